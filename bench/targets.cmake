@@ -1,0 +1,2 @@
+# The libraries each benchmark links: set(TARVIK_BENCH_LIBS_<name> ...).
+set(TARVIK_BENCH_LIBS_atomic_write_bench tarvik_services)

@@ -1,0 +1,2 @@
+# The libraries each fuzz target links: set(TARVIK_FUZZ_LIBS_<name> ...).
+set(TARVIK_FUZZ_LIBS_json_atomic_write tarvik_services)

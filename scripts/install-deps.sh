@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Installs every Debian 12 package the build, tests, benchmarks and fuzzers need.
+# Idempotent: only missing packages are installed; apt-get update runs only then.
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain
+  build-essential cmake ninja-build pkg-config ccache clang libclang-rt-14-dev
+  # libraries
+  libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev
+  libgl-dev libegl-dev libglu1-mesa-dev libgl1-mesa-dri libegl-mesa0 libx11-dev
+  libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev
+  libpipewire-0.3-dev libssh2-1-dev libsqlite3-dev libarchive-dev
+  librsvg2-dev libcairo2-dev libglib2.0-dev nlohmann-json3-dev
+  # tests, benchmarks and their peers
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb x11-apps x11-utils xdotool xclip xsel imagemagick
+  openssh-server openssh-client
+  pipewire pipewire-bin wireplumber dbus-daemon
+  ffmpeg sqlite3 glslang-tools
+  fonts-dejavu-core fonts-jetbrains-mono fonts-noto-mono fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
+  assimp-testmodels libmeshoptimizer-dev libtinygltf-dev
+)
+
+missing=()
+for pkg in "${PACKAGES[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$pkg")
+done
+
+if ((${#missing[@]} == 0)); then
+  exit 0
+fi
+
+SUDO=""
+if [[ $(id -u) -ne 0 ]]; then
+  command -v sudo >/dev/null || { echo "install-deps: need root or sudo to install: ${missing[*]}" >&2; exit 1; }
+  SUDO=sudo
+fi
+
+echo "install-deps: installing ${missing[*]}" >&2
+export DEBIAN_FRONTEND=noninteractive
+# The package lists may be empty on a fresh machine; refresh them before the first install.
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, starts the peers the tests need (a private Xvfb) and
+# runs ctest. Exits with ctest's status.
+#   scripts/test.sh                     build/ (Release, shared with scripts/run.sh)
+#   scripts/test.sh --sanitize          build-asan/ with AddressSanitizer and UBSan
+#   scripts/test.sh --sanitize=thread   build-tsan/ with ThreadSanitizer
+#   any further arguments go to ctest, e.g. scripts/test.sh -R '^services\.'
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
+dir=build
+cmake_args=()
+case "${1:-}" in
+  --sanitize | --sanitize=address)
+    dir=build-asan; cmake_args=(-DTARVIK_SANITIZE=address -DTARVIK_BENCH=OFF); shift ;;
+  --sanitize=thread)
+    dir=build-tsan; cmake_args=(-DTARVIK_SANITIZE=thread -DTARVIK_BENCH=OFF); shift ;;
+esac
+
+bash "$ROOT/scripts/install-deps.sh"
+type=Release
+[[ "$dir" == build ]] || type=RelWithDebInfo
+configure_and_build "$dir" "$type" "${cmake_args[@]}"
+
+trap stop_xvfb EXIT
+start_xvfb
+
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:suppressions=$ROOT/tests/support/asan.supp"
+export LSAN_OPTIONS="suppressions=$ROOT/tests/support/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export TSAN_OPTIONS="suppressions=$ROOT/tests/support/tsan.supp:halt_on_error=1"
+
+cd "$ROOT/$dir"
+status=0
+ctest --output-on-failure --parallel "$JOBS" --timeout 600 "$@" || status=$?
+exit $status

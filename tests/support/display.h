@@ -1,0 +1,31 @@
+#pragma once
+// A display for tests labelled "x11". scripts/test.sh runs them on its own Xvfb; a test
+// program started by hand without DISPLAY gets a private Xvfb for its lifetime instead.
+// SDL_VIDEODRIVER is forced to x11, since SDL silently picks an offscreen driver otherwise.
+
+#include <string>
+
+#include <sys/types.h>
+
+namespace tarvik_test {
+
+class TestDisplay
+{
+public:
+    TestDisplay();
+    ~TestDisplay();
+    TestDisplay(const TestDisplay&) = delete;
+    TestDisplay& operator=(const TestDisplay&) = delete;
+
+    bool Ok() const { return Error.empty(); }
+    const std::string& ErrorText() const { return Error; }
+    // The DISPLAY value in use, e.g. ":99".
+    const std::string& Name() const { return DisplayName; }
+
+private:
+    std::string Error;
+    std::string DisplayName;
+    pid_t XvfbPid = -1;
+};
+
+} // namespace tarvik_test

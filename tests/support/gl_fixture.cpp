@@ -1,0 +1,155 @@
+#include "gl_fixture.h"
+
+#include <ostream>
+
+#include <EGL/eglext.h>
+
+namespace tarvik_test {
+
+std::ostream& operator<<(std::ostream& Out, const RGBA8& Pixel)
+{
+    return Out << "rgba(" << int(Pixel.R) << ", " << int(Pixel.G) << ", " << int(Pixel.B) << ", "
+               << int(Pixel.A) << ")";
+}
+
+HeadlessGL::HeadlessGL(int Major, int Minor, int Width, int Height) : W(Width), H(Height)
+{
+    Display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    if (Display == EGL_NO_DISPLAY) {
+        Error = "no surfaceless EGL display";
+        return;
+    }
+    if (!eglInitialize(Display, nullptr, nullptr)) {
+        Error = "eglInitialize failed";
+        Display = EGL_NO_DISPLAY;
+        return;
+    }
+    if (!eglBindAPI(EGL_OPENGL_API)) {
+        Error = "eglBindAPI(OpenGL) failed";
+        return;
+    }
+    const EGLint ContextAttribs[] = {EGL_CONTEXT_MAJOR_VERSION, Major, EGL_CONTEXT_MINOR_VERSION, Minor,
+                                     EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                                     EGL_NONE};
+    // Surfaceless: no config, no surface; all drawing goes to our own FBO.
+    Context = eglCreateContext(Display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, ContextAttribs);
+    if (Context == EGL_NO_CONTEXT) {
+        Error = "cannot create a " + std::to_string(Major) + "." + std::to_string(Minor) + " core context";
+        return;
+    }
+    if (!eglMakeCurrent(Display, EGL_NO_SURFACE, EGL_NO_SURFACE, Context)) {
+        Error = "eglMakeCurrent failed";
+        return;
+    }
+
+    glGenFramebuffers(1, &Fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, Fbo);
+    glGenRenderbuffers(1, &Colour);
+    glBindRenderbuffer(GL_RENDERBUFFER, Colour);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, W, H);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, Colour);
+    glGenRenderbuffers(1, &DepthStencil);
+    glBindRenderbuffer(GL_RENDERBUFFER, DepthStencil);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, W, H);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, DepthStencil);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        Error = "test framebuffer incomplete";
+        return;
+    }
+    Bind();
+}
+
+HeadlessGL::~HeadlessGL()
+{
+    if (Display == EGL_NO_DISPLAY)
+        return;
+    if (Context != EGL_NO_CONTEXT) {
+        if (Fbo) {
+            glDeleteFramebuffers(1, &Fbo);
+            glDeleteRenderbuffers(1, &Colour);
+            glDeleteRenderbuffers(1, &DepthStencil);
+        }
+        eglMakeCurrent(Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        eglDestroyContext(Display, Context);
+    }
+    eglTerminate(Display);
+}
+
+void HeadlessGL::Bind() const
+{
+    glBindFramebuffer(GL_FRAMEBUFFER, Fbo);
+    glViewport(0, 0, W, H);
+}
+
+RGBA8 HeadlessGL::ReadPixel(int X, int Y) const
+{
+    RGBA8 Pixel;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, Fbo);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(X, Y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &Pixel);
+    return Pixel;
+}
+
+std::vector<RGBA8> HeadlessGL::ReadAll() const
+{
+    std::vector<RGBA8> Pixels(static_cast<std::size_t>(W) * H);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, Fbo);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, Pixels.data());
+    return Pixels;
+}
+
+namespace {
+
+GLuint CompileShader(GLenum Kind, const char* Source, std::string* Log)
+{
+    const GLuint Shader = glCreateShader(Kind);
+    glShaderSource(Shader, 1, &Source, nullptr);
+    glCompileShader(Shader);
+    GLint Ok = 0;
+    glGetShaderiv(Shader, GL_COMPILE_STATUS, &Ok);
+    if (!Ok) {
+        if (Log) {
+            char Buffer[2048] = {};
+            glGetShaderInfoLog(Shader, sizeof Buffer, nullptr, Buffer);
+            *Log = Buffer;
+        }
+        glDeleteShader(Shader);
+        return 0;
+    }
+    return Shader;
+}
+
+} // namespace
+
+GLuint BuildProgram(const char* VertexSource, const char* FragmentSource, std::string* Log)
+{
+    const GLuint Vertex = CompileShader(GL_VERTEX_SHADER, VertexSource, Log);
+    if (!Vertex)
+        return 0;
+    const GLuint Fragment = CompileShader(GL_FRAGMENT_SHADER, FragmentSource, Log);
+    if (!Fragment) {
+        glDeleteShader(Vertex);
+        return 0;
+    }
+    const GLuint Program = glCreateProgram();
+    glAttachShader(Program, Vertex);
+    glAttachShader(Program, Fragment);
+    glLinkProgram(Program);
+    glDeleteShader(Vertex);
+    glDeleteShader(Fragment);
+    GLint Ok = 0;
+    glGetProgramiv(Program, GL_LINK_STATUS, &Ok);
+    if (!Ok) {
+        if (Log) {
+            char Buffer[2048] = {};
+            glGetProgramInfoLog(Program, sizeof Buffer, nullptr, Buffer);
+            *Log = Buffer;
+        }
+        glDeleteProgram(Program);
+        return 0;
+    }
+    return Program;
+}
+
+} // namespace tarvik_test

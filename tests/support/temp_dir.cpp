@@ -1,0 +1,69 @@
+#include "temp_dir.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+namespace tarvik_test {
+
+TempDir::TempDir(const std::string& Prefix)
+{
+    const char* Base = std::getenv("TMPDIR");
+    std::string Pattern = std::string(Base && *Base ? Base : "/tmp") + "/" + Prefix + ".XXXXXX";
+    std::vector<char> Buffer(Pattern.begin(), Pattern.end());
+    Buffer.push_back('\0');
+    if (!::mkdtemp(Buffer.data()))
+        throw std::runtime_error("mkdtemp failed for " + Pattern);
+    Root = Buffer.data();
+}
+
+TempDir::~TempDir()
+{
+    std::error_code Ignored;
+    // Tests may leave read-only folders behind; make them removable first.
+    for (auto It = std::filesystem::recursive_directory_iterator(Root, Ignored);
+         It != std::filesystem::recursive_directory_iterator(); It.increment(Ignored)) {
+        if (It->is_directory(Ignored))
+            std::filesystem::permissions(It->path(), std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::add, Ignored);
+    }
+    std::filesystem::remove_all(Root, Ignored);
+}
+
+ScopedEnv::ScopedEnv(const std::string& Name, const std::optional<std::string>& Value) : Name(Name)
+{
+    if (const char* Old = std::getenv(Name.c_str()))
+        Previous = Old;
+    if (Value)
+        ::setenv(Name.c_str(), Value->c_str(), 1);
+    else
+        ::unsetenv(Name.c_str());
+}
+
+ScopedEnv::~ScopedEnv()
+{
+    if (Previous)
+        ::setenv(Name.c_str(), Previous->c_str(), 1);
+    else
+        ::unsetenv(Name.c_str());
+}
+
+std::string ReadFile(const std::string& Path)
+{
+    std::ifstream Stream(Path, std::ios::binary);
+    std::ostringstream Content;
+    Content << Stream.rdbuf();
+    return Content.str();
+}
+
+void WriteFile(const std::string& Path, const std::string& Content)
+{
+    std::filesystem::create_directories(std::filesystem::path(Path).parent_path());
+    std::ofstream Stream(Path, std::ios::binary | std::ios::trunc);
+    Stream.write(Content.data(), static_cast<std::streamsize>(Content.size()));
+}
+
+} // namespace tarvik_test

@@ -1,0 +1,34 @@
+// Shared main of every test program: points HOME and the XDG base directories into a
+// private directory for the whole run, so nothing reads or writes the real home.
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "temp_dir.h"
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    tarvik_test::TempDir Home("tarvik-home");
+    for (const char* Name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+        ::unsetenv(Name);
+    ::setenv("HOME", Home.Path().c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (Home / ".config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (Home / ".local/share").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (Home / ".cache").c_str(), 1);
+    ::setenv("XDG_STATE_HOME", (Home / ".local/state").c_str(), 1);
+    // The programs' own TARVIK_* settings of the caller's shell must not steer the tests.
+    std::vector<std::string> Ours;
+    for (char** Entry = environ; *Entry; ++Entry) {
+        const std::string Text = *Entry;
+        if (Text.rfind("TARVIK_", 0) == 0)
+            Ours.push_back(Text.substr(0, Text.find('=')));
+    }
+    for (const std::string& Name : Ours)
+        ::unsetenv(Name.c_str());
+    return RUN_ALL_TESTS();
+}
