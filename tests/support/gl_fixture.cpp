@@ -72,7 +72,9 @@ HeadlessGL::~HeadlessGL()
         eglMakeCurrent(Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         eglDestroyContext(Display, Context);
     }
-    eglTerminate(Display);
+    // No eglTerminate: the surfaceless display is one per process, and terminating it would
+    // unload Mesa's driver, so every fixture would load it again and leak reports from it
+    // would lose their module names.
 }
 
 void HeadlessGL::Bind() const

@@ -4,14 +4,31 @@
 #include <string>
 #include <vector>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "temp_dir.h"
 
+namespace {
+
+// Leak reports from a library that was unloaded lose their module names and cannot be
+// suppressed; keep Mesa's GL drivers loaded for the whole run once anything opens them.
+void PinGLDrivers()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    for (const char* Library : {"libGLX_mesa.so.0", "libEGL_mesa.so.0",
+                                "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+        ::dlopen(Library, RTLD_NOW | RTLD_NODELETE | RTLD_GLOBAL);
+#endif
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    PinGLDrivers();
     testing::InitGoogleTest(&argc, argv);
     tarvik_test::TempDir Home("tarvik-home");
     for (const char* Name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
