@@ -1,0 +1,118 @@
+#pragma once
+// The asset catalogue: where the asset library program finds models and keeps its own files,
+// the cache keys that name a model's thumbnail and LOD cache, and the settings and session file.
+//
+// Every operation is a free function without state: each call reads the environment and the
+// file system afresh, so any thread may call any of them at any time. Nothing here throws.
+//
+//   Locations      UserAssetRoot, UserAssetLibraryConfigPath, the two cache roots, DefaultAssetRoots
+//   Cache keys     ComputeAssetFileFingerprint, ComputeAssetCacheKey, ComputeAssetLODCacheKey
+//   Cache paths    ThumbnailPathForAsset, AssetLODDataPathForAsset, AssetLODManifestPathForAsset
+//   Settings       Load/Save of the additional roots, the frame-rate limit and the session
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarvik::asset_library {
+
+// Version texts that enter the cache keys: changing one gives every model a new key, so
+// entries made by an older renderer or simplifier are no longer found.
+inline constexpr const char* kAssetLibraryRendererVersion = "glb-renderer-v2";
+inline constexpr const char* kAssetLODProfileVersion = "tarvik-default-lod-v2";
+inline constexpr const char* kAssetLODSimplifierVersion = "qem-edge-collapse-v1";
+inline constexpr int kAssetLODCacheSchemaVersion = 2;
+
+// ---------------------------------------------------------------------------------------------
+// Locations. Base directories come from XDG_DATA_HOME / XDG_CACHE_HOME, else HOME, else the
+// working directory ("tarvik/" for data, ".tarvik-cache/" for caches). Nothing is created.
+
+// True when the last element's extension, lower-cased, is ".glb". Looks at the name only.
+bool IsGLBPath(const std::filesystem::path& Path);
+
+std::filesystem::path UserAssetRoot();              // <data>/tarvik/assets
+std::filesystem::path UserAssetLibraryConfigPath(); // <data>/tarvik/asset-library.json
+std::filesystem::path AssetThumbnailCacheRoot();    // <cache>/tarvik/asset-thumbnails
+std::filesystem::path AssetLODCacheRoot();          // <cache>/tarvik/assets/lod
+
+// The roots a scan walks by default, canonical and each once, in priority order: the user
+// root, $HOME/tarvik/assets, the two system roots, then the saved additional roots.
+std::vector<std::filesystem::path> DefaultAssetRoots();
+
+// ---------------------------------------------------------------------------------------------
+// Cache keys: 16 lower-case hex digits over the canonical path, a version text, the size, the
+// modification time and a fingerprint of at most 128 KiB of content. A missing or unreadable
+// file still gets a definite key.
+
+// The cache-key hash has the structure of 64-bit FNV-1a but starts from 0x14650FB0739D0383,
+// not the published basis 0xCBF29CE484222325. Stored caches depend on this start value.
+inline constexpr std::uint64_t kCacheKeyHashStart = 0x14650FB0739D0383ull;
+// Feeds Size bytes into State and returns the new state; chain calls to hash several pieces.
+std::uint64_t CacheKeyHash(const void* Data, std::size_t Size, std::uint64_t State = kCacheKeyHashStart);
+// Exactly 16 lower-case hex digits, zero-padded.
+std::string CacheKeyHex(std::uint64_t Hash);
+
+std::uint64_t ComputeAssetFileFingerprint(const std::filesystem::path& Path);
+std::string ComputeAssetCacheKey(const std::filesystem::path& Path, const std::string& RendererVersion);
+std::string ComputeAssetLODCacheKey(const std::filesystem::path& Path, const std::string& ProfileVersion);
+
+// Paths of the cache files. An empty key is computed from the file as it is now; callers that
+// hold a key pass it so the file is not read again.
+std::filesystem::path ThumbnailPathForAsset(const std::filesystem::path& Path, const std::string& CacheKey);
+std::filesystem::path AssetLODDataPathForAsset(const std::filesystem::path& Path, const std::string& CacheKey);
+std::filesystem::path AssetLODManifestPathForAsset(const std::filesystem::path& Path,
+                                                   const std::string& CacheKey);
+
+// ---------------------------------------------------------------------------------------------
+// Settings and session, kept in "asset-library.json". Loads treat anything missing, damaged or
+// of the wrong type as absent. Saves rewrite the file atomically, replace only the keys they
+// own and keep every other top-level key; on failure they return false, set *Error when given
+// and leave the previous file as it was.
+
+// The viewer's state between runs. A default-constructed record is the default session.
+struct AssetLibrarySessionState
+{
+    bool benchmarkMode = false;
+    bool cinemaMode = false;
+    bool autoRotate = false;
+    bool showGrid = true;
+    bool showLighting = true;
+    bool compareMode = false;
+    bool benchmarkAutoRotate = true;
+    bool benchmarkFrustumCulling = true;
+    bool benchmarkShowStats = true;
+    std::uint32_t benchmarkInstances = 1000;
+    float benchmarkSpacing = 1.0f;
+    std::int32_t benchmarkLod = -1; // -1 automatic, 0..6 a fixed level
+    std::int32_t requestedLod = -1; // same coding
+    std::int32_t viewMode = 0;      // 0 textured, 1 solid, 2 wireframe
+    std::uint32_t fpsLimit = 120;
+    std::uint32_t cinemaIntervalSeconds = 30;
+    std::uint32_t viewportCount = 1;
+    std::string selectedAssetPath;
+    std::string category = "All";
+    std::string search;
+    float previewScroll = 0.0f;
+    float yaw = 0.55f;   // radians
+    float pitch = 0.22f; // radians
+    float distance = 4.0f;
+    float target[3] = {0.0f, 0.0f, 0.0f};
+};
+
+std::vector<std::filesystem::path> LoadAdditionalAssetRoots();
+bool SaveAdditionalAssetRoots(const std::vector<std::filesystem::path>& Roots, std::string* Error = nullptr);
+
+// Only an integer 1..1000 counts; anything else yields nothing (not clamped).
+std::optional<std::uint32_t> LoadAssetLibraryFpsLimit();
+// Stores Fps unchanged; callers pass 1..1000.
+bool SaveAssetLibraryFpsLimit(std::uint32_t Fps, std::string* Error = nullptr);
+
+// Out-of-range session values are clamped on load and on save; the session's frame-rate limit
+// is also saved as the top-level one.
+std::optional<AssetLibrarySessionState> LoadAssetLibrarySessionState();
+bool SaveAssetLibrarySessionState(const AssetLibrarySessionState& State, std::string* Error = nullptr);
+
+} // namespace tarvik::asset_library

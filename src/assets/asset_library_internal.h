@@ -1,0 +1,49 @@
+#pragma once
+// Helpers shared by the catalogue and LOD sources of this library; not for the application.
+
+#include <cstdint>
+#include <filesystem>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace tarvik::asset_library {
+
+// ---------------------------------------------------------------------------------------------
+// Text, byte by byte with the "C" locale's classes: only A-Z fold, white space is the six
+// ASCII bytes " \t\n\v\f\r"; bytes of multi-byte UTF-8 sequences are left alone.
+
+std::string Lower(std::string Value);
+std::string Trim(std::string Value);
+// True when any needle occurs in Value (case-sensitive); an empty needle always occurs.
+bool ContainsAny(std::string_view Value, std::span<const char* const> Needles);
+bool ContainsAny(std::string_view Value, std::initializer_list<const char*> Needles);
+
+// ---------------------------------------------------------------------------------------------
+// Paths. Every path that identifies a model (keys, manifests, comparisons) is in the form
+// CanonicalOrOriginal gives.
+
+// Weakly canonical form (existing leading part resolved, symlinks, "." and ".." removed, rest
+// normalised lexically); the lexical normal form of Path when resolution fails.
+std::filesystem::path CanonicalOrOriginal(const std::filesystem::path& Path);
+// Appends the canonical form of Candidate unless an equal path is already listed. Paths already
+// in the list are compared as they are. An empty candidate is ignored.
+void AddUniquePath(std::vector<std::filesystem::path>& Paths, const std::filesystem::path& Candidate);
+
+// ---------------------------------------------------------------------------------------------
+// Files.
+
+// Hash of at most two 64 KiB windows of the file: bytes [0, min(Size, 64 KiB)) and, when Size is
+// larger, [Size - 64 KiB, Size). Size is the caller's and not re-queried; 0 when the file
+// does not open.
+std::uint64_t FileFingerprint(const std::filesystem::path& Path, std::uint64_t Size);
+
+// Reads one JSON value from Path; text after it is ignored. On false *Error (when given) holds
+// "could not open <path>" or "<path>: <parser message>", and Value must not be used.
+bool ReadJsonFile(const std::filesystem::path& Path, nlohmann::json& Value, std::string* Error);
+
+} // namespace tarvik::asset_library
