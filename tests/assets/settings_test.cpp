@@ -200,9 +200,8 @@ TEST_F(settings, UnusableFileIsKeptAsBadAndReplacedByAFreshObject)
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Content);
         fs::remove(Path + ".bad");
-        WriteFile(Path + ".bad", "older damage");
-        if (!C.Damaged)
-            fs::remove(Path + ".bad");
+        if (C.Damaged)
+            WriteFile(Path + ".bad", "older damage");
         WriteFile(Path, C.Content);
         ASSERT_TRUE(al::SaveAssetLibraryFpsLimit(60));
         if (C.Damaged) {
