@@ -630,10 +630,12 @@ void AppPaths::ConfigureFromCLI(int argc, char** argv)
     RuntimePaths Paths;
     const fs::path Detected = DetectProjectRoot();
     Paths.Root = PathOr(Value[OptProjectRoot], Detected);
-    Paths.Assets = PathOr(Value[OptAssetsDir],
-                          gDefaultAssetsDir.empty() ? Paths.Root / "assets" : CanonicalOrOriginal(gDefaultAssetsDir));
-    Paths.RuntimeDir = PathOr(Value[OptRuntimeDir], gDefaultRuntimeDir.empty() ? Paths.Root / "runtime"
-                                                                               : CanonicalOrOriginal(gDefaultRuntimeDir));
+    const fs::path DefaultAssets =
+        gDefaultAssetsDir.empty() ? Paths.Root / "assets" : CanonicalOrOriginal(gDefaultAssetsDir);
+    Paths.Assets = PathOr(Value[OptAssetsDir], DefaultAssets);
+    const fs::path DefaultRuntime =
+        gDefaultRuntimeDir.empty() ? Paths.Root / "runtime" : CanonicalOrOriginal(gDefaultRuntimeDir);
+    Paths.RuntimeDir = PathOr(Value[OptRuntimeDir], DefaultRuntime);
     const std::string Home = HomeDir();
     Paths.CacheDir = Paths.RuntimeDir / "cache";
     const fs::path UserData = DefaultUserDataPath();
@@ -768,9 +770,10 @@ std::string AppPaths::WindowSessionWindowsSpec()
 std::string AppPaths::WindowSessionStateFile()
 {
     EnsureConfigured();
-    const std::string& Source = gPaths.WindowSessionWindows.empty() ? gPaths.WindowSession : gPaths.WindowSessionWindows;
-    const fs::path File = gPaths.WindowState.parent_path() / ("window-state-session-" + SessionFileKey(Source) + ".json");
-    return File.native();
+    const std::string& Source =
+        gPaths.WindowSessionWindows.empty() ? gPaths.WindowSession : gPaths.WindowSessionWindows;
+    const std::string Name = "window-state-session-" + SessionFileKey(Source) + ".json";
+    return (gPaths.WindowState.parent_path() / Name).native();
 }
 
 std::string AppPaths::GfxPresetName()

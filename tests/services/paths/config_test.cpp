@@ -35,25 +35,33 @@ struct OptionCase
 
 TEST_F(config, EveryOptionTakesBothFormsAndFallsBackToItsVariable)
 {
-    const auto P = [&](const std::string& Name) { return At(Name); };
+    // Path options: below the already canonical scratch folder, so a value is stored as the
+    // same text; the variable holds a different one.
+    const auto PathCase = [&](const char* Flag, const char* EnvVar, std::string (*Getter)(), const std::string& Name) {
+        return OptionCase{Flag, EnvVar, Getter, At("o/" + Name), At("o/" + Name), At("e/" + Name), At("e/" + Name),
+                          At("x/" + Name)};
+    };
     const std::vector<OptionCase> Cases = {
-        {"--project-root", "TARVIK_PROJECT_ROOT", AppPaths::ProjectRoot, P("root-o"), P("root-o"), P("root-e"), P("root-e"), P("root-x")},
-        {"--assets-dir", "TARVIK_ASSETS_DIR", AppPaths::AssetsDir, P("assets-o"), P("assets-o"), P("assets-e"), P("assets-e"), P("assets-x")},
-        {"--runtime-dir", "TARVIK_RUNTIME_DIR", AppPaths::RuntimeDir, P("rt-o"), P("rt-o"), P("rt-e"), P("rt-e"), P("rt-x")},
-        {"--logs-dir", "TARVIK_LOGS_DIR", AppPaths::LogsDir, P("logs-o"), P("logs-o"), P("logs-e"), P("logs-e"), P("logs-x")},
-        {"--video", "TARVIK_VIDEO_FILE", AppPaths::DefaultVideoFile, P("o.mkv"), P("o.mkv"), P("e.mkv"), P("e.mkv"), P("x.mkv")},
-        {"--obj", "TARVIK_OBJ_FILE", AppPaths::DemoOBJFile, P("o.obj"), P("o.obj"), P("e.obj"), P("e.obj"), P("x.obj")},
-        {"--obj-filter", "TARVIK_OBJ_FILTER_FILE", AppPaths::OBJFilterPresetFile, P("o.txt"), P("o.txt"), P("e.txt"), P("e.txt"), P("x.txt")},
-        {"--menu-json", "TARVIK_MENU_JSON_FILE", AppPaths::MenuJsonFile, P("o.json"), P("o.json"), P("e.json"), P("e.json"), P("x.json")},
-        {"--demo-image", "TARVIK_DEMO_IMAGE_FILE", AppPaths::DemoImageFile, P("o.jpg"), P("o.jpg"), P("e.jpg"), P("e.jpg"), P("x.jpg")},
-        {"--runtime-image", "TARVIK_RUNTIME_IMAGE_FILE", AppPaths::RuntimeImageFile, P("o.png"), P("o.png"), P("e.png"), P("e.png"), P("x.png")},
-        {"--font", "TARVIK_FONT_FILE", AppPaths::FontFileMedium, P("o.ttf"), P("o.ttf"), P("e.ttf"), P("e.ttf"), P("x.ttf")},
-        {"--window-state", "TARVIK_WINDOW_STATE_FILE", AppPaths::WindowStateFile, P("ws-o/s.json"), P("ws-o/s.json"), P("ws-e/s.json"), P("ws-e/s.json"), P("ws-x/s.json")},
-        {"--info-log", "TARVIK_INFO_LOG_FILE", AppPaths::InfoLogFile, P("il-o/l.txt"), P("il-o/l.txt"), P("il-e/l.txt"), P("il-e/l.txt"), P("il-x/l.txt")},
-        {"--window-session", "TARVIK_WINDOW_SESSION", AppPaths::WindowSessionName, "work", "work", "a b", "a b", "early", true},
-        {"--windows", "TARVIK_WINDOWS", AppPaths::WindowSessionWindowsSpec, "Deck,Files", "Deck,Files", "Files", "Files", "Deck"},
+        PathCase("--project-root", "TARVIK_PROJECT_ROOT", AppPaths::ProjectRoot, "root"),
+        PathCase("--assets-dir", "TARVIK_ASSETS_DIR", AppPaths::AssetsDir, "assets"),
+        PathCase("--runtime-dir", "TARVIK_RUNTIME_DIR", AppPaths::RuntimeDir, "rt"),
+        PathCase("--logs-dir", "TARVIK_LOGS_DIR", AppPaths::LogsDir, "logs"),
+        PathCase("--video", "TARVIK_VIDEO_FILE", AppPaths::DefaultVideoFile, "v.mkv"),
+        PathCase("--obj", "TARVIK_OBJ_FILE", AppPaths::DemoOBJFile, "m.obj"),
+        PathCase("--obj-filter", "TARVIK_OBJ_FILTER_FILE", AppPaths::OBJFilterPresetFile, "f.txt"),
+        PathCase("--menu-json", "TARVIK_MENU_JSON_FILE", AppPaths::MenuJsonFile, "menu.json"),
+        PathCase("--demo-image", "TARVIK_DEMO_IMAGE_FILE", AppPaths::DemoImageFile, "d.jpg"),
+        PathCase("--runtime-image", "TARVIK_RUNTIME_IMAGE_FILE", AppPaths::RuntimeImageFile, "r.png"),
+        PathCase("--font", "TARVIK_FONT_FILE", AppPaths::FontFileMedium, "f.ttf"),
+        PathCase("--window-state", "TARVIK_WINDOW_STATE_FILE", AppPaths::WindowStateFile, "ws/s.json"),
+        PathCase("--info-log", "TARVIK_INFO_LOG_FILE", AppPaths::InfoLogFile, "il/l.txt"),
+        {"--window-session", "TARVIK_WINDOW_SESSION", AppPaths::WindowSessionName, "work", "work", "a b", "a b", "early",
+         true},
+        {"--windows", "TARVIK_WINDOWS", AppPaths::WindowSessionWindowsSpec, "Deck,Files", "Deck,Files", "Files", "Files",
+         "Deck"},
         {"--gfxpreset", "TARVIK_GFX_PRESET", AppPaths::GfxPresetName, "1080p", "1080p", "4K", "2160p", "2160p"},
-        {"--window-size", "TARVIK_WINDOW_SIZE", AppPaths::GfxPresetName, "1024x768", "1024x768", "800,600", "800,600", "640x480"},
+        {"--window-size", "TARVIK_WINDOW_SIZE", AppPaths::GfxPresetName, "1024x768", "1024x768", "800,600", "800,600",
+         "640x480"},
     };
     for (const OptionCase& Case : Cases) {
         SCOPED_TRACE(Case.Flag);
