@@ -957,6 +957,67 @@ TEST_F(core_renderer, BackFaceIsLitWithItsFlippedNormal)
     ExpectNear(Float.Read(32, 32), {0.45f, 0.225f, 0.9f, 1.0f}, 1e-5f);
 }
 
+TEST_F(core_renderer, NormalMapFrameFromTangentsOrDerivatives)
+{
+    Target Float(64, 64, GL_RGBA32F);
+    ASSERT_TRUE(Float.Ok());
+    // One texel tilting the normal to (0.48, 0.36, 0.8) in tangent space.
+    const float Texel[4] = {0.74f, 0.68f, 0.9f, 1.0f};
+    GLuint NormalMap = 0;
+    glGenTextures(1, &NormalMap);
+    glBindTexture(GL_TEXTURE_2D, NormalMap);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, 1, 1, 0, GL_RGBA, GL_FLOAT, Texel);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    CoreMeshRenderer::PBRMaterial PBR;
+    PBR.NormalTexture = NormalMap;
+    PBR.NormalScale = 1.0f;
+    PBR.Enabled = true;
+    R.SetPBRMaterial(PBR);
+    // An enabled material also selects metallic-roughness; switch back to Blinn-Phong with
+    // the normal map kept on, so the output is plainly N.L.
+    glUseProgram(R.GetProgram());
+    glUniform1i(R.LocUsePBRMaterial, GL_FALSE);
+    glUseProgram(0);
+
+    // Lit along the mapped normal: 1 when the frame is right, 0.8 with the plain normal,
+    // less with a mirrored tangent or bitangent.
+    CoreMeshRenderer::Light Along;
+    Along.Direction[0] = -0.48f;
+    Along.Direction[1] = -0.36f;
+    Along.Direction[2] = -0.8f;
+    Along.Diffuse[0] = Along.Diffuse[1] = Along.Diffuse[2] = 1.0f;
+    R.SetLight(Along);
+    R.SetEyePosition(0, 0, 3);
+    SetDiffuse(1, 1, 1);
+
+    Mesh Quad = MakeQuad(0.5f);
+    Mesh Degenerate = MakeQuad(0.5f);
+    for (auto& V : Degenerate.Tangent)
+        V.UV[0] = V.UV[1] = 0.5f;
+    struct Case
+    {
+        const char* Name;
+        const Mesh* M;
+        bool UseTangentAttribute;
+        float Lit; // N.L
+    };
+    const Case Cases[] = {
+        {"tangent attribute", &Quad, true, 1.0f},
+        {"derivative frame", &Quad, false, 1.0f},
+        {"degenerate UVs keep the interpolated normal", &Degenerate, false, 0.8f},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Float.Clear(kBackground);
+        R.DrawIndexedModeWithTangents(C.M->Tangent.data(), 4, C.M->Indices.data(), 6, C.UseTangentAttribute,
+                                      GL_TRIANGLES);
+        ExpectNear(Float.Read(32, 32), {C.Lit, C.Lit, C.Lit, 1.0f}, 1e-4f);
+    }
+    glDeleteTextures(1, &NormalMap);
+}
+
 //-----------------------------------------------------------------------------------------
 // A lit, textured, normal-mapped sphere written as a PNG for a look.
 //-----------------------------------------------------------------------------------------
@@ -1040,7 +1101,7 @@ TEST_F(core_renderer, LitTexturedNormalMappedSphereImage)
     });
     // Bumps from a height field h = sin(16 pi u) sin(8 pi v), encoded as tangent-space normals.
     const GLuint Bumps = MakeTexture(256, [](float U, float V) {
-        const float Strength = 0.3f;
+        const float Strength = 0.15f;
         const float Du = Strength * 16 * kPi * std::cos(16 * kPi * U) * std::sin(8 * kPi * V) / 16;
         const float Dv = Strength * 8 * kPi * std::sin(16 * kPi * U) * std::cos(8 * kPi * V) / 8;
         const float Length = std::sqrt(Du * Du + Dv * Dv + 1);
