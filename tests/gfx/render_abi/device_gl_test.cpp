@@ -1,4 +1,5 @@
 // The device: version check, capabilities, destroy entries, debug names, release by instance.
+#include <cstdlib>
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -12,17 +13,27 @@ using namespace tarvik::render;
 using tarvik_test::PluginHost;
 using tarvik_test::RenderApiTest;
 
+// Mesa reads the version override when its display starts, so the check runs in a fresh
+// copy of this program.
 TEST(device_init, RefusesAContextOlderThan45)
 {
-    // Mesa reads the override when the display starts, so this must run before any context.
-    tarvik_test::ScopedEnv version("MESA_GL_VERSION_OVERRIDE", "4.4");
-    tarvik_test::HeadlessGL gl(4, 4);
-    ASSERT_TRUE(gl.Ok()) << gl.ErrorText();
-    RenderDevice device;
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(device.Init());
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "RenderBackend: OpenGL 4.5+ required (got 4.4)\n");
-    EXPECT_FALSE(device.IsInitialized());
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::setenv("MESA_GL_VERSION_OVERRIDE", "4.4", 1);
+            tarvik_test::HeadlessGL gl(4, 4);
+            if (!gl.Ok())
+                std::_Exit(2);
+            RenderDevice device;
+            testing::internal::CaptureStderr();
+            const bool ok = device.Init();
+            const std::string text = testing::internal::GetCapturedStderr();
+            std::_Exit(!ok && !device.IsInitialized() &&
+                               text == "RenderBackend: OpenGL 4.5+ required (got 4.4)\n"
+                           ? 0
+                           : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 using device = RenderApiTest;

@@ -9,7 +9,42 @@ namespace {
 
 using namespace tarvik::render;
 
-TEST(tables, TextureFormats)
+// The guard is tested against a real context; the translations need none but share the fixture. ------------------------------------------------
+
+class GuardTest : public tarvik_test::GLTest
+{
+protected:
+    GLint Int(GLenum name)
+    {
+        GLint value = 0;
+        glGetIntegerv(name, &value);
+        return value;
+    }
+    GLuint TextureOn(GLuint unit)
+    {
+        glActiveTexture(GL_TEXTURE0 + unit);
+        const GLuint name = GLuint(Int(GL_TEXTURE_BINDING_2D));
+        return name;
+    }
+    GLuint NewTexture()
+    {
+        GLuint name = 0;
+        glGenTextures(1, &name);
+        return name;
+    }
+    GLuint NewBuffer(GLsizeiptr size)
+    {
+        GLuint name = 0;
+        glGenBuffers(1, &name);
+        glBindBuffer(GL_UNIFORM_BUFFER, name);
+        glBufferData(GL_UNIFORM_BUFFER, size, nullptr, GL_STATIC_DRAW);
+        return name;
+    }
+};
+
+using tables = GuardTest;
+
+TEST_F(tables, TextureFormats)
 {
     struct Row { TVK_TextureFormat fmt; GLenum internal, format, type; GLsizei size; bool depth, stencil; };
     const Row rows[] = {
@@ -45,7 +80,7 @@ TEST(tables, TextureFormats)
     }
 }
 
-TEST(tables, EveryOtherTranslation)
+TEST_F(tables, EveryOtherTranslation)
 {
     struct Row { const char* what; GLenum got, expected; };
     const Row rows[] = {
@@ -111,41 +146,6 @@ TEST(tables, EveryOtherTranslation)
     for (const Row& r : rows)
         EXPECT_EQ(r.got, r.expected) << r.what;
 }
-
-// ---- The state guard, against a real context ------------------------------------------------
-
-class GuardTest : public tarvik_test::GLTest
-{
-protected:
-    GLint Int(GLenum name)
-    {
-        GLint value = 0;
-        glGetIntegerv(name, &value);
-        return value;
-    }
-    GLuint TextureOn(GLuint unit)
-    {
-        glActiveTexture(GL_TEXTURE0 + unit);
-        const GLuint name = GLuint(Int(GL_TEXTURE_BINDING_2D));
-        return name;
-    }
-    GLuint NewTexture()
-    {
-        GLuint name = 0;
-        glGenTextures(1, &name);
-        return name;
-    }
-    GLuint NewBuffer(GLsizeiptr size)
-    {
-        GLuint name = 0;
-        glGenBuffers(1, &name);
-        glBindBuffer(GL_UNIFORM_BUFFER, name);
-        glBufferData(GL_UNIFORM_BUFFER, size, nullptr, GL_STATIC_DRAW);
-        return name;
-    }
-};
-
-using tables = GuardTest;
 
 TEST_F(tables, FullModeRoundTrip)
 {
