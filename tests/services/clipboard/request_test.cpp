@@ -65,6 +65,21 @@ private:
     int Calls = 0;
 };
 
+// A provider that answers at once with Text.
+DesktopClipboard::ReadTextProvider Answering(const std::string& Answer)
+{
+    return [Answer](const std::atomic<bool>&, std::string& Text) {
+        Text = Answer;
+        return true;
+    };
+}
+
+void WaitFinished(const TextRequest& Request)
+{
+    while (Request.Running())
+        std::this_thread::sleep_for(1ms);
+}
+
 // Polls Take as a widget does once per frame, until it reports a finished read.
 bool TakeWithin(TextRequest& Request, std::string& Text, std::chrono::milliseconds Limit = 5000ms)
 {
@@ -159,8 +174,7 @@ TEST_F(request, StartAfterAnUncollectedReadDropsItAndReadsAgain)
     });
     TextRequest Request;
     ASSERT_TRUE(Request.Start());
-    while (Request.Running())
-        std::this_thread::sleep_for(1ms);
+    WaitFinished(Request);
     ASSERT_TRUE(Request.Start());
     std::string Text;
     ASSERT_TRUE(TakeWithin(Request, Text));
@@ -178,10 +192,7 @@ TEST_F(request, StopWithoutARequestOrTwiceIsHarmless)
     EXPECT_FALSE(Request.Take(Text));
     EXPECT_EQ(Text, "");
 
-    DesktopClipboard::SetReadTextProvider([](const std::atomic<bool>&, std::string& Text) {
-        Text = "after stops";
-        return true;
-    });
+    DesktopClipboard::SetReadTextProvider(Answering("after stops"));
     ASSERT_TRUE(Request.Start());
     ASSERT_TRUE(TakeWithin(Request, Text));
     EXPECT_EQ(Text, "after stops");
@@ -213,14 +224,10 @@ TEST_F(request, StopEndsABlockedReadAndPublishesNothing)
 // A finished read that is stopped before anyone collects it is dropped.
 TEST_F(request, StopDropsAFinishedUncollectedRead)
 {
-    DesktopClipboard::SetReadTextProvider([](const std::atomic<bool>&, std::string& Text) {
-        Text = "never pasted";
-        return true;
-    });
+    DesktopClipboard::SetReadTextProvider(Answering("never pasted"));
     TextRequest Request;
     ASSERT_TRUE(Request.Start());
-    while (Request.Running())
-        std::this_thread::sleep_for(1ms);
+    WaitFinished(Request);
     Request.Stop();
     std::string Text;
     EXPECT_FALSE(Request.Take(Text));

@@ -322,7 +322,7 @@ TEST_F(x11, UnusableAnswersLeaveTheReadEmptyUntilTheDeadline)
         {"empty text", BadOwner::EmptyText, 10},
         {"16-bit format", BadOwner::Format16, 10},
         {"INCR transfer", BadOwner::Incremental, 10},
-        {"property over the limit", BadOwner::Oversized, 3},
+        {"property over the limit", BadOwner::Oversized, 1},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Name);
