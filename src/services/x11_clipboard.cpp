@@ -382,7 +382,7 @@ bool ReadTextX11(const std::atomic<bool>& Stopping, std::string& Text)
             RetryPending = true;
             RetryAt = Clock::now() + retryInterval;
         }
-        Clock::time_point Now = Clock::now();
+        const Clock::time_point Now = Clock::now();
         if (!Text.empty() || Now >= Deadline)
             break;
         if (RetryPending && Now >= RetryAt) {
