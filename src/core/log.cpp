@@ -16,10 +16,12 @@ std::uint64_t NowMs()
 
 } // namespace
 
+// Never destroyed: threads may still log while static objects are torn down at exit. Every
+// line is flushed as it is written, so nothing is lost by skipping the close.
 Log& Log::Get()
 {
-    static Log Instance;
-    return Instance;
+    static Log* Instance = new Log();
+    return *Instance;
 }
 
 Log::Log(size_t Capacity) : RingCapacity(Capacity == 0 ? 1 : Capacity) {}

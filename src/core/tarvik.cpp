@@ -10,6 +10,8 @@ void Tarvik::BeginPointerFrame()
 {
     bChildWindowProcessed = false;
     bChildWindowCursorClaimed = false;
+    // The cursor shows what this frame's pointer processing chose; nothing chosen is default.
+    CursorKindNow = CursorDefault;
 }
 
 void Tarvik::SetCursor(int Kind, bool bClaim)

@@ -120,7 +120,8 @@ public:
     virtual void EmitWindowEvent(WindowEvent Event) = 0;
 
     // ---- Pointer and cursor ------------------------------------------------------------
-    // Clears the per-frame pointer flags; the window owner calls it before pointer processing.
+    // Clears the per-frame pointer flags and the cursor choice; the window owner calls it
+    // before pointer processing.
     void BeginPointerFrame();
 
     void MarkChildWindowProcessed() { bChildWindowProcessed = true; }

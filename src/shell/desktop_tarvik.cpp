@@ -9,6 +9,7 @@
 #include "core/mouse.h"
 #include "core/rend.h"
 #include "shell/sdl_input.h"
+#include "shell/view_screens.h"
 #include "ui/glwindow.h"
 
 namespace {
@@ -38,6 +39,12 @@ bool WindowHolds(const GLWindow& Window, const GLChildWindow* Wanted)
 DesktopTarvik::DesktopTarvik() : OnApplyCursor(shell_input::ApplySystemCursor) {}
 
 DesktopTarvik::~DesktopTarvik() = default;
+
+void DesktopTarvik::RefreshViewScreens(SDL_Window* Window)
+{
+    ViewScreenLayout Layout = QueryViewScreens(Window);
+    SetViewScreens(std::move(Layout.Screens), Layout.Main);
+}
 
 // ---- Windows --------------------------------------------------------------------------------
 

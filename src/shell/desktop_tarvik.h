@@ -26,6 +26,7 @@
 #include "ui/window_events.h"
 
 union SDL_Event;
+struct SDL_Window;
 
 class DesktopTarvik : public Tarvik
 {
@@ -38,6 +39,10 @@ public:
     // ---- Frame ---------------------------------------------------------------------------
     // One turn of the desktop (see above). True when the frame was drawn and wants a swap.
     bool Frame(const std::vector<SDL_Event>& Events);
+
+    // Sets the view screens from SDL's displays as the window covers them; call at start-up
+    // and when the window moves or the displays change.
+    void RefreshViewScreens(SDL_Window* Window);
 
     // Input hooks, set by the desktop program (the input actions module plugs in here).
     std::function<void()> OnInputBeginFrame;

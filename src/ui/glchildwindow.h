@@ -1,6 +1,11 @@
 #pragma once
 // GLChildWindow: the base of every widget. So far only what the application object and the
 // child-tree helpers need; the widget base completes it in place.
+//
+// Drawing rule: idle frames are not drawn. A widget whose look changes without input
+// (animation, a finished job, an uploaded thumbnail, an arrived paste, text that follows its
+// end) calls p->pRend->invalidateRectNDC or invalidateFullFrame with the fitting
+// RenderDamageReason (Animation for animation) every frame it changes (core/rend.h).
 
 #include <cstdint>
 #include <functional>

@@ -9,8 +9,10 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include "core/app_base.h"
 #include "core/core.h"
 #include "core/job_system.h"
+#include "core/joystick.h"
 #include "core/mouse.h"
 #include "recording_rend.h"
 #include "shell/desktop_tarvik.h"
@@ -72,6 +74,7 @@ protected:
     {
         Root.pCoreSDL = &Screen;
         Root.pMouse = &Pointer;
+        Root.pJoystick = &Pad;
         Root.pRend = &Rend;
         Root.pTarvik = &App;
         p = &Root;
@@ -94,6 +97,7 @@ protected:
     Trace Log;
     CoreSDL Screen{200, 100};
     Mouse Pointer;
+    Joystick Pad;
     tarvik_test::RecordingRend Rend;
     DesktopTarvik App;
     Core Root;
@@ -147,6 +151,28 @@ TEST_F(tarvik, FrameTicksPointsAndDrawsInStackingOrder)
     EXPECT_FALSE(Rend.HasDamage());
 }
 
+TEST_F(tarvik, RefusedDrawGroupSkipsOnlyThatWindow)
+{
+    Open(1, "Refused", -1, 1, 0, 0);
+    Open(2, "Drawn", 0, 1, 1, 0);
+    Rend.FailNextBeginFrames(1);
+    Rend.invalidateFullFrame(RenderDamageReason::FullInvalidate);
+    EXPECT_TRUE(App.Frame({}));
+    const auto Rects = Rend.CallsNamed("drawRect");
+    ASSERT_EQ(Rects.size(), 1u);
+    EXPECT_EQ(Rects[0].Args, (std::vector<float>{0, 1, 1, 0}));
+    EXPECT_EQ(Rects[0].GroupDepth, 1);
+    EXPECT_TRUE(Rend.IsBalanced()) << Rend.ErrorText();
+
+    // The recorder reports broken nesting instead of hiding it.
+    Rend.endFrame();
+    Rend.drawRect(0, 0, 1, 1, GLColor());
+    Rend.PopScissor();
+    EXPECT_FALSE(Rend.IsBalanced());
+    EXPECT_EQ(Rend.Errors().size(), 3u) << Rend.ErrorText();
+    Rend.Clear();
+}
+
 TEST_F(tarvik, DraggedWindowIsDrawnAtItsPreviewOffset)
 {
     Open(1, "Dragged", -1, 1, 0, 0);
@@ -170,7 +196,7 @@ TEST_F(tarvik, EventsMoveThePointerAndTextReachesTheFocusedWindow)
     EXPECT_EQ(App.GetStackingOrder(), (std::vector<std::uint64_t>{2, 1}));
     Log.clear();
 
-    std::vector<SDL_Event> Events(4);
+    std::vector<SDL_Event> Events(5);
     Events[0].type = SDL_MOUSEMOTION;
     Events[0].motion.x = 150;
     Events[0].motion.y = 25;
@@ -183,6 +209,9 @@ TEST_F(tarvik, EventsMoveThePointerAndTextReachesTheFocusedWindow)
     Events[3].type = SDL_MOUSEWHEEL;
     Events[3].wheel.y = -1;
     Events[3].wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    Events[4].type = SDL_CONTROLLERAXISMOTION;
+    Events[4].caxis.axis = SDL_CONTROLLER_AXIS_LEFTY;
+    Events[4].caxis.value = -32768;
     int MouseEvents = 0;
     App.OnInputMouseEvent = [&](const SDL_Event&) { ++MouseEvents; };
 
@@ -195,6 +224,7 @@ TEST_F(tarvik, EventsMoveThePointerAndTextReachesTheFocusedWindow)
     EXPECT_TRUE(Pointer.pButton[0]);
     EXPECT_FALSE(Pointer.pPrevButton[0]);
     EXPECT_TRUE(Pointer.pButton[Mouse::kWheelDown]);
+    EXPECT_FLOAT_EQ(Pad.GetAxis(SDL_CONTROLLER_AXIS_LEFTY), -1.0f);
     EXPECT_NE(std::find(Log.begin(), Log.end(), "Editor.Text h\xc3\xa9"), Log.end());
     EXPECT_EQ(std::count_if(Log.begin(), Log.end(), [](const std::string& S) { return S.find(".Text") != std::string::npos; }), 1);
 
@@ -222,11 +252,15 @@ TEST_F(tarvik, PointerFlagsAndCursorAreReset)
     EXPECT_TRUE(App.IsChildWindowProcessed());
     EXPECT_TRUE(App.IsChildWindowCursorClaimed());
     Window->Kind = 0;
-    App.SetCursor(42, false);
     App.Frame({});
     EXPECT_FALSE(App.IsChildWindowProcessed());
     EXPECT_FALSE(App.IsChildWindowCursorClaimed());
-    EXPECT_EQ(ShownCursor, Tarvik::CursorDefault) << "unknown kinds fall back to the default";
+    EXPECT_EQ(ShownCursor, Tarvik::CursorDefault) << "no choice this frame: the default";
+    App.SetCursor(Tarvik::CursorResizeLeft, false);
+    EXPECT_EQ(App.GetCursorKind(), Tarvik::CursorResizeLeft);
+    EXPECT_FALSE(App.IsChildWindowCursorClaimed());
+    App.SetCursor(42, false);
+    EXPECT_EQ(App.GetCursorKind(), Tarvik::CursorDefault) << "unknown kinds fall back to the default";
 }
 
 TEST_F(tarvik, WindowClosingItselfDuringItsTickIsSafe)
@@ -321,6 +355,29 @@ TEST_F(tarvik, NotificationsAndScreensAreKept)
     App.SetViewScreens({{0, 0, 100, 100}, {100, 0, 100, 100}}, 1);
     EXPECT_EQ(App.GetMainViewScreen(), (Tarvik::ViewScreenRect{100, 0, 100, 100}));
     EXPECT_EQ(App.GetViewScreens().size(), 2u);
+}
+
+TEST(app_base, SaveReportsWhyItFailed)
+{
+    AppBase App;
+    std::string Error;
+    EXPECT_FALSE(App.SaveProjectState(&Error));
+    EXPECT_EQ(Error, "No project is open.");
+
+    int Saves = 0;
+    std::string Next;
+    App.SetProjectSaver([&](std::string* Reason) {
+        ++Saves;
+        if (Next.empty())
+            return true;
+        *Reason = Next;
+        return false;
+    });
+    EXPECT_TRUE(App.SaveProjectState(&Error));
+    Next = "The disk is full.";
+    EXPECT_FALSE(App.SaveProjectState(&Error));
+    EXPECT_EQ(Error, "The disk is full.");
+    EXPECT_EQ(Saves, 2);
 }
 
 TEST(child_tree, TopmostHitIsTheLastKeyThatHoldsThePoint)
