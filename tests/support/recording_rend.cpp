@@ -2,15 +2,20 @@
 
 namespace tarvik_test {
 
-RendCall& RecordingRend::Record(const std::string& Name, std::vector<float> Args)
+RendCall RecordingRend::Make(const std::string& Name, std::vector<float> Args) const
 {
     RendCall Call;
     Call.Name = Name;
     Call.Args = std::move(Args);
     Call.GroupDepth = OpenGroups;
     Call.ScissorDepth = OpenScissors;
+    return Call;
+}
+
+void RecordingRend::Push(RendCall Call)
+{
+    std::lock_guard Lock(Mutex);
     Log.push_back(std::move(Call));
-    return Log.back();
 }
 
 void RecordingRend::RequireGroup(const std::string& Name)
@@ -26,16 +31,17 @@ bool RecordingRend::beginFrame()
         --BeginFramesToFail;
         bOk = false;
     }
-    RendCall& Call = Record("beginFrame");
+    RendCall Call = Make("beginFrame");
     Call.Result = bOk;
     if (bOk)
         ++OpenGroups;
+    Push(std::move(Call));
     return bOk;
 }
 
 void RecordingRend::endFrame()
 {
-    Record("endFrame");
+    Push(Make("endFrame"));
     if (OpenGroups <= 0) {
         Problems.push_back("endFrame without an open group");
         return;
@@ -45,48 +51,55 @@ void RecordingRend::endFrame()
 
 void RecordingRend::flushFrame()
 {
-    Record("flushFrame");
+    Push(Make("flushFrame"));
 }
 
 bool RecordingRend::drawRect(float X1, float YTop, float X2, float YBottom, const GLColor& Color)
 {
     RequireGroup("drawRect");
-    Record("drawRect", {X1, YTop, X2, YBottom}).Color = Color;
+    RendCall Call = Make("drawRect", {X1, YTop, X2, YBottom});
+    Call.Color = Color;
+    Push(std::move(Call));
     return true;
 }
 
 bool RecordingRend::drawLine(float X1, float Y1, float X2, float Y2, const GLColor& Color, float Width)
 {
     RequireGroup("drawLine");
-    Record("drawLine", {X1, Y1, X2, Y2, Width}).Color = Color;
+    RendCall Call = Make("drawLine", {X1, Y1, X2, Y2, Width});
+    Call.Color = Color;
+    Push(std::move(Call));
     return true;
 }
 
 bool RecordingRend::drawLines(const std::vector<float>& Points, const GLColor& Color, float Width)
 {
     RequireGroup("drawLines");
-    RendCall& Call = Record("drawLines", {Width});
+    RendCall Call = Make("drawLines", {Width});
     Call.Points = Points;
     Call.Color = Color;
+    Push(std::move(Call));
     return true;
 }
 
 bool RecordingRend::drawPolyline(const std::vector<float>& Points, const GLColor& Color, float Width, bool bClosed)
 {
     RequireGroup("drawPolyline");
-    RendCall& Call = Record("drawPolyline", {Width});
+    RendCall Call = Make("drawPolyline", {Width});
     Call.Points = Points;
     Call.Color = Color;
     Call.bFlag = bClosed;
+    Push(std::move(Call));
     return true;
 }
 
 bool RecordingRend::drawTriangles(const std::vector<float>& Points, const GLColor& Color)
 {
     RequireGroup("drawTriangles");
-    RendCall& Call = Record("drawTriangles");
+    RendCall Call = Make("drawTriangles");
     Call.Points = Points;
     Call.Color = Color;
+    Push(std::move(Call));
     return true;
 }
 
@@ -94,10 +107,11 @@ bool RecordingRend::drawTexturedQuad(unsigned Texture, float X1, float Y1, float
                                      float U2, float V2, const GLColor& Color, float BlurAmount, bool bBlur)
 {
     RequireGroup("drawTexturedQuad");
-    RendCall& Call = Record("drawTexturedQuad", {X1, Y1, X2, Y2, U1, V1, U2, V2, BlurAmount});
+    RendCall Call = Make("drawTexturedQuad", {X1, Y1, X2, Y2, U1, V1, U2, V2, BlurAmount});
     Call.Texture = Texture;
     Call.Color = Color;
     Call.bFlag = bBlur;
+    Push(std::move(Call));
     return true;
 }
 
@@ -105,23 +119,24 @@ bool RecordingRend::drawTexturedQuads(unsigned Texture, const std::vector<RendTe
                                       const GLColor& Color)
 {
     RequireGroup("drawTexturedQuads");
-    RendCall& Call = Record("drawTexturedQuads");
+    RendCall Call = Make("drawTexturedQuads");
     Call.Texture = Texture;
     Call.Quads = Quads;
     Call.Color = Color;
+    Push(std::move(Call));
     return true;
 }
 
 bool RecordingRend::PushScissor(float X1, float YTop, float X2, float YBottom)
 {
-    Record("PushScissor", {X1, YTop, X2, YBottom});
+    Push(Make("PushScissor", {X1, YTop, X2, YBottom}));
     ++OpenScissors;
     return true;
 }
 
 void RecordingRend::PopScissor()
 {
-    Record("PopScissor");
+    Push(Make("PopScissor"));
     if (OpenScissors <= 0) {
         Problems.push_back("PopScissor without a pushed clip");
         return;
@@ -131,29 +146,37 @@ void RecordingRend::PopScissor()
 
 void RecordingRend::DefineStencil(float X1, float Y1, float X2, float Y2)
 {
-    Record("DefineStencil", {X1, Y1, X2, Y2});
+    Push(Make("DefineStencil", {X1, Y1, X2, Y2}));
 }
 
 void RecordingRend::invalidateRectNDC(float X1, float YTop, float X2, float YBottom, RenderDamageReason Reason)
 {
-    Record("invalidateRectNDC", {X1, YTop, X2, YBottom}).Reason = Reason;
+    // Not Make: the group and clip depths belong to the drawing thread.
+    RendCall Call;
+    Call.Name = "invalidateRectNDC";
+    Call.Args = {X1, YTop, X2, YBottom};
+    Call.Reason = Reason;
+    Push(std::move(Call));
     Rend::invalidateRectNDC(X1, YTop, X2, YBottom, Reason);
 }
 
 void RecordingRend::invalidateFullFrame(RenderDamageReason Reason)
 {
-    Record("invalidateFullFrame").Reason = Reason;
+    RendCall Call;
+    Call.Name = "invalidateFullFrame";
+    Call.Reason = Reason;
+    Push(std::move(Call));
     Rend::invalidateFullFrame(Reason);
 }
 
 void RecordingRend::invalidateGLStateCache()
 {
-    Record("invalidateGLStateCache");
+    Push(Make("invalidateGLStateCache"));
 }
 
 bool RecordingRend::BeginScreenFrame(int WidthPx, int HeightPx)
 {
-    Record("BeginScreenFrame", {float(WidthPx), float(HeightPx)});
+    Push(Make("BeginScreenFrame", {float(WidthPx), float(HeightPx)}));
     ConsumeDamage();
     AdvanceFrameCounters();
     return true;
@@ -161,11 +184,12 @@ bool RecordingRend::BeginScreenFrame(int WidthPx, int HeightPx)
 
 void RecordingRend::EndScreenFrame()
 {
-    Record("EndScreenFrame");
+    Push(Make("EndScreenFrame"));
 }
 
 std::vector<std::string> RecordingRend::Names() const
 {
+    std::lock_guard Lock(Mutex);
     std::vector<std::string> Out;
     for (const RendCall& Call : Log)
         Out.push_back(Call.Name);
@@ -174,6 +198,7 @@ std::vector<std::string> RecordingRend::Names() const
 
 std::vector<RendCall> RecordingRend::CallsNamed(const std::string& Name) const
 {
+    std::lock_guard Lock(Mutex);
     std::vector<RendCall> Out;
     for (const RendCall& Call : Log) {
         if (Call.Name == Name)
@@ -184,6 +209,7 @@ std::vector<RendCall> RecordingRend::CallsNamed(const std::string& Name) const
 
 size_t RecordingRend::Count(const std::string& Name) const
 {
+    std::lock_guard Lock(Mutex);
     size_t N = 0;
     for (const RendCall& Call : Log)
         N += Call.Name == Name;
@@ -204,7 +230,10 @@ std::string RecordingRend::ErrorText() const
 
 void RecordingRend::Clear()
 {
-    Log.clear();
+    {
+        std::lock_guard Lock(Mutex);
+        Log.clear();
+    }
     Problems.clear();
     OpenGroups = 0;
     OpenScissors = 0;

@@ -12,6 +12,9 @@
 // Failure injection: FailNextBeginFrames(n) makes the next n beginFrame calls return false
 // (recorded with Result false); bFailAllBeginFrames refuses every group.
 //
+// Drawing calls are main-thread only; invalidateRectNDC and invalidateFullFrame may come from
+// any thread and are recorded safely.
+//
 // Contract checks, collected in Errors() instead of failing at once: endFrame without an
 // open group, PopScissor without a pushed clip, a draw call outside any group, and (through
 // IsBalanced) groups or clips still open. Clear() forgets calls, errors and open state.
@@ -21,6 +24,7 @@
 // Quads (drawTexturedQuads); bFlag (closed, blur flag); Reason (invalidate*); Result (what
 // the call returned); GroupDepth and ScissorDepth at the time of the call.
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -78,6 +82,7 @@ public:
     bool bModernReady = true;
 
     // ---- Inspection --------------------------------------------------------------------
+    // Read once other threads are done invalidating.
     const std::vector<RendCall>& Calls() const { return Log; }
     std::vector<std::string> Names() const;
     std::vector<RendCall> CallsNamed(const std::string& Name) const;
@@ -92,9 +97,12 @@ public:
     void Clear();
 
 private:
-    RendCall& Record(const std::string& Name, std::vector<float> Args = {});
+    RendCall Make(const std::string& Name, std::vector<float> Args = {}) const;
+    // Invalidation may come from other threads, so the log is appended under a lock.
+    void Push(RendCall Call);
     void RequireGroup(const std::string& Name);
 
+    mutable std::mutex Mutex;
     std::vector<RendCall> Log;
     std::vector<std::string> Problems;
     int OpenGroups = 0;
