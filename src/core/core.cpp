@@ -3,34 +3,17 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
-#include <cstdio>
 #include <mutex>
 #include <string>
 
 #include <unistd.h>
 
 #include "core/log.h"
+#include "core/printf_text.h"
 
 Core* p = nullptr;
 
 namespace {
-
-std::string FormatV(const char* Format, va_list Args)
-{
-    va_list Copy;
-    va_copy(Copy, Args);
-    char Small[512];
-    const int Needed = std::vsnprintf(Small, sizeof Small, Format, Copy);
-    va_end(Copy);
-    if (Needed < 0)
-        return {};
-    if (size_t(Needed) < sizeof Small)
-        return std::string(Small, size_t(Needed));
-    std::string Text(size_t(Needed) + 1, '\0');
-    std::vsnprintf(Text.data(), Text.size(), Format, Args);
-    Text.resize(size_t(Needed));
-    return Text;
-}
 
 // One write(2) per line keeps lines of concurrent callers whole even when other code writes
 // to standard error without this lock.
@@ -61,7 +44,7 @@ void Core::Info(const char* Format, ...)
         return;
     va_list Args;
     va_start(Args, Format);
-    std::string Line = FormatV(Format, Args);
+    std::string Line = VFormatText(Format, Args);
     va_end(Args);
     if (Line.empty() || Line.back() != '\n')
         Line.push_back('\n');

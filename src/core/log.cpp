@@ -6,6 +6,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "core/printf_text.h"
+
 namespace {
 
 std::uint64_t NowMs()
@@ -69,18 +71,8 @@ std::uint64_t Log::Writef(LogLevel Level, std::string_view Category, const char*
 {
     va_list Args;
     va_start(Args, Format);
-    char Small[1024];
-    const int Needed = std::vsnprintf(Small, sizeof Small, Format, Args);
+    const std::string Text = VFormatText(Format, Args);
     va_end(Args);
-    if (Needed < 0)
-        return 0;
-    if (size_t(Needed) < sizeof Small)
-        return Write(Level, Category, std::string_view(Small, size_t(Needed)));
-    std::string Text(size_t(Needed) + 1, '\0');
-    va_start(Args, Format);
-    std::vsnprintf(Text.data(), Text.size(), Format, Args);
-    va_end(Args);
-    Text.resize(size_t(Needed));
     return Write(Level, Category, Text);
 }
 

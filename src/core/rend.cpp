@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -68,7 +69,7 @@ RenderDamage Rend::ConsumeDamage()
 void Rend::AdvanceFrameCounters()
 {
     ++Frame;
-    const double Angle = std::fmod(double(Frame) * kFrameAngleStep, 2.0 * M_PI);
+    const double Angle = std::fmod(double(Frame) * kFrameAngleStep, 2.0 * std::numbers::pi);
     sinFrame = float(std::sin(Angle));
     cosFrame = float(std::cos(Angle));
 }
