@@ -66,6 +66,8 @@ public:
     size_t GetScissorDepth() const { return ScissorStack.size(); }
     // Draw calls issued since Init.
     std::uint64_t GetDrawCallCount() const { return DrawCalls; }
+    // Storage of the vertex buffer: about twice the busiest frame's vertices at most.
+    size_t GetVertexBufferBytes() const { return VboBytes; }
 
 private:
     struct Vertex
@@ -110,6 +112,8 @@ private:
     unsigned Program = 0, Vao = 0, Vbo = 0;
     int UniformMode = -1, UniformBlur = -1, UniformTexture = -1;
     size_t VboBytes = 0;
+    size_t VboCursor = 0;
+    bool bOrphanVertexBuffer = true;
     // Last values given to GL; reset by invalidateGLStateCache.
     int CachedMode = -1;
     float CachedBlur = -1.0f;

@@ -256,6 +256,42 @@ TEST_F(rend, LifeCycleOwnsTextAndReadback)
     Renderer.endFrame();
 }
 
+TEST_F(rend, ManyGroupsInAFrameDrawFromTheirOwnVertices)
+{
+    // Every endFrame submits; later submits of a frame must not draw earlier vertices.
+    const GLColor Colours[] = {GLColor(1, 0, 0, 1), GLColor(0, 1, 0, 1), GLColor(0, 0, 1, 1), GLColor(1, 1, 1, 1)};
+    for (int Frame = 0; Frame < 3; ++Frame) {
+        Renderer.BeginScreenFrame(kSize, kSize);
+        for (int Column = 0; Column < 4; ++Column) {
+            ASSERT_TRUE(Renderer.beginFrame());
+            const float X = -1.0f + 0.5f * float(Column);
+            Renderer.drawRect(X, 1, X + 0.5f, -1, Colours[(Column + Frame) % 4]);
+            Renderer.endFrame();
+        }
+        Finish();
+        const RGBA8 Expected[] = {kRed, kGreen, kBlue, kWhite};
+        for (int Column = 0; Column < 4; ++Column)
+            EXPECT_EQ(GL.ReadPixel(8 + 16 * Column, 32), Expected[(Column + Frame) % 4]) << "frame " << Frame;
+    }
+}
+
+TEST_F(rend, VertexBufferDoesNotGrowAcrossFrames)
+{
+    size_t Settled = 0;
+    for (int Frame = 0; Frame < 6; ++Frame) {
+        Renderer.BeginScreenFrame(kSize, kSize);
+        ASSERT_TRUE(Renderer.beginFrame());
+        for (int i = 0; i < 5000; ++i)
+            Renderer.drawRect(-1, 1, -0.9f, 0.9f, GLColor());
+        Renderer.endFrame();
+        Finish();
+        if (Frame == 1)
+            Settled = Renderer.GetVertexBufferBytes();
+    }
+    EXPECT_GT(Settled, 0u);
+    EXPECT_EQ(Renderer.GetVertexBufferBytes(), Settled);
+}
+
 TEST_F(rend, FrameCounterAdvancesWithScreenFrames)
 {
     const std::uint64_t Before = Renderer.Frame;
