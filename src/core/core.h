@@ -1,0 +1,49 @@
+#pragma once
+// Core: the root object every desktop subsystem reaches through the global p. Callers skip
+// their work when p or the member they need is null.
+
+class Rend;
+class Mouse;
+class Joystick;
+class JobSystem;
+class Tarvik;
+class AppBase;
+
+// The SDL window and context state.
+struct CoreSDL
+{
+    // Drawable size in pixels; callers use at least 1.
+    int Width = 1;
+    int Height = 1;
+};
+
+class Core
+{
+public:
+    // printf-style log line, callable from any thread. The line goes whole to standard error
+    // and into Log::Get() at level Info, category "core"; a missing final newline is added.
+    static void Info(const char* Format, ...) __attribute__((format(printf, 1, 2)));
+
+    // Brings Rate into its range (kMinRate..kMaxRate); a value that is not a number becomes
+    // kDefaultRate.
+    void ClampRuntimeSettings();
+
+    static constexpr float kMinRate = 1.0f;
+    static constexpr float kMaxRate = 1000.0f;
+    static constexpr float kDefaultRate = 60.0f;
+
+    CoreSDL* pCoreSDL = nullptr;
+    // Frame-rate setting, frames per second.
+    float Rate = kDefaultRate;
+    Rend* pRend = nullptr;
+    Mouse* pMouse = nullptr;
+    Joystick* pJoystick = nullptr;
+    JobSystem* pJobSystem = nullptr;
+    Tarvik* pTarvik = nullptr;
+    AppBase* pApp = nullptr;
+    // True while the start-up loading screen shows.
+    bool bStartupLoadingVisible = false;
+    double MeasuredFps = 0.0;
+};
+
+extern Core* p;

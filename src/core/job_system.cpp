@@ -1,0 +1,135 @@
+#include "core/job_system.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "core/core.h"
+
+JobSystem::JobSystem(unsigned WorkerCount)
+{
+    if (WorkerCount == 0) {
+        const unsigned Hardware = std::thread::hardware_concurrency();
+        WorkerCount = Hardware > 1 ? Hardware - 1 : 1;
+    }
+    Workers = WorkerCount;
+}
+
+JobSystem::~JobSystem()
+{
+    Stop();
+}
+
+bool JobSystem::Start()
+{
+    std::lock_guard Lock(Mutex);
+    if (bRunning || bStopping)
+        return bRunning;
+    bRunning = true;
+    for (unsigned i = 0; i < Workers; ++i)
+        Threads.emplace_back([this] { WorkerLoop(); });
+    return true;
+}
+
+void JobSystem::Stop()
+{
+    std::vector<std::thread> Joining;
+    {
+        std::lock_guard Lock(Mutex);
+        if (!bRunning)
+            return;
+        bRunning = false;
+        bStopping = true;
+        Joining.swap(Threads);
+    }
+    WorkReady.notify_all();
+    for (std::thread& Thread : Joining)
+        Thread.join();
+    std::lock_guard Lock(Mutex);
+    bStopping = false;
+}
+
+bool JobSystem::IsRunning() const
+{
+    std::lock_guard Lock(Mutex);
+    return bRunning;
+}
+
+bool JobSystem::Enqueue(std::function<void()> Job, std::string Label)
+{
+    if (!Job)
+        return false;
+    {
+        std::lock_guard Lock(Mutex);
+        if (!bRunning)
+            return false;
+        Queue.push_back(QueuedJob{JobInfo{NextId++, std::move(Label)}, std::move(Job)});
+    }
+    WorkReady.notify_one();
+    return true;
+}
+
+void JobSystem::WorkerLoop()
+{
+    for (;;) {
+        QueuedJob Job;
+        {
+            std::unique_lock Lock(Mutex);
+            WorkReady.wait(Lock, [this] { return !Queue.empty() || !bRunning; });
+            if (Queue.empty())
+                return;
+            Job = std::move(Queue.front());
+            Queue.pop_front();
+            Running.push_back(Job.Info);
+        }
+        try {
+            Job.Run();
+        } catch (const std::exception& Error) {
+            Core::Info("(EE) JobSystem: job \"%s\" failed: %s\n", Job.Info.Label.c_str(), Error.what());
+        } catch (...) {
+            Core::Info("(EE) JobSystem: job \"%s\" failed\n", Job.Info.Label.c_str());
+        }
+        std::lock_guard Lock(Mutex);
+        const auto It = std::find_if(Running.begin(), Running.end(),
+                                     [&](const JobInfo& Info) { return Info.Id == Job.Info.Id; });
+        if (It != Running.end())
+            Running.erase(It);
+        ++Completed;
+    }
+}
+
+void JobSystem::EnqueueMainThread(std::function<void()> Callback)
+{
+    if (!Callback)
+        return;
+    std::lock_guard Lock(MainMutex);
+    MainQueue.push_back(std::move(Callback));
+}
+
+size_t JobSystem::RunMainThreadCallbacks()
+{
+    std::vector<std::function<void()>> Due;
+    {
+        std::lock_guard Lock(MainMutex);
+        Due.swap(MainQueue);
+    }
+    for (std::function<void()>& Callback : Due)
+        Callback();
+    return Due.size();
+}
+
+bool JobSystem::HasMainThreadCallbacks() const
+{
+    std::lock_guard Lock(MainMutex);
+    return !MainQueue.empty();
+}
+
+JobSnapshot JobSystem::GetSnapshot() const
+{
+    std::lock_guard Lock(Mutex);
+    JobSnapshot Snapshot;
+    Snapshot.Running = Running;
+    for (const QueuedJob& Job : Queue)
+        Snapshot.Queued.push_back(Job.Info);
+    Snapshot.Completed = Completed;
+    return Snapshot;
+}

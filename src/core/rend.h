@@ -1,0 +1,163 @@
+#pragma once
+// Rend: the desktop's immediate-mode 2D renderer as every window and widget sees it
+// (p->pRend). The GL implementation lives in the shell; tests plug in a recording one.
+//
+// Coordinates are floats in normalised device coordinates (x right, y up, -1..1);
+// rectangles are (x1, yTop, x2, yBottom); widths are pixels.
+//
+// Rules for callers:
+// - Draw only between a true beginFrame() and its endFrame(). Groups nest: a window's
+//   group encloses its widgets', which enclose the text renderer's.
+// - Every endFrame() submits the batch, so raw GL state changed between groups cannot
+//   corrupt batched drawing. Code that changes GL state itself (blend, stencil, scissor,
+//   textures, programs) calls flushFrame() before and invalidateGLStateCache() after.
+// - Idle frames are not drawn. Whatever changes its look without input (animation, a
+//   finished job, an uploaded thumbnail, an arrived paste) must call invalidateRectNDC or
+//   invalidateFullFrame every frame it changes, with the fitting reason (Animation for
+//   animation). Invalidation is safe from any thread.
+// - Drawing is main-thread only.
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "text/glcolor.h"
+
+class TTF;
+class GPUReadbackQueue;
+class Bezier;
+class GLVideo;
+struct AVFrame;
+
+enum class RenderDamageReason : int
+{
+    None = 0,
+    FullInvalidate = 1,
+    Input = 2,
+    WindowMove = 3,
+    WindowResize = 4,
+    Cef = 5,
+    Telemetry = 6,
+    Terminal = 7,
+    Plugin = 8,
+    Animation = 9,
+    Profiler = 10,
+    Cursor = 11,
+    Unknown = 12,
+};
+
+struct RendTexturedQuad
+{
+    float X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+    float U1 = 0, V1 = 0, U2 = 0, V2 = 0;
+};
+
+// What was invalidated since the last ConsumeDamage(): a union rectangle in NDC and the
+// set of reasons (bit n = reason n).
+struct RenderDamage
+{
+    bool bAny = false;
+    bool bFull = false;
+    float X1 = 0, YTop = 0, X2 = 0, YBottom = 0;
+    std::uint32_t ReasonMask = 0;
+
+    bool HasReason(RenderDamageReason Reason) const { return (ReasonMask >> int(Reason)) & 1u; }
+};
+
+// The screen recorder's state as the renderer forwards it.
+struct RecordingStatusSnapshot
+{
+    bool bAvailable = false;
+    bool bRecording = false;
+    std::string StatusText;
+};
+
+class Rend
+{
+public:
+    virtual ~Rend();
+
+    // Draw groups
+    virtual bool beginFrame() = 0;
+    virtual void endFrame() = 0;
+    // Submits what is batched: before raw GL work and before a child draws under a new clip.
+    virtual void flushFrame() = 0;
+
+    // Primitives; each returns true when drawn. Point lists are x, y float pairs.
+    virtual bool drawRect(float X1, float YTop, float X2, float YBottom, const GLColor& Color) = 0;
+    virtual bool drawLine(float X1, float Y1, float X2, float Y2, const GLColor& Color, float Width) = 0;
+    // Independent segments: points taken two by two.
+    virtual bool drawLines(const std::vector<float>& Points, const GLColor& Color, float Width) = 0;
+    virtual bool drawPolyline(const std::vector<float>& Points, const GLColor& Color, float Width,
+                              bool bClosed) = 0;
+    // Filled triangles: points taken three by three.
+    virtual bool drawTriangles(const std::vector<float>& Points, const GLColor& Color) = 0;
+    // A region of an RGBA texture, texels multiplied by Color. (X1, Y1) samples (U1, V1) and
+    // (X2, Y2) samples (U2, V2). BlurAmount > 0 with bBlur draws it blurred (halo sprites).
+    virtual bool drawTexturedQuad(unsigned Texture, float X1, float Y1, float X2, float Y2, float U1,
+                                  float V1, float U2, float V2, const GLColor& Color, float BlurAmount,
+                                  bool bBlur) = 0;
+    virtual bool drawTexturedQuads(unsigned Texture, const std::vector<RendTexturedQuad>& Quads,
+                                   const GLColor& Color) = 0;
+
+    // Clipping. The active clip is the intersection of every pushed rectangle; pop only after
+    // a true push.
+    virtual bool PushScissor(float X1, float YTop, float X2, float YBottom) = 0;
+    virtual void PopScissor() = 0;
+    // Writes the rectangle into the stencil buffer and sets the test to pass inside it. The
+    // caller enables GL_STENCIL_TEST just before and disables it after the clipped drawing.
+    virtual void DefineStencil(float X1, float Y1, float X2, float Y2) = 0;
+
+    // Damage, from any thread.
+    virtual void invalidateRectNDC(float X1, float YTop, float X2, float YBottom, RenderDamageReason Reason);
+    virtual void invalidateFullFrame(RenderDamageReason Reason);
+    bool HasDamage() const;
+    // The damage gathered so far, cleared.
+    RenderDamage ConsumeDamage();
+
+    // The caller changed GL state itself; the next draw sets everything again.
+    virtual void invalidateGLStateCache() = 0;
+    // Render-to-texture works.
+    virtual bool isModernRendererReady() const = 0;
+
+    // Screen frames, driven by the main loop: BeginScreenFrame takes the damage, advances
+    // Frame, sinFrame and cosFrame and prepares the target; EndScreenFrame submits.
+    virtual bool BeginScreenFrame(int WidthPx, int HeightPx) = 0;
+    virtual void EndScreenFrame() = 0;
+
+    // Screen recorder forwards; "not available" until a recorder is attached.
+    virtual RecordingStatusSnapshot GetRecordingStatusSnapshot() const;
+    virtual int GetRecordingAudioSourceMode() const;
+    virtual bool SetRecordingAudioSourceMode(int Mode);
+    virtual std::string GetRecordingAudioCaptureDeviceName() const;
+    virtual bool SetRecordingAudioCaptureDeviceName(const std::string& Name);
+    virtual std::vector<std::string> GetRecordingAudioCaptureDeviceNames(std::string* Error) const;
+    virtual bool GetRecordingCaptureCursor() const;
+    virtual bool SetRecordingCaptureCursor(bool bCapture);
+    virtual bool QueueRecordingAudioFrameRef(GLVideo* Video, const AVFrame* Frame, std::int64_t Pts);
+
+    // Shared text renderer; null means no text.
+    TTF* pTTF = nullptr;
+    // Default text pixel sizes.
+    int FontSmallerPx = 14;
+    int FontSmallPx = 16;
+    // Frames drawn, and the sine and cosine of an angle that turns a little every frame.
+    std::uint64_t Frame = 0;
+    float sinFrame = 0.0f;
+    float cosFrame = 1.0f;
+    // Screenshot readback (3 slots) and the debug curve; owned by the implementation.
+    GPUReadbackQueue* pReadbackQueue = nullptr;
+    Bezier* pBezier = nullptr;
+
+protected:
+    // Advances Frame, sinFrame and cosFrame by one frame.
+    void AdvanceFrameCounters();
+
+private:
+    mutable std::mutex DamageMutex;
+    RenderDamage Damage;
+};
+
+// Text of every recorder forward while no recorder exists.
+inline constexpr const char* kScreenRecorderUnavailable = "Screen recorder not available.";

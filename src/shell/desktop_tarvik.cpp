@@ -1,0 +1,311 @@
+#include "shell/desktop_tarvik.h"
+
+#include <algorithm>
+
+#include <SDL.h>
+
+#include "core/core.h"
+#include "core/job_system.h"
+#include "core/mouse.h"
+#include "core/rend.h"
+#include "shell/sdl_input.h"
+#include "shell/view_screens.h"
+#include "ui/glwindow.h"
+
+namespace {
+
+bool TreeHolds(GLChildWindow* Node, const GLChildWindow* Wanted)
+{
+    if (!Node)
+        return false;
+    if (Node == Wanted)
+        return true;
+    bool bFound = false;
+    Node->ForEachDirectChild([&](GLChildWindow* Child) { bFound = bFound || TreeHolds(Child, Wanted); });
+    return bFound;
+}
+
+bool WindowHolds(const GLWindow& Window, const GLChildWindow* Wanted)
+{
+    for (const auto& [Key, Child] : Window.GLChildWindowMap) {
+        if (TreeHolds(Child.get(), Wanted))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+DesktopTarvik::DesktopTarvik() : OnApplyCursor(shell_input::ApplySystemCursor) {}
+
+DesktopTarvik::~DesktopTarvik() = default;
+
+void DesktopTarvik::RefreshViewScreens(SDL_Window* Window)
+{
+    ViewScreenLayout Layout = QueryViewScreens(Window);
+    SetViewScreens(std::move(Layout.Screens), Layout.Main);
+}
+
+// ---- Windows --------------------------------------------------------------------------------
+
+GLWindow* DesktopTarvik::GetWindow(std::uint64_t WindowId) const
+{
+    const auto It = Windows.find(WindowId);
+    return It == Windows.end() ? nullptr : It->second.get();
+}
+
+void DesktopTarvik::Emit(std::uint64_t WindowId, WindowEventType Type, bool bOld, bool bNew)
+{
+    WindowEvent Event;
+    Event.WindowID = WindowId;
+    Event.Type = Type;
+    Event.OldValue = bOld;
+    Event.NewValue = bNew;
+    Dispatcher.Emit(Event);
+}
+
+void DesktopTarvik::EmitWindowEvent(WindowEvent Event)
+{
+    Dispatcher.Emit(Event);
+}
+
+void DesktopTarvik::RetireWindow(std::uint64_t WindowId)
+{
+    const auto It = Windows.find(WindowId);
+    if (It == Windows.end())
+        return;
+    std::unique_ptr<GLWindow> Window = std::move(It->second);
+    Windows.erase(It);
+    Stacking.erase(std::remove(Stacking.begin(), Stacking.end(), WindowId), Stacking.end());
+    if (FocusedWindowId == WindowId)
+        FocusedWindowId = 0;
+    if (FocusedWidgetWindowId == WindowId) {
+        FocusedWidget = nullptr;
+        FocusedWidgetWindowId = 0;
+    }
+    Emit(WindowId, WindowEventType::Destroyed);
+    Window->Destroy();
+    if (bInFrame)
+        Graveyard.push_back(std::move(Window));
+}
+
+void DesktopTarvik::AdoptWindow(std::uint64_t WindowId, GLWindow* Window)
+{
+    std::unique_ptr<GLWindow> Owned(Window);
+    RetireWindow(WindowId);
+    Windows[WindowId] = std::move(Owned);
+    Stacking.push_back(WindowId);
+    if (!Window->Init())
+        Core::Info("(WW) DesktopTarvik::EmplaceWindow() - window %lu did not initialise\n",
+                   static_cast<unsigned long>(WindowId));
+    Emit(WindowId, WindowEventType::Created);
+}
+
+bool DesktopTarvik::DestroyWindow(std::uint64_t WindowId)
+{
+    if (!GetWindow(WindowId))
+        return false;
+    RetireWindow(WindowId);
+    return true;
+}
+
+void DesktopTarvik::DestroyAllWindows()
+{
+    while (!Stacking.empty())
+        RetireWindow(Stacking.back());
+}
+
+bool DesktopTarvik::RaiseWindow(std::uint64_t WindowId)
+{
+    const auto It = std::find(Stacking.begin(), Stacking.end(), WindowId);
+    if (It == Stacking.end())
+        return false;
+    if (It + 1 != Stacking.end()) {
+        Stacking.erase(It);
+        Stacking.push_back(WindowId);
+        Emit(WindowId, WindowEventType::ZOrderChanged);
+    }
+    return true;
+}
+
+// ---- Focus ----------------------------------------------------------------------------------
+
+void DesktopTarvik::SetFocusedWindow(std::uint64_t WindowId)
+{
+    if (FocusedWindowId == WindowId)
+        return;
+    if (GLWindow* Old = GetWindow(FocusedWindowId)) {
+        Old->bHasFocus = false;
+        Emit(FocusedWindowId, WindowEventType::Blurred, true, false);
+    }
+    FocusedWindowId = WindowId;
+    if (GLWindow* New = GetWindow(WindowId)) {
+        New->bHasFocus = true;
+        Emit(WindowId, WindowEventType::Focused, false, true);
+    }
+}
+
+void DesktopTarvik::FocusChildWindow(std::uint64_t WindowId, GLChildWindow* Widget)
+{
+    GLWindow* Window = GetWindow(WindowId);
+    if (!Window)
+        return;
+    ActivateWindow(WindowId, true, true, false);
+    if (FocusedWidget && FocusedWidget != Widget) {
+        const GLWindow* Holder = GetWindow(FocusedWidgetWindowId);
+        if (Holder && WindowHolds(*Holder, FocusedWidget))
+            FocusedWidget->bHasFocus = false;
+    }
+    FocusedWidget = Widget;
+    FocusedWidgetWindowId = Widget ? WindowId : 0;
+    if (Widget)
+        Widget->bHasFocus = true;
+}
+
+void DesktopTarvik::ClearWindowFocus()
+{
+    SetFocusedWindow(0);
+}
+
+GLWindow* DesktopTarvik::GetFocusedWindow() const
+{
+    return GetWindow(FocusedWindowId);
+}
+
+bool DesktopTarvik::ActivateWindow(std::uint64_t WindowId, bool bRaise, bool bFocus, bool bRestoreIconified)
+{
+    GLWindow* Window = GetWindow(WindowId);
+    if (!Window)
+        return false;
+    if (bRestoreIconified && Window->bIconified) {
+        Window->bIconified = false;
+        Emit(WindowId, WindowEventType::Restored, true, false);
+    }
+    if (bRaise)
+        RaiseWindow(WindowId);
+    if (bFocus)
+        SetFocusedWindow(WindowId);
+    return true;
+}
+
+// ---- Occlusion ------------------------------------------------------------------------------
+
+std::vector<const GLWindow*> DesktopTarvik::WindowsAbove(std::uint64_t WindowId) const
+{
+    std::vector<const GLWindow*> Above;
+    const auto It = std::find(Stacking.begin(), Stacking.end(), WindowId);
+    if (It == Stacking.end())
+        return Above;
+    for (auto Upper = It + 1; Upper != Stacking.end(); ++Upper) {
+        const GLWindow* Window = GetWindow(*Upper);
+        // An iconified window shows only its title strip; it is not counted as covering.
+        if (Window && Window->bVisible && !Window->bIconified)
+            Above.push_back(Window);
+    }
+    return Above;
+}
+
+bool DesktopTarvik::IsAWindowAboveCoordinate(std::uint64_t WindowId) const
+{
+    if (!p || !p->pMouse)
+        return false;
+    const double X = p->pMouse->X3D, Y = p->pMouse->Y3D;
+    for (const GLWindow* Window : WindowsAbove(WindowId)) {
+        if (X >= Window->X1 && X <= Window->X2 && Y <= Window->Y1 && Y >= Window->Y2)
+            return true;
+    }
+    return false;
+}
+
+// Single-window cover only: a rectangle covered by several windows together is reported as
+// visible, which costs a draw but never hides anything.
+bool DesktopTarvik::IsScreenRectOccludedByWindowsAbove(std::uint64_t WindowId, double X1, double YTop, double X2,
+                                                       double YBottom, bool bOnlyOpaque) const
+{
+    const double L = std::min(X1, X2), R = std::max(X1, X2);
+    const double T = std::max(YTop, YBottom), B = std::min(YTop, YBottom);
+    for (const GLWindow* Window : WindowsAbove(WindowId)) {
+        if (bOnlyOpaque && !Window->bOcclusionOpaque)
+            continue;
+        if (Window->X1 <= L && Window->X2 >= R && Window->Y1 >= T && Window->Y2 <= B)
+            return true;
+    }
+    return false;
+}
+
+// ---- Frame ----------------------------------------------------------------------------------
+
+bool DesktopTarvik::Frame(const std::vector<SDL_Event>& Events)
+{
+    bInFrame = true;
+    Mouse* pMouse = p ? p->pMouse : nullptr;
+    Rend* pRend = p ? p->pRend : nullptr;
+    const int W = p && p->pCoreSDL ? std::max(p->pCoreSDL->Width, 1) : 1;
+    const int H = p && p->pCoreSDL ? std::max(p->pCoreSDL->Height, 1) : 1;
+
+    // 1. Input
+    if (pMouse)
+        pMouse->BeginFrame();
+    if (OnInputBeginFrame)
+        OnInputBeginFrame();
+    for (const SDL_Event& Event : Events) {
+        const shell_input::EventKind Kind = shell_input::Classify(Event);
+        shell_input::ApplyToInputState(Event, pMouse, p ? p->pJoystick : nullptr, W, H);
+        if (Kind == shell_input::EventKind::Keyboard && OnInputKeyboardEvent)
+            OnInputKeyboardEvent(Event);
+        else if (Kind == shell_input::EventKind::MouseEvent && OnInputMouseEvent)
+            OnInputMouseEvent(Event);
+        else if (Kind == shell_input::EventKind::TextInput) {
+            GLWindow* Focused = GetFocusedWindow();
+            if (Focused && Focused->bVisible && Focused->bActive)
+                Focused->HandleTextInput(shell_input::TextOf(Event));
+        }
+        if (Kind != shell_input::EventKind::Other && pRend)
+            pRend->invalidateFullFrame(RenderDamageReason::Input);
+    }
+
+    // 2. Results of background jobs
+    if (p && p->pJobSystem)
+        p->pJobSystem->RunMainThreadCallbacks();
+
+    // 3. Background work; ids are copied because windows may open or close others.
+    const std::vector<std::uint64_t> Order = Stacking;
+    for (std::uint64_t Id : Order) {
+        if (GLWindow* Window = GetWindow(Id))
+            Window->BackgroundTick();
+    }
+
+    // 4. Pointer, front-most first
+    BeginPointerFrame();
+    const std::vector<std::uint64_t> PointerOrder = Stacking;
+    for (auto It = PointerOrder.rbegin(); It != PointerOrder.rend(); ++It) {
+        if (GLWindow* Window = GetWindow(*It))
+            Window->MouseProcessing();
+    }
+
+    // 5. Drawing
+    bool bDrawn = false;
+    if (pRend && pRend->HasDamage() && pRend->BeginScreenFrame(W, H)) {
+        const std::vector<std::uint64_t> DrawOrder = Stacking;
+        for (std::uint64_t Id : DrawOrder) {
+            GLWindow* Window = GetWindow(Id);
+            if (!Window || !Window->bVisible)
+                continue;
+            double DX = 0.0, DY = 0.0;
+            GetDragPreviewOffset(Id, DX, DY);
+            Window->Render(DX, DY);
+        }
+        if (OnRenderAfterWindows)
+            OnRenderAfterWindows();
+        pRend->EndScreenFrame();
+        bDrawn = true;
+    }
+
+    // 6. Cursor
+    if (OnApplyCursor)
+        OnApplyCursor(GetCursorKind());
+
+    bInFrame = false;
+    Graveyard.clear();
+    return bDrawn;
+}

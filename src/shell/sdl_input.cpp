@@ -1,0 +1,124 @@
+#include "shell/sdl_input.h"
+
+#include <SDL.h>
+
+#include "core/joystick.h"
+#include "core/mouse.h"
+#include "core/tarvik.h"
+
+namespace shell_input {
+namespace {
+
+// SDL numbers buttons from 1: left, middle, right, side 1, side 2. Mouse keeps 3 and 4 for
+// the wheel, so the side buttons move to 5 and 6.
+int MouseIndexOfSDLButton(int Button)
+{
+    switch (Button) {
+    case SDL_BUTTON_LEFT: return 0;
+    case SDL_BUTTON_MIDDLE: return 1;
+    case SDL_BUTTON_RIGHT: return 2;
+    case SDL_BUTTON_X1: return 5;
+    case SDL_BUTTON_X2: return 6;
+    default: return -1;
+    }
+}
+
+SDL_SystemCursor SystemCursorOf(int Kind)
+{
+    switch (Kind) {
+    case Tarvik::CursorResizeTopLeft:
+    case Tarvik::CursorResizeBottomRight: return SDL_SYSTEM_CURSOR_SIZENWSE;
+    case Tarvik::CursorResizeTopRight:
+    case Tarvik::CursorResizeBottomLeft: return SDL_SYSTEM_CURSOR_SIZENESW;
+    case Tarvik::CursorResizeLeft:
+    case Tarvik::CursorResizeRight: return SDL_SYSTEM_CURSOR_SIZEWE;
+    case Tarvik::CursorResizeTop:
+    case Tarvik::CursorResizeBottom: return SDL_SYSTEM_CURSOR_SIZENS;
+    case Tarvik::CursorMove: return SDL_SYSTEM_CURSOR_SIZEALL;
+    default: return SDL_SYSTEM_CURSOR_ARROW;
+    }
+}
+
+} // namespace
+
+EventKind Classify(const SDL_Event& Event)
+{
+    switch (Event.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: return EventKind::Keyboard;
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEWHEEL: return EventKind::MouseEvent;
+    case SDL_TEXTINPUT: return EventKind::TextInput;
+    case SDL_CONTROLLERAXISMOTION:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED: return EventKind::Controller;
+    case SDL_QUIT: return EventKind::Quit;
+    default: return EventKind::Other;
+    }
+}
+
+void ApplyToInputState(const SDL_Event& Event, Mouse* pMouse, Joystick* pJoystick, int ViewWidth, int ViewHeight)
+{
+    switch (Event.type) {
+    case SDL_MOUSEMOTION:
+        if (pMouse)
+            pMouse->SetPosition(Event.motion.x, Event.motion.y, ViewWidth, ViewHeight);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        if (pMouse) {
+            pMouse->SetPosition(Event.button.x, Event.button.y, ViewWidth, ViewHeight);
+            pMouse->SetButton(MouseIndexOfSDLButton(Event.button.button), Event.type == SDL_MOUSEBUTTONDOWN);
+        }
+        break;
+    case SDL_MOUSEWHEEL:
+        if (pMouse) {
+            const int Steps = Event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -Event.wheel.y : Event.wheel.y;
+            pMouse->AddWheel(Steps);
+        }
+        break;
+    case SDL_CONTROLLERAXISMOTION:
+        if (pJoystick)
+            pJoystick->SetAxisRaw(Event.caxis.axis, Event.caxis.value);
+        break;
+    case SDL_CONTROLLERDEVICEADDED:
+        // Opening the controller is what makes SDL report its axes; it stays open for the run.
+        if (SDL_GameControllerOpen(Event.cdevice.which) && pJoystick)
+            pJoystick->bConnected = true;
+        break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+        if (pJoystick) {
+            pJoystick->bConnected = false;
+            pJoystick->Reset();
+        }
+        break;
+    default: break;
+    }
+}
+
+const char* TextOf(const SDL_Event& Event)
+{
+    return Event.type == SDL_TEXTINPUT ? Event.text.text : nullptr;
+}
+
+void ApplySystemCursor(int Kind)
+{
+    static SDL_Cursor* Cursors[SDL_NUM_SYSTEM_CURSORS] = {};
+    static int Shown = -1;
+    const SDL_SystemCursor Which = SystemCursorOf(Kind);
+    if (Shown == int(Which))
+        return;
+    if (!Cursors[Which])
+        Cursors[Which] = SDL_CreateSystemCursor(Which);
+    // Without a video subsystem there is no cursor to set; try again next time.
+    if (!Cursors[Which])
+        return;
+    SDL_SetCursor(Cursors[Which]);
+    Shown = int(Which);
+}
+
+} // namespace shell_input

@@ -1,0 +1,28 @@
+#pragma once
+// Helpers over the widget tree that windows and panels share.
+
+#include <functional>
+#include <vector>
+
+class GLChildWindow;
+class GLWindow;
+
+struct GLDirectChildHit
+{
+    // Negative with a null Child when nothing was hit.
+    int Key = -1;
+    GLChildWindow* Child = nullptr;
+    bool bOverlayOnly = false;
+};
+
+// The front-most visible, active child whose rectangle (edges included) holds (X, Y). Order
+// lists the keys back to front (later keys are drawn above earlier ones); Resolve maps a key
+// to its child (null: skipped); Prepare stores a child's current rectangle into its LX1..LY2
+// before the test.
+GLDirectChildHit FindTopmostDirectChildAtPoint(const std::vector<int>& Order,
+                                               const std::function<GLChildWindow*(int)>& Resolve,
+                                               const std::function<void(GLChildWindow*)>& Prepare, double X,
+                                               double Y);
+
+// Sets pParentGLWindow of Child and of all its descendants to Window.
+void PropagateParentWindowRecursive(GLChildWindow* Child, GLWindow* Window);
