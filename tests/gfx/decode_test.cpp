@@ -296,29 +296,36 @@ TEST(decode, SvgSizeFollowsDocument)
     }
 }
 
-// SVG pixels are premultiplied as cairo renders them, raster pixels straight.
-TEST(decode, HalfTransparentRedKeepsEachRoutesAlpha)
+// SVG pixels are premultiplied as cairo renders them, raster pixels straight. A second
+// colour with three distinct channels shows the byte order.
+TEST(decode, HalfTransparentColoursKeepEachRoutesAlpha)
 {
     TempDir Dir;
-    WriteFile(Dir / "red.svg", HalfRedSvg(8, 8));
-    const Decoded Vector = FromFile(Dir / "red.svg");
+    WriteFile(Dir / "halves.svg",
+              Svg("width=\"8\" height=\"8\"",
+                  "<rect width=\"4\" height=\"8\" fill=\"#ff0000\" fill-opacity=\"0.5\"/>"
+                  "<rect x=\"4\" width=\"4\" height=\"8\" fill=\"#4080c0\" fill-opacity=\"0.5\"/>"));
+    const Decoded Vector = FromFile(Dir / "halves.svg");
     ExpectWellFormed(Vector);
-    for (int Y : {0, 7})
-        for (int X : {0, 7}) {
-            const Rgba P = Vector.At(X, Y);
-            EXPECT_TRUE(Near(P.R, 128) && P.G == 0 && P.B == 0 && Near(P.A, 128))
-                << int(P.R) << "," << int(P.G) << "," << int(P.B) << "," << int(P.A);
-        }
+    for (int Y : {0, 7}) {
+        const Rgba Red = Vector.At(1, Y), Blue = Vector.At(6, Y);
+        EXPECT_TRUE(Near(Red.R, 128) && Red.G == 0 && Red.B == 0 && Near(Red.A, 128))
+            << int(Red.R) << "," << int(Red.G) << "," << int(Red.B) << "," << int(Red.A);
+        EXPECT_TRUE(Near(Blue.R, 32) && Near(Blue.G, 64) && Near(Blue.B, 96) && Near(Blue.A, 128))
+            << int(Blue.R) << "," << int(Blue.G) << "," << int(Blue.B) << "," << int(Blue.A);
+    }
 
-    const std::string Picture = Png(8, 8, {255, 0, 0, 128});
-    WriteFile(Dir / "red.png", Picture);
-    for (const Decoded& Raster : {FromFile(Dir / "red.png"), FromMemory(Picture)}) {
-        ExpectWellFormed(Raster);
-        const Rgba P = Raster.At(3, 5);
-        EXPECT_EQ(P.R, 255);
-        EXPECT_EQ(P.G, 0);
-        EXPECT_EQ(P.B, 0);
-        EXPECT_EQ(P.A, 128);
+    for (const Rgba Colour : {Rgba{255, 0, 0, 128}, Rgba{64, 128, 192, 128}}) {
+        const std::string Picture = Png(8, 8, Colour);
+        WriteFile(Dir / "colour.png", Picture);
+        for (const Decoded& Raster : {FromFile(Dir / "colour.png"), FromMemory(Picture)}) {
+            ExpectWellFormed(Raster);
+            const Rgba P = Raster.At(3, 5);
+            EXPECT_EQ(P.R, Colour.R);
+            EXPECT_EQ(P.G, Colour.G);
+            EXPECT_EQ(P.B, Colour.B);
+            EXPECT_EQ(P.A, Colour.A);
+        }
     }
 }
 
