@@ -53,6 +53,18 @@ bool WriteScratch(const std::string& Path, const std::uint8_t* Data, std::size_t
 
 } // namespace
 
+// SDL2_image's SVG loader drops nanosvg's parsed image (16 bytes) when the document has no
+// usable size; that one leak is not ours. Full malloc stacks (slower) let the suppression
+// name its function instead of all of SDL, so our own surface and stream leaks still show.
+extern "C" const char* __asan_default_options()
+{
+    return "fast_unwind_on_malloc=0";
+}
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:IMG_LoadSizedSVG_RW\n";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
 {
     std::vector<std::uint8_t> Pixels;

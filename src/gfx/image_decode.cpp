@@ -34,6 +34,8 @@ constexpr const char* kErrorInvalidDimensions = "decoded image has invalid dimen
 constexpr const char* kErrorInvalidBytes = "invalid image bytes";
 constexpr const char* kErrorBufferTooLarge = "image byte buffer too large";
 constexpr const char* kErrorTooLarge = "image too large";
+// SDL_image fails some inputs (a GIF without frames) without saying why.
+constexpr const char* kErrorUndecodable = "could not decode image";
 
 // SDL2's memory streams take an int length.
 constexpr std::size_t kMaxImageBytes = std::size_t(1) << 31;
@@ -42,6 +44,13 @@ void SetError(std::string* outError, const std::string& Text)
 {
     if (outError)
         *outError = Text;
+}
+
+// SDL's text for the call that just failed; never empty, so a failure always says something.
+std::string SdlError()
+{
+    std::string Text = sdl_compat::LastError();
+    return Text.empty() ? kErrorUndecodable : Text;
 }
 
 bool SideTooLarge(std::uint64_t Width, std::uint64_t Height)
@@ -195,7 +204,7 @@ bool SurfaceToRGBA(SDL_Surface* Surface, std::vector<std::uint8_t>& outPixels, i
 
     SDL_Surface* Converted = sdl_compat::ConvertToRGBA32(Surface);
     if (!Converted) {
-        SetError(outError, sdl_compat::LastError());
+        SetError(outError, SdlError());
         return false;
     }
     const sdl_compat::SurfacePixels Rgba = sdl_compat::PixelsOf(Converted);
@@ -342,7 +351,7 @@ bool LoadImageRGBAFromFile(const std::string& Path, std::vector<std::uint8_t>& o
     }
     SDL_Surface* Decoded = sdl_compat::LoadImageFile(Path.c_str());
     if (!Decoded) {
-        SetError(outError, sdl_compat::LastError());
+        SetError(outError, SdlError());
         return false;
     }
     const bool Ok = SurfaceToRGBA(Decoded, outPixels, outWidth, outHeight, outError);
@@ -367,7 +376,7 @@ bool LoadImageRGBAFromMemory(const void* Bytes, std::size_t ByteCount, std::vect
     }
     SDL_Surface* Decoded = sdl_compat::LoadImageMemory(Bytes, ByteCount);
     if (!Decoded) {
-        SetError(outError, sdl_compat::LastError());
+        SetError(outError, SdlError());
         return false;
     }
     const bool Ok = SurfaceToRGBA(Decoded, outPixels, outWidth, outHeight, outError);

@@ -9,11 +9,13 @@ namespace sdl_compat {
 
 SDL_Surface* LoadImageFile(const char* Path)
 {
+    SDL_ClearError();
     return IMG_Load(Path);
 }
 
 SDL_Surface* LoadImageMemory(const void* Bytes, std::size_t ByteCount)
 {
+    SDL_ClearError();
     if (ByteCount > static_cast<std::size_t>(INT_MAX)) {
         SDL_SetError("image bytes exceed what an SDL2 stream can hold");
         return nullptr;
@@ -27,6 +29,7 @@ SDL_Surface* LoadImageMemory(const void* Bytes, std::size_t ByteCount)
 
 SDL_Surface* ConvertToRGBA32(SDL_Surface* Surface)
 {
+    SDL_ClearError();
     return SDL_ConvertSurfaceFormat(Surface, SDL_PIXELFORMAT_RGBA32, 0);
 }
 

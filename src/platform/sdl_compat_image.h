@@ -1,8 +1,9 @@
 #pragma once
 // Image decoding at the SDL boundary. The decoder is written against SDL3_image's calls
 // (IMG_Load, IMG_Load_IO over SDL_IOFromConstMem, SDL_ConvertSurface, SDL_DestroySurface);
-// these wrap their SDL2 counterparts. Every function that fails leaves its reason in
-// sdl_compat::LastError() (per thread).
+// these wrap their SDL2 counterparts. Each clears SDL's error text first, so after a failure
+// sdl_compat::LastError() (per thread) holds this call's reason, or is empty where SDL_image
+// fails without one (e.g. a GIF without frames).
 
 #include <cstddef>
 

@@ -373,6 +373,17 @@ TEST(decode, FailuresSetOneErrorText)
     const Decoded Text = FromMemory(Garbage);
     EXPECT_EQ(Text.Error, sdl_compat::LastError());
 
+    // SDL_image fails this frameless GIF without a text; the earlier call's text must not
+    // stand in for it, and the failure still says something.
+    const std::string SilentGif = {
+        'G', 'I', 'F', '8', '9', 'a', 4, 0, 4, 0, '\xf0', 0, 0, '\xff', '\xff', 0, 0, 0, 0, '!',
+        '\xf9', 4, 0, 0, 0, 0, 0, 4, 0, 4, 0, 0, 2, 4, '\x84', '\x8f', 9, 5, 0, ';'};
+    const Decoded Silent = FromMemory(SilentGif);
+    EXPECT_FALSE(Silent.Ok);
+    EXPECT_TRUE(Silent.OutputsUntouched());
+    EXPECT_FALSE(Silent.Error.empty());
+    EXPECT_NE(Silent.Error, Text.Error);
+
     // Without an error sink the calls still fail cleanly.
     std::vector<std::uint8_t> Pixels;
     int Width = 0, Height = 0;
