@@ -1,7 +1,7 @@
 // Image decoding.
 //
 // [SECTION] Errors
-// [SECTION] Header sizes: PNG IHDR and JPEG SOF read before decoding
+// [SECTION] Header sizes: PNG IHDR, BMP info and JPEG SOF read before decoding
 // [SECTION] SDL surfaces to RGBA8
 // [SECTION] SVG through librsvg and cairo
 // [SECTION] Entry points
@@ -60,8 +60,9 @@ bool SideTooLarge(std::uint64_t Width, std::uint64_t Height)
 
 // [SECTION] Header sizes
 //
-// Only the formats that models embed are read here; others are checked on the decoded
-// surface. Anything malformed yields "unknown" and SDL_image gives its own verdict.
+// PNG and JPEG (the formats models embed) and BMP (sides at fixed offsets) are read here;
+// others are checked on the decoded surface. Anything malformed yields "unknown" and
+// SDL_image gives its own verdict.
 
 // Reads Count bytes at Offset into Out; false when the source ends first.
 using ReadAtFn = std::function<bool(std::uint64_t Offset, std::uint8_t* Out, std::size_t Count)>;
@@ -84,16 +85,58 @@ std::uint32_t BigEndian16(const std::uint8_t* Bytes)
     return (std::uint32_t(Bytes[0]) << 8) | std::uint32_t(Bytes[1]);
 }
 
+std::uint32_t LittleEndian16(const std::uint8_t* Bytes)
+{
+    return std::uint32_t(Bytes[0]) | (std::uint32_t(Bytes[1]) << 8);
+}
+
+std::uint32_t LittleEndian32(const std::uint8_t* Bytes)
+{
+    return std::uint32_t(Bytes[0]) | (std::uint32_t(Bytes[1]) << 8) | (std::uint32_t(Bytes[2]) << 16) |
+           (std::uint32_t(Bytes[3]) << 24);
+}
+
 // PNG: 8-byte signature, then the IHDR chunk (length, "IHDR", width, height, all big-endian).
-HeaderSize ProbePng(const std::uint8_t* Head)
+HeaderSize ProbePng(const ReadAtFn& Read)
 {
     static const std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    std::uint8_t Head[24];
     HeaderSize Result;
-    if (std::memcmp(Head, kSignature, 8) != 0 || std::memcmp(Head + 12, "IHDR", 4) != 0)
+    if (!Read(0, Head, sizeof Head) || std::memcmp(Head, kSignature, 8) != 0 ||
+        std::memcmp(Head + 12, "IHDR", 4) != 0)
         return Result;
     Result.Known = true;
     Result.Width = BigEndian32(Head + 16);
     Result.Height = BigEndian32(Head + 20);
+    return Result;
+}
+
+// BMP: "BM", then after the file header the DIB header: its size, then the sides, 16-bit
+// unsigned in the 12-byte OS/2 header, else 32-bit signed (a negative height means rows run
+// top-down). SDL allocates and clears the whole surface before reading any pixel, so a
+// 78-byte file can ask for gigabytes.
+HeaderSize ProbeBmp(const ReadAtFn& Read)
+{
+    std::uint8_t Head[26];
+    HeaderSize Result;
+    if (!Read(0, Head, 22) || Head[0] != 'B' || Head[1] != 'M')
+        return Result;
+    const std::uint32_t InfoSize = LittleEndian32(Head + 14);
+    if (InfoSize == 12) {
+        Result.Known = true;
+        Result.Width = LittleEndian16(Head + 18);
+        Result.Height = LittleEndian16(Head + 20);
+        return Result;
+    }
+    if (InfoSize < 40 || !Read(22, Head + 22, 4))
+        return Result;
+    const auto Magnitude = [](std::uint32_t Raw) {
+        const std::int64_t Signed = static_cast<std::int32_t>(Raw);
+        return static_cast<std::uint32_t>(Signed < 0 ? -Signed : Signed);
+    };
+    Result.Known = true;
+    Result.Width = Magnitude(LittleEndian32(Head + 18));
+    Result.Height = Magnitude(LittleEndian32(Head + 22));
     return Result;
 }
 
@@ -147,11 +190,10 @@ HeaderSize ProbeJpeg(const ReadAtFn& Read)
 
 HeaderSize ProbeHeaderSize(const ReadAtFn& Read)
 {
-    std::uint8_t Head[24];
-    if (Read(0, Head, sizeof Head)) {
-        if (const HeaderSize Png = ProbePng(Head); Png.Known)
-            return Png;
-    }
+    if (const HeaderSize Png = ProbePng(Read); Png.Known)
+        return Png;
+    if (const HeaderSize Bmp = ProbeBmp(Read); Bmp.Known)
+        return Bmp;
     std::uint8_t Soi[2];
     if (Read(0, Soi, 2) && Soi[0] == 0xFF && Soi[1] == 0xD8)
         return ProbeJpeg(Read);

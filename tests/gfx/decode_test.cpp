@@ -432,14 +432,18 @@ std::string JpegWithWidth(std::uint16_t Width)
     return Bytes;
 }
 
-// Sides above 16384 are refused; PNG and JPEG from their headers, before any decoding, so
-// a header promising 20000 x 20000 fails on the size and not on the missing data.
+// Sides above 16384 are refused; PNG, JPEG and BMP from their headers, before any decoding,
+// so a header promising 20000 x 20000 fails on the size and not on the missing data.
 TEST(decode, SizeLimitRefusesTooLargeImages)
 {
     const std::string Wide = Png(70000, 1, {1, 2, 3, 4});
     const std::string HeaderOnly = PngHeader(20000, 20000);
     const std::string WideJpeg = JpegWithWidth(20000);
     const std::string WideBmp = Bmp24(20000, 1, [](int, int) { return Rgba{}; });
+    std::string TallBmp = Bmp24(1, 1, [](int, int) { return Rgba{}; });
+    TallBmp.replace(22, 4, std::string("\xE0\xB1\xFF\xFF", 4)); // height -20000: top-down rows
+    // PNM has no header probe: SDL_image decodes it and the surface is refused.
+    const std::string WidePnm = "P6\n20000 1\n255\n" + std::string(20000 * 3, '\x40');
     TempDir Dir;
     WriteFile(Dir / "wide.png", Wide);
     WriteFile(Dir / "header.png", HeaderOnly);
@@ -458,7 +462,9 @@ TEST(decode, SizeLimitRefusesTooLargeImages)
         {"20000 x 20000 PNG header bytes", FromMemory(HeaderOnly), true},
         {"20000 wide JPEG file", FromFile(Dir / "wide.jpg"), true},
         {"20000 wide JPEG bytes", FromMemory(WideJpeg), true},
-        {"20000 x 1 BMP bytes", FromMemory(WideBmp), false},
+        {"20000 x 1 BMP bytes", FromMemory(WideBmp), true},
+        {"1 x -20000 BMP header bytes", FromMemory(TallBmp), true},
+        {"20000 x 1 PNM bytes", FromMemory(WidePnm), false},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.What);
