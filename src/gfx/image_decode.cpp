@@ -18,6 +18,8 @@
 #include <filesystem>
 #include <functional>
 
+#include <sys/types.h>
+
 #include <cairo.h>
 #include <librsvg/rsvg.h>
 
