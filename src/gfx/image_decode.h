@@ -26,13 +26,15 @@ inline constexpr int kMaxSvgSide = 2048;
 
 // Decodes the file at Path. A path whose extension is ".svg" or ".svgz" (any case) is
 // rasterised; anything else goes to SDL_image, which recognises the format itself.
-// On an SVG failure the buffer is emptied and the sizes set to 0; on a raster failure
-// before decoding (unreadable, unknown or too large) the outputs are left as they were.
+// A failing SVG empties the buffer and sets the sizes to 0. A raster image that fails before
+// decoding (unreadable, unknown format, header too large) leaves the outputs as they were;
+// one refused once decoded (too large, not convertible) empties them.
 bool LoadImageRGBAFromFile(const std::string& Path, std::vector<std::uint8_t>& outPixels, int& outWidth,
                            int& outHeight, std::string* outError = nullptr);
 
 // Decodes an encoded image held in memory (any SDL_image format, no SVG rasteriser), e.g.
-// textures embedded in model files. Null or empty bytes, 2^31 bytes or more, undecodable or
-// too large images fail with the outputs left as they were.
+// textures embedded in model files. Null or empty bytes, 2^31 bytes or more, undecodable
+// bytes and a header too large leave the outputs as they were; an image refused once
+// decoded empties them.
 bool LoadImageRGBAFromMemory(const void* Bytes, std::size_t ByteCount, std::vector<std::uint8_t>& outPixels,
                              int& outWidth, int& outHeight, std::string* outError = nullptr);
