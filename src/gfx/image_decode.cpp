@@ -1,7 +1,7 @@
 // Image decoding.
 //
 // [SECTION] Errors
-// [SECTION] Header sizes: PNG IHDR, BMP info and JPEG SOF read before decoding
+// [SECTION] Header sizes: PNG, BMP, GIF and JPEG read before decoding
 // [SECTION] SDL surfaces to RGBA8
 // [SECTION] SVG through librsvg and cairo
 // [SECTION] Entry points
@@ -62,9 +62,10 @@ bool SideTooLarge(std::uint64_t Width, std::uint64_t Height)
 
 // [SECTION] Header sizes
 //
-// PNG and JPEG (the formats models embed) and BMP (sides at fixed offsets) are read here;
-// others are checked on the decoded surface. Anything malformed yields "unknown" and
-// SDL_image gives its own verdict.
+// PNG and JPEG (the formats models embed), BMP and GIF (common in user folders and game
+// archives, and decoded by SDL_image into a surface of the header's size before any pixel
+// is read) are read here; others are checked on the decoded surface. Anything malformed
+// yields "unknown" and SDL_image gives its own verdict.
 
 // Reads Count bytes at Offset into Out; false when the source ends first.
 using ReadAtFn = std::function<bool(std::uint64_t Offset, std::uint8_t* Out, std::size_t Count)>;
@@ -142,6 +143,48 @@ HeaderSize ProbeBmp(const ReadAtFn& Read)
     return Result;
 }
 
+// GIF: the logical screen's sides follow the signature; SDL_image allocates the first
+// frame at its image descriptor's sides, found by stepping over the colour table and the
+// extension blocks before it. Both are judged. Little-endian 16-bit throughout.
+HeaderSize ProbeGif(const ReadAtFn& Read)
+{
+    std::uint8_t Head[13];
+    HeaderSize Result;
+    if (!Read(0, Head, sizeof Head) ||
+        (std::memcmp(Head, "GIF87a", 6) != 0 && std::memcmp(Head, "GIF89a", 6) != 0))
+        return Result;
+    Result.Known = true;
+    Result.Width = LittleEndian16(Head + 6);
+    Result.Height = LittleEndian16(Head + 8);
+
+    std::uint64_t Offset = sizeof Head;
+    if (Head[10] & 0x80)
+        Offset += 3u << ((Head[10] & 0x07) + 1); // global colour table
+    // Each step reads at least one byte on; the cap bounds the work on a crafted file.
+    for (int Step = 0; Step < 4096; ++Step) {
+        std::uint8_t Introducer = 0;
+        if (!Read(Offset++, &Introducer, 1))
+            return Result;
+        if (Introducer == 0x2C) { // image descriptor: left, top, width, height
+            std::uint8_t Descriptor[8];
+            if (Read(Offset, Descriptor, sizeof Descriptor)) {
+                Result.Width = std::max(Result.Width, LittleEndian16(Descriptor + 4));
+                Result.Height = std::max(Result.Height, LittleEndian16(Descriptor + 6));
+            }
+            return Result;
+        }
+        if (Introducer != 0x21) // the trailer, or not a GIF block
+            return Result;
+        ++Offset; // extension label, then data sub-blocks up to an empty one
+        for (std::uint8_t Size = 1; Size != 0 && Step < 4096; ++Step) {
+            if (!Read(Offset++, &Size, 1))
+                return Result;
+            Offset += Size;
+        }
+    }
+    return Result;
+}
+
 // Start-of-frame markers carry the frame size; C4 (DHT), C8 (JPG) and CC (DAC) do not.
 bool IsStartOfFrame(std::uint8_t Marker)
 {
@@ -196,6 +239,8 @@ HeaderSize ProbeHeaderSize(const ReadAtFn& Read)
         return Png;
     if (const HeaderSize Bmp = ProbeBmp(Read); Bmp.Known)
         return Bmp;
+    if (const HeaderSize Gif = ProbeGif(Read); Gif.Known)
+        return Gif;
     std::uint8_t Soi[2];
     if (Read(0, Soi, 2) && Soi[0] == 0xFF && Soi[1] == 0xD8)
         return ProbeJpeg(Read);

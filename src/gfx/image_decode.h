@@ -16,8 +16,8 @@
 #include <vector>
 
 // Decoded images wider or taller than this are refused with "image too large" (256
-// megapixels at most). PNG, JPEG and BMP are refused from their headers before decoding,
-// other formats once decoded.
+// megapixels at most). PNG, JPEG, BMP and GIF are refused from their headers before
+// decoding, other formats once decoded.
 inline constexpr int kMaxImageSide = 16384;
 
 // SVG output sides lie in 1..kMaxSvgSide: the document's intrinsic size (else its viewBox,

@@ -1,6 +1,6 @@
 // Image decoding: which route a file takes, SVG sizing and alpha, error texts, row padding
 // and the size limit. Fixtures are written by the tests (PNG, BMP and gzip with stored
-// deflate blocks, SVG as text) apart from one tiny JPEG in data/.
+// deflate blocks, SVG as text) apart from a tiny JPEG and GIF in data/.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -432,8 +432,9 @@ std::string JpegWithWidth(std::uint16_t Width)
     return Bytes;
 }
 
-// Sides above 16384 are refused; PNG, JPEG and BMP from their headers, before any decoding,
-// so a header promising 20000 x 20000 fails on the size and not on the missing data.
+// Sides above 16384 are refused; PNG, JPEG, BMP and GIF from their headers, before any
+// decoding, so a header promising 20000 x 20000 fails on the size and not on the missing
+// data, and a 40-byte GIF cannot make SDL_image fill a 1.4 GB frame.
 TEST(decode, SizeLimitRefusesTooLargeImages)
 {
     const std::string Wide = Png(70000, 1, {1, 2, 3, 4});
@@ -442,6 +443,9 @@ TEST(decode, SizeLimitRefusesTooLargeImages)
     const std::string WideBmp = Bmp24(20000, 1, [](int, int) { return Rgba{}; });
     std::string TallBmp = Bmp24(1, 1, [](int, int) { return Rgba{}; });
     TallBmp.replace(22, 4, std::string("\xE0\xB1\xFF\xFF", 4)); // height -20000: top-down rows
+    const std::string WideGifScreen = std::string("GIF89a\x20\x4E\x01\x00\x00\x00\x00;", 14);
+    std::string HugeGifFrame = ReadFile(TestData("tiny.gif")); // 4 x 4, frame after an extension
+    HugeGifFrame.replace(0x20, 4, "\x92\x92\x92\x92");          // frame 37522 x 37522
     // PNM has no header probe: SDL_image decodes it and the surface is refused.
     const std::string WidePnm = "P6\n20000 1\n255\n" + std::string(20000 * 3, '\x40');
     TempDir Dir;
@@ -464,6 +468,8 @@ TEST(decode, SizeLimitRefusesTooLargeImages)
         {"20000 wide JPEG bytes", FromMemory(WideJpeg), true},
         {"20000 x 1 BMP bytes", FromMemory(WideBmp), true},
         {"1 x -20000 BMP header bytes", FromMemory(TallBmp), true},
+        {"20000 x 1 GIF screen bytes", FromMemory(WideGifScreen), true},
+        {"37522 x 37522 GIF frame bytes", FromMemory(HugeGifFrame), true},
         {"20000 x 1 PNM bytes", FromMemory(WidePnm), false},
     };
     for (const Case& C : Cases) {
@@ -483,11 +489,15 @@ TEST(decode, SizeLimitRefusesTooLargeImages)
         EXPECT_EQ(Last.R, 9);
         EXPECT_EQ(Last.A, 6);
     }
-    // The JPEG itself, with the extra segment, still decodes at its real size.
+    // The unpatched files, walked the same way, still decode at their real sizes.
     const Decoded Jpeg = FromMemory(JpegWithWidth(5));
     ExpectWellFormed(Jpeg);
     EXPECT_EQ(Jpeg.Width, 5);
     EXPECT_EQ(Jpeg.Height, 3);
+    const Decoded Gif = FromFile(TestData("tiny.gif"));
+    ExpectWellFormed(Gif);
+    EXPECT_EQ(Gif.Width, 4);
+    EXPECT_EQ(Gif.Height, 4);
 }
 
 } // namespace
