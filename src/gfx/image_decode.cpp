@@ -144,8 +144,9 @@ HeaderSize ProbeBmp(const ReadAtFn& Read)
 }
 
 // GIF: the logical screen's sides follow the signature; SDL_image allocates the first
-// frame at its image descriptor's sides, found by stepping over the colour table and the
-// extension blocks before it. Both are judged. Little-endian 16-bit throughout.
+// frame at its image descriptor's sides. The walk to that descriptor mirrors SDL_image's
+// own: extension blocks are stepped over, any other byte is skipped, the trailer ends it.
+// Both sizes are judged. Little-endian 16-bit throughout.
 HeaderSize ProbeGif(const ReadAtFn& Read)
 {
     std::uint8_t Head[13];
@@ -160,26 +161,27 @@ HeaderSize ProbeGif(const ReadAtFn& Read)
     std::uint64_t Offset = sizeof Head;
     if (Head[10] & 0x80)
         Offset += 3u << ((Head[10] & 0x07) + 1); // global colour table
-    // Each step reads at least one byte on; the cap bounds the work on a crafted file.
-    for (int Step = 0; Step < 4096; ++Step) {
-        std::uint8_t Introducer = 0;
-        if (!Read(Offset++, &Introducer, 1))
+    // Every read moves on, so the walk ends at the end of the data: in a well-formed file
+    // the first descriptor comes within a few blocks.
+    std::uint8_t Introducer = 0;
+    while (Read(Offset++, &Introducer, 1)) {
+        if (Introducer == 0x3B) // trailer
             return Result;
-        if (Introducer == 0x2C) { // image descriptor: left, top, width, height
+        if (Introducer == 0x21) { // extension: label, then sub-blocks up to an empty one
+            ++Offset;
+            std::uint8_t Size = 1;
+            while (Size != 0) {
+                if (!Read(Offset++, &Size, 1))
+                    return Result;
+                Offset += Size;
+            }
+        } else if (Introducer == 0x2C) { // image descriptor: left, top, width, height
             std::uint8_t Descriptor[8];
             if (Read(Offset, Descriptor, sizeof Descriptor)) {
                 Result.Width = std::max(Result.Width, LittleEndian16(Descriptor + 4));
                 Result.Height = std::max(Result.Height, LittleEndian16(Descriptor + 6));
             }
             return Result;
-        }
-        if (Introducer != 0x21) // the trailer, or not a GIF block
-            return Result;
-        ++Offset; // extension label, then data sub-blocks up to an empty one
-        for (std::uint8_t Size = 1; Size != 0 && Step < 4096; ++Step) {
-            if (!Read(Offset++, &Size, 1))
-                return Result;
-            Offset += Size;
         }
     }
     return Result;

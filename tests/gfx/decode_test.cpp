@@ -446,6 +446,8 @@ TEST(decode, SizeLimitRefusesTooLargeImages)
     const std::string WideGifScreen = std::string("GIF89a\x20\x4E\x01\x00\x00\x00\x00;", 14);
     std::string HugeGifFrame = ReadFile(TestData("tiny.gif")); // 4 x 4, frame after an extension
     HugeGifFrame.replace(0x20, 4, "\x92\x92\x92\x92");          // frame 37522 x 37522
+    // SDL_image skips stray bytes between blocks, so the header walk must too.
+    const std::string StrayBytesGif = HugeGifFrame.substr(0, 0x13) + std::string(3, '\0') + HugeGifFrame.substr(0x13);
     // PNM has no header probe: SDL_image decodes it and the surface is refused.
     const std::string WidePnm = "P6\n20000 1\n255\n" + std::string(20000 * 3, '\x40');
     TempDir Dir;
@@ -470,6 +472,7 @@ TEST(decode, SizeLimitRefusesTooLargeImages)
         {"1 x -20000 BMP header bytes", FromMemory(TallBmp), true},
         {"20000 x 1 GIF screen bytes", FromMemory(WideGifScreen), true},
         {"37522 x 37522 GIF frame bytes", FromMemory(HugeGifFrame), true},
+        {"GIF frame after stray bytes", FromMemory(StrayBytesGif), true},
         {"20000 x 1 PNM bytes", FromMemory(WidePnm), false},
     };
     for (const Case& C : Cases) {
