@@ -2,3 +2,4 @@
 set(TARVIK_FUZZ_LIBS_json_atomic_write tarvik_services)
 set(TARVIK_FUZZ_LIBS_asset_settings_fuzz tarvik_assets)
 set(TARVIK_FUZZ_LIBS_app_paths_cli tarvik_services)
+set(TARVIK_FUZZ_LIBS_glb_inspect_fuzz tarvik_assets)
