@@ -42,10 +42,12 @@ std::int64_t Integer(const json& Object, const char* Key, std::int64_t Fallback)
     const auto It = Object.find(Key);
     if (It == Object.end())
         return Fallback;
-    if (It->is_number_unsigned()) // above the signed range: no index or mode can be that large
-        return std::numeric_limits<std::int64_t>::max();
     if (!It->is_number_integer())
         throw WrongType{Key};
+    // Above the signed range no index or mode can be valid; clamp instead of wrapping negative.
+    if (It->is_number_unsigned())
+        return static_cast<std::int64_t>(std::min<std::uint64_t>(It->get<std::uint64_t>(),
+                                                                  std::numeric_limits<std::int64_t>::max()));
     return It->get<std::int64_t>();
 }
 

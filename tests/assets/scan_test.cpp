@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -338,6 +340,19 @@ TEST_F(scan, PackManifestLookupExaminesAtMost32Directories)
     EXPECT_EQ(ScanOne().metadata.license, "");
     Put("far/d/manifest.json", R"({"metadata":{"license":"32nd"}})");
     EXPECT_EQ(ScanOne().metadata.license, "32nd");
+}
+
+// Opening a FIFO for reading blocks until a writer comes; no file named like a model, a
+// sidecar or a manifest may make the scan wait for one.
+TEST_F(scan, FifosNeverStallTheScan)
+{
+    Put("root/p/m.glb");
+    Put("root/manifest.json", R"({"metadata":{"license":"L"}})");
+    for (const char* Fifo : {"root/p/m.json", "root/p/metadata.json", "root/p/manifest.json", "root/p/f.glb"})
+        ASSERT_EQ(::mkfifo(Path(Fifo).c_str(), 0600), 0) << Fifo;
+    const al::AssetRecord Record = ScanOne();
+    EXPECT_EQ(Record.relativePath, "p/m.glb");
+    EXPECT_EQ(Record.metadata.license, "") << "a manifest.json that is no file ends the lookup";
 }
 
 // LOD manifests written by hand where the LOD cache would keep them.
