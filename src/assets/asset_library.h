@@ -1,9 +1,11 @@
 #pragma once
 // The asset catalogue: where the asset library program finds models and keeps its own files,
-// the cache keys that name a model's thumbnail and LOD cache, and the settings and session file.
+// the cache keys that name a model's thumbnail and LOD cache, the catalogue of models with its
+// search, the quick GLB statistics, and the settings and session file.
 //
-// Every operation is a free function without state: each call reads the environment and the
-// file system afresh, so any thread may call any of them at any time. Nothing here throws.
+// Apart from AssetIndex, every operation is a free function without state: each call reads the
+// environment and the file system afresh, so any thread may call any of them at any time. An
+// AssetIndex belongs to the thread that scans into it. Nothing here throws.
 //
 //   Locations      UserAssetRoot, UserAssetLibraryConfigPath, the two cache roots, DefaultAssetRoots
 //   Cache keys     ComputeAssetFileFingerprint, ComputeAssetCacheKey, ComputeAssetLODCacheKey
