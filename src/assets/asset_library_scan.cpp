@@ -88,8 +88,8 @@ void ParseMetadataSidecar(const fs::path& AssetPath, AssetMetadata& Metadata)
 // FIFO of that name cannot stall the scan.
 void LoadManifestForAsset(const fs::path& AssetPath, const fs::path& Root, AssetMetadata& Metadata)
 {
-    // AssetPath and Root are canonical, so every parent of the model is too and compares as is.
-    const fs::path CanonicalRoot = CanonicalOrOriginal(Root);
+    // AssetPath and Root come canonical from the scan, so every parent of the model is too and
+    // compares as is; canonicalising again would cost a dozen system calls per model.
     fs::path Directory = AssetPath.parent_path();
     for (int Examined = 1; !Directory.empty(); ++Examined) {
         const fs::path Manifest = Directory / "manifest.json";
@@ -116,7 +116,7 @@ void LoadManifestForAsset(const fs::path& AssetPath, const fs::path& Root, Asset
             }
             return;
         }
-        if (Directory == CanonicalRoot || Examined >= kMaxManifestDirectories)
+        if (Directory == Root || Examined >= kMaxManifestDirectories)
             return;
         Directory = Directory.parent_path();
     }
