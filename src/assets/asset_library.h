@@ -1,18 +1,25 @@
 #pragma once
 // The asset catalogue: where the asset library program finds models and keeps its own files,
-// the cache keys that name a model's thumbnail and LOD cache, and the settings and session file.
+// the cache keys that name a model's thumbnail and LOD cache, the catalogue of models with its
+// search, the quick GLB statistics, and the settings and session file.
 //
-// Every operation is a free function without state: each call reads the environment and the
-// file system afresh, so any thread may call any of them at any time. Nothing here throws.
+// Apart from AssetIndex, every operation is a free function without state: each call reads the
+// environment and the file system afresh, so any thread may call any of them at any time. An
+// AssetIndex belongs to the thread that scans into it. Nothing here throws.
 //
 //   Locations      UserAssetRoot, UserAssetLibraryConfigPath, the two cache roots, DefaultAssetRoots
 //   Cache keys     ComputeAssetFileFingerprint, ComputeAssetCacheKey, ComputeAssetLODCacheKey
 //   Cache paths    ThumbnailPathForAsset, AssetLODDataPathForAsset, AssetLODManifestPathForAsset
+//   Catalogue      AssetIndex::Scan, InferAssetCategory, DisplayNameForAsset
+//   Search         MatchesFilter, FindAssetByFilename
+//   Inspection     InspectGLB
 //   Settings       Load/Save of the additional roots, the frame-rate limit and the session
 
 #include <cstddef>
 #include <cstdint>
+#include <array>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -65,6 +72,115 @@ std::filesystem::path ThumbnailPathForAsset(const std::filesystem::path& Path, c
 std::filesystem::path AssetLODDataPathForAsset(const std::filesystem::path& Path, const std::string& CacheKey);
 std::filesystem::path AssetLODManifestPathForAsset(const std::filesystem::path& Path,
                                                    const std::string& CacheKey);
+
+// ---------------------------------------------------------------------------------------------
+// GLB inspection: a summary of one GLB read from its container header and first JSON chunk
+// only. The binary chunk is never read; counts come from the accessor descriptions.
+
+struct AssetStats
+{
+    std::uint64_t nodes = 0;
+    std::uint64_t meshes = 0;
+    std::uint64_t primitives = 0;
+    std::uint64_t vertices = 0;  // sum of the POSITION accessor counts
+    std::uint64_t triangles = 0; // from each primitive's mode and index count
+    std::uint64_t materials = 0;
+    std::uint64_t textures = 0;
+    std::uint64_t animations = 0;
+    std::uint64_t skins = 0;
+    float boundsMin[3] = {0.0f, 0.0f, 0.0f}; // over every VEC3 accessor with min/max, untransformed
+    float boundsMax[3] = {0.0f, 0.0f, 0.0f};
+    bool hasBounds = false;
+    bool valid = false;
+};
+
+// Resets Stats, then fills it. False with *Error (when given) on a file that cannot be opened,
+// a broken container, an unparsable JSON chunk or JSON members of an unexpected type.
+bool InspectGLB(const std::filesystem::path& Path, AssetStats& Stats, std::string* Error = nullptr);
+
+// ---------------------------------------------------------------------------------------------
+// Catalogue records and the scan.
+
+struct AssetMetadata
+{
+    std::string name;
+    std::string category;
+    std::vector<std::string> tags;
+    std::string creator;
+    std::string source;
+    std::string sourceUrl;
+    std::string license;
+    std::string downloadDate; // kept as written
+    std::string notes;
+};
+
+// The model's LOD cache as its manifest on disk describes it; entries are levels 0..6.
+struct AssetLODInfo
+{
+    bool cacheValid = false; // all seven levels ready and lod.bin present
+    bool generating = false; // set by the application while a LOD job runs
+    std::array<std::uint64_t, 7> triangles{};
+    std::array<bool, 7> available{};
+    std::string profile;
+    std::string status; // "", "manifest", "ready", "stale" or "failed"
+};
+
+struct AssetRecord
+{
+    std::filesystem::path path;  // canonical
+    std::filesystem::path root;  // the canonical root the scan found it under
+    std::string relativePath;    // "/"-separated; may hold ".." for a model reached by a symlink
+    std::string name;
+    std::string category = "Uncategorized"; // a scan always replaces it
+    std::vector<std::string> tags;
+    AssetMetadata metadata;
+    std::uint64_t fileSize = 0;
+    std::filesystem::file_time_type modified{};
+    std::string cacheKey;
+    std::filesystem::path thumbnailPath;
+    std::string lodCacheKey;
+    std::filesystem::path lodManifestPath;
+    AssetLODInfo lod;
+    AssetStats stats; // empty after a scan; filled by the application with InspectGLB
+};
+
+// Called with (entries scanned, records found) every 64 entries and once at the end.
+using AssetScanProgress = std::function<void(std::uint64_t, std::uint64_t)>;
+
+class AssetIndex
+{
+public:
+    // Replaces roots and records with those found below RequestedRoots (each root once, in
+    // canonical form), sorted by lower-cased name, then path. Always true: the first walker
+    // error met goes to *Error (when given), which is otherwise left untouched.
+    bool Scan(const std::vector<std::filesystem::path>& RequestedRoots, std::string* Error = nullptr,
+              const AssetScanProgress& Progress = {});
+
+    const std::vector<AssetRecord>& Records() const { return records; }
+    std::vector<AssetRecord>& RecordsMutable() { return records; }
+    const std::vector<std::filesystem::path>& Roots() const { return roots; }
+
+private:
+    std::vector<std::filesystem::path> roots;
+    std::vector<AssetRecord> records;
+};
+
+// The category of the first keyword list that matches the lower-cased file stem; "misc" when
+// none does. Directories never count.
+std::string InferAssetCategory(const std::filesystem::path& Path);
+// The file stem with "_" and "-" turned into spaces; the file name when the stem is empty.
+std::string DisplayNameForAsset(const std::filesystem::path& Path);
+
+// ---------------------------------------------------------------------------------------------
+// Search.
+
+// Category: exact, case-insensitive (empty means any). Query: trimmed, lower-cased, found as
+// one substring of "name relativePath category" plus " tag" per tag, lower-cased.
+bool MatchesFilter(const AssetRecord& Asset, const std::string& Query, const std::string& Category);
+// The canonical path of the first regular file named Filename below the roots (the default
+// roots when RequestedRoots is empty), earlier roots first; empty when there is none.
+std::filesystem::path FindAssetByFilename(const std::string& Filename,
+                                          const std::vector<std::filesystem::path>& RequestedRoots);
 
 // ---------------------------------------------------------------------------------------------
 // Settings and session, kept in "asset-library.json". Loads treat anything missing, damaged or

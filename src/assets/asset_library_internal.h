@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
+#include <iosfwd>
 #include <span>
 #include <string>
 #include <string_view>
@@ -35,7 +36,21 @@ std::filesystem::path CanonicalOrOriginal(const std::filesystem::path& Path);
 void AddUniquePath(std::vector<std::filesystem::path>& Paths, const std::filesystem::path& Candidate);
 
 // ---------------------------------------------------------------------------------------------
+// Metadata JSON (sidecars, pack manifests).
+
+struct AssetMetadata;
+
+// The member's text when Object is an object whose Key holds a string, else Fallback.
+std::string JsonString(const nlohmann::json& Object, const char* Key, const std::string& Fallback);
+// Merges the string members of Object into Metadata; anything but an object changes nothing.
+void ApplyMetadata(const nlohmann::json& Object, AssetMetadata& Metadata);
+
+// ---------------------------------------------------------------------------------------------
 // Files.
+
+// Status queries that follow symbolic links; any error counts as "no".
+bool IsRegularFile(const std::filesystem::path& Path);
+bool IsDirectory(const std::filesystem::path& Path);
 
 // Hash of at most two 64 KiB windows of the file: bytes [0, min(Size, 64 KiB)) and, when Size is
 // larger, [Size - 64 KiB, Size). Size is the caller's and not re-queried; 0 when the file
@@ -45,5 +60,14 @@ std::uint64_t FileFingerprint(const std::filesystem::path& Path, std::uint64_t S
 // Reads one JSON value from Path; text after it is ignored. On false *Error (when given) holds
 // "could not open <path>" or "<path>: <parser message>", and Value must not be used.
 bool ReadJsonFile(const std::filesystem::path& Path, nlohmann::json& Value, std::string* Error);
+
+// ---------------------------------------------------------------------------------------------
+// GLB inspection of an already open stream (InspectGLB opens the file; the fuzzer passes memory).
+
+struct AssetStats;
+
+// Four bytes as a little-endian unsigned 32-bit value; false, Value unchanged, when short.
+bool ReadU32(std::istream& Input, std::uint32_t& Value);
+bool InspectGLBStream(std::istream& Input, AssetStats& Stats, std::string* Error);
 
 } // namespace tarvik::asset_library

@@ -71,6 +71,18 @@ void AddUniquePath(std::vector<fs::path>& Paths, const fs::path& Candidate)
     Paths.push_back(std::move(Normalized));
 }
 
+bool IsRegularFile(const fs::path& Path)
+{
+    std::error_code Error;
+    return fs::is_regular_file(fs::status(Path, Error));
+}
+
+bool IsDirectory(const fs::path& Path)
+{
+    std::error_code Error;
+    return fs::is_directory(fs::status(Path, Error));
+}
+
 bool IsGLBPath(const fs::path& Path)
 {
     return Lower(Path.filename().extension().string()) == ".glb";
