@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,7 @@ bool NodeLocalMatrix(const Json& Node, Mat4& Out, std::string& Err);
 // ---- Bytes ------------------------------------------------------------------------------
 
 // False when B holds fewer than Offset + 4 bytes.
-bool ReadU32LE(const std::vector<std::uint8_t>& B, std::uint64_t Offset, std::uint32_t& Out);
+bool ReadU32LE(std::span<const std::uint8_t> B, std::uint64_t Offset, std::uint32_t& Out);
 
 // ---- Checked JSON reads -----------------------------------------------------------------
 // A member that is absent gives the default; one of the wrong type makes the read fail.
@@ -76,10 +77,10 @@ int ComponentByteSize(int ComponentType);
 constexpr std::uint64_t kSparseOnlyExpansion = 64;
 
 // Any numeric accessor, dense and/or sparse, as OutCount x OutComps floats, element-major.
-bool ReadAccessorAsFloats(const Json& Gltf, int AccessorIndex, const std::vector<std::uint8_t>& Bin,
+bool ReadAccessorAsFloats(const Json& Gltf, int AccessorIndex, std::span<const std::uint8_t> Bin,
                           std::vector<float>& Out, int& OutCount, int& OutComps, std::string& Err);
 // A dense scalar accessor of 8, 16 or 32-bit unsigned values widened to 32 bits.
-bool ReadAccessorAsIndices(const Json& Gltf, int AccessorIndex, const std::vector<std::uint8_t>& Bin,
+bool ReadAccessorAsIndices(const Json& Gltf, int AccessorIndex, std::span<const std::uint8_t> Bin,
                            std::vector<std::uint32_t>& Out, std::string& Err);
 
 // ---- Load entry -------------------------------------------------------------------------

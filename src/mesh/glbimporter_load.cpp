@@ -12,12 +12,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <limits>
 #include <new>
 #include <optional>
 #include <set>
 #include <stdexcept>
 #include <utility>
+
+#include <sys/stat.h>
 
 namespace GLBImporterInternal {
 
@@ -47,6 +51,35 @@ void Normalize3(float& X, float& Y, float& Z)
     X /= Length;
     Y /= Length;
     Z /= Length;
+}
+
+// Reads all of File. The buffer is sized from fstat (plus one byte, so that the end is seen
+// without growing) and left uninitialised: a large model is not written twice.
+bool ReadWholeFile(std::FILE* File, std::unique_ptr<std::uint8_t[]>& Out, std::size_t& Size)
+{
+    try {
+        struct stat Info = {};
+        std::size_t Capacity = 1 << 16;
+        if (::fstat(::fileno(File), &Info) == 0 && S_ISREG(Info.st_mode))
+            Capacity = static_cast<std::size_t>(Info.st_size) + 1;
+        Out = std::make_unique_for_overwrite<std::uint8_t[]>(Capacity);
+        Size = 0;
+        for (;;) {
+            if (Size == Capacity) { // the file grew since fstat
+                auto Larger = std::make_unique_for_overwrite<std::uint8_t[]>(Capacity * 2);
+                std::memcpy(Larger.get(), Out.get(), Size);
+                Out = std::move(Larger);
+                Capacity *= 2;
+            }
+            const std::size_t Got = std::fread(Out.get() + Size, 1, Capacity - Size, File);
+            if (Got == 0)
+                break;
+            Size += Got;
+        }
+        return !std::ferror(File);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 // One decoded float attribute.
@@ -80,20 +113,20 @@ public:
     }
 
     // Runs one load; allocation failures and any stray JSON error become load failures.
-    static bool RunGuarded(GLBImporter& Importer, bool bLoadTextures, const std::vector<std::uint8_t>& Data,
+    static bool RunGuarded(GLBImporter& Importer, bool bLoadTextures, std::span<const std::uint8_t> Data,
                            std::uint64_t MaxOutputBytes = 0);
     static bool LoadBytesCpu(GLBImporter& Importer, const std::uint8_t* Data, std::size_t Size,
                              const std::string& SourcePath, std::uint64_t MaxOutputBytes);
 
 private:
-    bool Run(const std::vector<std::uint8_t>& Data);
+    bool Run(std::span<const std::uint8_t> Data);
     bool Fail(const std::string& Message)
     {
         Importer.SetError(Message);
         return false;
     }
 
-    bool ReadContainer(const std::vector<std::uint8_t>& Data);
+    bool ReadContainer(std::span<const std::uint8_t> Data);
     bool ChooseRoots(std::string& Err);
     bool BuildNodeGraph(std::string& Err);
     bool ComputeWorldMatrices(std::string& Err);
@@ -112,7 +145,7 @@ private:
     bool bLoadTextures = false;
 
     std::string JsonText;
-    std::vector<std::uint8_t> BinChunk;
+    std::span<const std::uint8_t> BinChunk; // inside the file's bytes, which outlive the load
     Json Gltf;
     std::uint64_t OutputBudget = 0;
     std::uint64_t OutputBytes = 0;
@@ -133,7 +166,7 @@ private:
 
 // ---- [Container] ------------------------------------------------------------------------
 
-bool Loader::ReadContainer(const std::vector<std::uint8_t>& Data)
+bool Loader::ReadContainer(std::span<const std::uint8_t> Data)
 {
     if (Data.size() < 20)
         return Fail("GLB file too small");
@@ -164,8 +197,7 @@ bool Loader::ReadContainer(const std::vector<std::uint8_t>& Data)
             JsonText.assign(reinterpret_cast<const char*>(Data.data() + Begin), ChunkLength);
             bHaveJson = true;
         } else if (ChunkType == kChunkBin) {
-            BinChunk.assign(Data.begin() + static_cast<std::ptrdiff_t>(Begin),
-                            Data.begin() + static_cast<std::ptrdiff_t>(End));
+            BinChunk = Data.subspan(Begin, ChunkLength);
         }
         Cursor = End;
     }
@@ -667,7 +699,7 @@ bool Loader::AppendPrimitive(const Json& Mesh, const Json& Primitive, const std:
 
 // ---- [Entry] ----------------------------------------------------------------------------
 
-bool Loader::Run(const std::vector<std::uint8_t>& Data)
+bool Loader::Run(std::span<const std::uint8_t> Data)
 {
     (void)bLoadTextures; // images are decoded by the material step
     if (!ReadContainer(Data))
@@ -706,7 +738,7 @@ bool Loader::Run(const std::vector<std::uint8_t>& Data)
     return true;
 }
 
-bool Loader::RunGuarded(GLBImporter& Importer, bool bLoadTextures, const std::vector<std::uint8_t>& Data,
+bool Loader::RunGuarded(GLBImporter& Importer, bool bLoadTextures, std::span<const std::uint8_t> Data,
                         std::uint64_t MaxOutputBytes)
 {
     try {
@@ -731,14 +763,7 @@ bool Loader::LoadBytesCpu(GLBImporter& Importer, const std::uint8_t* Data, std::
     if (!Importer.ResetForCpuLoad())
         return false;
     Importer.SourcePath = SourcePath;
-    std::vector<std::uint8_t> Bytes;
-    try {
-        Bytes.assign(Data, Data + Size);
-    } catch (const std::bad_alloc&) {
-        Importer.SetError("Out of memory while loading GLB");
-        return false;
-    }
-    return RunGuarded(Importer, false, Bytes, MaxOutputBytes);
+    return RunGuarded(Importer, false, std::span<const std::uint8_t>(Data, Size), MaxOutputBytes);
 }
 
 bool LoadGLBBytesCpu(GLBImporter& Importer, const std::uint8_t* Data, std::size_t Size, const std::string& SourcePath,
@@ -752,29 +777,17 @@ bool LoadGLBBytesCpu(GLBImporter& Importer, const std::uint8_t* Data, std::size_
 bool GLBImporter::LoadFileInternal(const std::string& FilePath, bool bLoadTextures)
 {
     SourcePath = FilePath;
-    std::vector<std::uint8_t> Data;
-    {
-        std::FILE* File = std::fopen(FilePath.c_str(), "rb");
-        if (!File) {
-            SetError("Failed to open GLB file: " + FilePath);
-            return false;
-        }
-        bool bReadOk = true;
-        try {
-            std::uint8_t Buffer[1 << 16];
-            std::size_t Got = 0;
-            while ((Got = std::fread(Buffer, 1, sizeof Buffer, File)) > 0)
-                Data.insert(Data.end(), Buffer, Buffer + Got);
-            bReadOk = !std::ferror(File);
-        } catch (const std::bad_alloc&) {
-            bReadOk = false;
-        }
+    std::unique_ptr<std::uint8_t[]> Data;
+    std::size_t Size = 0;
+    std::FILE* File = std::fopen(FilePath.c_str(), "rb");
+    const bool bRead = File && GLBImporterInternal::ReadWholeFile(File, Data, Size);
+    if (File)
         std::fclose(File);
-        // A directory opens but cannot be read: it is not a GLB file either.
-        if (!bReadOk) {
-            SetError("Failed to open GLB file: " + FilePath);
-            return false;
-        }
+    // A directory opens but cannot be read: it is not a GLB file either.
+    if (!bRead) {
+        SetError("Failed to open GLB file: " + FilePath);
+        return false;
     }
-    return GLBImporterInternal::Loader::RunGuarded(*this, bLoadTextures, Data);
+    return GLBImporterInternal::Loader::RunGuarded(*this, bLoadTextures,
+                                                   std::span<const std::uint8_t>(Data.get(), Size));
 }

@@ -251,7 +251,7 @@ bool NodeLocalMatrix(const Json& Node, Mat4& Out, std::string& Err)
 
 // ---- Bytes ------------------------------------------------------------------------------
 
-bool ReadU32LE(const std::vector<std::uint8_t>& B, std::uint64_t Offset, std::uint32_t& Out)
+bool ReadU32LE(std::span<const std::uint8_t> B, std::uint64_t Offset, std::uint32_t& Out)
 {
     if (Offset > B.size() || B.size() - Offset < 4)
         return false;
@@ -372,7 +372,7 @@ int ComponentByteSize(int ComponentType)
     }
 }
 
-bool ReadAccessorAsFloats(const Json& Gltf, int AccessorIndex, const std::vector<std::uint8_t>& Bin,
+bool ReadAccessorAsFloats(const Json& Gltf, int AccessorIndex, std::span<const std::uint8_t> Bin,
                           std::vector<float>& Out, int& OutCount, int& OutComps, std::string& Err)
 {
     Out.clear();
@@ -542,7 +542,7 @@ bool ReadAccessorAsFloats(const Json& Gltf, int AccessorIndex, const std::vector
     return true;
 }
 
-bool ReadAccessorAsIndices(const Json& Gltf, int AccessorIndex, const std::vector<std::uint8_t>& Bin,
+bool ReadAccessorAsIndices(const Json& Gltf, int AccessorIndex, std::span<const std::uint8_t> Bin,
                            std::vector<std::uint32_t>& Out, std::string& Err)
 {
     Out.clear();
