@@ -50,6 +50,8 @@ bool ReadU32LE(std::span<const std::uint8_t> B, std::uint64_t Offset, std::uint3
 // ---- Checked JSON reads -----------------------------------------------------------------
 // A member that is absent gives the default; one of the wrong type makes the read fail.
 
+// The member Key of Object; null when Object is not an object or has no such member.
+const Json* FindMember(const Json& Object, const char* Key);
 // Integers only (a JSON float is not an index); values beyond int64 clamp to its limits.
 bool ReadInt(const Json& Value, std::int64_t& Out);
 bool ReadIntMember(const Json& Object, const char* Key, std::int64_t Default, std::int64_t& Out);
@@ -85,8 +87,9 @@ bool ReadAccessorAsIndices(const Json& Gltf, int AccessorIndex, std::span<const 
 
 // ---- Load entry -------------------------------------------------------------------------
 
-// The primitives of one load may take at most this many times the file's size, and never
-// less than the floor: instancing lets a small file name one large mesh from many nodes.
+// One load may decode and produce at most this many times the file's size in bytes, and
+// never less than the floor: instancing and morph targets let a small file name one large
+// accessor many times over.
 constexpr std::uint64_t kOutputExpansion = 64;
 constexpr std::uint64_t kOutputFloorBytes = 512ull << 20;
 

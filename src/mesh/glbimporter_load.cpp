@@ -31,14 +31,6 @@ constexpr std::uint32_t kMagic = 0x46546C67;     // "glTF"
 constexpr std::uint32_t kChunkJson = 0x4E4F534A; // "JSON"
 constexpr std::uint32_t kChunkBin = 0x004E4942;  // "BIN\0"
 
-const Json* Member(const Json& Object, const char* Key)
-{
-    if (!Object.is_object())
-        return nullptr;
-    const auto It = Object.find(Key);
-    return It == Object.end() ? nullptr : &*It;
-}
-
 float Length3(float X, float Y, float Z)
 {
     return std::sqrt(X * X + Y * Y + Z * Z);
@@ -126,6 +118,8 @@ private:
         return false;
     }
 
+    // Counts Bytes against the load's budget; false with Err set once it is spent.
+    bool Charge(std::uint64_t Bytes, std::string& Err);
     bool ReadContainer(std::span<const std::uint8_t> Data);
     bool ChooseRoots(std::string& Err);
     bool BuildNodeGraph(std::string& Err);
@@ -165,6 +159,18 @@ private:
 };
 
 // ---- [Container] ------------------------------------------------------------------------
+
+// The budget counts every decoded attribute, every primitive looked at and every record
+// produced, so neither memory nor work can grow faster than the file allows: a small file
+// can otherwise name one large accessor from thousands of morph targets or nodes.
+bool Loader::Charge(std::uint64_t Bytes, std::string& Err)
+{
+    OutputBytes += Bytes;
+    if (OutputBytes <= OutputBudget)
+        return true;
+    Err = "GLB geometry exceeds the memory limit";
+    return false;
+}
 
 bool Loader::ReadContainer(std::span<const std::uint8_t> Data)
 {
@@ -210,7 +216,7 @@ bool Loader::ReadContainer(std::span<const std::uint8_t> Data)
 
 bool Loader::ChooseRoots(std::string& Err)
 {
-    const Json* Scenes = Member(Gltf, "scenes");
+    const Json* Scenes = FindMember(Gltf, "scenes");
     if (Scenes && Scenes->is_array() && !Scenes->empty()) {
         std::int64_t SceneIndex = 0;
         if (!ReadIntMember(Gltf, "scene", 0, SceneIndex)) {
@@ -218,7 +224,7 @@ bool Loader::ChooseRoots(std::string& Err)
             return false;
         }
         if (SceneIndex >= 0 && static_cast<std::uint64_t>(SceneIndex) < Scenes->size()) {
-            const Json* SceneNodes = Member((*Scenes)[SceneIndex], "nodes");
+            const Json* SceneNodes = FindMember((*Scenes)[SceneIndex], "nodes");
             if (SceneNodes && SceneNodes->is_array()) {
                 for (const Json& Element : *SceneNodes) {
                     std::int64_t NodeIndex = 0;
@@ -249,7 +255,7 @@ bool Loader::BuildNodeGraph(std::string& Err)
             Err = WrongType(Where);
             return false;
         }
-        const Json* List = Member(Node, "children");
+        const Json* List = FindMember(Node, "children");
         if (!List || !List->is_array())
             continue;
         for (const Json& Element : *List) {
@@ -370,7 +376,7 @@ bool Loader::EmitNode(int Root, std::string& Err)
             return false;
         }
         const std::vector<float>* pWeights = nullptr;
-        if (const Json* List = Member(Node, "weights"); List && List->is_array()) {
+        if (const Json* List = FindMember(Node, "weights"); List && List->is_array()) {
             Weights.clear();
             for (const Json& Element : *List) {
                 if (!Element.is_number()) {
@@ -381,7 +387,7 @@ bool Loader::EmitNode(int Root, std::string& Err)
             }
             pWeights = &Weights;
         }
-        if (const Json* Mesh = Member(Node, "mesh")) {
+        if (const Json* Mesh = FindMember(Node, "mesh")) {
             std::int64_t MeshIndex = 0;
             if (!ReadInt(*Mesh, MeshIndex)) {
                 Err = WrongType(Where + ".mesh");
@@ -404,19 +410,21 @@ bool Loader::EmitNode(int Root, std::string& Err)
 bool Loader::AppendPrimitiveFromNode(int MeshIndex, const Mat4& NodeWorldM, int NodeIndex, int SkinIndex,
                                      const std::vector<float>* pNodeWeights, std::string& Err)
 {
-    const Json& Meshes = *Member(Gltf, "meshes");
+    const Json& Meshes = *FindMember(Gltf, "meshes");
     if (MeshIndex < 0 || static_cast<std::size_t>(MeshIndex) >= Meshes.size()) {
         Err = "Mesh index out of range";
         return false;
     }
     const Json& Mesh = Meshes[MeshIndex];
-    const Json* List = Member(Mesh, "primitives");
+    const Json* List = FindMember(Mesh, "primitives");
     if (!List || !List->is_array())
         return true;
     std::uint32_t Ordinal = 0;
     for (std::size_t P = 0; P < List->size(); ++P) {
+        if (!Charge(sizeof(GLBPrimitive), Err))
+            return false;
         const Json& Primitive = (*List)[P];
-        const Json* Attributes = Member(Primitive, "attributes");
+        const Json* Attributes = FindMember(Primitive, "attributes");
         if (!Attributes || !Attributes->is_object() || !Attributes->contains("POSITION"))
             continue;
         const std::string Where = "meshes[" + std::to_string(MeshIndex) + "].primitives[" + std::to_string(P) + "]";
@@ -436,7 +444,8 @@ bool Loader::ReadAttribute(const Json& Attributes, const char* Name, const std::
         Err = WrongType(Where + "." + Name);
         return false;
     }
-    return ReadAccessorAsFloats(Gltf, ClampToInt(Index), BinChunk, Out.Data, Out.Count, Out.Comps, Err);
+    return ReadAccessorAsFloats(Gltf, ClampToInt(Index), BinChunk, Out.Data, Out.Count, Out.Comps, Err) &&
+           Charge(Out.Data.size() * sizeof(float), Err);
 }
 
 const SkinJoints& Loader::JointsOfSkin(int SkinIndex)
@@ -445,7 +454,7 @@ const SkinJoints& Loader::JointsOfSkin(int SkinIndex)
     if (Slot)
         return *Slot;
     SkinJoints& Result = Slot.emplace();
-    const Json& Skin = (*Member(Gltf, "skins"))[SkinIndex];
+    const Json& Skin = (*FindMember(Gltf, "skins"))[SkinIndex];
     const std::string Where = "skins[" + std::to_string(SkinIndex) + "]";
     const auto Refuse = [&](std::string Message) -> const SkinJoints& {
         Result.bOk = false;
@@ -455,10 +464,10 @@ const SkinJoints& Loader::JointsOfSkin(int SkinIndex)
     };
     if (!Skin.is_object())
         return Refuse(WrongType(Where));
-    const Json* Joints = Member(Skin, "joints");
+    const Json* Joints = FindMember(Skin, "joints");
     const std::size_t J = Joints && Joints->is_array() ? Joints->size() : 0;
     std::vector<Mat4> InverseBind(J, MatIdentity());
-    if (const Json* Ibm = Member(Skin, "inverseBindMatrices")) {
+    if (const Json* Ibm = FindMember(Skin, "inverseBindMatrices")) {
         std::int64_t Index = 0;
         if (!ReadInt(*Ibm, Index))
             return Refuse(WrongType(Where + ".inverseBindMatrices"));
@@ -507,10 +516,10 @@ bool Loader::AppendPrimitive(const Json& Mesh, const Json& Primitive, const std:
 
     // Morph targets, blended with the node's weights over the mesh's.
     std::vector<float> MorphPos, MorphNorm;
-    if (const Json* Targets = Member(Primitive, "targets"); Targets && Targets->is_array() && !Targets->empty()) {
+    if (const Json* Targets = FindMember(Primitive, "targets"); Targets && Targets->is_array() && !Targets->empty()) {
         const std::size_t T = Targets->size();
         std::vector<float> TargetWeights(T, 0.0f);
-        if (const Json* MeshWeights = Member(Mesh, "weights"); MeshWeights && MeshWeights->is_array())
+        if (const Json* MeshWeights = FindMember(Mesh, "weights"); MeshWeights && MeshWeights->is_array())
             for (std::size_t I = 0; I < std::min(T, MeshWeights->size()); ++I) {
                 if (!(*MeshWeights)[I].is_number()) {
                     Err = WrongType("meshes[" + std::to_string(MeshIndex) + "].weights");
@@ -591,7 +600,7 @@ bool Loader::AppendPrimitive(const Json& Mesh, const Json& Primitive, const std:
 
     // Indices come before the vertices so that the memory check sees the whole primitive;
     // building vertices cannot fail, so the messages are those of the stated order.
-    if (const Json* IndexRef = Member(Primitive, "indices")) {
+    if (const Json* IndexRef = FindMember(Primitive, "indices")) {
         std::int64_t Index = 0;
         if (!ReadInt(*IndexRef, Index)) {
             Err = WrongType(Where + ".indices");
@@ -609,12 +618,8 @@ bool Loader::AppendPrimitive(const Json& Mesh, const Json& Primitive, const std:
             }
     }
     const std::uint64_t IndexCount = Record.Indices.empty() ? VertexCount : Record.Indices.size();
-    OutputBytes += sizeof(GLBPrimitive) + std::uint64_t(VertexCount) * sizeof(GLBVertex) +
-                   IndexCount * sizeof(std::uint32_t);
-    if (OutputBytes > OutputBudget) {
-        Err = "GLB geometry exceeds the memory limit";
+    if (!Charge(std::uint64_t(VertexCount) * sizeof(GLBVertex) + IndexCount * sizeof(std::uint32_t), Err))
         return false;
-    }
     if (Record.Indices.empty()) {
         Record.Indices.resize(static_cast<std::size_t>(VertexCount));
         for (int I = 0; I < VertexCount; ++I)
@@ -711,14 +716,14 @@ bool Loader::Run(std::span<const std::uint8_t> Data)
     }
     JsonText.clear();
 
-    const Json* Meshes = Member(Gltf, "meshes");
+    const Json* Meshes = FindMember(Gltf, "meshes");
     if (!Meshes || !Meshes->is_array() || Meshes->empty())
         return Fail("No meshes found in GLB");
-    if (const Json* Skins = Member(Gltf, "skins"); Skins && Skins->is_array())
+    if (const Json* Skins = FindMember(Gltf, "skins"); Skins && Skins->is_array())
         SkinCache.resize(Skins->size());
 
     std::string Err;
-    Nodes = Member(Gltf, "nodes");
+    Nodes = FindMember(Gltf, "nodes");
     if (!ChooseRoots(Err))
         return Fail(Err);
     if (!Nodes || !Nodes->is_array()) {

@@ -20,14 +20,6 @@ constexpr int kUnsignedByte = 5121;
 constexpr int kUnsignedShort = 5123;
 constexpr int kUnsignedInt = 5125;
 
-const Json* Member(const Json& Object, const char* Key)
-{
-    if (!Object.is_object())
-        return nullptr;
-    const auto It = Object.find(Key);
-    return It == Object.end() ? nullptr : &*It;
-}
-
 // Base + Stride*(Count-1) + ElemSize <= Size without wrap-around; Count >= 1.
 bool RangeInside(std::uint64_t Base, std::uint64_t Stride, std::uint64_t Count, std::uint64_t ElemSize,
                  std::uint64_t Size)
@@ -222,7 +214,7 @@ bool NodeLocalMatrix(const Json& Node, Mat4& Out, std::string& Err)
 {
     // Reads the first Count elements of an array member as numbers into Values.
     const auto ReadNumbers = [&](const char* Key, std::size_t Count, double* Values) {
-        const Json* Array = Member(Node, Key);
+        const Json* Array = FindMember(Node, Key);
         if (!Array || !Array->is_array() || Array->size() < Count)
             return true;
         for (std::size_t I = 0; I < Count; ++I) {
@@ -235,7 +227,7 @@ bool NodeLocalMatrix(const Json& Node, Mat4& Out, std::string& Err)
         return true;
     };
 
-    const Json* Matrix = Member(Node, "matrix");
+    const Json* Matrix = FindMember(Node, "matrix");
     if (Matrix && Matrix->is_array() && Matrix->size() == 16)
         return ReadNumbers("matrix", 16, Out.M.data());
 
@@ -261,6 +253,14 @@ bool ReadU32LE(std::span<const std::uint8_t> B, std::uint64_t Offset, std::uint3
 
 // ---- Checked JSON reads -----------------------------------------------------------------
 
+const Json* FindMember(const Json& Object, const char* Key)
+{
+    if (!Object.is_object())
+        return nullptr;
+    const auto It = Object.find(Key);
+    return It == Object.end() ? nullptr : &*It;
+}
+
 bool ReadInt(const Json& Value, std::int64_t& Out)
 {
     if (Value.is_number_unsigned()) {
@@ -279,7 +279,7 @@ bool ReadInt(const Json& Value, std::int64_t& Out)
 
 bool ReadIntMember(const Json& Object, const char* Key, std::int64_t Default, std::int64_t& Out)
 {
-    const Json* Value = Member(Object, Key);
+    const Json* Value = FindMember(Object, Key);
     if (!Value) {
         Out = Default;
         return true;
@@ -289,7 +289,7 @@ bool ReadIntMember(const Json& Object, const char* Key, std::int64_t Default, st
 
 bool ReadNumberMember(const Json& Object, const char* Key, double Default, double& Out)
 {
-    const Json* Value = Member(Object, Key);
+    const Json* Value = FindMember(Object, Key);
     if (!Value) {
         Out = Default;
         return true;
@@ -302,7 +302,7 @@ bool ReadNumberMember(const Json& Object, const char* Key, double Default, doubl
 
 bool ReadBoolMember(const Json& Object, const char* Key, bool Default, bool& Out)
 {
-    const Json* Value = Member(Object, Key);
+    const Json* Value = FindMember(Object, Key);
     if (!Value) {
         Out = Default;
         return true;
@@ -315,7 +315,7 @@ bool ReadBoolMember(const Json& Object, const char* Key, bool Default, bool& Out
 
 bool ReadStringMember(const Json& Object, const char* Key, std::string& Out)
 {
-    const Json* Value = Member(Object, Key);
+    const Json* Value = FindMember(Object, Key);
     if (!Value) {
         Out.clear();
         return true;
@@ -379,7 +379,7 @@ bool ReadAccessorAsFloats(const Json& Gltf, int AccessorIndex, std::span<const s
     OutCount = 0;
     OutComps = 0;
 
-    const Json* Accessors = Member(Gltf, "accessors");
+    const Json* Accessors = FindMember(Gltf, "accessors");
     if (!Accessors || !Accessors->is_array()) {
         Err = "Missing accessors";
         return false;
@@ -414,8 +414,8 @@ bool ReadAccessorAsFloats(const Json& Gltf, int AccessorIndex, std::span<const s
     const std::uint64_t ElementSize = static_cast<std::uint64_t>(CompSize) * Comps;
     const std::uint64_t Elements = static_cast<std::uint64_t>(Count);
 
-    const Json* ViewRef = Member(A, "bufferView");
-    const Json* Sparse = Member(A, "sparse");
+    const Json* ViewRef = FindMember(A, "bufferView");
+    const Json* Sparse = FindMember(A, "sparse");
     if (Sparse && !Sparse->is_object())
         Sparse = nullptr;
     if (!ViewRef && !Sparse) {
@@ -431,7 +431,7 @@ bool ReadAccessorAsFloats(const Json& Gltf, int AccessorIndex, std::span<const s
             Err = WrongType(Path + ".bufferView");
             return false;
         }
-        const Json* Views = Member(Gltf, "bufferViews");
+        const Json* Views = FindMember(Gltf, "bufferViews");
         if (!Views || !Views->is_array()) {
             Err = "Missing bufferViews";
             return false;
@@ -476,8 +476,8 @@ bool ReadAccessorAsFloats(const Json& Gltf, int AccessorIndex, std::span<const s
             return false;
         }
         if (SparseCount > 0) {
-            const Json* Indices = Member(*Sparse, "indices");
-            const Json* Values = Member(*Sparse, "values");
+            const Json* Indices = FindMember(*Sparse, "indices");
+            const Json* Values = FindMember(*Sparse, "values");
             if (!Indices || !Values || !Indices->is_object() || !Values->is_object()) {
                 Err = "Invalid sparse accessor";
                 return false;
@@ -495,7 +495,7 @@ bool ReadAccessorAsFloats(const Json& Gltf, int AccessorIndex, std::span<const s
                 Err = "Sparse indices/values missing bufferView";
                 return false;
             }
-            const Json* Views = Member(Gltf, "bufferViews");
+            const Json* Views = FindMember(Gltf, "bufferViews");
             if (!Views || !Views->is_array()) {
                 Err = "Missing bufferViews";
                 return false;
@@ -550,7 +550,7 @@ bool ReadAccessorAsIndices(const Json& Gltf, int AccessorIndex, std::span<const 
         Err = "Invalid index accessor";
         return false;
     }
-    const Json* Accessors = Member(Gltf, "accessors");
+    const Json* Accessors = FindMember(Gltf, "accessors");
     if (!Accessors || !Accessors->is_array()) {
         Err = "Missing accessors";
         return false;
@@ -565,7 +565,7 @@ bool ReadAccessorAsIndices(const Json& Gltf, int AccessorIndex, std::span<const 
         Err = WrongType(Path);
         return false;
     }
-    const Json* ViewRef = Member(A, "bufferView");
+    const Json* ViewRef = FindMember(A, "bufferView");
     if (!ViewRef) {
         Err = "Sparse index accessors not supported";
         return false;
@@ -575,7 +575,7 @@ bool ReadAccessorAsIndices(const Json& Gltf, int AccessorIndex, std::span<const 
         Err = WrongType(Path + ".bufferView");
         return false;
     }
-    const Json* Views = Member(Gltf, "bufferViews");
+    const Json* Views = FindMember(Gltf, "bufferViews");
     if (!Views || !Views->is_array()) {
         Err = "Missing bufferViews";
         return false;
