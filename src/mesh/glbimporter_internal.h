@@ -3,9 +3,12 @@
 // node matrices, little-endian reads, checked JSON reads and accessor decoding. Every
 // function reports failure through its result and a message; none throws.
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string>
 #include <vector>
@@ -33,10 +36,40 @@ Mat4 MatScale(double X, double Y, double Z);
 // Not normalised first: a non-unit quaternion also scales.
 Mat4 MatRotationQuaternion(double X, double Y, double Z, double W);
 
-// M applied to (X, Y, Z, 1) in doubles, without division by w.
-void TransformPoint(const Mat4& M, float X, float Y, float Z, float& OX, float& OY, float& OZ);
-// Upper-left 3x3 applied (no inverse transpose), then renormalised.
-void TransformDirection(const Mat4& M, float X, float Y, float Z, float& OX, float& OY, float& OZ);
+// A double as float without undefined behaviour: finite values beyond the float range
+// become infinities, as the hardware conversion would give.
+inline float NarrowToFloat(double Value)
+{
+    constexpr double Max = std::numeric_limits<float>::max();
+    if (Value > Max)
+        return std::numeric_limits<float>::infinity();
+    if (Value < -Max)
+        return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(Value);
+}
+
+// M applied to (X, Y, Z, 1) in doubles, without division by w. Inline: it runs per vertex.
+inline void TransformPoint(const Mat4& M, float X, float Y, float Z, float& OX, float& OY, float& OZ)
+{
+    const double DX = X, DY = Y, DZ = Z;
+    OX = NarrowToFloat(M.M[0] * DX + M.M[4] * DY + M.M[8] * DZ + M.M[12]);
+    OY = NarrowToFloat(M.M[1] * DX + M.M[5] * DY + M.M[9] * DZ + M.M[13]);
+    OZ = NarrowToFloat(M.M[2] * DX + M.M[6] * DY + M.M[10] * DZ + M.M[14]);
+}
+
+// Upper-left 3x3 applied in doubles (no inverse transpose), then renormalised in floats by
+// sqrt(max(1e-20, length^2)).
+inline void TransformDirection(const Mat4& M, float X, float Y, float Z, float& OX, float& OY, float& OZ)
+{
+    const double DX = X, DY = Y, DZ = Z;
+    const float RX = NarrowToFloat(M.M[0] * DX + M.M[4] * DY + M.M[8] * DZ);
+    const float RY = NarrowToFloat(M.M[1] * DX + M.M[5] * DY + M.M[9] * DZ);
+    const float RZ = NarrowToFloat(M.M[2] * DX + M.M[6] * DY + M.M[10] * DZ);
+    const float Length = std::sqrt(std::max(1e-20f, RX * RX + RY * RY + RZ * RZ));
+    OX = RX / Length;
+    OY = RY / Length;
+    OZ = RZ / Length;
+}
 
 // The node's local matrix: a 16-element `matrix`, else T·R·S from its properties. False with
 // Err set to the member's name when an element that is read is not a number.
@@ -58,9 +91,6 @@ bool ReadIntMember(const Json& Object, const char* Key, std::int64_t Default, st
 bool ReadNumberMember(const Json& Object, const char* Key, double Default, double& Out);
 bool ReadBoolMember(const Json& Object, const char* Key, bool Default, bool& Out);
 bool ReadStringMember(const Json& Object, const char* Key, std::string& Out);
-// A double as float without undefined behaviour: finite values beyond the float range
-// become infinities, as the hardware conversion would give.
-float NarrowToFloat(double Value);
 // An int64 squeezed into int so that out-of-range values stay out of range.
 int ClampToInt(std::int64_t Value);
 // "Wrong JSON type for " + Path, Path like "accessors[3].count".

@@ -13,8 +13,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <limits>
+#include <memory>
 #include <new>
 #include <optional>
 #include <set>
@@ -626,9 +626,9 @@ bool Loader::AppendPrimitive(const Json& Mesh, const Json& Primitive, const std:
             Record.Indices[I] = static_cast<std::uint32_t>(I);
     }
 
-    Record.Vertices.resize(static_cast<std::size_t>(VertexCount));
+    Record.Vertices.reserve(static_cast<std::size_t>(VertexCount));
     for (int I = 0; I < VertexCount; ++I) {
-        GLBVertex& Out = Record.Vertices[I];
+        GLBVertex Out;
         const float* P = Pos.At(I);
         float PX = P[0], PY = P[1], PZ = P[2];
         if (!MorphPos.empty()) {
@@ -697,6 +697,7 @@ bool Loader::AppendPrimitive(const Json& Mesh, const Json& Primitive, const std:
             Out.U = UV.At(I)[0];
             Out.V = UV.At(I)[1];
         }
+        Record.Vertices.push_back(Out);
     }
     Importer.Primitives.push_back(std::move(Record));
     return true;

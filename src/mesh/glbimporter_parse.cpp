@@ -190,26 +190,6 @@ Mat4 MatRotationQuaternion(double X, double Y, double Z, double W)
     return R;
 }
 
-void TransformPoint(const Mat4& M, float X, float Y, float Z, float& OX, float& OY, float& OZ)
-{
-    const double DX = X, DY = Y, DZ = Z;
-    OX = NarrowToFloat(M.M[0] * DX + M.M[4] * DY + M.M[8] * DZ + M.M[12]);
-    OY = NarrowToFloat(M.M[1] * DX + M.M[5] * DY + M.M[9] * DZ + M.M[13]);
-    OZ = NarrowToFloat(M.M[2] * DX + M.M[6] * DY + M.M[10] * DZ + M.M[14]);
-}
-
-void TransformDirection(const Mat4& M, float X, float Y, float Z, float& OX, float& OY, float& OZ)
-{
-    const double DX = X, DY = Y, DZ = Z;
-    const float RX = NarrowToFloat(M.M[0] * DX + M.M[4] * DY + M.M[8] * DZ);
-    const float RY = NarrowToFloat(M.M[1] * DX + M.M[5] * DY + M.M[9] * DZ);
-    const float RZ = NarrowToFloat(M.M[2] * DX + M.M[6] * DY + M.M[10] * DZ);
-    const float Length = std::sqrt(std::max(1e-20f, RX * RX + RY * RY + RZ * RZ));
-    OX = RX / Length;
-    OY = RY / Length;
-    OZ = RZ / Length;
-}
-
 bool NodeLocalMatrix(const Json& Node, Mat4& Out, std::string& Err)
 {
     // Reads the first Count elements of an array member as numbers into Values.
@@ -324,16 +304,6 @@ bool ReadStringMember(const Json& Object, const char* Key, std::string& Out)
         return false;
     Out = Value->get<std::string>();
     return true;
-}
-
-float NarrowToFloat(double Value)
-{
-    constexpr double Max = std::numeric_limits<float>::max();
-    if (Value > Max)
-        return std::numeric_limits<float>::infinity();
-    if (Value < -Max)
-        return -std::numeric_limits<float>::infinity();
-    return static_cast<float>(Value);
 }
 
 int ClampToInt(std::int64_t Value)
