@@ -2,3 +2,4 @@
 set(TARVIK_BENCH_LIBS_atomic_write_bench tarvik_services)
 set(TARVIK_BENCH_LIBS_rend_batch_bench tarvik_shell tarvik_test_support)
 set(TARVIK_BENCH_LIBS_asset_scan_bench tarvik_assets tarvik_glb_builder)
+set(TARVIK_BENCH_LIBS_glb_import_bench tarvik_mesh tarvik_glb_builder TinyGLTF::TinyGLTF)

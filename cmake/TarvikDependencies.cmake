@@ -25,4 +25,6 @@ if(TARVIK_TESTS AND NOT TARVIK_FUZZ)
 endif()
 if(TARVIK_BENCH AND NOT TARVIK_FUZZ)
   find_package(benchmark REQUIRED)
+  # The GLB import benchmark compares against tinygltf.
+  find_package(TinyGLTF CONFIG REQUIRED)
 endif()

@@ -12,12 +12,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <optional>
 #include <set>
 #include <stdexcept>
 #include <utility>
+
+#include <sys/stat.h>
 
 namespace GLBImporterInternal {
 
@@ -26,14 +30,6 @@ namespace {
 constexpr std::uint32_t kMagic = 0x46546C67;     // "glTF"
 constexpr std::uint32_t kChunkJson = 0x4E4F534A; // "JSON"
 constexpr std::uint32_t kChunkBin = 0x004E4942;  // "BIN\0"
-
-const Json* Member(const Json& Object, const char* Key)
-{
-    if (!Object.is_object())
-        return nullptr;
-    const auto It = Object.find(Key);
-    return It == Object.end() ? nullptr : &*It;
-}
 
 float Length3(float X, float Y, float Z)
 {
@@ -47,6 +43,35 @@ void Normalize3(float& X, float& Y, float& Z)
     X /= Length;
     Y /= Length;
     Z /= Length;
+}
+
+// Reads all of File. The buffer is sized from fstat (plus one byte, so that the end is seen
+// without growing) and left uninitialised: a large model is not written twice.
+bool ReadWholeFile(std::FILE* File, std::unique_ptr<std::uint8_t[]>& Out, std::size_t& Size)
+{
+    try {
+        struct stat Info = {};
+        std::size_t Capacity = 1 << 16;
+        if (::fstat(::fileno(File), &Info) == 0 && S_ISREG(Info.st_mode))
+            Capacity = static_cast<std::size_t>(Info.st_size) + 1;
+        Out = std::make_unique_for_overwrite<std::uint8_t[]>(Capacity);
+        Size = 0;
+        for (;;) {
+            if (Size == Capacity) { // the file grew since fstat
+                auto Larger = std::make_unique_for_overwrite<std::uint8_t[]>(Capacity * 2);
+                std::memcpy(Larger.get(), Out.get(), Size);
+                Out = std::move(Larger);
+                Capacity *= 2;
+            }
+            const std::size_t Got = std::fread(Out.get() + Size, 1, Capacity - Size, File);
+            if (Got == 0)
+                break;
+            Size += Got;
+        }
+        return !std::ferror(File);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 // One decoded float attribute.
@@ -80,20 +105,22 @@ public:
     }
 
     // Runs one load; allocation failures and any stray JSON error become load failures.
-    static bool RunGuarded(GLBImporter& Importer, bool bLoadTextures, const std::vector<std::uint8_t>& Data,
+    static bool RunGuarded(GLBImporter& Importer, bool bLoadTextures, std::span<const std::uint8_t> Data,
                            std::uint64_t MaxOutputBytes = 0);
     static bool LoadBytesCpu(GLBImporter& Importer, const std::uint8_t* Data, std::size_t Size,
                              const std::string& SourcePath, std::uint64_t MaxOutputBytes);
 
 private:
-    bool Run(const std::vector<std::uint8_t>& Data);
+    bool Run(std::span<const std::uint8_t> Data);
     bool Fail(const std::string& Message)
     {
         Importer.SetError(Message);
         return false;
     }
 
-    bool ReadContainer(const std::vector<std::uint8_t>& Data);
+    // Counts Bytes against the load's budget; false with Err set once it is spent.
+    bool Charge(std::uint64_t Bytes, std::string& Err);
+    bool ReadContainer(std::span<const std::uint8_t> Data);
     bool ChooseRoots(std::string& Err);
     bool BuildNodeGraph(std::string& Err);
     bool ComputeWorldMatrices(std::string& Err);
@@ -112,7 +139,7 @@ private:
     bool bLoadTextures = false;
 
     std::string JsonText;
-    std::vector<std::uint8_t> BinChunk;
+    std::span<const std::uint8_t> BinChunk; // inside the file's bytes, which outlive the load
     Json Gltf;
     std::uint64_t OutputBudget = 0;
     std::uint64_t OutputBytes = 0;
@@ -133,7 +160,19 @@ private:
 
 // ---- [Container] ------------------------------------------------------------------------
 
-bool Loader::ReadContainer(const std::vector<std::uint8_t>& Data)
+// The budget counts every decoded attribute, every primitive looked at and every record
+// produced, so neither memory nor work can grow faster than the file allows: a small file
+// can otherwise name one large accessor from thousands of morph targets or nodes.
+bool Loader::Charge(std::uint64_t Bytes, std::string& Err)
+{
+    OutputBytes += Bytes;
+    if (OutputBytes <= OutputBudget)
+        return true;
+    Err = "GLB geometry exceeds the memory limit";
+    return false;
+}
+
+bool Loader::ReadContainer(std::span<const std::uint8_t> Data)
 {
     if (Data.size() < 20)
         return Fail("GLB file too small");
@@ -164,8 +203,7 @@ bool Loader::ReadContainer(const std::vector<std::uint8_t>& Data)
             JsonText.assign(reinterpret_cast<const char*>(Data.data() + Begin), ChunkLength);
             bHaveJson = true;
         } else if (ChunkType == kChunkBin) {
-            BinChunk.assign(Data.begin() + static_cast<std::ptrdiff_t>(Begin),
-                            Data.begin() + static_cast<std::ptrdiff_t>(End));
+            BinChunk = Data.subspan(Begin, ChunkLength);
         }
         Cursor = End;
     }
@@ -178,7 +216,7 @@ bool Loader::ReadContainer(const std::vector<std::uint8_t>& Data)
 
 bool Loader::ChooseRoots(std::string& Err)
 {
-    const Json* Scenes = Member(Gltf, "scenes");
+    const Json* Scenes = FindMember(Gltf, "scenes");
     if (Scenes && Scenes->is_array() && !Scenes->empty()) {
         std::int64_t SceneIndex = 0;
         if (!ReadIntMember(Gltf, "scene", 0, SceneIndex)) {
@@ -186,7 +224,7 @@ bool Loader::ChooseRoots(std::string& Err)
             return false;
         }
         if (SceneIndex >= 0 && static_cast<std::uint64_t>(SceneIndex) < Scenes->size()) {
-            const Json* SceneNodes = Member((*Scenes)[SceneIndex], "nodes");
+            const Json* SceneNodes = FindMember((*Scenes)[SceneIndex], "nodes");
             if (SceneNodes && SceneNodes->is_array()) {
                 for (const Json& Element : *SceneNodes) {
                     std::int64_t NodeIndex = 0;
@@ -217,7 +255,7 @@ bool Loader::BuildNodeGraph(std::string& Err)
             Err = WrongType(Where);
             return false;
         }
-        const Json* List = Member(Node, "children");
+        const Json* List = FindMember(Node, "children");
         if (!List || !List->is_array())
             continue;
         for (const Json& Element : *List) {
@@ -338,7 +376,7 @@ bool Loader::EmitNode(int Root, std::string& Err)
             return false;
         }
         const std::vector<float>* pWeights = nullptr;
-        if (const Json* List = Member(Node, "weights"); List && List->is_array()) {
+        if (const Json* List = FindMember(Node, "weights"); List && List->is_array()) {
             Weights.clear();
             for (const Json& Element : *List) {
                 if (!Element.is_number()) {
@@ -349,7 +387,7 @@ bool Loader::EmitNode(int Root, std::string& Err)
             }
             pWeights = &Weights;
         }
-        if (const Json* Mesh = Member(Node, "mesh")) {
+        if (const Json* Mesh = FindMember(Node, "mesh")) {
             std::int64_t MeshIndex = 0;
             if (!ReadInt(*Mesh, MeshIndex)) {
                 Err = WrongType(Where + ".mesh");
@@ -372,19 +410,21 @@ bool Loader::EmitNode(int Root, std::string& Err)
 bool Loader::AppendPrimitiveFromNode(int MeshIndex, const Mat4& NodeWorldM, int NodeIndex, int SkinIndex,
                                      const std::vector<float>* pNodeWeights, std::string& Err)
 {
-    const Json& Meshes = *Member(Gltf, "meshes");
+    const Json& Meshes = *FindMember(Gltf, "meshes");
     if (MeshIndex < 0 || static_cast<std::size_t>(MeshIndex) >= Meshes.size()) {
         Err = "Mesh index out of range";
         return false;
     }
     const Json& Mesh = Meshes[MeshIndex];
-    const Json* List = Member(Mesh, "primitives");
+    const Json* List = FindMember(Mesh, "primitives");
     if (!List || !List->is_array())
         return true;
     std::uint32_t Ordinal = 0;
     for (std::size_t P = 0; P < List->size(); ++P) {
+        if (!Charge(sizeof(GLBPrimitive), Err))
+            return false;
         const Json& Primitive = (*List)[P];
-        const Json* Attributes = Member(Primitive, "attributes");
+        const Json* Attributes = FindMember(Primitive, "attributes");
         if (!Attributes || !Attributes->is_object() || !Attributes->contains("POSITION"))
             continue;
         const std::string Where = "meshes[" + std::to_string(MeshIndex) + "].primitives[" + std::to_string(P) + "]";
@@ -404,7 +444,8 @@ bool Loader::ReadAttribute(const Json& Attributes, const char* Name, const std::
         Err = WrongType(Where + "." + Name);
         return false;
     }
-    return ReadAccessorAsFloats(Gltf, ClampToInt(Index), BinChunk, Out.Data, Out.Count, Out.Comps, Err);
+    return ReadAccessorAsFloats(Gltf, ClampToInt(Index), BinChunk, Out.Data, Out.Count, Out.Comps, Err) &&
+           Charge(Out.Data.size() * sizeof(float), Err);
 }
 
 const SkinJoints& Loader::JointsOfSkin(int SkinIndex)
@@ -413,7 +454,7 @@ const SkinJoints& Loader::JointsOfSkin(int SkinIndex)
     if (Slot)
         return *Slot;
     SkinJoints& Result = Slot.emplace();
-    const Json& Skin = (*Member(Gltf, "skins"))[SkinIndex];
+    const Json& Skin = (*FindMember(Gltf, "skins"))[SkinIndex];
     const std::string Where = "skins[" + std::to_string(SkinIndex) + "]";
     const auto Refuse = [&](std::string Message) -> const SkinJoints& {
         Result.bOk = false;
@@ -423,10 +464,10 @@ const SkinJoints& Loader::JointsOfSkin(int SkinIndex)
     };
     if (!Skin.is_object())
         return Refuse(WrongType(Where));
-    const Json* Joints = Member(Skin, "joints");
+    const Json* Joints = FindMember(Skin, "joints");
     const std::size_t J = Joints && Joints->is_array() ? Joints->size() : 0;
     std::vector<Mat4> InverseBind(J, MatIdentity());
-    if (const Json* Ibm = Member(Skin, "inverseBindMatrices")) {
+    if (const Json* Ibm = FindMember(Skin, "inverseBindMatrices")) {
         std::int64_t Index = 0;
         if (!ReadInt(*Ibm, Index))
             return Refuse(WrongType(Where + ".inverseBindMatrices"));
@@ -475,10 +516,10 @@ bool Loader::AppendPrimitive(const Json& Mesh, const Json& Primitive, const std:
 
     // Morph targets, blended with the node's weights over the mesh's.
     std::vector<float> MorphPos, MorphNorm;
-    if (const Json* Targets = Member(Primitive, "targets"); Targets && Targets->is_array() && !Targets->empty()) {
+    if (const Json* Targets = FindMember(Primitive, "targets"); Targets && Targets->is_array() && !Targets->empty()) {
         const std::size_t T = Targets->size();
         std::vector<float> TargetWeights(T, 0.0f);
-        if (const Json* MeshWeights = Member(Mesh, "weights"); MeshWeights && MeshWeights->is_array())
+        if (const Json* MeshWeights = FindMember(Mesh, "weights"); MeshWeights && MeshWeights->is_array())
             for (std::size_t I = 0; I < std::min(T, MeshWeights->size()); ++I) {
                 if (!(*MeshWeights)[I].is_number()) {
                     Err = WrongType("meshes[" + std::to_string(MeshIndex) + "].weights");
@@ -559,7 +600,7 @@ bool Loader::AppendPrimitive(const Json& Mesh, const Json& Primitive, const std:
 
     // Indices come before the vertices so that the memory check sees the whole primitive;
     // building vertices cannot fail, so the messages are those of the stated order.
-    if (const Json* IndexRef = Member(Primitive, "indices")) {
+    if (const Json* IndexRef = FindMember(Primitive, "indices")) {
         std::int64_t Index = 0;
         if (!ReadInt(*IndexRef, Index)) {
             Err = WrongType(Where + ".indices");
@@ -577,21 +618,17 @@ bool Loader::AppendPrimitive(const Json& Mesh, const Json& Primitive, const std:
             }
     }
     const std::uint64_t IndexCount = Record.Indices.empty() ? VertexCount : Record.Indices.size();
-    OutputBytes += sizeof(GLBPrimitive) + std::uint64_t(VertexCount) * sizeof(GLBVertex) +
-                   IndexCount * sizeof(std::uint32_t);
-    if (OutputBytes > OutputBudget) {
-        Err = "GLB geometry exceeds the memory limit";
+    if (!Charge(std::uint64_t(VertexCount) * sizeof(GLBVertex) + IndexCount * sizeof(std::uint32_t), Err))
         return false;
-    }
     if (Record.Indices.empty()) {
         Record.Indices.resize(static_cast<std::size_t>(VertexCount));
         for (int I = 0; I < VertexCount; ++I)
             Record.Indices[I] = static_cast<std::uint32_t>(I);
     }
 
-    Record.Vertices.resize(static_cast<std::size_t>(VertexCount));
+    Record.Vertices.reserve(static_cast<std::size_t>(VertexCount));
     for (int I = 0; I < VertexCount; ++I) {
-        GLBVertex& Out = Record.Vertices[I];
+        GLBVertex Out;
         const float* P = Pos.At(I);
         float PX = P[0], PY = P[1], PZ = P[2];
         if (!MorphPos.empty()) {
@@ -660,6 +697,7 @@ bool Loader::AppendPrimitive(const Json& Mesh, const Json& Primitive, const std:
             Out.U = UV.At(I)[0];
             Out.V = UV.At(I)[1];
         }
+        Record.Vertices.push_back(Out);
     }
     Importer.Primitives.push_back(std::move(Record));
     return true;
@@ -667,7 +705,7 @@ bool Loader::AppendPrimitive(const Json& Mesh, const Json& Primitive, const std:
 
 // ---- [Entry] ----------------------------------------------------------------------------
 
-bool Loader::Run(const std::vector<std::uint8_t>& Data)
+bool Loader::Run(std::span<const std::uint8_t> Data)
 {
     (void)bLoadTextures; // images are decoded by the material step
     if (!ReadContainer(Data))
@@ -679,14 +717,14 @@ bool Loader::Run(const std::vector<std::uint8_t>& Data)
     }
     JsonText.clear();
 
-    const Json* Meshes = Member(Gltf, "meshes");
+    const Json* Meshes = FindMember(Gltf, "meshes");
     if (!Meshes || !Meshes->is_array() || Meshes->empty())
         return Fail("No meshes found in GLB");
-    if (const Json* Skins = Member(Gltf, "skins"); Skins && Skins->is_array())
+    if (const Json* Skins = FindMember(Gltf, "skins"); Skins && Skins->is_array())
         SkinCache.resize(Skins->size());
 
     std::string Err;
-    Nodes = Member(Gltf, "nodes");
+    Nodes = FindMember(Gltf, "nodes");
     if (!ChooseRoots(Err))
         return Fail(Err);
     if (!Nodes || !Nodes->is_array()) {
@@ -706,7 +744,7 @@ bool Loader::Run(const std::vector<std::uint8_t>& Data)
     return true;
 }
 
-bool Loader::RunGuarded(GLBImporter& Importer, bool bLoadTextures, const std::vector<std::uint8_t>& Data,
+bool Loader::RunGuarded(GLBImporter& Importer, bool bLoadTextures, std::span<const std::uint8_t> Data,
                         std::uint64_t MaxOutputBytes)
 {
     try {
@@ -731,14 +769,7 @@ bool Loader::LoadBytesCpu(GLBImporter& Importer, const std::uint8_t* Data, std::
     if (!Importer.ResetForCpuLoad())
         return false;
     Importer.SourcePath = SourcePath;
-    std::vector<std::uint8_t> Bytes;
-    try {
-        Bytes.assign(Data, Data + Size);
-    } catch (const std::bad_alloc&) {
-        Importer.SetError("Out of memory while loading GLB");
-        return false;
-    }
-    return RunGuarded(Importer, false, Bytes, MaxOutputBytes);
+    return RunGuarded(Importer, false, std::span<const std::uint8_t>(Data, Size), MaxOutputBytes);
 }
 
 bool LoadGLBBytesCpu(GLBImporter& Importer, const std::uint8_t* Data, std::size_t Size, const std::string& SourcePath,
@@ -752,29 +783,17 @@ bool LoadGLBBytesCpu(GLBImporter& Importer, const std::uint8_t* Data, std::size_
 bool GLBImporter::LoadFileInternal(const std::string& FilePath, bool bLoadTextures)
 {
     SourcePath = FilePath;
-    std::vector<std::uint8_t> Data;
-    {
-        std::FILE* File = std::fopen(FilePath.c_str(), "rb");
-        if (!File) {
-            SetError("Failed to open GLB file: " + FilePath);
-            return false;
-        }
-        bool bReadOk = true;
-        try {
-            std::uint8_t Buffer[1 << 16];
-            std::size_t Got = 0;
-            while ((Got = std::fread(Buffer, 1, sizeof Buffer, File)) > 0)
-                Data.insert(Data.end(), Buffer, Buffer + Got);
-            bReadOk = !std::ferror(File);
-        } catch (const std::bad_alloc&) {
-            bReadOk = false;
-        }
+    std::unique_ptr<std::uint8_t[]> Data;
+    std::size_t Size = 0;
+    std::FILE* File = std::fopen(FilePath.c_str(), "rb");
+    const bool bRead = File && GLBImporterInternal::ReadWholeFile(File, Data, Size);
+    if (File)
         std::fclose(File);
-        // A directory opens but cannot be read: it is not a GLB file either.
-        if (!bReadOk) {
-            SetError("Failed to open GLB file: " + FilePath);
-            return false;
-        }
+    // A directory opens but cannot be read: it is not a GLB file either.
+    if (!bRead) {
+        SetError("Failed to open GLB file: " + FilePath);
+        return false;
     }
-    return GLBImporterInternal::Loader::RunGuarded(*this, bLoadTextures, Data);
+    return GLBImporterInternal::Loader::RunGuarded(*this, bLoadTextures,
+                                                   std::span<const std::uint8_t>(Data.get(), Size));
 }

@@ -20,14 +20,6 @@ constexpr int kUnsignedByte = 5121;
 constexpr int kUnsignedShort = 5123;
 constexpr int kUnsignedInt = 5125;
 
-const Json* Member(const Json& Object, const char* Key)
-{
-    if (!Object.is_object())
-        return nullptr;
-    const auto It = Object.find(Key);
-    return It == Object.end() ? nullptr : &*It;
-}
-
 // Base + Stride*(Count-1) + ElemSize <= Size without wrap-around; Count >= 1.
 bool RangeInside(std::uint64_t Base, std::uint64_t Stride, std::uint64_t Count, std::uint64_t ElemSize,
                  std::uint64_t Size)
@@ -198,31 +190,11 @@ Mat4 MatRotationQuaternion(double X, double Y, double Z, double W)
     return R;
 }
 
-void TransformPoint(const Mat4& M, float X, float Y, float Z, float& OX, float& OY, float& OZ)
-{
-    const double DX = X, DY = Y, DZ = Z;
-    OX = NarrowToFloat(M.M[0] * DX + M.M[4] * DY + M.M[8] * DZ + M.M[12]);
-    OY = NarrowToFloat(M.M[1] * DX + M.M[5] * DY + M.M[9] * DZ + M.M[13]);
-    OZ = NarrowToFloat(M.M[2] * DX + M.M[6] * DY + M.M[10] * DZ + M.M[14]);
-}
-
-void TransformDirection(const Mat4& M, float X, float Y, float Z, float& OX, float& OY, float& OZ)
-{
-    const double DX = X, DY = Y, DZ = Z;
-    const float RX = NarrowToFloat(M.M[0] * DX + M.M[4] * DY + M.M[8] * DZ);
-    const float RY = NarrowToFloat(M.M[1] * DX + M.M[5] * DY + M.M[9] * DZ);
-    const float RZ = NarrowToFloat(M.M[2] * DX + M.M[6] * DY + M.M[10] * DZ);
-    const float Length = std::sqrt(std::max(1e-20f, RX * RX + RY * RY + RZ * RZ));
-    OX = RX / Length;
-    OY = RY / Length;
-    OZ = RZ / Length;
-}
-
 bool NodeLocalMatrix(const Json& Node, Mat4& Out, std::string& Err)
 {
     // Reads the first Count elements of an array member as numbers into Values.
     const auto ReadNumbers = [&](const char* Key, std::size_t Count, double* Values) {
-        const Json* Array = Member(Node, Key);
+        const Json* Array = FindMember(Node, Key);
         if (!Array || !Array->is_array() || Array->size() < Count)
             return true;
         for (std::size_t I = 0; I < Count; ++I) {
@@ -235,7 +207,7 @@ bool NodeLocalMatrix(const Json& Node, Mat4& Out, std::string& Err)
         return true;
     };
 
-    const Json* Matrix = Member(Node, "matrix");
+    const Json* Matrix = FindMember(Node, "matrix");
     if (Matrix && Matrix->is_array() && Matrix->size() == 16)
         return ReadNumbers("matrix", 16, Out.M.data());
 
@@ -251,7 +223,7 @@ bool NodeLocalMatrix(const Json& Node, Mat4& Out, std::string& Err)
 
 // ---- Bytes ------------------------------------------------------------------------------
 
-bool ReadU32LE(const std::vector<std::uint8_t>& B, std::uint64_t Offset, std::uint32_t& Out)
+bool ReadU32LE(std::span<const std::uint8_t> B, std::uint64_t Offset, std::uint32_t& Out)
 {
     if (Offset > B.size() || B.size() - Offset < 4)
         return false;
@@ -260,6 +232,14 @@ bool ReadU32LE(const std::vector<std::uint8_t>& B, std::uint64_t Offset, std::ui
 }
 
 // ---- Checked JSON reads -----------------------------------------------------------------
+
+const Json* FindMember(const Json& Object, const char* Key)
+{
+    if (!Object.is_object())
+        return nullptr;
+    const auto It = Object.find(Key);
+    return It == Object.end() ? nullptr : &*It;
+}
 
 bool ReadInt(const Json& Value, std::int64_t& Out)
 {
@@ -279,7 +259,7 @@ bool ReadInt(const Json& Value, std::int64_t& Out)
 
 bool ReadIntMember(const Json& Object, const char* Key, std::int64_t Default, std::int64_t& Out)
 {
-    const Json* Value = Member(Object, Key);
+    const Json* Value = FindMember(Object, Key);
     if (!Value) {
         Out = Default;
         return true;
@@ -289,7 +269,7 @@ bool ReadIntMember(const Json& Object, const char* Key, std::int64_t Default, st
 
 bool ReadNumberMember(const Json& Object, const char* Key, double Default, double& Out)
 {
-    const Json* Value = Member(Object, Key);
+    const Json* Value = FindMember(Object, Key);
     if (!Value) {
         Out = Default;
         return true;
@@ -302,7 +282,7 @@ bool ReadNumberMember(const Json& Object, const char* Key, double Default, doubl
 
 bool ReadBoolMember(const Json& Object, const char* Key, bool Default, bool& Out)
 {
-    const Json* Value = Member(Object, Key);
+    const Json* Value = FindMember(Object, Key);
     if (!Value) {
         Out = Default;
         return true;
@@ -315,7 +295,7 @@ bool ReadBoolMember(const Json& Object, const char* Key, bool Default, bool& Out
 
 bool ReadStringMember(const Json& Object, const char* Key, std::string& Out)
 {
-    const Json* Value = Member(Object, Key);
+    const Json* Value = FindMember(Object, Key);
     if (!Value) {
         Out.clear();
         return true;
@@ -324,16 +304,6 @@ bool ReadStringMember(const Json& Object, const char* Key, std::string& Out)
         return false;
     Out = Value->get<std::string>();
     return true;
-}
-
-float NarrowToFloat(double Value)
-{
-    constexpr double Max = std::numeric_limits<float>::max();
-    if (Value > Max)
-        return std::numeric_limits<float>::infinity();
-    if (Value < -Max)
-        return -std::numeric_limits<float>::infinity();
-    return static_cast<float>(Value);
 }
 
 int ClampToInt(std::int64_t Value)
@@ -372,14 +342,14 @@ int ComponentByteSize(int ComponentType)
     }
 }
 
-bool ReadAccessorAsFloats(const Json& Gltf, int AccessorIndex, const std::vector<std::uint8_t>& Bin,
+bool ReadAccessorAsFloats(const Json& Gltf, int AccessorIndex, std::span<const std::uint8_t> Bin,
                           std::vector<float>& Out, int& OutCount, int& OutComps, std::string& Err)
 {
     Out.clear();
     OutCount = 0;
     OutComps = 0;
 
-    const Json* Accessors = Member(Gltf, "accessors");
+    const Json* Accessors = FindMember(Gltf, "accessors");
     if (!Accessors || !Accessors->is_array()) {
         Err = "Missing accessors";
         return false;
@@ -414,8 +384,8 @@ bool ReadAccessorAsFloats(const Json& Gltf, int AccessorIndex, const std::vector
     const std::uint64_t ElementSize = static_cast<std::uint64_t>(CompSize) * Comps;
     const std::uint64_t Elements = static_cast<std::uint64_t>(Count);
 
-    const Json* ViewRef = Member(A, "bufferView");
-    const Json* Sparse = Member(A, "sparse");
+    const Json* ViewRef = FindMember(A, "bufferView");
+    const Json* Sparse = FindMember(A, "sparse");
     if (Sparse && !Sparse->is_object())
         Sparse = nullptr;
     if (!ViewRef && !Sparse) {
@@ -431,7 +401,7 @@ bool ReadAccessorAsFloats(const Json& Gltf, int AccessorIndex, const std::vector
             Err = WrongType(Path + ".bufferView");
             return false;
         }
-        const Json* Views = Member(Gltf, "bufferViews");
+        const Json* Views = FindMember(Gltf, "bufferViews");
         if (!Views || !Views->is_array()) {
             Err = "Missing bufferViews";
             return false;
@@ -476,8 +446,8 @@ bool ReadAccessorAsFloats(const Json& Gltf, int AccessorIndex, const std::vector
             return false;
         }
         if (SparseCount > 0) {
-            const Json* Indices = Member(*Sparse, "indices");
-            const Json* Values = Member(*Sparse, "values");
+            const Json* Indices = FindMember(*Sparse, "indices");
+            const Json* Values = FindMember(*Sparse, "values");
             if (!Indices || !Values || !Indices->is_object() || !Values->is_object()) {
                 Err = "Invalid sparse accessor";
                 return false;
@@ -495,7 +465,7 @@ bool ReadAccessorAsFloats(const Json& Gltf, int AccessorIndex, const std::vector
                 Err = "Sparse indices/values missing bufferView";
                 return false;
             }
-            const Json* Views = Member(Gltf, "bufferViews");
+            const Json* Views = FindMember(Gltf, "bufferViews");
             if (!Views || !Views->is_array()) {
                 Err = "Missing bufferViews";
                 return false;
@@ -542,7 +512,7 @@ bool ReadAccessorAsFloats(const Json& Gltf, int AccessorIndex, const std::vector
     return true;
 }
 
-bool ReadAccessorAsIndices(const Json& Gltf, int AccessorIndex, const std::vector<std::uint8_t>& Bin,
+bool ReadAccessorAsIndices(const Json& Gltf, int AccessorIndex, std::span<const std::uint8_t> Bin,
                            std::vector<std::uint32_t>& Out, std::string& Err)
 {
     Out.clear();
@@ -550,7 +520,7 @@ bool ReadAccessorAsIndices(const Json& Gltf, int AccessorIndex, const std::vecto
         Err = "Invalid index accessor";
         return false;
     }
-    const Json* Accessors = Member(Gltf, "accessors");
+    const Json* Accessors = FindMember(Gltf, "accessors");
     if (!Accessors || !Accessors->is_array()) {
         Err = "Missing accessors";
         return false;
@@ -565,7 +535,7 @@ bool ReadAccessorAsIndices(const Json& Gltf, int AccessorIndex, const std::vecto
         Err = WrongType(Path);
         return false;
     }
-    const Json* ViewRef = Member(A, "bufferView");
+    const Json* ViewRef = FindMember(A, "bufferView");
     if (!ViewRef) {
         Err = "Sparse index accessors not supported";
         return false;
@@ -575,7 +545,7 @@ bool ReadAccessorAsIndices(const Json& Gltf, int AccessorIndex, const std::vecto
         Err = WrongType(Path + ".bufferView");
         return false;
     }
-    const Json* Views = Member(Gltf, "bufferViews");
+    const Json* Views = FindMember(Gltf, "bufferViews");
     if (!Views || !Views->is_array()) {
         Err = "Missing bufferViews";
         return false;

@@ -731,12 +731,32 @@ TEST(glb_import_limits, InstancedGeometryBeyondTheBudgetFails)
         B.AddNode({{"mesh", 0}});
     const std::string Bytes = B.Build();
     GLBImporter Importer;
-    // Each instance takes one primitive record, three vertices and three indices.
-    const std::uint64_t PerInstance = sizeof(GLBPrimitive) + 3 * sizeof(GLBVertex) + 3 * 4;
+    // Each instance counts one primitive record, its decoded positions, three vertices and
+    // three indices.
+    const std::uint64_t PerInstance = sizeof(GLBPrimitive) + 9 * sizeof(float) + 3 * sizeof(GLBVertex) + 3 * 4;
     auto* Data = reinterpret_cast<const std::uint8_t*>(Bytes.data());
     EXPECT_TRUE(GLBImporterInternal::LoadGLBBytesCpu(Importer, Data, Bytes.size(), "mem", 101 * PerInstance));
     EXPECT_EQ(Importer.GetPrimitives().size(), 101u);
     EXPECT_FALSE(GLBImporterInternal::LoadGLBBytesCpu(Importer, Data, Bytes.size(), "mem", 100 * PerInstance));
     EXPECT_EQ(Importer.GetLastError(), "GLB geometry exceeds the memory limit");
     EXPECT_EQ(Importer.GetSourcePath(), "mem");
+}
+
+TEST(glb_import_limits, MorphTargetsNamingOneAccessorManyTimesFail)
+{
+    // 50,000 weighted targets over one 10,000-vertex accessor: 6 GB of decoding from a 1 MB file.
+    GLTFBuilder B;
+    const int Pos = B.AddFloats(std::vector<float>(30000, 0.5f), "VEC3");
+    json Targets = json::array();
+    json Weights = json::array();
+    for (int T = 0; T < 50000; ++T) {
+        Targets.push_back({{"POSITION", Pos}});
+        Weights.push_back(1);
+    }
+    B.Doc["meshes"] = json::array({{{"primitives", {{{"attributes", {{"POSITION", Pos}}}, {"targets", Targets}}}}}});
+    B.Doc["meshes"][0]["weights"] = Weights;
+    B.SetScene({B.AddNode({{"mesh", 0}})});
+    GlbFile File;
+    EXPECT_FALSE(File.Load(B.Build()));
+    EXPECT_EQ(File.Error(), "GLB geometry exceeds the memory limit");
 }
