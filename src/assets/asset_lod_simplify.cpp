@@ -287,6 +287,7 @@ private:
     void PushEdge(std::uint32_t U, std::uint32_t V);
     bool FlipsNeighbour(const std::vector<std::uint32_t>& Affected, std::uint32_t A, std::uint32_t B,
                         const Vec3& Position) const;
+    bool RemovesEverything(const std::vector<std::uint32_t>& Affected, std::uint32_t A, std::uint32_t B) const;
     void Collapse(std::uint32_t A, std::uint32_t B, const Quadric& Combined, const Vec3& Position,
                   const std::vector<std::uint32_t>& Affected);
 
@@ -414,6 +415,18 @@ bool Simplifier::FlipsNeighbour(const std::vector<std::uint32_t>& Affected, std:
     return false;
 }
 
+// An edge shared by every remaining triangle (the last two faces of a closed or tube-like
+// part) would take them all with it and leave the primitive empty; it is refused like a flip.
+bool Simplifier::RemovesEverything(const std::vector<std::uint32_t>& Affected, std::uint32_t A,
+                                   std::uint32_t B) const
+{
+    std::uint64_t Removed = 0;
+    for (const std::uint32_t Index : Affected)
+        if (triangles[Index].active && triangles[Index].Uses(A) && triangles[Index].Uses(B))
+            ++Removed;
+    return Removed >= activeTriangles;
+}
+
 void Simplifier::Collapse(std::uint32_t A, std::uint32_t B, const Quadric& Combined, const Vec3& Position,
                           const std::vector<std::uint32_t>& Affected)
 {
@@ -493,7 +506,7 @@ void Simplifier::Run(std::uint64_t Target)
         for (const std::uint32_t Index : incident[B])
             if (!Contains(incident[A], Index))
                 Affected.push_back(Index);
-        if (FlipsNeighbour(Affected, A, B, Best.position))
+        if (FlipsNeighbour(Affected, A, B, Best.position) || RemovesEverything(Affected, A, B))
             continue;
         Collapse(A, B, Combined, Best.position, Affected);
     }

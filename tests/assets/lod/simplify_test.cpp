@@ -252,21 +252,40 @@ TEST(simplify, BadInputIsRefusedBeforeAnyWork)
     EXPECT_EQ(Levels.size(), 2u) << "an empty mesh leaves the levels untouched";
 }
 
-TEST(simplify, APrimitiveThatCollapsesAwayFailsNamingItsSourcePrimitive)
+TEST(simplify, APrimitiveLeftWithoutTrianglesFailsNamingItsSourcePrimitive)
 {
-    // A closed tetrahedron: its first collapse leaves two coinciding faces, its second none.
+    // Two triangles over four collinear points: both have zero area, so nothing survives.
+    AssetLODPrimitive Flat;
+    Flat.vertices = {Vertex(0, 0), Vertex(1, 0), Vertex(2, 0), Vertex(3, 0)};
+    Flat.indices = {0, 1, 2, 1, 2, 3};
+    Flat.sourcePrimitive = 3;
+    // 200 + 2 triangles: level 1 aims at half of each primitive.
+    const AssetLODMesh Mesh = MeshOf({Grid(10, 10), Flat});
+    std::vector<AssetLODLevelData> Levels;
+    std::string Error;
+    EXPECT_FALSE(al::GenerateAssetLODLevels(Mesh, al::DefaultAssetLODProfile(), Levels, &Error));
+    EXPECT_EQ(Error, "simplifier could not produce valid geometry for primitive 3")
+        << "names the source primitive, not the list position";
+    EXPECT_EQ(Levels.size(), 1u) << "levels finished before the failure stay";
+}
+
+// Collapsing the edge that every remaining triangle shares would empty the primitive and fail
+// the whole model (open tubes of real models end this way); that collapse is refused instead.
+TEST(simplify, TheLastTrianglesOfAClosedPartAreKept)
+{
     AssetLODPrimitive Tetrahedron;
     Tetrahedron.vertices = {Vertex(0, 0, 0), Vertex(1, 0, 0), Vertex(0, 1, 0), Vertex(0, 0, 1)};
     Tetrahedron.indices = {0, 2, 1, 0, 1, 3, 0, 3, 2, 1, 2, 3};
     Tetrahedron.sourcePrimitive = 3;
-    // 200 + 4 triangles: level 1 (ratio 0.5) keeps two faces, level 2 (0.49) aims at one.
-    const AssetLODMesh Mesh = MeshOf({Grid(10, 10), Tetrahedron});
-    std::vector<AssetLODLevelData> Levels;
-    std::string Error;
-    EXPECT_FALSE(al::GenerateAssetLODLevels(Mesh, al::DefaultAssetLODProfile(), Levels, &Error));
-    EXPECT_EQ(Error, "simplifier could not produce valid geometry for primitive 3");
-    ASSERT_EQ(Levels.size(), 2u) << "levels finished before the failure stay";
-    EXPECT_EQ(al::TriangleCount(Levels[1].primitives[1]), 2u);
+    AssetLODPrimitive Out = Tetrahedron;
+    ASSERT_TRUE(al::SimplifyTrianglePrimitive(Tetrahedron, 0.25f, Out));
+    EXPECT_EQ(al::TriangleCount(Out), 2u);
+
+    // 200 + 4 triangles: from level 2 on the tetrahedron aims at one triangle.
+    const std::vector<AssetLODLevelData> Levels = Generate(MeshOf({Grid(10, 10), Tetrahedron}));
+    ASSERT_EQ(Levels.size(), 7u);
+    for (int Index = 1; Index < 7; ++Index)
+        EXPECT_EQ(al::TriangleCount(Levels[Index].primitives[1]), 2u) << "level " << Index;
 }
 
 // ---------------------------------------------------------------------------------------------
