@@ -25,4 +25,6 @@ if(TARVIK_TESTS AND NOT TARVIK_FUZZ)
 endif()
 if(TARVIK_BENCH AND NOT TARVIK_FUZZ)
   find_package(benchmark REQUIRED)
+  # Debian ships meshoptimizer's CMake package (no pkg-config file); only the LOD bench links it.
+  find_package(meshoptimizer CONFIG REQUIRED)
 endif()

@@ -23,7 +23,6 @@
 #include <cassert>
 #include <cmath>
 #include <limits>
-#include <queue>
 #include <utility>
 
 namespace tarvik::asset_library {
@@ -211,6 +210,59 @@ struct CandidateWorse
     }
 };
 
+// Min-queue of candidates as a 4-ary heap: the four children of an entry share one cache line,
+// which halves the cache misses of a binary heap on queues of millions of entries. The order is
+// total (equal keys are identical entries), so any heap pops the same sequence.
+class CandidateQueue
+{
+public:
+    bool empty() const { return heap.empty(); }
+    void reserve(std::size_t Count) { heap.reserve(Count); }
+
+    void push(const Candidate& Entry)
+    {
+        std::size_t Index = heap.size();
+        heap.push_back(Entry);
+        while (Index > 0) {
+            const std::size_t Parent = (Index - 1) / 4;
+            if (!worse(heap[Parent], Entry))
+                break;
+            heap[Index] = heap[Parent];
+            Index = Parent;
+        }
+        heap[Index] = Entry;
+    }
+
+    Candidate pop()
+    {
+        const Candidate Top = heap.front();
+        const Candidate Last = heap.back();
+        heap.pop_back();
+        const std::size_t Size = heap.size();
+        std::size_t Index = 0;
+        while (Size > 0) {
+            const std::size_t First = Index * 4 + 1;
+            if (First >= Size)
+                break;
+            std::size_t Best = First;
+            for (std::size_t Child = First + 1; Child < std::min(First + 4, Size); ++Child)
+                if (worse(heap[Best], heap[Child]))
+                    Best = Child;
+            if (!worse(Last, heap[Best]))
+                break;
+            heap[Index] = heap[Best];
+            Index = Best;
+        }
+        if (Size > 0)
+            heap[Index] = Last;
+        return Top;
+    }
+
+private:
+    CandidateWorse worse;
+    std::vector<Candidate> heap;
+};
+
 // Attribute seams: a collapse across them would smear shading or texturing.
 constexpr float kMinNormalDot = 0.25f;     // unit normals more than ~75.5 degrees apart
 constexpr float kMaxUVDistance = 0.75f;    // |du| + |dv|
@@ -297,7 +349,7 @@ private:
     std::vector<Quadric> quadrics;
     std::vector<SmallSet> incident;  // triangles using the vertex
     std::vector<SmallSet> adjacency; // neighbour vertices
-    std::priority_queue<Candidate, std::vector<Candidate>, CandidateWorse> queue;
+    CandidateQueue queue;
     std::uint64_t activeTriangles = 0;
 };
 
@@ -474,17 +526,18 @@ void Simplifier::Run(std::uint64_t Target)
             ++activeTriangles;
         }
     }
-    // Each edge is queued from both ends; the duplicate is skipped as stale or inactive.
-    for (std::uint32_t Vertex = 0; Vertex < adjacency.size(); ++Vertex) {
-        const SmallSet Neighbours = adjacency[Vertex];
-        for (const std::uint32_t Neighbour : Neighbours)
-            PushEdge(Vertex, Neighbour);
-    }
+    // Each edge is queued once, from its smaller end. Queuing it from both ends would add only
+    // identical entries, which pop back to back and meet the same state, so the result is the
+    // same with half the queue.
+    queue.reserve(activeTriangles * 4);
+    for (std::uint32_t Vertex = 0; Vertex < adjacency.size(); ++Vertex)
+        for (const std::uint32_t Neighbour : adjacency[Vertex])
+            if (Vertex < Neighbour)
+                PushEdge(Vertex, Neighbour);
 
     std::vector<std::uint32_t> Affected;
     while (activeTriangles > Target && !queue.empty()) {
-        const Candidate Top = queue.top();
-        queue.pop();
+        const Candidate Top = queue.pop();
         const std::uint32_t A = Top.a, B = Top.b;
         if (!activeVertex[A] || !activeVertex[B] || !Contains(adjacency[A], B))
             continue;
@@ -533,6 +586,23 @@ void Simplifier::Write(AssetLODPrimitive& Destination) const
 
 } // namespace
 
+bool IsSimplifiable(const AssetLODPrimitive& Primitive)
+{
+    // Smaller primitives cost only a copy: there is nothing worth collapsing in them.
+    return Primitive.mode == 4 && Primitive.indices.size() >= 6 && Primitive.vertices.size() >= 4;
+}
+
+float EffectiveLODRatio(float ProfileRatio, std::uint64_t SourceTriangles)
+{
+    const float Minimum = SourceTriangles <= 100 ? 1.0f : 100.0f / static_cast<float>(SourceTriangles);
+    return std::max(Minimum, ProfileRatio);
+}
+
+std::uint64_t CollapseTarget(float Ratio, std::uint64_t Triangles)
+{
+    return std::max<std::uint64_t>(1, static_cast<std::uint64_t>(std::floor(double(Ratio) * double(Triangles))));
+}
+
 bool SimplifyTrianglePrimitive(const AssetLODPrimitive& Source, float Ratio, AssetLODPrimitive& Destination)
 {
     std::vector<Triangle> Triangles;
@@ -545,8 +615,7 @@ bool SimplifyTrianglePrimitive(const AssetLODPrimitive& Source, float Ratio, Ass
     if (Triangles.size() <= 1)
         return true;
 
-    const std::uint64_t Target =
-        std::max<std::uint64_t>(1, static_cast<std::uint64_t>(std::floor(double(Ratio) * double(Triangles.size()))));
+    const std::uint64_t Target = CollapseTarget(Ratio, Triangles.size());
     if (Target >= Triangles.size())
         return true;
 
@@ -592,12 +661,6 @@ bool ValidatePrimitive(const AssetLODPrimitive& Primitive, std::uint64_t& Triang
     return true;
 }
 
-// Smaller primitives cost only a copy: there is nothing worth collapsing in them.
-bool IsSimplifiable(const AssetLODPrimitive& Primitive)
-{
-    return Primitive.mode == 4 && Primitive.indices.size() >= 6 && Primitive.vertices.size() >= 4;
-}
-
 } // namespace
 
 bool GenerateAssetLODLevels(const AssetLODMesh& Source, const AssetLODProfile& Profile,
@@ -616,16 +679,13 @@ bool GenerateAssetLODLevels(const AssetLODMesh& Source, const AssetLODProfile& P
         if (!ValidatePrimitive(Primitive, SourceTriangles, Error))
             return false;
 
-    // No level aims below about 100 triangles for the whole model.
-    const float MinimumUsefulRatio = SourceTriangles <= 100 ? 1.0f : 100.0f / static_cast<float>(SourceTriangles);
-
     for (int LevelIndex = 0; LevelIndex < kAssetLODLevelCount; ++LevelIndex) {
         AssetLODLevelData Level;
         Level.level = LevelIndex;
         Level.targetRatio = Profile.triangleRatios[LevelIndex];
         Level.primitives = Source.primitives;
         if (LevelIndex > 0) {
-            const float Ratio = std::max(MinimumUsefulRatio, Profile.triangleRatios[LevelIndex]);
+            const float Ratio = EffectiveLODRatio(Profile.triangleRatios[LevelIndex], SourceTriangles);
             for (std::size_t Index = 0; Index < Source.primitives.size(); ++Index) {
                 const AssetLODPrimitive& Primitive = Source.primitives[Index];
                 if (!IsSimplifiable(Primitive))

@@ -43,6 +43,16 @@ double Evaluate(const Quadric& Q, double X, double Y, double Z);
 // invertible); ties keep the earlier candidate in that order.
 CollapsePosition BestCollapsePosition(const Quadric& Q, const AssetLODVertex& Left, const AssetLODVertex& Right);
 
+// Indexed triangle lists of at least 6 indices and 4 vertices; every other primitive is copied
+// into the levels unchanged.
+bool IsSimplifiable(const AssetLODPrimitive& Primitive);
+// The ratio a level's triangle lists aim at: the profile's ratio, but never below about 100
+// triangles for the whole model (1.0 for models of 100 triangles or fewer).
+float EffectiveLODRatio(float ProfileRatio, std::uint64_t SourceTriangles);
+// Triangles SimplifyTrianglePrimitive stops at for Triangles valid ones: floor(Ratio x
+// Triangles) in double from the single-precision ratio, at least 1.
+std::uint64_t CollapseTarget(float Ratio, std::uint64_t Triangles);
+
 // Collapses edges of an indexed triangle list until at most Ratio of its valid triangles
 // remain or no acceptable collapse is left. Destination arrives as a copy of Source and is
 // left as it is when there is nothing to do. False when fewer than 3 indices would remain.
