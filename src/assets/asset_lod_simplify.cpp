@@ -4,8 +4,8 @@
 // every vertex carries the sum of the squared-distance quadrics of its triangles' planes, an
 // edge collapse costs the combined quadric at the merged position, and the cheapest edge goes
 // first. Boundary edges add a perpendicular plane of weight 4 so that open borders keep their
-// outline. A collapse is refused when it would smear a normal, texture or handedness seam or
-// turn a neighbouring triangle over.
+// outline. A collapse is refused when it would smear a normal, texture or handedness seam,
+// turn a neighbouring triangle over, or take the primitive's last triangles with it.
 //
 // The output is part of the LOD cache contract ("qem-edge-collapse-v1"): it must depend on
 // nothing but the input. The queue orders candidates totally by (cost, a, b) and carries no
@@ -482,6 +482,7 @@ bool Simplifier::RemovesEverything(const std::vector<std::uint32_t>& Affected, s
 void Simplifier::Collapse(std::uint32_t A, std::uint32_t B, const Quadric& Combined, const Vec3& Position,
                           const std::vector<std::uint32_t>& Affected)
 {
+    assert(A < B && activeVertex[A] && activeVertex[B]);
     for (const std::uint32_t Index : Affected)
         if (triangles[Index].active)
             Detach(Index);

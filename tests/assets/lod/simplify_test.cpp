@@ -192,6 +192,24 @@ TEST(simplify, PrimitivesOtherThanIndexedTriangleListsAreCopiedUnchanged)
     }
 }
 
+TEST(simplify, StripTrianglesCountTowardTheModelSize)
+{
+    // 96 listed triangles alone are copied; a strip of 10 indices adds 8 and lifts the model
+    // past 100, so the list gets simplified.
+    AssetLODPrimitive Strip;
+    Strip.mode = 5;
+    for (std::uint32_t Index = 0; Index < 10; ++Index) {
+        Strip.vertices.push_back(Vertex(float(Index / 2), float(Index % 2), 5.0f));
+        Strip.indices.push_back(Index);
+    }
+    EXPECT_EQ(Generate(MeshOf({Grid(8, 6)}))[1].triangles, 96u);
+    const std::vector<AssetLODLevelData> Levels = Generate(MeshOf({Grid(8, 6), Strip}));
+    ASSERT_EQ(Levels.size(), 7u);
+    EXPECT_EQ(Levels[0].triangles, 104u);
+    EXPECT_LT(al::TriangleCount(Levels[1].primitives[0]), 96u);
+    EXPECT_TRUE(SameGeometry(Levels[1].primitives[1], Strip));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Validation
 
