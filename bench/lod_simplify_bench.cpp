@@ -359,6 +359,7 @@ void RunOurs(benchmark::State& State, Input& In, int Level)
         State.SetIterationTime(R.seconds);
     }
     std::vector<Tri> Tris;
+    R.triangles = 0;
     for (const al::AssetLODPrimitive& P : Out) {
         AppendTriangles(Tris, P, P.indices);
         R.triangles += al::TriangleCount(P);
@@ -395,6 +396,7 @@ void RunMeshopt(benchmark::State& State, Input& In, int Level, float& ResultErro
         State.SetIterationTime(R.seconds);
     }
     std::vector<Tri> Tris;
+    R.triangles = 0;
     for (std::size_t I = 0; I < Out.size(); ++I) {
         AppendTriangles(Tris, In.mesh.primitives[I], Out[I]);
         if (In.mesh.primitives[I].mode == 4)
