@@ -27,4 +27,6 @@ if(TARVIK_BENCH AND NOT TARVIK_FUZZ)
   find_package(benchmark REQUIRED)
   # The GLB import benchmark compares against tinygltf.
   find_package(TinyGLTF CONFIG REQUIRED)
+  # Debian ships meshoptimizer's CMake package (no pkg-config file); only the LOD bench links it.
+  find_package(meshoptimizer CONFIG REQUIRED)
 endif()

@@ -1,0 +1,708 @@
+// Quadric edge-collapse simplification into levels of detail.
+//
+// Garland and Heckbert, "Surface Simplification Using Quadric Error Metrics" (SIGGRAPH 1997):
+// every vertex carries the sum of the squared-distance quadrics of its triangles' planes, an
+// edge collapse costs the combined quadric at the merged position, and the cheapest edge goes
+// first. Boundary edges add a perpendicular plane of weight 4 so that open borders keep their
+// outline. A collapse is refused when it would smear a normal, texture or handedness seam,
+// turn a neighbouring triangle over, or take the primitive's last triangles with it.
+//
+// The output is part of the LOD cache contract ("qem-edge-collapse-v1"): it must depend on
+// nothing but the input. The queue orders candidates totally by (cost, a, b) and carries no
+// other data, so neither the order of the neighbour sets nor the number of threads can change
+// which collapse happens next.
+//
+//   [SECTION] Counts          TriangleCount, CountLevel
+//   [SECTION] Quadrics        PlaneQuadric, Evaluate, BestCollapsePosition
+//   [SECTION] Working mesh    small sets, triangles, candidates
+//   [SECTION] Simplifier      SimplifyTrianglePrimitive
+//   [SECTION] Levels          GenerateAssetLODLevels
+#include "assets/asset_lod_simplify.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace tarvik::asset_library {
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Counts
+
+std::uint64_t TriangleCount(const AssetLODPrimitive& Primitive)
+{
+    const std::uint64_t Count = Primitive.indices.size();
+    if (Primitive.mode == 4 || Primitive.mode < 0)
+        return Count / 3;
+    if ((Primitive.mode == 5 || Primitive.mode == 6) && Count > 2)
+        return Count - 2;
+    return 0;
+}
+
+void CountLevel(AssetLODLevelData& Level)
+{
+    Level.triangles = 0;
+    Level.vertices = 0;
+    for (const AssetLODPrimitive& Primitive : Level.primitives) {
+        Level.triangles += TriangleCount(Primitive);
+        Level.vertices += Primitive.vertices.size();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Quadrics
+
+Quadric& Quadric::operator+=(const Quadric& Other)
+{
+    for (int Index = 0; Index < 10; ++Index)
+        values[Index] += Other.values[Index];
+    return *this;
+}
+
+Quadric operator+(Quadric Left, const Quadric& Right)
+{
+    return Left += Right;
+}
+
+Quadric PlaneQuadric(double Nx, double Ny, double Nz, double D, double Weight)
+{
+    const double P[4] = {Nx, Ny, Nz, D};
+    Quadric Q;
+    int Slot = 0;
+    for (int Row = 0; Row < 4; ++Row)
+        for (int Column = Row; Column < 4; ++Column)
+            Q.values[Slot++] = Weight * P[Row] * P[Column];
+    return Q;
+}
+
+double Evaluate(const Quadric& Q, double X, double Y, double Z)
+{
+    const double* V = Q.values;
+    return X * X * V[0] + 2.0 * X * Y * V[1] + 2.0 * X * Z * V[2] + 2.0 * X * V[3] + Y * Y * V[4] +
+           2.0 * Y * Z * V[5] + 2.0 * Y * V[6] + Z * Z * V[7] + 2.0 * Z * V[8] + V[9];
+}
+
+namespace {
+
+double Determinant3(double A, double B, double C, double D, double E, double F, double G, double H, double I)
+{
+    return A * (E * I - F * H) - B * (D * I - F * G) + C * (D * H - E * G);
+}
+
+Vec3 PositionOf(const AssetLODVertex& Vertex)
+{
+    return {Vertex.px, Vertex.py, Vertex.pz};
+}
+
+Vec3 operator-(const Vec3& L, const Vec3& R)
+{
+    return {L.x - R.x, L.y - R.y, L.z - R.z};
+}
+
+Vec3 Cross(const Vec3& L, const Vec3& R)
+{
+    return {L.y * R.z - L.z * R.y, L.z * R.x - L.x * R.z, L.x * R.y - L.y * R.x};
+}
+
+double Dot(const Vec3& L, const Vec3& R)
+{
+    return L.x * R.x + L.y * R.y + L.z * R.z;
+}
+
+double Length(const Vec3& V)
+{
+    return std::sqrt(Dot(V, V));
+}
+
+Vec3 Scaled(const Vec3& V, double Factor)
+{
+    return {V.x * Factor, V.y * Factor, V.z * Factor};
+}
+
+} // namespace
+
+CollapsePosition BestCollapsePosition(const Quadric& Q, const AssetLODVertex& Left, const AssetLODVertex& Right)
+{
+    const Vec3 L = PositionOf(Left);
+    const Vec3 R = PositionOf(Right);
+    Vec3 Candidates[4] = {L, R, Scaled({L.x + R.x, L.y + R.y, L.z + R.z}, 0.5), {}};
+    int CandidateCount = 3;
+
+    // The optimum solves the quadric's 3x3 part against -(ad, bd, cd) by Cramer's rule; a
+    // near-singular system (flat or linear neighbourhoods) has no useful optimum.
+    const double* V = Q.values;
+    const double Det = Determinant3(V[0], V[1], V[2], V[1], V[4], V[5], V[2], V[5], V[7]);
+    if (std::fabs(Det) > 1e-12) {
+        const double Bx = -V[3], By = -V[6], Bz = -V[8];
+        const Vec3 Optimum = {Determinant3(Bx, V[1], V[2], By, V[4], V[5], Bz, V[5], V[7]) / Det,
+                              Determinant3(V[0], Bx, V[2], V[1], By, V[5], V[2], Bz, V[7]) / Det,
+                              Determinant3(V[0], V[1], Bx, V[1], V[4], By, V[2], V[5], Bz) / Det};
+        if (std::isfinite(Optimum.x) && std::isfinite(Optimum.y) && std::isfinite(Optimum.z))
+            Candidates[CandidateCount++] = Optimum;
+    }
+
+    CollapsePosition Best;
+    Best.cost = std::numeric_limits<double>::infinity();
+    for (int Index = 0; Index < CandidateCount; ++Index) {
+        const Vec3& P = Candidates[Index];
+        const double Cost = Evaluate(Q, P.x, P.y, P.z);
+        if (std::isfinite(Cost) && Cost < Best.cost) {
+            Best.position = P;
+            Best.cost = Cost;
+        }
+    }
+    return Best;
+}
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Working mesh
+
+// Per-vertex sets of neighbours and incident triangles as small unordered vectors: vertex
+// fans hold about six entries, so a linear scan beats hashing. Their order may differ from
+// any other container's, which is harmless (see the file comment).
+using SmallSet = std::vector<std::uint32_t>;
+
+bool Contains(const SmallSet& Set, std::uint32_t Value)
+{
+    return std::find(Set.begin(), Set.end(), Value) != Set.end();
+}
+
+void Insert(SmallSet& Set, std::uint32_t Value)
+{
+    if (!Contains(Set, Value))
+        Set.push_back(Value);
+}
+
+void Erase(SmallSet& Set, std::uint32_t Value)
+{
+    const auto Found = std::find(Set.begin(), Set.end(), Value);
+    if (Found != Set.end()) {
+        *Found = Set.back();
+        Set.pop_back();
+    }
+}
+
+struct Triangle
+{
+    std::uint32_t a = 0, b = 0, c = 0;
+    bool active = true;
+
+    bool Uses(std::uint32_t Vertex) const { return a == Vertex || b == Vertex || c == Vertex; }
+};
+
+struct Candidate
+{
+    double cost = 0.0;
+    std::uint32_t a = 0, b = 0; // a < b
+};
+
+// Heap order: the top is the least cost, then the least a, then the least b.
+struct CandidateWorse
+{
+    bool operator()(const Candidate& X, const Candidate& Y) const
+    {
+        if (X.cost != Y.cost)
+            return X.cost > Y.cost;
+        return std::pair(X.a, X.b) > std::pair(Y.a, Y.b);
+    }
+};
+
+// Min-queue of candidates as a 4-ary heap: the four children of an entry share one cache line,
+// which halves the cache misses of a binary heap on queues of millions of entries. The order is
+// total (equal keys are identical entries), so any heap pops the same sequence.
+class CandidateQueue
+{
+public:
+    bool empty() const { return heap.empty(); }
+    void reserve(std::size_t Count) { heap.reserve(Count); }
+
+    void push(const Candidate& Entry)
+    {
+        std::size_t Index = heap.size();
+        heap.push_back(Entry);
+        while (Index > 0) {
+            const std::size_t Parent = (Index - 1) / 4;
+            if (!worse(heap[Parent], Entry))
+                break;
+            heap[Index] = heap[Parent];
+            Index = Parent;
+        }
+        heap[Index] = Entry;
+    }
+
+    Candidate pop()
+    {
+        const Candidate Top = heap.front();
+        const Candidate Last = heap.back();
+        heap.pop_back();
+        const std::size_t Size = heap.size();
+        std::size_t Index = 0;
+        while (Size > 0) {
+            const std::size_t First = Index * 4 + 1;
+            if (First >= Size)
+                break;
+            std::size_t Best = First;
+            for (std::size_t Child = First + 1; Child < std::min(First + 4, Size); ++Child)
+                if (worse(heap[Best], heap[Child]))
+                    Best = Child;
+            if (!worse(Last, heap[Best]))
+                break;
+            heap[Index] = heap[Best];
+            Index = Best;
+        }
+        if (Size > 0)
+            heap[Index] = Last;
+        return Top;
+    }
+
+private:
+    CandidateWorse worse;
+    std::vector<Candidate> heap;
+};
+
+// Attribute seams: a collapse across them would smear shading or texturing.
+constexpr float kMinNormalDot = 0.25f;     // unit normals more than ~75.5 degrees apart
+constexpr float kMaxUVDistance = 0.75f;    // |du| + |dv|
+// Flip test: a neighbour may turn by less than ~87 degrees (cosine 0.05).
+constexpr double kMinFlipCosine = 0.05;
+constexpr double kDegenerateArea = 1e-15;  // |cross| below which a source triangle has no plane
+constexpr double kBoundaryWeight = 4.0;
+
+std::uint64_t EdgeKey(std::uint32_t U, std::uint32_t V)
+{
+    return U < V ? (std::uint64_t(U) << 32) | V : (std::uint64_t(V) << 32) | U;
+}
+
+void BlendVertex(AssetLODVertex& Out, const AssetLODVertex& A, const AssetLODVertex& B, const Vec3& Position)
+{
+    Out.px = static_cast<float>(Position.x);
+    Out.py = static_cast<float>(Position.y);
+    Out.pz = static_cast<float>(Position.z);
+
+    float Nx = (A.nx + B.nx) * 0.5f, Ny = (A.ny + B.ny) * 0.5f, Nz = (A.nz + B.nz) * 0.5f;
+    const float NormalLength = std::sqrt(Nx * Nx + Ny * Ny + Nz * Nz);
+    if (NormalLength > 1e-6f) {
+        Nx /= NormalLength;
+        Ny /= NormalLength;
+        Nz /= NormalLength;
+    }
+    Out.nx = Nx;
+    Out.ny = Ny;
+    Out.nz = Nz;
+
+    Out.u = (A.u + B.u) * 0.5f;
+    Out.v = (A.v + B.v) * 0.5f;
+
+    float Tx = (A.tx + B.tx) * 0.5f, Ty = (A.ty + B.ty) * 0.5f, Tz = (A.tz + B.tz) * 0.5f;
+    const float TangentLength = std::sqrt(Tx * Tx + Ty * Ty + Tz * Tz);
+    if (TangentLength > 1e-6f) {
+        Tx /= TangentLength;
+        Ty /= TangentLength;
+        Tz /= TangentLength;
+    }
+    Out.tx = Tx;
+    Out.ty = Ty;
+    Out.tz = Tz;
+    Out.tw = (A.tw + B.tw) * 0.5f < 0.0f ? -1.0f : 1.0f;
+}
+
+// True when an edge between A and B crosses a normal, texture or handedness seam.
+bool CrossesSeam(const AssetLODVertex& A, const AssetLODVertex& B)
+{
+    const float NormalDot = A.nx * B.nx + A.ny * B.ny + A.nz * B.nz;
+    const float UVDistance = std::fabs(A.u - B.u) + std::fabs(A.v - B.v);
+    return NormalDot < kMinNormalDot || UVDistance > kMaxUVDistance || A.tw * B.tw < 0.0f;
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Simplifier
+
+class Simplifier
+{
+public:
+    Simplifier(const AssetLODPrimitive& Source, std::vector<Triangle> Triangles)
+        : triangles(std::move(Triangles)), vertices(Source.vertices), activeVertex(vertices.size(), true),
+          quadrics(vertices.size()), incident(vertices.size()), adjacency(vertices.size())
+    {
+    }
+
+    void Run(std::uint64_t Target);
+    void Write(AssetLODPrimitive& Destination) const;
+
+private:
+    void AddFaceAndBoundaryQuadrics();
+    void Attach(std::uint32_t TriangleIndex);
+    void Detach(std::uint32_t TriangleIndex);
+    void PushEdge(std::uint32_t U, std::uint32_t V);
+    bool FlipsNeighbour(const std::vector<std::uint32_t>& Affected, std::uint32_t A, std::uint32_t B,
+                        const Vec3& Position) const;
+    bool RemovesEverything(const std::vector<std::uint32_t>& Affected, std::uint32_t A, std::uint32_t B) const;
+    void Collapse(std::uint32_t A, std::uint32_t B, const Quadric& Combined, const Vec3& Position,
+                  const std::vector<std::uint32_t>& Affected);
+
+    std::vector<Triangle> triangles;
+    std::vector<AssetLODVertex> vertices;
+    std::vector<bool> activeVertex;
+    std::vector<Quadric> quadrics;
+    std::vector<SmallSet> incident;  // triangles using the vertex
+    std::vector<SmallSet> adjacency; // neighbour vertices
+    CandidateQueue queue;
+    std::uint64_t activeTriangles = 0;
+};
+
+void Simplifier::AddFaceAndBoundaryQuadrics()
+{
+    // Unit face normals, kept for the boundary planes; degenerate triangles drop out here.
+    std::vector<Vec3> Normals(triangles.size());
+    // (edge, triangle) pairs sorted by edge then triangle: a run of one is a boundary edge, and
+    // the first entry of a run is the first triangle that used the edge.
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> Edges;
+    Edges.reserve(triangles.size() * 3);
+
+    for (std::uint32_t Index = 0; Index < triangles.size(); ++Index) {
+        Triangle& T = triangles[Index];
+        const Vec3 P0 = PositionOf(vertices[T.a]);
+        const Vec3 N = Cross(PositionOf(vertices[T.b]) - P0, PositionOf(vertices[T.c]) - P0);
+        const double Area = Length(N);
+        if (Area <= kDegenerateArea) {
+            T.active = false;
+            continue;
+        }
+        const Vec3 Unit = Scaled(N, 1.0 / Area);
+        Normals[Index] = Unit;
+        const Quadric Plane = PlaneQuadric(Unit.x, Unit.y, Unit.z, -Dot(Unit, P0), 1.0);
+        quadrics[T.a] += Plane;
+        quadrics[T.b] += Plane;
+        quadrics[T.c] += Plane;
+        Edges.push_back({EdgeKey(T.a, T.b), Index});
+        Edges.push_back({EdgeKey(T.b, T.c), Index});
+        Edges.push_back({EdgeKey(T.c, T.a), Index});
+    }
+    std::sort(Edges.begin(), Edges.end());
+
+    for (std::size_t Start = 0; Start < Edges.size();) {
+        std::size_t End = Start + 1;
+        while (End < Edges.size() && Edges[End].first == Edges[Start].first)
+            ++End;
+        if (End - Start == 1) {
+            const std::uint32_t U = static_cast<std::uint32_t>(Edges[Start].first >> 32);
+            const std::uint32_t V = static_cast<std::uint32_t>(Edges[Start].first & 0xFFFFFFFFu);
+            const Vec3& N = Normals[Edges[Start].second];
+            const Vec3 P = PositionOf(vertices[U]);
+            const Vec3 M = Cross(PositionOf(vertices[V]) - P, N);
+            const double MLength = Length(M);
+            if (MLength > kDegenerateArea) {
+                const Vec3 Unit = Scaled(M, 1.0 / MLength);
+                const Quadric Plane = PlaneQuadric(Unit.x, Unit.y, Unit.z, -Dot(Unit, P), kBoundaryWeight);
+                quadrics[U] += Plane;
+                quadrics[V] += Plane;
+            }
+        }
+        Start = End;
+    }
+}
+
+void Simplifier::Attach(std::uint32_t TriangleIndex)
+{
+    const Triangle& T = triangles[TriangleIndex];
+    Insert(incident[T.a], TriangleIndex);
+    Insert(incident[T.b], TriangleIndex);
+    Insert(incident[T.c], TriangleIndex);
+    Insert(adjacency[T.a], T.b);
+    Insert(adjacency[T.a], T.c);
+    Insert(adjacency[T.b], T.a);
+    Insert(adjacency[T.b], T.c);
+    Insert(adjacency[T.c], T.a);
+    Insert(adjacency[T.c], T.b);
+}
+
+// Removes the triangle's links even where another triangle shares the edge; every collapse
+// detaches and re-attaches the whole fan around both ends, which restores shared links.
+void Simplifier::Detach(std::uint32_t TriangleIndex)
+{
+    const Triangle& T = triangles[TriangleIndex];
+    Erase(incident[T.a], TriangleIndex);
+    Erase(incident[T.b], TriangleIndex);
+    Erase(incident[T.c], TriangleIndex);
+    Erase(adjacency[T.a], T.b);
+    Erase(adjacency[T.a], T.c);
+    Erase(adjacency[T.b], T.a);
+    Erase(adjacency[T.b], T.c);
+    Erase(adjacency[T.c], T.a);
+    Erase(adjacency[T.c], T.b);
+}
+
+void Simplifier::PushEdge(std::uint32_t U, std::uint32_t V)
+{
+    if (U == V || !activeVertex[U] || !activeVertex[V] || !Contains(adjacency[U], V))
+        return;
+    const std::uint32_t A = std::min(U, V), B = std::max(U, V);
+    const CollapsePosition Collapse = BestCollapsePosition(quadrics[A] + quadrics[B], vertices[A], vertices[B]);
+    if (std::isfinite(Collapse.cost))
+        queue.push({Collapse.cost, A, B});
+}
+
+bool Simplifier::FlipsNeighbour(const std::vector<std::uint32_t>& Affected, std::uint32_t A, std::uint32_t B,
+                                const Vec3& Position) const
+{
+    for (const std::uint32_t Index : Affected) {
+        const Triangle& T = triangles[Index];
+        if (!T.active || (T.Uses(A) && T.Uses(B)))
+            continue; // triangles on the edge itself vanish
+        const std::uint32_t Corners[3] = {T.a, T.b, T.c};
+        Vec3 Old[3], New[3];
+        for (int Corner = 0; Corner < 3; ++Corner) {
+            Old[Corner] = PositionOf(vertices[Corners[Corner]]);
+            New[Corner] = Corners[Corner] == A || Corners[Corner] == B ? Position : Old[Corner];
+        }
+        const Vec3 OldNormal = Cross(Old[1] - Old[0], Old[2] - Old[0]);
+        const Vec3 NewNormal = Cross(New[1] - New[0], New[2] - New[0]);
+        const double NewLength = Length(NewNormal);
+        if (NewLength <= 1e-12 || Dot(NewNormal, OldNormal) <= kMinFlipCosine * NewLength * Length(OldNormal))
+            return true;
+    }
+    return false;
+}
+
+// An edge shared by every remaining triangle (the last two faces of a closed or tube-like
+// part) would take them all with it and leave the primitive empty; it is refused like a flip.
+bool Simplifier::RemovesEverything(const std::vector<std::uint32_t>& Affected, std::uint32_t A,
+                                   std::uint32_t B) const
+{
+    std::uint64_t Removed = 0;
+    for (const std::uint32_t Index : Affected)
+        if (triangles[Index].active && triangles[Index].Uses(A) && triangles[Index].Uses(B))
+            ++Removed;
+    return Removed >= activeTriangles;
+}
+
+void Simplifier::Collapse(std::uint32_t A, std::uint32_t B, const Quadric& Combined, const Vec3& Position,
+                          const std::vector<std::uint32_t>& Affected)
+{
+    assert(A < B && activeVertex[A] && activeVertex[B]);
+    for (const std::uint32_t Index : Affected)
+        if (triangles[Index].active)
+            Detach(Index);
+
+    const AssetLODVertex Left = vertices[A], Right = vertices[B];
+    BlendVertex(vertices[A], Left, Right, Position);
+    quadrics[A] = Combined;
+    activeVertex[B] = false;
+
+    for (const std::uint32_t Index : Affected) {
+        Triangle& T = triangles[Index];
+        if (!T.active)
+            continue;
+        if (T.a == B)
+            T.a = A;
+        if (T.b == B)
+            T.b = A;
+        if (T.c == B)
+            T.c = A;
+        if (T.a == T.b || T.b == T.c || T.a == T.c) {
+            T.active = false;
+            --activeTriangles;
+        } else {
+            Attach(Index);
+        }
+    }
+    incident[B].clear();
+    adjacency[B].clear();
+
+    // Copy: PushEdge reads adjacency while the loop walks it.
+    const SmallSet Neighbours = adjacency[A];
+    for (const std::uint32_t Neighbour : Neighbours)
+        PushEdge(A, Neighbour);
+}
+
+void Simplifier::Run(std::uint64_t Target)
+{
+    AddFaceAndBoundaryQuadrics();
+    for (std::uint32_t Index = 0; Index < triangles.size(); ++Index) {
+        if (triangles[Index].active) {
+            Attach(Index);
+            ++activeTriangles;
+        }
+    }
+    // Each edge is queued once, from its smaller end. Queuing it from both ends would add only
+    // identical entries, which pop back to back and meet the same state, so the result is the
+    // same with half the queue.
+    queue.reserve(activeTriangles * 4);
+    for (std::uint32_t Vertex = 0; Vertex < adjacency.size(); ++Vertex)
+        for (const std::uint32_t Neighbour : adjacency[Vertex])
+            if (Vertex < Neighbour)
+                PushEdge(Vertex, Neighbour);
+
+    std::vector<std::uint32_t> Affected;
+    while (activeTriangles > Target && !queue.empty()) {
+        const Candidate Top = queue.pop();
+        const std::uint32_t A = Top.a, B = Top.b;
+        if (!activeVertex[A] || !activeVertex[B] || !Contains(adjacency[A], B))
+            continue;
+
+        const Quadric Combined = quadrics[A] + quadrics[B];
+        const CollapsePosition Best = BestCollapsePosition(Combined, vertices[A], vertices[B]);
+        if (!std::isfinite(Best.cost))
+            continue;
+        // Priorities are never updated in place: an entry whose cost moved since it was queued
+        // goes back in with the current cost.
+        if (std::fabs(Best.cost - Top.cost) > (std::fabs(Best.cost) + 1.0) * 1e-8) {
+            queue.push({Best.cost, A, B});
+            continue;
+        }
+        if (CrossesSeam(vertices[A], vertices[B]))
+            continue;
+
+        Affected.assign(incident[A].begin(), incident[A].end());
+        for (const std::uint32_t Index : incident[B])
+            if (!Contains(incident[A], Index))
+                Affected.push_back(Index);
+        if (FlipsNeighbour(Affected, A, B, Best.position) || RemovesEverything(Affected, A, B))
+            continue;
+        Collapse(A, B, Combined, Best.position, Affected);
+    }
+}
+
+void Simplifier::Write(AssetLODPrimitive& Destination) const
+{
+    Destination.vertices.clear();
+    Destination.indices.clear();
+    // Output vertices appear in order of first use.
+    std::vector<std::int32_t> Remap(vertices.size(), -1);
+    for (const Triangle& T : triangles) {
+        if (!T.active)
+            continue;
+        for (const std::uint32_t Corner : {T.a, T.b, T.c}) {
+            if (Remap[Corner] < 0) {
+                Remap[Corner] = static_cast<std::int32_t>(Destination.vertices.size());
+                Destination.vertices.push_back(vertices[Corner]);
+            }
+            Destination.indices.push_back(static_cast<std::uint32_t>(Remap[Corner]));
+        }
+    }
+}
+
+} // namespace
+
+bool IsSimplifiable(const AssetLODPrimitive& Primitive)
+{
+    // Smaller primitives cost only a copy: there is nothing worth collapsing in them.
+    return Primitive.mode == 4 && Primitive.indices.size() >= 6 && Primitive.vertices.size() >= 4;
+}
+
+float EffectiveLODRatio(float ProfileRatio, std::uint64_t SourceTriangles)
+{
+    const float Minimum = SourceTriangles <= 100 ? 1.0f : 100.0f / static_cast<float>(SourceTriangles);
+    return std::max(Minimum, ProfileRatio);
+}
+
+std::uint64_t CollapseTarget(float Ratio, std::uint64_t Triangles)
+{
+    return std::max<std::uint64_t>(1, static_cast<std::uint64_t>(std::floor(double(Ratio) * double(Triangles))));
+}
+
+bool SimplifyTrianglePrimitive(const AssetLODPrimitive& Source, float Ratio, AssetLODPrimitive& Destination)
+{
+    std::vector<Triangle> Triangles;
+    Triangles.reserve(Source.indices.size() / 3);
+    for (std::size_t Index = 0; Index + 2 < Source.indices.size(); Index += 3) {
+        const std::uint32_t A = Source.indices[Index], B = Source.indices[Index + 1], C = Source.indices[Index + 2];
+        if (A != B && B != C && A != C)
+            Triangles.push_back({A, B, C, true});
+    }
+    if (Triangles.size() <= 1)
+        return true;
+
+    const std::uint64_t Target = CollapseTarget(Ratio, Triangles.size());
+    if (Target >= Triangles.size())
+        return true;
+
+    Simplifier Work(Source, std::move(Triangles));
+    Work.Run(Target);
+    Work.Write(Destination);
+    return Destination.indices.size() >= 3;
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Levels
+
+namespace {
+
+// Refuses what would make the simplifier read out of bounds or compute with NaN; adds the
+// primitive's triangles to Triangles.
+bool ValidatePrimitive(const AssetLODPrimitive& Primitive, std::uint64_t& Triangles, std::string* Error)
+{
+    for (const AssetLODVertex& Vertex : Primitive.vertices) {
+        const float Values[12] = {Vertex.px, Vertex.py, Vertex.pz, Vertex.nx, Vertex.ny, Vertex.nz,
+                                  Vertex.u,  Vertex.v,  Vertex.tx, Vertex.ty, Vertex.tz, Vertex.tw};
+        for (const float Value : Values) {
+            if (!std::isfinite(Value)) {
+                if (Error)
+                    *Error = "source primitive contains non-finite vertex data";
+                return false;
+            }
+        }
+    }
+    for (const std::uint32_t Index : Primitive.indices) {
+        if (Index >= Primitive.vertices.size()) {
+            if (Error)
+                *Error = "source primitive contains an out-of-range index";
+            return false;
+        }
+    }
+    if (Primitive.mode == 4 && Primitive.indices.size() % 3 != 0) {
+        if (Error)
+            *Error = "triangle primitive index count is not divisible by three";
+        return false;
+    }
+    Triangles += TriangleCount(Primitive);
+    return true;
+}
+
+} // namespace
+
+bool GenerateAssetLODLevels(const AssetLODMesh& Source, const AssetLODProfile& Profile,
+                            std::vector<AssetLODLevelData>& Levels, std::string* Error)
+{
+    if (Source.primitives.empty()) {
+        if (Error)
+            *Error = "source mesh contains no primitives";
+        return false;
+    }
+    Levels.clear();
+    Levels.reserve(kAssetLODLevelCount);
+
+    std::uint64_t SourceTriangles = 0;
+    for (const AssetLODPrimitive& Primitive : Source.primitives)
+        if (!ValidatePrimitive(Primitive, SourceTriangles, Error))
+            return false;
+
+    for (int LevelIndex = 0; LevelIndex < kAssetLODLevelCount; ++LevelIndex) {
+        AssetLODLevelData Level;
+        Level.level = LevelIndex;
+        Level.targetRatio = Profile.triangleRatios[LevelIndex];
+        Level.primitives = Source.primitives;
+        if (LevelIndex > 0) {
+            const float Ratio = EffectiveLODRatio(Profile.triangleRatios[LevelIndex], SourceTriangles);
+            for (std::size_t Index = 0; Index < Source.primitives.size(); ++Index) {
+                const AssetLODPrimitive& Primitive = Source.primitives[Index];
+                if (!IsSimplifiable(Primitive))
+                    continue;
+                if (!SimplifyTrianglePrimitive(Primitive, Ratio, Level.primitives[Index])) {
+                    if (Error)
+                        *Error = "simplifier could not produce valid geometry for primitive " +
+                                 std::to_string(Primitive.sourcePrimitive);
+                    return false;
+                }
+            }
+        }
+        CountLevel(Level);
+        Levels.push_back(std::move(Level));
+    }
+    return true;
+}
+
+} // namespace tarvik::asset_library
