@@ -40,7 +40,10 @@ struct Tree
             for (int Index = 0; Index < kPerFolder; ++Index) {
                 tarvik_test::GLTFBuilder Builder;
                 Builder.AddMesh({Builder.TrianglePrimitive(Index % 2 == 0)});
-                Builder.AddNode({{"mesh", 0}, {"name", "n" + std::to_string(Index)}});
+                // Appending instead of "n" + to_string avoids GCC 12's false -Wrestrict warning.
+                std::string Name = "n";
+                Name += std::to_string(Index);
+                Builder.AddNode({{"mesh", 0}, {"name", Name}});
                 Builder.SetScene({0});
                 const fs::path File = Dir / ("model_" + std::to_string(Folder * kPerFolder + Index) + ".glb");
                 std::ofstream(File, std::ios::binary) << Builder.Build();

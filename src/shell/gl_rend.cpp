@@ -8,6 +8,7 @@
 
 #include "core/core.h"
 #include "gfx/bezier.h"
+#include "gfx/gl_program.h"
 #include "gfx/gpu_profiler.h"
 #include "gfx/gpu_readback_queue.h"
 #include "text/ttf.h"
@@ -62,53 +63,6 @@ void main()
 }
 )";
 
-GLuint CompileShader(GLenum Kind, const char* Source, std::string* Error)
-{
-    const GLuint Shader = glCreateShader(Kind);
-    glShaderSource(Shader, 1, &Source, nullptr);
-    glCompileShader(Shader);
-    GLint Ok = GL_FALSE;
-    glGetShaderiv(Shader, GL_COMPILE_STATUS, &Ok);
-    if (Ok == GL_TRUE)
-        return Shader;
-    if (Error) {
-        char Log[1024] = {};
-        glGetShaderInfoLog(Shader, sizeof Log, nullptr, Log);
-        *Error = std::string("renderer shader does not compile: ") + Log;
-    }
-    glDeleteShader(Shader);
-    return 0;
-}
-
-GLuint LinkProgram(std::string* Error)
-{
-    const GLuint Vertex = CompileShader(GL_VERTEX_SHADER, kVertexSource, Error);
-    if (!Vertex)
-        return 0;
-    const GLuint Fragment = CompileShader(GL_FRAGMENT_SHADER, kFragmentSource, Error);
-    if (!Fragment) {
-        glDeleteShader(Vertex);
-        return 0;
-    }
-    const GLuint Program = glCreateProgram();
-    glAttachShader(Program, Vertex);
-    glAttachShader(Program, Fragment);
-    glLinkProgram(Program);
-    glDeleteShader(Vertex);
-    glDeleteShader(Fragment);
-    GLint Ok = GL_FALSE;
-    glGetProgramiv(Program, GL_LINK_STATUS, &Ok);
-    if (Ok == GL_TRUE)
-        return Program;
-    if (Error) {
-        char Log[1024] = {};
-        glGetProgramInfoLog(Program, sizeof Log, nullptr, Log);
-        *Error = std::string("renderer program does not link: ") + Log;
-    }
-    glDeleteProgram(Program);
-    return 0;
-}
-
 // Render-to-texture works when an RGBA8 texture makes a complete framebuffer.
 bool ProbeRenderToTexture()
 {
@@ -157,9 +111,13 @@ bool GLRend::Init(std::string* Error)
 {
     if (bReady)
         return true;
-    Program = LinkProgram(Error);
+    std::string Failure;
+    Program = BuildGLProgram(kVertexSource, kFragmentSource, &Failure);
     if (!Program) {
-        Core::Info("(EE) GLRend::Init() - %s\n", Error ? Error->c_str() : "renderer program failed");
+        Failure = "renderer program failed: " + Failure;
+        Core::Info("(EE) GLRend::Init() - %s", Failure.c_str());
+        if (Error)
+            *Error = Failure;
         return false;
     }
     UniformMode = glGetUniformLocation(Program, "uMode");

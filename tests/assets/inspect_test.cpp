@@ -297,8 +297,9 @@ TEST_F(inspect, UnexpectedMemberTypesFailWithAMessage)
         std::string Error;
         EXPECT_EQ(Inspect(BuildGLB(C.Document, ""), Stats, Error), C.Valid) << C.Label;
         EXPECT_EQ(Stats.valid, C.Valid) << C.Label;
-        if (!C.Valid)
+        if (!C.Valid) {
             EXPECT_EQ(Error.rfind("GLB JSON member has an unexpected type: ", 0), 0u) << C.Label << ": " << Error;
+        }
     }
 }
 

@@ -442,8 +442,9 @@ TEST_F(scan, LODStateFollowsTheManifestOnDisk)
         EXPECT_EQ(Info.status, C.Status) << C.Label;
         EXPECT_EQ(Info.cacheValid, C.Valid) << C.Label;
         EXPECT_FALSE(Info.generating) << C.Label;
-        if (std::string(C.Status).empty())
+        if (std::string(C.Status).empty()) {
             EXPECT_EQ(Info.triangles[6], 0u) << C.Label << ": an unusable manifest leaves nothing behind";
+        }
     }
 
     // The counts and flags of a ready cache, levels listed from 6 down to 0.

@@ -4,6 +4,8 @@
 
 #include <EGL/eglext.h>
 
+#include "gfx/gl_program.h"
+
 namespace tarvik_test {
 
 std::ostream& operator<<(std::ostream& Out, const RGBA8& Pixel)
@@ -101,57 +103,9 @@ std::vector<RGBA8> HeadlessGL::ReadAll() const
     return Pixels;
 }
 
-namespace {
-
-GLuint CompileShader(GLenum Kind, const char* Source, std::string* Log)
-{
-    const GLuint Shader = glCreateShader(Kind);
-    glShaderSource(Shader, 1, &Source, nullptr);
-    glCompileShader(Shader);
-    GLint Ok = 0;
-    glGetShaderiv(Shader, GL_COMPILE_STATUS, &Ok);
-    if (!Ok) {
-        if (Log) {
-            char Buffer[2048] = {};
-            glGetShaderInfoLog(Shader, sizeof Buffer, nullptr, Buffer);
-            *Log = Buffer;
-        }
-        glDeleteShader(Shader);
-        return 0;
-    }
-    return Shader;
-}
-
-} // namespace
-
 GLuint BuildProgram(const char* VertexSource, const char* FragmentSource, std::string* Log)
 {
-    const GLuint Vertex = CompileShader(GL_VERTEX_SHADER, VertexSource, Log);
-    if (!Vertex)
-        return 0;
-    const GLuint Fragment = CompileShader(GL_FRAGMENT_SHADER, FragmentSource, Log);
-    if (!Fragment) {
-        glDeleteShader(Vertex);
-        return 0;
-    }
-    const GLuint Program = glCreateProgram();
-    glAttachShader(Program, Vertex);
-    glAttachShader(Program, Fragment);
-    glLinkProgram(Program);
-    glDeleteShader(Vertex);
-    glDeleteShader(Fragment);
-    GLint Ok = 0;
-    glGetProgramiv(Program, GL_LINK_STATUS, &Ok);
-    if (!Ok) {
-        if (Log) {
-            char Buffer[2048] = {};
-            glGetProgramInfoLog(Program, sizeof Buffer, nullptr, Buffer);
-            *Log = Buffer;
-        }
-        glDeleteProgram(Program);
-        return 0;
-    }
-    return Program;
+    return BuildGLProgram(VertexSource, FragmentSource, Log);
 }
 
 } // namespace tarvik_test

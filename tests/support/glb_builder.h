@@ -21,7 +21,7 @@ struct GLBChunk
 {
     std::uint32_t Type = kGLBChunkJson;
     std::string Data;
-    std::optional<std::uint32_t> LengthField;
+    std::optional<std::uint32_t> LengthField = std::nullopt;
 };
 
 // The 12-byte header; DeclaredLength replaces the real total length.
