@@ -145,8 +145,9 @@ TEST_F(x11, WritesFromTwoThreadsBothReportTheNewerText)
     std::thread Newer([&] {
         while (!OlderEntering)
             std::this_thread::yield();
-        // Well inside one 25 ms polling period of the owner, after the older write.
-        std::this_thread::sleep_for(3ms);
+        // Inside one 25 ms polling period of the owner, and long enough that a loaded machine
+        // still starts the older write first.
+        std::this_thread::sleep_for(10ms);
         NewerOk = WriteTextX11("newer");
     });
     Older.join();
