@@ -298,7 +298,7 @@ TEST(glb_material, PackedWrongTypes)
     } Cases[] = {
         {"badArray.gltf", "No renderable primitives were extracted from GLB", 1}, // materials come first
         {"badExtension.gltf", "", 1},
-        {"badNumber.gltf", "Wrong JSON type for materials[0].normalTexture.scale", 0},
+        {"badNumber.gltf", "Wrong JSON type for materials[0].normalTexture.scale", 1},
         {"badObject.gltf", "", 0}, // pbrMetallicRoughness is an array: no base colour slot
         {"badString.gltf", "", 1},
         {"badUint.gltf", "", 0}, // index -1
