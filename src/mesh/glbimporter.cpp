@@ -100,6 +100,7 @@ bool GLBImporter::UploadPendingTextures()
     const std::size_t First = UploadedTextureIDs.size();
     for (const PendingTextureUpload& Image : PendingTextureUploads)
         if (UploadTexture(Image) == 0) {
+            UploadedTextureIDs.pop_back(); // nothing was created to own
             glBindTexture(GL_TEXTURE_2D, 0);
             SetError("Failed creating a prefetched GLB texture");
             return false;
