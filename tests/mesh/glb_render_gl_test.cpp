@@ -351,6 +351,42 @@ TEST_F(glb_render, PrimitiveModes)
     }
 }
 
+// The overlay outlines triangle primitives only: strips, fans, lines and points keep their
+// solid colour.
+TEST_F(glb_render, WireframeOverlayOutlinesTriangles)
+{
+    GLBImporter Source;
+    ASSERT_TRUE(Load(Source, QuadModel(FlatMaterial(0, 1, 0))));
+    const struct
+    {
+        int Mode;
+        std::vector<std::uint32_t> Indices;
+        bool bOutlined;
+    } Cases[] = {{4, {0, 1, 2, 0, 2, 3}, true}, {6, {0, 1, 2, 3}, false}, {5, {0, 1, 3, 2}, false}, {1, {0, 2}, false}};
+    glDepthFunc(GL_LEQUAL); // the outline lies at the depth of its own triangles
+    Flat.bWireframeOverlay = true;
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Mode);
+        GLBPrimitive P = Source.GetPrimitives()[0];
+        P.Mode = Case.Mode;
+        P.Indices = Case.Indices;
+        GLBImporter Model;
+        ASSERT_TRUE(Model.SetBorrowedGeometry({P}));
+        DrawCentre(Flat, Model, 1.0f);
+        int Outline = 0, Solid = 0;
+        for (int Y = 0; Y < 32; ++Y)
+            for (int X = 0; X < 32; ++X) {
+                const Vec4 C = Target.Read(X, Y);
+                Outline += std::fabs(C[0] - 0.05f) < 1e-3f && std::fabs(C[2] - 0.10f) < 1e-3f;
+                Solid += C[0] == 0 && C[1] == 1;
+            }
+        EXPECT_EQ(Outline > 0, Case.bOutlined) << Outline;
+        EXPECT_GT(Solid, 0);
+        GLBRenderer::InvalidateModelCache(Model);
+    }
+    glDepthFunc(GL_LESS);
+}
+
 TEST_F(glb_render, CallerStateIsRestored)
 {
     GLBImporter Model;
