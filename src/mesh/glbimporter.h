@@ -3,7 +3,9 @@
 // already in scene space (every node transform applied), ready for the mesh renderer.
 //
 // LoadFileCpu makes no GL call, so it can run on a worker thread; the decoded images it
-// would hand to GL are kept as pending uploads. An importer is used by one thread at a time.
+// would hand to GL are kept as pending uploads until the GL thread adopts the result and
+// calls UploadPendingTextures. An importer owns the textures it created and deletes them in
+// Clear on the GL thread, never in its destructor. One thread uses an importer at a time.
 
 #include <cstddef>
 #include <cstdint>

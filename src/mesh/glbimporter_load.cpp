@@ -334,9 +334,8 @@ bool Loader::ReadMaterial(const Json& Material, const std::string& Where, GLBMat
 
     if (!Slot(&Material, "normalTexture", Where, false, "normal", Out.NormalTextureID, Out.NormalTextureSource))
         return false;
-    if (const Json* Normal = FindMember(Material, "normalTexture"); Normal && Normal->is_object() &&
-                                                                    !Number(Normal, "scale", Where + ".normalTexture",
-                                                                            Out.NormalScale))
+    if (const Json* Normal = FindMember(Material, "normalTexture");
+        Normal && Normal->is_object() && !Number(Normal, "scale", Where + ".normalTexture", Out.NormalScale))
         return false;
     if (!Slot(&Material, "occlusionTexture", Where, false, "occlusion", Out.OcclusionTextureID,
               Out.OcclusionTextureSource))
