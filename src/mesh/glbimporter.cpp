@@ -1,8 +1,143 @@
-// GLBImporter: lifecycle, bounds and the CPU load. The load itself is in glbimporter_load.
+// GLBImporter: lifecycle, bounds, texture creation and the hand-over between threads. The
+// load itself is in glbimporter_load.
 #include "mesh/glbimporter.h"
 
 #include <algorithm>
 #include <limits>
+#include <utility>
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include "mesh/glbrenderer.h"
+
+namespace {
+
+void ZeroBounds(float (&Min)[3], float (&Max)[3])
+{
+    std::fill(std::begin(Min), std::end(Min), 0.0f);
+    std::fill(std::begin(Max), std::end(Max), 0.0f);
+}
+
+bool IsMipmapFilter(int Filter)
+{
+    return Filter >= GL_NEAREST_MIPMAP_NEAREST && Filter <= GL_LINEAR_MIPMAP_LINEAR;
+}
+
+} // namespace
+
+bool GLBImporter::LoadFile(const std::string& FilePath)
+{
+    Clear();
+    return LoadFileInternal(FilePath, true);
+}
+
+void GLBImporter::Clear()
+{
+    // The renderer's cache is keyed by the primitives' array storage, which goes away below.
+    GLBRenderer::InvalidateModelCache(*this);
+    for (const std::uint32_t Name : UploadedTextureIDs)
+        if (Name != 0)
+            glDeleteTextures(1, &Name);
+    UploadedTextureIDs.clear();
+    PendingTextureUploads.clear();
+    SourcePath.clear();
+    LastError.clear();
+    Primitives.clear();
+    bLoaded = false;
+    ZeroBounds(BoundsMin, BoundsMax);
+}
+
+bool GLBImporter::AdoptLoadedData(GLBImporter& Other)
+{
+    if (&Other == this || !Other.bLoaded)
+        return false;
+    Clear();
+    SourcePath = std::move(Other.SourcePath);
+    LastError = std::move(Other.LastError);
+    Primitives = std::move(Other.Primitives);
+    bLoaded = Other.bLoaded;
+    UploadedTextureIDs = std::move(Other.UploadedTextureIDs);
+    PendingTextureUploads = std::move(Other.PendingTextureUploads);
+    std::copy(std::begin(Other.BoundsMin), std::end(Other.BoundsMin), BoundsMin);
+    std::copy(std::begin(Other.BoundsMax), std::end(Other.BoundsMax), BoundsMax);
+
+    // Moved-from containers are only valid-but-unspecified; the giver must own nothing.
+    Other.SourcePath.clear();
+    Other.LastError.clear();
+    Other.Primitives.clear();
+    Other.bLoaded = false;
+    Other.UploadedTextureIDs.clear();
+    Other.PendingTextureUploads.clear();
+    ZeroBounds(Other.BoundsMin, Other.BoundsMax);
+    return true;
+}
+
+std::uint32_t GLBImporter::UploadTexture(const PendingTextureUpload& Image)
+{
+    GLuint Name = 0;
+    glGenTextures(1, &Name);
+    glBindTexture(GL_TEXTURE_2D, Name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, Image.WrapS);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, Image.WrapT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, Image.MinFilter);
+    // Magnification has no mipmap filters; glTF files still store them there.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, IsMipmapFilter(Image.MagFilter) ? GL_LINEAR : Image.MagFilter);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, Image.SRGB ? GL_SRGB8_ALPHA8 : GL_RGBA8, Image.Width, Image.Height, 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, Image.Pixels.data());
+    if (Image.GenerateMipmaps)
+        glGenerateMipmap(GL_TEXTURE_2D);
+    UploadedTextureIDs.push_back(Name);
+    return Name;
+}
+
+bool GLBImporter::UploadPendingTextures()
+{
+    if (!bLoaded)
+        return false;
+    // Pending entry i becomes UploadedTextureIDs[First + i].
+    const std::size_t First = UploadedTextureIDs.size();
+    for (const PendingTextureUpload& Image : PendingTextureUploads)
+        if (UploadTexture(Image) == 0) {
+            UploadedTextureIDs.pop_back(); // nothing was created to own
+            glBindTexture(GL_TEXTURE_2D, 0);
+            SetError("Failed creating a prefetched GLB texture");
+            return false;
+        }
+    glBindTexture(GL_TEXTURE_2D, 0);
+
+    const auto NameFor = [&](std::int32_t Source, bool bSRGB) -> std::uint32_t {
+        if (Source < 0)
+            return 0;
+        for (std::size_t I = 0; I < PendingTextureUploads.size(); ++I)
+            if (PendingTextureUploads[I].TextureIndex == Source && PendingTextureUploads[I].SRGB == bSRGB)
+                return UploadedTextureIDs[First + I];
+        return 0;
+    };
+    for (GLBPrimitive& Primitive : Primitives) {
+        GLBMaterial& M = Primitive.Material;
+        M.BaseColorTextureID = NameFor(M.BaseColorTextureSource, true);
+        M.MetallicRoughnessTextureID = NameFor(M.MetallicRoughnessTextureSource, false);
+        M.NormalTextureID = NameFor(M.NormalTextureSource, false);
+        M.OcclusionTextureID = NameFor(M.OcclusionTextureSource, false);
+        M.EmissiveTextureID = NameFor(M.EmissiveTextureSource, true);
+    }
+    PendingTextureUploads.clear();
+    return true;
+}
+
+bool GLBImporter::SetBorrowedGeometry(const std::vector<GLBPrimitive>& InPrimitives)
+{
+    if (!UploadedTextureIDs.empty())
+        return false;
+    GLBRenderer::InvalidateModelCache(*this);
+    Primitives = InPrimitives;
+    RecalculateBounds();
+    LastError.clear();
+    bLoaded = !Primitives.empty();
+    return true;
+}
 
 bool GLBImporter::LoadFileCpu(const std::string& FilePath)
 {
@@ -23,8 +158,7 @@ bool GLBImporter::ResetForCpuLoad()
     Primitives.clear();
     PendingTextureUploads.clear();
     bLoaded = false;
-    std::fill(std::begin(BoundsMin), std::end(BoundsMin), 0.0f);
-    std::fill(std::begin(BoundsMax), std::end(BoundsMax), 0.0f);
+    ZeroBounds(BoundsMin, BoundsMax);
     return true;
 }
 

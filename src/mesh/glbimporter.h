@@ -3,13 +3,17 @@
 // already in scene space (every node transform applied), ready for the mesh renderer.
 //
 // LoadFileCpu makes no GL call, so it can run on a worker thread; the decoded images it
-// would hand to GL are kept as pending uploads. An importer is used by one thread at a time.
+// would hand to GL are kept as pending uploads until the GL thread adopts the result and
+// calls UploadPendingTextures. An importer owns the textures it created and deletes them in
+// Clear on the GL thread, never in its destructor. One thread uses an importer at a time.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <type_traits>
 #include <vector>
+
+#include "mesh/core_mesh_renderer.h"
 
 // One vertex, laid out field for field like the mesh renderer's tangent vertex.
 struct GLBVertex
@@ -22,6 +26,12 @@ struct GLBVertex
 };
 static_assert(sizeof(GLBVertex) == 12 * sizeof(float), "GLBVertex must be 12 packed floats");
 static_assert(std::is_standard_layout_v<GLBVertex>, "GLBVertex is handed to GL as raw memory");
+// Primitive vertex arrays go to the mesh renderer as its tangent-vertex arrays unconverted.
+static_assert(sizeof(GLBVertex) == sizeof(CoreMeshRenderer::VertexWithTangent));
+static_assert(offsetof(GLBVertex, PX) == offsetof(CoreMeshRenderer::VertexWithTangent, Position));
+static_assert(offsetof(GLBVertex, NX) == offsetof(CoreMeshRenderer::VertexWithTangent, Normal));
+static_assert(offsetof(GLBVertex, U) == offsetof(CoreMeshRenderer::VertexWithTangent, UV));
+static_assert(offsetof(GLBVertex, TX) == offsetof(CoreMeshRenderer::VertexWithTangent, Tangent));
 
 // One glTF material resolved for drawing. Texture names are plain GL names without ownership;
 // the *TextureSource fields keep the glTF texture index (-1 = none) so names can be filled in
@@ -92,8 +102,23 @@ public:
     GLBImporter(const GLBImporter&) = delete;
     GLBImporter& operator=(const GLBImporter&) = delete;
 
+    // GL thread: Clear, then load and upload every texture the materials use.
+    bool LoadFile(const std::string& FilePath);
     // Loads without any GL call; images stay pending. Refuses an importer that owns textures.
     bool LoadFileCpu(const std::string& FilePath);
+    // GL thread: creates the pending textures and fills in the material slots' names from
+    // their sources. False when not loaded or GL gives no name.
+    bool UploadPendingTextures();
+    // GL thread: Clear, then take over everything Other loaded (pending uploads included),
+    // leaving Other empty and owning nothing. False, changing nothing, for itself or an
+    // unloaded Other.
+    bool AdoptLoadedData(GLBImporter& Other);
+    // GL thread: shows a copy of Primitives whose texture names belong to another importer
+    // (which must outlive this use). False, changing nothing, when this importer owns textures.
+    bool SetBorrowedGeometry(const std::vector<GLBPrimitive>& InPrimitives);
+    // GL thread: drops the renderer's buffers of this model, deletes the owned textures and
+    // empties the importer.
+    void Clear();
 
     // Box of every vertex some in-range index refers to; all zero when there is none.
     void RecalculateBounds();
@@ -104,6 +129,8 @@ public:
     std::vector<GLBPrimitive>& GetPrimitivesMutable() { return Primitives; }
     const std::string& GetLastError() const { return LastError; }
     const std::string& GetSourcePath() const { return SourcePath; }
+    const std::vector<std::uint32_t>& GetUploadedTextureIDs() const { return UploadedTextureIDs; }
+    const std::vector<PendingTextureUpload>& GetPendingTextureUploads() const { return PendingTextureUploads; }
 
     float BoundsMin[3] = {0.0f, 0.0f, 0.0f};
     float BoundsMax[3] = {0.0f, 0.0f, 0.0f};
@@ -115,6 +142,9 @@ private:
     bool LoadFileInternal(const std::string& FilePath, bool bLoadTextures);
     // Drops everything a load produced without touching GL; false when textures are owned.
     bool ResetForCpuLoad();
+    // Creates one texture from a decoded image (sRGB or linear, a mipmap magnifying filter
+    // taken as GL_LINEAR), leaves it bound to the 2D target and records it as owned.
+    std::uint32_t UploadTexture(const PendingTextureUpload& Image);
 
     std::string SourcePath;
     std::string LastError;

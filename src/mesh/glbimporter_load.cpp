@@ -3,11 +3,14 @@
 //
 // Index
 //   [Container]   header and chunk walk
+//   [Materials]   material table, texture slots, samplers and embedded images
 //   [Scene]       roots, node graph checks, world matrices, pre-order emission
 //   [Primitives]  attributes, morph targets, skinning, scene-space vertices
 //   [Entry]       LoadFileInternal and the in-memory entry
 #include "mesh/glbimporter.h"
 #include "mesh/glbimporter_internal.h"
+
+#include "gfx/image_decode.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +25,8 @@
 #include <utility>
 
 #include <sys/stat.h>
+
+#include <GL/gl.h>
 
 namespace GLBImporterInternal {
 
@@ -84,6 +89,44 @@ struct Attribute
     const float* At(int Element) const { return Data.data() + static_cast<std::size_t>(Element) * Comps; }
 };
 
+// The textures made from one glTF texture, per colour space; 0 = not made yet. Deferred
+// loads leave both 0 and find repeats in the pending list instead.
+struct TextureCacheEntry
+{
+    std::uint32_t Linear = 0;
+    std::uint32_t SRGB = 0;
+};
+
+// Sampler values as glTF stores them (GL enums).
+constexpr int kNearest = 9728;
+constexpr int kLinear = 9729;
+constexpr int kLinearMipmapLinear = 9987;
+constexpr int kRepeat = 10497;
+
+bool IsFilterValue(std::int64_t Value)
+{
+    return Value == kNearest || Value == kLinear || (Value >= 9984 && Value <= kLinearMipmapLinear);
+}
+
+bool IsWrapValue(std::int64_t Value)
+{
+    return Value == kRepeat || Value == 33071 || Value == 33648;
+}
+
+// The first N elements of Value when it is an array of at least N numbers.
+template <std::size_t N>
+bool ReadFloats(const Json* Value, float (&Out)[N])
+{
+    if (!Value || !Value->is_array() || Value->size() < N)
+        return false;
+    for (std::size_t I = 0; I < N; ++I)
+        if (!(*Value)[I].is_number())
+            return false;
+    for (std::size_t I = 0; I < N; ++I)
+        Out[I] = NarrowToFloat((*Value)[I].get<double>());
+    return true;
+}
+
 // Joint matrices of one skin, computed once per load: they depend only on the joints' world
 // matrices and the inverse bind matrices, not on the node that instances the mesh.
 struct SkinJoints
@@ -121,6 +164,14 @@ private:
     // Counts Bytes against the load's budget; false with Err set once it is spent.
     bool Charge(std::uint64_t Bytes, std::string& Err);
     bool ReadContainer(std::span<const std::uint8_t> Data);
+    bool BuildMaterials(std::string& Err);
+    bool ReadMaterial(const Json& Material, const std::string& Where, GLBMaterial& Out, std::string& Err);
+    bool LoadTextureProperty(const Json* Owner, const char* Property, const std::string& Where, bool bSRGB,
+                             std::uint32_t& OutTex, std::int32_t& OutSource, std::string& Err);
+    bool TextureFromTextureIndex(std::int64_t TextureIndex, bool bSRGB, std::uint32_t& OutTex, std::string& Err);
+    bool LoadImageAsTexture(std::int64_t ImageIndex, std::int64_t TextureIndex, bool bSRGB, std::uint32_t& OutTex,
+                            std::string& Err);
+    bool ReadSampler(std::int64_t TextureIndex, GLBImporter::PendingTextureUpload& Out, std::string& Err);
     bool ChooseRoots(std::string& Err);
     bool BuildNodeGraph(std::string& Err);
     bool ComputeWorldMatrices(std::string& Err);
@@ -144,9 +195,8 @@ private:
     std::uint64_t OutputBudget = 0;
     std::uint64_t OutputBytes = 0;
 
-    // Materials and textures are resolved by the material step; until it runs every primitive
-    // keeps the default material.
-    std::vector<GLBMaterial> MaterialTable;
+    std::vector<TextureCacheEntry> TextureMap; // one per entry of `textures`
+    std::vector<GLBMaterial> MaterialTable;    // one per entry of `materials`
 
     std::set<std::int64_t> RootNodes;
     const Json* Nodes = nullptr;
@@ -209,6 +259,265 @@ bool Loader::ReadContainer(std::span<const std::uint8_t> Data)
     }
     if (JsonText.empty())
         return Fail("GLB missing JSON chunk");
+    return true;
+}
+
+// ---- [Materials] ------------------------------------------------------------------------
+
+bool Loader::BuildMaterials(std::string& Err)
+{
+    if (const Json* Textures = FindMember(Gltf, "textures"); Textures && Textures->is_array())
+        TextureMap.resize(Textures->size());
+    const Json* Materials = FindMember(Gltf, "materials");
+    if (!Materials || !Materials->is_array())
+        return true;
+    MaterialTable.reserve(Materials->size());
+    for (std::size_t I = 0; I < Materials->size(); ++I) {
+        GLBMaterial Material;
+        if (!ReadMaterial((*Materials)[I], "materials[" + std::to_string(I) + "]", Material, Err))
+            return false;
+        MaterialTable.push_back(Material);
+    }
+    return true;
+}
+
+// A material that is not an object, or a member that is absent, keeps the defaults; a member
+// of the wrong type fails the load.
+bool Loader::ReadMaterial(const Json& Material, const std::string& Where, GLBMaterial& Out, std::string& Err)
+{
+    const auto Number = [&](const Json* Owner, const char* Key, const std::string& Path, float& Value) {
+        double Read = 0.0;
+        if (!ReadNumberMember(*Owner, Key, Value, Read)) {
+            Err = WrongType(Path + "." + Key);
+            return false;
+        }
+        Value = NarrowToFloat(Read);
+        return true;
+    };
+    const auto Slot = [&](const Json* Owner, const char* Property, const std::string& Path, bool bSRGB,
+                          const char* Name, std::uint32_t& Tex, std::int32_t& Source) {
+        if (LoadTextureProperty(Owner, Property, Path, bSRGB, Tex, Source, Err))
+            return true;
+        Err = std::string("Failed loading ") + Name + " texture: " + Err;
+        return false;
+    };
+
+    Out.bPBR = true;
+    std::string AlphaMode = "OPAQUE";
+    if (!ReadBoolMember(Material, "doubleSided", false, Out.bDoubleSided)) {
+        Err = WrongType(Where + ".doubleSided");
+        return false;
+    }
+    if (FindMember(Material, "alphaMode") && !ReadStringMember(Material, "alphaMode", AlphaMode)) {
+        Err = WrongType(Where + ".alphaMode");
+        return false;
+    }
+    Out.bAlphaBlend = AlphaMode == "BLEND";
+    Out.bAlphaMask = AlphaMode == "MASK";
+    if (!Number(&Material, "alphaCutoff", Where, Out.AlphaCutoff))
+        return false;
+    if (const Json* Extensions = FindMember(Material, "extensions"); Extensions && Extensions->is_object())
+        Out.bUnlit = Extensions->contains("KHR_materials_unlit");
+    ReadFloats(FindMember(Material, "emissiveFactor"), Out.EmissiveFactor);
+
+    if (const Json* Pbr = FindMember(Material, "pbrMetallicRoughness"); Pbr && Pbr->is_object()) {
+        const std::string PbrWhere = Where + ".pbrMetallicRoughness";
+        ReadFloats(FindMember(*Pbr, "baseColorFactor"), Out.BaseColorFactor);
+        if (!Number(Pbr, "metallicFactor", PbrWhere, Out.MetallicFactor) ||
+            !Number(Pbr, "roughnessFactor", PbrWhere, Out.RoughnessFactor) ||
+            !Slot(Pbr, "baseColorTexture", PbrWhere, true, "base-color", Out.BaseColorTextureID,
+                  Out.BaseColorTextureSource) ||
+            !Slot(Pbr, "metallicRoughnessTexture", PbrWhere, false, "metallic-roughness",
+                  Out.MetallicRoughnessTextureID, Out.MetallicRoughnessTextureSource))
+            return false;
+    }
+
+    if (!Slot(&Material, "normalTexture", Where, false, "normal", Out.NormalTextureID, Out.NormalTextureSource))
+        return false;
+    if (const Json* Normal = FindMember(Material, "normalTexture");
+        Normal && Normal->is_object() && !Number(Normal, "scale", Where + ".normalTexture", Out.NormalScale))
+        return false;
+    if (!Slot(&Material, "occlusionTexture", Where, false, "occlusion", Out.OcclusionTextureID,
+              Out.OcclusionTextureSource))
+        return false;
+    if (const Json* Occlusion = FindMember(Material, "occlusionTexture");
+        Occlusion && Occlusion->is_object() &&
+        !Number(Occlusion, "strength", Where + ".occlusionTexture", Out.OcclusionStrength))
+        return false;
+    return Slot(&Material, "emissiveTexture", Where, true, "emissive", Out.EmissiveTextureID,
+                Out.EmissiveTextureSource);
+}
+
+bool Loader::LoadTextureProperty(const Json* Owner, const char* Property, const std::string& Where, bool bSRGB,
+                                 std::uint32_t& OutTex, std::int32_t& OutSource, std::string& Err)
+{
+    OutTex = 0;
+    OutSource = -1;
+    const Json* Info = Owner ? FindMember(*Owner, Property) : nullptr;
+    if (!Info || !Info->is_object())
+        return true;
+    std::int64_t TextureIndex = -1;
+    if (!ReadIntMember(*Info, "index", -1, TextureIndex)) {
+        Err = WrongType(Where + "." + Property + ".index");
+        return false;
+    }
+    OutSource = ClampToInt(TextureIndex);
+    if (TextureIndex < 0)
+        return true;
+    return TextureFromTextureIndex(TextureIndex, bSRGB, OutTex, Err);
+}
+
+bool Loader::TextureFromTextureIndex(std::int64_t TextureIndex, bool bSRGB, std::uint32_t& OutTex, std::string& Err)
+{
+    if (static_cast<std::uint64_t>(TextureIndex) >= TextureMap.size()) {
+        Err = "Texture index out of range";
+        return false;
+    }
+    TextureCacheEntry& Entry = TextureMap[TextureIndex];
+    std::uint32_t& Cached = bSRGB ? Entry.SRGB : Entry.Linear;
+    if (Cached != 0) {
+        OutTex = Cached;
+        return true;
+    }
+    // TextureMap is only non-empty when `textures` is an array.
+    const Json& Texture = (*FindMember(Gltf, "textures"))[TextureIndex];
+    const Json* Source = FindMember(Texture, "source");
+    if (!Source) {
+        Err = "Texture has no image source";
+        return false;
+    }
+    std::int64_t ImageIndex = -1;
+    if (!ReadInt(*Source, ImageIndex)) {
+        Err = WrongType("textures[" + std::to_string(TextureIndex) + "].source");
+        return false;
+    }
+    if (!LoadImageAsTexture(ImageIndex, TextureIndex, bSRGB, OutTex, Err))
+        return false;
+    Cached = OutTex;
+    return true;
+}
+
+bool Loader::LoadImageAsTexture(std::int64_t ImageIndex, std::int64_t TextureIndex, bool bSRGB,
+                                std::uint32_t& OutTex, std::string& Err)
+{
+    OutTex = 0;
+    if (!bLoadTextures)
+        for (const GLBImporter::PendingTextureUpload& Pending : Importer.PendingTextureUploads)
+            if (Pending.TextureIndex == TextureIndex && Pending.SRGB == bSRGB)
+                return true;
+
+    const Json* Images = FindMember(Gltf, "images");
+    if (!Images || !Images->is_array()) {
+        Err = "Missing images";
+        return false;
+    }
+    if (ImageIndex < 0 || static_cast<std::uint64_t>(ImageIndex) >= Images->size()) {
+        Err = "Image index out of range";
+        return false;
+    }
+    const Json& Image = (*Images)[ImageIndex];
+    const std::string Where = "images[" + std::to_string(ImageIndex) + "]";
+    const Json* ViewRef = FindMember(Image, "bufferView");
+    if (!ViewRef) {
+        Err = FindMember(Image, "uri") ? "External image URIs are not supported in GLB-only mode"
+                                       : "Image has no bufferView/uri";
+        return false;
+    }
+    std::int64_t ViewIndex = -1;
+    const Json* Views = FindMember(Gltf, "bufferViews");
+    if (!ReadInt(*ViewRef, ViewIndex) || ViewIndex < 0 || !Views || !Views->is_array() ||
+        static_cast<std::uint64_t>(ViewIndex) >= Views->size()) {
+        Err = "Image bufferView out of range";
+        return false;
+    }
+    const Json& View = (*Views)[ViewIndex];
+    const std::string ViewWhere = "bufferViews[" + std::to_string(ViewIndex) + "]";
+    std::int64_t Offset = 0, Length = 0;
+    if (!ReadIntMember(View, "byteOffset", 0, Offset) || !ReadIntMember(View, "byteLength", 0, Length)) {
+        Err = WrongType(ViewWhere);
+        return false;
+    }
+    // Both are at most int64 max, so the sum cannot wrap in unsigned 64 bits.
+    if (Offset < 0 || Length < 0 ||
+        static_cast<std::uint64_t>(Offset) + static_cast<std::uint64_t>(Length) > BinChunk.size()) {
+        Err = "Image bytes exceed BIN chunk";
+        return false;
+    }
+
+    GLBImporter::PendingTextureUpload Decoded;
+    std::string DecodeError;
+    if (!LoadImageRGBAFromMemory(BinChunk.data() + Offset, static_cast<std::size_t>(Length), Decoded.Pixels,
+                                 Decoded.Width, Decoded.Height, &DecodeError)) {
+        Err = DecodeError.empty() ? "Failed to decode embedded image" : DecodeError;
+        return false;
+    }
+    if (!Charge(Decoded.Pixels.size(), Err))
+        return false;
+    if (!ReadSampler(TextureIndex, Decoded, Err))
+        return false;
+    Decoded.TextureIndex = static_cast<int>(TextureIndex);
+    Decoded.SRGB = bSRGB;
+
+    if (bLoadTextures) {
+        // The name GL hands back is used as it is; Clear skips a 0.
+        OutTex = Importer.UploadTexture(Decoded);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        return true;
+    }
+    Importer.PendingTextureUploads.push_back(std::move(Decoded));
+    return true;
+}
+
+// Filters and wrap modes of the texture's sampler; the glTF defaults without one.
+bool Loader::ReadSampler(std::int64_t TextureIndex, GLBImporter::PendingTextureUpload& Out, std::string& Err)
+{
+    Out.MinFilter = kLinearMipmapLinear;
+    Out.MagFilter = kLinear;
+    Out.WrapS = kRepeat;
+    Out.WrapT = kRepeat;
+    const Json& Texture = (*FindMember(Gltf, "textures"))[TextureIndex];
+    std::int64_t SamplerIndex = -1;
+    if (!ReadIntMember(Texture, "sampler", -1, SamplerIndex)) {
+        Err = WrongType("textures[" + std::to_string(TextureIndex) + "].sampler");
+        return false;
+    }
+    if (SamplerIndex >= 0) {
+        const Json* Samplers = FindMember(Gltf, "samplers");
+        if (!Samplers || !Samplers->is_array() || static_cast<std::uint64_t>(SamplerIndex) >= Samplers->size()) {
+            Err = "Texture sampler index out of range";
+            return false;
+        }
+        const Json& Sampler = (*Samplers)[SamplerIndex];
+        // A negative or absent filter keeps its default; a value that is not an integer is
+        // as unsupported as one outside the table.
+        const auto Filter = [&](const char* Name, int& Value) {
+            const Json* Member = FindMember(Sampler, Name);
+            std::int64_t Read = 0;
+            if (!Member)
+                return true;
+            if (!ReadInt(*Member, Read) || (Read >= 0 && !IsFilterValue(Read))) {
+                Err = "Unsupported texture filter mode";
+                return false;
+            }
+            if (Read >= 0)
+                Value = static_cast<int>(Read);
+            return true;
+        };
+        const auto Wrap = [&](const char* Name, int& Value) {
+            const Json* Member = FindMember(Sampler, Name);
+            std::int64_t Read = kRepeat;
+            if (Member && (!ReadInt(*Member, Read) || !IsWrapValue(Read))) {
+                Err = "Unsupported texture wrap mode";
+                return false;
+            }
+            Value = static_cast<int>(Read);
+            return true;
+        };
+        if (!Filter("minFilter", Out.MinFilter) || !Filter("magFilter", Out.MagFilter) ||
+            !Wrap("wrapS", Out.WrapS) || !Wrap("wrapT", Out.WrapT))
+            return false;
+    }
+    Out.GenerateMipmaps = Out.MinFilter >= 9984 && Out.MinFilter <= kLinearMipmapLinear;
     return true;
 }
 
@@ -707,7 +1016,6 @@ bool Loader::AppendPrimitive(const Json& Mesh, const Json& Primitive, const std:
 
 bool Loader::Run(std::span<const std::uint8_t> Data)
 {
-    (void)bLoadTextures; // images are decoded by the material step
     if (!ReadContainer(Data))
         return false;
     try {
@@ -724,6 +1032,8 @@ bool Loader::Run(std::span<const std::uint8_t> Data)
         SkinCache.resize(Skins->size());
 
     std::string Err;
+    if (!BuildMaterials(Err))
+        return Fail(Err);
     Nodes = FindMember(Gltf, "nodes");
     if (!ChooseRoots(Err))
         return Fail(Err);

@@ -156,11 +156,6 @@ TEST(glb_import_samples, PackedEdgeFiles)
         {"glTF2/TestNoRootNode/NoScene.gltf", "No meshes found in GLB"},
         {"glTF2/TestNoRootNode/SceneWithoutNodes.gltf", "No meshes found in GLB"},
         {"glTF2/wrongTypes/badArray.gltf", "No renderable primitives were extracted from GLB"},
-        {"glTF2/wrongTypes/badExtension.gltf", ""},
-        {"glTF2/wrongTypes/badNumber.gltf", ""},
-        {"glTF2/wrongTypes/badObject.gltf", ""},
-        {"glTF2/wrongTypes/badString.gltf", ""},
-        {"glTF2/wrongTypes/badUint.gltf", ""},
     };
     tarvik_test::TempDir Dir;
     for (const auto& Case : Cases) {

@@ -65,6 +65,10 @@ public:
     // Index data as 8, 16 or 32-bit unsigned (5121, 5123, 5125): a view and an accessor.
     int AddIndices(const std::vector<std::uint32_t>& Values, int ComponentType = 5125);
 
+    // Encoded image bytes as a buffer view and an image naming it; returns the image index.
+    int AddImage(const std::string& Encoded, const std::string& MimeType = "image/png");
+    // A texture of Image, with Sampler when it is 0 or more; returns the texture index.
+    int AddTexture(int Image, int Sampler = -1);
     // A mesh of the given primitives; returns its index.
     int AddMesh(const nlohmann::json& Primitives);
     // A node; returns its index.
@@ -83,6 +87,12 @@ public:
 // A grid of CellsX x CellsY quads (two triangles each) in the XY plane with normals, UVs,
 // tangents and 32-bit indices, on one node.
 std::string BuildGridGLB(int CellsX, int CellsY);
+
+// An 8-bit RGBA PNG (stored deflate blocks, no compression library) of Width x Height
+// pixels given top row first; Pixels holds Width x Height x 4 bytes.
+std::string EncodePNG(int Width, int Height, const std::vector<std::uint8_t>& Pixels);
+// A PNG of one colour.
+std::string SolidPNG(int Width, int Height, std::uint8_t R, std::uint8_t G, std::uint8_t B, std::uint8_t A = 255);
 
 // Turns the .gltf at GltfPath into GLB bytes: every buffer (a file beside it or a base64
 // data: URI) is appended to one BIN chunk and the views are rebased onto it; images given
