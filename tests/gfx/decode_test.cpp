@@ -11,11 +11,15 @@
 #include <gtest/gtest.h>
 
 #include "gfx/image_decode.h"
+#include "image_bytes.h"
 #include "platform/sdl_compat.h"
 #include "temp_dir.h"
 
 namespace {
 
+using tarvik_test::Gzip;
+using tarvik_test::PngHeader;
+using tarvik_test::PutLittle;
 using tarvik_test::ReadFile;
 using tarvik_test::TempDir;
 using tarvik_test::WriteFile;
@@ -27,96 +31,10 @@ struct Rgba
 
 // ---- fixture writers -------------------------------------------------------------------
 
-void PutBig32(std::string& Out, std::uint32_t Value)
-{
-    for (int Shift = 24; Shift >= 0; Shift -= 8)
-        Out.push_back(static_cast<char>(Value >> Shift));
-}
-
-void PutLittle(std::string& Out, std::uint32_t Value, int Bytes)
-{
-    for (int Index = 0; Index < Bytes; ++Index)
-        Out.push_back(static_cast<char>(Value >> (8 * Index)));
-}
-
-std::uint32_t Crc32(const std::string& Bytes)
-{
-    std::uint32_t Crc = 0xFFFFFFFFu;
-    for (unsigned char Byte : Bytes) {
-        Crc ^= Byte;
-        for (int Bit = 0; Bit < 8; ++Bit)
-            Crc = (Crc >> 1) ^ (0xEDB88320u & (0u - (Crc & 1u)));
-    }
-    return ~Crc;
-}
-
-// Deflate with stored (uncompressed) blocks only: valid for every inflater, no zlib needed.
-std::string StoredDeflate(const std::string& Raw)
-{
-    std::string Out;
-    std::size_t Offset = 0;
-    do {
-        const std::size_t Length = std::min<std::size_t>(Raw.size() - Offset, 65535);
-        const bool Last = Offset + Length == Raw.size();
-        Out.push_back(Last ? 1 : 0);
-        PutLittle(Out, static_cast<std::uint32_t>(Length), 2);
-        PutLittle(Out, static_cast<std::uint32_t>(~Length & 0xFFFF), 2);
-        Out.append(Raw, Offset, Length);
-        Offset += Length;
-    } while (Offset < Raw.size());
-    return Out;
-}
-
-std::string Gzip(const std::string& Raw)
-{
-    std::string Out("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff", 10);
-    Out += StoredDeflate(Raw);
-    PutLittle(Out, Crc32(Raw), 4);
-    PutLittle(Out, static_cast<std::uint32_t>(Raw.size()), 4);
-    return Out;
-}
-
-void PutPngChunk(std::string& Out, const char* Type, const std::string& Data)
-{
-    PutBig32(Out, static_cast<std::uint32_t>(Data.size()));
-    const std::string Body = std::string(Type, 4) + Data;
-    Out += Body;
-    PutBig32(Out, Crc32(Body));
-}
-
-std::string PngHeader(std::uint32_t Width, std::uint32_t Height)
-{
-    std::string Out("\x89PNG\r\n\x1a\n", 8);
-    std::string Ihdr;
-    PutBig32(Ihdr, Width);
-    PutBig32(Ihdr, Height);
-    Ihdr += std::string("\x08\x06\x00\x00\x00", 5); // 8-bit RGBA, no interlace
-    PutPngChunk(Out, "IHDR", Ihdr);
-    return Out;
-}
-
 // An 8-bit RGBA PNG filled with one colour.
 std::string Png(int Width, int Height, Rgba Fill)
 {
-    std::string Raw;
-    Raw.reserve(static_cast<std::size_t>(Height) * (1 + static_cast<std::size_t>(Width) * 4));
-    for (int Y = 0; Y < Height; ++Y) {
-        Raw.push_back(0); // filter: none
-        for (int X = 0; X < Width; ++X)
-            Raw += {char(Fill.R), char(Fill.G), char(Fill.B), char(Fill.A)};
-    }
-    std::string Zlib("\x78\x01", 2);
-    Zlib += StoredDeflate(Raw);
-    std::uint32_t A = 1, B = 0;
-    for (unsigned char Byte : Raw) {
-        A = (A + Byte) % 65521;
-        B = (B + A) % 65521;
-    }
-    PutBig32(Zlib, (B << 16) | A);
-    std::string Out = PngHeader(static_cast<std::uint32_t>(Width), static_cast<std::uint32_t>(Height));
-    PutPngChunk(Out, "IDAT", Zlib);
-    PutPngChunk(Out, "IEND", "");
-    return Out;
+    return tarvik_test::SolidPNG(Width, Height, Fill.R, Fill.G, Fill.B, Fill.A);
 }
 
 // A 24-bit BMP; its rows are padded to 4 bytes, so any width not a multiple of 4 pads.

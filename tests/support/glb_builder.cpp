@@ -100,81 +100,8 @@ bool ReadUri(const std::string& Uri, const std::filesystem::path& Base, std::str
     return true;
 }
 
-void PutBig32(std::string& Out, std::uint32_t Value)
-{
-    for (int Shift = 24; Shift >= 0; Shift -= 8)
-        Out.push_back(static_cast<char>((Value >> Shift) & 0xFF));
-}
-
-std::uint32_t Crc32(const std::string& Bytes)
-{
-    std::uint32_t Crc = 0xFFFFFFFFu;
-    for (const unsigned char Byte : Bytes) {
-        Crc ^= Byte;
-        for (int Bit = 0; Bit < 8; ++Bit)
-            Crc = (Crc >> 1) ^ (0xEDB88320u & (0u - (Crc & 1u)));
-    }
-    return ~Crc;
-}
-
-void PutPngChunk(std::string& Out, const char* Type, const std::string& Data)
-{
-    PutBig32(Out, static_cast<std::uint32_t>(Data.size()));
-    const std::string Body = std::string(Type, 4) + Data;
-    Out += Body;
-    PutBig32(Out, Crc32(Body));
-}
-
 } // namespace
 
-std::string EncodePNG(int Width, int Height, const std::vector<std::uint8_t>& Pixels)
-{
-    const std::size_t RowBytes = std::size_t(Width) * 4;
-    std::string Raw;
-    Raw.reserve(std::size_t(Height) * (RowBytes + 1));
-    for (int Y = 0; Y < Height; ++Y) {
-        Raw.push_back(0); // filter: none
-        Raw.append(reinterpret_cast<const char*>(Pixels.data()) + std::size_t(Y) * RowBytes, RowBytes);
-    }
-    // zlib stream of stored blocks, then the Adler-32 of the raw bytes.
-    std::string Zlib("\x78\x01", 2);
-    std::size_t Offset = 0;
-    do {
-        const std::size_t Length = std::min<std::size_t>(Raw.size() - Offset, 65535);
-        Zlib.push_back(Offset + Length == Raw.size() ? 1 : 0);
-        Zlib.push_back(static_cast<char>(Length & 0xFF));
-        Zlib.push_back(static_cast<char>(Length >> 8));
-        Zlib.push_back(static_cast<char>(~Length & 0xFF));
-        Zlib.push_back(static_cast<char>((~Length >> 8) & 0xFF));
-        Zlib.append(Raw, Offset, Length);
-        Offset += Length;
-    } while (Offset < Raw.size());
-    std::uint32_t A = 1, B = 0;
-    for (const unsigned char Byte : Raw) {
-        A = (A + Byte) % 65521;
-        B = (B + A) % 65521;
-    }
-    PutBig32(Zlib, (B << 16) | A);
-
-    std::string Out("\x89PNG\r\n\x1a\n", 8);
-    std::string Ihdr;
-    PutBig32(Ihdr, static_cast<std::uint32_t>(Width));
-    PutBig32(Ihdr, static_cast<std::uint32_t>(Height));
-    Ihdr += std::string("\x08\x06\x00\x00\x00", 5); // 8-bit RGBA, no interlace
-    PutPngChunk(Out, "IHDR", Ihdr);
-    PutPngChunk(Out, "IDAT", Zlib);
-    PutPngChunk(Out, "IEND", "");
-    return Out;
-}
-
-std::string SolidPNG(int Width, int Height, std::uint8_t R, std::uint8_t G, std::uint8_t B, std::uint8_t A)
-{
-    std::vector<std::uint8_t> Pixels;
-    Pixels.reserve(std::size_t(Width) * Height * 4);
-    for (std::size_t I = 0; I < std::size_t(Width) * Height; ++I)
-        Pixels.insert(Pixels.end(), {R, G, B, A});
-    return EncodePNG(Width, Height, Pixels);
-}
 
 std::string BuildGLBChunks(const std::vector<GLBChunk>& Chunks, const GLBHeader& Header)
 {

@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "image_bytes.h" // PNG bytes for embedded images
+
 namespace tarvik_test {
 
 constexpr std::uint32_t kGLBMagic = 0x46546C67;     // "glTF"
@@ -87,12 +89,6 @@ public:
 // A grid of CellsX x CellsY quads (two triangles each) in the XY plane with normals, UVs,
 // tangents and 32-bit indices, on one node.
 std::string BuildGridGLB(int CellsX, int CellsY);
-
-// An 8-bit RGBA PNG (stored deflate blocks, no compression library) of Width x Height
-// pixels given top row first; Pixels holds Width x Height x 4 bytes.
-std::string EncodePNG(int Width, int Height, const std::vector<std::uint8_t>& Pixels);
-// A PNG of one colour.
-std::string SolidPNG(int Width, int Height, std::uint8_t R, std::uint8_t G, std::uint8_t B, std::uint8_t A = 255);
 
 // Turns the .gltf at GltfPath into GLB bytes: every buffer (a file beside it or a base64
 // data: URI) is appended to one BIN chunk and the views are rebased onto it; images given
