@@ -47,7 +47,7 @@ std::string Bytes(const fs::path& Path)
     return tarvik_test::ReadFile(Path.string());
 }
 
-TEST_F(gen, EngineGetsSevenReadyLevelsThenACacheHitThenARebuild)
+TEST_F(gen, EngineGetsSevenReadyLevelsThenACacheHitThatTouchesNothing)
 {
     const std::string Engine = CopyModel(lod_test::kTwoCylinderEngine, "engine.glb");
     AssetLODGenerator Generator(1);
@@ -70,44 +70,55 @@ TEST_F(gen, EngineGetsSevenReadyLevelsThenACacheHitThenARebuild)
 
     const fs::path Data = First.manifest.dataPath, Manifest = First.manifest.manifestPath;
     const lod_test::FileIdentity DataBefore = lod_test::Identify(Data), ManifestBefore = lod_test::Identify(Manifest);
-    const std::string FirstBytes = Bytes(Data);
     const AssetLODGenerationReport Hit = Generator.GenerateNow(Engine);
     EXPECT_TRUE(Hit.success && Hit.cacheHit);
     EXPECT_EQ(Hit.manifest.levels[3].triangles, First.manifest.levels[3].triangles);
     EXPECT_EQ(lod_test::Identify(Data), DataBefore);
     EXPECT_EQ(lod_test::Identify(Manifest), ManifestBefore);
+}
 
-    ASSERT_TRUE(Generator.Request(Engine, true));
+TEST_F(gen, RegenerateRewritesBothFilesWithTheSameBytes)
+{
+    const std::string Model = WriteGrid("grid.glb", 16, 16);
+    AssetLODGenerator Generator(1);
+    const AssetLODGenerationReport First = Generator.GenerateNow(Model);
+    ASSERT_TRUE(First.success) << First.error;
+    const fs::path Data = First.manifest.dataPath, Manifest = First.manifest.manifestPath;
+    const lod_test::FileIdentity DataBefore = lod_test::Identify(Data), ManifestBefore = lod_test::Identify(Manifest);
+    const std::string FirstBytes = Bytes(Data);
+
+    ASSERT_TRUE(Generator.Request(Model, true));
     const std::vector<AssetLODGenerationReport> Rebuilt = WaitForReports(Generator, 1);
     ASSERT_EQ(Rebuilt.size(), 1u);
     EXPECT_TRUE(Rebuilt[0].success && !Rebuilt[0].cacheHit) << Rebuilt[0].error;
     EXPECT_NE(lod_test::Identify(Data), DataBefore);
     EXPECT_NE(lod_test::Identify(Manifest), ManifestBefore);
-    EXPECT_EQ(Bytes(Data), FirstBytes) << "a rebuild writes the same bytes";
-    // No temporary file is left beside the cache.
+    EXPECT_EQ(Bytes(Data), FirstBytes);
+    // No temporary file or lock is left beside the cache.
     int Entries = 0;
-    for ([[maybe_unused]] const auto& Entry : fs::directory_iterator(CacheDirectory(Engine)))
+    for ([[maybe_unused]] const auto& Entry : fs::directory_iterator(CacheDirectory(Model)))
         ++Entries;
     EXPECT_EQ(Entries, 2);
 }
 
-TEST_F(gen, DataFileDoesNotDependOnTheNumberOfWorkers)
+TEST_F(gen, EngineDataFileDependsOnNeitherTheRunNorTheNumberOfWorkers)
 {
     // Four copies in four places: their files differ only in the 16-byte key.
     std::vector<std::string> Engines;
     for (int Copy = 0; Copy < 4; ++Copy)
         Engines.push_back(CopyModel(lod_test::kTwoCylinderEngine, "engine" + std::to_string(Copy) + ".glb"));
-    const auto WithoutKey = [](const fs::path& Path) { return Bytes(Path).erase(12, 16); };
+    const auto WithoutKey = [](const std::string& File) { return std::string(File).erase(12, 16); };
 
     std::string Single;
     {
         AssetLODGenerator Generator(1);
         ASSERT_TRUE(Generator.Request(Engines[0]));
-        ASSERT_EQ(WaitForReports(Generator, 1).size(), 1u);
-        al::AssetLODManifest Manifest;
-        ASSERT_TRUE(al::IsAssetLODCacheReady(Engines[0], &Manifest));
-        Single = WithoutKey(Manifest.dataPath);
+        const std::vector<AssetLODGenerationReport> Reports = WaitForReports(Generator, 1);
+        ASSERT_EQ(Reports.size(), 1u);
+        ASSERT_TRUE(Reports[0].success) << Reports[0].error << " (assimp-testmodels)";
+        Single = Bytes(Reports[0].manifest.dataPath);
     }
+    // Engines[0] is regenerated: the same bytes, key included.
     AssetLODGenerator Generator(4);
     for (const std::string& Engine : Engines)
         ASSERT_TRUE(Generator.Request(Engine, true));
@@ -115,7 +126,11 @@ TEST_F(gen, DataFileDoesNotDependOnTheNumberOfWorkers)
     ASSERT_EQ(Reports.size(), 4u);
     for (const AssetLODGenerationReport& Report : Reports) {
         ASSERT_TRUE(Report.success) << Report.error;
-        EXPECT_EQ(WithoutKey(Report.manifest.dataPath), Single) << Report.assetPath;
+        const std::string File = Bytes(Report.manifest.dataPath);
+        if (Report.assetPath == fs::canonical(Engines[0]))
+            EXPECT_EQ(File, Single) << "regenerated";
+        else
+            EXPECT_EQ(WithoutKey(File), WithoutKey(Single)) << Report.assetPath;
     }
 }
 
