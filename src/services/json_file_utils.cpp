@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -58,7 +57,7 @@ AtomicWriteResult ReplaceFileThroughTemporary(const std::string& Path, const std
                                               const void* Data, std::size_t Size)
 {
     AtomicWriteResult Result;
-    const int Fd = ::open(TempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int Fd = ::open(TempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (Fd < 0) {
         Result.failedStep = AtomicWriteStep::Open;
         Result.code = LastSystemError();
