@@ -26,8 +26,9 @@
 #include <benchmark/benchmark.h>
 #include <meshoptimizer.h>
 
-#include "../tests/assets/lod/glb_lod_mesh.h"
+#include "../tests/assets/lod/lod_fixtures.h"
 #include "assets/asset_lod.h"
+#include "assets/asset_lod_internal.h"
 #include "assets/asset_lod_simplify.h"
 
 namespace al = tarvik::asset_library;
@@ -441,7 +442,8 @@ int main(int argc, char** argv)
         auto Engine = std::make_unique<Input>();
         Engine->name = "2CylinderEngine";
         std::string Error;
-        if (!lod_test::LoadGLBAsLODMesh(lod_test::kTwoCylinderEngine, Engine->mesh, Error)) {
+        Engine->mesh = al::LoadCpuMesh(lod_test::kTwoCylinderEngine, Error);
+        if (!Error.empty()) {
             std::fprintf(stderr, "%s: %s (install assimp-testmodels)\n", lod_test::kTwoCylinderEngine.c_str(),
                          Error.c_str());
             return 1;

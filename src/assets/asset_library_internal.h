@@ -52,6 +52,15 @@ void ApplyMetadata(const nlohmann::json& Object, AssetMetadata& Metadata);
 bool IsRegularFile(const std::filesystem::path& Path);
 bool IsDirectory(const std::filesystem::path& Path);
 
+// Size and modification time of a regular file (symlinks followed) as the cache keys and LOD
+// manifests record them; zeros for anything else.
+struct FileState
+{
+    std::uint64_t Size = 0;
+    std::int64_t Modified = 0; // nanoseconds since the key epoch (2174-01-01 UTC)
+};
+FileState QueryFileState(const std::filesystem::path& Path);
+
 // Hash of at most two 64 KiB windows of the file: bytes [0, min(Size, 64 KiB)) and, when Size is
 // larger, [Size - 64 KiB, Size). Size is the caller's and not re-queried; 0 when the file
 // does not open.
@@ -60,6 +69,9 @@ std::uint64_t FileFingerprint(const std::filesystem::path& Path, std::uint64_t S
 // Reads one JSON value from Path; text after it is ignored. On false *Error (when given) holds
 // "could not open <path>" or "<path>: <parser message>", and Value must not be used.
 bool ReadJsonFile(const std::filesystem::path& Path, nlohmann::json& Value, std::string* Error);
+// The parsing step of ReadJsonFile: one value from Input; on false *Description (when given)
+// holds the parser's message.
+bool ParseJsonValue(std::istream& Input, nlohmann::json& Value, std::string* Description);
 
 // ---------------------------------------------------------------------------------------------
 // GLB inspection of an already open stream (InspectGLB opens the file; the fuzzer passes memory).

@@ -24,29 +24,6 @@ constexpr std::uint64_t kFingerprintWindow = 65536;
 // not depend on any library clock's epoch.
 constexpr std::int64_t kKeyEpochOffsetNanoseconds = 6437664000000000000ll;
 
-struct FileState
-{
-    std::uint64_t Size = 0;
-    std::int64_t Modified = 0; // nanoseconds since the key epoch
-};
-
-// Size and modification time of a regular file (symlinks followed); zeros for anything else.
-FileState QueryFileState(const fs::path& Path)
-{
-    struct stat Info{};
-    if (::stat(Path.c_str(), &Info) != 0 || !S_ISREG(Info.st_mode))
-        return {};
-    // 128-bit so a far-future time cannot overflow; saturates to the 64-bit range.
-    const __int128 Nanoseconds = static_cast<__int128>(Info.st_mtim.tv_sec) * 1000000000 +
-                                 Info.st_mtim.tv_nsec - kKeyEpochOffsetNanoseconds;
-    const __int128 Low = std::numeric_limits<std::int64_t>::min();
-    const __int128 High = std::numeric_limits<std::int64_t>::max();
-    FileState State;
-    State.Size = static_cast<std::uint64_t>(Info.st_size);
-    State.Modified = static_cast<std::int64_t>(Nanoseconds < Low ? Low : Nanoseconds > High ? High : Nanoseconds);
-    return State;
-}
-
 // Feeds up to Count bytes from Offset into the hash; a short read feeds what was read.
 std::uint64_t HashWindow(int Fd, std::uint64_t Offset, std::uint64_t Count, std::uint64_t State)
 {
@@ -71,6 +48,22 @@ std::string KeyFor(const fs::path& Path, const std::string& Given, const char* V
 }
 
 } // namespace
+
+FileState QueryFileState(const fs::path& Path)
+{
+    struct stat Info{};
+    if (::stat(Path.c_str(), &Info) != 0 || !S_ISREG(Info.st_mode))
+        return {};
+    // 128-bit so a far-future time cannot overflow; saturates to the 64-bit range.
+    const __int128 Nanoseconds = static_cast<__int128>(Info.st_mtim.tv_sec) * 1000000000 +
+                                 Info.st_mtim.tv_nsec - kKeyEpochOffsetNanoseconds;
+    const __int128 Low = std::numeric_limits<std::int64_t>::min();
+    const __int128 High = std::numeric_limits<std::int64_t>::max();
+    FileState State;
+    State.Size = static_cast<std::uint64_t>(Info.st_size);
+    State.Modified = static_cast<std::int64_t>(Nanoseconds < Low ? Low : Nanoseconds > High ? High : Nanoseconds);
+    return State;
+}
 
 std::uint64_t CacheKeyHash(const void* Data, std::size_t Size, std::uint64_t State)
 {

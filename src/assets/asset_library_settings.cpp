@@ -180,6 +180,19 @@ json SessionToJson(const AssetLibrarySessionState& State)
 
 } // namespace
 
+bool ParseJsonValue(std::istream& Input, json& Value, std::string* Description)
+{
+    try {
+        // operator>> stops after the first complete value; trailing text is not an error.
+        Input >> Value;
+    } catch (const std::exception& Failure) {
+        if (Description)
+            *Description = Failure.what();
+        return false;
+    }
+    return true;
+}
+
 bool ReadJsonFile(const fs::path& Path, json& Value, std::string* Error)
 {
     std::ifstream File(Path, std::ios::binary);
@@ -188,12 +201,10 @@ bool ReadJsonFile(const fs::path& Path, json& Value, std::string* Error)
             *Error = "could not open " + Path.string();
         return false;
     }
-    try {
-        // operator>> stops after the first complete value; trailing text is not an error.
-        File >> Value;
-    } catch (const std::exception& Failure) {
+    std::string Description;
+    if (!ParseJsonValue(File, Value, &Description)) {
         if (Error)
-            *Error = Path.string() + ": " + Failure.what();
+            *Error = Path.string() + ": " + Description;
         return false;
     }
     return true;

@@ -1,19 +1,25 @@
 #pragma once
 // Levels of detail of a catalogued model: the seven levels, the profile that says how many
 // triangles each keeps and at which on-screen size it is chosen, the records the LOD cache and
-// its generator exchange, and the simplifier that builds levels 1 to 6 from a model's mesh.
+// its generator exchange, the simplifier that builds levels 1 to 6 from a model's mesh, the
+// model's LOD cache ("manifest.json" and "lod.bin" below the LOD cache root) and the
+// background generator that fills it.
 //
-// Everything here is a pure function of its arguments (the default profile is a constant made
-// once), so the main thread and the LOD workers call it at the same time without locks.
+// Apart from AssetLODGenerator, everything here keeps no state (the default profile is a
+// constant made once), so the main thread, the scan and the LOD workers call it at the same
+// time without locks. Cache files are replaced by rename, so readers never see half a file.
 //
 //   Levels      AssetLODLevel, AssetLODIndex, AssetLODRatio, AssetLODLevelName
 //   Profile     AssetLODProfile, DefaultAssetLODProfile, AssetLODAutoLevelForPixels
 //   Records     AssetLODManifest(Level), AssetLODJobState, AssetLODJobInfo, AssetLODGenerationReport
 //   Geometry    AssetLODVertex, AssetLODPrimitive, AssetLODMesh, AssetLODLevelData
 //   Simplifier  GenerateAssetLODLevels
+//   Cache       LoadAssetLODManifest, IsAssetLODCacheReady, LoadAssetLODLevel
+//   Generator   AssetLODGenerator
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -172,5 +178,55 @@ struct AssetLODLevelData
 // On false *Error (when given) says why; the levels already made stay in Levels (discard them).
 bool GenerateAssetLODLevels(const AssetLODMesh& Source, const AssetLODProfile& Profile,
                             std::vector<AssetLODLevelData>& Levels, std::string* Error = nullptr);
+
+// ---------------------------------------------------------------------------------------------
+// Cache. A model's cache is found under the LOD key of the file as it is now, so a changed
+// model simply has none. Errors are short lower-case phrases; *Error is set only on failure.
+
+// Reads the model's "manifest.json" and checks that it belongs to the file as it is now and to
+// this program's profile, simplifier and schema. Levels come sorted by level. A missing file
+// fails with "could not open LOD manifest: <path>".
+bool LoadAssetLODManifest(const std::filesystem::path& AssetPath, AssetLODManifest& Manifest,
+                          std::string* Error = nullptr);
+// True when the manifest loads, all seven levels are "ready" and "lod.bin" exists; only then
+// is *Manifest (when given) written.
+bool IsAssetLODCacheReady(const std::filesystem::path& AssetPath, AssetLODManifest* Manifest = nullptr,
+                          std::string* Error = nullptr);
+// LOD0 is loaded from the model itself; LOD1..LOD6 from a ready cache, whose whole data file is
+// read and checked on every call. Auto and values above 6 fail. Data is untouched on failure.
+bool LoadAssetLODLevel(const std::filesystem::path& AssetPath, AssetLODLevel Level, AssetLODLevelData& Data,
+                       std::string* Error = nullptr);
+
+// ---------------------------------------------------------------------------------------------
+// Generator: builds caches on worker threads and keeps one job per LOD key for its lifetime.
+// Paths are taken in canonical form, so "./x.glb" and a symlink to x.glb share one job. Every
+// operation may be called from any thread.
+
+class AssetLODGenerator
+{
+public:
+    // 0 workers count as 1.
+    explicit AssetLODGenerator(unsigned WorkerCount = 1);
+    // Drops the tasks no worker has started and waits for the running ones; unpolled reports
+    // are discarded.
+    ~AssetLODGenerator();
+    AssetLODGenerator(const AssetLODGenerator&) = delete;
+    AssetLODGenerator& operator=(const AssetLODGenerator&) = delete;
+
+    // Queues a generation; false when the model is already queued or running, or (unless
+    // Regenerate) its cache is ready, which Query then reports as Ready.
+    bool Request(const std::filesystem::path& RequestedPath, bool Regenerate = false);
+    // The job's state; for a model without a job, what its cache on disk says (a failure
+    // manifest gives Failed with the first failed level's error).
+    AssetLODJobInfo Query(const std::filesystem::path& AssetPath) const;
+    // The reports finished since the last call, in finishing order; each is returned once.
+    std::vector<AssetLODGenerationReport> Poll();
+    // One generation on the caller's thread; updates the job but gives no report to Poll.
+    AssetLODGenerationReport GenerateNow(const std::filesystem::path& AssetPath, bool Regenerate = false);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl;
+};
 
 } // namespace tarvik::asset_library

@@ -1,9 +1,9 @@
 #include "services/json_file_utils.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -27,16 +27,6 @@ std::string MakeTempPath(const std::string& Path)
            std::to_string(Number);
 }
 
-bool SyncFileToDisk(const std::string& FilePath)
-{
-    const int Fd = ::open(FilePath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (Fd < 0)
-        return false;
-    const int Result = ::fsync(Fd);
-    ::close(Fd);
-    return Result == 0;
-}
-
 // Makes the rename itself durable. Failure here does not undo a completed replacement.
 void SyncParentDirectory(const std::string& Path)
 {
@@ -50,6 +40,11 @@ void SyncParentDirectory(const std::string& Path)
     ::close(Fd);
 }
 
+std::error_code LastSystemError()
+{
+    return std::error_code(errno, std::generic_category());
+}
+
 void RemoveQuietly(const std::string& FilePath)
 {
     std::error_code Ignored;
@@ -57,6 +52,48 @@ void RemoveQuietly(const std::string& FilePath)
 }
 
 } // namespace
+
+AtomicWriteResult ReplaceFileThroughTemporary(const std::string& Path, const std::string& TempPath,
+                                              const void* Data, std::size_t Size)
+{
+    AtomicWriteResult Result;
+    const int Fd = ::open(TempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (Fd < 0) {
+        Result.failedStep = AtomicWriteStep::Open;
+        Result.code = LastSystemError();
+        return Result;
+    }
+    const auto* Bytes = static_cast<const char*>(Data);
+    std::size_t Done = 0;
+    while (Done < Size) {
+        const ssize_t Written = ::write(Fd, Bytes + Done, Size - Done);
+        if (Written < 0 && errno == EINTR)
+            continue;
+        if (Written <= 0) {
+            Result.code = Written < 0 ? LastSystemError() : std::make_error_code(std::errc::no_space_on_device);
+            break;
+        }
+        Done += static_cast<std::size_t>(Written);
+    }
+    // Written data that never reaches the disk fails here (a full disk on some file systems).
+    if (!Result.code && ::fsync(Fd) != 0)
+        Result.code = LastSystemError();
+    if (::close(Fd) != 0 && !Result.code)
+        Result.code = LastSystemError();
+    if (Result.code) {
+        Result.failedStep = AtomicWriteStep::Write;
+        RemoveQuietly(TempPath);
+        return Result;
+    }
+    if (::rename(TempPath.c_str(), Path.c_str()) != 0) {
+        Result.failedStep = AtomicWriteStep::Rename;
+        Result.code = LastSystemError();
+        RemoveQuietly(TempPath);
+        return Result;
+    }
+    SyncParentDirectory(Path);
+    return Result;
+}
 
 bool WriteFileAtomically(const std::string& Path, const void* Data, std::size_t Size)
 {
@@ -70,43 +107,19 @@ bool WriteFileAtomically(const std::string& Path, const void* Data, std::size_t 
         if (Error)
             return false;
     }
+    return static_cast<bool>(ReplaceFileThroughTemporary(Path, MakeTempPath(Path), Data, Size));
+}
 
-    const std::string TempPath = MakeTempPath(Path);
-    {
-        std::ofstream Stream(TempPath, std::ios::binary | std::ios::out | std::ios::trunc);
-        if (!Stream.is_open())
-            return false;
-        if (Size > 0)
-            Stream.write(static_cast<const char*>(Data), static_cast<std::streamsize>(Size));
-        if (!Stream) {
-            RemoveQuietly(TempPath);
-            Stream.close();
-            return false;
-        }
-        // A buffered tail that fails to reach the file fails the close.
-        Stream.close();
-        if (Stream.fail()) {
-            RemoveQuietly(TempPath);
-            return false;
-        }
-    }
-
-    if (!SyncFileToDisk(TempPath)) {
-        RemoveQuietly(TempPath);
-        return false;
-    }
-    if (::rename(TempPath.c_str(), Path.c_str()) != 0) {
-        RemoveQuietly(TempPath);
-        return false;
-    }
-    SyncParentDirectory(Path);
-    return true;
+std::string JsonFileText(const nlohmann::json& Root)
+{
+    std::string Text = Root.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+    Text.push_back('\n');
+    return Text;
 }
 
 bool WriteJsonAtomically(const std::string& Path, const nlohmann::json& Root)
 {
-    std::string Text = Root.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
-    Text.push_back('\n');
+    const std::string Text = JsonFileText(Root);
     return WriteFileAtomically(Path, Text.data(), Text.size());
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <system_error>
 
 #include <nlohmann/json.hpp>
 
@@ -14,6 +15,33 @@ namespace tarvik_io {
 // True only once the new content is flushed to disk and renamed over Path.
 // A null Data with Size 0 writes an empty file.
 bool WriteFileAtomically(const std::string& Path, const void* Data, std::size_t Size);
+
+// Where ReplaceFileThroughTemporary stopped; None on success.
+enum class AtomicWriteStep
+{
+    None,
+    Open,   // the temporary file could not be created
+    Write,  // writing, flushing or syncing it failed
+    Rename, // it could not replace the target
+};
+
+struct AtomicWriteResult
+{
+    AtomicWriteStep failedStep = AtomicWriteStep::None;
+    std::error_code code; // the system's reason, when it gave one
+
+    explicit operator bool() const { return failedStep == AtomicWriteStep::None; }
+};
+
+// The step under WriteFileAtomically for callers that name the temporary file themselves and
+// report each failure on its own: writes Data to TempPath (beside Path, so the rename stays on
+// one file system), syncs it and renames it over Path. Creates no directory. On failure the
+// temporary file is removed (ignoring errors) and Path is left as it was.
+AtomicWriteResult ReplaceFileThroughTemporary(const std::string& Path, const std::string& TempPath,
+                                              const void* Data, std::size_t Size);
+
+// The text WriteJsonAtomically writes for Root.
+std::string JsonFileText(const nlohmann::json& Root);
 
 // Writes Root as JSON text (two-space indent, UTF-8 kept, invalid UTF-8 replaced by U+FFFD)
 // followed by one newline, through WriteFileAtomically.

@@ -1,13 +1,21 @@
 #pragma once
-// Small synthetic meshes for the simplifier's tests.
+// Fixtures of the LOD tests: the real GLB models they require and small synthetic meshes.
 
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <string>
 
 #include "assets/asset_lod.h"
 
 namespace lod_test {
+
+// Debian's assimp-testmodels, which the tests require (they fail, not skip, without it).
+inline const std::string kGLBModels = "/usr/share/assimp/models/glTF2/";
+inline const std::string kTwoCylinderEngine = kGLBModels + "2CylinderEngine-glTF-Binary/2CylinderEngine.glb";
+inline const std::string kBoxWithInfinites = kGLBModels + "BoxWithInfinites-glTF-Binary/BoxWithInfinites.glb";
+// A GLB of container version 1, which the importer refuses.
+inline const std::string kBoxTexturedVersion1 = "/usr/share/assimp/models/glTF/BoxTextured-glTF-Binary/BoxTextured.glb";
 
 using tarvik::asset_library::AssetLODPrimitive;
 using tarvik::asset_library::AssetLODVertex;

@@ -9,7 +9,8 @@
 
 #include "assets/asset_lod.h"
 #include "assets/asset_lod_simplify.h"
-#include "glb_lod_mesh.h"
+#include "assets/asset_lod_internal.h"
+#include "lod_fixtures.h"
 
 namespace al = tarvik::asset_library;
 using al::AssetLODLevelData;
@@ -19,9 +20,9 @@ namespace {
 
 AssetLODMesh LoadModel(const std::string& Path)
 {
-    AssetLODMesh Mesh;
     std::string Error;
-    EXPECT_TRUE(lod_test::LoadGLBAsLODMesh(Path, Mesh, Error)) << Path << ": " << Error << " (assimp-testmodels)";
+    AssetLODMesh Mesh = al::LoadCpuMesh(Path, Error);
+    EXPECT_TRUE(Error.empty()) << Path << ": " << Error << " (assimp-testmodels)";
     return Mesh;
 }
 
