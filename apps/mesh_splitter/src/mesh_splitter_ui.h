@@ -17,7 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
-typedef struct _TTF_Font TTF_Font;
+#include "platform/sdl_compat_ttf_surface.h" // TTF_Font
 
 namespace tarvik::mesh_splitter {
 
