@@ -6,3 +6,4 @@ set(TARVIK_BENCH_LIBS_glb_import_bench tarvik_mesh tarvik_glb_builder TinyGLTF::
 set(TARVIK_BENCH_LIBS_lod_simplify_bench tarvik_assets tarvik_mesh meshoptimizer::meshoptimizer)
 set(TARVIK_BENCH_LIBS_immediate_batch_bench tarvik_gfx tarvik_test_support)
 set(TARVIK_BENCH_LIBS_lod_generate_bench tarvik_assets tarvik_mesh tarvik_glb_builder)
+set(TARVIK_BENCH_LIBS_mesh_splitter_ui_bench tarvik_mesh_splitter_ui tarvik_test_support)

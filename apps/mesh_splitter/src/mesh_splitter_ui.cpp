@@ -1,0 +1,516 @@
+#include "mesh_splitter_ui.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <unordered_set>
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include "platform/sdl_compat_image.h"
+#include "platform/sdl_compat_ttf_surface.h"
+
+namespace tarvik::mesh_splitter {
+namespace {
+
+constexpr int kBaseFontSize = 16;
+// Eviction starts above the first bound and stops at the second, so that it runs rarely and
+// in batches instead of once per new string.
+constexpr std::size_t kTextTextureLimit = 512;
+constexpr std::size_t kTextTextureKeep = 384;
+
+// Window pixels to clip space: (2x / w - 1, 1 - 2y / h).
+constexpr const char* kColorVertexSource = R"(#version 330 core
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec4 aColor;
+uniform vec2 uSize;
+out vec4 vColor;
+void main()
+{
+    gl_Position = vec4(2.0 * aPosition.x / uSize.x - 1.0, 1.0 - 2.0 * aPosition.y / uSize.y, 0.0, 1.0);
+    vColor = aColor;
+}
+)";
+
+constexpr const char* kColorFragmentSource = R"(#version 330 core
+in vec4 vColor;
+out vec4 FragColor;
+void main()
+{
+    FragColor = vColor;
+}
+)";
+
+// Shared by the text and image programs.
+constexpr const char* kTexturedVertexSource = R"(#version 330 core
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec2 aUV;
+layout(location = 2) in vec4 aColor;
+uniform vec2 uSize;
+out vec2 vUV;
+out vec4 vColor;
+void main()
+{
+    gl_Position = vec4(2.0 * aPosition.x / uSize.x - 1.0, 1.0 - 2.0 * aPosition.y / uSize.y, 0.0, 1.0);
+    vUV = aUV;
+    vColor = aColor;
+}
+)";
+
+// Text textures are white: the vertex colour is the text colour, the texture's alpha the
+// glyph coverage.
+constexpr const char* kTextFragmentSource = R"(#version 330 core
+in vec2 vUV;
+in vec4 vColor;
+uniform sampler2D uText;
+out vec4 FragColor;
+void main()
+{
+    FragColor = vec4(vColor.rgb, vColor.a * texture(uText, vUV).a);
+}
+)";
+
+constexpr const char* kImageFragmentSource = R"(#version 330 core
+in vec2 vUV;
+in vec4 vColor;
+uniform sampler2D uImage;
+out vec4 FragColor;
+void main()
+{
+    FragColor = texture(uImage, vUV) * vColor;
+}
+)";
+
+// Links the two stages into a program; 0, with the program deleted, when linking fails.
+GLuint LinkProgram(GLuint vertexShader, GLuint fragmentShader)
+{
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, vertexShader);
+    glAttachShader(program, fragmentShader);
+    glLinkProgram(program);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (linked != GL_TRUE) {
+        glDeleteProgram(program);
+        return 0;
+    }
+    return program;
+}
+
+bool IsEmpty(const UiRect& rect)
+{
+    return rect.x1 >= rect.x2 || rect.y1 >= rect.y2;
+}
+
+UiRect Intersect(const UiRect& a, const UiRect& b)
+{
+    return {std::max(a.x1, b.x1), std::max(a.y1, b.y1), std::min(a.x2, b.x2), std::min(a.y2, b.y2)};
+}
+
+// A textured quad cut down to the clip: texture coordinates follow the cut, so the visible
+// part of the texture stays where it was.
+struct ClippedQuad
+{
+    UiRect box;
+    float u1, v1, u2, v2;
+};
+
+ClippedQuad ClipTexturedQuad(const UiRect& box, const std::vector<UiRect>& clipStack)
+{
+    ClippedQuad result{box, 0.0f, 0.0f, 1.0f, 1.0f};
+    if (clipStack.empty())
+        return result;
+    result.box = Intersect(box, clipStack.back());
+    const float boxWidth = box.x2 - box.x1;
+    const float boxHeight = box.y2 - box.y1;
+    result.u1 = (result.box.x1 - box.x1) / boxWidth;
+    result.v1 = (result.box.y1 - box.y1) / boxHeight;
+    result.u2 = (result.box.x2 - box.x1) / boxWidth;
+    result.v2 = (result.box.y2 - box.y1) / boxHeight;
+    return result;
+}
+
+// Two triangles (x1, y1) (x2, y1) (x2, y2) and (x1, y1) (x2, y2) (x1, y2).
+void AppendQuad(std::vector<MeshSplitterUI::TextVertex>& out, const ClippedQuad& quad, float r,
+                float g, float b, float a)
+{
+    const UiRect& q = quad.box;
+    const MeshSplitterUI::TextVertex topLeft{q.x1, q.y1, quad.u1, quad.v1, r, g, b, a};
+    const MeshSplitterUI::TextVertex topRight{q.x2, q.y1, quad.u2, quad.v1, r, g, b, a};
+    const MeshSplitterUI::TextVertex bottomRight{q.x2, q.y2, quad.u2, quad.v2, r, g, b, a};
+    const MeshSplitterUI::TextVertex bottomLeft{q.x1, q.y2, quad.u1, quad.v2, r, g, b, a};
+    out.insert(out.end(), {topLeft, topRight, bottomRight, topLeft, bottomRight, bottomLeft});
+}
+
+// The entry of texture in draws, appended when the texture has none yet.
+template <typename Draw>
+Draw& DrawFor(unsigned int texture, std::vector<Draw>& draws,
+              std::unordered_map<unsigned int, std::size_t>& indices)
+{
+    const auto [it, inserted] = indices.try_emplace(texture, draws.size());
+    if (inserted)
+        draws.push_back(Draw{texture, {}});
+    return draws[it->second];
+}
+
+// Binds vao and vbo and replaces the buffer's contents with vertices (re-sent every frame).
+template <typename Vertex>
+void UploadStream(GLuint vao, GLuint vbo, const std::vector<Vertex>& vertices)
+{
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)),
+                 vertices.data(), GL_STREAM_DRAW);
+}
+
+// Position, texture coordinates and colour of TextVertex (32-byte stride).
+void SetTexturedAttributes()
+{
+    constexpr GLsizei stride = sizeof(MeshSplitterUI::TextVertex);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(0));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(8));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(16));
+}
+
+// One draw per texture entry with vertices, in entry order.
+template <typename Draw>
+void DrawTextured(GLuint program, GLint sizeLocation, GLint samplerLocation, GLuint vao, GLuint vbo,
+                  const std::vector<Draw>& draws, int width, int height)
+{
+    glUseProgram(program);
+    glUniform2f(sizeLocation, static_cast<float>(width), static_cast<float>(height));
+    glUniform1i(samplerLocation, 0);
+    glActiveTexture(GL_TEXTURE0);
+    for (const Draw& draw : draws) {
+        if (draw.vertices.empty())
+            continue;
+        glBindTexture(GL_TEXTURE_2D, draw.texture);
+        UploadStream(vao, vbo, draw.vertices);
+        SetTexturedAttributes();
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(draw.vertices.size()));
+    }
+    glBindVertexArray(0);
+}
+
+} // namespace
+
+static_assert(sizeof(MeshSplitterUI::ColorVertex) == 24);
+static_assert(sizeof(MeshSplitterUI::TextVertex) == 32);
+
+MeshSplitterUI::~MeshSplitterUI()
+{
+    Destroy();
+}
+
+// ---- Life ---------------------------------------------------------------------------------
+
+bool MeshSplitterUI::Init(const std::string& path)
+{
+    fontPath = path;
+    if (!ttfStarted) {
+        if (!sdl_compat::InitTTF())
+            return false;
+        ttfStarted = true;
+    }
+    baseFont = sdl_compat::OpenFont(fontPath.c_str(), kBaseFontSize);
+    if (!baseFont)
+        return false;
+
+    struct ProgramSource
+    {
+        const char* vertex;
+        const char* fragment;
+        unsigned int* program;
+    };
+    const ProgramSource sources[] = {
+        {kColorVertexSource, kColorFragmentSource, &colorProgram},
+        {kTexturedVertexSource, kTextFragmentSource, &textProgram},
+        {kTexturedVertexSource, kImageFragmentSource, &imageProgram},
+    };
+    for (const ProgramSource& source : sources) {
+        const GLuint vertexShader = Compile(GL_VERTEX_SHADER, source.vertex);
+        const GLuint fragmentShader = Compile(GL_FRAGMENT_SHADER, source.fragment);
+        if (vertexShader != 0 && fragmentShader != 0)
+            *source.program = LinkProgram(vertexShader, fragmentShader);
+        glDeleteShader(vertexShader); // 0 is ignored
+        glDeleteShader(fragmentShader);
+        if (*source.program == 0)
+            return false;
+    }
+
+    colorSizeLocation = glGetUniformLocation(colorProgram, "uSize");
+    textSizeLocation = glGetUniformLocation(textProgram, "uSize");
+    textTextureLocation = glGetUniformLocation(textProgram, "uText");
+    imageSizeLocation = glGetUniformLocation(imageProgram, "uSize");
+    imageTextureLocation = glGetUniformLocation(imageProgram, "uImage");
+
+    GLuint vertexArrays[3] = {};
+    GLuint buffers[3] = {};
+    glGenVertexArrays(3, vertexArrays);
+    glGenBuffers(3, buffers);
+    colorVao = vertexArrays[0];
+    textVao = vertexArrays[1];
+    imageVao = vertexArrays[2];
+    colorVbo = buffers[0];
+    textVbo = buffers[1];
+    imageVbo = buffers[2];
+    return true;
+}
+
+void MeshSplitterUI::Destroy()
+{
+    for (auto& [key, entry] : textTextures)
+        glDeleteTextures(1, &entry.texture);
+    textTextures.clear();
+    textDraws.clear();
+    imageDraws.clear();
+    textDrawIndices.clear();
+    imageDrawIndices.clear();
+
+    for (auto& [size, font] : fonts)
+        sdl_compat::CloseFont(font);
+    fonts.clear();
+    sdl_compat::CloseFont(baseFont);
+    baseFont = nullptr;
+
+    for (unsigned int* buffer : {&colorVbo, &textVbo, &imageVbo}) {
+        if (*buffer != 0)
+            glDeleteBuffers(1, buffer);
+        *buffer = 0;
+    }
+    for (unsigned int* vertexArray : {&colorVao, &textVao, &imageVao}) {
+        if (*vertexArray != 0)
+            glDeleteVertexArrays(1, vertexArray);
+        *vertexArray = 0;
+    }
+    for (unsigned int* program : {&colorProgram, &textProgram, &imageProgram}) {
+        if (*program != 0)
+            glDeleteProgram(*program);
+        *program = 0;
+    }
+
+    // Only the reference this instance took: another user of the font library (a second
+    // instance, the desktop's text) keeps its fonts working.
+    if (ttfStarted)
+        sdl_compat::QuitTTF();
+    ttfStarted = false;
+}
+
+unsigned int MeshSplitterUI::Compile(unsigned int type, const char* source)
+{
+    const GLuint shader = glCreateShader(type);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint compiled = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+    if (compiled != GL_TRUE) {
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+// ---- Frame --------------------------------------------------------------------------------
+
+void MeshSplitterUI::Begin(int frameWidth, int frameHeight)
+{
+    width = frameWidth > 0 ? frameWidth : 1;
+    height = frameHeight > 0 ? frameHeight : 1;
+    clipStack.clear();
+    colorVertices.clear();
+    for (TextDraw& draw : textDraws)
+        draw.vertices.clear();
+    for (ImageDraw& draw : imageDraws)
+        draw.vertices.clear();
+    // Before anything of the new frame is queued, so no queued text loses its texture.
+    EvictTextTextures();
+}
+
+void MeshSplitterUI::End()
+{
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+
+    if (!colorVertices.empty()) {
+        glUseProgram(colorProgram);
+        glUniform2f(colorSizeLocation, static_cast<float>(width), static_cast<float>(height));
+        UploadStream(colorVao, colorVbo, colorVertices);
+        constexpr GLsizei stride = sizeof(ColorVertex);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(0));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(8));
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(colorVertices.size()));
+        glBindVertexArray(0);
+    }
+    if (!textDraws.empty())
+        DrawTextured(textProgram, textSizeLocation, textTextureLocation, textVao, textVbo, textDraws,
+                     width, height);
+    if (!imageDraws.empty())
+        DrawTextured(imageProgram, imageSizeLocation, imageTextureLocation, imageVao, imageVbo,
+                     imageDraws, width, height);
+
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glUseProgram(0);
+    glDisable(GL_BLEND);
+}
+
+// ---- Clipping -----------------------------------------------------------------------------
+
+void MeshSplitterUI::PushClip(const UiRect& rect)
+{
+    clipStack.push_back(clipStack.empty() ? rect : Intersect(rect, clipStack.back()));
+}
+
+void MeshSplitterUI::PopClip()
+{
+    if (!clipStack.empty())
+        clipStack.pop_back();
+}
+
+// ---- Queueing -----------------------------------------------------------------------------
+
+void MeshSplitterUI::Rect(const UiRect& rect, float r, float g, float b, float a)
+{
+    const UiRect q = clipStack.empty() ? rect : Intersect(rect, clipStack.back());
+    if (IsEmpty(q))
+        return;
+    const ColorVertex topLeft{q.x1, q.y1, r, g, b, a};
+    const ColorVertex topRight{q.x2, q.y1, r, g, b, a};
+    const ColorVertex bottomRight{q.x2, q.y2, r, g, b, a};
+    const ColorVertex bottomLeft{q.x1, q.y2, r, g, b, a};
+    colorVertices.insert(colorVertices.end(),
+                         {topLeft, topRight, bottomRight, topLeft, bottomRight, bottomLeft});
+}
+
+void MeshSplitterUI::Outline(const UiRect& rect, float r, float g, float b, float a, float thickness)
+{
+    const float t = thickness;
+    Rect({rect.x1, rect.y1, rect.x2, rect.y1 + t}, r, g, b, a);
+    Rect({rect.x1, rect.y2 - t, rect.x2, rect.y2}, r, g, b, a);
+    Rect({rect.x1, rect.y1, rect.x1 + t, rect.y2}, r, g, b, a);
+    Rect({rect.x2 - t, rect.y1, rect.x2, rect.y2}, r, g, b, a);
+}
+
+void MeshSplitterUI::Text(const std::string& text, float x, float y, int size, float r, float g,
+                          float b, float a)
+{
+    const TextTexture* entry = TextureForText(text, size);
+    if (!entry)
+        return;
+    const UiRect box{x, y, x + static_cast<float>(entry->width), y + static_cast<float>(entry->height)};
+    const ClippedQuad quad = ClipTexturedQuad(box, clipStack);
+    if (IsEmpty(quad.box))
+        return;
+    AppendQuad(DrawFor(entry->texture, textDraws, textDrawIndices).vertices, quad, r, g, b, a);
+}
+
+void MeshSplitterUI::Image(unsigned int texture, const UiRect& rect, float opacity)
+{
+    if (texture == 0 || IsEmpty(rect))
+        return;
+    const ClippedQuad quad = ClipTexturedQuad(rect, clipStack);
+    if (IsEmpty(quad.box))
+        return;
+    AppendQuad(DrawFor(texture, imageDraws, imageDrawIndices).vertices, quad, 1.0f, 1.0f, 1.0f,
+               opacity);
+}
+
+// ---- Text textures ------------------------------------------------------------------------
+
+unsigned int MeshSplitterUI::CachedTextTexture(const std::string& text, int size) const
+{
+    const auto it = textTextures.find(std::to_string(size) + ":" + text);
+    return it == textTextures.end() ? 0 : it->second.texture;
+}
+
+TTF_Font* MeshSplitterUI::FontForSize(int size)
+{
+    if (size == kBaseFontSize)
+        return baseFont;
+    if (const auto it = fonts.find(size); it != fonts.end())
+        return it->second;
+    // A failed open is not remembered, so the next request tries again.
+    TTF_Font* font = sdl_compat::OpenFont(fontPath.c_str(), size);
+    if (font)
+        fonts.emplace(size, font);
+    return font;
+}
+
+const MeshSplitterUI::TextTexture* MeshSplitterUI::TextureForText(const std::string& text, int size)
+{
+    std::string key = std::to_string(size) + ":" + text;
+    if (const auto it = textTextures.find(key); it != textTextures.end()) {
+        it->second.lastUse = ++textTextureUseClock;
+        return &it->second;
+    }
+
+    TTF_Font* font = FontForSize(size);
+    if (!font)
+        return nullptr;
+    SDL_Surface* rendered = sdl_compat::RenderTextBlended(font, text);
+    if (!rendered)
+        return nullptr;
+    SDL_Surface* surface = sdl_compat::ConvertToRGBA32(rendered);
+    sdl_compat::DestroySurface(rendered);
+    if (!surface)
+        return nullptr;
+    const sdl_compat::SurfacePixels pixels = sdl_compat::PixelsOf(surface);
+
+    TextTexture entry;
+    entry.width = pixels.Width;
+    entry.height = pixels.Height;
+    glGenTextures(1, &entry.texture);
+    glBindTexture(GL_TEXTURE_2D, entry.texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    // Left at 1 for the rest of the program. Rows may be padded past width x 4 bytes; the
+    // row length covers that and is put back to its default after the upload.
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, pixels.Pitch / 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, pixels.Width, pixels.Height, 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, pixels.Pixels);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    sdl_compat::DestroySurface(surface);
+
+    entry.lastUse = ++textTextureUseClock;
+    return &textTextures.emplace(std::move(key), entry).first->second;
+}
+
+void MeshSplitterUI::EvictTextTextures()
+{
+    if (textTextures.size() <= kTextTextureLimit)
+        return;
+    // Use stamps are unique, so the oldest (size - keep) entries are exactly those that
+    // evicting the least recently used one at a time would remove.
+    std::vector<std::pair<std::uint64_t, std::string>> byUse;
+    byUse.reserve(textTextures.size());
+    for (const auto& [key, entry] : textTextures)
+        byUse.emplace_back(entry.lastUse, key);
+    const std::size_t evictCount = textTextures.size() - kTextTextureKeep;
+    std::nth_element(byUse.begin(), byUse.begin() + static_cast<std::ptrdiff_t>(evictCount - 1),
+                     byUse.end());
+
+    std::unordered_set<unsigned int> evicted;
+    for (std::size_t i = 0; i < evictCount; ++i) {
+        const auto it = textTextures.find(byUse[i].second);
+        evicted.insert(it->second.texture);
+        glDeleteTextures(1, &it->second.texture);
+        textTextures.erase(it);
+    }
+
+    std::erase_if(textDraws, [&](const TextDraw& draw) { return evicted.count(draw.texture) != 0; });
+    textDrawIndices.clear();
+    for (std::size_t i = 0; i < textDraws.size(); ++i)
+        textDrawIndices[textDraws[i].texture] = i;
+}
+
+} // namespace tarvik::mesh_splitter

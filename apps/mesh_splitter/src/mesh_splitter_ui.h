@@ -1,0 +1,153 @@
+#pragma once
+// The asset program's immediate-mode 2D interface: every frame the program calls Begin,
+// queues filled rectangles, outlines, text and textured images in window pixels (origin at
+// the top left, y downward), optionally inside nested clip rectangles, and calls End.
+//
+// End draws by kind, not by call: all rectangles, then all text (one draw per text texture),
+// then all images (one draw per image texture), so text always lies over rectangles and
+// images over text. Each string is rendered once per (point size, string) into a white
+// texture whose alpha is the glyph coverage; the cache keeps at most 512 textures between
+// frames and drops back to the 384 most recently used when it grows past that.
+//
+// One instance lives on the thread that owns its GL context (3.3 core or later).
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/sdl_compat_ttf_surface.h" // TTF_Font
+
+namespace tarvik::mesh_splitter {
+
+// A rectangle in window pixels: (x1, y1) the top-left corner, (x2, y2) the bottom-right.
+struct UiRect
+{
+    float x1 = 0.0f;
+    float y1 = 0.0f;
+    float x2 = 0.0f;
+    float y2 = 0.0f;
+
+    // Edges included.
+    bool Contains(float x, float y) const { return x1 <= x && x <= x2 && y1 <= y && y <= y2; }
+};
+
+class MeshSplitterUI
+{
+public:
+    struct ColorVertex
+    {
+        float x, y, r, g, b, a;
+    };
+    struct TextVertex
+    {
+        float x, y, u, v, r, g, b, a;
+    };
+    using ImageVertex = TextVertex;
+    struct TextTexture
+    {
+        unsigned int texture = 0; // GL name
+        int width = 0;            // pixels
+        int height = 0;
+        std::uint64_t lastUse = 0; // textTextureUseClock at the latest use
+    };
+    struct TextDraw
+    {
+        unsigned int texture = 0;
+        std::vector<TextVertex> vertices;
+    };
+    struct ImageDraw
+    {
+        unsigned int texture = 0;
+        std::vector<ImageVertex> vertices;
+    };
+
+    MeshSplitterUI() = default;
+    ~MeshSplitterUI();
+    MeshSplitterUI(const MeshSplitterUI&) = delete;
+    MeshSplitterUI& operator=(const MeshSplitterUI&) = delete;
+
+    // ---- Life ----------------------------------------------------------------------------
+    // Opens the TrueType font at fontPath at 16 points and builds the three GL programs,
+    // vertex arrays and buffers on the current context. False when the font library cannot
+    // start, the font cannot be opened or a program does not build; nothing is printed, and
+    // whatever was made stays until Destroy.
+    bool Init(const std::string& fontPath);
+    // Deletes every GL object and font of this instance. Needs the Init context current when
+    // anything was made; safe to call twice.
+    void Destroy();
+
+    // ---- Frame ---------------------------------------------------------------------------
+    // Starts a frame of width x height pixels (values below 1 count as 1), drops last
+    // frame's queue and evicts least recently used text textures past the cache bound.
+    void Begin(int width, int height);
+    // Draws everything queued since Begin. Leaves depth testing and blending off.
+    void End();
+    int Width() const { return width; }
+    int Height() const { return height; }
+
+    // ---- Clipping ------------------------------------------------------------------------
+    // Pushes rect intersected with the clip in force; an empty intersection clips everything.
+    void PushClip(const UiRect& rect);
+    void PopClip();
+
+    // ---- Queueing (window pixels, colours 0..1) ------------------------------------------
+    void Rect(const UiRect& rect, float r, float g, float b, float a);
+    // Four bars of thickness t along the inside of rect: top, bottom, left, right.
+    void Outline(const UiRect& rect, float r, float g, float b, float a, float thickness);
+    // text (UTF-8) with its top-left corner at (x, y); a clipped string shows exactly its
+    // visible part. Text whose texture cannot be made is not drawn.
+    void Text(const std::string& text, float x, float y, int size, float r, float g, float b,
+              float a);
+    // The whole of texture stretched over rect, its first row at the top; opacity is passed
+    // to the shader as it is. Nothing for texture 0.
+    void Image(unsigned int texture, const UiRect& rect, float opacity);
+
+    // ---- Inspection (read-only) ----------------------------------------------------------
+    std::size_t TextTextureCount() const { return textTextures.size(); }
+    // The texture of (text, size) when cached, else 0; does not count as a use.
+    unsigned int CachedTextTexture(const std::string& text, int size) const;
+
+private:
+    TTF_Font* FontForSize(int size);
+    const TextTexture* TextureForText(const std::string& text, int size);
+    void EvictTextTextures();
+    unsigned int Compile(unsigned int type, const char* source);
+
+    unsigned int colorProgram = 0;
+    unsigned int colorVao = 0;
+    unsigned int colorVbo = 0;
+    unsigned int textProgram = 0;
+    unsigned int textVao = 0;
+    unsigned int textVbo = 0;
+    int colorSizeLocation = -1;
+    int textSizeLocation = -1;
+    int textTextureLocation = -1;
+    unsigned int imageProgram = 0;
+    unsigned int imageVao = 0;
+    unsigned int imageVbo = 0;
+    int imageSizeLocation = -1;
+    int imageTextureLocation = -1;
+
+    TTF_Font* baseFont = nullptr; // 16 points
+    std::string fontPath;
+    std::map<int, TTF_Font*> fonts; // point size -> font, sizes other than 16
+    bool ttfStarted = false;        // this instance holds a font library reference
+
+    int width = 1;
+    int height = 1;
+
+    std::vector<ColorVertex> colorVertices;
+    std::vector<TextDraw> textDraws;   // entries persist across frames, emptied by Begin
+    std::vector<ImageDraw> imageDraws; // likewise, one per image texture ever drawn
+    std::unordered_map<unsigned int, std::size_t> textDrawIndices;
+    std::unordered_map<unsigned int, std::size_t> imageDrawIndices;
+
+    std::unordered_map<std::string, TextTexture> textTextures; // "size:text" -> texture
+    std::uint64_t textTextureUseClock = 0;
+
+    std::vector<UiRect> clipStack; // top is the clip in force
+};
+
+} // namespace tarvik::mesh_splitter
