@@ -184,11 +184,15 @@ TTF::Impl::GlyphTexture& StoreGlyphImage(TTF* self, TTF::Impl* impl, int bucketP
     const int BlockW = Glyph.width + 2 * Margin;
     const int BlockH = Glyph.height + 2 * Margin;
 
+    // A block that no page can hold goes straight to its own texture: offered to a page, it
+    // would close shelves for nothing, and the width test alone would let it run past the
+    // page's right edge once a shelf is closed.
+    const bool bOversized = BlockW > kUnicodePageSize - 1 || BlockH > kUnicodePageSize - 1;
     auto& Pages = impl->unicodeAtlasByPx[bucketPx];
-    TTF::Impl::UnicodeAtlasPage* Page = FindPageSpace(Pages, BlockW, BlockH);
+    TTF::Impl::UnicodeAtlasPage* Page = bOversized ? nullptr : FindPageSpace(Pages, BlockW, BlockH);
     bool bOwnTexture = false;
     if (!Page) {
-        if (BlockW > kUnicodePageSize - 1 || BlockH > kUnicodePageSize - 1) {
+        if (bOversized) {
             bOwnTexture = true;
         } else {
             TTF::Impl::UnicodeAtlasPage Fresh;
