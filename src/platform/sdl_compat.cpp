@@ -91,4 +91,9 @@ std::string VideoDriverName()
     return Name ? Name : "";
 }
 
+void* GLGetProcAddress(const char* Name)
+{
+    return SDL_GL_GetProcAddress(Name);
+}
+
 } // namespace sdl_compat

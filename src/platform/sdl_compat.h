@@ -51,4 +51,7 @@ void SwapWindow(const GLWindow& Window);
 // The name of the video driver in use ("x11", "wayland", ...), empty before InitVideo.
 std::string VideoDriverName();
 
+// SDL's lookup of an OpenGL entry point by name; null when unknown or before InitVideo.
+void* GLGetProcAddress(const char* Name);
+
 } // namespace sdl_compat

@@ -8,6 +8,7 @@
 
 #include "core/core.h"
 #include "gfx/bezier.h"
+#include "gfx/gpu_profiler.h"
 #include "gfx/gpu_readback_queue.h"
 #include "text/ttf.h"
 
@@ -526,6 +527,7 @@ bool GLRend::BeginScreenFrame(int WidthPx, int HeightPx)
 {
     if (!bReady)
         return false;
+    GPUProfiler::Get()->BeginFrame();
     if (GroupDepth != 0 || !ScissorStack.empty()) {
         Core::Info("(WW) GLRend::BeginScreenFrame() - %d draw groups and %zu clips left open last frame\n",
                    GroupDepth, ScissorStack.size());
@@ -546,4 +548,7 @@ bool GLRend::BeginScreenFrame(int WidthPx, int HeightPx)
 void GLRend::EndScreenFrame()
 {
     Flush();
+    // Only frames that began: BeginScreenFrame refuses while not ready.
+    if (bReady)
+        GPUProfiler::Get()->EndFrame();
 }

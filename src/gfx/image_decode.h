@@ -1,0 +1,40 @@
+#pragma once
+// Image files and in-memory images to tightly packed RGBA8 pixels: exactly
+// width x height x 4 bytes, rows from top to bottom without padding, each pixel the bytes
+// red, green, blue, alpha.
+//
+// Alpha differs by route, so a texture uploader must pick its blend function per source:
+//   - SVG and SVGZ files (librsvg + cairo) give PREMULTIPLIED alpha, as cairo renders them;
+//   - every other image (SDL_image) gives STRAIGHT alpha, as the format stores it.
+//
+// Errors: false, and *outError (when not null) replaced by one text; success leaves it alone.
+// Stateless; any thread may call.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Decoded images wider or taller than this are refused with "image too large" (256
+// megapixels at most). PNG, JPEG, BMP and GIF are refused from their headers before
+// decoding, other formats once decoded.
+inline constexpr int kMaxImageSide = 16384;
+
+// SVG output sides lie in 1..kMaxSvgSide: the document's intrinsic size (else its viewBox,
+// else 512 x 512), shrunk so that the longer side is at most this.
+inline constexpr int kMaxSvgSide = 2048;
+
+// Decodes the file at Path. A path whose extension is ".svg" or ".svgz" (any case) is
+// rasterised; anything else goes to SDL_image, which recognises the format itself.
+// A failing SVG empties the buffer and sets the sizes to 0. A raster image that fails before
+// decoding (unreadable, unknown format, header too large) leaves the outputs as they were;
+// one refused once decoded (too large, not convertible) empties them.
+bool LoadImageRGBAFromFile(const std::string& Path, std::vector<std::uint8_t>& outPixels, int& outWidth,
+                           int& outHeight, std::string* outError = nullptr);
+
+// Decodes an encoded image held in memory (any SDL_image format, no SVG rasteriser), e.g.
+// textures embedded in model files. Null or empty bytes, 2^31 bytes or more, undecodable
+// bytes and a header too large leave the outputs as they were; an image refused once
+// decoded empties them.
+bool LoadImageRGBAFromMemory(const void* Bytes, std::size_t ByteCount, std::vector<std::uint8_t>& outPixels,
+                             int& outWidth, int& outHeight, std::string* outError = nullptr);

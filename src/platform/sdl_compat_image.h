@@ -1,0 +1,39 @@
+#pragma once
+// Image decoding at the SDL boundary. The decoder is written against SDL3_image's calls
+// (IMG_Load, IMG_Load_IO over SDL_IOFromConstMem, SDL_ConvertSurface, SDL_DestroySurface);
+// these wrap their SDL2 counterparts. Each clears SDL's error text first, so after a failure
+// sdl_compat::LastError() (per thread) holds this call's reason, or is empty where SDL_image
+// fails without one (e.g. a GIF without frames).
+
+#include <cstddef>
+
+struct SDL_Surface;
+
+namespace sdl_compat {
+
+// Decodes the image file at Path; SDL_image recognises the format itself. Null on failure.
+SDL_Surface* LoadImageFile(const char* Path);
+
+// Decodes an encoded image held in memory. The stream over the bytes is closed on every
+// path. ByteCount must be below 2^31 (SDL2's streams take an int). Null on failure.
+SDL_Surface* LoadImageMemory(const void* Bytes, std::size_t ByteCount);
+
+// A new surface holding Surface's pixels as SDL_PIXELFORMAT_RGBA32 (bytes red, green, blue,
+// alpha in memory on every host). Surface itself is left alone. Null on failure.
+SDL_Surface* ConvertToRGBA32(SDL_Surface* Surface);
+
+// Frees a surface; null is ignored.
+void DestroySurface(SDL_Surface* Surface);
+
+// A surface's size and pixel rows. Rows are Pitch bytes apart, which may be more than
+// Width x bytes per pixel. Pixels of a converted surface are readable without locking.
+struct SurfacePixels
+{
+    const unsigned char* Pixels = nullptr;
+    int Width = 0;
+    int Height = 0;
+    int Pitch = 0;
+};
+SurfacePixels PixelsOf(const SDL_Surface* Surface);
+
+} // namespace sdl_compat
