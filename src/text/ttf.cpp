@@ -13,6 +13,7 @@
 
 #include "core/core.h"
 #include "core/rend.h"
+#include "gfx/gpu_profiler.h"
 #include "platform/sdl_compat.h"
 #include "services/app_paths.h"
 #include "text/ttf_internal.h"
@@ -250,27 +251,35 @@ void RecordAtlasMetrics(TTF::Impl* impl)
 
 // ---------------------------------------------------------------------------------------
 // [Profiler counters]
-// Every figure the text renderer reports goes through these four. They do nothing until the
-// GPU profiler is linked in: TODO(profiler) wire to GPUProfiler::Get() IncrementCounter /
-// SetCounter on FrameCounters::AtlasMisses, AtlasUploads, TextureUploadCalls,
-// TextureUploadBytes, AtlasPageCount and AtlasUsedPixels.
+// Every figure the text renderer reports goes through these; the profiler drops them while
+// it or its counters are switched off.
 // ---------------------------------------------------------------------------------------
 
-void CountAtlasMiss() {}
+void CountAtlasMiss()
+{
+    GPUProfiler::Get()->IncrementCounter(&GPUProfiler::FrameCounters::AtlasMisses, 1);
+}
 
-void CountAtlasUpload() {}
+void CountAtlasUpload()
+{
+    GPUProfiler::Get()->IncrementCounter(&GPUProfiler::FrameCounters::AtlasUploads, 1);
+}
 
-void CountTextureUploadCall() {}
+void CountTextureUploadCall()
+{
+    GPUProfiler::Get()->IncrementCounter(&GPUProfiler::FrameCounters::TextureUploadCalls, 1);
+}
 
 void CountTextureUploadBytes(std::uint64_t Bytes)
 {
-    (void)Bytes;
+    GPUProfiler::Get()->IncrementCounter(&GPUProfiler::FrameCounters::TextureUploadBytes, Bytes);
 }
 
 void SetAtlasFigures(std::uint64_t PageCount, std::uint64_t UsedPixels)
 {
-    (void)PageCount;
-    (void)UsedPixels;
+    GPUProfiler* Profiler = GPUProfiler::Get();
+    Profiler->SetCounter(&GPUProfiler::FrameCounters::AtlasPageCount, PageCount);
+    Profiler->SetCounter(&GPUProfiler::FrameCounters::AtlasUsedPixels, UsedPixels);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // blocks, bucket sharing and the choice of fallback font.
 #include <cmath>
 
+#include "gfx/gpu_profiler.h"
 #include "gl_fixture.h"
 #include "recording_rend.h"
 #include "text/ttf_internal.h"
@@ -211,6 +212,37 @@ TEST_F(unicode, FallbackFontIsTheFirstThatHasTheGlyph)
         // The glyph itself renders and is stored.
         EXPECT_NE(ttf_detail::EnsureGlyphTexture(&Text, Text.impl, 20, C.Codepoint).texId, 0u) << C.Name;
     }
+}
+
+TEST_F(unicode, ProfilerCountsMissesUploadsAndAtlasFigures)
+{
+    GPUProfiler* Profiler = GPUProfiler::Get();
+    Profiler->SetTimersEnabled(false); // counters only: the snapshot is the frame just ended
+    TTF Text;
+    ASSERT_TRUE(Text.Init());
+    Profiler->BeginFrame();
+    const Glyph& A = ttf_detail::EnsureGlyphTexture(&Text, Text.impl, 20, 0x4E2D); // new page: 2 uploads
+    const Glyph& B = ttf_detail::EnsureGlyphTexture(&Text, Text.impl, 22, 0x4E2D); // new page: 2 uploads
+    ttf_detail::EnsureGlyphTexture(&Text, Text.impl, 21, 0x4E2D);                  // bucket 22: cached
+    const Glyph& C = ttf_detail::EnsureGlyphTexture(&Text, Text.impl, 20, 0x4E2E); // same page: 1 upload
+    const TTF::Impl::Atlas& Ascii = ttf_detail::EnsureAtlas(&Text, Text.impl, 30);
+    Profiler->EndFrame();
+    GPUProfiler::FrameSnapshot Snapshot;
+    ASSERT_TRUE(Profiler->GetLatestSnapshot(&Snapshot));
+    const GPUProfiler::FrameCounters& Counted = Snapshot.Counters;
+    EXPECT_EQ(Counted.AtlasMisses, 3u);
+    EXPECT_EQ(Counted.AtlasUploads, 5u);
+    EXPECT_EQ(Counted.TextureUploadCalls, 6u); // and the ASCII atlas of bucket 30
+    const auto Bytes = [](const Glyph& G) { return std::uint64_t(G.width) * std::uint64_t(G.height) * 4; };
+    EXPECT_EQ(Counted.TextureUploadBytes,
+              Bytes(A) + Bytes(B) + Bytes(C) + std::uint64_t(Ascii.texW) * std::uint64_t(Ascii.texH) * 4);
+    // Two ASCII atlases (Init's size 64 and 30) and two pages.
+    EXPECT_EQ(Counted.AtlasPageCount, 4u);
+    std::uint64_t Used = 0;
+    for (const auto& [Bucket, Atlas] : Text.impl->atlasByPx)
+        Used += std::uint64_t(Atlas.cellW) * std::uint64_t(Atlas.cellH) * 128;
+    Used += std::uint64_t(A.width) * A.height + std::uint64_t(B.width) * B.height + std::uint64_t(C.width) * C.height;
+    EXPECT_EQ(Counted.AtlasUsedPixels, Used);
 }
 
 TEST_F(unicode, FailuresBeforeInitThrowTheirText)
