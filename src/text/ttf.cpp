@@ -55,11 +55,7 @@ unsigned UploadAtlasTexture(const std::vector<std::uint8_t>& Coverage, int TexW,
     GLuint Texture = 0;
     glGenTextures(1, &Texture);
     glBindTexture(GL_TEXTURE_2D, Texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    const GLint Filter = bLinear ? GL_LINEAR : GL_NEAREST;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, Filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, Filter);
+    ttf_detail::SetTextureParameters(bLinear);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, TexW, TexH, 0, GL_RGBA, GL_UNSIGNED_BYTE, Texels.data());
     glBindTexture(GL_TEXTURE_2D, 0);
     ttf_detail::InvalidateModernTextureState();
@@ -194,6 +190,15 @@ int QuantizePx(int pixelHeight)
 {
     const int Clamped = std::clamp(pixelHeight, 8, 256);
     return (Clamped % 2) ? Clamped + 1 : Clamped;
+}
+
+void SetTextureParameters(bool bLinear)
+{
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    const GLint Filter = bLinear ? GL_LINEAR : GL_NEAREST;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, Filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, Filter);
 }
 
 void InvalidateModernTextureState()

@@ -90,6 +90,8 @@ TTF::Impl::Atlas& EnsureAtlas(TTF* self, TTF::Impl* impl, int pixelHeight);
 void ReportFontFailure(TTF::Impl* impl, const char* operation, const std::exception& error);
 // Page count and used pixels of every atlas and page, set on the profiler.
 void RecordAtlasMetrics(TTF::Impl* impl);
+// Clamp-to-edge wrap; linear or nearest filtering, for the bound GL_TEXTURE_2D.
+void SetTextureParameters(bool bLinear);
 // Tells the renderer its cached GL state is stale; after every piece of raw texture work.
 void InvalidateModernTextureState();
 // "JetBrainsMono-Medium.ttf" in the assets, else in an "assets" folder beside or above the

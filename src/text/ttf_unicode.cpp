@@ -20,15 +20,6 @@ constexpr const char* kFallbackFontNames[] = {
     "NotoColorEmoji.ttf",
 };
 
-void SetTextureParameters(bool bLinear)
-{
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    const GLint Filter = bLinear ? GL_LINEAR : GL_NEAREST;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, Filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, Filter);
-}
-
 // The page's texture, storage only (the margins are never written). False when GL gave no
 // texture name.
 bool CreateUnicodeAtlasPage(TTF::Impl::UnicodeAtlasPage& Page, bool bLinear)
@@ -39,7 +30,7 @@ bool CreateUnicodeAtlasPage(TTF::Impl::UnicodeAtlasPage& Page, bool bLinear)
     if (Texture == 0)
         return false;
     glBindTexture(GL_TEXTURE_2D, Texture);
-    SetTextureParameters(bLinear);
+    ttf_detail::SetTextureParameters(bLinear);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, Page.texW, Page.texH, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glBindTexture(GL_TEXTURE_2D, 0);
     ttf_detail::InvalidateModernTextureState();
@@ -84,7 +75,7 @@ void MakeOwnTexture(TTF::Impl::GlyphTexture& Glyph, bool bLinear, const std::uin
     if (Texture == 0)
         return; // stored as is: callers draw nothing for it
     glBindTexture(GL_TEXTURE_2D, Texture);
-    SetTextureParameters(bLinear);
+    ttf_detail::SetTextureParameters(bLinear);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, Glyph.width, Glyph.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     if (Pixels)
         UploadRows(0, 0, Glyph.width, Glyph.height, Pixels, Pitch);
