@@ -27,6 +27,25 @@ void* operator new[](std::size_t Size)
 {
     return operator new(Size);
 }
+// Every replaceable form that pairs with free, so that libraries (Mesa's shader compiler)
+// never mix this allocator with the sanitizer's.
+void* operator new(std::size_t Size, const std::nothrow_t&) noexcept
+{
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(Size ? Size : 1);
+}
+void* operator new[](std::size_t Size, const std::nothrow_t& Tag) noexcept
+{
+    return operator new(Size, Tag);
+}
+void operator delete(void* Block, const std::nothrow_t&) noexcept
+{
+    std::free(Block);
+}
+void operator delete[](void* Block, const std::nothrow_t&) noexcept
+{
+    std::free(Block);
+}
 void operator delete(void* Block) noexcept
 {
     std::free(Block);
