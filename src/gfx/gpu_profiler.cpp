@@ -142,24 +142,44 @@ GPUProfiler* GPUProfiler::Get()
 
 GPUProfiler::~GPUProfiler()
 {
+    DeleteQueries();
+}
+
+void GPUProfiler::DeleteQueries()
+{
     // Only when a frame loaded the table: exit must not be the first GL lookup.
-    const PFNGLDELETEQUERIESPROC DeleteQueries = GQuery.DeleteQueries;
-    if (!DeleteQueries)
+    const PFNGLDELETEQUERIESPROC Delete = GQuery.DeleteQueries;
+    if (!Delete)
         return;
-    auto Delete = [&](unsigned Name) {
+    auto DeleteName = [&](unsigned& Name) {
         if (Name != 0) {
             const GLuint Id = Name;
-            DeleteQueries(1, &Id);
+            Delete(1, &Id);
+            Name = 0;
         }
     };
-    for (const QuerySlot& Slot : QueryPool) {
-        Delete(Slot.FrameBeginQuery);
-        Delete(Slot.FrameEndQuery);
+    for (QuerySlot& Slot : QueryPool) {
+        DeleteName(Slot.FrameBeginQuery);
+        DeleteName(Slot.FrameEndQuery);
         for (int i = 0; i < kMaxGpuScopes; ++i) {
-            Delete(Slot.ScopeBeginQueries[i]);
-            Delete(Slot.ScopeEndQueries[i]);
+            DeleteName(Slot.ScopeBeginQueries[i]);
+            DeleteName(Slot.ScopeEndQueries[i]);
         }
     }
+}
+
+void GPUProfiler::ReleaseGLObjects()
+{
+    DeleteQueries();
+    for (QuerySlot& Slot : QueryPool) {
+        Slot.ScopeCount = 0;
+        Slot.Issued = false;
+        Slot.Read = false;
+    }
+    QueryHead = 0;
+    ActiveScopeCount = 0;
+    CurrentFrameQueriesActive = false;
+    CapsQueried = false;
 }
 
 // ---- Capabilities ---------------------------------------------------------------------------

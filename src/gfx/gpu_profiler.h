@@ -247,6 +247,12 @@ public:
     void IncrementCounter(Counter Member, std::uint64_t n);
     void SetCounter(Counter Member, std::uint64_t v);
 
+    // Deletes every query name (needs the context that made them) and forgets pending
+    // results and the capabilities; snapshots, histories and counters stay. Call it before
+    // the timed context goes away: the next frame starts afresh on the context then current,
+    // where the old names would be invalid or someone else's.
+    void ReleaseGLObjects();
+
     // ---- Capabilities ------------------------------------------------------------------
     // Queries first when not done yet (needs a current context then).
     const Capabilities& GetCapabilities();
@@ -311,6 +317,7 @@ private:
     };
 
     GPUProfiler() = default;
+    void DeleteQueries();
 
     // Non-blocking: false while the slot's results are not all there.
     bool ReadBackSlot(int SlotIndex);

@@ -8,6 +8,8 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include "gfx/gl_program.h"
+
 namespace {
 
 static_assert(sizeof(ImmediateBatch::VertexData) == 28, "the GL attribute layout assumes 28-byte vertices");
@@ -16,7 +18,6 @@ static_assert(sizeof(ImmediateBatch::VertexData) == 28, "the GL attribute layout
 constexpr size_t kMinStreamBytes = size_t(4) << 20;
 // Draws start on 256-byte boundaries.
 constexpr size_t kStreamSlotAlign = 256;
-constexpr GLsizei kInfoLogBytes = 512;
 
 const char* kVertexSource = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
@@ -39,23 +40,6 @@ void main()
 }
 )";
 
-// The shader, or 0 after reporting the compile log.
-GLuint CompileShader(GLenum Kind, const char* Source, const char* KindName)
-{
-    const GLuint Shader = glCreateShader(Kind);
-    glShaderSource(Shader, 1, &Source, nullptr);
-    glCompileShader(Shader);
-    GLint Ok = GL_FALSE;
-    glGetShaderiv(Shader, GL_COMPILE_STATUS, &Ok);
-    if (Ok == GL_TRUE)
-        return Shader;
-    char Log[kInfoLogBytes] = {};
-    glGetShaderInfoLog(Shader, kInfoLogBytes, nullptr, Log);
-    std::fprintf(stderr, "ImmediateBatch: shader compile error (%s): %s\n", KindName, Log);
-    glDeleteShader(Shader);
-    return 0;
-}
-
 const void* BufferOffset(size_t Bytes)
 {
     return reinterpret_cast<const void*>(Bytes);
@@ -75,31 +59,9 @@ bool ImmediateBatch::Init()
     if (Program != 0)
         return true;
 
-    const GLuint VertexShader = CompileShader(GL_VERTEX_SHADER, kVertexSource, "vertex");
-    const GLuint FragmentShader = CompileShader(GL_FRAGMENT_SHADER, kFragmentSource, "fragment");
-    if (!VertexShader || !FragmentShader) {
-        if (VertexShader)
-            glDeleteShader(VertexShader);
-        if (FragmentShader)
-            glDeleteShader(FragmentShader);
+    const GLuint NewProgram = LinkGLProgram("ImmediateBatch", kVertexSource, kFragmentSource);
+    if (!NewProgram)
         return false;
-    }
-
-    const GLuint NewProgram = glCreateProgram();
-    glAttachShader(NewProgram, VertexShader);
-    glAttachShader(NewProgram, FragmentShader);
-    glLinkProgram(NewProgram);
-    glDeleteShader(VertexShader);
-    glDeleteShader(FragmentShader);
-    GLint Linked = GL_FALSE;
-    glGetProgramiv(NewProgram, GL_LINK_STATUS, &Linked);
-    if (Linked != GL_TRUE) {
-        char Log[kInfoLogBytes] = {};
-        glGetProgramInfoLog(NewProgram, kInfoLogBytes, nullptr, Log);
-        std::fprintf(stderr, "ImmediateBatch: program link error: %s\n", Log);
-        glDeleteProgram(NewProgram);
-        return false;
-    }
     Program = NewProgram;
     LocMVP = glGetUniformLocation(Program, "uViewProjection");
 

@@ -188,6 +188,9 @@ bool GLRend::Init(std::string* Error)
 
 void GLRend::Destroy()
 {
+    // The profiler's queries live in this context; its next frame makes new ones.
+    if (bReady)
+        GPUProfiler::Get()->ReleaseGLObjects();
     pTTF->Destroy();
     pReadbackQueue->Destroy();
     if (Vbo)

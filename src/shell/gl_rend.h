@@ -26,7 +26,8 @@ public:
     // Needs a current 3.3 core context. False with the reason when the program cannot be
     // built; drawing then refuses every group.
     bool Init(std::string* Error = nullptr);
-    // Releases every GL object (the text renderer's first). Safe to call twice.
+    // Releases every GL object (the text renderer's first) and the GPU profiler's queries,
+    // which belong to this context. Safe to call twice.
     void Destroy();
     bool IsReady() const { return bReady; }
 
@@ -57,7 +58,8 @@ public:
     void invalidateGLStateCache() override;
     bool isModernRendererReady() const override { return bModernReady; }
 
-    // Sets the viewport to the target, clears it and takes the damage.
+    // Sets the viewport to the target, clears it and takes the damage. Each screen frame is
+    // one GPUProfiler frame (BeginFrame here, EndFrame in EndScreenFrame).
     bool BeginScreenFrame(int WidthPx, int HeightPx) override;
     void EndScreenFrame() override;
 

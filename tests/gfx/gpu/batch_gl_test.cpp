@@ -1,7 +1,9 @@
 // The immediate batcher drawing on a headless 3.3 core context, checked by reading pixels
 // back: the transform path, the caller's bindings, the stream storage and the no-Init path.
 #include <string>
+#include <vector>
 
+#include "gfx/gl_program.h"
 #include "gl_fixture.h"
 #include "gpu_test_access.h"
 
@@ -172,6 +174,39 @@ TEST_F(batch, DestroyThenInitWorksAgain)
     Batch.End();
     glFinish();
     EXPECT_EQ(GL.ReadPixel(10, 50), kRed);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(batch, ProgramBuildFailuresAreReportedOnStandardError)
+{
+    const char* Vertex = "#version 330 core\nvoid main() { gl_Position = vec4(0.0); }\n";
+    const char* Fragment = "#version 330 core\nout vec4 C;\nvoid main() { C = vec4(1.0); }\n";
+    const char* Broken = "#version 330 core\nvoid main() { undeclared = 1; }\n";
+    // No main: compiles, does not link.
+    const char* NoMain = "#version 330 core\nout vec4 C;\nvoid Helper() { C = vec4(1.0); }\n";
+    struct Case
+    {
+        const char *VertexSource, *FragmentSource;
+        std::vector<std::string> Lines;
+    };
+    const Case Cases[] = {
+        {Broken, Fragment, {"Unit: shader compile error (vertex): "}},
+        {Broken, Broken, {"Unit: shader compile error (vertex): ", "Unit: shader compile error (fragment): "}},
+        {Vertex, NoMain, {"Unit: program link error: "}},
+    };
+    for (const Case& C : Cases) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(LinkGLProgram("Unit", C.VertexSource, C.FragmentSource), 0u);
+        const std::string Err = testing::internal::GetCapturedStderr();
+        size_t At = 0;
+        for (const std::string& Line : C.Lines) {
+            At = Err.find(Line, At);
+            EXPECT_NE(At, std::string::npos) << Line << " in " << Err;
+        }
+    }
+    const GLuint Good = LinkGLProgram("Unit", Vertex, Fragment);
+    EXPECT_NE(Good, 0u);
+    glDeleteProgram(Good);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 

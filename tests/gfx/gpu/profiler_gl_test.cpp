@@ -102,6 +102,39 @@ TEST_F(profiler, FirstSnapshotAfterTheEighthTimedFrame)
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
+TEST_F(profiler, ReleasedProfilerTimesFramesOnANewContext)
+{
+    // Names the second context will not have made: the profiler's start above these.
+    GLuint Taken[300];
+    glGenQueries(300, Taken);
+    for (int Frame = 0; Frame < 3; ++Frame) {
+        P->BeginFrame();
+        P->BeginScope("scope", "GPU");
+        Draw();
+        P->EndFrame();
+    }
+    P->ReleaseGLObjects();
+    {
+        // A second context, as after the renderer is destroyed and made again: query names
+        // of the first would be invalid here.
+        tarvik_test::HeadlessGL Other(4, 5, 8, 8);
+        ASSERT_TRUE(Other.Ok()) << Other.ErrorText();
+        Other.Bind();
+        for (int Frame = 0; Frame < 8; ++Frame) {
+            P->BeginFrame();
+            EXPECT_EQ(P->BeginScope("scope", "GPU"), 1u) << "frame " << Frame;
+            Draw();
+            P->EndFrame();
+            ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "frame " << Frame;
+        }
+        GPUProfiler::FrameSnapshot Out;
+        ASSERT_TRUE(P->GetLatestSnapshot(&Out));
+        EXPECT_GT(Out.GpuFrameTimeMs, 0.0);
+        P->ReleaseGLObjects();
+    }
+    glDeleteQueries(300, Taken);
+}
+
 TEST_F(profiler, The129thScopeOfAFrameIsRefused)
 {
     P->BeginFrame();

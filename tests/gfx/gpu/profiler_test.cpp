@@ -3,7 +3,9 @@
 // union, history, alerts, bottleneck, switches, snapshots of counters and resource tracking.
 #include <cmath>
 #include <limits>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -351,6 +353,29 @@ TEST_F(profiler, TrackingOffIgnoresEveryCall)
     P->SetEnabled(false); // the frame switch does not apply to tracking
     P->TrackCreate(2, GPUProfiler::ResourceDesc{.Id = 2, .Bytes = 10});
     EXPECT_EQ(P->GetSortedResources(0).size(), 1u);
+}
+
+TEST_F(profiler, OtherThreadsReadSnapshotsAndTrackWhileFramesEnd)
+{
+    std::atomic<bool> bStop{false};
+    std::thread Sampler([&] {
+        GPUProfiler::FrameSnapshot Out;
+        for (std::uint64_t Id = 1; !bStop; ++Id) {
+            P->TrackCreate(Id, GPUProfiler::ResourceDesc{.Id = Id, .Bytes = 8});
+            P->GetLatestSnapshot(&Out);
+            P->GetSortedResources(64);
+            P->TrackDestroy(Id);
+        }
+    });
+    for (int i = 0; i < 2000; ++i)
+        Frame([](GPUProfiler& P) { P.IncrementCounter(&Counters::DrawCalls, 1); });
+    bStop = true;
+    Sampler.join();
+    GPUProfiler::FrameSnapshot Out;
+    ASSERT_TRUE(P->GetLatestSnapshot(&Out));
+    EXPECT_EQ(Out.Counters.DrawCalls, 1u);
+    EXPECT_EQ(Out.Memory.TotalTrackedBytes, 0u);
+    EXPECT_EQ(Out.Memory.AllocationCount, 0u);
 }
 
 } // namespace
