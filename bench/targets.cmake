@@ -7,3 +7,6 @@ set(TARVIK_BENCH_LIBS_lod_simplify_bench tarvik_assets tarvik_mesh meshoptimizer
 set(TARVIK_BENCH_LIBS_immediate_batch_bench tarvik_gfx tarvik_test_support)
 set(TARVIK_BENCH_LIBS_lod_generate_bench tarvik_assets tarvik_mesh tarvik_glb_builder)
 set(TARVIK_BENCH_LIBS_mesh_splitter_ui_bench tarvik_mesh_splitter_ui tarvik_test_support)
+set(TARVIK_BENCH_LIBS_text_bench tarvik_text tarvik_test_support)
+set_source_files_properties(text_bench.cpp PROPERTIES
+  COMPILE_DEFINITIONS "TARVIK_BUILD_ASSETS_DIR=\"${TARVIK_BUILD_ASSETS_DIR}\"")

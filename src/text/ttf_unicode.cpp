@@ -1,0 +1,249 @@
+// Glyphs beyond ASCII: the fallback fonts, one image per (bucket, code point), shelf-packed
+// into 2048 x 2048 pages per bucket or given a texture of their own when too large.
+// Nothing is evicted before Destroy: pages only grow and a closed shelf is never revisited.
+#include <algorithm>
+#include <filesystem>
+
+#include <GL/gl.h>
+
+#include "services/app_paths.h"
+#include "text/ttf_internal.h"
+
+namespace sc = sdl_compat;
+
+namespace {
+
+constexpr const char* kFallbackFontNames[] = {
+    "NotoSansMono-Regular.ttf",
+    "NotoSansSymbols-Regular.ttf",
+    "NotoSansCJK-Regular.ttc",
+    "NotoColorEmoji.ttf",
+};
+
+// The page's texture, storage only (the margins are never written). False when GL gave no
+// texture name.
+bool CreateUnicodeAtlasPage(TTF::Impl::UnicodeAtlasPage& Page, bool bLinear)
+{
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    GLuint Texture = 0;
+    glGenTextures(1, &Texture);
+    if (Texture == 0)
+        return false;
+    glBindTexture(GL_TEXTURE_2D, Texture);
+    ttf_detail::SetTextureParameters(bLinear);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, Page.texW, Page.texH, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    ttf_detail::InvalidateModernTextureState();
+    Page.texId = Texture;
+    ttf_detail::CountAtlasUpload();
+    ttf_detail::CountTextureUploadCall();
+    return true;
+}
+
+// First fit over the bucket's pages; a page whose shelf is full closes it and opens the next
+// one below, even when the block then does not fit there either.
+TTF::Impl::UnicodeAtlasPage* FindPageSpace(std::vector<TTF::Impl::UnicodeAtlasPage>& Pages, int BlockW, int BlockH)
+{
+    for (TTF::Impl::UnicodeAtlasPage& Page : Pages) {
+        if (Page.nextX + BlockW > Page.texW) {
+            Page.nextY += Page.rowH;
+            Page.nextX = 1;
+            Page.rowH = 0;
+        }
+        if (Page.nextY + BlockH <= Page.texH)
+            return &Page;
+    }
+    return nullptr;
+}
+
+// Rows of RGBA8 images are whole texels apart, so a pitch other than Width x 4 is padding.
+void UploadRows(int X, int Y, int W, int H, const std::uint8_t* Pixels, int Pitch)
+{
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, Pitch / 4 == W ? 0 : Pitch / 4);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, X, Y, W, H, GL_RGBA, GL_UNSIGNED_BYTE, Pixels);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+}
+
+void MakeOwnTexture(TTF::Impl::GlyphTexture& Glyph, bool bLinear, const std::uint8_t* Pixels, int Pitch)
+{
+    Glyph.standalone = true;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    GLuint Texture = 0;
+    glGenTextures(1, &Texture);
+    Glyph.texId = Texture;
+    if (Texture == 0)
+        return; // stored as is: callers draw nothing for it
+    glBindTexture(GL_TEXTURE_2D, Texture);
+    ttf_detail::SetTextureParameters(bLinear);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, Glyph.width, Glyph.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    if (Pixels)
+        UploadRows(0, 0, Glyph.width, Glyph.height, Pixels, Pitch);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    ttf_detail::InvalidateModernTextureState();
+    ttf_detail::CountTextureUploadCall();
+}
+
+} // namespace
+
+namespace ttf_detail {
+
+std::vector<std::string> UnicodeFallbackFontFiles()
+{
+    const std::filesystem::path Assets = AppPaths::AssetsDir();
+    std::vector<std::string> Files;
+    for (const char* Name : kFallbackFontNames)
+        Files.push_back((Assets / Name).string());
+    return Files;
+}
+
+sc::TTF_Font* EnsureFallbackFont(TTF* self, TTF::Impl* impl, size_t fallbackIndex, int pixelHeight)
+{
+    (void)self;
+    const std::vector<std::string> Files = UnicodeFallbackFontFiles();
+    if (fallbackIndex >= Files.size())
+        return nullptr;
+    if (impl->fallbackFontByPx.size() < Files.size())
+        impl->fallbackFontByPx.resize(Files.size());
+    const int Bucket = QuantizePx(pixelHeight);
+    auto& Fonts = impl->fallbackFontByPx[fallbackIndex];
+    if (const auto Found = Fonts.find(Bucket); Found != Fonts.end())
+        return Found->second;
+    sc::TTF_Font* Font = sc::TTF_OpenFont(Files[fallbackIndex].c_str(), float(Bucket));
+    if (!Font)
+        return nullptr; // tried again at the next miss
+    ApplyFontSettings(Font);
+    Fonts.emplace(Bucket, Font);
+    return Font;
+}
+
+sc::TTF_Font* ChooseGlyphFont(TTF* self, TTF::Impl* impl, int pixelHeight, std::uint32_t Codepoint)
+{
+    sc::TTF_Font* Font = EnsureFont(self, impl, pixelHeight);
+    if (sc::TTF_FontHasGlyph(Font, Codepoint))
+        return Font;
+    // A file that cannot be opened is skipped, not the end of the walk: a missing mono
+    // fallback must not take the symbol, CJK and emoji fonts with it.
+    const size_t Count = UnicodeFallbackFontFiles().size();
+    for (size_t Index = 0; Index < Count; ++Index) {
+        sc::TTF_Font* Candidate = EnsureFallbackFont(self, impl, Index, pixelHeight);
+        if (!Candidate)
+            continue;
+        Font = Candidate;
+        if (sc::TTF_FontHasGlyph(Candidate, Codepoint))
+            return Candidate;
+    }
+    return Font; // nobody has it: the last font reached draws its missing-glyph image
+}
+
+TTF::Impl::GlyphTexture& EnsureGlyphTexture(TTF* self, TTF::Impl* impl, int pixelHeight, std::uint32_t Codepoint)
+{
+    RequireReady(self, impl);
+    const int Bucket = QuantizePx(pixelHeight);
+    if (const auto Found = impl->glyphByPxAndCodepoint.find({Bucket, Codepoint});
+        Found != impl->glyphByPxAndCodepoint.end())
+        return Found->second;
+
+    CountAtlasMiss();
+    sc::TTF_Font* Font = ChooseGlyphFont(self, impl, Bucket, Codepoint);
+    sc::Surface Image;
+    {
+        sc::Surface Rendered = sc::TTF_RenderGlyph_Blended(Font, Codepoint, 255, 255, 255, 255);
+        if (!Rendered)
+            Rendered = sc::TTF_RenderGlyph_Blended(Font, '?', 255, 255, 255, 255);
+        if (!Rendered)
+            throw std::runtime_error("TTF_RenderGlyph_Blended failed");
+        Image = Rendered.ConvertedToRGBA32();
+    }
+    if (!Image)
+        throw std::runtime_error("SDL_ConvertSurface failed");
+    return StoreGlyphImage(self, impl, Bucket, Codepoint, Image.Pixels(), Image.Width(), Image.Height(),
+                           Image.Pitch());
+}
+
+TTF::Impl::GlyphTexture& StoreGlyphImage(TTF* self, TTF::Impl* impl, int bucketPx, std::uint32_t Codepoint,
+                                         const std::uint8_t* Pixels, int ImageW, int ImageH, int Pitch)
+{
+    const bool bLinear = self->bLinearFilter;
+    TTF::Impl::GlyphTexture Glyph;
+    Glyph.width = std::max(1, ImageW);
+    Glyph.height = std::max(1, ImageH);
+    // An empty image (a space, say) still gets its 1 x 1 record; nothing is read for it.
+    const bool bHasPixels = Pixels && ImageW > 0 && ImageH > 0;
+    const std::uint8_t* Source = bHasPixels ? Pixels : nullptr;
+    const int Margin = 1 + (bLinear ? 1 : 0);
+    const int BlockW = Glyph.width + 2 * Margin;
+    const int BlockH = Glyph.height + 2 * Margin;
+
+    // A block that no page can hold goes straight to its own texture: offered to a page, it
+    // would close shelves for nothing, and the width test alone would let it run past the
+    // page's right edge once a shelf is closed.
+    const bool bOversized = BlockW > kUnicodePageSize - 1 || BlockH > kUnicodePageSize - 1;
+    auto& Pages = impl->unicodeAtlasByPx[bucketPx];
+    TTF::Impl::UnicodeAtlasPage* Page = bOversized ? nullptr : FindPageSpace(Pages, BlockW, BlockH);
+    bool bOwnTexture = false;
+    if (!Page) {
+        if (bOversized) {
+            bOwnTexture = true;
+        } else {
+            TTF::Impl::UnicodeAtlasPage Fresh;
+            if (CreateUnicodeAtlasPage(Fresh, bLinear)) {
+                Pages.push_back(Fresh);
+                Page = &Pages.back();
+            } else {
+                bOwnTexture = true;
+            }
+        }
+    }
+
+    if (bOwnTexture) {
+        MakeOwnTexture(Glyph, bLinear, Source, Pitch);
+    } else {
+        const int PlacedX = Page->nextX + Margin;
+        const int PlacedY = Page->nextY + Margin;
+        Page->nextX += BlockW;
+        Page->rowH = std::max(Page->rowH, BlockH);
+        Page->usedPixels += std::uint64_t(Glyph.width) * std::uint64_t(Glyph.height);
+        const float Inset = bLinear ? 0.5f : 0.0f;
+        Glyph.u0 = (float(PlacedX) + Inset) / float(Page->texW);
+        Glyph.v0 = (float(PlacedY) + Inset) / float(Page->texH);
+        Glyph.u1 = (float(PlacedX + Glyph.width) - Inset) / float(Page->texW);
+        Glyph.v1 = (float(PlacedY + Glyph.height) - Inset) / float(Page->texH);
+        Glyph.texId = Page->texId;
+        if (Source) {
+            glBindTexture(GL_TEXTURE_2D, Page->texId);
+            UploadRows(PlacedX, PlacedY, Glyph.width, Glyph.height, Source, Pitch);
+            glBindTexture(GL_TEXTURE_2D, 0);
+            InvalidateModernTextureState();
+        }
+        CountAtlasUpload();
+        CountTextureUploadCall();
+    }
+    CountTextureUploadBytes(std::uint64_t(Glyph.width) * std::uint64_t(Glyph.height) * 4);
+    TTF::Impl::GlyphTexture& Stored = impl->glyphByPxAndCodepoint[{bucketPx, Codepoint}] = Glyph;
+    RecordAtlasMetrics(impl);
+    return Stored;
+}
+
+void DestroyUnicodeGlyphs(TTF::Impl* impl)
+{
+    for (auto& [Bucket, Pages] : impl->unicodeAtlasByPx)
+        for (TTF::Impl::UnicodeAtlasPage& Page : Pages)
+            if (Page.texId) {
+                GLuint Texture = Page.texId;
+                glDeleteTextures(1, &Texture);
+            }
+    impl->unicodeAtlasByPx.clear();
+    for (auto& [Key, Glyph] : impl->glyphByPxAndCodepoint)
+        if (Glyph.standalone && Glyph.texId) {
+            GLuint Texture = Glyph.texId;
+            glDeleteTextures(1, &Texture);
+        }
+    impl->glyphByPxAndCodepoint.clear();
+    for (auto& Fonts : impl->fallbackFontByPx)
+        for (auto& [Bucket, Font] : Fonts)
+            sc::TTF_CloseFont(Font);
+    impl->fallbackFontByPx.clear();
+}
+
+} // namespace ttf_detail

@@ -1,0 +1,91 @@
+#pragma once
+// Shared set-up of the text tests: a private project root whose "assets" folder links the
+// build's fonts (all, or all but some), the core p with a screen and a renderer, and a view
+// of the log lines written since.
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/core.h"
+#include "core/log.h"
+#include "core/rend.h"
+#include "services/app_paths.h"
+#include "temp_dir.h"
+
+namespace text_test {
+
+inline const std::vector<std::string> kAllFonts = {
+    "JetBrainsMono-Medium.ttf", "NotoSansMono-Regular.ttf", "NotoSansSymbols-Regular.ttf",
+    "NotoSansCJK-Regular.ttc", "NotoColorEmoji.ttf",
+};
+
+inline std::string BuildAssetsDir()
+{
+    return TARVIK_BUILD_ASSETS_DIR;
+}
+
+// Points AppPaths at a fresh root whose assets hold every font but those in Leave out.
+class AssetsRoot
+{
+public:
+    explicit AssetsRoot(const std::vector<std::string>& LeaveOut = {})
+    {
+        namespace fs = std::filesystem;
+        fs::create_directories(Root / "assets");
+        for (const std::string& Font : kAllFonts)
+            if (std::find(LeaveOut.begin(), LeaveOut.end(), Font) == LeaveOut.end())
+                fs::create_symlink(fs::path(BuildAssetsDir()) / Font, Root / ("assets/" + Font));
+        AppPaths::SetDefaultRoots(Root.Path(), Root / "assets", Root / "runtime");
+    }
+    ~AssetsRoot() { AppPaths::SetDefaultRoots("", "", ""); }
+
+    std::string Assets() const { return Root / "assets"; }
+    std::string Path(const std::string& Relative) const { return Root / Relative; }
+
+private:
+    tarvik_test::TempDir Root{"tarvik-text"};
+};
+
+// Installs a core with a screen of Width x Height pixels and the given renderer as p.
+class CoreScope
+{
+public:
+    CoreScope(Rend* Renderer, int Width, int Height)
+    {
+        Screen.Width = Width;
+        Screen.Height = Height;
+        Root.pCoreSDL = &Screen;
+        Root.pRend = Renderer;
+        Previous = p;
+        p = &Root;
+    }
+    ~CoreScope() { p = Previous; }
+
+    CoreSDL Screen;
+    Core Root;
+
+private:
+    Core* Previous = nullptr;
+};
+
+// Log lines written after construction.
+class LogWatch
+{
+public:
+    LogWatch() : After(Log::Get().LatestSequence()) {}
+    std::vector<std::string> Lines() const
+    {
+        LogFilter Filter;
+        Filter.AfterSequence = After;
+        std::vector<std::string> Result;
+        for (const LogEntry& Entry : Log::Get().Snapshot(Filter))
+            Result.push_back(Entry.Message);
+        return Result;
+    }
+
+private:
+    std::uint64_t After = 0;
+};
+
+} // namespace text_test
