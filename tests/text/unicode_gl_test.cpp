@@ -206,9 +206,11 @@ TEST_F(unicode, FallbackFontIsTheFirstThatHasTheGlyph)
                                                 : ttf_detail::EnsureFallbackFont(&Text, Text.impl, C.Want, 20);
         ASSERT_NE(Want, nullptr) << C.Name;
         EXPECT_EQ(Chosen, Want) << C.Name;
-        for (const std::string& Missing : C.LeaveOut)
-            if (Missing == "NotoSansMono-Regular.ttf")
+        for (const std::string& Missing : C.LeaveOut) {
+            if (Missing == "NotoSansMono-Regular.ttf") {
                 EXPECT_EQ(ttf_detail::EnsureFallbackFont(&Text, Text.impl, 0, 20), nullptr);
+            }
+        }
         // The glyph itself renders and is stored.
         EXPECT_NE(ttf_detail::EnsureGlyphTexture(&Text, Text.impl, 20, C.Codepoint).texId, 0u) << C.Name;
     }
