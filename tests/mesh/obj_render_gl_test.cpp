@@ -98,14 +98,12 @@ void WriteWhitePng(const std::string& Path)
 }
 
 // A square in the plane z = Z from (X0, Y0) to (X1, Y1), counter-clockwise, under a
-// material; positions are appended to a running vertex count.
-std::string Square(int& Base, float X0, float Y0, float X1, float Y1, float Z, const std::string& Material)
+// material. Its face counts back from its own vertices, so squares concatenate in any order.
+std::string Square(float X0, float Y0, float X1, float Y1, float Z, const std::string& Material)
 {
     char Text[512];
-    std::snprintf(Text, sizeof Text,
-                  "usemtl %s\nv %g %g %g\nv %g %g %g\nv %g %g %g\nv %g %g %g\nf %d/1 %d/1 %d/1 %d/1\n",
-                  Material.c_str(), X0, Y0, Z, X1, Y0, Z, X1, Y1, Z, X0, Y1, Z, Base + 1, Base + 2, Base + 3, Base + 4);
-    Base += 4;
+    std::snprintf(Text, sizeof Text, "usemtl %s\nv %g %g %g\nv %g %g %g\nv %g %g %g\nv %g %g %g\nf -4/1 -3/1 -2/1 -1/1\n",
+                  Material.c_str(), X0, Y0, Z, X1, Y0, Z, X1, Y1, Z, X0, Y1, Z);
     return Text;
 }
 
@@ -161,8 +159,7 @@ void ExpectColour(const std::vector<float>& Got, std::vector<float> Expected, fl
 
 TEST_F(obj_render, CacheBuildsOnceAndRebuildsAfterReload)
 {
-    int Base = 0;
-    Load({"A 1 0 0 1", "B 0 1 0 1"}, Square(Base, -1, -1, 0, 0, 0, "A") + Square(Base, 0, 0, 1, 1, 0, "B"));
+    Load({"A 1 0 0 1", "B 0 1 0 1"}, Square(-1, -1, 0, 0, 0, "A") + Square(0, 0, 1, 1, 0, "B"));
     FloatTarget Target;
     Renderer.Render(Importer);
     ASSERT_TRUE(Access::Ready(Renderer));
@@ -222,8 +219,7 @@ TEST_F(obj_render, FitTable)
 
 TEST_F(obj_render, GammaRaisesMaterialColours)
 {
-    int Base = 0;
-    Load({"A 0.5 0.25 1.0 1"}, Square(Base, -1, -1, 1, 1, 0, "A"));
+    Load({"A 0.5 0.25 1.0 1"}, Square(-1, -1, 1, 1, 0, "A"));
     FloatTarget Target;
     ASSERT_TRUE(Target.Ok());
     Renderer.bEnableLighting = false;
@@ -247,10 +243,9 @@ TEST_F(obj_render, GammaRaisesMaterialColours)
 TEST_F(obj_render, TransparentMeshesLastAndBlended)
 {
     // Cache order follows the material names: the glass comes first but must be drawn last.
-    int Base = 0;
     Load({"a_glass 0 0 1 0.5", "b_solid 1 0 0 1", "c_nearly 0 1 0 0.999"},
-         Square(Base, -1, -1, 1, 1, 0, "a_glass") + Square(Base, -1, -1, 1, 0, 0, "b_solid") +
-             Square(Base, -1, 0, 1, 1, 0, "c_nearly"));
+         Square(-1, -1, 1, 1, 0, "a_glass") + Square(-1, -1, 1, 0, 0, "b_solid") +
+             Square(-1, 0, 1, 1, 0, "c_nearly"));
     FloatTarget Target;
     Plain();
     Renderer.Render(Importer);
@@ -266,10 +261,9 @@ TEST_F(obj_render, TransparentMeshesLastAndBlended)
 
 TEST_F(obj_render, WireShadingAndOverlay)
 {
-    int Base = 0;
     // The left edge runs through the centres of pixel column 16 of 64.
     const float Half = 1.0f - 16.5f / 32.0f;
-    Load({"A 1 0 0 1"}, Square(Base, -Half, -Half, Half, Half, 0, "A"));
+    Load({"A 1 0 0 1"}, Square(-Half, -Half, Half, Half, 0, "A"));
     FloatTarget Target;
     Plain();
     Renderer.bWireframeOverlay = true;
@@ -297,8 +291,7 @@ TEST_F(obj_render, WireShadingAndOverlay)
 
 TEST_F(obj_render, RestoresPolygonModeCullingAndBlending)
 {
-    int Base = 0;
-    Load({"A 1 0 0 1", "B 0 0 1 0.5"}, Square(Base, -1, -1, 1, 1, 0, "A") + Square(Base, -1, -1, 1, 1, 0, "B"));
+    Load({"A 1 0 0 1", "B 0 0 1 0.5"}, Square(-1, -1, 1, 1, 0, "A") + Square(-1, -1, 1, 1, 0, "B"));
     FloatTarget Target;
     Renderer.bWireframeOverlay = true;
     for (const auto Mode : {OBJRenderer::ShadingSmooth, OBJRenderer::ShadingWire}) {
@@ -354,9 +347,8 @@ TEST_F(obj_render, SphereCulling)
 
 TEST_F(obj_render, OpaqueMeshesBatchedByTexture)
 {
-    int Base = 0;
     Load({"a 1 1 1 1", "b 1 1 1 1", "c 1 1 1 1"},
-         Square(Base, -1, -1, 1, 1, 0, "a") + Square(Base, -1, -1, 1, 1, 0, "b") + Square(Base, -1, -1, 1, 1, 0, "c"));
+         Square(-1, -1, 1, 1, 0, "a") + Square(-1, -1, 1, 1, 0, "b") + Square(-1, -1, 1, 1, 0, "c"));
     FloatTarget Target;
     Plain();
     Renderer.Render(Importer);
@@ -398,8 +390,7 @@ TEST_F(obj_render, OpaqueMeshesBatchedByTexture)
 
 TEST_F(obj_render, InvalidateCacheDeletesEveryVertexArray)
 {
-    int Base = 0;
-    Load({"A 1 0 0 1", "B 0 1 0 1"}, Square(Base, -1, -1, 0, 0, 0, "A") + Square(Base, 0, 0, 1, 1, 0, "B"));
+    Load({"A 1 0 0 1", "B 0 1 0 1"}, Square(-1, -1, 0, 0, 0, "A") + Square(0, 0, 1, 1, 0, "B"));
     FloatTarget Target;
     Renderer.Render(Importer);
     const auto Meshes = Access::Meshes(Renderer);
