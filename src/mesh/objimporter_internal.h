@@ -16,7 +16,9 @@ namespace OBJImporterInternal {
 
 using MaterialLibrary = std::map<std::string, OBJMaterial>;
 
-// Without leading and trailing space, tab, LF, VT, FF and CR.
+// Space, tab, LF, VT, FF or CR: what Trim removes and what separates words.
+bool IsSpace(char C);
+// Without leading and trailing whitespace (IsSpace).
 std::string Trim(const std::string& Text);
 // ASCII upper case to lower case; every other byte unchanged.
 std::string ToLower(const std::string& Text);

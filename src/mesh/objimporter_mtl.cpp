@@ -13,11 +13,6 @@ namespace OBJImporterInternal {
 
 namespace {
 
-bool IsSpace(char C)
-{
-    return C == ' ' || C == '\t' || C == '\n' || C == '\v' || C == '\f' || C == '\r';
-}
-
 bool IsDigit(char C)
 {
     return C >= '0' && C <= '9';
@@ -78,6 +73,11 @@ std::string LastNonOptionWord(const std::string& Rest)
 }
 
 } // namespace
+
+bool IsSpace(char C)
+{
+    return C == ' ' || C == '\t' || C == '\n' || C == '\v' || C == '\f' || C == '\r';
+}
 
 std::string Trim(const std::string& Text)
 {

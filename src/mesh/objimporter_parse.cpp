@@ -114,11 +114,6 @@ int ResolveOBJIndex(int Index, std::size_t Count)
     return -1;
 }
 
-bool IsSpace(char C)
-{
-    return C == ' ' || C == '\t' || C == '\n' || C == '\v' || C == '\f' || C == '\r';
-}
-
 bool Contains(const std::string& Haystack, const std::string& Needle)
 {
     return Haystack.find(Needle) != std::string::npos;
