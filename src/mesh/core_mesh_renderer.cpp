@@ -746,15 +746,7 @@ void CoreMeshRenderer::DrawIndexedModeInternal(const void* Vertices, std::uint32
     glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &SavedArrayBuffer);
     glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &SavedElementBuffer);
 
-    glUseProgram(Program);
-    glUniformMatrix4fv(LocModel, 1, GL_FALSE, ModelMatrix);
-    glUniformMatrix4fv(LocView, 1, GL_FALSE, ViewMatrix);
-    glUniformMatrix4fv(LocProjection, 1, GL_FALSE, ProjectionMatrix);
-    float NormalMatrix[9];
-    ComputeNormalMatrix(NormalMatrix, ModelMatrix);
-    glUniformMatrix3fv(LocNormalMatrix, 1, GL_FALSE, NormalMatrix);
-    glUniform1i(LocUseTangentAttribute, UseTangentAttribute);
-    glUniform1i(LocInstanced, InstanceCount != 0);
+    UseProgramForDraw(UseTangentAttribute, InstanceCount != 0);
 
     // Linear search: one comparison of five values per entry. Pointers are identity only.
     const auto* const Key = static_cast<const Vertex*>(Vertices);
@@ -831,6 +823,21 @@ void CoreMeshRenderer::DrawIndexedModeInternal(const void* Vertices, std::uint32
     glBindBuffer(GL_ARRAY_BUFFER, GLuint(SavedArrayBuffer));
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, GLuint(SavedElementBuffer));
     glUseProgram(GLuint(SavedProgram));
+}
+
+void CoreMeshRenderer::UseProgramForDraw(bool UseTangentAttribute, bool Instanced)
+{
+    if (!Program)
+        return;
+    glUseProgram(Program);
+    glUniformMatrix4fv(LocModel, 1, GL_FALSE, ModelMatrix);
+    glUniformMatrix4fv(LocView, 1, GL_FALSE, ViewMatrix);
+    glUniformMatrix4fv(LocProjection, 1, GL_FALSE, ProjectionMatrix);
+    float NormalMatrix[9];
+    ComputeNormalMatrix(NormalMatrix, ModelMatrix);
+    glUniformMatrix3fv(LocNormalMatrix, 1, GL_FALSE, NormalMatrix);
+    glUniform1i(LocUseTangentAttribute, UseTangentAttribute);
+    glUniform1i(LocInstanced, Instanced);
 }
 
 void CoreMeshRenderer::InvalidateMesh(const void* Vertices, std::uint32_t VertexCount, const std::uint32_t* Indices,

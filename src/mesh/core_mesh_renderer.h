@@ -157,6 +157,12 @@ public:
                                               const float* InstanceMatrices, std::uint32_t InstanceCount,
                                               std::uint64_t InstanceRevision);
 
+    // For a draw from the caller's own vertex array (Vertex or VertexWithTangent layout):
+    // makes the program current and uploads the stored matrices, the normal matrix of the
+    // model matrix, uUseTangentAttribute and uInstanced. The program stays current. No GL
+    // call before Init.
+    void UseProgramForDraw(bool UseTangentAttribute, bool Instanced);
+
     // Drops the cached buffers of one mesh in both layouts. Call before changing an array
     // in place or freeing it. Needs no program; unknown meshes are ignored.
     void InvalidateMesh(const void* Vertices, std::uint32_t VertexCount, const std::uint32_t* Indices,
