@@ -93,8 +93,9 @@ protected:
     TVK_BufferHandle Buffer(const void* data, std::uint64_t size, std::uint32_t usage = TVK_BUFFER_VERTEX)
     {
         TVK_BufferHandle handle = MakeBuffer(*Host, size, usage);
-        if (data)
+        if (data) {
             EXPECT_EQ(Api().write_buffer(Dev(), handle, 0, data, size), OK);
+        }
         return handle;
     }
 
@@ -115,8 +116,9 @@ protected:
         EXPECT_EQ(Api().create_render_target(Dev(), &desc, &t.Handle), OK);
         t.View = Api().render_target_get_view(Dev(), t.Handle);
         EXPECT_EQ(Api().render_target_get_texture(Dev(), t.Handle, &t.Texture), OK);
-        if (depth)
+        if (depth) {
             EXPECT_EQ(Api().render_target_get_depth_view(Dev(), t.Handle, &t.DepthView), OK);
+        }
         return t;
     }
 

@@ -49,7 +49,8 @@ TEST_F(pipeline, ChecksInOrder)
     const auto fs = Shader(TVK_SHADER_FRAGMENT, kRedFS);
     TVK_DepthState depth_off{sizeof(TVK_DepthState), 0, 0, 99, 0};
     TVK_DepthState depth_bad{sizeof(TVK_DepthState), 1, 1, 8, 0};
-    TVK_RasterState raster_short{28};
+    TVK_RasterState raster_short{};
+    raster_short.struct_size = 28;
     TVK_BlendState blend_bad = WriteAll;
     blend_bad.enabled = 1;
     blend_bad.dst_alpha = 12;
