@@ -19,27 +19,28 @@ bool RangeFits(std::uint64_t offset, std::uint64_t size, std::uint64_t total)
     return offset <= total && size <= total - offset;
 }
 
-// Device lookup and owner check of one buffer argument.
-TVK_Result FindBuffer(TVK_DeviceHandle device, TVK_BufferHandle buffer, BufferResource*& out)
+// Device lookup, owner check and the record of one handle argument.
+template <typename Record>
+TVK_Result FindOwned(TVK_DeviceHandle device, std::uint64_t handle, HandleType kind,
+                     Record* (RenderDevice::*get)(std::uint64_t), Record*& out)
 {
     RenderDevice* dev = LookupDevice(device);
     if (!dev)
         return TVK_RESULT_ERROR_INVALID_HANDLE;
-    if (TVK_Result owned = CheckOwned(buffer, HDL_BUFFER, dev); owned != TVK_RESULT_OK)
+    if (TVK_Result owned = CheckOwned(handle, kind, dev); owned != TVK_RESULT_OK)
         return owned;
-    out = dev->GetBuffer(buffer);
+    out = (dev->*get)(handle);
     return out ? TVK_RESULT_OK : TVK_RESULT_ERROR_INVALID_HANDLE;
+}
+
+TVK_Result FindBuffer(TVK_DeviceHandle device, TVK_BufferHandle buffer, BufferResource*& out)
+{
+    return FindOwned(device, buffer, HDL_BUFFER, &RenderDevice::GetBuffer, out);
 }
 
 TVK_Result FindTexture(TVK_DeviceHandle device, TVK_TextureHandle texture, TextureResource*& out)
 {
-    RenderDevice* dev = LookupDevice(device);
-    if (!dev)
-        return TVK_RESULT_ERROR_INVALID_HANDLE;
-    if (TVK_Result owned = CheckOwned(texture, HDL_TEXTURE, dev); owned != TVK_RESULT_OK)
-        return owned;
-    out = dev->GetTexture(texture);
-    return out ? TVK_RESULT_OK : TVK_RESULT_ERROR_INVALID_HANDLE;
+    return FindOwned(device, texture, HDL_TEXTURE, &RenderDevice::GetTexture, out);
 }
 
 // Reads or writes a buffer range through the target its usage selects.
