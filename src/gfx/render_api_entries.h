@@ -10,7 +10,15 @@ namespace tarvik::render {
 void FillDeviceEntries(TVK_RenderAPI_v1& api);
 // The creation entries and the render-target getters.
 void FillCreateEntries(TVK_RenderAPI_v1& api);
-// Pipelines, commands and passes, transfers, queries, fonts and draws.
-void FillPendingEntries(TVK_RenderAPI_v1& api);
+// create_graphics_pipeline.
+void FillPipelineEntries(TVK_RenderAPI_v1& api);
+// Encoders, render passes, debug groups and the barrier.
+void FillCommandEntries(TVK_RenderAPI_v1& api);
+// Buffer and texture transfers, mipmaps, readback and the two query entries.
+void FillTransferEntries(TVK_RenderAPI_v1& api);
+// Fonts and their getters.
+void FillFontEntries(TVK_RenderAPI_v1& api);
+// The commands recorded inside a render pass, draws included.
+void FillDrawEntries(TVK_RenderAPI_v1& api);
 
 } // namespace tarvik::render

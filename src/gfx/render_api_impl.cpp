@@ -57,7 +57,11 @@ void InitRenderAPI(TVK_RenderAPI_v1* api)
     api->abi_minor = TVK_RENDER_ABI_MINOR;
     FillDeviceEntries(*api);
     FillCreateEntries(*api);
-    FillPendingEntries(*api);
+    FillPipelineEntries(*api);
+    FillCommandEntries(*api);
+    FillTransferEntries(*api);
+    FillFontEntries(*api);
+    FillDrawEntries(*api);
 }
 
 RenderDeviceRegistry* GetDeviceRegistry()

@@ -18,6 +18,13 @@ void CleanupEncoderGlobals(std::uint64_t encoder_handle, CommandEncoderState* en
     sActiveEncoders.erase(encoder_handle);
 }
 
+GLint GetGLInt(GLenum name)
+{
+    GLint value = 0;
+    glGetIntegerv(name, &value);
+    return value;
+}
+
 RenderDevice* LookupDevice(TVK_DeviceHandle token)
 {
     return GetDeviceRegistry()->Lookup(token);

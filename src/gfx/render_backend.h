@@ -275,6 +275,33 @@ void DeleteGLObjects(RenderDevice& device, ReadbackRequest& record);
 // The GL buffer target a buffer's usage selects: the first of index, uniform, storage and
 // indirect present, else the array buffer.
 GLenum BufferUsageToTarget(std::uint32_t usage);
+// The glGet name of a target BufferUsageToTarget can answer.
+GLenum BufferBindingQuery(GLenum target);
+
+// glGetIntegerv of one value.
+GLint GetGLInt(GLenum name);
+
+// Registration: stamps the device's instance on the record, allocates a handle of kind owned
+// by dev, stores the record under it and writes the handle out. Always OK.
+template <typename Record>
+TVK_Result Register(RenderDevice& dev, HandleType kind,
+                    std::unordered_map<std::uint64_t, std::unique_ptr<Record>>& table, std::unique_ptr<Record> record,
+                    std::uint64_t* out_handle)
+{
+    record->owner_instance = dev.device_instance_;
+    const std::uint64_t handle = GetGlobalHandleRegistry()->Allocate(kind, &dev);
+    table[handle] = std::move(record);
+    *out_handle = handle;
+    return TVK_RESULT_OK;
+}
+
+// ---- Shared by the command entries ----------------------------------------------------------
+
+// The encoder holding an open pass handle, or null (EncFromPass).
+CommandEncoderState* EncoderOfPass(TVK_RenderPassHandle pass);
+
+// Puts a pipeline's program, vertex array and fixed-function state into the current context.
+void ApplyPipelineState(const PipelineResource& pipeline);
 
 // Destroy entries callable from other entries (a failed render target cleans up with them).
 void DestroyTextureEntry(TVK_DeviceHandle device, TVK_TextureHandle texture);

@@ -18,17 +18,6 @@ constexpr std::uint32_t kMaxTextureSide = 65536;
 // Query names are generated up front; a larger set could not be held in memory anyway.
 constexpr std::uint32_t kMaxQueryCount = 1u << 20;
 
-template <typename Record>
-TVK_Result Register(RenderDevice& dev, HandleType kind, std::unordered_map<std::uint64_t, std::unique_ptr<Record>>& table,
-                    std::unique_ptr<Record> record, std::uint64_t* out_handle)
-{
-    record->owner_instance = dev.device_instance_;
-    const std::uint64_t handle = GetGlobalHandleRegistry()->Allocate(kind, &dev);
-    table[handle] = std::move(record);
-    *out_handle = handle;
-    return TVK_RESULT_OK;
-}
-
 void DrainGLErrors()
 {
     while (glGetError() != GL_NO_ERROR) {
@@ -38,13 +27,6 @@ void DrainGLErrors()
 TVK_Result ResultOfGLError(GLenum error)
 {
     return error == GL_OUT_OF_MEMORY ? TVK_RESULT_ERROR_OUT_OF_MEMORY : TVK_RESULT_ERROR_INTERNAL_ERROR;
-}
-
-GLint GetInt(GLenum name)
-{
-    GLint value = 0;
-    glGetIntegerv(name, &value);
-    return value;
 }
 
 // 0 and 1 both mean one sample; anything else must be a power of two.
@@ -57,9 +39,11 @@ bool NormaliseSampleCount(std::uint32_t& samples)
     return std::has_single_bit(samples);
 }
 
+} // namespace
+
 // ---- Buffers ------------------------------------------------------------------------------
 
-GLenum BindingQueryOf(GLenum target)
+GLenum BufferBindingQuery(GLenum target)
 {
     switch (target) {
     case GL_ELEMENT_ARRAY_BUFFER:
@@ -74,8 +58,6 @@ GLenum BindingQueryOf(GLenum target)
         return GL_ARRAY_BUFFER_BINDING;
     }
 }
-
-} // namespace
 
 GLenum BufferUsageToTarget(std::uint32_t usage)
 {
@@ -109,7 +91,7 @@ TVK_Result Api_CreateBuffer(TVK_DeviceHandle device, const TVK_BufferDesc* desc,
         return TVK_RESULT_ERROR_OUT_OF_MEMORY;
 
     const GLenum target = BufferUsageToTarget(desc->usage);
-    const GLint previous = GetInt(BindingQueryOf(target));
+    const GLint previous = GetGLInt(BufferBindingQuery(target));
     DrainGLErrors();
     glBindBuffer(target, record->glBuffer);
     glBufferData(target, GLsizeiptr(desc->size), nullptr,
@@ -142,9 +124,9 @@ TVK_Result Api_CreateTexture(TVK_DeviceHandle device, const TVK_TextureDesc* des
     // Storage calls that OpenGL would refuse leave a texture without storage: refuse them here.
     const std::uint32_t longest = desc->width > desc->height ? desc->width : desc->height;
     const std::uint32_t max_levels = std::uint32_t(std::bit_width(longest)); // floor(log2) + 1
-    const GLint max_side = GetInt(GL_MAX_TEXTURE_SIZE);
+    const GLint max_side = GetGLInt(GL_MAX_TEXTURE_SIZE);
     if ((samples == 1 && desc->mip_levels > max_levels) || desc->width > std::uint32_t(max_side) ||
-        desc->height > std::uint32_t(max_side) || (samples > 1 && samples > std::uint32_t(GetInt(GL_MAX_SAMPLES))))
+        desc->height > std::uint32_t(max_side) || (samples > 1 && samples > std::uint32_t(GetGLInt(GL_MAX_SAMPLES))))
         return TVK_RESULT_ERROR_INVALID_ARGUMENT;
 
     auto record = std::make_unique<TextureResource>();
@@ -171,8 +153,8 @@ TVK_Result Api_CreateTexture(TVK_DeviceHandle device, const TVK_TextureDesc* des
         target = GL_TEXTURE_2D_ARRAY;
         binding = GL_TEXTURE_BINDING_2D_ARRAY;
     }
-    const GLint previous_unit = GetInt(GL_ACTIVE_TEXTURE);
-    const GLint previous_texture = GetInt(binding);
+    const GLint previous_unit = GetGLInt(GL_ACTIVE_TEXTURE);
+    const GLint previous_texture = GetGLInt(binding);
 
     DrainGLErrors();
     glBindTexture(target, record->glTexture);
@@ -480,8 +462,8 @@ TVK_Result Api_CreateRenderTarget(TVK_DeviceHandle device, const TVK_RenderTarge
         return TVK_RESULT_ERROR_OUT_OF_MEMORY;
 
     // Draw and read bindings are saved apart: binding GL_FRAMEBUFFER replaces both.
-    const GLint previous_draw = GetInt(GL_DRAW_FRAMEBUFFER_BINDING);
-    const GLint previous_read = GetInt(GL_READ_FRAMEBUFFER_BINDING);
+    const GLint previous_draw = GetGLInt(GL_DRAW_FRAMEBUFFER_BINDING);
+    const GLint previous_read = GetGLInt(GL_READ_FRAMEBUFFER_BINDING);
     glBindFramebuffer(GL_FRAMEBUFFER, record->glFbo);
     const GLenum attach_target = samples == 1 ? GL_TEXTURE_2D : GL_TEXTURE_2D_MULTISAMPLE;
 
