@@ -7,6 +7,8 @@
 // [SECTION] Normal matrix
 #include "mesh/core_mesh_renderer.h"
 
+#include "gfx/gl_program.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -301,26 +303,6 @@ void main()
 // [SECTION] Program helpers
 //-----------------------------------------------------------------------------------------
 
-// Driver logs are cut to this buffer (511 characters and the terminator).
-constexpr GLsizei kLogBufferSize = 512;
-
-// Compiles one stage; 0 (with the driver's log on standard error) when it does not compile.
-GLuint CompileStage(GLenum Kind, const char* Source, const char* StageName)
-{
-    const GLuint Shader = glCreateShader(Kind);
-    glShaderSource(Shader, 1, &Source, nullptr);
-    glCompileShader(Shader);
-    GLint Ok = GL_FALSE;
-    glGetShaderiv(Shader, GL_COMPILE_STATUS, &Ok);
-    if (Ok)
-        return Shader;
-    char Log[kLogBufferSize] = {};
-    glGetShaderInfoLog(Shader, kLogBufferSize, nullptr, Log);
-    std::fprintf(stderr, "CoreMeshRenderer: shader compile error (%s): %s\n", StageName, Log);
-    glDeleteShader(Shader);
-    return 0;
-}
-
 using Location = std::int32_t CoreMeshRenderer::*;
 
 struct NamedLocation
@@ -419,32 +401,8 @@ bool CoreMeshRenderer::Init()
     if (Program)
         return true;
 
-    // Both stages are compiled before either result is checked, so both logs are reported.
-    const GLuint VertexShader = CompileStage(GL_VERTEX_SHADER, kVertexSource, "vertex");
-    const GLuint FragmentShader = CompileStage(GL_FRAGMENT_SHADER, kFragmentSource, "fragment");
-    if (!VertexShader || !FragmentShader) {
-        if (VertexShader)
-            glDeleteShader(VertexShader);
-        if (FragmentShader)
-            glDeleteShader(FragmentShader);
-        return false;
-    }
-
-    const GLuint Linked = glCreateProgram();
-    glAttachShader(Linked, VertexShader);
-    glAttachShader(Linked, FragmentShader);
-    glLinkProgram(Linked);
-    GLint Ok = GL_FALSE;
-    glGetProgramiv(Linked, GL_LINK_STATUS, &Ok);
-    if (!Ok) {
-        char Log[kLogBufferSize] = {};
-        glGetProgramInfoLog(Linked, kLogBufferSize, nullptr, Log);
-        std::fprintf(stderr, "CoreMeshRenderer: program link error: %s\n", Log);
-        glDeleteProgram(Linked);
-    }
-    glDeleteShader(VertexShader);
-    glDeleteShader(FragmentShader);
-    if (!Ok)
+    const GLuint Linked = LinkGLProgram("CoreMeshRenderer", kVertexSource, kFragmentSource);
+    if (!Linked)
         return false;
     Program = Linked;
 

@@ -7,6 +7,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include "gfx/gl_program.h"
 #include "platform/sdl_compat_image.h"
 #include "platform/sdl_compat_ttf_surface.h"
 
@@ -80,22 +81,6 @@ void main()
     FragColor = texture(uImage, vUV) * vColor;
 }
 )";
-
-// Links the two stages into a program; 0, with the program deleted, when linking fails.
-GLuint LinkProgram(GLuint vertexShader, GLuint fragmentShader)
-{
-    const GLuint program = glCreateProgram();
-    glAttachShader(program, vertexShader);
-    glAttachShader(program, fragmentShader);
-    glLinkProgram(program);
-    GLint linked = GL_FALSE;
-    glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    if (linked != GL_TRUE) {
-        glDeleteProgram(program);
-        return 0;
-    }
-    return program;
-}
 
 bool IsEmpty(const UiRect& rect)
 {
@@ -231,12 +216,7 @@ bool MeshSplitterUI::Init(const std::string& path)
         {kTexturedVertexSource, kImageFragmentSource, &imageProgram},
     };
     for (const ProgramSource& source : sources) {
-        const GLuint vertexShader = Compile(GL_VERTEX_SHADER, source.vertex);
-        const GLuint fragmentShader = Compile(GL_FRAGMENT_SHADER, source.fragment);
-        if (vertexShader != 0 && fragmentShader != 0)
-            *source.program = LinkProgram(vertexShader, fragmentShader);
-        glDeleteShader(vertexShader); // 0 is ignored
-        glDeleteShader(fragmentShader);
+        *source.program = BuildGLProgram(source.vertex, source.fragment);
         if (*source.program == 0)
             return false;
     }
@@ -297,20 +277,6 @@ void MeshSplitterUI::Destroy()
     if (ttfStarted)
         sdl_compat::QuitTTF();
     ttfStarted = false;
-}
-
-unsigned int MeshSplitterUI::Compile(unsigned int type, const char* source)
-{
-    const GLuint shader = glCreateShader(type);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint compiled = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-    if (compiled != GL_TRUE) {
-        glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
 }
 
 // ---- Frame --------------------------------------------------------------------------------

@@ -113,7 +113,6 @@ private:
     TTF_Font* FontForSize(int size);
     const TextTexture* TextureForText(const std::string& text, int size);
     void EvictTextTextures();
-    unsigned int Compile(unsigned int type, const char* source);
 
     unsigned int colorProgram = 0;
     unsigned int colorVao = 0;
