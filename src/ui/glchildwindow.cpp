@@ -339,11 +339,8 @@ void GLChildWindow::GetInteractiveRect(double& OutX1, double& OutY1, double& Out
 
 void GLChildWindow::SetColor(GLColor* pNewColor)
 {
-    if (!pNewColor)
-        return;
-    if (!pColor)
-        pColor = new GLColor();
-    if (pNewColor == pColor)
+    // Before Init there is no own colour to copy into.
+    if (!pNewColor || !pColor || pNewColor == pColor)
         return;
     pColor->R = pNewColor->R;
     pColor->G = pNewColor->G;

@@ -174,8 +174,9 @@ TEST(headers, KeyActionRouting)
         });
         EXPECT_EQ(bConsumed, C.bConsumed) << int(C.Action);
         EXPECT_EQ(Calls.size(), C.bExecutorCalled ? 1u : 0u) << int(C.Action);
-        if (!Calls.empty())
+        if (!Calls.empty()) {
             EXPECT_EQ(Calls[0], C.Action);
+        }
     }
 }
 
