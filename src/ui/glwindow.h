@@ -1,7 +1,8 @@
 #pragma once
 // GLWindow: the base of every top-level window. So far only what the application object
-// (window ownership, stacking, focus, the frame) needs; the window model completes it in
-// place. The virtual operations stand in their final slot order.
+// (window ownership, stacking, focus, the frame) and the widget base (content placement,
+// drag state, border auto-hide) need; the window model completes it in place. The virtual
+// operations stand in their final slot order.
 
 #include <cstdint>
 #include <map>
@@ -79,11 +80,31 @@ public:
     // Window rectangle in NDC: left, top, right, bottom (Y1 > Y2).
     double X1 = 0.0, Y1 = 0.0, X2 = 0.0, Y2 = 0.0;
     bool bHasFocus = false;
+    // The border outline is drawn.
+    bool bShowBorder = true;
+    // Pixels before scaling.
+    double BorderWidth = 20.0;
+    // Border auto-hide: after a touch the border shows for BorderAutoHideDelaySec seconds.
+    bool bBorderAutoHideEnabled = false;
+    double BorderAutoHideDelaySec = 5.0;
+    // Content is inset by the border.
+    bool bInsetChildContentByBorder = true;
     // True while the application moves the window.
     bool bMoving = false;
+    // A title bar is drawn and reserved.
+    bool bHasTitleBar = true;
     bool bHasMouseOver = false;
+    // Title bar height in NDC before the UI scale.
+    double TitleBarHeight = 0.06;
     // Owned widgets by key; ascending key order is the child order.
     GLChildWindowMapType GLChildWindowMap;
     // Decimal WindowID followed by ":".
     std::string IDString;
+    // Tick in milliseconds until which the auto-hiding border shows.
+    std::uint64_t BorderAutoHideUntilMs = 0;
+
+    // Shows the auto-hiding border again for its delay (when auto-hide is on).
+    void TouchBorderAutoHide();
+    // The millisecond tick BorderAutoHideUntilMs counts in (monotonic).
+    static std::uint64_t NowMs();
 };

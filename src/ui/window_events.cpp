@@ -95,3 +95,15 @@ void WindowEventDispatcher::Compact()
     Listeners.erase(std::remove_if(Listeners.begin(), Listeners.end(), [](const Listener& Entry) { return !Entry.Active; }),
                     Listeners.end());
 }
+
+void WindowTransaction::Commit(std::uint64_t TimestampMs)
+{
+    if (!Changed)
+        return;
+    WindowEvent Event;
+    Event.WindowID = WindowID;
+    Event.Type = WindowEventType::StateChanged;
+    Event.TimestampMs = TimestampMs;
+    Dispatcher.Emit(Event);
+    Changed = false;
+}

@@ -102,3 +102,22 @@ private:
     // Nested emissions; compaction waits until the outermost one ends.
     int DispatchDepth = 0;
 };
+
+// Groups several changes of one window into one StateChanged event.
+class WindowTransaction
+{
+public:
+    WindowTransaction(WindowEventDispatcher& Dispatcher, unsigned long WindowID)
+        : Dispatcher(Dispatcher), WindowID(WindowID)
+    {
+    }
+
+    void MarkChanged() { Changed = true; }
+    // Emits StateChanged at once when something changed since the last commit.
+    void Commit(std::uint64_t TimestampMs);
+
+private:
+    WindowEventDispatcher& Dispatcher;
+    std::uint64_t WindowID = 0;
+    bool Changed = false;
+};

@@ -1,0 +1,96 @@
+// Saved widget states are outside data (window-state and session files): any bytes parsed as
+// JSON and applied to a plain widget and to a widget of another version with keys of its own
+// must not throw or crash, and the common fields change only by the fallback rule.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "ui/glchildwindow.h"
+
+namespace {
+
+using json = nlohmann::json;
+
+// Version 3, migrates from 2, with a string and a number of its own.
+class Labelled : public GLChildWindow
+{
+public:
+    Labelled() : GLChildWindow(41) {}
+    int GetStateVersion() const override { return 3; }
+    const char* GetStateType() const override { return "labelled"; }
+    bool MigrateExtraState(json& j, int SavedVersion) const override
+    {
+        if (SavedVersion != 2)
+            return GLChildWindow::MigrateExtraState(j, SavedVersion);
+        if (j.is_object() && j.contains("text"))
+            j["label"] = j["text"];
+        j["state_version"] = 3;
+        return true;
+    }
+    void ApplyExtraState(const json& j) override
+    {
+        if (!j.is_object())
+            return;
+        const auto Label = j.find("label");
+        if (Label != j.end() && Label->is_string())
+            Text = Label->get<std::string>();
+        const auto Count = j.find("count");
+        if (Count != j.end() && Count->is_number())
+            Number = Count->get<double>();
+    }
+    std::string Text;
+    double Number = 0.0;
+};
+
+void CheckNumber(const json& j, const char* Key, double Before, double After)
+{
+    const json* Value = j.is_object() && j.contains(Key) ? &j[Key] : nullptr;
+    const double Want = Value && Value->is_number() ? Value->get<double>() : Before;
+    // Same bits, so that a NaN-free JSON number compares exactly.
+    if (!(Want == After))
+        std::abort();
+}
+
+void CheckBool(const json& j, const char* Key, bool Before, bool After)
+{
+    const json* Value = j.is_object() && j.contains(Key) ? &j[Key] : nullptr;
+    const bool Want = Value && Value->is_boolean() ? Value->get<bool>() : Before;
+    if (Want != After)
+        std::abort();
+}
+
+void ApplyAndCheck(GLChildWindow& Widget, const json& j)
+{
+    Widget.SX1 = 0.125, Widget.SY1 = 0.25, Widget.SX2 = 0.75, Widget.SY2 = 0.875;
+    Widget.bActive = true, Widget.bVisible = false, Widget.bDebugOverlay = true;
+    Widget.ApplyState(j, [](GLChildWindow*, const json&) { std::abort(); });
+    CheckNumber(j, "sx1", 0.125, Widget.SX1);
+    CheckNumber(j, "sy1", 0.25, Widget.SY1);
+    CheckNumber(j, "sx2", 0.75, Widget.SX2);
+    CheckNumber(j, "sy2", 0.875, Widget.SY2);
+    CheckBool(j, "active", true, Widget.bActive);
+    CheckBool(j, "visible", false, Widget.bVisible);
+    CheckBool(j, "debug_overlay", true, Widget.bDebugOverlay);
+    if (Widget.ChildWindowID != 41 && Widget.ChildWindowID != 40)
+        std::abort();
+    // What it writes back must serialise.
+    json Out;
+    Widget.SerializeState(Out, [](const GLChildWindow*) { return json(); });
+    (void)Out.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
+{
+    const json State = json::parse(Data, Data + Size, nullptr, false);
+    if (State.is_discarded())
+        return 0;
+    GLChildWindow Plain(40);
+    ApplyAndCheck(Plain, State);
+    Labelled Own;
+    ApplyAndCheck(Own, State);
+    return 0;
+}

@@ -1,0 +1,158 @@
+#pragma once
+// GLUtf8: byte-offset helpers for widgets that measure and cut UTF-8 text on the grid of
+// text cells (one cell per character, two for wide East Asian and emoji, none for
+// combining marks and controls). Lenient: a byte that does not start a complete sequence
+// counts as one character of one byte, so every function walks any input.
+
+#include <cstdint>
+#include <string>
+
+namespace GLUtf8 {
+
+namespace detail {
+
+inline unsigned char ByteAt(const std::string& text, int index)
+{
+    return static_cast<unsigned char>(text[static_cast<size_t>(index)]);
+}
+
+// Bytes of the sequence a lead byte announces; 0 for a byte that cannot lead one.
+inline int SequenceLength(unsigned char Lead)
+{
+    if (Lead < 0x80)
+        return 1;
+    if (Lead >= 0xC0 && Lead <= 0xDF)
+        return 2;
+    if (Lead >= 0xE0 && Lead <= 0xEF)
+        return 3;
+    if (Lead >= 0xF0 && Lead <= 0xF7)
+        return 4;
+    return 0;
+}
+
+inline bool IsContinuation(unsigned char Byte)
+{
+    return Byte >= 0x80 && Byte <= 0xBF;
+}
+
+// Length of the complete sequence at index before end; 0 when there is none.
+inline int CompleteLength(const std::string& text, int index, int end)
+{
+    if (index < 0 || index >= end)
+        return 0;
+    const int Length = SequenceLength(ByteAt(text, index));
+    if (Length == 0 || Length > end - index)
+        return 0;
+    for (int i = 1; i < Length; ++i)
+        if (!IsContinuation(ByteAt(text, index + i)))
+            return 0;
+    return Length;
+}
+
+inline int ClampEnd(const std::string& text, int end)
+{
+    const int Length = static_cast<int>(text.size());
+    return end < 0 || end > Length ? Length : end;
+}
+
+} // namespace detail
+
+// The index after the character at index (one byte for anything not a complete sequence).
+inline int NextIndex(const std::string& text, int index, int end)
+{
+    const int Length = detail::CompleteLength(text, index, end);
+    return index + (Length > 0 ? Length : 1);
+}
+
+// The code point at index; a byte that is not a complete sequence gives its own value.
+// Overlong forms, surrogates and values above U+10FFFF are passed through.
+inline std::uint32_t DecodeCodepoint(const std::string& text, int index, int end)
+{
+    if (index < 0 || index >= static_cast<int>(text.size()))
+        return 0;
+    const int Length = detail::CompleteLength(text, index, end);
+    const unsigned char Lead = detail::ByteAt(text, index);
+    if (Length <= 1)
+        return Lead;
+    static constexpr unsigned char kLeadMask[] = {0, 0, 0x1F, 0x0F, 0x07};
+    std::uint32_t Codepoint = Lead & kLeadMask[Length];
+    for (int i = 1; i < Length; ++i)
+        Codepoint = (Codepoint << 6) | (detail::ByteAt(text, index + i) & 0x3Fu);
+    return Codepoint;
+}
+
+// Text cells a code point takes: 0, 1 or 2.
+inline int CellWidth(std::uint32_t codepoint)
+{
+    const auto In = [codepoint](std::uint32_t Low, std::uint32_t High) { return codepoint >= Low && codepoint <= High; };
+    if (codepoint < 0x20 || In(0x0300, 0x036F) || In(0x1AB0, 0x1AFF) || In(0x1DC0, 0x1DFF) || In(0x20D0, 0x20FF) ||
+        In(0xFE00, 0xFE0F) || In(0xFE20, 0xFE2F))
+        return 0;
+    if (In(0x1100, 0x115F) || In(0x2329, 0x232A) || In(0x2E80, 0xA4CF) || In(0xAC00, 0xD7A3) || In(0xF900, 0xFAFF) ||
+        In(0xFE10, 0xFE6F) || In(0xFF00, 0xFFE6) || In(0x1F300, 0x1FAFF) || In(0x20000, 0x3FFFD))
+        return 2;
+    return 1;
+}
+
+// Bytes of the longest prefix within end made only of complete sequences: cuts input at a
+// maximum length without splitting a character.
+inline int ValidPrefixLength(const std::string& text, int end)
+{
+    const int Length = static_cast<int>(text.size());
+    const int Limit = end < 0 ? 0 : (end > Length ? Length : end);
+    int Index = 0;
+    while (Index < Limit) {
+        const int Step = detail::CompleteLength(text, Index, Limit);
+        if (Step == 0)
+            break;
+        Index += Step;
+    }
+    return Index;
+}
+
+// Cells from begin to end; end -1 (or beyond the text) is the text length, and begin is
+// moved back to the start of its character.
+inline int DisplayWidth(const std::string& text, int begin, int end)
+{
+    end = detail::ClampEnd(text, end);
+    begin = begin < 0 ? 0 : (begin > end ? end : begin);
+    while (begin > 0 && begin < static_cast<int>(text.size()) && detail::IsContinuation(detail::ByteAt(text, begin)))
+        --begin;
+    int Width = 0;
+    for (int Index = begin; Index < end; Index = NextIndex(text, Index, end))
+        Width += CellWidth(DecodeCodepoint(text, Index, end));
+    return Width;
+}
+
+inline int DisplayWidth(const std::string& text)
+{
+    return DisplayWidth(text, 0, -1);
+}
+
+// The text cut to at most maxColumns cells; with ellipsis (and more than 2 columns) the cut
+// text ends in "...". A wide character that would not fit whole is left out.
+inline std::string TruncateToWidth(const std::string& text, int maxColumns, bool ellipsis)
+{
+    if (maxColumns < 1)
+        return std::string();
+    if (DisplayWidth(text) <= maxColumns)
+        return text;
+    const bool bEllipsis = ellipsis && maxColumns > 2;
+    const int Content = maxColumns - (bEllipsis ? 3 : 0);
+    const int End = static_cast<int>(text.size());
+    int Index = 0;
+    int Width = 0;
+    while (Index < End) {
+        const int Cells = CellWidth(DecodeCodepoint(text, Index, End));
+        if (Width + Cells > Content)
+            break;
+        Width += Cells;
+        Index = NextIndex(text, Index, End);
+    }
+    std::string Result = text.substr(0, static_cast<size_t>(Index));
+    if (bEllipsis)
+        Result += "...";
+    return Result;
+}
+
+} // namespace GLUtf8

@@ -1,0 +1,199 @@
+// The toolkit's header types: UTF-8 measuring and cutting, signals, key-action routing and
+// rectangles.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ui/glgeometry.h"
+#include "ui/glkeyaction.h"
+#include "ui/glutf8.h"
+#include "ui/signalslot.h"
+
+namespace {
+
+const std::string kAcute = "\xC3\xA9";           // U+00E9, 2 bytes
+const std::string kCombining = "\xCC\x81";       // U+0301
+const std::string kIdeograph = "\xE4\xB8\xAD";   // U+4E2D, wide
+const std::string kEmoji = "\xF0\x9F\x98\x80";   // U+1F600, wide
+
+TEST(headers, DisplayWidth)
+{
+    struct Case
+    {
+        const char* Name;
+        std::string Text;
+        int Begin, End, Width;
+    };
+    const Case Cases[] = {
+        {"a and U+00E9", "a" + kAcute, 0, -1, 2},
+        {"an ideograph", kIdeograph, 0, -1, 2},
+        {"an emoji", kEmoji, 0, -1, 2},
+        {"e and a combining acute", "e" + kCombining, 0, -1, 1},
+        {"a tab", "\t", 0, -1, 0},
+        {"DEL counts one", "\x7F", 0, -1, 1},
+        {"end beyond the text", "abc", 0, 99, 3},
+        {"begin inside a character moves back", "a" + kIdeograph + "b", 2, -1, 3},
+        {"begin past end", "abc", 5, 2, 0},
+        {"negative begin", "abc", -4, 2, 2},
+        {"stray continuation byte counts one", "a\x80z", 0, -1, 3},
+        {"truncated sequence counts one per byte", "\xE4\xB8", 0, -1, 2},
+        {"end cuts a sequence", kIdeograph, 0, 2, 2},
+        {"empty", "", 0, -1, 0},
+    };
+    for (const Case& C : Cases)
+        EXPECT_EQ(GLUtf8::DisplayWidth(C.Text, C.Begin, C.End), C.Width) << C.Name;
+}
+
+TEST(headers, ValidPrefixLength)
+{
+    struct Case
+    {
+        const char* Name;
+        std::string Text;
+        int End, Length;
+    };
+    const Case Cases[] = {
+        {"two-byte character does not fit", "a" + kAcute, 2, 1},
+        {"two-byte character fits", "a" + kAcute, 3, 3},
+        {"stray continuation second byte", "a\x80" "bc", 4, 1},
+        {"end below 1", "abc", 0, 0},
+        {"negative end", "abc", -3, 0},
+        {"end beyond the text", "abc", 10, 3},
+        {"invalid lead byte", "ab\xF8" "c", 4, 2},
+        {"incomplete four-byte tail", "a" + kEmoji.substr(0, 3), 4, 1},
+        {"whole emoji", kEmoji + "x", 5, 5},
+    };
+    for (const Case& C : Cases)
+        EXPECT_EQ(GLUtf8::ValidPrefixLength(C.Text, C.End), C.Length) << C.Name;
+}
+
+TEST(headers, TruncateToWidth)
+{
+    struct Case
+    {
+        const char* Name;
+        std::string Text;
+        int Columns;
+        bool bEllipsis;
+        std::string Result;
+    };
+    const std::string Cjk = kIdeograph + kIdeograph + kIdeograph;
+    const Case Cases[] = {
+        {"ellipsis", "abcdef", 5, true, "ab..."},
+        {"no ellipsis", "abcdef", 5, false, "abcde"},
+        {"no room for the ellipsis at 2", "abc", 2, true, "ab"},
+        {"fits unchanged", "abc", 3, true, "abc"},
+        {"zero columns", "abc", 0, false, ""},
+        {"negative columns", "abc", -1, true, ""},
+        {"odd width leaves a column empty", Cjk, 5, false, kIdeograph + kIdeograph},
+        {"odd width with ellipsis", Cjk, 4, true, "..."},
+        {"wide at 3 with ellipsis", kIdeograph + "abcdef", 5, true, kIdeograph + "..."},
+        {"combining mark stays with its letter", "e" + kCombining + "xyz", 3, false, "e" + kCombining + "xy"},
+    };
+    for (const Case& C : Cases)
+        EXPECT_EQ(GLUtf8::TruncateToWidth(C.Text, C.Columns, C.bEllipsis), C.Result) << C.Name;
+}
+
+TEST(headers, DecodingRules)
+{
+    EXPECT_EQ(GLUtf8::DecodeCodepoint(kEmoji, 0, 4), 0x1F600u);
+    EXPECT_EQ(GLUtf8::DecodeCodepoint(kEmoji, 0, 3), 0xF0u) << "incomplete: the byte itself";
+    EXPECT_EQ(GLUtf8::DecodeCodepoint("\xC0\x80", 0, 2), 0u) << "overlong passes";
+    EXPECT_EQ(GLUtf8::DecodeCodepoint("\xED\xA0\x80", 0, 3), 0xD800u) << "surrogate passes";
+    EXPECT_EQ(GLUtf8::NextIndex(kEmoji, 0, 4), 4);
+    EXPECT_EQ(GLUtf8::NextIndex(kEmoji, 0, 2), 1);
+    const std::pair<std::uint32_t, int> Widths[] = {{0x1F, 0}, {0x20, 1}, {0x7F, 1}, {0x85, 1}, {0x36F, 0},
+                                                    {0x1100, 2}, {0x2329, 2}, {0xAC00, 2}, {0xD7A4, 1},
+                                                    {0xFE0F, 0}, {0xFE10, 2}, {0xFFE6, 2}, {0xFFE7, 1},
+                                                    {0x1FAFF, 2}, {0x3FFFD, 2}, {0x3FFFE, 1}};
+    for (const auto& [Codepoint, Width] : Widths)
+        EXPECT_EQ(GLUtf8::CellWidth(Codepoint), Width) << std::hex << Codepoint;
+}
+
+TEST(headers, SignalOrderCopiesAndSlotsAddedDuringEmit)
+{
+    Signal<std::string> Changed;
+    std::vector<std::string> Got;
+    Changed.connect([&](std::string Text) {
+        Got.push_back("1:" + Text);
+        Text = "changed";
+    });
+    Changed.connect([&](std::string Text) {
+        Got.push_back("2:" + Text);
+        if (Changed.slots.size() == 2)
+            Changed.connect([&](std::string Late) { Got.push_back("3:" + Late); });
+    });
+    const std::string Arg = "x";
+    Changed.emit(Arg);
+    EXPECT_EQ(Got, (std::vector<std::string>{"1:x", "2:x"})) << "each slot gets its own copy; late slot waits";
+    Got.clear();
+    Changed.emit(std::string("y"));
+    EXPECT_EQ(Got, (std::vector<std::string>{"1:y", "2:y", "3:y"}));
+
+    Signal<> Clicked;
+    int Clicks = 0;
+    Clicked.connect([&] { ++Clicks; });
+    Clicked.emit();
+    EXPECT_EQ(Clicks, 1);
+    Signal<std::string, std::string> Pair;
+    std::string Joined;
+    Pair.connect([&](std::string A, std::string B) { Joined = A + B; });
+    Pair.emit("a", "b");
+    EXPECT_EQ(Joined, "ab");
+    Clicked.slots.emplace_back();
+    EXPECT_THROW(Clicked.emit(), std::bad_function_call) << "an empty slot is a programming error";
+}
+
+TEST(headers, KeyActionRouting)
+{
+    struct Case
+    {
+        GLKeyAction Action;
+        bool bExecutorAnswer;
+        bool bConsumed;
+        bool bExecutorCalled;
+    };
+    const Case Cases[] = {
+        {GLKeyAction::None, true, false, false},
+        {GLKeyAction::PassThrough, true, false, false},
+        {GLKeyAction::Consume, false, true, false},
+        {GLKeyAction::PassToFocusedChild, true, false, false},
+        {GLKeyAction::CyclePanelTabFocus, true, false, false},
+        {GLKeyAction::MoveLeft, true, true, true},
+        {GLKeyAction::Activate, false, false, true},
+        {GLKeyAction::SelectAll, true, true, true},
+        {GLKeyAction(32), true, false, false},
+        {GLKeyAction(-1), true, false, false},
+    };
+    for (const Case& C : Cases) {
+        std::vector<GLKeyAction> Calls;
+        const bool bConsumed = GLDispatchKeyAction(C.Action, [&](GLKeyAction Action) {
+            Calls.push_back(Action);
+            return C.bExecutorAnswer;
+        });
+        EXPECT_EQ(bConsumed, C.bConsumed) << int(C.Action);
+        EXPECT_EQ(Calls.size(), C.bExecutorCalled ? 1u : 0u) << int(C.Action);
+        if (!Calls.empty()) {
+            EXPECT_EQ(Calls[0], C.Action);
+        }
+    }
+}
+
+TEST(headers, RectangleEdges)
+{
+    const GLGeometry::Rect R{-0.5, 0.5, 0.5, -0.5};
+    EXPECT_TRUE(GLGeometry::IsValidRect(R));
+    EXPECT_FALSE(GLGeometry::IsValidRect(-0.5, 0.5, 0.5, 0.5)) << "YTop equal to YBottom";
+    EXPECT_FALSE(GLGeometry::IsValidRect(0.5, 0.5, 0.5, -0.5)) << "zero width";
+    EXPECT_FALSE(GLGeometry::IsValidRect(0.5, -0.5, -0.5, 0.5)) << "inverted";
+    const std::pair<std::pair<double, double>, bool> Points[] = {
+        {{0.5, 0.0}, true},  {{-0.5, 0.0}, true},  {{0.0, 0.5}, true},    {{0.0, -0.5}, true},
+        {{0.5, 0.5}, true},  {{0.51, 0.0}, false}, {{0.0, -0.51}, false}, {{0.0, 0.0}, true},
+    };
+    for (const auto& [Point, bInside] : Points)
+        EXPECT_EQ(GLGeometry::PointInRect(Point.first, Point.second, R), bInside)
+            << Point.first << ", " << Point.second;
+}
+
+} // namespace
