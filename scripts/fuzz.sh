@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (build-fuzz/) and runs one.
 #   scripts/fuzz.sh TARGET SECONDS     e.g. scripts/fuzz.sh json_atomic_write 30
-# The corpus starts from fuzz/seeds/TARGET; new inputs go to build-fuzz/corpus/TARGET,
-# crashes to build-fuzz/artifacts/.
+# TARGET is the fuzz file's name with or without its "_fuzz" ending. The corpus starts from
+# its seeds in fuzz/seeds/; new inputs go to build-fuzz/corpus/, crashes to build-fuzz/artifacts/.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
@@ -13,7 +13,11 @@ bash "$ROOT/scripts/install-deps.sh"
 CC=clang CXX=clang++ configure_and_build build-fuzz RelWithDebInfo -DTARVIK_FUZZ=ON \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 
-corpus="$ROOT/build-fuzz/corpus/$target"
+stem=${target%_fuzz}
+seeds="$ROOT/fuzz/seeds/$stem"
+[[ -d "$seeds" ]] || seeds="$ROOT/fuzz/seeds/${stem}_fuzz"
+[[ -d "$seeds" ]] || { echo "fuzz.sh: no seeds for $target in fuzz/seeds/" >&2; exit 2; }
+corpus="$ROOT/build-fuzz/corpus/$stem"
 mkdir -p "$corpus" "$ROOT/build-fuzz/artifacts"
-"$ROOT/build-fuzz/fuzz/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 \
-  -artifact_prefix="$ROOT/build-fuzz/artifacts/" "$corpus" "$ROOT/fuzz/seeds/$target"
+"$ROOT/build-fuzz/fuzz/fuzz_$stem" -max_total_time="$seconds" -print_final_stats=1 \
+  -artifact_prefix="$ROOT/build-fuzz/artifacts/" "$corpus" "$seeds"
