@@ -24,6 +24,18 @@ std::string Trim(std::string Value);
 // True when any needle occurs in Value (case-sensitive); an empty needle always occurs.
 bool ContainsAny(std::string_view Value, std::span<const char* const> Needles);
 bool ContainsAny(std::string_view Value, std::initializer_list<const char*> Needles);
+inline bool IsAsciiAlnum(unsigned char Byte)
+{
+    return (Byte >= 'a' && Byte <= 'z') || (Byte >= 'A' && Byte <= 'Z') || (Byte >= '0' && Byte <= '9');
+}
+
+// The failure path of the bool operations: Text goes to *Error when given; returns false.
+inline bool FailWith(std::string* Error, const std::string& Text)
+{
+    if (Error)
+        *Error = Text;
+    return false;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Paths. Every path that identifies a model (keys, manifests, comparisons) is in the form

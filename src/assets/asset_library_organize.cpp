@@ -26,13 +26,6 @@ constexpr const char* kDefaultPackName = "Tarvik Asset Library Import";
 constexpr const char* kDefaultPackVersion = "1.0.0";
 constexpr const char* kDefaultPackDescription = "Assets imported from a Tarvik root assets directory.";
 
-bool Fail(std::string* Error, const std::string& Text)
-{
-    if (Error)
-        *Error = Text;
-    return false;
-}
-
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool IsValidUtf8(std::string_view Text)
 {
@@ -89,7 +82,7 @@ bool ListLooseModels(const fs::path& SourceRoot, std::vector<fs::path>& Models, 
             Models.push_back(It->path());
     }
     if (Code)
-        return Fail(Error, Code.message());
+        return FailWith(Error, Code.message());
     std::sort(Models.begin(), Models.end(),
               [](const fs::path& A, const fs::path& B) { return A.native() < B.native(); });
     return true;
@@ -144,8 +137,7 @@ bool IsSafeCategoryID(const std::string& Category)
         return false;
     return std::all_of(Category.begin(), Category.end(), [](char Char) {
         const auto Byte = static_cast<unsigned char>(Char);
-        return (Byte >= 'a' && Byte <= 'z') || (Byte >= 'A' && Byte <= 'Z') || (Byte >= '0' && Byte <= '9') ||
-               Byte == ' ' || Byte == '-' || Byte == '.' || Byte == '_';
+        return IsAsciiAlnum(Byte) || Byte == ' ' || Byte == '-' || Byte == '.' || Byte == '_';
     });
 }
 
@@ -171,21 +163,21 @@ bool LoadOrganizationManifest(const fs::path& PackRoot, const std::string& PackI
     std::error_code Code;
     const fs::file_status Status = fs::status(Path, Code);
     if (Code && Status.type() != fs::file_type::not_found)
-        return Fail(Error, "could not inspect " + Path.string() + ": " + Code.message());
+        return FailWith(Error, "could not inspect " + Path.string() + ": " + Code.message());
     if (fs::exists(Status)) {
         if (!fs::is_regular_file(Status))
-            return Fail(Error, "manifest path is not a regular file: " + Path.string());
+            return FailWith(Error, "manifest path is not a regular file: " + Path.string());
         json Existing;
         if (!ReadJsonFile(Path, Existing, Error))
             return false;
         if (!Existing.is_object())
-            return Fail(Error, "manifest must contain a JSON object: " + Path.string());
+            return FailWith(Error, "manifest must contain a JSON object: " + Path.string());
         Manifest = std::move(Existing);
     }
 
     const std::string ExistingID = JsonString(Manifest, "id", "");
     if (!ExistingID.empty() && ExistingID != PackID)
-        return Fail(Error, "manifest id does not match pack id: " + ExistingID);
+        return FailWith(Error, "manifest id does not match pack id: " + ExistingID);
 
     const auto Schema = Manifest.find("schema_version");
     if (Schema == Manifest.end()) {
@@ -193,7 +185,7 @@ bool LoadOrganizationManifest(const fs::path& PackRoot, const std::string& PackI
     } else if (const std::optional<json> Whole = WholeNumber(*Schema)) {
         *Schema = *Whole;
     } else {
-        return Fail(Error, "manifest schema_version must be a number: " + Path.string());
+        return FailWith(Error, "manifest schema_version must be a number: " + Path.string());
     }
     Manifest["id"] = PackID;
     Manifest["name"] = JsonString(Manifest, "name", kDefaultPackName);
@@ -203,12 +195,12 @@ bool LoadOrganizationManifest(const fs::path& PackRoot, const std::string& PackI
     if (!Manifest.contains("assets"))
         Manifest["assets"] = json::array();
     else if (!Manifest["assets"].is_array())
-        return Fail(Error, "manifest assets must be an array: " + Path.string());
+        return FailWith(Error, "manifest assets must be an array: " + Path.string());
 
     std::set<std::string> Categories;
     if (const auto Existing = Manifest.find("categories"); Existing != Manifest.end()) {
         if (!Existing->is_array())
-            return Fail(Error, "manifest categories must be an array: " + Path.string());
+            return FailWith(Error, "manifest categories must be an array: " + Path.string());
         for (const json& Element : *Existing)
             if (Element.is_string())
                 Categories.insert(Element.get<std::string>());
@@ -221,9 +213,9 @@ bool LoadOrganizationManifest(const fs::path& PackRoot, const std::string& PackI
         else if (Element.is_object())
             AssetPath = JsonString(Element, "path", "");
         if (AssetPath.empty() || !IsSafeAssetRelativePath(AssetPath))
-            return Fail(Error, "unsafe or missing asset path in manifest: " + AssetPath);
+            return FailWith(Error, "unsafe or missing asset path in manifest: " + AssetPath);
         if (!AssetPaths.insert(AssetPath).second)
-            return Fail(Error, "duplicate asset path in manifest: " + AssetPath);
+            return FailWith(Error, "duplicate asset path in manifest: " + AssetPath);
         const std::string Category = JsonString(Element, "category", "");
         if (!Category.empty())
             Categories.insert(Category);
@@ -237,7 +229,7 @@ bool MoveFilePreservingContents(const fs::path& Source, const fs::path& Destinat
     std::error_code Code;
     fs::create_directories(Destination.parent_path(), Code);
     if (Code)
-        return Fail(Error, "could not create folder " + Destination.parent_path().string() + " for " +
+        return FailWith(Error, "could not create folder " + Destination.parent_path().string() + " for " +
                                Source.string() + ": " + Code.message());
 
     // RENAME_NOREPLACE: a file that appeared at the destination since planning is never
@@ -252,7 +244,7 @@ bool MoveFilePreservingContents(const fs::path& Source, const fs::path& Destinat
             std::error_code Ignored;
             fs::remove(Destination, Ignored);
         }
-        return Fail(Error, "could not move " + Source.string() + " to " + Destination.string() + ": " +
+        return FailWith(Error, "could not move " + Source.string() + " to " + Destination.string() + ": " +
                                Code.message());
     }
     const auto DeleteCopy = [&] {
@@ -262,16 +254,16 @@ bool MoveFilePreservingContents(const fs::path& Source, const fs::path& Destinat
     const std::uintmax_t SourceSize = fs::file_size(Source, Code);
     if (Code) {
         DeleteCopy();
-        return Fail(Error, "could not verify source " + Source.string());
+        return FailWith(Error, "could not verify source " + Source.string());
     }
     const std::uintmax_t CopySize = fs::file_size(Destination, Code);
     if (Code || CopySize != SourceSize) {
         DeleteCopy();
-        return Fail(Error, "size verification failed moving " + Source.string());
+        return FailWith(Error, "size verification failed moving " + Source.string());
     }
     fs::remove(Source, Code);
     if (Code)
-        return Fail(Error, "copied but could not remove source " + Source.string() + ": " + Code.message());
+        return FailWith(Error, "copied but could not remove source " + Source.string() + ": " + Code.message());
     return true;
 }
 
@@ -287,13 +279,13 @@ bool WriteOrganizationManifest(const fs::path& PackRoot, const json& Manifest, s
     case tarvik_io::AtomicWriteStep::None:
         return true;
     case tarvik_io::AtomicWriteStep::Open:
-        return Fail(Error, "could not write " + Temporary.string());
+        return FailWith(Error, "could not write " + Temporary.string());
     case tarvik_io::AtomicWriteStep::Write:
-        return Fail(Error, "could not finish writing " + Temporary.string());
+        return FailWith(Error, "could not finish writing " + Temporary.string());
     case tarvik_io::AtomicWriteStep::Rename:
         break;
     }
-    return Fail(Error, "could not replace " + Path.string() + ": " + Result.code.message());
+    return FailWith(Error, "could not replace " + Path.string() + ": " + Result.code.message());
 }
 
 bool OrganizeRootGLBs(const fs::path& SourceRoot, const fs::path& PackRoot, const std::string& PackID,
@@ -305,13 +297,13 @@ bool OrganizeRootGLBs(const fs::path& SourceRoot, const fs::path& PackRoot, cons
 
     const std::string Override = Lower(Trim(Options.categoryOverride));
     if (!Override.empty() && !IsSafeCategoryID(Override))
-        return Fail(Error, "category override is not a safe path component: " + Options.categoryOverride);
+        return FailWith(Error, "category override is not a safe path component: " + Options.categoryOverride);
     if (!IsSafePackID(PackID))
-        return Fail(Error, "pack id is not safe: " + PackID);
+        return FailWith(Error, "pack id is not safe: " + PackID);
     if (!IsDirectory(SourceRoot))
-        return Fail(Error, "source root is not a directory: " + SourceRoot.string());
+        return FailWith(Error, "source root is not a directory: " + SourceRoot.string());
     if (IsWithin(CanonicalOrOriginal(PackRoot), CanonicalOrOriginal(SourceRoot)))
-        return Fail(Error, "pack output must not be inside the source root");
+        return FailWith(Error, "pack output must not be inside the source root");
 
     std::vector<fs::path> Sources;
     if (!ListLooseModels(SourceRoot, Sources, Error))
@@ -327,29 +319,29 @@ bool OrganizeRootGLBs(const fs::path& SourceRoot, const fs::path& PackRoot, cons
     std::error_code Code;
     const fs::path ResolvedPackRoot = fs::weakly_canonical(PackRoot, Code);
     if (Code)
-        return Fail(Error, "could not resolve pack root " + PackRoot.string() + ": " + Code.message());
+        return FailWith(Error, "could not resolve pack root " + PackRoot.string() + ": " + Code.message());
 
     std::vector<std::string> NewCategories;
     for (const fs::path& Source : Sources) {
         // The manifest is JSON text; a name that is not UTF-8 cannot be listed as it is.
         if (!IsValidUtf8(Source.filename().native()))
-            return Fail(Error, "file name is not valid UTF-8: " + Source.string());
+            return FailWith(Error, "file name is not valid UTF-8: " + Source.string());
         const std::string Proposed = InferAssetCategory(Source);
         const std::string Category = Override.empty() ? Proposed : Override;
         const fs::path Destination = PackRoot / "models" / Category / Source.filename();
 
         const fs::path ResolvedDestination = fs::weakly_canonical(Destination, Code);
         if (Code)
-            return Fail(Error, "could not resolve destination " + Destination.string() + ": " + Code.message());
+            return FailWith(Error, "could not resolve destination " + Destination.string() + ": " + Code.message());
         const std::string Relative = ResolvedDestination.lexically_relative(ResolvedPackRoot).generic_string();
         // A symlinked "models" or category folder can point outside the pack.
         if (!IsSafeAssetRelativePath(Relative))
-            return Fail(Error, "destination lies outside the pack: " + Destination.string());
+            return FailWith(Error, "destination lies outside the pack: " + Destination.string());
         if (ManifestAssetPaths.count(Relative))
-            return Fail(Error, "destination is already listed in manifest: " + Relative);
+            return FailWith(Error, "destination is already listed in manifest: " + Relative);
         std::error_code Ignored;
         if (fs::exists(fs::symlink_status(Destination, Ignored)))
-            return Fail(Error, "destination already exists: " + Destination.string());
+            return FailWith(Error, "destination already exists: " + Destination.string());
 
         ManifestAssetPaths.insert(Relative);
         json Entry = json::object();
@@ -369,7 +361,7 @@ bool OrganizeRootGLBs(const fs::path& SourceRoot, const fs::path& PackRoot, cons
 
     fs::create_directories(PackRoot, Code);
     if (Code)
-        return Fail(Error, "could not create pack root: " + Code.message());
+        return FailWith(Error, "could not create pack root: " + Code.message());
 
     for (const AssetOrganizationEntry& Entry : Result.entries) {
         std::string MoveError;
@@ -378,7 +370,7 @@ bool OrganizeRootGLBs(const fs::path& SourceRoot, const fs::path& PackRoot, cons
             continue;
         }
         if (Result.moved == 0)
-            return Fail(Error, MoveError);
+            return FailWith(Error, MoveError);
         // Models already moved must stay findable: list exactly those.
         json Partial = Manifest;
         Partial["assets"].erase(Partial["assets"].begin() + static_cast<std::ptrdiff_t>(ExistingAssets + Result.moved),
@@ -391,13 +383,13 @@ bool OrganizeRootGLBs(const fs::path& SourceRoot, const fs::path& PackRoot, cons
         std::string WriteError;
         if (!WriteOrganizationManifest(PackRoot, Partial, &WriteError))
             Text += "; manifest not written: " + WriteError;
-        return Fail(Error, Text);
+        return FailWith(Error, Text);
     }
 
     if (!WriteOrganizationManifest(PackRoot, Manifest, Error))
         return false;
     if (!IsRegularFile(PackRoot / kManifestName))
-        return Fail(Error, "could not write " + (PackRoot / kManifestName).string());
+        return FailWith(Error, "could not write " + (PackRoot / kManifestName).string());
     return true;
 }
 

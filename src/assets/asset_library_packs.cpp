@@ -4,23 +4,6 @@
 #include "assets/asset_library_internal.h"
 
 namespace tarvik::asset_library {
-namespace {
-
-using nlohmann::json;
-
-bool Fail(std::string* Error, const std::string& Text)
-{
-    if (Error)
-        *Error = Text;
-    return false;
-}
-
-bool IsAsciiAlnum(unsigned char Byte)
-{
-    return (Byte >= 'a' && Byte <= 'z') || (Byte >= 'A' && Byte <= 'Z') || (Byte >= '0' && Byte <= '9');
-}
-
-} // namespace
 
 bool IsSafePackID(const std::string& Id)
 {
@@ -56,7 +39,7 @@ bool LoadAssetPackManifest(const std::filesystem::path& ManifestPath, AssetPackM
                            std::string* Error)
 {
     Manifest = AssetPackManifest{};
-    json Value;
+    nlohmann::json Value;
     if (!ReadJsonFile(ManifestPath, Value, Error))
         return false;
 
@@ -67,12 +50,12 @@ bool LoadAssetPackManifest(const std::filesystem::path& ManifestPath, AssetPackM
     Manifest.license = JsonString(Value, "license", "");
     Manifest.path = ManifestPath;
     if (!IsSafePackID(Manifest.id))
-        return Fail(Error, "manifest id must contain only letters, numbers, '.', '_' or '-': " + Manifest.id);
+        return FailWith(Error, "manifest id must contain only letters, numbers, '.', '_' or '-': " + Manifest.id);
 
     const auto Assets = Value.find("assets");
     if (Assets == Value.end() || !Assets->is_array())
         return true;
-    for (const json& Element : *Assets) {
+    for (const nlohmann::json& Element : *Assets) {
         std::string Path;
         if (Element.is_string())
             Path = Element.get<std::string>();
@@ -81,7 +64,7 @@ bool LoadAssetPackManifest(const std::filesystem::path& ManifestPath, AssetPackM
         if (Path.empty())
             continue;
         if (!IsSafeAssetRelativePath(Path))
-            return Fail(Error, "unsafe asset path in manifest: " + Path);
+            return FailWith(Error, "unsafe asset path in manifest: " + Path);
         Manifest.assets.push_back(std::move(Path));
     }
     return true;

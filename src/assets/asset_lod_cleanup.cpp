@@ -15,13 +15,6 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-bool Fail(std::string* Error, const std::string& Text)
-{
-    if (Error)
-        *Error = Text;
-    return false;
-}
-
 // The source path that Directory's manifest names, when the manifest reads as an object whose
 // "cache_key" is the directory's name; members of another type make it unreadable.
 std::optional<std::string> CacheSourcePath(const fs::path& Directory)
@@ -56,7 +49,7 @@ bool ListCacheRoot(const fs::path& Root, std::vector<fs::directory_entry>& Entri
     for (const fs::directory_iterator End; !Code && It != End; It.increment(Code))
         Entries.push_back(*It);
     if (Code)
-        return Fail(Error, Code.message());
+        return FailWith(Error, Code.message());
     return true;
 }
 
@@ -66,7 +59,7 @@ bool ResolveExplicitRoots(const std::vector<fs::path>& Given, std::vector<fs::pa
     for (const fs::path& Root : Given) {
         std::error_code Code;
         if (!fs::exists(fs::status(Root, Code)))
-            return Fail(Error, "asset root does not exist: " + Root.string());
+            return FailWith(Error, "asset root does not exist: " + Root.string());
         AddUniquePath(Roots, Root);
     }
     return true;
@@ -115,7 +108,7 @@ bool CleanStaleAssetLODCaches(const std::vector<fs::path>& AssetRoots, bool DryR
         if (!DryRun) {
             fs::remove_all(Entry.path(), Code);
             if (Code)
-                return Fail(Error, "could not remove stale LOD cache " + Entry.path().string() + ": " + Code.message());
+                return FailWith(Error, "could not remove stale LOD cache " + Entry.path().string() + ": " + Code.message());
         }
         Removed.push_back({Entry.path(), *Source});
     }
@@ -137,7 +130,7 @@ bool DeleteAssetAndLODCaches(const fs::path& AssetPath, std::size_t& RemovedCach
     std::error_code Code;
     const fs::file_status Status = fs::status(Canonical, Code);
     if (!fs::is_regular_file(Status))
-        return Fail(Error, Code ? Code.message() : "asset is not a regular file");
+        return FailWith(Error, Code ? Code.message() : "asset is not a regular file");
 
     // The current key depends on the file's size, time and contents: compute it while it exists.
     std::vector<fs::path> Directories;
@@ -164,21 +157,21 @@ bool DeleteAssetAndLODCaches(const fs::path& AssetPath, std::size_t& RemovedCach
         const fs::path Lock = Directory / kCacheLockName;
         const fs::file_status LockStatus = fs::symlink_status(Lock, Code);
         if (Code && LockStatus.type() != fs::file_type::not_found)
-            return Fail(Error, Code.message());
+            return FailWith(Error, Code.message());
         if (fs::exists(LockStatus) && !IsCacheLockStale(Lock))
-            return Fail(Error, "LOD cache is locked: " + Directory.string());
+            return FailWith(Error, "LOD cache is locked: " + Directory.string());
     }
 
     // A symbolic link is removed itself; the file it points to belongs to someone else's path.
     const bool IsLink = fs::is_symlink(fs::symlink_status(AssetPath, Code));
     const fs::path Target = IsLink ? AssetPath : Canonical;
     if (!fs::remove(Target, Code))
-        return Fail(Error, Code ? Code.message() : "asset was not removed");
+        return FailWith(Error, Code ? Code.message() : "asset was not removed");
 
     for (const fs::path& Directory : Directories) {
         fs::remove_all(Directory, Code);
         if (Code)
-            return Fail(Error, "asset deleted, but could not remove LOD cache " + Directory.string() + ": " +
+            return FailWith(Error, "asset deleted, but could not remove LOD cache " + Directory.string() + ": " +
                                    Code.message());
         ++RemovedCacheDirectories;
     }
