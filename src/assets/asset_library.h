@@ -14,6 +14,7 @@
 //   Search         MatchesFilter, FindAssetByFilename
 //   Inspection     InspectGLB
 //   Settings       Load/Save of the additional roots, the frame-rate limit and the session
+//   Packs          LoadAssetPackManifest, IsSafeAssetRelativePath, OrganizeRootGLBs
 
 #include <cstddef>
 #include <cstdint>
@@ -230,5 +231,68 @@ bool SaveAssetLibraryFpsLimit(std::uint32_t Fps, std::string* Error = nullptr);
 // is also saved as the top-level one.
 std::optional<AssetLibrarySessionState> LoadAssetLibrarySessionState();
 bool SaveAssetLibrarySessionState(const AssetLibrarySessionState& State, std::string* Error = nullptr);
+
+// ---------------------------------------------------------------------------------------------
+// Asset packs: a directory with models below it and "manifest.json" at its root.
+
+// One pack manifest as read; texts are owned, assets are the paths exactly as written
+// (relative to the manifest's directory, "/"-separated).
+struct AssetPackManifest
+{
+    std::string id;
+    std::string name;
+    std::string version;
+    std::string description;
+    std::string license;
+    std::vector<std::string> assets;
+    std::filesystem::path path; // the manifest file read
+};
+
+// Resets Manifest, then fills it. Fails on an unreadable file, an identifier that is not a
+// safe pack id, or the first unsafe asset path; what was read before the failure stays.
+bool LoadAssetPackManifest(const std::filesystem::path& ManifestPath, AssetPackManifest& Manifest,
+                           std::string* Error = nullptr);
+// Not empty, not rooted, and no "." or ".." component (with "/" as separator).
+bool IsSafeAssetRelativePath(const std::string& Value);
+
+// ---------------------------------------------------------------------------------------------
+// Organising the loose GLB files of one directory into a pack: each goes to
+// <pack>/models/<category>/<file name> and gains an entry in the pack's "manifest.json".
+// Every check and the whole plan come before the first move; a dry run stops there.
+
+// Written into a pack manifest that has no schema_version.
+inline constexpr int kAssetLibrarySchemaVersion = 1;
+
+struct AssetOrganizationOptions
+{
+    bool dryRun = false;
+    std::string categoryOverride; // when not blank: every model's category, trimmed and lower-cased
+};
+
+struct AssetOrganizationEntry
+{
+    std::filesystem::path sourcePath;
+    std::filesystem::path destinationPath;
+    std::string name;
+    std::string category;         // the folder used
+    std::string proposedCategory; // the inferred one; differs only under an override
+};
+
+struct AssetOrganizationResult
+{
+    std::vector<AssetOrganizationEntry> entries; // the plan, in order
+    std::size_t moved = 0;
+    bool dryRun = false;
+};
+
+// True when the run (or dry run) completed. A failure before the first move leaves the disk
+// untouched. A move that fails midway leaves the models moved before it in the pack, and the
+// manifest then lists exactly those; the error names the failing file and the moved ones.
+bool OrganizeRootGLBs(const std::filesystem::path& SourceRoot, const std::filesystem::path& PackRoot,
+                      const std::string& PackID, AssetOrganizationResult& Result,
+                      const AssetOrganizationOptions& Options, std::string* Error = nullptr);
+bool OrganizeRootGLBs(const std::filesystem::path& SourceRoot, const std::filesystem::path& PackRoot,
+                      const std::string& PackID, AssetOrganizationResult& Result, bool DryRun,
+                      std::string* Error = nullptr);
 
 } // namespace tarvik::asset_library

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <iosfwd>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,6 +24,18 @@ std::string Trim(std::string Value);
 // True when any needle occurs in Value (case-sensitive); an empty needle always occurs.
 bool ContainsAny(std::string_view Value, std::span<const char* const> Needles);
 bool ContainsAny(std::string_view Value, std::initializer_list<const char*> Needles);
+inline bool IsAsciiAlnum(unsigned char Byte)
+{
+    return (Byte >= 'a' && Byte <= 'z') || (Byte >= 'A' && Byte <= 'Z') || (Byte >= '0' && Byte <= '9');
+}
+
+// The failure path of the bool operations: Text goes to *Error when given; returns false.
+inline bool FailWith(std::string* Error, const std::string& Text)
+{
+    if (Error)
+        *Error = Text;
+    return false;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Paths. Every path that identifies a model (keys, manifests, comparisons) is in the form
@@ -81,5 +94,28 @@ struct AssetStats;
 // Four bytes as a little-endian unsigned 32-bit value; false, Value unchanged, when short.
 bool ReadU32(std::istream& Input, std::uint32_t& Value);
 bool InspectGLBStream(std::istream& Input, AssetStats& Stats, std::string* Error);
+
+// ---------------------------------------------------------------------------------------------
+// Packs and their organisation.
+
+// 1 to 96 bytes, each an ASCII letter or digit, ".", "_" or "-"; "." and ".." are refused,
+// since a pack id names a directory.
+bool IsSafePackID(const std::string& Id);
+// At most 80 bytes of ASCII letters, digits, spaces, "-", "." and "_"; not "." or "..".
+bool IsSafeCategoryID(const std::string& Category);
+// Child equals Parent or lies below it, comparing the "/"-separated texts as they are.
+bool IsWithin(const std::filesystem::path& Child, const std::filesystem::path& Parent);
+
+// The pack's "manifest.json" (an empty object when there is none) with its top-level members
+// normalised for PackID, and the asset paths it lists. Fails on a malformed or foreign manifest.
+bool LoadOrganizationManifest(const std::filesystem::path& PackRoot, const std::string& PackID,
+                              nlohmann::json& Manifest, std::set<std::string>& AssetPaths, std::string* Error);
+// Renames Source to Destination (never over an existing file), else copies, checks the size
+// and deletes the source. Creates Destination's parent folders.
+bool MoveFilePreservingContents(const std::filesystem::path& Source, const std::filesystem::path& Destination,
+                                std::string* Error);
+// Writes "manifest.json" in PackRoot through "manifest.json.tmp" and a rename.
+bool WriteOrganizationManifest(const std::filesystem::path& PackRoot, const nlohmann::json& Manifest,
+                               std::string* Error);
 
 } // namespace tarvik::asset_library

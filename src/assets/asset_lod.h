@@ -16,7 +16,9 @@
 //   Simplifier  GenerateAssetLODLevels
 //   Cache       LoadAssetLODManifest, IsAssetLODCacheReady, LoadAssetLODLevel
 //   Generator   AssetLODGenerator
+//   Cleanup     CleanStaleAssetLODCaches, DeleteAssetAndLODCaches
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -228,5 +230,36 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl;
 };
+
+// ---------------------------------------------------------------------------------------------
+// Cleanup. Both run on the calling thread and take no lock. A cache directory belongs to the
+// model its "manifest.json" names ("source" -> "path") only when its "cache_key" equals the
+// directory's name; anything else in the cache root (files, directories without a readable
+// manifest or with a foreign key) is never touched by the cleanup.
+
+// One cache directory the cleanup removed (or, in a dry run, would remove).
+struct AssetLODCacheRemoval
+{
+    std::filesystem::path directory;
+    std::string sourcePath; // the model its manifest names
+};
+
+// Scans AssetRoots (the default roots when empty) and removes every cache whose model was not
+// found or has another key now. With explicit roots only caches of models below one of them
+// are candidates, and a root that does not exist fails the call before anything is removed.
+// Removed counts the directories gone, also after a failure. False on a listing error or a
+// directory that cannot be removed; no LOD cache root is no error.
+bool CleanStaleAssetLODCaches(const std::vector<std::filesystem::path>& AssetRoots, std::size_t& Removed,
+                              std::string* Error = nullptr);
+// The same, listing each directory removed; with DryRun it only lists what would go.
+bool CleanStaleAssetLODCaches(const std::vector<std::filesystem::path>& AssetRoots, bool DryRun,
+                              std::vector<AssetLODCacheRemoval>& Removed, std::string* Error = nullptr);
+
+// Deletes the model file and every cache built from it (its current key and every directory
+// whose manifest names it). Refuses, removing nothing, while one of those caches holds a live
+// ".lock". When AssetPath is a symbolic link the link is removed, never its target (the
+// target's caches go). Removed counts the cache directories gone.
+bool DeleteAssetAndLODCaches(const std::filesystem::path& AssetPath, std::size_t& RemovedCacheDirectories,
+                             std::string* Error = nullptr);
 
 } // namespace tarvik::asset_library

@@ -215,6 +215,11 @@ std::string CurrentBootId()
     return Id;
 }
 
+bool IsCacheLockStale(const fs::path& Lock)
+{
+    return IsStale(Lock, ReadSmallFile(Lock / kCacheLockOwnerName));
+}
+
 AssetLODGenerationReport GenerateNowImpl(const fs::path& RequestedPath, bool Regenerate)
 {
     const auto Start = std::chrono::steady_clock::now();

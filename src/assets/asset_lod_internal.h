@@ -72,6 +72,9 @@ inline constexpr std::int64_t kStaleCacheLockSeconds = 3600;
 std::string CacheLockOwnerText(long Pid, const std::string& BootId, std::int64_t CreatedUnixSeconds);
 // This boot's identifier from the kernel; empty when unknown.
 std::string CurrentBootId();
+// True when the lock directory Lock was left behind: its owner is gone, from another boot, or
+// the lock is older than kStaleCacheLockSeconds. A lock that vanished counts as not stale.
+bool IsCacheLockStale(const std::filesystem::path& Lock);
 
 // Brings one model's cache up to date on the calling thread (see AssetLODGenerator).
 AssetLODGenerationReport GenerateNowImpl(const std::filesystem::path& RequestedPath, bool Regenerate);
