@@ -338,7 +338,10 @@ void GLPanel::ApplyState(const json& j, const StateApplier& ApplyChild)
 bool GLPanel::MigrateExtraState(json& j, int SavedVersion) const
 {
     if (SavedVersion == 1) {
-        j["state_version"] = GetStateVersion();
+        // A saved state that is not an object (an array, a number) has no version to write;
+        // indexing it by name would throw.
+        if (j.is_object())
+            j["state_version"] = GetStateVersion();
         return true;
     }
     return GLChildWindow::MigrateExtraState(j, SavedVersion);

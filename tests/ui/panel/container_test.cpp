@@ -395,4 +395,14 @@ TEST_F(container, LayoutHintsReadByTheStandardKeyRules)
     EXPECT_EQ(Panel.AutoLayoutFixedPx, (std::map<int, double>{{9, 4.0}})); // empty object keeps it
 }
 
+TEST_F(container, StatesOfAnyShapeAreAppliedWithoutThrowing)
+{
+    Add(1, 10);
+    const auto Apply = [](GLChildWindow* C, const nlohmann::json& S) { C->ApplyState(S, nullptr); };
+    for (const char* Text : {"[1,2]", "7", "\"x\"", "null", "{\"children\":{}}", "{\"children\":[null]}"}) {
+        SCOPED_TRACE(Text);
+        EXPECT_NO_THROW(Panel.ApplyState(nlohmann::json::parse(Text), Apply));
+    }
+}
+
 } // namespace
