@@ -5,7 +5,7 @@
 // focus among chosen children with Tab.
 //
 // Files: glpanel.cpp (children, keys, Tab ring, state), glpanel_view.cpp (rectangles,
-// rendering, hit test).
+// layout, rendering, hit test); glpanel_layout_utils.h builds rows.
 //
 // ChildOrder lists keys back (drawn first) to front and may hold a key without a child
 // (BringChildToFront does not check); every walk over it skips such keys. GUI thread only.
@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "ui/glchildwindow.h"
@@ -100,6 +101,30 @@ public:
     // Neither checks that Key has a child.
     void BringChildToFront(int Key);
     void SendChildToBack(int Key);
+
+    // Creates T(Args...), adds it under Key with Init (replacing a child there) and returns it;
+    // the panel owns it.
+    template <typename T, typename... Args>
+    T* EmplaceChild(int Key, Args&&... CtorArgs)
+    {
+        T* Child = new T(std::forward<Args>(CtorArgs)...);
+        AddChild(Key, Child, true);
+        return Child;
+    }
+
+    // ---- Layout: fractions of the inner rectangle; no setter lays out by itself ------------
+    // Stored as max(value, 0); NaN stores 0.
+    void SetChildLayoutWeight(int Key, double Weight);
+    void SetChildLayoutFixedPx(int Key, double FixedPx);
+    void ClearChildLayoutHints(int Key);
+    // Lines the visible children up along Layout, back to front, with fixed sizes (shrunk to
+    // fit), weights and gaps. Hidden children keep their fractions.
+    void ApplyLinearLayout();
+    // Margins limited to 0..0.49.
+    void FillChild(int Key, double MarginXFrac, double MarginYFrac);
+    // Size and margins limited to 0..1; the margin also shifts a centred child.
+    void AnchorChild(int Key, AnchorPreset Anchor, double WidthFrac, double HeightFrac, double MarginXFrac,
+                     double MarginYFrac);
 
     // ---- Tab focus -----------------------------------------------------------------------
     // Keeps the non-null entries in order; not owned, not checked to be children.

@@ -9,6 +9,8 @@ class GLContextMenu : public GLChildWindow
 public:
     explicit GLContextMenu(int iChildWindowID);
 
+    bool TakesLinearLayoutPlace() const override { return bRenderTrigger; }
+
     // ---- Fields --------------------------------------------------------------------------
     // Draws its trigger button in place; only then does a linear layout give it a place.
     bool bRenderTrigger = false;
