@@ -3,11 +3,13 @@
 // must not throw or crash, and the common fields change only by the fallback rule.
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "ui/glchildwindow.h"
+#include "ui/glpanel.h"
 
 namespace {
 
@@ -81,6 +83,42 @@ void ApplyAndCheck(GLChildWindow& Widget, const json& j)
     (void)Out.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
+// Hints are never negative or NaN, whatever the saved shape.
+void CheckHints(const std::map<int, double>& Hints)
+{
+    for (const auto& [Key, Value] : Hints)
+        if (!(Value >= 0.0))
+            std::abort();
+}
+
+// A panel with children (one a nested panel with its own child): "children" elements are
+// applied or skipped by key, recursively, and the hints stay sound.
+void ApplyToPanel(const json& j)
+{
+    GLPanel Root(50);
+    Root.AddChild(-2, new GLChildWindow(51), false);
+    Root.AddChild(5, new Labelled(), false);
+    auto* Nested = new GLPanel(52);
+    Root.AddChild(3, Nested, false);
+    Nested->AddChild(0, new GLChildWindow(53), false);
+    GLChildWindow::StateApplier Apply = [&Apply](GLChildWindow* Child, const json& State) {
+        Child->ApplyState(State, Apply);
+    };
+    Root.ApplyState(j, Apply);
+    CheckHints(Root.AutoLayoutWeights);
+    CheckHints(Root.AutoLayoutFixedPx);
+    CheckHints(Nested->AutoLayoutWeights);
+    CheckHints(Nested->AutoLayoutFixedPx);
+    GLChildWindow::StateSerializer Save = [&Save](const GLChildWindow* Child) {
+        json Out;
+        Child->SerializeState(Out, Save);
+        return Out;
+    };
+    const json Out = Save(&Root);
+    (void)Out.dump(-1, ' ', false, json::error_handler_t::replace);
+    Root.Destroy();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
@@ -92,5 +130,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     ApplyAndCheck(Plain, State);
     Labelled Own;
     ApplyAndCheck(Own, State);
+    ApplyToPanel(State);
     return 0;
 }

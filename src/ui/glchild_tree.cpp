@@ -2,6 +2,8 @@
 
 #include "ui/glchildwindow.h"
 
+#include "core/core.h"
+
 GLDirectChildHit FindTopmostDirectChildAtPoint(const std::vector<int>& Order,
                                                const std::function<GLChildWindow*(int)>& Resolve,
                                                const std::function<void(GLChildWindow*)>& Prepare, double X,
@@ -32,4 +34,14 @@ void PropagateParentWindowRecursive(GLChildWindow* Child, GLWindow* Window)
         return;
     Child->pParentGLWindow = Window;
     Child->ForEachDirectChild([Window](GLChildWindow* Grandchild) { PropagateParentWindowRecursive(Grandchild, Window); });
+}
+
+void DrawableSizePx(double& OutWidth, double& OutHeight)
+{
+    OutWidth = 1.0;
+    OutHeight = 1.0;
+    if (p && p->pCoreSDL) {
+        OutWidth = p->pCoreSDL->Width > 1 ? p->pCoreSDL->Width : 1;
+        OutHeight = p->pCoreSDL->Height > 1 ? p->pCoreSDL->Height : 1;
+    }
 }

@@ -26,3 +26,7 @@ GLDirectChildHit FindTopmostDirectChildAtPoint(const std::vector<int>& Order,
 
 // Sets pParentGLWindow of Child and of all its descendants to Window.
 void PropagateParentWindowRecursive(GLChildWindow* Child, GLWindow* Window);
+
+// Drawable size in pixels, each at least 1 (1 x 1 without a core or SDL state): the divisor
+// that turns pixel lengths into NDC (n x 2 / Width for a full length).
+void DrawableSizePx(double& OutWidth, double& OutHeight);

@@ -11,6 +11,7 @@
 #include "core/tarvik.h"
 #include "text/glcolor.h"
 #include "text/ttf.h"
+#include "ui/glchild_tree.h"
 #include "ui/glwindow.h"
 
 namespace {
@@ -26,17 +27,6 @@ GLChildWindow::ClickClock gClickClock = MonotonicSeconds;
 
 // Clicks of the same button at most this far apart (inclusive) make a double click.
 constexpr double kDoubleClickSec = 0.3;
-
-// Drawable size in pixels, at least 1.
-void DrawableSize(double& OutWidth, double& OutHeight)
-{
-    OutWidth = 1.0;
-    OutHeight = 1.0;
-    if (p && p->pCoreSDL) {
-        OutWidth = p->pCoreSDL->Width > 1 ? p->pCoreSDL->Width : 1;
-        OutHeight = p->pCoreSDL->Height > 1 ? p->pCoreSDL->Height : 1;
-    }
-}
 
 Rend* Renderer()
 {
@@ -138,7 +128,7 @@ void GLChildWindow::Render(double DeltaX, double DeltaY)
         return;
     const GLWindow& W = *pParentGLWindow;
     double Width = 1.0, Height = 1.0;
-    DrawableSize(Width, Height);
+    DrawableSizePx(Width, Height);
     const double InsetX = W.bInsetChildContentByBorder ? 0.5 * W.BorderWidth / Width : 0.0;
     const double InsetY = W.bInsetChildContentByBorder ? 0.5 * W.BorderWidth / Height : 0.0;
     // The insets enter the two edges of an axis differently; the whole system places
@@ -357,7 +347,7 @@ void GLChildWindow::RenderDebugOverlay(double X1, double Y1, double X2, double Y
     glDisable(GL_DEPTH_TEST);
 
     double Width = 1.0, Height = 1.0;
-    DrawableSize(Width, Height);
+    DrawableSizePx(Width, Height);
     // One pixel.
     const double PadX = 2.0 / Width;
     const double PadY = 2.0 / Height;

@@ -100,6 +100,9 @@ public:
     // Each direct child in the container's order; a plain widget has none.
     virtual void ForEachDirectChild(const std::function<void(GLChildWindow*)>& Fn) { (void)Fn; }
     virtual void ForEachDirectChild(const std::function<void(const GLChildWindow*)>& Fn) const { (void)Fn; }
+    // Whether a panel's linear layout gives the widget a place; a context menu takes one only
+    // while it draws its trigger in place. Lets the layout ask without knowing widget types.
+    virtual bool TakesLinearLayoutPlace() const { return true; }
 
     // ---- State ---------------------------------------------------------------------------
     // Fills j in place (other keys stay); null when nothing persists.

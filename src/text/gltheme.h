@@ -1,0 +1,95 @@
+#pragma once
+// GLTheme: the look of the whole desktop in one place. Shared colour roles, the semantic
+// tones, the UI and text scales with the pixel-scaling functions every widget sizes itself
+// through, default sizes, and the "editor" style functions.
+//
+// Static members only. The scales are plain values (GUI thread); the colour roles are built
+// on first use, safely against concurrent first calls, and live until exit: copy one before
+// changing it.
+//
+// The style functions write into the colour objects a widget created in its Init, so they are
+// applied after Init. They are defined above the widgets and the panel (tarvik_widgets,
+// gltheme_styles.cpp) so that this library stays below them; ApplyBorderColor, which touches
+// no widget, is defined here.
+
+#include <cstdint>
+
+#include "text/glcolor.h"
+
+class GLPanel;
+class GLLabel;
+class GLButton;
+class GLToggleButton;
+class GLTextInput;
+
+class GLTheme
+{
+public:
+    enum SemanticTone : std::uint32_t
+    {
+        ToneNeutral = 0,
+        ToneInfo = 1,
+        ToneSuccess = 2,
+        ToneWarning = 3,
+        ToneDanger = 4,
+    };
+
+    // ---- Constants (pixels, frames per second, factors) ----------------------------------
+    static constexpr double DefaultBorderWidth = 5.0;
+    static constexpr double DefaultResizeHandlePx = 8.0;
+    static constexpr double DefaultStatusBarHeightPx = 22.0;
+    static constexpr double DefaultTextScale = 1.0;
+    static constexpr double MinUIScale = 0.2;
+    static constexpr double MaxUIScale = 3.0;
+    static constexpr double DefaultFrameRate = 75.0;
+    static constexpr double DefaultCaptureFrameRate = 75.0;
+
+    // ---- Colour roles: one shared object each ----------------------------------------------
+    static const GLColor& DefaultBorderColor();
+    static const GLColor& FocusBorderColor();
+    static const GLColor& PrimaryTextColor();
+    static const GLColor& MutedTextColor();
+    static const GLColor& OverlaySurfaceColor();
+    static const GLColor& OverlayBorderColor();
+    static const GLColor& OverlayHoverColor();
+    static const GLColor& OverlayDisabledTextColor();
+
+    // ---- Semantic tones: a new colour each call; unknown tones are neutral -----------------
+    static GLColor SemanticAccent(SemanticTone Tone);
+    static GLColor SemanticFill(SemanticTone Tone);
+
+    // ---- Scales: clamped, never refused ---------------------------------------------------
+    static double GetUIScale();
+    static void SetUIScale(double Scale);       // 0.2 to 3.0
+    static double GetTextScale();
+    static void SetTextScale(double Scale);     // 0.25 to 4.0
+
+    // Font sizes in pixels, rounded half away from zero; the floor is 1 even for MinPx 0, and
+    // a MaxPx below the floor is raised to it. FixedScaleTextPx ignores the UI scale.
+    static int ScaleTextPx(int PixelPx, int MinPx, int MaxPx);
+    static int FixedScaleTextPx(int PixelPx, int MinPx, int MaxPx);
+    // Lengths in pixels, not rounded; MinPx wins over a smaller MaxPx; 0 is allowed.
+    // FixedScalePx only clamps.
+    static double ScalePx(double PixelValue, double MinPx, double MaxPx);
+    static double FixedScalePx(double PixelValue, double MinPx, double MaxPx);
+
+    // ---- Style functions: a null widget is a no-op ----------------------------------------
+    // Widgets call it while drawing their borders; the theme has nothing to change there.
+    static void ApplyBorderColor(const GLColor* pNormalBorderColor, bool bFocused);
+    static void ApplyOverlayPanelSurface(GLPanel* pPanel);
+    static void ApplyEditorPanelSurface(GLPanel* pPanel);
+    // bHeader wins over bStatus.
+    static void ApplyEditorLabelStyle(GLLabel* pLabel, bool bHeader, bool bStatus, int BodyFontPx);
+    // Keeps the alpha of every colour but the selection.
+    static void ApplyEditorTextInputStyle(GLTextInput* pInput);
+    // Null border / text take OverlayBorderColor() / PrimaryTextColor().
+    static void ApplyButtonPalette(GLButton* pButton, const GLColor& Fill, const GLColor& Pressed,
+                                   const GLColor* pBorder, const GLColor* pText);
+    static void ApplyEditorButtonStyle(GLButton* pButton);
+    static void ApplyTogglePalette(GLToggleButton* pToggle, const GLColor& OnFill, const GLColor& OffFill,
+                                   const GLColor* pBorder);
+
+private:
+    // Writes the four components of From into the object To points at; null To is skipped.
+    static void CopyColor(GLColor* To, const GLColor& From);
+};

@@ -1,0 +1,3 @@
+#include "widgets/glcontextmenu.h"
+
+GLContextMenu::GLContextMenu(int iChildWindowID) : GLChildWindow(static_cast<unsigned long>(iChildWindowID)) {}

@@ -1,0 +1,164 @@
+// GLTheme's style functions on the widget shells: fields written, colour objects kept,
+// alphas kept where the style says so, null widgets ignored.
+#include <gtest/gtest.h>
+
+#include "text/gltheme.h"
+#include "ui/glpanel.h"
+#include "widgets/glbutton.h"
+#include "widgets/gllabel.h"
+#include "widgets/gltextinput.h"
+#include "widgets/gltogglebutton.h"
+
+namespace {
+
+// Init creates the colours the style functions write into; Destroy releases them.
+template <typename T>
+struct Initialised
+{
+    T W{7};
+    Initialised() { W.Init(); }
+    ~Initialised() { W.Destroy(); }
+};
+
+void ExpectColour(const GLColor* C, float R, float G, float B, float A)
+{
+    ASSERT_NE(C, nullptr);
+    EXPECT_FLOAT_EQ(C->R, R);
+    EXPECT_FLOAT_EQ(C->G, G);
+    EXPECT_FLOAT_EQ(C->B, B);
+    EXPECT_FLOAT_EQ(C->Alpha, A);
+}
+
+void ExpectColour(const GLColor* C, const GLColor& Want) { ExpectColour(C, Want.R, Want.G, Want.B, Want.Alpha); }
+
+TEST(styles, LabelVariantsHeaderWinsOverStatus)
+{
+    struct Case { bool Header, Status; int Font; GLLabel::TextAlign Align; double Padding; GLColor Back; bool OverlayBorder; };
+    const Case Cases[] = {
+        {true, true, 18, GLLabel::AlignCenter, 8.0, {0.08f, 0.12f, 0.19f, 0.94f}, true},
+        {true, false, 18, GLLabel::AlignCenter, 8.0, {0.08f, 0.12f, 0.19f, 0.94f}, true},
+        {false, true, 14, GLLabel::AlignLeft, 10.0, {0.08f, 0.11f, 0.17f, 0.92f}, false},
+        {false, false, 12, GLLabel::AlignLeft, 10.0, {0.09f, 0.12f, 0.18f, 0.92f}, false},
+    };
+    for (const Case& C : Cases)
+    {
+        SCOPED_TRACE(testing::Message() << C.Header << C.Status);
+        Initialised<GLLabel> L;
+        GLColor* const Back = L.W.pBackgroundColor;
+        GLTheme::ApplyEditorLabelStyle(&L.W, C.Header, C.Status, 12);
+        EXPECT_EQ(L.W.FontPx, C.Font);
+        EXPECT_EQ(L.W.Alignment, C.Align);
+        EXPECT_EQ(L.W.BorderWidth, 4.0);
+        EXPECT_EQ(L.W.PaddingPx, C.Padding);
+        EXPECT_TRUE(L.W.bHasBackground);
+        EXPECT_TRUE(L.W.bHasBorder);
+        EXPECT_EQ(L.W.pBackgroundColor, Back); // restyled in place
+        ExpectColour(L.W.pBackgroundColor, C.Back);
+        if (C.OverlayBorder)
+            ExpectColour(L.W.pBorderColor, GLTheme::OverlayBorderColor());
+        else
+            ExpectColour(L.W.pBorderColor, 0.62f, 0.7f, 0.86f, 1.0f);
+        ExpectColour(L.W.pTextColor, GLTheme::PrimaryTextColor());
+    }
+}
+
+TEST(styles, BodyLabelTakesTheCallersFontSize)
+{
+    Initialised<GLLabel> L;
+    GLTheme::ApplyEditorLabelStyle(&L.W, false, false, 23);
+    EXPECT_EQ(L.W.FontPx, 23);
+}
+
+TEST(styles, TextInputKeepsAlphaExceptSelection)
+{
+    Initialised<GLTextInput> In;
+    GLColor* const Fields[] = {In.W.pBackColor, In.W.pBorderColor, In.W.pBorderFocusColor, In.W.pTextColor,
+                               In.W.pPlaceholderColor, In.W.pCaretColor, In.W.pSelectionColor};
+    const float Alphas[] = {0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f};
+    for (size_t i = 0; i < 7; ++i)
+        Fields[i]->Alpha = Alphas[i];
+    GLTheme::ApplyEditorTextInputStyle(&In.W);
+    EXPECT_EQ(In.W.BorderWidth, 4.0);
+    EXPECT_EQ(In.W.PaddingPx, 8.0);
+    const GLColor& Text = GLTheme::PrimaryTextColor();
+    ExpectColour(In.W.pBackColor, 0.1f, 0.14f, 0.21f, 0.2f);
+    ExpectColour(In.W.pBorderColor, 0.62f, 0.7f, 0.86f, 0.3f);
+    ExpectColour(In.W.pBorderFocusColor, 0.98f, 0.94f, 0.32f, 0.4f);
+    ExpectColour(In.W.pTextColor, Text.R, Text.G, Text.B, 0.5f);
+    ExpectColour(In.W.pPlaceholderColor, 0.6f, 0.66f, 0.78f, 0.6f);
+    ExpectColour(In.W.pCaretColor, 1.0f, 0.9f, 0.28f, 0.7f);
+    ExpectColour(In.W.pSelectionColor, 0.24f, 0.48f, 0.84f, 0.45f);
+}
+
+TEST(styles, ButtonPaletteWithAndWithoutBorderAndText)
+{
+    const GLColor Fill(0.1f, 0.2f, 0.3f, 0.4f), Pressed(0.5f, 0.6f, 0.7f, 0.8f);
+    const GLColor Border(0.9f, 0.1f, 0.1f, 1.0f), Text(0.2f, 0.9f, 0.2f, 0.5f);
+    struct Case { const GLColor* Border; const GLColor* Text; };
+    const Case Cases[] = {{nullptr, nullptr}, {&Border, nullptr}, {nullptr, &Text}, {&Border, &Text}};
+    for (const Case& C : Cases)
+    {
+        Initialised<GLButton> B;
+        const GLColor Untouched = *B.W.pButtonColorFocussed;
+        GLTheme::ApplyButtonPalette(&B.W, Fill, Pressed, C.Border, C.Text);
+        EXPECT_EQ(B.W.BorderWidth, 4.0);
+        ExpectColour(B.W.pButtonColor, Fill);
+        ExpectColour(B.W.pButtonColorClicked, Pressed);
+        ExpectColour(B.W.pBorderColor, C.Border ? *C.Border : GLTheme::OverlayBorderColor());
+        ExpectColour(B.W.pTextColor, C.Text ? *C.Text : GLTheme::PrimaryTextColor());
+        ExpectColour(B.W.pButtonColorFocussed, Untouched);
+    }
+}
+
+TEST(styles, EditorButtonStyle)
+{
+    Initialised<GLButton> B;
+    GLTheme::ApplyEditorButtonStyle(&B.W);
+    ExpectColour(B.W.pButtonColor, 0.15f, 0.23f, 0.36f, 1.0f);
+    ExpectColour(B.W.pButtonColorClicked, 0.26f, 0.4f, 0.6f, 1.0f);
+    ExpectColour(B.W.pBorderColor, GLTheme::OverlayBorderColor());
+    ExpectColour(B.W.pTextColor, GLTheme::PrimaryTextColor());
+}
+
+TEST(styles, TogglePaletteWithAndWithoutBorder)
+{
+    const GLColor On(0.1f, 0.8f, 0.1f, 1.0f), Off(0.3f, 0.3f, 0.3f, 0.9f), Border(1.0f, 0.0f, 1.0f, 1.0f);
+    for (const GLColor* Given : {static_cast<const GLColor*>(nullptr), &Border})
+    {
+        Initialised<GLToggleButton> T;
+        GLTheme::ApplyTogglePalette(&T.W, On, Off, Given);
+        EXPECT_EQ(T.W.BorderWidth, 4.0);
+        ExpectColour(T.W.pButtonColorOn, On);
+        ExpectColour(T.W.pButtonColorOff, Off);
+        ExpectColour(T.W.pBorderColor, Given ? *Given : GLTheme::OverlayBorderColor());
+    }
+}
+
+TEST(styles, PanelSurfacesRestyleInPlace)
+{
+    Initialised<GLPanel> Overlay, Editor;
+    GLColor* const Back = Overlay.W.pBackgroundColor;
+    GLTheme::ApplyOverlayPanelSurface(&Overlay.W);
+    EXPECT_EQ(Overlay.W.pBackgroundColor, Back);
+    ExpectColour(Overlay.W.pBackgroundColor, GLTheme::OverlaySurfaceColor());
+    ExpectColour(Overlay.W.pBorderColor, GLTheme::OverlayBorderColor());
+    GLTheme::ApplyEditorPanelSurface(&Editor.W);
+    ExpectColour(Editor.W.pBackgroundColor, 0.06f, 0.08f, 0.13f, 0.96f);
+    ExpectColour(Editor.W.pBorderColor, GLTheme::OverlayBorderColor());
+}
+
+TEST(styles, NullWidgetsAreIgnored)
+{
+    const GLColor C(1.0f, 1.0f, 1.0f, 1.0f);
+    GLTheme::ApplyOverlayPanelSurface(nullptr);
+    GLTheme::ApplyEditorPanelSurface(nullptr);
+    GLTheme::ApplyEditorLabelStyle(nullptr, true, false, 12);
+    GLTheme::ApplyEditorTextInputStyle(nullptr);
+    GLTheme::ApplyButtonPalette(nullptr, C, C, nullptr, nullptr);
+    GLTheme::ApplyEditorButtonStyle(nullptr);
+    GLTheme::ApplyTogglePalette(nullptr, C, C, nullptr);
+    GLTheme::ApplyBorderColor(&C, true);
+    SUCCEED();
+}
+
+} // namespace
