@@ -151,6 +151,30 @@ public:
     // Placement in the host window (always inset by half its border); nothing without a host.
     void Render(double DeltaX, double DeltaY) override;
 
+    // ---- Pointer (glpanel_input.cpp) ------------------------------------------------------
+    // Once per frame: hover, clicks and releases for the child under the pointer, every
+    // child's own processing, raising a clicked child, and, while the application allows
+    // transform editing, moving and resizing children and the panel itself.
+    void MouseProcessing() override;
+    // Button 0 inside the panel where no child lies: the base click (focus, double click).
+    void EventMouseClick(int ButtonID, double x, double y) override;
+    // Ends interactions unless the left button is held; children with the pointer get theirs.
+    void EventMouseOut() override;
+    // The ChildInteractMode a press at (mx, my) would start on the rectangle (left, top,
+    // right, bottom): the top-left corner moves a draggable child, edges resize.
+    int HitChildResizeMode(const GLChildWindow* pChild, double CX1, double CY1, double CX2, double CY2, double mx,
+                           double my) const;
+    // False for a null child or no mode.
+    bool BeginChildInteraction(int Key, GLChildWindow* pChild, int Mode, double MouseX, double MouseY);
+    // Moves or resizes the captured child within the inner rectangle; false when nothing was
+    // changed (a move during auto layout, or the target gone, which ends the interaction).
+    bool UpdateActiveChildInteraction(double MouseX, double MouseY);
+    void EndChildInteraction();
+    bool BeginSelfInteraction(int Mode, double MouseX, double MouseY);
+    // Moves or resizes the panel within its host window's rectangle.
+    bool UpdateSelfInteraction(double MouseX, double MouseY);
+    void EndSelfInteraction();
+
     // ---- Keys and text -------------------------------------------------------------------
     // Tab / Shift+Tab (no Control, no Alt) cycle the ring while an entry or the panel is
     // focused.

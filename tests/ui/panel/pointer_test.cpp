@@ -1,0 +1,238 @@
+// GLPanel pointer: scripted frames through the Mouse fields with transform editing on and off.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "../widget_env.h"
+#include "core/mouse.h"
+#include "ui/glpanel.h"
+
+namespace {
+
+// Records what the panel sends it.
+class Probe : public GLChildWindow
+{
+public:
+    explicit Probe(unsigned long Id) : GLChildWindow(Id) {}
+    void EventMouseClick(int ButtonID, double x, double y) override
+    {
+        Clicks.push_back(ButtonID);
+        GLChildWindow::EventMouseClick(ButtonID, x, y);
+    }
+    void EventMouseRelease(int ButtonID, double x, double y) override
+    {
+        Releases.push_back(ButtonID);
+        GLChildWindow::EventMouseRelease(ButtonID, x, y);
+    }
+    void EventMouseOut() override
+    {
+        ++Outs;
+        GLChildWindow::EventMouseOut();
+    }
+    void MouseProcessing() override { ++Processed; }
+    std::vector<int> Clicks, Releases;
+    int Outs = 0;
+    int Processed = 0;
+};
+
+// A 200 x 100 drawable; the panel spans NDC -0.8..0.8 both ways with no padding, so a child
+// fraction f lies at x = -0.8 + 1.6 f and y = 0.8 - 1.6 f. A child's 8 px handle is 0.08 NDC
+// wide and 0.16 NDC high; the smallest child is 48 x 28 px, 0.3 x 0.35 of the inner rectangle.
+class pointer : public widget_test::WidgetTest
+{
+protected:
+    void SetUp() override
+    {
+        WidgetTest::SetUp();
+        Root.pMouse = &MouseState;
+        Panel.pParentGLWindow = &Host;
+        Panel.Init();
+        Panel.PaddingPx = 0.0;
+        // The panel's own edges stay out of the way unless a test wants them.
+        Panel.bResizable = false;
+        Panel.bDraggable = false;
+        Panel.LX1 = -0.8, Panel.LY1 = 0.8, Panel.LX2 = 0.8, Panel.LY2 = -0.8;
+    }
+    void TearDown() override
+    {
+        Panel.Destroy();
+        WidgetTest::TearDown();
+    }
+    Probe* Add(int Key, double X1, double Y1, double X2, double Y2)
+    {
+        Probe* C = Panel.EmplaceChild<Probe>(Key, static_cast<unsigned long>(Key));
+        C->SX1 = X1, C->SY1 = Y1, C->SX2 = X2, C->SY2 = Y2;
+        return C;
+    }
+    static double NX(double F) { return -0.8 + 1.6 * F; }
+    static double NY(double F) { return 0.8 - 1.6 * F; }
+    // One frame with the pointer at NDC (x, y) and the left button as given.
+    void Frame(double x, double y, bool bLeft)
+    {
+        MouseState.BeginFrame();
+        MouseState.X3D = x;
+        MouseState.Y3D = y;
+        MouseState.X = static_cast<unsigned>((x + 1.0) * 100.0);
+        MouseState.Y = static_cast<unsigned>((1.0 - y) * 50.0);
+        MouseState.pButton[0] = bLeft;
+        App.BeginPointerFrame();
+        Panel.MouseProcessing();
+    }
+    Mouse MouseState;
+    GLPanel Panel;
+};
+
+TEST_F(pointer, EditingOffClickOnEdgeIsOrdinary)
+{
+    Probe* A = Add(1, 0.25, 0.25, 0.75, 0.75);
+    App.bAllowTransformEdit = false;
+    Frame(NX(0.25), NY(0.5), false);
+    Frame(NX(0.25), NY(0.5), true);
+    EXPECT_EQ(A->Clicks, std::vector<int>{0});
+    EXPECT_EQ(Panel.PointerInteraction.CaptureMode, GLPanel::PointerCaptureNone);
+    EXPECT_EQ(App.GetCursorKind(), Tarvik::CursorDefault);
+    Frame(NX(0.25), NY(0.5), false);
+    EXPECT_EQ(A->Releases, std::vector<int>{0});
+    EXPECT_DOUBLE_EQ(A->SX1, 0.25);
+}
+
+TEST_F(pointer, CornerPressMovesWithCursor11AndRaises)
+{
+    Probe* A = Add(1, 0.25, 0.25, 0.65, 0.65);
+    Add(2, 0.7, 0.7, 1.0, 1.0);
+    App.bAllowTransformEdit = true;
+    Frame(NX(0.25), NY(0.25), false);
+    EXPECT_EQ(App.GetCursorKind(), Tarvik::CursorMove);
+    Frame(NX(0.25), NY(0.25), true);
+    EXPECT_EQ(Panel.PointerInteraction.CaptureMode, GLPanel::PointerCaptureChildInteract);
+    EXPECT_EQ(Panel.PointerInteraction.InteractMode, GLPanel::InteractMove);
+    EXPECT_TRUE(A->Clicks.empty()) << "starting a move is not the widget's own click";
+    EXPECT_EQ(Panel.ChildOrder.back(), 1);
+    // Drag by 0.1 right and 0.2 down of the inner rectangle.
+    Frame(NX(0.35), NY(0.45), true);
+    EXPECT_EQ(App.GetCursorKind(), Tarvik::CursorMove);
+    EXPECT_NEAR(A->SX1, 0.35, 1e-9);
+    EXPECT_NEAR(A->SY1, 0.45, 1e-9);
+    EXPECT_NEAR(A->SX2, 0.75, 1e-9);
+    EXPECT_NEAR(A->SY2, 0.85, 1e-9);
+    Frame(NX(0.35), NY(0.45), false);
+    EXPECT_EQ(Panel.PointerInteraction.CaptureMode, GLPanel::PointerCaptureNone);
+}
+
+TEST_F(pointer, NonDraggableCornerResizesLeftAndTop)
+{
+    Probe* A = Add(1, 0.25, 0.25, 0.75, 0.75);
+    A->bDraggable = false;
+    App.bAllowTransformEdit = true;
+    Frame(NX(0.25), NY(0.25), false);
+    EXPECT_EQ(App.GetCursorKind(), Tarvik::CursorResizeTopLeft);
+    Frame(NX(0.25), NY(0.25), true);
+    EXPECT_EQ(Panel.PointerInteraction.InteractMode, GLPanel::InteractResizeLeft | GLPanel::InteractResizeTop);
+    Frame(NX(0.1), NY(0.2), true);
+    EXPECT_NEAR(A->SX1, 0.1, 1e-9);
+    EXPECT_NEAR(A->SY1, 0.2, 1e-9);
+    EXPECT_NEAR(A->SX2, 0.75, 1e-9);
+    EXPECT_NEAR(A->SY2, 0.75, 1e-9);
+
+    A->bResizable = false;
+    EXPECT_EQ(Panel.HitChildResizeMode(A, -0.4, 0.4, 0.4, -0.4, -0.4, 0.4), GLPanel::InteractNone);
+}
+
+TEST_F(pointer, MoveStaysInsideTheInnerRectangle)
+{
+    Probe* A = Add(1, 0.25, 0.25, 0.75, 0.75);
+    App.bAllowTransformEdit = true;
+    Frame(NX(0.25), NY(0.25), true);
+    Frame(0.99, -0.99, true);
+    EXPECT_NEAR(A->SX1, 0.5, 1e-9);
+    EXPECT_NEAR(A->SX2, 1.0, 1e-9);
+    EXPECT_NEAR(A->SY1, 0.5, 1e-9);
+    EXPECT_NEAR(A->SY2, 1.0, 1e-9);
+    Frame(-0.99, 0.99, true);
+    EXPECT_NEAR(A->SX1, 0.0, 1e-9);
+    EXPECT_NEAR(A->SY1, 0.0, 1e-9);
+}
+
+TEST_F(pointer, AutoLayoutRefusesMovesAndFixesResizedSize)
+{
+    Probe* A = Add(1, 0.0, 0.0, 1.0, 1.0);
+    Panel.Layout = GLPanel::LayoutHorizontal;
+    Panel.bAutoLayout = true;
+    Panel.ApplyLinearLayout();
+    const double StartX1 = A->SX1;
+    ASSERT_TRUE(Panel.BeginChildInteraction(1, A, GLPanel::InteractMove, 0.0, 0.0));
+    EXPECT_FALSE(Panel.UpdateActiveChildInteraction(0.3, -0.3));
+    EXPECT_EQ(Panel.PointerInteraction.CaptureMode, GLPanel::PointerCaptureChildInteract);
+    EXPECT_DOUBLE_EQ(A->SX1, StartX1);
+    Panel.EndChildInteraction();
+
+    ASSERT_TRUE(Panel.BeginChildInteraction(1, A, GLPanel::InteractResizeRight, 0.8, 0.0));
+    EXPECT_TRUE(Panel.UpdateActiveChildInteraction(NX(0.5), 0.0));
+    EXPECT_NEAR(A->SX2, 0.5, 1e-9);
+    // 200 px drawable x 1.6 NDC inner width x 0.5 x the fraction.
+    EXPECT_NEAR(Panel.AutoLayoutFixedPx.at(1), 200.0 * 1.6 * 0.5 * (A->SX2 - A->SX1), 1e-9);
+}
+
+TEST_F(pointer, OverlappingChildrenOnlyTheFrontOneReceives)
+{
+    Probe* Back = Add(1, 0.1, 0.1, 0.6, 0.6);
+    Probe* Front = Add(2, 0.4, 0.4, 0.9, 0.9);
+    Back->bHasMouseOver = true;
+    App.bAllowTransformEdit = false;
+    Frame(NX(0.5), NY(0.5), false);
+    Frame(NX(0.52), NY(0.5), true);
+    EXPECT_TRUE(Back->Clicks.empty());
+    EXPECT_EQ(Front->Clicks, std::vector<int>{0});
+    EXPECT_TRUE(Front->bHasMouseOver);
+    EXPECT_EQ(Back->Outs, 1);
+    EXPECT_FALSE(Back->bHasMouseOver);
+    EXPECT_EQ(Back->Processed, 0);
+    EXPECT_TRUE(App.IsChildWindowProcessed());
+}
+
+TEST_F(pointer, ReleaseOutsideThePanelEndsAResize)
+{
+    Probe* A = Add(1, 0.25, 0.25, 0.75, 0.75);
+    App.bAllowTransformEdit = true;
+    Frame(NX(0.75), NY(0.5), true);
+    ASSERT_EQ(Panel.PointerInteraction.InteractMode, GLPanel::InteractResizeRight);
+    Frame(0.95, 0.0, true);
+    EXPECT_NEAR(A->SX2, 1.0, 1e-9) << "limited to the inner rectangle";
+    Frame(0.95, 0.0, false);
+    EXPECT_EQ(Panel.PointerInteraction.CaptureMode, GLPanel::PointerCaptureNone);
+    Frame(0.5, 0.0, false);
+    EXPECT_NEAR(A->SX2, 1.0, 1e-9);
+}
+
+TEST_F(pointer, ZeroHandleStillTwoPixels)
+{
+    Probe C(1);
+    C.ResizeHandlePx = 0.0;
+    // 2 px on a 200 px drawable is 0.02 NDC.
+    struct Case
+    {
+        double X;
+        int Mode;
+    };
+    for (const Case& K : {Case{-0.4, GLPanel::InteractResizeLeft}, Case{-0.385, GLPanel::InteractResizeLeft},
+                          Case{-0.37, GLPanel::InteractNone}, Case{0.415, GLPanel::InteractResizeRight}})
+        EXPECT_EQ(Panel.HitChildResizeMode(&C, -0.4, 0.4, 0.4, -0.4, K.X, 0.0), K.Mode) << K.X;
+    EXPECT_EQ(Panel.HitChildResizeMode(nullptr, -0.4, 0.4, 0.4, -0.4, -0.4, 0.0), GLPanel::InteractNone);
+}
+
+TEST_F(pointer, PanelResizesItselfInItsWindow)
+{
+    Panel.bResizable = true;
+    Panel.SX1 = 0.0, Panel.SY1 = 0.0, Panel.SX2 = 1.0, Panel.SY2 = 1.0;
+    App.bAllowTransformEdit = true;
+    Frame(0.8, 0.0, true);
+    ASSERT_EQ(Panel.PointerInteraction.CaptureMode, GLPanel::PointerCaptureSelfInteract);
+    // The host window is 1.0 NDC wide: moving 0.25 left takes a quarter off.
+    Frame(0.55, 0.0, true);
+    EXPECT_EQ(App.GetCursorKind(), Tarvik::CursorResizeRight);
+    EXPECT_NEAR(Panel.SX2, 0.75, 1e-9);
+    Frame(0.55, 0.0, false);
+    EXPECT_EQ(Panel.PointerInteraction.CaptureMode, GLPanel::PointerCaptureNone);
+}
+
+} // namespace
