@@ -137,6 +137,28 @@ bool PlaceInView(const Json& View, const std::string& ViewPath, std::int64_t Off
     return true;
 }
 
+// The bufferView an accessor's "bufferView" member names: its index and JSON, or false with
+// the error for a wrong type, a missing list or an index out of range.
+bool ResolveBufferView(const Json& Gltf, const Json& ViewRef, const std::string& Path, std::int64_t& ViewIndex,
+                       const Json*& View, std::string& Err)
+{
+    if (!ReadInt(ViewRef, ViewIndex)) {
+        Err = WrongType(Path + ".bufferView");
+        return false;
+    }
+    const Json* Views = FindMember(Gltf, "bufferViews");
+    if (!Views || !Views->is_array()) {
+        Err = "Missing bufferViews";
+        return false;
+    }
+    if (ViewIndex < 0 || static_cast<std::uint64_t>(ViewIndex) >= Views->size()) {
+        Err = "BufferView index out of range";
+        return false;
+    }
+    View = &(*Views)[ViewIndex];
+    return true;
+}
+
 } // namespace
 
 // ---- Matrices ---------------------------------------------------------------------------
@@ -397,20 +419,10 @@ bool ReadAccessorAsFloats(const Json& Gltf, int AccessorIndex, std::span<const s
     ViewPlace Dense;
     if (ViewRef) {
         std::int64_t ViewIndex = 0;
-        if (!ReadInt(*ViewRef, ViewIndex)) {
-            Err = WrongType(Path + ".bufferView");
+        const Json* View = nullptr;
+        if (!ResolveBufferView(Gltf, *ViewRef, Path, ViewIndex, View, Err))
             return false;
-        }
-        const Json* Views = FindMember(Gltf, "bufferViews");
-        if (!Views || !Views->is_array()) {
-            Err = "Missing bufferViews";
-            return false;
-        }
-        if (ViewIndex < 0 || static_cast<std::uint64_t>(ViewIndex) >= Views->size()) {
-            Err = "BufferView index out of range";
-            return false;
-        }
-        if (!PlaceInView((*Views)[ViewIndex], "bufferViews[" + std::to_string(ViewIndex) + "]", Offset, Dense, Err))
+        if (!PlaceInView(*View, "bufferViews[" + std::to_string(ViewIndex) + "]", Offset, Dense, Err))
             return false;
         if (Dense.Stride == 0)
             Dense.Stride = static_cast<std::int64_t>(ElementSize);
@@ -541,19 +553,9 @@ bool ReadAccessorAsIndices(const Json& Gltf, int AccessorIndex, std::span<const 
         return false;
     }
     std::int64_t ViewIndex = 0;
-    if (!ReadInt(*ViewRef, ViewIndex)) {
-        Err = WrongType(Path + ".bufferView");
+    const Json* View = nullptr;
+    if (!ResolveBufferView(Gltf, *ViewRef, Path, ViewIndex, View, Err))
         return false;
-    }
-    const Json* Views = FindMember(Gltf, "bufferViews");
-    if (!Views || !Views->is_array()) {
-        Err = "Missing bufferViews";
-        return false;
-    }
-    if (ViewIndex < 0 || static_cast<std::uint64_t>(ViewIndex) >= Views->size()) {
-        Err = "BufferView index out of range";
-        return false;
-    }
 
     std::int64_t ComponentType = 0, Count = 0, Offset = 0;
     std::string Type;
@@ -571,7 +573,7 @@ bool ReadAccessorAsIndices(const Json& Gltf, int AccessorIndex, std::span<const 
         return false;
     }
     ViewPlace Place;
-    if (!PlaceInView((*Views)[ViewIndex], "bufferViews[" + std::to_string(ViewIndex) + "]", Offset, Place, Err))
+    if (!PlaceInView(*View, "bufferViews[" + std::to_string(ViewIndex) + "]", Offset, Place, Err))
         return false;
     const int Size = ComponentByteSize(static_cast<int>(ComponentType));
     const std::uint64_t Stride = Place.Stride == 0 ? Size : static_cast<std::uint64_t>(Place.Stride);
