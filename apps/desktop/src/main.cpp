@@ -1,0 +1,258 @@
+// tarvik_desktop: start-up, the frame loop and shutdown of the desktop program.
+//
+// Start-up order matters: the default roots are set before the command line is read (each
+// root setter drops the configuration, losing the command line), the key bindings are
+// loaded from the configured path, and everything that draws needs the GL context first.
+// Shutdown runs the other way on the main thread: jobs are joined, the window state is
+// saved while the windows exist, then windows and GL objects go before the context.
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <SDL.h>
+
+#include "core/app_base.h"
+#include "core/core.h"
+#include "core/job_system.h"
+#include "core/joystick.h"
+#include "core/log.h"
+#include "core/mouse.h"
+#include "platform/sdl_compat.h"
+#include "services/app_paths.h"
+#include "services/input_actions.h"
+#include "services/x11_clipboard.h"
+#include "shell/about_window.h"
+#include "shell/desktop_loop.h"
+#include "shell/desktop_session.h"
+#include "shell/desktop_tarvik.h"
+#include "shell/gl_rend.h"
+#include "shell/global_status_bar.h"
+#include "shell/toast_stack.h"
+#include "shell/top_panel.h"
+#include "shell/window_registry.h"
+#include "shell/window_state_file.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: tarvik_desktop [options]\n"
+    "\n"
+    "The Tarvik desktop shell, drawn with OpenGL.\n"
+    "\n"
+    "  --windows NAME[,NAME...]     open these windows (names as the top panel shows them)\n"
+    "  --window-session NAME...     keep the window state of a named session apart\n"
+    "  --window-state FILE          the window-state file\n"
+    "  --window-size WxH            start-up size (at least 320x240)\n"
+    "  --gfxpreset 1080p|1440p|4k   start-up size by name\n"
+    "  --project-root, --assets-dir, --runtime-dir, --logs-dir, --font, --info-log,\n"
+    "  --video, --obj, --obj-filter, --menu-json, --demo-image, --runtime-image PATH\n"
+    "\n"
+    "Every option may be written --name=value, and has a TARVIK_ variable (TARVIK_WINDOWS,\n"
+    "TARVIK_WINDOW_SIZE, ...). Ends on closing the window, SIGINT or SIGTERM.\n";
+
+// The file that marks the folder the program's assets live in, walking up from the binary.
+constexpr const char* kRootMarker = "assets/JetBrainsMono-Medium.ttf";
+
+volatile std::sig_atomic_t gStopSignal = 0;
+
+// Only sets the flag: the loop sees it within DesktopLoop::kIdleWakeMs and shuts down on
+// the main thread, where GL objects and windows must be released.
+void OnStopSignal(int Signal)
+{
+    gStopSignal = Signal;
+}
+
+void InstallStopSignals()
+{
+    struct sigaction Action = {};
+    Action.sa_handler = OnStopSignal;
+    sigemptyset(&Action.sa_mask);
+    // No SA_RESTART: a wait that the signal interrupts returns at once.
+    Action.sa_flags = 0;
+    sigaction(SIGINT, &Action, nullptr);
+    sigaction(SIGTERM, &Action, nullptr);
+}
+
+double MsSince(std::chrono::steady_clock::time_point Start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start).count();
+}
+
+// The default session keeps the main window-state file; a named session or a --windows
+// list keeps its own file beside it, so trying a layout does not overwrite the usual one.
+std::string ChooseWindowStateFile()
+{
+    if (!AppPaths::WindowSessionWindowsSpec().empty() || AppPaths::WindowSessionName() != "all")
+        return AppPaths::WindowSessionStateFile();
+    return AppPaths::WindowStateFile();
+}
+
+std::vector<SavedWindow> LoadSavedWindows(const std::string& Path)
+{
+    WindowStateLoadResult Loaded = LoadWindowStateFile(Path);
+    if (Loaded.Status == WindowStateLoadStatus::Damaged) {
+        Core::Info("(WW) tarvik_desktop: window state '%s' %s; kept aside as '%s', starting with defaults\n",
+                   Path.c_str(), Loaded.Error.c_str(), Loaded.KeptAs.empty() ? "(could not move it)" : Loaded.KeptAs.c_str());
+    }
+    for (const std::string& Reason : Loaded.Skipped)
+        Core::Info("(WW) tarvik_desktop: window state '%s': %s; skipped\n", Path.c_str(), Reason.c_str());
+    return std::move(Loaded.Windows);
+}
+
+// The start-up size, made to fit the display the window opens on: a window larger than the
+// screen would hide the top panel or the status bar off-screen.
+void FitToDisplay(int& Width, int& Height)
+{
+    SDL_Rect Usable;
+    if (SDL_GetDisplayUsableBounds(0, &Usable) != 0 || Usable.w <= 0 || Usable.h <= 0)
+        return;
+    if (Width <= Usable.w && Height <= Usable.h)
+        return;
+    Core::Info("tarvik_desktop: start-up size %dx%d reduced to the display's %dx%d\n", Width, Height,
+               std::min(Width, Usable.w), std::min(Height, Usable.h));
+    Width = std::min(Width, Usable.w);
+    Height = std::min(Height, Usable.h);
+}
+
+sdl_compat::SDL_Event ToCompat(const SDL_Event& Event, bool& bOk)
+{
+    sdl_compat::SDL_Event Out{};
+    bOk = sdl_compat::FromSDL2Event(Event, Out);
+    return Out;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const auto StartTime = std::chrono::steady_clock::now();
+    for (int Index = 1; Index < argc; ++Index) {
+        if (!std::strcmp(argv[Index], "--help") || !std::strcmp(argv[Index], "-h")) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+    }
+    InstallStopSignals();
+
+    // ---- Paths, bindings and log ---------------------------------------------------------
+    AppPaths::SetDefaultRootsFromExecutable("/proc/self/exe", kRootMarker, "assets", "runtime");
+    AppPaths::ConfigureFromCLI(argc, argv);
+    Input::Init(AppPaths::KeybindingsFile());
+    std::string Error;
+    if (!Log::Get().OpenFile(AppPaths::InfoLogFile(), &Error))
+        Core::Info("(WW) tarvik_desktop: no log file '%s': %s\n", AppPaths::InfoLogFile().c_str(), Error.c_str());
+
+    // ---- Window and GL context -------------------------------------------------------------
+    // The stop signals are ours: SDL's own handlers would turn them into a quit event only.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (!sdl_compat::InitVideo(&Error)) {
+        Core::Info("(EE) tarvik_desktop: %s\n", Error.c_str());
+        return 1;
+    }
+    sdl_compat::GLWindowSpec Spec;
+    Spec.Title = "Tarvik";
+    AppPaths::StartupWindowSize(Spec.Width, Spec.Height);
+    FitToDisplay(Spec.Width, Spec.Height);
+    sdl_compat::GLWindow Surface = sdl_compat::CreateGLWindow(Spec, &Error);
+    if (!Surface) {
+        Core::Info("(EE) tarvik_desktop: %s\n", Error.c_str());
+        sdl_compat::ShutdownVideo();
+        return 1;
+    }
+
+    // ---- Core objects --------------------------------------------------------------------
+    Core TheCore;
+    CoreSDL SDLState;
+    Mouse Pointer;
+    Joystick Pad;
+    AppBase RunningApp;
+    GLRend Renderer;
+    DesktopTarvik Desktop;
+    JobSystem Jobs;
+    TheCore.pCoreSDL = &SDLState;
+    TheCore.pMouse = &Pointer;
+    TheCore.pJoystick = &Pad;
+    TheCore.pApp = &RunningApp;
+    TheCore.pRend = &Renderer;
+    TheCore.pTarvik = &Desktop;
+    TheCore.pJobSystem = &Jobs;
+    TheCore.ClampRuntimeSettings();
+    p = &TheCore;
+    sdl_compat::GetDrawableSize(Surface, SDLState.Width, SDLState.Height);
+
+    if (!Renderer.Init(&Error)) {
+        Core::Info("(EE) tarvik_desktop: %s\n", Error.c_str());
+        p = nullptr;
+        sdl_compat::DestroyGLWindow(Surface);
+        sdl_compat::ShutdownVideo();
+        return 1;
+    }
+    if (!Jobs.Start())
+        Core::Info("(WW) tarvik_desktop: the job system did not start; background work runs inline\n");
+    // Controllers feed the joystick axes; without one attached this costs nothing per frame.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+        Core::Info("(WW) tarvik_desktop: no game controller support: %s\n", SDL_GetError());
+    if (const char* Display = std::getenv("DISPLAY"); Display && *Display)
+        DesktopClipboard::InstallX11Providers();
+    Desktop.RefreshViewScreens(Surface.Window);
+
+    // ---- Windows, panel and overlays -----------------------------------------------------
+    WindowRegistry Registry;
+    Registry.Register<AboutWindow>(AboutWindow::kRegistryName);
+    DesktopSession Session(Desktop, Registry);
+    TopPanel Panel(Session, Registry);
+    ToastStack Toasts;
+
+    Desktop.OnInputBeginFrame = [] { Input::BeginFrame(); };
+    Desktop.OnInputKeyboardEvent = [](const SDL_Event& Event) {
+        bool bOk = false;
+        const sdl_compat::SDL_Event Key = ToCompat(Event, bOk);
+        if (bOk)
+            Input::HandleKeyboardEvent(Key.key);
+    };
+    Desktop.OnInputMouseEvent = [&](const SDL_Event& Event) {
+        if (Event.type == SDL_MOUSEBUTTONDOWN && Event.button.button == SDL_BUTTON_LEFT)
+            Panel.HandlePress(Desktop, Event.button.x, Event.button.y);
+        bool bOk = false;
+        const sdl_compat::SDL_Event Converted = ToCompat(Event, bOk);
+        if (bOk)
+            Input::HandleMouseEvent(Converted);
+    };
+    Desktop.OnRenderAfterWindows = [&] {
+        Panel.Render(Desktop);
+        RenderGlobalStatusBar(Desktop);
+        Toasts.Render(Desktop);
+    };
+
+    const std::string StateFile = ChooseWindowStateFile();
+    Session.Start(AppPaths::WindowSessionWindowsSpec(), LoadSavedWindows(StateFile), AboutWindow::kRegistryName);
+
+    // ---- Loop ------------------------------------------------------------------------------
+    DesktopLoop Loop(Desktop, Surface, &Toasts);
+    Loop.ShouldQuit = [] { return gStopSignal != 0 || Input::WasActionPressed("QuitApplication"); };
+    Loop.OnFirstFrame = [&] {
+        Core::Info("tarvik_desktop: first frame after %.1f ms (%dx%d, window state '%s')\n", MsSince(StartTime),
+                   SDLState.Width, SDLState.Height, StateFile.c_str());
+    };
+    Loop.Run();
+
+    // ---- Shutdown --------------------------------------------------------------------------
+    if (gStopSignal != 0)
+        Core::Info("tarvik_desktop: stopping on signal %d\n", int(gStopSignal));
+    Jobs.Stop();
+    Jobs.RunMainThreadCallbacks();
+    if (!SaveWindowStateFile(StateFile, Session.Capture()))
+        Core::Info("(EE) tarvik_desktop: could not save the window state to '%s'\n", StateFile.c_str());
+    Desktop.DestroyAllWindows();
+    Renderer.Destroy();
+    p = nullptr;
+    sdl_compat::DestroyGLWindow(Surface);
+    sdl_compat::ShutdownVideo();
+    Input::Shutdown();
+    Core::Info("tarvik_desktop: stopped after %llu frames\n", static_cast<unsigned long long>(Loop.FramesDrawn()));
+    Log::Get().CloseFile();
+    return 0;
+}

@@ -1,0 +1,154 @@
+#include "shell/desktop_loop.h"
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+#include "core/core.h"
+#include "core/job_system.h"
+#include "core/rend.h"
+#include "shell/desktop_tarvik.h"
+#include "shell/toast_stack.h"
+#include "ui/glwindow.h"
+
+namespace {
+
+std::uint64_t NowMs()
+{
+    return std::uint64_t(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
+
+} // namespace
+
+void DesktopLoop::ApplyDrawableSize()
+{
+    int Width = 0, Height = 0;
+    sdl_compat::GetDrawableSize(Surface, Width, Height);
+    if (p && p->pCoreSDL) {
+        p->pCoreSDL->Width = std::max(Width, 1);
+        p->pCoreSDL->Height = std::max(Height, 1);
+    }
+    App.RefreshViewScreens(Surface.Window);
+    for (std::uint64_t Id : App.GetStackingOrder()) {
+        GLWindow* Window = App.GetWindow(Id);
+        if (!Window)
+            continue;
+        if (Window->bMaximized)
+            Window->RefreshMaximizedGeometry();
+        else
+            Window->ClampToUsableViewport();
+    }
+    if (p && p->pRend)
+        p->pRend->invalidateFullFrame(RenderDamageReason::WindowResize);
+}
+
+bool DesktopLoop::Take(const SDL_Event& Event)
+{
+    if (Event.type == SDL_QUIT)
+        return false;
+    if (Event.type == SDL_WINDOWEVENT) {
+        switch (Event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE: return false;
+        case SDL_WINDOWEVENT_SIZE_CHANGED: ApplyDrawableSize(); break;
+        case SDL_WINDOWEVENT_MOVED: App.RefreshViewScreens(Surface.Window); break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+            if (p && p->pRend)
+                p->pRend->invalidateFullFrame(RenderDamageReason::FullInvalidate);
+            break;
+        default: break;
+        }
+    } else if (Event.type == SDL_DISPLAYEVENT) {
+        App.RefreshViewScreens(Surface.Window);
+    }
+    Pending.push_back(Event);
+    return true;
+}
+
+bool DesktopLoop::Drain()
+{
+    SDL_Event Event;
+    while (SDL_PollEvent(&Event)) {
+        if (!Take(Event))
+            return false;
+    }
+    return true;
+}
+
+bool DesktopLoop::WantsFrame() const
+{
+    if (!Pending.empty())
+        return true;
+    if (p && p->pRend && p->pRend->HasDamage())
+        return true;
+    return p && p->pJobSystem && p->pJobSystem->HasMainThreadCallbacks();
+}
+
+int DesktopLoop::IdleWaitMs() const
+{
+    int Wait = kIdleWakeMs;
+    if (p && p->pJobSystem && p->pJobSystem->IsRunning()) {
+        const JobSnapshot Jobs = p->pJobSystem->GetSnapshot();
+        if (!Jobs.Running.empty() || !Jobs.Queued.empty())
+            Wait = kBusyWakeMs;
+    }
+    if (Toasts) {
+        const std::int64_t Due = Toasts->MsUntilChange(NowMs());
+        if (Due >= 0)
+            Wait = int(std::min<std::int64_t>(Wait, Due));
+    }
+    return Wait;
+}
+
+void DesktopLoop::CountFrame(Clock::time_point Now)
+{
+    ++Drawn;
+    RecentFrames.push_back(Now);
+    while (!RecentFrames.empty() && Now - RecentFrames.front() > std::chrono::seconds(1))
+        RecentFrames.pop_front();
+    if (p)
+        p->MeasuredFps = double(RecentFrames.size());
+}
+
+void DesktopLoop::Run()
+{
+    ApplyDrawableSize();
+    Clock::time_point NextSlot = Clock::now();
+    for (;;) {
+        if (!Drain() || (ShouldQuit && ShouldQuit()))
+            return;
+        if (Toasts && Toasts->Update(App, NowMs()) && p && p->pRend)
+            p->pRend->invalidateFullFrame(RenderDamageReason::Animation);
+
+        if (!WantsFrame()) {
+            SDL_Event Event;
+            if (SDL_WaitEventTimeout(&Event, IdleWaitMs()) && !Take(Event))
+                return;
+            continue;
+        }
+
+        // Pacing: at most Rate turns per second; events keep queueing meanwhile.
+        const Clock::time_point Now = Clock::now();
+        if (Now < NextSlot) {
+            std::this_thread::sleep_until(NextSlot);
+            continue;
+        }
+        const double Rate = p && std::isfinite(p->Rate) && p->Rate > 0.0f ? double(p->Rate) : 60.0;
+        const auto Period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / Rate));
+        // On schedule the cadence holds; a turn that starts late (after idling) starts a new
+        // cadence rather than bursting to catch up.
+        NextSlot = Now - NextSlot < Period ? NextSlot + Period : Now + Period;
+
+        const bool bDrawn = App.Frame(Pending);
+        Pending.clear();
+        if (bDrawn) {
+            sdl_compat::SwapWindow(Surface);
+            CountFrame(Clock::now());
+            if (Drawn == 1 && OnFirstFrame)
+                OnFirstFrame();
+        }
+    }
+}

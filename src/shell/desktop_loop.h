@@ -1,0 +1,70 @@
+#pragma once
+// DesktopLoop: the desktop's frame loop. Each turn gathers SDL's events, runs one
+// DesktopTarvik::Frame and swaps only when that frame drew. A turn runs only when something
+// asks for one: input or window events, renderer damage (from any thread), main-thread job
+// results, or a toast coming or going; turns are paced at p->Rate per second. Otherwise the
+// loop sleeps in SDL's event wait until the next due timer, so an idle desktop costs next to
+// no CPU.
+//
+// Damage and job results that other threads post do not wake SDL's wait, so an idle wait
+// is cut at kIdleWakeMs (kBusyWakeMs while jobs are queued or running): that is how late
+// such a change can appear on screen.
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <vector>
+
+#include <SDL.h>
+
+#include "platform/sdl_compat.h"
+
+class DesktopTarvik;
+class ToastStack;
+
+class DesktopLoop
+{
+public:
+    static constexpr int kIdleWakeMs = 250;
+    static constexpr int kBusyWakeMs = 20;
+
+    DesktopLoop(DesktopTarvik& App, const sdl_compat::GLWindow& Surface, ToastStack* Toasts)
+        : App(App), Surface(Surface), Toasts(Toasts)
+    {
+    }
+
+    // Runs until SDL's quit event, the window's close request or ShouldQuit. The first turn
+    // draws the whole screen.
+    void Run();
+
+    // Asked before every turn (a signal flag, the quit action); true ends Run.
+    std::function<bool()> ShouldQuit;
+    // After the first frame reached the screen.
+    std::function<void()> OnFirstFrame;
+
+    std::uint64_t FramesDrawn() const { return Drawn; }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    // Keeps an event for the next frame, applying window and display changes first. False
+    // when it asks to quit.
+    bool Take(const SDL_Event& Event);
+    // Take on every queued event.
+    bool Drain();
+    // The drawable size changed: the core's size, the view screens and the windows follow.
+    void ApplyDrawableSize();
+    // A frame is wanted now (before pacing).
+    bool WantsFrame() const;
+    // Milliseconds the idle wait may last.
+    int IdleWaitMs() const;
+    void CountFrame(Clock::time_point Now);
+
+    DesktopTarvik& App;
+    const sdl_compat::GLWindow& Surface;
+    ToastStack* Toasts = nullptr;
+    std::vector<SDL_Event> Pending;
+    std::deque<Clock::time_point> RecentFrames;
+    std::uint64_t Drawn = 0;
+};

@@ -1,0 +1,166 @@
+#include "shell/desktop_session.h"
+
+#include <algorithm>
+
+#include "core/core.h"
+#include "shell/desktop_tarvik.h"
+#include "shell/window_registry.h"
+#include "ui/glwindow.h"
+
+namespace {
+
+// Default size of a new window in pixels, before it is fitted into the drawable.
+constexpr double kDefaultWidthPx = 560.0, kMaxDefaultWidthPx = 960.0;
+constexpr double kDefaultHeightPx = 360.0, kMaxDefaultHeightPx = 640.0;
+// Each further window opens this far right and down, wrapping after kCascadeSteps.
+constexpr double kCascadePx = 32.0;
+constexpr int kCascadeSteps = 8;
+
+} // namespace
+
+GLWindow* DesktopSession::Find(const std::string& Name) const
+{
+    Prune();
+    const std::string Registered = Registry.Find(Name);
+    for (const auto& [Id, Known] : Names) {
+        if (Known == Registered)
+            return App.GetWindow(Id);
+    }
+    return nullptr;
+}
+
+std::string DesktopSession::NameOf(std::uint64_t WindowId) const
+{
+    Prune();
+    const auto It = Names.find(WindowId);
+    return It == Names.end() ? std::string() : It->second;
+}
+
+void DesktopSession::Prune() const
+{
+    for (auto It = Names.begin(); It != Names.end();) {
+        if (App.GetWindow(It->first))
+            ++It;
+        else
+            It = Names.erase(It);
+    }
+}
+
+GLWindow* DesktopSession::Create(const std::string& RegisteredName)
+{
+    const std::uint64_t Id = NextWindowId++;
+    GLWindow* Window = Registry.Create(RegisteredName, App, Id);
+    if (!Window) {
+        Core::Info("(WW) DesktopSession::Open() - window '%s' could not be created\n", RegisteredName.c_str());
+        return nullptr;
+    }
+    Names[Window->WindowID] = RegisteredName;
+    return Window;
+}
+
+GLWindow* DesktopSession::Open(const std::string& Name)
+{
+    const std::string Registered = Registry.Find(Name);
+    if (Registered.empty()) {
+        Core::Info("(WW) DesktopSession::Open() - unknown window '%s' skipped\n", Name.c_str());
+        return nullptr;
+    }
+    if (GLWindow* Existing = Find(Registered)) {
+        App.ActivateWindow(Existing->WindowID, true, true, true);
+        return Existing;
+    }
+    GLWindow* Window = Create(Registered);
+    if (!Window)
+        return nullptr;
+    if (Window->X1 == Window->X2 || Window->Y1 == Window->Y2)
+        PlaceNew(*Window);
+    Window->ClampToUsableViewport();
+    App.ActivateWindow(Window->WindowID, true, true, false);
+    return Window;
+}
+
+void DesktopSession::PlaceNew(GLWindow& Window) const
+{
+    const double W = p && p->pCoreSDL ? std::max(p->pCoreSDL->Width, 1) : 1;
+    const double H = p && p->pCoreSDL ? std::max(p->pCoreSDL->Height, 1) : 1;
+    const double WidthPx = std::min(std::clamp(W * 0.5, kDefaultWidthPx, kMaxDefaultWidthPx), W * 0.92);
+    const double HeightPx = std::min(std::clamp(H * 0.5, kDefaultHeightPx, kMaxDefaultHeightPx), H * 0.8);
+
+    // Centre of the area between the top panel and the global status bar.
+    const double PanelPx = App.bTopPanelVisible ? App.GetTopPanelHeightPx() : 0.0;
+    const double BarPx = App.GetGlobalStatusBarRenderedHeightPx();
+    const double TopPx = PanelPx + (App.bGlobalStatusBarAtTop ? BarPx : 0.0);
+    const double BottomPx = App.bGlobalStatusBarAtTop ? 0.0 : BarPx;
+    const double CentreXPx = W * 0.5;
+    const double CentreYPx = TopPx + (H - TopPx - BottomPx) * 0.5;
+
+    // Names already holds this window.
+    const int Step = int(Names.size() > 0 ? (Names.size() - 1) % kCascadeSteps : 0);
+    const double LeftPx = CentreXPx - WidthPx * 0.5 + Step * kCascadePx;
+    const double TopEdgePx = CentreYPx - HeightPx * 0.5 + Step * kCascadePx;
+    const double X1 = LeftPx * 2.0 / W - 1.0;
+    const double X2 = (LeftPx + WidthPx) * 2.0 / W - 1.0;
+    const double Y1 = 1.0 - TopEdgePx * 2.0 / H;
+    const double Y2 = 1.0 - (TopEdgePx + HeightPx) * 2.0 / H;
+    Window.SetGeometry(X1, Y1, X2, Y2);
+}
+
+void DesktopSession::Start(const std::string& WindowsSpec, const std::vector<SavedWindow>& Saved,
+                           const std::string& DefaultName)
+{
+    auto SavedEntry = [&](const std::string& Registered) -> const SavedWindow* {
+        for (const SavedWindow& Entry : Saved) {
+            if (Registry.Find(Entry.Name) == Registered)
+                return &Entry;
+        }
+        return nullptr;
+    };
+    auto OpenRestored = [&](const std::string& Name, const SavedWindow* Entry) {
+        const std::string Registered = Registry.Find(Name);
+        if (Registered.empty()) {
+            Core::Info("(WW) DesktopSession::Start() - unknown window '%s' skipped\n", Name.c_str());
+            return;
+        }
+        if (Find(Registered)) {
+            Core::Info("(WW) DesktopSession::Start() - window '%s' named twice; the second skipped\n",
+                       Registered.c_str());
+            return;
+        }
+        if (!Entry) {
+            Open(Registered);
+            return;
+        }
+        GLWindow* Window = Create(Registered);
+        if (!Window)
+            return;
+        ApplyWindowState(*Window, *Entry);
+        Window->ClampToUsableViewport();
+        App.ActivateWindow(Window->WindowID, true, true, false);
+    };
+
+    if (!WindowsSpec.empty()) {
+        for (const std::string& Name : SplitWindowList(WindowsSpec)) {
+            const std::string Registered = Registry.Find(Name);
+            OpenRestored(Name, Registered.empty() ? nullptr : SavedEntry(Registered));
+        }
+    } else {
+        for (const SavedWindow& Entry : Saved)
+            OpenRestored(Entry.Name, &Entry);
+    }
+    Prune();
+    if (Names.empty() && !DefaultName.empty())
+        Open(DefaultName);
+}
+
+std::vector<SavedWindow> DesktopSession::Capture() const
+{
+    Prune();
+    std::vector<SavedWindow> Out;
+    for (std::uint64_t Id : App.GetStackingOrder()) {
+        const auto It = Names.find(Id);
+        const GLWindow* Window = App.GetWindow(Id);
+        if (It != Names.end() && Window)
+            Out.push_back(CaptureWindowState(*Window, It->second));
+    }
+    return Out;
+}

@@ -1,0 +1,53 @@
+#pragma once
+// DesktopSession: the application windows the desktop has open, by registry name. Opens
+// them on request (top panel), at start (from --windows, else from the saved state, else a
+// default window) and captures them for the window-state file on exit. One window per name:
+// opening a name that is open raises and focuses that window.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "shell/window_state_file.h"
+
+class DesktopTarvik;
+class GLWindow;
+class WindowRegistry;
+
+class DesktopSession
+{
+public:
+    DesktopSession(DesktopTarvik& App, const WindowRegistry& Registry) : App(App), Registry(Registry) {}
+
+    // Opens Name (any case) at its default place, or raises and focuses it when open. Null,
+    // with a log line, for an unknown name or a window that could not be made.
+    GLWindow* Open(const std::string& Name);
+    // The open window of that name, else null.
+    GLWindow* Find(const std::string& Name) const;
+    bool IsOpen(const std::string& Name) const { return Find(Name) != nullptr; }
+
+    // Start-up. With a non-empty WindowsSpec: the windows it names, in its order, each
+    // restored from its Saved entry when there is one. Otherwise every Saved entry, bottom
+    // to top. Unknown names and repeated names are skipped with a log line. When nothing is
+    // open afterwards, DefaultName opens.
+    void Start(const std::string& WindowsSpec, const std::vector<SavedWindow>& Saved, const std::string& DefaultName);
+
+    // Every open window that came from the registry, bottom to top.
+    std::vector<SavedWindow> Capture() const;
+    // Registry name of a window id; empty when the session did not open it or it is gone.
+    std::string NameOf(std::uint64_t WindowId) const;
+
+private:
+    // Creates Name's window (no raise or placement); null when unknown or failed.
+    GLWindow* Create(const std::string& RegisteredName);
+    // A new window's default rectangle: centred, cascading by the number already open.
+    void PlaceNew(GLWindow& Window) const;
+    // Drops names of windows that were closed.
+    void Prune() const;
+
+    DesktopTarvik& App;
+    const WindowRegistry& Registry;
+    mutable std::map<std::uint64_t, std::string> Names;
+    std::uint64_t NextWindowId = 1;
+};
