@@ -1,8 +1,7 @@
 #include "shell/window_state_file.h"
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
 #include <system_error>
 
 #include <filesystem>
@@ -75,15 +74,22 @@ std::string ParseEntry(const json& Entry, SavedWindow& Out)
     return {};
 }
 
+// stdio rather than a stream: a directory or a read error must come back as false, and
+// stream reads through istreambuf_iterator throw for those.
 bool ReadWholeFile(const std::string& Path, std::string& Out, std::string& Error)
 {
-    std::ifstream In(Path, std::ios::binary);
-    if (!In) {
+    std::FILE* File = std::fopen(Path.c_str(), "rb");
+    if (!File) {
         Error = "cannot be opened";
         return false;
     }
-    Out.assign(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
-    if (In.bad()) {
+    char Buffer[16384];
+    size_t Got = 0;
+    while ((Got = std::fread(Buffer, 1, sizeof Buffer, File)) > 0)
+        Out.append(Buffer, Got);
+    const bool bFailed = std::ferror(File) != 0;
+    std::fclose(File);
+    if (bFailed) {
         Error = "cannot be read";
         return false;
     }
@@ -171,6 +177,12 @@ WindowStateLoadResult LoadWindowStateFile(const std::string& Path)
     Result.Skipped.clear();
     const std::string Aside = Path + ".bad";
     std::filesystem::rename(Path, Aside, Code);
+    if (Code) {
+        // An older ".bad" of another kind (a file where a directory goes) blocks the rename.
+        std::error_code Ignored;
+        std::filesystem::remove(Aside, Ignored);
+        std::filesystem::rename(Path, Aside, Code);
+    }
     if (!Code)
         Result.KeptAs = Aside;
     return Result;

@@ -1,0 +1,181 @@
+// The desktop's window session: which windows open at start (--windows, the saved state, or
+// the default), unknown and repeated names skipped with a log line, one window per name,
+// and the capture that the window-state file is written from.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/log.h"
+#include "desktop_fixture.h"
+#include "shell/about_window.h"
+#include "shell/desktop_session.h"
+#include "shell/window_registry.h"
+
+namespace {
+
+using shell_test::NoteWindow;
+
+class session : public shell_test::DesktopFixture
+{
+protected:
+    void SetUp() override
+    {
+        DesktopFixture::SetUp();
+        Registry.Register<AboutWindow>(AboutWindow::kRegistryName);
+        Registry.Register<NoteWindow>("Notes");
+        LogStart = Log::Get().LatestSequence();
+    }
+
+    // Log lines written since SetUp that contain Text.
+    std::vector<std::string> LogLinesWith(const std::string& Text) const
+    {
+        LogFilter Filter;
+        Filter.AfterSequence = LogStart;
+        std::vector<std::string> Lines;
+        for (const LogEntry& Entry : Log::Get().Snapshot(Filter)) {
+            if (Entry.Message.find(Text) != std::string::npos)
+                Lines.push_back(Entry.Message);
+        }
+        return Lines;
+    }
+
+    std::vector<std::string> OpenNames(const DesktopSession& Session) const
+    {
+        std::vector<std::string> Names;
+        for (std::uint64_t Id : App.GetStackingOrder())
+            Names.push_back(Session.NameOf(Id));
+        return Names;
+    }
+
+    static SavedWindow Saved(const std::string& Name, double X1, double Y1, double X2, double Y2)
+    {
+        SavedWindow Entry;
+        Entry.Name = Name;
+        Entry.X1 = X1, Entry.Y1 = Y1, Entry.X2 = X2, Entry.Y2 = Y2;
+        return Entry;
+    }
+
+    WindowRegistry Registry;
+    std::uint64_t LogStart = 0;
+};
+
+TEST_F(session, WindowsListOpensNamedWindowsAndSkipsUnknownAndRepeatedOnes)
+{
+    DesktopSession Session(App, Registry);
+    SavedWindow Notes = Saved("Notes", -0.6, 0.5, 0.1, -0.2);
+    Notes.Extra = {{"note", "from the file"}};
+    Session.Start("notes, Nope, NOTES", {Saved("About", -0.1, 0.2, 0.3, -0.1), Notes}, "About");
+
+    EXPECT_EQ(OpenNames(Session), std::vector<std::string>{"Notes"})
+        << "only the listed windows open, not every saved one, and not the default";
+    auto* Window = dynamic_cast<NoteWindow*>(Session.Find("Notes"));
+    ASSERT_NE(Window, nullptr);
+    EXPECT_DOUBLE_EQ(Window->X1, -0.6);
+    EXPECT_DOUBLE_EQ(Window->Y1, 0.5);
+    EXPECT_EQ(Window->Note, "from the file");
+    EXPECT_EQ(LogLinesWith("unknown window 'Nope' skipped").size(), 1u);
+    EXPECT_EQ(LogLinesWith("window 'Notes' named twice").size(), 1u);
+}
+
+TEST_F(session, SavedWindowsReopenBottomToTop)
+{
+    DesktopSession Session(App, Registry);
+    SavedWindow Maximized = Saved("Notes", -0.9, 0.8, 0.9, -0.8);
+    Maximized.bMaximized = true;
+    Maximized.bHasWindowedBounds = true;
+    Maximized.WindowedX1 = -0.3, Maximized.WindowedY1 = 0.3, Maximized.WindowedX2 = 0.2, Maximized.WindowedY2 = -0.2;
+    Session.Start("", {Saved("Gone", 0, 0.5, 0.5, 0), Maximized, Saved("About", -0.4, 0.6, 0.4, -0.4)}, "About");
+
+    EXPECT_EQ(OpenNames(Session), (std::vector<std::string>{"Notes", "About"}));
+    EXPECT_EQ(LogLinesWith("unknown window 'Gone' skipped").size(), 1u);
+    EXPECT_EQ(App.GetFocusedWindow(), Session.Find("About")) << "the top window has the focus";
+    GLWindow* Notes = Session.Find("Notes");
+    ASSERT_NE(Notes, nullptr);
+    EXPECT_TRUE(Notes->bMaximized);
+    double WX1, WY1, WX2, WY2;
+    Notes->GetWindowedBounds(WX1, WY1, WX2, WY2);
+    EXPECT_DOUBLE_EQ(WX1, -0.3);
+    EXPECT_DOUBLE_EQ(WY2, -0.2);
+
+    // Captured back in the same order with the same values.
+    const std::vector<SavedWindow> Captured = Session.Capture();
+    ASSERT_EQ(Captured.size(), 2u);
+    EXPECT_EQ(Captured[0].Name, "Notes");
+    EXPECT_TRUE(Captured[0].bMaximized);
+    EXPECT_DOUBLE_EQ(Captured[0].WindowedX2, 0.2);
+    EXPECT_EQ(Captured[1].Name, "About");
+    EXPECT_DOUBLE_EQ(Captured[1].X1, -0.4);
+    EXPECT_DOUBLE_EQ(Captured[1].Y1, 0.6);
+    EXPECT_DOUBLE_EQ(Captured[1].X2, 0.4);
+    EXPECT_DOUBLE_EQ(Captured[1].Y2, -0.4);
+}
+
+TEST_F(session, DefaultWindowOpensInsideTheUsableAreaWhenNothingElseDid)
+{
+    const struct
+    {
+        const char* Spec;
+        std::vector<SavedWindow> Saved;
+    } Cases[] = {
+        {"", {}},
+        {"Nope", {}},
+        {"", {Saved("Gone", 0, 0.5, 0.5, 0)}},
+    };
+    for (const auto& Case : Cases) {
+        App.DestroyAllWindows();
+        DesktopSession Session(App, Registry);
+        Session.Start(Case.Spec, Case.Saved, "About");
+        ASSERT_EQ(OpenNames(Session), std::vector<std::string>{"About"}) << Case.Spec;
+        const GLWindow* About = Session.Find("about");
+        EXPECT_EQ(About->sTitleBarText, AboutWindow::kTitle);
+        // Below the top panel and above the global status bar.
+        EXPECT_LE(About->Y1, 1.0 - 2.0 * App.GetTopPanelHeightPx() / Screen.Height);
+        EXPECT_GE(About->Y2, -1.0 + 2.0 * App.GetGlobalStatusBarRenderedHeightPx() / Screen.Height);
+        EXPECT_GT(About->X1, -1.0);
+        EXPECT_LT(About->X2, 1.0);
+        EXPECT_GT(About->X2 - About->X1, 0.5) << "a usable size";
+    }
+}
+
+TEST_F(session, SavedWindowOffScreenComesBackIntoView)
+{
+    DesktopSession Session(App, Registry);
+    Session.Start("", {Saved("Notes", 3.0, 5.0, 3.5, 4.5)}, "About");
+    const GLWindow* Notes = Session.Find("Notes");
+    ASSERT_NE(Notes, nullptr);
+    EXPECT_LE(Notes->X2, 1.0);
+    EXPECT_LE(Notes->Y1, 1.0);
+    EXPECT_NEAR(Notes->X2 - Notes->X1, 0.5, 1e-9) << "moved, not resized";
+}
+
+TEST_F(session, OneWindowPerNameAndClosedWindowsAreNotSaved)
+{
+    DesktopSession Session(App, Registry);
+    GLWindow* Notes = Session.Open("Notes");
+    GLWindow* About = Session.Open("About");
+    ASSERT_NE(Notes, nullptr);
+    ASSERT_NE(About, nullptr);
+    EXPECT_NE(Notes->X1, About->X1) << "a second window cascades instead of covering the first";
+    EXPECT_EQ(App.GetStackingOrder().back(), About->WindowID);
+
+    EXPECT_EQ(Session.Open("notes"), Notes) << "an open window is raised, not opened twice";
+    EXPECT_EQ(App.GetStackingOrder().back(), Notes->WindowID);
+    EXPECT_EQ(App.GetFocusedWindow(), Notes);
+    EXPECT_EQ(App.GetStackingOrder().size(), 2u);
+    EXPECT_EQ(Session.Open("Nope"), nullptr);
+
+    const std::uint64_t AboutId = About->WindowID;
+    ASSERT_TRUE(App.DestroyWindow(AboutId));
+    EXPECT_FALSE(Session.IsOpen("About"));
+    EXPECT_EQ(Session.NameOf(AboutId), "");
+    const std::vector<SavedWindow> Captured = Session.Capture();
+    ASSERT_EQ(Captured.size(), 1u);
+    EXPECT_EQ(Captured[0].Name, "Notes");
+
+    GLWindow* Again = Session.Open("About");
+    ASSERT_NE(Again, nullptr);
+    EXPECT_NE(Again->WindowID, AboutId) << "ids are not reused";
+}
+
+} // namespace

@@ -1,0 +1,173 @@
+// The window-state file: round trip through a window, refusal of what is not a
+// window-state document, entries left out one by one, and damaged files kept aside.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "desktop_fixture.h"
+#include "shell/window_state_file.h"
+#include "temp_dir.h"
+
+namespace {
+
+using json = nlohmann::json;
+using shell_test::NoteWindow;
+using tarvik_test::ReadFile;
+using tarvik_test::TempDir;
+using tarvik_test::WriteFile;
+
+class state : public shell_test::DesktopFixture
+{
+};
+
+std::string Document(const std::string& WindowsJson)
+{
+    return R"({"format": "tarvik-window-state", "version": 1, "windows": )" + WindowsJson + "}";
+}
+
+TEST_F(state, WindowRoundTripsThroughTheFile)
+{
+    auto* Source = App.EmplaceWindow<NoteWindow>(1);
+    Source->SetGeometry(-0.5, 0.4, 0.25, -0.3);
+    Source->SetMaximized(true, GLWindow::MaximizeFullViewport, false);
+    Source->Note = "kept";
+    auto* Plain = App.EmplaceWindow<NoteWindow>(2);
+    Plain->SetGeometry(-0.2, 0.1, 0.3, -0.6);
+
+    TempDir Dir;
+    const std::string Path = Dir / "state/window-state.json";
+    ASSERT_TRUE(SaveWindowStateFile(Path, {CaptureWindowState(*Source, "Notes"), CaptureWindowState(*Plain, "Plain")}));
+    const WindowStateLoadResult Loaded = LoadWindowStateFile(Path);
+    ASSERT_EQ(Loaded.Status, WindowStateLoadStatus::Loaded) << Loaded.Error;
+    ASSERT_EQ(Loaded.Windows.size(), 2u);
+    EXPECT_EQ(Loaded.Windows[0].Name, "Notes");
+    EXPECT_EQ(Loaded.Windows[1].Name, "Plain");
+    EXPECT_FALSE(Loaded.Windows[1].Extra.is_object()) << "a window without keys of its own writes no \"extra\"";
+
+    auto* Restored = App.EmplaceWindow<NoteWindow>(3);
+    ApplyWindowState(*Restored, Loaded.Windows[0]);
+    EXPECT_TRUE(Restored->bMaximized);
+    EXPECT_EQ(Restored->GetMaximizeTarget(), GLWindow::MaximizeFullViewport);
+    EXPECT_DOUBLE_EQ(Restored->X1, Source->X1);
+    EXPECT_DOUBLE_EQ(Restored->Y1, Source->Y1);
+    EXPECT_DOUBLE_EQ(Restored->X2, Source->X2);
+    EXPECT_DOUBLE_EQ(Restored->Y2, Source->Y2);
+    double WX1, WY1, WX2, WY2;
+    ASSERT_TRUE(Restored->HasWindowedBounds());
+    Restored->GetWindowedBounds(WX1, WY1, WX2, WY2);
+    EXPECT_DOUBLE_EQ(WX1, -0.5);
+    EXPECT_DOUBLE_EQ(WY1, 0.4);
+    EXPECT_DOUBLE_EQ(WX2, 0.25);
+    EXPECT_DOUBLE_EQ(WY2, -0.3);
+    EXPECT_EQ(Restored->Note, "kept");
+
+    // Restoring from maximized returns to the saved windowed rectangle.
+    Restored->SetMaximized(false, GLWindow::MaximizeFullViewport, false);
+    EXPECT_DOUBLE_EQ(Restored->X1, -0.5);
+    EXPECT_DOUBLE_EQ(Restored->Y2, -0.3);
+
+    auto* Second = App.EmplaceWindow<NoteWindow>(4);
+    ApplyWindowState(*Second, Loaded.Windows[1]);
+    EXPECT_FALSE(Second->bMaximized);
+    EXPECT_DOUBLE_EQ(Second->X1, -0.2);
+    EXPECT_DOUBLE_EQ(Second->Y1, 0.1);
+    EXPECT_DOUBLE_EQ(Second->X2, 0.3);
+    EXPECT_DOUBLE_EQ(Second->Y2, -0.6);
+    EXPECT_EQ(Second->ApplyCount, 0) << "no extra keys, no ApplyExtraState";
+}
+
+TEST_F(state, RefusesWhatIsNotAWindowStateDocument)
+{
+    const struct
+    {
+        const char* Text;
+        const char* Reason;
+    } Cases[] = {
+        {"", "not valid JSON"},
+        {"{\"format\": \"tarvik-window-state\", \"version\": 1, \"windows\": [", "not valid JSON"},
+        {"[]", "not a JSON object"},
+        {"{\"version\": 1, \"windows\": []}", "not a window-state file"},
+        {"{\"format\": \"other\", \"version\": 1, \"windows\": []}", "not a window-state file"},
+        {"{\"format\": \"tarvik-window-state\", \"version\": 2, \"windows\": []}", "unsupported version"},
+        {"{\"format\": \"tarvik-window-state\", \"version\": \"1\", \"windows\": []}", "unsupported version"},
+        {"{\"format\": \"tarvik-window-state\", \"version\": 1}", "no \"windows\" list"},
+        {"{\"format\": \"tarvik-window-state\", \"version\": 1, \"windows\": {}}", "no \"windows\" list"},
+    };
+    for (const auto& Case : Cases) {
+        std::vector<SavedWindow> Windows{SavedWindow{}};
+        std::string Error;
+        EXPECT_FALSE(ParseWindowState(Case.Text, Windows, nullptr, &Error)) << Case.Text;
+        EXPECT_EQ(Error, Case.Reason) << Case.Text;
+        EXPECT_TRUE(Windows.empty()) << Case.Text;
+    }
+}
+
+TEST_F(state, LeavesOutEntriesThatCannotBeUsed)
+{
+    const std::string Good = R"({"name": "About", "x1": -0.5, "y1": 0.5, "x2": 0.5, "y2": -0.5})";
+    const struct
+    {
+        const char* Entry;
+        const char* Reason;
+    } Cases[] = {
+        {"7", "not an object"},
+        {R"({"x1": 0, "y1": 0, "x2": 1, "y2": -1})", "no window name"},
+        {R"({"name": "", "x1": 0, "y1": 0, "x2": 1, "y2": -1})", "no window name"},
+        {R"({"name": "A", "x1": 0, "y1": 0, "x2": 1})", "geometry is not four finite numbers"},
+        {R"({"name": "A", "x1": "0", "y1": 0, "x2": 1, "y2": -1})", "geometry is not four finite numbers"},
+        {R"({"name": "A", "x1": 0, "y1": 0, "x2": 1, "y2": -1, "maximized": 1})",
+         "\"maximized\" is not true or false"},
+        {R"({"name": "A", "x1": 0, "y1": 0, "x2": 1, "y2": -1, "maximize_target": 5})",
+         "\"maximize_target\" is not 0 or 1"},
+        {R"({"name": "A", "x1": 0, "y1": 0, "x2": 1, "y2": -1, "windowed": [0, 0, 1]})",
+         "\"windowed\" is not four finite numbers"},
+    };
+    for (const auto& Case : Cases) {
+        std::vector<SavedWindow> Windows;
+        std::vector<std::string> Skipped;
+        std::string Error;
+        ASSERT_TRUE(ParseWindowState(Document("[" + Good + ", " + Case.Entry + ", " + Good + "]"), Windows,
+                                     &Skipped, &Error))
+            << Error;
+        EXPECT_EQ(Windows.size(), 2u) << Case.Entry;
+        EXPECT_EQ(Skipped, std::vector<std::string>{std::string("entry 1: ") + Case.Reason}) << Case.Entry;
+    }
+
+    // A non-object "extra" is ignored, not a reason to drop the window.
+    std::vector<SavedWindow> Windows;
+    ASSERT_TRUE(ParseWindowState(
+        Document(R"([{"name": "A", "x1": 0, "y1": 0, "x2": 1, "y2": -1, "extra": [1]}])"), Windows, nullptr, nullptr));
+    ASSERT_EQ(Windows.size(), 1u);
+    EXPECT_TRUE(Windows[0].Extra.is_null());
+}
+
+TEST_F(state, DamagedFileIsKeptAsideAndAMissingOneIsLeftAlone)
+{
+    TempDir Dir;
+    const std::string Path = Dir / "window-state.json";
+
+    WindowStateLoadResult Missing = LoadWindowStateFile(Path);
+    EXPECT_EQ(Missing.Status, WindowStateLoadStatus::Missing);
+    EXPECT_FALSE(std::filesystem::exists(Path + ".bad"));
+
+    const char* Damaged[] = {"{\"format\": \"tarvik-window-state\", \"vers", "\xff\xfe garbage", "[1, 2, 3]"};
+    for (const char* Bytes : Damaged) {
+        WriteFile(Path, Bytes);
+        const WindowStateLoadResult Result = LoadWindowStateFile(Path);
+        EXPECT_EQ(Result.Status, WindowStateLoadStatus::Damaged) << Bytes;
+        EXPECT_FALSE(Result.Error.empty());
+        EXPECT_TRUE(Result.Windows.empty());
+        EXPECT_EQ(Result.KeptAs, Path + ".bad");
+        EXPECT_FALSE(std::filesystem::exists(Path)) << "the next save starts a fresh file";
+        EXPECT_EQ(ReadFile(Path + ".bad"), Bytes) << "the newest damaged file replaces an older one";
+    }
+
+    // Unreadable: a directory where the file should be.
+    std::filesystem::create_directory(Path);
+    EXPECT_EQ(LoadWindowStateFile(Path).Status, WindowStateLoadStatus::Damaged);
+    EXPECT_FALSE(std::filesystem::exists(Path));
+}
+
+} // namespace
