@@ -26,7 +26,7 @@ class ToastStack;
 class DesktopLoop
 {
 public:
-    static constexpr int kIdleWakeMs = 250;
+    static constexpr int kIdleWakeMs = 500;
     static constexpr int kBusyWakeMs = 20;
 
     DesktopLoop(DesktopTarvik& App, const sdl_compat::GLWindow& Surface, ToastStack* Toasts)
