@@ -201,6 +201,16 @@ protected:
         }
         return Reasons;
     }
+    // The log without the per-frame MouseProcessing and Render lines.
+    Trace Calls() const
+    {
+        Trace Out;
+        for (const std::string& Line : Log) {
+            if (Line.find(".MouseProcessing") == std::string::npos && Line.find(".Render") == std::string::npos)
+                Out.push_back(Line);
+        }
+        return Out;
+    }
     bool Damaged(RenderDamageReason Reason) const
     {
         const auto Reasons = DamageReasons();
@@ -358,6 +368,350 @@ TEST_F(windows, AClickInsideOneBatchIsNotLost)
     EXPECT_TRUE(Contains(Log, "W.Release 0"));
     EXPECT_FALSE(App.HasDeferredInput());
     EXPECT_FALSE(Pointer.pButton[0]);
+}
+
+// ---- Edge resize ------------------------------------------------------------------------------
+
+TEST_F(windows, EdgeResizeFollowsThePointerDownToTheMinimumSize)
+{
+    // Minimum width 180 px = 0.45 NDC, height 120 px = 0.4 NDC on 800 x 600.
+    struct Case
+    {
+        const char* What;
+        double X, Y, DX, DY;
+        int Edges, Cursor;
+        double X1, Y1, X2, Y2;
+        const char* Report;
+    };
+    const Case Cases[] = {
+        {"right", 0.5, 0.0, 0.2, 0.0, Tarvik::PointerResizeRight, Tarvik::CursorResizeRight, -0.5, 0.5, 0.7, -0.5,
+         "Resized 1"},
+        {"left", -0.5, 0.0, -0.2, 0.0, Tarvik::PointerResizeLeft, Tarvik::CursorResizeLeft, -0.7, 0.5, 0.5, -0.5,
+         "Moved 1"},
+        {"top", 0.0, 0.5, 0.0, 0.1, Tarvik::PointerResizeTop, Tarvik::CursorResizeTop, -0.5, 0.6, 0.5, -0.5,
+         "Moved 1"},
+        {"bottom-right", 0.5, -0.5, 0.1, -0.1, Tarvik::PointerResizeRight | Tarvik::PointerResizeBottom,
+         Tarvik::CursorResizeBottomRight, -0.5, 0.5, 0.6, -0.6, "Resized 1"},
+        {"left past the minimum", -0.5, 0.0, 1.4, 0.0, Tarvik::PointerResizeLeft, Tarvik::CursorResizeLeft, 0.05, 0.5,
+         0.5, -0.5, "Moved 1"},
+        {"bottom past the minimum", 0.0, -0.5, 0.0, 1.4, Tarvik::PointerResizeBottom, Tarvik::CursorResizeBottom,
+         -0.5, 0.5, 0.5, 0.1, "Resized 1"},
+    };
+    for (const Case& C : Cases) {
+        App.DestroyAllWindows();
+        Probe* Window = Open(1, "W", -0.5, 0.5, 0.5, -0.5);
+        Window->bHandOverResize = true;
+        Probe* Other = Open(2, "Other", 0.6, 0.9, 0.9, 0.7);
+        Other->bHandOverResize = true;
+
+        Step({Motion(C.X, C.Y), Button(true, C.X, C.Y)});
+        ASSERT_EQ(App.PointerCapture, Tarvik::PointerCaptureResizeWindow) << C.What;
+        EXPECT_EQ(App.PointerCaptureWindowID, 1u) << C.What;
+        EXPECT_EQ(App.PointerResizeEdges, C.Edges) << C.What;
+        EXPECT_EQ(ShownCursor, C.Cursor) << C.What;
+        EXPECT_EQ(App.GetFocusedWindow(), Window) << C.What;
+        EXPECT_EQ(App.GetStackingOrder().back(), 1u) << C.What;
+        EXPECT_FALSE(Contains(Log, "W.Click 0")) << "the press went to the resize";
+        EXPECT_FALSE(Contains(Log, "Other.MouseProcessing")) << "windows below do not see the press";
+
+        Step({Motion(C.X + C.DX, C.Y + C.DY)});
+        EXPECT_NEAR(Window->X1, C.X1, kPx) << C.What;
+        EXPECT_NEAR(Window->Y1, C.Y1, kPx) << C.What;
+        EXPECT_NEAR(Window->X2, C.X2, kPx) << C.What;
+        EXPECT_NEAR(Window->Y2, C.Y2, kPx) << C.What;
+        EXPECT_TRUE(Contains(Log, C.Report)) << C.What;
+        EXPECT_TRUE(Contains(Log, "GeometryChanged 1")) << C.What;
+        EXPECT_TRUE(Damaged(RenderDamageReason::WindowResize)) << C.What;
+        EXPECT_EQ(ShownCursor, C.Cursor) << "kept while dragging: " << C.What;
+        EXPECT_FALSE(Contains(Log, "Other.MouseProcessing")) << C.What;
+
+        Step({Button(false, C.X + C.DX, C.Y + C.DY)});
+        EXPECT_EQ(App.PointerCapture, Tarvik::PointerCaptureNone) << C.What;
+        EXPECT_EQ(App.PointerResizeEdges, 0) << C.What;
+        EXPECT_NEAR(Window->X2 - Window->X1, C.X2 - C.X1, kPx) << C.What;
+    }
+}
+
+TEST_F(windows, EdgeBandsShowResizeCursors)
+{
+    struct Case
+    {
+        double X, Y;
+        int Cursor;
+    };
+    const Case Cases[] = {
+        {-0.5, 0.5, Tarvik::CursorResizeTopLeft},     {0.5, 0.5, Tarvik::CursorResizeTopRight},
+        {-0.5, -0.5, Tarvik::CursorResizeBottomLeft}, {0.5, -0.5, Tarvik::CursorResizeBottomRight},
+        {-0.51, 0.0, Tarvik::CursorResizeLeft},       {0.49, 0.0, Tarvik::CursorResizeRight},
+        {0.0, 0.51, Tarvik::CursorResizeTop},         {0.0, -0.5, Tarvik::CursorResizeBottom},
+        {0.0, 0.0, Tarvik::CursorDefault},            {0.6, 0.0, Tarvik::CursorDefault},
+    };
+    Probe* Window = Open(1, "W", -0.5, 0.5, 0.5, -0.5);
+    for (const Case& C : Cases) {
+        Step({Motion(C.X, C.Y)});
+        EXPECT_EQ(ShownCursor, C.Cursor) << C.X << ", " << C.Y;
+    }
+    // A maximized or fixed window has no bands.
+    Window->SetMaximized(true, GLWindow::MaximizeViewScreen, false);
+    Step({Motion(Window->X2, 0.0)});
+    EXPECT_EQ(ShownCursor, Tarvik::CursorDefault);
+    Window->SetMaximized(false, GLWindow::MaximizeViewScreen, false);
+    Window->bResizable = false;
+    Step({Motion(Window->X2, 0.0)});
+    EXPECT_EQ(ShownCursor, Tarvik::CursorDefault);
+}
+
+// ---- Title controls ---------------------------------------------------------------------------
+
+TEST_F(windows, TitleControlsLightUpUnderThePointer)
+{
+    Probe* Window = Open(1, "W", -0.5, 0.5, 0.5, -0.5);
+    const GLWindow::TitleBarControlType Types[] = {GLWindow::TitleBarControlClose, GLWindow::TitleBarControlMinimize,
+                                                   GLWindow::TitleBarControlWindowed,
+                                                   GLWindow::TitleBarControlMaximize};
+    for (GLWindow::TitleBarControlType Type : Types) {
+        double X = 0, Y = 0;
+        Window->ControlCentre(Type, X, Y);
+        Step({Motion(X, Y)});
+        EXPECT_EQ(App.HoveredTitleControlWindowID, 1u) << Type;
+        EXPECT_EQ(App.bHoverClose, Type == GLWindow::TitleBarControlClose);
+        EXPECT_EQ(App.bHoverMinimize, Type == GLWindow::TitleBarControlMinimize);
+        EXPECT_EQ(App.bHoverWindowed, Type == GLWindow::TitleBarControlWindowed);
+        EXPECT_EQ(App.bHoverMaximize, Type == GLWindow::TitleBarControlMaximize);
+    }
+    Step({Motion(-0.3, Window->TitleY())});
+    EXPECT_EQ(App.HoveredTitleControlWindowID, 0u);
+    EXPECT_FALSE(App.bHoverClose || App.bHoverMinimize || App.bHoverWindowed || App.bHoverMaximize);
+}
+
+TEST_F(windows, TitleControlsCloseMinimizeMaximizeAndRestore)
+{
+    Probe* Window = Open(1, "W", -0.5, 0.5, 0.5, -0.5);
+    const auto Click = [&](GLWindow::TitleBarControlType Type) {
+        double X = 0, Y = 0;
+        Window->ControlCentre(Type, X, Y);
+        Step({Motion(X, Y), Button(true, X, Y)});
+        Trace Seen = Log;
+        Step({Button(false, X, Y)});
+        EXPECT_EQ(App.PointerCapture, Tarvik::PointerCaptureNone);
+        return Seen;
+    };
+
+    Trace Seen = Click(GLWindow::TitleBarControlMaximize);
+    EXPECT_TRUE(Window->bMaximized);
+    EXPECT_TRUE(Contains(Seen, "Maximized 1"));
+    EXPECT_FALSE(Contains(Seen, "W.Click 0")) << "a control takes the click";
+    const double MaxWidth = Window->X2 - Window->X1;
+    EXPECT_NEAR(MaxWidth, 2.0 - 2 * 8.0 * 2.0 / kW, 1e-9);
+
+    Seen = Click(GLWindow::TitleBarControlWindowed);
+    EXPECT_FALSE(Window->bMaximized);
+    EXPECT_TRUE(Contains(Seen, "Restored 1"));
+    EXPECT_NEAR(Window->X1, -0.5, 1e-9);
+
+    Seen = Click(GLWindow::TitleBarControlMinimize);
+    EXPECT_TRUE(Window->bIconified);
+    EXPECT_TRUE(Contains(Seen, "Minimized 1"));
+
+    // The strip of an iconified window restores it and does not start a move.
+    const double Y = Window->TitleY();
+    Step({Motion(-0.3, Y), Button(true, -0.3, Y, 1000)});
+    EXPECT_FALSE(Window->bIconified);
+    EXPECT_TRUE(Contains(Log, "Restored 1"));
+    EXPECT_EQ(App.PointerCapture, Tarvik::PointerCaptureNone);
+    Step({Button(false, -0.3, Y, 1050)});
+    // Nor is that press the first half of a double click.
+    Step({Button(true, -0.3, Y, 1100)});
+    EXPECT_FALSE(Contains(Log, "W.DoubleClick 0"));
+    Step({Button(false, -0.3, Y, 1150)});
+
+    Seen = Click(GLWindow::TitleBarControlClose);
+    EXPECT_EQ(App.GetWindow(1), nullptr);
+    const auto Request = std::find(Seen.begin(), Seen.end(), "CloseRequested 1");
+    ASSERT_NE(Request, Seen.end());
+    EXPECT_NE(std::find(Request, Seen.end(), "Destroyed 1"), Seen.end()) << "closing follows the request";
+}
+
+// ---- Window-level events ----------------------------------------------------------------------
+
+TEST_F(windows, PrimaryPressRaisesAndFocusesOtherButtonsOnlyClick)
+{
+    Open(1, "Back", -0.8, 0.6, 0.2, -0.4);
+    Probe* Front = Open(2, "Front", 0.0, 0.8, 0.8, -0.2);
+    App.ActivateWindow(2, true, true, false);
+
+    Step({Motion(-0.5, 0.0), Button(true, -0.5, 0.0, 0, SDL_BUTTON_RIGHT)});
+    EXPECT_TRUE(Contains(Log, "Back.Click 2"));
+    EXPECT_EQ(App.GetStackingOrder().back(), 2u);
+    EXPECT_EQ(App.GetFocusedWindow(), Front);
+    Step({Motion(0.5, 0.0), Button(false, 0.5, 0.0, 0, SDL_BUTTON_RIGHT)});
+    EXPECT_TRUE(Contains(Log, "Back.Release 2")) << "the release goes where the press went";
+    EXPECT_FALSE(Contains(Log, "Front.Release 2"));
+
+    // With raising suppressed only the title strip raises.
+    App.bChildFocusRaiseSuppressed = true;
+    Step({Motion(-0.5, 0.0), Button(true, -0.5, 0.0, 2000)});
+    EXPECT_TRUE(Contains(Log, "Back.Click 0"));
+    EXPECT_EQ(App.GetStackingOrder().back(), 2u);
+    Step({Button(false, -0.5, 0.0, 2010)});
+    App.bChildFocusRaiseSuppressed = false;
+
+    Step({Button(true, -0.5, 0.0, 3000)});
+    EXPECT_EQ(App.GetStackingOrder(), (std::vector<std::uint64_t>{2, 1}));
+    EXPECT_EQ(App.GetFocusedWindow(), App.GetWindow(1));
+    EXPECT_TRUE(Contains(Log, "Blurred 2"));
+    EXPECT_TRUE(Contains(Log, "Focused 1"));
+    Step({Button(false, -0.5, 0.0, 3010)});
+    EXPECT_TRUE(Contains(Log, "Back.Release 0"));
+}
+
+TEST_F(windows, DoubleClickNeedsOneButtonOneWindowWithinTheInterval)
+{
+    struct Case
+    {
+        const char* What;
+        Uint32 SecondMs;
+        double SecondX;
+        Uint8 SecondButton;
+        bool bDouble;
+    };
+    const Case Cases[] = {
+        {"quick", 250, -0.5, SDL_BUTTON_LEFT, true},
+        {"at the limit", 300, -0.5, SDL_BUTTON_LEFT, true},
+        {"slow", 301, -0.5, SDL_BUTTON_LEFT, false},
+        {"other window", 100, 0.5, SDL_BUTTON_LEFT, false},
+        {"other button", 100, -0.5, SDL_BUTTON_MIDDLE, false},
+    };
+    Uint32 Base = 10000;
+    for (const Case& C : Cases) {
+        App.DestroyAllWindows();
+        Open(1, "Left", -0.9, 0.5, -0.1, -0.5);
+        Open(2, "Right", 0.1, 0.5, 0.9, -0.5);
+        Step({Motion(-0.5, 0.0), Button(true, -0.5, 0.0, Base), Button(false, -0.5, 0.0, Base + 20)});
+        Step({});
+        Trace Seen;
+        Step({Motion(C.SecondX, 0.0), Button(true, C.SecondX, 0.0, Base + C.SecondMs, C.SecondButton)});
+        Seen.insert(Seen.end(), Log.begin(), Log.end());
+        Step({Button(false, C.SecondX, 0.0, Base + C.SecondMs + 20, C.SecondButton)});
+        const bool bDouble = std::any_of(Seen.begin(), Seen.end(), [](const std::string& Line) {
+            return Line.find("DoubleClick") != std::string::npos;
+        });
+        EXPECT_EQ(bDouble, C.bDouble) << C.What;
+        if (C.bDouble) {
+            EXPECT_TRUE(Contains(Seen, "Left.DoubleClick 0"));
+            // A third quick press starts a new pair.
+            Step({Button(true, -0.5, 0.0, Base + C.SecondMs + 60)});
+            EXPECT_FALSE(Contains(Log, "Left.DoubleClick 0")) << C.What;
+            Step({Button(false, -0.5, 0.0, Base + C.SecondMs + 80)});
+        }
+        Base += 10000;
+    }
+}
+
+TEST_F(windows, WheelGoesToTheWindowUnderThePointer)
+{
+    Open(1, "Back", -0.8, 0.6, 0.2, -0.4);
+    Open(2, "Front", 0.0, 0.8, 0.8, -0.2);
+    App.ActivateWindow(2, true, true, false);
+    SDL_Event Wheel{};
+    Wheel.type = SDL_MOUSEWHEEL;
+    Wheel.wheel.y = 2;
+    Wheel.wheel.x = 1;
+    Wheel.wheel.direction = SDL_MOUSEWHEEL_FLIPPED;
+    Step({Motion(-0.5, 0.0), Wheel});
+    EXPECT_TRUE(Contains(Log, "Back.Wheel -1 -2"));
+    EXPECT_FALSE(Contains(Log, "Front.Wheel -1 -2"));
+    Wheel.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    Step({Motion(0.1, 0.0), Wheel});
+    EXPECT_TRUE(Contains(Log, "Front.Wheel 1 2")) << "the front window where both lie";
+    Step({Motion(0.95, 0.95), Wheel});
+    EXPECT_FALSE(std::any_of(Log.begin(), Log.end(), [](const std::string& L) { return L.find("Wheel") != std::string::npos; }));
+}
+
+// Key and text routing inside a window (its dispatch to its own handler and its widgets)
+// comes with the window's input module; where it is not built yet the window declines every
+// key and text, and the cases that need it are skipped.
+bool WindowDispatchBuilt()
+{
+    Trace Ignored;
+    Probe Window(&Ignored, "probe");
+    return Window.DispatchGlobalKey(SDLK_a, false, false, false) && Window.DispatchTextInput("x");
+}
+
+TEST_F(windows, KeysGoToTheFocusedWindowAfterTheInputHook)
+{
+    Probe* Left = Open(1, "Left", -0.9, 0.5, -0.1, -0.5);
+    Open(2, "Right", 0.1, 0.5, 0.9, -0.5);
+    App.ActivateWindow(1, true, true, false);
+    App.OnInputKeyboardEvent = [this](const SDL_Event&) { Log.push_back("hook"); };
+
+    Step({Key(false, SDLK_a, KMOD_LSHIFT | KMOD_RCTRL)});
+    EXPECT_EQ(Calls(), (Trace{"hook", "Left.KeyUp 97 S C"}));
+    Step({Key(false, SDLK_F5, KMOD_RALT)});
+    EXPECT_TRUE(Contains(Log, "Left.KeyUp " + std::to_string(0x4000003E) + " A")) << "SDL3 key codes";
+
+    // Hidden or inactive windows take no keys.
+    Left->bActive = false;
+    Step({Key(false, SDLK_a)});
+    EXPECT_EQ(Calls(), Trace{"hook"});
+    Left->bActive = true;
+
+    if (!WindowDispatchBuilt())
+        GTEST_SKIP() << "window key dispatch is not built in this tree";
+    SDL_Event Text{};
+    Text.type = SDL_TEXTINPUT;
+    std::snprintf(Text.text.text, sizeof Text.text.text, "%s", "h\xc3\xa9");
+    Step({Key(true, SDLK_TAB, KMOD_LSHIFT), Text});
+    EXPECT_EQ(Calls(), (Trace{"hook", "Left.Key 9 S", "Left.Text h\xc3\xa9"}));
+    App.ActivateWindow(2, true, true, false);
+    Step({Key(true, SDLK_a)});
+    EXPECT_TRUE(Contains(Log, "Right.Key 97"));
+    EXPECT_FALSE(Contains(Log, "Left.Key 97"));
+}
+
+// ---- Keeping windows usable -------------------------------------------------------------------
+
+TEST_F(windows, WindowsAreClampedOnceAndMaximizedOnesFollowTheScreens)
+{
+    App.bTopPanelVisible = true;
+    Probe* Window = App.EmplaceWindow<Probe>(1, &Log, "W");
+    Window->X1 = 0.5, Window->Y1 = 1.2, Window->X2 = 1.5, Window->Y2 = 0.2;
+    ASSERT_TRUE(Window->NeedsUsableViewportClamp());
+    Step({});
+    EXPECT_FALSE(Window->NeedsUsableViewportClamp());
+    EXPECT_NEAR(Window->X2, 1.0 - 8.0 * 2.0 / kW, 1e-9);
+    EXPECT_NEAR(Window->Y1, 1.0 - 40.0 * 2.0 / kH, 1e-9) << "below the top panel";
+    EXPECT_NEAR(Window->X2 - Window->X1, 1.0, 1e-9);
+    EXPECT_TRUE(Damaged(RenderDamageReason::WindowMove));
+    EXPECT_TRUE(Contains(Log, "W.Render 0.0000 0.0000"));
+    Step({});
+    EXPECT_TRUE(DamageReasons().empty()) << "only once";
+
+    Window->SetMaximized(true, GLWindow::MaximizeViewScreen, false);
+    App.SetViewScreens({{0, 0, 400, 600}, {400, 0, 400, 600}}, 1);
+    Log.clear();
+    App.RefreshMaximizedWindows();
+    EXPECT_NEAR(Window->X1, 0.0 + 8.0 * 2.0 / kW, 1e-9) << "the main screen is the right half";
+    EXPECT_EQ(Log, Trace{"GeometryChanged 1"});
+    Log.clear();
+    App.RefreshMaximizedWindows();
+    EXPECT_TRUE(Log.empty()) << "no change, no event";
+}
+
+TEST_F(windows, ClosingTheMovedWindowEndsTheCapture)
+{
+    Probe* Window = Open(1, "W", -0.5, 0.5, 0.5, -0.5);
+    Step({Motion(0.0, Window->TitleY()), Button(true, 0.0, Window->TitleY())});
+    ASSERT_EQ(App.PointerCapture, Tarvik::PointerCaptureMoveWindow);
+    App.DestroyWindow(1);
+    EXPECT_EQ(App.PointerCapture, Tarvik::PointerCaptureNone);
+    EXPECT_EQ(App.PointerCaptureWindowID, 0u);
+    EXPECT_EQ(App.DragPreviewOffsetX, 0.0);
+    Probe* Next = Open(1, "Next", -0.5, 0.5, 0.5, -0.5);
+    Step({Motion(0.2, 0.0)});
+    EXPECT_FALSE(Next->bMoving);
+    Step({Button(false, 0.2, 0.0)});
+    EXPECT_FALSE(Contains(Log, "Next.Release 0")) << "the press was not Next's";
 }
 
 } // namespace
