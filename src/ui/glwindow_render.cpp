@@ -130,8 +130,8 @@ void DrawTitleText(const GLWindow& Window, double OX, double OY)
                   Size, *Window.pTitleBarTextColor);
 }
 
-// The four controls; a strip in the title colour under them first hides title text that
-// runs beneath.
+// The four controls. First a strip in the title colour over their area covers title text
+// that runs under them.
 void DrawTitleControls(const GLWindow& Window, double OX, double OY)
 {
     struct Control

@@ -223,6 +223,34 @@ TEST_F(render, IconifiedDrawsOnlyTitleStripControlsAndBorder)
     }
 }
 
+TEST_F(render, HoveredControlDrawsInTheFocusColourOnlyInItsWindow)
+{
+    // Symbol lines per control in drawing order: close 2, windowed 4, minimise 2, maximise 2.
+    struct Case
+    {
+        std::uint64_t HoverWindow;
+        bool bClose, bWindowed, bMinimize, bMaximize;
+        std::vector<bool> Lit;
+    };
+    const Case Cases[] = {
+        {7, false, false, false, true, {0, 0, 0, 0, 0, 0, 0, 0, 1, 1}},
+        {7, true, false, true, false, {1, 1, 0, 0, 0, 0, 1, 1, 0, 0}},
+        {7, false, true, false, false, {0, 0, 1, 1, 1, 1, 0, 0, 0, 0}},
+        {8, true, true, true, true, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const Case& C : Cases) {
+        App.HoveredTitleControlWindowID = C.HoverWindow;
+        App.bHoverClose = C.bClose, App.bHoverWindowed = C.bWindowed;
+        App.bHoverMinimize = C.bMinimize, App.bHoverMaximize = C.bMaximize;
+        Draw();
+        std::vector<bool> Lit;
+        for (const RendCall& Line : Rend.CallsNamed("drawLine"))
+            if (Line.Args[4] == 5.0f)
+                Lit.push_back(SameColour(Line.Color, *Window.pBorderColorFocussed));
+        EXPECT_EQ(Lit, C.Lit) << "hovered in window " << C.HoverWindow;
+    }
+}
+
 // ---- Title -----------------------------------------------------------------------------
 
 TEST_F(render, TooLongTitleDrawsAtEightUnderTheRepaintedControls)
