@@ -10,6 +10,7 @@
 #include "core/rend.h"
 #include "shell/sdl_input.h"
 #include "shell/view_screens.h"
+#include "shell/window_hit.h"
 #include "ui/glwindow.h"
 
 namespace {
@@ -44,6 +45,17 @@ void DesktopTarvik::RefreshViewScreens(SDL_Window* Window)
 {
     ViewScreenLayout Layout = QueryViewScreens(Window);
     SetViewScreens(std::move(Layout.Screens), Layout.Main);
+    RefreshMaximizedWindows();
+}
+
+void DesktopTarvik::RefreshMaximizedWindows()
+{
+    // Each refit emits GeometryChanged only when the rectangle moved, which damages the frame.
+    const std::vector<std::uint64_t> Order = Stacking;
+    for (std::uint64_t Id : Order) {
+        if (GLWindow* Window = GetWindow(Id); Window && Window->bMaximized)
+            Window->RefreshMaximizedGeometry();
+    }
 }
 
 // ---- Windows --------------------------------------------------------------------------------
@@ -61,12 +73,31 @@ void DesktopTarvik::Emit(std::uint64_t WindowId, WindowEventType Type, bool bOld
     Event.Type = Type;
     Event.OldValue = bOld;
     Event.NewValue = bNew;
-    Dispatcher.Emit(Event);
+    EmitWindowEvent(std::move(Event));
 }
 
 void DesktopTarvik::EmitWindowEvent(WindowEvent Event)
 {
+    DamageFor(Event);
     Dispatcher.Emit(Event);
+}
+
+void DesktopTarvik::DamageFor(const WindowEvent& Event)
+{
+    Rend* pRend = p ? p->pRend : nullptr;
+    if (!pRend)
+        return;
+    RenderDamageReason Reason = RenderDamageReason::FullInvalidate;
+    if (Event.Type == WindowEventType::Moved)
+        Reason = RenderDamageReason::WindowMove;
+    else if (Event.Type == WindowEventType::Resized)
+        Reason = RenderDamageReason::WindowResize;
+    else if (Event.Type == WindowEventType::GeometryChanged) {
+        const WindowEventGeometry &Old = Event.OldGeometry, &New = Event.NewGeometry;
+        const bool bSameSize = New.X2 - New.X1 == Old.X2 - Old.X1 && New.Y1 - New.Y2 == Old.Y1 - Old.Y2;
+        Reason = bSameSize ? RenderDamageReason::WindowMove : RenderDamageReason::WindowResize;
+    }
+    pRend->invalidateFullFrame(Reason);
 }
 
 void DesktopTarvik::RetireWindow(std::uint64_t WindowId)
@@ -82,6 +113,15 @@ void DesktopTarvik::RetireWindow(std::uint64_t WindowId)
     if (FocusedWidgetWindowId == WindowId) {
         FocusedWidget = nullptr;
         FocusedWidgetWindowId = 0;
+    }
+    if (PointerCaptureWindowID == WindowId &&
+        (PointerCapture == PointerCaptureMoveWindow || PointerCapture == PointerCaptureResizeWindow))
+        EndWindowCapture();
+    if (LastPressWindowId == WindowId)
+        LastPressWindowId = 0;
+    for (std::uint64_t& Pressed : PressWindowId) {
+        if (Pressed == WindowId)
+            Pressed = 0;
     }
     Emit(WindowId, WindowEventType::Destroyed);
     Window->Destroy();
@@ -210,11 +250,28 @@ bool DesktopTarvik::IsAWindowAboveCoordinate(std::uint64_t WindowId) const
     if (!p || !p->pMouse)
         return false;
     const double X = p->pMouse->X3D, Y = p->pMouse->Y3D;
-    for (const GLWindow* Window : WindowsAbove(WindowId)) {
-        if (X >= Window->X1 && X <= Window->X2 && Y <= Window->Y1 && Y >= Window->Y2)
+    const auto It = std::find(Stacking.begin(), Stacking.end(), WindowId);
+    if (It == Stacking.end())
+        return false;
+    // An iconified window above covers the pointer with its title strip.
+    for (auto Upper = It + 1; Upper != Stacking.end(); ++Upper) {
+        const GLWindow* Window = GetWindow(*Upper);
+        if (Window && Window->bVisible && window_hit::Covers(*Window, X, Y))
             return true;
     }
     return false;
+}
+
+std::uint64_t DesktopTarvik::WindowIdAt(double X, double Y, bool bWithResizeBand) const
+{
+    for (auto It = Stacking.rbegin(); It != Stacking.rend(); ++It) {
+        const GLWindow* Window = GetWindow(*It);
+        if (!Window || !Window->bVisible)
+            continue;
+        if (window_hit::Covers(*Window, X, Y) || (bWithResizeBand && window_hit::ResizeEdgesAt(*Window, X, Y)))
+            return *It;
+    }
+    return 0;
 }
 
 // Single-window cover only: a rectangle covered by several windows together is reported as
@@ -238,31 +295,12 @@ bool DesktopTarvik::IsScreenRectOccludedByWindowsAbove(std::uint64_t WindowId, d
 bool DesktopTarvik::Frame(const std::vector<SDL_Event>& Events)
 {
     bInFrame = true;
-    Mouse* pMouse = p ? p->pMouse : nullptr;
     Rend* pRend = p ? p->pRend : nullptr;
     const int W = p && p->pCoreSDL ? std::max(p->pCoreSDL->Width, 1) : 1;
     const int H = p && p->pCoreSDL ? std::max(p->pCoreSDL->Height, 1) : 1;
 
     // 1. Input
-    if (pMouse)
-        pMouse->BeginFrame();
-    if (OnInputBeginFrame)
-        OnInputBeginFrame();
-    for (const SDL_Event& Event : Events) {
-        const shell_input::EventKind Kind = shell_input::Classify(Event);
-        shell_input::ApplyToInputState(Event, pMouse, p ? p->pJoystick : nullptr, W, H);
-        if (Kind == shell_input::EventKind::Keyboard && OnInputKeyboardEvent)
-            OnInputKeyboardEvent(Event);
-        else if (Kind == shell_input::EventKind::MouseEvent && OnInputMouseEvent)
-            OnInputMouseEvent(Event);
-        else if (Kind == shell_input::EventKind::TextInput) {
-            GLWindow* Focused = GetFocusedWindow();
-            if (Focused && Focused->bVisible && Focused->bActive)
-                Focused->HandleTextInput(shell_input::TextOf(Event));
-        }
-        if (Kind != shell_input::EventKind::Other && pRend)
-            pRend->invalidateFullFrame(RenderDamageReason::Input);
-    }
+    ProcessInputEvents(Events, W, H);
 
     // 2. Results of background jobs
     if (p && p->pJobSystem)
@@ -274,14 +312,11 @@ bool DesktopTarvik::Frame(const std::vector<SDL_Event>& Events)
         if (GLWindow* Window = GetWindow(Id))
             Window->BackgroundTick();
     }
+    KeepWindowsUsable();
 
-    // 4. Pointer, front-most first
-    BeginPointerFrame();
-    const std::vector<std::uint64_t> PointerOrder = Stacking;
-    for (auto It = PointerOrder.rbegin(); It != PointerOrder.rend(); ++It) {
-        if (GLWindow* Window = GetWindow(*It))
-            Window->MouseProcessing();
-    }
+    // 4. Pointer; windows it opened are kept usable before they are drawn.
+    ProcessPointer();
+    KeepWindowsUsable();
 
     // 5. Drawing
     bool bDrawn = false;

@@ -1,27 +1,40 @@
 #pragma once
 // DesktopTarvik: the desktop's application object. Owns the top-level windows by id with
-// their stacking order (bottom to top), keyboard focus and the window event dispatcher, and
-// runs one turn of the desktop per Frame call.
+// their stacking order (bottom to top), keyboard focus and the window event dispatcher,
+// moves and resizes windows with the pointer, and runs one turn of the desktop per Frame.
 //
 // Frame order:
 //   1. Input: Mouse::BeginFrame, OnInputBeginFrame, then each event in arrival order goes to
-//      the Mouse/Joystick, to OnInputKeyboardEvent or OnInputMouseEvent, and text input to
-//      the focused window's HandleTextInput. Any input marks the frame damaged (Input).
+//      the Mouse/Joystick and to OnInputKeyboardEvent or OnInputMouseEvent; keys then go to
+//      the focused window (DispatchPriorityGlobalKey, then DispatchGlobalKey; releases to
+//      HandleGlobalKeyRelease), text to its DispatchTextInput, the wheel to the window under
+//      the pointer (HandleMouseWheel). A button released in the same batch that pressed it
+//      waits, with everything after it, for the next frame (HasDeferredInput), so that no
+//      click is lost between two pointer polls. Any input damages the frame (Input).
 //   2. Main-thread callbacks of the job system.
-//   3. BackgroundTick of every window, bottom to top.
-//   4. Pointer: the per-frame flags are cleared, then MouseProcessing runs top to bottom, so
-//      the front-most window sees the pointer first and can mark it processed.
+//   3. BackgroundTick of every window, bottom to top; then windows that ask for it are
+//      clamped into the usable area.
+//   4. Pointer: the per-frame flags are cleared; OnPointerBeforeWindows may take the
+//      pointer. While a window is moved or resized the capture owns the pointer and no
+//      window processes it. Otherwise MouseProcessing runs for the front-most window under
+//      the pointer first, then for the others top to bottom (stopping when one starts an
+//      edge resize), and then the window-level events: title controls, raise and focus,
+//      EventMouseClick / EventMouseRelease / EventMouseDoubleClick, the title-bar move, and
+//      the edge cursors.
 //   5. Drawing, only when something was invalidated: visible windows bottom to top, each
 //      with its drag-preview offset, then OnRenderAfterWindows (top panel, toasts).
 //   6. The chosen cursor is shown.
+// Every window event damages the frame (moves and resizes with their own reasons).
 // Windows removed during a frame are Destroy()ed at once and deleted when the frame ends,
 // so a window may close itself from its own callbacks.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
 
+#include "core/mouse.h"
 #include "core/tarvik.h"
 #include "ui/window_events.h"
 
@@ -39,15 +52,24 @@ public:
     // ---- Frame ---------------------------------------------------------------------------
     // One turn of the desktop (see above). True when the frame was drawn and wants a swap.
     bool Frame(const std::vector<SDL_Event>& Events);
+    // Events held back for the next Frame (a click pressed and released in one batch): the
+    // main loop should run another turn without waiting for new events.
+    bool HasDeferredInput() const { return !DeferredEvents.empty(); }
 
-    // Sets the view screens from SDL's displays as the window covers them; call at start-up
-    // and when the window moves or the displays change.
+    // Sets the view screens from SDL's displays as the window covers them, then refits the
+    // maximized windows; call at start-up and when the window moves or the displays change.
     void RefreshViewScreens(SDL_Window* Window);
+    // Refits every maximized window to its screen; call after the top panel, the global
+    // status bar or the reserves changed.
+    void RefreshMaximizedWindows();
 
     // Input hooks, set by the desktop program (the input actions module plugs in here).
     std::function<void()> OnInputBeginFrame;
     std::function<void(const SDL_Event&)> OnInputKeyboardEvent;
     std::function<void(const SDL_Event&)> OnInputMouseEvent;
+    // Runs before the windows see the pointer (top panel, global status bar); true takes
+    // this frame's pointer: no window processes it and no window-level event is sent.
+    std::function<bool()> OnPointerBeforeWindows;
     // Drawn after the windows inside the same screen frame.
     std::function<void()> OnRenderAfterWindows;
     // Shows the cursor kind; defaults to SDL's system cursors.
@@ -63,6 +85,13 @@ public:
     const std::vector<std::uint64_t>& GetStackingOrder() const { return Stacking; }
     // Moves the window to the top; ZOrderChanged when it moved.
     bool RaiseWindow(std::uint64_t WindowId);
+    // The front-most visible window at (X, Y) in NDC (an iconified one by its title strip;
+    // with bWithResizeBand, also the resize band just outside a resizable window's edges);
+    // 0 when none.
+    std::uint64_t WindowIdAt(double X, double Y, bool bWithResizeBand) const;
+
+    // Two presses of one button on one window at most this far apart make a double click.
+    static constexpr std::uint64_t kDoubleClickMs = 300;
 
     void FocusChildWindow(std::uint64_t WindowId, GLChildWindow* Widget) override;
     void ClearWindowFocus() override;
@@ -78,7 +107,31 @@ protected:
     void AdoptWindow(std::uint64_t WindowId, GLWindow* Window) override;
 
 private:
+    // ---- Input (desktop_tarvik_input.cpp) ------------------------------------------------
+    // Steps 1 and 4 of the frame.
+    void ProcessInputEvents(const std::vector<SDL_Event>& Events, int W, int H);
+    void ProcessPointer();
+    void RouteKey(const SDL_Event& Event);
+    void RouteWheel(const SDL_Event& Event);
+    // MouseProcessing of every window, the one under the pointer first.
+    void RunWindowMouseProcessing(std::uint64_t HitId);
+    void SendWindowPointerEvents(std::uint64_t HitId);
+    // A newly pressed button on the window (which may close during the call).
+    void PressOnWindow(GLWindow& Window, int Button);
+    void ClickTitleControl(GLWindow& Window, int Control);
+    void BeginMove(GLWindow& Window);
+    void ContinueMove();
+    void ContinueResize();
+    void EndWindowCapture();
+    // Applies the rectangle a move or resize ends with, kept inside the usable area.
+    void SettleWindow(GLWindow& Window, double X1, double Y1, double X2, double Y2);
+    void UpdateTitleControlHover(std::uint64_t HitId);
+    void KeepWindowsUsable();
+
+    // ---- Windows -------------------------------------------------------------------------
     void Emit(std::uint64_t WindowId, WindowEventType Type, bool bOld = false, bool bNew = false);
+    // Every window event changes what is drawn.
+    void DamageFor(const WindowEvent& Event);
     void SetFocusedWindow(std::uint64_t WindowId);
     // Destroyed event and Destroy(); the object goes to Graveyard or is deleted at once.
     void RetireWindow(std::uint64_t WindowId);
@@ -95,4 +148,21 @@ private:
     WindowEventDispatcher Dispatcher;
     bool bInFrame = false;
     std::vector<std::unique_ptr<GLWindow>> Graveyard;
+
+    // Input carried to the next frame, and the time of each button's press in this batch
+    // (untimed: pressed without an event, e.g. set on Mouse directly).
+    std::vector<SDL_Event> DeferredEvents;
+    std::uint64_t PressTimeMs[Mouse::kButtonCount] = {};
+    bool bPressTimed[Mouse::kButtonCount] = {};
+    // Last press for double clicks; the window each held button was pressed on, for its
+    // release.
+    std::uint64_t LastPressWindowId = 0;
+    int LastPressButton = -1;
+    std::uint64_t LastPressMs = 0;
+    std::uint64_t PressWindowId[Mouse::kButtonCount] = {};
+    // The window move and resize captures (NDC): the pointer and the rectangle at the start.
+    double CaptureStartMouseX = 0.0, CaptureStartMouseY = 0.0;
+    double ResizeStartX1 = 0.0, ResizeStartY1 = 0.0, ResizeStartX2 = 0.0, ResizeStartY2 = 0.0;
+    // The window whose resize capture has its start values recorded.
+    std::uint64_t ResizeTrackedWindowId = 0;
 };

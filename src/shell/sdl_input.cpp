@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include "platform/sdl_compat_keys.h"
+
 #include "core/joystick.h"
 #include "core/mouse.h"
 #include "core/tarvik.h"
@@ -103,6 +105,44 @@ void ApplyToInputState(const SDL_Event& Event, Mouse* pMouse, Joystick* pJoystic
 const char* TextOf(const SDL_Event& Event)
 {
     return Event.type == SDL_TEXTINPUT ? Event.text.text : nullptr;
+}
+
+bool ButtonChangeOf(const SDL_Event& Event, ButtonChange& Out)
+{
+    if (Event.type != SDL_MOUSEBUTTONDOWN && Event.type != SDL_MOUSEBUTTONUP)
+        return false;
+    Out.MouseIndex = MouseIndexOfSDLButton(Event.button.button);
+    Out.bDown = Event.type == SDL_MOUSEBUTTONDOWN;
+    Out.TimeMs = Event.button.timestamp;
+    return true;
+}
+
+bool KeyPressOf(const SDL_Event& Event, KeyPress& Out)
+{
+    sdl_compat::SDL_Event Key{};
+    if ((Event.type != SDL_KEYDOWN && Event.type != SDL_KEYUP) || !sdl_compat::FromSDL2Event(Event, Key))
+        return false;
+    Out.KeySym = static_cast<int>(Key.key.key);
+    Out.bDown = Key.key.down;
+    Out.bShift = (Key.key.mod & sdl_compat::SDL_KMOD_SHIFT) != 0;
+    Out.bControl = (Key.key.mod & sdl_compat::SDL_KMOD_CTRL) != 0;
+    Out.bAlt = (Key.key.mod & sdl_compat::SDL_KMOD_ALT) != 0;
+    return true;
+}
+
+bool WheelStepsOf(const SDL_Event& Event, int& OutX, int& OutY)
+{
+    if (Event.type != SDL_MOUSEWHEEL)
+        return false;
+    const int Sign = Event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
+    OutX = Sign * Event.wheel.x;
+    OutY = Sign * Event.wheel.y;
+    return true;
+}
+
+std::uint64_t NowMs()
+{
+    return SDL_GetTicks64();
 }
 
 void ApplySystemCursor(int Kind)

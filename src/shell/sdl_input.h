@@ -2,6 +2,8 @@
 // SDL events as the desktop's input state sees them: which kind an event is, and how it
 // moves the Mouse and Joystick. Coordinates are taken as drawable pixels.
 
+#include <cstdint>
+
 union SDL_Event;
 class Mouse;
 class Joystick;
@@ -26,6 +28,35 @@ void ApplyToInputState(const SDL_Event& Event, Mouse* pMouse, Joystick* pJoystic
 
 // UTF-8 text of a text-input event, else null.
 const char* TextOf(const SDL_Event& Event);
+
+// A mouse button going down or up: Mouse's button index (-1 for buttons Mouse does not
+// keep) and the event time in milliseconds on SDL's tick clock.
+struct ButtonChange
+{
+    int MouseIndex = -1;
+    bool bDown = false;
+    std::uint64_t TimeMs = 0;
+};
+// False for any other event.
+bool ButtonChangeOf(const SDL_Event& Event, ButtonChange& Out);
+
+// A key going down (repeats included) or up, as windows receive it: the key code in its SDL3
+// numbering (Tab is 9) and the modifiers held with it.
+struct KeyPress
+{
+    int KeySym = 0;
+    bool bDown = false;
+    bool bShift = false, bControl = false, bAlt = false;
+};
+// False for any other event.
+bool KeyPressOf(const SDL_Event& Event, KeyPress& Out);
+
+// Whole wheel steps of a wheel event, positive away from the user and to the right, with
+// flipped devices turned back; false for any other event.
+bool WheelStepsOf(const SDL_Event& Event, int& OutX, int& OutY);
+
+// SDL's tick clock in milliseconds, the clock of ButtonChange::TimeMs.
+std::uint64_t NowMs();
 
 // Shows the system cursor for a Tarvik cursor kind; SDL cursors are made once and kept.
 void ApplySystemCursor(int Kind);

@@ -1,18 +1,446 @@
+// Drawing of the top-level window: background, title bar with its text and four controls,
+// status bar, border, the widgets and the debug outline. Every primitive opens and closes
+// its own nested Rend group, so the window draws the same inside an outer group or alone.
+//
+// [Helpers] [Window] [Widgets] [Status bar]
 #include "ui/glwindow.h"
 
-// Drawing of the top-level window; filled in by the rendering work.
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/core.h"
+#include "core/rend.h"
+#include "core/tarvik.h"
+#include "text/glcolor.h"
+#include "text/gltheme.h"
+#include "text/ttf.h"
+#include "ui/glchild_tree.h"
+#include "ui/glutf8.h"
+#include "ui/glwindow_text_fit.h"
+
+using GLWindowTextFit::SplitWindowStatusLines;
+
+namespace {
+
+// ---------------------------------------------------------------------------------------
+// [Helpers]
+// ---------------------------------------------------------------------------------------
+
+Rend* Renderer()
+{
+    return p ? p->pRend : nullptr;
+}
+
+TTF* TextRenderer()
+{
+    Rend* R = Renderer();
+    return R ? R->pTTF : nullptr;
+}
+
+const Tarvik* App()
+{
+    return p ? p->pTarvik : nullptr;
+}
+
+const GLColor kWhite(1.0f, 1.0f, 1.0f, 1.0f);
+
+void DrawModernRect(double X1, double YTop, double X2, double YBottom, const GLColor* Color)
+{
+    Rend* R = Renderer();
+    if (!R || !Color || !(Color->Alpha > 0.0f) || X1 == X2 || YTop == YBottom)
+        return;
+    if (!R->beginFrame())
+        return;
+    R->drawRect(float(X1), float(YTop), float(X2), float(YBottom), *Color);
+    R->endFrame();
+}
+
+void DrawModernLine(double X1, double Y1, double X2, double Y2, const GLColor* Color, double WidthPx)
+{
+    Rend* R = Renderer();
+    if (!R || !Color || !(Color->Alpha > 0.0f))
+        return;
+    if (!R->beginFrame())
+        return;
+    R->drawLine(float(X1), float(Y1), float(X2), float(Y2), *Color, float(WidthPx));
+    R->endFrame();
+}
+
+// Four lines clockwise from the top-left, then a small triangle at each corner filling the
+// outer half of the joint that two butt-ended thick lines leave open.
+void DrawModernOutline(double X1, double YTop, double X2, double YBottom, const GLColor* Color, double WidthPx)
+{
+    DrawModernLine(X1, YTop, X2, YTop, Color, WidthPx);
+    DrawModernLine(X2, YTop, X2, YBottom, Color, WidthPx);
+    DrawModernLine(X2, YBottom, X1, YBottom, Color, WidthPx);
+    DrawModernLine(X1, YBottom, X1, YTop, Color, WidthPx);
+
+    Rend* R = Renderer();
+    if (!R || !p->pCoreSDL || !Color || !(Color->Alpha > 0.0f))
+        return;
+    double W = 1.0, H = 1.0;
+    DrawableSizePx(W, H);
+    const double Half = std::clamp(0.15 * WidthPx, 0.5, 1.25);
+    const double HX = 2.0 * Half / W, HY = 2.0 * Half / H;
+    const auto Point = [](std::vector<float>& Out, double X, double Y) {
+        Out.push_back(float(X));
+        Out.push_back(float(Y));
+    };
+    std::vector<float> Points;
+    Points.reserve(24);
+    // Top-left, top-right, bottom-right, bottom-left.
+    Point(Points, X1 - HX, YTop + HY), Point(Points, X1 + HX, YTop + HY), Point(Points, X1 - HX, YTop - HY);
+    Point(Points, X2 - HX, YTop + HY), Point(Points, X2 + HX, YTop + HY), Point(Points, X2 + HX, YTop - HY);
+    Point(Points, X2 + HX, YBottom + HY), Point(Points, X2 + HX, YBottom - HY), Point(Points, X2 - HX, YBottom - HY);
+    Point(Points, X1 - HX, YBottom + HY), Point(Points, X1 - HX, YBottom - HY), Point(Points, X1 + HX, YBottom - HY);
+    if (!R->beginFrame())
+        return;
+    R->drawTriangles(Points, *Color);
+    R->endFrame();
+}
+
+// Title text, fitted between the left border and the minimise control. (OX, OY) is the
+// render offset.
+void DrawTitleText(const GLWindow& Window, double OX, double OY)
+{
+    TTF* Font = TextRenderer();
+    if (!Font || !Window.pTitleBarTextColor)
+        return;
+    double W = 1.0, H = 1.0;
+    DrawableSizePx(W, H);
+    const double BX = Window.GetScaledBorderWidthNDCX(), BY = Window.GetScaledBorderWidthNDCY();
+    const double TH = Window.GetScaledTitleBarHeight();
+    // The bar height in pixels, from the drawable height as it is.
+    const double BarPx = double(p->pCoreSDL ? p->pCoreSDL->Height : 1) * TH * 0.5;
+    const double Pad = std::max(0.18 * BarPx, 6.0);
+    const double Left = Window.X1 + BX + OX;
+    double Right = Window.X2 - BX + OX;
+    double MX1 = 0.0, MY1 = 0.0, MX2 = 0.0, MY2 = 0.0;
+    if (Window.GetTitleBarControlRect(GLWindow::TitleBarControlMinimize, MX1, MY1, MX2, MY2))
+        Right = MX1 + OX;
+    const double Avail = std::max(std::max((Right - Left) * W * 0.5, 24.0) - 2.0 * Pad, 24.0);
+    const int Size = GLWindowTextFit::FitTitleFontPx(
+        Window.sTitleBarText, Window.TitleBarFontPx, BarPx, Avail, [Font](int Px) { return Font->GetCellWidth(Px); },
+        [Font](int Px) { return Font->GetCellHeight(Px); });
+    Font->Text3DC(Window.sTitleBarText.c_str(), float(0.5 * (Left + Right)), float(Window.Y1 - 0.5 * TH - BY + OY), 0.0f,
+                  Size, *Window.pTitleBarTextColor);
+}
+
+// The four controls. First a strip in the title colour over their area covers title text
+// that runs under them.
+void DrawTitleControls(const GLWindow& Window, double OX, double OY)
+{
+    struct Control
+    {
+        GLWindow::TitleBarControlType Type;
+        bool bHover;
+        bool bShown = false;
+        double X1 = 0.0, YTop = 0.0, X2 = 0.0, YBottom = 0.0;
+    };
+    const Tarvik* A = App();
+    const bool bHoverHere = A && A->HoveredTitleControlWindowID == Window.WindowID;
+    // Drawing order.
+    Control Controls[] = {
+        {GLWindow::TitleBarControlClose, bHoverHere && A->bHoverClose},
+        {GLWindow::TitleBarControlWindowed, bHoverHere && A->bHoverWindowed},
+        {GLWindow::TitleBarControlMinimize, bHoverHere && A->bHoverMinimize},
+        {GLWindow::TitleBarControlMaximize, bHoverHere && A->bHoverMaximize},
+    };
+    for (Control& C : Controls) {
+        C.bShown = Window.GetTitleBarControlRect(C.Type, C.X1, C.YTop, C.X2, C.YBottom);
+        C.X1 += OX, C.X2 += OX, C.YTop += OY, C.YBottom += OY;
+    }
+    const Control& Close = Controls[0];
+    const Control& Minimize = Controls[2];
+    if (Close.bShown && Minimize.bShown) {
+        const double BY = Window.GetScaledBorderWidthNDCY(), TH = Window.GetScaledTitleBarHeight();
+        DrawModernRect(Minimize.X1, Window.Y1 - BY + OY, Close.X2, Window.Y1 - TH - BY + OY, Window.pTitleBarColor);
+    }
+
+    constexpr double kLinePx = 5.0;
+    // (1 - 0.68) / 2: the symbol takes the middle 68 % of the control.
+    constexpr double kInset = 0.16;
+    for (const Control& C : Controls) {
+        if (!C.bShown)
+            continue;
+        const GLColor* Colour = C.bHover ? Window.pBorderColorFocussed : Window.pBorderColor;
+        const double IX = kInset * (C.X2 - C.X1), IY = kInset * (C.YTop - C.YBottom);
+        const double L = C.X1 + IX, T = C.YTop - IY, R = C.X2 - IX, B = C.YBottom + IY;
+        const double CX = 0.5 * (L + R), CY = 0.5 * (T + B), D = 0.24 * (T - B);
+        switch (C.Type) {
+        case GLWindow::TitleBarControlClose:
+            DrawModernLine(L, T, R, B, Colour, kLinePx);
+            DrawModernLine(R, T, L, B, Colour, kLinePx);
+            break;
+        case GLWindow::TitleBarControlWindowed:
+            DrawModernOutline(L, T, R, B, Colour, kLinePx);
+            break;
+        case GLWindow::TitleBarControlMinimize:
+            DrawModernLine(L, CY + D, CX, CY - D, Colour, kLinePx);
+            DrawModernLine(CX, CY - D, R, CY + D, Colour, kLinePx);
+            break;
+        case GLWindow::TitleBarControlMaximize:
+            DrawModernLine(L, CY - D, CX, CY + D, Colour, kLinePx);
+            DrawModernLine(CX, CY + D, R, CY - D, Colour, kLinePx);
+            break;
+        }
+    }
+}
+
+// Outline and id label showing the window's focus and hover state; the depth test is off
+// while it draws.
+void DrawDebugOutline(const GLWindow& Window, double OX, double OY)
+{
+    Rend* R = Renderer();
+    if (R)
+        R->flushFrame();
+    const bool bDepthWasOn = glIsEnabled(GL_DEPTH_TEST) == GL_TRUE;
+    if (bDepthWasOn)
+        glDisable(GL_DEPTH_TEST);
+
+    double W = 1.0, H = 1.0;
+    DrawableSizePx(W, H);
+    GLColor Colour(1.0f, 0.1f, 1.0f, 1.0f);
+    if (Window.bHasFocus && Window.bHasMouseOver)
+        Colour = GLColor(1.0f, 0.9f, 0.2f, 1.0f);
+    else if (Window.bHasFocus)
+        Colour = GLColor(0.2f, 1.0f, 0.35f, 1.0f);
+    else if (Window.bHasMouseOver)
+        Colour = GLColor(0.2f, 1.0f, 1.0f, 1.0f);
+    const double Bottom =
+        Window.bIconified ? Window.Y1 - Window.GetScaledTitleBarHeight() - Window.GetScaledBorderWidthPx() / H : Window.Y2;
+    const double L = Window.X1 + OX + 5.0 / W, T = Window.Y1 + OY - 5.0 / H;
+    const double Rt = Window.X2 + OX - 5.0 / W, B = Bottom + OY + 5.0 / H;
+    if (L < Rt && T > B)
+        DrawModernOutline(L, T, Rt, B, &Colour, 4.0);
+    const double IL = L + 3.0 / W, IT = T - 3.0 / H, IR = Rt - 3.0 / W, IB = B + 3.0 / H;
+    const GLColor Inner(1.0f, 1.0f, 1.0f, 0.95f);
+    if (IL < IR && IT > IB)
+        DrawModernOutline(IL, IT, IR, IB, &Inner, 1.6);
+    if (TTF* Font = TextRenderer()) {
+        const std::string Label = "DBG W" + std::to_string(Window.WindowID);
+        Font->Text3DL(Label.c_str(), float(L + 5.0 / W), float(T - 12.5 / H), 0.0f, R->FontSmallerPx, kWhite);
+    }
+
+    if (bDepthWasOn)
+        glEnable(GL_DEPTH_TEST);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// [Window]
+// ---------------------------------------------------------------------------------------
 
 void GLWindow::Render(double DeltaX, double DeltaY)
 {
-    (void)DeltaX, (void)DeltaY;
+    if (!bVisible)
+        return;
+    Rend* R = Renderer();
+    const bool bGroup = R && R->beginFrame();
+    UpdateBorderAutoHide();
+
+    double OX = DeltaX, OY = DeltaY;
+    if (const Tarvik* A = App()) {
+        OX += A->UiPanOffsetX;
+        OY += A->UiPanOffsetY;
+    }
+    double W = 1.0, H = 1.0;
+    DrawableSizePx(W, H);
+    const double BX = GetScaledBorderWidthNDCX(), BY = GetScaledBorderWidthNDCY();
+    const double TH = GetScaledTitleBarHeight();
+    const double BorderPx = GetScaledBorderWidthPx();
+    const double L = X1 + OX, T = Y1 + OY, Rt = X2 + OX, B = Y2 + OY;
+    // An iconified window keeps its title strip and the border below it.
+    const double StripBottom = T - TH - BorderPx / H;
+
+    bool bClipped = false;
+    if (!bIconified) {
+        bClipped = R && R->PushScissor(float(L - BX), float(T + BY), float(Rt + BX), float(B - BY));
+        DrawModernRect(L, T, Rt, B, pColor);
+    } else {
+        bClipped = R && R->PushScissor(float(L - BX), float(T + BY), float(Rt + BX), float(T - TH - 2.0 * BorderPx / H));
+        DrawModernRect(L, T, Rt, T - TH, pColor);
+    }
+
+    if (bHasTitleBar) {
+        DrawModernRect(L + BX, T - BY, Rt - BX, T - BY - TH, pTitleBarColor);
+        DrawTitleText(*this, OX, OY);
+        DrawTitleControls(*this, OX, OY);
+    }
+    if (!bIconified)
+        RenderStatusBar(OX, OY);
+    if (bClipped)
+        R->PopScissor();
+
+    if (bShowBorder)
+        DrawModernOutline(L, T, Rt, bIconified ? StripBottom : B, bHasFocus ? pBorderColorFocussed : pBorderColor,
+                          BorderPx);
+
+    if (!bIconified) {
+        if (R)
+            R->flushFrame();
+        RenderBeforeChildWindows(OX, OY);
+        RenderChildWindows(OX, OY);
+    }
+    if (bDebugOverlay)
+        DrawDebugOutline(*this, OX, OY);
+    if (bGroup)
+        R->endFrame();
 }
+
+// ---------------------------------------------------------------------------------------
+// [Widgets]
+// ---------------------------------------------------------------------------------------
 
 void GLWindow::RenderChildWindows(double DeltaX, double DeltaY)
 {
-    (void)DeltaX, (void)DeltaY;
+    Rend* R = Renderer();
+    for (auto& [Key, Child] : GLChildWindowMap) {
+        if (!Child || !Child->bVisible)
+            continue;
+        double CX1 = 0.0, CY1 = 0.0, CX2 = 0.0, CY2 = 0.0;
+        GetChildRectScaling(Child.get(), CX1, CY1, CX2, CY2);
+        if (!(CX1 < CX2) || !(CY1 > CY2))
+            continue;
+        const bool bClipped =
+            R && R->PushScissor(float(X1 + DeltaX), float(Y1 + DeltaY), float(X2 + DeltaX), float(Y2 + DeltaY));
+        if (R)
+            R->flushFrame();
+        Child->Render(CX1, CY1, CX2, CY2, DeltaX, DeltaY);
+        // The window's debug overlay shows every widget's; the widget's own flag is lent
+        // for the call only.
+        const bool bLend = bDebugOverlay && !Child->bDebugOverlay;
+        if (bLend)
+            Child->bDebugOverlay = true;
+        Child->RenderDebugOverlay(CX1, CY1, CX2, CY2, DeltaX, DeltaY);
+        if (bLend)
+            Child->bDebugOverlay = false;
+        if (bClipped)
+            R->PopScissor();
+    }
+    if (R)
+        R->flushFrame();
+
+    // Unclipped, after all widgets: one widget's popup lies above every other widget.
+    for (auto& [Key, Child] : GLChildWindowMap) {
+        if (!Child || !Child->bVisible)
+            continue;
+        double CX1 = 0.0, CY1 = 0.0, CX2 = 0.0, CY2 = 0.0;
+        GetChildRectScaling(Child.get(), CX1, CY1, CX2, CY2);
+        if (!(CX1 < CX2) || !(CY1 > CY2))
+            continue;
+        Child->RenderOverlay(CX1, CY1, CX2, CY2, DeltaX, DeltaY);
+    }
 }
+
+// ---------------------------------------------------------------------------------------
+// [Status bar]
+// ---------------------------------------------------------------------------------------
 
 void GLWindow::RenderStatusBar(double DeltaX, double DeltaY) const
 {
-    (void)DeltaX, (void)DeltaY;
+    double L = 0.0, T = 0.0, Rt = 0.0, B = 0.0;
+    if (!GetStatusBarRect(L, T, Rt, B))
+        return;
+    L += DeltaX, Rt += DeltaX, T += DeltaY, B += DeltaY;
+    DrawModernRect(L, T, Rt, B, pStatusBarColor);
+    DrawModernOutline(L, T, Rt, B, bHasFocus ? pBorderColorFocussed : pStatusBarBorderColor,
+                      GetScaledStatusBarBorderWidthPx());
+
+    TTF* Font = TextRenderer();
+    if (!Font)
+        return;
+    Rend* R = Renderer();
+    double W = 1.0, H = 1.0;
+    DrawableSizePx(W, H);
+    const double BarPx = std::fabs(T - B) * H * 0.5;
+    int Size = StatusBarFontPx >= 1 ? StatusBarFontPx : int(std::floor(0.6 * BarPx));
+    Size = GLTheme::ScaleTextPx(Size, 8, 256);
+    // Half the exact NDC length of the padding.
+    const double Pad = GetScaledStatusBarPaddingPx() / W;
+    const GLColor& TextColour = pStatusBarTextColor ? *pStatusBarTextColor : kWhite;
+    constexpr float kZ = 0.04f;
+    const double CY = 0.5 * (T + B);
+    const double CellWPx = std::max(1, Font->GetCellWidth(Size));
+    const double LineStep = 2.0 / H * std::max(1, Font->GetCellHeight(Size)) * 1.15;
+
+    if (!StatusBarFields.empty()) {
+        // Left (and anything not right or centre), centre, right; each by Order, then Key.
+        std::vector<const StatusBarField*> Groups[3];
+        for (const auto& [Key, Field] : StatusBarFields) {
+            if (!Field.bVisible || Field.Text.empty())
+                continue;
+            const int Group = Field.Align == StatusBarAlignRight ? 2 : (Field.Align == StatusBarAlignCenter ? 1 : 0);
+            Groups[Group].push_back(&Field);
+        }
+        const double CellW = 2.0 / W * CellWPx;
+        const double Left = L + Pad, Right = Rt - Pad, Span = std::max(Right - Left, 0.0);
+        struct Region
+        {
+            double X1, X2, TextWidth;
+        };
+        const Region Regions[3] = {
+            {Left, Left + 0.38 * Span, 0.38 * Span - Pad},
+            {Left + 0.24 * Span, Right - 0.24 * Span, (Right - 0.24 * Span) - (Left + 0.24 * Span) - 2.0 * Pad},
+            {Right - 0.38 * Span, Right, 0.38 * Span - Pad},
+        };
+        for (int Group = 0; Group < 3; ++Group) {
+            std::vector<const StatusBarField*>& Fields = Groups[Group];
+            if (Fields.empty())
+                continue;
+            std::stable_sort(Fields.begin(), Fields.end(), [](const StatusBarField* A, const StatusBarField* B) {
+                return A->Order != B->Order ? A->Order < B->Order : A->Key < B->Key;
+            });
+            std::vector<std::string> Texts;
+            for (const StatusBarField* Field : Fields)
+                Texts.push_back(Field->Text);
+            const Region& Area = Regions[Group];
+            const std::string Text = GLWindowTextFit::JoinStatusGroup(
+                Texts, GLWindowTextFit::StatusLineMaxCells(Area.TextWidth, CellW));
+            if (!R->PushScissor(float(Area.X1), float(T), float(Area.X2), float(B)))
+                continue;
+            const std::vector<std::string> Lines = SplitWindowStatusLines(Text);
+            const double N = double(Lines.size());
+            for (size_t Index = 0; Index < Lines.size(); ++Index) {
+                const float Y = float(CY + ((N - 1.0) / 2.0 - double(Index)) * LineStep);
+                const char* Line = Lines[Index].c_str();
+                if (Group == 0)
+                    Font->Text3DL(Line, float(Area.X1), Y, kZ, Size, TextColour);
+                else if (Group == 1)
+                    Font->Text3DC(Line, float(0.5 * (Area.X1 + Area.X2)), Y, kZ, Size, TextColour);
+                else
+                    Font->Text3DR(Line, float(Area.X2 - Pad), Y, kZ, Size, TextColour);
+            }
+            R->PopScissor();
+        }
+        return;
+    }
+
+    if (sStatusBarText.empty() || !R->PushScissor(float(L), float(T), float(Rt), float(B)))
+        return;
+    const float X = float(L + Pad);
+    static const std::string kRec = "REC";
+    const std::string& Text = sStatusBarText;
+    if (Text.size() > 2 && Text.compare(Text.size() - kRec.size(), kRec.size(), kRec) == 0) {
+        const std::string Before = Text.substr(0, Text.size() - kRec.size());
+        if (!Before.empty())
+            Font->Text3DL(Before.c_str(), X, float(CY), kZ, Size, TextColour);
+        // After the cells the words take; blinks every 24 frames.
+        const double RecX = X + CellWPx * 2.0 * GLUtf8::DisplayWidth(Before) / W;
+        const GLColor Marker = (R->Frame / 24) % 2 == 1 ? GLColor(0.02f, 0.02f, 0.02f, 1.0f)
+                                                         : GLColor(1.0f, 0.14f, 0.14f, 1.0f);
+        Font->Text3DL(kRec.c_str(), float(RecX), float(CY), kZ, Size, Marker);
+    } else {
+        const std::vector<std::string> Lines = SplitWindowStatusLines(Text);
+        const double N = double(Lines.size());
+        for (size_t Index = 0; Index < Lines.size(); ++Index)
+            Font->Text3DL(Lines[Index].c_str(), X, float(CY + ((N - 1.0) / 2.0 - double(Index)) * LineStep), kZ, Size,
+                          TextColour);
+    }
+    R->PopScissor();
 }

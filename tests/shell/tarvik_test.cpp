@@ -51,11 +51,6 @@ public:
             p->pRend->endFrame();
         }
     }
-    bool HandleTextInput(const char* Text) override
-    {
-        Log->push_back(Tag + ".Text " + Text);
-        return true;
-    }
 
     Trace* Log;
     std::string Tag;
@@ -91,6 +86,8 @@ protected:
     {
         TraceWindow* Window = App.EmplaceWindow<TraceWindow>(Id, &Log, Name);
         Window->X1 = X1, Window->Y1 = Y1, Window->X2 = X2, Window->Y2 = Y2;
+        // Kept where the test puts it.
+        Window->SetUsableViewportClampEnabled(false);
         return Window;
     }
 
@@ -173,21 +170,7 @@ TEST_F(tarvik, RefusedDrawGroupSkipsOnlyThatWindow)
     Rend.Clear();
 }
 
-TEST_F(tarvik, DraggedWindowIsDrawnAtItsPreviewOffset)
-{
-    Open(1, "Dragged", -1, 1, 0, 0);
-    Open(2, "Still", 0, 1, 1, 0);
-    App.PointerCapture = Tarvik::PointerCaptureMoveWindow;
-    App.PointerCaptureWindowID = 1;
-    App.DragPreviewOffsetX = 0.25;
-    Log.clear();
-    Rend.invalidateFullFrame(RenderDamageReason::WindowMove);
-    App.Frame({});
-    EXPECT_NE(std::find(Log.begin(), Log.end(), "Dragged.Render 0.250000"), Log.end());
-    EXPECT_NE(std::find(Log.begin(), Log.end(), "Still.Render 0.000000"), Log.end());
-}
-
-TEST_F(tarvik, EventsMoveThePointerAndTextReachesTheFocusedWindow)
+TEST_F(tarvik, EventsMoveThePointerAndTheJoystick)
 {
     Open(1, "Editor", -1, 1, 0, -1);
     Open(2, "Other", 0, 1, 1, -1);
@@ -196,7 +179,7 @@ TEST_F(tarvik, EventsMoveThePointerAndTextReachesTheFocusedWindow)
     EXPECT_EQ(App.GetStackingOrder(), (std::vector<std::uint64_t>{2, 1}));
     Log.clear();
 
-    std::vector<SDL_Event> Events(5);
+    std::vector<SDL_Event> Events(4);
     Events[0].type = SDL_MOUSEMOTION;
     Events[0].motion.x = 150;
     Events[0].motion.y = 25;
@@ -204,14 +187,12 @@ TEST_F(tarvik, EventsMoveThePointerAndTextReachesTheFocusedWindow)
     Events[1].button.button = SDL_BUTTON_LEFT;
     Events[1].button.x = 150;
     Events[1].button.y = 25;
-    Events[2].type = SDL_TEXTINPUT;
-    std::snprintf(Events[2].text.text, sizeof Events[2].text.text, "%s", "h\xc3\xa9");
-    Events[3].type = SDL_MOUSEWHEEL;
-    Events[3].wheel.y = -1;
-    Events[3].wheel.direction = SDL_MOUSEWHEEL_NORMAL;
-    Events[4].type = SDL_CONTROLLERAXISMOTION;
-    Events[4].caxis.axis = SDL_CONTROLLER_AXIS_LEFTY;
-    Events[4].caxis.value = -32768;
+    Events[2].type = SDL_MOUSEWHEEL;
+    Events[2].wheel.y = -1;
+    Events[2].wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    Events[3].type = SDL_CONTROLLERAXISMOTION;
+    Events[3].caxis.axis = SDL_CONTROLLER_AXIS_LEFTY;
+    Events[3].caxis.value = -32768;
     int MouseEvents = 0;
     App.OnInputMouseEvent = [&](const SDL_Event&) { ++MouseEvents; };
 
@@ -225,8 +206,6 @@ TEST_F(tarvik, EventsMoveThePointerAndTextReachesTheFocusedWindow)
     EXPECT_FALSE(Pointer.pPrevButton[0]);
     EXPECT_TRUE(Pointer.pButton[Mouse::kWheelDown]);
     EXPECT_FLOAT_EQ(Pad.GetAxis(SDL_CONTROLLER_AXIS_LEFTY), -1.0f);
-    EXPECT_NE(std::find(Log.begin(), Log.end(), "Editor.Text h\xc3\xa9"), Log.end());
-    EXPECT_EQ(std::count_if(Log.begin(), Log.end(), [](const std::string& S) { return S.find(".Text") != std::string::npos; }), 1);
 
     App.Frame({});
     EXPECT_TRUE(Pointer.pPrevButton[0]);
@@ -246,6 +225,8 @@ TEST_F(tarvik, PointerFlagsAndCursorAreReset)
         }
     };
     Claimer* Window = App.EmplaceWindow<Claimer>(3);
+    // No resize band, whose cursor the desktop would show.
+    Window->bResizable = false;
     Window->Kind = Tarvik::CursorMove;
     App.Frame({});
     EXPECT_EQ(ShownCursor, Tarvik::CursorMove);

@@ -1,0 +1,441 @@
+// DesktopTarvik's input side: routing events to windows, the pointer step of the frame, and
+// the window move and resize captures.
+//
+// Index
+//   Events       ProcessInputEvents, RouteKey, RouteWheel
+//   Pointer      ProcessPointer, RunWindowMouseProcessing, SendWindowPointerEvents,
+//                PressOnWindow, ClickTitleControl, UpdateTitleControlHover
+//   Captures     BeginMove, ContinueMove, ContinueResize, EndWindowCapture, SettleWindow
+//   Usable area  KeepWindowsUsable
+#include "shell/desktop_tarvik.h"
+
+#include <algorithm>
+
+#include <SDL.h>
+
+#include "core/core.h"
+#include "core/mouse.h"
+#include "core/rend.h"
+#include "shell/sdl_input.h"
+#include "shell/window_hit.h"
+#include "ui/glwindow.h"
+
+namespace {
+
+void Damage(RenderDamageReason Reason)
+{
+    if (p && p->pRend)
+        p->pRend->invalidateFullFrame(Reason);
+}
+
+// The pointer in NDC held inside the drawable: a grab dragged past the desktop's edge keeps
+// the window edge it drags on the screen.
+void ClampedPointer(const Mouse& Pointer, double& X, double& Y)
+{
+    X = std::clamp(Pointer.X3D, -1.0, 1.0);
+    Y = std::clamp(Pointer.Y3D, -1.0, 1.0);
+}
+
+bool NewlyPressed(const Mouse& Pointer, int Button)
+{
+    return Pointer.pButton[Button] && !Pointer.pPrevButton[Button];
+}
+
+bool NewlyReleased(const Mouse& Pointer, int Button)
+{
+    return !Pointer.pButton[Button] && Pointer.pPrevButton[Button];
+}
+
+// The wheel's one-frame buttons reach windows through HandleMouseWheel instead.
+bool IsWheelButton(int Button)
+{
+    return Button == Mouse::kWheelUp || Button == Mouse::kWheelDown;
+}
+
+bool HasRect(const GLWindow& Window, double X1, double Y1, double X2, double Y2)
+{
+    return Window.X1 == X1 && Window.Y1 == Y1 && Window.X2 == X2 && Window.Y2 == Y2;
+}
+
+} // namespace
+
+// ---- Events ---------------------------------------------------------------------------------
+
+void DesktopTarvik::ProcessInputEvents(const std::vector<SDL_Event>& Events, int W, int H)
+{
+    Mouse* pMouse = p ? p->pMouse : nullptr;
+    if (pMouse)
+        pMouse->BeginFrame();
+    if (OnInputBeginFrame)
+        OnInputBeginFrame();
+    std::fill(std::begin(bPressTimed), std::end(bPressTimed), false);
+
+    std::vector<SDL_Event> Batch;
+    Batch.swap(DeferredEvents);
+    Batch.insert(Batch.end(), Events.begin(), Events.end());
+    bool bPressedInBatch[Mouse::kButtonCount] = {};
+    for (size_t Index = 0; Index < Batch.size(); ++Index) {
+        const SDL_Event& Event = Batch[Index];
+        shell_input::ButtonChange Change;
+        const bool bButton = shell_input::ButtonChangeOf(Event, Change) && Change.MouseIndex >= 0;
+        // Mouse keeps one state per frame: a release after a press of this batch would erase
+        // the press before any window saw it.
+        if (bButton && !Change.bDown && bPressedInBatch[Change.MouseIndex]) {
+            DeferredEvents.assign(Batch.begin() + std::ptrdiff_t(Index), Batch.end());
+            break;
+        }
+        if (bButton && Change.bDown) {
+            bPressedInBatch[Change.MouseIndex] = true;
+            PressTimeMs[Change.MouseIndex] = Change.TimeMs;
+            bPressTimed[Change.MouseIndex] = true;
+        }
+
+        const shell_input::EventKind Kind = shell_input::Classify(Event);
+        shell_input::ApplyToInputState(Event, pMouse, p ? p->pJoystick : nullptr, W, H);
+        if (Kind == shell_input::EventKind::Keyboard) {
+            if (OnInputKeyboardEvent)
+                OnInputKeyboardEvent(Event);
+            RouteKey(Event);
+        } else if (Kind == shell_input::EventKind::MouseEvent) {
+            if (OnInputMouseEvent)
+                OnInputMouseEvent(Event);
+            RouteWheel(Event);
+        } else if (Kind == shell_input::EventKind::TextInput) {
+            GLWindow* Focused = GetFocusedWindow();
+            if (Focused && Focused->bVisible && Focused->bActive)
+                Focused->DispatchTextInput(shell_input::TextOf(Event));
+        }
+        if (Kind != shell_input::EventKind::Other)
+            Damage(RenderDamageReason::Input);
+    }
+}
+
+void DesktopTarvik::RouteKey(const SDL_Event& Event)
+{
+    shell_input::KeyPress Key;
+    GLWindow* Focused = GetFocusedWindow();
+    if (!shell_input::KeyPressOf(Event, Key) || !Focused || !Focused->bVisible || !Focused->bActive)
+        return;
+    if (!Key.bDown) {
+        Focused->HandleGlobalKeyRelease(Key.KeySym, Key.bShift, Key.bControl, Key.bAlt);
+        return;
+    }
+    const std::uint64_t Id = Focused->WindowID;
+    if (Focused->DispatchPriorityGlobalKey(Key.KeySym, Key.bShift, Key.bControl, Key.bAlt))
+        return;
+    // A priority handler may have closed the window.
+    if (GetWindow(Id) == Focused)
+        Focused->DispatchGlobalKey(Key.KeySym, Key.bShift, Key.bControl, Key.bAlt);
+}
+
+void DesktopTarvik::RouteWheel(const SDL_Event& Event)
+{
+    int StepsX = 0, StepsY = 0;
+    const Mouse* pMouse = p ? p->pMouse : nullptr;
+    if (!pMouse || !shell_input::WheelStepsOf(Event, StepsX, StepsY) || PointerCapture == PointerCaptureMoveWindow ||
+        PointerCapture == PointerCaptureResizeWindow)
+        return;
+    GLWindow* Window = GetWindow(WindowIdAt(pMouse->X3D, pMouse->Y3D, false));
+    if (Window && Window->bActive)
+        Window->HandleMouseWheel(StepsX, StepsY);
+}
+
+// ---- Pointer --------------------------------------------------------------------------------
+
+void DesktopTarvik::ProcessPointer()
+{
+    BeginPointerFrame();
+    HoveredTitleControlWindowID = 0;
+    bHoverClose = bHoverMinimize = bHoverWindowed = bHoverMaximize = false;
+    const Mouse* pMouse = p ? p->pMouse : nullptr;
+    if (!pMouse)
+        return;
+
+    // A running move or resize owns the pointer until the button is released.
+    if (PointerCapture == PointerCaptureMoveWindow) {
+        ContinueMove();
+        return;
+    }
+    if (PointerCapture == PointerCaptureResizeWindow) {
+        ContinueResize();
+        return;
+    }
+    if (OnPointerBeforeWindows && OnPointerBeforeWindows())
+        return;
+
+    const std::uint64_t HitId = WindowIdAt(pMouse->X3D, pMouse->Y3D, true);
+    RunWindowMouseProcessing(HitId);
+    if (PointerCapture == PointerCaptureResizeWindow) {
+        // A window handed its edge resize over at this press.
+        ActivateWindow(PointerCaptureWindowID, true, true, false);
+        ContinueResize();
+        return;
+    }
+    // Another capture of the desktop (the global status bar, panning) keeps windows quiet.
+    if (!HasTopLevelPointerCapture())
+        SendWindowPointerEvents(HitId);
+}
+
+void DesktopTarvik::RunWindowMouseProcessing(std::uint64_t HitId)
+{
+    std::vector<std::uint64_t> Order;
+    Order.reserve(Stacking.size());
+    if (HitId)
+        Order.push_back(HitId);
+    for (auto It = Stacking.rbegin(); It != Stacking.rend(); ++It) {
+        if (*It != HitId)
+            Order.push_back(*It);
+    }
+    const bool bCapturedBefore = HasTopLevelPointerCapture();
+    for (std::uint64_t Id : Order) {
+        if (GLWindow* Window = GetWindow(Id))
+            Window->MouseProcessing();
+        // Once a window took the pointer for its resize, windows below must not see the press.
+        if (!bCapturedBefore && HasTopLevelPointerCapture())
+            break;
+    }
+}
+
+void DesktopTarvik::SendWindowPointerEvents(std::uint64_t HitId)
+{
+    const Mouse& Pointer = *p->pMouse;
+    UpdateTitleControlHover(HitId);
+    for (int Button = 0; Button < Mouse::kButtonCount; ++Button) {
+        if (IsWheelButton(Button) || !NewlyPressed(Pointer, Button))
+            continue;
+        PressWindowId[Button] = 0;
+        GLWindow* Hit = GetWindow(HitId);
+        if (!Hit || !Hit->bActive)
+            continue;
+        PressWindowId[Button] = HitId;
+        PressOnWindow(*Hit, Button);
+    }
+    // A release goes to the window that had the press, wherever the pointer is now.
+    for (int Button = 0; Button < Mouse::kButtonCount; ++Button) {
+        if (IsWheelButton(Button) || !NewlyReleased(Pointer, Button))
+            continue;
+        GLWindow* Window = GetWindow(PressWindowId[Button]);
+        PressWindowId[Button] = 0;
+        if (Window && Window->bActive)
+            Window->EventMouseRelease(Button, Pointer.X3D, Pointer.Y3D);
+    }
+    if (PointerCapture != PointerCaptureNone || IsChildWindowCursorClaimed())
+        return;
+    if (const GLWindow* Hit = GetWindow(HitId)) {
+        if (const int Edges = window_hit::ResizeEdgesAt(*Hit, Pointer.X3D, Pointer.Y3D))
+            SetCursor(window_hit::CursorForResizeEdges(Edges), false);
+    }
+}
+
+void DesktopTarvik::PressOnWindow(GLWindow& Window, int Button)
+{
+    const Mouse& Pointer = *p->pMouse;
+    const double X = Pointer.X3D, Y = Pointer.Y3D;
+    const std::uint64_t Id = Window.WindowID;
+    const std::uint64_t TimeMs = bPressTimed[Button] ? PressTimeMs[Button] : shell_input::NowMs();
+    if (Button == 0) {
+        if (const int Control = window_hit::TitleControlAt(Window, X, Y); Control >= 0) {
+            LastPressWindowId = 0;
+            ClickTitleControl(Window, Control);
+            return;
+        }
+        const bool bOnTitle = window_hit::InTitleStrip(Window, X, Y);
+        if (bOnTitle || !IsChildFocusRaiseSuppressed())
+            ActivateWindow(Id, true, true, false);
+        if (Window.bIconified && bOnTitle) {
+            // Restoring is not the first half of a double click (which would maximize).
+            LastPressWindowId = 0;
+            Window.SetIconified(false);
+            return;
+        }
+    }
+
+    Window.EventMouseClick(Button, X, Y);
+    if (GetWindow(Id) != &Window)
+        return;
+    const bool bDouble = LastPressWindowId == Id && LastPressButton == Button && TimeMs >= LastPressMs &&
+                         TimeMs - LastPressMs <= kDoubleClickMs;
+    if (bDouble) {
+        // A third press starts a new pair.
+        LastPressWindowId = 0;
+        Window.EventMouseDoubleClick(Button);
+        if (GetWindow(Id) != &Window)
+            return;
+    } else {
+        LastPressWindowId = Id;
+        LastPressButton = Button;
+        LastPressMs = TimeMs;
+    }
+
+    const bool bOnHandle = window_hit::InTitleStrip(Window, X, Y) || window_hit::OnTitlelessMoveHandle(Window, X, Y);
+    if (Button == 0 && bOnHandle && Window.bVisible && Window.bDraggable && !Window.bMaximized &&
+        !Window.bIconified && PointerCapture == PointerCaptureNone)
+        BeginMove(Window);
+}
+
+void DesktopTarvik::ClickTitleControl(GLWindow& Window, int Control)
+{
+    const std::uint64_t Id = Window.WindowID;
+    switch (Control) {
+    case GLWindow::TitleBarControlClose:
+        Emit(Id, WindowEventType::CloseRequested);
+        DestroyWindow(Id);
+        break;
+    case GLWindow::TitleBarControlMinimize: Window.SetIconified(true); break;
+    case GLWindow::TitleBarControlMaximize:
+        ActivateWindow(Id, true, true, false);
+        Window.SetMaximized(true, GLWindow::MaximizeViewScreen, true);
+        break;
+    case GLWindow::TitleBarControlWindowed:
+        ActivateWindow(Id, true, true, false);
+        Window.SetIconified(false);
+        Window.SetMaximized(false, Window.GetMaximizeTarget(), true);
+        break;
+    default: break;
+    }
+}
+
+void DesktopTarvik::UpdateTitleControlHover(std::uint64_t HitId)
+{
+    const GLWindow* Window = GetWindow(HitId);
+    if (!Window || !Window->bActive)
+        return;
+    const int Control = window_hit::TitleControlAt(*Window, p->pMouse->X3D, p->pMouse->Y3D);
+    if (Control < 0)
+        return;
+    HoveredTitleControlWindowID = HitId;
+    bHoverClose = Control == GLWindow::TitleBarControlClose;
+    bHoverMinimize = Control == GLWindow::TitleBarControlMinimize;
+    bHoverWindowed = Control == GLWindow::TitleBarControlWindowed;
+    bHoverMaximize = Control == GLWindow::TitleBarControlMaximize;
+}
+
+// ---- Captures -------------------------------------------------------------------------------
+
+void DesktopTarvik::BeginMove(GLWindow& Window)
+{
+    PointerCapture = PointerCaptureMoveWindow;
+    PointerCaptureWindowID = Window.WindowID;
+    Window.bMoving = true;
+    DragPreviewOffsetX = DragPreviewOffsetY = 0.0;
+    ClampedPointer(*p->pMouse, CaptureStartMouseX, CaptureStartMouseY);
+}
+
+void DesktopTarvik::ContinueMove()
+{
+    GLWindow* Window = GetWindow(PointerCaptureWindowID);
+    if (!Window || !Window->bVisible) {
+        EndWindowCapture();
+        return;
+    }
+    // A move begun by someone else's capture starts where the pointer is now.
+    if (!Window->bMoving)
+        BeginMove(*Window);
+    const Mouse& Pointer = *p->pMouse;
+    double X = 0.0, Y = 0.0;
+    ClampedPointer(Pointer, X, Y);
+    const double DX = X - CaptureStartMouseX, DY = Y - CaptureStartMouseY;
+    if (Pointer.pButton[0]) {
+        if (DX != DragPreviewOffsetX || DY != DragPreviewOffsetY) {
+            DragPreviewOffsetX = DX;
+            DragPreviewOffsetY = DY;
+            Damage(RenderDamageReason::WindowMove);
+        }
+        return;
+    }
+    EndWindowCapture();
+    Damage(RenderDamageReason::WindowMove);
+    const std::uint64_t Id = Window->WindowID;
+    SettleWindow(*Window, Window->X1 + DX, Window->Y1 + DY, Window->X2 + DX, Window->Y2 + DY);
+    // The press went to the window as a click; its release follows.
+    if (PressWindowId[0] == Id && GetWindow(Id) == Window) {
+        PressWindowId[0] = 0;
+        Window->EventMouseRelease(0, Pointer.X3D, Pointer.Y3D);
+    }
+}
+
+void DesktopTarvik::ContinueResize()
+{
+    GLWindow* Window = GetWindow(PointerCaptureWindowID);
+    const Mouse& Pointer = *p->pMouse;
+    if (!Window || !Window->bVisible || Window->bIconified || Window->bMaximized) {
+        EndWindowCapture();
+        return;
+    }
+    double X = 0.0, Y = 0.0;
+    ClampedPointer(Pointer, X, Y);
+    if (ResizeTrackedWindowId != Window->WindowID) {
+        ResizeTrackedWindowId = Window->WindowID;
+        CaptureStartMouseX = X, CaptureStartMouseY = Y;
+        ResizeStartX1 = Window->X1, ResizeStartY1 = Window->Y1;
+        ResizeStartX2 = Window->X2, ResizeStartY2 = Window->Y2;
+    }
+    if (!Pointer.pButton[0]) {
+        EndWindowCapture();
+        SettleWindow(*Window, Window->X1, Window->Y1, Window->X2, Window->Y2);
+        return;
+    }
+    SetCursor(window_hit::CursorForResizeEdges(PointerResizeEdges), false);
+
+    // The dragged edges follow the pointer and stop at the minimum size; the others stay.
+    const double DX = X - CaptureStartMouseX, DY = Y - CaptureStartMouseY;
+    const double MinW = Window->GetMinWidthNDC(), MinH = Window->GetMinHeightNDC();
+    double X1 = ResizeStartX1, Y1 = ResizeStartY1, X2 = ResizeStartX2, Y2 = ResizeStartY2;
+    if (PointerResizeEdges & PointerResizeLeft)
+        X1 = std::min(ResizeStartX1 + DX, ResizeStartX2 - MinW);
+    if (PointerResizeEdges & PointerResizeRight)
+        X2 = std::max(ResizeStartX2 + DX, ResizeStartX1 + MinW);
+    if (PointerResizeEdges & PointerResizeTop)
+        Y1 = std::max(ResizeStartY1 + DY, ResizeStartY2 + MinH);
+    if (PointerResizeEdges & PointerResizeBottom)
+        Y2 = std::min(ResizeStartY2 + DY, ResizeStartY1 - MinH);
+    if (HasRect(*Window, X1, Y1, X2, Y2))
+        return;
+    Window->SetGeometry(X1, Y1, X2, Y2);
+    Damage(RenderDamageReason::WindowResize);
+}
+
+void DesktopTarvik::EndWindowCapture()
+{
+    if (GLWindow* Window = GetWindow(PointerCaptureWindowID))
+        Window->bMoving = false;
+    PointerCapture = PointerCaptureNone;
+    PointerCaptureWindowID = 0;
+    PointerResizeEdges = 0;
+    bPointerResizeEdge = bPointerResizeCorner = false;
+    DragPreviewOffsetX = DragPreviewOffsetY = 0.0;
+    ResizeTrackedWindowId = 0;
+}
+
+// A window dropped partly outside the usable area (under the top panel, off the screen)
+// comes back inside it, so that its title bar stays within reach; one Moved/Resized and
+// GeometryChanged pair reports the final rectangle.
+void DesktopTarvik::SettleWindow(GLWindow& Window, double X1, double Y1, double X2, double Y2)
+{
+    const double OldX1 = Window.X1, OldY1 = Window.Y1, OldX2 = Window.X2, OldY2 = Window.Y2;
+    const bool bWantedClamp = Window.NeedsUsableViewportClamp();
+    Window.X1 = X1, Window.Y1 = Y1, Window.X2 = X2, Window.Y2 = Y2;
+    Window.ClampToUsableViewport();
+    Window.SetUsableViewportClampEnabled(bWantedClamp);
+    X1 = Window.X1, Y1 = Window.Y1, X2 = Window.X2, Y2 = Window.Y2;
+    Window.X1 = OldX1, Window.Y1 = OldY1, Window.X2 = OldX2, Window.Y2 = OldY2;
+    Window.SetGeometry(X1, Y1, X2, Y2);
+}
+
+// ---- Usable area ----------------------------------------------------------------------------
+
+void DesktopTarvik::KeepWindowsUsable()
+{
+    const std::vector<std::uint64_t> Order = Stacking;
+    for (std::uint64_t Id : Order) {
+        GLWindow* Window = GetWindow(Id);
+        if (!Window || !Window->NeedsUsableViewportClamp())
+            continue;
+        const double X1 = Window->X1, Y1 = Window->Y1, X2 = Window->X2, Y2 = Window->Y2;
+        Window->ClampToUsableViewport();
+        if (HasRect(*Window, X1, Y1, X2, Y2))
+            continue;
+        const bool bSameSize = Window->X2 - Window->X1 == X2 - X1 && Window->Y1 - Window->Y2 == Y1 - Y2;
+        Damage(bSameSize ? RenderDamageReason::WindowMove : RenderDamageReason::WindowResize);
+    }
+}

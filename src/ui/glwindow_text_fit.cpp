@@ -1,0 +1,73 @@
+#include "ui/glwindow_text_fit.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "ui/glutf8.h"
+
+namespace GLWindowTextFit {
+
+std::vector<std::string> SplitWindowStatusLines(const std::string& Text)
+{
+    std::vector<std::string> Lines;
+    size_t Start = 0;
+    while (Lines.size() < kMaxStatusLines) {
+        const size_t End = Text.find('\n', Start);
+        if (End == std::string::npos) {
+            Lines.push_back(Text.substr(Start));
+            break;
+        }
+        Lines.push_back(Text.substr(Start, End - Start));
+        Start = End + 1;
+    }
+    return Lines;
+}
+
+int FitTitleFontPx(const std::string& Title, int TitleBarFontPx, double BarHeightPx, double AvailPx,
+                   const CellMetric& CellWidth, const CellMetric& CellHeight)
+{
+    int Size = std::clamp(TitleBarFontPx, 8, 256);
+    const double Cells = GLUtf8::DisplayWidth(Title);
+    while (Size > 8) {
+        const int CellH = std::max(1, CellHeight(Size));
+        const int CellW = std::max(1, CellWidth(Size));
+        if (CellH <= 0.82 * BarHeightPx && CellW * Cells <= AvailPx)
+            break;
+        --Size;
+    }
+    return Size;
+}
+
+int StatusLineMaxCells(double Width, double CellW)
+{
+    double Cells = Width > 0.0 ? std::floor(Width / std::max(CellW, 1e-9)) : 0.0;
+    // NaN and absurd widths: the 4-cell floor, or a bound no line reaches.
+    if (!(Cells >= 0.0))
+        Cells = 0.0;
+    return int(std::clamp(Cells, 4.0, 1e9));
+}
+
+std::string JoinStatusGroup(const std::vector<std::string>& Texts, int MaxCells)
+{
+    if (Texts.empty())
+        return std::string();
+    std::string Joined;
+    for (size_t Index = 0; Index < Texts.size(); ++Index) {
+        if (Index > 0)
+            Joined += " | ";
+        Joined += Texts[Index];
+    }
+    MaxCells = std::max(MaxCells, 4);
+    std::string Result;
+    const std::vector<std::string> Lines = SplitWindowStatusLines(Joined);
+    for (size_t Index = 0; Index < Lines.size(); ++Index) {
+        if (Index > 0)
+            Result += '\n';
+        // Above 2 columns TruncateToWidth keeps MaxCells - 3 cells and appends "...".
+        Result += GLUtf8::DisplayWidth(Lines[Index]) > MaxCells ? GLUtf8::TruncateToWidth(Lines[Index], MaxCells, true)
+                                                               : Lines[Index];
+    }
+    return Result;
+}
+
+} // namespace GLWindowTextFit

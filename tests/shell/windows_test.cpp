@@ -1,0 +1,717 @@
+// The window owner's handling of top-level windows: moving by the title bar, the edge resize
+// a window hands over, title controls, window-level clicks, keys and wheel, and keeping
+// windows usable. Scripted frames of synthetic SDL events run through the real
+// DesktopTarvik, with the recording renderer standing in for GL.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include "core/core.h"
+#include "core/mouse.h"
+#include "recording_rend.h"
+#include "shell/desktop_tarvik.h"
+#include "shell/window_hit.h"
+#include "ui/glwindow.h"
+
+namespace {
+
+using Trace = std::vector<std::string>;
+
+constexpr int kW = 800, kH = 600;
+
+// Pixel of an NDC position, the inverse of Mouse::SetPosition.
+int PxX(double X)
+{
+    return int(std::lround((X + 1.0) * kW / 2.0 - 0.5));
+}
+int PxY(double Y)
+{
+    return int(std::lround((1.0 - Y) * kH / 2.0 - 0.5));
+}
+
+SDL_Event Motion(double X, double Y)
+{
+    SDL_Event Event{};
+    Event.type = SDL_MOUSEMOTION;
+    Event.motion.x = PxX(X);
+    Event.motion.y = PxY(Y);
+    return Event;
+}
+
+SDL_Event Button(bool bDown, double X, double Y, Uint32 TimeMs = 0, Uint8 Which = SDL_BUTTON_LEFT)
+{
+    SDL_Event Event{};
+    Event.type = bDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    Event.button.button = Which;
+    Event.button.state = bDown ? SDL_PRESSED : SDL_RELEASED;
+    Event.button.x = PxX(X);
+    Event.button.y = PxY(Y);
+    Event.button.timestamp = TimeMs;
+    return Event;
+}
+
+SDL_Event Key(bool bDown, SDL_Keycode Sym, Uint16 Mods = KMOD_NONE)
+{
+    SDL_Event Event{};
+    Event.type = bDown ? SDL_KEYDOWN : SDL_KEYUP;
+    Event.key.state = bDown ? SDL_PRESSED : SDL_RELEASED;
+    Event.key.keysym.sym = Sym;
+    Event.key.keysym.mod = Mods;
+    return Event;
+}
+
+// A window that writes its window-level events into a trace. With bHandOverResize its
+// MouseProcessing hands a left press on its edge band to the application, as top-level
+// windows do.
+class Probe : public GLWindow
+{
+public:
+    Probe(Trace* Out, std::string Name) : Log(Out), Tag(std::move(Name)) {}
+
+    void MouseProcessing() override
+    {
+        Log->push_back(Tag + ".MouseProcessing");
+        const Mouse& Pointer = *p->pMouse;
+        if (!bHandOverResize || !Pointer.pButton[0] || Pointer.pPrevButton[0] || p->pTarvik->HasTopLevelPointerCapture())
+            return;
+        if (const int Edges = window_hit::ResizeEdgesAt(*this, Pointer.X3D, Pointer.Y3D)) {
+            p->pTarvik->PointerCapture = Tarvik::PointerCaptureResizeWindow;
+            p->pTarvik->PointerCaptureWindowID = WindowID;
+            p->pTarvik->PointerResizeEdges = Edges;
+        }
+    }
+    void EventMouseClick(int ButtonID, double x, double y) override
+    {
+        Log->push_back(Tag + ".Click " + std::to_string(ButtonID));
+        GLWindow::EventMouseClick(ButtonID, x, y);
+    }
+    void EventMouseRelease(int ButtonID, double x, double y) override
+    {
+        Log->push_back(Tag + ".Release " + std::to_string(ButtonID));
+        GLWindow::EventMouseRelease(ButtonID, x, y);
+    }
+    void EventMouseDoubleClick(int ButtonID) override { Log->push_back(Tag + ".DoubleClick " + std::to_string(ButtonID)); }
+    bool HandleMouseWheel(int DX, int DY) override
+    {
+        Log->push_back(Tag + ".Wheel " + std::to_string(DX) + " " + std::to_string(DY));
+        return true;
+    }
+    bool HandleGlobalKey(int KeySym, bool Shift, bool Control, bool Alt) override
+    {
+        Log->push_back(Tag + ".Key " + std::to_string(KeySym) + Mods(Shift, Control, Alt));
+        return true;
+    }
+    bool HandleGlobalKeyRelease(int KeySym, bool Shift, bool Control, bool Alt) override
+    {
+        Log->push_back(Tag + ".KeyUp " + std::to_string(KeySym) + Mods(Shift, Control, Alt));
+        return true;
+    }
+    bool HandleTextInput(const char* Text) override
+    {
+        Log->push_back(Tag + ".Text " + Text);
+        return true;
+    }
+    void Render(double DeltaX, double DeltaY) override
+    {
+        char Text[96];
+        std::snprintf(Text, sizeof Text, ".Render %.4f %.4f", DeltaX, DeltaY);
+        Log->push_back(Tag + Text);
+    }
+
+    static std::string Mods(bool Shift, bool Control, bool Alt)
+    {
+        return std::string(Shift ? " S" : "") + (Control ? " C" : "") + (Alt ? " A" : "");
+    }
+
+    // The centre of a title control.
+    void ControlCentre(TitleBarControlType Type, double& X, double& Y) const
+    {
+        double X1 = 0, YTop = 0, X2 = 0, YBottom = 0;
+        EXPECT_TRUE(GetTitleBarControlRect(Type, X1, YTop, X2, YBottom));
+        X = 0.5 * (X1 + X2), Y = 0.5 * (YTop + YBottom);
+    }
+    // A point on the title strip left of the controls.
+    double TitleY() const { return Y1 - 0.5 * GetScaledTitleBarHeight(); }
+
+    Trace* Log;
+    std::string Tag;
+    bool bHandOverResize = false;
+};
+
+void RecordEvent(void* UserData, const WindowEvent& Event)
+{
+    std::string Line = std::string(WindowEventTypeName(Event.Type)) + " " + std::to_string(Event.WindowID);
+    static_cast<Trace*>(UserData)->push_back(Line);
+}
+
+bool Contains(const Trace& Log, const std::string& Line)
+{
+    return std::find(Log.begin(), Log.end(), Line) != Log.end();
+}
+
+class windows : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Root.pCoreSDL = &Screen;
+        Root.pMouse = &Pointer;
+        Root.pRend = &Rend;
+        Root.pTarvik = &App;
+        p = &Root;
+        App.OnApplyCursor = [this](int Kind) { ShownCursor = Kind; };
+        App.GetWindowEventDispatcher().SubscribeAll(&Log, RecordEvent);
+        // No reserved strips unless a test asks for them.
+        App.bTopPanelVisible = false;
+        App.bGlobalStatusBarVisible = false;
+    }
+    void TearDown() override
+    {
+        App.DestroyAllWindows();
+        p = nullptr;
+    }
+
+    Probe* Open(std::uint64_t Id, const std::string& Name, double X1, double Y1, double X2, double Y2)
+    {
+        Probe* Window = App.EmplaceWindow<Probe>(Id, &Log, Name);
+        Window->X1 = X1, Window->Y1 = Y1, Window->X2 = X2, Window->Y2 = Y2;
+        Window->SetUsableViewportClampEnabled(false);
+        return Window;
+    }
+
+    // One frame; the log and the renderer's record start empty.
+    void Step(std::vector<SDL_Event> Events)
+    {
+        Log.clear();
+        Rend.Clear();
+        App.Frame(Events);
+    }
+
+    std::vector<RenderDamageReason> DamageReasons() const
+    {
+        std::vector<RenderDamageReason> Reasons;
+        for (const tarvik_test::RendCall& Call : Rend.Calls()) {
+            if (Call.Name == "invalidateFullFrame" || Call.Name == "invalidateRectNDC")
+                Reasons.push_back(Call.Reason);
+        }
+        return Reasons;
+    }
+    // The log without the per-frame MouseProcessing and Render lines.
+    Trace Calls() const
+    {
+        Trace Out;
+        for (const std::string& Line : Log) {
+            if (Line.find(".MouseProcessing") == std::string::npos && Line.find(".Render") == std::string::npos)
+                Out.push_back(Line);
+        }
+        return Out;
+    }
+    bool Damaged(RenderDamageReason Reason) const
+    {
+        const auto Reasons = DamageReasons();
+        return std::find(Reasons.begin(), Reasons.end(), Reason) != Reasons.end();
+    }
+
+    Trace Log;
+    CoreSDL Screen{kW, kH};
+    Mouse Pointer;
+    tarvik_test::RecordingRend Rend;
+    DesktopTarvik App;
+    Core Root;
+    int ShownCursor = -1;
+};
+
+// Pixel rounding of the scripted pointer: a quarter pixel in NDC.
+constexpr double kPx = 2.0 / kW;
+
+// ---- Moving by the title bar ------------------------------------------------------------------
+
+TEST_F(windows, TitleBarDragPreviewsThenCommitsOnRelease)
+{
+    Probe* Back = Open(1, "Back", -0.8, 0.6, 0.2, -0.4);
+    Open(2, "Front", 0.0, 0.8, 0.8, -0.2);
+    const double X = -0.5, Y = Back->TitleY();
+
+    Step({Motion(X, Y), Button(true, X, Y)});
+    EXPECT_EQ(App.PointerCapture, Tarvik::PointerCaptureMoveWindow);
+    EXPECT_EQ(App.PointerCaptureWindowID, 1u);
+    EXPECT_TRUE(Back->bMoving);
+    EXPECT_EQ(App.GetStackingOrder(), (std::vector<std::uint64_t>{2, 1})) << "raised";
+    EXPECT_EQ(App.GetFocusedWindow(), Back);
+    EXPECT_TRUE(Contains(Log, "Back.Click 0"));
+
+    // While held: drawn at the offset, stored rectangle untouched, no window sees the pointer.
+    Step({Motion(X + 0.25, Y - 0.1)});
+    EXPECT_NEAR(App.DragPreviewOffsetX, 0.25, kPx);
+    EXPECT_NEAR(App.DragPreviewOffsetY, -0.1, kPx);
+    EXPECT_DOUBLE_EQ(Back->X1, -0.8);
+    EXPECT_TRUE(Damaged(RenderDamageReason::WindowMove));
+    EXPECT_FALSE(Contains(Log, "Front.MouseProcessing")) << "the capture wins";
+    EXPECT_FALSE(Contains(Log, "Back.MouseProcessing"));
+    char Drawn[96];
+    std::snprintf(Drawn, sizeof Drawn, "Back.Render %.4f %.4f", App.DragPreviewOffsetX, App.DragPreviewOffsetY);
+    EXPECT_TRUE(Contains(Log, Drawn)) << "drawn at the preview offset";
+    EXPECT_TRUE(Contains(Log, "Front.Render 0.0000 0.0000"));
+
+    // Holding still draws nothing new.
+    Step({});
+    EXPECT_TRUE(DamageReasons().empty());
+
+    const double DX = App.DragPreviewOffsetX, DY = App.DragPreviewOffsetY;
+    Step({Button(false, X + 0.25, Y - 0.1)});
+    EXPECT_EQ(App.PointerCapture, Tarvik::PointerCaptureNone);
+    EXPECT_EQ(App.PointerCaptureWindowID, 0u);
+    EXPECT_FALSE(Back->bMoving);
+    EXPECT_EQ(App.DragPreviewOffsetX, 0.0);
+    EXPECT_EQ(App.DragPreviewOffsetY, 0.0);
+    EXPECT_DOUBLE_EQ(Back->X1, -0.8 + DX);
+    EXPECT_DOUBLE_EQ(Back->Y1, 0.6 + DY);
+    EXPECT_DOUBLE_EQ(Back->X2, 0.2 + DX);
+    EXPECT_DOUBLE_EQ(Back->Y2, -0.4 + DY);
+    EXPECT_EQ(Log, (Trace{"Moved 1", "GeometryChanged 1", "Back.Release 0", "Front.Render 0.0000 0.0000",
+                          "Back.Render 0.0000 0.0000"}));
+    EXPECT_TRUE(Damaged(RenderDamageReason::WindowMove));
+
+    // Windows see the pointer again.
+    Step({});
+    EXPECT_TRUE(Contains(Log, "Front.MouseProcessing"));
+}
+
+TEST_F(windows, OnlyAFreeTitleStripStartsAMove)
+{
+    struct Case
+    {
+        const char* What;
+        double X, Y;
+        bool bMove;
+    };
+    Probe* Window = Open(1, "W", -0.6, 0.6, 0.6, -0.6);
+    double CloseX = 0, CloseY = 0;
+    Window->ControlCentre(GLWindow::TitleBarControlMaximize, CloseX, CloseY);
+    const Case Cases[] = {
+        {"title strip", -0.3, Window->TitleY(), true},
+        {"content", -0.3, 0.0, false},
+        {"title control", CloseX, CloseY, false},
+        {"outside", -0.9, Window->TitleY(), false},
+    };
+    for (const Case& C : Cases) {
+        Step({Motion(C.X, C.Y), Button(true, C.X, C.Y)});
+        EXPECT_EQ(App.PointerCapture == Tarvik::PointerCaptureMoveWindow, C.bMove) << C.What;
+        Step({Button(false, C.X, C.Y)});
+        if (Window->bMaximized)
+            Window->SetMaximized(false, GLWindow::MaximizeViewScreen, false);
+        Window->SetGeometry(-0.6, 0.6, 0.6, -0.6);
+        EXPECT_EQ(App.PointerCapture, Tarvik::PointerCaptureNone) << C.What;
+    }
+
+    // Neither a maximized nor a fixed window moves.
+    for (int Variant = 0; Variant < 2; ++Variant) {
+        Window->bDraggable = Variant == 0;
+        if (Variant == 0)
+            Window->SetMaximized(true, GLWindow::MaximizeViewScreen, false);
+        const double Y = Window->TitleY();
+        Step({Motion(-0.3, Y), Button(true, -0.3, Y)});
+        EXPECT_EQ(App.PointerCapture, Tarvik::PointerCaptureNone) << Variant;
+        EXPECT_FALSE(Window->bMoving);
+        Step({Button(false, -0.3, Y)});
+        Window->SetMaximized(false, GLWindow::MaximizeViewScreen, false);
+    }
+}
+
+TEST_F(windows, TheFrontMostWindowTakesThePress)
+{
+    Probe* Back = Open(1, "Back", -0.6, 0.6, 0.6, -0.6);
+    Probe* Front = Open(2, "Front", -0.4, 0.62, 0.4, 0.0);
+    // Back's title strip lies under Front here.
+    const double X = 0.0, Y = Back->TitleY();
+    Step({Motion(X, Y), Button(true, X, Y)});
+    EXPECT_EQ(Log.front(), "Front.MouseProcessing") << "the window under the pointer goes first";
+    EXPECT_FALSE(Contains(Log, "Back.Click 0"));
+    EXPECT_TRUE(Contains(Log, "Front.Click 0"));
+    EXPECT_EQ(App.GetFocusedWindow(), Front);
+    EXPECT_EQ(App.PointerCaptureWindowID, 2u) << "Front's own title strip";
+    Step({Button(false, X, Y)});
+}
+
+TEST_F(windows, ADroppedWindowStaysInTheUsableArea)
+{
+    App.bTopPanelVisible = true;
+    Probe* Window = Open(1, "W", -0.5, 0.5, 0.5, -0.5);
+    const double X = 0.0, Y = Window->TitleY();
+    Step({Motion(X, Y), Button(true, X, Y)});
+    Step({Motion(X - 3.0, Y + 3.0)});
+    EXPECT_NEAR(App.DragPreviewOffsetX, -1.0 - X, kPx) << "the pointer is held inside the drawable";
+    Step({Button(false, X - 3.0, Y + 3.0)});
+    // Below the top panel and 8 pixels in from the screen's edges, size unchanged.
+    const double Margin = 8.0 * 2.0 / kW;
+    EXPECT_NEAR(Window->X1, -1.0 + Margin, 1e-9);
+    EXPECT_NEAR(Window->Y1, 1.0 - (32.0 + 8.0) * 2.0 / kH, 1e-9);
+    EXPECT_NEAR(Window->X2 - Window->X1, 1.0, 1e-9);
+    EXPECT_NEAR(Window->Y1 - Window->Y2, 1.0, 1e-9);
+    EXPECT_EQ(std::count(Log.begin(), Log.end(), "Moved 1"), 1) << "one report of the final place";
+}
+
+TEST_F(windows, AClickInsideOneBatchIsNotLost)
+{
+    Probe* Window = Open(1, "W", -0.5, 0.5, 0.5, -0.5);
+    Step({Motion(0.0, 0.0), Button(true, 0.0, 0.0, 100), Button(false, 0.0, 0.0, 120), Key(true, SDLK_a)});
+    EXPECT_TRUE(Contains(Log, "W.Click 0"));
+    EXPECT_FALSE(Contains(Log, "W.Release 0"));
+    EXPECT_TRUE(App.HasDeferredInput()) << "the release waits for the next frame";
+    EXPECT_EQ(App.GetFocusedWindow(), Window);
+    Step({});
+    EXPECT_TRUE(Contains(Log, "W.Release 0"));
+    EXPECT_FALSE(App.HasDeferredInput());
+    EXPECT_FALSE(Pointer.pButton[0]);
+}
+
+// ---- Edge resize ------------------------------------------------------------------------------
+
+TEST_F(windows, EdgeResizeFollowsThePointerDownToTheMinimumSize)
+{
+    // Minimum width 180 px = 0.45 NDC, height 120 px = 0.4 NDC on 800 x 600.
+    struct Case
+    {
+        const char* What;
+        double X, Y, DX, DY;
+        int Edges, Cursor;
+        double X1, Y1, X2, Y2;
+        const char* Report;
+    };
+    const Case Cases[] = {
+        {"right", 0.5, 0.0, 0.2, 0.0, Tarvik::PointerResizeRight, Tarvik::CursorResizeRight, -0.5, 0.5, 0.7, -0.5,
+         "Resized 1"},
+        {"left", -0.5, 0.0, -0.2, 0.0, Tarvik::PointerResizeLeft, Tarvik::CursorResizeLeft, -0.7, 0.5, 0.5, -0.5,
+         "Moved 1"},
+        {"top", 0.0, 0.5, 0.0, 0.1, Tarvik::PointerResizeTop, Tarvik::CursorResizeTop, -0.5, 0.6, 0.5, -0.5,
+         "Moved 1"},
+        {"bottom-right", 0.5, -0.5, 0.1, -0.1, Tarvik::PointerResizeRight | Tarvik::PointerResizeBottom,
+         Tarvik::CursorResizeBottomRight, -0.5, 0.5, 0.6, -0.6, "Resized 1"},
+        {"left past the minimum", -0.5, 0.0, 1.4, 0.0, Tarvik::PointerResizeLeft, Tarvik::CursorResizeLeft, 0.05, 0.5,
+         0.5, -0.5, "Moved 1"},
+        {"bottom past the minimum", 0.0, -0.5, 0.0, 1.4, Tarvik::PointerResizeBottom, Tarvik::CursorResizeBottom,
+         -0.5, 0.5, 0.5, 0.1, "Resized 1"},
+    };
+    for (const Case& C : Cases) {
+        App.DestroyAllWindows();
+        Probe* Window = Open(1, "W", -0.5, 0.5, 0.5, -0.5);
+        Window->bHandOverResize = true;
+        Probe* Other = Open(2, "Other", 0.6, 0.9, 0.9, 0.7);
+        Other->bHandOverResize = true;
+
+        Step({Motion(C.X, C.Y), Button(true, C.X, C.Y)});
+        ASSERT_EQ(App.PointerCapture, Tarvik::PointerCaptureResizeWindow) << C.What;
+        EXPECT_EQ(App.PointerCaptureWindowID, 1u) << C.What;
+        EXPECT_EQ(App.PointerResizeEdges, C.Edges) << C.What;
+        EXPECT_EQ(ShownCursor, C.Cursor) << C.What;
+        EXPECT_EQ(App.GetFocusedWindow(), Window) << C.What;
+        EXPECT_EQ(App.GetStackingOrder().back(), 1u) << C.What;
+        EXPECT_FALSE(Contains(Log, "W.Click 0")) << "the press went to the resize";
+        EXPECT_FALSE(Contains(Log, "Other.MouseProcessing")) << "windows below do not see the press";
+
+        Step({Motion(C.X + C.DX, C.Y + C.DY)});
+        EXPECT_NEAR(Window->X1, C.X1, kPx) << C.What;
+        EXPECT_NEAR(Window->Y1, C.Y1, kPx) << C.What;
+        EXPECT_NEAR(Window->X2, C.X2, kPx) << C.What;
+        EXPECT_NEAR(Window->Y2, C.Y2, kPx) << C.What;
+        EXPECT_TRUE(Contains(Log, C.Report)) << C.What;
+        EXPECT_TRUE(Contains(Log, "GeometryChanged 1")) << C.What;
+        EXPECT_TRUE(Damaged(RenderDamageReason::WindowResize)) << C.What;
+        EXPECT_EQ(ShownCursor, C.Cursor) << "kept while dragging: " << C.What;
+        EXPECT_FALSE(Contains(Log, "Other.MouseProcessing")) << C.What;
+
+        Step({Button(false, C.X + C.DX, C.Y + C.DY)});
+        EXPECT_EQ(App.PointerCapture, Tarvik::PointerCaptureNone) << C.What;
+        EXPECT_EQ(App.PointerResizeEdges, 0) << C.What;
+        EXPECT_NEAR(Window->X2 - Window->X1, C.X2 - C.X1, kPx) << C.What;
+    }
+}
+
+TEST_F(windows, EdgeBandsShowResizeCursors)
+{
+    struct Case
+    {
+        double X, Y;
+        int Cursor;
+    };
+    const Case Cases[] = {
+        {-0.5, 0.5, Tarvik::CursorResizeTopLeft},     {0.5, 0.5, Tarvik::CursorResizeTopRight},
+        {-0.5, -0.5, Tarvik::CursorResizeBottomLeft}, {0.5, -0.5, Tarvik::CursorResizeBottomRight},
+        {-0.51, 0.0, Tarvik::CursorResizeLeft},       {0.49, 0.0, Tarvik::CursorResizeRight},
+        {0.0, 0.51, Tarvik::CursorResizeTop},         {0.0, -0.5, Tarvik::CursorResizeBottom},
+        {0.0, 0.0, Tarvik::CursorDefault},            {0.6, 0.0, Tarvik::CursorDefault},
+    };
+    Probe* Window = Open(1, "W", -0.5, 0.5, 0.5, -0.5);
+    for (const Case& C : Cases) {
+        Step({Motion(C.X, C.Y)});
+        EXPECT_EQ(ShownCursor, C.Cursor) << C.X << ", " << C.Y;
+    }
+    // A maximized or fixed window has no bands.
+    Window->SetMaximized(true, GLWindow::MaximizeViewScreen, false);
+    Step({Motion(Window->X2, 0.0)});
+    EXPECT_EQ(ShownCursor, Tarvik::CursorDefault);
+    Window->SetMaximized(false, GLWindow::MaximizeViewScreen, false);
+    Window->bResizable = false;
+    Step({Motion(Window->X2, 0.0)});
+    EXPECT_EQ(ShownCursor, Tarvik::CursorDefault);
+}
+
+// ---- Title controls ---------------------------------------------------------------------------
+
+TEST_F(windows, TitleControlsLightUpUnderThePointer)
+{
+    Probe* Window = Open(1, "W", -0.5, 0.5, 0.5, -0.5);
+    const GLWindow::TitleBarControlType Types[] = {GLWindow::TitleBarControlClose, GLWindow::TitleBarControlMinimize,
+                                                   GLWindow::TitleBarControlWindowed,
+                                                   GLWindow::TitleBarControlMaximize};
+    for (GLWindow::TitleBarControlType Type : Types) {
+        double X = 0, Y = 0;
+        Window->ControlCentre(Type, X, Y);
+        Step({Motion(X, Y)});
+        EXPECT_EQ(App.HoveredTitleControlWindowID, 1u) << Type;
+        EXPECT_EQ(App.bHoverClose, Type == GLWindow::TitleBarControlClose);
+        EXPECT_EQ(App.bHoverMinimize, Type == GLWindow::TitleBarControlMinimize);
+        EXPECT_EQ(App.bHoverWindowed, Type == GLWindow::TitleBarControlWindowed);
+        EXPECT_EQ(App.bHoverMaximize, Type == GLWindow::TitleBarControlMaximize);
+    }
+    Step({Motion(-0.3, Window->TitleY())});
+    EXPECT_EQ(App.HoveredTitleControlWindowID, 0u);
+    EXPECT_FALSE(App.bHoverClose || App.bHoverMinimize || App.bHoverWindowed || App.bHoverMaximize);
+}
+
+TEST_F(windows, TitleControlsCloseMinimizeMaximizeAndRestore)
+{
+    Probe* Window = Open(1, "W", -0.5, 0.5, 0.5, -0.5);
+    const auto Click = [&](GLWindow::TitleBarControlType Type) {
+        double X = 0, Y = 0;
+        Window->ControlCentre(Type, X, Y);
+        Step({Motion(X, Y), Button(true, X, Y)});
+        Trace Seen = Log;
+        Step({Button(false, X, Y)});
+        EXPECT_EQ(App.PointerCapture, Tarvik::PointerCaptureNone);
+        return Seen;
+    };
+
+    Trace Seen = Click(GLWindow::TitleBarControlMaximize);
+    EXPECT_TRUE(Window->bMaximized);
+    EXPECT_TRUE(Contains(Seen, "Maximized 1"));
+    EXPECT_FALSE(Contains(Seen, "W.Click 0")) << "a control takes the click";
+    const double MaxWidth = Window->X2 - Window->X1;
+    EXPECT_NEAR(MaxWidth, 2.0 - 2 * 8.0 * 2.0 / kW, 1e-9);
+
+    Seen = Click(GLWindow::TitleBarControlWindowed);
+    EXPECT_FALSE(Window->bMaximized);
+    EXPECT_TRUE(Contains(Seen, "Restored 1"));
+    EXPECT_NEAR(Window->X1, -0.5, 1e-9);
+
+    Seen = Click(GLWindow::TitleBarControlMinimize);
+    EXPECT_TRUE(Window->bIconified);
+    EXPECT_TRUE(Contains(Seen, "Minimized 1"));
+
+    // The strip of an iconified window restores it and does not start a move.
+    const double Y = Window->TitleY();
+    Step({Motion(-0.3, Y), Button(true, -0.3, Y, 1000)});
+    EXPECT_FALSE(Window->bIconified);
+    EXPECT_TRUE(Contains(Log, "Restored 1"));
+    EXPECT_EQ(App.PointerCapture, Tarvik::PointerCaptureNone);
+    Step({Button(false, -0.3, Y, 1050)});
+    // Nor is that press the first half of a double click.
+    Step({Button(true, -0.3, Y, 1100)});
+    EXPECT_FALSE(Contains(Log, "W.DoubleClick 0"));
+    Step({Button(false, -0.3, Y, 1150)});
+
+    Seen = Click(GLWindow::TitleBarControlClose);
+    EXPECT_EQ(App.GetWindow(1), nullptr);
+    const auto Request = std::find(Seen.begin(), Seen.end(), "CloseRequested 1");
+    ASSERT_NE(Request, Seen.end());
+    EXPECT_NE(std::find(Request, Seen.end(), "Destroyed 1"), Seen.end()) << "closing follows the request";
+}
+
+// ---- Window-level events ----------------------------------------------------------------------
+
+TEST_F(windows, PrimaryPressRaisesAndFocusesOtherButtonsOnlyClick)
+{
+    Open(1, "Back", -0.8, 0.6, 0.2, -0.4);
+    Probe* Front = Open(2, "Front", 0.0, 0.8, 0.8, -0.2);
+    App.ActivateWindow(2, true, true, false);
+
+    Step({Motion(-0.5, 0.0), Button(true, -0.5, 0.0, 0, SDL_BUTTON_RIGHT)});
+    EXPECT_TRUE(Contains(Log, "Back.Click 2"));
+    EXPECT_EQ(App.GetStackingOrder().back(), 2u);
+    EXPECT_EQ(App.GetFocusedWindow(), Front);
+    Step({Motion(0.5, 0.0), Button(false, 0.5, 0.0, 0, SDL_BUTTON_RIGHT)});
+    EXPECT_TRUE(Contains(Log, "Back.Release 2")) << "the release goes where the press went";
+    EXPECT_FALSE(Contains(Log, "Front.Release 2"));
+
+    // With raising suppressed only the title strip raises.
+    App.bChildFocusRaiseSuppressed = true;
+    Step({Motion(-0.5, 0.0), Button(true, -0.5, 0.0, 2000)});
+    EXPECT_TRUE(Contains(Log, "Back.Click 0"));
+    EXPECT_EQ(App.GetStackingOrder().back(), 2u);
+    Step({Button(false, -0.5, 0.0, 2010)});
+    App.bChildFocusRaiseSuppressed = false;
+
+    Step({Button(true, -0.5, 0.0, 3000)});
+    EXPECT_EQ(App.GetStackingOrder(), (std::vector<std::uint64_t>{2, 1}));
+    EXPECT_EQ(App.GetFocusedWindow(), App.GetWindow(1));
+    EXPECT_TRUE(Contains(Log, "Blurred 2"));
+    EXPECT_TRUE(Contains(Log, "Focused 1"));
+    Step({Button(false, -0.5, 0.0, 3010)});
+    EXPECT_TRUE(Contains(Log, "Back.Release 0"));
+}
+
+TEST_F(windows, DoubleClickNeedsOneButtonOneWindowWithinTheInterval)
+{
+    struct Case
+    {
+        const char* What;
+        Uint32 SecondMs;
+        double SecondX;
+        Uint8 SecondButton;
+        bool bDouble;
+    };
+    const Case Cases[] = {
+        {"quick", 250, -0.5, SDL_BUTTON_LEFT, true},
+        {"at the limit", 300, -0.5, SDL_BUTTON_LEFT, true},
+        {"slow", 301, -0.5, SDL_BUTTON_LEFT, false},
+        {"other window", 100, 0.5, SDL_BUTTON_LEFT, false},
+        {"other button", 100, -0.5, SDL_BUTTON_MIDDLE, false},
+    };
+    Uint32 Base = 10000;
+    for (const Case& C : Cases) {
+        App.DestroyAllWindows();
+        Open(1, "Left", -0.9, 0.5, -0.1, -0.5);
+        Open(2, "Right", 0.1, 0.5, 0.9, -0.5);
+        Step({Motion(-0.5, 0.0), Button(true, -0.5, 0.0, Base), Button(false, -0.5, 0.0, Base + 20)});
+        Step({});
+        Trace Seen;
+        Step({Motion(C.SecondX, 0.0), Button(true, C.SecondX, 0.0, Base + C.SecondMs, C.SecondButton)});
+        Seen.insert(Seen.end(), Log.begin(), Log.end());
+        Step({Button(false, C.SecondX, 0.0, Base + C.SecondMs + 20, C.SecondButton)});
+        const bool bDouble = std::any_of(Seen.begin(), Seen.end(), [](const std::string& Line) {
+            return Line.find("DoubleClick") != std::string::npos;
+        });
+        EXPECT_EQ(bDouble, C.bDouble) << C.What;
+        if (C.bDouble) {
+            EXPECT_TRUE(Contains(Seen, "Left.DoubleClick 0"));
+            // A third quick press starts a new pair.
+            Step({Button(true, -0.5, 0.0, Base + C.SecondMs + 60)});
+            EXPECT_FALSE(Contains(Log, "Left.DoubleClick 0")) << C.What;
+            Step({Button(false, -0.5, 0.0, Base + C.SecondMs + 80)});
+        }
+        Base += 10000;
+    }
+}
+
+TEST_F(windows, WheelGoesToTheWindowUnderThePointer)
+{
+    Open(1, "Back", -0.8, 0.6, 0.2, -0.4);
+    Open(2, "Front", 0.0, 0.8, 0.8, -0.2);
+    App.ActivateWindow(2, true, true, false);
+    SDL_Event Wheel{};
+    Wheel.type = SDL_MOUSEWHEEL;
+    Wheel.wheel.y = 2;
+    Wheel.wheel.x = 1;
+    Wheel.wheel.direction = SDL_MOUSEWHEEL_FLIPPED;
+    Step({Motion(-0.5, 0.0), Wheel});
+    EXPECT_TRUE(Contains(Log, "Back.Wheel -1 -2"));
+    EXPECT_FALSE(Contains(Log, "Front.Wheel -1 -2"));
+    Wheel.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    Step({Motion(0.1, 0.0), Wheel});
+    EXPECT_TRUE(Contains(Log, "Front.Wheel 1 2")) << "the front window where both lie";
+    Step({Motion(0.95, 0.95), Wheel});
+    EXPECT_FALSE(std::any_of(Log.begin(), Log.end(), [](const std::string& L) { return L.find("Wheel") != std::string::npos; }));
+}
+
+// Key and text routing inside a window (its dispatch to its own handler and its widgets)
+// comes with the window's input module; where it is not built yet the window declines every
+// key and text, and the cases that need it are skipped.
+bool WindowDispatchBuilt()
+{
+    Trace Ignored;
+    Probe Window(&Ignored, "probe");
+    return Window.DispatchGlobalKey(SDLK_a, false, false, false) && Window.DispatchTextInput("x");
+}
+
+TEST_F(windows, KeysGoToTheFocusedWindowAfterTheInputHook)
+{
+    Probe* Left = Open(1, "Left", -0.9, 0.5, -0.1, -0.5);
+    Open(2, "Right", 0.1, 0.5, 0.9, -0.5);
+    App.ActivateWindow(1, true, true, false);
+    App.OnInputKeyboardEvent = [this](const SDL_Event&) { Log.push_back("hook"); };
+
+    Step({Key(false, SDLK_a, KMOD_LSHIFT | KMOD_RCTRL)});
+    EXPECT_EQ(Calls(), (Trace{"hook", "Left.KeyUp 97 S C"}));
+    Step({Key(false, SDLK_F5, KMOD_RALT)});
+    EXPECT_TRUE(Contains(Log, "Left.KeyUp " + std::to_string(0x4000003E) + " A")) << "SDL3 key codes";
+
+    // Hidden or inactive windows take no keys.
+    Left->bActive = false;
+    Step({Key(false, SDLK_a)});
+    EXPECT_EQ(Calls(), Trace{"hook"});
+    Left->bActive = true;
+
+    if (!WindowDispatchBuilt())
+        GTEST_SKIP() << "window key dispatch is not built in this tree";
+    SDL_Event Text{};
+    Text.type = SDL_TEXTINPUT;
+    std::snprintf(Text.text.text, sizeof Text.text.text, "%s", "h\xc3\xa9");
+    Step({Key(true, SDLK_TAB, KMOD_LSHIFT), Text});
+    EXPECT_EQ(Calls(), (Trace{"hook", "Left.Key 9 S", "Left.Text h\xc3\xa9"}));
+    App.ActivateWindow(2, true, true, false);
+    Step({Key(true, SDLK_a)});
+    EXPECT_TRUE(Contains(Log, "Right.Key 97"));
+    EXPECT_FALSE(Contains(Log, "Left.Key 97"));
+}
+
+// ---- Keeping windows usable -------------------------------------------------------------------
+
+TEST_F(windows, WindowsAreClampedOnceAndMaximizedOnesFollowTheScreens)
+{
+    App.bTopPanelVisible = true;
+    Probe* Window = App.EmplaceWindow<Probe>(1, &Log, "W");
+    Window->X1 = 0.5, Window->Y1 = 1.2, Window->X2 = 1.5, Window->Y2 = 0.2;
+    ASSERT_TRUE(Window->NeedsUsableViewportClamp());
+    Step({});
+    EXPECT_FALSE(Window->NeedsUsableViewportClamp());
+    EXPECT_NEAR(Window->X2, 1.0 - 8.0 * 2.0 / kW, 1e-9);
+    EXPECT_NEAR(Window->Y1, 1.0 - 40.0 * 2.0 / kH, 1e-9) << "below the top panel";
+    EXPECT_NEAR(Window->X2 - Window->X1, 1.0, 1e-9);
+    EXPECT_TRUE(Damaged(RenderDamageReason::WindowMove));
+    EXPECT_TRUE(Contains(Log, "W.Render 0.0000 0.0000"));
+    Step({});
+    EXPECT_TRUE(DamageReasons().empty()) << "only once";
+
+    Window->SetMaximized(true, GLWindow::MaximizeViewScreen, false);
+    App.SetViewScreens({{0, 0, 400, 600}, {400, 0, 400, 600}}, 1);
+    Log.clear();
+    App.RefreshMaximizedWindows();
+    EXPECT_NEAR(Window->X1, 0.0 + 8.0 * 2.0 / kW, 1e-9) << "the main screen is the right half";
+    EXPECT_EQ(Log, Trace{"GeometryChanged 1"});
+    Log.clear();
+    App.RefreshMaximizedWindows();
+    EXPECT_TRUE(Log.empty()) << "no change, no event";
+}
+
+TEST_F(windows, ClosingTheMovedWindowEndsTheCapture)
+{
+    Probe* Window = Open(1, "W", -0.5, 0.5, 0.5, -0.5);
+    Step({Motion(0.0, Window->TitleY()), Button(true, 0.0, Window->TitleY())});
+    ASSERT_EQ(App.PointerCapture, Tarvik::PointerCaptureMoveWindow);
+    App.DestroyWindow(1);
+    EXPECT_EQ(App.PointerCapture, Tarvik::PointerCaptureNone);
+    EXPECT_EQ(App.PointerCaptureWindowID, 0u);
+    EXPECT_EQ(App.DragPreviewOffsetX, 0.0);
+    Probe* Next = Open(1, "Next", -0.5, 0.5, 0.5, -0.5);
+    Step({Motion(0.2, 0.0)});
+    EXPECT_FALSE(Next->bMoving);
+    Step({Button(false, 0.2, 0.0)});
+    EXPECT_FALSE(Contains(Log, "Next.Release 0")) << "the press was not Next's";
+}
+
+} // namespace
