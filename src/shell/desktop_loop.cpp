@@ -30,15 +30,11 @@ void DesktopLoop::ApplyDrawableSize()
         p->pCoreSDL->Width = std::max(Width, 1);
         p->pCoreSDL->Height = std::max(Height, 1);
     }
+    // Maximized windows refit with the screens; the others are clamped by the next frame.
     App.RefreshViewScreens(Surface.Window);
     for (std::uint64_t Id : App.GetStackingOrder()) {
-        GLWindow* Window = App.GetWindow(Id);
-        if (!Window)
-            continue;
-        if (Window->bMaximized)
-            Window->RefreshMaximizedGeometry();
-        else
-            Window->ClampToUsableViewport();
+        if (GLWindow* Window = App.GetWindow(Id); Window && !Window->bMaximized)
+            Window->SetUsableViewportClampEnabled(true);
     }
     if (p && p->pRend)
         p->pRend->invalidateFullFrame(RenderDamageReason::WindowResize);
@@ -80,7 +76,7 @@ bool DesktopLoop::Drain()
 
 bool DesktopLoop::WantsFrame() const
 {
-    if (!Pending.empty())
+    if (!Pending.empty() || App.HasDeferredInput())
         return true;
     if (p && p->pRend && p->pRend->HasDamage())
         return true;

@@ -86,6 +86,16 @@ bool TopPanel::HandlePress(const Tarvik& App, double PixelX, double PixelY)
     return true;
 }
 
+bool TopPanel::TakePointer(const Tarvik& App)
+{
+    const Mouse* Pointer = p ? p->pMouse : nullptr;
+    if (!Pointer || !App.bTopPanelVisible || double(Pointer->Y) >= App.GetTopPanelHeightPx())
+        return false;
+    if (Pointer->pButton[0] && !Pointer->pPrevButton[0])
+        HandlePress(App, Pointer->X, Pointer->Y);
+    return true;
+}
+
 void TopPanel::Render(const Tarvik& App) const
 {
     Rend* R = p ? p->pRend : nullptr;

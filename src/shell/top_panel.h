@@ -30,6 +30,10 @@ public:
 
     // Needs p with its renderer; nothing while the panel is hidden.
     void Render(const Tarvik& App) const;
+    // For DesktopTarvik::OnPointerBeforeWindows: true (the windows do not see the pointer
+    // this frame) while the pointer is on the visible panel; a new primary press there
+    // goes to HandlePress.
+    bool TakePointer(const Tarvik& App);
     // A primary press at a pixel (from the top-left): opens the entry under it. True when
     // the press lay on the visible panel, whether or not it hit a name.
     bool HandlePress(const Tarvik& App, double PixelX, double PixelY);

@@ -50,6 +50,20 @@ TEST_F(overlays, TopPanelLaysOutNamesAndOpensTheOnePressed)
     EXPECT_FALSE(Panel.HandlePress(App, Second, App.GetTopPanelHeightPx() + 1.0)) << "below the panel";
     App.bTopPanelVisible = false;
     EXPECT_FALSE(Panel.HandlePress(App, Second, Y)) << "a hidden panel takes nothing";
+    App.bTopPanelVisible = true;
+
+    // Through the window owner's pointer hook: the panel keeps the pointer from the windows
+    // while it is over the panel, and a new press opens the name under it.
+    App.DestroyAllWindows();
+    Pointer.X = unsigned(Second), Pointer.Y = unsigned(Y);
+    Pointer.pButton[0] = true, Pointer.pPrevButton[0] = true;
+    EXPECT_TRUE(Panel.TakePointer(App));
+    EXPECT_FALSE(Session.IsOpen("Notes")) << "a held button is not a new press";
+    Pointer.pPrevButton[0] = false;
+    EXPECT_TRUE(Panel.TakePointer(App));
+    EXPECT_TRUE(Session.IsOpen("Notes"));
+    Pointer.Y = unsigned(App.GetTopPanelHeightPx());
+    EXPECT_FALSE(Panel.TakePointer(App)) << "below the panel the windows get the pointer";
 }
 
 TEST_F(overlays, ToastsShowInTurnAndExpireOnTime)

@@ -213,14 +213,13 @@ int main(int argc, char** argv)
         if (bOk)
             Input::HandleKeyboardEvent(Key.key);
     };
-    Desktop.OnInputMouseEvent = [&](const SDL_Event& Event) {
-        if (Event.type == SDL_MOUSEBUTTONDOWN && Event.button.button == SDL_BUTTON_LEFT)
-            Panel.HandlePress(Desktop, Event.button.x, Event.button.y);
+    Desktop.OnInputMouseEvent = [](const SDL_Event& Event) {
         bool bOk = false;
         const sdl_compat::SDL_Event Converted = ToCompat(Event, bOk);
         if (bOk)
             Input::HandleMouseEvent(Converted);
     };
+    Desktop.OnPointerBeforeWindows = [&] { return Panel.TakePointer(Desktop); };
     Desktop.OnRenderAfterWindows = [&] {
         Panel.Render(Desktop);
         RenderGlobalStatusBar(Desktop);
