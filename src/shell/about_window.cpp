@@ -20,7 +20,7 @@ constexpr const char* kBody[] = {
     "Where windows stand is saved on exit.",
 };
 
-constexpr int kBodyFontPx = 18;
+constexpr int kBodyFontPx = 16;
 constexpr double kBodyPaddingPx = 14.0;
 
 } // namespace

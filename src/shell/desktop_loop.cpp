@@ -113,16 +113,24 @@ void DesktopLoop::Run()
 {
     ApplyDrawableSize();
     Clock::time_point NextSlot = Clock::now();
+    // A wait that timed out has just pumped SDL's queue: skipping the next Drain halves the
+    // system calls of an idle wake.
+    bool bQueueChecked = false;
     for (;;) {
-        if (!Drain() || (ShouldQuit && ShouldQuit()))
+        if ((!bQueueChecked && !Drain()) || (ShouldQuit && ShouldQuit()))
             return;
+        bQueueChecked = false;
         if (Toasts && Toasts->Update(App, NowMs()) && p && p->pRend)
             p->pRend->invalidateFullFrame(RenderDamageReason::Animation);
 
         if (!WantsFrame()) {
             SDL_Event Event;
-            if (SDL_WaitEventTimeout(&Event, IdleWaitMs()) && !Take(Event))
-                return;
+            if (SDL_WaitEventTimeout(&Event, IdleWaitMs())) {
+                if (!Take(Event))
+                    return;
+            } else {
+                bQueueChecked = true;
+            }
             continue;
         }
 

@@ -18,8 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/core.h"
 #include "display.h"
 #include "shell/window_state_file.h"
+#include "ui/glwindow.h"
 #include "temp_dir.h"
 
 namespace {
@@ -281,6 +283,49 @@ TEST_F(session, WindowsListSkipsUnknownNamesAndKeepsItsOwnStateFile)
     ASSERT_EQ(Saved.size(), 1u);
     EXPECT_EQ(Saved[0].Name, "About");
     EXPECT_FALSE(std::filesystem::exists(StateFile())) << "the default session's file is left alone";
+}
+
+TEST_F(session, TopPanelReopensAClosedWindow)
+{
+    const double X1 = -0.5, Y1 = 0.5, X2 = 0.3, Y2 = -0.4;
+    WriteAboutAt(StateFile(), X1, Y1, X2, Y2);
+    // Where the close control of that window lies, from the window model itself.
+    CoreSDL Screen{kWidth, kHeight};
+    Core Root;
+    Root.pCoreSDL = &Screen;
+    p = &Root;
+    GLWindow Model;
+    Model.X1 = X1, Model.Y1 = Y1, Model.X2 = X2, Model.Y2 = Y2;
+    double CL = 0, CT = 0, CR = 0, CB = 0;
+    const bool bHasClose = Model.GetTitleBarControlRect(GLWindow::TitleBarControlClose, CL, CT, CR, CB);
+    p = nullptr;
+    ASSERT_TRUE(bHasClose);
+    const int CloseX = int((CL + CR + 2.0) / 4.0 * kWidth), CloseY = int((2.0 - CT - CB) / 4.0 * kHeight);
+    // The panel's "About" entry follows the 6-letter desktop label; with the panel font's
+    // cell 8 to 11 pixels wide it spans at least x 94 to 140, 16 pixels down.
+    const int EntryX = 115, EntryY = 16;
+
+    DesktopRun Run(NextLog(), Args());
+    ASSERT_TRUE(Run.WaitFor("first frame after")) << Run.Output();
+    const std::string Window = Run.WindowId();
+    ASSERT_FALSE(Window.empty());
+    auto Click = [&](int X, int Y) {
+        return Shell("xdotool mousemove --window " + Window + " " + std::to_string(X) + " " + std::to_string(Y) +
+                     " sleep 0.2 click 1 sleep 0.4") == 0;
+    };
+    ASSERT_TRUE(Click(CloseX, CloseY));
+    const std::optional<Image> Closed = Screenshot(Window, Dir / "closed.ppm");
+    ASSERT_TRUE(Closed);
+    EXPECT_FALSE(FindTitleBar(*Closed)) << "the close control took the window away";
+
+    ASSERT_TRUE(Click(EntryX, EntryY));
+    const std::optional<Image> Reopened = Screenshot(Window, Dir / "reopened.ppm");
+    ASSERT_TRUE(Reopened);
+    EXPECT_TRUE(FindTitleBar(*Reopened)) << "the panel entry opened it again";
+    ASSERT_EQ(Run.Stop(), 0) << Run.Output();
+    const std::vector<SavedWindow> Saved = ReadState(StateFile());
+    ASSERT_EQ(Saved.size(), 1u);
+    EXPECT_EQ(Saved[0].Name, "About");
 }
 
 TEST_F(session, DraggingTheTitleBarMovesTheWindowAndARestartKeepsIt)
