@@ -2,9 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
-#include <system_error>
-
 #include <filesystem>
+#include <system_error>
 
 #include "services/json_file_utils.h"
 #include "ui/glwindow.h"

@@ -5,12 +5,14 @@
 // loaded from the configured path, and everything that draws needs the GL context first.
 // Shutdown runs the other way on the main thread: jobs are joined, the window state is
 // saved while the windows exist, then windows and GL objects go before the context.
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <SDL.h>
 
@@ -70,8 +72,9 @@ void InstallStopSignals()
     struct sigaction Action = {};
     Action.sa_handler = OnStopSignal;
     sigemptyset(&Action.sa_mask);
-    // No SA_RESTART: a wait that the signal interrupts returns at once.
-    Action.sa_flags = 0;
+    // No SA_RESTART: a wait that the signal interrupts returns at once. SA_RESETHAND: should
+    // the shutdown hang, a second signal ends the program the default way.
+    Action.sa_flags = SA_RESETHAND;
     sigaction(SIGINT, &Action, nullptr);
     sigaction(SIGTERM, &Action, nullptr);
 }
@@ -192,7 +195,8 @@ int main(int argc, char** argv)
     }
     if (!Jobs.Start())
         Core::Info("(WW) tarvik_desktop: the job system did not start; background work runs inline\n");
-    // Controllers feed the joystick axes; without one attached this costs nothing per frame.
+    // Controllers feed the joystick axes. Without one attached this costs nothing; while one
+    // is attached SDL's event wait polls it, so the idle desktop wakes more often.
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
         Core::Info("(WW) tarvik_desktop: no game controller support: %s\n", SDL_GetError());
     if (const char* Display = std::getenv("DISPLAY"); Display && *Display)
