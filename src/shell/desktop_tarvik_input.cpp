@@ -239,16 +239,19 @@ void DesktopTarvik::SendWindowPointerEvents(std::uint64_t HitId)
         return;
     }
     const Mouse& Pointer = *p->pMouse;
-    UpdateTitleControlHover(HitId);
+    // The resize band just outside a window belongs to its resize alone; clicks and title
+    // controls go to the window really under the pointer.
+    const std::uint64_t UnderId = WindowIdAt(Pointer.X3D, Pointer.Y3D, false);
+    UpdateTitleControlHover(UnderId);
     for (int Button = 0; Button < Mouse::kButtonCount; ++Button) {
         if (IsWheelButton(Button) || !NewlyPressed(Pointer, Button))
             continue;
         PressWindowId[Button] = 0;
-        GLWindow* Hit = GetWindow(HitId);
-        if (!Hit || !Hit->bActive)
+        GLWindow* Under = GetWindow(UnderId);
+        if (!Under || !Under->bActive)
             continue;
-        PressWindowId[Button] = HitId;
-        PressOnWindow(*Hit, Button);
+        PressWindowId[Button] = UnderId;
+        PressOnWindow(*Under, Button);
     }
     // A release goes to the window that had the press, wherever the pointer is now.
     for (int Button = 0; Button < Mouse::kButtonCount; ++Button) {

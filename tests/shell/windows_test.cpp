@@ -349,6 +349,15 @@ TEST_F(windows, TheFrontMostWindowTakesThePress)
     EXPECT_EQ(App.GetFocusedWindow(), Front);
     EXPECT_EQ(App.PointerCaptureWindowID, 2u) << "Front's own title strip";
     Step({Button(false, X, Y)});
+
+    // Just outside Front's left edge, in its resize band: the press that Front does not turn
+    // into a resize belongs to the window under the pointer.
+    Step({Motion(-0.41, 0.3)});
+    EXPECT_EQ(ShownCursor, Tarvik::CursorResizeLeft);
+    Step({Button(true, -0.41, 0.3)});
+    EXPECT_TRUE(Contains(Log, "Back.Click 0"));
+    EXPECT_FALSE(Contains(Log, "Front.Click 0"));
+    Step({Button(false, -0.41, 0.3)});
 }
 
 TEST_F(windows, ADroppedWindowStaysInTheUsableArea)
