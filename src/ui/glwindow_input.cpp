@@ -75,6 +75,26 @@ std::vector<int> ChildKeys(const GLChildWindowMapType& Map)
     return Keys;
 }
 
+// Every widget still marked hovered gets EventMouseOut.
+void LoseChildHover(GLWindow& Window)
+{
+    for (const int Key : ChildKeys(Window.GLChildWindowMap))
+        if (GLChildWindow* Child = Window.GetChild(Key); Child && Child->bHasMouseOver)
+            Child->EventMouseOut();
+}
+
+// This frame's button presses, then its releases, at the pointer; stops when a handler
+// removed the widget.
+void SendButtonEdges(GLWindow& Window, int Key, GLChildWindow* Child, const Mouse& M)
+{
+    for (int Button = 0; Button < Mouse::kButtonCount && Window.GetChild(Key) == Child; ++Button)
+        if (M.pButton[Button] && !M.pPrevButton[Button])
+            Child->EventMouseClick(Button, M.X3D, M.Y3D);
+    for (int Button = 0; Button < Mouse::kButtonCount && Window.GetChild(Key) == Child; ++Button)
+        if (!M.pButton[Button] && M.pPrevButton[Button])
+            Child->EventMouseRelease(Button, M.X3D, M.Y3D);
+}
+
 // Offers a double click to the deepest widget under (x, y): children last to first (front
 // to back), recursively; the widget itself when none accepts. False when the point is not
 // on an active, visible Widget.
@@ -127,9 +147,7 @@ void GLWindow::MouseProcessing()
     if (!bActive || !bVisible)
         return;
     if (bIconified) {
-        for (const int Key : ChildKeys(GLChildWindowMap))
-            if (GLChildWindow* Child = GetChild(Key); Child && Child->bHasMouseOver)
-                Child->EventMouseOut();
+        LoseChildHover(*this);
         return;
     }
     ChildWindowMouseProcessingScaling();
@@ -142,15 +160,10 @@ void GLWindow::ChildWindowMouseProcessingScaling()
         return;
     Tarvik* A = App();
     const std::vector<int> Keys = ChildKeys(GLChildWindowMap);
-    auto LoseHover = [this, &Keys] {
-        for (const int Key : Keys)
-            if (GLChildWindow* Child = GetChild(Key); Child && Child->bHasMouseOver)
-                Child->EventMouseOut();
-    };
 
     // 1. Another window covers the pointer.
     if (!bNativeSurface && A && A->IsAWindowAboveCoordinate(WindowID)) {
-        LoseHover();
+        LoseChildHover(*this);
         return;
     }
 
@@ -171,7 +184,7 @@ void GLWindow::ChildWindowMouseProcessingScaling()
         const bool bOnMoveHandle = bDraggable && !bHasTitleBar && !bIconified && !bMaximized &&
                                    std::fabs(MX - X1) <= HX && std::fabs(MY - Y1) <= HY;
         if (bOnMoveHandle) {
-            LoseHover();
+            LoseChildHover(*this);
             SetCursor(A, Tarvik::CursorMove, true);
             return;
         }
@@ -206,7 +219,7 @@ void GLWindow::ChildWindowMouseProcessingScaling()
 
     // 4. A widget being moved or resized. A release this window did not see (the pointer
     // was over another window or the window was iconified) ends it as well, so the next
-    // press does not drag the widget from wherever it is.
+    // press does not drag the widget from wherever it is; the status bar drag likewise.
     PointerInteractionState& S = PointerInteraction;
     if (!bAllow) {
         if (S.CaptureMode == PointerCaptureChildInteract) {
@@ -325,12 +338,7 @@ void GLWindow::ChildWindowMouseProcessingScaling()
         if (!bBlockedByDesktopWindow) {
             if (bPointerMoved)
                 Child->EventMouseOver();
-            for (int Button = 0; Button < Mouse::kButtonCount && GetChild(Key) == Child; ++Button)
-                if (M->pButton[Button] && !M->pPrevButton[Button])
-                    Child->EventMouseClick(Button, M->X3D, M->Y3D);
-            for (int Button = 0; Button < Mouse::kButtonCount && GetChild(Key) == Child; ++Button)
-                if (!M->pButton[Button] && M->pPrevButton[Button])
-                    Child->EventMouseRelease(Button, M->X3D, M->Y3D);
+            SendButtonEdges(*this, Key, Child, *M);
         }
         if (GetChild(Key) == Child &&
             !(ChildResizeMode != 0 && PointerInteraction.CaptureMode != PointerCaptureChildInteract))
@@ -569,9 +577,7 @@ void GLWindow::ChildWindowMouseProcessing()
     Tarvik* A = App();
     const std::vector<int> Keys = ChildKeys(GLChildWindowMap);
     if (!bNativeSurface && A && A->IsAWindowAboveCoordinate(WindowID)) {
-        for (const int Key : Keys)
-            if (GLChildWindow* Child = GetChild(Key); Child && Child->bHasMouseOver)
-                Child->EventMouseOut();
+        LoseChildHover(*this);
         return;
     }
     const double MX = M->X3D, MY = M->Y3D;
@@ -595,12 +601,7 @@ void GLWindow::ChildWindowMouseProcessing()
             continue;
         if (bPointerMoved)
             Child->EventMouseOver();
-        for (int Button = 0; Button < Mouse::kButtonCount && GetChild(Key) == Child; ++Button)
-            if (M->pButton[Button] && !M->pPrevButton[Button])
-                Child->EventMouseClick(Button, MX, MY);
-        for (int Button = 0; Button < Mouse::kButtonCount && GetChild(Key) == Child; ++Button)
-            if (!M->pButton[Button] && M->pPrevButton[Button])
-                Child->EventMouseRelease(Button, MX, MY);
+        SendButtonEdges(*this, Key, Child, *M);
         MarkProcessed(A);
     }
 }
