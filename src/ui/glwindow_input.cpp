@@ -59,13 +59,6 @@ int CursorFromMode(int Mode)
     return GLCursorForHandleMode(Mode);
 }
 
-// Window edge masks of the application's resize capture.
-int CursorFromTopLevelResizeMask(int Mask)
-{
-    return GLCursorForEdges(false, Mask & Tarvik::PointerResizeLeft, Mask & Tarvik::PointerResizeRight,
-                            Mask & Tarvik::PointerResizeTop, Mask & Tarvik::PointerResizeBottom);
-}
-
 std::vector<int> ChildKeys(const GLChildWindowMapType& Map)
 {
     std::vector<int> Keys;
@@ -142,6 +135,40 @@ void AnchorOffset(const GLWindow& W, const std::string& Justification, double& X
 
 // ---- Pointer frame --------------------------------------------------------------------------
 
+int GLWindow::CursorFromTopLevelResizeMask(int Mask)
+{
+    return GLCursorForEdges(false, Mask & Tarvik::PointerResizeLeft, Mask & Tarvik::PointerResizeRight,
+                            Mask & Tarvik::PointerResizeTop, Mask & Tarvik::PointerResizeBottom);
+}
+
+int GLWindow::TopLevelResizeEdgesAt(double X, double Y) const
+{
+    if (!bResizable || bIconified || bMaximized)
+        return 0;
+    double W = 1.0, H = 1.0;
+    DrawableSizePx(W, H);
+    const double HandlePx = GetScaledResizeHandlePx();
+    const double HX = 2.0 * HandlePx / W, HY = 2.0 * HandlePx / H;
+    const bool bNearL = std::fabs(X - X1) <= HX, bNearR = std::fabs(X - X2) <= HX;
+    const bool bNearT = std::fabs(Y - Y1) <= HY, bNearB = std::fabs(Y - Y2) <= HY;
+    const bool bInSideBand = (bNearL || bNearR) && Y2 - HY <= Y && Y <= Y1 + HY;
+    const bool bInTopBottomBand = (bNearT || bNearB) && X1 + HX <= X && X <= X2 - HX;
+    if (!bInSideBand && !bInTopBottomBand)
+        return 0;
+    return (bNearL ? Tarvik::PointerResizeLeft : 0) | (bNearR ? Tarvik::PointerResizeRight : 0) |
+           (bNearT ? Tarvik::PointerResizeTop : 0) | (bNearB ? Tarvik::PointerResizeBottom : 0);
+}
+
+bool GLWindow::OnTopLevelMoveHandle(double X, double Y) const
+{
+    if (!bDraggable || bHasTitleBar || bIconified || bMaximized)
+        return false;
+    double W = 1.0, H = 1.0;
+    DrawableSizePx(W, H);
+    const double HandlePx = GetScaledResizeHandlePx();
+    return std::fabs(X - X1) <= 2.0 * HandlePx / W && std::fabs(Y - Y1) <= 2.0 * HandlePx / H;
+}
+
 void GLWindow::MouseProcessing()
 {
     if (!bActive || !bVisible)
@@ -176,43 +203,30 @@ void GLWindow::ChildWindowMouseProcessingScaling()
     double W = 1.0, H = 1.0;
     DrawableSizePx(W, H);
     const double HandlePx = GetScaledResizeHandlePx();
-    const double HX = 2.0 * HandlePx / W, HY = 2.0 * HandlePx / H;
 
     // 3. Window edges (the application moves and resizes the window itself).
     bool bInsideTopLevelResizeZone = false;
     if (!bNativeSurface) {
-        const bool bOnMoveHandle = bDraggable && !bHasTitleBar && !bIconified && !bMaximized &&
-                                   std::fabs(MX - X1) <= HX && std::fabs(MY - Y1) <= HY;
-        if (bOnMoveHandle) {
+        if (OnTopLevelMoveHandle(MX, MY)) {
             LoseChildHover(*this);
             SetCursor(A, Tarvik::CursorMove, true);
             return;
         }
-        if (bResizable && !bIconified && !bMaximized) {
-            const bool bNearL = std::fabs(MX - X1) <= HX, bNearR = std::fabs(MX - X2) <= HX;
-            const bool bNearT = std::fabs(MY - Y1) <= HY, bNearB = std::fabs(MY - Y2) <= HY;
-            const bool bInSideBand = (bNearL || bNearR) && Y2 - HY <= MY && MY <= Y1 + HY;
-            const bool bInTopBottomBand = (bNearT || bNearB) && X1 + HX <= MX && MX <= X2 - HX;
-            if (bInSideBand || bInTopBottomBand) {
-                if (!bLeftPressed || !A || A->HasTopLevelPointerCapture()) {
-                    bInsideTopLevelResizeZone = true;
-                } else {
-                    const int Mask = (bNearL ? Tarvik::PointerResizeLeft : 0) |
-                                     (bNearR ? Tarvik::PointerResizeRight : 0) |
-                                     (bNearT ? Tarvik::PointerResizeTop : 0) |
-                                     (bNearB ? Tarvik::PointerResizeBottom : 0);
-                    const bool bHorizontal = Mask & (Tarvik::PointerResizeLeft | Tarvik::PointerResizeRight);
-                    const bool bVertical = Mask & (Tarvik::PointerResizeTop | Tarvik::PointerResizeBottom);
-                    A->PointerCapture = Tarvik::PointerCaptureResizeWindow;
-                    A->PointerCaptureWindowID = WindowID;
-                    A->PointerResizeEdges = Mask;
-                    A->bPointerResizeCorner = bHorizontal && bVertical;
-                    A->bPointerResizeEdge = !A->bPointerResizeCorner;
-                    A->SetCursor(CursorFromTopLevelResizeMask(Mask), false);
-                    bHasFocus = true;
-                    TouchBorderAutoHide();
-                    return;
-                }
+        if (const int Mask = TopLevelResizeEdgesAt(MX, MY)) {
+            if (!bLeftPressed || !A || A->HasTopLevelPointerCapture()) {
+                bInsideTopLevelResizeZone = true;
+            } else {
+                const bool bHorizontal = Mask & (Tarvik::PointerResizeLeft | Tarvik::PointerResizeRight);
+                const bool bVertical = Mask & (Tarvik::PointerResizeTop | Tarvik::PointerResizeBottom);
+                A->PointerCapture = Tarvik::PointerCaptureResizeWindow;
+                A->PointerCaptureWindowID = WindowID;
+                A->PointerResizeEdges = Mask;
+                A->bPointerResizeCorner = bHorizontal && bVertical;
+                A->bPointerResizeEdge = !A->bPointerResizeCorner;
+                A->SetCursor(CursorFromTopLevelResizeMask(Mask), false);
+                bHasFocus = true;
+                TouchBorderAutoHide();
+                return;
             }
         }
     }
