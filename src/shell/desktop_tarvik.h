@@ -16,11 +16,12 @@
 //      clamped into the usable area.
 //   4. Pointer: the per-frame flags are cleared; OnPointerBeforeWindows may take the
 //      pointer. While a window is moved or resized the capture owns the pointer and no
-//      window processes it. Otherwise MouseProcessing runs for the front-most window under
-//      the pointer first, then for the others top to bottom (stopping when one starts an
-//      edge resize), and then the window-level events: title controls, raise and focus,
-//      EventMouseClick / EventMouseRelease / EventMouseDoubleClick, the title-bar move, and
-//      the edge cursors.
+//      window processes it; a window with HasExclusivePointerCapture gets it alone.
+//      Otherwise MouseProcessing runs for the front-most window under the pointer first,
+//      then for the others top to bottom (stopping when one starts an edge resize), and then
+//      the window-level events: title controls, raise and focus, EventMouseClick /
+//      EventMouseRelease / EventMouseDoubleClick, the title-bar move, and the edge cursors.
+//      A window taking raw input (GetInputCaptureWindow) gets every click and key instead.
 //   5. Drawing, only when something was invalidated: visible windows bottom to top, each
 //      with its drag-preview offset, then OnRenderAfterWindows (top panel, toasts).
 //   6. The chosen cursor is shown.
@@ -90,6 +91,11 @@ public:
     // 0 when none.
     std::uint64_t WindowIdAt(double X, double Y, bool bWithResizeBand) const;
 
+    // The front-most visible, active window that reports IsInputCaptureActive (it is taking
+    // raw input, e.g. a key to bind), else null. Keys and clicks go to it alone; the input
+    // hooks may skip the desktop's shortcuts while it exists.
+    GLWindow* GetInputCaptureWindow() const;
+
     // Two presses of one button on one window at most this far apart make a double click.
     static constexpr std::uint64_t kDoubleClickMs = 300;
 
@@ -116,6 +122,11 @@ private:
     // MouseProcessing of every window, the one under the pointer first.
     void RunWindowMouseProcessing(std::uint64_t HitId);
     void SendWindowPointerEvents(std::uint64_t HitId);
+    // Clicks and releases for a window that takes the pointer whole (no chrome, no raise);
+    // with bWheel also the wheel's one-frame buttons.
+    void SendRawPointerEvents(GLWindow& Window, bool bWheel);
+    // The front-most visible, active window for which Test holds, else null.
+    GLWindow* FrontMostWhere(bool (*Test)(const GLWindow&)) const;
     // A newly pressed button on the window (which may close during the call).
     void PressOnWindow(GLWindow& Window, int Button);
     void ClickTitleControl(GLWindow& Window, int Control);

@@ -2,9 +2,11 @@
 // the window move and resize captures.
 //
 // Index
-//   Events       ProcessInputEvents, RouteKey, RouteWheel
+//   Events       ProcessInputEvents, RouteKey, RouteWheel, FrontMostWhere,
+//                GetInputCaptureWindow
 //   Pointer      ProcessPointer, RunWindowMouseProcessing, SendWindowPointerEvents,
-//                PressOnWindow, ClickTitleControl, UpdateTitleControlHover
+//                SendRawPointerEvents, PressOnWindow, ClickTitleControl,
+//                UpdateTitleControlHover
 //   Captures     BeginMove, ContinueMove, ContinueResize, EndWindowCapture, SettleWindow
 //   Usable area  KeepWindowsUsable
 #include "shell/desktop_tarvik.h"
@@ -113,8 +115,18 @@ void DesktopTarvik::ProcessInputEvents(const std::vector<SDL_Event>& Events, int
 void DesktopTarvik::RouteKey(const SDL_Event& Event)
 {
     shell_input::KeyPress Key;
+    if (!shell_input::KeyPressOf(Event, Key))
+        return;
+    // A window taking raw input gets the key itself, ahead of widgets and focus.
+    if (GLWindow* Capturing = GetInputCaptureWindow()) {
+        if (Key.bDown)
+            Capturing->HandleGlobalKey(Key.KeySym, Key.bShift, Key.bControl, Key.bAlt);
+        else
+            Capturing->HandleGlobalKeyRelease(Key.KeySym, Key.bShift, Key.bControl, Key.bAlt);
+        return;
+    }
     GLWindow* Focused = GetFocusedWindow();
-    if (!shell_input::KeyPressOf(Event, Key) || !Focused || !Focused->bVisible || !Focused->bActive)
+    if (!Focused || !Focused->bVisible || !Focused->bActive)
         return;
     if (!Key.bDown) {
         Focused->HandleGlobalKeyRelease(Key.KeySym, Key.bShift, Key.bControl, Key.bAlt);
@@ -130,14 +142,32 @@ void DesktopTarvik::RouteKey(const SDL_Event& Event)
 
 void DesktopTarvik::RouteWheel(const SDL_Event& Event)
 {
-    int StepsX = 0, StepsY = 0;
+    shell_input::WheelTurn Turn;
     const Mouse* pMouse = p ? p->pMouse : nullptr;
-    if (!pMouse || !shell_input::WheelStepsOf(Event, StepsX, StepsY) || PointerCapture == PointerCaptureMoveWindow ||
+    if (!pMouse || !shell_input::WheelTurnOf(Event, Turn) || PointerCapture == PointerCaptureMoveWindow ||
         PointerCapture == PointerCaptureResizeWindow)
         return;
-    GLWindow* Window = GetWindow(WindowIdAt(pMouse->X3D, pMouse->Y3D, false));
-    if (Window && Window->bActive)
-        Window->HandleMouseWheel(StepsX, StepsY);
+    GLWindow* Window = FrontMostWhere([](const GLWindow& W) { return W.HasExclusivePointerCapture(); });
+    if (!Window)
+        Window = GetWindow(WindowIdAt(pMouse->X3D, pMouse->Y3D, false));
+    // Smooth-scrolling windows take the precise amounts; the others whole steps.
+    if (Window && Window->bActive && !Window->HandlePreciseMouseWheel(Turn.PreciseX, Turn.PreciseY))
+        Window->HandleMouseWheel(Turn.StepsX, Turn.StepsY);
+}
+
+GLWindow* DesktopTarvik::FrontMostWhere(bool (*Test)(const GLWindow&)) const
+{
+    for (auto It = Stacking.rbegin(); It != Stacking.rend(); ++It) {
+        GLWindow* Window = GetWindow(*It);
+        if (Window && Window->bVisible && Window->bActive && Test(*Window))
+            return Window;
+    }
+    return nullptr;
+}
+
+GLWindow* DesktopTarvik::GetInputCaptureWindow() const
+{
+    return FrontMostWhere([](const GLWindow& W) { return W.IsInputCaptureActive(); });
 }
 
 // ---- Pointer --------------------------------------------------------------------------------
@@ -162,6 +192,12 @@ void DesktopTarvik::ProcessPointer()
     }
     if (OnPointerBeforeWindows && OnPointerBeforeWindows())
         return;
+    if (GLWindow* Exclusive = FrontMostWhere([](const GLWindow& W) { return W.HasExclusivePointerCapture(); })) {
+        Exclusive->MouseProcessing();
+        if (GetWindow(Exclusive->WindowID) == Exclusive)
+            SendRawPointerEvents(*Exclusive, false);
+        return;
+    }
 
     const std::uint64_t HitId = WindowIdAt(pMouse->X3D, pMouse->Y3D, true);
     RunWindowMouseProcessing(HitId);
@@ -198,17 +234,24 @@ void DesktopTarvik::RunWindowMouseProcessing(std::uint64_t HitId)
 
 void DesktopTarvik::SendWindowPointerEvents(std::uint64_t HitId)
 {
+    if (GLWindow* Capturing = GetInputCaptureWindow()) {
+        SendRawPointerEvents(*Capturing, true);
+        return;
+    }
     const Mouse& Pointer = *p->pMouse;
-    UpdateTitleControlHover(HitId);
+    // The resize band just outside a window belongs to its resize alone; clicks and title
+    // controls go to the window really under the pointer.
+    const std::uint64_t UnderId = WindowIdAt(Pointer.X3D, Pointer.Y3D, false);
+    UpdateTitleControlHover(UnderId);
     for (int Button = 0; Button < Mouse::kButtonCount; ++Button) {
         if (IsWheelButton(Button) || !NewlyPressed(Pointer, Button))
             continue;
         PressWindowId[Button] = 0;
-        GLWindow* Hit = GetWindow(HitId);
-        if (!Hit || !Hit->bActive)
+        GLWindow* Under = GetWindow(UnderId);
+        if (!Under || !Under->bActive)
             continue;
-        PressWindowId[Button] = HitId;
-        PressOnWindow(*Hit, Button);
+        PressWindowId[Button] = UnderId;
+        PressOnWindow(*Under, Button);
     }
     // A release goes to the window that had the press, wherever the pointer is now.
     for (int Button = 0; Button < Mouse::kButtonCount; ++Button) {
@@ -224,6 +267,23 @@ void DesktopTarvik::SendWindowPointerEvents(std::uint64_t HitId)
     if (const GLWindow* Hit = GetWindow(HitId)) {
         if (const int Edges = window_hit::ResizeEdgesAt(*Hit, Pointer.X3D, Pointer.Y3D))
             SetCursor(window_hit::CursorForResizeEdges(Edges), false);
+    }
+}
+
+void DesktopTarvik::SendRawPointerEvents(GLWindow& Window, bool bWheel)
+{
+    const Mouse& Pointer = *p->pMouse;
+    const std::uint64_t Id = Window.WindowID;
+    for (int Button = 0; Button < Mouse::kButtonCount && GetWindow(Id) == &Window; ++Button) {
+        if (IsWheelButton(Button) && !bWheel)
+            continue;
+        if (NewlyPressed(Pointer, Button)) {
+            PressWindowId[Button] = Id;
+            Window.EventMouseClick(Button, Pointer.X3D, Pointer.Y3D);
+        } else if (NewlyReleased(Pointer, Button)) {
+            PressWindowId[Button] = 0;
+            Window.EventMouseRelease(Button, Pointer.X3D, Pointer.Y3D);
+        }
     }
 }
 

@@ -130,13 +130,15 @@ bool KeyPressOf(const SDL_Event& Event, KeyPress& Out)
     return true;
 }
 
-bool WheelStepsOf(const SDL_Event& Event, int& OutX, int& OutY)
+bool WheelTurnOf(const SDL_Event& Event, WheelTurn& Out)
 {
     if (Event.type != SDL_MOUSEWHEEL)
         return false;
     const int Sign = Event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
-    OutX = Sign * Event.wheel.x;
-    OutY = Sign * Event.wheel.y;
+    Out.StepsX = Sign * Event.wheel.x;
+    Out.StepsY = Sign * Event.wheel.y;
+    Out.PreciseX = float(Sign) * Event.wheel.preciseX;
+    Out.PreciseY = float(Sign) * Event.wheel.preciseY;
     return true;
 }
 

@@ -51,9 +51,15 @@ struct KeyPress
 // False for any other event.
 bool KeyPressOf(const SDL_Event& Event, KeyPress& Out);
 
-// Whole wheel steps of a wheel event, positive away from the user and to the right, with
-// flipped devices turned back; false for any other event.
-bool WheelStepsOf(const SDL_Event& Event, int& OutX, int& OutY);
+// A wheel turn, positive away from the user and to the right, with flipped devices turned
+// back: whole steps and the precise amounts of smooth-scrolling devices.
+struct WheelTurn
+{
+    int StepsX = 0, StepsY = 0;
+    float PreciseX = 0.0f, PreciseY = 0.0f;
+};
+// False for any other event.
+bool WheelTurnOf(const SDL_Event& Event, WheelTurn& Out);
 
 // SDL's tick clock in milliseconds, the clock of ButtonChange::TimeMs.
 std::uint64_t NowMs();

@@ -8,6 +8,7 @@
 #include "core/tarvik.h"
 #include "ui/glchild_tree.h"
 #include "ui/glpanel.h"
+#include "ui/glresize_handles.h"
 #include "ui/glwindow.h"
 
 namespace {
@@ -17,36 +18,10 @@ Tarvik* App()
     return p ? p->pTarvik : nullptr;
 }
 
-// The cursor the application shows for an interaction mode.
-int CursorForMode(int Mode)
-{
-    if (Mode & GLPanel::InteractMove)
-        return Tarvik::CursorMove;
-    const bool L = Mode & GLPanel::InteractResizeLeft, R = Mode & GLPanel::InteractResizeRight;
-    const bool T = Mode & GLPanel::InteractResizeTop, B = Mode & GLPanel::InteractResizeBottom;
-    if (L && T)
-        return Tarvik::CursorResizeTopLeft;
-    if (R && T)
-        return Tarvik::CursorResizeTopRight;
-    if (L && B)
-        return Tarvik::CursorResizeBottomLeft;
-    if (R && B)
-        return Tarvik::CursorResizeBottomRight;
-    if (L)
-        return Tarvik::CursorResizeLeft;
-    if (R)
-        return Tarvik::CursorResizeRight;
-    if (T)
-        return Tarvik::CursorResizeTop;
-    if (B)
-        return Tarvik::CursorResizeBottom;
-    return Tarvik::CursorDefault;
-}
-
 void SetCursorOf(int Mode)
 {
     if (Tarvik* A = App())
-        A->SetCursor(CursorForMode(Mode), true);
+        A->SetCursor(GLCursorForHandleMode(Mode), true);
 }
 
 void MarkProcessed()
@@ -96,21 +71,8 @@ int GLPanel::HitChildResizeMode(const GLChildWindow* pChild, double CX1, double 
 {
     if (!pChild)
         return InteractNone;
-    double W = 1.0, H = 1.0;
-    DrawableSizePx(W, H);
-    const double Handle = std::max(pChild->ResizeHandlePx, 2.0);
-    const double HX = 2.0 / std::max(W, 1.0) * Handle;
-    const double HY = 2.0 / std::max(H, 1.0) * Handle;
-    const bool bNearLeft = std::fabs(mx - CX1) <= HX && CY2 - HY <= my && my <= CY1 + HY;
-    const bool bNearRight = std::fabs(mx - CX2) <= HX && CY2 - HY <= my && my <= CY1 + HY;
-    const bool bNearTop = std::fabs(my - CY1) <= HY && CX1 - HX <= mx && mx <= CX2 + HX;
-    const bool bNearBottom = std::fabs(my - CY2) <= HY && CX1 - HX <= mx && mx <= CX2 + HX;
-    if (bNearLeft && bNearTop && pChild->bDraggable)
-        return InteractMove;
-    if (!pChild->bResizable)
-        return InteractNone;
-    return (bNearLeft ? InteractResizeLeft : 0) | (bNearRight ? InteractResizeRight : 0) |
-           (bNearTop ? InteractResizeTop : 0) | (bNearBottom ? InteractResizeBottom : 0);
+    // The panel takes the raw handle size, at least 2 pixels.
+    return GLHitResizeHandles(pChild, std::max(pChild->ResizeHandlePx, 2.0), CX1, CY1, CX2, CY2, mx, my);
 }
 
 bool GLPanel::BeginChildInteraction(int Key, GLChildWindow* pChild, int Mode, double MouseX, double MouseY)

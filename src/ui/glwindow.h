@@ -237,6 +237,14 @@ public:
     bool UpdateActiveChildInteraction(double MouseX, double MouseY);
     void EndChildInteraction();
     bool HandleTitleBarDoubleClick(int ButtonID, double mx, double my);
+    // Edges (Tarvik::PointerResizeMask) whose resize band holds the point; 0 for a window
+    // that cannot be resized now (not resizable, iconified or maximized). The application
+    // uses the same bands for its hover cursors.
+    int TopLevelResizeEdgesAt(double X, double Y) const;
+    // The top-left handle by which a draggable window without a title bar is moved.
+    bool OnTopLevelMoveHandle(double X, double Y) const;
+    // Tarvik cursor kind for a set of window edges; corners before single edges.
+    static int CursorFromTopLevelResizeMask(int Mask);
 
     // ---- Keys and text (the window must be visible and active) ---------------------------
     bool DispatchGlobalKey(int KeySym, bool ShiftMod, bool ControlMod, bool AltMod);

@@ -96,6 +96,15 @@ public:
         GLWindow::EventMouseRelease(ButtonID, x, y);
     }
     void EventMouseDoubleClick(int ButtonID) override { Log->push_back(Tag + ".DoubleClick " + std::to_string(ButtonID)); }
+    bool HandlePreciseMouseWheel(float DX, float DY) override
+    {
+        if (!bPreciseWheel)
+            return false;
+        char Text[64];
+        std::snprintf(Text, sizeof Text, ".PreciseWheel %.2f %.2f", DX, DY);
+        Log->push_back(Tag + Text);
+        return true;
+    }
     bool HandleMouseWheel(int DX, int DY) override
     {
         Log->push_back(Tag + ".Wheel " + std::to_string(DX) + " " + std::to_string(DY));
@@ -138,9 +147,13 @@ public:
     // A point on the title strip left of the controls.
     double TitleY() const { return Y1 - 0.5 * GetScaledTitleBarHeight(); }
 
+    bool IsInputCaptureActive() const override { return bCapturing; }
+    bool HasExclusivePointerCapture() const override { return bExclusive; }
+
     Trace* Log;
     std::string Tag;
     bool bHandOverResize = false;
+    bool bPreciseWheel = false, bCapturing = false, bExclusive = false;
 };
 
 void RecordEvent(void* UserData, const WindowEvent& Event)
@@ -336,6 +349,15 @@ TEST_F(windows, TheFrontMostWindowTakesThePress)
     EXPECT_EQ(App.GetFocusedWindow(), Front);
     EXPECT_EQ(App.PointerCaptureWindowID, 2u) << "Front's own title strip";
     Step({Button(false, X, Y)});
+
+    // Just outside Front's left edge, in its resize band: the press that Front does not turn
+    // into a resize belongs to the window under the pointer.
+    Step({Motion(-0.41, 0.3)});
+    EXPECT_EQ(ShownCursor, Tarvik::CursorResizeLeft);
+    Step({Button(true, -0.41, 0.3)});
+    EXPECT_TRUE(Contains(Log, "Back.Click 0"));
+    EXPECT_FALSE(Contains(Log, "Front.Click 0"));
+    Step({Button(false, -0.41, 0.3)});
 }
 
 TEST_F(windows, ADroppedWindowStaysInTheUsableArea)
@@ -626,6 +648,51 @@ TEST_F(windows, WheelGoesToTheWindowUnderThePointer)
     EXPECT_TRUE(Contains(Log, "Front.Wheel 1 2")) << "the front window where both lie";
     Step({Motion(0.95, 0.95), Wheel});
     EXPECT_FALSE(std::any_of(Log.begin(), Log.end(), [](const std::string& L) { return L.find("Wheel") != std::string::npos; }));
+
+    // Smooth scrolling takes the precise amounts instead of the steps.
+    static_cast<Probe*>(App.GetWindow(2))->bPreciseWheel = true;
+    Wheel.wheel.preciseY = 1.5f;
+    Step({Motion(0.1, 0.0), Wheel});
+    EXPECT_EQ(Calls(), Trace{"Front.PreciseWheel 0.00 1.50"});
+}
+
+TEST_F(windows, AWindowTakingRawInputGetsKeysAndClicksAlone)
+{
+    Probe* Binder = Open(1, "Binder", -0.9, 0.5, -0.1, -0.5);
+    Probe* Other = Open(2, "Other", 0.1, 0.5, 0.9, -0.5);
+    App.ActivateWindow(2, true, true, false);
+    Binder->bCapturing = true;
+    EXPECT_EQ(App.GetInputCaptureWindow(), Binder);
+
+    SDL_Event Wheel{};
+    Wheel.type = SDL_MOUSEWHEEL;
+    Wheel.wheel.y = 1;
+    Step({Key(true, SDLK_TAB), Key(false, SDLK_TAB), Motion(0.5, 0.0), Button(true, 0.5, 0.0, 0, SDL_BUTTON_MIDDLE),
+          Wheel});
+    EXPECT_EQ(Calls(), (Trace{"Binder.Key 9", "Binder.KeyUp 9", "Other.Wheel 0 1", "Binder.Click 1",
+                              "Binder.Click 3"}));
+    EXPECT_EQ(App.GetFocusedWindow(), Other) << "no raise, no focus change";
+    Step({Button(false, 0.5, 0.0, 0, SDL_BUTTON_MIDDLE)});
+    EXPECT_EQ(Calls(), (Trace{"Binder.Release 1", "Binder.Release 3"})) << "the wheel's button lasts one frame";
+
+    Binder->bCapturing = false;
+    EXPECT_EQ(App.GetInputCaptureWindow(), nullptr);
+}
+
+TEST_F(windows, AnExclusivePointerWindowGetsThePointerAlone)
+{
+    Probe* Viewport = Open(1, "Viewport", -0.9, 0.5, -0.1, -0.5);
+    Probe* Other = Open(2, "Other", 0.1, 0.5, 0.9, -0.5);
+    Viewport->bExclusive = true;
+    const double Y = Other->TitleY();
+    Step({Motion(0.5, Y), Button(true, 0.5, Y)});
+    EXPECT_EQ(Log.front(), "Viewport.MouseProcessing");
+    EXPECT_FALSE(Contains(Log, "Other.MouseProcessing"));
+    EXPECT_EQ(Calls(), Trace{"Viewport.Click 0"});
+    EXPECT_EQ(App.PointerCapture, Tarvik::PointerCaptureNone) << "no title-bar move meanwhile";
+    EXPECT_EQ(App.GetStackingOrder().back(), 2u) << "no raise";
+    Step({Button(false, 0.5, Y)});
+    EXPECT_EQ(Calls(), Trace{"Viewport.Release 0"});
 }
 
 // Key and text routing inside a window (its dispatch to its own handler and its widgets)

@@ -44,7 +44,8 @@ TestDisplay::TestDisplay()
     }
     std::string Number;
     pollfd Poll{Pipe[0], POLLIN, 0};
-    while (::poll(&Poll, 1, 10000) > 0) {
+    // A loaded machine (sanitizer builds, parallel ctest) can take well over 10 s to start it.
+    while (::poll(&Poll, 1, 30000) > 0) {
         char Buffer[32];
         const ssize_t Got = ::read(Pipe[0], Buffer, sizeof Buffer);
         if (Got <= 0)
@@ -57,7 +58,7 @@ TestDisplay::TestDisplay()
     while (!Number.empty() && (Number.back() == '\n' || Number.back() == '\r'))
         Number.pop_back();
     if (Number.empty()) {
-        Error = "Xvfb did not start (is the xvfb package installed?)";
+        Error = "Xvfb did not start within 30 s (is the xvfb package installed?)";
         return;
     }
     DisplayName = ":" + Number;
