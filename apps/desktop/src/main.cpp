@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include "core/app_base.h"
 #include "core/core.h"
@@ -79,6 +80,17 @@ void InstallStopSignals()
     sigaction(SIGTERM, &Action, nullptr);
 }
 
+// Sanitizer builds: SDL unloads the GL driver at shutdown, after which LeakSanitizer can no
+// longer name the driver's process-lifetime allocations, and no suppression matches them.
+// Keeping the driver loaded to exit leaves them nameable.
+void PinGLDriversForLeakReports()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    for (const char* Library : {"libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+        ::dlopen(Library, RTLD_NOW | RTLD_NODELETE | RTLD_GLOBAL);
+#endif
+}
+
 double MsSince(std::chrono::steady_clock::time_point Start)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start).count();
@@ -139,6 +151,7 @@ int main(int argc, char** argv)
         }
     }
     InstallStopSignals();
+    PinGLDriversForLeakReports();
 
     // ---- Paths, bindings and log ---------------------------------------------------------
     AppPaths::SetDefaultRootsFromExecutable("/proc/self/exe", kRootMarker, "assets", "runtime");
