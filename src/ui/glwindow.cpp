@@ -81,6 +81,15 @@ void DeleteColour(GLColor*& Colour)
     Colour = nullptr;
 }
 
+// The eight colours Init creates; deleted pointers become null.
+void DeletePalette(GLWindow& W)
+{
+    for (GLColor** Colour : {&W.pColor, &W.pBorderColor, &W.pBorderColorFocussed, &W.pTitleBarColor,
+                             &W.pTitleBarTextColor, &W.pStatusBarColor, &W.pStatusBarBorderColor,
+                             &W.pStatusBarTextColor})
+        DeleteColour(*Colour);
+}
+
 // Grows [Low, High] around its centre to at least Min; the result is ordered.
 void WidenAxis(double& Low, double& High, double Min)
 {
@@ -200,14 +209,7 @@ GLWindow::GLWindow(std::uint64_t ID) : WindowID(ID) {}
 GLWindow::~GLWindow()
 {
     // A window deleted without Destroy would otherwise leak its palette.
-    DeleteColour(pColor);
-    DeleteColour(pBorderColor);
-    DeleteColour(pBorderColorFocussed);
-    DeleteColour(pTitleBarColor);
-    DeleteColour(pTitleBarTextColor);
-    DeleteColour(pStatusBarColor);
-    DeleteColour(pStatusBarBorderColor);
-    DeleteColour(pStatusBarTextColor);
+    DeletePalette(*this);
 }
 
 bool GLWindow::Init()
@@ -240,14 +242,7 @@ void GLWindow::Destroy()
             Child->Destroy();
     }
     GLChildWindowMap.clear();
-    DeleteColour(pColor);
-    DeleteColour(pBorderColor);
-    DeleteColour(pBorderColorFocussed);
-    DeleteColour(pTitleBarColor);
-    DeleteColour(pTitleBarTextColor);
-    DeleteColour(pStatusBarColor);
-    DeleteColour(pStatusBarBorderColor);
-    DeleteColour(pStatusBarTextColor);
+    DeletePalette(*this);
 }
 
 GLChildWindow* GLWindow::GetChild(int Key)
