@@ -81,6 +81,15 @@ void DeleteColour(GLColor*& Colour)
     Colour = nullptr;
 }
 
+// The eight colours Init creates; deleted pointers become null.
+void DeletePalette(GLWindow& W)
+{
+    for (GLColor** Colour : {&W.pColor, &W.pBorderColor, &W.pBorderColorFocussed, &W.pTitleBarColor,
+                             &W.pTitleBarTextColor, &W.pStatusBarColor, &W.pStatusBarBorderColor,
+                             &W.pStatusBarTextColor})
+        DeleteColour(*Colour);
+}
+
 // Grows [Low, High] around its centre to at least Min; the result is ordered.
 void WidenAxis(double& Low, double& High, double Min)
 {
@@ -200,14 +209,7 @@ GLWindow::GLWindow(std::uint64_t ID) : WindowID(ID) {}
 GLWindow::~GLWindow()
 {
     // A window deleted without Destroy would otherwise leak its palette.
-    DeleteColour(pColor);
-    DeleteColour(pBorderColor);
-    DeleteColour(pBorderColorFocussed);
-    DeleteColour(pTitleBarColor);
-    DeleteColour(pTitleBarTextColor);
-    DeleteColour(pStatusBarColor);
-    DeleteColour(pStatusBarBorderColor);
-    DeleteColour(pStatusBarTextColor);
+    DeletePalette(*this);
 }
 
 bool GLWindow::Init()
@@ -240,14 +242,7 @@ void GLWindow::Destroy()
             Child->Destroy();
     }
     GLChildWindowMap.clear();
-    DeleteColour(pColor);
-    DeleteColour(pBorderColor);
-    DeleteColour(pBorderColorFocussed);
-    DeleteColour(pTitleBarColor);
-    DeleteColour(pTitleBarTextColor);
-    DeleteColour(pStatusBarColor);
-    DeleteColour(pStatusBarBorderColor);
-    DeleteColour(pStatusBarTextColor);
+    DeletePalette(*this);
 }
 
 GLChildWindow* GLWindow::GetChild(int Key)
@@ -274,49 +269,43 @@ void GLWindow::SetColor(GLColor* pNewColor)
 
 // ---- State setters ------------------------------------------------------------------------
 
+namespace {
+
+// Stores a flag and reports the change; nothing when it is equal.
+void SetFlag(std::uint64_t WindowID, bool& Field, bool bState, WindowEventType WhenTrue, WindowEventType WhenFalse)
+{
+    if (Field == bState)
+        return;
+    const bool bOld = Field;
+    Field = bState;
+    EmitFlagChange(WindowID, bState ? WhenTrue : WhenFalse, bOld, bState);
+}
+
+} // namespace
+
 void GLWindow::SetVisible(bool bState)
 {
-    if (bVisible == bState)
-        return;
-    const bool bOld = bVisible;
-    bVisible = bState;
-    EmitFlagChange(WindowID, bState ? WindowEventType::Shown : WindowEventType::Hidden, bOld, bState);
+    SetFlag(WindowID, bVisible, bState, WindowEventType::Shown, WindowEventType::Hidden);
 }
 
 void GLWindow::SetActive(bool bState)
 {
-    if (bActive == bState)
-        return;
-    const bool bOld = bActive;
-    bActive = bState;
-    EmitFlagChange(WindowID, bState ? WindowEventType::Activated : WindowEventType::Deactivated, bOld, bState);
+    SetFlag(WindowID, bActive, bState, WindowEventType::Activated, WindowEventType::Deactivated);
 }
 
 void GLWindow::SetIconified(bool bState)
 {
-    if (bIconified == bState)
-        return;
-    const bool bOld = bIconified;
-    bIconified = bState;
-    EmitFlagChange(WindowID, bState ? WindowEventType::Minimized : WindowEventType::Restored, bOld, bState);
+    SetFlag(WindowID, bIconified, bState, WindowEventType::Minimized, WindowEventType::Restored);
 }
 
 void GLWindow::SetSticky(bool bState)
 {
-    if (bSticky == bState)
-        return;
-    const bool bOld = bSticky;
-    bSticky = bState;
-    EmitFlagChange(WindowID, WindowEventType::StateChanged, bOld, bState);
+    SetFlag(WindowID, bSticky, bState, WindowEventType::StateChanged, WindowEventType::StateChanged);
 }
 
 void GLWindow::SetAlwaysOnTop(bool bState)
 {
-    if (bAlwaysOnTop == bState)
-        return;
-    const bool bOld = bAlwaysOnTop;
-    bAlwaysOnTop = bState;
-    EmitFlagChange(WindowID, WindowEventType::AlwaysOnTopChanged, bOld, bState);
+    SetFlag(WindowID, bAlwaysOnTop, bState, WindowEventType::AlwaysOnTopChanged, WindowEventType::AlwaysOnTopChanged);
 }
 
 void GLWindow::SetWindowOpacity(float Opacity)

@@ -76,6 +76,16 @@ void LoseChildHover(GLWindow& Window)
             Child->EventMouseOut();
 }
 
+// A window that is not a native surface and lies under another window at the pointer takes
+// the hover away from its widgets; true when it did.
+bool LoseHoverWhenCovered(GLWindow& Window, Tarvik* A)
+{
+    if (Window.bNativeSurface || !A || !A->IsAWindowAboveCoordinate(Window.WindowID))
+        return false;
+    LoseChildHover(Window);
+    return true;
+}
+
 // This frame's button presses, then its releases, at the pointer; stops when a handler
 // removed the widget.
 void SendButtonEdges(GLWindow& Window, int Key, GLChildWindow* Child, const Mouse& M)
@@ -189,10 +199,8 @@ void GLWindow::ChildWindowMouseProcessingScaling()
     const std::vector<int> Keys = ChildKeys(GLChildWindowMap);
 
     // 1. Another window covers the pointer.
-    if (!bNativeSurface && A && A->IsAWindowAboveCoordinate(WindowID)) {
-        LoseChildHover(*this);
+    if (LoseHoverWhenCovered(*this, A))
         return;
-    }
 
     // 2. Inputs.
     const bool bAllow = A && A->bAllowTransformEdit;
@@ -590,10 +598,8 @@ void GLWindow::ChildWindowMouseProcessing()
         return;
     Tarvik* A = App();
     const std::vector<int> Keys = ChildKeys(GLChildWindowMap);
-    if (!bNativeSurface && A && A->IsAWindowAboveCoordinate(WindowID)) {
-        LoseChildHover(*this);
+    if (LoseHoverWhenCovered(*this, A))
         return;
-    }
     const double MX = M->X3D, MY = M->Y3D;
     const bool bPointerMoved = M->X != M->PrevX || M->Y != M->PrevY;
     double OffsetX = 0.0, OffsetY = 0.0;

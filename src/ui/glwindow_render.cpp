@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -300,42 +301,40 @@ void GLWindow::Render(double DeltaX, double DeltaY)
 void GLWindow::RenderChildWindows(double DeltaX, double DeltaY)
 {
     Rend* R = Renderer();
-    for (auto& [Key, Child] : GLChildWindowMap) {
-        if (!Child || !Child->bVisible)
-            continue;
-        double CX1 = 0.0, CY1 = 0.0, CX2 = 0.0, CY2 = 0.0;
-        GetChildRectScaling(Child.get(), CX1, CY1, CX2, CY2);
-        if (!(CX1 < CX2) || !(CY1 > CY2))
-            continue;
+    // Visible widgets with a non-empty rectangle, in key order.
+    auto ForEachDrawn = [this](const std::function<void(GLChildWindow&, double, double, double, double)>& Fn) {
+        for (auto& [Key, Child] : GLChildWindowMap) {
+            if (!Child || !Child->bVisible)
+                continue;
+            double CX1 = 0.0, CY1 = 0.0, CX2 = 0.0, CY2 = 0.0;
+            GetChildRectScaling(Child.get(), CX1, CY1, CX2, CY2);
+            if (CX1 < CX2 && CY1 > CY2)
+                Fn(*Child, CX1, CY1, CX2, CY2);
+        }
+    };
+    ForEachDrawn([&](GLChildWindow& Child, double CX1, double CY1, double CX2, double CY2) {
         const bool bClipped =
             R && R->PushScissor(float(X1 + DeltaX), float(Y1 + DeltaY), float(X2 + DeltaX), float(Y2 + DeltaY));
         if (R)
             R->flushFrame();
-        Child->Render(CX1, CY1, CX2, CY2, DeltaX, DeltaY);
+        Child.Render(CX1, CY1, CX2, CY2, DeltaX, DeltaY);
         // The window's debug overlay shows every widget's; the widget's own flag is lent
         // for the call only.
-        const bool bLend = bDebugOverlay && !Child->bDebugOverlay;
+        const bool bLend = bDebugOverlay && !Child.bDebugOverlay;
         if (bLend)
-            Child->bDebugOverlay = true;
-        Child->RenderDebugOverlay(CX1, CY1, CX2, CY2, DeltaX, DeltaY);
+            Child.bDebugOverlay = true;
+        Child.RenderDebugOverlay(CX1, CY1, CX2, CY2, DeltaX, DeltaY);
         if (bLend)
-            Child->bDebugOverlay = false;
+            Child.bDebugOverlay = false;
         if (bClipped)
             R->PopScissor();
-    }
+    });
     if (R)
         R->flushFrame();
-
     // Unclipped, after all widgets: one widget's popup lies above every other widget.
-    for (auto& [Key, Child] : GLChildWindowMap) {
-        if (!Child || !Child->bVisible)
-            continue;
-        double CX1 = 0.0, CY1 = 0.0, CX2 = 0.0, CY2 = 0.0;
-        GetChildRectScaling(Child.get(), CX1, CY1, CX2, CY2);
-        if (!(CX1 < CX2) || !(CY1 > CY2))
-            continue;
-        Child->RenderOverlay(CX1, CY1, CX2, CY2, DeltaX, DeltaY);
-    }
+    ForEachDrawn([&](GLChildWindow& Child, double CX1, double CY1, double CX2, double CY2) {
+        Child.RenderOverlay(CX1, CY1, CX2, CY2, DeltaX, DeltaY);
+    });
 }
 
 // ---------------------------------------------------------------------------------------
