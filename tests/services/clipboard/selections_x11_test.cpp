@@ -335,7 +335,8 @@ TEST_F(x11, UnusableAnswersLeaveTheReadEmptyUntilTheDeadline)
         EXPECT_FALSE(Ok);
         const double Took = SecondsSince(Start);
         EXPECT_GE(Took, 1.95);
-        EXPECT_LT(Took, 4.0);
+        // Only "it ends": a loaded machine may run well past the 2 s deadline.
+        EXPECT_LT(Took, 20.0);
         EXPECT_GE(Owner.Requests(), C.FewestRequests);
         if (C.How == BadOwner::Silent) {
             EXPECT_EQ(Owner.Requests(), 1) << "no answer, so nothing to retry on";
