@@ -101,8 +101,23 @@ void JobSystem::EnqueueMainThread(std::function<void()> Callback)
 {
     if (!Callback)
         return;
+    MainThreadWakeFn Wake = nullptr;
+    void* User = nullptr;
+    {
+        std::lock_guard Lock(MainMutex);
+        MainQueue.push_back(std::move(Callback));
+        Wake = MainWake;
+        User = MainWakeUser;
+    }
+    if (Wake)
+        Wake(User);
+}
+
+void JobSystem::SetMainThreadWake(MainThreadWakeFn Wake, void* User)
+{
     std::lock_guard Lock(MainMutex);
-    MainQueue.push_back(std::move(Callback));
+    MainWake = Wake;
+    MainWakeUser = User;
 }
 
 size_t JobSystem::RunMainThreadCallbacks()

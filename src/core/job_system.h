@@ -53,6 +53,10 @@ public:
     // while it runs wait for the next frame. Returns how many ran.
     size_t RunMainThreadCallbacks();
     bool HasMainThreadCallbacks() const;
+    // Called (on the queueing thread, no lock held) after each EnqueueMainThread, so a main
+    // loop asleep in its event wait can wake up. Null removes it.
+    using MainThreadWakeFn = void (*)(void* User);
+    void SetMainThreadWake(MainThreadWakeFn Wake, void* User);
 
     JobSnapshot GetSnapshot() const;
 
@@ -78,4 +82,6 @@ private:
 
     mutable std::mutex MainMutex;
     std::vector<std::function<void()>> MainQueue;
+    MainThreadWakeFn MainWake = nullptr;
+    void* MainWakeUser = nullptr;
 };

@@ -24,32 +24,58 @@ void Rend::invalidateRectNDC(float X1, float YTop, float X2, float YBottom, Rend
     const float R = std::clamp(std::max(X1, X2), -1.0f, 1.0f);
     const float T = std::clamp(std::max(YTop, YBottom), -1.0f, 1.0f);
     const float B = std::clamp(std::min(YTop, YBottom), -1.0f, 1.0f);
-    std::lock_guard Lock(DamageMutex);
-    if (!Damage.bAny) {
-        Damage.X1 = L;
-        Damage.X2 = R;
-        Damage.YTop = T;
-        Damage.YBottom = B;
-    } else if (!Damage.bFull) {
-        Damage.X1 = std::min(Damage.X1, L);
-        Damage.X2 = std::max(Damage.X2, R);
-        Damage.YTop = std::max(Damage.YTop, T);
-        Damage.YBottom = std::min(Damage.YBottom, B);
+    {
+        std::lock_guard Lock(DamageMutex);
+        if (!Damage.bAny) {
+            Damage.X1 = L;
+            Damage.X2 = R;
+            Damage.YTop = T;
+            Damage.YBottom = B;
+        } else if (!Damage.bFull) {
+            Damage.X1 = std::min(Damage.X1, L);
+            Damage.X2 = std::max(Damage.X2, R);
+            Damage.YTop = std::max(Damage.YTop, T);
+            Damage.YBottom = std::min(Damage.YBottom, B);
+        }
+        Damage.bAny = true;
+        Damage.ReasonMask |= 1u << int(Reason);
     }
-    Damage.bAny = true;
-    Damage.ReasonMask |= 1u << int(Reason);
+    WakeAfterDamage();
 }
 
 void Rend::invalidateFullFrame(RenderDamageReason Reason)
 {
+    {
+        std::lock_guard Lock(DamageMutex);
+        Damage.bAny = true;
+        Damage.bFull = true;
+        Damage.X1 = -1.0f;
+        Damage.X2 = 1.0f;
+        Damage.YTop = 1.0f;
+        Damage.YBottom = -1.0f;
+        Damage.ReasonMask |= 1u << int(Reason);
+    }
+    WakeAfterDamage();
+}
+
+void Rend::SetDamageWake(DamageWakeFn Wake, void* User)
+{
     std::lock_guard Lock(DamageMutex);
-    Damage.bAny = true;
-    Damage.bFull = true;
-    Damage.X1 = -1.0f;
-    Damage.X2 = 1.0f;
-    Damage.YTop = 1.0f;
-    Damage.YBottom = -1.0f;
-    Damage.ReasonMask |= 1u << int(Reason);
+    DamageWake = Wake;
+    DamageWakeUser = User;
+}
+
+void Rend::WakeAfterDamage()
+{
+    DamageWakeFn Wake = nullptr;
+    void* User = nullptr;
+    {
+        std::lock_guard Lock(DamageMutex);
+        Wake = DamageWake;
+        User = DamageWakeUser;
+    }
+    if (Wake)
+        Wake(User);
 }
 
 bool Rend::HasDamage() const

@@ -112,6 +112,10 @@ public:
     // Damage, from any thread.
     virtual void invalidateRectNDC(float X1, float YTop, float X2, float YBottom, RenderDamageReason Reason);
     virtual void invalidateFullFrame(RenderDamageReason Reason);
+    // Called (on the invalidating thread, no lock held) after every invalidation, so a main
+    // loop asleep in its event wait can wake up. Null removes it.
+    using DamageWakeFn = void (*)(void* User);
+    void SetDamageWake(DamageWakeFn Wake, void* User);
     bool HasDamage() const;
     // The damage gathered so far, cleared.
     RenderDamage ConsumeDamage();
@@ -155,8 +159,12 @@ protected:
     void AdvanceFrameCounters();
 
 private:
+    void WakeAfterDamage();
+
     mutable std::mutex DamageMutex;
     RenderDamage Damage;
+    DamageWakeFn DamageWake = nullptr;
+    void* DamageWakeUser = nullptr;
 };
 
 // Text of every recorder forward while no recorder exists.

@@ -40,8 +40,24 @@ void DesktopLoop::ApplyDrawableSize()
         p->pRend->invalidateFullFrame(RenderDamageReason::WindowResize);
 }
 
+void DesktopLoop::WakeFromAnyThread(void* Self)
+{
+    auto* Loop = static_cast<DesktopLoop*>(Self);
+    if (Loop->WakeEventType == 0 || Loop->bWakeQueued.exchange(true))
+        return;
+    SDL_Event Event{};
+    Event.type = Loop->WakeEventType;
+    if (SDL_PushEvent(&Event) != 1)
+        Loop->bWakeQueued = false;
+}
+
 bool DesktopLoop::Take(const SDL_Event& Event)
 {
+    if (WakeEventType != 0 && Event.type == WakeEventType) {
+        // Only there to end the wait; the next turn looks at what changed.
+        bWakeQueued = false;
+        return true;
+    }
     if (Event.type == SDL_QUIT)
         return false;
     if (Event.type == SDL_WINDOWEVENT) {
@@ -85,12 +101,7 @@ bool DesktopLoop::WantsFrame() const
 
 int DesktopLoop::IdleWaitMs() const
 {
-    int Wait = kIdleWakeMs;
-    if (p && p->pJobSystem && p->pJobSystem->IsRunning()) {
-        const JobSnapshot Jobs = p->pJobSystem->GetSnapshot();
-        if (!Jobs.Running.empty() || !Jobs.Queued.empty())
-            Wait = kBusyWakeMs;
-    }
+    int Wait = std::max(IdleWakeMs, 1);
     if (Toasts) {
         const std::int64_t Due = Toasts->MsUntilChange(NowMs());
         if (Due >= 0)
@@ -111,6 +122,27 @@ void DesktopLoop::CountFrame(Clock::time_point Now)
 
 void DesktopLoop::Run()
 {
+    const std::uint32_t Registered = SDL_RegisterEvents(1);
+    WakeEventType = Registered == std::uint32_t(-1) ? 0 : Registered;
+    Rend* Renderer = p ? p->pRend : nullptr;
+    JobSystem* Jobs = p ? p->pJobSystem : nullptr;
+    if (Renderer)
+        Renderer->SetDamageWake(&DesktopLoop::WakeFromAnyThread, this);
+    if (Jobs)
+        Jobs->SetMainThreadWake(&DesktopLoop::WakeFromAnyThread, this);
+    struct RemoveWakes
+    {
+        Rend* Renderer;
+        JobSystem* Jobs;
+        ~RemoveWakes()
+        {
+            if (Renderer)
+                Renderer->SetDamageWake(nullptr, nullptr);
+            if (Jobs)
+                Jobs->SetMainThreadWake(nullptr, nullptr);
+        }
+    } Remove{Renderer, Jobs};
+
     ApplyDrawableSize();
     Clock::time_point NextSlot = Clock::now();
     // A wait that timed out has just pumped SDL's queue: skipping the next Drain halves the
@@ -128,10 +160,13 @@ void DesktopLoop::Run()
             if (SDL_WaitEventTimeout(&Event, IdleWaitMs())) {
                 if (!Take(Event))
                     return;
-            } else {
-                bQueueChecked = true;
+                continue;
             }
-            continue;
+            // The wait ran out: one turn for the windows' per-frame work; it draws only
+            // when that work changed something.
+            bQueueChecked = true;
+            if (ShouldQuit && ShouldQuit())
+                return;
         }
 
         // Pacing: at most Rate turns per second; events keep queueing meanwhile.

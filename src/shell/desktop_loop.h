@@ -1,15 +1,17 @@
 #pragma once
 // DesktopLoop: the desktop's frame loop. Each turn gathers SDL's events, runs one
-// DesktopTarvik::Frame and swaps only when that frame drew. A turn runs only when something
-// asks for one: input or window events, renderer damage (from any thread), main-thread job
-// results, or a toast coming or going; turns are paced at p->Rate per second. Otherwise the
-// loop sleeps in SDL's event wait until the next due timer, so an idle desktop costs next to
-// no CPU.
+// DesktopTarvik::Frame and swaps only when that frame drew. A turn runs at once when
+// something asks for one: input or window events, renderer damage (from any thread),
+// main-thread job results, or a toast coming or going; turns are paced at p->Rate per
+// second. Otherwise the loop sleeps in SDL's event wait until the next due timer.
 //
-// Damage and job results that other threads post do not wake SDL's wait, so an idle wait
-// is cut at kIdleWakeMs (kBusyWakeMs while jobs are queued or running): that is how late
-// such a change can appear on screen.
+// Damage and queued job results from other threads wake the wait through one SDL event
+// (at most one queued at a time). A wait that runs out after IdleWakeMs still runs a turn,
+// which draws nothing unless something changed, so windows' per-frame work (timers, polled
+// requests) goes on at that pace while nothing else happens, and a stop flag set by a
+// signal handler (which may not touch SDL) is seen within that time.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -27,7 +29,6 @@ class DesktopLoop
 {
 public:
     static constexpr int kIdleWakeMs = 500;
-    static constexpr int kBusyWakeMs = 20;
 
     DesktopLoop(DesktopTarvik& App, const sdl_compat::GLWindow& Surface, ToastStack* Toasts)
         : App(App), Surface(Surface), Toasts(Toasts)
@@ -45,6 +46,9 @@ public:
 
     std::uint64_t FramesDrawn() const { return Drawn; }
 
+    // Longest idle wait in milliseconds.
+    int IdleWakeMs = kIdleWakeMs;
+
 private:
     using Clock = std::chrono::steady_clock;
 
@@ -60,6 +64,8 @@ private:
     // Milliseconds the idle wait may last.
     int IdleWaitMs() const;
     void CountFrame(Clock::time_point Now);
+    // Any thread: queues the wake event unless one is queued already.
+    static void WakeFromAnyThread(void* Self);
 
     DesktopTarvik& App;
     const sdl_compat::GLWindow& Surface;
@@ -67,4 +73,7 @@ private:
     std::vector<SDL_Event> Pending;
     std::deque<Clock::time_point> RecentFrames;
     std::uint64_t Drawn = 0;
+    // SDL event type of the wake (0: none could be registered).
+    std::uint32_t WakeEventType = 0;
+    std::atomic<bool> bWakeQueued{false};
 };

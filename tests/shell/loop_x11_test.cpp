@@ -1,0 +1,135 @@
+// The desktop's frame loop on a real SDL window: damage and job results from other threads
+// wake its idle wait, and a wait that runs out still gives the windows their per-frame
+// turn without drawing.
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include "core/core.h"
+#include "core/job_system.h"
+#include "core/mouse.h"
+#include "display.h"
+#include "platform/sdl_compat.h"
+#include "recording_rend.h"
+#include "shell/desktop_loop.h"
+#include "shell/desktop_tarvik.h"
+#include "ui/glwindow.h"
+
+namespace {
+
+class TickCounter : public GLWindow
+{
+public:
+    void BackgroundTick() override { ++Ticks; }
+    int Ticks = 0;
+};
+
+class loop : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Display.Ok()) << Display.ErrorText();
+        std::string Error;
+        ASSERT_TRUE(sdl_compat::InitVideo(&Error)) << Error;
+        sdl_compat::GLWindowSpec Spec;
+        Spec.Title = "tarvik loop";
+        Spec.Width = 320;
+        Spec.Height = 240;
+        Spec.Hidden = true;
+        Surface = sdl_compat::CreateGLWindow(Spec, &Error);
+        ASSERT_TRUE(Surface) << Error;
+        Root.pCoreSDL = &Screen;
+        Root.pRend = &Rend;
+        Root.pMouse = &Pointer;
+        Root.pTarvik = &App;
+        Root.pJobSystem = &Jobs;
+        p = &Root;
+        App.OnApplyCursor = nullptr;
+        ASSERT_TRUE(Jobs.Start());
+    }
+    void TearDown() override
+    {
+        Jobs.Stop();
+        App.DestroyAllWindows();
+        p = nullptr;
+        if (Surface)
+            sdl_compat::DestroyGLWindow(Surface);
+    }
+
+    tarvik_test::TestDisplay Display;
+    sdl_compat::GLWindow Surface;
+    CoreSDL Screen;
+    tarvik_test::RecordingRend Rend;
+    Mouse Pointer;
+    DesktopTarvik App;
+    JobSystem Jobs{1};
+    Core Root;
+};
+
+// An idle wait as long as this never runs out within a test: only a wake ends it.
+constexpr int kNeverMs = 600000;
+
+TEST_F(loop, DamageFromAnotherThreadWakesTheIdleWait)
+{
+    DesktopLoop Loop(App, Surface, nullptr);
+    Loop.IdleWakeMs = kNeverMs;
+    std::unique_ptr<std::thread> Painter;
+    std::atomic<bool> bPainted{false};
+    Loop.OnFirstFrame = [&] {
+        // The loop is about to sleep with nothing to do; damage arrives from elsewhere.
+        Painter = std::make_unique<std::thread>([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            Rend.invalidateFullFrame(RenderDamageReason::Animation);
+            bPainted = true;
+        });
+    };
+    // Only a frame drawn after the damage takes it away; without a wake the loop sleeps on.
+    Loop.ShouldQuit = [&] { return bPainted && !Rend.HasDamage(); };
+    Loop.Run();
+    Painter->join();
+    EXPECT_GE(Loop.FramesDrawn(), 2u);
+}
+
+TEST_F(loop, JobResultWakesTheIdleWaitAndRunsOnTheMainThread)
+{
+    DesktopLoop Loop(App, Surface, nullptr);
+    Loop.IdleWakeMs = kNeverMs;
+    const std::thread::id MainThread = std::this_thread::get_id();
+    std::atomic<bool> bRanOnMain{false};
+    std::atomic<bool> bRan{false};
+    Loop.OnFirstFrame = [&] {
+        Jobs.Enqueue(
+            [&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                Jobs.EnqueueMainThread([&] {
+                    bRanOnMain = std::this_thread::get_id() == MainThread;
+                    bRan = true;
+                });
+            },
+            "result");
+    };
+    Loop.ShouldQuit = [&] { return bRan.load(); };
+    Loop.Run();
+    EXPECT_TRUE(bRanOnMain);
+}
+
+TEST_F(loop, IdleWaitsStillGiveWindowsTheirTurnWithoutDrawing)
+{
+    TickCounter* Window = App.EmplaceWindow<TickCounter>(1);
+    Window->X1 = -0.5, Window->Y1 = 0.5, Window->X2 = 0.5, Window->Y2 = -0.5;
+    DesktopLoop Loop(App, Surface, nullptr);
+    Loop.IdleWakeMs = 5;
+    Loop.ShouldQuit = [&] { return Window->Ticks >= 4; };
+    Loop.Run();
+    EXPECT_GE(Window->Ticks, 4);
+    EXPECT_EQ(Loop.FramesDrawn(), 1u) << "nothing changed after the first frame";
+    // The wakes are gone with the loop: later damage calls nothing that is not there.
+    Rend.invalidateFullFrame(RenderDamageReason::Animation);
+}
+
+} // namespace
