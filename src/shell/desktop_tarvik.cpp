@@ -108,7 +108,8 @@ void DesktopTarvik::RetireWindow(std::uint64_t WindowId)
     std::unique_ptr<GLWindow> Window = std::move(It->second);
     Windows.erase(It);
     Stacking.erase(std::remove(Stacking.begin(), Stacking.end(), WindowId), Stacking.end());
-    if (FocusedWindowId == WindowId)
+    const bool bHadFocus = FocusedWindowId == WindowId;
+    if (bHadFocus)
         FocusedWindowId = 0;
     if (FocusedWidgetWindowId == WindowId) {
         FocusedWidget = nullptr;
@@ -127,6 +128,21 @@ void DesktopTarvik::RetireWindow(std::uint64_t WindowId)
     Window->Destroy();
     if (bInFrame)
         Graveyard.push_back(std::move(Window));
+    // Typing goes on into the window now in front, not nowhere.
+    if (bHadFocus && !bClosingAll)
+        FocusFrontMostOtherThan(WindowId);
+}
+
+void DesktopTarvik::FocusFrontMostOtherThan(std::uint64_t Except)
+{
+    for (auto It = Stacking.rbegin(); It != Stacking.rend(); ++It) {
+        const GLWindow* Window = GetWindow(*It);
+        if (*It != Except && Window && Window->bVisible && Window->bActive && !Window->bIconified) {
+            SetFocusedWindow(*It);
+            return;
+        }
+    }
+    SetFocusedWindow(0);
 }
 
 void DesktopTarvik::AdoptWindow(std::uint64_t WindowId, GLWindow* Window)
@@ -151,8 +167,10 @@ bool DesktopTarvik::DestroyWindow(std::uint64_t WindowId)
 
 void DesktopTarvik::DestroyAllWindows()
 {
+    bClosingAll = true;
     while (!Stacking.empty())
         RetireWindow(Stacking.back());
+    bClosingAll = false;
 }
 
 bool DesktopTarvik::RaiseWindow(std::uint64_t WindowId)

@@ -144,6 +144,9 @@ private:
     // Every window event changes what is drawn.
     void DamageFor(const WindowEvent& Event);
     void SetFocusedWindow(std::uint64_t WindowId);
+    // The keyboard focus goes to the front-most visible, active, not iconified window other
+    // than Except (none when there is no such window).
+    void FocusFrontMostOtherThan(std::uint64_t Except);
     // Destroyed event and Destroy(); the object goes to Graveyard or is deleted at once.
     void RetireWindow(std::uint64_t WindowId);
     // Windows above WindowId, lowest first; empty when it is unknown.
@@ -159,6 +162,8 @@ private:
     WindowEventDispatcher Dispatcher;
     bool bInFrame = false;
     std::vector<std::unique_ptr<GLWindow>> Graveyard;
+    // DestroyAllWindows is running: no focus hand-over between the windows it removes.
+    bool bClosingAll = false;
 
     // Input carried to the next frame, and the time of each button's press in this batch
     // (untimed: pressed without an event, e.g. set on Mouse directly).

@@ -341,7 +341,11 @@ void DesktopTarvik::ClickTitleControl(GLWindow& Window, int Control)
         Emit(Id, WindowEventType::CloseRequested);
         DestroyWindow(Id);
         break;
-    case GLWindow::TitleBarControlMinimize: Window.SetIconified(true); break;
+    case GLWindow::TitleBarControlMinimize:
+        Window.SetIconified(true);
+        if (FocusedWindowId == Id)
+            FocusFrontMostOtherThan(Id);
+        break;
     case GLWindow::TitleBarControlMaximize:
         ActivateWindow(Id, true, true, false);
         Window.SetMaximized(true, GLWindow::MaximizeViewScreen, true);
@@ -396,6 +400,7 @@ void DesktopTarvik::ContinueMove()
     ClampedPointer(Pointer, X, Y);
     const double DX = X - CaptureStartMouseX, DY = Y - CaptureStartMouseY;
     if (Pointer.pButton[0]) {
+        SetCursor(CursorMove, false);
         if (DX != DragPreviewOffsetX || DY != DragPreviewOffsetY) {
             DragPreviewOffsetX = DX;
             DragPreviewOffsetY = DY;

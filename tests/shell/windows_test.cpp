@@ -554,6 +554,54 @@ TEST_F(windows, TitleControlsCloseMinimizeMaximizeAndRestore)
     EXPECT_NE(std::find(Request, Seen.end(), "Destroyed 1"), Seen.end()) << "closing follows the request";
 }
 
+TEST_F(windows, FocusPassesToTheWindowInFrontWhenTheFocusedOneCloses)
+{
+    Probe* Bottom = Open(1, "Bottom", -0.9, 0.9, -0.1, 0.1);
+    Probe* Middle = Open(2, "Middle", -0.2, 0.9, 0.6, 0.1);
+    Probe* Top = Open(3, "Top", 0.1, 0.5, 0.9, -0.5);
+    const auto Click = [&](Probe* Window, GLWindow::TitleBarControlType Type) {
+        double X = 0, Y = 0;
+        Window->ControlCentre(Type, X, Y);
+        Step({Motion(X, Y), Button(true, X, Y)});
+        Trace Seen = Log;
+        Step({Button(false, X, Y)});
+        return Seen;
+    };
+    App.ActivateWindow(3, true, true, false);
+    ASSERT_EQ(App.GetFocusedWindow(), Top);
+
+    Trace Seen = Click(Top, GLWindow::TitleBarControlClose);
+    EXPECT_EQ(App.GetFocusedWindow(), Middle);
+    EXPECT_TRUE(Contains(Seen, "Focused 2"));
+    EXPECT_TRUE(Middle->bHasFocus);
+
+    // Minimising the focused window hands the focus on too; an iconified one never gets it.
+    Seen = Click(Middle, GLWindow::TitleBarControlMinimize);
+    EXPECT_EQ(App.GetFocusedWindow(), Bottom);
+    EXPECT_FALSE(Middle->bHasFocus);
+    App.DestroyWindow(1);
+    EXPECT_EQ(App.GetFocusedWindow(), nullptr);
+
+    // Closing everything at shutdown moves no focus around.
+    Open(4, "A", -0.5, 0.5, 0.0, 0.0);
+    Open(5, "B", 0.0, 0.5, 0.5, 0.0);
+    App.ActivateWindow(5, true, true, false);
+    Log.clear();
+    App.DestroyAllWindows();
+    EXPECT_FALSE(Contains(Log, "Focused 4"));
+}
+
+TEST_F(windows, AMovedWindowShowsTheMoveCursor)
+{
+    Probe* Window = Open(1, "W", -0.5, 0.5, 0.5, -0.5);
+    const double Y = Window->TitleY();
+    Step({Motion(-0.3, Y), Button(true, -0.3, Y)});
+    Step({Motion(-0.1, Y - 0.1)});
+    EXPECT_EQ(ShownCursor, Tarvik::CursorMove);
+    Step({Button(false, -0.1, Y - 0.1)});
+    EXPECT_NE(ShownCursor, Tarvik::CursorMove);
+}
+
 // ---- Window-level events ----------------------------------------------------------------------
 
 TEST_F(windows, PrimaryPressRaisesAndFocusesOtherButtonsOnlyClick)
