@@ -1,13 +1,13 @@
 // Image decoding.
 //
 // [SECTION] Errors
-// [SECTION] Header sizes: PNG, BMP, GIF and JPEG read before decoding
+// [SECTION] Header sizes: every format SDL_image allocates from its header, read before decoding
 // [SECTION] SDL surfaces to RGBA8
 // [SECTION] SVG through librsvg and cairo
 // [SECTION] Entry points
 //
-// Every size and offset is computed in size_t: sides are capped at kMaxImageSide, so
-// width x height x 4 stays below 2^30 and no product overflows.
+// Every size and offset is computed in 64 bits (uint64_t or size_t): sides are capped at
+// kMaxImageSide, so width x height x 4 stays within 2^30 and no product overflows.
 #include "gfx/image_decode.h"
 
 #include <algorithm>
@@ -62,9 +62,11 @@ bool SideTooLarge(std::uint64_t Width, std::uint64_t Height)
 
 // [SECTION] Header sizes
 //
-// PNG and JPEG (the formats models embed), BMP and GIF (common in user folders and game
-// archives, and decoded by SDL_image into a surface of the header's size before any pixel
-// is read) are read here; others are checked on the decoded surface. Anything malformed
+// SDL_image allocates a surface of the size a header declares before reading any pixel, so
+// a file of a few dozen bytes can ask for gigabytes. Every format it decodes has a reader
+// here: PNG, JPEG, BMP, GIF, PCX, PNM, QOI, TGA, TIFF, XCF, ILBM, XPM, XV, ICO/CUR and WebP.
+// SVG handed to SDL_image from memory takes its size from the whole document (units, the
+// viewBox, else the drawing's bounds), so it is judged once decoded. Anything malformed
 // yields "unknown" and SDL_image gives its own verdict.
 
 // Reads Count bytes at Offset into Out; false when the source ends first.
@@ -73,8 +75,8 @@ using ReadAtFn = std::function<bool(std::uint64_t Offset, std::uint8_t* Out, std
 struct HeaderSize
 {
     bool Known = false;
-    std::uint32_t Width = 0;
-    std::uint32_t Height = 0;
+    std::uint64_t Width = 0;
+    std::uint64_t Height = 0;
 };
 
 std::uint32_t BigEndian32(const std::uint8_t* Bytes)
@@ -178,8 +180,8 @@ HeaderSize ProbeGif(const ReadAtFn& Read)
         } else if (Introducer == 0x2C) { // image descriptor: left, top, width, height
             std::uint8_t Descriptor[8];
             if (Read(Offset, Descriptor, sizeof Descriptor)) {
-                Result.Width = std::max(Result.Width, LittleEndian16(Descriptor + 4));
-                Result.Height = std::max(Result.Height, LittleEndian16(Descriptor + 6));
+                Result.Width = std::max<std::uint64_t>(Result.Width, LittleEndian16(Descriptor + 4));
+                Result.Height = std::max<std::uint64_t>(Result.Height, LittleEndian16(Descriptor + 6));
             }
             return Result;
         }
@@ -235,14 +237,393 @@ HeaderSize ProbeJpeg(const ReadAtFn& Read)
     return Result;
 }
 
-HeaderSize ProbeHeaderSize(const ReadAtFn& Read)
+// A cursor over ReadAtFn for the text headers (PNM, XPM, XV), one byte at a time.
+struct ByteCursor
 {
-    if (const HeaderSize Png = ProbePng(Read); Png.Known)
-        return Png;
-    if (const HeaderSize Bmp = ProbeBmp(Read); Bmp.Known)
-        return Bmp;
-    if (const HeaderSize Gif = ProbeGif(Read); Gif.Known)
-        return Gif;
+    const ReadAtFn& Read;
+    std::uint64_t Offset = 0;
+
+    bool Next(std::uint8_t& Byte) { return Read(Offset++, &Byte, 1); }
+};
+
+// The C locale's isspace, as SDL_image's text readers use it.
+bool IsSpace(std::uint8_t Byte)
+{
+    return Byte == ' ' || (Byte >= '\t' && Byte <= '\r');
+}
+
+bool IsDigit(std::uint8_t Byte)
+{
+    return Byte >= '0' && Byte <= '9';
+}
+
+// Saturates here: any side past this is too large whatever the reader would make of it.
+constexpr std::uint64_t kSaturatedSide = std::uint64_t(1) << 40;
+
+// The decimal digits starting at Byte, saturating; Byte ends as the first byte after them,
+// or 0 where the data ends.
+std::uint64_t ReadDigits(ByteCursor& Cursor, std::uint8_t& Byte)
+{
+    std::uint64_t Value = 0;
+    while (IsDigit(Byte)) {
+        Value = std::min(Value * 10 + (Byte - '0'), kSaturatedSide);
+        if (!Cursor.Next(Byte))
+            Byte = 0;
+    }
+    return Value;
+}
+
+// sscanf's "%d" as SDL_image uses it: spaces, an optional sign, digits. A negative number
+// yields false (the loaders refuse it); one too long for an int saturates, so it is refused
+// here rather than wrapped as sscanf would.
+bool ScanDecimal(ByteCursor& Cursor, std::uint8_t& Byte, std::uint64_t& Value)
+{
+    while (IsSpace(Byte))
+        if (!Cursor.Next(Byte))
+            return false;
+    bool Negative = false;
+    if (Byte == '+' || Byte == '-') {
+        Negative = Byte == '-';
+        if (!Cursor.Next(Byte))
+            return false;
+    }
+    if (!IsDigit(Byte))
+        return false;
+    Value = ReadDigits(Cursor, Byte);
+    return !Negative || Value == 0;
+}
+
+// PCX: manufacturer 10, version 5, encoding 0 or 1, then Xmin, Ymin, Xmax, Ymax as signed
+// little-endian 16-bit; each side is max - min + 1.
+HeaderSize ProbePcx(const ReadAtFn& Read)
+{
+    std::uint8_t Head[12];
+    HeaderSize Result;
+    if (!Read(0, Head, sizeof Head) || Head[0] != 10 || Head[1] != 5 || Head[2] > 1)
+        return Result;
+    const auto Signed16 = [](const std::uint8_t* Bytes) {
+        return std::int64_t(static_cast<std::int16_t>(LittleEndian16(Bytes)));
+    };
+    const std::int64_t Width = Signed16(Head + 8) - Signed16(Head + 4) + 1;
+    const std::int64_t Height = Signed16(Head + 10) - Signed16(Head + 6) + 1;
+    Result.Known = true;
+    Result.Width = static_cast<std::uint64_t>(std::max<std::int64_t>(Width, 0));
+    Result.Height = static_cast<std::uint64_t>(std::max<std::int64_t>(Height, 0));
+    return Result;
+}
+
+// PNM (P1 to P6, ASCII and binary): width and height are the first two decimal numbers
+// after the magic, with spaces and "#" comments (to the end of the line) between them,
+// read the way SDL_image reads them.
+HeaderSize ProbePnm(const ReadAtFn& Read)
+{
+    std::uint8_t Magic[2];
+    HeaderSize Result;
+    if (!Read(0, Magic, 2) || Magic[0] != 'P' || Magic[1] < '1' || Magic[1] > '6')
+        return Result;
+    ByteCursor Cursor{Read, 2};
+    std::uint64_t Sides[2] = {0, 0};
+    for (std::uint64_t& Side : Sides) {
+        std::uint8_t Byte = 0;
+        do {
+            if (!Cursor.Next(Byte))
+                return Result;
+            if (Byte == '#')
+                do {
+                    if (!Cursor.Next(Byte))
+                        return Result;
+                } while (Byte != '\r' && Byte != '\n');
+        } while (IsSpace(Byte));
+        if (!IsDigit(Byte))
+            return Result;
+        Side = ReadDigits(Cursor, Byte);
+    }
+    Result.Known = true;
+    Result.Width = Sides[0];
+    Result.Height = Sides[1];
+    return Result;
+}
+
+// QOI: "qoif", then width and height as big-endian 32-bit.
+HeaderSize ProbeQoi(const ReadAtFn& Read)
+{
+    std::uint8_t Head[12];
+    HeaderSize Result;
+    if (!Read(0, Head, sizeof Head) || std::memcmp(Head, "qoif", 4) != 0)
+        return Result;
+    Result.Known = true;
+    Result.Width = BigEndian32(Head + 4);
+    Result.Height = BigEndian32(Head + 8);
+    return Result;
+}
+
+// TGA has no magic: SDL_image takes a file for TGA only by its ".tga" name, and then tries
+// nothing else. Width and height are little-endian 16-bit at 12 and 14.
+HeaderSize ProbeTga(const ReadAtFn& Read)
+{
+    std::uint8_t Head[18];
+    HeaderSize Result;
+    if (!Read(0, Head, sizeof Head))
+        return Result;
+    Result.Known = true;
+    Result.Width = LittleEndian16(Head + 12);
+    Result.Height = LittleEndian16(Head + 14);
+    return Result;
+}
+
+// TIFF (classic, "II*\0" or "MM\0*"): ImageWidth (256) and ImageLength (257) of the first
+// image file directory, the only one SDL_image decodes; later pages are never allocated, so
+// their sizes are not judged. Every entry of that directory is read (at most 65535), and a
+// tag given twice counts with its larger value.
+HeaderSize ProbeTiff(const ReadAtFn& Read)
+{
+    std::uint8_t Head[8];
+    HeaderSize Result;
+    if (!Read(0, Head, sizeof Head))
+        return Result;
+    const bool Little = std::memcmp(Head, "II*\0", 4) == 0;
+    if (!Little && std::memcmp(Head, "MM\0*", 4) != 0)
+        return Result;
+    const auto U16 = [Little](const std::uint8_t* B) { return Little ? LittleEndian16(B) : BigEndian16(B); };
+    const auto U32 = [Little](const std::uint8_t* B) { return Little ? LittleEndian32(B) : BigEndian32(B); };
+
+    const std::uint64_t Directory = U32(Head + 4);
+    std::uint8_t Count[2];
+    if (!Read(Directory, Count, 2))
+        return Result;
+    const std::uint32_t Entries = U16(Count);
+    bool HasWidth = false, HasHeight = false;
+    for (std::uint32_t Index = 0; Index < Entries; ++Index) {
+        std::uint8_t Entry[12];
+        if (!Read(Directory + 2 + std::uint64_t(Index) * 12, Entry, sizeof Entry))
+            break;
+        const std::uint32_t Tag = U16(Entry);
+        if (Tag != 256 && Tag != 257)
+            continue;
+        // libtiff takes the value from any integer type; LONG8 (16 to 18) lies elsewhere.
+        std::uint64_t Value = 0;
+        switch (U16(Entry + 2)) {
+        case 1: case 6: Value = Entry[8]; break;
+        case 3: case 8: Value = U16(Entry + 8); break;
+        case 4: case 9: Value = U32(Entry + 8); break;
+        case 16: case 17: case 18: {
+            std::uint8_t Wide[8];
+            if (!Read(U32(Entry + 8), Wide, sizeof Wide))
+                continue;
+            const std::uint64_t High = U32(Little ? Wide + 4 : Wide), Low = U32(Little ? Wide : Wide + 4);
+            Value = High ? kSaturatedSide : Low;
+            break;
+        }
+        default: continue;
+        }
+        if (Tag == 256) {
+            Result.Width = std::max(Result.Width, Value);
+            HasWidth = true;
+        } else {
+            Result.Height = std::max(Result.Height, Value);
+            HasHeight = true;
+        }
+    }
+    Result.Known = HasWidth || HasHeight;
+    return Result;
+}
+
+// XCF: "gimp xcf " and a 14-byte signature, then the canvas width and height (big-endian
+// 32-bit), which SDL_image allocates twice before reading any layer. Past the properties
+// (at most 4096) lie the layer offsets (32-bit, 64-bit from version 11), each layer starting
+// with its own sides; the first 4096 layers are judged too. A file whose canvas fits but
+// whose later layers lie beyond these bounds is judged by its canvas alone.
+HeaderSize ProbeXcf(const ReadAtFn& Read)
+{
+    std::uint8_t Head[26];
+    HeaderSize Result;
+    if (!Read(0, Head, sizeof Head) || std::memcmp(Head, "gimp xcf ", 9) != 0)
+        return Result;
+    Result.Known = true;
+    Result.Width = BigEndian32(Head + 14);
+    Result.Height = BigEndian32(Head + 18);
+
+    int Version = 0;
+    if (Head[9] == 'v' && IsDigit(Head[10]) && IsDigit(Head[11]) && IsDigit(Head[12]))
+        Version = (Head[10] - '0') * 100 + (Head[11] - '0') * 10 + (Head[12] - '0');
+    std::uint64_t Offset = Version >= 4 ? 30 : 26; // precision follows from version 4
+    constexpr int kMaxSteps = 4096;
+    for (int Step = 0;; ++Step) {
+        std::uint8_t Property[8];
+        if (Step == kMaxSteps || !Read(Offset, Property, sizeof Property))
+            return Result;
+        Offset += 8 + std::uint64_t(BigEndian32(Property + 4));
+        if (BigEndian32(Property) == 0) // PROP_END
+            break;
+    }
+    const std::size_t OffsetBytes = Version >= 11 ? 8 : 4;
+    for (int Layer = 0; Layer < kMaxSteps; ++Layer, Offset += OffsetBytes) {
+        std::uint8_t Raw[8];
+        if (!Read(Offset, Raw, OffsetBytes))
+            return Result;
+        const std::uint64_t LayerOffset =
+            OffsetBytes == 8 ? (std::uint64_t(BigEndian32(Raw)) << 32) | BigEndian32(Raw + 4) : BigEndian32(Raw);
+        if (LayerOffset == 0)
+            return Result;
+        std::uint8_t Sides[8];
+        if (Read(LayerOffset, Sides, sizeof Sides)) {
+            Result.Width = std::max<std::uint64_t>(Result.Width, BigEndian32(Sides));
+            Result.Height = std::max<std::uint64_t>(Result.Height, BigEndian32(Sides + 4));
+        }
+    }
+    return Result;
+}
+
+// ILBM and PBM ("FORM", size, "ILBM" or "PBM "): the BMHD chunk holds width and height as
+// big-endian 16-bit. The chunks up to BODY are walked by their (even-padded) sizes; every
+// BMHD met counts.
+HeaderSize ProbeLbm(const ReadAtFn& Read)
+{
+    std::uint8_t Head[12];
+    HeaderSize Result;
+    if (!Read(0, Head, sizeof Head) || std::memcmp(Head, "FORM", 4) != 0 ||
+        (std::memcmp(Head + 8, "ILBM", 4) != 0 && std::memcmp(Head + 8, "PBM ", 4) != 0))
+        return Result;
+    // Each chunk moves on at least 8 bytes, so the walk ends with the data.
+    std::uint64_t Offset = 12;
+    std::uint8_t Chunk[12];
+    while (Read(Offset, Chunk, 8) && std::memcmp(Chunk, "BODY", 4) != 0) {
+        const std::uint64_t Size = BigEndian32(Chunk + 4);
+        if (std::memcmp(Chunk, "BMHD", 4) == 0 && Read(Offset + 8, Chunk + 8, 4)) {
+            Result.Known = true;
+            Result.Width = std::max<std::uint64_t>(Result.Width, BigEndian16(Chunk + 8));
+            Result.Height = std::max<std::uint64_t>(Result.Height, BigEndian16(Chunk + 10));
+        }
+        Offset += 8 + Size + (Size & 1);
+    }
+    return Result;
+}
+
+// XPM: "/* XPM */", then the first quoted string holds "width height colours chars".
+// SDL_image skips to the first double quote whatever comes before it, and so does this.
+HeaderSize ProbeXpm(const ReadAtFn& Read)
+{
+    std::uint8_t Magic[9];
+    HeaderSize Result;
+    if (!Read(0, Magic, sizeof Magic) || std::memcmp(Magic, "/* XPM */", 9) != 0)
+        return Result;
+    ByteCursor Cursor{Read, 9};
+    std::uint8_t Byte = 0;
+    do {
+        if (!Cursor.Next(Byte))
+            return Result;
+    } while (Byte != '"');
+    if (!Cursor.Next(Byte) || !ScanDecimal(Cursor, Byte, Result.Width) ||
+        !ScanDecimal(Cursor, Byte, Result.Height))
+        return Result;
+    Result.Known = true;
+    return Result;
+}
+
+// XV thumbnails: the line "P7 332", comment lines up to "#END_OF_COMMENTS", then the line
+// "width height". Lines are read as SDL_image reads them: carriage returns dropped, at most
+// 1023 bytes each; "#BUILTIN:" ends the header without an image.
+HeaderSize ProbeXv(const ReadAtFn& Read)
+{
+    std::uint8_t Magic[6];
+    HeaderSize Result;
+    if (!Read(0, Magic, sizeof Magic) || std::memcmp(Magic, "P7 332", 6) != 0)
+        return Result;
+    ByteCursor Cursor{Read, 0};
+    std::string Line;
+    const auto NextLine = [&] {
+        Line.clear();
+        std::uint8_t Byte = 0;
+        while (Line.size() < 1023) {
+            if (!Cursor.Next(Byte))
+                return false;
+            if (Byte == '\n')
+                return true;
+            if (Byte != '\r')
+                Line.push_back(static_cast<char>(Byte));
+        }
+        return false;
+    };
+    if (!NextLine())
+        return Result;
+    while (NextLine()) {
+        if (Line.compare(0, 9, "#BUILTIN:") == 0)
+            return Result;
+        if (Line.compare(0, 16, "#END_OF_COMMENTS") != 0)
+            continue;
+        if (!NextLine())
+            return Result;
+        const ReadAtFn FromLine = [&Line](std::uint64_t Offset, std::uint8_t* Out, std::size_t Count) {
+            if (Offset > Line.size() || Count > Line.size() - Offset)
+                return false;
+            std::memcpy(Out, Line.data() + Offset, Count);
+            return true;
+        };
+        ByteCursor InLine{FromLine, 0};
+        std::uint8_t Byte = 0;
+        if (InLine.Next(Byte) && ScanDecimal(InLine, Byte, Result.Width) && ScanDecimal(InLine, Byte, Result.Height))
+            Result.Known = true;
+        return Result;
+    }
+    return Result;
+}
+
+// ICO and CUR: a directory of up to 65535 entries, each pointing at a BITMAPINFOHEADER
+// whose signed width and height (twice the rows: colour and mask) SDL_image allocates. It
+// picks one entry; every entry is judged.
+HeaderSize ProbeIco(const ReadAtFn& Read)
+{
+    std::uint8_t Head[6];
+    HeaderSize Result;
+    if (!Read(0, Head, sizeof Head) || LittleEndian16(Head) != 0 ||
+        (LittleEndian16(Head + 2) != 1 && LittleEndian16(Head + 2) != 2) || LittleEndian16(Head + 4) == 0)
+        return Result;
+    const std::uint32_t Entries = LittleEndian16(Head + 4);
+    for (std::uint32_t Index = 0; Index < Entries; ++Index) {
+        std::uint8_t Entry[16], Info[12];
+        if (!Read(6 + std::uint64_t(Index) * 16, Entry, sizeof Entry))
+            break;
+        if (!Read(LittleEndian32(Entry + 12), Info, sizeof Info) || LittleEndian32(Info) != 40)
+            continue;
+        const std::int64_t Width = static_cast<std::int32_t>(LittleEndian32(Info + 4));
+        const std::int64_t Height = static_cast<std::int32_t>(LittleEndian32(Info + 8)) / 2;
+        Result.Known = true;
+        Result.Width = std::max<std::uint64_t>(Result.Width, static_cast<std::uint64_t>(std::max<std::int64_t>(Width, 0)));
+        Result.Height = std::max<std::uint64_t>(Result.Height, static_cast<std::uint64_t>(std::max<std::int64_t>(Height, 0)));
+    }
+    return Result;
+}
+
+// WebP: only the extended format's canvas (VP8X, 24-bit sides minus one) can pass 16384;
+// plain VP8 and VP8L hold 14-bit sides.
+HeaderSize ProbeWebp(const ReadAtFn& Read)
+{
+    std::uint8_t Head[30];
+    HeaderSize Result;
+    if (!Read(0, Head, sizeof Head) || std::memcmp(Head, "RIFF", 4) != 0 || std::memcmp(Head + 8, "WEBP", 4) != 0 ||
+        std::memcmp(Head + 12, "VP8X", 4) != 0)
+        return Result;
+    const auto Little24 = [](const std::uint8_t* B) {
+        return std::uint64_t(B[0]) | (std::uint64_t(B[1]) << 8) | (std::uint64_t(B[2]) << 16);
+    };
+    Result.Known = true;
+    Result.Width = Little24(Head + 24) + 1;
+    Result.Height = Little24(Head + 27) + 1;
+    return Result;
+}
+
+// Each reader checks its own magic, and no two magics overlap, so the order is free; a file
+// taken for TGA by its name is read as TGA only, as SDL_image does.
+HeaderSize ProbeHeaderSize(const ReadAtFn& Read, bool NamedTga)
+{
+    if (NamedTga)
+        return ProbeTga(Read);
+    using Probe = HeaderSize (*)(const ReadAtFn&);
+    static constexpr Probe kProbes[] = {ProbePng, ProbeBmp, ProbeGif, ProbePcx, ProbePnm, ProbeQoi, ProbeTiff,
+                                        ProbeXcf, ProbeLbm, ProbeXpm, ProbeXv,  ProbeIco, ProbeWebp};
+    for (const Probe Reader : kProbes)
+        if (const HeaderSize Size = Reader(Read); Size.Known)
+            return Size;
     std::uint8_t Soi[2];
     if (Read(0, Soi, 2) && Soi[0] == 0xFF && Soi[1] == 0xD8)
         return ProbeJpeg(Read);
@@ -251,26 +632,44 @@ HeaderSize ProbeHeaderSize(const ReadAtFn& Read)
 
 bool HeaderTooLarge(const std::uint8_t* Bytes, std::size_t ByteCount)
 {
-    const HeaderSize Size = ProbeHeaderSize([&](std::uint64_t Offset, std::uint8_t* Out, std::size_t Count) {
-        if (Offset > ByteCount || Count > ByteCount - Offset)
-            return false;
-        std::memcpy(Out, Bytes + Offset, Count);
-        return true;
-    });
+    const HeaderSize Size = ProbeHeaderSize(
+        [&](std::uint64_t Offset, std::uint8_t* Out, std::size_t Count) {
+            if (Offset > ByteCount || Count > ByteCount - Offset)
+                return false;
+            std::memcpy(Out, Bytes + Offset, Count);
+            return true;
+        },
+        false);
     return Size.Known && SideTooLarge(Size.Width, Size.Height);
 }
 
-// A file that cannot be opened is not judged here; SDL_image reports it.
+// SDL_image hands IMG_Load the text after the path's last dot as the type, compared without
+// case; "tga" is the only type it decodes by that name alone.
+bool NamedTga(const std::string& Path)
+{
+    const std::size_t Dot = Path.rfind('.');
+    if (Dot == std::string::npos || Path.size() - Dot != 4)
+        return false;
+    for (std::size_t Index = 0; Index < 3; ++Index)
+        if (std::tolower(static_cast<unsigned char>(Path[Dot + 1 + Index])) != "tga"[Index])
+            return false;
+    return true;
+}
+
+// A file that cannot be opened is not judged here; SDL_image reports it. The stream's buffer
+// serves the byte-by-byte reads of the text headers.
 bool HeaderTooLarge(const std::string& Path)
 {
     std::FILE* File = std::fopen(Path.c_str(), "rb");
     if (!File)
         return false;
-    const HeaderSize Size = ProbeHeaderSize([&](std::uint64_t Offset, std::uint8_t* Out, std::size_t Count) {
-        if (Offset > std::uint64_t(INT64_MAX) || ::fseeko(File, static_cast<off_t>(Offset), SEEK_SET) != 0)
-            return false;
-        return std::fread(Out, 1, Count, File) == Count;
-    });
+    const HeaderSize Size = ProbeHeaderSize(
+        [&](std::uint64_t Offset, std::uint8_t* Out, std::size_t Count) {
+            if (Offset > std::uint64_t(INT64_MAX) || ::fseeko(File, static_cast<off_t>(Offset), SEEK_SET) != 0)
+                return false;
+            return std::fread(Out, 1, Count, File) == Count;
+        },
+        NamedTga(Path));
     std::fclose(File);
     return Size.Known && SideTooLarge(Size.Width, Size.Height);
 }
@@ -285,7 +684,7 @@ bool SurfaceToRGBA(SDL_Surface* Surface, std::vector<std::uint8_t>& outPixels, i
     outWidth = 0;
     outHeight = 0;
 
-    // Formats without a header probe are caught here, before the conversion allocates.
+    // What the header readers could not judge is caught here, before the conversion allocates.
     const sdl_compat::SurfacePixels Decoded = sdl_compat::PixelsOf(Surface);
     if (SideTooLarge(static_cast<std::uint32_t>(std::max(Decoded.Width, 0)),
                      static_cast<std::uint32_t>(std::max(Decoded.Height, 0)))) {

@@ -1,8 +1,10 @@
 // Image decoding: which route a file takes, SVG sizing and alpha, error texts, row padding
-// and the size limit. Fixtures are written by the tests (PNG, BMP and gzip with stored
-// deflate blocks, SVG as text) apart from a tiny JPEG and GIF in data/.
+// and the size limit, judged from the header of every format SDL_image allocates from it.
+// Fixtures are written by the tests (PNG, BMP and gzip with stored deflate blocks, the other
+// raster formats byte by byte, SVG as text) apart from a tiny JPEG and GIF in data/.
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -350,8 +352,8 @@ std::string JpegWithWidth(std::uint16_t Width)
     return Bytes;
 }
 
-// Sides above 16384 are refused; PNG, JPEG, BMP and GIF from their headers, before any
-// decoding, so a header promising 20000 x 20000 fails on the size and not on the missing
+// Sides above 16384 are refused; PNG, JPEG, BMP and GIF (like the other header-checked
+// formats below) from their headers, before any decoding, so a header promising 20000 x 20000 fails on the size and not on the missing
 // data, and a 40-byte GIF cannot make SDL_image fill a 1.4 GB frame.
 TEST(decode, SizeLimitRefusesTooLargeImages)
 {
@@ -366,8 +368,9 @@ TEST(decode, SizeLimitRefusesTooLargeImages)
     HugeGifFrame.replace(0x20, 4, "\x92\x92\x92\x92");          // frame 37522 x 37522
     // SDL_image skips stray bytes between blocks, so the header walk must too.
     const std::string StrayBytesGif = HugeGifFrame.substr(0, 0x13) + std::string(3, '\0') + HugeGifFrame.substr(0x13);
-    // PNM has no header probe: SDL_image decodes it and the surface is refused.
-    const std::string WidePnm = "P6\n20000 1\n255\n" + std::string(20000 * 3, '\x40');
+    // SVG bytes go to SDL_image, which sizes them from the whole document: the decoded
+    // surface is refused.
+    const std::string WideSvg = Svg("width=\"20000\" height=\"1\"", "");
     TempDir Dir;
     WriteFile(Dir / "wide.png", Wide);
     WriteFile(Dir / "header.png", HeaderOnly);
@@ -391,7 +394,7 @@ TEST(decode, SizeLimitRefusesTooLargeImages)
         {"20000 x 1 GIF screen bytes", FromMemory(WideGifScreen), true},
         {"37522 x 37522 GIF frame bytes", FromMemory(HugeGifFrame), true},
         {"GIF frame after stray bytes", FromMemory(StrayBytesGif), true},
-        {"20000 x 1 PNM bytes", FromMemory(WidePnm), false},
+        {"20000 x 1 SVG bytes", FromMemory(WideSvg), false},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.What);
@@ -419,6 +422,281 @@ TEST(decode, SizeLimitRefusesTooLargeImages)
     ExpectWellFormed(Gif);
     EXPECT_EQ(Gif.Width, 4);
     EXPECT_EQ(Gif.Height, 4);
+}
+
+// ---- header-checked formats ------------------------------------------------------------
+
+// The fixtures below are the smallest files SDL_image takes for each format; "Side" names
+// what they declare, so one builder serves both the valid and the oversized case.
+
+std::string Big16(std::uint32_t Value)
+{
+    return {char(Value >> 8), char(Value)};
+}
+
+std::string Big32(std::uint32_t Value)
+{
+    std::string Out;
+    tarvik_test::PutBig32(Out, Value);
+    return Out;
+}
+
+std::string Little(std::uint32_t Value, int Bytes)
+{
+    std::string Out;
+    PutLittle(Out, Value, Bytes);
+    return Out;
+}
+
+// 24-bit run-length PCX, sides max - min + 1; every byte is written as a run of one.
+std::string Pcx(int XMin, int XMax, int Height, Rgba Fill)
+{
+    const int Width = XMax - XMin + 1;
+    const int RowBytes = Width > 0 ? (Width + 1) & ~1 : 2;
+    std::string Out = {10, 5, 1, 8};
+    Out += Little(static_cast<std::uint16_t>(XMin), 2) + Little(0, 2);
+    Out += Little(static_cast<std::uint16_t>(XMax), 2) + Little(static_cast<std::uint32_t>(Height - 1), 2);
+    Out += Little(72, 2) + Little(72, 2) + std::string(48, '\0') + '\0' + char(3);
+    Out += Little(static_cast<std::uint32_t>(RowBytes), 2) + Little(1, 2);
+    Out.resize(128, '\0');
+    if (Width > 64)
+        return Out;
+    for (int Y = 0; Y < Height; ++Y)
+        for (const std::uint8_t Channel : {Fill.R, Fill.G, Fill.B})
+            for (int X = 0; X < RowBytes; ++X)
+                Out += {char(0xC1), char(Channel)};
+    return Out;
+}
+
+std::string Qoi(std::uint32_t Width, std::uint32_t Height, Rgba Fill)
+{
+    std::string Out = "qoif" + Big32(Width) + Big32(Height) + std::string("\x04\x00", 2);
+    if (std::uint64_t(Width) * Height > 64)
+        return Out;
+    for (std::uint32_t Index = 0; Index < Width * Height; ++Index)
+        Out += {char(0xFF), char(Fill.R), char(Fill.G), char(Fill.B), char(Fill.A)}; // QOI_OP_RGBA
+    return Out + std::string(7, '\0') + '\x01';
+}
+
+// Uncompressed 24-bit TGA, rows from the top.
+std::string Tga(std::uint32_t Width, std::uint32_t Height, Rgba Fill)
+{
+    std::string Out = {0, 0, 2};
+    Out += std::string(9, '\0') + Little(Width, 2) + Little(Height, 2) + char(24) + char(0x20);
+    if (Width * Height <= 64)
+        for (std::uint32_t Index = 0; Index < Width * Height; ++Index)
+            Out += {char(Fill.B), char(Fill.G), char(Fill.R)};
+    return Out;
+}
+
+// Uncompressed RGB TIFF with one strip; Little picks "II" or "MM". The width is a SHORT and
+// the height a LONG, the two types writers use.
+std::string Tiff(bool LittleEndian, std::uint32_t Width, std::uint32_t Height, Rgba Fill)
+{
+    const auto U16 = [&](std::uint32_t V) { return LittleEndian ? Little(V, 2) : Big16(V); };
+    const auto U32 = [&](std::uint32_t V) { return LittleEndian ? Little(V, 4) : Big32(V); };
+    struct Entry
+    {
+        std::uint16_t Tag, Type;
+        std::uint32_t Count, Value;
+    };
+    const std::uint32_t Entries = 10, Directory = 8, Extra = Directory + 2 + Entries * 12 + 4;
+    const std::uint32_t Pixels = Extra + 6, PixelBytes = Width * Height * 3;
+    const Entry Table[Entries] = {
+        {256, 3, 1, Width},   {257, 4, 1, Height},        {258, 3, 3, Extra},   {259, 3, 1, 1},
+        {262, 3, 1, 2},       {273, 4, 1, Pixels},        {277, 3, 1, 3},       {278, 4, 1, Height},
+        {279, 4, 1, PixelBytes}, {284, 3, 1, 1},
+    };
+    std::string Out = LittleEndian ? "II*" + std::string(1, '\0') : "MM" + std::string(1, '\0') + "*";
+    Out += U32(Directory) + U16(Entries);
+    for (const Entry& E : Table) {
+        Out += U16(E.Tag) + U16(E.Type) + U32(E.Count);
+        Out += E.Type == 3 && E.Count == 1 ? U16(E.Value) + U16(0) : U32(E.Value);
+    }
+    Out += U32(0) + U16(8) + U16(8) + U16(8);
+    if (Width * Height <= 64)
+        for (std::uint32_t Index = 0; Index < Width * Height; ++Index)
+            Out += {char(Fill.R), char(Fill.G), char(Fill.B)};
+    return Out;
+}
+
+// A one-layer RGB XCF; the layer (RGBA, uncompressed, visible) may declare other sides than
+// the canvas.
+std::string Xcf(std::uint32_t Width, std::uint32_t Height, std::uint32_t LayerWidth, std::uint32_t LayerHeight,
+                Rgba Fill)
+{
+    std::string Out = std::string("gimp xcf file", 14) + Big32(Width) + Big32(Height) + Big32(0);
+    Out += Big32(17) + Big32(1) + '\0'; // PROP_COMPRESSION: none
+    Out += Big32(0) + Big32(0);         // PROP_END
+    const std::uint32_t Layer = static_cast<std::uint32_t>(Out.size()) + 12;
+    Out += Big32(Layer) + Big32(0) + Big32(0); // layers, channels
+    const std::string Name = Big32(2) + std::string("L", 2);
+    const std::uint32_t Hierarchy = Layer + 12 + static_cast<std::uint32_t>(Name.size()) + 16 + 8;
+    Out += Big32(LayerWidth) + Big32(LayerHeight) + Big32(1) + Name;
+    Out += Big32(8) + Big32(4) + Big32(1); // PROP_VISIBLE
+    Out += Big32(0) + Big32(0);
+    Out += Big32(Hierarchy) + Big32(0);
+    const std::uint32_t Level = Hierarchy + 20;
+    Out += Big32(LayerWidth) + Big32(LayerHeight) + Big32(4) + Big32(Level) + Big32(0);
+    const std::uint32_t Tile = Level + 16;
+    Out += Big32(LayerWidth) + Big32(LayerHeight) + Big32(Tile) + Big32(0);
+    if (std::uint64_t(LayerWidth) * LayerHeight <= 64)
+        for (std::uint32_t Index = 0; Index < LayerWidth * LayerHeight; ++Index)
+            Out += {char(Fill.R), char(Fill.G), char(Fill.B), char(Fill.A)};
+    return Out;
+}
+
+// An 8-bit chunky ("PBM ") IFF picture of colour 1, after an odd-sized annotation chunk that
+// the walk must pad; each row holds eight planes' worth of 16-pixel words.
+std::string Lbm(std::uint32_t Width, std::uint32_t Height, Rgba Fill)
+{
+    std::string Chunks = "ANNO" + Big32(3) + "abc" + '\0';
+    Chunks += "BMHD" + Big32(20) + Big16(Width) + Big16(Height) + Big32(0) + char(8) + std::string(3, '\0') +
+              Big16(0) + char(1) + char(1) + Big16(Width) + Big16(Height);
+    Chunks += "CMAP" + Big32(6) + std::string(3, '\0') + char(Fill.R) + char(Fill.G) + char(Fill.B);
+    const std::uint32_t RowBytes = (Width + 15) / 16 * 2 * 8;
+    const std::string Body = Width * Height <= 64 ? std::string(std::size_t(RowBytes) * Height, '\x01') : "";
+    Chunks += "BODY" + Big32(static_cast<std::uint32_t>(Body.size())) + Body;
+    return "FORM" + Big32(static_cast<std::uint32_t>(Chunks.size()) + 4) + "PBM " + Chunks;
+}
+
+std::string Xpm(const std::string& Values, int Width, int Height, Rgba Fill)
+{
+    char Colour[8];
+    std::snprintf(Colour, sizeof Colour, "%02X%02X%02X", Fill.R, Fill.G, Fill.B);
+    std::string Out = "/* XPM */\nstatic char *image[] = {\n/* columns rows colours chars */\n\"" + Values +
+                      "\",\n\"a c #" + Colour + "\",\n";
+    for (int Y = 0; Y < Height; ++Y)
+        Out += "\"" + std::string(std::size_t(Width), 'a') + "\",\n";
+    return Out + "};\n";
+}
+
+// XV thumbnail: 8-bit 3-3-2 pixels.
+std::string Xv(const std::string& Sides, std::size_t Pixels, std::uint8_t Colour)
+{
+    return "P7 332\r\n#XVVERSION:Version 2.28\n#END_OF_COMMENTS\n" + Sides + " 255\n" +
+           std::string(Pixels, char(Colour));
+}
+
+// ICO (Type 1) or CUR (Type 2) with one 32-bit BGRA entry; the info header's height counts
+// the colour and mask rows together.
+std::string Ico(int Type, std::uint32_t Width, std::uint32_t Height, Rgba Fill)
+{
+    std::string Info = Little(40, 4) + Little(Width, 4) + Little(Height * 2, 4) + Little(1, 2) + Little(32, 2);
+    Info += std::string(24, '\0');
+    if (Width * Height <= 64) {
+        for (std::uint32_t Index = 0; Index < Width * Height; ++Index)
+            Info += {char(Fill.B), char(Fill.G), char(Fill.R), char(Fill.A)};
+        Info += std::string(std::size_t((Width + 31) / 32 * 4) * Height, '\0'); // AND mask
+    }
+    std::string Out = Little(0, 2) + Little(static_cast<std::uint32_t>(Type), 2) + Little(1, 2);
+    Out += {char(Width), char(Height), 0, 0};
+    Out += Little(1, 2) + Little(32, 2) + Little(static_cast<std::uint32_t>(Info.size()), 4) + Little(22, 4);
+    return Out + Info;
+}
+
+// Extended WebP (VP8X) declaring only its canvas, sides stored minus one.
+std::string WebpCanvas(std::uint32_t Width, std::uint32_t Height)
+{
+    const std::string Chunk = "VP8X" + Little(10, 4) + std::string(4, '\0') + Little(Width - 1, 3) + Little(Height - 1, 3);
+    return "RIFF" + Little(static_cast<std::uint32_t>(Chunk.size()) + 4, 4) + "WEBP" + Chunk;
+}
+
+// Every format SDL_image allocates from its header is refused from that header, read from
+// memory and from a file alike: a refused call leaves the outputs untouched, which it could
+// not if SDL_image had decoded (and allocated) first. A small file of each format still
+// decodes to its size and colour.
+TEST(decode, HeadersOfEveryFormatAreJudgedBeforeDecoding)
+{
+    const Rgba Red{200, 30, 40, 255};
+    const int Big = 20000; // above the 16384 limit
+    struct Case
+    {
+        const char* What;
+        const char* FileName;
+        std::string Bytes;
+        bool FileOnly = false; // TGA is recognised by its name alone
+    };
+    const Case Oversized[] = {
+        {"PCX 20000 wide", "big.pcx", Pcx(0, Big - 1, 1, Red)},
+        {"PCX from a negative Xmin", "neg.pcx", Pcx(-Big, 0, 1, Red)},
+        {"PPM with a comment", "big.ppm", "P6\n# made by hand\n20000 20000\n255\n"},
+        {"ASCII PBM 1 x 20000", "big.pbm", "P1 1\t20000\n1\n"},
+        {"PGM with a 12-digit width", "wide.pgm", "P5\n123456789012 1\n255\n"},
+        {"QOI 20000 x 19999", "big.qoi", Qoi(Big, Big - 1, Red)},
+        {"TGA 20000 x 20000, upper-case name", "big.TGA", Tga(Big, Big, Red), true},
+        {"TIFF II, width 20000", "big.tif", Tiff(true, Big, 1, Red)},
+        {"TIFF MM, height 20000", "big.tiff", Tiff(false, 1, Big, Red)},
+        {"XCF canvas 20000 x 1", "big.xcf", Xcf(Big, 1, 1, 1, Red)},
+        {"XCF layer 1 x 20000 on a small canvas", "layer.xcf", Xcf(1, 1, 1, Big, Red)},
+        {"ILBM BMHD after an odd chunk", "big.iff", Lbm(Big, 2, Red)},
+        {"XPM 20000 x 20000", "big.xpm", Xpm("20000 20000 1 1", 0, 0, Red)},
+        {"XV thumbnail 20000 x 20000", "big.xv", Xv("20000 20000", 0, 0)},
+        {"ICO entry 20000 x 20000", "big.ico", Ico(1, Big, Big, Red)},
+        {"CUR entry 1 x 20000", "big.cur", Ico(2, 1, Big, Red)},
+        {"WebP canvas 20000 x 20000", "big.webp", WebpCanvas(Big, Big)},
+    };
+    TempDir Dir;
+    for (const Case& C : Oversized) {
+        SCOPED_TRACE(C.What);
+        WriteFile(Dir / C.FileName, C.Bytes);
+        std::vector<Decoded> Results = {FromFile(Dir / C.FileName)};
+        if (!C.FileOnly)
+            Results.push_back(FromMemory(C.Bytes));
+        for (const Decoded& Image : Results) {
+            EXPECT_FALSE(Image.Ok);
+            EXPECT_EQ(Image.Error, "image too large");
+            EXPECT_TRUE(Image.OutputsUntouched());
+        }
+    }
+
+    // 2 x 2 red, lossless, as ImageMagick writes it.
+    const std::string SmallWebp("RIFF\x1c\0\0\0WEBPVP8L\x0f\0\0\0\x2f\x01\x40\0\0\x07\x10\xfd\x8f\xfe\x07\x22\xa2\xff\x01\0",
+                                36);
+    struct Valid
+    {
+        const char* What;
+        const char* FileName;
+        std::string Bytes;
+        int Width, Height;
+        Rgba Colour; // A 0: only the size is compared
+        bool FileOnly = false;
+    };
+    const Valid Small[] = {
+        {"PCX", "small.pcx", Pcx(0, 2, 2, Red), 3, 2, Red},
+        {"PPM", "small.ppm", "P6\n# c\n2 1\n255\n" + std::string("\xC8\x1E\x28\xC8\x1E\x28", 6), 2, 1, Red},
+        {"ASCII PGM", "small.pgm", "P2 1 2 255 200 200\n", 1, 2, {200, 200, 200, 255}},
+        {"QOI", "small.qoi", Qoi(2, 3, Red), 2, 3, Red},
+        {"TGA", "small.tga", Tga(3, 2, Red), 3, 2, Red, true},
+        {"TIFF II", "small.tif", Tiff(true, 2, 2, Red), 2, 2, Red},
+        {"TIFF MM", "small.tiff", Tiff(false, 3, 1, Red), 3, 1, Red},
+        {"XCF", "small.xcf", Xcf(2, 2, 2, 2, Red), 2, 2, {}},
+        // SDL_image widens IFF pictures to whole 16-pixel words.
+        {"ILBM", "small.iff", Lbm(2, 2, Red), 16, 2, Red},
+        {"XPM", "small.xpm", Xpm("3 2 1 1", 3, 2, Red), 3, 2, Red},
+        {"XV", "small.xv", Xv("2 2", 4, 0xE0), 2, 2, {}},
+        {"ICO", "small.ico", Ico(1, 2, 2, Red), 2, 2, Red},
+        {"CUR", "small.cur", Ico(2, 2, 2, Red), 2, 2, Red},
+        {"WebP", "small.webp", SmallWebp, 2, 2, {255, 0, 0, 255}},
+    };
+    for (const Valid& V : Small) {
+        SCOPED_TRACE(V.What);
+        WriteFile(Dir / V.FileName, V.Bytes);
+        std::vector<Decoded> Results = {FromFile(Dir / V.FileName)};
+        if (!V.FileOnly)
+            Results.push_back(FromMemory(V.Bytes));
+        for (const Decoded& Image : Results) {
+            ExpectWellFormed(Image);
+            EXPECT_EQ(Image.Width, V.Width);
+            EXPECT_EQ(Image.Height, V.Height);
+            if (V.Colour.A == 0 || !Image.Ok)
+                continue;
+            const Rgba P = Image.At(V.Width - 1, V.Height - 1);
+            EXPECT_TRUE(Near(P.R, V.Colour.R) && Near(P.G, V.Colour.G) && Near(P.B, V.Colour.B) &&
+                        Near(P.A, V.Colour.A))
+                << int(P.R) << "," << int(P.G) << "," << int(P.B) << "," << int(P.A);
+        }
+    }
 }
 
 } // namespace
