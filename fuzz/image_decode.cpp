@@ -56,9 +56,9 @@ bool WriteScratch(const std::string& Path, const std::uint8_t* Data, std::size_t
 // SDL2_image's SVG loader drops nanosvg's parsed image (16 bytes) when the document has no
 // usable size; that one leak is not ours. Full malloc stacks (slower) let the suppression
 // name its function instead of all of SDL, so our own surface and stream leaks still show.
-// SDL_image's loaders of formats without a header probe (XCF, GIF, PNM, ...) ask malloc for
-// whatever size the header claims; a failed malloc returns null as glibc's does, and SDL
-// reports it, instead of stopping the run.
+// What the header checks cannot judge (SVG bytes, which SDL_image sizes from the whole
+// document) may still ask malloc for whatever size the input claims; a failed malloc returns
+// null as glibc's does, and SDL reports it, instead of stopping the run.
 extern "C" const char* __asan_default_options()
 {
     return "fast_unwind_on_malloc=0:allocator_may_return_null=1";

@@ -534,7 +534,7 @@ HeaderSize ProbeXv(const ReadAtFn& Read)
     const auto NextLine = [&] {
         Line.clear();
         std::uint8_t Byte = 0;
-        while (Line.size() < 1023) {
+        while (Line.size() < 1024) {
             if (!Cursor.Next(Byte))
                 return false;
             if (Byte == '\n')

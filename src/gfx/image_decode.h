@@ -16,8 +16,9 @@
 #include <vector>
 
 // Decoded images wider or taller than this are refused with "image too large" (256
-// megapixels at most). PNG, JPEG, BMP and GIF are refused from their headers before
-// decoding, other formats once decoded.
+// megapixels at most). Every raster format SDL_image allocates from its header (PNG, JPEG,
+// BMP, GIF, PCX, PNM, QOI, TGA, TIFF, XCF, ILBM, XPM, XV, ICO/CUR, WebP) is refused from
+// that header before decoding; SVG bytes handed to SDL_image once decoded.
 inline constexpr int kMaxImageSide = 16384;
 
 // SVG output sides lie in 1..kMaxSvgSide: the document's intrinsic size (else its viewBox,
