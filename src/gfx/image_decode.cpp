@@ -293,22 +293,24 @@ bool ScanDecimal(ByteCursor& Cursor, std::uint8_t& Byte, std::uint64_t& Value)
     return !Negative || Value == 0;
 }
 
-// PCX: manufacturer 10, version 5, encoding 0 or 1, then Xmin, Ymin, Xmax, Ymax as signed
-// little-endian 16-bit; each side is max - min + 1.
+// PCX: manufacturer 10, version 5, encoding 0 or 1, then Xmin, Ymin, Xmax, Ymax as
+// little-endian 16-bit; each side is max - min + 1. The fields are read signed, as SDL_image
+// reads them, and unsigned, as some writers mean them; the larger side counts.
 HeaderSize ProbePcx(const ReadAtFn& Read)
 {
     std::uint8_t Head[12];
     HeaderSize Result;
     if (!Read(0, Head, sizeof Head) || Head[0] != 10 || Head[1] != 5 || Head[2] > 1)
         return Result;
-    const auto Signed16 = [](const std::uint8_t* Bytes) {
-        return std::int64_t(static_cast<std::int16_t>(LittleEndian16(Bytes)));
+    const auto Side = [&Head](int Min, int Max) {
+        const std::int64_t Unsigned = std::int64_t(LittleEndian16(Head + Max)) - LittleEndian16(Head + Min) + 1;
+        const std::int64_t Signed = std::int64_t(static_cast<std::int16_t>(LittleEndian16(Head + Max))) -
+                                    static_cast<std::int16_t>(LittleEndian16(Head + Min)) + 1;
+        return static_cast<std::uint64_t>(std::max<std::int64_t>({Unsigned, Signed, 0}));
     };
-    const std::int64_t Width = Signed16(Head + 8) - Signed16(Head + 4) + 1;
-    const std::int64_t Height = Signed16(Head + 10) - Signed16(Head + 6) + 1;
     Result.Known = true;
-    Result.Width = static_cast<std::uint64_t>(std::max<std::int64_t>(Width, 0));
-    Result.Height = static_cast<std::uint64_t>(std::max<std::int64_t>(Height, 0));
+    Result.Width = Side(4, 8);
+    Result.Height = Side(6, 10);
     return Result;
 }
 

@@ -620,6 +620,7 @@ TEST(decode, HeadersOfEveryFormatAreJudgedBeforeDecoding)
     const Case Oversized[] = {
         {"PCX 20000 wide", "big.pcx", Pcx(0, Big - 1, 1, Red)},
         {"PCX from a negative Xmin", "neg.pcx", Pcx(-Big, 0, 1, Red)},
+        {"PCX to an Xmax past 32767", "far.pcx", Pcx(0, 2 * Big - 1, 1, Red)},
         {"PPM with a comment", "big.ppm", "P6\n# made by hand\n20000 20000\n255\n"},
         {"ASCII PBM 1 x 20000", "big.pbm", "P1 1\t20000\n1\n"},
         {"PGM with a 12-digit width", "wide.pgm", "P5\n123456789012 1\n255\n"},
