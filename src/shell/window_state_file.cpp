@@ -77,6 +77,12 @@ std::string ParseEntry(const json& Entry, SavedWindow& Out)
 // stream reads through istreambuf_iterator throw for those.
 bool ReadWholeFile(const std::string& Path, std::string& Out, std::string& Error)
 {
+    // Opening a FIFO would block start-up until something writes to it.
+    std::error_code Code;
+    if (!std::filesystem::is_regular_file(std::filesystem::status(Path, Code))) {
+        Error = "is not a regular file";
+        return false;
+    }
     std::FILE* File = std::fopen(Path.c_str(), "rb");
     if (!File) {
         Error = "cannot be opened";

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "desktop_fixture.h"
 #include "shell/window_state_file.h"
@@ -166,6 +167,11 @@ TEST_F(state, DamagedFileIsKeptAsideAndAMissingOneIsLeftAlone)
 
     // Unreadable: a directory where the file should be.
     std::filesystem::create_directory(Path);
+    EXPECT_EQ(LoadWindowStateFile(Path).Status, WindowStateLoadStatus::Damaged);
+    EXPECT_FALSE(std::filesystem::exists(Path));
+
+    // A FIFO is set aside without being opened (opening it would wait for a writer).
+    ASSERT_EQ(::mkfifo(Path.c_str(), 0600), 0);
     EXPECT_EQ(LoadWindowStateFile(Path).Status, WindowStateLoadStatus::Damaged);
     EXPECT_FALSE(std::filesystem::exists(Path));
 }
