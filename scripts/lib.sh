@@ -1,6 +1,6 @@
 # Shared by the scripts: where the tree is and how a build folder is configured and built.
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-JOBS=$(nproc 2>/dev/null || echo 2)
+JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 # configure_and_build DIR BUILD_TYPE [cmake args...]
 configure_and_build() {
