@@ -165,4 +165,12 @@ int AssetLibraryApp::Run()
     return 0;
 }
 
+int RunAssetLibraryViewer(std::filesystem::path initialPath, std::vector<std::filesystem::path> roots,
+                          AssetBenchmarkSettings benchmarkSettings,
+                          std::optional<AssetLibrarySessionState> restoredSession)
+{
+    AssetLibraryApp app(std::move(initialPath), std::move(roots), benchmarkSettings, std::move(restoredSession));
+    return app.Run();
+}
+
 } // namespace tarvik::asset_library_app

@@ -550,4 +550,10 @@ private:
     bool showLighting = true;
 };
 
+// The viewer branch of main: constructs the application with the command line's values,
+// runs its loop and returns the exit status (1 when start-up failed, else 0).
+int RunAssetLibraryViewer(std::filesystem::path initialPath, std::vector<std::filesystem::path> roots,
+                          AssetBenchmarkSettings benchmarkSettings,
+                          std::optional<AssetLibrarySessionState> restoredSession);
+
 } // namespace tarvik::asset_library_app
