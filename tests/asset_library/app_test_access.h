@@ -32,6 +32,12 @@ struct AssetLibraryAppTestAccess
         app.selectedIndex = static_cast<std::int32_t>(app.index.Records().size() - 1);
     }
 
+    static bool InitializeLineRenderer(App& app) { return app.InitializeLineRenderer(); }
+    static void DestroyLineRenderer(App& app) { app.DestroyLineRenderer(); }
+    static std::uint32_t LineProgram(const App& app) { return app.lineProgram; }
+    static std::uint32_t LineVao(const App& app) { return app.lineVao; }
+    static std::uint32_t LineVbo(const App& app) { return app.lineVbo; }
+
     static int& Width(App& app) { return app.width; }
     static int& Height(App& app) { return app.height; }
     static float& Yaw(App& app) { return app.yaw; }

@@ -246,6 +246,17 @@ TEST_F(window_e2e, OneOffFpsLimitIsNotSaved)
     EXPECT_EQ(saved["session"]["fps_limit"], 90);
 }
 
+TEST_F(window_e2e, DamagedSettingsFileStartsWithDefaults)
+{
+    Home home;
+    fs::create_directories(home.Settings().parent_path());
+    WriteFile(home.Settings(), "{\"session\": {\"yaw\": ");
+    ProgramRun run(home, {}, {});
+    ASSERT_TRUE(run.WaitForLog(kStartupLines)) << run.Log();
+    run.Signal(SIGTERM);
+    EXPECT_EQ(run.Wait(), 0) << run.Log();
+}
+
 TEST_F(window_e2e, PrimeRequestOnMesaFallsBackToGLXThenRefusesTheVendor)
 {
     // No NVIDIA GPU here: the EGL vendor is refused, SDL's GLX context comes up, and its

@@ -7,6 +7,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include "gfx/gl_program.h"
 #include "platform/sdl_compat_window.h"
 
 namespace tarvik::asset_library_app {
@@ -17,20 +18,6 @@ namespace {
 
 constexpr float kInspectorWidth = 340.0f;
 constexpr float kTileGap = 6.0f;
-
-GLuint CompileShader(GLenum type, const char* source)
-{
-    const GLuint shader = glCreateShader(type);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint compiled = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-    if (compiled != GL_TRUE) {
-        glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
-}
 
 bool Contains(const PreviewRect& rect, float x, float y)
 {
@@ -85,27 +72,7 @@ void main()
     color = vec4(vColor, 0.8);
 }
 )";
-    const GLuint vertex = CompileShader(GL_VERTEX_SHADER, kVertexShader);
-    const GLuint fragment = CompileShader(GL_FRAGMENT_SHADER, kFragmentShader);
-    if (!vertex || !fragment) {
-        if (vertex)
-            glDeleteShader(vertex);
-        if (fragment)
-            glDeleteShader(fragment);
-        return false;
-    }
-    lineProgram = glCreateProgram();
-    glAttachShader(lineProgram, vertex);
-    glAttachShader(lineProgram, fragment);
-    glLinkProgram(lineProgram);
-    GLint linked = GL_FALSE;
-    glGetProgramiv(lineProgram, GL_LINK_STATUS, &linked);
-    if (linked != GL_TRUE) {
-        glDeleteProgram(lineProgram);
-        lineProgram = 0;
-    }
-    glDeleteShader(vertex);
-    glDeleteShader(fragment);
+    lineProgram = BuildGLProgram(kVertexShader, kFragmentShader);
     if (!lineProgram)
         return false;
     lineMvpLocation = glGetUniformLocation(lineProgram, "uMVP");
