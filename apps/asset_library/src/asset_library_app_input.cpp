@@ -410,8 +410,9 @@ void AssetLibraryApp::HandleMouseWheel(const SDL_MouseWheelEvent& event)
 
 void AssetLibraryApp::OpenUserAssetFolder()
 {
-    const std::filesystem::path root = UserAssetRoot();
     std::error_code ignored;
+    // Absolute, so that the opener can never read the argument as an option.
+    const std::filesystem::path root = std::filesystem::absolute(UserAssetRoot(), ignored);
     std::filesystem::create_directories(root, ignored);
 
     // The desktop's default handler, started directly (no shell sees the path) with the
