@@ -66,25 +66,30 @@ TEST(registry, StoringAgainUnderOneKeyReplacesEveryField)
     EXPECT_EQ(Found.Request.User, "u");
     EXPECT_EQ(Found.Request.Host, "replace.example");
     EXPECT_EQ(Found.Request.Port, 22);
-    EXPECT_EQ(DIVazaduvudRemoteMountShortcuts().size(), 1u);
+    const std::vector<DIVazaduvudMountShortcut> Shortcuts = DIVazaduvudRemoteMountShortcuts();
+    EXPECT_EQ(std::count_if(Shortcuts.begin(), Shortcuts.end(),
+                            [](const DIVazaduvudMountShortcut& Shortcut) { return Shortcut.Label == "SSH u@replace.example"; }),
+              1);
 }
 
 TEST(registry, ShortcutsFollowTheKeyOrder)
 {
-    StoreConnection(Connection("u", "h", 80, "", "/srv"));
-    StoreConnection(Connection("u", "h", 22, "", "/home/u"));
-    StoreConnection(Connection("u", "h", 2222, "", "/"));
-    StoreConnection(Connection("a b", "fe80::1", 22, "", "/x y"));
-    StoreConnection(Connection("u", "g", 22, "", ""));
+    StoreConnection(Connection("o", "h", 80, "", "/srv"));
+    StoreConnection(Connection("o", "h", 22, "", "/home/o"));
+    StoreConnection(Connection("o", "h", 2222, "", "/"));
+    StoreConnection(Connection("o b", "fe80::1", 22, "", "/x y"));
+    StoreConnection(Connection("o", "g", 22, "", ""));
 
-    const std::vector<DIVazaduvudMountShortcut> Shortcuts = DIVazaduvudRemoteMountShortcuts();
+    // Only this case's users, should other cases have stored theirs in this process.
+    std::vector<DIVazaduvudMountShortcut> Shortcuts = DIVazaduvudRemoteMountShortcuts();
+    std::erase_if(Shortcuts, [](const DIVazaduvudMountShortcut& Shortcut) { return Shortcut.Label.rfind("SSH o", 0) != 0; });
     // Users, then hosts, then the ports' decimal texts: 2222 comes before 80.
     const std::vector<std::pair<std::string, std::string>> Expected = {
-        {"SSH a b@fe80::1", "sftp://a%20b@[fe80::1]:22/x%20y"},
-        {"SSH u@g", "sftp://u@g:22/"},
-        {"SSH u@h", "sftp://u@h:22/home/u"},
-        {"SSH u@h", "sftp://u@h:2222/"},
-        {"SSH u@h", "sftp://u@h:80/srv"},
+        {"SSH o@g", "sftp://o@g:22/"},
+        {"SSH o@h", "sftp://o@h:22/home/o"},
+        {"SSH o@h", "sftp://o@h:2222/"},
+        {"SSH o@h", "sftp://o@h:80/srv"},
+        {"SSH o b@fe80::1", "sftp://o%20b@[fe80::1]:22/x%20y"},
     };
     ASSERT_EQ(Shortcuts.size(), Expected.size());
     for (std::size_t Index = 0; Index < Expected.size(); ++Index) {
