@@ -1,0 +1,356 @@
+// SVG path data into flattened contours. Curves and arcs become straight segments once, at
+// load time; their segment count follows their size in drawing units, not on screen.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "widgets/glsvg_internal.h"
+
+namespace GLSVGInternal {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+// Drawing units per flattened segment before the clamps.
+constexpr double kUnitsPerStep = 18.0;
+
+bool IsLetter(char C)
+{
+    return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z');
+}
+
+bool StartsNumber(char C)
+{
+    return C == '+' || C == '-' || C == '.' || (C >= '0' && C <= '9');
+}
+
+// Rounded up and clamped while still a double, so a huge or NaN length never reaches the
+// integer conversion.
+int ClampedSteps(double Length, int Min, int Max)
+{
+    double Steps = std::ceil(Length / kUnitsPerStep);
+    if (!(Steps > Min))
+        return Min;
+    if (Steps > Max)
+        return Max;
+    return static_cast<int>(Steps);
+}
+
+double ClampUnit(double V)
+{
+    return std::max(-1.0, std::min(1.0, V));
+}
+
+} // namespace
+
+void Quad(Pt P0, Pt P1, Pt P2, int Steps, std::vector<Pt>& Out)
+{
+    for (int I = 1; I <= Steps; ++I) {
+        const double T = static_cast<double>(I) / Steps;
+        const double U = 1.0 - T;
+        const double B0 = U * U, B1 = 2.0 * U * T, B2 = T * T;
+        Out.push_back({B0 * P0.X + B1 * P1.X + B2 * P2.X, B0 * P0.Y + B1 * P1.Y + B2 * P2.Y});
+    }
+}
+
+void Cubic(Pt P0, Pt P1, Pt P2, Pt P3, int Steps, std::vector<Pt>& Out)
+{
+    for (int I = 1; I <= Steps; ++I) {
+        const double T = static_cast<double>(I) / Steps;
+        const double U = 1.0 - T;
+        const double B0 = U * U * U, B1 = 3.0 * U * U * T, B2 = 3.0 * U * T * T, B3 = T * T * T;
+        Out.push_back({B0 * P0.X + B1 * P1.X + B2 * P2.X + B3 * P3.X,
+                       B0 * P0.Y + B1 * P1.Y + B2 * P2.Y + B3 * P3.Y});
+    }
+}
+
+void ArcTo(Pt P0, double Rx, double Ry, double XAxisRotationDeg, bool bLargeArc, bool bSweep, Pt P1,
+           std::vector<Pt>& Out)
+{
+    if (Rx == 0.0 || Ry == 0.0 || (std::fabs(P1.X - P0.X) <= 1e-9 && std::fabs(P1.Y - P0.Y) <= 1e-9)) {
+        Out.push_back(P1);
+        return;
+    }
+    Rx = std::fabs(Rx);
+    Ry = std::fabs(Ry);
+    const double Phi = XAxisRotationDeg * kPi / 180.0;
+    const double CosPhi = std::cos(Phi), SinPhi = std::sin(Phi);
+
+    // The end points in the ellipse's own axes, centred between them.
+    const double Dx = (P0.X - P1.X) / 2.0, Dy = (P0.Y - P1.Y) / 2.0;
+    const double X1 = CosPhi * Dx + SinPhi * Dy;
+    const double Y1 = -SinPhi * Dx + CosPhi * Dy;
+
+    // Radii too small to reach both points grow until the arc is a half ellipse.
+    const double Lambda = (X1 * X1) / (Rx * Rx) + (Y1 * Y1) / (Ry * Ry);
+    if (Lambda > 1.0) {
+        Rx *= std::sqrt(Lambda);
+        Ry *= std::sqrt(Lambda);
+    }
+
+    const double Rx2 = Rx * Rx, Ry2 = Ry * Ry;
+    const double Den = Rx2 * Y1 * Y1 + Ry2 * X1 * X1;
+    double K = 0.0;
+    if (Den > 0.0)
+        K = std::sqrt(std::max(0.0, (Rx2 * Ry2 - Rx2 * Y1 * Y1 - Ry2 * X1 * X1) / Den));
+    if (bLargeArc == bSweep)
+        K = -K;
+    const double CxP = K * Rx * Y1 / Ry;
+    const double CyP = -K * Ry * X1 / Rx;
+    const double Cx = CosPhi * CxP - SinPhi * CyP + (P0.X + P1.X) / 2.0;
+    const double Cy = SinPhi * CxP + CosPhi * CyP + (P0.Y + P1.Y) / 2.0;
+
+    const double Ux = (X1 - CxP) / Rx, Uy = (Y1 - CyP) / Ry;
+    const double Vx = (-X1 - CxP) / Rx, Vy = (-Y1 - CyP) / Ry;
+    const double ULen = std::sqrt(Ux * Ux + Uy * Uy);
+    const double VLen = std::sqrt(Vx * Vx + Vy * Vy);
+    double Theta = std::acos(ClampUnit(Ux / std::max(ULen, 1e-12)));
+    if (Uy < 0.0)
+        Theta = -Theta;
+    double Delta = std::acos(ClampUnit((Ux * Vx + Uy * Vy) / std::max(ULen * VLen, 1e-12)));
+    if (Ux * Vy - Uy * Vx < 0.0)
+        Delta = -Delta;
+    if (!bSweep && Delta > 0.0)
+        Delta -= 2.0 * kPi;
+    else if (bSweep && Delta < 0.0)
+        Delta += 2.0 * kPi;
+
+    const int Steps = ClampedSteps(std::max(Rx, Ry) * std::fabs(Delta), kMinArcSteps, kMaxArcSteps);
+    for (int I = 1; I <= Steps; ++I) {
+        const double A = Theta + Delta * I / Steps;
+        const double CosA = std::cos(A), SinA = std::sin(A);
+        Out.push_back({Cx + Rx * CosPhi * CosA - Ry * SinPhi * SinA, Cy + Rx * SinPhi * CosA + Ry * CosPhi * SinA});
+    }
+}
+
+PathParser::PathParser(const std::string& Text, std::size_t InMaxPoints) : S(Text), MaxPoints(InMaxPoints) {}
+
+int PathParser::CurveSteps(Pt From, Pt To)
+{
+    return ClampedSteps(std::hypot(To.X - From.X, To.Y - From.Y), kMinCurveSteps, kMaxCurveSteps);
+}
+
+bool PathParser::Parse(std::vector<GLSVG::Contour>& Out)
+{
+    char Command = 0;
+    for (;;) {
+        SkipSep();
+        if (Pos >= S.size()) {
+            Flush(Out);
+            return true;
+        }
+        const char C = S[Pos];
+        if (IsLetter(C)) {
+            Command = C;
+            ++Pos;
+        } else if (Command == 0 || !StartsNumber(C) || Command == 'Z' || Command == 'z') {
+            // Nothing could ever consume this character: no command yet, a stray byte, or a
+            // number after Z, which takes none.
+            return false;
+        }
+        if (!ApplyCommand(Command, Out))
+            return false;
+    }
+}
+
+bool PathParser::ApplyCommand(char Command, std::vector<GLSVG::Contour>& Out)
+{
+    const bool bRelative = Command >= 'a' && Command <= 'z';
+    const char Upper = bRelative ? static_cast<char>(Command - 'a' + 'A') : Command;
+
+    if (Upper == 'Z') {
+        // Z does not flush: a drawing command without M continues this, still closed, subpath.
+        if (!Current.empty()) {
+            Scratch.assign(1, Start);
+            if (!Append(Scratch))
+                return false;
+        }
+        CurrentClosed = true;
+        HasCubic = HasQuad = false;
+        Cur = Start;
+        return true;
+    }
+
+    if (Upper == 'M') {
+        Pt P;
+        if (!Num(P.X) || !Num(P.Y))
+            return false;
+        if (bRelative)
+            P = {P.X + Cur.X, P.Y + Cur.Y};
+        if (!MoveTo(P, Out))
+            return false;
+        while (HasNumberAhead()) {
+            Pt L;
+            if (!Num(L.X) || !Num(L.Y))
+                return false;
+            if (bRelative)
+                L = {L.X + Cur.X, L.Y + Cur.Y};
+            if (!LineTo(L))
+                return false;
+        }
+        return true;
+    }
+
+    for (;;) {
+        if (!HasNumberAhead())
+            return true;
+        // Only relative coordinates need the segment's start; the arc's end alone is relative.
+        const Pt Base = bRelative ? Cur : Pt{};
+        switch (Upper) {
+        case 'L': {
+            Pt P;
+            if (!Num(P.X) || !Num(P.Y))
+                return false;
+            if (!LineTo({P.X + Base.X, P.Y + Base.Y}))
+                return false;
+            break;
+        }
+        case 'H': {
+            double X = 0.0;
+            if (!Num(X) || !LineTo({X + Base.X, Cur.Y}))
+                return false;
+            break;
+        }
+        case 'V': {
+            double Y = 0.0;
+            if (!Num(Y) || !LineTo({Cur.X, Y + Base.Y}))
+                return false;
+            break;
+        }
+        case 'C':
+        case 'S': {
+            Pt C1, C2, P;
+            if (Upper == 'C' && (!Num(C1.X) || !Num(C1.Y)))
+                return false;
+            if (!Num(C2.X) || !Num(C2.Y) || !Num(P.X) || !Num(P.Y))
+                return false;
+            if (Upper == 'C')
+                C1 = {C1.X + Base.X, C1.Y + Base.Y};
+            else
+                C1 = HasCubic ? Pt{2.0 * Cur.X - LastCubic.X, 2.0 * Cur.Y - LastCubic.Y} : Cur;
+            C2 = {C2.X + Base.X, C2.Y + Base.Y};
+            P = {P.X + Base.X, P.Y + Base.Y};
+            Scratch.clear();
+            Cubic(Cur, C1, C2, P, CurveSteps(Cur, P), Scratch);
+            if (!Append(Scratch))
+                return false;
+            Cur = P;
+            HasCubic = true;
+            HasQuad = false;
+            LastCubic = C2;
+            break;
+        }
+        case 'Q':
+        case 'T': {
+            Pt C1, P;
+            if (Upper == 'Q' && (!Num(C1.X) || !Num(C1.Y)))
+                return false;
+            if (!Num(P.X) || !Num(P.Y))
+                return false;
+            if (Upper == 'Q')
+                C1 = {C1.X + Base.X, C1.Y + Base.Y};
+            else
+                C1 = HasQuad ? Pt{2.0 * Cur.X - LastQuad.X, 2.0 * Cur.Y - LastQuad.Y} : Cur;
+            P = {P.X + Base.X, P.Y + Base.Y};
+            Scratch.clear();
+            Quad(Cur, C1, P, CurveSteps(Cur, P), Scratch);
+            if (!Append(Scratch))
+                return false;
+            Cur = P;
+            HasQuad = true;
+            HasCubic = false;
+            LastQuad = C1;
+            break;
+        }
+        case 'A': {
+            double Rx = 0.0, Ry = 0.0, Rotation = 0.0, Large = 0.0, Sweep = 0.0;
+            Pt P;
+            if (!Num(Rx) || !Num(Ry) || !Num(Rotation) || !Num(Large) || !Num(Sweep) || !Num(P.X) || !Num(P.Y))
+                return false;
+            P = {P.X + Base.X, P.Y + Base.Y};
+            Scratch.clear();
+            ArcTo(Cur, Rx, Ry, Rotation, Large != 0.0, Sweep != 0.0, P, Scratch);
+            if (!Append(Scratch))
+                return false;
+            Cur = P;
+            HasCubic = HasQuad = false;
+            break;
+        }
+        default:
+            return false;
+        }
+    }
+}
+
+void PathParser::Flush(std::vector<GLSVG::Contour>& Out)
+{
+    if (Current.size() >= (CurrentClosed ? 3u : 2u)) {
+        GLSVG::Contour Contour;
+        Contour.Points.reserve(Current.size());
+        for (const Pt& P : Current)
+            Contour.Points.emplace_back(P.X, P.Y);
+        Contour.bClosed = CurrentClosed;
+        Out.push_back(std::move(Contour));
+    }
+    Current.clear();
+    CurrentClosed = false;
+}
+
+bool PathParser::MoveTo(Pt P, std::vector<GLSVG::Contour>& Out)
+{
+    Flush(Out);
+    Start = Cur = P;
+    HasCubic = HasQuad = false;
+    Scratch.assign(1, P);
+    return Append(Scratch);
+}
+
+bool PathParser::LineTo(Pt P)
+{
+    Scratch.assign(1, P);
+    if (!Append(Scratch))
+        return false;
+    Cur = P;
+    HasCubic = HasQuad = false;
+    return true;
+}
+
+bool PathParser::Append(const std::vector<Pt>& Points)
+{
+    if (Points.size() > MaxPoints - std::min(Emitted, MaxPoints)) {
+        bOverBudget = true;
+        return false;
+    }
+    Emitted += Points.size();
+    Current.insert(Current.end(), Points.begin(), Points.end());
+    return true;
+}
+
+void PathParser::SkipSep()
+{
+    while (Pos < S.size() && (S[Pos] == ',' || IsSpace(S[Pos])))
+        ++Pos;
+}
+
+bool PathParser::HasNumberAhead()
+{
+    SkipSep();
+    return Pos < S.size() && StartsNumber(S[Pos]);
+}
+
+bool PathParser::Num(double& Out)
+{
+    SkipSep();
+    if (Pos >= S.size())
+        return false;
+    const char* Begin = S.c_str() + Pos;
+    char* End = nullptr;
+    const double V = std::strtod(Begin, &End);
+    if (End == Begin || !std::isfinite(V))
+        return false;
+    Pos += static_cast<std::size_t>(End - Begin);
+    Out = V;
+    return true;
+}
+
+} // namespace GLSVGInternal
