@@ -53,6 +53,8 @@ class PathParser
 public:
     // MaxPoints bounds every point the parse appends, dropped subpaths included.
     explicit PathParser(const std::string& Text, std::size_t MaxPoints = kMaxDocumentPoints);
+    // A temporary would leave the parser reading freed text.
+    explicit PathParser(std::string&& Text, std::size_t MaxPoints = kMaxDocumentPoints) = delete;
 
     // Appends the contours; false when the data ended in an error (the subpath being built
     // is dropped, contours flushed before remain) or passed MaxPoints.
