@@ -78,6 +78,8 @@ private:
     bool HasNumberAhead();
     // A finite number; false when none can be read here.
     bool Num(double& Out);
+    // An arc flag: a single "0" or "1", else any number (true when not zero).
+    bool Flag(bool& Out);
 
     const std::string& S;
     std::size_t Pos = 0;

@@ -263,13 +263,14 @@ bool PathParser::ApplyCommand(char Command, std::vector<GLSVG::Contour>& Out)
             break;
         }
         case 'A': {
-            double Rx = 0.0, Ry = 0.0, Rotation = 0.0, Large = 0.0, Sweep = 0.0;
+            double Rx = 0.0, Ry = 0.0, Rotation = 0.0;
+            bool bLarge = false, bSweep = false;
             Pt P;
-            if (!Num(Rx) || !Num(Ry) || !Num(Rotation) || !Num(Large) || !Num(Sweep) || !Num(P.X) || !Num(P.Y))
+            if (!Num(Rx) || !Num(Ry) || !Num(Rotation) || !Flag(bLarge) || !Flag(bSweep) || !Num(P.X) || !Num(P.Y))
                 return false;
             P = {P.X + Base.X, P.Y + Base.Y};
             Scratch.clear();
-            ArcTo(Cur, Rx, Ry, Rotation, Large != 0.0, Sweep != 0.0, P, Scratch);
+            ArcTo(Cur, Rx, Ry, Rotation, bLarge, bSweep, P, Scratch);
             if (!Append(Scratch))
                 return false;
             Cur = P;
@@ -350,6 +351,22 @@ bool PathParser::Num(double& Out)
         return false;
     Pos += static_cast<std::size_t>(End - Begin);
     Out = V;
+    return true;
+}
+
+bool PathParser::Flag(bool& Out)
+{
+    SkipSep();
+    // A flag is one character, so "a7 7 0 100 14" holds the flags 1 and 0 and the end
+    // point (0, 14), as minified files write them.
+    if (Pos < S.size() && (S[Pos] == '0' || S[Pos] == '1')) {
+        Out = S[Pos++] == '1';
+        return true;
+    }
+    double V = 0.0;
+    if (!Num(V))
+        return false;
+    Out = V != 0.0;
     return true;
 }
 

@@ -267,6 +267,19 @@ TEST(path, ArcCommandsAppendTheirPointsAndEndExactly)
     const ParseResult Flags = ParsePath("M 10 10 A 90 90 0 0 2 190 10");
     ASSERT_EQ(Flags.Contours.size(), 1u);
     EXPECT_NEAR(Flags.Contours[0].Points[8].second, -80, 1e-9);
+
+    // Flags are single characters: minified data runs them into the next number.
+    const ParseResult Packed = ParsePath("M8 1a7 7 0 100 14A7 7 0 008 1z");
+    ASSERT_TRUE(Packed.bOk);
+    ASSERT_EQ(Packed.Contours.size(), 1u);
+    const auto& C = Packed.Contours[0].Points;
+    ASSERT_EQ(C.size(), 1u + 8u + 8u + 1u);
+    EXPECT_NEAR(C[4].first, 1, 1e-9);
+    EXPECT_NEAR(C[4].second, 8, 1e-9);
+    EXPECT_NEAR(C[8].first, 8, 1e-9);
+    EXPECT_NEAR(C[8].second, 15, 1e-9);
+    EXPECT_NEAR(C[12].first, 15, 1e-9);
+    EXPECT_TRUE(Packed.Contours[0].bClosed);
 }
 
 TEST(path, HugeCoordinatesKeepStepCountsInRange)
