@@ -69,7 +69,8 @@ public:
 
 private:
     bool ApplyCommand(char Command, std::vector<GLSVG::Contour>& Out);
-    void Flush(std::vector<GLSVG::Contour>& Out);
+    // Ends the subpath being built; false only when its closing point passes MaxPoints.
+    bool Flush(std::vector<GLSVG::Contour>& Out);
     bool MoveTo(Pt P, std::vector<GLSVG::Contour>& Out);
     bool LineTo(Pt P);
     // Appends flattened points; false (and OverBudget) past MaxPoints.

@@ -36,6 +36,13 @@ int ClampedSteps(double Length, int Min, int Max)
     return static_cast<int>(Steps);
 }
 
+// Equal, or both coordinates NaN alike (a closing point copied from an overflowed start).
+bool SamePoint(const Pt& A, const Pt& B)
+{
+    auto Same = [](double X, double Y) { return X == Y || (std::isnan(X) && std::isnan(Y)); };
+    return Same(A.X, B.X) && Same(A.Y, B.Y);
+}
+
 double ClampUnit(double V)
 {
     return std::max(-1.0, std::min(1.0, V));
@@ -135,10 +142,8 @@ bool PathParser::Parse(std::vector<GLSVG::Contour>& Out)
     char Command = 0;
     for (;;) {
         SkipSep();
-        if (Pos >= S.size()) {
-            Flush(Out);
-            return true;
-        }
+        if (Pos >= S.size())
+            return Flush(Out);
         const char C = S[Pos];
         if (IsLetter(C)) {
             Command = C;
@@ -283,8 +288,18 @@ bool PathParser::ApplyCommand(char Command, std::vector<GLSVG::Contour>& Out)
     }
 }
 
-void PathParser::Flush(std::vector<GLSVG::Contour>& Out)
+bool PathParser::Flush(std::vector<GLSVG::Contour>& Out)
 {
+    // Drawing on after Z, or Z in data without M, leaves a closed subpath that does not end
+    // on its first point; the contour gets its closing point all the same.
+    if (CurrentClosed && !Current.empty() && !SamePoint(Current.front(), Current.back())) {
+        Scratch.assign(1, Current.front());
+        if (!Append(Scratch)) {
+            Current.clear();
+            CurrentClosed = false;
+            return false;
+        }
+    }
     if (Current.size() >= (CurrentClosed ? 3u : 2u)) {
         GLSVG::Contour Contour;
         Contour.Points.reserve(Current.size());
@@ -295,11 +310,13 @@ void PathParser::Flush(std::vector<GLSVG::Contour>& Out)
     }
     Current.clear();
     CurrentClosed = false;
+    return true;
 }
 
 bool PathParser::MoveTo(Pt P, std::vector<GLSVG::Contour>& Out)
 {
-    Flush(Out);
+    if (!Flush(Out))
+        return false;
     Start = Cur = P;
     HasCubic = HasQuad = false;
     Scratch.assign(1, P);

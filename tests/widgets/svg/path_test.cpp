@@ -57,6 +57,10 @@ TEST(path, CommandsGiveExactPoints)
         {"M 0 0 M 5 5 L 6 6", true, {{{{5, 5}, {6, 6}}, false}}},
         // Z does not flush: drawing on after it continues the same closed subpath.
         {"M 0 0 L 10 0 L 10 10 Z L 0 10 Z", true, {{{{0, 0}, {10, 0}, {10, 10}, {0, 0}, {0, 10}, {0, 0}}, true}}},
+        // A closed contour always ends on its first point, also when drawing goes on after
+        // Z or the data has no M.
+        {"M 0 0 L 10 0 Z L 5 5", true, {{{{0, 0}, {10, 0}, {0, 0}, {5, 5}, {0, 0}}, true}}},
+        {"L 10 10 L 20 20 Z", true, {{{{10, 10}, {20, 20}, {0, 0}, {10, 10}}, true}}},
         // After z the current point is the subpath's start, so m is relative to it.
         {"m 0 0 l 10 0 l 0 10 z m 1 1 l 1 0",
          true,
@@ -316,6 +320,18 @@ TEST(path, PointBudgetStopsTheParse)
     Out.clear();
     EXPECT_FALSE(Short.Parse(Out));
     EXPECT_TRUE(Short.OverBudget());
+    EXPECT_TRUE(Out.empty());
+
+    // The closing point a flush adds counts too.
+    const std::string Reopened = "M0 0 L1 0 Z L 2 2";
+    PathParser Fits(Reopened, 5);
+    Out.clear();
+    EXPECT_TRUE(Fits.Parse(Out));
+    EXPECT_EQ(Out.size(), 1u);
+    PathParser Over(Reopened, 4);
+    Out.clear();
+    EXPECT_FALSE(Over.Parse(Out));
+    EXPECT_TRUE(Over.OverBudget());
     EXPECT_TRUE(Out.empty());
 
     // An arc's 96 points do not fit in 50: the parse stops before appending them.
