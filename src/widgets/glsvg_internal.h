@@ -73,12 +73,16 @@ private:
     bool Flush(std::vector<GLSVG::Contour>& Out);
     bool MoveTo(Pt P, std::vector<GLSVG::Contour>& Out);
     bool LineTo(Pt P);
+    // Appends Scratch (a segment's points), moves to End and forgets the last controls.
+    bool EndSegment(Pt End);
     // Appends flattened points; false (and OverBudget) past MaxPoints.
     bool Append(const std::vector<Pt>& Points);
     void SkipSep();
     bool HasNumberAhead();
     // A finite number; false when none can be read here.
     bool Num(double& Out);
+    // Two numbers as a point, offset by Base.
+    bool Pair(Pt Base, Pt& Out);
     // An arc flag: a single "0" or "1", else any number (true when not zero).
     bool Flag(bool& Out);
 

@@ -43,6 +43,12 @@ bool SamePoint(const Pt& A, const Pt& B)
     return Same(A.X, B.X) && Same(A.Y, B.Y);
 }
 
+// The control point of a smooth segment: the previous one mirrored about the current point.
+Pt Reflect(Pt Control, Pt About)
+{
+    return {2.0 * About.X - Control.X, 2.0 * About.Y - Control.Y};
+}
+
 double ClampUnit(double V)
 {
     return std::max(-1.0, std::min(1.0, V));
@@ -177,115 +183,85 @@ bool PathParser::ApplyCommand(char Command, std::vector<GLSVG::Contour>& Out)
     }
 
     if (Upper == 'M') {
+        // Further pairs are lines, relative or absolute like the M.
         Pt P;
-        if (!Num(P.X) || !Num(P.Y))
+        if (!Pair(bRelative ? Cur : Pt{}, P) || !MoveTo(P, Out))
             return false;
-        if (bRelative)
-            P = {P.X + Cur.X, P.Y + Cur.Y};
-        if (!MoveTo(P, Out))
-            return false;
-        while (HasNumberAhead()) {
-            Pt L;
-            if (!Num(L.X) || !Num(L.Y))
+        while (HasNumberAhead())
+            if (!Pair(bRelative ? Cur : Pt{}, P) || !LineTo(P))
                 return false;
-            if (bRelative)
-                L = {L.X + Cur.X, L.Y + Cur.Y};
-            if (!LineTo(L))
-                return false;
-        }
         return true;
     }
 
     for (;;) {
         if (!HasNumberAhead())
             return true;
-        // Only relative coordinates need the segment's start; the arc's end alone is relative.
+        // Relative coordinates count from the segment's start; of an arc only the end is.
         const Pt Base = bRelative ? Cur : Pt{};
+        Pt C1, C2, P;
         switch (Upper) {
-        case 'L': {
-            Pt P;
-            if (!Num(P.X) || !Num(P.Y))
-                return false;
-            if (!LineTo({P.X + Base.X, P.Y + Base.Y}))
+        case 'L':
+            if (!Pair(Base, P) || !LineTo(P))
                 return false;
             break;
-        }
-        case 'H': {
-            double X = 0.0;
-            if (!Num(X) || !LineTo({X + Base.X, Cur.Y}))
+        case 'H':
+            if (!Num(P.X) || !LineTo({P.X + Base.X, Cur.Y}))
                 return false;
             break;
-        }
-        case 'V': {
-            double Y = 0.0;
-            if (!Num(Y) || !LineTo({Cur.X, Y + Base.Y}))
+        case 'V':
+            if (!Num(P.Y) || !LineTo({Cur.X, P.Y + Base.Y}))
                 return false;
             break;
-        }
         case 'C':
-        case 'S': {
-            Pt C1, C2, P;
-            if (Upper == 'C' && (!Num(C1.X) || !Num(C1.Y)))
+        case 'S':
+            if ((Upper == 'C' && !Pair(Base, C1)) || !Pair(Base, C2) || !Pair(Base, P))
                 return false;
-            if (!Num(C2.X) || !Num(C2.Y) || !Num(P.X) || !Num(P.Y))
-                return false;
-            if (Upper == 'C')
-                C1 = {C1.X + Base.X, C1.Y + Base.Y};
-            else
-                C1 = HasCubic ? Pt{2.0 * Cur.X - LastCubic.X, 2.0 * Cur.Y - LastCubic.Y} : Cur;
-            C2 = {C2.X + Base.X, C2.Y + Base.Y};
-            P = {P.X + Base.X, P.Y + Base.Y};
+            if (Upper == 'S')
+                C1 = HasCubic ? Reflect(LastCubic, Cur) : Cur;
             Scratch.clear();
             Cubic(Cur, C1, C2, P, CurveSteps(Cur, P), Scratch);
-            if (!Append(Scratch))
+            if (!EndSegment(P))
                 return false;
-            Cur = P;
             HasCubic = true;
-            HasQuad = false;
             LastCubic = C2;
             break;
-        }
         case 'Q':
-        case 'T': {
-            Pt C1, P;
-            if (Upper == 'Q' && (!Num(C1.X) || !Num(C1.Y)))
+        case 'T':
+            if ((Upper == 'Q' && !Pair(Base, C1)) || !Pair(Base, P))
                 return false;
-            if (!Num(P.X) || !Num(P.Y))
-                return false;
-            if (Upper == 'Q')
-                C1 = {C1.X + Base.X, C1.Y + Base.Y};
-            else
-                C1 = HasQuad ? Pt{2.0 * Cur.X - LastQuad.X, 2.0 * Cur.Y - LastQuad.Y} : Cur;
-            P = {P.X + Base.X, P.Y + Base.Y};
+            if (Upper == 'T')
+                C1 = HasQuad ? Reflect(LastQuad, Cur) : Cur;
             Scratch.clear();
             Quad(Cur, C1, P, CurveSteps(Cur, P), Scratch);
-            if (!Append(Scratch))
+            if (!EndSegment(P))
                 return false;
-            Cur = P;
             HasQuad = true;
-            HasCubic = false;
             LastQuad = C1;
             break;
-        }
         case 'A': {
             double Rx = 0.0, Ry = 0.0, Rotation = 0.0;
             bool bLarge = false, bSweep = false;
-            Pt P;
-            if (!Num(Rx) || !Num(Ry) || !Num(Rotation) || !Flag(bLarge) || !Flag(bSweep) || !Num(P.X) || !Num(P.Y))
+            if (!Num(Rx) || !Num(Ry) || !Num(Rotation) || !Flag(bLarge) || !Flag(bSweep) || !Pair(Base, P))
                 return false;
-            P = {P.X + Base.X, P.Y + Base.Y};
             Scratch.clear();
             ArcTo(Cur, Rx, Ry, Rotation, bLarge, bSweep, P, Scratch);
-            if (!Append(Scratch))
+            if (!EndSegment(P))
                 return false;
-            Cur = P;
-            HasCubic = HasQuad = false;
             break;
         }
         default:
             return false;
         }
     }
+}
+
+bool PathParser::EndSegment(Pt End)
+{
+    if (!Append(Scratch))
+        return false;
+    Cur = End;
+    HasCubic = HasQuad = false;
+    return true;
 }
 
 bool PathParser::Flush(std::vector<GLSVG::Contour>& Out)
@@ -326,11 +302,7 @@ bool PathParser::MoveTo(Pt P, std::vector<GLSVG::Contour>& Out)
 bool PathParser::LineTo(Pt P)
 {
     Scratch.assign(1, P);
-    if (!Append(Scratch))
-        return false;
-    Cur = P;
-    HasCubic = HasQuad = false;
-    return true;
+    return EndSegment(P);
 }
 
 bool PathParser::Append(const std::vector<Pt>& Points)
@@ -368,6 +340,14 @@ bool PathParser::Num(double& Out)
         return false;
     Pos += static_cast<std::size_t>(End - Begin);
     Out = V;
+    return true;
+}
+
+bool PathParser::Pair(Pt Base, Pt& Out)
+{
+    if (!Num(Out.X) || !Num(Out.Y))
+        return false;
+    Out = {Out.X + Base.X, Out.Y + Base.Y};
     return true;
 }
 

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "core/core.h"
-#include "core/log.h"
+#include "log_watch.h"
 #include "svg_test_util.h"
 #include "temp_dir.h"
 #include "widgets/glsvg_internal.h"
@@ -39,20 +39,12 @@ protected:
     // One shape element inside an svg root.
     void LoadShape(const std::string& Element) { Load("<svg>" + Element + "</svg>"); }
 
-    std::vector<std::string> LogLines() const
-    {
-        LogFilter Filter;
-        Filter.AfterSequence = LogStart;
-        std::vector<std::string> Lines;
-        for (const LogEntry& Entry : Log::Get().Snapshot(Filter))
-            Lines.push_back(Entry.Message);
-        return Lines;
-    }
+    std::vector<std::string> LogLines() const { return Watch.Lines(); }
 
     Core Root;
     GLSVG Widget;
     bool bResult = false;
-    std::uint64_t LogStart = Log::Get().LatestSequence();
+    tarvik_test::LogWatch Watch;
 };
 
 void ExpectColor(const GLColor& Got, float R, float G, float B, float A, const std::string& What)
@@ -483,7 +475,7 @@ TEST_F(doc, DocumentWithoutShapesLogsTheError)
         "<svg><rect width=\"5\" height=\"5\" transform=\"scale(1e308) scale(1e308)\"/></svg>",
     };
     for (const std::string& Text : Empty) {
-        LogStart = Log::Get().LatestSequence();
+        Watch.Reset();
         Load(Text);
         EXPECT_FALSE(bResult) << Text;
         EXPECT_FALSE(Widget.bLoaded) << Text;
@@ -491,7 +483,7 @@ TEST_F(doc, DocumentWithoutShapesLogsTheError)
     }
     // Without a core object nothing is written.
     p = nullptr;
-    LogStart = Log::Get().LatestSequence();
+    Watch.Reset();
     Load("<svg/>");
     EXPECT_FALSE(bResult);
     EXPECT_TRUE(LogLines().empty());
@@ -519,7 +511,7 @@ TEST_F(doc, FlattenedPointsAreCappedPerDocument)
     EXPECT_TRUE(bResult);
     EXPECT_EQ(Widget.Shapes.size(), 43241u);
 
-    LogStart = Log::Get().LatestSequence();
+    Watch.Reset();
     Load(Circles + Polyline(25) + "</svg>");
     EXPECT_FALSE(bResult);
     EXPECT_FALSE(Widget.bLoaded);
@@ -582,7 +574,7 @@ TEST_F(doc, LoadReadsTheFileOnceUntilThePathIsSetAgain)
     const std::string Fifo = Dir.Path() + "/fifo.svg";
     ASSERT_EQ(::mkfifo(Fifo.c_str(), 0600), 0);
     for (const std::string& Bad : {Dir.Path() + "/missing.svg", Empty, Dir.Path(), Fifo, std::string()}) {
-        LogStart = Log::Get().LatestSequence();
+        Watch.Reset();
         GLSVG Other;
         Other.SetSVGPath(Bad);
         EXPECT_FALSE(Other.Load()) << Bad;

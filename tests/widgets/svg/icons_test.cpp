@@ -57,10 +57,12 @@ TEST(icons, EveryThemeIconParses)
         for (const GLSVG::Shape& Shape : Svg.Shapes)
             for (const GLSVG::Contour& Contour : Shape.Contours) {
                 Points += Contour.Points.size();
-                for (const auto& P : Contour.Points)
+                for (const auto& P : Contour.Points) {
                     ASSERT_TRUE(std::isfinite(P.first) && std::isfinite(P.second)) << Path;
-                if (Contour.bClosed && !Contour.Points.empty())
+                }
+                if (Contour.bClosed && !Contour.Points.empty()) {
                     EXPECT_EQ(Contour.Points.front(), Contour.Points.back()) << Path;
+                }
             }
     }
     std::printf("icons: %zu files, %zu load no shape, %zu shapes, %zu points\n", Files.size(), Empty, Shapes, Points);
