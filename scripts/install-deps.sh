@@ -19,7 +19,7 @@ PACKAGES=(
   pipewire pipewire-bin wireplumber dbus-daemon
   ffmpeg sqlite3 glslang-tools
   fonts-dejavu-core fonts-jetbrains-mono fonts-noto-mono fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
-  assimp-testmodels libmeshoptimizer-dev libtinygltf-dev
+  assimp-testmodels libmeshoptimizer-dev libtinygltf-dev adwaita-icon-theme
 )
 
 missing=()
