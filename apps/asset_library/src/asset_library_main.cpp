@@ -367,7 +367,7 @@ int GenerateForPaths(const std::vector<fs::path>& Paths, bool Regenerate, bool D
     std::cout << "LOD summary: scanned " << Paths.size() << ", current " << Current << ", generated " << Generated
               << ", failed " << Failures << '\n'
               << std::flush;
-    return static_cast<int>(std::min<std::uint64_t>(Failures, 1u << 30));
+    return static_cast<int>(Failures);
 }
 
 int RunAssetBatchJobs(const AssetLibraryOptions& Options)
