@@ -4,6 +4,13 @@
 #include <cmath>
 
 namespace tarvik::asset_library {
+namespace {
+
+constexpr std::uint64_t kFirstRepeatMilliseconds = 350;
+constexpr std::uint64_t kRepeatMilliseconds = 50;
+constexpr std::uint64_t kMaximumCatchUpSteps = 10;
+
+} // namespace
 
 std::uint32_t ClampAssetFpsLimit(std::int64_t fps)
 {
@@ -18,39 +25,40 @@ float AssetFpsLimitSliderFraction(std::uint32_t fps)
 std::uint32_t AssetFpsLimitFromSliderFraction(float fraction)
 {
     if (!std::isfinite(fraction))
-        return 120;
-    return static_cast<std::uint32_t>(std::lround(std::clamp(fraction, 0.0f, 1.0f) * 999.0)) + 1;
+        return kAssetDefaultFpsLimit;
+    const double Clamped = std::clamp(static_cast<double>(fraction), 0.0, 1.0);
+    return static_cast<std::uint32_t>(std::round(Clamped * 999.0)) + 1;
 }
 
 std::chrono::nanoseconds AssetFrameInterval(std::uint32_t fps)
 {
-    return std::chrono::nanoseconds(1000000000LL / ClampAssetFpsLimit(fps));
+    return std::chrono::nanoseconds(1'000'000'000 / ClampAssetFpsLimit(fps));
 }
 
 AssetFrameLimiter::AssetFrameLimiter(std::uint32_t fps) : targetFps(ClampAssetFpsLimit(fps)) {}
 
 void AssetFrameLimiter::SetTargetFps(std::uint32_t fps)
 {
-    const std::uint32_t clamped = ClampAssetFpsLimit(fps);
-    if (clamped == targetFps)
+    const std::uint32_t Clamped = ClampAssetFpsLimit(fps);
+    if (Clamped == targetFps)
         return;
-    targetFps = clamped;
-    nextFrame = {};
+    targetFps = Clamped;
+    nextFrame = AssetFrameTime{};
 }
 
-bool AssetFrameLimiter::FrameDue(Clock::time_point now) const
+bool AssetFrameLimiter::FrameDue(AssetFrameTime now) const
 {
-    return nextFrame == Clock::time_point{} || now >= nextFrame;
+    return nextFrame == AssetFrameTime{} || now >= nextFrame;
 }
 
-std::chrono::nanoseconds AssetFrameLimiter::TimeUntilNextFrame(Clock::time_point now) const
+std::chrono::nanoseconds AssetFrameLimiter::TimeUntilNextFrame(AssetFrameTime now) const
 {
-    if (nextFrame == Clock::time_point{} || nextFrame <= now)
-        return std::chrono::nanoseconds(0);
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(nextFrame - now);
+    if (nextFrame == AssetFrameTime{} || nextFrame <= now)
+        return std::chrono::nanoseconds::zero();
+    return nextFrame - now;
 }
 
-void AssetFrameLimiter::MarkFrameStarted(Clock::time_point now)
+void AssetFrameLimiter::MarkFrameStarted(AssetFrameTime now)
 {
     nextFrame = now + AssetFrameInterval(targetFps);
 }
@@ -62,7 +70,7 @@ int AssetFpsLimitButtonRepeater::Press(int requestedDirection, std::uint64_t now
         return 0;
     }
     direction = requestedDirection < 0 ? -1 : 1;
-    nextRepeatMilliseconds = nowMilliseconds + 350;
+    nextRepeatMilliseconds = nowMilliseconds + kFirstRepeatMilliseconds;
     return direction;
 }
 
@@ -70,14 +78,14 @@ int AssetFpsLimitButtonRepeater::Consume(std::uint64_t nowMilliseconds)
 {
     if (direction == 0 || nowMilliseconds < nextRepeatMilliseconds)
         return 0;
-    std::uint64_t steps = (nowMilliseconds - nextRepeatMilliseconds) / 50 + 1;
-    if (steps <= 10) {
-        nextRepeatMilliseconds += 50 * steps;
+    std::uint64_t Steps = (nowMilliseconds - nextRepeatMilliseconds) / kRepeatMilliseconds + 1;
+    if (Steps <= kMaximumCatchUpSteps) {
+        nextRepeatMilliseconds += Steps * kRepeatMilliseconds;
     } else {
-        steps = 10;
-        nextRepeatMilliseconds = nowMilliseconds + 50;
+        Steps = kMaximumCatchUpSteps;
+        nextRepeatMilliseconds = nowMilliseconds + kRepeatMilliseconds;
     }
-    return direction * static_cast<int>(steps);
+    return direction * static_cast<int>(Steps);
 }
 
 void AssetFpsLimitButtonRepeater::Release()
