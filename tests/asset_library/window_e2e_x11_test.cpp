@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -22,6 +23,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app_test_access.h"
+#include "child_process.h"
 #include "display.h"
 #include "temp_dir.h"
 
@@ -66,10 +68,13 @@ struct Home
 
     fs::path Settings() const { return fs::path(root / "data/tarvik/asset-library.json"); }
     fs::path UserAssets() const { return fs::path(root / "data/tarvik/assets"); }
-    std::vector<std::string> Environment() const
+    std::map<std::string, std::optional<std::string>> Environment() const
     {
-        return {"HOME=" + root.Path(), "XDG_DATA_HOME=" + (root / "data"), "XDG_CACHE_HOME=" + (root / "cache"),
-                "XDG_CONFIG_HOME=" + (root / "config"), "XDG_STATE_HOME=" + (root / "state")};
+        return {{"HOME", root.Path()},
+                {"XDG_DATA_HOME", root / "data"},
+                {"XDG_CACHE_HOME", root / "cache"},
+                {"XDG_CONFIG_HOME", root / "config"},
+                {"XDG_STATE_HOME", root / "state"}};
     }
 };
 
@@ -77,30 +82,17 @@ struct Home
 class ProgramRun
 {
 public:
-    ProgramRun(const Home& home, const std::vector<std::string>& args, const std::vector<std::string>& environment)
+    // Runs the program with this process's environment, the home's HOME and XDG_*, the x11
+    // driver and Changes on top (nullopt removes a variable).
+    ProgramRun(const Home& home, const std::vector<std::string>& args,
+               std::map<std::string, std::optional<std::string>> changes)
         : logPath(home.root / "stderr.log")
     {
-        std::vector<std::string> env;
-        for (char** entry = environ; *entry; ++entry) {
-            const std::string text = *entry;
-            const std::string name = text.substr(0, text.find('='));
-            if (name == "HOME" || name.rfind("XDG_", 0) == 0 || name == "SDL_VIDEODRIVER" ||
-                name == "__NV_PRIME_RENDER_OFFLOAD")
-                continue;
-            env.push_back(text);
-        }
-        env.push_back("SDL_VIDEODRIVER=x11");
-        for (const std::string& each : home.Environment())
-            env.push_back(each);
-        for (const std::string& each : environment) {
-            // "NAME=" followed by nothing else removes NAME.
-            const std::string name = each.substr(0, each.find('='));
-            env.erase(std::remove_if(env.begin(), env.end(),
-                                     [&](const std::string& e) { return e.rfind(name + "=", 0) == 0; }),
-                      env.end());
-            if (each.find('=') != std::string::npos && each.back() != '=')
-                env.push_back(each);
-        }
+        changes.emplace("SDL_VIDEODRIVER", "x11");
+        changes.emplace("__NV_PRIME_RENDER_OFFLOAD", std::nullopt);
+        for (const auto& [name, value] : home.Environment())
+            changes.emplace(name, value);
+        const std::vector<std::string> env = asset_library_test::EnvironmentWith(changes);
 
         pid = ::fork();
         if (pid == 0) {
@@ -225,7 +217,7 @@ TEST_F(window_e2e, WithoutDisplayStartupFailsAndLeavesTheSessionFile)
     fs::create_directories(home.Settings().parent_path());
     const std::string original = "{\"session\": {\"show_grid\": false, \"yaw\": 1.5}, \"fps_limit\": 75}\n";
     WriteFile(home.Settings(), original);
-    ProgramRun run(home, {}, {"DISPLAY="});
+    ProgramRun run(home, {}, {{"DISPLAY", std::nullopt}});
     EXPECT_EQ(run.Wait(), 1);
     EXPECT_NE(run.Log().find("Tarvik Asset Library startup failed: EGL startup failed: "), std::string::npos)
         << run.Log();
@@ -262,7 +254,7 @@ TEST_F(window_e2e, PrimeRequestOnMesaFallsBackToGLXThenRefusesTheVendor)
     // No NVIDIA GPU here: the EGL vendor is refused, SDL's GLX context comes up, and its
     // Mesa vendor is refused in turn.
     Home home;
-    ProgramRun run(home, {}, {"__NV_PRIME_RENDER_OFFLOAD=1"});
+    ProgramRun run(home, {}, {{"__NV_PRIME_RENDER_OFFLOAD", "1"}});
     EXPECT_EQ(run.Wait(), 1) << run.Log();
     const std::string log = run.Log();
     EXPECT_NE(log.find("Tarvik Asset Library EGL X11 unavailable (NVIDIA PRIME requested but EGL selected vendor "),
@@ -285,7 +277,7 @@ TEST_F(window_e2e, FolderButtonStartsTheOpenerWithTheUserAssetRoot)
                                      ".tmp'\nmv '" + record + ".tmp' '" + record + "'\n");
     fs::permissions(bin + "/xdg-open", fs::perms::owner_all);
     const char* path = std::getenv("PATH");
-    ProgramRun run(home, {}, {"PATH=" + bin + ":" + (path ? path : "/usr/bin:/bin")});
+    ProgramRun run(home, {}, {{"PATH", bin + ":" + (path ? path : "/usr/bin:/bin")}});
     ASSERT_TRUE(run.WaitForLog(kStartupLines)) << run.Log();
 
     const std::string window =
