@@ -54,9 +54,18 @@ if ! kill -0 "$pid" 2>/dev/null; then
   cat "$sandbox/stderr.log" >&2
   exit 1
 fi
+# Times the main thread went to sleep: its wake-ups.
+main_sleeps() {
+  awk '/^voluntary_ctxt_switches/ { print $2 }' "/proc/$1/task/$1/status"
+}
+
 before=$(cpu_ticks "$pid")
+sleeps_before=$(main_sleeps "$pid")
 sleep "$window"
 after=$(cpu_ticks "$pid")
+sleeps_after=$(main_sleeps "$pid")
 hz=$(getconf CLK_TCK)
 awk -v ticks=$((after - before)) -v hz="$hz" -v seconds="$window" \
   'BEGIN { printf "idle cpu: %.2f%% of one core\n", 100 * ticks / hz / seconds }'
+awk -v sleeps=$((sleeps_after - sleeps_before)) -v seconds="$window" \
+  'BEGIN { printf "main thread wake-ups: %.1f per second\n", sleeps / seconds }'

@@ -420,6 +420,19 @@ TEST(app, CloseEventsStopTheLoop)
     }
 }
 
+TEST(app, ShutdownWaitsForARunningScan)
+{
+    std::atomic<bool> finished{false};
+    {
+        auto app = MakeApp();
+        Access::StartScanWorker(*app, [&finished] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            finished = true;
+        });
+    }
+    EXPECT_TRUE(finished);
+}
+
 TEST(app, FontIsNeverTakenFromTheWorkingDirectory)
 {
     tarvik_test::TempDir directory;

@@ -1,6 +1,9 @@
 #pragma once
 // The application object's state as the tests read and set it, without a window.
 
+#include <functional>
+#include <thread>
+
 #include "asset_library_app.h"
 
 namespace tarvik::asset_library_app {
@@ -32,6 +35,14 @@ struct AssetLibraryAppTestAccess
         app.selectedIndex = static_cast<std::int32_t>(app.index.Records().size() - 1);
     }
 
+    static void StartScanWorker(App& app, std::function<void()> body)
+    {
+        app.scanInProgress = true;
+        app.scanWorker = std::thread([&app, body = std::move(body)] {
+            body();
+            app.scanInProgress = false;
+        });
+    }
     static bool InitializeLineRenderer(App& app) { return app.InitializeLineRenderer(); }
     static void DestroyLineRenderer(App& app) { app.DestroyLineRenderer(); }
     static std::uint32_t LineProgram(const App& app) { return app.lineProgram; }
