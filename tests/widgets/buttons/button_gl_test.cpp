@@ -398,6 +398,14 @@ TEST_F(button, TextLinesBlockAndAlignment)
     Lines = TextCalls(*B->pTextColor);
     ASSERT_EQ(Lines.size(), 1u);
     EXPECT_NEAR(0.5 * (Lines[0].Quads.front().X1 + Lines[0].Quads.back().X2), 0.1, 0.004);
+    // Widths are estimated in bytes: six CJK characters are 18 bytes, so left-aligned too.
+    B->sText = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";
+    DrawAt(*B, kL, kT, kR, kB);
+    double Leftmost = 1.0;
+    for (const RendCall& Call : TextCalls(*B->pTextColor))
+        for (const RendTexturedQuad& Q : Call.Quads)
+            Leftmost = std::min<double>(Leftmost, Q.X1);
+    EXPECT_NEAR(Leftmost, kL + 8.0 / 1000, 0.006);
     // Text drawing leaves the scissor test as it found it.
     EXPECT_EQ(glIsEnabled(GL_SCISSOR_TEST), GL_FALSE);
     EXPECT_EQ(glIsEnabled(GL_STENCIL_TEST), GL_FALSE);
