@@ -272,12 +272,15 @@ bool GLButton::IsActivationKey(int KeySym)
     return Key == sdl_compat::SDLK_RETURN || Key == sdl_compat::SDLK_SPACE || Key == sdl_compat::SDLK_KP_ENTER;
 }
 
+bool GLButton::TakesActivationKey(int KeySym, bool ControlMod, bool AltMod) const
+{
+    return bActive && bVisible && bHasFocus && !ControlMod && !AltMod && IsActivationKey(KeySym);
+}
+
 bool GLButton::HandleGlobalKey(int KeySym, bool ShiftMod, bool ControlMod, bool AltMod)
 {
     (void)ShiftMod;
-    if (!bActive || !bVisible || !bHasFocus || ControlMod || AltMod)
-        return false;
-    if (!IsActivationKey(KeySym))
+    if (!TakesActivationKey(KeySym, ControlMod, AltMod))
         return false;
     SignalButtonClick.emit();
     SignalButtonRelease.emit();
@@ -328,6 +331,15 @@ void GLButton::Render(double OffsetX1, double OffsetY1, double OffsetX2, double 
     if (bUseBevel && p && p->pCoreSDL)
         DrawBevel(OffsetX1, OffsetY1, OffsetX2, OffsetY2, DeltaX, DeltaY);
     DrawText(OffsetX1, OffsetY1, OffsetX2, OffsetY2, DeltaX, DeltaY);
+}
+
+void GLButton::RenderWithoutText(double OffsetX1, double OffsetY1, double OffsetX2, double OffsetY2, double DeltaX,
+                                 double DeltaY)
+{
+    std::string Label;
+    Label.swap(sText);
+    GLButton::Render(OffsetX1, OffsetY1, OffsetX2, OffsetY2, DeltaX, DeltaY);
+    sText.swap(Label);
 }
 
 void GLButton::DrawImage(double X1, double Y1, double X2, double Y2, double DeltaX, double DeltaY) const

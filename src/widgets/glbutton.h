@@ -144,6 +144,13 @@ public:
     // Pressed: set by a left press, cleared by the left release and by leaving.
     bool bClicked = false;
 
+protected:
+    // Active, visible, focused, neither Control nor Alt held, and an activation key.
+    bool TakesActivationKey(int KeySym, bool ControlMod, bool AltMod) const;
+    // Body, image, outline and bevel without the label (derived widgets draw their own).
+    void RenderWithoutText(double OffsetX1, double OffsetY1, double OffsetX2, double OffsetY2, double DeltaX,
+                           double DeltaY);
+
 private:
     void DrawImage(double X1, double Y1, double X2, double Y2, double DeltaX, double DeltaY) const;
     void DrawBevel(double X1, double Y1, double X2, double Y2, double DeltaX, double DeltaY) const;

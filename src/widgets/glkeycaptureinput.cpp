@@ -2,19 +2,12 @@
 
 #include "platform/sdl_compat_keys.h"
 #include "text/glcolor.h"
+#include "widgets/glwidget_draw.h"
 
 namespace {
 
 namespace keys = sdl_compat;
-
-void SetRGB(GLColor* Colour, float R, float G, float B)
-{
-    if (!Colour)
-        return;
-    Colour->R = R;
-    Colour->G = G;
-    Colour->B = B;
-}
+using GLWidgetDraw::CopyRGB;
 
 } // namespace
 
@@ -30,10 +23,10 @@ bool GLKeyCaptureInput::Init()
     Alignment = TextAlignLeft;
     BorderWidth = 4.0;
     TextPaddingPx = 10.0;
-    SetRGB(pButtonColor, 0.1f, 0.14f, 0.22f);
-    SetRGB(pButtonColorClicked, 0.24f, 0.42f, 0.7f);
-    SetRGB(pBorderColor, 0.66f, 0.74f, 0.92f);
-    SetRGB(pTextColor, 0.97f, 0.98f, 1.0f);
+    CopyRGB(pButtonColor, 0.1f, 0.14f, 0.22f);
+    CopyRGB(pButtonColorClicked, 0.24f, 0.42f, 0.7f);
+    CopyRGB(pBorderColor, 0.66f, 0.74f, 0.92f);
+    CopyRGB(pTextColor, 0.97f, 0.98f, 1.0f);
     UpdateButtonText();
     return true;
 }

@@ -28,9 +28,7 @@ bool GLMultiToggleButton::Init()
         return false;
     CopyColour(pButtonColor, GLColor(0.16f, 0.28f, 0.58f, 1.0f));
     CopyColour(pButtonColorClicked, GLColor(0.94f, 0.86f, 0.22f, 1.0f));
-    pTextColor->R = 0.04f;
-    pTextColor->G = 0.05f;
-    pTextColor->B = 0.08f;
+    CopyRGB(pTextColor, 0.04f, 0.05f, 0.08f);
     pIndicatorBorderColor = new GLColor(0.92f, 0.95f, 0.99f, 0.96f);
     pIndicatorMarkColor = new GLColor(0.05f, 0.06f, 0.09f, 1.0f);
     if (Options.empty()) {
@@ -255,10 +253,7 @@ void GLMultiToggleButton::Render(double OffsetX1, double OffsetY1, double Offset
     CopyColour(pButtonColor, bHasMouseOver ? Brighten(Accent, 0.1f) : Accent);
     CopyColour(pButtonColorClicked, Brighten(Accent, 0.18f));
 
-    std::string Label;
-    Label.swap(sText);
-    GLButton::Render(OffsetX1, OffsetY1, OffsetX2, OffsetY2, DeltaX, DeltaY);
-    sText.swap(Label);
+    RenderWithoutText(OffsetX1, OffsetY1, OffsetX2, OffsetY2, DeltaX, DeltaY);
     if (!bVisible)
         return;
 
@@ -274,11 +269,8 @@ void GLMultiToggleButton::Render(double OffsetX1, double OffsetY1, double Offset
         const GLColor& Own = Options[i].AccentColor;
         DrawRect(L, T, R, B, bSelected ? Own : Darken(Own, 0.48f, 0.9f));
         DrawOutline(L, T, R, B, *pIndicatorBorderColor, 2.0);
-        if (bSelected) {
-            const double DX = 0.2 * Size, DY = 0.2 * Size;
-            DrawLine(L + DX, T - DY, R - DX, B + DY, *pIndicatorMarkColor, 3.0);
-            DrawLine(R - DX, T - DY, L + DX, B + DY, *pIndicatorMarkColor, 3.0);
-        }
+        if (bSelected)
+            DrawCross(L, T, R, B, 0.2, *pIndicatorMarkColor, 3.0);
     }
 
     TTF* Font = Text();

@@ -100,9 +100,7 @@ void GLToggleButton::EventMouseRelease(int ButtonID, double x, double y)
 bool GLToggleButton::HandleGlobalKey(int KeySym, bool ShiftMod, bool ControlMod, bool AltMod)
 {
     (void)ShiftMod;
-    if (!bActive || !bVisible || !bHasFocus || ControlMod || AltMod)
-        return false;
-    if (!IsActivationKey(KeySym))
+    if (!TakesActivationKey(KeySym, ControlMod, AltMod))
         return false;
     SignalButtonClick.emit();
     if (!bMomentary)
@@ -123,10 +121,7 @@ void GLToggleButton::Render(double OffsetX1, double OffsetY1, double OffsetX2, d
     CopyColour(pButtonColor, State);
     CopyColour(pButtonColorClicked, Brighten(State, 0.12f));
 
-    std::string Label;
-    Label.swap(sText);
-    GLButton::Render(OffsetX1, OffsetY1, OffsetX2, OffsetY2, DeltaX, DeltaY);
-    sText.swap(Label);
+    RenderWithoutText(OffsetX1, OffsetY1, OffsetX2, OffsetY2, DeltaX, DeltaY);
     if (!bVisible)
         return;
 
@@ -143,11 +138,8 @@ void GLToggleButton::Render(double OffsetX1, double OffsetY1, double OffsetX2, d
         IndicatorRight = BR;
         DrawRect(BL, BT, BR, BB, bChecked ? *pIndicatorColorOn : *pIndicatorColorOff);
         DrawOutline(BL, BT, BR, BB, GLColor(1.0f, 1.0f, 1.0f, 0.9f), 2.0);
-        if (bChecked && bDrawCheckX) {
-            const double DX = 0.18 * (BR - BL), DY = 0.18 * (BT - BB);
-            DrawLine(BL + DX, BT - DY, BR - DX, BB + DY, *pIndicatorMarkColor, 3.0);
-            DrawLine(BR - DX, BT - DY, BL + DX, BB + DY, *pIndicatorMarkColor, 3.0);
-        }
+        if (bChecked && bDrawCheckX)
+            DrawCross(BL, BT, BR, BB, 0.18, *pIndicatorMarkColor, 3.0);
     }
 
     TTF* Font = Text();

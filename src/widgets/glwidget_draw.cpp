@@ -79,6 +79,13 @@ void DrawOutline(double L, double T, double R, double B, const GLColor& Colour, 
     });
 }
 
+void DrawCross(double L, double T, double R, double B, double InsetFraction, const GLColor& Colour, double Width)
+{
+    const double DX = InsetFraction * (R - L), DY = InsetFraction * (T - B);
+    DrawLine(L + DX, T - DY, R - DX, B + DY, Colour, Width);
+    DrawLine(R - DX, T - DY, L + DX, B + DY, Colour, Width);
+}
+
 void DrawTriangle(double X1, double Y1, double X2, double Y2, double X3, double Y3, const GLColor& Colour)
 {
     InGroup([&](Rend& R) {
@@ -164,14 +171,19 @@ GLColor Darken(const GLColor& C, float Amount, float Factor)
     return GLColor(Clamp01(C.R - Amount), Clamp01(C.G - Amount), Clamp01(C.B - Amount), Clamp01(C.Alpha * Factor));
 }
 
-void CopyColour(GLColor* To, const GLColor& From)
+void CopyRGB(GLColor* To, float R, float G, float B)
 {
     if (!To)
         return;
-    To->R = From.R;
-    To->G = From.G;
-    To->B = From.B;
-    To->Alpha = From.Alpha;
+    To->R = R;
+    To->G = G;
+    To->B = B;
+}
+
+void CopyColour(GLColor* To, const GLColor& From)
+{
+    if (To)
+        *To = From;
 }
 
 } // namespace GLWidgetDraw

@@ -25,6 +25,8 @@ void DrawRect(double X1, double Y1, double X2, double Y2, const GLColor& Colour)
 void DrawLine(double X1, double Y1, double X2, double Y2, const GLColor& Colour, double Width);
 // Top, right, bottom, left, as four lines in one group.
 void DrawOutline(double L, double T, double R, double B, const GLColor& Colour, double Width);
+// An X over the rectangle, its arms InsetFraction of the width and height in from each corner.
+void DrawCross(double L, double T, double R, double B, double InsetFraction, const GLColor& Colour, double Width);
 void DrawTriangle(double X1, double Y1, double X2, double Y2, double X3, double Y3, const GLColor& Colour);
 void DrawTexturedQuad(unsigned Texture, double X1, double Y1, double X2, double Y2, double U1, double V1, double U2,
                       double V2);
@@ -63,6 +65,8 @@ int CellHeight(TTF* Font, int Px);
 GLColor Brighten(const GLColor& C, float Amount);
 // R, G and B minus Amount, clamped to 0..1; alpha times Factor, clamped to 0..1.
 GLColor Darken(const GLColor& C, float Amount, float Factor);
+// Sets red, green and blue of an owned colour, keeping its alpha; null is skipped.
+void CopyRGB(GLColor* To, float R, float G, float B);
 // Copies the four components into an owned colour; null is skipped.
 void CopyColour(GLColor* To, const GLColor& From);
 

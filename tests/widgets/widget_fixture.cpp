@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "core/log.h"
 #include "text/gltheme.h"
 #include "text/ttf.h"
 #include "text_env.h"
@@ -54,7 +53,7 @@ void WidgetFixture::SetUp()
     ASSERT_TRUE(GL->Ok()) << GL->ErrorText();
     ASSERT_TRUE(gTextOk) << "fonts did not load";
     WindowTest::SetUp();
-    LogStart = Log::Get().LatestSequence();
+    Log = text_test::LogWatch();
     Rend.pTTF = Text;
     Host = App.EmplaceWindow<GLWindow>(1, 1);
     Host->SetGeometry(-0.8, 0.8, 0.8, -0.8);
@@ -110,16 +109,6 @@ std::vector<RendCall> WidgetFixture::CallsIn(const std::string& Name, const GLCo
         if (SameColour(Call.Color, Colour))
             Out.push_back(Call);
     return Out;
-}
-
-std::vector<std::string> WidgetFixture::LogLines() const
-{
-    LogFilter Filter;
-    Filter.AfterSequence = LogStart;
-    std::vector<std::string> Lines;
-    for (const LogEntry& Entry : Log::Get().Snapshot(Filter))
-        Lines.push_back(Entry.Message);
-    return Lines;
 }
 
 } // namespace widgets_test

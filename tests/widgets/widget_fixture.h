@@ -12,6 +12,7 @@
 
 #include "gl_fixture.h"
 #include "recording_rend.h"
+#include "text_env.h"
 #include "text/glcolor.h"
 #include "ui/glchildwindow.h"
 #include "ui/glwindow.h"
@@ -24,6 +25,15 @@ namespace widgets_test {
 using tarvik_test::RendCall;
 
 bool SameColour(const GLColor& A, const GLColor& B);
+
+// A widget of Host at placement fractions of its content area, initialised.
+template <typename T>
+T* AddWidget(GLWindow& Host, int Key, double SX1, double SY1, double SX2, double SY2)
+{
+    T* Widget = Host.EmplaceChild<T>(Key, Key);
+    Widget->SX1 = SX1, Widget->SY1 = SY1, Widget->SX2 = SX2, Widget->SY2 = SY2;
+    return Widget;
+}
 
 class WidgetFixture : public window_test::WindowTest
 {
@@ -41,9 +51,7 @@ protected:
     template <typename T>
     T* Add(int Key, double SX1, double SY1, double SX2, double SY2)
     {
-        T* Widget = Host->EmplaceChild<T>(Key, Key);
-        Widget->SX1 = SX1, Widget->SY1 = SY1, Widget->SX2 = SX2, Widget->SY2 = SY2;
-        return Widget;
+        return AddWidget<T>(*Host, Key, SX1, SY1, SX2, SY2);
     }
 
     // Forgets the recorded calls and draws the host window with its widgets.
@@ -67,14 +75,14 @@ protected:
     // Text lines drawn (one drawTexturedQuads call per line) in a colour.
     std::vector<RendCall> TextCalls(const GLColor& Colour) const { return CallsIn("drawTexturedQuads", Colour); }
     // Log lines written since the test began.
-    std::vector<std::string> LogLines() const;
+    std::vector<std::string> LogLines() const { return Log.Lines(); }
 
     static tarvik_test::HeadlessGL* GL;
     static TTF* Text;
     GLWindow* Host = nullptr;
 
 private:
-    std::uint64_t LogStart = 0;
+    text_test::LogWatch Log;
 };
 
 } // namespace widgets_test

@@ -27,6 +27,7 @@
 #include "text/glcolor.h"
 #include "ui/glwindow.h"
 #include "text_env.h"
+#include "widget_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -66,9 +67,7 @@ public:
     template <typename T>
     T* Add(int Key, double SX1, double SY1, double SX2, double SY2)
     {
-        T* Widget = Host->EmplaceChild<T>(Key, Key);
-        Widget->SX1 = SX1, Widget->SY1 = SY1, Widget->SX2 = SX2, Widget->SY2 = SY2;
-        return Widget;
+        return AddWidget<T>(*Host, Key, SX1, SY1, SX2, SY2);
     }
 
     // Draws one frame without keeping it, so that every widget knows its rectangle.
