@@ -115,11 +115,13 @@ TEST_F(button, PointerFramesEmitInOrder)
 {
     GLButton* B = MakeButton();
     Draw();
+    EXPECT_FALSE(B->bHasFocus);
     const double X = CentreX(*B), Y = CentreY(*B);
     Frame(0.9, 0.9, false);
     Frame(X, Y, false);
     Frame(X, Y, true);
     EXPECT_TRUE(B->bClicked);
+    EXPECT_TRUE(B->bHasFocus); // a left press focuses: keys reach the button from now on
     Frame(X, Y, false);
     EXPECT_FALSE(B->bClicked);
     Frame(0.9, 0.9, false);
