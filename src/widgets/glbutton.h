@@ -7,6 +7,7 @@
 //
 // NDC throughout (y up); W x H is the screen in pixels. GUI thread only.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -29,12 +30,12 @@ std::vector<std::string> WrapLabelLines(const std::string& Text, int MaxChars);
 class GLButton : public GLChildWindow
 {
 public:
-    enum TextAlign
+    enum TextAlign : std::int32_t
     {
         TextAlignCenter = 0,
         TextAlignLeft = 1,
     };
-    enum BevelStyle
+    enum BevelStyle : std::int32_t
     {
         BevelStyleRaised = 0,
         BevelStyleInset = 1,
@@ -43,13 +44,13 @@ public:
         BevelStyleFrame = 4,
         BevelStyleEdgeOnly = 5,
     };
-    enum ImageFitMode
+    enum ImageFitMode : std::int32_t
     {
         ImageFitStretch = 0,
         ImageFitContain = 1,
         ImageFitCover = 2,
     };
-    enum ImagePlacement
+    enum ImagePlacement : std::int32_t
     {
         ImagePlacementFill = 0,
         ImagePlacementLeft = 1,

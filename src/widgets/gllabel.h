@@ -3,6 +3,7 @@
 // 3 x 3 grid (left, centre, right; top, middle, bottom), over an optional background and
 // inside an optional border. Takes no input and keeps no saved state.
 
+#include <cstdint>
 #include <string>
 
 #include "ui/glchildwindow.h"
@@ -12,13 +13,13 @@ class GLColor;
 class GLLabel : public GLChildWindow
 {
 public:
-    enum TextAlign
+    enum TextAlign : std::int32_t
     {
         AlignLeft = 0,
         AlignCenter = 1,
         AlignRight = 2,
     };
-    enum VerticalTextAlign
+    enum VerticalTextAlign : std::int32_t
     {
         VerticalAlignCenter = 0,
         VerticalAlignTop = 1,
