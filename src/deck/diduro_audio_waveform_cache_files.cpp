@@ -26,8 +26,10 @@ using json = nlohmann::json;
 
 // Deeper documents are refused on reading: writing a shard serialises recursively, so a
 // crafted file nested a hundred thousand levels would otherwise overflow the stack later.
-// Entries are three levels deep; other members carried along get generous room.
-constexpr int kMaxJsonDepth = 256;
+// Entries are two levels deep; other members carried along get generous room. A shard holds
+// its entries one level down, so whatever a legacy file gave it reads back.
+constexpr int kMaxEntryDepth = 256;
+constexpr int kMaxShardDepth = kMaxEntryDepth + 1;
 
 struct ShardState
 {
@@ -58,19 +60,9 @@ ShardState& ShardForKey(const std::string& Key)
     return Shards()[static_cast<std::size_t>(ShardIndexForKey(Key))];
 }
 
-// The caller holds the shard's mutex. A shard is read once; a missing or broken file is empty.
-void LoadShardIfNeeded(const fs::path& CacheDirectory, const std::string& Key, ShardState& Shard)
-{
-    if (Shard.bLoaded)
-        return;
-    if (!ReadJsonFile(ShardPathForKey(CacheDirectory, Key), Shard.Json))
-        Shard.Json = json::object();
-    Shard.bLoaded = true;
-}
-
 // Where the first JSON object of Text ends (one past its closing brace), or npos when Text
 // does not start with an object, never closes it or nests too deep.
-std::size_t FirstObjectEnd(const std::string& Text)
+std::size_t FirstObjectEnd(const std::string& Text, int MaxDepth)
 {
     std::size_t Index = 0;
     if (Text.compare(0, 3, "\xEF\xBB\xBF") == 0)
@@ -92,7 +84,7 @@ std::size_t FirstObjectEnd(const std::string& Text)
         } else if (C == '"') {
             bInString = true;
         } else if (C == '{' || C == '[') {
-            if (++Depth > kMaxJsonDepth)
+            if (++Depth > MaxDepth)
                 return std::string::npos;
         } else if (C == '}' || C == ']') {
             if (--Depth == 0)
@@ -100,6 +92,32 @@ std::size_t FirstObjectEnd(const std::string& Text)
         }
     }
     return std::string::npos;
+}
+
+bool ReadJsonObject(const fs::path& Path, int MaxDepth, json& OutJson)
+{
+    std::ifstream In(Path, std::ios::binary);
+    if (!In)
+        return false;
+    const std::string Text{std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+    const std::size_t End = FirstObjectEnd(Text, MaxDepth);
+    if (End == std::string::npos)
+        return false;
+    json Parsed = json::parse(Text.begin(), Text.begin() + static_cast<std::ptrdiff_t>(End), nullptr, false);
+    if (!Parsed.is_object())
+        return false;
+    OutJson = std::move(Parsed);
+    return true;
+}
+
+// The caller holds the shard's mutex. A shard is read once; a missing or broken file is empty.
+void LoadShardIfNeeded(const fs::path& CacheDirectory, const std::string& Key, ShardState& Shard)
+{
+    if (Shard.bLoaded)
+        return;
+    if (!ReadJsonObject(ShardPathForKey(CacheDirectory, Key), kMaxShardDepth, Shard.Json))
+        Shard.Json = json::object();
+    Shard.bLoaded = true;
 }
 
 // An integer member: absent gives Default; another JSON type gives false.
@@ -203,18 +221,7 @@ std::int64_t FileMtimeForPath(const std::string& Path)
 
 bool ReadJsonFile(const fs::path& Path, json& OutJson)
 {
-    std::ifstream In(Path, std::ios::binary);
-    if (!In)
-        return false;
-    const std::string Text{std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
-    const std::size_t End = FirstObjectEnd(Text);
-    if (End == std::string::npos)
-        return false;
-    json Parsed = json::parse(Text.begin(), Text.begin() + static_cast<std::ptrdiff_t>(End), nullptr, false);
-    if (!Parsed.is_object())
-        return false;
-    OutJson = std::move(Parsed);
-    return true;
+    return ReadJsonObject(Path, kMaxEntryDepth, OutJson);
 }
 
 bool CacheJsonMatchesPath(const std::string& Path, const json& Json)
