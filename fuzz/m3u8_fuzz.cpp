@@ -9,9 +9,8 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "deck/diduro_playlist_storage.h"
+#include "work_folder.h"
 
 namespace {
 
@@ -21,16 +20,6 @@ void Require(bool Condition)
 {
     if (!Condition)
         std::abort();
-}
-
-const fs::path& WorkFolder()
-{
-    static const fs::path Folder = [] {
-        std::string Template = (fs::exists("/dev/shm") ? "/dev/shm" : "/tmp") + std::string("/m3u8-fuzz-XXXXXX");
-        Require(::mkdtemp(Template.data()) != nullptr);
-        return fs::path(Template);
-    }();
-    return Folder;
 }
 
 std::vector<std::string> Paths(const DIDuroPlaylist& Playlist)
@@ -46,8 +35,8 @@ std::vector<std::string> Paths(const DIDuroPlaylist& Playlist)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
 {
     const std::string Bytes(reinterpret_cast<const char*>(Data), Size);
-    const fs::path Input = WorkFolder() / "in.m3u8";
-    const fs::path Output = WorkFolder() / "out.m3u8";
+    const fs::path Input = FuzzWorkFolder("m3u8-fuzz") / "in.m3u8";
+    const fs::path Output = FuzzWorkFolder("m3u8-fuzz") / "out.m3u8";
     std::ofstream(Input, std::ios::binary | std::ios::trunc) << Bytes;
 
     // Every other track is refused; the kept ones carry labels cut from the line.

@@ -9,9 +9,8 @@
 #include <iterator>
 #include <string>
 
-#include <unistd.h>
-
 #include "deck/diduro_radio.h"
+#include "work_folder.h"
 
 namespace {
 
@@ -21,17 +20,6 @@ void Require(bool Condition)
 {
     if (!Condition)
         std::abort();
-}
-
-const fs::path& WorkFolder()
-{
-    static const fs::path Folder = [] {
-        std::string Template =
-            (fs::exists("/dev/shm") ? "/dev/shm" : "/tmp") + std::string("/radio-stations-fuzz-XXXXXX");
-        Require(::mkdtemp(Template.data()) != nullptr);
-        return fs::path(Template);
-    }();
-    return Folder;
 }
 
 std::string Read(const fs::path& Path)
@@ -45,7 +33,7 @@ std::string Read(const fs::path& Path)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
 {
     const std::string Bytes(reinterpret_cast<const char*>(Data), Size);
-    const fs::path Path = WorkFolder() / "stations.json";
+    const fs::path Path = FuzzWorkFolder("radio-stations-fuzz") / "stations.json";
     std::error_code Ignored;
     fs::remove(Path.string() + ".bad", Ignored);
     std::ofstream(Path, std::ios::binary | std::ios::trunc) << Bytes;

@@ -21,6 +21,7 @@
 
 #include "deck/diduro_audio_waveform_cache.h"
 #include "deck/diduro_audio_waveform_cache_internal.h"
+#include "work_folder.h"
 
 namespace {
 
@@ -42,16 +43,13 @@ void WriteBytes(const fs::path& Path, const std::uint8_t* Data, std::size_t Size
     Out.write(reinterpret_cast<const char*>(Data), static_cast<std::streamsize>(Size));
 }
 
-// tmpfs where there is one: every shard write syncs.
 void EnterWorkFolder()
 {
     static bool bDone = false;
     if (bDone)
         return;
     bDone = true;
-    std::string Template = (fs::exists("/dev/shm") ? "/dev/shm" : "/tmp") + std::string("/waveform-shard-fuzz-XXXXXX");
-    Require(::mkdtemp(Template.data()) != nullptr);
-    Require(::chdir(Template.c_str()) == 0);
+    Require(::chdir(FuzzWorkFolder("waveform-shard-fuzz").c_str()) == 0);
     const std::uint8_t Audio[4] = {'f', 'L', 'a', 'C'};
     WriteBytes(kTrack, Audio, sizeof Audio);
     const timespec Times[2] = {{1700000000, 0}, {1700000000, 0}};

@@ -210,6 +210,7 @@ DIDuroAudioWaveformCache::~DIDuroAudioWaveformCache()
 void DIDuroAudioWaveformCache::Stop()
 {
     StopRequested = true;
+    const std::lock_guard<std::mutex> Lock(Mutex);
     if (LifetimeToken)
         *LifetimeToken = false;
     LifetimeToken.reset();
@@ -230,6 +231,7 @@ void DIDuroAudioWaveformCache::RequestInternal(const std::string& Path, bool bPr
     if (Path.empty())
         return;
     QueueLegacyMigration();
+    std::weak_ptr<bool> Token;
     {
         const std::lock_guard<std::mutex> Lock(Mutex);
         const auto It = MemoryCache.find(Path);
@@ -237,11 +239,12 @@ void DIDuroAudioWaveformCache::RequestInternal(const std::string& Path, bool bPr
             return;
         if (!QueuedPaths.insert(Path).second)
             return;
+        // Read under the mutex: Stop may release the token on another thread.
+        Token = LifetimeToken;
     }
 
     if (Jobs != nullptr && Jobs->IsRunning()) {
         JobSystem* Pool = Jobs;
-        const std::weak_ptr<bool> Token = LifetimeToken;
         const bool bQueued = Pool->Enqueue(
             [this, Pool, Token, Path, Directory = CacheDirectory]() {
                 DIDuroAudioWaveform Result = LoadOrGenerate(Directory, Path);

@@ -74,7 +74,8 @@ private:
     std::atomic<bool> StopRequested{false};
     std::unordered_set<std::string> QueuedPaths;
     std::unordered_map<std::string, DIDuroAudioWaveform> MemoryCache;
-    // True until Stop; jobs hold only a weak reference, so a result arriving later is dropped.
+    // True until Stop (guarded by Mutex); jobs hold only a weak reference, so a result
+    // arriving later is dropped.
     std::shared_ptr<bool> LifetimeToken;
     std::atomic<bool> LegacyMigrationQueued{false};
 };
