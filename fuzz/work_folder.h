@@ -1,6 +1,6 @@
 #pragma once
 // A private folder for fuzz targets that need real files, made once per process on tmpfs
-// where there is one (the code under test syncs what it writes). Left behind on exit.
+// where there is one (the code under test syncs what it writes) and removed at exit.
 
 #include <cstdlib>
 #include <filesystem>
@@ -8,13 +8,25 @@
 
 #include <unistd.h>
 
+inline std::filesystem::path& FuzzWorkFolderPath()
+{
+    static std::filesystem::path Folder;
+    return Folder;
+}
+
 inline const std::filesystem::path& FuzzWorkFolder(const char* Name)
 {
-    static const std::filesystem::path Folder = [Name] {
-        std::string Template = (std::filesystem::exists("/dev/shm") ? "/dev/shm/" : "/tmp/") + std::string(Name) + "-XXXXXX";
+    std::filesystem::path& Folder = FuzzWorkFolderPath();
+    if (Folder.empty()) {
+        std::string Template =
+            (std::filesystem::exists("/dev/shm") ? "/dev/shm/" : "/tmp/") + std::string(Name) + "-XXXXXX";
         if (::mkdtemp(Template.data()) == nullptr)
             std::abort();
-        return std::filesystem::path(Template);
-    }();
+        Folder = Template;
+        std::atexit([] {
+            std::error_code Ignored;
+            std::filesystem::remove_all(FuzzWorkFolderPath(), Ignored);
+        });
+    }
     return Folder;
 }
