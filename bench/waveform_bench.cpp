@@ -17,6 +17,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include "deck/diduro_audio_waveform_cache.h"
 #include "deck/diduro_audio_waveform_cache_internal.h"
 
@@ -137,6 +141,7 @@ void SaveMany(const fs::path& Root, int Tracks)
 int main(int argc, char** argv)
 {
     const bool bQuick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    av_log_set_level(AV_LOG_ERROR); // MP3 priming notices would bury the figures
     const fs::path Root = fs::temp_directory_path() / ("waveform-bench-" + std::to_string(::getpid()));
     fs::create_directories(Root);
     CompareDecode(Root, bQuick ? 30.0 : 300.0);
