@@ -10,6 +10,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/dict.h>
 #include <libavutil/samplefmt.h>
 }
 
@@ -143,8 +144,14 @@ bool GenerateWaveform(const std::string& Path, std::vector<float>& OutPeaks)
 {
     OutPeaks.assign(kWaveformBins, 0.0f);
 
+    // Local files only: a path text such as "http://..." or "pipe:0", or a playlist posing as
+    // an audio file, must not make a background job open a network address or a stream.
+    AVDictionary* Options = nullptr;
+    av_dict_set(&Options, "protocol_whitelist", "file", 0);
     AVFormatContext* RawFormat = nullptr;
-    if (avformat_open_input(&RawFormat, Path.c_str(), nullptr, nullptr) < 0)
+    const int Opened = avformat_open_input(&RawFormat, Path.c_str(), nullptr, &Options);
+    av_dict_free(&Options);
+    if (Opened < 0)
         return false;
     const std::unique_ptr<AVFormatContext, FormatCloser> Format(RawFormat);
     if (avformat_find_stream_info(Format.get(), nullptr) < 0)

@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <filesystem>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "audio_files.h"
@@ -88,6 +93,32 @@ TEST(waveform_generate, UndecodableFilesFailWithZeros)
         EXPECT_FALSE(dw::GenerateWaveform(Dir / Name, Peaks)) << Name;
         EXPECT_EQ(Peaks, std::vector<float>(kWaveformBins, 0.0f)) << Name;
     }
+}
+
+TEST(waveform_generate, OpensLocalFilesOnly)
+{
+    TempDir Dir("waveform-generate");
+    // A listener that must never see a connection.
+    const int Listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    ASSERT_GE(Listener, 0);
+    sockaddr_in Address{};
+    Address.sin_family = AF_INET;
+    Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t Length = sizeof Address;
+    ASSERT_EQ(::bind(Listener, reinterpret_cast<sockaddr*>(&Address), sizeof Address), 0);
+    ASSERT_EQ(::listen(Listener, 4), 0);
+    ASSERT_EQ(::getsockname(Listener, reinterpret_cast<sockaddr*>(&Address), &Length), 0);
+    const std::string Url = "http://127.0.0.1:" + std::to_string(ntohs(Address.sin_port)) + "/a.wav";
+
+    // An HLS playlist named like a track, and URL and pipe path texts.
+    WriteFile(Dir / "track.mp3", "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\n" + Url +
+                                     "\n#EXT-X-ENDLIST\n");
+    for (const std::string Path : {Dir / "track.mp3", Url, std::string("pipe:0"), "concat:" + Dir / "track.mp3"}) {
+        std::vector<float> Peaks;
+        EXPECT_FALSE(dw::GenerateWaveform(Path, Peaks)) << Path;
+    }
+    EXPECT_LT(::accept(Listener, nullptr, nullptr), 0) << "no connection was made";
+    ::close(Listener);
 }
 
 } // namespace
