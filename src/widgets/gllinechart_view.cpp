@@ -18,10 +18,14 @@ bool Finite(double X, double Y)
     return std::isfinite(X) && std::isfinite(Y);
 }
 
-// A + T (B - A), exact at both ends; where B - A overflows (values near the double range's
-// limits) the weighted form still gives a finite result.
+// A + T (B - A), exact at both ends so that samples come out as given; where B - A
+// overflows (values near the double range's limits) the weighted form stays finite.
 double Lerp(double A, double B, double T)
 {
+    if (T == 0.0)
+        return A;
+    if (T == 1.0)
+        return B;
     const double V = A + T * (B - A);
     if (std::isfinite(V))
         return V;
