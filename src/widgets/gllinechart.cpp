@@ -344,9 +344,12 @@ void GLLineChart::ClampViewToData()
             ViewXMax = DataMax;
         }
     }
-    // Data whose flat padding is lost to precision (X around 1e17) leaves a zero width.
-    if (!(ViewXMax > ViewXMin))
-        WidenToSpan(ViewXMin, ViewXMax, MinSpan);
+    // Shifting by the data's bounds rounds: at X around 1.7e9 the width can come out a
+    // spacing short of the minimum, and where the flat padding is lost to precision (X around
+    // 1e17) it is zero. Only data narrower than the minimum span may give a narrower view.
+    const double Floor = std::min(MinSpan, DataSpan);
+    if (!(ViewXMax > ViewXMin) || ViewXMax - ViewXMin < Floor)
+        WidenToSpan(ViewXMin, ViewXMax, Floor > 0.0 ? Floor : MinSpan);
 }
 
 void GLLineChart::SnapViewToDataEnd()

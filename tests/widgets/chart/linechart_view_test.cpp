@@ -202,6 +202,33 @@ TEST(view, SetViewXRangeClampsToSpanAndData)
     }
 }
 
+// Shifting a view onto data far from zero rounds; the width still meets the minimum span.
+TEST(view, LargeXKeepsTheMinimumSpan)
+{
+    struct Case
+    {
+        const char* Name;
+        GLLineChartSeries Data;
+        View Asked;
+        double MaxWidth;
+    };
+    const Case Cases[] = {
+        {"epoch seconds, view left of the data", Ramp(1.7e9, 1.7e9 + 3600, 60), {0, 1}, 3.7},
+        {"epoch seconds, view right of the data", Ramp(1.7e9, 1.7e9 + 3600, 60), {2e9, 2e9 + 1}, 3.7},
+        // The spacing of doubles there is 16.
+        {"one point where the half-unit padding is lost", Series({{1e17, 1}}), {0, 1}, 16},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Chart Widget;
+        Widget.SetModel(ModelOf({C.Data}));
+        Widget.SetViewXRange(C.Asked.first, C.Asked.second, false);
+        const auto [Min, Max] = Widget.View();
+        EXPECT_GE(Max - Min, Widget.MinViewSpan);
+        EXPECT_LE(Max - Min, C.MaxWidth);
+    }
+}
+
 TEST(view, MinViewSpanOfTheOwnerHoldsUntilRecomputed)
 {
     Chart Widget;
