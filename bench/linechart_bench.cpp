@@ -3,6 +3,7 @@
 // Counters: microseconds per series and the points produced. After the run one line per size
 // gives the time of the undecimated path over the decimated one, both measured here:
 //   ratio linechart_points points=<N> undecimated/decimated=<x>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -55,15 +56,16 @@ void BM_SeriesRenderPoints(benchmark::State& State)
     const GLLineChartSeries& S = SeriesOf(Count);
     const double XMin = S.Points.front().X, XMax = S.Points.back().X;
     std::size_t Produced = 0;
+    double Seconds = 0;
     for (auto _ : State) {
+        const auto Start = std::chrono::steady_clock::now();
         const auto Points = GLLineChartView::BuildSeriesRenderPoints(S, XMin, XMax, bSmooth, bInfinite, kPlotPixels);
+        Seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
         Produced = Points.size();
         benchmark::DoNotOptimize(Points.data());
     }
     State.counters["points"] = double(Produced);
-    // Iterations x 1e-6 per second, inverted: microseconds per series.
-    State.counters["us_per_series"] =
-        benchmark::Counter(double(State.iterations()) * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    State.counters["us_per_series"] = State.iterations() > 0 ? Seconds * 1e6 / double(State.iterations()) : 0.0;
 }
 BENCHMARK(BM_SeriesRenderPoints)
     ->ArgNames({"points", "infinite", "smooth"})
