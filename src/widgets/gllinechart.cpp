@@ -45,31 +45,44 @@ void WidenToSpan(double& Min, double& Max, double Span)
         Min = std::nextafter(Min, -kLargest);
 }
 
+// The smallest and largest of the values it is given.
+struct RunningRange
+{
+    void Include(double V)
+    {
+        if (!bFound) {
+            Min = Max = V;
+            bFound = true;
+        } else {
+            Min = std::min(Min, V);
+            Max = std::max(Max, V);
+        }
+    }
+    // Outputs untouched when nothing was included.
+    bool Write(double& OutMin, double& OutMax) const
+    {
+        if (bFound)
+            OutMin = Min, OutMax = Max;
+        return bFound;
+    }
+
+    bool bFound = false;
+    double Min = 0.0, Max = 0.0;
+};
+
 // Over the visible series' finite points; Pick reads X or Y.
 template <typename Pick>
 bool Bounds(const std::vector<GLLineChartSeries>& Series, Pick Value, double& OutMin, double& OutMax)
 {
-    bool bFound = false;
-    double Min = 0.0, Max = 0.0;
+    RunningRange Range;
     for (const GLLineChartSeries& S : Series) {
         if (!S.bVisible)
             continue;
-        for (const GLLineChartPoint& P : S.Points) {
-            if (!Finite(P))
-                continue;
-            const double V = Value(P);
-            if (!bFound) {
-                Min = Max = V;
-                bFound = true;
-            } else {
-                Min = std::min(Min, V);
-                Max = std::max(Max, V);
-            }
-        }
+        for (const GLLineChartPoint& P : S.Points)
+            if (Finite(P))
+                Range.Include(Value(P));
     }
-    if (bFound)
-        OutMin = Min, OutMax = Max;
-    return bFound;
+    return Range.Write(OutMin, OutMax);
 }
 
 // A saved boolean; a missing key, null or another type keeps Field.
@@ -125,18 +138,10 @@ bool GLLineChartModel::GetYBounds(double& OutMin, double& OutMax) const
 
 bool GLLineChartModel::GetVisibleYBounds(double XMin, double XMax, double& OutMin, double& OutMax) const
 {
-    bool bFound = false;
-    double Min = 0.0, Max = 0.0;
-    auto Include = [&](double Y) {
-        if (!std::isfinite(Y))
-            return;
-        if (!bFound) {
-            Min = Max = Y;
-            bFound = true;
-        } else {
-            Min = std::min(Min, Y);
-            Max = std::max(Max, Y);
-        }
+    RunningRange Range;
+    auto Include = [&Range](double Y) {
+        if (std::isfinite(Y))
+            Range.Include(Y);
     };
     for (const GLLineChartSeries& S : Series) {
         if (!S.bVisible || S.Points.empty())
@@ -160,9 +165,7 @@ bool GLLineChartModel::GetVisibleYBounds(double XMin, double XMax, double& OutMi
                     Include(A.Y + (Edge - A.X) / (B.X - A.X) * (B.Y - A.Y));
         }
     }
-    if (bFound)
-        OutMin = Min, OutMax = Max;
-    return bFound;
+    return Range.Write(OutMin, OutMax);
 }
 
 // ---- GLLineChart: life cycle ---------------------------------------------------------------
