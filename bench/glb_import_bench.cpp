@@ -21,6 +21,7 @@
 
 #include <tiny_gltf.h>
 
+#include "bench_report.h"
 #include "glb_builder.h"
 #include "mesh/glbimporter.h"
 
@@ -178,21 +179,6 @@ void BenchTinyGltf(benchmark::State& State, const Sample& File)
     }
     State.SetBytesProcessed(State.iterations() * File.Bytes);
 }
-
-// Keeps the median real time of every benchmark for the ratio lines.
-class MedianReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& Runs) override
-    {
-        for (const Run& R : Runs)
-            if (R.run_type == Run::RT_Aggregate && R.aggregate_name == "median")
-                Medians[R.run_name.function_name] = R.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(Runs);
-    }
-
-    std::map<std::string, double> Medians;
-};
 
 } // namespace
 

@@ -703,6 +703,11 @@ std::string AppPaths::DefaultUserDataDir()
     return DefaultUserDataPath().native();
 }
 
+std::string AppPaths::HomeDirectory()
+{
+    return HomeDir();
+}
+
 void AppPaths::SetWindowStateFile(const std::string& path)
 {
     EnsureConfigured();

@@ -43,6 +43,9 @@ public:
     // The per-user data directory ($XDG_DATA_HOME/tarvik or ~/.local/share/tarvik), empty
     // when there is no home. Does not configure.
     static std::string DefaultUserDataDir();
+    // The user's home as given: HOME, else the home of the real user's passwd entry; empty
+    // when neither names one. Not canonical. Does not configure.
+    static std::string HomeDirectory();
 
     // --- Overrides (configure first; last until the next configuration) ----------------
     // An empty argument changes nothing. The window-state path is kept as given; the video

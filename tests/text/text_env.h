@@ -11,6 +11,7 @@
 #include "core/log.h"
 #include "core/rend.h"
 #include "services/app_paths.h"
+#include "log_watch.h"
 #include "temp_dir.h"
 
 namespace text_test {
@@ -70,22 +71,6 @@ private:
 };
 
 // Log lines written after construction.
-class LogWatch
-{
-public:
-    LogWatch() : After(Log::Get().LatestSequence()) {}
-    std::vector<std::string> Lines() const
-    {
-        LogFilter Filter;
-        Filter.AfterSequence = After;
-        std::vector<std::string> Result;
-        for (const LogEntry& Entry : Log::Get().Snapshot(Filter))
-            Result.push_back(Entry.Message);
-        return Result;
-    }
-
-private:
-    std::uint64_t After = 0;
-};
+using LogWatch = tarvik_test::LogWatch;
 
 } // namespace text_test

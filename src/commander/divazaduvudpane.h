@@ -1,0 +1,61 @@
+#pragma once
+// Pane entries of the file manager: the record every listing produces (local directory,
+// audio CD, SFTP), its eight sort orders, the size text, and the cdda:// pseudo-paths that
+// name audio-CD drives and tracks. Pure functions without state; nothing here throws except
+// std::bad_alloc.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct DIVazaduvudEntry
+{
+    std::string Name;          // shown name: file name, ".." or the CD track's name
+    std::string Path;          // absolute local path, cdda:// track path or sftp:// path
+    std::string TypeLabel;     // "Dir", "File" or "CDDA"; not used for sorting
+    std::string SizeLabel;     // size column text, "-" when there is nothing to show
+    std::string ModifiedLabel; // date column text, "-" without a time
+    bool bDirectory = false;
+    bool bExists = true;
+    bool bParentLink = false;  // the ".." entry; producers put it first
+    bool bHasSize = false;
+    std::uintmax_t SizeBytes = 0; // bytes; CD frames (75 per second) for a CD track
+    bool bHasModifiedTime = false;
+    std::int64_t ModifiedTicks = 0; // producer's clock; larger is newer, compared per listing
+};
+
+// Saved as a JSON integer in the panel's state: the values are fixed.
+enum DIVazaduvudSortMode : int
+{
+    DIVazaduvudSortNameAsc = 0,
+    DIVazaduvudSortAlphabetical = 0,
+    DIVazaduvudSortNameDesc = 1,
+    DIVazaduvudSortExtensionAsc = 2,
+    DIVazaduvudSortExtensionDesc = 3,
+    DIVazaduvudSortSizeAsc = 4,
+    DIVazaduvudSortSizeDesc = 5,
+    DIVazaduvudSortDateAsc = 6,
+    DIVazaduvudSortDateDesc = 7,
+};
+
+// --- Sorting and size text --------------------------------------------------------------
+
+// "Name Asc" ... "Date Desc"; "Alphabetically" for any value outside 0 to 7. Never null.
+const char* DIVazaduvudSortModeLabel(DIVazaduvudSortMode Mode);
+// Directories first in every mode; a parent link at index 0 stays there. Names fold ASCII
+// letters only; descending modes reverse only their primary key. Unstable.
+void DIVazaduvudSortEntries(std::vector<DIVazaduvudEntry>& Entries, DIVazaduvudSortMode SortMode);
+// 1024-based "0 B", "1.5 KB" ... "16777216.0 TB"; "." as the point whatever the locale.
+std::string DIVazaduvudFormatFileSize(std::uintmax_t Size);
+
+// --- Audio-CD pseudo-paths --------------------------------------------------------------
+// Drive: "cdda://" + device path (cdda:///dev/sr0); track: drive path + "/track" + number
+// (cdda:///dev/sr0/track3). Plain bytes, case-sensitive, no escaping.
+
+bool DIVazaduvudIsCddaPath(const std::string& Path);
+std::string DIVazaduvudMakeCddaPath(const std::string& DevicePath);
+// Text after the prefix up to the first "/track"; empty for a path that is not cdda.
+std::string DIVazaduvudCddaDeviceFromPath(const std::string& Path);
+// The number after the first "/track" as std::stoi reads it; 0 when there is none or it
+// does not fit an int. Callers take every result below 1 as no track.
+int DIVazaduvudCddaTrackFromPath(const std::string& Path);

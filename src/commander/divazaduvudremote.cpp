@@ -1,0 +1,366 @@
+#include "commander/divazaduvudremote.h"
+
+// Sections, in order:
+//   [Pieces]    prefix test, port, percent decoding and encoding
+//   [Uris]      the parser and the builders
+//   [Remote]    parent, join and typed targets of plain remote paths
+//   [Registry]  the process-wide connection registry and its shortcuts
+//   [Public]    the functions of the public header
+
+#include <cstdlib>
+#include <map>
+#include <mutex>
+
+#include "commander/divazaduvudremote_internal.h"
+
+namespace {
+
+constexpr const char kScheme[] = "sftp://";
+constexpr std::size_t kSchemeLength = sizeof(kScheme) - 1;
+constexpr std::uint16_t kDefaultPort = 22;
+constexpr unsigned kMaxPort = 65535;
+
+constexpr const char kNotSftp[] = "Not an SFTP path.";
+constexpr const char kMissingHost[] = "SFTP path is missing a host.";
+constexpr const char kMissingUser[] = "SFTP path is missing a username.";
+constexpr const char kBadBracketedHost[] = "Invalid bracketed SFTP host.";
+constexpr const char kBadPort[] = "Invalid SFTP port.";
+constexpr const char kTargetNeedsSftp[] = "Remote target requires an SFTP destination.";
+constexpr const char kNotConnected[] = "SFTP connection is no longer active. Press F11 to reconnect.";
+
+int HexValue(char Byte)
+{
+    if (Byte >= '0' && Byte <= '9')
+        return Byte - '0';
+    if (Byte >= 'a' && Byte <= 'f')
+        return Byte - 'a' + 10;
+    if (Byte >= 'A' && Byte <= 'F')
+        return Byte - 'A' + 10;
+    return -1;
+}
+
+bool IsUnreserved(unsigned char Byte)
+{
+    return (Byte >= 'a' && Byte <= 'z') || (Byte >= 'A' && Byte <= 'Z') || (Byte >= '0' && Byte <= '9') ||
+           Byte == '-' || Byte == '.' || Byte == '_' || Byte == '~';
+}
+
+std::string PercentEncode(const std::string& Text, bool bKeepSlash)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string Encoded;
+    Encoded.reserve(Text.size());
+    for (const char Byte : Text) {
+        const auto Value = static_cast<unsigned char>(Byte);
+        if (IsUnreserved(Value) || (bKeepSlash && Byte == '/')) {
+            Encoded += Byte;
+        } else {
+            Encoded += '%';
+            Encoded += kHex[Value >> 4];
+            Encoded += kHex[Value & 0x0F];
+        }
+    }
+    return Encoded;
+}
+
+// A parse whose message is dropped: the callers only need the fields or a yes/no.
+bool ParseQuietly(const std::string& Path, divazaduvudremote_internal::ParsedRemotePath& Output)
+{
+    std::string Ignored;
+    return divazaduvudremote_internal::ParseRemotePathImpl(Path, Output, Ignored);
+}
+
+// The registry lives as long as the program; nothing removes or persists an entry, and the
+// mutex is held only for the map access, never during network work.
+std::mutex gConnectionMutex;
+std::map<std::string, divazaduvudremote_internal::StoredConnection> gConnections;
+
+} // namespace
+
+namespace divazaduvudremote_internal {
+
+// ---------------------------------------------------------------------------------------
+// [Pieces]
+// ---------------------------------------------------------------------------------------
+
+bool StartsWith(const std::string& Text, const std::string& Prefix)
+{
+    return Text.size() >= Prefix.size() && Text.compare(0, Prefix.size(), Prefix) == 0;
+}
+
+bool ParsePort(const std::string& Text, std::uint16_t& Port)
+{
+    if (Text.empty())
+        return false;
+    // Stopping above the largest port keeps any length of digits from overflowing.
+    unsigned Value = 0;
+    for (const char Byte : Text) {
+        if (Byte < '0' || Byte > '9')
+            return false;
+        Value = Value * 10 + static_cast<unsigned>(Byte - '0');
+        if (Value > kMaxPort)
+            return false;
+    }
+    if (Value == 0)
+        return false;
+    Port = static_cast<std::uint16_t>(Value);
+    return true;
+}
+
+std::string PercentDecode(const std::string& Text)
+{
+    std::string Decoded;
+    Decoded.reserve(Text.size());
+    for (std::size_t Index = 0; Index < Text.size(); ++Index) {
+        if (Text[Index] == '%' && Index + 2 < Text.size()) {
+            const int High = HexValue(Text[Index + 1]);
+            const int Low = HexValue(Text[Index + 2]);
+            if (High >= 0 && Low >= 0) {
+                Decoded += static_cast<char>(High * 16 + Low);
+                Index += 2;
+                continue;
+            }
+        }
+        Decoded += Text[Index];
+    }
+    return Decoded;
+}
+
+std::string PercentEncodeAuthorityPart(const std::string& Text)
+{
+    return PercentEncode(Text, false);
+}
+
+std::string PercentEncodePath(const std::string& Text)
+{
+    return PercentEncode(Text, true);
+}
+
+// ---------------------------------------------------------------------------------------
+// [Uris]
+// ---------------------------------------------------------------------------------------
+
+bool ParseRemotePathImpl(const std::string& Path, ParsedRemotePath& Output, std::string& ErrorMessage)
+{
+    Output = ParsedRemotePath();
+    ErrorMessage.clear();
+    const auto Fail = [&ErrorMessage](const char* Text) {
+        ErrorMessage = Text;
+        return false;
+    };
+    if (!StartsWith(Path, kScheme))
+        return Fail(kNotSftp);
+
+    // Everything is split on the raw text: an encoded "@" or "/" never splits.
+    const std::size_t Slash = Path.find('/', kSchemeLength);
+    const std::string Authority =
+        Path.substr(kSchemeLength, Slash == std::string::npos ? std::string::npos : Slash - kSchemeLength);
+    if (Authority.empty())
+        return Fail(kMissingHost);
+
+    std::string HostPort = Authority;
+    const std::size_t At = Authority.rfind('@');
+    if (At != std::string::npos) {
+        Output.User = PercentDecode(Authority.substr(0, At));
+        HostPort = Authority.substr(At + 1);
+    }
+    // The user is settled before the host is checked.
+    if (Output.User.empty()) {
+        if (const char* EnvUser = std::getenv("USER"))
+            Output.User = EnvUser;
+        if (Output.User.empty())
+            return Fail(kMissingUser);
+    }
+
+    if (!HostPort.empty() && HostPort[0] == '[') {
+        const std::size_t Close = HostPort.find(']');
+        if (Close == std::string::npos || Close == 1)
+            return Fail(kBadBracketedHost);
+        Output.Host = PercentDecode(HostPort.substr(1, Close - 1));
+        const std::string After = HostPort.substr(Close + 1);
+        if (!After.empty() && (After[0] != ':' || !ParsePort(After.substr(1), Output.Port)))
+            return Fail(kBadPort);
+    } else {
+        // One ":" separates the port; with several (an unbracketed IPv6 address) there is none.
+        const std::size_t Colon = HostPort.rfind(':');
+        if (Colon != std::string::npos && Colon == HostPort.find(':')) {
+            if (!ParsePort(HostPort.substr(Colon + 1), Output.Port))
+                return Fail(kBadPort);
+            HostPort.resize(Colon);
+        }
+        Output.Host = PercentDecode(HostPort);
+    }
+    if (Output.Host.empty())
+        return Fail(kMissingHost);
+
+    Output.Path = Slash == std::string::npos ? std::string("/") : PercentDecode(Path.substr(Slash));
+    if (Output.Path.empty())
+        Output.Path = "/";
+    return true;
+}
+
+std::string BuildRemoteUri(const std::string& User, const std::string& Host, std::uint16_t Port,
+                           const std::string& Path)
+{
+    std::string Uri = kScheme;
+    Uri += PercentEncodeAuthorityPart(User);
+    Uri += '@';
+    if (Host.find(':') != std::string::npos)
+        Uri += "[" + Host + "]";
+    else
+        Uri += PercentEncodeAuthorityPart(Host);
+    Uri += ':';
+    Uri += std::to_string(Port);
+    std::string RemotePath = Path.empty() ? std::string("/") : Path;
+    if (RemotePath[0] != '/')
+        RemotePath.insert(RemotePath.begin(), '/');
+    Uri += PercentEncodePath(RemotePath);
+    return Uri;
+}
+
+std::string BuildRemoteUri(const ParsedRemotePath& Parsed, const std::string& RemoteDirectory)
+{
+    return BuildRemoteUri(Parsed.User, Parsed.Host, Parsed.Port, RemoteDirectory);
+}
+
+// ---------------------------------------------------------------------------------------
+// [Remote]
+// ---------------------------------------------------------------------------------------
+
+std::string RemoteParentDirectory(const std::string& Directory)
+{
+    if (Directory.empty() || Directory == "." || Directory == "/")
+        return "/";
+    const std::size_t Last = Directory.find_last_not_of('/');
+    if (Last == std::string::npos || Last == 0)
+        return "/";
+    const std::size_t Slash = Directory.rfind('/', Last);
+    if (Slash == std::string::npos)
+        return "/";
+    // "/home" gives "": the text before its leading "/".
+    return Directory.substr(0, Slash);
+}
+
+std::string JoinRemoteDirectory(const std::string& Directory, const std::string& Name)
+{
+    if (Directory.empty() || Directory == "." || Directory == "/")
+        return "/" + Name;
+    if (Directory.back() == '/')
+        return Directory + Name;
+    return Directory + "/" + Name;
+}
+
+bool ResolveRemoteTarget(const std::string& TargetText, const std::string& BaseDirectory, std::string& Output,
+                         std::string& ErrorMessage)
+{
+    if (DIVazaduvudIsRemotePath(TargetText)) {
+        Output = TargetText;
+        return true;
+    }
+    ParsedRemotePath Base;
+    if (!ParseQuietly(BaseDirectory, Base)) {
+        ErrorMessage = kTargetNeedsSftp;
+        return false;
+    }
+    // A local-looking absolute path is taken relative to the base directory.
+    const std::size_t First = TargetText.find_first_not_of('/');
+    const std::string Relative = First == std::string::npos ? std::string() : TargetText.substr(First);
+    std::string Directory = Base.Path.empty() || Base.Path == "." ? std::string("/") : Base.Path;
+    if (Directory.back() != '/')
+        Directory += '/';
+    Output = BuildRemoteUri(Base, Directory + Relative);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// [Registry]
+// ---------------------------------------------------------------------------------------
+
+std::string ConnectionKey(const std::string& User, const std::string& Host, std::uint16_t Port)
+{
+    return User + "\n" + Host + "\n" + std::to_string(Port);
+}
+
+void StoreConnection(const StoredConnection& Connection)
+{
+    const std::string Key = ConnectionKey(Connection.Request.User, Connection.Request.Host, Connection.Request.Port);
+    const std::lock_guard<std::mutex> Lock(gConnectionMutex);
+    gConnections[Key] = Connection;
+}
+
+bool LookupConnection(const std::string& Path, ParsedRemotePath& Parsed, StoredConnection& Connection,
+                      std::string& ErrorMessage)
+{
+    if (!ParseRemotePathImpl(Path, Parsed, ErrorMessage))
+        return false;
+    const std::string Key = ConnectionKey(Parsed.User, Parsed.Host, Parsed.Port);
+    const std::lock_guard<std::mutex> Lock(gConnectionMutex);
+    const auto Found = gConnections.find(Key);
+    if (Found == gConnections.end()) {
+        ErrorMessage = kNotConnected;
+        return false;
+    }
+    Connection = Found->second;
+    return true;
+}
+
+bool SameRemoteConnection(const std::string& A, const std::string& B)
+{
+    ParsedRemotePath First;
+    ParsedRemotePath Second;
+    if (!ParseQuietly(A, First) || !ParseQuietly(B, Second))
+        return false;
+    return ConnectionKey(First.User, First.Host, First.Port) == ConnectionKey(Second.User, Second.Host, Second.Port);
+}
+
+} // namespace divazaduvudremote_internal
+
+// ---------------------------------------------------------------------------------------
+// [Public]
+// ---------------------------------------------------------------------------------------
+
+using namespace divazaduvudremote_internal;
+
+bool DIVazaduvudIsRemotePath(const std::string& Path)
+{
+    return StartsWith(Path, kScheme);
+}
+
+bool DIVazaduvudParseRemotePath(const std::string& Path, std::string& User, std::string& Host, std::uint16_t& Port,
+                                std::string& RemotePath, std::string& ErrorMessage)
+{
+    ParsedRemotePath Parsed;
+    std::string Error;
+    if (!ParseRemotePathImpl(Path, Parsed, Error)) {
+        ErrorMessage = Error;
+        return false;
+    }
+    User = Parsed.User;
+    Host = Parsed.Host;
+    Port = Parsed.Port;
+    RemotePath = Parsed.Path;
+    return true;
+}
+
+std::string DIVazaduvudRemoteParentPath(const std::string& Path)
+{
+    ParsedRemotePath Parsed;
+    if (!ParseQuietly(Path, Parsed))
+        return {};
+    return BuildRemoteUri(Parsed, RemoteParentDirectory(Parsed.Path));
+}
+
+std::vector<DIVazaduvudMountShortcut> DIVazaduvudRemoteMountShortcuts()
+{
+    std::vector<DIVazaduvudMountShortcut> Shortcuts;
+    const std::lock_guard<std::mutex> Lock(gConnectionMutex);
+    Shortcuts.reserve(gConnections.size());
+    for (const auto& [Key, Connection] : gConnections) {
+        const DIVazaduvudRemoteConnectionRequest& Request = Connection.Request;
+        DIVazaduvudMountShortcut Shortcut;
+        Shortcut.Label = "SSH " + Request.User + "@" + Request.Host;
+        Shortcut.TargetPath = BuildRemoteUri(Request.User, Request.Host, Request.Port, Connection.RootPath);
+        Shortcuts.push_back(std::move(Shortcut));
+    }
+    return Shortcuts;
+}
