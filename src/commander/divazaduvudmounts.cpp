@@ -27,9 +27,10 @@ bool StartsWith(const std::string& Text, const char* Prefix)
     return Text.rfind(Prefix, 0) == 0;
 }
 
-bool IsOctalDigitByte(char C)
+// An escape is a backslash and three decimal digits: the kernel writes only 0..7, and an 8
+// or 9 from elsewhere keeps its place value rather than ending the escape.
+bool IsDecimalDigit(char C)
 {
-    // Three decimal digits are taken, as the kernel only ever writes 0..7.
     return C >= '0' && C <= '9';
 }
 
@@ -60,8 +61,8 @@ std::string DecodeMountInfoPath(const std::string& Text)
     std::string Out;
     Out.reserve(Text.size());
     for (std::size_t I = 0; I < Text.size(); ++I) {
-        if (Text[I] == '\\' && I + 3 < Text.size() && IsOctalDigitByte(Text[I + 1])
-            && IsOctalDigitByte(Text[I + 2]) && IsOctalDigitByte(Text[I + 3])) {
+        if (Text[I] == '\\' && I + 3 < Text.size() && IsDecimalDigit(Text[I + 1])
+            && IsDecimalDigit(Text[I + 2]) && IsDecimalDigit(Text[I + 3])) {
             const int Value = (Text[I + 1] - '0') * 64 + (Text[I + 2] - '0') * 8 + (Text[I + 3] - '0');
             Out.push_back(static_cast<char>(Value & 0xFF));
             I += 3;
