@@ -11,3 +11,4 @@ set(TARVIK_BENCH_LIBS_text_bench tarvik_text tarvik_test_support)
 set_source_files_properties(text_bench.cpp PROPERTIES
   COMPILE_DEFINITIONS "TARVIK_BUILD_ASSETS_DIR=\"${TARVIK_BUILD_ASSETS_DIR}\"")
 set(TARVIK_BENCH_LIBS_obj_parse_bench tarvik_mesh)
+set(TARVIK_BENCH_LIBS_pane_listing_bench tarvik_commander)

@@ -855,9 +855,12 @@ DIVazaduvudEntry ReadLocalEntry(const fs::directory_entry& Item)
     return Entry;
 }
 
-// The child's side of a listing, on its own copies of the pane's values.
-json ListDirectory(std::string Directory, std::string Selected, const std::set<std::string>& Marks,
-                   DIVazaduvudSortMode SortMode, const std::string& ProjectRoot)
+} // namespace
+
+namespace divazaduvudpane_internal {
+
+json ListDirectoryAnswer(std::string Directory, std::string Selected, const std::set<std::string>& Marks,
+                         DIVazaduvudSortMode SortMode, const std::string& ProjectRoot)
 {
     if (Directory.empty()) {
         Directory = DIVazaduvudHomeDirectoryPath();
@@ -910,6 +913,10 @@ json ListDirectory(std::string Directory, std::string Selected, const std::set<s
         Selected = fs::path(Selected).lexically_normal().native();
     return ListingAnswer(Directory, Selected, Entries, KeptMarks, Message);
 }
+
+} // namespace divazaduvudpane_internal
+
+namespace {
 
 // Time text of the caller: file clock to system clock by the difference of the two clocks'
 // current readings, whole seconds toward zero, local time.
@@ -999,7 +1006,7 @@ void RefreshPaneEntries(std::string& CurrentDirectory, std::string& SelectedPath
 {
     json Answer;
     const bool bAnswered = RunFilesystemProbe(
-        [&] { return ListDirectory(CurrentDirectory, SelectedPath, MarkedPaths, SortMode, ProjectRoot); }, Answer,
+        [&] { return ListDirectoryAnswer(CurrentDirectory, SelectedPath, MarkedPaths, SortMode, ProjectRoot); }, Answer,
         ErrorMessage, Deadline);
     if (bAnswered)
         ApplyListingAnswer(Answer, CurrentDirectory, SelectedPath, Entries, MarkedPaths, ErrorMessage);

@@ -56,6 +56,9 @@ void RefreshPaneEntries(std::string& CurrentDirectory, std::string& SelectedPath
                         std::vector<DIVazaduvudEntry>& Entries, std::set<std::string>& MarkedPaths,
                         DIVazaduvudSortMode SortMode, const std::string& ProjectRoot, std::string* ErrorMessage,
                         std::chrono::milliseconds Deadline);
+// The child's side of a listing, on copies of the pane's values: the listing answer.
+nlohmann::json ListDirectoryAnswer(std::string Directory, std::string Selected, const std::set<std::string>& Marks,
+                                   DIVazaduvudSortMode SortMode, const std::string& ProjectRoot);
 // The caller-side application of each answer; missing or wrongly typed keys take defaults.
 void ApplyListingAnswer(const nlohmann::json& Answer, std::string& CurrentDirectory, std::string& SelectedPath,
                         std::vector<DIVazaduvudEntry>& Entries, std::set<std::string>& MarkedPaths,
