@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "commander/divazaduvudops_internal.h"
+#include "commander/divazaduvudremote_internal.h"
 #include "services/app_paths.h"
 
 namespace {
@@ -667,24 +668,10 @@ std::string TrashDeletionDate()
     return LocalTimeNow("%Y-%m-%dT%H:%M:%S");
 }
 
+// The same bytes stay as in an sftp:// path: letters, digits, "-._~" and "/".
 std::string PercentEncodeTrashInfoPath(const std::string& Text)
 {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string Encoded;
-    Encoded.reserve(Text.size());
-    for (const char Character : Text) {
-        const unsigned char Byte = static_cast<unsigned char>(Character);
-        const bool bPlain = (Byte >= 'A' && Byte <= 'Z') || (Byte >= 'a' && Byte <= 'z') || (Byte >= '0' && Byte <= '9') ||
-                            Byte == '-' || Byte == '.' || Byte == '_' || Byte == '~' || Byte == '/';
-        if (bPlain) {
-            Encoded += Character;
-        } else {
-            Encoded += '%';
-            Encoded += kHex[Byte >> 4];
-            Encoded += kHex[Byte & 0x0F];
-        }
-    }
-    return Encoded;
+    return divazaduvudremote_internal::PercentEncodePath(Text);
 }
 
 bool WriteTrashInfo(const DIVazaduvudTrashEntry& Entry, std::string* ErrorMessage)
