@@ -246,12 +246,12 @@ bool CopyNoFollow(const fs::path& Source, const fs::path& Destination, bool bTre
     fs::directory_iterator Iterator(Source, Error);
     if (Error)
         return false;
-    for (const fs::directory_iterator End; Iterator != End; Iterator.increment(Error)) {
+    for (const fs::directory_iterator End; Iterator != End;) {
         if (!CopyNoFollow(Iterator->path(), Destination / Iterator->path().filename(), true, Error))
             return false;
+        if (Iterator.increment(Error); Error)
+            return false;
     }
-    if (Error)
-        return false;
     // The source's exact bits once the contents are in (the umask may have narrowed them).
     if (bCreated && ::chmod(Destination.c_str(), Mode) != 0) {
         Error = LastError();
@@ -457,7 +457,7 @@ std::uintmax_t DIVazaduvudCalculateDirectorySize(const fs::path& Root, const std
     fs::recursive_directory_iterator Walk(Root, fs::directory_options::skip_permission_denied, Error);
     if (Error)
         return 0;
-    for (const fs::recursive_directory_iterator End; Walk != End; Walk.increment(Error)) {
+    for (const fs::recursive_directory_iterator End; Walk != End;) {
         if (ShouldCancel && ShouldCancel())
             return Total;
         std::error_code EntryError;
@@ -467,6 +467,8 @@ std::uintmax_t DIVazaduvudCalculateDirectorySize(const fs::path& Root, const std
             if (!EntryError)
                 Total += Size;
         }
+        if (Walk.increment(Error); Error)
+            break; // any other error of the walk ends it with the total so far
     }
     return Total;
 }

@@ -257,6 +257,23 @@ TEST_F(trash, RecordsNameTheOriginalBytesExactly)
     EXPECT_TRUE(fs::is_directory(At("elsewhere")));
 }
 
+TEST_F(trash, NamesAtTheLengthLimit)
+{
+    // The record adds ".trashinfo" to the name: a name at NAME_MAX has no record name and
+    // stays where it is; a shorter long name is trashed.
+    const std::string Longest(255, 'n');
+    const std::string Long(245, 'l');
+    WriteFile(At(Longest), "x");
+    WriteFile(At(Long), "y");
+    std::string Message;
+    EXPECT_FALSE(DIVazaduvudDeleteEntries({{Longest, At(Longest), false}}, true, Message));
+    EXPECT_EQ(Message, "Failed to create trash metadata '" + Info(Longest + ".trashinfo") + "'.");
+    EXPECT_EQ(ReadFile(At(Longest)), "x");
+    EXPECT_TRUE(Names(Files()).empty());
+    EXPECT_TRUE(DIVazaduvudDeleteEntries({{Long, At(Long), false}}, true, Message)) << Message;
+    EXPECT_EQ(ReadFile(Files(Long)), "y");
+}
+
 TEST_F(trash, RollbackFailuresAreAppended)
 {
     // Items can enter an append-only "files" directory but not leave it again.
