@@ -118,7 +118,7 @@ int main(int argc, char** argv)
             kRuns);
         const double Ls = MedianMs([&] { RunLs(Directory); }, kRuns);
         const std::size_t AnswerBytes =
-            divazaduvudpane_internal::ListDirectoryAnswer(Directory, {}, {}, DIVazaduvudSortNameAsc, {}).dump().size();
+            divazaduvudpane_internal::ListDirectoryAnswer(Directory, {}, {}, DIVazaduvudSortNameAsc, {}).size();
         std::printf("%-8s %8d %12.2f %10.2f %14zu\n", C.Label.c_str(), C.Count, Ours, Ls, AnswerBytes);
         std::printf("ratio pane_listing %d%s ours/ls=%.2f\n", C.Count, C.bMixed ? " mixed" : "", Ours / Ls);
         if (Entries != static_cast<std::size_t>(C.Count) + 1)

@@ -27,6 +27,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -332,15 +333,13 @@ std::string SystemErrorText(int Errno)
     return std::error_code(Errno, std::generic_category()).message();
 }
 
-// The child's answer: compact, UTF-8 checked strictly. A throwing probe or serialisation
-// becomes {"error": description}; whatever cannot be serialised even then leaves the answer
-// empty, which the parent reports as invalid.
-std::string ChildAnswerText(const divazaduvudpane_internal::ProbeFunction& Probe)
+// The child's answer: compact JSON, UTF-8 checked strictly. A throwing probe or
+// serialisation becomes {"error": description}; whatever cannot be serialised even then
+// leaves the answer empty, which the parent reports as invalid.
+std::string ChildAnswerText(const divazaduvudpane_internal::ProbeTextFunction& Probe)
 {
     try {
-        if (!Probe)
-            throw std::bad_function_call();
-        return Probe().dump();
+        return Probe();
     } catch (const std::exception& Error) {
         try {
             return json{{"error", Error.what()}}.dump(-1, ' ', false, json::error_handler_t::replace);
@@ -370,7 +369,7 @@ void WriteWholeAnswer(int Descriptor, const std::string& Text)
 }
 
 // Runs in the forked child only: no date formatting, no logging, never returns.
-[[noreturn]] void RunProbeChild(const divazaduvudpane_internal::ProbeFunction& Probe, int WriteEnd)
+[[noreturn]] void RunProbeChild(const divazaduvudpane_internal::ProbeTextFunction& Probe, int WriteEnd)
 {
     const std::string Text = ChildAnswerText(Probe);
     WriteWholeAnswer(WriteEnd, Text);
@@ -421,6 +420,18 @@ bool RunFilesystemProbe(const ProbeFunction& Probe, json& Result, std::string* E
 
 bool RunFilesystemProbe(const ProbeFunction& Probe, json& Result, std::string* ErrorMessage,
                         std::chrono::milliseconds Deadline)
+{
+    return RunTextProbe(
+        [&] {
+            if (!Probe)
+                throw std::bad_function_call();
+            return Probe().dump();
+        },
+        Result, ErrorMessage, Deadline);
+}
+
+bool RunTextProbe(const ProbeTextFunction& Probe, json& Result, std::string* ErrorMessage,
+                  std::chrono::milliseconds Deadline)
 {
     int Ends[2];
     if (::pipe2(Ends, O_CLOEXEC | O_NONBLOCK) != 0) {
@@ -474,10 +485,15 @@ bool RunFilesystemProbe(const ProbeFunction& Probe, json& Result, std::string* E
     if (bEndedByDeadline && !bChildExited) {
         ::close(ReadEnd);
         ::kill(Child, SIGKILL);
-        std::thread([Child] {
+        const auto Reap = [Child] {
             while (::waitpid(Child, nullptr, 0) < 0 && errno == EINTR) {
             }
-        }).detach();
+        };
+        try {
+            std::thread(Reap).detach();
+        } catch (const std::system_error&) {
+            Reap(); // no thread to spare: the killed child is gone in a moment
+        }
         SetMessage(ErrorMessage, kProbeTimeoutMessage);
         return false;
     }
@@ -775,36 +791,116 @@ bool ReadCddaToc(const std::string& DevicePath, std::vector<DIVazaduvudEntry>& O
 
 namespace {
 
-json EntryToJson(const DIVazaduvudEntry& Entry)
+// The listing answer is written as text directly: building a JSON tree per entry and then
+// serialising it cost the child several times what the directory reads do. Every text here
+// is valid UTF-8 (names go through EncodeName, the message through ShownText).
+void AppendJsonString(std::string& Out, const std::string& Text)
 {
-    return json{{"name", EncodeName(Entry.Name)},
-                {"path", EncodeName(Entry.Path)},
-                {"type", Entry.TypeLabel},
-                {"sizeLabel", Entry.SizeLabel},
-                {"modifiedLabel", Entry.ModifiedLabel},
-                {"directory", Entry.bDirectory},
-                {"parent", Entry.bParentLink},
-                {"hasSize", Entry.bHasSize},
-                {"size", static_cast<std::uint64_t>(Entry.SizeBytes)},
-                {"hasModified", Entry.bHasModifiedTime},
-                {"modified", Entry.ModifiedTicks}};
+    Out += '"';
+    for (const char Character : Text) {
+        switch (Character) {
+        case '"': Out += "\\\""; break;
+        case '\\': Out += "\\\\"; break;
+        case '\b': Out += "\\b"; break;
+        case '\f': Out += "\\f"; break;
+        case '\n': Out += "\\n"; break;
+        case '\r': Out += "\\r"; break;
+        case '\t': Out += "\\t"; break;
+        default:
+            if (static_cast<unsigned char>(Character) < 0x20) {
+                char Escape[8];
+                std::snprintf(Escape, sizeof(Escape), "\\u%04x", static_cast<unsigned>(Character));
+                Out += Escape;
+            } else {
+                Out += Character;
+            }
+        }
+    }
+    Out += '"';
 }
 
-json ListingAnswer(const std::string& Directory, const std::string& Selected,
-                   const std::vector<DIVazaduvudEntry>& Entries, const std::set<std::string>& Marks,
-                   const std::string& Message)
+void AppendName(std::string& Out, const std::string& Name)
 {
-    json EntryArray = json::array();
-    for (const DIVazaduvudEntry& Entry : Entries)
-        EntryArray.push_back(EntryToJson(Entry));
-    json MarkArray = json::array();
-    for (const std::string& Mark : Marks)
-        MarkArray.push_back(EncodeName(Mark));
-    return json{{"directory", EncodeName(Directory)},
-                {"selected", EncodeName(Selected)},
-                {"entries", std::move(EntryArray)},
-                {"marks", std::move(MarkArray)},
-                {"message", ShownText(Message)}};
+    if (divazaduvudpane_internal::IsValidUtf8(Name))
+        AppendJsonString(Out, Name);
+    else
+        Out += EncodeName(Name).dump();
+}
+
+void AppendKey(std::string& Out, const char* Key)
+{
+    Out += '"';
+    Out += Key;
+    Out += "\":";
+}
+
+void AppendEntry(std::string& Out, const DIVazaduvudEntry& Entry)
+{
+    Out += '{';
+    AppendKey(Out, "directory");
+    Out += Entry.bDirectory ? "true," : "false,";
+    AppendKey(Out, "hasModified");
+    Out += Entry.bHasModifiedTime ? "true," : "false,";
+    AppendKey(Out, "hasSize");
+    Out += Entry.bHasSize ? "true," : "false,";
+    AppendKey(Out, "modified");
+    Out += std::to_string(Entry.ModifiedTicks) + ",";
+    AppendKey(Out, "modifiedLabel");
+    AppendJsonString(Out, Entry.ModifiedLabel);
+    Out += ',';
+    AppendKey(Out, "name");
+    AppendName(Out, Entry.Name);
+    Out += ',';
+    AppendKey(Out, "parent");
+    Out += Entry.bParentLink ? "true," : "false,";
+    AppendKey(Out, "path");
+    AppendName(Out, Entry.Path);
+    Out += ',';
+    AppendKey(Out, "size");
+    Out += std::to_string(static_cast<std::uint64_t>(Entry.SizeBytes)) + ",";
+    AppendKey(Out, "sizeLabel");
+    AppendJsonString(Out, Entry.SizeLabel);
+    Out += ',';
+    AppendKey(Out, "type");
+    AppendJsonString(Out, Entry.TypeLabel);
+    Out += '}';
+}
+
+std::string ListingAnswer(const std::string& Directory, const std::string& Selected,
+                          const std::vector<DIVazaduvudEntry>& Entries, const std::set<std::string>& Marks,
+                          const std::string& Message)
+{
+    std::string Out;
+    Out.reserve(256 + Entries.size() * 256);
+    Out += '{';
+    AppendKey(Out, "directory");
+    AppendName(Out, Directory);
+    Out += ',';
+    AppendKey(Out, "entries");
+    Out += '[';
+    for (std::size_t Index = 0; Index < Entries.size(); ++Index) {
+        if (Index)
+            Out += ',';
+        AppendEntry(Out, Entries[Index]);
+    }
+    Out += "],";
+    AppendKey(Out, "marks");
+    Out += '[';
+    bool bFirst = true;
+    for (const std::string& Mark : Marks) {
+        if (!bFirst)
+            Out += ',';
+        bFirst = false;
+        AppendName(Out, Mark);
+    }
+    Out += "],";
+    AppendKey(Out, "message");
+    AppendJsonString(Out, ShownText(Message));
+    Out += ',';
+    AppendKey(Out, "selected");
+    AppendName(Out, Selected);
+    Out += '}';
+    return Out;
 }
 
 std::string ProjectRootOr(const std::string& ProjectRoot)
@@ -812,7 +908,7 @@ std::string ProjectRootOr(const std::string& ProjectRoot)
     return ProjectRoot.empty() ? AppPaths::ProjectRoot() : ProjectRoot;
 }
 
-json ListCddaDirectory(const std::string& Directory, const std::string& Selected, DIVazaduvudSortMode SortMode)
+std::string ListCddaDirectory(const std::string& Directory, const std::string& Selected, DIVazaduvudSortMode SortMode)
 {
     const std::string Device = DIVazaduvudCddaDeviceFromPath(Directory);
     const std::string DrivePath = DIVazaduvudMakeCddaPath(Device);
@@ -826,31 +922,39 @@ json ListCddaDirectory(const std::string& Directory, const std::string& Selected
     return ListingAnswer(DrivePath, bKeepSelected ? Selected : std::string(), Tracks, {}, {});
 }
 
+// One status query (following links) gives the directory test, the size and the time: the
+// same values the file-system library's three queries give, at a third of the calls.
 DIVazaduvudEntry ReadLocalEntry(const fs::directory_entry& Item)
 {
     DIVazaduvudEntry Entry;
     const fs::path Normal = Item.path().lexically_normal();
     Entry.Path = Normal.native();
     Entry.Name = Normal.has_filename() ? Normal.filename().native() : Normal.native();
-    std::error_code Error;
-    Entry.bDirectory = Item.is_directory(Error) && !Error;
+    struct stat Status{};
+    const bool bStatus = ::stat(Item.path().c_str(), &Status) == 0;
+    Entry.bDirectory = bStatus && S_ISDIR(Status.st_mode);
     Entry.TypeLabel = Entry.bDirectory ? "Dir" : "File";
     Entry.SizeLabel = "-";
     Entry.ModifiedLabel = "-";
-    if (!Entry.bDirectory) {
-        const std::uintmax_t Size = fs::file_size(Item.path(), Error);
-        if (!Error) {
-            Entry.bHasSize = true;
-            Entry.SizeBytes = Size;
-            Entry.SizeLabel = DIVazaduvudFormatFileSize(Size);
-        }
+    if (!bStatus)
+        return Entry;
+    // Sizes exist for regular files only, as the library's file_size has them.
+    if (S_ISREG(Status.st_mode)) {
+        Entry.bHasSize = true;
+        Entry.SizeBytes = static_cast<std::uintmax_t>(Status.st_size);
+        Entry.SizeLabel = DIVazaduvudFormatFileSize(Entry.SizeBytes);
     }
     // The label is made by the caller: the child formats no dates (a libc lock held by
-    // another thread at the fork would hang it).
-    const fs::file_time_type Modified = fs::last_write_time(Item.path(), Error);
-    if (!Error) {
+    // another thread at the fork would hang it). Times the file clock cannot hold in
+    // nanoseconds count as unreadable, as the library reports them.
+    // (the clock's count is the system time in nanoseconds less 6437664000 seconds).
+    constexpr std::int64_t kLastSecond = std::numeric_limits<std::int64_t>::max() / 1000000000 - 1;
+    constexpr std::int64_t kFirstSecond = -kLastSecond + 6437664000LL;
+    if (Status.st_mtim.tv_sec < kLastSecond && Status.st_mtim.tv_sec > kFirstSecond) {
+        using namespace std::chrono;
+        const sys_time<nanoseconds> Modified{seconds(Status.st_mtim.tv_sec) + nanoseconds(Status.st_mtim.tv_nsec)};
         Entry.bHasModifiedTime = true;
-        Entry.ModifiedTicks = static_cast<std::int64_t>(Modified.time_since_epoch().count());
+        Entry.ModifiedTicks = static_cast<std::int64_t>(file_clock::from_sys(Modified).time_since_epoch().count());
     }
     return Entry;
 }
@@ -859,8 +963,8 @@ DIVazaduvudEntry ReadLocalEntry(const fs::directory_entry& Item)
 
 namespace divazaduvudpane_internal {
 
-json ListDirectoryAnswer(std::string Directory, std::string Selected, const std::set<std::string>& Marks,
-                         DIVazaduvudSortMode SortMode, const std::string& ProjectRoot)
+std::string ListDirectoryAnswer(std::string Directory, std::string Selected, const std::set<std::string>& Marks,
+                                DIVazaduvudSortMode SortMode, const std::string& ProjectRoot)
 {
     if (Directory.empty()) {
         Directory = DIVazaduvudHomeDirectoryPath();
@@ -1005,7 +1109,7 @@ void RefreshPaneEntries(std::string& CurrentDirectory, std::string& SelectedPath
                         std::chrono::milliseconds Deadline)
 {
     json Answer;
-    const bool bAnswered = RunFilesystemProbe(
+    const bool bAnswered = RunTextProbe(
         [&] { return ListDirectoryAnswer(CurrentDirectory, SelectedPath, MarkedPaths, SortMode, ProjectRoot); }, Answer,
         ErrorMessage, Deadline);
     if (bAnswered)

@@ -27,6 +27,8 @@ std::pair<std::string, std::string> SplitNameAndExtension(const std::string& Nam
 // --- The filesystem probe ----------------------------------------------------------------
 
 using ProbeFunction = std::function<nlohmann::json()>;
+// A probe that writes its compact JSON text itself (the listing: no tree in between).
+using ProbeTextFunction = std::function<std::string()>;
 inline constexpr std::chrono::milliseconds ProbeDeadline{30000};
 
 // Runs Probe in a forked child and parses its compact JSON answer. False with the reason in
@@ -36,6 +38,8 @@ inline constexpr std::chrono::milliseconds ProbeDeadline{30000};
 bool RunFilesystemProbe(const ProbeFunction& Probe, nlohmann::json& Result, std::string* ErrorMessage);
 bool RunFilesystemProbe(const ProbeFunction& Probe, nlohmann::json& Result, std::string* ErrorMessage,
                         std::chrono::milliseconds Deadline);
+bool RunTextProbe(const ProbeTextFunction& Probe, nlohmann::json& Result, std::string* ErrorMessage,
+                  std::chrono::milliseconds Deadline);
 // The parent's judgement of the answer text the child sent.
 bool JudgeProbeAnswer(const std::string& Text, nlohmann::json& Result, std::string* ErrorMessage);
 
@@ -56,9 +60,9 @@ void RefreshPaneEntries(std::string& CurrentDirectory, std::string& SelectedPath
                         std::vector<DIVazaduvudEntry>& Entries, std::set<std::string>& MarkedPaths,
                         DIVazaduvudSortMode SortMode, const std::string& ProjectRoot, std::string* ErrorMessage,
                         std::chrono::milliseconds Deadline);
-// The child's side of a listing, on copies of the pane's values: the listing answer.
-nlohmann::json ListDirectoryAnswer(std::string Directory, std::string Selected, const std::set<std::string>& Marks,
-                                   DIVazaduvudSortMode SortMode, const std::string& ProjectRoot);
+// The child's side of a listing, on copies of the pane's values: the listing answer text.
+std::string ListDirectoryAnswer(std::string Directory, std::string Selected, const std::set<std::string>& Marks,
+                                DIVazaduvudSortMode SortMode, const std::string& ProjectRoot);
 // The caller-side application of each answer; missing or wrongly typed keys take defaults.
 void ApplyListingAnswer(const nlohmann::json& Answer, std::string& CurrentDirectory, std::string& SelectedPath,
                         std::vector<DIVazaduvudEntry>& Entries, std::set<std::string>& MarkedPaths,

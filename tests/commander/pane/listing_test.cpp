@@ -207,7 +207,7 @@ TEST(listing, MarksAndSelectionAfterARefresh)
 TEST(listing, NamesThatAreNotUtf8AreListedByteExactly)
 {
     Tree T;
-    const std::vector<std::string> Names = {"caf\xE9", "\xFF\xFE", "\xC3\xA9"};
+    const std::vector<std::string> Names = {"caf\xE9", "\xFF\xFE", "\xC3\xA9", "q\"b\\s\nn\tt\x01\x1F"};
     for (const std::string& Parent : {T.Root, T / "d\xE9j\xE0"}) {
         SCOPED_TRACE(Parent);
         fs::create_directories(Parent);
@@ -237,6 +237,8 @@ TEST(listing, DatesFollowTheLocalTimeZone)
     Tree T;
     WriteFile(T / "stamp", "s");
     SetModified(T / "stamp", 1614834367); // 2021-03-04 05:06:07 UTC
+    WriteFile(T / "future", "f");
+    SetModified(T / "future", 4102444800); // 2100-01-01 00:00:00 UTC
     struct Case
     {
         const char* Zone;
@@ -250,6 +252,9 @@ TEST(listing, DatesFollowTheLocalTimeZone)
         P.Directory = T.Root;
         P.Refresh();
         EXPECT_EQ(P.Find("stamp")->ModifiedLabel, C.Label);
+        EXPECT_EQ(P.Find("future")->ModifiedLabel, std::string(C.Zone) == "UTC" ? "2100-01-01 00:00" : "2100-01-01 05:30");
+        // The raw count is the file-system library's own.
+        EXPECT_EQ(P.Find("future")->ModifiedTicks, fs::last_write_time(T / "future").time_since_epoch().count());
     }
     ::tzset();
 }
