@@ -301,4 +301,27 @@ TEST_F(slider, PressAlreadyConsumedStartsNothing)
     EXPECT_EQ(CountOf(Take(), "end"), 1u);
 }
 
+// Through the host window's pointer routing, which clicks the widget before its
+// MouseProcessing and marks the frame after it.
+TEST_F(slider, DragsThroughTheHostWindow)
+{
+    GLSlider* S = Make(GLSlider::Horizontal);
+    S->SetValue(0.5, false);
+    Draw();
+    const Box T = Thumb(*S);
+    Frame(T.CX(), T.CY(), false);
+    Frame(T.CX(), T.CY(), true);
+    EXPECT_TRUE(S->bDragging);
+    EXPECT_TRUE(S->bHasFocus);
+    Frame(-0.99, T.CY(), true);
+    EXPECT_EQ(S->Value, 0.0);
+    Frame(-0.99, T.CY(), false);
+    const std::vector<std::string> Events = Take();
+    ASSERT_GE(Events.size(), 2u);
+    EXPECT_EQ(Events.front(), "start 0.5");
+    EXPECT_EQ(Events.back(), "end 0");
+    EXPECT_EQ(CountOf(Events, "start"), 1u);
+    EXPECT_EQ(CountOf(Events, "end"), 1u);
+}
+
 } // namespace
