@@ -129,9 +129,7 @@ void GLSlider::GetThumbBounds(double& TX1, double& TY1, double& TX2, double& TY2
 
 void GLSlider::Render(double DeltaX, double DeltaY)
 {
-    double X1 = 0.0, YTop = 0.0, X2 = 0.0, YBottom = 0.0;
-    if (GLWidgetDraw::PlaceInHostWindow(*this, X1, YTop, X2, YBottom))
-        Render(X1, YTop, X2, YBottom, DeltaX, DeltaY);
+    GLValueControl::RenderPlaced(*this, DeltaX, DeltaY);
 }
 
 void GLSlider::Render(double OffsetX1, double OffsetY1, double OffsetX2, double OffsetY2, double DeltaX,

@@ -10,6 +10,8 @@
 #include "core/rend.h"
 #include "core/tarvik.h"
 #include "text/glcolor.h"
+#include "ui/glchildwindow.h"
+#include "widgets/glwidget_draw.h"
 
 namespace GLValueControl {
 
@@ -21,6 +23,13 @@ Rend* Renderer()
 }
 
 } // namespace
+
+void RenderPlaced(GLChildWindow& Widget, double DeltaX, double DeltaY)
+{
+    double X1 = 0.0, YTop = 0.0, X2 = 0.0, YBottom = 0.0;
+    if (GLWidgetDraw::PlaceInHostWindow(Widget, X1, YTop, X2, YBottom))
+        Widget.Render(X1, YTop, X2, YBottom, DeltaX, DeltaY);
+}
 
 PointerFrame ReadPointer()
 {

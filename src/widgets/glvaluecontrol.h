@@ -5,8 +5,13 @@
 // (ranges, clamps and step snapping that survive NaN and infinity). GUI thread only.
 
 class GLColor;
+class GLChildWindow;
 
 namespace GLValueControl {
+
+// The two-argument Render of a widget: places it in its host window's content area and calls
+// its six-argument Render there; nothing when hidden, without a host or for an empty place.
+void RenderPlaced(GLChildWindow& Widget, double DeltaX, double DeltaY);
 
 // The left button and the pointer of this frame; bValid false without core or Mouse.
 struct PointerFrame

@@ -14,6 +14,7 @@
 namespace {
 
 using json = nlohmann::json;
+using values_test::Box;
 using widgets_test::RendCall;
 using widgets_test::SameColour;
 
@@ -29,12 +30,6 @@ protected:
         });
         return R;
     }
-    struct Box
-    {
-        double L, T, R, B;
-        double CX() const { return 0.5 * (L + R); }
-        double CY() const { return 0.5 * (T + B); }
-    };
     static Box Thumb(const GLRangeSlider& S, bool bHigh)
     {
         Box Out{};

@@ -11,6 +11,7 @@
 
 namespace {
 
+using values_test::Box;
 using widgets_test::RendCall;
 using widgets_test::SameColour;
 
@@ -27,12 +28,6 @@ protected:
         HBar->SignalDragEnd.connect([this](double V) { Note("end", V); });
         VBar->SignalValueChanged.connect([this](double V) { Note("value", V); });
     }
-    struct Box
-    {
-        double L, T, R, B;
-        double CX() const { return 0.5 * (L + R); }
-        double CY() const { return 0.5 * (T + B); }
-    };
     static Box Thumb(const GLScrollBarCore& S)
     {
         Box Out{};

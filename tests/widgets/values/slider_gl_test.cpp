@@ -15,6 +15,7 @@
 
 namespace {
 
+using values_test::Box;
 using widgets_test::RendCall;
 using widgets_test::SameColour;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -33,12 +34,6 @@ protected:
         S->SignalDragEnd.connect([this](double V) { Note("end", V); });
         return S;
     }
-    struct Box
-    {
-        double L, T, R, B;
-        double CX() const { return 0.5 * (L + R); }
-        double CY() const { return 0.5 * (T + B); }
-    };
     static Box Thumb(const GLSlider& S)
     {
         Box Out{};

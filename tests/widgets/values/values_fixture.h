@@ -12,6 +12,14 @@
 
 namespace values_test {
 
+// A rectangle (left, top, right, bottom) in NDC, and its centre.
+struct Box
+{
+    double L, T, R, B;
+    double CX() const { return 0.5 * (L + R); }
+    double CY() const { return 0.5 * (T + B); }
+};
+
 class ValueFixture : public widgets_test::WidgetFixture
 {
 protected:
