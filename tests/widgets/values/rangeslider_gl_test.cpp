@@ -231,4 +231,23 @@ TEST_F(rangeslider, ConsumedPressStartsNothingAndATakenPressIsMarked)
     Step(*R, 0.0, 0.95, false);
 }
 
+// A release the slider never saw still ends the drag: a later press on the free track jumps a
+// thumb and drags nothing.
+TEST_F(rangeslider, ReleaseItDidNotSeeEndsTheDrag)
+{
+    GLRangeSlider* R = Make();
+    R->SetValues(0.3, 0.6, false);
+    Draw();
+    const double Y = CentreY(*R);
+    Step(*R, Thumb(*R, false).CX(), Y, true);
+    ASSERT_EQ(R->ActiveDrag, GLRangeSlider::DragLowThumb);
+    PointerFrame(0, 0, false);
+    Step(*R, 0.0, 0.95, false);
+    EXPECT_EQ(R->ActiveDrag, GLRangeSlider::DragNone);
+    Step(*R, R->LX1 + 2 * PX, Y, true);
+    Step(*R, XFor(*R, 0.5), Y, true);
+    EXPECT_EQ(R->LowValue, 0.0);
+    EXPECT_EQ(R->HighValue, 0.6);
+}
+
 } // namespace

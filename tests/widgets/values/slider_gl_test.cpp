@@ -319,4 +319,24 @@ TEST_F(slider, DragsThroughTheHostWindow)
     EXPECT_EQ(CountOf(Events, "end"), 1u);
 }
 
+// A release the slider never saw (its window was covered that frame) still ends the drag, with
+// its end signal, so that the next press does not carry on from the old drag.
+TEST_F(slider, ReleaseItDidNotSeeEndsTheDrag)
+{
+    GLSlider* S = Make(GLSlider::Horizontal);
+    S->SetValue(0.5, false);
+    Draw();
+    const Box T = Thumb(*S);
+    Step(*S, T.CX(), T.CY(), true);
+    ASSERT_TRUE(S->bDragging);
+    PointerFrame(0, 0, false); // the release, not handed to the slider
+    Step(*S, 0.9, T.CY(), false);
+    EXPECT_FALSE(S->bDragging);
+    const std::vector<std::string> Events = Take();
+    EXPECT_EQ(CountOf(Events, "end"), 1u);
+    // A press on the track now pages instead of dragging.
+    Step(*S, S->LX1 + 2 * PX, T.CY(), true);
+    EXPECT_FALSE(S->bDragging);
+}
+
 } // namespace
