@@ -389,8 +389,17 @@ TEST_F(job, CancelDuringAQuestionReleasesTheWorker)
 {
     Asker Worker(Job, Question(Kind::File));
     ASSERT_TRUE(QuestionPublished(Job));
+    // The moment after RequestCancel has set its flag and before the worker has woken: the
+    // question is still published, but the worker will take Cancel whatever comes, so an
+    // answer is refused rather than reported as taken.
+    Job.CancelRequested = true;
+    EXPECT_FALSE(Job.ResolveConflict(Action::Overwrite, ""));
+    {
+        std::lock_guard<std::mutex> Lock(Job.Mutex);
+        EXPECT_FALSE(Job.bConflictResolved);
+        EXPECT_EQ(Job.ConflictAction, Action::Cancel);
+    }
     Job.RequestCancel();
-    // Whether or not the worker has woken yet, an answer now would be dropped: refused.
     EXPECT_FALSE(Job.ResolveConflict(Action::Overwrite, ""));
     ASSERT_TRUE(Worker.Returns());
     EXPECT_FALSE(Worker.bResult);
