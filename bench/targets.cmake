@@ -13,3 +13,4 @@ set_source_files_properties(text_bench.cpp PROPERTIES
 set(TARVIK_BENCH_LIBS_obj_parse_bench tarvik_mesh)
 set(TARVIK_BENCH_LIBS_svg_bench tarvik_widgets PkgConfig::RSVG)
 set(TARVIK_BENCH_LIBS_transfer_progress_bench tarvik_commander)
+set(TARVIK_BENCH_LIBS_waveform_bench tarvik_deck)

@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "services/cache_key.h"
+
 namespace tarvik::asset_library {
 
 // Version texts that enter the cache keys: changing one gives every model a new key, so
@@ -55,13 +57,10 @@ std::vector<std::filesystem::path> DefaultAssetRoots();
 // modification time and a fingerprint of at most 128 KiB of content. A missing or unreadable
 // file still gets a definite key.
 
-// The cache-key hash has the structure of 64-bit FNV-1a but starts from 0x14650FB0739D0383,
-// not the published basis 0xCBF29CE484222325. Stored caches depend on this start value.
-inline constexpr std::uint64_t kCacheKeyHashStart = 0x14650FB0739D0383ull;
-// Feeds Size bytes into State and returns the new state; chain calls to hash several pieces.
-std::uint64_t CacheKeyHash(const void* Data, std::size_t Size, std::uint64_t State = kCacheKeyHashStart);
-// Exactly 16 lower-case hex digits, zero-padded.
-std::string CacheKeyHex(std::uint64_t Hash);
+// The cache-key hash and its hex form are the system's shared ones (services/cache_key.h).
+using tarvik::cache_key::CacheKeyHash;
+using tarvik::cache_key::CacheKeyHex;
+using tarvik::cache_key::kCacheKeyHashStart;
 
 std::uint64_t ComputeAssetFileFingerprint(const std::filesystem::path& Path);
 std::string ComputeAssetCacheKey(const std::filesystem::path& Path, const std::string& RendererVersion);

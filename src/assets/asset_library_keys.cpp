@@ -4,7 +4,6 @@
 #include "assets/asset_library_internal.h"
 
 #include <cerrno>
-#include <limits>
 #include <vector>
 
 #include <fcntl.h>
@@ -16,13 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::uint64_t kCacheKeyHashPrime = 0x100000001B3ull;
 constexpr std::uint64_t kFingerprintWindow = 65536;
-
-// The key's time origin is 2174-01-01 00:00:00 UTC, kept for compatibility with stored keys:
-// Unix-epoch nanoseconds minus this offset. Computed from the Unix time explicitly so it does
-// not depend on any library clock's epoch.
-constexpr std::int64_t kKeyEpochOffsetNanoseconds = 6437664000000000000ll;
 
 // Feeds up to Count bytes from Offset into the hash; a short read feeds what was read.
 std::uint64_t HashWindow(int Fd, std::uint64_t Offset, std::uint64_t Count, std::uint64_t State)
@@ -54,34 +47,10 @@ FileState QueryFileState(const fs::path& Path)
     struct stat Info{};
     if (::stat(Path.c_str(), &Info) != 0 || !S_ISREG(Info.st_mode))
         return {};
-    // 128-bit so a far-future time cannot overflow; saturates to the 64-bit range.
-    const __int128 Nanoseconds = static_cast<__int128>(Info.st_mtim.tv_sec) * 1000000000 +
-                                 Info.st_mtim.tv_nsec - kKeyEpochOffsetNanoseconds;
-    const __int128 Low = std::numeric_limits<std::int64_t>::min();
-    const __int128 High = std::numeric_limits<std::int64_t>::max();
     FileState State;
     State.Size = static_cast<std::uint64_t>(Info.st_size);
-    State.Modified = static_cast<std::int64_t>(Nanoseconds < Low ? Low : Nanoseconds > High ? High : Nanoseconds);
+    State.Modified = tarvik::cache_key::CacheKeyFileTime(Info.st_mtim.tv_sec, Info.st_mtim.tv_nsec);
     return State;
-}
-
-std::uint64_t CacheKeyHash(const void* Data, std::size_t Size, std::uint64_t State)
-{
-    const auto* Bytes = static_cast<const unsigned char*>(Data);
-    for (std::size_t Index = 0; Index < Size; ++Index) {
-        State ^= Bytes[Index];
-        State *= kCacheKeyHashPrime;
-    }
-    return State;
-}
-
-std::string CacheKeyHex(std::uint64_t Hash)
-{
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string Text(16, '0');
-    for (int Index = 15; Index >= 0; --Index, Hash >>= 4)
-        Text[static_cast<std::size_t>(Index)] = kDigits[Hash & 0xF];
-    return Text;
 }
 
 std::uint64_t FileFingerprint(const fs::path& Path, std::uint64_t Size)

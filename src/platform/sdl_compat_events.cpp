@@ -70,4 +70,60 @@ bool PollEvent(::SDL_Event& Raw, SDL_EventType& Type)
     return true;
 }
 
+bool WaitEventTimeout(::SDL_Event& Raw, SDL_EventType& Type, int Milliseconds)
+{
+    if (SDL_WaitEventTimeout(&Raw, Milliseconds > 0 ? Milliseconds : 0) != 1)
+        return false;
+    Type = EventTypeFromSDL2(Raw);
+    return true;
+}
+
+bool WaitConvertedEvent(SDL_Event& Out, bool& Converted, int Milliseconds)
+{
+    thread_local std::string TextStorage;
+    ::SDL_Event Raw;
+    SDL_EventType Type = 0;
+    Converted = false;
+    if (!WaitEventTimeout(Raw, Type, Milliseconds))
+        return false;
+    Converted = ConvertEvent(Raw, Out);
+    if (Converted && Out.type == SDL_EVENT_TEXT_INPUT) {
+        TextStorage = Raw.text.text;
+        Out.text.text = TextStorage.c_str();
+    }
+    return true;
+}
+
+bool ConvertEvent(const ::SDL_Event& Raw, SDL_Event& Out)
+{
+    if (Raw.type == ::SDL_QUIT) {
+        Out = SDL_Event{};
+        Out.type = SDL_EVENT_QUIT;
+        return true;
+    }
+    if (Raw.type == ::SDL_WINDOWEVENT) {
+        const SDL_EventType Type = EventTypeFromSDL2(Raw);
+        if (Type == kUnmappedEventType)
+            return false;
+        SDL_WindowEvent Window{};
+        Window.type = Type;
+        Window.timestamp = std::uint64_t{Raw.window.timestamp} * 1000000u;
+        Window.windowID = Raw.window.windowID;
+        Window.data1 = Raw.window.data1;
+        Window.data2 = Raw.window.data2;
+        Out.window = Window;
+        return true;
+    }
+    if (Raw.type == ::SDL_TEXTINPUT) {
+        SDL_TextInputEvent Text{};
+        Text.type = SDL_EVENT_TEXT_INPUT;
+        Text.timestamp = std::uint64_t{Raw.text.timestamp} * 1000000u;
+        Text.windowID = Raw.text.windowID;
+        Text.text = Raw.text.text;
+        Out.text = Text;
+        return true;
+    }
+    return FromSDL2Event(Raw, Out);
+}
+
 } // namespace sdl_compat

@@ -43,4 +43,19 @@ SDL_EventType EventTypeFromSDL2(const ::SDL_Event& Event);
 // queue is empty.
 bool PollEvent(::SDL_Event& Raw, SDL_EventType& Type);
 
+// Waits up to Milliseconds for the next event (0 polls); as PollEvent otherwise. False when
+// none arrived in time.
+bool WaitEventTimeout(::SDL_Event& Raw, SDL_EventType& Type, int Milliseconds);
+
+// Waits up to Milliseconds (0 polls) for the next event and gives it in SDL3's shape; for
+// programs that never see SDL2's own event. True when an event arrived; Converted says
+// whether it has an SDL3 form (Out is untouched otherwise). Text input is copied into
+// storage of the calling thread, valid until its next call.
+bool WaitConvertedEvent(SDL_Event& Out, bool& Converted, int Milliseconds);
+
+// Any SDL2 event in SDL3's shape: the quit event, window events (with their two data
+// values), text input (Out.text.text points into Raw) and what FromSDL2Event converts.
+// False, with Out untouched, for events this layer has no SDL3 number for.
+bool ConvertEvent(const ::SDL_Event& Raw, SDL_Event& Out);
+
 } // namespace sdl_compat

@@ -28,6 +28,7 @@ inline constexpr SDL_Keycode kScancodeMask = 0x40000000u;
 // ---- Event types -------------------------------------------------------------------------
 inline constexpr SDL_EventType SDL_EVENT_KEY_DOWN = 0x300;
 inline constexpr SDL_EventType SDL_EVENT_KEY_UP = 0x301;
+inline constexpr SDL_EventType SDL_EVENT_TEXT_INPUT = 0x303;
 inline constexpr SDL_EventType SDL_EVENT_MOUSE_MOTION = 0x400;
 inline constexpr SDL_EventType SDL_EVENT_MOUSE_BUTTON_DOWN = 0x401;
 inline constexpr SDL_EventType SDL_EVENT_MOUSE_BUTTON_UP = 0x402;
@@ -54,7 +55,10 @@ inline constexpr SDL_Keymod SDL_KMOD_GUI = SDL_KMOD_LGUI | SDL_KMOD_RGUI;
 
 // ---- Keycodes (character keys are their lower-case character) ----------------------------
 inline constexpr SDL_Keycode SDLK_UNKNOWN = 0x00;
+inline constexpr SDL_Keycode SDLK_BACKSPACE = 0x08;
 inline constexpr SDL_Keycode SDLK_TAB = 0x09;
+inline constexpr SDL_Keycode SDLK_RETURN = 0x0D;
+inline constexpr SDL_Keycode SDLK_ESCAPE = 0x1B;
 inline constexpr SDL_Keycode SDLK_SPACE = 0x20;
 inline constexpr SDL_Keycode SDLK_PLUS = 0x2B;
 inline constexpr SDL_Keycode SDLK_COMMA = 0x2C;
@@ -98,6 +102,7 @@ inline constexpr SDL_Keycode SDLK_W = 0x77;
 inline constexpr SDL_Keycode SDLK_X = 0x78;
 inline constexpr SDL_Keycode SDLK_Y = 0x79;
 inline constexpr SDL_Keycode SDLK_Z = 0x7A;
+inline constexpr SDL_Keycode SDLK_DELETE = 0x7F;
 inline constexpr SDL_Keycode SDLK_F1 = 0x4000003A;
 inline constexpr SDL_Keycode SDLK_F2 = 0x4000003B;
 inline constexpr SDL_Keycode SDLK_F3 = 0x4000003C;
@@ -119,10 +124,18 @@ inline constexpr SDL_Keycode SDLK_RIGHT = 0x4000004F;
 inline constexpr SDL_Keycode SDLK_LEFT = 0x40000050;
 inline constexpr SDL_Keycode SDLK_DOWN = 0x40000051;
 inline constexpr SDL_Keycode SDLK_UP = 0x40000052;
+inline constexpr SDL_Keycode SDLK_KP_ENTER = 0x40000058;
 inline constexpr SDL_Keycode SDLK_MUTE = 0x4000007F;
 inline constexpr SDL_Keycode SDLK_VOLUMEUP = 0x40000080;
 inline constexpr SDL_Keycode SDLK_VOLUMEDOWN = 0x40000081;
 inline constexpr SDL_Keycode SDLK_LCTRL = 0x400000E0;
+inline constexpr SDL_Keycode SDLK_LSHIFT = 0x400000E1;
+inline constexpr SDL_Keycode SDLK_LALT = 0x400000E2;
+inline constexpr SDL_Keycode SDLK_LGUI = 0x400000E3;
+inline constexpr SDL_Keycode SDLK_RCTRL = 0x400000E4;
+inline constexpr SDL_Keycode SDLK_RSHIFT = 0x400000E5;
+inline constexpr SDL_Keycode SDLK_RALT = 0x400000E6;
+inline constexpr SDL_Keycode SDLK_RGUI = 0x400000E7;
 inline constexpr SDL_Keycode SDLK_MEDIA_PLAY = 0x40000106;
 inline constexpr SDL_Keycode SDLK_MEDIA_FAST_FORWARD = 0x40000109;
 inline constexpr SDL_Keycode SDLK_MEDIA_REWIND = 0x4000010A;
@@ -179,9 +192,29 @@ struct SDL_MouseWheelEvent
     float mouse_x, mouse_y;
 };
 
+// A window's change; which one is the event type (SDL_EVENT_WINDOW_*, sdl_compat_events.h).
+struct SDL_WindowEvent
+{
+    SDL_EventType type;
+    std::uint64_t timestamp;
+    std::uint32_t windowID;
+    std::int32_t data1; // new width (or x) for size and move events
+    std::int32_t data2; // new height (or y)
+};
+
+struct SDL_TextInputEvent
+{
+    SDL_EventType type; // SDL_EVENT_TEXT_INPUT
+    std::uint64_t timestamp;
+    std::uint32_t windowID;
+    const char* text; // UTF-8; valid as long as the event it was converted from
+};
+
 union SDL_Event
 {
     SDL_EventType type;
+    SDL_WindowEvent window;
+    SDL_TextInputEvent text;
     SDL_KeyboardEvent key;
     SDL_MouseMotionEvent motion;
     SDL_MouseButtonEvent button;

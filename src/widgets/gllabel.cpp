@@ -1,24 +1,119 @@
 #include "widgets/gllabel.h"
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "core/core.h"
+#include "core/rend.h"
 #include "text/glcolor.h"
+#include "text/gltheme.h"
+#include "text/ttf.h"
+#include "widgets/glbutton.h"
+#include "widgets/glwidget_draw.h"
+
+using namespace GLWidgetDraw;
+
+GLLabel::GLLabel() = default;
 
 GLLabel::GLLabel(int iChildWindowID) : GLChildWindow(static_cast<unsigned long>(iChildWindowID)) {}
 
+GLLabel::~GLLabel() = default;
+
 bool GLLabel::Init()
 {
-    if (!GLChildWindow::Init())
-        return false;
+    GLChildWindow::Init();
     pTextColor = new GLColor(1.0f, 1.0f, 1.0f, 1.0f);
-    pBackgroundColor = new GLColor(0.0f, 0.0f, 0.0f, 0.0f);
-    pBorderColor = new GLColor(0.75f, 0.75f, 0.8f, 1.0f);
+    pBackgroundColor = new GLColor(0.0f, 0.0f, 0.0f, 0.35f);
+    pBorderColor = new GLColor(0.8f, 0.8f, 0.8f, 1.0f);
+    sText = "Label";
     return true;
 }
 
 void GLLabel::Destroy()
 {
+    GLChildWindow::Destroy();
     delete pTextColor;
     delete pBackgroundColor;
     delete pBorderColor;
     pTextColor = pBackgroundColor = pBorderColor = nullptr;
-    GLChildWindow::Destroy();
+}
+
+void GLLabel::Render(double DeltaX, double DeltaY)
+{
+    double X1 = 0.0, YTop = 0.0, X2 = 0.0, YBottom = 0.0;
+    if (PlaceInHostWindow(*this, X1, YTop, X2, YBottom))
+        Render(X1, YTop, X2, YBottom, DeltaX, DeltaY);
+}
+
+void GLLabel::Render(double OffsetX1, double OffsetY1, double OffsetX2, double OffsetY2, double DeltaX, double DeltaY)
+{
+    LX1 = OffsetX1;
+    LY1 = OffsetY1;
+    LX2 = OffsetX2;
+    LY2 = OffsetY2;
+    if (!bVisible || !pTextColor)
+        return;
+    const double L = std::min(OffsetX1, OffsetX2) + DeltaX, R = std::max(OffsetX1, OffsetX2) + DeltaX;
+    const double T = std::max(OffsetY1, OffsetY2) + DeltaY, B = std::min(OffsetY1, OffsetY2) + DeltaY;
+    if (!(R > L && T > B))
+        return;
+
+    Rend* Rd = p ? p->pRend : nullptr;
+    if (Rd && bHasBackground)
+        Rd->drawRect(float(L), float(T), float(R), float(B), *pBackgroundColor);
+    if (Rd && bHasBorder)
+        Rd->drawPolyline({float(L), float(T), float(R), float(T), float(R), float(B), float(L), float(B)},
+                         bHasFocus ? GLTheme::FocusBorderColor() : *pBorderColor, float(BorderWidth), true);
+
+    TTF* Font = Text();
+    if (!Font || sText.empty())
+        return;
+    StencilClip Clip(L, T, R, B);
+    double W = 1.0, H = 1.0;
+    ScreenSize(W, H);
+    const double HeightPx = std::fabs(T - B) * H / 2.0;
+    int Size = 0;
+    if (FontPx <= 0)
+        Size = int(std::floor(0.65 * HeightPx));
+    else if (bScaleFontWithControl)
+        Size = int(std::lround(FontPx * std::clamp(HeightPx / std::max(1.0, 1.2 * (Rd ? Rd->FontSmallPx : 16)), 0.5,
+                                                   4.0)));
+    else
+        Size = FontPx;
+    Size = GLTheme::ScaleTextPx(Size, 8, 256);
+    const int CW = CellWidth(Font, Size), CH = CellHeight(Font, Size);
+
+    std::vector<std::string> Lines;
+    if (bWrapText) {
+        const double Usable = std::max(1.0, (R - L) * W / 2.0 - 2.0 * PaddingPx);
+        Lines = WrapLabelLines(sText, std::max(4, int(std::floor(Usable / std::max(1, CW)))));
+    } else {
+        Lines = SplitLabelLines(sText);
+    }
+    const size_t Limit =
+        MaxVisibleLines > 0
+            ? size_t(MaxVisibleLines)
+            : size_t(std::max(1.0, std::floor(std::max(1.0, HeightPx - 2.0 * PaddingPx) / std::max(1.0, 1.15 * CH))));
+    if (Lines.size() > Limit)
+        Lines.resize(Limit);
+
+    const double Step = 1.15 * CH * 2.0 / H, PadY = PaddingPx * 2.0 / H, HalfCell = CH / H;
+    const double Count = double(Lines.size());
+    double First = 0.5 * (T + B) + (Count - 1.0) / 2.0 * Step;
+    if (VerticalAlignment == VerticalAlignTop)
+        First = T - PadY - HalfCell;
+    else if (VerticalAlignment == VerticalAlignBottom)
+        First = B + PadY + HalfCell + (Count - 1.0) * Step;
+    const double PadX = PaddingPx / W;
+    for (size_t i = 0; i < Lines.size(); ++i) {
+        const float Y = float(First - double(i) * Step);
+        const char* Line = Lines[i].c_str();
+        if (Alignment == AlignCenter)
+            Font->Text3DC(Line, float(0.5 * (L + R)), Y, 0.0f, Size, *pTextColor);
+        else if (Alignment == AlignRight)
+            Font->Text3DR(Line, float(R - PadX), Y, 0.0f, Size, *pTextColor);
+        else
+            Font->Text3DL(Line, float(L + PadX), Y, 0.0f, Size, *pTextColor);
+    }
 }

@@ -1,6 +1,10 @@
 #pragma once
-// GLLabel: a widget showing static text. For now only the fields the theme's label style and
-// the panel layout use; the label's drawing and behaviour are completed in place here.
+// GLLabel: static text of one or more lines, optionally wrapped at spaces, aligned in a
+// 3 x 3 grid (left, centre, right; top, middle, bottom), over an optional background and
+// inside an optional border. Takes no input and keeps no saved state.
+
+#include <cstdint>
+#include <string>
 
 #include "ui/glchildwindow.h"
 
@@ -9,29 +13,53 @@ class GLColor;
 class GLLabel : public GLChildWindow
 {
 public:
-    enum TextAlign
+    enum TextAlign : std::int32_t
     {
         AlignLeft = 0,
         AlignCenter = 1,
         AlignRight = 2,
     };
+    enum VerticalTextAlign : std::int32_t
+    {
+        VerticalAlignCenter = 0,
+        VerticalAlignTop = 1,
+        VerticalAlignBottom = 2,
+    };
 
+    GLLabel();
     explicit GLLabel(int iChildWindowID);
+    ~GLLabel() override;
 
-    // Creates the label's colours after the base's; Destroy deletes them.
+    // Colours and the text "Label".
     bool Init() override;
     void Destroy() override;
 
+    // Records the rectangle as passed (without the deltas).
+    void Render(double OffsetX1, double OffsetY1, double OffsetX2, double OffsetY2, double DeltaX,
+                double DeltaY) override;
+    void Render(double DeltaX, double DeltaY) override;
+    unsigned GetStatePersistenceFlags() const override { return PersistNone; }
+    void MouseProcessing() override {}
+
     // ---- Fields --------------------------------------------------------------------------
-    // Owned; null until Init.
+    // "\n" separates lines.
+    std::string sText;
+    // Owned; from Init to Destroy.
     GLColor* pTextColor = nullptr;
     GLColor* pBackgroundColor = nullptr;
+    // Border when not focused; a focused label takes the theme's focus colour.
     GLColor* pBorderColor = nullptr;
     bool bHasBackground = false;
     bool bHasBorder = false;
     // Pixels.
-    double BorderWidth = 1.0;
-    double PaddingPx = 4.0;
-    int FontPx = 14;
+    double BorderWidth = 5.0;
+    double PaddingPx = 8.0;
+    // Text size in pixels; 0 or less follows the height.
+    int FontPx = 0;
+    bool bScaleFontWithControl = true;
+    bool bWrapText = false;
+    // 0 or less: as many as fit.
+    int MaxVisibleLines = 0;
     TextAlign Alignment = AlignLeft;
+    VerticalTextAlign VerticalAlignment = VerticalAlignCenter;
 };

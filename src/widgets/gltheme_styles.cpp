@@ -8,18 +8,12 @@
 #include "widgets/gllabel.h"
 #include "widgets/gltextinput.h"
 #include "widgets/gltogglebutton.h"
+#include "widgets/glwidget_draw.h"
 
 namespace
 {
 // Only the colour's red, green and blue: the widget keeps the alpha it has.
-void CopyRGB(GLColor* To, float R, float G, float B)
-{
-    if (!To)
-        return;
-    To->R = R;
-    To->G = G;
-    To->B = B;
-}
+using GLWidgetDraw::CopyRGB;
 
 struct LabelVariant
 {

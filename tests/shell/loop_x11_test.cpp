@@ -86,6 +86,9 @@ TEST_F(loop, DamageFromAnotherThreadWakesTheIdleWait)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             Rend.invalidateFullFrame(RenderDamageReason::Animation);
             bPainted = true;
+            // The woken loop may have drawn and asked before the flag was set: wake it once
+            // more so it asks again.
+            Rend.invalidateFullFrame(RenderDamageReason::Animation);
         });
     };
     // Only a frame drawn after the damage takes it away; without a wake the loop sleeps on.

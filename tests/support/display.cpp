@@ -32,7 +32,7 @@ TestDisplay::TestDisplay()
         const int Null = ::open("/dev/null", O_WRONLY);
         if (Null >= 0)
             ::dup2(Null, 2);
-        ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+        ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
                  static_cast<char*>(nullptr));
         ::_exit(127);
     }

@@ -1,0 +1,559 @@
+#pragma once
+// The asset library viewer: one object that owns the window and its OpenGL 3.3 core context
+// (a native EGL context on X11, an SDL one elsewhere), the catalogue and its workers, the
+// previews and the 2D interface, and runs the main loop. main constructs it, calls Run and
+// destroys it; everything runs on the main thread except the worker pools.
+//
+// The members are grouped by feature; each group's operations live in a file of its own
+// (asset_library_app_<feature>.cpp). Workers start in InitializeSDL in the order thumbnail
+// decode, thumbnail generation (native EGL only), model pre-load, first scan, and stop in
+// ShutdownSDL in the order scan, pre-load, generation, decode; the LOD generator's worker
+// lives as long as the object.
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "asset_benchmark.h"
+#include "asset_cinema.h"
+#include "asset_frame_limiter.h"
+#include "asset_model_loading.h"
+#include "asset_preview_layout.h"
+#include "assets/asset_library.h"
+#include "assets/asset_lod.h"
+#include "mesh/glbimporter.h"
+#include "mesh/glbrenderer.h"
+#include "mesh_splitter_ui.h"
+#include "platform/sdl_compat_keys.h"
+
+struct SDL_Window;
+typedef void* SDL_GLContext;
+
+namespace tarvik::asset_library {
+
+enum class BenchmarkPauseReason : std::uint8_t
+{
+    NotPaused = 0,
+    SlowFrame = 1,
+    InsufficientVram = 2,
+};
+
+} // namespace tarvik::asset_library
+
+namespace tarvik::asset_library_app {
+
+using asset_library::AssetBenchmarkSettings;
+using asset_library::AssetLibrarySessionState;
+using asset_library::AssetLODLevel;
+using asset_library::AssetRecord;
+using mesh_splitter::UiRect;
+
+// The score of an EGL configuration that matches the window's visual: 1000 without alpha,
+// +100 with a depth of at least 24, +50 with a stencil of at least 8, +10 without
+// multisampling. The highest wins; the earliest on a tie.
+int ScoreAssetEGLConfig(int alphaSize, int depthSize, int stencilSize, int samples);
+
+// Where the interface font is looked for, in order: beside the executable, in
+// ../share/tarvik/assets relative to it, then two system fonts. Never the current directory:
+// with no executable path the relative candidates are left out.
+std::vector<std::filesystem::path> AssetFontCandidates(const std::filesystem::path& executable);
+
+// Removes the last whole UTF-8 character (a lone continuation byte counts as one).
+void RemoveLastUtf8Character(std::string& text);
+
+enum class ViewMode : std::int32_t
+{
+    Textured = 0,
+    Solid = 1,
+    Wireframe = 2,
+};
+
+struct AssetLibraryAppTestAccess;
+
+class AssetLibraryApp
+{
+public:
+    // Records of the worker pools.
+    struct ThumbnailImage
+    {
+        std::vector<std::uint8_t> pixels; // RGBA8
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+        std::uint64_t lastUse = 0;
+    };
+    struct ThumbnailDecodeRequest
+    {
+        std::string key;
+        std::filesystem::path path;
+    };
+    struct ThumbnailDecodeResult
+    {
+        std::string key;
+        std::vector<std::uint8_t> pixels;
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+        std::string error;
+    };
+    struct ThumbnailGenerationRequest
+    {
+        AssetRecord asset;
+    };
+    struct ThumbnailGenerationResult
+    {
+        AssetRecord asset;
+        std::vector<std::uint8_t> pixels;
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+        std::string error;
+    };
+    struct ModelPreloadRequest
+    {
+        std::uint64_t generation = 0;
+        std::size_t recordIndex = 0;
+        std::filesystem::path path;
+        bool inspectStats = false;
+    };
+    struct ModelPreloadResult
+    {
+        std::uint64_t generation = 0;
+        std::size_t recordIndex = 0;
+        std::unique_ptr<GLBImporter> model;
+        asset_library::AssetStats stats;
+        bool hasStats = false;
+        std::string error;
+    };
+    struct AdditionalViewportModel
+    {
+        std::size_t recordIndex = 0;
+        std::unique_ptr<GLBImporter> model;
+        std::array<std::unique_ptr<GLBImporter>, 7> lodModels;
+        asset_library::BenchmarkSceneData benchmarkScene;
+        std::array<std::vector<float>, 7> groupMatrices;
+        std::array<bool, 7> lodAvailable{};
+        std::uint64_t groupRevision = 1;
+        std::uint64_t visibleInstances = 0;
+        std::uint64_t culledInstances = 0;
+        std::uint64_t unavailableInstances = 0;
+        std::uint64_t submittedTriangles = 0;
+        std::uint64_t drawCalls = 0;
+        bool groupsDirty = true;
+        bool deletedPlaceholder = false;
+    };
+    struct BenchmarkStatsText
+    {
+        std::string fps;
+        std::string frame;
+        std::string instances;
+        std::string triangles;
+        std::string throughput;
+    };
+
+    AssetLibraryApp(std::filesystem::path initialPath, std::vector<std::filesystem::path> additionalRoots,
+                    AssetBenchmarkSettings benchmarkStartupSettings,
+                    std::optional<AssetLibrarySessionState> session);
+    ~AssetLibraryApp();
+    AssetLibraryApp(const AssetLibraryApp&) = delete;
+    AssetLibraryApp& operator=(const AssetLibraryApp&) = delete;
+
+    // ---- Main loop (asset_library_app.cpp, _update.cpp) ----------------------------------
+    // 1 when start-up failed, else 0 once the window is closed.
+    int Run();
+    // One turn's work at SDL tick now; true when something visible changed.
+    bool Update(std::uint64_t now);
+    void ProcessEvent(const sdl_compat::SDL_Event& event);
+
+    // ---- Window and context (asset_library_app_startup.cpp) ------------------------------
+    bool InitializeSDL();
+    bool InitializeNativeEGL(std::string& error);
+    void DestroyNativeEGL();
+    void SetSwapInterval(int interval);
+    void SwapBuffers();
+    void ShutdownSDL();
+    static std::string EGLCurrentError();
+    // Drains the GL error queue; true when GL_OUT_OF_MEMORY was in it.
+    static bool ConsumeOpenGLOutOfMemory();
+
+    const std::string& Status() const { return status; }
+
+private:
+    friend struct AssetLibraryAppTestAccess;
+
+    bool StartVideo(bool nativeEGL, std::string& error);
+    bool StartVideoSDL(std::string& error);
+    // Stops SDL text input when it was started (the window may be gone).
+    void StopTextInputIfStarted();
+
+    // ---- Input (asset_library_app_input.cpp) ---------------------------------------------
+    void HandleKey(sdl_compat::SDL_Keycode key, sdl_compat::SDL_Keymod modifiers);
+    void HandleText(const char* text);
+    void HandleMouseButton(const sdl_compat::SDL_MouseButtonEvent& event);
+    void HandleMouseMotion(const sdl_compat::SDL_MouseMotionEvent& event);
+    void HandleMouseWheel(const sdl_compat::SDL_MouseWheelEvent& event);
+    bool HandleClick(float x, float y);
+    void WindowToRenderCoordinates(float& x, float& y) const;
+    void SetOrbitMouseCapture(bool enabled);
+    void CancelPointerGestures();
+    void ApplyLODKey(AssetLODLevel level);
+    void MarkBenchmarkGroupsDirtyForCamera();
+    void MarkAllBenchmarkGroupsDirty();
+    void StartSearchInput();
+    void OpenUserAssetFolder();
+    void ReapFolderOpeners();
+    bool ModalDialogVisible() const;
+    bool DeleteProcessingActive() const;
+
+    // ---- Catalogue scan (asset_library_app_scan.cpp) -------------------------------------
+    void Rescan();
+    void ApplyCompletedScan();
+    void JoinScanWorker();
+
+    // ---- Filter and selection (asset_library_app_selection.cpp) --------------------------
+    void RebuildFilter(bool preserveSelection, bool loadSelection);
+    std::vector<std::string> CategoryValues() const;
+    void SelectRelative(int delta, asset_library::AssetModelLoadingStage stage);
+    void SelectFiltered(std::size_t position, asset_library::AssetModelLoadingStage stage);
+
+    // ---- Asset paths, folder dialog, session (asset_library_app_session.cpp) -------------
+    void ShowAssetFolderDialog();
+    void ConsumeFolderDialogResult();
+    bool ApplyAssetPath();
+    void PersistSession();
+    AssetLibrarySessionState SessionStateToSave() const;
+    void RestoreSessionView();
+
+    // ---- Deletion (asset_library_app_delete.cpp) -----------------------------------------
+    UiRect DeleteButtonRect() const;
+    void RequestDeleteSelectedAsset();
+    void DeleteSelectedAsset();
+    void DeleteAssetNow(AssetRecord asset);
+    bool CompletePendingDelete();
+    bool AnyViewportShowsDeletedPlaceholder() const;
+    bool HandleDeleteDialogClick(float x, float y);
+    bool HandleNoticeDialogClick(float x, float y);
+    void RenderDeletedViewportPlaceholders(const std::vector<asset_library::PreviewRect>& tiles);
+    void RenderDeleteProcessingOverlay();
+    void RenderDeleteConfirmation();
+
+    // ---- Thumbnail rail and cache (asset_library_app_thumbnails.cpp) ---------------------
+    float ThumbnailContentHeight() const;
+    float ThumbnailViewportHeight() const;
+    float ThumbnailMaxScroll() const;
+    float ThumbnailViewportTop() const;
+    UiRect ThumbnailScrollBarRect() const;
+    void SetThumbnailScroll(float value);
+    bool HandleThumbnailScrollbarClick(float x, float y);
+    void UpdateThumbnailScrollbarDrag(float y);
+    void StartThumbnailDecodeWorkers();
+    void StopThumbnailDecodeWorkers();
+    bool ProcessThumbnail(bool allowGeneration);
+    void DeleteThumbnailTextures();
+
+    // ---- Thumbnail generation (asset_library_app_thumbnail_generation.cpp) ---------------
+    void StartThumbnailGenerationWorker();
+    void StopThumbnailGenerationWorker();
+
+    // ---- Models and pre-loading (asset_library_app_models.cpp) ---------------------------
+    void StartModelPreloadWorkers();
+    void StopModelPreloadWorkers();
+    bool DrainModelCpuPreloadResults();
+    bool SelectedGroupCpuPreloadReady() const;
+    void ClearCpuPreloadedModels();
+    void LoadSelectedModel();
+    void FrameModel();
+    void PrepareVisibleModelGpuMeshes();
+    void RenderModelsLoadingOverlay();
+
+    // ---- Levels of detail (asset_library_app_lod.cpp) ------------------------------------
+    void RefreshLODState();
+    void ApplySelectedLOD();
+    void UpdateAutoLOD();
+    void RequestSelectedLOD(bool regenerate);
+
+    // ---- Viewports (asset_library_app_viewports.cpp) -------------------------------------
+    void RebuildAdditionalViewportModels();
+    void SelectViewportAtPoint(float x, float y);
+    bool HandleViewportSliderClick(float x, float y);
+    void UpdateViewportSlider(float x);
+    void RenderViewportLabels(const std::vector<asset_library::PreviewRect>& tiles);
+    void RenderViewportSelectionError();
+
+    // ---- Benchmark (asset_library_app_benchmark.cpp) -------------------------------------
+    void SetBenchmarkEnabled(bool enabled);
+    void UpdateBenchmarkGPUProfiler(bool enabled);
+    bool HandleBenchmarkClick(float x, float y);
+    void UpdateBenchmarkSlider(float x);
+    void UpdateBenchmarkSpacingSlider(float x);
+    void CommitBenchmarkSceneSettings();
+    void RebuildBenchmarkScene();
+    void FrameBenchmark();
+    void ResumeBenchmarkWorkload();
+    void ClearBenchmarkModels();
+
+    // ---- Frame-rate limit and cinema (asset_library_app_fps_cinema.cpp) ------------------
+    void SetFpsLimit(std::int64_t fps);
+    void SetCinemaInterval(std::int64_t seconds);
+    void SetCinemaEnabled(bool enabled);
+    bool HandleFpsLimitClick(float x, float y);
+    bool HandleCinemaIntervalClick(float x, float y);
+    void UpdateFpsLimitSlider(float x);
+    void UpdateCinemaIntervalSlider(float x);
+    void PersistFpsLimit();
+
+    // ---- Frame rendering (asset_library_app_render.cpp) ----------------------------------
+    void Render();
+    void RenderModel(const UiRect& viewport, bool renderBenchmarkWorkload);
+    void RenderAdditionalViewportModel(AdditionalViewportModel& viewport, const UiRect& tile,
+                                       bool renderBenchmarkWorkload);
+    bool InitializeLineRenderer();
+    void DestroyLineRenderer();
+    bool IsInViewport(float x, float y) const;
+    bool IsInThumbnailRail(float x, float y) const;
+    float LODSelectorTop() const;
+    float LODActionTop() const;
+
+    // ---- Interface drawing (asset_library_app_ui.cpp) ------------------------------------
+    void RenderUI();
+    void RenderScanProgress();
+    std::string FindFontPath() const;
+
+    // ---- Window and context ----------------------------------------------------------------
+    SDL_Window* window = nullptr;
+    SDL_GLContext glContext = nullptr;
+    void* eglDisplay = nullptr; // EGLDisplay
+    void* eglConfig = nullptr;  // EGLConfig; the thumbnail renderer reuses it
+    void* eglSurface = nullptr; // EGLSurface
+    void* eglContext = nullptr; // EGLContext; the thumbnail renderer shares it
+    bool nativeEGLActive = false;
+    bool finishBeforePresent = false;
+    int width = 1440;
+    int height = 900;
+    bool running = true;
+    std::uint64_t lastTicks = 0;
+    // Set once InitializeSDL succeeded: only then is there a session worth saving.
+    bool startupCompleted = false;
+    bool textInputStarted = false;
+    // xdg-open children of the header's folder button, reaped without waiting.
+    std::vector<int> folderOpenerPids;
+
+    // ---- Catalogue scan --------------------------------------------------------------------
+    std::filesystem::path initialPath;
+    std::vector<std::filesystem::path> additionalRoots;
+    asset_library::AssetIndex index;
+    asset_library::AssetIndex scanResult;
+    std::thread scanWorker;
+    std::mutex scanMutex;
+    std::atomic<bool> scanInProgress{false};
+    std::atomic<bool> scanResultReady{false};
+    bool rescanPending = false;
+    std::atomic<std::uint64_t> scanEntriesScanned{0};
+    std::atomic<std::uint64_t> scanAssetsFound{0};
+    std::string scanError;
+    std::filesystem::path scanPreviousPath;
+
+    // ---- Filter and selection ------------------------------------------------------------
+    std::vector<std::uint64_t> filteredIndices;
+    std::vector<std::string> categories;
+    std::int32_t selectedIndex = -1;
+    std::string search;
+    std::string category = "All";
+    bool searchActive = false;
+    // Set when the first scan adopted the saved selection; until then the session keeps the
+    // selection it was loaded with.
+    bool sessionSelectionAdopted = false;
+
+    // ---- Asset path, folder dialog, session ----------------------------------------------
+    std::string assetPathInput;
+    std::atomic<bool> folderPickerOpen{false};
+    std::mutex folderPickerMutex;
+    std::string folderPickerPath;
+    std::optional<AssetLibrarySessionState> restoredSession;
+    bool restoreSessionViewAfterModelLoad = false;
+    // Set once RestoreSessionView applied the saved camera, scroll and LOD; until then the
+    // session keeps them as loaded.
+    bool sessionViewRestored = false;
+    // What the command line and the settings file gave at start-up: one-off values are saved
+    // only when the program changed them since.
+    AssetBenchmarkSettings startupBenchmarkSettings;
+    std::optional<std::uint32_t> startupSavedFpsLimit;
+
+    // ---- Deletion --------------------------------------------------------------------------
+    asset_library::AssetBusyPresentation deleteProcessingPresentation;
+    std::unordered_set<std::string> deletedThumbnailKeys;
+    std::unordered_set<std::string> deletedAssetPaths;
+    std::filesystem::path deleteConfirmationPath;
+    bool deleteConfirmationVisible = false;
+    bool primaryViewportDeleted = false;
+    bool deletedPlaceholderFlashRed = false;
+    AssetRecord pendingDeleteAsset;
+    bool deletePending = false;
+    AssetRecord queuedDeleteAsset;
+
+    // ---- Thumbnail rail and cache --------------------------------------------------------
+    std::unordered_map<std::string, std::uint32_t> thumbnailTextures;
+    std::unordered_map<std::string, std::uint64_t> thumbnailTextureUse;
+    std::unordered_map<std::string, ThumbnailImage> thumbnailImages;
+    std::unordered_set<std::string> thumbnailAttempts;
+    std::unordered_set<std::string> thumbnailDecodeQueued;
+    std::unordered_set<std::string> thumbnailDecodeFailures;
+    std::mutex thumbnailDecodeMutex;
+    std::condition_variable thumbnailDecodeCondition;
+    std::deque<ThumbnailDecodeRequest> thumbnailDecodeRequests;
+    std::deque<ThumbnailDecodeResult> thumbnailDecodeResults;
+    std::vector<std::thread> thumbnailDecodeWorkers;
+    bool thumbnailDecodeStopping = false;
+    bool thumbnailPrefetchDirty = true;
+    std::uint64_t thumbnailUseClock = 0;
+    float thumbnailScroll = 0.0f;
+    bool thumbnailScrollbarDragging = false;
+    float thumbnailScrollbarDragOffset = 0.0f;
+    std::uint64_t lastThumbnailTick = 0;
+
+    // ---- Thumbnail generation ------------------------------------------------------------
+    std::thread thumbnailGenerationWorker;
+    std::mutex thumbnailGenerationMutex;
+    std::condition_variable thumbnailGenerationCondition;
+    std::deque<ThumbnailGenerationRequest> thumbnailGenerationRequests;
+    std::deque<ThumbnailGenerationResult> thumbnailGenerationResults;
+    bool thumbnailGenerationStopping = false;
+    std::atomic<bool> thumbnailGenerationWorkerActive{false};
+
+    // ---- Models and pre-loading ----------------------------------------------------------
+    GLBImporter model;
+    GLBImporter compareModel;
+    asset_library::AssetModelLoadingPresentation modelLoadingPresentation;
+    std::vector<std::thread> modelPreloadWorkers;
+    std::mutex modelPreloadMutex;
+    std::condition_variable modelPreloadCondition;
+    std::deque<ModelPreloadRequest> modelPreloadRequests;
+    std::deque<ModelPreloadResult> modelPreloadResults;
+    std::unordered_map<std::size_t, std::unique_ptr<GLBImporter>> cpuPreloadedModels;
+    std::unordered_map<std::size_t, asset_library::AssetStats> cpuPreloadedStats;
+    std::unordered_set<std::size_t> cpuPreloadCompleted;
+    std::unordered_map<std::size_t, std::string> cpuPreloadErrors;
+    std::vector<std::size_t> modelLoadingPreloadIndices;
+    std::chrono::steady_clock::time_point modelLoadingRequestedAt{};
+    std::uint64_t modelPreloadGeneration = 0;
+    bool modelPreloadStopping = false;
+    bool compareMode = false;
+
+    // ---- Levels of detail ----------------------------------------------------------------
+    std::unique_ptr<asset_library::AssetLODGenerator> lodGenerator;
+    std::vector<GLBPrimitive> sourceGeometry;
+    asset_library::AssetLODManifest lodManifest;
+    AssetLODLevel requestedLOD = AssetLODLevel::Auto;
+    AssetLODLevel activeLOD = AssetLODLevel::LOD0;
+    AssetLODLevel previousAutoLOD = AssetLODLevel::Auto;
+    bool hasLODManifest = false;
+    bool lodManifestLoaded = false;
+
+    // ---- Viewports -------------------------------------------------------------------------
+    std::vector<AdditionalViewportModel> additionalViewportModels;
+    std::uint32_t viewportCount = 1;
+    std::filesystem::path selectedViewportPath;
+    bool viewportSelectionErrorVisible = false;
+    bool viewportSliderDragging = false;
+
+    // ---- Benchmark scene -------------------------------------------------------------------
+    asset_library::BenchmarkSceneData benchmarkScene;
+    std::array<std::unique_ptr<GLBImporter>, 7> benchmarkModels;
+    std::array<std::vector<float>, 7> benchmarkGroupMatrices;
+    std::array<std::vector<std::uint32_t>, 7> benchmarkGroupInstanceIDs;
+    std::array<std::vector<std::uint32_t>, 7> benchmarkGroupScratchInstanceIDs;
+    std::array<bool, 7> benchmarkLODAvailable{};
+    std::array<std::uint64_t, 7> benchmarkTrianglesPerInstance{};
+    std::array<std::uint64_t, 7> benchmarkPrimitiveDraws{};
+    float benchmarkRotation = 0.0f;
+    float benchmarkModelRadius = 0.0f;
+    std::uint64_t benchmarkGroupRevision = 1;
+    bool benchmarkGroupsDirty = true;
+    std::uint64_t benchmarkVisibleInstances = 0;
+    std::uint64_t benchmarkCulledInstances = 0;
+    std::uint64_t benchmarkUnavailableInstances = 0;
+    std::uint64_t benchmarkSubmittedTriangles = 0;
+    std::uint64_t benchmarkDrawCalls = 0;
+    std::uint64_t benchmarkAggregateVisibleInstances = 0;
+    std::uint64_t benchmarkAggregateCulledInstances = 0;
+    std::uint64_t benchmarkAggregateUnavailableInstances = 0;
+    std::uint64_t benchmarkAggregateSubmittedTriangles = 0;
+    std::uint64_t benchmarkAggregateDrawCalls = 0;
+    bool benchmarkWorkloadPaused = false;
+    asset_library::BenchmarkPauseReason benchmarkPauseReason = asset_library::BenchmarkPauseReason::NotPaused;
+    bool benchmarkResumeProbeRequested = false;
+    std::uint64_t nextBenchmarkResumeProbeTicks = 0;
+
+    // ---- Benchmark controls and statistics -----------------------------------------------
+    AssetBenchmarkSettings benchmarkSettings;
+    asset_library::BenchmarkFrameHistory benchmarkHistory;
+    asset_library::BenchmarkThroughputHistory benchmarkThroughputHistory;
+    BenchmarkStatsText benchmarkStatsText;
+    double benchmarkCpuFrameMs = 0.0;
+    double benchmarkGpuMs = 0.0;
+    std::uint64_t lastBenchmarkLogTicks = 0;
+    std::uint64_t lastBenchmarkStatsTextTicks = 0;
+    std::chrono::steady_clock::time_point lastBenchmarkFrameStarted{};
+    bool benchmarkSliderDragging = false;
+    bool benchmarkSpacingDragging = false;
+    bool benchmarkAtStartup = false;
+
+    // ---- Frame rendering -------------------------------------------------------------------
+    GLBRenderer modelRenderer;
+    std::uint32_t lineProgram = 0;
+    std::uint32_t lineVao = 0;
+    std::uint32_t lineVbo = 0;
+    std::int32_t lineMvpLocation = -1;
+    ViewMode viewMode = ViewMode::Textured;
+
+    // ---- Interface drawing -----------------------------------------------------------------
+    mesh_splitter::MeshSplitterUI ui;
+    std::string status = "Scanning asset roots...";
+    // Replaces FindFontPath's candidates when set (tests).
+    std::optional<std::vector<std::filesystem::path>> fontCandidatesOverride;
+
+    // ---- Frame-rate limit and cinema -------------------------------------------------------
+    asset_library::AssetFrameLimiter frameLimiter;
+    asset_library::AssetFpsLimitButtonRepeater fpsLimitButtonRepeater;
+    asset_library::AssetFpsLimitButtonRepeater cinemaIntervalButtonRepeater;
+    asset_library::AssetCinemaCycle cinemaCycle;
+    bool fpsLimitSliderDragging = false;
+    bool fpsLimitDirty = false;
+    bool cinemaIntervalSliderDragging = false;
+    bool cinemaIntervalDirty = false;
+    bool cinemaTimerAwaitingPresentedModel = false;
+
+    // ---- Camera, pointer and view toggles --------------------------------------------------
+    float yaw = 0.55f;
+    float pitch = 0.22f;
+    float distance = 4.0f;
+    float target[3] = {0.0f, 0.0f, 0.0f};
+    float modelExtent = 2.0f;
+    float lastMouseX = 0.0f;
+    float lastMouseY = 0.0f;
+    bool orbiting = false;
+    bool panning = false;
+    bool leftButtonHeld = false;
+    bool orbitMouseCaptured = false;
+    bool autoRotate = false;
+    bool showGrid = true;
+    bool showLighting = true;
+};
+
+// The viewer branch of main: constructs the application with the command line's values,
+// runs its loop and returns the exit status (1 when start-up failed, else 0).
+int RunAssetLibraryViewer(std::filesystem::path initialPath, std::vector<std::filesystem::path> roots,
+                          AssetBenchmarkSettings benchmarkSettings,
+                          std::optional<AssetLibrarySessionState> restoredSession);
+
+} // namespace tarvik::asset_library_app

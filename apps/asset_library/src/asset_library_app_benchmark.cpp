@@ -1,0 +1,37 @@
+// The instanced benchmark: its scene, controls and statistics.
+#include "asset_library_app.h"
+
+namespace tarvik::asset_library_app {
+
+// The benchmark scene and its controls arrive with the benchmark feature; the mode flag
+// itself is kept so that the session and the main loop see it.
+void AssetLibraryApp::SetBenchmarkEnabled(bool enabled)
+{
+    benchmarkSettings.enabled = enabled;
+}
+void AssetLibraryApp::UpdateBenchmarkGPUProfiler(bool) {}
+bool AssetLibraryApp::HandleBenchmarkClick(float, float)
+{
+    return false;
+}
+void AssetLibraryApp::UpdateBenchmarkSlider(float) {}
+void AssetLibraryApp::UpdateBenchmarkSpacingSlider(float) {}
+void AssetLibraryApp::CommitBenchmarkSceneSettings() {}
+void AssetLibraryApp::RebuildBenchmarkScene() {}
+void AssetLibraryApp::FrameBenchmark() {}
+void AssetLibraryApp::ResumeBenchmarkWorkload()
+{
+    benchmarkWorkloadPaused = false;
+    benchmarkPauseReason = asset_library::BenchmarkPauseReason::NotPaused;
+}
+
+void AssetLibraryApp::ClearBenchmarkModels()
+{
+    for (auto& level : benchmarkModels)
+        if (level)
+            level->Clear();
+    for (auto& level : benchmarkModels)
+        level.reset();
+}
+
+} // namespace tarvik::asset_library_app

@@ -1,0 +1,37 @@
+// Deleting a model and its caches behind a confirmation and a presented overlay.
+#include "asset_library_app.h"
+
+namespace tarvik::asset_library_app {
+
+// Deletion arrives with its own feature; until then nothing is offered for deletion.
+UiRect AssetLibraryApp::DeleteButtonRect() const
+{
+    return UiRect{};
+}
+void AssetLibraryApp::RequestDeleteSelectedAsset() {}
+void AssetLibraryApp::DeleteSelectedAsset() {}
+void AssetLibraryApp::DeleteAssetNow(AssetRecord) {}
+bool AssetLibraryApp::CompletePendingDelete()
+{
+    return false;
+}
+bool AssetLibraryApp::AnyViewportShowsDeletedPlaceholder() const
+{
+    for (const AdditionalViewportModel& viewport : additionalViewportModels)
+        if (viewport.deletedPlaceholder)
+            return true;
+    return false;
+}
+bool AssetLibraryApp::HandleDeleteDialogClick(float, float)
+{
+    return false;
+}
+bool AssetLibraryApp::HandleNoticeDialogClick(float, float)
+{
+    return false;
+}
+void AssetLibraryApp::RenderDeletedViewportPlaceholders(const std::vector<asset_library::PreviewRect>&) {}
+void AssetLibraryApp::RenderDeleteProcessingOverlay() {}
+void AssetLibraryApp::RenderDeleteConfirmation() {}
+
+} // namespace tarvik::asset_library_app

@@ -1,0 +1,19 @@
+// Several preview viewports: the following models of the list beside the selected one.
+#include "asset_library_app.h"
+
+namespace tarvik::asset_library_app {
+
+// Additional viewports arrive with the multi-viewport feature.
+void AssetLibraryApp::RebuildAdditionalViewportModels() {}
+void AssetLibraryApp::SelectViewportAtPoint(float, float) {}
+bool AssetLibraryApp::HandleViewportSliderClick(float, float)
+{
+    return false;
+}
+void AssetLibraryApp::UpdateViewportSlider(float) {}
+void AssetLibraryApp::RenderViewportLabels(const std::vector<asset_library::PreviewRect>&) {}
+void AssetLibraryApp::RenderViewportSelectionError() {}
+void AssetLibraryApp::RenderModel(const UiRect&, bool) {}
+void AssetLibraryApp::RenderAdditionalViewportModel(AdditionalViewportModel&, const UiRect&, bool) {}
+
+} // namespace tarvik::asset_library_app

@@ -1,0 +1,46 @@
+#pragma once
+// The music deck's internet radio stations, kept as one JSON file at a path the caller
+// chooses:
+//
+//   {"stations": [{"favourite": false, "genre": "", "homepage": "", "last_played": "",
+//                  "name": "", "url": ""}, ...]}
+//
+// written with two-space indent and sorted keys, and read leniently (a bare array, missing
+// members, text after the value). Without a file the twelve default stations stand in.
+// Saving replaces the file through a temporary beside it. A list left by a failed load is
+// never written over the file it came from unchanged; once it changes, that file is first
+// kept aside as its name + ".bad". Error texts go to ErrorMessage (may be null) only when a
+// call fails. One thread at a time.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct DIDuroRadioStation
+{
+    std::string Name;
+    std::string Url; // never empty in a loaded list
+    std::string Genre;
+    std::string Homepage;
+    bool bFavourite = false;
+    std::string LastPlayedTimestamp; // the caller's text; empty when never played
+
+    bool operator==(const DIDuroRadioStation&) const = default;
+};
+
+class DIDuroRadioStationStore
+{
+public:
+    // False with a text when the file exists but cannot be read or is not a valid station
+    // list; Stations then holds what was read before the fault.
+    bool Load(const std::filesystem::path& Path, std::string* ErrorMessage);
+    bool Save(const std::filesystem::path& Path, std::string* ErrorMessage) const;
+
+    std::vector<DIDuroRadioStation> Stations;
+
+private:
+    // The file of the last failed load and the list it left, until a save moves it aside.
+    mutable bool bLoadFailed = false;
+    std::filesystem::path FailedPath;
+    std::vector<DIDuroRadioStation> FailedStations;
+};

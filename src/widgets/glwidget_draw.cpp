@@ -1,0 +1,189 @@
+#include "widgets/glwidget_draw.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+
+#include "core/core.h"
+#include "core/rend.h"
+#include "text/ttf.h"
+#include "ui/glchild_tree.h"
+#include "ui/glchildwindow.h"
+#include "ui/glwindow.h"
+
+namespace GLWidgetDraw {
+
+namespace {
+
+Rend* Renderer()
+{
+    return p ? p->pRend : nullptr;
+}
+
+template <typename Fn>
+void InGroup(Fn&& Draw)
+{
+    Rend* R = Renderer();
+    if (!R || !R->beginFrame())
+        return;
+    Draw(*R);
+    R->endFrame();
+}
+
+float Clamp01(float V)
+{
+    return std::clamp(V, 0.0f, 1.0f);
+}
+
+} // namespace
+
+bool PlaceInHostWindow(const GLChildWindow& Widget, double& X1, double& YTop, double& X2, double& YBottom)
+{
+    if (!Widget.bVisible || !Widget.pParentGLWindow)
+        return false;
+    const GLWindow& Win = *Widget.pParentGLWindow;
+    double W = 1.0, H = 1.0;
+    ScreenSize(W, H);
+    const double HX = 0.5 * Win.BorderWidth / W;
+    const double HY = 0.5 * Win.BorderWidth / H;
+    X1 = Win.X1 + HX + (Win.X2 - Win.X1) * Widget.SX1;
+    X2 = Win.X1 + (Win.X2 - HX - Win.X1) * Widget.SX2;
+    YTop = Win.Y1 + (Win.Y2 - Win.Y1) * Widget.SY1 - (Win.bHasTitleBar ? Win.TitleBarHeight : HY);
+    YBottom = Win.Y1 + (Win.Y2 - Win.Y1 + HY) * Widget.SY2;
+    return X2 > X1 && YTop > YBottom;
+}
+
+void ScreenSize(double& W, double& H)
+{
+    DrawableSizePx(W, H);
+}
+
+void DrawRect(double X1, double Y1, double X2, double Y2, const GLColor& Colour)
+{
+    InGroup([&](Rend& R) { R.drawRect(float(X1), float(Y1), float(X2), float(Y2), Colour); });
+}
+
+void DrawLine(double X1, double Y1, double X2, double Y2, const GLColor& Colour, double Width)
+{
+    InGroup([&](Rend& R) { R.drawLine(float(X1), float(Y1), float(X2), float(Y2), Colour, float(Width)); });
+}
+
+void DrawOutline(double L, double T, double R, double B, const GLColor& Colour, double Width)
+{
+    InGroup([&](Rend& Rd) {
+        const float l = float(L), t = float(T), r = float(R), b = float(B), w = float(Width);
+        Rd.drawLine(l, t, r, t, Colour, w);
+        Rd.drawLine(r, t, r, b, Colour, w);
+        Rd.drawLine(r, b, l, b, Colour, w);
+        Rd.drawLine(l, b, l, t, Colour, w);
+    });
+}
+
+void DrawCross(double L, double T, double R, double B, double InsetFraction, const GLColor& Colour, double Width)
+{
+    const double DX = InsetFraction * (R - L), DY = InsetFraction * (T - B);
+    DrawLine(L + DX, T - DY, R - DX, B + DY, Colour, Width);
+    DrawLine(R - DX, T - DY, L + DX, B + DY, Colour, Width);
+}
+
+void DrawTriangle(double X1, double Y1, double X2, double Y2, double X3, double Y3, const GLColor& Colour)
+{
+    InGroup([&](Rend& R) {
+        R.drawTriangles({float(X1), float(Y1), float(X2), float(Y2), float(X3), float(Y3)}, Colour);
+    });
+}
+
+void DrawTexturedQuad(unsigned Texture, double X1, double Y1, double X2, double Y2, double U1, double V1, double U2,
+                      double V2)
+{
+    InGroup([&](Rend& R) {
+        R.drawTexturedQuad(Texture, float(X1), float(Y1), float(X2), float(Y2), float(U1), float(V1), float(U2),
+                           float(V2), GLColor(1.0f, 1.0f, 1.0f, 1.0f), 0.0f, false);
+    });
+}
+
+StencilClip::StencilClip(double X1, double Y1, double X2, double Y2)
+{
+    Rend* R = Renderer();
+    // What was batched before is drawn without the clip.
+    if (R)
+        R->flushFrame();
+    glEnable(GL_STENCIL_TEST);
+    if (R)
+        R->DefineStencil(float(X1), float(Y1), float(X2), float(Y2));
+}
+
+StencilClip::~StencilClip()
+{
+    Rend* R = Renderer();
+    if (R)
+        R->flushFrame();
+    glDisable(GL_STENCIL_TEST);
+    if (R)
+        R->invalidateGLStateCache();
+}
+
+ScissorOn::ScissorOn()
+{
+    bWasOn = glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE;
+    if (bWasOn)
+        return;
+    if (Rend* R = Renderer())
+        R->flushFrame();
+    glEnable(GL_SCISSOR_TEST);
+}
+
+ScissorOn::~ScissorOn()
+{
+    if (bWasOn)
+        return;
+    Rend* R = Renderer();
+    if (R)
+        R->flushFrame();
+    glDisable(GL_SCISSOR_TEST);
+    if (R)
+        R->invalidateGLStateCache();
+}
+
+TTF* Text()
+{
+    Rend* R = Renderer();
+    return R ? R->pTTF : nullptr;
+}
+
+int CellWidth(TTF* Font, int Px)
+{
+    return Font ? std::max(1, Font->GetCellWidth(Px)) : 1;
+}
+
+int CellHeight(TTF* Font, int Px)
+{
+    return Font ? std::max(1, Font->GetCellHeight(Px)) : 1;
+}
+
+GLColor Brighten(const GLColor& C, float Amount)
+{
+    return GLColor(Clamp01(C.R + Amount), Clamp01(C.G + Amount), Clamp01(C.B + Amount), C.Alpha);
+}
+
+GLColor Darken(const GLColor& C, float Amount, float Factor)
+{
+    return GLColor(Clamp01(C.R - Amount), Clamp01(C.G - Amount), Clamp01(C.B - Amount), Clamp01(C.Alpha * Factor));
+}
+
+void CopyRGB(GLColor* To, float R, float G, float B)
+{
+    if (!To)
+        return;
+    To->R = R;
+    To->G = G;
+    To->B = B;
+}
+
+void CopyColour(GLColor* To, const GLColor& From)
+{
+    if (To)
+        *To = From;
+}
+
+} // namespace GLWidgetDraw

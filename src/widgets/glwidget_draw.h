@@ -1,0 +1,73 @@
+#pragma once
+// Drawing helpers shared by the basic controls: placement in the host window, one renderer
+// group per primitive, the stencil clip, text cell metrics and colour shifts.
+//
+// Every Draw* call opens a group of its own and draws nothing without a core, a renderer or
+// when beginFrame refuses. GUI thread only.
+
+#include "text/glcolor.h"
+
+class GLChildWindow;
+class TTF;
+
+namespace GLWidgetDraw {
+
+// The widget's rectangle in its host window's content area: hx = 0.5 x the window's border
+// width over the screen width (hy alike), whatever the window's content inset says; the
+// title bar replaces hy at the top. False (nothing to draw) when the widget is hidden, has
+// no host or the rectangle is empty.
+bool PlaceInHostWindow(const GLChildWindow& Widget, double& X1, double& YTop, double& X2, double& YBottom);
+
+// Screen size in pixels, each at least 1.
+void ScreenSize(double& W, double& H);
+
+void DrawRect(double X1, double Y1, double X2, double Y2, const GLColor& Colour);
+void DrawLine(double X1, double Y1, double X2, double Y2, const GLColor& Colour, double Width);
+// Top, right, bottom, left, as four lines in one group.
+void DrawOutline(double L, double T, double R, double B, const GLColor& Colour, double Width);
+// An X over the rectangle, its arms InsetFraction of the width and height in from each corner.
+void DrawCross(double L, double T, double R, double B, double InsetFraction, const GLColor& Colour, double Width);
+void DrawTriangle(double X1, double Y1, double X2, double Y2, double X3, double Y3, const GLColor& Colour);
+void DrawTexturedQuad(unsigned Texture, double X1, double Y1, double X2, double Y2, double U1, double V1, double U2,
+                      double V2);
+
+// While alive, drawing passes only inside the rectangle (the stencil test is on).
+class StencilClip
+{
+public:
+    StencilClip(double X1, double Y1, double X2, double Y2);
+    ~StencilClip();
+    StencilClip(const StencilClip&) = delete;
+    StencilClip& operator=(const StencilClip&) = delete;
+};
+
+// While alive, the scissor test is on; the box stays as the window set it. Switched off
+// again only when it was off before.
+class ScissorOn
+{
+public:
+    ScissorOn();
+    ~ScissorOn();
+    ScissorOn(const ScissorOn&) = delete;
+    ScissorOn& operator=(const ScissorOn&) = delete;
+
+private:
+    bool bWasOn = true;
+};
+
+// The renderer's text renderer; null without core, renderer or text.
+TTF* Text();
+// Cell metrics of a text size, at least 1.
+int CellWidth(TTF* Font, int Px);
+int CellHeight(TTF* Font, int Px);
+
+// R, G and B plus Amount, each clamped to 0..1; alpha kept.
+GLColor Brighten(const GLColor& C, float Amount);
+// R, G and B minus Amount, clamped to 0..1; alpha times Factor, clamped to 0..1.
+GLColor Darken(const GLColor& C, float Amount, float Factor);
+// Sets red, green and blue of an owned colour, keeping its alpha; null is skipped.
+void CopyRGB(GLColor* To, float R, float G, float B);
+// Copies the four components into an owned colour; null is skipped.
+void CopyColour(GLColor* To, const GLColor& From);
+
+} // namespace GLWidgetDraw

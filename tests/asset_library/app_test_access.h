@@ -1,0 +1,89 @@
+#pragma once
+// The application object's state as the tests read and set it, without a window.
+
+#include <functional>
+#include <thread>
+
+#include "asset_library_app.h"
+
+namespace tarvik::asset_library_app {
+
+struct AssetLibraryAppTestAccess
+{
+    using App = AssetLibraryApp;
+
+    static void ProcessEvent(App& app, const sdl_compat::SDL_Event& event) { app.ProcessEvent(event); }
+    static bool HandleClick(App& app, float x, float y) { return app.HandleClick(x, y); }
+    static void ReapFolderOpeners(App& app) { app.ReapFolderOpeners(); }
+    static std::size_t FolderOpenersRunning(const App& app) { return app.folderOpenerPids.size(); }
+    static std::string FindFontPath(const App& app) { return app.FindFontPath(); }
+    static bool IsInViewport(const App& app, float x, float y) { return app.IsInViewport(x, y); }
+    static float LODSelectorTop(const App& app) { return app.LODSelectorTop(); }
+    static AssetLibrarySessionState SessionStateToSave(const App& app) { return app.SessionStateToSave(); }
+    static void PersistSession(App& app) { app.PersistSession(); }
+    static void MarkStartupCompleted(App& app) { app.startupCompleted = true; }
+    static void MarkSessionViewRestored(App& app) { app.sessionViewRestored = true; }
+    static void SetFontCandidates(App& app, std::vector<std::filesystem::path> candidates)
+    {
+        app.fontCandidatesOverride = std::move(candidates);
+    }
+    static void AddSelectedRecord(App& app, const std::filesystem::path& path)
+    {
+        asset_library::AssetRecord record;
+        record.path = path;
+        app.index.RecordsMutable().push_back(record);
+        app.selectedIndex = static_cast<std::int32_t>(app.index.Records().size() - 1);
+    }
+
+    static void StartScanWorker(App& app, std::function<void()> body)
+    {
+        app.scanInProgress = true;
+        app.scanWorker = std::thread([&app, body = std::move(body)] {
+            body();
+            app.scanInProgress = false;
+        });
+    }
+    static bool InitializeLineRenderer(App& app) { return app.InitializeLineRenderer(); }
+    static void DestroyLineRenderer(App& app) { app.DestroyLineRenderer(); }
+    static std::uint32_t LineProgram(const App& app) { return app.lineProgram; }
+    static std::uint32_t LineVao(const App& app) { return app.lineVao; }
+    static std::uint32_t LineVbo(const App& app) { return app.lineVbo; }
+
+    static int& Width(App& app) { return app.width; }
+    static int& Height(App& app) { return app.height; }
+    static float& Yaw(App& app) { return app.yaw; }
+    static float& Pitch(App& app) { return app.pitch; }
+    static float& Distance(App& app) { return app.distance; }
+    static float* Target(App& app) { return app.target; }
+    static float& ModelExtent(App& app) { return app.modelExtent; }
+    static float& ThumbnailScroll(App& app) { return app.thumbnailScroll; }
+    static bool& ShowGrid(App& app) { return app.showGrid; }
+    static bool& ShowLighting(App& app) { return app.showLighting; }
+    static bool& AutoRotate(App& app) { return app.autoRotate; }
+    static bool& CompareMode(App& app) { return app.compareMode; }
+    static bool& Orbiting(App& app) { return app.orbiting; }
+    static bool& Panning(App& app) { return app.panning; }
+    static bool& LeftButtonHeld(App& app) { return app.leftButtonHeld; }
+    static bool& SearchActive(App& app) { return app.searchActive; }
+    static std::string& Search(App& app) { return app.search; }
+    static std::string& Category(App& app) { return app.category; }
+    static std::atomic<bool>& ScanInProgress(App& app) { return app.scanInProgress; }
+    static ViewMode& View(App& app) { return app.viewMode; }
+    static AssetLODLevel& RequestedLOD(App& app) { return app.requestedLOD; }
+    static AssetLODLevel& PreviousAutoLOD(App& app) { return app.previousAutoLOD; }
+    static AssetLODLevel& ActiveLOD(App& app) { return app.activeLOD; }
+    static AssetBenchmarkSettings& Benchmark(App& app) { return app.benchmarkSettings; }
+    static bool BenchmarkAtStartup(const App& app) { return app.benchmarkAtStartup; }
+    static std::uint32_t ViewportCount(const App& app) { return app.viewportCount; }
+    static std::int32_t SelectedIndex(const App& app) { return app.selectedIndex; }
+    static std::uint32_t TargetFps(const App& app) { return app.frameLimiter.TargetFps(); }
+    static std::uint32_t CinemaInterval(const App& app) { return app.cinemaCycle.IntervalSeconds(); }
+    static const asset_library::AssetLODManifest& Manifest(const App& app) { return app.lodManifest; }
+    static const GLBRenderer& Renderer(const App& app) { return app.modelRenderer; }
+    static bool ThumbnailPrefetchDirty(const App& app) { return app.thumbnailPrefetchDirty; }
+    static std::uint64_t BenchmarkGroupRevision(const App& app) { return app.benchmarkGroupRevision; }
+    static std::int32_t LineMvpLocation(const App& app) { return app.lineMvpLocation; }
+    static bool Running(const App& app) { return app.running; }
+};
+
+} // namespace tarvik::asset_library_app

@@ -1,0 +1,203 @@
+// GLLabel: what it draws on the recording renderer with the real text renderer: nothing for
+// an empty rectangle, background and border inside the caller's group, the focus border,
+// line limits, wrapping and the 3 x 3 alignment.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "text/gltheme.h"
+#include "text/ttf.h"
+#include "widget_fixture.h"
+#include "widgets/glbutton.h"
+#include "widgets/gllabel.h"
+
+namespace {
+
+using widgets_test::RendCall;
+using widgets_test::SameColour;
+
+double MidY(const RendCall& Line)
+{
+    return 0.5 * (Line.Quads.front().Y1 + Line.Quads.front().Y2);
+}
+
+class label : public widgets_test::WidgetFixture
+{
+protected:
+    GLLabel* Make()
+    {
+        GLLabel* L = Add<GLLabel>(1, 0, 0, 1, 1);
+        *L->pTextColor = GLColor(0.9f, 0.8f, 0.1f, 1.0f);
+        return L;
+    }
+    std::vector<RendCall> Lines(const GLLabel* L) const { return TextCalls(*L->pTextColor); }
+};
+
+TEST_F(label, InitDefaults)
+{
+    GLLabel* L = Add<GLLabel>(1, 0, 0, 1, 1);
+    EXPECT_EQ(L->sText, "Label");
+    EXPECT_EQ(L->BorderWidth, 5.0);
+    EXPECT_EQ(L->PaddingPx, 8.0);
+    EXPECT_EQ(L->FontPx, 0);
+    EXPECT_EQ(L->GetStatePersistenceFlags(), 0u);
+    EXPECT_TRUE(SameColour(*L->pBackgroundColor, GLColor(0, 0, 0, 0.35f)));
+}
+
+TEST_F(label, EmptyRectangleDrawsNothing)
+{
+    GLLabel* L = Make();
+    L->bHasBackground = L->bHasBorder = true;
+    for (const std::vector<double>& R : {std::vector<double>{0.1, 0.5, 0.1, -0.5}, {-0.5, 0.2, 0.5, 0.2}}) {
+        DrawAt(*L, R[0], R[1], R[2], R[3]);
+        EXPECT_EQ(Rend.Names(), (std::vector<std::string>{"beginFrame", "endFrame"}));
+    }
+}
+
+TEST_F(label, BackgroundBorderAndFocus)
+{
+    GLLabel* L = Make();
+    L->bHasBackground = L->bHasBorder = true;
+    L->sText.clear();
+    DrawAt(*L, -0.5, 0.2, 0.5, -0.2, 0.1, 0.0);
+    // Inside the caller's group, no group of their own, no text.
+    EXPECT_EQ(Rend.Names(), (std::vector<std::string>{"beginFrame", "drawRect", "drawPolyline", "endFrame"}));
+    const RendCall Border = Rend.CallsNamed("drawPolyline")[0];
+    EXPECT_TRUE(Border.bFlag);
+    EXPECT_EQ(Border.Points, (std::vector<float>{-0.4f, 0.2f, 0.6f, 0.2f, 0.6f, -0.2f, -0.4f, -0.2f}));
+    EXPECT_TRUE(SameColour(Border.Color, *L->pBorderColor));
+    EXPECT_FLOAT_EQ(Border.Args.empty() ? 5.0f : Border.Args[0], 5.0f);
+    // Recorded as passed, without the deltas (the button records them with).
+    EXPECT_EQ(L->LX1, -0.5);
+    EXPECT_EQ(L->LX2, 0.5);
+    GLButton* B = Add<GLButton>(2, 0, 0, 1, 1);
+    DrawAt(*B, -0.5, 0.2, 0.5, -0.2, 0.1, 0.0);
+    EXPECT_NEAR(B->LX1, -0.4, 1e-12);
+
+    L->bHasFocus = true;
+    DrawAt(*L, -0.5, 0.2, 0.5, -0.2);
+    EXPECT_TRUE(SameColour(Rend.CallsNamed("drawPolyline")[0].Color, GLTheme::FocusBorderColor()));
+}
+
+TEST_F(label, LinesAndLimits)
+{
+    GLLabel* L = Make();
+    // 500 x 100 px; automatic size 65 px.
+    L->sText = "top\n\nbottom";
+    DrawAt(*L, -0.5, 0.2, 0.5, -0.2);
+    // No line limit issue: the height fits one line of 65 px only, so one line is drawn.
+    auto Drawn = Lines(L);
+    ASSERT_EQ(Drawn.size(), 1u);
+    EXPECT_EQ(Drawn[0].Quads.size(), 3u);
+
+    // A fixed small font: three lines, the middle one empty, one step apart.
+    L->FontPx = 12;
+    L->bScaleFontWithControl = false;
+    DrawAt(*L, -0.5, 0.4, 0.5, -0.4);
+    Drawn = Lines(L);
+    ASSERT_EQ(Drawn.size(), 2u);
+    const int Size = GLTheme::ScaleTextPx(12, 8, 256);
+    const double Step = 1.15 * Text->GetCellHeight(Size) * 2.0 / 500;
+    EXPECT_NEAR(MidY(Drawn[0]) - MidY(Drawn[1]), 2 * Step, 0.003);
+    EXPECT_NEAR(0.5 * (MidY(Drawn[0]) + MidY(Drawn[1])), 0.0, 0.003); // centred block
+
+    // MaxVisibleLines cuts without an ellipsis.
+    L->MaxVisibleLines = 1;
+    DrawAt(*L, -0.5, 0.4, 0.5, -0.4);
+    ASSERT_EQ(Lines(L).size(), 1u);
+    EXPECT_EQ(Lines(L)[0].Quads.size(), 3u);
+
+    // A height below one line still draws one.
+    L->MaxVisibleLines = 0;
+    L->FontPx = 0;
+    DrawAt(*L, -0.5, 0.01, 0.5, -0.01);
+    EXPECT_EQ(Lines(L).size(), 1u);
+}
+
+TEST_F(label, WrapsLongWordsAtMaxChars)
+{
+    GLLabel* L = Make();
+    L->FontPx = 14;
+    L->bScaleFontWithControl = false;
+    L->bWrapText = true;
+    L->PaddingPx = 0.0;
+    const int Size = GLTheme::ScaleTextPx(14, 8, 256);
+    const int Cell = Text->GetCellWidth(Size);
+    // Room for 6 cells: pieces of exactly 6 bytes.
+    L->sText = "abcdefghijklmnopq";
+    DrawAt(*L, -0.5, 0.5, -0.5 + 6.5 * Cell * 2.0 / 1000, -0.5);
+    auto Drawn = Lines(L);
+    ASSERT_EQ(Drawn.size(), 3u);
+    EXPECT_EQ(Drawn[0].Quads.size(), 6u);
+    EXPECT_EQ(Drawn[1].Quads.size(), 6u);
+    EXPECT_EQ(Drawn[2].Quads.size(), 5u);
+    // Never below 4 bytes, however narrow.
+    DrawAt(*L, -0.5, 0.5, -0.5 + Cell * 2.0 / 1000, -0.5);
+    Drawn = Lines(L);
+    ASSERT_FALSE(Drawn.empty());
+    EXPECT_EQ(Drawn[0].Quads.size(), 4u);
+    // Bytes that are not UTF-8 are drawn without harm.
+    L->sText = std::string("\xC3\xC3\xFF abc \xE2\x82", 10);
+    DrawAt(*L, -0.5, 0.5, 0.5, -0.5);
+    EXPECT_TRUE(Rend.IsBalanced());
+}
+
+TEST_F(label, NineAlignments)
+{
+    GLLabel* L = Make();
+    L->sText = "one\ntwo\nsix";
+    L->FontPx = 12;
+    L->bScaleFontWithControl = false;
+    const int Size = GLTheme::ScaleTextPx(12, 8, 256);
+    const double CH = Text->GetCellHeight(Size), Step = 1.15 * CH * 2.0 / 500;
+    const double Pad = 8.0;
+    const double Left = -0.5, Top = 0.6, Right = 0.5, Bottom = -0.6;
+    for (GLLabel::TextAlign H : {GLLabel::AlignLeft, GLLabel::AlignCenter, GLLabel::AlignRight}) {
+        for (GLLabel::VerticalTextAlign V :
+             {GLLabel::VerticalAlignTop, GLLabel::VerticalAlignCenter, GLLabel::VerticalAlignBottom}) {
+            L->Alignment = H;
+            L->VerticalAlignment = V;
+            DrawAt(*L, Left, Top, Right, Bottom);
+            const auto Drawn = Lines(L);
+            ASSERT_EQ(Drawn.size(), 3u);
+            const double FirstY = MidY(Drawn[0]), LastY = MidY(Drawn[2]);
+            EXPECT_NEAR(FirstY - LastY, 2 * Step, 0.003);
+            if (V == GLLabel::VerticalAlignTop)
+                EXPECT_NEAR(FirstY, Top - Pad * 2 / 500 - CH / 500, 0.003) << H << V;
+            else if (V == GLLabel::VerticalAlignBottom)
+                EXPECT_NEAR(LastY, Bottom + Pad * 2 / 500 + CH / 500, 0.003) << H << V;
+            else
+                EXPECT_NEAR(0.5 * (FirstY + LastY), 0.0, 0.003) << H << V;
+            // Right-aligned lines are laid out from their end: take the extent.
+            double X1 = 1e9, X2 = -1e9;
+            for (const RendTexturedQuad& Q : Drawn[0].Quads)
+                X1 = std::min<double>(X1, Q.X1), X2 = std::max<double>(X2, Q.X2);
+            if (H == GLLabel::AlignLeft)
+                EXPECT_NEAR(X1, Left + Pad / 1000, 0.002) << H << V;
+            else if (H == GLLabel::AlignRight)
+                EXPECT_NEAR(X2, Right - Pad / 1000, 0.002) << H << V;
+            else
+                EXPECT_NEAR(0.5 * (X1 + X2), 0.0, 0.002) << H << V;
+        }
+    }
+}
+
+TEST_F(label, PlacedInTheHostWindowAndHidden)
+{
+    GLLabel* L = Make();
+    L->bHasBackground = true;
+    L->SX1 = 0.2, L->SX2 = 0.8;
+    Rend.Clear();
+    ASSERT_TRUE(Rend.beginFrame());
+    L->Render(0.0, 0.0);
+    Rend.endFrame();
+    ASSERT_EQ(Rend.Count("drawRect"), 1u);
+    const double HX = 0.5 * Host->BorderWidth / 1000;
+    EXPECT_NEAR(L->LX1, Host->X1 + HX + (Host->X2 - Host->X1) * 0.2, 1e-9);
+    L->bVisible = false;
+    DrawAt(*L, -0.5, 0.5, 0.5, -0.5);
+    EXPECT_EQ(Rend.Names(), (std::vector<std::string>{"beginFrame", "endFrame"}));
+}
+
+} // namespace

@@ -1,0 +1,161 @@
+#include "widget_gallery.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "png_file.h"
+#include "text/gltheme.h"
+
+namespace widgets_test {
+
+RGBA8 GalleryShot::At(double X, double Y, int DX, int DY) const
+{
+    const int PX = std::clamp(int(std::floor((X + 1.0) * 0.5 * W)) + DX, 0, W - 1);
+    const int PY = std::clamp(int(std::floor((Y + 1.0) * 0.5 * H)) + DY, 0, H - 1);
+    return Pixels[size_t(PY) * size_t(W) + size_t(PX)];
+}
+
+RGBA8 Over(const GLColor& Top, const GLColor& Under)
+{
+    const auto Mix = [&](float T, float U) {
+        return std::uint8_t(std::lround(255.0f * std::clamp(T * Top.Alpha + U * (1.0f - Top.Alpha), 0.0f, 1.0f)));
+    };
+    return RGBA8{Mix(Top.R, Under.R), Mix(Top.G, Under.G), Mix(Top.B, Under.B), 255};
+}
+
+RGBA8 Opaque(const GLColor& C)
+{
+    return Over(GLColor(C.R, C.G, C.B, 1.0f), C);
+}
+
+::testing::AssertionResult Near(const RGBA8& Got, const RGBA8& Want)
+{
+    const auto Off = [](int A, int B) { return std::abs(A - B) > 3; };
+    if (Off(Got.R, Want.R) || Off(Got.G, Want.G) || Off(Got.B, Want.B))
+        return ::testing::AssertionFailure() << "got " << Got << ", want " << Want;
+    return ::testing::AssertionSuccess();
+}
+
+WidgetGallery::WidgetGallery(int Width, int Height)
+{
+    if (!Display.Ok()) {
+        Error = Display.ErrorText();
+        return;
+    }
+    Assets = std::make_unique<text_test::AssetsRoot>();
+    if (!sdl_compat::InitVideo(&Error))
+        return;
+    bVideo = true;
+    sdl_compat::GLWindowSpec Spec;
+    Spec.Title = "tarvik widget gallery";
+    Spec.Width = Width;
+    Spec.Height = Height;
+    Spec.Resizable = false;
+    Surface = sdl_compat::CreateGLWindow(Spec, &Error);
+    if (!Surface)
+        return;
+    sdl_compat::GetDrawableSize(Surface, W, H);
+    if (W <= 0 || H <= 0) {
+        Error = "the window has no drawable size";
+        return;
+    }
+    Renderer = std::make_unique<GLRend>();
+    if (!Renderer->Init(&Error))
+        return;
+    bRendererReady = true;
+
+    Screen.Width = W;
+    Screen.Height = H;
+    Root.pCoreSDL = &Screen;
+    Root.pRend = Renderer.get();
+    Root.pTarvik = &App;
+    Root.pMouse = &Pointer;
+    p = &Root;
+    GLTheme::SetUIScale(1.0);
+    App.bTopPanelVisible = false;
+    App.bGlobalStatusBarVisible = false;
+
+    Host = App.EmplaceWindow<GLWindow>(1, 1);
+    Host->SetColor(&Fill);
+    const GLColor& Border = GLTheme::OverlayBorderColor();
+    GLColor* Borders[] = {Host->pBorderColor};
+    for (GLColor* C : Borders)
+        if (C)
+            *C = GLColor(Border.R, Border.G, Border.B, Border.Alpha);
+    if (Host->pTitleBarColor)
+        *Host->pTitleBarColor = GLColor(0.2f, 0.34f, 0.6f, 1.0f);
+    Host->SetTitle("Widget gallery");
+    Host->SetGeometry(-0.96, 0.96, 0.96, -0.96);
+    Host->bHasFocus = true;
+}
+
+WidgetGallery::~WidgetGallery()
+{
+    App.DestroyAllWindows();
+    Host = nullptr;
+    if (bRendererReady)
+        Renderer->Destroy();
+    Renderer.reset();
+    if (p == &Root)
+        p = nullptr;
+    if (Surface)
+        sdl_compat::DestroyGLWindow(Surface);
+    if (bVideo)
+        sdl_compat::ShutdownVideo();
+}
+
+void WidgetGallery::DrawFrame()
+{
+    if (!Renderer->BeginScreenFrame(W, H))
+        return;
+    Host->Render(0.0, 0.0);
+    Renderer->EndScreenFrame();
+}
+
+void WidgetGallery::Layout()
+{
+    if (!Ok())
+        return;
+    DrawFrame();
+    glFinish();
+}
+
+void WidgetGallery::PointerFrame(double X, double Y, bool bDown)
+{
+    if (!Ok())
+        return;
+    const int PX = int(std::lround((X + 1.0) * 0.5 * W - 0.5));
+    const int PY = int(std::lround((1.0 - Y) * 0.5 * H - 0.5));
+    Pointer.BeginFrame();
+    Pointer.SetPosition(PX, PY, W, H);
+    Pointer.SetButton(0, bDown);
+    App.BeginPointerFrame();
+    Host->MouseProcessing();
+}
+
+GalleryShot WidgetGallery::Capture(const std::string& Page)
+{
+    GalleryShot Shot;
+    if (!Ok())
+        return Shot;
+    DrawFrame();
+    glFinish();
+    Shot.W = W;
+    Shot.H = H;
+    Shot.Pixels.resize(size_t(W) * size_t(H));
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, Shot.Pixels.data());
+    const std::filesystem::path Artifacts = TARVIK_TEST_ARTIFACTS_DIR;
+    std::filesystem::create_directories(Artifacts);
+    LastPath = (Artifacts / ("widget_gallery_" + Page + ".png")).string();
+    if (!tarvik_test::WritePng(LastPath, Shot.Pixels, W, H))
+        Error = "could not write " + LastPath;
+    sdl_compat::SwapWindow(Surface);
+    return Shot;
+}
+
+} // namespace widgets_test
