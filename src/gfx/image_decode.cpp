@@ -73,6 +73,22 @@ bool SideTooLarge(std::uint64_t Width, std::uint64_t Height)
 
 using image_decode_detail::ReadAtFn;
 
+// Reads from Count bytes at Bytes, which must outlive the reader.
+ReadAtFn MemoryReader(const std::uint8_t* Bytes, std::size_t Count)
+{
+    return [Bytes, Count](std::uint64_t Offset, std::uint8_t* Out, std::size_t Wanted) {
+        if (Offset > Count || Wanted > Count - Offset)
+            return false;
+        std::memcpy(Out, Bytes + Offset, Wanted);
+        return true;
+    };
+}
+
+ReadAtFn MemoryReader(const std::string& Text)
+{
+    return MemoryReader(reinterpret_cast<const std::uint8_t*>(Text.data()), Text.size());
+}
+
 struct HeaderSize
 {
     bool Known = false;
@@ -477,13 +493,17 @@ HeaderSize ProbeLbm(const ReadAtFn& Read)
     return Result;
 }
 
-// SDL_image's XPM loader looks up pixels of one character in its colour table without
-// checking that the character was defined (a null read that ends the process) when the
-// image has at most 256 colours. Such a file is damaged: every pixel of every row the
-// loader would read must be one of the colour lines' keys. Strings are read as it reads
-// them: each starts after the next '"'; the header and colour lines end at the following
-// '"', and a pixel row is the next width + 3 bytes, taken only when all of them are there.
-bool XpmHasUndefinedPixel(const ReadAtFn& Read)
+// SDL_image's XPM loader trusts what the header says of the colour lines and rows:
+// - it allocates the colours' keys and table (colours x characters per pixel) and each row
+//   buffer (width x characters per pixel) before reading them;
+// - it copies a colour line's first characters-per-pixel bytes as its key and reads on
+//   past them, whatever the line's length (a read past the line's buffer);
+// - with at most 256 colours of one character, it looks each pixel up in its table without
+//   checking that the character was defined (a null read that ends the process).
+// Such a file is damaged. Strings are read as the loader reads them: each starts after the
+// next '"'; the header and colour lines end at the following '"', and a pixel row is the
+// next width x characters-per-pixel + 3 bytes, taken only when all of them are there.
+bool XpmDamaged(const ReadAtFn& Read, std::uint64_t Size)
 {
     ByteCursor Cursor{Read, 0};
     const auto SkipToQuote = [&Cursor] {
@@ -509,12 +529,7 @@ bool XpmHasUndefinedPixel(const ReadAtFn& Read)
     std::string Header;
     if (!QuotedLine(Header))
         return false;
-    const ReadAtFn FromHeader = [&Header](std::uint64_t Offset, std::uint8_t* Out, std::size_t Count) {
-        if (Offset > Header.size() || Count > Header.size() - Offset)
-            return false;
-        std::memcpy(Out, Header.data() + Offset, Count);
-        return true;
-    };
+    const ReadAtFn FromHeader = MemoryReader(Header);
     ByteCursor InHeader{FromHeader, 0};
     std::uint64_t Fields[4] = {0, 0, 0, 0}; // width, height, colours, characters per pixel
     std::uint8_t Byte = 0;
@@ -522,17 +537,24 @@ bool XpmHasUndefinedPixel(const ReadAtFn& Read)
         return false;
     for (std::uint64_t& Field : Fields)
         if (!ScanDecimal(InHeader, Byte, Field))
-            return false;
-    const std::uint64_t Width = Fields[0], Height = Fields[1], Colours = Fields[2];
-    if (Width == 0 || Height == 0 || Colours == 0 || Colours > 256 || Fields[3] != 1)
+            return false; // the loader refuses the header itself
+    const std::uint64_t Width = Fields[0], Height = Fields[1], Colours = Fields[2], Chars = Fields[3];
+    if (Width == 0 || Height == 0 || Colours == 0 || Chars == 0)
         return false;
+    if (Colours > Size / Chars || Width > Size / Chars || Width * Chars + 3 > Size)
+        return true;
+    const bool LookedUpUnchecked = Chars == 1 && Colours <= 256;
     bool Defined[256] = {};
     std::string Line;
     for (std::uint64_t Index = 0; Index < Colours; ++Index) {
         if (!QuotedLine(Line))
             return false;
-        Defined[Line.empty() ? 0 : static_cast<std::uint8_t>(Line[0])] = true;
+        if (Line.size() < Chars + 1)
+            return true;
+        Defined[static_cast<std::uint8_t>(Line[0])] = true;
     }
+    if (!LookedUpUnchecked)
+        return false;
     std::vector<std::uint8_t> Row(static_cast<std::size_t>(Width) + 3);
     for (std::uint64_t Y = 0; Y < Height; ++Y) {
         if (!SkipToQuote() || !Read(Cursor.Offset, Row.data(), Row.size()))
@@ -547,7 +569,7 @@ bool XpmHasUndefinedPixel(const ReadAtFn& Read)
 
 // XPM: "/* XPM */", then the first quoted string holds "width height colours chars".
 // SDL_image skips to the first double quote whatever comes before it, and so does this.
-HeaderSize ProbeXpm(const ReadAtFn& Read)
+HeaderSize ProbeXpm(const ReadAtFn& Read, std::uint64_t Size)
 {
     std::uint8_t Magic[9];
     HeaderSize Result;
@@ -564,7 +586,7 @@ HeaderSize ProbeXpm(const ReadAtFn& Read)
         return Result;
     Result.Known = true;
     if (!SideTooLarge(Result.Width, Result.Height))
-        Result.Damaged = XpmHasUndefinedPixel(Read);
+        Result.Damaged = XpmDamaged(Read, Size);
     return Result;
 }
 
@@ -601,12 +623,7 @@ HeaderSize ProbeXv(const ReadAtFn& Read)
             continue;
         if (!NextLine())
             return Result;
-        const ReadAtFn FromLine = [&Line](std::uint64_t Offset, std::uint8_t* Out, std::size_t Count) {
-            if (Offset > Line.size() || Count > Line.size() - Offset)
-                return false;
-            std::memcpy(Out, Line.data() + Offset, Count);
-            return true;
-        };
+        const ReadAtFn FromLine = MemoryReader(Line);
         ByteCursor InLine{FromLine, 0};
         std::uint8_t Byte = 0;
         if (InLine.Next(Byte) && ScanDecimal(InLine, Byte, Result.Width) && ScanDecimal(InLine, Byte, Result.Height))
@@ -836,11 +853,14 @@ HeaderSize ProbeHeaderSize(const ReadAtFn& Read, std::uint64_t Size, bool NamedT
 {
     if (NamedTga)
         return ProbeTga(Read);
+    // These two also judge what lies past the header, for which they need the size.
     if (HeaderSize Xcf = ProbeXcf(Read, Size); Xcf.Known)
         return Xcf;
+    if (HeaderSize Xpm = ProbeXpm(Read, Size); Xpm.Known)
+        return Xpm;
     using Probe = HeaderSize (*)(const ReadAtFn&);
-    static constexpr Probe kProbes[] = {ProbePng, ProbeBmp, ProbeGif, ProbePcx, ProbePnm, ProbeQoi, ProbeTiff,
-                                        ProbeLbm, ProbeXpm, ProbeXv,  ProbeIco, ProbeWebp};
+    static constexpr Probe kProbes[] = {ProbePng, ProbeBmp, ProbeGif, ProbePcx, ProbePnm, ProbeQoi,
+                                        ProbeTiff, ProbeLbm, ProbeXv,  ProbeIco, ProbeWebp};
     for (const Probe Reader : kProbes)
         if (const HeaderSize Size = Reader(Read); Size.Known)
             return Size;
@@ -862,14 +882,7 @@ const char* HeaderVerdict(const HeaderSize& Size)
 
 const char* JudgeBeforeDecoding(const std::uint8_t* Bytes, std::size_t ByteCount)
 {
-    const HeaderSize Size = ProbeHeaderSize(
-        [&](std::uint64_t Offset, std::uint8_t* Out, std::size_t Count) {
-            if (Offset > ByteCount || Count > ByteCount - Offset)
-                return false;
-            std::memcpy(Out, Bytes + Offset, Count);
-            return true;
-        },
-        ByteCount, false);
+    const HeaderSize Size = ProbeHeaderSize(MemoryReader(Bytes, ByteCount), ByteCount, false);
     if (const char* Error = HeaderVerdict(Size))
         return Error;
     return SvgTooLarge(Bytes, ByteCount) ? kErrorTooLarge : nullptr;

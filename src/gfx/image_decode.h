@@ -20,8 +20,9 @@
 // BMP, GIF, PCX, PNM, QOI, TGA, TIFF, XCF, ILBM, XPM, XV, ICO/CUR, WebP) is refused from
 // that header before decoding, and so are SVG bytes handed to SDL_image whose svg elements
 // declare a larger width, height or viewBox; an SVG sized only by its drawing (or in em)
-// is judged once decoded. An XCF file whose structure leads outside the file is refused
-// with "image damaged".
+// is judged once decoded. An XCF file whose structure leads outside the file, and an XPM
+// file whose colour lines or pixels SDL_image would read unsafely, are refused with
+// "image damaged".
 inline constexpr int kMaxImageSide = 16384;
 
 // SVG output sides lie in 1..kMaxSvgSide: the document's intrinsic size (else its viewBox,

@@ -104,6 +104,12 @@ private:
         return (Width <= MaxSide && Height <= MaxSide) || Fail(XcfVerdict::TooLarge);
     }
 
+    // A structure's first fields: width and height, judged; one step of the budget.
+    bool SidesAt(std::uint64_t Offset, std::uint32_t& Width, std::uint32_t& Height)
+    {
+        return Step() && U32At(Offset, Width) && U32At(Offset + 4, Height) && Sides(Width, Height);
+    }
+
     bool U32At(std::uint64_t Position, std::uint32_t& Value)
     {
         std::uint8_t Bytes[4];
@@ -198,7 +204,7 @@ private:
     bool Layer(std::uint64_t Offset)
     {
         std::uint32_t Width = 0, Height = 0;
-        if (!Step() || !U32At(Offset, Width) || !U32At(Offset + 4, Height) || !Sides(Width, Height))
+        if (!SidesAt(Offset, Width, Height))
             return false;
         std::uint64_t Position = Offset + 12; // sides, then the layer type
         std::uint64_t Hierarchy = 0, Mask = 0;
@@ -214,8 +220,7 @@ private:
     bool HierarchyAt(std::uint64_t Offset)
     {
         std::uint32_t Width = 0, Height = 0, BytesPerPixel = 0;
-        if (!Step() || !U32At(Offset, Width) || !U32At(Offset + 4, Height) || !U32At(Offset + 8, BytesPerPixel) ||
-            !Sides(Width, Height))
+        if (!SidesAt(Offset, Width, Height) || !U32At(Offset + 8, BytesPerPixel))
             return false;
         if (BytesPerPixel > kMaxBytesPerPixel)
             return true; // SDL_image skips the layer
@@ -240,7 +245,7 @@ private:
     bool LevelAt(std::uint64_t Offset, std::uint32_t BytesPerPixel)
     {
         std::uint32_t Width = 0, Height = 0;
-        if (!Step() || !U32At(Offset, Width) || !U32At(Offset + 4, Height) || !Sides(Width, Height))
+        if (!SidesAt(Offset, Width, Height))
             return false;
         std::uint64_t Position = Offset + 8, Tile = 0, TileX = 0, TileY = 0;
         bool Covered = false;
@@ -272,7 +277,7 @@ private:
     bool Channel(std::uint64_t Offset)
     {
         std::uint32_t Width = 0, Height = 0;
-        if (!Step() || !U32At(Offset, Width) || !U32At(Offset + 4, Height) || !Sides(Width, Height))
+        if (!SidesAt(Offset, Width, Height))
             return false;
         std::uint64_t Position = Offset + 8, Hierarchy = 0;
         // SDL_image reads the channel's hierarchy offset but never what lies there.

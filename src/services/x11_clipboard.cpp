@@ -311,11 +311,13 @@ void X11ClipboardOwner::Serve(Display* Connection, Window Owner, const OwnerAtom
 // [SECTION] Entry points
 // ---------------------------------------------------------------------------------------
 
-// Reads the reply property whole and deletes it. Anything but 8-bit data that arrived in
-// full and within the limit leaves Text empty (INCR replies have format 32). Type receives
-// the property's type.
-void TakeReplyProperty(Display* Connection, Window Requestor, Atom Property, std::string& Text, Atom& Type)
+// Reads a reply property (or one piece of an INCR transfer) whole and deletes it. True for
+// 8-bit data that arrived in full and within the limit, Text then holding it (empty for the
+// last piece of a transfer); anything else, INCR announcements (format 32) included, leaves
+// Text empty. Type receives the property's type.
+bool TakeReplyProperty(Display* Connection, Window Requestor, Atom Property, std::string& Text, Atom& Type)
 {
+    Text.clear();
     Type = None;
     int Format = 0;
     unsigned long Items = 0;
@@ -326,27 +328,9 @@ void TakeReplyProperty(Display* Connection, Window Requestor, Atom Property, std
     const int Got = XGetWindowProperty(Connection, Requestor, Property, 0,
                                           static_cast<long>(MaxClipboardBytes), True,
                                           AnyPropertyType, &Type, &Format, &Items, &BytesAfter, &Data);
-    if (Got == Success && Type != None && Format == 8 && Items <= MaxClipboardBytes &&
-        BytesAfter == 0 && Data)
-        Text.assign(reinterpret_cast<const char*>(Data), Items);
-    if (Data)
-        XFree(Data);
-}
-
-// Reads and deletes one piece of an INCR transfer: 8-bit data, whole; false for anything
-// else. The last piece is empty.
-bool TakePiece(Display* Connection, Window Requestor, Atom Property, std::string& Piece, Atom& Type)
-{
-    Type = None;
-    int Format = 0;
-    unsigned long Items = 0;
-    unsigned long BytesAfter = 0;
-    unsigned char* Data = nullptr;
-    const int Got = XGetWindowProperty(Connection, Requestor, Property, 0, static_cast<long>(MaxClipboardBytes),
-                                       True, AnyPropertyType, &Type, &Format, &Items, &BytesAfter, &Data);
     const bool Usable = Got == Success && Type != None && Format == 8 && Items <= MaxClipboardBytes && BytesAfter == 0;
-    if (Usable && Data && Items > 0)
-        Piece.assign(reinterpret_cast<const char*>(Data), Items);
+    if (Usable && Data)
+        Text.assign(reinterpret_cast<const char*>(Data), Items);
     if (Data)
         XFree(Data);
     return Usable;
@@ -430,7 +414,7 @@ bool ReadTextX11(const std::atomic<bool>& Stopping, std::string& Text)
                     continue;
                 std::string Piece;
                 Atom Type = None;
-                if (!TakePiece(Connection, Requestor, Property, Piece, Type) ||
+                if (!TakeReplyProperty(Connection, Requestor, Property, Piece, Type) ||
                     Pieces.size() + Piece.size() > MaxClipboardBytes) {
                     Receiving = false;
                     Pieces.clear();

@@ -343,7 +343,9 @@ TEST(decode, CraftedXcfIsRefusedBeforeSdlImageAllocates)
 }
 
 // SDL_image reads the colour of a one-character pixel from its table without checking that
-// the character was defined; a 111-byte file found by fuzzing ended the process that way.
+// the character was defined (a 111-byte file found by fuzzing ended the process that way),
+// copies colour keys of the declared length out of shorter lines, and allocates keys and
+// rows of the declared sizes before reading them.
 TEST(decode, XpmPixelsOfUndefinedColoursAreRefused)
 {
     const auto Xpm = [](const std::string& Header, const std::vector<std::string>& Lines) {
@@ -364,6 +366,9 @@ TEST(decode, XpmPixelsOfUndefinedColoursAreRefused)
         {"every character defined", Xpm("3 2 2 1", {"a c #C81E28", "b c None", "aba", "bab"}), true},
         // Two characters per pixel are looked up with a check; SDL_image draws them black.
         {"undefined pair of characters", Xpm("2 1 1 2", {"aa c #C81E28", "aaxx"}), true},
+        {"colour line shorter than its key", Xpm("3 1 1 210", {"0000 1 1"}), false},
+        {"keys of a million characters", Xpm("1 1 1 1000000", {"a c red"}), false},
+        {"a billion colours", Xpm("1 1 1000000000 1", {"a c red"}), false},
         // A row cut short ends the decoding before it is looked at.
         {"last row cut short", Xpm("3 2 1 1", {"a c #C81E28", "aaa"}) + "\"x", false},
     };
@@ -374,7 +379,7 @@ TEST(decode, XpmPixelsOfUndefinedColoursAreRefused)
         for (const ChildResult& R : {MemoryInChild(C.Bytes), FileInChild(Dir / "image.xpm")}) {
             ASSERT_TRUE(R.Exited) << "the decoding child crashed";
             EXPECT_EQ(R.Ok, C.Ok) << R.Error;
-            if (!C.Ok && std::string(C.What).find("undefined") != std::string::npos) {
+            if (!C.Ok && std::string(C.What) != "last row cut short") {
                 EXPECT_EQ(R.Error, "image damaged");
             }
         }
