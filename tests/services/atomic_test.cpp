@@ -245,21 +245,10 @@ TEST(atomic, JsonScalarAndEmptyContainers)
 
 // A writer killed at any moment leaves the target holding one complete content and at most
 // the one temporary of the interrupted write.
-// A process id that names no running process: a child that has exited and been reaped.
-pid_t DeadProcessId()
-{
-    const pid_t Child = ::fork();
-    if (Child == 0)
-        ::_exit(0);
-    int Status = 0;
-    ::waitpid(Child, &Status, 0);
-    return Child;
-}
-
 TEST(atomic, LeftoverTemporariesOfDeadWritersGoAndLiveOnesStay)
 {
     TempDir Dir;
-    const std::string Dead = std::to_string(DeadProcessId());
+    const std::string Dead = std::to_string(tarvik_test::DeadProcessId());
     const pid_t LiveChild = ::fork();
     ASSERT_GE(LiveChild, 0);
     if (LiveChild == 0) {
