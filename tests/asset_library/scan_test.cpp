@@ -185,31 +185,32 @@ TEST(scan, WarningAppearsOnlyWhenTheSelectionWasNotRestored)
     ScanAndAdopt(*app);
     Access::SelectFiltered(*app, 1);
 
+    // A walk whose result is replaced by the catalogue of the folder and a walk error.
+    const auto scanWithError = [&](AssetIndex result, const std::string& error) {
+        Access::Rescan(*app);
+        WaitForResult(*app);
+        Access::PublishScanResult(*app, std::move(result), error);
+        app->Update(1000);
+    };
+    const auto folder = [&] {
+        AssetIndex walked;
+        walked.Scan({root.Path()});
+        return walked;
+    };
+
     // Rule 1 restores the previous selection: the loading text stays.
-    AssetIndex walked;
-    walked.Scan({root.Path()});
-    Access::Rescan(*app);
-    WaitForResult(*app);
-    Access::PublishScanResult(*app, walked, "Permission denied");
-    app->Update(1000);
+    scanWithError(folder(), "Permission denied");
     EXPECT_EQ(SelectedName(*app), "lima.glb");
     EXPECT_EQ(app->Status(), "Models loading...");
 
     // The selected model is gone: the fallback to the first model shows the warning.
     fs::remove(root / "lima.glb");
-    walked.Scan({root.Path()});
-    Access::Rescan(*app);
-    WaitForResult(*app);
-    Access::PublishScanResult(*app, walked, "Permission denied");
-    app->Update(1001);
+    scanWithError(folder(), "Permission denied");
     EXPECT_EQ(SelectedName(*app), "kilo.glb");
     EXPECT_EQ(app->Status(), "Scan warning: Permission denied");
 
     // An empty catalogue with a warning shows the warning in place of the hint.
-    Access::Rescan(*app);
-    WaitForResult(*app);
-    Access::PublishScanResult(*app, AssetIndex{}, "Input/output error");
-    app->Update(1002);
+    scanWithError(AssetIndex{}, "Input/output error");
     EXPECT_EQ(app->Status(), "Scan warning: Input/output error");
     EXPECT_EQ(Access::SelectedIndex(*app), -1);
 }
