@@ -87,6 +87,13 @@ struct AssetLibraryAppTestAccess
     static void SetScanEntriesScanned(App& app, std::uint64_t entries) { app.scanEntriesScanned = entries; }
     static bool ModelLoadingRequested(const App& app) { return app.modelLoadingPresentation.Visible(); }
 
+    // Interface drawing.
+    static bool InitUI(App& app, const std::string& fontPath) { return app.ui.Init(fontPath); }
+    static void DestroyUI(App& app) { app.ui.Destroy(); }
+    static void RenderUI(App& app) { app.RenderUI(); }
+    static void RenderScanProgress(App& app) { app.RenderScanProgress(); }
+    static std::string& StatusText(App& app) { return app.status; }
+
     static bool InitializeLineRenderer(App& app) { return app.InitializeLineRenderer(); }
     static void DestroyLineRenderer(App& app) { app.DestroyLineRenderer(); }
     static std::uint32_t LineProgram(const App& app) { return app.lineProgram; }
