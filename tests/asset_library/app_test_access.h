@@ -229,6 +229,13 @@ struct AssetLibraryAppTestAccess
         return app.QueueThumbnailGeneration(asset);
     }
     static std::unordered_set<std::string>& DeletedThumbnailKeys(App& app) { return app.deletedThumbnailKeys; }
+    // A finished render as the generation thread hands it over.
+    static void PushThumbnailGenerationResult(App& app, const AssetRecord& asset, std::vector<std::uint8_t> pixels)
+    {
+        std::lock_guard<std::mutex> lock(app.thumbnailGenerationMutex);
+        const std::int32_t side = pixels.empty() ? 0 : 1;
+        app.thumbnailGenerationResults.push_back({asset, std::move(pixels), side, side, {}});
+    }
 };
 
 } // namespace tarvik::asset_library_app

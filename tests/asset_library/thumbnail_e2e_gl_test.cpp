@@ -93,4 +93,28 @@ TEST_F(thumbnail_e2e, MainThreadRendersWhenTheWorkersContextFails)
     Access::SetNativeEGL(app, false, nullptr, nullptr, nullptr);
 }
 
+TEST_F(thumbnail_e2e, FinishedRendersAreTakenOverOrDroppedForDeletedRecords)
+{
+    AddRecord("Kept", dir / "kept.glb", dir / "kept.png");
+    AddRecord("Deleted", dir / "deleted.glb", dir / "deleted.png");
+    AddRecord("Failed", dir / "failed.glb", dir / "failed.png");
+    const auto& records = Access::Records(app);
+    for (const auto& record : records)
+        Access::ThumbnailAttempts(app).insert(record.path.string());
+    // The deleted record's file was written by the thread after the deletion.
+    tarvik_test::WriteFile(records[1].thumbnailPath, "png");
+    Access::DeletedThumbnailKeys(app).insert(records[1].thumbnailPath.string());
+    Access::PushThumbnailGenerationResult(app, records[0], {1, 2, 3, 255});
+    Access::PushThumbnailGenerationResult(app, records[1], {1, 2, 3, 255});
+    Access::PushThumbnailGenerationResult(app, records[2], {});
+
+    EXPECT_TRUE(Access::ThumbnailStep(app, false, 0));
+    EXPECT_TRUE(Access::ThumbnailImages(app).contains(records[0].thumbnailPath.string()));
+    EXPECT_FALSE(Access::ThumbnailAttempts(app).contains(records[0].path.string()));
+    EXPECT_FALSE(fs::exists(records[1].thumbnailPath)) << "no file is left for a deleted record";
+    EXPECT_FALSE(Access::ThumbnailImages(app).contains(records[1].thumbnailPath.string()));
+    EXPECT_EQ(Access::StatusText(app), "Thumbnail unavailable for Failed");
+    EXPECT_TRUE(Access::ThumbnailAttempts(app).contains(records[2].path.string()));
+}
+
 } // namespace

@@ -108,6 +108,8 @@ TEST_F(thumbnail_e2e, LoadableModelsGetThumbnailsAndTheRailShowsThem)
                std::all_of(files.begin(), files.end(), [](const fs::path& file) { return IsThumbnailPng(file); });
     };
     ASSERT_TRUE(WaitFor(threeWhole, kThumbnailDeadline)) << PngFiles(dir).size() << " thumbnails\n" << run.Log();
+    // On the native EGL path the generation thread, on its shared context, made them.
+    EXPECT_NE(run.Log().find("Tarvik Asset Library EGL:"), std::string::npos) << run.Log();
     // The glTF-1 model has been tried by now (one start per 250 ms) and got none.
     std::this_thread::sleep_for(2s);
     EXPECT_EQ(PngFiles(dir).size(), 3u);

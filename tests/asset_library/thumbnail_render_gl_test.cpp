@@ -200,6 +200,11 @@ TEST_F(thumbnail_render, ReadersNeverSeeAHalfWrittenThumbnail)
     EXPECT_TRUE(allSaved);
     EXPECT_GT(reads.load(), 0);
     EXPECT_EQ(bad.load(), 0);
+    // The file holds the last pixels exactly.
+    std::vector<std::uint8_t> decoded;
+    int w = 0, h = 0;
+    ASSERT_TRUE(LoadImageRGBAFromFile(path, decoded, w, h));
+    EXPECT_EQ(decoded, pixels);
     // Nothing but the thumbnail is left in its folder.
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir / "cache"))
