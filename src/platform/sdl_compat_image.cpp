@@ -1,6 +1,7 @@
 #include "platform/sdl_compat_image.h"
 
 #include <climits>
+#include <cstring>
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -31,6 +32,96 @@ SDL_Surface* ConvertToRGBA32(SDL_Surface* Surface)
 {
     SDL_ClearError();
     return SDL_ConvertSurfaceFormat(Surface, SDL_PIXELFORMAT_RGBA32, 0);
+}
+
+namespace {
+
+// A write-only stream that appends to a byte vector; IMG_SavePNG_RW only writes and seeks.
+struct VectorStream
+{
+    std::vector<std::uint8_t>* Bytes = nullptr;
+    std::size_t Position = 0;
+};
+
+Sint64 VectorStreamSize(SDL_RWops* Stream)
+{
+    return static_cast<Sint64>(static_cast<VectorStream*>(Stream->hidden.unknown.data1)->Bytes->size());
+}
+
+Sint64 VectorStreamSeek(SDL_RWops* Stream, Sint64 Offset, int Whence)
+{
+    auto* State = static_cast<VectorStream*>(Stream->hidden.unknown.data1);
+    Sint64 Base = 0;
+    if (Whence == RW_SEEK_CUR)
+        Base = static_cast<Sint64>(State->Position);
+    else if (Whence == RW_SEEK_END)
+        Base = static_cast<Sint64>(State->Bytes->size());
+    const Sint64 Target = Base + Offset;
+    if (Target < 0)
+        return SDL_SetError("seek before the start of the stream");
+    State->Position = static_cast<std::size_t>(Target);
+    return Target;
+}
+
+std::size_t VectorStreamRead(SDL_RWops*, void*, std::size_t, std::size_t)
+{
+    SDL_SetError("the PNG stream is write-only");
+    return 0;
+}
+
+std::size_t VectorStreamWrite(SDL_RWops* Stream, const void* Data, std::size_t Size, std::size_t Count)
+{
+    auto* State = static_cast<VectorStream*>(Stream->hidden.unknown.data1);
+    const std::size_t Length = Size * Count;
+    if (State->Position + Length > State->Bytes->size())
+        State->Bytes->resize(State->Position + Length);
+    std::memcpy(State->Bytes->data() + State->Position, Data, Length);
+    State->Position += Length;
+    return Count;
+}
+
+int VectorStreamClose(SDL_RWops* Stream)
+{
+    SDL_FreeRW(Stream);
+    return 0;
+}
+
+} // namespace
+
+bool EncodePNG(const std::uint8_t* Pixels, int Width, int Height, std::vector<std::uint8_t>& Out)
+{
+    SDL_ClearError();
+    Out.clear();
+    if (!Pixels || Width < 1 || Height < 1 || Width > INT_MAX / 4) {
+        SDL_SetError("invalid image to encode");
+        return false;
+    }
+    // SDL only reads through the pointer while saving.
+    SDL_Surface* Surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(Pixels), Width, Height, 32,
+                                                              Width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!Surface)
+        return false;
+    SDL_RWops* Stream = SDL_AllocRW();
+    if (!Stream) {
+        SDL_FreeSurface(Surface);
+        return false;
+    }
+    VectorStream State{&Out, 0};
+    Stream->size = VectorStreamSize;
+    Stream->seek = VectorStreamSeek;
+    Stream->read = VectorStreamRead;
+    Stream->write = VectorStreamWrite;
+    Stream->close = VectorStreamClose;
+    Stream->type = SDL_RWOPS_UNKNOWN;
+    Stream->hidden.unknown.data1 = &State;
+    // freedst = 1: the stream is closed whether or not saving succeeds.
+    const bool Saved = IMG_SavePNG_RW(Surface, Stream, 1) == 0;
+    SDL_FreeSurface(Surface);
+    if (!Saved || Out.empty()) {
+        Out.clear();
+        return false;
+    }
+    return true;
 }
 
 void DestroySurface(SDL_Surface* Surface)

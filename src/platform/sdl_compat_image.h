@@ -6,6 +6,8 @@
 // fails without one (e.g. a GIF without frames).
 
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 struct SDL_Surface;
 
@@ -35,5 +37,9 @@ struct SurfacePixels
     int Pitch = 0;
 };
 SurfacePixels PixelsOf(const SDL_Surface* Surface);
+
+// Encodes tight RGBA8 rows (top row first) as a PNG file image in memory (IMG_SavePNG over a
+// growing stream), so callers can write it atomically. False, with LastError() set, on failure.
+bool EncodePNG(const std::uint8_t* Pixels, int Width, int Height, std::vector<std::uint8_t>& Out);
 
 } // namespace sdl_compat

@@ -135,6 +135,107 @@ struct AssetLibraryAppTestAccess
     static std::uint64_t BenchmarkGroupRevision(const App& app) { return app.benchmarkGroupRevision; }
     static std::int32_t LineMvpLocation(const App& app) { return app.lineMvpLocation; }
     static bool Running(const App& app) { return app.running; }
+
+    // Thumbnail rail, caches and generation.
+    using ThumbnailCamera = App::ThumbnailCamera;
+    static float ThumbnailMaxScroll(const App& app) { return app.ThumbnailMaxScroll(); }
+    static float ThumbnailContentHeight(const App& app) { return app.ThumbnailContentHeight(); }
+    static UiRect ThumbnailScrollBarRect(const App& app) { return app.ThumbnailScrollBarRect(); }
+    static UiRect ThumbnailScrollThumbRect(const App& app) { return app.ThumbnailScrollThumbRect(); }
+    static void SetThumbnailScroll(App& app, float value) { app.SetThumbnailScroll(value); }
+    static bool HandleThumbnailScrollbarClick(App& app, float x, float y)
+    {
+        return app.HandleThumbnailScrollbarClick(x, y);
+    }
+    static void UpdateThumbnailScrollbarDrag(App& app, float y) { app.UpdateThumbnailScrollbarDrag(y); }
+    static bool ThumbnailScrollbarDragging(const App& app) { return app.thumbnailScrollbarDragging; }
+    static std::vector<std::uint64_t>& FilteredIndicesMutable(App& app) { return app.filteredIndices; }
+    static std::size_t ThumbnailDecodeThreadCount(unsigned hardwareThreads)
+    {
+        return App::ThumbnailDecodeThreadCount(hardwareThreads);
+    }
+    static void StartThumbnailDecodeWorkers(App& app) { app.StartThumbnailDecodeWorkers(); }
+    static void StopThumbnailDecodeWorkers(App& app) { app.StopThumbnailDecodeWorkers(); }
+    static std::size_t ThumbnailDecodeWorkerCount(const App& app) { return app.thumbnailDecodeWorkers.size(); }
+    // A pool of one idle thread: requests stay queued where the test can see them.
+    static void StartIdleThumbnailDecodePool(App& app) { app.thumbnailDecodeWorkers.emplace_back([] {}); }
+    static std::vector<std::string> QueuedThumbnailDecodeKeys(App& app)
+    {
+        std::lock_guard<std::mutex> lock(app.thumbnailDecodeMutex);
+        std::vector<std::string> keys;
+        for (const auto& request : app.thumbnailDecodeRequests)
+            keys.push_back(request.key);
+        return keys;
+    }
+    static void PopThumbnailDecodeRequest(App& app)
+    {
+        std::lock_guard<std::mutex> lock(app.thumbnailDecodeMutex);
+        app.thumbnailDecodeRequests.pop_front();
+    }
+    static void QueueThumbnailDecode(App& app, const std::filesystem::path& path, bool priority)
+    {
+        app.QueueThumbnailDecode(path, priority);
+    }
+    static std::unordered_set<std::string>& ThumbnailDecodeQueued(App& app) { return app.thumbnailDecodeQueued; }
+    static void CacheThumbnailImage(App& app, const std::string& key, std::vector<std::uint8_t> pixels, int w, int h)
+    {
+        app.CacheThumbnailImage(key, std::move(pixels), w, h);
+    }
+    static const std::unordered_map<std::string, App::ThumbnailImage>& ThumbnailImages(const App& app)
+    {
+        return app.thumbnailImages;
+    }
+    static const std::unordered_map<std::string, std::uint32_t>& ThumbnailTextures(const App& app)
+    {
+        return app.thumbnailTextures;
+    }
+    static std::uint32_t LoadThumbnailTexture(App& app, const std::filesystem::path& path)
+    {
+        return app.LoadThumbnailTexture(path);
+    }
+    static void DeleteThumbnailTextures(App& app) { app.DeleteThumbnailTextures(); }
+    static bool ThumbnailStep(App& app, bool allowGeneration, std::uint64_t now)
+    {
+        return app.ThumbnailStep(allowGeneration, now);
+    }
+    static bool RenderThumbnailPixels(const AssetRecord& asset, std::vector<std::uint8_t>& pixels, std::int32_t& w,
+                                      std::int32_t& h, std::string* error)
+    {
+        return App::RenderThumbnailPixels(asset, pixels, w, h, error);
+    }
+    static bool SaveThumbnailPNG(const std::filesystem::path& path, const std::vector<std::uint8_t>& pixels, int w,
+                                 int h)
+    {
+        return App::SaveThumbnailPNG(path, pixels, w, h);
+    }
+    static ThumbnailCamera ComputeThumbnailCamera(const float (&boundsMin)[3], const float (&boundsMax)[3])
+    {
+        return App::ComputeThumbnailCamera(boundsMin, boundsMax);
+    }
+    // The native EGL path as the generation worker sees it; a null display makes its
+    // context set-up fail.
+    static void SetNativeEGL(App& app, bool active, void* display, void* config, void* context)
+    {
+        app.nativeEGLActive = active;
+        app.eglDisplay = display;
+        app.eglConfig = config;
+        app.eglContext = context;
+    }
+    static void StartThumbnailGenerationWorker(App& app) { app.StartThumbnailGenerationWorker(); }
+    static void StopThumbnailGenerationWorker(App& app) { app.StopThumbnailGenerationWorker(); }
+    static bool ThumbnailGenerationWorkerActive(const App& app) { return app.thumbnailGenerationWorkerActive; }
+    static bool QueueThumbnailGeneration(App& app, const AssetRecord& asset)
+    {
+        return app.QueueThumbnailGeneration(asset);
+    }
+    static std::unordered_set<std::string>& DeletedThumbnailKeys(App& app) { return app.deletedThumbnailKeys; }
+    // A finished render as the generation thread hands it over.
+    static void PushThumbnailGenerationResult(App& app, const AssetRecord& asset, std::vector<std::uint8_t> pixels)
+    {
+        std::lock_guard<std::mutex> lock(app.thumbnailGenerationMutex);
+        const std::int32_t side = pixels.empty() ? 0 : 1;
+        app.thumbnailGenerationResults.push_back({asset, std::move(pixels), side, side, {}});
+    }
 };
 
 } // namespace tarvik::asset_library_app

@@ -119,6 +119,17 @@ public:
         std::int32_t height = 0;
         std::string error;
     };
+    // The fixed thumbnail viewpoint: in front of the model, a little to its right and above.
+    struct ThumbnailCamera
+    {
+        float center[3] = {};
+        float extent = 0.1f; // largest side of the bounds, at least 0.1
+        float eye[3] = {};
+        float nearPlane = 0.01f;
+        float farPlane = 1.2f;
+        float view[16] = {};
+        float projection[16] = {};
+    };
     struct ModelPreloadRequest
     {
         std::uint64_t generation = 0;
@@ -268,11 +279,34 @@ private:
     void StartThumbnailDecodeWorkers();
     void StopThumbnailDecodeWorkers();
     bool ProcessThumbnail(bool allowGeneration);
+    // The thumbnail step at SDL tick now, window or not (ProcessThumbnail's body).
+    bool ThumbnailStep(bool allowGeneration, std::uint64_t now);
     void DeleteThumbnailTextures();
+    // min(hardware threads, 4), or 2 when the platform reports 0.
+    static std::size_t ThumbnailDecodeThreadCount(unsigned hardwareThreads);
+    void ThumbnailDecodeWorker();
+    void QueueThumbnailDecode(const std::filesystem::path& path, bool priority);
+    void QueueThumbnailPrefetch();
+    bool DrainThumbnailDecodeResults();
+    void CacheThumbnailImage(const std::string& key, std::vector<std::uint8_t> pixels, std::int32_t imageWidth,
+                             std::int32_t imageHeight);
+    void EvictThumbnailImages();
+    void EvictThumbnailTextures();
 
     // ---- Thumbnail generation (asset_library_app_thumbnail_generation.cpp) ---------------
     void StartThumbnailGenerationWorker();
     void StopThumbnailGenerationWorker();
+    void ThumbnailGenerationWorker();
+    bool QueueThumbnailGeneration(const AssetRecord& asset);
+    bool GenerateThumbnail(const AssetRecord& asset);
+    // Needs a current 3.3 context; the 148 x 82 RGBA rows come out top row first.
+    static bool RenderThumbnailPixels(const AssetRecord& asset, std::vector<std::uint8_t>& pixels,
+                                      std::int32_t& imageWidth, std::int32_t& imageHeight, std::string* error);
+    // Encodes the PNG in memory and replaces the file atomically, so readers never see half of it.
+    static bool SaveThumbnailPNG(const std::filesystem::path& path, const std::vector<std::uint8_t>& pixels,
+                                 std::int32_t imageWidth, std::int32_t imageHeight);
+    bool DrainThumbnailGenerationResults();
+    static ThumbnailCamera ComputeThumbnailCamera(const float (&boundsMin)[3], const float (&boundsMax)[3]);
 
     // ---- Models and pre-loading (asset_library_app_models.cpp) ---------------------------
     void StartModelPreloadWorkers();
