@@ -309,6 +309,10 @@ void GLTabs::Render(double DeltaX, double DeltaY)
 
 void GLTabs::MouseProcessing()
 {
+    // The host hands the press to EventMouseClick before this pass; taking it again would
+    // make every single click in the page a double click of the container.
+    const bool bPressTaken = bContentPressTaken;
+    bContentPressTaken = false;
     if (!bActive || !bVisible || !(LX1 < LX2) || !(LY1 > LY2) || !p || !p->pMouse)
         return;
     const Mouse& M = *p->pMouse;
@@ -320,7 +324,7 @@ void GLTabs::MouseProcessing()
     std::vector<int> Order;
     if (Page && Page->bVisible) {
         GLContainer::SetRect(*Page, CX1, CY1, CX2, CY2);
-        if (M.pButton[0] && !M.pPrevButton[0] && PointInRect(MX, MY, CX1, CY1, CX2, CY2))
+        if (M.pButton[0] && !M.pPrevButton[0] && !bPressTaken && PointInRect(MX, MY, CX1, CY1, CX2, CY2))
             GLChildWindow::EventMouseClick(0, MX, MY);
         if (Page->bActive)
             Order.push_back(ActiveTab);
@@ -372,8 +376,10 @@ void GLTabs::EventMouseClick(int ButtonID, double x, double y)
     double CX1, CY1, CX2, CY2;
     GetContentRect(CX1, CY1, CX2, CY2);
     GLContainer::SetRect(*Page, CX1, CY1, CX2, CY2);
-    if (PointInRect(x, y, CX1, CY1, CX2, CY2))
+    if (PointInRect(x, y, CX1, CY1, CX2, CY2)) {
         GLChildWindow::EventMouseClick(ButtonID, x, y);
+        bContentPressTaken = true;
+    }
 }
 
 void GLTabs::EventMouseOut()

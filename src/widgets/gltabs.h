@@ -122,4 +122,8 @@ public:
     double BorderWidth = 5.0;
     bool bDrawBorders = true;
     Signal<int> SignalTabChanged;
+
+private:
+    // EventMouseClick ran the base click for this frame's press in the page area already.
+    bool bContentPressTaken = false;
 };

@@ -381,6 +381,38 @@ TEST_F(tabs, AConsumedPressIsNotDelivered)
     EXPECT_TRUE(App.IsChildWindowProcessed());
 }
 
+// The host hands a press to EventMouseClick and then runs MouseProcessing; the container's
+// click bookkeeping must count it once, or every single click becomes a double click.
+TEST_F(tabs, ASingleClickInThePageIsNoDoubleClick)
+{
+    struct Counting : GLTabs
+    {
+        using GLTabs::GLTabs;
+        void EventMouseDoubleClick(int) override { ++Doubles; }
+        int Doubles = 0;
+    };
+    auto* T = Add<Counting>(1, 0.0, 0.0, 1.0, 1.0);
+    T->AddTab("A");
+    Draw();
+    double CX1, CY1, CX2, CY2;
+    T->GetContentRect(CX1, CY1, CX2, CY2);
+    const double X = 0.5 * (CX1 + CX2), Y = 0.5 * (CY1 + CY2);
+    Frame(X, Y, false);
+    Frame(X, Y, true);
+    Frame(X, Y, false);
+    EXPECT_EQ(T->Doubles, 0);
+    EXPECT_EQ(T->LastMouseClickTimeSec, 0.0);
+    Now = 0.2;
+    Frame(X, Y, true);
+    Frame(X, Y, false);
+    EXPECT_EQ(T->Doubles, 1);
+    // Driven without the host, the pass alone still counts the press.
+    Now = 10.0;
+    PointerFrame(int((X + 1.0) * 0.5 * Screen.Width), int((1.0 - Y) * 0.5 * Screen.Height), true);
+    T->MouseProcessing();
+    EXPECT_EQ(T->LastMouseClickTimeSec, 10.0);
+}
+
 TEST_F(tabs, ContainsThePagesPopups)
 {
     GLTabs* T = Make(1);
