@@ -148,13 +148,34 @@ bool GLSplitter::PointInRect(double X, double Y, double X1, double Y1, double X2
     return X1 <= X && X <= X2 && Y2 <= Y && Y <= Y1;
 }
 
+GLSplitter::PaneLayout GLSplitter::GetPaneLayout() const
+{
+    PaneLayout L;
+    double(&A)[4] = L.Pane[0];
+    double(&B)[4] = L.Pane[1];
+    double(&H)[4] = L.Handle;
+    GetRects(A[0], A[1], A[2], A[3], H[0], H[1], H[2], H[3], B[0], B[1], B[2], B[3]);
+    return L;
+}
+
+bool GLSplitter::TakeRect(double X1, double YTop, double X2, double YBottom)
+{
+    LX1 = X1;
+    LY1 = YTop;
+    LX2 = X2;
+    LY2 = YBottom;
+    if (!bVisible || !(LX1 < LX2) || !(LY1 > LY2))
+        return false;
+    ClampRatio();
+    return true;
+}
+
 void GLSplitter::GetShiftedHandle(double& X1, double& Y1, double& X2, double& Y2) const
 {
-    double A[4], B[4];
-    GetRects(A[0], A[1], A[2], A[3], X1, Y1, X2, Y2, B[0], B[1], B[2], B[3]);
+    const PaneLayout L = GetPaneLayout();
     double DeltaX = 0.0, DeltaY = 0.0;
     GetActiveWindowPreviewDelta(DeltaX, DeltaY);
-    X1 += DeltaX, X2 += DeltaX, Y1 += DeltaY, Y2 += DeltaY;
+    X1 = L.Handle[0] + DeltaX, Y1 = L.Handle[1] + DeltaY, X2 = L.Handle[2] + DeltaX, Y2 = L.Handle[3] + DeltaY;
 }
 
 void GLSplitter::FollowHostWindow()
@@ -169,27 +190,22 @@ void GLSplitter::FollowHostWindow()
 void GLSplitter::Render(double OffsetX1, double OffsetY1, double OffsetX2, double OffsetY2, double DeltaX,
                         double DeltaY)
 {
-    LX1 = OffsetX1;
-    LY1 = OffsetY1;
-    LX2 = OffsetX2;
-    LY2 = OffsetY2;
-    if (!bVisible || !(LX1 < LX2) || !(LY1 > LY2))
+    if (!TakeRect(OffsetX1, OffsetY1, OffsetX2, OffsetY2))
         return;
     FollowHostWindow();
-    ClampRatio();
-    double P[2][4], HX1, HY1, HX2, HY2;
-    GetRects(P[0][0], P[0][1], P[0][2], P[0][3], HX1, HY1, HX2, HY2, P[1][0], P[1][1], P[1][2], P[1][3]);
+    const PaneLayout L = GetPaneLayout();
     GLChildWindow* Children[] = {pFirst.get(), pSecond.get()};
     for (int i = 0; i < 2; ++i) {
         GLChildWindow* Child = Children[i];
-        const double* R = P[i];
+        const double* R = L.Pane[i];
         if (!Child || !Child->bVisible || !(R[0] < R[2]) || !(R[1] > R[3]))
             continue;
         StencilClip Clip(R[0] + DeltaX, R[1] + DeltaY, R[2] + DeltaX, R[3] + DeltaY);
         Child->Render(R[0], R[1], R[2], R[3], DeltaX, DeltaY);
     }
+    const double* H = L.Handle;
     if (pHandleColor && pHandleHoverColor)
-        DrawRect(HX1 + DeltaX, HY1 + DeltaY, HX2 + DeltaX, HY2 + DeltaY,
+        DrawRect(H[0] + DeltaX, H[1] + DeltaY, H[2] + DeltaX, H[3] + DeltaY,
                  PointerInteraction.bHandleHover ? *pHandleHoverColor : *pHandleColor);
     if (bDrawBorder && pBorderColor)
         GLContainer::DrawFrame(LX1 + DeltaX, LY1 + DeltaY, LX2 + DeltaX, LY2 + DeltaY,
@@ -199,18 +215,12 @@ void GLSplitter::Render(double OffsetX1, double OffsetY1, double OffsetX2, doubl
 void GLSplitter::RenderOverlay(double OffsetX1, double OffsetY1, double OffsetX2, double OffsetY2, double DeltaX,
                                double DeltaY)
 {
-    LX1 = OffsetX1;
-    LY1 = OffsetY1;
-    LX2 = OffsetX2;
-    LY2 = OffsetY2;
-    if (!bVisible || !(LX1 < LX2) || !(LY1 > LY2))
+    if (!TakeRect(OffsetX1, OffsetY1, OffsetX2, OffsetY2))
         return;
-    ClampRatio();
-    double P[2][4], H[4];
-    GetRects(P[0][0], P[0][1], P[0][2], P[0][3], H[0], H[1], H[2], H[3], P[1][0], P[1][1], P[1][2], P[1][3]);
+    const PaneLayout L = GetPaneLayout();
     GLChildWindow* Children[] = {pFirst.get(), pSecond.get()};
     for (int i = 0; i < 2; ++i) {
-        const double* R = P[i];
+        const double* R = L.Pane[i];
         if (Children[i] && Children[i]->bVisible && R[0] < R[2] && R[1] > R[3])
             Children[i]->RenderOverlay(R[0], R[1], R[2], R[3], DeltaX, DeltaY);
     }
@@ -236,8 +246,7 @@ void GLSplitter::MouseProcessing()
     const bool bLeftPressed = bLeftDown && !M.pPrevButton[0];
     const bool bLeftReleased = !bLeftDown && M.pPrevButton[0];
 
-    double P[2][4], H[4];
-    GetRects(P[0][0], P[0][1], P[0][2], P[0][3], H[0], H[1], H[2], H[3], P[1][0], P[1][1], P[1][2], P[1][3]);
+    PaneLayout L = GetPaneLayout();
     double SX1, SY1, SX2, SY2;
     GetShiftedHandle(SX1, SY1, SX2, SY2);
     const bool bInside = ContainsPoint(MX, MY);
@@ -253,7 +262,7 @@ void GLSplitter::MouseProcessing()
         return Key == kFirstKey ? pFirst.get() : (Key == kSecondKey ? pSecond.get() : nullptr);
     };
     const auto Place = [&](GLChildWindow* Child) {
-        const double* R = Child == pFirst.get() ? P[0] : P[1];
+        const double* R = L.Pane[Child == pFirst.get() ? 0 : 1];
         GLContainer::SetRect(*Child, R[0], R[1], R[2], R[3]);
     };
     GLChildWindow* TopHover = nullptr;
@@ -281,7 +290,7 @@ void GLSplitter::MouseProcessing()
 
     // Routing, first pane before second; the ratio may have moved, so the panes are taken
     // again.
-    GetRects(P[0][0], P[0][1], P[0][2], P[0][3], H[0], H[1], H[2], H[3], P[1][0], P[1][1], P[1][2], P[1][3]);
+    L = GetPaneLayout();
     bool bReceived = false;
     for (const int Key : Order) {
         GLChildWindow* Child = Resolve(Key);

@@ -119,6 +119,15 @@ public:
     PointerInteractionState PointerInteraction;
 
 private:
+    // GetRects as arrays: Pane[0] first, Pane[1] second (left, top, right, bottom).
+    struct PaneLayout
+    {
+        double Pane[2][4];
+        double Handle[4];
+    };
+    PaneLayout GetPaneLayout() const;
+    // Stores the rectangle; true (with the ratio clamped) when visible and not empty.
+    bool TakeRect(double X1, double YTop, double X2, double YBottom);
     // Children follow the splitter into another host window.
     void FollowHostWindow();
     // The handle moved by the host window's drag offset.
