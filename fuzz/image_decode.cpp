@@ -53,19 +53,20 @@ bool WriteScratch(const std::string& Path, const std::uint8_t* Data, std::size_t
 
 } // namespace
 
-// SDL2_image's SVG loader drops nanosvg's parsed image (16 bytes) when the document has no
-// usable size; that one leak is not ours. Full malloc stacks (slower) let the suppression
-// name its function instead of all of SDL, so our own surface and stream leaks still show.
-// What the header checks cannot judge (SVG bytes, which SDL_image sizes from the whole
-// document) may still ask malloc for whatever size the input claims; a failed malloc returns
-// null as glibc's does, and SDL reports it, instead of stopping the run.
+// Two leaks inside SDL2_image are not ours: its SVG loader drops nanosvg's parsed image
+// (16 bytes) when the document has no usable size, and its XCF loader drops the colour map
+// of a channel that carries one (1 byte for an empty map). Full malloc stacks (slower) let
+// the suppressions name the loaders' entry points instead of all of SDL, so our own surface
+// and stream leaks still show. What the checks before decoding cannot judge (SVG bytes
+// sized by their drawing) may still ask malloc for whatever size the input claims; a failed
+// malloc returns null as glibc's does, and SDL reports it, instead of stopping the run.
 extern "C" const char* __asan_default_options()
 {
     return "fast_unwind_on_malloc=0:allocator_may_return_null=1";
 }
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:IMG_LoadSizedSVG_RW\n";
+    return "leak:IMG_LoadSizedSVG_RW\nleak:IMG_LoadXCF_RW\n";
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)

@@ -1,5 +1,7 @@
 // sftp:// URIs typed by users or stored in panes: any bytes parse or give one of the
-// parser's sentences, and what parses survives being built and parsed again.
+// parser's sentences, and what parses survives being built and parsed again. The same
+// bytes go to the number parser of the tuning variables and, as a server path, to the
+// directory cache's normalisation.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -62,5 +64,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     (void)ResolveRemoteTarget(Text, Text, Output, Error);
     Check(ResolveRemoteTarget(Text, "sftp://u@h:22/base", Output, Error));
     Check(DIVazaduvudIsRemotePath(Output));
+
+    std::uint64_t Count = 0;
+    if (ParseSftpEnvironmentCount(Text.c_str(), Count))
+        Check(Count != 0 && std::string(Text.c_str()).find_first_not_of("0123456789") == std::string::npos);
+    const std::string Normal = DIVazaduvudRemoteDirectoryCache::Normalize(Text);
+    Check(!Normal.empty() && DIVazaduvudRemoteDirectoryCache::Normalize(Normal) == Normal);
+    const std::string Up = DIVazaduvudRemoteDirectoryCache::Parent(Normal);
+    Check(DIVazaduvudRemoteDirectoryCache::Normalize(Up) == Up);
+    DIVazaduvudRemoteDirectoryCache Cache;
+    Cache.Remember(Text);
+    Check(Cache.Contains(Text) && Cache.Contains(Up));
+    Cache.ForgetTree(Text);
+    Check(!Cache.Contains(Text));
     return 0;
 }

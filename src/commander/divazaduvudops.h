@@ -4,14 +4,27 @@
 // without character-set conversion; "/" is the separator. No function here keeps state or
 // throws for a file-system error (only std::bad_alloc leaves them).
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <system_error>
+#include <vector>
 
 // One item an operation acts on, built from a pane's marked or selected entries.
 struct DIVazaduvudOperationEntry
 {
     std::string Name;  // as shown in the pane
     std::string Path;  // absolute local path, or a cdda:// track path
+    bool bDirectory = false;
+};
+
+// One trashed item: where it was, where it lies in the home trash and its record there.
+struct DIVazaduvudTrashEntry
+{
+    std::string OriginalPath; // canonical former location; the record's Path line
+    std::string TrashPath;    // in Trash/files
+    std::string InfoPath;     // in Trash/info: the trash name + ".trashinfo"
     bool bDirectory = false;
 };
 
@@ -43,3 +56,49 @@ bool DIVazaduvudPathIsInside(const std::filesystem::path& Parent, const std::fil
 // is empty); then canonical as far as it exists. Empty text gives the empty path.
 std::filesystem::path DIVazaduvudResolveUserPath(const std::string& Text,
                                                  const std::filesystem::path& BaseDirectory);
+
+// --- Single-item operations ----------------------------------------------------------------
+// Each returns false with one sentence in ErrorMessage (left alone on success);
+// OutSelectedPath is emptied first and set to the result's canonical path on success.
+
+// Renames or relocates Entry.Path to the typed target (relative to BaseDirectory) within one
+// file system. A renamed symbolic link is selected at its own new place.
+bool DIVazaduvudRenameEntry(const DIVazaduvudOperationEntry& Entry, const std::string& TargetText,
+                            const std::filesystem::path& BaseDirectory, std::string& OutSelectedPath,
+                            std::string& ErrorMessage);
+// Creates the typed directory with its missing parents; an existing directory is success.
+bool DIVazaduvudCreateDirectory(const std::string& TargetText, const std::filesystem::path& BaseDirectory,
+                                std::string& OutSelectedPath, std::string& ErrorMessage);
+// Sum of the regular files below Root (a link to a file counts its target; links to
+// directories are not entered). ShouldCancel (may be empty) is asked before every entry;
+// a cancelled or failed walk returns the partial total.
+std::uintmax_t DIVazaduvudCalculateDirectorySize(const std::filesystem::path& Root,
+                                                 const std::function<bool()>& ShouldCancel);
+
+// Copies Source to Destination without following any link: links are recreated as links
+// (dangling ones too), regular files are created with the source's permission bits (never
+// wider at any moment), directories recursively when bTree is set (existing directories are
+// reused). A file or link already at its place, or a device, FIFO or socket, fails. What
+// was copied before a failure stays at Destination.
+bool DIVazaduvudCopyPathNoFollow(const std::filesystem::path& Source, const std::filesystem::path& Destination,
+                                 bool bTree, std::error_code& Error);
+
+// --- Trash and delete ----------------------------------------------------------------------
+// The home trash: HOME/.local/share/Trash with "files" and "info", one record per item.
+
+// Trash (all or nothing: earlier items go back when one fails) or delete permanently (stops
+// at the first failure). Audio-CD tracks are refused before anything changes.
+bool DIVazaduvudDeleteEntries(const std::vector<DIVazaduvudOperationEntry>& Entries, bool bUseTrash,
+                              std::string& ErrorMessage);
+bool DIVazaduvudTrashEntries(const std::vector<DIVazaduvudOperationEntry>& Entries,
+                             std::vector<DIVazaduvudTrashEntry>& OutTrashEntries, std::string& ErrorMessage);
+// Puts every item back and deletes its record; checks all before moving any.
+bool DIVazaduvudRestoreTrashEntries(const std::vector<DIVazaduvudTrashEntry>& Entries, std::string& ErrorMessage);
+// Trashes the items at the records' original places again; Entries gets the new records.
+bool DIVazaduvudReapplyTrashEntries(std::vector<DIVazaduvudTrashEntry>& Entries, std::string& ErrorMessage);
+// The records trashing would produce, without moving anything or writing a record.
+bool DIVazaduvudPrepareTrashEntries(const std::vector<DIVazaduvudOperationEntry>& Entries,
+                                    std::vector<DIVazaduvudTrashEntry>& OutTrashEntries, std::string& ErrorMessage);
+// Writes every record (never over an existing file); removes the written ones on failure.
+bool DIVazaduvudWriteTrashInfoEntries(const std::vector<DIVazaduvudTrashEntry>& Entries, std::string& ErrorMessage);
+void DIVazaduvudRemoveTrashInfoEntries(const std::vector<DIVazaduvudTrashEntry>& Entries);

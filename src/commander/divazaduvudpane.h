@@ -1,10 +1,12 @@
 #pragma once
 // Pane entries of the file manager: the record every listing produces (local directory,
-// audio CD, SFTP), its eight sort orders, the size text, and the cdda:// pseudo-paths that
-// name audio-CD drives and tracks. Pure functions without state; nothing here throws except
-// std::bad_alloc.
+// audio CD, SFTP), its eight sort orders, the size text, the cdda:// pseudo-paths that name
+// audio-CD drives and tracks, and the three queries of the local panes (listing, path
+// inspection, disk space). Nothing here keeps state or throws except std::bad_alloc.
 
 #include <cstdint>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -59,3 +61,41 @@ std::string DIVazaduvudCddaDeviceFromPath(const std::string& Path);
 // The number after the first "/track" as std::stoi reads it; 0 when there is none or it
 // does not fit an int. Callers take every result below 1 as no track.
 int DIVazaduvudCddaTrackFromPath(const std::string& Path);
+
+// --- Local panes --------------------------------------------------------------------------
+// Each query does its file-system work in a forked child that answers within 30 seconds
+// ("Network drive did not respond within 30 seconds." otherwise), so a hung mount blocks the
+// caller at most that long. One fork per call; no cache.
+
+struct DIVazaduvudPathInfo
+{
+    std::string ResolvedPath; // "~" expanded, joined to the base, weakly canonical
+    bool bExists = false;     // its status, following links, reads as something
+    bool bDirectory = false;  // a directory, following links
+};
+
+// Byte counts of statvfs; a count the file system reports as unknown is UINTMAX_MAX.
+struct DIVazaduvudDiskSpaceInfo
+{
+    std::uintmax_t CapacityBytes = 0;
+    std::uintmax_t FreeBytes = 0;
+    std::uintmax_t AvailableBytes = 0;
+};
+
+// Lists CurrentDirectory (empty: the home directory, else ProjectRoot or the configured
+// project root; relative: below ProjectRoot; cdda://: the drive's tracks) into sorted
+// Entries, keeps the marks still listed and the selection. A probe failure leaves the four
+// pane arguments unchanged and reports in ErrorMessage; otherwise ErrorMessage gets the
+// listing's status message (empty on success).
+void DIVazaduvudRefreshPaneEntries(std::string& CurrentDirectory, std::string& SelectedPath,
+                                   std::vector<DIVazaduvudEntry>& Entries, std::set<std::string>& MarkedPaths,
+                                   DIVazaduvudSortMode SortMode, const std::string& ProjectRoot,
+                                   std::string* ErrorMessage);
+// Resolves a typed path against BaseDirectory. False only when the probe failed; a missing
+// path is a success with bExists false.
+bool DIVazaduvudInspectPath(const std::string& Path, const std::filesystem::path& BaseDirectory,
+                            DIVazaduvudPathInfo& OutInfo, std::string* ErrorMessage);
+// Size and free space of the file system holding Path (taken as it stands). False for an
+// empty or cdda path, a failing query or a failed probe.
+bool DIVazaduvudQueryDiskSpace(const std::string& Path, DIVazaduvudDiskSpaceInfo& OutInfo,
+                               std::string* ErrorMessage);

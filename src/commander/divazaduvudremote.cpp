@@ -6,10 +6,14 @@
 //   [Remote]    parent, join and typed targets of plain remote paths
 //   [Registry]  the process-wide connection registry and its shortcuts
 //   [Public]    the functions of the public header
+//   [Cache]     the per-session cache of known remote directories
+//   [Publish]   temporary names beside a target and the publication of a finished upload
 
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "commander/divazaduvudremote_internal.h"
 
@@ -363,4 +367,163 @@ std::vector<DIVazaduvudMountShortcut> DIVazaduvudRemoteMountShortcuts()
         Shortcuts.push_back(std::move(Shortcut));
     }
     return Shortcuts;
+}
+
+// [Cache] ---------------------------------------------------------------------------------
+
+std::string DIVazaduvudRemoteDirectoryCache::Normalize(const std::string& Path)
+{
+    if (Path.empty() || Path == ".")
+        return ".";
+    const bool bAbsolute = Path[0] == '/';
+    std::vector<std::string> Components;
+    std::size_t Start = 0;
+    while (Start <= Path.size()) {
+        std::size_t End = Path.find('/', Start);
+        if (End == std::string::npos)
+            End = Path.size();
+        const std::string Piece = Path.substr(Start, End - Start);
+        Start = End + 1;
+        if (Piece.empty() || Piece == ".")
+            continue;
+        if (Piece == "..") {
+            if (!Components.empty() && Components.back() != "..")
+                Components.pop_back();
+            else if (!bAbsolute)
+                Components.push_back(Piece); // a relative path may start above its base
+            continue;
+        }
+        Components.push_back(Piece);
+    }
+    if (Components.empty())
+        return bAbsolute ? "/" : ".";
+    std::string Normalized = bAbsolute ? "/" : "";
+    for (std::size_t Index = 0; Index < Components.size(); ++Index) {
+        if (Index != 0)
+            Normalized += '/';
+        Normalized += Components[Index];
+    }
+    return Normalized;
+}
+
+std::string DIVazaduvudRemoteDirectoryCache::Parent(const std::string& Path)
+{
+    if (Path == "/" || Path == ".")
+        return Path;
+    const std::size_t Slash = Path.rfind('/');
+    if (Slash == std::string::npos)
+        return ".";
+    if (Slash == 0)
+        return "/";
+    return Path.substr(0, Slash);
+}
+
+bool DIVazaduvudRemoteDirectoryCache::Contains(const std::string& Path)
+{
+    if (Directories.count(Normalize(Path)) != 0) {
+        ++HitCount;
+        return true;
+    }
+    ++MissCount;
+    return false;
+}
+
+void DIVazaduvudRemoteDirectoryCache::Remember(const std::string& Path)
+{
+    std::string Current = Normalize(Path);
+    for (;;) {
+        Directories.insert(Current);
+        const std::string Up = Parent(Current);
+        if (Up == Current)
+            break;
+        Current = Normalize(Up);
+    }
+}
+
+void DIVazaduvudRemoteDirectoryCache::ForgetTree(const std::string& Path)
+{
+    const std::string Key = Normalize(Path);
+    if (Key == "/") {
+        Directories.clear();
+        return;
+    }
+    for (auto It = Directories.begin(); It != Directories.end();) {
+        const std::string& Stored = *It;
+        const bool bInside = Stored == Key
+                             || (Stored.size() > Key.size() && Stored.compare(0, Key.size(), Key) == 0
+                                 && Stored[Key.size()] == '/');
+        It = bInside ? Directories.erase(It) : std::next(It);
+    }
+}
+
+// [Publish] -------------------------------------------------------------------------------
+
+namespace {
+
+// Monotonic nanoseconds and a hash of the calling thread: two uploads to one target from
+// two threads never pick the same name, and the exclusive create settles the rest.
+std::string TemporarySuffix()
+{
+    const auto Nonce = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                           std::chrono::steady_clock::now().time_since_epoch())
+                           .count();
+    const std::size_t Thread = std::hash<std::thread::id>{}(std::this_thread::get_id());
+    return std::to_string(static_cast<long long>(Nonce)) + "-" + std::to_string(Thread);
+}
+
+} // namespace
+
+std::string divazaduvudremote_internal::TemporaryRemoteUploadPath(const std::string& Target, unsigned Attempt)
+{
+    return Target + ".tarvik-upload-" + TemporarySuffix() + "-" + std::to_string(Attempt);
+}
+
+std::string divazaduvudremote_internal::TemporaryRemoteReplacementPath(const std::string& Target)
+{
+    return Target + ".tarvik-replaced-" + TemporarySuffix();
+}
+
+bool DIVazaduvudPublishRemoteFile(const std::string& Source, const std::string& Destination,
+                                  const std::string& BackupPath, bool DestinationExists,
+                                  const DIVazaduvudRemoteFilePublishOperations& Operations,
+                                  std::string& ErrorMessage, std::string& WarningMessage)
+{
+    ErrorMessage.clear();
+    WarningMessage.clear();
+    if (!Operations.RenameNoReplace || !Operations.AtomicReplace || !Operations.Remove) {
+        ErrorMessage = "Remote file publication operations are incomplete.";
+        return false;
+    }
+    if (!DestinationExists)
+        return Operations.RenameNoReplace(Source, Destination, ErrorMessage);
+
+    std::string AtomicError;
+    if (Operations.AtomicReplace(Source, Destination, AtomicError))
+        return true;
+
+    std::string BackupError;
+    if (!Operations.RenameNoReplace(Destination, BackupPath, BackupError)) {
+        // Nothing was moved: there is nothing to restore.
+        ErrorMessage = "Could not preserve the existing remote destination before replacement: " + BackupError
+                       + ". Atomic replacement also failed: " + AtomicError;
+        return false;
+    }
+
+    std::string PublishError;
+    if (Operations.RenameNoReplace(Source, Destination, PublishError)) {
+        std::string CleanupError;
+        if (!Operations.Remove(BackupPath, CleanupError))
+            WarningMessage = "The destination was replaced, but its temporary backup '" + BackupPath
+                             + "' could not be removed: " + CleanupError;
+        return true;
+    }
+
+    std::string RollbackError;
+    if (Operations.RenameNoReplace(BackupPath, Destination, RollbackError))
+        ErrorMessage = "Could not publish the new remote file: " + PublishError
+                       + ". The original destination was restored.";
+    else
+        ErrorMessage = "Could not publish the new remote file: " + PublishError + ". The original remains at '"
+                       + BackupPath + "' because restoring it also failed: " + RollbackError;
+    return false;
 }

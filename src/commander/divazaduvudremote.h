@@ -6,8 +6,11 @@
 // Pure string functions apart from the registry; the only outside input is the USER
 // variable, read when a URI names no user. Nothing here throws except std::bad_alloc.
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "commander/divazaduvudmounts.h"
@@ -47,3 +50,85 @@ std::string DIVazaduvudRemoteParentPath(const std::string& Path);
 // One shortcut per registered connection, in the registry's key order (user, host, then
 // the port's decimal text). Empty without connections.
 std::vector<DIVazaduvudMountShortcut> DIVazaduvudRemoteMountShortcuts();
+
+// --- Transfer tuning --------------------------------------------------------------------
+
+// The buffer of one SFTP transfer and the rule that chose it.
+struct DIVazaduvudSftpTransferTuning
+{
+    std::size_t BufferBytes = 0; // whole 30,000-byte packets, 30,000 to 16,320,000
+    const char* Profile = "";    // static text: "small_file", "balanced_no_rtt", "lan",
+                                 // "regional", "long_haul" or "forced_benchmark"
+};
+
+// One contiguous piece of a file for one upload stream.
+struct DIVazaduvudSftpTransferRange
+{
+    std::uint64_t OffsetBytes = 0;
+    std::uint64_t LengthBytes = 0;
+};
+
+// Buffer for FileSizeBytes still to move over a link with the given smoothed round-trip
+// time (0: unknown) and measured rate (0: none yet). Pure.
+DIVazaduvudSftpTransferTuning DIVazaduvudChooseSftpTransferTuning(std::uint32_t RoundTripTimeMicroseconds,
+                                                                  std::uint64_t FileSizeBytes,
+                                                                  std::uint64_t ObservedBytesPerSecond);
+// Streams for one file of an upload job of WorkloadBytes; 1 unless the job, the link's
+// latency and the file are all large. AvailableCpuThreads 0: the hardware thread count.
+std::size_t DIVazaduvudChooseSftpParallelism(std::uint32_t RoundTripTimeMicroseconds, std::uint64_t WorkloadBytes,
+                                             std::uint64_t FileSizeBytes, std::size_t AvailableCpuThreads);
+// Contiguous ranges in file order covering SizeBytes, at most 12, none empty ({0, 0} for an
+// empty file); the first SizeBytes % count ranges are one byte longer.
+std::vector<DIVazaduvudSftpTransferRange> DIVazaduvudSplitSftpTransferRanges(std::uint64_t SizeBytes,
+                                                                            std::size_t StreamCount);
+
+// --- Remote directory cache ---------------------------------------------------------------
+
+// The remote directories one session knows to exist, with every ancestor of each. Belongs
+// to one session and one thread: no lock.
+class DIVazaduvudRemoteDirectoryCache
+{
+public:
+    // "/a/./b/../c/" gives "/a/c", "//a//b" "/a/b", "/.." "/", "" and "." give ".", "../x"
+    // stays; ".." never climbs above the root of an absolute path.
+    static std::string Normalize(const std::string& Path);
+    // Parent of a normalized path: "/" and "." are their own parents, "a" gives ".".
+    static std::string Parent(const std::string& Path);
+
+    // Counts a hit or a miss.
+    bool Contains(const std::string& Path);
+    // Stores the path and all its ancestors up to "/" or ".".
+    void Remember(const std::string& Path);
+    // Drops the path and everything below it ("/" drops everything); counters stay.
+    void ForgetTree(const std::string& Path);
+
+    std::uint64_t Hits() const { return HitCount; }
+    std::uint64_t Misses() const { return MissCount; }
+    std::size_t Size() const { return Directories.size(); }
+
+private:
+    std::unordered_set<std::string> Directories;
+    std::uint64_t HitCount = 0;
+    std::uint64_t MissCount = 0;
+};
+
+// --- Publication ----------------------------------------------------------------------------
+
+// The three server operations a finished upload is published with.
+struct DIVazaduvudRemoteFilePublishOperations
+{
+    // Rename that fails when Destination exists.
+    std::function<bool(const std::string& Source, const std::string& Destination, std::string& Error)> RenameNoReplace;
+    // Rename that replaces Destination in one step.
+    std::function<bool(const std::string& Source, const std::string& Destination, std::string& Error)> AtomicReplace;
+    std::function<bool(const std::string& Path, std::string& Error)> Remove;
+};
+
+// Puts Source in Destination's place: a plain rename for a new destination, else an atomic
+// replace, else the old file moved to BackupPath, the new one renamed in and the backup
+// removed (or restored when the rename fails). False with one sentence in ErrorMessage;
+// a backup that could not be removed after success is reported in WarningMessage.
+bool DIVazaduvudPublishRemoteFile(const std::string& Source, const std::string& Destination,
+                                  const std::string& BackupPath, bool DestinationExists,
+                                  const DIVazaduvudRemoteFilePublishOperations& Operations,
+                                  std::string& ErrorMessage, std::string& WarningMessage);

@@ -78,4 +78,31 @@ bool LookupConnection(const std::string& Path, ParsedRemotePath& Parsed, StoredC
 // Both URIs parse and name the same connection key.
 bool SameRemoteConnection(const std::string& A, const std::string& B);
 
+// --- Transfer tuning ------------------------------------------------------------------------
+
+// Bytes rounded up to whole 30,000-byte packets, 1 to 544 packets.
+std::uint64_t RoundUpSftpPackets(std::uint64_t Bytes);
+// A count from the environment: digits only, fitting 64 bits, not 0. False for null,
+// empty or anything else, with Value untouched.
+bool ParseSftpEnvironmentCount(const char* Text, std::uint64_t& Value);
+// DIVazaduvudChooseSftpTransferTuning unless TARVIK_DIVAZADUVUD_SFTP_BUFFER_KIB forces the
+// size ("forced_benchmark"); the variable is read at every call.
+DIVazaduvudSftpTransferTuning RuntimeSftpTransferTuning(std::uint32_t RoundTripTimeMicroseconds,
+                                                        std::uint64_t FileSizeBytes,
+                                                        std::uint64_t ObservedBytesPerSecond);
+// Streams for one file of an upload: the sessions held once the pool stopped growing,
+// else the parallelism rule or TARVIK_DIVAZADUVUD_SFTP_STREAMS (read at every call, which
+// replaces the rule), never more than 12 nor than the file's started 2 MiB pieces.
+// HardwareThreads 0: the system's count.
+std::size_t RecommendedSftpUploadStreamCount(bool bParallelExpansionDisabled, std::size_t SessionsHeld,
+                                             std::uint32_t RoundTripTimeMicroseconds, std::uint64_t WorkloadBytes,
+                                             std::uint64_t FileSizeBytes, std::size_t HardwareThreads);
+
+// --- Temporary names beside a target ----------------------------------------------------------
+
+// Target + ".tarvik-upload-" + monotonic nanoseconds + "-" + thread hash + "-" + Attempt (0..7).
+std::string TemporaryRemoteUploadPath(const std::string& Target, unsigned Attempt);
+// Target + ".tarvik-replaced-" + monotonic nanoseconds + "-" + thread hash.
+std::string TemporaryRemoteReplacementPath(const std::string& Target);
+
 } // namespace divazaduvudremote_internal

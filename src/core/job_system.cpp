@@ -2,8 +2,26 @@
 
 #include <algorithm>
 #include <exception>
+#include <string>
 
 #include "core/core.h"
+
+namespace {
+
+// Runs Work and logs what it throws instead of letting it escape. What names the work in
+// the log line.
+void RunLogged(const std::function<void()>& Work, const std::string& What)
+{
+    try {
+        Work();
+    } catch (const std::exception& Error) {
+        Core::Info("(EE) JobSystem: %s failed: %s\n", What.c_str(), Error.what());
+    } catch (...) {
+        Core::Info("(EE) JobSystem: %s failed\n", What.c_str());
+    }
+}
+
+} // namespace
 
 JobSystem::JobSystem(unsigned WorkerCount)
 {
@@ -81,13 +99,7 @@ void JobSystem::WorkerLoop()
             Queue.pop_front();
             Running.push_back(Job.Info);
         }
-        try {
-            Job.Run();
-        } catch (const std::exception& Error) {
-            Core::Info("(EE) JobSystem: job \"%s\" failed: %s\n", Job.Info.Label.c_str(), Error.what());
-        } catch (...) {
-            Core::Info("(EE) JobSystem: job \"%s\" failed\n", Job.Info.Label.c_str());
-        }
+        RunLogged(Job.Run, "job \"" + Job.Info.Label + "\"");
         std::lock_guard Lock(Mutex);
         const auto It = std::find_if(Running.begin(), Running.end(),
                                      [&](const JobInfo& Info) { return Info.Id == Job.Info.Id; });
@@ -127,8 +139,9 @@ size_t JobSystem::RunMainThreadCallbacks()
         std::lock_guard Lock(MainMutex);
         Due.swap(MainQueue);
     }
+    // One failing callback must neither reach the frame loop nor drop the rest of the batch.
     for (std::function<void()>& Callback : Due)
-        Callback();
+        RunLogged(Callback, "main-thread callback");
     return Due.size();
 }
 

@@ -50,7 +50,8 @@ public:
     // Any thread. Callbacks run on the main thread in the order they were queued.
     void EnqueueMainThread(std::function<void()> Callback);
     // Main thread, once per frame: runs the callbacks queued before the call; those queued
-    // while it runs wait for the next frame. Returns how many ran.
+    // while it runs wait for the next frame. A callback that throws is logged like a failing
+    // job and the rest still run. Returns how many ran.
     size_t RunMainThreadCallbacks();
     bool HasMainThreadCallbacks() const;
     // Called (on the queueing thread, no lock held) after each EnqueueMainThread, so a main

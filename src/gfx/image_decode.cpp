@@ -23,6 +23,7 @@
 #include <cairo.h>
 #include <librsvg/rsvg.h>
 
+#include "gfx/image_decode_xcf.h"
 #include "platform/sdl_compat.h"
 #include "platform/sdl_compat_image.h"
 
@@ -36,6 +37,7 @@ constexpr const char* kErrorInvalidDimensions = "decoded image has invalid dimen
 constexpr const char* kErrorInvalidBytes = "invalid image bytes";
 constexpr const char* kErrorBufferTooLarge = "image byte buffer too large";
 constexpr const char* kErrorTooLarge = "image too large";
+constexpr const char* kErrorDamaged = "image damaged";
 // SDL_image fails some inputs (a GIF without frames) without saying why.
 constexpr const char* kErrorUndecodable = "could not decode image";
 
@@ -64,19 +66,35 @@ bool SideTooLarge(std::uint64_t Width, std::uint64_t Height)
 //
 // SDL_image allocates a surface of the size a header declares before reading any pixel, so
 // a file of a few dozen bytes can ask for gigabytes. Every format it decodes has a reader
-// here: PNG, JPEG, BMP, GIF, PCX, PNM, QOI, TGA, TIFF, XCF, ILBM, XPM, XV, ICO/CUR and WebP.
-// SVG handed to SDL_image from memory takes its size from the whole document (units, the
-// viewBox, else the drawing's bounds), so it is judged once decoded. Anything malformed
-// yields "unknown" and SDL_image gives its own verdict.
+// here: PNG, JPEG, BMP, GIF, PCX, PNM, QOI, TGA, TIFF, XCF, ILBM, XPM, XV, ICO/CUR, WebP and
+// SVG handed over as bytes. XCF is walked whole (image_decode_xcf.cpp), since its loader
+// also allocates what offsets deep inside the file lead to. Anything malformed yields
+// "unknown" and SDL_image gives its own verdict, except a damaged XCF.
 
-// Reads Count bytes at Offset into Out; false when the source ends first.
-using ReadAtFn = std::function<bool(std::uint64_t Offset, std::uint8_t* Out, std::size_t Count)>;
+using image_decode_detail::ReadAtFn;
+
+// Reads from Count bytes at Bytes, which must outlive the reader.
+ReadAtFn MemoryReader(const std::uint8_t* Bytes, std::size_t Count)
+{
+    return [Bytes, Count](std::uint64_t Offset, std::uint8_t* Out, std::size_t Wanted) {
+        if (Offset > Count || Wanted > Count - Offset)
+            return false;
+        std::memcpy(Out, Bytes + Offset, Wanted);
+        return true;
+    };
+}
+
+ReadAtFn MemoryReader(const std::string& Text)
+{
+    return MemoryReader(reinterpret_cast<const std::uint8_t*>(Text.data()), Text.size());
+}
 
 struct HeaderSize
 {
     bool Known = false;
     std::uint64_t Width = 0;
     std::uint64_t Height = 0;
+    bool Damaged = false; // known to lead the loader outside the data
 };
 
 std::uint32_t BigEndian32(const std::uint8_t* Bytes)
@@ -430,48 +448,22 @@ HeaderSize ProbeTiff(const ReadAtFn& Read)
     return Result;
 }
 
-// XCF: "gimp xcf " and a 14-byte signature, then the canvas width and height (big-endian
-// 32-bit), which SDL_image allocates twice before reading any layer. Past the properties
-// (at most 4096) lie the layer offsets (32-bit, 64-bit from version 11), each layer starting
-// with its own sides; the first 4096 layers are judged too. A file whose canvas fits but
-// whose later layers lie beyond these bounds is judged by its canvas alone.
-HeaderSize ProbeXcf(const ReadAtFn& Read)
+// XCF: judged by the whole walk, which knows the pixel cap; the sides it reports only say
+// whether they fit.
+HeaderSize ProbeXcf(const ReadAtFn& Read, std::uint64_t Size)
 {
-    std::uint8_t Head[26];
     HeaderSize Result;
-    if (!Read(0, Head, sizeof Head) || std::memcmp(Head, "gimp xcf ", 9) != 0)
-        return Result;
-    Result.Known = true;
-    Result.Width = BigEndian32(Head + 14);
-    Result.Height = BigEndian32(Head + 18);
-
-    int Version = 0;
-    if (Head[9] == 'v' && IsDigit(Head[10]) && IsDigit(Head[11]) && IsDigit(Head[12]))
-        Version = (Head[10] - '0') * 100 + (Head[11] - '0') * 10 + (Head[12] - '0');
-    std::uint64_t Offset = Version >= 4 ? 30 : 26; // precision follows from version 4
-    constexpr int kMaxSteps = 4096;
-    for (int Step = 0;; ++Step) {
-        std::uint8_t Property[8];
-        if (Step == kMaxSteps || !Read(Offset, Property, sizeof Property))
-            return Result;
-        Offset += 8 + std::uint64_t(BigEndian32(Property + 4));
-        if (BigEndian32(Property) == 0) // PROP_END
-            break;
-    }
-    const std::size_t OffsetBytes = Version >= 11 ? 8 : 4;
-    for (int Layer = 0; Layer < kMaxSteps; ++Layer, Offset += OffsetBytes) {
-        std::uint8_t Raw[8];
-        if (!Read(Offset, Raw, OffsetBytes))
-            return Result;
-        const std::uint64_t LayerOffset =
-            OffsetBytes == 8 ? (std::uint64_t(BigEndian32(Raw)) << 32) | BigEndian32(Raw + 4) : BigEndian32(Raw);
-        if (LayerOffset == 0)
-            return Result;
-        std::uint8_t Sides[8];
-        if (Read(LayerOffset, Sides, sizeof Sides)) {
-            Result.Width = std::max<std::uint64_t>(Result.Width, BigEndian32(Sides));
-            Result.Height = std::max<std::uint64_t>(Result.Height, BigEndian32(Sides + 4));
-        }
+    switch (image_decode_detail::JudgeXcf(Read, Size, kMaxImageSide)) {
+    case image_decode_detail::XcfVerdict::NotXcf: break;
+    case image_decode_detail::XcfVerdict::Fine: Result.Known = true; break;
+    case image_decode_detail::XcfVerdict::TooLarge:
+        Result.Known = true;
+        Result.Width = Result.Height = kSaturatedSide;
+        break;
+    case image_decode_detail::XcfVerdict::Damaged:
+        Result.Known = true;
+        Result.Damaged = true;
+        break;
     }
     return Result;
 }
@@ -501,9 +493,83 @@ HeaderSize ProbeLbm(const ReadAtFn& Read)
     return Result;
 }
 
+// SDL_image's XPM loader trusts what the header says of the colour lines and rows:
+// - it allocates the colours' keys and table (colours x characters per pixel) and each row
+//   buffer (width x characters per pixel) before reading them;
+// - it copies a colour line's first characters-per-pixel bytes as its key and reads on
+//   past them, whatever the line's length (a read past the line's buffer);
+// - with at most 256 colours of one character, it looks each pixel up in its table without
+//   checking that the character was defined (a null read that ends the process).
+// Such a file is damaged. Strings are read as the loader reads them: each starts after the
+// next '"'; the header and colour lines end at the following '"', and a pixel row is the
+// next width x characters-per-pixel + 3 bytes, taken only when all of them are there.
+bool XpmDamaged(const ReadAtFn& Read, std::uint64_t Size)
+{
+    ByteCursor Cursor{Read, 0};
+    const auto SkipToQuote = [&Cursor] {
+        std::uint8_t Byte = 0;
+        do {
+            if (!Cursor.Next(Byte))
+                return false;
+        } while (Byte != '"');
+        return true;
+    };
+    const auto QuotedLine = [&](std::string& Line) {
+        Line.clear();
+        if (!SkipToQuote())
+            return false;
+        for (std::uint8_t Byte = 0;;) {
+            if (!Cursor.Next(Byte))
+                return false;
+            if (Byte == '"')
+                return true;
+            Line.push_back(static_cast<char>(Byte));
+        }
+    };
+    std::string Header;
+    if (!QuotedLine(Header))
+        return false;
+    const ReadAtFn FromHeader = MemoryReader(Header);
+    ByteCursor InHeader{FromHeader, 0};
+    std::uint64_t Fields[4] = {0, 0, 0, 0}; // width, height, colours, characters per pixel
+    std::uint8_t Byte = 0;
+    if (!InHeader.Next(Byte))
+        return false;
+    for (std::uint64_t& Field : Fields)
+        if (!ScanDecimal(InHeader, Byte, Field))
+            return false; // the loader refuses the header itself
+    const std::uint64_t Width = Fields[0], Height = Fields[1], Colours = Fields[2], Chars = Fields[3];
+    if (Width == 0 || Height == 0 || Colours == 0 || Chars == 0)
+        return false;
+    if (Colours > Size / Chars || Width > Size / Chars || Width * Chars + 3 > Size)
+        return true;
+    const bool LookedUpUnchecked = Chars == 1 && Colours <= 256;
+    bool Defined[256] = {};
+    std::string Line;
+    for (std::uint64_t Index = 0; Index < Colours; ++Index) {
+        if (!QuotedLine(Line))
+            return false;
+        if (Line.size() < Chars + 1)
+            return true;
+        Defined[static_cast<std::uint8_t>(Line[0])] = true;
+    }
+    if (!LookedUpUnchecked)
+        return false;
+    std::vector<std::uint8_t> Row(static_cast<std::size_t>(Width) + 3);
+    for (std::uint64_t Y = 0; Y < Height; ++Y) {
+        if (!SkipToQuote() || !Read(Cursor.Offset, Row.data(), Row.size()))
+            return false;
+        Cursor.Offset += Row.size();
+        for (std::uint64_t X = 0; X < Width; ++X)
+            if (!Defined[Row[static_cast<std::size_t>(X)]])
+                return true;
+    }
+    return false;
+}
+
 // XPM: "/* XPM */", then the first quoted string holds "width height colours chars".
 // SDL_image skips to the first double quote whatever comes before it, and so does this.
-HeaderSize ProbeXpm(const ReadAtFn& Read)
+HeaderSize ProbeXpm(const ReadAtFn& Read, std::uint64_t Size)
 {
     std::uint8_t Magic[9];
     HeaderSize Result;
@@ -519,6 +585,8 @@ HeaderSize ProbeXpm(const ReadAtFn& Read)
         !ScanDecimal(Cursor, Byte, Result.Height))
         return Result;
     Result.Known = true;
+    if (!SideTooLarge(Result.Width, Result.Height))
+        Result.Damaged = XpmDamaged(Read, Size);
     return Result;
 }
 
@@ -555,12 +623,7 @@ HeaderSize ProbeXv(const ReadAtFn& Read)
             continue;
         if (!NextLine())
             return Result;
-        const ReadAtFn FromLine = [&Line](std::uint64_t Offset, std::uint8_t* Out, std::size_t Count) {
-            if (Offset > Line.size() || Count > Line.size() - Offset)
-                return false;
-            std::memcpy(Out, Line.data() + Offset, Count);
-            return true;
-        };
+        const ReadAtFn FromLine = MemoryReader(Line);
         ByteCursor InLine{FromLine, 0};
         std::uint8_t Byte = 0;
         if (InLine.Next(Byte) && ScanDecimal(InLine, Byte, Result.Width) && ScanDecimal(InLine, Byte, Result.Height))
@@ -614,15 +677,190 @@ HeaderSize ProbeWebp(const ReadAtFn& Read)
     return Result;
 }
 
+// SVG handed to SDL_image as bytes (any file name but ".svg" and ".svgz", and every memory
+// image): it takes data for SVG when "<svg" comes before the first NUL of the first 4095
+// bytes, and nanosvg sizes the picture by the width and height of the svg elements, else
+// their viewBox, else the drawing's bounds. Every svg element is read the way nanosvg reads
+// it (tags end at the first ">", names at white space, attribute values quoted), and a later
+// element's attributes replace an earlier one's.
+bool LooksLikeSvg(const std::uint8_t* Bytes, std::size_t Count)
+{
+    const std::size_t Head = std::min<std::size_t>(Count, 4095);
+    const std::size_t End = std::find(Bytes, Bytes + Head, std::uint8_t(0)) - Bytes;
+    static constexpr char kMark[] = "<svg";
+    return std::search(Bytes, Bytes + End, kMark, kMark + 4) != Bytes + End;
+}
+
+bool IsSvgSpace(char Byte)
+{
+    return Byte == ' ' || Byte == '\t' || Byte == '\n' || Byte == '\v' || Byte == '\f' || Byte == '\r';
+}
+
+// A number as nanosvg's parser takes it: sign, digits, fraction, exponent; At moves past it.
+double ParseSvgNumber(const std::string& Text, std::size_t& At)
+{
+    const std::size_t Start = At;
+    const auto Digits = [&] {
+        while (At < Text.size() && IsDigit(static_cast<std::uint8_t>(Text[At])))
+            ++At;
+    };
+    if (At < Text.size() && (Text[At] == '+' || Text[At] == '-'))
+        ++At;
+    Digits();
+    if (At < Text.size() && Text[At] == '.') {
+        ++At;
+        Digits();
+    }
+    if (At < Text.size() && (Text[At] == 'e' || Text[At] == 'E')) {
+        const std::size_t Mark = At++;
+        if (At < Text.size() && (Text[At] == '+' || Text[At] == '-'))
+            ++At;
+        const std::size_t Before = At;
+        Digits();
+        if (At == Before)
+            At = Mark;
+    }
+    return std::strtod(Text.substr(Start, At - Start).c_str(), nullptr);
+}
+
+// A width or height in pixels at nanosvg's 96 dots per inch. Percentages come out 0 there
+// (they are taken of nothing), so the viewBox decides; em and ex depend on fonts and are
+// not judged here (NaN), like a document without size.
+double SvgLength(const std::string& Text)
+{
+    std::size_t At = 0;
+    while (At < Text.size() && IsSvgSpace(Text[At]))
+        ++At;
+    const double Value = ParseSvgNumber(Text, At);
+    const std::string Unit = Text.substr(At, 2);
+    if (Unit == "pt")
+        return Value / 72.0 * 96.0;
+    if (Unit == "pc")
+        return Value / 6.0 * 96.0;
+    if (Unit == "mm")
+        return Value / 25.4 * 96.0;
+    if (Unit == "cm")
+        return Value / 2.54 * 96.0;
+    if (Unit == "in")
+        return Value * 96.0;
+    if (Unit == "em" || Unit == "ex")
+        return std::nan("");
+    if (!Unit.empty() && Unit[0] == '%')
+        return 0.0;
+    return Value;
+}
+
+struct SvgDeclared
+{
+    double Width = 0.0, Height = 0.0;         // 0: not given
+    double ViewWidth = 0.0, ViewHeight = 0.0; // 0: no viewBox
+};
+
+void ApplySvgAttribute(const std::string& Name, const std::string& Value, SvgDeclared& Declared)
+{
+    if (Name == "width") {
+        Declared.Width = SvgLength(Value);
+    } else if (Name == "height") {
+        Declared.Height = SvgLength(Value);
+    } else if (Name == "viewBox") {
+        // min-x, min-y, width, height; a list that stops early keeps the earlier values.
+        double* const Fields[4] = {nullptr, nullptr, &Declared.ViewWidth, &Declared.ViewHeight};
+        std::size_t At = 0;
+        for (double* Field : Fields) {
+            const double Number = ParseSvgNumber(Value, At);
+            if (Field)
+                *Field = Number;
+            while (At < Value.size() && (IsSvgSpace(Value[At]) || Value[At] == '%' || Value[At] == ','))
+                ++At;
+            if (At >= Value.size())
+                return;
+        }
+    }
+}
+
+// The attributes of one tag's text (between "<" and ">") when it is an svg element.
+void ReadSvgTag(const std::string& Tag, SvgDeclared& Declared)
+{
+    std::size_t At = 0;
+    while (At < Tag.size() && IsSvgSpace(Tag[At]))
+        ++At;
+    std::size_t NameEnd = At;
+    while (NameEnd < Tag.size() && !IsSvgSpace(Tag[NameEnd]))
+        ++NameEnd;
+    if (Tag.compare(At, NameEnd - At, "svg") != 0)
+        return;
+    At = NameEnd;
+    for (int Pairs = 0; Pairs < 126 && At < Tag.size(); ++Pairs) {
+        while (At < Tag.size() && IsSvgSpace(Tag[At]))
+            ++At;
+        if (At >= Tag.size() || Tag[At] == '/')
+            return;
+        const std::size_t NameStart = At;
+        while (At < Tag.size() && !IsSvgSpace(Tag[At]) && Tag[At] != '=')
+            ++At;
+        const std::string Name = Tag.substr(NameStart, At - NameStart);
+        if (At < Tag.size())
+            ++At;
+        while (At < Tag.size() && Tag[At] != '"' && Tag[At] != '\'')
+            ++At;
+        if (At >= Tag.size())
+            return;
+        const char Quote = Tag[At++];
+        const std::size_t ValueStart = At;
+        while (At < Tag.size() && Tag[At] != Quote)
+            ++At;
+        const std::string Value = Tag.substr(ValueStart, At - ValueStart);
+        if (At < Tag.size())
+            ++At;
+        ApplySvgAttribute(Name, Value, Declared);
+    }
+}
+
+// Too large when a side that the svg elements settle (their width or height, else their
+// viewBox) would exceed the pixel cap once rounded up, or is no finite number. A side left
+// to the drawing's bounds (or to fonts) is judged once decoded.
+bool SvgTooLarge(const std::uint8_t* Bytes, std::size_t Count)
+{
+    if (!LooksLikeSvg(Bytes, Count))
+        return false;
+    const std::size_t End = std::find(Bytes, Bytes + Count, std::uint8_t(0)) - Bytes;
+    const char* const Text = reinterpret_cast<const char*>(Bytes);
+    SvgDeclared Declared;
+    for (std::size_t At = 0; At < End;) {
+        const char* Open = static_cast<const char*>(std::memchr(Text + At, '<', End - At));
+        if (!Open)
+            break;
+        const std::size_t TagStart = std::size_t(Open - Text) + 1;
+        const char* Close = static_cast<const char*>(std::memchr(Text + TagStart, '>', End - TagStart));
+        if (!Close)
+            break; // an unfinished tag is never handled
+        ReadSvgTag(std::string(Text + TagStart, Close), Declared);
+        At = std::size_t(Close - Text) + 1;
+    }
+    const auto SideTooLargeSvg = [](double Given, double View) {
+        if (std::isnan(Given))
+            return false; // sized by fonts
+        const double Side = Given != 0.0 ? Given : View;
+        return Side > 0.0 && (std::isinf(Side) || std::ceil(Side) > double(kMaxImageSide));
+    };
+    return SideTooLargeSvg(Declared.Width, Declared.ViewWidth) ||
+           SideTooLargeSvg(Declared.Height, Declared.ViewHeight);
+}
+
 // Each reader checks its own magic, and no two magics overlap, so the order is free; a file
 // taken for TGA by its name is read as TGA only, as SDL_image does.
-HeaderSize ProbeHeaderSize(const ReadAtFn& Read, bool NamedTga)
+HeaderSize ProbeHeaderSize(const ReadAtFn& Read, std::uint64_t Size, bool NamedTga)
 {
     if (NamedTga)
         return ProbeTga(Read);
+    // These two also judge what lies past the header, for which they need the size.
+    if (HeaderSize Xcf = ProbeXcf(Read, Size); Xcf.Known)
+        return Xcf;
+    if (HeaderSize Xpm = ProbeXpm(Read, Size); Xpm.Known)
+        return Xpm;
     using Probe = HeaderSize (*)(const ReadAtFn&);
-    static constexpr Probe kProbes[] = {ProbePng, ProbeBmp, ProbeGif, ProbePcx, ProbePnm, ProbeQoi, ProbeTiff,
-                                        ProbeXcf, ProbeLbm, ProbeXpm, ProbeXv,  ProbeIco, ProbeWebp};
+    static constexpr Probe kProbes[] = {ProbePng, ProbeBmp, ProbeGif, ProbePcx, ProbePnm, ProbeQoi,
+                                        ProbeTiff, ProbeLbm, ProbeXv,  ProbeIco, ProbeWebp};
     for (const Probe Reader : kProbes)
         if (const HeaderSize Size = Reader(Read); Size.Known)
             return Size;
@@ -632,17 +870,22 @@ HeaderSize ProbeHeaderSize(const ReadAtFn& Read, bool NamedTga)
     return {};
 }
 
-bool HeaderTooLarge(const std::uint8_t* Bytes, std::size_t ByteCount)
+// The error for a header that refuses the image, or null.
+const char* HeaderVerdict(const HeaderSize& Size)
 {
-    const HeaderSize Size = ProbeHeaderSize(
-        [&](std::uint64_t Offset, std::uint8_t* Out, std::size_t Count) {
-            if (Offset > ByteCount || Count > ByteCount - Offset)
-                return false;
-            std::memcpy(Out, Bytes + Offset, Count);
-            return true;
-        },
-        false);
-    return Size.Known && SideTooLarge(Size.Width, Size.Height);
+    if (Size.Known && Size.Damaged)
+        return kErrorDamaged;
+    if (Size.Known && SideTooLarge(Size.Width, Size.Height))
+        return kErrorTooLarge;
+    return nullptr;
+}
+
+const char* JudgeBeforeDecoding(const std::uint8_t* Bytes, std::size_t ByteCount)
+{
+    const HeaderSize Size = ProbeHeaderSize(MemoryReader(Bytes, ByteCount), ByteCount, false);
+    if (const char* Error = HeaderVerdict(Size))
+        return Error;
+    return SvgTooLarge(Bytes, ByteCount) ? kErrorTooLarge : nullptr;
 }
 
 // SDL_image hands IMG_Load the text after the path's last dot as the type, compared without
@@ -659,21 +902,34 @@ bool NamedTga(const std::string& Path)
 }
 
 // A file that cannot be opened is not judged here; SDL_image reports it. The stream's buffer
-// serves the byte-by-byte reads of the text headers.
-bool HeaderTooLarge(const std::string& Path)
+// serves the byte-by-byte reads of the text headers. A file SDL_image would take for SVG is
+// read whole, as SDL_image itself reads it.
+const char* JudgeBeforeDecoding(const std::string& Path)
 {
     std::FILE* File = std::fopen(Path.c_str(), "rb");
     if (!File)
-        return false;
-    const HeaderSize Size = ProbeHeaderSize(
-        [&](std::uint64_t Offset, std::uint8_t* Out, std::size_t Count) {
-            if (Offset > std::uint64_t(INT64_MAX) || ::fseeko(File, static_cast<off_t>(Offset), SEEK_SET) != 0)
-                return false;
-            return std::fread(Out, 1, Count, File) == Count;
-        },
-        NamedTga(Path));
+        return nullptr;
+    const auto Read = [&](std::uint64_t Offset, std::uint8_t* Out, std::size_t Count) {
+        if (Offset > std::uint64_t(INT64_MAX) || ::fseeko(File, static_cast<off_t>(Offset), SEEK_SET) != 0)
+            return false;
+        return std::fread(Out, 1, Count, File) == Count;
+    };
+    std::uint64_t Size = 0;
+    if (::fseeko(File, 0, SEEK_END) == 0) {
+        const off_t End = ::ftello(File);
+        Size = End > 0 ? static_cast<std::uint64_t>(End) : 0;
+    }
+    const char* Error = HeaderVerdict(ProbeHeaderSize(Read, Size, NamedTga(Path)));
+    if (!Error && !NamedTga(Path)) {
+        std::vector<std::uint8_t> Head(static_cast<std::size_t>(std::min<std::uint64_t>(Size, 4095)));
+        if (Read(0, Head.data(), Head.size()) && LooksLikeSvg(Head.data(), Head.size()) && Size < kMaxImageBytes) {
+            std::vector<std::uint8_t> Whole(static_cast<std::size_t>(Size));
+            if (Read(0, Whole.data(), Whole.size()) && SvgTooLarge(Whole.data(), Whole.size()))
+                Error = kErrorTooLarge;
+        }
+    }
     std::fclose(File);
-    return Size.Known && SideTooLarge(Size.Width, Size.Height);
+    return Error;
 }
 
 // [SECTION] SDL surfaces to RGBA8
@@ -837,8 +1093,8 @@ bool LoadImageRGBAFromFile(const std::string& Path, std::vector<std::uint8_t>& o
     if (HasSvgExtension(Path))
         return LoadSvg(Path, outPixels, outWidth, outHeight, outError);
 
-    if (HeaderTooLarge(Path)) {
-        SetError(outError, kErrorTooLarge);
+    if (const char* Error = JudgeBeforeDecoding(Path)) {
+        SetError(outError, Error);
         return false;
     }
     SDL_Surface* Decoded = sdl_compat::LoadImageFile(Path.c_str());
@@ -862,8 +1118,8 @@ bool LoadImageRGBAFromMemory(const void* Bytes, std::size_t ByteCount, std::vect
         SetError(outError, kErrorBufferTooLarge);
         return false;
     }
-    if (HeaderTooLarge(static_cast<const std::uint8_t*>(Bytes), ByteCount)) {
-        SetError(outError, kErrorTooLarge);
+    if (const char* Error = JudgeBeforeDecoding(static_cast<const std::uint8_t*>(Bytes), ByteCount)) {
+        SetError(outError, Error);
         return false;
     }
     SDL_Surface* Decoded = sdl_compat::LoadImageMemory(Bytes, ByteCount);

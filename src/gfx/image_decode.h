@@ -18,7 +18,11 @@
 // Decoded images wider or taller than this are refused with "image too large" (256
 // megapixels at most). Every raster format SDL_image allocates from its header (PNG, JPEG,
 // BMP, GIF, PCX, PNM, QOI, TGA, TIFF, XCF, ILBM, XPM, XV, ICO/CUR, WebP) is refused from
-// that header before decoding; SVG bytes handed to SDL_image once decoded.
+// that header before decoding, and so are SVG bytes handed to SDL_image whose svg elements
+// declare a larger width, height or viewBox; an SVG sized only by its drawing (or in em)
+// is judged once decoded. An XCF file whose structure leads outside the file, and an XPM
+// file whose colour lines or pixels SDL_image would read unsafely, are refused with
+// "image damaged".
 inline constexpr int kMaxImageSide = 16384;
 
 // SVG output sides lie in 1..kMaxSvgSide: the document's intrinsic size (else its viewBox,

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -15,6 +17,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A temporary this old is a leftover even when its process id now names a live process: the
+// id may have been reused, and no write takes this long.
+constexpr auto kStaleTemporaryAge = std::chrono::hours(1);
+
 // Gives every temporary name of this process its own number, whatever the thread.
 std::atomic<std::uint64_t> Counter{0};
 
@@ -25,6 +31,65 @@ std::string MakeTempPath(const std::string& Path)
     const std::size_t ThreadHash = std::hash<std::thread::id>{}(std::this_thread::get_id());
     return Path + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(ThreadHash) + "." +
            std::to_string(Number);
+}
+
+// The process id of a temporary named by MakeTempPath for the target named TargetName
+// ("<name>.tmp.<pid>.<thread>.<counter>", all decimal), or 0 for any other name.
+pid_t TemporaryWriterOf(const std::string& Name, const std::string& TargetName)
+{
+    const std::string Prefix = TargetName + ".tmp.";
+    if (Name.size() <= Prefix.size() || Name.compare(0, Prefix.size(), Prefix) != 0)
+        return 0;
+    std::uint64_t Fields[3] = {0, 0, 0};
+    std::size_t Field = 0, Digits = 0;
+    for (std::size_t At = Prefix.size(); At < Name.size(); ++At) {
+        const char Byte = Name[At];
+        if (Byte == '.' && Digits > 0 && Field < 2) {
+            ++Field;
+            Digits = 0;
+        } else if (Byte >= '0' && Byte <= '9' && Digits < 20) {
+            Fields[Field] = Fields[Field] * 10 + std::uint64_t(Byte - '0');
+            ++Digits;
+        } else {
+            return 0;
+        }
+    }
+    if (Field != 2 || Digits == 0 || Fields[0] == 0 || Fields[0] > std::uint64_t(INT32_MAX))
+        return 0;
+    return static_cast<pid_t>(Fields[0]);
+}
+
+bool ProcessRuns(pid_t Pid)
+{
+    return ::kill(Pid, 0) == 0 || errno == EPERM;
+}
+
+// Removes the temporaries of Path that writers killed mid-write left behind: those whose
+// process no longer runs, and those older than kStaleTemporaryAge. This process's own are
+// never touched (another thread may be writing one), nor are live writers' recent ones.
+void RemoveStaleTemporaries(const std::string& Path)
+{
+    const fs::path Target(Path);
+    const std::string TargetName = Target.filename().string();
+    const fs::path Parent = Target.has_parent_path() ? Target.parent_path() : fs::path(".");
+    const pid_t Self = ::getpid();
+    const auto Now = fs::file_time_type::clock::now();
+    std::error_code Error;
+    for (fs::directory_iterator Entry(Parent, Error), End; !Error && Entry != End; Entry.increment(Error)) {
+        const std::string Name = Entry->path().filename().string();
+        const pid_t Writer = TemporaryWriterOf(Name, TargetName);
+        if (Writer == 0 || Writer == Self)
+            continue;
+        std::error_code Ignored;
+        if (!fs::is_regular_file(Entry->symlink_status(Ignored)))
+            continue;
+        if (ProcessRuns(Writer)) {
+            const auto Modified = fs::last_write_time(Entry->path(), Ignored);
+            if (Ignored || Now - Modified < kStaleTemporaryAge)
+                continue;
+        }
+        fs::remove(Entry->path(), Ignored);
+    }
 }
 
 // Makes the rename itself durable. Failure here does not undo a completed replacement.
@@ -107,6 +172,7 @@ bool WriteFileAtomically(const std::string& Path, const void* Data, std::size_t 
         if (Error)
             return false;
     }
+    RemoveStaleTemporaries(Path);
     return static_cast<bool>(ReplaceFileThroughTemporary(Path, MakeTempPath(Path), Data, Size));
 }
 

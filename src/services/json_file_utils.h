@@ -13,7 +13,9 @@ namespace tarvik_io {
 
 // Writes Size bytes of Data to Path, replacing it. Missing parent directories are created.
 // True only once the new content is flushed to disk and renamed over Path.
-// A null Data with Size 0 writes an empty file.
+// A null Data with Size 0 writes an empty file. Temporaries of Path left by earlier writers
+// that were killed mid-write (their process is gone, or the file is over an hour old) are
+// removed first; those of running writers stay.
 bool WriteFileAtomically(const std::string& Path, const void* Data, std::size_t Size);
 
 // Where ReplaceFileThroughTemporary stopped; None on success.

@@ -5,7 +5,8 @@
 // [SECTION] Entry points: WriteTextX11, ReadTextX11, InstallX11Providers
 //
 // Selection conventions as the ICCCM sets them, except that requests use CurrentTime and
-// no INCR transfer is offered or followed: a text either fits one property or is refused.
+// no INCR transfer is offered: a text either fits one property or is refused. A read
+// follows INCR only for STRING, from owners that refuse UTF8_STRING.
 
 #include "services/x11_clipboard.h"
 
@@ -310,11 +311,14 @@ void X11ClipboardOwner::Serve(Display* Connection, Window Owner, const OwnerAtom
 // [SECTION] Entry points
 // ---------------------------------------------------------------------------------------
 
-// Reads the reply property whole and deletes it. Anything but 8-bit data that arrived in
-// full and within the limit leaves Text empty (INCR replies have format 32).
-void TakeReplyProperty(Display* Connection, Window Requestor, Atom Property, std::string& Text)
+// Reads a reply property (or one piece of an INCR transfer) whole and deletes it. True for
+// 8-bit data that arrived in full and within the limit, Text then holding it (empty for the
+// last piece of a transfer); anything else, INCR announcements (format 32) included, leaves
+// Text empty. Type receives the property's type.
+bool TakeReplyProperty(Display* Connection, Window Requestor, Atom Property, std::string& Text, Atom& Type)
 {
-    Atom Type = None;
+    Text.clear();
+    Type = None;
     int Format = 0;
     unsigned long Items = 0;
     unsigned long BytesAfter = 0;
@@ -324,11 +328,32 @@ void TakeReplyProperty(Display* Connection, Window Requestor, Atom Property, std
     const int Got = XGetWindowProperty(Connection, Requestor, Property, 0,
                                           static_cast<long>(MaxClipboardBytes), True,
                                           AnyPropertyType, &Type, &Format, &Items, &BytesAfter, &Data);
-    if (Got == Success && Type != None && Format == 8 && Items <= MaxClipboardBytes &&
-        BytesAfter == 0 && Data)
+    const bool Usable = Got == Success && Type != None && Format == 8 && Items <= MaxClipboardBytes && BytesAfter == 0;
+    if (Usable && Data)
         Text.assign(reinterpret_cast<const char*>(Data), Items);
     if (Data)
         XFree(Data);
+    return Usable;
+}
+
+// STRING is Latin-1: every byte is the code point of the same value. A result over the
+// limit is not accepted, like any other oversized text.
+std::string Latin1ToUtf8(const std::string& Latin1)
+{
+    std::string Utf8;
+    Utf8.reserve(Latin1.size());
+    for (const char Byte : Latin1) {
+        const auto Code = static_cast<unsigned char>(Byte);
+        if (Code < 0x80) {
+            Utf8.push_back(Byte);
+        } else {
+            Utf8.push_back(static_cast<char>(0xC0 | (Code >> 6)));
+            Utf8.push_back(static_cast<char>(0x80 | (Code & 0x3F)));
+        }
+    }
+    if (Utf8.size() > MaxClipboardBytes)
+        Utf8.clear();
+    return Utf8;
 }
 
 } // namespace
@@ -358,36 +383,85 @@ bool ReadTextX11(const std::atomic<bool>& Stopping, std::string& Text)
     }
 
     const Clock::time_point Deadline = Clock::now() + ReadDeadline;
-    const auto Request = [&] {
-        XDeleteProperty(Connection, Requestor, Property);
-        XConvertSelection(Connection, Clipboard, Utf8, Property, Requestor, CurrentTime);
-        XFlush(Connection);
-    };
-    Request();
     bool RetryPending = false;
     Clock::time_point RetryAt{};
+    const auto ScheduleRetry = [&] {
+        RetryPending = true;
+        RetryAt = Clock::now() + retryInterval;
+    };
+    // A STRING answer may come in pieces (INCR; xsel sends anything over a few kilobytes
+    // so): each piece is announced by a property change, and an empty one ends it.
+    const Atom Incremental = XInternAtom(Connection, "INCR", False);
+    bool Receiving = false;
+    std::string Pieces;
+    const auto Request = [&](Atom Target) {
+        XSelectInput(Connection, Requestor, Target == XA_STRING ? PropertyChangeMask : NoEventMask);
+        Receiving = false;
+        Pieces.clear();
+        XDeleteProperty(Connection, Requestor, Property);
+        XConvertSelection(Connection, Clipboard, Target, Property, Requestor, CurrentTime);
+        XFlush(Connection);
+    };
+    Request(Utf8);
 
     while (!Stopping.load() && Clock::now() < Deadline) {
         while (XPending(Connection) > 0) {
             XEvent Event;
             XNextEvent(Connection, &Event);
+            if (Event.type == PropertyNotify) {
+                if (!Receiving || Event.xproperty.window != Requestor || Event.xproperty.atom != Property ||
+                    Event.xproperty.state != PropertyNewValue)
+                    continue;
+                std::string Piece;
+                Atom Type = None;
+                if (!TakeReplyProperty(Connection, Requestor, Property, Piece, Type) ||
+                    Pieces.size() + Piece.size() > MaxClipboardBytes) {
+                    Receiving = false;
+                    Pieces.clear();
+                    ScheduleRetry();
+                } else if (!Piece.empty()) {
+                    Pieces += Piece;
+                } else {
+                    Receiving = false;
+                    Text = Type == XA_STRING ? Latin1ToUtf8(Pieces) : Pieces;
+                    Pieces.clear();
+                    if (!Text.empty())
+                        break;
+                    ScheduleRetry();
+                }
+                continue;
+            }
             if (Event.type != SelectionNotify || Event.xselection.requestor != Requestor)
                 continue;
             Text.clear();
+            const bool AskedForString = Event.xselection.target == XA_STRING;
+            // Owners that only speak STRING (xsel, older programs) refuse UTF8_STRING:
+            // their refusal is followed at once by one request for STRING.
+            if (Event.xselection.property == None && Event.xselection.target == Utf8) {
+                Request(XA_STRING);
+                continue;
+            }
+            Atom Type = None;
             if (Event.xselection.property != None)
-                TakeReplyProperty(Connection, Requestor, Event.xselection.property, Text);
+                TakeReplyProperty(Connection, Requestor, Event.xselection.property, Text, Type);
+            // Reading the INCR announcement deleted it, which asks the owner for the first piece.
+            if (AskedForString && Type == Incremental && Event.xselection.property == Property) {
+                Receiving = true;
+                continue;
+            }
+            if (AskedForString && Type == XA_STRING)
+                Text = Latin1ToUtf8(Text);
             if (!Text.empty())
                 break;
             // A refusal, empty text or unusable reply: ask again shortly.
-            RetryPending = true;
-            RetryAt = Clock::now() + retryInterval;
+            ScheduleRetry();
         }
         const Clock::time_point Now = Clock::now();
         if (!Text.empty() || Now >= Deadline)
             break;
         if (RetryPending && Now >= RetryAt) {
             RetryPending = false;
-            Request();
+            Request(Utf8);
             continue;
         }
         const Clock::time_point Until = RetryPending ? std::min(RetryAt, Deadline) : Deadline;

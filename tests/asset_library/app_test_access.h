@@ -43,6 +43,57 @@ struct AssetLibraryAppTestAccess
             app.scanInProgress = false;
         });
     }
+    // The walk thread's publication, with a result made by the test.
+    static void PublishScanResult(App& app, asset_library::AssetIndex result, std::string error)
+    {
+        {
+            std::lock_guard<std::mutex> lock(app.scanMutex);
+            app.scanResult = std::move(result);
+            app.scanError = std::move(error);
+        }
+        app.scanResultReady = true;
+        app.scanInProgress = false;
+    }
+
+    // Catalogue scan, filter and selection.
+    static void Rescan(App& app) { app.Rescan(); }
+    static void RebuildFilter(App& app, bool rebuildViewportModels, bool selectFallback)
+    {
+        app.RebuildFilter(rebuildViewportModels, selectFallback);
+    }
+    static void SelectFiltered(App& app, int position)
+    {
+        app.SelectFiltered(position, asset_library::AssetModelLoadingStage::LoadModels);
+    }
+    static void SelectRelative(App& app, int delta)
+    {
+        app.SelectRelative(delta, asset_library::AssetModelLoadingStage::LoadModels);
+    }
+    static void StepCategory(App& app) { app.StepCategory(); }
+    static std::vector<std::string> CategoryValues(const App& app) { return app.CategoryValues(); }
+    static const AssetRecord* SelectedAsset(const App& app) { return app.SelectedAsset(); }
+    static std::vector<AssetRecord>& Records(App& app) { return app.index.RecordsMutable(); }
+    static const std::vector<std::uint64_t>& FilteredIndices(const App& app) { return app.filteredIndices; }
+    static const std::vector<std::string>& Categories(const App& app) { return app.categories; }
+    static std::atomic<bool>& ScanResultReady(App& app) { return app.scanResultReady; }
+    static bool RescanPending(const App& app) { return app.rescanPending; }
+    static std::filesystem::path& InitialPath(App& app) { return app.initialPath; }
+    static std::unordered_set<std::string>& DeletedAssetPaths(App& app) { return app.deletedAssetPaths; }
+    static std::unordered_set<std::string>& ThumbnailAttempts(App& app) { return app.thumbnailAttempts; }
+    static std::unordered_set<std::string>& ThumbnailDecodeFailures(App& app) { return app.thumbnailDecodeFailures; }
+    static void SetThumbnailPrefetchDirty(App& app, bool dirty) { app.thumbnailPrefetchDirty = dirty; }
+    static bool RestoreSessionViewAfterModelLoad(const App& app) { return app.restoreSessionViewAfterModelLoad; }
+    static std::uint64_t ScanEntriesScanned(const App& app) { return app.scanEntriesScanned.load(); }
+    static void SetScanEntriesScanned(App& app, std::uint64_t entries) { app.scanEntriesScanned = entries; }
+    static bool ModelLoadingRequested(const App& app) { return app.modelLoadingPresentation.Visible(); }
+
+    // Interface drawing.
+    static bool InitUI(App& app, const std::string& fontPath) { return app.ui.Init(fontPath); }
+    static void DestroyUI(App& app) { app.ui.Destroy(); }
+    static void RenderUI(App& app) { app.RenderUI(); }
+    static void RenderScanProgress(App& app) { app.RenderScanProgress(); }
+    static std::string& StatusText(App& app) { return app.status; }
+
     static bool InitializeLineRenderer(App& app) { return app.InitializeLineRenderer(); }
     static void DestroyLineRenderer(App& app) { app.DestroyLineRenderer(); }
     static std::uint32_t LineProgram(const App& app) { return app.lineProgram; }

@@ -25,15 +25,8 @@
 #include "app_test_access.h"
 #include "child_process.h"
 #include "display.h"
+#include "program_run.h"
 #include "temp_dir.h"
-
-// Xlib's two calls the fixture needs; its header's macros (Bool, None, Status) clash with
-// the test framework's names.
-extern "C" {
-struct _XDisplay;
-_XDisplay* XOpenDisplay(const char*);
-int XCloseDisplay(_XDisplay*);
-}
 
 namespace {
 
@@ -43,156 +36,13 @@ using tarvik_test::ScopedEnv;
 using tarvik_test::TempDir;
 using tarvik_test::WriteFile;
 namespace fs = std::filesystem;
+using asset_library_test::Home;
+using asset_library_test::kDeadline;
+using asset_library_test::ProgramRun;
+using asset_library_test::ShellOutput;
 
-// Loaded CI machines start Mesa slowly; nothing here waits on a short clock.
-constexpr auto kDeadline = 120s;
-
-std::string ShellOutput(const std::string& command)
+class window_e2e : public asset_library_test::DisplayTest
 {
-    std::string out;
-    if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe))
-            out += buffer;
-        ::pclose(pipe);
-    }
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
-        out.pop_back();
-    return out;
-}
-
-// A private home for one run of the program: HOME and the XDG directories inside it.
-struct Home
-{
-    TempDir root{"tarvik-asset-home"};
-
-    fs::path Settings() const { return fs::path(root / "data/tarvik/asset-library.json"); }
-    fs::path UserAssets() const { return fs::path(root / "data/tarvik/assets"); }
-    std::map<std::string, std::optional<std::string>> Environment() const
-    {
-        return {{"HOME", root.Path()},
-                {"XDG_DATA_HOME", root / "data"},
-                {"XDG_CACHE_HOME", root / "cache"},
-                {"XDG_CONFIG_HOME", root / "config"},
-                {"XDG_STATE_HOME", root / "state"}};
-    }
-};
-
-// One run of tarvik_asset_library with standard error in a file.
-class ProgramRun
-{
-public:
-    // Runs the program with this process's environment, the home's HOME and XDG_*, the x11
-    // driver and Changes on top (nullopt removes a variable).
-    ProgramRun(const Home& home, const std::vector<std::string>& args,
-               std::map<std::string, std::optional<std::string>> changes)
-        : logPath(home.root / "stderr.log")
-    {
-        changes.emplace("SDL_VIDEODRIVER", "x11");
-        changes.emplace("__NV_PRIME_RENDER_OFFLOAD", std::nullopt);
-        for (const auto& [name, value] : home.Environment())
-            changes.emplace(name, value);
-        const std::vector<std::string> env = asset_library_test::EnvironmentWith(changes);
-
-        pid = ::fork();
-        if (pid == 0) {
-            const int out = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (out >= 0)
-                ::dup2(out, 2);
-            const int null = ::open("/dev/null", O_RDWR);
-            if (null >= 0) {
-                ::dup2(null, 0);
-                ::dup2(null, 1);
-            }
-            std::vector<char*> argv{const_cast<char*>(TARVIK_ASSET_LIBRARY_EXE)};
-            for (const std::string& arg : args)
-                argv.push_back(const_cast<char*>(arg.c_str()));
-            argv.push_back(nullptr);
-            std::vector<char*> envp;
-            for (const std::string& each : env)
-                envp.push_back(const_cast<char*>(each.c_str()));
-            envp.push_back(nullptr);
-            ::execve(TARVIK_ASSET_LIBRARY_EXE, argv.data(), envp.data());
-            ::_exit(127);
-        }
-    }
-    ~ProgramRun()
-    {
-        if (pid > 0 && !exitStatus) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
-
-    std::string Log() const { return ReadFile(logPath); }
-
-    // True once standard error holds every text, or false at the deadline or when the
-    // program ended first.
-    bool WaitForLog(const std::vector<std::string>& texts)
-    {
-        const auto end = std::chrono::steady_clock::now() + kDeadline;
-        while (std::chrono::steady_clock::now() < end) {
-            const std::string log = Log();
-            bool all = true;
-            for (const std::string& text : texts)
-                all = all && log.find(text) != std::string::npos;
-            if (all)
-                return true;
-            if (Ended())
-                return false;
-            std::this_thread::sleep_for(50ms);
-        }
-        return false;
-    }
-
-    bool Ended()
-    {
-        if (exitStatus)
-            return true;
-        int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid)
-            exitStatus = status;
-        return exitStatus.has_value();
-    }
-
-    // The exit status, or -1 when it did not end by the deadline or ended by a signal.
-    int Wait()
-    {
-        const auto end = std::chrono::steady_clock::now() + kDeadline;
-        while (!Ended() && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(20ms);
-        if (!exitStatus)
-            return -1;
-        return WIFEXITED(*exitStatus) ? WEXITSTATUS(*exitStatus) : -1;
-    }
-
-    void Signal(int signal) { ::kill(pid, signal); }
-    pid_t Pid() const { return pid; }
-
-private:
-    std::string logPath;
-    pid_t pid = -1;
-    std::optional<int> exitStatus;
-};
-
-class window_e2e : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(display.Ok()) << display.ErrorText();
-        // A server whose last client leaves resets, refusing connections for a moment; a
-        // desktop always has clients, so the test keeps one too.
-        keepAlive = XOpenDisplay(nullptr);
-        ASSERT_NE(keepAlive, nullptr);
-    }
-    void TearDown() override
-    {
-        if (keepAlive)
-            XCloseDisplay(keepAlive);
-    }
-    tarvik_test::TestDisplay display;
-    _XDisplay* keepAlive = nullptr;
 };
 
 const std::vector<std::string> kStartupLines = {"Tarvik Asset Library EGL: vendor=", " version=", " visual=0x",

@@ -106,6 +106,12 @@ class DesktopRun
 public:
     DesktopRun(const std::string& LogPath, const std::vector<std::string>& Args) : LogPath(LogPath)
     {
+        // Built before the fork: the child only calls what is safe there.
+        std::vector<std::string> Environment = ChildEnvironment();
+        std::vector<char*> Envp;
+        for (std::string& Entry : Environment)
+            Envp.push_back(Entry.data());
+        Envp.push_back(nullptr);
         Pid = ::fork();
         if (Pid == 0) {
             const int Out = ::open(LogPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -118,7 +124,7 @@ public:
             for (const std::string& Arg : Args)
                 Argv.push_back(const_cast<char*>(Arg.c_str()));
             Argv.push_back(nullptr);
-            ::execv(TARVIK_DESKTOP_BINARY, Argv.data());
+            ::execve(TARVIK_DESKTOP_BINARY, Argv.data(), Envp.data());
             ::_exit(127);
         }
     }
@@ -171,6 +177,27 @@ public:
     }
 
 private:
+    // LeakSanitizer's tracer (which stops every thread to scan their memory at exit) has
+    // crashed at this child's exit in loaded whole-tree sanitizer runs ("Tracer caught signal
+    // 11", exit status 1) while the desktop itself shut down cleanly; the same crash was seen
+    // once at the exit of an in-process GL test. It is a failure of the sanitizer's thread
+    // suspension, not a leak report, so the child runs without leak checking, and
+    // shell.lifecycle leak-checks the same parts of the program in-process.
+    static std::vector<std::string> ChildEnvironment()
+    {
+        std::vector<std::string> Environment;
+        std::string AsanOptions;
+        for (char** Entry = environ; *Entry; ++Entry) {
+            const std::string Text = *Entry;
+            if (Text.rfind("ASAN_OPTIONS=", 0) == 0)
+                AsanOptions = Text.substr(13);
+            else
+                Environment.push_back(Text);
+        }
+        Environment.push_back("ASAN_OPTIONS=" + AsanOptions + (AsanOptions.empty() ? "" : ":") + "detect_leaks=0");
+        return Environment;
+    }
+
     bool Exited() const
     {
         siginfo_t Info = {};

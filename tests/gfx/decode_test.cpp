@@ -371,6 +371,8 @@ TEST(decode, SizeLimitRefusesTooLargeImages)
     // SVG bytes go to SDL_image, which sizes them from the whole document: the decoded
     // surface is refused.
     const std::string WideSvg = Svg("width=\"20000\" height=\"1\"", "");
+    // Without width, height or viewBox SDL_image sizes the picture by its drawing.
+    const std::string WideDrawing = Svg("", "<rect width=\"20000\" height=\"1\" fill=\"red\"/>");
     TempDir Dir;
     WriteFile(Dir / "wide.png", Wide);
     WriteFile(Dir / "header.png", HeaderOnly);
@@ -394,7 +396,8 @@ TEST(decode, SizeLimitRefusesTooLargeImages)
         {"20000 x 1 GIF screen bytes", FromMemory(WideGifScreen), true},
         {"37522 x 37522 GIF frame bytes", FromMemory(HugeGifFrame), true},
         {"GIF frame after stray bytes", FromMemory(StrayBytesGif), true},
-        {"20000 x 1 SVG bytes", FromMemory(WideSvg), false},
+        {"20000 x 1 SVG bytes", FromMemory(WideSvg), true},
+        {"SVG bytes drawing 20000 x 1", FromMemory(WideDrawing), false},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.What);
@@ -531,7 +534,8 @@ std::string Xcf(std::uint32_t Width, std::uint32_t Height, std::uint32_t LayerWi
     const std::uint32_t Layer = static_cast<std::uint32_t>(Out.size()) + 12;
     Out += Big32(Layer) + Big32(0) + Big32(0); // layers, channels
     const std::string Name = Big32(2) + std::string("L", 2);
-    const std::uint32_t Hierarchy = Layer + 12 + static_cast<std::uint32_t>(Name.size()) + 16 + 8;
+    // Sides and type, the name, PROP_VISIBLE and PROP_END, then the hierarchy and mask offsets.
+    const std::uint32_t Hierarchy = Layer + 12 + static_cast<std::uint32_t>(Name.size()) + 12 + 8 + 8;
     Out += Big32(LayerWidth) + Big32(LayerHeight) + Big32(1) + Name;
     Out += Big32(8) + Big32(4) + Big32(1); // PROP_VISIBLE
     Out += Big32(0) + Big32(0);

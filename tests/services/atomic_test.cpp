@@ -245,6 +245,62 @@ TEST(atomic, JsonScalarAndEmptyContainers)
 
 // A writer killed at any moment leaves the target holding one complete content and at most
 // the one temporary of the interrupted write.
+TEST(atomic, LeftoverTemporariesOfDeadWritersGoAndLiveOnesStay)
+{
+    TempDir Dir;
+    const std::string Dead = std::to_string(tarvik_test::DeadProcessId());
+    const pid_t LiveChild = ::fork();
+    ASSERT_GE(LiveChild, 0);
+    if (LiveChild == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    const std::string Live = std::to_string(LiveChild);
+    const std::string Self = std::to_string(::getpid());
+    const auto TwoHoursAgo = fs::file_time_type::clock::now() - std::chrono::hours(2);
+
+    struct Case
+    {
+        std::string Name;
+        bool Old;
+        bool Stays;
+    };
+    const std::vector<Case> Cases = {
+        {"state.json.tmp." + Dead + ".140234.3", false, false},
+        {"state.json.tmp." + Dead + ".1.0", true, false},
+        {"state.json.tmp." + Live + ".99.7", true, false}, // the id may have been reused
+        {"state.json.tmp." + Live + ".99.8", false, true},  // a write in progress
+        {"state.json.tmp." + Self + ".5.1", true, true},    // another thread of ours
+        {"other.json.tmp." + Dead + ".1.2", true, true},    // another target's
+        {"state.json.tmp." + Dead + ".1", true, true},      // not the writer's pattern
+        {"state.json.tmp." + Dead + ".1.x", true, true},
+        {"state.json.tmp." + Dead + ".1.2.3", true, true},
+        {"state.json.tmp.0.1.2", true, true},
+        {"xstate.json.tmp." + Dead + ".1.2", true, true},
+    };
+    for (const Case& C : Cases) {
+        WriteFile(Dir / C.Name, "partial");
+        if (C.Old)
+            fs::last_write_time(Dir / C.Name, TwoHoursAgo);
+    }
+    // Only regular files are the writer's: a folder of that name stays.
+    const std::string Folder = "state.json.tmp." + Dead + ".7.7";
+    fs::create_directory(Dir / Folder);
+
+    ASSERT_TRUE(tarvik_io::WriteFileAtomically(Dir / "state.json", "{}", 2));
+    EXPECT_EQ(ReadFile(Dir / "state.json"), "{}");
+    for (const Case& C : Cases)
+        EXPECT_EQ(fs::exists(Dir / C.Name), C.Stays) << C.Name;
+    EXPECT_TRUE(fs::is_directory(Dir / Folder));
+
+    ::kill(LiveChild, SIGKILL);
+    int Status = 0;
+    ::waitpid(LiveChild, &Status, 0);
+    // Once its writer is gone, the live writer's temporary is a leftover too.
+    ASSERT_TRUE(tarvik_io::WriteFileAtomically(Dir / "state.json", "{}", 2));
+    EXPECT_FALSE(fs::exists(Dir / ("state.json.tmp." + Live + ".99.8")));
+}
+
 TEST(atomic, SigkillAtAnyMomentNeverLeavesPartialTarget)
 {
     TempDir Dir;
@@ -256,8 +312,11 @@ TEST(atomic, SigkillAtAnyMomentNeverLeavesPartialTarget)
     std::mt19937 Random(20261217);
     std::uniform_int_distribution<int> DelayUs(0, 30000);
     int SeenA = 0, SeenB = 0;
+    // At least this many kills; more until both contents have been seen, since a slow
+    // machine may need longer to finish its first rename.
     constexpr int Rounds = 60;
-    for (int Round = 0; Round < Rounds; ++Round) {
+    constexpr int MostRounds = 3000;
+    for (int Round = 0; Round < MostRounds && (Round < Rounds || SeenA == 0 || SeenB == 0); ++Round) {
         const pid_t Child = ::fork();
         ASSERT_GE(Child, 0);
         if (Child == 0) {
@@ -285,7 +344,8 @@ TEST(atomic, SigkillAtAnyMomentNeverLeavesPartialTarget)
             fs::remove(Dir / Name);
     }
     // Both contents were seen as the target, so kills landed on both sides of renames.
-    EXPECT_GT(SeenA + SeenB, 0);
+    EXPECT_GT(SeenA, 0);
+    EXPECT_GT(SeenB, 0);
     RecordProperty("SeenA", SeenA);
     RecordProperty("SeenB", SeenB);
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/job_system.h"
+#include "core/log.h"
 
 namespace {
 
@@ -97,6 +98,33 @@ TEST(jobs, MainThreadCallbacksRunInOrderOncePerDrain)
     EXPECT_TRUE(Jobs.HasMainThreadCallbacks());
     EXPECT_EQ(Jobs.RunMainThreadCallbacks(), 1u);
     EXPECT_EQ(Seen, (std::vector<int>{1, 2}));
+}
+
+TEST(jobs, ThrowingMainThreadCallbackIsLoggedAndTheBatchGoesOn)
+{
+    JobSystem Jobs(1);
+    std::vector<int> Seen;
+    Jobs.EnqueueMainThread([&Seen] { Seen.push_back(1); });
+    Jobs.EnqueueMainThread([] { throw std::runtime_error("widget gone"); });
+    Jobs.EnqueueMainThread([] { throw 42; });
+    Jobs.EnqueueMainThread([&Seen] { Seen.push_back(2); });
+    const std::uint64_t Before = Log::Get().Snapshot().empty() ? 0 : Log::Get().Snapshot().back().Sequence;
+
+    std::size_t Ran = 0;
+    EXPECT_NO_THROW(Ran = Jobs.RunMainThreadCallbacks());
+    EXPECT_EQ(Ran, 4u);
+    EXPECT_EQ(Seen, (std::vector<int>{1, 2}));
+    EXPECT_FALSE(Jobs.HasMainThreadCallbacks());
+
+    LogFilter Since;
+    Since.AfterSequence = Before;
+    std::vector<std::string> Lines;
+    for (const LogEntry& Entry : Log::Get().Snapshot(Since))
+        if (Entry.Message.find("JobSystem") != std::string::npos)
+            Lines.push_back(Entry.Message);
+    ASSERT_EQ(Lines.size(), 2u);
+    EXPECT_NE(Lines[0].find("widget gone"), std::string::npos) << Lines[0];
+    EXPECT_NE(Lines[1].find("main-thread callback failed"), std::string::npos) << Lines[1];
 }
 
 } // namespace

@@ -743,16 +743,6 @@ TEST_F(windows, AnExclusivePointerWindowGetsThePointerAlone)
     EXPECT_EQ(Calls(), Trace{"Viewport.Release 0"});
 }
 
-// Key and text routing inside a window (its dispatch to its own handler and its widgets)
-// comes with the window's input module; where it is not built yet the window declines every
-// key and text, and the cases that need it are skipped.
-bool WindowDispatchBuilt()
-{
-    Trace Ignored;
-    Probe Window(&Ignored, "probe");
-    return Window.DispatchGlobalKey(SDLK_a, false, false, false) && Window.DispatchTextInput("x");
-}
-
 TEST_F(windows, KeysGoToTheFocusedWindowAfterTheInputHook)
 {
     Probe* Left = Open(1, "Left", -0.9, 0.5, -0.1, -0.5);
@@ -771,8 +761,6 @@ TEST_F(windows, KeysGoToTheFocusedWindowAfterTheInputHook)
     EXPECT_EQ(Calls(), Trace{"hook"});
     Left->bActive = true;
 
-    if (!WindowDispatchBuilt())
-        GTEST_SKIP() << "window key dispatch is not built in this tree";
     SDL_Event Text{};
     Text.type = SDL_TEXTINPUT;
     std::snprintf(Text.text.text, sizeof Text.text.text, "%s", "h\xc3\xa9");

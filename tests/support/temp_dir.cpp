@@ -7,7 +7,20 @@
 #include <stdexcept>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace tarvik_test {
+
+pid_t DeadProcessId()
+{
+    const pid_t Child = ::fork();
+    if (Child == 0)
+        ::_exit(0);
+    int Status = 0;
+    ::waitpid(Child, &Status, 0);
+    return Child;
+}
 
 TempDir::TempDir(const std::string& Prefix)
 {

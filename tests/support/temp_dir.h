@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include <sys/types.h>
+
 namespace tarvik_test {
 
 // A fresh directory under $TMPDIR (or /tmp), removed with everything in it on destruction.
@@ -38,6 +40,9 @@ private:
     std::string Name;
     std::optional<std::string> Previous;
 };
+
+// A process id that names no running process: a child that has exited and been reaped.
+pid_t DeadProcessId();
 
 // Whole-file helpers for assertions.
 std::string ReadFile(const std::string& Path);

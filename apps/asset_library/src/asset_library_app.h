@@ -219,12 +219,18 @@ private:
     void Rescan();
     void ApplyCompletedScan();
     void JoinScanWorker();
+    // Selects the first filtered record at the path (weakly canonical); false when none is.
+    bool SelectFilteredPath(const std::filesystem::path& path);
 
     // ---- Filter and selection (asset_library_app_selection.cpp) --------------------------
-    void RebuildFilter(bool preserveSelection, bool loadSelection);
+    void RebuildFilter(bool rebuildViewportModels, bool selectFallback);
     std::vector<std::string> CategoryValues() const;
+    // The category button: the next of CategoryValues, wrapping; "All" when the current
+    // one is not listed.
+    void StepCategory();
     void SelectRelative(int delta, asset_library::AssetModelLoadingStage stage);
-    void SelectFiltered(std::size_t position, asset_library::AssetModelLoadingStage stage);
+    void SelectFiltered(int position, asset_library::AssetModelLoadingStage stage);
+    const AssetRecord* SelectedAsset() const;
 
     // ---- Asset paths, folder dialog, session (asset_library_app_session.cpp) -------------
     void ShowAssetFolderDialog();
@@ -253,6 +259,9 @@ private:
     float ThumbnailMaxScroll() const;
     float ThumbnailViewportTop() const;
     UiRect ThumbnailScrollBarRect() const;
+    UiRect ThumbnailScrollThumbRect() const;
+    // The card's texture, 0 while it is not available.
+    std::uint32_t LoadThumbnailTexture(const std::filesystem::path& path);
     void SetThumbnailScroll(float value);
     bool HandleThumbnailScrollbarClick(float x, float y);
     void UpdateThumbnailScrollbarDrag(float y);
@@ -270,6 +279,8 @@ private:
     void StopModelPreloadWorkers();
     bool DrainModelCpuPreloadResults();
     bool SelectedGroupCpuPreloadReady() const;
+    void InvalidateModelPreload();
+    void ScheduleSelectedGroupCpuPreload(bool preserveExistingRequests);
     void ClearCpuPreloadedModels();
     void LoadSelectedModel();
     void FrameModel();
@@ -284,6 +295,9 @@ private:
 
     // ---- Viewports (asset_library_app_viewports.cpp) -------------------------------------
     void RebuildAdditionalViewportModels();
+    void ClearAdditionalViewportModels();
+    const AssetRecord* SelectedViewportAsset() const;
+    void RenderViewportControl();
     void SelectViewportAtPoint(float x, float y);
     bool HandleViewportSliderClick(float x, float y);
     void UpdateViewportSlider(float x);
@@ -292,6 +306,8 @@ private:
 
     // ---- Benchmark (asset_library_app_benchmark.cpp) -------------------------------------
     void SetBenchmarkEnabled(bool enabled);
+    UiRect BenchmarkButtonRect() const;
+    void RenderBenchmarkInspector(const UiRect& inspector, const AssetRecord& asset);
     void UpdateBenchmarkGPUProfiler(bool enabled);
     bool HandleBenchmarkClick(float x, float y);
     void UpdateBenchmarkSlider(float x);
@@ -311,6 +327,8 @@ private:
     void UpdateFpsLimitSlider(float x);
     void UpdateCinemaIntervalSlider(float x);
     void PersistFpsLimit();
+    void RenderFpsLimitControl();
+    void RenderCinemaIntervalControl();
 
     // ---- Frame rendering (asset_library_app_render.cpp) ----------------------------------
     void Render();
@@ -326,6 +344,7 @@ private:
 
     // ---- Interface drawing (asset_library_app_ui.cpp) ------------------------------------
     void RenderUI();
+    void RenderButton(const std::string& label, const UiRect& rect, bool active, int fontPx);
     void RenderScanProgress();
     std::string FindFontPath() const;
 

@@ -9,6 +9,13 @@ void AssetLibraryApp::SetBenchmarkEnabled(bool enabled)
 {
     benchmarkSettings.enabled = enabled;
 }
+UiRect AssetLibraryApp::BenchmarkButtonRect() const
+{
+    const float top = asset_library::ComputeAssetPreviewLayout(width, height, 340.0f).Viewport.y1;
+    const float w = static_cast<float>(width);
+    return UiRect{w - 340.0f + 221.0f, top + 8.0f, w - 12.0f, top + 36.0f};
+}
+void AssetLibraryApp::RenderBenchmarkInspector(const UiRect&, const AssetRecord&) {}
 void AssetLibraryApp::UpdateBenchmarkGPUProfiler(bool) {}
 bool AssetLibraryApp::HandleBenchmarkClick(float, float)
 {

@@ -18,5 +18,7 @@ bool AssetLibraryApp::HandleCinemaIntervalClick(float, float)
 void AssetLibraryApp::UpdateFpsLimitSlider(float) {}
 void AssetLibraryApp::UpdateCinemaIntervalSlider(float) {}
 void AssetLibraryApp::PersistFpsLimit() {}
+void AssetLibraryApp::RenderFpsLimitControl() {}
+void AssetLibraryApp::RenderCinemaIntervalControl() {}
 
 } // namespace tarvik::asset_library_app

@@ -492,13 +492,7 @@ bool AssetLibraryApp::HandleClick(float x, float y)
 
     if (toolbarRow) {
         if (InRange(x, w - 628.0f, w - 516.0f)) {
-            const std::vector<std::string> values = CategoryValues();
-            const auto current = std::find(values.begin(), values.end(), category);
-            if (current == values.end() || std::next(current) == values.end())
-                category = values.empty() ? "All" : values.front();
-            else
-                category = *std::next(current);
-            RebuildFilter(true, true);
+            StepCategory();
             return true;
         }
         if (InRange(x, w - 508.0f, w - 426.0f)) {
@@ -570,7 +564,7 @@ bool AssetLibraryApp::HandleClick(float x, float y)
         if (card >= 0.0f && card < static_cast<float>(filteredIndices.size())) {
             const float cardTop = layout.Cards.y1 + kCardStep * card - thumbnailScroll;
             if (InRange(x, layout.Cards.x1, layout.Cards.x1 + kCardWidth) && InRange(y, cardTop, cardTop + kCardHeight)) {
-                SelectFiltered(static_cast<std::size_t>(card), AssetModelLoadingStage::LoadModels);
+                SelectFiltered(static_cast<int>(card), AssetModelLoadingStage::LoadModels);
                 return true;
             }
         }

@@ -30,6 +30,8 @@ void AssetLibraryApp::ClearCpuPreloadedModels()
     modelLoadingPreloadIndices.clear();
 }
 
+void AssetLibraryApp::InvalidateModelPreload() {}
+void AssetLibraryApp::ScheduleSelectedGroupCpuPreload(bool) {}
 void AssetLibraryApp::LoadSelectedModel() {}
 void AssetLibraryApp::FrameModel() {}
 void AssetLibraryApp::PrepareVisibleModelGpuMeshes() {}

@@ -43,6 +43,21 @@ UiRect AssetLibraryApp::ThumbnailScrollBarRect() const
     return UiRect{bar.x1, bar.y1, bar.x2, bar.y2};
 }
 
+UiRect AssetLibraryApp::ThumbnailScrollThumbRect() const
+{
+    const UiRect bar = ThumbnailScrollBarRect();
+    const auto [top, bottom] = VerticalScrollThumb(bar.y1 + 2.0f, bar.y2 - 2.0f, ThumbnailContentHeight(),
+                                                   ThumbnailViewportHeight(), thumbnailScroll, 64.0f);
+    return UiRect{bar.x1 + 2.0f, top, bar.x2 - 2.0f, bottom};
+}
+
+std::uint32_t AssetLibraryApp::LoadThumbnailTexture(const std::filesystem::path& path)
+{
+    // Uploading decoded images arrives with the thumbnail feature; a cached texture is used.
+    const auto texture = thumbnailTextures.find(path.string());
+    return texture == thumbnailTextures.end() ? 0 : texture->second;
+}
+
 void AssetLibraryApp::SetThumbnailScroll(float value)
 {
     thumbnailScroll = std::clamp(value, 0.0f, ThumbnailMaxScroll());

@@ -1,9 +1,91 @@
 // The asset library's 2D interface and its font.
 #include "asset_library_app.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <system_error>
 
+#include "asset_library_ui_format.h"
+#include "platform/sdl_compat_window.h"
+
 namespace tarvik::asset_library_app {
+
+using namespace tarvik::asset_library;
+
+namespace {
+
+constexpr float kInspectorWidth = 340.0f;
+constexpr float kCardStep = 150.0f;
+
+struct Colour
+{
+    float r, g, b, a;
+};
+
+std::string Fixed(double value, int decimals)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+UiRect ToUiRect(const PreviewRect& rect)
+{
+    return UiRect{rect.x1, rect.y1, rect.x2, rect.y2};
+}
+
+} // namespace
+
+std::string FormatCount(std::uint64_t value)
+{
+    const std::string digits = std::to_string(value);
+    std::string grouped;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            grouped += ',';
+        grouped += digits[i];
+    }
+    return grouped;
+}
+
+std::string FormatFps(double value)
+{
+    if (!std::isfinite(value) || value <= 0.0)
+        return "-";
+    return Fixed(value, value < 100.0 ? 1 : 0);
+}
+
+std::string FormatMilliseconds(double value)
+{
+    if (!std::isfinite(value) || value <= 0.0)
+        return "-";
+    return Fixed(value, value < 10.0 ? 2 : 1) + " ms";
+}
+
+std::string Shorten(const std::string& text, std::size_t maxLength)
+{
+    if (text.size() <= maxLength)
+        return text;
+    const bool dots = maxLength > 3;
+    std::size_t cut = dots ? maxLength - 3 : maxLength;
+    // Back off to the start of the character the cut falls into (a UTF-8 character has at
+    // most three continuation bytes; longer runs are not UTF-8 and are cut where they are).
+    std::size_t start = cut;
+    for (int back = 0; back < 3 && start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80; ++back)
+        --start;
+    if ((static_cast<unsigned char>(text[start]) & 0xC0) != 0x80)
+        cut = start;
+    return text.substr(0, cut) + (dots ? "..." : "");
+}
+
+float ScanProgressFraction(std::uint64_t entriesScanned, bool resultReady)
+{
+    if (resultReady)
+        return 1.0f;
+    const double entries = static_cast<double>(entriesScanned);
+    return static_cast<float>(std::min(0.94, entries / (entries + 512.0)));
+}
 
 std::vector<std::filesystem::path> AssetFontCandidates(const std::filesystem::path& executable)
 {
@@ -40,12 +122,258 @@ std::string AssetLibraryApp::FindFontPath() const
     return {};
 }
 
+void AssetLibraryApp::RenderButton(const std::string& label, const UiRect& rect, bool active, int fontPx)
+{
+    if (active)
+        ui.Rect(rect, 0.16f, 0.28f, 0.36f, 1.0f);
+    else
+        ui.Rect(rect, 0.1f, 0.14f, 0.19f, 1.0f);
+    if (active)
+        ui.Outline(rect, 0.32f, 0.62f, 0.92f, 1.0f, 1.0f);
+    else
+        ui.Outline(rect, 0.22f, 0.3f, 0.42f, 1.0f, 1.0f);
+    const float x = fontPx == 13 ? rect.x1 + 8.0f : rect.x1 + 10.0f;
+    const float y = fontPx == 13 ? rect.y1 + 5.0f
+                                 : rect.y1 + std::max(4.0f, (rect.y2 - rect.y1 - static_cast<float>(fontPx)) * 0.5f);
+    ui.Text(label, x, y, fontPx, 0.82f, 0.88f, 0.96f, 1.0f);
+}
+
 void AssetLibraryApp::RenderUI()
 {
+    const float W = static_cast<float>(width);
+    const float H = static_cast<float>(height);
+    const AssetPreviewLayout layout = ComputeAssetPreviewLayout(width, height, kInspectorWidth);
     ui.Begin(width, height);
+
+    // Header.
+    ui.Rect(UiRect{0.0f, 0.0f, W, H}, 0.025f, 0.035f, 0.055f, 1.0f);
+    ui.Rect(UiRect{0.0f, 0.0f, W, 70.0f}, 0.055f, 0.075f, 0.11f, 1.0f);
+    ui.Text("GL ASSET LIBRARY", 18.0f, 14.0f, 17, 0.88f, 0.94f, 1.0f, 1.0f);
+    const auto headerRect = [](float x1, float x2) { return UiRect{x1, 16.0f, x2, 44.0f}; };
+    RenderButton("Rescan", headerRect(202.0f, 278.0f), false, 13);
+    RenderButton("Folder", headerRect(284.0f, 356.0f), false, 13);
+
+    const UiRect searchRect = headerRect(364.0f, std::max(366.0f, W - 638.0f));
+    if (searchActive) {
+        ui.Rect(searchRect, 0.1f, 0.1f, 0.15f, 1.0f);
+        ui.Outline(searchRect, 0.28f, 0.56f, 0.86f, 1.0f, 1.0f);
+    } else {
+        ui.Rect(searchRect, 0.075f, 0.1f, 0.15f, 1.0f);
+        ui.Outline(searchRect, 0.16f, 0.25f, 0.36f, 1.0f, 1.0f);
+    }
+    if (search.empty())
+        ui.Text("Search assets (Ctrl+F)", searchRect.x1 + 9.0f, 22.0f, 13, 0.5f, 0.56f, 0.66f, 1.0f);
+    else
+        ui.Text(search, searchRect.x1 + 9.0f, 22.0f, 13, 0.88f, 0.92f, 0.98f, 1.0f);
+
+    RenderButton(category, headerRect(W - 628.0f, W - 516.0f), false, 13);
+    const char* viewLabel = viewMode == ViewMode::Textured ? "Textured" : viewMode == ViewMode::Solid ? "Solid" : "Wire";
+    RenderButton(viewLabel, headerRect(W - 508.0f, W - 426.0f), viewMode == ViewMode::Textured, 13);
+    RenderButton("Frame", headerRect(W - 418.0f, W - 350.0f), false, 13);
+    const bool cinemaOn = cinemaCycle.Enabled();
+    RenderButton(cinemaOn ? "Cinema*" : "Cinema", headerRect(W - 342.0f, W - 250.0f), cinemaOn, 13);
+
+    if (cinemaOn) {
+        const bool paused = cinemaCycle.PausedForLoading();
+        ui.Rect(UiRect{0.0f, 42.0f, W, 68.0f}, 0.035f, 0.07f, 0.105f, 1.0f);
+        ui.Text(paused ? "CINEMA PAUSED" : "CINEMA NEXT ASSET", 16.0f, 49.0f, 11, 0.56f, 0.76f, 0.94f, 1.0f);
+        const float trackEnd = std::max(176.0f, W - 72.0f);
+        const UiRect track{144.0f, 47.0f, trackEnd, 63.0f};
+        ui.Rect(track, 0.025f, 0.045f, 0.072f, 1.0f);
+        const double progress = cinemaCycle.ProgressFraction(sdl_compat::GetTicks());
+        if (progress > 0.0)
+            ui.Rect(UiRect{144.0f, 47.0f, 144.0f + (trackEnd - 144.0f) * static_cast<float>(progress), 63.0f}, 0.16f,
+                    0.64f, 0.98f, 1.0f);
+        ui.Outline(track, 0.2f, 0.48f, 0.74f, 1.0f, 1.0f);
+        std::string left = "LOAD";
+        if (!paused) {
+            const double seconds = std::max(0.0, std::ceil((1.0 - progress) * cinemaCycle.IntervalSeconds()));
+            left = std::to_string(static_cast<std::uint64_t>(seconds)) + "s";
+        }
+        ui.Text(left, trackEnd + 9.0f, 49.0f, 11, 0.82f, 0.9f, 0.98f, 1.0f);
+    }
+
+    const bool rotating = benchmarkSettings.enabled ? benchmarkSettings.autoRotate : autoRotate;
+    RenderButton(rotating ? "Rotate*" : "Rotate", headerRect(W - 242.0f, W - 154.0f), rotating, 13);
+    RenderButton(showGrid ? "Grid*" : "Grid", headerRect(W - 146.0f, W - 76.0f), showGrid, 13);
+    RenderButton(showLighting ? "Light*" : "Light", headerRect(W - 72.0f, W - 8.0f), showLighting, 13);
+
+    // Thumbnail rail: only the visible cards are visited, whatever the catalogue's size.
+    const UiRect rail = ToUiRect(layout.Rail);
+    ui.Rect(rail, 0.035f, 0.05f, 0.075f, 1.0f);
+    ui.Outline(rail, 0.13f, 0.22f, 0.34f, 1.0f, 1.0f);
+    const UiRect cards = ToUiRect(layout.Cards);
+    const auto [first, end] = VerticalCardRange(thumbnailScroll, thumbnailScroll + ThumbnailViewportHeight(),
+                                                kCardStep, filteredIndices.size());
+    ui.PushClip(cards);
+    const std::vector<AssetRecord>& records = index.Records();
+    for (std::size_t position = first; position < end; ++position) {
+        const std::uint64_t recordIndex = filteredIndices[position];
+        const AssetRecord& record = records[recordIndex];
+        const float x = cards.x1;
+        const float y = static_cast<float>(position) * kCardStep + cards.y1 - thumbnailScroll;
+        const UiRect card{x, y, x + 152.0f, y + 142.0f};
+        if (selectedIndex >= 0 && static_cast<std::uint64_t>(selectedIndex) == recordIndex) {
+            ui.Rect(card, 0.1f, 0.16f, 0.24f, 1.0f);
+            ui.Outline(card, 0.25f, 0.62f, 0.96f, 1.0f, 2.0f);
+        } else {
+            ui.Rect(card, 0.065f, 0.085f, 0.12f, 1.0f);
+            ui.Outline(card, 0.13f, 0.23f, 0.34f, 1.0f, 1.0f);
+        }
+        const UiRect image{x + 3.0f, y + 3.0f, x + 149.0f, y + 85.0f};
+        if (const std::uint32_t texture = LoadThumbnailTexture(record.thumbnailPath)) {
+            ui.Image(texture, image, 1.0f);
+        } else {
+            ui.Rect(image, 0.08f, 0.11f, 0.16f, 1.0f);
+            ui.Text("rendering", x + 28.0f, y + 37.0f, 11, 0.48f, 0.6f, 0.72f, 1.0f);
+        }
+        ui.Text(Shorten(record.name, 21), x + 7.0f, y + 94.0f, 12, 0.86f, 0.91f, 0.98f, 1.0f);
+        ui.Text(Shorten(record.category, 19), x + 7.0f, y + 113.0f, 10, 0.5f, 0.64f, 0.78f, 1.0f);
+    }
+    ui.PopClip();
+
+    const UiRect bar = ThumbnailScrollBarRect();
+    ui.Rect(UiRect{bar.x1, bar.y1 + 1.0f, bar.x2, bar.y2 - 1.0f}, 0.018f, 0.028f, 0.045f, 1.0f);
+    ui.Outline(bar, 0.12f, 0.22f, 0.34f, 1.0f, 1.0f);
+    const UiRect thumb = ThumbnailScrollThumbRect();
+    const float thumbOutline = thumbnailScrollbarDragging ? 2.0f : 1.0f;
+    if (ThumbnailMaxScroll() > 0.0f) {
+        ui.Rect(thumb, 0.18f, 0.38f, 0.62f, 1.0f);
+        ui.Outline(thumb, 0.38f, 0.72f, 0.98f, 1.0f, thumbOutline);
+    } else {
+        ui.Rect(thumb, 0.075f, 0.11f, 0.16f, 1.0f);
+        ui.Outline(thumb, 0.14f, 0.22f, 0.3f, 1.0f, thumbOutline);
+    }
+
+    // Preview area: the background the 3D previews are drawn over later in the frame.
+    const UiRect viewport = ToUiRect(layout.Viewport);
+    ui.Rect(viewport, 0.045f, 0.06f, 0.09f, 1.0f);
+    ui.Outline(viewport, 0.13f, 0.22f, 0.34f, 1.0f, 1.0f);
+    for (const PreviewRect& tile : ComputeAssetViewportTiles(layout.Viewport, viewportCount, 6.0f))
+        ui.Outline(ToUiRect(tile), 0.18f, 0.34f, 0.5f, 1.0f, 1.0f);
+
+    // Inspector.
+    const UiRect inspector = ToUiRect(layout.Inspector);
+    const float x0 = inspector.x1 + 12.0f;
+    ui.Rect(inspector, 0.045f, 0.06f, 0.09f, 1.0f);
+    ui.Outline(inspector, 0.13f, 0.22f, 0.34f, 1.0f, 1.0f);
+    ui.Text("INSPECTOR", x0, inspector.y1 + 12.0f, 15, 0.55f, 0.76f, 0.94f, 1.0f);
+    const UiRect deleteButton = DeleteButtonRect();
+    if (deleteButton.x2 > deleteButton.x1) {
+        const bool viewportChosen = SelectedViewportAsset() != nullptr;
+        RenderButton(viewportChosen ? "Delete selected" : "Delete", deleteButton, viewportChosen, 13);
+    }
+    RenderButton(benchmarkSettings.enabled ? "Benchmark*" : "Benchmark", BenchmarkButtonRect(),
+                 benchmarkSettings.enabled, 13);
+
+    const AssetRecord* selected = SelectedAsset();
+    if (!selected) {
+        ui.Text("Select a GLB to inspect it.", x0, inspector.y1 + 48.0f, 14, 0.58f, 0.68f, 0.8f, 1.0f);
+    } else if (benchmarkSettings.enabled) {
+        RenderBenchmarkInspector(inspector, *selected);
+    } else {
+        const AssetRecord& s = *selected;
+        const Colour plain{0.88f, 0.9f, 0.96f, 1.0f};
+        const Colour heading{0.55f, 0.76f, 0.94f, 1.0f};
+        const auto line = [&](const std::string& text, float y, int size, const Colour& c) {
+            ui.Text(text, x0, y, size, c.r, c.g, c.b, c.a);
+        };
+        const float y = inspector.y1 + 47.0f;
+        line(Shorten(s.name, 28), y, 18, Colour{0.9f, 0.95f, 1.0f, 1.0f});
+        line(s.category + "   |   " + Fixed(static_cast<double>(s.fileSize) / 1048576.0, 1) + " MB", y + 33.0f, 13,
+             Colour{0.68f, 0.78f, 0.88f, 1.0f});
+        line(Shorten(s.relativePath, 40), y + 58.0f, 12, Colour{0.52f, 0.64f, 0.76f, 1.0f});
+        line("LOD QUALITY", y + 89.0f, 14, heading);
+
+        const float selectorTop = LODSelectorTop();
+        RenderButton("Auto", UiRect{x0, selectorTop, x0 + 52.0f, selectorTop + 30.0f},
+                     requestedLOD == AssetLODLevel::Auto, 13);
+        for (int level = 0; level < 7; ++level) {
+            const float left = x0 + 54.0f + 37.0f * static_cast<float>(level);
+            RenderButton(std::to_string(level), UiRect{left, selectorTop, left + 35.0f, selectorTop + 30.0f},
+                         requestedLOD == static_cast<AssetLODLevel>(level), 13);
+        }
+        line("Active " + AssetLODLevelName(activeLOD), selectorTop + 42.0f, 13, plain);
+
+        const float actionTop = LODActionTop();
+        RenderButton("Generate LODs", UiRect{x0, actionTop, x0 + 145.0f, actionTop + 30.0f}, false, 13);
+        RenderButton("Regenerate", UiRect{x0 + 151.0f, actionTop, inspector.x2 - 12.0f, actionTop + 30.0f}, false, 13);
+
+        std::string cacheState = hasLODManifest ? "Ready" : lodManifestLoaded ? "Failed" : "Missing";
+        if (lodGenerator) {
+            const AssetLODJobState job = lodGenerator->Query(s.path).state;
+            if (job == AssetLODJobState::Queued || job == AssetLODJobState::Generating)
+                cacheState = "Generating";
+            else if (job == AssetLODJobState::Failed)
+                cacheState = "Failed";
+        }
+        line("Cache " + cacheState, actionTop + 44.0f, 13,
+             cacheState == "Ready" ? Colour{0.55f, 0.82f, 0.68f, 1.0f} : Colour{0.82f, 0.56f, 0.62f, 1.0f});
+
+        const std::uint64_t source = s.stats.triangles;
+        std::uint64_t current = source;
+        const int activeIndex = AssetLODIndex(activeLOD);
+        if (hasLODManifest && activeIndex >= 0 && static_cast<std::size_t>(activeIndex) < lodManifest.levels.size())
+            current = lodManifest.levels[static_cast<std::size_t>(activeIndex)].triangles;
+        line("Source " + FormatCount(source) + "   Current " + FormatCount(current), actionTop + 69.0f, 13, plain);
+        const double reduction =
+            source == 0 ? 0.0 : (1.0 - static_cast<double>(current) / static_cast<double>(source)) * 100.0;
+        line(Fixed(reduction, 1) + "% reduction", actionTop + 94.0f, 13, Colour{0.62f, 0.78f, 0.92f, 1.0f});
+
+        const float geometry = actionTop + 132.0f;
+        line("GEOMETRY", geometry, 14, heading);
+        line(FormatCount(s.stats.vertices) + " vertices", geometry + 27.0f, 13, plain);
+        line(FormatCount(s.stats.triangles) + " triangles", geometry + 51.0f, 13, plain);
+        line(std::to_string(s.stats.primitives) + " primitives   " + std::to_string(s.stats.materials) + " materials",
+             geometry + 75.0f, 13, plain);
+        line(std::to_string(s.stats.textures) + " textures", geometry + 99.0f, 13, plain);
+        float metadataY = geometry + 133.0f;
+        if (!s.metadata.creator.empty()) {
+            line("Creator  " + Shorten(s.metadata.creator, 32), metadataY, 13, plain);
+            metadataY += 24.0f;
+        }
+        if (!s.metadata.license.empty())
+            line("License  " + Shorten(s.metadata.license, 32), metadataY, 13, plain);
+    }
+    RenderViewportControl();
+    RenderCinemaIntervalControl();
+    RenderFpsLimitControl();
+
+    // Status bar.
+    ui.Rect(UiRect{0.0f, H - 38.0f, W, H}, 0.055f, 0.075f, 0.11f, 1.0f);
+    RenderButton("Path", UiRect{16.0f, H - 33.0f, 96.0f, H - 5.0f}, false, 13);
+    ui.Text(Shorten(status, 100), 108.0f, H - 27.0f, 11, 0.63f, 0.75f, 0.86f, 1.0f);
+    if (W >= 900.0f)
+        ui.Text("Ctrl+P path   F5 rescan   LMB select/orbit   Del delete   F frame   B benchmark   M cinema   A rotate",
+                W - 610.0f, H - 27.0f, 10, 0.45f, 0.58f, 0.7f, 1.0f);
     ui.End();
 }
 
-void AssetLibraryApp::RenderScanProgress() {}
+void AssetLibraryApp::RenderScanProgress()
+{
+    const bool ready = scanResultReady.load();
+    if (!scanInProgress.load() && !ready)
+        return;
+    const float W = static_cast<float>(width);
+    const float H = static_cast<float>(height);
+    const float panelWidth = std::clamp(W - 40.0f, 280.0f, 460.0f);
+    const UiRect panel{(W - panelWidth) / 2.0f, (H - 142.0f) / 2.0f, (W + panelWidth) / 2.0f, (H + 142.0f) / 2.0f};
+    const UiRect bar{panel.x1 + 20.0f, panel.y1 + 82.0f, panel.x2 - 20.0f, panel.y1 + 102.0f};
+    const std::uint64_t entries = scanEntriesScanned.load();
+    const float progress = ScanProgressFraction(entries, ready);
+
+    ui.Begin(width, height);
+    ui.Rect(UiRect{0.0f, 0.0f, W, H}, 0.01f, 0.015f, 0.025f, 0.8f);
+    ui.Rect(panel, 0.07f, 0.11f, 0.17f, 1.0f);
+    ui.Outline(panel, 0.26f, 0.58f, 0.9f, 1.0f, 2.0f);
+    ui.Text("RESCANNING ASSET LIBRARY", panel.x1 + 20.0f, panel.y1 + 20.0f, 16, 0.76f, 0.9f, 1.0f, 1.0f);
+    ui.Text(std::to_string(entries) + " entries checked  |  " + std::to_string(scanAssetsFound.load()) +
+                " GLB models found",
+            panel.x1 + 20.0f, panel.y1 + 50.0f, 12, 0.7f, 0.8f, 0.9f, 1.0f);
+    ui.Rect(bar, 0.035f, 0.055f, 0.085f, 1.0f);
+    ui.Rect(UiRect{bar.x1, bar.y1, bar.x1 + (bar.x2 - bar.x1) * progress, bar.y2}, 0.18f, 0.56f, 0.9f, 1.0f);
+    ui.Outline(bar, 0.34f, 0.66f, 0.94f, 1.0f, 1.0f);
+    ui.End();
+}
 
 } // namespace tarvik::asset_library_app

@@ -5,6 +5,19 @@ namespace tarvik::asset_library_app {
 
 // Additional viewports arrive with the multi-viewport feature.
 void AssetLibraryApp::RebuildAdditionalViewportModels() {}
+void AssetLibraryApp::ClearAdditionalViewportModels() {}
+void AssetLibraryApp::RenderViewportControl() {}
+
+const AssetRecord* AssetLibraryApp::SelectedViewportAsset() const
+{
+    if (selectedViewportPath.empty())
+        return nullptr;
+    for (const AssetRecord& record : index.Records())
+        if (record.path == selectedViewportPath)
+            return &record;
+    return nullptr;
+}
+
 void AssetLibraryApp::SelectViewportAtPoint(float, float) {}
 bool AssetLibraryApp::HandleViewportSliderClick(float, float)
 {

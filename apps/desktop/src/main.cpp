@@ -24,6 +24,7 @@
 #include "core/log.h"
 #include "core/mouse.h"
 #include "platform/sdl_compat.h"
+#include "platform/sdl_compat_audio.h"
 #include "services/app_paths.h"
 #include "services/input_actions.h"
 #include "services/x11_clipboard.h"
@@ -212,6 +213,10 @@ int main(int argc, char** argv)
     // is attached SDL's event wait polls it, so the idle desktop wakes more often.
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
         Core::Info("(WW) tarvik_desktop: no game controller support: %s\n", SDL_GetError());
+    // Started here because starting an SDL subsystem races the main thread's SDL calls: a
+    // transfer worker's completion sound then finds audio running.
+    if (!sdl_compat::InitAudio(&Error))
+        Core::Info("(WW) tarvik_desktop: no sound: %s\n", Error.c_str());
     if (const char* Display = std::getenv("DISPLAY"); Display && *Display)
         DesktopClipboard::InstallX11Providers();
     Desktop.RefreshViewScreens(Surface.Window);
@@ -266,6 +271,7 @@ int main(int argc, char** argv)
     Renderer.Destroy();
     p = nullptr;
     sdl_compat::DestroyGLWindow(Surface);
+    sdl_compat::ShutdownAudio();
     sdl_compat::ShutdownVideo();
     Input::Shutdown();
     Core::Info("tarvik_desktop: stopped after %llu frames\n", static_cast<unsigned long long>(Loop.FramesDrawn()));

@@ -9,7 +9,6 @@
 #include <thread>
 #include <vector>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -18,6 +17,7 @@
 #include "assets/asset_lod_internal.h"
 #include "lod_cache_fixture.h"
 #include "lod_fixtures.h"
+#include "temp_dir.h"
 
 namespace al = tarvik::asset_library;
 namespace fs = std::filesystem;
@@ -166,17 +166,6 @@ TEST_F(gen, SmallModelGetsSevenEqualLevels)
     }
 }
 
-// A pid that is certainly not running: a child that has exited and been reaped.
-long DeadPid()
-{
-    const pid_t Child = ::fork();
-    if (Child == 0)
-        ::_exit(0);
-    int Status = 0;
-    ::waitpid(Child, &Status, 0);
-    return Child;
-}
-
 TEST_F(gen, LockOfALiveGeneratorHoldsAndALeftOverLockIsCleared)
 {
     const std::int64_t Now = std::chrono::duration_cast<std::chrono::seconds>(
@@ -193,7 +182,7 @@ TEST_F(gen, LockOfALiveGeneratorHoldsAndALeftOverLockIsCleared)
     const Case Cases[] = {
         {"live owner", [&] { return al::CacheLockOwnerText(::getpid(), Boot, Now); }, false},
         {"owner still writing its record", nullptr, false},
-        {"dead pid", [&] { return al::CacheLockOwnerText(DeadPid(), Boot, Now); }, true},
+        {"dead pid", [&] { return al::CacheLockOwnerText(tarvik_test::DeadProcessId(), Boot, Now); }, true},
         {"another boot", [&] { return al::CacheLockOwnerText(::getpid(), "not-this-boot", Now); }, true},
         {"two hours old", [&] { return al::CacheLockOwnerText(::getpid(), Boot, Now - 7200); }, true},
     };

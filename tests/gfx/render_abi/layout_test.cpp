@@ -51,7 +51,22 @@ TEST(layout, EveryStructureSizeInCAndCpp)
 
 TEST(layout, InitRenderApiNullDoesNothing)
 {
+    // A table filled before the null call stays byte for byte as it was, and one filled after
+    // it comes out the same: the call neither writes anywhere nor changes what later fills give.
+    alignas(TVK_RenderAPI_v1) unsigned char before[sizeof(TVK_RenderAPI_v1)];
+    alignas(TVK_RenderAPI_v1) unsigned char after[sizeof(TVK_RenderAPI_v1)];
+    std::memset(before, 0, sizeof before);
+    std::memset(after, 0, sizeof after);
+    InitRenderAPI(reinterpret_cast<TVK_RenderAPI_v1*>(before));
+    unsigned char kept[sizeof before];
+    std::memcpy(kept, before, sizeof before);
+
     InitRenderAPI(nullptr);
+
+    EXPECT_EQ(std::memcmp(before, kept, sizeof before), 0);
+    InitRenderAPI(reinterpret_cast<TVK_RenderAPI_v1*>(after));
+    EXPECT_EQ(std::memcmp(before, after, sizeof before), 0);
+    EXPECT_EQ(reinterpret_cast<TVK_RenderAPI_v1*>(after)->struct_size, 496u);
 }
 
 TEST(layout, InitRenderApiFillsHeaderAndEntriesAndLeavesPadding)

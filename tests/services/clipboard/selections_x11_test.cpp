@@ -2,6 +2,7 @@
 // other client, and a raw Xlib client where xclip cannot go (obsolete property-less
 // requests, vanishing requestors, owners that answer badly).
 #include <atomic>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "clipboard_peers.h"
 #include "services/desktop_clipboard.h"
 #include "services/x11_clipboard.h"
+#include "temp_dir.h"
 
 using namespace clipboard_test;
 using DesktopClipboard::MaxClipboardBytes;
@@ -179,6 +181,57 @@ TEST_F(x11, TextOwnedByXclipIsReadDirectlyAndThroughARequest)
     // Written through the installed provider, the text comes back from our own owner.
     EXPECT_TRUE(DesktopClipboard::WriteText("back from us"));
     EXPECT_EQ(XclipOut().Out, "back from us");
+}
+
+// xsel offers STRING and TEXT; it answers UTF8_STRING only when that atom already existed on
+// the server as it started, so each case starts it on a fresh Xvfb where nothing has
+// interned the atom yet. Its bytes are Latin-1.
+TEST_F(x11, TextOwnedByAStringOnlyOwnerIsReadAsUtf8)
+{
+    std::string Large;
+    std::string LargeUtf8;
+    for (int I = 0; I < (1 << 20); ++I) {
+        const auto Byte = static_cast<unsigned char>(0x20 + I % 0xE0);
+        if (Byte == 0x7F || (Byte >= 0x80 && Byte < 0xA0))
+            continue; // no control characters: xsel passes them, but they are not text
+        Large.push_back(static_cast<char>(Byte));
+        if (Byte < 0x80) {
+            LargeUtf8.push_back(static_cast<char>(Byte));
+        } else {
+            LargeUtf8.push_back(static_cast<char>(0xC0 | (Byte >> 6)));
+            LargeUtf8.push_back(static_cast<char>(0x80 | (Byte & 0x3F)));
+        }
+    }
+    struct Case
+    {
+        const char* Name;
+        std::string Latin1;
+        std::string Utf8;
+    };
+    const std::vector<Case> Cases = {
+        {"ASCII", "plain ASCII text\n", "plain ASCII text\n"},
+        {"Latin-1", "caf\xE9 \xA3\xFF", "caf\xC3\xA9 \xC2\xA3\xC3\xBF"},
+        {"about 1 MiB of Latin-1", Large, LargeUtf8},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        tarvik_test::ScopedEnv Previous("DISPLAY", std::nullopt);
+        tarvik_test::TestDisplay Fresh;
+        ASSERT_TRUE(Fresh.Ok()) << Fresh.ErrorText();
+        RawClient Observer;
+        ASSERT_TRUE(Observer.Ok());
+        Peer Xsel({"xsel", "--clipboard", "--input", "--nodetach"}, C.Latin1);
+        ASSERT_TRUE(Xsel.Started());
+        ASSERT_TRUE(WaitUntil([&] { return Observer.ClipboardOwner() != None; }));
+        // The owner really refuses UTF8_STRING, so a read that only asks for it ends empty.
+        EXPECT_EQ(Observer.Convert("UTF8_STRING", Observer.Intern("TARVIK_TEST_REPLY")).Property,
+                  static_cast<Atom>(None));
+
+        bool Ok = false;
+        const std::string Read = ReadOnce(&Ok);
+        EXPECT_TRUE(Ok);
+        EXPECT_TRUE(Read == C.Utf8) << "read " << Read.size() << " bytes, expected " << C.Utf8.size();
+    }
 }
 
 TEST_F(x11, ReadWithoutOwnerTimesOutAndStopEndsItEarly)

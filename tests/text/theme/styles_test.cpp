@@ -1,5 +1,7 @@
 // GLTheme's style functions on the widget shells: fields written, colour objects kept,
 // alphas kept where the style says so, null widgets ignored.
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "text/gltheme.h"
@@ -149,16 +151,40 @@ TEST(styles, PanelSurfacesRestyleInPlace)
 
 TEST(styles, NullWidgetsAreIgnored)
 {
-    const GLColor C(1.0f, 1.0f, 1.0f, 1.0f);
+    // What the calls could wrongly touch: the shared colour roles, the scales and the
+    // colours handed in.
+    const auto Roles = [] {
+        return std::vector<GLColor>{GLTheme::DefaultBorderColor(),   GLTheme::FocusBorderColor(),
+                                    GLTheme::PrimaryTextColor(),     GLTheme::MutedTextColor(),
+                                    GLTheme::OverlaySurfaceColor(),  GLTheme::OverlayBorderColor(),
+                                    GLTheme::OverlayHoverColor(),    GLTheme::OverlayDisabledTextColor()};
+    };
+    const std::vector<GLColor> RolesBefore = Roles();
+    const double UIScale = GLTheme::GetUIScale(), TextScale = GLTheme::GetTextScale();
+    const GLColor C(0.25f, 0.5f, 0.75f, 1.0f);
+    GLColor Border(0.1f, 0.2f, 0.3f, 0.4f);
+
     GLTheme::ApplyOverlayPanelSurface(nullptr);
     GLTheme::ApplyEditorPanelSurface(nullptr);
     GLTheme::ApplyEditorLabelStyle(nullptr, true, false, 12);
     GLTheme::ApplyEditorTextInputStyle(nullptr);
-    GLTheme::ApplyButtonPalette(nullptr, C, C, nullptr, nullptr);
+    GLTheme::ApplyButtonPalette(nullptr, C, C, &Border, &Border);
     GLTheme::ApplyEditorButtonStyle(nullptr);
-    GLTheme::ApplyTogglePalette(nullptr, C, C, nullptr);
-    GLTheme::ApplyBorderColor(&C, true);
-    SUCCEED();
+    GLTheme::ApplyTogglePalette(nullptr, C, C, &Border);
+    GLTheme::ApplyBorderColor(nullptr, true);
+    GLTheme::ApplyBorderColor(&Border, true);
+    GLTheme::ApplyBorderColor(&Border, false);
+
+    const std::vector<GLColor> RolesAfter = Roles();
+    ASSERT_EQ(RolesAfter.size(), RolesBefore.size());
+    for (std::size_t Index = 0; Index < RolesBefore.size(); ++Index) {
+        SCOPED_TRACE(Index);
+        ExpectColour(&RolesAfter[Index], RolesBefore[Index]);
+    }
+    EXPECT_EQ(GLTheme::GetUIScale(), UIScale);
+    EXPECT_EQ(GLTheme::GetTextScale(), TextScale);
+    ExpectColour(&C, 0.25f, 0.5f, 0.75f, 1.0f);
+    ExpectColour(&Border, 0.1f, 0.2f, 0.3f, 0.4f);
 }
 
 } // namespace

@@ -397,11 +397,27 @@ TEST_F(container, LayoutHintsReadByTheStandardKeyRules)
 
 TEST_F(container, StatesOfAnyShapeAreAppliedWithoutThrowing)
 {
-    Add(1, 10);
-    const auto Apply = [](GLChildWindow* C, const nlohmann::json& S) { C->ApplyState(S, nullptr); };
+    Probe* Child = Add(1, 10);
+    Panel.AutoLayoutWeights[1] = 2.0;
+    const auto Serialize = [](const GLChildWindow* C) -> nlohmann::json { return {{"id", C->ChildWindowID}}; };
+    const auto StateOf = [&] {
+        nlohmann::json j;
+        Panel.SerializeState(j, Serialize);
+        return j;
+    };
+    const nlohmann::json Before = StateOf();
+    int ChildApplies = 0;
+    const auto Apply = [&](GLChildWindow* C, const nlohmann::json& S) {
+        ++ChildApplies;
+        C->ApplyState(S, nullptr);
+    };
     for (const char* Text : {"[1,2]", "7", "\"x\"", "null", "{\"children\":{}}", "{\"children\":[null]}"}) {
         SCOPED_TRACE(Text);
         EXPECT_NO_THROW(Panel.ApplyState(nlohmann::json::parse(Text), Apply));
+        // Nothing in these states names a child or a value, so nothing may change.
+        EXPECT_EQ(StateOf(), Before);
+        EXPECT_EQ(Panel.GetChild(1), Child);
+        EXPECT_EQ(ChildApplies, 0);
     }
 }
 

@@ -1,0 +1,24 @@
+#pragma once
+// The short texts of the asset library's interface, and the scan panel's bar fraction.
+// Internal to the program; the tests reach them through this header.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace tarvik::asset_library_app {
+
+// Decimal digits with "," between groups of three: 1234567 gives "1,234,567".
+std::string FormatCount(std::uint64_t value);
+// "-" unless finite and above 0; one decimal below 100, none from 100 up.
+std::string FormatFps(double value);
+// "-" unless finite and above 0; two decimals below 10, one from 10 up, then " ms".
+std::string FormatMilliseconds(double value);
+// The text when it has at most maxLength bytes; otherwise a prefix with "..." (when
+// maxLength exceeds 3) of at most maxLength bytes in all, never cut inside a UTF-8 character.
+std::string Shorten(const std::string& text, std::size_t maxLength);
+// The scan bar: e / (e + 512) of the entries visited, at most 0.94, while the walk runs; 1
+// once its result waits.
+float ScanProgressFraction(std::uint64_t entriesScanned, bool resultReady);
+
+} // namespace tarvik::asset_library_app

@@ -1,0 +1,143 @@
+#include "widgets/glvaluecontrol.h"
+
+#include <GL/gl.h>
+
+#include <cmath>
+#include <utility>
+
+#include "core/core.h"
+#include "core/mouse.h"
+#include "core/rend.h"
+#include "core/tarvik.h"
+#include "text/glcolor.h"
+#include "ui/glchildwindow.h"
+#include "widgets/glwidget_draw.h"
+
+namespace GLValueControl {
+
+namespace {
+
+Rend* Renderer()
+{
+    return p ? p->pRend : nullptr;
+}
+
+} // namespace
+
+void RenderPlaced(GLChildWindow& Widget, double DeltaX, double DeltaY)
+{
+    double X1 = 0.0, YTop = 0.0, X2 = 0.0, YBottom = 0.0;
+    if (GLWidgetDraw::PlaceInHostWindow(Widget, X1, YTop, X2, YBottom))
+        Widget.Render(X1, YTop, X2, YBottom, DeltaX, DeltaY);
+}
+
+PointerFrame ReadPointer()
+{
+    PointerFrame F;
+    const Mouse* M = p ? p->pMouse : nullptr;
+    if (!M)
+        return F;
+    F.bValid = true;
+    F.X = M->X3D;
+    F.Y = M->Y3D;
+    F.bDown = M->pButton[0];
+    F.bPressed = M->pButton[0] && !M->pPrevButton[0];
+    F.bReleased = !M->pButton[0] && M->pPrevButton[0];
+    return F;
+}
+
+bool PressConsumed()
+{
+    return p && p->pTarvik && p->pTarvik->IsChildWindowProcessed();
+}
+
+void MarkConsumed()
+{
+    if (p && p->pTarvik)
+        p->pTarvik->MarkChildWindowProcessed();
+}
+
+bool Inside(double X, double Y, double L, double T, double R, double B)
+{
+    return L <= X && X <= R && B <= Y && Y <= T;
+}
+
+DepthTestOff::DepthTestOff()
+{
+    bWasOn = glIsEnabled(GL_DEPTH_TEST) == GL_TRUE;
+    if (!bWasOn)
+        return;
+    if (Rend* R = Renderer())
+        R->flushFrame();
+    glDisable(GL_DEPTH_TEST);
+}
+
+DepthTestOff::~DepthTestOff()
+{
+    if (!bWasOn)
+        return;
+    Rend* R = Renderer();
+    // What was batched meanwhile is drawn without the depth test.
+    if (R)
+        R->flushFrame();
+    glEnable(GL_DEPTH_TEST);
+    if (R)
+        R->invalidateGLStateCache();
+}
+
+void FillRect(double L, double T, double R, double B, const GLColor& Colour)
+{
+    if (Rend* Rd = Renderer())
+        Rd->drawRect(float(L), float(T), float(R), float(B), Colour);
+}
+
+void Outline(double L, double T, double R, double B, const GLColor& Colour, double Width)
+{
+    if (Rend* Rd = Renderer())
+        Rd->drawPolyline({float(L), float(T), float(R), float(T), float(R), float(B), float(L), float(B)}, Colour,
+                         float(Width), true);
+}
+
+void Line(double X1, double Y1, double X2, double Y2, const GLColor& Colour, double Width)
+{
+    if (Rend* Rd = Renderer())
+        Rd->drawLine(float(X1), float(Y1), float(X2), float(Y2), Colour, float(Width));
+}
+
+void OrderRange(double& Min, double& Max, double DefaultMin, double DefaultMax)
+{
+    const bool bMinOk = std::isfinite(Min), bMaxOk = std::isfinite(Max);
+    if (!bMinOk && !bMaxOk) {
+        Min = DefaultMin;
+        Max = DefaultMax;
+    } else if (!bMinOk) {
+        Min = Max;
+    } else if (!bMaxOk) {
+        Max = Min;
+    }
+    if (Min > Max)
+        std::swap(Min, Max);
+}
+
+double ClampOr(double V, double Lo, double Hi, double NaNValue)
+{
+    if (std::isnan(V))
+        return NaNValue;
+    return V < Lo ? Lo : (V > Hi ? Hi : V);
+}
+
+double SnapToStep(double V, double Min, double Step)
+{
+    if (!(Step > 0.0) || !std::isfinite(Step))
+        return V;
+    return Min + std::round((V - Min) / Step) * Step;
+}
+
+bool Moved(double Old, double New)
+{
+    if (std::isnan(Old) || std::isnan(New))
+        return std::isnan(Old) != std::isnan(New);
+    return std::fabs(New - Old) > 1e-12;
+}
+
+} // namespace GLValueControl

@@ -1,0 +1,231 @@
+// The asset library's interface as a person sees it: the program runs over a folder of GLB
+// samples on the test display, its window is captured with xwd, and the header, the cards,
+// the inspector and the status bar are checked by their pixels; then a search typed through
+// xdotool leaves one card. The first capture is kept as test-artifacts/asset_ui.png.
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include <gtest/gtest.h>
+
+#include "program_run.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using asset_library_test::Home;
+using asset_library_test::kDeadline;
+using asset_library_test::ProgramRun;
+using asset_library_test::ShellOutput;
+namespace fs = std::filesystem;
+
+const char* const kSamples[] = {
+    "/usr/share/assimp/models/glTF2/2CylinderEngine-glTF-Binary/2CylinderEngine.glb",
+    "/usr/share/assimp/models/glTF2/BoxBadNormals-glTF-Binary/BoxBadNormals.glb",
+    "/usr/share/assimp/models/glTF2/BoxTextured-glTF-Binary/BoxTextured.glb",
+};
+
+using Rgb = std::array<int, 3>;
+
+// The interface's fill colours, as 8-bit values.
+constexpr Rgb kBackground{6, 9, 14};
+constexpr Rgb kHeaderAndStatus{14, 19, 28};
+constexpr Rgb kRail{9, 13, 19};
+constexpr Rgb kSelectedCard{26, 41, 61};
+constexpr Rgb kCard{17, 22, 31};
+constexpr Rgb kInspector{11, 15, 23};
+
+struct Image
+{
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgb;
+
+    Rgb At(int x, int y) const
+    {
+        const std::size_t offset = (static_cast<std::size_t>(y) * width + x) * 3;
+        return {rgb[offset], rgb[offset + 1], rgb[offset + 2]};
+    }
+    bool Near(int x, int y, const Rgb& colour) const
+    {
+        const Rgb pixel = At(x, y);
+        for (int c = 0; c < 3; ++c)
+            if (std::abs(pixel[c] - colour[c]) > 3)
+                return false;
+        return true;
+    }
+    // Pixels of the rectangle clearly brighter than the fill: drawn text.
+    int BrightPixels(int x1, int y1, int x2, int y2) const
+    {
+        int count = 0;
+        for (int y = y1; y < y2; ++y)
+            for (int x = x1; x < x2; ++x) {
+                const Rgb pixel = At(x, y);
+                count += pixel[0] + pixel[1] + pixel[2] > 240 ? 1 : 0;
+            }
+        return count;
+    }
+};
+
+// Captures the window into png (when given) and returns its pixels.
+std::optional<Image> Capture(const std::string& window, const fs::path& scratch, const fs::path& png = {})
+{
+    const fs::path xwd = scratch / "window.xwd";
+    const fs::path ppm = scratch / "window.ppm";
+    if (std::system(("xwd -silent -id " + window + " -out '" + xwd.string() + "'").c_str()) != 0)
+        return std::nullopt;
+    if (std::system(("/usr/bin/convert 'xwd:" + xwd.string() + "' 'ppm:" + ppm.string() + "'").c_str()) != 0)
+        return std::nullopt;
+    if (!png.empty()) {
+        fs::create_directories(png.parent_path());
+        std::system(("/usr/bin/convert 'xwd:" + xwd.string() + "' 'png:" + png.string() + "'").c_str());
+    }
+    std::ifstream in(ppm, std::ios::binary);
+    // The header's fields, skipping the comment lines convert writes (the window's title).
+    const auto field = [&in]() {
+        std::string token;
+        while (in >> token && token[0] == '#')
+            in.ignore(1 << 20, '\n');
+        return token;
+    };
+    Image image;
+    const std::string magic = field();
+    image.width = std::atoi(field().c_str());
+    image.height = std::atoi(field().c_str());
+    const int maximum = std::atoi(field().c_str());
+    in.get();
+    if (magic != "P6" || maximum != 255 || image.width <= 0 || image.height <= 0)
+        return std::nullopt;
+    image.rgb.resize(static_cast<std::size_t>(image.width) * image.height * 3);
+    in.read(reinterpret_cast<char*>(image.rgb.data()), static_cast<std::streamsize>(image.rgb.size()));
+    if (!in)
+        return std::nullopt;
+    return image;
+}
+
+// The card at a filtered position: a point inside it below its texts, clear of the outline.
+std::pair<int, int> CardProbe(int position)
+{
+    return {12 + 140, 82 + position * 150 + 136};
+}
+
+bool ShowsCards(const Image& image, int count)
+{
+    for (int position = 0; position < 4; ++position) {
+        const auto [x, y] = CardProbe(position);
+        const Rgb expected = position >= count ? kRail : position == 0 ? kSelectedCard : kCard;
+        if (!image.Near(x, y, expected))
+            return false;
+    }
+    return true;
+}
+
+// Captures until the condition holds or the deadline passes; the last capture either way.
+template <typename Condition>
+std::optional<Image> CaptureUntil(const std::string& window, const fs::path& scratch, Condition condition)
+{
+    std::optional<Image> image;
+    const auto end = std::chrono::steady_clock::now() + kDeadline;
+    while (std::chrono::steady_clock::now() < end) {
+        image = Capture(window, scratch);
+        if (image && condition(*image))
+            return image;
+        std::this_thread::sleep_for(250ms);
+    }
+    return image;
+}
+
+class ui_e2e : public asset_library_test::DisplayTest
+{
+};
+
+TEST_F(ui_e2e, CataloguePanelsAndSearch)
+{
+    for (const char* sample : kSamples)
+        ASSERT_TRUE(fs::is_regular_file(sample)) << sample << " (assimp-testmodels)";
+    Home home;
+    tarvik_test::TempDir models("tarvik-asset-models");
+    for (const char* sample : kSamples)
+        fs::copy_file(sample, fs::path(models.Path()) / fs::path(sample).filename());
+
+    ProgramRun run(home, {"--asset-path", models.Path()}, {});
+    std::string window;
+    const auto end = std::chrono::steady_clock::now() + kDeadline;
+    while (window.empty() && std::chrono::steady_clock::now() < end && !run.Ended()) {
+        window = ShellOutput("xdotool search --onlyvisible --pid " + std::to_string(run.Pid()) + " 2>/dev/null | head -n 1");
+        if (window.empty())
+            std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_FALSE(window.empty()) << run.Log();
+
+    const std::optional<Image> first =
+        CaptureUntil(window, home.root.Path(), [](const Image& image) { return ShowsCards(image, 3); });
+    ASSERT_TRUE(first) << run.Log();
+    const fs::path artifacts = TARVIK_TEST_ARTIFACTS_DIR;
+    Capture(window, home.root.Path(), artifacts / "asset_ui.png");
+    const Image& image = *first;
+    const int W = image.width;
+    const int H = image.height;
+    ASSERT_GE(W, 900);
+    EXPECT_TRUE(ShowsCards(image, 3)) << "three cards, the first selected; see asset_ui.png";
+
+    // Header: its band, "GL ASSET LIBRARY", the buttons and the dim search hint.
+    EXPECT_TRUE(image.Near(190, 60, kHeaderAndStatus));
+    EXPECT_GT(image.BrightPixels(18, 14, 190, 36), 40) << "title";
+    EXPECT_GT(image.BrightPixels(202, 16, 278, 44), 15) << "Rescan";
+    EXPECT_GT(image.BrightPixels(W - 72, 16, W - 8, 44), 15) << "Light*";
+    EXPECT_GT(image.BrightPixels(W - 628, 16, W - 516, 44), 10) << "category";
+    int hint = 0;
+    for (int y = 22; y < 38; ++y)
+        for (int x = 373; x < 540; ++x)
+            hint += image.At(x, y)[2] > 80 ? 1 : 0;
+    EXPECT_GT(hint, 30) << "Search assets (Ctrl+F)";
+
+    // Cards: names and categories, the "rendering" placeholder.
+    for (int position = 0; position < 3; ++position) {
+        const int top = 82 + position * 150;
+        EXPECT_GT(image.BrightPixels(19, top + 94, 160, top + 110), 20) << "name of card " << position;
+        int category = 0;
+        for (int y = top + 113; y < top + 126; ++y)
+            for (int x = 19; x < 160; ++x)
+                category += image.At(x, y)[2] > 90 ? 1 : 0;
+        EXPECT_GT(category, 10) << "category of card " << position;
+        EXPECT_TRUE(image.Near(14 + 3, top + 60, Rgb{20, 28, 41})) << "placeholder of card " << position;
+    }
+
+    // Background between rail and preview, the inspector with the selected model.
+    EXPECT_TRUE(image.Near(190, H / 2, kBackground));
+    const int inspector = W - 340;
+    EXPECT_TRUE(image.Near(inspector + 4, H - 60, kInspector));
+    EXPECT_GT(image.BrightPixels(inspector + 12, 90, inspector + 120, 108), 20) << "INSPECTOR";
+    EXPECT_GT(image.BrightPixels(inspector + 12, 125, inspector + 300, 147), 40) << "model name";
+    EXPECT_GT(image.BrightPixels(inspector + 12, 238, inspector + 310, 268), 20) << "LOD buttons";
+
+    // Status bar: its band, the "Path" button, the status line and the key help.
+    EXPECT_TRUE(image.Near(W / 2, H - 3, kHeaderAndStatus));
+    EXPECT_GT(image.BrightPixels(16, H - 33, 96, H - 5), 10) << "Path";
+    EXPECT_GT(image.BrightPixels(108, H - 27, 400, H - 12), 20) << "status";
+    int help = 0;
+    for (int y = H - 27; y < H - 12; ++y)
+        for (int x = W - 610; x < W - 100; ++x)
+            help += image.At(x, y)[2] > 70 ? 1 : 0;
+    EXPECT_GT(help, 40) << "key help";
+
+    // Ctrl+F and "engine": one card, the second card's place empty.
+    ShellOutput("xdotool windowfocus " + window);
+    ShellOutput("xdotool key ctrl+f");
+    ShellOutput("xdotool type --delay 30 engine");
+    const std::optional<Image> searched =
+        CaptureUntil(window, home.root.Path(), [](const Image& image) { return ShowsCards(image, 1); });
+    ASSERT_TRUE(searched);
+    Capture(window, home.root.Path(), artifacts / "asset_ui_search.png");
+    EXPECT_TRUE(ShowsCards(*searched, 1)) << "see asset_ui_search.png";
+    EXPECT_GT(searched->BrightPixels(373, 22, 440, 38), 10) << "typed search text";
+
+    run.Signal(SIGTERM);
+    EXPECT_EQ(run.Wait(), 0) << run.Log();
+}
+
+} // namespace

@@ -1,0 +1,158 @@
+// The asset library's interface pass on a headless context, read back by pixels: the
+// inspector without a selection, the key help only from 900 pixels up, a huge catalogue with
+// names that are not UTF-8, and the scan panel's bar.
+#include <gtest/gtest.h>
+
+#include "app_test_access.h"
+#include "gl_fixture.h"
+
+namespace {
+
+using namespace tarvik::asset_library;
+using tarvik::asset_library_app::AssetLibraryApp;
+using Access = tarvik::asset_library_app::AssetLibraryAppTestAccess;
+
+struct Rgb
+{
+    int r, g, b;
+};
+
+class ui_gl : public testing::Test
+{
+protected:
+    void Open(int width, int height)
+    {
+        gl = std::make_unique<tarvik_test::HeadlessGL>(3, 3, width, height);
+        ASSERT_TRUE(gl->Ok()) << gl->ErrorText();
+        gl->Bind();
+        Access::Width(app) = width;
+        Access::Height(app) = height;
+        const std::string font = Access::FindFontPath(app);
+        ASSERT_FALSE(font.empty());
+        ASSERT_TRUE(Access::InitUI(app, font));
+        opened = true;
+    }
+    void TearDown() override
+    {
+        if (opened)
+            Access::DestroyUI(app);
+    }
+    void Draw()
+    {
+        glViewport(0, 0, Access::Width(app), Access::Height(app));
+        glClearColor(1, 0, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        Access::RenderUI(app);
+        glFinish();
+    }
+    // The pixel at window coordinates (y downward).
+    Rgb At(int x, int y) const
+    {
+        const tarvik_test::RGBA8 pixel = gl->ReadPixel(x, Access::Height(const_cast<AssetLibraryApp&>(app)) - 1 - y);
+        return {pixel.R, pixel.G, pixel.B};
+    }
+    bool Near(int x, int y, Rgb colour) const
+    {
+        const Rgb pixel = At(x, y);
+        return std::abs(pixel.r - colour.r) <= 2 && std::abs(pixel.g - colour.g) <= 2 && std::abs(pixel.b - colour.b) <= 2;
+    }
+    // Pixels of the rectangle that differ from its fill: drawn text.
+    int Differing(int x1, int y1, int x2, int y2, Rgb fill) const
+    {
+        int count = 0;
+        for (int y = y1; y < y2; ++y)
+            for (int x = x1; x < x2; ++x)
+                count += Near(x, y, fill) ? 0 : 1;
+        return count;
+    }
+
+    AssetLibraryApp app{{}, {}, {}, std::nullopt};
+    std::unique_ptr<tarvik_test::HeadlessGL> gl;
+    bool opened = false;
+};
+
+constexpr Rgb kStatusBar{14, 19, 28};
+constexpr Rgb kInspector{11, 15, 23};
+
+TEST_F(ui_gl, WithoutSelectionTheInspectorAsksForOne)
+{
+    Open(1000, 700);
+    Draw();
+    const int x0 = 1000 - 340 + 12;
+    EXPECT_GT(Differing(x0, 126, x0 + 200, 142, kInspector), 30) << "Select a GLB to inspect it.";
+    // No model inspector below it.
+    EXPECT_EQ(Differing(x0, 200, 1000 - 30, 400, kInspector), 0);
+    // The status line and, at 1000 wide, the key help.
+    EXPECT_GT(Differing(108, 700 - 27, 300, 700 - 12, kStatusBar), 20);
+    EXPECT_GT(Differing(1000 - 610, 700 - 27, 1000 - 20, 700 - 12, kStatusBar), 40);
+    // At 1000 wide the search field is at its narrowest, 364 to 366, before the header band.
+    EXPECT_TRUE(Near(365, 30, Rgb{41, 64, 92})) << "search outline";
+    EXPECT_TRUE(Near(368, 30, kStatusBar)) << "header band";
+}
+
+TEST_F(ui_gl, NarrowWindowHasNoKeyHelp)
+{
+    Open(899, 500);
+    Access::StatusText(app).clear();
+    Draw();
+    EXPECT_EQ(Differing(100, 500 - 30, 899, 500 - 8, kStatusBar), 0);
+}
+
+TEST_F(ui_gl, HugeCatalogueWithBrokenNamesDrawsTheVisibleCards)
+{
+    Open(1200, 800);
+    std::vector<AssetRecord>& records = Access::Records(app);
+    for (int i = 0; i < 50000; ++i) {
+        AssetRecord record;
+        record.path = "/models/" + std::to_string(i) + ".glb";
+        record.name = std::string("\xFF\xFE broken \xC3") + std::to_string(i) + "\xE2\x82";
+        record.category = "\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80";
+        record.relativePath = record.name;
+        records.push_back(std::move(record));
+    }
+    Access::RebuildFilter(app, false, true);
+    Access::SelectFiltered(app, 30000);
+    Draw();
+    // The selected card lies in view, drawn with its selection fill; its neighbours plain.
+    const float scroll = Access::ThumbnailScroll(app);
+    const int top = static_cast<int>(30000 * 150.0f + 82.0f - scroll);
+    ASSERT_GE(top, 82);
+    ASSERT_LE(top + 142, 800 - 50);
+    EXPECT_TRUE(Near(152, top + 136, Rgb{26, 41, 61}));
+    EXPECT_TRUE(Near(152, top - 150 + 136, Rgb{17, 22, 31}));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(ui_gl, ScanPanelBarFollowsTheEntriesAndFillsWhenReady)
+{
+    Open(800, 600);
+    const int panelLeft = (800 - 460) / 2;
+    const int barLeft = panelLeft + 20;
+    const int barRight = panelLeft + 460 - 20;
+    const int barY = (600 - 142) / 2 + 92;
+    const Rgb fill{46, 143, 230};
+    const Rgb empty{9, 14, 22};
+    const auto at = [&](double fraction) { return barLeft + static_cast<int>((barRight - barLeft) * fraction); };
+
+    Access::ScanInProgress(app) = true;
+    Access::SetScanEntriesScanned(app, 512);
+    Access::RenderScanProgress(app);
+    glFinish();
+    EXPECT_TRUE(Near(at(0.45), barY, fill));
+    EXPECT_TRUE(Near(at(0.55), barY, empty));
+
+    Access::SetScanEntriesScanned(app, 100000);
+    Access::RenderScanProgress(app);
+    glFinish();
+    EXPECT_TRUE(Near(at(0.93), barY, fill));
+    EXPECT_TRUE(Near(at(0.95), barY, empty));
+
+    Access::ScanInProgress(app) = false;
+    Access::ScanResultReady(app) = true;
+    Access::RenderScanProgress(app);
+    glFinish();
+    EXPECT_TRUE(Near(at(0.99), barY, fill));
+    Access::ScanResultReady(app) = false;
+}
+
+} // namespace
