@@ -1,7 +1,7 @@
 // Saved widget states are outside data (window-state and session files): any bytes parsed as
 // JSON and applied to a plain widget, to a widget of another version with keys of its own, to
 // a panel, and to the toolkit's containers and controls (a tab container with pages, a
-// splitter with two children, toggles) must not throw or crash; the common fields change only
+// splitter with two children, a range slider, toggles) must not throw or crash; the common fields change only
 // by the fallback rule and the containers' own values stay within their rules.
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +13,7 @@
 #include "ui/glchildwindow.h"
 #include "ui/glpanel.h"
 #include "widgets/glmultitogglebutton.h"
+#include "widgets/glrangeslider.h"
 #include "widgets/glsplitter.h"
 #include "widgets/gltabs.h"
 #include "widgets/gltogglebutton.h"
@@ -185,8 +186,17 @@ void ApplyToSplitter(const json& j)
     Split.Destroy();
 }
 
-void ApplyToToggles(const json& j)
+void ApplyToControls(const json& j)
 {
+    GLRangeSlider Range(82);
+    Range.Init();
+    Range.MinValue = -10.0, Range.MaxValue = 10.0, Range.LowValue = -5.0, Range.HighValue = 5.0;
+    Range.ApplyState(j, Recursive());
+    if (!(Range.MinValue <= Range.LowValue && Range.LowValue <= Range.HighValue && Range.HighValue <= Range.MaxValue))
+        std::abort();
+    SaveAndDump(Range);
+    Range.Destroy();
+
     GLToggleButton Toggle(80);
     Toggle.Init();
     Toggle.ApplyState(j, Recursive());
@@ -216,6 +226,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     ApplyToPanel(State);
     ApplyToTabs(State);
     ApplyToSplitter(State);
-    ApplyToToggles(State);
+    ApplyToControls(State);
     return 0;
 }
