@@ -1,6 +1,8 @@
 // Saved widget states are outside data (window-state and session files): any bytes parsed as
-// JSON and applied to a plain widget and to a widget of another version with keys of its own
-// must not throw or crash, and the common fields change only by the fallback rule.
+// JSON and applied to a plain widget, to a widget of another version with keys of its own, to
+// a panel, and to the toolkit's containers and controls (a tab container with pages, a
+// splitter with two children, a range slider, toggles) must not throw or crash; the common fields change only
+// by the fallback rule and the containers' own values stay within their rules.
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -10,6 +12,11 @@
 
 #include "ui/glchildwindow.h"
 #include "ui/glpanel.h"
+#include "widgets/glmultitogglebutton.h"
+#include "widgets/glrangeslider.h"
+#include "widgets/glsplitter.h"
+#include "widgets/gltabs.h"
+#include "widgets/gltogglebutton.h"
 
 namespace {
 
@@ -119,6 +126,92 @@ void ApplyToPanel(const json& j)
     Root.Destroy();
 }
 
+GLChildWindow::StateApplier Recursive()
+{
+    return [](GLChildWindow* Child, const json& State) { Child->ApplyState(State, Recursive()); };
+}
+
+void SaveAndDump(const GLChildWindow& Widget)
+{
+    GLChildWindow::StateSerializer Save = [&Save](const GLChildWindow* Child) {
+        json Out;
+        Child->SerializeState(Out, Save);
+        return Out;
+    };
+    (void)Save(&Widget).dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+// Three tabs (the last disabled), a toggle and a multi-state toggle on the pages, and the
+// state also applied one level down, as a window restores nested containers.
+void ApplyToTabs(const json& j)
+{
+    GLTabs Tabs(60);
+    Tabs.Init();
+    for (const char* Label : {"A", "B", "C"})
+        Tabs.AddTab(Label);
+    Tabs.Tabs[2].Enabled = false;
+    Tabs.Tabs[0].Content->AddChild(1, new GLToggleButton(61), true);
+    auto* Multi = new GLMultiToggleButton(62);
+    Tabs.Tabs[1].Content->AddChild(1, Multi, true);
+    Multi->SetOptions(std::vector<std::string>{"Low", "Mid", "High"});
+    auto* Inner = new GLSplitter(63);
+    Tabs.Tabs[1].Content->AddChild(2, Inner, true);
+    Inner->SetChildren(new GLToggleButton(64), new GLToggleButton(65), true);
+    Tabs.ApplyState(j, Recursive());
+    if (Tabs.ActiveTab < 0 || Tabs.ActiveTab > 1)
+        std::abort();
+    if (Multi->SelectedIndex < 0 || Multi->SelectedIndex >= int(Multi->Options.size()))
+        std::abort();
+    SaveAndDump(Tabs);
+    Tabs.Destroy();
+}
+
+void CheckRatio(const GLSplitter& Split)
+{
+    if (!(Split.MinRatio >= 0.0 && Split.MinRatio <= Split.SplitRatio && Split.SplitRatio <= Split.MaxRatio &&
+          Split.MaxRatio <= 1.0))
+        std::abort();
+}
+
+void ApplyToSplitter(const json& j)
+{
+    GLSplitter Split(70);
+    Split.Init();
+    auto* Multi = new GLMultiToggleButton(72);
+    Split.SetChildren(new GLToggleButton(71), Multi, true);
+    Multi->SetOptions(std::vector<std::string>{"One", "Two"});
+    Split.ApplyState(j, Recursive());
+    CheckRatio(Split);
+    SaveAndDump(Split);
+    Split.Destroy();
+}
+
+void ApplyToControls(const json& j)
+{
+    GLRangeSlider Range(82);
+    Range.Init();
+    Range.MinValue = -10.0, Range.MaxValue = 10.0, Range.LowValue = -5.0, Range.HighValue = 5.0;
+    Range.ApplyState(j, Recursive());
+    if (!(Range.MinValue <= Range.LowValue && Range.LowValue <= Range.HighValue && Range.HighValue <= Range.MaxValue))
+        std::abort();
+    SaveAndDump(Range);
+    Range.Destroy();
+
+    GLToggleButton Toggle(80);
+    Toggle.Init();
+    Toggle.ApplyState(j, Recursive());
+    GLMultiToggleButton Multi(81);
+    Multi.Init();
+    Multi.SetOptions(std::vector<std::string>{"a", "b", "c", "d"});
+    Multi.ApplyState(j, Recursive());
+    if (Multi.SelectedIndex < 0 || Multi.SelectedIndex >= 4)
+        std::abort();
+    SaveAndDump(Toggle);
+    SaveAndDump(Multi);
+    Toggle.Destroy();
+    Multi.Destroy();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
@@ -131,5 +224,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     Labelled Own;
     ApplyAndCheck(Own, State);
     ApplyToPanel(State);
+    ApplyToTabs(State);
+    ApplyToSplitter(State);
+    ApplyToControls(State);
     return 0;
 }
