@@ -16,7 +16,7 @@ void Tarvik::BeginPointerFrame()
 
 void Tarvik::SetCursor(int Kind, bool bClaim)
 {
-    const bool bKnown = (Kind >= CursorDefault && Kind <= CursorResizeBottom) || Kind == CursorMove;
+    const bool bKnown = (Kind >= CursorDefault && Kind <= CursorResizeBottom) || Kind == CursorMove || Kind == CursorHand;
     CursorKindNow = bKnown ? Kind : CursorDefault;
     if (bClaim)
         bChildWindowCursorClaimed = true;

@@ -78,6 +78,8 @@ public:
         CursorResizeTop = 7,
         CursorResizeBottom = 8,
         CursorMove = 11,
+        // Pointing hand over something that acts on a click (menu rows).
+        CursorHand = 12,
     };
 
     virtual ~Tarvik();

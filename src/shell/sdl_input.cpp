@@ -37,6 +37,7 @@ SDL_SystemCursor SystemCursorOf(int Kind)
     case Tarvik::CursorResizeTop:
     case Tarvik::CursorResizeBottom: return SDL_SYSTEM_CURSOR_SIZENS;
     case Tarvik::CursorMove: return SDL_SYSTEM_CURSOR_SIZEALL;
+    case Tarvik::CursorHand: return SDL_SYSTEM_CURSOR_HAND;
     default: return SDL_SYSTEM_CURSOR_ARROW;
     }
 }

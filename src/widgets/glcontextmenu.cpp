@@ -1,3 +1,397 @@
 #include "widgets/glcontextmenu.h"
 
+#include <algorithm>
+
+#include "core/core.h"
+#include "core/mouse.h"
+#include "core/rend.h"
+#include "core/tarvik.h"
+#include "platform/sdl_compat_keys.h"
+#include "text/glcolor.h"
+#include "text/gltheme.h"
+#include "text/ttf.h"
+#include "widgets/glwidget_draw.h"
+
+using namespace GLWidgetDraw;
+
+namespace {
+
+constexpr double SeparatorPx = 10.0;
+constexpr double ScreenMargin = 0.98;
+
+std::vector<float> Corners(double L, double T, double R, double B)
+{
+    return {float(L), float(T), float(R), float(T), float(R), float(B), float(L), float(B)};
+}
+
+} // namespace
+
+GLContextMenu::GLContextMenu() = default;
+
 GLContextMenu::GLContextMenu(int iChildWindowID) : GLChildWindow(static_cast<unsigned long>(iChildWindowID)) {}
+
+GLContextMenu::~GLContextMenu() = default;
+
+bool GLContextMenu::Init()
+{
+    GLChildWindow::Init();
+    pTriggerBackColor = new GLColor(0.08f, 0.10f, 0.18f, 0.98f);
+    pTriggerBorderColor = new GLColor(GLTheme::OverlayBorderColor());
+    pTriggerTextColor = new GLColor(GLTheme::PrimaryTextColor());
+    pMenuBackColor = new GLColor(GLTheme::OverlaySurfaceColor());
+    pMenuBorderColor = new GLColor(GLTheme::SemanticAccent(GLTheme::ToneWarning));
+    pMenuTextColor = new GLColor(GLTheme::PrimaryTextColor());
+    pMenuHoverColor = new GLColor(GLTheme::OverlayHoverColor());
+    pMenuDisabledTextColor = new GLColor(GLTheme::OverlayDisabledTextColor());
+    sLabel = "Right-click here to open GLContextMenu";
+    return true;
+}
+
+void GLContextMenu::Destroy()
+{
+    GLChildWindow::Destroy();
+    for (GLColor** C : {&pTriggerBackColor, &pTriggerBorderColor, &pTriggerTextColor, &pMenuBackColor,
+                        &pMenuBorderColor, &pMenuTextColor, &pMenuHoverColor, &pMenuDisabledTextColor}) {
+        delete *C;
+        *C = nullptr;
+    }
+}
+
+void GLContextMenu::SetItems(const std::vector<Item>& NewItems)
+{
+    Items = NewItems;
+    HoverIndex = -1;
+    KeyboardNavigationActive = false;
+}
+
+void GLContextMenu::OpenAt(double X, double Y, bool ConsumeOpeningPrimaryClick)
+{
+    MenuOpenX = X;
+    MenuOpenY = Y;
+    const bool bHasItems = !Items.empty();
+    // A trigger stays usable when there is nothing to show: hiding it would leave the user
+    // nothing to click until the owner closes the menu.
+    bOpen = bHasItems;
+    bVisible = bActive = bHasItems || bRenderTrigger;
+    if (bHasItems)
+        SignalOpened.emit();
+    KeyboardNavigationActive = false;
+    IgnoreNextPrimaryClick = ConsumeOpeningPrimaryClick && bOpen;
+    HoverIndex = -1;
+    if (p && p->pMouse) {
+        LastPointerX = p->pMouse->X3D;
+        LastPointerY = p->pMouse->Y3D;
+    }
+}
+
+void GLContextMenu::Close()
+{
+    const bool bWasOpen = bOpen;
+    HoverIndex = -1;
+    bOpen = false;
+    bVisible = bActive = bRenderTrigger;
+    IgnoreNextPrimaryClick = false;
+    KeyboardNavigationActive = false;
+    if (bWasOpen)
+        SignalClosed.emit();
+}
+
+bool GLContextMenu::GetOpenRect(GLGeometry::Rect& outRect) const
+{
+    if (!bOpen)
+        return false;
+    outRect = ComputeMenuRect();
+    return outRect.X2 > outRect.X1 && outRect.YTop > outRect.YBottom;
+}
+
+int GLContextMenu::TextPx() const
+{
+    const Rend* R = p ? p->pRend : nullptr;
+    const int F = FontPx > 0 ? FontPx : std::max(R ? R->FontSmallerPx : 0, 10);
+    return GLTheme::ScaleTextPx(F, 8, 256);
+}
+
+double GLContextMenu::ComputeMenuWidthNdc() const
+{
+    double W = 1.0, H = 1.0;
+    ScreenSize(W, H);
+    if (MenuWidthPx > 0.0)
+        return MenuWidthPx * 2.0 / W;
+    size_t Columns = 10;
+    for (const Item& It : Items)
+        if (!It.bSeparator)
+            Columns = std::max(Columns, It.Label.size());
+    TTF* Font = Text();
+    const int Cell = Font ? CellWidth(Font, TextPx()) : 12;
+    return (2.0 * MenuPaddingPx + double(Columns) * Cell) * 2.0 / W;
+}
+
+double GLContextMenu::ComputeMenuHeightNdc() const
+{
+    double W = 1.0, H = 1.0;
+    ScreenSize(W, H);
+    double Px = 0.0;
+    for (const Item& It : Items)
+        Px += It.bSeparator ? SeparatorPx : MenuRowHeightPx;
+    return Px * 2.0 / H;
+}
+
+GLGeometry::Rect GLContextMenu::ComputeMenuRect() const
+{
+    GLGeometry::Rect R;
+    if (!bOpen || Items.empty())
+        return R;
+    const double Width = ComputeMenuWidthNdc(), Height = ComputeMenuHeightNdc();
+    R.X1 = MenuOpenX;
+    R.YTop = MenuOpenY;
+    R.X2 = R.X1 + Width;
+    R.YBottom = R.YTop - Height;
+    // Moved, never resized: a popup larger than the screen keeps its left and top edges.
+    if (R.X2 > ScreenMargin) {
+        const double D = R.X2 - ScreenMargin;
+        R.X1 -= D, R.X2 -= D;
+    }
+    if (R.X1 < -ScreenMargin) {
+        const double D = -ScreenMargin - R.X1;
+        R.X1 += D, R.X2 += D;
+    }
+    if (R.YBottom < -ScreenMargin) {
+        const double D = -ScreenMargin - R.YBottom;
+        R.YTop += D, R.YBottom += D;
+    }
+    if (R.YTop > ScreenMargin) {
+        const double D = R.YTop - ScreenMargin;
+        R.YTop -= D, R.YBottom -= D;
+    }
+    return R;
+}
+
+int GLContextMenu::HitTestItem(double X, double Y) const
+{
+    if (!bOpen)
+        return -1;
+    const GLGeometry::Rect R = ComputeMenuRect();
+    if (!(R.X2 > R.X1 && R.YTop > R.YBottom) || X < R.X1 || X > R.X2 || Y < R.YBottom || Y > R.YTop)
+        return -1;
+    double W = 1.0, H = 1.0;
+    ScreenSize(W, H);
+    double Top = R.YTop;
+    for (size_t i = 0; i < Items.size(); ++i) {
+        const double Bottom = Top - (Items[i].bSeparator ? SeparatorPx : MenuRowHeightPx) * 2.0 / H;
+        if (!Items[i].bSeparator && Y <= Top && Y >= Bottom)
+            return int(i);
+        Top = Bottom;
+    }
+    return -1;
+}
+
+bool GLContextMenu::Selectable(int Index) const
+{
+    return Index >= 0 && Index < int(Items.size()) && Items[size_t(Index)].bEnabled &&
+           !Items[size_t(Index)].bSeparator;
+}
+
+int GLContextMenu::FindSelectableItem(int Start, int Direction) const
+{
+    const int N = int(Items.size());
+    if (Direction == 0 || N == 0)
+        return -1;
+    const int Step = Direction > 0 ? 1 : -1;
+    int i = Start;
+    for (int k = 0; k < N; ++k) {
+        i = ((i + Step) % N + N) % N;
+        if (Selectable(i))
+            return i;
+    }
+    return -1;
+}
+
+void GLContextMenu::MoveHighlight(int Direction)
+{
+    const int Start = HoverIndex >= 0 ? HoverIndex : (Direction > 0 ? -1 : int(Items.size()));
+    HoverIndex = FindSelectableItem(Start, Direction);
+    KeyboardNavigationActive = true;
+}
+
+void GLContextMenu::ActivateItem(int Index)
+{
+    if (!Selectable(Index))
+        return;
+    SignalItemSelected.emit(Items[size_t(Index)].ID);
+    Close();
+}
+
+bool GLContextMenu::HandleGlobalKey(int KeySym, bool ShiftMod, bool ControlMod, bool AltMod)
+{
+    (void)ShiftMod, (void)ControlMod, (void)AltMod;
+    if (!bOpen)
+        return false;
+    switch (KeySym) {
+    case sdl_compat::SDLK_RETURN:
+    case sdl_compat::SDLK_KP_ENTER:
+        if (HoverIndex < 0)
+            MoveHighlight(+1);
+        ActivateItem(HoverIndex);
+        return true;
+    case sdl_compat::SDLK_ESCAPE: Close(); return true;
+    case sdl_compat::SDLK_HOME:
+        HoverIndex = FindSelectableItem(-1, +1);
+        KeyboardNavigationActive = true;
+        return true;
+    case sdl_compat::SDLK_END:
+        HoverIndex = FindSelectableItem(int(Items.size()), -1);
+        KeyboardNavigationActive = true;
+        return true;
+    case sdl_compat::SDLK_DOWN: MoveHighlight(+1); return true;
+    case sdl_compat::SDLK_UP: MoveHighlight(-1); return true;
+    default: return false;
+    }
+}
+
+bool GLContextMenu::ContainsPoint(double X, double Y) const
+{
+    if (bOpen) {
+        if (bClaimOutsideClicks)
+            return true;
+        const GLGeometry::Rect R = ComputeMenuRect();
+        return X >= R.X1 && X <= R.X2 && Y >= R.YBottom && Y <= R.YTop;
+    }
+    return bRenderTrigger && GLChildWindow::ContainsPoint(X, Y);
+}
+
+void GLContextMenu::MouseProcessing()
+{
+    if (!bVisible || !bActive)
+        return;
+    if (!bOpen) {
+        HoverIndex = -1;
+        return;
+    }
+    if (!p || !p->pMouse)
+        return;
+    const double X = p->pMouse->X3D, Y = p->pMouse->Y3D;
+    if (!(X == LastPointerX && Y == LastPointerY && KeyboardNavigationActive)) {
+        KeyboardNavigationActive = false;
+        HoverIndex = HitTestItem(X, Y);
+        LastPointerX = X;
+        LastPointerY = Y;
+    }
+    if (p->pTarvik)
+        p->pTarvik->SetChildWindowCursorAndMarkProcessed(Selectable(HoverIndex) ? Tarvik::CursorHand
+                                                                                 : Tarvik::CursorDefault);
+}
+
+void GLContextMenu::EventMouseClick(int ButtonID, double x, double y)
+{
+    GLChildWindow::EventMouseClick(ButtonID, x, y);
+    if (!bOpen) {
+        if (!bRenderTrigger || !GLChildWindow::ContainsPoint(x, y))
+            return;
+        if (ButtonID == 2)
+            OpenAt(x, y);
+        else if (ButtonID == 0)
+            OpenAt(LX1, LY2);
+        return;
+    }
+    if (ButtonID == 2) {
+        OpenAt(x, y);
+        return;
+    }
+    if (ButtonID != 0)
+        return;
+    if (IgnoreNextPrimaryClick) {
+        IgnoreNextPrimaryClick = false;
+        return;
+    }
+    const GLGeometry::Rect R = ComputeMenuRect();
+    const bool bInside = x >= R.X1 && x <= R.X2 && y >= R.YBottom && y <= R.YTop;
+    const int Row = bInside ? HitTestItem(x, y) : -1;
+    if (Row >= 0)
+        ActivateItem(Row); // a disabled row does nothing and the menu stays open
+    else
+        Close();
+}
+
+void GLContextMenu::Render(double DeltaX, double DeltaY)
+{
+    double X1 = 0.0, YTop = 0.0, X2 = 0.0, YBottom = 0.0;
+    if (PlaceInHostWindow(*this, X1, YTop, X2, YBottom))
+        Render(X1, YTop, X2, YBottom, DeltaX, DeltaY);
+}
+
+void GLContextMenu::Render(double OffsetX1, double OffsetY1, double OffsetX2, double OffsetY2, double DeltaX,
+                           double DeltaY)
+{
+    LX1 = OffsetX1;
+    LY1 = OffsetY1;
+    LX2 = OffsetX2;
+    LY2 = OffsetY2;
+    if (!bVisible || !bRenderTrigger || !pTriggerBackColor)
+        return;
+    const double L = std::min(OffsetX1, OffsetX2) + DeltaX, R = std::max(OffsetX1, OffsetX2) + DeltaX;
+    const double B = std::min(OffsetY1, OffsetY2) + DeltaY, T = std::max(OffsetY1, OffsetY2) + DeltaY;
+    if (!(R > L && T > B))
+        return;
+    Rend* Rd = p ? p->pRend : nullptr;
+    if (!Rd)
+        return;
+    // Hot: the pointer is on the trigger and not on the open popup above it.
+    bool bHot = false;
+    if (p->pMouse) {
+        const double X = p->pMouse->X3D, Y = p->pMouse->Y3D;
+        GLGeometry::Rect Popup;
+        const bool bOnPopup = GetOpenRect(Popup) && X >= Popup.X1 && X <= Popup.X2 && Y >= Popup.YBottom &&
+                              Y <= Popup.YTop;
+        bHot = !bOnPopup && GLChildWindow::ContainsPoint(X, Y);
+    }
+    Rd->drawRect(float(L), float(T), float(R), float(B), bHot ? Brighten(*pTriggerBackColor, 0.05f) : *pTriggerBackColor);
+    Rd->drawPolyline(Corners(L, T, R, B),
+                     (bHasFocus || bHot || bOpen) ? GLTheme::FocusBorderColor() : *pTriggerBorderColor,
+                     float(BorderWidth), true);
+    TTF* Font = Text();
+    if (!Font || sLabel.empty())
+        return;
+    double W = 1.0, H = 1.0;
+    ScreenSize(W, H);
+    StencilClip Clip(L, T, R, B);
+    Font->Text3DL(sLabel.c_str(), float(L + PaddingPx * 2.0 / W), float(0.5 * (T + B)), 0.02f, TextPx(),
+                  *pTriggerTextColor);
+}
+
+void GLContextMenu::RenderOverlay(double OffsetX1, double OffsetY1, double OffsetX2, double OffsetY2, double DeltaX,
+                                  double DeltaY)
+{
+    (void)OffsetX1, (void)OffsetY1, (void)OffsetX2, (void)OffsetY2;
+    Rend* Rd = p ? p->pRend : nullptr;
+    TTF* Font = Text();
+    if (!bVisible || !bOpen || Items.empty() || !Rd || !Font || !pMenuBackColor)
+        return;
+    GLGeometry::Rect Box = ComputeMenuRect();
+    if (!(Box.X2 > Box.X1 && Box.YTop > Box.YBottom))
+        return;
+    const double L = Box.X1 + DeltaX, R = Box.X2 + DeltaX, T = Box.YTop + DeltaY, B = Box.YBottom + DeltaY;
+    Rd->drawRect(float(L), float(T), float(R), float(B), *pMenuBackColor);
+    Rd->drawPolyline(Corners(L, T, R, B), *pMenuBorderColor, float(BorderWidth), true);
+
+    double W = 1.0, H = 1.0;
+    ScreenSize(W, H);
+    StencilClip Clip(L, T, R, B);
+    const double PadX = MenuPaddingPx * 2.0 / W;
+    const int Size = TextPx();
+    double Top = T;
+    for (size_t i = 0; i < Items.size(); ++i) {
+        const Item& It = Items[i];
+        const double Bottom = Top - (It.bSeparator ? SeparatorPx : MenuRowHeightPx) * 2.0 / H;
+        const double Mid = 0.5 * (Top + Bottom);
+        if (It.bSeparator) {
+            const GLColor Line(pMenuBorderColor->R, pMenuBorderColor->G, pMenuBorderColor->B, 0.55f);
+            Rd->drawLine(float(L + PadX), float(Mid), float(R - PadX), float(Mid), Line, 1.0f);
+        } else {
+            if (int(i) == HoverIndex && It.bEnabled)
+                Rd->drawRect(float(L + 2.0 / W), float(Top), float(R - 2.0 / W), float(Bottom), *pMenuHoverColor);
+            Font->Text3DL(It.Label.c_str(), float(L + PadX), float(Mid), 0.23f, Size,
+                          It.bEnabled ? *pMenuTextColor : *pMenuDisabledTextColor);
+        }
+        Top = Bottom;
+    }
+}

@@ -242,6 +242,8 @@ TEST_F(tarvik, PointerFlagsAndCursorAreReset)
     EXPECT_FALSE(App.IsChildWindowCursorClaimed());
     App.SetCursor(42, false);
     EXPECT_EQ(App.GetCursorKind(), Tarvik::CursorDefault) << "unknown kinds fall back to the default";
+    App.SetCursor(12, false);
+    EXPECT_EQ(App.GetCursorKind(), Tarvik::CursorHand) << "kind 12 is the pointing hand of menu rows";
 }
 
 TEST_F(tarvik, WindowClosingItselfDuringItsTickIsSafe)

@@ -92,6 +92,7 @@ TEST_F(layout, HiddenChildrenAndTriggerlessMenusTakeNoSpace)
     Hidden->bVisible = false;
     Hidden->SX1 = 0.3, Hidden->SX2 = 0.4;
     auto* Menu = Panel.EmplaceChild<GLContextMenu>(3, 30);
+    Menu->bRenderTrigger = false; // popup-only
     GLChildWindow* B = Add(4);
     Panel.ApplyLinearLayout();
     Panel.GapPx = 0.0;
