@@ -184,9 +184,7 @@ bool GLMenuBar::TryOpenTopByMnemonic(char cLower)
 
 bool GLMenuBar::TryPickCurrentLevelByMnemonic(char cLower)
 {
-    if (!IsMenuOpen() || ActivePath.size() < 2)
-        return false;
-    const std::vector<GLMenuItem>* Entries = GetEntriesForPathDepth(int(ActivePath.size()) - 1);
+    const std::vector<GLMenuItem>* Entries = CurrentLevel();
     if (!Entries)
         return false;
     for (size_t i = 0; i < Entries->size(); ++i) {
@@ -247,11 +245,16 @@ const std::vector<GLMenuItem>* GLMenuBar::GetEntriesForPathDepth(int Depth) cons
     return Item ? &Item->Entries : nullptr;
 }
 
-bool GLMenuBar::SelectFirstEnabledInCurrentLevel()
+const std::vector<GLMenuItem>* GLMenuBar::CurrentLevel() const
 {
     if (!IsMenuOpen() || ActivePath.size() < 2)
-        return false;
-    const std::vector<GLMenuItem>* Entries = GetEntriesForPathDepth(int(ActivePath.size()) - 1);
+        return nullptr;
+    return GetEntriesForPathDepth(int(ActivePath.size()) - 1);
+}
+
+bool GLMenuBar::SelectFirstEnabledInCurrentLevel()
+{
+    const std::vector<GLMenuItem>* Entries = CurrentLevel();
     if (!Entries)
         return false;
     for (size_t i = 0; i < Entries->size(); ++i) {
@@ -266,10 +269,8 @@ bool GLMenuBar::SelectFirstEnabledInCurrentLevel()
 
 bool GLMenuBar::MoveCurrentSelection(int Delta)
 {
-    if (Delta == 0 || !IsMenuOpen() || ActivePath.size() < 2)
-        return false;
-    const std::vector<GLMenuItem>* Entries = GetEntriesForPathDepth(int(ActivePath.size()) - 1);
-    if (!Entries || Entries->empty())
+    const std::vector<GLMenuItem>* Entries = CurrentLevel();
+    if (Delta == 0 || !Entries || Entries->empty())
         return false;
     const int n = int(Entries->size());
     int Index = ActivePath.back();
@@ -303,7 +304,7 @@ bool GLMenuBar::OpenCurrentSubmenu()
 
 bool GLMenuBar::ActivateCurrentSelection()
 {
-    if (!IsMenuOpen() || ActivePath.size() < 2 || !GetEntriesForPathDepth(int(ActivePath.size()) - 1))
+    if (!CurrentLevel())
         return false;
     const GLMenuItem* Selected = GetItemByPath(ActivePath);
     if (!Selected || !Selected->bEnabled || Selected->bSeparator)

@@ -109,6 +109,8 @@ private:
     void CloseMenu();
     void OpenTopMenu(int Index);
     const std::vector<GLMenuItem>* GetEntriesForPathDepth(int Depth) const;
+    // The entries of the deepest open popup; null while closed or without a row index.
+    const std::vector<GLMenuItem>* CurrentLevel() const;
     bool SelectFirstEnabledInCurrentLevel();
     bool MoveCurrentSelection(int Delta);
     bool OpenCurrentSubmenu();

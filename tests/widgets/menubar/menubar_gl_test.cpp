@@ -545,6 +545,23 @@ TEST_F(menubar, PopupsDrawRowsSeparatorsAndDimmedText)
     EXPECT_TRUE(CallsIn("drawRect", *Bar->pPopupHoverColor).empty());
 }
 
+TEST_F(menubar, SubmenusAreNotMovedOntoTheScreen)
+{
+    GLMenuBar* Bar = MakeBar(Nested(8));
+    ASSERT_TRUE(Key(Bar, keys::SDLK_LALT));
+    for (int i = 0; i < 6; ++i)
+        ASSERT_TRUE(Key(Bar, keys::SDLK_RIGHT));
+    ASSERT_EQ(Bar->ActivePath.size(), 8u);
+    Draw();
+    // Seven popups, 0.4 wide each, from the first item's left edge: the last ones lie beyond
+    // the right edge of the screen, each a row's width further right.
+    const std::vector<RendCall> Rows = CallsIn("drawRect", *Bar->pPopupHoverColor);
+    ASSERT_EQ(Rows.size(), 7u);
+    for (size_t d = 0; d < Rows.size(); ++d)
+        EXPECT_NEAR(Rows[d].Args[0], Bar->TopItemX[0] + d * PopupW(Bar), 1e-4) << d;
+    EXPECT_GT(Rows.back().Args[2], 1.0f);
+}
+
 TEST_F(menubar, LabelsThatAreNotUtf8StillDraw)
 {
     GLMenuBar* Bar = MakeBar();
