@@ -122,6 +122,21 @@ std::shared_ptr<GLLineChartModel> SixSeries(std::int64_t Count)
     return Model;
 }
 
+// An initialised chart over six series of Count points, unsmoothed; false (the run skipped)
+// without a GL context.
+bool Prepare(benchmark::State& State, const Scene& S, BenchChart& Chart, std::int64_t Count, bool bInfinite)
+{
+    if (!S.GL.Ok()) {
+        State.SkipWithError("no headless GL context");
+        return false;
+    }
+    Chart.Init();
+    Chart.SetModel(SixSeries(Count));
+    Chart.SetSmoothLines(false);
+    Chart.SetInfiniteMode(bInfinite);
+    return true;
+}
+
 // Seconds per frame by (points, infinite mode).
 std::map<std::pair<std::int64_t, bool>, double> gFrameSeconds;
 
@@ -130,15 +145,9 @@ void BM_Frame(benchmark::State& State)
     const std::int64_t Count = State.range(0);
     const bool bInfinite = State.range(1) != 0;
     Scene S;
-    if (!S.GL.Ok()) {
-        State.SkipWithError("no headless GL context");
-        return;
-    }
     BenchChart Chart;
-    Chart.Init();
-    Chart.SetModel(SixSeries(Count));
-    Chart.SetSmoothLines(false);
-    Chart.SetInfiniteMode(bInfinite);
+    if (!Prepare(State, S, Chart, Count, bInfinite))
+        return;
     double Seconds = 0;
     std::size_t Drawn = 0;
     for (auto _ : State) {
@@ -166,15 +175,9 @@ BENCHMARK(BM_Frame)
 void BM_Hover(benchmark::State& State)
 {
     Scene S;
-    if (!S.GL.Ok()) {
-        State.SkipWithError("no headless GL context");
-        return;
-    }
     BenchChart Chart;
-    Chart.Init();
-    Chart.SetModel(SixSeries(State.range(0)));
-    Chart.SetSmoothLines(false);
-    Chart.SetInfiniteMode(true);
+    if (!Prepare(State, S, Chart, State.range(0), true))
+        return;
     Chart.Render(kChartX1, 0.8, kChartX2, -0.8, 0.0, 0.0);
     const double Y = 0.5 * (Chart.PlotY1 + Chart.PlotY2);
     int Step = 0;
