@@ -5,8 +5,14 @@
 #include <limits>
 #include <utility>
 
+#include "core/core.h"
+#include "core/rend.h"
+#include "core/tarvik.h"
 #include "text/gltheme.h"
+#include "text/ttf.h"
 #include "widgets/gllinechart_view.h"
+#include "widgets/glvaluecontrol.h"
+#include "widgets/glwidget_draw.h"
 
 namespace {
 
@@ -422,4 +428,414 @@ void GLLineChart::ApplyExtraState(const json& j)
     bViewInitialized = true;
     ViewXMax = Max;
     ClampViewToData();
+}
+
+// ---- Drawing -------------------------------------------------------------------------------
+
+namespace {
+
+namespace View = GLLineChartView;
+namespace Draw = GLWidgetDraw;
+
+// Fallback text metrics without a text renderer.
+constexpr int kFallbackCellW = 8;
+constexpr int kFallbackCellH = 14;
+
+Rend* Renderer()
+{
+    return p ? p->pRend : nullptr;
+}
+
+GLColor Opaque(const GLColor& C, float Alpha = 1.0f)
+{
+    return GLColor(C.R, C.G, C.B, Alpha);
+}
+
+// A square Side pixels wide centred on (X, Y), in its own group.
+void DrawSquare(double X, double Y, double Side, double PxW, double PxH, const GLColor& Colour)
+{
+    const double HX = 0.5 * Side * PxW, HY = 0.5 * Side * PxH;
+    Draw::DrawRect(X - HX, Y + HY, X + HX, Y - HY, Colour);
+}
+
+void ClaimPointer()
+{
+    if (p && p->pTarvik)
+        p->pTarvik->SetChildWindowCursorAndMarkProcessed(11);
+}
+
+} // namespace
+
+int GLLineChart::TextPx() const
+{
+    if (FontPx > 0)
+        return GLTheme::ScaleTextPx(FontPx, 8, 128);
+    const Rend* R = Renderer();
+    return R ? R->FontSmallPx : 16;
+}
+
+double GLLineChart::PlotPixelWidth() const
+{
+    double W = 1.0, H = 1.0;
+    Draw::ScreenSize(W, H);
+    return std::fabs(PlotX2 - PlotX1) * 0.5 * W;
+}
+
+void GLLineChart::Render(double DeltaX, double DeltaY)
+{
+    double X1 = 0.0, YTop = 0.0, X2 = 0.0, YBottom = 0.0;
+    if (Draw::PlaceInHostWindow(*this, X1, YTop, X2, YBottom))
+        Render(X1, YTop, X2, YBottom, DeltaX, DeltaY);
+}
+
+void GLLineChart::Render(double RX1, double RY1, double RX2, double RY2, double DeltaX, double DeltaY)
+{
+    LX1 = RX1, LY1 = RY1, LX2 = RX2, LY2 = RY2;
+    if (!bVisible)
+        return;
+    const double Left = std::min(RX1, RX2) + DeltaX, Right = std::max(RX1, RX2) + DeltaX;
+    const double Top = std::max(RY1, RY2) + DeltaY, Bottom = std::min(RY1, RY2) + DeltaY;
+    if (!(Right > Left && Top > Bottom))
+        return;
+
+    EnsureViewInitialized();
+    ClampViewToData();
+    if (bInfiniteMode && bFollowToEnd) {
+        SnapViewToDataEnd();
+        ClampViewToData();
+    }
+
+    TTF* Font = Draw::Text();
+    const bool bText = Font != nullptr;
+    const int Px = TextPx();
+    const int TitlePx = GLTheme::ScaleTextPx(Px + 2, 8, 160);
+    const double CellW = bText ? Draw::CellWidth(Font, Px) : kFallbackCellW;
+    const double CellH = bText ? Draw::CellHeight(Font, Px) : kFallbackCellH;
+    const double TitleCellH = bText ? Draw::CellHeight(Font, TitlePx) : kFallbackCellH;
+
+    double YMin = 0.0, YMax = 1.0;
+    const bool bHasData =
+        View::PaddedYRange(pModel.get(), bAutoFitY, YPaddingFrac, ViewXMin, ViewXMax, YMin, YMax);
+    CachedYMin = YMin;
+    CachedYMax = YMax;
+    const std::vector<View::AxisTick> YTicks = View::BuildTicks(YMin, YMax, DesiredYTicks);
+    const std::vector<View::AxisTick> XTicks = View::BuildTicks(ViewXMin, ViewXMax, DesiredXTicks);
+
+    double W = 1.0, H = 1.0;
+    Draw::ScreenSize(W, H);
+    const double PxW = 2.0 / W, PxH = 2.0 / H;
+    std::size_t LongestY = 1;
+    for (const View::AxisTick& T : YTicks)
+        LongestY = std::max(LongestY, T.Label.size());
+    const bool bLegendRow = bShowLegend && pModel && !pModel->GetSeries().empty();
+    const double MarginL = double(LongestY) * CellW + 24.0;
+    const double MarginR = 14.0;
+    const double MarginT = 10.0 + (bLegendRow ? CellH + 8.0 : 0.0) + (Title.empty() ? 0.0 : TitleCellH + 6.0);
+    const double MarginB = 10.0 + CellH + 8.0 + (XAxisLabel.empty() ? 0.0 : CellH + 6.0);
+    PlotX1 = Left + MarginL * PxW;
+    PlotX2 = Right - MarginR * PxW;
+    PlotY1 = Top - MarginT * PxH;
+    PlotY2 = Bottom + MarginB * PxH;
+    if (!(PlotX2 > PlotX1 && PlotY1 > PlotY2)) {
+        PlotX1 = Left, PlotX2 = Right, PlotY1 = Top, PlotY2 = Bottom;
+    }
+
+    Rend* R = Renderer();
+    if (!R || !pPlotBackColor)
+        return;
+    const GLValueControl::DepthTestOff NoDepth;
+
+    if (bHasBackground)
+        Draw::DrawRect(Left, Top, Right, Bottom, *pBackgroundColor);
+    Draw::DrawRect(PlotX1, PlotY1, PlotX2, PlotY2, *pPlotBackColor);
+    const double PlotW = PlotX2 - PlotX1, PlotH = PlotY1 - PlotY2;
+    if (bShowGrid) {
+        for (const View::AxisTick& T : XTicks) {
+            const double X = PlotX1 + T.T * PlotW;
+            Draw::DrawLine(X, PlotY1, X, PlotY2, *pGridColor, 1.0);
+        }
+        for (const View::AxisTick& T : YTicks) {
+            const double Y = PlotY2 + T.T * PlotH;
+            Draw::DrawLine(PlotX1, Y, PlotX2, Y, *pGridColor, 1.0);
+        }
+    }
+    Draw::DrawOutline(PlotX1, PlotY1, PlotX2, PlotY2, *pAxisColor, 2.0);
+
+    if (bHasData) {
+        const View::PlotMapping Map(ViewXMin, ViewXMax, YMin, YMax, PlotX1, PlotY1, PlotX2, PlotY2);
+        const double Base = (YMin > 0.0 || YMax < 0.0) ? YMin : 0.0;
+        const float BaseY = float(Map.MapY(Base));
+        const double PixelWidth = PlotPixelWidth();
+        const Draw::StencilClip Clip(PlotX1, PlotY1, PlotX2, PlotY2);
+        for (const GLLineChartSeries& S : pModel->GetSeries()) {
+            if (!S.bVisible || S.Points.empty())
+                continue;
+            const std::vector<View::VisiblePoint> Pts =
+                View::BuildSeriesRenderPoints(S, ViewXMin, ViewXMax, bSmoothLines, bInfiniteMode, PixelWidth);
+            if (Pts.empty())
+                continue;
+            if (Pts.size() == 1) {
+                DrawSquare(Map.MapX(Pts[0].X), Map.MapY(Pts[0].Y), 6.0, PxW, PxH, Opaque(S.LineColor));
+                continue;
+            }
+            std::vector<float> Line;
+            Line.reserve(2 * Pts.size());
+            for (const View::VisiblePoint& V : Pts) {
+                Line.push_back(float(Map.MapX(V.X)));
+                Line.push_back(float(Map.MapY(V.Y)));
+            }
+            if (bAreaMode) {
+                std::vector<float> Tris;
+                Tris.reserve(12 * (Pts.size() - 1));
+                for (std::size_t I = 2; I < Line.size(); I += 2) {
+                    const float PX = Line[I - 2], PY = Line[I - 1], CX = Line[I], CY = Line[I + 1];
+                    Tris.insert(Tris.end(), {PX, BaseY, PX, PY, CX, BaseY, CX, BaseY, PX, PY, CX, CY});
+                }
+                if (R->beginFrame()) {
+                    R->drawTriangles(Tris, S.FillColor);
+                    R->endFrame();
+                }
+            }
+            if (R->beginFrame()) {
+                R->drawPolyline(Line, S.LineColor, 3.0f, false);
+                R->endFrame();
+            }
+        }
+        if (Hover.bActive && bShowHoverMarker) {
+            const GLColor Cross = Opaque(*pHoverColor, 0.55f);
+            Draw::DrawLine(Hover.PlotX, PlotY1, Hover.PlotX, PlotY2, Cross, 1.5);
+            Draw::DrawLine(PlotX1, Hover.PlotY, PlotX2, Hover.PlotY, Cross, 1.5);
+            DrawSquare(Hover.PlotX, Hover.PlotY, 8.0, PxW, PxH, Opaque(*pHoverColor));
+        }
+    }
+
+    if (bText) {
+        const float Z = 0.03f;
+        for (const View::AxisTick& T : XTicks)
+            Font->Text3DC(T.Label.c_str(), float(PlotX1 + T.T * PlotW), float(PlotY2 - 0.75 * CellH * PxH), Z, Px,
+                          *pTickTextColor);
+        for (const View::AxisTick& T : YTicks)
+            Font->Text3DR(T.Label.c_str(), float(PlotX1 - 8.0 * PxW), float(PlotY2 + T.T * PlotH), Z, Px,
+                          *pTickTextColor);
+        if (!XAxisLabel.empty())
+            Font->Text3DC(XAxisLabel.c_str(), float(0.5 * (PlotX1 + PlotX2)), float(Bottom + 0.8 * CellH * PxH), Z,
+                          Px, *pLabelColor);
+        const float RowY = float(PlotY1 + 0.55 * CellH * PxH);
+        if (!YAxisLabel.empty())
+            Font->Text3DL(YAxisLabel.c_str(), float(Left + PaddingPx * PxW), RowY, Z, Px, *pLabelColor);
+        if (!Title.empty())
+            Font->Text3DC(Title.c_str(), float(0.5 * (Left + Right)), float(Top - 0.8 * TitleCellH * PxH), Z, TitlePx,
+                          *pTitleColor);
+        if (bShowLegend && pModel) {
+            const std::vector<GLLineChartSeries>& All = pModel->GetSeries();
+            double Cursor = PlotX2 - PaddingPx * PxW;
+            for (auto It = All.rbegin(); It != All.rend(); ++It) {
+                if (!It->bVisible)
+                    continue;
+                const std::string& Name = It->Name.empty() ? std::string("Series") : It->Name;
+                const double X0 = Cursor - (14.0 + 8.0 + double(Name.size()) * CellW) * PxW;
+                Font->Text3DL(Name.c_str(), float(X0 + 22.0 * PxW), RowY, Z, Px, *pTickTextColor);
+                Draw::DrawLine(X0, RowY, X0 + 14.0 * PxW, RowY, Opaque(It->LineColor), 4.0);
+                Cursor = X0 - 16.0 * PxW;
+            }
+        }
+        if (!bHasData)
+            Font->Text3DC(EmptyText.c_str(), float(0.5 * (PlotX1 + PlotX2)), float(0.5 * (PlotY1 + PlotY2)), Z, Px,
+                          *pLabelColor);
+    }
+
+    if (bHasBorder) {
+        GLTheme::ApplyBorderColor(pBorderColor, bHasFocus);
+        Draw::DrawOutline(Left, Top, Right, Bottom, *pBorderColor, BorderWidth);
+    }
+}
+
+void GLLineChart::RenderOverlay(double RX1, double RY1, double RX2, double RY2, double DeltaX, double DeltaY)
+{
+    TTF* Font = Draw::Text();
+    if (!bVisible || !Hover.bActive || !Font || !pTooltipBackColor)
+        return;
+    const double Left = std::min(RX1, RX2) + DeltaX, Right = std::max(RX1, RX2) + DeltaX;
+    const double Bottom = std::min(RY1, RY2) + DeltaY, Top = std::max(RY1, RY2) + DeltaY;
+    const int Px = TextPx();
+    const double CW = Draw::CellWidth(Font, Px), CH = Draw::CellHeight(Font, Px);
+    double W = 1.0, H = 1.0;
+    Draw::ScreenSize(W, H);
+    const double PxW = 2.0 / W, PxH = 2.0 / H;
+    const double BoxW = (CW * double(Hover.Tooltip.size()) + 16.0) * PxW;
+    const double BoxH = (CH + 12.0) * PxH;
+    const double PreferredX = Hover.PlotX - 0.5 * BoxW;
+    double PreferredTop = Hover.PlotY + 10.0 * PxH + BoxH;
+    if (PreferredTop > Top)
+        PreferredTop = Hover.PlotY - 10.0 * PxH;
+    const double X = std::min(std::max(Left, Right - BoxW), std::max(Left, PreferredX));
+    const double BoxTop = std::min(Top, std::max(std::min(Top, Bottom + BoxH), PreferredTop));
+    const double BoxBottom = BoxTop - BoxH;
+
+    const GLValueControl::DepthTestOff NoDepth;
+    Draw::DrawRect(X, BoxTop, X + BoxW, BoxBottom, *pTooltipBackColor);
+    Draw::DrawOutline(X, BoxTop, X + BoxW, BoxBottom, *pTooltipBorderColor, 2.0);
+    Font->Text3DL(Hover.Tooltip.c_str(), float(X + 8.0 * PxW), float(0.5 * (BoxTop + BoxBottom)), 0.1f, Px,
+                  *pTickTextColor);
+}
+
+// ---- Pointer -------------------------------------------------------------------------------
+
+bool GLLineChart::IsInsidePlot(double x, double y) const
+{
+    return PlotX1 <= x && x <= PlotX2 && PlotY2 <= y && y <= PlotY1;
+}
+
+void GLLineChart::MouseProcessing()
+{
+    if (!bActive || !bVisible)
+        return;
+    const GLValueControl::PointerFrame M = GLValueControl::ReadPointer();
+    if (!M.bValid)
+        return;
+    if (ContainsPoint(M.X, M.Y))
+        bHasMouseOver = true;
+    if (bDraggingPan) {
+        if (M.bDown) {
+            const double Shift =
+                (M.X - LastDragMouseX) / std::max(PlotX2 - PlotX1, 1e-9) * std::max(ViewXMax - ViewXMin, 1e-9);
+            ViewXMin -= Shift;
+            ViewXMax -= Shift;
+            ClampViewToData();
+            EmitViewChanged();
+            LastDragMouseX = M.X;
+            ClearHoverState();
+            ClaimPointer();
+            return;
+        }
+        bDraggingPan = false;
+    }
+    if (IsInsidePlot(M.X, M.Y)) {
+        UpdateHoverState(M.X, M.Y);
+        ClaimPointer();
+    } else {
+        ClearHoverState();
+    }
+    if (!M.bDown)
+        bDraggingPan = false;
+}
+
+void GLLineChart::EventMouseClick(int ButtonID, double x, double y)
+{
+    if (ButtonID == 0) {
+        if (!IsInsidePlot(x, y))
+            return;
+        GLChildWindow::EventMouseClick(0, x, y);
+        if (bEnableDragPan) {
+            bDraggingPan = true;
+            LastDragMouseX = x;
+            ClaimPointer();
+        } else {
+            GLValueControl::MarkConsumed();
+        }
+        return;
+    }
+    if ((ButtonID != 3 && ButtonID != 4) || !bEnableWheelZoom || !IsInsidePlot(x, y))
+        return;
+    const double T = View::Clamp01((x - PlotX1) / std::max(PlotX2 - PlotX1, 1e-9));
+    const double Span = std::max(ViewXMax - ViewXMin, 1e-9);
+    const double NewSpan = ButtonID == 3 ? Span / (1.0 + WheelZoomStep) : Span * (1.0 + WheelZoomStep);
+    const double Anchor = ViewXMin + Span * T;
+    SetViewXRange(Anchor - NewSpan * T, Anchor + NewSpan * (1.0 - T), true);
+    UpdateHoverState(x, y);
+    GLValueControl::MarkConsumed();
+}
+
+void GLLineChart::EventMouseRelease(int ButtonID, double, double)
+{
+    if (ButtonID == 0)
+        bDraggingPan = false;
+}
+
+void GLLineChart::EventMouseDoubleClick(int ButtonID)
+{
+    if (ButtonID != 0)
+        return;
+    FitViewToData(true);
+    GLValueControl::MarkConsumed();
+}
+
+void GLLineChart::EventMouseOut()
+{
+    bHasMouseOver = false;
+    ClearHoverState();
+}
+
+double GLLineChart::DistancePointToSegmentPx(double px, double py, double ax, double ay, double bx, double by,
+                                             double& OutT)
+{
+    const double DX = bx - ax, DY = by - ay;
+    const double Len2 = DX * DX + DY * DY;
+    if (Len2 <= 1e-9) {
+        OutT = 0.0;
+        return std::hypot(px - ax, py - ay);
+    }
+    const double T = std::clamp(((px - ax) * DX + (py - ay) * DY) / Len2, 0.0, 1.0);
+    OutT = T;
+    return std::hypot(px - (ax + T * DX), py - (ay + T * DY));
+}
+
+void GLLineChart::UpdateHoverState(double x, double y)
+{
+    if (!IsInsidePlot(x, y) || !pModel || pModel->Empty()) {
+        ClearHoverState();
+        return;
+    }
+    double YMin = 0.0, YMax = 1.0;
+    if (!View::PaddedYRange(pModel.get(), bAutoFitY, YPaddingFrac, ViewXMin, ViewXMax, YMin, YMax)) {
+        ClearHoverState();
+        return;
+    }
+    const double XSpan = std::max(ViewXMax - ViewXMin, 1e-9), YSpan = YMax - YMin;
+    const View::PlotMapping Map(ViewXMin, ViewXMax, YMin, YMax, PlotX1, PlotY1, PlotX2, PlotY2);
+    double W = 1.0, H = 1.0;
+    Draw::ScreenSize(W, H);
+    const double PX = View::NdcToPixelX(x, W), PY = View::NdcToPixelY(y, H);
+    const double PixelWidth = PlotPixelWidth();
+
+    double Best = kLargest;
+    HoverState Found;
+    const std::vector<GLLineChartSeries>& All = pModel->GetSeries();
+    for (std::size_t Index = 0; Index < All.size(); ++Index) {
+        const GLLineChartSeries& S = All[Index];
+        if (!S.bVisible || S.Points.empty())
+            continue;
+        const std::vector<View::VisiblePoint> Pts =
+            View::BuildSeriesRenderPoints(S, ViewXMin, ViewXMax, bSmoothLines, bInfiniteMode, PixelWidth);
+        for (std::size_t I = 1; I < Pts.size(); ++I) {
+            const View::VisiblePoint& A = Pts[I - 1];
+            const View::VisiblePoint& B = Pts[I];
+            const double AX = Map.MapX(A.X), AY = Map.MapY(A.Y), BX = Map.MapX(B.X), BY = Map.MapY(B.Y);
+            double T = 0.0;
+            const double D = DistancePointToSegmentPx(PX, PY, View::NdcToPixelX(AX, W), View::NdcToPixelY(AY, H),
+                                                      View::NdcToPixelX(BX, W), View::NdcToPixelY(BY, H), T);
+            if (!(D <= HoverDistancePx && D < Best))
+                continue;
+            Best = D;
+            Found.bActive = true;
+            Found.SeriesIndex = std::int32_t(Index);
+            Found.X = A.X + T * (B.X - A.X);
+            Found.Y = A.Y + T * (B.Y - A.Y);
+            Found.PlotX = AX + T * (BX - AX);
+            Found.PlotY = AY + T * (BY - AY);
+            Found.DistancePx = D;
+            Found.Tooltip = (S.Name.empty() ? std::string("Series") : S.Name) + "  X:" +
+                            View::FormatValueForStep(Found.X, XSpan / 10.0) + "  Y:" +
+                            View::FormatValueForStep(Found.Y, YSpan / 10.0);
+        }
+    }
+    if (!Found.bActive) {
+        ClearHoverState();
+        return;
+    }
+    const bool bChanged = !Hover.bActive || Hover.SeriesIndex != Found.SeriesIndex ||
+                          std::fabs(Hover.X - Found.X) > 1e-9 || std::fabs(Hover.Y - Found.Y) > 1e-9;
+    Hover = std::move(Found);
+    if (bChanged)
+        SignalHoverValue.emit(Hover.SeriesIndex, Hover.X, Hover.Y);
 }

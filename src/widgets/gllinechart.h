@@ -104,6 +104,27 @@ public:
     void SetViewXRange(double Min, double Max, bool bEmit);
     void FitViewToData(bool bEmit);
 
+    // ---- Frame ---------------------------------------------------------------------------
+    // Placed in the host window like every widget, without a fill of its own.
+    void Render(double DeltaX, double DeltaY) override;
+    // Lays out and draws the plot; stores the plot rectangle and the Y range for the pointer.
+    void Render(double RX1, double RY1, double RX2, double RY2, double DeltaX, double DeltaY) override;
+    // The hover tooltip, above the other widgets.
+    void RenderOverlay(double RX1, double RY1, double RX2, double RY2, double DeltaX, double DeltaY) override;
+    // Pan while the left button is held, hover read-out over the plot.
+    void MouseProcessing() override;
+    // Left press inside the plot starts a pan; the wheel (3 up, 4 down) zooms around the pointer.
+    void EventMouseClick(int ButtonID, double x, double y) override;
+    void EventMouseRelease(int ButtonID, double x, double y) override;
+    // Left: fits the view to the data.
+    void EventMouseDoubleClick(int ButtonID) override;
+    void EventMouseOut() override;
+    // Edges included.
+    bool IsInsidePlot(double x, double y) const;
+    // Distance in pixels from P to the segment A-B; OutT is the nearest point's parameter.
+    static double DistancePointToSegmentPx(double px, double py, double ax, double ay, double bx, double by,
+                                           double& OutT);
+
     // ---- State ---------------------------------------------------------------------------
     const char* GetStateType() const override { return "line_chart"; }
     void SerializeExtraState(json& j) const override;
@@ -173,6 +194,9 @@ protected:
     void EmitViewChanged();
     // Emits (-1, 0, 0) when a read-out was active, then resets it.
     void ClearHoverState();
+    // Snaps the read-out to the nearest drawn line within HoverDistancePx; emits when it
+    // changed.
+    void UpdateHoverState(double x, double y);
 
     bool bViewInitialized = false;
     // A left-button pan is in progress.
@@ -193,6 +217,10 @@ protected:
     HoverState Hover;
 
 private:
+    // The plot's width in pixels for the decimation of a frame.
+    double PlotPixelWidth() const;
+    // The text size of the tick labels.
+    int TextPx() const;
     // The view assignment shared by initialisation and fit.
     void AssignViewFromData();
     // max(MinViewSpan, 1e-9), sane for any value the owner wrote.
