@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "commander/divazaduvudremote_internal.h"
+#include "services/cache_key.h"
 
 namespace {
 
@@ -31,17 +32,6 @@ constexpr const char kBadBracketedHost[] = "Invalid bracketed SFTP host.";
 constexpr const char kBadPort[] = "Invalid SFTP port.";
 constexpr const char kTargetNeedsSftp[] = "Remote target requires an SFTP destination.";
 constexpr const char kNotConnected[] = "SFTP connection is no longer active. Press F11 to reconnect.";
-
-int HexValue(char Byte)
-{
-    if (Byte >= '0' && Byte <= '9')
-        return Byte - '0';
-    if (Byte >= 'a' && Byte <= 'f')
-        return Byte - 'a' + 10;
-    if (Byte >= 'A' && Byte <= 'F')
-        return Byte - 'A' + 10;
-    return -1;
-}
 
 bool IsUnreserved(unsigned char Byte)
 {
@@ -117,8 +107,8 @@ std::string PercentDecode(const std::string& Text)
     Decoded.reserve(Text.size());
     for (std::size_t Index = 0; Index < Text.size(); ++Index) {
         if (Text[Index] == '%' && Index + 2 < Text.size()) {
-            const int High = HexValue(Text[Index + 1]);
-            const int Low = HexValue(Text[Index + 2]);
+            const int High = tarvik::cache_key::HexDigitValue(Text[Index + 1]);
+            const int Low = tarvik::cache_key::HexDigitValue(Text[Index + 2]);
             if (High >= 0 && Low >= 0) {
                 Decoded += static_cast<char>(High * 16 + Low);
                 Index += 2;

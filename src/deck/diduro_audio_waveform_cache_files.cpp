@@ -44,17 +44,6 @@ std::array<ShardState, 256>& Shards()
     return Table;
 }
 
-int HexDigit(char C)
-{
-    if (C >= '0' && C <= '9')
-        return C - '0';
-    if (C >= 'a' && C <= 'f')
-        return C - 'a' + 10;
-    if (C >= 'A' && C <= 'F')
-        return C - 'A' + 10;
-    return -1;
-}
-
 ShardState& ShardForKey(const std::string& Key)
 {
     return Shards()[static_cast<std::size_t>(ShardIndexForKey(Key))];
@@ -188,8 +177,8 @@ int ShardIndexForKey(const std::string& Key)
 {
     if (Key.size() < 2)
         return 0;
-    const int High = HexDigit(Key[0]);
-    const int Low = HexDigit(Key[1]);
+    const int High = tarvik::cache_key::HexDigitValue(Key[0]);
+    const int Low = tarvik::cache_key::HexDigitValue(Key[1]);
     return High < 0 || Low < 0 ? 0 : High * 16 + Low;
 }
 

@@ -27,4 +27,16 @@ std::string CacheKeyHex(std::uint64_t Hash);
 // clock, whose epoch differs between standard libraries. Saturates to the 64-bit range.
 std::int64_t CacheKeyFileTime(std::int64_t UnixSeconds, std::int64_t Nanoseconds);
 
+// The value of one hexadecimal digit of either case, or -1 for any other byte.
+constexpr int HexDigitValue(char Digit)
+{
+    if (Digit >= '0' && Digit <= '9')
+        return Digit - '0';
+    if (Digit >= 'a' && Digit <= 'f')
+        return Digit - 'a' + 10;
+    if (Digit >= 'A' && Digit <= 'F')
+        return Digit - 'A' + 10;
+    return -1;
+}
+
 } // namespace tarvik::cache_key

@@ -16,6 +16,7 @@
 
 #include "core/core.h"
 #include "widgets/glsvg_internal.h"
+#include "services/cache_key.h"
 
 namespace GLSVGInternal {
 
@@ -51,17 +52,6 @@ std::size_t SkipSpace(const std::string& Text, std::size_t Pos)
 bool IsLetter(char C)
 {
     return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z');
-}
-
-int HexDigit(char C)
-{
-    if (C >= '0' && C <= '9')
-        return C - '0';
-    if (C >= 'a' && C <= 'f')
-        return C - 'a' + 10;
-    if (C >= 'A' && C <= 'F')
-        return C - 'A' + 10;
-    return -1;
 }
 
 struct State
@@ -279,7 +269,7 @@ bool ParseHexByte(const std::string& Text, std::size_t Pos, int Count, float& Ou
         return false;
     int Value = 0;
     for (int I = 0; I < Count; ++I) {
-        const int Digit = HexDigit(Text[Pos + static_cast<std::size_t>(I)]);
+        const int Digit = tarvik::cache_key::HexDigitValue(Text[Pos + static_cast<std::size_t>(I)]);
         if (Digit < 0)
             return false;
         Value = Value * 16 + Digit;
