@@ -6,7 +6,7 @@
 //   ratio table_frame rows=<N> ours/imgui=<x>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,8 +18,7 @@
 #include "core/core.h"
 #include "gl_fixture.h"
 #include "recording_rend.h"
-#include "services/app_paths.h"
-#include "temp_dir.h"
+#include "text_env.h"
 #include "text/ttf.h"
 #include "widgets/gltable.h"
 
@@ -46,7 +45,7 @@ const GLTableModel::RowList& RowsOf(std::int64_t Count)
 struct Scene
 {
     tarvik_test::HeadlessGL GL{3, 3, 64, 64};
-    tarvik_test::TempDir Root{"tarvik-table-bench"};
+    text_test::AssetsRoot Assets;
     tarvik_test::RecordingRend Rend;
     CoreSDL Screen;
     Core Base;
@@ -55,11 +54,6 @@ struct Scene
 
     Scene()
     {
-        namespace fs = std::filesystem;
-        fs::create_directories(Root / "assets");
-        for (const auto& Entry : fs::directory_iterator(TARVIK_BUILD_ASSETS_DIR))
-            fs::create_symlink(Entry.path(), fs::path(Root / "assets") / Entry.path().filename());
-        AppPaths::SetDefaultRoots(Root.Path(), Root / "assets", Root / "runtime");
         Screen.Width = kW;
         Screen.Height = kH;
         Base.pCoreSDL = &Screen;
@@ -73,7 +67,6 @@ struct Scene
     {
         Text.reset();
         p = nullptr;
-        AppPaths::SetDefaultRoots("", "", "");
     }
 };
 
@@ -195,6 +188,8 @@ int main(int argc, char** argv)
     RatioReporter Reporter;
     benchmark::RunSpecifiedBenchmarks(&Reporter);
     benchmark::Shutdown();
+    // The console reporter leaves its colour reset without a line end.
+    std::cout << std::endl;
     for (const auto& [Rows, Ours] : gOurs)
     {
         const auto Theirs = gImGui.find(Rows);
