@@ -165,6 +165,27 @@ TEST_F(draw, DividerHighlight)
     EXPECT_TRUE(CallsIn("drawLine", Hover).empty());
 }
 
+TEST_F(draw, ColumnLinesScrolledOutAreNotDrawn)
+{
+    GLTable* T = Make(5, 4);
+    T->SetColumnFractions({0.5, 0.5, 0.5, 0.5});
+    T->ScrollXPx = 400.0; // 0.8 of the 1.0 wide table: edge 1 lies left of it
+    GLTableTestAccess::HoverDivider(*T, 1);
+    Frame(*T);
+    // Edges at -0.8, -0.3, 0.2: the first outside, the others inside.
+    const auto Lines = CallsIn("drawLine", *T->pGridColor);
+    size_t Vertical = 0;
+    for (const RendCall& L : Lines)
+        if (L.Args[0] == L.Args[2])
+        {
+            ++Vertical;
+            EXPECT_GE(L.Args[0], -0.5f);
+            EXPECT_LE(L.Args[0], 0.5f);
+        }
+    EXPECT_EQ(Vertical, 2u);
+    EXPECT_TRUE(CallsIn("drawLine", GLColor(0.9f, 0.92f, 0.98f, 0.95f)).empty());
+}
+
 TEST_F(draw, ArrowsPointUpOnTheExpandedRow)
 {
     GLTable* T = Make(4, 3);
