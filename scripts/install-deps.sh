@@ -14,6 +14,8 @@ PACKAGES=(
   librsvg2-dev libcairo2-dev libglib2.0-dev nlohmann-json3-dev
   # tests, benchmarks and their peers
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # the table benchmark's yardstick (benchmark only)
+  libimgui-dev
   xvfb x11-apps x11-utils xdotool xclip xsel imagemagick
   openssh-server openssh-client
   pipewire pipewire-bin wireplumber dbus-daemon

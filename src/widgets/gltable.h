@@ -1,0 +1,198 @@
+#pragma once
+// GLTable: the editable grid widget. A header row of column titles above a scrolling body of
+// text cells, with resizable columns, a cell selection, in-place editing and tab-separated
+// clipboard exchange. The content lives in a GLTableModel that the owner may share and
+// change between frames; every frame repairs the view against it (ClampView,
+// EnsureColumnFractions), so selection and active cell are checked wherever they are used.
+//
+// Split over gltable.cpp (life cycle, content), gltable_model.cpp (column fractions and
+// selection) and gltable_view.cpp (metrics, scrolling, drawing). Main thread only; the one
+// other thread is the clipboard reader of a paste.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "services/desktop_clipboard.h"
+#include "text/glcolor.h"
+#include "ui/glchildwindow.h"
+#include "ui/signalslot.h"
+#include "widgets/gltable_model.h"
+
+class GLScrollBarV;
+class GLScrollBarH;
+
+class GLTable : public GLChildWindow
+{
+public:
+    GLTable();
+    explicit GLTable(int iChildWindowID);
+    ~GLTable() override;
+
+    // Creates the palette and clamps the view.
+    bool Init() override;
+    // Stops a pending clipboard read and deletes the palette.
+    void Destroy() override;
+    // Places the table in its host window and draws it.
+    void Render(double DeltaX, double DeltaY) override;
+    // One frame at the given rectangle (left, top, right, bottom).
+    void Render(double OffsetX1, double OffsetY1, double OffsetX2, double OffsetY2, double DeltaX,
+                double DeltaY) override;
+
+    // ---- Content -------------------------------------------------------------------------
+    // Shares Model (a new empty one for null); selection and edit are kept.
+    void SetModel(std::shared_ptr<GLTableModel> Model);
+    std::shared_ptr<GLTableModel> GetModel() const { return pModel; }
+    // New titles; drops the user's column widths.
+    void SetColumns(const GLTableModel::HeaderList& NewHeaders);
+    // New rows; the selected and active row stay inside them.
+    void SetRows(const GLTableModel::RowList& NewRows);
+    void AddRow(const GLTableModel::Row& NewRow);
+    // No rows, no selection, no edit, scrolled home.
+    void ClearRows();
+    const GLTableModel::HeaderList& GetHeaders() const { return pModel->GetHeaders(); }
+    const GLTableModel::RowList& GetRows() const { return pModel->GetRows(); }
+    const std::string* GetHeader(int Index) const { return pModel->HeaderAt(Index); }
+    const GLTableModel::Row* GetRow(int Index) const { return pModel->RowAt(Index); }
+    const std::string* GetCell(int Row, int Col) const { return pModel->CellAt(Row, Col); }
+    int ColumnCount() const { return pModel->HeaderCount(); }
+    int RowCount() const { return pModel->RowCount(); }
+    // Per-cell fills, [row][column]; a colour with alpha 0 or less is not drawn.
+    void SetCellBackgroundColors(const std::vector<std::vector<GLColor>>& NewColors);
+    // The bars stay the caller's; each is synced from the view at once.
+    void AttachScrollBar(GLScrollBarV* Bar);
+    void AttachHScrollBar(GLScrollBarH* Bar);
+
+    // ---- Column fractions ----------------------------------------------------------------
+    // The owner's layout: width weights of the columns (times the widget width). The user's
+    // resized layout, while there is one, keeps precedence.
+    void SetColumnFractions(const std::vector<double>& NewFractions);
+    // max(column count, 1) weights, non-negative; all zero becomes equal.
+    void NormalizeFractions(std::vector<double>& Fractions) const;
+    void ApplyDefaultColumnFractions();
+    void EnsureColumnFractions();
+
+    // ---- Selection (no signals) ----------------------------------------------------------
+    void NormalizeSelection(int& R1, int& C1, int& R2, int& C2) const;
+    bool HasSelection() const;
+    void SetSelectionSingle(int Row, int Col);
+    void SetSelectionRange(int R1, int C1, int R2, int C2);
+
+    // ---- Layout and scrolling (normalised units unless named Px) -------------------------
+    int ResolvedFontPx() const;
+    double HeaderHeight() const;
+    double BodyRowHeight() const;
+    int VisibleRows() const;
+    int VisibleRenderRows() const;
+    int MaxScrollIndex() const;
+    void ClampView();
+    void SyncViewFromScrollBar();
+    void SyncScrollBarFromView();
+    double ContentWidthNdc() const;
+    double MaxScrollXNdc() const;
+    void SyncHViewFromScrollBar();
+    void SyncHScrollBarFromView();
+    // max(column count, 1) + 1 column edges from LX1 under the horizontal scroll.
+    void BuildColumnEdges(std::vector<double>& Edges, double* pOutContentWidthNdc) const;
+    // A wholly visible cell's rectangle on screen; false otherwise.
+    bool GetCellRect(int Row, int Col, double& OutX1, double& OutYTop, double& OutX2, double& OutYBottom) const;
+
+    // ---- Fields --------------------------------------------------------------------------
+    std::vector<double> ColumnFractions;
+    int SelectedRow = -1;
+    int HoverRow = -1;
+    int HoverCol = -1;
+    int ActiveRow = -1;
+    int ActiveCol = -1;
+    int ScrollIndex = 0;
+    double ScrollXPx = 0.0;
+    int MouseWheelRows = 1;
+    int PreferredVisibleRows = 14;
+    double HeaderRatio = 0.18;
+    double HeaderHeightPx = 0.0;
+    double RowHeightPx = 0.0;
+    // Kept for owners; the layout does not read it.
+    double RowPaddingPx = 6.0;
+    double ColPaddingPx = 8.0;
+    int FontPx = 0;
+    bool bScaleFontWithControl = true;
+    bool bEditable = true;
+    bool bResizableColumns = true;
+    double ResizeHandlePx = 8.0;
+    double MinColumnWidthPx = 56.0;
+    bool bAlwaysShowScrollBars = false;
+    int DateColumn = -1;
+    int ExpandedDateRow = -1;
+    int DropdownColumn = -1;
+    int ExpandedDropdownRow = -1;
+    int SingleClickEditColumn = -1;
+    bool bHasCellSelection = false;
+    int SelStartRow = -1;
+    int SelStartCol = -1;
+    int SelEndRow = -1;
+    int SelEndCol = -1;
+    bool bCellEditMode = false;
+    int EditRow = -1;
+    int EditCol = -1;
+    std::string EditBuffer;
+    // Byte index into EditBuffer.
+    int EditCaretPos = 0;
+    // Palette: owned, from Init to Destroy.
+    GLColor* pBackColor = nullptr;
+    GLColor* pHeaderColor = nullptr;
+    GLColor* pHeaderTextColor = nullptr;
+    GLColor* pGridColor = nullptr;
+    GLColor* pRowAltColor = nullptr;
+    GLColor* pRowHoverColor = nullptr;
+    // For owners; the table does not draw it.
+    GLColor* pRowSelectedColor = nullptr;
+    GLColor* pCellSelectedColor = nullptr;
+    GLColor* pCellEditColor = nullptr;
+    GLColor* pTextColor = nullptr;
+    GLColor* pBorderColor = nullptr;
+    bool bHasBorder = true;
+    double BorderWidth = 5.0;
+    // Not owned.
+    GLScrollBarV* pScrollV = nullptr;
+    GLScrollBarH* pScrollH = nullptr;
+
+    Signal<int> SignalRowSelected;
+    Signal<int> SignalRowActivated;
+    Signal<int, int> SignalCellSelected;
+    Signal<int, int> SignalDateCellClicked;
+    Signal<int, int> SignalDropdownCellClicked;
+    Signal<int, int, std::string> SignalCellEdited;
+    Signal<int, int, std::string> SignalCellEditChanged;
+    Signal<> SignalColumnFractionsChanged;
+
+private:
+    friend struct GLTableTestAccess;
+
+    void ClearEdit();
+    void DeletePalette();
+    // A finished paste; filled in with the table's input.
+    void ApplyClipboardRequest() {}
+    void SyncBoth();
+    // One frame's drawing steps.
+    void DrawFrame(double DeltaX, double DeltaY);
+
+    std::shared_ptr<GLTableModel> pModel;
+    std::vector<std::vector<GLColor>> CellBackgroundColors;
+    std::uint64_t LastClickMs = 0;
+    int LastClickRow = -1;
+    std::uint64_t DoubleClickMs = 350;
+    std::uint64_t LastDividerClickMs = 0;
+    int LastDividerClickIndex = -1;
+    bool bResizeDragging = false;
+    int HoverDividerIndex = -1;
+    int DragDividerIndex = -1;
+    std::vector<double> DragStartFractions;
+    std::vector<double> DefaultColumnFractions;
+    bool bHasCustomColumnFractions = false;
+    bool bColumnFractionsChangedDuringResize = false;
+    bool bCellDragSelecting = false;
+    int DragAnchorRow = -1;
+    int DragAnchorCol = -1;
+    DesktopClipboard::TextRequest ClipboardRequest;
+};

@@ -1,0 +1,515 @@
+// GLTable: metrics, scrolling and drawing.
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/core.h"
+#include "core/rend.h"
+#include "platform/sdl_compat_window.h"
+#include "text/gltheme.h"
+#include "text/ttf.h"
+#include "ui/glutf8.h"
+#include "widgets/glscrollbarh.h"
+#include "widgets/glscrollbarv.h"
+#include "widgets/gltable.h"
+#include "widgets/glwidget_draw.h"
+
+namespace {
+
+// Fractions above this many widget widths are taken as this, so that no sum overflows.
+constexpr double MaxFraction = 1e6;
+
+double ClampNum(double V, double Lo, double Hi)
+{
+    return std::isnan(V) ? Lo : std::clamp(V, Lo, Hi);
+}
+
+Rend* Renderer()
+{
+    return p ? p->pRend : nullptr;
+}
+
+struct Screen
+{
+    double W = 1.0, H = 1.0;
+    Screen() { GLWidgetDraw::ScreenSize(W, H); }
+};
+
+bool Finite(double A, double B, double C, double D)
+{
+    return std::isfinite(A) && std::isfinite(B) && std::isfinite(C) && std::isfinite(D);
+}
+
+} // namespace
+
+// ---- Metrics -------------------------------------------------------------------------------
+
+namespace {
+
+bool ValidRect(const GLChildWindow& T)
+{
+    return Finite(T.LX1, T.LY1, T.LX2, T.LY2) && T.LX2 - T.LX1 > 0.0 && T.LY1 - T.LY2 > 0.0;
+}
+
+} // namespace
+
+int GLTable::ResolvedFontPx() const
+{
+    if (!ValidRect(*this) || !p)
+        return FontPx <= 0 ? 14 : std::clamp(FontPx, 8, 220);
+    const Screen S;
+    const double HeightPx = (LY1 - LY2) * S.H * 0.5;
+    double Px = 0.0;
+    if (FontPx <= 0)
+        Px = std::floor(HeightPx * 0.055);
+    else if (bScaleFontWithControl)
+    {
+        const Rend* R = Renderer();
+        const double Small = R ? R->FontSmallPx : 16.0;
+        Px = std::round(std::clamp(HeightPx / std::max(Small * 2.2, 1.0), 0.5, 4.0) * FontPx);
+    }
+    else
+        Px = FontPx;
+    Px = std::clamp(Px, -1e6, 1e6);
+    return GLTheme::ScaleTextPx(int(Px), 8, 220);
+}
+
+double GLTable::HeaderHeight() const
+{
+    if (!ValidRect(*this))
+        return 0.0;
+    const Screen S;
+    const double h = LY1 - LY2;
+    const double f = std::max(ResolvedFontPx(), 8);
+    const double Min = (f + 6.0) * 2.0 / S.H;
+    const double Wish = HeaderHeightPx > 0.0 ? std::max(Min, std::min(HeaderHeightPx, 1e9) * 2.0 / S.H)
+                                             : std::max(Min, h * ClampNum(HeaderRatio, 0.1, 0.4));
+    return std::min(std::max(0.5 * h, Min), Wish);
+}
+
+double GLTable::BodyRowHeight() const
+{
+    if (!ValidRect(*this))
+        return 0.0;
+    const Screen S;
+    const double f = std::max(ResolvedFontPx(), 8);
+    const double Min = (f + 4.0) * 2.0 / S.H;
+    if (RowHeightPx > 0.0)
+        return std::max(Min, std::min(RowHeightPx, 1e9) * 2.0 / S.H);
+    const double Body = std::max(LY1 - LY2 - HeaderHeight(), 1e-9);
+    return std::max(Min, Body / std::max(PreferredVisibleRows, 1));
+}
+
+int GLTable::VisibleRows() const
+{
+    if (!ValidRect(*this))
+        return 1;
+    const double Rows = std::floor(std::max(LY1 - LY2 - HeaderHeight(), 1e-9) / std::max(BodyRowHeight(), 1e-9));
+    return int(std::clamp(Rows, 1.0, 1e9));
+}
+
+int GLTable::VisibleRenderRows() const
+{
+    if (!ValidRect(*this))
+        return 1;
+    const double Rows = std::ceil(std::max(LY1 - LY2 - HeaderHeight(), 1e-9) / std::max(BodyRowHeight(), 1e-9));
+    return int(std::clamp(Rows, 1.0, 1e9));
+}
+
+int GLTable::MaxScrollIndex() const
+{
+    return std::max(0, RowCount() - VisibleRows());
+}
+
+void GLTable::ClampView()
+{
+    MouseWheelRows = std::max(MouseWheelRows, 1);
+    if (!(ResizeHandlePx >= 2.0))
+        ResizeHandlePx = 2.0;
+    if (!(MinColumnWidthPx >= 20.0))
+        MinColumnWidthPx = 20.0;
+    if (!(ScrollXPx > 0.0))
+        ScrollXPx = 0.0;
+    ScrollIndex = std::clamp(ScrollIndex, 0, MaxScrollIndex());
+    const int Rows = RowCount();
+    if (SelectedRow >= Rows)
+        SelectedRow = Rows - 1;
+    if (HoverRow >= Rows)
+        HoverRow = -1;
+}
+
+// ---- Scroll bars ---------------------------------------------------------------------------
+
+namespace {
+
+template <typename Bar>
+bool Held(const Bar* B)
+{
+    return B && (B->bDragging || B->bLeftDown);
+}
+
+} // namespace
+
+void GLTable::SyncViewFromScrollBar()
+{
+    if (!Held(pScrollV))
+        return;
+    const int M = MaxScrollIndex();
+    if (M < 1)
+    {
+        ScrollIndex = 0;
+        return;
+    }
+    const double V = ClampNum(pScrollV->Value, 0.0, 1.0);
+    ScrollIndex = std::clamp(int(std::round((1.0 - V) * M)), 0, M);
+}
+
+void GLTable::SyncScrollBarFromView()
+{
+    if (!pScrollV)
+        return;
+    const int Rows = RowCount();
+    const int V = std::max(VisibleRows(), 1);
+    const double Ratio = std::min(1.0, double(V) / std::max(Rows, 1));
+    pScrollV->ThumbRatio = std::max(0.03, Ratio);
+    pScrollV->PageStep = std::max(0.01, Ratio * 0.9);
+    if (!Held(pScrollV))
+    {
+        const int M = MaxScrollIndex();
+        pScrollV->Value = M < 1 ? 1.0 : 1.0 - double(ScrollIndex) / M;
+        pScrollV->ClampValue();
+    }
+    pScrollV->bVisible = bAlwaysShowScrollBars || V < Rows;
+}
+
+namespace {
+
+// Width of every column (at least the minimum) and their sum.
+double ColumnWidths(const GLTable& T, double w, double W, std::vector<double>* Out)
+{
+    const int N = std::max(T.ColumnCount(), 1);
+    const double Min = std::max(T.MinColumnWidthPx, 1.0) * 2.0 / W;
+    double Sum = 0.0;
+    for (int i = 0; i < N; ++i)
+    {
+        double F = i < int(T.ColumnFractions.size()) ? T.ColumnFractions[i] : 1.0 / N;
+        F = ClampNum(F, 0.0, MaxFraction);
+        const double Width = std::max(std::isfinite(Min) ? Min : 0.0, F * w);
+        if (Out)
+            Out->push_back(Width);
+        Sum += Width;
+    }
+    return Sum;
+}
+
+} // namespace
+
+double GLTable::ContentWidthNdc() const
+{
+    if (!(LX1 < LX2) || !std::isfinite(LX2 - LX1))
+        return 0.0;
+    const Screen S;
+    const double w = LX2 - LX1;
+    return std::max(w, ColumnWidths(*this, w, S.W, nullptr));
+}
+
+double GLTable::MaxScrollXNdc() const
+{
+    if (!(LX1 < LX2))
+        return 0.0;
+    return std::max(0.0, ContentWidthNdc() - (LX2 - LX1));
+}
+
+void GLTable::SyncHViewFromScrollBar()
+{
+    if (!Held(pScrollH))
+        return;
+    const double M = MaxScrollXNdc();
+    if (!(M > 1e-9))
+    {
+        ScrollXPx = 0.0;
+        return;
+    }
+    const Screen S;
+    ScrollXPx = S.W * M * ClampNum(pScrollH->Value, 0.0, 1.0) * 0.5;
+}
+
+void GLTable::SyncHScrollBarFromView()
+{
+    if (!pScrollH || !ValidRect(*this))
+        return;
+    const Screen S;
+    const double w = LX2 - LX1;
+    const double Content = ContentWidthNdc();
+    const double M = std::max(0.0, Content - w);
+    if (!(M > 1e-9))
+    {
+        ScrollXPx = 0.0;
+        pScrollH->ThumbRatio = 1.0;
+        pScrollH->Value = 0.0;
+        pScrollH->PageStep = 1.0;
+        pScrollH->bVisible = bAlwaysShowScrollBars;
+        pScrollH->ClampValue();
+        return;
+    }
+    ScrollXPx = ClampNum(ScrollXPx, 0.0, S.W * M * 0.5);
+    pScrollH->ThumbRatio = std::clamp(w / Content, 0.03, 1.0);
+    pScrollH->PageStep = std::clamp(pScrollH->ThumbRatio * 0.9, 0.01, 1.0);
+    if (!Held(pScrollH))
+    {
+        pScrollH->Value = std::clamp(ScrollXPx * 2.0 / S.W / M, 0.0, 1.0);
+        pScrollH->ClampValue();
+    }
+    pScrollH->bVisible = true;
+}
+
+// ---- Geometry ------------------------------------------------------------------------------
+
+void GLTable::BuildColumnEdges(std::vector<double>& Edges, double* pOutContentWidthNdc) const
+{
+    const Screen S;
+    const double w = std::isfinite(LX2 - LX1) ? std::max(LX2 - LX1, 0.0) : 0.0;
+    std::vector<double> Widths;
+    const double Content = std::max(w, ColumnWidths(*this, w, S.W, &Widths));
+    const double Scroll = std::isfinite(ScrollXPx) ? ScrollXPx : 0.0;
+    const double Offset = std::min(std::max(0.0, Content - w), std::max(0.0, Scroll * 2.0 / S.W));
+    Edges.clear();
+    Edges.reserve(Widths.size() + 1);
+    double X = LX1 - Offset;
+    Edges.push_back(X);
+    for (double Width : Widths)
+        Edges.push_back(X += Width);
+    if (pOutContentWidthNdc)
+        *pOutContentWidthNdc = Content;
+}
+
+bool GLTable::GetCellRect(int Row, int Col, double& OutX1, double& OutYTop, double& OutX2, double& OutYBottom) const
+{
+    if (Row < ScrollIndex || Row >= ScrollIndex + VisibleRows() || Col < 0 || Col >= ColumnCount() ||
+        !ValidRect(*this))
+        return false;
+    double DX = 0.0, DY = 0.0;
+    GetActiveWindowPreviewDelta(DX, DY);
+    std::vector<double> E;
+    BuildColumnEdges(E, nullptr);
+    const double Rh = BodyRowHeight();
+    const double Top = LY1 - HeaderHeight() - (Row - ScrollIndex) * Rh;
+    OutX1 = std::max(E[Col], LX1) + DX;
+    OutX2 = std::min(E[Col + 1], LX2) + DX;
+    OutYTop = Top + DY;
+    OutYBottom = Top - Rh + DY;
+    return OutX2 > OutX1 && OutYBottom < OutYTop;
+}
+
+// ---- Drawing -------------------------------------------------------------------------------
+
+void GLTable::Render(double DeltaX, double DeltaY)
+{
+    double X1 = 0.0, Top = 0.0, X2 = 0.0, Bottom = 0.0;
+    if (GLWidgetDraw::PlaceInHostWindow(*this, X1, Top, X2, Bottom))
+        Render(X1, Top, X2, Bottom, DeltaX, DeltaY);
+}
+
+void GLTable::Render(double OffsetX1, double OffsetY1, double OffsetX2, double OffsetY2, double DeltaX, double DeltaY)
+{
+    ApplyClipboardRequest();
+    LX1 = OffsetX1;
+    LY1 = OffsetY1;
+    LX2 = OffsetX2;
+    LY2 = OffsetY2;
+    ClampView();
+    EnsureColumnFractions();
+    SyncViewFromScrollBar();
+    SyncScrollBarFromView();
+    SyncHViewFromScrollBar();
+    SyncHScrollBarFromView();
+    if (!bVisible || !ValidRect(*this) || !pBackColor || !std::isfinite(DeltaX) || !std::isfinite(DeltaY))
+        return;
+
+    Rend* R = Renderer();
+    const bool bDepth = glIsEnabled(GL_DEPTH_TEST) == GL_TRUE;
+    if (bDepth)
+    {
+        if (R)
+            R->flushFrame();
+        glDisable(GL_DEPTH_TEST);
+        if (R)
+            R->invalidateGLStateCache();
+    }
+    DrawFrame(DeltaX, DeltaY);
+    if (bDepth)
+    {
+        if (R)
+            R->flushFrame();
+        glEnable(GL_DEPTH_TEST);
+        if (R)
+            R->invalidateGLStateCache();
+    }
+}
+
+namespace {
+
+// Arrow of a date or dropdown cell: down, or up on the expanded row.
+void DrawArrow(double CellLeft, double CellRight, double MidY, double Rh, bool bUp, double W, double H)
+{
+    const double A = std::min(0.2 * (CellRight - CellLeft), 28.0 / W);
+    const double B = std::max(0.22 * Rh, 5.0 / H);
+    const double CX = CellRight - 0.55 * A;
+    const double Sign = bUp ? -1.0 : 1.0;
+    GLWidgetDraw::DrawTriangle(CX - A / 2, MidY + Sign * 0.35 * B, CX + A / 2, MidY + Sign * 0.35 * B, CX,
+                               MidY - Sign * 0.55 * B, GLColor(1.0f, 0.95f, 0.25f, 1.0f));
+}
+
+// Runs Draw with the renderer's clip narrowed to the cell; nothing when the cell is empty.
+template <typename Fn>
+void InCellClip(double L, double T, double R, double B, Fn&& Draw)
+{
+    Rend* Rd = Renderer();
+    if (!Rd || !(R > L) || !(T > B) || !Rd->PushScissor(float(L), float(T), float(R), float(B)))
+        return;
+    Draw();
+    Rd->PopScissor();
+}
+
+} // namespace
+
+void GLTable::DrawFrame(double DeltaX, double DeltaY)
+{
+    using namespace GLWidgetDraw;
+    const Screen S;
+    const double X1 = LX1 + DeltaX, X2 = LX2 + DeltaX;
+    const double YTop = LY1 + DeltaY, YBot = LY2 + DeltaY;
+    const double Header = HeaderHeight();
+    const double BodyTop = LY1 - Header + DeltaY;
+    const double Rh = BodyRowHeight();
+    const int K = VisibleRenderRows();
+    const int Rows = RowCount();
+    const int N = std::max(ColumnCount(), 1);
+    std::vector<double> E;
+    BuildColumnEdges(E, nullptr);
+    for (double& X : E)
+        X += DeltaX;
+    auto ClampX = [&](double X) { return std::clamp(X, X1, X2); };
+    auto BandTop = [&](int i) { return std::min(YTop, BodyTop - i * Rh); };
+    auto BandBottom = [&](int i) { return std::max(YBot, BodyTop - (i + 1) * Rh); };
+
+    // Background, header band, row stripes and hover.
+    DrawRect(X1, YTop, X2, YBot, *pBackColor);
+    DrawRect(X1, YTop, X2, BodyTop, *pHeaderColor);
+    for (int i = 0; i < K && ScrollIndex + i < Rows; ++i)
+    {
+        const int Row = ScrollIndex + i;
+        if (Row == HoverRow)
+            DrawRect(X1, BandTop(i), X2, BandBottom(i), *pRowHoverColor);
+        else if (Row % 2 == 1)
+            DrawRect(X1, BandTop(i), X2, BandBottom(i), *pRowAltColor);
+    }
+
+    // Cell fills.
+    const int ColourRows = int(CellBackgroundColors.size());
+    for (int i = 0; i < K && ScrollIndex + i < Rows && ScrollIndex + i < ColourRows; ++i)
+    {
+        const std::vector<GLColor>& Line = CellBackgroundColors[ScrollIndex + i];
+        for (int j = 0; j < N && j < int(Line.size()); ++j)
+            if (Line[j].Alpha > 0.0f)
+                DrawRect(ClampX(E[j]), BandTop(i), ClampX(E[j + 1]), BandBottom(i), Line[j]);
+    }
+
+    // Selection; the range is the owner's to change, so it is normalised here.
+    if (HasSelection() && Rows > 0)
+    {
+        int R0 = SelStartRow, C0 = SelStartCol, R1 = SelEndRow, C1 = SelEndCol;
+        NormalizeSelection(R0, C0, R1, C1);
+        for (int Row = std::max(ScrollIndex, R0); Row <= std::min(R1, ScrollIndex + K - 1); ++Row)
+        {
+            const int i = Row - ScrollIndex;
+            for (int j = C0; j <= C1 && j < N; ++j)
+            {
+                const bool bEdit = bCellEditMode && Row == EditRow && j == EditCol;
+                DrawRect(ClampX(E[j]), BandTop(i), ClampX(E[j + 1]), BandBottom(i),
+                         bEdit ? *pCellEditColor : *pCellSelectedColor);
+            }
+        }
+    }
+
+    // Grid. Column lines scrolled out of the table are not drawn over its neighbours.
+    DrawLine(X1, BodyTop, X2, BodyTop, *pGridColor, 1.0);
+    for (int i = 1; i <= K && BodyTop - i * Rh >= YBot; ++i)
+        DrawLine(X1, BodyTop - i * Rh, X2, BodyTop - i * Rh, *pGridColor, 1.0);
+    for (int j = 1; j < N; ++j)
+        if (E[j] >= X1 && E[j] <= X2)
+            DrawLine(E[j], YTop, E[j], YBot, *pGridColor, 1.0);
+
+    // Divider highlight.
+    if (bResizableColumns)
+    {
+        const bool bDrag = bResizeDragging && DragDividerIndex >= 0;
+        const int D = bDrag ? DragDividerIndex : HoverDividerIndex;
+        if (D >= 1 && D < N && E[D] >= X1 && E[D] <= X2)
+        {
+            if (bDrag)
+                DrawLine(E[D], YTop, E[D], BodyTop, GLColor(1.0f, 0.95f, 0.35f, 1.0f), 3.0);
+            else
+                DrawLine(E[D], YTop, E[D], BodyTop, GLColor(0.9f, 0.92f, 0.98f, 0.95f), 2.0);
+        }
+    }
+
+    if (TTF* Font = Text())
+    {
+        StencilClip Clip(X1, YTop, X2, YBot);
+        const int Size = ResolvedFontPx();
+        const double Pad = std::isfinite(ColPaddingPx) ? std::clamp(ColPaddingPx, -1e6, 1e6) / S.W : 0.0;
+        for (int i = 0; i < N; ++i)
+        {
+            const std::string* Title = GetHeader(i);
+            const std::string Text = Title ? *Title : "Col " + std::to_string(i + 1);
+            InCellClip(ClampX(E[i]), YTop, ClampX(E[i + 1]), BodyTop, [&] {
+                Font->Text3DL(Text.c_str(), float(E[i] + Pad), float(YTop - Header / 2), 0.03f, Size,
+                              *pHeaderTextColor);
+            });
+        }
+
+        const bool bCaretOn = bCellEditMode && (sdl_compat::GetTicks() / 500) % 2 == 0;
+        const double CellW = CellWidth(Font, Size) * 2.0 / S.W;
+        for (int i = 0; i < K && ScrollIndex + i < Rows; ++i)
+        {
+            const int Row = ScrollIndex + i;
+            const double Top = BandTop(i), Bottom = BandBottom(i);
+            const double Mid = BodyTop - (i + 0.5) * Rh;
+            for (int j = 0; j < N; ++j)
+            {
+                const bool bEdited = bCellEditMode && Row == EditRow && j == EditCol;
+                const std::string* Cell = bEdited ? &EditBuffer : GetCell(Row, j);
+                if (Cell && !Cell->empty())
+                    InCellClip(ClampX(E[j]), Top, ClampX(E[j + 1]), Bottom, [&] {
+                        Font->Text3DL(Cell->c_str(), float(E[j] + Pad), float(Mid), 0.03f, Size, *pTextColor);
+                    });
+                if (j == DateColumn || j == DropdownColumn)
+                {
+                    const bool bUp = (j == DateColumn && Row == ExpandedDateRow) ||
+                                     (j == DropdownColumn && Row == ExpandedDropdownRow);
+                    DrawArrow(E[j], E[j + 1], Mid, Rh, bUp, S.W, S.H);
+                }
+                if (bEdited && bCaretOn)
+                {
+                    // The caret stands after whole characters: display cells, not bytes.
+                    const int Pos = std::clamp(EditCaretPos, 0, int(EditBuffer.size()));
+                    const double X = E[j] + Pad + GLUtf8::DisplayWidth(EditBuffer, 0, Pos) * CellW;
+                    DrawLine(X, Top - 1.0 * 2.0 / S.H, X, Bottom + 1.0 * 2.0 / S.H,
+                             GLColor(1.0f, 0.98f, 0.35f, 1.0f), 2.0);
+                }
+            }
+        }
+    }
+
+    if (bHasBorder)
+    {
+        GLTheme::ApplyBorderColor(pBorderColor, bHasFocus);
+        const double Bw = std::isfinite(BorderWidth) ? std::clamp(BorderWidth, 0.0, 1e4) : 0.0;
+        DrawLine(X1, YTop, X2, YTop, *pBorderColor, Bw);
+        DrawLine(X2, YTop, X2, YBot, *pBorderColor, Bw);
+        DrawLine(X2, YBot, X1, YBot, *pBorderColor, Bw);
+        DrawLine(X1, YBot, X1, YTop, *pBorderColor, Bw);
+    }
+}
