@@ -12,10 +12,12 @@
 
 #include "ui/glchildwindow.h"
 #include "ui/glpanel.h"
+#include "ui/glutf8.h"
 #include "widgets/glmultitogglebutton.h"
 #include "widgets/glrangeslider.h"
 #include "widgets/glsplitter.h"
 #include "widgets/gltabs.h"
+#include "widgets/gltextinput.h"
 #include "widgets/gltogglebutton.h"
 
 namespace {
@@ -212,6 +214,31 @@ void ApplyToControls(const json& j)
     Multi.Destroy();
 }
 
+// A text input takes versions 1 and 2 and any "text" and "cursor_pos": its caret ends on a
+// character start inside a text no longer than MaxLength, and what it saves serialises.
+void ApplyToTextInput(const json& j)
+{
+    GLTextInput Input(42);
+    Input.Init();
+    Input.MaxLength = 32;
+    Input.ApplyState(j, [](GLChildWindow*, const json&) { std::abort(); });
+    const int Length = static_cast<int>(Input.Text.size());
+    if (Length > Input.MaxLength || Input.CursorPos < 0 || Input.CursorPos > Length)
+        std::abort();
+    // The caret never stands on a continuation byte that a sequence before it covers.
+    if (Input.CursorPos < Length && Input.CursorPos > 0) {
+        int Walk = 0;
+        while (Walk < Input.CursorPos)
+            Walk = GLUtf8::NextIndex(Input.Text, Walk, Length);
+        if (Walk != Input.CursorPos)
+            std::abort();
+    }
+    json Out;
+    Input.SerializeState(Out, [](const GLChildWindow*) { return json(); });
+    (void)Out.dump(-1, ' ', false, json::error_handler_t::replace);
+    Input.Destroy();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
@@ -227,5 +254,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     ApplyToTabs(State);
     ApplyToSplitter(State);
     ApplyToControls(State);
+    ApplyToTextInput(State);
     return 0;
 }

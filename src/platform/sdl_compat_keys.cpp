@@ -4,6 +4,8 @@
 
 #include <strings.h>
 
+#include <atomic>
+
 namespace sdl_compat {
 namespace {
 
@@ -188,6 +190,22 @@ SDL_Keymod SDL_GetModState()
 void SDL_SetModState(SDL_Keymod State)
 {
     ::SDL_SetModState(static_cast<::SDL_Keymod>(State));
+}
+
+namespace {
+std::atomic<TickSource> CurrentTickSource{nullptr};
+}
+
+std::uint64_t SDL_GetTicks()
+{
+    if (const TickSource Source = CurrentTickSource.load())
+        return Source();
+    return static_cast<std::uint64_t>(::SDL_GetTicks64());
+}
+
+void SetTickSource(TickSource Source)
+{
+    CurrentTickSource.store(Source);
 }
 
 } // namespace sdl_compat

@@ -245,4 +245,11 @@ SDL_Keycode SDL_GetKeyFromName(const std::string& Name);
 SDL_Keymod SDL_GetModState();
 void SDL_SetModState(SDL_Keymod State);
 
+// Milliseconds since start as SDL3 counts them (64 bits: no wrap after 49 days). Caret
+// blinks and other widget timers read it; tests replace its source to step time exactly.
+std::uint64_t SDL_GetTicks();
+using TickSource = std::uint64_t (*)();
+// Null restores SDL's clock.
+void SetTickSource(TickSource Source);
+
 } // namespace sdl_compat

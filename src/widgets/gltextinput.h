@@ -1,21 +1,77 @@
 #pragma once
-// GLTextInput: a single-line text field. For now only the fields the theme's text input style
-// uses; editing, caret, selection and drawing are completed in place here.
+// GLTextInput: a single-line UTF-8 text field. Caret and anchor-and-caret selection as byte
+// offsets on code-point boundaries, a byte limit, read-only and password modes, placeholder,
+// fixed prefix and suffix, keyboard editing, copy and cut to the desktop clipboard, and a
+// paste that is read asynchronously and collected at the start of a later render (so a slow
+// clipboard owner never stalls a frame). Drawing lives in gltextinput_view.cpp.
+//
+// Text laid out on a monospace cell grid; no horizontal scrolling: text wider than the box
+// is clipped at its right edge. GUI thread only.
 
+#include <cstdint>
+#include <string>
+
+#include "services/desktop_clipboard.h"
 #include "ui/glchildwindow.h"
+#include "ui/signalslot.h"
 
 class GLColor;
 
 class GLTextInput : public GLChildWindow
 {
 public:
+    GLTextInput();
     explicit GLTextInput(int iChildWindowID);
+    // Stops a running clipboard read (joins its worker).
+    ~GLTextInput() override;
 
-    // Creates the input's colours after the base's; Destroy deletes them.
+    // Creates the colours and establishes the invariants.
     bool Init() override;
+    // Stops the clipboard read, then deletes the colours.
     void Destroy() override;
 
+    // Placement in the host window, then the six-argument render.
+    void Render(double DeltaX, double DeltaY) override;
+    // Collects a finished paste, clamps the state and draws inside the caller's draw group.
+    void Render(double OffsetX1, double OffsetY1, double OffsetX2, double OffsetY2, double DeltaX,
+                double DeltaY) override;
+
+    void EventMouseOut() override;
+    void EventMouseClick(int ButtonID, double x, double y) override;
+    bool HandleGlobalKey(int KeySym, bool ShiftMod, bool ControlMod, bool AltMod) override;
+    bool HandleTextInput(const char* Input) override;
+    bool HandleTextInputChar(char c) override;
+    void MouseProcessing() override;
+
+    // Text and caret only; nothing at all in password mode.
+    unsigned GetStatePersistenceFlags() const override;
+    int GetStateVersion() const override { return 2; }
+    bool CanApplyStateVersion(int SavedVersion) const override;
+    // Version 1 had no caret: it is placed at the end of the text.
+    bool MigrateExtraState(json& j, int SavedVersion) const override;
+    void SerializeExtraState(json& j) const override;
+    void ApplyExtraState(const json& j) override;
+
+    // Replaces the text (cut to MaxLength at a character boundary); with bEmitSignal
+    // SignalTextChanged fires even when nothing changed. Ignores bReadOnly.
+    void SetText(const std::string& NewText, bool bEmitSignal);
+    void SetCursorToEnd();
+    void SelectAll();
+    void SetCaretBlinkEnabled(bool bEnabled);
+
     // ---- Fields --------------------------------------------------------------------------
+    std::string Text;
+    std::string Placeholder = "Type here...";
+    std::string sPrefix;
+    std::string sSuffix;
+    // Bytes; below 1 becomes 1 at the next clamp.
+    int MaxLength = 256;
+    // Byte offset of the caret.
+    int CursorPos = 0;
+    bool bReadOnly = false;
+    bool bPasswordMode = false;
+    char PasswordMask = '*';
+    bool bBlinkCaret = true;
     // Owned; null until Init.
     GLColor* pBackColor = nullptr;
     GLColor* pBorderColor = nullptr;
@@ -24,7 +80,46 @@ public:
     GLColor* pPlaceholderColor = nullptr;
     GLColor* pCaretColor = nullptr;
     GLColor* pSelectionColor = nullptr;
+    bool bHasBorder = true;
     // Pixels.
-    double BorderWidth = 2.0;
-    double PaddingPx = 4.0;
+    double BorderWidth = 5.0;
+    double PaddingPx = 6.0;
+    // 0 or less: follows the box height.
+    int FontPx = 0;
+    // Half-period of the caret blink, 120..2000 after the next clamp.
+    std::uint64_t BlinkIntervalMs = 530;
+
+    Signal<std::string> SignalTextChanged;
+    Signal<std::string> SignalSubmitted;
+    Signal<std::string> SignalClipboardDebug;
+
+private:
+    friend struct GLTextInputAccess; // tests and the fuzz target look at the model
+
+    void ClampState();
+    // What is drawn for the text: the text, or one mask per display column in password mode.
+    std::string DisplayText() const;
+    int EffectiveFontPx() const;
+    double CharAdvanceNorm(int pixelHeight) const;
+    int HitCursorPos(double mx) const;
+    void InsertText(const std::string& Input, bool bEmitSignal);
+    int NormalizeUtf8Index(int Index) const;
+    int PreviousUtf8Index(int Index) const;
+    int NextUtf8Index(int Index) const;
+    bool HasSelection() const;
+    void GetSelectionRange(int& Start, int& End) const;
+    void ClearSelection(bool bCollapseToCursor);
+    void MoveCursor(int NewCursor, bool ShiftMod);
+    void DeleteSelection(bool bEmitSignal);
+    void ApplyClipboardRequest();
+    void RestartBlink();
+    void CopyToClipboard();
+    bool Focused() const { return bActive && bVisible && bHasFocus; }
+
+    bool bCaretVisible = true;
+    std::uint64_t LastBlinkToggleMs = 0;
+    bool bDragSelecting = false;
+    int SelectionAnchor = -1;
+    int SelectionCaret = -1;
+    DesktopClipboard::TextRequest ClipboardRequest;
 };

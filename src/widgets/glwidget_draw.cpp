@@ -145,6 +145,31 @@ ScissorOn::~ScissorOn()
         R->invalidateGLStateCache();
 }
 
+DepthTestOff::DepthTestOff()
+{
+    bWasOn = glIsEnabled(GL_DEPTH_TEST) == GL_TRUE;
+    if (!bWasOn)
+        return;
+    Rend* R = Renderer();
+    if (R)
+        R->flushFrame();
+    glDisable(GL_DEPTH_TEST);
+    if (R)
+        R->invalidateGLStateCache();
+}
+
+DepthTestOff::~DepthTestOff()
+{
+    if (!bWasOn)
+        return;
+    Rend* R = Renderer();
+    if (R)
+        R->flushFrame();
+    glEnable(GL_DEPTH_TEST);
+    if (R)
+        R->invalidateGLStateCache();
+}
+
 TTF* Text()
 {
     Rend* R = Renderer();

@@ -55,6 +55,20 @@ private:
     bool bWasOn = true;
 };
 
+// While alive, the depth test is off (batched flat drawing would otherwise fail it); on
+// again afterwards only when it was on before. Flushes the batch around each switch.
+class DepthTestOff
+{
+public:
+    DepthTestOff();
+    ~DepthTestOff();
+    DepthTestOff(const DepthTestOff&) = delete;
+    DepthTestOff& operator=(const DepthTestOff&) = delete;
+
+private:
+    bool bWasOn = false;
+};
+
 // The renderer's text renderer; null without core, renderer or text.
 TTF* Text();
 // Cell metrics of a text size, at least 1.
