@@ -62,29 +62,6 @@ bool Inside(double X, double Y, double L, double T, double R, double B)
     return L <= X && X <= R && B <= Y && Y <= T;
 }
 
-DepthTestOff::DepthTestOff()
-{
-    bWasOn = glIsEnabled(GL_DEPTH_TEST) == GL_TRUE;
-    if (!bWasOn)
-        return;
-    if (Rend* R = Renderer())
-        R->flushFrame();
-    glDisable(GL_DEPTH_TEST);
-}
-
-DepthTestOff::~DepthTestOff()
-{
-    if (!bWasOn)
-        return;
-    Rend* R = Renderer();
-    // What was batched meanwhile is drawn without the depth test.
-    if (R)
-        R->flushFrame();
-    glEnable(GL_DEPTH_TEST);
-    if (R)
-        R->invalidateGLStateCache();
-}
-
 void FillRect(double L, double T, double R, double B, const GLColor& Colour)
 {
     if (Rend* Rd = Renderer())

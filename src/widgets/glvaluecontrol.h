@@ -4,6 +4,8 @@
 // draw, primitives issued straight into the caller's renderer group, and the number rules
 // (ranges, clamps and step snapping that survive NaN and infinity). GUI thread only.
 
+#include "widgets/glwidget_draw.h"
+
 class GLColor;
 class GLChildWindow;
 
@@ -32,17 +34,7 @@ void MarkConsumed();
 bool Inside(double X, double Y, double L, double T, double R, double B);
 
 // While alive the OpenGL depth test is off; switched on again only when it was on.
-class DepthTestOff
-{
-public:
-    DepthTestOff();
-    ~DepthTestOff();
-    DepthTestOff(const DepthTestOff&) = delete;
-    DepthTestOff& operator=(const DepthTestOff&) = delete;
-
-private:
-    bool bWasOn = false;
-};
+using DepthTestOff = GLWidgetDraw::DepthTestOff;
 
 // Straight into the caller's renderer group; nothing without a renderer.
 void FillRect(double L, double T, double R, double B, const GLColor& Colour);
