@@ -91,11 +91,10 @@ std::uint64_t Triangles(const GLBImporter& model)
 
 TEST(lod_state, ChosenLevelWaitsForItsCacheThenAppliesAndMismatchFallsBack)
 {
-    tarvik_test::HeadlessGL gl(3, 3, 32, 32);
-    ASSERT_TRUE(gl.Ok()) << gl.ErrorText();
-    tarvik_test::TempDir directory;
-    tarvik_test::ScopedEnv cache("XDG_CACHE_HOME", directory / "cache");
-    AssetLibraryApp app({}, {}, {}, std::nullopt);
+    tarvik_test::SandboxedModelApp sandbox;
+    ASSERT_TRUE(sandbox.gl.Ok()) << sandbox.gl.ErrorText();
+    const tarvik_test::TempDir& directory = sandbox.directory;
+    AssetLibraryApp& app = sandbox.app;
     SelectAndWaitForPreload(app, kEngineGLB);
     Access::LoadSelectedModel(app);
     ASSERT_TRUE(Access::Model(app).IsLoaded());
@@ -115,20 +114,18 @@ TEST(lod_state, ChosenLevelWaitsForItsCacheThenAppliesAndMismatchFallsBack)
     Access::ApplyLODKey(app, AssetLODLevel::LOD2);
     EXPECT_EQ(Access::ActiveLOD(app), AssetLODLevel::LOD0);
     EXPECT_EQ(Access::Model(app).GetPrimitives().size(), Access::SourceGeometry(app).size());
-    Access::StopModelPreloadWorkers(app);
 }
 
 TEST(lod_state, FailedGenerationIsNotRequestedAgainAutomatically)
 {
-    tarvik_test::HeadlessGL gl(3, 3, 32, 32);
-    ASSERT_TRUE(gl.Ok()) << gl.ErrorText();
-    tarvik_test::TempDir directory;
-    tarvik_test::ScopedEnv cache("XDG_CACHE_HOME", directory / "cache");
+    tarvik_test::SandboxedModelApp sandbox;
+    ASSERT_TRUE(sandbox.gl.Ok()) << sandbox.gl.ErrorText();
+    const tarvik_test::TempDir& directory = sandbox.directory;
+    AssetLibraryApp& app = sandbox.app;
     // The cache root's path is taken by a plain file: every generation fails, even as root.
     fs::create_directories(directory / "cache/tarvik/assets");
     tarvik_test::WriteFile(directory / "cache/tarvik/assets/lod", "not a directory");
 
-    AssetLibraryApp app({}, {}, {}, std::nullopt);
     SelectAndWaitForPreload(app, kEngineGLB);
     Access::LoadSelectedModel(app);
     ASSERT_TRUE(Access::Model(app).IsLoaded());
@@ -148,7 +145,6 @@ TEST(lod_state, FailedGenerationIsNotRequestedAgainAutomatically)
 
     Access::RequestSelectedLOD(app, false); // the Generate button
     EXPECT_EQ(Access::LODGenerationRequests(app), 2u);
-    Access::StopModelPreloadWorkers(app);
 }
 
 } // namespace

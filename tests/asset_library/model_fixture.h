@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "app_test_access.h"
+#include "gl_fixture.h"
+#include "temp_dir.h"
 
 namespace tarvik_test {
 
@@ -32,5 +34,16 @@ inline void SelectAndWaitForPreload(tarvik::asset_library_app::AssetLibraryApp& 
     }
     ASSERT_TRUE(Access::SelectedGroupCpuPreloadReady(app));
 }
+
+// A headless context and an application object whose cache lies in a temporary directory.
+struct SandboxedModelApp
+{
+    HeadlessGL gl{3, 3, 32, 32};
+    TempDir directory;
+    ScopedEnv cache{"XDG_CACHE_HOME", directory / "cache"};
+    tarvik::asset_library_app::AssetLibraryApp app{{}, {}, {}, std::nullopt};
+
+    ~SandboxedModelApp() { tarvik::asset_library_app::AssetLibraryAppTestAccess::StopModelPreloadWorkers(app); }
+};
 
 } // namespace tarvik_test

@@ -19,13 +19,12 @@ using tarvik_test::SelectAndWaitForPreload;
 
 TEST(model_loading, FailedPreloadIsReportedWithoutReadingTheFileAgain)
 {
-    tarvik_test::HeadlessGL gl(3, 3, 32, 32);
-    ASSERT_TRUE(gl.Ok()) << gl.ErrorText();
-    tarvik_test::TempDir directory;
-    tarvik_test::ScopedEnv cache("XDG_CACHE_HOME", directory / "cache");
+    tarvik_test::SandboxedModelApp sandbox;
+    ASSERT_TRUE(sandbox.gl.Ok()) << sandbox.gl.ErrorText();
+    const tarvik_test::TempDir& directory = sandbox.directory;
+    AssetLibraryApp& app = sandbox.app;
     const fs::path broken = directory / "broken.glb";
     tarvik_test::WriteFile(broken, "glTF but not really");
-    AssetLibraryApp app({}, {}, {}, std::nullopt);
     SelectAndWaitForPreload(app, broken);
 
     // Were the file read again it would now load.
@@ -35,16 +34,14 @@ TEST(model_loading, FailedPreloadIsReportedWithoutReadingTheFileAgain)
     EXPECT_EQ(Access::StatusText(app).rfind("Load failed: broken.glb (", 0), 0u) << Access::StatusText(app);
     EXPECT_EQ(Access::StatusText(app).back(), ')');
     EXPECT_TRUE(Access::SourceGeometry(app).empty());
-    Access::StopModelPreloadWorkers(app);
 }
 
 TEST(model_loading, PreloadedModelIsAdoptedFramedAndCounted)
 {
-    tarvik_test::HeadlessGL gl(3, 3, 32, 32);
-    ASSERT_TRUE(gl.Ok()) << gl.ErrorText();
-    tarvik_test::TempDir directory;
-    tarvik_test::ScopedEnv cache("XDG_CACHE_HOME", directory / "cache");
-    AssetLibraryApp app({}, {}, {}, std::nullopt);
+    tarvik_test::SandboxedModelApp sandbox;
+    ASSERT_TRUE(sandbox.gl.Ok()) << sandbox.gl.ErrorText();
+    const tarvik_test::TempDir& directory = sandbox.directory;
+    AssetLibraryApp& app = sandbox.app;
     SelectAndWaitForPreload(app, kEngineGLB);
     Access::Yaw(app) = 2.0f;
     Access::LoadSelectedModel(app);
@@ -61,7 +58,6 @@ TEST(model_loading, PreloadedModelIsAdoptedFramedAndCounted)
     EXPECT_GT(Access::Distance(app), Access::ModelExtent(app) * 0.5f);
     EXPECT_EQ(Access::ActiveLOD(app), AssetLODLevel::LOD0);
     EXPECT_EQ(Access::LODGenerationRequests(app), 1u);
-    Access::StopModelPreloadWorkers(app);
 }
 
 } // namespace
