@@ -236,6 +236,49 @@ struct AssetLibraryAppTestAccess
         const std::int32_t side = pixels.empty() ? 0 : 1;
         app.thumbnailGenerationResults.push_back({asset, std::move(pixels), side, side, {}});
     }
+    // Models, pre-loading and levels of detail.
+    static void StartModelPreloadWorkers(App& app) { app.StartModelPreloadWorkers(); }
+    static void StopModelPreloadWorkers(App& app) { app.StopModelPreloadWorkers(); }
+    // A pool entry with no thread behind it: requests stay queued for the test to read.
+    static void PretendPreloadPoolStarted(App& app) { app.modelPreloadWorkers.emplace_back(); }
+    static std::vector<std::size_t> QueuedPreloadRecords(App& app)
+    {
+        std::lock_guard<std::mutex> lock(app.modelPreloadMutex);
+        std::vector<std::size_t> records;
+        for (const auto& request : app.modelPreloadRequests)
+            records.push_back(request.recordIndex);
+        return records;
+    }
+    static void PushPreloadResult(App& app, std::uint64_t generation, std::size_t recordIndex, std::string error)
+    {
+        App::ModelPreloadResult result;
+        result.generation = generation;
+        result.recordIndex = recordIndex;
+        result.error = std::move(error);
+        std::lock_guard<std::mutex> lock(app.modelPreloadMutex);
+        app.modelPreloadResults.push_back(std::move(result));
+    }
+    static std::uint64_t PreloadGeneration(const App& app) { return app.modelPreloadGeneration; }
+    static bool DrainModelCpuPreloadResults(App& app) { return app.DrainModelCpuPreloadResults(); }
+    static bool SelectedGroupCpuPreloadReady(const App& app) { return app.SelectedGroupCpuPreloadReady(); }
+    static const std::unordered_set<std::size_t>& CpuPreloadCompleted(const App& app) { return app.cpuPreloadCompleted; }
+    static const std::vector<std::size_t>& LoadingPreloadIndices(const App& app) { return app.modelLoadingPreloadIndices; }
+    static void SetViewportCount(App& app, std::uint32_t count) { app.viewportCount = count; }
+    static void LoadSelectedModel(App& app) { app.LoadSelectedModel(); }
+    static GLBImporter& Model(App& app) { return app.model; }
+    static GLBImporter& CompareModel(App& app) { return app.compareModel; }
+    static std::vector<GLBPrimitive>& SourceGeometry(App& app) { return app.sourceGeometry; }
+    static void ConfigurePreviewRenderer(App& app, const float* eye) { app.ConfigurePreviewRenderer(eye); }
+    static void RenderModel(App& app, const UiRect& viewport) { app.RenderModel(viewport, false); }
+    static void FrameModel(App& app) { app.FrameModel(); }
+    static float ProjectedModelPixels(const App& app) { return app.ProjectedModelPixels(); }
+    static void UpdateAutoLOD(App& app) { app.UpdateAutoLOD(); }
+    static void ApplySelectedLOD(App& app) { app.ApplySelectedLOD(); }
+    static void RequestSelectedLOD(App& app, bool regenerate) { app.RequestSelectedLOD(regenerate); }
+    static void ApplyLODKey(App& app, AssetLODLevel level) { app.ApplyLODKey(level); }
+    static bool HasLODManifest(const App& app) { return app.hasLODManifest; }
+    static std::uint64_t LODGenerationRequests(const App& app) { return app.lodGenerationRequests; }
+    static void RestoreSessionView(App& app) { app.RestoreSessionView(); }
 };
 
 } // namespace tarvik::asset_library_app

@@ -74,6 +74,17 @@ std::vector<std::filesystem::path> AssetFontCandidates(const std::filesystem::pa
 // Removes the last whole UTF-8 character (a lone continuation byte counts as one).
 void RemoveLastUtf8Character(std::string& text);
 
+// Size of the model pre-load pool: the hardware thread count capped at 16, 2 when unknown (0).
+unsigned ModelPreloadWorkerCount(unsigned hardwareThreads);
+
+// 4x4 matrices of the previews: 16 floats, column-major, a x b applies b first.
+// Scales v (three floats) to unit length; a length of at most 1e-6 leaves it unchanged.
+void Normalize(float* v);
+// The view matrix of a camera at eye looking at center, world up (0, 1, 0).
+void LookAt(float* out, const float* eye, const float* center);
+// out = a x b; out may alias a or b.
+void Multiply(float* out, const float* a, const float* b);
+
 enum class ViewMode : std::int32_t
 {
     Textured = 0,
@@ -311,6 +322,8 @@ private:
     // ---- Models and pre-loading (asset_library_app_models.cpp) ---------------------------
     void StartModelPreloadWorkers();
     void StopModelPreloadWorkers();
+    void ModelPreloadWorker();
+    std::unique_ptr<GLBImporter> TakeCpuPreloadedModel(std::size_t recordIndex);
     bool DrainModelCpuPreloadResults();
     bool SelectedGroupCpuPreloadReady() const;
     void InvalidateModelPreload();
@@ -325,7 +338,15 @@ private:
     void RefreshLODState();
     void ApplySelectedLOD();
     void UpdateAutoLOD();
+    // The user's request (the Generate and Regenerate buttons): also forgets a failed
+    // generation of the selected model.
     void RequestSelectedLOD(bool regenerate);
+    bool ApplyLODLevel(AssetLODLevel level);
+    float ProjectedModelPixels() const;
+    // An automatic request: none while the model's current cache key last failed.
+    void RequestSelectedLODUnlessFailed();
+    // A level chosen by key or selector may ask the generator again after a failure.
+    void ForgetLODGenerationFailure();
 
     // ---- Viewports (asset_library_app_viewports.cpp) -------------------------------------
     void RebuildAdditionalViewportModels();
@@ -367,6 +388,9 @@ private:
     // ---- Frame rendering (asset_library_app_render.cpp) ----------------------------------
     void Render();
     void RenderModel(const UiRect& viewport, bool renderBenchmarkWorkload);
+    void ConfigurePreviewRenderer(const float* eye);
+    void RenderGrid(const float* view, const float* projection, const float* center, float extent, float groundY);
+    void RenderGrid(const float* view, const float* projection);
     void RenderAdditionalViewportModel(AdditionalViewportModel& viewport, const UiRect& tile,
                                        bool renderBenchmarkWorkload);
     bool InitializeLineRenderer();
@@ -511,6 +535,12 @@ private:
     AssetLODLevel previousAutoLOD = AssetLODLevel::Auto;
     bool hasLODManifest = false;
     bool lodManifestLoaded = false;
+    // Levels (bit per level) of the current model found missing or unusable; not read again
+    // until the generator reports on the model or another model loads.
+    std::uint32_t lodLevelsMissing = 0;
+    // The LOD cache key whose generation failed; automatic requests skip it.
+    std::string lodFailedCacheKey;
+    std::uint64_t lodGenerationRequests = 0;
 
     // ---- Viewports -------------------------------------------------------------------------
     std::vector<AdditionalViewportModel> additionalViewportModels;

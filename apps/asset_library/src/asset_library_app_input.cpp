@@ -114,6 +114,7 @@ void AssetLibraryApp::ApplyLODKey(AssetLODLevel level)
     requestedLOD = level;
     if (level == AssetLODLevel::Auto)
         previousAutoLOD = AssetLODLevel::Auto;
+    ForgetLODGenerationFailure();
     if (model.IsLoaded())
         ApplySelectedLOD();
 }
@@ -539,6 +540,7 @@ bool AssetLibraryApp::HandleClick(float x, float y)
                 requestedLOD = level;
                 if (option == 0)
                     previousAutoLOD = AssetLODLevel::Auto;
+                ForgetLODGenerationFailure();
                 if (model.IsLoaded())
                     ApplySelectedLOD();
                 status = "LOD selection: " + AssetLODLevelName(level);

@@ -1,21 +1,190 @@
 // Pre-loading the selected group on worker threads and loading it on the main thread.
 #include "asset_library_app.h"
 
+#include <algorithm>
+#include <cstdio>
+
+#include <GL/gl.h>
+
+#include "asset_camera_fit.h"
+
 namespace tarvik::asset_library_app {
 
 using namespace tarvik::asset_library;
 
-// The pre-load pool and model loading arrive with the model loading feature.
-void AssetLibraryApp::StartModelPreloadWorkers() {}
-void AssetLibraryApp::StopModelPreloadWorkers() {}
+namespace {
+
+constexpr float kInspectorWidth = 340.0f;
+constexpr float kTileGap = 6.0f;
+
+double MillisecondsBetween(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to)
+{
+    if (from == std::chrono::steady_clock::time_point{})
+        return 0.0;
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+} // namespace
+
+unsigned ModelPreloadWorkerCount(unsigned hardwareThreads)
+{
+    return hardwareThreads == 0 ? 2u : std::min(hardwareThreads, 16u);
+}
+
+void AssetLibraryApp::StartModelPreloadWorkers()
+{
+    if (!modelPreloadWorkers.empty())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(modelPreloadMutex);
+        modelPreloadStopping = false;
+    }
+    const unsigned count = ModelPreloadWorkerCount(std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < count; ++i)
+        modelPreloadWorkers.emplace_back([this] { ModelPreloadWorker(); });
+}
+
+void AssetLibraryApp::StopModelPreloadWorkers()
+{
+    if (modelPreloadWorkers.empty())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(modelPreloadMutex);
+        modelPreloadStopping = true;
+        modelPreloadRequests.clear();
+    }
+    modelPreloadCondition.notify_all();
+    for (std::thread& worker : modelPreloadWorkers)
+        if (worker.joinable())
+            worker.join();
+    modelPreloadWorkers.clear();
+    std::lock_guard<std::mutex> lock(modelPreloadMutex);
+    modelPreloadRequests.clear();
+    modelPreloadResults.clear();
+}
+
+void AssetLibraryApp::ModelPreloadWorker()
+{
+    for (;;) {
+        ModelPreloadRequest request;
+        {
+            std::unique_lock<std::mutex> lock(modelPreloadMutex);
+            modelPreloadCondition.wait(lock, [this] { return modelPreloadStopping || !modelPreloadRequests.empty(); });
+            if (modelPreloadRequests.empty())
+                return;
+            request = std::move(modelPreloadRequests.front());
+            modelPreloadRequests.pop_front();
+        }
+        ModelPreloadResult result;
+        result.generation = request.generation;
+        result.recordIndex = request.recordIndex;
+        auto importer = std::make_unique<GLBImporter>();
+        if (importer->LoadFileCpu(request.path.string())) {
+            if (request.inspectStats)
+                result.hasStats = InspectGLB(request.path, result.stats, nullptr);
+            result.model = std::move(importer);
+        } else {
+            result.error = importer->GetLastError();
+        }
+        std::lock_guard<std::mutex> lock(modelPreloadMutex);
+        if (!modelPreloadStopping)
+            modelPreloadResults.push_back(std::move(result));
+    }
+}
+
+void AssetLibraryApp::InvalidateModelPreload()
+{
+    ++modelPreloadGeneration;
+    {
+        std::lock_guard<std::mutex> lock(modelPreloadMutex);
+        modelPreloadRequests.clear();
+        modelPreloadResults.clear();
+    }
+    ClearCpuPreloadedModels();
+}
+
+void AssetLibraryApp::ScheduleSelectedGroupCpuPreload(bool preserveExistingRequests)
+{
+    if (!preserveExistingRequests)
+        InvalidateModelPreload();
+    modelLoadingPreloadIndices.clear();
+    if (filteredIndices.empty() || selectedIndex < 0 || modelPreloadWorkers.empty())
+        return;
+    const auto found =
+        std::find(filteredIndices.begin(), filteredIndices.end(), static_cast<std::uint64_t>(selectedIndex));
+    if (found == filteredIndices.end())
+        return;
+
+    const std::size_t position = static_cast<std::size_t>(found - filteredIndices.begin());
+    const std::size_t n = filteredIndices.size();
+    const std::size_t k = std::max<std::size_t>(1, std::min<std::size_t>(n, viewportCount));
+    for (std::size_t i = 0; i < k; ++i)
+        modelLoadingPreloadIndices.push_back(static_cast<std::size_t>(filteredIndices[(position + i) % n]));
+
+    {
+        std::lock_guard<std::mutex> lock(modelPreloadMutex);
+        std::unordered_set<std::size_t> onTheirWay;
+        for (const ModelPreloadRequest& request : modelPreloadRequests)
+            if (request.generation == modelPreloadGeneration)
+                onTheirWay.insert(request.recordIndex);
+        for (const ModelPreloadResult& result : modelPreloadResults)
+            if (result.generation == modelPreloadGeneration)
+                onTheirWay.insert(result.recordIndex);
+        bool first = true;
+        for (std::size_t recordIndex : modelLoadingPreloadIndices) {
+            const bool selected = first;
+            first = false;
+            if (cpuPreloadCompleted.count(recordIndex) || onTheirWay.count(recordIndex))
+                continue;
+            ModelPreloadRequest request;
+            request.generation = modelPreloadGeneration;
+            request.recordIndex = recordIndex;
+            request.path = index.Records()[recordIndex].path;
+            request.inspectStats = selected;
+            modelPreloadRequests.push_back(std::move(request));
+            onTheirWay.insert(recordIndex);
+        }
+    }
+    modelPreloadCondition.notify_all();
+}
+
 bool AssetLibraryApp::DrainModelCpuPreloadResults()
 {
-    return false;
+    std::deque<ModelPreloadResult> taken;
+    {
+        std::lock_guard<std::mutex> lock(modelPreloadMutex);
+        taken.swap(modelPreloadResults);
+    }
+    bool any = false;
+    for (ModelPreloadResult& result : taken) {
+        if (result.generation != modelPreloadGeneration)
+            continue;
+        any = true;
+        cpuPreloadCompleted.insert(result.recordIndex);
+        if (result.model) {
+            if (result.hasStats)
+                cpuPreloadedStats[result.recordIndex] = result.stats;
+            cpuPreloadedModels[result.recordIndex] = std::move(result.model);
+        } else {
+            cpuPreloadErrors[result.recordIndex] = result.error;
+        }
+    }
+    return any;
 }
 
 bool AssetLibraryApp::SelectedGroupCpuPreloadReady() const
 {
     return AssetModelPreloadBatchReady(modelLoadingPreloadIndices, cpuPreloadCompleted);
+}
+
+std::unique_ptr<GLBImporter> AssetLibraryApp::TakeCpuPreloadedModel(std::size_t recordIndex)
+{
+    const auto found = cpuPreloadedModels.find(recordIndex);
+    if (found == cpuPreloadedModels.end())
+        return nullptr;
+    std::unique_ptr<GLBImporter> taken = std::move(found->second);
+    cpuPreloadedModels.erase(found);
+    return taken;
 }
 
 void AssetLibraryApp::ClearCpuPreloadedModels()
@@ -30,11 +199,177 @@ void AssetLibraryApp::ClearCpuPreloadedModels()
     modelLoadingPreloadIndices.clear();
 }
 
-void AssetLibraryApp::InvalidateModelPreload() {}
-void AssetLibraryApp::ScheduleSelectedGroupCpuPreload(bool) {}
-void AssetLibraryApp::LoadSelectedModel() {}
-void AssetLibraryApp::FrameModel() {}
-void AssetLibraryApp::PrepareVisibleModelGpuMeshes() {}
-void AssetLibraryApp::RenderModelsLoadingOverlay() {}
+void AssetLibraryApp::LoadSelectedModel()
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point t0 = Clock::now();
+    ClearBenchmarkModels();
+    ClearAdditionalViewportModels();
+    compareModel.SetBorrowedGeometry({});
+    model.Clear();
+    glFinish(); // the old group's GPU memory goes before the new one arrives
+    sourceGeometry.clear();
+    lodLevelsMissing = 0;
+
+    const AssetRecord* selected = SelectedAsset();
+    if (!selected)
+        return;
+    const std::size_t recordIndex = static_cast<std::size_t>(selectedIndex);
+    AssetRecord& record = index.RecordsMutable()[recordIndex];
+
+    // A completed pre-load that failed is not read a second time from the file.
+    const bool preloadCompleted = cpuPreloadCompleted.count(recordIndex) != 0;
+    std::unique_ptr<GLBImporter> preloaded = TakeCpuPreloadedModel(recordIndex);
+    bool loaded = false;
+    bool adopted = false;
+    bool attempted = false;
+    if (preloaded) {
+        if (model.AdoptLoadedData(*preloaded)) {
+            adopted = true;
+            attempted = true;
+            loaded = model.UploadPendingTextures();
+        } else {
+            preloaded->Clear();
+            attempted = preloadCompleted;
+        }
+    } else if (preloadCompleted) {
+        attempted = true;
+    }
+    if (!attempted)
+        loaded = model.LoadFile(record.path.string());
+    preloaded.reset();
+
+    if (!loaded) {
+        const auto preloadError = cpuPreloadErrors.find(recordIndex);
+        std::string error = preloadError != cpuPreloadErrors.end() ? preloadError->second : model.GetLastError();
+        if (error.empty())
+            error = "the model could not be loaded";
+        status = "Load failed: " + record.path.filename().string() + " (" + error + ")";
+        std::fprintf(stderr, "Tarvik Asset Library model group failed after %.1f ms CPU wait: %s.\n",
+                     MillisecondsBetween(modelLoadingRequestedAt, t0), error.c_str());
+        RebuildAdditionalViewportModels();
+        return;
+    }
+
+    sourceGeometry = model.GetPrimitives();
+    compareModel.SetBorrowedGeometry(sourceGeometry);
+
+    const auto preloadedStats = cpuPreloadedStats.find(recordIndex);
+    if (adopted && preloadedStats != cpuPreloadedStats.end()) {
+        record.stats = preloadedStats->second;
+        cpuPreloadedStats.erase(preloadedStats);
+    } else {
+        AssetStats stats;
+        InspectGLB(record.path, stats, nullptr);
+        record.stats = stats;
+    }
+
+    requestedLOD = AssetLODLevel::Auto;
+    activeLOD = AssetLODLevel::LOD0;
+    previousAutoLOD = AssetLODLevel::Auto;
+    RefreshLODState();
+
+    if (benchmarkSettings.enabled) {
+        ApplyLODLevel(AssetLODLevel::LOD0);
+        RebuildBenchmarkScene();
+        benchmarkRotation = 0.0f;
+        FrameBenchmark();
+        status = "Benchmark asset loaded: " + record.name;
+    } else {
+        FrameModel();
+        if (model.IsLoaded())
+            ApplySelectedLOD();
+        std::string suffix = " (LOD cache ready)";
+        if (!hasLODManifest) {
+            RequestSelectedLODUnlessFailed();
+            if (!hasLODManifest)
+                suffix = " (generating LOD cache)";
+        }
+        status = "Loaded " + record.name + suffix;
+    }
+
+    RebuildAdditionalViewportModels();
+    PrepareVisibleModelGpuMeshes();
+    glFinish();
+    const Clock::time_point t1 = Clock::now();
+    std::fprintf(stderr,
+                 "Tarvik Asset Library model group ready: viewports=%u cpu_decode_wait_ms=%.1f gpu_upload_ms=%.1f.\n",
+                 viewportCount, MillisecondsBetween(modelLoadingRequestedAt, t0), MillisecondsBetween(t0, t1));
+    modelLoadingRequestedAt = Clock::time_point{};
+}
+
+void AssetLibraryApp::FrameModel()
+{
+    if (benchmarkSettings.enabled) {
+        FrameBenchmark();
+        return;
+    }
+    if (!model.IsLoaded())
+        return;
+    for (int axis = 0; axis < 3; ++axis)
+        target[axis] = (model.BoundsMin[axis] + model.BoundsMax[axis]) * 0.5f;
+    modelExtent = std::max({0.1f, model.BoundsMax[0] - model.BoundsMin[0], model.BoundsMax[1] - model.BoundsMin[1],
+                            model.BoundsMax[2] - model.BoundsMin[2]});
+    yaw = 0.55f;
+    pitch = 0.22f;
+    const AssetPreviewLayout layout = ComputeAssetPreviewLayout(width, height, kInspectorWidth);
+    const std::vector<PreviewRect> tiles = ComputeAssetViewportTiles(layout.Viewport, viewportCount, kTileGap);
+    const PreviewRect tile = tiles.empty() ? layout.Viewport : tiles.front();
+    const float aspect = std::max(1.0f, tile.x2 - tile.x1) / std::max(1.0f, tile.y2 - tile.y1);
+    distance = FitAssetBoundsDistance({model.BoundsMin[0], model.BoundsMin[1], model.BoundsMin[2]},
+                                      {model.BoundsMax[0], model.BoundsMax[1], model.BoundsMax[2]}, yaw, pitch, 0.72f,
+                                      aspect, 1.015f);
+}
+
+void AssetLibraryApp::PrepareVisibleModelGpuMeshes()
+{
+    GLBRenderer::PrepareModelCache(model);
+    if (compareModel.IsLoaded())
+        GLBRenderer::PrepareModelCache(compareModel);
+    if (benchmarkSettings.enabled)
+        for (const std::unique_ptr<GLBImporter>& level : benchmarkModels)
+            if (level)
+                GLBRenderer::PrepareModelCache(*level);
+    for (const AdditionalViewportModel& viewport : additionalViewportModels) {
+        if (viewport.model)
+            GLBRenderer::PrepareModelCache(*viewport.model);
+        if (benchmarkSettings.enabled)
+            for (const std::unique_ptr<GLBImporter>& level : viewport.lodModels)
+                if (level)
+                    GLBRenderer::PrepareModelCache(*level);
+    }
+}
+
+void AssetLibraryApp::RenderModelsLoadingOverlay()
+{
+    if (!modelLoadingPresentation.Visible())
+        return;
+    const PreviewRect v = ComputeAssetPreviewLayout(width, height, kInspectorWidth).Viewport;
+    const float w = AssetModelLoadingDialogWidth(v.x2 - v.x1, modelLoadingPresentation.Stage());
+    const float cx = (v.x1 + v.x2) * 0.5f;
+    const float cy = (v.y1 + v.y2) * 0.5f;
+    const UiRect dialog{cx - w * 0.5f, cy - 48.0f, cx + w * 0.5f, cy + 48.0f};
+    const char* title = "MODELS LOADING...";
+    const char* subtitle = "Preparing selected and additional viewport models";
+    switch (modelLoadingPresentation.Stage()) {
+    case AssetModelLoadingStage::UploadCpuPreloadToGpu:
+        title = "UPLOADING NEXT MODELS TO GPU...";
+        subtitle = "Freeing old VRAM before uploading the CPU-preloaded group";
+        break;
+    case AssetModelLoadingStage::RebuildViewports:
+        title = "LOADING NEW VIEWPORTS...";
+        subtitle = "Preparing the selected and additional tiled model views";
+        break;
+    case AssetModelLoadingStage::LoadModels:
+        break;
+    }
+    ui.Begin(width, height);
+    ui.Rect(UiRect{v.x1, v.y1, v.x2, v.y2}, 0.01f, 0.018f, 0.03f, 0.72f);
+    ui.Rect(dialog, 0.055f, 0.09f, 0.135f, 1.0f);
+    ui.Outline(dialog, 0.22f, 0.62f, 0.94f, 1.0f, 2.0f);
+    ui.Text(title, dialog.x1 + 24.0f, dialog.y1 + 21.0f, 17, 0.78f, 0.91f, 1.0f, 1.0f);
+    ui.Text(subtitle, dialog.x1 + 24.0f, dialog.y1 + 57.0f, 11, 0.58f, 0.72f, 0.84f, 1.0f);
+    ui.End();
+}
 
 } // namespace tarvik::asset_library_app

@@ -3,6 +3,7 @@
 #include "asset_library_app.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -30,6 +31,52 @@ UiRect ToUiRect(const PreviewRect& rect)
 }
 
 } // namespace
+
+void Normalize(float* v)
+{
+    const float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (length > 0.000001f) {
+        v[0] /= length;
+        v[1] /= length;
+        v[2] /= length;
+    }
+}
+
+void LookAt(float* out, const float* eye, const float* center)
+{
+    float f[3] = {center[0] - eye[0], center[1] - eye[1], center[2] - eye[2]};
+    Normalize(f);
+    float s[3] = {-f[2], 0.0f, f[0]};
+    Normalize(s);
+    const float u[3] = {s[1] * f[2] - s[2] * f[1], s[2] * f[0] - s[0] * f[2], s[0] * f[1] - s[1] * f[0]};
+    std::fill(out, out + 16, 0.0f);
+    out[0] = s[0];
+    out[4] = s[1];
+    out[8] = s[2];
+    out[1] = u[0];
+    out[5] = u[1];
+    out[9] = u[2];
+    out[2] = -f[0];
+    out[6] = -f[1];
+    out[10] = -f[2];
+    out[12] = -(s[0] * eye[0] + s[1] * eye[1] + s[2] * eye[2]);
+    out[13] = -(u[0] * eye[0] + u[1] * eye[1] + u[2] * eye[2]);
+    out[14] = f[0] * eye[0] + f[1] * eye[1] + f[2] * eye[2];
+    out[15] = 1.0f;
+}
+
+void Multiply(float* out, const float* a, const float* b)
+{
+    float product[16];
+    for (int column = 0; column < 4; ++column)
+        for (int row = 0; row < 4; ++row) {
+            float sum = 0.0f;
+            for (int k = 0; k < 4; ++k)
+                sum += a[k * 4 + row] * b[column * 4 + k];
+            product[column * 4 + row] = sum;
+        }
+    std::copy(product, product + 16, out);
+}
 
 bool AssetLibraryApp::IsInViewport(float x, float y) const
 {
@@ -92,6 +139,101 @@ void AssetLibraryApp::DestroyLineRenderer()
     lineVbo = 0;
     lineVao = 0;
     lineProgram = 0;
+}
+
+void AssetLibraryApp::ConfigurePreviewRenderer(const float* eye)
+{
+    modelRenderer.bAutoFitToUnit = false;
+    std::copy(eye, eye + 3, modelRenderer.EyePosition);
+    modelRenderer.bEnableLighting = showLighting;
+    modelRenderer.bUseStudioLighting = showLighting;
+    modelRenderer.bUseTextures = viewMode == ViewMode::Textured;
+    modelRenderer.bWireframeOverlay = viewMode == ViewMode::Wireframe;
+}
+
+void AssetLibraryApp::RenderGrid(const float* view, const float* projection, const float* center, float extent,
+                                 float groundY)
+{
+    if (!showGrid || !lineProgram || !center)
+        return;
+    constexpr int kVertices = 84;
+    const float size = std::max(0.1f, extent);
+    const float half = 0.75f * size;
+    const float step = size / 10.0f;
+    const float cx = center[0];
+    const float cz = center[2];
+    float vertices[kVertices * 6];
+    float* out = vertices;
+    auto add = [&out](float x, float y, float z) {
+        const float v[6] = {x, y, z, 0.16f, 0.19f, 0.24f};
+        out = std::copy(v, v + 6, out);
+    };
+    for (int i = -10; i <= 10; ++i) {
+        const float offset = step * static_cast<float>(i);
+        add(cx + offset, groundY, cz - half);
+        add(cx + offset, groundY, cz + half);
+        add(cx - half, groundY, cz + offset);
+        add(cx + half, groundY, cz + offset);
+    }
+    float mvp[16];
+    Multiply(mvp, projection, view);
+    glUseProgram(lineProgram);
+    glUniformMatrix4fv(lineMvpLocation, 1, GL_FALSE, mvp);
+    glBindVertexArray(lineVao);
+    glBindBuffer(GL_ARRAY_BUFFER, lineVbo);
+    glBufferData(GL_ARRAY_BUFFER, sizeof vertices, vertices, GL_STREAM_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 24, nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 24, reinterpret_cast<const void*>(12));
+    glLineWidth(1.0f);
+    glDrawArrays(GL_LINES, 0, kVertices);
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glUseProgram(0);
+}
+
+void AssetLibraryApp::RenderGrid(const float* view, const float* projection)
+{
+    RenderGrid(view, projection, target, modelExtent, model.BoundsMin[1]);
+}
+
+void AssetLibraryApp::RenderModel(const UiRect& viewport, bool renderBenchmarkWorkload)
+{
+    if (!model.IsLoaded() || renderBenchmarkWorkload)
+        return;
+    const float eye[3] = {target[0] + distance * std::cos(pitch) * std::sin(yaw), target[1] + distance * std::sin(pitch),
+                          target[2] + distance * std::cos(pitch) * std::cos(yaw)};
+    float view[16];
+    LookAt(view, eye, target);
+
+    constexpr float kFocal = 2.656728f; // 1 / tan 0.36: a vertical field of view of 0.72 rad
+    const float aspect = std::max(0.01f, (viewport.x2 - viewport.x1) / std::max(1.0f, viewport.y2 - viewport.y1));
+    const float nearPlane = std::max(0.01f, 0.01f * modelExtent);
+    const float farPlane = std::max(20.0f * modelExtent, 4.0f * modelExtent + distance);
+    float projection[16] = {};
+    projection[0] = kFocal / aspect;
+    projection[5] = kFocal;
+    projection[10] = (nearPlane + farPlane) / (nearPlane - farPlane);
+    projection[11] = -1.0f;
+    projection[14] = 2.0f * farPlane * nearPlane / (nearPlane - farPlane);
+    static const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+    ConfigurePreviewRenderer(eye);
+    if (compareMode && activeLOD != AssetLODLevel::LOD0 && compareModel.IsLoaded()) {
+        GLBRenderer compare;
+        compare.bEnableLighting = false;
+        compare.bUseTextures = false;
+        compare.bWireframeOverlay = true;
+        compare.bAutoFitToUnit = false;
+        compare.BaseColor[0] = 0.2f;
+        compare.BaseColor[1] = 0.86f;
+        compare.BaseColor[2] = 0.45f;
+        std::copy(eye, eye + 3, compare.EyePosition);
+        compare.RenderWorld(compareModel, kIdentity, view, projection, 0.18f);
+    }
+    modelRenderer.RenderWorld(model, kIdentity, view, projection, 1.0f);
+    RenderGrid(view, projection);
 }
 
 void AssetLibraryApp::Render()

@@ -99,6 +99,26 @@ bool AssetLibraryApp::ApplyAssetPath()
 {
     return false;
 }
-void AssetLibraryApp::RestoreSessionView() {}
+void AssetLibraryApp::RestoreSessionView()
+{
+    if (!restoredSession)
+        return;
+    const AssetLibrarySessionState& saved = *restoredSession;
+    SetThumbnailScroll(saved.previewScroll);
+    if (benchmarkSettings.enabled || !model.IsLoaded())
+        return;
+    std::copy(std::begin(saved.target), std::end(saved.target), std::begin(target));
+    yaw = saved.yaw;
+    pitch = std::clamp(saved.pitch, -1.45f, 1.45f);
+    distance = std::min(std::max(saved.distance, 0.12f * modelExtent), 50.0f * modelExtent);
+    if (saved.requestedLod < 0) {
+        requestedLOD = AssetLODLevel::Auto;
+        previousAutoLOD = AssetLODLevel::Auto;
+    } else {
+        requestedLOD = static_cast<AssetLODLevel>(std::min(saved.requestedLod, 6));
+    }
+    sessionViewRestored = true;
+    ApplySelectedLOD();
+}
 
 } // namespace tarvik::asset_library_app

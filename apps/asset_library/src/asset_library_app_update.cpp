@@ -135,7 +135,10 @@ bool AssetLibraryApp::Update(std::uint64_t now)
         if (record.path != report.assetPath)
             continue;
         record.lod.generating = false;
+        // The generator has spoken on this model: its levels may be read again.
+        lodLevelsMissing = 0;
         if (report.success) {
+            lodFailedCacheKey.clear();
             RefreshLODState();
             record.lod.cacheValid = hasLODManifest;
             record.lod.status = hasLODManifest ? "ready" : "stale";
@@ -144,6 +147,7 @@ bool AssetLibraryApp::Update(std::uint64_t now)
                 ApplySelectedLOD();
         } else {
             record.lod.status = "failed";
+            lodFailedCacheKey = report.cacheKey;
             status = "LOD generation failed for " + record.name + ": " + report.error;
         }
         changed = true;

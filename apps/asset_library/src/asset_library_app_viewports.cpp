@@ -26,7 +26,6 @@ bool AssetLibraryApp::HandleViewportSliderClick(float, float)
 void AssetLibraryApp::UpdateViewportSlider(float) {}
 void AssetLibraryApp::RenderViewportLabels(const std::vector<asset_library::PreviewRect>&) {}
 void AssetLibraryApp::RenderViewportSelectionError() {}
-void AssetLibraryApp::RenderModel(const UiRect&, bool) {}
 void AssetLibraryApp::RenderAdditionalViewportModel(AdditionalViewportModel&, const UiRect&, bool) {}
 
 } // namespace tarvik::asset_library_app

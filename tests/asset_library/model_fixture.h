@@ -1,0 +1,49 @@
+#pragma once
+// Selecting one model in the application object and waiting for its pre-load.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "app_test_access.h"
+#include "gl_fixture.h"
+#include "temp_dir.h"
+
+namespace tarvik_test {
+
+inline const std::filesystem::path kEngineGLB =
+    "/usr/share/assimp/models/glTF2/2CylinderEngine-glTF-Binary/2CylinderEngine.glb";
+
+// Adds the record, selects it and waits (generously) until its pre-load has been drained.
+inline void SelectAndWaitForPreload(tarvik::asset_library_app::AssetLibraryApp& app, const std::filesystem::path& path)
+{
+    using Access = tarvik::asset_library_app::AssetLibraryAppTestAccess;
+    tarvik::asset_library::AssetRecord record;
+    record.path = path;
+    record.name = path.stem().string();
+    Access::Records(app).push_back(record);
+    Access::RebuildFilter(app, false, false);
+    Access::StartModelPreloadWorkers(app);
+    Access::SelectFiltered(app, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!Access::SelectedGroupCpuPreloadReady(app) && std::chrono::steady_clock::now() < deadline) {
+        Access::DrainModelCpuPreloadResults(app);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(Access::SelectedGroupCpuPreloadReady(app));
+}
+
+// A headless context and an application object whose cache lies in a temporary directory.
+struct SandboxedModelApp
+{
+    HeadlessGL gl{3, 3, 32, 32};
+    TempDir directory;
+    ScopedEnv cache{"XDG_CACHE_HOME", directory / "cache"};
+    tarvik::asset_library_app::AssetLibraryApp app{{}, {}, {}, std::nullopt};
+
+    ~SandboxedModelApp() { tarvik::asset_library_app::AssetLibraryAppTestAccess::StopModelPreloadWorkers(app); }
+};
+
+} // namespace tarvik_test
