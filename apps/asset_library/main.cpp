@@ -8,6 +8,7 @@
 
 #include "asset_library_app.h"
 #include "asset_library_main.h"
+#include "platform/gl_driver_pin.h"
 
 int main(int argc, char** argv)
 {
@@ -18,6 +19,7 @@ int main(int argc, char** argv)
         return *Exit;
     if (al::HasAssetBatchJob(Options))
         return al::RunAssetBatchJobs(Options);
+    sdl_compat::PinGLDriversForLeakReports();
     return tarvik::asset_library_app::RunAssetLibraryViewer(Options.initialPath, Options.roots,
                                                             Options.benchmarkSettings, Options.restoredSession);
 }

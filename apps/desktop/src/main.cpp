@@ -15,7 +15,6 @@
 #include <vector>
 
 #include <SDL.h>
-#include <dlfcn.h>
 
 #include "core/app_base.h"
 #include "core/core.h"
@@ -38,6 +37,7 @@
 #include "shell/top_panel.h"
 #include "shell/window_registry.h"
 #include "shell/window_state_file.h"
+#include "platform/gl_driver_pin.h"
 
 namespace {
 
@@ -79,17 +79,6 @@ void InstallStopSignals()
     Action.sa_flags = SA_RESETHAND;
     sigaction(SIGINT, &Action, nullptr);
     sigaction(SIGTERM, &Action, nullptr);
-}
-
-// Sanitizer builds: SDL unloads the GL driver at shutdown, after which LeakSanitizer can no
-// longer name the driver's process-lifetime allocations, and no suppression matches them.
-// Keeping the driver loaded to exit leaves them nameable.
-void PinGLDriversForLeakReports()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    for (const char* Library : {"libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
-        ::dlopen(Library, RTLD_NOW | RTLD_NODELETE | RTLD_GLOBAL);
-#endif
 }
 
 double MsSince(std::chrono::steady_clock::time_point Start)
@@ -152,7 +141,7 @@ int main(int argc, char** argv)
         }
     }
     InstallStopSignals();
-    PinGLDriversForLeakReports();
+    sdl_compat::PinGLDriversForLeakReports();
 
     // ---- Paths, bindings and log ---------------------------------------------------------
     AppPaths::SetDefaultRootsFromExecutable("/proc/self/exe", kRootMarker, "assets", "runtime");
