@@ -5,8 +5,20 @@
 // per-line syntax-colouring callback and optional inline colour tokens ("{#FF8800}", "{red}",
 // "{-}") that can be shown as colours and hidden from editing.
 //
-// Modules: gltextarea.cpp (life cycle), gltextarea_text.cpp (text model and editing),
-// gltextarea_view.cpp (metrics, scrolling). GUI thread only.
+// Modules: gltextarea.cpp (life cycle, keys, mouse, clipboard), gltextarea_text.cpp (text
+// model and editing), gltextarea_view.cpp (metrics, scrolling, hit test, drawing). GUI
+// thread only.
+//
+// Keys (with focus, Alt not held) resolve to GLKeyAction values that GLDispatchKeyAction
+// routes to the area's own handler:
+//   Left MoveLeft, Right MoveRight, Up MoveUp, Down MoveDown, Page Up PagePrev,
+//   Page Down PageNext, Home MoveHome, End MoveEnd (with Ctrl: the whole text's ends),
+//   Backspace DeleteBackward, Delete DeleteForward, Tab Edit (inserts a tab),
+//   Return and keypad Enter Confirm (a line break; with Ctrl: SignalSubmitted),
+//   Escape Cancel (gives up focus).
+// Ctrl+A selects all, Ctrl+C copies (the visible text in InlineColorsDisplay mode), Ctrl+X
+// cuts (the stored text, tokens included), Ctrl+V starts an asynchronous clipboard read
+// whose text is inserted at the start of a later render.
 //
 // Positions: a raw index is a byte offset into Text. Within a line, positions are display
 // columns, except in InlineColorsDisplay mode, where they are byte offsets into the line's
@@ -22,6 +34,7 @@
 #include "services/desktop_clipboard.h"
 #include "text/glcolor.h"
 #include "ui/glchildwindow.h"
+#include "ui/glkeyaction.h"
 #include "ui/signalslot.h"
 
 class GLScrollBarV;
@@ -57,9 +70,21 @@ public:
     // Stops the clipboard read, then deletes the colours.
     void Destroy() override;
 
+    // Placement in the host window, then the six-argument render.
+    void Render(double DeltaX, double DeltaY) override;
+    // Collects a finished paste, clamps the state and draws.
+    void Render(double OffsetX1, double OffsetY1, double OffsetX2, double OffsetY2, double DeltaX,
+                double DeltaY) override;
+    void EventMouseOut() override;
+    // Left button only: focus, caret (Shift+click extends the selection), drag start.
+    void EventMouseClick(int ButtonID, double x, double y) override;
+    void EventMouseRelease(int ButtonID, double x, double y) override;
+    bool HandleGlobalKey(int KeySym, bool ShiftMod, bool ControlMod, bool AltMod) override;
     // Typed text: only when active, visible and focused (else false); read-only swallows it.
     bool HandleTextInput(const char* Input) override;
     bool HandleTextInputChar(char c) override;
+    // Scroll bar read-back, wheel and drag selection.
+    void MouseProcessing() override;
 
     // ---- Text and selection --------------------------------------------------------------
     // Replaces the text (cut to MaxLength at a character boundary); the caret keeps its byte
@@ -165,7 +190,19 @@ private:
     // Keeps the caret in view and restarts its blink in the visible phase.
     void AfterTyping();
 
+    // ---- Input (gltextarea.cpp) -----------------------------------------------------------
+    bool ExecuteKeyAction(GLKeyAction Action, bool ShiftMod, bool ControlMod, int Px);
+    void CopyToClipboard();
+    void CutToClipboard(int Px);
+    void ApplyClipboardRequest();
+    void RestartBlink();
+
     // ---- View (gltextarea_view.cpp) ------------------------------------------------------
+    int HitCursorPos(double mx, double my, int pixelHeight) const;
+    // Columns from a row's start to a position within it (positions are visible bytes in
+    // Display mode, columns otherwise), and back.
+    int RowPositionToColumns(int Line, int Start, int Position) const;
+    int RowColumnsToPosition(int Line, int Start, int Width, int Columns) const;
     int ResolvedFontPx() const;
     double CharAdvanceNorm(int pixelHeight) const;
     double RowHeightNorm(int pixelHeight) const;
@@ -176,6 +213,22 @@ private:
     void SyncScrollBarFromView(int pixelHeight);
     void FollowWithPeer();
     bool RectValid() const { return LX2 > LX1 && LY1 > LY2; }
+
+    // The wrapped rows of the whole text, rebuilt when the text, its line index, the mode or
+    // the row width changed; every query answers as the uncached walk would.
+    struct RowTable
+    {
+        std::string Text;
+        std::vector<int> LineStarts;
+        InlineColorMode Mode = InlineColorsDisabled;
+        int Columns = -1;
+        // Per line its first row, and the total at the end.
+        std::vector<int> LineFirstRow;
+        std::vector<std::pair<int, int>> Rows;
+    };
+    const RowTable& WrappedRows(int Columns) const;
+    bool bRowCacheEnabled = true;
+    mutable RowTable RowCache;
 
     bool bCaretVisible = true;
     bool bScrollToEndPending = false;

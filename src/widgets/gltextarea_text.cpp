@@ -390,11 +390,33 @@ std::vector<std::pair<int, int>> GLTextArea::WrappedRowsForLine(int Line, int Co
     return Rows;
 }
 
+const GLTextArea::RowTable& GLTextArea::WrappedRows(int Columns) const
+{
+    RowTable& C = RowCache;
+    if (C.Columns == Columns && C.Mode == ColorMode && C.LineStarts == LineStarts && C.Text == Text)
+        return C;
+    C.Text = Text;
+    C.LineStarts = LineStarts;
+    C.Mode = ColorMode;
+    C.Columns = Columns;
+    C.LineFirstRow.clear();
+    C.Rows.clear();
+    for (int Line = 0, Count = LineCount(); Line < Count; ++Line) {
+        C.LineFirstRow.push_back(static_cast<int>(C.Rows.size()));
+        const auto Rows = WrappedRowsForLine(Line, Columns);
+        C.Rows.insert(C.Rows.end(), Rows.begin(), Rows.end());
+    }
+    C.LineFirstRow.push_back(static_cast<int>(C.Rows.size()));
+    return C;
+}
+
 int GLTextArea::WrappedDisplayRowCount(int pixelHeight) const
 {
     if (!bWordWrap)
         return LineCount();
     const int Columns = DisplayColsPerVisualRow(pixelHeight);
+    if (bRowCacheEnabled)
+        return std::max(static_cast<int>(WrappedRows(Columns).Rows.size()), 1);
     int Total = 0;
     for (int Line = 0, Count = LineCount(); Line < Count; ++Line)
         Total += static_cast<int>(WrappedRowsForLine(Line, Columns).size());
@@ -415,15 +437,26 @@ void GLTextArea::GetWrappedRowInfo(int VisualRow, int pixelHeight, int& OutLine,
         return;
     }
     int Row = std::clamp(VisualRow, 0, WrappedDisplayRowCount(pixelHeight) - 1);
-    for (int Line = 0, Count = LineCount(); Line < Count; ++Line) {
-        const auto Rows = WrappedRowsForLine(Line, Columns);
-        if (Row < static_cast<int>(Rows.size())) {
-            OutLine = Line;
-            OutStartDisplayCol = Rows[static_cast<size_t>(Row)].first;
-            OutRowDisplayLen = Rows[static_cast<size_t>(Row)].second;
+    if (bRowCacheEnabled) {
+        const RowTable& Table = WrappedRows(Columns);
+        if (Row < static_cast<int>(Table.Rows.size())) {
+            const auto It = std::upper_bound(Table.LineFirstRow.begin(), Table.LineFirstRow.end() - 1, Row);
+            OutLine = static_cast<int>(It - Table.LineFirstRow.begin()) - 1;
+            OutStartDisplayCol = Table.Rows[static_cast<size_t>(Row)].first;
+            OutRowDisplayLen = Table.Rows[static_cast<size_t>(Row)].second;
             return;
         }
-        Row -= static_cast<int>(Rows.size());
+    } else {
+        for (int Line = 0, Count = LineCount(); Line < Count; ++Line) {
+            const auto Rows = WrappedRowsForLine(Line, Columns);
+            if (Row < static_cast<int>(Rows.size())) {
+                OutLine = Line;
+                OutStartDisplayCol = Rows[static_cast<size_t>(Row)].first;
+                OutRowDisplayLen = Rows[static_cast<size_t>(Row)].second;
+                return;
+            }
+            Row -= static_cast<int>(Rows.size());
+        }
     }
     OutLine = LineCount() - 1;
     OutStartDisplayCol = 0;
@@ -442,9 +475,16 @@ void GLTextArea::GetWrappedRowColFromRawIndex(int RawIndex, int pixelHeight, int
     }
     const int Columns = DisplayColsPerVisualRow(pixelHeight);
     int Before = 0;
-    for (int k = 0; k < Line; ++k)
-        Before += static_cast<int>(WrappedRowsForLine(k, Columns).size());
-    const auto Rows = WrappedRowsForLine(Line, Columns);
+    std::vector<std::pair<int, int>> Rows;
+    if (bRowCacheEnabled) {
+        const RowTable& Table = WrappedRows(Columns);
+        Before = Table.LineFirstRow[static_cast<size_t>(Line)];
+        Rows.assign(Table.Rows.begin() + Before, Table.Rows.begin() + Table.LineFirstRow[static_cast<size_t>(Line) + 1]);
+    } else {
+        for (int k = 0; k < Line; ++k)
+            Before += static_cast<int>(WrappedRowsForLine(k, Columns).size());
+        Rows = WrappedRowsForLine(Line, Columns);
+    }
     size_t j = 0;
     while (j + 1 < Rows.size() && Rows[j].first + Rows[j].second < Col)
         ++j;

@@ -75,5 +75,11 @@ struct GLTextAreaAccess
     {
         T.DeleteDisplayCharsInRawRange(Start, End, Emit);
     }
+    static int Hit(const GLTextArea& T, double X, double Y) { return T.HitCursorPos(X, Y, T.ResolvedFontPx()); }
+    static void Collect(GLTextArea& T) { T.ApplyClipboardRequest(); }
+    static bool ReadRunning(const GLTextArea& T) { return T.ClipboardRequest.Running(); }
+    static bool Dragging(const GLTextArea& T) { return T.bDragSelecting; }
+    static void SetRowCache(GLTextArea& T, bool bOn) { T.bRowCacheEnabled = bOn; }
+    static bool ScrollToEndPending(const GLTextArea& T) { return T.bScrollToEndPending; }
     static std::string Sanitize(const GLTextArea& T, const std::string& S) { return T.SanitizeClipboardText(S); }
 };
