@@ -7,10 +7,19 @@
 //   ratio textarea token_search bounded/unbounded=<x>
 //     one visible-text projection of a 64 KB line of "{" with the token search bounded to the
 //     longest token against the search for "}" through the whole text; outputs identical.
+//   textarea frame_64k_wrap recording_ms=<x> gl_ms=<y>
+//     one frame of a 64 KB text, word wrap on, 40 rows shown, on the recording renderer and
+//     on the shell's GL renderer in a headless context, both with the real text renderer;
+//   textarea keystroke_to_frame ms=<x>
+//     a character typed at offset 0 of that text, then the next frame (GL renderer);
+//   ratio textarea frame_64k_wrap cached/uncached=<x>
+//     the recording frame with the row cache against the same frame without it; the draw
+//     calls of both are checked identical first.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +29,11 @@
 #include "../tests/widgets/textarea/textarea_access.h"
 #include "bench_report.h"
 #include "core/core.h"
+#include "gl_fixture.h"
+#include "recording_rend.h"
+#include "shell/gl_rend.h"
+#include "text/ttf.h"
+#include "text_env.h"
 #include "widgets/gltextarea_internal.h"
 
 namespace {
@@ -107,6 +121,8 @@ void BM_WrapOurs(benchmark::State& State)
     InstallCore();
     GLTextArea T;
     Place(T, MakeText(true));
+    // The wrap itself, every time: the row cache would answer from memory.
+    A::SetRowCache(T, false);
     for (auto _ : State)
         benchmark::DoNotOptimize(A::RowCount(T));
     State.counters["rows"] = A::RowCount(T);
@@ -169,10 +185,136 @@ void BM_TokenSearchUnbounded(benchmark::State& State)
     }
 }
 
+// ---- Frames ---------------------------------------------------------------------------------
+
+constexpr int kW = 1280, kH = 800;
+
+// A headless context, the build's fonts, a core with a kW x kH screen, both renderers and a
+// text area of 64 KB with 40 rows shown. The context draws into a small target, as the table
+// benchmark's does: what is measured is the widget and the renderer, not the software
+// rasteriser filling a full-size frame.
+struct FrameScene
+{
+    tarvik_test::HeadlessGL GL{3, 3, 64, 64};
+    text_test::AssetsRoot Assets;
+    tarvik_test::RecordingRend Recording;
+    GLRend Real;
+    CoreSDL Screen;
+    Core Base;
+    GLTextArea Area;
+    bool bOk = false;
+
+    FrameScene()
+    {
+        Screen.Width = kW;
+        Screen.Height = kH;
+        Base.pCoreSDL = &Screen;
+        Base.pRend = &Recording;
+        p = &Base;
+        // One text renderer, the GL renderer's own, for both.
+        bOk = GL.Ok() && Real.Init() && Real.pTTF && Real.pTTF->GetCellHeight(14) > 0;
+        GL.Bind();
+        Recording.pTTF = Real.pTTF;
+        if (!bOk)
+            return;
+        Area.Init();
+        Area.FontPx = 14;
+        Area.bHasFocus = true;
+        Area.SetText(MakeText(true), false);
+        Area.LX1 = -0.95, Area.LX2 = 0.6, Area.LY1 = 0.95;
+        Area.LY2 = Area.LY1 - 40.5 * A::RowHeight(Area) - 2.0 * Area.PaddingPx / kH;
+        Area.CursorPos = int(Area.Text.size()) / 2;
+        Area.SetTextSelection(Area.CursorPos - 500, Area.CursorPos);
+    }
+    ~FrameScene()
+    {
+        if (bOk) {
+            Area.Destroy();
+            Real.Destroy();
+        }
+        p = nullptr;
+    }
+    void RecordingFrame()
+    {
+        Base.pRend = &Recording;
+        Recording.Clear();
+        Recording.beginFrame();
+        Area.Render(Area.LX1, Area.LY1, Area.LX2, Area.LY2, 0.0, 0.0);
+        Recording.endFrame();
+    }
+    void GLFrame()
+    {
+        Base.pRend = &Real;
+        Real.BeginScreenFrame(kW, kH);
+        Real.beginFrame();
+        Area.Render(Area.LX1, Area.LY1, Area.LX2, Area.LY2, 0.0, 0.0);
+        Real.endFrame();
+        Real.EndScreenFrame();
+        glFinish();
+    }
+};
+
+void FrameRecording(benchmark::State& State, bool bCache)
+{
+    FrameScene S;
+    if (!S.bOk) {
+        State.SkipWithError("no headless GL or fonts");
+        return;
+    }
+    A::SetRowCache(S.Area, bCache);
+    S.RecordingFrame(); // warm: glyphs made here
+    for (auto _ : State)
+        S.RecordingFrame();
+    State.counters["rows"] = A::VisibleRows(S.Area);
+}
+
+void BM_FrameRecordingCached(benchmark::State& State)
+{
+    FrameRecording(State, true);
+}
+
+void BM_FrameRecordingUncached(benchmark::State& State)
+{
+    FrameRecording(State, false);
+}
+
+void BM_FrameGL(benchmark::State& State)
+{
+    FrameScene S;
+    if (!S.bOk) {
+        State.SkipWithError("no headless GL or fonts");
+        return;
+    }
+    S.GLFrame();
+    for (auto _ : State)
+        S.GLFrame();
+}
+
+void BM_KeystrokeToFrame(benchmark::State& State)
+{
+    FrameScene S;
+    if (!S.bOk) {
+        State.SkipWithError("no headless GL or fonts");
+        return;
+    }
+    S.Area.MaxLength = 1 << 20;
+    S.GLFrame();
+    for (auto _ : State) {
+        S.Area.CursorPos = 0;
+        S.Area.ClearTextSelection();
+        S.Area.HandleTextInput("x");
+        S.GLFrame();
+    }
+}
+
 BENCHMARK(BM_WrapOurs)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WrapFold)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TokenSearchBounded)->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TokenSearchUnbounded)->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameRecordingCached)->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameRecordingUncached)->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameGL)->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeystrokeToFrame)->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 
 // Row counts of a printable-ASCII text agree with fold's; both projections agree, on the
 // braces and on a log line with tokens.
@@ -196,6 +338,30 @@ bool CheckOutputs()
         bOk = bOk && V1 == V2 && R1 == R2;
     }
     std::printf("textarea token_search outputs %s\n", bOk ? "identical" : "DIFFER");
+
+    // The row cache changes no draw call.
+    FrameScene F;
+    if (F.bOk) {
+        const auto Calls = [&](bool bCache) {
+            A::SetRowCache(F.Area, bCache);
+            F.RecordingFrame();
+            std::string Log;
+            for (const auto& Call : F.Recording.Calls()) {
+                Log += Call.Name;
+                for (float a : Call.Args)
+                    Log += " " + std::to_string(a);
+                for (const auto& Q : Call.Quads)
+                    Log += " " + std::to_string(Q.X1) + "," + std::to_string(Q.Y1);
+                Log += "\n";
+            }
+            return Log;
+        };
+        Calls(true); // the first frame scrolls to the caret and starts the blink
+        const std::string Cached = Calls(true), Uncached = Calls(false);
+        const bool bSame = !Cached.empty() && Cached == Uncached;
+        std::printf("textarea frame_64k_wrap draw calls cached/uncached %s\n", bSame ? "identical" : "DIFFER");
+        bOk = bOk && bSame;
+    }
     return bOk;
 }
 
@@ -218,5 +384,13 @@ int main(int argc, char** argv)
     };
     Ratio("ratio textarea wrap_64k ours/fold", "BM_WrapOurs", "BM_WrapFold");
     Ratio("ratio textarea token_search bounded/unbounded", "BM_TokenSearchBounded", "BM_TokenSearchUnbounded");
+    const auto Ms = [&](const char* Name) {
+        const auto It = Reporter.Medians.find(Name);
+        return It == Reporter.Medians.end() ? -1.0 : It->second / 1000.0;
+    };
+    std::printf("textarea frame_64k_wrap recording_ms=%.3f gl_ms=%.3f\n", Ms("BM_FrameRecordingCached"),
+                Ms("BM_FrameGL"));
+    std::printf("textarea keystroke_to_frame ms=%.3f\n", Ms("BM_KeystrokeToFrame"));
+    Ratio("ratio textarea frame_64k_wrap cached/uncached", "BM_FrameRecordingCached", "BM_FrameRecordingUncached");
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "core/core.h"
 #include "platform/sdl_compat_keys.h"
 #include "widgets/gltextarea.h"
+#include "widgets/gltext_selection.h"
 #include "widgets/gltextarea_internal.h"
 
 namespace GLTextAreaText {
@@ -503,13 +504,12 @@ int GLTextArea::RawIndexFromWrappedRowCol(int VisualRow, int ColWithinRow, int p
 
 bool GLTextArea::HasSelection() const
 {
-    return SelectionAnchor >= 0 && SelectionCaret >= 0 && SelectionAnchor != SelectionCaret;
+    return GLTextSelection::Exists(SelectionAnchor, SelectionCaret);
 }
 
 void GLTextArea::GetSelectionRange(int& Start, int& End) const
 {
-    Start = NormalizeUtf8Index(std::min(SelectionAnchor, SelectionCaret));
-    End = NormalizeUtf8Index(std::max(SelectionAnchor, SelectionCaret));
+    GLTextSelection::Range(SelectionAnchor, SelectionCaret, [this](int i) { return NormalizeUtf8Index(i); }, Start, End);
 }
 
 void GLTextArea::ClearSelection(bool bCollapseToCursor)
@@ -519,14 +519,8 @@ void GLTextArea::ClearSelection(bool bCollapseToCursor)
 
 void GLTextArea::MoveCursorTo(int NewCursor, bool ShiftMod)
 {
-    const int Index = NormalizeUtf8Index(NewCursor);
-    if (ShiftMod) {
-        if (SelectionAnchor < 0 || SelectionCaret < 0)
-            SelectionAnchor = CursorPos;
-        CursorPos = SelectionCaret = Index;
-    } else {
-        CursorPos = SelectionAnchor = SelectionCaret = Index;
-    }
+    GLTextSelection::MoveCaret(CursorPos, SelectionAnchor, SelectionCaret, NewCursor, ShiftMod,
+                               [this](int i) { return NormalizeUtf8Index(i); });
 }
 
 void GLTextArea::GetCursorLineColumn(int& Line, int& Column) const
