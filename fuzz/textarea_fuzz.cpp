@@ -1,6 +1,6 @@
 // Text from files, logs and the clipboard driven through the text area's model and editing:
 // the first bytes give a colour mode, a row width in columns, a byte limit and a text, the
-// rest an edit script (inserts, typed text, deletions, selections, SetText). After every
+// rest an edit script (inserts, typed text, deletions, selections, SetText, keys). After every
 // step the line index matches the text, the caret and selection ends lie on character
 // boundaries inside it, the text fits MaxLength and stays valid UTF-8 while every input
 // was, and every query returns.
@@ -10,6 +10,8 @@
 
 #include "../tests/widgets/textarea/textarea_access.h"
 #include "core/core.h"
+#include "platform/sdl_compat_keys.h"
+#include "services/desktop_clipboard.h"
 
 namespace {
 
@@ -75,6 +77,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
 {
     if (Size < 4)
         return 0;
+    static const bool bProviders = [] {
+        DesktopClipboard::SetWriteTextProvider([](const std::string&) { return true; });
+        return true;
+    }();
+    (void)bProviders;
     static CoreSDL Screen;
     static Core Root;
     Screen.Width = 1000;
@@ -113,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     while (Pos < Size) {
         const int Op = Byte();
         const int Size8 = static_cast<int>(T.Text.size()) + 2;
-        switch (Op % 12) {
+        switch (Op % 13) {
         case 0: {
             const std::string S = Take(Op >> 4);
             bAllValid = bAllValid && ValidUtf8(S);
@@ -158,6 +165,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
             const int Prev = A::PrevDisplayChar(T, T.CursorPos);
             if (Prev >= 0)
                 A::DeleteCharAt(T, Prev, true);
+            break;
+        }
+        case 11: {
+            using namespace sdl_compat;
+            static constexpr SDL_Keycode kKeys[] = {SDLK_LEFT,     SDLK_RIGHT,  SDLK_UP,     SDLK_DOWN,
+                                                    SDLK_PAGEUP,   SDLK_PAGEDOWN, SDLK_HOME, SDLK_END,
+                                                    SDLK_BACKSPACE, SDLK_DELETE, SDLK_TAB,   SDLK_RETURN,
+                                                    SDLK_A,        SDLK_C,      SDLK_X,      SDLK_ESCAPE};
+            const int k = Byte();
+            T.HandleGlobalKey(int(kKeys[k % 16]), (k & 0x10) != 0, (k & 0x20) != 0, false);
+            T.bHasFocus = true;
             break;
         }
         default:
