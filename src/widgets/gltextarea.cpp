@@ -202,7 +202,7 @@ bool GLTextArea::ExecuteKeyAction(GLKeyAction Action, bool ShiftMod, bool Contro
             const int From = bBack ? PreviousUtf8Index(CursorPos) : NormalizeUtf8Index(CursorPos);
             const int To = bBack ? NormalizeUtf8Index(CursorPos) : NextUtf8Index(CursorPos);
             Text.erase(static_cast<size_t>(From), static_cast<size_t>(To - From));
-            CursorPos = From;
+            CursorPos = NormalizeUtf8Index(From);
             ClearSelection(true);
             RebuildLineStarts();
             SignalTextChanged.emit(Text);

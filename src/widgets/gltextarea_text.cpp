@@ -603,7 +603,8 @@ void GLTextArea::DeleteSelection(bool bEmitSignal)
         return;
     }
     Text.erase(static_cast<size_t>(Start), static_cast<size_t>(End - Start));
-    CursorPos = Start;
+    // Stray bytes on both sides may have joined into one character.
+    CursorPos = NormalizeUtf8Index(Start);
     ClearSelection(true);
     RebuildLineStarts();
     if (bEmitSignal)
@@ -650,7 +651,7 @@ void GLTextArea::DeleteDisplayCharAtRawIndex(int RawIndex, bool bEmitSignal)
     const int Start = NormalizeUtf8Index(RawIndex);
     const int End = NextUtf8Index(Start);
     Text.erase(static_cast<size_t>(Start), static_cast<size_t>(End - Start));
-    CursorPos = std::min(Start, static_cast<int>(Text.size()));
+    CursorPos = NormalizeUtf8Index(std::min(Start, static_cast<int>(Text.size())));
     ClearSelection(true);
     RebuildLineStarts();
     if (bEmitSignal)
@@ -689,7 +690,7 @@ void GLTextArea::InsertTextAtCursor(const std::string& s, bool bEmitSignal)
             Line += static_cast<int>(std::count(Visible.begin(), Visible.end(), '\n'));
             Col = static_cast<int>(Visible.size() - LastBreak - 1);
         }
-        CursorPos = IndexFromLineCol(Line, Col);
+        CursorPos = NormalizeUtf8Index(IndexFromLineCol(Line, Col));
     } else {
         CursorPos = NormalizeUtf8Index(CursorPos + static_cast<int>(PieceSize));
     }

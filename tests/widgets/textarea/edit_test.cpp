@@ -216,6 +216,23 @@ TEST_F(edit, Deletions)
     }
 }
 
+// Removing what stood between two stray bytes joins them into one character: the caret
+// lands on its start, not inside it.
+TEST_F(edit, DeletionThatJoinsStrayBytesKeepsTheCaretOnABoundary)
+{
+    for (auto Mode : {GLTextArea::InlineColorsDisabled, GLTextArea::InlineColorsDisplay}) {
+        Load("x\xC3z\xA9y", Mode);
+        A::DeleteCharAt(*T, 2, true);
+        EXPECT_EQ(T->Text, "x" + kE + "y");
+        EXPECT_EQ(T->CursorPos, 1);
+        Load("x\xC3z\xA9y", Mode);
+        T->SetTextSelection(2, 3);
+        A::DeleteSelection(*T, true);
+        EXPECT_EQ(T->CursorPos, 1);
+        EXPECT_EQ(A::Anchor(*T), 1);
+    }
+}
+
 TEST_F(edit, DisplayModeInsertPlacesTheCaretAfterTheVisibleText)
 {
     Load("{red}x", GLTextArea::InlineColorsDisplay);
