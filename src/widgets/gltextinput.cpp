@@ -10,6 +10,7 @@
 #include "text/glcolor.h"
 #include "text/gltheme.h"
 #include "ui/glutf8.h"
+#include "widgets/gltext_selection.h"
 #include "widgets/glwidget_draw.h"
 
 namespace {
@@ -164,13 +165,12 @@ int GLTextInput::NextUtf8Index(int Index) const
 
 bool GLTextInput::HasSelection() const
 {
-    return SelectionAnchor >= 0 && SelectionCaret >= 0 && SelectionAnchor != SelectionCaret;
+    return GLTextSelection::Exists(SelectionAnchor, SelectionCaret);
 }
 
 void GLTextInput::GetSelectionRange(int& Start, int& End) const
 {
-    Start = NormalizeUtf8Index(std::min(SelectionAnchor, SelectionCaret));
-    End = NormalizeUtf8Index(std::max(SelectionAnchor, SelectionCaret));
+    GLTextSelection::Range(SelectionAnchor, SelectionCaret, [this](int i) { return NormalizeUtf8Index(i); }, Start, End);
 }
 
 void GLTextInput::ClearSelection(bool bCollapseToCursor)
@@ -180,14 +180,8 @@ void GLTextInput::ClearSelection(bool bCollapseToCursor)
 
 void GLTextInput::MoveCursor(int NewCursor, bool ShiftMod)
 {
-    const int Index = NormalizeUtf8Index(NewCursor);
-    if (ShiftMod) {
-        if (SelectionAnchor < 0 || SelectionCaret < 0)
-            SelectionAnchor = CursorPos;
-        CursorPos = SelectionCaret = Index;
-    } else {
-        CursorPos = SelectionAnchor = SelectionCaret = Index;
-    }
+    GLTextSelection::MoveCaret(CursorPos, SelectionAnchor, SelectionCaret, NewCursor, ShiftMod,
+                               [this](int i) { return NormalizeUtf8Index(i); });
 }
 
 void GLTextInput::DeleteSelection(bool bEmitSignal)
