@@ -14,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_report.h"
 #include "core/core.h"
 #include "gl_fixture.h"
 #include "recording_rend.h"
@@ -84,8 +85,6 @@ struct Scene
     }
 };
 
-std::map<std::string, double> gCpuSeconds;
-
 void Run(benchmark::State& State, bool bCopyAll)
 {
     Scene S(bCopyAll);
@@ -110,19 +109,6 @@ void BM_StripFrameCopyAll(benchmark::State& State)
 BENCHMARK(BM_StripFrameUnchanged)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StripFrameCopyAll)->Unit(benchmark::kMicrosecond);
 
-// Keeps each run's CPU time per frame for the ratio line, and passes everything on.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& Runs) override
-    {
-        for (const Run& R : Runs)
-            if (R.run_type == Run::RT_Iteration && R.iterations > 0)
-                gCpuSeconds[R.benchmark_name()] = R.cpu_accumulated_time / double(R.iterations);
-        ConsoleReporter::ReportRuns(Runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -130,13 +116,13 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    RatioReporter Reporter;
+    PerIterationReporter Reporter;
     benchmark::RunSpecifiedBenchmarks(&Reporter);
     benchmark::Shutdown();
     // The console reporter leaves its colour reset without a line end.
     std::cout << std::endl;
-    const auto Unchanged = gCpuSeconds.find("BM_StripFrameUnchanged"), CopyAll = gCpuSeconds.find("BM_StripFrameCopyAll");
-    if (Unchanged != gCpuSeconds.end() && CopyAll != gCpuSeconds.end() && Unchanged->second > 0)
-        std::printf("ratio strip_frame copy_all/unchanged=%.3f\n", CopyAll->second / Unchanged->second);
+    double Ratio = 0.0;
+    if (PerIterationReporter::Ratio(Reporter.CpuSeconds, "BM_StripFrameCopyAll", "BM_StripFrameUnchanged", Ratio))
+        std::printf("ratio strip_frame copy_all/unchanged=%.3f\n", Ratio);
     return 0;
 }

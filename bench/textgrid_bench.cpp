@@ -16,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_report.h"
 #include "core/core.h"
 #include "gl_fixture.h"
 #include "recording_rend.h"
@@ -119,8 +120,6 @@ struct Scene
     }
 };
 
-std::map<std::string, double> gSeconds;
-
 void Run(benchmark::State& State, bool bGL, bool bGrid)
 {
     Scene S(bGL);
@@ -155,28 +154,6 @@ BENCHMARK(BM_Text3DLRecording)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GridGL)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Text3DLGL)->Unit(benchmark::kMicrosecond);
 
-// Keeps each run's real time per frame for the ratio lines (the GL runs wait for the GPU),
-// and passes everything on.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& Runs) override
-    {
-        for (const Run& R : Runs)
-            if (R.run_type == Run::RT_Iteration && R.iterations > 0 && R.error_occurred == false)
-                gSeconds[R.benchmark_name()] = R.real_accumulated_time / double(R.iterations);
-        ConsoleReporter::ReportRuns(Runs);
-    }
-};
-
-void PrintRatio(const char* Label, const char* Grid, const char* Lines)
-{
-    const auto G = gSeconds.find(Grid), L = gSeconds.find(Lines);
-    if (G == gSeconds.end() || L == gSeconds.end() || L->second <= 0)
-        return;
-    std::printf("ratio textgrid %s grid/text3dl=%.3f\n", Label, G->second / L->second);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -184,12 +161,16 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    RatioReporter Reporter;
+    PerIterationReporter Reporter;
     benchmark::RunSpecifiedBenchmarks(&Reporter);
     benchmark::Shutdown();
     // The console reporter leaves its colour reset without a line end.
     std::cout << std::endl;
-    PrintRatio("frame_200x60_recording", "BM_GridRecording", "BM_Text3DLRecording");
-    PrintRatio("frame_200x60_gl", "BM_GridGL", "BM_Text3DLGL");
+    // Real time: the GL runs wait for the GPU.
+    double Recording = 0.0, GL = 0.0;
+    if (PerIterationReporter::Ratio(Reporter.RealSeconds, "BM_GridRecording", "BM_Text3DLRecording", Recording))
+        std::printf("ratio textgrid frame_200x60_recording grid/text3dl=%.3f\n", Recording);
+    if (PerIterationReporter::Ratio(Reporter.RealSeconds, "BM_GridGL", "BM_Text3DLGL", GL))
+        std::printf("ratio textgrid frame_200x60_gl grid/text3dl=%.3f\n", GL);
     return 0;
 }
