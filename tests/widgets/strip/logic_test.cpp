@@ -88,6 +88,16 @@ TEST_F(logic, PlaybackStateIsLimited)
     EXPECT_EQ(S.PreviewTimeSec, 7);
 }
 
+TEST_F(logic, SavesNoStateOfItsOwn)
+{
+    EXPECT_STREQ(S.GetStateType(), "widget");
+    EXPECT_EQ(S.GetStateVersion(), 1);
+    EXPECT_EQ(S.GetStatePersistenceFlags(), unsigned(GLChildWindow::PersistDefault));
+    GLChildWindow::json Extra = GLChildWindow::json::object();
+    S.SerializeExtraState(Extra);
+    EXPECT_TRUE(Extra.empty()) << Extra.dump();
+}
+
 TEST_F(logic, TimeAndPositionMapping)
 {
     S.SetPlaybackState(0, 100);

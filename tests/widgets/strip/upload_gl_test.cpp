@@ -78,6 +78,7 @@ protected:
         S->ThumbnailProvider = [this](Thumbs& Out, std::uint64_t& Revision) {
             ++Calls;
             Seen.push_back(Out.size());
+            SeenRevisions.push_back(Revision);
             Out = Delivered;
             Revision = CurrentRevision;
             return bAvailable;
@@ -98,6 +99,7 @@ protected:
     bool bAvailable = true;
     int Calls = 0;
     std::vector<size_t> Seen;
+    std::vector<std::uint64_t> SeenRevisions;
 };
 
 TEST_F(upload, TestsrcFramesReadBackAsRGBA)
@@ -140,6 +142,7 @@ TEST_F(upload, OncePerRevisionUntilReleased)
     EXPECT_EQ(Names(), First);
     EXPECT_EQ(Calls, 4);
     EXPECT_EQ(Seen, (std::vector<size_t>{0, 0, 0, 0}));
+    EXPECT_EQ(SeenRevisions, (std::vector<std::uint64_t>{0, 0, 0, 0}));
     // A provider with nothing to offer leaves the textures.
     bAvailable = false;
     CurrentRevision = 2;
