@@ -1,4 +1,5 @@
 #include "plant/plant.h"
+#include "plant/plant_database.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -160,3 +161,45 @@ std::string PlantEventCurrentDate()
         return {};
     return FormatDate(Local);
 }
+
+// ---- Record methods: each forwards to one repository operation -------------------------
+
+bool Plant::Load(PlantRepository& Repository, const std::string& PlantUUID)
+{
+    return Repository.GetPlant(PlantUUID, *this);
+}
+
+bool Plant::Save(PlantRepository& Repository)
+{
+    return ID == 0 ? Repository.CreatePlant(*this) : Repository.UpdatePlant(*this);
+}
+
+bool Plant::Delete(PlantRepository& Repository) { return Repository.DeletePlant(UUID); }
+
+Plant Plant::Duplicate(PlantRepository& Repository) const
+{
+    Plant Copy;
+    Repository.DuplicatePlant(*this, Copy);
+    return Copy;
+}
+
+bool PlantEvent::Save(PlantRepository& Repository)
+{
+    return ID == 0 ? Repository.CreatePlantEvent(*this) : Repository.UpdatePlantEvent(*this);
+}
+
+bool PlantEvent::Delete(PlantRepository& Repository) { return Repository.DeletePlantEvent(ID); }
+
+bool PlantCareEntry::Save(PlantRepository& Repository)
+{
+    return ID == 0 ? Repository.CreatePlantCareEntry(*this) : Repository.UpdatePlantCareEntry(*this);
+}
+
+bool PlantCareEntry::Delete(PlantRepository& Repository) { return Repository.DeletePlantCareEntry(ID); }
+
+bool PlantPhoto::Save(PlantRepository& Repository)
+{
+    return ID == 0 ? Repository.CreatePlantPhoto(*this) : Repository.UpdatePlantPhoto(*this);
+}
+
+bool PlantPhoto::Delete(PlantRepository& Repository) { return Repository.DeletePlantPhoto(UUID); }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+class PlantRepository;
+
 enum class PlantStage : std::int32_t { Seed, Clone, Veg, Flower, Dry, Cure, Harvested, Archived };
 enum class PlantSex : std::int32_t { Unknown, Female, Male, Hermaphrodite };
 enum class PlantEventType : std::int32_t {
@@ -34,6 +36,13 @@ struct Plant
     std::string FlipDate;
     std::string HarvestDate;
     std::string Notes;
+
+    bool Load(PlantRepository& Repository, const std::string& PlantUUID);
+    // Creates the plant when ID is 0 (filling ID and an empty UUID), else updates it.
+    bool Save(PlantRepository& Repository);
+    bool Delete(PlantRepository& Repository);
+    // The copy DuplicatePlant made (a new plant on success, without a success flag).
+    Plant Duplicate(PlantRepository& Repository) const;
 };
 
 struct Strain
@@ -64,6 +73,9 @@ struct PlantEvent
     std::string EventDate;
     PlantEventType Type = PlantEventType::Note;
     std::string Details;
+
+    bool Save(PlantRepository& Repository);
+    bool Delete(PlantRepository& Repository);
 };
 
 struct PlantCareEntry
@@ -79,6 +91,9 @@ struct PlantCareEntry
     double PH = 0.0;
     double RunoffMl = 0.0;
     std::string Notes;
+
+    bool Save(PlantRepository& Repository);
+    bool Delete(PlantRepository& Repository);
 };
 
 struct HarvestRecord
@@ -103,6 +118,9 @@ struct PlantPhoto
     std::string PhotoDate;
     std::string FilePath;
     std::string Caption;
+
+    bool Save(PlantRepository& Repository);
+    bool Delete(PlantRepository& Repository);
 };
 
 struct PlantHealthObservation

@@ -7,15 +7,12 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include "plant/plant_database.h"
 #include "plant/plant_database_internal.h"
+#include "journal_fixture.h"
 #include "temp_dir.h"
 
 namespace {
@@ -23,32 +20,9 @@ namespace {
 using tarvik_test::ReadFile;
 using tarvik_test::TempDir;
 using tarvik_test::WriteFile;
+using plant_test::Sqlite;
 
 const std::string kFixtures = TARVIK_PLANT_FIXTURES;
-
-// Runs the sqlite3 command on Database with Input on its standard input; its output.
-std::string Sqlite(const std::string& Database, const std::string& Input)
-{
-    TempDir Scratch("tarvik-plant-sql");
-    const std::string InPath = Scratch / "in.sql", OutPath = Scratch / "out.txt";
-    WriteFile(InPath, Input);
-    const pid_t Child = ::fork();
-    if (Child == 0) {
-        const int In = ::open(InPath.c_str(), O_RDONLY);
-        const int Out = ::open(OutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (In < 0 || Out < 0)
-            ::_exit(126);
-        ::dup2(In, 0);
-        ::dup2(Out, 1);
-        ::dup2(Out, 2);
-        ::execlp("sqlite3", "sqlite3", "-batch", Database.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    int Status = 0;
-    ::waitpid(Child, &Status, 0);
-    EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << ReadFile(OutPath);
-    return ReadFile(OutPath);
-}
 
 // A database made by the sqlite3 command from one of the old-schema scripts.
 std::string FromFixture(const TempDir& Dir, const std::string& Script)
