@@ -6,7 +6,6 @@
 #include <random>
 #include <functional>
 #include <set>
-#include <unordered_map>
 
 #include <sqlite3.h>
 #include <sys/random.h>
@@ -183,18 +182,15 @@ bool PlantRepository::ListPlants(std::vector<Plant>& Out)
     return true;
 }
 
+// Keyed on the UUID (compared byte for byte, as a scan of ListPlants would): loading every
+// plant per call made an import of N plants quadratic.
 bool PlantRepository::GetPlant(const std::string& UUID, Plant& Out)
 {
-    std::vector<Plant> Plants;
-    if (!ListPlants(Plants))
+    Statement Query(DB.NativeHandle(), (std::string(kPlantColumns) + "WHERE p.UUID = ?1;").c_str());
+    if (!Query.Text(1, UUID) || !Query.Row())
         return false;
-    for (Plant& P : Plants) {
-        if (P.UUID == UUID) {
-            Out = std::move(P);
-            return true;
-        }
-    }
-    return false;
+    ReadPlant(Query, Out);
+    return true;
 }
 
 bool PlantRepository::CreatePlant(Plant& P)
@@ -351,27 +347,28 @@ bool PlantRepository::EnsureStrain(const std::string& Name)
     return Insert.Text(1, Name) && Insert.Done();
 }
 
+// Walks up the stored mother links from the proposed mother, one keyed lookup per step; the
+// plant's own stored mother is never followed.
 bool PlantRepository::HasValidMotherLink(const Plant& P)
 {
     if (P.MotherPlantUUID.empty())
         return true;
     if (P.UUID.empty() || P.MotherPlantUUID == P.UUID)
         return false;
-    std::vector<Plant> Plants;
-    if (!ListPlants(Plants))
+    Statement MotherOf(DB.NativeHandle(),
+                       "SELECT COALESCE((SELECT m.UUID FROM Plants m WHERE m.ID = p.MotherPlantID), '') "
+                       "FROM Plants p WHERE p.UUID = ?1;");
+    if (!MotherOf.Ok())
         return false;
-    std::unordered_map<std::string, std::string> MotherOf;
-    for (Plant& Each : Plants)
-        MotherOf.emplace(std::move(Each.UUID), std::move(Each.MotherPlantUUID));
     std::set<std::string> Visited;
     std::string Current = P.MotherPlantUUID;
     while (!Current.empty()) {
         if (Current == P.UUID || !Visited.insert(Current).second)
             return false;
-        const auto Found = MotherOf.find(Current);
-        if (Found == MotherOf.end())
-            return false;
-        Current = Found->second;
+        sqlite3_reset(*MotherOf);
+        if (!MotherOf.Text(1, Current) || !MotherOf.Row())
+            return false; // a mother or ancestor that does not exist
+        Current = MotherOf.TextAt(0);
     }
     return true;
 }
