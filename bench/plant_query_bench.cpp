@@ -2,8 +2,11 @@
 // plain SQLite C API, and for the list queries the sqlite3 command, on one journal file
 // built from a fixed seed (50 strains, mother chains up to five deep, per plant 20 events,
 // 10 care entries with their events, 3 photos, 2 observations, 2 journal entries, a
-// harvest for 30 %). Its own main: one run prints every figure.
-//   build/bench/plant_query_bench [--plants N]      (default: 1,000 and 10,000)
+// harvest for 30 %). Its own main: one run prints every figure. Then the JSON backup: Export
+// of such a journal, and Import of that file into an empty journal against the sqlite3
+// command inserting the same rows (its .dump) in one transaction.
+//   build/bench/plant_query_bench [--plants N]      (default: 1,000 and 10,000; backups at
+//                                                   1,000 and 5,000)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -19,6 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "plant/plant_backup.h"
 #include "plant/plant_database.h"
 
 namespace {
@@ -306,14 +310,58 @@ void RunSize(int Plants)
     std::filesystem::remove_all(Folder);
 }
 
+void RunBackup(int Plants)
+{
+    const std::string Folder =
+        std::filesystem::temp_directory_path() / ("tarvik-plant-backup-bench-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(Folder);
+    PlantDatabase Source, Target;
+    if (!Source.Open(Folder + "/source.db", nullptr) || !Target.Open(Folder + "/target.db", nullptr)) {
+        std::fprintf(stderr, "plant_query_bench: cannot open the backup journals\n");
+        std::exit(1);
+    }
+    Build(Source.NativeHandle(), Plants);
+    PlantRepository From(Source), Into(Target);
+    const std::string File = Folder + "/backup.json";
+    std::string Error;
+    const double ExportMs = Time(1, [&] { PlantBackup::Export(From, File, &Error); });
+    const double ImportMs = Time(1, [&] { PlantBackup::Import(Into, File, &Error); });
+    if (!Error.empty())
+        std::fprintf(stderr, "plant_query_bench: %s\n", Error.c_str());
+    Target.Close();
+    // The command loads what the import stored, as one script in one transaction.
+    const std::string Dump = Folder + "/dump.sql";
+    const std::string DumpCommand = "sqlite3 '" + Folder + "/target.db' .dump > '" + Dump + "'";
+    if (std::system(DumpCommand.c_str()) != 0)
+        std::exit(1);
+    std::string Script;
+    if (std::FILE* In = std::fopen(Dump.c_str(), "r")) {
+        char Buffer[65536];
+        size_t Got = 0;
+        while ((Got = std::fread(Buffer, 1, sizeof Buffer, In)) > 0)
+            Script.append(Buffer, Got);
+        std::fclose(In);
+    }
+    const double CliMs = Time(1, [&] { Cli(Folder + "/cli.db", Script); });
+    std::printf("ratio plant_query op=Import plants=%d ours/cli=%.2f   (import %.1f ms, cli %.1f ms)\n", Plants,
+                ImportMs / CliMs, ImportMs, CliMs);
+    std::printf("plant_query op=Export plants=%d ms=%.1f bytes=%llu\n", Plants, ExportMs,
+                static_cast<unsigned long long>(std::filesystem::file_size(File)));
+    std::fflush(stdout);
+    Source.Close();
+    std::filesystem::remove_all(Folder);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    std::vector<int> Sizes = {1000, 10000};
+    std::vector<int> Sizes = {1000, 10000}, BackupSizes = {1000, 5000};
     if (argc > 2 && std::strcmp(argv[1], "--plants") == 0)
-        Sizes = {std::max(1, std::atoi(argv[2]))};
+        Sizes = BackupSizes = {std::max(1, std::atoi(argv[2]))};
     for (int Plants : Sizes)
         RunSize(Plants);
+    for (int Plants : BackupSizes)
+        RunBackup(Plants);
     return 0;
 }
