@@ -30,3 +30,4 @@ set_source_files_properties(textgrid_bench.cpp PROPERTIES
 set(TARVIK_BENCH_LIBS_strip_bench tarvik_widget_test_support)
 set_source_files_properties(strip_bench.cpp PROPERTIES
   COMPILE_DEFINITIONS "TARVIK_BUILD_ASSETS_DIR=\"${TARVIK_BUILD_ASSETS_DIR}\"")
+set(TARVIK_BENCH_LIBS_plant_query_bench tarvik_plant)

@@ -19,7 +19,7 @@ PACKAGES=(
   xvfb x11-apps x11-utils xdotool xclip xsel imagemagick
   openssh-server openssh-client
   pipewire pipewire-bin wireplumber dbus-daemon
-  ffmpeg sqlite3 glslang-tools time trash-cli e2fsprogs
+  ffmpeg sqlite3 glslang-tools time trash-cli e2fsprogs tzdata libimage-exiftool-perl
   fonts-dejavu-core fonts-jetbrains-mono fonts-noto-mono fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
   assimp-testmodels libmeshoptimizer-dev libtinygltf-dev adwaita-icon-theme
 )

@@ -176,6 +176,8 @@ bool WriteFileAtomically(const std::string& Path, const void* Data, std::size_t 
     return static_cast<bool>(ReplaceFileThroughTemporary(Path, MakeTempPath(Path), Data, Size));
 }
 
+std::string TemporaryPathBeside(const std::string& Path) { return MakeTempPath(Path); }
+
 std::string JsonFileText(const nlohmann::json& Root)
 {
     std::string Text = Root.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);

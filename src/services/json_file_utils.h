@@ -42,6 +42,10 @@ struct AtomicWriteResult
 AtomicWriteResult ReplaceFileThroughTemporary(const std::string& Path, const std::string& TempPath,
                                               const void* Data, std::size_t Size);
 
+// A fresh temporary file name beside Path, in the form whose leftovers WriteFileAtomically
+// removes once their writer is gone.
+std::string TemporaryPathBeside(const std::string& Path);
+
 // The text WriteJsonAtomically writes for Root.
 std::string JsonFileText(const nlohmann::json& Root);
 
