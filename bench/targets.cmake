@@ -1,4 +1,5 @@
-# The libraries each benchmark links: set(TARVIK_BENCH_LIBS_<name> ...).
+# The libraries each benchmark links: set(TARVIK_BENCH_LIBS_<name> ...). One line per statement:
+# branches merge this file as a union of lines, which folds identical lines into one.
 set(TARVIK_BENCH_LIBS_atomic_write_bench tarvik_services)
 set(TARVIK_BENCH_LIBS_rend_batch_bench tarvik_shell tarvik_test_support)
 set(TARVIK_BENCH_LIBS_asset_scan_bench tarvik_assets tarvik_glb_builder)
@@ -23,11 +24,9 @@ set(TARVIK_BENCH_LIBS_table_bench tarvik_widget_test_support PkgConfig::IMGUI)
 set_source_files_properties(table_bench.cpp PROPERTIES
   COMPILE_DEFINITIONS "TARVIK_BUILD_ASSETS_DIR=\"${TARVIK_BUILD_ASSETS_DIR}\"")
 set(TARVIK_BENCH_LIBS_textarea_bench tarvik_widget_test_support)
-set_source_files_properties(textarea_bench.cpp PROPERTIES
+set_source_files_properties(textarea_bench.cpp PROPERTIES COMPILE_DEFINITIONS "TARVIK_BUILD_ASSETS_DIR=\"${TARVIK_BUILD_ASSETS_DIR}\"")
 set(TARVIK_BENCH_LIBS_textgrid_bench tarvik_widget_test_support)
-set_source_files_properties(textgrid_bench.cpp PROPERTIES
-  COMPILE_DEFINITIONS "TARVIK_BUILD_ASSETS_DIR=\"${TARVIK_BUILD_ASSETS_DIR}\"")
+set_source_files_properties(textgrid_bench.cpp PROPERTIES COMPILE_DEFINITIONS "TARVIK_BUILD_ASSETS_DIR=\"${TARVIK_BUILD_ASSETS_DIR}\"")
 set(TARVIK_BENCH_LIBS_strip_bench tarvik_widget_test_support)
-set_source_files_properties(strip_bench.cpp PROPERTIES
-  COMPILE_DEFINITIONS "TARVIK_BUILD_ASSETS_DIR=\"${TARVIK_BUILD_ASSETS_DIR}\"")
+set_source_files_properties(strip_bench.cpp PROPERTIES COMPILE_DEFINITIONS "TARVIK_BUILD_ASSETS_DIR=\"${TARVIK_BUILD_ASSETS_DIR}\"")
 set(TARVIK_BENCH_LIBS_plant_query_bench tarvik_plant)
