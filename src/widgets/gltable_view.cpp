@@ -6,7 +6,7 @@
 
 #include "core/core.h"
 #include "core/rend.h"
-#include "platform/sdl_compat_window.h"
+#include "platform/sdl_compat_keys.h"
 #include "text/gltheme.h"
 #include "text/ttf.h"
 #include "ui/glutf8.h"
@@ -470,7 +470,7 @@ void GLTable::DrawFrame(double DeltaX, double DeltaY)
             });
         }
 
-        const bool bCaretOn = bCellEditMode && (sdl_compat::GetTicks() / 500) % 2 == 0;
+        const bool bCaretOn = bCellEditMode && (sdl_compat::SDL_GetTicks() / 500) % 2 == 0;
         const double CellW = CellWidth(Font, Size) * 2.0 / S.W;
         for (int i = 0; i < K && ScrollIndex + i < Rows; ++i)
         {
