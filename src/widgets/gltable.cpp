@@ -258,6 +258,12 @@ void GLTable::ApplyExtraState(const json& j)
     SyncBoth();
 }
 
+void GLTable::ApplyState(const json& j, const StateApplier& ApplyChild)
+{
+    ClearEdit();
+    GLChildWindow::ApplyState(j, ApplyChild);
+}
+
 bool GLTable::MigrateExtraState(json& j, int SavedVersion) const
 {
     if (SavedVersion != 1 && SavedVersion != 2)

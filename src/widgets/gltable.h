@@ -91,6 +91,8 @@ public:
     {
         return SavedVersion >= 1 && SavedVersion <= GetStateVersion();
     }
+    // A restore always ends an edit, also when the base skips a state it cannot migrate.
+    void ApplyState(const json& j, const StateApplier& ApplyChild) override;
     bool MigrateExtraState(json& j, int SavedVersion) const override;
     void SerializeExtraState(json& j) const override;
     void ApplyExtraState(const json& j) override;

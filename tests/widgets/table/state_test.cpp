@@ -169,10 +169,12 @@ TEST_F(state, WrongTypesAreIgnoredAndVersionsOutsideAreSkipped)
     EXPECT_EQ(T->ScrollXPx, 120.0);
     EXPECT_EQ(Fields(*T), (std::vector<int>{2, 2, 1, 2, 1, 2, 1}));
 
-    // Versions 0, negative and beyond 3 are skipped with a warning.
+    // Versions 0, negative and beyond 3 are skipped with a warning; the edit ends anyway.
     for (int Version : {0, -2, 4, 1000}) {
+        T->BeginEditCell(2, 1);
         T->ApplyState({{"state_version", Version}, {"selected_row", 9}}, nullptr);
         EXPECT_EQ(T->SelectedRow, 2) << Version;
+        EXPECT_FALSE(T->bCellEditMode) << Version;
     }
     T->ApplyState({{"state_version", 3.9}, {"selected_row", 9}}, nullptr);
     EXPECT_EQ(T->SelectedRow, 9);
