@@ -4,6 +4,10 @@
 // in ImGui::Render without a GPU back end). Only the visible rows should be visited, so both
 // stay flat as the rows grow. After the run one line per row count:
 //   ratio table_frame rows=<N> ours/imgui=<x>
+// Then the per-turn pointer pass (MouseProcessing with the pointer over the body) at 10^6
+// rows, and PasteTSV of a 16 MiB, ten-column tab-separated file next to awk counting the
+// same file's fields (wall time, since awk runs as a child process):
+//   ratio table_paste ours/awk=<x>
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
@@ -12,12 +16,18 @@
 #include <string>
 #include <vector>
 
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
 #include "core/core.h"
+#include "core/mouse.h"
 #include "gl_fixture.h"
 #include "recording_rend.h"
+#include "temp_dir.h"
 #include "text_env.h"
 #include "text/ttf.h"
 #include "widgets/gltable.h"
@@ -71,6 +81,7 @@ struct Scene
 };
 
 std::map<std::int64_t, double> gOurs, gImGui;
+double gPasteSeconds = 0.0, gAwkSeconds = 0.0;
 
 void BM_TableFrame(benchmark::State& State)
 {
@@ -156,6 +167,93 @@ void BM_ImGuiFrame(benchmark::State& State)
 }
 BENCHMARK(BM_ImGuiFrame)->ArgName("rows")->Arg(100)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
+// The pointer pass every turn, also in turns that draw nothing: hover over a body cell.
+void BM_TableMouseProcessing(benchmark::State& State)
+{
+    Scene S;
+    Mouse Pointer;
+    S.Base.pMouse = &Pointer;
+    GLTable Table(1);
+    Table.Init();
+    Table.RowHeightPx = 18;
+    Table.HeaderHeightPx = 20;
+    Table.SetColumns({"Name", "Size", "Date", "Kind"});
+    Table.SetRows(RowsOf(State.range(0)));
+    Table.ScrollIndex = int(State.range(0) / 2);
+    Table.Render(-1, 1, 1, -1, 0, 0);
+    Pointer.X3D = 0.1;
+    Pointer.Y3D = 0.0;
+    for (auto _ : State)
+    {
+        Table.MouseProcessing();
+        benchmark::DoNotOptimize(Table.HoverRow);
+    }
+    Table.Destroy();
+    S.Base.pMouse = nullptr;
+}
+BENCHMARK(BM_TableMouseProcessing)->ArgName("rows")->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+// 16 MiB of ten tab-separated columns, written once per run.
+const std::string& PasteFile()
+{
+    static tarvik_test::TempDir Dir;
+    static const std::string Path = [] {
+        const std::string Out = Dir / "paste.tsv";
+        std::ofstream File(Out, std::ios::binary);
+        std::string Line;
+        std::size_t Written = 0;
+        for (long r = 0; Written < (std::size_t(16) << 20); ++r)
+        {
+            Line.clear();
+            for (int c = 0; c < 10; ++c)
+            {
+                Line += (c ? "\t" : "") + std::string("cell_") + std::to_string(r) + "_" + std::to_string(c);
+            }
+            Line += '\n';
+            File << Line;
+            Written += Line.size();
+        }
+        return Out;
+    }();
+    return Path;
+}
+
+void BM_PasteTSV(benchmark::State& State)
+{
+    std::ifstream File(PasteFile(), std::ios::binary);
+    std::stringstream Buffer;
+    Buffer << File.rdbuf();
+    const std::string Text = Buffer.str();
+    GLTable Table(1);
+    Table.Init();
+    std::vector<std::string> Titles;
+    for (int c = 0; c < 10; ++c)
+        Titles.push_back("c" + std::to_string(c));
+    Table.SetColumns(Titles);
+    for (auto _ : State)
+    {
+        Table.ClearRows();
+        Table.PasteTSV(Text);
+        benchmark::DoNotOptimize(Table.RowCount());
+    }
+    State.counters["rows"] = Table.RowCount();
+    State.SetBytesProcessed(std::int64_t(State.iterations()) * std::int64_t(Text.size()));
+    Table.Destroy();
+}
+BENCHMARK(BM_PasteTSV)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_AwkFields(benchmark::State& State)
+{
+    const std::string Command = "awk -F'\t' '{n+=NF} END{print n}' '" + PasteFile() + "' >/dev/null";
+    for (auto _ : State)
+        if (std::system(Command.c_str()) != 0)
+        {
+            State.SkipWithError("awk failed");
+            return;
+        }
+}
+BENCHMARK(BM_AwkFields)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // Keeps each run's CPU time per frame for the ratio lines, and passes everything on.
 class RatioReporter : public benchmark::ConsoleReporter
 {
@@ -169,6 +267,11 @@ public:
                 continue;
             const std::string Name = R.benchmark_name();
             const double Seconds = R.cpu_accumulated_time / double(R.iterations);
+            const double Wall = R.real_accumulated_time / double(R.iterations);
+            if (Name.rfind("BM_PasteTSV", 0) == 0)
+                gPasteSeconds = Wall;
+            else if (Name.rfind("BM_AwkFields", 0) == 0)
+                gAwkSeconds = Wall;
             if (std::sscanf(Name.c_str(), "BM_TableFrame/rows:%ld", &Rows) == 1)
                 gOurs[Rows] = Seconds;
             else if (std::sscanf(Name.c_str(), "BM_ImGuiFrame/rows:%ld", &Rows) == 1)
@@ -197,5 +300,7 @@ int main(int argc, char** argv)
             continue;
         std::printf("ratio table_frame rows=%ld ours/imgui=%.3f\n", long(Rows), Ours / Theirs->second);
     }
+    if (gPasteSeconds > 0 && gAwkSeconds > 0)
+        std::printf("ratio table_paste ours/awk=%.3f\n", gPasteSeconds / gAwkSeconds);
     return 0;
 }
