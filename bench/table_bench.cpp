@@ -23,13 +23,8 @@
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
-#include "core/core.h"
-#include "core/mouse.h"
-#include "gl_fixture.h"
-#include "recording_rend.h"
 #include "temp_dir.h"
-#include "text_env.h"
-#include "text/ttf.h"
+#include "widget_bench.h"
 #include "widgets/gltable.h"
 
 namespace {
@@ -51,41 +46,12 @@ const GLTableModel::RowList& RowsOf(std::int64_t Count)
     return It->second;
 }
 
-// A headless context, the build's fonts, a core with a kW x kH screen and the recorder.
-struct Scene
-{
-    tarvik_test::HeadlessGL GL{3, 3, 64, 64};
-    text_test::AssetsRoot Assets;
-    tarvik_test::RecordingRend Rend;
-    CoreSDL Screen;
-    Core Base;
-    std::unique_ptr<TTF> Text;
-    bool bOk = false;
+using Scene = WidgetBenchScene;
 
-    Scene()
-    {
-        Screen.Width = kW;
-        Screen.Height = kH;
-        Base.pCoreSDL = &Screen;
-        Base.pRend = &Rend;
-        p = &Base;
-        Text = std::make_unique<TTF>();
-        bOk = GL.Ok() && Text->Init();
-        Rend.pTTF = Text.get();
-    }
-    ~Scene()
-    {
-        Text.reset();
-        p = nullptr;
-    }
-};
-
-std::map<std::int64_t, double> gOurs, gImGui;
-double gPasteSeconds = 0.0, gAwkSeconds = 0.0;
 
 void BM_TableFrame(benchmark::State& State)
 {
-    Scene S;
+    Scene S(kW, kH);
     if (!S.bOk)
     {
         State.SkipWithError("no headless GL or fonts");
@@ -170,9 +136,8 @@ BENCHMARK(BM_ImGuiFrame)->ArgName("rows")->Arg(100)->Arg(10000)->Arg(1000000)->U
 // The pointer pass every turn, also in turns that draw nothing: hover over a body cell.
 void BM_TableMouseProcessing(benchmark::State& State)
 {
-    Scene S;
-    Mouse Pointer;
-    S.Base.pMouse = &Pointer;
+    Scene S(kW, kH);
+    Mouse& Pointer = S.Pointer;
     GLTable Table(1);
     Table.Init();
     Table.RowHeightPx = 18;
@@ -189,7 +154,6 @@ void BM_TableMouseProcessing(benchmark::State& State)
         benchmark::DoNotOptimize(Table.HoverRow);
     }
     Table.Destroy();
-    S.Base.pMouse = nullptr;
 }
 BENCHMARK(BM_TableMouseProcessing)->ArgName("rows")->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
@@ -254,33 +218,6 @@ void BM_AwkFields(benchmark::State& State)
 }
 BENCHMARK(BM_AwkFields)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Keeps each run's CPU time per frame for the ratio lines, and passes everything on.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& Runs) override
-    {
-        for (const Run& R : Runs)
-        {
-            long Rows = 0;
-            if (R.run_type != Run::RT_Iteration || R.iterations == 0)
-                continue;
-            const std::string Name = R.benchmark_name();
-            const double Seconds = R.cpu_accumulated_time / double(R.iterations);
-            const double Wall = R.real_accumulated_time / double(R.iterations);
-            if (Name.rfind("BM_PasteTSV", 0) == 0)
-                gPasteSeconds = Wall;
-            else if (Name.rfind("BM_AwkFields", 0) == 0)
-                gAwkSeconds = Wall;
-            if (std::sscanf(Name.c_str(), "BM_TableFrame/rows:%ld", &Rows) == 1)
-                gOurs[Rows] = Seconds;
-            else if (std::sscanf(Name.c_str(), "BM_ImGuiFrame/rows:%ld", &Rows) == 1)
-                gImGui[Rows] = Seconds;
-        }
-        ConsoleReporter::ReportRuns(Runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -288,19 +225,23 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    RatioReporter Reporter;
+    PerIterationReporter Reporter;
     benchmark::RunSpecifiedBenchmarks(&Reporter);
     benchmark::Shutdown();
     // The console reporter leaves its colour reset without a line end.
     std::cout << std::endl;
-    for (const auto& [Rows, Ours] : gOurs)
-    {
-        const auto Theirs = gImGui.find(Rows);
-        if (Theirs == gImGui.end() || Theirs->second <= 0)
-            continue;
-        std::printf("ratio table_frame rows=%ld ours/imgui=%.3f\n", long(Rows), Ours / Theirs->second);
-    }
-    if (gPasteSeconds > 0 && gAwkSeconds > 0)
-        std::printf("ratio table_paste ours/awk=%.3f\n", gPasteSeconds / gAwkSeconds);
+    const auto Ratio = [](const std::map<std::string, double>& Seconds, const std::string& Ours,
+                          const std::string& Theirs, double& Out) {
+        const auto A = Seconds.find(Ours), B = Seconds.find(Theirs);
+        Out = A != Seconds.end() && B != Seconds.end() && B->second > 0 ? A->second / B->second : 0.0;
+        return Out > 0.0;
+    };
+    double R = 0.0;
+    for (const long Rows : {100L, 10000L, 1000000L})
+        if (Ratio(Reporter.CpuSeconds, "BM_TableFrame/rows:" + std::to_string(Rows),
+                  "BM_ImGuiFrame/rows:" + std::to_string(Rows), R))
+            std::printf("ratio table_frame rows=%ld ours/imgui=%.3f\n", Rows, R);
+    if (Ratio(Reporter.RealSeconds, "BM_PasteTSV/real_time", "BM_AwkFields/real_time", R))
+        std::printf("ratio table_paste ours/awk=%.3f\n", R);
     return 0;
 }

@@ -16,12 +16,7 @@
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
-#include "core/core.h"
-#include "core/mouse.h"
-#include "gl_fixture.h"
-#include "recording_rend.h"
-#include "text_env.h"
-#include "text/ttf.h"
+#include "widget_bench.h"
 #include "widgets/gltreeview.h"
 
 namespace {
@@ -77,41 +72,9 @@ std::vector<FlatRow> Flatten(const GLTreeView& View)
     return Out;
 }
 
-struct Scene
-{
-    tarvik_test::HeadlessGL GL{3, 3, 64, 64};
-    text_test::AssetsRoot Assets;
-    tarvik_test::RecordingRend Rend;
-    CoreSDL Screen;
-    Mouse Pointer;
-    Core Base;
-    std::unique_ptr<TTF> Text;
-    bool bOk = false;
-
-    Scene()
-    {
-        Screen.Width = kW;
-        Screen.Height = kH;
-        Base.pCoreSDL = &Screen;
-        Base.pRend = &Rend;
-        Base.pMouse = &Pointer;
-        p = &Base;
-        Text = std::make_unique<TTF>();
-        bOk = GL.Ok() && Text->Init();
-        Rend.pTTF = Text.get();
-    }
-    ~Scene()
-    {
-        Text.reset();
-        p = nullptr;
-    }
-};
-
-std::map<std::int64_t, double> gOurs, gImGui;
-
 void BM_TreeFrame(benchmark::State& State)
 {
-    Scene S;
+    WidgetBenchScene S(kW, kH);
     if (!S.bOk) {
         State.SkipWithError("no headless GL or fonts");
         return;
@@ -191,27 +154,6 @@ void BM_ImGuiTreeFrame(benchmark::State& State)
 }
 BENCHMARK(BM_ImGuiTreeFrame)->ArgName("rows")->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
-// Keeps each run's CPU time per frame for the ratio lines, and passes everything on.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& Runs) override
-    {
-        for (const Run& R : Runs) {
-            long Rows = 0;
-            if (R.run_type != Run::RT_Iteration || R.iterations == 0)
-                continue;
-            const std::string Name = R.benchmark_name();
-            const double Seconds = R.cpu_accumulated_time / double(R.iterations);
-            if (std::sscanf(Name.c_str(), "BM_TreeFrame/rows:%ld", &Rows) == 1)
-                gOurs[Rows] = Seconds;
-            else if (std::sscanf(Name.c_str(), "BM_ImGuiTreeFrame/rows:%ld", &Rows) == 1)
-                gImGui[Rows] = Seconds;
-        }
-        ConsoleReporter::ReportRuns(Runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -219,15 +161,16 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    RatioReporter Reporter;
+    PerIterationReporter Reporter;
     benchmark::RunSpecifiedBenchmarks(&Reporter);
     benchmark::Shutdown();
     std::cout << std::endl;
-    for (const auto& [Rows, Ours] : gOurs) {
-        const auto Theirs = gImGui.find(Rows);
-        if (Theirs == gImGui.end() || Theirs->second <= 0)
+    for (const long Rows : {1000L, 10000L, 100000L}) {
+        const auto Ours = Reporter.CpuSeconds.find("BM_TreeFrame/rows:" + std::to_string(Rows));
+        const auto Theirs = Reporter.CpuSeconds.find("BM_ImGuiTreeFrame/rows:" + std::to_string(Rows));
+        if (Ours == Reporter.CpuSeconds.end() || Theirs == Reporter.CpuSeconds.end() || Theirs->second <= 0)
             continue;
-        std::printf("ratio tree_frame rows=%ld ours/imgui=%.3f\n", long(Rows), Ours / Theirs->second);
+        std::printf("ratio tree_frame rows=%ld ours/imgui=%.3f\n", Rows, Ours->second / Theirs->second);
     }
     return 0;
 }

@@ -45,6 +45,7 @@ bool GLTable::Init()
 void GLTable::Destroy()
 {
     ClipboardRequest.Stop();
+    bPasteInFlight = false;
     GLChildWindow::Destroy();
     DeletePalette();
 }
