@@ -507,9 +507,6 @@ void GLTable::DrawFrame(double DeltaX, double DeltaY)
     {
         GLTheme::ApplyBorderColor(pBorderColor, bHasFocus);
         const double Bw = std::isfinite(BorderWidth) ? std::clamp(BorderWidth, 0.0, 1e4) : 0.0;
-        DrawLine(X1, YTop, X2, YTop, *pBorderColor, Bw);
-        DrawLine(X2, YTop, X2, YBot, *pBorderColor, Bw);
-        DrawLine(X2, YBot, X1, YBot, *pBorderColor, Bw);
-        DrawLine(X1, YBot, X1, YTop, *pBorderColor, Bw);
+        DrawOutlineLines(X1, YTop, X2, YBot, *pBorderColor, Bw);
     }
 }

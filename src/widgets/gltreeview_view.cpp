@@ -123,10 +123,7 @@ void GLTreeView::Render(double RX1, double RY1, double RX2, double RY2, double D
         const double BT = Mid + 0.5 * Side * SY, BB = Mid - 0.5 * Side * SY;
         const GLColor Glyph = WithAlpha(*pGlyphColor, A * pGlyphColor->Alpha);
         DrawRect(BL, BT, BR, BB, BoxFill);
-        DrawLine(BL, BT, BR, BT, Glyph, 1.0);
-        DrawLine(BR, BT, BR, BB, Glyph, 1.0);
-        DrawLine(BR, BB, BL, BB, Glyph, 1.0);
-        DrawLine(BL, BB, BL, BT, Glyph, 1.0);
+        DrawOutlineLines(BL, BT, BR, BB, Glyph, 1.0);
         const double Inset = std::max(2.2, 0.2 * Side), T = std::max(1.4, 0.09 * Side);
         DrawRect(BL + Inset * SX, Mid + T * SY, BR - Inset * SX, Mid - T * SY, Glyph);
         if (!N->bExpanded)
@@ -157,10 +154,7 @@ void GLTreeView::Render(double RX1, double RY1, double RX2, double RY2, double D
     {
         GLTheme::ApplyBorderColor(pBorderColor, bHasFocus);
         const double Bw = std::isfinite(BorderWidth) ? std::clamp(BorderWidth, 0.0, 1e4) : 0.0;
-        DrawLine(X1, YTop, X2, YTop, *pBorderColor, Bw);
-        DrawLine(X2, YTop, X2, YBottom, *pBorderColor, Bw);
-        DrawLine(X2, YBottom, X1, YBottom, *pBorderColor, Bw);
-        DrawLine(X1, YBottom, X1, YTop, *pBorderColor, Bw);
+        DrawOutlineLines(X1, YTop, X2, YBottom, *pBorderColor, Bw);
     }
 }
 

@@ -27,6 +27,7 @@ TEST_F(model, EmptyTreeAndItsBar)
     EXPECT_EQ(Bar.ThumbRatio, 1.0);
     EXPECT_EQ(Bar.PageStep, 0.9);
     EXPECT_EQ(Bar.Value, 1.0);
+    V->AttachScrollBar(nullptr); // the bar goes before the view
 }
 
 TEST_F(model, ChildrenAreListedWhileTheirParentIsExpanded)
@@ -197,6 +198,7 @@ TEST_F(model, BarOfALongListAndScrolling)
     Place(*V, 10);
     EXPECT_EQ(V->ScrollIndex, 990);
     EXPECT_EQ(Bar.Value, 0.0);
+    V->AttachScrollBar(nullptr);
 }
 
 TEST_F(model, HiddenNodesAreNotScrolledTo)
