@@ -4,6 +4,10 @@
 // in ImGui::Render without a GPU back end). Only the visible rows should be visited, so both
 // stay flat as the rows grow. After the run one line per row count:
 //   ratio table_frame rows=<N> ours/imgui=<x>
+// Then the per-turn pointer pass (MouseProcessing with the pointer over the body) at 10^6
+// rows, and PasteTSV of a 16 MiB, ten-column tab-separated file next to awk counting the
+// same file's fields (wall time, since awk runs as a child process):
+//   ratio table_paste ours/awk=<x>
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
@@ -12,14 +16,15 @@
 #include <string>
 #include <vector>
 
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
-#include "core/core.h"
-#include "gl_fixture.h"
-#include "recording_rend.h"
-#include "text_env.h"
-#include "text/ttf.h"
+#include "temp_dir.h"
+#include "widget_bench.h"
 #include "widgets/gltable.h"
 
 namespace {
@@ -41,40 +46,12 @@ const GLTableModel::RowList& RowsOf(std::int64_t Count)
     return It->second;
 }
 
-// A headless context, the build's fonts, a core with a kW x kH screen and the recorder.
-struct Scene
-{
-    tarvik_test::HeadlessGL GL{3, 3, 64, 64};
-    text_test::AssetsRoot Assets;
-    tarvik_test::RecordingRend Rend;
-    CoreSDL Screen;
-    Core Base;
-    std::unique_ptr<TTF> Text;
-    bool bOk = false;
+using Scene = WidgetBenchScene;
 
-    Scene()
-    {
-        Screen.Width = kW;
-        Screen.Height = kH;
-        Base.pCoreSDL = &Screen;
-        Base.pRend = &Rend;
-        p = &Base;
-        Text = std::make_unique<TTF>();
-        bOk = GL.Ok() && Text->Init();
-        Rend.pTTF = Text.get();
-    }
-    ~Scene()
-    {
-        Text.reset();
-        p = nullptr;
-    }
-};
-
-std::map<std::int64_t, double> gOurs, gImGui;
 
 void BM_TableFrame(benchmark::State& State)
 {
-    Scene S;
+    Scene S(kW, kH);
     if (!S.bOk)
     {
         State.SkipWithError("no headless GL or fonts");
@@ -156,27 +133,90 @@ void BM_ImGuiFrame(benchmark::State& State)
 }
 BENCHMARK(BM_ImGuiFrame)->ArgName("rows")->Arg(100)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
-// Keeps each run's CPU time per frame for the ratio lines, and passes everything on.
-class RatioReporter : public benchmark::ConsoleReporter
+// The pointer pass every turn, also in turns that draw nothing: hover over a body cell.
+void BM_TableMouseProcessing(benchmark::State& State)
 {
-public:
-    void ReportRuns(const std::vector<Run>& Runs) override
+    Scene S(kW, kH);
+    Mouse& Pointer = S.Pointer;
+    GLTable Table(1);
+    Table.Init();
+    Table.RowHeightPx = 18;
+    Table.HeaderHeightPx = 20;
+    Table.SetColumns({"Name", "Size", "Date", "Kind"});
+    Table.SetRows(RowsOf(State.range(0)));
+    Table.ScrollIndex = int(State.range(0) / 2);
+    Table.Render(-1, 1, 1, -1, 0, 0);
+    Pointer.X3D = 0.1;
+    Pointer.Y3D = 0.0;
+    for (auto _ : State)
     {
-        for (const Run& R : Runs)
-        {
-            long Rows = 0;
-            if (R.run_type != Run::RT_Iteration || R.iterations == 0)
-                continue;
-            const std::string Name = R.benchmark_name();
-            const double Seconds = R.cpu_accumulated_time / double(R.iterations);
-            if (std::sscanf(Name.c_str(), "BM_TableFrame/rows:%ld", &Rows) == 1)
-                gOurs[Rows] = Seconds;
-            else if (std::sscanf(Name.c_str(), "BM_ImGuiFrame/rows:%ld", &Rows) == 1)
-                gImGui[Rows] = Seconds;
-        }
-        ConsoleReporter::ReportRuns(Runs);
+        Table.MouseProcessing();
+        benchmark::DoNotOptimize(Table.HoverRow);
     }
-};
+    Table.Destroy();
+}
+BENCHMARK(BM_TableMouseProcessing)->ArgName("rows")->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+// 16 MiB of ten tab-separated columns, written once per run.
+const std::string& PasteFile()
+{
+    static tarvik_test::TempDir Dir;
+    static const std::string Path = [] {
+        const std::string Out = Dir / "paste.tsv";
+        std::ofstream File(Out, std::ios::binary);
+        std::string Line;
+        std::size_t Written = 0;
+        for (long r = 0; Written < (std::size_t(16) << 20); ++r)
+        {
+            Line.clear();
+            for (int c = 0; c < 10; ++c)
+            {
+                Line += (c ? "\t" : "") + std::string("cell_") + std::to_string(r) + "_" + std::to_string(c);
+            }
+            Line += '\n';
+            File << Line;
+            Written += Line.size();
+        }
+        return Out;
+    }();
+    return Path;
+}
+
+void BM_PasteTSV(benchmark::State& State)
+{
+    std::ifstream File(PasteFile(), std::ios::binary);
+    std::stringstream Buffer;
+    Buffer << File.rdbuf();
+    const std::string Text = Buffer.str();
+    GLTable Table(1);
+    Table.Init();
+    std::vector<std::string> Titles;
+    for (int c = 0; c < 10; ++c)
+        Titles.push_back("c" + std::to_string(c));
+    Table.SetColumns(Titles);
+    for (auto _ : State)
+    {
+        Table.ClearRows();
+        Table.PasteTSV(Text);
+        benchmark::DoNotOptimize(Table.RowCount());
+    }
+    State.counters["rows"] = Table.RowCount();
+    State.SetBytesProcessed(std::int64_t(State.iterations()) * std::int64_t(Text.size()));
+    Table.Destroy();
+}
+BENCHMARK(BM_PasteTSV)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_AwkFields(benchmark::State& State)
+{
+    const std::string Command = "awk -F'\t' '{n+=NF} END{print n}' '" + PasteFile() + "' >/dev/null";
+    for (auto _ : State)
+        if (std::system(Command.c_str()) != 0)
+        {
+            State.SkipWithError("awk failed");
+            return;
+        }
+}
+BENCHMARK(BM_AwkFields)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
@@ -185,17 +225,23 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    RatioReporter Reporter;
+    PerIterationReporter Reporter;
     benchmark::RunSpecifiedBenchmarks(&Reporter);
     benchmark::Shutdown();
     // The console reporter leaves its colour reset without a line end.
     std::cout << std::endl;
-    for (const auto& [Rows, Ours] : gOurs)
-    {
-        const auto Theirs = gImGui.find(Rows);
-        if (Theirs == gImGui.end() || Theirs->second <= 0)
-            continue;
-        std::printf("ratio table_frame rows=%ld ours/imgui=%.3f\n", long(Rows), Ours / Theirs->second);
-    }
+    const auto Ratio = [](const std::map<std::string, double>& Seconds, const std::string& Ours,
+                          const std::string& Theirs, double& Out) {
+        const auto A = Seconds.find(Ours), B = Seconds.find(Theirs);
+        Out = A != Seconds.end() && B != Seconds.end() && B->second > 0 ? A->second / B->second : 0.0;
+        return Out > 0.0;
+    };
+    double R = 0.0;
+    for (const long Rows : {100L, 10000L, 1000000L})
+        if (Ratio(Reporter.CpuSeconds, "BM_TableFrame/rows:" + std::to_string(Rows),
+                  "BM_ImGuiFrame/rows:" + std::to_string(Rows), R))
+            std::printf("ratio table_frame rows=%ld ours/imgui=%.3f\n", Rows, R);
+    if (Ratio(Reporter.RealSeconds, "BM_PasteTSV/real_time", "BM_AwkFields/real_time", R))
+        std::printf("ratio table_paste ours/awk=%.3f\n", R);
     return 0;
 }

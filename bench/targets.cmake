@@ -18,7 +18,7 @@ set(TARVIK_BENCH_LIBS_transfer_progress_bench tarvik_commander)
 set(TARVIK_BENCH_LIBS_waveform_bench tarvik_deck)
 set(TARVIK_BENCH_LIBS_linechart_bench tarvik_widgets tarvik_test_support)
 set(TARVIK_BENCH_LIBS_pane_listing_bench tarvik_commander)
-# Dear ImGui is the table benchmark's yardstick only; nothing else links it.
+# Dear ImGui is the table and tree benchmarks' yardstick only; nothing else links it.
 pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
 set(TARVIK_BENCH_LIBS_table_bench tarvik_widget_test_support PkgConfig::IMGUI)
 set_source_files_properties(table_bench.cpp PROPERTIES
@@ -30,3 +30,6 @@ set_source_files_properties(textgrid_bench.cpp PROPERTIES COMPILE_DEFINITIONS "T
 set(TARVIK_BENCH_LIBS_strip_bench tarvik_widget_test_support)
 set_source_files_properties(strip_bench.cpp PROPERTIES COMPILE_DEFINITIONS "TARVIK_BUILD_ASSETS_DIR=\"${TARVIK_BUILD_ASSETS_DIR}\"")
 set(TARVIK_BENCH_LIBS_plant_query_bench tarvik_plant)
+set(TARVIK_BENCH_LIBS_tree_bench tarvik_widget_test_support PkgConfig::IMGUI)
+set_source_files_properties(tree_bench.cpp PROPERTIES
+  COMPILE_DEFINITIONS "TARVIK_BUILD_ASSETS_DIR=\"${TARVIK_BUILD_ASSETS_DIR}\"")

@@ -64,6 +64,38 @@ inline int NextIndex(const std::string& text, int index, int end)
     return index + (Length > 0 ? Length : 1);
 }
 
+// The start of the character holding the byte at index (0..length). A continuation byte
+// that no complete sequence before it covers is a character of its own, so stepping never
+// stalls on stray bytes.
+inline int CharStart(const std::string& text, int index)
+{
+    const int Length = static_cast<int>(text.size());
+    const int i = index < 0 ? 0 : index;
+    if (i >= Length)
+        return Length;
+    for (int k = i; k >= 0 && k >= i - 3; --k) {
+        if (detail::IsContinuation(detail::ByteAt(text, k)))
+            continue;
+        return NextIndex(text, k, Length) > i ? k : i;
+    }
+    return i;
+}
+
+// The start of the character before the one at index; 0 at the start.
+inline int PrevCharIndex(const std::string& text, int index)
+{
+    const int j = CharStart(text, index);
+    return j <= 0 ? 0 : CharStart(text, j - 1);
+}
+
+// The start of the character after the one at index; the length at the end.
+inline int NextCharIndex(const std::string& text, int index)
+{
+    const int Length = static_cast<int>(text.size());
+    const int j = CharStart(text, index);
+    return j >= Length ? Length : NextIndex(text, j, Length);
+}
+
 // The code point at index; a byte that is not a complete sequence gives its own value.
 // Overlong forms, surrogates and values above U+10FFFF are passed through.
 inline std::uint32_t DecodeCodepoint(const std::string& text, int index, int end)

@@ -1,5 +1,12 @@
 #include "widgets/gltable.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include <nlohmann/json.hpp>
+
 #include "widgets/glscrollbarh.h"
 #include "widgets/glscrollbarv.h"
 
@@ -38,6 +45,7 @@ bool GLTable::Init()
 void GLTable::Destroy()
 {
     ClipboardRequest.Stop();
+    bPasteInFlight = false;
     GLChildWindow::Destroy();
     DeletePalette();
 }
@@ -137,4 +145,154 @@ void GLTable::AttachHScrollBar(GLScrollBarH* Bar)
 {
     pScrollH = Bar;
     SyncHScrollBarFromView();
+}
+
+// ---- Saved state ---------------------------------------------------------------------------
+
+namespace {
+
+using json = nlohmann::json;
+
+bool IsInt(const json& j, const char* Key)
+{
+    const auto It = j.find(Key);
+    return It != j.end() && (It->is_number_integer() || It->is_number_unsigned());
+}
+
+// An integer key, clamped in 64 bits before it narrows: huge values read as the bounds.
+void TakeInt(const json& j, const char* Key, int& Out)
+{
+    if (!IsInt(j, Key))
+        return;
+    const json& V = j.at(Key);
+    if (V.is_number_unsigned())
+    {
+        const auto U = V.get<std::uint64_t>();
+        Out = U > std::uint64_t(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max() : int(U);
+        return;
+    }
+    Out = int(std::clamp<std::int64_t>(V.get<std::int64_t>(), std::numeric_limits<int>::min(),
+                                       std::numeric_limits<int>::max()));
+}
+
+bool TakeFlag(const json& j, const char* Key)
+{
+    const auto It = j.find(Key);
+    return It != j.end() && It->is_boolean() && It->get<bool>();
+}
+
+} // namespace
+
+void GLTable::SerializeExtraState(json& j) const
+{
+    j["selected_row"] = SelectedRow;
+    j["active_row"] = ActiveRow;
+    j["active_col"] = ActiveCol;
+    j["scroll_index"] = ScrollIndex;
+    j["scroll_x_px"] = std::isfinite(ScrollXPx) ? ScrollXPx : 0.0;
+    j["has_custom_column_fractions"] = bHasCustomColumnFractions;
+    if (bHasCustomColumnFractions)
+    {
+        json Fractions = json::array();
+        for (double F : ColumnFractions)
+            Fractions.push_back(std::isfinite(F) ? F : 0.0);
+        j["custom_column_fractions"] = Fractions;
+    }
+    j["has_cell_selection"] = bHasCellSelection;
+    j["sel_start_row"] = SelStartRow;
+    j["sel_start_col"] = SelStartCol;
+    j["sel_end_row"] = SelEndRow;
+    j["sel_end_col"] = SelEndCol;
+}
+
+void GLTable::ApplyExtraState(const json& j)
+{
+    if (!j.is_object())
+    {
+        bHasCustomColumnFractions = false;
+        ColumnFractions.clear();
+        bHasCellSelection = false;
+    }
+    else
+    {
+        TakeInt(j, "selected_row", SelectedRow);
+        TakeInt(j, "active_row", ActiveRow);
+        TakeInt(j, "active_col", ActiveCol);
+        TakeInt(j, "scroll_index", ScrollIndex);
+        if (const auto It = j.find("scroll_x_px"); It != j.end() && It->is_number())
+            ScrollXPx = It->get<double>();
+        bHasCustomColumnFractions = TakeFlag(j, "has_custom_column_fractions");
+        ColumnFractions.clear();
+        if (const auto It = j.find("custom_column_fractions");
+            bHasCustomColumnFractions && It != j.end() && It->is_array())
+            for (const json& F : *It)
+                if (F.is_number())
+                    ColumnFractions.push_back(F.get<double>());
+        bHasCellSelection = TakeFlag(j, "has_cell_selection");
+        TakeInt(j, "sel_start_row", SelStartRow);
+        TakeInt(j, "sel_start_col", SelStartCol);
+        TakeInt(j, "sel_end_row", SelEndRow);
+        TakeInt(j, "sel_end_col", SelEndCol);
+    }
+
+    // Repair against the content the owner has set by now.
+    EnsureColumnFractions();
+    ClampView();
+    const int Rows = RowCount();
+    if (Rows > 0)
+    {
+        SelectedRow = std::clamp(SelectedRow, -1, Rows - 1);
+        ActiveRow = std::clamp(ActiveRow, -1, Rows - 1);
+        ActiveCol = std::clamp(ActiveCol, -1, std::max(ColumnCount() - 1, 0));
+        if (bHasCellSelection)
+            NormalizeSelection(SelStartRow, SelStartCol, SelEndRow, SelEndCol);
+        else
+            SelStartRow = SelStartCol = SelEndRow = SelEndCol = -1;
+    }
+    else
+    {
+        bHasCellSelection = false;
+        SelectedRow = ActiveRow = ActiveCol = -1;
+        SelStartRow = SelStartCol = SelEndRow = SelEndCol = -1;
+    }
+    ClearEdit();
+    SyncBoth();
+}
+
+void GLTable::ApplyState(const json& j, const StateApplier& ApplyChild)
+{
+    ClearEdit();
+    GLChildWindow::ApplyState(j, ApplyChild);
+}
+
+bool GLTable::MigrateExtraState(json& j, int SavedVersion) const
+{
+    if (SavedVersion != 1 && SavedVersion != 2)
+        return GLChildWindow::MigrateExtraState(j, SavedVersion);
+    if (!j.is_object())
+        j = json::object();
+    if (SavedVersion == 1)
+    {
+        if (!IsInt(j, "active_row") && IsInt(j, "selected_row"))
+            j["active_row"] = j["selected_row"];
+        if (!IsInt(j, "active_col"))
+            j["active_col"] = IsInt(j, "sel_end_col")     ? j["sel_end_col"]
+                              : IsInt(j, "sel_start_col") ? j["sel_start_col"]
+                                                          : json(0);
+        if (const auto It = j.find("has_cell_selection"); It == j.end() || !It->is_boolean())
+            j["has_cell_selection"] = IsInt(j, "sel_start_row") && IsInt(j, "sel_start_col") &&
+                                      IsInt(j, "sel_end_row") && IsInt(j, "sel_end_col");
+        if (const auto It = j.find("scroll_x_px"); It == j.end() || !It->is_number())
+            j["scroll_x_px"] = 0.0;
+    }
+    if (const auto It = j.find("column_fractions"); It != j.end() && It->is_array())
+    {
+        j["custom_column_fractions"] = *It;
+        j["has_custom_column_fractions"] = true;
+        j.erase("column_fractions");
+    }
+    else if (const auto Flag = j.find("has_custom_column_fractions"); Flag == j.end() || !Flag->is_boolean())
+        j["has_custom_column_fractions"] = false;
+    j["state_version"] = GetStateVersion();
+    return true;
 }

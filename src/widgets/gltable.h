@@ -5,9 +5,11 @@
 // change between frames; every frame repairs the view against it (ClampView,
 // EnsureColumnFractions), so selection and active cell are checked wherever they are used.
 //
-// Split over gltable.cpp (life cycle, content), gltable_model.cpp (column fractions and
-// selection) and gltable_view.cpp (metrics, scrolling, drawing). Main thread only; the one
-// other thread is the clipboard reader of a paste.
+// Split over gltable.cpp (life cycle, content, saved state), gltable_model.cpp (column
+// fractions, selection, editing and the tab-separated clipboard text), gltable_view.cpp
+// (metrics, scrolling, drawing) and gltable_input.cpp (hit tests, pointer, keys, auto-fit and
+// the asynchronous paste). Main thread only; the one other thread is the clipboard reader of
+// a paste.
 
 #include <cstdint>
 #include <memory>
@@ -39,6 +41,61 @@ public:
     // One frame at the given rectangle (left, top, right, bottom).
     void Render(double OffsetX1, double OffsetY1, double OffsetX2, double OffsetY2, double DeltaX,
                 double DeltaY) override;
+
+    // ---- Input (gltable_input.cpp) --------------------------------------------------------
+    // Once per frame: hover, divider drags and double clicks, cell presses and drag
+    // selection; also asks for frames while a paste is in flight or the caret blinks.
+    void MouseProcessing() override;
+    // Button 0: the base's focus and click timing; 3 scrolls up, 4 down.
+    void EventMouseClick(int ButtonID, double x, double y) override;
+    void EventMouseOut() override;
+    // Navigation, clipboard shortcuts and, while editing, the edit keys; true when consumed.
+    bool HandleGlobalKey(int KeySym, bool ShiftMod, bool ControlMod, bool AltMod) override;
+    // Whole typed text into the edited cell (control bytes dropped).
+    bool HandleTextInput(const char* Text) override;
+    // One typed ASCII byte into the edited cell.
+    bool HandleTextInputChar(char c) override;
+    // Hit tests at NDC points (the host window's drag offset removed): body row or -1;
+    // column clamped to the first and last, or -1; the cell (clamped into the body when
+    // asked); the header divider 1..n-1 or -1.
+    int RowIndexFromMouse(double mx, double my) const;
+    int ColIndexFromMouse(double mx) const;
+    bool CellFromMouse(double mx, double my, int& OutRow, int& OutCol, bool bClampToBody) const;
+    int DividerIndexFromMouse(double mx, double my) const;
+    // Moves the dragged divider to mx; only the column left of it changes.
+    void ApplyColumnResizeFromMouse(double mx);
+    // Sizes a column to its longest text (header included) and reports the new layout.
+    void AutoFitColumn(int ColIndex);
+
+    // ---- Editing and clipboard text (gltable_model.cpp) ----------------------------------
+    // Starts editing a cell (clamped into the table); the caret goes to the end.
+    void BeginEditCell(int Row, int Col);
+    // Stores the edit (SignalCellEdited, also for unchanged text) and ends it.
+    void CommitEditCell();
+    void CommitEdit() { CommitEditCell(); }
+    // Ends the edit without storing.
+    void CancelEditCell();
+    // Empties the selected cells, or the active cell; no signal.
+    void DeleteSelectedCells();
+    // The selection (or the active cell) as tab-separated rows, no final line end.
+    std::string BuildSelectionTSV() const;
+    // Writes tab-separated rows at the selection's top left (or the active cell); rows
+    // grow, columns never do; the pasted block ends selected. No signal.
+    void PasteTSV(const std::string& TextTSV);
+
+    // ---- Saved state (gltable.cpp) -------------------------------------------------------
+    // View state only: selection, active cell, scroll and the user's column widths.
+    unsigned GetStatePersistenceFlags() const override { return PersistExtraState; }
+    int GetStateVersion() const override { return 3; }
+    bool CanApplyStateVersion(int SavedVersion) const override
+    {
+        return SavedVersion >= 1 && SavedVersion <= GetStateVersion();
+    }
+    // A restore always ends an edit, also when the base skips a state it cannot migrate.
+    void ApplyState(const json& j, const StateApplier& ApplyChild) override;
+    bool MigrateExtraState(json& j, int SavedVersion) const override;
+    void SerializeExtraState(json& j) const override;
+    void ApplyExtraState(const json& j) override;
 
     // ---- Content -------------------------------------------------------------------------
     // Shares Model (a new empty one for null); selection and edit are kept.
@@ -171,8 +228,20 @@ private:
 
     void ClearEdit();
     void DeletePalette();
-    // A finished paste; filled in with the table's input.
-    void ApplyClipboardRequest() {}
+    // Collects a finished clipboard read and pastes it (focused tables only).
+    void ApplyClipboardRequest();
+    // Ctrl+V: applies an earlier read, then starts one.
+    void StartPaste();
+    // The edit keys; true when consumed.
+    bool HandleEditKey(int KeySym, bool ControlMod);
+    // Inserts text at the caret (control bytes dropped) and reports the change once.
+    void InsertEditText(const std::string& Text);
+    // A navigation key's target: selects, signals and scrolls it into view.
+    void MoveActiveCell(int Row, int Col, bool bShift);
+    void ScrollActiveRowIntoView();
+    void EndPointerDrags();
+    // Damage for the table's rectangle.
+    void InvalidateSelf(int Reason) const;
     void SyncBoth();
     // One frame's drawing steps.
     void DrawFrame(double DeltaX, double DeltaY);
@@ -194,5 +263,9 @@ private:
     bool bCellDragSelecting = false;
     int DragAnchorRow = -1;
     int DragAnchorCol = -1;
+    // From a started read until its text is collected: frames are asked for meanwhile.
+    bool bPasteInFlight = false;
+    // Caret blink phase last drawn (-1: not editing).
+    int CaretPhase = -1;
     DesktopClipboard::TextRequest ClipboardRequest;
 };

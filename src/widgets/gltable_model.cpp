@@ -1,7 +1,12 @@
-// GLTable: column fractions and the selection primitives.
+// GLTable: column fractions, the selection primitives, cell editing and the tab-separated
+// clipboard text.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
+#include "platform/sdl_compat_keys.h"
+#include "services/desktop_clipboard.h"
+#include "ui/glutf8.h"
 #include "widgets/gltable.h"
 
 void GLTable::NormalizeFractions(std::vector<double>& Fractions) const
@@ -105,4 +110,274 @@ void GLTable::SetSelectionRange(int R1, int C1, int R2, int C2)
     bHasCellSelection = true;
     SelectedRow = ActiveRow = R2;
     ActiveCol = C2;
+}
+
+// ---- Editing -------------------------------------------------------------------------------
+
+namespace {
+
+// Short rows are padded to the column count; cells past it stay (owners may keep hidden
+// data there).
+void PadRow(GLTableModel& Model, int Row, int ColCount)
+{
+    const GLTableModel::Row* R = Model.RowAt(Row);
+    if (R && int(R->size()) < ColCount)
+        Model.EnsureRowWidth(Row, ColCount);
+}
+
+} // namespace
+
+void GLTable::BeginEditCell(int Row, int Col)
+{
+    const int Rows = RowCount();
+    if (!bEditable || Rows <= 0)
+        return;
+    const int N = std::max(ColumnCount(), 1);
+    Row = std::clamp(Row, 0, Rows - 1);
+    Col = std::clamp(Col, 0, N - 1);
+    PadRow(*pModel, Row, N);
+    SetSelectionSingle(Row, Col);
+    EditRow = Row;
+    EditCol = Col;
+    bCellEditMode = true;
+    const std::string* Cell = GetCell(Row, Col);
+    EditBuffer = Cell ? *Cell : std::string();
+    EditCaretPos = int(EditBuffer.size());
+    CaretPhase = -1;
+}
+
+void GLTable::CommitEditCell()
+{
+    if (!bCellEditMode)
+        return;
+    const int N = std::max(ColumnCount(), 1);
+    if (GetRow(EditRow))
+    {
+        PadRow(*pModel, EditRow, N);
+        if (EditCol >= 0 && EditCol < N)
+        {
+            pModel->SetCell(EditRow, EditCol, EditBuffer);
+            SignalCellEdited.emit(EditRow, EditCol, EditBuffer);
+        }
+    }
+    ClearEdit();
+}
+
+void GLTable::CancelEditCell()
+{
+    ClearEdit();
+}
+
+void GLTable::InsertEditText(const std::string& Text)
+{
+    std::string Clean;
+    Clean.reserve(Text.size());
+    for (char c : Text)
+        if (static_cast<unsigned char>(c) >= 32)
+            Clean.push_back(c);
+    EditCaretPos = GLUtf8::CharStart(EditBuffer, EditCaretPos);
+    EditBuffer.insert(size_t(EditCaretPos), Clean);
+    EditCaretPos += int(Clean.size());
+    if (EditRow >= 0 && EditCol >= 0)
+        SignalCellEditChanged.emit(EditRow, EditCol, EditBuffer);
+}
+
+bool GLTable::HandleTextInput(const char* Text)
+{
+    if (!bActive || !bVisible || !bHasFocus || !bCellEditMode)
+        return false;
+    InsertEditText(Text ? std::string(Text) : std::string());
+    return true;
+}
+
+bool GLTable::HandleTextInputChar(char c)
+{
+    if (!bActive || !bVisible || !bHasFocus || !bCellEditMode)
+        return false;
+    // The window offers single ASCII bytes here; anything else would split a character.
+    const auto Byte = static_cast<unsigned char>(c);
+    if (Byte < 32 || Byte > 0x7E)
+        return true;
+    InsertEditText(std::string(1, c));
+    return true;
+}
+
+bool GLTable::HandleEditKey(int KeySym, bool ControlMod)
+{
+    using namespace sdl_compat;
+    if (ControlMod && KeySym == SDLK_C)
+    {
+        DesktopClipboard::WriteText(EditBuffer);
+        return true;
+    }
+    if (ControlMod && KeySym == SDLK_V)
+    {
+        StartPaste();
+        return true;
+    }
+    const int Length = int(EditBuffer.size());
+    EditCaretPos = GLUtf8::CharStart(EditBuffer, std::clamp(EditCaretPos, 0, Length));
+    switch (KeySym)
+    {
+    case SDLK_BACKSPACE:
+        if (EditCaretPos > 0)
+        {
+            const int Prev = GLUtf8::PrevCharIndex(EditBuffer, EditCaretPos);
+            EditBuffer.erase(size_t(Prev), size_t(EditCaretPos - Prev));
+            EditCaretPos = Prev;
+        }
+        SignalCellEditChanged.emit(EditRow, EditCol, EditBuffer);
+        return true;
+    case SDLK_DELETE:
+        if (EditCaretPos < Length)
+        {
+            const int Next = GLUtf8::NextCharIndex(EditBuffer, EditCaretPos);
+            EditBuffer.erase(size_t(EditCaretPos), size_t(Next - EditCaretPos));
+        }
+        SignalCellEditChanged.emit(EditRow, EditCol, EditBuffer);
+        return true;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+    case SDLK_F2:
+        CommitEditCell();
+        return true;
+    case SDLK_ESCAPE:
+        CancelEditCell();
+        return true;
+    case SDLK_HOME:
+        EditCaretPos = 0;
+        return true;
+    case SDLK_END:
+        EditCaretPos = Length;
+        return true;
+    case SDLK_RIGHT:
+        EditCaretPos = GLUtf8::NextCharIndex(EditBuffer, EditCaretPos);
+        return true;
+    case SDLK_LEFT:
+        EditCaretPos = GLUtf8::PrevCharIndex(EditBuffer, EditCaretPos);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// ---- Deleting, copying and pasting ---------------------------------------------------------
+
+namespace {
+
+// The selection, else the active cell; false when there is neither.
+bool TargetRange(const GLTable& T, int& R1, int& C1, int& R2, int& C2)
+{
+    if (T.HasSelection())
+    {
+        R1 = T.SelStartRow, C1 = T.SelStartCol, R2 = T.SelEndRow, C2 = T.SelEndCol;
+    }
+    else if (T.ActiveRow >= 0 && T.ActiveCol >= 0)
+    {
+        R1 = R2 = T.ActiveRow;
+        C1 = C2 = T.ActiveCol;
+    }
+    else
+        return false;
+    T.NormalizeSelection(R1, C1, R2, C2);
+    return true;
+}
+
+} // namespace
+
+void GLTable::DeleteSelectedCells()
+{
+    int R1 = 0, C1 = 0, R2 = 0, C2 = 0;
+    if (!bEditable || RowCount() <= 0 || !TargetRange(*this, R1, C1, R2, C2))
+        return;
+    for (int r = R1; r <= R2; ++r)
+        for (int c = C1; c <= C2; ++c)
+            pModel->SetCell(r, c, std::string());
+}
+
+std::string GLTable::BuildSelectionTSV() const
+{
+    int R1 = 0, C1 = 0, R2 = 0, C2 = 0;
+    if (RowCount() <= 0 || !TargetRange(*this, R1, C1, R2, C2))
+        return std::string();
+    std::string Out;
+    for (int r = R1; r <= R2; ++r)
+    {
+        if (r > R1)
+            Out.push_back('\n');
+        for (int c = C1; c <= C2; ++c)
+        {
+            if (c > C1)
+                Out.push_back('\t');
+            if (const std::string* Cell = GetCell(r, c))
+                Out += *Cell;
+        }
+    }
+    return Out;
+}
+
+void GLTable::PasteTSV(const std::string& TextTSV)
+{
+    if (!bEditable || TextTSV.empty())
+        return;
+    // Rows of cells: CRLF and lone CR end lines like LF; one line end at the very end only
+    // ends the last row.
+    std::vector<std::vector<std::string>> Parsed(1, std::vector<std::string>(1));
+    const size_t Size = TextTSV.size();
+    for (size_t i = 0; i < Size; ++i)
+    {
+        const char c = TextTSV[i];
+        if (c == '\t')
+            Parsed.back().emplace_back();
+        else if (c == '\n' || c == '\r')
+        {
+            if (c == '\r' && i + 1 < Size && TextTSV[i + 1] == '\n')
+                ++i;
+            if (i + 1 < Size)
+                Parsed.emplace_back(1);
+        }
+        else
+        {
+            // Runs of plain bytes are copied in one step: pastes may be megabytes long.
+            const size_t End = TextTSV.find_first_of("\t\r\n", i);
+            const size_t Stop = End == std::string::npos ? Size : End;
+            Parsed.back().back().append(TextTSV, i, Stop - i);
+            i = Stop - 1;
+        }
+    }
+
+    const int N = std::max(ColumnCount(), 1);
+    int Top = 0, Left = 0;
+    if (HasSelection())
+    {
+        Top = std::max(std::min(SelStartRow, SelEndRow), 0);
+        Left = std::clamp(std::min(SelStartCol, SelEndCol), 0, N - 1);
+    }
+    else if (ActiveRow >= 0 && ActiveCol >= 0)
+    {
+        Top = ActiveRow;
+        Left = std::min(ActiveCol, N - 1);
+    }
+    // Row indices are ints: lines that would pass the largest one are not pasted.
+    const long long Room = std::max<long long>(0, std::numeric_limits<int>::max() - static_cast<long long>(Top));
+    if (static_cast<long long>(Parsed.size()) > Room)
+        Parsed.resize(size_t(Room));
+    if (Parsed.empty())
+        return;
+    const int Count = int(Parsed.size());
+    if (RowCount() < Top + Count)
+        pModel->ResizeRows(Top + Count);
+    int Widest = 1;
+    for (int k = 0; k < Count; ++k)
+    {
+        std::vector<std::string>& Cells = Parsed[size_t(k)];
+        Widest = std::max(Widest, int(std::min<size_t>(Cells.size(), size_t(N) + 1)));
+        GLTableModel::Row& Target = pModel->Rows[size_t(Top + k)];
+        const int Fit = std::min(int(Cells.size()), N - Left);
+        if (int(Target.size()) < Left + Fit)
+            Target.resize(size_t(Left + Fit));
+        for (int m = 0; m < Fit; ++m)
+            Target[size_t(Left + m)] = std::move(Cells[size_t(m)]);
+    }
+    SetSelectionRange(Top, Left, Top + Count - 1, std::min(Left + Widest - 1, N - 1));
 }

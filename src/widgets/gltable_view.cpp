@@ -6,7 +6,7 @@
 
 #include "core/core.h"
 #include "core/rend.h"
-#include "platform/sdl_compat_window.h"
+#include "platform/sdl_compat_keys.h"
 #include "text/gltheme.h"
 #include "text/ttf.h"
 #include "ui/glutf8.h"
@@ -470,7 +470,7 @@ void GLTable::DrawFrame(double DeltaX, double DeltaY)
             });
         }
 
-        const bool bCaretOn = bCellEditMode && (sdl_compat::GetTicks() / 500) % 2 == 0;
+        const bool bCaretOn = bCellEditMode && (sdl_compat::SDL_GetTicks() / 500) % 2 == 0;
         const double CellW = CellWidth(Font, Size) * 2.0 / S.W;
         for (int i = 0; i < K && ScrollIndex + i < Rows; ++i)
         {
@@ -507,9 +507,6 @@ void GLTable::DrawFrame(double DeltaX, double DeltaY)
     {
         GLTheme::ApplyBorderColor(pBorderColor, bHasFocus);
         const double Bw = std::isfinite(BorderWidth) ? std::clamp(BorderWidth, 0.0, 1e4) : 0.0;
-        DrawLine(X1, YTop, X2, YTop, *pBorderColor, Bw);
-        DrawLine(X2, YTop, X2, YBot, *pBorderColor, Bw);
-        DrawLine(X2, YBot, X1, YBot, *pBorderColor, Bw);
-        DrawLine(X1, YBot, X1, YTop, *pBorderColor, Bw);
+        DrawOutlineLines(X1, YTop, X2, YBot, *pBorderColor, Bw);
     }
 }

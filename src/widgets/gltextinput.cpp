@@ -15,11 +15,6 @@
 
 namespace {
 
-bool IsContinuation(unsigned char Byte)
-{
-    return (Byte & 0xC0) == 0x80;
-}
-
 // Control bytes (tabs and line breaks included) never enter the field; they are dropped,
 // not replaced.
 std::string WithoutControlBytes(const std::string& In)
@@ -130,35 +125,20 @@ void GLTextInput::ClampState()
     SelectionCaret = NormalizeUtf8Index(SelectionCaret);
 }
 
-// The start of the character holding the byte at Index. A continuation byte that no
-// complete sequence before it covers is a character of its own, so stepping never stalls
-// on bytes brought in by SetText or saved state.
+// Character boundaries; stray bytes count as characters of their own (GLUtf8).
 int GLTextInput::NormalizeUtf8Index(int Index) const
 {
-    const int Length = static_cast<int>(Text.size());
-    const int i = std::max(Index, 0);
-    if (i >= Length)
-        return Length;
-    for (int k = i; k >= 0 && k >= i - 3; --k) {
-        if (IsContinuation(static_cast<unsigned char>(Text[static_cast<size_t>(k)])))
-            continue;
-        const int Next = GLUtf8::NextIndex(Text, k, Length);
-        return Next > i ? k : i;
-    }
-    return i;
+    return GLUtf8::CharStart(Text, Index);
 }
 
 int GLTextInput::PreviousUtf8Index(int Index) const
 {
-    const int j = NormalizeUtf8Index(Index);
-    return j <= 0 ? 0 : NormalizeUtf8Index(j - 1);
+    return GLUtf8::PrevCharIndex(Text, Index);
 }
 
 int GLTextInput::NextUtf8Index(int Index) const
 {
-    const int Length = static_cast<int>(Text.size());
-    const int j = NormalizeUtf8Index(Index);
-    return j >= Length ? Length : GLUtf8::NextIndex(Text, j, Length);
+    return GLUtf8::NextCharIndex(Text, Index);
 }
 
 // ---- Selection ------------------------------------------------------------------------------

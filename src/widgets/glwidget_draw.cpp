@@ -79,6 +79,14 @@ void DrawOutline(double L, double T, double R, double B, const GLColor& Colour, 
     });
 }
 
+void DrawOutlineLines(double L, double T, double R, double B, const GLColor& Colour, double Width)
+{
+    DrawLine(L, T, R, T, Colour, Width);
+    DrawLine(R, T, R, B, Colour, Width);
+    DrawLine(R, B, L, B, Colour, Width);
+    DrawLine(L, B, L, T, Colour, Width);
+}
+
 void DrawCross(double L, double T, double R, double B, double InsetFraction, const GLColor& Colour, double Width)
 {
     const double DX = InsetFraction * (R - L), DY = InsetFraction * (T - B);

@@ -25,6 +25,8 @@ void DrawRect(double X1, double Y1, double X2, double Y2, const GLColor& Colour)
 void DrawLine(double X1, double Y1, double X2, double Y2, const GLColor& Colour, double Width);
 // Top, right, bottom, left, as four lines in one group.
 void DrawOutline(double L, double T, double R, double B, const GLColor& Colour, double Width);
+// The same four lines, each in a group of its own (views whose every primitive is one group).
+void DrawOutlineLines(double L, double T, double R, double B, const GLColor& Colour, double Width);
 // An X over the rectangle, its arms InsetFraction of the width and height in from each corner.
 void DrawCross(double L, double T, double R, double B, double InsetFraction, const GLColor& Colour, double Width);
 void DrawTriangle(double X1, double Y1, double X2, double Y2, double X3, double Y3, const GLColor& Colour);

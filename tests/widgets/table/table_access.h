@@ -1,6 +1,6 @@
 #pragma once
 // Reaches the table's private state that only its input code writes (a user's resize, a
-// hovered or dragged divider), so that layout and drawing can be tested before input.
+// hovered or dragged divider), and the paste collected at a frame's start.
 #include <vector>
 
 #include "widgets/gltable.h"
@@ -19,4 +19,7 @@ struct GLTableTestAccess
         T.bResizeDragging = Index >= 0;
         T.DragDividerIndex = Index;
     }
+    static bool Dragging(const GLTable& T) { return T.bResizeDragging; }
+    static bool ReadRunning(const GLTable& T) { return T.ClipboardRequest.Running(); }
+    static void ApplyClipboard(GLTable& T) { T.ApplyClipboardRequest(); }
 };
