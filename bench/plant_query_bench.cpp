@@ -5,8 +5,9 @@
 // harvest for 30 %). Its own main: one run prints every figure. Then the JSON backup: Export
 // of such a journal, and Import of that file into an empty journal against the sqlite3
 // command inserting the same rows (its .dump) in one transaction.
-//   build/bench/plant_query_bench [--plants N]      (default: 1,000 and 10,000; backups at
-//                                                   1,000 and 5,000)
+//   build/bench/plant_query_bench [--plants N] [--backup-plants N]
+//   (default: queries at 1,000 and 10,000 plants, backups at 1,000 and 5,000; an import commits
+//   every record on its own, so large backup sizes take minutes on a slow disk)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -357,8 +358,13 @@ void RunBackup(int Plants)
 int main(int argc, char** argv)
 {
     std::vector<int> Sizes = {1000, 10000}, BackupSizes = {1000, 5000};
-    if (argc > 2 && std::strcmp(argv[1], "--plants") == 0)
-        Sizes = BackupSizes = {std::max(1, std::atoi(argv[2]))};
+    for (int Arg = 1; Arg + 1 < argc; Arg += 2) {
+        const int Count = std::max(1, std::atoi(argv[Arg + 1]));
+        if (std::strcmp(argv[Arg], "--plants") == 0)
+            Sizes = BackupSizes = {Count};
+        else if (std::strcmp(argv[Arg], "--backup-plants") == 0)
+            BackupSizes = {Count};
+    }
     for (int Plants : Sizes)
         RunSize(Plants);
     for (int Plants : BackupSizes)
