@@ -279,6 +279,13 @@ struct AssetLibraryAppTestAccess
     static bool HasLODManifest(const App& app) { return app.hasLODManifest; }
     static std::uint64_t LODGenerationRequests(const App& app) { return app.lodGenerationRequests; }
     static void RestoreSessionView(App& app) { app.RestoreSessionView(); }
+    static const mesh_splitter::MeshSplitterUI& UI(const App& app) { return app.ui; }
+    // What Render does once a frame reached the screen: the loading overlay counts as shown.
+    static void MarkOverlaysPresented(App& app)
+    {
+        app.modelLoadingPresentation.MarkOverlayPresented();
+        app.deleteProcessingPresentation.MarkOverlayPresented();
+    }
 };
 
 } // namespace tarvik::asset_library_app

@@ -160,6 +160,21 @@ public:
         return WIFEXITED(*exitStatus) ? WEXITSTATUS(*exitStatus) : -1;
     }
 
+    // The program's visible window (xdotool's id), or empty when none appeared by the
+    // deadline or the program ended first.
+    std::string Window()
+    {
+        const auto end = std::chrono::steady_clock::now() + kDeadline;
+        while (std::chrono::steady_clock::now() < end && !Ended()) {
+            const std::string window =
+                ShellOutput("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null | head -n 1");
+            if (!window.empty())
+                return window;
+            std::this_thread::sleep_for(100ms);
+        }
+        return {};
+    }
+
     void Signal(int signal) { ::kill(pid, signal); }
     pid_t Pid() const { return pid; }
 
