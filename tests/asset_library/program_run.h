@@ -175,6 +175,17 @@ public:
         return {};
     }
 
+    // How the program stands, for failure messages: "running", "exited with N" or "ended by
+    // signal N".
+    std::string State()
+    {
+        if (!Ended())
+            return "running";
+        if (WIFEXITED(*exitStatus))
+            return "exited with " + std::to_string(WEXITSTATUS(*exitStatus));
+        return "ended by signal " + std::to_string(WTERMSIG(*exitStatus));
+    }
+
     void Signal(int signal) { ::kill(pid, signal); }
     pid_t Pid() const { return pid; }
 
@@ -184,6 +195,8 @@ private:
     std::optional<int> exitStatus;
 };
 
+// Each test has an Xvfb of its own: keys typed and pointer presses of a test running beside
+// it on a shared server would reach whichever window is focused or on top.
 class DisplayTest : public testing::Test
 {
 protected:
@@ -200,6 +213,7 @@ protected:
         if (keepAlive)
             XCloseDisplay(keepAlive);
     }
+    tarvik_test::ScopedEnv sharedDisplay{"DISPLAY", std::nullopt};
     tarvik_test::TestDisplay display;
     _XDisplay* keepAlive = nullptr;
 };

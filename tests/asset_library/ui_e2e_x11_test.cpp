@@ -136,7 +136,7 @@ TEST_F(ui_e2e, CataloguePanelsAndSearch)
     ShellOutput("xdotool type --delay 30 engine");
     const std::optional<Image> searched =
         CaptureUntil(window, home.root.Path(), [](const Image& image) { return ShowsCards(image, 1); });
-    ASSERT_TRUE(searched) << "program ended: " << run.Ended() << "\n" << run.Log();
+    ASSERT_TRUE(searched) << "the program is " << run.State() << "\n" << run.Log();
     Capture(window, home.root.Path(), artifacts / "asset_ui_search.png");
     EXPECT_TRUE(ShowsCards(*searched, 1)) << "see asset_ui_search.png";
     EXPECT_GT(searched->BrightPixels(373, 22, 440, 38), 10) << "typed search text";
