@@ -11,11 +11,12 @@ configure_and_build() {
 }
 
 # start_xvfb: starts a private Xvfb on a free display and exports DISPLAY; XVFB_PID is set.
+# -noreset: a server whose last client leaves would refuse the next connection while it resets.
 start_xvfb() {
   local fifo
   fifo=$(mktemp -u)
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fifo" 2>/dev/null &
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$fifo" 2>/dev/null &
   XVFB_PID=$!
   local number
   if ! read -r -t 15 number <"$fifo"; then

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "app_events.h"
 #include "app_test_access.h"
 #include "assets/asset_library.h"
 #include "platform/sdl_compat_events.h"
@@ -21,6 +22,7 @@ namespace {
 using namespace tarvik::asset_library;
 using namespace tarvik::asset_library_app;
 using Access = AssetLibraryAppTestAccess;
+using namespace asset_library_test;
 namespace fs = std::filesystem;
 
 std::unique_ptr<AssetLibraryApp> MakeApp(std::optional<AssetLibrarySessionState> session = std::nullopt,
@@ -29,55 +31,6 @@ std::unique_ptr<AssetLibraryApp> MakeApp(std::optional<AssetLibrarySessionState>
     return std::make_unique<AssetLibraryApp>(fs::path(), std::vector<fs::path>{}, settings, std::move(session));
 }
 
-void Key(AssetLibraryApp& app, sdl_compat::SDL_Keycode key, sdl_compat::SDL_Keymod mod = 0, bool repeat = false)
-{
-    sdl_compat::SDL_Event event{};
-    event.key.type = sdl_compat::SDL_EVENT_KEY_DOWN;
-    event.key.key = key;
-    event.key.mod = mod;
-    event.key.down = true;
-    event.key.repeat = repeat;
-    Access::ProcessEvent(app, event);
-}
-
-void Text(AssetLibraryApp& app, const char* text)
-{
-    sdl_compat::SDL_Event event{};
-    event.text.type = sdl_compat::SDL_EVENT_TEXT_INPUT;
-    event.text.text = text;
-    Access::ProcessEvent(app, event);
-}
-
-void Button(AssetLibraryApp& app, bool down, std::uint8_t button, float x, float y)
-{
-    sdl_compat::SDL_Event event{};
-    event.button.type = down ? sdl_compat::SDL_EVENT_MOUSE_BUTTON_DOWN : sdl_compat::SDL_EVENT_MOUSE_BUTTON_UP;
-    event.button.button = button;
-    event.button.down = down;
-    event.button.x = x;
-    event.button.y = y;
-    Access::ProcessEvent(app, event);
-}
-
-void Motion(AssetLibraryApp& app, float x, float y, std::uint32_t state)
-{
-    sdl_compat::SDL_Event event{};
-    event.motion.type = sdl_compat::SDL_EVENT_MOUSE_MOTION;
-    event.motion.x = x;
-    event.motion.y = y;
-    event.motion.state = state;
-    Access::ProcessEvent(app, event);
-}
-
-void Wheel(AssetLibraryApp& app, float amount, float x, float y)
-{
-    sdl_compat::SDL_Event event{};
-    event.wheel.type = sdl_compat::SDL_EVENT_MOUSE_WHEEL;
-    event.wheel.y = amount;
-    event.wheel.mouse_x = x;
-    event.wheel.mouse_y = y;
-    Access::ProcessEvent(app, event);
-}
 
 void WindowEvent(AssetLibraryApp& app, sdl_compat::SDL_EventType type, int data1 = 0, int data2 = 0)
 {

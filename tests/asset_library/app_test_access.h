@@ -279,6 +279,30 @@ struct AssetLibraryAppTestAccess
     static bool HasLODManifest(const App& app) { return app.hasLODManifest; }
     static std::uint64_t LODGenerationRequests(const App& app) { return app.lodGenerationRequests; }
     static void RestoreSessionView(App& app) { app.RestoreSessionView(); }
+    static const mesh_splitter::MeshSplitterUI& UI(const App& app) { return app.ui; }
+
+    // Frame-rate limit and cinema.
+    static void SetFpsLimit(App& app, std::int64_t fps) { app.SetFpsLimit(fps); }
+    static void SetCinemaInterval(App& app, std::int64_t seconds) { app.SetCinemaInterval(seconds); }
+    static void SetCinemaEnabled(App& app, bool enabled) { app.SetCinemaEnabled(enabled); }
+    static float FpsLimitSliderPosition(const App& app) { return app.FpsLimitSliderPosition(); }
+    static float CinemaIntervalSliderPosition(const App& app) { return app.CinemaIntervalSliderPosition(); }
+    static asset_library::AssetCinemaCycle& CinemaCycle(App& app) { return app.cinemaCycle; }
+    static bool FpsLimitDirty(const App& app) { return app.fpsLimitDirty; }
+    static std::vector<bool> QueuedPreloadStatistics(App& app)
+    {
+        std::lock_guard<std::mutex> lock(app.modelPreloadMutex);
+        std::vector<bool> statistics;
+        for (const auto& request : app.modelPreloadRequests)
+            statistics.push_back(request.inspectStats);
+        return statistics;
+    }
+    // What Render does once a frame reached the screen: the loading overlay counts as shown.
+    static void MarkOverlaysPresented(App& app)
+    {
+        app.modelLoadingPresentation.MarkOverlayPresented();
+        app.deleteProcessingPresentation.MarkOverlayPresented();
+    }
 };
 
 } // namespace tarvik::asset_library_app

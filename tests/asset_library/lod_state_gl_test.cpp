@@ -18,6 +18,7 @@ using tarvik::asset_library_app::AssetLibraryApp;
 using Access = tarvik::asset_library_app::AssetLibraryAppTestAccess;
 using tarvik_test::kEngineGLB;
 using tarvik_test::SelectAndWaitForPreload;
+using tarvik_test::UpdateUntilStatus;
 
 // Sets the model's extent so that it projects the given number of pixels.
 void Project(AssetLibraryApp& app, float pixels)
@@ -65,20 +66,6 @@ TEST(lod_state, AutomaticLevelFollowsProjectedSizeWithHysteresis)
         EXPECT_EQ(Access::PreviousAutoLOD(app), expected);
     }
     Access::Model(app).SetBorrowedGeometry({});
-}
-
-// Runs updates until the status starts with prefix; false after a generous deadline.
-bool UpdateUntilStatus(AssetLibraryApp& app, const std::string& prefix)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
-    std::uint64_t now = 1000;
-    while (std::chrono::steady_clock::now() < deadline) {
-        app.Update(now += 16);
-        if (Access::StatusText(app).rfind(prefix, 0) == 0)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
 }
 
 std::uint64_t Triangles(const GLBImporter& model)

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <string>
 #include <thread>
 
 #include "app_test_access.h"
@@ -33,6 +34,21 @@ inline void SelectAndWaitForPreload(tarvik::asset_library_app::AssetLibraryApp& 
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_TRUE(Access::SelectedGroupCpuPreloadReady(app));
+}
+
+// Runs updates until the status starts with prefix; false after a generous deadline.
+inline bool UpdateUntilStatus(tarvik::asset_library_app::AssetLibraryApp& app, const std::string& prefix)
+{
+    using Access = tarvik::asset_library_app::AssetLibraryAppTestAccess;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+    std::uint64_t now = 1000;
+    while (std::chrono::steady_clock::now() < deadline) {
+        app.Update(now += 16);
+        if (Access::StatusText(app).rfind(prefix, 0) == 0)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
 }
 
 // A headless context and an application object whose cache lies in a temporary directory.

@@ -1,7 +1,9 @@
 // Loading the selected model on the GL thread after its pre-load, on a headless context.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <limits>
 
 #include "gl_fixture.h"
 #include "model_fixture.h"
@@ -40,7 +42,6 @@ TEST(model_loading, PreloadedModelIsAdoptedFramedAndCounted)
 {
     tarvik_test::SandboxedModelApp sandbox;
     ASSERT_TRUE(sandbox.gl.Ok()) << sandbox.gl.ErrorText();
-    const tarvik_test::TempDir& directory = sandbox.directory;
     AssetLibraryApp& app = sandbox.app;
     SelectAndWaitForPreload(app, kEngineGLB);
     Access::Yaw(app) = 2.0f;
@@ -58,6 +59,57 @@ TEST(model_loading, PreloadedModelIsAdoptedFramedAndCounted)
     EXPECT_GT(Access::Distance(app), Access::ModelExtent(app) * 0.5f);
     EXPECT_EQ(Access::ActiveLOD(app), AssetLODLevel::LOD0);
     EXPECT_EQ(Access::LODGenerationRequests(app), 1u);
+}
+
+// A model that is a single point, or whose bounds reach float's limits or infinity (a broken
+// file), is framed with a finite camera that sees it.
+TEST(model_loading, ZeroSizeAndHugeBoundsAreFramed)
+{
+    tarvik_test::HeadlessGL gl(3, 3, 32, 32);
+    ASSERT_TRUE(gl.Ok()) << gl.ErrorText();
+    constexpr float kMax = std::numeric_limits<float>::max();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char* name;
+        float low;
+        float high;
+    };
+    for (const Case& c : {Case{"point", 3.0f, 3.0f}, Case{"1e30", -1e30f, 1e30f}, Case{"float limits", -kMax, kMax},
+                          Case{"infinite", -kInf, kInf}}) {
+        SCOPED_TRACE(c.name);
+        AssetLibraryApp app({}, {}, {}, std::nullopt);
+        std::vector<GLBPrimitive> geometry(1);
+        geometry[0].Vertices = {GLBVertex{c.low, c.low, c.low}, GLBVertex{c.high, c.low, c.high},
+                                GLBVertex{c.high, c.high, c.low}};
+        geometry[0].Indices = {0, 1, 2};
+        Access::Model(app).SetBorrowedGeometry(geometry);
+        Access::FrameModel(app);
+
+        const float extent = Access::ModelExtent(app);
+        const float distance = Access::Distance(app);
+        ASSERT_TRUE(std::isfinite(extent) && extent >= 0.1f) << extent;
+        ASSERT_TRUE(std::isfinite(distance)) << distance;
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_TRUE(std::isfinite(Access::Target(app)[axis]));
+        // Beyond the nearest the wheel allows and within the farthest.
+        EXPECT_GE(distance, 0.12f * extent);
+        EXPECT_LE(distance, 50.0f * extent);
+        const float pixels = Access::ProjectedModelPixels(app);
+        EXPECT_TRUE(std::isfinite(pixels) && pixels > 0.0f) << pixels;
+        Access::Model(app).SetBorrowedGeometry({});
+    }
+    // The point lies at the centre of the view.
+    AssetLibraryApp app({}, {}, {}, std::nullopt);
+    std::vector<GLBPrimitive> point(1);
+    point[0].Vertices = {GLBVertex{3, 4, 5}, GLBVertex{3, 4, 5}, GLBVertex{3, 4, 5}};
+    point[0].Indices = {0, 1, 2};
+    Access::Model(app).SetBorrowedGeometry(point);
+    Access::FrameModel(app);
+    EXPECT_FLOAT_EQ(Access::Target(app)[0], 3.0f);
+    EXPECT_FLOAT_EQ(Access::Target(app)[1], 4.0f);
+    EXPECT_FLOAT_EQ(Access::Target(app)[2], 5.0f);
+    Access::Model(app).SetBorrowedGeometry({});
 }
 
 } // namespace

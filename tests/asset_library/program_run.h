@@ -160,6 +160,32 @@ public:
         return WIFEXITED(*exitStatus) ? WEXITSTATUS(*exitStatus) : -1;
     }
 
+    // The program's visible window (xdotool's id), or empty when none appeared by the
+    // deadline or the program ended first.
+    std::string Window()
+    {
+        const auto end = std::chrono::steady_clock::now() + kDeadline;
+        while (std::chrono::steady_clock::now() < end && !Ended()) {
+            const std::string window =
+                ShellOutput("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null | head -n 1");
+            if (!window.empty())
+                return window;
+            std::this_thread::sleep_for(100ms);
+        }
+        return {};
+    }
+
+    // How the program stands, for failure messages: "running", "exited with N" or "ended by
+    // signal N".
+    std::string State()
+    {
+        if (!Ended())
+            return "running";
+        if (WIFEXITED(*exitStatus))
+            return "exited with " + std::to_string(WEXITSTATUS(*exitStatus));
+        return "ended by signal " + std::to_string(WTERMSIG(*exitStatus));
+    }
+
     void Signal(int signal) { ::kill(pid, signal); }
     pid_t Pid() const { return pid; }
 
@@ -169,6 +195,8 @@ private:
     std::optional<int> exitStatus;
 };
 
+// Each test has an Xvfb of its own: keys typed and pointer presses of a test running beside
+// it on a shared server would reach whichever window is focused or on top.
 class DisplayTest : public testing::Test
 {
 protected:
@@ -185,6 +213,7 @@ protected:
         if (keepAlive)
             XCloseDisplay(keepAlive);
     }
+    tarvik_test::ScopedEnv sharedDisplay{"DISPLAY", std::nullopt};
     tarvik_test::TestDisplay display;
     _XDisplay* keepAlive = nullptr;
 };

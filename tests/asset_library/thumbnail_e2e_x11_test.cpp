@@ -54,19 +54,6 @@ bool WaitFor(Condition condition, std::chrono::seconds limit)
     return condition();
 }
 
-std::string WindowOf(ProgramRun& run)
-{
-    std::string window;
-    WaitFor(
-        [&] {
-            window = ShellOutput("xdotool search --onlyvisible --pid " + std::to_string(run.Pid()) +
-                                 " 2>/dev/null | head -n 1");
-            return !window.empty() || run.Ended();
-        },
-        std::chrono::duration_cast<std::chrono::seconds>(asset_library_test::kDeadline));
-    return window;
-}
-
 class thumbnail_e2e : public asset_library_test::DisplayTest
 {
 protected:
@@ -98,7 +85,7 @@ TEST_F(thumbnail_e2e, LoadableModelsGetThumbnailsAndTheRailShowsThem)
 {
     CopyModels(true);
     ProgramRun run(home, {"--asset-path", models.string()}, {});
-    const std::string window = WindowOf(run);
+    const std::string window = run.Window();
     ASSERT_FALSE(window.empty()) << run.Log();
 
     const fs::path dir = ThumbnailDir(home);
@@ -173,7 +160,7 @@ TEST_F(thumbnail_e2e, ThumbnailFolderTakenByAFileLeavesTheProgramRunning)
     fs::create_directories(home.root / "cache/tarvik");
     tarvik_test::WriteFile(home.root / "cache/tarvik/asset-thumbnails", "not a folder");
     ProgramRun run(home, {"--asset-path", models.string()}, {});
-    ASSERT_FALSE(WindowOf(run).empty()) << run.Log();
+    ASSERT_FALSE(run.Window().empty()) << run.Log();
     std::this_thread::sleep_for(4s); // every model attempted, one start per 250 ms
     EXPECT_FALSE(run.Ended()) << run.Log();
     EXPECT_TRUE(PngFiles(home.root.Path()).empty());

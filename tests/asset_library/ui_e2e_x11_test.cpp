@@ -17,10 +17,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using asset_library_test::Home;
-using asset_library_test::kDeadline;
 using asset_library_test::ProgramRun;
 using asset_library_test::ShellOutput;
 using asset_library_test::Capture;
+using asset_library_test::CaptureUntil;
 using asset_library_test::Image;
 using asset_library_test::Rgb;
 namespace fs = std::filesystem;
@@ -56,21 +56,6 @@ bool ShowsCards(const Image& image, int count)
     return true;
 }
 
-// Captures until the condition holds or the deadline passes; the last capture either way.
-template <typename Condition>
-std::optional<Image> CaptureUntil(const std::string& window, const fs::path& scratch, Condition condition)
-{
-    std::optional<Image> image;
-    const auto end = std::chrono::steady_clock::now() + kDeadline;
-    while (std::chrono::steady_clock::now() < end) {
-        image = Capture(window, scratch);
-        if (image && condition(*image))
-            return image;
-        std::this_thread::sleep_for(250ms);
-    }
-    return image;
-}
-
 class ui_e2e : public asset_library_test::DisplayTest
 {
 };
@@ -89,13 +74,7 @@ TEST_F(ui_e2e, CataloguePanelsAndSearch)
     fs::create_directories(home.root / "cache/tarvik");
     tarvik_test::WriteFile(home.root / "cache/tarvik/asset-thumbnails", "not a folder");
     ProgramRun run(home, {"--asset-path", models.Path()}, {});
-    std::string window;
-    const auto end = std::chrono::steady_clock::now() + kDeadline;
-    while (window.empty() && std::chrono::steady_clock::now() < end && !run.Ended()) {
-        window = ShellOutput("xdotool search --onlyvisible --pid " + std::to_string(run.Pid()) + " 2>/dev/null | head -n 1");
-        if (window.empty())
-            std::this_thread::sleep_for(100ms);
-    }
+    const std::string window = run.Window();
     ASSERT_FALSE(window.empty()) << run.Log();
 
     const std::optional<Image> first =
@@ -157,7 +136,7 @@ TEST_F(ui_e2e, CataloguePanelsAndSearch)
     ShellOutput("xdotool type --delay 30 engine");
     const std::optional<Image> searched =
         CaptureUntil(window, home.root.Path(), [](const Image& image) { return ShowsCards(image, 1); });
-    ASSERT_TRUE(searched);
+    ASSERT_TRUE(searched) << "the program is " << run.State() << "\n" << run.Log();
     Capture(window, home.root.Path(), artifacts / "asset_ui_search.png");
     EXPECT_TRUE(ShowsCards(*searched, 1)) << "see asset_ui_search.png";
     EXPECT_GT(searched->BrightPixels(373, 22, 440, 38), 10) << "typed search text";

@@ -1,11 +1,13 @@
 #pragma once
 // A window of the test display captured with xwd and read back as RGB pixels.
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace asset_library_test {
@@ -79,6 +81,23 @@ inline std::optional<Image> Capture(const std::string& window, const fs::path& s
     in.read(reinterpret_cast<char*>(image.rgb.data()), static_cast<std::streamsize>(image.rgb.size()));
     if (!in)
         return std::nullopt;
+    return image;
+}
+
+// Captures until the condition holds or the deadline passes (two minutes: loaded CI machines
+// start Mesa slowly); the last capture either way.
+template <typename Condition>
+std::optional<Image> CaptureUntil(const std::string& window, const fs::path& scratch, Condition condition)
+{
+    using namespace std::chrono_literals;
+    std::optional<Image> image;
+    const auto end = std::chrono::steady_clock::now() + 120s;
+    while (std::chrono::steady_clock::now() < end) {
+        image = Capture(window, scratch);
+        if (image && condition(*image))
+            return image;
+        std::this_thread::sleep_for(250ms);
+    }
     return image;
 }
 

@@ -32,7 +32,9 @@ TestDisplay::TestDisplay()
         const int Null = ::open("/dev/null", O_WRONLY);
         if (Null >= 0)
             ::dup2(Null, 2);
-        ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+        // -noreset: a server whose last client leaves would otherwise refuse the next test's
+        // connection while it resets.
+        ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset",
                  static_cast<char*>(nullptr));
         ::_exit(127);
     }

@@ -382,8 +382,14 @@ private:
     void UpdateFpsLimitSlider(float x);
     void UpdateCinemaIntervalSlider(float x);
     void PersistFpsLimit();
+    // Queues the pre-load of the group the next cinema step shows; with the cinema off it
+    // only drops the pending pre-load work.
+    void ScheduleCinemaPreload();
+    float FpsLimitSliderPosition() const;
+    float CinemaIntervalSliderPosition() const;
     void RenderFpsLimitControl();
     void RenderCinemaIntervalControl();
+    void RenderValueControl(const std::string& caption, const UiRect& panel, float fraction, int repeaterDirection);
 
     // ---- Frame rendering (asset_library_app_render.cpp) ----------------------------------
     void Render();

@@ -2,6 +2,8 @@
 #include "asset_library_app.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdio>
 
 #include <GL/gl.h>
@@ -16,6 +18,8 @@ namespace {
 
 constexpr float kInspectorWidth = 340.0f;
 constexpr float kTileGap = 6.0f;
+// The largest coordinate a preview is framed at.
+constexpr float kFrameLimit = 1e18f;
 
 double MillisecondsBetween(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to)
 {
@@ -306,19 +310,31 @@ void AssetLibraryApp::FrameModel()
     }
     if (!model.IsLoaded())
         return;
-    for (int axis = 0; axis < 3; ++axis)
-        target[axis] = (model.BoundsMin[axis] + model.BoundsMax[axis]) * 0.5f;
-    modelExtent = std::max({0.1f, model.BoundsMax[0] - model.BoundsMin[0], model.BoundsMax[1] - model.BoundsMin[1],
-                            model.BoundsMax[2] - model.BoundsMin[2]});
+    // Coordinates beyond kFrameLimit (float's own limits, or infinite in a broken file) are
+    // framed at it, so that the camera's arithmetic stays finite; a model smaller than the
+    // 0.1 minimum extent is framed as that size.
+    const auto limited = [](float value) {
+        return std::isnan(value) ? 0.0f : std::clamp(value, -kFrameLimit, kFrameLimit);
+    };
+    std::array<float, 3> low{}, high{};
+    modelExtent = 0.1f;
+    for (int axis = 0; axis < 3; ++axis) {
+        low[axis] = limited(model.BoundsMin[axis]);
+        high[axis] = std::max(low[axis], limited(model.BoundsMax[axis]));
+        target[axis] = low[axis] * 0.5f + high[axis] * 0.5f;
+        modelExtent = std::max(modelExtent, high[axis] - low[axis]);
+    }
+    for (int axis = 0; axis < 3; ++axis) {
+        low[axis] = std::min(low[axis], target[axis] - 0.05f);
+        high[axis] = std::max(high[axis], target[axis] + 0.05f);
+    }
     yaw = 0.55f;
     pitch = 0.22f;
     const AssetPreviewLayout layout = ComputeAssetPreviewLayout(width, height, kInspectorWidth);
     const std::vector<PreviewRect> tiles = ComputeAssetViewportTiles(layout.Viewport, viewportCount, kTileGap);
     const PreviewRect tile = tiles.empty() ? layout.Viewport : tiles.front();
     const float aspect = std::max(1.0f, tile.x2 - tile.x1) / std::max(1.0f, tile.y2 - tile.y1);
-    distance = FitAssetBoundsDistance({model.BoundsMin[0], model.BoundsMin[1], model.BoundsMin[2]},
-                                      {model.BoundsMax[0], model.BoundsMax[1], model.BoundsMax[2]}, yaw, pitch, 0.72f,
-                                      aspect, 1.015f);
+    distance = FitAssetBoundsDistance(low, high, yaw, pitch, 0.72f, aspect, 1.015f);
 }
 
 void AssetLibraryApp::PrepareVisibleModelGpuMeshes()

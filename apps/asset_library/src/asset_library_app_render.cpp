@@ -195,7 +195,10 @@ void AssetLibraryApp::RenderGrid(const float* view, const float* projection, con
 
 void AssetLibraryApp::RenderGrid(const float* view, const float* projection)
 {
-    RenderGrid(view, projection, target, modelExtent, model.BoundsMin[1]);
+    // Under the model, never further below its framed centre than half its extent (the
+    // bounds of a broken file can be infinite).
+    const float ground = std::max(target[1] - 0.5f * modelExtent, model.BoundsMin[1]);
+    RenderGrid(view, projection, target, modelExtent, ground);
 }
 
 void AssetLibraryApp::RenderModel(const UiRect& viewport, bool renderBenchmarkWorkload)

@@ -310,11 +310,18 @@ void AssetLibraryApp::RenderUI()
         line("Cache " + cacheState, actionTop + 44.0f, 13,
              cacheState == "Ready" ? Colour{0.55f, 0.82f, 0.68f, 1.0f} : Colour{0.82f, 0.56f, 0.62f, 1.0f});
 
-        const std::uint64_t source = s.stats.triangles;
+        // The cache's levels count every drawn instance of a mesh, the file's statistics each
+        // mesh once: with a cache both counts come from its levels, so that LOD0 shows no
+        // reduction.
+        std::uint64_t source = s.stats.triangles;
         std::uint64_t current = source;
         const int activeIndex = AssetLODIndex(activeLOD);
-        if (hasLODManifest && activeIndex >= 0 && static_cast<std::size_t>(activeIndex) < lodManifest.levels.size())
-            current = lodManifest.levels[static_cast<std::size_t>(activeIndex)].triangles;
+        if (hasLODManifest && !lodManifest.levels.empty()) {
+            source = lodManifest.levels.front().triangles;
+            current = source;
+            if (activeIndex >= 0 && static_cast<std::size_t>(activeIndex) < lodManifest.levels.size())
+                current = lodManifest.levels[static_cast<std::size_t>(activeIndex)].triangles;
+        }
         line("Source " + FormatCount(source) + "   Current " + FormatCount(current), actionTop + 69.0f, 13, plain);
         const double reduction =
             source == 0 ? 0.0 : (1.0 - static_cast<double>(current) / static_cast<double>(source)) * 100.0;

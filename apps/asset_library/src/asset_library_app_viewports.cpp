@@ -4,7 +4,11 @@
 namespace tarvik::asset_library_app {
 
 // Additional viewports arrive with the multi-viewport feature.
-void AssetLibraryApp::RebuildAdditionalViewportModels() {}
+void AssetLibraryApp::RebuildAdditionalViewportModels()
+{
+    // The group after the one now shown is what the cinema loads ahead.
+    ScheduleCinemaPreload();
+}
 void AssetLibraryApp::ClearAdditionalViewportModels() {}
 void AssetLibraryApp::RenderViewportControl() {}
 
