@@ -1,7 +1,7 @@
 // Saved widget states are outside data (window-state and session files): any bytes parsed as
 // JSON and applied to a plain widget, to a widget of another version with keys of its own, to
 // a panel, and to the toolkit's containers and controls (a tab container with pages, a
-// splitter with two children, a range slider, toggles) must not throw or crash; the common fields change only
+// splitter with two children, a range slider, toggles, dropdowns with and without items) must not throw or crash; the common fields change only
 // by the fallback rule and the containers' own values stay within their rules.
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +13,7 @@
 #include "ui/glchildwindow.h"
 #include "ui/glpanel.h"
 #include "ui/glutf8.h"
+#include "widgets/gldropdown.h"
 #include "widgets/glmultitogglebutton.h"
 #include "widgets/glrangeslider.h"
 #include "widgets/glsplitter.h"
@@ -239,6 +240,52 @@ void ApplyToTextInput(const json& j)
     Input.Destroy();
 }
 
+
+void CheckDropdown(const GLDropdown& Drop)
+{
+    const int Count = Drop.ItemCount();
+    const bool bSound = Count == 0 ? Drop.SelectedIndex == -1 && Drop.ScrollIndex == 0
+                                   : Drop.SelectedIndex >= 0 && Drop.SelectedIndex < Count &&
+                                         Drop.ScrollIndex >= 0 && Drop.ScrollIndex <= Drop.MaxScrollIndex();
+    if (!bSound)
+        std::abort();
+}
+
+// Dropdowns with items, without items (the saved indices wait, then meet a list) and sharing
+// a model filled later: every index ends inside its list.
+void ApplyToDropdowns(const json& j)
+{
+    const auto Apply = [](GLChildWindow*, const json&) { std::abort(); };
+    GLDropdown Filled(90);
+    Filled.Init();
+    Filled.MaxVisibleItems = 3;
+    Filled.SetItems({"a", "b", "c", "d", "e"});
+    Filled.ApplyState(j, Apply);
+    CheckDropdown(Filled);
+    SaveAndDump(Filled);
+
+    GLDropdown Empty(91);
+    Empty.Init();
+    Empty.ApplyState(j, Apply);
+    CheckDropdown(Empty);
+    SaveAndDump(Empty);
+    Empty.SetItems({"x", "y", "z"});
+    CheckDropdown(Empty);
+
+    GLDropdown Shared(92);
+    Shared.Init();
+    Shared.ApplyState(j, Apply);
+    Shared.SetModel(Filled.GetModel());
+    CheckDropdown(Shared);
+    GLDropdown Later(93);
+    Later.Init();
+    Later.ApplyState(j, Apply);
+    Later.AddItem("\xFF not UTF-8");
+    CheckDropdown(Later);
+    SaveAndDump(Later);
+    for (GLDropdown* Drop : {&Filled, &Empty, &Shared, &Later})
+        Drop->Destroy();
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
@@ -255,5 +302,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     ApplyToSplitter(State);
     ApplyToControls(State);
     ApplyToTextInput(State);
+    ApplyToDropdowns(State);
     return 0;
 }

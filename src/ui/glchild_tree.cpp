@@ -28,6 +28,28 @@ GLDirectChildHit FindTopmostDirectChildAtPoint(const std::vector<int>& Order,
     return Hit;
 }
 
+GLDirectChildHit FindPopupDirectChildAtPoint(const std::vector<int>& Order,
+                                             const std::function<GLChildWindow*(int)>& Resolve,
+                                             const std::function<void(GLChildWindow*)>& Prepare, double X, double Y)
+{
+    GLDirectChildHit Hit;
+    if (!Resolve)
+        return Hit;
+    for (auto It = Order.rbegin(); It != Order.rend(); ++It) {
+        GLChildWindow* Child = Resolve(*It);
+        if (!Child || !Child->bVisible || !Child->bActive)
+            continue;
+        if (Prepare)
+            Prepare(Child);
+        if (Child->ContainsPoint(X, Y) && !Child->GLChildWindow::ContainsPoint(X, Y)) {
+            Hit.Key = *It;
+            Hit.Child = Child;
+            return Hit;
+        }
+    }
+    return Hit;
+}
+
 void PropagateParentWindowRecursive(GLChildWindow* Child, GLWindow* Window)
 {
     if (!Child)
