@@ -1,7 +1,7 @@
 // Saved widget states are outside data (window-state and session files): any bytes parsed as
 // JSON and applied to a plain widget, to a widget of another version with keys of its own, to
 // a panel, and to the toolkit's containers and controls (a tab container with pages, a
-// splitter with two children, a range slider, toggles, dropdowns with and without items) must not throw or crash; the common fields change only
+// splitter with two children, a range slider, toggles, dropdowns and list boxes with and without items, spin boxes) must not throw or crash; the common fields change only
 // by the fallback rule and the containers' own values stay within their rules.
 #include <cstdint>
 #include <cstdlib>
@@ -14,8 +14,10 @@
 #include "ui/glpanel.h"
 #include "ui/glutf8.h"
 #include "widgets/gldropdown.h"
+#include "widgets/gllistbox.h"
 #include "widgets/glmultitogglebutton.h"
 #include "widgets/glrangeslider.h"
+#include "widgets/glspinbox.h"
 #include "widgets/glsplitter.h"
 #include "widgets/gltabs.h"
 #include "widgets/gltextinput.h"
@@ -286,6 +288,59 @@ void ApplyToDropdowns(const json& j)
     for (GLDropdown* Drop : {&Filled, &Empty, &Shared, &Later})
         Drop->Destroy();
 }
+
+void CheckListBox(const GLListBox& List)
+{
+    if (List.SelectedIndex >= List.ItemCount() || List.ScrollIndex < 0 || List.ScrollIndex > List.MaxScrollIndex())
+        std::abort();
+}
+
+// List boxes with and without items and one meeting a shared model later; spin boxes of
+// several ranges and modes: "value" of any kind ends inside the range, never NaN.
+void ApplyToListBoxAndSpinBoxes(const json& j)
+{
+    const auto Apply = [](GLChildWindow*, const json&) { std::abort(); };
+    GLListBox Filled(94);
+    Filled.Init();
+    Filled.VisibleRows = 3;
+    Filled.SetItems({"a", "b", "c", "d", "e"});
+    Filled.ApplyState(j, Apply);
+    CheckListBox(Filled);
+    SaveAndDump(Filled);
+    GLListBox Empty(95);
+    Empty.Init();
+    Empty.ApplyState(j, Apply);
+    CheckListBox(Empty);
+    SaveAndDump(Empty);
+    Empty.SetModel(Filled.GetModel());
+    CheckListBox(Empty);
+    Filled.Destroy();
+    Empty.Destroy();
+
+    struct Range
+    {
+        double Min, Max;
+        bool bInteger;
+    };
+    for (const Range& R : {Range{0.0, 100.0, false}, Range{-1e300, 1e300, false}, Range{-10.0, 10.0, true},
+                           Range{0.25, 0.75, true}}) {
+        GLSpinBox Spin(96);
+        Spin.Init();
+        Spin.bIntegerMode = R.bInteger;
+        Spin.SetRange(R.Min, R.Max);
+        Spin.BeginEdit();
+        Spin.ApplyState(j, Apply);
+        if (!(Spin.Value >= Spin.MinValue && Spin.Value <= Spin.MaxValue))
+            std::abort();
+        // What it shows is what it commits back, within the range.
+        Spin.BeginEdit();
+        Spin.CommitEditBuffer(false);
+        if (!(Spin.Value >= Spin.MinValue && Spin.Value <= Spin.MaxValue))
+            std::abort();
+        SaveAndDump(Spin);
+        Spin.Destroy();
+    }
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
@@ -303,5 +358,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     ApplyToControls(State);
     ApplyToTextInput(State);
     ApplyToDropdowns(State);
+    ApplyToListBoxAndSpinBoxes(State);
     return 0;
 }
