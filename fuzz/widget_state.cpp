@@ -242,8 +242,8 @@ void ApplyToTextInput(const json& j)
     Input.Destroy();
 }
 
-
-void CheckDropdown(const GLDropdown& Drop)
+// Every index of a list widget inside its list after any change.
+void CheckList(const GLDropdown& Drop)
 {
     const int Count = Drop.ItemCount();
     const bool bSound = Count == 0 ? Drop.SelectedIndex == -1 && Drop.ScrollIndex == 0
@@ -253,70 +253,56 @@ void CheckDropdown(const GLDropdown& Drop)
         std::abort();
 }
 
-// Dropdowns with items, without items (the saved indices wait, then meet a list) and sharing
-// a model filled later: every index ends inside its list.
-void ApplyToDropdowns(const json& j)
-{
-    const auto Apply = [](GLChildWindow*, const json&) { std::abort(); };
-    GLDropdown Filled(90);
-    Filled.Init();
-    Filled.MaxVisibleItems = 3;
-    Filled.SetItems({"a", "b", "c", "d", "e"});
-    Filled.ApplyState(j, Apply);
-    CheckDropdown(Filled);
-    SaveAndDump(Filled);
-
-    GLDropdown Empty(91);
-    Empty.Init();
-    Empty.ApplyState(j, Apply);
-    CheckDropdown(Empty);
-    SaveAndDump(Empty);
-    Empty.SetItems({"x", "y", "z"});
-    CheckDropdown(Empty);
-
-    GLDropdown Shared(92);
-    Shared.Init();
-    Shared.ApplyState(j, Apply);
-    Shared.SetModel(Filled.GetModel());
-    CheckDropdown(Shared);
-    GLDropdown Later(93);
-    Later.Init();
-    Later.ApplyState(j, Apply);
-    Later.AddItem("\xFF not UTF-8");
-    CheckDropdown(Later);
-    SaveAndDump(Later);
-    for (GLDropdown* Drop : {&Filled, &Empty, &Shared, &Later})
-        Drop->Destroy();
-}
-
-void CheckListBox(const GLListBox& List)
+void CheckList(const GLListBox& List)
 {
     if (List.SelectedIndex >= List.ItemCount() || List.ScrollIndex < 0 || List.ScrollIndex > List.MaxScrollIndex())
         std::abort();
 }
 
-// List boxes with and without items and one meeting a shared model later; spin boxes of
-// several ranges and modes: "value" of any kind ends inside the range, never NaN.
-void ApplyToListBoxAndSpinBoxes(const json& j)
+// Three rows shown, so that five items can scroll.
+void ShowThreeRows(GLDropdown& Drop)
+{
+    Drop.MaxVisibleItems = 3;
+}
+
+void ShowThreeRows(GLListBox& List)
+{
+    List.VisibleRows = 3;
+}
+
+// A list widget with items, one without (the saved indices wait, then meet a list through
+// SetItems), one meeting a filled shared model and one growing by AddItem (a text that is not
+// UTF-8): every index ends inside its list and what each saves serialises.
+template <typename W>
+void ApplyToList(const json& j, std::uint64_t FirstID)
 {
     const auto Apply = [](GLChildWindow*, const json&) { std::abort(); };
-    GLListBox Filled(94);
-    Filled.Init();
-    Filled.VisibleRows = 3;
+    W Filled{int(FirstID)}, Empty{int(FirstID + 1)}, Shared{int(FirstID + 2)}, Later{int(FirstID + 3)};
+    for (W* List : {&Filled, &Empty, &Shared, &Later}) {
+        List->Init();
+        ShowThreeRows(*List);
+    }
     Filled.SetItems({"a", "b", "c", "d", "e"});
-    Filled.ApplyState(j, Apply);
-    CheckListBox(Filled);
-    SaveAndDump(Filled);
-    GLListBox Empty(95);
-    Empty.Init();
-    Empty.ApplyState(j, Apply);
-    CheckListBox(Empty);
-    SaveAndDump(Empty);
-    Empty.SetModel(Filled.GetModel());
-    CheckListBox(Empty);
-    Filled.Destroy();
-    Empty.Destroy();
+    for (W* List : {&Filled, &Empty, &Shared, &Later}) {
+        List->ApplyState(j, Apply);
+        CheckList(*List);
+        SaveAndDump(*List);
+    }
+    Empty.SetItems({"x", "y", "z"});
+    Shared.SetModel(Filled.GetModel());
+    Later.AddItem("\xFF not UTF-8");
+    for (W* List : {&Filled, &Empty, &Shared, &Later}) {
+        CheckList(*List);
+        SaveAndDump(*List);
+        List->Destroy();
+    }
+}
 
+// Spin boxes of several ranges and modes: "value" of any kind ends inside the range, and
+// what the field shows commits back inside it.
+void ApplyToSpinBoxes(const json& j)
+{
+    const auto Apply = [](GLChildWindow*, const json&) { std::abort(); };
     struct Range
     {
         double Min, Max;
@@ -341,6 +327,7 @@ void ApplyToListBoxAndSpinBoxes(const json& j)
         Spin.Destroy();
     }
 }
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
@@ -357,7 +344,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     ApplyToSplitter(State);
     ApplyToControls(State);
     ApplyToTextInput(State);
-    ApplyToDropdowns(State);
-    ApplyToListBoxAndSpinBoxes(State);
+    ApplyToList<GLDropdown>(State, 90);
+    ApplyToList<GLListBox>(State, 94);
+    ApplyToSpinBoxes(State);
     return 0;
 }

@@ -4,10 +4,13 @@
 
 #include "core/core.h"
 
-GLDirectChildHit FindTopmostDirectChildAtPoint(const std::vector<int>& Order,
-                                               const std::function<GLChildWindow*(int)>& Resolve,
-                                               const std::function<void(GLChildWindow*)>& Prepare, double X,
-                                               double Y)
+namespace {
+
+// The front-most visible, active child (Order runs back to front) that Hits accepts once
+// prepared.
+GLDirectChildHit FindFrontChild(const std::vector<int>& Order, const std::function<GLChildWindow*(int)>& Resolve,
+                                const std::function<void(GLChildWindow*)>& Prepare,
+                                const std::function<bool(const GLChildWindow&)>& Hits)
 {
     GLDirectChildHit Hit;
     if (!Resolve)
@@ -18,8 +21,7 @@ GLDirectChildHit FindTopmostDirectChildAtPoint(const std::vector<int>& Order,
             continue;
         if (Prepare)
             Prepare(Child);
-        const bool bInside = X >= Child->LX1 && X <= Child->LX2 && Y <= Child->LY1 && Y >= Child->LY2;
-        if (bInside) {
+        if (Hits(*Child)) {
             Hit.Key = *It;
             Hit.Child = Child;
             return Hit;
@@ -28,26 +30,25 @@ GLDirectChildHit FindTopmostDirectChildAtPoint(const std::vector<int>& Order,
     return Hit;
 }
 
+} // namespace
+
+GLDirectChildHit FindTopmostDirectChildAtPoint(const std::vector<int>& Order,
+                                               const std::function<GLChildWindow*(int)>& Resolve,
+                                               const std::function<void(GLChildWindow*)>& Prepare, double X,
+                                               double Y)
+{
+    return FindFrontChild(Order, Resolve, Prepare, [X, Y](const GLChildWindow& Child) {
+        return X >= Child.LX1 && X <= Child.LX2 && Y <= Child.LY1 && Y >= Child.LY2;
+    });
+}
+
 GLDirectChildHit FindPopupDirectChildAtPoint(const std::vector<int>& Order,
                                              const std::function<GLChildWindow*(int)>& Resolve,
                                              const std::function<void(GLChildWindow*)>& Prepare, double X, double Y)
 {
-    GLDirectChildHit Hit;
-    if (!Resolve)
-        return Hit;
-    for (auto It = Order.rbegin(); It != Order.rend(); ++It) {
-        GLChildWindow* Child = Resolve(*It);
-        if (!Child || !Child->bVisible || !Child->bActive)
-            continue;
-        if (Prepare)
-            Prepare(Child);
-        if (Child->ContainsPoint(X, Y) && !Child->GLChildWindow::ContainsPoint(X, Y)) {
-            Hit.Key = *It;
-            Hit.Child = Child;
-            return Hit;
-        }
-    }
-    return Hit;
+    return FindFrontChild(Order, Resolve, Prepare, [X, Y](const GLChildWindow& Child) {
+        return Child.ContainsPoint(X, Y) && !Child.GLChildWindow::ContainsPoint(X, Y);
+    });
 }
 
 void PropagateParentWindowRecursive(GLChildWindow* Child, GLWindow* Window)

@@ -148,13 +148,7 @@ void GLDropdown::ClampView()
         ScrollIndex = 0;
         return;
     }
-    if (Pending.Any()) {
-        if (Pending.bSelected)
-            SelectedIndex = Pending.Selected;
-        if (Pending.bScroll)
-            ScrollIndex = Pending.Scroll;
-        Pending.Reset();
-    }
+    Pending.ApplyTo(Count, SelectedIndex, ScrollIndex);
     SelectedIndex = std::clamp(SelectedIndex, 0, Count - 1);
     ScrollIndex = std::clamp(ScrollIndex, 0, MaxScrollIndex());
     if (HoverIndex < -1 || HoverIndex >= Count)
@@ -410,28 +404,12 @@ unsigned GLDropdown::GetStatePersistenceFlags() const
 
 void GLDropdown::SerializeExtraState(json& j) const
 {
-    // Saved indices still waiting for items are what the user chose last: keep them.
-    j["selected_index"] = Pending.bSelected ? Pending.Selected : SelectedIndex;
-    j["scroll_index"] = Pending.bScroll ? Pending.Scroll : ScrollIndex;
+    GLListCommon::SaveIndices(j, Pending, SelectedIndex, ScrollIndex);
 }
 
 void GLDropdown::ApplyExtraState(const json& j)
 {
-    int Selected = 0, Scroll = 0;
-    const bool bSelected = GLListCommon::ReadIndex(j, "selected_index", Selected);
-    const bool bScroll = GLListCommon::ReadIndex(j, "scroll_index", Scroll);
-    if (ItemCount() == 0) {
-        // No items yet: the owner may fill the list after restoring the window.
-        if (bSelected)
-            Pending.bSelected = true, Pending.Selected = Selected;
-        if (bScroll)
-            Pending.bScroll = true, Pending.Scroll = Scroll;
-    } else {
-        if (bSelected)
-            SelectedIndex = Selected;
-        if (bScroll)
-            ScrollIndex = Scroll;
-    }
+    GLListCommon::ApplySavedIndices(j, ItemCount(), SelectedIndex, ScrollIndex, Pending);
     ClampView();
     SyncScrollBarFromView();
 }

@@ -32,6 +32,44 @@ bool ReadIndex(const nlohmann::json& j, const char* Key, int& Out)
     return false;
 }
 
+void PendingIndices::ApplyTo(int Count, int& SelectedIndex, int& ScrollIndex)
+{
+    if (Count <= 0 || !Any())
+        return;
+    if (bSelected)
+        SelectedIndex = Selected;
+    if (bScroll)
+        ScrollIndex = Scroll;
+    Reset();
+}
+
+void ApplySavedIndices(const nlohmann::json& j, int Count, int& SelectedIndex, int& ScrollIndex,
+                       PendingIndices& Pending)
+{
+    int Selected = 0, Scroll = 0;
+    const bool bSelected = ReadIndex(j, "selected_index", Selected);
+    const bool bScroll = ReadIndex(j, "scroll_index", Scroll);
+    if (Count > 0) {
+        if (bSelected)
+            SelectedIndex = Selected;
+        if (bScroll)
+            ScrollIndex = Scroll;
+        return;
+    }
+    // No items yet: the owner may fill the list after restoring the window.
+    if (bSelected)
+        Pending.bSelected = true, Pending.Selected = Selected;
+    if (bScroll)
+        Pending.bScroll = true, Pending.Scroll = Scroll;
+}
+
+void SaveIndices(nlohmann::json& j, const PendingIndices& Pending, int SelectedIndex, int ScrollIndex)
+{
+    // Saved indices still waiting for items are what the user chose last: keep them.
+    j["selected_index"] = Pending.bSelected ? Pending.Selected : SelectedIndex;
+    j["scroll_index"] = Pending.bScroll ? Pending.Scroll : ScrollIndex;
+}
+
 void SyncBarFromView(GLScrollBarV& Bar, int Rows, int Count, int ScrollIndex, int MaxScroll)
 {
     if (Count <= 0 || Rows > Count) {

@@ -24,7 +24,16 @@ struct PendingIndices
 
     bool Any() const { return bSelected || bScroll; }
     void Reset() { *this = PendingIndices(); }
+    // Once the list has items: moves what waits into the indices (unclamped) and forgets it.
+    void ApplyTo(int Count, int& SelectedIndex, int& ScrollIndex);
 };
+
+// "selected_index" and "scroll_index" of a saved state: stored as they stand (the caller
+// clamps) when the list has items, kept in Pending while it is empty. Other types are ignored.
+void ApplySavedIndices(const nlohmann::json& j, int Count, int& SelectedIndex, int& ScrollIndex,
+                       PendingIndices& Pending);
+// Writes both keys; values still waiting for items are written as they were restored.
+void SaveIndices(nlohmann::json& j, const PendingIndices& Pending, int SelectedIndex, int ScrollIndex);
 
 // Thumb and page step for Rows shown of Count items (all shown, or none: thumb 1, page 0.9),
 // then, unless the user holds the bar, its Value for ScrollIndex of MaxScroll and a clamp.

@@ -146,13 +146,7 @@ void GLListBox::ClampView()
 {
     VisibleRows = std::max(1, VisibleRows);
     const int Count = ItemCount();
-    if (Count > 0 && Pending.Any()) {
-        if (Pending.bSelected)
-            SelectedIndex = Pending.Selected;
-        if (Pending.bScroll)
-            ScrollIndex = Pending.Scroll;
-        Pending.Reset();
-    }
+    Pending.ApplyTo(Count, SelectedIndex, ScrollIndex);
     ScrollIndex = std::clamp(ScrollIndex, 0, MaxScrollIndex());
     if (SelectedIndex >= Count)
         SelectedIndex = Count - 1;
@@ -271,27 +265,12 @@ bool GLListBox::HandleGlobalKey(int KeySym, bool ShiftMod, bool ControlMod, bool
 
 void GLListBox::SerializeExtraState(json& j) const
 {
-    // Saved indices still waiting for items are what the user chose last: keep them.
-    j["selected_index"] = Pending.bSelected ? Pending.Selected : SelectedIndex;
-    j["scroll_index"] = Pending.bScroll ? Pending.Scroll : ScrollIndex;
+    GLListCommon::SaveIndices(j, Pending, SelectedIndex, ScrollIndex);
 }
 
 void GLListBox::ApplyExtraState(const json& j)
 {
-    int Selected = 0, Scroll = 0;
-    const bool bSelected = GLListCommon::ReadIndex(j, "selected_index", Selected);
-    const bool bScroll = GLListCommon::ReadIndex(j, "scroll_index", Scroll);
-    if (ItemCount() == 0) {
-        if (bSelected)
-            Pending.bSelected = true, Pending.Selected = Selected;
-        if (bScroll)
-            Pending.bScroll = true, Pending.Scroll = Scroll;
-    } else {
-        if (bSelected)
-            SelectedIndex = Selected;
-        if (bScroll)
-            ScrollIndex = Scroll;
-    }
+    GLListCommon::ApplySavedIndices(j, ItemCount(), SelectedIndex, ScrollIndex, Pending);
     ClampView();
     SyncScrollBarFromView();
 }

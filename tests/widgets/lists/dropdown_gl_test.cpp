@@ -24,14 +24,8 @@ namespace keys = sdl_compat;
 using json = nlohmann::json;
 using widgets_test::SameColour;
 using Strings = std::vector<std::string>;
+using lists_test::Numbered;
 
-Strings Numbered(int Count)
-{
-    Strings Out;
-    for (int I = 0; I < Count; ++I)
-        Out.push_back("Item " + std::to_string(I));
-    return Out;
-}
 
 class dropdown : public lists_test::ListFixture
 {
@@ -435,26 +429,11 @@ TEST_F(dropdown, PopupRowOverASiblingIsClickedThroughTheHostWindow)
 
 // ---- Saved state ----------------------------------------------------------------------------
 
-enum class Arrival
-{
-    SetItems,
-    AddItem,
-    SetModel,
-    SharedModelThenRender,
-    SetSelectedIndexFirst,
-    AlreadyThere,
-};
-
-struct StateCase
-{
-    const char* Name;
-    json Saved;
-    Arrival How;
-    int Selected, Scroll;
-};
 
 TEST_F(dropdown, SavedIndicesWaitForItemsAndAreReadWide)
 {
+    using lists_test::Arrival;
+    using lists_test::StateCase;
     const json Both = {{"selected_index", 7}, {"scroll_index", 3}};
     const std::vector<StateCase> Cases = {
         {"SetItems", Both, Arrival::SetItems, 7, 3},
@@ -474,48 +453,7 @@ TEST_F(dropdown, SavedIndicesWaitForItemsAndAreReadWide)
         {"more wrong types", json{{"selected_index", true}, {"scroll_index", nullptr}}, Arrival::SetItems, 0, 0},
         {"not an object", json::array({7, 3}), Arrival::SetItems, 0, 0},
     };
-    for (const StateCase& C : Cases) {
-        SCOPED_TRACE(C.Name);
-        Remove(1);
-        Remove(2);
-        GLDropdown* D = Make(C.How == Arrival::AlreadyThere ? Numbered(10) : Strings{});
-        D->ApplyExtraState(C.Saved);
-        if (C.How != Arrival::AlreadyThere) {
-            EXPECT_EQ(D->SelectedIndex, -1);
-            EXPECT_EQ(D->ScrollIndex, 0);
-        }
-        switch (C.How) {
-        case Arrival::SetItems:
-            D->SetItems(Numbered(10));
-            break;
-        case Arrival::AddItem:
-            D->AddItem("one");
-            break;
-        case Arrival::SetModel: {
-            auto Model = std::make_shared<GLStringListModel>();
-            Model->SetItems(Numbered(10));
-            D->SetModel(Model);
-            break;
-        }
-        case Arrival::SharedModelThenRender: {
-            auto* Other = Add<GLDropdown>(2, 0.55, 0.05, 0.95, 0.12);
-            Other->SetModel(D->GetModel());
-            Other->SetItems(Numbered(10));
-            Draw();
-            break;
-        }
-        case Arrival::SetSelectedIndexFirst:
-            D->SetSelectedIndex(1, false);
-            D->SetItems(Numbered(10));
-            D->SetSelectedIndex(1, false);
-            break;
-        case Arrival::AlreadyThere:
-            break;
-        }
-        EXPECT_EQ(D->SelectedIndex, C.Selected);
-        EXPECT_EQ(D->ScrollIndex, C.Scroll);
-        EXPECT_TRUE(TakeLog().empty()) << "silent";
-    }
+    RunStateCases<GLDropdown>(Cases, 10, [this](const Strings& Items) { return Make(Items); });
 }
 
 TEST_F(dropdown, StateRoundTripAndPendingValuesAreSavedAgain)

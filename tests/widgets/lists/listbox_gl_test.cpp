@@ -27,6 +27,7 @@ namespace keys = sdl_compat;
 using json = nlohmann::json;
 using widgets_test::SameColour;
 using Strings = std::vector<std::string>;
+using lists_test::Numbered;
 
 std::uint64_t gTicks = 1000;
 std::uint64_t Ticks()
@@ -34,13 +35,6 @@ std::uint64_t Ticks()
     return gTicks;
 }
 
-Strings Numbered(int Count)
-{
-    Strings Out;
-    for (int I = 0; I < Count; ++I)
-        Out.push_back("Row " + std::to_string(I));
-    return Out;
-}
 
 class listbox : public lists_test::ListFixture
 {
@@ -309,26 +303,11 @@ TEST_F(listbox, DrawsRowsInTheCallersGroupWithTheTextRule)
 
 // ---- Saved state ----------------------------------------------------------------------------
 
-enum class Arrival
-{
-    SetItems,
-    AddItem,
-    SetModel,
-    SharedModelThenRender,
-    SetSelectedIndexFirst,
-    AlreadyThere,
-};
-
-struct StateCase
-{
-    const char* Name;
-    json Saved;
-    Arrival How;
-    int Selected, Scroll;
-};
 
 TEST_F(listbox, SavedIndicesWaitForItemsAndAreReadWide)
 {
+    using lists_test::Arrival;
+    using lists_test::StateCase;
     const json Both = {{"selected_index", 15}, {"scroll_index", 9}};
     const std::vector<StateCase> Cases = {
         {"SetItems", Both, Arrival::SetItems, 15, 9},
@@ -346,48 +325,7 @@ TEST_F(listbox, SavedIndicesWaitForItemsAndAreReadWide)
          -1, 0},
         {"not an object", json(7), Arrival::SetItems, -1, 0},
     };
-    for (const StateCase& C : Cases) {
-        SCOPED_TRACE(C.Name);
-        Remove(1);
-        Remove(2);
-        GLListBox* L = Make(C.How == Arrival::AlreadyThere ? Numbered(20) : Strings{});
-        L->ApplyExtraState(C.Saved);
-        if (C.How != Arrival::AlreadyThere) {
-            EXPECT_EQ(L->SelectedIndex, -1);
-            EXPECT_EQ(L->ScrollIndex, 0);
-        }
-        switch (C.How) {
-        case Arrival::SetItems:
-            L->SetItems(Numbered(20));
-            break;
-        case Arrival::AddItem:
-            L->AddItem("one");
-            break;
-        case Arrival::SetModel: {
-            auto Model = std::make_shared<GLStringListModel>();
-            Model->SetItems(Numbered(20));
-            L->SetModel(Model);
-            break;
-        }
-        case Arrival::SharedModelThenRender: {
-            auto* Other = Add<GLListBox>(2, 0.6, 0.1, 0.9, 0.7);
-            Other->SetModel(L->GetModel());
-            Other->SetItems(Numbered(20));
-            Draw();
-            break;
-        }
-        case Arrival::SetSelectedIndexFirst:
-            L->SetSelectedIndex(1, false);
-            L->SetItems(Numbered(20));
-            L->SetSelectedIndex(1, false);
-            break;
-        case Arrival::AlreadyThere:
-            break;
-        }
-        EXPECT_EQ(L->SelectedIndex, C.Selected);
-        EXPECT_EQ(L->ScrollIndex, C.Scroll);
-        EXPECT_TRUE(TakeLog().empty()) << "silent";
-    }
+    RunStateCases<GLListBox>(Cases, 20, [this](const Strings& Items) { return Make(Items); });
 
     // Saved again before the items came: what was restored, not -1 and 0.
     Remove(1);
