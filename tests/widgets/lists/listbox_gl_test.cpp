@@ -285,7 +285,12 @@ TEST_F(listbox, DrawsRowsInTheCallersGroupWithTheTextRule)
             LastDraw = N;
     EXPECT_EQ(LastDraw, "drawPolyline") << "the border last";
 
-    // Text size: FontPx when set, else floor(sh x h x 0.5 x 0.62), within 8 .. 220.
+    // Texts that are not UTF-8 draw like any other.
+    L->SetItems({"\xFF\xFE", "\xC3", "ok\xE2\x82", std::string("nul\0in", 6)});
+    DrawAt(*L, -0.5, 0.5, 0.5, -0.3);
+    EXPECT_EQ(TextCalls(*L->pTextColor).size() + TextCalls(*L->pTextSelectedColor).size(), 4u);
+
+        // Text size: FontPx when set, else floor(sh x h x 0.5 x 0.62), within 8 .. 220.
     struct SizeCase
     {
         int FontPx;
