@@ -1,7 +1,7 @@
 // Saved widget states are outside data (window-state and session files): any bytes parsed as
 // JSON and applied to a plain widget, to a widget of another version with keys of its own, to
 // a panel, and to the toolkit's containers and controls (a tab container with pages, a
-// splitter with two children, a range slider, toggles) must not throw or crash; the common fields change only
+// splitter with two children, a range slider, toggles, dropdowns and list boxes with and without items, spin boxes) must not throw or crash; the common fields change only
 // by the fallback rule and the containers' own values stay within their rules.
 #include <cstdint>
 #include <cstdlib>
@@ -13,8 +13,11 @@
 #include "ui/glchildwindow.h"
 #include "ui/glpanel.h"
 #include "ui/glutf8.h"
+#include "widgets/gldropdown.h"
+#include "widgets/gllistbox.h"
 #include "widgets/glmultitogglebutton.h"
 #include "widgets/glrangeslider.h"
+#include "widgets/glspinbox.h"
 #include "widgets/glsplitter.h"
 #include "widgets/gltabs.h"
 #include "widgets/gltextinput.h"
@@ -239,6 +242,92 @@ void ApplyToTextInput(const json& j)
     Input.Destroy();
 }
 
+// Every index of a list widget inside its list after any change.
+void CheckList(const GLDropdown& Drop)
+{
+    const int Count = Drop.ItemCount();
+    const bool bSound = Count == 0 ? Drop.SelectedIndex == -1 && Drop.ScrollIndex == 0
+                                   : Drop.SelectedIndex >= 0 && Drop.SelectedIndex < Count &&
+                                         Drop.ScrollIndex >= 0 && Drop.ScrollIndex <= Drop.MaxScrollIndex();
+    if (!bSound)
+        std::abort();
+}
+
+void CheckList(const GLListBox& List)
+{
+    if (List.SelectedIndex >= List.ItemCount() || List.ScrollIndex < 0 || List.ScrollIndex > List.MaxScrollIndex())
+        std::abort();
+}
+
+// Three rows shown, so that five items can scroll.
+void ShowThreeRows(GLDropdown& Drop)
+{
+    Drop.MaxVisibleItems = 3;
+}
+
+void ShowThreeRows(GLListBox& List)
+{
+    List.VisibleRows = 3;
+}
+
+// A list widget with items, one without (the saved indices wait, then meet a list through
+// SetItems), one meeting a filled shared model and one growing by AddItem (a text that is not
+// UTF-8): every index ends inside its list and what each saves serialises.
+template <typename W>
+void ApplyToList(const json& j, std::uint64_t FirstID)
+{
+    const auto Apply = [](GLChildWindow*, const json&) { std::abort(); };
+    W Filled{int(FirstID)}, Empty{int(FirstID + 1)}, Shared{int(FirstID + 2)}, Later{int(FirstID + 3)};
+    for (W* List : {&Filled, &Empty, &Shared, &Later}) {
+        List->Init();
+        ShowThreeRows(*List);
+    }
+    Filled.SetItems({"a", "b", "c", "d", "e"});
+    for (W* List : {&Filled, &Empty, &Shared, &Later}) {
+        List->ApplyState(j, Apply);
+        CheckList(*List);
+        SaveAndDump(*List);
+    }
+    Empty.SetItems({"x", "y", "z"});
+    Shared.SetModel(Filled.GetModel());
+    Later.AddItem("\xFF not UTF-8");
+    for (W* List : {&Filled, &Empty, &Shared, &Later}) {
+        CheckList(*List);
+        SaveAndDump(*List);
+        List->Destroy();
+    }
+}
+
+// Spin boxes of several ranges and modes: "value" of any kind ends inside the range, and
+// what the field shows commits back inside it.
+void ApplyToSpinBoxes(const json& j)
+{
+    const auto Apply = [](GLChildWindow*, const json&) { std::abort(); };
+    struct Range
+    {
+        double Min, Max;
+        bool bInteger;
+    };
+    for (const Range& R : {Range{0.0, 100.0, false}, Range{-1e300, 1e300, false}, Range{-10.0, 10.0, true},
+                           Range{0.25, 0.75, true}}) {
+        GLSpinBox Spin(96);
+        Spin.Init();
+        Spin.bIntegerMode = R.bInteger;
+        Spin.SetRange(R.Min, R.Max);
+        Spin.BeginEdit();
+        Spin.ApplyState(j, Apply);
+        if (!(Spin.Value >= Spin.MinValue && Spin.Value <= Spin.MaxValue))
+            std::abort();
+        // What it shows is what it commits back, within the range.
+        Spin.BeginEdit();
+        Spin.CommitEditBuffer(false);
+        if (!(Spin.Value >= Spin.MinValue && Spin.Value <= Spin.MaxValue))
+            std::abort();
+        SaveAndDump(Spin);
+        Spin.Destroy();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
@@ -255,5 +344,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     ApplyToSplitter(State);
     ApplyToControls(State);
     ApplyToTextInput(State);
+    ApplyToList<GLDropdown>(State, 90);
+    ApplyToList<GLListBox>(State, 94);
+    ApplyToSpinBoxes(State);
     return 0;
 }

@@ -4,10 +4,13 @@
 
 #include "core/core.h"
 
-GLDirectChildHit FindTopmostDirectChildAtPoint(const std::vector<int>& Order,
-                                               const std::function<GLChildWindow*(int)>& Resolve,
-                                               const std::function<void(GLChildWindow*)>& Prepare, double X,
-                                               double Y)
+namespace {
+
+// The front-most visible, active child (Order runs back to front) that Hits accepts once
+// prepared.
+GLDirectChildHit FindFrontChild(const std::vector<int>& Order, const std::function<GLChildWindow*(int)>& Resolve,
+                                const std::function<void(GLChildWindow*)>& Prepare,
+                                const std::function<bool(const GLChildWindow&)>& Hits)
 {
     GLDirectChildHit Hit;
     if (!Resolve)
@@ -18,14 +21,34 @@ GLDirectChildHit FindTopmostDirectChildAtPoint(const std::vector<int>& Order,
             continue;
         if (Prepare)
             Prepare(Child);
-        const bool bInside = X >= Child->LX1 && X <= Child->LX2 && Y <= Child->LY1 && Y >= Child->LY2;
-        if (bInside) {
+        if (Hits(*Child)) {
             Hit.Key = *It;
             Hit.Child = Child;
             return Hit;
         }
     }
     return Hit;
+}
+
+} // namespace
+
+GLDirectChildHit FindTopmostDirectChildAtPoint(const std::vector<int>& Order,
+                                               const std::function<GLChildWindow*(int)>& Resolve,
+                                               const std::function<void(GLChildWindow*)>& Prepare, double X,
+                                               double Y)
+{
+    return FindFrontChild(Order, Resolve, Prepare, [X, Y](const GLChildWindow& Child) {
+        return X >= Child.LX1 && X <= Child.LX2 && Y <= Child.LY1 && Y >= Child.LY2;
+    });
+}
+
+GLDirectChildHit FindPopupDirectChildAtPoint(const std::vector<int>& Order,
+                                             const std::function<GLChildWindow*(int)>& Resolve,
+                                             const std::function<void(GLChildWindow*)>& Prepare, double X, double Y)
+{
+    return FindFrontChild(Order, Resolve, Prepare, [X, Y](const GLChildWindow& Child) {
+        return Child.ContainsPoint(X, Y) && !Child.GLChildWindow::ContainsPoint(X, Y);
+    });
 }
 
 void PropagateParentWindowRecursive(GLChildWindow* Child, GLWindow* Window)

@@ -24,6 +24,13 @@ GLDirectChildHit FindTopmostDirectChildAtPoint(const std::vector<int>& Order,
                                                const std::function<void(GLChildWindow*)>& Prepare, double X,
                                                double Y);
 
+// The front-most visible, active child whose popup holds (X, Y): its hit area
+// (ContainsPoint) reaches the point outside its own rectangle. Popups draw in the overlay
+// pass above every widget, so such a child is in front of any rectangle there.
+GLDirectChildHit FindPopupDirectChildAtPoint(const std::vector<int>& Order,
+                                             const std::function<GLChildWindow*(int)>& Resolve,
+                                             const std::function<void(GLChildWindow*)>& Prepare, double X, double Y);
+
 // Sets pParentGLWindow of Child and of all its descendants to Window.
 void PropagateParentWindowRecursive(GLChildWindow* Child, GLWindow* Window);
 

@@ -300,7 +300,10 @@ void GLWindow::ChildWindowMouseProcessingScaling()
     auto Prepare = [this](GLChildWindow* Child) {
         GetChildRectScaling(Child, Child->LX1, Child->LY1, Child->LX2, Child->LY2);
     };
-    const GLDirectChildHit TopHoverHit = FindTopmostDirectChildAtPoint(Keys, Resolve, Prepare, MX, MY);
+    // An open popup lies above every widget's rectangle.
+    GLDirectChildHit TopHoverHit = FindPopupDirectChildAtPoint(Keys, Resolve, Prepare, MX, MY);
+    if (!TopHoverHit.Child)
+        TopHoverHit = FindTopmostDirectChildAtPoint(Keys, Resolve, Prepare, MX, MY);
     const int TopHoverKey = TopHoverHit.Child ? TopHoverHit.Key : -1;
     int HoverHandleMode = 0;
     if (!bInsideTopLevelResizeZone && bAllow && TopHoverHit.Child) {

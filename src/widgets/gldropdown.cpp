@@ -1,0 +1,415 @@
+// GLDropdown: items, selection, popup state, scroll-bar coupling, pointer, keys and saved
+// state. Drawing lives in gldropdown_view.cpp.
+#include "widgets/gldropdown.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+
+#include "core/core.h"
+#include "core/mouse.h"
+#include "platform/sdl_compat_keys.h"
+#include "text/glcolor.h"
+#include "widgets/gldropdown_geometry.h"
+#include "widgets/glscrollbarv.h"
+#include "widgets/glvaluecontrol.h"
+
+namespace {
+
+bool NewlyDown(const Mouse& M, int Button)
+{
+    return M.pButton[Button] && !M.pPrevButton[Button];
+}
+
+} // namespace
+
+GLDropdown::GLDropdown() : pModel(std::make_shared<GLStringListModel>()) {}
+
+GLDropdown::GLDropdown(int iChildWindowID)
+    : GLChildWindow(static_cast<unsigned long>(iChildWindowID)), pModel(std::make_shared<GLStringListModel>())
+{
+}
+
+GLDropdown::~GLDropdown() = default;
+
+bool GLDropdown::Init()
+{
+    GLChildWindow::Init();
+    pHeaderColor = new GLColor(0.20f, 0.28f, 0.55f, 1.0f);
+    pHeaderHoverColor = new GLColor(0.28f, 0.38f, 0.72f, 1.0f);
+    pPopupColor = new GLColor(0.08f, 0.10f, 0.14f, 1.0f);
+    pBorderColor = new GLColor(0.80f, 0.82f, 0.88f, 1.0f);
+    pTextColor = new GLColor(0.98f, 0.98f, 0.98f, 1.0f);
+    pRowHoverColor = new GLColor(0.18f, 0.24f, 0.45f, 1.0f);
+    pRowSelectedColor = new GLColor(0.24f, 0.38f, 0.70f, 1.0f);
+    pArrowColor = new GLColor(1.00f, 0.95f, 0.25f, 1.0f);
+    ClampView();
+    return true;
+}
+
+void GLDropdown::Destroy()
+{
+    GLChildWindow::Destroy();
+    for (GLColor** Colour : {&pHeaderColor, &pHeaderHoverColor, &pPopupColor, &pBorderColor, &pTextColor,
+                             &pRowHoverColor, &pRowSelectedColor, &pArrowColor}) {
+        delete *Colour;
+        *Colour = nullptr;
+    }
+}
+
+// ---- Items ----------------------------------------------------------------------------------
+
+void GLDropdown::SetModel(const std::shared_ptr<GLStringListModel>& Model)
+{
+    pModel = Model ? Model : std::make_shared<GLStringListModel>();
+    ClampView();
+    SyncScrollBarFromView();
+}
+
+void GLDropdown::SetItems(const std::vector<std::string>& NewItems)
+{
+    pModel->SetItems(NewItems);
+    if (SelectedIndex >= ItemCount())
+        SelectedIndex = ItemCount() == 0 ? -1 : 0;
+    ClampView();
+    SyncScrollBarFromView();
+}
+
+void GLDropdown::AddItem(const std::string& Item)
+{
+    pModel->AddItem(Item);
+    if (SelectedIndex < 0)
+        SelectedIndex = 0;
+    ClampView();
+    SyncScrollBarFromView();
+}
+
+void GLDropdown::ClearItems()
+{
+    pModel->Clear();
+    SelectedIndex = -1;
+    HoverIndex = -1;
+    ScrollIndex = 0;
+    SetExpanded(false, false);
+    SyncScrollBarFromView();
+}
+
+// ---- Selection and popup --------------------------------------------------------------------
+
+void GLDropdown::SetSelectedIndex(int Index, bool bEmitSignal)
+{
+    // A choice made now outranks a saved one still waiting for items.
+    Pending.Reset();
+    const int Count = ItemCount();
+    if (Count == 0) {
+        SelectedIndex = -1;
+        return;
+    }
+    const int Clamped = std::clamp(Index, 0, Count - 1);
+    if (Clamped == SelectedIndex)
+        return;
+    SelectedIndex = Clamped;
+    if (bEmitSignal)
+        SignalSelectionChanged.emit(SelectedIndex);
+}
+
+void GLDropdown::SetExpanded(bool bOpen, bool bEmitSignal)
+{
+    if (bOpen == bExpanded)
+        return;
+    bExpanded = bOpen;
+    HoverIndex = -1;
+    if (bEmitSignal)
+        SignalExpandedChanged.emit(bExpanded);
+    SyncScrollBarFromView();
+}
+
+void GLDropdown::AttachScrollBar(GLScrollBarV* v)
+{
+    pScrollV = v;
+    SyncScrollBarFromView();
+}
+
+int GLDropdown::MaxScrollIndex() const
+{
+    const int Count = ItemCount();
+    return std::max(0, Count - GLDropdownGeometry::ShownRows(MaxVisibleItems, Count));
+}
+
+void GLDropdown::ClampView()
+{
+    MaxVisibleItems = std::max(1, MaxVisibleItems);
+    MouseWheelRows = std::max(1, MouseWheelRows);
+    const int Count = ItemCount();
+    if (Count == 0) {
+        SelectedIndex = -1;
+        HoverIndex = -1;
+        ScrollIndex = 0;
+        return;
+    }
+    Pending.ApplyTo(Count, SelectedIndex, ScrollIndex);
+    SelectedIndex = std::clamp(SelectedIndex, 0, Count - 1);
+    ScrollIndex = std::clamp(ScrollIndex, 0, MaxScrollIndex());
+    if (HoverIndex < -1 || HoverIndex >= Count)
+        HoverIndex = -1;
+}
+
+void GLDropdown::GetPopupRect(double& PX1, double& PY1, double& PX2, double& PY2) const
+{
+    GLDropdownGeometry::PopupRect(LX1, LY1, LX2, LY2, GLDropdownGeometry::ShownRows(MaxVisibleItems, ItemCount()),
+                                  bPopupAbove, PX1, PY1, PX2, PY2);
+}
+
+void GLDropdown::GetInteractivePopupRect(double& PX1, double& PY1, double& PX2, double& PY2) const
+{
+    GetPopupRect(PX1, PY1, PX2, PY2);
+    double DX = 0.0, DY = 0.0;
+    GetActiveWindowPreviewDelta(DX, DY);
+    PX1 += DX, PX2 += DX, PY1 += DY, PY2 += DY;
+}
+
+int GLDropdown::HitTestPopupIndex(double mx, double my) const
+{
+    if (!PopupShown())
+        return -1;
+    double PX1 = 0.0, PY1 = 0.0, PX2 = 0.0, PY2 = 0.0;
+    GetInteractivePopupRect(PX1, PY1, PX2, PY2);
+    if (!GLValueControl::Inside(mx, my, PX1, PY1, PX2, PY2))
+        return -1;
+    const int Rows = GLDropdownGeometry::ShownRows(MaxVisibleItems, ItemCount());
+    const double Row = std::floor((PY1 - my) / GLDropdownGeometry::RowHeight(LY1, LY2));
+    // The lower edge (and rounding just above it) belongs to the last shown row.
+    const int RowIndex = std::clamp(int(std::min(Row, double(Rows - 1))), 0, Rows - 1);
+    const int Item = RowIndex + ScrollIndex;
+    return Item >= 0 && Item < ItemCount() ? Item : -1;
+}
+
+bool GLDropdown::ContainsPoint(double X, double Y) const
+{
+    if (GLChildWindow::ContainsPoint(X, Y))
+        return true;
+    if (!PopupShown())
+        return false;
+    double PX1 = 0.0, PY1 = 0.0, PX2 = 0.0, PY2 = 0.0;
+    GetInteractivePopupRect(PX1, PY1, PX2, PY2);
+    return GLValueControl::Inside(X, Y, PX1, PY1, PX2, PY2);
+}
+
+void GLDropdown::SyncScrollBarFromView()
+{
+    if (!pScrollV)
+        return;
+    const int Count = ItemCount();
+    const int Rows = GLDropdownGeometry::ShownRows(MaxVisibleItems, Count);
+    pScrollV->bVisible = bExpanded && Count > Rows;
+    GLListCommon::SyncBarFromView(*pScrollV, Rows, Count, ScrollIndex, MaxScrollIndex());
+}
+
+void GLDropdown::SyncViewFromScrollBar()
+{
+    if (!pScrollV || !bExpanded || !GLListCommon::BarHeld(*pScrollV))
+        return;
+    ScrollIndex = GLListCommon::ScrollIndexFromBar(*pScrollV, MaxScrollIndex());
+}
+
+bool GLDropdown::BarShownAt(double X, double Y) const
+{
+    return pScrollV && pScrollV->bVisible && pScrollV->ContainsPoint(X, Y);
+}
+
+void GLDropdown::ScrollBy(int Rows)
+{
+    ScrollIndex += Rows;
+    ClampView();
+    SyncScrollBarFromView();
+}
+
+// ---- Pointer --------------------------------------------------------------------------------
+
+void GLDropdown::MouseProcessing()
+{
+    if (!bActive || !bVisible || !(LX2 > LX1) || !(LY1 > LY2))
+        return;
+    ClampView();
+    SyncViewFromScrollBar();
+    SyncScrollBarFromView();
+    const Mouse* M = p ? p->pMouse : nullptr;
+    if (!M)
+        return;
+    const double X = M->X3D, Y = M->Y3D;
+    bHeaderHover = GLChildWindow::ContainsPoint(X, Y);
+    const bool bOverBar = BarShownAt(X, Y);
+    HoverIndex = bExpanded ? HitTestPopupIndex(X, Y) : -1;
+    const bool bOver = bHeaderHover || HoverIndex >= 0 || bOverBar;
+    bHasMouseOver = bOver || bScrollBarCapture;
+
+    if (bOver || bExpanded) {
+        if (NewlyDown(*M, Mouse::kWheelUp)) {
+            ScrollBy(-MouseWheelRows);
+            GLValueControl::MarkConsumed();
+        } else if (NewlyDown(*M, Mouse::kWheelDown)) {
+            ScrollBy(MouseWheelRows);
+            GLValueControl::MarkConsumed();
+        }
+    }
+
+    if (bScrollBarCapture) {
+        GLValueControl::MarkConsumed();
+        // Released, also when this widget missed the release frame itself.
+        if (!M->pButton[0])
+            bScrollBarCapture = false;
+        return;
+    }
+
+    if (!bExpanded || !NewlyDown(*M, 0))
+        return;
+    if (HoverIndex >= 0) {
+        SetSelectedIndex(HoverIndex, true);
+        if (bCloseOnSelect)
+            SetExpanded(false, true);
+        GLValueControl::MarkConsumed();
+        return;
+    }
+    if (bHeaderHover || bOverBar)
+        return;
+    double PX1 = 0.0, PY1 = 0.0, PX2 = 0.0, PY2 = 0.0;
+    GetInteractivePopupRect(PX1, PY1, PX2, PY2);
+    // A press elsewhere closes the popup but stays for whatever lies under the pointer.
+    if (!GLValueControl::Inside(X, Y, PX1, PY1, PX2, PY2))
+        SetExpanded(false, true);
+}
+
+void GLDropdown::EventMouseClick(int ButtonID, double x, double y)
+{
+    if (ButtonID == Mouse::kWheelUp || ButtonID == Mouse::kWheelDown) {
+        if (!bExpanded)
+            return;
+        // This frame's wheel step is scrolled by MouseProcessing, which the host runs next:
+        // one step, one scroll.
+        const Mouse* M = p ? p->pMouse : nullptr;
+        if (M && NewlyDown(*M, ButtonID))
+            return;
+        ScrollBy(ButtonID == Mouse::kWheelUp ? -MouseWheelRows : MouseWheelRows);
+        GLValueControl::MarkConsumed();
+        return;
+    }
+    if (ButtonID != 0)
+        return;
+    ClampView();
+    const int Row = bExpanded ? HitTestPopupIndex(x, y) : -1;
+    if (Row >= 0) {
+        GLChildWindow::EventMouseClick(0, x, y);
+        SetSelectedIndex(Row, true);
+        if (bCloseOnSelect)
+            SetExpanded(false, true);
+        GLValueControl::MarkConsumed();
+        return;
+    }
+    bScrollBarCapture = false;
+    if (BarShownAt(x, y)) {
+        bScrollBarCapture = true;
+        GLValueControl::MarkConsumed();
+        return;
+    }
+    GLChildWindow::EventMouseClick(0, x, y);
+    if (GLChildWindow::ContainsPoint(x, y))
+        SetExpanded(!bExpanded, true);
+    GLValueControl::MarkConsumed();
+}
+
+void GLDropdown::EventMouseOut()
+{
+    GLChildWindow::EventMouseOut();
+    bHeaderHover = false;
+    HoverIndex = -1;
+}
+
+// ---- Keys -----------------------------------------------------------------------------------
+
+bool GLDropdown::HandleGlobalKey(int KeySym, bool ShiftMod, bool ControlMod, bool AltMod)
+{
+    (void)ShiftMod;
+    namespace K = sdl_compat;
+    if (!bActive || !bVisible || !bHasFocus || ControlMod || AltMod)
+        return false;
+    ClampView();
+    const int Count = ItemCount();
+    if (Count == 0)
+        return false;
+    const int Rows = GLDropdownGeometry::ShownRows(MaxVisibleItems, Count);
+    switch (KeySym) {
+    case int(K::SDLK_RETURN):
+    case int(K::SDLK_KP_ENTER):
+        if (!bExpanded)
+            SetExpanded(true, true);
+        else if (bCloseOnSelect)
+            SetExpanded(false, true);
+        return true;
+    case int(K::SDLK_ESCAPE):
+        if (!bExpanded)
+            return false;
+        SetExpanded(false, true);
+        return true;
+    case int(K::SDLK_HOME):
+        SetSelectedIndex(0, true);
+        ScrollIndex = 0;
+        SyncScrollBarFromView();
+        return true;
+    case int(K::SDLK_END):
+        SetSelectedIndex(Count - 1, true);
+        ScrollIndex = MaxScrollIndex();
+        SyncScrollBarFromView();
+        return true;
+    case int(K::SDLK_PAGEUP):
+    case int(K::SDLK_PAGEDOWN): {
+        SetExpanded(true, true);
+        const int Page = std::max(1, MaxVisibleItems - 1);
+        ScrollBy(KeySym == int(K::SDLK_PAGEUP) ? -Page : Page);
+        return true;
+    }
+    case int(K::SDLK_DOWN):
+        if (!bExpanded) {
+            SetExpanded(true, true);
+            return true;
+        }
+        SetSelectedIndex(std::min(SelectedIndex + 1, Count - 1), true);
+        if (SelectedIndex >= ScrollIndex + Rows)
+            ScrollIndex = SelectedIndex - Rows + 1;
+        ClampView();
+        SyncScrollBarFromView();
+        return true;
+    case int(K::SDLK_UP):
+        if (!bExpanded) {
+            SetExpanded(true, true);
+            return true;
+        }
+        SetSelectedIndex(std::max(SelectedIndex - 1, 0), true);
+        if (SelectedIndex < ScrollIndex)
+            ScrollIndex = SelectedIndex;
+        ClampView();
+        SyncScrollBarFromView();
+        return true;
+    default:
+        return false;
+    }
+}
+
+// ---- State ----------------------------------------------------------------------------------
+
+unsigned GLDropdown::GetStatePersistenceFlags() const
+{
+    return bPersistSelectionState ? PersistExtraState : PersistNone;
+}
+
+void GLDropdown::SerializeExtraState(json& j) const
+{
+    GLListCommon::SaveIndices(j, Pending, SelectedIndex, ScrollIndex);
+}
+
+void GLDropdown::ApplyExtraState(const json& j)
+{
+    GLListCommon::ApplySavedIndices(j, ItemCount(), SelectedIndex, ScrollIndex, Pending);
+    ClampView();
+    SyncScrollBarFromView();
+}

@@ -1,0 +1,39 @@
+#pragma once
+// Where a dropdown's popup lies: directly below its header (or directly above it), one
+// header height per shown row. Rectangles are NDC, left, top, right, bottom, without any
+// offset.
+
+#include <algorithm>
+
+namespace GLDropdownGeometry {
+
+// Rows shown: MaxVisibleItems limited to Count, at least 1.
+inline int ShownRows(int MaxVisibleItems, int Count)
+{
+    return std::max(1, std::min(MaxVisibleItems, Count));
+}
+
+// Height of one row: the header's, at least 1e-9.
+inline double RowHeight(double HeaderTop, double HeaderBottom)
+{
+    return std::max(HeaderTop - HeaderBottom, 1e-9);
+}
+
+inline void PopupRect(double LX1, double LY1, double LX2, double LY2, int Rows, bool bAbove, double& PX1, double& PY1,
+                      double& PX2, double& PY2)
+{
+    double H = RowHeight(LY1, LY2);
+    if (Rows > 1)
+        H *= Rows;
+    PX1 = LX1;
+    PX2 = LX2;
+    if (bAbove) {
+        PY1 = LY1 + H;
+        PY2 = LY1;
+    } else {
+        PY1 = LY2;
+        PY2 = LY2 - H;
+    }
+}
+
+} // namespace GLDropdownGeometry
