@@ -1,6 +1,6 @@
 // What one frame of each animated indicator costs: its draw groups and CPU time on the
 // recording renderer (the figure's own work, no GPU), and the frame time of all of them in a
-// grid at 1920 x 1080 through the shell's renderer in a headless EGL context. After the run:
+// 4 x 4 grid at 1920 x 1080 through the shell's renderer in a headless EGL context. After the run:
 //   budget progressor <Class> groups=<n> cpu_us=<x>
 //   budget progressor grid frame_ms=<x>
 #include <cstdio>
@@ -18,11 +18,21 @@
 #include "recording_rend.h"
 #include "shell/gl_rend.h"
 #include "widgets/glprogressorarc.h"
+#include "widgets/glprogressorcometdial.h"
+#include "widgets/glprogressordna.h"
 #include "widgets/glprogressorgear.h"
 #include "widgets/glprogressorgearpulse.h"
+#include "widgets/glprogressorhex.h"
+#include "widgets/glprogressorhexscanner.h"
 #include "widgets/glprogressormultigear.h"
+#include "widgets/glprogressororbitals.h"
+#include "widgets/glprogressorpulse.h"
 #include "widgets/glprogressorradar.h"
 #include "widgets/glprogressorring.h"
+#include "widgets/glprogressorshardloader.h"
+#include "widgets/glprogressorspiral.h"
+#include "widgets/glprogressortrirotor.h"
+#include "widgets/glprogressorwave.h"
 
 namespace {
 
@@ -44,6 +54,16 @@ const std::vector<Variant>& Variants()
         Of<GLProgressorArc>("GLProgressorArc"),         Of<GLProgressorRadar>("GLProgressorRadar"),
         Of<GLProgressorRing>("GLProgressorRing"),       Of<GLProgressorGear>("GLProgressorGear"),
         Of<GLProgressorGearPulse>("GLProgressorGearPulse"), Of<GLProgressorMultiGear>("GLProgressorMultiGear"),
+        Of<GLProgressorHex>("GLProgressorHex"),
+        Of<GLProgressorHexScanner>("GLProgressorHexScanner"),
+        Of<GLProgressorOrbitals>("GLProgressorOrbitals"),
+        Of<GLProgressorSpiral>("GLProgressorSpiral"),
+        Of<GLProgressorCometDial>("GLProgressorCometDial"),
+        Of<GLProgressorWave>("GLProgressorWave"),
+        Of<GLProgressorPulse>("GLProgressorPulse"),
+        Of<GLProgressorDNA>("GLProgressorDNA"),
+        Of<GLProgressorShardLoader>("GLProgressorShardLoader"),
+        Of<GLProgressorTriRotor>("GLProgressorTriRotor"),
     };
     return All;
 }
@@ -110,7 +130,7 @@ void BM_Grid(benchmark::State& State)
         Figures.push_back(V.Make());
         Figures.back()->Init();
     }
-    const int Columns = 3, Rows = int((Figures.size() + Columns - 1) / Columns);
+    const int Columns = 4, Rows = int((Figures.size() + Columns - 1) / Columns);
     const auto Frame = [&] {
         Renderer.BeginScreenFrame(W, H);
         for (size_t i = 0; i < Figures.size(); ++i) {

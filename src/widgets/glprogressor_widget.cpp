@@ -54,6 +54,18 @@ void GLProgressorWidget::Destroy()
     GLChildWindow::Destroy();
 }
 
+void GLProgressorWidget::SetTuning(double Speed, double ThicknessPx, double Scale, int Segments,
+                                   const GLColor& Primary, const GLColor& Secondary, const GLColor& Accent)
+{
+    AnimationSpeed = Speed;
+    LineThicknessPx = ThicknessPx;
+    VisualScale = Scale;
+    SegmentCount = Segments;
+    PrimaryColor = Primary;
+    SecondaryColor = Secondary;
+    AccentColor = Accent;
+}
+
 void GLProgressorWidget::SetAdditiveBlend(bool bAdditive)
 {
     if (p && p->pRend)

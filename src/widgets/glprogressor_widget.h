@@ -62,6 +62,9 @@ protected:
                                   double Time) = 0;
     // True when the figure changes from frame to frame even at speed 0 (a live readout).
     virtual bool AnimatesWithoutPhase() const { return false; }
+    // A variant's own defaults, set by its constructor without an id.
+    void SetTuning(double Speed, double ThicknessPx, double Scale, int Segments, const GLColor& Primary,
+                   const GLColor& Secondary, const GLColor& Accent);
     // Blend factors for the following groups: additive (SRC_ALPHA, ONE) or normal. Flushes
     // first so groups already issued keep the factors they were made under.
     static void SetAdditiveBlend(bool bAdditive);

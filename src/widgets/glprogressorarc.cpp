@@ -13,13 +13,8 @@ using namespace GLProgressorCommon;
 
 GLProgressorArc::GLProgressorArc()
 {
-    AnimationSpeed = 1.28;
-    LineThicknessPx = 4.8;
-    VisualScale = 1.0;
-    SegmentCount = 8;
-    PrimaryColor = GLColor(0.18f, 0.86f, 1.0f, 1.0f);
-    SecondaryColor = GLColor(0.2f, 0.95f, 0.6f, 1.0f);
-    AccentColor = GLColor(1.0f, 0.9f, 0.24f, 1.0f);
+    SetTuning(1.28, 4.8, 1.0, 8, GLColor(0.18f, 0.86f, 1.0f, 1.0f), GLColor(0.2f, 0.95f, 0.6f, 1.0f),
+              GLColor(1.0f, 0.9f, 0.24f, 1.0f));
 }
 
 GLProgressorArc::GLProgressorArc(unsigned long InChildWindowID) : GLProgressorWidget(InChildWindowID) {}

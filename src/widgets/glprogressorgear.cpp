@@ -9,13 +9,8 @@ using namespace GLProgressorCommon;
 
 GLProgressorGear::GLProgressorGear()
 {
-    AnimationSpeed = 1.0;
-    LineThicknessPx = 4.4;
-    VisualScale = 1.0;
-    SegmentCount = 14;
-    PrimaryColor = GLColor(0.72f, 0.8f, 0.92f, 1.0f);
-    SecondaryColor = GLColor(0.24f, 0.82f, 1.0f, 1.0f);
-    AccentColor = GLColor(1.0f, 0.72f, 0.2f, 1.0f);
+    SetTuning(1.0, 4.4, 1.0, 14, GLColor(0.72f, 0.8f, 0.92f, 1.0f), GLColor(0.24f, 0.82f, 1.0f, 1.0f),
+              GLColor(1.0f, 0.72f, 0.2f, 1.0f));
 }
 
 GLProgressorGear::GLProgressorGear(unsigned long InChildWindowID) : GLProgressorWidget(InChildWindowID) {}

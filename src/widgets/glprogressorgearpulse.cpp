@@ -8,13 +8,8 @@ using namespace GLProgressorCommon;
 
 GLProgressorGearPulse::GLProgressorGearPulse()
 {
-    AnimationSpeed = 1.0;
-    LineThicknessPx = 4.4;
-    VisualScale = 1.0;
-    SegmentCount = 12;
-    PrimaryColor = GLColor(0.22f, 0.46f, 0.98f, 1.0f);
-    SecondaryColor = GLColor(0.08f, 0.78f, 0.45f, 1.0f);
-    AccentColor = GLColor(1.0f, 0.88f, 0.2f, 1.0f);
+    SetTuning(1.0, 4.4, 1.0, 12, GLColor(0.22f, 0.46f, 0.98f, 1.0f), GLColor(0.08f, 0.78f, 0.45f, 1.0f),
+              GLColor(1.0f, 0.88f, 0.2f, 1.0f));
     Phase = 0.37;
 }
 

@@ -9,13 +9,8 @@ using namespace GLProgressorCommon;
 
 GLProgressorMultiGear::GLProgressorMultiGear()
 {
-    AnimationSpeed = 0.92;
-    LineThicknessPx = 3.4;
-    VisualScale = 1.0;
-    SegmentCount = 4;
-    PrimaryColor = GLColor(0.7f, 0.78f, 0.9f, 1.0f);
-    SecondaryColor = GLColor(0.42f, 0.82f, 0.98f, 1.0f);
-    AccentColor = GLColor(1.0f, 0.84f, 0.22f, 1.0f);
+    SetTuning(0.92, 3.4, 1.0, 4, GLColor(0.7f, 0.78f, 0.9f, 1.0f), GLColor(0.42f, 0.82f, 0.98f, 1.0f),
+              GLColor(1.0f, 0.84f, 0.22f, 1.0f));
 }
 
 GLProgressorMultiGear::GLProgressorMultiGear(unsigned long InChildWindowID) : GLProgressorWidget(InChildWindowID) {}

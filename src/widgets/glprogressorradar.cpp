@@ -11,13 +11,8 @@ using namespace GLProgressorCommon;
 
 GLProgressorRadar::GLProgressorRadar()
 {
-    AnimationSpeed = 0.9;
-    LineThicknessPx = 3.0;
-    VisualScale = 1.0;
-    SegmentCount = 24;
-    PrimaryColor = GLColor(0.2f, 0.86f, 1.0f, 1.0f);
-    SecondaryColor = GLColor(0.24f, 0.95f, 0.6f, 1.0f);
-    AccentColor = GLColor(1.0f, 0.9f, 0.26f, 1.0f);
+    SetTuning(0.9, 3.0, 1.0, 24, GLColor(0.2f, 0.86f, 1.0f, 1.0f), GLColor(0.24f, 0.95f, 0.6f, 1.0f),
+              GLColor(1.0f, 0.9f, 0.26f, 1.0f));
 }
 
 GLProgressorRadar::GLProgressorRadar(unsigned long InChildWindowID) : GLProgressorWidget(InChildWindowID) {}

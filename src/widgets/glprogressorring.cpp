@@ -11,13 +11,8 @@ using namespace GLProgressorCommon;
 
 GLProgressorRing::GLProgressorRing()
 {
-    AnimationSpeed = 1.15;
-    LineThicknessPx = 5.5;
-    VisualScale = 1.0;
-    SegmentCount = 28;
-    PrimaryColor = GLColor(0.18f, 0.84f, 1.0f, 1.0f);
-    SecondaryColor = GLColor(0.98f, 0.74f, 0.22f, 1.0f);
-    AccentColor = GLColor(0.98f, 0.34f, 0.22f, 1.0f);
+    SetTuning(1.15, 5.5, 1.0, 28, GLColor(0.18f, 0.84f, 1.0f, 1.0f), GLColor(0.98f, 0.74f, 0.22f, 1.0f),
+              GLColor(0.98f, 0.34f, 0.22f, 1.0f));
 }
 
 GLProgressorRing::GLProgressorRing(unsigned long InChildWindowID) : GLProgressorWidget(InChildWindowID) {}

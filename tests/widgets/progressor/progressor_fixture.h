@@ -12,6 +12,7 @@
 #include "widget_fixture.h"
 #include "widgets/glprogressor_common.h"
 #include "widgets/glprogressor_widget.h"
+#include "widgets/glprogressortrirotor.h"
 
 namespace progressor_test {
 
@@ -123,15 +124,20 @@ inline nlohmann::json ReferenceSettings(const std::string& Class, const GLProgre
                                         double YTop, double X2, double YBottom, int WidthPx)
 {
     const auto Colour = [](const GLColor& C) { return nlohmann::json{C.R, C.G, C.B, C.Alpha}; };
-    return {{"cls", Class},
-            {"rect", {X1, YTop, X2, YBottom}},
-            {"t", Time},
-            {"seg", W.SegmentCount},
-            {"vs", W.VisualScale},
-            {"lt", W.LineThicknessPx},
-            {"accent", Colour(W.AccentColor)},
-            {"backdrop", Colour(W.BackdropColor)},
-            {"width", WidthPx}};
+    nlohmann::json Settings = {{"cls", Class},
+                               {"rect", {X1, YTop, X2, YBottom}},
+                               {"t", Time},
+                               {"seg", W.SegmentCount},
+                               {"vs", W.VisualScale},
+                               {"lt", W.LineThicknessPx},
+                               {"secondary", Colour(W.SecondaryColor)},
+                               {"accent", Colour(W.AccentColor)},
+                               {"backdrop", Colour(W.BackdropColor)},
+                               {"width", WidthPx}};
+    if (const auto* Tri = dynamic_cast<const GLProgressorTriRotor*>(&W))
+        Settings["tri"] = {Tri->GlowOuterLineWidthPx, Tri->GlowInnerLineWidthPx, Tri->OuterLineWidthPx,
+                           Tri->GlowOuterAlpha, Tri->GlowInnerAlpha};
+    return Settings;
 }
 
 // reference.py's figures for a list of settings (one python run).
@@ -157,7 +163,8 @@ inline bool Close(double Got, double Want)
     return std::fabs(Got - Want) <= std::ldexp(std::max(1.0, std::fabs(Want)), -23) + 1e-9 * std::fabs(Want);
 }
 
-// Every shape of the last drawing against the reference groups: count, kind, colour, points.
+// Every shape of the last drawing against the reference: count, kind, colour, points and,
+// for lines, width and closing.
 inline ::testing::AssertionResult MatchesReference(const std::vector<tarvik_test::RendCall>& Got,
                                                    const nlohmann::json& Want)
 {
@@ -168,21 +175,30 @@ inline ::testing::AssertionResult MatchesReference(const std::vector<tarvik_test
     for (size_t g = 0; g < Got.size(); ++g) {
         const auto& Call = Got[g];
         const auto& Ref = Want[g];
-        if (Call.Name != "drawTriangles")
-            return ::testing::AssertionFailure() << "shape " << g << " is " << Call.Name;
+        const std::string Kind = Ref["kind"];
+        const std::string Want = Kind == "triangles" ? "drawTriangles" : Kind == "polyline" ? "drawPolyline" : "drawLine";
+        if (Call.Name != Want)
+            return ::testing::AssertionFailure() << "shape " << g << " is " << Call.Name << ", not " << Want;
+        if (Kind != "triangles" && !Close(Call.Args.back(), Ref["w"].get<double>()))
+            return ::testing::AssertionFailure() << "shape " << g << " width " << Call.Args.back();
+        if (Kind == "polyline" && Call.bFlag != Ref["closed"].get<bool>())
+            return ::testing::AssertionFailure() << "shape " << g << " closed " << Call.bFlag;
+        // A line's points are its first four arguments.
+        const std::vector<float> Points =
+            Kind == "line" ? std::vector<float>(Call.Args.begin(), Call.Args.begin() + 4) : Call.Points;
         const float C[4] = {Call.Color.R, Call.Color.G, Call.Color.B, Call.Color.Alpha};
         for (int k = 0; k < 4; ++k)
             if (!Close(C[k], Ref["c"][size_t(k)].get<double>()))
                 return ::testing::AssertionFailure()
                        << "shape " << g << " colour channel " << k << ": " << C[k] << " vs " << Ref["c"][size_t(k)];
         const auto& P = Ref["p"];
-        if (Call.Points.size() != P.size())
+        if (Points.size() != P.size())
             return ::testing::AssertionFailure()
-                   << "shape " << g << ": " << Call.Points.size() << " coordinates vs " << P.size();
+                   << "shape " << g << ": " << Points.size() << " coordinates vs " << P.size();
         for (size_t i = 0; i < P.size(); ++i)
-            if (!Close(Call.Points[i], P[i].get<double>()))
+            if (!Close(Points[i], P[i].get<double>()))
                 return ::testing::AssertionFailure()
-                       << "shape " << g << " coordinate " << i << ": " << Call.Points[i] << " vs " << P[i];
+                       << "shape " << g << " coordinate " << i << ": " << Points[i] << " vs " << P[i];
     }
     return ::testing::AssertionSuccess();
 }
