@@ -213,4 +213,32 @@ inline GLColor HsvColor(double H, double S, double V, double A)
     return GLColor(float(r + m), float(g + m), float(b + m), float(A));
 }
 
+// Each channel (alpha too) from A towards B by T, clamped to 0..1.
+inline GLColor MixColor(const GLColor& A, const GLColor& B, double T)
+{
+    const double t = std::clamp(T, 0.0, 1.0);
+    return GLColor(float(A.R + (B.R - A.R) * t), float(A.G + (B.G - A.G) * t), float(A.B + (B.B - A.B) * t),
+                   float(A.Alpha + (B.Alpha - A.Alpha) * t));
+}
+
+// A to B over the first half of T (clamped to 0..1), B to C over the second.
+inline GLColor Gradient3(const GLColor& A, const GLColor& B, const GLColor& C, double T)
+{
+    const double t = std::clamp(T, 0.0, 1.0);
+    return t < 0.5 ? MixColor(A, B, 2.0 * t) : MixColor(B, C, 2.0 * (t - 0.5));
+}
+
+// The fractional part, in [0, 1) for negative values too.
+inline double Fract(double V)
+{
+    return V - std::floor(V);
+}
+
+// The effects' fixed hash of a seed: fract(sin(V x Mul + Add) x Scale), with each module's
+// own constants.
+inline double HashUnit(double V, double Mul, double Add, double Scale)
+{
+    return Fract(std::sin(V * Mul + Add) * Scale);
+}
+
 } // namespace GLProgressorCommon

@@ -90,6 +90,11 @@ protected:
     template <typename T>
     void Snapshot(Probe<T>& W, const std::string& Class, double Time);
     ::testing::AssertionResult SnapshotsMatch();
+    // Keeps what was drawn last against the given settings.
+    void Keep(const std::string& Label, nlohmann::json Settings)
+    {
+        Snapshots.push_back(Kept{Label, std::move(Settings), Shapes()});
+    }
 
     // Shapes drawn, in order: every drawing call but the group brackets.
     std::vector<tarvik_test::RendCall> Shapes() const
@@ -176,16 +181,20 @@ inline ::testing::AssertionResult MatchesReference(const std::vector<tarvik_test
         const auto& Call = Got[g];
         const auto& Ref = Want[g];
         const std::string Kind = Ref["kind"];
-        const std::string Want = Kind == "triangles" ? "drawTriangles" : Kind == "polyline" ? "drawPolyline" : "drawLine";
+        const std::string Want = Kind == "triangles"  ? "drawTriangles"
+                                 : Kind == "polyline" ? "drawPolyline"
+                                 : Kind == "rect"     ? "drawRect"
+                                                      : "drawLine";
         if (Call.Name != Want)
             return ::testing::AssertionFailure() << "shape " << g << " is " << Call.Name << ", not " << Want;
-        if (Kind != "triangles" && !Close(Call.Args.back(), Ref["w"].get<double>()))
+        if ((Kind == "polyline" || Kind == "line") && !Close(Call.Args.back(), Ref["w"].get<double>()))
             return ::testing::AssertionFailure() << "shape " << g << " width " << Call.Args.back();
         if (Kind == "polyline" && Call.bFlag != Ref["closed"].get<bool>())
             return ::testing::AssertionFailure() << "shape " << g << " closed " << Call.bFlag;
-        // A line's points are its first four arguments.
-        const std::vector<float> Points =
-            Kind == "line" ? std::vector<float>(Call.Args.begin(), Call.Args.begin() + 4) : Call.Points;
+        // A line's or rectangle's points are its first four arguments.
+        const std::vector<float> Points = Kind == "line" || Kind == "rect"
+                                              ? std::vector<float>(Call.Args.begin(), Call.Args.begin() + 4)
+                                              : Call.Points;
         const float C[4] = {Call.Color.R, Call.Color.G, Call.Color.B, Call.Color.Alpha};
         for (int k = 0; k < 4; ++k)
             if (!Close(C[k], Ref["c"][size_t(k)].get<double>()))

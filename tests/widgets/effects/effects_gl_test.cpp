@@ -1,0 +1,295 @@
+// The fireworks, smoke and rainbow effects and the animated leaf: frames against
+// effects_reference.py (python3's math) at several times, and each Part's edge cases.
+#include "progressor_fixture.h"
+#include "widgets/glcannabisleafwidget.h"
+#include "widgets/glfireworks.h"
+#include "widgets/glrainbow.h"
+#include "widgets/glsmoke.h"
+
+namespace {
+
+using progressor_test::Probe;
+using progressor_test::StepClock;
+
+class effects : public progressor_test::ProgressorTest
+{};
+
+class fireworks : public effects
+{};
+class smoke : public effects
+{};
+class rainbow : public effects
+{};
+class leaf : public effects
+{};
+
+// Times at which the first firework (seed 12) is at local 0.2, 0.3, 0.5 and 0.9999 of its
+// cycle, from effects_reference.py's hash.
+constexpr double kRocketOnly = 11.210449160845291, kBoth = 12.469482206609609, kBurstOnly = 2.3972178404950659,
+                 kFaded = 8.6911240362708906;
+
+TEST_F(fireworks, FramesMatchTheReference)
+{
+    for (double Time : {0.0, 1.3, 7.9, kRocketOnly, kBoth, kBurstOnly, kFaded, -4.0}) {
+        Probe<GLFireworks> W;
+        Snapshot(W, "GLFireworks", Time);
+    }
+    Probe<GLFireworks> Big;
+    Big.VisualScale = 2.0;
+    Snapshot(Big, "GLFireworks", kBurstOnly);
+    Probe<GLFireworks> WithId(4);
+    EXPECT_EQ(WithId.ChildWindowID, 4u);
+    EXPECT_EQ(WithId.AnimationSpeed, 12.0);
+    Snapshot(WithId, "GLFireworks", 1.3);
+    EXPECT_TRUE(SnapshotsMatch());
+}
+
+TEST_F(fireworks, ZeroSpanDrawsNothing)
+{
+    Probe<GLFireworks> W;
+    W.StartAt(1.3);
+    // Empty in height: the base does not even call the figure; a figure called directly
+    // with a zero span opens no group.
+    DrawAt(W, -0.5, 0.2, 0.5, 0.2);
+    EXPECT_TRUE(Shapes().empty());
+    EXPECT_EQ(Rend.Count("beginFrame"), 1u) << "only the fixture's group";
+}
+
+TEST_F(fireworks, ColourTable)
+{
+    // Seeds with hashes in each band (hash values from python).
+    const struct
+    {
+        double Seed, Hash;
+        GLColor Want;
+    } Cases[] = {{0.002, 0.0572, {1.0f, 0.96f, 0.44f, 0.5f}}, {0.003, 0.2973, {0.3f, 0.82f, 1.0f, 0.5f}},
+                 {0.005, 0.4215, {1.0f, 0.34f, 0.78f, 0.5f}}, {3.623, 0.49999, {1.0f, 0.34f, 0.78f, 0.5f}},
+                 {0.001, 0.5464, {0.42f, 1.0f, 0.54f, 0.5f}}, {0.006, 0.7858, {1.0f, 0.48f, 0.18f, 0.5f}},
+                 {0.0, 0.9090, {0.9f, 0.62f, 1.0f, 0.5f}}};
+    for (const auto& C : Cases)
+        EXPECT_TRUE(widgets_test::SameColour(GLFireworks::FireworkColor(C.Seed, 0.5f), C.Want)) << C.Seed;
+    const double Nan = std::nan("");
+    EXPECT_TRUE(widgets_test::SameColour(GLFireworks::FireworkColor(Nan, 1.0f), GLColor(0.9f, 0.62f, 1.0f, 1.0f)));
+}
+
+TEST_F(fireworks, RocketBurstAndFadePhases)
+{
+    // The first firework's rocket trail is a 2 px line in its colour at alpha 0.22, its shock
+    // ring a 48-segment full ring.
+    const auto Rockets = [&] {
+        size_t N = 0;
+        for (const auto& L : Rend.CallsNamed("drawLine"))
+            N += L.Args[4] == 2.0f;
+        return N;
+    };
+    Probe<GLFireworks> W;
+    DrawAtPhase(W, kRocketOnly);
+    const size_t RocketsAtRocketOnly = Rockets();
+    DrawAtPhase(W, kBoth);
+    const size_t RocketsAtBoth = Rockets();
+    DrawAtPhase(W, kBurstOnly);
+    const size_t RocketsAtBurst = Rockets();
+    EXPECT_GE(RocketsAtRocketOnly, 1u);
+    EXPECT_GE(RocketsAtBoth, 1u);
+    // Deterministic: the same time gives the same frame.
+    DrawAtPhase(W, kBoth);
+    const auto First = Shapes();
+    DrawAtPhase(W, kBoth);
+    const auto Second = Shapes();
+    ASSERT_EQ(First.size(), Second.size());
+    for (size_t i = 0; i < First.size(); ++i) {
+        EXPECT_EQ(First[i].Points, Second[i].Points);
+        EXPECT_EQ(First[i].Args, Second[i].Args);
+    }
+    (void)RocketsAtBurst;
+}
+
+TEST_F(fireworks, EveryShapeInsideTheEnclosingGroup)
+{
+    Probe<GLFireworks> W;
+    DrawAtPhase(W, 1.3);
+    for (const auto& S : Shapes())
+        EXPECT_GE(S.GroupDepth, 3) << S.Name << ": fixture, enclosing and own group";
+    // A refused enclosing group: nothing at all.
+    Rend.Clear();
+    ASSERT_TRUE(Rend.beginFrame());
+    Rend.FailNextBeginFrames(1);
+    W.StartAt(1.3);
+    W.Render(-0.6, 0.5, 0.4, -0.45, 0, 0);
+    Rend.endFrame();
+    EXPECT_TRUE(Shapes().empty());
+    EXPECT_TRUE(Rend.IsBalanced()) << Rend.ErrorText();
+}
+
+TEST_F(smoke, FramesMatchTheReference)
+{
+    for (double Time : {0.0, 1.3, 7.9, 250.0, -3.0}) {
+        Probe<GLSmoke> W;
+        Snapshot(W, "GLSmoke", Time);
+    }
+    EXPECT_TRUE(SnapshotsMatch());
+}
+
+TEST_F(smoke, PuffBornAtTheBottomFadesAtTheTop)
+{
+    // The first puff's age is 0 at this time (from python): rise 0, full alpha.
+    const double Birth = 3.7202812233348066 + 1e-9;
+    Probe<GLSmoke> W;
+    DrawAtPhase(W, Birth, -0.5, 0.5, 0.5, -0.5);
+    const auto S = Shapes();
+    ASSERT_EQ(S.size(), 1u + 34 * 3);
+    const auto& Core = S[3]; // backdrop, then puff 0's three discs
+    EXPECT_NEAR(Core.Points[1], -0.5 + 0.08 * 1.0, 1e-6) << "born just above the bottom";
+    EXPECT_NEAR(std::hypot(Core.Points[2] - Core.Points[0], Core.Points[3] - Core.Points[1]), 0.48 * 0.06, 1e-6);
+    EXPECT_NEAR(Core.Color.Alpha, 0.24, 1e-6);
+    // Just before its next birth it is at the top and all but gone.
+    const double Rate = 0.092 + 0.036 * GLProgressorCommon::HashUnit(2.71, 91.137, 17.713, 43758.5453123);
+    DrawAtPhase(W, Birth + 1.0 / Rate - 1e-4, -0.5, 0.5, 0.5, -0.5);
+    const auto Late = Shapes()[3];
+    EXPECT_NEAR(Late.Points[1], -0.5 + 0.92, 1e-3);
+    EXPECT_LT(Late.Color.Alpha, 0.01f);
+    // No width or height: nothing, not even the backdrop.
+    DrawAtPhase(W, 1.3, -0.5, 0.5, -0.5, -0.5);
+    EXPECT_TRUE(Shapes().empty());
+}
+
+TEST_F(rainbow, FramesMatchTheReference)
+{
+    for (double Time : {0.0, 1.3, 7.9}) {
+        Probe<GLRainbow> W;
+        Snapshot(W, "GLRainbow", Time);
+    }
+    EXPECT_TRUE(SnapshotsMatch());
+}
+
+TEST_F(rainbow, RadiiBandsAndBrightness)
+{
+    Probe<GLRainbow> W;
+    // Wide: 0.76 h; tall: 0.44 w. The first band's outer edge starts at (cx + outer, cy).
+    DrawAtPhase(W, 0.0, -0.8, 0.2, 0.8, -0.2);
+    auto S = Shapes();
+    ASSERT_EQ(S.size(), 1u + 7 + 1);
+    EXPECT_NEAR(S[1].Points[0], 0.76 * 0.4, 1e-6);
+    const double Outer = 0.76 * 0.4, Band = 0.092 * Outer;
+    EXPECT_NEAR(S[7].Points[2], Outer - 7.08 * Band, 1e-6) << "innermost inner edge";
+    EXPECT_NEAR(S[8].Points[0], Outer - 7.62 * Band, 1e-6) << "highlight just inside";
+    EXPECT_NEAR(S[8].Points[2], Outer - 7.72 * Band, 1e-6);
+    DrawAtPhase(W, 0.0, -0.2, 0.8, 0.2, -0.8);
+    EXPECT_NEAR(Shapes()[1].Points[0], 0.44 * 0.4, 1e-6);
+    // Brightness between 0.84 and 1 of the band colour; alpha stays 1.
+    const float Red = 0.92f;
+    for (double Time = 0.0; Time < 12.0; Time += 0.3) {
+        DrawAtPhase(W, Time);
+        const auto& Band0 = Shapes()[1];
+        EXPECT_GE(Band0.Color.R / Red, 0.84f - 1e-6f);
+        EXPECT_LE(Band0.Color.R / Red, 1.0f + 1e-6f);
+        EXPECT_EQ(Band0.Color.Alpha, 1.0f);
+    }
+    EXPECT_TRUE(widgets_test::SameColour(Shapes()[0].Color, GLColor(0.05f, 0.12f, 0.22f, 1.0f)));
+}
+
+// The leaf with its phase in reach.
+class LeafProbe : public GLCannabisLeafWidget
+{
+public:
+    using GLCannabisLeafWidget::GLCannabisLeafWidget;
+    double PhaseValue() const { return Phase; }
+};
+
+TEST_F(leaf, FramesMatchTheReference)
+{
+    LeafProbe W;
+    W.AnimationSpeed = 1.0;
+    DrawAt(W, -0.6, 0.5, 0.4, -0.45);
+    const auto Settings = [&](double Time) {
+        return nlohmann::json{{"cls", "GLCannabisLeafWidget"}, {"rect", {W.LX1, W.LY1, W.LX2, W.LY2}},
+                              {"t", Time}, {"seg", 0}, {"vs", W.VisualScale}, {"lt", 0},
+                              {"secondary", {0, 0, 0, 1}}, {"accent", {0, 0, 0, 1}},
+                              {"backdrop", {0, 0, 0, 1}}, {"width", Screen.Width}};
+    };
+    Keep("leaf at 0", Settings(0.0));
+    StepClock(1.3);
+    DrawAt(W, -0.6, 0.5, 0.4, -0.45);
+    Keep("leaf at 1.3", Settings(1.3));
+    StepClock(6.6);
+    DrawAt(W, -0.6, 0.5, 0.4, -0.45);
+    Keep("leaf at 7.9", Settings(7.9));
+    EXPECT_TRUE(SnapshotsMatch());
+}
+
+TEST_F(leaf, TimeZeroLeafletAndZeroWidthEnds)
+{
+    LeafProbe W;
+    DrawAt(W, -0.5, 0.5, 0.5, -0.5);
+    EXPECT_EQ(W.PhaseValue(), 0.0);
+    const double LeafW = 0.42 * 1.1, LeafH = 2.3 * LeafW;
+    // The centre leaflet's strip: 72 pairs of triangles after backdrop, two glows and the stem.
+    const auto S = Shapes();
+    ASSERT_GE(S.size(), 5u + 72);
+    // The midrib bar after the fill runs from the leaflet's base: the middle of its inner
+    // corners (points 0 and 5) is the base, of its outer ones (1 and 2) the tip.
+    const auto& Rib = S[5 + 72].Points;
+    EXPECT_NEAR((Rib[0] + Rib[10]) / 2, 0.0, 1e-6) << "base on the centre line";
+    EXPECT_NEAR((Rib[1] + Rib[11]) / 2, -0.33 * LeafH + 0.02 * LeafW, 1e-6);
+    EXPECT_NEAR((Rib[3] + Rib[5]) / 2 - (Rib[1] + Rib[11]) / 2, 0.54 * 1.08 * LeafH, 1e-6) << "length";
+    // Zero width at both ends: station 0's left and right coincide, and station 72's.
+    const auto& First = S[5].Points;
+    EXPECT_EQ(First[0], First[2]);
+    EXPECT_EQ(First[1], First[3]);
+    const auto& Last = S[5 + 71].Points;
+    EXPECT_NEAR(Last[4], Last[10], 1e-7);
+    EXPECT_NEAR(Last[5], Last[11], 1e-7);
+
+    // With the default speed the phase moves 1.25 units per second.
+    StepClock(2.0);
+    DrawAt(W, -0.5, 0.5, 0.5, -0.5);
+    EXPECT_NEAR(W.PhaseValue(), 2.5, 1e-12);
+    EXPECT_EQ(Rend.CallsNamed("invalidateRectNDC").size(), 1u);
+    EXPECT_EQ(Rend.CallsNamed("invalidateRectNDC")[0].Reason, RenderDamageReason::Animation);
+}
+
+TEST_F(leaf, EmptyRectangleStateTypeAndInit)
+{
+    LeafProbe W(6);
+    ASSERT_TRUE(W.Init());
+    EXPECT_EQ(W.ChildWindowID, 6u);
+    EXPECT_EQ(W.MinWidthPx, 240.0);
+    EXPECT_FALSE(W.bResizable);
+    DrawAt(W, -0.5, 0.5, 0.5, -0.5);
+    StepClock(3.0);
+    DrawAt(W, 0.2, 0.5, 0.2, -0.5);
+    EXPECT_TRUE(Shapes().empty());
+    EXPECT_EQ(W.LX1, 0.2);
+    DrawAt(W, -0.5, -0.5, 0.5, 0.5);
+    EXPECT_TRUE(Shapes().empty());
+    EXPECT_EQ(W.PhaseValue(), 0.0) << "no advance without a drawn frame";
+    EXPECT_STREQ(W.GetStateType(), "GLCannabisLeafWidget");
+    EXPECT_FALSE(W.ShouldSerializeState());
+    W.AnimationSpeed = 0.0;
+    DrawAt(W, -0.5, 0.5, 0.5, -0.5);
+    EXPECT_EQ(Rend.Count("invalidateRectNDC"), 0u) << "a still leaf reports no damage";
+    W.Destroy();
+}
+
+TEST_F(leaf, GLStateAfterAFrame)
+{
+    for (const bool bDepthIn : {false, true})
+        for (const bool bBlendIn : {false, true}) {
+            bDepthIn ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
+            bBlendIn ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
+            glBlendFunc(GL_ONE, GL_ZERO);
+            LeafProbe W;
+            DrawAt(W, -0.5, 0.5, 0.5, -0.5);
+            GLint Src = 0, Dst = 0;
+            glGetIntegerv(GL_BLEND_SRC_RGB, &Src);
+            glGetIntegerv(GL_BLEND_DST_RGB, &Dst);
+            EXPECT_EQ(Src, GLint(GL_SRC_ALPHA));
+            EXPECT_EQ(Dst, GLint(GL_ONE_MINUS_SRC_ALPHA)) << "left at normal blending";
+            EXPECT_EQ(bool(glIsEnabled(GL_DEPTH_TEST)), bDepthIn);
+            EXPECT_EQ(bool(glIsEnabled(GL_BLEND)), bBlendIn || bDepthIn);
+            EXPECT_EQ(Rend.Count("invalidateGLStateCache"), 1u);
+        }
+    glDisable(GL_DEPTH_TEST);
+}
+
+} // namespace

@@ -1,0 +1,280 @@
+#!/usr/bin/env python3
+"""Reference frames of the effect widgets and the leaf, computed apart from the C++ code
+with math. Same protocol as ../progressor/reference.py (a JSON list of settings in argv[1],
+a JSON list of draw-call lists out); "rect" calls give their four corner values as "p"."""
+import json
+import math
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "progressor"))
+import reference  # noqa: E402
+
+TAU, PI = reference.TAU, reference.PI
+
+
+def fract(v):
+    return v - math.floor(v)
+
+
+def hash_unit(v, mul, add, scale):
+    return fract(math.sin(v * mul + add) * scale)
+
+
+def rect(f, x1, y1, x2, y2, c):
+    f.groups.append({"kind": "rect", "c": list(c), "p": [x1, y1, x2, y2]})
+
+
+def clamp01(v):
+    return min(max(v, 0.0), 1.0)
+
+
+# ---- fireworks ----------------------------------------------------------------------------
+def fw_hash(v):
+    return hash_unit(v, 91.17, 37.91, 43758.5453)
+
+
+def fw_colour(seed, alpha):
+    h = fw_hash(seed)
+    table = [(0.18, (1.0, 0.96, 0.44)), (0.36, (0.3, 0.82, 1.0)), (0.54, (1.0, 0.34, 0.78)),
+             (0.72, (0.42, 1.0, 0.54)), (0.88, (1.0, 0.48, 0.18))]
+    for edge, c in table:
+        if h < edge:
+            return [c[0], c[1], c[2], alpha]
+    return [0.9, 0.62, 1.0, alpha]
+
+
+def ease(v):
+    c = clamp01(v)
+    return 1 - (1 - c) ** 3
+
+
+def glow_point(f, x, y, r, c):
+    f.circle(x, y, 3.4 * r, [c[0], c[1], c[2], 0.16 * c[3]], 12)
+    f.circle(x, y, r, [1, 1, 1, c[3]], 8)
+
+
+def fireworks(f, cfg):
+    x1, yt, x2, yb = cfg["rect"]
+    t = cfg["t"]
+    w, h = x2 - x1, yt - yb
+    span = min(abs(w), abs(h))
+    if span <= 0:
+        return
+    rect(f, x1, yb, x2, yt, cfg["backdrop"])
+    f.circle((x1 + x2) / 2, (yt + yb) / 2, 0.74 * span, [0.03, 0.05, 0.13, 0.2], 48)
+    H = fw_hash
+    for i in range(40):
+        s = 2.37 * i
+        pulse = 0.5 + 0.5 * math.sin(1.8 * t + s)
+        f.circle(x1 + H(s) * w, yb + H(s + 1) * h, (0.0018 + 0.0024 * H(s + 2)) * span,
+                 [0.72, 0.82, 1.0, 0.1 + 0.12 * pulse], 6)
+    for i in range(6):
+        seed = 12 + 19.37 * i
+        local = fract(H(seed + 1) + (0.075 + 0.012 * H(seed)) * t)
+        bx = x1 + (0.18 + 0.64 * H(seed + 2)) * w
+        by = yb + (0.44 + 0.42 * H(seed + 3)) * h
+        if local < 0.36:
+            sx = x1 + (0.18 + 0.64 * H(seed + 4)) * w
+            sy = yb + 0.035 * span
+            tt = clamp01(local / 0.34)
+            lift = ease(tt)
+            x = sx + (bx - sx) * lift + 0.014 * span * math.sin(seed + 7 * tt)
+            y = sy + (by - sy) * lift
+            c = fw_colour(seed, 0.45 + 0.35 * tt)
+            f.line(sx, sy, x, y, [c[0], c[1], c[2], 0.22], 2.0)
+            f.line(sx + 0.004 * span, sy, x, y, [1.0, 1.0, 0.86, 0.25], 1.0)
+            glow_point(f, x, y, (0.006 + 0.005 * tt) * span, [c[0], c[1], c[2], 0.84])
+        tt = clamp01((local - 0.24) / 0.76)
+        if tt > 0:
+            travel = ease(tt)
+            base = (0.84 + 0.3 * H(seed + 5)) * span * cfg["vs"]
+            fade = 1 - tt
+            grav = 0.13 * base * tt * tt
+            sparks = 42 + int(14 * H(seed + 30))
+            c = fw_colour(seed, 0.72 * fade)
+            f.circle(bx, by - 0.18 * grav, (0.18 + 0.38 * travel) * base, [c[0], c[1], c[2], 0.035 * fade], 40)
+            f.ring(bx, by - 0.28 * grav, (0.09 + 0.31 * travel) * base, (0.1 + 0.32 * travel) * base, 0, TAU,
+                   [c[0], c[1], c[2], 0.13 * fade], 48)
+            for j in range(sparks):
+                s = seed + 3.701 * j
+                a = TAU * j / sparks + 0.2 * (H(s) - 0.5)
+                radius = base * (0.06 + 0.41 * travel * (0.58 + 0.58 * H(s + 1)))
+                tail = radius * (0.72 - 0.18 * tt)
+                droop = (0.5 + 0.7 * H(s + 2)) * grav
+                x, y = bx + math.cos(a) * radius, by + math.sin(a) * radius - droop
+                tx, ty = bx + math.cos(a) * tail, by + math.sin(a) * tail - 0.66 * droop
+                sc = fw_colour(seed + s, (0.28 + 0.42 * H(s + 3)) * fade)
+                f.line(tx, ty, x, y, sc, 1.0 + 1.5 * H(s + 4))
+                if j % 4 == 0:
+                    glow_point(f, x, y, (0.0035 + 0.0045 * H(s + 5)) * base, sc)
+            for k in range(7):
+                s = seed + 100 + 5.2 * k
+                ang = TAU * H(s)
+                r = (0.03 + 0.47 * travel * H(s + 1)) * base
+                glow_point(f, bx + math.cos(ang) * r, by + math.sin(ang) * r - 0.55 * grav,
+                           (0.006 + 0.006 * H(s + 2)) * base, [1.0, 1.0, 0.92, 0.36 * fade])
+    for i in range(12):
+        seed = 80 + 4.91 * i
+        local = fract(H(seed) + 0.19 * t)
+        alpha = max(0.0, 1 - local)
+        x = x1 + H(seed + 1) * w
+        y = yt - local * h
+        ln = (0.025 + 0.04 * H(seed + 2)) * span
+        f.line(x, y + ln, x - 0.012 * span, y, [0.72, 0.9, 1.0, 0.18 * alpha], 1.0)
+
+
+# ---- smoke and rainbow --------------------------------------------------------------------
+def mix(a, b, t):
+    t = clamp01(t)
+    return [a[k] + (b[k] - a[k]) * t for k in range(4)]
+
+
+def smoke(f, cfg):
+    x1, yt, x2, yb = cfg["rect"]
+    t = cfg["t"]
+    w, h = x2 - x1, yt - yb
+    span = min(abs(w), abs(h))
+    if span <= 0:
+        return
+    rect(f, x1, yb, x2, yt, cfg["backdrop"])
+
+    def H(v):
+        return hash_unit(v, 91.137, 17.713, 43758.5453123)
+
+    soot, smk, hi = [0.15, 0.17, 0.19, 1], [0.57, 0.6, 0.63, 1], [0.84, 0.86, 0.88, 1]
+    base_x = (x1 + x2) / 2
+    for i in range(34):
+        seed = 2.71 + 3.917 * i
+        age = fract((0.092 + 0.036 * H(seed)) * t + H(seed + 5))
+        rise = age * age * (3 - 2 * age)
+        sway = math.sin((H(seed + 2) + 0.52) * t + seed)
+        x = base_x + (H(seed + 1) - 0.5) * w * 0.14 + (0.035 + 0.045 * rise) * w * sway
+        y = yb + (0.08 + 0.84 * rise) * h
+        radius = (0.06 + (0.085 + 0.1 * H(seed + 3)) * rise) * span
+        fade = (1 - age) ** 0.68
+        c = mix(mix(soot, smk, 0.34 + 0.54 * rise), hi, 0.14 + 0.22 * H(seed + 4))
+        f.circle(x - 0.24 * radius, y, 1.18 * radius, [c[0], c[1], c[2], 0.055 * fade], 28)
+        f.circle(x + 0.14 * radius, y + 0.06 * radius, 0.78 * radius, [c[0], c[1], c[2], 0.14 * fade], 24)
+        f.circle(x, y, 0.48 * radius, [c[0], c[1], c[2], 0.24 * fade], 20)
+
+
+BANDS = [(0.92, 0.12, 0.15), (0.98, 0.42, 0.08), (1.0, 0.84, 0.1), (0.12, 0.68, 0.22), (0.12, 0.44, 0.94),
+         (0.28, 0.18, 0.74), (0.6, 0.18, 0.76)]
+
+
+def rainbow(f, cfg):
+    x1, yt, x2, yb = cfg["rect"]
+    t = cfg["t"]
+    w, h = x2 - x1, yt - yb
+    if w <= 0 or h <= 0:
+        return
+    rect(f, x1, yb, x2, yt, cfg["backdrop"])
+    cx, cy = (x1 + x2) / 2, yb + 0.1 * h
+    outer_r = min(0.76 * h, 0.44 * w)
+    band = 0.092 * outer_r
+    for i in range(7):
+        outer = outer_r - band * i
+        inner = max(0.0, outer - 1.08 * band)
+        pulse = 0.92 + 0.08 * math.sin(0.72 * i + 0.65 * t)
+        f.ring(cx, cy, inner, outer, 0, PI, [BANDS[i][0] * pulse, BANDS[i][1] * pulse, BANDS[i][2] * pulse, 1], 96)
+    f.ring(cx, cy, outer_r - 7.72 * band, outer_r - 7.62 * band, 0, PI, [0.9, 0.96, 1.0, 0.42], 96)
+
+
+# ---- leaf ---------------------------------------------------------------------------------
+def grad3(a, b, c, t):
+    t = clamp01(t)
+    return mix(a, b, 2 * t) if t < 0.5 else mix(b, c, 2 * (t - 0.5))
+
+
+def rot(x, y, ang, cx, cy):
+    return (cx + x * math.cos(ang) - y * math.sin(ang), cy + x * math.sin(ang) + y * math.cos(ang))
+
+
+LEAFLETS = [(0, 1.08, 0.15, 0, 0.1), (-28, 0.95, 0.138, -0.015, 1.3), (28, 0.95, 0.138, -0.015, 2.4),
+            (-55, 0.72, 0.116, -0.04, 3.7), (55, 0.72, 0.116, -0.04, 4.6)]
+
+
+def leaf(f, cfg):
+    x1, yt, x2, yb = cfg["rect"]
+    t = cfg["t"]
+    base_c, mid_c, hi_c = [0.015, 0.095, 0.03, 1], [0.045, 0.27, 0.075, 1], [0.24, 0.5, 0.1, 1]
+    cx, cy = (x1 + x2) / 2, (yt + yb) / 2
+    lw = min(abs(x2 - x1), abs(yt - yb)) * 0.42 * cfg["vs"]
+    lh = 2.3 * lw
+    sway = math.sin(0.75 * t) * lw * 0.035
+    tilt = math.sin(0.43 * t) * 0.035
+    rect(f, x1, yb, x2, yt, cfg["backdrop"])
+    f.circle(cx, cy - 0.12 * lh, 0.72 * lw, [0.005, 0.018, 0.006, 0.42], 36)
+    f.circle(cx, cy + 0.16 * lh, 0.46 * lw, [0.035, 0.15, 0.04, 0.22], 36)
+    nx, ny = cx + 0.3 * sway, cy - 0.33 * lh
+    stem = [0.035, 0.105, 0.03, 1]
+    f.spoke(cx, cy - 0.58 * lh, PI / 2 + 0.2 * tilt, 0, 0.28 * lh, 0.03 * lw, stem)
+    f.spoke(nx, ny - 0.04 * lh, PI / 2 + 0.1 * tilt, 0, 0.08 * lh, 0.018 * lw, stem)
+    mid = grad3(base_c, mid_c, hi_c, 0.55)
+    tip = mix(hi_c, [0.34, 0.58, 0.13, 1], 0.64)
+    for ang_deg, ln, wd, off, seed in LEAFLETS:
+        ang = tilt + ang_deg * PI / 180
+        length = 0.54 * lh * ln
+        width = lw * wd
+        bx = nx + math.sin(-ang) * lw * 0.03
+        by = ny + lh * off + math.cos(ang) * lw * 0.02
+        la = ang + math.sin(0.42 * t + seed) * lw * 0.035 * 0.02
+        basec = grad3(base_c, mid_c, hi_c, 0.15 + 0.15 * math.sin(seed + 0.33 * t))
+        gust = 0.045 * width * math.sin(0.7 * t + 2.2 * seed)
+        prev = None
+        for i in range(73):
+            s = i / 72
+            inv = 1 - s
+            bend = 0.035 * width * math.sin(2 * s + 0.35 * t + 1.7 * seed) * (0.15 + 0.85 * s)
+            prof = math.sin(PI * s)
+            prof = prof ** 0.55 if prof > 0 else 0.0
+            wp = prof * inv ** 0.18
+            tooth = 1 if math.sin(115 * s + 0.8 * seed) > 0 else -1
+            serr = 0.075 * width * tooth * wp * (0.15 + 0.85 * inv)
+            fine = 0.018 * width * wp * math.sin(47 * s + 1.4 * t + 2.1 * seed)
+            hw = width * wp
+            lwid, rwid = max(0.0, hw + serr + fine), max(0.0, hw - serr - fine)
+            centre = bend + gust * s
+            left = rot(centre - lwid, length * s, la, bx, by)
+            right = rot(centre + rwid, length * s, la, bx, by)
+            c = grad3(basec, mid, tip, s ** 0.72)
+            if s > 0.74:
+                c = mix(c, tip, (s - 0.74) / 0.26)
+            c[3] *= 0.84 + 0.16 * inv
+            if prev:
+                pl, pr, pc = prev
+                f.tris(list(pl) + list(pr) + list(right) + list(pl) + list(right) + list(left),
+                       [(pc[k] + c[k]) / 2 for k in range(4)])
+            prev = (left, right, c)
+        for (vl, vw, vs, vc) in ((length, width, seed, [0.055, 0.16, 0.04, 1]),
+                                 (0.84 * length, 0.76 * width, seed + 0.5, [0.1, 0.25, 0.06, 0.62])):
+            f.spoke(bx, by, la + PI / 2, 0, vl, 0.022 * vw, vc)
+            for i in range(1, 8):
+                s = 0.125 * i
+                along = vl * s
+                ln2 = (0.42 - 0.24 * s) * vw * (1 + 0.08 * math.sin(4 * s + 0.8 * t + vs))
+                curl = 0.03 * vw * math.sin(5 * s + 0.55 * t + 1.4 * vs)
+                st = rot(curl, along, la, bx, by)
+                a = rot(curl - ln2, along + 0.035 * vl, la, bx, by)
+                b = rot(curl + ln2, along + 0.035 * vl, la, bx, by)
+                f.line(st[0], st[1], a[0], a[1], vc, 1.0)
+                f.line(st[0], st[1], b[0], b[1], vc, 1.0)
+    f.circle(nx, ny + 0.02 * lh, 0.1 * lw, [0.24, 0.48, 0.1, 0.7], 24)
+    f.circle(nx, ny + 0.1 * lh, 0.17 * lw, [0.08, 0.24, 0.07, 0.26], 24)
+
+
+FIGURES = {"GLFireworks": fireworks, "GLSmoke": smoke, "GLRainbow": rainbow, "GLCannabisLeafWidget": leaf}
+
+
+def main():
+    out = []
+    for cfg in json.loads(sys.argv[1]):
+        f = reference.Figure(cfg)
+        FIGURES[cfg["cls"]](f, cfg)
+        out.append(f.groups)
+    json.dump(out, sys.stdout)
+
+
+if __name__ == "__main__":
+    main()
