@@ -23,3 +23,4 @@ set(TARVIK_BENCH_LIBS_table_bench tarvik_widget_test_support PkgConfig::IMGUI)
 set_source_files_properties(table_bench.cpp PROPERTIES
   COMPILE_DEFINITIONS "TARVIK_BUILD_ASSETS_DIR=\"${TARVIK_BUILD_ASSETS_DIR}\"")
 set(TARVIK_BENCH_LIBS_progressor_bench tarvik_widgets tarvik_shell tarvik_test_support)
+set(TARVIK_BENCH_LIBS_effects_bench tarvik_widgets tarvik_shell tarvik_test_support)
