@@ -3,6 +3,7 @@
 #include "progressor_fixture.h"
 #include "widgets/glcannabisleafwidget.h"
 #include "widgets/glfireworks.h"
+#include "widgets/gllightningbeam.h"
 #include "widgets/glrainbow.h"
 #include "widgets/glsmoke.h"
 
@@ -290,6 +291,68 @@ TEST_F(leaf, GLStateAfterAFrame)
             EXPECT_EQ(Rend.Count("invalidateGLStateCache"), 1u);
         }
     glDisable(GL_DEPTH_TEST);
+}
+
+} // namespace
+
+namespace {
+
+class lightning : public effects
+{};
+
+using Bolt = Probe<GLLightningBeam>;
+
+TEST_F(lightning, FramesMatchTheReference)
+{
+    for (double Time : {0.0, 1.3, 7.9, 0.5, 3.333, -2.0}) {
+        Bolt W;
+        Snapshot(W, "GLLightningBeam", Time);
+    }
+    Bolt Tall;
+    Tall.StartAt(2.2);
+    DrawAt(Tall, -0.2, 0.9, 0.2, -0.9);
+    Keep("tall bolt", progressor_test::ReferenceSettings("GLLightningBeam", Tall, 2.2, -0.2, 0.9, 0.2, -0.9,
+                                                         Screen.Width));
+    EXPECT_TRUE(SnapshotsMatch());
+}
+
+TEST_F(lightning, SpineBranchesAndSpikes)
+{
+    // The bolt's glow stroke (4.2 px, 30 points) spans YTop - 0.035 h to YTop - 0.965 h.
+    Bolt W;
+    DrawAtPhase(W, 1.3, -0.5, 0.5, 0.5, -0.5);
+    const auto Lines = Rend.CallsNamed("drawPolyline");
+    ASSERT_FALSE(Lines.empty());
+    const auto& Spine = Lines[0];
+    ASSERT_EQ(Spine.Points.size(), 60u);
+    EXPECT_NEAR(Spine.Points[1], 0.5 - 0.035, 1e-6);
+    EXPECT_NEAR(Spine.Points.back(), 0.5 - 0.965, 1e-6);
+    // Spikes are at least a pixel wide.
+    for (const auto& L : Lines)
+        EXPECT_GE(L.Args.back(), 1.0f);
+    // Within a ninth of a time unit the kinks stay; across the ninth they jump.
+    const auto SpineAt = [&](double Time) {
+        Bolt B;
+        DrawAtPhase(B, Time, -0.5, 0.5, 0.5, -0.5);
+        return Rend.CallsNamed("drawPolyline")[0].Points;
+    };
+    const auto A = SpineAt(1.0 / 9 * 10 + 0.001), B = SpineAt(1.0 / 9 * 10 + 0.002), C = SpineAt(1.0 / 9 * 11 + 0.001);
+    double Small = 0.0, Big = 0.0;
+    for (size_t i = 0; i < A.size(); i += 2) {
+        Small = std::max(Small, double(std::fabs(A[i] - B[i])));
+        Big = std::max(Big, double(std::fabs(A[i] - C[i])));
+    }
+    EXPECT_LT(Small, 0.01);
+    EXPECT_GT(Big, 0.01);
+    // Zero width: nothing, and blending as it was.
+    glDisable(GL_BLEND);
+    Bolt Empty;
+    Empty.StartAt(1.3);
+    ASSERT_TRUE(Rend.beginFrame());
+    Rend.Clear();
+    Empty.Render(0.2, 0.5, 0.2, -0.5, 0, 0);
+    EXPECT_TRUE(Shapes().empty());
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
 }
 
 } // namespace

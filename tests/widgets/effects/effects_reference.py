@@ -264,7 +264,151 @@ def leaf(f, cfg):
     f.circle(nx, ny + 0.1 * lh, 0.17 * lw, [0.08, 0.24, 0.07, 0.26], 24)
 
 
-FIGURES = {"GLFireworks": fireworks, "GLSmoke": smoke, "GLRainbow": rainbow, "GLCannabisLeafWidget": leaf}
+# ---- lightning ----------------------------------------------------------------------------
+def lt_hash(v):
+    return hash_unit(v, 91.731, 17.13, 47453.5453)
+
+
+def lt_pulse(time, seed, speed):
+    return 0.5 + 0.5 * math.sin(time * speed + seed * 4.79)
+
+
+def strip(f, pts, c, width):
+    if len(pts) < 2:
+        return
+    flat = []
+    for q in pts:
+        flat += list(q)
+    f.polyline(flat, c, width, False)
+
+
+def f32(x):
+    return reference.f32(x)
+
+
+def lt_path(f, pts, bw, time, seed, a_scale, core_on):
+    n = len(pts)
+    if n < 2:
+        return
+    pf = 0.45 + 0.55 * lt_pulse(time, seed, 10.5)
+    eb, ib, wh = [0.08, 0.42, 1.0, 1.0], [0.55, 0.82, 1.0, 1.0], [1, 1, 1, 1]
+    outer = [f32(v) for v in mix([0.0, 0.04, 0.18, 1.0], eb, 0.52 + 0.4 * pf)]
+    mid = [f32(v) for v in mix(eb, wh, 0.3 + 0.52 * pf)]
+    core = [f32(v) for v in mix(ib, wh, 0.52 + 0.48 * pf)]
+    centre = []
+    for i in range(n):
+        u = i / max(1, n - 1)
+        x = pts[i][0] + (lt_hash(11.7 * i + 3 * seed + math.floor(8 * time)) - 0.5) * bw * 0.75 + \
+            math.sin(58 * u + 14 * time + 2.3 * seed) * bw * 0.2
+        centre.append((x, pts[i][1]))
+    strip(f, centre, outer[:3] + [0.12 * a_scale + 0.16 * a_scale * pf], 4.2)
+    strip(f, centre, mid[:3] + [0.26 * a_scale + 0.2 * a_scale * pf], 2.6)
+    strip(f, centre, core[:3] + [(0.92 if core_on else 0.62) * a_scale + 0.12 * a_scale * pf], 1.4)
+    if n <= 2:
+        return
+    for k in range(1, n - 1):
+        a, b, c = centre[k - 1], centre[k], centre[k + 1]
+        gate = lt_pulse(time, seed + 0.21 * k, 8)
+        if gate < 0.48:
+            continue
+        dx, dy = c[0] - a[0], c[1] - a[1]
+        ln = math.hypot(dx, dy)
+        if ln <= 1e-6:
+            continue
+        t = (dx / ln, dy / ln)
+        nrm = (-t[1], t[0])
+        spike = bw * (1.4 + 2.4 * gate)
+        side = (lt_hash(7.3 * k + seed) - 0.5) * 2
+        along = 0.38 + 0.46 * gate
+        tip = (b[0] + spike * (side * nrm[0] + along * t[0]), b[1] + spike * (side * nrm[1] + along * t[1]))
+        col = core[:3] + [f32(0.22 * gate + 0.36 * a_scale)]
+        w = 0.55 * spike
+        dx, dy = tip[0] - b[0], tip[1] - b[1]
+        L = math.hypot(dx, dy)
+        if L <= 1e-6 or w <= 0:
+            continue
+        u, v = (dx / L, dy / L), (-dy / L, dx / L)
+        flick = 0.5 + 0.5 * math.sin(L + col[0] + col[1] + col[2] + 0.9101)
+        fork = (0.55 + 0.25 * flick) * w
+        root = (b[0] + 0.2 * w * u[0], b[1] + 0.2 * w * u[1])
+        strip(f, [root, (b[0] + 0.22 * w * v[0], b[1] + 0.22 * w * v[1]),
+                  (tip[0] + fork * u[0] + 0.65 * w * v[0], tip[1] + fork * u[1] + 0.65 * w * v[1])], col,
+              max(1.0, 1.6 * w))
+        strip(f, [root, (b[0] - 0.2 * w * v[0], b[1] - 0.2 * w * v[1]),
+                  (tip[0] - 0.18 * w * v[0], tip[1] - 0.18 * w * v[1])], col, max(1.0, 1.1 * w))
+
+
+def lt_branch(spine, anchor, direction, length, time, seed):
+    if anchor < 0 or anchor >= len(spine):
+        return []
+    sx, sy = spine[anchor]
+    base = 0.05 if direction > 0 else 3.0915926535897933
+    ang = base + (lt_hash(seed) - 0.5) * 0.58
+    out = [(sx, sy)]
+    for i in range(1, 10):
+        t = i / 9
+        jag = ((lt_hash(3 * i + seed) - 0.5) * 2 + math.sin(23 * t + 18 * time + 7 * seed)) * length * 0.074 * \
+            (1 - 0.28 * t)
+        out.append((sx + math.cos(ang) * length * t + 0.65 * jag, sy + math.sin(ang) * length * t * 0.34 + jag))
+    return out
+
+
+def lightning(f, cfg):
+    x1, yt, x2, yb = cfg["rect"]
+    time = cfg["t"]
+    w, h = x2 - x1, yt - yb
+    span = min(abs(w), abs(h))
+    if span <= 0:
+        return
+    rect(f, x1, yb, x2, yt, [0, 0, 0, 1])
+    flash = 0.42 + 0.58 * lt_pulse(time, 0.7, 8)
+    cx, cy = (x1 + x2) / 2, (yt + yb) / 2
+    f.circle(cx, cy, 0.42 * span, [0.0, 0.05, 0.18, 0.08 + 0.08 * flash], 56)
+    f.circle(cx, cy, 0.24 * span, [0.05, 0.24, 0.72, 0.08 + 0.07 * flash], 48)
+    f.circle(cx, cy, 0.12 * span, [0.36, 0.74, 1.0, 0.08 + 0.05 * flash], 36)
+    amp = 0.07 * min(w, h)
+    spine = []
+    for i in range(30):
+        t = i / 29
+        y = yt - (0.035 + 0.93 * t) * h
+        snap = lt_hash(math.floor(22 * t) + 11 * math.floor(9 * time))
+        x = cx + math.sin(16 * t + 4.1 * time) * amp + 0.32 * math.sin(57 * t - 13.2 * time) * amp + \
+            1.85 * (snap - 0.5) * amp + 0.52 * amp * math.sin(1.35 * time) + 0.12 * math.sin(31 * t + 10 * time) * amp
+        spine.append((x, y))
+    cw = max(0.003, 0.0065 * span)
+    lt_path(f, spine, cw, time, 0.1, 1.0, True)
+    for i in range(12):
+        seed = 1.31 * i + 1.7
+        gate = lt_pulse(time, seed, 3.7)
+        if gate < 0.23:
+            continue
+        anchor = min(max(3 + 2 * i + int(math.floor(3 * lt_hash(math.floor(5 * time) + seed) + 0.5)), 2), len(spine) - 4)
+        d = 1.0 if i % 2 == 1 else -1.0
+        length = (0.2 + 0.17 * lt_hash(seed + 2)) * span * (0.75 + 0.3 * gate)
+        br = lt_branch(spine, anchor, d, length, time, seed)
+        lt_path(f, br, (0.55 + 0.22 * gate) * cw, time, seed, 0.52 + 0.44 * gate, False)
+        if len(br) > 5 and gate > 0.58:
+            fk = lt_branch(br, 5, -d, 0.42 * length, time, seed + 7)
+            lt_path(f, fk, 0.24 * cw, time, seed + 7, 0.36 + 0.34 * gate, False)
+    for radius, seed in ((0.052 * span, 0.12), (0.038 * span, 0.49)):
+        n = len(spine)
+        pos = fract(1.8 * time + seed)
+        sc = pos * (n - 1)
+        idx = min(max(int(math.floor(sc)), 0), n - 2)
+        fr = sc - idx
+        px = spine[idx][0] + (spine[idx + 1][0] - spine[idx][0]) * fr
+        py = spine[idx][1] + (spine[idx + 1][1] - spine[idx][1]) * fr
+        fl = 0.45 + 0.55 * lt_pulse(time, seed, 13)
+        f.circle(px, py, radius * (1 + 0.22 * fl), [0.12, 0.52, 1.0, 0.18], 32)
+        f.circle(px, py, radius * 0.42, [0.88, 0.96, 1.0, 0.52 + 0.22 * fl], 24)
+    n = len(spine)
+    m = min(n - 1, n // 2)
+    f.circle(spine[m][0], spine[m][1], 0.018 * span, [1, 1, 1, 0.52], 16)
+    f.circle(spine[0][0], spine[0][1], 0.034 * span, [0.86, 0.96, 1.0, 0.24 + 0.16 * flash], 28)
+    f.circle(spine[-1][0], spine[-1][1], 0.03 * span, [0.18, 0.58, 1.0, 0.18 + 0.12 * flash], 24)
+
+
+FIGURES = {"GLFireworks": fireworks, "GLLightningBeam": lightning, "GLSmoke": smoke, "GLRainbow": rainbow, "GLCannabisLeafWidget": leaf}
 
 
 def main():
