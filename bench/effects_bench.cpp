@@ -16,8 +16,11 @@
 #include "gl_fixture.h"
 #include "recording_rend.h"
 #include "shell/gl_rend.h"
+#include "widgets/glatom.h"
 #include "widgets/glcannabisleafwidget.h"
 #include "widgets/glfireworks.h"
+#include "widgets/glgrass.h"
+#include "widgets/gllightningbeam.h"
 #include "widgets/glrainbow.h"
 #include "widgets/glsmoke.h"
 
@@ -46,6 +49,9 @@ const std::vector<Effect>& Effects()
         Of<GLCannabisLeafWidget>("GLCannabisLeafWidget"),
         Of<GLSmoke>("GLSmoke"),
         Of<GLRainbow>("GLRainbow"),
+        Of<GLLightningBeam>("GLLightningBeam"),
+        Of<GLGrass>("GLGrass"),
+        Of<GLAtom>("GLAtom"),
     };
     return All;
 }

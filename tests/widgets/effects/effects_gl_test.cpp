@@ -1,8 +1,10 @@
 // The fireworks, smoke and rainbow effects and the animated leaf: frames against
 // effects_reference.py (python3's math) at several times, and each Part's edge cases.
 #include "progressor_fixture.h"
+#include "widgets/glatom.h"
 #include "widgets/glcannabisleafwidget.h"
 #include "widgets/glfireworks.h"
+#include "widgets/glgrass.h"
 #include "widgets/gllightningbeam.h"
 #include "widgets/glrainbow.h"
 #include "widgets/glsmoke.h"
@@ -353,6 +355,88 @@ TEST_F(lightning, SpineBranchesAndSpikes)
     Empty.Render(0.2, 0.5, 0.2, -0.5, 0, 0);
     EXPECT_TRUE(Shapes().empty());
     EXPECT_FALSE(glIsEnabled(GL_BLEND));
+}
+
+} // namespace
+
+namespace {
+
+class grass : public effects
+{};
+class atom : public effects
+{};
+
+TEST_F(grass, FramesMatchTheReference)
+{
+    for (double Time : {0.0, 1.3, 7.9}) {
+        Probe<GLGrass> W;
+        Snapshot(W, "GLGrass", Time);
+    }
+    EXPECT_TRUE(SnapshotsMatch());
+}
+
+TEST_F(grass, BladesListsAndTips)
+{
+    Probe<GLGrass> W;
+    DrawAtPhase(W, 0.0, -0.5, 0.5, 0.5, -0.5);
+    const auto Lists = Rend.CallsNamed("drawTriangles");
+    ASSERT_EQ(Lists.size(), 1u + 3) << "glow and three blade lists";
+    EXPECT_EQ(Lists[1].Points.size(), 600u * 2) << "20 dark blades";
+    EXPECT_EQ(Lists[2].Points.size(), 1200u * 2) << "40 mid blades";
+    EXPECT_EQ(Lists[3].Points.size(), 480u * 2) << "16 bright blades";
+    // Blade 0 is bright: its foot centre at X1 + 0.121957681128697 x width.
+    const auto& B = Lists[3].Points;
+    EXPECT_NEAR((B[0] + B[2]) / 2, -0.5 + 0.121957681128697, 1e-6);
+    // Its tip is one point: the last segment's second triangle has no area.
+    const size_t Last = 30 * 2 - 6; // (right1, left0, left1) of blade 0's last segment
+    EXPECT_EQ(B[Last], B[Last + 4]);
+    EXPECT_EQ(B[Last + 1], B[Last + 5]);
+    // Refused outer group: no blades at all; no width: nothing.
+    Rend.Clear();
+    ASSERT_TRUE(Rend.beginFrame());
+    Rend.FailNextBeginFrames(1);
+    W.StartAt(0.0);
+    W.Render(-0.5, 0.5, 0.5, -0.5, 0, 0);
+    Rend.endFrame();
+    EXPECT_TRUE(Shapes().empty());
+    EXPECT_TRUE(Rend.IsBalanced()) << Rend.ErrorText();
+    DrawAtPhase(W, 0.0, 0.5, 0.5, -0.5, -0.5);
+    EXPECT_TRUE(Shapes().empty());
+}
+
+TEST_F(atom, FramesMatchTheReference)
+{
+    for (double Time : {0.0, 1.3, 7.9}) {
+        Probe<GLAtom> W;
+        Snapshot(W, "GLAtom", Time);
+    }
+    Probe<GLAtom> Recoloured;
+    Recoloured.PrimaryColor = GLColor(0.1f, 0.2f, 0.3f, 1.0f);
+    Recoloured.AccentColor = GLColor(0.9f, 0.8f, 0.7f, 0.5f);
+    Snapshot(Recoloured, "GLAtom", 1.3);
+    EXPECT_TRUE(SnapshotsMatch());
+}
+
+TEST_F(atom, FirstElectronAndNucleus)
+{
+    Probe<GLAtom> W;
+    DrawAtPhase(W, 0.0, -0.5, 0.5, 0.5, -0.5);
+    const double R = 0.42;
+    const auto Discs = Rend.CallsNamed("drawTriangles");
+    ASSERT_EQ(Discs.size(), 9u);
+    EXPECT_NEAR(Discs[0].Points[0], 0.85 * R, 1e-6) << "first electron on +x";
+    EXPECT_NEAR(Discs[0].Points[1], 0.0, 1e-6);
+    // The core keeps its size; the outer nucleus discs pulse between 0.64 and 1.0.
+    for (double Time = 0.0; Time < 6.0; Time += 0.25) {
+        DrawAtPhase(W, Time, -0.5, 0.5, 0.5, -0.5);
+        const auto D = Rend.CallsNamed("drawTriangles");
+        const double Outer = D[6].Points[2] / (0.2 * R), Core = D[8].Points[2] / (0.075 * R);
+        EXPECT_GE(Outer, 0.64 - 1e-6);
+        EXPECT_LE(Outer, 1.0 + 1e-6);
+        EXPECT_NEAR(Core, 1.0, 1e-6);
+    }
+    DrawAtPhase(W, 0.0, -0.5, -0.5, 0.5, 0.5);
+    EXPECT_TRUE(Shapes().empty());
 }
 
 } // namespace

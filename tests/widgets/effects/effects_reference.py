@@ -408,7 +408,75 @@ def lightning(f, cfg):
     f.circle(spine[-1][0], spine[-1][1], 0.03 * span, [0.18, 0.58, 1.0, 0.18 + 0.12 * flash], 24)
 
 
-FIGURES = {"GLFireworks": fireworks, "GLLightningBeam": lightning, "GLSmoke": smoke, "GLRainbow": rainbow, "GLCannabisLeafWidget": leaf}
+# ---- grass and atom -----------------------------------------------------------------------
+def grass(f, cfg):
+    x1, yt, x2, yb = cfg["rect"]
+    time = cfg["t"]
+    width, height = x2 - x1, yt - yb
+    if width <= 0 or height <= 0:
+        return
+    rect(f, x1, yb, x2, yt, cfg["backdrop"])
+    f.circle((x1 + x2) / 2, yb + 0.06 * height, 0.42 * min(width, height), [0.045, 0.075, 0.022, 0.8], 48)
+
+    def H(v):
+        return hash_unit(v, 73.157, 19.813, 43758.5453123)
+
+    dark, mid, bright = [], [], []
+    for i in range(76):
+        seed = 2.719 * i + 0.61
+        bx = x1 + width * (0.12 + 0.76 * H(seed))
+        by = yb + height * (0.075 + 0.035 * H(seed + 1))
+        bh = height * (0.28 + 0.48 * H(seed + 2))
+        bw = width * (0.0038 + 0.0055 * H(seed + 3))
+        lean = (H(seed + 4) - 0.5) * width * 0.075
+        wp = seed + time * (0.72 + 0.3 * H(seed + 5))
+        wa = width * (0.03 + 0.042 * H(seed + 6))
+
+        def edge(t, side):
+            x = bx + lean * t + wa * math.sin(wp + 2.8 * t) * t * t + 0.16 * wa * math.sin(PI * t)
+            return [x + side * bw * (1 - t) ** 0.62, by + bh * t]
+
+        lst = bright if i % 5 == 0 else dark if i % 3 == 0 else mid
+        for s in range(5):
+            t0, t1 = s / 5, (s + 1) / 5
+            r0, l0, r1, l1 = edge(t0, 1), edge(t0, -1), edge(t1, 1), edge(t1, -1)
+            for q in (r0, l0, r1, r1, l0, l1):
+                lst += q
+    f.tris(dark, [0.035, 0.26, 0.055, 1.0])
+    f.tris(mid, [0.1, 0.53, 0.095, 1.0])
+    f.tris(bright, [0.32, 0.76, 0.14, 1.0])
+
+
+def atom(f, cfg):
+    x1, yt, x2, yb = cfg["rect"]
+    time = cfg["t"]
+    if x2 - x1 <= 0 or yt - yb <= 0:
+        return
+    cx, cy, r = f.cx, f.cy, f.r
+    rect(f, x1, yb, x2, yt, cfg["backdrop"])
+    colours = [cfg["primary"], cfg["secondary"], cfg["accent"]]
+    for idx, (tilt, rot, spd) in enumerate(((0.62, 0.0, 1.0), (1.05, 2.1, -0.8), (1.4, 4.2, 1.25))):
+        c = colours[idx]
+        rx, ry = (0.85 + 0.16 * idx) * r, 0.46 * r
+        ct, cr, sr = math.cos(tilt), math.cos(rot), math.sin(rot)
+        pts = []
+        for i in range(97):
+            a = i / 96 * TAU
+            ex, ey = math.cos(a), math.sin(a) * ct
+            pts.append((cx + (ex * cr - ey * sr) * rx, cy + (ex * sr + ey * cr) * ry))
+        f.open_line(pts, [0.5 * c[0], 0.5 * c[1], 0.5 * c[2], 0.55])
+        a = spd * time * 0.7 * PI + rot
+        ex, ey = math.cos(a), math.sin(a) * ct
+        x, y = cx + (ex * cr - ey * sr) * rx, cy + (ex * sr + ey * cr) * ry
+        f.circle(x, y, 0.07 * r, [c[0], c[1], c[2], 0.28], 24)
+        f.circle(x, y, 0.035 * r, c, 24)
+    pulse = reference.f32(0.82 + 0.18 * reference.f32(math.sin(reference.f32(2.4 * time))))
+    f.circle(cx, cy, 0.2 * r * pulse, [1.0, 0.78, 0.42, 0.18], 32)
+    f.circle(cx, cy, 0.13 * r * pulse, [1.0, 0.62, 0.3, 0.42], 32)
+    f.circle(cx, cy, 0.075 * r, [1.0, 0.92, 0.7, 0.95], 32)
+
+
+FIGURES = {"GLFireworks": fireworks, "GLLightningBeam": lightning, "GLGrass": grass, "GLAtom": atom, "GLSmoke": smoke, "GLRainbow": rainbow, "GLCannabisLeafWidget": leaf}
 
 
 def main():

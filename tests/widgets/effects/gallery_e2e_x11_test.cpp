@@ -4,8 +4,11 @@
 #include <set>
 
 #include "widget_gallery.h"
+#include "widgets/glatom.h"
 #include "widgets/glcannabisleafwidget.h"
 #include "widgets/glfireworks.h"
+#include "widgets/glgrass.h"
+#include "widgets/gllightningbeam.h"
 #include "widgets/glrainbow.h"
 #include "widgets/glsmoke.h"
 
@@ -41,6 +44,9 @@ TEST(gallery_e2e, Effects)
     Place(Gallery.Window().EmplaceChild<At<GLSmoke>>(2, 7.9));
     Place(Gallery.Window().EmplaceChild<At<GLRainbow>>(3, 1.3));
     Place(Gallery.Window().EmplaceChild<GLCannabisLeafWidget>(4));
+    Place(Gallery.Window().EmplaceChild<At<GLLightningBeam>>(5, 1.3));
+    Place(Gallery.Window().EmplaceChild<At<GLGrass>>(6, 1.3));
+    Place(Gallery.Window().EmplaceChild<At<GLAtom>>(7, 1.3));
 
     Gallery.Layout();
     const widgets_test::GalleryShot Shot = Gallery.Capture("effects");

@@ -8,7 +8,10 @@
 #include "gl_fixture.h"
 #include "recording_rend.h"
 #include "shell/gl_rend.h"
+#include "widgets/glatom.h"
 #include "widgets/glfireworks.h"
+#include "widgets/glgrass.h"
+#include "widgets/gllightningbeam.h"
 #include "widgets/glrainbow.h"
 #include "widgets/glsmoke.h"
 
@@ -44,6 +47,9 @@ TEST_F(glstate, EffectsHandBackTheEntryState)
         {"fireworks", [] { return std::make_unique<GLFireworks>(); }},
         {"smoke", [] { return std::make_unique<GLSmoke>(); }},
         {"rainbow", [] { return std::make_unique<GLRainbow>(); }},
+        {"GLLightningBeam", [] { return std::make_unique<GLLightningBeam>(); }},
+        {"GLGrass", [] { return std::make_unique<GLGrass>(); }},
+        {"GLAtom", [] { return std::make_unique<GLAtom>(); }},
     };
     for (const auto& [Name, Make] : Effects)
         for (const bool bBlendIn : {false, true})

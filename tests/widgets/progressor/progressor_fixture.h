@@ -135,6 +135,7 @@ inline nlohmann::json ReferenceSettings(const std::string& Class, const GLProgre
                                {"seg", W.SegmentCount},
                                {"vs", W.VisualScale},
                                {"lt", W.LineThicknessPx},
+                               {"primary", Colour(W.PrimaryColor)},
                                {"secondary", Colour(W.SecondaryColor)},
                                {"accent", Colour(W.AccentColor)},
                                {"backdrop", Colour(W.BackdropColor)},
