@@ -19,10 +19,13 @@
 #include "widgets/glatom.h"
 #include "widgets/glcannabisleafwidget.h"
 #include "widgets/glfireworks.h"
+#include "widgets/glflame.h"
 #include "widgets/glgrass.h"
 #include "widgets/gllightningbeam.h"
 #include "widgets/glrainbow.h"
 #include "widgets/glsmoke.h"
+#include "widgets/glsunstar.h"
+#include "widgets/glwatertorrent.h"
 
 namespace {
 
@@ -52,6 +55,9 @@ const std::vector<Effect>& Effects()
         Of<GLLightningBeam>("GLLightningBeam"),
         Of<GLGrass>("GLGrass"),
         Of<GLAtom>("GLAtom"),
+        Of<GLSunStar>("GLSunStar"),
+        Of<GLFlame>("GLFlame"),
+        Of<GLWaterTorrent>("GLWaterTorrent"),
     };
     return All;
 }

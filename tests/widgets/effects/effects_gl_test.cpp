@@ -4,6 +4,9 @@
 #include "widgets/glatom.h"
 #include "widgets/glcannabisleafwidget.h"
 #include "widgets/glfireworks.h"
+#include "widgets/glflame.h"
+#include "widgets/glsunstar.h"
+#include "widgets/glwatertorrent.h"
 #include "widgets/glgrass.h"
 #include "widgets/gllightningbeam.h"
 #include "widgets/glrainbow.h"
@@ -437,6 +440,119 @@ TEST_F(atom, FirstElectronAndNucleus)
     }
     DrawAtPhase(W, 0.0, -0.5, -0.5, 0.5, 0.5);
     EXPECT_TRUE(Shapes().empty());
+}
+
+} // namespace
+
+namespace {
+
+class sunstar : public effects
+{};
+class flame : public effects
+{};
+class water : public effects
+{};
+
+TEST_F(sunstar, FramesMatchTheReference)
+{
+    for (double Time : {0.0, 1.3, 7.9}) {
+        Probe<GLSunStar> W;
+        Snapshot(W, "GLSunStar", Time);
+    }
+    EXPECT_TRUE(SnapshotsMatch());
+}
+
+TEST_F(sunstar, InnermostRingAndNothingForAnEmptyRectangle)
+{
+    Probe<GLSunStar> W;
+    DrawAtPhase(W, 0.0, -0.5, 0.5, 0.5, -0.5);
+    // The rippled disc: twelve 384-point lists in one group, the innermost last.
+    std::vector<tarvik_test::RendCall> Rings;
+    for (const auto& S : Rend.CallsNamed("drawTriangles"))
+        if (S.Points.size() == 384u * 2)
+            Rings.push_back(S);
+    ASSERT_EQ(Rings.size(), 12u);
+    EXPECT_EQ(Rings.front().GroupDepth, Rings.back().GroupDepth);
+    const double Radius = 0.235 * 1.16;
+    double Far = 0.0;
+    for (size_t i = 0; i < Rings.back().Points.size(); i += 2)
+        Far = std::max(Far, std::hypot(double(Rings.back().Points[i]), double(Rings.back().Points[i + 1])));
+    EXPECT_NEAR(Far / Radius, 0.1303, 0.1303 * 0.031) << "to (1/12)^0.82 of the radius, give or take the ripple";
+    EXPECT_NEAR(Rings.back().Color.Alpha, 0.72 + 0.25 * 11.0 / 12.0, 1e-6) << "the strongest heat";
+    glDisable(GL_BLEND);
+    W.StartAt(0.0);
+    ASSERT_TRUE(Rend.beginFrame());
+    Rend.Clear();
+    W.Render(0.1, 0.5, 0.1, -0.5, 0, 0);
+    EXPECT_TRUE(Shapes().empty());
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+}
+
+TEST_F(flame, FramesMatchTheReference)
+{
+    for (double Time : {0.0, 0.013, 0.079, 1.3}) {
+        Probe<GLFlame> W;
+        Snapshot(W, "GLFlame", Time);
+    }
+    Probe<GLFlame> Red;
+    Red.BackdropColor = GLColor(1, 0, 0, 1);
+    Snapshot(Red, "GLFlame", 0.02);
+    EXPECT_TRUE(SnapshotsMatch());
+}
+
+TEST_F(flame, BackdropFootAndZeroSize)
+{
+    Probe<GLFlame> W;
+    W.BackdropColor = GLColor(0.5f, 0.5f, 0.5f, 0.5f);
+    DrawAtPhase(W, 0.0, -0.5, 0.5, 0.5, -0.5);
+    const auto S = Shapes();
+    ASSERT_EQ(S[0].Name, "drawRect");
+    EXPECT_TRUE(widgets_test::SameColour(S[0].Color, GLColor(0, 0, 0, 1))) << "always opaque black";
+    // Tongue 1's foot colour (0.0616, 0.0028, 0.0028, 0.92): each segment takes the mean of
+    // its two samples, so the foot sample is extrapolated from the first two segments.
+    const auto& S1 = S[1 + 5 + 1].Color;
+    const auto& S2 = S[1 + 5 + 2].Color;
+    EXPECT_NEAR(1.5 * S1.R - 0.5 * S2.R, 0.0616, 0.004);
+    EXPECT_NEAR(1.5 * S1.G - 0.5 * S2.G, 0.0028, 0.002);
+    EXPECT_NEAR(1.5 * S1.Alpha - 0.5 * S2.Alpha, 0.92, 0.004);
+    // A tiny rectangle: radius next to 0, no disc or spark, the tongues collapse to a point.
+    DrawAtPhase(W, 0.0, -0.5, 0.5, -0.5 + 1e-9, -0.5);
+    for (const auto& Shape : Shapes())
+        for (float V : Shape.Points)
+            EXPECT_TRUE(std::isfinite(V));
+}
+
+TEST_F(water, FramesMatchTheReference)
+{
+    for (double Time : {0.0, 1.3, 7.9}) {
+        Probe<GLWaterTorrent> W;
+        Snapshot(W, "GLWaterTorrent", Time);
+    }
+    EXPECT_TRUE(SnapshotsMatch());
+}
+
+TEST_F(water, DropletStartAndUnclampedStreakAlpha)
+{
+    Probe<GLWaterTorrent> W;
+    DrawAtPhase(W, 0.0, -0.5, 0.5, 0.5, -0.5);
+    // Droplet 0 (seed 0) at t = 0.4194932738409989 of its path: its drop disc's centre height.
+    const auto Discs = Rend.CallsNamed("drawTriangles");
+    std::vector<tarvik_test::RendCall> Drops;
+    for (const auto& D : Discs)
+        if (D.Points.size() == 14u * 6)
+            Drops.push_back(D);
+    ASSERT_EQ(Drops.size(), 90u);
+    const double Y = 0.5 - 0.4194932738409989 * 1.0 + 0.01 * std::cos(0.0);
+    EXPECT_NEAR(Drops[0].Points[1], Y, 0.05) << "side offset along the normal is small";
+    // Streak alphas over time go below 0 unclamped.
+    float Lowest = 1.0f;
+    for (double Time = 0.0; Time < 3.0; Time += 0.1) {
+        DrawAtPhase(W, Time, -0.5, 0.5, 0.5, -0.5);
+        for (const auto& L : Rend.CallsNamed("drawLine"))
+            Lowest = std::min(Lowest, L.Color.Alpha);
+    }
+    EXPECT_LT(Lowest, 0.0f);
+    EXPECT_GE(Lowest, -0.08f - 1e-6f);
 }
 
 } // namespace

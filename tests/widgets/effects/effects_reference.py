@@ -476,7 +476,226 @@ def atom(f, cfg):
     f.circle(cx, cy, 0.075 * r, [1.0, 0.92, 0.7, 0.95], 32)
 
 
-FIGURES = {"GLFireworks": fireworks, "GLLightningBeam": lightning, "GLGrass": grass, "GLAtom": atom, "GLSmoke": smoke, "GLRainbow": rainbow, "GLCannabisLeafWidget": leaf}
+# ---- sun star, flame, water ---------------------------------------------------------------
+def noise1(v, h):
+    i = math.floor(v)
+    fr = v - i
+    u = fr * fr * (3 - 2 * fr)
+    a, b = h(i), h(i + 1)
+    return a + (b - a) * u
+
+
+def sunstar(f, cfg):
+    x1, yt, x2, yb = cfg["rect"]
+    time = cfg["t"]
+    span = min(abs(x2 - x1), abs(yt - yb))
+    if span <= 0:
+        return
+
+    def H(v):
+        return hash_unit(v, 127.1, 311.7, 43758.5453)
+
+    rect(f, x1, yb, x2, yt, cfg["backdrop"])
+    cx, cy = (x1 + x2) / 2, (yt + yb) / 2
+    radius = span * 0.235 * cfg["vs"]
+    pulse = 0.5 + 0.5 * math.sin(2.2 * time)
+    flare = 0.5 + 0.5 * math.sin(1.4 + 0.77 * time)
+    f.circle(cx, cy, (3.15 + 0.22 * pulse) * radius, [1.0, 0.44, 0.02, 0.045], 56)
+    f.circle(cx, cy, (2.35 + 0.16 * flare) * radius, [1.0, 0.68, 0.08, 0.075], 56)
+    f.circle(cx, cy, (1.64 + 0.1 * pulse) * radius, [1.0, 0.92, 0.22, 0.15], 56)
+    f.circle(cx, cy, (1.16 + 0.05 * flare) * radius, [1.0, 0.98, 0.7, 0.22], 56)
+    for i in range(30):
+        seed = 1.913 * i
+        n = noise1(1.7 * time + seed, H)
+        outer = radius * (1.3 + 1.25 * n + 0.36 * math.sin(seed + 1.9 * time))
+        inner = (0.78 + 0.08 * n) * radius
+        hw = 0.012 + 0.02 * noise1(4 + seed, H)
+        c = [1.0, 0.76, 0.12, min(max(0.1 + 0.18 * n, 0.05), 0.3)]
+        if inner >= outer or hw <= 0:
+            continue
+        ang = i / 30 * TAU + 0.1 * math.sin((0.36 + 0.02 * i) * time + seed)
+        f.tris([cx + inner * math.cos(ang - hw), cy + inner * math.sin(ang - hw),
+                cx + inner * math.cos(ang + hw), cy + inner * math.sin(ang + hw),
+                cx + outer * math.cos(ang), cy + outer * math.sin(ang)], c)
+    for i in range(7):
+        c = [1.0, 0.78, 0.16, 0.12 + 0.08 * math.sin(1.7 * i + 1.1 * time)]
+        f.ring(cx, cy, (1.03 + 0.05 * i) * radius, (1.09 + 0.05 * i) * radius, (0.1 + 0.025 * i) * time + TAU * i / 7,
+               0.34 + 0.1 * math.sin(0.9 * time + i), c, 24)
+    for r in range(12, 0, -1):
+        rf0, rf1 = (r - 1) / 12, r / 12
+        inner, outer = rf0 ** 0.82 * radius, rf1 ** 0.82 * radius
+        heat = 1 - rf1
+        base = [1.0, f32(clamp01(0.54 + 0.42 * heat)), f32(clamp01(0.04 + 0.76 * heat)), clamp01(0.72 + 0.25 * heat)]
+        br = 0.92 + 0.08 * math.sin(10 * rf1 + 1.7 * time)
+        c = [clamp01(base[0] * br), clamp01(base[1] * br), clamp01(base[2] * br), base[3]]
+        pts = []
+        prev = None
+        for i in range(65):
+            a = i / 64 * TAU
+            w0 = 1 + 0.018 * math.sin(8 * rf0 + 9 * a + 2.4 * time) + 0.012 * (noise1(3.2 * a + 1.1 * time + 9 * rf0, H) - 0.5)
+            w1 = 1 + 0.018 * math.sin(8 * rf1 + 9 * a + 2.4 * time) + 0.012 * (noise1(9 * rf1 + 3.2 * a + 1.1 * time, H) - 0.5)
+            ip = (cx + inner * w0 * math.cos(a), cy + inner * w0 * math.sin(a))
+            op = (cx + outer * w1 * math.cos(a), cy + outer * w1 * math.sin(a))
+            if prev:
+                for q in (prev[0], prev[1], op, prev[0], op, ip):
+                    pts += list(q)
+            prev = (ip, op)
+        f.tris(pts, c)
+    f.circle(cx, cy, 0.44 * radius, [1.0, 1.0, 0.96, 0.68], 48)
+    f.circle(cx - 0.18 * radius, cy + 0.18 * radius, 0.18 * radius, [1, 1, 1, 0.34], 24)
+
+
+TONGUES = [
+    ([0, 0, 0, 1], [0.44, 0.02, 0.02, 1], [0.78, 0.08, 0.03, 1], 0.18, 0.0, 1.18, 1.0, 0.19, 1.0, 1.0, 0.92),
+    ([0.66, 0.06, 0.02, 1], [0.98, 0.22, 0.04, 1], [1, 0.66, 0.1, 1], 0.08, 0.01, 0.98, 0.94, 1.57, 0.88, 0.98, 0.98),
+    ([0.9, 0.22, 0.03, 1], [1, 0.58, 0.06, 1], [1, 0.88, 0.24, 1], -0.03, 0.02, 0.8, 0.8, 2.93, 0.72, 0.9, 1.0),
+    ([1, 0.88, 0.34, 1], [1, 0.98, 0.72, 1], [1, 1, 1, 1], 0.0, 0.04, 0.4, 0.58, 4.11, 0.52, 0.7, 1.0),
+    ([1, 1, 1, 1], [1, 0.96, 0.88, 1], [1, 0.94, 0.7, 1], 0.02, 0.1, 0.22, 0.34, 5.53, 0.3, 0.5, 0.95),
+]
+
+
+def flame(f, cfg):
+    x1, yt, x2, yb = cfg["rect"]
+    time = cfg["t"]
+    cx, cy, radius = f.cx, f.cy, f.r
+    anim = 180 * time
+    bw, bh = 0.94 * radius, 1.84 * radius
+    base_y = cy - 0.46 * bh
+    lean = math.sin(0.022 * anim) * bw * 0.1
+    rect(f, x1, yb, x2, yt, [0, 0, 0, 1])
+    for i in range(5):
+        t = 0.25 * i
+        g = grad3([0.02, 0, 0, 0], [0.72, 0.08, 0.02, 1], [1, 0.78, 0.12, 1], t)
+        f.circle(cx + 0.16 * lean, base_y + 0.08 * bh, radius * (0.48 + 0.24 * t), [g[0], g[1], g[2], 0.09 + 0.05 * (4 - i)], 48)
+    f.circle(cx, base_y + 0.08 * bh, 0.62 * radius, [0.07, 0, 0, 0.28], 48)
+    for (bot, mid_c, top, lf, byr, wd, ht, seed, ws, hs, al) in TONGUES:
+        ccx, by, width, height, T, S = cx + lf * lean, base_y + byr * radius, wd * bw, ht * bh, anim, seed
+        prev = None
+        for i in range(97):
+            u = i / 96
+            inv = 1 - u
+            rise = inv ** 0.5
+            belly = math.sin(PI * u)
+            A = math.sin(10 * u + 2.2 * T + 0.91 * S)
+            B = math.sin(4.9 * T + 23 * u + 1.73 * S)
+            C = math.sin(9.7 * T + 41 * u + 2.11 * S)
+            D = math.sin(2.6 * T + 8.6 * u + 0.5 * S)
+            E = math.sin(7.4 * T + 19 * u + 2.2 * S)
+            F = math.sin(1.15 * T + 1.9 * S)
+            G = math.sin(2.7 * T + 4.3 * u + 1.3 * S)
+            en = 0.04 * width * D + 0.03 * width * E
+            sway = 0.12 * width * F * (0.18 + 0.82 * u) + 0.05 * width * G
+            fl = 0.8 + 0.18 * A + 0.1 * B + 0.04 * C
+            hw = ((0.48 + 0.52 * belly) * 0.82 * rise + 0.18) * ws * width * fl
+            y = by + (u + 0.038 * math.sin(9 * u + 2.2 * T + 0.8 * S)) * height * hs
+            left = [ccx - hw - en + sway, y]
+            right = [ccx + hw + en + sway, y]
+            c = grad3(bot, mid_c, top, u ** 0.74)
+            if u > 0.7:
+                c = mix(c, [1, 1, 1, 1], (u - 0.7) / 0.3)
+            c = mix(c, mid_c, 0.14 + 0.18 * belly)
+            c[3] *= (0.36 + 0.64 * inv) * al
+            if prev:
+                pl, pr, pc = prev
+                f.tris(pl + pr + right + pl + right + left, mix(pc, c, 0.5))
+            prev = (left, right, c)
+    for i in range(3):
+        t = 0.5 * i
+        c = mix([1, 1, 1, 1], [1, 0.88, 0.28, 1], 0.18 * t)
+        c[3] = 0.46 + 0.18 * (2 - i)
+        pulse = 0.5 + 0.5 * math.sin(0.18 * anim + 2.7 * t)
+        f.circle(cx + 0.06 * lean, base_y + (0.38 + 0.08 * t) * bh, (0.14 + 0.05 * t) * radius * (0.92 + 0.22 * pulse), c, 34)
+    for i in range(16):
+        scx, sby, w, h, T, seed = cx + 0.22 * lean, base_y + 0.1 * bh, 1.02 * bw, bh, 1.75 * anim, i + 0.37
+        age = fract(0.19 * seed + 0.24 * T)
+        fade = (1 - age) ** 1.75
+        hh = hash_unit(7.3 * seed, 127.1, 311.7, 43758.5453123)
+        x = scx + (hh - 0.5) * w * 0.34 + math.sin(1.7 * T + 5.1 * seed) * w * 0.1 + \
+            math.sin(7.4 * T + 3.7 * seed) * w * 0.04 * (1 - age)
+        y = sby + (0.52 + 0.56 * age) * h
+        f.circle(x, y, (0.01 + 0.012 * (1 - age)) * w, [1.0, 0.96, 0.78, 0.85 * fade], 12)
+
+
+def water(f, cfg):
+    x1, yt, x2, yb = cfg["rect"]
+    time = cfg["t"]
+    w, h = x2 - x1, yt - yb
+    md = min(abs(h), abs(w))
+    if md <= 0:
+        return
+
+    def H(v):
+        return hash_unit(v, 143.91, 19.17, 43758.5453)
+
+    def path(t, tm, seed):
+        ph = tm * (1.2 + 0.09 * seed)
+        a1 = 5 * t + ph + seed
+        a2 = 13 * t - 1.4 * ph + 2.1 * seed
+        x = (x1 + x2) / 2 + w * (0.13 * math.sin(a1) + 0.055 * math.sin(a2))
+        y = yt - t * h
+        dx = w * (0.65 * math.cos(a1) + 0.715 * math.cos(a2))
+        ln = max(math.sqrt(dx * dx + h * h), 1e-9)
+        return x, y, h / ln, dx / ln
+
+    rect(f, x1, yb, x2, yt, cfg["backdrop"])
+    f.circle((x1 + x2) / 2, (yt + yb) / 2, 0.62 * md, [0, 0.1, 0.22, 0.13], 72)
+    f.circle(0.52 * (x1 + x2), 0.45 * (yt + yb), 0.38 * md, [0, 0.36, 0.62, 0.09], 64)
+    for tm, seed, ws, c in ((0.82 * time, 0.4, 0.205, [0.02, 0.22, 0.74, 0.3]), (1.15 * time, 2.1, 0.15, [0.02, 0.64, 1.0, 0.26]),
+                            (1.65 * time, 4.7, 0.086, [0.52, 0.94, 1.0, 0.2])):
+        bhw = md * ws
+        prev = None
+        for i in range(77):
+            t = i / 76
+            x, y, nx, ny = path(t, tm, seed)
+            ew = 0.7 + 0.22 * math.sin(18 * t - 2.5 * tm + seed)
+            n = noise1(8 * t + tm + seed, H)
+            hw = (ew + 0.12 * n) * bhw * (0.82 + 0.25 * math.sin(PI * t))
+            al = (0.78 + 0.22 * math.sin(PI * t)) * f32(c[3])
+            left = [x - hw * nx, y - hw * ny]
+            right = [x + hw * nx, y + hw * ny]
+            if prev:
+                pl, pr, pa = prev
+                f.tris(pl + pr + right + pl + right + left, [c[0], c[1], c[2], (pa + al) / 2])
+            prev = (left, right, al)
+    for i in range(8):
+        seed = 1.2 + 1.41 * i
+        tm = (1.1 + 0.08 * i) * time
+        off = (1.56 * H(seed) - 0.78) * 0.11 * md
+        pts = []
+        for j in range(61):
+            t = j / 60
+            x, y, nx, ny = path(t, tm, seed)
+            side = off + 0.018 * math.sin(15 * t + 4 * tm + seed)
+            pts += [x + side * nx, y + side * ny]
+        f.polyline(pts, [0.84, 0.98, 1.0, 0.18 + 0.22 * H(seed + 3)], H(seed + 2) * 1.8 + 1.2, False)
+    for i in range(90):
+        seed = 3.173 * i
+        t = fract(H(seed) + (0.13 + 0.1 * H(seed + 1)) * time)
+        x, y, nx, ny = path(t, 0.84 * time, seed)
+        spread = (0.03 + 0.26 * H(seed + 2)) * md
+        side = (H(seed + 4) - 0.5) * spread
+        jx = 0.018 * md * math.sin(4.2 * time + seed)
+        jy = 0.01 * md * math.cos(5.5 * time + 0.7 * seed)
+        r = (0.0032 + 0.0068 * H(seed + 8)) * md
+        sp = f32(0.16 + 0.34 * (0.55 + 0.45 * math.sin(9 * time + seed)))
+        px, py = x + side * nx + jx, y + side * ny + jy
+        f.circle(px, py, 2.5 * r, [0.62, 0.92, 1.0, sp * 0.14], 18)
+        f.circle(px, py, r, [0.62, 0.92, 1.0, sp], 14)
+        f.circle(px - 0.22 * r, py + 0.28 * r, 0.34 * r, [1, 1, 1, sp * 0.72], 10)
+    for i in range(16):
+        seed = 9.4 + 2.27 * i
+        t = fract(H(seed + 1) + (0.1 + 0.03 * H(seed)) * time)
+        x, y, nx, ny = path(t, 1.2 * time, seed)
+        ln = (0.05 + 0.065 * H(seed + 3)) * md
+        side = (H(seed + 2) - 0.5) * 0.18 * md
+        wpx = 1.2 + 2 * H(seed + 5)
+        c = [0.86, 0.98, 1.0, 0.26 + 0.34 * math.sin(6 * time + seed)]
+        ccx, ccy = x + side * nx, y + side * ny
+        dx, dy = 0.35 * ln * ny, 0.35 * ln * -nx
+        f.line(ccx - dx, ccy - dy, ccx + dx, ccy + dy, c, wpx)
+
+
+FIGURES = {"GLFireworks": fireworks, "GLSunStar": sunstar, "GLFlame": flame, "GLWaterTorrent": water, "GLLightningBeam": lightning, "GLGrass": grass, "GLAtom": atom, "GLSmoke": smoke, "GLRainbow": rainbow, "GLCannabisLeafWidget": leaf}
 
 
 def main():

@@ -7,10 +7,13 @@
 #include "widgets/glatom.h"
 #include "widgets/glcannabisleafwidget.h"
 #include "widgets/glfireworks.h"
+#include "widgets/glflame.h"
 #include "widgets/glgrass.h"
 #include "widgets/gllightningbeam.h"
 #include "widgets/glrainbow.h"
 #include "widgets/glsmoke.h"
+#include "widgets/glsunstar.h"
+#include "widgets/glwatertorrent.h"
 
 namespace {
 
@@ -47,6 +50,9 @@ TEST(gallery_e2e, Effects)
     Place(Gallery.Window().EmplaceChild<At<GLLightningBeam>>(5, 1.3));
     Place(Gallery.Window().EmplaceChild<At<GLGrass>>(6, 1.3));
     Place(Gallery.Window().EmplaceChild<At<GLAtom>>(7, 1.3));
+    Place(Gallery.Window().EmplaceChild<At<GLSunStar>>(8, 1.3));
+    Place(Gallery.Window().EmplaceChild<At<GLFlame>>(9, 0.013));
+    Place(Gallery.Window().EmplaceChild<At<GLWaterTorrent>>(10, 1.3));
 
     Gallery.Layout();
     const widgets_test::GalleryShot Shot = Gallery.Capture("effects");

@@ -10,10 +10,13 @@
 #include "shell/gl_rend.h"
 #include "widgets/glatom.h"
 #include "widgets/glfireworks.h"
+#include "widgets/glflame.h"
 #include "widgets/glgrass.h"
 #include "widgets/gllightningbeam.h"
 #include "widgets/glrainbow.h"
 #include "widgets/glsmoke.h"
+#include "widgets/glsunstar.h"
+#include "widgets/glwatertorrent.h"
 
 namespace {
 
@@ -50,6 +53,9 @@ TEST_F(glstate, EffectsHandBackTheEntryState)
         {"GLLightningBeam", [] { return std::make_unique<GLLightningBeam>(); }},
         {"GLGrass", [] { return std::make_unique<GLGrass>(); }},
         {"GLAtom", [] { return std::make_unique<GLAtom>(); }},
+        {"GLSunStar", [] { return std::make_unique<GLSunStar>(); }},
+        {"GLFlame", [] { return std::make_unique<GLFlame>(); }},
+        {"GLWaterTorrent", [] { return std::make_unique<GLWaterTorrent>(); }},
     };
     for (const auto& [Name, Make] : Effects)
         for (const bool bBlendIn : {false, true})
