@@ -18,6 +18,7 @@
 #include "shell/gl_rend.h"
 #include "widgets/glatom.h"
 #include "widgets/glcannabisleafwidget.h"
+#include "widgets/glcosmos.h"
 #include "widgets/glfireworks.h"
 #include "widgets/glflame.h"
 #include "widgets/glgrass.h"
@@ -55,6 +56,7 @@ const std::vector<Effect>& Effects()
         Of<GLLightningBeam>("GLLightningBeam"),
         Of<GLGrass>("GLGrass"),
         Of<GLAtom>("GLAtom"),
+        Of<GLCosmos>("GLCosmos"),
         Of<GLSunStar>("GLSunStar"),
         Of<GLFlame>("GLFlame"),
         Of<GLWaterTorrent>("GLWaterTorrent"),

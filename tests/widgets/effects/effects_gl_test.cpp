@@ -3,6 +3,7 @@
 #include "progressor_fixture.h"
 #include "widgets/glatom.h"
 #include "widgets/glcannabisleafwidget.h"
+#include "widgets/glcosmos.h"
 #include "widgets/glfireworks.h"
 #include "widgets/glflame.h"
 #include "widgets/glsunstar.h"
@@ -553,6 +554,151 @@ TEST_F(water, DropletStartAndUnclampedStreakAlpha)
     }
     EXPECT_LT(Lowest, 0.0f);
     EXPECT_GE(Lowest, -0.08f - 1e-6f);
+}
+
+} // namespace
+
+namespace {
+
+class cosmos : public effects
+{};
+class spacecraft : public effects
+{};
+
+using Cosmos = Probe<GLCosmos>;
+
+TEST_F(cosmos, FramesMatchTheReference)
+{
+    for (double Time : {0.0, 1.3, 7.9, 30.0}) {
+        Cosmos W;
+        Snapshot(W, "GLCosmos", Time);
+    }
+    EXPECT_TRUE(SnapshotsMatch());
+}
+
+TEST_F(cosmos, HaloTexturePixels)
+{
+    Cosmos W;
+    ASSERT_TRUE(W.Init());
+    ASSERT_NE(W.HaloTextureID, 0u);
+    std::vector<unsigned char> Pixels(128 * 128 * 4);
+    glBindTexture(GL_TEXTURE_2D, W.HaloTextureID);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, Pixels.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    const auto Alpha = [&](int X, int Y) { return int(Pixels[size_t(Y * 128 + X) * 4 + 3]); };
+    for (int X : {63, 64})
+        for (int Y : {63, 64})
+            EXPECT_EQ(Alpha(X, Y), 255);
+    EXPECT_EQ(Alpha(32, 63), 155);
+    for (int Y = 0; Y < 128; ++Y) {
+        EXPECT_EQ(Alpha(0, Y), 0);
+        EXPECT_EQ(Alpha(127, Y), 0);
+    }
+    EXPECT_EQ(Alpha(10, 10), 0) << "a corner";
+    size_t NotWhite = 0;
+    for (size_t i = 0; i < Pixels.size(); i += 4)
+        NotWhite += Pixels[i] != 255 || Pixels[i + 1] != 255 || Pixels[i + 2] != 255;
+    EXPECT_EQ(NotWhite, 0u);
+    GLint Unpack = 0;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &Unpack);
+    EXPECT_EQ(Unpack, 1);
+    W.Destroy();
+    EXPECT_EQ(GLCosmos::SharedHaloTexture(), 0u) << "the last holder deletes it";
+}
+
+TEST_F(cosmos, SharedHaloTextureOutlivesEveryButTheLastHolder)
+{
+    Cosmos A, B, C;
+    ASSERT_TRUE(A.Init());
+    ASSERT_TRUE(B.Init());
+    EXPECT_EQ(A.HaloTextureID, B.HaloTextureID);
+    A.Destroy();
+    EXPECT_TRUE(glIsTexture(B.HaloTextureID)) << "B still holds it";
+    GLuint Unrelated = 0;
+    glGenTextures(1, &Unrelated);
+    glBindTexture(GL_TEXTURE_2D, Unrelated);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    ASSERT_TRUE(C.Init());
+    B.Destroy();
+    EXPECT_TRUE(glIsTexture(Unrelated));
+    // C still draws its halos with the shared texture.
+    DrawAtPhase(C, 1.3);
+    const auto Quads = Rend.CallsNamed("drawTexturedQuad");
+    ASSERT_FALSE(Quads.empty());
+    EXPECT_EQ(Quads[0].Texture, C.HaloTextureID);
+    EXPECT_TRUE(glIsTexture(Quads[0].Texture));
+    EXPECT_TRUE(Quads[0].bFlag) << "drawn blurred";
+    C.Destroy();
+    EXPECT_TRUE(glIsTexture(Unrelated)) << "never another name";
+    glDeleteTextures(1, &Unrelated);
+    // A widget whose texture was never obtained deletes nothing.
+    Cosmos D;
+    D.Destroy();
+}
+
+TEST_F(cosmos, EmptyRectangleLeavesStateAlone)
+{
+    glDisable(GL_BLEND);
+    Cosmos W;
+    W.StartAt(1.3);
+    ASSERT_TRUE(Rend.beginFrame());
+    Rend.Clear();
+    W.Render(0.2, 0.5, 0.2, -0.5, 0, 0);
+    EXPECT_TRUE(Shapes().empty());
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    GLfloat Width = 0;
+    glGetFloatv(GL_LINE_WIDTH, &Width);
+    EXPECT_EQ(Width, 1.0f);
+}
+
+TEST_F(spacecraft, TrailPerWidget)
+{
+    Cosmos A, B;
+    // Time 0 on the first frame: restart, last time -1/36, one sample.
+    DrawAtPhase(A, 0.0);
+    ASSERT_EQ(A.Trail.Samples.size(), 1u);
+    EXPECT_DOUBLE_EQ(A.Trail.LastSampleTime, 0.0);
+    DrawAtPhase(A, 0.0);
+    EXPECT_EQ(A.Trail.Samples.size(), 1u) << "no new sample while the time stands";
+    // Another widget at another time leaves A's trail alone.
+    DrawAtPhase(B, 40.0);
+    EXPECT_EQ(B.Trail.Samples.size(), 1u);
+    // Steps of 1/36 add one sample each; after 2.8 units the oldest leave.
+    double T = 0.0;
+    for (int i = 0; i < 200; ++i) {
+        T += 1.0 / 36.0;
+        DrawAtPhase(A, T);
+    }
+    EXPECT_GE(A.Trail.Samples.size(), 99u);
+    EXPECT_LE(A.Trail.Samples.size(), 102u);
+    EXPECT_LE(T - A.Trail.Samples.front().Time, 2.8);
+    // Backwards, or forward by more than 0.5: a fresh trail.
+    DrawAtPhase(A, T - 0.01);
+    EXPECT_EQ(A.Trail.Samples.size(), 1u);
+    DrawAtPhase(A, T + 0.6);
+    EXPECT_EQ(A.Trail.Samples.size(), 1u);
+}
+
+TEST_F(spacecraft, PoseKeepsClearOfTheEdges)
+{
+    // The ship's glow is its only 28-segment disc; its centre is the pose.
+    for (double Time = 0.0; Time < 60.0; Time += 0.7) {
+        Cosmos W;
+        DrawAtPhase(W, Time, -0.8, 0.3, 0.6, -0.5);
+        const double Span = 0.8;
+        bool bFound = false;
+        for (const auto& D : Rend.CallsNamed("drawTriangles"))
+            if (D.Points.size() == 28u * 6 && std::fabs(std::hypot(D.Points[2] - D.Points[0], D.Points[3] - D.Points[1]) -
+                                                        0.085 * Span) < 1e-6) {
+                bFound = true;
+                EXPECT_GE(D.Points[0], -0.8 + 0.13 * Span - 1e-6) << Time;
+                EXPECT_LE(D.Points[0], 0.6 - 0.13 * Span + 1e-6) << Time;
+                EXPECT_GE(D.Points[1], -0.5 + 0.13 * Span - 1e-6) << Time;
+                EXPECT_LE(D.Points[1], 0.3 - 0.13 * Span + 1e-6) << Time;
+            }
+        EXPECT_TRUE(bFound) << Time;
+    }
 }
 
 } // namespace

@@ -695,7 +695,167 @@ def water(f, cfg):
         f.line(ccx - dx, ccy - dy, ccx + dx, ccy + dy, c, wpx)
 
 
-FIGURES = {"GLFireworks": fireworks, "GLSunStar": sunstar, "GLFlame": flame, "GLWaterTorrent": water, "GLLightningBeam": lightning, "GLGrass": grass, "GLAtom": atom, "GLSmoke": smoke, "GLRainbow": rainbow, "GLCannabisLeafWidget": leaf}
+# ---- cosmos -------------------------------------------------------------------------------
+def cs_hash(v):
+    return hash_unit(v, 113.73, 41.19, 43758.5453)
+
+
+def star_tint(seed, alpha):
+    p = cs_hash(seed)
+    for below, c in ((0.16, (1.0, 0.1, 0.08)), (0.32, (0.08, 1.0, 0.22)), (0.48, (0.1, 0.38, 1.0)),
+                     (0.64, (1.0, 0.12, 0.9)), (0.80, (0.1, 0.96, 1.0)), (0.93, (1.0, 0.92, 0.1))):
+        if p < below:
+            return [c[0], c[1], c[2], alpha]
+    return [1.0, 1.0, 1.0, alpha]
+
+
+def halo(f, x, y, radius, c, sigma, a_scale, detailed):
+    if radius <= 0:
+        return
+    s = f32(sigma)
+    passes = [(14.7, max(0.75, f32(1.55 * s)), 0.055), (11.725, max(0.65, f32(1.25 * s)), 0.08),
+              (8.925, max(0.55, s), 0.115), (6.65, max(0.45, f32(0.75 * s)), 0.165), (4.55, max(0.35, f32(0.5 * s)), 0.23)]
+    base = min(max(f32(c[3]) * f32(a_scale), 0.0), 1.0)
+    for k in ((0, 1, 2, 3, 4) if detailed else (2, 4)):
+        sc, sg, al = passes[k]
+        size = f32(sc) * radius * 0.65
+        f.groups.append({"kind": "quad", "c": [c[0], c[1], c[2], f32(al) * base], "p": [x - size, y - size, x + size, y + size],
+                         "w": sg})
+
+
+def star(f, x, y, radius, c, pulse, cross):
+    alpha = min(max(f32(c[3]) * pulse, 0.0), 1.0)
+    flash = max(0.0, pulse - 1)
+    ha = (0.85 + 0.15 * flash) * alpha
+    halo(f, x, y, radius, [c[0], c[1], c[2], 1.0], 0.95 + 0.12 * flash, ha, cross or flash > 0.7)
+    f.circle(x, y, radius * (1.35 + 0.55 * flash), [c[0], c[1], c[2], alpha * 0.16], 16 if cross else 10)
+    f.circle(x, y, radius * (0.72 + 0.3 * flash), [1, 1, 1, alpha], 10 if cross else 8)
+    if cross:
+        width = max(1.0, (580 + 250 * flash) * radius)
+        ext = radius * (7 + 3 * flash)
+        col = [c[0], c[1], c[2], alpha * (0.42 + 0.24 * flash)]
+        f.line(x - ext, y, x + ext, y, col, width)
+        f.line(x, y - ext, x, y + ext, col, width)
+
+
+def ship_pose(x1, yt, x2, yb, t, span):
+    inset = 0.13 * span
+    hx, hy = max(0.0, (x2 - x1) / 2 - inset), max(0.0, (yt - yb) / 2 - inset)
+    cx, cy = (x1 + x2) / 2, (yt + yb) / 2
+    ax, ay, sx, sy = 0.82 * hx, 0.74 * hy, 0.15 * hx, 0.18 * hy
+    x = cx + ax * math.sin(0.47 * t) + sx * math.sin(1.11 * t + 2.4)
+    y = cy + ay * math.sin(0.63 * t + 1.15) + sy * math.sin(0.91 * t)
+    x = min(max(x, x1 + inset), x2 - inset)
+    y = min(max(y, yb + inset), yt - inset)
+    vx = 0.47 * ax * math.cos(0.47 * t) + 1.11 * sx * math.cos(1.11 * t + 2.4)
+    vy = 0.63 * ay * math.cos(0.63 * t + 1.15) + 0.91 * sy * math.cos(0.91 * t)
+    return x, y, math.atan2(vy, vx)
+
+
+def cosmos(f, cfg):
+    x1, yt, x2, yb = cfg["rect"]
+    T = cfg["t"]
+    w, h = x2 - x1, yt - yb
+    span = min(abs(w), abs(h))
+    if span <= 0:
+        return
+    H = cs_hash
+    rect(f, x1, yb, x2, yt, cfg["backdrop"])
+    cx, cy = (x1 + x2) / 2, (yt + yb) / 2
+    f.circle(cx, cy, 0.88 * span, [0.02, 0.04, 0.12, 0.3], 80)
+    for (wx, wy, rx, ry, seed, c) in ((cx - 0.2 * w, cy + 0.06 * h, 0.62 * span, 0.22 * span, 3, [0.28, 0.16, 0.74, 0.36]),
+                                      (cx + 0.18 * w, cy - 0.08 * h, 0.54 * span, 0.18 * span, 8, [0.02, 0.42, 0.86, 0.28]),
+                                      (cx + 0.04 * w, cy + 0.2 * h, 0.4 * span, 0.13 * span, 15, [0.88, 0.34, 0.68, 0.13])):
+        def pt(i):
+            a = i * TAU / 72
+            warp = 1 + 0.2 * math.sin(3 * a + 0.55 * T + seed) + 0.11 * math.sin(7 * a - 0.32 * T + 2 * seed)
+            return [wx + math.cos(a) * rx * warp, wy + math.sin(a) * ry * warp]
+        for i in range(1, 73):
+            f.tris([wx, wy] + pt(i - 1) + pt(i), [c[0], c[1], c[2], f32(c[3]) * f32(0.058)])
+    for L in range(3):
+        count = 65 + 20 * L
+        drift = (0.0035 * L + 0.003) * T
+        smul = 0.34 * L + 0.42
+        ta = f32(0.28 + 0.5 * 0.42 * L)
+        for i in range(count):
+            seed = i * 2.817 + 20 + 191 * L
+            nx = fract(H(seed) + (H(seed + 1) + 0.45) * drift)
+            ny = fract(H(seed + 2) + (H(seed + 3) + 0.18) * drift * 0.32)
+            wave = 0.5 + 0.5 * math.sin((5.5 * H(seed + 4) + 1.8) * T + seed)
+            flash = (0.5 + 0.5 * math.sin(2.13 * seed + (7.5 * H(seed + 8) + 4.8) * T)) ** 18
+            tw = 0.24 + 0.72 * wave ** 2.7 + 1.1 * flash
+            radius = (0.0038 * H(seed + 5) + 0.0012) * span * smul
+            cross = flash > 0.7 or (L == 2 and H(seed + 7) > 0.82)
+            star(f, x1 + nx * w, yb + ny * h, radius, star_tint(seed + 6, ta), tw, cross)
+    for i in range(9):
+        seed = 900 + 17.3 * i
+        t = H(seed + 1) + (0.008 * H(seed) + 0.018) * T
+        pulse = 0.65 + 0.45 * math.sin(2.3 * T + seed) + 0.75 * (0.5 + 0.5 * math.sin(6.2 * T + 1.7 * seed)) ** 12
+        star(f, x1 + w * fract(H(seed + 2) + 0.08 * t), yb + h * fract(H(seed + 3) + 0.025 * t),
+             (0.006 * H(seed + 4) + 0.006) * span, star_tint(seed, f32(0.72)), pulse, True)
+    px, py, ang = ship_pose(x1, yt, x2, yb, T, span)
+    # A fresh widget's trail: restarted, then one sample when the interval allows.
+    last = T - 1 / 36
+    if T - last >= 1 / 36 - 1e-9:
+        sx, sy = px - math.cos(ang) * 0.046 * span, py - math.sin(ang) * 0.046 * span
+        f.circle(sx, sy, 2.3 * 0.012 * span, [0.3, 0.12, 0.05, 0.075], 18)
+        f.circle(sx, sy, 0.012 * span, [1.0, 0.82, 0.02, 0.48], 16)
+    for i in range(11):
+        seed = 720 + 11.37 * i
+        phase = fract(i / 11 + 1.15 * T)
+        age = phase / 1.15
+        lt = T - age
+        lx, ly, la = ship_pose(x1, yt, x2, yb, lt, span)
+        aim = la + 0.66 * (H(seed) - 0.5) + 0.18 * math.sin(2.1 * lt + seed)
+        fx, fy = math.cos(aim), math.sin(aim)
+        sxx, syy = math.cos(aim + PI / 2), math.sin(aim + PI / 2)
+        muzzle = 0.078 * span
+        speed = (0.3 * H(seed + 1) + 0.78) * span
+        wamp = (0.038 * H(seed + 2) + 0.02) * span
+        wrate = 4 * H(seed + 3) + 7
+        bend = (H(seed + 4) - 0.5) * span * 0.26
+
+        def off(a):
+            al = a * speed + muzzle
+            sd = bend * a * a + math.sin(wrate * a + seed) * wamp
+            return (lx + al * fx + sd * sxx, ly + al * fy + sd * syy)
+        hx, hy = off(age)
+        if hx < x1 or hx > x2 or hy < yb or hy > yt:
+            continue
+        alpha = f32((1 - phase) * 0.82)
+        pvx, pvy = off(max(0.0, age - 0.05))
+        f.line(pvx, pvy, hx, hy, [0.18, 0.86, 1.0, alpha * f32(0.34)], max(1.0, 7 * span))
+        f.line(0.45 * pvx + 0.55 * hx, 0.45 * pvy + 0.55 * hy, hx, hy, [1.0, 1.0, 0.92, alpha * f32(0.58)], max(1.0, 3 * span))
+        f.circle(hx, hy, 0.01 * span, [0.42, 0.96, 1.0, alpha], 14)
+        f.circle(hx, hy, 0.0045 * span, [1, 1, 1, alpha], 10)
+    fx, fy = math.cos(ang), math.sin(ang)
+    sxx, syy = math.cos(ang + PI / 2), math.sin(ang + PI / 2)
+    ln, wing, tail = 0.06 * span, 0.034 * span, 0.035 * span
+
+    def at(a, b):
+        return [px + a * fx + b * sxx, py + a * fy + b * syy]
+    f.circle(px, py, 0.085 * span, [0.1, 0.48, 1.0, 0.1], 28)
+    hull = [((ln, 0), (-tail, wing), (-tail, -wing), [0.7, 0.84, 0.96, 0.95]),
+            ((-1.22 * tail, 0), (-tail, wing), (-tail, -wing), [0.18, 0.26, 0.38, 0.96]),
+            ((0.24 * ln, 0.46 * wing), (-0.82 * tail, 0.46 * wing), (-0.34 * tail, 1.92 * wing), [0.24, 0.44, 0.7, 0.94]),
+            ((0.24 * ln, -0.46 * wing), (-0.34 * tail, -1.92 * wing), (-0.82 * tail, -0.46 * wing), [0.14, 0.31, 0.58, 0.94]),
+            ((0.58 * ln, 0), (-0.1 * tail, 0.34 * wing), (-0.1 * tail, -0.34 * wing), [0.2, 0.86, 1.0, 0.88]),
+            ((0.44 * ln, 0), (-0.14 * tail, -0.25 * wing), (-0.14 * tail, 0.25 * wing), [0.72, 0.94, 1.0, 0.82]),
+            ((-0.72 * tail, 0.34 * wing), (-1.48 * tail, 0.58 * wing), (-1.18 * tail, 0.1 * wing), [0.28, 0.52, 0.78, 0.92]),
+            ((-0.72 * tail, -0.34 * wing), (-1.18 * tail, -0.1 * wing), (-1.48 * tail, -0.58 * wing), [0.16, 0.34, 0.62, 0.92])]
+    for a, b, c, col in hull:
+        f.tris(at(*a) + at(*b) + at(*c), col)
+    cp = at(0.22 * ln, 0)
+    f.circle(cp[0], cp[1], 0.014 * span, [0.24, 0.9, 1.0, 0.78], 18)
+    for side in (0.3, -0.3):
+        nz = at(-1.1 * tail, side * wing)
+        f.circle(nz[0], nz[1], 0.009 * span, [0.2, 0.84, 1.0, 0.82], 14)
+    fp = 0.75 + 0.25 * math.sin(12 * T)
+    f.tris(at(-1.22 * tail, -0.012 * span) + at(-1.22 * tail, 0.012 * span) + at(-1.22 * tail - 0.052 * span * fp, 0),
+           [1.0, 0.42, 0.02, 0.82])
+
+
+FIGURES = {"GLFireworks": fireworks, "GLCosmos": cosmos, "GLSunStar": sunstar, "GLFlame": flame, "GLWaterTorrent": water, "GLLightningBeam": lightning, "GLGrass": grass, "GLAtom": atom, "GLSmoke": smoke, "GLRainbow": rainbow, "GLCannabisLeafWidget": leaf}
 
 
 def main():

@@ -1,4 +1,4 @@
-// The "effects" page of the widget gallery: the effect widgets and the leaf, drawn by the
+// The "effects" page of the widget gallery: the ten effect widgets and the leaf, drawn by the
 // shell's renderer under X and saved as test-artifacts/effects.png.
 #include <filesystem>
 #include <set>
@@ -6,6 +6,7 @@
 #include "widget_gallery.h"
 #include "widgets/glatom.h"
 #include "widgets/glcannabisleafwidget.h"
+#include "widgets/glcosmos.h"
 #include "widgets/glfireworks.h"
 #include "widgets/glflame.h"
 #include "widgets/glgrass.h"
@@ -53,6 +54,7 @@ TEST(gallery_e2e, Effects)
     Place(Gallery.Window().EmplaceChild<At<GLSunStar>>(8, 1.3));
     Place(Gallery.Window().EmplaceChild<At<GLFlame>>(9, 0.013));
     Place(Gallery.Window().EmplaceChild<At<GLWaterTorrent>>(10, 1.3));
+    Place(Gallery.Window().EmplaceChild<At<GLCosmos>>(11, 7.9));
 
     Gallery.Layout();
     const widgets_test::GalleryShot Shot = Gallery.Capture("effects");

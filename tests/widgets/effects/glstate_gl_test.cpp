@@ -9,6 +9,7 @@
 #include "recording_rend.h"
 #include "shell/gl_rend.h"
 #include "widgets/glatom.h"
+#include "widgets/glcosmos.h"
 #include "widgets/glfireworks.h"
 #include "widgets/glflame.h"
 #include "widgets/glgrass.h"
@@ -53,6 +54,7 @@ TEST_F(glstate, EffectsHandBackTheEntryState)
         {"GLLightningBeam", [] { return std::make_unique<GLLightningBeam>(); }},
         {"GLGrass", [] { return std::make_unique<GLGrass>(); }},
         {"GLAtom", [] { return std::make_unique<GLAtom>(); }},
+        {"GLCosmos", [] { return std::make_unique<GLCosmos>(); }},
         {"GLSunStar", [] { return std::make_unique<GLSunStar>(); }},
         {"GLFlame", [] { return std::make_unique<GLFlame>(); }},
         {"GLWaterTorrent", [] { return std::make_unique<GLWaterTorrent>(); }},

@@ -185,15 +185,16 @@ inline ::testing::AssertionResult MatchesReference(const std::vector<tarvik_test
         const std::string Want = Kind == "triangles"  ? "drawTriangles"
                                  : Kind == "polyline" ? "drawPolyline"
                                  : Kind == "rect"     ? "drawRect"
+                                 : Kind == "quad"     ? "drawTexturedQuad"
                                                       : "drawLine";
         if (Call.Name != Want)
             return ::testing::AssertionFailure() << "shape " << g << " is " << Call.Name << ", not " << Want;
-        if ((Kind == "polyline" || Kind == "line") && !Close(Call.Args.back(), Ref["w"].get<double>()))
+        if ((Kind == "polyline" || Kind == "line" || Kind == "quad") && !Close(Call.Args.back(), Ref["w"].get<double>()))
             return ::testing::AssertionFailure() << "shape " << g << " width " << Call.Args.back();
         if (Kind == "polyline" && Call.bFlag != Ref["closed"].get<bool>())
             return ::testing::AssertionFailure() << "shape " << g << " closed " << Call.bFlag;
         // A line's or rectangle's points are its first four arguments.
-        const std::vector<float> Points = Kind == "line" || Kind == "rect"
+        const std::vector<float> Points = Kind == "line" || Kind == "rect" || Kind == "quad"
                                               ? std::vector<float>(Call.Args.begin(), Call.Args.begin() + 4)
                                               : Call.Points;
         const float C[4] = {Call.Color.R, Call.Color.G, Call.Color.B, Call.Color.Alpha};
