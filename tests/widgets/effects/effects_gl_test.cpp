@@ -1,17 +1,20 @@
 // The fireworks, smoke and rainbow effects and the animated leaf: frames against
 // effects_reference.py (python3's math) at several times, and each Part's edge cases.
+#include <functional>
+#include <type_traits>
+
 #include "progressor_fixture.h"
 #include "widgets/glatom.h"
 #include "widgets/glcannabisleafwidget.h"
 #include "widgets/glcosmos.h"
 #include "widgets/glfireworks.h"
 #include "widgets/glflame.h"
-#include "widgets/glsunstar.h"
-#include "widgets/glwatertorrent.h"
 #include "widgets/glgrass.h"
 #include "widgets/gllightningbeam.h"
 #include "widgets/glrainbow.h"
 #include "widgets/glsmoke.h"
+#include "widgets/glsunstar.h"
+#include "widgets/glwatertorrent.h"
 
 namespace {
 
@@ -699,6 +702,53 @@ TEST_F(spacecraft, PoseKeepsClearOfTheEdges)
             }
         EXPECT_TRUE(bFound) << Time;
     }
+}
+
+} // namespace
+
+namespace {
+
+class extremes : public effects
+{};
+
+// Every effect at extreme times, scales and rectangles: no crash, balanced groups, and no
+// coordinate or colour that is not finite reaches the renderer.
+TEST_F(extremes, FiniteOutputForExtremeSettings)
+{
+    const double Times[] = {-1e6, -3.7, 0.0, 1e6, 1e12};
+    const double Rects[][4] = {{-0.5, 0.5, 0.5, -0.5}, {0.0, 0.001, 0.001, 0.0}, {-0.5, 0.5, 0.5, 0.5}};
+    const auto Sweep = [&](auto Tag, const char* Name) {
+        using T = typename decltype(Tag)::type;
+        for (double Scale : {1.0, 0.0})
+            for (double Time : Times)
+                for (const auto& Rc : Rects) {
+                    Probe<T> W;
+                    W.VisualScale = Scale;
+                    W.StartAt(Time);
+                    Rend.Clear();
+                    ASSERT_TRUE(Rend.beginFrame());
+                    W.Render(Rc[0], Rc[1], Rc[2], Rc[3], 0, 0);
+                    Rend.endFrame();
+                    EXPECT_TRUE(Rend.IsBalanced()) << Name << ": " << Rend.ErrorText();
+                    for (const auto& Call : Rend.Calls()) {
+                        for (float V : Call.Points)
+                            ASSERT_TRUE(std::isfinite(V)) << Name << " " << Call.Name << " at " << Time;
+                        for (float V : Call.Args)
+                            ASSERT_TRUE(std::isfinite(V)) << Name << " " << Call.Name << " at " << Time;
+                        ASSERT_TRUE(std::isfinite(Call.Color.R) && std::isfinite(Call.Color.Alpha)) << Name;
+                    }
+                }
+    };
+    Sweep(std::type_identity<GLFireworks>{}, "fireworks");
+    Sweep(std::type_identity<GLSmoke>{}, "smoke");
+    Sweep(std::type_identity<GLRainbow>{}, "rainbow");
+    Sweep(std::type_identity<GLCosmos>{}, "cosmos");
+    Sweep(std::type_identity<GLLightningBeam>{}, "lightning");
+    Sweep(std::type_identity<GLSunStar>{}, "sun star");
+    Sweep(std::type_identity<GLFlame>{}, "flame");
+    Sweep(std::type_identity<GLWaterTorrent>{}, "water");
+    Sweep(std::type_identity<GLGrass>{}, "grass");
+    Sweep(std::type_identity<GLAtom>{}, "atom");
 }
 
 } // namespace
