@@ -143,29 +143,15 @@ void GLCannabisLeafWidget::Render(double RX1, double RY1, double RX2, double RY2
 
 void GLCannabisLeafWidget::Render(double DeltaX, double DeltaY)
 {
-    if (!bVisible || !pParentGLWindow)
-        return;
-    const GLWindow& W = *pParentGLWindow;
-    const double Width = W.X2 - W.X1, Height = W.Y2 - W.Y1;
-    const double X1 = W.X1 + SX1 * Width;
-    const double YTop = W.Y1 + SY1 * Height - (W.bHasTitleBar ? W.TitleBarHeight : 0.0);
-    const double X2 = W.X1 + SX2 * Width;
-    const double YBottom = W.Y1 + SY2 * Height;
-    if (!(X1 < X2) || !(YTop > YBottom))
-        return;
-    RenderWithPreviewDelta(X1, YTop, X2, YBottom, DeltaX, DeltaY);
+    double X1 = 0.0, YTop = 0.0, X2 = 0.0, YBottom = 0.0;
+    if (bVisible && GLProgressorWidget::PlacementInHost(*this, X1, YTop, X2, YBottom))
+        RenderWithPreviewDelta(X1, YTop, X2, YBottom, DeltaX, DeltaY);
 }
 
 double GLCannabisLeafWidget::AdvancePhase()
 {
-    const auto Now = GLProgressorWidget::PhaseClockNow();
-    double Dt = 0.0;
-    if (bPhaseClockInitialized)
-        Dt = double(std::chrono::duration_cast<std::chrono::nanoseconds>(Now - LastPhaseTick).count()) /
-             1000000000.0;
-    bPhaseClockInitialized = true;
-    LastPhaseTick = Now;
-    Phase += Dt * AnimationSpeed;
+    // Whole units per second: no hundredths and no global multiplier.
+    Phase += GLProgressorWidget::PhaseClockStep(bPhaseClockInitialized, LastPhaseTick) * AnimationSpeed;
     return Phase;
 }
 

@@ -125,30 +125,41 @@ void GLProgressorWidget::Render(double OffsetX1, double OffsetY1, double OffsetX
     }
 }
 
+bool GLProgressorWidget::PlacementInHost(const GLChildWindow& Widget, double& X1, double& YTop, double& X2,
+                                         double& YBottom)
+{
+    if (!Widget.pParentGLWindow)
+        return false;
+    const GLWindow& W = *Widget.pParentGLWindow;
+    const double Width = W.X2 - W.X1, Height = W.Y2 - W.Y1;
+    X1 = W.X1 + Widget.SX1 * Width;
+    YTop = W.Y1 + Widget.SY1 * Height - (W.bHasTitleBar ? W.TitleBarHeight : 0.0);
+    X2 = W.X1 + Widget.SX2 * Width;
+    YBottom = W.Y1 + Widget.SY2 * Height;
+    return X1 < X2 && YTop > YBottom;
+}
+
+double GLProgressorWidget::PhaseClockStep(bool& bInitialized, SteadyTime& Last)
+{
+    const SteadyTime Now = PhaseClockNow();
+    double Dt = 0.0;
+    if (bInitialized)
+        Dt = double(std::chrono::duration_cast<std::chrono::nanoseconds>(Now - Last).count()) / 1000000000.0;
+    bInitialized = true;
+    Last = Now;
+    return Dt;
+}
+
 void GLProgressorWidget::Render(double DeltaX, double DeltaY)
 {
-    if (!bVisible || !pParentGLWindow)
-        return;
-    const GLWindow& W = *pParentGLWindow;
-    const double Width = W.X2 - W.X1, Height = W.Y2 - W.Y1;
-    const double X1 = W.X1 + SX1 * Width;
-    const double YTop = W.Y1 + SY1 * Height - (W.bHasTitleBar ? W.TitleBarHeight : 0.0);
-    const double X2 = W.X1 + SX2 * Width;
-    const double YBottom = W.Y1 + SY2 * Height;
-    if (!(X1 < X2) || !(YTop > YBottom))
-        return;
-    Render(X1, YTop, X2, YBottom, DeltaX, DeltaY);
+    double X1 = 0.0, YTop = 0.0, X2 = 0.0, YBottom = 0.0;
+    if (bVisible && PlacementInHost(*this, X1, YTop, X2, YBottom))
+        Render(X1, YTop, X2, YBottom, DeltaX, DeltaY);
 }
 
 double GLProgressorWidget::AdvancePhase()
 {
-    const SteadyTime Now = PhaseClockNow();
-    double Dt = 0.0;
-    if (bPhaseClockInitialized)
-        Dt = double(std::chrono::duration_cast<std::chrono::nanoseconds>(Now - LastPhaseTick).count()) /
-             1000000000.0;
-    bPhaseClockInitialized = true;
-    LastPhaseTick = Now;
+    const double Dt = PhaseClockStep(bPhaseClockInitialized, LastPhaseTick);
     const double Scale = IgnoreGlobalAnimationSpeedMultiplier ? 1.0 : GlobalAnimationSpeedMultiplier;
     Phase += Dt * AnimationSpeed * 0.01 * Scale;
     return Phase;

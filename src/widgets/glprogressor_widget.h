@@ -23,6 +23,12 @@ public:
     static void SetPhaseClock(PhaseClock Clock);
     // The clock of the phase and of every other timing of the indicators and effects.
     static SteadyTime PhaseClockNow();
+    // Seconds on that clock since Last (0 on the first call, which sets bInitialized); Last
+    // becomes now.
+    static double PhaseClockStep(bool& bInitialized, SteadyTime& Last);
+    // The rectangle a widget takes in its host window from SX1..SY2 (a title bar lowers only
+    // the top; no border inset); false without a host or for an empty rectangle.
+    static bool PlacementInHost(const GLChildWindow& Widget, double& X1, double& YTop, double& X2, double& YBottom);
 
     GLProgressorWidget();
     explicit GLProgressorWidget(unsigned long InChildWindowID);
