@@ -32,3 +32,5 @@ set_source_files_properties(strip_bench.cpp PROPERTIES COMPILE_DEFINITIONS "TARV
 set(TARVIK_BENCH_LIBS_plant_query_bench tarvik_plant)
 set(TARVIK_BENCH_LIBS_tree_bench tarvik_widget_test_support PkgConfig::IMGUI)
 set_source_files_properties(tree_bench.cpp PROPERTIES COMPILE_DEFINITIONS "TARVIK_BUILD_ASSETS_DIR=\"${TARVIK_BUILD_ASSETS_DIR}\"")
+set(TARVIK_BENCH_LIBS_progressor_bench tarvik_widgets tarvik_shell tarvik_test_support)
+set(TARVIK_BENCH_LIBS_effects_bench tarvik_widgets tarvik_shell tarvik_test_support)

@@ -20,6 +20,8 @@ PACKAGES=(
   openssh-server openssh-client
   pipewire pipewire-bin wireplumber dbus-daemon
   ffmpeg sqlite3 glslang-tools time trash-cli e2fsprogs tzdata libimage-exiftool-perl
+  # reference figures of the indicator tests (math, colorsys)
+  python3
   fonts-dejavu-core fonts-jetbrains-mono fonts-noto-mono fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
   assimp-testmodels libmeshoptimizer-dev libtinygltf-dev adwaita-icon-theme
 )

@@ -2,6 +2,8 @@
 // Core: the root object every desktop subsystem reaches through the global p. Callers skip
 // their work when p or the member they need is null.
 
+#include <chrono>
+
 class Rend;
 class Mouse;
 class Joystick;
@@ -15,6 +17,25 @@ struct CoreSDL
     // Drawable size in pixels; callers use at least 1.
     int Width = 1;
     int Height = 1;
+};
+
+// Interval between the last two drawn frames; the desktop loop marks each drawn frame.
+struct FrameWaitTimer
+{
+    // Seconds; 0 until two frames were marked.
+    double Delta = 0.0;
+
+    void MarkFrame(std::chrono::steady_clock::time_point Now)
+    {
+        if (bMarked)
+            Delta = std::chrono::duration<double>(Now - LastFrame).count();
+        LastFrame = Now;
+        bMarked = true;
+    }
+
+private:
+    std::chrono::steady_clock::time_point LastFrame{};
+    bool bMarked = false;
 };
 
 class Core
@@ -44,6 +65,8 @@ public:
     // True while the start-up loading screen shows.
     bool bStartupLoadingVisible = false;
     double MeasuredFps = 0.0;
+    // Frame interval timer of the running desktop loop; null outside it.
+    FrameWaitTimer* ptWait = nullptr;
 };
 
 extern Core* p;

@@ -82,6 +82,8 @@ public:
     virtual bool beginFrame() = 0;
     virtual void endFrame() = 0;
     // Submits what is batched: before raw GL work and before a child draws under a new clip.
+    // Leaves the renderer's own GL state applied, so raw GL changes made after it hold for
+    // the groups drawn until invalidateGLStateCache().
     virtual void flushFrame() = 0;
 
     // Primitives; each returns true when drawn. Point lists are x, y float pairs.

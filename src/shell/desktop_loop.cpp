@@ -116,6 +116,7 @@ void DesktopLoop::CountFrame(Clock::time_point Now)
     RecentFrames.push_back(Now);
     while (!RecentFrames.empty() && Now - RecentFrames.front() > std::chrono::seconds(1))
         RecentFrames.pop_front();
+    FrameTimer.MarkFrame(Now);
     if (p)
         p->MeasuredFps = double(RecentFrames.size());
 }
@@ -130,18 +131,25 @@ void DesktopLoop::Run()
         Renderer->SetDamageWake(&DesktopLoop::WakeFromAnyThread, this);
     if (Jobs)
         Jobs->SetMainThreadWake(&DesktopLoop::WakeFromAnyThread, this);
+    Core* Root = p;
+    if (Root)
+        Root->ptWait = &FrameTimer;
     struct RemoveWakes
     {
         Rend* Renderer;
         JobSystem* Jobs;
+        Core* Root;
+        FrameWaitTimer* Timer;
         ~RemoveWakes()
         {
             if (Renderer)
                 Renderer->SetDamageWake(nullptr, nullptr);
             if (Jobs)
                 Jobs->SetMainThreadWake(nullptr, nullptr);
+            if (Root && Root->ptWait == Timer)
+                Root->ptWait = nullptr;
         }
-    } Remove{Renderer, Jobs};
+    } Remove{Renderer, Jobs, Root, &FrameTimer};
 
     ApplyDrawableSize();
     Clock::time_point NextSlot = Clock::now();

@@ -20,6 +20,7 @@
 
 #include <SDL.h>
 
+#include "core/core.h"
 #include "platform/sdl_compat.h"
 
 class DesktopTarvik;
@@ -72,6 +73,8 @@ private:
     ToastStack* Toasts = nullptr;
     std::vector<SDL_Event> Pending;
     std::deque<Clock::time_point> RecentFrames;
+    // Installed as the core's ptWait while Run runs.
+    FrameWaitTimer FrameTimer;
     std::uint64_t Drawn = 0;
     // SDL event type of the wake (0: none could be registered).
     std::uint32_t WakeEventType = 0;

@@ -195,6 +195,10 @@ void GLRend::endFrame()
 void GLRend::flushFrame()
 {
     Flush();
+    // Raw GL that follows starts from the renderer's own state, and that state stays cached:
+    // a widget's blend change then holds for its groups until it invalidates the cache.
+    if (bReady)
+        ApplyState();
 }
 
 // ---- Batching -------------------------------------------------------------------------------

@@ -135,4 +135,29 @@ TEST_F(loop, IdleWaitsStillGiveWindowsTheirTurnWithoutDrawing)
     Rend.invalidateFullFrame(RenderDamageReason::Animation);
 }
 
+TEST_F(loop, WaitTimerGivesTheLastFrameIntervalWhileRunning)
+{
+    DesktopLoop Loop(App, Surface, nullptr);
+    Loop.IdleWakeMs = 5;
+    double FirstDelta = -1.0, LaterDelta = 0.0;
+    bool bTimerSeen = false;
+    Loop.OnFirstFrame = [&] {
+        bTimerSeen = p->ptWait != nullptr;
+        FirstDelta = p->ptWait ? p->ptWait->Delta : -1.0;
+    };
+    // Damage every turn keeps frames coming until a few were drawn.
+    Loop.ShouldQuit = [&] {
+        if (p->ptWait)
+            LaterDelta = p->ptWait->Delta;
+        Rend.invalidateFullFrame(RenderDamageReason::Animation);
+        return Loop.FramesDrawn() >= 4;
+    };
+    Loop.Run();
+    EXPECT_TRUE(bTimerSeen);
+    EXPECT_EQ(FirstDelta, 0.0) << "one frame has no interval";
+    EXPECT_GT(LaterDelta, 0.0);
+    EXPECT_LT(LaterDelta, 60.0);
+    EXPECT_EQ(p->ptWait, nullptr) << "the timer goes with the loop";
+}
+
 } // namespace

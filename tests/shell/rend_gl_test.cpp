@@ -241,6 +241,27 @@ TEST_F(rend, StateChangedBetweenGroupsDoesNotLeakIntoBatch)
     EXPECT_NEAR(Pixel.B, 128, 2);
 }
 
+TEST_F(rend, FlushLeavesItsStateAppliedForRawBlendChanges)
+{
+    // The widget before ended with raw GL and said so; nothing is batched now.
+    Fill(GLColor(0.25f, 0.25f, 0.25f, 1));
+    glDisable(GL_BLEND);
+    Renderer.invalidateGLStateCache();
+    // The next one flushes, then switches to additive blending for its own groups.
+    Renderer.flushFrame();
+    GLboolean bBlend = GL_FALSE;
+    glGetBooleanv(GL_BLEND, &bBlend);
+    EXPECT_TRUE(bBlend) << "flushFrame applies the renderer's state even with an empty batch";
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    Fill(GLColor(0.5f, 0, 0, 1));
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    Renderer.invalidateGLStateCache();
+    Finish();
+    const RGBA8 Pixel = GL.ReadPixel(32, 32);
+    EXPECT_NEAR(Pixel.R, 191, 2) << "red added to the grey";
+    EXPECT_NEAR(Pixel.G, 64, 2);
+}
+
 TEST_F(rend, LifeCycleOwnsTextAndReadback)
 {
     ASSERT_NE(Renderer.pTTF, nullptr);
