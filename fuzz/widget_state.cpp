@@ -1,18 +1,20 @@
 // Saved widget states are outside data (window-state and session files): any bytes parsed as
 // JSON and applied to a plain widget, to a widget of another version with keys of its own, to
 // a panel, and to the toolkit's containers and controls (a tab container with pages, a
-// splitter with two children, a range slider, toggles) must not throw or crash; the common fields change only
+// splitter with two children, a range slider, toggles, an accordion) must not throw or crash; the common fields change only
 // by the fallback rule and the containers' own values stay within their rules.
 #include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "ui/glchildwindow.h"
 #include "ui/glpanel.h"
 #include "ui/glutf8.h"
+#include "widgets/glaccordion.h"
 #include "widgets/glmultitogglebutton.h"
 #include "widgets/glrangeslider.h"
 #include "widgets/glsplitter.h"
@@ -239,6 +241,61 @@ void ApplyToTextInput(const json& j)
     Input.Destroy();
 }
 
+// An accordion takes the state after its sections exist and before them (kept for the
+// sections still to come): every section ends open or closed as a boolean element or its
+// argument says, its header shows it, and what it saves is one boolean per section. Through
+// the versioned protocol (which may skip the extra state) only the headers' agreement and the
+// saved shape are checked.
+void CheckAccordion(const GLAccordion& A, const json* Saved, const std::vector<bool>* Before)
+{
+    for (size_t i = 0; i < A.Sections.size(); ++i) {
+        const GLAccordion::Section& S = A.Sections[i];
+        if (!S.pHeader || S.pHeader->bChecked != S.bExpanded)
+            std::abort();
+        if (!Before)
+            continue;
+        const bool Want =
+            Saved && i < Saved->size() && (*Saved)[i].is_boolean() ? (*Saved)[i].get<bool>() : (*Before)[i];
+        if (S.bExpanded != Want)
+            std::abort();
+    }
+    json Out;
+    A.SerializeExtraState(Out);
+    if (!Out["expanded_sections"].is_array() || Out["expanded_sections"].size() != A.Sections.size())
+        std::abort();
+    SaveAndDump(A);
+}
+
+void ApplyToAccordion(const json& j)
+{
+    const json* Saved = j.is_object() && j.contains("expanded_sections") && j["expanded_sections"].is_array()
+                            ? &j["expanded_sections"]
+                            : nullptr;
+    const std::vector<bool> Args = {false, true, false, false};
+    for (const bool bDirect : {true, false}) {
+        for (const bool bSectionsFirst : {true, false}) {
+            GLAccordion A(90);
+            A.Init();
+            A.bSingleExpand = true;
+            const size_t Count = bSectionsFirst ? 3 : 4;
+            auto AddAll = [&] {
+                for (size_t i = 0; i < Count; ++i)
+                    A.AddSection("s", nullptr, Args[i], 110.0);
+            };
+            if (bSectionsFirst)
+                AddAll();
+            if (bDirect)
+                A.ApplyExtraState(j);
+            else
+                A.ApplyState(j, Recursive());
+            if (!bSectionsFirst)
+                AddAll();
+            CheckAccordion(A, Saved, bDirect ? &Args : nullptr);
+            A.Destroy();
+        }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
@@ -255,5 +312,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     ApplyToSplitter(State);
     ApplyToControls(State);
     ApplyToTextInput(State);
+    ApplyToAccordion(State);
     return 0;
 }
