@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 
 #include "text/glcolor.h"
 #include "widgets/glbutton.h"
@@ -17,6 +18,22 @@ constexpr int kMenuKey = 2;
 constexpr int kFirstId = 34000;
 
 using GLWidgetDraw::CopyRGB;
+
+// One face: centred text, 4 px outline, and the colours' red, green and blue (alphas kept).
+void StyleFace(GLButton* B, const std::string& Text, double PaddingPx, const GLColor& Body, const GLColor& Pressed,
+               const GLColor& TextColour)
+{
+    if (!B)
+        return;
+    B->sText = Text;
+    B->Alignment = GLButton::TextAlignCenter;
+    B->BorderWidth = 4.0;
+    B->TextPaddingPx = PaddingPx;
+    CopyRGB(B->pButtonColor, Body.R, Body.G, Body.B);
+    CopyRGB(B->pButtonColorClicked, Pressed.R, Pressed.G, Pressed.B);
+    CopyRGB(B->pBorderColor, 0.74f, 0.82f, 0.96f);
+    CopyRGB(B->pTextColor, TextColour.R, TextColour.G, TextColour.B);
+}
 
 void Place(GLChildWindow* Child, double X1, double Y1, double X2, double Y2)
 {
@@ -112,26 +129,10 @@ void GLSplitButton::OpenMenuFromArrow()
 
 void GLSplitButton::ApplyStyling()
 {
-    if (GLButton* B = pPrimaryButton) {
-        B->sText = PrimaryText;
-        B->Alignment = GLButton::TextAlignCenter;
-        B->BorderWidth = 4.0;
-        B->TextPaddingPx = 12.0;
-        CopyRGB(B->pButtonColor, 0.20f, 0.36f, 0.62f);
-        CopyRGB(B->pButtonColorClicked, 0.96f, 0.58f, 0.18f);
-        CopyRGB(B->pBorderColor, 0.74f, 0.82f, 0.96f);
-        CopyRGB(B->pTextColor, 0.98f, 0.98f, 1.0f);
-    }
-    if (GLButton* B = pArrowButton) {
-        B->sText.assign(1, 'v'); // assign(1, c): GCC 12 warns falsely on a one-letter literal
-        B->Alignment = GLButton::TextAlignCenter;
-        B->BorderWidth = 4.0;
-        B->TextPaddingPx = 4.0;
-        CopyRGB(B->pButtonColor, 0.16f, 0.24f, 0.40f);
-        CopyRGB(B->pButtonColorClicked, 0.92f, 0.58f, 0.18f);
-        CopyRGB(B->pBorderColor, 0.74f, 0.82f, 0.96f);
-        CopyRGB(B->pTextColor, 1.0f, 0.92f, 0.28f);
-    }
+    StyleFace(pPrimaryButton, PrimaryText, 12.0, {0.20f, 0.36f, 0.62f, 1.0f}, {0.96f, 0.58f, 0.18f, 1.0f},
+              {0.98f, 0.98f, 1.0f, 1.0f});
+    StyleFace(pArrowButton, std::string(1, 'v'), 4.0, {0.16f, 0.24f, 0.40f, 1.0f}, {0.92f, 0.58f, 0.18f, 1.0f},
+              {1.0f, 0.92f, 0.28f, 1.0f});
     if (GLContextMenu* M = pMenu) {
         // Popup-only: hidden while closed, so only its popup is ever drawn.
         if (M->bRenderTrigger) {

@@ -179,13 +179,7 @@ protected:
     static double RowY(int Key) { return 0.8 - 1.6 * (0.25 * Key + 0.1); }
     void Frame(double x, double y, bool bLeft)
     {
-        MouseState.BeginFrame();
-        MouseState.X3D = x;
-        MouseState.Y3D = y;
-        MouseState.X = static_cast<unsigned>((x + 1.0) * 100.0);
-        MouseState.Y = static_cast<unsigned>((1.0 - y) * 50.0);
-        MouseState.pButton[0] = bLeft;
-        App.BeginPointerFrame();
+        widget_test::ScriptPointerFrame(MouseState, App, x, y, bLeft);
         Panel->MouseProcessing();
     }
     // A whole frame: pointer pass, drawing and overlays.
