@@ -135,7 +135,8 @@ void GLCurveEditor::MouseProcessing()
         return;
     const Mouse& M = *p->pMouse;
     const double X = M.X3D, Y = M.Y3D;
-    const bool bPressed = M.pButton[0] && !M.pPrevButton[0];
+    const bool bPressed = M.pButton[0] && !M.pPrevButton[0] && !bPressTakenByRemoval;
+    bPressTakenByRemoval = false;
     const bool bReleased = !M.pButton[0] && M.pPrevButton[0];
     double L, T, R, B;
     GetPlotBounds(L, T, R, B);
@@ -186,6 +187,9 @@ void GLCurveEditor::EventMouseDoubleClick(int ButtonID)
     Points.erase(Points.begin() + HoverIndex);
     HoverIndex = SelectedIndex = std::min(HoverIndex, int(Points.size()) - 1);
     ActiveDragIndex = -1;
+    // Without this the second press of the double click would add a point where one was
+    // just removed, so a removal through a window never showed.
+    bPressTakenByRemoval = true;
     SignalPointSelected.emit(SelectedIndex);
     EmitCurveChanged();
 }

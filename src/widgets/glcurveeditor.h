@@ -79,4 +79,7 @@ private:
     int HoverIndex = -1;
     int SelectedIndex = -1;
     int ActiveDragIndex = -1;
+    // A double click removed a point: the press that carried it adds none (hosts deliver the
+    // click before the frame's pointer processing).
+    bool bPressTakenByRemoval = false;
 };
