@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "text/glcolor.h"
+#include "widgets/glcomposite.h"
 #include "widgets/gltogglebutton.h"
 #include "widgets/glwidget_draw.h"
 
@@ -22,12 +23,7 @@ GLAccordion::~GLAccordion() = default;
 bool GLAccordion::Init()
 {
     GLPanel::Init();
-    bClipChildren = true;
-    bHasBackground = bHasBorder = true;
-    PaddingPx = 8.0;
-    GapPx = 0.0;
-    *pBackgroundColor = GLColor(0.05f, 0.08f, 0.14f, 0.97f);
-    *pBorderColor = GLColor(0.68f, 0.76f, 0.92f, 1.0f);
+    GLComposite::Dress(*this, {0.05f, 0.08f, 0.14f, 0.97f}, {0.68f, 0.76f, 0.92f, 1.0f}, 8.0, true);
     return true;
 }
 

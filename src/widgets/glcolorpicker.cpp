@@ -15,6 +15,7 @@
 #include "text/glcolor.h"
 #include "text/gltheme.h"
 #include "widgets/glbutton.h"
+#include "widgets/glcomposite.h"
 #include "widgets/gllabel.h"
 #include "widgets/glslider.h"
 #include "widgets/glwidget_draw.h"
@@ -24,13 +25,8 @@ namespace {
 constexpr int kPreviewKey = 0, kHexKey = 1, kCopyKey = 10;
 constexpr int kGradientSize = 192;
 
+using GLComposite::Place;
 using GLWidgetDraw::CopyRGB;
-
-void Place(GLChildWindow* Child, double X1, double Y1, double X2, double Y2)
-{
-    if (Child)
-        Child->SX1 = X1, Child->SY1 = Y1, Child->SX2 = X2, Child->SY2 = Y2;
-}
 
 float Clamp01(float V)
 {
@@ -54,12 +50,7 @@ GLColorPicker::~GLColorPicker() = default;
 bool GLColorPicker::Init()
 {
     GLPanel::Init();
-    bHasBackground = bHasBorder = true;
-    bClipChildren = false;
-    PaddingPx = 0.0;
-    GapPx = 0.0;
-    *pBackgroundColor = GLColor(0.05f, 0.08f, 0.14f, 0.97f);
-    *pBorderColor = GLColor(0.68f, 0.76f, 0.92f, 1.0f);
+    GLComposite::Dress(*this, {0.05f, 0.08f, 0.14f, 0.97f}, {0.68f, 0.76f, 0.92f, 1.0f}, 0.0, false);
     BorderWidth = 4.0;
 
     AddChild(kPreviewKey, std::make_unique<GLLabel>(32000), true);

@@ -7,6 +7,7 @@
 
 #include "text/glcolor.h"
 #include "widgets/glbutton.h"
+#include "widgets/glcomposite.h"
 #include "widgets/glcontextmenu.h"
 #include "widgets/glwidget_draw.h"
 
@@ -17,7 +18,7 @@ constexpr int kArrowKey = 1;
 constexpr int kMenuKey = 2;
 constexpr int kFirstId = 34000;
 
-using GLWidgetDraw::CopyRGB;
+using GLComposite::Place;
 
 // One face: centred text, 4 px outline, and the colours' red, green and blue (alphas kept).
 void StyleFace(GLButton* B, const std::string& Text, double PaddingPx, const GLColor& Body, const GLColor& Pressed,
@@ -29,16 +30,7 @@ void StyleFace(GLButton* B, const std::string& Text, double PaddingPx, const GLC
     B->Alignment = GLButton::TextAlignCenter;
     B->BorderWidth = 4.0;
     B->TextPaddingPx = PaddingPx;
-    CopyRGB(B->pButtonColor, Body.R, Body.G, Body.B);
-    CopyRGB(B->pButtonColorClicked, Pressed.R, Pressed.G, Pressed.B);
-    CopyRGB(B->pBorderColor, 0.74f, 0.82f, 0.96f);
-    CopyRGB(B->pTextColor, TextColour.R, TextColour.G, TextColour.B);
-}
-
-void Place(GLChildWindow* Child, double X1, double Y1, double X2, double Y2)
-{
-    if (Child)
-        Child->SX1 = X1, Child->SY1 = Y1, Child->SX2 = X2, Child->SY2 = Y2;
+    GLComposite::ButtonColours(B, Body, Pressed, {0.74f, 0.82f, 0.96f, 1.0f}, TextColour);
 }
 
 } // namespace
@@ -52,12 +44,7 @@ GLSplitButton::~GLSplitButton() = default;
 bool GLSplitButton::Init()
 {
     GLPanel::Init();
-    bHasBackground = bHasBorder = true;
-    bClipChildren = false;
-    PaddingPx = 0.0;
-    GapPx = 0.0;
-    *pBackgroundColor = GLColor(0.05f, 0.08f, 0.14f, 0.97f);
-    *pBorderColor = GLColor(0.68f, 0.76f, 0.92f, 1.0f);
+    GLComposite::Dress(*this, {0.05f, 0.08f, 0.14f, 0.97f}, {0.68f, 0.76f, 0.92f, 1.0f}, 0.0, false);
     BorderWidth = 4.0;
 
     AddChild(kPrimaryKey, std::make_unique<GLButton>(kFirstId), true);

@@ -6,6 +6,7 @@
 
 #include "text/glcolor.h"
 #include "widgets/glbutton.h"
+#include "widgets/glcomposite.h"
 #include "widgets/gllabel.h"
 #include "widgets/gltextinput.h"
 #include "widgets/glwidget_draw.h"
@@ -14,13 +15,8 @@ namespace {
 
 constexpr int kFirstChipId = 39100;
 
+using GLComposite::Place;
 using GLWidgetDraw::CopyRGB;
-
-void Place(GLChildWindow* Child, double X1, double Y1, double X2, double Y2)
-{
-    if (Child)
-        Child->SX1 = X1, Child->SY1 = Y1, Child->SX2 = X2, Child->SY2 = Y2;
-}
 
 } // namespace
 
@@ -33,12 +29,7 @@ GLTagEditor::~GLTagEditor() = default;
 bool GLTagEditor::Init()
 {
     GLPanel::Init();
-    bHasBackground = bHasBorder = true;
-    bClipChildren = false;
-    PaddingPx = 0.0;
-    GapPx = 0.0;
-    *pBackgroundColor = GLColor(0.05f, 0.08f, 0.14f, 0.98f);
-    *pBorderColor = GLColor(0.70f, 0.78f, 0.92f, 1.0f);
+    GLComposite::Dress(*this, {0.05f, 0.08f, 0.14f, 0.98f}, {0.70f, 0.78f, 0.92f, 1.0f}, 0.0, false);
     BorderWidth = 4.0;
 
     AddChild(kInputKey, std::make_unique<GLTextInput>(38000), true);
@@ -159,10 +150,8 @@ void GLTagEditor::RebuildTagButtons()
         Raw->sText = Tags[i] + " -";
         Raw->BorderWidth = 3.0;
         Raw->TextPaddingPx = 8.0;
-        CopyRGB(Raw->pButtonColor, 0.16f, 0.34f, 0.28f);
-        CopyRGB(Raw->pButtonColorClicked, 0.82f, 0.30f, 0.18f);
-        CopyRGB(Raw->pBorderColor, 0.56f, 0.88f, 0.78f);
-        CopyRGB(Raw->pTextColor, 0.95f, 0.98f, 1.0f);
+        GLComposite::ButtonColours(Raw, {0.16f, 0.34f, 0.28f, 1.0f}, {0.82f, 0.30f, 0.18f, 1.0f},
+                                   {0.56f, 0.88f, 0.78f, 1.0f}, {0.95f, 0.98f, 1.0f, 1.0f});
         Raw->SignalButtonClick.connect([this, Tag = Tags[i]] { RemoveTag(Tag, true); });
     }
 }
@@ -210,10 +199,8 @@ void GLTagEditor::ApplyStyling()
         B->sText = AddButtonText;
         B->BorderWidth = 4.0;
         B->TextPaddingPx = 10.0;
-        CopyRGB(B->pButtonColor, 0.18f, 0.34f, 0.56f);
-        CopyRGB(B->pButtonColorClicked, 0.92f, 0.58f, 0.18f);
-        CopyRGB(B->pBorderColor, 0.70f, 0.78f, 0.92f);
-        CopyRGB(B->pTextColor, 0.98f, 0.98f, 1.0f);
+        GLComposite::ButtonColours(B, {0.18f, 0.34f, 0.56f, 1.0f}, {0.92f, 0.58f, 0.18f, 1.0f},
+                                   {0.70f, 0.78f, 0.92f, 1.0f}, {0.98f, 0.98f, 1.0f, 1.0f});
     }
     if (GLLabel* L = pHintLabel) {
         L->Alignment = GLLabel::AlignLeft;

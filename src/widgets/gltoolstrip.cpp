@@ -9,6 +9,7 @@
 #include "text/gltheme.h"
 #include "text/ttf.h"
 #include "widgets/glbutton.h"
+#include "widgets/glcomposite.h"
 #include "widgets/gllabel.h"
 #include "widgets/gltogglebutton.h"
 #include "widgets/glwidget_draw.h"
@@ -30,12 +31,7 @@ GLToolStrip::~GLToolStrip() = default;
 bool GLToolStrip::Init()
 {
     GLPanel::Init();
-    bClipChildren = false;
-    bHasBackground = bHasBorder = true;
-    PaddingPx = 6.0;
-    GapPx = 0.0;
-    *pBackgroundColor = GLColor(0.06f, 0.08f, 0.14f, 0.97f);
-    *pBorderColor = GLColor(0.68f, 0.76f, 0.92f, 1.0f);
+    GLComposite::Dress(*this, {0.06f, 0.08f, 0.14f, 0.97f}, {0.68f, 0.76f, 0.92f, 1.0f}, 6.0, false);
     return true;
 }
 
