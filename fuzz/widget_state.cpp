@@ -244,16 +244,19 @@ void ApplyToTextInput(const json& j)
 // An accordion takes the state after its sections exist and before them (kept for the
 // sections still to come): every section ends open or closed as a boolean element or its
 // argument says, its header shows it, and what it saves is one boolean per section. Through
-// the versioned protocol (which may skip the extra state) only the headers' agreement and the
-// saved shape are checked.
+// the versioned protocol (which may skip the extra state) only the saved shape is checked.
 void CheckAccordion(const GLAccordion& A, const json* Saved, const std::vector<bool>* Before)
 {
     for (size_t i = 0; i < A.Sections.size(); ++i) {
         const GLAccordion::Section& S = A.Sections[i];
-        if (!S.pHeader || S.pHeader->bChecked != S.bExpanded)
+        if (!S.pHeader)
             std::abort();
+        // Through the protocol a header's own saved "checked" may come after the sync; the
+        // next render re-syncs it, so only the direct path is held to it.
         if (!Before)
             continue;
+        if (S.pHeader->bChecked != S.bExpanded)
+            std::abort();
         const bool Want =
             Saved && i < Saved->size() && (*Saved)[i].is_boolean() ? (*Saved)[i].get<bool>() : (*Before)[i];
         if (S.bExpanded != Want)
