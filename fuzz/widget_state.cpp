@@ -1,12 +1,14 @@
 // Saved widget states are outside data (window-state and session files): any bytes parsed as
 // JSON and applied to a plain widget, to a widget of another version with keys of its own, to
 // a panel, and to the toolkit's containers and controls (a tab container with pages, a
-// splitter with two children, a range slider, toggles, dropdowns and list boxes with and without items, spin boxes) must not throw or crash; the common fields change only
+// splitter with two children, a range slider, toggles, dropdowns and list boxes with and
+// without items, spin boxes, an accordion) must not throw or crash; the common fields change only
 // by the fallback rule and the containers' own values stay within their rules.
 #include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -15,6 +17,7 @@
 #include "ui/glutf8.h"
 #include "widgets/gldropdown.h"
 #include "widgets/gllistbox.h"
+#include "widgets/glaccordion.h"
 #include "widgets/glmultitogglebutton.h"
 #include "widgets/glrangeslider.h"
 #include "widgets/glspinbox.h"
@@ -325,6 +328,61 @@ void ApplyToSpinBoxes(const json& j)
             std::abort();
         SaveAndDump(Spin);
         Spin.Destroy();
+// An accordion takes the state after its sections exist and before them (kept for the
+// sections still to come): every section ends open or closed as a boolean element or its
+// argument says, its header shows it, and what it saves is one boolean per section. Through
+// the versioned protocol (which may skip the extra state) only the saved shape is checked.
+void CheckAccordion(const GLAccordion& A, const json* Saved, const std::vector<bool>* Before)
+{
+    for (size_t i = 0; i < A.Sections.size(); ++i) {
+        const GLAccordion::Section& S = A.Sections[i];
+        if (!S.pHeader)
+            std::abort();
+        // Through the protocol a header's own saved "checked" may come after the sync; the
+        // next render re-syncs it, so only the direct path is held to it.
+        if (!Before)
+            continue;
+        if (S.pHeader->bChecked != S.bExpanded)
+            std::abort();
+        const bool Want =
+            Saved && i < Saved->size() && (*Saved)[i].is_boolean() ? (*Saved)[i].get<bool>() : (*Before)[i];
+        if (S.bExpanded != Want)
+            std::abort();
+    }
+    json Out;
+    A.SerializeExtraState(Out);
+    if (!Out["expanded_sections"].is_array() || Out["expanded_sections"].size() != A.Sections.size())
+        std::abort();
+    SaveAndDump(A);
+}
+
+void ApplyToAccordion(const json& j)
+{
+    const json* Saved = j.is_object() && j.contains("expanded_sections") && j["expanded_sections"].is_array()
+                            ? &j["expanded_sections"]
+                            : nullptr;
+    const std::vector<bool> Args = {false, true, false, false};
+    for (const bool bDirect : {true, false}) {
+        for (const bool bSectionsFirst : {true, false}) {
+            GLAccordion A(90);
+            A.Init();
+            A.bSingleExpand = true;
+            const size_t Count = bSectionsFirst ? 3 : 4;
+            auto AddAll = [&] {
+                for (size_t i = 0; i < Count; ++i)
+                    A.AddSection("s", nullptr, Args[i], 110.0);
+            };
+            if (bSectionsFirst)
+                AddAll();
+            if (bDirect)
+                A.ApplyExtraState(j);
+            else
+                A.ApplyState(j, Recursive());
+            if (!bSectionsFirst)
+                AddAll();
+            CheckAccordion(A, Saved, bDirect ? &Args : nullptr);
+            A.Destroy();
+        }
     }
 }
 
@@ -347,5 +405,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     ApplyToList<GLDropdown>(State, 90);
     ApplyToList<GLListBox>(State, 94);
     ApplyToSpinBoxes(State);
+    ApplyToAccordion(State);
     return 0;
 }

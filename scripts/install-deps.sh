@@ -17,6 +17,8 @@ PACKAGES=(
   # the table benchmark's yardstick (benchmark only)
   libimgui-dev
   xvfb x11-apps x11-utils xdotool xclip xsel imagemagick
+  # the colour picker's gradient oracle (colorsys)
+  python3
   openssh-server openssh-client
   pipewire pipewire-bin wireplumber dbus-daemon
   ffmpeg sqlite3 glslang-tools time trash-cli e2fsprogs tzdata libimage-exiftool-perl

@@ -66,7 +66,12 @@ GLPanel::GLPanel() = default;
 
 GLPanel::GLPanel(int iChildWindowID) : GLChildWindow(static_cast<unsigned long>(iChildWindowID)) {}
 
-GLPanel::~GLPanel() = default;
+GLPanel::~GLPanel()
+{
+    // Retired children still get their Destroy; the owned ones are only deleted.
+    ChildWalkDepth = 0;
+    ReapRetiredChildren();
+}
 
 bool GLPanel::Init()
 {
@@ -80,6 +85,7 @@ bool GLPanel::Init()
 void GLPanel::Destroy()
 {
     ClearChildren();
+    ReapRetiredChildren();
     GLChildWindow::Destroy();
     delete pBackgroundColor;
     delete pBorderColor;
@@ -113,27 +119,66 @@ void GLPanel::RemoveChild(int Key)
         return;
     std::unique_ptr<GLChildWindow> Child = std::move(It->second);
     ChildMap.erase(It);
-    EraseFromOrder(Key);
-    AutoLayoutWeights.erase(Key);
-    AutoLayoutFixedPx.erase(Key);
-    PurgeFromTabRing(Child.get());
-    if (Child)
-        Child->Destroy();
-    if (PointerInteraction.CaptureMode == PointerCaptureChildInteract && PointerInteraction.ChildKey == Key)
-        PointerInteraction = PointerInteractionState();
+    RetireChild(Key, std::move(Child));
 }
 
 void GLPanel::ClearChildren()
 {
-    for (auto& [Key, Child] : ChildMap)
-        if (Child)
-            Child->Destroy();
+    ChildMapType Children = std::move(ChildMap);
     ChildMap.clear();
+    for (auto& [Key, Child] : Children)
+        RetireChild(Key, std::move(Child));
     ChildOrder.clear();
     AutoLayoutWeights.clear();
     AutoLayoutFixedPx.clear();
     TabFocusOrder.clear();
     PointerInteraction = PointerInteractionState();
+}
+
+void GLPanel::RetireChild(int Key, std::unique_ptr<GLChildWindow> Child)
+{
+    EraseFromOrder(Key);
+    AutoLayoutWeights.erase(Key);
+    AutoLayoutFixedPx.erase(Key);
+    PurgeFromTabRing(Child.get());
+    if (PointerInteraction.CaptureMode == PointerCaptureChildInteract && PointerInteraction.ChildKey == Key)
+        PointerInteraction = PointerInteractionState();
+    if (Child)
+        RetiredChildren.push_back(std::move(Child));
+}
+
+void GLPanel::ReapRetiredChildren()
+{
+    // A Destroy may retire further children of this panel: reap until none is left.
+    while (ChildWalkDepth == 0 && !RetiredChildren.empty()) {
+        std::vector<std::unique_ptr<GLChildWindow>> Batch = std::move(RetiredChildren);
+        RetiredChildren.clear();
+        for (auto& Child : Batch)
+            Child->Destroy();
+        Batch.clear();
+    }
+}
+
+std::vector<std::pair<int, GLChildWindow*>> GLPanel::SnapshotOrder() const
+{
+    std::vector<std::pair<int, GLChildWindow*>> Out;
+    Out.reserve(ChildOrder.size());
+    for (int Key : ChildOrder) {
+        const auto It = ChildMap.find(Key);
+        if (It != ChildMap.end() && It->second)
+            Out.emplace_back(Key, It->second.get());
+    }
+    return Out;
+}
+
+std::vector<std::pair<int, GLChildWindow*>> GLPanel::SnapshotKeys() const
+{
+    std::vector<std::pair<int, GLChildWindow*>> Out;
+    Out.reserve(ChildMap.size());
+    for (const auto& [Key, Child] : ChildMap)
+        if (Child)
+            Out.emplace_back(Key, Child.get());
+    return Out;
 }
 
 GLChildWindow* GLPanel::GetChild(int Key)
@@ -152,8 +197,9 @@ void GLPanel::ForEachChild(const std::function<void(int, GLChildWindow*)>& Fn)
 {
     if (!Fn)
         return;
-    for (int Key : ChildOrder)
-        if (GLChildWindow* Child = GetChild(Key))
+    ChildWalk Walk(*this);
+    for (const auto& [Key, Child] : SnapshotOrder())
+        if (IsLiveChild(Key, Child))
             Fn(Key, Child);
 }
 
@@ -170,9 +216,10 @@ void GLPanel::ForEachDirectChild(const std::function<void(GLChildWindow*)>& Fn)
 {
     if (!Fn)
         return;
-    for (auto& [Key, Child] : ChildMap)
-        if (Child)
-            Fn(Child.get());
+    ChildWalk Walk(*this);
+    for (const auto& [Key, Child] : SnapshotKeys())
+        if (IsLiveChild(Key, Child))
+            Fn(Child);
 }
 
 void GLPanel::ForEachDirectChild(const std::function<void(const GLChildWindow*)>& Fn) const
@@ -264,8 +311,9 @@ bool GLPanel::DispatchGlobalKey(int KeySym, bool ShiftMod, bool ControlMod, bool
 {
     if (GLChildWindow::DispatchGlobalKey(KeySym, ShiftMod, ControlMod, AltMod))
         return true;
-    for (auto& [Key, Child] : ChildMap)
-        if (Child && Child->DispatchGlobalKey(KeySym, ShiftMod, ControlMod, AltMod))
+    ChildWalk Walk(*this);
+    for (const auto& [Key, Child] : SnapshotKeys())
+        if (IsLiveChild(Key, Child) && Child->DispatchGlobalKey(KeySym, ShiftMod, ControlMod, AltMod))
             return true;
     return false;
 }
@@ -274,8 +322,9 @@ bool GLPanel::DispatchTextInput(const char* Text)
 {
     if (GLChildWindow::DispatchTextInput(Text))
         return true;
-    for (auto& [Key, Child] : ChildMap)
-        if (Child && Child->DispatchTextInput(Text))
+    ChildWalk Walk(*this);
+    for (const auto& [Key, Child] : SnapshotKeys())
+        if (IsLiveChild(Key, Child) && Child->DispatchTextInput(Text))
             return true;
     return false;
 }
@@ -284,8 +333,9 @@ bool GLPanel::DispatchTextInputChar(char c)
 {
     if (GLChildWindow::DispatchTextInputChar(c))
         return true;
-    for (auto& [Key, Child] : ChildMap)
-        if (Child && Child->DispatchTextInputChar(c))
+    ChildWalk Walk(*this);
+    for (const auto& [Key, Child] : SnapshotKeys())
+        if (IsLiveChild(Key, Child) && Child->DispatchTextInputChar(c))
             return true;
     return false;
 }

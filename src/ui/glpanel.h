@@ -9,6 +9,18 @@
 //
 // ChildOrder lists keys back (drawn first) to front and may hold a key without a child
 // (BringChildToFront does not check); every walk over it skips such keys. GUI thread only.
+//
+// Child retirement: a child may be removed by its own handler (a button whose click slot
+// removes it, a composite rebuilding its chips or rows from a slot), so the caller up the
+// stack (Signal::emit, the child's EventMouseClick) still runs on it. RemoveChild,
+// ClearChildren and AddChild over an occupied key therefore only detach the child at once:
+// its key, drawing order, layout hints, pointer interaction and Tab ring entries (with its
+// descendants') go, GetChild stops returning it, and its key is free for a new child. The
+// detached child gets no further input or drawing: every walk of the panel over its children
+// (render, overlay, pointer, keys, text) walks a snapshot and skips a child that is no longer
+// the one under its key. Its Destroy and deletion come later, outside any child's call: at
+// the start of the panel's next Render or MouseProcessing, in its Destroy and in its
+// destructor. Every composite widget relies on this rule.
 
 #include <functional>
 #include <map>
@@ -86,10 +98,14 @@ public:
     void AddChild(int Key, std::unique_ptr<GLChildWindow> pChild, bool bInitChild);
     // Takes ownership of pChild.
     void AddChild(int Key, GLChildWindow* pChild, bool bInitChild);
-    // Destroys and deletes the child; its key leaves the order, the hints and, with all its
-    // descendants, the Tab ring. Unknown keys do nothing.
+    // Retires the child (see the header comment): its key leaves the order, the hints and,
+    // with all its descendants, the Tab ring at once; Destroy and deletion follow later.
+    // Unknown keys do nothing.
     void RemoveChild(int Key);
+    // Retires every child, in ascending key order.
     void ClearChildren();
+    // Children detached but not yet destroyed.
+    size_t RetiredChildCount() const { return RetiredChildren.size(); }
     GLChildWindow* GetChild(int Key);
     const GLChildWindow* GetChild(int Key) const;
     // Back to front, keys without child skipped.
@@ -218,7 +234,30 @@ public:
     // Not owned: RemoveChild purges a removed child and its descendants.
     std::vector<GLChildWindow*> TabFocusOrder;
 
+protected:
+    // Destroys and deletes the retired children, unless a walk over the children is running.
+    void ReapRetiredChildren();
+    // (key, child) pairs of ChildOrder with a child, back to front, and of ChildMap in key
+    // order: what a walk visits while handlers may add, remove or reorder children.
+    std::vector<std::pair<int, GLChildWindow*>> SnapshotOrder() const;
+    std::vector<std::pair<int, GLChildWindow*>> SnapshotKeys() const;
+    // The child is still the one under Key (not retired or replaced meanwhile).
+    bool IsLiveChild(int Key, const GLChildWindow* Child) const { return Child && GetChild(Key) == Child; }
+    // Counts the walks over the children that are running; retired children are only
+    // reaped while none is.
+    struct ChildWalk
+    {
+        explicit ChildWalk(GLPanel& P) : Panel(P) { ++Panel.ChildWalkDepth; }
+        ~ChildWalk() { --Panel.ChildWalkDepth; }
+        ChildWalk(const ChildWalk&) = delete;
+        ChildWalk& operator=(const ChildWalk&) = delete;
+        GLPanel& Panel;
+    };
+
 private:
+    void RetireChild(int Key, std::unique_ptr<GLChildWindow> Child);
+    std::vector<std::unique_ptr<GLChildWindow>> RetiredChildren;
+    int ChildWalkDepth = 0;
     void EraseFromOrder(int Key);
     // Drops Child and every descendant from the Tab ring, so no entry outlives its widget.
     void PurgeFromTabRing(GLChildWindow* Child);

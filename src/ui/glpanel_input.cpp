@@ -226,8 +226,9 @@ void GLPanel::EventMouseOut()
         EndChildInteraction();
         EndSelfInteraction();
     }
-    for (auto& [Key, Child] : ChildMap)
-        if (Child && Child->bHasMouseOver)
+    ChildWalk Walk(*this);
+    for (const auto& [Key, Child] : SnapshotKeys())
+        if (IsLiveChild(Key, Child) && Child->bHasMouseOver)
             Child->EventMouseOut();
 }
 
@@ -246,6 +247,7 @@ void GLPanel::EventMouseClick(int ButtonID, double x, double y)
 
 void GLPanel::MouseProcessing()
 {
+    ReapRetiredChildren();
     if (!bActive || !bVisible || !(LX2 > LX1) || !(LY1 > LY2) || !p || !p->pMouse)
         return;
     if (bAutoLayout)
@@ -346,18 +348,21 @@ void GLPanel::MouseProcessing()
         }
     }
 
-    // Routing, front to back. A copy: the handlers may reorder or remove children.
-    const std::vector<int> Order = ChildOrder;
+    // Routing, front to back, over a snapshot: the handlers may reorder, remove or replace
+    // children, and a child retired meanwhile gets nothing more.
+    ChildWalk Walk(*this);
+    const std::vector<std::pair<int, GLChildWindow*>> Order = SnapshotOrder();
     bool bReceived = false;
     bool bStartedInteraction = false;
     int RaiseKey = -1;
+    const GLChildWindow* RaiseChild = nullptr;
     bool bRaise = false;
     const bool bMoved = M.X != M.PrevX || M.Y != M.PrevY;
     for (auto It = Order.rbegin(); It != Order.rend(); ++It)
     {
-        const int Key = *It;
-        GLChildWindow* Child = GetChild(Key);
-        if (!Child || !Child->bActive || !Child->bVisible)
+        const int Key = It->first;
+        GLChildWindow* Child = It->second;
+        if (!IsLiveChild(Key, Child) || !Child->bActive || !Child->bVisible)
             continue;
         Prepare(Child);
         const bool bIn = Child->ContainsPoint(MX, MY);
@@ -387,33 +392,31 @@ void GLPanel::MouseProcessing()
                 break;
             }
         }
-        for (int Button = 0; Button < Mouse::kButtonCount; ++Button)
+        for (int Button = 0; Button < Mouse::kButtonCount && IsLiveChild(Key, Child); ++Button)
             if (M.pButton[Button] && !M.pPrevButton[Button])
             {
                 Child->EventMouseClick(Button, MX, MY);
                 if (Button == 0)
                 {
                     RaiseKey = Key;
+                    RaiseChild = Child;
                     bRaise = true;
                 }
             }
-        // The click handler may have removed the child.
-        Child = GetChild(Key);
-        for (int Button = 0; Child && Button < Mouse::kButtonCount; ++Button)
+        // The click handler may have retired the child.
+        for (int Button = 0; Button < Mouse::kButtonCount && IsLiveChild(Key, Child); ++Button)
             if (!M.pButton[Button] && M.pPrevButton[Button])
                 Child->EventMouseRelease(Button, MX, MY);
     }
-    if (!bStartedInteraction && bRaise && !bAutoLayout)
+    if (!bStartedInteraction && bRaise && !bAutoLayout && IsLiveChild(RaiseKey, RaiseChild))
         BringChildToFront(RaiseKey);
 
     // Processing, back to front.
-    const std::vector<int> ProcessOrder = ChildOrder;
-    for (const int Key : ProcessOrder)
+    for (const auto& [Key, Child] : SnapshotOrder())
     {
         if (A && A->IsChildWindowProcessed() && bAnyEdge)
             break;
-        GLChildWindow* Child = GetChild(Key);
-        if (!Child || !Child->bActive || !Child->bVisible)
+        if (!IsLiveChild(Key, Child) || !Child->bActive || !Child->bVisible)
             continue;
         Prepare(Child);
         // A covered child under the pointer sits this frame out.

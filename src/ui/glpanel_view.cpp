@@ -198,6 +198,7 @@ void GLPanel::Render(double OffsetX1, double OffsetY1, double OffsetX2, double O
     LY1 = OffsetY1;
     LX2 = OffsetX2;
     LY2 = OffsetY2;
+    ReapRetiredChildren();
     if (!bVisible || !(OffsetX1 < OffsetX2) || !(OffsetY1 > OffsetY2))
         return;
     if (bAutoLayout)
@@ -214,9 +215,9 @@ void GLPanel::Render(double OffsetX1, double OffsetY1, double OffsetX2, double O
     if (bHasBackground && pBackgroundColor)
         R->drawRect(float(X1), float(YTop), float(X2), float(YBottom), *pBackgroundColor);
     const bool bClipped = bClipChildren && R->PushScissor(float(X1), float(YTop), float(X2), float(YBottom));
-    for (int Key : ChildOrder) {
-        GLChildWindow* Child = GetChild(Key);
-        if (!Child || !Child->bVisible)
+    ChildWalk Walk(*this);
+    for (const auto& [Key, Child] : SnapshotOrder()) {
+        if (!IsLiveChild(Key, Child) || !Child->bVisible)
             continue;
         double CX1, CY1, CX2, CY2;
         GetChildRect(Child, CX1, CY1, CX2, CY2);
@@ -252,9 +253,9 @@ void GLPanel::RenderOverlay(double OffsetX1, double OffsetY1, double OffsetX2, d
         return;
     if (bAutoLayout)
         ApplyLinearLayout();
-    for (int Key : ChildOrder) {
-        GLChildWindow* Child = GetChild(Key);
-        if (!Child || !Child->bVisible)
+    ChildWalk Walk(*this);
+    for (const auto& [Key, Child] : SnapshotOrder()) {
+        if (!IsLiveChild(Key, Child) || !Child->bVisible)
             continue;
         double CX1, CY1, CX2, CY2;
         GetChildRect(Child, CX1, CY1, CX2, CY2);

@@ -11,6 +11,7 @@
 
 #include "core/core.h"
 #include "core/log.h"
+#include "core/mouse.h"
 #include "recording_rend.h"
 #include "shell/desktop_tarvik.h"
 #include "ui/glchildwindow.h"
@@ -27,6 +28,19 @@ public:
     }
     std::vector<std::pair<std::uint64_t, GLChildWindow*>> Focus;
 };
+
+// Starts one pointer frame on the 200 x 100 screen: the pointer at NDC (x, y), the left
+// button as given; the caller then runs the widget's pointer processing.
+inline void ScriptPointerFrame(Mouse& M, DesktopTarvik& App, double x, double y, bool bLeft)
+{
+    M.BeginFrame();
+    M.X3D = x;
+    M.Y3D = y;
+    M.X = static_cast<unsigned>((x + 1.0) * 100.0);
+    M.Y = static_cast<unsigned>((1.0 - y) * 50.0);
+    M.pButton[0] = bLeft;
+    App.BeginPointerFrame();
+}
 
 inline double gNow = 0.0;
 inline double FakeClock()

@@ -77,6 +77,8 @@ TEST_F(container, ReplacedChildIsDestroyedAndNewOneInFront)
     Add(1, 10);
     Add(2, 20);
     Probe* Replacement = Add(1, 11);
+    EXPECT_TRUE(Events.empty()); // retired: destroyed at the start of the next frame
+    Panel.MouseProcessing();
     EXPECT_EQ(Events, (std::vector<std::string>{"destroy 10"}));
     EXPECT_EQ(Panel.GetChild(1), Replacement);
     EXPECT_EQ(Panel.ChildOrder, (std::vector<int>{2, 1}));
@@ -249,6 +251,8 @@ TEST_F(container, ClearChildrenEmptiesEverything)
     Panel.AutoLayoutFixedPx[2] = 30.0;
     Panel.SetTabFocusOrder({Panel.GetChild(1)});
     Panel.ClearChildren();
+    EXPECT_TRUE(Events.empty());
+    Panel.Render(-0.5, 0.5, 0.5, -0.5, 0.0, 0.0);
     EXPECT_EQ(Events, (std::vector<std::string>{"destroy 10", "destroy 20"}));
     EXPECT_TRUE(Panel.ChildMap.empty());
     EXPECT_TRUE(Panel.ChildOrder.empty());
@@ -265,6 +269,8 @@ TEST_F(container, RemoveChildDropsItsHints)
     Panel.RemoveChild(1);
     EXPECT_TRUE(Panel.AutoLayoutWeights.empty());
     EXPECT_TRUE(Panel.AutoLayoutFixedPx.empty());
+    EXPECT_EQ(Panel.GetChild(1), nullptr);
+    Panel.MouseProcessing();
     EXPECT_EQ(Events, (std::vector<std::string>{"destroy 10"}));
 }
 

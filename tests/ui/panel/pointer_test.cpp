@@ -69,13 +69,7 @@ protected:
     // One frame with the pointer at NDC (x, y) and the left button as given.
     void Frame(double x, double y, bool bLeft)
     {
-        MouseState.BeginFrame();
-        MouseState.X3D = x;
-        MouseState.Y3D = y;
-        MouseState.X = static_cast<unsigned>((x + 1.0) * 100.0);
-        MouseState.Y = static_cast<unsigned>((1.0 - y) * 50.0);
-        MouseState.pButton[0] = bLeft;
-        App.BeginPointerFrame();
+        widget_test::ScriptPointerFrame(MouseState, App, x, y, bLeft);
         Panel.MouseProcessing();
     }
     Mouse MouseState;

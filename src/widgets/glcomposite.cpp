@@ -1,0 +1,37 @@
+#include "widgets/glcomposite.h"
+
+#include "ui/glpanel.h"
+#include "widgets/glbutton.h"
+#include "widgets/glwidget_draw.h"
+
+namespace GLComposite {
+
+void Place(GLChildWindow* Child, double X1, double Y1, double X2, double Y2)
+{
+    if (Child)
+        Child->SX1 = X1, Child->SY1 = Y1, Child->SX2 = X2, Child->SY2 = Y2;
+}
+
+void Dress(GLPanel& Panel, const GLColor& Background, const GLColor& Border, double PaddingPx, bool bClipChildren)
+{
+    Panel.bHasBackground = Panel.bHasBorder = true;
+    Panel.bClipChildren = bClipChildren;
+    Panel.PaddingPx = PaddingPx;
+    Panel.GapPx = 0.0;
+    GLWidgetDraw::CopyColour(Panel.pBackgroundColor, Background);
+    GLWidgetDraw::CopyColour(Panel.pBorderColor, Border);
+}
+
+void ButtonColours(GLButton* Button, const GLColor& Body, const GLColor& Pressed, const GLColor& Border,
+                   const GLColor& Text)
+{
+    if (!Button)
+        return;
+    using GLWidgetDraw::CopyRGB;
+    CopyRGB(Button->pButtonColor, Body.R, Body.G, Body.B);
+    CopyRGB(Button->pButtonColorClicked, Pressed.R, Pressed.G, Pressed.B);
+    CopyRGB(Button->pBorderColor, Border.R, Border.G, Border.B);
+    CopyRGB(Button->pTextColor, Text.R, Text.G, Text.B);
+}
+
+} // namespace GLComposite
