@@ -48,7 +48,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
             std::filesystem::remove_all(Folder, Ignored);
         }
     } RemoveAtExit;
-    ::unlink(Journal.c_str());
+    // A journal made once and copied: opening an up-to-date file creates nothing.
+    static const std::string Template = [] {
+        const std::string Path = Folder + "/template.db";
+        PlantDatabase Fresh;
+        Check(Fresh.Open(Path, nullptr));
+        return Path;
+    }();
+    std::filesystem::copy_file(Template, Journal, std::filesystem::copy_options::overwrite_existing);
     PlantDatabase Db;
     Check(Db.Open(Journal, nullptr));
     sqlite3_exec(Db.NativeHandle(), "PRAGMA synchronous=OFF;", nullptr, nullptr, nullptr);
