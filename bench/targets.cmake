@@ -12,7 +12,7 @@ set_source_files_properties(text_bench.cpp PROPERTIES
   COMPILE_DEFINITIONS "TARVIK_BUILD_ASSETS_DIR=\"${TARVIK_BUILD_ASSETS_DIR}\"")
 set(TARVIK_BENCH_LIBS_obj_parse_bench tarvik_mesh)
 set(TARVIK_BENCH_LIBS_asset_filter_bench tarvik_asset_library_app)
-set(TARVIK_BENCH_LIBS_svg_bench tarvik_widgets PkgConfig::RSVG)
+set(TARVIK_BENCH_LIBS_svg_bench tarvik_widgets tarvik_shell tarvik_test_support PkgConfig::RSVG)
 set(TARVIK_BENCH_LIBS_transfer_progress_bench tarvik_commander)
 set(TARVIK_BENCH_LIBS_waveform_bench tarvik_deck)
 set(TARVIK_BENCH_LIBS_linechart_bench tarvik_widgets tarvik_test_support)

@@ -49,3 +49,17 @@ inline bool SameContours(const std::vector<GLSVG::Contour>& Got, const std::vect
 }
 
 } // namespace svg_test
+
+namespace svg_test {
+
+// The widget tests' drawing in a 24-unit view box: a red square (2..10, 2..10), a blue ring
+// (12..22, 2..12) whose inner square (15..19, 5..9) runs the other way (a hole under the
+// nonzero rule), and an open green stroke of width 2 along y = 18 from x = 2 to 22.
+inline const char* kFixtureDrawing = R"~(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24">
+  <rect x="2" y="2" width="8" height="8" fill="#ff0000"/>
+  <path d="M12 2 H22 V12 H12 Z M15 5 V9 H19 V5 Z" fill="#0000ff"/>
+  <path d="M2 18 H22" fill="none" stroke="#00ff00" stroke-width="2"/>
+</svg>
+)~";
+
+} // namespace svg_test
