@@ -1,7 +1,7 @@
 // Saved widget states are outside data (window-state and session files): any bytes parsed as
 // JSON and applied to a plain widget, to a widget of another version with keys of its own, to
 // a panel, and to the toolkit's containers and controls (a tab container with pages, a
-// splitter with two children, a range slider, toggles) must not throw or crash; the common fields change only
+// splitter with two children, a range slider, toggles, an image view) must not throw or crash; the common fields change only
 // by the fallback rule and the containers' own values stay within their rules.
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +13,7 @@
 #include "ui/glchildwindow.h"
 #include "ui/glpanel.h"
 #include "ui/glutf8.h"
+#include "widgets/glimage.h"
 #include "widgets/glmultitogglebutton.h"
 #include "widgets/glrangeslider.h"
 #include "widgets/glsplitter.h"
@@ -239,6 +240,33 @@ void ApplyToTextInput(const json& j)
     Input.Destroy();
 }
 
+// An image view takes any "zoom", "pan_x", "pan_y", "fit_mode" and "show_minimap": the zoom
+// stays within its limits and the pans within the overhang of a 200 x 100 image (its size set
+// as a loaded image leaves it; no texture, so no GL), and what it saves serialises.
+void ApplyToImage(const json& j)
+{
+    GLImage Img(90);
+    Img.Init();
+    Img.bImageLoaded = true;
+    Img.ImageWidth = 200;
+    Img.ImageHeight = 100;
+    Img.LX1 = -0.5, Img.LY1 = 0.5, Img.LX2 = 0.5, Img.LY2 = -0.5;
+    Img.ApplyState(j, [](GLChildWindow*, const json&) { std::abort(); });
+    if (!(Img.Zoom >= Img.MinZoom && Img.Zoom <= Img.MaxZoom))
+        std::abort();
+    if (!(Img.PanX >= 0.0 && Img.PanX <= Img.MaxPanX() && Img.PanY >= 0.0 && Img.PanY <= Img.MaxPanY()))
+        std::abort();
+    double X1 = 0, Top = 0, X2 = 0, Bottom = 0;
+    Img.ComputeDrawRect(Img.LX1, Img.LY1, Img.LX2, Img.LY2, X1, Top, X2, Bottom);
+    if (!(X2 > X1 && Top > Bottom))
+        std::abort();
+    json Out;
+    Img.SerializeState(Out, [](const GLChildWindow*) { return json(); });
+    (void)Out.dump(-1, ' ', false, json::error_handler_t::replace);
+    Img.bImageLoaded = false;
+    Img.Destroy();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
@@ -255,5 +283,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     ApplyToSplitter(State);
     ApplyToControls(State);
     ApplyToTextInput(State);
+    ApplyToImage(State);
     return 0;
 }

@@ -125,6 +125,7 @@ inline constexpr SDL_Keycode SDLK_LEFT = 0x40000050;
 inline constexpr SDL_Keycode SDLK_DOWN = 0x40000051;
 inline constexpr SDL_Keycode SDLK_UP = 0x40000052;
 inline constexpr SDL_Keycode SDLK_KP_ENTER = 0x40000058;
+inline constexpr SDL_Keycode SDLK_KP_0 = 0x40000062;
 inline constexpr SDL_Keycode SDLK_MUTE = 0x4000007F;
 inline constexpr SDL_Keycode SDLK_VOLUMEUP = 0x40000080;
 inline constexpr SDL_Keycode SDLK_VOLUMEDOWN = 0x40000081;
