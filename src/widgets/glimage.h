@@ -126,6 +126,9 @@ private:
     void SyncScrollBarsFromView();
     void EmitViewChanged(bool bForce);
     void RenderMiniMap(double X1, double YTop, double X2, double YBottom) const;
+    // Width and height of the draw rectangle of the stored area (each at least 1e-9); false
+    // when the area is empty.
+    bool DrawnSize(double& DW, double& DH) const;
 
     bool bDragging = false;
     double LastDragMouseX = 0.0, LastDragMouseY = 0.0;

@@ -65,40 +65,39 @@ void GLImage::ComputeDrawRect(double X1, double YTop, double X2, double YBottom,
     RYBottom = RYTop - DH;
 }
 
-double GLImage::VisibleFracX() const
+bool GLImage::DrawnSize(double& DW, double& DH) const
 {
     if (!(LX2 > LX1) || !(LY1 > LY2))
-        return 1.0;
-    double RX1 = 0, RT = 0, RX2 = 0, RB = 0;
-    ComputeDrawRect(LX1, LY1, LX2, LY2, RX1, RT, RX2, RB);
-    return std::min(1.0, std::max(0.0, std::max(LX2 - LX1, 1e-9) / std::max(RX2 - RX1, 1e-9)));
+        return false;
+    double RX1 = 0, RTop = 0, RX2 = 0, RBottom = 0;
+    ComputeDrawRect(LX1, LY1, LX2, LY2, RX1, RTop, RX2, RBottom);
+    DW = std::max(RX2 - RX1, 1e-9);
+    DH = std::max(RTop - RBottom, 1e-9);
+    return true;
+}
+
+double GLImage::VisibleFracX() const
+{
+    double DW = 0, DH = 0;
+    return DrawnSize(DW, DH) ? std::min(1.0, std::max(LX2 - LX1, 1e-9) / DW) : 1.0;
 }
 
 double GLImage::VisibleFracY() const
 {
-    if (!(LX2 > LX1) || !(LY1 > LY2))
-        return 1.0;
-    double RX1 = 0, RT = 0, RX2 = 0, RB = 0;
-    ComputeDrawRect(LX1, LY1, LX2, LY2, RX1, RT, RX2, RB);
-    return std::min(1.0, std::max(0.0, std::max(LY1 - LY2, 1e-9) / std::max(RT - RB, 1e-9)));
+    double DW = 0, DH = 0;
+    return DrawnSize(DW, DH) ? std::min(1.0, std::max(LY1 - LY2, 1e-9) / DH) : 1.0;
 }
 
 double GLImage::MaxPanX() const
 {
-    if (!(LX2 > LX1) || !(LY1 > LY2))
-        return 0.0;
-    double RX1 = 0, RT = 0, RX2 = 0, RB = 0;
-    ComputeDrawRect(LX1, LY1, LX2, LY2, RX1, RT, RX2, RB);
-    return std::max(0.0, std::max(RX2 - RX1, 1e-9) - std::max(LX2 - LX1, 1e-9));
+    double DW = 0, DH = 0;
+    return DrawnSize(DW, DH) ? std::max(0.0, DW - std::max(LX2 - LX1, 1e-9)) : 0.0;
 }
 
 double GLImage::MaxPanY() const
 {
-    if (!(LX2 > LX1) || !(LY1 > LY2))
-        return 0.0;
-    double RX1 = 0, RT = 0, RX2 = 0, RB = 0;
-    ComputeDrawRect(LX1, LY1, LX2, LY2, RX1, RT, RX2, RB);
-    return std::max(0.0, std::max(RT - RB, 1e-9) - std::max(LY1 - LY2, 1e-9));
+    double DW = 0, DH = 0;
+    return DrawnSize(DW, DH) ? std::max(0.0, DH - std::max(LY1 - LY2, 1e-9)) : 0.0;
 }
 
 void GLImage::BuildRenderMapping(double X1, double YTop, double X2, double YBottom, double& RX1, double& RYTop,

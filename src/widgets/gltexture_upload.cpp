@@ -2,11 +2,21 @@
 
 #include <GL/gl.h>
 
+#include "core/core.h"
+#include "core/rend.h"
+
 namespace GLTextureUpload {
 
 namespace {
 
 int gMaxSideForTesting = 0;
+
+// The texture binding changed behind the renderer.
+void TellRenderer()
+{
+    if (p && p->pRend)
+        p->pRend->invalidateGLStateCache();
+}
 
 int MaxSide()
 {
@@ -49,6 +59,7 @@ unsigned Upload(const std::vector<std::uint8_t>& Pixels, int Width, int Height, 
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, Width, Height, 0, GL_RGBA, GL_UNSIGNED_BYTE, Pixels.data());
     glPixelStorei(GL_UNPACK_ALIGNMENT, OldAlignment);
     glBindTexture(GL_TEXTURE_2D, 0);
+    TellRenderer();
     bool bFailed = false;
     while (glGetError() != GL_NO_ERROR)
         bFailed = true;
@@ -65,6 +76,7 @@ void Delete(unsigned& Texture)
     if (Texture != 0) {
         const GLuint Name = Texture;
         glDeleteTextures(1, &Name);
+        TellRenderer();
     }
     Texture = 0;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Uploads decoded RGBA8 pixels (rows top first) into a 2D texture of its own, as the widgets
 // that show image files need it: level 0, unpack alignment 1, clamp to edge on both axes,
-// both filters linear or both nearest. GL thread only.
+// both filters linear or both nearest. The renderer's GL state cache is invalidated, since the
+// texture binding changes behind it. GL thread only.
 
 #include <cstdint>
 #include <string>

@@ -187,6 +187,35 @@ TEST_F(math, ZoomLimitsAnchorAndSignals)
     EXPECT_TRUE(Watch.Lines().empty());
 }
 
+TEST_F(math, DragPansWithThePointer)
+{
+    Fake(200, 100, GLImage::FitStretch);
+    Img.SetZoom(2.0); // half the image visible each way
+    Img.PanX = 0.5, Img.PanY = 0.5;
+    Img.EventMouseClick(0, 0.0, 0.0);
+    // Held and moved left and up by 0.1: the image follows, each pan by 0.1 x the visible half.
+    Pointer.pButton[0] = true;
+    Pointer.X3D = -0.1, Pointer.Y3D = 0.1;
+    Img.MouseProcessing();
+    EXPECT_NEAR(Img.PanX, 0.55, 1e-12);
+    EXPECT_NEAR(Img.PanY, 0.55, 1e-12);
+    EXPECT_TRUE(App.IsChildWindowProcessed());
+    EXPECT_EQ(Views.back(), View(2.0, Img.PanX, Img.PanY));
+    // Released: the drag ends and further motion pans nothing.
+    Pointer.pButton[0] = false;
+    Img.MouseProcessing();
+    Pointer.pButton[0] = true;
+    Pointer.X3D = -0.5;
+    Img.MouseProcessing();
+    EXPECT_NEAR(Img.PanX, 0.55, 1e-12);
+    // Without drag panning a click starts nothing.
+    Img.bEnableDragPan = false;
+    Img.EventMouseClick(0, 0.0, 0.0);
+    Pointer.X3D = 0.3;
+    Img.MouseProcessing();
+    EXPECT_NEAR(Img.PanX, 0.55, 1e-12);
+}
+
 TEST_F(math, EverySlotGetsTheSameValues)
 {
     Fake(200, 100, GLImage::FitStretch);

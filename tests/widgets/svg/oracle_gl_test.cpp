@@ -19,6 +19,7 @@
 #include "png_file.h"
 #include "shell/gl_rend.h"
 #include "svg_draw_env.h"
+#include "svg_test_util.h"
 #include "text_env.h"
 #include "widgets/glsvg.h"
 #include "widgets/glsvg_internal.h"
@@ -27,30 +28,8 @@ namespace {
 
 constexpr int kSize = 256;
 
-std::vector<std::string> ThemeFiles()
-{
-    std::vector<std::string> Files;
-    FILE* List = ::popen("dpkg -L adwaita-icon-theme 2>/dev/null", "r");
-    if (!List)
-        return Files;
-    char Line[4096];
-    while (std::fgets(Line, sizeof Line, List)) {
-        std::string Path(Line);
-        while (!Path.empty() && (Path.back() == '\n' || Path.back() == '\r'))
-            Path.pop_back();
-        if (Path.size() > 4 && Path.compare(Path.size() - 4, 4, ".svg") == 0)
-            Files.push_back(Path);
-    }
-    ::pclose(List);
-    std::sort(Files.begin(), Files.end());
-    return Files;
-}
-
-std::string ReadFile(const std::string& Path)
-{
-    std::ifstream In(Path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
-}
+using svg_test::ReadFile;
+using svg_test::ThemeFiles;
 
 // Opaque, fill-only and nonzero: no even-odd rule, reference, clip path or mask in the text,
 // no opacity below 1 written anywhere, no shape that the parser gives a stroke or a

@@ -1,7 +1,11 @@
 #pragma once
 // Small helpers of the SVG parser tests: contours written as point lists, and a readable
 // print of what a parse gave.
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -10,6 +14,33 @@
 #include "widgets/glsvg.h"
 
 namespace svg_test {
+
+// The SVG files of Debian's adwaita-icon-theme as dpkg lists them, sorted; empty when the
+// package is missing.
+inline std::vector<std::string> ThemeFiles()
+{
+    std::vector<std::string> Files;
+    FILE* List = ::popen("dpkg -L adwaita-icon-theme 2>/dev/null", "r");
+    if (!List)
+        return Files;
+    char Line[4096];
+    while (std::fgets(Line, sizeof Line, List)) {
+        std::string Path(Line);
+        while (!Path.empty() && (Path.back() == '\n' || Path.back() == '\r'))
+            Path.pop_back();
+        if (Path.size() > 4 && Path.compare(Path.size() - 4, 4, ".svg") == 0)
+            Files.push_back(Path);
+    }
+    ::pclose(List);
+    std::sort(Files.begin(), Files.end());
+    return Files;
+}
+
+inline std::string ReadFile(const std::string& Path)
+{
+    std::ifstream In(Path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
+}
 
 using Points = std::vector<std::pair<double, double>>;
 
