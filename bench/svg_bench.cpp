@@ -6,6 +6,11 @@
 // Prints the median time per pass over all icons for each side, the icons' mean flattened
 // points, then:
 //   ratio svg parse_icons ours/librsvg=<x>
+//
+// Then the widget's drawing: 100 GLSVG widgets in a 10 x 10 grid, each showing a theme
+// icon, drawn by the shell's renderer into a headless 1280 x 720 FBO (llvmpipe here), every
+// fill tessellated anew each frame; the median of 30 frames (glFinish included):
+//   svg frame_100_widgets ms=<x>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -16,9 +21,16 @@
 #include <string>
 #include <vector>
 
+#include <GL/gl.h>
 #include <librsvg/rsvg.h>
 
+#include <chrono>
+#include <memory>
+
 #include "bench_report.h"
+#include "core/core.h"
+#include "gl_fixture.h"
+#include "shell/gl_rend.h"
 #include "widgets/glsvg_internal.h"
 
 namespace {
@@ -60,6 +72,61 @@ void BM_Librsvg(benchmark::State& State)
     State.SetItemsProcessed(State.iterations() * static_cast<std::int64_t>(gIcons.size()));
 }
 
+// Median milliseconds of a frame of 100 widgets; negative when GL is not available.
+double FrameOf100Widgets(const std::vector<std::string>& Paths)
+{
+    constexpr int kW = 1280, kH = 720;
+    tarvik_test::HeadlessGL GL(3, 3, kW, kH);
+    if (!GL.Ok()) {
+        std::fprintf(stderr, "no headless GL: %s\n", GL.ErrorText().c_str());
+        return -1.0;
+    }
+    GLRend Renderer;
+    if (!Renderer.Init())
+        return -1.0;
+    CoreSDL Screen;
+    Screen.Width = kW;
+    Screen.Height = kH;
+    Core Root;
+    Root.pCoreSDL = &Screen;
+    Root.pRend = &Renderer;
+    p = &Root;
+
+    std::vector<std::unique_ptr<GLSVG>> Widgets;
+    for (int I = 0; I < 100; ++I) {
+        auto Svg = std::make_unique<GLSVG>(static_cast<unsigned long>(I + 1));
+        Svg->Init();
+        Svg->SetSVGPath(Paths[static_cast<std::size_t>(I) % Paths.size()]);
+        Widgets.push_back(std::move(Svg));
+    }
+    auto Frame = [&] {
+        Renderer.BeginScreenFrame(kW, kH);
+        if (Renderer.beginFrame()) {
+            for (int I = 0; I < 100; ++I) {
+                const double X1 = -1.0 + 0.2 * (I % 10), YTop = 1.0 - 0.2 * (I / 10);
+                Widgets[static_cast<std::size_t>(I)]->Render(X1, YTop, X1 + 0.2, YTop - 0.2, 0.0, 0.0);
+            }
+            Renderer.endFrame();
+        }
+        Renderer.EndScreenFrame();
+        glFinish();
+    };
+    for (int I = 0; I < 3; ++I)
+        Frame();
+    std::vector<double> Ms;
+    for (int I = 0; I < 30; ++I) {
+        const auto Start = std::chrono::steady_clock::now();
+        Frame();
+        Ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start).count());
+    }
+    for (auto& Svg : Widgets)
+        Svg->Destroy();
+    Renderer.Destroy();
+    p = nullptr;
+    std::sort(Ms.begin(), Ms.end());
+    return Ms[Ms.size() / 2];
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -90,6 +157,19 @@ int main(int argc, char** argv)
     MedianReporter Reporter;
     benchmark::RunSpecifiedBenchmarks(&Reporter);
     benchmark::Shutdown();
+
+    // The same icons as files for the widgets: the first 100 of the theme.
+    std::vector<std::string> Paths;
+    Error.clear();
+    for (fs::recursive_directory_iterator It(Theme, Error), End; !Error && It != End; It.increment(Error))
+        if (It->is_regular_file() && It->path().extension() == ".svg")
+            Paths.push_back(It->path().string());
+    std::sort(Paths.begin(), Paths.end());
+    if (Paths.size() > 100)
+        Paths.resize(100);
+    const double FrameMs = FrameOf100Widgets(Paths);
+    if (FrameMs >= 0.0)
+        std::printf("svg frame_100_widgets ms=%.3f\n", FrameMs);
 
     const auto Ours = Reporter.Medians.find("svg/parse_icons/ours");
     const auto Theirs = Reporter.Medians.find("svg/parse_icons/librsvg");

@@ -2,7 +2,8 @@
 // JSON and applied to a plain widget, to a widget of another version with keys of its own, to
 // a panel, and to the toolkit's containers and controls (a tab container with pages, a
 // splitter with two children, a range slider, toggles, dropdowns and list boxes with and
-// without items, spin boxes, an accordion) must not throw or crash; the common fields change only
+// without items, spin boxes, an accordion, an image view) must not throw or crash; the
+// common fields change only
 // by the fallback rule and the containers' own values stay within their rules.
 #include <cstdint>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "widgets/gldropdown.h"
 #include "widgets/gllistbox.h"
 #include "widgets/glaccordion.h"
+#include "widgets/glimage.h"
 #include "widgets/glmultitogglebutton.h"
 #include "widgets/glrangeslider.h"
 #include "widgets/glspinbox.h"
@@ -384,6 +386,31 @@ void ApplyToAccordion(const json& j)
             A.Destroy();
         }
     }
+// An image view takes any "zoom", "pan_x", "pan_y", "fit_mode" and "show_minimap": the zoom
+// stays within its limits and the pans within the overhang of a 200 x 100 image (its size set
+// as a loaded image leaves it; no texture, so no GL), and what it saves serialises.
+void ApplyToImage(const json& j)
+{
+    GLImage Img(90);
+    Img.Init();
+    Img.bImageLoaded = true;
+    Img.ImageWidth = 200;
+    Img.ImageHeight = 100;
+    Img.LX1 = -0.5, Img.LY1 = 0.5, Img.LX2 = 0.5, Img.LY2 = -0.5;
+    Img.ApplyState(j, [](GLChildWindow*, const json&) { std::abort(); });
+    if (!(Img.Zoom >= Img.MinZoom && Img.Zoom <= Img.MaxZoom))
+        std::abort();
+    if (!(Img.PanX >= 0.0 && Img.PanX <= Img.MaxPanX() && Img.PanY >= 0.0 && Img.PanY <= Img.MaxPanY()))
+        std::abort();
+    double X1 = 0, Top = 0, X2 = 0, Bottom = 0;
+    Img.ComputeDrawRect(Img.LX1, Img.LY1, Img.LX2, Img.LY2, X1, Top, X2, Bottom);
+    if (!(X2 > X1 && Top > Bottom))
+        std::abort();
+    json Out;
+    Img.SerializeState(Out, [](const GLChildWindow*) { return json(); });
+    (void)Out.dump(-1, ' ', false, json::error_handler_t::replace);
+    Img.bImageLoaded = false;
+    Img.Destroy();
 }
 
 } // namespace
@@ -406,5 +433,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     ApplyToList<GLListBox>(State, 94);
     ApplyToSpinBoxes(State);
     ApplyToAccordion(State);
+    ApplyToImage(State);
     return 0;
 }

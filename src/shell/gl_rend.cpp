@@ -9,6 +9,7 @@
 #include "core/core.h"
 #include "gfx/bezier.h"
 #include "gfx/gl_program.h"
+#include "gfx/gl_release_hooks.h"
 #include "gfx/gpu_profiler.h"
 #include "gfx/gpu_readback_queue.h"
 #include "text/ttf.h"
@@ -146,6 +147,9 @@ bool GLRend::Init(std::string* Error)
 
 void GLRend::Destroy()
 {
+    // Shared GL objects of the toolkit's modules belong to this context too.
+    if (bReady)
+        GLReleaseHooks::RunAll();
     // The profiler's queries live in this context; its next frame makes new ones.
     if (bReady)
         GPUProfiler::Get()->ReleaseGLObjects();

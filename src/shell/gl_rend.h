@@ -26,8 +26,8 @@ public:
     // Needs a current 3.3 core context. False with the reason when the program cannot be
     // built; drawing then refuses every group.
     bool Init(std::string* Error = nullptr);
-    // Releases every GL object (the text renderer's first) and the GPU profiler's queries,
-    // which belong to this context. Safe to call twice.
+    // Releases every GL object (the release hooks' shared objects, then the text renderer's)
+    // and the GPU profiler's queries, which belong to this context. Safe to call twice.
     void Destroy();
     bool IsReady() const { return bReady; }
 

@@ -15,6 +15,7 @@
 #include "text/gltheme.h"
 #include "text/ttf.h"
 #include "ui/glutf8.h"
+#include "widgets/gltexture_upload.h"
 #include "widgets/glwidget_draw.h"
 
 using namespace GLWidgetDraw;
@@ -156,33 +157,14 @@ bool GLButton::SetImage(const std::string& ImagePath)
         bImageLoaded = false;
         return false;
     }
-    GLuint Texture = 0;
-    glGenTextures(1, &Texture);
-    if (Texture == 0) {
-        if (p)
-            Core::Info("<Warning> GLButton::SetImage() - OpenGL texture allocation failed for '%s'; using text "
-                       "fallback.\n",
-                       ImagePath.c_str());
-        return false;
-    }
-    const GLint Filter = bImageLinearFilter ? GL_LINEAR : GL_NEAREST;
-    glBindTexture(GL_TEXTURE_2D, Texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, Filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, Filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, Width, Height, 0, GL_RGBA, GL_UNSIGNED_BYTE, Pixels.data());
-    const bool bValid = glIsTexture(Texture) == GL_TRUE;
-    glBindTexture(GL_TEXTURE_2D, 0);
-    // The texture binding changed behind the renderer.
-    if (p && p->pRend)
-        p->pRend->invalidateGLStateCache();
+    std::string Reason;
+    const unsigned Texture = GLTextureUpload::Upload(Pixels, Width, Height, bImageLinearFilter, Reason);
+    const bool bValid = Texture != 0;
     ImageTexID = Texture;
     if (!bValid) {
         if (p)
-            Core::Info("<Warning> GLButton::SetImage() - OpenGL rejected texture '%s'; using text fallback.\n",
-                       ImagePath.c_str());
+            Core::Info("<Warning> GLButton::SetImage() - OpenGL rejected texture '%s' (%s); using text fallback.\n",
+                       ImagePath.c_str(), Reason.c_str());
         ClearImage();
         return false;
     }

@@ -1,10 +1,15 @@
 #pragma once
 // The file-free half of GLSVG::Load: path data and curve flattening (glsvg_path.cpp), the tag
-// scanner, style cascade, colours, transforms and shapes (glsvg_parse.cpp). Only the widget,
-// its tests, fuzzers and benchmark include this.
+// scanner, style cascade, colours, transforms and shapes (glsvg_parse.cpp); and the drawing's
+// GL-free parts: the fit, the tessellation and where fills go (glsvg_view.cpp). Only the
+// widget, its tests, fuzzers and benchmark include this.
 
+#include <GL/gl.h>
+
+#include <array>
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -179,5 +184,74 @@ void AddTransformedShape(std::vector<GLSVG::Shape>& Shapes, std::vector<GLSVG::C
 // Steps 3 to 6 of GLSVG::Load on document text: view box, shapes, bLoaded and the error line.
 // A document past MaxPoints flattened points fails as a whole.
 bool LoadDocument(GLSVG& Widget, const std::string& Text, std::size_t MaxPoints = kMaxDocumentPoints);
+
+// Files GLSVG::Load has read, process-wide.
+std::size_t FileReads();
+
+// ---- Drawing -----------------------------------------------------------------------------
+
+// The drawing fitted into a widget rectangle: one scale in pixels for both axes (the aspect
+// holds on any screen), the view box centred, the drawing's downward y turned upward.
+struct Fit
+{
+    // NDC per drawing unit on each axis, and pixels per drawing unit.
+    double SX = 0.0, SY = 0.0, PxPerUnit = 0.0;
+    // NDC of the view box's bottom-left corner.
+    double OX = 0.0, OY = 0.0;
+    double ViewX = 0.0, ViewY = 0.0, ViewH = 1.0;
+
+    double X(double DrawingX) const { return (DrawingX - ViewX) * SX + OX; }
+    double Y(double DrawingY) const { return (ViewH - (DrawingY - ViewY)) * SY + OY; }
+    // Pixels handed to the renderer for a stroke of Width drawing units: at least 1.
+    double StrokePx(double Width) const;
+};
+// Rectangle (x1, top, x2, bottom) in NDC on a screen of ScreenW x ScreenH pixels.
+Fit ComputeFit(double X1, double YTop, double X2, double YBottom, double ScreenW, double ScreenH, const GLSVG& Widget);
+
+using Vertex3 = std::array<double, 3>;
+
+// One tessellation's output (the GLU polygon data).
+struct TessState
+{
+    // Vertices the combine callback made; owned here, freed with the state.
+    std::vector<std::unique_ptr<Vertex3>> Alloc;
+    // Three per triangle.
+    std::vector<Vertex3> Triangles;
+    GLenum CurrentType = 0;
+    std::vector<Vertex3> CurrentPrim;
+};
+
+// GLU tessellator callbacks (polygon data: the TessState).
+void TessBeginData(GLenum Type, void* PolygonData);
+void TessVertexData(void* VertexData, void* PolygonData);
+// Strips and fans become triangles with their winding kept; other types are dropped.
+void TessEndData(void* PolygonData);
+void TessCombineData(GLdouble Coords[3], void* NeighbourData[4], GLfloat Weights[4], void** OutData,
+                     void* PolygonData);
+
+// The shape's closed contours of at least three points, mapped by F, as one nonzero-winding
+// polygon into State.Triangles. False when no tessellator could be made. Counts toward
+// Tessellations().
+bool TessellateFill(const GLSVG::Shape& Shape, const Fit& F, TessState& State);
+// Removes triangles of zero area (the tessellator makes them at a contour's repeated closing
+// point). They cover no pixel, and llvmpipe loses a whole triangle list holding one.
+void DropEmptyTriangles(std::vector<Vertex3>& Triangles);
+// Fills tessellated so far, process-wide.
+std::size_t Tessellations();
+
+// Where a draw's fills go. The widget brackets all its drawing of one frame with Begin and
+// End, and hands every non-empty fill to Fill.
+class FillTarget
+{
+public:
+    virtual ~FillTarget() = default;
+    virtual void Begin() = 0;
+    virtual void Fill(const std::vector<Vertex3>& Triangles, const GLColor& Colour) = 0;
+    virtual void End() = 0;
+};
+// The target of following draws; null restores the GL one (the shared fill batch).
+void SetFillTarget(FillTarget* Target);
+// The shared fill batch holds GL objects (released by the renderer's release hooks).
+bool FillBatchReady();
 
 } // namespace GLSVGInternal

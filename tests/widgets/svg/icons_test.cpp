@@ -9,34 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include "svg_test_util.h"
 #include "widgets/glsvg_internal.h"
 
 namespace {
 
-// The theme's SVG files as dpkg lists them; empty when the package is missing.
-std::vector<std::string> ThemeFiles()
-{
-    std::vector<std::string> Files;
-    FILE* List = ::popen("dpkg -L adwaita-icon-theme 2>/dev/null", "r");
-    if (!List)
-        return Files;
-    char Line[4096];
-    while (std::fgets(Line, sizeof Line, List)) {
-        std::string Path(Line);
-        while (!Path.empty() && (Path.back() == '\n' || Path.back() == '\r'))
-            Path.pop_back();
-        if (Path.size() > 4 && Path.compare(Path.size() - 4, 4, ".svg") == 0)
-            Files.push_back(Path);
-    }
-    ::pclose(List);
-    return Files;
-}
-
-std::string ReadFile(const std::string& Path)
-{
-    std::ifstream In(Path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
-}
+using svg_test::ReadFile;
+using svg_test::ThemeFiles;
 
 TEST(icons, EveryThemeIconParses)
 {
