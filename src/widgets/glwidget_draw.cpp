@@ -53,9 +53,41 @@ bool PlaceInHostWindow(const GLChildWindow& Widget, double& X1, double& YTop, do
     return X2 > X1 && YTop > YBottom;
 }
 
+bool PlaceInHostContent(const GLChildWindow& Widget, double& X1, double& YTop, double& X2, double& YBottom)
+{
+    if (!Widget.pParentGLWindow || Widget.pParentGLWindow->bInsetChildContentByBorder)
+        return PlaceInHostWindow(Widget, X1, YTop, X2, YBottom);
+    if (!Widget.bVisible)
+        return false;
+    const GLWindow& Win = *Widget.pParentGLWindow;
+    X1 = Win.X1 + (Win.X2 - Win.X1) * Widget.SX1;
+    X2 = Win.X1 + (Win.X2 - Win.X1) * Widget.SX2;
+    YTop = Win.Y1 + (Win.Y2 - Win.Y1) * Widget.SY1 - (Win.bHasTitleBar ? Win.TitleBarHeight : 0.0);
+    YBottom = Win.Y1 + (Win.Y2 - Win.Y1) * Widget.SY2;
+    return X2 > X1 && YTop > YBottom;
+}
+
 void ScreenSize(double& W, double& H)
 {
     DrawableSizePx(W, H);
+}
+
+void DrawLineRect(double X1, double Y1, double X2, double Y2, const GLColor& Colour, double Width)
+{
+    DrawPolyline({float(X1), float(Y1), float(X2), float(Y1), float(X2), float(Y2), float(X1), float(Y2)}, Colour,
+                 Width, true);
+}
+
+void DrawTriangles(const std::vector<float>& Points, const GLColor& Colour)
+{
+    if (!Points.empty())
+        InGroup([&](Rend& R) { R.drawTriangles(Points, Colour); });
+}
+
+void DrawPolyline(const std::vector<float>& Points, const GLColor& Colour, double Width, bool bClosed)
+{
+    if (!Points.empty())
+        InGroup([&](Rend& R) { R.drawPolyline(Points, Colour, float(Width), bClosed); });
 }
 
 void DrawRect(double X1, double Y1, double X2, double Y2, const GLColor& Colour)

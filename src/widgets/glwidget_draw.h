@@ -5,6 +5,8 @@
 // Every Draw* call opens a group of its own and draws nothing without a core, a renderer or
 // when beginFrame refuses. GUI thread only.
 
+#include <vector>
+
 #include "text/glcolor.h"
 
 class GLChildWindow;
@@ -17,6 +19,9 @@ namespace GLWidgetDraw {
 // title bar replaces hy at the top. False (nothing to draw) when the widget is hidden, has
 // no host or the rectangle is empty.
 bool PlaceInHostWindow(const GLChildWindow& Widget, double& X1, double& YTop, double& X2, double& YBottom);
+// The same, with the border inset only where the host insets its content
+// (bInsetChildContentByBorder).
+bool PlaceInHostContent(const GLChildWindow& Widget, double& X1, double& YTop, double& X2, double& YBottom);
 
 // Screen size in pixels, each at least 1.
 void ScreenSize(double& W, double& H);
@@ -27,6 +32,11 @@ void DrawLine(double X1, double Y1, double X2, double Y2, const GLColor& Colour,
 void DrawOutline(double L, double T, double R, double B, const GLColor& Colour, double Width);
 // An X over the rectangle, its arms InsetFraction of the width and height in from each corner.
 void DrawCross(double L, double T, double R, double B, double InsetFraction, const GLColor& Colour, double Width);
+// A closed polyline around the rectangle, in one group.
+void DrawLineRect(double X1, double Y1, double X2, double Y2, const GLColor& Colour, double Width);
+// Flat (x, y) lists, in one group each; empty lists draw nothing.
+void DrawTriangles(const std::vector<float>& Points, const GLColor& Colour);
+void DrawPolyline(const std::vector<float>& Points, const GLColor& Colour, double Width, bool bClosed);
 void DrawTriangle(double X1, double Y1, double X2, double Y2, double X3, double Y3, const GLColor& Colour);
 void DrawTexturedQuad(unsigned Texture, double X1, double Y1, double X2, double Y2, double U1, double V1, double U2,
                       double V2);
