@@ -206,23 +206,10 @@ void GLBarChart::Render(double RX1, double RY1, double RX2, double RY2, double D
 
 void GLBarChart::RenderOverlay(double RX1, double RY1, double RX2, double RY2, double DeltaX, double DeltaY)
 {
-    TTF* Font = Draw::Text();
-    if (!bVisible || !Hover.bActive || !bShowHover || !Font || !HasPalette())
+    if (!bVisible || !Hover.bActive || !bShowHover || !HasPalette())
         return;
     const double X1 = std::min(RX1, RX2) + DeltaX, X2 = std::max(RX1, RX2) + DeltaX;
     const double YTop = std::max(RY1, RY2) + DeltaY, YBottom = std::min(RY1, RY2) + DeltaY;
-    const int FontSize = TextPx();
-    const double CW = Draw::CellWidth(Font, FontSize), CH = Draw::CellHeight(Font, FontSize);
-    double W = 1.0, H = 1.0;
-    Draw::ScreenSize(W, H);
-    const double BoxW = 2.0 * (double(Hover.Tooltip.size()) * CW + 16.0) / W;
-    const double BoxH = 2.0 * (CH + 12.0) / H;
-    const Axis::TooltipRect Box = Axis::PlaceTooltip(0.5 * (Hover.X1 + Hover.X2), Hover.Y1, Hover.Y2, BoxW, BoxH,
-                                                     20.0 / H, X1, YTop, X2, YBottom);
-
-    const GLValueControl::DepthTestOff NoDepth;
-    Draw::DrawRect(Box.X1, Box.Y1, Box.X2, Box.Y2, *pTooltipBackColor);
-    Draw::DrawLineRect(Box.X1, Box.Y1, Box.X2, Box.Y2, *pTooltipBorderColor, 2.0);
-    Font->Text3DL(Hover.Tooltip.c_str(), float(Box.X1 + 16.0 / W), float(0.5 * (Box.Y1 + Box.Y2)), 0.1f, FontSize,
-                  *pTickTextColor);
+    Draw::DrawTooltip(Hover.Tooltip, 0.5 * (Hover.X1 + Hover.X2), Hover.Y1, Hover.Y2, X1, YTop, X2, YBottom, TextPx(),
+                      *pTooltipBackColor, *pTooltipBorderColor, *pTickTextColor);
 }

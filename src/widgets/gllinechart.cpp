@@ -664,8 +664,8 @@ void GLLineChart::RenderOverlay(double RX1, double RY1, double RX2, double RY2, 
     const double PxW = 2.0 / W, PxH = 2.0 / H;
     const double BoxW = (CW * double(Hover.Tooltip.size()) + 16.0) * PxW;
     const double BoxH = (CH + 12.0) * PxH;
-    const View::TooltipRect Box =
-        View::PlaceTooltip(Hover.PlotX, Hover.PlotY, Hover.PlotY, BoxW, BoxH, 10.0 * PxH, Left, Top, Right, Bottom);
+    const Draw::TooltipRect Box =
+        Draw::PlaceTooltip(Hover.PlotX, Hover.PlotY, Hover.PlotY, BoxW, BoxH, 10.0 * PxH, Left, Top, Right, Bottom);
     const double X = Box.X1, BoxTop = Box.Y1, BoxBottom = Box.Y2;
 
     const GLValueControl::DepthTestOff NoDepth;

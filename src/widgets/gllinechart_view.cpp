@@ -366,18 +366,4 @@ double NdcToPixelY(double Y, double Height)
     return std::max(Height, 1.0) * (1.0 - (Y + 1.0) / 2.0);
 }
 
-TooltipRect PlaceTooltip(double CentreX, double AnchorTop, double AnchorBottom, double BoxW, double BoxH, double Gap,
-                         double Left, double Top, double Right, double Bottom)
-{
-    TooltipRect Box;
-    double BoxTop = AnchorTop + Gap + BoxH;
-    if (BoxTop > Top)
-        BoxTop = AnchorBottom - Gap;
-    Box.X1 = std::clamp(CentreX - 0.5 * BoxW, Left, std::max(Left, Right - BoxW));
-    Box.Y1 = std::clamp(BoxTop, std::min(Top, Bottom + BoxH), Top);
-    Box.X2 = Box.X1 + BoxW;
-    Box.Y2 = Box.Y1 - BoxH;
-    return Box;
-}
-
 } // namespace GLLineChartView

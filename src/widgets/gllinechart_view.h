@@ -58,17 +58,6 @@ inline constexpr std::size_t MaxTicks = 1000;
 bool PaddedYRange(const GLLineChartModel* Model, bool bAutoFitY, double PaddingFrac, double ViewXMin,
                   double ViewXMax, double& OutMin, double& OutMax);
 
-// ---- Tooltips (pie and bar charts) ----------------------------------------------------------
-struct TooltipRect
-{
-    double X1 = 0.0, Y1 = 0.0, X2 = 0.0, Y2 = 0.0;
-};
-// A BoxW x BoxH box centred over CentreX, Gap above AnchorTop, or Gap below AnchorBottom when
-// that would pass Top; then kept inside [Left, Right] x [Bottom, Top] (left and top edges win
-// when the box is larger than the widget).
-TooltipRect PlaceTooltip(double CentreX, double AnchorTop, double AnchorBottom, double BoxW, double BoxH, double Gap,
-                         double Left, double Top, double Right, double Bottom);
-
 // ---- Series points -------------------------------------------------------------------------
 // The indices [Begin, End) a view [XMin, XMax] examines: from one point before the first X >=
 // XMin to one past the first X >= XMax, never beyond the list. Binary searches on X; with X

@@ -8,7 +8,6 @@
 #include "core/rend.h"
 #include "text/gltheme.h"
 #include "text/ttf.h"
-#include "widgets/gllinechart_view.h"
 #include "widgets/glpiechart.h"
 #include "widgets/glvaluecontrol.h"
 #include "widgets/glwidget_draw.h"
@@ -424,23 +423,10 @@ void GLPieChart::Render(double RX1, double RY1, double RX2, double RY2, double D
 
 void GLPieChart::RenderOverlay(double RX1, double RY1, double RX2, double RY2, double DeltaX, double DeltaY)
 {
-    TTF* Font = Draw::Text();
-    if (!bVisible || !Hover.bActive || !bShowHover || !Font || !HasPalette())
+    if (!bVisible || !Hover.bActive || !bShowHover || !HasPalette())
         return;
     const double X1 = std::min(RX1, RX2) + DeltaX, X2 = std::max(RX1, RX2) + DeltaX;
     const double YTop = std::max(RY1, RY2) + DeltaY, YBottom = std::min(RY1, RY2) + DeltaY;
-    const int FontSize = TextPx();
-    const double CW = Draw::CellWidth(Font, FontSize), CH = Draw::CellHeight(Font, FontSize);
-    double W = 1.0, H = 1.0;
-    Draw::ScreenSize(W, H);
-    const double BoxW = 2.0 * (double(Hover.Tooltip.size()) * CW + 16.0) / W;
-    const double BoxH = 2.0 * (CH + 12.0) / H;
-    const GLLineChartView::TooltipRect Box = GLLineChartView::PlaceTooltip(
-        Hover.AnchorX, Hover.AnchorY, Hover.AnchorY, BoxW, BoxH, 20.0 / H, X1, YTop, X2, YBottom);
-
-    const GLValueControl::DepthTestOff NoDepth;
-    Draw::DrawRect(Box.X1, Box.Y1, Box.X2, Box.Y2, *pTooltipBackColor);
-    Draw::DrawLineRect(Box.X1, Box.Y1, Box.X2, Box.Y2, *pTooltipBorderColor, 2.0);
-    Font->Text3DL(Hover.Tooltip.c_str(), float(Box.X1 + 16.0 / W), float(0.5 * (Box.Y1 + Box.Y2)), 0.1f, FontSize,
-                  *pLegendTextColor);
+    Draw::DrawTooltip(Hover.Tooltip, Hover.AnchorX, Hover.AnchorY, Hover.AnchorY, X1, YTop, X2, YBottom, TextPx(),
+                      *pTooltipBackColor, *pTooltipBorderColor, *pLegendTextColor);
 }

@@ -202,6 +202,39 @@ DepthTestOff::~DepthTestOff()
         R->invalidateGLStateCache();
 }
 
+TooltipRect PlaceTooltip(double CentreX, double AnchorTop, double AnchorBottom, double BoxW, double BoxH, double Gap,
+                         double Left, double Top, double Right, double Bottom)
+{
+    TooltipRect Box;
+    double BoxTop = AnchorTop + Gap + BoxH;
+    if (BoxTop > Top)
+        BoxTop = AnchorBottom - Gap;
+    Box.X1 = std::clamp(CentreX - 0.5 * BoxW, Left, std::max(Left, Right - BoxW));
+    Box.Y1 = std::clamp(BoxTop, std::min(Top, Bottom + BoxH), Top);
+    Box.X2 = Box.X1 + BoxW;
+    Box.Y2 = Box.Y1 - BoxH;
+    return Box;
+}
+
+void DrawTooltip(const std::string& Text, double CentreX, double AnchorTop, double AnchorBottom, double Left,
+                 double Top, double Right, double Bottom, int Px, const GLColor& Back, const GLColor& Border,
+                 const GLColor& TextColour)
+{
+    TTF* Font = GLWidgetDraw::Text();
+    if (!Font)
+        return;
+    double W = 1.0, H = 1.0;
+    ScreenSize(W, H);
+    const double BoxW = 2.0 * (double(Text.size()) * CellWidth(Font, Px) + 16.0) / W;
+    const double BoxH = 2.0 * (CellHeight(Font, Px) + 12.0) / H;
+    const TooltipRect Box = PlaceTooltip(CentreX, AnchorTop, AnchorBottom, BoxW, BoxH, 20.0 / H, Left, Top, Right,
+                                         Bottom);
+    const DepthTestOff NoDepth;
+    DrawRect(Box.X1, Box.Y1, Box.X2, Box.Y2, Back);
+    DrawLineRect(Box.X1, Box.Y1, Box.X2, Box.Y2, Border, 2.0);
+    Font->Text3DL(Text.c_str(), float(Box.X1 + 16.0 / W), float(0.5 * (Box.Y1 + Box.Y2)), 0.1f, Px, TextColour);
+}
+
 TTF* Text()
 {
     Rend* R = Renderer();

@@ -5,6 +5,7 @@
 // Every Draw* call opens a group of its own and draws nothing without a core, a renderer or
 // when beginFrame refuses. GUI thread only.
 
+#include <string>
 #include <vector>
 
 #include "text/glcolor.h"
@@ -40,6 +41,21 @@ void DrawPolyline(const std::vector<float>& Points, const GLColor& Colour, doubl
 void DrawTriangle(double X1, double Y1, double X2, double Y2, double X3, double Y3, const GLColor& Colour);
 void DrawTexturedQuad(unsigned Texture, double X1, double Y1, double X2, double Y2, double U1, double V1, double U2,
                       double V2);
+
+// A BoxW x BoxH tooltip box centred over CentreX, Gap above AnchorTop, or Gap below
+// AnchorBottom when that would pass Top; then kept inside [Left, Right] x [Bottom, Top] (left
+// and top edges win when the box is larger than the widget).
+struct TooltipRect
+{
+    double X1 = 0.0, Y1 = 0.0, X2 = 0.0, Y2 = 0.0;
+};
+TooltipRect PlaceTooltip(double CentreX, double AnchorTop, double AnchorBottom, double BoxW, double BoxH, double Gap,
+                         double Left, double Top, double Right, double Bottom);
+// One line of text in such a box (10 px from the anchor, 8 px padding, a 2-px closed outline),
+// with the depth test off; nothing without a text renderer.
+void DrawTooltip(const std::string& Text, double CentreX, double AnchorTop, double AnchorBottom, double Left,
+                 double Top, double Right, double Bottom, int Px, const GLColor& Back, const GLColor& Border,
+                 const GLColor& TextColour);
 
 // While alive, drawing passes only inside the rectangle (the stencil test is on).
 class StencilClip
