@@ -2,8 +2,6 @@
 // through the shared axis routines, margins, bars from the zero line, labels, the hover found
 // in the drawing pass and its signal, tooltip placement and GL state, read from the recording
 // renderer with the real text renderer.
-#include <GL/gl.h>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -463,27 +461,10 @@ TEST_F(bar_draw, OutlineFocusAndGLState)
     EXPECT_FLOAT_EQ(Focus[0].Args.at(0), 5.0f);
 
     const std::vector<RendCall> Bars = BarRects();
-    for (const bool bDepth : {true, false}) {
-        bDepth ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
+    ExpectGLStateKept(Rend, *Chart, [&] {
         HoverAt(0.5 * (Bars[0].Args[0] + Bars[0].Args[2]), MapY(0.5));
         ASSERT_TRUE(Chart->Hover.bActive);
-        Chart->RenderOverlay(-0.8, 0.8, 0.8, -0.8, 0, 0);
-        EXPECT_EQ(glIsEnabled(GL_DEPTH_TEST) == GL_TRUE, bDepth);
-        EXPECT_EQ(glIsEnabled(GL_STENCIL_TEST), GL_FALSE);
-        if (bDepth) {
-            EXPECT_GE(Rend.Count("flushFrame"), 1u);
-            EXPECT_GE(Rend.Count("invalidateGLStateCache"), 1u);
-        }
-    }
-    glDisable(GL_DEPTH_TEST);
-    Rend.Clear();
-    Rend.bFailAllBeginFrames = true;
-    Chart->Render(-0.8, 0.8, 0.8, -0.8, 0, 0);
-    Chart->RenderOverlay(-0.8, 0.8, 0.8, -0.8, 0, 0);
-    Rend.bFailAllBeginFrames = false;
-    for (const RendCall& C : Rend.Calls())
-        EXPECT_TRUE(C.Name == "beginFrame" || C.Name == "flushFrame" || C.Name == "invalidateGLStateCache") << C.Name;
-    EXPECT_TRUE(Rend.IsBalanced()) << Rend.ErrorText();
+    });
 }
 
 TEST_F(bar_draw, BadInputStaysFinite)

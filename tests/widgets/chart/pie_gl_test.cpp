@@ -2,8 +2,6 @@
 // signal, pointer tests, the layout (legend width and font fitting, title band, disc), wedges,
 // legend rows, total line, tooltip placement and GL state, read from the recording renderer
 // with the real text renderer.
-#include <GL/gl.h>
-
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -640,27 +638,10 @@ TEST_F(pie_draw, WithoutTextRendererOnlyTheDiscHovers)
 TEST_F(pie_draw, GLStateAsBeforeAndRefusedGroups)
 {
     Abc();
-    for (const bool bDepth : {true, false}) {
-        bDepth ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
+    ExpectGLStateKept(Rend, *Chart, [this] {
         HoverAt(PolarX(0), PolarY(0));
-        Chart->RenderOverlay(-0.8, 0.8, 0.8, -0.8, 0, 0);
-        EXPECT_EQ(glIsEnabled(GL_DEPTH_TEST) == GL_TRUE, bDepth);
-        EXPECT_EQ(glIsEnabled(GL_STENCIL_TEST), GL_FALSE);
-        if (bDepth) {
-            EXPECT_GE(Rend.Count("flushFrame"), 1u);
-            EXPECT_GE(Rend.Count("invalidateGLStateCache"), 1u);
-        }
-    }
-    glDisable(GL_DEPTH_TEST);
-    // Every group refused: nothing is drawn, and the frame stays balanced.
-    Rend.Clear();
-    Rend.bFailAllBeginFrames = true;
-    Chart->Render(-0.8, 0.8, 0.8, -0.8, 0, 0);
-    Chart->RenderOverlay(-0.8, 0.8, 0.8, -0.8, 0, 0);
-    Rend.bFailAllBeginFrames = false;
-    for (const RendCall& C : Rend.Calls())
-        EXPECT_TRUE(C.Name == "beginFrame" || C.Name == "flushFrame" || C.Name == "invalidateGLStateCache") << C.Name;
-    EXPECT_TRUE(Rend.IsBalanced()) << Rend.ErrorText();
+        ASSERT_TRUE(Chart->Hover.bActive);
+    });
 }
 
 TEST_F(pie_draw, BadInputStaysFinite)

@@ -1,6 +1,9 @@
 #pragma once
 // Pie and bar charts whose frame state the tests read and set, and the checks they share.
+#include <GL/gl.h>
+
 #include <cmath>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -71,4 +74,32 @@ inline ::testing::AssertionResult AllFinite(const tarvik_test::RecordingRend& Re
                 return ::testing::AssertionFailure() << C.Name << " point " << V;
     }
     return ::testing::AssertionSuccess();
+}
+
+// A hovered frame (HoveredFrame draws it) and the chart's tooltip, with the depth test on and
+// off: it is as before afterwards, switched around a flushed batch, and the stencil test stays
+// off. Then, with every group refused, nothing at all is drawn.
+inline void ExpectGLStateKept(tarvik_test::RecordingRend& Rend, GLChildWindow& Chart,
+                              const std::function<void()>& HoveredFrame)
+{
+    for (const bool bDepth : {true, false}) {
+        bDepth ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
+        HoveredFrame();
+        Chart.RenderOverlay(-0.8, 0.8, 0.8, -0.8, 0, 0);
+        EXPECT_EQ(glIsEnabled(GL_DEPTH_TEST) == GL_TRUE, bDepth);
+        EXPECT_EQ(glIsEnabled(GL_STENCIL_TEST), GL_FALSE);
+        if (bDepth) {
+            EXPECT_GE(Rend.Count("flushFrame"), 1u);
+            EXPECT_GE(Rend.Count("invalidateGLStateCache"), 1u);
+        }
+    }
+    glDisable(GL_DEPTH_TEST);
+    Rend.Clear();
+    Rend.bFailAllBeginFrames = true;
+    Chart.Render(-0.8, 0.8, 0.8, -0.8, 0, 0);
+    Chart.RenderOverlay(-0.8, 0.8, 0.8, -0.8, 0, 0);
+    Rend.bFailAllBeginFrames = false;
+    for (const tarvik_test::RendCall& C : Rend.Calls())
+        EXPECT_TRUE(C.Name == "beginFrame" || C.Name == "flushFrame" || C.Name == "invalidateGLStateCache") << C.Name;
+    EXPECT_TRUE(Rend.IsBalanced()) << Rend.ErrorText();
 }
