@@ -664,13 +664,9 @@ void GLLineChart::RenderOverlay(double RX1, double RY1, double RX2, double RY2, 
     const double PxW = 2.0 / W, PxH = 2.0 / H;
     const double BoxW = (CW * double(Hover.Tooltip.size()) + 16.0) * PxW;
     const double BoxH = (CH + 12.0) * PxH;
-    const double PreferredX = Hover.PlotX - 0.5 * BoxW;
-    double PreferredTop = Hover.PlotY + 10.0 * PxH + BoxH;
-    if (PreferredTop > Top)
-        PreferredTop = Hover.PlotY - 10.0 * PxH;
-    const double X = std::min(std::max(Left, Right - BoxW), std::max(Left, PreferredX));
-    const double BoxTop = std::min(Top, std::max(std::min(Top, Bottom + BoxH), PreferredTop));
-    const double BoxBottom = BoxTop - BoxH;
+    const Draw::TooltipRect Box =
+        Draw::PlaceTooltip(Hover.PlotX, Hover.PlotY, Hover.PlotY, BoxW, BoxH, 10.0 * PxH, Left, Top, Right, Bottom);
+    const double X = Box.X1, BoxTop = Box.Y1, BoxBottom = Box.Y2;
 
     const GLValueControl::DepthTestOff NoDepth;
     Draw::DrawRect(X, BoxTop, X + BoxW, BoxBottom, *pTooltipBackColor);

@@ -53,9 +53,41 @@ bool PlaceInHostWindow(const GLChildWindow& Widget, double& X1, double& YTop, do
     return X2 > X1 && YTop > YBottom;
 }
 
+bool PlaceInHostContent(const GLChildWindow& Widget, double& X1, double& YTop, double& X2, double& YBottom)
+{
+    if (!Widget.pParentGLWindow || Widget.pParentGLWindow->bInsetChildContentByBorder)
+        return PlaceInHostWindow(Widget, X1, YTop, X2, YBottom);
+    if (!Widget.bVisible)
+        return false;
+    const GLWindow& Win = *Widget.pParentGLWindow;
+    X1 = Win.X1 + (Win.X2 - Win.X1) * Widget.SX1;
+    X2 = Win.X1 + (Win.X2 - Win.X1) * Widget.SX2;
+    YTop = Win.Y1 + (Win.Y2 - Win.Y1) * Widget.SY1 - (Win.bHasTitleBar ? Win.TitleBarHeight : 0.0);
+    YBottom = Win.Y1 + (Win.Y2 - Win.Y1) * Widget.SY2;
+    return X2 > X1 && YTop > YBottom;
+}
+
 void ScreenSize(double& W, double& H)
 {
     DrawableSizePx(W, H);
+}
+
+void DrawLineRect(double X1, double Y1, double X2, double Y2, const GLColor& Colour, double Width)
+{
+    DrawPolyline({float(X1), float(Y1), float(X2), float(Y1), float(X2), float(Y2), float(X1), float(Y2)}, Colour,
+                 Width, true);
+}
+
+void DrawTriangles(const std::vector<float>& Points, const GLColor& Colour)
+{
+    if (!Points.empty())
+        InGroup([&](Rend& R) { R.drawTriangles(Points, Colour); });
+}
+
+void DrawPolyline(const std::vector<float>& Points, const GLColor& Colour, double Width, bool bClosed)
+{
+    if (!Points.empty())
+        InGroup([&](Rend& R) { R.drawPolyline(Points, Colour, float(Width), bClosed); });
 }
 
 void DrawRect(double X1, double Y1, double X2, double Y2, const GLColor& Colour)
@@ -176,6 +208,39 @@ DepthTestOff::~DepthTestOff()
     glEnable(GL_DEPTH_TEST);
     if (R)
         R->invalidateGLStateCache();
+}
+
+TooltipRect PlaceTooltip(double CentreX, double AnchorTop, double AnchorBottom, double BoxW, double BoxH, double Gap,
+                         double Left, double Top, double Right, double Bottom)
+{
+    TooltipRect Box;
+    double BoxTop = AnchorTop + Gap + BoxH;
+    if (BoxTop > Top)
+        BoxTop = AnchorBottom - Gap;
+    Box.X1 = std::clamp(CentreX - 0.5 * BoxW, Left, std::max(Left, Right - BoxW));
+    Box.Y1 = std::clamp(BoxTop, std::min(Top, Bottom + BoxH), Top);
+    Box.X2 = Box.X1 + BoxW;
+    Box.Y2 = Box.Y1 - BoxH;
+    return Box;
+}
+
+void DrawTooltip(const std::string& Text, double CentreX, double AnchorTop, double AnchorBottom, double Left,
+                 double Top, double Right, double Bottom, int Px, const GLColor& Back, const GLColor& Border,
+                 const GLColor& TextColour)
+{
+    TTF* Font = GLWidgetDraw::Text();
+    if (!Font)
+        return;
+    double W = 1.0, H = 1.0;
+    ScreenSize(W, H);
+    const double BoxW = 2.0 * (double(Text.size()) * CellWidth(Font, Px) + 16.0) / W;
+    const double BoxH = 2.0 * (CellHeight(Font, Px) + 12.0) / H;
+    const TooltipRect Box = PlaceTooltip(CentreX, AnchorTop, AnchorBottom, BoxW, BoxH, 20.0 / H, Left, Top, Right,
+                                         Bottom);
+    const DepthTestOff NoDepth;
+    DrawRect(Box.X1, Box.Y1, Box.X2, Box.Y2, Back);
+    DrawLineRect(Box.X1, Box.Y1, Box.X2, Box.Y2, Border, 2.0);
+    Font->Text3DL(Text.c_str(), float(Box.X1 + 16.0 / W), float(0.5 * (Box.Y1 + Box.Y2)), 0.1f, Px, TextColour);
 }
 
 TTF* Text()

@@ -5,6 +5,9 @@
 // Every Draw* call opens a group of its own and draws nothing without a core, a renderer or
 // when beginFrame refuses. GUI thread only.
 
+#include <string>
+#include <vector>
+
 #include "text/glcolor.h"
 
 class GLChildWindow;
@@ -17,6 +20,9 @@ namespace GLWidgetDraw {
 // title bar replaces hy at the top. False (nothing to draw) when the widget is hidden, has
 // no host or the rectangle is empty.
 bool PlaceInHostWindow(const GLChildWindow& Widget, double& X1, double& YTop, double& X2, double& YBottom);
+// The same, with the border inset only where the host insets its content
+// (bInsetChildContentByBorder).
+bool PlaceInHostContent(const GLChildWindow& Widget, double& X1, double& YTop, double& X2, double& YBottom);
 
 // Screen size in pixels, each at least 1.
 void ScreenSize(double& W, double& H);
@@ -29,9 +35,29 @@ void DrawOutline(double L, double T, double R, double B, const GLColor& Colour, 
 void DrawOutlineLines(double L, double T, double R, double B, const GLColor& Colour, double Width);
 // An X over the rectangle, its arms InsetFraction of the width and height in from each corner.
 void DrawCross(double L, double T, double R, double B, double InsetFraction, const GLColor& Colour, double Width);
+// A closed polyline around the rectangle, in one group.
+void DrawLineRect(double X1, double Y1, double X2, double Y2, const GLColor& Colour, double Width);
+// Flat (x, y) lists, in one group each; empty lists draw nothing.
+void DrawTriangles(const std::vector<float>& Points, const GLColor& Colour);
+void DrawPolyline(const std::vector<float>& Points, const GLColor& Colour, double Width, bool bClosed);
 void DrawTriangle(double X1, double Y1, double X2, double Y2, double X3, double Y3, const GLColor& Colour);
 void DrawTexturedQuad(unsigned Texture, double X1, double Y1, double X2, double Y2, double U1, double V1, double U2,
                       double V2);
+
+// A BoxW x BoxH tooltip box centred over CentreX, Gap above AnchorTop, or Gap below
+// AnchorBottom when that would pass Top; then kept inside [Left, Right] x [Bottom, Top] (left
+// and top edges win when the box is larger than the widget).
+struct TooltipRect
+{
+    double X1 = 0.0, Y1 = 0.0, X2 = 0.0, Y2 = 0.0;
+};
+TooltipRect PlaceTooltip(double CentreX, double AnchorTop, double AnchorBottom, double BoxW, double BoxH, double Gap,
+                         double Left, double Top, double Right, double Bottom);
+// One line of text in such a box (10 px from the anchor, 8 px padding, a 2-px closed outline),
+// with the depth test off; nothing without a text renderer.
+void DrawTooltip(const std::string& Text, double CentreX, double AnchorTop, double AnchorBottom, double Left,
+                 double Top, double Right, double Bottom, int Px, const GLColor& Back, const GLColor& Border,
+                 const GLColor& TextColour);
 
 // While alive, drawing passes only inside the rectangle (the stencil test is on).
 class StencilClip
