@@ -330,6 +330,9 @@ void ApplyToSpinBoxes(const json& j)
             std::abort();
         SaveAndDump(Spin);
         Spin.Destroy();
+    }
+}
+
 // An accordion takes the state after its sections exist and before them (kept for the
 // sections still to come): every section ends open or closed as a boolean element or its
 // argument says, its header shows it, and what it saves is one boolean per section. Through
@@ -386,6 +389,8 @@ void ApplyToAccordion(const json& j)
             A.Destroy();
         }
     }
+}
+
 // An image view takes any "zoom", "pan_x", "pan_y", "fit_mode" and "show_minimap": the zoom
 // stays within its limits and the pans within the overhang of a 200 x 100 image (its size set
 // as a loaded image leaves it; no texture, so no GL), and what it saves serialises.
