@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "core/core.h"
+#include "core/tarvik.h"
 #include "services/app_paths.h"
 #include "text/gltheme.h"
 #include "ui/glpanel_layout_utils.h"
@@ -39,6 +40,17 @@ bool AnyFocused(const GLChildWindow* Widget)
             bFound = true;
     });
     return bFound;
+}
+
+// Focus through the application when there is one, so its record of the focused widget
+// moves too: otherwise a later click elsewhere leaves this widget focused beside the new one.
+void FocusWidget(GLChildWindow* W)
+{
+    if (!W)
+        return;
+    if (p && p->pTarvik && W->pParentGLWindow)
+        p->pTarvik->FocusChildWindow(W->pParentGLWindow->WindowID, W);
+    W->bHasFocus = true;
 }
 
 bool Focused(const GLChildWindow* W)
@@ -407,8 +419,11 @@ void DIVazaduvudPanel::InitializePaneWidgets(PaneState& TargetPane, GLPanel* pPa
     StyleTextInput(P.pFilterInput);
     P.pFilterInput->Placeholder = "Filter names, paths, or patterns like *.cpp";
     P.pFilterInput->FontPx = 18;
-    for (GLButton* B : P.MountButtons)
+    // The slots stay blank until the mount shortcuts fill them.
+    for (GLButton* B : P.MountButtons) {
         StyleMountButton(B, false);
+        B->sText.clear();
+    }
     StyleMountButton(P.pMountPrevButton, false);
     StyleMountButton(P.pMountNextButton, false);
     P.pMountPrevButton->sText = "<";
@@ -517,8 +532,7 @@ void DIVazaduvudPanel::SetActivePane(PaneID ID, bool bFocusTable)
     UpdatePaneLabels();
     if (bFocusTable && ActivePrompt == DIVazaduvudPromptMode::None) {
         ClearFocusRecursive(this);
-        if (Pane(ID).pListView)
-            Pane(ID).pListView->bHasFocus = true;
+        FocusWidget(Pane(ID).pListView);
     }
 }
 
@@ -562,7 +576,7 @@ void DIVazaduvudPanel::EnsureFocusTarget()
         return;
     auto FocusIfVisible = [](GLChildWindow* W) {
         if (W && W->bVisible)
-            W->bHasFocus = true;
+            FocusWidget(W);
     };
     if (ActivePrompt == M::TransferConflict)
         FocusIfVisible(pPromptConfirmButton);
@@ -572,12 +586,12 @@ void DIVazaduvudPanel::EnsureFocusTarget()
         FocusIfVisible(pConflictPrimaryButton);
     else if (HasActiveTransfer() && bTransferDialogForeground) {
         if (pTransferCancelButton && pTransferCancelButton->bVisible) {
-            pTransferCancelButton->bHasFocus = true;
+            FocusWidget(pTransferCancelButton);
             if (pTransferBackgroundButton)
                 pTransferBackgroundButton->bHasFocus = false;
         }
     } else if (ActivePrompt != M::None && pPromptInput && pPromptInput->bVisible)
-        pPromptInput->bHasFocus = true;
+        FocusWidget(pPromptInput);
     else
         FocusIfVisible(Pane(ActivePane).pListView);
 }

@@ -147,6 +147,17 @@ TEST_F(focus, FocusTargetWithinOneFrame)
     EXPECT_EQ(Focused(P), (std::vector<GLChildWindow*>{P.RightPane.pSortModeButton}));
 }
 
+TEST_F(focus, TheApplicationHearsOfFocusThePanelGives)
+{
+    // A later click elsewhere unfocuses only what the application knows to be focused.
+    DIVazaduvudPanel& P = Make();
+    ASSERT_FALSE(App.Focus.empty());
+    EXPECT_EQ(App.Focus.back().first, Host.WindowID);
+    EXPECT_EQ(App.Focus.back().second, P.LeftPane.pListView);
+    P.RightPane.pFilterInput->SignalSubmitted.emit(std::string());
+    EXPECT_EQ(App.Focus.back().second, P.RightPane.pListView);
+}
+
 TEST_F(focus, TabOrderPerMode)
 {
     DIVazaduvudPanel& P = Make();
