@@ -20,6 +20,7 @@
 
 #include "display.h"
 #include "temp_dir.h"
+#include "x11_screenshot.h"
 
 namespace {
 
@@ -33,34 +34,16 @@ constexpr int kWidth = 1600, kHeight = 1000;
 constexpr int kActive[3] = {5, 56, 209};
 constexpr int kIdle[3] = {3, 28, 153};
 
-int Shell(const std::string& Command)
-{
-    const int Status = std::system(Command.c_str());
-    return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
-}
+using Image = tarvik_test::RgbImage;
+using tarvik_test::RunShell;
 
-struct Image
-{
-    int Width = 0, Height = 0;
-    std::vector<unsigned char> Rgb;
-};
-
-// The window as a PPM (read back here) and as a PNG kept for people to look at.
+// The window read back, and kept as a PNG for people to look at.
 std::optional<Image> Screenshot(const std::string& WindowId, const std::string& Ppm, const std::string& Png)
 {
-    if (Shell("import -window " + WindowId + " -depth 8 ppm:" + Ppm + " 2>/dev/null") != 0)
-        return std::nullopt;
-    Shell("convert ppm:" + Ppm + " png:" + Png + " 2>/dev/null");
-    const std::string Data = ReadFile(Ppm);
-    Image Out;
-    int MaxValue = 0, Used = 0;
-    if (std::sscanf(Data.c_str(), "P6 %d %d %d%n", &Out.Width, &Out.Height, &MaxValue, &Used) != 3 || MaxValue != 255)
-        return std::nullopt;
-    const size_t Size = size_t(Out.Width) * size_t(Out.Height) * 3;
-    if (Data.size() < size_t(Used) + 1 + Size)
-        return std::nullopt;
-    Out.Rgb.assign(Data.begin() + Used + 1, Data.begin() + Used + 1 + std::ptrdiff_t(Size));
-    return Out;
+    std::optional<Image> Shot = tarvik_test::ScreenshotWindow(WindowId, Ppm);
+    if (Shot)
+        RunShell("convert ppm:" + Ppm + " png:" + Png + " 2>/dev/null");
+    return Shot;
 }
 
 // Bounding box of the pixels in a colour: left, top, right, bottom; nullopt for none.
@@ -185,7 +168,7 @@ TEST_F(screenshot, BothPanesAndTheActiveFillFollowsAClick)
     // 40 and 42 px with 6 px gaps) and the list header (24 px), rows 24 px high.
     const int X = (Idle->L + Idle->R) / 2;
     const int Y = Idle->T + 34 + 6 + 40 + 6 + 40 + 6 + 42 + 6 + 24 + 24 + 12;
-    ASSERT_EQ(Shell("xdotool mousemove --window " + Window + " " + std::to_string(X) + " " + std::to_string(Y) +
+    ASSERT_EQ(RunShell("xdotool mousemove --window " + Window + " " + std::to_string(X) + " " + std::to_string(Y) +
                     " sleep 0.3 click 1 sleep 0.6"),
               0);
     const std::optional<Image> Second =
