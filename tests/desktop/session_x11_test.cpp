@@ -23,6 +23,7 @@
 #include "shell/window_state_file.h"
 #include "ui/glwindow.h"
 #include "temp_dir.h"
+#include "x11_screenshot.h"
 
 namespace {
 
@@ -36,11 +37,9 @@ constexpr int kWidth = 1024, kHeight = 640;
 // The About window's title bar colour, (0.20, 0.36, 0.62) in bytes.
 constexpr int kTitleR = 51, kTitleG = 92, kTitleB = 158;
 
-// Runs a command line through the shell; its exit status.
 int Shell(const std::string& Command)
 {
-    const int Status = std::system(Command.c_str());
-    return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+    return tarvik_test::RunShell(Command);
 }
 
 std::string ShellOutput(const std::string& Command)
@@ -57,29 +56,11 @@ std::string ShellOutput(const std::string& Command)
     return Out;
 }
 
-// A screenshot of one X window: RGB rows from the top-left.
-struct Image
-{
-    int Width = 0, Height = 0;
-    std::vector<unsigned char> Rgb;
-};
+using Image = tarvik_test::RgbImage;
 
-// ImageMagick's binary PPM ("P6 w h 255" then the pixels).
 std::optional<Image> Screenshot(const std::string& WindowId, const std::string& Path)
 {
-    if (Shell("import -window " + WindowId + " -depth 8 ppm:" + Path + " 2>/dev/null") != 0)
-        return std::nullopt;
-    const std::string Data = ReadFile(Path);
-    Image Out;
-    int MaxValue = 0, Used = 0;
-    if (std::sscanf(Data.c_str(), "P6 %d %d %d%n", &Out.Width, &Out.Height, &MaxValue, &Used) != 3 ||
-        MaxValue != 255)
-        return std::nullopt;
-    const size_t Size = size_t(Out.Width) * size_t(Out.Height) * 3;
-    if (Data.size() < size_t(Used) + 1 + Size)
-        return std::nullopt;
-    Out.Rgb.assign(Data.begin() + Used + 1, Data.begin() + Used + 1 + std::ptrdiff_t(Size));
-    return Out;
+    return tarvik_test::ScreenshotWindow(WindowId, Path);
 }
 
 // Top-left pixel of the region in the About title bar's colour; nullopt when none shows.

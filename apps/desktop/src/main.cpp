@@ -16,6 +16,7 @@
 
 #include <SDL.h>
 
+#include "commander/commander_window.h"
 #include "core/app_base.h"
 #include "core/core.h"
 #include "core/job_system.h"
@@ -213,6 +214,7 @@ int main(int argc, char** argv)
     // ---- Windows, panel and overlays -----------------------------------------------------
     WindowRegistry Registry;
     Registry.Register<AboutWindow>(AboutWindow::kRegistryName);
+    Registry.Register<CommanderWindow>(CommanderWindow::kRegistryName);
     DesktopSession Session(Desktop, Registry);
     TopPanel Panel(Session, Registry);
     ToastStack Toasts;

@@ -196,4 +196,47 @@ TEST_F(layout, EmplaceChildAndRows)
     EXPECT_NE(Row->pBackgroundColor, nullptr);
 }
 
+TEST_F(layout, RootColumnAndLinearPanelSetTheirFieldsOnly)
+{
+    GLPanelLayout::ConfigureRootColumn(nullptr, 1.0, 2.0); // ignored
+    GLPanelLayout::ConfigureLinearPanel(nullptr, GLPanel::LayoutVertical, 1.0, 2.0);
+
+    GLPanel Root(5);
+    Root.Init();
+    Root.SX1 = 0.2, Root.SY1 = 0.3, Root.SX2 = 0.6, Root.SY2 = 0.7;
+    Root.bHasBackground = false, Root.bHasBorder = false;
+    const GLColor Back = *Root.pBackgroundColor;
+    GLPanelLayout::ConfigureRootColumn(&Root, 3.0, 7.0);
+    EXPECT_EQ(Root.SX1, 0.0);
+    EXPECT_EQ(Root.SY1, 0.0);
+    EXPECT_EQ(Root.SX2, 1.0);
+    EXPECT_EQ(Root.SY2, 1.0);
+    EXPECT_EQ(Root.Layout, GLPanel::LayoutVertical);
+    EXPECT_TRUE(Root.bAutoLayout);
+    EXPECT_TRUE(Root.bHasBackground);
+    EXPECT_TRUE(Root.bHasBorder);
+    EXPECT_EQ(Root.BorderWidth, 4.0);
+    EXPECT_EQ(Root.GapPx, 3.0);
+    EXPECT_EQ(Root.PaddingPx, 7.0);
+    EXPECT_EQ(Root.pBackgroundColor->R, Back.R);
+    Root.Destroy();
+
+    GLPanel Row(6);
+    Row.Init();
+    Row.SX1 = 0.2, Row.SX2 = 0.6;
+    const bool bBorder = Row.bHasBorder;
+    const double Width = Row.BorderWidth;
+    GLPanelLayout::ConfigureLinearPanel(&Row, GLPanel::LayoutHorizontal, 4.0, 1.0);
+    EXPECT_EQ(Row.Layout, GLPanel::LayoutHorizontal);
+    EXPECT_TRUE(Row.bAutoLayout);
+    EXPECT_FALSE(Row.bHasBackground);
+    EXPECT_EQ(Row.bHasBorder, bBorder);
+    EXPECT_EQ(Row.BorderWidth, Width);
+    EXPECT_EQ(Row.GapPx, 4.0);
+    EXPECT_EQ(Row.PaddingPx, 1.0);
+    EXPECT_EQ(Row.SX1, 0.2); // placement untouched
+    EXPECT_EQ(Row.SX2, 0.6);
+    Row.Destroy();
+}
+
 } // namespace

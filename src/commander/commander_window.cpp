@@ -1,0 +1,48 @@
+#include "commander/commander_window.h"
+
+#include <algorithm>
+
+#include "commander/divazaduvudpanel.h"
+#include "core/core.h"
+#include "text/glcolor.h"
+
+namespace {
+
+// Large enough for both panes with their eight mount slots and the action row.
+constexpr double kWidthPx = 1280.0, kHeightPx = 860.0;
+
+} // namespace
+
+bool CommanderWindow::Init()
+{
+    if (!GLWindow::Init())
+        return false;
+    SetTitle(kTitle);
+    *pColor = GLColor(0.015f, 0.075f, 0.54f, 1.0f);
+    bHasStatusBar = true;
+
+    const double W = p && p->pCoreSDL ? std::max(p->pCoreSDL->Width, 1) : 1;
+    const double H = p && p->pCoreSDL ? std::max(p->pCoreSDL->Height, 1) : 1;
+    if (W > 1 && H > 1) {
+        const double WidthPx = std::min(kWidthPx, W * 0.96), HeightPx = std::min(kHeightPx, H * 0.88);
+        const double Left = (W - WidthPx) * 0.5, Top = (H - HeightPx) * 0.5;
+        SetGeometry(Left * 2.0 / W - 1.0, 1.0 - Top * 2.0 / H, (Left + WidthPx) * 2.0 / W - 1.0,
+                    1.0 - (Top + HeightPx) * 2.0 / H);
+    }
+
+    // EmplaceChild runs the panel's Init; its listing reports before these connections exist,
+    // which only loses start-up status lines.
+    pPanel = EmplaceChild<DIVazaduvudPanel>(kPanelKey, 1);
+    pPanel->SX1 = 0.0, pPanel->SY1 = 0.0, pPanel->SX2 = 1.0, pPanel->SY2 = 1.0;
+    pPanel->SignalStatusChanged.connect([this](const std::string& Text) { SetStatusBarText(Text); });
+    pPanel->SignalOpenImageRequested.connect(
+        [](const std::string& Path) { Core::Info("Commander: open image requested: %s\n", Path.c_str()); });
+    pPanel->SignalEditFileRequested.connect(
+        [](const std::string& Path) { Core::Info("Commander: edit file requested: %s\n", Path.c_str()); });
+    if (!pPanel->pContentLayout || !pPanel->LeftPane.pListView || !pPanel->RightPane.pListView) {
+        Core::Info("(EE) Commander: the panel could not build its widgets\n");
+        return false;
+    }
+    SetStatusBarText("Ready");
+    return true;
+}

@@ -1,0 +1,26 @@
+#pragma once
+// CommanderWindow: the top-level window of the file manager. It hosts one
+// DIVazaduvudPanel over its whole content area, shows the panel's status in its status bar
+// and logs the image-viewer and edit requests until windows exist that take them.
+
+#include "ui/glwindow.h"
+
+class DIVazaduvudPanel;
+
+class CommanderWindow : public GLWindow
+{
+public:
+    // The registry name; stored in window-state files, so it stays.
+    static constexpr const char* kRegistryName = "Commander";
+    static constexpr const char* kTitle = "Commander";
+    static constexpr int kPanelKey = 1;
+
+    using GLWindow::GLWindow;
+    // False when the panel cannot build its tree.
+    bool Init() override;
+
+    DIVazaduvudPanel* GetPanel() const { return pPanel; }
+
+private:
+    DIVazaduvudPanel* pPanel = nullptr; // owned by the window's children
+};

@@ -1,0 +1,291 @@
+#pragma once
+// DIVazaduvudPanel: the dual-pane file manager widget. Two panes (title row, path row,
+// filter, mount bar, list, sort toggle, free-space line), the function-key action row, a
+// prompt area that doubles as the conflict dialog of a running transfer, and a modal
+// transfer dialog over everything. The application adds it to a window, connects its
+// signals and drives it every frame. GUI thread only.
+//
+// Files: divazaduvudpanel.cpp (construction, tree, focus, listing), divazaduvudpanel_ui.cpp
+// (styles, labels, prompt rows, rendering).
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "commander/divazaduvudlistview.h"
+#include "commander/divazaduvudmounts.h"
+#include "commander/divazaduvudops.h"
+#include "commander/divazaduvudpane.h"
+#include "commander/divazaduvudprompt.h"
+#include "commander/divazaduvudtransfer.h"
+#include "text/glcolor.h"
+#include "ui/glpanel.h"
+#include "ui/signalslot.h"
+
+class GLButton;
+class GLLabel;
+class GLMultiToggleButton;
+class GLProgressBar;
+class GLScrollBarV;
+class GLTextInput;
+
+class DIVazaduvudPanel : public GLPanel
+{
+public:
+    enum PaneID
+    {
+        PaneLeft = 0,
+        PaneRight = 1,
+    };
+    enum class DirectoryNavigation
+    {
+        Default = 0,
+        EnterDirectory = 1,
+        MoveToParent = 2,
+    };
+    struct DeleteLightningRect
+    {
+        double X1 = 0.0, YTop = 0.0, X2 = 0.0, YBottom = 0.0;
+    };
+    struct PendingDeleteLightningEffect
+    {
+        std::vector<DeleteLightningRect> Rects;
+        double StartSec = 0.0;
+        double DurationSec = 1.0;
+        bool bActive = false;
+    };
+    struct PaneState
+    {
+        GLPanel* pContainer = nullptr;
+        GLPanel* pTitleRow = nullptr;
+        GLPanel* pPathRow = nullptr;
+        GLPanel* pListRow = nullptr;
+        GLPanel* pMountRow = nullptr;
+        GLButton* pMountPrevButton = nullptr;
+        GLButton* pMountNextButton = nullptr;
+        GLButton* pPathCopyButton = nullptr;
+        GLLabel* pTitleLabel = nullptr;
+        GLLabel* pFreeSpaceLabel = nullptr;
+        GLMultiToggleButton* pViewModeButton = nullptr;
+        GLLabel* pPathLabel = nullptr; // never created
+        GLTextInput* pPathInput = nullptr;
+        GLTextInput* pFilterInput = nullptr;
+        GLMultiToggleButton* pSortModeButton = nullptr;
+        std::vector<GLButton*> MountButtons;
+        size_t MountShortcutOffset = 0;
+        DIVazaduvudListView* pListView = nullptr;
+        GLScrollBarV* pScrollBar = nullptr;
+        std::string CurrentDirectory;
+        std::string FreeSpaceDirectory, FreeSpaceText;
+        std::string SelectedPath;
+        std::string FilterText;
+        std::vector<DIVazaduvudEntry> Entries, VisibleEntries;
+        std::set<std::string> MarkedPaths;
+        DIVazaduvudSortMode CurrentSortMode = DIVazaduvudSortNameAsc;
+        DIVazaduvudListView::ViewMode CurrentViewMode = DIVazaduvudListView::ViewDetails;
+        double ThumbnailSizePx = 128.0;
+    };
+
+    static constexpr size_t MountSlotCount = 8;
+
+    DIVazaduvudPanel();
+    explicit DIVazaduvudPanel(int ChildWindowID);
+    ~DIVazaduvudPanel() override;
+
+    // Builds the tree and starts the panes; false when a required widget is missing.
+    bool Init() override;
+    void Destroy() override;
+    void Render(double OffsetX1, double OffsetY1, double OffsetX2, double OffsetY2, double DeltaX,
+                double DeltaY) override;
+    void RenderOverlay(double OffsetX1, double OffsetY1, double OffsetX2, double OffsetY2, double DeltaX,
+                       double DeltaY) override;
+    // Only delegates: the base places the panel and calls the six-argument Render, which runs
+    // the per-frame steps once.
+    void Render(double DeltaX, double DeltaY) override;
+    const char* GetStateType() const override { return "commander_panel"; }
+    void MouseProcessing() override;
+
+    PaneState& Pane(PaneID ID) { return ID == PaneLeft ? LeftPane : RightPane; }
+    const PaneState& Pane(PaneID ID) const { return ID == PaneLeft ? LeftPane : RightPane; }
+    PaneID PassivePane() const { return ActivePane == PaneLeft ? PaneRight : PaneLeft; }
+    bool HasActiveTransfer() const;
+    bool IsActiveTransferConflictPrompt() const;
+    // Left and right start directories for a canonical project root: the root and its
+    // parent; the home directory for an empty root; the root itself when it has no parent.
+    static std::pair<std::string, std::string> StartDirectories(const std::string& CanonicalRoot);
+    // Every registered unfinished transfer of every panel; needs no panel.
+    static std::vector<DIVazaduvudTransferJobSnapshot> CollectActiveTransferJobSnapshots();
+
+    // ---- Focus -----------------------------------------------------------------------------
+    bool HasCommanderFocus() const;
+    bool HasChildFocus() const;
+    void SetActivePane(PaneID ID, bool bFocusTable);
+    void UpdateActivePaneFromFocus();
+    void UpdateCommanderTabFocusOrder();
+    void EnsureFocusTarget();
+
+    // ---- Style and status (divazaduvudpanel_ui.cpp) --------------------------------------------
+    void SetTextSizePx(int TextPx);
+    int GetTextSizePx() const { return PaneTextPx; }
+    void SetTextColorPreset(int Preset);
+    int GetTextColorPreset() const { return TextColorPresetIndex; }
+    GLColor GetTextColor() const;
+    static GLColor CommanderTextColorForPreset(int Preset);
+    static GLColor CommanderSecondaryTextColorForPreset(int Preset);
+    void RefreshStyleForCurrentSettings();
+    void SetStatusTextInternal(const std::string& Text, bool bEmitSignal);
+    void UpdatePaneLabels();
+    void UpdateSortModeUi();
+    void UpdatePromptUi();
+    void UpdateDeletePromptVisuals();
+
+    // ---- Listing ---------------------------------------------------------------------------
+    void RefreshPane(PaneID ID);
+    void RefreshAllPanes();
+    void RebuildPaneTable(PaneID ID);
+    void ApplyPaneFilter(PaneState& TargetPane);
+
+    // ---- Operations wired to the widgets; their behaviour arrives with the actions, prompts,
+    // transfers, mounts and navigation of the panel. Until then they do nothing. ------------
+    void BeginRenamePrompt();
+    void EditSelectedEntry();
+    void BeginCopyPrompt();
+    void BeginMovePrompt();
+    void BeginMakeDirectoryPrompt();
+    void BeginDeletePrompt(bool bUseTrash);
+    void ConfirmPrompt();
+    void HandlePromptSkip();
+    void HandlePromptCancel();
+    void HandleConflictButton(DIVazaduvudTransferConflictAction Action);
+    void RestoreTransferToForeground();
+    void MoveTransferToBackground();
+    void RequestActiveTransferCancel();
+    void UpdateTransferUi();
+    void UpdateTransferDialogVisibility(bool bDialogVisible);
+    void RenderTransferProgressGear(double DeltaX, double DeltaY);
+    void RenderDeleteLightningEffect(double DeltaX, double DeltaY);
+    void UpdateDeleteLightningEffect();
+    void RenderRowContextMenu(double DeltaX, double DeltaY);
+    void ShutdownTransferWorker();
+    void RefreshMountShortcuts();
+    void UpdateMountShortcutButtons();
+    void ActivateMountShortcut(PaneID ID, size_t ShortcutIndex);
+    void ScrollMountShortcuts(PaneID ID, int Direction);
+    void ApplyDirectorySizeCache(PaneState& TargetPane);
+    void HandleListHeaderClicked(PaneID ID, int Column);
+    void OpenRowContextMenu(PaneID ID, int Row, int Column, double X, double Y);
+    void ApplySortModeToPane(PaneID ID, DIVazaduvudSortMode Mode);
+    void ApplyViewMode(PaneID ID, DIVazaduvudListView::ViewMode Mode);
+    void ApplyPathInput(PaneID ID);
+    void CopyCurrentDirectoryToOtherPane(PaneID SourcePane);
+    void ApplyFilterInput(PaneID ID, const std::string& Text);
+    void SyncSelectionFromTable(PaneID ID);
+    void ActivateSelectedEntry(PaneID ID);
+    void NavigateUp(PaneID ID);
+
+    // ---- Fields ------------------------------------------------------------------------------
+    Signal<std::string> SignalStatusChanged;
+    Signal<std::string> SignalOpenImageRequested;
+    Signal<std::string> SignalEditFileRequested;
+
+    // Non-owning views of children the tree owns; null before Init and after Destroy.
+    GLLabel* pHeaderLabel = nullptr; // never created
+    GLPanel* pContentLayout = nullptr;
+    GLPanel* pPaneRow = nullptr;
+    GLPanel* pActionRow = nullptr;
+    GLPanel* pPromptRow = nullptr;
+    GLButton* pRenameButton = nullptr;
+    GLButton* pEditButton = nullptr;
+    GLButton* pCopyButton = nullptr;
+    GLButton* pMoveButton = nullptr;
+    GLButton* pMkdirButton = nullptr;
+    GLButton* pDeleteButton = nullptr;
+    GLLabel* pPromptLabel = nullptr;
+    GLTextInput* pPromptInput = nullptr;
+    GLButton* pPromptConfirmButton = nullptr;
+    GLButton* pPromptSkipButton = nullptr;
+    GLButton* pPromptCancelButton = nullptr;
+    GLPanel* pConflictDetailsRow = nullptr;
+    GLLabel* pConflictSourceLabel = nullptr;
+    GLLabel* pConflictDestinationLabel = nullptr;
+    GLPanel* pConflictRow1 = nullptr;
+    GLPanel* pConflictRow2 = nullptr;
+    GLButton* pConflictPrimaryButton = nullptr;
+    GLButton* pConflictSkipButton = nullptr;
+    GLButton* pConflictCancelButton = nullptr;
+    GLButton* pConflictMergeAllButton = nullptr;
+    GLButton* pConflictSkipAllButton = nullptr;
+    GLButton* pConflictRenameButton = nullptr;
+    GLButton* pConflictOverwriteAllButton = nullptr;
+    GLButton* pConflictCompareButton = nullptr;
+    GLButton* pConflictOverwriteOlderButton = nullptr;
+    GLLabel* pHintLabel = nullptr;
+    GLPanel* pTransferOverlay = nullptr;
+    GLPanel* pTransferDialog = nullptr;
+    GLLabel* pTransferTitleLabel = nullptr;
+    GLLabel* pTransferStageLabel = nullptr;
+    GLLabel* pTransferPathLabel = nullptr;
+    GLProgressBar* pTransferOverallProgressBar = nullptr;
+    GLProgressBar* pTransferFileProgressBar = nullptr;
+    GLLabel* pTransferOverallStatsLabel = nullptr;
+    GLLabel* pTransferIoStatsLabel = nullptr;
+    GLLabel* pTransferHintLabel = nullptr;
+    GLButton* pTransferCancelButton = nullptr;
+    GLButton* pTransferBackgroundButton = nullptr;
+    GLButton* pTransferRestoreButton = nullptr;
+
+    PaneState LeftPane, RightPane;
+    PaneID ActivePane = PaneLeft;
+    DIVazaduvudPromptMode ActivePrompt = DIVazaduvudPromptMode::None;
+    DIVazaduvudTransferConflict ActiveTransferConflict;
+    bool bActiveConflictMultipleItems = false;
+    std::string StatusText;
+    bool bSyncingUi = false;
+    bool bActiveDeleteUsesTrash = true;
+    bool bShowHiddenEntries = false;
+    std::vector<DIVazaduvudOperationEntry> PendingTransferConflictEntries;
+    std::string PendingTransferConflictTargetText;
+    PaneID PendingTransferConflictSourcePane = PaneLeft;
+    bool bPendingTransferConflictMove = false;
+    std::shared_ptr<DIVazaduvudTransferJob> ActiveTransferJob;
+    std::vector<DIVazaduvudMountShortcut> MountShortcuts;
+    std::map<std::string, std::uint64_t> DirectorySizeCache;
+    std::set<std::string> PendingDirectorySizePaths;
+    PaneID ActiveTransferSourcePane = PaneLeft;
+    bool bActiveTransferClearsMarks = false;
+    bool bTransferDialogForeground = false;
+    const DIVazaduvudTransferJob* pTransferGearTrackedJob = nullptr; // not owned
+    std::uint64_t TransferGearLastDoneBytes = 0;
+    double TransferGearAngle = 0.0;
+    int PaneTextPx = 18;
+    int PaneSecondaryTextPx = 18;
+    int TextColorPresetIndex = 0;
+    PendingDeleteLightningEffect DeleteLightningEffect;
+    double DeleteLightningDurationSec = 1.0;
+    bool bRowContextMenuOpen = false;
+    PaneID ContextMenuPane = PaneLeft;
+    int ContextMenuRow = -1;
+    int ContextMenuColumn = 0;
+    double ContextMenuX = 0.0, ContextMenuY = 0.0;
+    int ContextMenuHoverIndex = -1;
+    bool bInitialPaneRefreshPending = false;
+
+private:
+    void InitializePaneWidgets(PaneState& TargetPane, GLPanel* pParentRow, int BaseKey, int BaseChildID);
+    void StyleLabel(GLLabel* pLabel, bool bStatus, bool bHeader) const;
+    void StyleButton(GLButton* pButton, bool bDestructive) const;
+    void StyleTextInput(GLTextInput* pInput) const;
+    void StyleProgressBar(GLProgressBar* pProgressBar, bool bFileBar) const;
+    void StyleListView(DIVazaduvudListView* pTarget) const;
+    void StyleMountButton(GLButton* pButton, bool bActiveShortcut) const;
+    // Init's extra look of the pane titles and the transfer title, kept over a restyle.
+    void ApplyTitleLook();
+    void UpdatePane(PaneID ID);
+    // Runs the per-frame steps before the children draw.
+    void RunFrameUpdates();
+    void RunFrameOverlays(double DeltaX, double DeltaY);
+};

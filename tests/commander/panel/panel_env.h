@@ -1,0 +1,61 @@
+#pragma once
+// Shared set-up of the Commander panel tests: the widget test core on a 1600 x 1000
+// screen, a project root over a small tree (root/alpha, root/beta.txt, root/.hidden) in a
+// temporary directory with HOME inside it, and a panel hosted by the test window.
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include <filesystem>
+
+#include "../../ui/widget_env.h"
+#include "commander/divazaduvudpanel.h"
+#include "services/app_paths.h"
+#include "temp_dir.h"
+
+namespace commander_test {
+
+class PanelTest : public widget_test::WidgetTest
+{
+protected:
+    void SetUp() override
+    {
+        WidgetTest::SetUp();
+        Screen.Width = 1600;
+        Screen.Height = 1000;
+        Host.X1 = -1.0, Host.Y1 = 1.0, Host.X2 = 1.0, Host.Y2 = -1.0;
+        std::filesystem::create_directories(Dir / "home");
+        std::filesystem::create_directories(Dir / "root/alpha");
+        std::ofstream(Dir / "root/beta.txt") << "beta";
+        std::ofstream(Dir / "root/.hidden") << "h";
+        UseRoot(Dir / "root");
+    }
+    void TearDown() override
+    {
+        if (Panel)
+            Panel->Destroy();
+        Panel.reset();
+        WidgetTest::TearDown();
+    }
+    void UseRoot(const std::string& Root)
+    {
+        AppPaths::SetCreateRuntimeSkeleton(false);
+        AppPaths::SetDefaultRoots(Root, Dir / "assets", Dir / "runtime");
+        AppPaths::ConfigureFromCLI(0, nullptr);
+    }
+    // Builds and initialises the panel over the whole host window.
+    DIVazaduvudPanel& Make()
+    {
+        Panel = std::make_unique<DIVazaduvudPanel>(7);
+        Panel->pParentGLWindow = &Host;
+        EXPECT_TRUE(Panel->Init());
+        return *Panel;
+    }
+    std::string Canonical(const std::string& Path) const { return std::filesystem::canonical(Path).string(); }
+
+    tarvik_test::TempDir Dir{"commander-panel"};
+    tarvik_test::ScopedEnv Home{"HOME", Dir / "home"};
+    std::unique_ptr<DIVazaduvudPanel> Panel;
+};
+
+} // namespace commander_test

@@ -1,0 +1,182 @@
+// The Commander as a person meets it: tarvik_desktop opens it over a small tree on a
+// private Xvfb; both panes list their rows, the left title shows the active fill and the
+// right the idle one; a click on a row of the right pane swaps the two fills.
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "display.h"
+#include "temp_dir.h"
+#include "x11_screenshot.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using tarvik_test::ReadFile;
+using tarvik_test::ScopedEnv;
+using tarvik_test::TempDir;
+
+constexpr int kWidth = 1600, kHeight = 1000;
+// Title fills of the active and the idle pane, in bytes.
+constexpr int kActive[3] = {5, 56, 209};
+constexpr int kIdle[3] = {3, 28, 153};
+
+using Image = tarvik_test::RgbImage;
+using tarvik_test::RunShell;
+
+// The window read back, and kept as a PNG for people to look at.
+std::optional<Image> Screenshot(const std::string& WindowId, const std::string& Ppm, const std::string& Png)
+{
+    std::optional<Image> Shot = tarvik_test::ScreenshotWindow(WindowId, Ppm);
+    if (Shot)
+        RunShell("convert ppm:" + Ppm + " png:" + Png + " 2>/dev/null");
+    return Shot;
+}
+
+// Bounding box of the pixels in a colour: left, top, right, bottom; nullopt for none.
+struct Box
+{
+    int L, T, R, B, Count;
+};
+std::optional<Box> Find(const Image& Shot, const int (&C)[3])
+{
+    Box Out{Shot.Width, Shot.Height, -1, -1, 0};
+    for (int Y = 0; Y < Shot.Height; ++Y)
+        for (int X = 0; X < Shot.Width; ++X) {
+            const unsigned char* Px = &Shot.Rgb[(size_t(Y) * size_t(Shot.Width) + size_t(X)) * 3];
+            if (std::abs(Px[0] - C[0]) <= 3 && std::abs(Px[1] - C[1]) <= 3 && std::abs(Px[2] - C[2]) <= 3) {
+                Out.L = std::min(Out.L, X), Out.T = std::min(Out.T, Y);
+                Out.R = std::max(Out.R, X), Out.B = std::max(Out.B, Y);
+                ++Out.Count;
+            }
+        }
+    if (Out.Count < 200)
+        return std::nullopt;
+    return Out;
+}
+
+class screenshot : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Display.Ok()) << Display.ErrorText();
+        namespace fs = std::filesystem;
+        fs::create_directories(Dir / "home");
+        fs::create_directories(Dir / "runtime/state");
+        fs::create_directories(Dir / "root/docs");
+        fs::create_directories(Dir / "root/music");
+        std::ofstream(Dir / "root/notes.txt") << "notes";
+        std::ofstream(Dir / "root/.hidden") << "secret";
+        std::ofstream(Dir / "root/medium.bin") << std::string(50 * 1024, 'm');
+        {
+            std::ofstream Big(Dir / "root/large.bin");
+        }
+        fs::resize_file(Dir / "root/large.bin", 3u * 1024u * 1024u);
+        fs::create_directories(TARVIK_TEST_ARTIFACTS_DIR);
+    }
+    void TearDown() override
+    {
+        if (Pid > 0) {
+            ::kill(Pid, SIGKILL);
+            ::waitpid(Pid, nullptr, 0);
+        }
+    }
+    void Start()
+    {
+        const std::string Log = Dir / "desktop.log";
+        const std::vector<std::string> Args = {TARVIK_DESKTOP_BINARY, "--window-size",
+                                               std::to_string(kWidth) + "x" + std::to_string(kHeight),
+                                               "--project-root", Dir / "root", "--windows", "Commander"};
+        Pid = ::fork();
+        if (Pid == 0) {
+            const int Out = ::open(Log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (Out >= 0)
+                ::dup2(Out, 1), ::dup2(Out, 2);
+            std::vector<char*> Argv;
+            for (const std::string& A : Args)
+                Argv.push_back(const_cast<char*>(A.c_str()));
+            Argv.push_back(nullptr);
+            ::execv(TARVIK_DESKTOP_BINARY, Argv.data());
+            ::_exit(127);
+        }
+    }
+    bool WaitForOutput(const std::string& Text)
+    {
+        const auto End = std::chrono::steady_clock::now() + 60s;
+        while (std::chrono::steady_clock::now() < End) {
+            if (ReadFile(Dir / "desktop.log").find(Text) != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    }
+    std::string WindowId() const
+    {
+        std::string Out;
+        if (std::FILE* Pipe = ::popen(("xdotool search --onlyvisible --pid " + std::to_string(Pid) + " 2>/dev/null").c_str(), "r")) {
+            char Buffer[128];
+            if (std::fgets(Buffer, sizeof Buffer, Pipe))
+                Out = Buffer;
+            ::pclose(Pipe);
+        }
+        while (!Out.empty() && (Out.back() == '\n' || Out.back() == ' '))
+            Out.pop_back();
+        return Out;
+    }
+
+    ScopedEnv NoSharedDisplay{"DISPLAY", std::nullopt};
+    tarvik_test::TestDisplay Display;
+    TempDir Dir{"commander-screenshot"};
+    ScopedEnv Home{"HOME", Dir / "home"};
+    ScopedEnv Runtime{"TARVIK_RUNTIME_DIR", Dir / "runtime"};
+    pid_t Pid = -1;
+};
+
+TEST_F(screenshot, BothPanesAndTheActiveFillFollowsAClick)
+{
+    Start();
+    ASSERT_TRUE(WaitForOutput("first frame after")) << ReadFile(Dir / "desktop.log");
+    const std::string Window = WindowId();
+    ASSERT_FALSE(Window.empty());
+    std::this_thread::sleep_for(500ms);
+    const std::string Artifacts = TARVIK_TEST_ARTIFACTS_DIR;
+    const std::optional<Image> First =
+        Screenshot(Window, Dir / "first.ppm", Artifacts + "/commander_panel.png");
+    ASSERT_TRUE(First);
+    ASSERT_EQ(First->Width, kWidth);
+    const auto Active = Find(*First, kActive), Idle = Find(*First, kIdle);
+    ASSERT_TRUE(Active) << "no active title fill";
+    ASSERT_TRUE(Idle) << "no idle title fill";
+    EXPECT_LT(Active->R, Idle->L) << "the left title is the active one";
+    EXPECT_NEAR(Active->T, Idle->T, 2);
+
+    // Second row of the right list: below the title, path, filter and mount rows (34, 40,
+    // 40 and 42 px with 6 px gaps) and the list header (24 px), rows 24 px high.
+    const int X = (Idle->L + Idle->R) / 2;
+    const int Y = Idle->T + 34 + 6 + 40 + 6 + 40 + 6 + 42 + 6 + 24 + 24 + 12;
+    ASSERT_EQ(RunShell("xdotool mousemove --window " + Window + " " + std::to_string(X) + " " + std::to_string(Y) +
+                    " sleep 0.3 click 1 sleep 0.6"),
+              0);
+    const std::optional<Image> Second =
+        Screenshot(Window, Dir / "second.ppm", Artifacts + "/commander_panel_clicked.png");
+    ASSERT_TRUE(Second);
+    const auto Active2 = Find(*Second, kActive), Idle2 = Find(*Second, kIdle);
+    ASSERT_TRUE(Active2 && Idle2);
+    EXPECT_LT(Idle2->R, Active2->L) << "after the click the right title is the active one";
+}
+
+} // namespace

@@ -1,0 +1,22 @@
+#pragma once
+// Screenshots of X windows for the "x11" tests, through ImageMagick's import.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarvik_test {
+
+// RGB rows from the top-left.
+struct RgbImage
+{
+    int Width = 0, Height = 0;
+    std::vector<unsigned char> Rgb;
+};
+
+// Runs a command line through the shell; its exit status, -1 when it did not exit.
+int RunShell(const std::string& Command);
+
+// The X window as a binary PPM written to PpmPath and read back; nullopt on any failure.
+std::optional<RgbImage> ScreenshotWindow(const std::string& WindowId, const std::string& PpmPath);
+
+} // namespace tarvik_test
