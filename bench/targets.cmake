@@ -22,3 +22,4 @@ pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
 set(TARVIK_BENCH_LIBS_table_bench tarvik_widget_test_support PkgConfig::IMGUI)
 set_source_files_properties(table_bench.cpp PROPERTIES
   COMPILE_DEFINITIONS "TARVIK_BUILD_ASSETS_DIR=\"${TARVIK_BUILD_ASSETS_DIR}\"")
+set(TARVIK_BENCH_LIBS_transfer_copy_bench tarvik_commander)
