@@ -207,6 +207,10 @@ private:
     static constexpr int kClassShift = 13;
 };
 
+// What the devices of one run answered, so that a tree of small files asks each once. Set
+// up by the run on its own thread.
+thread_local std::vector<std::pair<dev_t, bool>>* tRemovableDevices = nullptr;
+
 // Whether the block device holding the destination's file system says it is removable.
 // Only that device is asked: a partition of a removable disk is not.
 bool IsRemovableDestination(const fs::path& Destination)
@@ -215,11 +219,18 @@ bool IsRemovableDestination(const fs::path& Destination)
     const fs::path Probe = ::stat(Destination.c_str(), &Status) == 0 ? Destination : Destination.parent_path();
     if (Probe.empty() || ::stat(Probe.c_str(), &Status) != 0)
         return false;
+    if (tRemovableDevices)
+        for (const auto& [Device, bRemovable] : *tRemovableDevices)
+            if (Device == Status.st_dev)
+                return bRemovable;
     const std::string File = CurrentSystemRoots().Sys + "/dev/block/" + std::to_string(major(Status.st_dev)) + ":" +
                              std::to_string(minor(Status.st_dev)) + "/removable";
     std::ifstream Stream(File);
     int Value = 0;
-    return Stream && (Stream >> Value) && Value == 1;
+    const bool bRemovable = Stream && (Stream >> Value) && Value == 1;
+    if (tRemovableDevices)
+        tRemovableDevices->emplace_back(Status.st_dev, bRemovable);
+    return bRemovable;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -505,9 +516,15 @@ TransferCopyResult ClearFileDestination(const fs::path& Destination, std::string
 
 // Reads Source into Destination in 256 KiB chunks; false with the sentence on failure (the
 // caller removes the partial file). Pacing applies when bPaced.
+// The run's one 256 KiB copy buffer, set up by the run on its own thread.
+thread_local std::vector<char>* tCopyBuffer = nullptr;
+
 bool CopyFileData(std::FILE* In, std::FILE* Out, Job& J, bool bPaced, std::string& ErrorMessage)
 {
-    std::vector<char> Buffer(kTransferBufferBytes, 0);
+    std::vector<char> LocalBuffer;
+    if (!tCopyBuffer)
+        LocalBuffer.assign(kTransferBufferBytes, 0);
+    std::vector<char>& Buffer = tCopyBuffer ? *tCopyBuffer : LocalBuffer;
     const std::int64_t Start = PacingNow();
     std::uint64_t Copied = 0;
     bool bReadFailed = false;
@@ -733,7 +750,10 @@ TransferCopyResult CopyPathWithProgress(const fs::path& Source, const fs::path& 
         bSame = StatusNoFollow(Destination, Other) == 0 && Other.st_dev == Status.st_dev &&
                 Other.st_ino == Status.st_ino;
     } else {
-        bSame = DIVazaduvudPathsEquivalentOrSame(Source, Destination);
+        // Nothing at the destination cannot be the source: the canonical comparison, which
+        // walks every component of both paths, is left for destinations that exist.
+        struct stat Other{};
+        bSame = StatusNoFollow(Destination, Other) != ENOENT && DIVazaduvudPathsEquivalentOrSame(Source, Destination);
     }
     if (bSame)
         return Fail(ErrorMessage, "Source and destination are the same path.");
@@ -755,6 +775,19 @@ void FinishCanceled(Job& J, bool bMove)
 
 void RunTransfer(Job& J, DIVazaduvudTransferPlan& Plan)
 {
+    std::vector<std::pair<dev_t, bool>> RemovableDevices;
+    std::vector<char> CopyBuffer(kTransferBufferBytes, 0);
+    tRemovableDevices = &RemovableDevices;
+    tCopyBuffer = &CopyBuffer;
+    struct Reset
+    {
+        ~Reset()
+        {
+            tRemovableDevices = nullptr;
+            tCopyBuffer = nullptr;
+        }
+    } ResetOnExit;
+
     J.SetStage(TransferStage::Preparing, "Scanning transfer contents");
     std::uint64_t TotalItems = 0;
     std::uint64_t TotalBytes = 0;
