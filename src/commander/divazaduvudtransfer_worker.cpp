@@ -245,39 +245,58 @@ int DestinationPresence(const fs::path& Destination)
     return StatusNoFollow(Destination, Status);
 }
 
+enum class Presence
+{
+    Free,
+    Taken,
+    Unknown, // the sentence is in the error message
+};
+
+Presence CheckDestination(const fs::path& Destination, std::string& ErrorMessage)
+{
+    const int Errno = DestinationPresence(Destination);
+    if (Errno == ENOENT)
+        return Presence::Free;
+    if (Errno == 0)
+        return Presence::Taken;
+    ErrorMessage = "Failed checking destination '" + Destination.native() + "': " + SystemText(Errno);
+    return Presence::Unknown;
+}
+
+// Publishes the question and waits for the answer; false when the transfer is canceled.
+bool AskUser(Job& J, const DIVazaduvudTransferConflict& Conflict, Action& OutAnswer, std::string& OutRenamePath,
+             std::string& ErrorMessage)
+{
+    OutAnswer = Action::Cancel;
+    if (J.WaitForConflict(Conflict, OutAnswer, OutRenamePath))
+        return true;
+    ErrorMessage = kCanceledText;
+    return false;
+}
+
 bool ResolveLocalDirectoryConflict(Job& J, const fs::path& Source, const fs::path& Destination, Policy ConflictPolicy,
                                    bool& OutSkip, std::string& ErrorMessage)
 {
     OutSkip = false;
-    const int Errno = DestinationPresence(Destination);
-    if (Errno == ENOENT)
-        return true;
-    if (Errno != 0) {
-        ErrorMessage = "Failed checking destination '" + Destination.native() + "': " + SystemText(Errno);
-        return false;
-    }
+    const Presence Found = CheckDestination(Destination, ErrorMessage);
+    if (Found != Presence::Taken)
+        return Found == Presence::Free;
     // The policy Skip skips files, never directories.
     if (ConflictPolicy != Policy::Ask)
         return true;
     Action Answer = Action::Cancel;
     std::string RenamePath;
-    if (!J.WaitForConflict(MakeLocalConflict(DIVazaduvudTransferConflictKind::Directory, Source, Destination), Answer,
-                           RenamePath)) {
-        ErrorMessage = kCanceledText;
+    if (!AskUser(J, MakeLocalConflict(DIVazaduvudTransferConflictKind::Directory, Source, Destination), Answer,
+                 RenamePath, ErrorMessage))
         return false;
-    }
-    switch (Answer) {
-    case Action::Skip:
-    case Action::SkipAll:
+    if (Answer == Action::Skip || Answer == Action::SkipAll) {
         OutSkip = true;
         return true;
-    case Action::Merge:
-    case Action::MergeAll:
-        return true;
-    default:
-        ErrorMessage = "Invalid directory merge decision.";
-        return false;
     }
+    if (Answer == Action::Merge || Answer == Action::MergeAll)
+        return true;
+    ErrorMessage = "Invalid directory merge decision.";
+    return false;
 }
 
 bool ShouldOverwriteOlder(const DIVazaduvudTransferConflict& Conflict)
@@ -320,13 +339,9 @@ bool ResolveLocalFileConflict(Job& J, const fs::path& Source, const fs::path& De
 {
     OutDestination = Destination;
     OutSkip = false;
-    const int Errno = DestinationPresence(Destination);
-    if (Errno == ENOENT)
-        return true;
-    if (Errno != 0) {
-        ErrorMessage = "Failed checking destination '" + Destination.native() + "': " + SystemText(Errno);
-        return false;
-    }
+    const Presence Found = CheckDestination(Destination, ErrorMessage);
+    if (Found != Presence::Taken)
+        return Found == Presence::Free;
     const DIVazaduvudTransferConflict Conflict =
         MakeLocalConflict(DIVazaduvudTransferConflictKind::File, Source, Destination);
     if (ConflictPolicy == Policy::Skip) {
@@ -337,10 +352,8 @@ bool ResolveLocalFileConflict(Job& J, const fs::path& Source, const fs::path& De
         return true;
     Action Answer = Action::Cancel;
     std::string RenamePath;
-    if (!J.WaitForConflict(Conflict, Answer, RenamePath)) {
-        ErrorMessage = kCanceledText;
+    if (!AskUser(J, Conflict, Answer, RenamePath, ErrorMessage))
         return false;
-    }
     switch (Answer) {
     case Action::Skip:
     case Action::SkipAll:

@@ -2,11 +2,14 @@
 // systems, links kept as links, permission bits, failures that leave no partial file, cancel,
 // and the start function with and without a job system.
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -223,6 +226,33 @@ TEST_F(worker, FifoOrDeviceNodeInATreeFailsWithTheLibraryText)
         EXPECT_EQ(Result.Message, "Invalid argument") << Tree;
         EXPECT_EQ(Result.ItemsTotal, 2u);
     }
+}
+
+TEST_F(worker, OddNamesCopyAndASocketFailsWithTheLibraryText)
+{
+    ShmDir Shm;
+    MakeDirs("names");
+    const std::vector<std::string> Names{"line\nbreak", "latin1-\xe9\xff", " lead and trail ", "-dash"};
+    for (const std::string& Name : Names)
+        WriteFile(At("names/" + Name), Name);
+    Outcome Result = RunTransfer(MakePlan(true, Policy::Ask, {{At("names"), Shm / "names"}}));
+    ASSERT_TRUE(Result.bSucceeded) << Result.Message;
+    for (const std::string& Name : Names)
+        EXPECT_EQ(ReadFile(Shm / ("names/" + Name)), Name);
+    EXPECT_FALSE(Exists(At("names")));
+
+    MakeDirs("sock");
+    const int Socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un Address{};
+    Address.sun_family = AF_UNIX;
+    const std::string SocketPath = At("sock/s");
+    ASSERT_LT(SocketPath.size(), sizeof(Address.sun_path));
+    std::memcpy(Address.sun_path, SocketPath.c_str(), SocketPath.size() + 1);
+    ASSERT_EQ(::bind(Socket, reinterpret_cast<sockaddr*>(&Address), sizeof(Address)), 0);
+    Result = RunTransfer(MakePlan(true, Policy::Ask, {{At("sock"), Shm / "sock"}}));
+    ::close(Socket);
+    EXPECT_EQ(Result.Message, "Invalid argument");
+    EXPECT_TRUE(Exists(SocketPath)); // a failed move removes nothing of its source
 }
 
 TEST_F(worker, LinksOfEveryKindAreCopiedAsLinks)
