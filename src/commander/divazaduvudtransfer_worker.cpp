@@ -307,6 +307,11 @@ bool ShouldOverwriteOlder(const DIVazaduvudTransferConflict& Conflict)
 
 bool LocalFilesHaveSameContent(const fs::path& Source, const fs::path& Destination)
 {
+    // Only two regular files are compared; a link is never read through, so it is replaced.
+    struct stat SourceStatus{}, DestinationStatus{};
+    if (StatusNoFollow(Source, SourceStatus) != 0 || StatusNoFollow(Destination, DestinationStatus) != 0 ||
+        !S_ISREG(SourceStatus.st_mode) || !S_ISREG(DestinationStatus.st_mode))
+        return false;
     std::error_code Error;
     const std::uintmax_t SourceSize = fs::file_size(Source, Error);
     if (Error)

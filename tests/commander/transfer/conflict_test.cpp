@@ -142,6 +142,20 @@ TEST_F(conflict, EveryDirectoryAnswer)
     }
 }
 
+TEST_F(conflict, CompareByContentNeverReadsThroughALink)
+{
+    WriteFile(At("target"), "same");
+    fs::create_symlink("target", At("link"));
+    fs::create_directories(At("out"));
+    WriteFile(At("out/link"), "same");
+    const Outcome Result =
+        RunTransfer(MakePlan(false, Policy::Ask, {{At("link"), At("out/link")}}), {{Action::CompareByContent, ""}});
+    ASSERT_TRUE(Result.bSucceeded) << Result.Message;
+    EXPECT_EQ(Result.Questions, 1);
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(At("out/link"))));
+    EXPECT_EQ(ReadFile(At("target")), "same");
+}
+
 TEST_F(conflict, SkipAllForDirectoriesStillAsksAboutFiles)
 {
     fs::create_directories(At("a/x"));
