@@ -5,6 +5,7 @@
 //   [Seams]     pacing clock and sleep, an injected read failure
 //   [Helpers]   statuses, removal, parents, idle I/O priority, removable destinations
 //   [Conflict]  existing destinations and skipped trees
+//   [Cdda]      audio-CD tracks as WAV files
 //   [Scan]      totals of one plan item
 //   [Copy]      files, special entries, directories
 //   [Run]       the worker and the start function
@@ -19,6 +20,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -28,6 +30,7 @@
 #include <system_error>
 #include <thread>
 
+#include "commander/cdda_device.h"
 #include "commander/divazaduvudops_internal.h"
 #include "commander/divazaduvudpane.h"
 #include "commander/divazaduvudtransfer.h"
@@ -432,6 +435,170 @@ bool MarkSkippedPath(const fs::path& Path, Job& J, std::string& ErrorMessage)
 }
 
 // ---------------------------------------------------------------------------------------
+// [Cdda]    audio-CD tracks as WAV files
+// ---------------------------------------------------------------------------------------
+
+constexpr int kFramesPerRead = 16;
+constexpr int kMsfOffsetFrames = 150; // table-of-contents times count from 2 s before sector 0
+
+void WriteLe32(std::ostream& Out, std::uint32_t Value)
+{
+    for (int Shift = 0; Shift < 32; Shift += 8)
+        Out.put(static_cast<char>((Value >> Shift) & 0xFF));
+}
+
+void WriteLe16(std::ostream& Out, std::uint16_t Value)
+{
+    Out.put(static_cast<char>(Value & 0xFF));
+    Out.put(static_cast<char>((Value >> 8) & 0xFF));
+}
+
+// 44 bytes: RIFF, a 16-byte PCM format chunk for 44.1 kHz 16-bit stereo, the data chunk's head.
+void WriteWavHeader(std::ostream& Out, std::uint32_t DataBytes)
+{
+    Out.write("RIFF", 4);
+    WriteLe32(Out, DataBytes + 36);
+    Out.write("WAVE", 4);
+    Out.write("fmt ", 4);
+    WriteLe32(Out, 16);
+    WriteLe16(Out, 1);
+    WriteLe16(Out, 2);
+    WriteLe32(Out, 44100);
+    WriteLe32(Out, 176400);
+    WriteLe16(Out, 4);
+    WriteLe16(Out, 16);
+    Out.write("data", 4);
+    WriteLe32(Out, DataBytes);
+}
+
+int EntryFrames(const CddaTocEntry& Entry)
+{
+    return CddaMsfToFrames(Entry.Minute, Entry.Second, Entry.Frame) - kMsfOffsetFrames;
+}
+
+bool GetCddaTrackFrameRange(const std::string& Source, int& OutStartFrame, int& OutEndFrame,
+                            std::string& ErrorMessage)
+{
+    OutStartFrame = 0;
+    OutEndFrame = 0;
+    const std::string Device = DIVazaduvudCddaDeviceFromPath(Source);
+    const int Track = DIVazaduvudCddaTrackFromPath(Source);
+    if (Device.empty() || Track <= 0) {
+        ErrorMessage = "Invalid audio CD track path.";
+        return false;
+    }
+    int Errno = 0;
+    const std::unique_ptr<CddaDevice> Drive = CddaOpenDevice(Device, Errno);
+    if (!Drive) {
+        ErrorMessage = "Could not open CD drive " + Device + ": " + SystemText(Errno);
+        return false;
+    }
+    CddaTocHeader Header;
+    if (const int Error = Drive->ReadTocHeader(Header); Error != 0) {
+        ErrorMessage = "No readable audio CD TOC in " + Device + ": " + SystemText(Error);
+        return false;
+    }
+    if (Track < Header.FirstTrack || Track > Header.LastTrack) {
+        ErrorMessage = "Audio CD track is outside the disc TOC.";
+        return false;
+    }
+    CddaTocEntry Entry;
+    if (const int Error = Drive->ReadTocEntry(static_cast<unsigned char>(Track), Entry); Error != 0) {
+        ErrorMessage = "Could not read audio CD track start: " + SystemText(Error);
+        return false;
+    }
+    if (Entry.Control & CddaDataTrackBit) {
+        ErrorMessage = "Selected CD track is a data track, not audio.";
+        return false;
+    }
+    OutStartFrame = EntryFrames(Entry);
+    const unsigned char Next = Track == Header.LastTrack ? CddaLeadOutTrack : static_cast<unsigned char>(Track + 1);
+    CddaTocEntry End;
+    if (const int Error = Drive->ReadTocEntry(Next, End); Error != 0) {
+        ErrorMessage = "Could not read audio CD track end: " + SystemText(Error);
+        return false;
+    }
+    OutEndFrame = EntryFrames(End);
+    // A start before sector 0 is as invalid as an end before the start: no request may ask
+    // for a negative address.
+    if (OutEndFrame <= OutStartFrame || OutStartFrame < 0) {
+        ErrorMessage = "Audio CD track has an invalid frame range.";
+        return false;
+    }
+    return true;
+}
+
+std::uint64_t CddaTrackBytes(int StartFrame, int EndFrame)
+{
+    return static_cast<std::uint64_t>(static_cast<std::int64_t>(EndFrame) - StartFrame) * CddaBytesPerFrame;
+}
+
+bool ExtractCddaTrackToWav(const std::string& Source, const fs::path& Destination, Job& J, std::string& ErrorMessage)
+{
+    if (J.IsCancelRequested()) {
+        ErrorMessage = kCanceledText;
+        return false;
+    }
+    if (!EnsureDestinationParent(Destination, ErrorMessage))
+        return false;
+    int Start = 0;
+    int End = 0;
+    if (!GetCddaTrackFrameRange(Source, Start, End, ErrorMessage))
+        return false;
+    const std::uint64_t DataBytes = CddaTrackBytes(Start, End);
+    if (DataBytes > 0xFFFFFFFFu) {
+        ErrorMessage = "Audio CD track is too large for a standard WAV file.";
+        return false;
+    }
+    const std::string Device = DIVazaduvudCddaDeviceFromPath(Source);
+    int Errno = 0;
+    const std::unique_ptr<CddaDevice> Drive = CddaOpenDevice(Device, Errno);
+    if (!Drive) {
+        ErrorMessage = "Could not open CD drive " + Device + ": " + SystemText(Errno);
+        return false;
+    }
+    std::ofstream Out(Destination, std::ios::binary | std::ios::trunc);
+    if (!Out) {
+        ErrorMessage = "Failed to open destination WAV file.";
+        return false;
+    }
+    // Every failure from here on removes the file: no header may describe missing data.
+    const auto Abandon = [&](std::string Text) {
+        Out.close();
+        RemovePartialFile(Destination);
+        ErrorMessage = std::move(Text);
+        return false;
+    };
+    WriteWavHeader(Out, static_cast<std::uint32_t>(DataBytes));
+    if (!Out)
+        return Abandon("Failed to write WAV header.");
+    J.SetCurrentPath(Source, DataBytes);
+    std::vector<unsigned char> Buffer(static_cast<std::size_t>(kFramesPerRead) * CddaBytesPerFrame, 0);
+    for (int Frame = Start; Frame < End;) {
+        if (J.IsCancelRequested())
+            return Abandon(kCanceledText);
+        const int Count = std::min(kFramesPerRead, End - Frame);
+        if (const int Error = Drive->ReadAudio(Frame, Count, Buffer.data()); Error != 0)
+            return Abandon("Failed reading audio CD sectors: " + SystemText(Error));
+        const auto Bytes = static_cast<std::size_t>(Count) * CddaBytesPerFrame;
+        Out.write(reinterpret_cast<const char*>(Buffer.data()), static_cast<std::streamsize>(Bytes));
+        if (!Out)
+            return Abandon("Failed while writing WAV data.");
+        J.AddBytesDone(Bytes);
+        Frame += Count;
+    }
+    Out.flush();
+    if (!Out)
+        return Abandon("Failed to flush destination WAV file.");
+    Out.close();
+    if (Out.fail())
+        return Abandon("Failed to flush destination WAV file.");
+    J.SetCurrentFileProgress(DataBytes, DataBytes);
+    J.MarkItemsDone(1);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
 // [Scan]
 // ---------------------------------------------------------------------------------------
 
@@ -471,8 +638,13 @@ bool ScanTransferPath(const fs::path& Source, Job& J, TransferTotals& OutTotals,
     OutTotals = {};
     const std::string Text = Source.native();
     if (DIVazaduvudIsCddaPath(Text)) {
-        ErrorMessage = "Copying audio CD tracks is not available yet.";
-        return false;
+        int Start = 0;
+        int End = 0;
+        if (!GetCddaTrackFrameRange(Text, Start, End, ErrorMessage))
+            return false;
+        OutTotals = {1, CddaTrackBytes(Start, End)};
+        J.SetCurrentPath(Text, OutTotals.ByteCount);
+        return true;
     }
     struct stat Status{};
     if (StatusNoFollow(Source, Status) != 0) {
@@ -756,8 +928,20 @@ TransferCopyResult CopyDirectory(const fs::path& Source, const fs::path& Destina
 TransferCopyResult CopyPathWithProgress(const fs::path& Source, const fs::path& Destination, Job& J,
                                         Policy ConflictPolicy, bool bMove, std::string& ErrorMessage)
 {
-    if (DIVazaduvudIsCddaPath(Source.native()))
-        return Fail(ErrorMessage, "Copying audio CD tracks is not available yet.");
+    if (DIVazaduvudIsCddaPath(Source.native())) {
+        // A track is extracted, never removed, also for a move.
+        fs::path FinalDestination;
+        bool bSkip = false;
+        if (!ResolveLocalFileConflict(J, Source, Destination, ConflictPolicy, FinalDestination, bSkip, ErrorMessage))
+            return TransferCopyResult::Failed;
+        if (bSkip) {
+            J.SetCurrentPath(Source.native(), 0);
+            J.MarkItemsDone(1);
+            return TransferCopyResult::Skipped;
+        }
+        return ExtractCddaTrackToWav(Source.native(), FinalDestination, J, ErrorMessage) ? TransferCopyResult::Succeeded
+                                                                                         : TransferCopyResult::Failed;
+    }
     struct stat Status{};
     if (StatusNoFollow(Source, Status) != 0)
         return Fail(ErrorMessage, "Source does not exist: " + Source.native());
@@ -844,7 +1028,8 @@ void RunTransfer(Job& J, DIVazaduvudTransferPlan& Plan)
             J.SetStage(TransferStage::Copying, "Moving items");
             J.SetCurrentPath(Item.SourcePath.native(), Item.ByteCount);
             // A free destination on the same file system takes one rename, never replacing.
-            if (DestinationPresence(Item.DestinationPath) == ENOENT &&
+            if (!DIVazaduvudIsCddaPath(Item.SourcePath.native()) &&
+                DestinationPresence(Item.DestinationPath) == ENOENT &&
                 divazaduvudops_internal::RenameNoReplace(Item.SourcePath, Item.DestinationPath) == 0) {
                 J.AddBytesDone(Item.ByteCount);
                 J.SetCurrentFileProgress(Item.ByteCount, Item.ByteCount);
