@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "commander/divazaduvudtransfer.h"
@@ -35,5 +36,11 @@ PacingSleepFunction SetPacingSleep(PacingSleepFunction Sleep);
 // Every file copy's read fails as a read error once that many bytes of the file are read
 // (no medium here fails on demand); -1, the default, turns it off.
 void SetSourceReadFailureOffset(std::int64_t Offset);
+
+// The worker's view of an audio-CD track (for the fuzz target): its frame range from the
+// drive's table of contents (false with the sentence), and its WAV data size, false when it
+// does not fit the 32-bit size fields.
+bool CddaTrackFrameRange(const std::string& Source, int& OutStartFrame, int& OutEndFrame, std::string& ErrorMessage);
+bool CddaWavDataBytes(int StartFrame, int EndFrame, std::uint32_t& OutDataBytes);
 
 } // namespace divazaduvudtransfer_internal

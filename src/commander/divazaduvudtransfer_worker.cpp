@@ -545,8 +545,8 @@ bool ExtractCddaTrackToWav(const std::string& Source, const fs::path& Destinatio
     int End = 0;
     if (!GetCddaTrackFrameRange(Source, Start, End, ErrorMessage))
         return false;
-    const std::uint64_t DataBytes = CddaTrackBytes(Start, End);
-    if (DataBytes > 0xFFFFFFFFu) {
+    std::uint32_t DataBytes = 0;
+    if (!divazaduvudtransfer_internal::CddaWavDataBytes(Start, End, DataBytes)) {
         ErrorMessage = "Audio CD track is too large for a standard WAV file.";
         return false;
     }
@@ -569,7 +569,7 @@ bool ExtractCddaTrackToWav(const std::string& Source, const fs::path& Destinatio
         ErrorMessage = std::move(Text);
         return false;
     };
-    WriteWavHeader(Out, static_cast<std::uint32_t>(DataBytes));
+    WriteWavHeader(Out, DataBytes);
     if (!Out)
         return Abandon("Failed to write WAV header.");
     J.SetCurrentPath(Source, DataBytes);
@@ -1128,3 +1128,22 @@ void DIVazaduvudShutdownTransferJobs()
     for (DedicatedThread& Entry : Threads)
         Entry.Thread.join();
 }
+
+namespace divazaduvudtransfer_internal {
+
+bool CddaTrackFrameRange(const std::string& Source, int& OutStartFrame, int& OutEndFrame, std::string& ErrorMessage)
+{
+    return GetCddaTrackFrameRange(Source, OutStartFrame, OutEndFrame, ErrorMessage);
+}
+
+bool CddaWavDataBytes(int StartFrame, int EndFrame, std::uint32_t& OutDataBytes)
+{
+    // In 64 bits: a 32-bit product could wrap into a plausible size.
+    const std::uint64_t Bytes = CddaTrackBytes(StartFrame, EndFrame);
+    if (EndFrame < StartFrame || Bytes > 0xFFFFFFFFu)
+        return false;
+    OutDataBytes = static_cast<std::uint32_t>(Bytes);
+    return true;
+}
+
+} // namespace divazaduvudtransfer_internal
