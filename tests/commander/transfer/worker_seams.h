@@ -26,6 +26,11 @@
 namespace transfer_test {
 
 namespace fs = std::filesystem;
+using Policy = DIVazaduvudTransferConflictPolicy;
+using Action = DIVazaduvudTransferConflictAction;
+using tarvik_test::ReadFile;
+using tarvik_test::TempDir;
+using tarvik_test::WriteFile;
 
 // A directory on /dev/shm, a second file system beside the temporary directory's.
 class ShmDir

@@ -25,11 +25,6 @@
 #include "worker_seams.h"
 
 using namespace transfer_test;
-using Policy = DIVazaduvudTransferConflictPolicy;
-using Action = DIVazaduvudTransferConflictAction;
-using tarvik_test::ReadFile;
-using tarvik_test::TempDir;
-using tarvik_test::WriteFile;
 
 namespace {
 
