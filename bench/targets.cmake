@@ -35,3 +35,4 @@ set_source_files_properties(tree_bench.cpp PROPERTIES COMPILE_DEFINITIONS "TARVI
 set(TARVIK_BENCH_LIBS_progressor_bench tarvik_widgets tarvik_shell tarvik_test_support)
 set(TARVIK_BENCH_LIBS_effects_bench tarvik_widgets tarvik_shell tarvik_test_support)
 set(TARVIK_BENCH_LIBS_imageview_bench tarvik_widgets tarvik_test_support)
+set(TARVIK_BENCH_LIBS_transfer_copy_bench tarvik_commander)

@@ -1,5 +1,6 @@
 // A disc's table of contents is outside data: any track range, positions, control bits and
-// failing calls give sound track entries or one of the three messages.
+// failing calls give sound track entries or one of the three messages, and every track of
+// the disc a sound frame range and WAV size, or one of the transfer worker's sentences.
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include "commander/cdda_device.h"
 #include "commander/divazaduvudpane.h"
 #include "commander/divazaduvudpane_internal.h"
+#include "commander/divazaduvudtransfer_internal.h"
 
 namespace {
 
@@ -71,6 +73,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         Check(Entry.SizeLabel == std::to_string(Entry.SizeBytes / 75 / 60) + ":" +
                                      (Entry.SizeBytes / 75 % 60 < 10 ? "0" : "") +
                                      std::to_string(Entry.SizeBytes / 75 % 60));
+    }
+    // Every track number the header can name, and one either side of it.
+    for (int Track = 0; Track <= 256; ++Track) {
+        int Start = -1;
+        int End = -1;
+        std::string Error;
+        const std::string Source = DIVazaduvudMakeCddaPath(Device) + "/track" + std::to_string(Track);
+        if (!divazaduvudtransfer_internal::CddaTrackFrameRange(Source, Start, End, Error)) {
+            Check(!Error.empty());
+            Check(Error == "Invalid audio CD track path." || StartsWith(Error, "Could not open CD drive ") ||
+                  StartsWith(Error, "No readable audio CD TOC in ") ||
+                  Error == "Audio CD track is outside the disc TOC." ||
+                  StartsWith(Error, "Could not read audio CD track start: ") ||
+                  StartsWith(Error, "Could not read audio CD track end: ") ||
+                  Error == "Selected CD track is a data track, not audio." ||
+                  Error == "Audio CD track has an invalid frame range.");
+            continue;
+        }
+        Check(Track >= 1 && Track <= 255 && Error.empty());
+        Check(Start >= 0 && End > Start);
+        std::uint32_t DataBytes = 0;
+        // MSF positions stay below 256 minutes: every track fits a WAV file.
+        Check(divazaduvudtransfer_internal::CddaWavDataBytes(Start, End, DataBytes));
+        Check(DataBytes == static_cast<std::uint64_t>(End - Start) * CddaBytesPerFrame);
+        Check(DataBytes % CddaBytesPerFrame == 0 && DataBytes > 0);
     }
     return 0;
 }

@@ -118,10 +118,16 @@ public:
     {
         if (!Drive->bHasDisc)
             return ENOMEDIUM;
+        if (Drive->AudioRequests) {
+            std::lock_guard Lock(Drive->AudioRequests->Mutex);
+            Drive->AudioRequests->Requests.emplace_back(Lba, Frames);
+        }
         if (Drive->AudioError)
             return Drive->AudioError;
         if (Lba < 0 || Frames < 0)
             return EINVAL;
+        if (Drive->AudioErrorAtLba >= Lba && Drive->AudioErrorAtLba < Lba + Frames)
+            return Drive->AudioErrorAtLbaErrno;
         for (int FrameIndex = 0; FrameIndex < Frames; ++FrameIndex)
             for (int Byte = 0; Byte < CddaBytesPerFrame; ++Byte)
                 Buffer[static_cast<std::size_t>(FrameIndex) * CddaBytesPerFrame + Byte] =

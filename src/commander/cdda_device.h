@@ -5,7 +5,10 @@
 // (also in children forked afterwards), so machines without an optical drive can run the
 // listing, the extraction and their tests.
 
+#include <cerrno>
 #include <cstdint>
+#include <mutex>
+#include <utility>
 #include <map>
 #include <memory>
 #include <string>
@@ -61,6 +64,17 @@ struct CddaMemoryDrive
     std::vector<CddaTocEntry> Entries;
     std::map<unsigned char, int> EntryErrors; // track number to errno
     int AudioError = 0;
+    // A read request that covers this logical block fails with AudioErrorAtLbaErrno (EIO by
+    // default); -1 turns it off.
+    int AudioErrorAtLba = -1;
+    int AudioErrorAtLbaErrno = EIO;
+    // Every audio read request as (logical block, frame count), in order, when set.
+    struct RequestLog
+    {
+        std::mutex Mutex;
+        std::vector<std::pair<int, int>> Requests;
+    };
+    std::shared_ptr<RequestLog> AudioRequests;
     // Deterministic samples: byte i of frame f is (f * 7 + i) & 0xFF.
     static unsigned char SampleByte(int Frame, int Index) { return static_cast<unsigned char>((Frame * 7 + Index) & 0xFF); }
 

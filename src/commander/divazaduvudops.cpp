@@ -294,8 +294,10 @@ bool ExistsNoFollow(const fs::path& Path)
     return ::lstat(Path.c_str(), &Status) == 0;
 }
 
-// rename without replacing anything; file systems without RENAME_NOREPLACE get a plain
-// rename after a test.
+} // namespace
+
+namespace divazaduvudops_internal {
+
 int RenameNoReplace(const fs::path& Source, const fs::path& Destination)
 {
     if (::renameat2(AT_FDCWD, Source.c_str(), AT_FDCWD, Destination.c_str(), RENAME_NOREPLACE) == 0)
@@ -306,6 +308,12 @@ int RenameNoReplace(const fs::path& Source, const fs::path& Destination)
         return EEXIST;
     return ::rename(Source.c_str(), Destination.c_str()) == 0 ? 0 : errno;
 }
+
+} // namespace divazaduvudops_internal
+
+namespace {
+
+using divazaduvudops_internal::RenameNoReplace;
 
 enum class MoveOutcome
 {

@@ -15,6 +15,11 @@ namespace divazaduvudops_internal {
 bool MovePathPreservingType(const std::filesystem::path& Source, const std::filesystem::path& Destination,
                             bool bDirectory, std::string& ErrorMessage);
 
+// rename(2) that never replaces an entry at Destination: 0, or the errno of the failure
+// (EEXIST when something is there). File systems without RENAME_NOREPLACE get a plain rename
+// after a test.
+int RenameNoReplace(const std::filesystem::path& Source, const std::filesystem::path& Destination);
+
 // RequestedPath when nothing is there (tested without following links: a dangling link or a
 // status error takes the name), else "name copy.ext", "name copy 2.ext" ... 9999, then
 // "name copy <timestamp>.ext".

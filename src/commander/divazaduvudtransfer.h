@@ -22,6 +22,8 @@
 #include <utility>
 #include <vector>
 
+#include "commander/divazaduvudops_plan.h"
+
 // Least spacing of two rate samples, and the age beyond which samples are dropped.
 inline constexpr std::chrono::milliseconds kTransferSampleInterval{160};
 inline constexpr std::chrono::seconds kTransferSampleWindow{4};
@@ -228,3 +230,18 @@ std::string FormatBinarySize(std::uint64_t Bytes);
 // "mm:ss", or "h:mm:ss" from an hour on; "--:--" for no value (negative, not finite, or
 // beyond a 32-bit count of seconds).
 std::string FormatDurationShort(double Seconds);
+
+// --- The local worker -------------------------------------------------------------------------
+
+// Carries out a local copy or move on the calling thread at idle I/O priority and finishes
+// the job with exactly one of its finishing calls. Links are copied and moved as links, never
+// followed; new files and directories carry their source's permission bits. The thread must
+// not be the one that answers the job's conflict questions. A null job does nothing.
+void RunDIVazaduvudTransferJob(const std::shared_ptr<DIVazaduvudTransferJob>& Job, DIVazaduvudTransferPlan Plan);
+// Runs the worker as a job-system job ("commander copy" or "commander move") while p's job
+// system runs, else on a thread of its own; never on the calling thread. False for a null
+// job.
+bool DIVazaduvudStartTransferJob(const std::shared_ptr<DIVazaduvudTransferJob>& Job, DIVazaduvudTransferPlan Plan);
+// Cancels every transfer started above and joins the threads of its own; for program exit,
+// before the job system stops.
+void DIVazaduvudShutdownTransferJobs();

@@ -3,8 +3,10 @@
 // monotonic clock of samples and snapshots, and the completion sound. Not for callers
 // outside src/commander.
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "commander/divazaduvudtransfer.h"
@@ -24,5 +26,21 @@ DIVazaduvudTransferJob::Clock::time_point Now();
 // Replace the clock or the sound (null restores the real one); each returns what it replaces.
 ClockFunction SetClock(ClockFunction Clock);
 SoundFunction SetCompletionSound(SoundFunction Sound);
+
+// The worker's pacing on removable destinations: its monotonic clock in nanoseconds and its
+// sleep. Null restores the real ones; each returns what it replaces.
+using PacingClockFunction = std::int64_t (*)();
+using PacingSleepFunction = void (*)(std::int64_t Nanoseconds);
+PacingClockFunction SetPacingClock(PacingClockFunction Clock);
+PacingSleepFunction SetPacingSleep(PacingSleepFunction Sleep);
+// Every file copy's read fails as a read error once that many bytes of the file are read
+// (no medium here fails on demand); -1, the default, turns it off.
+void SetSourceReadFailureOffset(std::int64_t Offset);
+
+// The worker's view of an audio-CD track (for the fuzz target): its frame range from the
+// drive's table of contents (false with the sentence), and its WAV data size, false when it
+// does not fit the 32-bit size fields.
+bool CddaTrackFrameRange(const std::string& Source, int& OutStartFrame, int& OutEndFrame, std::string& ErrorMessage);
+bool CddaWavDataBytes(int StartFrame, int EndFrame, std::uint32_t& OutDataBytes);
 
 } // namespace divazaduvudtransfer_internal

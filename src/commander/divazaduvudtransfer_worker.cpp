@@ -1,0 +1,1149 @@
+// The local transfer worker: counts a plan, then copies or moves every item with progress,
+// conflict questions, cancel and pacing on removable destinations, and finishes the job.
+//
+// Sections, in order:
+//   [Seams]     pacing clock and sleep, an injected read failure
+//   [Helpers]   statuses, removal, parents, idle I/O priority, removable destinations
+//   [Conflict]  existing destinations and skipped trees
+//   [Cdda]      audio-CD tracks as WAV files
+//   [Scan]      totals of one plan item
+//   [Copy]      files, special entries, directories
+//   [Run]       the worker and the start function
+//
+// Symbolic links are never followed: a link is counted, copied and removed as the link
+// itself, wherever it points. Files and directories are created with their source's
+// permission bits from the start.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <list>
+#include <system_error>
+#include <thread>
+
+#include "commander/cdda_device.h"
+#include "commander/divazaduvudops_internal.h"
+#include "commander/divazaduvudpane.h"
+#include "commander/divazaduvudtransfer.h"
+#include "commander/divazaduvudtransfer_internal.h"
+#include "core/core.h"
+#include "core/job_system.h"
+#include "services/system_roots.h"
+
+namespace fs = std::filesystem;
+using Action = DIVazaduvudTransferConflictAction;
+using Policy = DIVazaduvudTransferConflictPolicy;
+using TransferStage = DIVazaduvudTransferStage;
+using Job = DIVazaduvudTransferJob;
+
+// ---------------------------------------------------------------------------------------
+// [Seams]
+// ---------------------------------------------------------------------------------------
+
+namespace {
+
+std::int64_t SteadyNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void RealSleep(std::int64_t Nanoseconds)
+{
+    timespec Request{static_cast<time_t>(Nanoseconds / 1000000000), static_cast<long>(Nanoseconds % 1000000000)};
+    timespec Remaining{};
+    // A signal cuts the sleep short: sleep again for what is left.
+    while (::nanosleep(&Request, &Remaining) != 0 && errno == EINTR)
+        Request = Remaining;
+}
+
+std::atomic<divazaduvudtransfer_internal::PacingClockFunction> gPacingClock{nullptr};
+std::atomic<divazaduvudtransfer_internal::PacingSleepFunction> gPacingSleep{nullptr};
+std::atomic<std::int64_t> gReadFailureOffset{-1};
+
+std::int64_t PacingNow()
+{
+    const auto Clock = gPacingClock.load();
+    return Clock ? Clock() : SteadyNanoseconds();
+}
+
+void PacingSleep(std::int64_t Nanoseconds)
+{
+    const auto Sleep = gPacingSleep.load();
+    Sleep ? Sleep(Nanoseconds) : RealSleep(Nanoseconds);
+}
+
+} // namespace
+
+namespace divazaduvudtransfer_internal {
+
+PacingClockFunction SetPacingClock(PacingClockFunction Clock)
+{
+    return gPacingClock.exchange(Clock);
+}
+
+PacingSleepFunction SetPacingSleep(PacingSleepFunction Sleep)
+{
+    return gPacingSleep.exchange(Sleep);
+}
+
+void SetSourceReadFailureOffset(std::int64_t Offset)
+{
+    gReadFailureOffset = Offset;
+}
+
+} // namespace divazaduvudtransfer_internal
+
+// ---------------------------------------------------------------------------------------
+// [Helpers]
+// ---------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr std::size_t kTransferBufferBytes = 262144;
+constexpr std::uint64_t kInteractiveCopyBytesPerSecond = 6291456;
+
+enum class TransferCopyResult
+{
+    Succeeded = 0,
+    Skipped = 1,
+    Failed = 2,
+};
+
+struct TransferTotals
+{
+    std::uint64_t ItemCount = 0;
+    std::uint64_t ByteCount = 0;
+};
+
+std::string SystemText(int Errno)
+{
+    return std::error_code(Errno, std::generic_category()).message();
+}
+
+// 0, or the errno of lstat.
+int StatusNoFollow(const fs::path& Path, struct stat& Status)
+{
+    return ::lstat(Path.c_str(), &Status) == 0 ? 0 : errno;
+}
+
+const std::string kCanceledText = "Transfer canceled.";
+
+// Removes whatever entry is at Path, a directory with its contents; links are removed as
+// links. Missing is fine.
+bool RemovePathIfPresent(const fs::path& Path, std::string& ErrorMessage)
+{
+    struct stat Status{};
+    if (const int Errno = StatusNoFollow(Path, Status); Errno != 0) {
+        if (Errno == ENOENT)
+            return true;
+        ErrorMessage = SystemText(Errno);
+        return false;
+    }
+    std::error_code Error;
+    if (S_ISDIR(Status.st_mode))
+        fs::remove_all(Path, Error);
+    else if (::unlink(Path.c_str()) != 0)
+        Error = std::error_code(errno, std::generic_category());
+    if (Error) {
+        ErrorMessage = Error.message();
+        return false;
+    }
+    return true;
+}
+
+void RemovePartialFile(const fs::path& Path)
+{
+    std::string Ignored;
+    RemovePathIfPresent(Path, Ignored);
+}
+
+bool EnsureDestinationParent(const fs::path& Destination, std::string& ErrorMessage)
+{
+    const fs::path Parent = Destination.parent_path();
+    if (Parent.empty())
+        return true;
+    std::error_code Error;
+    fs::create_directories(Parent, Error);
+    if (Error) {
+        ErrorMessage = "Failed to create destination directory: " + Error.message();
+        return false;
+    }
+    return true;
+}
+
+// Idle I/O class for the calling thread while it lives; the earlier priority comes back.
+class ScopedIdleIoPriority
+{
+public:
+    ScopedIdleIoPriority()
+    {
+        PreviousPriority = static_cast<int>(::syscall(SYS_ioprio_get, kWhoProcess, 0));
+        if (PreviousPriority >= 0)
+            Changed = ::syscall(SYS_ioprio_set, kWhoProcess, 0, kIdleClass << kClassShift) == 0;
+    }
+    ~ScopedIdleIoPriority()
+    {
+        if (Changed)
+            ::syscall(SYS_ioprio_set, kWhoProcess, 0, PreviousPriority);
+    }
+    ScopedIdleIoPriority(const ScopedIdleIoPriority&) = delete;
+    ScopedIdleIoPriority& operator=(const ScopedIdleIoPriority&) = delete;
+
+    int PreviousPriority = -1;
+    bool Changed = false;
+
+private:
+    // With id 0, "process" means the calling thread.
+    static constexpr int kWhoProcess = 1;
+    static constexpr int kIdleClass = 3;
+    static constexpr int kClassShift = 13;
+};
+
+// What the devices of one run answered, so that a tree of small files asks each once. Set
+// up by the run on its own thread.
+thread_local std::vector<std::pair<dev_t, bool>>* tRemovableDevices = nullptr;
+
+// Whether the block device holding the destination's file system says it is removable.
+// Only that device is asked: a partition of a removable disk is not.
+bool IsRemovableDestination(const fs::path& Destination)
+{
+    struct stat Status{};
+    const fs::path Probe = ::stat(Destination.c_str(), &Status) == 0 ? Destination : Destination.parent_path();
+    if (Probe.empty() || ::stat(Probe.c_str(), &Status) != 0)
+        return false;
+    if (tRemovableDevices)
+        for (const auto& [Device, bRemovable] : *tRemovableDevices)
+            if (Device == Status.st_dev)
+                return bRemovable;
+    const std::string File = CurrentSystemRoots().Sys + "/dev/block/" + std::to_string(major(Status.st_dev)) + ":" +
+                             std::to_string(minor(Status.st_dev)) + "/removable";
+    std::ifstream Stream(File);
+    int Value = 0;
+    const bool bRemovable = Stream && (Stream >> Value) && Value == 1;
+    if (tRemovableDevices)
+        tRemovableDevices->emplace_back(Status.st_dev, bRemovable);
+    return bRemovable;
+}
+
+// ---------------------------------------------------------------------------------------
+// [Conflict]
+// ---------------------------------------------------------------------------------------
+
+// An entry at Destination, the link itself counting: a dangling link is in the way too.
+// 0 when something is there, ENOENT when not, another errno when it cannot be told.
+int DestinationPresence(const fs::path& Destination)
+{
+    struct stat Status{};
+    return StatusNoFollow(Destination, Status);
+}
+
+enum class Presence
+{
+    Free,
+    Taken,
+    Unknown, // the sentence is in the error message
+};
+
+Presence CheckDestination(const fs::path& Destination, std::string& ErrorMessage)
+{
+    const int Errno = DestinationPresence(Destination);
+    if (Errno == ENOENT)
+        return Presence::Free;
+    if (Errno == 0)
+        return Presence::Taken;
+    ErrorMessage = "Failed checking destination '" + Destination.native() + "': " + SystemText(Errno);
+    return Presence::Unknown;
+}
+
+// Publishes the question and waits for the answer; false when the transfer is canceled.
+bool AskUser(Job& J, const DIVazaduvudTransferConflict& Conflict, Action& OutAnswer, std::string& OutRenamePath,
+             std::string& ErrorMessage)
+{
+    OutAnswer = Action::Cancel;
+    if (J.WaitForConflict(Conflict, OutAnswer, OutRenamePath))
+        return true;
+    ErrorMessage = kCanceledText;
+    return false;
+}
+
+bool ResolveLocalDirectoryConflict(Job& J, const fs::path& Source, const fs::path& Destination, Policy ConflictPolicy,
+                                   bool& OutSkip, std::string& ErrorMessage)
+{
+    OutSkip = false;
+    const Presence Found = CheckDestination(Destination, ErrorMessage);
+    if (Found != Presence::Taken)
+        return Found == Presence::Free;
+    // The policy Skip skips files, never directories.
+    if (ConflictPolicy != Policy::Ask)
+        return true;
+    Action Answer = Action::Cancel;
+    std::string RenamePath;
+    if (!AskUser(J, MakeLocalConflict(DIVazaduvudTransferConflictKind::Directory, Source, Destination), Answer,
+                 RenamePath, ErrorMessage))
+        return false;
+    if (Answer == Action::Skip || Answer == Action::SkipAll) {
+        OutSkip = true;
+        return true;
+    }
+    if (Answer == Action::Merge || Answer == Action::MergeAll)
+        return true;
+    ErrorMessage = "Invalid directory merge decision.";
+    return false;
+}
+
+bool ShouldOverwriteOlder(const DIVazaduvudTransferConflict& Conflict)
+{
+    return Conflict.bSourceHasModifiedTime && Conflict.bDestinationHasModifiedTime &&
+           Conflict.SourceModifiedTicks > Conflict.DestinationModifiedTicks;
+}
+
+bool LocalFilesHaveSameContent(const fs::path& Source, const fs::path& Destination)
+{
+    // Only two regular files are compared; a link is never read through, so it is replaced.
+    struct stat SourceStatus{}, DestinationStatus{};
+    if (StatusNoFollow(Source, SourceStatus) != 0 || StatusNoFollow(Destination, DestinationStatus) != 0 ||
+        !S_ISREG(SourceStatus.st_mode) || !S_ISREG(DestinationStatus.st_mode))
+        return false;
+    std::error_code Error;
+    const std::uintmax_t SourceSize = fs::file_size(Source, Error);
+    if (Error)
+        return false;
+    const std::uintmax_t DestinationSize = fs::file_size(Destination, Error);
+    if (Error || SourceSize != DestinationSize)
+        return false;
+    std::ifstream A(Source, std::ios::binary);
+    std::ifstream B(Destination, std::ios::binary);
+    if (!A || !B)
+        return false;
+    std::vector<char> BufferA(kTransferBufferBytes);
+    std::vector<char> BufferB(kTransferBufferBytes);
+    while (!A.fail()) {
+        A.read(BufferA.data(), static_cast<std::streamsize>(BufferA.size()));
+        B.read(BufferB.data(), static_cast<std::streamsize>(BufferB.size()));
+        const std::streamsize CountA = A.gcount();
+        if (CountA != B.gcount())
+            return false;
+        if (CountA == 0)
+            break;
+        if (std::memcmp(BufferA.data(), BufferB.data(), static_cast<std::size_t>(CountA)) != 0)
+            return false;
+    }
+    return !A.bad() && !B.bad();
+}
+
+bool ResolveLocalFileConflict(Job& J, const fs::path& Source, const fs::path& Destination, Policy ConflictPolicy,
+                              fs::path& OutDestination, bool& OutSkip, std::string& ErrorMessage)
+{
+    OutDestination = Destination;
+    OutSkip = false;
+    const Presence Found = CheckDestination(Destination, ErrorMessage);
+    if (Found != Presence::Taken)
+        return Found == Presence::Free;
+    const DIVazaduvudTransferConflict Conflict =
+        MakeLocalConflict(DIVazaduvudTransferConflictKind::File, Source, Destination);
+    if (ConflictPolicy == Policy::Skip) {
+        OutSkip = true;
+        return true;
+    }
+    if (ConflictPolicy == Policy::Overwrite)
+        return true;
+    Action Answer = Action::Cancel;
+    std::string RenamePath;
+    if (!AskUser(J, Conflict, Answer, RenamePath, ErrorMessage))
+        return false;
+    switch (Answer) {
+    case Action::Skip:
+    case Action::SkipAll:
+        OutSkip = true;
+        return true;
+    case Action::Overwrite:
+    case Action::OverwriteAll:
+        return true;
+    case Action::Rename: {
+        if (RenamePath.empty()) {
+            ErrorMessage = "Rename target cannot be empty.";
+            return false;
+        }
+        OutDestination = fs::path(RenamePath);
+        const int RenameErrno = DestinationPresence(OutDestination);
+        if (RenameErrno == 0) {
+            ErrorMessage = "Rename target already exists: " + RenamePath;
+            return false;
+        }
+        if (RenameErrno != ENOENT) {
+            ErrorMessage = "Failed checking rename target: " + SystemText(RenameErrno);
+            return false;
+        }
+        return true;
+    }
+    case Action::CompareByContent:
+        OutSkip = LocalFilesHaveSameContent(Source, Destination);
+        return true;
+    case Action::OverwriteAllOlder:
+        OutSkip = !ShouldOverwriteOlder(Conflict);
+        return true;
+    default:
+        ErrorMessage = "Invalid file conflict decision.";
+        return false;
+    }
+}
+
+// Counts a skipped path and everything beneath it as done.
+bool MarkSkippedPath(const fs::path& Path, Job& J, std::string& ErrorMessage)
+{
+    struct stat Status{};
+    if (const int Errno = StatusNoFollow(Path, Status); Errno != 0) {
+        ErrorMessage = SystemText(Errno);
+        return false;
+    }
+    const std::string Text = Path.native();
+    if (S_ISDIR(Status.st_mode)) {
+        J.SetCurrentPath(Text, 0);
+        J.MarkItemsDone(1);
+        std::error_code Error;
+        fs::directory_iterator Iterator(Path, fs::directory_options::skip_permission_denied, Error);
+        for (const fs::directory_iterator End; !Error && Iterator != End; Iterator.increment(Error)) {
+            if (!MarkSkippedPath(Iterator->path(), J, ErrorMessage))
+                return false;
+        }
+        return true;
+    }
+    if (S_ISREG(Status.st_mode)) {
+        const auto Size = static_cast<std::uint64_t>(Status.st_size);
+        J.SetCurrentPath(Text, Size);
+        if (Size > 0) {
+            J.AddBytesDone(Size);
+            J.SetCurrentFileProgress(Size, Size);
+        }
+        J.MarkItemsDone(1);
+        return true;
+    }
+    J.SetCurrentPath(Text, 0);
+    J.MarkItemsDone(1);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// [Cdda]    audio-CD tracks as WAV files
+// ---------------------------------------------------------------------------------------
+
+constexpr int kFramesPerRead = 16;
+constexpr int kMsfOffsetFrames = 150; // table-of-contents times count from 2 s before sector 0
+
+void WriteLe32(std::ostream& Out, std::uint32_t Value)
+{
+    for (int Shift = 0; Shift < 32; Shift += 8)
+        Out.put(static_cast<char>((Value >> Shift) & 0xFF));
+}
+
+void WriteLe16(std::ostream& Out, std::uint16_t Value)
+{
+    Out.put(static_cast<char>(Value & 0xFF));
+    Out.put(static_cast<char>((Value >> 8) & 0xFF));
+}
+
+// 44 bytes: RIFF, a 16-byte PCM format chunk for 44.1 kHz 16-bit stereo, the data chunk's head.
+void WriteWavHeader(std::ostream& Out, std::uint32_t DataBytes)
+{
+    Out.write("RIFF", 4);
+    WriteLe32(Out, DataBytes + 36);
+    Out.write("WAVE", 4);
+    Out.write("fmt ", 4);
+    WriteLe32(Out, 16);
+    WriteLe16(Out, 1);
+    WriteLe16(Out, 2);
+    WriteLe32(Out, 44100);
+    WriteLe32(Out, 176400);
+    WriteLe16(Out, 4);
+    WriteLe16(Out, 16);
+    Out.write("data", 4);
+    WriteLe32(Out, DataBytes);
+}
+
+int EntryFrames(const CddaTocEntry& Entry)
+{
+    return CddaMsfToFrames(Entry.Minute, Entry.Second, Entry.Frame) - kMsfOffsetFrames;
+}
+
+bool GetCddaTrackFrameRange(const std::string& Source, int& OutStartFrame, int& OutEndFrame,
+                            std::string& ErrorMessage)
+{
+    OutStartFrame = 0;
+    OutEndFrame = 0;
+    const std::string Device = DIVazaduvudCddaDeviceFromPath(Source);
+    const int Track = DIVazaduvudCddaTrackFromPath(Source);
+    if (Device.empty() || Track <= 0) {
+        ErrorMessage = "Invalid audio CD track path.";
+        return false;
+    }
+    int Errno = 0;
+    const std::unique_ptr<CddaDevice> Drive = CddaOpenDevice(Device, Errno);
+    if (!Drive) {
+        ErrorMessage = "Could not open CD drive " + Device + ": " + SystemText(Errno);
+        return false;
+    }
+    CddaTocHeader Header;
+    if (const int Error = Drive->ReadTocHeader(Header); Error != 0) {
+        ErrorMessage = "No readable audio CD TOC in " + Device + ": " + SystemText(Error);
+        return false;
+    }
+    if (Track < Header.FirstTrack || Track > Header.LastTrack) {
+        ErrorMessage = "Audio CD track is outside the disc TOC.";
+        return false;
+    }
+    CddaTocEntry Entry;
+    if (const int Error = Drive->ReadTocEntry(static_cast<unsigned char>(Track), Entry); Error != 0) {
+        ErrorMessage = "Could not read audio CD track start: " + SystemText(Error);
+        return false;
+    }
+    if (Entry.Control & CddaDataTrackBit) {
+        ErrorMessage = "Selected CD track is a data track, not audio.";
+        return false;
+    }
+    OutStartFrame = EntryFrames(Entry);
+    const unsigned char Next = Track == Header.LastTrack ? CddaLeadOutTrack : static_cast<unsigned char>(Track + 1);
+    CddaTocEntry End;
+    if (const int Error = Drive->ReadTocEntry(Next, End); Error != 0) {
+        ErrorMessage = "Could not read audio CD track end: " + SystemText(Error);
+        return false;
+    }
+    OutEndFrame = EntryFrames(End);
+    // A start before sector 0 is as invalid as an end before the start: no request may ask
+    // for a negative address.
+    if (OutEndFrame <= OutStartFrame || OutStartFrame < 0) {
+        ErrorMessage = "Audio CD track has an invalid frame range.";
+        return false;
+    }
+    return true;
+}
+
+std::uint64_t CddaTrackBytes(int StartFrame, int EndFrame)
+{
+    return static_cast<std::uint64_t>(static_cast<std::int64_t>(EndFrame) - StartFrame) * CddaBytesPerFrame;
+}
+
+bool ExtractCddaTrackToWav(const std::string& Source, const fs::path& Destination, Job& J, std::string& ErrorMessage)
+{
+    if (J.IsCancelRequested()) {
+        ErrorMessage = kCanceledText;
+        return false;
+    }
+    if (!EnsureDestinationParent(Destination, ErrorMessage))
+        return false;
+    int Start = 0;
+    int End = 0;
+    if (!GetCddaTrackFrameRange(Source, Start, End, ErrorMessage))
+        return false;
+    std::uint32_t DataBytes = 0;
+    if (!divazaduvudtransfer_internal::CddaWavDataBytes(Start, End, DataBytes)) {
+        ErrorMessage = "Audio CD track is too large for a standard WAV file.";
+        return false;
+    }
+    const std::string Device = DIVazaduvudCddaDeviceFromPath(Source);
+    int Errno = 0;
+    const std::unique_ptr<CddaDevice> Drive = CddaOpenDevice(Device, Errno);
+    if (!Drive) {
+        ErrorMessage = "Could not open CD drive " + Device + ": " + SystemText(Errno);
+        return false;
+    }
+    std::ofstream Out(Destination, std::ios::binary | std::ios::trunc);
+    if (!Out) {
+        ErrorMessage = "Failed to open destination WAV file.";
+        return false;
+    }
+    // Every failure from here on removes the file: no header may describe missing data.
+    const auto Abandon = [&](std::string Text) {
+        Out.close();
+        RemovePartialFile(Destination);
+        ErrorMessage = std::move(Text);
+        return false;
+    };
+    WriteWavHeader(Out, DataBytes);
+    if (!Out)
+        return Abandon("Failed to write WAV header.");
+    J.SetCurrentPath(Source, DataBytes);
+    std::vector<unsigned char> Buffer(static_cast<std::size_t>(kFramesPerRead) * CddaBytesPerFrame, 0);
+    for (int Frame = Start; Frame < End;) {
+        if (J.IsCancelRequested())
+            return Abandon(kCanceledText);
+        const int Count = std::min(kFramesPerRead, End - Frame);
+        if (const int Error = Drive->ReadAudio(Frame, Count, Buffer.data()); Error != 0)
+            return Abandon("Failed reading audio CD sectors: " + SystemText(Error));
+        const auto Bytes = static_cast<std::size_t>(Count) * CddaBytesPerFrame;
+        Out.write(reinterpret_cast<const char*>(Buffer.data()), static_cast<std::streamsize>(Bytes));
+        if (!Out)
+            return Abandon("Failed while writing WAV data.");
+        J.AddBytesDone(Bytes);
+        Frame += Count;
+    }
+    Out.flush();
+    if (!Out)
+        return Abandon("Failed to flush destination WAV file.");
+    Out.close();
+    if (Out.fail())
+        return Abandon("Failed to flush destination WAV file.");
+    J.SetCurrentFileProgress(DataBytes, DataBytes);
+    J.MarkItemsDone(1);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// [Scan]
+// ---------------------------------------------------------------------------------------
+
+bool ScanDirectoryTree(const fs::path& Root, Job& J, TransferTotals& Totals, std::string& ErrorMessage)
+{
+    std::error_code Error;
+    // Links to directories are entries, not descended into.
+    fs::recursive_directory_iterator Iterator(Root, fs::directory_options::skip_permission_denied, Error);
+    for (const fs::recursive_directory_iterator End; Iterator != End;) {
+        if (Error)
+            break;
+        if (J.IsCancelRequested()) {
+            ErrorMessage = kCanceledText;
+            return false;
+        }
+        const fs::path& Entry = Iterator->path();
+        J.SetCurrentPath(Entry.native(), 0);
+        struct stat Status{};
+        if (const int Errno = StatusNoFollow(Entry, Status); Errno != 0) {
+            ErrorMessage = SystemText(Errno);
+            return false;
+        }
+        ++Totals.ItemCount;
+        if (S_ISREG(Status.st_mode))
+            Totals.ByteCount += static_cast<std::uint64_t>(Status.st_size);
+        Iterator.increment(Error);
+    }
+    if (Error) {
+        ErrorMessage = Error.message();
+        return false;
+    }
+    return true;
+}
+
+bool ScanTransferPath(const fs::path& Source, Job& J, TransferTotals& OutTotals, std::string& ErrorMessage)
+{
+    OutTotals = {};
+    const std::string Text = Source.native();
+    if (DIVazaduvudIsCddaPath(Text)) {
+        int Start = 0;
+        int End = 0;
+        if (!GetCddaTrackFrameRange(Text, Start, End, ErrorMessage))
+            return false;
+        OutTotals = {1, CddaTrackBytes(Start, End)};
+        J.SetCurrentPath(Text, OutTotals.ByteCount);
+        return true;
+    }
+    struct stat Status{};
+    if (StatusNoFollow(Source, Status) != 0) {
+        ErrorMessage = "Source does not exist.";
+        return false;
+    }
+    J.SetCurrentPath(Text, 0);
+    OutTotals.ItemCount = 1;
+    if (S_ISREG(Status.st_mode))
+        OutTotals.ByteCount = static_cast<std::uint64_t>(Status.st_size);
+    if (!S_ISDIR(Status.st_mode))
+        return true; // links, FIFOs, sockets and devices: one item, no bytes
+    return ScanDirectoryTree(Source, J, OutTotals, ErrorMessage);
+}
+
+// ---------------------------------------------------------------------------------------
+// [Copy]
+// ---------------------------------------------------------------------------------------
+
+TransferCopyResult CopyPathWithProgress(const fs::path& Source, const fs::path& Destination, Job& J,
+                                        Policy ConflictPolicy, bool bMove, std::string& ErrorMessage);
+
+TransferCopyResult Fail(std::string& ErrorMessage, std::string Text)
+{
+    ErrorMessage = std::move(Text);
+    return TransferCopyResult::Failed;
+}
+
+TransferCopyResult RemoveMovedSource(const fs::path& Source, std::string& ErrorMessage)
+{
+    if (::unlink(Source.c_str()) != 0)
+        return Fail(ErrorMessage,
+                    "Copied data but could not remove original '" + Source.native() + "': " + SystemText(errno));
+    return TransferCopyResult::Succeeded;
+}
+
+// Clears the way for a file at Destination: a directory there goes with its contents, and a
+// link that does not lead to a regular file goes as the link. A link to a file stays: the
+// file behind it is overwritten in place.
+TransferCopyResult ClearFileDestination(const fs::path& Destination, std::string& ErrorMessage)
+{
+    struct stat Status{};
+    const int Errno = StatusNoFollow(Destination, Status);
+    if (Errno == ENOENT)
+        return TransferCopyResult::Succeeded;
+    if (Errno != 0)
+        return Fail(ErrorMessage,
+                    "Could not inspect destination '" + Destination.native() + "': " + SystemText(Errno));
+    bool bReplace = S_ISDIR(Status.st_mode);
+    if (S_ISLNK(Status.st_mode)) {
+        struct stat Target{};
+        bReplace = ::stat(Destination.c_str(), &Target) != 0 || !S_ISREG(Target.st_mode);
+    }
+    std::string RemoveError;
+    if (bReplace && !RemovePathIfPresent(Destination, RemoveError))
+        return Fail(ErrorMessage, "Failed to replace destination directory: " + RemoveError);
+    return TransferCopyResult::Succeeded;
+}
+
+// Reads Source into Destination in 256 KiB chunks; false with the sentence on failure (the
+// caller removes the partial file). Pacing applies when bPaced.
+// The run's one 256 KiB copy buffer, set up by the run on its own thread.
+thread_local std::vector<char>* tCopyBuffer = nullptr;
+
+bool CopyFileData(std::FILE* In, std::FILE* Out, Job& J, bool bPaced, std::string& ErrorMessage)
+{
+    std::vector<char> LocalBuffer;
+    if (!tCopyBuffer)
+        LocalBuffer.assign(kTransferBufferBytes, 0);
+    std::vector<char>& Buffer = tCopyBuffer ? *tCopyBuffer : LocalBuffer;
+    const std::int64_t Start = PacingNow();
+    std::uint64_t Copied = 0;
+    bool bReadFailed = false;
+    while (!std::ferror(In) && !std::feof(In)) {
+        if (J.IsCancelRequested()) {
+            ErrorMessage = kCanceledText;
+            return false;
+        }
+        const std::int64_t FailAt = gReadFailureOffset.load();
+        if (FailAt >= 0 && Copied >= static_cast<std::uint64_t>(FailAt)) {
+            bReadFailed = true;
+            break;
+        }
+        const std::size_t Count = std::fread(Buffer.data(), 1, Buffer.size(), In);
+        if (Count == 0)
+            break;
+        if (std::fwrite(Buffer.data(), 1, Count, Out) != Count) {
+            ErrorMessage = "Failed while writing destination file.";
+            return false;
+        }
+        J.AddBytesDone(Count);
+        Copied += Count;
+        if (bPaced) {
+            const auto Target = static_cast<std::int64_t>(static_cast<unsigned __int128>(Copied) * 1000000000u /
+                                                          kInteractiveCopyBytesPerSecond);
+            const std::int64_t Elapsed = PacingNow() - Start;
+            if (Elapsed < Target)
+                PacingSleep(Target - Elapsed);
+        }
+    }
+    if (bReadFailed || std::ferror(In)) {
+        ErrorMessage = "Failed while reading source file.";
+        return false;
+    }
+    if (std::fflush(Out) != 0) {
+        ErrorMessage = "Failed to flush destination file.";
+        return false;
+    }
+    return true;
+}
+
+TransferCopyResult CopyFileWithProgress(const fs::path& Source, const fs::path& Destination, Job& J,
+                                        Policy ConflictPolicy, bool bMove, std::string& ErrorMessage)
+{
+    if (J.IsCancelRequested())
+        return Fail(ErrorMessage, kCanceledText);
+    const std::string Text = Source.native();
+    struct stat SourceStatus{};
+    if (const int Errno = StatusNoFollow(Source, SourceStatus); Errno != 0)
+        return Fail(ErrorMessage, "Could not read source file '" + Text + "': " + SystemText(Errno));
+    const auto Size = static_cast<std::uint64_t>(SourceStatus.st_size);
+
+    fs::path FinalDestination;
+    bool bSkip = false;
+    if (!ResolveLocalFileConflict(J, Source, Destination, ConflictPolicy, FinalDestination, bSkip, ErrorMessage))
+        return TransferCopyResult::Failed;
+    if (bSkip) {
+        J.SetCurrentPath(Text, Size);
+        J.AddBytesDone(Size);
+        J.SetCurrentFileProgress(Size, Size);
+        J.MarkItemsDone(1);
+        return TransferCopyResult::Skipped;
+    }
+    if (!EnsureDestinationParent(FinalDestination, ErrorMessage))
+        return TransferCopyResult::Failed;
+    if (ClearFileDestination(FinalDestination, ErrorMessage) == TransferCopyResult::Failed)
+        return TransferCopyResult::Failed;
+
+    J.SetCurrentPath(Text, Size);
+    const int InDescriptor = ::open(Source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (InDescriptor < 0)
+        return Fail(ErrorMessage, "Failed to open source file.");
+    const mode_t Mode = SourceStatus.st_mode & 07777;
+    // A new file gets the source's bits (the umask narrowing them) from its creation on.
+    const int OutDescriptor = ::open(FinalDestination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, Mode & 0777);
+    struct stat OutStatus{};
+    // A file that existed keeps no bit the source lacks, before any byte is written.
+    if (OutDescriptor < 0 || ::fstat(OutDescriptor, &OutStatus) != 0 ||
+        ((OutStatus.st_mode & 07777 & ~Mode) != 0 && ::fchmod(OutDescriptor, OutStatus.st_mode & Mode & 07777) != 0)) {
+        if (OutDescriptor >= 0)
+            ::close(OutDescriptor);
+        ::close(InDescriptor);
+        return Fail(ErrorMessage, "Failed to open destination file.");
+    }
+    std::FILE* In = ::fdopen(InDescriptor, "rb");
+    std::FILE* Out = ::fdopen(OutDescriptor, "wb");
+    if (!In || !Out) {
+        In ? std::fclose(In) : ::close(InDescriptor);
+        Out ? std::fclose(Out) : ::close(OutDescriptor);
+        RemovePartialFile(FinalDestination);
+        return Fail(ErrorMessage, "Failed to open destination file.");
+    }
+    const bool bCopied = CopyFileData(In, Out, J, IsRemovableDestination(Destination), ErrorMessage);
+    std::fclose(In);
+    const bool bClosed = std::fclose(Out) == 0;
+    if (!bCopied || !bClosed) {
+        if (bCopied)
+            ErrorMessage = "Failed to flush destination file.";
+        RemovePartialFile(FinalDestination);
+        return TransferCopyResult::Failed;
+    }
+    J.SetCurrentFileProgress(Size, Size);
+    J.MarkItemsDone(1);
+    return bMove ? RemoveMovedSource(Source, ErrorMessage) : TransferCopyResult::Succeeded;
+}
+
+// Links (recreated as links), FIFOs, sockets and device nodes.
+TransferCopyResult CopySpecialEntry(const fs::path& Source, const fs::path& Destination, Job& J,
+                                    Policy ConflictPolicy, bool bMove, std::string& ErrorMessage)
+{
+    const std::string Text = Source.native();
+    fs::path FinalDestination;
+    bool bSkip = false;
+    if (!ResolveLocalFileConflict(J, Source, Destination, ConflictPolicy, FinalDestination, bSkip, ErrorMessage))
+        return TransferCopyResult::Failed;
+    if (bSkip) {
+        J.SetCurrentPath(Text, 0);
+        J.MarkItemsDone(1);
+        return TransferCopyResult::Skipped;
+    }
+    if (!EnsureDestinationParent(FinalDestination, ErrorMessage))
+        return TransferCopyResult::Failed;
+    struct stat Existing{};
+    const int Errno = StatusNoFollow(FinalDestination, Existing);
+    if (Errno != 0 && Errno != ENOENT)
+        return Fail(ErrorMessage,
+                    "Could not inspect destination '" + FinalDestination.native() + "': " + SystemText(Errno));
+
+    struct stat Status{};
+    if (const int SourceErrno = StatusNoFollow(Source, Status); SourceErrno != 0)
+        return Fail(ErrorMessage, SystemText(SourceErrno));
+    std::error_code Error;
+    if (S_ISLNK(Status.st_mode)) {
+        // An existing entry is replaced as the library's overwrite does; a link in the way
+        // goes as the link.
+        std::string RemoveError;
+        if (Errno == 0 && !RemovePathIfPresent(FinalDestination, RemoveError))
+            return Fail(ErrorMessage, RemoveError);
+        DIVazaduvudCopyPathNoFollow(Source, FinalDestination, false, Error);
+    } else {
+        if (Errno == 0 && S_ISDIR(Existing.st_mode)) {
+            std::string RemoveError;
+            if (!RemovePathIfPresent(FinalDestination, RemoveError))
+                return Fail(ErrorMessage, RemoveError);
+        }
+        // The library refuses FIFOs, sockets and devices with its invalid-argument text.
+        fs::copy(Source, FinalDestination, fs::copy_options::overwrite_existing | fs::copy_options::copy_symlinks,
+                 Error);
+    }
+    if (Error)
+        return Fail(ErrorMessage, Error.message());
+    J.SetCurrentPath(Text, 0);
+    J.MarkItemsDone(1);
+    return bMove ? RemoveMovedSource(Source, ErrorMessage) : TransferCopyResult::Succeeded;
+}
+
+TransferCopyResult CopyDirectory(const fs::path& Source, const fs::path& Destination, const struct stat& SourceStatus,
+                                 Job& J, Policy ConflictPolicy, bool bMove, std::string& ErrorMessage)
+{
+    if (DIVazaduvudPathIsInside(Source, Destination))
+        return Fail(ErrorMessage, "Destination cannot be inside the source directory.");
+    bool bSkip = false;
+    if (!ResolveLocalDirectoryConflict(J, Source, Destination, ConflictPolicy, bSkip, ErrorMessage))
+        return TransferCopyResult::Failed;
+    if (bSkip)
+        return MarkSkippedPath(Source, J, ErrorMessage) ? TransferCopyResult::Skipped : TransferCopyResult::Failed;
+
+    struct stat Existing{};
+    const int Errno = StatusNoFollow(Destination, Existing);
+    if (Errno != 0 && Errno != ENOENT)
+        return Fail(ErrorMessage,
+                    "Failed checking destination '" + Destination.native() + "': " + SystemText(Errno));
+    // A file or a link in the way goes as a single entry: merging never writes through a link.
+    if (Errno == 0 && !S_ISDIR(Existing.st_mode) && ::unlink(Destination.c_str()) != 0)
+        return Fail(ErrorMessage, "Failed to replace destination path: " + SystemText(errno));
+
+    J.SetCurrentPath(Source.native(), 0);
+    const mode_t Mode = SourceStatus.st_mode & 07777;
+    bool bCreated = false;
+    if (Errno != 0 || !S_ISDIR(Existing.st_mode)) {
+        if (!EnsureDestinationParent(Destination, ErrorMessage))
+            return TransferCopyResult::Failed;
+        // The owner may always fill the new directory; the source's bits follow once it is.
+        if (::mkdir(Destination.c_str(), (Mode & 0777) | S_IRWXU) != 0 && errno != EEXIST)
+            return Fail(ErrorMessage, "Failed to create destination directory: " + SystemText(errno));
+        bCreated = true;
+    }
+    J.MarkItemsDone(1);
+
+    std::error_code Error;
+    fs::directory_iterator Iterator(Source, fs::directory_options::skip_permission_denied, Error);
+    for (const fs::directory_iterator End; !Error && Iterator != End; Iterator.increment(Error)) {
+        if (J.IsCancelRequested())
+            return Fail(ErrorMessage, kCanceledText);
+        const fs::path Child = Iterator->path();
+        if (CopyPathWithProgress(Child, Destination / Child.filename(), J, ConflictPolicy, bMove, ErrorMessage) ==
+            TransferCopyResult::Failed)
+            return TransferCopyResult::Failed;
+    }
+    if (Error)
+        return Fail(ErrorMessage, Error.message());
+    struct stat Created{};
+    if (bCreated && (Mode & S_IRWXU) != S_IRWXU && ::lstat(Destination.c_str(), &Created) == 0)
+        ::chmod(Destination.c_str(), Created.st_mode & Mode & 0777);
+    if (bMove && ::rmdir(Source.c_str()) != 0 && errno != ENOTEMPTY && errno != EEXIST)
+        return Fail(ErrorMessage,
+                    "Copied data but could not remove original '" + Source.native() + "': " + SystemText(errno));
+    return TransferCopyResult::Succeeded;
+}
+
+TransferCopyResult CopyPathWithProgress(const fs::path& Source, const fs::path& Destination, Job& J,
+                                        Policy ConflictPolicy, bool bMove, std::string& ErrorMessage)
+{
+    if (DIVazaduvudIsCddaPath(Source.native())) {
+        // A track is extracted, never removed, also for a move.
+        fs::path FinalDestination;
+        bool bSkip = false;
+        if (!ResolveLocalFileConflict(J, Source, Destination, ConflictPolicy, FinalDestination, bSkip, ErrorMessage))
+            return TransferCopyResult::Failed;
+        if (bSkip) {
+            J.SetCurrentPath(Source.native(), 0);
+            J.MarkItemsDone(1);
+            return TransferCopyResult::Skipped;
+        }
+        return ExtractCddaTrackToWav(Source.native(), FinalDestination, J, ErrorMessage) ? TransferCopyResult::Succeeded
+                                                                                         : TransferCopyResult::Failed;
+    }
+    struct stat Status{};
+    if (StatusNoFollow(Source, Status) != 0)
+        return Fail(ErrorMessage, "Source does not exist: " + Source.native());
+    // A link is the same path only as the very same entry; its target does not count.
+    bool bSame = false;
+    if (S_ISLNK(Status.st_mode)) {
+        struct stat Other{};
+        bSame = StatusNoFollow(Destination, Other) == 0 && Other.st_dev == Status.st_dev &&
+                Other.st_ino == Status.st_ino;
+    } else {
+        // Nothing at the destination cannot be the source: the canonical comparison, which
+        // walks every component of both paths, is left for destinations that exist.
+        struct stat Other{};
+        bSame = StatusNoFollow(Destination, Other) != ENOENT && DIVazaduvudPathsEquivalentOrSame(Source, Destination);
+    }
+    if (bSame)
+        return Fail(ErrorMessage, "Source and destination are the same path.");
+    if (S_ISDIR(Status.st_mode))
+        return CopyDirectory(Source, Destination, Status, J, ConflictPolicy, bMove, ErrorMessage);
+    if (S_ISREG(Status.st_mode))
+        return CopyFileWithProgress(Source, Destination, J, ConflictPolicy, bMove, ErrorMessage);
+    return CopySpecialEntry(Source, Destination, J, ConflictPolicy, bMove, ErrorMessage);
+}
+
+// ---------------------------------------------------------------------------------------
+// [Run]
+// ---------------------------------------------------------------------------------------
+
+void FinishCanceled(Job& J, bool bMove)
+{
+    J.FinishCanceled(std::string(bMove ? "Move" : "Copy") + " canceled. Partial destination files may remain.");
+}
+
+void RunTransfer(Job& J, DIVazaduvudTransferPlan& Plan)
+{
+    std::vector<std::pair<dev_t, bool>> RemovableDevices;
+    std::vector<char> CopyBuffer(kTransferBufferBytes, 0);
+    tRemovableDevices = &RemovableDevices;
+    tCopyBuffer = &CopyBuffer;
+    struct Reset
+    {
+        ~Reset()
+        {
+            tRemovableDevices = nullptr;
+            tCopyBuffer = nullptr;
+        }
+    } ResetOnExit;
+
+    J.SetStage(TransferStage::Preparing, "Scanning transfer contents");
+    std::uint64_t TotalItems = 0;
+    std::uint64_t TotalBytes = 0;
+    for (DIVazaduvudTransferItemPlan& Item : Plan.Items) {
+        TransferTotals Totals;
+        std::string Error;
+        if (!ScanTransferPath(Item.SourcePath, J, Totals, Error)) {
+            if (J.IsCancelRequested())
+                FinishCanceled(J, Plan.bMove);
+            else
+                J.FinishFailure(Error.empty() ? "Failed to scan transfer source." : Error);
+            return;
+        }
+        Item.ItemCount = Totals.ItemCount;
+        Item.ByteCount = Totals.ByteCount;
+        TotalItems += Totals.ItemCount;
+        TotalBytes += Totals.ByteCount;
+    }
+    J.SetTotals(TotalItems, TotalBytes);
+
+    for (const DIVazaduvudTransferItemPlan& Item : Plan.Items) {
+        if (J.IsCancelRequested()) {
+            FinishCanceled(J, Plan.bMove);
+            return;
+        }
+        std::string Error;
+        if (!EnsureDestinationParent(Item.DestinationPath, Error)) {
+            J.FinishFailure(Error);
+            return;
+        }
+        TransferCopyResult Result = TransferCopyResult::Succeeded;
+        if (!Plan.bMove) {
+            J.SetStage(TransferStage::Copying, "Copying items");
+            Result = CopyPathWithProgress(Item.SourcePath, Item.DestinationPath, J, Plan.ConflictPolicy, false, Error);
+        } else {
+            J.SetStage(TransferStage::Copying, "Moving items");
+            J.SetCurrentPath(Item.SourcePath.native(), Item.ByteCount);
+            // A free destination on the same file system takes one rename, never replacing.
+            if (!DIVazaduvudIsCddaPath(Item.SourcePath.native()) &&
+                DestinationPresence(Item.DestinationPath) == ENOENT &&
+                divazaduvudops_internal::RenameNoReplace(Item.SourcePath, Item.DestinationPath) == 0) {
+                J.AddBytesDone(Item.ByteCount);
+                J.SetCurrentFileProgress(Item.ByteCount, Item.ByteCount);
+                J.MarkItemsDone(Item.ItemCount);
+                continue;
+            }
+            J.SetStage(TransferStage::Copying, "Copying data for move");
+            Result = CopyPathWithProgress(Item.SourcePath, Item.DestinationPath, J, Plan.ConflictPolicy, true, Error);
+        }
+        if (Result == TransferCopyResult::Failed) {
+            if (J.IsCancelRequested())
+                FinishCanceled(J, Plan.bMove);
+            else
+                J.FinishFailure(Error.empty() ? "Transfer failed." : Error);
+            return;
+        }
+    }
+    J.FinishSuccess(std::string(Plan.bMove ? "Moved " : "Copied ") + std::to_string(Plan.Items.size()) +
+                    " item(s).");
+}
+
+// Transfers started on their own threads because no job system ran; shutdown cancels and
+// joins them. Every started job is remembered so that shutdown can cancel it.
+struct DedicatedThread
+{
+    std::thread Thread;
+    std::shared_ptr<std::atomic<bool>> Done;
+};
+
+std::mutex gStartedMutex;
+std::list<DedicatedThread> gDedicatedThreads;
+std::vector<std::weak_ptr<Job>> gStartedJobs;
+
+} // namespace
+
+void RunDIVazaduvudTransferJob(const std::shared_ptr<DIVazaduvudTransferJob>& Job, DIVazaduvudTransferPlan Plan)
+{
+    if (!Job)
+        return;
+    const ScopedIdleIoPriority IdlePriority;
+    try {
+        RunTransfer(*Job, Plan);
+    } catch (const std::exception& Error) {
+        // Only allocation can throw here; the job still gets its one finishing call.
+        if (!Job->IsFinished())
+            Job->FinishFailure(std::string("Transfer failed: ") + Error.what());
+    }
+}
+
+bool DIVazaduvudStartTransferJob(const std::shared_ptr<DIVazaduvudTransferJob>& Job, DIVazaduvudTransferPlan Plan)
+{
+    if (!Job)
+        return false;
+    {
+        std::lock_guard<std::mutex> Lock(gStartedMutex);
+        std::erase_if(gStartedJobs, [](const std::weak_ptr<DIVazaduvudTransferJob>& Entry) { return Entry.expired(); });
+        gStartedJobs.push_back(Job);
+        // Threads that ended are joined here, so the list stays short.
+        for (auto It = gDedicatedThreads.begin(); It != gDedicatedThreads.end();) {
+            if (It->Done->load()) {
+                It->Thread.join();
+                It = gDedicatedThreads.erase(It);
+            } else {
+                ++It;
+            }
+        }
+    }
+    const bool bMove = Plan.bMove;
+    if (p && p->pJobSystem && p->pJobSystem->IsRunning()) {
+        if (p->pJobSystem->Enqueue([Job, Plan]() mutable { RunDIVazaduvudTransferJob(Job, std::move(Plan)); },
+                                   bMove ? "commander move" : "commander copy"))
+            return true;
+    }
+    // The worker never runs on the caller's thread: that thread answers its questions.
+    auto Done = std::make_shared<std::atomic<bool>>(false);
+    std::lock_guard<std::mutex> Lock(gStartedMutex);
+    gDedicatedThreads.push_back(DedicatedThread{std::thread([Job, Plan = std::move(Plan), Done]() mutable {
+                                                    RunDIVazaduvudTransferJob(Job, std::move(Plan));
+                                                    *Done = true;
+                                                }),
+                                                Done});
+    return true;
+}
+
+void DIVazaduvudShutdownTransferJobs()
+{
+    std::list<DedicatedThread> Threads;
+    {
+        std::lock_guard<std::mutex> Lock(gStartedMutex);
+        for (const std::weak_ptr<DIVazaduvudTransferJob>& Entry : gStartedJobs)
+            if (const auto Job = Entry.lock())
+                Job->RequestCancel();
+        gStartedJobs.clear();
+        Threads.swap(gDedicatedThreads);
+    }
+    for (DedicatedThread& Entry : Threads)
+        Entry.Thread.join();
+}
+
+namespace divazaduvudtransfer_internal {
+
+bool CddaTrackFrameRange(const std::string& Source, int& OutStartFrame, int& OutEndFrame, std::string& ErrorMessage)
+{
+    return GetCddaTrackFrameRange(Source, OutStartFrame, OutEndFrame, ErrorMessage);
+}
+
+bool CddaWavDataBytes(int StartFrame, int EndFrame, std::uint32_t& OutDataBytes)
+{
+    // In 64 bits: a 32-bit product could wrap into a plausible size.
+    const std::uint64_t Bytes = CddaTrackBytes(StartFrame, EndFrame);
+    if (EndFrame < StartFrame || Bytes > 0xFFFFFFFFu)
+        return false;
+    OutDataBytes = static_cast<std::uint32_t>(Bytes);
+    return true;
+}
+
+} // namespace divazaduvudtransfer_internal
