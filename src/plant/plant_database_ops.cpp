@@ -110,6 +110,13 @@ std::string Fixed(double Value, int Decimals)
 
 int ClampSeverity(int Severity) { return std::clamp(Severity, 1, 5); }
 
+// One row deleted by its id; true when the statement completes (also when no row matched).
+bool DeleteRow(sqlite3* Db, const char* Sql, std::int64_t ID)
+{
+    Statement Delete(Db, Sql);
+    return Delete.Int64(1, ID) && Delete.Done();
+}
+
 constexpr const char* kPlantColumns =
     "SELECT p.ID, p.UUID, p.Name, p.Strain, COALESCE((SELECT m.UUID FROM Plants m WHERE m.ID = p.MotherPlantID), ''), "
     "p.Stage, p.Sex, p.Tent, p.PotSize, p.Medium, p.SeedDate, p.FlipHeightCm, p.FinalHeightCm, p.CloneDate, "
@@ -309,8 +316,7 @@ bool PlantRepository::DeleteStrain(std::int64_t ID)
         if (!Named.Int64(1, ID) || Named.Row())
             return false;
     }
-    Statement Delete(DB.NativeHandle(), "DELETE FROM Strains WHERE ID = ?1;");
-    return Delete.Int64(1, ID) && Delete.Done();
+    return DeleteRow(DB.NativeHandle(), "DELETE FROM Strains WHERE ID = ?1;", ID);
 }
 
 bool PlantRepository::GetStrainSummary(std::int64_t StrainID, StrainSummary& Out)
@@ -445,8 +451,7 @@ bool PlantRepository::DeletePlantEvent(std::int64_t ID)
 {
     if (ID == 0)
         return false;
-    Statement Delete(DB.NativeHandle(), "DELETE FROM PlantEvents WHERE ID = ?1;");
-    return Delete.Int64(1, ID) && Delete.Done();
+    return DeleteRow(DB.NativeHandle(), "DELETE FROM PlantEvents WHERE ID = ?1;", ID);
 }
 
 bool PlantRepository::ListPlantCareEntries(const std::string& PlantUUID, std::vector<PlantCareEntry>& Out)
@@ -546,14 +551,10 @@ bool PlantRepository::DeletePlantCareEntry(std::int64_t ID)
     Transaction Work(DB.NativeHandle());
     if (!Work.Begun())
         return false;
-    {
-        Statement Delete(DB.NativeHandle(), "DELETE FROM PlantCareEntries WHERE ID = ?1;");
-        if (!Delete.Int64(1, ID) || !Delete.Done())
-            return false;
-    }
+    if (!DeleteRow(DB.NativeHandle(), "DELETE FROM PlantCareEntries WHERE ID = ?1;", ID))
+        return false;
     if (EventID != 0) {
-        Statement Delete(DB.NativeHandle(), "DELETE FROM PlantEvents WHERE ID = ?1;");
-        if (!Delete.Int64(1, EventID) || !Delete.Done())
+        if (!DeleteRow(DB.NativeHandle(), "DELETE FROM PlantEvents WHERE ID = ?1;", EventID))
             return false;
     }
     return Work.Commit();
@@ -652,8 +653,7 @@ bool PlantRepository::DeleteHarvestRecord(const std::string& PlantUUID)
             return false;
     }
     if (Record.TimelineEventID != 0) {
-        Statement Delete(DB.NativeHandle(), "DELETE FROM PlantEvents WHERE ID = ?1;");
-        if (!Delete.Int64(1, Record.TimelineEventID) || !Delete.Done())
+        if (!DeleteRow(DB.NativeHandle(), "DELETE FROM PlantEvents WHERE ID = ?1;", Record.TimelineEventID))
             return false;
     }
     return Work.Commit();
@@ -790,8 +790,7 @@ bool PlantRepository::DeletePlantHealthObservation(std::int64_t ID)
 {
     if (ID == 0)
         return false;
-    Statement Delete(DB.NativeHandle(), "DELETE FROM PlantHealthObservations WHERE ID = ?1;");
-    return Delete.Int64(1, ID) && Delete.Done();
+    return DeleteRow(DB.NativeHandle(), "DELETE FROM PlantHealthObservations WHERE ID = ?1;", ID);
 }
 
 bool PlantRepository::ListPlantJournalEntries(const std::string& PlantUUID, std::vector<PlantJournalEntry>& Out)
@@ -836,6 +835,5 @@ bool PlantRepository::DeletePlantJournalEntry(std::int64_t ID)
 {
     if (ID == 0)
         return false;
-    Statement Delete(DB.NativeHandle(), "DELETE FROM PlantJournalEntries WHERE ID = ?1;");
-    return Delete.Int64(1, ID) && Delete.Done();
+    return DeleteRow(DB.NativeHandle(), "DELETE FROM PlantJournalEntries WHERE ID = ?1;", ID);
 }
