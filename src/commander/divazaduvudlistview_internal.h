@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "commander/divazaduvudlistview.h"
 #include "core/core.h"
@@ -146,6 +147,15 @@ inline double ThumbnailContentPx(const DIVazaduvudListView& L)
 {
     const double Rows = ThumbnailGridRows(L);
     return Rows * ThumbnailCellHeightPx(L) + (Rows - 1.0) * ThumbnailGapPxEff(L);
+}
+
+// A header label with its sort arrow: " ^" ascending, " v" descending.
+inline std::string HeaderLabel(const DIVazaduvudListView& L, int Column)
+{
+    std::string Label = L.ColumnHeaders[static_cast<size_t>(std::clamp(Column, 0, 4))];
+    if (Column == L.SortColumn)
+        Label += L.bSortDescending ? " v" : " ^";
+    return Label;
 }
 
 // Display columns of text a column ColumnPx pixels wide holds, with PaddingPx on each side
