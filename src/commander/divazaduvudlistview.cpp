@@ -108,6 +108,14 @@ void DIVazaduvudListView::EmitSelection(bool bEmitSignal)
         SignalSelectionChanged.emit(SelectedIndex);
 }
 
+void DIVazaduvudListView::FinishMarking(bool bEmitSignal)
+{
+    RebuildMarkedPathCache();
+    EnsureSelectedVisible();
+    SyncScrollBarFromView();
+    EmitSelection(bEmitSignal);
+}
+
 void DIVazaduvudListView::SetRows(const std::vector<RowData>& NewRows)
 {
     Rows = NewRows;
@@ -206,10 +214,7 @@ void DIVazaduvudListView::SelectRange(int Index, bool bEmitSignal)
         Row.bMarked = i >= First && i <= Last && !Row.bParentLink;
     }
     SelectedIndex = Target;
-    RebuildMarkedPathCache();
-    EnsureSelectedVisible();
-    SyncScrollBarFromView();
-    EmitSelection(bEmitSignal);
+    FinishMarking(bEmitSignal);
 }
 
 void DIVazaduvudListView::ToggleSelectionAt(int Index, bool bEmitSignal)
@@ -238,10 +243,7 @@ void DIVazaduvudListView::ToggleSelectionAt(int Index, bool bEmitSignal)
     RowData& Row = Rows[static_cast<size_t>(i)];
     Row.bMarked = !Row.bMarked;
     SelectedIndex = SelectionAnchorIndex = i;
-    RebuildMarkedPathCache();
-    EnsureSelectedVisible();
-    SyncScrollBarFromView();
-    EmitSelection(bEmitSignal);
+    FinishMarking(bEmitSignal);
 }
 
 void DIVazaduvudListView::ApplyShiftSelectionAt(int Index, bool bEmitSignal)
@@ -264,10 +266,7 @@ void DIVazaduvudListView::ApplyShiftSelectionAt(int Index, bool bEmitSignal)
     if (!Leaving.bParentLink)
         Leaving.bMarked = !Leaving.bMarked;
     SelectedIndex = SelectionAnchorIndex = Target;
-    RebuildMarkedPathCache();
-    EnsureSelectedVisible();
-    SyncScrollBarFromView();
-    EmitSelection(bEmitSignal);
+    FinishMarking(bEmitSignal);
 }
 
 void DIVazaduvudListView::SetAllMarked(bool bMarked, bool bEmitSignal)
@@ -292,10 +291,7 @@ void DIVazaduvudListView::ToggleAndAdvanceSelection(bool bEmitSignal)
     RowData& Row = Rows[static_cast<size_t>(Current)];
     Row.bMarked = !Row.bMarked;
     SelectedIndex = SelectionAnchorIndex = std::min(Current + 1, Count - 1);
-    RebuildMarkedPathCache();
-    EnsureSelectedVisible();
-    SyncScrollBarFromView();
-    EmitSelection(bEmitSignal);
+    FinishMarking(bEmitSignal);
 }
 
 // ---- Metrics ------------------------------------------------------------------------------

@@ -236,6 +236,8 @@ private:
     void CaptureMarkedPathCache();
     void RepairSelection();
     void EmitSelection(bool bEmitSignal);
+    // The end of a marking operation that moved the cursor: cache, scroll, bar, signal.
+    void FinishMarking(bool bEmitSignal);
     void DeleteColours();
     // Deletes every cached texture (_view.cpp: the GL side stays in one file).
     void ReleaseThumbnails();

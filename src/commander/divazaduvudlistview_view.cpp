@@ -21,7 +21,6 @@
 #include "text/gltheme.h"
 #include "text/ttf.h"
 #include "ui/glutf8.h"
-#include "ui/glwindow.h"
 #include "widgets/glwidget_draw.h"
 #include "widgets/gltexture_upload.h"
 
@@ -151,16 +150,8 @@ void DIVazaduvudListView::SetThumbnailDecoderForTesting(ThumbnailDecoder Decoder
 
 void DIVazaduvudListView::Render(double DeltaX, double DeltaY)
 {
-    if (!bVisible || !pParentGLWindow)
-        return;
-    const GLWindow& Win = *pParentGLWindow;
-    const double BX = 0.5 * Win.BorderWidth / ScreenW(), BY = 0.5 * Win.BorderWidth / ScreenH();
-    const double Left = Win.X1 + BX + (Win.X2 - Win.X1) * SX1;
-    const double Top = Win.bHasTitleBar ? Win.Y1 + (Win.Y2 - Win.Y1) * SY1 - Win.TitleBarHeight
-                                        : Win.Y1 - BY + (Win.Y2 - Win.Y1) * SY1;
-    const double Right = Win.X1 + (Win.X2 - BX - Win.X1) * SX2;
-    const double Bottom = Win.Y1 + (Win.Y2 + BY - Win.Y1) * SY2;
-    if (Right > Left && Top > Bottom)
+    double Left = 0.0, Top = 0.0, Right = 0.0, Bottom = 0.0;
+    if (GLWidgetDraw::PlaceInHostWindow(*this, Left, Top, Right, Bottom))
         Render(Left, Top, Right, Bottom, DeltaX, DeltaY);
 }
 
