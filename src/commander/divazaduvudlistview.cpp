@@ -2,16 +2,23 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 
-#include "core/core.h"
-#include "core/rend.h"
+#include "commander/divazaduvudlistview_internal.h"
 #include "text/glcolor.h"
-#include "text/gltheme.h"
-#include "text/ttf.h"
-#include "widgets/glwidget_draw.h"
+#include "widgets/glscrollbarv.h"
 
-using namespace GLWidgetDraw;
+using namespace divazaduvudlistview_internal;
+
+namespace {
+
+constexpr std::array<double, 5> kDefaultFractions{0.48, 0.12, 0.13, 0.2, 0.07};
+
+int ClampToRows(int Index, int Count)
+{
+    return std::clamp(Index, 0, Count - 1);
+}
+
+} // namespace
 
 DIVazaduvudListView::DIVazaduvudListView() = default;
 
@@ -22,240 +29,671 @@ DIVazaduvudListView::DIVazaduvudListView(int iChildWindowID)
 
 DIVazaduvudListView::~DIVazaduvudListView()
 {
-    Destroy();
+    DeleteColours();
 }
+
+// ---- Life cycle ---------------------------------------------------------------------------
 
 bool DIVazaduvudListView::Init()
 {
     GLChildWindow::Init();
-    Destroy();
-    pBackColor = new GLColor(0.05f, 0.06f, 0.1f, 1.0f);
-    pBorderColor = new GLColor(0.4f, 0.5f, 0.7f, 1.0f);
-    pHoverColor = new GLColor(0.1f, 0.15f, 0.25f, 1.0f);
-    pSelectedColor = new GLColor(0.15f, 0.2f, 0.35f, 1.0f);
-    pActiveSelectedColor = new GLColor(0.2f, 0.4f, 0.8f, 1.0f);
-    pMarkedColor = new GLColor(0.3f, 0.25f, 0.1f, 1.0f);
-    pMarkedSelectedColor = new GLColor(0.35f, 0.3f, 0.15f, 1.0f);
-    pActiveMarkedSelectedColor = new GLColor(0.45f, 0.4f, 0.2f, 1.0f);
-    pTextColor = new GLColor(0.95f, 0.95f, 0.95f, 1.0f);
-    pDirectoryTextColor = new GLColor(0.95f, 0.95f, 0.95f, 1.0f);
-    pSecondaryTextColor = new GLColor(0.7f, 0.7f, 0.7f, 1.0f);
-    pActiveSelectedTextColor = new GLColor(0.0f, 0.0f, 0.0f, 1.0f);
-    pActiveSelectedSecondaryTextColor = new GLColor(0.1f, 0.1f, 0.1f, 1.0f);
+    DeleteColours();
+    pBackColor = new GLColor(0.08f, 0.10f, 0.14f, 1.0f);
+    pBorderColor = new GLColor(0.72f, 0.80f, 0.92f, 1.0f);
+    pHoverColor = new GLColor(0.16f, 0.22f, 0.34f, 1.0f);
+    pSelectedColor = new GLColor(0.22f, 0.40f, 0.66f, 1.0f);
+    pActiveSelectedColor = new GLColor(0.94f, 0.86f, 0.12f, 1.0f);
+    pMarkedColor = new GLColor(0.18f, 0.26f, 0.18f, 1.0f);
+    pMarkedSelectedColor = new GLColor(0.34f, 0.48f, 0.20f, 1.0f);
+    pActiveMarkedSelectedColor = new GLColor(0.98f, 0.72f, 0.12f, 1.0f);
+    pHeaderTextColor = new GLColor(0.82f, 0.88f, 0.98f, 1.0f);
+    pDirectoryTextColor = new GLColor(0.98f, 0.93f, 0.55f, 1.0f);
+    pTextColor = new GLColor(0.94f, 0.95f, 0.98f, 1.0f);
+    pSecondaryTextColor = new GLColor(0.74f, 0.80f, 0.90f, 1.0f);
+    pActiveSelectedTextColor = new GLColor(0.04f, 0.05f, 0.06f, 1.0f);
+    pActiveSelectedSecondaryTextColor = new GLColor(0.12f, 0.13f, 0.15f, 1.0f);
+    ClampView();
     return true;
 }
 
 void DIVazaduvudListView::Destroy()
 {
-    for (GLColor** C : {&pBackColor, &pBorderColor, &pHoverColor, &pSelectedColor, &pActiveSelectedColor,
-                        &pMarkedColor, &pMarkedSelectedColor, &pActiveMarkedSelectedColor, &pTextColor,
-                        &pDirectoryTextColor, &pSecondaryTextColor, &pActiveSelectedTextColor,
-                        &pActiveSelectedSecondaryTextColor}) {
-        delete *C;
-        *C = nullptr;
+    ReleaseThumbnails();
+    GLChildWindow::Destroy();
+    DeleteColours();
+}
+
+void DIVazaduvudListView::DeleteColours()
+{
+    for (GLColor** Colour :
+         {&pBackColor, &pBorderColor, &pHoverColor, &pSelectedColor, &pActiveSelectedColor, &pMarkedColor,
+          &pMarkedSelectedColor, &pActiveMarkedSelectedColor, &pHeaderTextColor, &pDirectoryTextColor, &pTextColor,
+          &pSecondaryTextColor, &pActiveSelectedTextColor, &pActiveSelectedSecondaryTextColor}) {
+        delete *Colour;
+        *Colour = nullptr;
     }
+}
+
+// ---- Rows ---------------------------------------------------------------------------------
+
+void DIVazaduvudListView::RebuildMarkedPathCache()
+{
+    MarkedPathCache.clear();
+    CaptureMarkedPathCache();
+}
+
+void DIVazaduvudListView::CaptureMarkedPathCache()
+{
+    for (const RowData& Row : Rows)
+        if (Row.bMarked)
+            MarkedPathCache.insert(Row.PathText);
+}
+
+void DIVazaduvudListView::RepairSelection()
+{
+    const int Count = static_cast<int>(Rows.size());
+    if (Count == 0) {
+        SelectedIndex = -1;
+        SelectionAnchorIndex = -1;
+        return;
+    }
+    SelectedIndex = ClampToRows(SelectedIndex, Count);
+    if (SelectionAnchorIndex < 0 || SelectionAnchorIndex >= Count)
+        SelectionAnchorIndex = SelectedIndex;
+}
+
+void DIVazaduvudListView::EmitSelection(bool bEmitSignal)
+{
+    if (bEmitSignal)
+        SignalSelectionChanged.emit(SelectedIndex);
+}
+
+void DIVazaduvudListView::FinishMarking(bool bEmitSignal)
+{
+    RebuildMarkedPathCache();
+    EnsureSelectedVisible();
+    SyncScrollBarFromView();
+    EmitSelection(bEmitSignal);
 }
 
 void DIVazaduvudListView::SetRows(const std::vector<RowData>& NewRows)
 {
     Rows = NewRows;
-    if (SelectedIndex >= int(Rows.size()))
-        SelectedIndex = Rows.empty() ? -1 : int(Rows.size()) - 1;
+    RebuildMarkedPathCache();
+    RepairSelection();
     ClampView();
+    EnsureSelectedVisible();
+    SyncScrollBarFromView();
+}
+
+void DIVazaduvudListView::SetRowsPreserveView(const std::vector<RowData>& NewRows)
+{
+    const int KeptScrollIndex = ScrollIndex;
+    const double KeptThumbnailScrollPx = ThumbnailScrollPx;
+    CaptureMarkedPathCache();
+    Rows = NewRows;
+    if (!MarkedPathCache.empty())
+        for (RowData& Row : Rows)
+            if (MarkedPathCache.count(Row.PathText))
+                Row.bMarked = true;
+    RebuildMarkedPathCache();
+    RepairSelection();
+    ScrollIndex = KeptScrollIndex;
+    ThumbnailScrollPx = KeptThumbnailScrollPx;
+    ClampView();
+    SyncScrollBarFromView();
+}
+
+void DIVazaduvudListView::ClearRows()
+{
+    Rows.clear();
+    MarkedPathCache.clear();
+    ThumbnailScrollPx = 0.0;
+    SelectedIndex = -1;
+    HoverIndex = -1;
+    ScrollIndex = 0;
+    SelectionAnchorIndex = -1;
+    SyncScrollBarFromView();
+}
+
+// ---- Marks and selection ------------------------------------------------------------------
+
+bool DIVazaduvudListView::HasMarkedRows() const
+{
+    return std::any_of(Rows.begin(), Rows.end(), [](const RowData& Row) { return Row.bMarked; });
+}
+
+void DIVazaduvudListView::ClearMarkedRows(bool bEmitSignal)
+{
+    for (RowData& Row : Rows)
+        Row.bMarked = false;
+    MarkedPathCache.clear();
+    SelectionAnchorIndex = SelectedIndex >= 0 ? SelectedIndex : -1;
+    EmitSelection(bEmitSignal);
 }
 
 void DIVazaduvudListView::SetSelectedIndex(int Index, bool bEmitSignal)
 {
-    const int Clamped = Rows.empty() ? -1 : std::clamp(Index, 0, int(Rows.size()) - 1);
-    SelectedIndex = Clamped;
-    const int Capacity = VisibleRowCapacity();
-    if (Clamped >= 0 && Clamped < ScrollOffset)
-        ScrollOffset = Clamped;
-    else if (Clamped >= ScrollOffset + Capacity)
-        ScrollOffset = Clamped - Capacity + 1;
-    ClampView();
-    if (bEmitSignal)
-        SignalSelectionChanged.emit(SelectedIndex);
+    const int Count = static_cast<int>(Rows.size());
+    const int Target = Count == 0 ? -1 : ClampToRows(Index, Count);
+    if (Target != SelectedIndex) {
+        SelectedIndex = SelectionAnchorIndex = Target;
+        if (!bPreserveMarksOnCursorMove)
+            ClearMarkedRows(false);
+        EnsureSelectedVisible();
+        SyncScrollBarFromView();
+        EmitSelection(bEmitSignal);
+        return;
+    }
+    if (bPreserveMarksOnCursorMove) {
+        EmitSelection(bEmitSignal);
+        return;
+    }
+    // The same row again: an explicit pick drops the marks; a silent one changes nothing.
+    if (!bEmitSignal)
+        return;
+    if (HasMarkedRows())
+        ClearMarkedRows(false);
+    EmitSelection(true);
+}
+
+void DIVazaduvudListView::SelectRange(int Index, bool bEmitSignal)
+{
+    const int Count = static_cast<int>(Rows.size());
+    if (Count == 0) {
+        SetSelectedIndex(-1, bEmitSignal);
+        return;
+    }
+    const int Target = ClampToRows(Index, Count);
+    if (SelectionAnchorIndex < 0 || SelectionAnchorIndex >= Count)
+        SelectionAnchorIndex = ClampToRows(SelectedIndex, Count);
+    const int Anchor = SelectionAnchorIndex;
+    const int First = std::min(Anchor, Target), Last = std::max(Anchor, Target);
+    for (int i = 0; i < Count; ++i) {
+        RowData& Row = Rows[static_cast<size_t>(i)];
+        Row.bMarked = i >= First && i <= Last && !Row.bParentLink;
+    }
+    SelectedIndex = Target;
+    FinishMarking(bEmitSignal);
+}
+
+void DIVazaduvudListView::ToggleSelectionAt(int Index, bool bEmitSignal)
+{
+    const int Count = static_cast<int>(Rows.size());
+    if (Count == 0) {
+        SetSelectedIndex(-1, bEmitSignal);
+        return;
+    }
+    const int i = ClampToRows(Index, Count);
+    if (Rows[static_cast<size_t>(i)].bParentLink) {
+        SetSelectedIndex(i, bEmitSignal);
+        return;
+    }
+    if (SelectedIndex < 0 || SelectedIndex >= Count) {
+        SetSelectedIndex(i, false);
+        Rows[static_cast<size_t>(i)].bMarked = true;
+        RebuildMarkedPathCache();
+        EmitSelection(bEmitSignal);
+        return;
+    }
+    // The cursor row counts as part of the selection.
+    RowData& Current = Rows[static_cast<size_t>(SelectedIndex)];
+    if (!Current.bMarked && !Current.bParentLink)
+        Current.bMarked = true;
+    RowData& Row = Rows[static_cast<size_t>(i)];
+    Row.bMarked = !Row.bMarked;
+    SelectedIndex = SelectionAnchorIndex = i;
+    FinishMarking(bEmitSignal);
+}
+
+void DIVazaduvudListView::ApplyShiftSelectionAt(int Index, bool bEmitSignal)
+{
+    if (!bShiftSelectionToggleMode) {
+        SelectRange(Index, bEmitSignal);
+        return;
+    }
+    if (!bShiftSelectionToggleCurrentBeforeMove) {
+        ToggleSelectionAt(Index, bEmitSignal);
+        return;
+    }
+    const int Count = static_cast<int>(Rows.size());
+    if (Count == 0) {
+        SetSelectedIndex(-1, bEmitSignal);
+        return;
+    }
+    const int Target = ClampToRows(Index, Count);
+    RowData& Leaving = Rows[static_cast<size_t>(ClampToRows(SelectedIndex, Count))];
+    if (!Leaving.bParentLink)
+        Leaving.bMarked = !Leaving.bMarked;
+    SelectedIndex = SelectionAnchorIndex = Target;
+    FinishMarking(bEmitSignal);
+}
+
+void DIVazaduvudListView::SetAllMarked(bool bMarked, bool bEmitSignal)
+{
+    for (RowData& Row : Rows)
+        Row.bMarked = bMarked && !Row.bParentLink;
+    if (bMarked && !Rows.empty() && SelectedIndex < 0)
+        SelectedIndex = 0;
+    SelectionAnchorIndex = SelectedIndex >= 0 ? SelectedIndex : -1;
+    RebuildMarkedPathCache();
+    EmitSelection(bEmitSignal);
+}
+
+void DIVazaduvudListView::ToggleAndAdvanceSelection(bool bEmitSignal)
+{
+    const int Count = static_cast<int>(Rows.size());
+    if (Count == 0)
+        return;
+    const int Current = std::max(SelectedIndex, 0);
+    if (Current >= Count || Rows[static_cast<size_t>(Current)].bParentLink)
+        return;
+    RowData& Row = Rows[static_cast<size_t>(Current)];
+    Row.bMarked = !Row.bMarked;
+    SelectedIndex = SelectionAnchorIndex = std::min(Current + 1, Count - 1);
+    FinishMarking(bEmitSignal);
+}
+
+// ---- Metrics ------------------------------------------------------------------------------
+
+int DIVazaduvudListView::ResolvedFontPx() const
+{
+    if (FontPx > 0)
+        return GLTheme::ScaleTextPx(FontPx, 8, 220);
+    return GLTheme::ScaleTextPx(FloorToInt(RowPx(*this) * 0.56), 8, 220);
+}
+
+int DIVazaduvudListView::ResolvedSecondaryFontPx() const
+{
+    if (SecondaryFontPx > 0)
+        return GLTheme::ScaleTextPx(SecondaryFontPx, 8, 220);
+    return GLTheme::ScaleTextPx(FloorToInt(RowPx(*this) * 0.48), 8, 220);
+}
+
+int DIVazaduvudListView::ThumbnailColumnsForWidth(double Width) const
+{
+    double Pixels = Width * ScreenW() / 2.0;
+    if (!(Pixels >= 1.0))
+        Pixels = 1.0;
+    const double Gap = ThumbnailGapPxEff(*this);
+    return std::max(1, FloorToInt((Pixels + Gap) / std::max(ThumbnailCellWidthPx(*this) + Gap, 1.0)));
+}
+
+int DIVazaduvudListView::ThumbnailRowsVisible() const
+{
+    return std::max(1, FloorToInt(ViewHeightPx(*this) / ThumbnailCellHeightPx(*this)));
+}
+
+double DIVazaduvudListView::ThumbnailMaxScrollPx() const
+{
+    if (CurrentViewMode != ViewThumbnails || !HasScreen())
+        return 0.0;
+    return std::max(0.0, ThumbnailContentPx(*this) - ViewHeightPx(*this));
+}
+
+int DIVazaduvudListView::VisibleRows() const
+{
+    if (CurrentViewMode == ViewThumbnails)
+        return ThumbnailRowsVisible();
+    double Body = ViewHeightPx(*this) - HeaderPx(*this);
+    if (!(Body > 0.0))
+        Body = 0.0;
+    return std::max(1, FloorToInt(Body / RowPx(*this)));
+}
+
+int DIVazaduvudListView::MaxScrollIndex() const
+{
+    if (CurrentViewMode == ViewThumbnails)
+        return std::max(0, ThumbnailGridRows(*this) - ThumbnailRowsVisible());
+    return std::max(0, static_cast<int>(Rows.size()) - VisibleRows());
 }
 
 void DIVazaduvudListView::ClampView()
 {
-    ScrollOffset = std::clamp(ScrollOffset, 0, std::max(0, int(Rows.size()) - VisibleRowCapacity()));
+    if (CurrentViewMode == ViewThumbnails) {
+        ThumbnailScrollPx = std::min(ThumbnailMaxScrollPx(), std::max(FiniteOr(ThumbnailScrollPx, 0.0), 0.0));
+        ScrollIndex = std::clamp(FloorToInt(ThumbnailScrollPx / std::max(ThumbnailStrideYPx(*this), 1.0)), 0,
+                                 MaxScrollIndex());
+    } else {
+        ScrollIndex = std::clamp(ScrollIndex, 0, MaxScrollIndex());
+    }
+    const int Count = static_cast<int>(Rows.size());
+    if (SelectedIndex >= Count)
+        SelectedIndex = Count - 1;
+    if (HoverIndex >= Count)
+        HoverIndex = -1;
+}
+
+void DIVazaduvudListView::EnsureSelectedVisible()
+{
+    if (SelectedIndex < 0)
+        return;
+    if (CurrentViewMode == ViewThumbnails) {
+        const double Top = static_cast<double>(SelectedIndex / ThumbnailColumns(*this)) * ThumbnailStrideYPx(*this);
+        const double Bottom = Top + ThumbnailCellHeightPx(*this);
+        const double View = ViewHeightPx(*this);
+        if (ThumbnailScrollPx > Top)
+            ThumbnailScrollPx = Top;
+        if (Bottom > ThumbnailScrollPx + View)
+            ThumbnailScrollPx = Bottom - View;
+    } else {
+        const int Visible = VisibleRows();
+        if (SelectedIndex < ScrollIndex)
+            ScrollIndex = SelectedIndex;
+        if (SelectedIndex >= ScrollIndex + Visible)
+            ScrollIndex = SelectedIndex - Visible + 1;
+    }
+    ClampView();
+}
+
+// ---- Scroll bar ---------------------------------------------------------------------------
+
+void DIVazaduvudListView::SyncViewFromScrollBar()
+{
+    if (!pScrollV || !(pScrollV->bDragging || pScrollV->bLeftDown) || !std::isfinite(pScrollV->Value))
+        return;
+    const double Up = 1.0 - std::clamp(pScrollV->Value, 0.0, 1.0);
+    if (CurrentViewMode == ViewThumbnails) {
+        const double Max = ThumbnailMaxScrollPx();
+        if (Max <= 0.0) {
+            ScrollIndex = 0;
+            ThumbnailScrollPx = 0.0;
+            return;
+        }
+        ThumbnailScrollPx = std::clamp(Up * Max, 0.0, Max);
+        ScrollIndex = std::clamp(FloorToInt(ThumbnailScrollPx / std::max(ThumbnailStrideYPx(*this), 1.0)), 0,
+                                 MaxScrollIndex());
+        return;
+    }
+    const int Max = MaxScrollIndex();
+    ScrollIndex = Max <= 0 ? 0 : std::clamp(static_cast<int>(std::llround(Up * Max)), 0, Max);
+}
+
+void DIVazaduvudListView::SyncScrollBarFromView()
+{
+    if (!pScrollV)
+        return;
+    const bool bThumbnails = CurrentViewMode == ViewThumbnails;
+    const double Content =
+        Rows.empty() ? 0.0 : (bThumbnails ? ThumbnailContentPx(*this) : static_cast<double>(Rows.size()));
+    const double Ratio = Content > 0.0 ? (bThumbnails ? ViewHeightPx(*this) : VisibleRows()) / Content : 2.0;
+    if (!(Ratio <= 1.0)) {
+        pScrollV->ThumbRatio = 1.0;
+        pScrollV->PageStep = 0.9;
+    } else {
+        pScrollV->ThumbRatio = std::max(Ratio, 0.03);
+        pScrollV->PageStep = std::max(0.9 * Ratio, 0.01);
+    }
+    if (!pScrollV->bDragging && !pScrollV->bLeftDown) {
+        if (bThumbnails) {
+            const double Max = ThumbnailMaxScrollPx();
+            pScrollV->Value = Max > 0.0 ? 1.0 - ThumbnailScrollPx / Max : 1.0;
+        } else {
+            const int Max = MaxScrollIndex();
+            pScrollV->Value = Max > 0 ? 1.0 - static_cast<double>(ScrollIndex) / Max : 1.0;
+        }
+    }
+    pScrollV->ClampValue();
+}
+
+// ---- Columns ------------------------------------------------------------------------------
+
+void DIVazaduvudListView::SetColumnFractions(const std::array<double, 5>& Fractions)
+{
+    double Sum = 0.0;
+    for (size_t c = 0; c < 5; ++c) {
+        const double Given = Fractions[c];
+        ColumnFractions[c] = std::isfinite(Given) ? std::max(Given, 0.01) : 0.01;
+        Sum += ColumnFractions[c];
+    }
+    if (!(Sum > 0.0) || !std::isfinite(Sum)) {
+        ColumnFractions = kDefaultFractions;
+        return;
+    }
+    for (double& Fraction : ColumnFractions)
+        Fraction /= Sum;
+}
+
+void DIVazaduvudListView::ColumnBounds(int Column, double X1, double X2, double& OutX1, double& OutX2) const
+{
+    const int c = std::clamp(Column, 0, 4);
+    double Width = X2 - X1;
+    if (!(Width >= 1e-9))
+        Width = 1e-9;
+    double Sum = 0.0;
+    for (size_t i = 0; i < 5; ++i)
+        if (ColumnVisible[i])
+            Sum += ColumnFractions[i];
+    if (!(Sum >= 1e-9))
+        Sum = 1e-9;
+    double Left = X1;
+    for (int i = 0; i < c; ++i)
+        if (ColumnVisible[static_cast<size_t>(i)])
+            Left += ColumnFractions[static_cast<size_t>(i)] / Sum * Width;
+    OutX1 = Left;
+    if (!ColumnVisible[static_cast<size_t>(c)]) {
+        OutX2 = Left;
+        return;
+    }
+    bool bLaterVisible = false;
+    for (int i = c + 1; i < 5; ++i)
+        bLaterVisible = bLaterVisible || ColumnVisible[static_cast<size_t>(i)];
+    // The last visible column ends exactly at the right edge.
+    OutX2 = bLaterVisible ? Left + ColumnFractions[static_cast<size_t>(c)] / Sum * Width : X2;
+}
+
+int DIVazaduvudListView::ColumnFromMouse(double X) const
+{
+    if (!HasRect(*this))
+        return 0;
+    for (int c = 0; c < 5; ++c) {
+        if (!ColumnVisible[static_cast<size_t>(c)])
+            continue;
+        double L = 0.0, R = 0.0;
+        ColumnBounds(c, LX1, LX2, L, R);
+        if (X >= L && X <= R)
+            return c;
+    }
+    return 0;
+}
+
+int DIVazaduvudListView::HeaderColumnFromMouse(double X, double Y) const
+{
+    if (!HasRect(*this) || !bShowHeader)
+        return -1;
+    double X1 = 0.0, Y1 = 0.0, X2 = 0.0, Y2 = 0.0;
+    GetInteractiveRect(X1, Y1, X2, Y2);
+    if (!(X >= X1 && X <= X2 && Y <= Y1 && Y >= Y1 - HeaderN(*this)))
+        return -1;
+    for (int c = 0; c < 5; ++c) {
+        if (!ColumnVisible[static_cast<size_t>(c)])
+            continue;
+        double L = 0.0, R = 0.0;
+        ColumnBounds(c, X1, X2, L, R);
+        if (X >= L && X <= R)
+            return c;
+    }
+    return -1;
+}
+
+int DIVazaduvudListView::SeparatorFromMouse(double X, double Y) const
+{
+    if (!HasRect(*this) || !bShowHeader)
+        return -1;
+    double X1 = 0.0, Y1 = 0.0, X2 = 0.0, Y2 = 0.0;
+    GetInteractiveRect(X1, Y1, X2, Y2);
+    if (!(X >= X1 && X <= X2 && Y <= Y1 && Y >= Y1 - HeaderN(*this)))
+        return -1;
+    const double Tolerance = 14.0 / ScreenW();
+    for (int c = 0; c < 4; ++c) {
+        if (!ColumnVisible[static_cast<size_t>(c)])
+            continue;
+        double L = 0.0, R = 0.0;
+        ColumnBounds(c, X1, X2, L, R);
+        if (std::fabs(X - R) <= Tolerance)
+            return c;
+    }
+    return -1;
+}
+
+void DIVazaduvudListView::ResizeColumnSeparator(int SeparatorIndex, double X)
+{
+    if (SeparatorIndex < 0 || SeparatorIndex > 3 || !HasRect(*this) || !std::isfinite(X) ||
+        !ColumnVisible[static_cast<size_t>(SeparatorIndex)])
+        return;
+    int Partner = -1;
+    for (int c = SeparatorIndex + 1; c < 5 && Partner < 0; ++c)
+        if (ColumnVisible[static_cast<size_t>(c)])
+            Partner = c;
+    if (Partner < 0)
+        return;
+    double X1 = 0.0, Y1 = 0.0, X2 = 0.0, Y2 = 0.0;
+    GetInteractiveRect(X1, Y1, X2, Y2);
+    if (!(X2 > X1))
+        return;
+    const double Width = std::max(X2 - X1, 1e-9);
+    double Sum = 0.0;
+    for (size_t i = 0; i < 5; ++i)
+        if (ColumnVisible[i])
+            Sum += ColumnFractions[i];
+    Sum = std::max(Sum, 1e-9);
+    double Start = 0.0;
+    for (int c = 0; c < SeparatorIndex; ++c)
+        if (ColumnVisible[static_cast<size_t>(c)])
+            Start += ColumnFractions[static_cast<size_t>(c)] / Sum;
+    double& Own = ColumnFractions[static_cast<size_t>(SeparatorIndex)];
+    double& Other = ColumnFractions[static_cast<size_t>(Partner)];
+    const double Pair = (Own + Other) / Sum;
+    const double Minimum = std::min((2.0 * 28.0 / ScreenW()) / Width, 0.45 * Pair);
+    double Edge = (X - X1) / Width;
+    Edge = std::max(Edge, Start + Minimum);
+    Edge = std::min(Edge, Start + Pair - Minimum);
+    Own = (Edge - Start) * Sum;
+    Other = (Pair - (Edge - Start)) * Sum;
+}
+
+// ---- Item rectangles and hit tests --------------------------------------------------------
+
+bool DIVazaduvudListView::GetItemRect(int Index, ItemRect* OutRect) const
+{
+    if (!OutRect || !bVisible || !HasRect(*this) || Index < 0 || Index >= static_cast<int>(Rows.size()))
+        return false;
+    const double W = ScreenW(), H = ScreenH();
+    if (CurrentViewMode == ViewThumbnails) {
+        const int Columns = ThumbnailColumns(*this);
+        const int c = Index % Columns, Row = Index / Columns;
+        const double CellW = ThumbnailCellWidthPx(*this);
+        OutRect->X1 = LX1 + c * (CellW + ThumbnailGapPxEff(*this)) * 2.0 / W;
+        OutRect->X2 = OutRect->X1 + CellW * 2.0 / W;
+        OutRect->YTop = LY1 + (ThumbnailScrollPx - Row * ThumbnailStrideYPx(*this)) * 2.0 / H;
+        OutRect->YBottom = OutRect->YTop - ThumbnailCellHeightPx(*this) * 2.0 / H;
+        return true;
+    }
+    const int r = Index - ScrollIndex;
+    if (r < 0 || r >= VisibleRows())
+        return false;
+    const double RowHeight = RowN(*this);
+    OutRect->X1 = LX1;
+    OutRect->X2 = LX2;
+    OutRect->YTop = LY1 - HeaderN(*this) - r * RowHeight;
+    OutRect->YBottom = OutRect->YTop - RowHeight + RowGapN(*this);
+    return true;
+}
+
+void DIVazaduvudListView::CollectMarkedOrSelectedItemRects(std::vector<ItemRect>& OutRects) const
+{
+    OutRects.clear();
+    ItemRect Rect;
+    if (HasMarkedRows()) {
+        for (int i = 0; i < static_cast<int>(Rows.size()); ++i)
+            if (Rows[static_cast<size_t>(i)].bMarked && GetItemRect(i, &Rect))
+                OutRects.push_back(Rect);
+        return;
+    }
+    if (SelectedIndex >= 0 && GetItemRect(SelectedIndex, &Rect))
+        OutRects.push_back(Rect);
+}
+
+int DIVazaduvudListView::RowIndexFromMouse(double X, double Y) const
+{
+    if (!HasRect(*this))
+        return -1;
+    if (CurrentViewMode == ViewThumbnails)
+        return ThumbnailIndexFromMouse(X, Y);
+    double X1 = 0.0, YTop = 0.0, X2 = 0.0, YBottom = 0.0;
+    GetInteractiveRect(X1, YTop, X2, YBottom);
+    if (!(X >= X1 && X <= X2 && Y >= YBottom && Y <= YTop))
+        return -1;
+    const double BodyTop = YTop - HeaderN(*this);
+    if (Y > BodyTop)
+        return -1;
+    const int Visible = VisibleRows();
+    const int r = FloorToInt((BodyTop - Y) / std::max((BodyTop - YBottom) / Visible, 1e-9));
+    if (r < 0 || r >= Visible)
+        return -1;
+    const long long Index = static_cast<long long>(r) + ScrollIndex;
+    return Index >= 0 && Index < static_cast<long long>(Rows.size()) ? static_cast<int>(Index) : -1;
+}
+
+int DIVazaduvudListView::ThumbnailIndexFromMouse(double X, double Y) const
+{
+    if (!HasRect(*this))
+        return -1;
+    const double W = ScreenW(), H = ScreenH();
+    const double CellW = ThumbnailCellWidthPx(*this), CellH = ThumbnailCellHeightPx(*this);
+    const double Gap = ThumbnailGapPxEff(*this), Stride = ThumbnailStrideYPx(*this);
+    const int Columns = ThumbnailColumns(*this);
+    const int GridRows = ThumbnailGridRows(*this);
+    const double Scroll = SafeClamp(ThumbnailScrollPx, 0.0, ThumbnailMaxScrollPx());
+    const int First = std::clamp(FloorToInt(Scroll / std::max(Stride, 1.0)), 0, MaxScrollIndex());
+    const double Offset = Scroll - First * Stride;
+    const double GridRight = LX1 + ((Columns - 1) * Gap + Columns * CellW) * 2.0 / W;
+    if (!(X >= LX1 && X <= GridRight && Y >= LY2 && Y <= LY1))
+        return -1;
+    const double PitchX = (CellW + Gap) * 2.0 / W;
+    const int Col = FloorToInt((X - LX1) / PitchX);
+    const double Down = (LY1 - Y) + Offset * 2.0 / H;
+    const double PitchY = Stride * 2.0 / H;
+    const int VisibleRow = FloorToInt(Down / PitchY);
+    if (Col < 0 || Col >= Columns || VisibleRow < 0 ||
+        VisibleRow >= std::min(ThumbnailRowsVisible() + 2, GridRows - First))
+        return -1;
+    // Inside the cell, not in the gap after it.
+    if ((X - LX1) - Col * PitchX > CellW * 2.0 / W || Down - VisibleRow * PitchY > CellH * 2.0 / H)
+        return -1;
+    const long long Index = (static_cast<long long>(First) + VisibleRow) * Columns + Col;
+    return Index < static_cast<long long>(Rows.size()) ? static_cast<int>(Index) : -1;
+}
+
+// ---- View setters -------------------------------------------------------------------------
+
+void DIVazaduvudListView::AttachScrollBar(GLScrollBarV* pScrollBar)
+{
+    pScrollV = pScrollBar;
+    SyncScrollBarFromView();
+}
+
+void DIVazaduvudListView::SetViewMode(ViewMode Mode)
+{
+    CurrentViewMode = Mode;
+    bShowHeader = Mode == ViewDetails;
+    ClampView();
+    EnsureSelectedVisible();
+    SyncScrollBarFromView();
+}
+
+void DIVazaduvudListView::SetThumbnailSizePx(double NewSizePx)
+{
+    if (std::isnan(NewSizePx))
+        return;
+    ThumbnailSizePx = SafeClamp(NewSizePx, 72.0, 768.0);
+    ClampView();
+    EnsureSelectedVisible();
+    SyncScrollBarFromView();
 }
 
 void DIVazaduvudListView::SetSortIndicator(int Column, bool bDescending)
 {
     SortColumn = std::clamp(Column, 0, 4);
     bSortDescending = bDescending;
-}
-
-void DIVazaduvudListView::SetThumbnailSizePx(double SizePx)
-{
-    ThumbnailSizePx = std::isfinite(SizePx) ? std::max(1.0, SizePx) : 128.0;
-}
-
-int DIVazaduvudListView::VisibleRowCapacity() const
-{
-    double W = 1.0, H = 1.0;
-    ScreenSize(W, H);
-    const double HeightPx = std::fabs(LY1 - LY2) * H / 2.0 - (bShowHeader ? HeaderHeightPx : 0.0);
-    return std::max(1, int(HeightPx / std::max(1.0, RowHeightPx + RowGapPx)));
-}
-
-void DIVazaduvudListView::CollectMarkedOrSelectedItemRects(std::vector<ItemRect>& Out) const
-{
-    Out.clear();
-    double W = 1.0, H = 1.0;
-    ScreenSize(W, H);
-    const double Top = std::max(DrawY1, DrawY2) - (bShowHeader ? HeaderHeightPx * 2.0 / H : 0.0);
-    const double Step = (RowHeightPx + RowGapPx) * 2.0 / H;
-    auto Add = [&](int i) {
-        const int Slot = i - ScrollOffset;
-        if (Slot < 0 || Slot >= VisibleRowCapacity())
-            return;
-        Out.push_back({DrawX1, Top - Slot * Step, DrawX2, Top - (Slot + 1) * Step});
-    };
-    for (int i = 0; i < int(Rows.size()); ++i)
-        if (Rows[size_t(i)].bMarked)
-            Add(i);
-    if (Out.empty() && SelectedIndex >= 0)
-        Add(SelectedIndex);
-}
-
-int DIVazaduvudListView::HitRow(double x, double y) const
-{
-    double W = 1.0, H = 1.0;
-    ScreenSize(W, H);
-    const double L = std::min(DrawX1, DrawX2), R = std::max(DrawX1, DrawX2);
-    const double Top = std::max(DrawY1, DrawY2) - (bShowHeader ? HeaderHeightPx * 2.0 / H : 0.0);
-    const double Bottom = std::min(DrawY1, DrawY2);
-    if (x < L || x > R || y > Top || y < Bottom)
-        return -1;
-    const int Slot = int((Top - y) / ((RowHeightPx + RowGapPx) * 2.0 / H));
-    const int Row = ScrollOffset + Slot;
-    return Row < int(Rows.size()) ? Row : -1;
-}
-
-void DIVazaduvudListView::EventMouseClick(int ButtonID, double x, double y)
-{
-    GLChildWindow::EventMouseClick(ButtonID, x, y);
-    if (ButtonID != 0)
-        return;
-    const int Row = HitRow(x, y);
-    if (Row >= 0)
-        SetSelectedIndex(Row, true);
-}
-
-void DIVazaduvudListView::Render(double OffsetX1, double OffsetY1, double OffsetX2, double OffsetY2,
-                                 double DeltaX, double DeltaY)
-{
-    LX1 = OffsetX1, LY1 = OffsetY1, LX2 = OffsetX2, LY2 = OffsetY2;
-    const double L = std::min(OffsetX1, OffsetX2) + DeltaX, R = std::max(OffsetX1, OffsetX2) + DeltaX;
-    const double T = std::max(OffsetY1, OffsetY2) + DeltaY, B = std::min(OffsetY1, OffsetY2) + DeltaY;
-    DrawX1 = L, DrawY1 = T, DrawX2 = R, DrawY2 = B;
-    if (!bVisible || !pBackColor || !(R > L && T > B))
-        return;
-    DrawRect(L, T, R, B, *pBackColor);
-    double W = 1.0, H = 1.0;
-    ScreenSize(W, H);
-    TTF* Font = Text();
-    const int Px = GLTheme::ScaleTextPx(FontPx, 8, 256);
-    const double Step = (RowHeightPx + RowGapPx) * 2.0 / H;
-    double Y = T;
-    {
-        StencilClip Clip(L, T, R, B);
-        if (bShowHeader) {
-            const double HeaderB = T - HeaderHeightPx * 2.0 / H;
-            DrawRect(L, T, R, HeaderB, *pSelectedColor);
-            if (Font) {
-                double X = L + RowPaddingPx * 2.0 / W;
-                for (int c = 0; c < 5; ++c) {
-                    if (!ColumnVisible[size_t(c)])
-                        continue;
-                    std::string Caption = ColumnHeaders[size_t(c)];
-                    if (c == SortColumn)
-                        Caption += bSortDescending ? " v" : " ^";
-                    Font->Text3DL(Caption.c_str(), float(X), float(0.5 * (T + HeaderB)), 0.0f, Px,
-                                  *pSecondaryTextColor);
-                    X += ColumnFractions[size_t(c)] * (R - L);
-                }
-            }
-            Y = HeaderB;
-        }
-        const int Capacity = VisibleRowCapacity();
-        for (int Slot = 0; Slot < Capacity; ++Slot) {
-            const int i = ScrollOffset + Slot;
-            if (i >= int(Rows.size()))
-                break;
-            const RowData& Row = Rows[size_t(i)];
-            const bool bSelected = i == SelectedIndex && bDrawKeyboardSelection;
-            const bool bActive = bSelected && bUseActiveSelectionColor;
-            const GLColor* Fill = nullptr;
-            if (Row.bMarked)
-                Fill = bActive ? pActiveMarkedSelectedColor : bSelected ? pMarkedSelectedColor : pMarkedColor;
-            else if (bSelected)
-                Fill = bActive ? pActiveSelectedColor : pSelectedColor;
-            else if (i == SelectedIndex)
-                Fill = pSelectedColor;
-            if (Fill)
-                DrawRect(L, Y, R, Y - Step, *Fill);
-            if (Font) {
-                const GLColor& Main = bActive ? *pActiveSelectedTextColor
-                                              : (Row.bDirectory ? *pDirectoryTextColor : *pTextColor);
-                const GLColor& Second = bActive ? *pActiveSelectedSecondaryTextColor : *pSecondaryTextColor;
-                const std::string Texts[5] = {Row.bDirectory && !Row.bParentLink ? "[" + Row.NameText + "]"
-                                                                                  : Row.NameText,
-                                              Row.ExtensionText, Row.SizeText, Row.DateText, Row.PermissionsText};
-                double X = L + RowPaddingPx * 2.0 / W;
-                for (int c = 0; c < 5; ++c) {
-                    if (!ColumnVisible[size_t(c)])
-                        continue;
-                    Font->Text3DL(Texts[c].c_str(), float(X), float(Y - 0.5 * Step), 0.0f, Px,
-                                  c == 0 ? Main : Second);
-                    X += ColumnFractions[size_t(c)] * (R - L);
-                }
-            }
-            Y -= Step;
-        }
-    }
-    DrawOutline(L, T, R, B, *pBorderColor, 2.0);
-}
-
-std::vector<DIVazaduvudListView::RowData> DIVazaduvudBuildListRows(const std::vector<DIVazaduvudEntry>& Entries,
-                                                                   const std::set<std::string>& MarkedPaths,
-                                                                   std::string& SelectedPath, int* SelectedIndex)
-{
-    std::vector<DIVazaduvudListView::RowData> Rows;
-    Rows.reserve(Entries.size());
-    int Found = -1;
-    for (const DIVazaduvudEntry& E : Entries) {
-        DIVazaduvudListView::RowData Row;
-        Row.PathText = E.Path;
-        Row.NameText = E.Name;
-        if (!E.bDirectory && !E.bParentLink) {
-            const std::string Ext = std::filesystem::path(E.Name).extension().string();
-            Row.ExtensionText = Ext.size() > 1 ? Ext.substr(1) : "";
-        }
-        Row.SizeText = E.SizeLabel;
-        Row.DateText = E.ModifiedLabel;
-        Row.SizeBytes = E.SizeBytes;
-        Row.ModifiedTicks = E.ModifiedTicks;
-        Row.bMarked = !E.bParentLink && MarkedPaths.count(E.Path) > 0;
-        Row.bDirectory = E.bDirectory;
-        Row.bParentLink = E.bParentLink;
-        if (Found < 0 && !SelectedPath.empty() && E.Path == SelectedPath)
-            Found = int(Rows.size());
-        Rows.push_back(std::move(Row));
-    }
-    if (Found < 0) {
-        if (Entries.empty())
-            SelectedPath.clear();
-        else {
-            Found = 0;
-            SelectedPath = Entries.front().Path;
-        }
-    }
-    if (SelectedIndex)
-        *SelectedIndex = Found;
-    return Rows;
 }

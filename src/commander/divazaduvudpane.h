@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "commander/divazaduvudlistview.h"
+
 struct DIVazaduvudEntry
 {
     std::string Name;          // shown name: file name, ".." or the CD track's name
@@ -99,3 +101,14 @@ bool DIVazaduvudInspectPath(const std::string& Path, const std::filesystem::path
 // empty or cdda path, a failing query or a failed probe.
 bool DIVazaduvudQueryDiskSpace(const std::string& Path, DIVazaduvudDiskSpaceInfo& OutInfo,
                                std::string* ErrorMessage);
+
+// --- List rows ----------------------------------------------------------------------------
+
+// The list rows of a pane's sorted entries, one per entry in order: name and extension split
+// for display (bytes that are not UTF-8 shown as U+FFFD, PathText the real bytes), marks from
+// MarkedPaths (never the parent link), "-" labels blank. SelectedPath names the selected
+// entry on return: the first entry when it is no longer listed, empty without entries;
+// *pSelectedRow (may be null) gets its row, -1 without entries.
+std::vector<DIVazaduvudListView::RowData> DIVazaduvudBuildListRows(const std::vector<DIVazaduvudEntry>& Entries,
+                                                                   const std::set<std::string>& MarkedPaths,
+                                                                   std::string& SelectedPath, int* pSelectedRow);

@@ -169,7 +169,7 @@ void DIVazaduvudPanel::StyleListView(DIVazaduvudListView* pTarget) const
     pTarget->RowHeightPx = std::max(PaneTextPx + 6, 20);
     pTarget->RowPaddingPx = std::max(PaneTextPx * 0.18, 4.0);
     pTarget->RowGapPx = 0.0;
-    if (GLScrollBarV* Bar = pTarget->pScrollBar) {
+    if (GLScrollBarV* Bar = pTarget->pScrollV) {
         Set(Bar->pTrackColor, 0.005f, 0.05f, 0.36f, 1.0f);
         Set(Bar->pThumbColor, 0.94f, 0.84f, 0.20f, 1.0f);
         Set(Bar->pThumbColorHover, 1.0f, 0.94f, 0.30f, 1.0f);

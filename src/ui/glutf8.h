@@ -142,6 +142,26 @@ inline int ValidPrefixLength(const std::string& text, int end)
     return Index;
 }
 
+// The text with every byte that does not start a complete sequence replaced by U+FFFD:
+// for names of any bytes that are only shown (the real bytes stay the identity).
+inline std::string ReplaceInvalid(const std::string& text)
+{
+    const int End = static_cast<int>(text.size());
+    std::string Shown;
+    Shown.reserve(text.size());
+    for (int Index = 0; Index < End;) {
+        const int Length = detail::CompleteLength(text, Index, End);
+        if (Length == 0) {
+            Shown += "\xEF\xBF\xBD";
+            ++Index;
+        } else {
+            Shown.append(text, static_cast<size_t>(Index), static_cast<size_t>(Length));
+            Index += Length;
+        }
+    }
+    return Shown;
+}
+
 // Cells from begin to end; end -1 (or beyond the text) is the text length, and begin is
 // moved back to the start of its character.
 inline int DisplayWidth(const std::string& text, int begin, int end)

@@ -163,7 +163,7 @@ TEST_F(init, TreeKeysIdsTypesAndSizes)
     EXPECT_EQ(P.pTransferDialog->SY2, 0.80);
     EXPECT_EQ(P.pHeaderLabel, nullptr);
     EXPECT_EQ(P.LeftPane.pPathLabel, nullptr);
-    EXPECT_EQ(P.LeftPane.pListView->pScrollBar, P.LeftPane.pScrollBar);
+    EXPECT_EQ(P.LeftPane.pListView->pScrollV, P.LeftPane.pScrollBar);
 }
 
 TEST_F(init, CaptionsAndPlaceholders)
@@ -244,7 +244,7 @@ TEST_F(init, FirstListingWaitsForTheLoadingScreen)
     EXPECT_FALSE(P.bInitialPaneRefreshPending);
     // Left: "..", alpha, beta.txt (the hidden file filtered out).
     ASSERT_EQ(P.LeftPane.pListView->Rows.size(), 3u);
-    EXPECT_EQ(P.LeftPane.pListView->Rows[1].NameText, "alpha");
+    EXPECT_EQ(P.LeftPane.pListView->Rows[1].NameText, "alpha/"); // directories end in "/"
     EXPECT_EQ(P.LeftPane.Entries.size(), 4u);
     EXPECT_FALSE(P.RightPane.pListView->Rows.empty());
     // Listed once: a later frame does not list again (a new file stays unseen).
@@ -280,7 +280,7 @@ TEST_F(init, DirectoryNamesOfAnyBytes)
     P.Render(-1.0, 1.0, 1.0, -1.0, 0.0, 0.0);
     EXPECT_EQ(P.LeftPane.pPathInput->Text, Canonical(Odd));
     ASSERT_EQ(P.LeftPane.pListView->Rows.size(), 2u);
-    EXPECT_EQ(P.LeftPane.pListView->Rows[1].NameText, std::string(240, 'x'));
+    EXPECT_EQ(P.LeftPane.pListView->Rows[1].NameText, std::string(240, 'x') + "/");
 }
 
 } // namespace
