@@ -34,4 +34,18 @@ void ButtonColours(GLButton* Button, const GLColor& Body, const GLColor& Pressed
     CopyRGB(Button->pTextColor, Text.R, Text.G, Text.B);
 }
 
+void FoldAsciiInPlace(std::string& Text)
+{
+    for (char& C : Text)
+        if (C >= 'A' && C <= 'Z')
+            C = static_cast<char>(C - 'A' + 'a');
+}
+
+std::string FoldAscii(const std::string& Text)
+{
+    std::string Folded(Text);
+    FoldAsciiInPlace(Folded);
+    return Folded;
+}
+
 } // namespace GLComposite

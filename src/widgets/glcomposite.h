@@ -2,6 +2,8 @@
 // Helpers of the composite widgets (panels that own, restyle and place their children every
 // frame): placement fractions, the panel's own dress, and a button's four colours written as
 // red, green and blue only (alphas kept), as composites restyle their children.
+#include <string>
+
 #include "text/glcolor.h"
 
 class GLButton;
@@ -19,5 +21,10 @@ void Dress(GLPanel& Panel, const GLColor& Background, const GLColor& Border, dou
 // button or colour is skipped.
 void ButtonColours(GLButton* Button, const GLColor& Body, const GLColor& Pressed, const GLColor& Border,
                    const GLColor& Text);
+
+// Text matching without case: ASCII letters folded byte by byte (as tolower in the C
+// locale); every other byte, UTF-8 sequences included, kept as it is.
+std::string FoldAscii(const std::string& Text);
+void FoldAsciiInPlace(std::string& Text);
 
 } // namespace GLComposite
