@@ -3,7 +3,8 @@
 // a panel, and to the toolkit's containers and controls (a tab container with pages, a
 // splitter with two children, a range slider, toggles, dropdowns and list boxes with and
 // without items, spin boxes, an accordion, an image view, a filter bar before and after its
-// options and chips) must not throw or crash; the
+// options and chips, a property section, a property grid with one editor of each type) must
+// not throw or crash; the
 // common fields change only
 // by the fallback rule and the containers' own values stay within their rules.
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,9 +28,12 @@
 #include "widgets/glfilterbar.h"
 #include "widgets/glimage.h"
 #include "widgets/glmultitogglebutton.h"
+#include "widgets/glpropertygrid.h"
+#include "widgets/glpropertysection.h"
 #include "widgets/glrangeslider.h"
 #include "widgets/glspinbox.h"
 #include "widgets/glsplitter.h"
+#include "widgets/gltextarea.h"
 #include "widgets/gltabs.h"
 #include "widgets/gltextinput.h"
 #include "widgets/gltogglebutton.h"
@@ -508,6 +513,71 @@ void ApplyToFilterBar(const json& j)
     }
 }
 
+// A property section takes "expanded" and "section_enabled" of any type: applied directly,
+// each becomes a boolean of the state or stays, and the toggle and content panel follow;
+// through the protocol (the children's states in the panel's list) the content panel stays
+// shown exactly while expanded and active exactly while also enabled.
+bool BoolOr(const json& j, const char* Key, bool Before)
+{
+    return j.is_object() && j.contains(Key) && j[Key].is_boolean() ? j[Key].get<bool>() : Before;
+}
+
+void ApplyToSection(const json& j)
+{
+    for (const bool bDirect : {true, false}) {
+        GLPropertySection S(99);
+        S.Init();
+        S.SetSectionEnabled(false, false);
+        if (bDirect) {
+            S.ApplyExtraState(j);
+            if (S.bExpanded != BoolOr(j, "expanded", true) || S.bSectionEnabled != BoolOr(j, "section_enabled", false))
+                std::abort();
+            if (!S.GetChild(1) || dynamic_cast<GLToggleButton*>(S.GetChild(1))->bChecked != S.bSectionEnabled)
+                std::abort();
+        } else {
+            S.ApplyState(j, Recursive());
+        }
+        const GLPanel* Content = S.GetContentPanel();
+        if (!Content || Content->bVisible != S.bExpanded || Content->bActive != (S.bExpanded && S.bSectionEnabled))
+            std::abort();
+        SaveAndDump(S);
+        S.Destroy();
+    }
+}
+
+// A property grid holding one editor of each type (captions and values not UTF-8) takes the
+// children's states from the panel's list: every editor stays within its own rules, and
+// after Destroy the grid holds no row.
+void ApplyToPropertyGrid(const json& j)
+{
+    GLPropertyGrid Grid(100);
+    Grid.Init();
+    Grid.ColumnCount = 2;
+    Grid.AddReadOnlyRow("\xff caption", "value \xc3", 30);
+    GLSpinBox* Spin = Grid.AddSpinBoxRow("spin", 5, -10, 10, 0.5, 1, 30);
+    GLTextInput* Input = Grid.AddTextInputRow("\xe2\x82", "text", 30);
+    Grid.AddToggleRow("toggle", true, "On", "Off", 30);
+    Grid.AddCustomRow("area", std::make_unique<GLTextArea>(101), 60);
+    auto Drop = std::make_unique<GLDropdown>(102);
+    GLDropdown* DropRaw = Drop.get();
+    Grid.AddCustomRow("dropdown", std::move(Drop), 30);
+    DropRaw->MaxVisibleItems = 3;
+    DropRaw->SetItems({"a", "b", "c", "d", "e"});
+    Input->MaxLength = 32;
+    Grid.ApplyState(j, Recursive());
+    if (!(Spin->Value >= -10.0 && Spin->Value <= 10.0))
+        std::abort();
+    if (int(Input->Text.size()) > Input->MaxLength || Input->CursorPos < 0 || Input->CursorPos > int(Input->Text.size()))
+        std::abort();
+    CheckList(*DropRaw);
+    if (Grid.GetRows().size() != 6)
+        std::abort();
+    SaveAndDump(Grid);
+    Grid.Destroy();
+    if (!Grid.GetRows().empty())
+        std::abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
@@ -530,5 +600,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     ApplyToAccordion(State);
     ApplyToImage(State);
     ApplyToFilterBar(State);
+    ApplyToSection(State);
+    ApplyToPropertyGrid(State);
     return 0;
 }
