@@ -63,11 +63,7 @@ GLCommandPalette::~GLCommandPalette() = default;
 bool GLCommandPalette::Init()
 {
     GLPanel::Init();
-    bHasBackground = bHasBorder = true;
-    bClipChildren = false;
-    PaddingPx = 0.0;
-    GapPx = 0.0;
-    GLTheme::ApplyOverlayPanelSurface(this);
+    GLComposite::DressOverlay(*this, 0.0, 0.0);
     if (pBackgroundColor)
         pBackgroundColor->Alpha = 0.97f;
     BorderWidth = 4.0;

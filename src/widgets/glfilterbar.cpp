@@ -85,11 +85,7 @@ GLFilterBar::~GLFilterBar() = default;
 bool GLFilterBar::Init()
 {
     GLPanel::Init();
-    bHasBackground = bHasBorder = true;
-    bClipChildren = false;
-    PaddingPx = 6.0;
-    GapPx = 6.0;
-    GLTheme::ApplyOverlayPanelSurface(this);
+    GLComposite::DressOverlay(*this, 6.0, 6.0);
     if (pBackgroundColor)
         pBackgroundColor->Alpha = 0.96f;
 

@@ -111,13 +111,7 @@ void GLInspectorVector::ApplyStyling()
         if (GLSpinBox* S = Inputs[i]) {
             S->MinWidthPx = 56.0;
             S->MinHeightPx = 24.0;
-            S->BorderWidth = 4.0;
-            CopyRGB(S->pBackColor, 0.10f, 0.13f, 0.20f);
-            CopyRGB(S->pBorderColor, 0.60f, 0.70f, 0.90f);
-            CopyRGB(S->pButtonColor, 0.24f, 0.34f, 0.54f);
-            CopyRGB(S->pButtonHoverColor, 0.34f, 0.48f, 0.74f);
-            CopyRGB(S->pTextColor, 0.97f, 0.98f, 1.0f);
-            CopyRGB(S->pButtonTextColor, 1.0f, 0.90f, 0.28f);
+            GLComposite::InspectorSpinBox(S);
         }
     }
 }

@@ -149,11 +149,7 @@ void GLPropertyGrid::StyleEditor(GLChildWindow* Editor) const
         L->BorderWidth = 4.0;
         FieldColours(L->pBackgroundColor, L->pBorderColor, L->pTextColor);
     } else if (auto* S = dynamic_cast<GLSpinBox*>(Editor)) {
-        S->BorderWidth = 4.0;
-        FieldColours(S->pBackColor, S->pBorderColor, S->pTextColor);
-        CopyRGB(S->pButtonColor, 0.24f, 0.34f, 0.54f);
-        CopyRGB(S->pButtonHoverColor, 0.34f, 0.48f, 0.74f);
-        CopyRGB(S->pButtonTextColor, 1.0f, 0.90f, 0.28f);
+        GLComposite::InspectorSpinBox(S);
     } else if (auto* I = dynamic_cast<GLTextInput*>(Editor)) {
         I->FontPx = EditorFontPx;
         I->PaddingPx = 10.0;

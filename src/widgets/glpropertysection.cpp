@@ -30,11 +30,7 @@ GLPropertySection::~GLPropertySection() = default;
 bool GLPropertySection::Init()
 {
     GLPanel::Init();
-    bHasBackground = bHasBorder = true;
-    bClipChildren = false;
-    PaddingPx = 0.0;
-    GapPx = 0.0;
-    GLTheme::ApplyOverlayPanelSurface(this);
+    GLComposite::DressOverlay(*this, 0.0, 0.0);
     BorderWidth = 4.0;
 
     AddChild(kHeaderKey, std::make_unique<GLButton>(kFirstId + kHeaderKey), true);

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "probe_toggle.h"
 #include "widget_fixture.h"
 #include "widgets/glbutton.h"
 #include "widgets/glfilterbar.h"
@@ -327,77 +328,6 @@ TEST_F(filterbar, MoreChipsThanKeys)
         ASSERT_EQ(B->GetChild(Key), nullptr) << Key;
 }
 
-// A chip button that records any call made on it once the bar no longer holds it (Destroy
-// excepted, which the bar's reaping owes it), and any call after its Destroy.
-class ProbeChip : public GLToggleButton
-{
-public:
-    ProbeChip(int ID, GLPanel* Owner, Texts* Faults) : GLToggleButton(ID), Owner(Owner), Faults(Faults) {}
-    void Destroy() override
-    {
-        if (bDestroyed)
-            Fault("second Destroy");
-        bDestroyed = true;
-        GLToggleButton::Destroy();
-    }
-    void Render(double X1, double Y1, double X2, double Y2, double DX, double DY) override
-    {
-        Check("Render");
-        GLToggleButton::Render(X1, Y1, X2, Y2, DX, DY);
-    }
-    void RenderOverlay(double X1, double Y1, double X2, double Y2, double DX, double DY) override
-    {
-        Check("RenderOverlay");
-        GLToggleButton::RenderOverlay(X1, Y1, X2, Y2, DX, DY);
-    }
-    void MouseProcessing() override
-    {
-        Check("MouseProcessing");
-        GLToggleButton::MouseProcessing();
-    }
-    void EventMouseClick(int Button, double x, double y) override
-    {
-        Check("EventMouseClick");
-        GLToggleButton::EventMouseClick(Button, x, y);
-    }
-    void EventMouseRelease(int Button, double x, double y) override
-    {
-        Check("EventMouseRelease");
-        GLToggleButton::EventMouseRelease(Button, x, y);
-    }
-    void EventMouseOver() override
-    {
-        Check("EventMouseOver");
-        GLToggleButton::EventMouseOver();
-    }
-    void EventMouseOut() override
-    {
-        Check("EventMouseOut");
-        GLToggleButton::EventMouseOut();
-    }
-    bool HandleGlobalKey(int K, bool S, bool C, bool A) override
-    {
-        Check("HandleGlobalKey");
-        return GLToggleButton::HandleGlobalKey(K, S, C, A);
-    }
-    bool ContainsPoint(double X, double Y) const override
-    {
-        Check("ContainsPoint");
-        return GLToggleButton::ContainsPoint(X, Y);
-    }
-
-private:
-    void Fault(const std::string& What) const { Faults->push_back(What + " on chip " + std::to_string(ChildWindowID)); }
-    void Check(const char* What) const
-    {
-        if (bDestroyed || Owner->GetChild(int(ChildWindowID) - 30100 + 100) != this)
-            Fault(What);
-    }
-    GLPanel* Owner;
-    Texts* Faults;
-    bool bDestroyed = false;
-};
-
 class ProbeBar : public GLFilterBar
 {
 public:
@@ -409,7 +339,8 @@ protected:
     std::unique_ptr<GLToggleButton> MakeChipButton(int ID) override
     {
         ++Made;
-        return std::make_unique<ProbeChip>(ID, this, &Faults);
+        // Chip i: id 30100 + i under key 100 + i.
+        return std::make_unique<widgets_test::ProbeToggle>(ID, this, ID - 30100 + 100, &Faults);
     }
 };
 

@@ -11,6 +11,7 @@
 
 #include "platform/sdl_compat_keys.h"
 #include "text/glcolor.h"
+#include "probe_toggle.h"
 #include "widget_fixture.h"
 #include "widgets/glbutton.h"
 #include "widgets/gldropdown.h"
@@ -304,96 +305,18 @@ TEST_F(propgrid, TextsThatAreNotUtf8DrawWithoutHarm)
     EXPECT_EQ(G->GetRows().size(), 3u);
 }
 
-// An editor that records any call made on it once the grid no longer holds it (Destroy
-// excepted, which the grid's reaping owes it), and any call after its Destroy.
-class ProbeEditor : public GLToggleButton
-{
-public:
-    ProbeEditor(int ID, GLPanel* Owner, Texts* Faults) : GLToggleButton(ID), Owner(Owner), Faults(Faults) {}
-    int Key = -1;
-    void Destroy() override
-    {
-        if (bDestroyed)
-            Fault("second Destroy");
-        bDestroyed = true;
-        GLToggleButton::Destroy();
-    }
-    void Render(double X1, double Y1, double X2, double Y2, double DX, double DY) override
-    {
-        Check("Render");
-        GLToggleButton::Render(X1, Y1, X2, Y2, DX, DY);
-    }
-    void RenderOverlay(double X1, double Y1, double X2, double Y2, double DX, double DY) override
-    {
-        Check("RenderOverlay");
-        GLToggleButton::RenderOverlay(X1, Y1, X2, Y2, DX, DY);
-    }
-    void MouseProcessing() override
-    {
-        Check("MouseProcessing");
-        GLToggleButton::MouseProcessing();
-    }
-    void EventMouseClick(int Button, double x, double y) override
-    {
-        Check("EventMouseClick");
-        GLToggleButton::EventMouseClick(Button, x, y);
-    }
-    void EventMouseRelease(int Button, double x, double y) override
-    {
-        Check("EventMouseRelease");
-        GLToggleButton::EventMouseRelease(Button, x, y);
-    }
-    void EventMouseOver() override
-    {
-        Check("EventMouseOver");
-        GLToggleButton::EventMouseOver();
-    }
-    void EventMouseOut() override
-    {
-        Check("EventMouseOut");
-        GLToggleButton::EventMouseOut();
-    }
-    bool HandleGlobalKey(int K, bool S, bool C, bool A) override
-    {
-        Check("HandleGlobalKey");
-        return GLToggleButton::HandleGlobalKey(K, S, C, A);
-    }
-    bool HandleTextInput(const char* Text) override
-    {
-        Check("HandleTextInput");
-        return GLToggleButton::HandleTextInput(Text);
-    }
-    bool ContainsPoint(double X, double Y) const override
-    {
-        Check("ContainsPoint");
-        return GLToggleButton::ContainsPoint(X, Y);
-    }
-
-private:
-    void Fault(const std::string& What) const { Faults->push_back(What + " on editor " + std::to_string(ChildWindowID)); }
-    void Check(const char* What) const
-    {
-        if (bDestroyed || Owner->GetChild(Key) != this)
-            Fault(What);
-    }
-    GLPanel* Owner;
-    Texts* Faults;
-    bool bDestroyed = false;
-};
-
 TEST_F(propgrid, RowsClearedFromAnEditorsOwnSignal)
 {
     GLPropertyGrid* G = Make();
     Texts Faults;
     int NextId = 500, Refreshes = 0;
-    std::vector<ProbeEditor*> Editors;
+    std::vector<widgets_test::ProbeToggle*> Editors;
     // The owner's "refresh the inspector on change": every toggle clears and rebuilds the rows.
     std::function<void()> Build = [&] {
         Editors.clear();
         for (int i = 0; i < 3; ++i) {
-            auto Probe = std::make_unique<ProbeEditor>(NextId++, G, &Faults);
-            Probe->Key = 2 * i + 1;
-            ProbeEditor* Raw = Probe.get();
+            auto Probe = std::make_unique<widgets_test::ProbeToggle>(NextId++, G, 2 * i + 1, &Faults);
+            widgets_test::ProbeToggle* Raw = Probe.get();
             G->AddCustomRow("p" + std::to_string(i), std::move(Probe), 30);
             Raw->SignalToggled.connect([&](bool) {
                 ++Refreshes;
@@ -405,7 +328,7 @@ TEST_F(propgrid, RowsClearedFromAnEditorsOwnSignal)
     };
     Build();
     Draw();
-    ProbeEditor* Old = Editors[1];
+    widgets_test::ProbeToggle* Old = Editors[1];
     Click(*Old);
     EXPECT_EQ(Refreshes, 1);
     ASSERT_EQ(G->GetRows().size(), 3u);
