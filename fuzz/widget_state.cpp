@@ -2,12 +2,18 @@
 // JSON and applied to a plain widget, to a widget of another version with keys of its own, to
 // a panel, and to the toolkit's containers and controls (a tab container with pages, a
 // splitter with two children, a range slider, toggles, dropdowns and list boxes with and
-// without items, spin boxes, an accordion, an image view) must not throw or crash; the
+// without items, spin boxes, an accordion, an image view, a filter bar before and after its
+// options and chips, a property section, a property grid with one editor of each type) must
+// not throw or crash; the
 // common fields change only
 // by the fallback rule and the containers' own values stay within their rules.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,11 +25,15 @@
 #include "widgets/gldropdown.h"
 #include "widgets/gllistbox.h"
 #include "widgets/glaccordion.h"
+#include "widgets/glfilterbar.h"
 #include "widgets/glimage.h"
 #include "widgets/glmultitogglebutton.h"
+#include "widgets/glpropertygrid.h"
+#include "widgets/glpropertysection.h"
 #include "widgets/glrangeslider.h"
 #include "widgets/glspinbox.h"
 #include "widgets/glsplitter.h"
+#include "widgets/gltextarea.h"
 #include "widgets/gltabs.h"
 #include "widgets/gltextinput.h"
 #include "widgets/gltogglebutton.h"
@@ -418,6 +428,156 @@ void ApplyToImage(const json& j)
     Img.Destroy();
 }
 
+
+// A filter bar takes "active_sort_index" of any type and size and "checked_chip_values" of
+// mixed elements, before its options and chips exist (kept for them) or after; applied
+// directly the index ends as the 64-bit clamp of an integer (else as it was) and the chips
+// checked exactly by membership of their effective values (all unchecked by a state without
+// the array once the chips exist); every button follows its chip.
+std::optional<std::int64_t> SavedSortIndex(const json& j)
+{
+    if (!j.is_object() || !j.contains("active_sort_index"))
+        return std::nullopt;
+    const json& V = j["active_sort_index"];
+    if (V.is_number_unsigned())
+        return std::int64_t(std::min<std::uint64_t>(V.get<std::uint64_t>(), std::numeric_limits<std::int64_t>::max()));
+    if (V.is_number_integer())
+        return V.get<std::int64_t>();
+    return std::nullopt;
+}
+
+void CheckFilterBar(const GLFilterBar& Bar, const json& j, bool bChipsFirst, int SortBefore,
+                    const std::vector<bool>& CheckedBefore)
+{
+    const int Count = int(Bar.SortOptions.size());
+    const std::optional<std::int64_t> Index = SavedSortIndex(j);
+    const int WantSort = Index ? int(std::clamp<std::int64_t>(*Index, 0, Count - 1)) : SortBefore;
+    if (Bar.ActiveSortIndex != WantSort)
+        std::abort();
+    const json* Values = j.is_object() && j.contains("checked_chip_values") && j["checked_chip_values"].is_array()
+                             ? &j["checked_chip_values"]
+                             : nullptr;
+    for (size_t i = 0; i < Bar.Chips.size(); ++i) {
+        // Chips present: a state without the array unchecks them all; chips to come keep their own.
+        bool bWant = bChipsFirst ? false : CheckedBefore[i];
+        if (Values) {
+            bWant = false;
+            for (const json& V : *Values)
+                if (V.is_string() && V.get<std::string>() == GLFilterBar::EffectiveValue(Bar.Chips[i]))
+                    bWant = true;
+        }
+        if (Bar.Chips[i].bChecked != bWant)
+            std::abort();
+    }
+}
+
+void ApplyToFilterBar(const json& j)
+{
+    const std::vector<GLFilterBar::Chip> Chips = {
+        {"a", "", false}, {"B", "b", true}, {"\xff", "", false}, {"dup", "b", false}};
+    const std::vector<std::string> Options = {"name", "size", "date"};
+    std::vector<bool> CheckedBefore;
+    for (const auto& C : Chips)
+        CheckedBefore.push_back(C.bChecked);
+    for (const bool bStateFirst : {false, true}) {
+        for (const bool bDirect : {true, false}) {
+            GLFilterBar Bar(98);
+            Bar.Init();
+            if (!bStateFirst) {
+                Bar.SetSortOptions(Options, 1, false);
+                Bar.SetChips(Chips);
+            }
+            if (bDirect)
+                Bar.ApplyExtraState(j);
+            else
+                Bar.ApplyState(j, Recursive());
+            if (bStateFirst) {
+                if (Bar.ActiveSortIndex != 0)
+                    std::abort();
+                Bar.SetSortOptions(Options, 1, false);
+                Bar.SetChips(Chips);
+            }
+            // The versioned protocol may skip the extra state; only the direct path is exact.
+            if (bDirect)
+                CheckFilterBar(Bar, j, !bStateFirst, 1, CheckedBefore);
+            if (Bar.ActiveSortIndex < 0 || Bar.ActiveSortIndex >= int(Options.size()))
+                std::abort();
+            if (Bar.ChipButtons.size() != Chips.size())
+                std::abort();
+            for (size_t i = 0; i < Chips.size(); ++i)
+                if (Bar.ChipButtons[i]->bChecked != Bar.Chips[i].bChecked)
+                    std::abort();
+            SaveAndDump(Bar);
+            Bar.Destroy();
+        }
+    }
+}
+
+// A property section takes "expanded" and "section_enabled" of any type: applied directly,
+// each becomes a boolean of the state or stays, and the toggle and content panel follow;
+// through the protocol (the children's states in the panel's list) the content panel stays
+// shown exactly while expanded and active exactly while also enabled.
+bool BoolOr(const json& j, const char* Key, bool Before)
+{
+    return j.is_object() && j.contains(Key) && j[Key].is_boolean() ? j[Key].get<bool>() : Before;
+}
+
+void ApplyToSection(const json& j)
+{
+    for (const bool bDirect : {true, false}) {
+        GLPropertySection S(99);
+        S.Init();
+        S.SetSectionEnabled(false, false);
+        if (bDirect) {
+            S.ApplyExtraState(j);
+            if (S.bExpanded != BoolOr(j, "expanded", true) || S.bSectionEnabled != BoolOr(j, "section_enabled", false))
+                std::abort();
+            if (!S.GetChild(1) || dynamic_cast<GLToggleButton*>(S.GetChild(1))->bChecked != S.bSectionEnabled)
+                std::abort();
+        } else {
+            S.ApplyState(j, Recursive());
+        }
+        const GLPanel* Content = S.GetContentPanel();
+        if (!Content || Content->bVisible != S.bExpanded || Content->bActive != (S.bExpanded && S.bSectionEnabled))
+            std::abort();
+        SaveAndDump(S);
+        S.Destroy();
+    }
+}
+
+// A property grid holding one editor of each type (captions and values not UTF-8) takes the
+// children's states from the panel's list: every editor stays within its own rules, and
+// after Destroy the grid holds no row.
+void ApplyToPropertyGrid(const json& j)
+{
+    GLPropertyGrid Grid(100);
+    Grid.Init();
+    Grid.ColumnCount = 2;
+    Grid.AddReadOnlyRow("\xff caption", "value \xc3", 30);
+    GLSpinBox* Spin = Grid.AddSpinBoxRow("spin", 5, -10, 10, 0.5, 1, 30);
+    GLTextInput* Input = Grid.AddTextInputRow("\xe2\x82", "text", 30);
+    Grid.AddToggleRow("toggle", true, "On", "Off", 30);
+    Grid.AddCustomRow("area", std::make_unique<GLTextArea>(101), 60);
+    auto Drop = std::make_unique<GLDropdown>(102);
+    GLDropdown* DropRaw = Drop.get();
+    Grid.AddCustomRow("dropdown", std::move(Drop), 30);
+    DropRaw->MaxVisibleItems = 3;
+    DropRaw->SetItems({"a", "b", "c", "d", "e"});
+    Input->MaxLength = 32;
+    Grid.ApplyState(j, Recursive());
+    if (!(Spin->Value >= -10.0 && Spin->Value <= 10.0))
+        std::abort();
+    if (int(Input->Text.size()) > Input->MaxLength || Input->CursorPos < 0 || Input->CursorPos > int(Input->Text.size()))
+        std::abort();
+    CheckList(*DropRaw);
+    if (Grid.GetRows().size() != 6)
+        std::abort();
+    SaveAndDump(Grid);
+    Grid.Destroy();
+    if (!Grid.GetRows().empty())
+        std::abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
@@ -439,5 +599,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     ApplyToSpinBoxes(State);
     ApplyToAccordion(State);
     ApplyToImage(State);
+    ApplyToFilterBar(State);
+    ApplyToSection(State);
+    ApplyToPropertyGrid(State);
     return 0;
 }
