@@ -47,9 +47,22 @@ std::string DIVazaduvudRemoteParentPath(const std::string& Path);
 
 // --- Connections ------------------------------------------------------------------------
 
+// Opens a session to prove that the server, its host key and the login work, resolves the
+// starting directory and registers the request under its user, host and port (replacing an
+// entry there). Blocks for at most the session's time limits. On false Output is empty,
+// ErrorMessage holds one sentence and the registry is unchanged.
+bool DIVazaduvudRemoteConnect(const DIVazaduvudRemoteConnectionRequest& Request,
+                              DIVazaduvudRemoteConnectionInfo& Output, std::string& ErrorMessage);
+
 // One shortcut per registered connection, in the registry's key order (user, host, then
 // the port's decimal text). Empty without connections.
 std::vector<DIVazaduvudMountShortcut> DIVazaduvudRemoteMountShortcuts();
+
+// --- Verbose log ------------------------------------------------------------------------
+
+// TARVIK_DIVAZADUVUD_LOG_FILE when set and not empty (verbatim), else "divazaduvud.log" in
+// the logs directory; resolved again at every record.
+std::string DIVazaduvudRemoteVerboseLogPath();
 
 // --- Transfer tuning --------------------------------------------------------------------
 
