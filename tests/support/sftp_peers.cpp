@@ -218,7 +218,8 @@ std::string CurrentUserName()
 
 SshSandbox::SshSandbox()
     : HomeDirectory(Dir / "home"), UserName(CurrentUserName()), HomeVariable("HOME", Dir / "home"),
-      UserVariable("USER", CurrentUserName()), AgentVariable("SSH_AUTH_SOCK", std::nullopt)
+      UserVariable("USER", CurrentUserName()), AgentVariable("SSH_AUTH_SOCK", std::nullopt),
+      LogsVariable("TARVIK_LOGS_DIR", Dir / "logs")
 {
     std::filesystem::create_directories(HomeDirectory);
 }

@@ -42,7 +42,9 @@ private:
 bool RunProgram(const std::vector<std::string>& Arguments, std::string* Output = nullptr);
 
 // HOME (an empty directory) and USER (the account the tests run as) in a sandbox, and
-// SSH_AUTH_SOCK unset; all three restored on destruction. The real ~/.ssh is never touched.
+// SSH_AUTH_SOCK unset; all restored on destruction. The real ~/.ssh is never touched. The
+// program's logs directory (TARVIK_LOGS_DIR) lies in the sandbox too, for a process that
+// has not resolved its paths yet.
 class SshSandbox
 {
 public:
@@ -61,6 +63,7 @@ private:
     ScopedEnv HomeVariable;
     ScopedEnv UserVariable;
     ScopedEnv AgentVariable;
+    ScopedEnv LogsVariable;
 };
 
 // An OpenSSH sshd on 127.0.0.1 from a throw-away configuration: an ed25519 host key, one

@@ -56,8 +56,11 @@ TEST_F(log_file, AMissingDirectoryIsCreatedAndEmptyDetailsEndAtTheEvent)
 
 TEST(log_path, AnEmptyVariableLogsToTheLogsDirectory)
 {
+    TempDir Logs("tarvik-logs");
+    ScopedEnv LogsDirectory("TARVIK_LOGS_DIR", Logs.Path());
     ScopedEnv Variable("TARVIK_DIVAZADUVUD_LOG_FILE", "");
-    const std::string Expected = (std::filesystem::path(AppPaths::LogsDir()) / "divazaduvud.log").string();
+    ASSERT_EQ(AppPaths::LogsDir(), Logs.Path());
+    const std::string Expected = Logs / "divazaduvud.log";
     EXPECT_EQ(DIVazaduvudRemoteVerboseLogPath(), Expected);
     RemoteVerboseLog("transfer_plan", "items=1 bytes=1");
     const auto Records = Lines(ReadFile(Expected));
