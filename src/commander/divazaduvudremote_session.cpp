@@ -485,6 +485,13 @@ bool RemoteSession::RealPath(const std::string& Path, std::string& Output, std::
         ErrorMessage = SftpError(Session, Sftp, "Could not resolve remote path '" + Requested + "'");
         return false;
     }
+    // libssh2 1.10 can answer a failed request with an empty success; only the login
+    // directory or the root may come back empty (a server that hides its root), any other
+    // path would silently become "/".
+    if (Length == 0 && Requested != "." && Requested != "/") {
+        ErrorMessage = SftpError(Session, Sftp, "Could not resolve remote path '" + Requested + "'");
+        return false;
+    }
     Output.assign(Buffer.data(), static_cast<std::size_t>(Length));
     if (Output.empty())
         Output = "/";
@@ -512,6 +519,12 @@ bool RemoteSession::Stat(const std::string& Path, LIBSSH2_SFTP_ATTRIBUTES& Outpu
 {
     bool Exists = false;
     return StatRequest(Path, LIBSSH2_SFTP_STAT, Output, false, Exists, ErrorMessage);
+}
+
+bool RemoteSession::LStat(const std::string& Path, LIBSSH2_SFTP_ATTRIBUTES& Output, std::string& ErrorMessage) const
+{
+    bool Exists = false;
+    return StatRequest(Path, LIBSSH2_SFTP_LSTAT, Output, false, Exists, ErrorMessage);
 }
 
 bool RemoteSession::TryStat(const std::string& Path, LIBSSH2_SFTP_ATTRIBUTES& Output, bool& Exists,

@@ -37,6 +37,8 @@ public:
     // "", "." and "~" ask for "." (the login directory).
     bool RealPath(const std::string& Path, std::string& Output, std::string& ErrorMessage) const;
     bool Stat(const std::string& Path, LIBSSH2_SFTP_ATTRIBUTES& Output, std::string& ErrorMessage) const;
+    // As Stat without following a final symbolic link.
+    bool LStat(const std::string& Path, LIBSSH2_SFTP_ATTRIBUTES& Output, std::string& ErrorMessage) const;
     // A missing path (status 2 or 10) is no error: Exists false, true returned.
     bool TryStat(const std::string& Path, LIBSSH2_SFTP_ATTRIBUTES& Output, bool& Exists,
                  std::string& ErrorMessage) const;

@@ -21,6 +21,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
+
 namespace tarvik_test {
 
 namespace {
@@ -68,6 +70,17 @@ std::string ReadAll(int Descriptor)
         if (Got <= 0)
             break;
         Text.append(Buffer, static_cast<std::size_t>(Got));
+    }
+    return Text;
+}
+
+std::string Hex(const std::string& Bytes)
+{
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string Text;
+    for (const char Byte : Bytes) {
+        Text += kDigits[static_cast<unsigned char>(Byte) >> 4];
+        Text += kDigits[static_cast<unsigned char>(Byte) & 0x0F];
     }
     return Text;
 }
@@ -413,12 +426,32 @@ bool ScriptedSftpServer::Start(const std::string& Password, const std::string& L
     const std::string HostKey = Dir / "host_key";
     if (!GenerateKey(HostKey, Error))
         return false;
-    const std::string Rules = Dir / "rules.txt";
+    const std::string Rules = Dir / "rules.json";
     {
-        // One rule a line: the answer, a tab, then the path (which may hold blanks).
-        std::ofstream Out(Rules, std::ios::trunc);
+        // Paths and names as hexadecimal bytes: they need not be UTF-8.
+        nlohmann::json Json = {{"stat", nlohmann::json::object()},
+                               {"opendir", nlohmann::json::object()},
+                               {"list", nlohmann::json::object()}};
         for (const auto& [Path, Answer] : StatAnswers)
-            Out << "stat\t" << Answer << "\t" << Path << "\n";
+            Json["stat"][Hex(Path)] = Answer;
+        for (const auto& [Path, Status] : OpenDirectoryAnswers)
+            Json["opendir"][Hex(Path)] = Status;
+        for (const auto& [Path, Entries] : Listings) {
+            nlohmann::json List = nlohmann::json::array();
+            for (const Entry& Item : Entries) {
+                nlohmann::json Record = {{"name", Hex(Item.Name)}};
+                if (Item.Size)
+                    Record["size"] = *Item.Size;
+                if (Item.Permissions)
+                    Record["permissions"] = *Item.Permissions;
+                if (Item.ModifiedTime)
+                    Record["mtime"] = *Item.ModifiedTime;
+                List.push_back(Record);
+            }
+            Json["list"][Hex(Path)] = List;
+        }
+        std::ofstream Out(Rules, std::ios::trunc);
+        Out << Json.dump();
     }
     int Pipe[2] = {-1, -1};
     if (::pipe2(Pipe, O_CLOEXEC) != 0) {
@@ -451,7 +484,10 @@ bool ScriptedSftpServer::Start(const std::string& Password, const std::string& L
     ListenPort = static_cast<std::uint16_t>(std::atoi(Line.c_str()));
     if (ListenPort == 0) {
         Server.Stop();
-        Error = "the scripted SFTP server did not start: see " + (Dir / "server.log");
+        std::ifstream Log(Dir / "server.log");
+        std::stringstream Text;
+        Text << Log.rdbuf();
+        Error = "the scripted SFTP server did not start: " + Text.str();
         return false;
     }
     return true;

@@ -117,14 +117,28 @@ private:
     ChildProcess Agent;
 };
 
-// A scripted SFTP server on paramiko for what sshd will not do: a fixed password and any
-// status answer. Remote paths are the local file system's; "." is LoginDirectory.
+// A scripted SFTP server on paramiko for what sshd will not do: a fixed password, any status
+// answer, listings with any names and attributes, no statvfs extension. Remote paths are the
+// local file system's; "." is LoginDirectory. Paths and names are bytes.
 class ScriptedSftpServer
 {
 public:
+    // One record of a scripted listing; a field left empty is not sent.
+    struct Entry
+    {
+        std::string Name;
+        std::optional<std::uint64_t> Size;
+        std::optional<std::uint32_t> Permissions; // type and permission bits
+        std::optional<std::uint32_t> ModifiedTime;
+    };
+
     // Answers for stat and lstat of one path: a status code, or "short" for an answer packet
     // too short to parse.
     std::map<std::string, std::string> StatAnswers;
+    // A status code in answer to opening one directory.
+    std::map<std::string, std::uint32_t> OpenDirectoryAnswers;
+    // The listing of one (existing) directory, in place of what it holds.
+    std::map<std::string, std::vector<Entry>> Listings;
 
     bool Start(const std::string& Password, const std::string& LoginDirectory, std::string& Error);
     void Stop() { Server.Stop(); }

@@ -6,6 +6,7 @@ paths that a real server would never give (any status code, packets too short to
 Prints the listening port as the first line of standard output; runs until terminated."""
 
 import argparse
+import json
 import os
 import socket
 import sys
@@ -17,14 +18,28 @@ from paramiko.message import Message
 
 
 def parse_rules(path):
-    rules = {}
-    with open(path, "rb") as stream:
-        for raw in stream.read().split(b"\n"):
-            if not raw:
-                continue
-            kind, answer, target = raw.split(b"\t", 2)
-            rules[(kind.decode(), target)] = answer.decode()
-    return rules
+    """Rules keyed by the path's bytes: "stat" answers, "opendir" statuses, "list" listings."""
+    with open(path, "r") as stream:
+        raw = json.load(stream)
+    return {kind: {bytes.fromhex(key): value for key, value in raw.get(kind, {}).items()}
+            for kind in ("stat", "opendir", "list")}
+
+
+def as_bytes(path):
+    return path if isinstance(path, bytes) else path.encode("utf-8", "surrogateescape")
+
+
+def scripted_attributes(record):
+    attributes = paramiko.SFTPAttributes()
+    attributes.filename = bytes.fromhex(record["name"])
+    if "size" in record:
+        attributes.st_size = record["size"]
+    if "permissions" in record:
+        attributes.st_mode = record["permissions"]
+    if "mtime" in record:
+        attributes.st_atime = record["mtime"]
+        attributes.st_mtime = record["mtime"]
+    return attributes
 
 
 class Server(paramiko.ServerInterface):
@@ -47,6 +62,7 @@ class Server(paramiko.ServerInterface):
 
 class FileSystem(paramiko.SFTPServerInterface):
     login_directory = "/"
+    rules = {}
 
     def _local(self, path):
         if isinstance(path, bytes):
@@ -71,6 +87,9 @@ class FileSystem(paramiko.SFTPServerInterface):
             return paramiko.SFTPServer.convert_errno(error.errno)
 
     def list_folder(self, path):
+        listing = self.rules["list"].get(as_bytes(path))
+        if listing is not None:
+            return [scripted_attributes(record) for record in listing]
         local = self._local(path)
         try:
             names = os.listdir(local)
@@ -94,11 +113,19 @@ class ScriptedSftp(paramiko.SFTPServer):
         return super()._send_status(request_number, code, desc)
 
     def _process(self, t, request_number, msg):
+        if t == sftp_codes.CMD_OPENDIR:
+            start = msg.packet.tell()
+            path = msg.get_string()
+            msg.packet.seek(start)
+            status = self.rules["opendir"].get(path)
+            if status is not None:
+                self._send_status(request_number, int(status))
+                return
         if t in (sftp_codes.CMD_STAT, sftp_codes.CMD_LSTAT):
             start = msg.packet.tell()
             path = msg.get_string()
             msg.packet.seek(start)
-            answer = self.rules.get(("stat", path))
+            answer = self.rules["stat"].get(path)
             if answer == "short":
                 reply = Message()
                 reply.add_int(request_number)
@@ -134,7 +161,7 @@ def main():
 
     host_key = paramiko.Ed25519Key.from_private_key_file(arguments.host_key)
     FileSystem.login_directory = os.path.realpath(arguments.login_directory)
-    ScriptedSftp.rules = parse_rules(arguments.rules)
+    ScriptedSftp.rules = FileSystem.rules = parse_rules(arguments.rules)
 
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)

@@ -68,6 +68,22 @@ protected:
 
     std::string LogText() const { return tarvik_test::ReadFile(LogPath); }
 
+    // Registers the sshd's connection for the sftp:// operations (host key recorded).
+    void Register()
+    {
+        InstallClientKey();
+        DIVazaduvudRemoteConnectionInfo Info;
+        std::string Error;
+        ASSERT_TRUE(DIVazaduvudRemoteConnect({"127.0.0.1", Sandbox.User(), "", "~", Sshd.Port(), true}, Info, Error))
+            << Error;
+    }
+    // The canonical login directory and the URI of a path on the sshd.
+    std::string Login() const { return std::filesystem::canonical(Sshd.LoginDirectory()).string(); }
+    std::string Uri(const std::string& Path) const
+    {
+        return "sftp://" + Sandbox.User() + "@127.0.0.1:" + std::to_string(Sshd.Port()) + Path;
+    }
+
     tarvik_test::SshSandbox Sandbox;
     std::string LogPath = Sandbox.Home() + "/sftp.log";
     tarvik_test::ScopedEnv LogVariable{"TARVIK_DIVAZADUVUD_LOG_FILE", LogPath};
