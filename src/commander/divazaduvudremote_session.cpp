@@ -6,6 +6,7 @@
 //   [Open]       connect, handshake, host key, login, SFTP channel, teardown
 //   [Primitives] the SFTP requests the remote operations build on
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -136,6 +137,31 @@ int ConnectOne(const addrinfo& Address)
     return Descriptor;
 }
 
+// A hashed name ("|1|salt|hash") whose hash is not the 20 bytes of HMAC-SHA1 (28 base64
+// characters): OpenSSH never writes one, and libssh2 1.10 leaks a context at every check
+// against such an entry.
+bool IsMalformedHashedName(const std::string& Line)
+{
+    const std::size_t Start = Line.find_first_not_of(" \t");
+    if (Start == std::string::npos || Line.compare(Start, 3, "|1|") != 0)
+        return false;
+    const std::size_t End = std::min(Line.find_first_of(" \t", Start), Line.size());
+    const std::size_t Bar = Line.find('|', Start + 3);
+    if (Bar == std::string::npos || Bar >= End)
+        return true;
+    const std::string Hash = Line.substr(Bar + 1, End - Bar - 1);
+    if (Hash.size() != 28 || Hash[27] != '=')
+        return true;
+    for (std::size_t Index = 0; Index < 27; ++Index) {
+        const char Byte = Hash[Index];
+        const bool bBase64 = (Byte >= 'A' && Byte <= 'Z') || (Byte >= 'a' && Byte <= 'z') ||
+                             (Byte >= '0' && Byte <= '9') || Byte == '+' || Byte == '/';
+        if (!bBase64)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -182,7 +208,7 @@ std::size_t ReadKnownHostsText(LIBSSH2_KNOWNHOSTS* Hosts, const std::string& Tex
             End = Text.size();
         // The reader wants one line without its line feed; an empty one it would refuse.
         const std::string Line = Text.substr(Start, End - Start);
-        if (!Line.empty() &&
+        if (!Line.empty() && !IsMalformedHashedName(Line) &&
             libssh2_knownhost_readline(Hosts, Line.data(), Line.size(), LIBSSH2_KNOWNHOST_FILE_OPENSSH) == 0)
             ++Accepted;
         Start = End + 1;

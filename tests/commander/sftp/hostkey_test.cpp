@@ -134,6 +134,24 @@ TEST_F(hostkey, AnEntryAfterAMalformedLineStillVerifiesWithoutTrust)
     EXPECT_EQ(ReadFile(Sandbox.KnownHostsPath()), Content);
 }
 
+TEST_F(hostkey, HashedEntriesVerifyAndAHashOfTheWrongLengthIsSkipped)
+{
+    InstallClientKey();
+    const std::string Line = RecordedLine();
+    WriteFile(Sandbox.KnownHostsPath(), Line);
+    ASSERT_TRUE(tarvik_test::RunProgram({"/usr/bin/ssh-keygen", "-q", "-H", "-f", Sandbox.KnownHostsPath()}));
+    const std::string Hashed = ReadFile(Sandbox.KnownHostsPath());
+    ASSERT_EQ(Hashed.rfind("|1|", 0), 0u) << Hashed;
+    std::string Error;
+    EXPECT_TRUE(OpenSession(false, Error)) << Error;
+
+    // The same entry with its hash cut short names no host.
+    const std::size_t Blank = Hashed.find(' ');
+    WriteFile(Sandbox.KnownHostsPath(), Hashed.substr(0, Blank - 8) + "AAAA" + Hashed.substr(Blank));
+    EXPECT_FALSE(OpenSession(false, Error));
+    EXPECT_EQ(Error, kUnknown);
+}
+
 TEST_F(hostkey, ARegeneratedHostKeyIsAMismatchWithAndWithoutTrust)
 {
     InstallClientKey();
