@@ -70,6 +70,26 @@ private:
     std::unique_ptr<char[]> Buffers;
 };
 
+// Reads a listing to its end, handing Visitor each name a walk may join; a read error gives
+// the SFTP error text of ReadErrorContext.
+bool ReadListing(const RemoteSession& Session, DirectoryHandle& Handle, const std::string& ReadErrorContext,
+                 const RemoteChildVisitor& Visitor, std::string& ErrorMessage)
+{
+    std::string Name;
+    LIBSSH2_SFTP_ATTRIBUTES Attributes{};
+    for (;;) {
+        const int Read = Handle.Next(Name, Attributes);
+        if (Read == 0)
+            return true;
+        if (Read < 0) {
+            ErrorMessage = SftpError(Session.SessionHandle(), Session.SftpHandle(), ReadErrorContext);
+            return false;
+        }
+        if (IsRemoteChildName(Name) && !Visitor(Name, Attributes))
+            return false;
+    }
+}
+
 std::uint64_t SaturatingProduct(std::uint64_t A, std::uint64_t B)
 {
     std::uint64_t Product = 0;
@@ -157,20 +177,7 @@ bool VisitRemoteChildren(const RemoteSession& Session, const std::string& Direct
                                  "Could not open remote directory '" + Directory + "'");
         return false;
     }
-    std::string Name;
-    LIBSSH2_SFTP_ATTRIBUTES Attributes{};
-    for (;;) {
-        const int Read = Handle.Next(Name, Attributes);
-        if (Read == 0)
-            return true;
-        if (Read < 0) {
-            ErrorMessage = SftpError(Session.SessionHandle(), Session.SftpHandle(),
-                                     "Could not read remote directory '" + Directory + "'");
-            return false;
-        }
-        if (IsRemoteChildName(Name) && !Visitor(Name, Attributes))
-            return false;
-    }
+    return ReadListing(Session, Handle, "Could not read remote directory '" + Directory + "'", Visitor, ErrorMessage);
 }
 
 bool ListRemoteDirectory(const RemoteSession& Session, const ParsedRemotePath& Parsed, const std::string& Directory,
@@ -203,20 +210,15 @@ bool ListRemoteDirectory(const RemoteSession& Session, const ParsedRemotePath& P
         Up.bParentLink = true;
         Entries.push_back(std::move(Up));
     }
-    std::string Name;
-    for (;;) {
-        const int Read = Handle.Next(Name, Attributes);
-        if (Read == 0)
+    return ReadListing(
+        Session, Handle, "Could not read remote directory '" + Directory + "'",
+        [&](const std::string& Name, const LIBSSH2_SFTP_ATTRIBUTES& ChildAttributes) {
+            DIVazaduvudEntry Entry;
+            if (BuildRemoteEntry(Parsed, Directory, Name, ChildAttributes, Entry))
+                Entries.push_back(std::move(Entry));
             return true;
-        if (Read < 0) {
-            ErrorMessage = SftpError(Session.SessionHandle(), Session.SftpHandle(),
-                                     "Could not read remote directory '" + Directory + "'");
-            return false;
-        }
-        DIVazaduvudEntry Entry;
-        if (BuildRemoteEntry(Parsed, Directory, Name, Attributes, Entry))
-            Entries.push_back(std::move(Entry));
-    }
+        },
+        ErrorMessage);
 }
 
 bool RemoteWalkGuard::Enter(const RemoteSession& Session, const std::string& Path, std::string& ErrorMessage)
@@ -254,19 +256,12 @@ bool DeleteRemoteTree(const RemoteSession& Session, const std::string& Path, std
                                      "Could not open remote directory for deletion");
             return false;
         }
-        std::string Name;
-        for (;;) {
-            const int Read = Handle.Next(Name, Attributes);
-            if (Read == 0)
-                break;
-            if (Read < 0) {
-                ErrorMessage = SftpError(Session.SessionHandle(), Session.SftpHandle(),
-                                         "Could not read remote directory for deletion");
-                return false;
-            }
-            if (IsRemoteChildName(Name))
-                Children.push_back(JoinRemoteDirectory(Path, Name));
-        }
+        const auto Collect = [&](const std::string& Name, const LIBSSH2_SFTP_ATTRIBUTES&) {
+            Children.push_back(JoinRemoteDirectory(Path, Name));
+            return true;
+        };
+        if (!ReadListing(Session, Handle, "Could not read remote directory for deletion", Collect, ErrorMessage))
+            return false;
     }
     for (const std::string& Child : Children)
         if (!DeleteRemoteTree(Session, Child, ErrorMessage))
