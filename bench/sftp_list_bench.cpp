@@ -45,33 +45,12 @@ double MedianMs(const std::function<void()>& Work, int Runs)
 bool RunSftp(const tarvik_test::SshSandbox& Sandbox, const tarvik_test::SshdFixture& Sshd,
              const std::string& Commands)
 {
-    int Input[2];
-    if (::pipe2(Input, O_CLOEXEC) != 0)
-        return false;
     const std::vector<std::string> Arguments = {
         "/usr/bin/sftp", "-q", "-b", "-", "-F", "/dev/null", "-P", std::to_string(Sshd.Port()), "-i", Sshd.ClientKey(),
         "-o", "IdentitiesOnly=yes", "-o", "BatchMode=yes", "-o", "StrictHostKeyChecking=yes",
         "-o", "UserKnownHostsFile=" + Sandbox.KnownHostsPath(), "-o", "GlobalKnownHostsFile=/dev/null",
         Sandbox.User() + "@127.0.0.1"};
-    std::vector<char*> Argv;
-    for (const std::string& Argument : Arguments)
-        Argv.push_back(const_cast<char*>(Argument.c_str()));
-    Argv.push_back(nullptr);
-    const pid_t Child = ::fork();
-    if (Child == 0) {
-        const int Null = ::open("/dev/null", O_WRONLY);
-        ::dup2(Input[0], STDIN_FILENO);
-        ::dup2(Null, STDOUT_FILENO);
-        ::dup2(Null, STDERR_FILENO);
-        ::execv(Argv[0], Argv.data());
-        ::_exit(127);
-    }
-    ::close(Input[0]);
-    (void)!::write(Input[1], Commands.data(), Commands.size());
-    ::close(Input[1]);
-    int Status = 0;
-    ::waitpid(Child, &Status, 0);
-    return WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
+    return tarvik_test::RunProgram(Arguments, nullptr, &Commands);
 }
 
 void Populate(const std::string& Directory, int Count)

@@ -185,10 +185,11 @@ void ChildProcess::Stop()
     Id = -1;
 }
 
-bool RunProgram(const std::vector<std::string>& Arguments, std::string* Output)
+bool RunProgram(const std::vector<std::string>& Arguments, std::string* Output, const std::string* Input)
 {
     int Pipe[2] = {-1, -1};
-    if (Output && ::pipe2(Pipe, O_CLOEXEC) != 0)
+    int Feed[2] = {-1, -1};
+    if ((Output && ::pipe2(Pipe, O_CLOEXEC) != 0) || (Input && ::pipe2(Feed, O_CLOEXEC) != 0))
         return false;
     std::vector<char*> Argv;
     for (const std::string& Argument : Arguments)
@@ -197,11 +198,17 @@ bool RunProgram(const std::vector<std::string>& Arguments, std::string* Output)
     const pid_t Child = ::fork();
     if (Child == 0) {
         const int Null = ::open("/dev/null", O_RDWR);
-        ::dup2(Null, 0);
+        ::dup2(Input ? Feed[0] : Null, 0);
         ::dup2(Output ? Pipe[1] : Null, 1);
         ::dup2(Null, 2);
         ::execv(Argv[0], Argv.data());
         ::_exit(127);
+    }
+    if (Input) {
+        ::close(Feed[0]);
+        if (Child > 0)
+            (void)!::write(Feed[1], Input->data(), Input->size());
+        ::close(Feed[1]);
     }
     if (Output) {
         ::close(Pipe[1]);

@@ -38,8 +38,9 @@ private:
 };
 
 // Runs a program to its end; true when it exited with status 0. Output is dropped unless
-// Output is given.
-bool RunProgram(const std::vector<std::string>& Arguments, std::string* Output = nullptr);
+// Output is given; Input, when given, is its standard input (written whole first).
+bool RunProgram(const std::vector<std::string>& Arguments, std::string* Output = nullptr,
+                const std::string* Input = nullptr);
 
 // HOME (an empty directory) and USER (the account the tests run as) in a sandbox, and
 // SSH_AUTH_SOCK unset; all restored on destruction. The real ~/.ssh is never touched. The
