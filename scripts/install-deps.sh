@@ -20,6 +20,8 @@ PACKAGES=(
   # the colour picker's gradient oracle (colorsys)
   python3
   openssh-server openssh-client
+  # the scripted SFTP server of the sftp tests
+  python3-paramiko
   pipewire pipewire-bin wireplumber dbus-daemon
   ffmpeg sqlite3 glslang-tools time trash-cli e2fsprogs tzdata libimage-exiftool-perl
   # reference figures of the indicator tests (math, colorsys)

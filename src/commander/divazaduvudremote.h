@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "commander/divazaduvudmounts.h"
+#include "commander/divazaduvudops.h"
+#include "commander/divazaduvudpane.h"
 
 // What a connect asks for. The password stays in memory only: it is never logged or written.
 struct DIVazaduvudRemoteConnectionRequest
@@ -47,9 +49,47 @@ std::string DIVazaduvudRemoteParentPath(const std::string& Path);
 
 // --- Connections ------------------------------------------------------------------------
 
+// Opens a session to prove that the server, its host key and the login work, resolves the
+// starting directory and registers the request under its user, host and port (replacing an
+// entry there). Blocks for at most the session's time limits. On false Output is empty,
+// ErrorMessage holds one sentence and the registry is unchanged.
+bool DIVazaduvudRemoteConnect(const DIVazaduvudRemoteConnectionRequest& Request,
+                              DIVazaduvudRemoteConnectionInfo& Output, std::string& ErrorMessage);
+
 // One shortcut per registered connection, in the registry's key order (user, host, then
 // the port's decimal text). Empty without connections.
 std::vector<DIVazaduvudMountShortcut> DIVazaduvudRemoteMountShortcuts();
+
+// --- Remote listing and file operations ---------------------------------------------------
+// Each call finds the registered connection of its sftp:// location, opens a session of its
+// own, and closes it before it returns, whatever the outcome. False with one sentence.
+
+// The directory's entries sorted by name (directories first, ".." first below "/");
+// ResolvedPath is the canonical URI of the directory. Only the attributes that arrive with
+// the listing are used: a link is a "File", a directory never shows a size.
+bool DIVazaduvudRemoteList(const std::string& Path, std::vector<DIVazaduvudEntry>& Entries,
+                           std::string& ResolvedPath, std::string& ErrorMessage);
+// Needs the server's statvfs extension; a product that overflows is 2^64 - 1.
+bool DIVazaduvudRemoteDiskSpace(const std::string& Path, DIVazaduvudDiskSpaceInfo& Output, std::string& ErrorMessage);
+// Deletes each entry's tree in order, never following links. Entries before one that names
+// another connection are already deleted when the call fails.
+bool DIVazaduvudRemoteDelete(const std::vector<DIVazaduvudOperationEntry>& Entries, std::string& ErrorMessage);
+// Renames within one connection; an existing target is refused. SelectedPath: the new URI.
+bool DIVazaduvudRemoteRename(const DIVazaduvudOperationEntry& Entry, const std::string& TargetText,
+                             const std::string& BaseDirectory, std::string& SelectedPath, std::string& ErrorMessage);
+// Creates the directory with every missing ancestor; an existing one is no error.
+bool DIVazaduvudRemoteCreateDirectory(const std::string& TargetText, const std::string& BaseDirectory,
+                                      std::string& SelectedPath, std::string& ErrorMessage);
+// Sum of the sizes below Path, following links; a link back to a directory on the walked
+// branch fails with "Symbolic link loop at '<path>'.". On failure SizeBytes holds the sum so far.
+bool DIVazaduvudRemoteCalculateDirectorySize(const std::string& Path, std::uint64_t& SizeBytes,
+                                             std::string& ErrorMessage);
+
+// --- Verbose log ------------------------------------------------------------------------
+
+// TARVIK_DIVAZADUVUD_LOG_FILE when set and not empty (verbatim), else "divazaduvud.log" in
+// the logs directory; resolved again at every record.
+std::string DIVazaduvudRemoteVerboseLogPath();
 
 // --- Transfer tuning --------------------------------------------------------------------
 

@@ -1,0 +1,708 @@
+#include "commander/divazaduvudremote_session.h"
+
+// Sections, in order:
+//   [Errors]     status names and the two error texts
+//   [KnownHosts] reading ~/.ssh/known_hosts line by line and appending one entry
+//   [Open]       connect, handshake, host key, login, SFTP channel, teardown
+//   [Primitives] the SFTP requests the remote operations build on
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <sstream>
+#include <system_error>
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace divazaduvudremote_internal {
+
+namespace {
+
+constexpr int kConnectTimeoutMs = 10000;
+constexpr long kSessionTimeoutMs = 30000;
+constexpr int kActivityTimeoutMs = 30000;
+constexpr std::size_t kRealPathBufferBytes = 8192;
+constexpr const char* kKeyFileNames[] = {"id_ed25519", "id_ecdsa", "id_rsa"};
+
+std::string HomeDirectory()
+{
+    const char* Home = std::getenv("HOME");
+    return Home ? Home : "";
+}
+
+std::string StatusText(unsigned long Status)
+{
+    return std::to_string(Status) + " (" + SftpStatusName(Status) + ")";
+}
+
+// The library's last SFTP status outlives the request that set it; it belongs to the
+// failure at hand only when that failure was an SFTP status answer.
+unsigned long CurrentSftpStatus(LIBSSH2_SESSION* Session, LIBSSH2_SFTP* Sftp)
+{
+    if (!Session || !Sftp || libssh2_session_last_errno(Session) != LIBSSH2_ERROR_SFTP_PROTOCOL)
+        return 0;
+    return libssh2_sftp_last_error(Sftp);
+}
+
+std::string SftpStatusError(LIBSSH2_SESSION* Session, const std::string& Prefix, unsigned long Status)
+{
+    char* Message = nullptr;
+    int MessageLength = 0;
+    const int Code = Session ? libssh2_session_last_error(Session, &Message, &MessageLength, 0) : 0;
+    std::string Details = "operation=" + QuoteLogValue(Prefix) + " sftp_status=" + std::to_string(Status) + "(" +
+                          SftpStatusName(Status) + ") session_code=" + std::to_string(Code);
+    if (Message && MessageLength > 0)
+        Details += " session_message=" + QuoteLogValue(std::string(Message, static_cast<std::size_t>(MessageLength)));
+    RemoteVerboseLog("sftp_error", Details);
+    if (Status == 0)
+        return SessionError(Session, Prefix);
+    return Prefix + ": SFTP error " + StatusText(Status);
+}
+
+int KnownHostKeyType(int HostKeyType)
+{
+    switch (HostKeyType) {
+    case LIBSSH2_HOSTKEY_TYPE_RSA: return LIBSSH2_KNOWNHOST_KEY_SSHRSA;
+    case LIBSSH2_HOSTKEY_TYPE_DSS: return LIBSSH2_KNOWNHOST_KEY_SSHDSS;
+    case LIBSSH2_HOSTKEY_TYPE_ECDSA_256: return LIBSSH2_KNOWNHOST_KEY_ECDSA_256;
+    case LIBSSH2_HOSTKEY_TYPE_ECDSA_384: return LIBSSH2_KNOWNHOST_KEY_ECDSA_384;
+    case LIBSSH2_HOSTKEY_TYPE_ECDSA_521: return LIBSSH2_KNOWNHOST_KEY_ECDSA_521;
+    case LIBSSH2_HOSTKEY_TYPE_ED25519: return LIBSSH2_KNOWNHOST_KEY_ED25519;
+    default: return LIBSSH2_KNOWNHOST_KEY_UNKNOWN;
+    }
+}
+
+bool ReadWholeFile(const std::string& Path, std::string& Content)
+{
+    std::ifstream Stream(Path, std::ios::binary);
+    if (!Stream)
+        return false;
+    Content.assign(std::istreambuf_iterator<char>(Stream), std::istreambuf_iterator<char>());
+    return true;
+}
+
+bool WriteAll(int Descriptor, const char* Data, std::size_t Size)
+{
+    while (Size > 0) {
+        const ssize_t Written = ::write(Descriptor, Data, Size);
+        if (Written < 0 && errno == EINTR)
+            continue;
+        if (Written <= 0)
+            return false;
+        Data += Written;
+        Size -= static_cast<std::size_t>(Written);
+    }
+    return true;
+}
+
+// One non-blocking connect, bounded by kConnectTimeoutMs; the socket is blocking again on
+// success.
+int ConnectOne(const addrinfo& Address)
+{
+    const int Descriptor = ::socket(Address.ai_family, Address.ai_socktype | SOCK_CLOEXEC, Address.ai_protocol);
+    if (Descriptor < 0)
+        return -1;
+    const int Flags = ::fcntl(Descriptor, F_GETFL, 0);
+    if (Flags >= 0)
+        ::fcntl(Descriptor, F_SETFL, Flags | O_NONBLOCK);
+    bool bConnected = ::connect(Descriptor, Address.ai_addr, Address.ai_addrlen) == 0;
+    if (!bConnected && errno == EINPROGRESS) {
+        pollfd Poll{Descriptor, POLLOUT, 0};
+        int Ready = 0;
+        do
+            Ready = ::poll(&Poll, 1, kConnectTimeoutMs);
+        while (Ready < 0 && errno == EINTR);
+        int Pending = 0;
+        socklen_t Length = sizeof(Pending);
+        bConnected = Ready > 0 && (Poll.revents & (POLLOUT | POLLERR | POLLHUP)) &&
+                     ::getsockopt(Descriptor, SOL_SOCKET, SO_ERROR, &Pending, &Length) == 0 && Pending == 0;
+    }
+    if (!bConnected) {
+        ::close(Descriptor);
+        return -1;
+    }
+    if (Flags >= 0)
+        ::fcntl(Descriptor, F_SETFL, Flags);
+    return Descriptor;
+}
+
+// A hashed name ("|1|salt|hash") whose hash is not the 20 bytes of HMAC-SHA1 (28 base64
+// characters): OpenSSH never writes one, and libssh2 1.10 leaks a context at every check
+// against such an entry.
+bool IsMalformedHashedName(const std::string& Line)
+{
+    const std::size_t Start = Line.find_first_not_of(" \t");
+    if (Start == std::string::npos || Line.compare(Start, 3, "|1|") != 0)
+        return false;
+    const std::size_t End = std::min(Line.find_first_of(" \t", Start), Line.size());
+    const std::size_t Bar = Line.find('|', Start + 3);
+    if (Bar == std::string::npos || Bar >= End)
+        return true;
+    const std::string Hash = Line.substr(Bar + 1, End - Bar - 1);
+    if (Hash.size() != 28 || Hash[27] != '=')
+        return true;
+    for (std::size_t Index = 0; Index < 27; ++Index) {
+        const char Byte = Hash[Index];
+        const bool bBase64 = (Byte >= 'A' && Byte <= 'Z') || (Byte >= 'a' && Byte <= 'z') ||
+                             (Byte >= '0' && Byte <= '9') || Byte == '+' || Byte == '/';
+        if (!bBase64)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// [Errors]
+// ---------------------------------------------------------------------------------------
+
+const char* SftpStatusName(unsigned long Status)
+{
+    static constexpr const char* kNames[] = {
+        "OK", "EOF", "NO_SUCH_FILE", "PERMISSION_DENIED", "FAILURE", "BAD_MESSAGE", "NO_CONNECTION",
+        "CONNECTION_LOST", "OP_UNSUPPORTED", "INVALID_HANDLE", "NO_SUCH_PATH", "FILE_ALREADY_EXISTS",
+        "WRITE_PROTECT", "NO_MEDIA", "NO_SPACE_ON_FILESYSTEM", "QUOTA_EXCEEDED", "UNKNOWN_PRINCIPAL",
+        "LOCK_CONFLICT", "DIR_NOT_EMPTY", "NOT_A_DIRECTORY", "INVALID_FILENAME", "LINK_LOOP"};
+    return Status < std::size(kNames) ? kNames[Status] : "UNKNOWN";
+}
+
+std::string SessionError(LIBSSH2_SESSION* Session, const std::string& Prefix)
+{
+    char* Message = nullptr;
+    int MessageLength = 0;
+    const int Code = Session ? libssh2_session_last_error(Session, &Message, &MessageLength, 0) : 0;
+    std::string Text = Prefix;
+    if (Message && MessageLength > 0)
+        Text += ": " + std::string(Message, static_cast<std::size_t>(MessageLength));
+    return Text + " (libssh2 error " + std::to_string(Code) + ")";
+}
+
+std::string SftpError(LIBSSH2_SESSION* Session, LIBSSH2_SFTP* Sftp, const std::string& Prefix)
+{
+    return SftpStatusError(Session, Prefix, CurrentSftpStatus(Session, Sftp));
+}
+
+// ---------------------------------------------------------------------------------------
+// [KnownHosts]
+// ---------------------------------------------------------------------------------------
+
+std::size_t ReadKnownHostsText(LIBSSH2_KNOWNHOSTS* Hosts, const std::string& Text)
+{
+    std::size_t Accepted = 0;
+    std::size_t Start = 0;
+    while (Start < Text.size()) {
+        std::size_t End = Text.find('\n', Start);
+        if (End == std::string::npos)
+            End = Text.size();
+        // The reader wants one line without its line feed; an empty one it would refuse.
+        const std::string Line = Text.substr(Start, End - Start);
+        if (!Line.empty() && !IsMalformedHashedName(Line) &&
+            libssh2_knownhost_readline(Hosts, Line.data(), Line.size(), LIBSSH2_KNOWNHOST_FILE_OPENSSH) == 0)
+            ++Accepted;
+        Start = End + 1;
+    }
+    return Accepted;
+}
+
+std::string KnownHostName(const std::string& Host, unsigned Port)
+{
+    if (Port == 22)
+        return Host;
+    return "[" + Host + "]:" + std::to_string(Port);
+}
+
+int InitializeSshLibrary()
+{
+    static std::once_flag InitFlag;
+    static int InitResult = 0;
+    std::call_once(InitFlag, [] { InitResult = libssh2_init(0); });
+    return InitResult;
+}
+
+// ---------------------------------------------------------------------------------------
+// [Open]
+// ---------------------------------------------------------------------------------------
+
+RemoteSession::~RemoteSession()
+{
+    LogOperationStatistics();
+    if (Sftp)
+        libssh2_sftp_shutdown(Sftp);
+    if (KnownHosts)
+        libssh2_knownhost_free(KnownHosts);
+    if (Session) {
+        if (bHandshaken)
+            libssh2_session_disconnect_ex(Session, SSH_DISCONNECT_BY_APPLICATION, "DIVazaduvud closing SFTP session",
+                                          "");
+        libssh2_session_free(Session);
+    }
+    if (Socket >= 0)
+        ::close(Socket);
+}
+
+bool RemoteSession::Open(const StoredConnection& Connection, std::string& ErrorMessage)
+{
+    const DIVazaduvudRemoteConnectionRequest& Request = Connection.Request;
+    // The password itself is never written anywhere; the record names the kind of login.
+    RemoteVerboseLog("session_open_begin", "user=" + QuoteLogValue(Request.User) +
+                                               " host=" + QuoteLogValue(Request.Host) +
+                                               " port=" + std::to_string(Request.Port) +
+                                               " root=" + QuoteLogValue(Request.RemotePath) +
+                                               " auth=" + (Request.Password.empty() ? "agent_or_key" : "password"));
+    if (InitializeSshLibrary() != 0) {
+        ErrorMessage = "Could not initialize the SSH library.";
+        return false;
+    }
+    if (!Connect(Request, ErrorMessage))
+        return false;
+
+    Session = libssh2_session_init();
+    if (!Session) {
+        ErrorMessage = "Could not allocate an SSH session.";
+        return false;
+    }
+    // Every later blocking call gives up after 30 s; no keepalive, no reconnect.
+    libssh2_session_set_blocking(Session, 1);
+    libssh2_session_set_timeout(Session, kSessionTimeoutMs);
+    if (libssh2_session_handshake(Session, Socket) != 0) {
+        ErrorMessage = SessionError(Session, "SSH handshake failed");
+        return false;
+    }
+    bHandshaken = true;
+
+    if (!VerifyHostKey(Request, ErrorMessage) || !Authenticate(Request, ErrorMessage))
+        return false;
+
+    Sftp = libssh2_sftp_init(Session);
+    if (!Sftp) {
+        ErrorMessage = SessionError(Session, "SFTP subsystem could not be started");
+        return false;
+    }
+    RemoteVerboseLog("session_open_success",
+                     "user=" + Request.User + " host=" + Request.Host + " port=" + std::to_string(Request.Port));
+    return true;
+}
+
+bool RemoteSession::Connect(const DIVazaduvudRemoteConnectionRequest& Request, std::string& ErrorMessage)
+{
+    addrinfo Hints{};
+    Hints.ai_family = AF_UNSPEC;
+    Hints.ai_socktype = SOCK_STREAM;
+    addrinfo* Addresses = nullptr;
+    const std::string Service = std::to_string(Request.Port);
+    const int Resolved = ::getaddrinfo(Request.Host.c_str(), Service.c_str(), &Hints, &Addresses);
+    if (Resolved != 0) {
+        ErrorMessage = "Could not resolve " + Request.Host + ": " + ::gai_strerror(Resolved);
+        return false;
+    }
+    for (const addrinfo* Address = Addresses; Address && Socket < 0; Address = Address->ai_next)
+        Socket = ConnectOne(*Address);
+    ::freeaddrinfo(Addresses);
+    if (Socket < 0) {
+        ErrorMessage = "Could not connect to " + Request.Host + ":" + Service;
+        return false;
+    }
+    return true;
+}
+
+bool RemoteSession::VerifyHostKey(const DIVazaduvudRemoteConnectionRequest& Request, std::string& ErrorMessage)
+{
+    KnownHosts = libssh2_knownhost_init(Session);
+    if (!KnownHosts) {
+        ErrorMessage = "Could not initialize SSH known-host verification.";
+        return false;
+    }
+    const std::string Home = HomeDirectory();
+    if (Home.empty()) {
+        ErrorMessage = "SSH host verification needs a home directory.";
+        return false;
+    }
+    const std::string SshDirectory = Home + "/.ssh";
+    const std::string KnownHostsFile = SshDirectory + "/known_hosts";
+    // A file that cannot be read counts as empty.
+    std::string Existing;
+    if (ReadWholeFile(KnownHostsFile, Existing))
+        ReadKnownHostsText(KnownHosts, Existing);
+
+    std::size_t KeyLength = 0;
+    int HostKeyType = LIBSSH2_HOSTKEY_TYPE_UNKNOWN;
+    const char* Key = libssh2_session_hostkey(Session, &KeyLength, &HostKeyType);
+    if (!Key || KeyLength == 0) {
+        ErrorMessage = "SSH server did not provide a host key.";
+        return false;
+    }
+    const int KeyType = KnownHostKeyType(HostKeyType);
+    const int Mask = LIBSSH2_KNOWNHOST_TYPE_PLAIN | LIBSSH2_KNOWNHOST_KEYENC_RAW | KeyType;
+    libssh2_knownhost* Found = nullptr;
+    const int Check =
+        libssh2_knownhost_checkp(KnownHosts, Request.Host.c_str(), Request.Port, Key, KeyLength, Mask, &Found);
+    if (Check == LIBSSH2_KNOWNHOST_CHECK_MATCH)
+        return true;
+    if (Check == LIBSSH2_KNOWNHOST_CHECK_MISMATCH) {
+        ErrorMessage = "SSH host key mismatch for " + Request.Host + ". Check ~/.ssh/known_hosts.";
+        return false;
+    }
+    if (Check != LIBSSH2_KNOWNHOST_CHECK_NOTFOUND || !Request.TrustUnknownHostKey) {
+        ErrorMessage = "SSH host key for " + Request.Host +
+                       " is not in ~/.ssh/known_hosts. Connect once with ssh or sftp to verify it.";
+        return false;
+    }
+
+    if (KeyType == LIBSSH2_KNOWNHOST_KEY_UNKNOWN) {
+        ErrorMessage = "SSH server presented an unsupported host-key type.";
+        return false;
+    }
+    struct stat Status{};
+    if (::stat(SshDirectory.c_str(), &Status) != 0) {
+        std::error_code Error;
+        std::filesystem::create_directories(SshDirectory, Error);
+        if (Error) {
+            ErrorMessage = "Could not create ~/.ssh for the SSH host key: " + Error.message();
+            return false;
+        }
+        ::chmod(SshDirectory.c_str(), 0700);
+    }
+    const std::string Name = KnownHostName(Request.Host, Request.Port);
+    libssh2_knownhost* Added = nullptr;
+    if (libssh2_knownhost_addc(KnownHosts, Name.c_str(), nullptr, Key, KeyLength, nullptr, 0, Mask, &Added) != 0 ||
+        !Added) {
+        ErrorMessage = "Could not record the SSH host key for " + Request.Host + ".";
+        return false;
+    }
+    // The new entry is appended as one line and the file is never rewritten: lines this
+    // reader refused (and comments) stay as they are.
+    char Line[8192];
+    std::size_t LineLength = 0;
+    if (libssh2_knownhost_writeline(KnownHosts, Added, Line, sizeof(Line), &LineLength,
+                                    LIBSSH2_KNOWNHOST_FILE_OPENSSH) != 0) {
+        ErrorMessage = "Could not write ~/.ssh/known_hosts.";
+        return false;
+    }
+    std::string Record(Line, LineLength);
+    if (!Record.empty() && Record.back() != '\n')
+        Record += '\n';
+    const int Descriptor = ::open(KnownHostsFile.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (Descriptor < 0) {
+        ErrorMessage = "Could not write ~/.ssh/known_hosts.";
+        return false;
+    }
+    // A last line without its line feed would swallow the new entry.
+    struct stat FileStatus{};
+    bool bNeedsSeparator = false;
+    if (::fstat(Descriptor, &FileStatus) == 0 && FileStatus.st_size > 0) {
+        char Last = '\n';
+        bNeedsSeparator = ::pread(Descriptor, &Last, 1, FileStatus.st_size - 1) == 1 && Last != '\n';
+    }
+    if (bNeedsSeparator)
+        Record.insert(Record.begin(), '\n');
+    const bool bWritten = WriteAll(Descriptor, Record.data(), Record.size());
+    if (::close(Descriptor) != 0 || !bWritten) {
+        ErrorMessage = "Could not write ~/.ssh/known_hosts.";
+        return false;
+    }
+    return true;
+}
+
+bool RemoteSession::Authenticate(const DIVazaduvudRemoteConnectionRequest& Request, std::string& ErrorMessage)
+{
+    const char* User = Request.User.c_str();
+    const auto UserLength = static_cast<unsigned int>(Request.User.size());
+    if (!Request.Password.empty() &&
+        libssh2_userauth_password_ex(Session, User, UserLength, Request.Password.c_str(),
+                                     static_cast<unsigned int>(Request.Password.size()), nullptr) == 0)
+        return true;
+
+    if (LIBSSH2_AGENT* Agent = libssh2_agent_init(Session)) {
+        bool bAuthenticated = false;
+        if (libssh2_agent_connect(Agent) == 0) {
+            if (libssh2_agent_list_identities(Agent) == 0) {
+                libssh2_agent_publickey* Identity = nullptr;
+                libssh2_agent_publickey* Previous = nullptr;
+                while (!bAuthenticated && libssh2_agent_get_identity(Agent, &Identity, Previous) == 0) {
+                    bAuthenticated = libssh2_agent_userauth(Agent, User, Identity) == 0;
+                    Previous = Identity;
+                }
+            }
+            libssh2_agent_disconnect(Agent);
+        }
+        libssh2_agent_free(Agent);
+        if (bAuthenticated)
+            return true;
+    }
+
+    const std::string Home = HomeDirectory();
+    for (const char* Name : kKeyFileNames) {
+        const std::string Private = Home + "/.ssh/" + Name;
+        const std::string Public = Private + ".pub";
+        if (::access(Private.c_str(), F_OK) != 0 || ::access(Public.c_str(), F_OK) != 0)
+            continue;
+        if (libssh2_userauth_publickey_fromfile_ex(Session, User, UserLength, Public.c_str(), Private.c_str(),
+                                                   nullptr) == 0)
+            return true;
+    }
+    ErrorMessage = "SSH authentication failed. Supply a password or use an SSH agent with an unlocked key.";
+    return false;
+}
+
+void RemoteSession::LogOperationStatistics() const
+{
+    if (!Sftp)
+        return;
+    const auto& C = OperationCounts;
+    RemoteVerboseLog("sftp_operation_summary",
+                     "stat=" + std::to_string(C.StatCalls) + " lstat=" + std::to_string(C.LStatCalls) +
+                         " mkdir=" + std::to_string(C.MkdirCalls) + " open=" + std::to_string(C.OpenCalls) +
+                         " write=" + std::to_string(C.WriteCalls) + " close=" + std::to_string(C.CloseCalls) +
+                         " directory_cache_hits=" + std::to_string(KnownRemoteDirectories.Hits()) +
+                         " directory_cache_misses=" + std::to_string(KnownRemoteDirectories.Misses()) +
+                         " directory_cache_entries=" + std::to_string(KnownRemoteDirectories.Size()));
+}
+
+RemoteTransportSnapshot RemoteSession::TransportSnapshot() const
+{
+    RemoteTransportSnapshot Snapshot;
+    if (Socket >= 0) {
+        socklen_t Length = sizeof(int);
+        ::getsockopt(Socket, SOL_SOCKET, SO_SNDBUF, &Snapshot.SendBufferBytes, &Length);
+        Length = sizeof(int);
+        ::getsockopt(Socket, SOL_SOCKET, SO_RCVBUF, &Snapshot.ReceiveBufferBytes, &Length);
+        tcp_info Info{};
+        Length = sizeof(Info);
+        if (::getsockopt(Socket, IPPROTO_TCP, TCP_INFO, &Info, &Length) == 0) {
+            Snapshot.RoundTripTimeMicroseconds = Info.tcpi_rtt;
+            Snapshot.RoundTripVariationMicroseconds = Info.tcpi_rttvar;
+            Snapshot.UnacknowledgedSegments = Info.tcpi_unacked;
+            Snapshot.RetransmittedSegments = Info.tcpi_total_retrans;
+        }
+    }
+    if (Sftp) {
+        if (LIBSSH2_CHANNEL* Channel = libssh2_sftp_get_channel(Sftp)) {
+            unsigned long Initial = 0;
+            Snapshot.ChannelWindowBytes = libssh2_channel_window_write_ex(Channel, &Initial);
+            Snapshot.InitialChannelWindowBytes = Initial;
+        }
+    }
+    return Snapshot;
+}
+
+// ---------------------------------------------------------------------------------------
+// [Primitives]
+// ---------------------------------------------------------------------------------------
+
+bool RemoteSession::RealPath(const std::string& Path, std::string& Output, std::string& ErrorMessage) const
+{
+    const std::string Requested = (Path.empty() || Path == "." || Path == "~") ? "." : Path;
+    std::string Buffer(kRealPathBufferBytes, '\0');
+    const int Length = libssh2_sftp_realpath(Sftp, Requested.c_str(), Buffer.data(),
+                                             static_cast<unsigned int>(kRealPathBufferBytes - 1));
+    if (Length < 0) {
+        ErrorMessage = SftpError(Session, Sftp, "Could not resolve remote path '" + Requested + "'");
+        return false;
+    }
+    // libssh2 1.10 can answer a failed request with an empty success; only the login
+    // directory or the root may come back empty (a server that hides its root), any other
+    // path would silently become "/".
+    if (Length == 0 && Requested != "." && Requested != "/") {
+        ErrorMessage = SftpError(Session, Sftp, "Could not resolve remote path '" + Requested + "'");
+        return false;
+    }
+    Output.assign(Buffer.data(), static_cast<std::size_t>(Length));
+    if (Output.empty())
+        Output = "/";
+    return true;
+}
+
+bool RemoteSession::StatRequest(const std::string& Path, int Type, LIBSSH2_SFTP_ATTRIBUTES& Output,
+                                bool bMissingIsOk, bool& Exists, std::string& ErrorMessage) const
+{
+    ++(Type == LIBSSH2_SFTP_LSTAT ? OperationCounts.LStatCalls : OperationCounts.StatCalls);
+    std::memset(&Output, 0, sizeof(Output));
+    Exists = false;
+    if (libssh2_sftp_stat_ex(Sftp, Path.data(), static_cast<unsigned int>(Path.size()), Type, &Output) == 0) {
+        Exists = true;
+        return true;
+    }
+    const unsigned long Status = CurrentSftpStatus(Session, Sftp);
+    if (bMissingIsOk && (Status == LIBSSH2_FX_NO_SUCH_FILE || Status == LIBSSH2_FX_NO_SUCH_PATH))
+        return true;
+    ErrorMessage = SftpStatusError(Session, "Could not inspect remote path '" + Path + "'", Status);
+    return false;
+}
+
+bool RemoteSession::Stat(const std::string& Path, LIBSSH2_SFTP_ATTRIBUTES& Output, std::string& ErrorMessage) const
+{
+    bool Exists = false;
+    return StatRequest(Path, LIBSSH2_SFTP_STAT, Output, false, Exists, ErrorMessage);
+}
+
+bool RemoteSession::LStat(const std::string& Path, LIBSSH2_SFTP_ATTRIBUTES& Output, std::string& ErrorMessage) const
+{
+    bool Exists = false;
+    return StatRequest(Path, LIBSSH2_SFTP_LSTAT, Output, false, Exists, ErrorMessage);
+}
+
+bool RemoteSession::TryStat(const std::string& Path, LIBSSH2_SFTP_ATTRIBUTES& Output, bool& Exists,
+                            std::string& ErrorMessage) const
+{
+    return StatRequest(Path, LIBSSH2_SFTP_STAT, Output, true, Exists, ErrorMessage);
+}
+
+bool RemoteSession::TryLStat(const std::string& Path, LIBSSH2_SFTP_ATTRIBUTES& Output, bool& Exists,
+                             std::string& ErrorMessage) const
+{
+    return StatRequest(Path, LIBSSH2_SFTP_LSTAT, Output, true, Exists, ErrorMessage);
+}
+
+bool RemoteSession::MakeDirectory(const std::string& Path, std::string& ErrorMessage) const
+{
+    ++OperationCounts.MkdirCalls;
+    if (libssh2_sftp_mkdir_ex(Sftp, Path.data(), static_cast<unsigned int>(Path.size()), 0755) == 0)
+        return true;
+    ErrorMessage = SftpError(Session, Sftp, "Could not create remote directory '" + Path + "'");
+    return false;
+}
+
+bool RemoteSession::Rename(const std::string& Source, const std::string& Destination,
+                           std::string& ErrorMessage) const
+{
+    const long Flags = LIBSSH2_SFTP_RENAME_OVERWRITE | LIBSSH2_SFTP_RENAME_ATOMIC | LIBSSH2_SFTP_RENAME_NATIVE;
+    ForgetRemoteDirectoryTree(Source);
+    ForgetRemoteDirectoryTree(Destination);
+    if (libssh2_sftp_rename_ex(Sftp, Source.data(), static_cast<unsigned int>(Source.size()), Destination.data(),
+                               static_cast<unsigned int>(Destination.size()), Flags) == 0)
+        return true;
+    ErrorMessage = SftpError(Session, Sftp, "Could not rename remote item");
+    return false;
+}
+
+bool RemoteSession::RenameNoReplace(const std::string& Source, const std::string& Destination,
+                                    std::string& ErrorMessage) const
+{
+    ForgetRemoteDirectoryTree(Source);
+    ForgetRemoteDirectoryTree(Destination);
+    if (libssh2_sftp_rename_ex(Sftp, Source.data(), static_cast<unsigned int>(Source.size()), Destination.data(),
+                               static_cast<unsigned int>(Destination.size()), 0) == 0)
+        return true;
+    ErrorMessage = SftpError(Session, Sftp, "Could not rename remote item");
+    return false;
+}
+
+bool RemoteSession::AtomicReplace(const std::string&, const std::string&, std::string& ErrorMessage) const
+{
+    // No request goes out: the library offers no way to send the posix-rename extension.
+    ErrorMessage = SftpStatusError(Session, "Could not atomically replace remote destination",
+                                   LIBSSH2_FX_OP_UNSUPPORTED);
+    return false;
+}
+
+bool RemoteSession::RemoveFile(const std::string& Path, std::string& ErrorMessage) const
+{
+    if (libssh2_sftp_unlink_ex(Sftp, Path.data(), static_cast<unsigned int>(Path.size())) == 0)
+        return true;
+    ErrorMessage = SftpError(Session, Sftp, "Could not delete remote file '" + Path + "'");
+    return false;
+}
+
+bool RemoteSession::RemoveDirectory(const std::string& Path, std::string& ErrorMessage) const
+{
+    ForgetRemoteDirectoryTree(Path);
+    if (libssh2_sftp_rmdir_ex(Sftp, Path.data(), static_cast<unsigned int>(Path.size())) == 0)
+        return true;
+    ErrorMessage = SftpError(Session, Sftp, "Could not delete remote directory '" + Path + "'");
+    return false;
+}
+
+bool RemoteSession::WaitForActivity(std::string& ErrorMessage) const
+{
+    if (Socket < 0 || !Session) {
+        ErrorMessage = "SSH socket is unavailable while waiting for transfer progress.";
+        return false;
+    }
+    const int Directions = libssh2_session_block_directions(Session);
+    const bool bInbound = Directions & LIBSSH2_SESSION_BLOCK_INBOUND;
+    const bool bOutbound = Directions & LIBSSH2_SESSION_BLOCK_OUTBOUND;
+    short Events = POLLIN | POLLOUT;
+    if (bInbound && !bOutbound)
+        Events = POLLIN;
+    else if (bOutbound && !bInbound)
+        Events = POLLOUT;
+    pollfd Poll{Socket, Events, 0};
+    int Ready = 0;
+    do
+        Ready = ::poll(&Poll, 1, kActivityTimeoutMs);
+    while (Ready < 0 && errno == EINTR);
+    if (Ready == 0) {
+        ErrorMessage = "SSH transfer timed out waiting for the network.";
+        return false;
+    }
+    if (Ready < 0 || (Poll.revents & (POLLERR | POLLHUP | POLLNVAL))) {
+        ErrorMessage = "SSH transfer failed while waiting for the network.";
+        return false;
+    }
+    return true;
+}
+
+} // namespace divazaduvudremote_internal
+
+// ---------------------------------------------------------------------------------------
+// [Connect] the public connect, which proves a request before the registry keeps it
+// ---------------------------------------------------------------------------------------
+
+bool DIVazaduvudRemoteConnect(const DIVazaduvudRemoteConnectionRequest& Request,
+                              DIVazaduvudRemoteConnectionInfo& Output, std::string& ErrorMessage)
+{
+    using namespace divazaduvudremote_internal;
+    Output = {};
+    ErrorMessage.clear();
+    StoredConnection Candidate;
+    Candidate.Request = Request;
+    DIVazaduvudRemoteConnectionRequest& Completed = Candidate.Request;
+    if (Completed.Host.empty()) {
+        ErrorMessage = "SFTP host cannot be empty.";
+        return false;
+    }
+    if (Completed.User.empty()) {
+        const char* User = std::getenv("USER");
+        if (!User || !*User) {
+            ErrorMessage = "SFTP username cannot be empty.";
+            return false;
+        }
+        Completed.User = User;
+    }
+    if (Completed.Port == 0)
+        Completed.Port = 22;
+    if (Completed.RemotePath.empty())
+        Completed.RemotePath = "/";
+
+    // The session is opened and checked before the registry's lock is taken.
+    RemoteSession Session;
+    if (!Session.Open(Candidate, ErrorMessage))
+        return false;
+    std::string Resolved;
+    if (!Session.RealPath(Completed.RemotePath, Resolved, ErrorMessage))
+        return false;
+    LIBSSH2_SFTP_ATTRIBUTES Attributes{};
+    if (!Session.Stat(Resolved, Attributes, ErrorMessage))
+        return false;
+    if (!(Attributes.flags & LIBSSH2_SFTP_ATTR_PERMISSIONS) || !LIBSSH2_SFTP_S_ISDIR(Attributes.permissions)) {
+        ErrorMessage = "Remote connection path is not a directory: " + Resolved;
+        return false;
+    }
+    Candidate.RootPath = Resolved;
+    StoreConnection(Candidate);
+    Output.RootPath = BuildRemoteUri(Completed.User, Completed.Host, Completed.Port, Resolved);
+    Output.Label = "SSH " + Completed.User + "@" + Completed.Host;
+    return true;
+}

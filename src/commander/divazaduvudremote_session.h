@@ -1,0 +1,103 @@
+#pragma once
+// One SSH connection with one SFTP channel, opened from a stored connection: TCP connect,
+// handshake, host-key check against ~/.ssh/known_hosts, login by password, agent or key
+// files, the SFTP channel, and the SFTP primitives the remote operations build on. A
+// session belongs to one thread, is never shared and never reconnects. Not for callers
+// outside src/commander.
+
+#include <cstddef>
+#include <string>
+
+#include <libssh2.h>
+#include <libssh2_sftp.h>
+
+#include "commander/divazaduvudremote.h"
+#include "commander/divazaduvudremote_internal.h"
+#include "commander/divazaduvudremote_log.h"
+
+namespace divazaduvudremote_internal {
+
+class RemoteSession
+{
+public:
+    RemoteSession() = default;
+    ~RemoteSession();
+    RemoteSession(const RemoteSession&) = delete;
+    RemoteSession& operator=(const RemoteSession&) = delete;
+
+    // Once per object. On false the object keeps what it acquired; the destructor frees it.
+    bool Open(const StoredConnection& Connection, std::string& ErrorMessage);
+
+    LIBSSH2_SESSION* SessionHandle() const { return Session; }
+    LIBSSH2_SFTP* SftpHandle() const { return Sftp; }
+    RemoteTransportSnapshot TransportSnapshot() const;
+    const SftpOperationCounts& Counts() const { return OperationCounts; }
+
+    // --- Primitives: remote paths, ErrorMessage filled only on false ------------------------
+    // "", "." and "~" ask for "." (the login directory).
+    bool RealPath(const std::string& Path, std::string& Output, std::string& ErrorMessage) const;
+    bool Stat(const std::string& Path, LIBSSH2_SFTP_ATTRIBUTES& Output, std::string& ErrorMessage) const;
+    // As Stat without following a final symbolic link.
+    bool LStat(const std::string& Path, LIBSSH2_SFTP_ATTRIBUTES& Output, std::string& ErrorMessage) const;
+    // A missing path (status 2 or 10) is no error: Exists false, true returned.
+    bool TryStat(const std::string& Path, LIBSSH2_SFTP_ATTRIBUTES& Output, bool& Exists,
+                 std::string& ErrorMessage) const;
+    bool TryLStat(const std::string& Path, LIBSSH2_SFTP_ATTRIBUTES& Output, bool& Exists,
+                  std::string& ErrorMessage) const;
+    bool MakeDirectory(const std::string& Path, std::string& ErrorMessage) const;
+    bool Rename(const std::string& Source, const std::string& Destination, std::string& ErrorMessage) const;
+    bool RenameNoReplace(const std::string& Source, const std::string& Destination,
+                         std::string& ErrorMessage) const;
+    // libssh2 1.10 has no posix-rename call, so this always fails with status 8 and the
+    // publication falls back to its backup path.
+    bool AtomicReplace(const std::string& Source, const std::string& Destination, std::string& ErrorMessage) const;
+    bool RemoveFile(const std::string& Path, std::string& ErrorMessage) const;
+    bool RemoveDirectory(const std::string& Path, std::string& ErrorMessage) const;
+    // Waits up to 30 s for the socket in the direction the library is blocked on.
+    bool WaitForActivity(std::string& ErrorMessage) const;
+
+    bool IsKnownRemoteDirectory(const std::string& Path) const { return KnownRemoteDirectories.Contains(Path); }
+    void RememberRemoteDirectory(const std::string& Path) const { KnownRemoteDirectories.Remember(Path); }
+    void NoteOpen() const { ++OperationCounts.OpenCalls; }
+    void NoteWrite() const { ++OperationCounts.WriteCalls; }
+    void NoteClose() const { ++OperationCounts.CloseCalls; }
+
+    // The "sftp_operation_summary" record; only once the SFTP channel exists.
+    void LogOperationStatistics() const;
+
+private:
+    bool Connect(const DIVazaduvudRemoteConnectionRequest& Request, std::string& ErrorMessage);
+    bool VerifyHostKey(const DIVazaduvudRemoteConnectionRequest& Request, std::string& ErrorMessage);
+    bool Authenticate(const DIVazaduvudRemoteConnectionRequest& Request, std::string& ErrorMessage);
+    bool StatRequest(const std::string& Path, int Type, LIBSSH2_SFTP_ATTRIBUTES& Output, bool bMissingIsOk,
+                     bool& Exists, std::string& ErrorMessage) const;
+    void ForgetRemoteDirectoryTree(const std::string& Path) const { KnownRemoteDirectories.ForgetTree(Path); }
+
+    LIBSSH2_SESSION* Session = nullptr;
+    LIBSSH2_SFTP* Sftp = nullptr;
+    LIBSSH2_KNOWNHOSTS* KnownHosts = nullptr;
+    int Socket = -1;
+    bool bHandshaken = false;
+    // Primitives are const; their bookkeeping is not part of the session's observable state.
+    mutable SftpOperationCounts OperationCounts;
+    mutable DIVazaduvudRemoteDirectoryCache KnownRemoteDirectories;
+};
+
+// The SFTP protocol's name of a status code; "UNKNOWN" past 21.
+const char* SftpStatusName(unsigned long Status);
+// Prefix + ": " + library message (when there is one) + " (libssh2 error N)".
+std::string SessionError(LIBSSH2_SESSION* Session, const std::string& Prefix);
+// Prefix + ": SFTP error N (NAME)", or SessionError for status 0; writes an "sftp_error" record.
+std::string SftpError(LIBSSH2_SESSION* Session, LIBSSH2_SFTP* Sftp, const std::string& Prefix);
+
+// --- Known hosts ------------------------------------------------------------------------
+
+// Adds every line of an OpenSSH known-hosts text that the library accepts; refused lines are
+// skipped, so one bad line cannot hide the entries after it. Returns the lines accepted.
+std::size_t ReadKnownHostsText(LIBSSH2_KNOWNHOSTS* Hosts, const std::string& Text);
+// The name a key is recorded under: the bare host for port 22, else "[host]:port".
+std::string KnownHostName(const std::string& Host, unsigned Port);
+// Runs the library's initialisation once per process; its result.
+int InitializeSshLibrary();
+
+} // namespace divazaduvudremote_internal

@@ -1,0 +1,179 @@
+#!/usr/bin/python3
+"""A scripted SFTP server for the tests: password login with one fixed password, the local
+file system served as it is ("." is the login directory), and scripted answers for chosen
+paths that a real server would never give (any status code, packets too short to parse).
+
+Prints the listening port as the first line of standard output; runs until terminated."""
+
+import argparse
+import json
+import os
+import socket
+import sys
+import threading
+
+import paramiko
+from paramiko import sftp as sftp_codes
+from paramiko.message import Message
+
+
+def parse_rules(path):
+    """Rules keyed by the path's bytes: "stat" answers, "opendir" statuses, "list" listings."""
+    with open(path, "r") as stream:
+        raw = json.load(stream)
+    return {kind: {bytes.fromhex(key): value for key, value in raw.get(kind, {}).items()}
+            for kind in ("stat", "opendir", "list")}
+
+
+def as_bytes(path):
+    return path if isinstance(path, bytes) else path.encode("utf-8", "surrogateescape")
+
+
+def scripted_attributes(record):
+    attributes = paramiko.SFTPAttributes()
+    attributes.filename = bytes.fromhex(record["name"])
+    if "size" in record:
+        attributes.st_size = record["size"]
+    if "permissions" in record:
+        attributes.st_mode = record["permissions"]
+    if "mtime" in record:
+        attributes.st_atime = record["mtime"]
+        attributes.st_mtime = record["mtime"]
+    return attributes
+
+
+class Server(paramiko.ServerInterface):
+    def __init__(self, password):
+        self.password = password
+
+    def get_allowed_auths(self, username):
+        return "password"
+
+    def check_auth_password(self, username, password):
+        if password == self.password:
+            return paramiko.AUTH_SUCCESSFUL
+        return paramiko.AUTH_FAILED
+
+    def check_channel_request(self, kind, chanid):
+        if kind == "session":
+            return paramiko.OPEN_SUCCEEDED
+        return paramiko.OPEN_FAILED_ADMINISTRATIVELY_PROHIBITED
+
+
+class FileSystem(paramiko.SFTPServerInterface):
+    login_directory = "/"
+    rules = {}
+
+    def _local(self, path):
+        if isinstance(path, bytes):
+            path = os.fsdecode(path)
+        if not path.startswith("/"):
+            path = os.path.join(self.login_directory, path)
+        return os.path.normpath(path)
+
+    def canonicalize(self, path):
+        return os.path.realpath(self._local(path))
+
+    def stat(self, path):
+        try:
+            return paramiko.SFTPAttributes.from_stat(os.stat(self._local(path)))
+        except OSError as error:
+            return paramiko.SFTPServer.convert_errno(error.errno)
+
+    def lstat(self, path):
+        try:
+            return paramiko.SFTPAttributes.from_stat(os.lstat(self._local(path)))
+        except OSError as error:
+            return paramiko.SFTPServer.convert_errno(error.errno)
+
+    def list_folder(self, path):
+        listing = self.rules["list"].get(as_bytes(path))
+        if listing is not None:
+            return [scripted_attributes(record) for record in listing]
+        local = self._local(path)
+        try:
+            names = os.listdir(local)
+        except OSError as error:
+            return paramiko.SFTPServer.convert_errno(error.errno)
+        entries = []
+        for name in names:
+            attributes = paramiko.SFTPAttributes.from_stat(os.lstat(os.path.join(local, name)))
+            attributes.filename = name
+            entries.append(attributes)
+        return entries
+
+
+class ScriptedSftp(paramiko.SFTPServer):
+    rules = {}
+
+    def _send_status(self, request_number, code, desc=None):
+        # Codes outside the protocol's table have no text of their own.
+        if desc is None and not 0 <= code < len(sftp_codes.SFTP_DESC):
+            desc = "scripted status"
+        return super()._send_status(request_number, code, desc)
+
+    def _process(self, t, request_number, msg):
+        if t == sftp_codes.CMD_OPENDIR:
+            start = msg.packet.tell()
+            path = msg.get_string()
+            msg.packet.seek(start)
+            status = self.rules["opendir"].get(path)
+            if status is not None:
+                self._send_status(request_number, int(status))
+                return
+        if t in (sftp_codes.CMD_STAT, sftp_codes.CMD_LSTAT):
+            start = msg.packet.tell()
+            path = msg.get_string()
+            msg.packet.seek(start)
+            answer = self.rules["stat"].get(path)
+            if answer == "short":
+                reply = Message()
+                reply.add_int(request_number)
+                self._send_packet(sftp_codes.CMD_ATTRS, reply)
+                return
+            if answer is not None:
+                self._send_status(request_number, int(answer))
+                return
+        return super()._process(t, request_number, msg)
+
+
+def serve(connection, host_key, password):
+    transport = paramiko.Transport(connection)
+    transport.add_server_key(host_key)
+    transport.set_subsystem_handler("sftp", ScriptedSftp, FileSystem)
+    try:
+        transport.start_server(server=Server(password))
+        while transport.is_active():
+            transport.join(1.0)
+    except Exception as error:  # one broken client must not stop the server
+        print("client failed:", error, file=sys.stderr)
+    finally:
+        transport.close()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--host-key", required=True)
+    parser.add_argument("--password", required=True)
+    parser.add_argument("--login-directory", required=True)
+    parser.add_argument("--rules", required=True)
+    arguments = parser.parse_args()
+
+    host_key = paramiko.Ed25519Key.from_private_key_file(arguments.host_key)
+    FileSystem.login_directory = os.path.realpath(arguments.login_directory)
+    ScriptedSftp.rules = FileSystem.rules = parse_rules(arguments.rules)
+
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(16)
+    sys.stdout.write("%d\n" % listener.getsockname()[1])
+    sys.stdout.flush()
+    sys.stdout.close()
+    while True:
+        connection, _ = listener.accept()
+        threading.Thread(target=serve, args=(connection, host_key, arguments.password), daemon=True).start()
+
+
+if __name__ == "__main__":
+    main()
