@@ -1,7 +1,9 @@
 #pragma once
 // The application object's state as the tests read and set it, without a window.
 
+#include <array>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include "asset_library_app.h"
@@ -297,6 +299,54 @@ struct AssetLibraryAppTestAccess
             statistics.push_back(request.inspectStats);
         return statistics;
     }
+    // Viewports.
+    static void SetViewportCountNow(App& app, std::uint32_t count) { app.SetViewportCount(count); }
+    static std::vector<asset_library::PreviewRect> ViewportTiles(const App& app) { return app.ViewportTiles(); }
+    static UiRect ViewportPanelRect(const App& app) { return app.ViewportPanelRect(); }
+    static UiRect ViewportSliderRect(const App& app) { return app.ViewportSliderRect(); }
+    static float ViewportSliderPosition(const App& app) { return app.ViewportSliderPosition(); }
+    static void RebuildAdditionalViewportModels(App& app) { app.RebuildAdditionalViewportModels(); }
+    static std::vector<App::AdditionalViewportModel>& AdditionalViewports(App& app)
+    {
+        return app.additionalViewportModels;
+    }
+    static std::vector<std::size_t> AdditionalViewportRecords(const App& app)
+    {
+        std::vector<std::size_t> records;
+        for (const auto& entry : app.additionalViewportModels)
+            records.push_back(entry.recordIndex);
+        return records;
+    }
+    // An entry that shows a record without a model (enough for labels and tile clicks).
+    static void AddAdditionalViewport(App& app, std::size_t recordIndex)
+    {
+        App::AdditionalViewportModel entry;
+        entry.recordIndex = recordIndex;
+        app.additionalViewportModels.push_back(std::move(entry));
+    }
+    static const AssetRecord* ViewportAssetAtSlot(const App& app, std::size_t slot)
+    {
+        return app.ViewportAssetAtSlot(slot);
+    }
+    static const AssetRecord* SelectedViewportAsset(const App& app) { return app.SelectedViewportAsset(); }
+    static std::filesystem::path& SelectedViewportPath(App& app) { return app.selectedViewportPath; }
+    static std::string ViewportModeText(const App& app, std::size_t slot) { return app.ViewportModeText(slot); }
+    static std::array<bool, 7>& BenchmarkLODAvailable(App& app) { return app.benchmarkLODAvailable; }
+    static bool& SelectionErrorVisible(App& app) { return app.viewportSelectionErrorVisible; }
+    static void SetSelectedIndex(App& app, std::int32_t selected) { app.selectedIndex = selected; }
+    static void PushPreloadedModel(App& app, std::size_t recordIndex, std::unique_ptr<GLBImporter> model)
+    {
+        app.cpuPreloadCompleted.insert(recordIndex);
+        app.cpuPreloadedModels[recordIndex] = std::move(model);
+    }
+
+    // Asset paths and the folder chooser.
+    static std::string& AssetPathInput(App& app) { return app.assetPathInput; }
+    static bool ApplyAssetPath(App& app) { return app.ApplyAssetPath(); }
+    static bool PathEntryActive(const App& app) { return app.pathEntryActive; }
+    static bool FolderChooserOpen(const App& app) { return app.folderChooser.Open(); }
+    static const std::vector<std::filesystem::path>& AdditionalRoots(const App& app) { return app.additionalRoots; }
+
     // What Render does once a frame reached the screen: the loading overlay counts as shown.
     static void MarkOverlaysPresented(App& app)
     {

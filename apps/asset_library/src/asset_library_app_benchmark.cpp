@@ -25,6 +25,10 @@ void AssetLibraryApp::UpdateBenchmarkSlider(float) {}
 void AssetLibraryApp::UpdateBenchmarkSpacingSlider(float) {}
 void AssetLibraryApp::CommitBenchmarkSceneSettings() {}
 void AssetLibraryApp::RebuildBenchmarkScene() {}
+void AssetLibraryApp::PrepareAdditionalViewportBenchmark(AdditionalViewportModel& entry)
+{
+    entry.groupsDirty = true;
+}
 void AssetLibraryApp::FrameBenchmark() {}
 void AssetLibraryApp::ResumeBenchmarkWorkload()
 {

@@ -14,7 +14,6 @@ using namespace tarvik::asset_library;
 namespace {
 
 constexpr float kInspectorWidth = 340.0f;
-constexpr float kTileGap = 6.0f;
 // 2 tan(0.36): the frustum's full height at unit distance for the preview's 0.72 rad field.
 constexpr float kFrustumHeightAtUnitDistance = 0.7528057f;
 
@@ -85,9 +84,8 @@ float AssetLibraryApp::ProjectedModelPixels() const
 {
     if (modelExtent <= 0.0f || distance <= 0.0f)
         return 0.0f;
-    const AssetPreviewLayout layout = ComputeAssetPreviewLayout(width, height, kInspectorWidth);
-    const std::vector<PreviewRect> tiles = ComputeAssetViewportTiles(layout.Viewport, viewportCount, kTileGap);
-    const PreviewRect tile = tiles.empty() ? layout.Viewport : tiles.front();
+    const std::vector<PreviewRect> tiles = ViewportTiles();
+    const PreviewRect tile = tiles.empty() ? ComputeAssetPreviewLayout(width, height, kInspectorWidth).Viewport : tiles.front();
     const float tileHeight = std::max(1.0f, tile.y2 - tile.y1);
     return modelExtent / (kFrustumHeightAtUnitDistance * distance) * tileHeight;
 }
