@@ -306,6 +306,7 @@ struct AssetLibraryAppTestAccess
     static UiRect ViewportSliderRect(const App& app) { return app.ViewportSliderRect(); }
     static float ViewportSliderPosition(const App& app) { return app.ViewportSliderPosition(); }
     static void RebuildAdditionalViewportModels(App& app) { app.RebuildAdditionalViewportModels(); }
+    static void ClearAdditionalViewportModels(App& app) { app.ClearAdditionalViewportModels(); }
     static std::vector<App::AdditionalViewportModel>& AdditionalViewports(App& app)
     {
         return app.additionalViewportModels;
