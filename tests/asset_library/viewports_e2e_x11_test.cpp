@@ -17,6 +17,7 @@ namespace {
 
 using asset_library_test::Capture;
 using asset_library_test::CaptureUntil;
+using asset_library_test::DrawnPixels;
 using asset_library_test::Home;
 using asset_library_test::Image;
 using asset_library_test::ProgramRun;
@@ -25,17 +26,6 @@ using asset_library_test::ShellOutput;
 namespace fs = std::filesystem;
 using namespace tarvik::asset_library;
 
-// The preview area's fill where no model, grid or overlay is drawn.
-constexpr Rgb kViewportFill{11, 15, 23};
-
-int DrawnPixels(const Image& image, int x, int y, int half)
-{
-    int count = 0;
-    for (int py = y - half; py < y + half; ++py)
-        for (int px = x - half; px < x + half; ++px)
-            count += image.Near(px, py, kViewportFill) ? 0 : 1;
-    return count;
-}
 
 std::vector<PreviewRect> Tiles(const Image& image)
 {

@@ -189,9 +189,11 @@ TEST_F(viewports, TileClickMarksTheDeleteTargetOnly)
     EXPECT_EQ(Access::ViewportAssetAtSlot(app, 7), nullptr);
 }
 
-TEST_F(viewports, NoticeClosesOnItsButtonOrKeysOnly)
+TEST_F(viewports, DeleteWithoutATileShowsTheNoticeUntilItsButtonOrAKey)
 {
-    Access::SelectionErrorVisible(app) = true;
+    asset_library_test::Key(app, sdl_compat::SDLK_DELETE);
+    EXPECT_TRUE(Access::SelectionErrorVisible(app));
+    EXPECT_EQ(Access::StatusText(app), "Select a model viewport before deleting.");
     Click(10.0f, 10.0f);
     EXPECT_TRUE(Access::SelectionErrorVisible(app)) << "a click beside the button";
     const AssetNoticeDialogLayout notice = ComputeAssetNoticeDialogLayout(1440, 900);

@@ -5,12 +5,19 @@
 
 namespace tarvik::asset_library_app {
 
-// Deletion arrives with its own feature; until then nothing is offered for deletion.
+// The removal arrives with its own feature; until then Delete only says what it needs.
 UiRect AssetLibraryApp::DeleteButtonRect() const
 {
     return UiRect{};
 }
-void AssetLibraryApp::RequestDeleteSelectedAsset() {}
+void AssetLibraryApp::RequestDeleteSelectedAsset()
+{
+    CancelPointerGestures();
+    if (!SelectedViewportAsset()) {
+        viewportSelectionErrorVisible = true;
+        status = "Select a model viewport before deleting.";
+    }
+}
 void AssetLibraryApp::DeleteSelectedAsset() {}
 void AssetLibraryApp::DeleteAssetNow(AssetRecord) {}
 bool AssetLibraryApp::CompletePendingDelete()
