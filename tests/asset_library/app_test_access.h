@@ -341,6 +341,36 @@ struct AssetLibraryAppTestAccess
         app.cpuPreloadedModels[recordIndex] = std::move(model);
     }
 
+    // Benchmark scene.
+    static void SetBenchmarkEnabled(App& app, bool enabled) { app.SetBenchmarkEnabled(enabled); }
+    static void PrepareBenchmarkModels(App& app) { app.PrepareBenchmarkModels(); }
+    static void RebuildBenchmarkScene(App& app) { app.RebuildBenchmarkScene(); }
+    static void FrameBenchmark(App& app) { app.FrameBenchmark(); }
+    static void BuildBenchmarkGroups(App& app, const float* view, const float* projection, const float* root,
+                                     float height)
+    {
+        app.BuildBenchmarkGroups(view, projection, root, height);
+    }
+    static bool& BenchmarkGroupsDirty(App& app) { return app.benchmarkGroupsDirty; }
+    static const asset_library::BenchmarkSceneData& BenchmarkScene(const App& app) { return app.benchmarkScene; }
+    static const std::array<std::uint64_t, 7>& BenchmarkTrianglesPerInstance(const App& app)
+    {
+        return app.benchmarkTrianglesPerInstance;
+    }
+    static const std::array<std::uint64_t, 7>& BenchmarkPrimitiveDraws(const App& app)
+    {
+        return app.benchmarkPrimitiveDraws;
+    }
+    struct BenchmarkCounters
+    {
+        std::uint64_t visible, culled, unavailable, triangles, draws;
+    };
+    static BenchmarkCounters Counters(const App& app)
+    {
+        return {app.benchmarkVisibleInstances, app.benchmarkCulledInstances, app.benchmarkUnavailableInstances,
+                app.benchmarkSubmittedTriangles, app.benchmarkDrawCalls};
+    }
+
     // Asset paths and the folder chooser.
     static std::string& AssetPathInput(App& app) { return app.assetPathInput; }
     static bool ApplyAssetPath(App& app) { return app.ApplyAssetPath(); }

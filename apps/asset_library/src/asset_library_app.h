@@ -78,6 +78,15 @@ void RemoveLastUtf8Character(std::string& text);
 // Size of the model pre-load pool: the hardware thread count capped at 16, 2 when unknown (0).
 unsigned ModelPreloadWorkerCount(unsigned hardwareThreads);
 
+// A level's geometry from the model's LOD cache: a copy of source (materials, nodes and
+// meshes kept) with the cached mode, vertices and indices of each primitive. False when the
+// level is not ready or its primitives do not match source's one by one.
+bool BuildLODLevelGeometry(const std::filesystem::path& asset, AssetLODLevel level,
+                           const std::vector<GLBPrimitive>& source, std::vector<GLBPrimitive>& geometry);
+
+// Clears (GL thread) and releases a set of level models.
+void ReleaseLevelModels(std::array<std::unique_ptr<GLBImporter>, 7>& levels);
+
 // 4x4 matrices of the previews: 16 floats, column-major, a x b applies b first.
 // Scales v (three floats) to unit length; a length of at most 1e-6 leaves it unchanged.
 void Normalize(float* v);
@@ -87,8 +96,10 @@ void LookAt(float* out, const float* eye, const float* center);
 void Multiply(float* out, const float* a, const float* b);
 // The orbit camera's eye: center + distance x (cos pitch sin yaw, sin pitch, cos pitch cos yaw).
 void OrbitEye(float* eye, const float* center, float distance, float yaw, float pitch);
-// The previews' perspective: a vertical field of view of 0.72 rad, near and far planes set
-// from the model's extent and the eye distance.
+// A perspective projection with a vertical field of view of 0.72 rad.
+void PerspectiveProjection(float* out, float aspect, float nearPlane, float farPlane);
+// The previews' perspective: near and far planes set from the model's extent and the eye
+// distance.
 void PreviewProjection(float* out, float aspect, float extent, float distance);
 
 enum class ViewMode : std::int32_t
@@ -388,11 +399,22 @@ private:
     void UpdateBenchmarkSlider(float x);
     void UpdateBenchmarkSpacingSlider(float x);
     void CommitBenchmarkSceneSettings();
-    void RebuildBenchmarkScene();
-    void PrepareAdditionalViewportBenchmark(AdditionalViewportModel& entry);
-    void FrameBenchmark();
-    void ResumeBenchmarkWorkload();
+    // Scene (asset_library_app_benchmark_scene.cpp).
+    void PrepareBenchmarkModels();
     void ClearBenchmarkModels();
+    const GLBImporter* BenchmarkModelForLevel(int level) const;
+    void RebuildBenchmarkScene();
+    void FrameBenchmark();
+    void ResetBenchmarkView();
+    // Groups the primary instances by level while the groups are dirty; rootMatrix is the
+    // formation's turn, viewportHeight the tile's height in pixels.
+    void BuildBenchmarkGroups(const float* view, const float* projection, const float* rootMatrix,
+                              float viewportHeight);
+    void RenderBenchmarkModel(const UiRect& viewport);
+    void PrepareAdditionalViewportBenchmark(AdditionalViewportModel& entry);
+    void RebuildAdditionalViewportBenchmarkScenes();
+    void RenderAdditionalViewportBenchmark(AdditionalViewportModel& entry, const UiRect& tile);
+    void ResumeBenchmarkWorkload();
 
     // ---- Frame-rate limit and cinema (asset_library_app_fps_cinema.cpp) ------------------
     void SetFpsLimit(std::int64_t fps);

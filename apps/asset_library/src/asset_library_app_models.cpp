@@ -274,6 +274,7 @@ void AssetLibraryApp::LoadSelectedModel()
 
     if (benchmarkSettings.enabled) {
         ApplyLODLevel(AssetLODLevel::LOD0);
+        PrepareBenchmarkModels();
         RebuildBenchmarkScene();
         benchmarkRotation = 0.0f;
         FrameBenchmark();

@@ -86,9 +86,13 @@ void OrbitEye(float* eye, const float* center, float distance, float yaw, float 
 
 void PreviewProjection(float* out, float aspect, float extent, float distance)
 {
+    PerspectiveProjection(out, aspect, std::max(0.01f, 0.01f * extent),
+                          std::max(20.0f * extent, 4.0f * extent + distance));
+}
+
+void PerspectiveProjection(float* out, float aspect, float nearPlane, float farPlane)
+{
     constexpr float kFocal = 2.656728f; // 1 / tan 0.36: a vertical field of view of 0.72 rad
-    const float nearPlane = std::max(0.01f, 0.01f * extent);
-    const float farPlane = std::max(20.0f * extent, 4.0f * extent + distance);
     std::fill(out, out + 16, 0.0f);
     out[0] = kFocal / std::max(0.01f, aspect);
     out[5] = kFocal;
@@ -222,8 +226,12 @@ void AssetLibraryApp::RenderGrid(const float* view, const float* projection)
 
 void AssetLibraryApp::RenderModel(const UiRect& viewport, bool renderBenchmarkWorkload)
 {
-    if (!model.IsLoaded() || renderBenchmarkWorkload)
+    if (!model.IsLoaded())
         return;
+    if (renderBenchmarkWorkload) {
+        RenderBenchmarkModel(viewport);
+        return;
+    }
     float eye[3];
     OrbitEye(eye, target, distance, yaw, pitch);
     float view[16];
@@ -254,6 +262,8 @@ void AssetLibraryApp::Render()
 {
     ConsumeOpenGLOutOfMemory();
     const bool previewsSkipped = modelLoadingPresentation.Visible();
+    // A paused workload draws the single models, except for its probe frame.
+    const bool measured = benchmarkSettings.enabled && (!benchmarkWorkloadPaused || benchmarkResumeProbeRequested);
     if (!previewsSkipped && cinemaTimerAwaitingPresentedModel && model.IsLoaded()) {
         const std::uint64_t ticks = sdl_compat::GetTicks();
         cinemaCycle.StartPresentationInterval(ticks);
@@ -289,11 +299,11 @@ void AssetLibraryApp::Render()
             glClear(GL_DEPTH_BUFFER_BIT);
             if (tile == 0) {
                 if (!primaryViewportDeleted)
-                    RenderModel(ToUiRect(rect), false);
+                    RenderModel(ToUiRect(rect), measured);
             } else if (tile - 1 < additionalViewportModels.size()) {
                 AdditionalViewportModel& viewport = additionalViewportModels[tile - 1];
                 if (!viewport.deletedPlaceholder && viewport.model && viewport.model->IsLoaded())
-                    RenderAdditionalViewportModel(viewport, ToUiRect(rect), false);
+                    RenderAdditionalViewportModel(viewport, ToUiRect(rect), measured);
             }
         }
     }

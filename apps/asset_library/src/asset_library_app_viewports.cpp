@@ -186,11 +186,7 @@ void AssetLibraryApp::RebuildAdditionalViewportModels()
 
 void AssetLibraryApp::ClearAdditionalViewportModel(AdditionalViewportModel& entry)
 {
-    for (std::unique_ptr<GLBImporter>& level : entry.lodModels) {
-        if (level)
-            level->Clear();
-        level.reset();
-    }
+    ReleaseLevelModels(entry.lodModels);
     if (entry.model) {
         GLBRenderer::InvalidateModelCache(*entry.model);
         entry.model->Clear();
@@ -217,9 +213,12 @@ void AssetLibraryApp::ClearAdditionalViewportModels()
 void AssetLibraryApp::RenderAdditionalViewportModel(AdditionalViewportModel& entry, const UiRect& tile,
                                                     bool renderBenchmarkWorkload)
 {
-    (void)renderBenchmarkWorkload; // the benchmark draws its own formation into the tile
     if (!entry.model || !entry.model->IsLoaded())
         return;
+    if (renderBenchmarkWorkload && benchmarkSettings.enabled) {
+        RenderAdditionalViewportBenchmark(entry, tile);
+        return;
+    }
     const GLBImporter& shown = *entry.model;
     float center[3];
     float extent = 0.1f;
