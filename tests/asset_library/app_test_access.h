@@ -88,6 +88,10 @@ struct AssetLibraryAppTestAccess
     static std::uint64_t ScanEntriesScanned(const App& app) { return app.scanEntriesScanned.load(); }
     static void SetScanEntriesScanned(App& app, std::uint64_t entries) { app.scanEntriesScanned = entries; }
     static bool ModelLoadingRequested(const App& app) { return app.modelLoadingPresentation.Visible(); }
+    static asset_library::AssetModelLoadingStage LoadingStage(const App& app)
+    {
+        return app.modelLoadingPresentation.Stage();
+    }
 
     // Interface drawing.
     static bool InitUI(App& app, const std::string& fontPath) { return app.ui.Init(fontPath); }

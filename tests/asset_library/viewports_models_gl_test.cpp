@@ -122,6 +122,20 @@ TEST_F(viewports_models, CountChangesKeepTheLoadedModels)
     Access::Model(app).Clear();
 }
 
+// A count changed while a new selection waits for its load: the load stays, and rebuilds the
+// tiles itself.
+TEST_F(viewports_models, CountChangeDuringALoadKeepsTheLoad)
+{
+    Catalogue(4);
+    ASSERT_TRUE(Access::Model(app).LoadFile(directory / "m0.glb"));
+    Access::SelectFiltered(app, 1);
+    ASSERT_EQ(Access::LoadingStage(app), AssetModelLoadingStage::LoadModels);
+    Access::SetViewportCountNow(app, 4);
+    EXPECT_EQ(Access::LoadingStage(app), AssetModelLoadingStage::LoadModels);
+    EXPECT_TRUE(Access::ModelLoadingRequested(app));
+    Access::Model(app).Clear();
+}
+
 TEST_F(viewports_models, PreloadsAreTakenAndAFailedOneIsNotReadAgain)
 {
     Catalogue(4);
