@@ -48,6 +48,15 @@ std::filesystem::path UserAssetLibraryConfigPath(); // <data>/tarvik/asset-libra
 std::filesystem::path AssetThumbnailCacheRoot();    // <cache>/tarvik/asset-thumbnails
 std::filesystem::path AssetLODCacheRoot();          // <cache>/tarvik/assets/lod
 
+// Weakly canonical form (existing leading part resolved, symlinks, "." and ".." removed, rest
+// normalised lexically); the lexical normal form of Path when resolution fails.
+std::filesystem::path CanonicalOrOriginal(const std::filesystem::path& Path);
+// Appends the canonical form of Candidate unless a listed path has the same canonical form.
+// An empty candidate is ignored.
+void AddUniquePath(std::vector<std::filesystem::path>& Paths, const std::filesystem::path& Candidate);
+// True when Child is Parent or lies below it, comparing whole path elements as written.
+bool IsWithin(const std::filesystem::path& Child, const std::filesystem::path& Parent);
+
 // The roots a scan walks by default, canonical and each once, in priority order: the user
 // root, $HOME/tarvik/assets, the two system roots, then the saved additional roots.
 std::vector<std::filesystem::path> DefaultAssetRoots();

@@ -39,14 +39,7 @@ inline bool FailWith(std::string* Error, const std::string& Text)
 
 // ---------------------------------------------------------------------------------------------
 // Paths. Every path that identifies a model (keys, manifests, comparisons) is in the form
-// CanonicalOrOriginal gives.
-
-// Weakly canonical form (existing leading part resolved, symlinks, "." and ".." removed, rest
-// normalised lexically); the lexical normal form of Path when resolution fails.
-std::filesystem::path CanonicalOrOriginal(const std::filesystem::path& Path);
-// Appends the canonical form of Candidate unless an equal path is already listed. Paths already
-// in the list are compared as they are. An empty candidate is ignored.
-void AddUniquePath(std::vector<std::filesystem::path>& Paths, const std::filesystem::path& Candidate);
+// CanonicalOrOriginal gives (asset_library.h).
 
 // ---------------------------------------------------------------------------------------------
 // Metadata JSON (sidecars, pack manifests).
@@ -103,8 +96,6 @@ bool InspectGLBStream(std::istream& Input, AssetStats& Stats, std::string* Error
 bool IsSafePackID(const std::string& Id);
 // At most 80 bytes of ASCII letters, digits, spaces, "-", "." and "_"; not "." or "..".
 bool IsSafeCategoryID(const std::string& Category);
-// Child equals Parent or lies below it, comparing the "/"-separated texts as they are.
-bool IsWithin(const std::filesystem::path& Child, const std::filesystem::path& Parent);
 
 // The pack's "manifest.json" (an empty object when there is none) with its top-level members
 // normalised for PackID, and the asset paths it lists. Fails on a malformed or foreign manifest.

@@ -66,7 +66,7 @@ void AddUniquePath(std::vector<fs::path>& Paths, const fs::path& Candidate)
         return;
     fs::path Normalized = CanonicalOrOriginal(Candidate);
     for (const fs::path& Existing : Paths)
-        if (Existing == Normalized)
+        if (Existing == Normalized || CanonicalOrOriginal(Existing) == Normalized)
             return;
     Paths.push_back(std::move(Normalized));
 }

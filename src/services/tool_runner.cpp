@@ -58,7 +58,8 @@ int ExitCodeOf(int Status)
 
 } // namespace
 
-CommandResult RunCommand(const std::vector<std::string>& Args, const std::atomic<bool>& Cancel)
+CommandResult RunCommand(const std::vector<std::string>& Args, const std::atomic<bool>& Cancel,
+                         CommandErrorStream ErrorStream)
 {
     CommandResult Result;
     if (Args.empty())
@@ -99,7 +100,8 @@ CommandResult RunCommand(const std::vector<std::string>& Args, const std::atomic
         if (NullInput >= 0)
             dup2(NullInput, STDIN_FILENO);
         dup2(OutPipe[1], STDOUT_FILENO);
-        dup2(OutPipe[1], STDERR_FILENO);
+        if (ErrorStream == CommandErrorStream::Captured)
+            dup2(OutPipe[1], STDERR_FILENO);
         execvp(Argv[0], Argv.data());
         const int Error = errno;
         ssize_t Ignored = write(ExecPipe[1], &Error, sizeof Error);

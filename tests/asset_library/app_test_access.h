@@ -1,7 +1,9 @@
 #pragma once
 // The application object's state as the tests read and set it, without a window.
 
+#include <array>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include "asset_library_app.h"
@@ -86,6 +88,10 @@ struct AssetLibraryAppTestAccess
     static std::uint64_t ScanEntriesScanned(const App& app) { return app.scanEntriesScanned.load(); }
     static void SetScanEntriesScanned(App& app, std::uint64_t entries) { app.scanEntriesScanned = entries; }
     static bool ModelLoadingRequested(const App& app) { return app.modelLoadingPresentation.Visible(); }
+    static asset_library::AssetModelLoadingStage LoadingStage(const App& app)
+    {
+        return app.modelLoadingPresentation.Stage();
+    }
 
     // Interface drawing.
     static bool InitUI(App& app, const std::string& fontPath) { return app.ui.Init(fontPath); }
@@ -297,6 +303,85 @@ struct AssetLibraryAppTestAccess
             statistics.push_back(request.inspectStats);
         return statistics;
     }
+    // Viewports.
+    static void SetViewportCountNow(App& app, std::uint32_t count) { app.SetViewportCount(count); }
+    static std::vector<asset_library::PreviewRect> ViewportTiles(const App& app) { return app.ViewportTiles(); }
+    static UiRect ViewportPanelRect(const App& app) { return app.ViewportPanelRect(); }
+    static UiRect ViewportSliderRect(const App& app) { return app.ViewportSliderRect(); }
+    static float ViewportSliderPosition(const App& app) { return app.ViewportSliderPosition(); }
+    static void RebuildAdditionalViewportModels(App& app) { app.RebuildAdditionalViewportModels(); }
+    static void ClearAdditionalViewportModels(App& app) { app.ClearAdditionalViewportModels(); }
+    static std::vector<App::AdditionalViewportModel>& AdditionalViewports(App& app)
+    {
+        return app.additionalViewportModels;
+    }
+    static std::vector<std::size_t> AdditionalViewportRecords(const App& app)
+    {
+        std::vector<std::size_t> records;
+        for (const auto& entry : app.additionalViewportModels)
+            records.push_back(entry.recordIndex);
+        return records;
+    }
+    // An entry that shows a record without a model (enough for labels and tile clicks).
+    static void AddAdditionalViewport(App& app, std::size_t recordIndex)
+    {
+        App::AdditionalViewportModel entry;
+        entry.recordIndex = recordIndex;
+        app.additionalViewportModels.push_back(std::move(entry));
+    }
+    static const AssetRecord* ViewportAssetAtSlot(const App& app, std::size_t slot)
+    {
+        return app.ViewportAssetAtSlot(slot);
+    }
+    static const AssetRecord* SelectedViewportAsset(const App& app) { return app.SelectedViewportAsset(); }
+    static std::filesystem::path& SelectedViewportPath(App& app) { return app.selectedViewportPath; }
+    static std::string ViewportModeText(const App& app, std::size_t slot) { return app.ViewportModeText(slot); }
+    static std::array<bool, 7>& BenchmarkLODAvailable(App& app) { return app.benchmarkLODAvailable; }
+    static bool& SelectionErrorVisible(App& app) { return app.viewportSelectionErrorVisible; }
+    static void SetSelectedIndex(App& app, std::int32_t selected) { app.selectedIndex = selected; }
+    static void PushPreloadedModel(App& app, std::size_t recordIndex, std::unique_ptr<GLBImporter> model)
+    {
+        app.cpuPreloadCompleted.insert(recordIndex);
+        app.cpuPreloadedModels[recordIndex] = std::move(model);
+    }
+
+    // Benchmark scene.
+    static void SetBenchmarkEnabled(App& app, bool enabled) { app.SetBenchmarkEnabled(enabled); }
+    static void PrepareBenchmarkModels(App& app) { app.PrepareBenchmarkModels(); }
+    static void RebuildBenchmarkScene(App& app) { app.RebuildBenchmarkScene(); }
+    static void FrameBenchmark(App& app) { app.FrameBenchmark(); }
+    static void BuildBenchmarkGroups(App& app, const float* view, const float* projection, const float* root,
+                                     float height)
+    {
+        app.BuildBenchmarkGroups(view, projection, root, height);
+    }
+    static bool& BenchmarkGroupsDirty(App& app) { return app.benchmarkGroupsDirty; }
+    static const asset_library::BenchmarkSceneData& BenchmarkScene(const App& app) { return app.benchmarkScene; }
+    static const std::array<std::uint64_t, 7>& BenchmarkTrianglesPerInstance(const App& app)
+    {
+        return app.benchmarkTrianglesPerInstance;
+    }
+    static const std::array<std::uint64_t, 7>& BenchmarkPrimitiveDraws(const App& app)
+    {
+        return app.benchmarkPrimitiveDraws;
+    }
+    struct BenchmarkCounters
+    {
+        std::uint64_t visible, culled, unavailable, triangles, draws;
+    };
+    static BenchmarkCounters Counters(const App& app)
+    {
+        return {app.benchmarkVisibleInstances, app.benchmarkCulledInstances, app.benchmarkUnavailableInstances,
+                app.benchmarkSubmittedTriangles, app.benchmarkDrawCalls};
+    }
+
+    // Asset paths and the folder chooser.
+    static std::string& AssetPathInput(App& app) { return app.assetPathInput; }
+    static bool ApplyAssetPath(App& app) { return app.ApplyAssetPath(); }
+    static bool PathEntryActive(const App& app) { return app.pathEntryActive; }
+    static bool FolderChooserOpen(const App& app) { return app.folderChooser.Open(); }
+    static const std::vector<std::filesystem::path>& AdditionalRoots(const App& app) { return app.additionalRoots; }
+
     // What Render does once a frame reached the screen: the loading overlay counts as shown.
     static void MarkOverlaysPresented(App& app)
     {

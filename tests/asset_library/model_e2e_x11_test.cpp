@@ -19,10 +19,10 @@ namespace {
 
 using asset_library_test::Capture;
 using asset_library_test::CaptureUntil;
+using asset_library_test::DrawnPixels;
 using asset_library_test::Home;
 using asset_library_test::Image;
 using asset_library_test::ProgramRun;
-using asset_library_test::Rgb;
 using asset_library_test::ShellOutput;
 namespace fs = std::filesystem;
 using namespace tarvik::asset_library;
@@ -30,18 +30,6 @@ using tarvik::asset_library_app::AssetLibraryApp;
 using tarvik::asset_library_app::FormatCount;
 using Access = tarvik::asset_library_app::AssetLibraryAppTestAccess;
 
-// The preview area's fill where no model, grid or overlay is drawn.
-constexpr Rgb kViewportFill{11, 15, 23};
-
-// Pixels of the square of side 2 * half around (x, y) that differ from the preview's fill.
-int DrawnPixels(const Image& image, int x, int y, int half)
-{
-    int count = 0;
-    for (int py = y - half; py < y + half; ++py)
-        for (int px = x - half; px < x + half; ++px)
-            count += image.Near(px, py, kViewportFill) ? 0 : 1;
-    return count;
-}
 
 // Pixels that differ between two captures of the same size inside the rectangle.
 int ChangedPixels(const Image& a, const Image& b, int x1, int y1, int x2, int y2)

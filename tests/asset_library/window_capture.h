@@ -48,6 +48,19 @@ struct Image
     }
 };
 
+// The preview area's fill where no model, grid or overlay is drawn.
+constexpr Rgb kViewportFill{11, 15, 23};
+
+// Pixels of the square of side 2 * half around (x, y) that differ from the preview's fill.
+inline int DrawnPixels(const Image& image, int x, int y, int half)
+{
+    int count = 0;
+    for (int py = y - half; py < y + half; ++py)
+        for (int px = x - half; px < x + half; ++px)
+            count += image.Near(px, py, kViewportFill) ? 0 : 1;
+    return count;
+}
+
 // Captures the window into png (when given) and returns its pixels.
 inline std::optional<Image> Capture(const std::string& window, const fs::path& scratch, const fs::path& png = {})
 {

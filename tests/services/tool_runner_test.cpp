@@ -118,3 +118,11 @@ TEST_F(runner, TheChildGetsAnEmptyInput)
     EXPECT_EQ(R.ExitCode, 0);
     EXPECT_EQ(R.Output, "no-answer\n");
 }
+
+TEST_F(runner, AnInheritedErrorStreamStaysOutOfTheOutput)
+{
+    const CommandResult R = RunCommand({"sh", "-c", "echo out; echo warning >&2; echo again"}, NoCancel,
+                                       CommandErrorStream::Inherited);
+    EXPECT_EQ(R.ExitCode, 0);
+    EXPECT_EQ(R.Output, "out\nagain\n");
+}

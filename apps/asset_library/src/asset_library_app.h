@@ -29,6 +29,7 @@
 
 #include "asset_benchmark.h"
 #include "asset_cinema.h"
+#include "asset_folder_chooser.h"
 #include "asset_frame_limiter.h"
 #include "asset_model_loading.h"
 #include "asset_preview_layout.h"
@@ -77,6 +78,15 @@ void RemoveLastUtf8Character(std::string& text);
 // Size of the model pre-load pool: the hardware thread count capped at 16, 2 when unknown (0).
 unsigned ModelPreloadWorkerCount(unsigned hardwareThreads);
 
+// A level's geometry from the model's LOD cache: a copy of source (materials, nodes and
+// meshes kept) with the cached mode, vertices and indices of each primitive. False when the
+// level is not ready or its primitives do not match source's one by one.
+bool BuildLODLevelGeometry(const std::filesystem::path& asset, AssetLODLevel level,
+                           const std::vector<GLBPrimitive>& source, std::vector<GLBPrimitive>& geometry);
+
+// Clears (GL thread) and releases a set of level models.
+void ReleaseLevelModels(std::array<std::unique_ptr<GLBImporter>, 7>& levels);
+
 // 4x4 matrices of the previews: 16 floats, column-major, a x b applies b first.
 // Scales v (three floats) to unit length; a length of at most 1e-6 leaves it unchanged.
 void Normalize(float* v);
@@ -84,6 +94,13 @@ void Normalize(float* v);
 void LookAt(float* out, const float* eye, const float* center);
 // out = a x b; out may alias a or b.
 void Multiply(float* out, const float* a, const float* b);
+// The orbit camera's eye: center + distance x (cos pitch sin yaw, sin pitch, cos pitch cos yaw).
+void OrbitEye(float* eye, const float* center, float distance, float yaw, float pitch);
+// A perspective projection with a vertical field of view of 0.72 rad.
+void PerspectiveProjection(float* out, float aspect, float nearPlane, float farPlane);
+// The previews' perspective: near and far planes set from the model's extent and the eye
+// distance.
+void PreviewProjection(float* out, float aspect, float extent, float distance);
 
 enum class ViewMode : std::int32_t
 {
@@ -254,10 +271,14 @@ private:
     void SelectFiltered(int position, asset_library::AssetModelLoadingStage stage);
     const AssetRecord* SelectedAsset() const;
 
-    // ---- Asset paths, folder dialog, session (asset_library_app_session.cpp) -------------
+    // ---- Asset paths and folder dialog (_paths.cpp), session (_session.cpp) ----------------
+    // The folder chooser, or the typed path entry when no chooser program is installed.
     void ShowAssetFolderDialog();
     void ConsumeFolderDialogResult();
     bool ApplyAssetPath();
+    void EndPathEntry();
+    // After a scan adoption: the applied path's own status when the scan found nothing there.
+    void ReportAppliedPathAfterScan();
     void PersistSession();
     AssetLibrarySessionState SessionStateToSave() const;
     void RestoreSessionView();
@@ -349,15 +370,25 @@ private:
     void ForgetLODGenerationFailure();
 
     // ---- Viewports (asset_library_app_viewports.cpp) -------------------------------------
-    void RebuildAdditionalViewportModels();
-    void ClearAdditionalViewportModels();
-    const AssetRecord* SelectedViewportAsset() const;
-    void RenderViewportControl();
-    void SelectViewportAtPoint(float x, float y);
-    bool HandleViewportSliderClick(float x, float y);
+    void SetViewportCount(std::uint32_t count);
+    std::vector<asset_library::PreviewRect> ViewportTiles() const;
+    UiRect ViewportPanelRect() const;
+    UiRect ViewportSliderRect() const;
+    float ViewportSliderPosition() const;
     void UpdateViewportSlider(float x);
+    bool HandleViewportSliderClick(float x, float y);
+    void RenderViewportControl();
+    void RebuildAdditionalViewportModels();
+    void ClearAdditionalViewportModel(AdditionalViewportModel& entry);
+    void ClearAdditionalViewportModels();
+    const AssetRecord* ViewportAssetAtSlot(std::size_t slot) const;
+    bool SelectViewportAtPoint(float x, float y);
+    const AssetRecord* SelectedViewportAsset() const;
+    // "LIT" or "UNLIT", with the benchmark's instances and level while it runs.
+    std::string ViewportModeText(std::size_t slot) const;
     void RenderViewportLabels(const std::vector<asset_library::PreviewRect>& tiles);
     void RenderViewportSelectionError();
+    void DismissViewportSelectionError();
 
     // ---- Benchmark (asset_library_app_benchmark.cpp) -------------------------------------
     void SetBenchmarkEnabled(bool enabled);
@@ -368,10 +399,22 @@ private:
     void UpdateBenchmarkSlider(float x);
     void UpdateBenchmarkSpacingSlider(float x);
     void CommitBenchmarkSceneSettings();
+    // Scene (asset_library_app_benchmark_scene.cpp).
+    void PrepareBenchmarkModels();
+    void ClearBenchmarkModels();
+    const GLBImporter* BenchmarkModelForLevel(int level) const;
     void RebuildBenchmarkScene();
     void FrameBenchmark();
+    void ResetBenchmarkView();
+    // Groups the primary instances by level while the groups are dirty; rootMatrix is the
+    // formation's turn, viewportHeight the tile's height in pixels.
+    void BuildBenchmarkGroups(const float* view, const float* projection, const float* rootMatrix,
+                              float viewportHeight);
+    void RenderBenchmarkModel(const UiRect& viewport);
+    void PrepareAdditionalViewportBenchmark(AdditionalViewportModel& entry);
+    void RebuildAdditionalViewportBenchmarkScenes();
+    void RenderAdditionalViewportBenchmark(AdditionalViewportModel& entry, const UiRect& tile);
     void ResumeBenchmarkWorkload();
-    void ClearBenchmarkModels();
 
     // ---- Frame-rate limit and cinema (asset_library_app_fps_cinema.cpp) ------------------
     void SetFpsLimit(std::int64_t fps);
@@ -459,9 +502,13 @@ private:
 
     // ---- Asset path, folder dialog, session ----------------------------------------------
     std::string assetPathInput;
-    std::atomic<bool> folderPickerOpen{false};
-    std::mutex folderPickerMutex;
-    std::string folderPickerPath;
+    asset_library::AssetFolderChooser folderChooser;
+    // The typed path entry in the search field's place.
+    bool pathEntryActive = false;
+    // An applied path whose scan has not been adopted yet: its root and its status texts.
+    std::filesystem::path appliedPathRoot;
+    std::string appliedPathStatus;
+    std::string appliedPathSaveNote;
     std::optional<AssetLibrarySessionState> restoredSession;
     bool restoreSessionViewAfterModelLoad = false;
     // Set once RestoreSessionView applied the saved camera, scroll and LOD; until then the

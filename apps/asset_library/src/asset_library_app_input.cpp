@@ -97,6 +97,7 @@ void AssetLibraryApp::ProcessEvent(const sdl_compat::SDL_Event& event)
 
 void AssetLibraryApp::StartSearchInput()
 {
+    pathEntryActive = false;
     searchActive = true;
     StartTextInput(window);
     textInputStarted = true;
@@ -123,7 +124,7 @@ void AssetLibraryApp::HandleKey(SDL_Keycode key, SDL_Keymod modifiers)
 {
     if (viewportSelectionErrorVisible) {
         if (IsEnterKey(key) || key == SDLK_ESCAPE)
-            viewportSelectionErrorVisible = false;
+            DismissViewportSelectionError();
         return;
     }
     if (deleteConfirmationVisible) {
@@ -145,6 +146,19 @@ void AssetLibraryApp::HandleKey(SDL_Keycode key, SDL_Keymod modifiers)
     }
     if (control && key == SDLK_F) {
         StartSearchInput();
+        return;
+    }
+    if (pathEntryActive) {
+        // Typed characters arrive as text input; keys only edit, apply or cancel the entry. A
+        // path that does not apply stays for correction.
+        if (key == SDLK_BACKSPACE) {
+            RemoveLastUtf8Character(assetPathInput);
+        } else if (IsEnterKey(key)) {
+            ApplyAssetPath();
+        } else if (key == SDLK_ESCAPE) {
+            assetPathInput.clear();
+            EndPathEntry();
+        }
         return;
     }
     if (searchActive) {
@@ -225,7 +239,9 @@ void AssetLibraryApp::HandleText(const char* text)
 {
     if (!text || ModalDialogVisible() || DeleteProcessingActive())
         return;
-    if (searchActive) {
+    if (pathEntryActive) {
+        assetPathInput += text;
+    } else if (searchActive) {
         search += text;
         RebuildFilter(true, true);
     }
@@ -457,7 +473,7 @@ bool AssetLibraryApp::HandleClick(float x, float y)
         HandleDeleteDialogClick(x, y);
         return true;
     }
-    if (DeleteProcessingActive() || scanInProgress.load() || scanResultReady.load() || folderPickerOpen.load())
+    if (DeleteProcessingActive() || scanInProgress.load() || scanResultReady.load() || folderChooser.Open())
         return true;
 
     const float w = static_cast<float>(width);

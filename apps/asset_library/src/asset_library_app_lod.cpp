@@ -14,7 +14,6 @@ using namespace tarvik::asset_library;
 namespace {
 
 constexpr float kInspectorWidth = 340.0f;
-constexpr float kTileGap = 6.0f;
 // 2 tan(0.36): the frustum's full height at unit distance for the preview's 0.72 rad field.
 constexpr float kFrustumHeightAtUnitDistance = 0.7528057f;
 
@@ -81,13 +80,38 @@ void AssetLibraryApp::ForgetLODGenerationFailure()
     lodLevelsMissing = 0;
 }
 
+bool BuildLODLevelGeometry(const std::filesystem::path& asset, AssetLODLevel level,
+                           const std::vector<GLBPrimitive>& source, std::vector<GLBPrimitive>& geometry)
+{
+    AssetLODLevelData data;
+    if (!LoadAssetLODLevel(asset, level, data, nullptr) || data.primitives.size() != source.size())
+        return false;
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        const AssetLODPrimitive& cached = data.primitives[i];
+        if (cached.sourcePrimitive != source[i].PrimitiveIndex || cached.nodeIndex != source[i].NodeIndex ||
+            cached.meshIndex != source[i].MeshIndex)
+            return false;
+    }
+    geometry = source;
+    for (std::size_t i = 0; i < geometry.size(); ++i) {
+        AssetLODPrimitive& cached = data.primitives[i];
+        GLBPrimitive& primitive = geometry[i];
+        primitive.Mode = cached.mode;
+        primitive.Vertices.clear();
+        primitive.Vertices.reserve(cached.vertices.size());
+        for (const AssetLODVertex& v : cached.vertices)
+            primitive.Vertices.push_back(GLBVertex{v.px, v.py, v.pz, v.nx, v.ny, v.nz, v.u, v.v, v.tx, v.ty, v.tz, v.tw});
+        primitive.Indices = std::move(cached.indices);
+    }
+    return true;
+}
+
 float AssetLibraryApp::ProjectedModelPixels() const
 {
     if (modelExtent <= 0.0f || distance <= 0.0f)
         return 0.0f;
-    const AssetPreviewLayout layout = ComputeAssetPreviewLayout(width, height, kInspectorWidth);
-    const std::vector<PreviewRect> tiles = ComputeAssetViewportTiles(layout.Viewport, viewportCount, kTileGap);
-    const PreviewRect tile = tiles.empty() ? layout.Viewport : tiles.front();
+    const std::vector<PreviewRect> tiles = ViewportTiles();
+    const PreviewRect tile = tiles.empty() ? ComputeAssetPreviewLayout(width, height, kInspectorWidth).Viewport : tiles.front();
     const float tileHeight = std::max(1.0f, tile.y2 - tile.y1);
     return modelExtent / (kFrustumHeightAtUnitDistance * distance) * tileHeight;
 }
@@ -106,34 +130,13 @@ bool AssetLibraryApp::ApplyLODLevel(AssetLODLevel level)
     if (selectedIndex < 0 || static_cast<std::size_t>(selectedIndex) >= index.Records().size())
         return false;
     const AssetRecord& record = index.Records()[static_cast<std::size_t>(selectedIndex)];
-    AssetLODLevelData data;
-    if (!LoadAssetLODLevel(record.path, level, data, nullptr) || data.primitives.size() != sourceGeometry.size())
+    // Built aside, so a mismatch leaves the model whole.
+    std::vector<GLBPrimitive> levelGeometry;
+    if (!BuildLODLevelGeometry(record.path, level, sourceGeometry, levelGeometry))
         return false;
-
-    std::vector<GLBPrimitive>& primitives = model.GetPrimitivesMutable();
-    if (primitives.size() != data.primitives.size())
-        return false;
-    // Every header is checked before anything changes, so a mismatch leaves the model whole.
-    for (std::size_t i = 0; i < primitives.size(); ++i) {
-        const AssetLODPrimitive& cached = data.primitives[i];
-        const GLBPrimitive& source = sourceGeometry[i];
-        if (cached.sourcePrimitive != source.PrimitiveIndex || cached.nodeIndex != source.NodeIndex ||
-            cached.meshIndex != source.MeshIndex)
-            return false;
-    }
     // The renderer's cache is keyed by the arrays' addresses: drop it before they change.
     GLBRenderer::InvalidateModelCache(model);
-    for (std::size_t i = 0; i < primitives.size(); ++i) {
-        AssetLODPrimitive& cached = data.primitives[i];
-        GLBPrimitive& primitive = primitives[i];
-        primitive.Mode = cached.mode;
-        primitive.Vertices.clear();
-        primitive.Vertices.reserve(cached.vertices.size());
-        for (const AssetLODVertex& v : cached.vertices)
-            primitive.Vertices.push_back(
-                GLBVertex{v.px, v.py, v.pz, v.nx, v.ny, v.nz, v.u, v.v, v.tx, v.ty, v.tz, v.tw});
-        primitive.Indices = std::move(cached.indices);
-    }
+    model.GetPrimitivesMutable() = std::move(levelGeometry);
     model.RecalculateBounds();
     activeLOD = level;
     return true;

@@ -17,7 +17,6 @@ using namespace tarvik::asset_library;
 namespace {
 
 constexpr float kInspectorWidth = 340.0f;
-constexpr float kTileGap = 6.0f;
 // The largest coordinate a preview is framed at.
 constexpr float kFrameLimit = 1e18f;
 
@@ -275,6 +274,7 @@ void AssetLibraryApp::LoadSelectedModel()
 
     if (benchmarkSettings.enabled) {
         ApplyLODLevel(AssetLODLevel::LOD0);
+        PrepareBenchmarkModels();
         RebuildBenchmarkScene();
         benchmarkRotation = 0.0f;
         FrameBenchmark();
@@ -330,9 +330,8 @@ void AssetLibraryApp::FrameModel()
     }
     yaw = 0.55f;
     pitch = 0.22f;
-    const AssetPreviewLayout layout = ComputeAssetPreviewLayout(width, height, kInspectorWidth);
-    const std::vector<PreviewRect> tiles = ComputeAssetViewportTiles(layout.Viewport, viewportCount, kTileGap);
-    const PreviewRect tile = tiles.empty() ? layout.Viewport : tiles.front();
+    const std::vector<PreviewRect> tiles = ViewportTiles();
+    const PreviewRect tile = tiles.empty() ? ComputeAssetPreviewLayout(width, height, kInspectorWidth).Viewport : tiles.front();
     const float aspect = std::max(1.0f, tile.x2 - tile.x1) / std::max(1.0f, tile.y2 - tile.y1);
     distance = FitAssetBoundsDistance(low, high, yaw, pitch, 0.72f, aspect, 1.015f);
 }

@@ -18,7 +18,6 @@ using namespace tarvik::asset_library;
 namespace {
 
 constexpr float kInspectorWidth = 340.0f;
-constexpr float kTileGap = 6.0f;
 
 bool Contains(const PreviewRect& rect, float x, float y)
 {
@@ -76,6 +75,30 @@ void Multiply(float* out, const float* a, const float* b)
             product[column * 4 + row] = sum;
         }
     std::copy(product, product + 16, out);
+}
+
+void OrbitEye(float* eye, const float* center, float distance, float yaw, float pitch)
+{
+    eye[0] = center[0] + distance * std::cos(pitch) * std::sin(yaw);
+    eye[1] = center[1] + distance * std::sin(pitch);
+    eye[2] = center[2] + distance * std::cos(pitch) * std::cos(yaw);
+}
+
+void PreviewProjection(float* out, float aspect, float extent, float distance)
+{
+    PerspectiveProjection(out, aspect, std::max(0.01f, 0.01f * extent),
+                          std::max(20.0f * extent, 4.0f * extent + distance));
+}
+
+void PerspectiveProjection(float* out, float aspect, float nearPlane, float farPlane)
+{
+    constexpr float kFocal = 2.656728f; // 1 / tan 0.36: a vertical field of view of 0.72 rad
+    std::fill(out, out + 16, 0.0f);
+    out[0] = kFocal / std::max(0.01f, aspect);
+    out[5] = kFocal;
+    out[10] = (nearPlane + farPlane) / (nearPlane - farPlane);
+    out[11] = -1.0f;
+    out[14] = 2.0f * farPlane * nearPlane / (nearPlane - farPlane);
 }
 
 bool AssetLibraryApp::IsInViewport(float x, float y) const
@@ -203,23 +226,19 @@ void AssetLibraryApp::RenderGrid(const float* view, const float* projection)
 
 void AssetLibraryApp::RenderModel(const UiRect& viewport, bool renderBenchmarkWorkload)
 {
-    if (!model.IsLoaded() || renderBenchmarkWorkload)
+    if (!model.IsLoaded())
         return;
-    const float eye[3] = {target[0] + distance * std::cos(pitch) * std::sin(yaw), target[1] + distance * std::sin(pitch),
-                          target[2] + distance * std::cos(pitch) * std::cos(yaw)};
+    if (renderBenchmarkWorkload) {
+        RenderBenchmarkModel(viewport);
+        return;
+    }
+    float eye[3];
+    OrbitEye(eye, target, distance, yaw, pitch);
     float view[16];
     LookAt(view, eye, target);
-
-    constexpr float kFocal = 2.656728f; // 1 / tan 0.36: a vertical field of view of 0.72 rad
-    const float aspect = std::max(0.01f, (viewport.x2 - viewport.x1) / std::max(1.0f, viewport.y2 - viewport.y1));
-    const float nearPlane = std::max(0.01f, 0.01f * modelExtent);
-    const float farPlane = std::max(20.0f * modelExtent, 4.0f * modelExtent + distance);
-    float projection[16] = {};
-    projection[0] = kFocal / aspect;
-    projection[5] = kFocal;
-    projection[10] = (nearPlane + farPlane) / (nearPlane - farPlane);
-    projection[11] = -1.0f;
-    projection[14] = 2.0f * farPlane * nearPlane / (nearPlane - farPlane);
+    float projection[16];
+    PreviewProjection(projection, (viewport.x2 - viewport.x1) / std::max(1.0f, viewport.y2 - viewport.y1), modelExtent,
+                      distance);
     static const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
     ConfigurePreviewRenderer(eye);
@@ -243,6 +262,8 @@ void AssetLibraryApp::Render()
 {
     ConsumeOpenGLOutOfMemory();
     const bool previewsSkipped = modelLoadingPresentation.Visible();
+    // A paused workload draws the single models, except for its probe frame.
+    const bool measured = benchmarkSettings.enabled && (!benchmarkWorkloadPaused || benchmarkResumeProbeRequested);
     if (!previewsSkipped && cinemaTimerAwaitingPresentedModel && model.IsLoaded()) {
         const std::uint64_t ticks = sdl_compat::GetTicks();
         cinemaCycle.StartPresentationInterval(ticks);
@@ -262,8 +283,7 @@ void AssetLibraryApp::Render()
 
     RenderUI();
 
-    const AssetPreviewLayout layout = ComputeAssetPreviewLayout(width, height, kInspectorWidth);
-    const std::vector<PreviewRect> tiles = ComputeAssetViewportTiles(layout.Viewport, viewportCount, kTileGap);
+    const std::vector<PreviewRect> tiles = ViewportTiles();
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
     glEnable(GL_SCISSOR_TEST);
@@ -279,11 +299,11 @@ void AssetLibraryApp::Render()
             glClear(GL_DEPTH_BUFFER_BIT);
             if (tile == 0) {
                 if (!primaryViewportDeleted)
-                    RenderModel(ToUiRect(rect), false);
+                    RenderModel(ToUiRect(rect), measured);
             } else if (tile - 1 < additionalViewportModels.size()) {
                 AdditionalViewportModel& viewport = additionalViewportModels[tile - 1];
                 if (!viewport.deletedPlaceholder && viewport.model && viewport.model->IsLoaded())
-                    RenderAdditionalViewportModel(viewport, ToUiRect(rect), false);
+                    RenderAdditionalViewportModel(viewport, ToUiRect(rect), measured);
             }
         }
     }

@@ -1,4 +1,4 @@
-// Asset paths, the folder chooser and the saved viewer session.
+// The saved viewer session: what is written, and the view applied once a model loaded.
 #include "asset_library_app.h"
 
 #include <cstdio>
@@ -92,13 +92,6 @@ void AssetLibraryApp::PersistSession()
         std::fprintf(stderr, "Could not save Asset Library session: %s\n", error.c_str());
 }
 
-// The folder chooser and applying a chosen path come with the asset-path feature.
-void AssetLibraryApp::ShowAssetFolderDialog() {}
-void AssetLibraryApp::ConsumeFolderDialogResult() {}
-bool AssetLibraryApp::ApplyAssetPath()
-{
-    return false;
-}
 void AssetLibraryApp::RestoreSessionView()
 {
     if (!restoredSession)

@@ -395,6 +395,8 @@ void AssetLibraryApp::ShutdownSDL()
         PersistFpsLimit();
     }
 
+    // A chooser still open is ended and its reading thread joined while the object lives.
+    folderChooser.Close();
     JoinScanWorker();
     if (!modelPreloadWorkers.empty())
         StopModelPreloadWorkers();
@@ -408,7 +410,7 @@ void AssetLibraryApp::ShutdownSDL()
         compareModel.SetBorrowedGeometry({});
         ClearBenchmarkModels();
         ClearCpuPreloadedModels();
-        additionalViewportModels.clear();
+        ClearAdditionalViewportModels();
         model.Clear();
         DestroyLineRenderer();
         ui.Destroy();

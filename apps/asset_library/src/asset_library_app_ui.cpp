@@ -79,6 +79,14 @@ std::string Shorten(const std::string& text, std::size_t maxLength)
     return text.substr(0, cut) + (dots ? "..." : "");
 }
 
+std::string ViewportLabelText(std::size_t slot, bool selected, const std::string& mode, const std::string& name,
+                              float tileWidth)
+{
+    const std::string prefix = std::to_string(slot + 1) + (selected ? "  SELECTED  " : "  ") + mode + "  ";
+    const std::size_t room = static_cast<std::size_t>(std::max(8.0f, tileWidth * 0.125f));
+    return prefix + Shorten(name, prefix.size() < room ? room - prefix.size() : 4);
+}
+
 float ScanProgressFraction(std::uint64_t entriesScanned, bool resultReady)
 {
     if (resultReady)
@@ -153,18 +161,25 @@ void AssetLibraryApp::RenderUI()
     RenderButton("Rescan", headerRect(202.0f, 278.0f), false, 13);
     RenderButton("Folder", headerRect(284.0f, 356.0f), false, 13);
 
+    // The search field, or in its place the typed asset path.
     const UiRect searchRect = headerRect(364.0f, std::max(366.0f, W - 638.0f));
-    if (searchActive) {
+    if (searchActive || pathEntryActive) {
         ui.Rect(searchRect, 0.1f, 0.1f, 0.15f, 1.0f);
         ui.Outline(searchRect, 0.28f, 0.56f, 0.86f, 1.0f, 1.0f);
     } else {
         ui.Rect(searchRect, 0.075f, 0.1f, 0.15f, 1.0f);
         ui.Outline(searchRect, 0.16f, 0.25f, 0.36f, 1.0f, 1.0f);
     }
-    if (search.empty())
-        ui.Text("Search assets (Ctrl+F)", searchRect.x1 + 9.0f, 22.0f, 13, 0.5f, 0.56f, 0.66f, 1.0f);
+    const std::string& fieldText = pathEntryActive ? assetPathInput : search;
+    ui.PushClip(searchRect);
+    if (!fieldText.empty())
+        ui.Text(fieldText, searchRect.x1 + 9.0f, 22.0f, 13, 0.88f, 0.92f, 0.98f, 1.0f);
+    else if (pathEntryActive)
+        ui.Text("Folder or .glb path (Enter applies, Esc cancels)", searchRect.x1 + 9.0f, 22.0f, 13, 0.5f, 0.56f,
+                0.66f, 1.0f);
     else
-        ui.Text(search, searchRect.x1 + 9.0f, 22.0f, 13, 0.88f, 0.92f, 0.98f, 1.0f);
+        ui.Text("Search assets (Ctrl+F)", searchRect.x1 + 9.0f, 22.0f, 13, 0.5f, 0.56f, 0.66f, 1.0f);
+    ui.PopClip();
 
     RenderButton(category, headerRect(W - 628.0f, W - 516.0f), false, 13);
     const char* viewLabel = viewMode == ViewMode::Textured ? "Textured" : viewMode == ViewMode::Solid ? "Solid" : "Wire";

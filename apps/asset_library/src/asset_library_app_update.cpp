@@ -2,6 +2,8 @@
 // timers in a fixed order.
 #include "asset_library_app.h"
 
+#include "asset_delete_dialog.h"
+
 #include <algorithm>
 #include <string>
 
@@ -10,16 +12,6 @@
 namespace tarvik::asset_library_app {
 
 using namespace tarvik::asset_library;
-
-namespace {
-
-// The deleted placeholder flashes between red and its normal colour every half second.
-bool DeletedPlaceholderUsesRed(std::uint64_t now)
-{
-    return (now / 500) % 2 == 1;
-}
-
-} // namespace
 
 bool AssetLibraryApp::Update(std::uint64_t now)
 {
@@ -61,7 +53,7 @@ bool AssetLibraryApp::Update(std::uint64_t now)
 
     // 4. Deleted placeholders flash.
     const bool flashRed =
-        (primaryViewportDeleted || AnyViewportShowsDeletedPlaceholder()) && DeletedPlaceholderUsesRed(now);
+        (primaryViewportDeleted || AnyViewportShowsDeletedPlaceholder()) && AssetDeletedPlaceholderUsesRed(now);
     if (flashRed != deletedPlaceholderFlashRed) {
         deletedPlaceholderFlashRed = flashRed;
         changed = true;
@@ -95,6 +87,7 @@ bool AssetLibraryApp::Update(std::uint64_t now)
                 Rescan();
             } else {
                 ApplyCompletedScan();
+                ReportAppliedPathAfterScan();
             }
             changed = true;
         }

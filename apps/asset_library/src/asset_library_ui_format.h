@@ -17,6 +17,11 @@ std::string FormatMilliseconds(double value);
 // The text when it has at most maxLength bytes; otherwise a prefix with "..." (when
 // maxLength exceeds 3) of at most maxLength bytes in all, never cut inside a UTF-8 character.
 std::string Shorten(const std::string& text, std::size_t maxLength);
+// A viewport tile's label: the tile number (slot + 1), "  SELECTED  " for the Delete target
+// or "  ", the mode text, "  " and the name shortened to the room left, where a tile has
+// room for one character per 8 pixels (at least 8) and a name for at least 4.
+std::string ViewportLabelText(std::size_t slot, bool selected, const std::string& mode, const std::string& name,
+                              float tileWidth);
 // The scan bar: e / (e + 512) of the entries visited, at most 0.94, while the walk runs; 1
 // once its result waits.
 float ScanProgressFraction(std::uint64_t entriesScanned, bool resultReady);
