@@ -1,0 +1,89 @@
+// GLTerminalView's shell: construction, Init, the palette and the outgoing queues.
+#include "tools/glterminalwindow.h"
+
+#include <algorithm>
+
+GLColor AnsiColor(int Index, bool Bold)
+{
+    static const GLColor kPalette[16] = {
+        {0.02f, 0.02f, 0.03f, 1.0f}, {0.78f, 0.10f, 0.12f, 1.0f}, {0.0f, 0.78f, 0.0f, 1.0f},
+        {0.86f, 0.70f, 0.18f, 1.0f}, {0.22f, 0.44f, 0.96f, 1.0f}, {0.76f, 0.26f, 0.88f, 1.0f},
+        {0.16f, 0.78f, 0.88f, 1.0f}, {0.82f, 0.86f, 0.88f, 1.0f}, {0.36f, 0.38f, 0.42f, 1.0f},
+        {1.0f, 0.28f, 0.28f, 1.0f},  {0.0f, 1.0f, 0.0f, 1.0f},    {1.0f, 0.88f, 0.30f, 1.0f},
+        {0.42f, 0.62f, 1.0f, 1.0f},  {1.0f, 0.46f, 1.0f, 1.0f},   {0.42f, 1.0f, 1.0f, 1.0f},
+        {1.0f, 1.0f, 1.0f, 1.0f}};
+    int i = std::clamp(Index, 0, 15);
+    if (Bold && i < 8)
+        i += 8;
+    return kPalette[i];
+}
+
+int NearestAnsiColor(int R, int G, int B)
+{
+    int Best = 0;
+    long BestDistance = -1;
+    for (int i = 0; i < 16; ++i) {
+        const long dr = R - kRgb[i][0];
+        const long dg = G - kRgb[i][1];
+        const long db = B - kRgb[i][2];
+        const long Distance = dr * dr + dg * dg + db * db;
+        if (BestDistance < 0 || Distance < BestDistance) {
+            BestDistance = Distance;
+            Best = i;
+        }
+    }
+    return Best;
+}
+
+GLTerminalView::GLTerminalView(unsigned long ChildID) : GLChildWindow(ChildID) {}
+
+GLTerminalView::~GLTerminalView() = default;
+
+bool GLTerminalView::Init()
+{
+    if (!GLChildWindow::Init())
+        return false;
+    if (pColor) {
+        pColor->R = 0.008f;
+        pColor->G = 0.01f;
+        pColor->B = 0.014f;
+        pColor->Alpha = 1.0f;
+    }
+    std::lock_guard<std::mutex> Lock(Mutex);
+    ResizeGrid(Rows, Cols);
+    return true;
+}
+
+void GLTerminalView::QueueReply(const std::string& Reply)
+{
+    // A half reply would read as garbage to the program; drop it whole instead.
+    if (ReplyQueue.size() + Reply.size() <= kReplyQueueBytes)
+        ReplyQueue += Reply;
+}
+
+std::string GLTerminalView::TakeReplies()
+{
+    std::string Replies;
+    Replies.swap(ReplyQueue);
+    return Replies;
+}
+
+bool GLTerminalView::TakeClipboardWrite(std::string& Text)
+{
+    Text.clear();
+    if (!HasPendingClipboardWrite)
+        return false;
+    Text.swap(PendingClipboardWrite);
+    PendingClipboardWrite.clear();
+    HasPendingClipboardWrite = false;
+    return true;
+}
+
+void GLTerminalView::SetClipboardWriteAllowed(bool Allowed)
+{
+    ClipboardWriteAllowed = Allowed;
+    if (!Allowed) {
+        HasPendingClipboardWrite = false;
+        PendingClipboardWrite.clear();
+    }
+}
