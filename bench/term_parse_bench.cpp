@@ -61,21 +61,12 @@ std::string RegionStream()
     return Out + "\x1b[r";
 }
 
-std::string Utf8(char32_t Codepoint)
-{
-    std::string Out;
-    Out += static_cast<char>(0xE0 | (Codepoint >> 12));
-    Out += static_cast<char>(0x80 | ((Codepoint >> 6) & 0x3F));
-    Out += static_cast<char>(0x80 | (Codepoint & 0x3F));
-    return Out;
-}
-
 std::string CjkStream()
 {
     std::string Out;
     for (int Line = 0; Line < 40000; ++Line) {
         for (int i = 0; i < 39; ++i)
-            Out += Utf8(0x4E00 + (Line * 7 + i) % 20000);
+            Out += CodepointToUtf8(0x4E00 + (Line * 7 + i) % 20000);
         Out += "\r\n";
     }
     return Out;

@@ -1,6 +1,8 @@
 // GLTerminalView's shell: construction, Init, the palette and the outgoing queues.
 #include "tools/glterminalwindow.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 
 GLColor AnsiColor(int Index, bool Bold)
@@ -37,7 +39,20 @@ int NearestAnsiColor(int R, int G, int B)
 
 GLTerminalView::GLTerminalView(unsigned long ChildID) : GLChildWindow(ChildID) {}
 
-GLTerminalView::~GLTerminalView() = default;
+GLTerminalView::~GLTerminalView()
+{
+    StopClipboardRequest();
+    StopShell();
+    if (WakeFd >= 0)
+        close(WakeFd);
+}
+
+void GLTerminalView::Destroy()
+{
+    StopClipboardRequest();
+    StopShell();
+    GLChildWindow::Destroy();
+}
 
 bool GLTerminalView::Init()
 {

@@ -9,6 +9,17 @@
 //   [Interpreter]   the byte state machine with UTF-8 assembly, ESC, CSI (parameters
 //                   clamped to 0..65535), modes, SGR, DECSTBM, DSR, REP and OSC 52
 //                   (glterminalwindow_interp.cpp)
+//   [Session]       /bin/bash on a pseudo-terminal, the reader thread, the outgoing queue,
+//                   window size, stopping with escalating signals (glterminalwindow_session.cpp)
+//   [Input]         keys and typed text to bytes, keyboard grab, mouse reports, wheel,
+//                   scroll bar and selection, copy and the asynchronous paste
+//                   (glterminalwindow_input.cpp)
+//   [Geometry]      cell metrics, pointer to cell, the selection test (glterminalwindow_view.cpp)
+//
+// The interface never waits on the pseudo-terminal: every outgoing byte (keys, text, pastes,
+// mouse reports, status replies) goes into one bounded queue per view (8 MiB; a write that
+// does not fit is dropped whole, never half a paste). WriteToPty writes what the descriptor
+// takes at once and returns; the reader thread flushes the rest whenever it is writable.
 //
 // Everything from Cols down to the outgoing queues is guarded by Mutex: the reader thread
 // holds it around ProcessBytes, the interface thread while it reads or changes the model.
@@ -45,6 +56,9 @@ inline constexpr std::uint8_t kRgb[16][3] = {
 // The kRgb index with the smallest squared distance; the lowest index on ties.
 int NearestAnsiColor(int R, int G, int B);
 
+// The UTF-8 form of a code point (surrogates not checked); "?" above U+10FFFF.
+std::string CodepointToUtf8(std::uint32_t Codepoint);
+
 // Whether a CSI parameter string names Mode inside a '?' section.
 bool HasPrivateMode(const std::string& Params, int Mode);
 
@@ -78,11 +92,17 @@ public:
     // CSI parameters are clamped to this when parsed, so cursor arithmetic cannot overflow.
     static constexpr int kMaxCsiParam = 65535;
 
+    // Outgoing bytes waiting for the shell, at most this many.
+    static constexpr std::size_t kOutgoingQueueBytes = 8u * 1024u * 1024u;
+
     explicit GLTerminalView(unsigned long ChildID);
+    // Stops the clipboard read and the shell.
     ~GLTerminalView() override;
 
     // The base's Init, the view colour and the 24 x 80 grid.
     bool Init() override;
+    // Stops the clipboard read and the shell, then the base's Destroy.
+    void Destroy() override;
 
     // ---- Screen model --------------------------------------------------------------------
     static Cell BlankCell(std::uint8_t Fg, std::uint8_t Bg, bool Bold, bool Reverse);
@@ -127,7 +147,58 @@ public:
     void SetClipboardWriteAllowed(bool Allowed);
     bool IsClipboardWriteAllowed() const { return ClipboardWriteAllowed; }
 
-    // ---- Session (shell, reader thread) --------------------------------------------------
+    // ---- Session -------------------------------------------------------------------------
+    // Starts /bin/bash when none runs; true when one runs afterwards.
+    bool StartShell();
+    // Ends the shell (SIGHUP, SIGTERM after 1 s, SIGKILL after 1.5 s), the reader thread and
+    // the descriptor; drops what is queued.
+    void StopShell();
+    void ReaderLoop();
+    // Queues Text whole (or drops it whole when the queue would pass 8 MiB) and writes what
+    // the descriptor takes now, never waiting.
+    void WriteToPty(const std::string& Text);
+    // Tells the pseudo-terminal and the shell the grid size.
+    void ResizePty();
+    bool SuspendForegroundJob();
+    bool HasShellExited() const { return ShellExited.load(); }
+    // Bytes queued for the shell and not yet written.
+    std::size_t QueuedOutputBytes() const;
+
+    // ---- Input ---------------------------------------------------------------------------
+    std::string KeyToSequence(int KeySym, bool ShiftMod, bool ControlMod, bool AltMod) const;
+    bool WantsPriorityGlobalKey(int KeySym, bool ShiftMod, bool ControlMod, bool AltMod) const override;
+    bool HandleGlobalKey(int KeySym, bool ShiftMod, bool ControlMod, bool AltMod) override;
+    bool HandleTextInput(const char* Text) override;
+    bool HandleTextInputChar(char c) override;
+    bool HasTerminalFocus() const;
+    void SetKeyboardGrab(bool Enabled);
+    void UpdateParentStatusText() const;
+    void MouseProcessing() override;
+    void SendMouseReport(int ButtonCode, bool Pressed, int Row, int Col);
+    void CopySelectedTextToClipboard() const;
+    void CopyVisibleTextToClipboard() const;
+    void PasteClipboardToPty();
+    void ApplyClipboardRequest();
+    void StopClipboardRequest();
+    void SetEscapeHandler(std::function<bool()> Handler) { EscapeHandler = std::move(Handler); }
+    void SetBackgroundOpacity(float Opacity) { BackgroundOpacity = Opacity; }
+    // Typed text as the keyboard would send it.
+    void SendText(const std::string& Text) { WriteToPty(Text); }
+
+    // ---- Geometry ------------------------------------------------------------------------
+    void EventMouseClick(int ButtonID, double x, double y) override;
+    bool ContainsPoint(double X, double Y) const override;
+    void GetCellMetrics(double& OutCharW, double& OutRowH) const;
+    bool MouseToCell(double X, double Y, int& OutRow, int& OutCol) const;
+    bool IsCellSelected(int Row, int Col) const;
+    void ClearSelection();
+
+    // Start-up files tried in order for bash's --rcfile; none readable: --norc. Tests replace
+    // the list to reach both branches.
+    std::vector<std::string> StartupFileCandidates = {"/usr/share/bash-completion/bash_completion",
+                                                      "/etc/bash_completion"};
+
+    // ---- Session state -------------------------------------------------------------------
     int PtyFd = -1;
     pid_t ChildPid = -1;
     std::thread ReaderThread;
@@ -195,6 +266,10 @@ public:
     bool ClipboardWriteAllowed = false;
     bool HasPendingClipboardWrite = false;
     std::string PendingClipboardWrite;
+    // Where the reader thread reports damage: the parent window's rectangle, copied under
+    // Mutex by the interface thread (the reader never reads the window itself).
+    bool DamageRectValid = false;
+    double DamageX1 = 0.0, DamageY1 = 0.0, DamageX2 = 0.0, DamageY2 = 0.0;
 
     // ---- Layout of the last frame, scroll bar and selection ------------------------------
     double LastContentX1 = 0.0;
@@ -222,6 +297,17 @@ public:
     int SelectionFocusCol = 0;
 
 private:
+    void FlushOutgoingLocked();
+    void WakeReader() const;
+    std::string ShownRowText(int ViewRow, int FromCol, int ToCol) const;
+
+    // The outgoing queue, under its own lock: writers never take the view's Mutex for it.
+    mutable std::mutex OutgoingMutex;
+    std::string Outgoing;
+    std::size_t OutgoingSent = 0; // bytes of Outgoing already written
+    // Wakes the reader thread's poll (stop, bytes queued).
+    int WakeFd = -1;
+
     bool GridReady() const;
     Cell* RowCells(int Row) { return Grid.data() + static_cast<std::size_t>(Row) * static_cast<std::size_t>(Cols); }
     Cell CurrentBlank() const { return BlankCell(CurrentFg, CurrentBg, CurrentBold, CurrentReverse); }

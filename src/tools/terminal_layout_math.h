@@ -3,6 +3,7 @@
 // on its own.
 
 #include <algorithm>
+#include <cmath>
 
 // The band of rows that inserting or deleting lines touches, and how many lines move.
 struct GLTerminalLineEditRange
@@ -31,4 +32,44 @@ inline GLTerminalLineEditRange GLTerminalLineEditRangeFor(int CursorRow, int Scr
     Range.End = Bottom;
     Range.Count = std::min(Count, Bottom - Row + 1);
     return Range;
+}
+
+// ---- Rows of the view (NDC, y up) ------------------------------------------------------
+// Row r's text sits at GLTerminalTextRowTop - (r + 0.5) row heights; its drawn band runs from
+// 0.32 row heights above that down to 0.72 below, so neighbouring bands overlap by 0.04.
+inline constexpr double kTerminalBandAbove = 0.32;
+inline constexpr double kTerminalBandBelow = 0.72;
+
+// Whole rows that fit; 0 for no height.
+inline int GLTerminalVisibleRows(double ContentHeight, double RowHeight)
+{
+    if (!(RowHeight > 0.0) || !(ContentHeight > 0.0))
+        return 0;
+    // The small allowance keeps an exact fit from losing a row to rounding.
+    const double Rows = ContentHeight / RowHeight + 1e-9;
+    return Rows > 100000.0 ? 100000 : static_cast<int>(Rows);
+}
+
+// Row 0 starts at the content's top edge.
+inline double GLTerminalTextRowTop(double ContentTop, double RowHeight)
+{
+    (void)RowHeight;
+    return ContentTop;
+}
+
+// The row whose drawn band holds MouseY; the upper one where two bands overlap; -1 above
+// row 0's band or below the last row's.
+inline int GLTerminalMouseRowFor(double ContentTop, double MouseY, double RowHeight, int Rows)
+{
+    if (!(RowHeight > 0.0) || Rows <= 0)
+        return -1;
+    // Band r covers depths r + 0.18 .. r + 1.22 row heights below the top.
+    const double Depth = (GLTerminalTextRowTop(ContentTop, RowHeight) - MouseY) / RowHeight;
+    const double Top = 0.5 - kTerminalBandAbove;
+    const double Bottom = 0.5 + kTerminalBandBelow;
+    if (!(Depth >= Top) || Depth > static_cast<double>(Rows - 1) + Bottom)
+        return -1;
+    const double Upper = std::ceil(Depth - Bottom);
+    const int Row = Upper < 0.0 ? 0 : static_cast<int>(Upper);
+    return Row < Rows ? Row : -1;
 }
