@@ -145,7 +145,7 @@ TEST(session, LargePasteIntoABusyShellReturnsAtOnce)
 {
     ShellTerm T;
     T.Type("sleep 100\r");
-    ASSERT_TRUE(ShellTerm::WaitUntil([&]() { return tcgetpgrp(T.View.PtyFd) != T.View.ChildPid; }));
+    ASSERT_TRUE(ShellTerm::WaitUntil([&]() { return T.ForegroundIs("sleep"); }));
     T.SetPaste(std::string(4 * 1024 * 1024, 'p'));
     T.View.PasteClipboardToPty();
     ASSERT_TRUE(ShellTerm::WaitUntil([&]() { return !T.View.ClipboardRequest.Running(); }));

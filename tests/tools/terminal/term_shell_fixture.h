@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -113,6 +114,21 @@ public:
 
     void Type(const std::string& Line) { View.WriteToPty(Line); }
 
+    // Whether the terminal's foreground process group is led by a program of that name.
+    bool ForegroundIs(const std::string& Name) const
+    {
+        const pid_t Group = tcgetpgrp(View.PtyFd);
+        if (Group <= 0)
+            return false;
+        FILE* File = std::fopen(("/proc/" + std::to_string(Group) + "/comm").c_str(), "r");
+        if (!File)
+            return false;
+        char Comm[64] = {};
+        const bool Read = std::fgets(Comm, sizeof(Comm), File) != nullptr;
+        std::fclose(File);
+        return Read && std::string(Comm) == Name + "\n";
+    }
+
     // Runs a command and returns what it printed between two markers (the screen is cleared
     // first, so the output has to fit on it).
     std::string Run(const std::string& Command)
@@ -152,12 +168,14 @@ public:
         if (!WaitForScreen(End))
             return "<timeout>" + Screen();
         const std::string J = Joined();
-        const size_t From = J.find(Begin);
+        // An action that switched to the alternate screen leaves the first marker behind.
+        const size_t Found = J.find(Begin);
+        const size_t From = Found == std::string::npos ? 0 : Found + Begin.size();
         const size_t To = J.find(End);
-        if (From == std::string::npos || To < From)
+        if (To == std::string::npos || To < From)
             return "<markers>" + J;
         std::string Hex;
-        for (size_t i = From + Begin.size(); i < To; ++i)
+        for (size_t i = From; i < To; ++i)
             if ((J[i] >= '0' && J[i] <= '9') || (J[i] >= 'a' && J[i] <= 'f'))
                 Hex.push_back(J[i]);
         return Hex;
