@@ -33,6 +33,11 @@ void CheckInvariants(const GLTerminalView& V)
     Check(V.PendingClipboardWrite.size() <= 1048576);
     Check(V.AlternateScreen || V.MainGrid.empty());
     Check(V.CurrentFg < 16 && V.CurrentBg < 16);
+}
+
+// Every cell holds a palette colour and a width; once per input, as it walks the whole grid.
+void CheckCells(const GLTerminalView& V)
+{
     for (const GLTerminalView::Cell& C : V.Grid)
         Check(C.Fg < 16 && C.Bg < 16 && C.Width <= 2);
 }
@@ -63,5 +68,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         }
         CheckInvariants(View);
     }
+    CheckCells(View);
     return 0;
 }

@@ -1,5 +1,8 @@
-// GLTerminalView's shell: construction, Init, the palette and the outgoing queues.
+// GLTerminalView's shell (construction, Init, the palette, the outgoing queues) and the
+// terminal window.
 #include "tools/glterminalwindow.h"
+
+#include <nlohmann/json.hpp>
 
 #include <unistd.h>
 
@@ -101,4 +104,105 @@ void GLTerminalView::SetClipboardWriteAllowed(bool Allowed)
         HasPendingClipboardWrite = false;
         PendingClipboardWrite.clear();
     }
+}
+
+// ---- GLTerminalWindow ------------------------------------------------------------------
+
+namespace {
+
+constexpr const char* kAllowOsc52Key = "allow_osc52_clipboard";
+
+} // namespace
+
+GLTerminalWindow::GLTerminalWindow(std::uint64_t InWindowID, CloseRequestFn InCloseRequest)
+    : GLWindow(InWindowID), CloseRequest(std::move(InCloseRequest))
+{
+}
+
+GLTerminalWindow::~GLTerminalWindow()
+{
+    CloseRequest = nullptr;
+}
+
+bool GLTerminalWindow::Init()
+{
+    if (!GLWindow::Init())
+        return false;
+    sTitleBarText = "Terminal";
+    bOcclusionOpaque = true;
+    bHasStatusBar = true;
+    BorderWidth = 8;
+    MinWidthPx = 520;
+    MinHeightPx = 340;
+    TitleBarHeight = 0.06;
+    if (pTitleBarColor) {
+        pTitleBarColor->R = 0.75f;
+        pTitleBarColor->G = 0.75f;
+        pTitleBarColor->B = 0.0f;
+    }
+    if (pTitleBarTextColor) {
+        pTitleBarTextColor->R = 0.0f;
+        pTitleBarTextColor->G = 0.0f;
+        pTitleBarTextColor->B = 0.0f;
+    }
+    if (pBorderColor) {
+        pBorderColor->R = 0.2f;
+        pBorderColor->G = 0.55f;
+        pBorderColor->B = 0.32f;
+    }
+    SetStatusBarText(GLTerminalView::kStatusText);
+    GLTerminalView* View = EmplaceChild<GLTerminalView>(kViewKey, kViewChildID);
+    View->SX1 = 0.0;
+    View->SY1 = 0.0;
+    View->SX2 = 1.0;
+    View->SY2 = 1.0;
+    return true;
+}
+
+void GLTerminalWindow::Destroy()
+{
+    GLWindow::Destroy();
+}
+
+GLTerminalView* GLTerminalWindow::GetView() const
+{
+    return dynamic_cast<GLTerminalView*>(const_cast<GLTerminalWindow*>(this)->GetChild(kViewKey));
+}
+
+void GLTerminalWindow::RenderBeforeChildWindows(double DeltaX, double DeltaY)
+{
+    (void)DeltaX, (void)DeltaY;
+    if (ShellCloseRequested)
+        return;
+    GLTerminalView* View = GetView();
+    if (!View || !View->HasShellExited())
+        return;
+    ShellCloseRequested = true;
+    if (CloseRequest) {
+        CloseRequest(WindowID);
+        return;
+    }
+    SetActive(false);
+    SetVisible(false);
+}
+
+void GLTerminalWindow::SerializeExtraState(nlohmann::json& State) const
+{
+    const GLTerminalView* View = GetView();
+    if (!View)
+        return;
+    std::lock_guard<std::mutex> Lock(View->Mutex);
+    State[kAllowOsc52Key] = View->IsClipboardWriteAllowed();
+}
+
+void GLTerminalWindow::ApplyExtraState(const nlohmann::json& State)
+{
+    GLTerminalView* View = GetView();
+    if (!View)
+        return;
+    // Anything but a saved true leaves programs without clipboard access.
+    const auto It = State.is_object() ? State.find(kAllowOsc52Key) : State.end();
+    const bool Allowed = It != State.end() && It->is_boolean() && It->get<bool>();
+    std::lock_guard<std::mutex> Lock(View->Mutex);
+    View->SetClipboardWriteAllowed(Allowed);
 }

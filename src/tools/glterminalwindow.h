@@ -14,7 +14,10 @@
 //   [Input]         keys and typed text to bytes, keyboard grab, mouse reports, wheel,
 //                   scroll bar and selection, copy and the asynchronous paste
 //                   (glterminalwindow_input.cpp)
-//   [Geometry]      cell metrics, pointer to cell, the selection test (glterminalwindow_view.cpp)
+//   [Geometry]      cell metrics, pointer to cell, the selection test and drawing
+//                   (glterminalwindow_view.cpp)
+//   [Window]        GLTerminalWindow: the view under key 0, closing when the shell ends, the
+//                   saved OSC 52 setting (glterminalwindow.cpp)
 //
 // The interface never waits on the pseudo-terminal: every outgoing byte (keys, text, pastes,
 // mouse reports, status replies) goes into one bounded queue per view (8 MiB; a write that
@@ -42,6 +45,7 @@
 #include "services/desktop_clipboard.h"
 #include "text/glcolor.h"
 #include "ui/glchildwindow.h"
+#include "ui/glwindow.h"
 
 // ---- Palette ---------------------------------------------------------------------------
 
@@ -92,6 +96,11 @@ public:
     // CSI parameters are clamped to this when parsed, so cursor arithmetic cannot overflow.
     static constexpr int kMaxCsiParam = 65535;
 
+    // The window's status bar hint, without and with the keyboard grab.
+    static constexpr const char* kStatusText =
+        "PTY /bin/bash | Tab completion | Wheel or Shift+PgUp/PgDn scroll | Ctrl+Shift+C copy | Ctrl+Shift+V paste";
+    static constexpr const char* kStatusTextGrab =
+        "PTY /bin/bash | Keyboard grab ON | Tab completion | Wheel or Shift+PgUp/PgDn scroll | Ctrl+Shift+G release";
     // Outgoing bytes waiting for the shell, at most this many.
     static constexpr std::size_t kOutgoingQueueBytes = 8u * 1024u * 1024u;
 
@@ -185,7 +194,12 @@ public:
     // Typed text as the keyboard would send it.
     void SendText(const std::string& Text) { WriteToPty(Text); }
 
-    // ---- Geometry ------------------------------------------------------------------------
+    // ---- Drawing and geometry ------------------------------------------------------------
+    // Delivers a finished paste, sizes the grid to the content area (telling the shell only
+    // when the size changed), starts the shell the first time, then draws backgrounds, text,
+    // glyphs, box lines, the scroll bar and the cursor from lists built under Mutex.
+    void Render(double RX1, double RY1, double RX2, double RY2, double DeltaX, double DeltaY) override;
+    using GLChildWindow::Render;
     void EventMouseClick(int ButtonID, double x, double y) override;
     bool ContainsPoint(double X, double Y) const override;
     void GetCellMetrics(double& OutCharW, double& OutRowH) const;
@@ -318,4 +332,32 @@ private:
     void SetModes(bool Set);
     void SetScrollRegion(const std::vector<int>& Params);
     void QueueReply(const std::string& Reply);
+};
+
+// The terminal window: one GLTerminalView filling the content area. When the shell ends the
+// window asks its owner to close it (once), or hides itself when nobody listens.
+class GLTerminalWindow : public GLWindow
+{
+public:
+    // The registry name; stored in window-state files, so it stays.
+    static constexpr const char* kRegistryName = "Terminal";
+    static constexpr int kViewKey = 0;
+    static constexpr unsigned long kViewChildID = 40001;
+
+    using CloseRequestFn = std::function<void(std::uint64_t WindowID)>;
+
+    GLTerminalWindow(std::uint64_t InWindowID, CloseRequestFn InCloseRequest);
+    ~GLTerminalWindow() override;
+
+    bool Init() override;
+    void Destroy() override;
+    void RenderBeforeChildWindows(double DeltaX, double DeltaY) override;
+    // "allow_osc52_clipboard": whether programs may write the clipboard (off by default).
+    void SerializeExtraState(nlohmann::json& State) const override;
+    void ApplyExtraState(const nlohmann::json& State) override;
+
+    GLTerminalView* GetView() const;
+
+    CloseRequestFn CloseRequest;
+    bool ShellCloseRequested = false;
 };

@@ -45,11 +45,6 @@ namespace {
 
 constexpr int kKeyInsert = 0x40000049;
 
-constexpr const char* kStatusNormal =
-    "PTY /bin/bash | Tab completion | Wheel or Shift+PgUp/PgDn scroll | Ctrl+Shift+C copy | Ctrl+Shift+V paste";
-constexpr const char* kStatusGrab =
-    "PTY /bin/bash | Keyboard grab ON | Tab completion | Wheel or Shift+PgUp/PgDn scroll | Ctrl+Shift+G release";
-
 constexpr const char* kPasteStart = "\x1b[200~";
 constexpr const char* kPasteEnd = "\x1b[201~";
 constexpr std::size_t kPasteMarkerBytes = 6;
@@ -319,7 +314,7 @@ void GLTerminalView::SetKeyboardGrab(bool Enabled)
 void GLTerminalView::UpdateParentStatusText() const
 {
     if (pParentGLWindow)
-        pParentGLWindow->SetStatusBarText(KeyboardGrab ? kStatusGrab : kStatusNormal);
+        pParentGLWindow->SetStatusBarText(KeyboardGrab ? kStatusTextGrab : kStatusText);
 }
 
 // ---- [Mouse] ---------------------------------------------------------------------------
