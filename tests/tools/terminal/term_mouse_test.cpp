@@ -43,8 +43,10 @@ public:
         View.ScrollbarThumbYBottom = -0.99;
         sc::SDL_SetModState(sc::SDL_KMOD_NONE);
     }
+    // The reader thread reads p: the shell stops before p is taken away.
     ~MouseRig()
     {
+        View.StopShell();
         sc::SDL_SetModState(sc::SDL_KMOD_NONE);
         p = nullptr;
     }
@@ -115,8 +117,9 @@ TEST(mouse, ReportEncodingsAndClamps)
 
 TEST(mouse, ClicksReportUnlessShiftSelects)
 {
-    ShellTerm T;
+    ShellTerm T(false);
     MouseRig Rig(T.View);
+    T.StartInDir();
     T.Feed("\x1b[?1000;1006h");
     EXPECT_EQ(T.ChildReceives(18,
                               [&]() {
@@ -143,8 +146,9 @@ TEST(mouse, ClicksReportUnlessShiftSelects)
 
 TEST(mouse, WheelOnTheAlternateScreenSendsCursorKeys)
 {
-    ShellTerm T;
+    ShellTerm T(false);
     MouseRig Rig(T.View);
+    T.StartInDir();
     EXPECT_EQ(T.ChildReceives(9,
                               [&]() {
                                   T.Feed("\x1b[?1049h\x1b[?1h");

@@ -97,10 +97,9 @@ TEST(session, StopEndsAShellThatIgnoresHangupAndTerminate)
     std::printf("StopShell took %.2f s\n", Seconds);
     EXPECT_GE(Seconds, 1.0) << "SIGHUP and SIGTERM were ignored, so only SIGKILL ends them";
     EXPECT_LT(Seconds, 30.0);
-    EXPECT_EQ(kill(-Shell, 0), -1);
-    EXPECT_EQ(errno, ESRCH);
-    EXPECT_EQ(kill(-Job, 0), -1);
-    EXPECT_EQ(errno, ESRCH);
+    // Killed processes outside our own children are reaped by init, which may take a moment.
+    const auto Gone = [](pid_t Group) { return kill(-Group, 0) == -1 && errno == ESRCH; };
+    EXPECT_TRUE(ShellTerm::WaitUntil([&]() { return Gone(Shell) && Gone(Job); }, 10.0)) << "no process left";
     EXPECT_EQ(T.View.PtyFd, -1);
     EXPECT_EQ(T.View.ChildPid, -1);
     EXPECT_FALSE(T.View.ReaderThread.joinable());
