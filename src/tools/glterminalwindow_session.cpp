@@ -347,14 +347,9 @@ void GLTerminalView::StopShell()
         Signal(SIGTERM);
         if (!WaitUpTo(std::chrono::milliseconds(500))) {
             Signal(SIGKILL);
-            if (!WaitUpTo(std::chrono::milliseconds(500))) {
-                // Closing first ends the reader's wait even if the group lingers.
-                if (PtyFd >= 0)
-                    close(PtyFd);
-                PtyFd = -1;
-                Finish();
-                return;
-            }
+            // Whatever lingers now (processes init has not reaped yet) is left behind: the
+            // reader was woken when Running turned false, so joining it does not wait.
+            WaitUpTo(std::chrono::milliseconds(500));
         }
     }
     Finish();
