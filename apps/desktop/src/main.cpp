@@ -37,6 +37,7 @@
 #include "shell/toast_stack.h"
 #include "shell/top_panel.h"
 #include "shell/window_registry.h"
+#include "tools/glterminalwindow.h"
 #include "shell/window_state_file.h"
 #include "platform/gl_driver_pin.h"
 
@@ -215,6 +216,11 @@ int main(int argc, char** argv)
     WindowRegistry Registry;
     Registry.Register<AboutWindow>(AboutWindow::kRegistryName);
     Registry.Register<CommanderWindow>(CommanderWindow::kRegistryName);
+    // The terminal asks to be closed once its shell has ended (typing exit closes it).
+    Registry.Register(GLTerminalWindow::kRegistryName, [&Desktop](Tarvik& App, std::uint64_t WindowId) -> GLWindow* {
+        return App.EmplaceWindow<GLTerminalWindow>(WindowId, WindowId,
+                                                   [&Desktop](std::uint64_t Id) { Desktop.DestroyWindow(Id); });
+    });
     DesktopSession Session(Desktop, Registry);
     TopPanel Panel(Session, Registry);
     ToastStack Toasts;
