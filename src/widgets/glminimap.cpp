@@ -10,19 +10,14 @@
 #include "core/rend.h"
 #include "core/tarvik.h"
 #include "text/gltheme.h"
+#include "widgets/glvaluecontrol.h"
 #include "widgets/glwidget_draw.h"
 
 namespace {
 
 namespace Draw = GLWidgetDraw;
 
-// Owner values beyond this are taken as it, so that spans stay finite; NaN becomes Fallback.
-constexpr double kLargest = 1e300;
-
-double Sound(double V, double Fallback)
-{
-    return std::isnan(V) ? Fallback : std::clamp(V, -kLargest, kLargest);
-}
+namespace Value = GLValueControl;
 
 // Screen size in pixels, each at least 1.
 void ScreenPx(double& W, double& H)
@@ -86,14 +81,12 @@ void GLMiniMap::DeleteColours()
 
 void GLMiniMap::ClampState()
 {
-    // Written directly, the members may hold NaN or infinities: a NaN bound takes the other
-    // (or 0), a NaN viewport edge the range's end, a NaN focus the range's start.
-    MinValue = Sound(MinValue, std::isnan(MaxValue) ? 0.0 : MaxValue);
-    MaxValue = Sound(MaxValue, MinValue);
-    if (MinValue > MaxValue)
-        std::swap(MinValue, MaxValue);
-    ViewStartValue = std::clamp(Sound(ViewStartValue, MinValue), MinValue, MaxValue);
-    ViewEndValue = std::clamp(Sound(ViewEndValue, MaxValue), MinValue, MaxValue);
+    // Written directly, the members may hold NaN or infinities: a bound that is not finite
+    // takes the other (both: the default range), a NaN viewport edge the range's end, a NaN
+    // focus the range's start.
+    Value::OrderRange(MinValue, MaxValue, 0.0, 100.0);
+    ViewStartValue = Value::ClampOr(ViewStartValue, MinValue, MaxValue, MinValue);
+    ViewEndValue = Value::ClampOr(ViewEndValue, MinValue, MaxValue, MaxValue);
     if (ViewStartValue > ViewEndValue)
         std::swap(ViewStartValue, ViewEndValue);
     const double MinSpan = std::max(1.0, (MaxValue - MinValue) * 0.03);
@@ -103,7 +96,7 @@ void GLMiniMap::ClampState()
         if (ViewEndValue - ViewStartValue < MinSpan)
             ViewStartValue = std::max(ViewEndValue - MinSpan, MinValue);
     }
-    FocusValue = std::clamp(Sound(FocusValue, MinValue), MinValue, MaxValue);
+    FocusValue = Value::ClampOr(FocusValue, MinValue, MaxValue, MinValue);
 }
 
 void GLMiniMap::SetRange(double NewMin, double NewMax)
@@ -119,39 +112,32 @@ void GLMiniMap::SetViewport(double NewStart, double NewEnd, bool bEmitSignal)
     ViewStartValue = NewStart;
     ViewEndValue = NewEnd;
     ClampState();
-    if (bEmitSignal &&
-        (!(std::fabs(ViewStartValue - OldStart) <= 1e-12) || !(std::fabs(ViewEndValue - OldEnd) <= 1e-12)))
+    if (bEmitSignal && (Value::Moved(OldStart, ViewStartValue) || Value::Moved(OldEnd, ViewEndValue)))
         SignalViewportChanged.emit(ViewStartValue, ViewEndValue);
 }
 
 void GLMiniMap::SetFocusValue(double NewValue, bool bEmitSignal)
 {
     const double Old = FocusValue;
-    // The range as it stands; a NaN range or value leaves the start.
-    if (std::isnan(NewValue) || !(MinValue <= MaxValue))
-        FocusValue = MinValue;
-    else
-        FocusValue = std::clamp(NewValue, MinValue, MaxValue);
-    if (bEmitSignal && !(std::fabs(FocusValue - Old) <= 1e-12))
+    // The range as it stands; a NaN value gives its start.
+    FocusValue = Value::ClampOr(NewValue, MinValue, MaxValue, MinValue);
+    if (bEmitSignal && Value::Moved(Old, FocusValue))
         SignalFocusChanged.emit(FocusValue);
 }
 
-double GLMiniMap::Clamp01(double Value) const
+double GLMiniMap::Clamp01(double V) const
 {
-    return std::isfinite(Value) ? std::clamp(Value, 0.0, 1.0) : 0.0;
+    return Value::Fraction01(V);
 }
 
-double GLMiniMap::ValueToT(double Value) const
+double GLMiniMap::ValueToT(double V) const
 {
-    const double Span = MaxValue - MinValue;
-    if (!(Span > 1e-12))
-        return 0.0;
-    return Clamp01((Value - MinValue) / Span);
+    return Value::RangeToFraction(V, MinValue, MaxValue);
 }
 
 double GLMiniMap::TToValue(double T) const
 {
-    return MinValue + (MaxValue - MinValue) * Clamp01(T);
+    return Value::FractionToRange(T, MinValue, MaxValue);
 }
 
 void GLMiniMap::GetTrackBounds(double& OutX1, double& OutYTop, double& OutX2, double& OutYBottom) const

@@ -9,6 +9,7 @@
 #include "core/tarvik.h"
 #include "text/gltheme.h"
 #include "text/ttf.h"
+#include "widgets/glvaluecontrol.h"
 #include "widgets/glwidget_draw.h"
 
 namespace {
@@ -63,14 +64,14 @@ void GLSplitViewCompare::DeleteColours()
 
 double GLSplitViewCompare::Clamp01(double Value) const
 {
-    return std::isfinite(Value) ? std::clamp(Value, 0.0, 1.0) : 0.0;
+    return GLValueControl::Fraction01(Value);
 }
 
 void GLSplitViewCompare::SetSplit(double NewSplit, bool bEmitSignal)
 {
     const double Old = Split;
     Split = Clamp01(NewSplit);
-    if (bEmitSignal && !(std::fabs(Split - Old) <= 1e-9))
+    if (bEmitSignal && std::fabs(Split - Old) > 1e-9)
         SignalSplitChanged.emit(Split);
 }
 
