@@ -51,51 +51,6 @@ double Dot(V3 A, V3 B) { return A.x * B.x + A.y * B.y + A.z * B.z; }
 V3 Cross(V3 A, V3 B) { return {A.y * B.z - A.z * B.y, A.z * B.x - A.x * B.z, A.x * B.y - A.y * B.x}; }
 V3 Normalised(V3 A) { return A * (1.0 / std::sqrt(Dot(A, A))); }
 
-al::AssetLODMesh Icosphere(int Subdivisions)
-{
-    const double T = (1.0 + std::sqrt(5.0)) / 2.0;
-    std::vector<V3> Points = {{-1, T, 0}, {1, T, 0}, {-1, -T, 0}, {1, -T, 0}, {0, -1, T}, {0, 1, T},
-                              {0, -1, -T}, {0, 1, -T}, {T, 0, -1}, {T, 0, 1}, {-T, 0, -1}, {-T, 0, 1}};
-    for (V3& P : Points)
-        P = Normalised(P);
-    std::vector<std::uint32_t> Faces = {0, 11, 5, 0, 5,  1, 0, 1, 7, 0, 7,  10, 0, 10, 11, 1, 5, 9, 5, 11,
-                                        4, 11, 10, 2, 10, 7, 6, 7, 1, 8, 3, 9,  4, 3,  4,  2, 3, 2, 6, 3,
-                                        6, 8,  3, 8, 9,  4, 9, 5, 2, 4, 11, 6, 2, 10, 8,  6, 7, 9, 8, 1};
-    for (int Step = 0; Step < Subdivisions; ++Step) {
-        std::unordered_map<std::uint64_t, std::uint32_t> Midpoints;
-        auto Midpoint = [&](std::uint32_t A, std::uint32_t B) {
-            const std::uint64_t Key = A < B ? (std::uint64_t(A) << 32) | B : (std::uint64_t(B) << 32) | A;
-            const auto [It, Added] = Midpoints.try_emplace(Key, std::uint32_t(Points.size()));
-            if (Added)
-                Points.push_back(Normalised(Points[A] + Points[B]));
-            return It->second;
-        };
-        std::vector<std::uint32_t> Next;
-        Next.reserve(Faces.size() * 4);
-        for (std::size_t F = 0; F < Faces.size(); F += 3) {
-            const std::uint32_t A = Faces[F], B = Faces[F + 1], C = Faces[F + 2];
-            const std::uint32_t AB = Midpoint(A, B), BC = Midpoint(B, C), CA = Midpoint(C, A);
-            Next.insert(Next.end(), {A, AB, CA, B, BC, AB, C, CA, BC, AB, BC, CA});
-        }
-        Faces = std::move(Next);
-    }
-    al::AssetLODPrimitive Primitive;
-    for (const V3& P : Points) {
-        al::AssetLODVertex V;
-        V.px = float(P.x), V.py = float(P.y), V.pz = float(P.z);
-        V.nx = V.px, V.ny = V.py, V.nz = V.pz;
-        // A planar projection: continuous over the whole sphere, so no texture seam.
-        V.u = float(0.5 + 0.5 * P.x), V.v = float(0.5 + 0.5 * P.y);
-        const V3 Tangent = std::fabs(P.z) < 0.999 ? Normalised(Cross({0, 0, 1}, P)) : V3{1, 0, 0};
-        V.tx = float(Tangent.x), V.ty = float(Tangent.y), V.tz = float(Tangent.z), V.tw = 1.0f;
-        Primitive.vertices.push_back(V);
-    }
-    Primitive.indices = std::move(Faces);
-    al::AssetLODMesh Mesh;
-    Mesh.primitives.push_back(std::move(Primitive));
-    return Mesh;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Surface distance
 
@@ -451,7 +406,7 @@ int main(int argc, char** argv)
         Inputs.push_back(std::move(Engine));
         auto Sphere = std::make_unique<Input>();
         Sphere->name = "icosphere8";
-        Sphere->mesh = Icosphere(8);
+        Sphere->mesh = lod_test::Icosphere(8);
         Inputs.push_back(std::move(Sphere));
     }
     for (auto& In : Inputs) {

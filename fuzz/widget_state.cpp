@@ -3,10 +3,9 @@
 // a panel, and to the toolkit's containers and controls (a tab container with pages, a
 // splitter with two children, a range slider, toggles, dropdowns and list boxes with and
 // without items, spin boxes, an accordion, an image view, a filter bar before and after its
-// options and chips, a property section, a property grid with one editor of each type) must
-// not throw or crash; the
-// common fields change only
-// by the fallback rule and the containers' own values stay within their rules.
+// options and chips, a property section, a property grid with one editor of each type, an
+// asset grid of three tiles) must not throw or crash; the common fields change only by the
+// fallback rule and the containers' own values stay within their rules.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -26,6 +25,7 @@
 #include "widgets/gllistbox.h"
 #include "widgets/glaccordion.h"
 #include "widgets/glfilterbar.h"
+#include "widgets/glassetgrid.h"
 #include "widgets/glimage.h"
 #include "widgets/glmultitogglebutton.h"
 #include "widgets/glpropertygrid.h"
@@ -578,6 +578,44 @@ void ApplyToPropertyGrid(const json& j)
         std::abort();
 }
 
+// An asset grid of three tiles takes "selected_index" of any type and size: an integer is
+// clamped in 64 bits and then to the tiles, anything else keeps the selection; a grid without
+// tiles selects nothing. Never a signal.
+void ApplyToAssetGrid(const json& j)
+{
+    GLAssetGrid Grid(98);
+    Grid.Init();
+    for (int i = 0; i < 3; ++i)
+        Grid.AddItem(GLAssetGrid::Item{i, "t", "s", "m", GLColor(), true});
+    Grid.SetSelectedIndex(1, false);
+    Grid.SignalItemClicked.connect([](int) { std::abort(); });
+    Grid.ApplyState(j, [](GLChildWindow*, const json&) { std::abort(); });
+    const json* Saved = j.is_object() && j.contains("selected_index") ? &j["selected_index"] : nullptr;
+    // The extra state is applied only for version 1 (missing or not a number counts as 1, a
+    // boolean as 1 or 0, a fraction by its whole part).
+    const json* Version = j.is_object() && j.contains("state_version") ? &j["state_version"] : nullptr;
+    bool bApplied = true;
+    if (Version && Version->is_boolean())
+        bApplied = Version->get<bool>();
+    else if (Version && Version->is_number_integer())
+        bApplied = !Version->is_number_unsigned() ? Version->get<std::int64_t>() == 1 : Version->get<std::uint64_t>() == 1;
+    else if (Version && Version->is_number_float())
+        bApplied = Version->get<double>() >= 1.0 && Version->get<double>() < 2.0;
+    int Want = 1;
+    if (bApplied && Saved && Saved->is_number_unsigned())
+        Want = Saved->get<std::uint64_t>() >= 2 ? 2 : int(Saved->get<std::uint64_t>());
+    else if (bApplied && Saved && Saved->is_number_integer())
+        Want = int(std::clamp<std::int64_t>(Saved->get<std::int64_t>(), 0, 2));
+    if (Grid.GetSelectedIndex() != Want || Grid.GetHoveredIndex() != -1)
+        std::abort();
+    SaveAndDump(Grid);
+    Grid.ClearItems();
+    Grid.ApplyExtraState(j);
+    if (Grid.GetSelectedIndex() != -1)
+        std::abort();
+    Grid.Destroy();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
@@ -602,5 +640,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     ApplyToFilterBar(State);
     ApplyToSection(State);
     ApplyToPropertyGrid(State);
+    ApplyToAssetGrid(State);
     return 0;
 }

@@ -335,7 +335,6 @@ public:
 private:
     void AddFaceAndBoundaryQuadrics();
     void Attach(std::uint32_t TriangleIndex);
-    void Detach(std::uint32_t TriangleIndex);
     void PushEdge(std::uint32_t U, std::uint32_t V);
     bool FlipsNeighbour(const std::vector<std::uint32_t>& Affected, std::uint32_t A, std::uint32_t B,
                         const Vec3& Position) const;
@@ -351,6 +350,8 @@ private:
     std::vector<SmallSet> adjacency; // neighbour vertices
     CandidateQueue queue;
     std::uint64_t activeTriangles = 0;
+    // Reused by every collapse: the neighbours of both ends before it.
+    std::vector<std::uint32_t> neighbourScratch;
 };
 
 void Simplifier::AddFaceAndBoundaryQuadrics()
@@ -419,22 +420,6 @@ void Simplifier::Attach(std::uint32_t TriangleIndex)
     Insert(adjacency[T.c], T.b);
 }
 
-// Removes the triangle's links even where another triangle shares the edge; every collapse
-// detaches and re-attaches the whole fan around both ends, which restores shared links.
-void Simplifier::Detach(std::uint32_t TriangleIndex)
-{
-    const Triangle& T = triangles[TriangleIndex];
-    Erase(incident[T.a], TriangleIndex);
-    Erase(incident[T.b], TriangleIndex);
-    Erase(incident[T.c], TriangleIndex);
-    Erase(adjacency[T.a], T.b);
-    Erase(adjacency[T.a], T.c);
-    Erase(adjacency[T.b], T.a);
-    Erase(adjacency[T.b], T.c);
-    Erase(adjacency[T.c], T.a);
-    Erase(adjacency[T.c], T.b);
-}
-
 void Simplifier::PushEdge(std::uint32_t U, std::uint32_t V)
 {
     if (U == V || !activeVertex[U] || !activeVertex[V] || !Contains(adjacency[U], V))
@@ -479,43 +464,70 @@ bool Simplifier::RemovesEverything(const std::vector<std::uint32_t>& Affected, s
     return Removed >= activeTriangles;
 }
 
+// Updates the links in place: the triangles on the edge die, those of B move to A, A's
+// neighbours become the corners of its triangles, and every former neighbour of A or B loses B
+// and keeps A only where a triangle still joins them. Links between two other vertices never
+// change, so the sets end as if the whole fan had been detached and attached again.
 void Simplifier::Collapse(std::uint32_t A, std::uint32_t B, const Quadric& Combined, const Vec3& Position,
                           const std::vector<std::uint32_t>& Affected)
 {
     assert(A < B && activeVertex[A] && activeVertex[B]);
-    for (const std::uint32_t Index : Affected)
-        if (triangles[Index].active)
-            Detach(Index);
+    std::vector<std::uint32_t>& Around = neighbourScratch;
+    Around.assign(adjacency[A].begin(), adjacency[A].end());
+    for (const std::uint32_t Neighbour : adjacency[B])
+        if (!Contains(adjacency[A], Neighbour))
+            Around.push_back(Neighbour);
 
     const AssetLODVertex Left = vertices[A], Right = vertices[B];
     BlendVertex(vertices[A], Left, Right, Position);
     quadrics[A] = Combined;
     activeVertex[B] = false;
 
+    SmallSet& Fan = incident[A];
+    Fan.clear();
     for (const std::uint32_t Index : Affected) {
         Triangle& T = triangles[Index];
         if (!T.active)
             continue;
+        if (T.Uses(A) && T.Uses(B)) {
+            const std::uint32_t Third = T.a != A && T.a != B ? T.a : (T.b != A && T.b != B ? T.b : T.c);
+            Erase(incident[Third], Index);
+            T.active = false;
+            --activeTriangles;
+            continue;
+        }
         if (T.a == B)
             T.a = A;
         if (T.b == B)
             T.b = A;
         if (T.c == B)
             T.c = A;
-        if (T.a == T.b || T.b == T.c || T.a == T.c) {
-            T.active = false;
-            --activeTriangles;
-        } else {
-            Attach(Index);
-        }
+        Fan.push_back(Index);
+    }
+    SmallSet& Neighbours = adjacency[A];
+    Neighbours.clear();
+    for (const std::uint32_t Index : Fan) {
+        const Triangle& T = triangles[Index];
+        for (const std::uint32_t Corner : {T.a, T.b, T.c})
+            if (Corner != A)
+                Insert(Neighbours, Corner);
+    }
+    for (const std::uint32_t Neighbour : Around) {
+        if (Neighbour == A || Neighbour == B)
+            continue;
+        SmallSet& Links = adjacency[Neighbour];
+        Erase(Links, B);
+        if (Contains(Neighbours, Neighbour))
+            Insert(Links, A);
+        else
+            Erase(Links, A);
     }
     incident[B].clear();
     adjacency[B].clear();
 
-    // Copy: PushEdge reads adjacency while the loop walks it.
-    const SmallSet Neighbours = adjacency[A];
-    for (const std::uint32_t Neighbour : Neighbours)
-        PushEdge(A, Neighbour);
+    // PushEdge only reads the links.
+    for (std::size_t Index = 0; Index < Neighbours.size(); ++Index)
+        PushEdge(A, Neighbours[Index]);
 }
 
 void Simplifier::Run(std::uint64_t Target)

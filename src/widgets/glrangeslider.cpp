@@ -77,22 +77,17 @@ void GLRangeSlider::ClampValues()
 
 double GLRangeSlider::Clamp01(double Value) const
 {
-    if (!std::isfinite(Value) || Value < 0.0)
-        return 0.0;
-    return std::min(Value, 1.0);
+    return GLValueControl::Fraction01(Value);
 }
 
 double GLRangeSlider::ValueToT(double Value) const
 {
-    const double Span = MaxValue - MinValue;
-    if (!(Span > 1e-12))
-        return 0.0;
-    return Clamp01((Value - MinValue) / Span);
+    return GLValueControl::RangeToFraction(Value, MinValue, MaxValue);
 }
 
 double GLRangeSlider::TToValue(double T) const
 {
-    return MinValue + (MaxValue - MinValue) * Clamp01(T);
+    return GLValueControl::FractionToRange(T, MinValue, MaxValue);
 }
 
 double GLRangeSlider::SnapValue(double Value) const

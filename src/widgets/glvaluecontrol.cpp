@@ -110,6 +110,26 @@ double SnapToStep(double V, double Min, double Step)
     return Min + std::round((V - Min) / Step) * Step;
 }
 
+double Fraction01(double V)
+{
+    if (!std::isfinite(V) || V < 0.0)
+        return 0.0;
+    return std::min(V, 1.0);
+}
+
+double RangeToFraction(double V, double Min, double Max)
+{
+    const double Span = Max - Min;
+    if (!(Span > 1e-12))
+        return 0.0;
+    return Fraction01((V - Min) / Span);
+}
+
+double FractionToRange(double T, double Min, double Max)
+{
+    return Min + (Max - Min) * Fraction01(T);
+}
+
 bool Moved(double Old, double New)
 {
     if (std::isnan(Old) || std::isnan(New))

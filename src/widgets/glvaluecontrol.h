@@ -50,6 +50,12 @@ double ClampOr(double V, double Lo, double Hi, double NaNValue);
 // Min + n x Step, n the nearest whole number of steps from Min (halves away from zero). V
 // itself when Step is not a positive finite number.
 double SnapToStep(double V, double Min, double Step);
+// V within 0 .. 1; not finite gives 0.
+double Fraction01(double V);
+// Where V lies in Min .. Max as 0 .. 1 (Fraction01 of it); 0 for a range of 1e-12 or less.
+double RangeToFraction(double V, double Min, double Max);
+// Min + (Max - Min) x Fraction01(T).
+double FractionToRange(double T, double Min, double Max);
 // Moved by more than 1e-12; a NaN on either side counts as moved unless both are NaN.
 bool Moved(double Old, double New);
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <numbers>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "assets/asset_lod.h"
 
@@ -16,6 +18,66 @@ inline const std::string kTwoCylinderEngine = kGLBModels + "2CylinderEngine-glTF
 inline const std::string kBoxWithInfinites = kGLBModels + "BoxWithInfinites-glTF-Binary/BoxWithInfinites.glb";
 // A GLB of container version 1, which the importer refuses.
 inline const std::string kBoxTexturedVersion1 = "/usr/share/assimp/models/glTF/BoxTextured-glTF-Binary/BoxTextured.glb";
+
+// A point of the icosphere below.
+struct IcoPoint
+{
+    double x = 0, y = 0, z = 0;
+};
+inline IcoPoint Unit(IcoPoint P)
+{
+    const double S = 1.0 / std::sqrt(P.x * P.x + P.y * P.y + P.z * P.z);
+    return {P.x * S, P.y * S, P.z * S};
+}
+
+// The unit icosphere of 20 x 4^Subdivisions triangles as one primitive: normals along the
+// radius, a planar texture projection without seams, tangents around the z axis (the bench's
+// and the level digests' large input).
+inline tarvik::asset_library::AssetLODMesh Icosphere(int Subdivisions)
+{
+    const double T = (1.0 + std::sqrt(5.0)) / 2.0;
+    std::vector<IcoPoint> Points = {{-1, T, 0}, {1, T, 0}, {-1, -T, 0}, {1, -T, 0}, {0, -1, T}, {0, 1, T},
+                                    {0, -1, -T}, {0, 1, -T}, {T, 0, -1}, {T, 0, 1}, {-T, 0, -1}, {-T, 0, 1}};
+    for (IcoPoint& P : Points)
+        P = Unit(P);
+    std::vector<std::uint32_t> Faces = {0, 11, 5, 0, 5,  1, 0, 1, 7, 0, 7,  10, 0, 10, 11, 1, 5, 9, 5, 11,
+                                        4, 11, 10, 2, 10, 7, 6, 7, 1, 8, 3, 9,  4, 3,  4,  2, 3, 2, 6, 3,
+                                        6, 8,  3, 8, 9,  4, 9, 5, 2, 4, 11, 6, 2, 10, 8,  6, 7, 9, 8, 1};
+    for (int Step = 0; Step < Subdivisions; ++Step) {
+        std::unordered_map<std::uint64_t, std::uint32_t> Midpoints;
+        auto Midpoint = [&](std::uint32_t A, std::uint32_t B) {
+            const std::uint64_t Key = A < B ? (std::uint64_t(A) << 32) | B : (std::uint64_t(B) << 32) | A;
+            const auto [It, Added] = Midpoints.try_emplace(Key, std::uint32_t(Points.size()));
+            if (Added)
+                Points.push_back(
+                    Unit(IcoPoint{Points[A].x + Points[B].x, Points[A].y + Points[B].y, Points[A].z + Points[B].z}));
+            return It->second;
+        };
+        std::vector<std::uint32_t> Next;
+        Next.reserve(Faces.size() * 4);
+        for (std::size_t F = 0; F < Faces.size(); F += 3) {
+            const std::uint32_t A = Faces[F], B = Faces[F + 1], C = Faces[F + 2];
+            const std::uint32_t AB = Midpoint(A, B), BC = Midpoint(B, C), CA = Midpoint(C, A);
+            Next.insert(Next.end(), {A, AB, CA, B, BC, AB, C, CA, BC, AB, BC, CA});
+        }
+        Faces = std::move(Next);
+    }
+    tarvik::asset_library::AssetLODPrimitive Primitive;
+    for (const IcoPoint& P : Points) {
+        tarvik::asset_library::AssetLODVertex V;
+        V.px = float(P.x), V.py = float(P.y), V.pz = float(P.z);
+        V.nx = V.px, V.ny = V.py, V.nz = V.pz;
+        // A planar projection: continuous over the whole sphere, so no texture seam.
+        V.u = float(0.5 + 0.5 * P.x), V.v = float(0.5 + 0.5 * P.y);
+        const IcoPoint Tangent = std::fabs(P.z) < 0.999 ? Unit(IcoPoint{-P.y, P.x, 0}) : IcoPoint{1, 0, 0};
+        V.tx = float(Tangent.x), V.ty = float(Tangent.y), V.tz = float(Tangent.z), V.tw = 1.0f;
+        Primitive.vertices.push_back(V);
+    }
+    Primitive.indices = std::move(Faces);
+    tarvik::asset_library::AssetLODMesh Mesh;
+    Mesh.primitives.push_back(std::move(Primitive));
+    return Mesh;
+}
 
 using tarvik::asset_library::AssetLODPrimitive;
 using tarvik::asset_library::AssetLODVertex;
