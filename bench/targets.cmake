@@ -37,3 +37,4 @@ set(TARVIK_BENCH_LIBS_effects_bench tarvik_widgets tarvik_shell tarvik_test_supp
 set(TARVIK_BENCH_LIBS_imageview_bench tarvik_widgets tarvik_test_support)
 set(TARVIK_BENCH_LIBS_transfer_copy_bench tarvik_commander)
 set(TARVIK_BENCH_LIBS_pipewire_output_bench tarvik_deck tarvik_pipewire_peer)
+set(TARVIK_BENCH_LIBS_deck_signal_chain_bench tarvik_deck)

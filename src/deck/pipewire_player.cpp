@@ -335,9 +335,17 @@ void PipeWirePlayer::OnProcess(void* userdata)
     spa_buffer* Spa = Buffer->buffer;
     if (Spa && Spa->n_datas > 0 && Spa->datas[0].data && Spa->datas[0].chunk) {
         spa_data& Plane = Spa->datas[0];
-        const std::size_t Size =
-            PipeWireFillPlane(static_cast<std::uint8_t*>(Plane.data), Plane.maxsize, Player->m_bytesPerFrame,
-                              [Player](std::uint8_t* Dst, std::size_t Bytes) { return Player->PopBytes(Dst, Bytes); });
+        std::size_t Popped = 0;
+        const std::size_t Size = PipeWireFillPlane(static_cast<std::uint8_t*>(Plane.data), Plane.maxsize,
+                                                   Player->m_bytesPerFrame,
+                                                   [Player, &Popped](std::uint8_t* Dst, std::size_t Bytes) {
+                                                       Popped = Player->PopBytes(Dst, Bytes);
+                                                       return Popped;
+                                                   });
+        if (Popped == 0)
+            Player->m_emptyCycles.fetch_add(1);
+        else
+            Player->m_emptyCycles.store(0);
         Plane.chunk->offset = 0;
         Plane.chunk->stride = static_cast<std::int32_t>(Player->m_bytesPerFrame);
         Plane.chunk->size = static_cast<std::uint32_t>(Size);

@@ -7,6 +7,7 @@
 // Every stream is named "GLVideo" (media.type "Audio", media.category "Playback",
 // media.role "Movie"): session managers and user rules match on that.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -111,6 +112,12 @@ public:
     // The stream clock and what PipeWire itself has queued.
     bool GetStreamTimePWOnly(double* presentedSec, double* pwQueuedSec);
 
+    // Process cycles in a row that found the FIFO empty. Buffers are filled to their whole
+    // capacity, so when the FIFO runs dry up to a few hundred milliseconds are still on
+    // their way; once the stream has asked again and got nothing, everything pushed has
+    // reached the graph. Owners that drain wait for this before they deactivate.
+    std::uint64_t EmptyCycles() const { return m_emptyCycles.load(); }
+
     int SampleRate() const { return m_sampleRate; }
     int Channels() const { return m_channels; }
 
@@ -131,4 +138,5 @@ private:
     std::mutex m_audioMutex; // guards m_fifo
     PipeWireFifo m_fifo;
     bool m_initialized = false;
+    std::atomic<std::uint64_t> m_emptyCycles{0};
 };
