@@ -24,6 +24,7 @@ extern "C" {
 #include "deck/diduro_audio_player.h"
 #include "deck/diduro_audio_player_internal.h"
 #include "pipewire_peer.h"
+#include "wait_until.h"
 #include "temp_dir.h"
 
 using tarvik_test::ScopedEnv;
@@ -32,24 +33,10 @@ namespace da = DIDuroAudio;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
+using deck_test::SleepMs;
+using deck_test::WaitUntil;
+
 namespace {
-
-void SleepMs(int Ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(Ms));
-}
-
-// Generous: the machine may be loaded.
-bool WaitUntil(const std::function<bool()>& Condition, int Seconds = 60)
-{
-    const auto Deadline = Clock::now() + std::chrono::seconds(Seconds);
-    while (!Condition()) {
-        if (Clock::now() > Deadline)
-            return false;
-        SleepMs(10);
-    }
-    return true;
-}
 
 // A valid WAV of Size bytes: Seconds of tone, then sparse silence that its header counts
 // as samples too.

@@ -13,26 +13,14 @@
 
 #include "deck/diduro_audio_player.h"
 #include "pipewire_peer.h"
+#include "wait_until.h"
 
 using Clock = std::chrono::steady_clock;
 
+using deck_test::SleepMs;
+using deck_test::WaitUntil;
+
 namespace {
-
-void SleepMs(int Ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(Ms));
-}
-
-bool WaitUntil(const std::function<bool()>& Condition, int Seconds = 60)
-{
-    const auto Deadline = Clock::now() + std::chrono::seconds(Seconds);
-    while (!Condition()) {
-        if (Clock::now() > Deadline)
-            return false;
-        SleepMs(5);
-    }
-    return true;
-}
 
 std::vector<float> Constant(std::size_t Frames, int Channels, float Value)
 {

@@ -28,6 +28,7 @@ extern "C" {
 #include "deck/diduro_audio_player_internal.h"
 #include "icy_server.h"
 #include "pipewire_peer.h"
+#include "wait_until.h"
 #include "temp_dir.h"
 
 using tarvik_test::IcyServer;
@@ -35,23 +36,10 @@ using State = DIDuroAudioPlayer::StreamState;
 using Clock = std::chrono::steady_clock;
 namespace da = DIDuroAudio;
 
+using deck_test::SleepMs;
+using deck_test::WaitUntil;
+
 namespace {
-
-void SleepMs(int Ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(Ms));
-}
-
-bool WaitUntil(const std::function<bool()>& Condition, int Seconds = 60)
-{
-    const auto Deadline = Clock::now() + std::chrono::seconds(Seconds);
-    while (!Condition()) {
-        if (Clock::now() > Deadline)
-            return false;
-        SleepMs(10);
-    }
-    return true;
-}
 
 // Every state report, in order.
 struct Reports
