@@ -12,7 +12,8 @@ endfunction()
 
 # tarvik_tests(AREA <area> LIBS ...): every <name>_test.cpp in the folder becomes one test
 # program; its gtest cases are registered as "<area>.<Suite>.<Case>". Files named
-# *_gl_test.cpp carry the label gl (headless EGL), *_x11_test.cpp the label x11 (a display).
+# *_gl_test.cpp carry the label gl (headless EGL), *_x11_test.cpp the label x11 (a display),
+# *_audio_test.cpp the label audio (a private PipeWire session), *_gl_audio_test.cpp both.
 function(tarvik_tests)
   cmake_parse_arguments(ARG "" "AREA" "LIBS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
@@ -22,7 +23,11 @@ function(tarvik_tests)
     add_executable(${target} ${src})
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} tarvik_test_support)
     set(labels ${ARG_AREA})
-    if(name MATCHES "_gl_test$")
+    if(name MATCHES "_gl_audio_test$")
+      list(APPEND labels gl audio)
+    elseif(name MATCHES "_audio_test$")
+      list(APPEND labels audio)
+    elseif(name MATCHES "_gl_test$")
       list(APPEND labels gl)
     elseif(name MATCHES "_x11_test$")
       list(APPEND labels x11)

@@ -4,7 +4,10 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <limits>
+#include <list>
+#include <mutex>
 #include <numbers>
 #include <system_error>
 #include <thread>
@@ -61,9 +64,97 @@ std::vector<float> Synthesize(const std::array<RingSegment, N>& Pattern, int Sam
     return Samples;
 }
 
+// The live tones: each holds its stream until its sound has played, in a thread that
+// ShutdownRingTones can wake and join, so nothing calls SDL after the program stops audio.
+// Never destroyed: a tone may still close its stream while the process exits.
+struct LiveTone
+{
+    std::uint64_t Id = 0;
+    sdl_compat::AudioStream Stream;
+    std::thread Waiter;
+    bool Done = false;
+};
+
+struct ToneRegistry
+{
+    std::mutex Lock;
+    std::condition_variable Wake;
+    bool ShutDown = false;
+    int Starting = 0; // calls between their shutdown check and their registration
+    std::uint64_t NextId = 1;
+    std::list<LiveTone> Tones;
+};
+
+ToneRegistry& Registry()
+{
+    static ToneRegistry* Instance = new ToneRegistry;
+    return *Instance;
+}
+
+// Joins the threads of tones that have ended; called with the lock not held.
+void ReapEndedTones()
+{
+    ToneRegistry& R = Registry();
+    std::list<LiveTone> Ended;
+    {
+        std::lock_guard<std::mutex> Guard(R.Lock);
+        for (auto It = R.Tones.begin(); It != R.Tones.end();) {
+            auto Next = std::next(It);
+            if (It->Done)
+                Ended.splice(Ended.end(), R.Tones, It);
+            It = Next;
+        }
+    }
+    for (LiveTone& Tone : Ended)
+        if (Tone.Waiter.joinable())
+            Tone.Waiter.join();
+}
+
+// The waiting thread: holds the stream for HoldMs (or until shutdown), then closes it
+// unless shutdown has closed it already.
+void HoldTone(std::uint64_t Id, std::uint64_t HoldMs)
+{
+    ToneRegistry& R = Registry();
+    std::unique_lock<std::mutex> Guard(R.Lock);
+    const auto Until = std::chrono::steady_clock::now() + std::chrono::milliseconds(HoldMs);
+    R.Wake.wait_until(Guard, Until, [&R] { return R.ShutDown; });
+    auto It = std::find_if(R.Tones.begin(), R.Tones.end(), [Id](const LiveTone& T) { return T.Id == Id; });
+    sdl_compat::AudioStream Stream;
+    if (It != R.Tones.end())
+        std::swap(Stream, It->Stream);
+    Guard.unlock();
+    sdl_compat::DestroyAudioStream(Stream);
+    Guard.lock();
+    It = std::find_if(R.Tones.begin(), R.Tones.end(), [Id](const LiveTone& T) { return T.Id == Id; });
+    if (It != R.Tones.end())
+        It->Done = true;
+    R.Wake.notify_all();
+}
+
 template <std::size_t N>
 void PlayRing(const std::array<RingSegment, N>& Pattern)
 {
+    ReapEndedTones();
+    ToneRegistry& R = Registry();
+    {
+        // After shutdown no tone starts audio or opens a device.
+        std::lock_guard<std::mutex> Guard(R.Lock);
+        if (R.ShutDown)
+            return;
+        ++R.Starting;
+    }
+    // Shutdown waits for calls that are opening a device, so none reaches SDL after it.
+    struct StartingGuard
+    {
+        ToneRegistry& R;
+        ~StartingGuard()
+        {
+            std::lock_guard<std::mutex> Guard(R.Lock);
+            --R.Starting;
+            R.Wake.notify_all();
+        }
+    } Starting{R};
+
     if (!sdl_compat::InitAudio())
         return;
     sdl_compat::AudioStream Stream = sdl_compat::OpenPlaybackStream(kSampleRate, 1);
@@ -81,14 +172,16 @@ void PlayRing(const std::array<RingSegment, N>& Pattern)
     }
 
     const std::uint64_t HoldMs = RingToneHoldMilliseconds(Samples.size(), Rate);
+    std::lock_guard<std::mutex> Guard(R.Lock);
+    LiveTone& Tone = R.Tones.emplace_back();
+    Tone.Id = R.NextId++;
+    Tone.Stream = Stream;
     try {
-        // sleep_for resumes after a signal with the time that is left.
-        std::thread([Stream, HoldMs]() mutable {
-            std::this_thread::sleep_for(std::chrono::milliseconds(HoldMs));
-            sdl_compat::DestroyAudioStream(Stream);
-        }).detach();
+        // The thread waits for the lock held here, so its entry is complete when it looks.
+        Tone.Waiter = std::thread(HoldTone, Tone.Id, HoldMs);
     } catch (const std::system_error&) {
-        sdl_compat::DestroyAudioStream(Stream);
+        sdl_compat::DestroyAudioStream(Tone.Stream);
+        R.Tones.pop_back();
     }
 }
 
@@ -102,6 +195,31 @@ void PlayDIVazaduvudTransferCompleteSound()
 void PlayVIZuviDuzReminderSound()
 {
     PlayRing(kReminderPattern);
+}
+
+void ShutdownRingTones()
+{
+    ToneRegistry& R = Registry();
+    std::list<LiveTone> Live;
+    std::vector<sdl_compat::AudioStream> Open;
+    {
+        std::unique_lock<std::mutex> Guard(R.Lock);
+        R.ShutDown = true;
+        // A call that is opening its device registers it in a moment (or gives up).
+        R.Wake.wait(Guard, [&R] { return R.Starting == 0; });
+        Live.swap(R.Tones);
+        for (LiveTone& Tone : Live) {
+            Open.push_back(Tone.Stream);
+            Tone.Stream = {};
+        }
+        R.Wake.notify_all();
+    }
+    for (sdl_compat::AudioStream& Stream : Open)
+        sdl_compat::DestroyAudioStream(Stream);
+    // Woken, each thread finds its stream gone and ends at once.
+    for (LiveTone& Tone : Live)
+        if (Tone.Waiter.joinable())
+            Tone.Waiter.join();
 }
 
 std::vector<float> SynthesizeRingTone(RingTone Tone, int SampleRate)

@@ -2,7 +2,8 @@
 // The notification ring tones: a double ring when a file transfer has finished and two double
 // rings for a reminder, synthesised on the fly (440 Hz + 480 Hz) and played on the default
 // output. Playing never blocks the caller and reports nothing: without audio there is no
-// sound. Each sound holds one detached thread until it has played, then closes its stream.
+// sound. Each sound holds one thread until it has played, then closes its stream; the
+// program calls ShutdownRingTones before it stops audio.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,11 @@
 void PlayDIVazaduvudTransferCompleteSound();
 // The transfer ring, 2 s of silence, the transfer ring again without its tail (4 s).
 void PlayVIZuviDuzReminderSound();
+
+// Closes every sound still playing, wakes and joins their threads, and keeps any later sound
+// from opening a device: after it returns nothing here calls SDL again. Call before SDL's
+// audio shuts down; idempotent.
+void ShutdownRingTones();
 
 // --- Synthesis ----------------------------------------------------------------------------
 

@@ -23,6 +23,7 @@
 #include "core/joystick.h"
 #include "core/log.h"
 #include "core/mouse.h"
+#include "deck/ring_sound.h"
 #include "platform/sdl_compat.h"
 #include "platform/sdl_compat_audio.h"
 #include "services/app_paths.h"
@@ -268,6 +269,8 @@ int main(int argc, char** argv)
     Renderer.Destroy();
     p = nullptr;
     sdl_compat::DestroyGLWindow(Surface);
+    // A transfer that finished just before quitting may still be ringing.
+    ShutdownRingTones();
     sdl_compat::ShutdownAudio();
     sdl_compat::ShutdownVideo();
     Input::Shutdown();

@@ -1,0 +1,592 @@
+// File playback: RAM preload through a custom AVIO, FFmpeg decoding converted to 48 kHz
+// stereo float, ReplayGain/R128 gain, seek, pause, back-pressure and the final drain.
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/dict.h>
+#include <libavutil/error.h>
+#include <libavutil/mathematics.h>
+#include <libavutil/mem.h>
+#include <libswresample/swresample.h>
+}
+
+#include "deck/diduro_audio_player.h"
+#include "deck/diduro_audio_player_internal.h"
+#include "deck/pipewire_player.h"
+
+namespace DIDuroAudio {
+namespace {
+
+void SetError(std::string* ErrorMessage, const std::string& Text)
+{
+    if (ErrorMessage)
+        *ErrorMessage = Text;
+}
+
+// A number from the start of Text (leading spaces allowed, trailing text such as " dB"
+// ignored); false when there is none or it is not finite.
+bool ParseLeadingNumber(const char* Text, double& Out)
+{
+    if (!Text || !*Text)
+        return false;
+    char* End = nullptr;
+    const double Value = std::strtod(Text, &End);
+    if (End == Text || !std::isfinite(Value))
+        return false;
+    Out = Value;
+    return true;
+}
+
+const char* DictValue(AVDictionary* Metadata, const char* Key)
+{
+    if (!Metadata)
+        return nullptr;
+    // Without AV_DICT_MATCH_CASE: any case; with IGNORE_SUFFIX: a longer key matches too.
+    const AVDictionaryEntry* Entry = av_dict_get(Metadata, Key, nullptr, AV_DICT_IGNORE_SUFFIX);
+    return Entry ? Entry->value : nullptr;
+}
+
+bool GainFromDictionary(AVDictionary* Metadata, double& OutDb)
+{
+    for (const char* Key : {"REPLAYGAIN_TRACK_GAIN", "replaygain_track_gain", "REPLAYGAIN_ALBUM_GAIN",
+                            "replaygain_album_gain"})
+        if (ReadMetadataGainDb(Metadata, Key, OutDb))
+            return true;
+    for (const char* Key : {"R128_TRACK_GAIN", "R128_ALBUM_GAIN"})
+        if (ReadR128GainDb(Metadata, Key, OutDb))
+            return true;
+    return false;
+}
+
+} // namespace
+
+// --- RAM preload and custom I/O ------------------------------------------------------------
+
+CachedFileInput::~CachedFileInput()
+{
+    if (Avio) {
+        av_freep(&Avio->buffer);
+        avio_context_free(&Avio);
+    } else if (AvioBuffer) {
+        av_free(AvioBuffer);
+    }
+    AvioBuffer = nullptr;
+}
+
+int ReadCachedFilePacket(void* Opaque, std::uint8_t* Buffer, int BufferSize)
+{
+    auto* Cache = static_cast<CachedFileInput*>(Opaque);
+    if (!Buffer || BufferSize < 1 || !Cache)
+        return AVERROR(EINVAL);
+    if (Cache->Position >= Cache->Bytes.size())
+        return AVERROR_EOF;
+    const std::size_t Count = std::min(Cache->Bytes.size() - Cache->Position, static_cast<std::size_t>(BufferSize));
+    std::memcpy(Buffer, Cache->Bytes.data() + Cache->Position, Count);
+    Cache->Position += Count;
+    return static_cast<int>(Count);
+}
+
+std::int64_t SeekCachedFile(void* Opaque, std::int64_t Offset, int Whence)
+{
+    auto* Cache = static_cast<CachedFileInput*>(Opaque);
+    if (!Cache)
+        return AVERROR(EINVAL);
+    const std::int64_t Size = static_cast<std::int64_t>(Cache->Bytes.size());
+    if (Whence == AVSEEK_SIZE)
+        return Size;
+    std::int64_t Target = 0;
+    switch (Whence & ~AVSEEK_FORCE) {
+    case SEEK_SET:
+        Target = Offset;
+        break;
+    case SEEK_CUR:
+        if (__builtin_add_overflow(static_cast<std::int64_t>(Cache->Position), Offset, &Target))
+            return AVERROR(EINVAL);
+        break;
+    case SEEK_END:
+        if (__builtin_add_overflow(Size, Offset, &Target))
+            return AVERROR(EINVAL);
+        break;
+    default:
+        return AVERROR(EINVAL);
+    }
+    if (Target < 0 || Target > Size)
+        return AVERROR(EINVAL);
+    Cache->Position = static_cast<std::size_t>(Target);
+    return Target;
+}
+
+bool AttachCacheIo(CachedFileInput& Cache, std::string* ErrorMessage)
+{
+    Cache.Position = 0;
+    Cache.AvioBuffer = static_cast<std::uint8_t*>(av_malloc(kAvioBufferSize));
+    if (!Cache.AvioBuffer) {
+        Cache.Bytes.clear();
+        SetError(ErrorMessage, "Failed to allocate RAM preload IO buffer.");
+        return false;
+    }
+    Cache.Avio = avio_alloc_context(Cache.AvioBuffer, kAvioBufferSize, 0, &Cache, &ReadCachedFilePacket, nullptr,
+                                    &SeekCachedFile);
+    if (!Cache.Avio) {
+        av_free(Cache.AvioBuffer);
+        Cache.AvioBuffer = nullptr;
+        Cache.Bytes.clear();
+        SetError(ErrorMessage, "Failed to create RAM preload IO context.");
+        return false;
+    }
+    Cache.AvioBuffer = nullptr; // the context owns it now
+    return true;
+}
+
+bool LoadFileIntoCache(const std::string& Path, CachedFileInput& Cache, std::string* ErrorMessage)
+{
+    Cache.Bytes.clear();
+    Cache.Position = 0;
+    std::error_code Error;
+    const std::uintmax_t Size = std::filesystem::file_size(Path, Error);
+    if (Error) {
+        SetError(ErrorMessage, "Failed to stat audio file for preload: " + Error.message());
+        return false;
+    }
+    if (Size == 0) {
+        SetError(ErrorMessage, "Audio file is empty.");
+        return false;
+    }
+    if (Size > kMaxCachedTrackBytes) {
+        SetError(ErrorMessage, "Audio file too large for RAM preload.");
+        return false;
+    }
+    std::ifstream In(Path, std::ios::binary);
+    if (!In) {
+        SetError(ErrorMessage, "Failed to open audio file for preload.");
+        return false;
+    }
+    Cache.Bytes.resize(static_cast<std::size_t>(Size));
+    In.read(reinterpret_cast<char*>(Cache.Bytes.data()), static_cast<std::streamsize>(Size));
+    if (!In || static_cast<std::uintmax_t>(In.gcount()) != Size) {
+        Cache.Bytes.clear();
+        SetError(ErrorMessage, "Failed to read full audio file into RAM.");
+        return false;
+    }
+    return AttachCacheIo(Cache, ErrorMessage);
+}
+
+// --- FFmpeg helpers ------------------------------------------------------------------------
+
+std::string AvErrorText(int Code)
+{
+    char Buffer[64] = {};
+    av_strerror(Code, Buffer, sizeof(Buffer));
+    return Buffer;
+}
+
+bool OpenDecoder(const std::string& Path, CachedFileInput* Cache, AVFormatContext** OutFormat,
+                 AVCodecContext** OutCodec, int* OutStreamIndex, std::string* ErrorMessage)
+{
+    AVFormatContext* Format = nullptr;
+    if (Cache && Cache->Avio) {
+        Format = avformat_alloc_context();
+        if (!Format) {
+            SetError(ErrorMessage, "Failed to allocate audio demuxer.");
+            return false;
+        }
+        Format->flags |= AVFMT_FLAG_CUSTOM_IO;
+        Format->pb = Cache->Avio;
+        // Every open starts from the first byte.
+        Cache->Position = 0;
+        avio_seek(Cache->Avio, 0, SEEK_SET);
+    }
+    // With custom I/O the path only helps the format probe.
+    int Result = avformat_open_input(&Format, Path.c_str(), nullptr, nullptr);
+    if (Result < 0) {
+        SetError(ErrorMessage, "Failed to open audio file: " + AvErrorText(Result));
+        return false; // avformat_open_input freed the context
+    }
+    Result = avformat_find_stream_info(Format, nullptr);
+    if (Result < 0) {
+        SetError(ErrorMessage, "Failed to read audio stream info: " + AvErrorText(Result));
+        avformat_close_input(&Format);
+        return false;
+    }
+    const int StreamIndex = av_find_best_stream(Format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (StreamIndex < 0) {
+        SetError(ErrorMessage, "No audio stream found.");
+        avformat_close_input(&Format);
+        return false;
+    }
+    const AVCodecParameters* Parameters = Format->streams[StreamIndex]->codecpar;
+    const AVCodec* Decoder = avcodec_find_decoder(Parameters->codec_id);
+    if (!Decoder) {
+        SetError(ErrorMessage, "No decoder available for this audio stream.");
+        avformat_close_input(&Format);
+        return false;
+    }
+    AVCodecContext* Codec = avcodec_alloc_context3(Decoder);
+    if (!Codec) {
+        SetError(ErrorMessage, "Failed to allocate audio decoder.");
+        avformat_close_input(&Format);
+        return false;
+    }
+    Result = avcodec_parameters_to_context(Codec, Parameters);
+    if (Result < 0) {
+        SetError(ErrorMessage, "Failed to configure audio decoder: " + AvErrorText(Result));
+        avcodec_free_context(&Codec);
+        avformat_close_input(&Format);
+        return false;
+    }
+    Result = avcodec_open2(Codec, Decoder, nullptr);
+    if (Result < 0) {
+        SetError(ErrorMessage, "Failed to open audio decoder: " + AvErrorText(Result));
+        avcodec_free_context(&Codec);
+        avformat_close_input(&Format);
+        return false;
+    }
+    *OutFormat = Format;
+    *OutCodec = Codec;
+    *OutStreamIndex = StreamIndex;
+    return true;
+}
+
+bool ConfigureResampler(AVCodecContext* CodecContext, SwrContext** OutSwr, int* OutSampleRate, int* OutChannels,
+                        std::string* ErrorMessage)
+{
+    if (!CodecContext || !OutSwr)
+        return false;
+    AVChannelLayout InLayout{};
+    if (CodecContext->ch_layout.nb_channels >= 1)
+        av_channel_layout_copy(&InLayout, &CodecContext->ch_layout);
+    else
+        av_channel_layout_default(&InLayout, 2);
+    AVChannelLayout OutLayout{};
+    av_channel_layout_default(&OutLayout, DIDuroAudioPlayer::kOutputChannels);
+
+    SwrContext* Swr = nullptr;
+    const int Allocated = swr_alloc_set_opts2(&Swr, &OutLayout, AV_SAMPLE_FMT_FLT, DIDuroAudioPlayer::kOutputSampleRate,
+                                              &InLayout, CodecContext->sample_fmt, CodecContext->sample_rate, 0, nullptr);
+    av_channel_layout_uninit(&InLayout);
+    av_channel_layout_uninit(&OutLayout);
+    if (Allocated < 0 || !Swr) {
+        swr_free(&Swr);
+        SetError(ErrorMessage, "Failed to allocate audio resampler.");
+        return false;
+    }
+    const int Result = swr_init(Swr);
+    if (Result < 0) {
+        SetError(ErrorMessage, "Failed to initialize audio resampler: " + AvErrorText(Result));
+        swr_free(&Swr);
+        return false;
+    }
+    *OutSwr = Swr;
+    if (OutSampleRate)
+        *OutSampleRate = DIDuroAudioPlayer::kOutputSampleRate;
+    if (OutChannels)
+        *OutChannels = DIDuroAudioPlayer::kOutputChannels;
+    return true;
+}
+
+bool ReadMetadataGainDb(AVDictionary* Metadata, const char* Key, double& OutDb)
+{
+    double Value = 0;
+    if (!ParseLeadingNumber(DictValue(Metadata, Key), Value))
+        return false;
+    OutDb = Value;
+    return true;
+}
+
+bool ReadR128GainDb(AVDictionary* Metadata, const char* Key, double& OutDb)
+{
+    double Value = 0;
+    if (!ParseLeadingNumber(DictValue(Metadata, Key), Value))
+        return false;
+    OutDb = Value / 256.0; // Q7.8 dB, no reference-level offset
+    return true;
+}
+
+double MetadataGainLinear(AVFormatContext* Format, int StreamIndex)
+{
+    if (!Format || StreamIndex < 0 || static_cast<unsigned>(StreamIndex) >= Format->nb_streams)
+        return 1.0;
+    double GainDb = 0;
+    if (!GainFromDictionary(Format->streams[StreamIndex]->metadata, GainDb) &&
+        !GainFromDictionary(Format->metadata, GainDb))
+        return 1.0;
+    return std::pow(10.0, std::clamp(GainDb, kMinMetadataGainDb, kMaxMetadataGainDb) / 20.0);
+}
+
+double DurationSeconds(AVFormatContext* Format, int StreamIndex)
+{
+    if (!Format || StreamIndex < 0 || static_cast<unsigned>(StreamIndex) >= Format->nb_streams)
+        return 0;
+    const AVStream* Stream = Format->streams[StreamIndex];
+    double Seconds = 0;
+    if (Stream->duration != AV_NOPTS_VALUE)
+        Seconds = static_cast<double>(Stream->duration) * av_q2d(Stream->time_base);
+    else if (Format->duration != AV_NOPTS_VALUE)
+        Seconds = static_cast<double>(Format->duration) / 1e6;
+    return Seconds > 0 && std::isfinite(Seconds) ? Seconds : 0;
+}
+
+int ConvertFrame(SwrContext* Swr, AVCodecContext* Codec, AVFrame* Frame, int OutRate, int OutChannels,
+                 std::vector<float>& Buffer)
+{
+    if (!Swr || !Codec || !Frame || OutChannels <= 0 || Frame->nb_samples <= 0)
+        return 0;
+    const int InRate = Codec->sample_rate > 0 ? Codec->sample_rate : (Frame->sample_rate > 0 ? Frame->sample_rate : OutRate);
+    const std::int64_t Capacity =
+        av_rescale_rnd(swr_get_delay(Swr, InRate) + Frame->nb_samples, OutRate, InRate, AV_ROUND_UP);
+    if (Capacity <= 0 || Capacity > (1 << 24))
+        return 0;
+    const std::size_t Needed = static_cast<std::size_t>(OutChannels) * static_cast<std::size_t>(Capacity);
+    if (Buffer.size() < Needed)
+        Buffer.resize(Needed);
+    std::uint8_t* Out[1] = {reinterpret_cast<std::uint8_t*>(Buffer.data())};
+    const int Converted = swr_convert(Swr, Out, static_cast<int>(Capacity),
+                                      const_cast<const std::uint8_t**>(Frame->extended_data), Frame->nb_samples);
+    return Converted > 0 ? Converted : 0;
+}
+
+// --- FileDecoder ---------------------------------------------------------------------------
+
+FileDecoder::~FileDecoder()
+{
+    av_packet_free(&Packet);
+    av_frame_free(&Frame);
+    swr_free(&Swr);
+    avcodec_free_context(&Codec);
+    avformat_close_input(&FormatContext);
+}
+
+bool FileDecoder::Open(const std::string& Path, CachedFileInput* Cache, std::string* ErrorMessage)
+{
+    if (!OpenDecoder(Path, Cache, &FormatContext, &Codec, &Stream, ErrorMessage))
+        return false;
+    return Configure(ErrorMessage);
+}
+
+bool FileDecoder::Configure(std::string* ErrorMessage)
+{
+    swr_free(&Swr);
+    if (!ConfigureResampler(Codec, &Swr, &Rate, &Channels, ErrorMessage))
+        return false;
+    InFormat = Codec->sample_fmt;
+    InRate = Codec->sample_rate;
+    InChannels = Codec->ch_layout.nb_channels >= 1 ? Codec->ch_layout.nb_channels : 2;
+    return true;
+}
+
+bool FileDecoder::AllocateBuffers()
+{
+    Frame = av_frame_alloc();
+    Packet = av_packet_alloc();
+    return Frame && Packet;
+}
+
+double FileDecoder::Duration() const
+{
+    return DurationSeconds(FormatContext, Stream);
+}
+
+double FileDecoder::MetadataGain() const
+{
+    return MetadataGainLinear(FormatContext, Stream);
+}
+
+void FileDecoder::PassFrame(const BlockFn& OnBlock)
+{
+    const AVStream* S = FormatContext->streams[Stream];
+    std::int64_t Timestamp = Frame->best_effort_timestamp;
+    if (Timestamp == AV_NOPTS_VALUE)
+        Timestamp = Frame->pts;
+    double FrameTime = -1;
+    if (Timestamp != AV_NOPTS_VALUE) {
+        FrameTime = static_cast<double>(Timestamp) * av_q2d(S->time_base);
+        if (!(FrameTime > 0) || !std::isfinite(FrameTime))
+            FrameTime = 0;
+    }
+    // The resampler keeps the format it was made for; a frame in another one would be read
+    // past its planes, so it is skipped.
+    if (Frame->format != InFormat || Frame->ch_layout.nb_channels != InChannels ||
+        (Frame->sample_rate > 0 && Frame->sample_rate != InRate))
+        return;
+    const int Frames = ConvertFrame(Swr, Codec, Frame, Rate, Channels, Buffer);
+    if (Frames >= 1)
+        OnBlock(Buffer.data(), Frames, FrameTime);
+}
+
+FileDecoder::Step FileDecoder::DecodePacket(const BlockFn& OnBlock, const std::function<bool()>& ShouldStop,
+                                            std::string* Error)
+{
+    if (av_read_frame(FormatContext, Packet) < 0)
+        return Step::EndOfInput; // a read error ends playback like the end of the file
+    if (Packet->stream_index != Stream) {
+        av_packet_unref(Packet);
+        return Step::Decoded;
+    }
+    if (avcodec_send_packet(Codec, Packet) < 0) {
+        av_packet_unref(Packet); // a refused packet is skipped
+        return Step::Decoded;
+    }
+    int Result = 0;
+    while ((Result = avcodec_receive_frame(Codec, Frame)) >= 0) {
+        PassFrame(OnBlock);
+        av_frame_unref(Frame);
+        if (ShouldStop && ShouldStop())
+            break;
+    }
+    av_packet_unref(Packet);
+    if (Result < 0 && Result != AVERROR(EAGAIN) && Result != AVERROR_EOF) {
+        SetError(Error, "Audio decode failed: " + AvErrorText(Result));
+        return Step::Failed;
+    }
+    return Step::Decoded;
+}
+
+void FileDecoder::Drain(const BlockFn& OnBlock, const std::function<bool()>& ShouldStop)
+{
+    if (avcodec_send_packet(Codec, nullptr) < 0)
+        return;
+    while (avcodec_receive_frame(Codec, Frame) >= 0) {
+        PassFrame(OnBlock);
+        av_frame_unref(Frame);
+        if (ShouldStop && ShouldStop())
+            break;
+    }
+}
+
+bool FileDecoder::Seek(double TargetSec)
+{
+    const std::int64_t Micros = std::llround(TargetSec * 1e6);
+    const std::int64_t Target = av_rescale_q(Micros, AVRational{1, 1000000}, FormatContext->streams[Stream]->time_base);
+    if (av_seek_frame(FormatContext, Stream, Target, AVSEEK_FLAG_BACKWARD) < 0)
+        return false;
+    avcodec_flush_buffers(Codec);
+    av_frame_unref(Frame);
+    av_packet_unref(Packet);
+    return Configure(nullptr);
+}
+
+} // namespace DIDuroAudio
+
+// --- The file worker -----------------------------------------------------------------------
+
+bool DIDuroAudioPlayer::PlayFile(const std::string& Path, std::string* ErrorMessage)
+{
+    Stop();
+    ResetForPlayback();
+    // Set before the worker starts, so a worker that ends at once leaves it false.
+    Playing.store(true);
+    DecodeThread = std::thread(&DIDuroAudioPlayer::DecodeThreadMain, this, Path);
+    if (ErrorMessage)
+        ErrorMessage->clear();
+    return true;
+}
+
+void DIDuroAudioPlayer::DecodeThreadMain(std::string Path)
+{
+    using namespace std::chrono_literals;
+    DIDuroAudio::CachedFileInput Cache;
+    std::string PreloadError;
+    const bool Preloaded = DIDuroAudio::LoadFileIntoCache(Path, Cache, &PreloadError);
+
+    std::string Error;
+    // The body returns early on failures; everything it made is freed before the end is
+    // announced.
+    [&] {
+        DIDuroAudio::FileDecoder Decoder(ResampleBuffer);
+        if (!Decoder.Open(Path, Preloaded ? &Cache : nullptr, &Error)) {
+            if (Error.empty() && !PreloadError.empty())
+                Error = PreloadError;
+            SetLastError(Error);
+            return;
+        }
+        DurationSec.store(Decoder.Duration());
+        PausedPresentationSec.store(0);
+        const double MetadataGain = Decoder.MetadataGain();
+        const int OutRate = Decoder.OutRate();
+        const int OutChannels = Decoder.OutChannels();
+
+        auto Output = std::make_unique<PipeWirePlayer>();
+        if (!Output->Init(OutRate, OutChannels)) {
+            SetLastError("Failed to initialize PipeWire audio output.");
+            return;
+        }
+        Output->SetActive(true);
+        PipeWirePlayer* Out = Output.get(); // only this worker replaces it while it runs
+        InstallOutput(std::move(Output));
+        // Preloading and opening do not count as played time.
+        AnchorClock(0);
+
+        if (!Decoder.AllocateBuffers()) {
+            SetLastError("Failed to allocate FFmpeg audio buffers.");
+            return;
+        }
+
+        auto StopOrSeek = [this] { return StopRequested.load() || SeekRequested.load(); };
+        const DIDuroAudio::FileDecoder::BlockFn OnBlock = [&](float* Samples, int Frames, double FrameTime) {
+            if (FrameTime >= 0)
+                CurrentSec.store(FrameTime);
+            const double BlockTime = CurrentSec.load();
+            while (!StopOrSeek() && Out->QueuedSeconds() > 0.5)
+                std::this_thread::sleep_for(8ms);
+            while (!StopOrSeek() && Paused.load())
+                std::this_thread::sleep_for(20ms);
+            if (StopOrSeek())
+                return;
+            ApplyEqualizer(Samples, Frames, OutChannels, OutRate);
+            ApplyGainAndPan(Samples, Frames, OutChannels, MetadataGain);
+            CaptureSpectrumSamples(Samples, Frames, OutChannels);
+            if (const AudioPCMCallbackFn Tap = CopyPCMCallback())
+                Tap(Samples, Frames, OutRate, OutChannels, std::llround(BlockTime * 1e6));
+            Out->PushBytes(reinterpret_cast<const std::uint8_t*>(Samples),
+                           static_cast<std::size_t>(OutChannels) * static_cast<std::size_t>(Frames) * sizeof(float));
+        };
+        const std::function<bool()> Stopping = [this] { return StopRequested.load(); };
+
+        while (!StopRequested.load()) {
+            if (SeekRequested.exchange(false)) {
+                const double Duration = DurationSec.load();
+                const double Target = Duration > 0 ? std::clamp(SeekTargetSec.load(), 0.0, Duration) : 0.0;
+                if (!Decoder.Seek(Target)) {
+                    SetLastError("Audio seek failed.");
+                    break;
+                }
+                Out->Clear();
+                CurrentSec.store(Target);
+                PausedPresentationSec.store(Target);
+                AnchorClock(Target);
+            }
+            const auto Step = Decoder.DecodePacket(OnBlock, Stopping, &Error);
+            if (Step == DIDuroAudio::FileDecoder::Step::EndOfInput)
+                break;
+            if (Step == DIDuroAudio::FileDecoder::Step::Failed) {
+                SetLastError(Error);
+                StopRequested.store(true);
+            }
+        }
+
+        if (!StopRequested.load()) {
+            Decoder.Drain(OnBlock, Stopping);
+            while (Out->QueuedSeconds() > 0.02 && !StopRequested.load())
+                std::this_thread::sleep_for(20ms);
+            WaitForPlayedOut(*Out);
+        }
+        {
+            std::lock_guard<std::mutex> Guard(AudioOutputMutex);
+            if (AudioOutput)
+                AudioOutput->SetActive(false);
+        }
+    }();
+    Finished.store(true);
+    Playing.store(false);
+    std::vector<std::uint8_t>().swap(Cache.Bytes);
+}

@@ -1,0 +1,214 @@
+#pragma once
+// The deck player's parts below its workers, for its own sources, tests, the benchmarks and
+// the fuzz target: the signal chain's filters, the RAM preload with its custom I/O, the
+// FFmpeg helpers, and the decode-and-convert core that runs without an output or pacing.
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <initializer_list>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "deck/diduro_audio_player.h"
+
+struct AVCodecContext;
+struct AVDictionary;
+struct AVFormatContext;
+struct AVFrame;
+struct AVIOContext;
+struct AVPacket;
+struct SwrContext;
+
+namespace DIDuroAudio {
+
+// --- Signal chain --------------------------------------------------------------------------
+
+inline constexpr std::array<double, 10> kEqualizerFrequenciesHz = {31, 62, 125, 250, 500, 1000, 2000, 4000, 8000, 16000};
+inline constexpr double kEqualizerBandQ = 1.15;
+inline constexpr int kEqualizerChannels = 2;
+inline constexpr std::size_t kSpectrumSamples = 2048;
+
+// RBJ peaking equaliser, transposed direct form II in double. Channel 0 has a state slot of
+// its own; channel 1 and every further channel share the second (outputs are stereo).
+struct PeakingBiquad
+{
+    double B0 = 1, B1 = 0, B2 = 0, A1 = 0, A2 = 0;
+    double Z1[kEqualizerChannels] = {0, 0};
+    double Z2[kEqualizerChannels] = {0, 0};
+
+    // Centre at least 1 Hz and at most 94 % of Nyquist; clears the state.
+    void Configure(int SampleRate, double CentreHz, double GainDb);
+    // The output is held within -4 ... 4.
+    float Process(float Sample, int Channel);
+    void Reset();
+    // The centre frequency Configure uses for this rate.
+    static double CentreFor(int SampleRate, double CentreHz);
+};
+
+// Ten bands; recomputed (state cleared) only when the gains or the rate change.
+struct EqualizerBank
+{
+    std::array<PeakingBiquad, 10> Filters;
+    std::array<double, 10> LastGains{};
+    int LastSampleRate = 0;
+    bool bConfigured = false;
+
+    // False (samples untouched, bank untouched) when no gain exceeds 0.01 dB.
+    bool Process(float* Samples, int SampleCount, int Channels, int SampleRate, const std::array<double, 10>& GainsDb);
+};
+
+struct PanGains
+{
+    float Left = 1, Right = 1, Other = 1;
+};
+// Constant-power pan normalised to unity at the centre: pan -1 gives left sqrt(2) x gain.
+PanGains GainAndPanFactors(double MetadataGain, double Volume, double Pan);
+void ApplyGainAndPan(float* Samples, int SampleCount, int Channels, const PanGains& Gains);
+// The last min(SampleCount, 2048) frames mixed to mono.
+std::vector<float> SpectrumTail(const float* Samples, int SampleCount, int Channels);
+
+// --- RAM preload and custom I/O ------------------------------------------------------------
+
+inline constexpr std::uint64_t kMaxCachedTrackBytes = 536870912; // 512 MiB
+inline constexpr int kAvioBufferSize = 65536;
+inline constexpr double kMinMetadataGainDb = -24;
+inline constexpr double kMaxMetadataGainDb = 12;
+
+struct CachedFileInput
+{
+    std::vector<std::uint8_t> Bytes;
+    std::size_t Position = 0;
+    std::uint8_t* AvioBuffer = nullptr; // not yet handed to Avio
+    AVIOContext* Avio = nullptr;        // owns its buffer; the demuxer never frees it
+
+    CachedFileInput() = default;
+    ~CachedFileInput();
+    CachedFileInput(const CachedFileInput&) = delete;
+    CachedFileInput& operator=(const CachedFileInput&) = delete;
+};
+
+int ReadCachedFilePacket(void* Opaque, std::uint8_t* Buffer, int BufferSize);
+std::int64_t SeekCachedFile(void* Opaque, std::int64_t Offset, int Whence);
+
+// The whole file into Cache with its I/O context; files above 512 MiB are refused.
+bool LoadFileIntoCache(const std::string& Path, CachedFileInput& Cache, std::string* ErrorMessage);
+// The same over bytes already in memory (Cache.Bytes filled by the caller).
+bool AttachCacheIo(CachedFileInput& Cache, std::string* ErrorMessage);
+
+// --- FFmpeg helpers ------------------------------------------------------------------------
+
+std::string AvErrorText(int Code);
+bool OpenDecoder(const std::string& Path, CachedFileInput* Cache, AVFormatContext** OutFormat,
+                 AVCodecContext** OutCodec, int* OutStreamIndex, std::string* ErrorMessage);
+// To 48 kHz stereo packed float.
+bool ConfigureResampler(AVCodecContext* CodecContext, SwrContext** OutSwr, int* OutSampleRate, int* OutChannels,
+                        std::string* ErrorMessage);
+// ReplayGain or R128 gain of the stream, else the container, clamped to -24 ... +12 dB.
+double MetadataGainLinear(AVFormatContext* Format, int StreamIndex);
+bool ReadMetadataGainDb(AVDictionary* Metadata, const char* Key, double& OutDb);
+bool ReadR128GainDb(AVDictionary* Metadata, const char* Key, double& OutDb);
+// The stream's duration, else the container's, in seconds; 0 when unknown or not positive.
+double DurationSeconds(AVFormatContext* Format, int StreamIndex);
+// Converts one decoded frame into Buffer (grown as needed); the frames produced, 0 on none.
+int ConvertFrame(SwrContext* Swr, AVCodecContext* Codec, AVFrame* Frame, int OutRate, int OutChannels,
+                 std::vector<float>& Buffer);
+
+// --- Decode and convert --------------------------------------------------------------------
+
+// One opened file: demuxer, decoder, resampler, frame and packet. No output, no pacing: the
+// worker adds those around it, the fuzz target and the decode benchmark drive it bare.
+class FileDecoder
+{
+public:
+    explicit FileDecoder(std::vector<float>& ResampleBuffer) : Buffer(ResampleBuffer) {}
+    ~FileDecoder();
+    FileDecoder(const FileDecoder&) = delete;
+    FileDecoder& operator=(const FileDecoder&) = delete;
+
+    // OpenDecoder and ConfigureResampler; Cache (may be null) must outlive the decoder.
+    bool Open(const std::string& Path, CachedFileInput* Cache, std::string* ErrorMessage);
+    // Frame and packet; false when FFmpeg cannot allocate them.
+    bool AllocateBuffers();
+
+    // Each converted block: samples (interleaved, OutChannels), frames, and the frame's time
+    // in seconds, or a negative value when the frame carries no timestamp.
+    using BlockFn = std::function<void(float* Samples, int Frames, double FrameTimeSec)>;
+    enum class Step
+    {
+        Decoded,    // a packet was read (and maybe skipped or refused)
+        EndOfInput, // end of file, or a read error
+        Failed,     // the decoder failed; the text is in Error
+    };
+    // Reads one packet and passes each frame it yields to OnBlock; ShouldStop is asked after
+    // every frame and ends the receiving.
+    Step DecodePacket(const BlockFn& OnBlock, const std::function<bool()>& ShouldStop, std::string* Error);
+    // Flushes the decoder at the end of input, passing every remaining frame.
+    void Drain(const BlockFn& OnBlock, const std::function<bool()>& ShouldStop);
+    // Seeks to the nearest point at or before TargetSec, flushes the decoder and renews the
+    // resampler; false when either fails.
+    bool Seek(double TargetSec);
+
+    AVFormatContext* Format() const { return FormatContext; }
+    int StreamIndex() const { return Stream; }
+    int OutRate() const { return Rate; }
+    int OutChannels() const { return Channels; }
+    double Duration() const;
+    double MetadataGain() const;
+
+private:
+    bool Configure(std::string* ErrorMessage);
+    void PassFrame(const BlockFn& OnBlock);
+
+    std::vector<float>& Buffer;
+    AVFormatContext* FormatContext = nullptr;
+    AVCodecContext* Codec = nullptr;
+    SwrContext* Swr = nullptr;
+    AVFrame* Frame = nullptr;
+    AVPacket* Packet = nullptr;
+    int Stream = -1;
+    int Rate = 0;
+    int Channels = 0;
+    int InFormat = -1; // the decoder's format the resampler was made for
+    int InChannels = 0;
+    int InRate = 0;
+};
+
+// --- Radio streams --------------------------------------------------------------------------
+
+// The pause between reconnect attempts is 20 steps of this many milliseconds. Tests shorten
+// it to run the retry path in seconds; nothing else changes it.
+extern std::atomic<int> RadioRetryStepMs;
+
+// The first entry whose key begins with Key, in any case; empty when none.
+std::string MetadataValue(AVDictionary* Metadata, const char* Key);
+// The first non-empty value of Keys, in order.
+std::string MetadataValueAny(AVDictionary* Metadata, std::initializer_list<const char*> Keys);
+// http:// or https://, in any letter case.
+bool IsRadioUrlScheme(const std::string& Url);
+// The ICY, content-type and title fields from the demuxer's metadata; a new title also sets
+// LastMetadataTime to NowClock.
+void ApplyStreamMetadata(DIDuroAudioPlayer::StreamInfo& Info, AVDictionary* Metadata, const std::string& NowClock);
+
+} // namespace DIDuroAudio
+
+// Reaches the player's private chain for tests and benchmarks.
+struct DIDuroAudioPlayerInternals
+{
+    static void ApplyEqualizer(DIDuroAudioPlayer& P, float* S, int N, int C, int R) { P.ApplyEqualizer(S, N, C, R); }
+    static void ApplyGainAndPan(DIDuroAudioPlayer& P, float* S, int N, int C, double G) { P.ApplyGainAndPan(S, N, C, G); }
+    static void CaptureSpectrumSamples(DIDuroAudioPlayer& P, const float* S, int N, int C)
+    {
+        P.CaptureSpectrumSamples(S, N, C);
+    }
+    // The clock of a running item of Duration seconds, without a worker (clock tests).
+    static void StartClock(DIDuroAudioPlayer& P, double Duration)
+    {
+        P.ResetForPlayback();
+        P.DurationSec.store(Duration);
+        P.AnchorClock(0);
+        P.Playing.store(true);
+    }
+};

@@ -1,0 +1,406 @@
+// Internet radio: FFmpeg's HTTP client with ICY metadata, decoding converted to 48 kHz
+// stereo float, a silent start until 0.7 s is queued, state reports with the station's
+// metadata, and reconnects (300 per call, 2 s apart).
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <initializer_list>
+#include <thread>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/dict.h>
+#include <libavutil/error.h>
+#include <libswresample/swresample.h>
+}
+
+#include "deck/diduro_audio_player.h"
+#include "deck/diduro_audio_player_internal.h"
+#include "deck/pipewire_player.h"
+
+namespace DIDuroAudio {
+
+std::atomic<int> RadioRetryStepMs{100};
+
+std::string MetadataValue(AVDictionary* Metadata, const char* Key)
+{
+    if (!Metadata || !Key)
+        return {};
+    const AVDictionaryEntry* Entry = av_dict_get(Metadata, Key, nullptr, AV_DICT_IGNORE_SUFFIX);
+    return Entry && Entry->value ? Entry->value : "";
+}
+
+std::string MetadataValueAny(AVDictionary* Metadata, std::initializer_list<const char*> Keys)
+{
+    for (const char* Key : Keys) {
+        std::string Value = MetadataValue(Metadata, Key);
+        if (!Value.empty())
+            return Value;
+    }
+    return {};
+}
+
+bool IsRadioUrlScheme(const std::string& Url)
+{
+    // Only the network protocols: a station file or a search result must not reach FFmpeg's
+    // file, pipe, concat, data or udp protocols.
+    auto StartsWith = [&Url](const char* Prefix) {
+        const std::size_t Length = std::char_traits<char>::length(Prefix);
+        if (Url.size() < Length)
+            return false;
+        for (std::size_t Index = 0; Index < Length; ++Index)
+            if (std::tolower(static_cast<unsigned char>(Url[Index])) != Prefix[Index])
+                return false;
+        return true;
+    };
+    return StartsWith("http://") || StartsWith("https://");
+}
+
+void ApplyStreamMetadata(DIDuroAudioPlayer::StreamInfo& Info, AVDictionary* Metadata, const std::string& NowClock)
+{
+    Info.ContentType = MetadataValueAny(Metadata, {"content-type", "Content-Type", "mime-type"});
+    Info.IcyName = MetadataValueAny(Metadata, {"icy-name", "icy_name"});
+    Info.IcyGenre = MetadataValueAny(Metadata, {"icy-genre", "icy_genre"});
+    Info.IcyBitrate = MetadataValueAny(Metadata, {"icy-br", "icy-bitrate", "icy_bitrate"});
+    Info.IcySampleRate = MetadataValueAny(Metadata, {"icy-sr", "icy-samplerate", "icy_samplerate"});
+    Info.IcyUrl = MetadataValueAny(Metadata, {"icy-url", "icy_url"});
+    Info.IcyPublic = MetadataValueAny(Metadata, {"icy-pub", "icy_public"});
+    Info.IcyNotice1 = MetadataValueAny(Metadata, {"icy-notice1", "icy_notice1"});
+    Info.IcyNotice2 = MetadataValueAny(Metadata, {"icy-notice2", "icy_notice2"});
+    std::string Title = MetadataValue(Metadata, "StreamTitle");
+    if (Title.empty())
+        Title = MetadataValue(Metadata, "streamtitle");
+    // Handed on as the station sends it; an empty title keeps the last one.
+    if (!Title.empty() && Title != Info.NowPlaying) {
+        Info.NowPlaying = Title;
+        Info.LastMetadataTime = NowClock;
+    }
+}
+
+namespace {
+
+std::string LocalClockText()
+{
+    const std::time_t Now = std::time(nullptr);
+    std::tm Local{};
+    ::localtime_r(&Now, &Local);
+    char Text[16] = {};
+    std::strftime(Text, sizeof(Text), "%H:%M:%S", &Local);
+    return Text;
+}
+
+void FillStreamInfo(DIDuroAudioPlayer::StreamInfo& Info, AVFormatContext* Format, AVCodecContext* Codec)
+{
+    if (!Format || !Codec)
+        return;
+    Info.Codec = avcodec_get_name(Codec->codec_id);
+    Info.Format = Format->iformat ? (Format->iformat->long_name ? Format->iformat->long_name
+                                                                : (Format->iformat->name ? Format->iformat->name : ""))
+                                  : "";
+    const std::int64_t BitRate = Codec->bit_rate > 0 ? Codec->bit_rate : (Format->bit_rate > 0 ? Format->bit_rate : 0);
+    Info.BitRate = static_cast<std::int32_t>(std::min<std::int64_t>(BitRate, INT32_MAX));
+    Info.SampleRate = Codec->sample_rate;
+    Info.Channels = Codec->ch_layout.nb_channels;
+    ApplyStreamMetadata(Info, Format->metadata, LocalClockText());
+}
+
+std::uint64_t MonotonicNs()
+{
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                          std::chrono::steady_clock::now().time_since_epoch())
+                                          .count());
+}
+
+constexpr int kMaxReconnectAttempts = 300;
+constexpr double kStartBufferSeconds = 0.7;
+constexpr double kStreamQueueSeconds = 2.0;
+
+} // namespace
+} // namespace DIDuroAudio
+
+bool DIDuroAudioPlayer::PlayStream(const std::string& Url, StreamStatusCallback Callback, std::string* ErrorMessage)
+{
+    Stop();
+    if (Url.empty()) {
+        if (ErrorMessage)
+            *ErrorMessage = "No radio stream URL entered.";
+        return false;
+    }
+    if (!DIDuroAudio::IsRadioUrlScheme(Url)) {
+        if (ErrorMessage)
+            *ErrorMessage = "Radio stream URL must start with http:// or https://.";
+        return false;
+    }
+    ResetForPlayback();
+    Playing.store(true);
+    DecodeThread = std::thread(&DIDuroAudioPlayer::StreamThreadMain, this, Url, std::move(Callback));
+    if (ErrorMessage)
+        ErrorMessage->clear();
+    return true;
+}
+
+void DIDuroAudioPlayer::ReportStreamState(const StreamStatusCallback& Callback, StreamState State,
+                                          const StreamInfo& Info, const std::string& ErrorText)
+{
+    if (!Callback)
+        return;
+    try {
+        Callback(State, Info, ErrorText);
+    } catch (...) {
+        // A consumer's failure must not end the playback.
+    }
+}
+
+bool DIDuroAudioPlayer::OpenStreamDecoder(const std::string& Url, AVFormatContext** OutFormat,
+                                          AVCodecContext** OutCodec, int* OutStreamIndex, std::string* ErrorMessage)
+{
+    using DIDuroAudio::AvErrorText;
+    auto Fail = [ErrorMessage](const std::string& Text) {
+        if (ErrorMessage)
+            *ErrorMessage = Text;
+        return false;
+    };
+    AVFormatContext* Format = avformat_alloc_context();
+    if (!Format)
+        return Fail("Failed to allocate radio stream context.");
+    Format->interrupt_callback.callback = &InterruptIfStopped;
+    Format->interrupt_callback.opaque = this;
+
+    AVDictionary* Options = nullptr;
+    av_dict_set(&Options, "headers", "Icy-MetaData: 1\r\nUser-Agent: DIDuro/1.0\r\n", 0);
+    av_dict_set(&Options, "icy", "1", 0);
+    av_dict_set(&Options, "reconnect", "1", 0);
+    av_dict_set(&Options, "reconnect_streamed", "1", 0);
+    av_dict_set(&Options, "reconnect_on_network_error", "1", 0);
+    av_dict_set(&Options, "reconnect_delay_max", "5", 0);
+    av_dict_set(&Options, "rw_timeout", "3000000", 0);
+    av_dict_set(&Options, "timeout", "3000000", 0);
+    // Redirects and nested protocols stay on the network too.
+    av_dict_set(&Options, "protocol_whitelist", "http,https,tcp,tls", 0);
+    int Result = avformat_open_input(&Format, Url.c_str(), nullptr, &Options);
+    av_dict_free(&Options);
+    if (Result < 0) {
+        return Fail(StopRequested.load() ? "Radio stream open cancelled."
+                                         : "Failed to open radio stream: " + AvErrorText(Result));
+    }
+    Result = avformat_find_stream_info(Format, nullptr);
+    if (Result < 0) {
+        avformat_close_input(&Format);
+        return Fail("Failed to read radio stream info: " + AvErrorText(Result));
+    }
+    const int StreamIndex = av_find_best_stream(Format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (StreamIndex < 0) {
+        avformat_close_input(&Format);
+        return Fail("No audio stream found in radio source.");
+    }
+    const AVCodecParameters* Parameters = Format->streams[StreamIndex]->codecpar;
+    const AVCodec* Decoder = avcodec_find_decoder(Parameters->codec_id);
+    if (!Decoder) {
+        avformat_close_input(&Format);
+        return Fail("No decoder available for this radio stream.");
+    }
+    AVCodecContext* Codec = avcodec_alloc_context3(Decoder);
+    if (!Codec) {
+        avformat_close_input(&Format);
+        return Fail("Failed to allocate radio audio decoder.");
+    }
+    Result = avcodec_parameters_to_context(Codec, Parameters);
+    if (Result < 0) {
+        avcodec_free_context(&Codec);
+        avformat_close_input(&Format);
+        return Fail("Failed to configure radio decoder: " + AvErrorText(Result));
+    }
+    Result = avcodec_open2(Codec, Decoder, nullptr);
+    if (Result < 0) {
+        avcodec_free_context(&Codec);
+        avformat_close_input(&Format);
+        return Fail("Failed to open radio decoder: " + AvErrorText(Result));
+    }
+    *OutFormat = Format;
+    *OutCodec = Codec;
+    *OutStreamIndex = StreamIndex;
+    return true;
+}
+
+void DIDuroAudioPlayer::StreamThreadMain(std::string Url, StreamStatusCallback Callback)
+{
+    using namespace std::chrono_literals;
+    namespace da = DIDuroAudio;
+    StreamInfo Info;
+    Info.MaxReconnectAttempts = da::kMaxReconnectAttempts;
+    std::string LastFailure;
+    int ReconnectAttempt = 0;
+
+    // One connection; true when the connection broke and a retry is wanted.
+    auto Connect = [&]() -> bool {
+        AVFormatContext* Format = nullptr;
+        AVCodecContext* Codec = nullptr;
+        SwrContext* Swr = nullptr;
+        AVFrame* Frame = nullptr;
+        AVPacket* Packet = nullptr;
+        int StreamIndex = -1, OutRate = 0, OutChannels = 0;
+        auto FreeAll = [&] {
+            av_packet_free(&Packet);
+            av_frame_free(&Frame);
+            swr_free(&Swr);
+            avcodec_free_context(&Codec);
+            avformat_close_input(&Format);
+        };
+
+        std::string Error;
+        if (!OpenStreamDecoder(Url, &Format, &Codec, &StreamIndex, &Error) ||
+            !da::ConfigureResampler(Codec, &Swr, &OutRate, &OutChannels, &Error)) {
+            LastFailure = Error.empty() ? "Failed to connect to radio stream." : Error;
+            SetLastError(LastFailure);
+            FreeAll();
+            return true;
+        }
+        const int InFormat = Codec->sample_fmt;
+        const int InChannels = Codec->ch_layout.nb_channels >= 1 ? Codec->ch_layout.nb_channels : 2;
+        const int InRate = Codec->sample_rate;
+
+        da::FillStreamInfo(Info, Format, Codec);
+        Info.ReconnectAttempt = ReconnectAttempt;
+        Info.MaxReconnectAttempts = da::kMaxReconnectAttempts;
+        DurationSec.store(0);
+        CurrentSec.store(0);
+        PausedPresentationSec.store(0);
+        AnchorClock(0);
+
+        auto Output = std::make_unique<PipeWirePlayer>();
+        if (!Output->Init(OutRate, OutChannels)) {
+            LastFailure = "Failed to initialize PipeWire audio output.";
+            SetLastError(LastFailure);
+            FreeAll();
+            return false;
+        }
+        Output->SetActive(false);
+        PipeWirePlayer* Out = Output.get(); // only this thread replaces it while it runs
+        InstallOutput(std::move(Output));
+
+        Frame = av_frame_alloc();
+        Packet = av_packet_alloc();
+        if (!Frame || !Packet) {
+            LastFailure = "Failed to allocate FFmpeg radio buffers.";
+            SetLastError(LastFailure);
+            FreeAll();
+            return false;
+        }
+
+        ReportStreamState(Callback, StreamState::Buffering, Info, "");
+        std::string LastTitle = Info.NowPlaying;
+        std::uint64_t LastReportedAt = da::MonotonicNs();
+        StreamState LastState = StreamState::Buffering;
+        const double MetadataGain = da::MetadataGainLinear(Format, StreamIndex);
+        bool OutputActivated = false, ReadFailed = false;
+
+        // One decoded frame through the chain into the output.
+        auto Pump = [&] {
+            if (Frame->format != InFormat || Frame->ch_layout.nb_channels != InChannels ||
+                (Frame->sample_rate > 0 && Frame->sample_rate != InRate))
+                return; // the resampler keeps its connect-time format
+            const int Frames = da::ConvertFrame(Swr, Codec, Frame, OutRate, OutChannels, ResampleBuffer);
+            if (Frames < 1)
+                return;
+            while (!StopRequested.load() && Out->QueuedSeconds() > da::kStreamQueueSeconds)
+                std::this_thread::sleep_for(10ms);
+            while (!StopRequested.load() && Paused.load())
+                std::this_thread::sleep_for(20ms);
+            if (StopRequested.load())
+                return;
+            float* Samples = ResampleBuffer.data();
+            ApplyEqualizer(Samples, Frames, OutChannels, OutRate);
+            ApplyGainAndPan(Samples, Frames, OutChannels, MetadataGain);
+            CaptureSpectrumSamples(Samples, Frames, OutChannels);
+            const double Position = CurrentSec.load() + static_cast<double>(Frames) / OutRate;
+            CurrentSec.store(Position);
+            if (const AudioPCMCallbackFn Tap = CopyPCMCallback())
+                Tap(Samples, Frames, OutRate, OutChannels, std::llround(Position * 1e6));
+            Out->PushBytes(reinterpret_cast<const std::uint8_t*>(Samples),
+                           static_cast<std::size_t>(Frames) * static_cast<std::size_t>(OutChannels) * sizeof(float));
+            if (!OutputActivated && Out->QueuedSeconds() >= da::kStartBufferSeconds) {
+                Out->SetActive(true);
+                AnchorClock(0);
+                ReportStreamState(Callback, StreamState::Playing, Info, "");
+                OutputActivated = true;
+            }
+        };
+
+        while (!StopRequested.load()) {
+            da::FillStreamInfo(Info, Format, Codec);
+            const StreamState State = OutputActivated ? StreamState::Playing : StreamState::Buffering;
+            const std::uint64_t Now = da::MonotonicNs();
+            if (State != LastState || Info.NowPlaying != LastTitle || Now - LastReportedAt > 999999999u) {
+                ReportStreamState(Callback, State, Info, "");
+                LastState = State;
+                LastTitle = Info.NowPlaying;
+                LastReportedAt = Now;
+            }
+            const int Read = av_read_frame(Format, Packet);
+            if (Read < 0) {
+                LastFailure = da::AvErrorText(Read);
+                ReadFailed = true;
+                break;
+            }
+            if (Packet->stream_index != StreamIndex || avcodec_send_packet(Codec, Packet) < 0) {
+                av_packet_unref(Packet);
+                continue;
+            }
+            av_packet_unref(Packet);
+            int Result = 0;
+            while ((Result = avcodec_receive_frame(Codec, Frame)) >= 0) {
+                Pump();
+                av_frame_unref(Frame);
+                if (StopRequested.load())
+                    break;
+            }
+            if (Result < 0 && Result != AVERROR(EAGAIN) && Result != AVERROR_EOF) {
+                // Not a stop: the stream ends with the decoder's error and is not retried.
+                LastFailure = "Radio decode failed: " + da::AvErrorText(Result);
+                SetLastError(LastFailure);
+                ReadFailed = false;
+                break;
+            }
+        }
+
+        std::unique_ptr<PipeWirePlayer> Retired;
+        {
+            std::lock_guard<std::mutex> Guard(AudioOutputMutex);
+            if (AudioOutput) {
+                AudioOutput->SetActive(false);
+                AudioOutput->Clear();
+                Retired = std::move(AudioOutput);
+            }
+        }
+        Retired.reset(); // torn down outside the lock
+        FreeAll();
+        return ReadFailed && !StopRequested.load();
+    };
+
+    while (!StopRequested.load()) {
+        Info.ReconnectAttempt = ReconnectAttempt;
+        ReportStreamState(Callback, ReconnectAttempt == 0 ? StreamState::Connecting : StreamState::Reconnecting, Info,
+                          LastFailure);
+        if (!Connect() || StopRequested.load())
+            break;
+        if (ReconnectAttempt >= da::kMaxReconnectAttempts)
+            break;
+        ++ReconnectAttempt;
+        Info.ReconnectAttempt = ReconnectAttempt;
+        ReportStreamState(Callback, StreamState::Reconnecting, Info,
+                          "retry " + std::to_string(ReconnectAttempt) + "/" +
+                              std::to_string(da::kMaxReconnectAttempts) + ": " + LastFailure);
+        for (int Step = 0; Step < 20 && !StopRequested.load(); ++Step)
+            std::this_thread::sleep_for(std::chrono::milliseconds(da::RadioRetryStepMs.load()));
+    }
+
+    if (StopRequested.load())
+        ReportStreamState(Callback, StreamState::Stopped, Info, "");
+    else
+        ReportStreamState(Callback, StreamState::Error, Info, LastFailure.empty() ? "Radio stream ended." : LastFailure);
+    Finished.store(true);
+    Playing.store(false);
+}

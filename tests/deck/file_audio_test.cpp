@@ -1,0 +1,317 @@
+// File playback: the failure messages crafted files reach, the RAM preload's limits, and
+// playback on a private PipeWire session's null sink (pause, seek while paused, the end,
+// pan, a file without duration, the PCM tap).
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+extern "C" {
+#include <libavutil/error.h>
+}
+
+#include <gtest/gtest.h>
+
+#include "audio_files.h"
+#include "deck/diduro_audio_player.h"
+#include "deck/diduro_audio_player_internal.h"
+#include "pipewire_peer.h"
+#include "wait_until.h"
+#include "temp_dir.h"
+
+using tarvik_test::ScopedEnv;
+using tarvik_test::TempDir;
+namespace da = DIDuroAudio;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+using deck_test::SleepMs;
+using deck_test::WaitUntil;
+
+namespace {
+
+// A valid WAV of Size bytes: Seconds of tone, then sparse silence that its header counts
+// as samples too.
+bool MakeHugeWav(const std::string& Path, double Seconds, std::uintmax_t Size)
+{
+    if (!deck_test::MakeTone(Path, "0.3", "0.3", Seconds, {"-c:a", "pcm_s16le", "-bitexact"}))
+        return false;
+    std::string Bytes = tarvik_test::ReadFile(Path);
+    const std::size_t Data = Bytes.find("data");
+    if (Bytes.compare(0, 4, "RIFF") != 0 || Data == std::string::npos)
+        return false;
+    auto Put = [&Bytes](std::size_t At, std::uint32_t Value) { std::memcpy(&Bytes[At], &Value, 4); };
+    Put(4, static_cast<std::uint32_t>(Size - 8));
+    Put(Data + 4, static_cast<std::uint32_t>(Size - Data - 8));
+    tarvik_test::WriteFile(Path, Bytes);
+    return ::truncate(Path.c_str(), static_cast<off_t>(Size)) == 0;
+}
+
+} // namespace
+
+// --- Without a daemon --------------------------------------------------------------------
+
+class file_messages : public ::testing::Test
+{
+protected:
+    TempDir Temp{"tarvik-deck-file"};
+    TempDir Empty{"tarvik-no-pipewire"};
+    ScopedEnv Runtime{"PIPEWIRE_RUNTIME_DIR", Empty.Path()};
+    ScopedEnv Xdg{"XDG_RUNTIME_DIR", Empty.Path()};
+    ScopedEnv Remote{"PIPEWIRE_REMOTE", std::nullopt};
+
+    std::string PlayAndWait(const std::string& Path)
+    {
+        DIDuroAudioPlayer Player;
+        std::string Message = "untouched";
+        EXPECT_TRUE(Player.PlayFile(Path, &Message));
+        EXPECT_EQ(Message, "");
+        EXPECT_TRUE(WaitUntil([&] { return Player.HasFinished(); })) << Path;
+        EXPECT_FALSE(Player.IsPlaying());
+        return Player.LastError();
+    }
+};
+
+TEST_F(file_messages, CraftedFilesGiveTheirMessage)
+{
+    // No extension: FFmpeg would otherwise pick a demuxer by the name alone.
+    const std::string EmptyFile = Temp / "empty", Text = Temp / "notes", Video = Temp / "video.mkv",
+                      Good = Temp / "good.flac";
+    tarvik_test::WriteFile(EmptyFile, "");
+    tarvik_test::WriteFile(Text, "These are not the samples you are looking for.\n");
+    ASSERT_TRUE(deck_test::RunFfmpeg({"-f", "lavfi", "-i", "testsrc=d=1:size=64x64", "-c:v", "mpeg4", Video}));
+    ASSERT_TRUE(deck_test::MakeTone(Good, "0.3", "0.3", 0.5, {"-c:a", "flac"}));
+
+    struct Case
+    {
+        std::string Path;
+        std::string Expected;
+    };
+    const Case Cases[] = {
+        // The open's own message wins over the preload's "Audio file is empty.".
+        {EmptyFile, "Failed to open audio file: " + da::AvErrorText(AVERROR_INVALIDDATA)},
+        {Text, "Failed to open audio file: " + da::AvErrorText(AVERROR_INVALIDDATA)},
+        {Temp / "missing.ogg", "Failed to open audio file: " + da::AvErrorText(AVERROR(ENOENT))},
+        {Video, "No audio stream found."},
+        // Decodable, but there is no PipeWire to play it on.
+        {Good, "Failed to initialize PipeWire audio output."},
+    };
+    for (const Case& C : Cases)
+        EXPECT_EQ(PlayAndWait(C.Path), C.Expected) << C.Path;
+    // Named like an MP3, the text goes to the MP3 demuxer, which refuses it in its own words.
+    const std::string Named = Temp / "notes.mp3";
+    tarvik_test::WriteFile(Named, "These are not the samples you are looking for.\n");
+    const std::string Refused = PlayAndWait(Named);
+    EXPECT_EQ(Refused.rfind("Failed to open audio file: ", 0), 0u) << Refused;
+    EXPECT_GT(Refused.size(), std::string("Failed to open audio file: ").size());
+    EXPECT_EQ(da::AvErrorText(AVERROR_INVALIDDATA), "Invalid data found when processing input");
+}
+
+TEST_F(file_messages, PreloadLimits)
+{
+    struct Case
+    {
+        std::string Name;
+        std::uintmax_t Size; // 0: no file; 1: an empty file
+        bool Ok;
+        std::string Expected;
+    };
+    const Case Cases[] = {
+        {"missing", 0, false, "Failed to stat audio file for preload: No such file or directory"},
+        {"empty", 1, false, "Audio file is empty."},
+        {"600 MiB", 600ull << 20, false, "Audio file too large for RAM preload."},
+        {"exactly 512 MiB", 512ull << 20, true, ""},
+    };
+    for (const Case& C : Cases) {
+        const std::string Path = Temp / (C.Name + ".wav");
+        if (C.Size == 1) {
+            tarvik_test::WriteFile(Path, "");
+        } else if (C.Size > 1) {
+            ASSERT_TRUE(MakeHugeWav(Path, 0.2, C.Size));
+        }
+        da::CachedFileInput Cache;
+        std::string Error = "untouched";
+        EXPECT_EQ(da::LoadFileIntoCache(Path, Cache, &Error), C.Ok) << C.Name;
+        if (C.Ok) {
+            EXPECT_EQ(Error, "untouched");
+            EXPECT_EQ(Cache.Bytes.size(), C.Size);
+            EXPECT_NE(Cache.Avio, nullptr);
+        } else {
+            EXPECT_EQ(Error, C.Expected) << C.Name;
+            EXPECT_TRUE(Cache.Bytes.empty());
+        }
+        fs::remove(Path);
+    }
+}
+
+// --- On the null sink --------------------------------------------------------------------
+
+class file_playback : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string Error;
+        ASSERT_TRUE(Peer.Start(&Error)) << Error;
+    }
+
+    TempDir Temp{"tarvik-deck-file"};
+    tarvik_test::PipeWirePeer Peer;
+};
+
+TEST_F(file_playback, PausesSeeksWhilePausedAndEnds)
+{
+    const std::string Path = Temp / "tone.flac";
+    ASSERT_TRUE(deck_test::MakeTone(Path, "0.3", "0.3", 3.0, {"-c:a", "flac"}));
+    DIDuroAudioPlayer Player;
+    ASSERT_TRUE(Player.PlayFile(Path, nullptr));
+    EXPECT_TRUE(Player.IsPlaying());
+    ASSERT_TRUE(WaitUntil([&] { return Player.CurrentSeconds() > 0.5; }));
+    EXPECT_NEAR(Player.DurationSeconds(), 3.0, 0.01);
+
+    Player.SetPaused(true);
+    ASSERT_TRUE(Player.IsPaused());
+    const double Held = Player.CurrentSeconds();
+    SleepMs(400);
+    EXPECT_EQ(Player.CurrentSeconds(), Held);
+
+    // A seek while paused is performed at once and its target held until resume.
+    Player.SeekToSeconds(2.0);
+    EXPECT_EQ(Player.CurrentSeconds(), 2.0);
+    SleepMs(400);
+    EXPECT_EQ(Player.CurrentSeconds(), 2.0);
+    EXPECT_TRUE(Player.IsPaused());
+    EXPECT_TRUE(Player.IsPlaying());
+    EXPECT_FALSE(Player.HasFinished());
+
+    // Resumed, one second is left.
+    const auto Resumed = Clock::now();
+    Player.SetPaused(false);
+    ASSERT_TRUE(WaitUntil([&] { return Player.HasFinished(); }));
+    const double Took = std::chrono::duration<double>(Clock::now() - Resumed).count();
+    EXPECT_GT(Took, 0.7);
+    EXPECT_FALSE(Player.IsPlaying());
+    EXPECT_EQ(Player.LastError(), "");
+    EXPECT_NEAR(Player.CurrentSeconds(), 3.0, 0.1);
+    EXPECT_FALSE(Player.CopySpectrumSamples().empty()); // kept after the end
+    Player.Stop();
+    EXPECT_FALSE(Player.IsPlaying());
+}
+
+TEST_F(file_playback, HardLeftPanSilencesTheRightChannel)
+{
+    const std::string Path = Temp / "both.ogg";
+    ASSERT_TRUE(deck_test::MakeTone(Path, "0.25", "0.25", 1.0, {"-c:a", "libvorbis"}));
+    tarvik_test::SinkRecorder Recorder(Peer, Temp / "sink.wav");
+    std::string Error;
+    ASSERT_TRUE(Recorder.Start(&Error)) << Error;
+    DIDuroAudioPlayer Player;
+    Player.SetPan(-1);
+    ASSERT_TRUE(Player.PlayFile(Path, nullptr));
+    ASSERT_TRUE(WaitUntil([&] { return Player.HasFinished(); }));
+    EXPECT_EQ(Player.LastError(), "");
+    SleepMs(300);
+    ASSERT_TRUE(Recorder.Stop());
+
+    tarvik_test::WavAudio Audio;
+    ASSERT_TRUE(tarvik_test::ReadWav(Recorder.Path(), Audio, &Error)) << Error;
+    ASSERT_EQ(Audio.Channels, 2);
+    // The left channel carries the tone at sqrt(2) x 0.25 for about a second; the right
+    // carries nothing.
+    const double Left = tarvik_test::ChannelRms(Audio, 0, 0, Audio.Frames());
+    // A sine of amplitude a has a mean square of a^2 / 2: 0.0625 here.
+    const double LeftSeconds = Left * Left * static_cast<double>(Audio.Frames()) / 0.0625 / Audio.SampleRate;
+    EXPECT_NEAR(LeftSeconds, 1.0, 0.1);
+    EXPECT_LT(tarvik_test::ChannelRms(Audio, 1, 0, Audio.Frames()), 1e-4);
+    std::size_t Loudest = 0;
+    double Best = 0;
+    for (std::size_t First = 0; First + 4800 <= Audio.Frames(); First += 4800) {
+        const double Rms = tarvik_test::ChannelRms(Audio, 0, First, 4800);
+        if (Rms > Best) {
+            Best = Rms;
+            Loudest = First;
+        }
+    }
+    EXPECT_NEAR(tarvik_test::ToneAmplitude(Audio, 0, 1000, Loudest, 4800), 0.25 * std::sqrt(2.0), 0.02);
+}
+
+TEST_F(file_playback, HugeFileIsRefusedByThePreloadAndPlaysFromDisk)
+{
+    // 600 MiB of 48 kHz stereo samples: over an hour, mostly sparse silence.
+    const std::string Path = Temp / "huge.wav";
+    ASSERT_TRUE(MakeHugeWav(Path, 0.5, 600ull << 20));
+    DIDuroAudioPlayer Player;
+    ASSERT_TRUE(Player.PlayFile(Path, nullptr));
+    ASSERT_TRUE(WaitUntil([&] { return !Player.CopySpectrumSamples().empty() || Player.HasFinished(); }));
+    // The preload's refusal never reaches the user: the file opened from disk and plays.
+    EXPECT_FALSE(Player.HasFinished());
+    EXPECT_EQ(Player.LastError(), "");
+    EXPECT_NEAR(Player.DurationSeconds(), ((600ull << 20) - 44) / 4.0 / 48000, 1.0);
+    SleepMs(300);
+    EXPECT_GT(Player.CurrentSeconds(), 0.1);
+    Player.Stop();
+    EXPECT_TRUE(Player.HasFinished());
+}
+
+TEST_F(file_playback, FileWithoutDurationReportsZeroAndRefusesSeeks)
+{
+    // A live Matroska file declares no duration anywhere.
+    const std::string Path = Temp / "live.mkv";
+    ASSERT_TRUE(deck_test::MakeTone(Path, "0.3", "0.3", 1.5, {"-c:a", "flac", "-f", "matroska", "-live", "1"}));
+    DIDuroAudioPlayer Player;
+    ASSERT_TRUE(Player.PlayFile(Path, nullptr));
+    ASSERT_TRUE(WaitUntil([&] { return !Player.CopySpectrumSamples().empty() || Player.HasFinished(); }));
+    EXPECT_EQ(Player.DurationSeconds(), 0.0);
+    EXPECT_EQ(Player.CurrentSeconds(), 0.0);
+    Player.SeekToSeconds(1.0);
+    Player.SeekToFraction(0.5);
+    EXPECT_EQ(Player.CurrentSeconds(), 0.0);
+    ASSERT_TRUE(WaitUntil([&] { return Player.HasFinished(); }));
+    EXPECT_EQ(Player.LastError(), "");
+}
+
+TEST_F(file_playback, TapSeesEveryBlockAndMayReplaceItself)
+{
+    const std::string Path = Temp / "tap.mp3";
+    ASSERT_TRUE(deck_test::MakeTone(Path, "0.3", "0.3", 1.0, {"-c:a", "libmp3lame"}));
+    DIDuroAudioPlayer Player;
+    std::atomic<int> FirstCalls{0}, SecondCalls{0};
+    std::atomic<long long> Frames{0};
+    std::atomic<bool> Ordered{true}, Format{true};
+    std::atomic<std::int64_t> LastPosition{-1};
+    DIDuroAudioPlayer::AudioPCMCallbackFn Second = [&](const float*, int Count, int Rate, int Channels,
+                                                       std::int64_t PositionUs) {
+        ++SecondCalls;
+        Frames += Count;
+        if (Rate != 48000 || Channels != 2)
+            Format = false;
+        if (PositionUs < LastPosition.load())
+            Ordered = false;
+        LastPosition = PositionUs;
+    };
+    // The first block swaps the tap from inside the tap.
+    Player.SetAudioPCMCallback([&](const float*, int Count, int, int, std::int64_t PositionUs) {
+        ++FirstCalls;
+        Frames += Count;
+        LastPosition = PositionUs;
+        Player.SetAudioPCMCallback(Second);
+    });
+    ASSERT_TRUE(Player.PlayFile(Path, nullptr));
+    ASSERT_TRUE(WaitUntil([&] { return Player.HasFinished(); })) << "the worker hangs";
+    EXPECT_EQ(Player.LastError(), "");
+    EXPECT_EQ(FirstCalls.load(), 1);
+    EXPECT_GT(SecondCalls.load(), 10);
+    EXPECT_TRUE(Format.load());
+    EXPECT_TRUE(Ordered.load());
+    // MP3 adds its encoder delay and padding around the second.
+    EXPECT_NEAR(static_cast<double>(Frames.load()) / 48000, 1.0, 0.1);
+    EXPECT_GT(LastPosition.load(), 900000);
+}

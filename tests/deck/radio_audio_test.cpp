@@ -1,0 +1,393 @@
+// Internet radio against a scripted ICY station on the loopback and against ffmpeg's own
+// HTTP server, played on a private PipeWire session's null sink: states, station metadata,
+// reconnects, stop while connecting, decoder failure, refused URLs and redirects.
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <mutex>
+#include <regex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+extern "C" {
+#include <libavutil/error.h>
+}
+
+#include <gtest/gtest.h>
+
+#include "audio_files.h"
+#include "deck/diduro_audio_player.h"
+#include "deck/diduro_audio_player_internal.h"
+#include "icy_server.h"
+#include "pipewire_peer.h"
+#include "wait_until.h"
+#include "temp_dir.h"
+
+using tarvik_test::IcyServer;
+using State = DIDuroAudioPlayer::StreamState;
+using Clock = std::chrono::steady_clock;
+namespace da = DIDuroAudio;
+
+using deck_test::SleepMs;
+using deck_test::WaitUntil;
+
+namespace {
+
+// Every state report, in order.
+struct Reports
+{
+    struct Report
+    {
+        State S;
+        DIDuroAudioPlayer::StreamInfo Info;
+        std::string Message;
+    };
+    std::mutex Lock;
+    std::vector<Report> All;
+
+    DIDuroAudioPlayer::StreamStatusCallback Callback()
+    {
+        return [this](State S, const DIDuroAudioPlayer::StreamInfo& Info, const std::string& Message) {
+            std::lock_guard<std::mutex> Guard(Lock);
+            All.push_back({S, Info, Message});
+        };
+    }
+    std::string Text()
+    {
+        std::lock_guard<std::mutex> Guard(Lock);
+        std::string Out;
+        for (const Report& R : All)
+            Out += std::to_string(static_cast<int>(R.S)) + " #" + std::to_string(R.Info.ReconnectAttempt) + " " +
+                   R.Message + "\n";
+        return Out;
+    }
+    std::vector<Report> Copy()
+    {
+        std::lock_guard<std::mutex> Guard(Lock);
+        return All;
+    }
+    bool Has(const std::function<bool(const Report&)>& Match)
+    {
+        std::lock_guard<std::mutex> Guard(Lock);
+        for (const Report& R : All)
+            if (Match(R))
+                return true;
+        return false;
+    }
+    bool Saw(State S)
+    {
+        return Has([S](const Report& R) { return R.S == S; });
+    }
+    bool SawMessage(const std::string& Message)
+    {
+        return Has([&](const Report& R) { return R.Message == Message; });
+    }
+};
+
+// Shortens the 2 s pause between reconnects for one test.
+struct QuickRetries
+{
+    int Saved = da::RadioRetryStepMs.exchange(5);
+    ~QuickRetries() { da::RadioRetryStepMs.store(Saved); }
+};
+
+std::vector<std::uint8_t> ReadBytes(const std::string& Path)
+{
+    const std::string Text = tarvik_test::ReadFile(Path);
+    return std::vector<std::uint8_t>(Text.begin(), Text.end());
+}
+
+class radio : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string Error;
+        ASSERT_TRUE(Peer.Start(&Error)) << Error;
+        // Plain MP3 frames (no ID3 or Xing header), so the station can loop the bytes.
+        ASSERT_TRUE(deck_test::RunFfmpeg({"-f", "lavfi", "-i", "sine=f=1000:d=10:sample_rate=44100", "-ac", "2",
+                                          "-c:a", "libmp3lame", "-b:a", "128k", "-write_xing", "0", "-id3v2_version",
+                                          "0", "-f", "mp3", Mp3}));
+        Station = std::make_unique<IcyServer>(ReadBytes(Mp3));
+        ASSERT_TRUE(Station->Start(&Error)) << Error;
+    }
+
+    void TearDown() override
+    {
+        Player.Stop();
+        if (Station)
+            Station->Stop();
+    }
+
+    void Play(const std::string& Url)
+    {
+        std::string Message = "untouched";
+        ASSERT_TRUE(Player.PlayStream(Url, Log.Callback(), &Message));
+        EXPECT_EQ(Message, "");
+    }
+
+    tarvik_test::TempDir Temp{"tarvik-radio"};
+    const std::string Mp3 = Temp / "station.mp3";
+    tarvik_test::PipeWirePeer Peer;
+    std::unique_ptr<IcyServer> Station;
+    Reports Log;
+    DIDuroAudioPlayer Player;
+};
+
+} // namespace
+
+TEST_F(radio, ConnectsBuffersAndPlaysWithTheStationsMetadata)
+{
+    IcyServer::Script Script;
+    Script.TitleEveryBlocks = 3;
+    Station->SetScript(Script);
+    Play(Station->StreamUrl());
+    ASSERT_TRUE(WaitUntil([&] { return Log.Saw(State::Playing); }));
+    // The title changes as the station plays; the change is reported.
+    ASSERT_TRUE(WaitUntil([&] {
+        return Log.Has([](const Reports::Report& R) { return R.Info.NowPlaying == "Second Song"; });
+    }));
+    EXPECT_TRUE(Player.IsPlaying());
+    EXPECT_EQ(Player.CurrentSeconds(), 0.0); // no length, no position
+    EXPECT_EQ(Player.DurationSeconds(), 0.0);
+    Player.SeekToSeconds(5); // no effect on a stream
+    EXPECT_FALSE(Player.CopySpectrumSamples().empty());
+    Player.Stop();
+
+    const auto All = Log.Copy();
+    ASSERT_GE(All.size(), 4u);
+    EXPECT_EQ(All[0].S, State::Connecting);
+    EXPECT_EQ(All[0].Message, "");
+    EXPECT_EQ(All[1].S, State::Buffering);
+    EXPECT_EQ(All.back().S, State::Stopped);
+    EXPECT_EQ(All.back().Message, "");
+    // Buffering until Playing, Playing after; never back.
+    bool Playing = false;
+    for (std::size_t Index = 1; Index + 1 < All.size(); ++Index) {
+        if (All[Index].S == State::Playing)
+            Playing = true;
+        EXPECT_EQ(All[Index].S, Playing ? State::Playing : State::Buffering) << Index;
+    }
+    const DIDuroAudioPlayer::StreamInfo& Info = All[All.size() - 2].Info;
+    EXPECT_EQ(Info.IcyName, "Tarvik Test Radio");
+    EXPECT_EQ(Info.IcyGenre, "Test Tones");
+    EXPECT_EQ(Info.IcyBitrate, "128");
+    EXPECT_EQ(Info.IcyUrl, "http://radio.example/");
+    EXPECT_EQ(Info.Codec, "mp3");
+    EXPECT_NE(Info.Format.find("MP2/3"), std::string::npos) << Info.Format;
+    EXPECT_EQ(Info.SampleRate, 44100);
+    EXPECT_EQ(Info.Channels, 2);
+    EXPECT_EQ(Info.BitRate, 128000);
+    EXPECT_EQ(Info.ReconnectAttempt, 0);
+    EXPECT_EQ(Info.MaxReconnectAttempts, 300);
+    // The title reports carry the local time of the change.
+    const std::regex ClockText("[0-2][0-9]:[0-5][0-9]:[0-6][0-9]");
+    bool SawFirst = false;
+    for (const auto& R : All) {
+        if (R.Info.NowPlaying.empty()) {
+            EXPECT_EQ(R.Info.LastMetadataTime, "");
+            continue;
+        }
+        SawFirst |= R.Info.NowPlaying == "First Song";
+        EXPECT_TRUE(std::regex_match(R.Info.LastMetadataTime, ClockText)) << R.Info.LastMetadataTime;
+    }
+    EXPECT_TRUE(SawFirst);
+    // The request asked for metadata and named the client.
+    const auto Requests = Station->Requests();
+    ASSERT_FALSE(Requests.empty());
+    EXPECT_NE(Requests[0].find("Icy-MetaData: 1\r\n"), std::string::npos) << Requests[0];
+    EXPECT_NE(Requests[0].find("User-Agent: DIDuro/1.0\r\n"), std::string::npos) << Requests[0];
+    EXPECT_TRUE(Player.HasFinished());
+    EXPECT_FALSE(Player.IsPlaying());
+}
+
+TEST_F(radio, UpperCaseIcyHeadersAreFound)
+{
+    IcyServer::Script Script;
+    Script.UpperCaseHeaders = true;
+    Script.Name = "Capital Radio";
+    Station->SetScript(Script);
+    Play(Station->StreamUrl());
+    ASSERT_TRUE(WaitUntil([&] {
+        return Log.Has([](const Reports::Report& R) { return R.S == State::Buffering; });
+    }));
+    EXPECT_TRUE(Log.Has([](const Reports::Report& R) { return R.Info.IcyName == "Capital Radio"; }));
+    EXPECT_TRUE(Log.Has([](const Reports::Report& R) { return R.Info.IcyBitrate == "128"; }));
+}
+
+TEST_F(radio, ClosedConnectionIsRetriedAndTheCountGoesOn)
+{
+    QuickRetries Quick;
+    IcyServer::Script Script;
+    Script.Behaviour = IcyServer::Mode::CloseAfter;
+    Script.AfterBytes = 64000; // about 4 s of audio: enough to start playing
+    Script.RefuseAfterClose = true;
+    Station->SetScript(Script);
+    Play(Station->StreamUrl());
+    // FFmpeg's HTTP layer first reconnects on its own (the "reconnect" options); once the
+    // station refuses those too it gives up with an I/O error.
+    const std::string Broken = da::AvErrorText(AVERROR(EIO));
+    ASSERT_TRUE(WaitUntil([&] { return Log.SawMessage("retry 1/300: " + Broken); }, 120)) << Log.Text();
+    // The station is back: the next connection plays and is closed again.
+    Station->SetScript(Script);
+    ASSERT_TRUE(WaitUntil([&] { return Log.Has([](const Reports::Report& R) {
+        return R.S == State::Reconnecting && R.Info.ReconnectAttempt >= 2; }); }, 120)) << Log.Text();
+    // A successful connection in between does not reset the count.
+    const auto All = Log.Copy();
+    int LastAttempt = 0;
+    bool Reconnected = false;
+    for (const auto& R : All) {
+        EXPECT_GE(R.Info.ReconnectAttempt, LastAttempt);
+        LastAttempt = R.Info.ReconnectAttempt;
+        Reconnected |= R.S == State::Buffering && R.Info.ReconnectAttempt == 1;
+    }
+    EXPECT_TRUE(Reconnected);
+    EXPECT_TRUE(Log.Saw(State::Playing));
+    // A broken connection is not a failure of the player.
+    EXPECT_EQ(Player.LastError(), "");
+    EXPECT_GE(Station->Connections(), 2);
+}
+
+TEST_F(radio, RefusedConnectionsAreRetried)
+{
+    QuickRetries Quick;
+    IcyServer::Script Script;
+    Script.Behaviour = IcyServer::Mode::Refuse;
+    Station->SetScript(Script);
+    Play(Station->StreamUrl());
+    const std::string Refused = "Failed to open radio stream: Connection refused";
+    ASSERT_TRUE(WaitUntil([&] { return Log.SawMessage("retry 1/300: " + Refused); })) << Log.Text();
+    EXPECT_EQ(Player.LastError(), Refused);
+    EXPECT_TRUE(Player.IsPlaying());
+    EXPECT_FALSE(Log.Saw(State::Buffering));
+}
+
+TEST_F(radio, StopWhileConnectingCancelsTheOpen)
+{
+    IcyServer::Script Script;
+    Script.Behaviour = IcyServer::Mode::Mute;
+    Station->SetScript(Script);
+    Play(Station->StreamUrl());
+    ASSERT_TRUE(WaitUntil([&] { return Log.Saw(State::Connecting) && Station->Connections() > 0; }));
+    SleepMs(300);
+    const auto Start = Clock::now();
+    Player.Stop();
+    // Broken off by the interrupt callback, well within the 3 s I/O timeout.
+    EXPECT_LT(std::chrono::duration<double>(Clock::now() - Start).count(), 2.5);
+    EXPECT_EQ(Player.LastError(), "Radio stream open cancelled.");
+    const auto All = Log.Copy();
+    ASSERT_FALSE(All.empty());
+    EXPECT_EQ(All.back().S, State::Stopped);
+    EXPECT_TRUE(Player.HasFinished());
+}
+
+TEST_F(radio, OnlyNetworkUrlsAreOpened)
+{
+    const std::string Refusal = "Radio stream URL must start with http:// or https://.";
+    const std::string Cases[] = {"file://" + Mp3, Mp3, "concat:" + Mp3 + "|" + Mp3, "pipe:0", "data:audio/mpeg;base64,AAAA",
+                                 "udp://127.0.0.1:9", "ftp://127.0.0.1/x.mp3", "httpx://host/", "http:/one-slash"};
+    for (const std::string& Url : Cases) {
+        std::string Message;
+        EXPECT_FALSE(Player.PlayStream(Url, Log.Callback(), &Message)) << Url;
+        EXPECT_EQ(Message, Refusal) << Url;
+        EXPECT_FALSE(Player.IsPlaying());
+        EXPECT_FALSE(Player.HasFinished());
+    }
+    std::string Message;
+    EXPECT_FALSE(Player.PlayStream("", Log.Callback(), &Message));
+    EXPECT_EQ(Message, "No radio stream URL entered.");
+    EXPECT_TRUE(Log.Copy().empty()); // no thread ever reported
+    EXPECT_EQ(Player.LastError(), "");
+    EXPECT_TRUE(da::IsRadioUrlScheme("HTTP://Example/"));
+    EXPECT_TRUE(da::IsRadioUrlScheme("hTtPs://example/"));
+
+    // A station that redirects to a local file opens nothing.
+    QuickRetries Quick;
+    IcyServer::Script Script;
+    Script.Behaviour = IcyServer::Mode::Redirect;
+    Script.RedirectTo = "file://" + Mp3;
+    Station->SetScript(Script);
+    Play(Station->StreamUrl());
+    ASSERT_TRUE(WaitUntil([&] {
+        return Log.Has([](const Reports::Report& R) { return R.S == State::Reconnecting && R.Info.ReconnectAttempt >= 2; });
+    }));
+    Player.Stop();
+    EXPECT_FALSE(Log.Saw(State::Buffering));
+    EXPECT_FALSE(Log.Saw(State::Playing));
+    EXPECT_EQ(Player.LastError().rfind("Failed to open radio stream: ", 0), 0u) << Player.LastError();
+    EXPECT_GE(Station->Connections(), 2);
+}
+
+TEST_F(radio, ThrowingCallbackDoesNotStopPlayback)
+{
+    std::atomic<int> Calls{0};
+    std::atomic<int> Blocks{0};
+    Player.SetAudioPCMCallback([&](const float*, int, int Rate, int Channels, std::int64_t) {
+        if (Rate == 48000 && Channels == 2)
+            ++Blocks;
+    });
+    ASSERT_TRUE(Player.PlayStream(
+        Station->StreamUrl(),
+        [&](State, const DIDuroAudioPlayer::StreamInfo&, const std::string&) {
+            ++Calls;
+            throw std::runtime_error("consumer failed");
+        },
+        nullptr));
+    ASSERT_TRUE(WaitUntil([&] { return Calls.load() >= 3 && Blocks.load() > 50; }));
+    EXPECT_TRUE(Player.IsPlaying());
+    EXPECT_FALSE(Player.HasFinished());
+    EXPECT_EQ(Player.LastError(), "");
+    Player.Stop(); // before the counters the callbacks use go away
+}
+
+TEST_F(radio, PlaysFromFfmpegsOwnHttpServer)
+{
+    QuickRetries Quick;
+    // A free port for ffmpeg's single-client server.
+    int Port = 0;
+    {
+        const int Probe = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in Address{};
+        Address.sin_family = AF_INET;
+        Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::bind(Probe, reinterpret_cast<sockaddr*>(&Address), sizeof(Address)), 0);
+        socklen_t Length = sizeof(Address);
+        ::getsockname(Probe, reinterpret_cast<sockaddr*>(&Address), &Length);
+        Port = ntohs(Address.sin_port);
+        ::close(Probe);
+    }
+    const std::string Url = "http://127.0.0.1:" + std::to_string(Port) + "/live.mp3";
+    tarvik_test::PeerProcess Server;
+    std::string Error;
+    ASSERT_TRUE(Server.Start({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-re", "-i", Mp3, "-c",
+                              "copy", "-f", "mp3", "-headers", "icy-name: Listen Radio\r\n", "-listen", "1", Url},
+                             Peer.Environment(), Temp / "ffmpeg-server.log", &Error))
+        << Error;
+    tarvik_test::SinkRecorder Recorder(Peer, Temp / "sink.wav");
+    ASSERT_TRUE(Recorder.Start(&Error)) << Error;
+
+    // Until ffmpeg listens the connection is refused and retried.
+    Play(Url);
+    ASSERT_TRUE(WaitUntil([&] { return Log.Saw(State::Playing); })) << tarvik_test::ReadFile(Temp / "ffmpeg-server.log");
+    EXPECT_TRUE(Log.Has([](const Reports::Report& R) { return R.Info.IcyName == "Listen Radio"; }));
+    SleepMs(1500);
+    Player.Stop();
+    ASSERT_TRUE(Recorder.Stop());
+    Server.Stop();
+
+    tarvik_test::WavAudio Audio;
+    ASSERT_TRUE(tarvik_test::ReadWav(Recorder.Path(), Audio, &Error)) << Error;
+    double Loudest = 0;
+    for (std::size_t First = 0; First + 4800 <= Audio.Frames(); First += 4800)
+        Loudest = std::max(Loudest, tarvik_test::ToneAmplitude(Audio, 0, 1000, First, 4800));
+    // lavfi's sine has amplitude 1/8.
+    EXPECT_GT(Loudest, 0.08);
+}
