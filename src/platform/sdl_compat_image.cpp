@@ -88,17 +88,23 @@ int VectorStreamClose(SDL_RWops* Stream)
 
 } // namespace
 
+// A surface over tight RGBA8 rows, without copying; null (SDL's error set) on failure.
+static SDL_Surface* SurfaceOverRGBA(const std::uint8_t* Pixels, int Width, int Height, const char* InvalidText)
+{
+    if (!Pixels || Width < 1 || Height < 1 || Width > INT_MAX / 4) {
+        SDL_SetError("%s", InvalidText);
+        return nullptr;
+    }
+    // SDL only reads through the pointer while saving.
+    return SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(Pixels), Width, Height, 32, Width * 4,
+                                              SDL_PIXELFORMAT_RGBA32);
+}
+
 bool EncodePNG(const std::uint8_t* Pixels, int Width, int Height, std::vector<std::uint8_t>& Out)
 {
     SDL_ClearError();
     Out.clear();
-    if (!Pixels || Width < 1 || Height < 1 || Width > INT_MAX / 4) {
-        SDL_SetError("invalid image to encode");
-        return false;
-    }
-    // SDL only reads through the pointer while saving.
-    SDL_Surface* Surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(Pixels), Width, Height, 32,
-                                                              Width * 4, SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* Surface = SurfaceOverRGBA(Pixels, Width, Height, "invalid image to encode");
     if (!Surface)
         return false;
     SDL_RWops* Stream = SDL_AllocRW();
@@ -122,6 +128,17 @@ bool EncodePNG(const std::uint8_t* Pixels, int Width, int Height, std::vector<st
         return false;
     }
     return true;
+}
+
+SavePNGResult SavePNGFile(const std::uint8_t* Pixels, int Width, int Height, const char* Path)
+{
+    SDL_ClearError();
+    SDL_Surface* Surface = SurfaceOverRGBA(Pixels, Width, Height, "invalid image to save");
+    if (!Surface)
+        return SavePNGResult::SurfaceFailed;
+    const bool bSaved = IMG_SavePNG(Surface, Path) == 0;
+    SDL_FreeSurface(Surface);
+    return bSaved ? SavePNGResult::Saved : SavePNGResult::WriteFailed;
 }
 
 void DestroySurface(SDL_Surface* Surface)
