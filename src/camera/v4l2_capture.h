@@ -189,6 +189,8 @@ private:
     std::vector<MMapBuffer> Buffers;
     // Row pitch of the negotiated format (the driver may pad rows); 0 when closed.
     uint32_t ActiveBytesPerLine = 0;
+    // A YUYV frame with room behind it for the scaler (capture thread only).
+    std::vector<unsigned char> YUYVScratch;
 
     mutable std::mutex FrameMutex;
     std::vector<unsigned char> LatestFrameRGBA;

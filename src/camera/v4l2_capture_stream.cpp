@@ -30,6 +30,22 @@ namespace {
 constexpr int PollTimeoutMs = 120;
 constexpr double RateWindowSeconds = 0.35;
 constexpr unsigned RequestedBuffers = 4;
+// swscale's vector code reads up to 31 bytes past the end of a packed source and writes up
+// to 60 bytes past the end of the RGBA target (measured for YUYV and the decoder's planar
+// formats); both are given this much room.
+constexpr std::size_t ScalerSlack = 128;
+
+// Sizes Pixels for a picture of Width x Height with room for the scaler's overrun behind it;
+// FinishPixels drops that room again (the capacity stays, so nothing is copied).
+void PreparePixels(std::vector<unsigned char>& Pixels, int Width, int Height)
+{
+    Pixels.resize(static_cast<std::size_t>(Width) * Height * 4 + ScalerSlack);
+}
+
+void FinishPixels(std::vector<unsigned char>& Pixels, int Width, int Height)
+{
+    Pixels.resize(static_cast<std::size_t>(Width) * Height * 4);
+}
 
 bool IsCapturableFormat(uint32_t PixelFormat)
 {
@@ -365,14 +381,25 @@ bool V4L2Capture::ConvertYUYVToRGBA(const void* Data, std::size_t BytesUsed, std
     const std::size_t Stride = std::max<std::size_t>(ActiveBytesPerLine, RowBytes);
     if (Stride > static_cast<std::size_t>(INT32_MAX) || BytesUsed / Stride < static_cast<std::size_t>(Height))
         return false;
+    // The scaler reads a little past the last row: a frame that ends too close to the end of
+    // what was filled (and mapped) is converted from a copy with room behind it.
+    const uint8_t* Start = static_cast<const uint8_t*>(Data);
+    const std::size_t Needed = Stride * static_cast<std::size_t>(Height);
+    if (BytesUsed - Needed < ScalerSlack) {
+        YUYVScratch.resize(Needed + ScalerSlack);
+        std::memcpy(YUYVScratch.data(), Start, Needed);
+        Start = YUYVScratch.data();
+    }
     OutWidth = Width;
     OutHeight = Height;
-    OutPixels.resize(static_cast<std::size_t>(Width) * Height * 4);
-    const uint8_t* Source[4] = {static_cast<const uint8_t*>(Data), nullptr, nullptr, nullptr};
+    PreparePixels(OutPixels, Width, Height);
+    const uint8_t* Source[4] = {Start, nullptr, nullptr, nullptr};
     const int SourceStride[4] = {static_cast<int>(Stride), 0, 0, 0};
     uint8_t* Target[4] = {OutPixels.data(), nullptr, nullptr, nullptr};
     const int TargetStride[4] = {Width * 4, 0, 0, 0};
-    return sws_scale(pYUYVSws, Source, SourceStride, 0, Height, Target, TargetStride) > 0;
+    const bool bConverted = sws_scale(pYUYVSws, Source, SourceStride, 0, Height, Target, TargetStride) > 0;
+    FinishPixels(OutPixels, Width, Height);
+    return bConverted;
 }
 
 bool V4L2Capture::PrepareMJPEGDecoder(std::string& OutError)
@@ -454,10 +481,13 @@ bool V4L2Capture::ConvertMJPEGToRGBA(const void* Data, std::size_t BytesUsed, st
 
     OutWidth = Width;
     OutHeight = Height;
-    OutPixels.resize(static_cast<std::size_t>(Width) * Height * 4);
+    PreparePixels(OutPixels, Width, Height);
     uint8_t* Target[4] = {OutPixels.data(), nullptr, nullptr, nullptr};
     const int TargetStride[4] = {Width * 4, 0, 0, 0};
-    return sws_scale(pMJPEGSws, pMJPEGFrame->data, pMJPEGFrame->linesize, 0, Height, Target, TargetStride) > 0;
+    const bool bConverted =
+        sws_scale(pMJPEGSws, pMJPEGFrame->data, pMJPEGFrame->linesize, 0, Height, Target, TargetStride) > 0;
+    FinishPixels(OutPixels, Width, Height);
+    return bConverted;
 }
 
 bool V4L2CaptureTestAccess::PrepareConverter(V4L2Capture& Camera, const V4L2Capture::ModeInfo& Mode,

@@ -44,8 +44,9 @@ bool EncodePNG(const std::uint8_t* Pixels, int Width, int Height, std::vector<st
 
 // Writes tight RGBA8 rows (top row first) as a PNG file at Path: a surface over the pixels
 // without copying (SDL3's SDL_CreateSurfaceFrom, here SDL_CreateRGBSurfaceWithFormatFrom),
-// IMG_SavePNG, and the surface freed whatever the outcome. On failure LastError() holds
-// SDL's reason and the result says which step failed.
+// IMG_SavePNG (every file write checked, which SDL2_image does not do), and the surface freed
+// whatever the outcome. On failure LastError() holds the reason and the result says which
+// step failed.
 enum class SavePNGResult
 {
     Saved,

@@ -10,12 +10,17 @@
 
 #include <linux/videodev2.h>
 
+#include <poll.h>
+
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -65,6 +70,19 @@ struct FakeCameraNode
     // Frame intervals per (format, width, height); a size without an entry has none.
     std::map<std::tuple<uint32_t, uint32_t, uint32_t>, std::vector<FakeCameraInterval>> Intervals;
     std::vector<FakeCameraControl> Controls;
+
+    // --- Streaming -------------------------------------------------------------------------
+    uint32_t GrantBuffers = 4;       // REQBUFS grants at most this many
+    uint32_t ForcedWidth = 0;        // S_FMT answers this size instead of the request (0: as asked)
+    uint32_t ForcedHeight = 0;
+    uint32_t ForcedPixelFormat = 0;  // S_FMT answers this format (0: as asked)
+    uint32_t BytesPerLinePadding = 0; // YUYV rows are this many bytes longer than width x 2
+    v4l2_fract ParmInterval{0, 0};   // G_PARM's answer; 0/0 repeats what S_PARM asked
+    double FramesPerSecond = 30.0;   // frames delivered per second while streaming (0: none)
+    // Frames delivered in turn: YUYV tightly packed at the negotiated size (the camera pads
+    // the rows), MJPG and JPEG as whole files.
+    std::vector<std::vector<unsigned char>> Frames;
+    int64_t BytesUsedDelta = 0;      // added to every frame's bytesused (negative: short)
 };
 
 class FakeCamera
@@ -92,6 +110,19 @@ public:
     // (control id, value) of every S_CTRL that reached the node, accepted or refused.
     std::vector<std::pair<uint32_t, int32_t>> WrittenControls(const std::string& Path) const;
 
+    // The next polls answer these events (POLLERR, POLLHUP, ...) instead of waiting.
+    void InjectPollEvents(const std::vector<short>& Events);
+    // The next polls fail with these errno values.
+    void InjectPollErrors(const std::vector<int>& Errnos);
+    // The next opens of Path fail with these errno values.
+    void InjectOpenErrors(const std::string& Path, const std::vector<int>& Errnos);
+    // Frames handed to the reader so far on Path (dequeued buffers).
+    int DequeuedFrames(const std::string& Path) const;
+    // Buffers mapped and not yet unmapped.
+    int MappedBuffers() const;
+    // Replaces the frames a node delivers from now on.
+    void SetFrames(const std::string& Path, const std::vector<std::vector<unsigned char>>& Frames);
+
     // A webcam with YUYV and MJPG sizes, intervals and the 14 common controls.
     static FakeCameraNode StandardWebcam();
     // The 14 common controls of a webcam: ranges, a menu with a hole (power line: index 1
@@ -101,10 +132,38 @@ public:
                                          int32_t Maximum, int32_t Step, int32_t Default, uint32_t Flags = 0);
 
 private:
+    struct StreamBuffer
+    {
+        int MemFD = -1;
+        unsigned char* Map = nullptr; // the camera's own view, for filling
+        std::size_t Length = 0;
+        bool bQueued = false;
+        uint32_t BytesUsed = 0;
+    };
+
     struct Handle
     {
         std::string Path;
+        v4l2_pix_format Format{};
+        v4l2_fract Interval{1, 30};
+        std::vector<StreamBuffer> Buffers;
+        std::deque<uint32_t> Queued;
+        std::deque<uint32_t> Done;
+        bool bStreaming = false;
+        uint32_t Sequence = 0;
+        std::size_t NextFrame = 0;
+        std::chrono::steady_clock::time_point Due;
     };
+
+    static constexpr off_t BufferOffsetStep = 1 << 24;
+
+    void* MapBuffer(std::size_t Length, int Prot, int Flags, int FD, off_t Offset);
+    int Unmap(void* Address, std::size_t Length);
+    int Poll(pollfd* Fds, nfds_t Count, int TimeoutMs);
+    int Stream(int FD, Handle& H, FakeCameraNode& Node, unsigned long Request, void* Arg);
+    void FreeBuffers(Handle& H);
+    void Deliver(int FD, Handle& H, const FakeCameraNode& Node);
+    void ProducerLoop();
 
     int Open(const std::string& Path, int Flags);
     int Close(int FD);
@@ -119,6 +178,14 @@ private:
     std::map<unsigned long, int> IoctlCounts;
     std::map<std::string, std::vector<std::pair<uint32_t, int32_t>>> Written;
     int Opens = 0;
+    std::map<std::string, std::deque<int>> PendingOpenErrors;
+    std::deque<short> PendingPollEvents;
+    std::deque<int> PendingPollErrors;
+    std::map<std::string, int> Dequeued;
+    std::map<void*, std::size_t> Mapped;
+    std::condition_variable ProducerWake;
+    bool bStopProducer = false;
+    std::thread Producer;
     V4L2DeviceOps Ops;
     std::unique_ptr<ScopedV4L2DeviceOps> Installed;
 };

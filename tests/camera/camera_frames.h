@@ -1,0 +1,78 @@
+#pragma once
+// Camera frames made by ffmpeg for the camera tests, and ffmpeg's own RGBA conversion of
+// them as the reference.
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "services/tool_runner.h"
+#include "temp_dir.h"
+
+namespace camera_test {
+
+inline std::vector<unsigned char> Bytes(const std::string& Text)
+{
+    return std::vector<unsigned char>(Text.begin(), Text.end());
+}
+
+// Runs ffmpeg with Args (no shell); the test fails with its output when it does not succeed.
+inline bool RunFFmpeg(std::vector<std::string> Args)
+{
+    Args.insert(Args.begin(), {"ffmpeg", "-nostdin", "-v", "error", "-y"});
+    const std::atomic<bool> Cancel{false};
+    const CommandResult Result = RunCommand(Args, Cancel);
+    if (Result.ExitCode != 0)
+        ADD_FAILURE() << "ffmpeg failed: " << Result.Output;
+    return Result.ExitCode == 0;
+}
+
+// One frame of ffmpeg's moving test picture at Size ("64x48"), frame Index of its sequence.
+// Kind "yuyv": raw YUYV; "jpeg-full": JPEG in full range; "jpeg-limited": JPEG in limited
+// range (its comment marks ITU-R BT.601).
+inline std::vector<unsigned char> MakeFrame(const tarvik_test::TempDir& Dir, const std::string& Kind,
+                                            const std::string& Size, int Index = 0)
+{
+    const std::string Out = Dir / (Kind + "-" + Size + "-" + std::to_string(Index));
+    std::vector<std::string> Args = {"-f", "lavfi", "-i", "testsrc2=size=" + Size + ":rate=30", "-vf",
+                                     "select=eq(n\\," + std::to_string(Index) + ")", "-frames:v", "1"};
+    if (Kind == "yuyv")
+        Args.insert(Args.end(), {"-pix_fmt", "yuyv422", "-f", "rawvideo", Out});
+    else if (Kind == "jpeg-full")
+        Args.insert(Args.end(), {"-pix_fmt", "yuvj422p", "-f", "mjpeg", Out});
+    else
+        Args.insert(Args.end(), {"-pix_fmt", "yuv420p", "-color_range", "tv", "-strict", "-1", "-f", "mjpeg", Out});
+    if (!RunFFmpeg(Args))
+        return {};
+    return Bytes(tarvik_test::ReadFile(Out));
+}
+
+// ffmpeg's RGBA of a frame file: -pix_fmt rgba -sws_flags bilinear.
+inline std::vector<unsigned char> ReferenceRGBA(const tarvik_test::TempDir& Dir, const std::vector<unsigned char>& Frame,
+                                                const std::string& Kind, const std::string& Size)
+{
+    const std::string In = Dir / "reference-in";
+    const std::string Out = Dir / "reference-out";
+    tarvik_test::WriteFile(In, std::string(Frame.begin(), Frame.end()));
+    std::vector<std::string> Args;
+    if (Kind == "yuyv")
+        Args = {"-f", "rawvideo", "-pix_fmt", "yuyv422", "-s", Size, "-i", In};
+    else
+        Args = {"-f", "mjpeg", "-i", In};
+    Args.insert(Args.end(), {"-sws_flags", "bilinear", "-pix_fmt", "rgba", "-f", "rawvideo", Out});
+    if (!RunFFmpeg(Args))
+        return {};
+    return Bytes(tarvik_test::ReadFile(Out));
+}
+
+// The largest difference of one byte between two pictures of equal size; 256 when sizes differ.
+inline int MaxDifference(const std::vector<unsigned char>& A, const std::vector<unsigned char>& B)
+{
+    if (A.size() != B.size() || A.empty())
+        return 256;
+    int Largest = 0;
+    for (std::size_t Index = 0; Index < A.size(); ++Index)
+        Largest = std::max(Largest, std::abs(static_cast<int>(A[Index]) - static_cast<int>(B[Index])));
+    return Largest;
+}
+
+} // namespace camera_test
