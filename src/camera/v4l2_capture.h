@@ -228,6 +228,14 @@ private:
     std::string RecordingOutputDisplayPath;
     std::string RecordingLastError;
     EncoderSession* pRecordingSession = nullptr;
+    // A stop runs once: a second caller (the capture thread and the UI thread may both stop)
+    // waits on RecordingStopCV and gets the first one's status. The worker-running flag stands
+    // in for the thread's joinable(), which only the stopping thread may look at.
+    bool bRecordingStopping = false;
+    bool bRecordingWorkerRunning = false;
+    std::condition_variable RecordingStopCV;
+    RecordingStatus LastStopStatus;
+    bool bHoldRecordingWorker = false; // tests: the worker takes no job while set
 };
 
 // The one-line status of GetStatusSummary from its parts: the status text while not running,

@@ -37,4 +37,12 @@ struct V4L2CaptureTestAccess
                              std::vector<unsigned char>& OutPixels, int& OutWidth, int& OutHeight);
     // Frees the converters (the camera is closed).
     static void Close(V4L2Capture& Camera);
+    // While held, the encoder worker takes no queued frame (a stop still drains them).
+    static void HoldRecordingWorker(V4L2Capture& Camera, bool bHold);
+    static bool StopRecording(V4L2Capture& Camera, V4L2Capture::RecordingStatus* OutStatus, std::string* OutError);
 };
+
+// The recorder's bit rate: width x height x max(fps, 1) x 0.16, clamped to 1.5 to 30 Mbit/s.
+int64_t CameraRecordingBitRate(int EncodeWidth, int EncodeHeight, double CaptureFPS);
+// A frame side rounded down to even, at least 2.
+int CameraRecordingEncodeSize(int SourceSize);

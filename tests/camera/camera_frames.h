@@ -1,14 +1,49 @@
 #pragma once
-// Camera frames made by ffmpeg for the camera tests, and ffmpeg's own RGBA conversion of
-// them as the reference.
+// Camera frames made by ffmpeg for the camera tests, ffmpeg's own RGBA conversion of them as
+// the reference, ffprobe's view of recordings, and the paths a test writes under.
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "services/app_paths.h"
 #include "services/tool_runner.h"
 #include "temp_dir.h"
 
 namespace camera_test {
+
+// Waits (generously: the machine may be loaded) until Condition holds.
+template <typename F> bool WaitFor(F Condition, double Seconds = 20.0)
+{
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds);
+    while (!Condition()) {
+        if (std::chrono::steady_clock::now() > Deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// The project root and runtime directory of one test, restored afterwards.
+struct ScopedRoots
+{
+    ScopedRoots(const std::string& Root, const std::string& Runtime)
+    {
+        AppPaths::SetCreateRuntimeSkeleton(false);
+        AppPaths::SetDefaultRoots(Root, "", Runtime);
+    }
+    ~ScopedRoots()
+    {
+        AppPaths::SetCreateRuntimeSkeleton(true);
+        AppPaths::SetDefaultRoots("", "", "");
+    }
+};
 
 inline std::vector<unsigned char> Bytes(const std::string& Text)
 {
@@ -62,6 +97,49 @@ inline std::vector<unsigned char> ReferenceRGBA(const tarvik_test::TempDir& Dir,
     if (!RunFFmpeg(Args))
         return {};
     return Bytes(tarvik_test::ReadFile(Out));
+}
+
+// ffprobe's "key=value" lines about the first video stream of File, every frame counted.
+inline std::map<std::string, std::string> ProbeVideo(const std::string& File)
+{
+    const std::atomic<bool> Cancel{false};
+    const CommandResult Result =
+        RunCommand({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                    "stream=codec_name,width,height,nb_read_frames", "-of", "default=noprint_wrappers=1", File},
+                   Cancel);
+    std::map<std::string, std::string> Values;
+    std::size_t At = 0;
+    while (At < Result.Output.size()) {
+        std::size_t End = Result.Output.find('\n', At);
+        if (End == std::string::npos)
+            End = Result.Output.size();
+        const std::string Line = Result.Output.substr(At, End - At);
+        const std::size_t Equal = Line.find('=');
+        if (Equal != std::string::npos)
+            Values[Line.substr(0, Equal)] = Line.substr(Equal + 1);
+        At = End + 1;
+    }
+    if (Result.ExitCode != 0)
+        Values["error"] = Result.Output;
+    return Values;
+}
+
+// Indices of the key frames of File's first video stream.
+inline std::vector<int> KeyFrames(const std::string& File)
+{
+    const std::atomic<bool> Cancel{false};
+    const CommandResult Result = RunCommand({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                                             "frame=key_frame", "-of", "csv=p=0", File},
+                                            Cancel);
+    std::vector<int> Keys;
+    int Index = 0;
+    for (const char C : Result.Output) {
+        if (C == '1')
+            Keys.push_back(Index);
+        if (C == '0' || C == '1')
+            ++Index;
+    }
+    return Keys;
 }
 
 // The largest difference of one byte between two pictures of equal size; 256 when sizes differ.

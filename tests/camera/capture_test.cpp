@@ -54,18 +54,6 @@ FakeCameraNode Streaming(const std::vector<std::vector<unsigned char>>& Frames, 
     return Node;
 }
 
-// Waits (generously) until Condition holds.
-template <typename F> bool WaitFor(F Condition, double Seconds = 20.0)
-{
-    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds);
-    while (!Condition()) {
-        if (std::chrono::steady_clock::now() > Deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
 struct Frame
 {
     std::vector<unsigned char> Pixels;

@@ -24,21 +24,6 @@ namespace {
 
 const std::string Path = "/dev/video0";
 
-// The project root and runtime directory of one test, restored afterwards.
-struct ScopedRoots
-{
-    ScopedRoots(const std::string& Root, const std::string& Runtime)
-    {
-        AppPaths::SetCreateRuntimeSkeleton(false);
-        AppPaths::SetDefaultRoots(Root, "", Runtime);
-    }
-    ~ScopedRoots()
-    {
-        AppPaths::SetCreateRuntimeSkeleton(true);
-        AppPaths::SetDefaultRoots("", "", "");
-    }
-};
-
 // A camera that has captured frames of the fake's 64 x 48 picture and stopped.
 class CapturedCamera
 {

@@ -256,9 +256,9 @@ int FakeCamera::Stream(int FD, Handle& H, FakeCameraNode& Node, unsigned long Re
         v4l2_pix_format& Pix = Format->fmt.pix;
         if (Node.ForcedPixelFormat)
             Pix.pixelformat = Node.ForcedPixelFormat;
-        if (Node.ForcedWidth)
+        if (Node.ForcedWidth || Node.bForceSize)
             Pix.width = Node.ForcedWidth;
-        if (Node.ForcedHeight)
+        if (Node.ForcedHeight || Node.bForceSize)
             Pix.height = Node.ForcedHeight;
         Pix.field = V4L2_FIELD_NONE;
         if (Pix.pixelformat == V4L2_PIX_FMT_YUYV) {

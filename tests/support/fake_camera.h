@@ -75,6 +75,7 @@ struct FakeCameraNode
     uint32_t GrantBuffers = 4;       // REQBUFS grants at most this many
     uint32_t ForcedWidth = 0;        // S_FMT answers this size instead of the request (0: as asked)
     uint32_t ForcedHeight = 0;
+    bool bForceSize = false;         // answer the forced size even where it is 0
     uint32_t ForcedPixelFormat = 0;  // S_FMT answers this format (0: as asked)
     uint32_t BytesPerLinePadding = 0; // YUYV rows are this many bytes longer than width x 2
     v4l2_fract ParmInterval{0, 0};   // G_PARM's answer; 0/0 repeats what S_PARM asked
