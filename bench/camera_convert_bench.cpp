@@ -4,8 +4,6 @@
 // started without a shell. ffmpeg's figure includes its start-up and reading the file, spread
 // over the frames. Prints milliseconds per frame and the lines
 // "ratio camera_convert yuyv ours/ffmpeg=X" and "ratio camera_convert mjpeg ours/ffmpeg=X".
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,51 +21,19 @@
 #include "camera/v4l2_capture.h"
 #include "camera/v4l2_capture_internal.h"
 
-extern char** environ;
+#include "bench_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 constexpr int Width = 1920;
 constexpr int Height = 1080;
-
-bool Run(const std::vector<std::string>& Args)
-{
-    std::vector<char*> Argv;
-    for (const std::string& Arg : Args)
-        Argv.push_back(const_cast<char*>(Arg.c_str()));
-    Argv.push_back(nullptr);
-    pid_t Pid = 0;
-    if (::posix_spawnp(&Pid, Argv[0], nullptr, nullptr, Argv.data(), environ) != 0)
-        return false;
-    int Status = 0;
-    return ::waitpid(Pid, &Status, 0) == Pid && WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
-}
-
-std::vector<std::string> Ffmpeg(std::vector<std::string> Args)
-{
-    Args.insert(Args.begin(), {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y"});
-    return Args;
-}
 
 std::vector<unsigned char> ReadAll(const fs::path& File)
 {
     std::ifstream In(File, std::ios::binary);
     return std::vector<unsigned char>(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
-}
-
-template <typename F> double BestSeconds(int Runs, F&& Work)
-{
-    double Best = 1e30;
-    for (int Index = 0; Index < Runs; ++Index) {
-        const auto Start = Clock::now();
-        if (!Work())
-            return -1.0;
-        Best = std::min(Best, std::chrono::duration<double>(Clock::now() - Start).count());
-    }
-    return Best;
 }
 
 void Report(const char* Name, double Ours, double Theirs, int Frames)
@@ -94,10 +60,11 @@ int main(int argc, char** argv)
     const std::string Source = "testsrc2=size=" + Size + ":rate=30";
     const fs::path Raw = Root / "frames.yuyv";
     const fs::path Jpeg = Root / "frames.mjpeg";
-    if (!Run(Ffmpeg({"-f", "lavfi", "-i", Source, "-frames:v", std::to_string(Frames), "-pix_fmt", "yuyv422", "-f",
-                     "rawvideo", Raw.string()})) ||
-        !Run(Ffmpeg({"-f", "lavfi", "-i", Source, "-frames:v", std::to_string(Frames), "-pix_fmt", "yuvj422p", "-q:v",
-                     "3", "-f", "mjpeg", Jpeg.string()}))) {
+    const std::string Count = std::to_string(Frames);
+    if (!bench::RunProgram(bench::FfmpegArgs(
+            {"-f", "lavfi", "-i", Source, "-frames:v", Count, "-pix_fmt", "yuyv422", "-f", "rawvideo", Raw.string()})) ||
+        !bench::RunProgram(bench::FfmpegArgs({"-f", "lavfi", "-i", Source, "-frames:v", Count, "-pix_fmt", "yuvj422p",
+                                              "-q:v", "3", "-f", "mjpeg", Jpeg.string()}))) {
         std::printf("camera_convert: could not make the frames with ffmpeg\n");
         return 1;
     }
@@ -119,16 +86,16 @@ int main(int argc, char** argv)
     std::vector<unsigned char> Pixels;
     int OutWidth = 0;
     int OutHeight = 0;
-    const double OursYuyv = BestSeconds(Runs, [&] {
+    const double OursYuyv = bench::BestSeconds(Runs, [&] {
         for (int Index = 0; Index < Frames; ++Index)
             if (!V4L2CaptureTestAccess::ConvertYUYV(Camera, RawBytes.data() + FrameBytes * Index, FrameBytes, Pixels,
                                                     OutWidth, OutHeight))
                 return false;
         return true;
     });
-    const double TheirsYuyv = BestSeconds(Runs, [&] {
-        return Run(Ffmpeg({"-f", "rawvideo", "-pix_fmt", "yuyv422", "-s", Size, "-i", Raw.string(), "-pix_fmt", "rgba",
-                           "-f", "null", "-"}));
+    const double TheirsYuyv = bench::BestSeconds(Runs, [&] {
+        return bench::RunProgram(bench::FfmpegArgs({"-f", "rawvideo", "-pix_fmt", "yuyv422", "-s", Size, "-i",
+                                                     Raw.string(), "-pix_fmt", "rgba", "-f", "null", "-"}));
     });
     Report("yuyv", OursYuyv, TheirsYuyv, Frames);
 
@@ -150,15 +117,17 @@ int main(int argc, char** argv)
         std::printf("camera_convert mjpeg: %zu frames found %s\n", Spans.size(), Error.c_str());
         return 1;
     }
-    const double OursMjpeg = BestSeconds(Runs, [&] {
+    const double OursMjpeg = bench::BestSeconds(Runs, [&] {
         for (const auto& Span : Spans)
             if (!V4L2CaptureTestAccess::ConvertMJPEG(Camera, JpegBytes.data() + Span.first, Span.second, Pixels,
                                                      OutWidth, OutHeight))
                 return false;
         return true;
     });
-    const double TheirsMjpeg = BestSeconds(
-        Runs, [&] { return Run(Ffmpeg({"-f", "mjpeg", "-i", Jpeg.string(), "-pix_fmt", "rgba", "-f", "null", "-"})); });
+    const double TheirsMjpeg = bench::BestSeconds(Runs, [&] {
+        return bench::RunProgram(
+            bench::FfmpegArgs({"-f", "mjpeg", "-i", Jpeg.string(), "-pix_fmt", "rgba", "-f", "null", "-"}));
+    });
     Report("mjpeg", OursMjpeg, TheirsMjpeg, Frames);
 
     V4L2CaptureTestAccess::Close(Camera);

@@ -37,3 +37,4 @@ set(TARVIK_BENCH_LIBS_effects_bench tarvik_widgets tarvik_shell tarvik_test_supp
 set(TARVIK_BENCH_LIBS_imageview_bench tarvik_widgets tarvik_test_support)
 set(TARVIK_BENCH_LIBS_transfer_copy_bench tarvik_commander)
 set(TARVIK_BENCH_LIBS_camera_convert_bench tarvik_camera)
+set(TARVIK_BENCH_LIBS_camera_record_bench tarvik_camera tarvik_fake_camera)

@@ -40,6 +40,8 @@ struct V4L2CaptureTestAccess
     // While held, the encoder worker takes no queued frame (a stop still drains them).
     static void HoldRecordingWorker(V4L2Capture& Camera, bool bHold);
     static bool StopRecording(V4L2Capture& Camera, V4L2Capture::RecordingStatus* OutStatus, std::string* OutError);
+    // Hands a frame to the recorder as the capture thread does.
+    static bool QueueEncodeFrame(V4L2Capture& Camera, const std::vector<unsigned char>& Pixels, int Width, int Height);
 };
 
 // The recorder's bit rate: width x height x max(fps, 1) x 0.16, clamped to 1.5 to 30 Mbit/s.

@@ -525,3 +525,9 @@ bool V4L2CaptureTestAccess::StopRecording(V4L2Capture& Camera, V4L2Capture::Reco
 {
     return Camera.StopRecording(OutStatus, OutError);
 }
+
+bool V4L2CaptureTestAccess::QueueEncodeFrame(V4L2Capture& Camera, const std::vector<unsigned char>& Pixels, int Width,
+                                             int Height)
+{
+    return Camera.QueueEncodeFrame(Pixels, Width, Height);
+}

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include "camera/v4l2_capture.h"
+#include "camera/v4l2_capture_internal.h"
+#include "fake_camera.h"
 #include "services/app_paths.h"
 #include "services/tool_runner.h"
 #include "temp_dir.h"
@@ -140,6 +143,28 @@ inline std::vector<int> KeyFrames(const std::string& File)
             ++Index;
     }
     return Keys;
+}
+
+// A mode as the enumeration would give it, named after its format.
+inline V4L2Capture::ModeInfo Mode(uint32_t PixelFormat, int Width, int Height, int Numerator = 1, int Denominator = 30)
+{
+    V4L2Capture::ModeInfo M;
+    M.PixelFormat = PixelFormat;
+    M.PixelFormatName = FourCCToString(PixelFormat);
+    M.Width = Width;
+    M.Height = Height;
+    M.FpsNumerator = Numerator;
+    M.FpsDenominator = Denominator;
+    return M;
+}
+
+// The standard webcam delivering Frames in turn, Fps a second.
+inline tarvik_test::FakeCameraNode Streaming(const std::vector<std::vector<unsigned char>>& Frames, double Fps = 30.0)
+{
+    tarvik_test::FakeCameraNode Node = tarvik_test::FakeCamera::StandardWebcam();
+    Node.Frames = Frames;
+    Node.FramesPerSecond = Fps;
+    return Node;
 }
 
 // The largest difference of one byte between two pictures of equal size; 256 when sizes differ.

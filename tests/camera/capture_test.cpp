@@ -33,25 +33,10 @@ const std::string Path = "/dev/video0";
 // swscale bilinear with the same tables; the margin covers rounding of differing code paths.
 constexpr int Tolerance = 3;
 
-V4L2Capture::ModeInfo Mode(uint32_t PixelFormat, const std::string& Name, int Width, int Height, int Numerator = 1,
-                           int Denominator = 30)
+V4L2Capture::ModeInfo Nameless(V4L2Capture::ModeInfo M)
 {
-    V4L2Capture::ModeInfo M;
-    M.PixelFormat = PixelFormat;
-    M.PixelFormatName = Name;
-    M.Width = Width;
-    M.Height = Height;
-    M.FpsNumerator = Numerator;
-    M.FpsDenominator = Denominator;
+    M.PixelFormatName.clear();
     return M;
-}
-
-FakeCameraNode Streaming(const std::vector<std::vector<unsigned char>>& Frames, double Fps = 60.0)
-{
-    FakeCameraNode Node = FakeCamera::StandardWebcam();
-    Node.Frames = Frames;
-    Node.FramesPerSecond = Fps;
-    return Node;
 }
 
 struct Frame
@@ -102,7 +87,7 @@ TEST(capture, FramesMatchFFmpegConversion)
         Fake.AddNode(Path, Node);
         V4L2Capture Camera;
         std::string Error;
-        ASSERT_TRUE(Camera.Start(Path, Mode(C.Format, C.Name, 64, 48), &Error)) << Error;
+        ASSERT_TRUE(Camera.Start(Path, Mode(C.Format, 64, 48), &Error)) << Error;
         EXPECT_EQ(Camera.GetStatusText(), "Capturing /dev/video0  64x48 " + C.Name + " @30");
         const Frame Got = NextFrame(Camera);
         EXPECT_EQ(Got.Width, 64);
@@ -126,7 +111,7 @@ TEST(capture, OpenFailuresAsTheTableSays)
     };
     const auto None = [](FakeCamera&) {};
     const auto Plain = [](FakeCameraNode&) {};
-    const V4L2Capture::ModeInfo Yuyv = Mode(V4L2_PIX_FMT_YUYV, "YUYV", 640, 480);
+    const V4L2Capture::ModeInfo Yuyv = Mode(V4L2_PIX_FMT_YUYV, 640, 480);
     const Case Cases[] = {
         {"missing node", Plain, [](FakeCamera& F) { F.InjectOpenErrors(Path, {ENOENT}); }, Yuyv,
          "Could not open /dev/video0: No such file or directory"},
@@ -137,7 +122,7 @@ TEST(capture, OpenFailuresAsTheTableSays)
         {"format refused", Plain, [](FakeCamera& F) { F.InjectIoctlErrors(VIDIOC_S_FMT, {EINVAL}); }, Yuyv,
          "VIDIOC_S_FMT failed for 640x480 YUYV: Invalid argument"},
         {"format refused, sizes raised to 1 and a nameless format", Plain,
-         [](FakeCamera& F) { F.InjectIoctlErrors(VIDIOC_S_FMT, {EBUSY}); }, Mode(V4L2_PIX_FMT_MJPEG, "", 0, -4),
+         [](FakeCamera& F) { F.InjectIoctlErrors(VIDIOC_S_FMT, {EBUSY}); }, Nameless(Mode(V4L2_PIX_FMT_MJPEG, 0, -4)),
          "VIDIOC_S_FMT failed for 1x1 MJPG: Device or resource busy"},
         {"unsupported answer", [](FakeCameraNode& N) { N.ForcedPixelFormat = V4L2_PIX_FMT_H264; }, None, Yuyv,
          "Device returned unsupported pixel format H264"},
@@ -171,7 +156,7 @@ TEST(capture, OpenFailuresAsTheTableSays)
     FakeCamera Fake;
     V4L2Capture Camera;
     std::string Error;
-    EXPECT_FALSE(Camera.Start("/dev/video9", Mode(V4L2_PIX_FMT_YUYV, "YUYV", 640, 480), &Error));
+    EXPECT_FALSE(Camera.Start("/dev/video9", Mode(V4L2_PIX_FMT_YUYV, 640, 480), &Error));
     EXPECT_EQ(Error, "Could not open /dev/video9: No such file or directory");
     EXPECT_EQ(Camera.GetActiveDevicePath(), "");
 }
@@ -182,7 +167,7 @@ TEST(capture, StreamOnFailureKeepsTheNegotiatedMode)
     Fake.AddNode(Path, FakeCamera::StandardWebcam());
     Fake.InjectIoctlErrors(VIDIOC_STREAMON, {EIO});
     V4L2Capture Camera;
-    EXPECT_FALSE(Camera.Start(Path, Mode(V4L2_PIX_FMT_YUYV, "YUYV", 640, 480), nullptr));
+    EXPECT_FALSE(Camera.Start(Path, Mode(V4L2_PIX_FMT_YUYV, 640, 480), nullptr));
     EXPECT_EQ(Camera.GetActiveDevicePath(), Path);
     EXPECT_EQ(Camera.GetActiveMode().Label, "640x480 YUYV @30");
 }
@@ -197,7 +182,7 @@ TEST(capture, DriverAdjustedModeAndRateLabel)
     Node.ParmInterval = {1001, 30000};
     Fake.AddNode(Path, Node);
     V4L2Capture Camera;
-    V4L2Capture::ModeInfo Asked = Mode(V4L2_PIX_FMT_YUYV, "YUYV", 1000, 700);
+    V4L2Capture::ModeInfo Asked = Mode(V4L2_PIX_FMT_YUYV, 1000, 700);
     Asked.Label = "1000x700 YUYV @30";
     ASSERT_TRUE(Camera.Start(Path, Asked, nullptr));
     EXPECT_EQ(Camera.GetActiveMode().Width, 960);
@@ -222,11 +207,11 @@ TEST(capture, DriverAdjustedModeAndRateLabel)
     Node.ParmInterval = {0, 0};
     Fake.AddNode(Path, Node);
     for (const Case& C : Cases) {
-        ASSERT_TRUE(Camera.Start(Path, Mode(V4L2_PIX_FMT_YUYV, "YUYV", 640, 480, C.Numerator, C.Denominator), nullptr));
+        ASSERT_TRUE(Camera.Start(Path, Mode(V4L2_PIX_FMT_YUYV, 640, 480, C.Numerator, C.Denominator), nullptr));
         EXPECT_EQ(Camera.GetActiveMode().Label, C.Label);
     }
-    EXPECT_EQ(CameraActiveModeLabel(Mode(V4L2_PIX_FMT_MJPEG, "MJPG", 8, 6, 1000, 29999)), "8x6 MJPG @30");
-    EXPECT_EQ(CameraActiveModeLabel(Mode(V4L2_PIX_FMT_MJPEG, "MJPG", 8, 6, 1000, 29900)), "8x6 MJPG @29.9");
+    EXPECT_EQ(CameraActiveModeLabel(Mode(V4L2_PIX_FMT_MJPEG, 8, 6, 1000, 29999)), "8x6 MJPG @30");
+    EXPECT_EQ(CameraActiveModeLabel(Mode(V4L2_PIX_FMT_MJPEG, 8, 6, 1000, 29900)), "8x6 MJPG @29.9");
 }
 
 TEST(capture, StreamFailuresEndTheThreadWithTheirText)
@@ -254,7 +239,7 @@ TEST(capture, StreamFailuresEndTheThreadWithTheirText)
         FakeCamera Fake;
         Fake.AddNode(Path, Streaming({Data}));
         V4L2Capture Camera;
-        ASSERT_TRUE(Camera.Start(Path, Mode(V4L2_PIX_FMT_MJPEG, "MJPG", 32, 24), nullptr));
+        ASSERT_TRUE(Camera.Start(Path, Mode(V4L2_PIX_FMT_MJPEG, 32, 24), nullptr));
         const Frame First = NextFrame(Camera);
         C.Inject(Fake);
         ASSERT_TRUE(WaitFor([&] { return !Camera.IsRunning(); }));
@@ -300,7 +285,7 @@ TEST(capture, DroppedFramesAndCaptureGoesOn)
         Node.BytesUsedDelta = C.BytesUsedDelta;
         Fake.AddNode(Path, Node);
         V4L2Capture Camera;
-        ASSERT_TRUE(Camera.Start(Path, Mode(C.Format, C.Name, 32, 24), nullptr));
+        ASSERT_TRUE(Camera.Start(Path, Mode(C.Format, 32, 24), nullptr));
         ASSERT_TRUE(WaitFor([&] { return Fake.DequeuedFrames(Path) >= 10; }));
         EXPECT_EQ(Camera.GetLatestFrameRevision(), 0u);
         EXPECT_TRUE(Camera.IsRunning());
@@ -321,7 +306,7 @@ TEST(capture, OversizedBytesUsedIsBoundedByTheMapping)
     Node.BytesUsedDelta = 1 << 20;
     Fake.AddNode(Path, Node);
     V4L2Capture Camera;
-    ASSERT_TRUE(Camera.Start(Path, Mode(V4L2_PIX_FMT_MJPEG, "MJPG", 32, 24), nullptr));
+    ASSERT_TRUE(Camera.Start(Path, Mode(V4L2_PIX_FMT_MJPEG, 32, 24), nullptr));
     EXPECT_EQ(NextFrame(Camera).Width, 32);
 }
 
@@ -331,7 +316,7 @@ TEST(capture, MeasuredRateOfA30FpsCamera)
     FakeCamera Fake;
     Fake.AddNode(Path, Streaming({MakeFrame(Dir, "yuyv", "64x48")}, 30.0));
     V4L2Capture Camera;
-    ASSERT_TRUE(Camera.Start(Path, Mode(V4L2_PIX_FMT_YUYV, "YUYV", 64, 48), nullptr));
+    ASSERT_TRUE(Camera.Start(Path, Mode(V4L2_PIX_FMT_YUYV, 64, 48), nullptr));
     EXPECT_EQ(Camera.GetStatusSummary(), "video0  64x48 YUYV @30"); // no window closed yet
     std::vector<double> Rates;
     const auto End = std::chrono::steady_clock::now() + std::chrono::seconds(4);
@@ -358,7 +343,7 @@ TEST(capture, StopKeepsTheLastFrameAndRestartsCount)
     FakeCamera Fake;
     Fake.AddNode(Path, Streaming({MakeFrame(Dir, "yuyv", "32x24")}));
     V4L2Capture Camera;
-    ASSERT_TRUE(Camera.Start(Path, Mode(V4L2_PIX_FMT_YUYV, "YUYV", 32, 24), nullptr));
+    ASSERT_TRUE(Camera.Start(Path, Mode(V4L2_PIX_FMT_YUYV, 32, 24), nullptr));
     const Frame First = NextFrame(Camera);
     Camera.Stop();
     EXPECT_FALSE(Camera.IsRunning());
@@ -372,13 +357,13 @@ TEST(capture, StopKeepsTheLastFrameAndRestartsCount)
 
     // A failed start keeps the frame; a restart goes on counting from there.
     Fake.InjectOpenErrors(Path, {EBUSY});
-    EXPECT_FALSE(Camera.Start(Path, Mode(V4L2_PIX_FMT_YUYV, "YUYV", 32, 24), nullptr));
+    EXPECT_FALSE(Camera.Start(Path, Mode(V4L2_PIX_FMT_YUYV, 32, 24), nullptr));
     EXPECT_EQ(Camera.GetStatusText(), "Could not open /dev/video0: Device or resource busy");
     EXPECT_EQ(Camera.GetLatestFrameRevision(), Kept.Revision);
-    ASSERT_TRUE(Camera.Start(Path, Mode(V4L2_PIX_FMT_YUYV, "YUYV", 32, 24), nullptr));
+    ASSERT_TRUE(Camera.Start(Path, Mode(V4L2_PIX_FMT_YUYV, 32, 24), nullptr));
     EXPECT_GT(NextFrame(Camera, Kept.Revision).Revision, Kept.Revision);
     // Starting a running camera in another mode restarts it.
-    ASSERT_TRUE(Camera.Start(Path, Mode(V4L2_PIX_FMT_YUYV, "YUYV", 640, 480), nullptr));
+    ASSERT_TRUE(Camera.Start(Path, Mode(V4L2_PIX_FMT_YUYV, 640, 480), nullptr));
     EXPECT_EQ(Camera.GetActiveMode().Width, 640);
     EXPECT_EQ(Fake.OpenDescriptors(), 1);
 }
@@ -392,7 +377,7 @@ TEST(capture, ReadersNeverSeeAMismatchedFrame)
                                   MakeFrame(Dir, "jpeg-full", "16x16")},
                                  200.0));
     V4L2Capture Camera;
-    ASSERT_TRUE(Camera.Start(Path, Mode(V4L2_PIX_FMT_MJPEG, "MJPG", 64, 48), nullptr));
+    ASSERT_TRUE(Camera.Start(Path, Mode(V4L2_PIX_FMT_MJPEG, 64, 48), nullptr));
     std::atomic<bool> bDone{false};
     std::atomic<int> Mismatches{0};
     std::atomic<int> Copies{0};
@@ -466,7 +451,7 @@ TEST(capture, ConversionStaysInsideItsBuffers)
         V4L2Capture Camera;
         std::string Error;
         ASSERT_TRUE(V4L2CaptureTestAccess::PrepareConverter(
-            Camera, Mode(V4L2_PIX_FMT_YUYV, "YUYV", Width, Height), static_cast<uint32_t>(Width * 2), Error));
+            Camera, Mode(V4L2_PIX_FMT_YUYV, Width, Height), static_cast<uint32_t>(Width * 2), Error));
         std::vector<unsigned char> Pixels;
         int OutWidth = 0;
         int OutHeight = 0;

@@ -22,18 +22,6 @@ using Status = V4L2Capture::RecordingStatus;
 
 namespace {
 
-V4L2Capture::ModeInfo Mode(uint32_t PixelFormat, int Width, int Height, int Numerator = 1, int Denominator = 30)
-{
-    V4L2Capture::ModeInfo M;
-    M.PixelFormat = PixelFormat;
-    M.PixelFormatName = PixelFormat == V4L2_PIX_FMT_YUYV ? "YUYV" : "MJPG";
-    M.Width = Width;
-    M.Height = Height;
-    M.FpsNumerator = Numerator;
-    M.FpsDenominator = Denominator;
-    return M;
-}
-
 // A running camera on the fake node Path.
 struct Rig
 {
@@ -45,14 +33,6 @@ struct Rig
     }
     V4L2Capture Camera;
 };
-
-FakeCameraNode Streaming(const std::vector<std::vector<unsigned char>>& Frames, double Fps = 30.0)
-{
-    FakeCameraNode Node = FakeCamera::StandardWebcam();
-    Node.Frames = Frames;
-    Node.FramesPerSecond = Fps;
-    return Node;
-}
 
 Status Toggle(V4L2Capture& Camera, bool bExpectStart, bool bExpectResult = true, std::string* OutError = nullptr)
 {
@@ -312,46 +292,55 @@ TEST(recording, ConcurrentStopsRunOnce)
     EXPECT_EQ(R.Camera.GetRecordingStatus().LastError, "");
 }
 
+// Runs in a child process: files may grow to 64 KiB there, so the header goes out and the
+// frames soon fail. Exits 0 when the failure went as the recorder promises.
+namespace {
+
+[[noreturn]] void RecordUntilWriteFails()
+{
+    TempDir Dir;
+    ScopedRoots Roots(Dir.Path(), Dir / "runtime");
+    // Two pictures in turn: every encoded frame is large.
+    const std::vector<std::vector<unsigned char>> Frames = {MakeFrame(Dir, "yuyv", "640x480", 0),
+                                                            MakeFrame(Dir, "yuyv", "640x480", 20)};
+    FakeCamera Fake;
+    Rig R(Fake, "/dev/video0", Streaming(Frames, 60.0), Mode(V4L2_PIX_FMT_YUYV, 640, 480));
+    // After the camera's buffers exist (they are files in memory, which the limit counts).
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit Limit{};
+    getrlimit(RLIMIT_FSIZE, &Limit);
+    Limit.rlim_cur = 64 * 1024;
+    setrlimit(RLIMIT_FSIZE, &Limit);
+    Toggle(R.Camera, true);
+    if (!WaitFor([&] { return R.Camera.GetStatusText().rfind("Camera recording failed: ", 0) == 0; }, 60)) {
+        std::fprintf(stderr, "no failure: %s\n", R.Camera.GetStatusText().c_str());
+        std::_Exit(1);
+    }
+    const Status Failed = R.Camera.GetRecordingStatus();
+    const std::string Expected = "Camera recording failed: " + Failed.LastError;
+    if (Failed.LastError.rfind("Camera recorder MKV write failed: ", 0) != 0 || Failed.bRecording ||
+        R.Camera.GetStatusText() != Expected) {
+        std::fprintf(stderr, "wrong failure: %s / %s\n", Failed.LastError.c_str(),
+                     R.Camera.GetStatusText().c_str());
+        std::_Exit(2);
+    }
+    // Later frames are refused without being counted; capture goes on.
+    const uint64_t Revision = R.Camera.GetLatestFrameRevision();
+    WaitFor([&] { return R.Camera.GetLatestFrameRevision() > Revision + 10; });
+    const Status Later = R.Camera.GetRecordingStatus();
+    if (Later.CapturedFrames != Failed.CapturedFrames || Later.DroppedFrames != Failed.DroppedFrames ||
+        !R.Camera.IsRunning()) {
+        std::fprintf(stderr, "counted after the failure\n");
+        std::_Exit(3);
+    }
+    std::fprintf(stderr, "failed as expected: %s\n", Expected.c_str());
+    std::_Exit(0);
+}
+
+} // namespace
+
 TEST(recording, WriteFailureStopsTheRecording)
 {
-    // Files may grow to 64 KiB in a child process: the header goes out, frames soon fail.
-    EXPECT_EXIT(
-        {
-            TempDir Dir;
-            ScopedRoots Roots(Dir.Path(), Dir / "runtime");
-            const std::vector<unsigned char> Frame = MakeFrame(Dir, "yuyv", "640x480");
-            FakeCamera Fake;
-            Rig R(Fake, "/dev/video0", Streaming({Frame}, 60.0), Mode(V4L2_PIX_FMT_YUYV, 640, 480));
-            // After the camera's buffers exist (they are files in memory, which the limit counts).
-            std::signal(SIGXFSZ, SIG_IGN);
-            rlimit Limit{};
-            getrlimit(RLIMIT_FSIZE, &Limit);
-            Limit.rlim_cur = 64 * 1024;
-            setrlimit(RLIMIT_FSIZE, &Limit);
-            Toggle(R.Camera, true);
-            if (!WaitFor([&] { return R.Camera.GetStatusText().rfind("Camera recording failed: ", 0) == 0; }, 60)) {
-                std::fprintf(stderr, "no failure: %s\n", R.Camera.GetStatusText().c_str());
-                std::_Exit(1);
-            }
-            const Status Failed = R.Camera.GetRecordingStatus();
-            const std::string Expected = "Camera recording failed: " + Failed.LastError;
-            if (Failed.LastError.rfind("Camera recorder MKV write failed: ", 0) != 0 || Failed.bRecording ||
-                R.Camera.GetStatusText() != Expected) {
-                std::fprintf(stderr, "wrong failure: %s / %s\n", Failed.LastError.c_str(),
-                             R.Camera.GetStatusText().c_str());
-                std::_Exit(2);
-            }
-            // Later frames are refused without being counted; capture goes on.
-            const uint64_t Revision = R.Camera.GetLatestFrameRevision();
-            WaitFor([&] { return R.Camera.GetLatestFrameRevision() > Revision + 10; });
-            const Status Later = R.Camera.GetRecordingStatus();
-            if (Later.CapturedFrames != Failed.CapturedFrames || Later.DroppedFrames != Failed.DroppedFrames ||
-                !R.Camera.IsRunning()) {
-                std::fprintf(stderr, "counted after the failure\n");
-                std::_Exit(3);
-            }
-            std::fprintf(stderr, "failed as expected: %s\n", Expected.c_str());
-            std::_Exit(0);
-        },
-        ::testing::ExitedWithCode(0), "failed as expected: Camera recording failed: Camera recorder MKV write failed: ");
+    EXPECT_EXIT(RecordUntilWriteFails(), ::testing::ExitedWithCode(0),
+                "failed as expected: Camera recording failed: Camera recorder MKV write failed: ");
 }

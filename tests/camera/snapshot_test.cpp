@@ -30,16 +30,8 @@ class CapturedCamera
 public:
     explicit CapturedCamera(const TempDir& Dir)
     {
-        tarvik_test::FakeCameraNode Node = FakeCamera::StandardWebcam();
-        Node.Frames = {MakeFrame(Dir, "yuyv", "64x48")};
-        Node.FramesPerSecond = 60;
-        Fake.AddNode(Path, Node);
-        V4L2Capture::ModeInfo Mode;
-        Mode.PixelFormat = V4L2_PIX_FMT_YUYV;
-        Mode.PixelFormatName = "YUYV";
-        Mode.Width = 64;
-        Mode.Height = 48;
-        EXPECT_TRUE(Camera.Start(Path, Mode, nullptr));
+        Fake.AddNode(Path, Streaming({MakeFrame(Dir, "yuyv", "64x48")}, 60.0));
+        EXPECT_TRUE(Camera.Start(Path, Mode(V4L2_PIX_FMT_YUYV, 64, 48), nullptr));
         const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (Camera.GetLatestFrameRevision() == 0 && std::chrono::steady_clock::now() < Deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
