@@ -462,3 +462,26 @@ TEST(capture, ConversionStaysInsideItsBuffers)
         ::munmap(Map, 2 * Page);
     }
 }
+
+TEST(capture, OpeningTurnsAutoExposurePriorityOff)
+{
+    TempDir Dir;
+    FakeCamera Fake;
+    Fake.AddNode(Path, Streaming({MakeFrame(Dir, "yuyv", "32x24")}));
+    V4L2Capture Camera;
+    ASSERT_TRUE(Camera.Start(Path, Mode(V4L2_PIX_FMT_YUYV, 32, 24), nullptr));
+    Camera.Stop();
+    EXPECT_EQ(Fake.WrittenControls(Path),
+              (std::vector<std::pair<uint32_t, int32_t>>{{V4L2_CID_EXPOSURE_AUTO_PRIORITY, 0}}));
+
+    // A read-only priority is left alone, and so is one the camera refuses.
+    FakeCameraNode Node = Streaming({MakeFrame(Dir, "yuyv", "32x24")});
+    Node.Controls[2].Query.flags = V4L2_CTRL_FLAG_READ_ONLY;
+    Fake.AddNode("/dev/video1", Node);
+    ASSERT_TRUE(Camera.Start("/dev/video1", Mode(V4L2_PIX_FMT_YUYV, 32, 24), nullptr));
+    EXPECT_TRUE(Fake.WrittenControls("/dev/video1").empty());
+    Node.Controls[2].Query.flags = 0;
+    Node.Controls[2].SetError = EIO;
+    Fake.AddNode("/dev/video2", Node);
+    EXPECT_TRUE(Camera.Start("/dev/video2", Mode(V4L2_PIX_FMT_YUYV, 32, 24), nullptr));
+}

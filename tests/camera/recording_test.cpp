@@ -344,3 +344,20 @@ TEST(recording, WriteFailureStopsTheRecording)
     EXPECT_EXIT(RecordUntilWriteFails(), ::testing::ExitedWithCode(0),
                 "failed as expected: Camera recording failed: Camera recorder MKV write failed: ");
 }
+
+TEST(recording, DestroyingARecordingCameraFinishesTheFile)
+{
+    TempDir Dir;
+    ScopedRoots Roots(Dir.Path(), Dir / "runtime");
+    FakeCamera Fake;
+    {
+        Rig R(Fake, "/dev/video0", Streaming({MakeFrame(Dir, "yuyv", "64x48")}, 60.0), Mode(V4L2_PIX_FMT_YUYV, 64, 48));
+        Toggle(R.Camera, true);
+        ASSERT_TRUE(WaitFor([&] { return R.Camera.GetRecordingStatus().EncodedFrames >= 5; }));
+    }
+    EXPECT_EQ(Fake.OpenDescriptors(), 0);
+    const auto Probe = ProbeVideo(Dir / "runtime/recordings/cameracapture00000.mkv");
+    EXPECT_EQ(Probe.count("error"), 0u);
+    EXPECT_EQ(Probe.count("codec_name") ? Probe.at("codec_name") : "", "h264");
+    EXPECT_GE(std::atoi(Probe.count("nb_read_frames") ? Probe.at("nb_read_frames").c_str() : "0"), 5);
+}
