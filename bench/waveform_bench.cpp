@@ -13,8 +13,6 @@
 #include <string>
 #include <vector>
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 extern "C" {
@@ -24,44 +22,13 @@ extern "C" {
 #include "deck/diduro_audio_waveform_cache.h"
 #include "deck/diduro_audio_waveform_cache_internal.h"
 
-extern char** environ;
+#include "bench_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 namespace dw = DIDuroWaveform;
 using Clock = std::chrono::steady_clock;
-
-bool Run(std::vector<std::string> Args)
-{
-    std::vector<char*> Argv;
-    for (std::string& Arg : Args)
-        Argv.push_back(Arg.data());
-    Argv.push_back(nullptr);
-    pid_t Pid = 0;
-    if (::posix_spawnp(&Pid, Argv[0], nullptr, nullptr, Argv.data(), environ) != 0)
-        return false;
-    int Status = 0;
-    return ::waitpid(Pid, &Status, 0) == Pid && WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
-}
-
-std::vector<std::string> Ffmpeg(std::vector<std::string> Args)
-{
-    Args.insert(Args.begin(), {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y"});
-    return Args;
-}
-
-template <typename F> double BestSeconds(int Runs, F&& Work)
-{
-    double Best = 1e30;
-    for (int Run = 0; Run < Runs; ++Run) {
-        const auto Start = Clock::now();
-        if (!Work())
-            return -1.0;
-        Best = std::min(Best, std::chrono::duration<double>(Clock::now() - Start).count());
-    }
-    return Best;
-}
 
 // Bytes this process has handed to write() so far.
 long long WrittenBytes()
@@ -88,13 +55,14 @@ void CompareDecode(const fs::path& Root, double Seconds)
         std::vector<std::string> Make = {"-f", "lavfi", "-i", Source, "-ac", "2"};
         Make.insert(Make.end(), F.Codec.begin(), F.Codec.end());
         Make.push_back(Path);
-        if (!Run(Ffmpeg(Make))) {
+        if (!bench::RunProgram(bench::FfmpegArgs(Make))) {
             std::printf("waveform_generate %s: could not make the file with ffmpeg\n", F.Name);
             continue;
         }
         std::vector<float> Peaks;
-        const double Ours = BestSeconds(3, [&] { return dw::GenerateWaveform(Path, Peaks); });
-        const double Theirs = BestSeconds(3, [&] { return Run(Ffmpeg({"-i", Path, "-f", "null", "-"})); });
+        const double Ours = bench::BestSeconds(3, [&] { return dw::GenerateWaveform(Path, Peaks); });
+        const double Theirs =
+            bench::BestSeconds(3, [&] { return bench::RunProgram(bench::FfmpegArgs({"-i", Path, "-f", "null", "-"})); });
         std::printf("waveform_generate %s (%.0f s): ours %.3f s, ffmpeg decode-only %.3f s\n", F.Name, Seconds, Ours,
                     Theirs);
         std::printf("ratio waveform_generate %s ours/ffmpeg=%.3f\n", F.Name, Ours / Theirs);

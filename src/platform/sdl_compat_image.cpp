@@ -1,5 +1,9 @@
 #include "platform/sdl_compat_image.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <climits>
 #include <cstring>
 
@@ -88,24 +92,24 @@ int VectorStreamClose(SDL_RWops* Stream)
 
 } // namespace
 
-bool EncodePNG(const std::uint8_t* Pixels, int Width, int Height, std::vector<std::uint8_t>& Out)
+// A surface over tight RGBA8 rows, without copying; null (SDL's error set) on failure.
+static SDL_Surface* SurfaceOverRGBA(const std::uint8_t* Pixels, int Width, int Height, const char* InvalidText)
 {
-    SDL_ClearError();
-    Out.clear();
     if (!Pixels || Width < 1 || Height < 1 || Width > INT_MAX / 4) {
-        SDL_SetError("invalid image to encode");
-        return false;
+        SDL_SetError("%s", InvalidText);
+        return nullptr;
     }
     // SDL only reads through the pointer while saving.
-    SDL_Surface* Surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(Pixels), Width, Height, 32,
-                                                              Width * 4, SDL_PIXELFORMAT_RGBA32);
-    if (!Surface)
-        return false;
+    return SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(Pixels), Width, Height, 32, Width * 4,
+                                              SDL_PIXELFORMAT_RGBA32);
+}
+
+// IMG_SavePNG_RW of a surface into Out (which the stream grows); false on failure.
+static bool EncodeSurfacePNG(SDL_Surface* Surface, std::vector<std::uint8_t>& Out)
+{
     SDL_RWops* Stream = SDL_AllocRW();
-    if (!Stream) {
-        SDL_FreeSurface(Surface);
+    if (!Stream)
         return false;
-    }
     VectorStream State{&Out, 0};
     Stream->size = VectorStreamSize;
     Stream->seek = VectorStreamSeek;
@@ -116,12 +120,60 @@ bool EncodePNG(const std::uint8_t* Pixels, int Width, int Height, std::vector<st
     Stream->hidden.unknown.data1 = &State;
     // freedst = 1: the stream is closed whether or not saving succeeds.
     const bool Saved = IMG_SavePNG_RW(Surface, Stream, 1) == 0;
-    SDL_FreeSurface(Surface);
     if (!Saved || Out.empty()) {
         Out.clear();
         return false;
     }
     return true;
+}
+
+bool EncodePNG(const std::uint8_t* Pixels, int Width, int Height, std::vector<std::uint8_t>& Out)
+{
+    SDL_ClearError();
+    Out.clear();
+    SDL_Surface* Surface = SurfaceOverRGBA(Pixels, Width, Height, "invalid image to encode");
+    if (!Surface)
+        return false;
+    const bool Encoded = EncodeSurfacePNG(Surface, Out);
+    SDL_FreeSurface(Surface);
+    return Encoded;
+}
+
+SavePNGResult SavePNGFile(const std::uint8_t* Pixels, int Width, int Height, const char* Path)
+{
+    SDL_ClearError();
+    SDL_Surface* Surface = SurfaceOverRGBA(Pixels, Width, Height, "invalid image to save");
+    if (!Surface)
+        return SavePNGResult::SurfaceFailed;
+    // SDL2_image's IMG_SavePNG reports success after a failed file write (a full disk, a
+    // size limit): the PNG is made in memory and written here, every write checked.
+    std::vector<std::uint8_t> Bytes;
+    const bool Encoded = EncodeSurfacePNG(Surface, Bytes);
+    SDL_FreeSurface(Surface);
+    if (!Encoded)
+        return SavePNGResult::WriteFailed;
+    const int FD = ::open(Path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (FD < 0) {
+        SDL_SetError("Couldn't open %s: %s", Path, std::strerror(errno));
+        return SavePNGResult::WriteFailed;
+    }
+    std::size_t Written = 0;
+    while (Written < Bytes.size()) {
+        const ssize_t Count = ::write(FD, Bytes.data() + Written, Bytes.size() - Written);
+        if (Count < 0 && errno == EINTR)
+            continue;
+        if (Count <= 0) {
+            SDL_SetError("Error writing to %s: %s", Path, Count < 0 ? std::strerror(errno) : "nothing written");
+            ::close(FD);
+            return SavePNGResult::WriteFailed;
+        }
+        Written += static_cast<std::size_t>(Count);
+    }
+    if (::close(FD) != 0) {
+        SDL_SetError("Error writing to %s: %s", Path, std::strerror(errno));
+        return SavePNGResult::WriteFailed;
+    }
+    return SavePNGResult::Saved;
 }
 
 void DestroySurface(SDL_Surface* Surface)

@@ -42,4 +42,17 @@ SurfacePixels PixelsOf(const SDL_Surface* Surface);
 // growing stream), so callers can write it atomically. False, with LastError() set, on failure.
 bool EncodePNG(const std::uint8_t* Pixels, int Width, int Height, std::vector<std::uint8_t>& Out);
 
+// Writes tight RGBA8 rows (top row first) as a PNG file at Path: a surface over the pixels
+// without copying (SDL3's SDL_CreateSurfaceFrom, here SDL_CreateRGBSurfaceWithFormatFrom),
+// IMG_SavePNG (every file write checked, which SDL2_image does not do), and the surface freed
+// whatever the outcome. On failure LastError() holds the reason and the result says which
+// step failed.
+enum class SavePNGResult
+{
+    Saved,
+    SurfaceFailed,
+    WriteFailed,
+};
+SavePNGResult SavePNGFile(const std::uint8_t* Pixels, int Width, int Height, const char* Path);
+
 } // namespace sdl_compat
