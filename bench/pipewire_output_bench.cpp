@@ -11,13 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
+#include "bench_process.h"
 #include "deck/pipewire_player.h"
 #include "pipewire_peer.h"
-
-extern char** environ;
 
 namespace {
 
@@ -25,18 +21,9 @@ using tarvik_test::MonotonicSeconds;
 
 bool MakeFile(const std::string& Path, double Seconds)
 {
-    std::vector<std::string> Args = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi",
-                                     "-i", "sine=f=440:sample_rate=48000:d=" + std::to_string(Seconds), "-ac", "2",
-                                     "-c:a", "pcm_f32le", Path};
-    std::vector<char*> Argv;
-    for (std::string& Arg : Args)
-        Argv.push_back(Arg.data());
-    Argv.push_back(nullptr);
-    pid_t Pid = 0;
-    if (::posix_spawnp(&Pid, "ffmpeg", nullptr, nullptr, Argv.data(), environ) != 0)
-        return false;
-    int Status = 0;
-    return ::waitpid(Pid, &Status, 0) == Pid && WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
+    return bench::RunProgram(bench::FfmpegArgs({"-f", "lavfi", "-i",
+                                                "sine=f=440:sample_rate=48000:d=" + std::to_string(Seconds), "-ac",
+                                                "2", "-c:a", "pcm_f32le", Path}));
 }
 
 struct OurRun
