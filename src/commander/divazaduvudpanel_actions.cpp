@@ -71,6 +71,15 @@ void DIVazaduvudPanel::NavigateToPath(PaneID ID, const std::string& Path, bool b
     const std::string Trimmed = DIVazaduvudTrimText(Path);
     if (Trimmed.empty())
         return;
+    // Staying in the same directory keeps the marks and saves nothing.
+    auto Finish = [&](bool bUnchanged) {
+        if (!bUnchanged && !bPreserveSelection)
+            P.MarkedPaths.clear();
+        RefreshPane(ID);
+        SetActivePane(ID, true);
+        if (!bUnchanged)
+            AutoSaveProjectIfNeeded();
+    };
 
     if (DIVazaduvudIsCddaPath(Trimmed)) {
         const std::string Device = DIVazaduvudCddaDeviceFromPath(Trimmed);
@@ -82,12 +91,7 @@ void DIVazaduvudPanel::NavigateToPath(PaneID ID, const std::string& Path, bool b
         const bool bUnchanged = NewDirectory == P.CurrentDirectory;
         P.CurrentDirectory = NewDirectory;
         P.SelectedPath.clear();
-        if (!bUnchanged && !bPreserveSelection)
-            P.MarkedPaths.clear();
-        RefreshPane(ID);
-        SetActivePane(ID, true);
-        if (!bUnchanged)
-            AutoSaveProjectIfNeeded();
+        Finish(bUnchanged);
         return;
     }
 
@@ -116,12 +120,7 @@ void DIVazaduvudPanel::NavigateToPath(PaneID ID, const std::string& Path, bool b
     } else {
         P.SelectedPath.clear();
     }
-    if (!bUnchanged && !bPreserveSelection)
-        P.MarkedPaths.clear();
-    RefreshPane(ID);
-    SetActivePane(ID, true);
-    if (!bUnchanged)
-        AutoSaveProjectIfNeeded();
+    Finish(bUnchanged);
 }
 
 void DIVazaduvudPanel::NavigateUp(PaneID ID)
