@@ -46,3 +46,21 @@ bool CommanderWindow::Init()
     SetStatusBarText("Ready");
     return true;
 }
+
+void CommanderWindow::SerializeExtraState(nlohmann::json& State) const
+{
+    if (!pPanel)
+        return;
+    nlohmann::json PanelState = nlohmann::json::object();
+    pPanel->SerializeState(PanelState, nullptr);
+    State[kPanelStateKey] = std::move(PanelState);
+}
+
+void CommanderWindow::ApplyExtraState(const nlohmann::json& State)
+{
+    if (!pPanel || !State.is_object())
+        return;
+    const auto It = State.find(kPanelStateKey);
+    if (It != State.end() && It->is_object())
+        pPanel->ApplyState(*It, nullptr);
+}

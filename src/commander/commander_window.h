@@ -1,7 +1,8 @@
 #pragma once
 // CommanderWindow: the top-level window of the file manager. It hosts one
 // DIVazaduvudPanel over its whole content area, shows the panel's status in its status bar
-// and logs the image-viewer and edit requests until windows exist that take them.
+// and logs the image-viewer and edit requests until windows exist that take them. The
+// panel's panes are kept in the window's own keys of the window-state file.
 
 #include "ui/glwindow.h"
 
@@ -20,6 +21,10 @@ public:
     bool Init() override;
 
     DIVazaduvudPanel* GetPanel() const { return pPanel; }
+    // The panel's own state (both panes) under kPanelStateKey.
+    void SerializeExtraState(nlohmann::json& State) const override;
+    void ApplyExtraState(const nlohmann::json& State) override;
+    static constexpr const char* kPanelStateKey = "commander_panel";
 
 private:
     DIVazaduvudPanel* pPanel = nullptr; // owned by the window's children

@@ -638,66 +638,6 @@ void DIVazaduvudPanel::RebuildPaneTable(PaneID ID)
     UpdatePaneLabels();
 }
 
-namespace {
-
-std::string LowerAscii(std::string Text)
-{
-    for (char& c : Text)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return Text;
-}
-
-bool WildcardMatch(const std::string& Pattern, const std::string& Text)
-{
-    size_t pi = 0, ti = 0, Star = std::string::npos, StarText = 0;
-    while (ti < Text.size()) {
-        if (pi < Pattern.size() && (Pattern[pi] == '?' || Pattern[pi] == Text[ti])) {
-            ++pi, ++ti;
-        } else if (pi < Pattern.size() && Pattern[pi] == '*') {
-            Star = pi++;
-            StarText = ti;
-        } else if (Star != std::string::npos) {
-            pi = Star + 1;
-            ti = ++StarText;
-        } else {
-            return false;
-        }
-    }
-    while (pi < Pattern.size() && Pattern[pi] == '*')
-        ++pi;
-    return pi == Pattern.size();
-}
-
-} // namespace
-
-void DIVazaduvudPanel::ApplyPaneFilter(PaneState& TargetPane)
-{
-    PaneState& P = TargetPane;
-    P.VisibleEntries.clear();
-    P.VisibleEntries.reserve(P.Entries.size());
-    const std::string Filter = LowerAscii(DIVazaduvudTrimText(P.FilterText));
-    const bool bWildcard = Filter.find_first_of("*?") != std::string::npos;
-    for (const DIVazaduvudEntry& E : P.Entries) {
-        if (!bShowHiddenEntries && !E.bParentLink && !E.Name.empty() && E.Name[0] == '.')
-            continue;
-        if (!Filter.empty() && !E.bParentLink) {
-            const std::string Name = LowerAscii(E.Name), Path = LowerAscii(E.Path);
-            const bool bPass = bWildcard ? (WildcardMatch(Filter, Name) || WildcardMatch(Filter, Path))
-                                         : (Name.find(Filter) != std::string::npos ||
-                                            Path.find(Filter) != std::string::npos ||
-                                            LowerAscii(E.TypeLabel).find(Filter) != std::string::npos);
-            if (!bPass)
-                continue;
-        }
-        P.VisibleEntries.push_back(E);
-    }
-    if (!P.SelectedPath.empty() &&
-        std::none_of(P.VisibleEntries.begin(), P.VisibleEntries.end(),
-                     [&](const DIVazaduvudEntry& E) { return E.Path == P.SelectedPath; }))
-        P.SelectedPath.clear();
-}
-
 // ---- Operations whose behaviour comes with later work ------------------------------------------
 
 void DIVazaduvudPanel::BeginRenamePrompt() {}
@@ -715,26 +655,123 @@ void DIVazaduvudPanel::MoveTransferToBackground() {}
 void DIVazaduvudPanel::RequestActiveTransferCancel() {}
 void DIVazaduvudPanel::UpdateTransferUi() {}
 void DIVazaduvudPanel::ShutdownTransferWorker() {}
-void DIVazaduvudPanel::RefreshMountShortcuts() {}
-void DIVazaduvudPanel::ActivateMountShortcut(PaneID ID, size_t ShortcutIndex) { (void)ID, (void)ShortcutIndex; }
-void DIVazaduvudPanel::ScrollMountShortcuts(PaneID ID, int Direction) { (void)ID, (void)Direction; }
 void DIVazaduvudPanel::ApplyDirectorySizeCache(PaneState& TargetPane) { (void)TargetPane; }
-void DIVazaduvudPanel::HandleListHeaderClicked(PaneID ID, int Column) { (void)ID, (void)Column; }
 void DIVazaduvudPanel::OpenRowContextMenu(PaneID ID, int Row, int Column, double X, double Y)
 {
     (void)ID, (void)Row, (void)Column, (void)X, (void)Y;
 }
-void DIVazaduvudPanel::ApplySortModeToPane(PaneID ID, DIVazaduvudSortMode Mode) { (void)ID, (void)Mode; }
-void DIVazaduvudPanel::ApplyViewMode(PaneID ID, DIVazaduvudListView::ViewMode Mode) { (void)ID, (void)Mode; }
-void DIVazaduvudPanel::ApplyPathInput(PaneID ID) { (void)ID; }
-void DIVazaduvudPanel::CopyCurrentDirectoryToOtherPane(PaneID SourcePane) { (void)SourcePane; }
-void DIVazaduvudPanel::ApplyFilterInput(PaneID ID, const std::string& Text) { (void)ID, (void)Text; }
-void DIVazaduvudPanel::SyncSelectionFromTable(PaneID ID) { (void)ID; }
-void DIVazaduvudPanel::ActivateSelectedEntry(PaneID ID) { (void)ID; }
-void DIVazaduvudPanel::NavigateUp(PaneID ID) { (void)ID; }
 void DIVazaduvudPanel::RenderTransferProgressGear(double DeltaX, double DeltaY) { (void)DeltaX, (void)DeltaY; }
 void DIVazaduvudPanel::RenderDeleteLightningEffect(double DeltaX, double DeltaY) { (void)DeltaX, (void)DeltaY; }
 void DIVazaduvudPanel::UpdateDeleteLightningEffect() {}
 void DIVazaduvudPanel::RenderRowContextMenu(double DeltaX, double DeltaY) { (void)DeltaX, (void)DeltaY; }
 void DIVazaduvudPanel::UpdateDeletePromptVisuals() {}
-void DIVazaduvudPanel::UpdateMountShortcutButtons() {}
+
+// ---- Prompt ------------------------------------------------------------------------------------
+
+void DIVazaduvudPanel::ClosePrompt(bool bRestorePaneFocus)
+{
+    ActivePrompt = DIVazaduvudPromptMode::None;
+    ActiveTransferConflict = DIVazaduvudTransferConflict();
+    bActiveConflictMultipleItems = false;
+    PendingTransferConflictEntries.clear();
+    PendingTransferConflictTargetText.clear();
+    bPendingTransferConflictMove = false;
+    UpdatePromptUi();
+    UpdateCommanderTabFocusOrder();
+    if (bRestorePaneFocus)
+        SetActivePane(ActivePane, true);
+}
+
+// ---- Saved state -------------------------------------------------------------------------------
+
+void DIVazaduvudPanel::SerializeState(json& j, const StateSerializer& SerializeChild) const
+{
+    GLPanel::SerializeState(j, SerializeChild);
+    if (!j.is_object())
+        j = json::object();
+    j["left_directory"] = LeftPane.CurrentDirectory;
+    j["right_directory"] = RightPane.CurrentDirectory;
+    j["left_selected_path"] = LeftPane.SelectedPath;
+    j["right_selected_path"] = RightPane.SelectedPath;
+    j["active_pane"] = ActivePane == PaneRight ? "right" : "left";
+    j["left_sort_mode"] = int(LeftPane.CurrentSortMode);
+    j["right_sort_mode"] = int(RightPane.CurrentSortMode);
+    j["left_filter"] = LeftPane.FilterText;
+    j["right_filter"] = RightPane.FilterText;
+    j["left_view_mode"] = int(LeftPane.CurrentViewMode);
+    j["right_view_mode"] = int(RightPane.CurrentViewMode);
+    j["left_thumb_size"] = double(LeftPane.ThumbnailSizePx);
+    j["right_thumb_size"] = double(RightPane.ThumbnailSizePx);
+}
+
+namespace {
+
+using json = nlohmann::json;
+
+const json* FindKey(const json& j, const char* Key)
+{
+    if (!j.is_object())
+        return nullptr;
+    const auto It = j.find(Key);
+    return It == j.end() ? nullptr : &*It;
+}
+
+void ReadString(const json& j, const char* Key, std::string& Out)
+{
+    if (const json* V = FindKey(j, Key); V && V->is_string())
+        Out = V->get<std::string>();
+}
+
+// A JSON integer (signed or unsigned) in 0..Max; floating-point numbers are refused.
+void ReadSmallInteger(const json& j, const char* Key, int Max, int& Out)
+{
+    const json* V = FindKey(j, Key);
+    if (!V || !(V->is_number_integer() || V->is_number_unsigned()))
+        return;
+    // Checked on the full width: a 32-bit conversion first would wrap large values into range.
+    if (V->is_number_unsigned() ? V->get<std::uint64_t>() <= std::uint64_t(Max)
+                                : V->get<std::int64_t>() >= 0 && V->get<std::int64_t>() <= Max)
+        Out = int(V->get<std::int64_t>());
+}
+
+double ReadThumbnailSize(const json& j, const char* Key, double Current)
+{
+    double Value = Current;
+    if (const json* V = FindKey(j, Key); V && V->is_number())
+        Value = V->get<double>();
+    if (Value != Value)
+        Value = 128.0;
+    return std::clamp(Value, 72.0, 768.0);
+}
+
+} // namespace
+
+void DIVazaduvudPanel::ApplyState(const json& j, const StateApplier& ApplyChild)
+{
+    GLPanel::ApplyState(j, ApplyChild);
+    ReadString(j, "left_directory", LeftPane.CurrentDirectory);
+    ReadString(j, "right_directory", RightPane.CurrentDirectory);
+    ReadString(j, "left_selected_path", LeftPane.SelectedPath);
+    ReadString(j, "right_selected_path", RightPane.SelectedPath);
+    for (auto [Key, P] : {std::pair{"left_sort_mode", &LeftPane}, std::pair{"right_sort_mode", &RightPane}}) {
+        int Mode = int(P->CurrentSortMode);
+        ReadSmallInteger(j, Key, 7, Mode);
+        P->CurrentSortMode = DIVazaduvudSortMode(Mode);
+    }
+    ReadString(j, "left_filter", LeftPane.FilterText);
+    ReadString(j, "right_filter", RightPane.FilterText);
+    for (auto [Key, P] : {std::pair{"left_view_mode", &LeftPane}, std::pair{"right_view_mode", &RightPane}}) {
+        int Mode = int(P->CurrentViewMode);
+        ReadSmallInteger(j, Key, 1, Mode);
+        P->CurrentViewMode = DIVazaduvudListView::ViewMode(Mode);
+    }
+    LeftPane.ThumbnailSizePx = ReadThumbnailSize(j, "left_thumb_size", LeftPane.ThumbnailSizePx);
+    RightPane.ThumbnailSizePx = ReadThumbnailSize(j, "right_thumb_size", RightPane.ThumbnailSizePx);
+    const json* Active = FindKey(j, "active_pane");
+    const PaneID Restored = Active && Active->is_string() && Active->get<std::string>() == "right" ? PaneRight : PaneLeft;
+    LeftPane.MarkedPaths.clear();
+    RightPane.MarkedPaths.clear();
+    ClosePrompt(false);
+    RefreshAllPanes();
+    SetActivePane(Restored, false);
+}

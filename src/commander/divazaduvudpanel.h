@@ -5,8 +5,9 @@
 // transfer dialog over everything. The application adds it to a window, connects its
 // signals and drives it every frame. GUI thread only.
 //
-// Files: divazaduvudpanel.cpp (construction, tree, focus, listing), divazaduvudpanel_ui.cpp
-// (styles, labels, prompt rows, rendering).
+// Files: divazaduvudpanel.cpp (construction, tree, focus, listing, saved state),
+// divazaduvudpanel_ui.cpp (styles, labels, prompt rows, rendering), divazaduvudpanel_actions.cpp
+// (navigation, filter, sort, view, marks, auto-save), divazaduvudpanel_input.cpp (mount bar).
 
 #include <cstdint>
 #include <map>
@@ -107,6 +108,13 @@ public:
     // the per-frame steps once.
     void Render(double DeltaX, double DeltaY) override;
     const char* GetStateType() const override { return "commander_panel"; }
+    // The base panel's keys, then both panes' directories, selections, sort and view modes,
+    // filters, thumbnail sizes and the active pane. Strings are kept as bytes; whoever turns
+    // the state into text must tolerate bytes that are not UTF-8.
+    void SerializeState(json& j, const StateSerializer& SerializeChild) const override;
+    // Takes each key only with its own type and range, clears the marks, closes a prompt and
+    // lists both panes again.
+    void ApplyState(const json& j, const StateApplier& ApplyChild) override;
     void MouseProcessing() override;
 
     PaneState& Pane(PaneID ID) { return ID == PaneLeft ? LeftPane : RightPane; }
@@ -142,12 +150,48 @@ public:
     void UpdateSortModeUi();
     void UpdatePromptUi();
     void UpdateDeletePromptVisuals();
+    // Hides the prompt without running its action; true gives the active list focus back.
+    void ClosePrompt(bool bRestorePaneFocus);
 
     // ---- Listing ---------------------------------------------------------------------------
     void RefreshPane(PaneID ID);
     void RefreshAllPanes();
     void RebuildPaneTable(PaneID ID);
+
+    // ---- Navigation, filter, sort, view and marks (divazaduvudpanel_actions.cpp) -----------
+    // Shows Path (local, relative to the pane's directory, or cdda://) in pane ID; a file
+    // opens its directory with the file selected. Bad input reports and changes nothing.
+    void NavigateToPath(PaneID ID, const std::string& Path, bool bPreserveSelection, DirectoryNavigation Navigation);
+    void NavigateUp(PaneID ID);
+    void ActivateSelectedEntry(PaneID ID);
+    void ApplyPathInput(PaneID ID);
+    void CopyCurrentDirectoryToOtherPane(PaneID SourcePane);
+    // Asks the application to save the project; only a failure with a reason is reported.
+    void AutoSaveProjectIfNeeded();
     void ApplyPaneFilter(PaneState& TargetPane);
+    void ApplyFilterInput(PaneID ID, const std::string& Text);
+    void ToggleShowHiddenEntries();
+    void SortPaneEntries(PaneState& TargetPane) const;
+    void ApplySortModeToPane(PaneID ID, DIVazaduvudSortMode Mode);
+    // Columns 0..3: ascending, or descending when already ascending by that column.
+    void HandleListHeaderClicked(PaneID ID, int Column);
+    void ApplyViewMode(PaneID ID, DIVazaduvudListView::ViewMode Mode);
+    // Clamped to 72..768.
+    void ApplyThumbnailSize(PaneID ID, double SizePx);
+    void SelectAllInActivePane();
+    void ToggleMarkOnActivePane();
+    // Reads the list's cursor and marks back into the pane.
+    void SyncSelectionFromTable(PaneID ID);
+
+    // ---- Mount bar (divazaduvudpanel_input.cpp) ----------------------------------------------
+    void RefreshMountShortcuts();
+    void UpdateMountShortcutButtons();
+    void RefreshMountButtonStyles();
+    // Direction < 0 towards the start, > 0 towards the end, 0 only refreshes.
+    void ScrollMountShortcuts(PaneID ID, int Direction);
+    // ShortcutIndex indexes MountShortcuts; a drive that is not mounted is mounted first,
+    // blocking the frame until udisksctl returns.
+    void ActivateMountShortcut(PaneID ID, size_t ShortcutIndex);
 
     // ---- Operations wired to the widgets; their behaviour arrives with the actions, prompts,
     // transfers, mounts and navigation of the panel. Until then they do nothing. ------------
@@ -171,21 +215,8 @@ public:
     void UpdateDeleteLightningEffect();
     void RenderRowContextMenu(double DeltaX, double DeltaY);
     void ShutdownTransferWorker();
-    void RefreshMountShortcuts();
-    void UpdateMountShortcutButtons();
-    void ActivateMountShortcut(PaneID ID, size_t ShortcutIndex);
-    void ScrollMountShortcuts(PaneID ID, int Direction);
     void ApplyDirectorySizeCache(PaneState& TargetPane);
-    void HandleListHeaderClicked(PaneID ID, int Column);
     void OpenRowContextMenu(PaneID ID, int Row, int Column, double X, double Y);
-    void ApplySortModeToPane(PaneID ID, DIVazaduvudSortMode Mode);
-    void ApplyViewMode(PaneID ID, DIVazaduvudListView::ViewMode Mode);
-    void ApplyPathInput(PaneID ID);
-    void CopyCurrentDirectoryToOtherPane(PaneID SourcePane);
-    void ApplyFilterInput(PaneID ID, const std::string& Text);
-    void SyncSelectionFromTable(PaneID ID);
-    void ActivateSelectedEntry(PaneID ID);
-    void NavigateUp(PaneID ID);
 
     // ---- Fields ------------------------------------------------------------------------------
     Signal<std::string> SignalStatusChanged;

@@ -180,8 +180,24 @@ void DIVazaduvudPanel::StyleListView(DIVazaduvudListView* pTarget) const
 
 void DIVazaduvudPanel::StyleMountButton(GLButton* pButton, bool bActiveShortcut) const
 {
-    (void)bActiveShortcut;
-    StyleButton(pButton, false);
+    if (!pButton)
+        return;
+    GLTheme::ApplyEditorButtonStyle(pButton);
+    if (bActiveShortcut) {
+        Set(pButton->pButtonColor, 0.94f, 0.84f, 0.20f, 1.0f);
+        Set(pButton->pButtonColorFocussed, 1.0f, 0.94f, 0.28f, 1.0f);
+        Set(pButton->pButtonColorClicked, 1.0f, 0.92f, 0.18f, 1.0f);
+        Set(pButton->pTextColor, 0.01f, 0.04f, 0.10f, 1.0f);
+    } else {
+        Set(pButton->pButtonColor, 0.50f, 0.12f, 0.12f, 1.0f);
+        Set(pButton->pButtonColorFocussed, 0.78f, 0.18f, 0.14f, 1.0f);
+        Set(pButton->pTextColor, 0.99f, 0.93f, 0.30f, 1.0f);
+    }
+    Set(pButton->pBorderColor, 0.48f, 0.58f, 0.74f, 1.0f);
+    Set(pButton->pBorderColorFocussed, 1.0f, 0.90f, 0.22f, 1.0f);
+    pButton->FontPx = 18;
+    pButton->TextPaddingPx = 5.0;
+    pButton->Alignment = GLButton::TextAlignCenter;
 }
 
 void DIVazaduvudPanel::ApplyTitleLook()

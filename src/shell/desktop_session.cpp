@@ -164,3 +164,12 @@ std::vector<SavedWindow> DesktopSession::Capture() const
     }
     return Out;
 }
+
+bool DesktopSession::SaveTo(const std::string& StateFile, std::string* Reason) const
+{
+    if (SaveWindowStateFile(StateFile, Capture()))
+        return true;
+    if (Reason)
+        *Reason = "Could not write the window state to '" + StateFile + "'.";
+    return false;
+}

@@ -35,6 +35,10 @@ public:
 
     // Every open window that came from the registry, bottom to top.
     std::vector<SavedWindow> Capture() const;
+    // Writes Capture() to StateFile: the application's project saver, so that what windows
+    // keep in their own keys (the Commander's directories) survives a crash, not only an exit.
+    // False with a sentence in Reason when the file cannot be written.
+    bool SaveTo(const std::string& StateFile, std::string* Reason) const;
     // Registry name of a window id; empty when the session did not open it or it is gone.
     std::string NameOf(std::uint64_t WindowId) const;
 

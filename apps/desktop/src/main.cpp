@@ -247,6 +247,9 @@ int main(int argc, char** argv)
     };
 
     const std::string StateFile = ChooseWindowStateFile();
+    // Panels that change what a restart should bring back (the Commander's directories) save
+    // through the application: that is the window-state file written on exit, written now.
+    RunningApp.SetProjectSaver([&](std::string* Reason) { return Session.SaveTo(StateFile, Reason); });
     Session.Start(AppPaths::WindowSessionWindowsSpec(), LoadSavedWindows(StateFile), AboutWindow::kRegistryName);
 
     // ---- Loop ------------------------------------------------------------------------------
@@ -265,6 +268,7 @@ int main(int argc, char** argv)
     Jobs.RunMainThreadCallbacks();
     if (!SaveWindowStateFile(StateFile, Session.Capture()))
         Core::Info("(EE) tarvik_desktop: could not save the window state to '%s'\n", StateFile.c_str());
+    RunningApp.SetProjectSaver(nullptr);
     Desktop.DestroyAllWindows();
     Renderer.Destroy();
     p = nullptr;

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <filesystem>
 
@@ -49,13 +50,39 @@ protected:
         Panel = std::make_unique<DIVazaduvudPanel>(7);
         Panel->pParentGLWindow = &Host;
         EXPECT_TRUE(Panel->Init());
+        Panel->SignalStatusChanged.connect([this](const std::string& Text) { Statuses.push_back(Text); });
         return *Panel;
+    }
+    // Make, then the first listing of both panes (normally the first frame's work).
+    DIVazaduvudPanel& MakeListed()
+    {
+        Make();
+        Panel->RefreshAllPanes();
+        return *Panel;
+    }
+    // Paths of the list rows of a pane, in order.
+    std::vector<std::string> RowPaths(DIVazaduvudPanel::PaneID ID) const
+    {
+        std::vector<std::string> Paths;
+        for (const auto& Row : Panel->Pane(ID).pListView->GetRows())
+            Paths.push_back(Row.PathText);
+        return Paths;
+    }
+    // Path of the list's selected row; empty without one.
+    std::string SelectedRowPath(DIVazaduvudPanel::PaneID ID) const
+    {
+        const DIVazaduvudListView* List = Panel->Pane(ID).pListView;
+        const int Index = List->SelectedIndex;
+        return Index >= 0 && size_t(Index) < List->GetRows().size() ? List->GetRows()[size_t(Index)].PathText
+                                                                     : std::string();
     }
     std::string Canonical(const std::string& Path) const { return std::filesystem::canonical(Path).string(); }
 
     tarvik_test::TempDir Dir{"commander-panel"};
     tarvik_test::ScopedEnv Home{"HOME", Dir / "home"};
     std::unique_ptr<DIVazaduvudPanel> Panel;
+    // Every status the panel emitted, in order.
+    std::vector<std::string> Statuses;
 };
 
 } // namespace commander_test

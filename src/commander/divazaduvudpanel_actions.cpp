@@ -1,0 +1,355 @@
+// The panes' movement and shape: navigation, activation of entries, the filter and the hidden
+// files, sorting, view mode and thumbnail size, marks, and the project auto-save a change of
+// directory asks for.
+#include <algorithm>
+#include <filesystem>
+
+#include "commander/divazaduvudpanel.h"
+#include "commander/divazaduvudpanel_internal.h"
+#include "core/app_base.h"
+#include "core/core.h"
+#include "widgets/glmultitogglebutton.h"
+#include "widgets/gltextinput.h"
+
+namespace divazaduvudpanel_internal {
+
+bool WildcardMatch(const std::string& Pattern, const std::string& Text)
+{
+    size_t pi = 0, ti = 0, Star = std::string::npos, StarText = 0;
+    while (ti < Text.size()) {
+        if (pi < Pattern.size() && Pattern[pi] == '*') {
+            Star = pi++;
+            StarText = ti;
+        } else if (pi < Pattern.size() && (Pattern[pi] == '?' || Pattern[pi] == Text[ti])) {
+            ++pi, ++ti;
+        } else if (Star != std::string::npos) {
+            pi = Star + 1;
+            ti = ++StarText;
+        } else {
+            return false;
+        }
+    }
+    while (pi < Pattern.size() && Pattern[pi] == '*')
+        ++pi;
+    return pi == Pattern.size();
+}
+
+} // namespace divazaduvudpanel_internal
+
+namespace {
+
+std::string LowerAscii(std::string Text)
+{
+    for (char& c : Text)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return Text;
+}
+
+const char* SideName(DIVazaduvudPanel::PaneID ID)
+{
+    return ID == DIVazaduvudPanel::PaneLeft ? "Left" : "Right";
+}
+
+bool IsImagePath(const std::string& Path)
+{
+    const std::string Ext = LowerAscii(std::filesystem::path(Path).extension().string());
+    for (const char* Known : {".jpg", ".jpeg", ".png", ".webp", ".bmp", ".gif", ".tga"})
+        if (Ext == Known)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// ---- Navigation --------------------------------------------------------------------------------
+
+void DIVazaduvudPanel::NavigateToPath(PaneID ID, const std::string& Path, bool bPreserveSelection,
+                                      DirectoryNavigation Navigation)
+{
+    PaneState& P = Pane(ID);
+    const std::string Trimmed = DIVazaduvudTrimText(Path);
+    if (Trimmed.empty())
+        return;
+    // Staying in the same directory keeps the marks and saves nothing.
+    auto Finish = [&](bool bUnchanged) {
+        if (!bUnchanged && !bPreserveSelection)
+            P.MarkedPaths.clear();
+        RefreshPane(ID);
+        SetActivePane(ID, true);
+        if (!bUnchanged)
+            AutoSaveProjectIfNeeded();
+    };
+
+    if (DIVazaduvudIsCddaPath(Trimmed)) {
+        const std::string Device = DIVazaduvudCddaDeviceFromPath(Trimmed);
+        if (Device.empty()) {
+            SetStatusTextInternal("CDDA path is missing a device.", true);
+            return;
+        }
+        const std::string NewDirectory = DIVazaduvudMakeCddaPath(Device);
+        const bool bUnchanged = NewDirectory == P.CurrentDirectory;
+        P.CurrentDirectory = NewDirectory;
+        P.SelectedPath.clear();
+        Finish(bUnchanged);
+        return;
+    }
+
+    DIVazaduvudPathInfo Info;
+    std::string Error;
+    if (!DIVazaduvudInspectPath(Trimmed, std::filesystem::path(P.CurrentDirectory), Info, &Error)) {
+        SetStatusTextInternal(Error, true);
+        return;
+    }
+    if (!Info.bExists) {
+        SetStatusTextInternal("Path does not exist: " + Trimmed, true);
+        return;
+    }
+    const std::filesystem::path Resolved(Info.ResolvedPath);
+    const std::string NewDirectory =
+        DIVazaduvudCanonicalizePath(Info.bDirectory ? Resolved.string() : Resolved.parent_path().string());
+    const std::string PreviousDirectory = DIVazaduvudCanonicalizePath(P.CurrentDirectory);
+    const bool bUnchanged = NewDirectory == P.CurrentDirectory;
+    P.CurrentDirectory = NewDirectory;
+    if (!Info.bDirectory) {
+        P.SelectedPath = DIVazaduvudCanonicalizePath(Resolved.string());
+    } else if (Navigation == DirectoryNavigation::MoveToParent && !bUnchanged) {
+        const std::string Left = std::filesystem::path(PreviousDirectory).filename().string();
+        P.SelectedPath =
+            Left.empty() ? std::string() : (std::filesystem::path(NewDirectory) / Left).lexically_normal().string();
+    } else {
+        P.SelectedPath.clear();
+    }
+    Finish(bUnchanged);
+}
+
+void DIVazaduvudPanel::NavigateUp(PaneID ID)
+{
+    const PaneState& P = Pane(ID);
+    if (DIVazaduvudIsCddaPath(P.CurrentDirectory)) {
+        NavigateToPath(ID, "/dev", false, DirectoryNavigation::MoveToParent);
+        return;
+    }
+    const std::filesystem::path Current(P.CurrentDirectory);
+    if (!Current.has_parent_path())
+        return;
+    const std::filesystem::path Parent = Current.parent_path();
+    if (Parent == Current)
+        return;
+    NavigateToPath(ID, Parent.string(), false, DirectoryNavigation::MoveToParent);
+}
+
+void DIVazaduvudPanel::ActivateSelectedEntry(PaneID ID)
+{
+    const PaneState& P = Pane(ID);
+    if (!P.pListView)
+        return;
+    const int Index = P.pListView->SelectedIndex;
+    if (Index < 0 || size_t(Index) >= P.VisibleEntries.size())
+        return;
+    // A copy: navigation replaces the entries.
+    const DIVazaduvudEntry E = P.VisibleEntries[size_t(Index)];
+    if (DIVazaduvudIsCddaPath(E.Path))
+        SetStatusTextInternal("Audio CD track: " + E.Name + " | " + E.SizeLabel, true);
+    else if (E.bParentLink)
+        NavigateUp(ID);
+    else if (E.bDirectory)
+        NavigateToPath(ID, E.Path, false, DirectoryNavigation::EnterDirectory);
+    else if (IsImagePath(E.Path)) {
+        SignalOpenImageRequested.emit(std::string(E.Path));
+        SetStatusTextInternal("Opening image viewer: " + E.Path, true);
+    } else
+        SetStatusTextInternal("Selected file: " + E.Path, true);
+}
+
+void DIVazaduvudPanel::ApplyPathInput(PaneID ID)
+{
+    if (GLTextInput* Input = Pane(ID).pPathInput)
+        NavigateToPath(ID, std::string(Input->Text), false, DirectoryNavigation::Default);
+}
+
+void DIVazaduvudPanel::CopyCurrentDirectoryToOtherPane(PaneID SourcePane)
+{
+    const std::string Directory = Pane(SourcePane).CurrentDirectory;
+    if (Directory.empty())
+        return;
+    const PaneID Other = SourcePane == PaneLeft ? PaneRight : PaneLeft;
+    NavigateToPath(Other, Directory, false, DirectoryNavigation::Default);
+    SetActivePane(Other, true);
+}
+
+void DIVazaduvudPanel::AutoSaveProjectIfNeeded()
+{
+    if (!p || !p->pApp)
+        return;
+    std::string Error;
+    if (!p->pApp->SaveProjectState(&Error) && !Error.empty())
+        SetStatusTextInternal("Autosave failed: " + Error, true);
+}
+
+// ---- Filter ----------------------------------------------------------------------------------
+
+void DIVazaduvudPanel::ApplyPaneFilter(PaneState& TargetPane)
+{
+    PaneState& P = TargetPane;
+    P.VisibleEntries.clear();
+    P.VisibleEntries.reserve(P.Entries.size());
+    const std::string Filter = LowerAscii(DIVazaduvudTrimText(P.FilterText));
+    const bool bWildcard = Filter.find_first_of("*?") != std::string::npos;
+    for (const DIVazaduvudEntry& E : P.Entries) {
+        if (!bShowHiddenEntries && !E.bParentLink && !E.Name.empty() && E.Name[0] == '.')
+            continue;
+        if (!Filter.empty() && !E.bParentLink) {
+            using divazaduvudpanel_internal::WildcardMatch;
+            const std::string Name = LowerAscii(E.Name), Path = LowerAscii(E.Path);
+            const bool bPass = bWildcard ? (WildcardMatch(Filter, Name) || WildcardMatch(Filter, Path))
+                                         : (Name.find(Filter) != std::string::npos ||
+                                            Path.find(Filter) != std::string::npos ||
+                                            LowerAscii(E.TypeLabel).find(Filter) != std::string::npos);
+            if (!bPass)
+                continue;
+        }
+        P.VisibleEntries.push_back(E);
+    }
+    if (!P.SelectedPath.empty() &&
+        std::none_of(P.VisibleEntries.begin(), P.VisibleEntries.end(),
+                     [&](const DIVazaduvudEntry& E) { return E.Path == P.SelectedPath; }))
+        P.SelectedPath.clear();
+}
+
+void DIVazaduvudPanel::ApplyFilterInput(PaneID ID, const std::string& Text)
+{
+    PaneState& P = Pane(ID);
+    P.FilterText = Text;
+    ApplyPaneFilter(P);
+    RebuildPaneTable(ID);
+    SetStatusTextInternal(P.FilterText.empty() ? std::string("Filter cleared.") : "Filter active: " + P.FilterText,
+                          true);
+}
+
+void DIVazaduvudPanel::ToggleShowHiddenEntries()
+{
+    bShowHiddenEntries = !bShowHiddenEntries;
+    for (PaneID ID : {PaneLeft, PaneRight}) {
+        ApplyPaneFilter(Pane(ID));
+        RebuildPaneTable(ID);
+    }
+    UpdatePaneLabels();
+    SetStatusTextInternal(bShowHiddenEntries ? "Hidden files visible." : "Hidden files hidden.", true);
+}
+
+// ---- Sorting and view ------------------------------------------------------------------------
+
+void DIVazaduvudPanel::SortPaneEntries(PaneState& TargetPane) const
+{
+    DIVazaduvudSortEntries(TargetPane.Entries, TargetPane.CurrentSortMode);
+}
+
+void DIVazaduvudPanel::ApplySortModeToPane(PaneID ID, DIVazaduvudSortMode Mode)
+{
+    PaneState& P = Pane(ID);
+    if (P.CurrentSortMode == Mode) {
+        UpdateSortModeUi();
+        return;
+    }
+    P.CurrentSortMode = Mode;
+    SortPaneEntries(P);
+    ApplyPaneFilter(P);
+    RebuildPaneTable(ID);
+    UpdateSortModeUi();
+    SetStatusTextInternal(std::string(SideName(ID)) + " sort mode: " + DIVazaduvudSortModeLabel(Mode), true);
+}
+
+void DIVazaduvudPanel::HandleListHeaderClicked(PaneID ID, int Column)
+{
+    static constexpr DIVazaduvudSortMode Ascending[] = {DIVazaduvudSortNameAsc, DIVazaduvudSortExtensionAsc,
+                                                        DIVazaduvudSortSizeAsc, DIVazaduvudSortDateAsc};
+    if (Column < 0 || Column > 3)
+        return;
+    const DIVazaduvudSortMode Asc = Ascending[Column];
+    const DIVazaduvudSortMode Mode =
+        Pane(ID).CurrentSortMode == Asc ? DIVazaduvudSortMode(int(Asc) + 1) : Asc;
+    ApplySortModeToPane(ID, Mode);
+}
+
+void DIVazaduvudPanel::ApplyViewMode(PaneID ID, DIVazaduvudListView::ViewMode Mode)
+{
+    PaneState& P = Pane(ID);
+    P.CurrentViewMode = Mode;
+    if (P.pListView)
+        P.pListView->SetViewMode(Mode);
+    if (P.pViewModeButton)
+        P.pViewModeButton->SetSelectedIndex(int(Mode), false);
+    RebuildPaneTable(ID);
+    SetStatusTextInternal(std::string(SideName(ID)) + " view mode: " +
+                              (Mode == DIVazaduvudListView::ViewThumbnails ? "Thumbnails" : "Details"),
+                          true);
+}
+
+void DIVazaduvudPanel::ApplyThumbnailSize(PaneID ID, double SizePx)
+{
+    PaneState& P = Pane(ID);
+    // NaN would pass a clamp unchanged.
+    P.ThumbnailSizePx = SizePx == SizePx ? std::clamp(SizePx, 72.0, 768.0) : 128.0;
+    if (P.pListView)
+        P.pListView->SetThumbnailSizePx(P.ThumbnailSizePx);
+    RebuildPaneTable(ID);
+    SetStatusTextInternal(std::string(SideName(ID)) + " thumbnail size: " +
+                              std::to_string(static_cast<long long>(P.ThumbnailSizePx)) + " px",
+                          true);
+}
+
+// ---- Marks -----------------------------------------------------------------------------------
+
+void DIVazaduvudPanel::SelectAllInActivePane()
+{
+    PaneState& P = Pane(ActivePane);
+    P.MarkedPaths.clear();
+    for (const DIVazaduvudEntry& E : P.VisibleEntries)
+        if (!E.bParentLink)
+            P.MarkedPaths.insert(E.Path);
+    RebuildPaneTable(ActivePane);
+    SetStatusTextInternal("Marked " + std::to_string(P.MarkedPaths.size()) + " item(s).", true);
+}
+
+void DIVazaduvudPanel::ToggleMarkOnActivePane()
+{
+    PaneState& P = Pane(ActivePane);
+    if (!P.pListView)
+        return;
+    const int Index = P.pListView->SelectedIndex;
+    if (Index < 0 || size_t(Index) >= P.VisibleEntries.size() || P.VisibleEntries[size_t(Index)].bParentLink)
+        return;
+    const std::string& Path = P.VisibleEntries[size_t(Index)].Path;
+    if (!P.MarkedPaths.erase(Path))
+        P.MarkedPaths.insert(Path);
+    if (size_t(Index) + 1 < P.VisibleEntries.size()) {
+        bSyncingUi = true;
+        P.pListView->SetSelectedIndex(Index + 1, false);
+        bSyncingUi = false;
+        P.SelectedPath = P.VisibleEntries[size_t(Index) + 1].Path;
+    }
+    RebuildPaneTable(ActivePane);
+}
+
+void DIVazaduvudPanel::SyncSelectionFromTable(PaneID ID)
+{
+    PaneState& P = Pane(ID);
+    if (!P.pListView)
+        return;
+    const int Index = P.pListView->SelectedIndex;
+    P.SelectedPath =
+        Index >= 0 && size_t(Index) < P.VisibleEntries.size() ? P.VisibleEntries[size_t(Index)].Path : std::string();
+    const std::vector<DIVazaduvudListView::RowData>& Rows = P.pListView->GetRows();
+    const size_t Count = std::min(Rows.size(), P.VisibleEntries.size());
+    for (size_t i = 0; i < Count; ++i) {
+        const DIVazaduvudEntry& E = P.VisibleEntries[i];
+        if (E.bParentLink)
+            continue;
+        if (Rows[i].bMarked)
+            P.MarkedPaths.insert(E.Path);
+        else
+            P.MarkedPaths.erase(E.Path);
+    }
+    UpdatePaneLabels();
+}
