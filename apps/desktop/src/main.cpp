@@ -17,6 +17,7 @@
 #include <SDL.h>
 
 #include "commander/commander_window.h"
+#include "commander/divazaduvudtransfer.h"
 #include "core/app_base.h"
 #include "core/core.h"
 #include "core/job_system.h"
@@ -264,6 +265,8 @@ int main(int argc, char** argv)
     // ---- Shutdown --------------------------------------------------------------------------
     if (gStopSignal != 0)
         Core::Info("tarvik_desktop: stopping on signal %d\n", int(gStopSignal));
+    // Running copies and moves are cancelled (their questions answered) before their job system stops.
+    DIVazaduvudShutdownTransferJobs();
     Jobs.Stop();
     Jobs.RunMainThreadCallbacks();
     if (!SaveWindowStateFile(StateFile, Session.Capture()))
