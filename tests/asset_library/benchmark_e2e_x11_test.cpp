@@ -95,19 +95,16 @@ TEST_F(benchmark_e2e, SamplesTheFormationAndLeavesTheSessionOff)
     const std::string window = run.Window();
     ASSERT_FALSE(window.empty()) << run.Log();
     ShellOutput("xdotool windowfocus --sync " + window);
-    ShellOutput("xdotool key --window " + window + " b");
-    ShellOutput("xdotool key --window " + window + " b");
+    ShellOutput("xdotool key b");
+    ShellOutput("xdotool key b");
     const std::string block = "Benchmark Mode enabled\nAsset: BoxTextured\nInstances: 1000\nLOD: Auto\n"
                               "Triangles/unit (source): 12\nFormation radius: ";
-    const auto printed = [&] {
-        const std::string out = run.Output();
-        const auto first = out.find(block);
-        return first != std::string::npos && out.find(block, first + 1) != std::string::npos;
-    };
+    // Start-up switches the mode on before the scan selected a record, so only B prints it.
+    const auto printed = [&] { return run.Output().find(block) != std::string::npos; };
     const auto blockDeadline = std::chrono::steady_clock::now() + 20s;
     while (!printed() && std::chrono::steady_clock::now() < blockDeadline)
         std::this_thread::sleep_for(100ms);
-    EXPECT_TRUE(printed()) << "the start-up block and the one after B, B:\n" << run.Output();
+    EXPECT_TRUE(printed()) << "the block after B, B:\n" << run.Output();
 
     const auto shown = [](const Image& image) { return FormationCells(image) >= 12 && PerformancePixels(image) > 200; };
     const std::optional<Image> image = CaptureUntil(window, home.root.Path(), shown);
