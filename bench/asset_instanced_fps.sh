@@ -38,7 +38,7 @@ cleanup() {
     kill "$xvfb" 2>/dev/null || true
     wait "$xvfb" 2>/dev/null || true
   fi
-  rm -rf "$sandbox"
+  [[ -n "${KEEP:-}" ]] && echo "kept $sandbox" >&2 || rm -rf "$sandbox"
 }
 trap cleanup EXIT
 
@@ -64,10 +64,12 @@ measure() {
     --benchmark "$sandbox/models/BoxTextured.glb" --instances "$instances" --lod auto --fps-limit 1000 \
     >"$out" 2>"$err" &
   pid=$!
-  # The warm-up counts from the first sample, once the model is loaded and drawn.
+  # The first frame, with the model's upload, is slow enough to pause the workload until its
+  # probe 5 s later; a paused program logs at most one sample in 5 s, so the warm-up starts
+  # from the third sample.
   local waited=0
-  until grep -q "^Benchmark sample:" "$out" 2>/dev/null; do
-    if ! kill -0 "$pid" 2>/dev/null || ((waited > 600)); then
+  until (($(grep -c "^Benchmark sample:" "$out" 2>/dev/null || true) >= 3)); do
+    if ! kill -0 "$pid" 2>/dev/null || ((waited > 1200)); then
       echo "asset_instanced_fps: no samples at $instances instances:" >&2
       cat "$err" >&2
       exit 1
@@ -86,7 +88,7 @@ measure() {
   tail -n +$((skip + 1)) "$out" | grep "^Benchmark sample:" |
     sed -n 's/.*fps=\([0-9.e+-]*\) cpu_ms=\([0-9.e+-]*\) .*/\1 \2/p' |
     awk -v window="$window" '{ sum += $1; n++; if ($2 >= 250) paused = 1 }
-      END { if (paused || n < window / 2) print "paused (discarded)"; else printf "%.1f\n", sum / n }'
+      END { if (paused || n < window * 0.8) print "paused (discarded)"; else printf "%.1f\n", sum / n }'
 }
 
 fps1000=$(measure 1000)
