@@ -55,7 +55,7 @@ export DISPLAY=":$number"
 mkdir -p "$sandbox/home" "$sandbox/models"
 cp "$model" "$sandbox/models/BoxTextured.glb"
 
-# Runs one instance count; prints the mean fps of the measured window, or "paused".
+# Runs one instance count; prints the mean fps of the measured window, or that it paused.
 measure() {
   local instances=$1 out=$sandbox/stdout-$1.log err=$sandbox/stderr-$1.log
   HOME=$sandbox/home XDG_DATA_HOME=$sandbox/data XDG_CACHE_HOME=$sandbox/cache \
@@ -88,12 +88,13 @@ measure() {
   tail -n +$((skip + 1)) "$out" | grep "^Benchmark sample:" |
     sed -n 's/.*fps=\([0-9.e+-]*\) cpu_ms=\([0-9.e+-]*\) .*/\1 \2/p' |
     awk -v window="$window" '{ sum += $1; n++; if ($2 >= 250) paused = 1 }
-      END { if (paused || n < window * 0.8) print "paused (discarded)"; else printf "%.1f\n", sum / n }'
+      END { if (paused || n < window * 0.8) printf "paused, discarded (%d samples, mean %.1f)\n", n, n ? sum / n : 0;
+            else printf "%.1f\n", sum / n }'
 }
 
 fps1000=$(measure 1000)
 fps10000=$(measure 10000)
-renderer=$(grep -o "renderer=[^.]*" "$sandbox/stderr-1000.log" | head -n 1 || true)
+renderer=$(sed -n 's/.*\(renderer=.*\)\.$/\1/p' "$sandbox/stderr-1000.log" | head -n 1)
 echo "nproc: $(nproc)"
 echo "${renderer:-renderer=unknown}"
 echo "fps 1000: $fps1000"
