@@ -1,6 +1,7 @@
 // The benchmark's workload on a headless context: triangle and draw counts per level, the
 // grouping of instances by level with culling and its revision, levels without a cache,
-// which camera moves regroup, and the single instance.
+// which camera moves regroup, and the single instance; the inspector's sliders and click
+// zones, and the statistics of measured frames (texts, pause, probe and sample lines).
 #include <gtest/gtest.h>
 
 #include <cmath>
