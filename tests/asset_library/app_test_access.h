@@ -374,6 +374,35 @@ struct AssetLibraryAppTestAccess
         return {app.benchmarkVisibleInstances, app.benchmarkCulledInstances, app.benchmarkUnavailableInstances,
                 app.benchmarkSubmittedTriangles, app.benchmarkDrawCalls};
     }
+    // Benchmark controls and statistics.
+    static void UpdateBenchmarkSlider(App& app, float x) { app.UpdateBenchmarkSlider(x); }
+    static void UpdateBenchmarkSpacingSlider(App& app, float x) { app.UpdateBenchmarkSpacingSlider(x); }
+    static float BenchmarkInstanceSliderPosition(const App& app) { return app.BenchmarkInstanceSliderPosition(); }
+    static bool HandleBenchmarkClick(App& app, float x, float y) { return app.HandleBenchmarkClick(x, y); }
+    static bool& BenchmarkPaused(App& app) { return app.benchmarkWorkloadPaused; }
+    static asset_library::BenchmarkPauseReason& BenchmarkPauseReason(App& app) { return app.benchmarkPauseReason; }
+    static bool& BenchmarkProbeRequested(App& app) { return app.benchmarkResumeProbeRequested; }
+    static std::uint64_t& NextBenchmarkProbeTicks(App& app) { return app.nextBenchmarkResumeProbeTicks; }
+    static bool BenchmarkSliderDragging(const App& app) { return app.benchmarkSliderDragging; }
+    static void RefreshBenchmarkStatsText(App& app, std::uint64_t ticks) { app.RefreshBenchmarkStatsText(ticks); }
+    static const App::BenchmarkStatsText& BenchmarkStatsText(const App& app) { return app.benchmarkStatsText; }
+    static std::uint64_t& AggregateSubmittedTriangles(App& app) { return app.benchmarkAggregateSubmittedTriangles; }
+    static std::uint64_t& AggregateVisibleInstances(App& app) { return app.benchmarkAggregateVisibleInstances; }
+    static const asset_library::BenchmarkFrameHistory& BenchmarkHistory(const App& app)
+    {
+        return app.benchmarkHistory;
+    }
+    static void FinishMeasuredBenchmarkFrame(App& app, double intervalMs, double cpuMs, bool outOfMemory, bool probe,
+                                             std::uint64_t ticks)
+    {
+        app.FinishMeasuredBenchmarkFrame(intervalMs, cpuMs, outOfMemory, probe, ticks);
+    }
+    static bool Update(App& app, std::uint64_t now) { return app.Update(now); }
+    static void RenderBenchmarkModel(App& app, const UiRect& viewport) { app.RenderBenchmarkModel(viewport); }
+    static void RenderAdditionalViewportBenchmark(App& app, App::AdditionalViewportModel& entry, const UiRect& tile)
+    {
+        app.RenderAdditionalViewportBenchmark(entry, tile);
+    }
 
     // Asset paths and the folder chooser.
     static std::string& AssetPathInput(App& app) { return app.assetPathInput; }

@@ -1,9 +1,11 @@
 // The benchmark's workload on a headless context: triangle and draw counts per level, the
 // grouping of instances by level with culling and its revision, levels without a cache,
-// which camera moves regroup, and the single instance.
+// which camera moves regroup, and the single instance; the inspector's sliders and click
+// zones, and the statistics of measured frames (texts, pause, probe and sample lines).
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <regex>
 
 #include "app_events.h"
 #include "app_test_access.h"
@@ -167,6 +169,166 @@ TEST_F(benchmark, SingleInstanceSitsAtTheOriginAndIsFramed)
     EXPECT_EQ(Access::StatusText(app), "Benchmark Mode enabled: 1 instances (some LOD caches unavailable)");
     Group();
     EXPECT_EQ(Access::Counters(app).visible, 1u);
+}
+
+
+// The inspector's geometry in a 1440 × 900 window: the knob range, the column's left edge
+// plus 12 (c) and the inspector's top (V).
+constexpr float kSliderLeft = 1440.0f - 316.0f;
+constexpr float kSliderRight = 1440.0f - 28.0f;
+constexpr float kColumn = 1440.0f - 340.0f + 12.0f;
+
+float InspectorTop()
+{
+    return ComputeAssetPreviewLayout(1440, 900, 340.0f).Viewport.y1;
+}
+
+TEST_F(benchmark, InstanceSliderIsLogarithmicAndOnlyALighterLoadResumes)
+{
+    LoadQuad(100, AssetLODLevel::LOD0, true);
+    const struct
+    {
+        float x;
+        std::uint32_t count;
+    } cases[] = {{kSliderLeft, 1},       {(kSliderLeft + kSliderRight) / 2.0f, 158}, {kSliderRight, 25000},
+                 {kSliderLeft - 40, 1}, {kSliderRight + 40, 25000}};
+    for (const auto& c : cases) {
+        Access::UpdateBenchmarkSlider(app, c.x);
+        EXPECT_EQ(Access::Benchmark(app).instanceCount, c.count) << c.x;
+    }
+    Access::Benchmark(app).instanceCount = 158;
+    EXPECT_NEAR(Access::BenchmarkInstanceSliderPosition(app), (kSliderLeft + kSliderRight) / 2.0f, 0.5f);
+
+    Access::Benchmark(app).instanceCount = 1000;
+    Access::BenchmarkPaused(app) = true;
+    Access::UpdateBenchmarkSlider(app, kSliderRight);
+    EXPECT_TRUE(Access::BenchmarkPaused(app)) << "a heavier load waits for the probe";
+    Access::UpdateBenchmarkSlider(app, kSliderLeft);
+    EXPECT_FALSE(Access::BenchmarkPaused(app));
+    EXPECT_EQ(Access::StatusText(app), "Benchmark workload resumed");
+    EXPECT_EQ(Access::BenchmarkScene(app).instances.size(), 100u) << "the formation follows only on commit";
+}
+
+TEST_F(benchmark, SpacingSliderIgnoresMovesBelowFiveThousandths)
+{
+    LoadQuad(10, AssetLODLevel::LOD0, true);
+    const float middle = (kSliderLeft + kSliderRight) / 2.0f;
+    Access::UpdateBenchmarkSpacingSlider(app, middle);
+    EXPECT_FLOAT_EQ(Access::Benchmark(app).spacingScale, 2.0f);
+    Access::UpdateBenchmarkSpacingSlider(app, middle + 0.5f); // 0.0035 more
+    EXPECT_FLOAT_EQ(Access::Benchmark(app).spacingScale, 2.0f);
+    Access::UpdateBenchmarkSpacingSlider(app, middle + 1.0f); // 0.0069 more
+    EXPECT_NEAR(Access::Benchmark(app).spacingScale, 2.0f + 2.0f / 288.0f, 1e-4f);
+    Access::UpdateBenchmarkSpacingSlider(app, kSliderRight + 100.0f);
+    EXPECT_FLOAT_EQ(Access::Benchmark(app).spacingScale, 3.0f);
+}
+
+TEST_F(benchmark, ClickZonesLieTwoPixelsBelowTheDrawnRows)
+{
+    const float top = InspectorTop();
+    const float presetX = kColumn + 43.0f * 3 + 5.0f; // "1K"
+    EXPECT_FALSE(Access::HandleBenchmarkClick(app, presetX, top + 140.0f)) << "mode off: the column is free";
+    LoadQuad(100, AssetLODLevel::LOD0, true);
+
+    EXPECT_TRUE(Access::HandleBenchmarkClick(app, presetX, top + 112.0f)) << "the column swallows the click";
+    EXPECT_EQ(Access::Benchmark(app).instanceCount, 100u);
+    EXPECT_TRUE(Access::HandleBenchmarkClick(app, presetX, top + 140.0f));
+    EXPECT_EQ(Access::Benchmark(app).instanceCount, 1000u);
+    EXPECT_EQ(Access::BenchmarkScene(app).instances.size(), 1000u) << "a preset commits at once";
+    // The gap right of a button belongs to it.
+    EXPECT_TRUE(Access::HandleBenchmarkClick(app, kColumn + 43.0f * 5 + 42.0f, top + 114.0f));
+    EXPECT_EQ(Access::Benchmark(app).instanceCount, 10000u);
+
+    EXPECT_TRUE(Access::HandleBenchmarkClick(app, kColumn + 37.0f * 4 + 3.0f, top + 169.0f));
+    EXPECT_EQ(Access::Benchmark(app).lod, AssetLODLevel::LOD0) << "above the level buttons' zone";
+    EXPECT_TRUE(Access::HandleBenchmarkClick(app, kColumn + 37.0f * 4 + 3.0f, top + 197.0f));
+    EXPECT_EQ(Access::Benchmark(app).lod, AssetLODLevel::LOD3);
+
+    EXPECT_TRUE(Access::HandleBenchmarkClick(app, kColumn + 8.0f, top + 92.0f));
+    EXPECT_TRUE(Access::BenchmarkSliderDragging(app));
+    EXPECT_EQ(Access::Benchmark(app).instanceCount, 1u);
+
+    EXPECT_TRUE(Access::HandleBenchmarkClick(app, kColumn + 10.0f, top + 281.0f));
+    EXPECT_FALSE(Access::Benchmark(app).frustumCulling);
+    EXPECT_TRUE(Access::HandleBenchmarkClick(app, 1440.0f - 200.0f, top + 500.0f)) << "no control, still the column";
+    EXPECT_FALSE(Access::HandleBenchmarkClick(app, 1440.0f - 341.0f, top + 140.0f)) << "left of the column";
+}
+
+TEST_F(benchmark, AutoWhilePausedResumesAndRegroupsEveryTile)
+{
+    LoadQuad(50, AssetLODLevel::LOD3, true);
+    Access::AddAdditionalViewport(app, 0);
+    Access::AdditionalViewports(app)[0].groupsDirty = false;
+    Access::BenchmarkGroupsDirty(app) = false;
+    Access::BenchmarkPaused(app) = true;
+    Access::BenchmarkPauseReason(app) = BenchmarkPauseReason::SlowFrame;
+    EXPECT_TRUE(Access::HandleBenchmarkClick(app, kColumn + 3.0f, InspectorTop() + 180.0f));
+    EXPECT_EQ(Access::Benchmark(app).lod, AssetLODLevel::Auto);
+    EXPECT_FALSE(Access::BenchmarkPaused(app));
+    EXPECT_EQ(Access::BenchmarkPauseReason(app), BenchmarkPauseReason::NotPaused);
+    EXPECT_TRUE(Access::BenchmarkGroupsDirty(app));
+    EXPECT_TRUE(Access::AdditionalViewports(app)[0].groupsDirty);
+}
+
+TEST_F(benchmark, TextsRefreshAtMostFourTimesASecondAndSlowFramesPauseUntilAProbe)
+{
+    LoadQuad(10, AssetLODLevel::LOD0, true);
+    testing::internal::CaptureStdout();
+    std::uint64_t ticks = 1'000'000;
+    Access::AggregateSubmittedTriangles(app) = 20;
+    Access::FinishMeasuredBenchmarkFrame(app, 0.0, 5.0, false, false, ticks);
+    EXPECT_EQ(Access::BenchmarkHistory(app).Size(), 0u) << "the first measured frame has no interval";
+
+    // 10 ms frames for two seconds, the visible count changing every frame.
+    int refreshes = 0;
+    std::string shown;
+    for (int frame = 1; frame <= 200; ++frame) {
+        ticks += 10;
+        Access::AggregateVisibleInstances(app) = static_cast<std::uint64_t>(frame);
+        Access::FinishMeasuredBenchmarkFrame(app, 10.0, 5.0, false, false, ticks);
+        Access::RefreshBenchmarkStatsText(app, ticks);
+        if (Access::BenchmarkStatsText(app).instances != shown) {
+            shown = Access::BenchmarkStatsText(app).instances;
+            ++refreshes;
+        }
+    }
+    EXPECT_GE(refreshes, 7);
+    EXPECT_LE(refreshes, 9) << "at most four refreshes a second";
+    EXPECT_EQ(Access::BenchmarkStatsText(app).fps, "FPS 100  avg 100  1% 100");
+    EXPECT_EQ(Access::BenchmarkStatsText(app).triangles, "20 triangles/frame");
+    EXPECT_EQ(Access::BenchmarkStatsText(app).throughput, "2,000 triangles/sec (10s avg)");
+    EXPECT_FALSE(Access::BenchmarkPaused(app));
+
+    // A 250 ms frame pauses; the probe comes 5 s later and resumes when it is fast.
+    ticks += 250;
+    Access::FinishMeasuredBenchmarkFrame(app, 250.0, 250.0, false, false, ticks);
+    EXPECT_TRUE(Access::BenchmarkPaused(app));
+    EXPECT_EQ(Access::BenchmarkPauseReason(app), BenchmarkPauseReason::SlowFrame);
+    EXPECT_EQ(Access::StatusText(app),
+              "Benchmark workload paused after a 250.0 ms frame; retrying in 5 seconds (or lower instances/LOD)");
+    EXPECT_EQ(Access::NextBenchmarkProbeTicks(app), ticks + 5000);
+    Access::Update(app, ticks + 4999);
+    EXPECT_FALSE(Access::BenchmarkProbeRequested(app));
+    Access::Update(app, ticks + 5000);
+    EXPECT_TRUE(Access::BenchmarkProbeRequested(app));
+    Access::FinishMeasuredBenchmarkFrame(app, 5000.0, 20.0, false, true, ticks + 5020);
+    EXPECT_FALSE(Access::BenchmarkPaused(app));
+    EXPECT_FALSE(Access::BenchmarkProbeRequested(app));
+    EXPECT_EQ(Access::NextBenchmarkProbeTicks(app), 0u);
+    EXPECT_EQ(Access::StatusText(app), "Benchmark workload resumed after a successful 5-second probe");
+
+    // Out of video memory pauses whatever the frame time.
+    Access::FinishMeasuredBenchmarkFrame(app, 10.0, 10.0, true, false, ticks + 5030);
+    EXPECT_EQ(Access::BenchmarkPauseReason(app), BenchmarkPauseReason::InsufficientVram);
+    EXPECT_EQ(Access::StatusText(app),
+              "Insufficient VRAM while rendering; retrying in 5 seconds (or lower instances/LOD)");
+
+    // One sample line a second: the first frame, then 2 over the two seconds, then the probe.
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::regex line(R"(Benchmark sample: fps=[0-9.e+-]+ cpu_ms=[0-9.e+-]+ gpu_ms=[0-9.e+-]+ visible=\d+ culled=\d+ )"
+                          R"(unavailable=\d+ tris=20 draws=\d+\n)");
+    const auto count = std::distance(std::sregex_iterator(out.begin(), out.end(), line), std::sregex_iterator());
+    EXPECT_EQ(count, 4) << out;
 }
 
 } // namespace

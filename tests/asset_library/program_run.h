@@ -72,7 +72,7 @@ struct Home
     }
 };
 
-// One run of tarvik_asset_library with standard error in a file.
+// One run of tarvik_asset_library with standard error and standard output in files.
 class ProgramRun
 {
 public:
@@ -80,7 +80,7 @@ public:
     // driver and Changes on top (nullopt removes a variable).
     ProgramRun(const Home& home, const std::vector<std::string>& args,
                std::map<std::string, std::optional<std::string>> changes)
-        : logPath(home.root / "stderr.log")
+        : logPath(home.root / "stderr.log"), outputPath(home.root / "stdout.log")
     {
         changes.emplace("SDL_VIDEODRIVER", "x11");
         changes.emplace("__NV_PRIME_RENDER_OFFLOAD", std::nullopt);
@@ -93,11 +93,12 @@ public:
             const int out = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (out >= 0)
                 ::dup2(out, 2);
+            const int stdoutFile = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (stdoutFile >= 0)
+                ::dup2(stdoutFile, 1);
             const int null = ::open("/dev/null", O_RDWR);
-            if (null >= 0) {
+            if (null >= 0)
                 ::dup2(null, 0);
-                ::dup2(null, 1);
-            }
             std::vector<char*> argv{const_cast<char*>(TARVIK_ASSET_LIBRARY_EXE)};
             for (const std::string& arg : args)
                 argv.push_back(const_cast<char*>(arg.c_str()));
@@ -119,6 +120,7 @@ public:
     }
 
     std::string Log() const { return ReadFile(logPath); }
+    std::string Output() const { return ReadFile(outputPath); }
 
     // True once standard error holds every text, or false at the deadline or when the
     // program ended first.
@@ -191,6 +193,7 @@ public:
 
 private:
     std::string logPath;
+    std::string outputPath;
     pid_t pid = -1;
     std::optional<int> exitStatus;
 };

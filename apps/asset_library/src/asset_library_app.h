@@ -396,9 +396,19 @@ private:
     void RenderBenchmarkInspector(const UiRect& inspector, const AssetRecord& asset);
     void UpdateBenchmarkGPUProfiler(bool enabled);
     bool HandleBenchmarkClick(float x, float y);
+    float BenchmarkInstanceSliderPosition() const;
+    float BenchmarkSpacingSliderPosition() const;
     void UpdateBenchmarkSlider(float x);
     void UpdateBenchmarkSpacingSlider(float x);
     void CommitBenchmarkSceneSettings();
+    // Rebuilds the performance texts unless they were rebuilt less than 250 ms of ticks ago.
+    void RefreshBenchmarkStatsText();
+    void RefreshBenchmarkStatsText(std::uint64_t ticks);
+    // The statistics after a measured frame: histories, the pause or resume decision and
+    // the once-a-second sample line. intervalMs 0 adds nothing to the histories.
+    void FinishMeasuredBenchmarkFrame(double intervalMs, double cpuFrameMs, bool outOfMemory, bool probe,
+                                      std::uint64_t ticks);
+    void PauseBenchmarkWorkload(asset_library::BenchmarkPauseReason reason, std::uint64_t ticks);
     // Scene (asset_library_app_benchmark_scene.cpp).
     void PrepareBenchmarkModels();
     void ClearBenchmarkModels();

@@ -3,12 +3,14 @@
 #include "asset_library_app.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include <GL/gl.h>
 #include <GL/glext.h>
 
 #include "gfx/gl_program.h"
+#include "gfx/gpu_profiler.h"
 #include "platform/sdl_compat_window.h"
 
 namespace tarvik::asset_library_app {
@@ -260,15 +262,27 @@ void AssetLibraryApp::RenderModel(const UiRect& viewport, bool renderBenchmarkWo
 
 void AssetLibraryApp::Render()
 {
-    ConsumeOpenGLOutOfMemory();
+    const auto frameStart = std::chrono::steady_clock::now();
+    bool outOfMemory = ConsumeOpenGLOutOfMemory();
+    GPUProfiler* profiler = GPUProfiler::Get();
     const bool previewsSkipped = modelLoadingPresentation.Visible();
-    // A paused workload draws the single models, except for its probe frame.
-    const bool measured = benchmarkSettings.enabled && (!benchmarkWorkloadPaused || benchmarkResumeProbeRequested);
     if (!previewsSkipped && cinemaTimerAwaitingPresentedModel && model.IsLoaded()) {
         const std::uint64_t ticks = sdl_compat::GetTicks();
         cinemaCycle.StartPresentationInterval(ticks);
         lastTicks = ticks;
         cinemaTimerAwaitingPresentedModel = false;
+    }
+    // A paused workload draws the single models, except for its probe frame.
+    const bool probe = benchmarkResumeProbeRequested;
+    const bool measured =
+        !previewsSkipped && ((benchmarkSettings.enabled && !benchmarkWorkloadPaused) || benchmarkResumeProbeRequested);
+    double intervalMs = 0.0;
+    if (measured) {
+        if (lastBenchmarkFrameStarted != std::chrono::steady_clock::time_point{})
+            intervalMs =
+                std::chrono::duration<double, std::milli>(frameStart - lastBenchmarkFrameStarted).count();
+        lastBenchmarkFrameStarted = frameStart;
+        profiler->BeginFrame();
     }
 
     int pixelWidth = 0, pixelHeight = 0;
@@ -284,6 +298,7 @@ void AssetLibraryApp::Render()
     RenderUI();
 
     const std::vector<PreviewRect> tiles = ViewportTiles();
+    const std::uint32_t scope = measured ? profiler->BeginScope("Asset Benchmark", "GPU") : 0;
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
     glEnable(GL_SCISSOR_TEST);
@@ -307,6 +322,24 @@ void AssetLibraryApp::Render()
             }
         }
     }
+    if (measured) {
+        benchmarkAggregateVisibleInstances = benchmarkVisibleInstances;
+        benchmarkAggregateCulledInstances = benchmarkCulledInstances;
+        benchmarkAggregateUnavailableInstances = benchmarkUnavailableInstances;
+        benchmarkAggregateSubmittedTriangles = benchmarkSubmittedTriangles;
+        benchmarkAggregateDrawCalls = benchmarkDrawCalls;
+        if (tiles.size() > 1) {
+            const std::size_t count = std::min(tiles.size() - 1, additionalViewportModels.size());
+            for (std::size_t k = 0; k < count; ++k) {
+                const AdditionalViewportModel& entry = additionalViewportModels[k];
+                benchmarkAggregateVisibleInstances += entry.visibleInstances;
+                benchmarkAggregateCulledInstances += entry.culledInstances;
+                benchmarkAggregateUnavailableInstances += entry.unavailableInstances;
+                benchmarkAggregateSubmittedTriangles += entry.submittedTriangles;
+                benchmarkAggregateDrawCalls += entry.drawCalls;
+            }
+        }
+    }
     glDisable(GL_SCISSOR_TEST);
     glViewport(0, 0, width, height);
 
@@ -318,13 +351,32 @@ void AssetLibraryApp::Render()
     RenderDeleteConfirmation();
     RenderViewportSelectionError();
 
-    if (finishBeforePresent)
+    if (measured) {
+        profiler->EndScope(scope);
+        // The CPU time of a measured frame includes the GPU's work.
         glFinish();
+        outOfMemory = ConsumeOpenGLOutOfMemory() || outOfMemory;
+    } else if (finishBeforePresent) {
+        glFinish();
+    }
     SwapBuffers();
 
     // The blocking work behind an overlay may start once the overlay is on screen.
     deleteProcessingPresentation.MarkOverlayPresented();
     modelLoadingPresentation.MarkOverlayPresented();
+
+    if (!measured)
+        return;
+    profiler->SetCounter(&GPUProfiler::FrameCounters::InstancedDraws, benchmarkAggregateDrawCalls);
+    profiler->SetCounter(&GPUProfiler::FrameCounters::IndicesSubmitted, 3 * benchmarkAggregateSubmittedTriangles);
+    profiler->SetCounter(&GPUProfiler::FrameCounters::PrimitivesSubmitted, benchmarkAggregateSubmittedTriangles);
+    profiler->EndFrame();
+    GPUProfiler::FrameSnapshot snapshot;
+    if (profiler->GetLatestSnapshot(&snapshot) && snapshot.GpuFrameTimeMs > 0.0)
+        benchmarkGpuMs = snapshot.GpuFrameTimeMs;
+    const double cpuMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frameStart).count();
+    FinishMeasuredBenchmarkFrame(intervalMs, cpuMs, outOfMemory, probe, sdl_compat::GetTicks());
 }
 
 } // namespace tarvik::asset_library_app
