@@ -17,6 +17,7 @@
 #include <SDL.h>
 
 #include "commander/commander_window.h"
+#include "files/file_browser_window.h"
 #include "core/app_base.h"
 #include "core/core.h"
 #include "core/job_system.h"
@@ -215,6 +216,7 @@ int main(int argc, char** argv)
     WindowRegistry Registry;
     Registry.Register<AboutWindow>(AboutWindow::kRegistryName);
     Registry.Register<CommanderWindow>(CommanderWindow::kRegistryName);
+    Registry.Register<FileBrowserWindow>(FileBrowserWindow::kRegistryName);
     DesktopSession Session(Desktop, Registry);
     TopPanel Panel(Session, Registry);
     ToastStack Toasts;
