@@ -265,7 +265,8 @@ void GLFileSystemBrowser::RefreshFileList()
         const fs::directory_entry& DirEntry = *It;
         FileEntry Entry;
         Entry.Path = CanonicalizePath(DirEntry.path().string());
-        Entry.Name = LastComponent(fs::path(Entry.Path));
+        // The entry's own name: a link is listed under its name, not its target's.
+        Entry.Name = LastComponent(DirEntry.path());
         if (Entry.Name.empty())
             Entry.Name = Entry.Path;
         if (bShowHidden || Entry.Name.empty() || Entry.Name[0] != '.') {
