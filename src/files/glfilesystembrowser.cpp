@@ -114,6 +114,8 @@ bool GLFileSystemBrowser::Init()
     Place(pSelectionInput, 0.02, 0.132, 0.70, 0.177);
     pSelectionInput->sPrefix = "Selected: ";
     pSelectionInput->SetText("No file selected", false);
+    // Shown while nothing is selected, in place of the field's generic hint.
+    pSelectionInput->Placeholder = "No file selected";
     StyleHeaderPathInput(pSelectionInput);
     Place(pFileNameInput, 0.71, 0.132, 0.98, 0.177);
     pFileNameInput->sPrefix = "Name: ";
@@ -531,6 +533,7 @@ void GLFileSystemBrowser::StyleHeaderLabel(GLLabel* pLabel, bool bEmphasised)
     pLabel->bHasBackground = false;
     pLabel->bHasBorder = false;
     pLabel->PaddingPx = 4.0;
+    pLabel->bScaleFontWithControl = false; // the sizes below are the sizes drawn
     if (bEmphasised) {
         pLabel->Alignment = GLLabel::AlignCenter;
         pLabel->FontPx = 26;
@@ -603,6 +606,7 @@ void GLFileSystemBrowser::StyleSectionLabel(GLLabel* pLabel)
     pLabel->BorderWidth = 2.0;
     pLabel->PaddingPx = 6.0;
     pLabel->FontPx = 18;
+    pLabel->bScaleFontWithControl = false;
     Paint(pLabel->pBackgroundColor, 0.11f, 0.16f, 0.24f, 0.98f);
     Paint(pLabel->pBorderColor, 0.44f, 0.56f, 0.74f, 1.0f);
     Paint(pLabel->pTextColor, 0.98f, 0.97f, 0.99f);
