@@ -37,3 +37,4 @@ set(TARVIK_BENCH_LIBS_effects_bench tarvik_widgets tarvik_shell tarvik_test_supp
 set(TARVIK_BENCH_LIBS_imageview_bench tarvik_widgets tarvik_test_support)
 set(TARVIK_BENCH_LIBS_transfer_copy_bench tarvik_commander)
 set(TARVIK_BENCH_LIBS_palette_bench tarvik_widgets)
+set(TARVIK_BENCH_LIBS_file_listing_bench tarvik_files)
