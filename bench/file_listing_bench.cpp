@@ -11,28 +11,16 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "files/glfilesystembrowser.h"
+#include "listing_bench_util.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using listing_bench::MedianMs;
 
-double MedianMs(const std::function<void()>& Work, int Runs)
-{
-    Work(); // warm-up (and a warm dentry cache for both), not timed
-    std::vector<double> Times;
-    for (int Run = 0; Run < Runs; ++Run) {
-        const auto Start = Clock::now();
-        Work();
-        Times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - Start).count());
-    }
-    std::sort(Times.begin(), Times.end());
-    return Times[Times.size() / 2];
-}
+namespace fs = std::filesystem;
 
 void Populate(const std::string& Directory, int Count)
 {
@@ -45,26 +33,6 @@ void Populate(const std::string& Directory, int Count)
             ::close(Descriptor);
         }
     }
-}
-
-// ls -l, its output drained through a pipe.
-void RunLs(const std::string& Directory)
-{
-    int Ends[2];
-    if (::pipe2(Ends, O_CLOEXEC) != 0)
-        return;
-    const pid_t Child = ::fork();
-    if (Child == 0) {
-        ::dup2(Ends[1], STDOUT_FILENO);
-        ::execlp("ls", "ls", "-l", Directory.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(Ends[1]);
-    char Buffer[16384];
-    while (::read(Ends[0], Buffer, sizeof(Buffer)) > 0) {
-    }
-    ::close(Ends[0]);
-    ::waitpid(Child, nullptr, 0);
 }
 
 } // namespace
@@ -88,7 +56,7 @@ int main(int argc, char** argv)
     // SetFilterPattern runs RefreshFileList: read, stat, sort and hand the rows to the view.
     const double Ours = MedianMs([&] { Browser.SetFilterPattern("*"); }, kRuns);
     const std::size_t Listed = Browser.GetEntries().size();
-    const double Ls = MedianMs([&] { RunLs(Directory); }, kRuns);
+    const double Ls = MedianMs([&] { listing_bench::RunLsDrained({"ls", "-l", Directory.c_str()}); }, kRuns);
     Browser.Destroy();
 
     std::printf("entries %zu: browser %.1f ms (the frame it stalls), ls -l %.1f ms (medians of %d)\n", Listed, Ours,
