@@ -20,24 +20,13 @@
 
 #include "commander/divazaduvudpane.h"
 #include "commander/divazaduvudpane_internal.h"
+#include "listing_bench_util.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using listing_bench::MedianMs;
 
-double MedianMs(const std::function<void()>& Work, int Runs)
-{
-    Work(); // warm-up, not timed
-    std::vector<double> Times;
-    for (int Run = 0; Run < Runs; ++Run) {
-        const auto Start = Clock::now();
-        Work();
-        Times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - Start).count());
-    }
-    std::sort(Times.begin(), Times.end());
-    return Times[Times.size() / 2];
-}
+namespace fs = std::filesystem;
 
 void Touch(const std::string& Path)
 {
@@ -61,26 +50,6 @@ void Populate(const std::string& Directory, int Count, bool bMixed)
         else
             fs::create_symlink("entry" + std::to_string(Index - 2) + ".dat", Path);
     }
-}
-
-// ls -la drained through a pipe as the probe's answer is.
-void RunLs(const std::string& Directory)
-{
-    int Ends[2];
-    if (::pipe2(Ends, O_CLOEXEC) != 0)
-        return;
-    const pid_t Child = ::fork();
-    if (Child == 0) {
-        ::dup2(Ends[1], STDOUT_FILENO);
-        ::execlp("ls", "ls", "-la", "--time-style=+%Y-%m-%d %H:%M", Directory.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(Ends[1]);
-    char Buffer[16384];
-    while (::read(Ends[0], Buffer, sizeof(Buffer)) > 0) {
-    }
-    ::close(Ends[0]);
-    ::waitpid(Child, nullptr, 0);
 }
 
 } // namespace
@@ -116,7 +85,8 @@ int main(int argc, char** argv)
                 Entries = List.size();
             },
             kRuns);
-        const double Ls = MedianMs([&] { RunLs(Directory); }, kRuns);
+        const double Ls = MedianMs(
+            [&] { listing_bench::RunLsDrained({"ls", "-la", "--time-style=+%Y-%m-%d %H:%M", Directory.c_str()}); }, kRuns);
         const std::size_t AnswerBytes =
             divazaduvudpane_internal::ListDirectoryAnswer(Directory, {}, {}, DIVazaduvudSortNameAsc, {}).size();
         std::printf("%-8s %8d %12.2f %10.2f %14zu\n", C.Label.c_str(), C.Count, Ours, Ls, AnswerBytes);

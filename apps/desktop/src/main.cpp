@@ -18,6 +18,7 @@
 
 #include "commander/commander_window.h"
 #include "commander/divazaduvudtransfer.h"
+#include "files/file_browser_window.h"
 #include "core/app_base.h"
 #include "core/core.h"
 #include "core/job_system.h"
@@ -218,6 +219,7 @@ int main(int argc, char** argv)
     WindowRegistry Registry;
     Registry.Register<AboutWindow>(AboutWindow::kRegistryName);
     Registry.Register<CommanderWindow>(CommanderWindow::kRegistryName);
+    Registry.Register<FileBrowserWindow>(FileBrowserWindow::kRegistryName);
     // The terminal asks to be closed once its shell has ended (typing exit closes it).
     Registry.Register(GLTerminalWindow::kRegistryName, [&Desktop](Tarvik& App, std::uint64_t WindowId) -> GLWindow* {
         return App.EmplaceWindow<GLTerminalWindow>(WindowId, WindowId,

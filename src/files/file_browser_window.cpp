@@ -1,0 +1,68 @@
+#include "files/file_browser_window.h"
+
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+#include "core/core.h"
+#include "files/glfilesystembrowser.h"
+#include "text/glcolor.h"
+
+namespace {
+
+constexpr double kWidthPx = 1280.0, kHeightPx = 860.0;
+
+} // namespace
+
+bool FileBrowserWindow::Init()
+{
+    if (!GLWindow::Init())
+        return false;
+    SetTitle(kTitle);
+    *pColor = GLColor(0.03f, 0.05f, 0.10f, 1.0f);
+    bHasStatusBar = true;
+
+    const double W = p && p->pCoreSDL ? std::max(p->pCoreSDL->Width, 1) : 1;
+    const double H = p && p->pCoreSDL ? std::max(p->pCoreSDL->Height, 1) : 1;
+    if (W > 1 && H > 1) {
+        const double WidthPx = std::min(kWidthPx, W * 0.96), HeightPx = std::min(kHeightPx, H * 0.88);
+        const double Left = (W - WidthPx) * 0.5, Top = (H - HeightPx) * 0.5;
+        SetGeometry(Left * 2.0 / W - 1.0, 1.0 - Top * 2.0 / H, (Left + WidthPx) * 2.0 / W - 1.0,
+                    1.0 - (Top + HeightPx) * 2.0 / H);
+    }
+
+    pBrowser = EmplaceChild<GLFileSystemBrowser>(kBrowserKey, 2);
+    pBrowser->SX1 = 0.0, pBrowser->SY1 = 0.0, pBrowser->SX2 = 1.0, pBrowser->SY2 = 1.0;
+    if (!pBrowser->pTree || !pBrowser->pList) {
+        Core::Info("(EE) File Browser: the browser could not build its widgets\n");
+        return false;
+    }
+    pBrowser->SetMode(GLFileSystemBrowser::BrowseOnly);
+    pBrowser->SignalStatusChanged.connect([this](const std::string& Text) { SetStatusBarText(Text); });
+    SetStatusBarText(pBrowser->GetStatusText());
+    return true;
+}
+
+void FileBrowserWindow::SerializeExtraState(nlohmann::json& State) const
+{
+    GLWindow::SerializeExtraState(State);
+    if (!pBrowser)
+        return;
+    nlohmann::json Browser = nlohmann::json::object();
+    pBrowser->SerializeState(Browser, [](const GLChildWindow*) { return nlohmann::json(); });
+    State[kStateKey] = std::move(Browser);
+}
+
+void FileBrowserWindow::ApplyExtraState(const nlohmann::json& State)
+{
+    GLWindow::ApplyExtraState(State);
+    if (!pBrowser || !State.is_object())
+        return;
+    const auto It = State.find(kStateKey);
+    if (It == State.end() || !It->is_object())
+        return;
+    pBrowser->ApplyState(*It, [](GLChildWindow*, const nlohmann::json&) {});
+    // The window fills itself with the browser whatever geometry the state held.
+    pBrowser->SX1 = 0.0, pBrowser->SY1 = 0.0, pBrowser->SX2 = 1.0, pBrowser->SY2 = 1.0;
+    pBrowser->SetMode(GLFileSystemBrowser::BrowseOnly);
+}
