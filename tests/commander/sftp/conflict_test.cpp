@@ -95,13 +95,16 @@ TEST_F(conflict, AnswersToAFileAndADirectoryQuestion)
         ASSERT_TRUE(Run.Job->ResolveConflict(Each.Answer, Each.Rename.empty() ? "" : Local / Each.Rename));
         ASSERT_TRUE(Run.Finish());
         EXPECT_EQ(Run.Job->Stage.load(), Each.Stage) << Run.Status();
-        if (!Each.Status.empty())
+        if (!Each.Status.empty()) {
             EXPECT_EQ(Run.Status().substr(0, Each.Status.size()), Each.Status);
+        }
         EXPECT_EQ(ReadFile(bDirectory ? Target + "/kept" : Target), Each.Local);
-        if (Each.Answer == Action::Rename && Each.Stage == DIVazaduvudTransferStage::Completed)
+        if (Each.Answer == Action::Rename && Each.Stage == DIVazaduvudTransferStage::Completed) {
             EXPECT_EQ(ReadFile(Local / Each.Rename), "new");
-        if (bDirectory)
+        }
+        if (bDirectory) {
             EXPECT_EQ(fs::exists(Target + "/inner"), Each.Answer == Action::Merge);
+        }
     }
 }
 

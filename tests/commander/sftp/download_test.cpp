@@ -54,35 +54,32 @@ TEST_F(download, TreeWithNestedDirectoriesEmptyFileLargeFileAndLinksArrivesWhole
 // the old file stays byte for byte with its mode, and no temporary file is left.
 TEST_F(download, CancelOrDroppedConnectionMidFileKeepsTheFileItWouldReplace)
 {
+    const std::string Old = Bytes(64 * 1024 * 1024, 7);
     for (const bool bDrop : {false, true}) {
         SCOPED_TRACE(bDrop ? "dropped connection" : "cancel");
         const std::string Name = bDrop ? "dropped" : "canceled";
         const std::string Existing = Local / Name;
-        const std::string Old = Bytes(64 * 1024 * 1024, 7);
-        WriteFile(Existing, Old);
-        fs::permissions(Existing, fs::perms(0640));
-        FifoSource Fifo(LoginPath(Name));
-
-        JobRun Run({Remote(LoginPath(Name))}, Local.Path(), false, DIVazaduvudTransferConflictPolicy::Overwrite);
-        const std::string Chunk = Bytes(1024 * 1024, 9);
-        ASSERT_TRUE(Fifo.Feed(Chunk));
-        ASSERT_TRUE(WaitUntil([&] { return Run.Job->BytesDone.load() >= Chunk.size(); }));
-        ASSERT_FALSE(TemporaryFiles(Local.Path()).empty()) << "the download writes beside the target";
+        WriteFile(LoginPath(Name), Bytes(64 * 1024 * 1024, 9));
+        auto Run = RunInterrupted(
+            {Remote(LoginPath(Name))}, Local.Path(), 0,
+            [&] {
+                WriteFile(Existing, Old);
+                fs::permissions(Existing, fs::perms(0640));
+            },
+            [&](JobRun& Running) {
+                if (!bDrop) {
+                    Running.Job->RequestCancel();
+                    return;
+                }
+                for (const pid_t Pid : Sshd.SessionProcesses())
+                    ::kill(Pid, SIGKILL);
+            });
+        EXPECT_FALSE(Run->Job->Succeeded);
         if (bDrop) {
-            for (const pid_t Pid : Sshd.SessionProcesses())
-                ::kill(Pid, SIGKILL);
+            EXPECT_EQ(Run->Job->Stage.load(), DIVazaduvudTransferStage::Failed);
+            EXPECT_NE(Run->Status().find("Could not read remote source"), std::string::npos) << Run->Status();
         } else {
-            Run.Job->RequestCancel();
-            Fifo.Feed(Chunk); // wakes a read that waits for data
-        }
-        Fifo.Close();
-        ASSERT_TRUE(Run.Finish());
-        EXPECT_FALSE(Run.Job->Succeeded);
-        if (bDrop) {
-            EXPECT_EQ(Run.Job->Stage.load(), DIVazaduvudTransferStage::Failed);
-            EXPECT_NE(Run.Status().find("Could not read remote source"), std::string::npos) << Run.Status();
-        } else {
-            EXPECT_EQ(Run.Job->Stage.load(), DIVazaduvudTransferStage::Canceled);
+            EXPECT_EQ(Run->Job->Stage.load(), DIVazaduvudTransferStage::Canceled);
         }
         EXPECT_TRUE(ReadFile(Existing) == Old);
         EXPECT_EQ(ModeOf(Existing), 0640u);

@@ -98,21 +98,18 @@ TEST_F(job, RequestsThatAreRefused)
 TEST_F(job, SecondOfTwoFailingKeepsTheFirst)
 {
     WriteFile(LoginPath("first"), "first");
-    FifoSource Fifo(LoginPath("second"));
-    JobRun Run({Remote(LoginPath("first")), Remote(LoginPath("second"))}, Local / "out", false,
-               DIVazaduvudTransferConflictPolicy::Ask);
-    const std::string Chunk = Bytes(64 * 1024, 5);
-    ASSERT_TRUE(Fifo.Feed(Chunk));
-    ASSERT_TRUE(WaitUntil([&] { return Run.Job->BytesDone.load() >= 5 + Chunk.size(); }));
+    WriteFile(LoginPath("second"), Bytes(64 * 1024 * 1024, 5));
     // The server goes away in the middle of the second file.
-    for (const pid_t Pid : Sshd.SessionProcesses())
-        ::kill(Pid, SIGKILL);
-    Fifo.Close();
-    ASSERT_TRUE(Run.Finish());
-    EXPECT_EQ(Run.Job->Stage.load(), DIVazaduvudTransferStage::Failed);
-    EXPECT_NE(Run.Status().find("See divazaduvud.log for full details. Could not read remote source"),
+    auto Run = RunInterrupted(
+        {Remote(LoginPath("first")), Remote(LoginPath("second"))}, Local / "out", 5, [] {},
+        [&](JobRun&) {
+            for (const pid_t Pid : Sshd.SessionProcesses())
+                ::kill(Pid, SIGKILL);
+        });
+    EXPECT_EQ(Run->Job->Stage.load(), DIVazaduvudTransferStage::Failed);
+    EXPECT_NE(Run->Status().find("See divazaduvud.log for full details. Could not read remote source"),
               std::string::npos)
-        << Run.Status();
+        << Run->Status();
     EXPECT_EQ(ReadFile(Local / "out/first"), "first");
     EXPECT_FALSE(fs::exists(Local / "out/second"));
     EXPECT_TRUE(TemporaryFiles(Local.Path()).empty());
@@ -123,19 +120,17 @@ TEST_F(job, SecondOfTwoFailingKeepsTheFirst)
 TEST_F(job, CancelDuringTheSecondOfThreeKeepsTheFirstAndNeverStartsTheThird)
 {
     WriteFile(LoginPath("one"), "one");
+    WriteFile(LoginPath("two"), Bytes(64 * 1024 * 1024, 3));
     WriteFile(LoginPath("three"), "three");
-    FifoSource Fifo(LoginPath("two"));
-    JobRun Run({Remote(LoginPath("one")), Remote(LoginPath("two")), Remote(LoginPath("three"))}, Local.Path(), false,
-               DIVazaduvudTransferConflictPolicy::Ask);
-    const std::string Chunk = Bytes(64 * 1024, 3);
-    ASSERT_TRUE(Fifo.Feed(Chunk));
-    ASSERT_TRUE(WaitUntil([&] { return Run.Job->BytesDone.load() >= 3 + Chunk.size(); }));
-    Run.Job->RequestCancel();
-    Fifo.Feed(Chunk);
-    Fifo.Close();
-    ASSERT_TRUE(Run.Finish());
-    EXPECT_EQ(Run.Job->Stage.load(), DIVazaduvudTransferStage::Canceled);
-    EXPECT_EQ(Run.Status(),
+    auto Run = RunInterrupted(
+        {Remote(LoginPath("one")), Remote(LoginPath("two")), Remote(LoginPath("three"))}, Local.Path(), 3,
+        [&] {
+            fs::remove(Local / "two");
+            fs::remove(Local / "three");
+        },
+        [](JobRun& Running) { Running.Job->RequestCancel(); });
+    EXPECT_EQ(Run->Job->Stage.load(), DIVazaduvudTransferStage::Canceled);
+    EXPECT_EQ(Run->Status(),
               "Copy canceled. Completed destination files were kept; any incomplete current file was discarded.");
     EXPECT_EQ(ReadFile(Local / "one"), "one");
     EXPECT_FALSE(fs::exists(Local / "two"));

@@ -1,8 +1,6 @@
 #pragma once
 // SFTP transfer jobs against the loopback sshd: a job run on a worker thread of the test,
-// questions answered from the test thread, and a FIFO as a remote file whose bytes the test
-// hands out, so a cancel or a dropped connection lands in the middle of a file without
-// depending on timing.
+// questions answered from the test thread, and interruptions in the middle of a file.
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -29,7 +27,7 @@ inline bool WaitUntil(const std::function<bool()>& Condition, double Seconds = 6
     while (!Condition()) {
         if (tarvik_test::SteadySeconds() > Deadline)
             return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     return true;
 }
@@ -111,53 +109,6 @@ private:
     std::thread Worker;
 };
 
-// A FIFO whose writer the test drives: the remote side reads what Feed hands it.
-class FifoSource
-{
-public:
-    explicit FifoSource(std::string Path) : FifoPath(std::move(Path))
-    {
-        std::signal(SIGPIPE, SIG_IGN);
-        ::mkfifo(FifoPath.c_str(), 0644);
-        // The open blocks until the server opens the FIFO for reading.
-        Opener = std::thread([this] { Fd = ::open(FifoPath.c_str(), O_WRONLY | O_CLOEXEC); });
-    }
-    ~FifoSource()
-    {
-        if (Opener.joinable())
-            Opener.join();
-        if (Fd >= 0)
-            ::close(Fd);
-    }
-    // Waits for the reader, then writes all of Data (false on a broken pipe).
-    bool Feed(const std::string& Data)
-    {
-        if (Opener.joinable())
-            Opener.join();
-        std::size_t Done = 0;
-        while (Fd >= 0 && Done < Data.size()) {
-            const ssize_t Written = ::write(Fd, Data.data() + Done, Data.size() - Done);
-            if (Written <= 0)
-                return false;
-            Done += static_cast<std::size_t>(Written);
-        }
-        return Fd >= 0;
-    }
-    void Close()
-    {
-        if (Opener.joinable())
-            Opener.join();
-        if (Fd >= 0)
-            ::close(Fd);
-        Fd = -1;
-    }
-
-private:
-    std::string FifoPath;
-    std::thread Opener;
-    int Fd = -1;
-};
-
 class TransferTest : public SshdTest
 {
 protected:
@@ -172,6 +123,27 @@ protected:
                 std::filesystem::is_directory(Local)};
     }
     std::string LoginPath(const std::string& Relative) const { return Login() + "/" + Relative; }
+
+    // Starts a job, and once more than Threshold bytes arrived calls Interrupt. The smallest
+    // forced buffer makes a large file thousands of reads long; should a loaded machine still
+    // let the job end first, the run is repeated (Prepare restores the scene), so no outcome
+    // hangs on timing.
+    std::unique_ptr<JobRun> RunInterrupted(const std::vector<DIVazaduvudOperationEntry>& Entries,
+                                           const std::string& Target, std::uint64_t Threshold,
+                                           const std::function<void()>& Prepare,
+                                           const std::function<void(JobRun&)>& Interrupt)
+    {
+        tarvik_test::ScopedEnv SmallBuffer{"TARVIK_DIVAZADUVUD_SFTP_BUFFER_KIB", "1"};
+        for (int Attempt = 0;; ++Attempt) {
+            Prepare();
+            auto Run = std::make_unique<JobRun>(Entries, Target, false, DIVazaduvudTransferConflictPolicy::Overwrite);
+            WaitUntil([&] { return Run->Job->BytesDone.load() > Threshold || Run->bReturned; });
+            Interrupt(*Run);
+            EXPECT_TRUE(Run->Finish());
+            if (!Run->Job->Succeeded || Attempt == 9)
+                return Run;
+        }
+    }
 
     tarvik_test::TempDir Local{"tarvik-sftp-transfer"};
 };
