@@ -27,8 +27,6 @@ namespace {
 
 constexpr std::size_t kCompareChunkBytes = 262144;
 
-std::string SystemText(int Error) { return std::error_code(Error, std::generic_category()).message(); }
-
 // One remote file opened for reading, closed (and counted) when the object ends.
 class RemoteReadHandle
 {
@@ -88,32 +86,14 @@ void SetSide(DIVazaduvudTransferConflict& Conflict, bool bSource, bool bDirector
     (bSource ? Conflict.SourceDate : Conflict.DestinationDate) = Date;
 }
 
-bool ScanRemote(const RemoteSession& Session, RemoteWalkGuard& Guard, const std::string& Path,
-                DIVazaduvudTransferJob& Job, RemoteTransferTotals& Totals, std::string& ErrorMessage)
+// The question through the job; a cancel, a finished job or the answer Cancel end the copy.
+bool AskConflict(DIVazaduvudTransferJob& Job, const DIVazaduvudTransferConflict& Conflict,
+                 DIVazaduvudTransferConflictAction& Answer, std::string& RenamePath, std::string& ErrorMessage)
 {
-    if (Job.IsCancelRequested()) {
-        ErrorMessage = "Transfer canceled.";
-        return false;
-    }
-    LIBSSH2_SFTP_ATTRIBUTES Attributes{};
-    if (!Session.Stat(Path, Attributes, ErrorMessage))
-        return false;
-    ++Totals.Items;
-    if (!IsDirectory(Attributes)) {
-        if (Attributes.flags & LIBSSH2_SFTP_ATTR_SIZE)
-            Totals.Bytes += Attributes.filesize;
+    if (Job.WaitForConflict(Conflict, Answer, RenamePath))
         return true;
-    }
-    if (!Guard.Enter(Session, Path, ErrorMessage))
-        return false;
-    const bool bVisited = VisitRemoteChildren(
-        Session, Path,
-        [&](const std::string& Name, const LIBSSH2_SFTP_ATTRIBUTES&) {
-            return ScanRemote(Session, Guard, JoinRemoteDirectory(Path, Name), Job, Totals, ErrorMessage);
-        },
-        ErrorMessage);
-    Guard.Leave();
-    return bVisited;
+    ErrorMessage = "Transfer canceled.";
+    return false;
 }
 
 } // namespace
@@ -160,8 +140,24 @@ bool ScanLocalTransferPath(const std::string& Path, DIVazaduvudTransferJob& Job,
 bool ScanRemoteTransferPath(const RemoteSession& Session, const std::string& Path, DIVazaduvudTransferJob& Job,
                             RemoteTransferTotals& Totals, std::string& ErrorMessage)
 {
-    RemoteWalkGuard Guard;
-    return ScanRemote(Session, Guard, Path, Job, Totals, ErrorMessage);
+    if (Job.IsCancelRequested()) {
+        ErrorMessage = "Transfer canceled.";
+        return false;
+    }
+    return WalkRemoteTree(
+        Session, Path,
+        [&](const std::string&, const LIBSSH2_SFTP_ATTRIBUTES& Attributes) {
+            // Noticed per scanned path.
+            if (Job.IsCancelRequested()) {
+                ErrorMessage = "Transfer canceled.";
+                return false;
+            }
+            ++Totals.Items;
+            if (!IsDirectory(Attributes) && (Attributes.flags & LIBSSH2_SFTP_ATTR_SIZE))
+                Totals.Bytes += Attributes.filesize;
+            return true;
+        },
+        ErrorMessage);
 }
 
 bool LocalDestinationExists(const std::string& Path, bool& Exists, std::string& ErrorMessage)
@@ -271,13 +267,13 @@ bool ResolveRemoteFileConflict(DIVazaduvudTransferJob& Job, const DIVazaduvudTra
         return true;
     Action Answer = Action::Cancel;
     std::string RenamePath;
-    if (!Job.WaitForConflict(Conflict, Answer, RenamePath)) {
-        ErrorMessage = "Transfer canceled.";
+    if (!AskConflict(Job, Conflict, Answer, RenamePath, ErrorMessage))
         return false;
+    if (Answer == Action::Skip || Answer == Action::SkipAll) {
+        OutSkip = true;
+        return true;
     }
     switch (Answer) {
-    case Action::Skip:
-    case Action::SkipAll: OutSkip = true; return true;
     case Action::Overwrite:
     case Action::OverwriteAll: return true;
     case Action::Rename:
@@ -306,13 +302,13 @@ bool ResolveRemoteDirectoryConflict(DIVazaduvudTransferJob& Job, const DIVazaduv
         return true;
     Action Answer = Action::Cancel;
     std::string RenamePath;
-    if (!Job.WaitForConflict(Conflict, Answer, RenamePath)) {
-        ErrorMessage = "Transfer canceled.";
+    if (!AskConflict(Job, Conflict, Answer, RenamePath, ErrorMessage))
         return false;
+    if (Answer == Action::Skip || Answer == Action::SkipAll) {
+        OutSkip = true;
+        return true;
     }
     switch (Answer) {
-    case Action::Skip:
-    case Action::SkipAll: OutSkip = true; return true;
     case Action::Merge:
     case Action::MergeAll: return true;
     default: ErrorMessage = "Invalid directory merge decision."; return false;
