@@ -87,13 +87,17 @@ void SetSide(DIVazaduvudTransferConflict& Conflict, bool bSource, bool bDirector
 }
 
 // The question through the job; a cancel, a finished job or the answer Cancel end the copy.
+// Skip and SkipAll mean the same for both kinds of conflict.
 bool AskConflict(DIVazaduvudTransferJob& Job, const DIVazaduvudTransferConflict& Conflict,
-                 DIVazaduvudTransferConflictAction& Answer, std::string& RenamePath, std::string& ErrorMessage)
+                 DIVazaduvudTransferConflictAction& Answer, std::string& RenamePath, bool& OutSkip,
+                 std::string& ErrorMessage)
 {
-    if (Job.WaitForConflict(Conflict, Answer, RenamePath))
-        return true;
-    ErrorMessage = "Transfer canceled.";
-    return false;
+    if (!Job.WaitForConflict(Conflict, Answer, RenamePath)) {
+        ErrorMessage = "Transfer canceled.";
+        return false;
+    }
+    OutSkip = Answer == DIVazaduvudTransferConflictAction::Skip || Answer == DIVazaduvudTransferConflictAction::SkipAll;
+    return true;
 }
 
 } // namespace
@@ -267,12 +271,10 @@ bool ResolveRemoteFileConflict(DIVazaduvudTransferJob& Job, const DIVazaduvudTra
         return true;
     Action Answer = Action::Cancel;
     std::string RenamePath;
-    if (!AskConflict(Job, Conflict, Answer, RenamePath, ErrorMessage))
+    if (!AskConflict(Job, Conflict, Answer, RenamePath, OutSkip, ErrorMessage))
         return false;
-    if (Answer == Action::Skip || Answer == Action::SkipAll) {
-        OutSkip = true;
+    if (OutSkip)
         return true;
-    }
     switch (Answer) {
     case Action::Overwrite:
     case Action::OverwriteAll: return true;
@@ -302,12 +304,10 @@ bool ResolveRemoteDirectoryConflict(DIVazaduvudTransferJob& Job, const DIVazaduv
         return true;
     Action Answer = Action::Cancel;
     std::string RenamePath;
-    if (!AskConflict(Job, Conflict, Answer, RenamePath, ErrorMessage))
+    if (!AskConflict(Job, Conflict, Answer, RenamePath, OutSkip, ErrorMessage))
         return false;
-    if (Answer == Action::Skip || Answer == Action::SkipAll) {
-        OutSkip = true;
+    if (OutSkip)
         return true;
-    }
     switch (Answer) {
     case Action::Merge:
     case Action::MergeAll: return true;
