@@ -8,6 +8,7 @@
 #include <string>
 
 #include "commander/divazaduvudremote_ops.h"
+#include "commander/divazaduvudremote_transfer.h"
 
 using namespace divazaduvudremote_internal;
 
@@ -44,6 +45,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     Attributes.atime = Take<unsigned long>(Data, Size);
     const std::string Name(reinterpret_cast<const char*>(Data), Size);
     const std::string Directory = kDirectories[Pick % (sizeof(kDirectories) / sizeof(kDirectories[0]))];
+
+    // Conflict sides take any attribute record: a directory never carries a size, a time of
+    // 0 is a time without a date, and the ticks are the whole seconds.
+    for (const bool bSource : {true, false}) {
+        DIVazaduvudTransferConflict Conflict;
+        FillConflictAttributes(Conflict, Attributes, bSource);
+        const bool bDirectory = bSource ? Conflict.bSourceDirectory : Conflict.bDestinationDirectory;
+        const bool bHasSize = bSource ? Conflict.bSourceHasSize : Conflict.bDestinationHasSize;
+        const bool bHasTime = bSource ? Conflict.bSourceHasModifiedTime : Conflict.bDestinationHasModifiedTime;
+        const std::int64_t Ticks = bSource ? Conflict.SourceModifiedTicks : Conflict.DestinationModifiedTicks;
+        const std::string& Date = bSource ? Conflict.SourceDate : Conflict.DestinationDate;
+        Check(bDirectory == IsDirectory(Attributes));
+        Check(!(bDirectory && bHasSize));
+        Check(bHasSize || (bSource ? Conflict.SourceSizeBytes : Conflict.DestinationSizeBytes) == 0);
+        Check(Ticks >= 0 && Ticks % 1000000000 == 0);
+        Check(bHasTime || (Ticks == 0 && Date.empty()));
+        Check(Date.empty() || Date.size() >= 19);
+        Check(!(bSource ? Conflict.bDestinationHasSize : Conflict.bSourceHasSize));
+    }
 
     ParsedRemotePath Parsed;
     Parsed.User = "user";

@@ -440,23 +440,20 @@ bool DIVazaduvudRemoteCreateDirectory(const std::string& TargetText, const std::
 
 namespace {
 
-bool SumRemotePath(const RemoteSession& Session, RemoteWalkGuard& Guard, const std::string& Path,
-                   std::uint64_t& SizeBytes, std::string& ErrorMessage)
+bool WalkTree(const RemoteSession& Session, RemoteWalkGuard& Guard, const std::string& Path,
+              const RemoteTreeVisitor& Visitor, std::string& ErrorMessage)
 {
     LIBSSH2_SFTP_ATTRIBUTES Attributes{};
-    if (!Session.Stat(Path, Attributes, ErrorMessage))
+    if (!Session.Stat(Path, Attributes, ErrorMessage) || !Visitor(Path, Attributes))
         return false;
-    if (!IsDirectory(Attributes)) {
-        if (Attributes.flags & LIBSSH2_SFTP_ATTR_SIZE)
-            SizeBytes = Attributes.filesize > kMaxBytes - SizeBytes ? kMaxBytes : SizeBytes + Attributes.filesize;
+    if (!IsDirectory(Attributes))
         return true;
-    }
     if (!Guard.Enter(Session, Path, ErrorMessage))
         return false;
     const bool bVisited = VisitRemoteChildren(
         Session, Path,
         [&](const std::string& Name, const LIBSSH2_SFTP_ATTRIBUTES&) {
-            return SumRemotePath(Session, Guard, JoinRemoteDirectory(Path, Name), SizeBytes, ErrorMessage);
+            return WalkTree(Session, Guard, JoinRemoteDirectory(Path, Name), Visitor, ErrorMessage);
         },
         ErrorMessage);
     Guard.Leave();
@@ -464,6 +461,17 @@ bool SumRemotePath(const RemoteSession& Session, RemoteWalkGuard& Guard, const s
 }
 
 } // namespace
+
+namespace divazaduvudremote_internal {
+
+bool WalkRemoteTree(const RemoteSession& Session, const std::string& Path, const RemoteTreeVisitor& Visitor,
+                    std::string& ErrorMessage)
+{
+    RemoteWalkGuard Guard;
+    return WalkTree(Session, Guard, Path, Visitor, ErrorMessage);
+}
+
+} // namespace divazaduvudremote_internal
 
 bool DIVazaduvudRemoteCalculateDirectorySize(const std::string& Path, std::uint64_t& SizeBytes,
                                              std::string& ErrorMessage)
@@ -474,6 +482,12 @@ bool DIVazaduvudRemoteCalculateDirectorySize(const std::string& Path, std::uint6
     ParsedRemotePath Parsed;
     if (!OpenForPath(Path, Session, Parsed, ErrorMessage))
         return false;
-    RemoteWalkGuard Guard;
-    return SumRemotePath(Session, Guard, Parsed.Path, SizeBytes, ErrorMessage);
+    return WalkRemoteTree(
+        Session, Parsed.Path,
+        [&](const std::string&, const LIBSSH2_SFTP_ATTRIBUTES& Attributes) {
+            if (!IsDirectory(Attributes) && (Attributes.flags & LIBSSH2_SFTP_ATTR_SIZE))
+                SizeBytes = Attributes.filesize > kMaxBytes - SizeBytes ? kMaxBytes : SizeBytes + Attributes.filesize;
+            return true;
+        },
+        ErrorMessage);
 }

@@ -60,4 +60,11 @@ private:
     std::vector<std::string> Branch;
 };
 
+// Stats Path and, depth first, everything below it, following links under one guard; Visitor
+// sees each path with its attributes before its children, and false from it stops the walk
+// (its text in ErrorMessage).
+using RemoteTreeVisitor = std::function<bool(const std::string& Path, const LIBSSH2_SFTP_ATTRIBUTES& Attributes)>;
+bool WalkRemoteTree(const RemoteSession& Session, const std::string& Path, const RemoteTreeVisitor& Visitor,
+                    std::string& ErrorMessage);
+
 } // namespace divazaduvudremote_internal

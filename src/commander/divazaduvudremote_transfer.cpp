@@ -1,0 +1,852 @@
+// SFTP transfer jobs: scans, conflicts, downloads and the job body.
+#include "commander/divazaduvudremote_transfer.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <system_error>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "commander/divazaduvudremote_internal.h"
+#include "commander/divazaduvudremote_log.h"
+#include "commander/divazaduvudremote_ops.h"
+
+namespace fs = std::filesystem;
+
+namespace divazaduvudremote_internal {
+
+namespace {
+
+constexpr std::size_t kCompareChunkBytes = 262144;
+
+// One remote file opened for reading, closed (and counted) when the object ends.
+class RemoteReadHandle
+{
+public:
+    RemoteReadHandle(const RemoteSession& Session, const std::string& Path) : Owner(Session)
+    {
+        Handle = libssh2_sftp_open_ex(Session.SftpHandle(), Path.data(), static_cast<unsigned>(Path.size()),
+                                      LIBSSH2_FXF_READ, 0, LIBSSH2_SFTP_OPENFILE);
+        if (Handle)
+            Session.NoteOpen();
+    }
+    ~RemoteReadHandle() { Close(); }
+    RemoteReadHandle(const RemoteReadHandle&) = delete;
+    RemoteReadHandle& operator=(const RemoteReadHandle&) = delete;
+    explicit operator bool() const { return Handle != nullptr; }
+    LIBSSH2_SFTP_HANDLE* Get() const { return Handle; }
+    // True when there was nothing to close or the close succeeded.
+    bool Close()
+    {
+        if (!Handle)
+            return true;
+        const int Result = libssh2_sftp_close_handle(Handle);
+        Handle = nullptr;
+        Owner.NoteClose();
+        return Result == 0;
+    }
+
+private:
+    const RemoteSession& Owner;
+    LIBSSH2_SFTP_HANDLE* Handle = nullptr;
+};
+
+// libssh2 hands back short reads, so a chunk is filled by as many reads as it takes: the
+// count is below the chunk's size only at end of file. Negative on a read error.
+long long FillRemoteChunk(LIBSSH2_SFTP_HANDLE* Handle, char* Buffer, std::size_t Size)
+{
+    std::size_t Filled = 0;
+    while (Filled < Size) {
+        const ssize_t Read = libssh2_sftp_read(Handle, Buffer + Filled, Size - Filled);
+        if (Read < 0)
+            return -1;
+        if (Read == 0)
+            break;
+        Filled += static_cast<std::size_t>(Read);
+    }
+    return static_cast<long long>(Filled);
+}
+
+void SetSide(DIVazaduvudTransferConflict& Conflict, bool bSource, bool bDirectory, bool bHasSize,
+             std::uint64_t Size, bool bHasTime, std::int64_t Ticks, const std::string& Date)
+{
+    (bSource ? Conflict.bSourceDirectory : Conflict.bDestinationDirectory) = bDirectory;
+    (bSource ? Conflict.bSourceHasSize : Conflict.bDestinationHasSize) = bHasSize;
+    (bSource ? Conflict.SourceSizeBytes : Conflict.DestinationSizeBytes) = Size;
+    (bSource ? Conflict.bSourceHasModifiedTime : Conflict.bDestinationHasModifiedTime) = bHasTime;
+    (bSource ? Conflict.SourceModifiedTicks : Conflict.DestinationModifiedTicks) = Ticks;
+    (bSource ? Conflict.SourceDate : Conflict.DestinationDate) = Date;
+}
+
+// The question through the job; a cancel, a finished job or the answer Cancel end the copy.
+// Skip and SkipAll mean the same for both kinds of conflict.
+bool AskConflict(DIVazaduvudTransferJob& Job, const DIVazaduvudTransferConflict& Conflict,
+                 DIVazaduvudTransferConflictAction& Answer, std::string& RenamePath, bool& OutSkip,
+                 std::string& ErrorMessage)
+{
+    if (!Job.WaitForConflict(Conflict, Answer, RenamePath)) {
+        ErrorMessage = "Transfer canceled.";
+        return false;
+    }
+    OutSkip = Answer == DIVazaduvudTransferConflictAction::Skip || Answer == DIVazaduvudTransferConflictAction::SkipAll;
+    return true;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// [Scans and progress]
+// ---------------------------------------------------------------------------------------
+
+bool ScanLocalTransferPath(const std::string& Path, DIVazaduvudTransferJob& Job, RemoteTransferTotals& Totals,
+                           std::string& ErrorMessage)
+{
+    if (Job.IsCancelRequested()) {
+        ErrorMessage = "Transfer canceled.";
+        return false;
+    }
+    std::error_code Error;
+    const fs::file_status Status = fs::symlink_status(Path, Error);
+    if (Error || Status.type() == fs::file_type::not_found) {
+        ErrorMessage = (Error ? Error : std::make_error_code(std::errc::no_such_file_or_directory)).message();
+        return false;
+    }
+    ++Totals.Items;
+    if (Status.type() == fs::file_type::directory) {
+        fs::directory_iterator It(Path, fs::directory_options::skip_permission_denied, Error);
+        if (Error)
+            return false;
+        for (; It != fs::directory_iterator(); It.increment(Error)) {
+            if (!ScanLocalTransferPath(It->path().string(), Job, Totals, ErrorMessage))
+                return false;
+        }
+        return !Error;
+    }
+    if (Status.type() == fs::file_type::regular) {
+        const std::uintmax_t Size = fs::file_size(Path, Error);
+        if (Error) {
+            ErrorMessage = Error.message();
+            return false;
+        }
+        Totals.Bytes += Size;
+    }
+    return true;
+}
+
+bool ScanRemoteTransferPath(const RemoteSession& Session, const std::string& Path, DIVazaduvudTransferJob& Job,
+                            RemoteTransferTotals& Totals, std::string& ErrorMessage)
+{
+    if (Job.IsCancelRequested()) {
+        ErrorMessage = "Transfer canceled.";
+        return false;
+    }
+    return WalkRemoteTree(
+        Session, Path,
+        [&](const std::string&, const LIBSSH2_SFTP_ATTRIBUTES& Attributes) {
+            // Noticed per scanned path.
+            if (Job.IsCancelRequested()) {
+                ErrorMessage = "Transfer canceled.";
+                return false;
+            }
+            ++Totals.Items;
+            if (!IsDirectory(Attributes) && (Attributes.flags & LIBSSH2_SFTP_ATTR_SIZE))
+                Totals.Bytes += Attributes.filesize;
+            return true;
+        },
+        ErrorMessage);
+}
+
+bool LocalDestinationExists(const std::string& Path, bool& Exists, std::string& ErrorMessage)
+{
+    std::error_code Error;
+    const fs::file_status Status = fs::status(Path, Error);
+    if (Status.type() == fs::file_type::none || (Error && Status.type() != fs::file_type::not_found)) {
+        Exists = false;
+        ErrorMessage = Error.message();
+        return false;
+    }
+    Exists = Status.type() != fs::file_type::not_found;
+    return true;
+}
+
+void MarkSkippedTransferItem(DIVazaduvudTransferJob& Job, const std::string& Source, std::uint64_t Items,
+                             std::uint64_t Bytes)
+{
+    Job.SetCurrentPath(Source, Bytes);
+    if (Bytes != 0) {
+        Job.AddBytesDone(Bytes);
+        Job.SetCurrentFileProgress(Bytes, Bytes);
+    }
+    Job.MarkItemsDone(Items);
+}
+
+bool MarkSkippedRemoteTree(const RemoteSession& Session, const std::string& Path, DIVazaduvudTransferJob& Job,
+                           std::string& ErrorMessage)
+{
+    RemoteTransferTotals Totals;
+    if (!ScanRemoteTransferPath(Session, Path, Job, Totals, ErrorMessage))
+        return false;
+    MarkSkippedTransferItem(Job, Path, Totals.Items, Totals.Bytes);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// [Conflicts]
+// ---------------------------------------------------------------------------------------
+
+std::string RemoteConflictDate(std::uint64_t Seconds)
+{
+    if (Seconds == 0)
+        return {};
+    const std::time_t Time = static_cast<std::time_t>(Seconds);
+    std::tm Local{};
+    char Text[64] = {};
+    if (!::localtime_r(&Time, &Local) || std::strftime(Text, sizeof(Text), "%Y-%m-%d %H:%M:%S", &Local) == 0)
+        return {};
+    return Text;
+}
+
+std::string LocalConflictDate(fs::file_time_type Time) { return FormatConflictFileTime(Time); }
+
+void FillConflictAttributes(DIVazaduvudTransferConflict& Conflict, const LIBSSH2_SFTP_ATTRIBUTES& Attributes,
+                            bool bSource)
+{
+    const bool bDirectory = IsDirectory(Attributes);
+    const bool bHasSize = !bDirectory && (Attributes.flags & LIBSSH2_SFTP_ATTR_SIZE);
+    const bool bHasTime = Attributes.flags & LIBSSH2_SFTP_ATTR_ACMODTIME;
+    // SFTP times are 32-bit seconds, so the product cannot overflow.
+    const std::int64_t Ticks = bHasTime ? static_cast<std::int64_t>(Attributes.mtime & 0xffffffffUL) * 1000000000 : 0;
+    SetSide(Conflict, bSource, bDirectory, bHasSize, bHasSize ? Attributes.filesize : 0, bHasTime, Ticks,
+            bHasTime ? RemoteConflictDate(Attributes.mtime & 0xffffffffUL) : std::string());
+}
+
+void FillLocalConflictAttributes(DIVazaduvudTransferConflict& Conflict, const std::string& Path, bool bSource)
+{
+    std::error_code Error;
+    const fs::file_status Status = fs::symlink_status(Path, Error);
+    if (Error || Status.type() == fs::file_type::not_found)
+        return;
+    bool bHasSize = false;
+    std::uint64_t Size = 0;
+    if (Status.type() == fs::file_type::regular) {
+        const std::uintmax_t Bytes = fs::file_size(Path, Error);
+        if (!Error) {
+            bHasSize = true;
+            Size = Bytes;
+        }
+    }
+    const bool bDirectory = Status.type() == fs::file_type::directory;
+    const fs::file_time_type Time = fs::last_write_time(Path, Error);
+    if (Error) {
+        SetSide(Conflict, bSource, bDirectory, bHasSize, Size, false, 0, {});
+        return;
+    }
+    const auto System = std::chrono::file_clock::to_sys(Time);
+    const std::int64_t Ticks =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(System.time_since_epoch()).count();
+    SetSide(Conflict, bSource, bDirectory, bHasSize, Size, true, Ticks, LocalConflictDate(Time));
+}
+
+bool ResolveRemoteFileConflict(DIVazaduvudTransferJob& Job, const DIVazaduvudTransferConflict& Conflict,
+                               DIVazaduvudTransferConflictPolicy Policy, bool& OutSkip, bool& OutCompare,
+                               std::string& Target, std::string& ErrorMessage)
+{
+    using Action = DIVazaduvudTransferConflictAction;
+    OutSkip = false;
+    OutCompare = false;
+    Target = Conflict.DestinationPath;
+    if (Policy == DIVazaduvudTransferConflictPolicy::Skip) {
+        OutSkip = true;
+        return true;
+    }
+    if (Policy == DIVazaduvudTransferConflictPolicy::Overwrite)
+        return true;
+    Action Answer = Action::Cancel;
+    std::string RenamePath;
+    if (!AskConflict(Job, Conflict, Answer, RenamePath, OutSkip, ErrorMessage))
+        return false;
+    if (OutSkip)
+        return true;
+    switch (Answer) {
+    case Action::Overwrite:
+    case Action::OverwriteAll: return true;
+    case Action::Rename:
+        if (RenamePath.empty()) {
+            ErrorMessage = "Rename target cannot be empty.";
+            return false;
+        }
+        Target = RenamePath;
+        return true;
+    case Action::CompareByContent: OutCompare = true; return true;
+    case Action::OverwriteAllOlder:
+        OutSkip = !(Conflict.bSourceHasModifiedTime && Conflict.bDestinationHasModifiedTime &&
+                    Conflict.SourceModifiedTicks > Conflict.DestinationModifiedTicks);
+        return true;
+    default: ErrorMessage = "Invalid file conflict decision."; return false;
+    }
+}
+
+bool ResolveRemoteDirectoryConflict(DIVazaduvudTransferJob& Job, const DIVazaduvudTransferConflict& Conflict,
+                                    DIVazaduvudTransferConflictPolicy Policy, bool& OutSkip,
+                                    std::string& ErrorMessage)
+{
+    using Action = DIVazaduvudTransferConflictAction;
+    OutSkip = false;
+    if (Policy != DIVazaduvudTransferConflictPolicy::Ask)
+        return true;
+    Action Answer = Action::Cancel;
+    std::string RenamePath;
+    if (!AskConflict(Job, Conflict, Answer, RenamePath, OutSkip, ErrorMessage))
+        return false;
+    if (OutSkip)
+        return true;
+    switch (Answer) {
+    case Action::Merge:
+    case Action::MergeAll: return true;
+    default: ErrorMessage = "Invalid directory merge decision."; return false;
+    }
+}
+
+bool LocalFilesHaveSameContent(const std::string& LocalPath, const RemoteSession& Remote,
+                               const std::string& RemotePath, std::string& ErrorMessage)
+{
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> Local(std::fopen(LocalPath.c_str(), "rb"), &std::fclose);
+    if (!Local) {
+        ErrorMessage = "Could not open local file for content comparison: " + LocalPath;
+        return false;
+    }
+    RemoteReadHandle Handle(Remote, RemotePath);
+    if (!Handle) {
+        ErrorMessage = SftpError(Remote.SessionHandle(), Remote.SftpHandle(),
+                                 "Could not open remote file for content comparison");
+        return false;
+    }
+    std::vector<char> LocalBuffer(kCompareChunkBytes), RemoteBuffer(kCompareChunkBytes);
+    for (;;) {
+        // fread loops over short reads itself; only end of file or an error stop it early.
+        const std::size_t LocalCount = std::fread(LocalBuffer.data(), 1, kCompareChunkBytes, Local.get());
+        const long long RemoteCount = FillRemoteChunk(Handle.Get(), RemoteBuffer.data(), kCompareChunkBytes);
+        if (RemoteCount < 0) {
+            ErrorMessage = SftpError(Remote.SessionHandle(), Remote.SftpHandle(),
+                                     "Could not read remote file for content comparison");
+            return false;
+        }
+        if (std::ferror(Local.get())) {
+            ErrorMessage = "Could not read local file for content comparison: " + LocalPath;
+            return false;
+        }
+        if (static_cast<long long>(LocalCount) != RemoteCount)
+            return false;
+        if (LocalCount == 0)
+            return true;
+        if (std::memcmp(LocalBuffer.data(), RemoteBuffer.data(), LocalCount) != 0)
+            return false;
+    }
+}
+
+bool RemoteFilesHaveSameContent(const RemoteSession& Source, const std::string& SourcePath,
+                                const RemoteSession& Destination, const std::string& DestinationPath,
+                                std::string& ErrorMessage)
+{
+    RemoteReadHandle SourceHandle(Source, SourcePath);
+    if (!SourceHandle) {
+        ErrorMessage = SftpError(Source.SessionHandle(), Source.SftpHandle(),
+                                 "Could not open source file for content comparison");
+        return false;
+    }
+    RemoteReadHandle DestinationHandle(Destination, DestinationPath);
+    if (!DestinationHandle) {
+        SourceHandle.Close();
+        ErrorMessage = SftpError(Destination.SessionHandle(), Destination.SftpHandle(),
+                                 "Could not open destination file for content comparison");
+        return false;
+    }
+    std::vector<char> SourceBuffer(kCompareChunkBytes), DestinationBuffer(kCompareChunkBytes);
+    for (;;) {
+        const long long SourceCount = FillRemoteChunk(SourceHandle.Get(), SourceBuffer.data(), kCompareChunkBytes);
+        const long long DestinationCount =
+            SourceCount < 0 ? 0 : FillRemoteChunk(DestinationHandle.Get(), DestinationBuffer.data(), kCompareChunkBytes);
+        if (SourceCount < 0 || DestinationCount < 0) {
+            const RemoteSession& Failed = SourceCount < 0 ? Source : Destination;
+            ErrorMessage = SftpError(Failed.SessionHandle(), Failed.SftpHandle(),
+                                     "Could not read remote file for content comparison");
+            return false;
+        }
+        if (SourceCount != DestinationCount)
+            return false;
+        if (SourceCount == 0)
+            return true;
+        if (std::memcmp(SourceBuffer.data(), DestinationBuffer.data(), static_cast<std::size_t>(SourceCount)) != 0)
+            return false;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// [Downloads]
+// ---------------------------------------------------------------------------------------
+
+namespace {
+
+// A fresh file beside Target, created exclusively so nothing that exists is ever reused.
+int CreateDownloadFile(const std::string& Target, std::string& TemporaryPath)
+{
+    for (unsigned Attempt = 0; Attempt < 8; ++Attempt) {
+        const auto Nonce = std::chrono::steady_clock::now().time_since_epoch().count();
+        TemporaryPath = Target + ".tarvik-download-" + std::to_string(Nonce) + "-" +
+                        std::to_string(std::hash<std::thread::id>()(std::this_thread::get_id()) & 0xffffff) + "-" +
+                        std::to_string(Attempt);
+        const int Fd = ::open(TemporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (Fd >= 0 || errno != EEXIST)
+            return Fd;
+    }
+    return -1;
+}
+
+bool WriteAll(int Fd, const char* Data, std::size_t Size)
+{
+    while (Size > 0) {
+        const ssize_t Written = ::write(Fd, Data, Size);
+        if (Written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        Data += Written;
+        Size -= static_cast<std::size_t>(Written);
+    }
+    return true;
+}
+
+bool CopyRemoteFileToLocal(const RemoteSession& Source, const std::string& Path,
+                           const LIBSSH2_SFTP_ATTRIBUTES& Attributes, const std::string& Target,
+                           DIVazaduvudTransferJob& Job, DIVazaduvudTransferConflictPolicy Policy, bool bMove,
+                           bool& OutSkipped, std::string& ErrorMessage)
+{
+    const std::uint64_t Size = (Attributes.flags & LIBSSH2_SFTP_ATTR_SIZE) ? Attributes.filesize : 0;
+    bool bExists = false;
+    if (!LocalDestinationExists(Target, bExists, ErrorMessage))
+        return false;
+    std::string FinalTarget = Target;
+    if (bExists) {
+        DIVazaduvudTransferConflict Conflict;
+        Conflict.Kind = DIVazaduvudTransferConflictKind::File;
+        Conflict.SourcePath = Path;
+        Conflict.DestinationPath = Target;
+        FillConflictAttributes(Conflict, Attributes, true);
+        FillLocalConflictAttributes(Conflict, Target, false);
+        bool bSkip = false, bCompare = false;
+        if (!ResolveRemoteFileConflict(Job, Conflict, Policy, bSkip, bCompare, FinalTarget, ErrorMessage))
+            return false;
+        if (bCompare && !fs::is_directory(FinalTarget)) {
+            std::string CompareError;
+            const bool bSame = LocalFilesHaveSameContent(FinalTarget, Source, Path, CompareError);
+            if (!CompareError.empty()) {
+                ErrorMessage = CompareError;
+                return false;
+            }
+            bSkip = bSame;
+        }
+        if (bSkip) {
+            MarkSkippedTransferItem(Job, Path, 1, Size);
+            OutSkipped = true;
+            return true;
+        }
+        if (FinalTarget != Target) {
+            bool bRenameExists = false;
+            if (!LocalDestinationExists(FinalTarget, bRenameExists, ErrorMessage))
+                return false;
+            if (bRenameExists) {
+                ErrorMessage = "Rename target already exists: " + FinalTarget;
+                return false;
+            }
+        }
+    }
+    const fs::path Parent = fs::path(FinalTarget).parent_path();
+    if (!Parent.empty()) {
+        std::error_code Error;
+        fs::create_directories(Parent, Error);
+        if (Error) {
+            ErrorMessage = Error.message();
+            return false;
+        }
+    }
+
+    RemoteReadHandle Handle(Source, Path);
+    if (!Handle) {
+        ErrorMessage = SftpError(Source.SessionHandle(), Source.SftpHandle(), "Could not open remote source '" + Path + "'");
+        return false;
+    }
+    std::string TemporaryPath;
+    const int Fd = CreateDownloadFile(FinalTarget, TemporaryPath);
+    if (Fd < 0) {
+        Handle.Close();
+        ErrorMessage = "Failed to open destination file.";
+        return false;
+    }
+    // The new file keeps the permission bits of the regular file it replaces.
+    struct stat Old{};
+    if (::lstat(FinalTarget.c_str(), &Old) == 0 && S_ISREG(Old.st_mode))
+        ::fchmod(Fd, Old.st_mode & 07777);
+
+    Job.SetCurrentPath(Path, Size);
+    const RemoteTransportSnapshot Transport = Source.TransportSnapshot();
+    DIVazaduvudSftpTransferTuning Tuning = RuntimeSftpTransferTuning(Transport.RoundTripTimeMicroseconds, Size, 0);
+    std::vector<char> Buffer(std::max<std::size_t>(1, Tuning.BufferBytes), 0);
+    SftpTransferMetrics Metrics;
+    Metrics.StartedAt = std::chrono::steady_clock::now();
+    Metrics.MaximumBufferedBytes = Buffer.size();
+    LogSftpTransfer("sftp_transfer_begin", "download", Path, Tuning, Transport, Metrics, true);
+
+    bool bFailed = false;
+    for (;;) {
+        if (Job.IsCancelRequested()) {
+            ErrorMessage = "Transfer canceled.";
+            bFailed = true;
+            break;
+        }
+        const auto Before = std::chrono::steady_clock::now();
+        const ssize_t Read = libssh2_sftp_read(Handle.Get(), Buffer.data(), Buffer.size());
+        Metrics.LibraryWait += std::chrono::steady_clock::now() - Before;
+        ++Metrics.Calls;
+        Metrics.MaximumRequestBytes = std::max(Metrics.MaximumRequestBytes, Buffer.size());
+        if (Read == 0)
+            break;
+        if (Read < 0) {
+            if (Read == LIBSSH2_ERROR_EAGAIN)
+                Metrics.EagainCalls = 1;
+            ErrorMessage = SftpError(Source.SessionHandle(), Source.SftpHandle(), "Could not read remote source");
+            bFailed = true;
+            break;
+        }
+        if (static_cast<std::size_t>(Read) < Buffer.size())
+            ++Metrics.ShortCalls;
+        if (!WriteAll(Fd, Buffer.data(), static_cast<std::size_t>(Read))) {
+            ErrorMessage = "Failed while writing destination file.";
+            bFailed = true;
+            break;
+        }
+        Metrics.Bytes += static_cast<std::uint64_t>(Read);
+        Job.AddBytesDone(static_cast<std::uint64_t>(Read));
+        const auto Elapsed = std::chrono::steady_clock::now() - Metrics.StartedAt;
+        if (Elapsed > std::chrono::nanoseconds(999) && Metrics.Bytes < Size) {
+            const auto Micros = std::chrono::duration_cast<std::chrono::microseconds>(Elapsed).count();
+            const std::uint64_t Rate = TransferBytesPerSecond(Metrics.Bytes, static_cast<std::uint64_t>(Micros));
+            const DIVazaduvudSftpTransferTuning Next =
+                RuntimeSftpTransferTuning(Transport.RoundTripTimeMicroseconds, Size - Metrics.Bytes, Rate);
+            if (Next.BufferBytes > Buffer.size()) {
+                Buffer.resize(Next.BufferBytes, 0);
+                Tuning = Next;
+                Metrics.MaximumBufferedBytes = std::max(Metrics.MaximumBufferedBytes, Buffer.size());
+            }
+        }
+    }
+    if (!Handle.Close() && !bFailed) {
+        ErrorMessage = SftpError(Source.SessionHandle(), Source.SftpHandle(), "Could not finalize remote source");
+        bFailed = true;
+    }
+    if (::close(Fd) != 0 && !bFailed) {
+        ErrorMessage = "Failed while finalizing destination file.";
+        bFailed = true;
+    }
+    if (!bFailed) {
+        // Only a real directory in the way goes, and only now that its replacement is whole; a
+        // link is replaced by the rename itself, never followed.
+        std::error_code Error;
+        if (fs::symlink_status(FinalTarget, Error).type() == fs::file_type::directory) {
+            fs::remove_all(FinalTarget, Error);
+            if (Error) {
+                ErrorMessage = "Could not replace destination directory: " + Error.message();
+                bFailed = true;
+            }
+        }
+        if (!bFailed && ::rename(TemporaryPath.c_str(), FinalTarget.c_str()) != 0) {
+            ErrorMessage = "Failed while finalizing destination file.";
+            bFailed = true;
+        }
+    }
+    LogSftpTransfer("sftp_transfer_end", "download", Path, Tuning, Transport, Metrics, !bFailed);
+    if (bFailed) {
+        ::unlink(TemporaryPath.c_str());
+        return false;
+    }
+    Job.SetCurrentFileProgress(Size, Size);
+    Job.MarkItemsDone(1);
+    if (bMove) {
+        std::string RemoveError;
+        if (!Source.RemoveFile(Path, RemoveError)) {
+            ErrorMessage = "Copied data but could not remove original '" + Path + "': " + RemoveError;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CopyRemoteEntry(const RemoteSession& Source, RemoteWalkGuard& Guard, const std::string& Path,
+                     const std::string& Target, DIVazaduvudTransferJob& Job,
+                     DIVazaduvudTransferConflictPolicy Policy, bool bMove, bool& OutSkipped,
+                     std::string& ErrorMessage)
+{
+    OutSkipped = false;
+    LIBSSH2_SFTP_ATTRIBUTES Attributes{};
+    if (!Source.Stat(Path, Attributes, ErrorMessage))
+        return false;
+    if (!IsDirectory(Attributes))
+        return CopyRemoteFileToLocal(Source, Path, Attributes, Target, Job, Policy, bMove, OutSkipped, ErrorMessage);
+
+    bool bExists = false;
+    if (!LocalDestinationExists(Target, bExists, ErrorMessage))
+        return false;
+    if (bExists) {
+        DIVazaduvudTransferConflict Conflict;
+        Conflict.Kind = DIVazaduvudTransferConflictKind::Directory;
+        Conflict.SourcePath = Path;
+        Conflict.DestinationPath = Target;
+        FillConflictAttributes(Conflict, Attributes, true);
+        FillLocalConflictAttributes(Conflict, Target, false);
+        bool bSkip = false;
+        if (!ResolveRemoteDirectoryConflict(Job, Conflict, Policy, bSkip, ErrorMessage))
+            return false;
+        if (bSkip) {
+            if (!MarkSkippedRemoteTree(Source, Path, Job, ErrorMessage))
+                return false;
+            OutSkipped = true;
+            return true;
+        }
+        std::error_code Error;
+        if (!fs::is_directory(Target, Error)) {
+            fs::remove_all(Target, Error);
+            if (Error) {
+                ErrorMessage = "Could not replace destination path: " + Error.message();
+                return false;
+            }
+        }
+    }
+    std::error_code Error;
+    fs::create_directories(Target, Error);
+    if (Error) {
+        ErrorMessage = Error.message();
+        return false;
+    }
+    if (!Guard.Enter(Source, Path, ErrorMessage))
+        return false;
+    Job.SetCurrentPath(Path, 0);
+    Job.MarkItemsDone(1);
+    bool bAnySkipped = false;
+    // The walk never hands over a name holding "/" or naming "." or "..", so every child's
+    // target stays inside Target.
+    const bool bVisited = VisitRemoteChildren(
+        Source, Path,
+        [&](const std::string& Name, const LIBSSH2_SFTP_ATTRIBUTES&) {
+            bool bChildSkipped = false;
+            if (!CopyRemoteEntry(Source, Guard, JoinRemoteDirectory(Path, Name), (fs::path(Target) / Name).string(),
+                                 Job, Policy, bMove, bChildSkipped, ErrorMessage))
+                return false;
+            bAnySkipped = bAnySkipped || bChildSkipped;
+            return true;
+        },
+        ErrorMessage);
+    Guard.Leave();
+    if (!bVisited)
+        return false;
+    OutSkipped = bAnySkipped;
+    if (bMove && !bAnySkipped) {
+        std::string RemoveError;
+        if (!Source.RemoveDirectory(Path, RemoveError)) {
+            ErrorMessage = "Copied data but could not remove original '" + Path + "': " + RemoveError;
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool CopyRemoteEntryToLocal(const RemoteSession& Source, const std::string& Path, const std::string& Target,
+                            DIVazaduvudTransferJob& Job, DIVazaduvudTransferConflictPolicy Policy, bool bMove,
+                            bool& OutSkipped, std::string& ErrorMessage)
+{
+    RemoteWalkGuard Guard;
+    return CopyRemoteEntry(Source, Guard, Path, Target, Job, Policy, bMove, OutSkipped, ErrorMessage);
+}
+
+} // namespace divazaduvudremote_internal
+
+// ---------------------------------------------------------------------------------------
+// [The job]
+// ---------------------------------------------------------------------------------------
+
+using namespace divazaduvudremote_internal;
+
+namespace {
+
+struct PlannedRemoteItem
+{
+    DIVazaduvudOperationEntry Entry;
+    RemoteTransferTotals Totals;
+    std::string Name;
+};
+
+// The name after the last "/" that precedes the last character other than "/".
+std::string RemoteBaseName(const std::string& Path)
+{
+    const std::size_t Last = Path.find_last_not_of('/');
+    if (Last == std::string::npos)
+        return {};
+    const std::size_t Slash = Path.rfind('/', Last);
+    return Slash == std::string::npos ? Path : Path.substr(Slash + 1);
+}
+
+bool IsSingleComponent(const std::string& Name)
+{
+    const std::size_t Last = Name.find_last_not_of('/');
+    const std::string Core = Last == std::string::npos ? std::string() : Name.substr(0, Last + 1);
+    return !Core.empty() && Core != "." && Core != ".." && Core.find('/') == std::string::npos &&
+           Core.find('\0') == std::string::npos;
+}
+
+} // namespace
+
+void RunDIVazaduvudRemoteTransferJob(const std::shared_ptr<DIVazaduvudTransferJob>& JobPointer,
+                                     const std::vector<DIVazaduvudOperationEntry>& Entries,
+                                     const std::string& TargetText, bool bMove,
+                                     DIVazaduvudTransferConflictPolicy ConflictPolicy)
+{
+    if (!JobPointer)
+        return;
+    DIVazaduvudTransferJob& Job = *JobPointer;
+    const std::string CancelText =
+        std::string(bMove ? "Move" : "Copy") +
+        " canceled. Completed destination files were kept; any incomplete current file was discarded.";
+    const auto FinishFailure = [&](const std::string& Message) {
+        if (Job.IsCancelRequested()) {
+            RemoteVerboseLog("transfer_canceled", "message=" + QuoteLogValue(CancelText));
+            Job.FinishCanceled(CancelText);
+            return;
+        }
+        RemoteVerboseLog("transfer_failed", "error=" + QuoteLogValue(Message));
+        Job.FinishFailure("See divazaduvud.log for full details. " + Message);
+    };
+
+    RemoteVerboseLog("transfer_begin", std::string("operation=") + (bMove ? "move" : "copy") +
+                                           " destination=" + QuoteLogValue(TargetText) + " conflict_policy=" +
+                                           std::to_string(static_cast<int>(ConflictPolicy)) +
+                                           " source_count=" + std::to_string(Entries.size()));
+    for (std::size_t Index = 0; Index < Entries.size(); ++Index)
+        RemoteVerboseLog("transfer_source", "index=" + std::to_string(Index) + " name=" +
+                                                QuoteLogValue(Entries[Index].Name) + " path=" +
+                                                QuoteLogValue(Entries[Index].Path) +
+                                                " directory=" + (Entries[Index].bDirectory ? "1" : "0"));
+    if (Entries.empty() || TargetText.empty())
+        return FinishFailure("Nothing selected for transfer.");
+    const bool bSourceRemote = DIVazaduvudIsRemotePath(Entries.front().Path);
+    for (const DIVazaduvudOperationEntry& Entry : Entries)
+        if (DIVazaduvudIsRemotePath(Entry.Path) != bSourceRemote)
+            return FinishFailure("A transfer cannot mix local and SFTP sources.");
+    const bool bDestinationRemote = DIVazaduvudIsRemotePath(TargetText);
+    if (!bSourceRemote && !bDestinationRemote)
+        return FinishFailure("This is a local transfer.");
+    Job.SetStage(DIVazaduvudTransferStage::Preparing, "Scanning transfer contents");
+
+    std::string Error;
+    std::string DestinationRoot;
+    RemoteSession Destination;
+    if (bDestinationRemote) {
+        ParsedRemotePath Parsed;
+        StoredConnection Stored;
+        if (!LookupConnection(TargetText, Parsed, Stored, Error) || !Destination.Open(Stored, Error) ||
+            !Destination.RealPath(Parsed.Path, DestinationRoot, Error))
+            return FinishFailure(Error);
+        LIBSSH2_SFTP_ATTRIBUTES Attributes{};
+        if (!Destination.Stat(DestinationRoot, Attributes, Error))
+            return FinishFailure(Error);
+        if (!IsDirectory(Attributes))
+            return FinishFailure("SFTP destination is not a directory.");
+        RemoteVerboseLog("destination_resolved", "path=" + DestinationRoot);
+    } else {
+        DestinationRoot = TargetText;
+        bool bExists = false;
+        if (!LocalDestinationExists(DestinationRoot, bExists, Error))
+            return FinishFailure(Error);
+        std::error_code SystemError;
+        if (!bExists) {
+            fs::create_directories(DestinationRoot, SystemError);
+            if (SystemError)
+                return FinishFailure("Could not create destination directory: " + SystemError.message());
+        }
+        if (!fs::is_directory(DestinationRoot, SystemError))
+            return FinishFailure("Destination is not a directory: " + DestinationRoot);
+    }
+
+    std::vector<PlannedRemoteItem> Plan;
+    Plan.reserve(Entries.size());
+    RemoteTransferTotals JobTotals;
+    for (const DIVazaduvudOperationEntry& Entry : Entries) {
+        PlannedRemoteItem Item{Entry, {}, Entry.Name};
+        ParsedRemotePath Parsed;
+        if (bSourceRemote && !ParseRemotePathImpl(Entry.Path, Parsed, Error))
+            return FinishFailure(Error);
+        if (Item.Name.empty())
+            Item.Name = bSourceRemote ? RemoteBaseName(Parsed.Path) : fs::path(Entry.Path).filename().string();
+        if (!IsSingleComponent(Item.Name))
+            return FinishFailure("Invalid transfer source name.");
+        if (bSourceRemote) {
+            StoredConnection Stored;
+            RemoteSession Scan;
+            if (!LookupConnection(Entry.Path, Parsed, Stored, Error) || !Scan.Open(Stored, Error) ||
+                !ScanRemoteTransferPath(Scan, Parsed.Path, Job, Item.Totals, Error))
+                return FinishFailure(Error);
+        } else if (!ScanLocalTransferPath(Entry.Path, Job, Item.Totals, Error)) {
+            return FinishFailure(Error.empty() ? "Failed to scan local transfer source." : Error);
+        }
+        JobTotals.Items += Item.Totals.Items;
+        JobTotals.Bytes += Item.Totals.Bytes;
+        Plan.push_back(std::move(Item));
+    }
+    Job.SetTotals(JobTotals.Items, JobTotals.Bytes);
+    RemoteVerboseLog("transfer_plan",
+                     "items=" + std::to_string(JobTotals.Items) + " bytes=" + std::to_string(JobTotals.Bytes));
+
+    const std::string StageText = bMove ? "Copying data for move" : "Copying items";
+    for (const PlannedRemoteItem& Item : Plan) {
+        if (Job.IsCancelRequested()) {
+            RemoteVerboseLog("transfer_canceled", "phase=before_item");
+            Job.FinishCanceled(CancelText);
+            return;
+        }
+        bool bItemSkipped = false;
+        if (bDestinationRemote) {
+            const std::string Target = JoinRemoteDirectory(DestinationRoot, Item.Name);
+            RemoteVerboseLog("transfer_item_begin", "source=" + Item.Entry.Path + " destination=" + Target);
+            if (bSourceRemote) {
+                ParsedRemotePath Parsed;
+                if (SameRemoteConnection(Item.Entry.Path, TargetText) &&
+                    ParseRemotePathImpl(Item.Entry.Path, Parsed, Error) && Parsed.Path == Target)
+                    return FinishFailure("Source and destination are the same remote path.");
+                return FinishFailure("Copies from one SFTP location to another are not available yet.");
+            }
+            return FinishFailure("Uploads to SFTP locations are not available yet.");
+        }
+        const std::string Target = (fs::path(DestinationRoot) / Item.Name).string();
+        Job.SetStage(DIVazaduvudTransferStage::Copying, StageText);
+        ParsedRemotePath Parsed;
+        StoredConnection Stored;
+        RemoteSession Source;
+        if (!LookupConnection(Item.Entry.Path, Parsed, Stored, Error) || !Source.Open(Stored, Error) ||
+            !CopyRemoteEntryToLocal(Source, Parsed.Path, Target, Job, ConflictPolicy, bMove, bItemSkipped, Error))
+            return FinishFailure(Error);
+        RemoteVerboseLog("transfer_item_complete",
+                         "source=" + Item.Entry.Path + " skipped=" + (bItemSkipped ? "1" : "0"));
+    }
+    const std::string Result =
+        std::string(bMove ? "Moved " : "Copied ") + std::to_string(Plan.size()) + " item(s).";
+    RemoteVerboseLog("transfer_success", "message=" + QuoteLogValue(Result));
+    Job.FinishSuccess(Result);
+}
