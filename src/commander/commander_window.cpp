@@ -1,10 +1,9 @@
 #include "commander/commander_window.h"
 
-#include <algorithm>
-
 #include "commander/divazaduvudpanel.h"
 #include "core/core.h"
 #include "text/glcolor.h"
+#include "ui/glwindow_placement.h"
 
 namespace {
 
@@ -21,14 +20,7 @@ bool CommanderWindow::Init()
     *pColor = GLColor(0.015f, 0.075f, 0.54f, 1.0f);
     bHasStatusBar = true;
 
-    const double W = p && p->pCoreSDL ? std::max(p->pCoreSDL->Width, 1) : 1;
-    const double H = p && p->pCoreSDL ? std::max(p->pCoreSDL->Height, 1) : 1;
-    if (W > 1 && H > 1) {
-        const double WidthPx = std::min(kWidthPx, W * 0.96), HeightPx = std::min(kHeightPx, H * 0.88);
-        const double Left = (W - WidthPx) * 0.5, Top = (H - HeightPx) * 0.5;
-        SetGeometry(Left * 2.0 / W - 1.0, 1.0 - Top * 2.0 / H, (Left + WidthPx) * 2.0 / W - 1.0,
-                    1.0 - (Top + HeightPx) * 2.0 / H);
-    }
+    PlaceWindowCentredPx(*this, kWidthPx, kHeightPx);
 
     // EmplaceChild runs the panel's Init; its listing reports before these connections exist,
     // which only loses start-up status lines.

@@ -1,12 +1,11 @@
 #include "files/file_browser_window.h"
 
-#include <algorithm>
-
 #include <nlohmann/json.hpp>
 
 #include "core/core.h"
 #include "files/glfilesystembrowser.h"
 #include "text/glcolor.h"
+#include "ui/glwindow_placement.h"
 
 namespace {
 
@@ -22,14 +21,7 @@ bool FileBrowserWindow::Init()
     *pColor = GLColor(0.03f, 0.05f, 0.10f, 1.0f);
     bHasStatusBar = true;
 
-    const double W = p && p->pCoreSDL ? std::max(p->pCoreSDL->Width, 1) : 1;
-    const double H = p && p->pCoreSDL ? std::max(p->pCoreSDL->Height, 1) : 1;
-    if (W > 1 && H > 1) {
-        const double WidthPx = std::min(kWidthPx, W * 0.96), HeightPx = std::min(kHeightPx, H * 0.88);
-        const double Left = (W - WidthPx) * 0.5, Top = (H - HeightPx) * 0.5;
-        SetGeometry(Left * 2.0 / W - 1.0, 1.0 - Top * 2.0 / H, (Left + WidthPx) * 2.0 / W - 1.0,
-                    1.0 - (Top + HeightPx) * 2.0 / H);
-    }
+    PlaceWindowCentredPx(*this, kWidthPx, kHeightPx);
 
     pBrowser = EmplaceChild<GLFileSystemBrowser>(kBrowserKey, 2);
     pBrowser->SX1 = 0.0, pBrowser->SY1 = 0.0, pBrowser->SX2 = 1.0, pBrowser->SY2 = 1.0;
