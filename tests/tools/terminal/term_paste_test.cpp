@@ -50,11 +50,16 @@ TEST(paste, MarkersInsideTheTextCannotEndTheBracket)
               ShellTerm::Hex("\x1b[200~echo atouch x\n\x1b[201~"));
 
     // Into bash's own line editor, which brackets pastes: the text stays one line to edit.
+    // Bash leaves bracketed pastes off while it runs clear: wait for clear to have run (the old
+    // lines gone, a new prompt drawn) and bracketed pastes asked for again.
     T.Type("clear\r");
     ASSERT_TRUE(ShellTerm::WaitUntil([&]() {
+        const std::string Shown = T.Screen();
+        if (Shown.find("echo a") != std::string::npos || Shown.find_first_not_of('\n') == std::string::npos)
+            return false;
         std::lock_guard<std::mutex> Lock(T.View.Mutex);
         return T.View.BracketedPaste;
-    })) << "bash asks for bracketed pastes";
+    })) << "bash asks for bracketed pastes after clear\n" << T.Screen();
     T.PasteNow();
     T.Type("\r");
     EXPECT_TRUE(T.WaitForScreen("atouch x")) << T.Screen();
