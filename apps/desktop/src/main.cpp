@@ -42,6 +42,7 @@
 #include "shell/window_registry.h"
 #include "tools/debug_console_window.h"
 #include "tools/glterminalwindow.h"
+#include "tools/keybind_editor_window.h"
 #include "shell/window_state_file.h"
 #include "platform/gl_driver_pin.h"
 
@@ -233,6 +234,7 @@ int main(int argc, char** argv)
             Console->FocusCommandInput();
         return Console;
     });
+    Registry.Register<KeybindEditorWindow>(KeybindEditorWindow::kRegistryName);
     DesktopSession Session(Desktop, Registry);
     TopPanel Panel(Session, Registry);
     ToastStack Toasts;
