@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
+
+#include <stdlib.h>
 
 #include <nlohmann/json.hpp>
 
@@ -42,25 +45,34 @@ struct DebugConsoleAccess
 
 namespace {
 
-std::string Folder()
+// A private runtime folder, removed at exit.
+struct Folder
 {
-    static const std::string Path = [] {
+    Folder()
+    {
         char Template[] = "/tmp/console-settings-fuzz-XXXXXX";
-        const char* Made = ::mkdtemp(Template);
-        const std::string Dir = Made ? Made : "/tmp";
-        AppPaths::SetDefaultRoots(Dir, "", Dir + "/runtime");
+        if (const char* Made = ::mkdtemp(Template))
+            Path = Made;
+        AppPaths::SetDefaultRoots(Path, "", Path + "/runtime");
         AppPaths::ConfigureFromCLI(0, nullptr);
-        std::filesystem::create_directories(Dir + "/runtime/state");
-        return Dir;
-    }();
-    return Path;
-}
+        std::filesystem::create_directories(Path + "/runtime/state");
+    }
+    ~Folder()
+    {
+        std::error_code Code;
+        if (!Path.empty())
+            std::filesystem::remove_all(Path, Code);
+    }
+    std::string Path;
+};
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
 {
-    Folder();
+    static Folder Runtime;
+    if (Runtime.Path.empty())
+        return 0;
     {
         std::ofstream Out(DebugConsoleWindow::SettingsPath(), std::ios::binary | std::ios::trunc);
         Out.write(reinterpret_cast<const char*>(Data), std::streamsize(Size));

@@ -112,7 +112,7 @@ bool DebugConsoleWindow::EntryPassesFilter(const Log::Entry& entry) const
 
 void DebugConsoleWindow::RebuildLog(bool force)
 {
-    const bool bPausedView = ToggleOn(pPause) && pPause && bPausedSnapshotValid;
+    const bool bPausedView = ToggleOn(pPause) && bPausedSnapshotValid;
     if (!force) {
         const std::uint64_t Newest = bPausedView ? NewestSequence(PausedSnapshot) : Log::Get().LatestSequence();
         if (Newest == LastSequence)

@@ -6,11 +6,19 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <thread>
 
-#include "temp_dir.h"
-
 namespace tarvik_test {
+
+DesktopSandbox::DesktopSandbox(const std::string& Prefix, const std::string& ArtifactsDir)
+    : Dir(Prefix), Home("HOME", Dir / "home"), Runtime("TARVIK_RUNTIME_DIR", Dir / "runtime")
+{
+    std::error_code Code;
+    std::filesystem::create_directories(Dir / "home", Code);
+    std::filesystem::create_directories(Dir / "runtime/state", Code);
+    std::filesystem::create_directories(ArtifactsDir, Code);
+}
 
 DesktopProcess::DesktopProcess(const std::string& Binary, const std::vector<std::string>& Args,
                                const std::string& OutputFile)

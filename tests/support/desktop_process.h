@@ -10,10 +10,28 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "display.h"
+#include "temp_dir.h"
+
 namespace tarvik_test {
+
+// What an end-to-end test of the desktop starts from: a private X display (the shared one
+// unset), a temporary folder with "home" and "runtime/state", HOME and TARVIK_RUNTIME_DIR
+// pointed there, and the build's artifacts folder created.
+struct DesktopSandbox
+{
+    explicit DesktopSandbox(const std::string& Prefix, const std::string& ArtifactsDir);
+
+    ScopedEnv NoSharedDisplay{"DISPLAY", std::nullopt};
+    TestDisplay Display;
+    TempDir Dir;
+    ScopedEnv Home;
+    ScopedEnv Runtime;
+};
 
 class DesktopProcess
 {

@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include "desktop_process.h"
-#include "display.h"
 #include "temp_dir.h"
 #include "x11_screenshot.h"
 
@@ -20,25 +19,15 @@ using namespace std::chrono_literals;
 using tarvik_test::DesktopProcess;
 using tarvik_test::ReadFile;
 using tarvik_test::RunShell;
-using tarvik_test::ScopedEnv;
 using tarvik_test::TempDir;
 
 class e2e : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(Display.Ok()) << Display.ErrorText();
-        std::filesystem::create_directories(Dir / "home");
-        std::filesystem::create_directories(Dir / "runtime/state");
-        std::filesystem::create_directories(TARVIK_TEST_ARTIFACTS_DIR);
-    }
+    void SetUp() override { ASSERT_TRUE(Box.Display.Ok()) << Box.Display.ErrorText(); }
 
-    ScopedEnv NoSharedDisplay{"DISPLAY", std::nullopt};
-    tarvik_test::TestDisplay Display;
-    TempDir Dir{"console-e2e"};
-    ScopedEnv Home{"HOME", Dir / "home"};
-    ScopedEnv Runtime{"TARVIK_RUNTIME_DIR", Dir / "runtime"};
+    tarvik_test::DesktopSandbox Box{"console-e2e", TARVIK_TEST_ARTIFACTS_DIR};
+    const TempDir& Dir = Box.Dir;
     const std::string InfoLog = Dir / "info.log";
 };
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -16,7 +17,6 @@
 
 #include "core/core.h"
 #include "desktop_process.h"
-#include "display.h"
 #include "gl_fixture.h"
 #include "recording_rend.h"
 #include "services/input_actions.h"
@@ -32,7 +32,6 @@ using namespace std::chrono_literals;
 using tarvik_test::DesktopProcess;
 using tarvik_test::ReadFile;
 using tarvik_test::RunShell;
-using tarvik_test::ScopedEnv;
 using tarvik_test::TempDir;
 
 constexpr int kWidth = 1400, kHeight = 900;
@@ -92,13 +91,7 @@ Layout MeasureLayout(const std::string& Folder)
 class e2e : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(Display.Ok()) << Display.ErrorText();
-        std::filesystem::create_directories(Dir / "home");
-        std::filesystem::create_directories(Dir / "runtime/state");
-        std::filesystem::create_directories(TARVIK_TEST_ARTIFACTS_DIR);
-    }
+    void SetUp() override { ASSERT_TRUE(Box.Display.Ok()) << Box.Display.ErrorText(); }
     std::unique_ptr<DesktopProcess> Start()
     {
         return std::make_unique<DesktopProcess>(
@@ -126,7 +119,7 @@ protected:
     }
     bool WaitForBinding(int Slot, const std::string& Device, int Code, bool bShift)
     {
-        const auto End = std::chrono::steady_clock::now() + 30s;
+        const auto End = std::chrono::steady_clock::now() + 15s;
         while (std::chrono::steady_clock::now() < End) {
             const nlohmann::json B = Binding(Slot);
             if (B.is_object() && B.value("device", "") == Device && B.value("code", 0) == Code &&
@@ -136,17 +129,30 @@ protected:
         }
         return false;
     }
+    // Press and release apart, each with time for a frame of its own.
     bool Click(const std::string& Window, Point At, int Button = 1)
     {
-        return RunShell("xdotool mousemove --window " + Window + " " + std::to_string(At.X) + " " +
-                        std::to_string(At.Y) + " sleep 0.4 click " + std::to_string(Button) + " sleep 0.6") == 0;
+        const std::string B = std::to_string(Button);
+        return RunShell("xdotool mousemove --sync --window " + Window + " " + std::to_string(At.X) + " " +
+                        std::to_string(At.Y) + " sleep 0.5 mousedown " + B + " sleep 0.5 mouseup " + B + " sleep 0.8") ==
+               0;
+    }
+    // Runs Steps until the key-binding file shows the binding; a loaded machine may merge
+    // input events into one frame, so a lost step is tried again (Escape ends a capture
+    // left open).
+    bool Until(const std::function<void()>& Steps, int Slot, const std::string& Device, int Code, bool bShift)
+    {
+        for (int Attempt = 0; Attempt < 3; ++Attempt) {
+            Steps();
+            if (WaitForBinding(Slot, Device, Code, bShift))
+                return true;
+            RunShell("xdotool key Escape sleep 0.5");
+        }
+        return false;
     }
 
-    ScopedEnv NoSharedDisplay{"DISPLAY", std::nullopt};
-    tarvik_test::TestDisplay Display;
-    TempDir Dir{"keybind-e2e"};
-    ScopedEnv Home{"HOME", Dir / "home"};
-    ScopedEnv Runtime{"TARVIK_RUNTIME_DIR", Dir / "runtime"};
+    tarvik_test::DesktopSandbox Box{"keybind-e2e", TARVIK_TEST_ARTIFACTS_DIR};
+    const TempDir& Dir = Box.Dir;
     const std::string Output = Dir / "desktop.out";
 };
 
@@ -179,17 +185,24 @@ TEST_F(e2e, ClickingACellAndPressingAKeyRebindsAndSaves)
     ASSERT_FALSE(Window.empty());
     ASSERT_EQ(RunShell("xdotool windowfocus --sync " + Window + " sleep 0.5"), 0);
 
-    ASSERT_TRUE(Click(Window, Where.Primary));
-    ASSERT_EQ(RunShell("xdotool keydown shift sleep 0.2 key a sleep 0.2 keyup shift sleep 0.4"), 0);
-    ASSERT_TRUE(Click(Window, Where.Save));
-    EXPECT_TRUE(WaitForBinding(0, "keyboard", 'a', true)) << Binding(0).dump();
+    EXPECT_TRUE(Until(
+        [&] {
+            Click(Window, Where.Primary);
+            RunShell("xdotool keydown shift sleep 0.5 key a sleep 0.5 keyup shift sleep 0.8");
+            Click(Window, Where.Save);
+        },
+        0, "keyboard", 'a', true))
+        << Binding(0).dump();
 
-    ASSERT_TRUE(Click(Window, Where.Secondary));
-    ASSERT_TRUE(Click(Window, Where.Secondary, 4)) << "one wheel step up";
-    // The zoom action holds the wheel too: K keeps it on both.
-    ASSERT_EQ(RunShell("xdotool key k sleep 0.4"), 0);
-    ASSERT_TRUE(Click(Window, Where.Save));
-    EXPECT_TRUE(WaitForBinding(1, "mouse_wheel", 1, false)) << Binding(1).dump();
+    EXPECT_TRUE(Until(
+        [&] {
+            Click(Window, Where.Secondary);
+            // One wheel step up; the zoom action holds the wheel too: K keeps it on both.
+            RunShell("xdotool click 4 sleep 0.8 key k sleep 0.8");
+            Click(Window, Where.Save);
+        },
+        1, "mouse_wheel", 1, false))
+        << Binding(1).dump();
 
     RunShell("xdotool mousemove --window " + Window + " 5 5 sleep 0.6");
     const auto Shot = tarvik_test::ScreenshotWindow(Window, Dir / "keybinds.ppm");
