@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include "core/core.h"
+#include "core/log.h"
 #include "core/job_system.h"
 #include "core/mouse.h"
 #include "core/rend.h"
@@ -313,6 +314,8 @@ bool DesktopTarvik::IsScreenRectOccludedByWindowsAbove(std::uint64_t WindowId, d
 bool DesktopTarvik::Frame(const std::vector<SDL_Event>& Events)
 {
     bInFrame = true;
+    // Entries written from here on carry this frame's number.
+    Log::Get().AdvanceFrame();
     Rend* pRend = p ? p->pRend : nullptr;
     const int W = p && p->pCoreSDL ? std::max(p->pCoreSDL->Width, 1) : 1;
     const int H = p && p->pCoreSDL ? std::max(p->pCoreSDL->Height, 1) : 1;

@@ -1,6 +1,9 @@
-// The structured log: levels, the bounded ring, snapshots and the log file.
+// The structured log: levels, the bounded ring, snapshots, the log file, the entry fields the
+// debug console shows, saved snapshots and the console commands.
 #include <algorithm>
+#include <filesystem>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -86,6 +89,109 @@ TEST(log, FileGetsOneLinePerEntry)
 
     EXPECT_FALSE(Journal.OpenFile(Dir / "missing/dir/tarvik.log", &Error));
     EXPECT_NE(Error.find("cannot open log file"), std::string::npos);
+}
+
+TEST(log, EntriesCarryFrameTimeSourceAndThread)
+{
+    Log Journal;
+    Journal.Write(LogLevel::Info, "a", "first");
+    Journal.AdvanceFrame();
+    Journal.AdvanceFrame();
+    Journal.WriteAt(LogLevel::Debug, "b", "second", "src/x.cpp", "Run", 42);
+    std::thread([&] {
+        Journal.Info("a", "third");
+    }).join();
+    const auto All = Journal.Entries();
+    ASSERT_EQ(All.size(), 3u);
+    EXPECT_EQ(All[0].Frame, 0u);
+    EXPECT_EQ(All[1].Frame, 2u);
+    EXPECT_EQ(All[1].File, "src/x.cpp");
+    EXPECT_EQ(All[1].Function, "Run");
+    EXPECT_EQ(All[1].Line, 42);
+    EXPECT_EQ(All[0].File, "");
+    EXPECT_GE(All[0].TimestampSeconds, 0.0);
+    EXPECT_LE(All[0].TimestampSeconds, All[1].TimestampSeconds);
+    EXPECT_FALSE(All[0].ThreadID.empty());
+    EXPECT_EQ(All[0].ThreadID, All[1].ThreadID);
+    EXPECT_NE(All[0].ThreadID, All[2].ThreadID);
+    EXPECT_EQ(Journal.Categories(), (std::vector<std::string>{"a", "b"}));
+
+    // The newest retained entry; none after clearing.
+    EXPECT_EQ(Journal.LatestSequence(), 3u);
+    Journal.Clear();
+    EXPECT_EQ(Journal.LatestSequence(), 0u);
+    EXPECT_TRUE(Journal.Categories().empty());
+    Journal.Debug("c", "fourth");
+    EXPECT_EQ(Journal.LatestSequence(), 4u);
+}
+
+TEST(log, FormatEntryAndSaveSnapshot)
+{
+    LogEntry Entry;
+    Entry.Frame = 12;
+    Entry.TimestampSeconds = 3.25;
+    Entry.Level = LogLevel::Warning;
+    Entry.Category = "net";
+    Entry.Message = "slow";
+    EXPECT_EQ(Log::FormatEntry(Entry, true, true, true, true), "[    3.250] [F12] [Warning] [net] slow");
+    EXPECT_EQ(Log::FormatEntry(Entry, false, false, true, false), "[Warning] slow");
+    EXPECT_EQ(Log::FormatEntry(Entry, false, false, false, false), "slow");
+
+    tarvik_test::TempDir Dir;
+    Log Journal;
+    Journal.Write(LogLevel::Info, "one", "a");
+    Journal.Write(LogLevel::Error, "two", "b");
+    std::string Error;
+    ASSERT_TRUE(Journal.SaveSnapshot(Dir / "new/folder/snap.log", &Error)) << Error;
+    const std::string Text = tarvik_test::ReadFile(Dir / "new/folder/snap.log");
+    EXPECT_EQ(std::count(Text.begin(), Text.end(), '\n'), 2);
+    EXPECT_NE(Text.find("[Info] [one] a\n"), std::string::npos) << Text;
+    EXPECT_NE(Text.find("[Error] [two] b\n"), std::string::npos) << Text;
+
+    std::filesystem::create_directories(Dir / "taken");
+    EXPECT_FALSE(Journal.SaveSnapshot(Dir / "taken", &Error));
+    EXPECT_EQ(Error.rfind("Could not save " + (Dir / "taken") + ": ", 0), 0u) << Error;
+}
+
+TEST(log, ConsoleCommands)
+{
+    Log Journal;
+    const auto Names = [&] {
+        std::vector<std::string> Out;
+        for (const auto& [Name, Description] : Journal.Commands())
+            Out.push_back(Name);
+        return Out;
+    };
+    EXPECT_EQ(Names(), (std::vector<std::string>{"help", "clear"}));
+    std::vector<std::string> Arguments;
+    Journal.RegisterCommand("say", "repeat the words", [&](const std::string& Args, std::string* Output) {
+        Arguments.push_back(Args);
+        if (Output)
+            *Output += Args;
+        return true;
+    });
+    EXPECT_EQ(Names(), (std::vector<std::string>{"help", "clear", "say"}));
+
+    std::string Output;
+    EXPECT_TRUE(Journal.ExecuteCommand("  say   hello  world \n", &Output));
+    EXPECT_EQ(Arguments, (std::vector<std::string>{"hello  world"}));
+    EXPECT_EQ(Output, "hello  world");
+
+    EXPECT_TRUE(Journal.ExecuteCommand("help", nullptr));
+    std::vector<std::string> Help;
+    for (const LogEntry& Entry : Journal.Entries())
+        if (Entry.Category == "Console")
+            Help.push_back(Entry.Message);
+    EXPECT_EQ(Help, (std::vector<std::string>{"help - list the console commands", "clear - empty the log",
+                                              "say - repeat the words"}));
+
+    EXPECT_FALSE(Journal.ExecuteCommand("Say hi", nullptr)) << "names are matched exactly";
+    EXPECT_EQ(Journal.Entries().back().Message, "Unknown command: Say (try help)");
+    EXPECT_EQ(Journal.Entries().back().Level, LogLevel::Warning);
+    EXPECT_FALSE(Journal.ExecuteCommand("   ", nullptr));
+
+    EXPECT_TRUE(Journal.ExecuteCommand("clear", nullptr));
+    EXPECT_TRUE(Journal.Entries().empty());
 }
 
 } // namespace

@@ -40,7 +40,9 @@
 #include "shell/toast_stack.h"
 #include "shell/top_panel.h"
 #include "shell/window_registry.h"
+#include "tools/debug_console_window.h"
 #include "tools/glterminalwindow.h"
+#include "tools/keybind_editor_window.h"
 #include "shell/window_state_file.h"
 #include "platform/gl_driver_pin.h"
 
@@ -225,6 +227,14 @@ int main(int argc, char** argv)
         return App.EmplaceWindow<GLTerminalWindow>(WindowId, WindowId,
                                                    [&Desktop](std::uint64_t Id) { Desktop.DestroyWindow(Id); });
     });
+    // Typing goes to the console's command line from the start.
+    Registry.Register(DebugConsoleWindow::kRegistryName, [](Tarvik& App, std::uint64_t WindowId) -> GLWindow* {
+        auto* Console = App.EmplaceWindow<DebugConsoleWindow>(WindowId, WindowId);
+        if (Console)
+            Console->FocusCommandInput();
+        return Console;
+    });
+    Registry.Register<KeybindEditorWindow>(KeybindEditorWindow::kRegistryName);
     DesktopSession Session(Desktop, Registry);
     TopPanel Panel(Session, Registry);
     ToastStack Toasts;

@@ -1,0 +1,437 @@
+#include "tools/keybind_editor_window.h"
+
+#include <cctype>
+#include <filesystem>
+
+#include "core/core.h"
+#include "core/mouse.h"
+#include "platform/sdl_compat_keys.h"
+#include "services/app_paths.h"
+#include "text/gltheme.h"
+#include "widgets/glbutton.h"
+#include "widgets/gllabel.h"
+#include "widgets/glscrollbarv.h"
+#include "widgets/glsearchbox.h"
+#include "widgets/gltable.h"
+
+namespace {
+
+constexpr const char* kIntroText =
+    "Click a Primary or Secondary cell to rebind. Delete/Backspace or Clear Binding removes the selected slot.";
+
+std::string Lower(std::string Text)
+{
+    for (char& C : Text)
+        C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
+    return Text;
+}
+
+bool ContainsFilter(const Input::Action& Action, const std::string& Filter)
+{
+    return Filter.empty() || Lower(Action.Category + " " + Action.Name + " " + Action.ID).find(Filter) != std::string::npos;
+}
+
+std::string SlotText(const std::vector<Input::Binding>* Bindings, size_t Slot)
+{
+    if (!Bindings || Slot >= Bindings->size())
+        return std::string();
+    return Input::Manager::BindingToString((*Bindings)[Slot]);
+}
+
+std::string StateFile(const char* Name)
+{
+    return (std::filesystem::path(AppPaths::RuntimeDir()) / "state" / Name).string();
+}
+
+template <typename T>
+T* Place(T* Child, double SX1, double SY1, double SX2, double SY2)
+{
+    Child->SX1 = SX1, Child->SY1 = SY1, Child->SX2 = SX2, Child->SY2 = SY2;
+    return Child;
+}
+
+bool IsLoneModifier(int Key)
+{
+    using namespace sdl_compat;
+    return Key == SDLK_LCTRL || Key == SDLK_RCTRL || Key == SDLK_LSHIFT || Key == SDLK_RSHIFT || Key == SDLK_LALT ||
+           Key == SDLK_RALT;
+}
+
+bool IsEnter(int Key)
+{
+    return Key == sdl_compat::SDLK_RETURN || Key == sdl_compat::SDLK_KP_ENTER;
+}
+
+bool IsDelete(int Key)
+{
+    return Key == sdl_compat::SDLK_DELETE || Key == sdl_compat::SDLK_BACKSPACE;
+}
+
+} // namespace
+
+KeybindEditorWindow::KeybindEditorWindow() = default;
+
+KeybindEditorWindow::KeybindEditorWindow(std::uint64_t inWindowID) : GLWindow(inWindowID) {}
+
+KeybindEditorWindow::~KeybindEditorWindow() = default;
+
+std::string KeybindEditorWindow::ImportPath()
+{
+    return StateFile("keybindings-import.json");
+}
+
+std::string KeybindEditorWindow::ExportPath()
+{
+    return StateFile("keybindings-export.json");
+}
+
+bool KeybindEditorWindow::Init()
+{
+    GLWindow::Init();
+    sTitleBarText = "Keybinds";
+    bHasStatusBar = true;
+    StatusBarHeightPx = 20.0;
+    MinWidthPx = 720.0;
+    MinHeightPx = 420.0;
+
+    const int B = kBaseChildID;
+    pSearch = Place(EmplaceChild<GLSearchBox>(B + 1, B + 1), 0.03, 0.045, 0.97, 0.115);
+    pSearch->Placeholder = "Search actions";
+
+    pTable = Place(EmplaceChild<GLTable>(B + 2, B + 2), 0.03, 0.14, 0.94, 0.78);
+    pTable->SetColumns({"Category", "Action", "Primary", "Secondary", "Status"});
+    pTable->SetColumnFractions({0.17, 0.30, 0.18, 0.18, 0.17});
+    pTable->HeaderRatio = 0.075;
+    pTable->RowPaddingPx = 1.0;
+    pTable->ColPaddingPx = 4.0;
+    // The stated size, not one scaled with the table's height: names and bindings fit.
+    pTable->FontPx = 10;
+    pTable->bScaleFontWithControl = false;
+    pTable->bEditable = false;
+
+    pScroll = Place(EmplaceChild<GLScrollBarV>(B + 3, B + 3), 0.945, 0.14, 0.97, 0.78);
+    pTable->AttachScrollBar(pScroll);
+
+    pStatus = Place(EmplaceChild<GLLabel>(B + 4, B + 4), 0.03, 0.8, 0.97, 0.855);
+    GLTheme::ApplyEditorLabelStyle(pStatus, false, true, 11);
+    pStatus->Alignment = GLLabel::AlignLeft;
+
+    struct ButtonSpec
+    {
+        GLButton** Member;
+        int Id;
+        double SX1, SX2;
+        const char* Text;
+    };
+    const ButtonSpec Buttons[] = {
+        {&pResetAction, 5, 0.03, 0.15, "Reset Action"}, {&pClearBinding, 6, 0.16, 0.30, "Clear Binding"},
+        {&pDefaults, 7, 0.31, 0.41, "Defaults"},        {&pImport, 8, 0.42, 0.52, "Import"},
+        {&pExport, 9, 0.53, 0.63, "Export"},            {&pCancel, 10, 0.70, 0.82, "Cancel"},
+        {&pSave, 11, 0.84, 0.97, "Save"},
+    };
+    for (const ButtonSpec& Spec : Buttons) {
+        GLButton* Button = Place(EmplaceChild<GLButton>(B + Spec.Id, B + Spec.Id), Spec.SX1, 0.88, Spec.SX2, 0.95);
+        GLTheme::ApplyEditorButtonStyle(Button);
+        Button->sText = Spec.Text;
+        Button->FontPx = 11;
+        Button->TextPaddingPx = 3.0;
+        *Spec.Member = Button;
+    }
+
+    pSearch->SignalSearchChanged.connect([this](std::string Text) {
+        SearchText = Lower(Text);
+        RebuildTable();
+    });
+    pTable->SignalCellSelected.connect([this](int, int Column) {
+        if (Column == 2 || Column == 3)
+            BeginCaptureForSelection();
+    });
+    pResetAction->SignalButtonClick.connect([this] { ResetSelectedAction(); });
+    pClearBinding->SignalButtonClick.connect([this] { ClearSelectedBinding(); });
+    pDefaults->SignalButtonClick.connect([this] { RestoreDefaults(); });
+    pImport->SignalButtonClick.connect([this] { ImportBindings(); });
+    pExport->SignalButtonClick.connect([this] { ExportBindings(); });
+    pCancel->SignalButtonClick.connect([this] { CancelChanges(); });
+    pSave->SignalButtonClick.connect([this] { SaveChanges(); });
+
+    RebuildTable();
+    SetStatus(kIntroText);
+    return true;
+}
+
+void KeybindEditorWindow::Destroy()
+{
+    pSearch = nullptr;
+    pTable = nullptr;
+    pScroll = nullptr;
+    pStatus = nullptr;
+    pResetAction = pClearBinding = pDefaults = pSave = pCancel = pImport = pExport = nullptr;
+    GLWindow::Destroy();
+}
+
+void KeybindEditorWindow::Render(double deltaX, double deltaY)
+{
+    GLWindow::Render(deltaX, deltaY);
+}
+
+void KeybindEditorWindow::SetStatus(const std::string& text)
+{
+    if (pStatus)
+        pStatus->sText = bDirty ? "* " + text : text;
+    SetStatusBarText(bDirty ? "Unsaved changes" : "Keybinds");
+}
+
+void KeybindEditorWindow::RebuildTable()
+{
+    if (!pTable)
+        return;
+    const Input::Manager& Manager = Input::GetManager();
+    RowRefs.clear();
+    GLTableModel::RowList Rows;
+    for (const Input::Action& Action : Manager.GetActions()) {
+        if (!ContainsFilter(Action, SearchText))
+            continue;
+        const std::vector<Input::Binding>* Bindings = Manager.GetBindings(Action.ID);
+        std::string Status;
+        if (Bindings)
+            for (const Input::Binding& Each : *Bindings)
+                if (!Manager.FindConflicts(Action.ID, Each).empty()) {
+                    Status = "Conflict";
+                    break;
+                }
+        Rows.push_back({Action.Category, Action.Name, SlotText(Bindings, 0), SlotText(Bindings, 1), Status});
+        RowRefs.push_back({Action.ID, 0});
+    }
+    pTable->SetRows(Rows);
+}
+
+bool KeybindEditorWindow::SelectedBindingCell(std::string& ActionID, int& Slot) const
+{
+    if (!pTable || pTable->ActiveRow < 0 || pTable->ActiveRow >= int(RowRefs.size()))
+        return false;
+    if (pTable->ActiveCol != 2 && pTable->ActiveCol != 3)
+        return false;
+    ActionID = RowRefs[size_t(pTable->ActiveRow)].ActionID;
+    Slot = pTable->ActiveCol == 2 ? 0 : 1;
+    return true;
+}
+
+void KeybindEditorWindow::BeginCaptureForSelection()
+{
+    std::string ActionID;
+    int Slot = 0;
+    if (!SelectedBindingCell(ActionID, Slot))
+        return;
+    CaptureActionID = ActionID;
+    CaptureSlot = Slot;
+    bCapturing = true;
+    bPendingConflict = false;
+    PendingConflictActions.clear();
+    bIgnoreStartingPress = p && p->pMouse && p->pMouse->pButton[0];
+    SetStatus("Press a key, mouse button, or wheel. Escape cancels, Delete removes the binding.");
+}
+
+void KeybindEditorWindow::ApplyCapturedKey(int keySym, bool shiftMod, bool controlMod, bool altMod)
+{
+    Input::Binding Binding;
+    Binding.BindingDevice = Input::Device::Keyboard;
+    Binding.Code = keySym;
+    Binding.Mods.Ctrl = controlMod;
+    Binding.Mods.Shift = shiftMod;
+    Binding.Mods.Alt = altMod;
+    Binding.Mods.Super = (sdl_compat::SDL_GetModState() & sdl_compat::SDL_KMOD_GUI) != 0;
+    ApplyCapturedBinding(Binding);
+}
+
+void KeybindEditorWindow::ApplyCapturedBinding(const Input::Binding& binding)
+{
+    std::vector<std::string> Conflicts = Input::GetManager().FindConflicts(CaptureActionID, binding);
+    if (Conflicts.empty()) {
+        CommitBinding(binding, false);
+        return;
+    }
+    PendingConflictBinding = binding;
+    PendingConflictActions = std::move(Conflicts);
+    bPendingConflict = true;
+    SetStatus("Conflict detected. Enter replaces, K keeps both, Escape cancels.");
+}
+
+void KeybindEditorWindow::EndCapture()
+{
+    bCapturing = false;
+    bPendingConflict = false;
+    PendingConflictActions.clear();
+}
+
+void KeybindEditorWindow::CommitBinding(const Input::Binding& binding, bool replaceConflicts)
+{
+    Input::Manager& Manager = Input::GetManager();
+    std::vector<std::string> Replaced;
+    if (replaceConflicts)
+        Replaced = Manager.RemoveBindingFromOtherActions(CaptureActionID, binding);
+    Manager.SetBinding(CaptureActionID, size_t(CaptureSlot), binding);
+    EndCapture();
+    bDirty = true;
+    RebuildTable();
+    SetStatus(Replaced.empty() ? "Binding updated." : "Binding updated. Existing conflicting binding was replaced.");
+}
+
+void KeybindEditorWindow::ClearCapturedBinding()
+{
+    Input::GetManager().ClearBinding(CaptureActionID, size_t(CaptureSlot));
+    EndCapture();
+    bDirty = true;
+    RebuildTable();
+    SetStatus("Binding cleared.");
+}
+
+bool KeybindEditorWindow::ClearSelectedBinding()
+{
+    std::string ActionID;
+    int Slot = 0;
+    bool bHave = false;
+    if (bCapturing && !CaptureActionID.empty() && CaptureSlot >= 0) {
+        ActionID = CaptureActionID;
+        Slot = CaptureSlot;
+        bHave = true;
+    } else {
+        bHave = SelectedBindingCell(ActionID, Slot);
+    }
+    if (!bHave) {
+        SetStatus("Select a Primary or Secondary binding cell first.");
+        return false;
+    }
+    Input::GetManager().ClearBinding(ActionID, size_t(Slot));
+    EndCapture();
+    CaptureActionID.clear();
+    CaptureSlot = 0;
+    bDirty = true;
+    RebuildTable();
+    SetStatus("Binding cleared. Save to persist.");
+    return true;
+}
+
+void KeybindEditorWindow::ResetSelectedAction()
+{
+    if (!pTable || pTable->ActiveRow < 0 || pTable->ActiveRow >= int(RowRefs.size()))
+        return;
+    Input::GetManager().RestoreActionDefaults(RowRefs[size_t(pTable->ActiveRow)].ActionID);
+    bDirty = true;
+    RebuildTable();
+    SetStatus("Action restored to defaults.");
+}
+
+void KeybindEditorWindow::RestoreDefaults()
+{
+    Input::RestoreDefaults();
+    bDirty = true;
+    RebuildTable();
+    SetStatus("All bindings restored to defaults. Save to persist.");
+}
+
+void KeybindEditorWindow::CancelChanges()
+{
+    Input::LoadBindings();
+    bDirty = false;
+    bCapturing = false;
+    RebuildTable();
+    SetStatus("Changes reverted.");
+}
+
+void KeybindEditorWindow::SaveChanges()
+{
+    if (Input::SaveBindings()) {
+        bDirty = false;
+        SetStatus("Bindings saved.");
+    } else {
+        SetStatus("Failed to save bindings.");
+    }
+}
+
+void KeybindEditorWindow::ImportBindings()
+{
+    if (Input::GetManager().ImportFromFile(ImportPath())) {
+        bDirty = true;
+        RebuildTable();
+        SetStatus("Imported keybindings-import.json. Save to persist.");
+    } else {
+        SetStatus("Import failed: runtime/state/keybindings-import.json");
+    }
+}
+
+void KeybindEditorWindow::ExportBindings()
+{
+    SetStatus(Input::GetManager().ExportToFile(ExportPath()) ? "Exported runtime/state/keybindings-export.json"
+                                                              : "Export failed.");
+}
+
+bool KeybindEditorWindow::HandleGlobalKey(int keySym, bool shiftMod, bool controlMod, bool altMod)
+{
+    if (bCapturing) {
+        if (keySym == sdl_compat::SDLK_ESCAPE) {
+            EndCapture();
+            SetStatus("Capture canceled.");
+        } else if (bPendingConflict) {
+            if (IsEnter(keySym))
+                CommitBinding(PendingConflictBinding, true);
+            else if (keySym == sdl_compat::SDLK_K)
+                CommitBinding(PendingConflictBinding, false);
+        } else if (IsDelete(keySym)) {
+            ClearCapturedBinding();
+        } else if (!IsLoneModifier(keySym)) {
+            ApplyCapturedKey(keySym, shiftMod, controlMod, altMod);
+        }
+        return true;
+    }
+    const bool bPlain = !shiftMod && !controlMod && !altMod;
+    if (bPlain && IsDelete(keySym))
+        return ClearSelectedBinding();
+    if (bPlain && IsEnter(keySym)) {
+        std::string ActionID;
+        int Slot = 0;
+        if (SelectedBindingCell(ActionID, Slot)) {
+            BeginCaptureForSelection();
+            return true;
+        }
+    }
+    return GLWindow::HandleGlobalKey(keySym, shiftMod, controlMod, altMod);
+}
+
+void KeybindEditorWindow::EventMouseRelease(int buttonID, double x, double y)
+{
+    if (buttonID == 0)
+        bIgnoreStartingPress = false;
+    GLWindow::EventMouseRelease(buttonID, x, y);
+}
+
+void KeybindEditorWindow::EventMouseClick(int buttonID, double x, double y)
+{
+    if (!bCapturing) {
+        GLWindow::EventMouseClick(buttonID, x, y);
+        return;
+    }
+    if (buttonID == 0 && bIgnoreStartingPress) {
+        bIgnoreStartingPress = false;
+        return;
+    }
+    if (buttonID == 0 && pClearBinding && pClearBinding->ContainsPoint(x, y)) {
+        ClearSelectedBinding();
+        return;
+    }
+    if (bPendingConflict)
+        return;
+    Input::Binding Binding;
+    if (buttonID == 3 || buttonID == 4) {
+        Binding.BindingDevice = Input::Device::MouseWheel;
+        Binding.Code = buttonID == 3 ? 1 : -1;
+    } else {
+        Binding.BindingDevice = Input::Device::MouseButton;
+        Binding.Code = buttonID;
+    }
+    const sdl_compat::SDL_Keymod Mods = sdl_compat::SDL_GetModState();
+    Binding.Mods.Ctrl = (Mods & sdl_compat::SDL_KMOD_CTRL) != 0;
+    Binding.Mods.Shift = (Mods & sdl_compat::SDL_KMOD_SHIFT) != 0;
+    Binding.Mods.Alt = (Mods & sdl_compat::SDL_KMOD_ALT) != 0;
+    Binding.Mods.Super = (Mods & sdl_compat::SDL_KMOD_GUI) != 0;
+    ApplyCapturedBinding(Binding);
+}

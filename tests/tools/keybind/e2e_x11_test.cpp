@@ -1,0 +1,219 @@
+// The keybind editor as a person meets it: tarvik_desktop opens it over a sandboxed HOME on a
+// private Xvfb, placed through its window-state entry; the same window laid out in-process on
+// the same drawable size tells where the first row's cells and the Save button are. A click
+// on the Primary cell, Shift+A and Save store "a" with Shift; a click on the Secondary cell,
+// one wheel step up (K keeps the zoom action's wheel too) and Save store the wheel.
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "core/core.h"
+#include "desktop_process.h"
+#include "gl_fixture.h"
+#include "recording_rend.h"
+#include "services/input_actions.h"
+#include "temp_dir.h"
+#include "tools/keybind_editor_window.h"
+#include "widgets/glbutton.h"
+#include "widgets/gltable.h"
+#include "x11_screenshot.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using tarvik_test::DesktopProcess;
+using tarvik_test::ReadFile;
+using tarvik_test::RunShell;
+using tarvik_test::TempDir;
+
+constexpr int kWidth = 1400, kHeight = 900;
+constexpr double kX1 = -0.8, kY1 = 0.8, kX2 = 0.8, kY2 = -0.8;
+
+struct Point
+{
+    int X = 0, Y = 0;
+};
+
+Point ToPixels(double X, double Y)
+{
+    return {int(std::lround((X + 1.0) * 0.5 * kWidth)), int(std::lround((1.0 - Y) * 0.5 * kHeight))};
+}
+
+// Where the desktop draws the editor's first-row cells and its Save button.
+struct Layout
+{
+    Point Primary, Secondary, Save;
+    bool bOk = false;
+};
+
+Layout MeasureLayout(const std::string& Folder)
+{
+    Layout Out;
+    tarvik_test::HeadlessGL GL(3, 3, 64, 64);
+    tarvik_test::RecordingRend Rend;
+    CoreSDL Screen;
+    Screen.Width = kWidth;
+    Screen.Height = kHeight;
+    Core Root;
+    Root.pCoreSDL = &Screen;
+    Root.pRend = &Rend;
+    p = &Root;
+    Input::Init(Folder + "/measure-keybindings.json");
+    {
+        KeybindEditorWindow Window(1);
+        Window.Init();
+        Window.SetGeometry(kX1, kY1, kX2, kY2);
+        Window.Render(0.0, 0.0);
+        auto* Table = dynamic_cast<GLTable*>(Window.GetChild(KeybindEditorWindow::kBaseChildID + 2));
+        auto* Save = dynamic_cast<GLButton*>(Window.GetChild(KeybindEditorWindow::kBaseChildID + 11));
+        double A = 0, B = 0, C = 0, D = 0;
+        if (Table && Save && Table->GetCellRect(0, 2, A, B, C, D)) {
+            Out.Primary = ToPixels(0.5 * (A + C), 0.5 * (B + D));
+            Table->GetCellRect(0, 3, A, B, C, D);
+            Out.Secondary = ToPixels(0.5 * (A + C), 0.5 * (B + D));
+            Out.Save = ToPixels(0.5 * (Save->LX1 + Save->LX2), 0.5 * (Save->LY1 + Save->LY2));
+            Out.bOk = true;
+        }
+        Window.Destroy();
+    }
+    p = nullptr;
+    return Out;
+}
+
+class e2e : public testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(Box.Display.Ok()) << Box.Display.ErrorText(); }
+    std::unique_ptr<DesktopProcess> Start()
+    {
+        return std::make_unique<DesktopProcess>(
+            TARVIK_DESKTOP_BINARY,
+            std::vector<std::string>{"--window-size", std::to_string(kWidth) + "x" + std::to_string(kHeight),
+                                     "--windows", "Keybinds"},
+            Output);
+    }
+    // The session's window-state file, written when the first run stopped.
+    std::string SessionStateFile() const
+    {
+        for (const auto& Entry : std::filesystem::directory_iterator(Dir / "runtime/state"))
+            if (Entry.path().filename().string().rfind("window-state-session-", 0) == 0)
+                return Entry.path().string();
+        return std::string();
+    }
+    nlohmann::json Binding(int Slot) const
+    {
+        const nlohmann::json File =
+            nlohmann::json::parse(ReadFile(Dir / "runtime/state/keybindings.json"), nullptr, false);
+        if (File.is_discarded() || !File.contains("actions") || !File["actions"].contains("CameraForward"))
+            return nullptr;
+        const nlohmann::json& List = File["actions"]["CameraForward"];
+        return List.is_array() && int(List.size()) > Slot ? List[size_t(Slot)] : nlohmann::json();
+    }
+    bool WaitForBinding(int Slot, const std::string& Device, int Code, bool bShift)
+    {
+        const auto End = std::chrono::steady_clock::now() + 15s;
+        while (std::chrono::steady_clock::now() < End) {
+            const nlohmann::json B = Binding(Slot);
+            if (B.is_object() && B.value("device", "") == Device && B.value("code", 0) == Code &&
+                B.value("shift", !bShift) == bShift)
+                return true;
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    }
+    // Press and release apart, each with time for a frame of its own.
+    bool Click(const std::string& Window, Point At, int Button = 1)
+    {
+        const std::string B = std::to_string(Button);
+        return RunShell("xdotool mousemove --sync --window " + Window + " " + std::to_string(At.X) + " " +
+                        std::to_string(At.Y) + " sleep 0.5 mousedown " + B + " sleep 0.5 mouseup " + B + " sleep 0.8") ==
+               0;
+    }
+    // Runs Steps until the key-binding file shows the binding; a loaded machine may merge
+    // input events into one frame, so a lost step is tried again (Escape ends a capture
+    // left open).
+    bool Until(const std::function<void()>& Steps, int Slot, const std::string& Device, int Code, bool bShift)
+    {
+        for (int Attempt = 0; Attempt < 3; ++Attempt) {
+            Steps();
+            if (WaitForBinding(Slot, Device, Code, bShift))
+                return true;
+            RunShell("xdotool key Escape sleep 0.5");
+        }
+        return false;
+    }
+
+    tarvik_test::DesktopSandbox Box{"keybind-e2e", TARVIK_TEST_ARTIFACTS_DIR};
+    const TempDir& Dir = Box.Dir;
+    const std::string Output = Dir / "desktop.out";
+};
+
+TEST_F(e2e, ClickingACellAndPressingAKeyRebindsAndSaves)
+{
+    {
+        auto First = Start();
+        ASSERT_TRUE(DesktopProcess::WaitForText(Output, "first frame after")) << ReadFile(Output);
+        ASSERT_TRUE(First->Stop()) << ReadFile(Output);
+    }
+    const std::string StateFile = SessionStateFile();
+    ASSERT_FALSE(StateFile.empty());
+    nlohmann::json State = nlohmann::json::parse(ReadFile(StateFile), nullptr, false);
+    ASSERT_TRUE(State.is_object() && State["windows"].is_array()) << ReadFile(StateFile);
+    bool bPlaced = false;
+    for (nlohmann::json& Entry : State["windows"])
+        if (Entry.value("name", "") == "Keybinds") {
+            Entry["x1"] = kX1, Entry["y1"] = kY1, Entry["x2"] = kX2, Entry["y2"] = kY2;
+            bPlaced = true;
+        }
+    ASSERT_TRUE(bPlaced) << State.dump();
+    tarvik_test::WriteFile(StateFile, State.dump(2));
+
+    const Layout Where = MeasureLayout(Dir.Path());
+    ASSERT_TRUE(Where.bOk);
+
+    auto Desktop = Start();
+    ASSERT_TRUE(DesktopProcess::WaitForText(Output, "first frame after")) << ReadFile(Output);
+    const std::string Window = Desktop->WaitForWindowId();
+    ASSERT_FALSE(Window.empty());
+    ASSERT_EQ(RunShell("xdotool windowfocus --sync " + Window + " sleep 0.5"), 0);
+
+    EXPECT_TRUE(Until(
+        [&] {
+            Click(Window, Where.Primary);
+            RunShell("xdotool keydown shift sleep 0.5 key a sleep 0.5 keyup shift sleep 0.8");
+            Click(Window, Where.Save);
+        },
+        0, "keyboard", 'a', true))
+        << Binding(0).dump();
+
+    EXPECT_TRUE(Until(
+        [&] {
+            Click(Window, Where.Secondary);
+            // One wheel step up; the zoom action holds the wheel too: K keeps it on both.
+            RunShell("xdotool click 4 sleep 0.8 key k sleep 0.8");
+            Click(Window, Where.Save);
+        },
+        1, "mouse_wheel", 1, false))
+        << Binding(1).dump();
+
+    RunShell("xdotool mousemove --window " + Window + " 5 5 sleep 0.6");
+    const auto Shot = tarvik_test::ScreenshotWindow(Window, Dir / "keybinds.ppm");
+    ASSERT_TRUE(Shot);
+    RunShell("convert ppm:" + (Dir / "keybinds.ppm") + " png:" + std::string(TARVIK_TEST_ARTIFACTS_DIR) +
+             "/keybind-editor.png 2>/dev/null");
+    std::set<unsigned> Colours;
+    for (size_t i = 0; i + 2 < Shot->Rgb.size(); i += 3)
+        Colours.insert(unsigned(Shot->Rgb[i]) << 16 | unsigned(Shot->Rgb[i + 1]) << 8 | Shot->Rgb[i + 2]);
+    EXPECT_GT(Colours.size(), 16u);
+    EXPECT_TRUE(Desktop->Stop()) << ReadFile(Output);
+}
+
+} // namespace
