@@ -183,8 +183,10 @@ bool ExtractLastFfmpegOutTimeSeconds(std::string_view Text, double& OutSeconds,
 // The incremental forms: fed the output chunk by chunk, each keeps its last value and a short
 // carry-over (the tail that may still begin a match), so a run costs time linear in its
 // output. Last gives what the whole-text parser gives for everything fed so far, as long as
-// no digit or blank run is longer than a quarter of kProgressCarryBytes.
+// no digit run and no blank run is longer than kProgressExactRunBytes (a longer candidate can
+// outgrow the carry-over).
 inline constexpr std::size_t kProgressCarryBytes = 256;
+inline constexpr std::size_t kProgressExactRunBytes = 48;
 
 class IncrementalPercentParser
 {
