@@ -45,6 +45,26 @@ public:
     // silent and the next save tries again.
     void SaveSettings();
 
+    // --- Drives -----------------------------------------------------------------------
+    // Stops every worker and rebuilds the drive states from a fresh discovery (identifiers
+    // always of discovery 1); a placeholder stands in when no drive exists. Starts no scan.
+    void RescanDrives();
+    // The state at SelectedTab when that is a drive, else null.
+    CDRipDriveState* SelectedDriveState();
+    const CDRipDriveState* SelectedDriveState() const;
+    // Runs eject on the selected drive here on the main thread and logs what it said;
+    // nothing for the placeholder or while the drive's worker runs.
+    void EjectSelectedDrive();
+
+    // --- Scans -----------------------------------------------------------------------
+    // Starts a scan of the selected drive; nothing for the placeholder.
+    void ScanSelectedDrive();
+    // Starts the scan worker on State with a copy of the settings; nothing while its worker runs.
+    void StartScanWorker(CDRipDriveState& State);
+    // Applies candidate EntryIndex to State (non-empty fields, trimmed titles); the caller
+    // holds State.Mutex.
+    static void ApplyCddbEntryToState(CDRipDriveState& State, int EntryIndex);
+
     // --- Workers and tools ----------------------------------------------------------
     // Cancels every drive's worker and joins them one after the other.
     void StopAllWorkers();

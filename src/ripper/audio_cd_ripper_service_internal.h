@@ -1,0 +1,182 @@
+#pragma once
+// The ripping service: optical drive discovery and eject, the table-of-contents parser, and
+// scan, lookup and rip operations offered through owner-tagged handles, each run on a worker
+// thread of its own and polled through snapshots.
+//
+// The service's own tables are not locked: one caller thread at a time. Workers touch only
+// their own operation (its snapshot under the operation's mutex), never the tables.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "ripper/audio_cd_ripper_internal.h"
+
+class AudioCDRipperService
+{
+public:
+    // Issued from 1, counted separately per kind, never reused; 0 means nothing started.
+    using ScanHandle = std::uint64_t;
+    using MetadataLookupHandle = std::uint64_t;
+    using RipHandle = std::uint64_t;
+
+    enum class ScanState
+    {
+        Queued = 0,
+        Running = 1,
+        Completed = 2,
+        Failed = 3,
+        Cancelled = 4,
+    };
+    enum class MetadataLookupState
+    {
+        Queued = 0,
+        Running = 1,
+        Completed = 2,
+        Failed = 3,
+        Cancelled = 4,
+    };
+    enum class RipState
+    {
+        Queued = 0,
+        Reading = 1,
+        Encoding = 2,
+        Completed = 3,
+        Failed = 4,
+        Cancelled = 5,
+    };
+
+    struct DiscMetadata
+    {
+        std::string AlbumArtist;
+        std::string AlbumTitle;
+        std::string Year;
+        std::string Genre;
+    };
+    // One match of a CDDB query.
+    struct CddbQueryMatch
+    {
+        std::string Category;
+        std::string DiscID;
+        std::string DisplayTitle;
+    };
+    struct ScanSnapshot
+    {
+        ScanState State = ScanState::Queued;
+        bool HasAudioDisc = false;
+        std::vector<CDTrackInfo> Tracks;
+        DiscMetadata Metadata{"Unknown Artist", "Unknown Album", "", ""};
+        std::string Message;
+    };
+    struct MetadataLookupSnapshot
+    {
+        MetadataLookupState State = MetadataLookupState::Queued;
+        std::vector<CDRipCddbEntry> Candidates;
+        std::string Message;
+    };
+    struct RipSnapshot
+    {
+        RipState State = RipState::Queued;
+        std::uint32_t CurrentTrack = 0;
+        std::uint32_t CompletedTracks = 0;
+        std::uint32_t SelectedTracks = 0;
+        double TrackProgress = 0.0;
+        double DiscProgress = 0.0;
+        double SpeedX = 0.0;
+        double EtaSeconds = -1.0;
+        std::string Message;
+    };
+
+    AudioCDRipperService() = default;
+    // Cancels and joins every operation's worker (ReleaseOwner(0)).
+    ~AudioCDRipperService();
+    AudioCDRipperService(const AudioCDRipperService&) = delete;
+    AudioCDRipperService& operator=(const AudioCDRipperService&) = delete;
+
+    // --- Drives ---------------------------------------------------------------------
+    // /dev/sr0../dev/sr15, then /dev/cdrom and /dev/dvd unless they reach a listed drive.
+    // Each discovery numbers its identifiers anew, so those of an earlier one stop working.
+    std::vector<CDDriveInfo> DiscoverDrives() const;
+    // Runs eject on the drive; true when it exited 0. False for an identifier of another discovery.
+    bool EjectDrive(const std::string& OpaqueID) const;
+    // "optical-<Epoch>-<hash of the device path in lowercase hex>".
+    static std::string DriveIdentifier(std::uint64_t Epoch, const std::string& DevicePath);
+
+    // --- Table of contents ----------------------------------------------------------
+    // cdparanoia -Q output to tracks sorted by number, one per number; never fails.
+    static std::vector<CDTrackInfo> ParseCdparanoiaToc(const std::string& Output);
+
+    // --- Scans ----------------------------------------------------------------------
+    ScanHandle ScanBegin(std::uintptr_t Owner, const std::string& OpaqueDriveID);
+    bool GetScanSnapshot(std::uintptr_t Owner, ScanHandle Handle, ScanSnapshot& Output) const;
+    // Only while the scan is Completed; the disc's metadata, all four fields.
+    bool UpdateMetadata(std::uintptr_t Owner, ScanHandle Handle, const DiscMetadata& Metadata);
+    // Only while the scan is Completed; the first track with that number.
+    bool UpdateTrack(std::uintptr_t Owner, ScanHandle Handle, std::uint32_t Number, const std::string& Title,
+                     const std::string& Artist, bool Selected);
+    // Records the request and returns at once.
+    bool CancelScan(std::uintptr_t Owner, ScanHandle Handle);
+    // Cancels, waits for the worker to end, and forgets the operation.
+    bool ReleaseScan(std::uintptr_t Owner, ScanHandle Handle);
+
+    // Releases every rip, then every lookup, then every scan of Owner (of everyone for 0).
+    void ReleaseOwner(std::uintptr_t Owner);
+
+private:
+    struct ScanOperation
+    {
+        std::uintptr_t Owner = 0;
+        std::string DevicePath;
+        std::atomic<bool> CancelRequested{false};
+        std::thread Worker;
+        mutable std::mutex Mutex;
+        ScanSnapshot Snapshot;
+    };
+    struct MetadataLookupOperation
+    {
+        std::uintptr_t Owner = 0;
+        std::atomic<bool> CancelRequested{false};
+        std::thread Worker;
+        mutable std::mutex Mutex;
+        MetadataLookupSnapshot Snapshot;
+    };
+    struct RipOperation
+    {
+        std::uintptr_t Owner = 0;
+        std::atomic<bool> CancelRequested{false};
+        std::thread Worker;
+        mutable std::mutex Mutex;
+        RipSnapshot Snapshot;
+    };
+
+    static void RunScan(const std::shared_ptr<ScanOperation>& Operation, const std::string& DevicePath);
+
+    mutable std::unordered_map<std::string, std::string> DrivePaths; // identifier to device path
+    mutable std::uint64_t DriveEpoch = 0;
+    std::unordered_map<ScanHandle, std::shared_ptr<ScanOperation>> Scans;
+    std::unordered_map<MetadataLookupHandle, std::shared_ptr<MetadataLookupOperation>> MetadataLookups;
+    std::unordered_map<RipHandle, std::shared_ptr<RipOperation>> Rips;
+    ScanHandle NextScanHandle = 1;
+    MetadataLookupHandle NextMetadataLookupHandle = 1;
+    RipHandle NextRipHandle = 1;
+};
+
+// --- Shared by the window and the service ------------------------------------------------
+
+// A time text to frames at 75 per second; 0 when it is not a time or lies outside int.
+using CDTimeParser = int (*)(const std::string& Text);
+// The service's: "m:s", "m:s.f" or "m:s:f" read as stream extraction reads them; never negative.
+int ParseTimeToFrames(const std::string& Text);
+// The window's and CDDB's: "%d:%d.%d" read as sscanf reads it; needs minutes and seconds;
+// may be negative.
+int ParseCddbTimeToFrame(const std::string& Text);
+// The table-of-contents parser with its time conversion; DurationSeconds divides with sign.
+std::vector<CDTrackInfo> ParseCdparanoiaTocWith(const std::string& Output, CDTimeParser ToFrames);
+
+// Where the tools find a drive's node: the device path under the process's device root.
+std::string DriveNodeFile(const std::string& DevicePath);
