@@ -436,3 +436,117 @@ void AudioCDRipperService::ReleaseOwner(std::uintptr_t Owner)
     ReleaseAllOf(MetadataLookups, Owner);
     ReleaseAllOf(Scans, Owner);
 }
+
+AudioCDRipperService::MetadataLookupHandle AudioCDRipperService::MetadataLookupBegin(std::uintptr_t Owner, ScanHandle Scan,
+                                                                                     const std::string& Email)
+{
+    ScanSnapshot Disc;
+    if (!GetScanSnapshot(Owner, Scan, Disc) || Disc.State != ScanState::Completed)
+        return 0;
+    auto Operation = std::make_shared<MetadataLookupOperation>();
+    Operation->Owner = Owner;
+    const MetadataLookupHandle Handle = NextMetadataLookupHandle++;
+    MetadataLookups[Handle] = Operation;
+    const std::string Identity = Email.empty() ? std::string(kDefaultCddbEmail) : Email;
+    try {
+        Operation->Worker = std::thread(RunMetadataLookup, Operation, std::move(Disc.Tracks), Identity);
+    } catch (...) {
+        MetadataLookups.erase(Handle);
+        return 0;
+    }
+    return Handle;
+}
+
+void AudioCDRipperService::RunMetadataLookup(const std::shared_ptr<MetadataLookupOperation>& Operation,
+                                             const std::vector<CDTrackInfo>& Tracks, const std::string& Identity)
+{
+    const auto Finish = [&](MetadataLookupState State, const std::string& Message,
+                            std::vector<CDRipCddbEntry> Candidates = {}) {
+        std::lock_guard<std::mutex> Lock(Operation->Mutex);
+        Operation->Snapshot.State = State;
+        Operation->Snapshot.Message = Message;
+        Operation->Snapshot.Candidates = std::move(Candidates);
+    };
+    try {
+        Finish(MetadataLookupState::Running, "Looking up CDDB metadata\u2026");
+        const std::string Curl = FindTool(std::string("curl"));
+        if (Curl.empty())
+            return Finish(MetadataLookupState::Failed, "curl not found; CDDB lookup needs curl.");
+        int TotalSeconds = 0;
+        const std::string DiscId = CddbDiscId(Tracks, TotalSeconds);
+        if (DiscId.empty())
+            return Finish(MetadataLookupState::Failed, "Could not compute CDDB disc ID from the disc TOC.");
+        CddbGathering Found = GatherCddbCandidates(Curl, CddbQueryCommand(Tracks, DiscId, TotalSeconds),
+                                                   CddbHello(Identity), Operation->CancelRequested);
+        switch (Found.Result) {
+        case CddbGathering::Outcome::Cancelled:
+            return Finish(MetadataLookupState::Cancelled, "CDDB lookup cancelled.");
+        case CddbGathering::Outcome::QueryFailed:
+            return Finish(MetadataLookupState::Failed, "CDDB query failed: " + FirstLine(Found.QueryOutput));
+        case CddbGathering::Outcome::NoMatch:
+            return Finish(MetadataLookupState::Failed,
+                          "No CDDB match for disc ID " + DiscId + ". Response: " + FirstLine(Found.QueryOutput));
+        case CddbGathering::Outcome::NoUsable:
+            return Finish(MetadataLookupState::Failed,
+                          Found.bReadFailed ? "CDDB read failed: " + Found.ReadFailure
+                                            : "CDDB returned matches, but no usable metadata fields were present.");
+        case CddbGathering::Outcome::Found:
+            break;
+        }
+        const std::string Message = "CDDB found " + std::to_string(Found.Entries.size()) + " match(es).";
+        Finish(MetadataLookupState::Completed, Message, std::move(Found.Entries));
+    } catch (...) {
+        Finish(MetadataLookupState::Failed, "CDDB lookup failed.");
+    }
+}
+
+bool AudioCDRipperService::GetMetadataLookupSnapshot(std::uintptr_t Owner, MetadataLookupHandle Handle,
+                                                     MetadataLookupSnapshot& Output) const
+{
+    const auto Operation = Resolve(MetadataLookups, Owner, Handle);
+    if (!Operation)
+        return false;
+    std::lock_guard<std::mutex> Lock(Operation->Mutex);
+    Output = Operation->Snapshot;
+    return true;
+}
+
+bool AudioCDRipperService::CancelMetadataLookup(std::uintptr_t Owner, MetadataLookupHandle Handle)
+{
+    const auto Operation = Resolve(MetadataLookups, Owner, Handle);
+    if (!Operation)
+        return false;
+    Operation->CancelRequested = true;
+    return true;
+}
+
+bool AudioCDRipperService::ReleaseMetadataLookup(std::uintptr_t Owner, MetadataLookupHandle Handle)
+{
+    return ReleaseFrom(MetadataLookups, Owner, Handle);
+}
+
+bool AudioCDRipperService::ApplyMetadataCandidate(std::uintptr_t Owner, ScanHandle Scan, MetadataLookupHandle Lookup,
+                                                  std::size_t CandidateIndex)
+{
+    const auto LookupOperation = Resolve(MetadataLookups, Owner, Lookup);
+    const auto ScanOperationPtr = Resolve(Scans, Owner, Scan);
+    if (!LookupOperation || !ScanOperationPtr)
+        return false;
+    MetadataLookupSnapshot Found;
+    {
+        std::lock_guard<std::mutex> Lock(LookupOperation->Mutex);
+        Found = LookupOperation->Snapshot;
+    }
+    if (Found.State != MetadataLookupState::Completed || CandidateIndex >= Found.Candidates.size())
+        return false;
+    const CDRipCddbEntry& Candidate = Found.Candidates[CandidateIndex];
+    std::lock_guard<std::mutex> Lock(ScanOperationPtr->Mutex);
+    ScanSnapshot& Disc = ScanOperationPtr->Snapshot;
+    if (Disc.State != ScanState::Completed)
+        return false;
+    Disc.Metadata = DiscMetadata{Candidate.AlbumArtist, Candidate.AlbumTitle, Candidate.Year, Candidate.Genre};
+    for (std::size_t I = 0; I < Disc.Tracks.size() && I < Candidate.TrackTitles.size(); ++I)
+        if (!Candidate.TrackTitles[I].empty())
+            Disc.Tracks[I].Title = Candidate.TrackTitles[I];
+    return true;
+}

@@ -124,6 +124,26 @@ public:
     // Cancels, waits for the worker to end, and forgets the operation.
     bool ReleaseScan(std::uintptr_t Owner, ScanHandle Handle);
 
+    // --- CDDB lookups ---------------------------------------------------------------
+    // A lookup of a Completed scan's disc; Email is the identity of the hello (the default
+    // identity when empty). 0 when the scan does not resolve or is not Completed.
+    MetadataLookupHandle MetadataLookupBegin(std::uintptr_t Owner, ScanHandle Scan, const std::string& Email);
+    bool GetMetadataLookupSnapshot(std::uintptr_t Owner, MetadataLookupHandle Handle, MetadataLookupSnapshot& Output) const;
+    // Records the request (it stops a running request) and returns at once.
+    bool CancelMetadataLookup(std::uintptr_t Owner, MetadataLookupHandle Handle);
+    bool ReleaseMetadataLookup(std::uintptr_t Owner, MetadataLookupHandle Handle);
+    // Candidate CandidateIndex of a Completed lookup onto a Completed scan: all four album
+    // fields, and each non-empty title as it came. Takes the two operations' mutexes one
+    // after the other, never both.
+    bool ApplyMetadataCandidate(std::uintptr_t Owner, ScanHandle Scan, MetadataLookupHandle Lookup,
+                                std::size_t CandidateIndex);
+
+    // The matches of a "cddb query" reply: one for status 200, else every match line.
+    static std::vector<CddbQueryMatch> ParseCddbQueryResponse(const std::string& Response);
+    // The xmcd entry of a "cddb read" reply; track titles only for indexes 0..98.
+    static CDRipCddbEntry ParseCddbReadResponse(const std::string& Response, const std::string& Category,
+                                                const std::string& DiscID);
+
     // Releases every rip, then every lookup, then every scan of Owner (of everyone for 0).
     void ReleaseOwner(std::uintptr_t Owner);
 
@@ -155,6 +175,8 @@ private:
     };
 
     static void RunScan(const std::shared_ptr<ScanOperation>& Operation, const std::string& DevicePath);
+    static void RunMetadataLookup(const std::shared_ptr<MetadataLookupOperation>& Operation,
+                                  const std::vector<CDTrackInfo>& Tracks, const std::string& Identity);
 
     mutable std::unordered_map<std::string, std::string> DrivePaths; // identifier to device path
     mutable std::uint64_t DriveEpoch = 0;
@@ -180,3 +202,50 @@ std::vector<CDTrackInfo> ParseCdparanoiaTocWith(const std::string& Output, CDTim
 
 // Where the tools find a drive's node: the device path under the process's device root.
 std::string DriveNodeFile(const std::string& DevicePath);
+
+// --- CDDB, shared by both drivers ------------------------------------------------------
+
+// The server: TARVIK_CDDB_SERVER (host or host:port) when set, else "gnudb.gnudb.org".
+std::string CddbServerHost();
+
+// The standard CDDB disc identifier ("%08x") of a table of contents with its total seconds;
+// empty when it cannot be computed (no track, or no playing time). The lead-out is the last
+// track's start plus its exact length in frames (its whole seconds only when the length is
+// unknown), so the identifier matches what exact-match servers store.
+std::string CddbDiscId(const std::vector<CDTrackInfo>& Tracks, int& OutTotalSeconds);
+// "cddb query <id> <count> <start + 150>... <total seconds>".
+std::string CddbQueryCommand(const std::vector<CDTrackInfo>& Tracks, const std::string& DiscId, int TotalSeconds);
+std::string CddbReadCommand(const std::string& Category, const std::string& DiscId);
+// "<user> <host> libcddb 1.3.2" from an e-mail-like identity.
+std::string CddbHello(const std::string& Identity);
+// Letters, digits and "-._~" kept, space as "+", every other byte as %XX.
+std::string UrlEncode(const std::string& Text);
+std::string CddbUrl(const std::string& Host, const std::string& Command, const std::string& Hello);
+// curl's arguments for one request; certificate checks stay on.
+std::vector<std::string> CddbCurlArgs(const std::string& Curl, const std::string& Url);
+// A candidate worth offering: an album title or at least one track title.
+bool IsUsableCddbEntry(const CDRipCddbEntry& Entry);
+
+// The reads a lookup runs at most: a bound on what a server can make the worker do.
+inline constexpr std::size_t kMaxCddbReads = 10;
+
+// The query and the reads of one lookup; the drivers word the outcome.
+struct CddbGathering
+{
+    enum class Outcome
+    {
+        Found,       // Entries holds the usable candidates
+        QueryFailed, // QueryOutput holds curl's output
+        NoMatch,     // QueryOutput holds the reply
+        NoUsable,    // ReadFailure holds the first failed read's first line, if any read failed
+        Cancelled,
+    };
+    Outcome Result = Outcome::NoMatch;
+    std::string QueryOutput;
+    std::size_t MatchCount = 0;
+    bool bReadFailed = false;
+    std::string ReadFailure;
+    std::vector<CDRipCddbEntry> Entries;
+};
+CddbGathering GatherCddbCandidates(const std::string& Curl, const std::string& QueryCommand, const std::string& Hello,
+                                   const std::atomic<bool>& Cancel);

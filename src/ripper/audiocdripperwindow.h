@@ -64,6 +64,10 @@ public:
     // Applies candidate EntryIndex to State (non-empty fields, trimmed titles); the caller
     // holds State.Mutex.
     static void ApplyCddbEntryToState(CDRipDriveState& State, int EntryIndex);
+    // Applies candidate EntryIndex of the selected drive and logs it; an invalid index does nothing.
+    void SelectCddbEntry(int EntryIndex);
+    // Applies the selected drive's next candidate, wrapping to the first.
+    void CycleCddbEntry();
 
     // --- Workers and tools ----------------------------------------------------------
     // Cancels every drive's worker and joins them one after the other.

@@ -197,11 +197,79 @@ void AudioCDRipperWindow::ApplyCddbEntryToState(CDRipDriveState& State, int Entr
     State.SelectedCddbEntry = EntryIndex;
 }
 
-// Stands in until the CDDB client is built: the scan still succeeds.
-bool LookupCddbMetadata(const std::vector<CDTrackInfo>&, const CDRipSettings&, std::vector<CDRipCddbEntry>& OutEntries,
-                        std::string& Error, const std::atomic<bool>&)
+bool LookupCddbMetadata(const std::vector<CDTrackInfo>& Tracks, const CDRipSettings& Settings,
+                        std::vector<CDRipCddbEntry>& OutEntries, std::string& Error, const std::atomic<bool>& Cancel)
 {
     OutEntries.clear();
-    Error = "CDDB lookup is not available in this build.";
-    return false;
+    const std::string Curl = FindTool(std::vector<std::string>{"curl"});
+    if (Curl.empty()) {
+        Error = "curl not found; CDDB lookup needs curl.";
+        return false;
+    }
+    int TotalSeconds = 0;
+    const std::string DiscId = CddbDiscId(Tracks, TotalSeconds);
+    if (DiscId.empty()) {
+        Error = "Could not compute CDDB disc ID from the disc TOC.";
+        return false;
+    }
+    const std::string Identity = Settings.CddbEmail.empty() ? std::string(kDefaultCddbEmail) : Settings.CddbEmail;
+    CddbGathering Found =
+        GatherCddbCandidates(Curl, CddbQueryCommand(Tracks, DiscId, TotalSeconds), CddbHello(Identity), Cancel);
+    switch (Found.Result) {
+    case CddbGathering::Outcome::Cancelled:
+        Error = "CDDB lookup cancelled.";
+        return false;
+    case CddbGathering::Outcome::QueryFailed:
+        Error = "CDDB query failed: " + Found.QueryOutput;
+        return false;
+    case CddbGathering::Outcome::NoMatch:
+        Error = "No CDDB match for disc ID " + DiscId + ". Response: " + FirstLine(Found.QueryOutput);
+        return false;
+    case CddbGathering::Outcome::NoUsable:
+        Error = Found.bReadFailed ? "CDDB read failed: " + Found.ReadFailure
+                                  : "CDDB returned " + std::to_string(Found.MatchCount) +
+                                        " match(es), but no usable title fields.";
+        return false;
+    case CddbGathering::Outcome::Found:
+        break;
+    }
+    OutEntries = std::move(Found.Entries);
+    return true;
+}
+
+namespace {
+
+// Applies a valid candidate of State and logs it; the caller holds State.Mutex.
+void SelectCandidate(CDRipDriveState& State, int EntryIndex)
+{
+    AudioCDRipperWindow::ApplyCddbEntryToState(State, EntryIndex);
+    const CDRipCddbEntry& Entry = State.CddbEntries[static_cast<std::size_t>(EntryIndex)];
+    State.Log.push_back("Selected CDDB entry " + std::to_string(EntryIndex + 1) + "/" +
+                        std::to_string(State.CddbEntries.size()) + ": " + Entry.AlbumArtist + " / " + Entry.AlbumTitle);
+}
+
+} // namespace
+
+void AudioCDRipperWindow::SelectCddbEntry(int EntryIndex)
+{
+    CDRipDriveState* State = SelectedDriveState();
+    if (!State)
+        return;
+    std::lock_guard<std::mutex> Lock(State->Mutex);
+    if (EntryIndex >= 0 && EntryIndex < static_cast<int>(State->CddbEntries.size()))
+        SelectCandidate(*State, EntryIndex);
+}
+
+void AudioCDRipperWindow::CycleCddbEntry()
+{
+    CDRipDriveState* State = SelectedDriveState();
+    if (!State)
+        return;
+    std::lock_guard<std::mutex> Lock(State->Mutex);
+    const int Count = static_cast<int>(State->CddbEntries.size());
+    if (Count == 0) {
+        State->Log.push_back("No CDDB entries are available. Scan the disc first.");
+        return;
+    }
+    SelectCandidate(*State, ((State->SelectedCddbEntry + 1) % Count + Count) % Count);
 }

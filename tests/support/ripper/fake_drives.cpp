@@ -1,5 +1,6 @@
 #include "ripper/fake_drives.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <filesystem>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "services/tool_runner.h"
 
@@ -91,6 +93,26 @@ std::string StandinTocText()
                        RipperStandinDir() + "/cdparanoia", "-d", "/dev/null", "-Q"},
                       NoCancel)
         .Output;
+}
+
+std::vector<std::string> ChildProcessNames()
+{
+    std::vector<std::string> Names;
+    const std::string Self = std::to_string(getpid());
+    std::error_code Error;
+    for (const auto& Entry : fs::directory_iterator("/proc", Error)) {
+        // /proc/<pid>/stat: "pid (comm) state ppid ..."; comm may hold blanks and parentheses.
+        const std::string Stat = ReadFile(Entry.path().string() + "/stat");
+        const std::size_t Open = Stat.find('('), Close = Stat.rfind(')');
+        if (Open == std::string::npos || Close == std::string::npos || Close + 4 >= Stat.size())
+            continue;
+        std::size_t Ppid = Close + 4;
+        const std::string Parent = Stat.substr(Ppid, Stat.find(' ', Ppid) - Ppid);
+        if (Parent == Self)
+            Names.push_back(Stat.substr(Open + 1, Close - Open - 1));
+    }
+    std::sort(Names.begin(), Names.end());
+    return Names;
 }
 
 bool WaitUntil(const std::function<bool()>& Condition, double Seconds)

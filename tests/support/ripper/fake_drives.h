@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "services/system_roots.h"
 #include "temp_dir.h"
@@ -46,6 +47,9 @@ std::string RipperStandinDir();
 std::string PathWithRipperStandins();
 // The output the stand-in cdparanoia -Q prints without steering: banner and 12 tracks.
 std::string StandinTocText();
+
+// The command names of this process's running children, sorted.
+std::vector<std::string> ChildProcessNames();
 
 // Polls Condition every 10 ms until it holds or Seconds have passed; whether it held.
 bool WaitUntil(const std::function<bool()>& Condition, double Seconds = 120.0);
