@@ -3,7 +3,6 @@
 // Replies are network data: any bytes, parsed in linear time, nothing grown beyond the reply.
 #include <algorithm>
 #include <cctype>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -60,32 +59,6 @@ bool ReadMatch(const std::string& Line, std::size_t Pos, AudioCDRipperService::C
     Match.DiscID = NextWord(Line, Pos);
     Match.DisplayTitle = Trim(Line.substr(Pos));
     return !Match.Category.empty() && !Match.DiscID.empty();
-}
-
-// The number after "TTITLE" as std::stoi reads it (blanks, a sign, digits, anything after);
-// false when there is none or it overflows an int.
-bool ReadTrackIndex(const std::string& Text, long long& Out)
-{
-    std::size_t Pos = 0;
-    while (Pos < Text.size() && IsBlank(Text[Pos]))
-        ++Pos;
-    bool bNegative = false;
-    if (Pos < Text.size() && (Text[Pos] == '+' || Text[Pos] == '-'))
-        bNegative = Text[Pos++] == '-';
-    const std::size_t Digits = Pos;
-    long long Value = 0;
-    for (; Pos < Text.size() && IsDigit(Text[Pos]); ++Pos) {
-        Value = Value * 10 + (Text[Pos] - '0');
-        if (Value > static_cast<long long>(INT_MAX) + 1)
-            return false;
-    }
-    if (Pos == Digits)
-        return false;
-    Value = bNegative ? -Value : Value;
-    if (Value > INT_MAX || Value < INT_MIN)
-        return false;
-    Out = Value;
-    return true;
 }
 
 } // namespace
@@ -236,7 +209,9 @@ CDRipCddbEntry AudioCDRipperService::ParseCddbReadResponse(const std::string& Re
             Entry.Genre = std::move(Value);
         } else if (Key.size() > 6 && Key.compare(0, 6, "TTITLE") == 0) {
             long long Index = -1;
-            if (ReadTrackIndex(Key.substr(6), Index) && Index >= 0 && Index <= kMaxTrackIndex) {
+            std::size_t Pos = 0;
+            if (ReadInt(std::string_view(Key).substr(6), Pos, Index) == IntRead::Read && Index >= 0 &&
+                Index <= kMaxTrackIndex) {
                 if (Entry.TrackTitles.size() < static_cast<std::size_t>(Index) + 1)
                     Entry.TrackTitles.resize(static_cast<std::size_t>(Index) + 1);
                 Entry.TrackTitles[static_cast<std::size_t>(Index)] += Value;

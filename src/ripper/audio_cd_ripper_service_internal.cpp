@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <string_view>
 
 #include <unistd.h>
 
@@ -27,44 +26,6 @@ bool IsBlank(char C)
 bool IsDigit(char C)
 {
     return C >= '0' && C <= '9';
-}
-
-enum class IntRead
-{
-    Read,
-    None,     // no digits where the number should be
-    Overflow, // digits, but the value lies outside int
-};
-
-// One int as stream extraction and scanf's %d read it: blanks skipped, an optional sign,
-// digits. Computed in 64 bits with the digit count bounded, so no text overflows.
-IntRead ReadInt(std::string_view T, std::size_t& Pos, long long& Out)
-{
-    std::size_t P = Pos;
-    while (P < T.size() && IsBlank(T[P]))
-        ++P;
-    bool bNegative = false;
-    if (P < T.size() && (T[P] == '+' || T[P] == '-')) {
-        bNegative = T[P] == '-';
-        ++P;
-    }
-    const std::size_t Digits = P;
-    long long Value = 0;
-    bool bOver = false;
-    for (; P < T.size() && IsDigit(T[P]); ++P) {
-        if (Value > 100000000000LL)
-            bOver = true;
-        else
-            Value = Value * 10 + (T[P] - '0');
-    }
-    if (P == Digits)
-        return IntRead::None;
-    Value = bNegative ? -Value : Value;
-    if (bOver || Value > INT_MAX || Value < INT_MIN)
-        return IntRead::Overflow;
-    Out = Value;
-    Pos = P;
-    return IntRead::Read;
 }
 
 // One character after blanks, as stream extraction reads a char.
@@ -147,6 +108,37 @@ void ReleaseAllOf(Map& Operations, std::uintptr_t Owner)
 }
 
 } // namespace
+
+// One int as stream extraction and scanf's %d read it: blanks skipped, an optional sign,
+// digits. Computed in 64 bits with the digit count bounded, so no text overflows.
+IntRead ReadInt(std::string_view T, std::size_t& Pos, long long& Out)
+{
+    std::size_t P = Pos;
+    while (P < T.size() && IsBlank(T[P]))
+        ++P;
+    bool bNegative = false;
+    if (P < T.size() && (T[P] == '+' || T[P] == '-')) {
+        bNegative = T[P] == '-';
+        ++P;
+    }
+    const std::size_t Digits = P;
+    long long Value = 0;
+    bool bOver = false;
+    for (; P < T.size() && IsDigit(T[P]); ++P) {
+        if (Value > 100000000000LL)
+            bOver = true;
+        else
+            Value = Value * 10 + (T[P] - '0');
+    }
+    if (P == Digits)
+        return IntRead::None;
+    Value = bNegative ? -Value : Value;
+    if (bOver || Value > INT_MAX || Value < INT_MIN)
+        return IntRead::Overflow;
+    Out = Value;
+    Pos = P;
+    return IntRead::Read;
+}
 
 int ParseTimeToFrames(const std::string& Text)
 {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -189,6 +190,16 @@ private:
 };
 
 // --- Shared by the window and the service ------------------------------------------------
+
+enum class IntRead
+{
+    Read,
+    None,     // no digits where the number should be
+    Overflow, // digits, but the value lies outside int
+};
+// One int from Pos as stream extraction, scanf's %d and std::stoi read it: blanks skipped,
+// an optional sign, digits. Pos moves past it only when it was read.
+IntRead ReadInt(std::string_view Text, std::size_t& Pos, long long& Out);
 
 // A time text to frames at 75 per second; 0 when it is not a time or lies outside int.
 using CDTimeParser = int (*)(const std::string& Text);
