@@ -28,6 +28,11 @@ PACKAGES=(
   python3
   fonts-dejavu-core fonts-jetbrains-mono fonts-noto-mono fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
   assimp-testmodels libmeshoptimizer-dev libtinygltf-dev adwaita-icon-theme
+  # the CD ripper's real peers for failure paths: the table-of-contents reader and eject
+  cdparanoia eject
+  # the CD ripper's CDDB client program, its loopback HTTPS peer's certificates, and the
+  # disc identifier oracle of its tests
+  curl openssl python3 python3-libdiscid
   # the terminal's shell start-up file and its terminfo table (tput)
   bash bash-completion ncurses-bin ncurses-base
 )

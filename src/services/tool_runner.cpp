@@ -3,10 +3,14 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <system_error>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,7 +21,7 @@ constexpr auto kKillAfter = std::chrono::seconds(2);
 
 std::string SystemErrorText(int Error)
 {
-    return std::strerror(Error);
+    return std::system_category().message(Error); // strerror_r underneath: safe beside other runs
 }
 
 void CloseIfOpen(int& Fd)
@@ -25,24 +29,6 @@ void CloseIfOpen(int& Fd)
     if (Fd >= 0)
         close(Fd);
     Fd = -1;
-}
-
-// Reads what is there without blocking; false once the write side is closed for good.
-bool DrainAvailable(int Fd, std::string& Output)
-{
-    char Buffer[4096];
-    for (;;) {
-        const ssize_t Got = read(Fd, Buffer, sizeof Buffer);
-        if (Got > 0) {
-            Output.append(Buffer, static_cast<std::size_t>(Got));
-            continue;
-        }
-        if (Got == 0)
-            return false;
-        if (errno == EINTR)
-            continue;
-        return errno == EAGAIN || errno == EWOULDBLOCK;
-    }
 }
 
 int ExitCodeOf(int Status)
@@ -58,8 +44,8 @@ int ExitCodeOf(int Status)
 
 } // namespace
 
-CommandResult RunCommand(const std::vector<std::string>& Args, const std::atomic<bool>& Cancel,
-                         CommandErrorStream ErrorStream)
+CommandResult RunCommandWithProgress(const std::vector<std::string>& Args, const std::atomic<bool>& Cancel,
+                                     const CommandProgress& Progress, CommandErrorStream ErrorStream)
 {
     CommandResult Result;
     if (Args.empty())
@@ -123,14 +109,40 @@ CommandResult RunCommand(const std::vector<std::string>& Args, const std::atomic
     }
     CloseIfOpen(ExecPipe[0]);
 
+    const auto Report = [&](std::string_view Chunk, bool bFinal) {
+        if (Progress)
+            Progress(Chunk, bFinal);
+    };
     fcntl(OutPipe[0], F_SETFL, fcntl(OutPipe[0], F_GETFL) | O_NONBLOCK);
+    char Buffer[4096];
+    // One read: >0 bytes appended and reported, 0 when nothing came (end of file or none yet).
     bool bOpen = true;
+    const auto ReadOnce = [&]() -> bool {
+        for (;;) {
+            const ssize_t Got = read(OutPipe[0], Buffer, sizeof Buffer);
+            if (Got > 0) {
+                Result.Output.append(Buffer, static_cast<std::size_t>(Got));
+                Report(std::string_view(Buffer, static_cast<std::size_t>(Got)), false);
+                return true;
+            }
+            if (Got < 0 && errno == EINTR)
+                continue;
+            if (Got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+                bOpen = false;
+            return false;
+        }
+    };
+
+    // Readable once the child has exited, so an idle turn ends at the exit rather than after
+    // the whole 40 ms; without it (older kernels) the turn simply sleeps.
+    int ExitFd = static_cast<int>(syscall(SYS_pidfd_open, Child, 0));
     int Status = 0;
-    bool bReaped = false;
     std::chrono::steady_clock::time_point TermSent;
-    while (!bReaped) {
-        if (bOpen)
-            bOpen = DrainAvailable(OutPipe[0], Result.Output);
+    for (;;) {
+        // While data flows it is read without delay; everything else waits for an idle turn.
+        if (bOpen && ReadOnce())
+            continue;
+        Report({}, false);
         pid_t Done;
         do
             Done = waitpid(Child, &Status, WNOHANG);
@@ -138,7 +150,6 @@ CommandResult RunCommand(const std::vector<std::string>& Args, const std::atomic
         if (Done == Child || Done < 0) {
             if (Done < 0)
                 Status = -1; // not ours to wait for any more: the exit stays unknown
-            bReaped = true;
             break;
         }
         if (Cancel.load()) {
@@ -151,17 +162,87 @@ CommandResult RunCommand(const std::vector<std::string>& Args, const std::atomic
                 kill(Child, SIGKILL);
             }
         }
-        // Wakes early when output arrives; after end of file only the exit is awaited.
-        pollfd Wait{OutPipe[0], POLLIN, 0};
-        poll(bOpen ? &Wait : nullptr, bOpen ? 1 : 0, kIdleMs);
+        // Wakes early when output arrives or the child exits.
+        pollfd Wait[2];
+        nfds_t Count = 0;
+        if (bOpen)
+            Wait[Count++] = {OutPipe[0], POLLIN, 0};
+        if (ExitFd >= 0)
+            Wait[Count++] = {ExitFd, POLLIN, 0};
+        poll(Count > 0 ? Wait : nullptr, Count, kIdleMs);
     }
     // What the child wrote right before it exited.
-    if (bOpen)
-        DrainAvailable(OutPipe[0], Result.Output);
+    while (bOpen && ReadOnce()) {
+    }
     CloseIfOpen(OutPipe[0]);
+    CloseIfOpen(ExitFd);
 
     Result.ExitCode = ExitCodeOf(Status);
-    if (ExecError != 0)
+    if (ExecError != 0) {
         Result.Output = "execvp failed for " + Args[0] + ": " + SystemErrorText(ExecError) + "\n";
+        Report(Result.Output, false);
+    }
+    Report({}, true);
     return Result;
+}
+
+CommandResult RunCommand(const std::vector<std::string>& Args, const std::atomic<bool>& Cancel,
+                         CommandErrorStream ErrorStream)
+{
+    return RunCommandWithProgress(Args, Cancel, {}, ErrorStream);
+}
+
+std::string FindTool(const std::vector<std::string>& Names)
+{
+    const char* Path = std::getenv("PATH");
+    if (!Path)
+        return {};
+    const std::string_view All(Path);
+    std::size_t Start = 0;
+    while (Start <= All.size()) {
+        std::size_t End = All.find(':', Start);
+        if (End == std::string_view::npos)
+            End = All.size();
+        const std::string_view Dir = All.substr(Start, End - Start);
+        Start = End + 1;
+        if (Dir.empty())
+            continue;
+        for (const std::string& Name : Names) {
+            std::string Candidate(Dir);
+            if (Candidate.back() != '/')
+                Candidate += '/';
+            Candidate += Name;
+            struct stat Info{};
+            if (stat(Candidate.c_str(), &Info) == 0 && S_ISREG(Info.st_mode) && access(Candidate.c_str(), X_OK) == 0)
+                return Candidate;
+        }
+    }
+    return {};
+}
+
+std::string FindTool(const std::string& Name)
+{
+    return FindTool(std::vector<std::string>{Name});
+}
+
+std::string JoinCommandForLog(const std::vector<std::string>& Args)
+{
+    std::string Line;
+    for (const std::string& Arg : Args) {
+        if (!Line.empty())
+            Line += ' ';
+        if (Arg.find_first_of(" \t\"'") == std::string::npos) {
+            Line += Arg;
+            continue;
+        }
+        Line += '\'';
+        for (const char C : Arg) {
+            if (C == '\'')
+                Line += "'\\''";
+            else
+                Line += C;
+        }
+        Line += '\'';
+    }
+    return Line;
 }

@@ -3,7 +3,9 @@
 // the system: every caller that starts a tool goes through it.
 
 #include <atomic>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct CommandResult
@@ -21,9 +23,32 @@ enum class CommandErrorStream
     Inherited,
 };
 
+// Called on the running thread with each chunk just read (Chunk valid only during the call,
+// bFinal false), with an empty chunk on every idle turn, and once at the end with an empty
+// chunk and bFinal true.
+using CommandProgress = std::function<void(std::string_view Chunk, bool bFinal)>;
+
 // Args[0] is the program, looked up in PATH when it holds no "/"; every element reaches it
 // as one argument, whatever bytes it holds. Returns once the child has been reaped. A
 // program that cannot be started exits 127 with "execvp failed for <program>: <reason>\n"
-// as its output. Setting Cancel sends SIGTERM, and SIGKILL 2 s later if it still runs.
+// as its output. Setting Cancel sends SIGTERM to the child, and SIGKILL 2 s later (and on
+// every idle turn after that) while it still runs; Cancel and the exit are looked at on
+// idle turns, at most 40 ms apart. Re-entrant: runs on several threads at once keep their
+// pipes to themselves.
+CommandResult RunCommandWithProgress(const std::vector<std::string>& Args, const std::atomic<bool>& Cancel,
+                                     const CommandProgress& Progress,
+                                     CommandErrorStream ErrorStream = CommandErrorStream::Captured);
+// The same run without a callback.
 CommandResult RunCommand(const std::vector<std::string>& Args, const std::atomic<bool>& Cancel,
                          CommandErrorStream ErrorStream = CommandErrorStream::Captured);
+
+// The first PATH directory (in order; empty components skipped, no other folder searched)
+// holding one of Names, trying the names in order within each directory, as a regular file
+// the real user may execute. Empty when none, or when PATH is unset. Searches anew on
+// every call.
+std::string FindTool(const std::vector<std::string>& Names);
+std::string FindTool(const std::string& Name);
+
+// The arguments joined with single spaces for a log line; an argument holding a blank or a
+// quote is put in single quotes (an inner ' written as '\''). For reading, not for running.
+std::string JoinCommandForLog(const std::vector<std::string>& Args);

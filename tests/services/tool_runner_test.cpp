@@ -1,12 +1,18 @@
 // Running outside programs without a shell: output capture, exit codes, arguments taken
-// literally, programs that cannot start, cancel, and no child left behind.
+// literally, programs that cannot start, cancel, progress calls, no descriptor shared between
+// concurrent runs and no child left behind; finding programs on PATH; the log rendering.
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,7 +23,7 @@
 
 namespace {
 
-class runner : public ::testing::Test
+class tool_runner : public ::testing::Test
 {
 protected:
     void TearDown() override
@@ -31,7 +37,7 @@ protected:
 
 } // namespace
 
-TEST_F(runner, BothStreamsArriveInOneOutputWithTheExitCode)
+TEST_F(tool_runner, BothStreamsArriveInOneOutputWithTheExitCode)
 {
     const CommandResult R = RunCommand({"sh", "-c", "echo out; echo err >&2; echo again; exit 3"}, NoCancel);
     EXPECT_EQ(R.ExitCode, 3);
@@ -39,7 +45,7 @@ TEST_F(runner, BothStreamsArriveInOneOutputWithTheExitCode)
     EXPECT_EQ(R.Output, "out\nerr\nagain\n");
 }
 
-TEST_F(runner, ArgumentsAreTakenLiterally)
+TEST_F(tool_runner, ArgumentsAreTakenLiterally)
 {
     const std::vector<std::string> Odd = {"it's", "$HOME", "`id`", "a b\tc", "line\nbreak", "", "*", ";rm -rf /"};
     std::vector<std::string> Args = {"printf", "[%s]"};
@@ -52,7 +58,7 @@ TEST_F(runner, ArgumentsAreTakenLiterally)
     EXPECT_EQ(R.Output, Expected);
 }
 
-TEST_F(runner, AProgramThatCannotRunExits127WithTheReason)
+TEST_F(tool_runner, AProgramThatCannotRunExits127WithTheReason)
 {
     tarvik_test::TempDir Dir;
     tarvik_test::WriteFile(Dir / "not-executable", "#!/bin/sh\necho hi\n");
@@ -74,12 +80,12 @@ TEST_F(runner, AProgramThatCannotRunExits127WithTheReason)
     EXPECT_EQ(RunCommand({}, NoCancel).ExitCode, -1);
 }
 
-TEST_F(runner, ASignalGives128PlusItsNumber)
+TEST_F(tool_runner, ASignalGives128PlusItsNumber)
 {
     EXPECT_EQ(RunCommand({"sh", "-c", "kill -9 $$"}, NoCancel).ExitCode, 137);
 }
 
-TEST_F(runner, LargeOutputIsReadWhileTheProgramRuns)
+TEST_F(tool_runner, LargeOutputIsReadWhileTheProgramRuns)
 {
     // More than a pipe holds: a runner that only read after the exit would hang here.
     const CommandResult R = RunCommand({"head", "-c", "1000000", "/dev/zero"}, NoCancel);
@@ -87,7 +93,7 @@ TEST_F(runner, LargeOutputIsReadWhileTheProgramRuns)
     EXPECT_EQ(R.Output.size(), 1000000u);
 }
 
-TEST_F(runner, CancelTerminatesAndThenKills)
+TEST_F(tool_runner, CancelTerminatesAndThenKills)
 {
     std::atomic<bool> Cancel{true};
     const CommandResult Term = RunCommand({"sleep", "600"}, Cancel);
@@ -111,7 +117,7 @@ TEST_F(runner, CancelTerminatesAndThenKills)
     EXPECT_EQ(Kill.ExitCode, 137);
 }
 
-TEST_F(runner, TheChildGetsAnEmptyInput)
+TEST_F(tool_runner, TheChildGetsAnEmptyInput)
 {
     // A tool that asks a question reads end of file instead of waiting on our terminal.
     const CommandResult R = RunCommand({"sh", "-c", "cat; read Answer || echo no-answer"}, NoCancel);
@@ -119,10 +125,151 @@ TEST_F(runner, TheChildGetsAnEmptyInput)
     EXPECT_EQ(R.Output, "no-answer\n");
 }
 
-TEST_F(runner, AnInheritedErrorStreamStaysOutOfTheOutput)
+TEST_F(tool_runner, AnInheritedErrorStreamStaysOutOfTheOutput)
 {
     const CommandResult R = RunCommand({"sh", "-c", "echo out; echo warning >&2; echo again"}, NoCancel,
                                        CommandErrorStream::Inherited);
     EXPECT_EQ(R.ExitCode, 0);
     EXPECT_EQ(R.Output, "out\nagain\n");
+}
+
+TEST_F(tool_runner, ProgressSeesEveryChunkAndEndsWithOneFinalCall)
+{
+    for (const std::string Script : {"printf 'a'; sleep 0.1; printf 'bc'", "true"}) {
+        std::string Seen;
+        std::vector<bool> Finals;
+        const CommandResult R = RunCommandWithProgress({"sh", "-c", Script}, NoCancel, [&](std::string_view Chunk, bool bFinal) {
+            Seen.append(Chunk);
+            Finals.push_back(bFinal);
+            if (bFinal) {
+                EXPECT_TRUE(Chunk.empty());
+            }
+        });
+        EXPECT_EQ(R.ExitCode, 0);
+        EXPECT_EQ(Seen, R.Output) << Script;
+        ASSERT_FALSE(Finals.empty());
+        EXPECT_TRUE(Finals.back());
+        EXPECT_EQ(std::count(Finals.begin(), Finals.end(), true), 1) << Script;
+    }
+    // The exec failure text reaches the callback like any output.
+    std::string Seen;
+    RunCommandWithProgress({"tarvik-no-such-program"}, NoCancel, [&](std::string_view Chunk, bool) { Seen.append(Chunk); });
+    EXPECT_EQ(Seen, "execvp failed for tarvik-no-such-program: No such file or directory\n");
+}
+
+TEST_F(tool_runner, AHundredMegabytesArriveWhole)
+{
+    const std::size_t Size = 100u * 1000u * 1000u;
+    const CommandResult R = RunCommand({"sh", "-c", "yes 0123456789abcdef | head -c 100000000"}, NoCancel);
+    EXPECT_EQ(R.ExitCode, 0);
+    ASSERT_EQ(R.Output.size(), Size);
+    const std::string Line = "0123456789abcdef\n";
+    std::size_t Wrong = 0;
+    for (std::size_t I = 0; I < Size; ++I)
+        Wrong += R.Output[I] != Line[I % Line.size()];
+    EXPECT_EQ(Wrong, 0u);
+}
+
+TEST_F(tool_runner, ConcurrentRunsHoldNoPipeButTheirOwn)
+{
+    // Each child lists its descriptors; a pipe of a sibling run would show a second inode.
+    // Pipes this process inherited from whoever started it are not the runner's.
+    std::set<std::string> Inherited;
+    for (const auto& Entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code Error;
+        const std::string Target = std::filesystem::read_symlink(Entry.path(), Error).string();
+        if (Target.rfind("pipe:[", 0) == 0)
+            Inherited.insert(Target.substr(0, Target.find(']')));
+    }
+    std::vector<std::string> Failures[8];
+    std::vector<std::thread> Threads;
+    for (int T = 0; T < 8; ++T) {
+        Threads.emplace_back([&, T] {
+            for (int Run = 0; Run < 25; ++Run) {
+                const CommandResult R = RunCommand({"ls", "-l", "/proc/self/fd"}, NoCancel);
+                std::set<std::string> Pipes;
+                for (std::size_t At = R.Output.find("pipe:["); At != std::string::npos; At = R.Output.find("pipe:[", At + 1))
+                    if (const std::string Pipe = R.Output.substr(At, R.Output.find(']', At) - At); !Inherited.count(Pipe))
+                        Pipes.insert(Pipe);
+                if (R.ExitCode != 0 || Pipes.size() != 1)
+                    Failures[T].push_back(R.Output);
+            }
+        });
+    }
+    for (std::thread& Thread : Threads)
+        Thread.join();
+    for (const auto& List : Failures)
+        EXPECT_TRUE(List.empty()) << List.front();
+}
+
+TEST_F(tool_runner, AThousandRunsLeaveNoZombie)
+{
+    // The fixture checks afterwards that no child waits to be reaped.
+    int Failed = 0;
+    for (int Run = 0; Run < 1000; ++Run)
+        Failed += RunCommand({"true"}, NoCancel).ExitCode != 0;
+    EXPECT_EQ(Failed, 0);
+}
+
+TEST_F(tool_runner, FindToolWalksPathDirectoriesInOrder)
+{
+    tarvik_test::TempDir Dir;
+    namespace fs = std::filesystem;
+    for (const char* Folder : {"local", "usr", "skip", "cwd"})
+        fs::create_directories(Dir / Folder);
+    const auto Program = [&](const std::string& Path, bool bExecutable) {
+        tarvik_test::WriteFile(Path, "#!/bin/sh\n");
+        chmod(Path.c_str(), bExecutable ? 0755 : 0644);
+    };
+    Program(Dir / "usr/ffmpeg", true);
+    Program(Dir / "usr/avconv", true);
+    Program(Dir / "local/avconv", true);
+    Program(Dir / "skip/ffmpeg", false);     // not executable
+    fs::create_directories(Dir / "local/ffmpeg"); // a directory
+    Program(Dir / "cwd/ffmpeg", true);         // only an empty component could find it
+
+    const std::string Previous = fs::current_path();
+    fs::current_path(Dir / "cwd");
+    const struct
+    {
+        std::optional<std::string> Path;
+        std::vector<std::string> Names;
+        std::string Found;
+    } Cases[] = {
+        {Dir / "local" + "::" + Dir / "skip" + ":" + Dir / "usr", {"ffmpeg"}, Dir / "usr/ffmpeg"},
+        {Dir / "local" + "::" + Dir / "usr", {"ffmpeg", "avconv"}, Dir / "local/avconv"},
+        {Dir / "usr" + ":" + Dir / "local", {"avconv", "ffmpeg"}, Dir / "usr/avconv"},
+        {":" + Dir / "skip" + ":", {"ffmpeg"}, ""},
+        {"", {"ffmpeg"}, ""},
+        {std::nullopt, {"ffmpeg"}, ""},
+        {Dir / "usr/", {"ffmpeg"}, Dir / "usr/ffmpeg"},
+    };
+    for (const auto& Case : Cases) {
+        tarvik_test::ScopedEnv Path("PATH", Case.Path);
+        EXPECT_EQ(FindTool(Case.Names), Case.Found) << Case.Path.value_or("(unset)");
+    }
+    {
+        tarvik_test::ScopedEnv Path("PATH", Dir / "usr");
+        EXPECT_EQ(FindTool(std::string("ffmpeg")), Dir / "usr/ffmpeg");
+    }
+    fs::current_path(Previous);
+}
+
+TEST_F(tool_runner, JoinCommandForLogQuotesOnlyBlanksAndQuotes)
+{
+    const struct
+    {
+        std::vector<std::string> Args;
+        std::string Line;
+    } Cases[] = {
+        {{"cdparanoia", "-d", "/dev/sr0", "-Q"}, "cdparanoia -d /dev/sr0 -Q"},
+        {{"ffmpeg", "Track 01"}, "ffmpeg 'Track 01'"},
+        {{"echo", "it's"}, "echo 'it'\\''s'"},
+        {{"x", "a\tb", "say \"hi\""}, "x 'a\tb' 'say \"hi\"'"},
+        {{"x", "$HOME;*|&"}, "x $HOME;*|&"},
+        {{"", "a"}, "a"},
+        {{}, ""},
+    };
+    for (const auto& Case : Cases)
+        EXPECT_EQ(JoinCommandForLog(Case.Args), Case.Line);
 }
