@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "text/ttf.h"
+#include "text_match.h"
 #include "timecontrol_access.h"
 #include "widget_fixture.h"
 
@@ -64,27 +65,6 @@ protected:
                 Out.push_back(C);
         return Out;
     }
-    // Whether a text call shows Text: the same glyphs (atlas coordinates) at the same spacing.
-    bool Shows(const RendCall& Call, const std::string& Text)
-    {
-        tarvik_test::RecordingRend Reference;
-        Reference.pTTF = WidgetFixture::Text;
-        Root.pRend = &Reference;
-        Reference.beginFrame();
-        WidgetFixture::Text->Text3DC(Text.c_str(), 0.0f, 0.0f, 0.0f, Rend.FontSmallerPx, *T->pTextColor);
-        Reference.endFrame();
-        Root.pRend = &Rend;
-        const auto Calls = Reference.CallsNamed("drawTexturedQuads");
-        if (Calls.empty() || Calls[0].Quads.size() != Call.Quads.size())
-            return false;
-        const auto& R = Calls[0].Quads;
-        const auto& Q = Call.Quads;
-        for (size_t i = 0; i < Q.size(); ++i)
-            if (Q[i].U1 != R[i].U1 || Q[i].V1 != R[i].V1 || Q[i].U2 != R[i].U2 || Q[i].V2 != R[i].V2 ||
-                std::fabs((Q[i].X1 - Q[0].X1) - (R[i].X1 - R[0].X1)) > 0.004f)
-                return false;
-        return true;
-    }
     // Which of the candidates each text line in the text colour shows ("?" for none).
     Strings Texts(const Strings& Candidates)
     {
@@ -92,7 +72,7 @@ protected:
         for (const RendCall& Call : TextCalls(*T->pTextColor)) {
             std::string Found = "?";
             for (const std::string& C : Candidates)
-                if (Shows(Call, C)) {
+                if (video_test::ShowsText(Call, C, *WidgetFixture::Text, Rend.FontSmallerPx)) {
                     Found = C;
                     break;
                 }
