@@ -19,6 +19,8 @@
 
 using gltimecontrol_detail::Clamp01;
 
+using GLWidgetDraw::WithAlpha;
+
 namespace {
 
 using Points = std::vector<std::pair<float, float>>;
@@ -26,11 +28,6 @@ using Points = std::vector<std::pair<float, float>>;
 constexpr double kMinDurationSec = 1e-9;
 // The largest step NiceTimeStep knows; longer timelines widen the ruler in multiples of it.
 constexpr double kLargestNiceStepSec = 14400.0;
-
-GLColor WithAlpha(const GLColor& C, float Alpha)
-{
-    return GLColor(C.R, C.G, C.B, Alpha);
-}
 
 // Segments between points 0 and 1, 2 and 3, ... of width 1; a trailing odd point is ignored.
 void DrawLineSegmentsNdc(const Points& P, const GLColor& Colour)

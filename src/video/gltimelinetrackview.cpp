@@ -11,22 +11,16 @@
 #include "core/rend.h"
 #include "text/gltheme.h"
 #include "text/ttf.h"
+#include "widgets/glvaluecontrol.h"
 #include "widgets/glwidget_draw.h"
 #include "widgets/ndc_draw.h"
+
+using GLValueControl::Inside;
+using GLWidgetDraw::WithAlpha;
 
 namespace {
 
 constexpr double kSameValue = 1e-12;
-
-GLColor WithAlpha(const GLColor& C, float Alpha)
-{
-    return GLColor(C.R, C.G, C.B, Alpha);
-}
-
-bool Inside(double X, double Y, double X1, double YTop, double X2, double YBottom)
-{
-    return X1 <= X && X <= X2 && YBottom <= Y && Y <= YTop;
-}
 
 void ScreenPx(double& W, double& H)
 {
