@@ -2,6 +2,8 @@
 // widget fixture's 1000 x 500 screen): ruler ticks and the label band, envelope resolution and
 // cache, markers, the range status texts, a refused group, and a claimed duration far beyond
 // any media that must still draw a bounded ruler.
+#include <GL/gl.h>
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -267,6 +269,27 @@ TEST_F(timecontrol_render, RefusedGroupSkipsOnlyItsShape)
     T->Render(-0.9, 0.5, 0.9, -0.5, 0.0, 0.0);
     EXPECT_TRUE(Rend.Calls().empty());
     Root.pRend = &Rend;
+}
+
+TEST_F(timecontrol_render, DepthTestIsOffWhileDrawingAndRestored)
+{
+    glEnable(GL_DEPTH_TEST);
+    DrawTrack(300, 100);
+    EXPECT_EQ(glIsEnabled(GL_DEPTH_TEST), GL_TRUE) << "restored";
+    const auto Names = Rend.Names();
+    // The batch is flushed before each switch and the renderer's state cache dropped after it:
+    // once at the start, once at the end.
+    const auto First = std::find(Names.begin(), Names.end(), "flushFrame");
+    const auto Last = std::find(Names.rbegin(), Names.rend(), "flushFrame");
+    ASSERT_NE(First, Names.end());
+    ASSERT_NE(Last, Names.rend());
+    EXPECT_EQ(*(First + 1), "invalidateGLStateCache");
+    EXPECT_EQ(*(Last - 1), "invalidateGLStateCache");
+    EXPECT_GT(Names.rend() - Last, First - Names.begin()) << "two switches";
+    EXPECT_GT(Rend.Count("drawRect"), 0u);
+    glDisable(GL_DEPTH_TEST);
+    DrawTrack(300, 100);
+    EXPECT_EQ(Rend.Count("flushFrame"), 0u) << "nothing to switch";
 }
 
 } // namespace
