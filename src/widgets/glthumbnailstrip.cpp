@@ -15,6 +15,8 @@
 #include "text/ttf.h"
 #include "widgets/glwidget_draw.h"
 
+using GLWidgetDraw::WithAlpha;
+
 namespace {
 
 // The pointer shape the strip asks for while it has the pointer.
@@ -24,11 +26,6 @@ constexpr int kScrubCursor = 11;
 double Limit01(double V)
 {
     return std::isfinite(V) ? std::clamp(V, 0.0, 1.0) : 0.0;
-}
-
-GLColor WithAlpha(const GLColor& C, float Alpha)
-{
-    return GLColor(C.R, C.G, C.B, Alpha);
 }
 
 void ClaimPointer()

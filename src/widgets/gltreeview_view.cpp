@@ -12,6 +12,8 @@
 #include "widgets/gltreeview.h"
 #include "widgets/glwidget_draw.h"
 
+using GLWidgetDraw::WithAlpha;
+
 namespace {
 
 bool EmptyRect(const GLChildWindow& W)
@@ -29,11 +31,6 @@ double Finite(double V, double Fallback)
 double BoxSidePx(double H, double RowH, double ExpanderWidthPx)
 {
     return std::min(std::max(H, 1.0) * 0.5 * RowH * 0.82, Finite(ExpanderWidthPx, 0.0) * 0.98);
-}
-
-GLColor WithAlpha(const GLColor& C, float Alpha)
-{
-    return GLColor(C.R, C.G, C.B, Alpha);
 }
 
 } // namespace

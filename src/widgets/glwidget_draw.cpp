@@ -259,6 +259,11 @@ int CellHeight(TTF* Font, int Px)
     return Font ? std::max(1, Font->GetCellHeight(Px)) : 1;
 }
 
+GLColor WithAlpha(const GLColor& C, float Alpha)
+{
+    return GLColor(C.R, C.G, C.B, Alpha);
+}
+
 GLColor Brighten(const GLColor& C, float Amount)
 {
     return GLColor(Clamp01(C.R + Amount), Clamp01(C.G + Amount), Clamp01(C.B + Amount), C.Alpha);

@@ -103,6 +103,8 @@ TTF* Text();
 int CellWidth(TTF* Font, int Px);
 int CellHeight(TTF* Font, int Px);
 
+// The colour's R, G and B with another alpha.
+GLColor WithAlpha(const GLColor& C, float Alpha);
 // R, G and B plus Amount, each clamped to 0..1; alpha kept.
 GLColor Brighten(const GLColor& C, float Amount);
 // R, G and B minus Amount, clamped to 0..1; alpha times Factor, clamped to 0..1.

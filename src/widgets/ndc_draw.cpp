@@ -1,0 +1,42 @@
+#include "widgets/ndc_draw.h"
+
+#include "text/glcolor.h"
+#include "widgets/glwidget_draw.h"
+
+void DrawRectNdc(float X1, float Y1, float X2, float Y2, const GLColor& Colour)
+{
+    GLWidgetDraw::DrawRect(X1, Y1, X2, Y2, Colour);
+}
+
+void DrawTriangleNdc(float X1, float Y1, float X2, float Y2, float X3, float Y3, const GLColor& Colour)
+{
+    GLWidgetDraw::DrawTriangle(X1, Y1, X2, Y2, X3, Y3, Colour);
+}
+
+void DrawOutlineNdc(float X1, float Y1, float X2, float Y2, const GLColor& Colour, float WidthPx)
+{
+    GLWidgetDraw::DrawOutline(X1, Y1, X2, Y2, Colour, WidthPx);
+}
+
+void DrawLineNdc(float X1, float Y1, float X2, float Y2, const GLColor& Colour, float WidthPx)
+{
+    GLWidgetDraw::DrawLine(X1, Y1, X2, Y2, Colour, WidthPx);
+}
+
+void DrawStripFillNdc(const std::vector<std::pair<float, float>>& TopBottomPairs, const GLColor& Colour)
+{
+    const size_t N = TopBottomPairs.size();
+    if (N < 4 || N % 2 != 0)
+        return;
+    std::vector<float> Points;
+    Points.reserve(3 * (N - 2) * 2);
+    const auto Put = [&](size_t i) {
+        Points.push_back(TopBottomPairs[i].first);
+        Points.push_back(TopBottomPairs[i].second);
+    };
+    for (size_t k = 0; k + 3 < N; k += 2) {
+        Put(k), Put(k + 1), Put(k + 2);
+        Put(k + 2), Put(k + 1), Put(k + 3);
+    }
+    GLWidgetDraw::DrawTriangles(Points, Colour);
+}

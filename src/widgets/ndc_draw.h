@@ -1,0 +1,22 @@
+#pragma once
+// The small NDC drawing functions that the video and timeline widgets share: each opens a
+// renderer group of its own (beginFrame), draws, and closes it (endFrame); nothing is drawn
+// without the core, its renderer, or when beginFrame refuses. GUI thread only.
+
+#include <utility>
+#include <vector>
+
+class GLColor;
+
+// One drawRect.
+void DrawRectNdc(float X1, float Y1, float X2, float Y2, const GLColor& Colour);
+// One drawTriangles with the three points.
+void DrawTriangleNdc(float X1, float Y1, float X2, float Y2, float X3, float Y3, const GLColor& Colour);
+// Four drawLine calls of that width in one group: top, right, bottom, left.
+void DrawOutlineNdc(float X1, float Y1, float X2, float Y2, const GLColor& Colour, float WidthPx);
+// One drawLine.
+void DrawLineNdc(float X1, float Y1, float X2, float Y2, const GLColor& Colour, float WidthPx);
+// The band of a strip whose points alternate upper, lower, upper, lower from left to right:
+// one drawTriangles, two triangles per step from pair (a, b) to the next pair (c, d):
+// (a, b, c) and (c, b, d). Nothing for fewer than four points or an odd count.
+void DrawStripFillNdc(const std::vector<std::pair<float, float>>& TopBottomPairs, const GLColor& Colour);
