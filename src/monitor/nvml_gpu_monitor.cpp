@@ -4,7 +4,8 @@
 //   [records]     AppendGpuSample
 //   [library]     library path, symbol lookup with versioned-then-plain fallbacks, texts
 //   [processes]   MergeProcessMemory and its stride choice
-//   [monitor]     life cycle, initialisation, one sample, the sampler thread
+//   [base]        what both vendor monitors share: life cycle, settings, snapshots
+//   [monitor]     initialisation, one sample, one sampling pass
 //   [control]     clock and power-limit operations
 
 #include <algorithm>
@@ -17,7 +18,6 @@
 
 #include <dlfcn.h>
 
-#include "gfx/gpu_profiler.h"
 #include "services/system_roots.h"
 
 // ---- [records] -------------------------------------------------------------------------
@@ -146,12 +146,6 @@ std::string ArchitectureName(unsigned Code)
     return "Unknown";
 }
 
-double MonotonicSeconds()
-{
-    const auto Now = std::chrono::steady_clock::now().time_since_epoch();
-    return static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(Now).count()) / 1e9;
-}
-
 GpuClockOperationResult MapClockResult(NvmlReturn Result, const std::string& Name, std::string* Error)
 {
     const auto Say = [Error](std::string Text) {
@@ -274,88 +268,93 @@ void MergeProcessMemory(NvmlProcessQuery Query, NvmlDevice Device, std::uint64_t
     }
 }
 
-// ---- [monitor] -------------------------------------------------------------------------
+// ---- [base] ----------------------------------------------------------------------------
 
-NvmlGpuMonitor::~NvmlGpuMonitor()
-{
-    Stop();
-}
-
-bool NvmlGpuMonitor::Start()
+bool GpuMonitorBase::Start()
 {
     std::lock_guard<std::mutex> Lock(Mutex);
-    if (bRunning)
+    if (Sampler.IsWantedLocked())
         return bInitialized;
     if (!InitializeLocked())
         return false;
-    bRunning = true;
-    SamplerThread = std::thread(&NvmlGpuMonitor::SamplerLoop, this);
+    Sampler.StartLocked([this] { SamplingPassLocked(); });
     return true;
 }
 
-bool NvmlGpuMonitor::ResumeSampling()
+bool GpuMonitorBase::ResumeSampling()
 {
     std::lock_guard<std::mutex> Lock(Mutex);
-    if (bRunning)
+    if (Sampler.IsWantedLocked())
         return bInitialized;
     if (!bInitialized && !InitializeLocked())
         return false;
-    bRunning = true;
-    SamplerThread = std::thread(&NvmlGpuMonitor::SamplerLoop, this);
+    Sampler.StartLocked([this] { SamplingPassLocked(); });
     return true;
 }
 
-void NvmlGpuMonitor::PauseSampling()
+void GpuMonitorBase::PauseSampling()
 {
-    {
-        std::lock_guard<std::mutex> Lock(Mutex);
-        ++WakeGeneration;
-        bRunning = false;
-    }
-    WakeCv.notify_all();
-    if (SamplerThread.joinable())
-        SamplerThread.join();
+    Sampler.Pause();
 }
 
-void NvmlGpuMonitor::Stop()
+void GpuMonitorBase::Stop()
 {
-    PauseSampling();
+    Sampler.Pause();
     std::lock_guard<std::mutex> Lock(Mutex);
     ShutdownLocked();
 }
 
-bool NvmlGpuMonitor::IsAvailable() const
+bool GpuMonitorBase::IsAvailable() const
 {
     std::lock_guard<std::mutex> Lock(Mutex);
     return bInitialized;
 }
 
-std::string NvmlGpuMonitor::Status() const
+std::string GpuMonitorBase::Status() const
 {
     std::lock_guard<std::mutex> Lock(Mutex);
     return StatusText;
 }
 
-void NvmlGpuMonitor::SetSampleInterval(std::chrono::milliseconds Interval)
+void GpuMonitorBase::SetSampleInterval(std::chrono::milliseconds Interval)
 {
-    {
-        std::lock_guard<std::mutex> Lock(Mutex);
-        SampleInterval = std::clamp(Interval, std::chrono::milliseconds(100), std::chrono::milliseconds(10000));
-        ++WakeGeneration;
-    }
-    WakeCv.notify_all();
+    Sampler.SetInterval(Interval);
 }
 
-void NvmlGpuMonitor::SetInitialSampleDelay(std::chrono::milliseconds Delay)
+void GpuMonitorBase::SetInitialSampleDelay(std::chrono::milliseconds Delay)
 {
-    std::lock_guard<std::mutex> Lock(Mutex);
-    InitialSampleDelay = std::clamp(Delay, std::chrono::milliseconds(0), std::chrono::milliseconds(10000));
+    Sampler.SetInitialDelay(Delay);
 }
 
-std::vector<GpuTelemetryHistory> NvmlGpuMonitor::Snapshot() const
+std::vector<GpuTelemetryHistory> GpuMonitorBase::Snapshot() const
 {
     std::lock_guard<std::mutex> Lock(Mutex);
     return Histories;
+}
+
+void GpuMonitorBase::RunSamplingPassForTesting()
+{
+    std::lock_guard<std::mutex> Lock(Mutex);
+    SamplingPassLocked();
+}
+
+std::chrono::milliseconds GpuMonitorBase::SampleIntervalForTesting() const
+{
+    std::lock_guard<std::mutex> Lock(Mutex);
+    return Sampler.IntervalLocked();
+}
+
+std::chrono::milliseconds GpuMonitorBase::InitialSampleDelayForTesting() const
+{
+    std::lock_guard<std::mutex> Lock(Mutex);
+    return Sampler.InitialDelayLocked();
+}
+
+// ---- [monitor] -------------------------------------------------------------------------
+
+NvmlGpuMonitor::~NvmlGpuMonitor()
+{
+    Stop();
 }
 
 bool NvmlGpuMonitor::ReadCurrentSample(std::uint32_t DeviceIndex, GpuTelemetrySample* Out)
@@ -367,12 +366,6 @@ bool NvmlGpuMonitor::ReadCurrentSample(std::uint32_t DeviceIndex, GpuTelemetrySa
 bool NvmlGpuMonitor::ReadCurrentSample(GpuTelemetrySample* Out)
 {
     return ReadCurrentSample(0, Out);
-}
-
-void NvmlGpuMonitor::RunSamplingPassForTesting()
-{
-    std::lock_guard<std::mutex> Lock(Mutex);
-    SamplingPassLocked();
 }
 
 bool NvmlGpuMonitor::InitializeLocked()
@@ -475,12 +468,8 @@ bool NvmlGpuMonitor::ReadCurrentSampleLocked(std::uint32_t DeviceIndex, GpuTelem
         return false;
 
     GpuTelemetrySample& S = *Out;
-    S.TimestampSeconds = MonotonicSeconds();
-    if (GPUProfiler* Profiler = GPUProfiler::Get()) {
-        GPUProfiler::FrameSnapshot Frame{};
-        if (Profiler->GetLatestSnapshot(&Frame) && Frame.GpuFrameTimeMs > 0.0)
-            S.FrameTimeMs = Frame.GpuFrameTimeMs;
-    }
+    S.TimestampSeconds = GpuSampleNowSeconds();
+    S.FrameTimeMs = LatestGpuFrameTimeMs();
 
     auto Temperature = Symbol<FnSelectorUnsigned>(Library, {"nvmlDeviceGetTemperature"});
     auto Utilization = Symbol<FnUtilization>(Library, {"nvmlDeviceGetUtilizationRates"});
@@ -600,40 +589,6 @@ void NvmlGpuMonitor::SamplingPassLocked()
         for (const auto& [Pid, Bytes] : Memory)
             History.ProcessMemory.push_back({static_cast<std::int32_t>(Pid), Bytes});
         AppendGpuSample(History, Sample);
-    }
-}
-
-void NvmlGpuMonitor::SamplerLoop()
-{
-    using Clock = std::chrono::steady_clock;
-    // Initial delay; a wake-up request during it starts it over.
-    for (;;) {
-        std::unique_lock<std::mutex> Lock(Mutex);
-        if (!bRunning)
-            return;
-        const auto Delay = InitialSampleDelay;
-        const std::uint64_t Generation = WakeGeneration;
-        if (Delay < std::chrono::milliseconds(1))
-            break;
-        const auto Deadline = Clock::now() + Delay;
-        WakeCv.wait_until(Lock, Deadline, [&] { return !bRunning || WakeGeneration != Generation; });
-        if (!bRunning)
-            return;
-        if (WakeGeneration == Generation)
-            break;
-    }
-    for (;;) {
-        std::unique_lock<std::mutex> Lock(Mutex);
-        if (!bRunning)
-            return;
-        const auto Interval = SampleInterval;
-        const std::uint64_t Generation = WakeGeneration;
-        SamplingPassLocked();
-        Lock.unlock();
-        Lock.lock();
-        const auto Deadline = Clock::now() + Interval;
-        if (bRunning)
-            WakeCv.wait_until(Lock, Deadline, [&] { return !bRunning || WakeGeneration != Generation; });
     }
 }
 

@@ -8,15 +8,15 @@
 // every field against its missing value before showing it.
 
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "monitor/gpu_sampler_thread.h"
 
 // ---- Records ---------------------------------------------------------------------------
 
@@ -169,35 +169,73 @@ void MergeProcessMemory(NvmlProcessQuery Query, NvmlDevice Device, std::uint64_t
 // "libnvidia-ml.so.1" (empty restores the soname). Process-wide; set before monitors start.
 void SetNvmlLibraryPathForTesting(const std::string& Path);
 
-// ---- NvmlGpuMonitor --------------------------------------------------------------------
+// ---- GpuMonitorBase --------------------------------------------------------------------
 
-// Watches every NVIDIA GPU: discovers the devices once, then a sampler thread of its own
-// reads one sample per device per pass into a bounded history. One mutex guards all state
-// and is held across every library call of a pass, so readers wait at most one pass and
-// the library is never called from two threads at once.
-class NvmlGpuMonitor
+// What both vendor monitors share: the same public operations with the same defaults and
+// limits, one mutex guarding all state (held for a whole sampling pass) and the sampler
+// thread. A vendor monitor gives discovery, shutdown and one pass; its destructor calls Stop.
+class GpuMonitorBase
 {
 public:
-    NvmlGpuMonitor() = default;
-    ~NvmlGpuMonitor();
-    NvmlGpuMonitor(const NvmlGpuMonitor&) = delete;
-    NvmlGpuMonitor& operator=(const NvmlGpuMonitor&) = delete;
+    GpuMonitorBase(const GpuMonitorBase&) = delete;
+    GpuMonitorBase& operator=(const GpuMonitorBase&) = delete;
 
-    // ---- Life cycle ----
+    // Initialises if needed and starts the sampler; returns whether the monitor is
+    // initialised. With a sampler already wanted, changes nothing.
     bool Start();
+    // The same, without a new discovery for an initialised monitor.
     bool ResumeSampling();
+    // Ends the sampler thread and waits for it; devices and histories stay.
     void PauseSampling();
-    // Stops sampling and releases the library; the histories stay readable.
+    // Ends the sampler thread, then releases the devices (what happens to the histories is
+    // the vendor's: kept by NVIDIA, forgotten by AMD); the status sentence stays.
     void Stop();
 
-    // ---- State ----
     bool IsAvailable() const;
     std::string Status() const;
     // Clamped to 100 to 10000 ms; wakes the sampler, which passes at once.
     void SetSampleInterval(std::chrono::milliseconds Interval);
     // Clamped to 0 to 10000 ms; applies when a sampler starts.
     void SetInitialSampleDelay(std::chrono::milliseconds Delay);
+    // Deep copies of every history, in device order.
     std::vector<GpuTelemetryHistory> Snapshot() const;
+
+    // Tests only: one sampling pass now, as the sampler makes it, and the settings in force.
+    void RunSamplingPassForTesting();
+    std::chrono::milliseconds SampleIntervalForTesting() const;
+    std::chrono::milliseconds InitialSampleDelayForTesting() const;
+
+protected:
+    GpuMonitorBase() = default;
+    ~GpuMonitorBase() = default;
+
+    // All three with Mutex held.
+    virtual bool InitializeLocked() = 0;
+    virtual void ShutdownLocked() = 0;
+    virtual void SamplingPassLocked() = 0;
+
+    bool bInitialized = false;
+    std::string StatusText; // empty until the first initialisation attempt
+    mutable std::mutex Mutex;
+    // Wanted flag, interval, initial delay and wake-up counter, guarded by Mutex.
+    GpuSamplerThread Sampler{Mutex};
+    std::vector<GpuTelemetryHistory> Histories;
+};
+
+// ---- NvmlGpuMonitor --------------------------------------------------------------------
+
+// Watches every NVIDIA GPU: discovers the devices once, then a sampler thread of its own
+// reads one sample per device per pass into a bounded history. One mutex guards all state
+// and is held across every library call of a pass, so readers wait at most one pass and
+// the library is never called from two threads at once.
+class NvmlGpuMonitor : public GpuMonitorBase
+{
+public:
+    NvmlGpuMonitor() = default;
+    ~NvmlGpuMonitor();
+
+    // Reads one sample of a device as the sampler does (no history is touched); initialises
+    // on demand.
     bool ReadCurrentSample(std::uint32_t DeviceIndex, GpuTelemetrySample* Out);
     bool ReadCurrentSample(GpuTelemetrySample* Out);
 
@@ -215,15 +253,12 @@ public:
     GpuClockOperationResult SetPowerLimit(std::uint32_t DeviceIndex, double Watts, std::string* Error);
     GpuClockOperationResult RestoreDefaultPowerLimit(std::uint32_t DeviceIndex, std::string* Error);
 
-    // Tests only: one sampling pass now, as the sampler makes it (nothing when uninitialised).
-    void RunSamplingPassForTesting();
-
 private:
-    bool InitializeLocked();
-    void ShutdownLocked();
+    bool InitializeLocked() override;
+    // Releases the library; the histories stay readable until the next initialisation.
+    void ShutdownLocked() override;
+    void SamplingPassLocked() override;
     bool ReadCurrentSampleLocked(std::uint32_t DeviceIndex, GpuTelemetrySample* Out);
-    void SamplingPassLocked();
-    void SamplerLoop();
 
     bool GetClockCapabilitiesLocked(std::uint32_t DeviceIndex, GpuClockCapabilities* Out);
     GpuClockOperationResult SetLockedClockLocked(std::uint32_t DeviceIndex, const GpuClockPair& Pair, std::string* Error);
@@ -232,14 +267,4 @@ private:
     GpuClockOperationResult SetPowerLimitLocked(std::uint32_t DeviceIndex, double Watts, std::string* Error);
 
     void* Library = nullptr; // dlopen handle
-    bool bInitialized = false;
-    bool bRunning = false;
-    std::string StatusText;
-    std::chrono::milliseconds SampleInterval{1000};
-    std::chrono::milliseconds InitialSampleDelay{0};
-    std::uint64_t WakeGeneration = 0;
-    std::thread SamplerThread;
-    mutable std::mutex Mutex;
-    std::condition_variable WakeCv;
-    std::vector<GpuTelemetryHistory> Histories;
 };

@@ -19,37 +19,16 @@
 #include "fake_nvml/fake_nvml_scenario.h"
 #include "monitor/nvml_gpu_monitor.h"
 #include "temp_dir.h"
+#include "gpu_test_util.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using namespace gpu_test;
 using tarvik_test::FakeNvml;
 using tarvik_test::FakeNvmlOneDevice;
 
 constexpr std::uint64_t kMiB = 1024 * 1024;
-
-double Now()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-// Polls until Done holds; generous, since the machine may be loaded.
-bool WaitFor(const std::function<bool()>& Done, std::chrono::seconds Limit = 60s)
-{
-    const auto Deadline = std::chrono::steady_clock::now() + Limit;
-    while (std::chrono::steady_clock::now() < Deadline) {
-        if (Done())
-            return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return Done();
-}
-
-std::size_t SampleCount(const NvmlGpuMonitor& Monitor)
-{
-    const auto Histories = Monitor.Snapshot();
-    return Histories.empty() ? 0 : Histories.front().Samples.size();
-}
 
 bool AllMissing(const GpuTelemetrySample& S)
 {
@@ -77,18 +56,6 @@ std::size_t Occurrences(const std::string& Text, const std::string& Word)
     for (std::size_t At = Text.find(Word); At != std::string::npos; At = Text.find(Word, At + 1))
         ++Count;
     return Count;
-}
-
-std::string RunCommand(const std::string& Command)
-{
-    std::string Output;
-    if (FILE* Pipe = ::popen(Command.c_str(), "r")) {
-        char Buffer[256];
-        while (std::fgets(Buffer, sizeof Buffer, Pipe))
-            Output += Buffer;
-        ::pclose(Pipe);
-    }
-    return Output;
 }
 
 } // namespace
@@ -291,10 +258,10 @@ TEST(nvml, OneSampleWithItsUnits)
     Fake.Write(FakeNvmlOneDevice());
     NvmlGpuMonitor Monitor;
     GpuTelemetrySample S;
-    const double Before = Now();
+    const double Before = NowSeconds();
     ASSERT_TRUE(Monitor.ReadCurrentSample(&S));
     EXPECT_GE(S.TimestampSeconds, Before);
-    EXPECT_LE(S.TimestampSeconds, Now());
+    EXPECT_LE(S.TimestampSeconds, NowSeconds());
     EXPECT_EQ(S.TemperatureC, 61);
     EXPECT_EQ(S.GpuUtilizationPercent, 42);
     EXPECT_EQ(S.MemoryUtilizationPercent, 17);
@@ -394,12 +361,7 @@ TEST(nvml, ProcessMemoryMergesQueriesAndSkipsMarkers)
         GpuTelemetrySample Probe;
         ASSERT_TRUE(Monitor.ReadCurrentSample(&Probe));
         Monitor.RunSamplingPassForTesting();
-        std::vector<std::pair<int, std::uint64_t>> Seen;
-        const auto Histories = Monitor.Snapshot();
-        for (const GpuProcessMemory& Entry : Histories.at(0).ProcessMemory)
-            Seen.push_back({Entry.Pid, Entry.VramUsedBytes});
-        std::sort(Seen.begin(), Seen.end());
-        EXPECT_EQ(Seen, C.Expected);
+        EXPECT_EQ(Processes(Monitor), C.Expected);
     }
 }
 
@@ -408,23 +370,18 @@ TEST(nvml, ProcessMemoryMergesQueriesAndSkipsMarkers)
 // into the buffer are checked too.
 TEST(nvml, ProcessEntryStride)
 {
-    const std::string Processes = "dev0.compute_procs 1001:104857600 1002:209715200 1003:5242880\n";
+    const std::string Listed = "dev0.compute_procs 1001:104857600 1002:209715200 1003:5242880\n";
     for (int Stride : {16, 24, 32}) {
         SCOPED_TRACE(Stride);
         FakeNvml Fake;
-        Fake.Write(FakeNvmlOneDevice() + Processes + "dev0.proc_stride " + std::to_string(Stride) + "\n");
+        Fake.Write(FakeNvmlOneDevice() + Listed + "dev0.proc_stride " + std::to_string(Stride) + "\n");
         NvmlGpuMonitor Monitor;
         GpuTelemetrySample Probe;
         ASSERT_TRUE(Monitor.ReadCurrentSample(&Probe));
         Monitor.RunSamplingPassForTesting();
-        std::vector<std::pair<int, std::uint64_t>> Seen;
-        const auto Histories = Monitor.Snapshot();
-        for (const GpuProcessMemory& Entry : Histories.at(0).ProcessMemory)
-            Seen.push_back({Entry.Pid, Entry.VramUsedBytes});
-        std::sort(Seen.begin(), Seen.end());
         const std::vector<std::pair<int, std::uint64_t>> Expected = {
             {1001, 100 * kMiB}, {1002, 200 * kMiB}, {1003, 5 * kMiB}};
-        EXPECT_EQ(Seen, Expected);
+        EXPECT_EQ(Processes(Monitor), Expected);
     }
 }
 
@@ -509,7 +466,7 @@ TEST(nvml, NewIntervalDuringTheInitialDelayRestartsIt)
     Monitor.SetInitialSampleDelay(3000ms);
     ASSERT_TRUE(Monitor.Start());
     std::this_thread::sleep_for(1000ms);
-    const double Request = Now();
+    const double Request = NowSeconds();
     Monitor.SetSampleInterval(100ms);
     ASSERT_TRUE(WaitFor([&] { return SampleCount(Monitor) >= 1; }));
     Monitor.Stop();
