@@ -16,40 +16,15 @@
 #include <map>
 
 #include "monitor/amd_gpu_monitor_internal.h"
+#include "monitor/kernel_text.h"
 #include "services/system_roots.h"
 
 namespace fs = std::filesystem;
+using kernel_text::IsWhite;
+using kernel_text::ReadBoundedLine;
+using kernel_text::SaturatingAdd;
 
 namespace {
-
-// sysfs attributes are one page at most; a longer line is outside data gone wrong.
-constexpr std::size_t kMaxLineBytes = 64 * 1024;
-
-// Reads one line (without its line feed) into Line, keeping at most kMaxLineBytes of it;
-// false at the end of the stream.
-bool ReadBoundedLine(std::istream& Stream, std::string& Line)
-{
-    Line.clear();
-    std::streambuf* Buffer = Stream.rdbuf();
-    if (!Buffer)
-        return false;
-    bool bAny = false;
-    for (;;) {
-        const int Char = Buffer->sbumpc();
-        if (Char == std::char_traits<char>::eof())
-            return bAny;
-        bAny = true;
-        if (Char == '\n')
-            return true;
-        if (Line.size() < kMaxLineBytes)
-            Line.push_back(static_cast<char>(Char));
-    }
-}
-
-bool IsWhite(char Char)
-{
-    return Char == ' ' || Char == '\t' || Char == '\n' || Char == '\r' || Char == '\v' || Char == '\f';
-}
 
 bool IsDigit(char Char)
 {
@@ -59,10 +34,6 @@ bool IsDigit(char Char)
 // 2^64 as a double: the first byte count an unsigned 64-bit integer cannot hold.
 constexpr double kTwoTo64 = 18446744073709551616.0;
 
-std::uint64_t SaturatingAdd(std::uint64_t A, std::uint64_t B)
-{
-    return A > std::numeric_limits<std::uint64_t>::max() - B ? std::numeric_limits<std::uint64_t>::max() : A + B;
-}
 
 } // namespace
 
@@ -72,14 +43,7 @@ namespace amd_gpu {
 
 std::optional<std::string> ReadTextFile(const std::string& Path)
 {
-    std::ifstream File(Path);
-    if (!File)
-        return std::nullopt;
-    std::string Line;
-    ReadBoundedLine(File, Line);
-    while (!Line.empty() && IsWhite(Line.back()))
-        Line.pop_back();
-    return Line;
+    return kernel_text::ReadFirstLine(Path);
 }
 
 template <typename T>
@@ -88,12 +52,8 @@ std::optional<T> ReadNumberFile(const std::string& Path)
     const std::optional<std::string> Text = ReadTextFile(Path);
     if (!Text || Text->empty())
         return std::nullopt;
-    T Value{};
-    // from_chars skips no white space and takes no plus sign; the unsigned form no sign at all.
-    const auto [End, Error] = std::from_chars(Text->data(), Text->data() + Text->size(), Value);
-    if (Error != std::errc())
-        return std::nullopt;
-    return Value;
+    // No white space skipped, no plus sign; the unsigned form takes no sign at all.
+    return kernel_text::ParseLeading<T>(*Text);
 }
 
 template std::optional<std::int32_t> ReadNumberFile<std::int32_t>(const std::string&);

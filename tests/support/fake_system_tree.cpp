@@ -125,4 +125,38 @@ std::string FakeSystemTree::AddAmdCard(const AmdCard& Card) const
     return Device;
 }
 
+std::string FakeSystemTree::AddThermalZone(int Zone, const std::string& Type, const std::string& Temperature) const
+{
+    const std::string Directory = Sys("class/thermal/thermal_zone" + std::to_string(Zone));
+    Write(Directory + "/type", Type + "\n");
+    Write(Directory + "/temp", Temperature + "\n");
+    return Directory;
+}
+
+std::string FakeSystemTree::AddCpu(int Cpu, const std::string& CurrentKHz) const
+{
+    const std::string Directory = Sys("devices/system/cpu/cpu" + std::to_string(Cpu));
+    MakeDirectory(Directory);
+    if (!CurrentKHz.empty())
+        Write(Directory + "/cpufreq/scaling_cur_freq", CurrentKHz + "\n");
+    return Directory;
+}
+
+std::string FakeSystemTree::AddBlockDevice(const std::string& Name) const
+{
+    const std::string Directory = Sys("block/" + Name);
+    Write(Directory + "/size", "1000000\n");
+    return Directory;
+}
+
+std::string FakeSystemTree::AddPowercapDomain(const std::string& Relative, const std::string& Name,
+                                              std::uint64_t EnergyUj, std::uint64_t RangeUj) const
+{
+    const std::string Directory = Sys(Relative);
+    Write(Directory + "/name", Name + "\n");
+    Write(Directory + "/energy_uj", std::to_string(EnergyUj) + "\n");
+    Write(Directory + "/max_energy_range_uj", std::to_string(RangeUj) + "\n");
+    return Directory;
+}
+
 } // namespace tarvik_test

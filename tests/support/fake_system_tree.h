@@ -1,9 +1,11 @@
 #pragma once
 // A machine's kernel views under a temporary folder: <root>/proc, <root>/sys, <root>/run,
 // <root>/dev and <root>/debug, installed as the process's SystemRoots for the object's
-// lifetime (no test machine has a GPU, powercap, thermal zones or a visible debugfs). Tests
-// rewrite files between passes with Write.
+// lifetime (no test machine has a GPU, powercap, thermal zones, cpufreq or a visible
+// debugfs). /proc files (stat, meminfo, loadavg, uptime, diskstats, net/dev, mounts) are
+// written with Write(Proc("stat"), ...); tests rewrite files between passes the same way.
 
+#include <cstdint>
 #include <string>
 
 #include "temp_dir.h"
@@ -51,6 +53,17 @@ public:
     std::string AddAmdCard() const { return AddAmdCard(AmdCard{}); }
     // The hwmon directory AddAmdCard made for card N (hwmon5).
     std::string AmdHwmon(int Number) const;
+
+    // Statistics sources under <sys>: a thermal zone (Temperature as written, e.g. "48000"),
+    // a CPU with its cpufreq current frequency in kHz (empty: no cpufreq directory), a whole
+    // block device, and a powercap domain at Relative below <sys> (for example
+    // "devices/virtual/powercap/intel-rapl/intel-rapl:0") with its name, energy and range
+    // files. Each returns the directory it made.
+    std::string AddThermalZone(int Zone, const std::string& Type, const std::string& Temperature) const;
+    std::string AddCpu(int Cpu, const std::string& CurrentKHz) const;
+    std::string AddBlockDevice(const std::string& Name) const;
+    std::string AddPowercapDomain(const std::string& Relative, const std::string& Name, std::uint64_t EnergyUj,
+                                  std::uint64_t RangeUj) const;
 
 private:
     std::string Under(const std::string& Top, const std::string& Relative) const

@@ -66,6 +66,13 @@ static void Forget(void)
     gCount = 0;
 }
 
+/* The scenario is freed when the monitor closes the library, so nothing reads as leaked. */
+__attribute__((destructor)) static void Unload(void)
+{
+    Forget();
+    gLoaded = 0;
+}
+
 static char* Trim(char* Text)
 {
     while (*Text == ' ' || *Text == '\t')

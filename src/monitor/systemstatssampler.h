@@ -1,0 +1,200 @@
+#pragma once
+// System statistics: one current snapshot of the machine (CPU, memory, disks, network,
+// filesystems, processes, CPU package power and rolling histories) that two background
+// threads keep fresh, so readers never touch /proc themselves. Readers take copies under the
+// sampler's mutex. Every kernel path is built from SystemRoots (services/system_roots.h).
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "monitor/cpu_power_rapl.h"
+
+// ---- Records ---------------------------------------------------------------------------
+
+struct SystemCpuCoreStats
+{
+    std::string Name; // "cpu" and the CPU's index, from 0
+    double UsagePercent = 0.0;
+};
+
+// KiB as the kernel prints them.
+struct SystemMemoryStats
+{
+    std::uint64_t MemTotalKb = 0;
+    std::uint64_t MemAvailableKb = 0;
+    std::uint64_t MemFreeKb = 0;
+    std::uint64_t CachedKb = 0;
+    std::uint64_t BuffersKb = 0;
+    std::uint64_t SwapTotalKb = 0;
+    std::uint64_t SwapFreeKb = 0;
+};
+
+struct SystemDiskStats
+{
+    std::string Name; // block device
+    double ReadBytesPerSec = 0.0;
+    double WriteBytesPerSec = 0.0;
+};
+
+struct SystemNetworkInterfaceStats
+{
+    std::string Name;
+    double RxBytesPerSec = 0.0;
+    double TxBytesPerSec = 0.0;
+};
+
+struct SystemFilesystemStats
+{
+    std::string MountPoint; // with the kernel's escapes decoded
+    std::string FsType;
+    std::uint64_t TotalBytes = 0;
+    std::uint64_t AvailableBytes = 0; // to unprivileged users
+};
+
+struct SystemProcessStats
+{
+    int Pid = 0;
+    std::string Name;
+    std::string User;
+    char State = '?'; // the kernel's one-letter state
+    double CpuPercent = 0.0;
+    double MemPercent = 0.0;
+    std::uint64_t RssKb = 0;
+};
+
+struct SystemCpuSummaryStats
+{
+    double CpuTotalPercent = 0.0;
+    double CpuTemperatureC = -1.0;
+    double CpuFrequencyMHz = -1.0;
+    double CpuPowerWatts = -1.0;
+};
+
+// One sample of the whole machine. Time stamps are MonotonicSeconds; -1 marks a CPU figure
+// that is not available.
+struct SystemStatsSnapshot
+{
+    double TimestampSeconds = 0.0; // last change; 0 = never sampled
+    double ProcessTimestampSeconds = 0.0;
+    double CpuTotalPercent = 0.0;
+    double CpuTemperatureC = -1.0;
+    double CpuFrequencyMHz = -1.0;
+    double CpuPowerWatts = -1.0;
+    double LoadAverage1 = 0.0;
+    double LoadAverage5 = 0.0;
+    double LoadAverage15 = 0.0;
+    double UptimeSeconds = 0.0;
+    int ProcessCount = 0;
+    int RunningProcessCount = 0;
+    std::vector<SystemCpuCoreStats> CpuCores; // the kernel's order
+    SystemMemoryStats Memory;
+    double DiskReadBytesPerSec = 0.0;
+    double DiskWriteBytesPerSec = 0.0;
+    double NetworkRxBytesPerSec = 0.0;
+    double NetworkTxBytesPerSec = 0.0;
+    std::vector<SystemDiskStats> Disks;                          // the busiest, at most 6
+    std::vector<SystemNetworkInterfaceStats> NetworkInterfaces;  // the busiest, at most 6
+    std::vector<SystemFilesystemStats> Filesystems;
+    std::vector<SystemProcessStats> Processes; // in the order the table was read
+    std::vector<SystemProcessStats> ProcessesByCpu;
+    std::vector<SystemProcessStats> ProcessesByMemory;
+    std::vector<SystemProcessStats> ProcessesByPid;
+    std::vector<SystemProcessStats> ProcessesByName;
+    std::deque<double> CpuHistory;
+    std::deque<double> MemoryHistory;
+    std::deque<double> DiskReadHistory;
+    std::deque<double> DiskWriteHistory;
+    std::deque<double> NetworkRxHistory;
+    std::deque<double> NetworkTxHistory;
+    std::string Status;
+};
+
+// ---- SystemStatsSampler ----------------------------------------------------------------
+
+class SystemStatsSampler
+{
+public:
+    // One line of /proc/stat, in clock ticks.
+    struct CpuTimes
+    {
+        std::uint64_t User = 0;
+        std::uint64_t Nice = 0;
+        std::uint64_t System = 0;
+        std::uint64_t Idle = 0;
+        std::uint64_t Iowait = 0;
+        std::uint64_t Irq = 0;
+        std::uint64_t SoftIrq = 0;
+        std::uint64_t Steal = 0;
+        std::uint64_t Guest = 0;
+        std::uint64_t GuestNice = 0;
+    };
+
+    // Bytes since boot.
+    struct DiskTotals
+    {
+        std::uint64_t ReadBytes = 0;
+        std::uint64_t WriteBytes = 0;
+    };
+
+    struct NetTotals
+    {
+        std::uint64_t RxBytes = 0;
+        std::uint64_t TxBytes = 0;
+    };
+
+    // What one process's files yield.
+    struct ProcessRaw
+    {
+        int Pid = 0;
+        std::string Name;
+        char State = '?';
+        std::uint64_t CpuTicks = 0; // user plus system time
+        std::uint64_t RssKb = 0;
+        std::uint32_t Uid = 0;
+    };
+
+    SystemStatsSampler() = default;
+    SystemStatsSampler(const SystemStatsSampler&) = delete;
+    SystemStatsSampler& operator=(const SystemStatsSampler&) = delete;
+
+    // The monotonic clock in seconds; every time stamp of the sampler uses it.
+    static double MonotonicSeconds();
+
+private:
+    std::atomic<bool> bRunning{false};
+    std::atomic<bool> bWorkerAlive{false};
+    std::atomic<bool> bCpuWorkerAlive{false};
+    std::thread Worker;
+    std::thread CpuWorker;
+    // Guards Current, the two intervals and bFastCpuMode.
+    std::mutex Mutex;
+    // Guards the CPU tick bookkeeping shared by both threads; never held while Mutex is taken.
+    std::mutex CpuMutex;
+    SystemStatsSnapshot Current;
+    std::chrono::milliseconds SampleInterval{500};
+    std::chrono::milliseconds CpuSampleInterval{100};
+    bool bFastCpuMode = false;
+    std::size_t HistoryLimit = 1200;
+    std::vector<CpuTimes> PreviousCpuTimes; // aggregate line first
+    std::uint64_t PreviousTotalCpuTicks = 0;
+    std::uint64_t PreviousProcessTotalCpuTicks = 0;
+    std::unordered_map<int, std::uint64_t> PreviousProcessTicks;
+    DiskTotals PreviousDiskTotals;
+    NetTotals PreviousNetTotals;
+    std::unordered_map<std::string, DiskTotals> PreviousDiskCounters;
+    std::unordered_map<std::string, NetTotals> PreviousNetCounters;
+    double PreviousIoTimestamp = 0.0; // 0 = none yet
+    std::map<std::uint32_t, std::string> UserNameCache;
+    tarvik::cpu_power::RaplReader CpuPowerReader;
+    int CpuPowerHelperFd = -1;
+    int CpuPowerHelperPid = -1;
+    double CpuPowerHelperLastAttemptSeconds = 0.0;
+};
