@@ -169,6 +169,14 @@ public:
     static double MonotonicSeconds();
 
 private:
+    friend struct SystemStatsSamplerTestAccess;
+
+    // The process table (statistics worker thread only): rows in /proc order, at most 2048,
+    // CPU shares against the previous read; user names are looked up once per uid.
+    std::vector<SystemProcessStats> ReadProcesses(double DeltaSeconds, std::uint64_t DeltaTotalCpuTicks,
+                                                  std::uint64_t MemTotalKb);
+    std::string UserNameForUid(std::uint32_t Uid);
+
     std::atomic<bool> bRunning{false};
     std::atomic<bool> bWorkerAlive{false};
     std::atomic<bool> bCpuWorkerAlive{false};

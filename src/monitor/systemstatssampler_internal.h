@@ -16,6 +16,7 @@ namespace system_stats {
 using CpuTimes = SystemStatsSampler::CpuTimes;
 using DiskTotals = SystemStatsSampler::DiskTotals;
 using NetTotals = SystemStatsSampler::NetTotals;
+using ProcessRaw = SystemStatsSampler::ProcessRaw;
 
 // /proc/stat: the aggregate line, then one per CPU; false (Out untouched) when unreadable.
 bool ReadCpuTimes(std::vector<CpuTimes>& Out);
@@ -48,4 +49,33 @@ bool IsInterestingFilesystem(const std::string& Type);
 // decoded to space, tab, line feed and backslash.
 std::string DecodeMountPoint(const std::string& Escaped);
 
+// /proc/<pid>/stat, cmdline and status; false when the stat file is missing or malformed.
+bool ReadProcessRaw(int Pid, ProcessRaw& Out);
+// A process's CPU share of DeltaTicks: against the aggregate tick delta (100 = one CPU)
+// when there is one, else against the elapsed time; 0 to 999.
+double ProcessCpuPercent(std::uint64_t DeltaTicks, std::uint64_t DeltaTotalCpuTicks, double DeltaSeconds, int CpuCount,
+                         long TicksPerSecond);
+
+// The process list's sort orders, all strict weak orderings (std::sort needs them):
+// CPU share in hundredths of a percent, then memory, then pid; memory, then CPU, then pid;
+// pid; name, then pid.
+bool ProcessesByCpuOrder(const SystemProcessStats& A, const SystemProcessStats& B);
+bool ProcessesByMemoryOrder(const SystemProcessStats& A, const SystemProcessStats& B);
+bool ProcessesByPidOrder(const SystemProcessStats& A, const SystemProcessStats& B);
+bool ProcessesByNameOrder(const SystemProcessStats& A, const SystemProcessStats& B);
+
 } // namespace system_stats
+
+// The sampler's private stateful readers, for its tests.
+struct SystemStatsSamplerTestAccess
+{
+    static std::vector<SystemProcessStats> ReadProcesses(SystemStatsSampler& Sampler, double DeltaSeconds,
+                                                         std::uint64_t DeltaTotalCpuTicks, std::uint64_t MemTotalKb)
+    {
+        return Sampler.ReadProcesses(DeltaSeconds, DeltaTotalCpuTicks, MemTotalKb);
+    }
+    static std::string UserNameForUid(SystemStatsSampler& Sampler, std::uint32_t Uid)
+    {
+        return Sampler.UserNameForUid(Uid);
+    }
+};
