@@ -608,18 +608,12 @@ TEST(amd, SnapshotWhileSampling)
     AmdGpuMonitor Monitor;
     Monitor.SetSampleInterval(100ms);
     ASSERT_TRUE(Monitor.Start());
-    std::atomic<bool> bDone = false;
-    std::thread Reader([&] {
-        while (!bDone) {
-            for (const GpuTelemetryHistory& History : Monitor.Snapshot())
-                if (!History.Samples.empty()) {
-                    EXPECT_EQ(History.Samples.back().TemperatureC, 52);
-                }
-            EXPECT_EQ(Monitor.Status(), "AMD sysfs active: 2 Radeon GPU(s).");
-        }
-    });
-    EXPECT_TRUE(WaitFor([&] { return SampleCount(Monitor) >= 5; }));
-    bDone = true;
-    Reader.join();
+    EXPECT_TRUE(ReadWhileSampling(Monitor, 5, [](const auto& Histories, const std::string& Status) {
+        for (const GpuTelemetryHistory& History : Histories)
+            if (!History.Samples.empty()) {
+                EXPECT_EQ(History.Samples.back().TemperatureC, 52);
+            }
+        EXPECT_EQ(Status, "AMD sysfs active: 2 Radeon GPU(s).");
+    }));
     Monitor.Stop();
 }

@@ -2,6 +2,7 @@
 // Small helpers of the GPU telemetry tests: polling with a generous deadline (the machine may
 // be loaded), sample counts, process lists and the output of a child command.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -44,6 +45,22 @@ inline std::vector<std::pair<int, std::uint64_t>> Processes(const GpuMonitorBase
             Seen.push_back({Entry.Pid, Entry.VramUsedBytes});
     std::sort(Seen.begin(), Seen.end());
     return Seen;
+}
+
+// Calls Check with Snapshot and Status from a second thread, over and over, until the first
+// history holds Passes samples; false when that takes more than a minute.
+inline bool ReadWhileSampling(const GpuMonitorBase& Monitor, std::size_t Passes,
+                              const std::function<void(const std::vector<GpuTelemetryHistory>&, const std::string&)>& Check)
+{
+    std::atomic<bool> bDone = false;
+    std::thread Reader([&] {
+        while (!bDone)
+            Check(Monitor.Snapshot(), Monitor.Status());
+    });
+    const bool bReached = WaitFor([&] { return SampleCount(Monitor) >= Passes; });
+    bDone = true;
+    Reader.join();
+    return bReached;
 }
 
 inline double NowSeconds()

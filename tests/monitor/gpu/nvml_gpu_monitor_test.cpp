@@ -30,6 +30,14 @@ using tarvik_test::FakeNvmlOneDevice;
 
 constexpr std::uint64_t kMiB = 1024 * 1024;
 
+// Initialises the monitor through one direct read, then makes one sampling pass.
+void InitialiseAndPass(NvmlGpuMonitor& Monitor)
+{
+    GpuTelemetrySample Probe;
+    ASSERT_TRUE(Monitor.ReadCurrentSample(&Probe));
+    Monitor.RunSamplingPassForTesting();
+}
+
 bool AllMissing(const GpuTelemetrySample& S)
 {
     const GpuTelemetrySample M;
@@ -65,9 +73,7 @@ TEST(nvml, HistoryKeepsTheNewest6000Samples)
     FakeNvml Fake;
     Fake.Write(FakeNvmlOneDevice());
     NvmlGpuMonitor Monitor;
-    GpuTelemetrySample Probe;
-    ASSERT_TRUE(Monitor.ReadCurrentSample(&Probe));
-    Monitor.RunSamplingPassForTesting();
+    InitialiseAndPass(Monitor);
     const double First = Monitor.Snapshot().front().Samples.front().TimestampSeconds;
     for (int Pass = 1; Pass < 6001; ++Pass)
         Monitor.RunSamplingPassForTesting();
@@ -93,9 +99,7 @@ TEST(nvml, PassWithoutProcessesEmptiesTheList)
     FakeNvml Fake;
     Fake.Write(FakeNvmlOneDevice() + "dev0.compute_procs 1234:104857600\n");
     NvmlGpuMonitor Monitor;
-    GpuTelemetrySample Probe;
-    ASSERT_TRUE(Monitor.ReadCurrentSample(&Probe));
-    Monitor.RunSamplingPassForTesting();
+    InitialiseAndPass(Monitor);
     ASSERT_EQ(Monitor.Snapshot()[0].ProcessMemory.size(), 1u);
     Fake.Write(FakeNvmlOneDevice());
     Monitor.RunSamplingPassForTesting();
@@ -358,9 +362,7 @@ TEST(nvml, ProcessMemoryMergesQueriesAndSkipsMarkers)
         FakeNvml Fake;
         Fake.Write(FakeNvmlOneDevice() + C.Processes);
         NvmlGpuMonitor Monitor;
-        GpuTelemetrySample Probe;
-        ASSERT_TRUE(Monitor.ReadCurrentSample(&Probe));
-        Monitor.RunSamplingPassForTesting();
+        InitialiseAndPass(Monitor);
         EXPECT_EQ(Processes(Monitor), C.Expected);
     }
 }
@@ -376,9 +378,7 @@ TEST(nvml, ProcessEntryStride)
         FakeNvml Fake;
         Fake.Write(FakeNvmlOneDevice() + Listed + "dev0.proc_stride " + std::to_string(Stride) + "\n");
         NvmlGpuMonitor Monitor;
-        GpuTelemetrySample Probe;
-        ASSERT_TRUE(Monitor.ReadCurrentSample(&Probe));
-        Monitor.RunSamplingPassForTesting();
+        InitialiseAndPass(Monitor);
         const std::vector<std::pair<int, std::uint64_t>> Expected = {
             {1001, 100 * kMiB}, {1002, 200 * kMiB}, {1003, 5 * kMiB}};
         EXPECT_EQ(Processes(Monitor), Expected);
@@ -408,9 +408,7 @@ TEST(nvml, ProcessCountsBeyondTheLimits)
         FakeNvml Fake;
         Fake.Write(FakeNvmlOneDevice() + C.Processes);
         NvmlGpuMonitor Monitor;
-        GpuTelemetrySample Probe;
-        ASSERT_TRUE(Monitor.ReadCurrentSample(&Probe));
-        Monitor.RunSamplingPassForTesting();
+        InitialiseAndPass(Monitor);
         EXPECT_EQ(Monitor.Snapshot().at(0).ProcessMemory.size(), C.Entries);
     }
 }
@@ -421,9 +419,7 @@ TEST(nvml, DeviceWithoutHandleKeepsItsProcessesAndGetsNoSample)
     const std::string Two = FakeNvmlOneDevice() + "count 2\ndev1.name Second\ndev1.compute_procs 55:1048576\n";
     Fake.Write(Two);
     NvmlGpuMonitor Monitor;
-    GpuTelemetrySample Probe;
-    ASSERT_TRUE(Monitor.ReadCurrentSample(&Probe));
-    Monitor.RunSamplingPassForTesting();
+    InitialiseAndPass(Monitor);
     Fake.Write(Two + "dev1.handle.result 3\ndev1.compute_procs 66:1048576\n");
     Monitor.RunSamplingPassForTesting();
     const auto Histories = Monitor.Snapshot();
@@ -530,25 +526,20 @@ TEST(nvml, ReadersWhileTheSamplerRuns)
     NvmlGpuMonitor Monitor;
     Monitor.SetSampleInterval(100ms);
     ASSERT_TRUE(Monitor.Start());
-    std::atomic<bool> bDone = false;
-    std::size_t Reads = 0;
-    std::thread Reader([&] {
-        while (!bDone) {
-            const auto Histories = Monitor.Snapshot();
-            const std::string Status = Monitor.Status();
-            EXPECT_EQ(Status, "NVML active: 1 NVIDIA GPU(s).");
-            if (!Histories.empty() && !Histories[0].Samples.empty()) {
-                EXPECT_EQ(Histories[0].Samples.back().TemperatureC, 61);
-            }
-            ++Reads;
+    std::atomic<std::size_t> Reads = 0;
+    EXPECT_TRUE(ReadWhileSampling(Monitor, 5, [&](const auto& Histories, const std::string& Status) {
+        EXPECT_EQ(Status, "NVML active: 1 NVIDIA GPU(s).");
+        if (!Histories.empty() && !Histories[0].Samples.empty()) {
+            EXPECT_EQ(Histories[0].Samples.back().TemperatureC, 61);
         }
-    });
-    EXPECT_TRUE(WaitFor([&] { return SampleCount(Monitor) >= 5; }));
+        ++Reads;
+    }));
+    // The control operations take the same lock.
     Monitor.SetSampleInterval(200ms);
     GpuTelemetrySample Direct;
     EXPECT_TRUE(Monitor.ReadCurrentSample(&Direct));
-    bDone = true;
-    Reader.join();
+    GpuPowerCapabilities Caps;
+    EXPECT_TRUE(Monitor.GetPowerCapabilities(0, &Caps));
     Monitor.Stop();
     EXPECT_GT(Reads, 0u);
 }
