@@ -523,24 +523,7 @@ TEST(amd, PauseDuringTheInitialDelayEndsWithoutAPass)
     FakeSystemTree Tree;
     Tree.AddAmdCard();
     AmdGpuMonitor Monitor;
-    Monitor.SetInitialSampleDelay(10000ms);
-    ASSERT_TRUE(Monitor.Start());
-    std::this_thread::sleep_for(200ms);
-    const auto Before = std::chrono::steady_clock::now();
-    Monitor.PauseSampling();
-    EXPECT_LT(std::chrono::steady_clock::now() - Before, 8s);
-    EXPECT_EQ(SampleCount(Monitor), 0u);
-    EXPECT_TRUE(Monitor.IsAvailable());
-    // Resumed, the history grows on from where it was.
-    Monitor.SetInitialSampleDelay(0ms);
-    Monitor.SetSampleInterval(100ms);
-    ASSERT_TRUE(Monitor.ResumeSampling());
-    ASSERT_TRUE(WaitFor([&] { return SampleCount(Monitor) >= 2; }));
-    Monitor.PauseSampling();
-    const std::size_t Paused = SampleCount(Monitor);
-    ASSERT_TRUE(Monitor.ResumeSampling());
-    ASSERT_TRUE(WaitFor([&] { return SampleCount(Monitor) >= Paused + 2; }));
-    Monitor.Stop();
+    CheckPauseDuringTheDelay(Monitor);
 }
 
 TEST(amd, StopForgetsAndStartRediscovers)
@@ -573,15 +556,7 @@ TEST(amd, NewIntervalDuringTheInitialDelayRestartsIt)
     FakeSystemTree Tree;
     Tree.AddAmdCard();
     AmdGpuMonitor Monitor;
-    Monitor.SetInitialSampleDelay(3000ms);
-    ASSERT_TRUE(Monitor.Start());
-    std::this_thread::sleep_for(1000ms);
-    const double Request = NowSeconds();
-    Monitor.SetSampleInterval(100ms);
-    ASSERT_TRUE(WaitFor([&] { return SampleCount(Monitor) >= 1; }));
-    const double First = Monitor.Snapshot()[0].Samples.front().TimestampSeconds;
-    Monitor.Stop();
-    EXPECT_GE(First, Request + 3.0 - 0.01);
+    CheckNewIntervalRestartsTheDelay(Monitor);
 }
 
 // debugfs is readable by root only: an ordinary user's monitor finds the GPU but no

@@ -68,6 +68,45 @@ inline double NowSeconds()
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// Either monitor, with a device to find and not started: a new interval during a 3 s
+// initial delay starts the delay over, so the first pass comes no sooner than a full delay
+// after the request (a lower bound only, which a loaded machine cannot break).
+inline void CheckNewIntervalRestartsTheDelay(GpuMonitorBase& Monitor)
+{
+    Monitor.SetInitialSampleDelay(3000ms);
+    ASSERT_TRUE(Monitor.Start());
+    std::this_thread::sleep_for(1000ms);
+    const double Request = NowSeconds();
+    Monitor.SetSampleInterval(100ms);
+    ASSERT_TRUE(WaitFor([&] { return SampleCount(Monitor) >= 1; }));
+    const double First = Monitor.Snapshot()[0].Samples.front().TimestampSeconds;
+    Monitor.Stop();
+    EXPECT_GE(First, Request + 3.0 - 0.01);
+}
+
+// Either monitor, as above: a pause during a 10 s initial delay ends the thread at once and
+// without a pass; resumed, the same histories grow on.
+inline void CheckPauseDuringTheDelay(GpuMonitorBase& Monitor)
+{
+    Monitor.SetInitialSampleDelay(10000ms);
+    ASSERT_TRUE(Monitor.Start());
+    std::this_thread::sleep_for(200ms);
+    const auto Before = std::chrono::steady_clock::now();
+    Monitor.PauseSampling();
+    EXPECT_LT(std::chrono::steady_clock::now() - Before, 8s); // not after the full delay
+    EXPECT_EQ(SampleCount(Monitor), 0u);
+    EXPECT_TRUE(Monitor.IsAvailable());
+    Monitor.SetInitialSampleDelay(0ms);
+    Monitor.SetSampleInterval(100ms);
+    ASSERT_TRUE(Monitor.ResumeSampling());
+    ASSERT_TRUE(WaitFor([&] { return SampleCount(Monitor) >= 2; }));
+    Monitor.PauseSampling();
+    const std::size_t Paused = SampleCount(Monitor);
+    ASSERT_TRUE(Monitor.ResumeSampling());
+    ASSERT_TRUE(WaitFor([&] { return SampleCount(Monitor) >= Paused + 2; }));
+    Monitor.Stop();
+}
+
 inline std::string RunCommand(const std::string& Command)
 {
     std::string Output;

@@ -459,15 +459,7 @@ TEST(nvml, NewIntervalDuringTheInitialDelayRestartsIt)
     FakeNvml Fake;
     Fake.Write(FakeNvmlOneDevice());
     NvmlGpuMonitor Monitor;
-    Monitor.SetInitialSampleDelay(3000ms);
-    ASSERT_TRUE(Monitor.Start());
-    std::this_thread::sleep_for(1000ms);
-    const double Request = NowSeconds();
-    Monitor.SetSampleInterval(100ms);
-    ASSERT_TRUE(WaitFor([&] { return SampleCount(Monitor) >= 1; }));
-    Monitor.Stop();
-    // The delay counts again from the request, so no pass comes before it has run out.
-    EXPECT_GE(Monitor.Snapshot()[0].Samples.front().TimestampSeconds, Request + 3.0 - 0.01);
+    CheckNewIntervalRestartsTheDelay(Monitor);
 }
 
 TEST(nvml, PauseDuringTheInitialDelayEndsWithoutAPass)
@@ -475,20 +467,7 @@ TEST(nvml, PauseDuringTheInitialDelayEndsWithoutAPass)
     FakeNvml Fake;
     Fake.Write(FakeNvmlOneDevice());
     NvmlGpuMonitor Monitor;
-    Monitor.SetInitialSampleDelay(10000ms);
-    ASSERT_TRUE(Monitor.Start());
-    std::this_thread::sleep_for(200ms);
-    const auto Before = std::chrono::steady_clock::now();
-    Monitor.PauseSampling();
-    // Woken at once, not after the 10 s delay (a generous bound).
-    EXPECT_LT(std::chrono::steady_clock::now() - Before, 8s);
-    EXPECT_EQ(SampleCount(Monitor), 0u);
-    EXPECT_TRUE(Monitor.IsAvailable());
-    // Resuming starts a new thread with the delay again; the pass comes after it.
-    Monitor.SetInitialSampleDelay(0ms);
-    EXPECT_TRUE(Monitor.ResumeSampling());
-    EXPECT_TRUE(WaitFor([&] { return SampleCount(Monitor) >= 1; }));
-    Monitor.Stop();
+    CheckPauseDuringTheDelay(Monitor);
 }
 
 TEST(nvml, HistoriesSurviveStopAndTheNextStartReplacesThem)
