@@ -162,14 +162,57 @@ public:
     };
 
     SystemStatsSampler() = default;
+    ~SystemStatsSampler();
     SystemStatsSampler(const SystemStatsSampler&) = delete;
     SystemStatsSampler& operator=(const SystemStatsSampler&) = delete;
 
+    // ---- Life cycle ----
+    // Starts the statistics worker and the CPU worker (once; always true).
+    bool Start();
+    // Stops and joins both threads.
+    void Stop();
+    // Start when the sampler is not running (also after a worker failure); false otherwise.
+    bool RestartIfStopped();
+    bool IsRunning() const { return bRunning; }
+    bool IsWorkerAlive() const { return bWorkerAlive; }
+
+    // ---- Settings ----
+    // Full samples: 100 to 5000 ms (500 by default).
+    void SetSampleInterval(std::chrono::milliseconds Interval);
+    std::chrono::milliseconds GetSampleInterval() const;
+    // Fast CPU samples: 50 to 1000 ms (100 by default).
+    void SetCpuSampleInterval(std::chrono::milliseconds Interval);
+    std::chrono::milliseconds GetCpuSampleInterval() const;
+    // In fast CPU mode the CPU worker samples the CPU load between full samples.
+    void SetFastCpuMode(bool bEnabled);
+    bool GetFastCpuMode() const;
+
+    // ---- Readers (any thread; copies) ----
+    SystemStatsSnapshot Snapshot() const;
+    std::vector<SystemProcessStats> ProcessSnapshot() const;
+    SystemCpuSummaryStats CpuSummarySnapshot() const;
+    // False (Out untouched) when nothing was sampled yet or the snapshot still has the time
+    // stamp the caller holds; the process lists are copied only when the table changed.
+    bool SnapshotIfChanged(double PreviousTimestampSeconds, SystemStatsSnapshot& Out) const;
+    // +infinity before the first sample.
+    double SecondsSinceLastSample() const;
+
     // The monotonic clock in seconds; every time stamp of the sampler uses it.
     static double MonotonicSeconds();
+    // Appends a finite Value, then drops the oldest values beyond Limit.
+    static void PushHistory(std::deque<double>& History, double Value, std::size_t Limit);
 
 private:
     friend struct SystemStatsSamplerTestAccess;
+
+    void WorkerLoop();
+    void CpuWorkerLoop();
+    // One full sample, published at its end; one fast CPU sample.
+    void SampleOnce();
+    void SampleCpuOnly();
+    void SetSamplerStatus(const std::string& Status, bool bUpdateTimestamp);
+    // CPU package power: the energy counters; -1 when they give nothing this time.
+    double ReadCpuPowerWatts(double NowSeconds);
 
     // The process table (statistics worker thread only): rows in /proc order, at most 2048,
     // CPU shares against the previous read; user names are looked up once per uid.
@@ -183,7 +226,7 @@ private:
     std::thread Worker;
     std::thread CpuWorker;
     // Guards Current, the two intervals and bFastCpuMode.
-    std::mutex Mutex;
+    mutable std::mutex Mutex;
     // Guards the CPU tick bookkeeping shared by both threads; never held while Mutex is taken.
     std::mutex CpuMutex;
     SystemStatsSnapshot Current;

@@ -78,4 +78,6 @@ struct SystemStatsSamplerTestAccess
     {
         return Sampler.UserNameForUid(Uid);
     }
+    static void SampleOnce(SystemStatsSampler& Sampler) { Sampler.SampleOnce(); }
+    static void SampleCpuOnly(SystemStatsSampler& Sampler) { Sampler.SampleCpuOnly(); }
 };
