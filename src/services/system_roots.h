@@ -1,7 +1,8 @@
 #pragma once
 // Where the kernel's and udev's views of the machine are read from. The real paths by
-// default; tests point them at fixture trees, since a test machine has no udev database and
-// no removable drives. Process-wide; reads and writes may come from any thread.
+// default; tests point them at fixture trees, since a test machine has no udev database, no
+// removable drives, no GPU and no debugfs. Process-wide; reads and writes may come from any
+// thread; tests set them before any reader starts. /proc/self/exe is never redirected.
 
 #include <string>
 
@@ -11,6 +12,7 @@ struct SystemRoots
     std::string Sys = "/sys";   // class/block, dev/block
     std::string Run = "/run";   // udev/data
     std::string Dev = "/dev";   // device nodes and their links (by-uuid, mapper)
+    std::string Debug = "/sys/kernel/debug"; // debugfs (dri/<card>/amdgpu_vm_info)
 };
 
 // A copy of the roots in force.
