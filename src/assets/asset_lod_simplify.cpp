@@ -15,7 +15,7 @@
 //   [SECTION] Counts          TriangleCount, CountLevel
 //   [SECTION] Quadrics        PlaneQuadric, Evaluate, BestCollapsePosition
 //   [SECTION] Working mesh    small sets, triangles, candidates
-//   [SECTION] Simplifier      SimplifyTrianglePrimitive
+//   [SECTION] Simplifier      SimplifyTrianglePrimitive, SimplifyTrianglePrimitiveLevels
 //   [SECTION] Levels          GenerateAssetLODLevels
 #include "assets/asset_lod_simplify.h"
 
@@ -329,7 +329,10 @@ public:
     {
     }
 
-    void Run(std::uint64_t Target);
+    // Builds the quadrics, links and the first queue; RunTo may then be called with targets
+    // that never grow.
+    void Start();
+    void RunTo(std::uint64_t Target);
     void Write(AssetLODPrimitive& Destination) const;
 
 private:
@@ -352,6 +355,7 @@ private:
     std::uint64_t activeTriangles = 0;
     // Reused by every collapse: the neighbours of both ends before it.
     std::vector<std::uint32_t> neighbourScratch;
+    std::vector<std::uint32_t> affectedScratch;
 };
 
 void Simplifier::AddFaceAndBoundaryQuadrics()
@@ -530,7 +534,7 @@ void Simplifier::Collapse(std::uint32_t A, std::uint32_t B, const Quadric& Combi
         PushEdge(A, Neighbours[Index]);
 }
 
-void Simplifier::Run(std::uint64_t Target)
+void Simplifier::Start()
 {
     AddFaceAndBoundaryQuadrics();
     for (std::uint32_t Index = 0; Index < triangles.size(); ++Index) {
@@ -547,8 +551,14 @@ void Simplifier::Run(std::uint64_t Target)
         for (const std::uint32_t Neighbour : adjacency[Vertex])
             if (Vertex < Neighbour)
                 PushEdge(Vertex, Neighbour);
+}
 
-    std::vector<std::uint32_t> Affected;
+// Which collapse comes next never depends on the target, only on the state: stopping at one
+// target and going on to a smaller one leaves exactly the state a run to the smaller one
+// leaves.
+void Simplifier::RunTo(std::uint64_t Target)
+{
+    std::vector<std::uint32_t>& Affected = affectedScratch;
     while (activeTriangles > Target && !queue.empty()) {
         const Candidate Top = queue.pop();
         const std::uint32_t A = Top.a, B = Top.b;
@@ -616,8 +626,11 @@ std::uint64_t CollapseTarget(float Ratio, std::uint64_t Triangles)
     return std::max<std::uint64_t>(1, static_cast<std::uint64_t>(std::floor(double(Ratio) * double(Triangles))));
 }
 
-bool SimplifyTrianglePrimitive(const AssetLODPrimitive& Source, float Ratio, AssetLODPrimitive& Destination)
+void SimplifyTrianglePrimitiveLevels(const AssetLODPrimitive& Source, const std::vector<float>& Ratios,
+                                     const std::vector<AssetLODPrimitive*>& Destinations, std::vector<bool>& Ok)
 {
+    assert(Ratios.size() == Destinations.size());
+    Ok.assign(Ratios.size(), true);
     std::vector<Triangle> Triangles;
     Triangles.reserve(Source.indices.size() / 3);
     for (std::size_t Index = 0; Index + 2 < Source.indices.size(); Index += 3) {
@@ -626,16 +639,33 @@ bool SimplifyTrianglePrimitive(const AssetLODPrimitive& Source, float Ratio, Ass
             Triangles.push_back({A, B, C, true});
     }
     if (Triangles.size() <= 1)
-        return true;
+        return;
 
-    const std::uint64_t Target = CollapseTarget(Ratio, Triangles.size());
-    if (Target >= Triangles.size())
-        return true;
+    // Levels by falling target; those at or above the source's count stay copies.
+    std::vector<std::pair<std::uint64_t, std::size_t>> Order;
+    for (std::size_t Index = 0; Index < Ratios.size(); ++Index) {
+        const std::uint64_t Target = CollapseTarget(Ratios[Index], Triangles.size());
+        if (Target < Triangles.size())
+            Order.push_back({Target, Index});
+    }
+    if (Order.empty())
+        return;
+    std::stable_sort(Order.begin(), Order.end(), [](const auto& L, const auto& R) { return L.first > R.first; });
 
     Simplifier Work(Source, std::move(Triangles));
-    Work.Run(Target);
-    Work.Write(Destination);
-    return Destination.indices.size() >= 3;
+    Work.Start();
+    for (const auto& [Target, Index] : Order) {
+        Work.RunTo(Target);
+        Work.Write(*Destinations[Index]);
+        Ok[Index] = Destinations[Index]->indices.size() >= 3;
+    }
+}
+
+bool SimplifyTrianglePrimitive(const AssetLODPrimitive& Source, float Ratio, AssetLODPrimitive& Destination)
+{
+    std::vector<bool> Ok;
+    SimplifyTrianglePrimitiveLevels(Source, {Ratio}, {&Destination}, Ok);
+    return Ok[0];
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -692,27 +722,41 @@ bool GenerateAssetLODLevels(const AssetLODMesh& Source, const AssetLODProfile& P
         if (!ValidatePrimitive(Primitive, SourceTriangles, Error))
             return false;
 
+    std::vector<AssetLODLevelData> Made(kAssetLODLevelCount);
+    std::vector<float> Ratios;
     for (int LevelIndex = 0; LevelIndex < kAssetLODLevelCount; ++LevelIndex) {
-        AssetLODLevelData Level;
+        AssetLODLevelData& Level = Made[LevelIndex];
         Level.level = LevelIndex;
         Level.targetRatio = Profile.triangleRatios[LevelIndex];
         Level.primitives = Source.primitives;
-        if (LevelIndex > 0) {
-            const float Ratio = EffectiveLODRatio(Profile.triangleRatios[LevelIndex], SourceTriangles);
-            for (std::size_t Index = 0; Index < Source.primitives.size(); ++Index) {
-                const AssetLODPrimitive& Primitive = Source.primitives[Index];
-                if (!IsSimplifiable(Primitive))
-                    continue;
-                if (!SimplifyTrianglePrimitive(Primitive, Ratio, Level.primitives[Index])) {
-                    if (Error)
-                        *Error = "simplifier could not produce valid geometry for primitive " +
-                                 std::to_string(Primitive.sourcePrimitive);
-                    return false;
-                }
-            }
+        if (LevelIndex > 0)
+            Ratios.push_back(EffectiveLODRatio(Profile.triangleRatios[LevelIndex], SourceTriangles));
+    }
+
+    // Every level of a primitive comes from one pass of the simplifier.
+    std::vector<std::vector<bool>> Ok(Source.primitives.size());
+    std::vector<AssetLODPrimitive*> Destinations(Ratios.size());
+    for (std::size_t Index = 0; Index < Source.primitives.size(); ++Index) {
+        const AssetLODPrimitive& Primitive = Source.primitives[Index];
+        if (!IsSimplifiable(Primitive))
+            continue;
+        for (std::size_t Level = 0; Level < Ratios.size(); ++Level)
+            Destinations[Level] = &Made[Level + 1].primitives[Index];
+        SimplifyTrianglePrimitiveLevels(Primitive, Ratios, Destinations, Ok[Index]);
+    }
+
+    // The first failure in level order is the one reported; the levels before it are kept.
+    for (int LevelIndex = 0; LevelIndex < kAssetLODLevelCount; ++LevelIndex) {
+        for (std::size_t Index = 0; LevelIndex > 0 && Index < Source.primitives.size(); ++Index) {
+            if (Ok[Index].empty() || Ok[Index][LevelIndex - 1])
+                continue;
+            if (Error)
+                *Error = "simplifier could not produce valid geometry for primitive " +
+                         std::to_string(Source.primitives[Index].sourcePrimitive);
+            return false;
         }
-        CountLevel(Level);
-        Levels.push_back(std::move(Level));
+        CountLevel(Made[LevelIndex]);
+        Levels.push_back(std::move(Made[LevelIndex]));
     }
     return true;
 }

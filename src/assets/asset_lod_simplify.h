@@ -3,6 +3,7 @@
 // totals) and the tests. The application uses asset_lod.h only.
 
 #include <cstdint>
+#include <vector>
 
 #include "assets/asset_lod.h"
 
@@ -57,5 +58,10 @@ std::uint64_t CollapseTarget(float Ratio, std::uint64_t Triangles);
 // remain or no acceptable collapse is left. Destination arrives as a copy of Source and is
 // left as it is when there is nothing to do. False when fewer than 3 indices would remain.
 bool SimplifyTrianglePrimitive(const AssetLODPrimitive& Source, float Ratio, AssetLODPrimitive& Destination);
+// The same for several ratios at once, in one pass: Destinations[i] gets what
+// SimplifyTrianglePrimitive(Source, Ratios[i], *Destinations[i]) would make and Ok[i] what it
+// would return.
+void SimplifyTrianglePrimitiveLevels(const AssetLODPrimitive& Source, const std::vector<float>& Ratios,
+                                     const std::vector<AssetLODPrimitive*>& Destinations, std::vector<bool>& Ok);
 
 } // namespace tarvik::asset_library
