@@ -15,7 +15,7 @@
 //   [SECTION] Counts          TriangleCount, CountLevel
 //   [SECTION] Quadrics        PlaneQuadric, Evaluate, BestCollapsePosition
 //   [SECTION] Working mesh    small sets, triangles, candidates
-//   [SECTION] Simplifier      SimplifyTrianglePrimitive, SimplifyTrianglePrimitiveLevels
+//   [SECTION] Simplifier      SimplifyTrianglePrimitive and its level forms
 //   [SECTION] Levels          GenerateAssetLODLevels
 #include "assets/asset_lod_simplify.h"
 
@@ -160,10 +160,79 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // [SECTION] Working mesh
 
-// Per-vertex sets of neighbours and incident triangles as small unordered vectors: vertex
-// fans hold about six entries, so a linear scan beats hashing. Their order may differ from
-// any other container's, which is harmless (see the file comment).
-using SmallSet = std::vector<std::uint32_t>;
+// Per-vertex sets of neighbours and incident triangles as small unordered arrays: vertex fans
+// hold about six entries, so a linear scan beats hashing, and keeping six inline saves a heap
+// block per vertex and set. Their order may differ from any other container's, which is
+// harmless (see the file comment).
+class SmallSet
+{
+public:
+    SmallSet() = default;
+    SmallSet(const SmallSet&) = delete;
+    SmallSet& operator=(const SmallSet&) = delete;
+    SmallSet(SmallSet&& Other) noexcept { *this = std::move(Other); }
+    SmallSet& operator=(SmallSet&& Other) noexcept
+    {
+        if (this != &Other) {
+            Release();
+            count = Other.count;
+            capacity = Other.capacity;
+            if (capacity > kInline)
+                heap = Other.heap;
+            else
+                std::copy(Other.local, Other.local + count, local);
+            Other.count = 0;
+            Other.capacity = kInline;
+        }
+        return *this;
+    }
+    ~SmallSet() { Release(); }
+
+    const std::uint32_t* begin() const { return data(); }
+    const std::uint32_t* end() const { return data() + count; }
+    std::uint32_t* begin() { return data(); }
+    std::uint32_t* end() { return data() + count; }
+    std::size_t size() const { return count; }
+    std::uint32_t operator[](std::size_t Index) const { return data()[Index]; }
+    void clear() { count = 0; }
+
+    void push_back(std::uint32_t Value)
+    {
+        if (count == capacity)
+            Grow();
+        data()[count++] = Value;
+    }
+    void pop_back() { --count; }
+    std::uint32_t& back() { return data()[count - 1]; }
+
+private:
+    static constexpr std::uint32_t kInline = 6;
+
+    std::uint32_t* data() { return capacity > kInline ? heap : local; }
+    const std::uint32_t* data() const { return capacity > kInline ? heap : local; }
+
+    void Grow()
+    {
+        const std::uint32_t Larger = capacity * 2;
+        auto* Block = new std::uint32_t[Larger];
+        std::copy(data(), data() + count, Block);
+        Release();
+        heap = Block;
+        capacity = Larger;
+    }
+    void Release()
+    {
+        if (capacity > kInline)
+            delete[] heap;
+        capacity = kInline;
+    }
+
+    std::uint32_t count = 0, capacity = kInline;
+    union {
+        std::uint32_t local[kInline];
+        std::uint32_t* heap;
+    };
+};
 
 bool Contains(const SmallSet& Set, std::uint32_t Value)
 {
@@ -626,11 +695,22 @@ std::uint64_t CollapseTarget(float Ratio, std::uint64_t Triangles)
     return std::max<std::uint64_t>(1, static_cast<std::uint64_t>(std::floor(double(Ratio) * double(Triangles))));
 }
 
-void SimplifyTrianglePrimitiveLevels(const AssetLODPrimitive& Source, const std::vector<float>& Ratios,
-                                     const std::vector<AssetLODPrimitive*>& Destinations, std::vector<bool>& Ok)
+std::uint64_t ValidTriangleCount(const AssetLODPrimitive& Primitive)
 {
-    assert(Ratios.size() == Destinations.size());
-    Ok.assign(Ratios.size(), true);
+    std::uint64_t Count = 0;
+    for (std::size_t Index = 0; Index + 2 < Primitive.indices.size(); Index += 3) {
+        const std::uint32_t A = Primitive.indices[Index], B = Primitive.indices[Index + 1],
+                            C = Primitive.indices[Index + 2];
+        Count += A != B && B != C && A != C;
+    }
+    return Count;
+}
+
+void SimplifyTrianglePrimitiveToCounts(const AssetLODPrimitive& Source, const std::vector<std::uint64_t>& Targets,
+                                       const std::vector<AssetLODPrimitive*>& Destinations, std::vector<bool>& Ok)
+{
+    assert(Targets.size() == Destinations.size());
+    Ok.assign(Targets.size(), true);
     std::vector<Triangle> Triangles;
     Triangles.reserve(Source.indices.size() / 3);
     for (std::size_t Index = 0; Index + 2 < Source.indices.size(); Index += 3) {
@@ -638,15 +718,16 @@ void SimplifyTrianglePrimitiveLevels(const AssetLODPrimitive& Source, const std:
         if (A != B && B != C && A != C)
             Triangles.push_back({A, B, C, true});
     }
-    if (Triangles.size() <= 1)
-        return;
 
-    // Levels by falling target; those at or above the source's count stay copies.
+    // Levels by falling target; those with nothing to collapse are copies of the source.
     std::vector<std::pair<std::uint64_t, std::size_t>> Order;
-    for (std::size_t Index = 0; Index < Ratios.size(); ++Index) {
-        const std::uint64_t Target = CollapseTarget(Ratios[Index], Triangles.size());
-        if (Target < Triangles.size())
-            Order.push_back({Target, Index});
+    for (std::size_t Index = 0; Index < Targets.size(); ++Index) {
+        if (Triangles.size() > 1 && Targets[Index] < Triangles.size()) {
+            Order.push_back({Targets[Index], Index});
+        } else if (Destinations[Index] != &Source) {
+            Destinations[Index]->vertices = Source.vertices;
+            Destinations[Index]->indices = Source.indices;
+        }
     }
     if (Order.empty())
         return;
@@ -659,6 +740,16 @@ void SimplifyTrianglePrimitiveLevels(const AssetLODPrimitive& Source, const std:
         Work.Write(*Destinations[Index]);
         Ok[Index] = Destinations[Index]->indices.size() >= 3;
     }
+}
+
+void SimplifyTrianglePrimitiveLevels(const AssetLODPrimitive& Source, const std::vector<float>& Ratios,
+                                     const std::vector<AssetLODPrimitive*>& Destinations, std::vector<bool>& Ok)
+{
+    const std::uint64_t Valid = ValidTriangleCount(Source);
+    std::vector<std::uint64_t> Targets;
+    for (const float Ratio : Ratios)
+        Targets.push_back(CollapseTarget(Ratio, Valid));
+    SimplifyTrianglePrimitiveToCounts(Source, Targets, Destinations, Ok);
 }
 
 bool SimplifyTrianglePrimitive(const AssetLODPrimitive& Source, float Ratio, AssetLODPrimitive& Destination)
@@ -728,7 +819,21 @@ bool GenerateAssetLODLevels(const AssetLODMesh& Source, const AssetLODProfile& P
         AssetLODLevelData& Level = Made[LevelIndex];
         Level.level = LevelIndex;
         Level.targetRatio = Profile.triangleRatios[LevelIndex];
-        Level.primitives = Source.primitives;
+        Level.primitives.resize(Source.primitives.size());
+        for (std::size_t Index = 0; Index < Source.primitives.size(); ++Index) {
+            const AssetLODPrimitive& Primitive = Source.primitives[Index];
+            // The simplifier writes the geometry of what it simplifies.
+            if (LevelIndex == 0 || !IsSimplifiable(Primitive)) {
+                Level.primitives[Index] = Primitive;
+            } else {
+                AssetLODPrimitive& Out = Level.primitives[Index];
+                Out.mode = Primitive.mode;
+                Out.sourcePrimitive = Primitive.sourcePrimitive;
+                Out.nodeIndex = Primitive.nodeIndex;
+                Out.meshIndex = Primitive.meshIndex;
+                Out.materialSlot = Primitive.materialSlot;
+            }
+        }
         if (LevelIndex > 0)
             Ratios.push_back(EffectiveLODRatio(Profile.triangleRatios[LevelIndex], SourceTriangles));
     }
