@@ -23,6 +23,7 @@
 #include <cassert>
 #include <cmath>
 #include <limits>
+#include <new>
 #include <utility>
 
 namespace tarvik::asset_library {
@@ -279,57 +280,126 @@ struct CandidateWorse
     }
 };
 
-// Min-queue of candidates as a 4-ary heap: the four children of an entry share one cache line,
-// which halves the cache misses of a binary heap on queues of millions of entries. The order is
-// total (equal keys are identical entries), so any heap pops the same sequence.
+// Min-queue of candidates as a 4-ary heap whose sibling groups each fill one cache line (entry
+// i lives in slot i + 3 of a 64-byte aligned block, so children 4i+1..4i+4 share a line), with
+// the grandchildren's lines fetched while the children are compared: the pops of a queue of
+// millions of entries wait on memory, not on comparisons. The order is total (equal keys are
+// identical entries), so any heap pops the same sequence.
 class CandidateQueue
 {
 public:
-    bool empty() const { return heap.empty(); }
-    void reserve(std::size_t Count) { heap.reserve(Count); }
+    CandidateQueue() = default;
+    CandidateQueue(const CandidateQueue&) = delete;
+    CandidateQueue& operator=(const CandidateQueue&) = delete;
+    ~CandidateQueue() { Free(slots); }
+
+    bool empty() const { return count == 0; }
+    void reserve(std::size_t Count)
+    {
+        if (Count > capacity)
+            Grow(Count);
+    }
 
     void push(const Candidate& Entry)
     {
-        std::size_t Index = heap.size();
-        heap.push_back(Entry);
+        if (count == capacity)
+            Grow(capacity ? capacity * 2 : 1024);
+        std::size_t Index = count++;
         while (Index > 0) {
             const std::size_t Parent = (Index - 1) / 4;
-            if (!worse(heap[Parent], Entry))
+            if (!worse(At(Parent), Entry))
                 break;
-            heap[Index] = heap[Parent];
+            At(Index) = At(Parent);
             Index = Parent;
         }
-        heap[Index] = Entry;
+        At(Index) = Entry;
     }
 
     Candidate pop()
     {
-        const Candidate Top = heap.front();
-        const Candidate Last = heap.back();
-        heap.pop_back();
-        const std::size_t Size = heap.size();
+        const Candidate Top = At(0);
+        const Candidate Last = At(--count);
+        const std::size_t Size = count;
         std::size_t Index = 0;
         while (Size > 0) {
             const std::size_t First = Index * 4 + 1;
             if (First >= Size)
                 break;
+            const std::size_t End = std::min(First + 4, Size);
+            for (std::size_t Child = First; Child < End; ++Child)
+                __builtin_prefetch(&At(std::min(Child * 4 + 1, Size)));
             std::size_t Best = First;
-            for (std::size_t Child = First + 1; Child < std::min(First + 4, Size); ++Child)
-                if (worse(heap[Best], heap[Child]))
+            for (std::size_t Child = First + 1; Child < End; ++Child)
+                if (worse(At(Best), At(Child)))
                     Best = Child;
-            if (!worse(Last, heap[Best]))
+            if (!worse(Last, At(Best)))
                 break;
-            heap[Index] = heap[Best];
+            At(Index) = At(Best);
             Index = Best;
         }
         if (Size > 0)
-            heap[Index] = Last;
+            At(Index) = Last;
         return Top;
     }
 
+    std::size_t size() const { return count; }
+
+    // Drops every entry Drop accepts and rebuilds the heap; the others pop as before.
+    template <class Predicate> void RemoveIf(Predicate Drop)
+    {
+        std::size_t Kept = 0;
+        for (std::size_t Index = 0; Index < count; ++Index)
+            if (!Drop(At(Index)))
+                At(Kept++) = At(Index);
+        count = Kept;
+        for (std::size_t Index = count / 4 + 1; Index-- > 0;)
+            SiftDown(Index, At(Index));
+    }
+
 private:
+    static constexpr std::size_t kShift = 3;
+
+    void SiftDown(std::size_t Index, const Candidate Entry)
+    {
+        while (true) {
+            const std::size_t First = Index * 4 + 1;
+            if (First >= count)
+                break;
+            const std::size_t End = std::min(First + 4, count);
+            std::size_t Best = First;
+            for (std::size_t Child = First + 1; Child < End; ++Child)
+                if (worse(At(Best), At(Child)))
+                    Best = Child;
+            if (!worse(Entry, At(Best)))
+                break;
+            At(Index) = At(Best);
+            Index = Best;
+        }
+        At(Index) = Entry;
+    }
+    static constexpr std::align_val_t kAlign{64};
+
+    Candidate& At(std::size_t Index) { return slots[Index + kShift]; }
+
+    static void Free(Candidate* Block)
+    {
+        if (Block)
+            ::operator delete[](Block, kAlign);
+    }
+
+    void Grow(std::size_t Capacity)
+    {
+        auto* Block = static_cast<Candidate*>(::operator new[]((Capacity + kShift) * sizeof(Candidate), kAlign));
+        if (slots)
+            std::copy(slots + kShift, slots + kShift + count, Block + kShift);
+        Free(slots);
+        slots = Block;
+        capacity = Capacity;
+    }
+
     CandidateWorse worse;
-    std::vector<Candidate> heap;
+    Candidate* slots = nullptr;
+    std::size_t count = 0, capacity = 0;
 };
 
 // Attribute seams: a collapse across them would smear shading or texturing.
@@ -425,6 +495,8 @@ private:
     // Reused by every collapse: the neighbours of both ends before it.
     std::vector<std::uint32_t> neighbourScratch;
     std::vector<std::uint32_t> affectedScratch;
+    // About how many queued entries name a vertex collapsed away since the last clean-up.
+    std::size_t deadEntries = 0;
 };
 
 void Simplifier::AddFaceAndBoundaryQuadrics()
@@ -595,6 +667,7 @@ void Simplifier::Collapse(std::uint32_t A, std::uint32_t B, const Quadric& Combi
         else
             Erase(Links, A);
     }
+    deadEntries += adjacency[B].size();
     incident[B].clear();
     adjacency[B].clear();
 
@@ -629,6 +702,13 @@ void Simplifier::RunTo(std::uint64_t Target)
 {
     std::vector<std::uint32_t>& Affected = affectedScratch;
     while (activeTriangles > Target && !queue.empty()) {
+        // Entries of vanished vertices would only be popped and dropped; clearing them in one
+        // sweep when they are a good part of the queue keeps it small, and the live entries pop
+        // in the same order.
+        if (deadEntries > 4096 && deadEntries * 2 > queue.size()) {
+            queue.RemoveIf([this](const Candidate& Entry) { return !activeVertex[Entry.a] || !activeVertex[Entry.b]; });
+            deadEntries = 0;
+        }
         const Candidate Top = queue.pop();
         const std::uint32_t A = Top.a, B = Top.b;
         if (!activeVertex[A] || !activeVertex[B] || !Contains(adjacency[A], B))
