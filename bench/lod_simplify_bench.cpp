@@ -1,18 +1,25 @@
 // The LOD simplifier beside meshoptimizer's meshopt_simplify on the same inputs and the same
-// per-primitive index targets: time, throughput and geometric error per level.
+// per-primitive index targets: time, throughput, peak heap and geometric error per level.
 //
 // Inputs: the assimp sample 2CylinderEngine.glb (scene-space primitives) and an icosphere
 // subdivided 8 times (1,310,720 triangles, one primitive, smooth normals, seamless UVs).
 // Error of a result against its source: area-weighted samples on both surfaces, each measured
 // to the nearest point of the other surface through a BVH; the symmetric Hausdorff distance
 // is the largest of both directions, the mean surface distance the average of both directional
-// means, both divided by the source's bounding-box diagonal.
+// means, both divided by the source's bounding-box diagonal. Errors are compared at equal
+// triangle counts: where one side stops short of a target, the other runs again to the count
+// the first reached, primitive by primitive.
 //
-// Timing: ours includes the copy of the primitive it simplifies (as level generation does);
-// meshopt writes indices only and keeps the source vertices.
+// Timing is the thread's CPU time (the work, whatever else the machine runs). Ours is
+// GenerateAssetLODLevels, what level generation pays: every level of every primitive in one
+// pass, the compact vertices of each level and the copy of level 0. Meshopt gets the welded
+// topology it expects (a shadow index buffer on positions, made once per primitive and
+// counted) and simplifies each level from the source, writing indices only.
+// Peak heap: the most bytes live through operator new during a side's run above what was live
+// before it (meshoptimizer allocates through operator new as well).
 #include <algorithm>
 #include <array>
-#include <chrono>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -23,6 +30,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include <malloc.h>
+#include <time.h>
+
 #include <benchmark/benchmark.h>
 #include <meshoptimizer.h>
 
@@ -32,6 +42,70 @@
 #include "assets/asset_lod_simplify.h"
 
 namespace al = tarvik::asset_library;
+
+// ---------------------------------------------------------------------------------------------
+// Counting allocator
+
+// GCC pairs the inlined replacement operator new with free() below and warns; they match.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+namespace {
+
+std::atomic<std::size_t> gLive{0}, gPeak{0};
+
+void CountAllocation(void* Block)
+{
+    if (!Block)
+        return;
+    const std::size_t Live = gLive.fetch_add(malloc_usable_size(Block)) + malloc_usable_size(Block);
+    std::size_t Peak = gPeak.load();
+    while (Live > Peak && !gPeak.compare_exchange_weak(Peak, Live)) {
+    }
+}
+
+void CountRelease(void* Block)
+{
+    if (Block) {
+        gLive.fetch_sub(malloc_usable_size(Block));
+        std::free(Block);
+    }
+}
+
+// Peak bytes above what was live when it was made.
+class HeapPeak
+{
+public:
+    HeapPeak() : base(gLive.load()) { gPeak.store(base); }
+    std::size_t Bytes() const { return gPeak.load() - base; }
+
+private:
+    std::size_t base;
+};
+
+} // namespace
+
+void* operator new(std::size_t Size)
+{
+    void* Block = std::malloc(Size ? Size : 1);
+    if (!Block)
+        throw std::bad_alloc();
+    CountAllocation(Block);
+    return Block;
+}
+void* operator new[](std::size_t Size) { return operator new(Size); }
+void* operator new(std::size_t Size, const std::nothrow_t&) noexcept
+{
+    void* Block = std::malloc(Size ? Size : 1);
+    CountAllocation(Block);
+    return Block;
+}
+void* operator new[](std::size_t Size, const std::nothrow_t& Tag) noexcept { return operator new(Size, Tag); }
+void operator delete(void* Block) noexcept { CountRelease(Block); }
+void operator delete[](void* Block) noexcept { CountRelease(Block); }
+void operator delete(void* Block, std::size_t) noexcept { CountRelease(Block); }
+void operator delete[](void* Block, std::size_t) noexcept { CountRelease(Block); }
+void operator delete(void* Block, const std::nothrow_t&) noexcept { CountRelease(Block); }
+void operator delete[](void* Block, const std::nothrow_t&) noexcept { CountRelease(Block); }
 
 namespace {
 
@@ -49,7 +123,6 @@ V3 operator-(V3 A, V3 B) { return {A.x - B.x, A.y - B.y, A.z - B.z}; }
 V3 operator*(V3 A, double S) { return {A.x * S, A.y * S, A.z * S}; }
 double Dot(V3 A, V3 B) { return A.x * B.x + A.y * B.y + A.z * B.z; }
 V3 Cross(V3 A, V3 B) { return {A.y * B.z - A.z * B.y, A.z * B.x - A.x * B.z, A.x * B.y - A.y * B.x}; }
-V3 Normalised(V3 A) { return A * (1.0 / std::sqrt(Dot(A, A))); }
 
 // ---------------------------------------------------------------------------------------------
 // Surface distance
@@ -256,12 +329,45 @@ struct Input
 struct Result
 {
     std::uint64_t triangles = 0;
-    double seconds = 0;
     double mean = 0, hausdorff = 0; // relative to the diagonal
 };
 
-// Results by input, simplifier ("ours", "meshopt") and level.
-std::map<std::string, std::map<std::string, std::array<Result, al::kAssetLODLevelCount>>> gResults;
+// A level as made: triangles per primitive (0 where it is not a triangle list) and the soup.
+struct Made
+{
+    std::vector<std::uint64_t> counts;
+    std::vector<Tri> tris;
+
+    std::uint64_t Triangles() const
+    {
+        std::uint64_t Sum = 0;
+        for (const std::uint64_t Count : counts)
+            Sum += Count;
+        return Sum;
+    }
+};
+
+struct Side
+{
+    double seconds = 0; // all levels
+    std::size_t peakBytes = 0;
+    std::array<Made, al::kAssetLODLevelCount> levels;
+    bool ran = false;
+};
+
+struct Comparison
+{
+    Side ours, meshopt;
+};
+
+std::map<std::string, Comparison> gRuns;
+
+double ThreadSeconds()
+{
+    timespec Now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &Now);
+    return double(Now.tv_sec) + double(Now.tv_nsec) * 1e-9;
+}
 
 void Prepare(Input& In)
 {
@@ -281,107 +387,214 @@ void Prepare(Input& In)
     In.samples = SampleSurface(In.tris, kSamples, 1);
 }
 
-void Score(const Input& In, const std::vector<Tri>& Simplified, Result& Out)
+Result Score(const Input& In, const Made& Level)
 {
-    const TriangleBVH Target(Simplified);
+    Result Out;
+    Out.triangles = Level.Triangles();
+    const TriangleBVH Target(Level.tris);
     const Distances Forward = Measure(In.samples, Target);
-    const Distances Backward = Measure(SampleSurface(Simplified, kSamples, 2), *In.bvh);
+    const Distances Backward = Measure(SampleSurface(Level.tris, kSamples, 2), *In.bvh);
     Out.mean = (Forward.mean + Backward.mean) * 0.5 / In.diagonal;
     Out.hausdorff = std::max(Forward.max, Backward.max) / In.diagonal;
+    return Out;
 }
 
-// Valid triangles of a list, as the simplifier counts them: triples with a repeated index drop.
-std::uint64_t ValidTriangles(const al::AssetLODPrimitive& P)
+void AddPrimitive(Made& Level, const al::AssetLODPrimitive& Source, const std::vector<std::uint32_t>& Indices)
 {
-    std::uint64_t Count = 0;
-    for (std::size_t I = 0; I + 2 < P.indices.size(); I += 3)
-        Count += P.indices[I] != P.indices[I + 1] && P.indices[I + 1] != P.indices[I + 2] &&
-                 P.indices[I] != P.indices[I + 2];
-    return Count;
+    AppendTriangles(Level.tris, Source, Indices);
+    Level.counts.push_back(Source.mode == 4 ? Indices.size() / 3 : 0);
 }
 
-void RunOurs(benchmark::State& State, Input& In, int Level)
+// ---------------------------------------------------------------------------------------------
+// Ours
+
+Made FromOurs(const std::vector<al::AssetLODPrimitive>& Primitives)
 {
-    const float Ratio = al::EffectiveLODRatio(al::DefaultAssetLODProfile().triangleRatios[Level], In.triangles);
-    std::vector<al::AssetLODPrimitive> Out;
-    Result& R = gResults[In.name]["ours"][Level];
+    Made Level;
+    for (const al::AssetLODPrimitive& P : Primitives)
+        AddPrimitive(Level, P, P.indices);
+    return Level;
+}
+
+void RunOurs(benchmark::State& State, Input& In)
+{
+    Side& S = gRuns[In.name].ours;
+    std::vector<al::AssetLODLevelData> Levels;
     for (auto _ : State) {
-        const auto Start = std::chrono::steady_clock::now();
-        Out = In.mesh.primitives;
-        for (std::size_t I = 0; I < Out.size(); ++I)
-            if (al::IsSimplifiable(In.mesh.primitives[I]))
-                al::SimplifyTrianglePrimitive(In.mesh.primitives[I], Ratio, Out[I]);
-        R.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
-        State.SetIterationTime(R.seconds);
-    }
-    std::vector<Tri> Tris;
-    R.triangles = 0;
-    for (const al::AssetLODPrimitive& P : Out) {
-        AppendTriangles(Tris, P, P.indices);
-        R.triangles += al::TriangleCount(P);
-    }
-    Score(In, Tris, R);
-}
-
-void RunMeshopt(benchmark::State& State, Input& In, int Level, float& ResultError)
-{
-    const float Ratio = al::EffectiveLODRatio(al::DefaultAssetLODProfile().triangleRatios[Level], In.triangles);
-    std::vector<std::vector<std::uint32_t>> Out(In.mesh.primitives.size());
-    Result& R = gResults[In.name]["meshopt"][Level];
-    for (auto _ : State) {
-        const auto Start = std::chrono::steady_clock::now();
-        ResultError = 0;
-        for (std::size_t I = 0; I < Out.size(); ++I) {
-            const al::AssetLODPrimitive& P = In.mesh.primitives[I];
-            Out[I] = P.indices;
-            if (!al::IsSimplifiable(P))
-                continue;
-            const std::uint64_t Valid = ValidTriangles(P);
-            const std::uint64_t Target = al::CollapseTarget(Ratio, Valid);
-            if (Valid <= 1 || Target >= Valid)
-                continue;
-            float Error = 0;
-            // A relative error limit this large never stops the collapse before the target.
-            const std::size_t Count =
-                meshopt_simplify(Out[I].data(), P.indices.data(), P.indices.size(), &P.vertices[0].px,
-                                 P.vertices.size(), sizeof(al::AssetLODVertex), Target * 3, 1e30f, 0, &Error);
-            Out[I].resize(Count);
-            ResultError = std::max(ResultError, Error);
+        Levels = {};
+        const HeapPeak Peak;
+        const double Start = ThreadSeconds();
+        std::string Error;
+        if (!al::GenerateAssetLODLevels(In.mesh, al::DefaultAssetLODProfile(), Levels, &Error)) {
+            State.SkipWithError(Error.c_str());
+            return;
         }
-        R.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
-        State.SetIterationTime(R.seconds);
+        S.seconds = ThreadSeconds() - Start;
+        S.peakBytes = Peak.Bytes();
+        State.SetIterationTime(S.seconds);
     }
-    std::vector<Tri> Tris;
-    R.triangles = 0;
-    for (std::size_t I = 0; I < Out.size(); ++I) {
-        AppendTriangles(Tris, In.mesh.primitives[I], Out[I]);
-        if (In.mesh.primitives[I].mode == 4)
-            R.triangles += Out[I].size() / 3;
-    }
-    Score(In, Tris, R);
+    for (int Level = 1; Level < al::kAssetLODLevelCount; ++Level)
+        S.levels[Level] = FromOurs(Levels[Level].primitives);
+    S.ran = true;
 }
+
+// Ours again with each primitive's target given as a count.
+Made OursAtCounts(const Input& In, const std::vector<std::uint64_t>& Counts)
+{
+    std::vector<al::AssetLODPrimitive> Out = In.mesh.primitives;
+    for (std::size_t I = 0; I < Out.size(); ++I) {
+        if (!al::IsSimplifiable(In.mesh.primitives[I]))
+            continue;
+        std::vector<bool> Ok;
+        al::SimplifyTrianglePrimitiveToCounts(In.mesh.primitives[I], {Counts[I]}, {&Out[I]}, Ok);
+    }
+    return FromOurs(Out);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Meshopt
+
+// Split vertices (seams) joined by position, the topology meshopt_simplify expects.
+std::vector<std::uint32_t> Weld(const al::AssetLODPrimitive& P)
+{
+    std::vector<std::uint32_t> Shadow(P.indices.size());
+    meshopt_generateShadowIndexBuffer(Shadow.data(), P.indices.data(), P.indices.size(), &P.vertices[0].px,
+                                      P.vertices.size(), 3 * sizeof(float), sizeof(al::AssetLODVertex));
+    return Shadow;
+}
+
+std::vector<std::uint32_t> MeshoptSimplify(const al::AssetLODPrimitive& P, const std::vector<std::uint32_t>& Shadow,
+                                           std::uint64_t Target)
+{
+    std::vector<std::uint32_t> Out(Shadow.size());
+    float Error = 0;
+    // A relative error limit this large never stops the collapse before the target.
+    const std::size_t Count = meshopt_simplify(Out.data(), Shadow.data(), Shadow.size(), &P.vertices[0].px,
+                                               P.vertices.size(), sizeof(al::AssetLODVertex), Target * 3, 1e30f, 0,
+                                               &Error);
+    Out.resize(Count);
+    return Out;
+}
+
+// The target a primitive gets at a ratio, as ours counts it; 0 when it stays as it is.
+std::uint64_t TargetOf(const al::AssetLODPrimitive& P, float Ratio)
+{
+    if (!al::IsSimplifiable(P))
+        return 0;
+    const std::uint64_t Valid = al::ValidTriangleCount(P);
+    const std::uint64_t Target = al::CollapseTarget(Ratio, Valid);
+    return Valid <= 1 || Target >= Valid ? 0 : Target;
+}
+
+void RunMeshopt(benchmark::State& State, Input& In)
+{
+    Side& S = gRuns[In.name].meshopt;
+    const std::size_t Count = In.mesh.primitives.size();
+    std::array<std::vector<std::vector<std::uint32_t>>, al::kAssetLODLevelCount> Out;
+    for (auto _ : State) {
+        Out = {};
+        const HeapPeak Peak;
+        const double Start = ThreadSeconds();
+        std::vector<std::vector<std::uint32_t>> Shadow(Count);
+        for (std::size_t I = 0; I < Count; ++I)
+            if (al::IsSimplifiable(In.mesh.primitives[I]))
+                Shadow[I] = Weld(In.mesh.primitives[I]);
+        for (int Level = 1; Level < al::kAssetLODLevelCount; ++Level) {
+            const float Ratio = al::EffectiveLODRatio(al::DefaultAssetLODProfile().triangleRatios[Level], In.triangles);
+            Out[Level].resize(Count);
+            for (std::size_t I = 0; I < Count; ++I) {
+                const al::AssetLODPrimitive& P = In.mesh.primitives[I];
+                const std::uint64_t Target = TargetOf(P, Ratio);
+                Out[Level][I] = Target == 0 ? P.indices : MeshoptSimplify(P, Shadow[I], Target);
+            }
+        }
+        S.seconds = ThreadSeconds() - Start;
+        S.peakBytes = Peak.Bytes();
+        State.SetIterationTime(S.seconds);
+    }
+    for (int Level = 1; Level < al::kAssetLODLevelCount; ++Level)
+        for (std::size_t I = 0; I < Count; ++I)
+            AddPrimitive(S.levels[Level], In.mesh.primitives[I], Out[Level][I]);
+    S.ran = true;
+}
+
+// Meshopt again with each simplifiable primitive's target given as a count.
+Made MeshoptAtCounts(const Input& In, const std::vector<std::uint64_t>& Counts)
+{
+    Made Level;
+    for (std::size_t I = 0; I < In.mesh.primitives.size(); ++I) {
+        const al::AssetLODPrimitive& P = In.mesh.primitives[I];
+        const bool Simplify = al::IsSimplifiable(P) && Counts[I] < al::ValidTriangleCount(P);
+        AddPrimitive(Level, P, Simplify ? MeshoptSimplify(P, Weld(P), Counts[I]) : P.indices);
+    }
+    return Level;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Report
 
 void Register(Input& In)
 {
-    for (int Level = 1; Level < al::kAssetLODLevelCount; ++Level) {
-        for (const char* Which : {"ours", "meshopt"}) {
-            const std::string Name = "lod_simplify/" + In.name + "/" + Which + "/LOD" + std::to_string(Level);
-            benchmark::RegisterBenchmark(Name.c_str(), [&In, Level, Which](benchmark::State& State) {
-                float ResultError = 0;
-                if (std::string(Which) == "ours")
-                    RunOurs(State, In, Level);
-                else
-                    RunMeshopt(State, In, Level, ResultError);
-                Result& R = gResults[In.name][Which][Level];
-                State.counters["triangles"] = double(R.triangles);
-                State.counters["in_tris_per_s"] = R.seconds > 0 ? double(In.triangles) / R.seconds : 0.0;
-                State.counters["mean_err"] = R.mean;
-                State.counters["hausdorff"] = R.hausdorff;
-                if (std::string(Which) == "meshopt")
-                    State.counters["result_error"] = ResultError;
-            })->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
-        }
+    for (const char* Which : {"ours", "meshopt"}) {
+        const std::string Name = "lod_simplify/" + In.name + "/" + Which + "/all_levels";
+        benchmark::RegisterBenchmark(Name.c_str(), [&In, Which](benchmark::State& State) {
+            const bool Ours = std::string(Which) == "ours";
+            if (Ours)
+                RunOurs(State, In);
+            else
+                RunMeshopt(State, In);
+            const Side& S = Ours ? gRuns[In.name].ours : gRuns[In.name].meshopt;
+            State.counters["levels_tris_per_s"] =
+                S.seconds > 0 ? double(In.triangles) * (al::kAssetLODLevelCount - 1) / S.seconds : 0.0;
+            State.counters["peak_heap_MiB"] = double(S.peakBytes) / (1024.0 * 1024.0);
+            State.counters["lod6_triangles"] = double(S.levels[al::kAssetLODLevelCount - 1].Triangles());
+        })->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
     }
+}
+
+// Errors level by level at equal counts: where one side stopped more than 1 % short of the
+// other, the other runs again to the first one's per-primitive counts.
+void Compare(const Input& In, const Comparison& C)
+{
+    Result SumOurs, SumTheirs;
+    std::uint64_t OursTriangles = 0, TheirTriangles = 0;
+    for (int Level = 1; Level < al::kAssetLODLevelCount; ++Level) {
+        const Made& O = C.ours.levels[Level];
+        const Made& M = C.meshopt.levels[Level];
+        const std::uint64_t NO = O.Triangles(), NM = M.Triangles();
+        OursTriangles += NO;
+        TheirTriangles += NM;
+        Result RO, RM;
+        const char* Rerun = "none";
+        if (double(NM) > double(NO) * 1.01) {
+            RO = Score(In, OursAtCounts(In, M.counts));
+            RM = Score(In, M);
+            Rerun = "ours";
+        } else if (double(NO) > double(NM) * 1.01) {
+            RO = Score(In, O);
+            RM = Score(In, MeshoptAtCounts(In, O.counts));
+            Rerun = "meshopt";
+        } else {
+            RO = Score(In, O);
+            RM = Score(In, M);
+        }
+        std::printf("level lod_simplify %s LOD%d triangles ours=%llu meshopt=%llu rerun=%s equal_count ours=%llu "
+                    "meshopt=%llu mean_error ours=%.3g meshopt=%.3g hausdorff ours=%.3g meshopt=%.3g\n",
+                    In.name.c_str(), Level, static_cast<unsigned long long>(NO), static_cast<unsigned long long>(NM),
+                    Rerun, static_cast<unsigned long long>(RO.triangles), static_cast<unsigned long long>(RM.triangles),
+                    RO.mean, RM.mean, RO.hausdorff, RM.hausdorff);
+        SumOurs.mean += RO.mean, SumTheirs.mean += RM.mean;
+        SumOurs.hausdorff += RO.hausdorff, SumTheirs.hausdorff += RM.hausdorff;
+    }
+    std::printf("ratio lod_simplify %s throughput ours/meshopt=%.3f mean_error ours/meshopt=%.3f "
+                "hausdorff ours/meshopt=%.3f peak_heap ours/meshopt=%.3f (%.1f/%.1f MiB) triangles ours=%llu "
+                "meshopt=%llu\n",
+                In.name.c_str(), C.ours.seconds > 0 ? C.meshopt.seconds / C.ours.seconds : 0.0,
+                SumTheirs.mean > 0 ? SumOurs.mean / SumTheirs.mean : 0.0,
+                SumTheirs.hausdorff > 0 ? SumOurs.hausdorff / SumTheirs.hausdorff : 0.0,
+                C.meshopt.peakBytes > 0 ? double(C.ours.peakBytes) / double(C.meshopt.peakBytes) : 0.0,
+                double(C.ours.peakBytes) / (1024.0 * 1024.0), double(C.meshopt.peakBytes) / (1024.0 * 1024.0),
+                static_cast<unsigned long long>(OursTriangles), static_cast<unsigned long long>(TheirTriangles));
 }
 
 } // namespace
@@ -416,21 +629,11 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    // One line per input over levels 1 to 6: throughput as total time, errors as sums.
+    // Lines per input, for both sides run: errors level by level, then the totals.
     for (const auto& In : Inputs) {
-        const auto Ours = gResults[In->name].find("ours"), Theirs = gResults[In->name].find("meshopt");
-        if (Ours == gResults[In->name].end() || Theirs == gResults[In->name].end())
-            continue;
-        Result A, B;
-        for (int Level = 1; Level < al::kAssetLODLevelCount; ++Level) {
-            A.seconds += Ours->second[Level].seconds, B.seconds += Theirs->second[Level].seconds;
-            A.mean += Ours->second[Level].mean, B.mean += Theirs->second[Level].mean;
-            A.hausdorff += Ours->second[Level].hausdorff, B.hausdorff += Theirs->second[Level].hausdorff;
-        }
-        std::printf("ratio lod_simplify %s throughput ours/meshopt=%.3f mean_error ours/meshopt=%.3f "
-                    "hausdorff ours/meshopt=%.3f\n",
-                    In->name.c_str(), A.seconds > 0 ? B.seconds / A.seconds : 0.0, B.mean > 0 ? A.mean / B.mean : 0.0,
-                    B.hausdorff > 0 ? A.hausdorff / B.hausdorff : 0.0);
+        const auto Found = gRuns.find(In->name);
+        if (Found != gRuns.end() && Found->second.ours.ran && Found->second.meshopt.ran)
+            Compare(*In, Found->second);
     }
     return 0;
 }

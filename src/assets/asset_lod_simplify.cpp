@@ -15,7 +15,7 @@
 //   [SECTION] Counts          TriangleCount, CountLevel
 //   [SECTION] Quadrics        PlaneQuadric, Evaluate, BestCollapsePosition
 //   [SECTION] Working mesh    small sets, triangles, candidates
-//   [SECTION] Simplifier      SimplifyTrianglePrimitive
+//   [SECTION] Simplifier      SimplifyTrianglePrimitive and its level forms
 //   [SECTION] Levels          GenerateAssetLODLevels
 #include "assets/asset_lod_simplify.h"
 
@@ -23,6 +23,7 @@
 #include <cassert>
 #include <cmath>
 #include <limits>
+#include <new>
 #include <utility>
 
 namespace tarvik::asset_library {
@@ -160,10 +161,79 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // [SECTION] Working mesh
 
-// Per-vertex sets of neighbours and incident triangles as small unordered vectors: vertex
-// fans hold about six entries, so a linear scan beats hashing. Their order may differ from
-// any other container's, which is harmless (see the file comment).
-using SmallSet = std::vector<std::uint32_t>;
+// Per-vertex sets of neighbours and incident triangles as small unordered arrays: vertex fans
+// hold about six entries, so a linear scan beats hashing, and keeping six inline saves a heap
+// block per vertex and set. Their order may differ from any other container's, which is
+// harmless (see the file comment).
+class SmallSet
+{
+public:
+    SmallSet() = default;
+    SmallSet(const SmallSet&) = delete;
+    SmallSet& operator=(const SmallSet&) = delete;
+    SmallSet(SmallSet&& Other) noexcept { *this = std::move(Other); }
+    SmallSet& operator=(SmallSet&& Other) noexcept
+    {
+        if (this != &Other) {
+            Release();
+            count = Other.count;
+            capacity = Other.capacity;
+            if (capacity > kInline)
+                heap = Other.heap;
+            else
+                std::copy(Other.local, Other.local + count, local);
+            Other.count = 0;
+            Other.capacity = kInline;
+        }
+        return *this;
+    }
+    ~SmallSet() { Release(); }
+
+    const std::uint32_t* begin() const { return data(); }
+    const std::uint32_t* end() const { return data() + count; }
+    std::uint32_t* begin() { return data(); }
+    std::uint32_t* end() { return data() + count; }
+    std::size_t size() const { return count; }
+    std::uint32_t operator[](std::size_t Index) const { return data()[Index]; }
+    void clear() { count = 0; }
+
+    void push_back(std::uint32_t Value)
+    {
+        if (count == capacity)
+            Grow();
+        data()[count++] = Value;
+    }
+    void pop_back() { --count; }
+    std::uint32_t& back() { return data()[count - 1]; }
+
+private:
+    static constexpr std::uint32_t kInline = 6;
+
+    std::uint32_t* data() { return capacity > kInline ? heap : local; }
+    const std::uint32_t* data() const { return capacity > kInline ? heap : local; }
+
+    void Grow()
+    {
+        const std::uint32_t Larger = capacity * 2;
+        auto* Block = new std::uint32_t[Larger];
+        std::copy(data(), data() + count, Block);
+        Release();
+        heap = Block;
+        capacity = Larger;
+    }
+    void Release()
+    {
+        if (capacity > kInline)
+            delete[] heap;
+        capacity = kInline;
+    }
+
+    std::uint32_t count = 0, capacity = kInline;
+    union {
+        std::uint32_t local[kInline];
+        std::uint32_t* heap;
+    };
+};
 
 bool Contains(const SmallSet& Set, std::uint32_t Value)
 {
@@ -210,57 +280,126 @@ struct CandidateWorse
     }
 };
 
-// Min-queue of candidates as a 4-ary heap: the four children of an entry share one cache line,
-// which halves the cache misses of a binary heap on queues of millions of entries. The order is
-// total (equal keys are identical entries), so any heap pops the same sequence.
+// Min-queue of candidates as a 4-ary heap whose sibling groups each fill one cache line (entry
+// i lives in slot i + 3 of a 64-byte aligned block, so children 4i+1..4i+4 share a line), with
+// the grandchildren's lines fetched while the children are compared: the pops of a queue of
+// millions of entries wait on memory, not on comparisons. The order is total (equal keys are
+// identical entries), so any heap pops the same sequence.
 class CandidateQueue
 {
 public:
-    bool empty() const { return heap.empty(); }
-    void reserve(std::size_t Count) { heap.reserve(Count); }
+    CandidateQueue() = default;
+    CandidateQueue(const CandidateQueue&) = delete;
+    CandidateQueue& operator=(const CandidateQueue&) = delete;
+    ~CandidateQueue() { Free(slots); }
+
+    bool empty() const { return count == 0; }
+    void reserve(std::size_t Count)
+    {
+        if (Count > capacity)
+            Grow(Count);
+    }
 
     void push(const Candidate& Entry)
     {
-        std::size_t Index = heap.size();
-        heap.push_back(Entry);
+        if (count == capacity)
+            Grow(capacity ? capacity * 2 : 1024);
+        std::size_t Index = count++;
         while (Index > 0) {
             const std::size_t Parent = (Index - 1) / 4;
-            if (!worse(heap[Parent], Entry))
+            if (!worse(At(Parent), Entry))
                 break;
-            heap[Index] = heap[Parent];
+            At(Index) = At(Parent);
             Index = Parent;
         }
-        heap[Index] = Entry;
+        At(Index) = Entry;
     }
 
     Candidate pop()
     {
-        const Candidate Top = heap.front();
-        const Candidate Last = heap.back();
-        heap.pop_back();
-        const std::size_t Size = heap.size();
+        const Candidate Top = At(0);
+        const Candidate Last = At(--count);
+        const std::size_t Size = count;
         std::size_t Index = 0;
         while (Size > 0) {
             const std::size_t First = Index * 4 + 1;
             if (First >= Size)
                 break;
+            const std::size_t End = std::min(First + 4, Size);
+            for (std::size_t Child = First; Child < End; ++Child)
+                __builtin_prefetch(&At(std::min(Child * 4 + 1, Size)));
             std::size_t Best = First;
-            for (std::size_t Child = First + 1; Child < std::min(First + 4, Size); ++Child)
-                if (worse(heap[Best], heap[Child]))
+            for (std::size_t Child = First + 1; Child < End; ++Child)
+                if (worse(At(Best), At(Child)))
                     Best = Child;
-            if (!worse(Last, heap[Best]))
+            if (!worse(Last, At(Best)))
                 break;
-            heap[Index] = heap[Best];
+            At(Index) = At(Best);
             Index = Best;
         }
         if (Size > 0)
-            heap[Index] = Last;
+            At(Index) = Last;
         return Top;
     }
 
+    std::size_t size() const { return count; }
+
+    // Drops every entry Drop accepts and rebuilds the heap; the others pop as before.
+    template <class Predicate> void RemoveIf(Predicate Drop)
+    {
+        std::size_t Kept = 0;
+        for (std::size_t Index = 0; Index < count; ++Index)
+            if (!Drop(At(Index)))
+                At(Kept++) = At(Index);
+        count = Kept;
+        for (std::size_t Index = count / 4 + 1; Index-- > 0;)
+            SiftDown(Index, At(Index));
+    }
+
 private:
+    static constexpr std::size_t kShift = 3;
+
+    void SiftDown(std::size_t Index, const Candidate Entry)
+    {
+        while (true) {
+            const std::size_t First = Index * 4 + 1;
+            if (First >= count)
+                break;
+            const std::size_t End = std::min(First + 4, count);
+            std::size_t Best = First;
+            for (std::size_t Child = First + 1; Child < End; ++Child)
+                if (worse(At(Best), At(Child)))
+                    Best = Child;
+            if (!worse(Entry, At(Best)))
+                break;
+            At(Index) = At(Best);
+            Index = Best;
+        }
+        At(Index) = Entry;
+    }
+    static constexpr std::align_val_t kAlign{64};
+
+    Candidate& At(std::size_t Index) { return slots[Index + kShift]; }
+
+    static void Free(Candidate* Block)
+    {
+        if (Block)
+            ::operator delete[](Block, kAlign);
+    }
+
+    void Grow(std::size_t Capacity)
+    {
+        auto* Block = static_cast<Candidate*>(::operator new[]((Capacity + kShift) * sizeof(Candidate), kAlign));
+        if (slots)
+            std::copy(slots + kShift, slots + kShift + count, Block + kShift);
+        Free(slots);
+        slots = Block;
+        capacity = Capacity;
+    }
+
     CandidateWorse worse;
-    std::vector<Candidate> heap;
+    Candidate* slots = nullptr;
+    std::size_t count = 0, capacity = 0;
 };
 
 // Attribute seams: a collapse across them would smear shading or texturing.
@@ -329,7 +468,10 @@ public:
     {
     }
 
-    void Run(std::uint64_t Target);
+    // Builds the quadrics, links and the first queue; RunTo may then be called with targets
+    // that never grow.
+    void Start();
+    void RunTo(std::uint64_t Target);
     void Write(AssetLODPrimitive& Destination) const;
 
 private:
@@ -352,6 +494,9 @@ private:
     std::uint64_t activeTriangles = 0;
     // Reused by every collapse: the neighbours of both ends before it.
     std::vector<std::uint32_t> neighbourScratch;
+    std::vector<std::uint32_t> affectedScratch;
+    // About how many queued entries name a vertex collapsed away since the last clean-up.
+    std::size_t deadEntries = 0;
 };
 
 void Simplifier::AddFaceAndBoundaryQuadrics()
@@ -522,6 +667,7 @@ void Simplifier::Collapse(std::uint32_t A, std::uint32_t B, const Quadric& Combi
         else
             Erase(Links, A);
     }
+    deadEntries += adjacency[B].size();
     incident[B].clear();
     adjacency[B].clear();
 
@@ -530,7 +676,7 @@ void Simplifier::Collapse(std::uint32_t A, std::uint32_t B, const Quadric& Combi
         PushEdge(A, Neighbours[Index]);
 }
 
-void Simplifier::Run(std::uint64_t Target)
+void Simplifier::Start()
 {
     AddFaceAndBoundaryQuadrics();
     for (std::uint32_t Index = 0; Index < triangles.size(); ++Index) {
@@ -547,9 +693,22 @@ void Simplifier::Run(std::uint64_t Target)
         for (const std::uint32_t Neighbour : adjacency[Vertex])
             if (Vertex < Neighbour)
                 PushEdge(Vertex, Neighbour);
+}
 
-    std::vector<std::uint32_t> Affected;
+// Which collapse comes next never depends on the target, only on the state: stopping at one
+// target and going on to a smaller one leaves exactly the state a run to the smaller one
+// leaves.
+void Simplifier::RunTo(std::uint64_t Target)
+{
+    std::vector<std::uint32_t>& Affected = affectedScratch;
     while (activeTriangles > Target && !queue.empty()) {
+        // Entries of vanished vertices would only be popped and dropped; clearing them in one
+        // sweep when they are a good part of the queue keeps it small, and the live entries pop
+        // in the same order.
+        if (deadEntries > 4096 && deadEntries * 2 > queue.size()) {
+            queue.RemoveIf([this](const Candidate& Entry) { return !activeVertex[Entry.a] || !activeVertex[Entry.b]; });
+            deadEntries = 0;
+        }
         const Candidate Top = queue.pop();
         const std::uint32_t A = Top.a, B = Top.b;
         if (!activeVertex[A] || !activeVertex[B] || !Contains(adjacency[A], B))
@@ -616,8 +775,22 @@ std::uint64_t CollapseTarget(float Ratio, std::uint64_t Triangles)
     return std::max<std::uint64_t>(1, static_cast<std::uint64_t>(std::floor(double(Ratio) * double(Triangles))));
 }
 
-bool SimplifyTrianglePrimitive(const AssetLODPrimitive& Source, float Ratio, AssetLODPrimitive& Destination)
+std::uint64_t ValidTriangleCount(const AssetLODPrimitive& Primitive)
 {
+    std::uint64_t Count = 0;
+    for (std::size_t Index = 0; Index + 2 < Primitive.indices.size(); Index += 3) {
+        const std::uint32_t A = Primitive.indices[Index], B = Primitive.indices[Index + 1],
+                            C = Primitive.indices[Index + 2];
+        Count += A != B && B != C && A != C;
+    }
+    return Count;
+}
+
+void SimplifyTrianglePrimitiveToCounts(const AssetLODPrimitive& Source, const std::vector<std::uint64_t>& Targets,
+                                       const std::vector<AssetLODPrimitive*>& Destinations, std::vector<bool>& Ok)
+{
+    assert(Targets.size() == Destinations.size());
+    Ok.assign(Targets.size(), true);
     std::vector<Triangle> Triangles;
     Triangles.reserve(Source.indices.size() / 3);
     for (std::size_t Index = 0; Index + 2 < Source.indices.size(); Index += 3) {
@@ -625,17 +798,45 @@ bool SimplifyTrianglePrimitive(const AssetLODPrimitive& Source, float Ratio, Ass
         if (A != B && B != C && A != C)
             Triangles.push_back({A, B, C, true});
     }
-    if (Triangles.size() <= 1)
-        return true;
 
-    const std::uint64_t Target = CollapseTarget(Ratio, Triangles.size());
-    if (Target >= Triangles.size())
-        return true;
+    // Levels by falling target; those with nothing to collapse are copies of the source.
+    std::vector<std::pair<std::uint64_t, std::size_t>> Order;
+    for (std::size_t Index = 0; Index < Targets.size(); ++Index) {
+        if (Triangles.size() > 1 && Targets[Index] < Triangles.size()) {
+            Order.push_back({Targets[Index], Index});
+        } else if (Destinations[Index] != &Source) {
+            Destinations[Index]->vertices = Source.vertices;
+            Destinations[Index]->indices = Source.indices;
+        }
+    }
+    if (Order.empty())
+        return;
+    std::stable_sort(Order.begin(), Order.end(), [](const auto& L, const auto& R) { return L.first > R.first; });
 
     Simplifier Work(Source, std::move(Triangles));
-    Work.Run(Target);
-    Work.Write(Destination);
-    return Destination.indices.size() >= 3;
+    Work.Start();
+    for (const auto& [Target, Index] : Order) {
+        Work.RunTo(Target);
+        Work.Write(*Destinations[Index]);
+        Ok[Index] = Destinations[Index]->indices.size() >= 3;
+    }
+}
+
+void SimplifyTrianglePrimitiveLevels(const AssetLODPrimitive& Source, const std::vector<float>& Ratios,
+                                     const std::vector<AssetLODPrimitive*>& Destinations, std::vector<bool>& Ok)
+{
+    const std::uint64_t Valid = ValidTriangleCount(Source);
+    std::vector<std::uint64_t> Targets;
+    for (const float Ratio : Ratios)
+        Targets.push_back(CollapseTarget(Ratio, Valid));
+    SimplifyTrianglePrimitiveToCounts(Source, Targets, Destinations, Ok);
+}
+
+bool SimplifyTrianglePrimitive(const AssetLODPrimitive& Source, float Ratio, AssetLODPrimitive& Destination)
+{
+    std::vector<bool> Ok;
+    SimplifyTrianglePrimitiveLevels(Source, {Ratio}, {&Destination}, Ok);
+    return Ok[0];
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -692,27 +893,55 @@ bool GenerateAssetLODLevels(const AssetLODMesh& Source, const AssetLODProfile& P
         if (!ValidatePrimitive(Primitive, SourceTriangles, Error))
             return false;
 
+    std::vector<AssetLODLevelData> Made(kAssetLODLevelCount);
+    std::vector<float> Ratios;
     for (int LevelIndex = 0; LevelIndex < kAssetLODLevelCount; ++LevelIndex) {
-        AssetLODLevelData Level;
+        AssetLODLevelData& Level = Made[LevelIndex];
         Level.level = LevelIndex;
         Level.targetRatio = Profile.triangleRatios[LevelIndex];
-        Level.primitives = Source.primitives;
-        if (LevelIndex > 0) {
-            const float Ratio = EffectiveLODRatio(Profile.triangleRatios[LevelIndex], SourceTriangles);
-            for (std::size_t Index = 0; Index < Source.primitives.size(); ++Index) {
-                const AssetLODPrimitive& Primitive = Source.primitives[Index];
-                if (!IsSimplifiable(Primitive))
-                    continue;
-                if (!SimplifyTrianglePrimitive(Primitive, Ratio, Level.primitives[Index])) {
-                    if (Error)
-                        *Error = "simplifier could not produce valid geometry for primitive " +
-                                 std::to_string(Primitive.sourcePrimitive);
-                    return false;
-                }
+        Level.primitives.resize(Source.primitives.size());
+        for (std::size_t Index = 0; Index < Source.primitives.size(); ++Index) {
+            const AssetLODPrimitive& Primitive = Source.primitives[Index];
+            // The simplifier writes the geometry of what it simplifies.
+            if (LevelIndex == 0 || !IsSimplifiable(Primitive)) {
+                Level.primitives[Index] = Primitive;
+            } else {
+                AssetLODPrimitive& Out = Level.primitives[Index];
+                Out.mode = Primitive.mode;
+                Out.sourcePrimitive = Primitive.sourcePrimitive;
+                Out.nodeIndex = Primitive.nodeIndex;
+                Out.meshIndex = Primitive.meshIndex;
+                Out.materialSlot = Primitive.materialSlot;
             }
         }
-        CountLevel(Level);
-        Levels.push_back(std::move(Level));
+        if (LevelIndex > 0)
+            Ratios.push_back(EffectiveLODRatio(Profile.triangleRatios[LevelIndex], SourceTriangles));
+    }
+
+    // Every level of a primitive comes from one pass of the simplifier.
+    std::vector<std::vector<bool>> Ok(Source.primitives.size());
+    std::vector<AssetLODPrimitive*> Destinations(Ratios.size());
+    for (std::size_t Index = 0; Index < Source.primitives.size(); ++Index) {
+        const AssetLODPrimitive& Primitive = Source.primitives[Index];
+        if (!IsSimplifiable(Primitive))
+            continue;
+        for (std::size_t Level = 0; Level < Ratios.size(); ++Level)
+            Destinations[Level] = &Made[Level + 1].primitives[Index];
+        SimplifyTrianglePrimitiveLevels(Primitive, Ratios, Destinations, Ok[Index]);
+    }
+
+    // The first failure in level order is the one reported; the levels before it are kept.
+    for (int LevelIndex = 0; LevelIndex < kAssetLODLevelCount; ++LevelIndex) {
+        for (std::size_t Index = 0; LevelIndex > 0 && Index < Source.primitives.size(); ++Index) {
+            if (Ok[Index].empty() || Ok[Index][LevelIndex - 1])
+                continue;
+            if (Error)
+                *Error = "simplifier could not produce valid geometry for primitive " +
+                         std::to_string(Source.primitives[Index].sourcePrimitive);
+            return false;
+        }
+        CountLevel(Made[LevelIndex]);
+        Levels.push_back(std::move(Made[LevelIndex]));
     }
     return true;
 }

@@ -3,6 +3,7 @@
 // totals) and the tests. The application uses asset_lod.h only.
 
 #include <cstdint>
+#include <vector>
 
 #include "assets/asset_lod.h"
 
@@ -57,5 +58,15 @@ std::uint64_t CollapseTarget(float Ratio, std::uint64_t Triangles);
 // remain or no acceptable collapse is left. Destination arrives as a copy of Source and is
 // left as it is when there is nothing to do. False when fewer than 3 indices would remain.
 bool SimplifyTrianglePrimitive(const AssetLODPrimitive& Source, float Ratio, AssetLODPrimitive& Destination);
+// Valid triangles of a list, as the simplifier counts them: triples with a repeated index drop.
+std::uint64_t ValidTriangleCount(const AssetLODPrimitive& Primitive);
+// The same for several ratios at once, in one pass: Destinations[i] gets the vertices and
+// indices SimplifyTrianglePrimitive(Source, Ratios[i], ...) would leave (a copy of Source's
+// where there is nothing to collapse), Ok[i] what it would return.
+void SimplifyTrianglePrimitiveLevels(const AssetLODPrimitive& Source, const std::vector<float>& Ratios,
+                                     const std::vector<AssetLODPrimitive*>& Destinations, std::vector<bool>& Ok);
+// As above with each level's target given as a count of valid triangles.
+void SimplifyTrianglePrimitiveToCounts(const AssetLODPrimitive& Source, const std::vector<std::uint64_t>& Targets,
+                                       const std::vector<AssetLODPrimitive*>& Destinations, std::vector<bool>& Ok);
 
 } // namespace tarvik::asset_library

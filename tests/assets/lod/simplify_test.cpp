@@ -3,6 +3,7 @@
 // triangles, the collapse position and the failure of a primitive that collapses away.
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -304,6 +305,31 @@ TEST(simplify, TheLastTrianglesOfAClosedPartAreKept)
     ASSERT_EQ(Levels.size(), 7u);
     for (int Index = 1; Index < 7; ++Index)
         EXPECT_EQ(al::TriangleCount(Levels[Index].primitives[1]), 2u) << "level " << Index;
+}
+
+// One pass to several targets leaves each level as its own run would, whatever order the
+// ratios come in (repeats, rises, a target at or above the source count).
+TEST(simplify, LevelsInOnePassMatchSeparateRuns)
+{
+    const AssetLODPrimitive Source = lod_test::Icosphere(3).primitives[0];
+    const std::vector<float> Ratios = {0.1f, 0.5f, 0.25f, 0.5f, 1.0f, 0.02f};
+    std::vector<AssetLODPrimitive> Together(Ratios.size());
+    std::vector<AssetLODPrimitive*> Destinations;
+    for (AssetLODPrimitive& Out : Together)
+        Destinations.push_back(&Out);
+    std::vector<bool> Ok;
+    al::SimplifyTrianglePrimitiveLevels(Source, Ratios, Destinations, Ok);
+    ASSERT_EQ(Ok.size(), Ratios.size());
+    for (std::size_t Index = 0; Index < Ratios.size(); ++Index) {
+        AssetLODPrimitive Alone = Source;
+        EXPECT_EQ(al::SimplifyTrianglePrimitive(Source, Ratios[Index], Alone), Ok[Index]) << Ratios[Index];
+        EXPECT_EQ(Together[Index].indices, Alone.indices) << Ratios[Index];
+        ASSERT_EQ(Together[Index].vertices.size(), Alone.vertices.size()) << Ratios[Index];
+        for (std::size_t V = 0; V < Alone.vertices.size(); ++V)
+            EXPECT_EQ(std::memcmp(&Together[Index].vertices[V], &Alone.vertices[V], sizeof(AssetLODVertex)), 0);
+    }
+    EXPECT_EQ(Together[4].indices, Source.indices);
+    EXPECT_LT(al::TriangleCount(Together[5]), al::TriangleCount(Together[0]));
 }
 
 // ---------------------------------------------------------------------------------------------
