@@ -30,6 +30,8 @@ PACKAGES=(
   assimp-testmodels libmeshoptimizer-dev libtinygltf-dev adwaita-icon-theme
   # the terminal's shell start-up file and its terminfo table (tput)
   bash bash-completion ncurses-bin ncurses-base
+  # the terminal throughput benchmark's peers (benchmark only)
+  stterm xterm
 )
 
 missing=()
