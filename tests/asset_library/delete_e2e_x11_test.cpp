@@ -21,17 +21,13 @@ namespace {
 using asset_library_test::Capture;
 using asset_library_test::CaptureUntil;
 using asset_library_test::DrawnPixels;
+using asset_library_test::FourViewportTiles;
 using asset_library_test::Home;
 using asset_library_test::Image;
 using asset_library_test::ProgramRun;
 using asset_library_test::ShellOutput;
 namespace fs = std::filesystem;
 using namespace tarvik::asset_library;
-
-std::vector<PreviewRect> Tiles(const Image& image)
-{
-    return ComputeAssetViewportTiles(ComputeAssetPreviewLayout(image.width, image.height, 340.0f).Viewport, 4, 6.0f);
-}
 
 int Centre(float a, float b)
 {
@@ -85,14 +81,14 @@ TEST_F(delete_e2e, ConfirmedDeleteRemovesOneModelAndKeepsTheOthers)
     const std::string window = run.Window();
     ASSERT_FALSE(window.empty()) << run.Log();
     const auto allDrawn = [](const Image& image) {
-        for (const PreviewRect& tile : Tiles(image))
+        for (const PreviewRect& tile : FourViewportTiles(image))
             if (!ModelDrawn(image, tile))
                 return false;
         return true;
     };
     const std::optional<Image> grid = CaptureUntil(window, home.root.Path(), allDrawn);
     ASSERT_TRUE(grid && allDrawn(*grid)) << run.Log();
-    const std::vector<PreviewRect> tiles = Tiles(*grid);
+    const std::vector<PreviewRect> tiles = FourViewportTiles(*grid);
     const int W = grid->width, H = grid->height;
 
     // The caches the models have by now (the automatic LOD generation may have made some).
