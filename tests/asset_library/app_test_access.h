@@ -420,6 +420,16 @@ struct AssetLibraryAppTestAccess
     static bool DeleteQueued(const App& app) { return app.deleteProcessingPresentation.Visible(); }
     static bool PrimaryViewportDeleted(const App& app) { return app.primaryViewportDeleted; }
     static asset_library::AssetLODGenerator& LODGenerator(App& app) { return *app.lodGenerator; }
+    // The update's deletion step alone, once the overlay was presented.
+    static bool RunPresentedDelete(App& app)
+    {
+        app.deleteProcessingPresentation.MarkOverlayPresented();
+        if (!app.deleteProcessingPresentation.BeginIfReady(true))
+            return false;
+        app.RunQueuedDelete();
+        app.deleteProcessingPresentation.Finish();
+        return true;
+    }
     static void MarkOverlaysPresented(App& app)
     {
         app.modelLoadingPresentation.MarkOverlayPresented();

@@ -257,4 +257,49 @@ DELETE_TEST(ADeleteWaitsForTheLODJobOfItsModel)
     EXPECT_EQ(Access::StatusText(app).rfind("Deleted m1 and 1 LOD cache directory;", 0), 0u) << Access::StatusText(app);
 }
 
+DELETE_TEST(AFileAlreadyGoneLeavesTheCatalogueWithAWarning)
+{
+    Catalogue(3);
+    Show(0, 1, PathOf(2));
+    fs::remove(PathOf(2));
+    testing::internal::CaptureStderr();
+    DeleteChosen();
+    const std::string line = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(line.rfind("Deleted m2; LOD cache cleanup warning: ", 0), 0u) << line;
+    ASSERT_EQ(Access::Records(app).size(), 2u);
+    EXPECT_EQ(Access::Records(app)[1].name, "m1");
+}
+
+DELETE_TEST(AScanAdoptedWhileTheDeleteWaitedFindsTheEntryGone)
+{
+    Catalogue(2);
+    const fs::path large = directory / "models/large.glb";
+    tarvik_test::WriteFile(large, tarvik_test::BuildGridGLB(400, 400));
+    AssetLODGenerator& generator = Access::LODGenerator(app);
+    ASSERT_TRUE(generator.Request(large));
+    ASSERT_TRUE(generator.Request(PathOf(1)));
+    Show(1, 1, PathOf(1));
+    Access::RequestDelete(app);
+    Access::ConfirmDelete(app);
+    ASSERT_TRUE(Access::DeletePending(app)) << Access::StatusText(app);
+
+    // A scan that no longer lists m1 is adopted while the delete waits.
+    AssetIndex scanned;
+    scanned.RecordsMutable().push_back(Access::Records(app)[0]);
+    Access::PublishScanResult(app, std::move(scanned), "");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+    std::uint64_t now = 2000;
+    while (Access::DeletePending(app) && std::chrono::steady_clock::now() < deadline) {
+        Access::Update(app, now += 16);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_FALSE(Access::DeletePending(app));
+    ASSERT_EQ(Access::Records(app).size(), 1u) << "the scan was adopted";
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(Access::RunPresentedDelete(app));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "no line for this case";
+    EXPECT_FALSE(fs::exists(PathOf(1))) << "the file is removed all the same";
+    EXPECT_EQ(Access::StatusText(app), "Deleted m1, but its loaded library entry was already absent.");
+}
+
 } // namespace
