@@ -1,7 +1,7 @@
 // Drawing on the recording renderer (no text renderer, so the cell size falls back to the
 // font size's 0.62 x 1.22): background runs, selection, reverse video, the view background's
-// opacity, the scroll bar, the cursor, the grid size from the content area and the row
-// functions at the band edges.
+// opacity, the scroll bar, the cursor, the grid size from the content area, one SIGWINCH per
+// resize (real bash), and the pointer-to-cell mapping and row functions at the band edges.
 #include <gtest/gtest.h>
 
 #include <cmath>
