@@ -35,6 +35,8 @@ PACKAGES=(
   curl openssl python3 python3-libdiscid
   # the terminal's shell start-up file and its terminfo table (tput)
   bash bash-completion ncurses-bin ncurses-base
+  # the terminal throughput benchmark's peers (benchmark only)
+  stterm xterm
 )
 
 missing=()

@@ -10,13 +10,15 @@ configure_and_build() {
   cmake --build "$ROOT/$dir" --parallel "$JOBS"
 }
 
-# start_xvfb: starts a private Xvfb on a free display and exports DISPLAY; XVFB_PID is set.
+# start_xvfb [WxHxDEPTH]: starts a private Xvfb (1920x1080x24 by default) on a free display
+# and exports DISPLAY; XVFB_PID is set.
 # -noreset: a server whose last client leaves would refuse the next connection while it resets.
 start_xvfb() {
+  local screen=${1:-1920x1080x24}
   local fifo
   fifo=$(mktemp -u)
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$fifo" 2>/dev/null &
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$fifo" 2>/dev/null &
   XVFB_PID=$!
   local number
   if ! read -r -t 15 number <"$fifo"; then

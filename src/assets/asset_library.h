@@ -137,6 +137,9 @@ struct AssetLODInfo
 struct AssetRecord
 {
     std::filesystem::path path;  // canonical
+    // Where the walk met the model: a symbolic link's own path when it was reached through one
+    // (what a deletion removes, never the target); empty for records not made by a scan.
+    std::filesystem::path walkPath;
     std::filesystem::path root;  // the canonical root the scan found it under
     std::string relativePath;    // "/"-separated; may hold ".." for a model reached by a symlink
     std::string name;

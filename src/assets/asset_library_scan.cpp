@@ -337,6 +337,7 @@ bool AssetIndex::Scan(const std::vector<fs::path>& RequestedRoots, std::string* 
             if (!Seen.insert(Canonical.native()).second)
                 continue;
             records.push_back(BuildRecord(Canonical, Root));
+            records.back().walkPath = It->path();
         }
     }
 

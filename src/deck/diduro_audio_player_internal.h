@@ -181,6 +181,10 @@ private:
 // The pause between reconnect attempts is 20 steps of this many milliseconds. Tests shorten
 // it to run the retry path in seconds; nothing else changes it.
 extern std::atomic<int> RadioRetryStepMs;
+// FFmpeg's own reconnects inside one attempt wait up to this many seconds ("reconnect_delay_max",
+// 5): about 4 s per refused attempt, so 301 attempts take over half an hour. Tests set 0 (one
+// immediate reconnect) to run out of attempts in seconds; nothing else changes it.
+extern std::atomic<int> RadioHttpReconnectDelayMaxS;
 
 // The first entry whose key begins with Key, in any case; empty when none.
 std::string MetadataValue(AVDictionary* Metadata, const char* Key);

@@ -24,6 +24,7 @@ extern "C" {
 namespace DIDuroAudio {
 
 std::atomic<int> RadioRetryStepMs{100};
+std::atomic<int> RadioHttpReconnectDelayMaxS{5};
 
 std::string MetadataValue(AVDictionary* Metadata, const char* Key)
 {
@@ -117,6 +118,9 @@ std::uint64_t MonotonicNs()
 constexpr int kMaxReconnectAttempts = 300;
 constexpr double kStartBufferSeconds = 0.7;
 constexpr double kStreamQueueSeconds = 2.0;
+// Packets in a row the decoder may refuse before the stream counts as undecodable (about a
+// quarter second of MP3).
+constexpr int kMaxFailedDecodeSends = 10;
 
 } // namespace
 } // namespace DIDuroAudio
@@ -175,7 +179,8 @@ bool DIDuroAudioPlayer::OpenStreamDecoder(const std::string& Url, AVFormatContex
     av_dict_set(&Options, "reconnect", "1", 0);
     av_dict_set(&Options, "reconnect_streamed", "1", 0);
     av_dict_set(&Options, "reconnect_on_network_error", "1", 0);
-    av_dict_set(&Options, "reconnect_delay_max", "5", 0);
+    av_dict_set(&Options, "reconnect_delay_max",
+                std::to_string(DIDuroAudio::RadioHttpReconnectDelayMaxS.load()).c_str(), 0);
     av_dict_set(&Options, "rw_timeout", "3000000", 0);
     av_dict_set(&Options, "timeout", "3000000", 0);
     // Redirects and nested protocols stay on the network too.
@@ -296,6 +301,7 @@ void DIDuroAudioPlayer::StreamThreadMain(std::string Url, StreamStatusCallback C
         StreamState LastState = StreamState::Buffering;
         const double MetadataGain = da::MetadataGainLinear(Format, StreamIndex);
         bool OutputActivated = false, ReadFailed = false;
+        int FailedSends = 0; // packets in a row the decoder refused
 
         // One decoded frame through the chain into the output.
         auto Pump = [&] {
@@ -345,11 +351,25 @@ void DIDuroAudioPlayer::StreamThreadMain(std::string Url, StreamStatusCallback C
                 ReadFailed = true;
                 break;
             }
-            if (Packet->stream_index != StreamIndex || avcodec_send_packet(Codec, Packet) < 0) {
+            if (Packet->stream_index != StreamIndex) {
                 av_packet_unref(Packet);
                 continue;
             }
+            // FFmpeg's older decoders (MP3 among them) report a packet they cannot decode
+            // here, not when frames are received. One bad packet is dropped; a run of them is
+            // a stream that no longer decodes, which ends like a receive error.
+            const int Sent = avcodec_send_packet(Codec, Packet);
             av_packet_unref(Packet);
+            if (Sent < 0 && Sent != AVERROR(EAGAIN) && Sent != AVERROR_EOF) {
+                if (++FailedSends < da::kMaxFailedDecodeSends)
+                    continue;
+                LastFailure = "Radio decode failed: " + da::AvErrorText(Sent);
+                SetLastError(LastFailure);
+                ReadFailed = false;
+                break;
+            }
+            if (Sent >= 0)
+                FailedSends = 0;
             int Result = 0;
             while ((Result = avcodec_receive_frame(Codec, Frame)) >= 0) {
                 Pump();

@@ -12,6 +12,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/eventfd.h>
@@ -133,7 +134,11 @@ bool GLTerminalView::StartShell()
     fcntl(Master, F_SETFL, fcntl(Master, F_GETFL) | O_NONBLOCK);
     PtyFd = Master;
     Running = true;
-    ReaderThread = std::thread([this]() { ReaderLoop(); });
+    ReaderThread = std::thread([this]() {
+        // Named so that tools (and the throughput benchmark) can tell it from the others.
+        pthread_setname_np(pthread_self(), "term-reader");
+        ReaderLoop();
+    });
     return true;
 }
 

@@ -412,6 +412,24 @@ struct AssetLibraryAppTestAccess
     static const std::vector<std::filesystem::path>& AdditionalRoots(const App& app) { return app.additionalRoots; }
 
     // What Render does once a frame reached the screen: the loading overlay counts as shown.
+    // Deletion.
+    static void RequestDelete(App& app) { app.RequestDeleteSelectedAsset(); }
+    static void ConfirmDelete(App& app) { app.DeleteSelectedAsset(); }
+    static bool DeleteConfirmationVisible(const App& app) { return app.deleteConfirmationVisible; }
+    static bool DeletePending(const App& app) { return app.deletePending; }
+    static bool DeleteQueued(const App& app) { return app.deleteProcessingPresentation.Visible(); }
+    static bool PrimaryViewportDeleted(const App& app) { return app.primaryViewportDeleted; }
+    static asset_library::AssetLODGenerator& LODGenerator(App& app) { return *app.lodGenerator; }
+    // The update's deletion step alone, once the overlay was presented.
+    static bool RunPresentedDelete(App& app)
+    {
+        app.deleteProcessingPresentation.MarkOverlayPresented();
+        if (!app.deleteProcessingPresentation.BeginIfReady(true))
+            return false;
+        app.RunQueuedDelete();
+        app.deleteProcessingPresentation.Finish();
+        return true;
+    }
     static void MarkOverlaysPresented(App& app)
     {
         app.modelLoadingPresentation.MarkOverlayPresented();

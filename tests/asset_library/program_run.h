@@ -41,19 +41,7 @@ using tarvik_test::TempDir;
 constexpr auto kDeadline = 120s;
 
 // The standard output of a shell command, without its trailing newlines and spaces.
-inline std::string ShellOutput(const std::string& command)
-{
-    std::string out;
-    if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe))
-            out += buffer;
-        ::pclose(pipe);
-    }
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
-        out.pop_back();
-    return out;
-}
+using tarvik_test::ShellOutput;
 
 // A private home for one run of the program: HOME and the XDG directories inside it.
 struct Home

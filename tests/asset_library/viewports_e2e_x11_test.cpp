@@ -18,6 +18,7 @@ namespace {
 using asset_library_test::Capture;
 using asset_library_test::CaptureUntil;
 using asset_library_test::DrawnPixels;
+using asset_library_test::FourViewportTiles;
 using asset_library_test::Home;
 using asset_library_test::Image;
 using asset_library_test::ProgramRun;
@@ -26,11 +27,6 @@ using asset_library_test::ShellOutput;
 namespace fs = std::filesystem;
 using namespace tarvik::asset_library;
 
-
-std::vector<PreviewRect> Tiles(const Image& image)
-{
-    return ComputeAssetViewportTiles(ComputeAssetPreviewLayout(image.width, image.height, 340.0f).Viewport, 4, 6.0f);
-}
 
 // The label strip's text, drawn once the tile knows its record.
 int LabelPixels(const Image& image, const PreviewRect& tile)
@@ -43,7 +39,7 @@ int LabelPixels(const Image& image, const PreviewRect& tile)
 // Every tile holds a model at its centre and its label (the loading overlay has neither).
 bool AllTilesDrawn(const Image& image)
 {
-    for (const PreviewRect& tile : Tiles(image))
+    for (const PreviewRect& tile : FourViewportTiles(image))
         if (DrawnPixels(image, static_cast<int>((tile.x1 + tile.x2) / 2), static_cast<int>((tile.y1 + tile.y2) / 2),
                         20) < 1600 / 4 ||
             LabelPixels(image, tile) <= 20)
@@ -88,7 +84,7 @@ TEST_F(viewports_e2e, FourTilesFromTheSessionAndAClickedTileMarked)
     Capture(window, home.root.Path(), artifacts / "asset_viewports.png");
     ASSERT_TRUE(grid) << run.Log();
     EXPECT_TRUE(AllTilesDrawn(*grid)) << "a model and a label in every tile; see asset_viewports.png";
-    const std::vector<PreviewRect> tiles = Tiles(*grid);
+    const std::vector<PreviewRect> tiles = FourViewportTiles(*grid);
     for (const PreviewRect& tile : tiles)
         EXPECT_EQ(OrangeEdgePixels(*grid, tile), 0);
 

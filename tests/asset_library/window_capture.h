@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "asset_preview_layout.h"
+
 namespace asset_library_test {
 
 namespace fs = std::filesystem;
@@ -112,6 +114,13 @@ std::optional<Image> CaptureUntil(const std::string& window, const fs::path& scr
         std::this_thread::sleep_for(250ms);
     }
     return image;
+}
+
+// The tiles of a window showing four viewports (the inspector 340 pixels wide, 6-pixel gaps).
+inline std::vector<tarvik::asset_library::PreviewRect> FourViewportTiles(const Image& image)
+{
+    using namespace tarvik::asset_library;
+    return ComputeAssetViewportTiles(ComputeAssetPreviewLayout(image.width, image.height, 340.0f).Viewport, 4, 6.0f);
 }
 
 } // namespace asset_library_test

@@ -391,3 +391,54 @@ TEST_F(radio, PlaysFromFfmpegsOwnHttpServer)
     // lavfi's sine has amplitude 1/8.
     EXPECT_GT(Loudest, 0.08);
 }
+
+TEST_F(radio, GarbageEndsWithADecodeError)
+{
+    QuickRetries Quick;
+    IcyServer::Script Script;
+    Script.Behaviour = IcyServer::Mode::Garbage;
+    Script.AfterBytes = 64000; // plays first, then turns to noise bytes
+    Station->SetScript(Script);
+    Play(Station->StreamUrl());
+    ASSERT_TRUE(WaitUntil([&] { return Player.HasFinished(); }, 120)) << Log.Text();
+    const auto All = Log.Copy();
+    ASSERT_FALSE(All.empty());
+    EXPECT_EQ(All.back().S, State::Error) << Log.Text();
+    EXPECT_EQ(All.back().Message.rfind("Radio decode failed: ", 0), 0u) << All.back().Message;
+    EXPECT_EQ(Player.LastError(), All.back().Message);
+    EXPECT_TRUE(Log.Saw(State::Playing)) << "the good bytes played";
+    EXPECT_FALSE(Log.Saw(State::Reconnecting)) << "a decoder error is not retried";
+    EXPECT_FALSE(Player.IsPlaying());
+}
+
+TEST_F(radio, RetriesRunOutAfterThreeHundred)
+{
+    // No pause between attempts and one immediate reconnect inside FFmpeg: all 301 attempts
+    // in seconds, with the count and the messages of the real path.
+    const int SavedStep = da::RadioRetryStepMs.exchange(0);
+    const int SavedDelay = da::RadioHttpReconnectDelayMaxS.exchange(0);
+    IcyServer::Script Script;
+    Script.Behaviour = IcyServer::Mode::Refuse;
+    Station->SetScript(Script);
+    Play(Station->StreamUrl());
+    const bool Finished = WaitUntil([&] { return Player.HasFinished(); }, 300);
+    da::RadioRetryStepMs.store(SavedStep);
+    da::RadioHttpReconnectDelayMaxS.store(SavedDelay);
+    ASSERT_TRUE(Finished) << "attempts made: " << (Log.Copy().empty() ? 0 : Log.Copy().back().Info.ReconnectAttempt);
+
+    const std::string Refused = "Failed to open radio stream: Connection refused";
+    const auto All = Log.Copy();
+    ASSERT_FALSE(All.empty());
+    EXPECT_EQ(All.back().S, State::Error);
+    EXPECT_EQ(All.back().Message, Refused);
+    EXPECT_EQ(All.back().Info.ReconnectAttempt, 300);
+    EXPECT_EQ(All.back().Info.MaxReconnectAttempts, 300);
+    EXPECT_TRUE(Log.SawMessage("retry 300/300: " + Refused));
+    EXPECT_FALSE(Log.Has([](const Reports::Report& R) { return R.Info.ReconnectAttempt > 300; }));
+    int Retries = 0;
+    for (const auto& R : All)
+        Retries += R.Message.rfind("retry ", 0) == 0;
+    EXPECT_EQ(Retries, 300) << "one report per retry";
+    EXPECT_EQ(Player.LastError(), Refused);
+    EXPECT_FALSE(Player.IsPlaying());
+}

@@ -12,13 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "core/core.h"
+#include "desktop_run.h"
 #include "display.h"
 #include "shell/window_state_file.h"
 #include "ui/glwindow.h"
@@ -28,6 +25,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using tarvik_test::DesktopRun;
 using tarvik_test::ReadFile;
 using tarvik_test::ScopedEnv;
 using tarvik_test::TempDir;
@@ -40,20 +38,6 @@ constexpr int kTitleR = 51, kTitleG = 92, kTitleB = 158;
 int Shell(const std::string& Command)
 {
     return tarvik_test::RunShell(Command);
-}
-
-std::string ShellOutput(const std::string& Command)
-{
-    std::string Out;
-    if (std::FILE* Pipe = ::popen(Command.c_str(), "r")) {
-        char Buffer[256];
-        while (std::fgets(Buffer, sizeof Buffer, Pipe))
-            Out += Buffer;
-        ::pclose(Pipe);
-    }
-    while (!Out.empty() && (Out.back() == '\n' || Out.back() == ' '))
-        Out.pop_back();
-    return Out;
 }
 
 using Image = tarvik_test::RgbImage;
@@ -80,114 +64,6 @@ std::optional<std::pair<int, int>> FindTitleBar(const Image& Shot)
         return std::nullopt;
     return std::make_pair(Left, Top);
 }
-
-// One run of the desktop with its output in a file.
-class DesktopRun
-{
-public:
-    DesktopRun(const std::string& LogPath, const std::vector<std::string>& Args) : LogPath(LogPath)
-    {
-        // Built before the fork: the child only calls what is safe there.
-        std::vector<std::string> Environment = ChildEnvironment();
-        std::vector<char*> Envp;
-        for (std::string& Entry : Environment)
-            Envp.push_back(Entry.data());
-        Envp.push_back(nullptr);
-        Pid = ::fork();
-        if (Pid == 0) {
-            const int Out = ::open(LogPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (Out >= 0) {
-                ::dup2(Out, 1);
-                ::dup2(Out, 2);
-            }
-            std::vector<char*> Argv;
-            Argv.push_back(const_cast<char*>(TARVIK_DESKTOP_BINARY));
-            for (const std::string& Arg : Args)
-                Argv.push_back(const_cast<char*>(Arg.c_str()));
-            Argv.push_back(nullptr);
-            ::execve(TARVIK_DESKTOP_BINARY, Argv.data(), Envp.data());
-            ::_exit(127);
-        }
-    }
-    ~DesktopRun()
-    {
-        if (Pid > 0) {
-            ::kill(Pid, SIGKILL);
-            ::waitpid(Pid, nullptr, 0);
-        }
-    }
-
-    pid_t Id() const { return Pid; }
-    std::string Output() const { return ReadFile(LogPath); }
-
-    // True once Text appeared in the output.
-    bool WaitFor(const std::string& Text, std::chrono::milliseconds Limit = 30s) const
-    {
-        const auto End = std::chrono::steady_clock::now() + Limit;
-        while (std::chrono::steady_clock::now() < End) {
-            if (Output().find(Text) != std::string::npos)
-                return true;
-            if (Exited())
-                return Output().find(Text) != std::string::npos;
-            std::this_thread::sleep_for(50ms);
-        }
-        return false;
-    }
-
-    // Sends Signal and waits; the exit status, or -1 for a crash or a hang.
-    int Stop(int Signal = SIGTERM)
-    {
-        ::kill(Pid, Signal);
-        const auto End = std::chrono::steady_clock::now() + 15s;
-        while (std::chrono::steady_clock::now() < End) {
-            int Status = 0;
-            if (::waitpid(Pid, &Status, WNOHANG) == Pid) {
-                Pid = -1;
-                return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        return -1;
-    }
-
-    // The X id of the desktop's visible window.
-    std::string WindowId() const
-    {
-        const std::string Ids = ShellOutput("xdotool search --onlyvisible --pid " + std::to_string(Pid) + " 2>/dev/null");
-        return Ids.substr(0, Ids.find('\n'));
-    }
-
-private:
-    // LeakSanitizer's tracer (which stops every thread to scan their memory at exit) has
-    // crashed at this child's exit in loaded whole-tree sanitizer runs ("Tracer caught signal
-    // 11", exit status 1) while the desktop itself shut down cleanly; the same crash was seen
-    // once at the exit of an in-process GL test. It is a failure of the sanitizer's thread
-    // suspension, not a leak report, so the child runs without leak checking, and
-    // shell.lifecycle leak-checks the same parts of the program in-process.
-    static std::vector<std::string> ChildEnvironment()
-    {
-        std::vector<std::string> Environment;
-        std::string AsanOptions;
-        for (char** Entry = environ; *Entry; ++Entry) {
-            const std::string Text = *Entry;
-            if (Text.rfind("ASAN_OPTIONS=", 0) == 0)
-                AsanOptions = Text.substr(13);
-            else
-                Environment.push_back(Text);
-        }
-        Environment.push_back("ASAN_OPTIONS=" + AsanOptions + (AsanOptions.empty() ? "" : ":") + "detect_leaks=0");
-        return Environment;
-    }
-
-    bool Exited() const
-    {
-        siginfo_t Info = {};
-        return ::waitid(P_PID, id_t(Pid), &Info, WEXITED | WNOHANG | WNOWAIT) == 0 && Info.si_pid == Pid;
-    }
-
-    std::string LogPath;
-    pid_t Pid = -1;
-};
 
 class session : public testing::Test
 {
@@ -236,7 +112,7 @@ TEST_F(session, SignalsStopTheDesktopCleanlyAndSaveItsWindows)
 {
     for (const int Signal : {SIGTERM, SIGINT}) {
         std::filesystem::remove(StateFile());
-        DesktopRun Run(NextLog(), Args());
+        DesktopRun Run(TARVIK_DESKTOP_BINARY, NextLog(), Args());
         ASSERT_TRUE(Run.WaitFor("first frame after")) << Run.Output();
         EXPECT_EQ(Run.Stop(Signal), 0) << "signal " << Signal << "\n" << Run.Output();
         EXPECT_NE(Run.Output().find("stopping on signal " + std::to_string(Signal)), std::string::npos);
@@ -254,7 +130,7 @@ TEST_F(session, SignalsStopTheDesktopCleanlyAndSaveItsWindows)
 TEST_F(session, RestartPutsWindowsBackWhereTheyWere)
 {
     WriteAboutAt(StateFile(), -0.7, 0.6, 0.1, -0.3);
-    DesktopRun Run(NextLog(), Args());
+    DesktopRun Run(TARVIK_DESKTOP_BINARY, NextLog(), Args());
     ASSERT_TRUE(Run.WaitFor("first frame after")) << Run.Output();
     ASSERT_EQ(Run.Stop(), 0) << Run.Output();
     const std::vector<SavedWindow> Saved = ReadState(StateFile());
@@ -270,7 +146,7 @@ TEST_F(session, DamagedStateFileIsKeptAsideAndTheDesktopStarts)
 {
     const std::string Damaged = "{\"format\": \"tarvik-window-state\", \"windows\": [{\"name\": \"Ab";
     WriteFile(StateFile(), Damaged);
-    DesktopRun Run(NextLog(), Args());
+    DesktopRun Run(TARVIK_DESKTOP_BINARY, NextLog(), Args());
     ASSERT_TRUE(Run.WaitFor("first frame after")) << Run.Output();
     EXPECT_EQ(ReadFile(StateFile() + ".bad"), Damaged);
     EXPECT_NE(Run.Output().find("kept aside as '" + StateFile() + ".bad'"), std::string::npos) << Run.Output();
@@ -283,7 +159,7 @@ TEST_F(session, DamagedStateFileIsKeptAsideAndTheDesktopStarts)
 
 TEST_F(session, WindowsListSkipsUnknownNamesAndKeepsItsOwnStateFile)
 {
-    DesktopRun Run(NextLog(), Args({"--windows", "Nope, about"}));
+    DesktopRun Run(TARVIK_DESKTOP_BINARY, NextLog(), Args({"--windows", "Nope, about"}));
     ASSERT_TRUE(Run.WaitFor("first frame after")) << Run.Output();
     EXPECT_NE(Run.Output().find("unknown window 'Nope' skipped"), std::string::npos) << Run.Output();
     ASSERT_EQ(Run.Stop(), 0) << Run.Output();
@@ -313,7 +189,7 @@ TEST_F(session, TopPanelReopensAClosedWindow)
     // cell 8 to 11 pixels wide it spans at least x 94 to 140, 16 pixels down.
     const int EntryX = 115, EntryY = 16;
 
-    DesktopRun Run(NextLog(), Args());
+    DesktopRun Run(TARVIK_DESKTOP_BINARY, NextLog(), Args());
     ASSERT_TRUE(Run.WaitFor("first frame after")) << Run.Output();
     const std::string Window = Run.WindowId();
     ASSERT_FALSE(Window.empty());
@@ -346,7 +222,7 @@ TEST_F(session, DraggingTheTitleBarMovesTheWindowAndARestartKeepsIt)
 
     std::pair<int, int> Before, After;
     {
-        DesktopRun Run(NextLog(), Args());
+        DesktopRun Run(TARVIK_DESKTOP_BINARY, NextLog(), Args());
         ASSERT_TRUE(Run.WaitFor("first frame after")) << Run.Output();
         const std::string Window = Run.WindowId();
         ASSERT_FALSE(Window.empty()) << "no visible window of the desktop";
@@ -385,7 +261,7 @@ TEST_F(session, DraggingTheTitleBarMovesTheWindowAndARestartKeepsIt)
     EXPECT_NEAR(Saved[0].Y1, Y1 - DY * 2.0 / kHeight, 1e-6);
     EXPECT_NEAR(Saved[0].X2 - Saved[0].X1, X2 - X1, 1e-6) << "moved, not resized";
 
-    DesktopRun Again(NextLog(), Args());
+    DesktopRun Again(TARVIK_DESKTOP_BINARY, NextLog(), Args());
     ASSERT_TRUE(Again.WaitFor("first frame after")) << Again.Output();
     std::this_thread::sleep_for(300ms);
     const std::optional<Image> Restored = Screenshot(Again.WindowId(), Dir / "restored.ppm");

@@ -21,17 +21,7 @@ const std::string kExif = std::string(TARVIK_PLANT_FIXTURES) + "/exif/";
 
 std::string Exiftool(const std::string& Path, const char* Tag)
 {
-    std::string Out;
-    const std::string Command = "exiftool -s3 -d %Y-%m-%d -" + std::string(Tag) + " '" + Path + "' 2>/dev/null";
-    if (std::FILE* Pipe = ::popen(Command.c_str(), "r")) {
-        char Buffer[128];
-        while (std::fgets(Buffer, sizeof Buffer, Pipe))
-            Out += Buffer;
-        ::pclose(Pipe);
-    }
-    while (!Out.empty() && (Out.back() == '\n' || Out.back() == ' '))
-        Out.pop_back();
-    return Out;
+    return tarvik_test::ShellOutput("exiftool -s3 -d %Y-%m-%d -" + std::string(Tag) + " '" + Path + "' 2>/dev/null");
 }
 
 TEST(exif, FixturesAgreeWithExiftool)

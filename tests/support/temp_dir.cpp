@@ -1,5 +1,6 @@
 #include "temp_dir.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -77,6 +78,20 @@ void WriteFile(const std::string& Path, const std::string& Content)
     std::filesystem::create_directories(std::filesystem::path(Path).parent_path());
     std::ofstream Stream(Path, std::ios::binary | std::ios::trunc);
     Stream.write(Content.data(), static_cast<std::streamsize>(Content.size()));
+}
+
+std::string ShellOutput(const std::string& Command)
+{
+    std::string Out;
+    if (std::FILE* Pipe = ::popen(Command.c_str(), "r")) {
+        char Buffer[256];
+        while (std::fgets(Buffer, sizeof Buffer, Pipe))
+            Out += Buffer;
+        ::pclose(Pipe);
+    }
+    while (!Out.empty() && (Out.back() == '\n' || Out.back() == ' '))
+        Out.pop_back();
+    return Out;
 }
 
 } // namespace tarvik_test

@@ -48,4 +48,7 @@ pid_t DeadProcessId();
 std::string ReadFile(const std::string& Path);
 void WriteFile(const std::string& Path, const std::string& Content);
 
+// What a command line printed on standard output, trailing blanks and line feeds removed.
+std::string ShellOutput(const std::string& Command);
+
 } // namespace tarvik_test

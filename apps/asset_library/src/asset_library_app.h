@@ -62,6 +62,11 @@ using asset_library::AssetLODLevel;
 using asset_library::AssetRecord;
 using mesh_splitter::UiRect;
 
+inline UiRect ToUiRect(const asset_library::PreviewRect& rect)
+{
+    return UiRect{rect.x1, rect.y1, rect.x2, rect.y2};
+}
+
 // The score of an EGL configuration that matches the window's visual: 1000 without alpha,
 // +100 with a depth of at least 24, +50 with a stencil of at least 8, +10 without
 // multisampling. The highest wins; the earliest on a tie.
@@ -285,10 +290,22 @@ private:
 
     // ---- Deletion (asset_library_app_delete.cpp) -----------------------------------------
     UiRect DeleteButtonRect() const;
+    UiRect DeleteConfirmationDialogRect() const;
+    UiRect DeleteConfirmationCancelRect() const;
+    UiRect DeleteConfirmationConfirmRect() const;
     void RequestDeleteSelectedAsset();
     void DeleteSelectedAsset();
+    void CancelDeleteSelectedAsset();
+    void QueueDeleteAsset(const AssetRecord& asset);
     void DeleteAssetNow(AssetRecord asset);
     bool CompletePendingDelete();
+    // The LOD generator has the model queued or generating: a delete of it has to wait.
+    bool LODJobActiveFor(const std::filesystem::path& assetPath) const;
+    // A confirmed delete of this model waits or is queued: no LOD generation may start for it.
+    bool DeleteWaitsFor(const std::filesystem::path& assetPath) const;
+    // Runs the queued delete once its overlay was presented, unless the LOD generator took the
+    // model up meanwhile (the delete then waits again).
+    void RunQueuedDelete();
     bool AnyViewportShowsDeletedPlaceholder() const;
     bool HandleDeleteDialogClick(float x, float y);
     bool HandleNoticeDialogClick(float x, float y);

@@ -131,8 +131,7 @@ void AssetLibraryApp::HandleKey(SDL_Keycode key, SDL_Keymod modifiers)
         if (IsEnterKey(key)) {
             DeleteSelectedAsset();
         } else if (key == SDLK_ESCAPE) {
-            deleteConfirmationPath.clear();
-            deleteConfirmationVisible = false;
+            CancelDeleteSelectedAsset();
         }
         return;
     }

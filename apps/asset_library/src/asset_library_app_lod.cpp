@@ -55,6 +55,9 @@ void AssetLibraryApp::RequestSelectedLOD(bool regenerate)
     if (selectedIndex < 0 || static_cast<std::size_t>(selectedIndex) >= index.Records().size())
         return;
     AssetRecord& record = index.RecordsMutable()[static_cast<std::size_t>(selectedIndex)];
+    // A model about to be deleted gets no new job: the delete would wait on it again.
+    if (DeleteWaitsFor(record.path))
+        return;
     if (!lodGenerator->Request(record.path, regenerate))
         return;
     ++lodGenerationRequests;

@@ -26,11 +26,6 @@ bool Contains(const PreviewRect& rect, float x, float y)
     return rect.x1 <= x && x <= rect.x2 && rect.y1 <= y && y <= rect.y2;
 }
 
-UiRect ToUiRect(const PreviewRect& rect)
-{
-    return UiRect{rect.x1, rect.y1, rect.x2, rect.y2};
-}
-
 } // namespace
 
 void Normalize(float* v)

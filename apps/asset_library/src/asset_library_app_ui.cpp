@@ -30,11 +30,6 @@ std::string Fixed(double value, int decimals)
     return text;
 }
 
-UiRect ToUiRect(const PreviewRect& rect)
-{
-    return UiRect{rect.x1, rect.y1, rect.x2, rect.y2};
-}
-
 } // namespace
 
 std::string FormatCount(std::uint64_t value)

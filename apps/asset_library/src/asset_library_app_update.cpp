@@ -20,9 +20,7 @@ bool AssetLibraryApp::Update(std::uint64_t now)
 
     // 2. A deletion whose overlay has reached the screen.
     if (deleteProcessingPresentation.BeginIfReady(true)) {
-        AssetRecord asset = std::move(queuedDeleteAsset);
-        queuedDeleteAsset = AssetRecord{};
-        DeleteAssetNow(std::move(asset));
+        RunQueuedDelete();
         deleteProcessingPresentation.Finish();
         changed = true;
     }

@@ -24,11 +24,6 @@ std::array<float, 3> Corner(const float (&bounds)[3])
     return {bounds[0], bounds[1], bounds[2]};
 }
 
-UiRect ToUiRect(const PreviewRect& rect)
-{
-    return UiRect{rect.x1, rect.y1, rect.x2, rect.y2};
-}
-
 } // namespace
 
 std::vector<PreviewRect> AssetLibraryApp::ViewportTiles() const

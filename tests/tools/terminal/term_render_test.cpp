@@ -1,7 +1,7 @@
 // Drawing on the recording renderer (no text renderer, so the cell size falls back to the
 // font size's 0.62 x 1.22): background runs, selection, reverse video, the view background's
-// opacity, the scroll bar, the cursor, the grid size from the content area and the row
-// functions at the band edges.
+// opacity, the scroll bar, the cursor, the grid size from the content area, one SIGWINCH per
+// resize (real bash), and the pointer-to-cell mapping and row functions at the band edges.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +9,9 @@
 #include "core/core.h"
 #include "core/mouse.h"
 #include "recording_rend.h"
+#include "term_draw_calls.h"
 #include "term_fixture.h"
+#include "term_shell_fixture.h"
 #include "tools/terminal_layout_math.h"
 
 namespace {
@@ -49,21 +51,6 @@ public:
     RecordingRend Rend;
     TermFixture T;
 };
-
-bool SameColour(const GLColor& A, const GLColor& B)
-{
-    return std::fabs(A.R - B.R) < 1e-4 && std::fabs(A.G - B.G) < 1e-4 && std::fabs(A.B - B.B) < 1e-4 &&
-           std::fabs(A.Alpha - B.Alpha) < 1e-4;
-}
-
-std::vector<RendCall> WithColour(const std::vector<RendCall>& Calls, const GLColor& Colour)
-{
-    std::vector<RendCall> Out;
-    for (const RendCall& Call : Calls)
-        if (SameColour(Call.Color, Colour))
-            Out.push_back(Call);
-    return Out;
-}
 
 TEST(render, GridSizeFromTheContentArea)
 {
@@ -153,6 +140,92 @@ TEST(render, ScrollBarThumb)
     ASSERT_EQ(Thumbs.size(), 1u);
     EXPECT_GT(Thumbs[0].Args[3], -0.2);
     EXPECT_LT(Thumbs[0].Args[3], 0.2);
+}
+
+TEST(render, MouseToCellAtTheBandEdges)
+{
+    RenderRig Rig;
+    Rig.Draw();
+    const GLTerminalView& V = Rig.T.View;
+    // 14 x 27 px cells on 1000 x 1000: w 0.028, h 0.054; row 0's band runs 0.18 to 1.22 row
+    // heights below the top, row r's r rows further down.
+    const double w = V.LastCellWidthNdc, h = V.LastRowHeightNdc;
+    ASSERT_NEAR(w, 0.028, 1e-9);
+    ASSERT_NEAR(h, 0.054, 1e-9);
+    const double Left = -1.0 + 0.01;
+    auto Y = [&](double Depth) { return 1.0 - Depth * h; };
+    const struct
+    {
+        const char* Name;
+        double X, Y;
+        bool Found;
+        int Row, Col;
+    } kCases[] = {
+        {"first cell", Left + 0.5 * w, Y(0.5), true, 0, 0},
+        {"left edge of the text", Left, Y(0.5), true, 0, 0},
+        {"left of the text", Left - 0.001, Y(0.5), false, 0, 0},
+        {"above row 0's band", Left, Y(0.17), false, 0, 0},
+        {"top of row 0's band", Left, Y(0.19), true, 0, 0},
+        {"two bands overlap: the upper row", Left + 2.5 * w, Y(1.20), true, 0, 2},
+        {"below row 0's band", Left, Y(1.23), true, 1, 0},
+        {"row 10", Left + 7.9 * w, Y(10.5), true, 10, 7},
+        {"last row at the content bottom", Left, -1.0 + 1e-6, true, V.Rows - 1, 0},
+        {"below the content", Left, -1.0 - 0.001, false, 0, 0},
+        {"right edge of the text", V.LastTextX2, Y(0.5), true, 0, V.Cols - 1},
+        {"over the scroll bar", V.LastTextX2 + 0.001, Y(0.5), false, 0, 0},
+    };
+    for (const auto& Case : kCases) {
+        int Row = -7, Col = -7;
+        EXPECT_EQ(V.MouseToCell(Case.X, Case.Y, Row, Col), Case.Found) << Case.Name;
+        if (Case.Found) {
+            EXPECT_EQ(Row, Case.Row) << Case.Name;
+            EXPECT_EQ(Col, Case.Col) << Case.Name;
+        }
+    }
+    // Scrolled back, rows are still counted from the top row shown.
+    Rig.T.View.ScrollbackOffset = 3;
+    int Row = -1, Col = -1;
+    ASSERT_TRUE(V.MouseToCell(Left, Y(0.5), Row, Col));
+    EXPECT_EQ(Row, 0);
+}
+
+TEST(render, AResizeSignalsTheShellOnce)
+{
+    // The shell counts SIGWINCH in a file; frames at an unchanged size must not add to it.
+    struct Installed
+    {
+        Installed()
+        {
+            Screen.Width = 1000;
+            Screen.Height = 1000;
+            Root.pCoreSDL = &Screen;
+            Root.pRend = &Rend;
+            p = &Root;
+        }
+        ~Installed() { p = nullptr; }
+        CoreSDL Screen;
+        RecordingRend Rend;
+        Core Root;
+    } Scope;
+    ShellTerm T;
+    T.View.ShellStartAttempted = true;
+    const std::string Count = T.Dir / "winch";
+    auto Signals = [&]() { return static_cast<int>(tarvik_test::ReadFile(Count).size()); };
+    EXPECT_EQ(T.Run("trap 'printf x >> " + Count + "' WINCH; echo set"), "set");
+
+    T.View.Render(-1.0, 1.0, 1.0, -1.0, 0.0, 0.0);
+    ASSERT_NE(T.View.Rows, 24);
+    EXPECT_TRUE(ShellTerm::WaitUntil([&]() { return Signals() >= 1; })) << T.Screen();
+    for (int i = 0; i < 5; ++i)
+        T.View.Render(-1.0, 1.0, 1.0, -1.0, 0.0, 0.0);
+    // The shell tells what it knows; by then any further signal would have run its trap.
+    EXPECT_EQ(T.Run("echo $(stty size)"), std::to_string(T.View.Rows) + " " + std::to_string(T.View.Cols));
+    EXPECT_EQ(Signals(), 1);
+
+    T.View.Render(-1.0, 1.0, 0.0, 0.0, 0.0, 0.0);
+    EXPECT_TRUE(ShellTerm::WaitUntil([&]() { return Signals() >= 2; }));
+    EXPECT_EQ(T.Run("echo $(stty size)"), std::to_string(T.View.Rows) + " " + std::to_string(T.View.Cols));
+    EXPECT_EQ(Signals(), 2) << "one signal per resize";
 }
 
 TEST(render, MouseRowsAtTheBandEdges)

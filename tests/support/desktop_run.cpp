@@ -1,0 +1,121 @@
+#include "desktop_run.h"
+
+#include <csignal>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "temp_dir.h"
+
+extern char** environ;
+
+namespace tarvik_test {
+
+namespace {
+
+// LeakSanitizer's tracer (which stops every thread to scan their memory at exit) has crashed
+// at the desktop's exit in loaded whole-tree sanitizer runs ("Tracer caught signal 11", exit
+// status 1) while the desktop itself shut down cleanly. It is a failure of the sanitizer's
+// thread suspension, not a leak report, so the child runs without leak checking;
+// shell.lifecycle leak-checks the same parts of the program in-process.
+std::vector<std::string> ChildEnvironment()
+{
+    std::vector<std::string> Environment;
+    std::string AsanOptions;
+    for (char** Entry = environ; *Entry; ++Entry) {
+        const std::string Text = *Entry;
+        if (Text.rfind("ASAN_OPTIONS=", 0) == 0)
+            AsanOptions = Text.substr(13);
+        else
+            Environment.push_back(Text);
+    }
+    Environment.push_back("ASAN_OPTIONS=" + AsanOptions + (AsanOptions.empty() ? "" : ":") + "detect_leaks=0");
+    return Environment;
+}
+
+} // namespace
+
+DesktopRun::DesktopRun(const std::string& Binary, const std::string& LogPath, const std::vector<std::string>& Args)
+    : LogPath(LogPath)
+{
+    // Built before the fork: the child only calls what is safe there.
+    std::vector<std::string> Environment = ChildEnvironment();
+    std::vector<char*> Envp;
+    for (std::string& Entry : Environment)
+        Envp.push_back(Entry.data());
+    Envp.push_back(nullptr);
+    std::vector<char*> Argv;
+    Argv.push_back(const_cast<char*>(Binary.c_str()));
+    for (const std::string& Arg : Args)
+        Argv.push_back(const_cast<char*>(Arg.c_str()));
+    Argv.push_back(nullptr);
+    Pid = ::fork();
+    if (Pid == 0) {
+        const int Out = ::open(LogPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (Out >= 0) {
+            ::dup2(Out, 1);
+            ::dup2(Out, 2);
+        }
+        ::execve(Argv[0], Argv.data(), Envp.data());
+        ::_exit(127);
+    }
+}
+
+DesktopRun::~DesktopRun()
+{
+    if (Pid > 0) {
+        ::kill(Pid, SIGKILL);
+        ::waitpid(Pid, nullptr, 0);
+    }
+}
+
+std::string DesktopRun::Output() const
+{
+    return ReadFile(LogPath);
+}
+
+bool DesktopRun::WaitFor(const std::string& Text, std::chrono::milliseconds Limit) const
+{
+    const auto End = std::chrono::steady_clock::now() + Limit;
+    while (std::chrono::steady_clock::now() < End) {
+        if (Output().find(Text) != std::string::npos)
+            return true;
+        if (Exited())
+            return Output().find(Text) != std::string::npos;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+int DesktopRun::Stop(int Signal)
+{
+    if (Pid <= 0)
+        return -1;
+    ::kill(Pid, Signal);
+    const auto End = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (std::chrono::steady_clock::now() < End) {
+        int Status = 0;
+        if (::waitpid(Pid, &Status, WNOHANG) == Pid) {
+            Pid = -1;
+            return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return -1;
+}
+
+std::string DesktopRun::WindowId() const
+{
+    const std::string Ids = ShellOutput("xdotool search --onlyvisible --pid " + std::to_string(Pid) + " 2>/dev/null");
+    return Ids.substr(0, Ids.find('\n'));
+}
+
+bool DesktopRun::Exited() const
+{
+    siginfo_t Info = {};
+    return ::waitid(P_PID, id_t(Pid), &Info, WEXITED | WNOHANG | WNOWAIT) == 0 && Info.si_pid == Pid;
+}
+
+} // namespace tarvik_test
