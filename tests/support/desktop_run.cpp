@@ -1,6 +1,7 @@
 #include "desktop_run.h"
 
 #include <csignal>
+#include <filesystem>
 #include <thread>
 
 #include <fcntl.h>
@@ -36,6 +37,15 @@ std::vector<std::string> ChildEnvironment()
 }
 
 } // namespace
+
+DesktopSandbox::DesktopSandbox(const std::string& Prefix, const std::string& ArtifactsDir)
+    : Dir(Prefix), Home("HOME", Dir / "home"), Runtime("TARVIK_RUNTIME_DIR", Dir / "runtime")
+{
+    std::error_code Code;
+    std::filesystem::create_directories(Dir / "home", Code);
+    std::filesystem::create_directories(Dir / "runtime/state", Code);
+    std::filesystem::create_directories(ArtifactsDir, Code);
+}
 
 DesktopRun::DesktopRun(const std::string& Binary, const std::string& LogPath, const std::vector<std::string>& Args)
     : LogPath(LogPath)
@@ -78,12 +88,17 @@ std::string DesktopRun::Output() const
 
 bool DesktopRun::WaitFor(const std::string& Text, std::chrono::milliseconds Limit) const
 {
+    return WaitForIn(LogPath, Text, Limit);
+}
+
+bool DesktopRun::WaitForIn(const std::string& File, const std::string& Text, std::chrono::milliseconds Limit) const
+{
     const auto End = std::chrono::steady_clock::now() + Limit;
     while (std::chrono::steady_clock::now() < End) {
-        if (Output().find(Text) != std::string::npos)
+        if (ReadFile(File).find(Text) != std::string::npos)
             return true;
         if (Exited())
-            return Output().find(Text) != std::string::npos;
+            return ReadFile(File).find(Text) != std::string::npos;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
@@ -110,6 +125,18 @@ std::string DesktopRun::WindowId() const
 {
     const std::string Ids = ShellOutput("xdotool search --onlyvisible --pid " + std::to_string(Pid) + " 2>/dev/null");
     return Ids.substr(0, Ids.find('\n'));
+}
+
+std::string DesktopRun::WaitForWindowId(std::chrono::milliseconds Limit) const
+{
+    const auto End = std::chrono::steady_clock::now() + Limit;
+    while (std::chrono::steady_clock::now() < End) {
+        const std::string Id = WindowId();
+        if (!Id.empty() || Exited())
+            return Id;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return std::string();
 }
 
 bool DesktopRun::Exited() const

@@ -9,14 +9,30 @@
 //   EXPECT_EQ(Run.Stop(), 0);
 #include <chrono>
 #include <csignal>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <sys/types.h>
 
+#include "display.h"
 #include "temp_dir.h"
 
 namespace tarvik_test {
+
+// What an end-to-end test of the desktop starts from: a private X display (the shared one
+// unset), a temporary folder with "home" and "runtime/state", HOME and TARVIK_RUNTIME_DIR
+// pointed there, and the build's artifacts folder created.
+struct DesktopSandbox
+{
+    explicit DesktopSandbox(const std::string& Prefix, const std::string& ArtifactsDir);
+
+    ScopedEnv NoSharedDisplay{"DISPLAY", std::nullopt};
+    TestDisplay Display;
+    TempDir Dir;
+    ScopedEnv Home;
+    ScopedEnv Runtime;
+};
 
 class DesktopRun
 {
@@ -31,12 +47,17 @@ public:
 
     // True once Text appeared in the output (false early when the program ended without it).
     bool WaitFor(const std::string& Text, std::chrono::milliseconds Limit = std::chrono::seconds(60)) const;
+    // The same for a file the program writes (its info log, a state file).
+    bool WaitForIn(const std::string& File, const std::string& Text,
+                   std::chrono::milliseconds Limit = std::chrono::seconds(60)) const;
 
     // Sends Signal and waits; the exit status, or -1 for a crash or a hang.
     int Stop(int Signal = SIGTERM);
 
     // The X id of the program's first visible window; empty when it shows none.
     std::string WindowId() const;
+    // WindowId once the window shows, polled until Limit.
+    std::string WaitForWindowId(std::chrono::milliseconds Limit = std::chrono::seconds(30)) const;
 
 private:
     bool Exited() const;

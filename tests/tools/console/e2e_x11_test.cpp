@@ -9,14 +9,14 @@
 
 #include <gtest/gtest.h>
 
-#include "desktop_process.h"
+#include "desktop_run.h"
 #include "temp_dir.h"
 #include "x11_screenshot.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using tarvik_test::DesktopProcess;
+using tarvik_test::DesktopRun;
 using tarvik_test::ReadFile;
 using tarvik_test::RunShell;
 using tarvik_test::TempDir;
@@ -33,19 +33,18 @@ protected:
 
 TEST_F(e2e, HelpTypedIntoTheCommandLineListsTheCommands)
 {
-    DesktopProcess Desktop(TARVIK_DESKTOP_BINARY,
-                           {"--window-size", "1400x900", "--windows", "Debug Console", "--info-log", InfoLog},
-                           Dir / "desktop.out");
-    ASSERT_TRUE(DesktopProcess::WaitForText(InfoLog, "first frame after")) << ReadFile(Dir / "desktop.out");
+    DesktopRun Desktop(TARVIK_DESKTOP_BINARY, Dir / "desktop.out",
+                       {"--window-size", "1400x900", "--windows", "Debug Console", "--info-log", InfoLog});
+    ASSERT_TRUE(Desktop.WaitForIn(InfoLog, "first frame after")) << ReadFile(Dir / "desktop.out");
     const std::string Window = Desktop.WaitForWindowId();
     ASSERT_FALSE(Window.empty());
     ASSERT_EQ(RunShell("xdotool mousemove --window " + Window + " 700 60 windowfocus --sync " + Window +
                        " sleep 0.5 type --delay 80 help"),
               0);
     ASSERT_EQ(RunShell("xdotool sleep 0.3 key Return"), 0);
-    ASSERT_TRUE(DesktopProcess::WaitForText(InfoLog, "[Info] Console: help - list the console commands", 30s))
+    ASSERT_TRUE(Desktop.WaitForIn(InfoLog, "[Info] Console: help - list the console commands", 30s))
         << ReadFile(InfoLog);
-    EXPECT_TRUE(DesktopProcess::WaitForText(InfoLog, "[Info] Console: clear - empty the log", 5s));
+    EXPECT_TRUE(Desktop.WaitForIn(InfoLog, "[Info] Console: clear - empty the log", 5s));
     EXPECT_EQ(ReadFile(Dir / "runtime/state/console-history.txt"), "help\n");
 
     std::this_thread::sleep_for(1s);
@@ -64,7 +63,7 @@ TEST_F(e2e, HelpTypedIntoTheCommandLineListsTheCommands)
     }
     EXPECT_GT(Colours.size(), 16u);
     EXPECT_GT(Green, 50u);
-    EXPECT_TRUE(Desktop.Stop()) << ReadFile(Dir / "desktop.out");
+    EXPECT_EQ(Desktop.Stop(), 0) << ReadFile(Dir / "desktop.out");
 }
 
 } // namespace

@@ -16,7 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/core.h"
-#include "desktop_process.h"
+#include "desktop_run.h"
 #include "gl_fixture.h"
 #include "recording_rend.h"
 #include "services/input_actions.h"
@@ -29,7 +29,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-using tarvik_test::DesktopProcess;
+using tarvik_test::DesktopRun;
 using tarvik_test::ReadFile;
 using tarvik_test::RunShell;
 using tarvik_test::TempDir;
@@ -92,13 +92,12 @@ class e2e : public testing::Test
 {
 protected:
     void SetUp() override { ASSERT_TRUE(Box.Display.Ok()) << Box.Display.ErrorText(); }
-    std::unique_ptr<DesktopProcess> Start()
+    std::unique_ptr<DesktopRun> Start()
     {
-        return std::make_unique<DesktopProcess>(
-            TARVIK_DESKTOP_BINARY,
+        return std::make_unique<DesktopRun>(
+            TARVIK_DESKTOP_BINARY, Output,
             std::vector<std::string>{"--window-size", std::to_string(kWidth) + "x" + std::to_string(kHeight),
-                                     "--windows", "Keybinds"},
-            Output);
+                                     "--windows", "Keybinds"});
     }
     // The session's window-state file, written when the first run stopped.
     std::string SessionStateFile() const
@@ -160,8 +159,8 @@ TEST_F(e2e, ClickingACellAndPressingAKeyRebindsAndSaves)
 {
     {
         auto First = Start();
-        ASSERT_TRUE(DesktopProcess::WaitForText(Output, "first frame after")) << ReadFile(Output);
-        ASSERT_TRUE(First->Stop()) << ReadFile(Output);
+        ASSERT_TRUE(First->WaitFor("first frame after")) << ReadFile(Output);
+        ASSERT_EQ(First->Stop(), 0) << ReadFile(Output);
     }
     const std::string StateFile = SessionStateFile();
     ASSERT_FALSE(StateFile.empty());
@@ -180,7 +179,7 @@ TEST_F(e2e, ClickingACellAndPressingAKeyRebindsAndSaves)
     ASSERT_TRUE(Where.bOk);
 
     auto Desktop = Start();
-    ASSERT_TRUE(DesktopProcess::WaitForText(Output, "first frame after")) << ReadFile(Output);
+    ASSERT_TRUE(Desktop->WaitFor("first frame after")) << ReadFile(Output);
     const std::string Window = Desktop->WaitForWindowId();
     ASSERT_FALSE(Window.empty());
     ASSERT_EQ(RunShell("xdotool windowfocus --sync " + Window + " sleep 0.5"), 0);
@@ -213,7 +212,7 @@ TEST_F(e2e, ClickingACellAndPressingAKeyRebindsAndSaves)
     for (size_t i = 0; i + 2 < Shot->Rgb.size(); i += 3)
         Colours.insert(unsigned(Shot->Rgb[i]) << 16 | unsigned(Shot->Rgb[i + 1]) << 8 | Shot->Rgb[i + 2]);
     EXPECT_GT(Colours.size(), 16u);
-    EXPECT_TRUE(Desktop->Stop()) << ReadFile(Output);
+    EXPECT_EQ(Desktop->Stop(), 0) << ReadFile(Output);
 }
 
 } // namespace
