@@ -110,14 +110,17 @@ std::string HomeDirectoryPath()
 std::string CanonicalizePath(const std::string& Text)
 {
     const std::string Trimmed = TrimCopy(Text);
-    if (Trimmed.empty())
-        return "";
+    return Trimmed.empty() ? "" : AbsoluteWeaklyCanonical(Trimmed);
+}
+
+std::string AbsoluteWeaklyCanonical(const std::string& Text)
+{
     std::error_code Ec;
-    fs::path Path(Trimmed);
+    fs::path Path(Text);
     if (!Path.has_root_directory()) {
         const fs::path Cwd = fs::current_path(Ec);
         if (Ec)
-            return fs::path("/" + Trimmed).lexically_normal().string();
+            return fs::path("/" + Text).lexically_normal().string();
         Path = Cwd / Path;
     }
     const fs::path Canonical = fs::weakly_canonical(Path, Ec);
@@ -171,19 +174,24 @@ std::int64_t FileTimeToTicks(fs::file_time_type Time)
     return System.time_since_epoch().count();
 }
 
-std::string FormatModifiedTime(fs::file_time_type Time)
+std::string FormatLocalMinute(fs::file_time_type Time, const std::string& Unknown)
 {
-    if (Time == fs::file_time_type::min()) // the listing's mark for a time it could not read
-        return "-";
+    if (Time == fs::file_time_type::min()) // the mark for a time that could not be read
+        return Unknown;
     const auto System = std::chrono::file_clock::to_sys(std::chrono::time_point_cast<std::chrono::seconds>(Time));
     const std::time_t Seconds = static_cast<std::time_t>(System.time_since_epoch().count());
     std::tm Local{};
     if (!localtime_r(&Seconds, &Local))
-        return "-";
+        return Unknown;
     char Buffer[64];
     if (std::strftime(Buffer, sizeof(Buffer), "%Y-%m-%d %H:%M", &Local) == 0)
-        return "-";
+        return Unknown;
     return Buffer;
+}
+
+std::string FormatModifiedTime(fs::file_time_type Time)
+{
+    return FormatLocalMinute(Time, "-");
 }
 
 std::string FormatPermissions(fs::perms Perms)
