@@ -105,6 +105,8 @@ private:
     void NavigateToPath(const std::string& Path, bool bPreserveFileSelection);
     void NavigateFromLocationInput(bool bAcceptFile);
     void NavigateToParent();
+    // A directory becomes the current one, nothing selected, listed now; false otherwise.
+    bool ListIfDirectory(const std::filesystem::path& Target);
     // What the user typed is resolved against the current directory, else the home one.
     std::string BaseDirectory() const;
 

@@ -328,18 +328,24 @@ void GLFileDialogPanel::EnterSelectedEntry()
 
 // ---- Navigation --------------------------------------------------------------------------------
 
+bool GLFileDialogPanel::ListIfDirectory(const fs::path& Target)
+{
+    if (!IsDirectory(Target))
+        return false;
+    CurrentDirectory = Target.string();
+    SelectedPath.clear();
+    RefreshDirectoryListing();
+    return true;
+}
+
 void GLFileDialogPanel::NavigateToPath(const std::string& Path, bool bPreserveFileSelection)
 {
     const std::string Text = TrimCopy(Path);
     if (Text.empty())
         return;
     const fs::path Target = WeaklyCanonical(ResolveUserPath(Text, BaseDirectory()));
-    if (IsDirectory(Target)) {
-        CurrentDirectory = Target.string();
-        SelectedPath.clear();
-        RefreshDirectoryListing();
+    if (ListIfDirectory(Target))
         return;
-    }
     if (Exists(Target)) {
         if (bPreserveFileSelection)
             SelectedPath = Target.string();
@@ -384,12 +390,8 @@ void GLFileDialogPanel::OpenAtPath(const std::string& Path)
         return;
     }
     const fs::path Target = WeaklyCanonical(ResolveUserPath(Text, BaseDirectory()));
-    if (IsDirectory(Target)) {
-        CurrentDirectory = Target.string();
-        SelectedPath.clear();
-        RefreshDirectoryListing();
+    if (ListIfDirectory(Target))
         return;
-    }
     const fs::path Parent = Target.parent_path();
     CurrentDirectory = !Parent.empty() && Exists(Parent) ? CanonicalizePath(Parent.string()) : HomeDirectoryPath();
     SelectedPath = Target.string();

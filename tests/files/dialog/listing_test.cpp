@@ -138,6 +138,14 @@ TEST_F(listing, StatusTextsAndWhetherTheyAreEmitted)
     Status({"status Path not found: " + T + "/nowhere"});
     Access::Open(D);
     Status({"files 1", "file " + T, "status Selected 1 folder."});
+    // Nothing at all to choose in SelectFolder mode: a dialog that has no directory yet.
+    {
+        GLFileDialogPanel Bare(10);
+        Bare.SetSelectionMode(GLFileDialogPanel::SelectFolder);
+        DialogLog BareLog(Bare);
+        Access::Open(Bare);
+        EXPECT_EQ(BareLog.Take(), (std::vector<std::string>{"status Select a folder to continue."}));
+    }
     // Same text twice: emitted twice.
     Access::Status(D, "x");
     Access::Status(D, "x");
