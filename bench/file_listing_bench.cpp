@@ -1,5 +1,6 @@
-// The file browser's listing of one large directory (RefreshFileList, run on the UI thread,
-// so its time is the frame it stalls) against GNU ls -l on the same directory in the same run.
+// The file browser's and the file dialog's listing of one large directory (both run on the UI
+// thread, so their time is the frame they stall) against GNU ls -l on the same directory in
+// the same run.
 //   build/bench/file_listing_bench [COUNT]     (default 100,000 files)
 #include <algorithm>
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "files/glfiledialogpanel.h"
 #include "files/glfilesystembrowser.h"
 #include "listing_bench_util.h"
 
@@ -59,10 +61,24 @@ int main(int argc, char** argv)
     const double Ls = MedianMs([&] { listing_bench::RunLsDrained({"ls", "-l", Directory.c_str()}); }, kRuns);
     Browser.Destroy();
 
+    // The dialog: read, stat, canonicalise, sort and rebuild the table model's rows.
+    GLFileDialogPanel Dialog(2);
+    if (!Dialog.Init()) {
+        std::fprintf(stderr, "file_listing_bench: the dialog did not initialise\n");
+        return 1;
+    }
+    Dialog.OpenAtPath(Directory);
+    const double DialogMs = MedianMs([&] { Dialog.RefreshDirectoryListing(); }, kRuns);
+    const std::size_t DialogListed = Dialog.GetEntries().size();
+    Dialog.Destroy();
+
     std::printf("entries %zu: browser %.1f ms (the frame it stalls), ls -l %.1f ms (medians of %d)\n", Listed, Ours,
                 Ls, kRuns);
     std::printf("ratio file_listing browser/ls=%.2f browser_ms=%.1f ls_ms=%.1f\n", Ls > 0 ? Ours / Ls : 0.0, Ours, Ls);
+    std::printf("entries %zu: dialog %.1f ms (the frame it stalls)\n", DialogListed, DialogMs);
+    std::printf("ratio file_listing dialog/ls=%.2f dialog_ms=%.1f ls_ms=%.1f\n", Ls > 0 ? DialogMs / Ls : 0.0, DialogMs,
+                Ls);
     std::error_code Ec;
     fs::remove_all(Directory, Ec);
-    return Listed == static_cast<std::size_t>(Count) ? 0 : 1;
+    return Listed == static_cast<std::size_t>(Count) && DialogListed == static_cast<std::size_t>(Count) ? 0 : 1;
 }

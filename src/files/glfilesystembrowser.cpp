@@ -186,6 +186,13 @@ bool GLFileSystemBrowser::Init()
     OnClick(pShortcutPicturesButton,
             [this] { NavigateShortcut((std::filesystem::path(HomeDirectoryPath()) / "Pictures").string(), "Pictures"); });
     OnClick(pCancelButton, [this] { SignalCancelled.emit(); });
+    OnClick(pOpenButton, [this] { TriggerOpenAction(); });
+    OnClick(pSaveButton, [this] { TriggerSaveAction(); });
+    OnClick(pSelectFolderButton, [this] { TriggerSelectFolderAction(); });
+    OnClick(pNewFolderButton, [this] { CreateNewFolder(); });
+    OnClick(pRenameButton, [this] { OpenRenameDialog(); });
+    OnClick(pDeleteButton, [this] { DeleteSelectedPath(); });
+    OnClick(pAddFavouriteButton, [this] { AddCurrentDirectoryToFavourites(); });
     if (pShowHiddenToggle)
         pShowHiddenToggle->SignalToggled.connect([this](bool bChecked) { SetShowHidden(bChecked); });
 
@@ -234,6 +241,8 @@ void GLFileSystemBrowser::BuildBrowserUi()
         pButton->FontPx = 12;
         pButton->TextPaddingPx = 4.0;
         StyleButton(pButton);
+        pButton->SignalButtonClick.connect([this, i] { NavigateToFavouriteIndex(i); });
+        pButton->SignalButtonRightClick.connect([this, i] { OpenFavouriteContextMenu(i); });
         FavouriteButtons.push_back(pButton);
     }
     pFavouriteRenameInput = pTreePanel->EmplaceChild<GLTextInput>(110, 18130);
@@ -244,6 +253,7 @@ void GLFileSystemBrowser::BuildBrowserUi()
         StyleHeaderPathInput(pFavouriteRenameInput);
         pFavouriteRenameInput->bVisible = false;
         pFavouriteRenameInput->bReadOnly = false;
+        pFavouriteRenameInput->SignalSubmitted.connect([this](const std::string&) { CommitFavouriteRename(); });
     }
     pFavouriteContextMenu = pTreePanel->EmplaceChild<GLContextMenu>(111, 18131);
     if (pFavouriteContextMenu) {
@@ -254,6 +264,7 @@ void GLFileSystemBrowser::BuildBrowserUi()
                                          {2, "Set to current path", true, false},
                                          {3, "Rename favourite", true, false},
                                          {4, "Delete favourite", true, false}});
+        pFavouriteContextMenu->SignalItemSelected.connect([this](int ItemId) { HandleFavouriteMenuItem(ItemId); });
     }
     pTree = pTreePanel->EmplaceChild<GLTreeView>(4, 18112);
     pTreeScroll = pTreePanel->EmplaceChild<GLScrollBarV>(5, 18113);
@@ -291,6 +302,8 @@ void GLFileSystemBrowser::BuildBrowserUi()
     pTree->SignalSelectionChanged.connect([this](GLTreeView::Node* pNode) { HandleTreeSelectionChanged(pNode); });
     pTree->SignalNodeExpandedChanged.connect(
         [this](GLTreeView::Node* pNode, bool bExpanded) { HandleTreeExpandedChanged(pNode, bExpanded); });
+    pList->SignalSelectionChanged.connect([this](int Index) { HandleListSelectionChanged(Index); });
+    pList->SignalItemActivated.connect([this](int Index) { HandleListItemActivated(Index); });
     pList->SignalHeaderClicked.connect([this](int Column) { ApplySortColumn(Column); });
     SetTabFocusOrder({pTree, pList});
 }
@@ -329,6 +342,7 @@ void GLFileSystemBrowser::BuildRenameDialog()
         StyleHeaderPathInput(pRenameDialogInput);
         pRenameDialogInput->MaxLength = 4096;
         pRenameDialogInput->bReadOnly = false;
+        pRenameDialogInput->SignalSubmitted.connect([this](const std::string&) { CommitRenameDialog(); });
     }
     pRenameDialogConfirmButton = pRenameDialog->EmplaceChild<GLButton>(2, 18154);
     pRenameDialogCancelButton = pRenameDialog->EmplaceChild<GLButton>(3, 18155);
@@ -341,6 +355,10 @@ void GLFileSystemBrowser::BuildRenameDialog()
         pButton->FontPx = 13;
         StyleButton(pButton);
     }
+    if (pRenameDialogConfirmButton)
+        pRenameDialogConfirmButton->SignalButtonClick.connect([this] { CommitRenameDialog(); });
+    if (pRenameDialogCancelButton)
+        pRenameDialogCancelButton->SignalButtonClick.connect([this] { CloseRenameDialog(); });
     pRenameDialog->SetTabFocusOrder({pRenameDialogInput, pRenameDialogConfirmButton, pRenameDialogCancelButton});
 }
 
@@ -454,20 +472,6 @@ void GLFileSystemBrowser::UpdateStatusText(const std::string& Text, bool bEmit)
         Core::Info("GLFileSystemBrowser: %s\n", Text.c_str());
     if (bEmit)
         SignalStatusChanged.emit(StatusText);
-}
-
-// ---- Favourites ------------------------------------------------------------------------
-
-void GLFileSystemBrowser::LoadPersistentFavourites()
-{
-    Favourites.resize(4);
-}
-
-void GLFileSystemBrowser::RefreshFavouriteButtons()
-{
-    for (std::size_t i = 0; i < FavouriteButtons.size(); ++i)
-        if (FavouriteButtons[i])
-            FavouriteButtons[i]->sText = i < Favourites.size() ? Favourites[i].Label : std::string();
 }
 
 // ---- Pointer ---------------------------------------------------------------------------
@@ -736,19 +740,13 @@ void GLFileSystemBrowser::ApplyState(const json& j, const StateApplier& ApplyChi
         for (const json& Element : j["favourites"]) {
             if (!Element.is_object())
                 continue;
-            FavouriteLocation Favourite;
-            Favourite.Path = CanonicalizePath(ValueOr<std::string>(Element, "path", ""));
-            if (Favourite.Path.empty())
-                continue;
-            Favourite.Label = ValueOr<std::string>(Element, "label", "");
-            if (Favourite.Label.empty())
-                Favourite.Label = std::filesystem::path(Favourite.Path).filename().string();
-            if (Favourite.Label.empty())
-                Favourite.Label = Favourite.Path;
-            Loaded.push_back(std::move(Favourite));
+            FavouriteLocation Favourite =
+                MakeFavourite(ValueOr<std::string>(Element, "path", ""), ValueOr<std::string>(Element, "label", ""));
+            if (!Favourite.Path.empty())
+                Loaded.push_back(std::move(Favourite));
         }
         Loaded.resize(4);
-        Favourites = std::move(Loaded);
+        Favourites = std::move(Loaded); // the favourites file is left as it is
     }
     SyncHeaderText();
     SyncControlText();

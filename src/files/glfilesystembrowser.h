@@ -73,6 +73,9 @@ public:
         std::int64_t ModifiedTicks = 0;
         bool bDirectory = false;
         bool bReadable = true;
+        // The entry itself: Path but for a link, whose Path is its target. Selecting a row
+        // selects this, so renaming or deleting a link acts on the link, never its target.
+        std::string OwnPath;
     };
 
     struct FavouriteLocation
@@ -98,6 +101,9 @@ public:
     void Refresh();
     void SetFilterPattern(const std::string& Pattern);
     void SetShowHidden(bool bShow);
+    // Prepares a save: the directory of Path (nearest existing one) and its file name as the
+    // proposed name; an empty Path proposes "Untitled.ogg" in the current directory.
+    void SetSavePath(const std::string& Path);
 
     std::string GetCurrentDirectory() const { return CurrentDirectory; }
     std::string GetSelectedPath() const { return SelectedPath; }
@@ -201,9 +207,39 @@ private:
     void ApplySortColumn(int Column);
     void NavigateShortcut(const std::string& Path, const std::string& Label);
 
-    // Favourites: four slots; their file and menu belong to the favourites' own code.
+    // List rows and the action buttons. Each is one synchronous call without confirmation.
+    void HandleListSelectionChanged(int Index);
+    void HandleListItemActivated(int Index);
+    void TriggerOpenAction();
+    void TriggerSaveAction();
+    void TriggerSelectFolderAction();
+    void OpenRenameDialog();
+    void RenameSelectedPath() { OpenRenameDialog(); }
+    void CommitRenameDialog();
+    void CloseRenameDialog();
+    void CreateNewFolder();
+    void DeleteSelectedPath();
+
+    // Favourites: four slots, kept in a file of the runtime state folder.
+    static std::string FavouritesStatePath();
+    // A slot from a stored path and label: the path canonical, the label defaulting to the
+    // path's last component, then to the path. Path empty (the entry is skipped) for blank text.
+    static FavouriteLocation MakeFavourite(const std::string& PathText, const std::string& LabelText);
     void LoadPersistentFavourites();
+    void SavePersistentFavourites() const;
     void RefreshFavouriteButtons();
+    void NavigateToFavouriteIndex(int Index);
+    void OpenFavourite(int Index) { NavigateToFavouriteIndex(Index); }
+    void OpenFavouriteContextMenu(int Index);
+    void HandleFavouriteMenuItem(int ItemId);
+    void BeginFavouriteRename(const char* Status);
+    void SetFavouriteToCurrentPath(int Index);
+    void ClearFavourite(int Index);
+    void AddCurrentDirectoryToFavourites();
+    void RemoveSelectedFavourite();
+    void RenameSelectedFavourite();
+    void CommitFavouriteRename();
+    bool IsFavouriteIndex(int Index) const { return Index >= 0 && Index < static_cast<int>(Favourites.size()); }
 
     GLTreeView::Node* pRootNode = nullptr;
     std::string RootPath = "/";

@@ -1,5 +1,7 @@
-// The browser's listing, tree, sorting, filtering and navigation. Directory contents are
-// outside data: every file-system call takes an error code, so nothing read here throws.
+// The browser's listing, tree, sorting, filtering and navigation, the actions on list rows
+// and buttons (open, save, folder choice, rename, new folder, delete) and the favourites.
+// Directory contents and the favourites file are outside data: every file-system call takes
+// an error code and the file's parse is caught, so nothing here throws.
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -7,13 +9,24 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <system_error>
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
 #include "commander/divazaduvudlistview.h"
+#include "core/core.h"
+#include "core/mouse.h"
 #include "files/glfilesystembrowser.h"
 #include "files/glfilesystembrowser_internal.h"
+#include "services/app_paths.h"
+#include "services/json_file_utils.h"
 #include "ui/glutf8.h"
+#include "widgets/glbutton.h"
+#include "widgets/glcontextmenu.h"
 #include "widgets/gllabel.h"
+#include "widgets/gltextinput.h"
 
 namespace fs = std::filesystem;
 
@@ -97,14 +110,17 @@ std::string HomeDirectoryPath()
 std::string CanonicalizePath(const std::string& Text)
 {
     const std::string Trimmed = TrimCopy(Text);
-    if (Trimmed.empty())
-        return "";
+    return Trimmed.empty() ? "" : AbsoluteWeaklyCanonical(Trimmed);
+}
+
+std::string AbsoluteWeaklyCanonical(const std::string& Text)
+{
     std::error_code Ec;
-    fs::path Path(Trimmed);
+    fs::path Path(Text);
     if (!Path.has_root_directory()) {
         const fs::path Cwd = fs::current_path(Ec);
         if (Ec)
-            return fs::path("/" + Trimmed).lexically_normal().string();
+            return fs::path("/" + Text).lexically_normal().string();
         Path = Cwd / Path;
     }
     const fs::path Canonical = fs::weakly_canonical(Path, Ec);
@@ -158,19 +174,24 @@ std::int64_t FileTimeToTicks(fs::file_time_type Time)
     return System.time_since_epoch().count();
 }
 
-std::string FormatModifiedTime(fs::file_time_type Time)
+std::string FormatLocalMinute(fs::file_time_type Time, const std::string& Unknown)
 {
-    if (Time == fs::file_time_type::min()) // the listing's mark for a time it could not read
-        return "-";
+    if (Time == fs::file_time_type::min()) // the mark for a time that could not be read
+        return Unknown;
     const auto System = std::chrono::file_clock::to_sys(std::chrono::time_point_cast<std::chrono::seconds>(Time));
     const std::time_t Seconds = static_cast<std::time_t>(System.time_since_epoch().count());
     std::tm Local{};
     if (!localtime_r(&Seconds, &Local))
-        return "-";
+        return Unknown;
     char Buffer[64];
     if (std::strftime(Buffer, sizeof(Buffer), "%Y-%m-%d %H:%M", &Local) == 0)
-        return "-";
+        return Unknown;
     return Buffer;
+}
+
+std::string FormatModifiedTime(fs::file_time_type Time)
+{
+    return FormatLocalMinute(Time, "-");
 }
 
 std::string FormatPermissions(fs::perms Perms)
@@ -261,6 +282,7 @@ void GLFileSystemBrowser::RefreshFileList()
         return;
     }
     std::string AdvanceError;
+    const std::string ListedDirectory = CanonicalizePath(CurrentDirectory);
     for (; It != fs::directory_iterator();) {
         const fs::directory_entry& DirEntry = *It;
         FileEntry Entry;
@@ -269,6 +291,10 @@ void GLFileSystemBrowser::RefreshFileList()
         Entry.Name = LastComponent(DirEntry.path());
         if (Entry.Name.empty())
             Entry.Name = Entry.Path;
+        std::error_code LinkEc;
+        Entry.OwnPath = DirEntry.is_symlink(LinkEc) && !LinkEc && !Entry.Name.empty()
+                            ? (fs::path(ListedDirectory) / Entry.Name).string()
+                            : Entry.Path;
         if (bShowHidden || Entry.Name.empty() || Entry.Name[0] != '.') {
             bool bReadable = true;
             const fs::file_type Type = FollowedType(DirEntry, bReadable);
@@ -383,7 +409,7 @@ void GLFileSystemBrowser::RebuildListRows()
         Row.SizeBytes = Entry.SizeBytes;
         Row.ModifiedTicks = Entry.ModifiedTicks;
         Row.bDirectory = Entry.bDirectory;
-        if (Selected < 0 && !SelectedPath.empty() && Entry.Path == SelectedPath)
+        if (Selected < 0 && !SelectedPath.empty() && Entry.OwnPath == SelectedPath)
             Selected = static_cast<int>(Rows.size());
         Rows.push_back(std::move(Row));
     }
@@ -632,4 +658,530 @@ void GLFileSystemBrowser::SetShowHidden(bool bShow)
     SyncControlText();
     RefreshFileList();
     UpdateStatusText(std::string("Hidden files ") + (bShow ? "shown." : "hidden."), true);
+}
+
+// ---- List rows ---------------------------------------------------------------------------
+
+void GLFileSystemBrowser::HandleListSelectionChanged(int Index)
+{
+    if (bSyncingList || Index < 0 || Index >= static_cast<int>(Entries.size()))
+        return;
+    // A copy: the signals' receivers may list another directory.
+    const FileEntry Entry = Entries[static_cast<std::size_t>(Index)];
+    SelectedPath = Entry.OwnPath;
+    if (!Entry.bDirectory)
+        SaveFileName = Entry.Name;
+    SyncHeaderText();
+    UpdateStatusText("Selected: " + SelectedPath, true);
+    if (Entry.bDirectory) {
+        SignalFolderSelected.emit(Entry.OwnPath);
+    } else {
+        SignalPathSelected.emit(Entry.OwnPath);
+        SignalFileSelected.emit(Entry.OwnPath);
+    }
+}
+
+void GLFileSystemBrowser::HandleListItemActivated(int Index)
+{
+    if (Index < 0 || Index >= static_cast<int>(Entries.size()))
+        return;
+    const FileEntry Entry = Entries[static_cast<std::size_t>(Index)];
+    SelectedPath = Entry.OwnPath;
+    SyncHeaderText();
+    if (Entry.bDirectory) {
+        CurrentDirectory = ResolveDirectoryPath(Entry.Path);
+        SelectedPath.clear();
+        SelectDirectoryInTree(CurrentDirectory, false);
+        RefreshFileList();
+        SignalDirectoryChanged.emit(CurrentDirectory);
+        return;
+    }
+    UpdateStatusText("Activated file: " + Entry.OwnPath, true);
+    SignalPathActivated.emit(Entry.OwnPath);
+    if (Mode == OpenFile)
+        TriggerOpenAction();
+}
+
+// ---- Open, save and folder requests --------------------------------------------------------
+
+void GLFileSystemBrowser::TriggerOpenAction()
+{
+    if (SelectedPath.empty()) {
+        UpdateStatusText("No file selected to open.", true);
+        return;
+    }
+    const std::string Path = SelectedPath;
+    std::error_code Ec;
+    if (!fs::is_regular_file(Path, Ec) || Ec) {
+        UpdateStatusText("Selected path is not a file: " + Path, true);
+        return;
+    }
+    UpdateStatusText("Open requested: " + Path, true);
+    SignalFileOpened.emit(Path);
+    SignalPathActivated.emit(Path);
+}
+
+void GLFileSystemBrowser::TriggerSaveAction()
+{
+    std::string Name = TrimCopy(pFileNameInput ? pFileNameInput->Text : SaveFileName);
+    if (Name.empty())
+        Name = TrimCopy(!SaveFileName.empty() ? SaveFileName
+                                              : (SelectedPath.empty() ? "" : LastComponent(fs::path(SelectedPath))));
+    if (Name.empty() || Name.find('/') != std::string::npos) {
+        UpdateStatusText("Invalid save filename: " + Name, true);
+        return;
+    }
+    // The host writes the file; the browser only names it.
+    const std::string Target = CanonicalizePath((fs::path(CurrentDirectory) / Name).string());
+    UpdateStatusText("Save requested: " + Target, true);
+    SignalSaveRequested.emit(Target);
+}
+
+void GLFileSystemBrowser::SetSavePath(const std::string& Path)
+{
+    const fs::path P(Path.empty() ? std::string("Untitled.ogg") : Path);
+    if (P.has_parent_path())
+        CurrentDirectory = ResolveDirectoryPath(P.parent_path().string());
+    if (CurrentDirectory.empty())
+        CurrentDirectory = ResolveDirectoryPath(HomeDirectoryPath());
+    if (CurrentDirectory.empty())
+        CurrentDirectory = "/";
+    SaveFileName = P.filename().string();
+    SelectedPath = (fs::path(CurrentDirectory) / SaveFileName).string();
+    SyncHeaderText();
+    bRefreshPending = true;
+    SignalDirectoryChanged.emit(CurrentDirectory);
+    UpdateStatusText("Save target: " + SelectedPath, true);
+}
+
+void GLFileSystemBrowser::TriggerSelectFolderAction()
+{
+    std::error_code Ec;
+    const bool bSelectedIsFolder = !SelectedPath.empty() && fs::is_directory(SelectedPath, Ec) && !Ec;
+    const std::string Folder = bSelectedIsFolder ? SelectedPath : CurrentDirectory;
+    UpdateStatusText("Folder selected: " + Folder, true);
+    SignalFolderSelected.emit(Folder);
+}
+
+// ---- Rename dialog -----------------------------------------------------------------------
+
+namespace {
+
+// The path itself exists (a link counts, whatever it points to).
+bool PathEntryExists(const std::string& Path)
+{
+    std::error_code Ec;
+    const fs::file_status Status = fs::symlink_status(Path, Ec);
+    return !Ec && Status.type() != fs::file_type::not_found && Status.type() != fs::file_type::none;
+}
+
+} // namespace
+
+void GLFileSystemBrowser::OpenRenameDialog()
+{
+    if (SelectedPath.empty()) {
+        UpdateStatusText("No path selected to rename.", true);
+        return;
+    }
+    if (!PathEntryExists(SelectedPath)) {
+        UpdateStatusText("Rename failed: selected path no longer exists.", true);
+        return;
+    }
+    RenameDialogSourcePath = SelectedPath;
+    const std::string Name = LastComponent(fs::path(RenameDialogSourcePath));
+    if (pRenameDialogTitle)
+        pRenameDialogTitle->sText = "Rename " + GLUtf8::ReplaceInvalid(Name);
+    // The dialog is modal: the keys go to its field, Tab cycles its own three controls.
+    bHasFocus = false;
+    if (pTree)
+        pTree->bHasFocus = false;
+    if (pList)
+        pList->bHasFocus = false;
+    if (pRenameDialogInput) {
+        pRenameDialogInput->bReadOnly = false;
+        pRenameDialogInput->SetText(Name, false);
+        pRenameDialogInput->bHasFocus = true;
+        pRenameDialogInput->SetCursorToEnd();
+    }
+    if (pRenameOverlay) {
+        BringChildToFront(21);
+        pRenameOverlay->bVisible = true;
+        pRenameOverlay->bActive = true;
+    }
+    UpdateStatusText("Enter a new name and press Rename.", true);
+}
+
+void GLFileSystemBrowser::CommitRenameDialog()
+{
+    if (RenameDialogSourcePath.empty()) {
+        CloseRenameDialog();
+        UpdateStatusText("No path selected to rename.", true);
+        return;
+    }
+    const std::string Source = RenameDialogSourcePath;
+    const std::string N = TrimCopy(pRenameDialogInput ? pRenameDialogInput->Text : std::string());
+    if (N.empty() || N.find('/') != std::string::npos) {
+        UpdateStatusText("Invalid rename target: " + N, true);
+        return;
+    }
+    const std::string Target = (fs::path(Source).parent_path() / N).string();
+    if (Target == Source) {
+        CloseRenameDialog();
+        UpdateStatusText("Rename unchanged: " + Source, true);
+        return;
+    }
+    if (PathEntryExists(Target)) {
+        UpdateStatusText("Rename failed: target already exists.", true);
+        return;
+    }
+    std::error_code Ec;
+    fs::rename(Source, Target, Ec);
+    if (Ec) {
+        UpdateStatusText("Rename failed: " + Ec.message(), true);
+        return;
+    }
+    // A renamed link stays selected as itself, as its row selects it.
+    std::error_code LinkEc;
+    SelectedPath = fs::is_symlink(Target, LinkEc) && !LinkEc
+                       ? (fs::path(CanonicalizePath(fs::path(Target).parent_path().string())) / N).string()
+                       : CanonicalizePath(Target);
+    RenameDialogSourcePath.clear();
+    CloseRenameDialog();
+    RefreshFileList();
+    UpdateStatusText("Renamed to: " + SelectedPath, true);
+}
+
+void GLFileSystemBrowser::CloseRenameDialog()
+{
+    RenameDialogSourcePath.clear();
+    if (pRenameDialogInput) {
+        pRenameDialogInput->bHasFocus = false;
+        pRenameDialogInput->SetText("", false);
+    }
+    if (pRenameOverlay) {
+        pRenameOverlay->bVisible = false;
+        pRenameOverlay->bActive = false;
+    }
+}
+
+// ---- New folder and delete -------------------------------------------------------------------
+
+void GLFileSystemBrowser::CreateNewFolder()
+{
+    constexpr int kLastNumber = 999;
+    const fs::path Base(CurrentDirectory);
+    fs::path Candidate = Base / "New Folder";
+    bool bFree = !PathEntryExists(Candidate.string());
+    for (int Number = 2; !bFree && Number <= kLastNumber; ++Number) {
+        Candidate = Base / ("New Folder " + std::to_string(Number));
+        bFree = !PathEntryExists(Candidate.string());
+    }
+    // Creating a folder that already exists reports no error: without this the last
+    // taken name would be announced as created.
+    if (!bFree) {
+        UpdateStatusText("Create folder failed: no free name", true);
+        return;
+    }
+    std::error_code Ec;
+    const bool bCreated = fs::create_directory(Candidate, Ec);
+    if (!Ec && !bCreated)
+        Ec = std::make_error_code(std::errc::file_exists); // taken since it was checked
+    if (Ec) {
+        UpdateStatusText("Create folder failed: " + Ec.message(), true);
+        return;
+    }
+    SelectedPath = CanonicalizePath(Candidate.string());
+    RefreshFileList();
+    UpdateStatusText("Created folder: " + SelectedPath, true);
+}
+
+void GLFileSystemBrowser::DeleteSelectedPath()
+{
+    if (SelectedPath.empty()) {
+        UpdateStatusText("No path selected to delete.", true);
+        return;
+    }
+    const std::string Path = SelectedPath;
+    // One remove call: a file, a link (never its target) or an empty folder; never recursive.
+    std::error_code Ec;
+    const bool bRemoved = fs::remove(Path, Ec);
+    if (Ec) {
+        UpdateStatusText("Delete failed: " + Ec.message(), true);
+        return;
+    }
+    if (!bRemoved) {
+        UpdateStatusText("Delete failed: path was not removed", true);
+        return;
+    }
+    UpdateStatusText("Deleted: " + Path, true);
+    SelectedPath.clear();
+    RefreshFileList();
+}
+
+// ---- Favourites ----------------------------------------------------------------------------
+
+namespace {
+
+constexpr std::size_t kFavouriteSlots = 4;
+
+std::string SlotName(std::size_t Index)
+{
+    return "Slot " + std::to_string(Index + 1);
+}
+
+} // namespace
+
+std::string GLFileSystemBrowser::FavouritesStatePath()
+{
+    return (fs::path(AppPaths::RuntimeDir()) / "state" / "filesystem-browser-favourites.json").string();
+}
+
+GLFileSystemBrowser::FavouriteLocation GLFileSystemBrowser::MakeFavourite(const std::string& PathText,
+                                                                           const std::string& LabelText)
+{
+    FavouriteLocation Favourite;
+    Favourite.Path = CanonicalizePath(PathText);
+    if (Favourite.Path.empty())
+        return Favourite;
+    Favourite.Label = LabelText;
+    if (Favourite.Label.empty())
+        Favourite.Label = LastComponent(fs::path(Favourite.Path));
+    if (Favourite.Label.empty())
+        Favourite.Label = Favourite.Path;
+    return Favourite;
+}
+
+void GLFileSystemBrowser::LoadPersistentFavourites()
+{
+    std::ifstream In(FavouritesStatePath(), std::ios::binary);
+    if (!In) {
+        Favourites.resize(kFavouriteSlots);
+        RefreshFavouriteButtons();
+        return;
+    }
+    // The file is outside data: any bytes end in four slots, never in a throw.
+    bool bFailed = false;
+    try {
+        nlohmann::json Value;
+        In >> Value; // one value; what follows it is ignored
+        const auto List = Value.is_object() ? Value.find("favourites") : Value.end();
+        const nlohmann::json Array = !Value.is_object() ? nlohmann::json()
+                                     : List == Value.end() ? nlohmann::json::array()
+                                                           : *List;
+        if (Array.is_array()) {
+            Favourites.clear();
+            for (const nlohmann::json& Element : Array) {
+                if (!Element.is_object()) {
+                    bFailed = true;
+                    break;
+                }
+                const auto PathIt = Element.find("path");
+                if (PathIt != Element.end() && !PathIt->is_string()) {
+                    bFailed = true;
+                    break;
+                }
+                // The label is looked at only for an entry that is kept.
+                FavouriteLocation Favourite =
+                    MakeFavourite(PathIt == Element.end() ? "" : PathIt->get<std::string>(), "");
+                if (Favourite.Path.empty())
+                    continue;
+                const auto LabelIt = Element.find("label");
+                if (LabelIt != Element.end() && !LabelIt->is_string()) {
+                    bFailed = true;
+                    break;
+                }
+                if (LabelIt != Element.end() && !LabelIt->get_ref<const std::string&>().empty())
+                    Favourite.Label = LabelIt->get<std::string>();
+                Favourites.push_back(std::move(Favourite));
+            }
+        }
+    } catch (const std::exception&) {
+        bFailed = true;
+    }
+    Favourites.resize(kFavouriteSlots);
+    RefreshFavouriteButtons();
+    if (bFailed) {
+        UpdateStatusText("Could not load filesystem browser favourites.", true);
+        RefreshFavouriteButtons();
+    }
+}
+
+void GLFileSystemBrowser::SavePersistentFavourites() const
+{
+    nlohmann::json Slots = nlohmann::json::array();
+    for (std::size_t i = 0; i < kFavouriteSlots; ++i) {
+        if (i < Favourites.size() && !Favourites[i].Path.empty())
+            Slots.push_back({{"label", Favourites[i].Label}, {"path", Favourites[i].Path}});
+        else
+            Slots.push_back(nlohmann::json::object());
+    }
+    const nlohmann::json Root = {{"favourites", std::move(Slots)}};
+    // Two-space indent, no trailing newline; bytes that are not UTF-8 become U+FFFD. Written
+    // through a synced temporary file, so a crash leaves the old or the new four slots.
+    // A failed write keeps the change in memory only.
+    const std::string Text = Root.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+    (void)tarvik_io::WriteFileAtomically(FavouritesStatePath(), Text.data(), Text.size());
+}
+
+void GLFileSystemBrowser::RefreshFavouriteButtons()
+{
+    Favourites.resize(kFavouriteSlots);
+    for (std::size_t i = 0; i < FavouriteButtons.size() && i < kFavouriteSlots; ++i)
+        if (GLButton* pButton = FavouriteButtons[i])
+            pButton->sText =
+                Favourites[i].Path.empty() ? SlotName(i) : GLUtf8::ReplaceInvalid(Favourites[i].Label);
+    if (pFavouriteRenameInput)
+        pFavouriteRenameInput->bVisible = bFavouriteRenamePending;
+}
+
+void GLFileSystemBrowser::NavigateToFavouriteIndex(int Index)
+{
+    if (!IsFavouriteIndex(Index))
+        return;
+    const FavouriteLocation Favourite = Favourites[static_cast<std::size_t>(Index)];
+    if (Favourite.Path.empty())
+        SetFavouriteToCurrentPath(Index);
+    else
+        NavigateShortcut(Favourite.Path, Favourite.Label);
+}
+
+void GLFileSystemBrowser::OpenFavouriteContextMenu(int Index)
+{
+    FavouriteRenameIndex = Index;
+    if (!pFavouriteContextMenu || !p || !p->pMouse) {
+        SetFavouriteToCurrentPath(Index);
+        return;
+    }
+    pFavouriteContextMenu->OpenAt(p->pMouse->X3D, p->pMouse->Y3D);
+}
+
+void GLFileSystemBrowser::HandleFavouriteMenuItem(int ItemId)
+{
+    const int Index = FavouriteRenameIndex;
+    if (!IsFavouriteIndex(Index))
+        return;
+    switch (ItemId) {
+    case 1: OpenFavourite(Index); break;
+    case 2: SetFavouriteToCurrentPath(Index); break;
+    case 3: BeginFavouriteRename("Enter a new label and press Enter."); break;
+    case 4: ClearFavourite(Index); break;
+    default: break;
+    }
+}
+
+void GLFileSystemBrowser::BeginFavouriteRename(const char* Status)
+{
+    bFavouriteRenamePending = true;
+    if (pFavouriteRenameInput) {
+        pFavouriteRenameInput->bVisible = true;
+        pFavouriteRenameInput->SetText(Favourites[static_cast<std::size_t>(FavouriteRenameIndex)].Label, false);
+        pFavouriteRenameInput->bHasFocus = true;
+        pFavouriteRenameInput->SetCursorToEnd();
+    }
+    UpdateStatusText(Status, true);
+}
+
+void GLFileSystemBrowser::SetFavouriteToCurrentPath(int Index)
+{
+    if (Index < 0)
+        return;
+    const std::size_t Slot = static_cast<std::size_t>(Index);
+    if (Slot >= Favourites.size())
+        Favourites.resize(Slot + 1);
+    const std::string D = ResolveDirectoryPath(CurrentDirectory);
+    if (D.empty())
+        return;
+    FavouriteLocation& Favourite = Favourites[Slot];
+    Favourite.Path = D;
+    if (Favourite.Label.empty())
+        Favourite.Label = LastComponent(fs::path(D));
+    if (Favourite.Label.empty())
+        Favourite.Label = SlotName(Slot);
+    SavePersistentFavourites();
+    RefreshFavouriteButtons();
+    bFavouriteRenamePending = false;
+    FavouriteRenameIndex = -1;
+    SyncFeatureVisibility();
+    UpdateStatusText("Favourite slot " + std::to_string(Slot + 1) + " set to: " + D, true);
+}
+
+void GLFileSystemBrowser::ClearFavourite(int Index)
+{
+    if (!IsFavouriteIndex(Index))
+        return;
+    Favourites[static_cast<std::size_t>(Index)] = FavouriteLocation{};
+    SavePersistentFavourites();
+    RefreshFavouriteButtons();
+    bFavouriteRenamePending = false;
+    FavouriteRenameIndex = -1;
+    SyncFeatureVisibility();
+    UpdateStatusText("Favourite slot " + std::to_string(Index + 1) + " cleared.", true);
+}
+
+void GLFileSystemBrowser::AddCurrentDirectoryToFavourites()
+{
+    const std::string D = ResolveDirectoryPath(CurrentDirectory);
+    if (D.empty())
+        return;
+    for (const FavouriteLocation& Favourite : Favourites)
+        if (Favourite.Path == D) {
+            UpdateStatusText("Favourite already exists: " + D, true);
+            return;
+        }
+    std::string Label = LastComponent(fs::path(D));
+    if (Label.empty())
+        Label = D;
+    if (Favourites.size() < kFavouriteSlots)
+        Favourites.resize(kFavouriteSlots);
+    std::size_t Target = 0; // all four filled: the first is overwritten
+    for (std::size_t i = 0; i < Favourites.size(); ++i)
+        if (Favourites[i].Path.empty()) {
+            Target = i;
+            break;
+        }
+    Favourites[Target] = FavouriteLocation{Label, D};
+    SavePersistentFavourites();
+    RefreshFavouriteButtons();
+    UpdateStatusText("Added favourite slot " + std::to_string(Target + 1) + ": " + Label, true);
+}
+
+void GLFileSystemBrowser::RemoveSelectedFavourite()
+{
+    if (IsFavouriteIndex(FavouriteRenameIndex))
+        ClearFavourite(FavouriteRenameIndex);
+    else
+        UpdateStatusText("Select a favourite first.", true);
+}
+
+void GLFileSystemBrowser::RenameSelectedFavourite()
+{
+    if (!IsFavouriteIndex(FavouriteRenameIndex)) {
+        UpdateStatusText("Select a favourite first.", true);
+        return;
+    }
+    BeginFavouriteRename("Enter a new favourite label and press Enter.");
+    SyncFeatureVisibility();
+}
+
+void GLFileSystemBrowser::CommitFavouriteRename()
+{
+    if (!IsFavouriteIndex(FavouriteRenameIndex))
+        return;
+    const std::string Label = TrimCopy(pFavouriteRenameInput ? pFavouriteRenameInput->Text : std::string());
+    if (Label.empty()) {
+        UpdateStatusText("Favourite label cannot be empty.", true);
+        return;
+    }
+    Favourites[static_cast<std::size_t>(FavouriteRenameIndex)].Label = Label;
+    SavePersistentFavourites();
+    RefreshFavouriteButtons();
+    bFavouriteRenamePending = false;
+    FavouriteRenameIndex = -1;
+    if (pFavouriteRenameInput) {
+        pFavouriteRenameInput->SetText("", false);
+        pFavouriteRenameInput->bVisible = false;
+        pFavouriteRenameInput->bHasFocus = false;
+    }
+    SyncFeatureVisibility();
+    UpdateStatusText("Renamed favourite to: " + Label, true);
 }

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "../../ui/widget_env.h"
 #include "files/glfilesystembrowser.h"
@@ -30,6 +32,16 @@ struct GLFileSystemBrowserTestAccess
     static void SetDirectory(B& b, const std::string& Dir) { b.CurrentDirectory = Dir; }
     static bool Loaded(B& b, const std::string& Dir) { return b.LoadedDirectories.count(Dir) != 0; }
     static bool Pending(B& b) { return b.bRefreshPending; }
+    static const std::string& SaveName(B& b) { return b.SaveFileName; }
+    static const std::string& RenameSource(B& b) { return b.RenameDialogSourcePath; }
+    static std::string FavouritesFile() { return B::FavouritesStatePath(); }
+    static void LoadFavourites(B& b) { b.LoadPersistentFavourites(); }
+    static void SaveFavourites(const B& b) { b.SavePersistentFavourites(); }
+    static void SetFavourites(B& b, std::vector<B::FavouriteLocation> Slots) { b.Favourites = std::move(Slots); }
+    static int FavouriteIndex(B& b) { return b.FavouriteRenameIndex; }
+    static bool FavouriteRenamePending(B& b) { return b.bFavouriteRenamePending; }
+    static void RemoveSelectedFavourite(B& b) { b.RemoveSelectedFavourite(); }
+    static void RenameSelectedFavourite(B& b) { b.RenameSelectedFavourite(); }
 };
 using Access = GLFileSystemBrowserTestAccess;
 
