@@ -98,6 +98,10 @@ bool PipeWireClock(const PipeWireTimeRecord& Record, std::int64_t NowNs, int Sam
     Out = {};
     if (SampleRate <= 0 || BytesPerFrame == 0)
         return false;
+    // Until the stream has run a cycle its record is empty (now 0): extrapolating that would
+    // report the whole uptime as played.
+    if (Record.NowNs <= 0)
+        return false;
     const double SecondsPerTick = Record.RateDenom == 0 ? 1.0 / SampleRate
                                                         : static_cast<double>(Record.RateNum) / Record.RateDenom;
     double TicksSince = 0;
