@@ -3,8 +3,11 @@
 #include "video/glvideo.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <limits>
+#include <system_error>
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
@@ -21,6 +24,10 @@ extern "C" {
 #include "core/core.h"
 #include "core/rend.h"
 #include "deck/pipewire_player.h"
+#include "platform/sdl_compat.h"
+#include "platform/sdl_compat_image.h"
+#include "services/app_paths.h"
+#include "services/numbered_file.h"
 #include "video/glvideo_internal.h"
 
 namespace GLVideoRules {
@@ -376,14 +383,21 @@ void GLVideo::UpdateTexture()
     LastUploadedPtsUs = FrontPts;
     if (!ConvertFrameToBGRA(VideoDisplayFrame))
         return;
-    {
-        std::lock_guard<std::mutex> Lock(FrameMutex);
-        LatestFrameBuffer.resize(static_cast<std::size_t>(FrameBufferSize));
-        std::memcpy(LatestFrameBuffer.data(), buffer, static_cast<std::size_t>(FrameBufferSize));
-        ++FrameNumber;
-        LatestFrameReady = true;
-    }
+    PublishBuffer();
+    UploadBufferToTexture();
+}
 
+void GLVideo::PublishBuffer()
+{
+    std::lock_guard<std::mutex> Lock(FrameMutex);
+    LatestFrameBuffer.resize(static_cast<std::size_t>(FrameBufferSize));
+    std::memcpy(LatestFrameBuffer.data(), buffer, static_cast<std::size_t>(FrameBufferSize));
+    ++FrameNumber;
+    LatestFrameReady = true;
+}
+
+void GLVideo::UploadBufferToTexture()
+{
     Rend* R = p ? p->pRend : nullptr;
     if (R)
         R->flushFrame();
@@ -461,6 +475,235 @@ void GLVideo::SetAudioOutputEnabled(bool bEnabled)
     bAudioOutputEnabled = bEnabled;
     if (AudioPlayer)
         AudioPlayer->SetActive(bEnabled && bPlaying && !bPaused);
+}
+
+// --- Still frame ------------------------------------------------------------------------------
+
+bool GLVideo::LoadStaticFrameAtSeconds(double Seconds)
+{
+    if (!formatContext || !codecContext || !frameRGB || !buffer || FrameBufferSize < 1 || videoStreamIndex < 0)
+        return false;
+    if (bPlaying)
+        Stop();
+
+    if (!std::isfinite(Seconds))
+        Seconds = 0.0;
+    const double Duration =
+        formatContext->duration != AV_NOPTS_VALUE ? static_cast<double>(formatContext->duration) / 1000000.0 : 0.0;
+    if (Duration > 0.0)
+        Seconds = std::clamp(Seconds, 0.0, std::max(Duration - 0.001, 0.0));
+    else if (Seconds < 0.0)
+        Seconds = 0.0;
+    const std::int64_t Target = std::llround(Seconds * 1000000.0);
+
+    AVFrame* Work = av_frame_alloc();
+    if (!Work)
+        return false;
+    std::lock_guard<std::mutex> Lock(DecodeMutex);
+
+    const std::int64_t Start = formatContext->start_time != AV_NOPTS_VALUE ? formatContext->start_time : 0;
+    if (av_seek_frame(formatContext, -1, Target + Start, AVSEEK_FLAG_BACKWARD) < 0) {
+        const AVRational Base = formatContext->streams[videoStreamIndex]->time_base;
+        if (av_seek_frame(formatContext, videoStreamIndex, av_rescale_q(Target, AVRational{1, 1000000}, Base),
+                          AVSEEK_FLAG_BACKWARD) < 0) {
+            av_frame_free(&Work);
+            return false;
+        }
+    }
+    FlushDecoders();
+    if (AudioPlayer)
+        AudioPlayer->Clear();
+    GLVideoInternal::ClearVideoQueue(this);
+    bEndOfStream = false;
+    LastQueuedVideoPtsUs = -1;
+
+    std::vector<std::uint8_t> Best;
+    std::int64_t BestPts = -1;
+    std::int64_t BestDistance = 0;
+    bool bDone = false;
+    // Keeps the frame when it is nearer than the best so far (ties keep the earlier one);
+    // done once a frame at or after the target has been seen.
+    auto Consider = [&]() {
+        const std::int64_t Pts = FramePtsUs(formatContext, videoStreamIndex, Work);
+        const std::int64_t Distance = Pts > Target ? Pts - Target : Target - Pts;
+        if ((BestPts < 0 || Distance < BestDistance) && ConvertFrameToBGRA(Work)) {
+            Best.assign(buffer, buffer + FrameBufferSize);
+            BestPts = Pts;
+            BestDistance = Distance;
+        }
+        if (Pts >= Target)
+            bDone = true;
+    };
+
+    AVPacket* Packet = av_packet_alloc();
+    for (int Count = 0; Packet && Count < 1000 && !bDone; ++Count) {
+        if (av_read_frame(formatContext, Packet) < 0)
+            break;
+        if (Packet->stream_index == videoStreamIndex && avcodec_send_packet(codecContext, Packet) >= 0)
+            while (!bDone && avcodec_receive_frame(codecContext, Work) >= 0) {
+                Consider();
+                av_frame_unref(Work);
+            }
+        av_packet_unref(Packet);
+    }
+    av_packet_free(&Packet);
+    // The decoder holds frames back (frame threads, reordering): near the end of the file
+    // the nearest one may still be in it, so it is drained whenever the target was not
+    // passed, not only when nothing was found.
+    if (!bDone && avcodec_send_packet(codecContext, nullptr) >= 0) {
+        while (!bDone && avcodec_receive_frame(codecContext, Work) >= 0) {
+            Consider();
+            av_frame_unref(Work);
+        }
+        // A drained decoder takes packets again only after a flush.
+        avcodec_flush_buffers(codecContext);
+    }
+    av_frame_free(&Work);
+    if (BestPts < 0)
+        return false;
+
+    std::memcpy(buffer, Best.data(), std::min<std::size_t>(Best.size(), static_cast<std::size_t>(FrameBufferSize)));
+    PublishBuffer();
+    UploadBufferToTexture();
+
+    SeekValue = Target;
+    LastUploadedPtsUs = BestPts;
+    FrozenClockUs = Target;
+    LastRunningClockUs = Target;
+    FallbackStart.store(std::chrono::steady_clock::now());
+    FallbackStartMediaPtsUs = Target;
+    AudioClockValid = false;
+    UsingFallbackClock = true;
+    bPaused = true;
+    return true;
+}
+
+// --- Debug text ------------------------------------------------------------------------------
+
+std::string GLVideo::DebugOverlayText()
+{
+    const std::int64_t Clock = GetAudioClockUs();
+    std::size_t Queued = 0;
+    std::int64_t Oldest = 0, Newest = 0;
+    {
+        std::lock_guard<std::mutex> Lock(VideoQueueMutex);
+        Queued = VideoQueue.size();
+        if (Queued > 0) {
+            Oldest = VideoQueue.front().ptsUs;
+            Newest = VideoQueue.back().ptsUs;
+        }
+    }
+    auto Sec = [](std::int64_t Us) { return static_cast<double>(Us) / 1000000.0; };
+    char Line[256];
+    std::string Text = "VIDEO DEBUG\n";
+    std::snprintf(Line, sizeof Line, "  audioClock: %.3f s (%s)\n", Sec(Clock),
+                  UsingFallbackClock ? "fallback" : "pw");
+    Text += Line;
+    std::snprintf(Line, sizeof Line, "  videoQ:     %zu", Queued);
+    Text += Line;
+    if (Queued > 0) {
+        std::snprintf(Line, sizeof Line, "  (ahead=%.3fs, behind=%.3fs)  [%.3f..%.3f s]", Sec(Newest - Clock),
+                      Sec(Clock - Oldest), Sec(Oldest), Sec(Newest));
+        Text += Line;
+    }
+    Text += "\n";
+    if (LastUploadedPtsUs >= 0)
+        std::snprintf(Line, sizeof Line, "  uploaded:   %.3f s  fps=%.1f\n", Sec(LastUploadedPtsUs), DebugUploadFps);
+    else
+        std::snprintf(Line, sizeof Line, "  uploaded:   (none)  fps=%.1f\n", DebugUploadFps);
+    Text += Line;
+    double Presented = 0.0, Queue = 0.0, PwPresented = 0.0, PwQueued = 0.0;
+    if (AudioPlayer) {
+        std::snprintf(Line, sizeof Line, "  audioFIFO:  %.3f s\n", AudioPlayer->QueuedSeconds());
+        Text += Line;
+    }
+    if (AudioPlayer && AudioPlayer->GetStreamTime(&Presented, &Queue)) {
+        AudioPlayer->GetStreamTimePWOnly(&PwPresented, &PwQueued);
+        std::snprintf(Line, sizeof Line, "  pwTime:     presented=%.3f s  pwQueued=%.3f s  fifo=%.3f s\n", Presented,
+                      PwQueued, AudioPlayer->QueuedSeconds());
+        Text += Line;
+    } else {
+        Text += "  pwTime:     (unavailable)\n";
+    }
+    std::snprintf(Line, sizeof Line, "  frameDur:   %lld ms\n", static_cast<long long>(ApproxVideoFrameDurationUs / 1000));
+    Text += Line;
+    return Text;
+}
+
+// --- PNG snapshot ----------------------------------------------------------------------------
+
+bool GLVideo::SaveCurrentFramePNG(std::string& OutSavePath, std::string& OutDisplayPath, std::string& OutError)
+{
+    OutSavePath.clear();
+    OutDisplayPath.clear();
+    OutError.clear();
+    if (!codecContext || !frameRGB || !buffer || FrameBufferSize < 1) {
+        OutError = "No video frame available";
+        return false;
+    }
+    if (LastUploadedPtsUs < 0)
+        UpdateTexture();
+    if (LastUploadedPtsUs < 0 || !buffer) {
+        OutError = "No uploaded video frame available";
+        return false;
+    }
+
+    const std::filesystem::path Directory = std::filesystem::path(AppPaths::RuntimeDir()) / "screenshots";
+    std::error_code Error;
+    std::filesystem::create_directories(Directory, Error);
+    NumberedFile File;
+    if (Error || !ReserveNumberedFile(Directory.string(), "videoframe", ".png", File)) {
+        OutError = "Could not create runtime/screenshots";
+        return false;
+    }
+
+    // The buffer has the texture's size; crop values are kept inside it, leaving at least
+    // one pixel each way.
+    const int FullWidth = TextureWidth, FullHeight = TextureHeight;
+    if (FullWidth < 1 || FullHeight < 1) {
+        std::filesystem::remove(File.Path, Error);
+        OutError = "Invalid video frame dimensions";
+        return false;
+    }
+    std::size_t Left = 0, Right = 0, Top = 0, Bottom = 0;
+    if (VideoDisplayFrame) {
+        Left = VideoDisplayFrame->crop_left;
+        Right = VideoDisplayFrame->crop_right;
+        Top = VideoDisplayFrame->crop_top;
+        Bottom = VideoDisplayFrame->crop_bottom;
+    }
+    Left = std::min<std::size_t>(Left, static_cast<std::size_t>(FullWidth - 1));
+    Right = std::min<std::size_t>(Right, static_cast<std::size_t>(FullWidth - 1) - Left);
+    Top = std::min<std::size_t>(Top, static_cast<std::size_t>(FullHeight - 1));
+    Bottom = std::min<std::size_t>(Bottom, static_cast<std::size_t>(FullHeight - 1) - Top);
+    const int Width = FullWidth - static_cast<int>(Left + Right);
+    const int Height = FullHeight - static_cast<int>(Top + Bottom);
+    const std::size_t Stride = static_cast<std::size_t>(frameRGB->linesize[0]);
+
+    // The PNG writer takes tight RGBA rows; the buffer's rows are BGRA.
+    std::vector<std::uint8_t> Rgba(static_cast<std::size_t>(Width) * Height * 4);
+    for (int Y = 0; Y < Height; ++Y) {
+        const std::uint8_t* Source = buffer + (Top + Y) * Stride + Left * 4;
+        std::uint8_t* Target = &Rgba[static_cast<std::size_t>(Y) * Width * 4];
+        for (int X = 0; X < Width; ++X, Source += 4, Target += 4) {
+            Target[0] = Source[2];
+            Target[1] = Source[1];
+            Target[2] = Source[0];
+            Target[3] = Source[3];
+        }
+    }
+    const sdl_compat::SavePNGResult Result = sdl_compat::SavePNGFile(Rgba.data(), Width, Height, File.Path.c_str());
+    if (Result != sdl_compat::SavePNGResult::Saved) {
+        // The number stays used; the reserved (or half-written) file goes.
+        std::filesystem::remove(File.Path, Error);
+        OutError = (Result == sdl_compat::SavePNGResult::SurfaceFailed ? "Could not allocate video frame surface: "
+                                                                        : "PNG save failed: ") +
+                   sdl_compat::LastError();
+        return false;
+    }
+    OutSavePath = File.Path;
+    OutDisplayPath = NumberedFileDisplayPath(File.Path, AppPaths::ProjectRoot());
+    return true;
 }
 
 // --- Source recorder: until a recording can be started, nothing records ----------------------

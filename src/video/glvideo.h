@@ -180,6 +180,15 @@ public:
     virtual void Render(double X, double Y);
     void UpdateTexture();
 
+    // Decodes the frame nearest to Seconds into the texture and leaves the video paused there,
+    // not playing; false (nothing shown) when none decodes.
+    bool LoadStaticFrameAtSeconds(double Seconds);
+    // Diagnostic lines about the clock, the queue, the uploads and the audio output.
+    std::string DebugOverlayText();
+    // Writes the frame in the texture to the next free "videoframeNNNNN.png" of the runtime's
+    // screenshots folder; OutDisplayPath is relative to the project root.
+    bool SaveCurrentFramePNG(std::string& OutSavePath, std::string& OutDisplayPath, std::string& OutError);
+
     void SetAudioPCMCallback(AudioPCMCallbackFn Callback);
     void SetAudioOutputEnabled(bool bEnabled);
     void SetAuxiliaryPreloadsEnabled(bool bEnabled) { bAuxiliaryPreloadsEnabled = bEnabled; }
@@ -355,6 +364,9 @@ private:
     // Reports damage for the video's rectangle where it was last drawn.
     void ReportFrameDamage();
     void StoreDamageRect(double X, double Y);
+    // Copies buffer into the latest-frame copy (FrameMutex) and uploads it into the texture.
+    void PublishBuffer();
+    void UploadBufferToTexture();
 
     // Where the quad was last placed (Init, Play, Render), read by the decode thread.
     std::atomic<float> DamageX1{-1.0f}, DamageYTop{1.0f}, DamageX2{1.0f}, DamageYBottom{-1.0f};

@@ -36,15 +36,19 @@ inline bool MakeQuadrants(const std::string& Path, double Seconds, bool bVideoOn
     return RunFfmpeg(Args);
 }
 
-// An MPEG-TS stream that changes size: Seconds of 320 x 240, then Seconds of 160 x 120,
-// concatenated byte for byte.
+// An MPEG-TS stream that changes size: Seconds of 320 x 240, then Seconds of 160 x 120 whose
+// timestamps go on from the first part (a key frame every 0.4 s), concatenated byte for byte.
 inline bool MakeSizeChange(const std::string& Path, const std::string& Scratch, double Seconds)
 {
     const std::string First = Scratch + "/big.ts", Second = Scratch + "/small.ts";
     const std::string D = std::to_string(Seconds);
-    for (const auto& [Out, Size] : {std::pair{First, std::string("320x240")}, std::pair{Second, std::string("160x120")}})
-        if (!RunFfmpeg({"-f", "lavfi", "-i", "testsrc2=s=" + Size + ":r=25:d=" + D, "-c:v", "libx264", "-preset",
-                        "ultrafast", "-pix_fmt", "yuv420p", "-f", "mpegts", Out}))
+    struct Part
+    {
+        std::string Out, Size, Offset;
+    };
+    for (const Part& P : {Part{First, "320x240", "0"}, Part{Second, "160x120", D}})
+        if (!RunFfmpeg({"-f", "lavfi", "-i", "testsrc2=s=" + P.Size + ":r=25:d=" + D, "-c:v", "libx264", "-preset",
+                        "ultrafast", "-pix_fmt", "yuv420p", "-g", "10", "-output_ts_offset", P.Offset, "-f", "mpegts", P.Out}))
             return false;
     tarvik_test::WriteFile(Path, tarvik_test::ReadFile(First) + tarvik_test::ReadFile(Second));
     return true;
