@@ -21,15 +21,7 @@ namespace {
 // Converts and frees every queued frame, as UpdateTexture would show them.
 void ConvertQueued(GLVideo& Video)
 {
-    for (;;) {
-        AVFrame* Frame = nullptr;
-        {
-            std::lock_guard<std::mutex> Lock(Video.VideoQueueMutex);
-            if (Video.VideoQueue.empty())
-                return;
-            Frame = Video.VideoQueue.front().frameRef;
-            Video.VideoQueue.pop_front();
-        }
+    while (AVFrame* Frame = Video.PopQueuedFrame()) {
         if (Video.ConvertFrameToBGRA(Frame)) {
             volatile std::uint8_t Sink = Video.buffer[0];
             Sink = Sink + Video.buffer[Video.FrameBufferSize - 1];

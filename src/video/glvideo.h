@@ -231,6 +231,12 @@ public:
     // when the frame's size or format differs from its source. False when nothing converted.
     bool ConvertFrameToBGRA(const AVFrame* Frame);
     std::size_t QueuedFrameCount();
+    // Takes the oldest queued frame out of the queue (the caller frees it); null when empty.
+    AVFrame* PopQueuedFrame();
+    // Copies buffer into the latest-frame copy (FrameMutex) and uploads it into the texture
+    // (main thread, GL current).
+    void PublishBuffer();
+    void UploadBufferToTexture();
 
     // ---- Source and decoders ----
     std::string pFilename;
@@ -364,9 +370,6 @@ private:
     // Reports damage for the video's rectangle where it was last drawn.
     void ReportFrameDamage();
     void StoreDamageRect(double X, double Y);
-    // Copies buffer into the latest-frame copy (FrameMutex) and uploads it into the texture.
-    void PublishBuffer();
-    void UploadBufferToTexture();
 
     // Where the quad was last placed (Init, Play, Render), read by the decode thread.
     std::atomic<float> DamageX1{-1.0f}, DamageYTop{1.0f}, DamageX2{1.0f}, DamageYBottom{-1.0f};

@@ -238,3 +238,13 @@ std::size_t GLVideo::QueuedFrameCount()
     std::lock_guard<std::mutex> Lock(VideoQueueMutex);
     return VideoQueue.size();
 }
+
+AVFrame* GLVideo::PopQueuedFrame()
+{
+    std::lock_guard<std::mutex> Lock(VideoQueueMutex);
+    if (VideoQueue.empty())
+        return nullptr;
+    AVFrame* Frame = VideoQueue.front().frameRef;
+    VideoQueue.pop_front();
+    return Frame;
+}
