@@ -736,19 +736,3 @@ bool GLVideo::StopRecording(RecordingStatus& OutStatus, std::string& OutError, b
     OutError.clear();
     return false;
 }
-
-// --- Audio envelope and timeline thumbnails --------------------------------------------------
-
-void GLVideo::ResetAudioEnvelope()
-{
-    std::lock_guard<std::mutex> Lock(AudioEnvelopeMutex);
-    AudioEnvelopeBuckets.clear();
-    AudioEnvelopeMipLevels.clear();
-    bAudioEnvelopeMipDirty = true;
-    bAudioEnvelopeAvailable = false;
-}
-
-void GLVideo::StartAudioEnvelopePreload() {}
-void GLVideo::StopAudioEnvelopePreload() {}
-void GLVideo::StartTimelineThumbnailPreload() {}
-void GLVideo::StopTimelineThumbnailPreload() {}

@@ -206,10 +206,28 @@ public:
     std::int64_t GetAudioClockUs();
     void FrameTickThread();
 
-    // Audio envelope and timeline thumbnails
+    // Audio envelope: min and max of every AudioEnvelopeBucketSec of audio. Times in seconds,
+    // start and end in either order; a range touches the buckets of the index rule in
+    // glvideocache.h.
     void ResetAudioEnvelope();
+    void AccumulateAudioEnvelope(double StartSec, double EndSec, float MinSample, float MaxSample);
+    bool HasAudioEnvelope();
+    bool GetAudioEnvelopeRange(double StartSec, double EndSec, float& MinOut, float& MaxOut);
+    // max(|min|, |max|) of the range, -1 when it holds no data.
+    float GetAudioEnvelopePeak(double StartSec, double EndSec);
+    // The range's buckets at the finest level that needs at most 2 x max(TargetSamples, 32).
+    bool CopyAudioEnvelopeLod(double StartSec, double EndSec, int TargetSamples,
+                              std::vector<AudioEnvelopeBucket>& OutBuckets, double& StartSecOut, double& BucketSecOut);
+    bool IsAudioEnvelopePreloading() const { return bAudioEnvelopePreloading; }
+    double GetAudioEnvelopePreloadProgress() const;
     void StartAudioEnvelopePreload();
     void StopAudioEnvelopePreload();
+
+    // Timeline thumbnails
+    bool HasTimelineThumbnails();
+    bool CopyTimelineThumbnails(std::vector<TimelineThumbnail>& Out, std::uint64_t& RevisionOut);
+    bool IsTimelineThumbnailPreloading() const { return bTimelineThumbnailPreloading; }
+    double GetTimelineThumbnailPreloadProgress() const;
     void StartTimelineThumbnailPreload();
     void StopTimelineThumbnailPreload();
 
@@ -292,7 +310,7 @@ public:
     AudioPCMCallbackFn AudioPCMCallback;
 
     // ---- Audio envelope ----
-    std::mutex AudioEnvelopeMutex;
+    mutable std::mutex AudioEnvelopeMutex;
     std::vector<AudioEnvelopeBucket> AudioEnvelopeBuckets;
     std::vector<std::vector<AudioEnvelopeBucket>> AudioEnvelopeMipLevels;
     bool bAudioEnvelopeMipDirty = true;
@@ -304,7 +322,7 @@ public:
     std::atomic<double> AudioEnvelopePreloadProgress{0.0};
 
     // ---- Timeline thumbnails ----
-    std::mutex TimelineThumbnailMutex;
+    mutable std::mutex TimelineThumbnailMutex;
     std::vector<TimelineThumbnail> TimelineThumbnails;
     int TimelineThumbnailWidth = 128;
     int TimelineThumbnailHeight = 72;
