@@ -171,8 +171,7 @@ bool GLVideo::Init()
 
     AudioClockValid = false;
     UsingFallbackClock = true;
-    FallbackStart.store(std::chrono::steady_clock::now());
-    FallbackStartMediaPtsUs = 0;
+    RestartFallbackTimer(0);
     return true;
 }
 
@@ -510,12 +509,7 @@ bool GLVideo::LoadStaticFrameAtSeconds(double Seconds)
             return false;
         }
     }
-    FlushDecoders();
-    if (AudioPlayer)
-        AudioPlayer->Clear();
-    GLVideoInternal::ClearVideoQueue(this);
-    bEndOfStream = false;
-    LastQueuedVideoPtsUs = -1;
+    ResetPipeline();
 
     std::vector<std::uint8_t> Best;
     std::int64_t BestPts = -1;
@@ -570,8 +564,7 @@ bool GLVideo::LoadStaticFrameAtSeconds(double Seconds)
     LastUploadedPtsUs = BestPts;
     FrozenClockUs = Target;
     LastRunningClockUs = Target;
-    FallbackStart.store(std::chrono::steady_clock::now());
-    FallbackStartMediaPtsUs = Target;
+    RestartFallbackTimer(Target);
     AudioClockValid = false;
     UsingFallbackClock = true;
     bPaused = true;

@@ -377,10 +377,12 @@ public:
 private:
     void HandleAudioFrame();
     void HandleVideoFrame();
-    // Rewinds the demuxer to the start and flushes the decoders, the audio output and the
-    // queue (DecodeMutex held).
-    void RewindToStart();
     void FlushDecoders();
+    // After a repositioning (DecodeMutex held): flushes the decoders, the audio output and the
+    // queue; the next frame keeps its own time and the next audio anchors the clock.
+    void ResetPipeline();
+    // The fallback timer runs from MediaUs as of now.
+    void RestartFallbackTimer(std::int64_t MediaUs);
     // Sends the end of stream to both decoders and handles the frames they still held.
     void DrainDecoders();
     // The last queued frame and the queued audio have been presented by the clock.

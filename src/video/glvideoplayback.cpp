@@ -65,8 +65,7 @@ void GLVideo::Play()
     bPaused = false;
     AudioClockValid = false;
     UsingFallbackClock = true;
-    FallbackStartMediaPtsUs = SeekValue;
-    FallbackStart.store(std::chrono::steady_clock::now());
+    RestartFallbackTimer(SeekValue);
     FrozenClockUs = -1;
     LastRunningClockUs = SeekValue;
     if (AudioPlayer)
@@ -99,14 +98,7 @@ void GLVideo::Stop()
     std::lock_guard<std::mutex> Lock(DecodeMutex);
     if (formatContext)
         av_seek_frame(formatContext, -1, StartTime(formatContext), AVSEEK_FLAG_BACKWARD);
-    FlushDecoders();
-    if (AudioPlayer)
-        AudioPlayer->Clear();
-    GLVideoInternal::ClearVideoQueue(this);
-    bEndOfStream = false;
-    LastQueuedVideoPtsUs = -1;
-    AudioClockValid = false;
-    UsingFallbackClock = true;
+    ResetPipeline();
     FrozenClockUs = -1;
     LastRunningClockUs = 0;
     SeekValue = 0;
@@ -134,8 +126,7 @@ void GLVideo::SetPaused(bool bPause)
     }
     const std::int64_t Frozen = FrozenClockUs.load();
     const std::int64_t Clock = Frozen >= 0 ? Frozen : std::max<std::int64_t>(LastRunningClockUs.load(), 0);
-    FallbackStartMediaPtsUs = Clock;
-    FallbackStart.store(std::chrono::steady_clock::now());
+    RestartFallbackTimer(Clock);
     LastRunningClockUs = Clock;
     SeekValue = Clock;
     double Presented = 0.0, PwQueued = 0.0;
@@ -171,17 +162,8 @@ void GLVideo::Seek(int Flags)
             Target += formatContext->start_time;
         av_seek_frame(formatContext, -1, Target, Flags);
     }
-    FlushDecoders();
-    if (AudioPlayer)
-        AudioPlayer->Clear();
-    GLVideoInternal::ClearVideoQueue(this);
-    bEndOfStream = false;
-    LastQueuedVideoPtsUs = -1;
-    AudioClockValid = false;
-    UsingFallbackClock = true;
-
-    FallbackStartMediaPtsUs = SeekValue;
-    FallbackStart.store(std::chrono::steady_clock::now());
+    ResetPipeline();
+    RestartFallbackTimer(SeekValue);
     FrozenClockUs = bWasPaused ? SeekValue : -1;
     LastRunningClockUs = SeekValue;
     if (AudioPlayer)
@@ -223,14 +205,22 @@ void GLVideo::FlushDecoders()
     GLVideoInternal::FlushDecoder(audioCodecContext);
 }
 
-void GLVideo::RewindToStart()
+void GLVideo::ResetPipeline()
 {
-    av_seek_frame(formatContext, -1, StartTime(formatContext), AVSEEK_FLAG_BACKWARD);
     FlushDecoders();
     if (AudioPlayer)
         AudioPlayer->Clear();
     GLVideoInternal::ClearVideoQueue(this);
     bEndOfStream = false;
+    LastQueuedVideoPtsUs = -1;
+    AudioClockValid = false;
+    UsingFallbackClock = true;
+}
+
+void GLVideo::RestartFallbackTimer(std::int64_t MediaUs)
+{
+    FallbackStartMediaPtsUs = MediaUs;
+    FallbackStart.store(std::chrono::steady_clock::now());
 }
 
 std::size_t GLVideo::QueuedFrameCount()

@@ -94,13 +94,11 @@ GLVideo::DecodeResult GLVideo::DecodeStep()
         }
         // A new pass is a seek to the start while playing: its timestamps start again at 0
         // and its audio anchors the clock anew.
-        RewindToStart();
-        LastQueuedVideoPtsUs = -1;
-        AudioClockValid = false;
-        UsingFallbackClock = true;
+        av_seek_frame(formatContext, -1, formatContext->start_time != AV_NOPTS_VALUE ? formatContext->start_time : 0,
+                      AVSEEK_FLAG_BACKWARD);
+        ResetPipeline();
         SeekValue = 0;
-        FallbackStartMediaPtsUs = 0;
-        FallbackStart.store(std::chrono::steady_clock::now());
+        RestartFallbackTimer(0);
         LastRunningClockUs = 0;
         return DecodeResult::Looped;
     }
