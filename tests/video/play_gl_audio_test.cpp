@@ -2,6 +2,7 @@
 // clock, pause, seek, loop, the five-second step, stop and the heard sine), in a headless GL
 // context (the texture's quadrants), and without any PipeWire daemon (the fallback timer).
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <string>
@@ -87,6 +88,15 @@ TEST_F(play, QuadrantFileFollowsTheAudioClock)
     Open(Video, Path);
     ASSERT_NE(Video.AudioPlayer, nullptr);
     Video.bLoop = false;
+    // The PCM tap gets every converted block with its format and time.
+    std::atomic<int> Blocks{0}, BadFormat{0};
+    std::atomic<std::int64_t> LastTapPts{-1};
+    Video.SetAudioPCMCallback([&](const float* Samples, int Count, int Rate, int Channels, std::int64_t Pts) {
+        if (!Samples || Count < 1 || Rate != 48000 || Channels != 2)
+            ++BadFormat;
+        ++Blocks;
+        LastTapPts = Pts;
+    });
     Video.Play();
     EXPECT_TRUE(Video.bPlaying);
     // Once the first audio is heard, the clock follows it.
@@ -108,6 +118,11 @@ TEST_F(play, QuadrantFileFollowsTheAudioClock)
     EXPECT_GE(Resumed, Held);
     EXPECT_LT(Resumed, Held + 200000);
     ASSERT_TRUE(DrawUntil(Video, [&] { return Video.GetAudioClockUs() > Held + 300000; }));
+
+    EXPECT_GT(Blocks.load(), 10);
+    EXPECT_EQ(BadFormat.load(), 0);
+    EXPECT_GT(LastTapPts.load(), 1000000);
+    Video.SetAudioPCMCallback(nullptr);
 
     // A seek moves clock and pictures, and the audio takes over again.
     Video.SeekValue = 5000000;

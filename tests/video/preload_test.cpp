@@ -18,6 +18,7 @@ extern "C" {
 #include "../deck/wait_until.h"
 #include "core/core.h"
 #include "core/job_system.h"
+#include "recording_rend.h"
 #include "services/app_paths.h"
 #include "video/glvideo.h"
 #include "video/glvideocache.h"
@@ -252,13 +253,21 @@ TEST_F(preload, NoAudioNoEnvelopeAndCachesSkipTheJobs)
     const std::string Silent = Temp / "silent.mkv";
     ASSERT_TRUE(MakeClip(Silent, 2.0, true));
     {
+        tarvik_test::RecordingRend Rend;
+        Core Root;
+        Root.pRend = &Rend;
+        Core* Saved = p;
+        p = &Root;
         GLVideo Video;
         Video.pFilename = Silent;
         ASSERT_TRUE(Video.Init());
+        p = Saved;
         EXPECT_EQ(Video.AudioEnvelopePreloadState, nullptr);
         EXPECT_EQ(Video.GetAudioEnvelopePreloadProgress(), 0.0);
         EXPECT_FALSE(Video.HasAudioEnvelope());
         EXPECT_TRUE(Video.HasTimelineThumbnails());
+        // The finished preload asked for a redraw, so an idle desktop shows the thumbnails.
+        EXPECT_EQ(Rend.Count("invalidateFullFrame"), 1u);
         Video.Destroy();
     }
 
