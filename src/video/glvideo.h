@@ -295,7 +295,8 @@ public:
     double X2 = 1.0;
     double Y2 = -1.0;
     float FrameRate = 30.0f;
-    std::int64_t SeekValue = 0;
+    // Written by the decode thread too (a looping file starts its new pass at 0).
+    std::atomic<std::int64_t> SeekValue{0};
     bool TextureInitialized = false;
     std::int64_t LastUploadedPtsUs = -1;
     double DebugUploadFps = 0.0;

@@ -67,7 +67,7 @@ void GLVideo::Play()
     UsingFallbackClock = true;
     RestartFallbackTimer(SeekValue);
     FrozenClockUs = -1;
-    LastRunningClockUs = SeekValue;
+    LastRunningClockUs = SeekValue.load();
     if (AudioPlayer)
         AudioPlayer->SetActive(bAudioOutputEnabled);
     StoreDamageRect(0.0, 0.0);
@@ -164,8 +164,8 @@ void GLVideo::Seek(int Flags)
     }
     ResetPipeline();
     RestartFallbackTimer(SeekValue);
-    FrozenClockUs = bWasPaused ? SeekValue : -1;
-    LastRunningClockUs = SeekValue;
+    FrozenClockUs = bWasPaused ? SeekValue.load() : -1;
+    LastRunningClockUs = SeekValue.load();
     if (AudioPlayer)
         AudioPlayer->SetActive(!bWasPaused && bAudioOutputEnabled);
     TextureInitialized = false;
