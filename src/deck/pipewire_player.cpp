@@ -98,10 +98,11 @@ bool PipeWireClock(const PipeWireTimeRecord& Record, std::int64_t NowNs, int Sam
     Out = {};
     if (SampleRate <= 0 || BytesPerFrame == 0)
         return false;
-    // Until the stream has run a cycle its record is empty (now 0): extrapolating that would
-    // report the whole uptime as played.
+    Out.PwQueuedSec = static_cast<double>(Record.QueuedBytes) / static_cast<double>(BytesPerFrame) / SampleRate;
+    // Until the stream has run a cycle its record is empty (now 0): it has presented nothing.
+    // Extrapolated, the empty record would count the machine's whole uptime as played.
     if (Record.NowNs <= 0)
-        return false;
+        return true;
     const double SecondsPerTick = Record.RateDenom == 0 ? 1.0 / SampleRate
                                                         : static_cast<double>(Record.RateNum) / Record.RateDenom;
     double TicksSince = 0;
@@ -112,7 +113,6 @@ bool PipeWireClock(const PipeWireTimeRecord& Record, std::int64_t NowNs, int Sam
     const double Presented =
         (static_cast<double>(Record.Ticks) + TicksSince - static_cast<double>(Record.Delay)) * SecondsPerTick;
     Out.PresentedSec = Presented < 0 ? 0 : Presented;
-    Out.PwQueuedSec = static_cast<double>(Record.QueuedBytes) / static_cast<double>(BytesPerFrame) / SampleRate;
     return true;
 }
 
