@@ -271,8 +271,10 @@ double PipeWirePlayer::QueuedSeconds()
     return static_cast<double>(QueuedBytes()) / static_cast<double>(m_bytesPerFrame) / m_sampleRate;
 }
 
-bool PipeWirePlayer::GetStreamTimePWOnly(double* presentedSec, double* pwQueuedSec)
+bool PipeWirePlayer::ReadClock(double* presentedSec, double* pwQueuedSec, bool* hasRecord)
 {
+    if (hasRecord)
+        *hasRecord = false;
     if (presentedSec)
         *presentedSec = 0;
     if (pwQueuedSec)
@@ -298,11 +300,21 @@ bool PipeWirePlayer::GetStreamTimePWOnly(double* presentedSec, double* pwQueuedS
     PipeWireClockReading Reading;
     if (!PipeWireClock(Record, Now, m_sampleRate, m_bytesPerFrame, Reading))
         return false;
+    if (hasRecord)
+        *hasRecord = Record.NowNs > 0;
     if (presentedSec)
         *presentedSec = Reading.PresentedSec;
     if (pwQueuedSec)
         *pwQueuedSec = Reading.PwQueuedSec;
     return true;
+}
+
+bool PipeWirePlayer::GetStreamTimePWOnly(double* presentedSec, double* pwQueuedSec)
+{
+    // Before its first cycle the stream's position is unknown: the first record may start at
+    // the ticks of a driver that has long been running.
+    bool HasRecord = false;
+    return ReadClock(presentedSec, pwQueuedSec, &HasRecord) && HasRecord;
 }
 
 bool PipeWirePlayer::GetStreamTime(double* presentedSec, double* queuedSec)
@@ -312,7 +324,7 @@ bool PipeWirePlayer::GetStreamTime(double* presentedSec, double* queuedSec)
     if (queuedSec)
         *queuedSec = 0;
     double Presented = 0, PwQueued = 0;
-    if (!GetStreamTimePWOnly(&Presented, &PwQueued))
+    if (!ReadClock(&Presented, &PwQueued, nullptr))
         return false;
     if (presentedSec)
         *presentedSec = Presented;

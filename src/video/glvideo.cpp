@@ -17,6 +17,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
@@ -97,6 +98,12 @@ std::int64_t FramePtsUs(const AVFormatContext* Format, int StreamIndex, const AV
     if (Format->start_time != AV_NOPTS_VALUE)
         Us -= Format->start_time;
     return Us < 0 ? 0 : Us;
+}
+
+bool ScalableFormat(int Format)
+{
+    return Format >= 0 && av_pix_fmt_desc_get(static_cast<AVPixelFormat>(Format)) &&
+           sws_isSupportedInput(static_cast<AVPixelFormat>(Format)) > 0;
 }
 
 void FlushDecoder(AVCodecContext* Codec)
@@ -241,11 +248,15 @@ bool GLVideo::OpenDecoders()
     TextureWidth = Width;
     TextureHeight = Height;
 
-    swsContext = sws_getContext(Width, Height, codecContext->pix_fmt, Width, Height, AV_PIX_FMT_BGRA,
-                                SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
-    if (!swsContext) {
-        Core::Info("Could not create video scaler\n");
-        return false;
+    // A format the stream information left open is taken from the first frame instead.
+    if (codecContext->pix_fmt != AV_PIX_FMT_NONE) {
+        if (GLVideoInternal::ScalableFormat(codecContext->pix_fmt))
+            swsContext = sws_getContext(Width, Height, codecContext->pix_fmt, Width, Height, AV_PIX_FMT_BGRA,
+                                        SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+        if (!swsContext) {
+            Core::Info("Could not create video scaler\n");
+            return false;
+        }
     }
 
     AVRational Rate = VideoStream->avg_frame_rate;
@@ -337,7 +348,7 @@ bool GLVideo::ConvertFrameToBGRA(const AVFrame* Source)
 {
     if (!Source || !buffer || !frameRGB || TextureWidth < 1 || TextureHeight < 1)
         return false;
-    if (Source->width < 1 || Source->height < 1 || Source->format < 0)
+    if (Source->width < 1 || Source->height < 1 || !GLVideoInternal::ScalableFormat(Source->format))
         return false;
     // A stream may change size or format mid-way: the scaler follows the frame, the target
     // stays the buffer's fixed size.

@@ -17,6 +17,9 @@ namespace GLVideoInternal {
 // never below 0. 0 without a format context, a frame or a stream index.
 std::int64_t FramePtsUs(const AVFormatContext* Format, int StreamIndex, const AVFrame* Frame);
 
+// A pixel format the scaler takes as its source (libswscale aborts on one it does not know).
+bool ScalableFormat(int Format);
+
 // Flushes the decoder's buffered frames; nothing for a null context.
 void FlushDecoder(AVCodecContext* Codec);
 

@@ -548,7 +548,8 @@ bool GLVideoPreloadTimelineThumbnails(GLVideo* Video)
                 while (!bDone && avcodec_receive_frame(Codec, Pass.Frame) >= 0) {
                     const std::int64_t Pts = FramePtsUs(Pass.Format, Pass.Stream, Pass.Frame);
                     const std::int64_t Distance = Pts > Target ? Pts - Target : Target - Pts;
-                    if (BestDistance < 0 || Distance < BestDistance) {
+                    if ((BestDistance < 0 || Distance < BestDistance) &&
+                        GLVideoInternal::ScalableFormat(Pass.Frame->format)) {
                         // The scaler follows the frame's size and format, which may change.
                         Pass.Sws = sws_getCachedContext(Pass.Sws, Pass.Frame->width, Pass.Frame->height,
                                                         static_cast<AVPixelFormat>(Pass.Frame->format), W, H,

@@ -174,10 +174,11 @@ void GLVideo::HandleAudioFrame()
 
     double Presented = 0.0, PwQueued = 0.0;
     if (!AudioClockValid.load() && AudioPlayer && AudioPlayer->GetStreamTimePWOnly(&Presented, &PwQueued)) {
-        // Our own byte queue is empty at every reset, so this frame's first sample is heard
-        // once PipeWire has played what it holds.
+        // This frame's first sample is heard once PipeWire has played what it holds and the
+        // player what it queued before it. Right after a reset our queue is empty; when the
+        // stream only starts running later, frames decoded meanwhile are still in it.
         AudioBaseMediaPtsUs = Pts;
-        AudioBasePresentedSec = Presented + PwQueued;
+        AudioBasePresentedSec = Presented + PwQueued + AudioPlayer->QueuedSeconds();
         AudioClockValid = true;
     }
 

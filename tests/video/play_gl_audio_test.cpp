@@ -83,6 +83,9 @@ TEST_F(play, QuadrantFileFollowsTheAudioClock)
     tarvik_test::SinkRecorder Recorder(Peer, Temp / "sink.wav");
     std::string Error;
     ASSERT_TRUE(Recorder.Start(&Error)) << Error;
+    // The recorder keeps the sink's driver running: its clock stands seconds on before our
+    // stream runs its first cycle, and the audio clock must not take that for media time.
+    SleepMs(3000);
 
     GLVideo Video;
     Open(Video, Path);
