@@ -392,6 +392,9 @@ private:
     void ReportFrameDamage();
     void StoreDamageRect(double X, double Y);
 
+    // A fresh anchor: the clock takes the heard audio as soon as it is under way, even when
+    // the timer ran ahead while the output started (so picture and sound meet).
+    std::atomic<bool> AudioSnapPending{false};
     // Where the quad was last placed (Init, Play, Render), read by the decode thread.
     std::atomic<float> DamageX1{-1.0f}, DamageYTop{1.0f}, DamageX2{1.0f}, DamageYBottom{-1.0f};
     // The size Init gave the BGRA buffer and the texture; frames of other sizes are scaled to it.

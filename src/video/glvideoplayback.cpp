@@ -50,8 +50,11 @@ std::int64_t GLVideo::GetAudioClockUs()
                               (Presented - AudioBasePresentedSec.load())) *
                              1000000.0);
     }
-    const GLVideoRules::ClockChoice Choice =
-        GLVideoRules::ChooseRunningClock(Fallback, LastRunningClockUs.load(), bHaveAudio, Audio);
+    GLVideoRules::ClockChoice Choice;
+    if (bHaveAudio && Audio > 0 && AudioSnapPending.exchange(false))
+        Choice = {Audio, false};
+    else
+        Choice = GLVideoRules::ChooseRunningClock(Fallback, LastRunningClockUs.load(), bHaveAudio, Audio);
     UsingFallbackClock = Choice.bFallback;
     LastRunningClockUs = Choice.Us;
     return Choice.Us;

@@ -179,6 +179,7 @@ void GLVideo::HandleAudioFrame()
         // stream only starts running later, frames decoded meanwhile are still in it.
         AudioBaseMediaPtsUs = Pts;
         AudioBasePresentedSec = Presented + PwQueued + AudioPlayer->QueuedSeconds();
+        AudioSnapPending = true;
         AudioClockValid = true;
     }
 
