@@ -98,6 +98,11 @@ bool PipeWireClock(const PipeWireTimeRecord& Record, std::int64_t NowNs, int Sam
     Out = {};
     if (SampleRate <= 0 || BytesPerFrame == 0)
         return false;
+    Out.PwQueuedSec = static_cast<double>(Record.QueuedBytes) / static_cast<double>(BytesPerFrame) / SampleRate;
+    // Until the stream has run a cycle its record is empty (now 0): it has presented nothing.
+    // Extrapolated, the empty record would count the machine's whole uptime as played.
+    if (Record.NowNs <= 0)
+        return true;
     const double SecondsPerTick = Record.RateDenom == 0 ? 1.0 / SampleRate
                                                         : static_cast<double>(Record.RateNum) / Record.RateDenom;
     double TicksSince = 0;
@@ -108,7 +113,6 @@ bool PipeWireClock(const PipeWireTimeRecord& Record, std::int64_t NowNs, int Sam
     const double Presented =
         (static_cast<double>(Record.Ticks) + TicksSince - static_cast<double>(Record.Delay)) * SecondsPerTick;
     Out.PresentedSec = Presented < 0 ? 0 : Presented;
-    Out.PwQueuedSec = static_cast<double>(Record.QueuedBytes) / static_cast<double>(BytesPerFrame) / SampleRate;
     return true;
 }
 
@@ -267,8 +271,10 @@ double PipeWirePlayer::QueuedSeconds()
     return static_cast<double>(QueuedBytes()) / static_cast<double>(m_bytesPerFrame) / m_sampleRate;
 }
 
-bool PipeWirePlayer::GetStreamTimePWOnly(double* presentedSec, double* pwQueuedSec)
+bool PipeWirePlayer::ReadClock(double* presentedSec, double* pwQueuedSec, bool* hasRecord)
 {
+    if (hasRecord)
+        *hasRecord = false;
     if (presentedSec)
         *presentedSec = 0;
     if (pwQueuedSec)
@@ -294,11 +300,21 @@ bool PipeWirePlayer::GetStreamTimePWOnly(double* presentedSec, double* pwQueuedS
     PipeWireClockReading Reading;
     if (!PipeWireClock(Record, Now, m_sampleRate, m_bytesPerFrame, Reading))
         return false;
+    if (hasRecord)
+        *hasRecord = Record.NowNs > 0;
     if (presentedSec)
         *presentedSec = Reading.PresentedSec;
     if (pwQueuedSec)
         *pwQueuedSec = Reading.PwQueuedSec;
     return true;
+}
+
+bool PipeWirePlayer::GetStreamTimePWOnly(double* presentedSec, double* pwQueuedSec)
+{
+    // Before its first cycle the stream's position is unknown: the first record may start at
+    // the ticks of a driver that has long been running.
+    bool HasRecord = false;
+    return ReadClock(presentedSec, pwQueuedSec, &HasRecord) && HasRecord;
 }
 
 bool PipeWirePlayer::GetStreamTime(double* presentedSec, double* queuedSec)
@@ -308,7 +324,7 @@ bool PipeWirePlayer::GetStreamTime(double* presentedSec, double* queuedSec)
     if (queuedSec)
         *queuedSec = 0;
     double Presented = 0, PwQueued = 0;
-    if (!GetStreamTimePWOnly(&Presented, &PwQueued))
+    if (!ReadClock(&Presented, &PwQueued, nullptr))
         return false;
     if (presentedSec)
         *presentedSec = Presented;

@@ -109,7 +109,8 @@ public:
 
     // The stream clock plus everything still queued (ours and PipeWire's).
     bool GetStreamTime(double* presentedSec, double* queuedSec);
-    // The stream clock and what PipeWire itself has queued.
+    // The stream clock and what PipeWire itself has queued; false until the stream has run a
+    // cycle (GetStreamTime then reports 0 presented).
     bool GetStreamTimePWOnly(double* presentedSec, double* pwQueuedSec);
 
     // Process cycles in a row that found the FIFO empty. Buffers are filled to their whole
@@ -126,6 +127,8 @@ public:
 
 private:
     std::size_t PopBytes(std::uint8_t* dst, std::size_t bytes);
+    // The clock reading; HasRecord tells whether the stream has a time record yet.
+    bool ReadClock(double* presentedSec, double* pwQueuedSec, bool* hasRecord);
 
     int m_sampleRate = 0;
     int m_channels = 0;

@@ -188,6 +188,9 @@ TEST(pipewire_clock, ExtrapolatesTheRecordToNow)
         {"graph at another rate", {T, 1, 44100, 44100, 441, 0}, T, 48000, 8, true, 0.99, 0.0},
         {"unconfigured rate", {T, 1, 48000, 48000, 0, 0}, T, 0, 8, false, 0.0, 0.0},
         {"unconfigured frame", {T, 1, 48000, 48000, 0, 0}, T, 48000, 0, false, 0.0, 0.0},
+        // A stream that has not run yet has an empty record: nothing presented, not the
+        // uptime that extrapolating from a time of 0 would give.
+        {"no record yet", {0, 0, 0, 0, 0, 0}, T, 48000, 8, true, 0.0, 0.0},
     };
     for (const Case& C : Cases) {
         PipeWireClockReading Reading{7, 7};

@@ -1,0 +1,29 @@
+#pragma once
+// Helpers the video modules share; not part of GLVideo's interface.
+
+#include <cstdint>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+class GLVideo;
+
+namespace GLVideoInternal {
+
+// A decoded frame's time in microseconds from the file's start: best-effort timestamp, else
+// pts, else 0, rescaled from the stream's time base, minus the container's start time,
+// never below 0. 0 without a format context, a frame or a stream index.
+std::int64_t FramePtsUs(const AVFormatContext* Format, int StreamIndex, const AVFrame* Frame);
+
+// A pixel format the scaler takes as its source (libswscale aborts on one it does not know).
+bool ScalableFormat(int Format);
+
+// Flushes the decoder's buffered frames; nothing for a null context.
+void FlushDecoder(AVCodecContext* Codec);
+
+// Frees every queued frame reference and empties the queue (VideoQueueMutex taken here).
+void ClearVideoQueue(GLVideo* Video);
+
+} // namespace GLVideoInternal

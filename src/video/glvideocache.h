@@ -1,0 +1,96 @@
+#pragma once
+// The video's audio envelope and timeline thumbnails: the rules of the envelope's buckets and
+// level pyramid, the thumbnail times, the two preload decoders, and their cache files
+// (".gaec" version 3 and ".gvtc" version 1, little-endian, named after the cache-key hash of
+// the source path as written).
+//
+// Cache and media files are outside data: every count is checked against the bytes left
+// before anything is allocated for it, and the envelope never holds more than
+// kMaxEnvelopeBuckets buckets, whatever duration a file claims.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "video/glvideo.h"
+
+// The preload decoders (run by the preload jobs): true when a result was stored.
+bool GLVideoPreloadAudioEnvelope(GLVideo* Video);
+bool GLVideoPreloadTimelineThumbnails(GLVideo* Video);
+
+// Cache files: saves write the whole file in place (true when every write succeeded); loads
+// take a valid cache into the object (true when loaded).
+bool GLVideoSaveAudioEnvelopeCache(const GLVideo* Video);
+bool GLVideoSaveTimelineThumbnailCache(const GLVideo* Video);
+bool GLVideoLoadAudioEnvelopeCache(GLVideo* Video);
+bool GLVideoLoadTimelineThumbnailCache(GLVideo* Video);
+
+namespace GLVideoCache {
+
+using Bucket = GLVideo::AudioEnvelopeBucket;
+
+// 2 ms buckets for about 4 h 40 min (64 MiB): beyond, blocks are ignored.
+inline constexpr std::size_t kMaxEnvelopeBuckets = 8388608;
+inline constexpr int kMaxThumbnails = 48;
+inline constexpr int kThumbnailPacketLimit = 800;
+
+// The buckets a time range touches: first = floor(max(s, 0) / w), last = floor(max(e - 1e-9,
+// max(s, 0)) / w), times ordered first. False for non-finite times or w <= 0.000001.
+bool EnvelopeIndexRange(double StartSec, double EndSec, double Width, std::size_t& First, std::size_t& Last);
+// Empty buckets for a duration in microseconds: ceil(D / 1e6 / w) + 1, none for an unknown or
+// non-positive duration, at most kMaxEnvelopeBuckets.
+std::size_t EnvelopeBucketCountFor(std::int64_t DurationUs, double Width);
+// Merges a block into the buckets it covers, growing them as needed up to the cap (a block
+// beyond the cap is ignored). False when nothing was stored.
+bool AccumulateEnvelope(std::vector<Bucket>& Buckets, double StartSec, double EndSec, float MinSample,
+                        float MaxSample, double Width);
+// Level 0 is the buckets; each next level merges pairs, until a level of at most one bucket.
+void BuildEnvelopeLevels(const std::vector<Bucket>& Buckets, std::vector<std::vector<Bucket>>& Levels);
+inline bool IsEmpty(const Bucket& B)
+{
+    return B.MaxValue < B.MinValue;
+}
+
+// The time of thumbnail Index of Count (already clamped to 1..48) for a file of
+// DurationSec; RequestedCount is the count asked for.
+double ThumbnailTargetSec(int Index, int Count, int RequestedCount, double DurationSec);
+
+// Size and last-write time (the cache key's nanosecond count) of a file; false when either
+// cannot be read.
+struct FileStamp
+{
+    std::uint64_t Size = 0;
+    std::int64_t TimeNs = 0;
+};
+bool GetVideoFileStamp(const std::string& Path, FileStamp& Out);
+
+// Hex64 of the cache-key hash of Path ("unknown" when empty) plus the extension, in the
+// folder the AppPaths name.
+std::string AudioEnvelopeCachePathForFile(const std::string& Path);
+std::string TimelineThumbnailCachePathForFile(const std::string& Path);
+
+// The two formats as bytes, and their parsers: a parse accepts only a file whose header
+// matches the expected path, stamp and parameters; every count is bounded by the bytes left.
+std::vector<std::uint8_t> SerializeAudioEnvelope(const std::string& Path, const FileStamp& Stamp, double Width,
+                                                 const std::vector<Bucket>& Buckets);
+bool ParseAudioEnvelope(const std::vector<std::uint8_t>& Bytes, const std::string& Path, const FileStamp& Stamp,
+                        double Width, std::vector<Bucket>& Out);
+struct ThumbnailRequest
+{
+    int Width = 128;
+    int Height = 72;
+    int Count = 14;
+};
+std::vector<std::uint8_t> SerializeTimelineThumbnails(const std::string& Path, const FileStamp& Stamp,
+                                                      const ThumbnailRequest& Request,
+                                                      const std::vector<GLVideo::TimelineThumbnail>& Thumbnails);
+bool ParseTimelineThumbnails(const std::vector<std::uint8_t>& Bytes, const std::string& Path, const FileStamp& Stamp,
+                             const ThumbnailRequest& Request, std::vector<GLVideo::TimelineThumbnail>& Out);
+
+// The whole file (at most 1 GiB), or false; Bytes written over Path in place, its folder
+// created, true when every byte was written.
+bool ReadWholeFile(const std::string& Path, std::vector<std::uint8_t>& Out);
+bool WriteWholeFile(const std::string& Path, const std::vector<std::uint8_t>& Bytes);
+
+} // namespace GLVideoCache

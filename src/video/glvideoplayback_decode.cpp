@@ -1,0 +1,240 @@
+// GLVideo's decode thread: reads one packet per turn, decodes audio into the PipeWire player
+// (anchoring the clock) and video into the frame queue, and holds back while enough is
+// buffered.
+#include "video/glvideo.h"
+
+#include <algorithm>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/mathematics.h>
+#include <libswresample/swresample.h>
+}
+
+#include "core/core.h"
+#include "core/rend.h"
+#include "deck/pipewire_player.h"
+#include "video/glvideo_internal.h"
+
+using GLVideoInternal::FramePtsUs;
+
+namespace {
+
+void SleepMs(int Ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(Ms));
+}
+
+} // namespace
+
+void GLVideo::FrameTickThread()
+{
+    bool bWasPaused = false;
+    for (;;) {
+        if (!bPlaying) {
+            if (AudioPlayer)
+                AudioPlayer->SetActive(false);
+            return;
+        }
+        const bool bIsPaused = bPaused.load();
+        if (bIsPaused != bWasPaused && AudioPlayer)
+            AudioPlayer->SetActive(bAudioOutputEnabled && !bIsPaused);
+        if (bIsPaused) {
+            SleepMs(20);
+            bWasPaused = true;
+            continue;
+        }
+        bWasPaused = false;
+
+        std::size_t Queued = 0;
+        std::int64_t Newest = -1;
+        {
+            std::lock_guard<std::mutex> Lock(VideoQueueMutex);
+            Queued = VideoQueue.size();
+            if (Queued > 0)
+                Newest = VideoQueue.back().ptsUs;
+        }
+        const std::int64_t Clock = GetAudioClockUs();
+        if (Queued > 0 && GLVideoRules::ClockBackPressure(Queued, Newest, Clock)) {
+            SleepMs(5);
+            continue;
+        }
+        if (AudioPlayer && GLVideoRules::AudioBackPressure(true, QueuedFrameCount(), AudioPlayer->QueuedSeconds())) {
+            SleepMs(5);
+            continue;
+        }
+
+        const DecodeResult Result = DecodeStep();
+        if (Result == DecodeResult::Ended || Result == DecodeResult::NoDemuxer) {
+            if (AudioPlayer)
+                AudioPlayer->SetActive(false);
+            return;
+        }
+        if (Result == DecodeResult::AtEnd)
+            SleepMs(5);
+    }
+}
+
+GLVideo::DecodeResult GLVideo::DecodeStep()
+{
+    std::lock_guard<std::mutex> Lock(DecodeMutex);
+    if (!formatContext)
+        return DecodeResult::NoDemuxer;
+
+    if (bEndOfStream) {
+        // The end is reached when it is heard and seen, not when it is read: the decoder runs
+        // up to a second ahead of the clock.
+        if (!TailPresented())
+            return DecodeResult::AtEnd;
+        bEndOfStream = false;
+        if (!bLoop) {
+            bPlaying = false;
+            return DecodeResult::Ended;
+        }
+        // A new pass is a seek to the start while playing: its timestamps start again at 0
+        // and its audio anchors the clock anew.
+        av_seek_frame(formatContext, -1, formatContext->start_time != AV_NOPTS_VALUE ? formatContext->start_time : 0,
+                      AVSEEK_FLAG_BACKWARD);
+        ResetPipeline();
+        SeekValue = 0;
+        RestartFallbackTimer(0);
+        LastRunningClockUs = 0;
+        return DecodeResult::Looped;
+    }
+
+    if (av_read_frame(formatContext, &packet) < 0) {
+        av_packet_unref(&packet);
+        if (!bReadSincePlay) {
+            // Nothing left since Play: the demuxer was already at the end.
+            bPlaying = false;
+            return DecodeResult::Ended;
+        }
+        DrainDecoders();
+        bEndOfStream = true;
+        return DecodeResult::AtEnd;
+    }
+    bReadSincePlay = true;
+
+    if (audioStreamIndex >= 0 && packet.stream_index == audioStreamIndex && audioCodecContext && audioFrame &&
+        audioSwr) {
+        if (avcodec_send_packet(audioCodecContext, &packet) >= 0)
+            while (avcodec_receive_frame(audioCodecContext, audioFrame) >= 0) {
+                HandleAudioFrame();
+                av_frame_unref(audioFrame);
+            }
+    } else if (packet.stream_index == videoStreamIndex && codecContext && frame) {
+        if (avcodec_send_packet(codecContext, &packet) >= 0)
+            while (avcodec_receive_frame(codecContext, frame) >= 0) {
+                HandleVideoFrame();
+                av_frame_unref(frame);
+            }
+    }
+    av_packet_unref(&packet);
+    return DecodeResult::Decoded;
+}
+
+void GLVideo::DrainDecoders()
+{
+    if (audioCodecContext && audioFrame && audioSwr && avcodec_send_packet(audioCodecContext, nullptr) >= 0)
+        while (avcodec_receive_frame(audioCodecContext, audioFrame) >= 0) {
+            HandleAudioFrame();
+            av_frame_unref(audioFrame);
+        }
+    if (codecContext && frame && avcodec_send_packet(codecContext, nullptr) >= 0)
+        while (avcodec_receive_frame(codecContext, frame) >= 0) {
+            HandleVideoFrame();
+            av_frame_unref(frame);
+        }
+    // Drained decoders take packets again only after a flush.
+    FlushDecoders();
+}
+
+bool GLVideo::TailPresented()
+{
+    const std::int64_t Clock = GetAudioClockUs();
+    const std::int64_t End =
+        LastQueuedVideoPtsUs < 0 ? 0 : LastQueuedVideoPtsUs + std::max<std::int64_t>(ApproxVideoFrameDurationUs, 1);
+    if (Clock < End)
+        return false;
+    // A new pass starts with the last picture's end, so the position never passes the
+    // duration; the file's very end also lets the queued audio play out (bounded, should the
+    // output stop consuming).
+    if (bLoop || !AudioPlayer || !bAudioOutputEnabled)
+        return true;
+    return AudioPlayer->QueuedSeconds() < 0.01 || Clock > End + 1000000;
+}
+
+void GLVideo::HandleAudioFrame()
+{
+    const std::int64_t Pts = FramePtsUs(formatContext, audioStreamIndex, audioFrame);
+    QueueRecordingAudioFrameRef(audioFrame, Pts);
+    if (p && p->pRend)
+        p->pRend->QueueRecordingAudioFrameRef(this, audioFrame, Pts);
+
+    double Presented = 0.0, PwQueued = 0.0;
+    if (!AudioClockValid.load() && AudioPlayer && AudioPlayer->GetStreamTimePWOnly(&Presented, &PwQueued)) {
+        // This frame's first sample is heard once PipeWire has played what it holds and the
+        // player what it queued before it. Right after a reset our queue is empty; when the
+        // stream only starts running later, frames decoded meanwhile are still in it.
+        AudioBaseMediaPtsUs = Pts;
+        AudioBasePresentedSec = Presented + PwQueued + AudioPlayer->QueuedSeconds();
+        AudioSnapPending = true;
+        AudioClockValid = true;
+    }
+
+    const int InRate = audioCodecContext->sample_rate;
+    if (InRate < 1 || audioOutChannels < 1)
+        return;
+    const std::int64_t Capacity = av_rescale_rnd(swr_get_delay(audioSwr, InRate) + audioFrame->nb_samples,
+                                                 audioOutSampleRate, InRate, AV_ROUND_UP);
+    if (Capacity < 1 || Capacity > (1 << 24))
+        return;
+    const std::size_t Needed = static_cast<std::size_t>(Capacity) * static_cast<std::size_t>(audioOutChannels);
+    if (AudioResampleBuffer.size() < Needed)
+        AudioResampleBuffer.resize(Needed);
+    std::uint8_t* Out = reinterpret_cast<std::uint8_t*>(AudioResampleBuffer.data());
+    const int Converted = swr_convert(audioSwr, &Out, static_cast<int>(Capacity),
+                                      const_cast<const std::uint8_t**>(audioFrame->extended_data),
+                                      audioFrame->nb_samples);
+    if (Converted <= 0)
+        return;
+    if (AudioPlayer && bAudioOutputEnabled)
+        AudioPlayer->PushBytes(Out, static_cast<std::size_t>(Converted) * static_cast<std::size_t>(audioOutChannels) *
+                                        sizeof(float));
+    AudioPCMCallbackFn Tap;
+    {
+        std::lock_guard<std::mutex> TapLock(AudioPCMCallbackMutex);
+        Tap = AudioPCMCallback;
+    }
+    if (Tap)
+        Tap(AudioResampleBuffer.data(), Converted, audioOutSampleRate, audioOutChannels, Pts);
+}
+
+void GLVideo::HandleVideoFrame()
+{
+    const std::int64_t Decoded = FramePtsUs(formatContext, videoStreamIndex, frame);
+    const std::int64_t Pts = GLVideoRules::MonotonicPtsUs(Decoded, LastQueuedVideoPtsUs, ApproxVideoFrameDurationUs);
+    LastQueuedVideoPtsUs = Pts;
+    AVFrame* Ref = av_frame_alloc();
+    if (Ref && av_frame_ref(Ref, frame) >= 0) {
+        if (PushQueuedFrame(Pts, Ref))
+            ReportFrameDamage();
+    } else {
+        av_frame_free(&Ref);
+    }
+    QueueRecordingFrameRef(frame, Decoded);
+}
+
+bool GLVideo::PushQueuedFrame(std::int64_t PtsUs, AVFrame* FrameRef)
+{
+    {
+        std::lock_guard<std::mutex> Lock(VideoQueueMutex);
+        if (VideoQueue.size() < GLVideoRules::kMaxQueuedFrames) {
+            VideoQueue.push_back({PtsUs, FrameRef});
+            return true;
+        }
+    }
+    av_frame_free(&FrameRef);
+    return false;
+}
