@@ -498,6 +498,8 @@ void DIVazaduvudPanel::Destroy()
     RightPane = PaneState();
     ActiveTransferJob.reset();
     StatusText.clear();
+    // A delete still waiting for its effect is dropped: its panes are gone.
+    DeleteLightningEffect = PendingDeleteLightningEffect();
     GLPanel::Destroy();
 }
 
@@ -640,33 +642,68 @@ void DIVazaduvudPanel::RebuildPaneTable(PaneID ID)
 
 // ---- Operations whose behaviour comes with later work ------------------------------------------
 
-void DIVazaduvudPanel::BeginRenamePrompt() {}
 void DIVazaduvudPanel::EditSelectedEntry() {}
-void DIVazaduvudPanel::BeginCopyPrompt() {}
-void DIVazaduvudPanel::BeginMovePrompt() {}
-void DIVazaduvudPanel::BeginMakeDirectoryPrompt() {}
-void DIVazaduvudPanel::BeginDeletePrompt(bool bUseTrash) { (void)bUseTrash; }
-void DIVazaduvudPanel::ConfirmPrompt() {}
-void DIVazaduvudPanel::HandlePromptSkip() {}
-void DIVazaduvudPanel::HandlePromptCancel() {}
 void DIVazaduvudPanel::HandleConflictButton(DIVazaduvudTransferConflictAction Action) { (void)Action; }
 void DIVazaduvudPanel::RestoreTransferToForeground() {}
 void DIVazaduvudPanel::MoveTransferToBackground() {}
 void DIVazaduvudPanel::RequestActiveTransferCancel() {}
 void DIVazaduvudPanel::UpdateTransferUi() {}
 void DIVazaduvudPanel::ShutdownTransferWorker() {}
+void DIVazaduvudPanel::CompleteActiveTransferIfReady() {}
+bool DIVazaduvudPanel::PerformCopy(const std::vector<DIVazaduvudOperationEntry>&, const std::string&,
+                                   DIVazaduvudTransferConflictPolicy)
+{
+    return false;
+}
+bool DIVazaduvudPanel::PerformMove(const std::vector<DIVazaduvudOperationEntry>&, const std::string&,
+                                   DIVazaduvudTransferConflictPolicy)
+{
+    return false;
+}
+void DIVazaduvudPanel::ConfirmTransferConflict(DIVazaduvudTransferConflictPolicy) {}
+bool DIVazaduvudPanel::ResolveActiveTransferConflict(DIVazaduvudTransferConflictAction, const std::string&)
+{
+    return false;
+}
+void DIVazaduvudPanel::OpenTransferConflictPrompt(const DIVazaduvudTransferConflict&) {}
+void DIVazaduvudPanel::OpenTransferConflictRenamePrompt() {}
 void DIVazaduvudPanel::ApplyDirectorySizeCache(PaneState& TargetPane) { (void)TargetPane; }
 void DIVazaduvudPanel::OpenRowContextMenu(PaneID ID, int Row, int Column, double X, double Y)
 {
     (void)ID, (void)Row, (void)Column, (void)X, (void)Y;
 }
 void DIVazaduvudPanel::RenderTransferProgressGear(double DeltaX, double DeltaY) { (void)DeltaX, (void)DeltaY; }
-void DIVazaduvudPanel::RenderDeleteLightningEffect(double DeltaX, double DeltaY) { (void)DeltaX, (void)DeltaY; }
-void DIVazaduvudPanel::UpdateDeleteLightningEffect() {}
 void DIVazaduvudPanel::RenderRowContextMenu(double DeltaX, double DeltaY) { (void)DeltaX, (void)DeltaY; }
-void DIVazaduvudPanel::UpdateDeletePromptVisuals() {}
 
 // ---- Prompt ------------------------------------------------------------------------------------
+
+void DIVazaduvudPanel::OpenPrompt(const DIVazaduvudPromptSpec& Spec)
+{
+    using M = DIVazaduvudPromptMode;
+    const M Previous = ActivePrompt;
+    ActivePrompt = Spec.Mode;
+    ActiveTransferConflict = DIVazaduvudTransferConflict();
+    bActiveConflictMultipleItems = false;
+    if (pPromptLabel) {
+        pPromptLabel->sText = Spec.PromptText;
+        pPromptLabel->FontPx = 18;
+    }
+    if (pPromptInput && Spec.Mode != Previous) {
+        pPromptInput->SetText(Spec.InitialText, false);
+        if (Spec.Mode == M::Rename || Spec.Mode == M::MakeDirectory)
+            pPromptInput->SetCursorToEnd();
+    }
+    if (pPromptConfirmButton)
+        pPromptConfirmButton->sText = Spec.ConfirmText;
+    UpdatePromptUi();
+    ClearFocusRecursive(this);
+    if (DIVazaduvudPromptIsDelete(Spec.Mode) || Spec.Mode == M::TransferConflict) {
+        FocusWidget(pPromptConfirmButton);
+    } else if (pPromptInput && pPromptInput->bVisible) {
+        FocusWidget(pPromptInput);
+    }
+    UpdateCommanderTabFocusOrder();
+}
 
 void DIVazaduvudPanel::ClosePrompt(bool bRestorePaneFocus)
 {
@@ -676,6 +713,7 @@ void DIVazaduvudPanel::ClosePrompt(bool bRestorePaneFocus)
     PendingTransferConflictEntries.clear();
     PendingTransferConflictTargetText.clear();
     bPendingTransferConflictMove = false;
+    ActiveDeleteEntries.clear();
     UpdatePromptUi();
     UpdateCommanderTabFocusOrder();
     if (bRestorePaneFocus)

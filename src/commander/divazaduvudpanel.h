@@ -10,6 +10,7 @@
 // (navigation, filter, sort, view, marks, auto-save), divazaduvudpanel_input.cpp (mount bar).
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -55,7 +56,8 @@ public:
     struct PendingDeleteLightningEffect
     {
         std::vector<DeleteLightningRect> Rects;
-        double StartSec = 0.0;
+        std::function<void()> CommitAction; // runs once, after the effect has ended
+        std::uint64_t StartMs = 0;          // sdl_compat::SDL_GetTicks at the start
         double DurationSec = 1.0;
         bool bActive = false;
     };
@@ -150,8 +152,53 @@ public:
     void UpdateSortModeUi();
     void UpdatePromptUi();
     void UpdateDeletePromptVisuals();
+
+    // ---- Prompts (divazaduvudpanel_actions.cpp) ----------------------------------------------
+    // Each Begin collects the active pane's entries, builds its prompt and opens it; a refusal
+    // is reported and opens nothing.
+    void BeginRenamePrompt();
+    void BeginCopyPrompt();
+    void BeginMovePrompt();
+    void BeginMakeDirectoryPrompt();
+    // Keeps the announced entries and their pane: confirming deletes exactly those.
+    void BeginDeletePrompt(bool bUseTrash);
+    // Reopening the mode already open keeps the typed text.
+    void OpenPrompt(const DIVazaduvudPromptSpec& Spec);
     // Hides the prompt without running its action; true gives the active list focus back.
     void ClosePrompt(bool bRestorePaneFocus);
+    void ConfirmPrompt();
+    void HandlePromptSkip();
+    void HandlePromptCancel();
+
+    // ---- File actions (divazaduvudpanel_actions.cpp) -----------------------------------------
+    // Marked visible entries, then marked rows, else the cursor's entry; never the parent link.
+    std::vector<DIVazaduvudOperationEntry> CollectOperationEntries(PaneID ID) const;
+    bool PerformRename(const std::vector<DIVazaduvudOperationEntry>& Entries, const std::string& TargetText);
+    bool PerformMakeDirectory(const std::string& TargetText);
+    // Plays the delete effect over the entries' rows and deletes when it ends (at once without
+    // rows or with a zero duration). SourcePane is the pane whose marks the commit clears.
+    bool PerformDelete(const std::vector<DIVazaduvudOperationEntry>& Entries, bool bUseTrash);
+    bool PerformDelete(const std::vector<DIVazaduvudOperationEntry>& Entries, bool bUseTrash, PaneID SourcePane);
+    bool CommitDeleteSelection(const std::vector<DIVazaduvudOperationEntry>& Entries, bool bUseTrash);
+    bool CommitDeleteSelection(const std::vector<DIVazaduvudOperationEntry>& Entries, bool bUseTrash,
+                               PaneID SourcePane);
+    // Copy and move as background transfers; the conflict answers of a running one.
+    bool PerformCopy(const std::vector<DIVazaduvudOperationEntry>& Entries, const std::string& TargetText,
+                     DIVazaduvudTransferConflictPolicy ConflictPolicy);
+    bool PerformMove(const std::vector<DIVazaduvudOperationEntry>& Entries, const std::string& TargetText,
+                     DIVazaduvudTransferConflictPolicy ConflictPolicy);
+    void ConfirmTransferConflict(DIVazaduvudTransferConflictPolicy ConflictPolicy);
+    bool ResolveActiveTransferConflict(DIVazaduvudTransferConflictAction Action, const std::string& RenamePath);
+    void OpenTransferConflictPrompt(const DIVazaduvudTransferConflict& Conflict);
+    void OpenTransferConflictRenamePrompt();
+
+    // ---- Delete effect (divazaduvudpanel_ui.cpp) ----------------------------------------------
+    // The rectangles of SourcePane's rows that show the entries, in row order.
+    bool CollectDeleteSelectionRects(const std::vector<DIVazaduvudOperationEntry>& Entries, PaneID SourcePane,
+                                     std::vector<DeleteLightningRect>& OutRects) const;
+    void StartDeleteLightningEffect(std::vector<DeleteLightningRect> Rects, std::function<void()> CommitAction);
+    // Fractional part of sin(Value) * 43758.5453123, in 0..1.
+    static double HashToUnit(double Value);
 
     // ---- Listing ---------------------------------------------------------------------------
     void RefreshPane(PaneID ID);
@@ -195,20 +242,14 @@ public:
 
     // ---- Operations wired to the widgets; their behaviour arrives with the actions, prompts,
     // transfers, mounts and navigation of the panel. Until then they do nothing. ------------
-    void BeginRenamePrompt();
     void EditSelectedEntry();
-    void BeginCopyPrompt();
-    void BeginMovePrompt();
-    void BeginMakeDirectoryPrompt();
-    void BeginDeletePrompt(bool bUseTrash);
-    void ConfirmPrompt();
-    void HandlePromptSkip();
-    void HandlePromptCancel();
     void HandleConflictButton(DIVazaduvudTransferConflictAction Action);
     void RestoreTransferToForeground();
     void MoveTransferToBackground();
     void RequestActiveTransferCancel();
     void UpdateTransferUi();
+    // A transfer that has ended is completed (status, marks, refresh) before a new action.
+    void CompleteActiveTransferIfReady();
     void UpdateTransferDialogVisibility(bool bDialogVisible);
     void RenderTransferProgressGear(double DeltaX, double DeltaY);
     void RenderDeleteLightningEffect(double DeltaX, double DeltaY);
@@ -277,6 +318,9 @@ public:
     std::string StatusText;
     bool bSyncingUi = false;
     bool bActiveDeleteUsesTrash = true;
+    // What the open delete prompt announced, and the pane it came from.
+    std::vector<DIVazaduvudOperationEntry> ActiveDeleteEntries;
+    PaneID ActiveDeleteSourcePane = PaneLeft;
     bool bShowHiddenEntries = false;
     std::vector<DIVazaduvudOperationEntry> PendingTransferConflictEntries;
     std::string PendingTransferConflictTargetText;

@@ -1,8 +1,9 @@
 // The panes' movement and shape: navigation, activation of entries, the filter and the hidden
 // files, sorting, view mode and thumbnail size, marks, and the project auto-save a change of
-// directory asks for.
+// directory asks for; the prompts and the file actions they confirm.
 #include <algorithm>
 #include <filesystem>
+#include <set>
 
 #include "commander/divazaduvudpanel.h"
 #include "commander/divazaduvudpanel_internal.h"
@@ -32,6 +33,34 @@ bool WildcardMatch(const std::string& Pattern, const std::string& Text)
     while (pi < Pattern.size() && Pattern[pi] == '*')
         ++pi;
     return pi == Pattern.size();
+}
+
+std::string ConflictParentPath(const std::string& Path)
+{
+    if (Path.empty())
+        return Path;
+    size_t End = Path.find_last_not_of('/');
+    if (End == std::string::npos)
+        return Path;
+    const size_t Slash = Path.rfind('/', End);
+    if (Slash == std::string::npos)
+        return std::string();
+    if (Slash == 0)
+        return "/";
+    return Path.substr(0, Slash);
+}
+
+std::string ConflictRenameDestination(const std::string& DestinationPath, const std::string& EnteredText)
+{
+    const std::string Text = DIVazaduvudTrimText(EnteredText);
+    if (Text.empty())
+        return Text;
+    if (Text.find("://") != std::string::npos || Text.front() == '/')
+        return Text;
+    const std::string Parent = ConflictParentPath(DestinationPath);
+    if (Parent.empty())
+        return Text;
+    return Parent.back() == '/' ? Parent + Text : Parent + "/" + Text;
 }
 
 } // namespace divazaduvudpanel_internal
@@ -352,4 +381,264 @@ void DIVazaduvudPanel::SyncSelectionFromTable(PaneID ID)
             P.MarkedPaths.erase(E.Path);
     }
     UpdatePaneLabels();
+}
+
+// ---- Prompts -----------------------------------------------------------------------------------
+
+void DIVazaduvudPanel::BeginRenamePrompt()
+{
+    const std::vector<DIVazaduvudOperationEntry> Entries = CollectOperationEntries(ActivePane);
+    if (!Entries.empty() && DIVazaduvudIsCddaPath(Entries.front().Path)) {
+        SetStatusTextInternal("Audio CD tracks cannot be renamed. Copy them to disk first.", true);
+        return;
+    }
+    DIVazaduvudPromptSpec Spec;
+    std::string Error;
+    if (!DIVazaduvudBuildRenamePrompt(Entries, Spec, Error)) {
+        SetStatusTextInternal(Error, true);
+        return;
+    }
+    OpenPrompt(Spec);
+}
+
+void DIVazaduvudPanel::BeginCopyPrompt()
+{
+    DIVazaduvudPromptSpec Spec;
+    std::string Error;
+    if (!DIVazaduvudBuildCopyPrompt(CollectOperationEntries(ActivePane), Pane(PassivePane()).CurrentDirectory, Spec,
+                                    Error)) {
+        SetStatusTextInternal(Error, true);
+        return;
+    }
+    OpenPrompt(Spec);
+}
+
+void DIVazaduvudPanel::BeginMovePrompt()
+{
+    DIVazaduvudPromptSpec Spec;
+    std::string Error;
+    if (!DIVazaduvudBuildMovePrompt(CollectOperationEntries(ActivePane), Pane(PassivePane()).CurrentDirectory, Spec,
+                                    Error)) {
+        SetStatusTextInternal(Error, true);
+        return;
+    }
+    OpenPrompt(Spec);
+}
+
+void DIVazaduvudPanel::BeginMakeDirectoryPrompt()
+{
+    OpenPrompt(DIVazaduvudBuildMakeDirectoryPrompt(Pane(ActivePane).CurrentDirectory));
+}
+
+void DIVazaduvudPanel::BeginDeletePrompt(bool bUseTrash)
+{
+    std::vector<DIVazaduvudOperationEntry> Entries = CollectOperationEntries(ActivePane);
+    DIVazaduvudPromptSpec Spec;
+    std::string Error;
+    if (!DIVazaduvudBuildDeletePrompt(Entries, Spec, Error)) {
+        SetStatusTextInternal(Error, true);
+        return;
+    }
+    bActiveDeleteUsesTrash = bUseTrash;
+    if (!bUseTrash) {
+        Spec.PromptText = "Permanently delete " + std::to_string(Entries.size()) + " item(s)? This cannot be undone.";
+        Spec.ConfirmText = "Delete";
+    }
+    // The panes keep taking clicks while the question is open: what it announced is what a
+    // confirmation deletes.
+    ActiveDeleteEntries = std::move(Entries);
+    ActiveDeleteSourcePane = ActivePane;
+    OpenPrompt(Spec);
+}
+
+void DIVazaduvudPanel::ConfirmPrompt()
+{
+    using M = DIVazaduvudPromptMode;
+    using Policy = DIVazaduvudTransferConflictPolicy;
+    const std::string Input = pPromptInput ? pPromptInput->Text : std::string();
+    switch (ActivePrompt) {
+    case M::None:
+        return;
+    case M::Copy:
+        if (PerformCopy(CollectOperationEntries(ActivePane), Input, Policy::Ask))
+            ClosePrompt(true);
+        return;
+    case M::Move:
+        if (PerformMove(CollectOperationEntries(ActivePane), Input, Policy::Ask))
+            ClosePrompt(true);
+        return;
+    case M::Rename:
+        if (PerformRename(CollectOperationEntries(ActivePane), Input))
+            ClosePrompt(true);
+        return;
+    case M::MakeDirectory:
+        if (PerformMakeDirectory(Input))
+            ClosePrompt(true);
+        return;
+    case M::DeleteConfirm: {
+        const std::vector<DIVazaduvudOperationEntry> Entries = ActiveDeleteEntries;
+        if (PerformDelete(Entries, bActiveDeleteUsesTrash, ActiveDeleteSourcePane))
+            ClosePrompt(true);
+        return;
+    }
+    case M::TransferConflict:
+        ConfirmTransferConflict(Policy::Overwrite);
+        return;
+    case M::TransferDirectoryConflict:
+        ResolveActiveTransferConflict(DIVazaduvudTransferConflictAction::Merge, "");
+        return;
+    case M::TransferFileConflict:
+        ResolveActiveTransferConflict(DIVazaduvudTransferConflictAction::Overwrite, "");
+        return;
+    case M::TransferConflictRename: {
+        const std::string Trimmed = DIVazaduvudTrimText(Input);
+        if (Trimmed.empty()) {
+            SetStatusTextInternal("Enter a destination name or path.", true);
+            return;
+        }
+        const std::string Path =
+            divazaduvudpanel_internal::ConflictRenameDestination(ActiveTransferConflict.DestinationPath, Trimmed);
+        if (Path.empty()) {
+            SetStatusTextInternal("Enter a valid destination name or path.", true);
+            return;
+        }
+        ResolveActiveTransferConflict(DIVazaduvudTransferConflictAction::Rename, Path);
+        return;
+    }
+    }
+}
+
+void DIVazaduvudPanel::HandlePromptCancel()
+{
+    using M = DIVazaduvudPromptMode;
+    if (ActivePrompt == M::TransferDirectoryConflict || ActivePrompt == M::TransferFileConflict)
+        ResolveActiveTransferConflict(DIVazaduvudTransferConflictAction::Cancel, "");
+    else if (ActivePrompt == M::TransferConflictRename)
+        OpenTransferConflictPrompt(DIVazaduvudTransferConflict(ActiveTransferConflict));
+    else
+        ClosePrompt(true);
+}
+
+void DIVazaduvudPanel::HandlePromptSkip()
+{
+    using M = DIVazaduvudPromptMode;
+    if (ActivePrompt == M::TransferDirectoryConflict || ActivePrompt == M::TransferFileConflict)
+        ResolveActiveTransferConflict(DIVazaduvudTransferConflictAction::Skip, "");
+    else if (ActivePrompt == M::TransferConflict)
+        ConfirmTransferConflict(DIVazaduvudTransferConflictPolicy::Skip);
+}
+
+// ---- File actions ------------------------------------------------------------------------------
+
+std::vector<DIVazaduvudOperationEntry> DIVazaduvudPanel::CollectOperationEntries(PaneID ID) const
+{
+    const PaneState& P = Pane(ID);
+    std::vector<DIVazaduvudOperationEntry> Result;
+    std::set<std::string> Seen;
+    auto Add = [&](const DIVazaduvudEntry& E) {
+        if (!E.bParentLink && Seen.insert(E.Path).second)
+            Result.push_back({E.Name, E.Path, E.bDirectory});
+    };
+    for (const DIVazaduvudEntry& E : P.VisibleEntries)
+        if (P.MarkedPaths.count(E.Path))
+            Add(E);
+    if (P.pListView) {
+        const std::vector<DIVazaduvudListView::RowData>& Rows = P.pListView->GetRows();
+        const size_t Count = std::min(Rows.size(), P.VisibleEntries.size());
+        for (size_t i = 0; i < Count; ++i)
+            if (Rows[i].bMarked)
+                Add(P.VisibleEntries[i]);
+        const int Index = P.pListView->SelectedIndex;
+        if (Result.empty() && Index >= 0 && size_t(Index) < P.VisibleEntries.size())
+            Add(P.VisibleEntries[size_t(Index)]);
+    }
+    return Result;
+}
+
+bool DIVazaduvudPanel::PerformRename(const std::vector<DIVazaduvudOperationEntry>& Entries,
+                                     const std::string& TargetText)
+{
+    CompleteActiveTransferIfReady();
+    if (Entries.empty()) {
+        SetStatusTextInternal("Nothing selected to rename.", true);
+        return false;
+    }
+    if (Entries.size() > 1) {
+        SetStatusTextInternal("Rename works on one selected item at a time.", true);
+        return false;
+    }
+    if (DIVazaduvudIsCddaPath(Entries.front().Path)) {
+        SetStatusTextInternal("Audio CD tracks cannot be renamed. Copy them to disk first.", true);
+        return false;
+    }
+    PaneState& P = Pane(ActivePane);
+    std::string Selected, Error;
+    if (!DIVazaduvudRenameEntry(Entries.front(), TargetText, std::filesystem::path(P.CurrentDirectory), Selected,
+                                Error)) {
+        SetStatusTextInternal(Error, true);
+        return false;
+    }
+    P.MarkedPaths.clear();
+    P.SelectedPath = Selected;
+    RefreshAllPanes();
+    SetStatusTextInternal("Renamed to: " + Selected, true);
+    return true;
+}
+
+bool DIVazaduvudPanel::PerformMakeDirectory(const std::string& TargetText)
+{
+    CompleteActiveTransferIfReady();
+    PaneState& P = Pane(ActivePane);
+    std::string Selected, Error;
+    if (!DIVazaduvudCreateDirectory(TargetText, std::filesystem::path(P.CurrentDirectory), Selected, Error)) {
+        SetStatusTextInternal(Error, true);
+        return false;
+    }
+    P.SelectedPath = Selected;
+    RefreshAllPanes();
+    SetStatusTextInternal("Created directory: " + Selected, true);
+    return true;
+}
+
+bool DIVazaduvudPanel::PerformDelete(const std::vector<DIVazaduvudOperationEntry>& Entries, bool bUseTrash)
+{
+    return PerformDelete(Entries, bUseTrash, ActivePane);
+}
+
+bool DIVazaduvudPanel::PerformDelete(const std::vector<DIVazaduvudOperationEntry>& Entries, bool bUseTrash,
+                                     PaneID SourcePane)
+{
+    if (DeleteLightningEffect.bActive) {
+        SetStatusTextInternal("Delete effect already running.", true);
+        return false;
+    }
+    std::vector<DeleteLightningRect> Rects;
+    if (!CollectDeleteSelectionRects(Entries, SourcePane, Rects) || !(DeleteLightningDurationSec > 0.0))
+        return CommitDeleteSelection(Entries, bUseTrash, SourcePane);
+    StartDeleteLightningEffect(std::move(Rects), [this, Entries, bUseTrash, SourcePane] {
+        CommitDeleteSelection(Entries, bUseTrash, SourcePane);
+    });
+    return true;
+}
+
+bool DIVazaduvudPanel::CommitDeleteSelection(const std::vector<DIVazaduvudOperationEntry>& Entries, bool bUseTrash)
+{
+    return CommitDeleteSelection(Entries, bUseTrash, ActivePane);
+}
+
+bool DIVazaduvudPanel::CommitDeleteSelection(const std::vector<DIVazaduvudOperationEntry>& Entries, bool bUseTrash,
+                                             PaneID SourcePane)
+{
+    CompleteActiveTransferIfReady();
+    std::string Error;
+    if (!DIVazaduvudDeleteEntries(Entries, bUseTrash, Error)) {
+        SetStatusTextInternal(Error, true);
+        return false;
+    }
+    Pane(SourcePane).MarkedPaths.clear();
+    RefreshAllPanes();
+    SetStatusTextInternal(std::string(bUseTrash ? "Moved to trash " : "Deleted ") + std::to_string(Entries.size()) +
+                              " item(s).",
+                          true);
+    return true;
 }

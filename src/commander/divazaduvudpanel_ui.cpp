@@ -1,10 +1,17 @@
 // The Commander's look: style operations, pane titles and free-space lines, sort toggles,
-// the prompt rows, the status text and the per-frame render order.
+// the prompt rows and the pulsing delete confirmation, the status text, the per-frame render
+// order and the lightning effect over rows being deleted.
+#include <GL/gl.h>
+
 #include <algorithm>
+#include <cmath>
+#include <set>
 
 #include "commander/divazaduvudpanel.h"
+#include "commander/divazaduvudpanel_draw.h"
 #include "core/core.h"
 #include "core/rend.h"
+#include "platform/sdl_compat_keys.h"
 #include "text/gltheme.h"
 #include "widgets/glbutton.h"
 #include "widgets/gllabel.h"
@@ -30,6 +37,25 @@ void Set(GLColor* To, const GLColor& From)
 GLColor Scaled(const GLColor& C, float Factor)
 {
     return GLColor(C.R * Factor, C.G * Factor, C.B * Factor, C.Alpha);
+}
+
+// The desktop draws only on damage: an animation reports its area every frame it moves.
+void ReportAnimationDamage(const GLChildWindow& Widget)
+{
+    Rend* R = p ? p->pRend : nullptr;
+    if (!R)
+        return;
+    if (Widget.LX2 > Widget.LX1 && Widget.LY1 != Widget.LY2)
+        R->invalidateRectNDC(float(Widget.LX1), float(std::max(Widget.LY1, Widget.LY2)), float(Widget.LX2),
+                             float(std::min(Widget.LY1, Widget.LY2)), RenderDamageReason::Animation);
+    else
+        R->invalidateFullFrame(RenderDamageReason::Animation);
+}
+
+// The configured duration in 0..1 s; anything not a positive number is 0.
+double ClampedEffectDuration(double Seconds)
+{
+    return Seconds > 0.0 ? std::min(Seconds, 1.0) : 0.0;
 }
 
 } // namespace
@@ -433,6 +459,160 @@ void DIVazaduvudPanel::UpdateTransferDialogVisibility(bool bDialogVisible)
     if (pTransferRestoreButton)
         pTransferRestoreButton->bVisible = HasActiveTransfer() && !bTransferDialogForeground;
     UpdateCommanderTabFocusOrder();
+}
+
+void DIVazaduvudPanel::UpdateDeletePromptVisuals()
+{
+    if (!pPromptConfirmButton)
+        return;
+    if (!DIVazaduvudPromptIsDelete(ActivePrompt)) {
+        pPromptConfirmButton->BorderWidth = 5.0;
+        return;
+    }
+    const double Seconds = double(sdl_compat::SDL_GetTicks()) / 1000.0;
+    const float Pulse = float(std::sin(Seconds * 10.0) * 0.5 + 0.5);
+    pPromptConfirmButton->BorderWidth = 6.5;
+    Set(pPromptConfirmButton->pBorderColor, 0.58f, 0.10f, 0.10f, 1.0f);
+    Set(pPromptConfirmButton->pBorderColorFocussed, 0.82f + 0.18f * Pulse, 0.05f + 0.15f * Pulse,
+        0.05f + 0.12f * Pulse, 1.0f);
+    ReportAnimationDamage(*this);
+}
+
+// ---- Delete effect -------------------------------------------------------------------------------
+
+double DIVazaduvudPanel::HashToUnit(double Value)
+{
+    const double X = std::sin(Value) * 43758.5453123;
+    return X - std::floor(X);
+}
+
+bool DIVazaduvudPanel::CollectDeleteSelectionRects(const std::vector<DIVazaduvudOperationEntry>& Entries,
+                                                   PaneID SourcePane, std::vector<DeleteLightningRect>& OutRects) const
+{
+    OutRects.clear();
+    const PaneState& P = Pane(SourcePane);
+    if (!P.pListView)
+        return false;
+    std::set<std::string> Paths;
+    for (const DIVazaduvudOperationEntry& E : Entries)
+        Paths.insert(E.Path);
+    const size_t Count = std::min(P.VisibleEntries.size(), P.pListView->GetRows().size());
+    for (size_t i = 0; i < Count; ++i) {
+        DIVazaduvudListView::ItemRect Rect;
+        if (Paths.count(P.VisibleEntries[i].Path) && P.pListView->GetItemRect(int(i), &Rect))
+            OutRects.push_back({Rect.X1, Rect.YTop, Rect.X2, Rect.YBottom});
+    }
+    return !OutRects.empty();
+}
+
+void DIVazaduvudPanel::StartDeleteLightningEffect(std::vector<DeleteLightningRect> Rects,
+                                                  std::function<void()> CommitAction)
+{
+    if (Rects.empty() || !CommitAction)
+        return;
+    const double Duration = ClampedEffectDuration(DeleteLightningDurationSec);
+    if (Duration <= 0.0) {
+        CommitAction();
+        return;
+    }
+    DeleteLightningEffect.Rects = std::move(Rects);
+    DeleteLightningEffect.CommitAction = std::move(CommitAction);
+    DeleteLightningEffect.StartMs = sdl_compat::SDL_GetTicks();
+    DeleteLightningEffect.DurationSec = Duration;
+    DeleteLightningEffect.bActive = true;
+    ReportAnimationDamage(*this);
+}
+
+void DIVazaduvudPanel::UpdateDeleteLightningEffect()
+{
+    PendingDeleteLightningEffect& E = DeleteLightningEffect;
+    if (!E.bActive)
+        return;
+    const std::uint64_t DurationMs = std::uint64_t(std::llround(ClampedEffectDuration(E.DurationSec) * 1000.0));
+    if (sdl_compat::SDL_GetTicks() < E.StartMs + DurationMs)
+        return;
+    std::function<void()> Action = std::move(E.CommitAction);
+    E = PendingDeleteLightningEffect();
+    // The frame after the last one of the effect must show the rows without it.
+    ReportAnimationDamage(*this);
+    if (Action)
+        Action();
+}
+
+void DIVazaduvudPanel::RenderDeleteLightningEffect(double DeltaX, double DeltaY)
+{
+    using namespace DIVazaduvudPanelDraw;
+    const PendingDeleteLightningEffect& E = DeleteLightningEffect;
+    if (!E.bActive)
+        return;
+    const std::uint64_t Now = sdl_compat::SDL_GetTicks();
+    const double Duration = ClampedEffectDuration(E.DurationSec);
+    const double Elapsed = Now > E.StartMs ? double(Now - E.StartMs) : 0.0;
+    const double Phase = Duration > 0.0 ? std::clamp(Elapsed / (Duration * 1000.0), 0.0, 1.0) : 1.0;
+    const double NowMs = double(Now);
+    ReportAnimationDamage(*this);
+
+    OverlayGLState State;
+    if (Rend* R = p ? p->pRend : nullptr) {
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+        R->invalidateGLStateCache();
+    }
+    for (size_t Index = 0; Index < E.Rects.size(); ++Index) {
+        const DeleteLightningRect& Rect = E.Rects[Index];
+        const double X1 = Rect.X1 + DeltaX, X2 = Rect.X2 + DeltaX;
+        const double YTop = Rect.YTop + DeltaY, YBottom = Rect.YBottom + DeltaY;
+        if (!(X1 < X2) || !(YTop > YBottom))
+            continue;
+        const double J = double(Index);
+        const double Width = X2 - X1, Height = YTop - YBottom, CenterY = (YTop + YBottom) * 0.5;
+        const int Segments = int(std::clamp<long long>(std::llround(Width * 120.0), 10, 28));
+        const double Pulse = 0.5 * std::sin(12.0 * Phase + 0.03 * NowMs + J) + 0.5;
+        const double Flash = std::pow(0.5 * std::sin(22.0 * Phase + 0.11 * NowMs + 0.37 * J) + 0.5, 4.0);
+        const double Twitch = 0.015 + 0.011 * Pulse;
+        const double Amplitude = std::max(0.004, 0.18 * Height) * (0.9 * Pulse + 0.7);
+
+        std::vector<float> Points;
+        Points.reserve(size_t(Segments + 1) * 2);
+        for (int k = 0; k <= Segments; ++k) {
+            const double t = double(k) / Segments;
+            const double NoiseA = HashToUnit(9.13 * k + 13.7 * J + 7.0 * Phase);
+            const double NoiseB = HashToUnit(1.91 * k + 3.1 * J + 0.005 * NowMs);
+            const double Wave = std::sin(12.0 * t + 16.0 * Phase + 0.055 * NowMs + 0.7 * J);
+            const double x = X1 + t * Width + Twitch * std::sin(8.0 * t + J + 10.0 * Phase);
+            const double y = CenterY + Amplitude * ((NoiseA - 0.5) * 0.95 + (NoiseB - 0.5) * 0.55 + 0.5 * Wave);
+            Points.push_back(float(x));
+            Points.push_back(float(y));
+        }
+        DrawPolyline(Points, GLColor(0.0f, 0.35f, 1.0f, 0.18f), 9.0);
+        DrawPolyline(Points, GLColor(0.10f, 0.62f, 1.0f, 0.66f), 4.0);
+        DrawPolyline(Points, GLColor(0.22f, 0.78f, 1.0f, 0.92f), 1.5);
+
+        for (int k = 1; k < Segments; ++k) {
+            const double tk = double(k) / Segments;
+            const double Near = std::max(0.0, 1.0 - std::abs(tk - Phase) / 0.14);
+            const double Trail = Phase >= tk ? std::clamp(1.0 - (Phase - tk) / 0.42, 0.0, 1.0) : 0.0;
+            const double P = std::max(Near, Trail);
+            if (P <= 0.02)
+                continue;
+            const double px = Points[size_t(k) * 2], py = Points[size_t(k) * 2 + 1];
+            const double dy = ((Index + size_t(k)) % 2 == 0) ? Height : -Height;
+            const double Ax = px + Width * (0.045 + 0.035 * P), Ay = py + dy * (0.11 + 0.13 * P);
+            const double Bx = px - 0.42 * Width * (0.045 + 0.035 * P), By = py - dy * (0.08 + 0.09 * P);
+            DrawLine(px, py, Ax, Ay, GLColor(0.0f, 0.46f, 1.0f, float(0.38 + 0.42 * P)), 2.4);
+            DrawLine(px, py, Ax, Ay, GLColor(0.20f, 0.74f, 1.0f, float(0.54 + 0.30 * P)), 1.1);
+            DrawLine(px, py, Bx, By, GLColor(0.0f, 0.32f, 0.96f, float(0.24 + 0.20 * P)), 1.0);
+            DrawLine(px, py, Bx, By, GLColor(0.82f, 0.92f, 1.0f, float(0.26 + 0.18 * P)), 0.9);
+            if (P > 0.55 && Flash > 0.12)
+                DrawLine(px, py, Ax + 0.012 * Width * Flash, Ay - 0.025 * Height * Flash,
+                         GLColor(1.0f, 1.0f, 1.0f, float(std::min(1.0, 0.2 + 0.55 * Flash))), 1.6);
+        }
+
+        const long long HeadIndex = std::min<long long>(Segments, std::max<long long>(0, std::llround(Phase * Segments)));
+        const double hx = Points[size_t(HeadIndex) * 2], hy = Points[size_t(HeadIndex) * 2 + 1];
+        DrawLine(hx - 0.012 * Width, hy, hx + 0.014 * Width, hy, GLColor(0.02f, 0.58f, 1.0f, 0.82f), 6.0);
+        DrawLine(hx - 0.01 * Width, hy, hx + 0.012 * Width, hy,
+                 GLColor(1.0f, 1.0f, 1.0f, float(std::min(1.0, 0.55 + 0.45 * Flash))), 2.2);
+    }
 }
 
 // ---- Rendering -----------------------------------------------------------------------------------
