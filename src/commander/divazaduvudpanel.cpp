@@ -1,4 +1,5 @@
 #include "commander/divazaduvudpanel.h"
+#include "commander/divazaduvudpanel_internal.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -16,9 +17,7 @@
 #include "widgets/glscrollbarv.h"
 #include "widgets/gltextinput.h"
 
-namespace {
-
-const GLColor CommanderBlue(0.015f, 0.075f, 0.54f, 1.0f);
+namespace divazaduvudpanel_internal {
 
 void ClearFocusRecursive(GLChildWindow* Widget)
 {
@@ -32,6 +31,24 @@ void ClearFocusRecursive(GLChildWindow* Widget)
     });
 }
 
+void FocusWidget(GLChildWindow* W)
+{
+    if (!W)
+        return;
+    if (p && p->pTarvik && W->pParentGLWindow)
+        p->pTarvik->FocusChildWindow(W->pParentGLWindow->WindowID, W);
+    W->bHasFocus = true;
+}
+
+} // namespace divazaduvudpanel_internal
+
+namespace {
+
+using divazaduvudpanel_internal::ClearFocusRecursive;
+using divazaduvudpanel_internal::FocusWidget;
+
+const GLColor CommanderBlue(0.015f, 0.075f, 0.54f, 1.0f);
+
 bool AnyFocused(const GLChildWindow* Widget)
 {
     bool bFound = false;
@@ -40,17 +57,6 @@ bool AnyFocused(const GLChildWindow* Widget)
             bFound = true;
     });
     return bFound;
-}
-
-// Focus through the application when there is one, so its record of the focused widget
-// moves too: otherwise a later click elsewhere leaves this widget focused beside the new one.
-void FocusWidget(GLChildWindow* W)
-{
-    if (!W)
-        return;
-    if (p && p->pTarvik && W->pParentGLWindow)
-        p->pTarvik->FocusChildWindow(W->pParentGLWindow->WindowID, W);
-    W->bHasFocus = true;
 }
 
 bool Focused(const GLChildWindow* W)
@@ -125,7 +131,7 @@ bool DIVazaduvudPanel::Init()
     *pBackgroundColor = CommanderBlue;
 
     pContentLayout = EmplaceChild<GLPanel>(14, 17014);
-    pTransferOverlay = EmplaceChild<GLPanel>(11, 17011);
+    pTransferOverlay = EmplaceChild<DIVazaduvudTransferOverlay>(11, 17011);
     GLPanelLayout::ConfigureRootColumn(pContentLayout, 2.0, 0.0);
     pContentLayout->bHasBorder = false;
     pContentLayout->BorderWidth = 0.0;
@@ -184,6 +190,7 @@ bool DIVazaduvudPanel::Init()
     // Transfer overlay and its dialog.
     pTransferOverlay->SX1 = 0.0, pTransferOverlay->SY1 = 0.0, pTransferOverlay->SX2 = 1.0, pTransferOverlay->SY2 = 1.0;
     *pTransferOverlay->pBackgroundColor = GLColor(0.02f, 0.03f, 0.05f, 0.68f);
+    pTransferOverlay->bHasBackground = true;
     pTransferOverlay->bHasBorder = false;
     pTransferOverlay->bClipChildren = false;
     pTransferDialog = pTransferOverlay->EmplaceChild<GLPanel>(0, 17020);
@@ -643,36 +650,11 @@ void DIVazaduvudPanel::RebuildPaneTable(PaneID ID)
 // ---- Operations whose behaviour comes with later work ------------------------------------------
 
 void DIVazaduvudPanel::EditSelectedEntry() {}
-void DIVazaduvudPanel::HandleConflictButton(DIVazaduvudTransferConflictAction Action) { (void)Action; }
-void DIVazaduvudPanel::RestoreTransferToForeground() {}
-void DIVazaduvudPanel::MoveTransferToBackground() {}
-void DIVazaduvudPanel::RequestActiveTransferCancel() {}
-void DIVazaduvudPanel::UpdateTransferUi() {}
-void DIVazaduvudPanel::ShutdownTransferWorker() {}
-void DIVazaduvudPanel::CompleteActiveTransferIfReady() {}
-bool DIVazaduvudPanel::PerformCopy(const std::vector<DIVazaduvudOperationEntry>&, const std::string&,
-                                   DIVazaduvudTransferConflictPolicy)
-{
-    return false;
-}
-bool DIVazaduvudPanel::PerformMove(const std::vector<DIVazaduvudOperationEntry>&, const std::string&,
-                                   DIVazaduvudTransferConflictPolicy)
-{
-    return false;
-}
-void DIVazaduvudPanel::ConfirmTransferConflict(DIVazaduvudTransferConflictPolicy) {}
-bool DIVazaduvudPanel::ResolveActiveTransferConflict(DIVazaduvudTransferConflictAction, const std::string&)
-{
-    return false;
-}
-void DIVazaduvudPanel::OpenTransferConflictPrompt(const DIVazaduvudTransferConflict&) {}
-void DIVazaduvudPanel::OpenTransferConflictRenamePrompt() {}
 void DIVazaduvudPanel::ApplyDirectorySizeCache(PaneState& TargetPane) { (void)TargetPane; }
 void DIVazaduvudPanel::OpenRowContextMenu(PaneID ID, int Row, int Column, double X, double Y)
 {
     (void)ID, (void)Row, (void)Column, (void)X, (void)Y;
 }
-void DIVazaduvudPanel::RenderTransferProgressGear(double DeltaX, double DeltaY) { (void)DeltaX, (void)DeltaY; }
 void DIVazaduvudPanel::RenderRowContextMenu(double DeltaX, double DeltaY) { (void)DeltaX, (void)DeltaY; }
 
 // ---- Prompt ------------------------------------------------------------------------------------

@@ -5,9 +5,12 @@
 // transfer dialog over everything. The application adds it to a window, connects its
 // signals and drives it every frame. GUI thread only.
 //
-// Files: divazaduvudpanel.cpp (construction, tree, focus, listing, saved state),
-// divazaduvudpanel_ui.cpp (styles, labels, prompt rows, rendering), divazaduvudpanel_actions.cpp
-// (navigation, filter, sort, view, marks, auto-save), divazaduvudpanel_input.cpp (mount bar).
+// Files: divazaduvudpanel.cpp (construction, tree, focus, listing, opening and closing a
+// prompt, saved state), divazaduvudpanel_ui.cpp (styles, labels, prompt rows, rendering, the
+// delete effect, the transfer dialog and its gear), divazaduvudpanel_actions.cpp (navigation,
+// filter, sort, view, marks, auto-save, the prompts' actions: rename, new directory, delete,
+// copy and move, conflict answers), divazaduvudpanel_input.cpp (mount bar). The prompts'
+// texts come from divazaduvudprompt.
 
 #include <cstdint>
 #include <functional>
@@ -34,6 +37,15 @@ class GLMultiToggleButton;
 class GLProgressBar;
 class GLScrollBarV;
 class GLTextInput;
+
+// The transfer dialog's backdrop: it lies over the panel's content column instead of taking
+// a place beside it in the panel's automatic layout.
+class DIVazaduvudTransferOverlay : public GLPanel
+{
+public:
+    using GLPanel::GLPanel;
+    bool TakesLinearLayoutPlace() const override { return false; }
+};
 
 class DIVazaduvudPanel : public GLPanel
 {
@@ -251,6 +263,8 @@ public:
     // A transfer that has ended is completed (status, marks, refresh) before a new action.
     void CompleteActiveTransferIfReady();
     void UpdateTransferDialogVisibility(bool bDialogVisible);
+    // Places the dialog's children; the right third stays free for the gear card.
+    void ApplyTransferDialogLayout();
     void RenderTransferProgressGear(double DeltaX, double DeltaY);
     void RenderDeleteLightningEffect(double DeltaX, double DeltaY);
     void UpdateDeleteLightningEffect();
@@ -360,6 +374,8 @@ private:
     // Init's extra look of the pane titles and the transfer title, kept over a restyle.
     void ApplyTitleLook();
     void UpdatePane(PaneID ID);
+    bool StartTransfer(const std::vector<DIVazaduvudOperationEntry>& Entries, const std::string& TargetText,
+                       DIVazaduvudTransferConflictPolicy ConflictPolicy, bool bMove);
     // Runs the per-frame steps before the children draw.
     void RunFrameUpdates();
     void RunFrameOverlays(double DeltaX, double DeltaY);

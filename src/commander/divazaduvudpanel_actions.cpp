@@ -1,14 +1,19 @@
 // The panes' movement and shape: navigation, activation of entries, the filter and the hidden
 // files, sorting, view mode and thumbnail size, marks, and the project auto-save a change of
 // directory asks for; the prompts and the file actions they confirm.
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <set>
 
 #include "commander/divazaduvudpanel.h"
 #include "commander/divazaduvudpanel_internal.h"
+#include "commander/divazaduvudremote.h"
 #include "core/app_base.h"
 #include "core/core.h"
+#include "widgets/glbutton.h"
+#include "widgets/gllabel.h"
 #include "widgets/glmultitogglebutton.h"
 #include "widgets/gltextinput.h"
 
@@ -61,6 +66,70 @@ std::string ConflictRenameDestination(const std::string& DestinationPath, const 
     if (Parent.empty())
         return Text;
     return Parent.back() == '/' ? Parent + Text : Parent + "/" + Text;
+}
+
+std::string ConflictRenameSuggestion(const std::string& DestinationPath)
+{
+    std::string Name = DestinationPath;
+    const size_t End = Name.find_last_not_of('/');
+    if (End == std::string::npos) {
+        Name = Name.empty() ? std::string() : std::string("/");
+    } else {
+        Name.erase(End + 1);
+        const size_t Slash = Name.rfind('/');
+        if (Slash != std::string::npos)
+            Name.erase(0, Slash + 1);
+    }
+    if (Name.empty() || Name == "/")
+        return "copy";
+    const size_t Dot = Name.rfind('.');
+    if (Dot != std::string::npos && Dot > 0)
+        return Name.substr(0, Dot) + " copy" + Name.substr(Dot);
+    return Name + " copy";
+}
+
+std::string LocalMachineName()
+{
+    char Buffer[256] = {};
+    if (gethostname(Buffer, 255) != 0 || Buffer[0] == '\0')
+        return "Local machine";
+    return std::string(Buffer);
+}
+
+std::string ConflictEndpoint(const std::string& Path, const std::vector<DIVazaduvudMountShortcut>& Shortcuts)
+{
+    if (DIVazaduvudIsRemotePath(Path)) {
+        std::string User, Host, RemotePath, Error;
+        std::uint16_t Port = 0;
+        if (DIVazaduvudParseRemotePath(Path, User, Host, Port, RemotePath, Error))
+            return User.empty() ? Host : Host + " (" + User + ")";
+    }
+    std::string Endpoint = LocalMachineName();
+    const DIVazaduvudMountShortcut* Best = nullptr;
+    for (const DIVazaduvudMountShortcut& S : Shortcuts) {
+        const std::string& Target = S.TargetPath;
+        if (Target.empty() || Target.size() > Path.size() || Path.compare(0, Target.size(), Target) != 0)
+            continue;
+        const bool bContains =
+            Target.size() == Path.size() || Target.back() == '/' || Path[Target.size()] == '/';
+        if (bContains && (!Best || Target.size() > Best->TargetPath.size()))
+            Best = &S;
+    }
+    if (Best) {
+        Endpoint += " / " + Best->Label;
+        if (!Best->DevicePath.empty() && Best->DevicePath != Best->Label)
+            Endpoint += " (" + Best->DevicePath + ")";
+    }
+    return Endpoint;
+}
+
+std::string BuildConflictSideText(const std::string& Heading, const std::string& Path, const std::string& Date,
+                                  bool bHasSize, std::uint64_t SizeBytes,
+                                  const std::vector<DIVazaduvudMountShortcut>& Shortcuts)
+{
+    return Heading + "\nMachine/device: " + ConflictEndpoint(Path, Shortcuts) + "\nPath: " + Path +
+           "\nDate/time: " + (Date.empty() ? std::string("-") : Date) +
+           "\nSize: " + (bHasSize ? DIVazaduvudFormatFileSize(SizeBytes) : std::string("-"));
 }
 
 } // namespace divazaduvudpanel_internal
@@ -641,4 +710,182 @@ bool DIVazaduvudPanel::CommitDeleteSelection(const std::vector<DIVazaduvudOperat
                               " item(s).",
                           true);
     return true;
+}
+
+// ---- Copy and move ---------------------------------------------------------------------------
+
+bool DIVazaduvudPanel::PerformCopy(const std::vector<DIVazaduvudOperationEntry>& Entries,
+                                   const std::string& TargetText, DIVazaduvudTransferConflictPolicy ConflictPolicy)
+{
+    return StartTransfer(Entries, TargetText, ConflictPolicy, false);
+}
+
+bool DIVazaduvudPanel::PerformMove(const std::vector<DIVazaduvudOperationEntry>& Entries,
+                                   const std::string& TargetText, DIVazaduvudTransferConflictPolicy ConflictPolicy)
+{
+    return StartTransfer(Entries, TargetText, ConflictPolicy, true);
+}
+
+bool DIVazaduvudPanel::StartTransfer(const std::vector<DIVazaduvudOperationEntry>& Entries,
+                                     const std::string& TargetText, DIVazaduvudTransferConflictPolicy ConflictPolicy,
+                                     bool bMove)
+{
+    CompleteActiveTransferIfReady();
+    if (Entries.empty()) {
+        SetStatusTextInternal(bMove ? "Nothing selected to move." : "Nothing selected to copy.", true);
+        return false;
+    }
+    if (HasActiveTransfer()) {
+        SetStatusTextInternal("A file transfer is already running.", true);
+        return false;
+    }
+    DIVazaduvudTransferPlan Plan;
+    std::string Error;
+    if (!DIVazaduvudBuildTransferPlan(Entries, TargetText, std::filesystem::path(Pane(ActivePane).CurrentDirectory),
+                                      bMove, ConflictPolicy, Plan, Error)) {
+        static const std::string kExists = "Destination exists:";
+        if (ConflictPolicy == DIVazaduvudTransferConflictPolicy::Ask && Error.size() > 18 &&
+            Error.compare(0, kExists.size(), kExists) == 0) {
+            PendingTransferConflictEntries = Entries;
+            PendingTransferConflictTargetText = TargetText;
+            bPendingTransferConflictMove = bMove;
+            PendingTransferConflictSourcePane = ActivePane;
+            OpenPrompt({DIVazaduvudPromptMode::TransferConflict, Error + "  Overwrite existing files?", "",
+                        "Overwrite All"});
+            return false;
+        }
+        SetStatusTextInternal(Error, true);
+        return false;
+    }
+    ActiveTransferSourcePane = ActivePane;
+    bActiveTransferClearsMarks = bMove;
+    // The dialog opens in front; "Run in Background" sends it away.
+    bTransferDialogForeground = true;
+    ActiveTransferJob = std::make_shared<DIVazaduvudTransferJob>(bMove, Entries.size(), "Commander");
+    RegisterDIVazaduvudTransferJob(ActiveTransferJob);
+    UpdateTransferDialogVisibility(false);
+    if (pTransferCancelButton) {
+        pTransferCancelButton->sText = "Cancel";
+        pTransferCancelButton->bActive = true;
+    }
+    if (pTransferBackgroundButton) {
+        pTransferBackgroundButton->sText = "Run in Background";
+        pTransferBackgroundButton->bActive = true;
+    }
+    // Never on this thread: the worker's conflict questions are answered by this thread's
+    // next frames.
+    if (!DIVazaduvudStartTransferJob(ActiveTransferJob, std::move(Plan))) {
+        ActiveTransferJob.reset();
+        SetStatusTextInternal(bMove ? "Move could not be started." : "Copy could not be started.", true);
+        return false;
+    }
+    SetStatusTextInternal(bMove ? "Move started in background." : "Copy started in background.", true);
+    return true;
+}
+
+void DIVazaduvudPanel::ShutdownTransferWorker()
+{
+    // A worker waiting for a conflict answer leaves its wait at once.
+    if (ActiveTransferJob && !ActiveTransferJob->IsFinished())
+        ActiveTransferJob->RequestCancel();
+}
+
+// ---- Transfer conflicts ------------------------------------------------------------------------
+
+void DIVazaduvudPanel::OpenTransferConflictPrompt(const DIVazaduvudTransferConflict& Conflict)
+{
+    using divazaduvudpanel_internal::BuildConflictSideText;
+    ActiveTransferConflict = Conflict;
+    bActiveConflictMultipleItems = ActiveTransferJob && ActiveTransferJob->MakeUiSnapshot().TotalItems > 1;
+    const bool bDirectory = Conflict.Kind == DIVazaduvudTransferConflictKind::Directory;
+    ActivePrompt = bDirectory ? DIVazaduvudPromptMode::TransferDirectoryConflict
+                              : DIVazaduvudPromptMode::TransferFileConflict;
+    if (pPromptLabel) {
+        pPromptLabel->sText = bDirectory ? "Directory already exists" : "File already exists";
+        pPromptLabel->FontPx = 22;
+    }
+    if (pConflictSourceLabel)
+        pConflictSourceLabel->sText =
+            BuildConflictSideText("SOURCE", Conflict.SourcePath, Conflict.SourceDate, Conflict.bSourceHasSize,
+                                  Conflict.SourceSizeBytes, MountShortcuts);
+    if (pConflictDestinationLabel)
+        pConflictDestinationLabel->sText =
+            BuildConflictSideText("DESTINATION", Conflict.DestinationPath, Conflict.DestinationDate,
+                                  Conflict.bDestinationHasSize, Conflict.DestinationSizeBytes, MountShortcuts);
+    if (pPromptConfirmButton)
+        pPromptConfirmButton->sText = "Overwrite";
+    if (pPromptInput)
+        pPromptInput->bHasFocus = false;
+    if (pTransferOverlay)
+        UpdateTransferDialogVisibility(false);
+    UpdatePromptUi();
+    divazaduvudpanel_internal::FocusWidget(pConflictPrimaryButton);
+    if (pConflictCancelButton)
+        pConflictCancelButton->bHasFocus = false;
+    UpdateCommanderTabFocusOrder();
+}
+
+void DIVazaduvudPanel::HandleConflictButton(DIVazaduvudTransferConflictAction Action)
+{
+    if (Action == DIVazaduvudTransferConflictAction::Rename)
+        OpenTransferConflictRenamePrompt();
+    else
+        ResolveActiveTransferConflict(Action, "");
+}
+
+void DIVazaduvudPanel::OpenTransferConflictRenamePrompt()
+{
+    if (!ActiveTransferJob || ActiveTransferConflict.Kind != DIVazaduvudTransferConflictKind::File)
+        return;
+    ActivePrompt = DIVazaduvudPromptMode::TransferConflictRename;
+    if (pPromptLabel) {
+        pPromptLabel->sText = "Rename source before copying";
+        pPromptLabel->FontPx = 22;
+    }
+    if (pPromptInput) {
+        pPromptInput->SetText(
+            divazaduvudpanel_internal::ConflictRenameSuggestion(ActiveTransferConflict.DestinationPath), false);
+        pPromptInput->SetCursorToEnd();
+    }
+    if (pPromptConfirmButton)
+        pPromptConfirmButton->sText = "Rename";
+    if (pTransferOverlay)
+        UpdateTransferDialogVisibility(false);
+    UpdatePromptUi();
+    divazaduvudpanel_internal::FocusWidget(pPromptInput);
+    UpdateCommanderTabFocusOrder();
+}
+
+bool DIVazaduvudPanel::ResolveActiveTransferConflict(DIVazaduvudTransferConflictAction Action,
+                                                     const std::string& RenamePath)
+{
+    using M = DIVazaduvudPromptMode;
+    if (!ActiveTransferJob || (ActivePrompt != M::TransferDirectoryConflict && ActivePrompt != M::TransferFileConflict &&
+                               ActivePrompt != M::TransferConflictRename))
+        return false;
+    if (!ActiveTransferJob->ResolveConflict(Action, RenamePath)) {
+        SetStatusTextInternal("The transfer conflict is no longer pending.", true);
+        return false;
+    }
+    if (Action == DIVazaduvudTransferConflictAction::Cancel)
+        SetStatusTextInternal("Transfer cancel requested.", true);
+    ClosePrompt(true);
+    return true;
+}
+
+void DIVazaduvudPanel::ConfirmTransferConflict(DIVazaduvudTransferConflictPolicy ConflictPolicy)
+{
+    if (ActivePrompt != DIVazaduvudPromptMode::TransferConflict || PendingTransferConflictEntries.empty())
+        return;
+    const PaneID Remembered = ActivePane;
+    ActivePane = PendingTransferConflictSourcePane;
+    // Copies: a refusal may open the same question again and replace the pending fields.
+    const std::vector<DIVazaduvudOperationEntry> Entries = PendingTransferConflictEntries;
+    const std::string Target = PendingTransferConflictTargetText;
+    const bool bDone = bPendingTransferConflictMove ? PerformMove(Entries, Target, ConflictPolicy)
+                                                    : PerformCopy(Entries, Target, ConflictPolicy);
+    if (bDone)
+        ClosePrompt(true);
+    else
+        ActivePane = Remembered;
 }
