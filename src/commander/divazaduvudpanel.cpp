@@ -79,7 +79,10 @@ DIVazaduvudPanel::DIVazaduvudPanel() = default;
 
 DIVazaduvudPanel::DIVazaduvudPanel(int ChildWindowID) : GLPanel(ChildWindowID) {}
 
-DIVazaduvudPanel::~DIVazaduvudPanel() = default;
+DIVazaduvudPanel::~DIVazaduvudPanel()
+{
+    DirectorySizeWorkState->bCancel = true;
+}
 
 bool DIVazaduvudPanel::HasActiveTransfer() const
 {
@@ -483,6 +486,12 @@ void DIVazaduvudPanel::InitializePaneWidgets(PaneState& TargetPane, GLPanel* pPa
 void DIVazaduvudPanel::Destroy()
 {
     ShutdownTransferWorker();
+    // Size walks still running stop early, and their completions find no panel to write to.
+    DirectorySizeWorkState->bCancel = true;
+    DirectorySizeWorkState = std::make_shared<DirectorySizeWork>();
+    LifetimeToken.reset();
+    PendingDirectorySizePaths.clear();
+    CloseRowContextMenu();
     pHeaderLabel = nullptr;
     for (GLPanel** W : {&pContentLayout, &pPaneRow, &pActionRow, &pPromptRow, &pConflictDetailsRow, &pConflictRow1,
                         &pConflictRow2, &pTransferOverlay, &pTransferDialog})
@@ -646,16 +655,6 @@ void DIVazaduvudPanel::RebuildPaneTable(PaneID ID)
     bSyncingUi = false;
     UpdatePaneLabels();
 }
-
-// ---- Operations whose behaviour comes with later work ------------------------------------------
-
-void DIVazaduvudPanel::EditSelectedEntry() {}
-void DIVazaduvudPanel::ApplyDirectorySizeCache(PaneState& TargetPane) { (void)TargetPane; }
-void DIVazaduvudPanel::OpenRowContextMenu(PaneID ID, int Row, int Column, double X, double Y)
-{
-    (void)ID, (void)Row, (void)Column, (void)X, (void)Y;
-}
-void DIVazaduvudPanel::RenderRowContextMenu(double DeltaX, double DeltaY) { (void)DeltaX, (void)DeltaY; }
 
 // ---- Prompt ------------------------------------------------------------------------------------
 

@@ -12,6 +12,7 @@
 // copy and move, conflict answers), divazaduvudpanel_input.cpp (mount bar). The prompts'
 // texts come from divazaduvudprompt.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -121,6 +122,10 @@ public:
     // Only delegates: the base places the panel and calls the six-argument Render, which runs
     // the per-frame steps once.
     void Render(double DeltaX, double DeltaY) override;
+    // Keys (divazaduvudpanel_input.cpp): F4 ahead of the desktop's own bindings, and the
+    // panel's whole key table; true when the key was consumed.
+    bool WantsPriorityGlobalKey(int KeySym, bool ShiftMod, bool ControlMod, bool AltMod) const override;
+    bool HandleGlobalKey(int KeySym, bool ShiftMod, bool ControlMod, bool AltMod) override;
     const char* GetStateType() const override { return "commander_panel"; }
     // The base panel's keys, then both panes' directories, selections, sort and view modes,
     // filters, thumbnail sizes and the active pane. Strings are kept as bytes; whoever turns
@@ -254,7 +259,6 @@ public:
 
     // ---- Operations wired to the widgets; their behaviour arrives with the actions, prompts,
     // transfers, mounts and navigation of the panel. Until then they do nothing. ------------
-    void EditSelectedEntry();
     void HandleConflictButton(DIVazaduvudTransferConflictAction Action);
     void RestoreTransferToForeground();
     void MoveTransferToBackground();
@@ -270,8 +274,23 @@ public:
     void UpdateDeleteLightningEffect();
     void RenderRowContextMenu(double DeltaX, double DeltaY);
     void ShutdownTransferWorker();
+
+    // ---- Directory sizes, row menu and editing (divazaduvudpanel_actions.cpp) ----------------
+    // Ctrl+Space: the directory at the cursor, or every visible subdirectory on the parent
+    // link, measured by a background job; "..." until the result arrives.
+    void CalculateDirectorySizesForActivePane();
     void ApplyDirectorySizeCache(PaneState& TargetPane);
     void OpenRowContextMenu(PaneID ID, int Row, int Column, double X, double Y);
+    void CloseRowContextMenu();
+    // Items 1..6: file name, size, date, full path, row, image viewer.
+    void HandleRowContextMenuItem(int ItemID);
+    void EditSelectedEntry();
+    // The extension after the last "." of a file's name, case kept; empty for directories,
+    // the parent link, names without one, ".bashrc" and names ending in ".".
+    static std::string EntryExtension(const DIVazaduvudEntry& Entry);
+    // The menu's rectangle (shifted inside 0.98 of the edges) and its row height; drawing
+    // and hit testing share it.
+    void RowContextMenuRect(double& X1, double& YTop, double& X2, double& YBottom, double& RowH) const;
 
     // ---- Fields ------------------------------------------------------------------------------
     Signal<std::string> SignalStatusChanged;
@@ -362,6 +381,15 @@ public:
     double ContextMenuX = 0.0, ContextMenuY = 0.0;
     int ContextMenuHoverIndex = -1;
     bool bInitialPaneRefreshPending = false;
+    // Background size walks: they hold the cancel flag, their completions only a weak
+    // reference to the token; Destroy trips the one and drops the other.
+    struct DirectorySizeWork
+    {
+        std::atomic<bool> bCancel{false};
+        std::atomic<std::uint64_t> EntriesSeen{0};
+    };
+    std::shared_ptr<DirectorySizeWork> DirectorySizeWorkState = std::make_shared<DirectorySizeWork>();
+    std::shared_ptr<int> LifetimeToken = std::make_shared<int>(0);
 
 private:
     void InitializePaneWidgets(PaneState& TargetPane, GLPanel* pParentRow, int BaseKey, int BaseChildID);

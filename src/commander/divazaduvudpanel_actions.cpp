@@ -12,6 +12,9 @@
 #include "commander/divazaduvudremote.h"
 #include "core/app_base.h"
 #include "core/core.h"
+#include "core/job_system.h"
+#include "core/rend.h"
+#include "services/desktop_clipboard.h"
 #include "widgets/glbutton.h"
 #include "widgets/gllabel.h"
 #include "widgets/glmultitogglebutton.h"
@@ -147,6 +150,19 @@ std::string LowerAscii(std::string Text)
 const char* SideName(DIVazaduvudPanel::PaneID ID)
 {
     return ID == DIVazaduvudPanel::PaneLeft ? "Left" : "Right";
+}
+
+// The image files the row menu opens: those Return opens, and SVG.
+bool IsMenuImageName(const std::string& Name)
+{
+    const size_t Dot = Name.rfind('.');
+    if (Dot == std::string::npos)
+        return false;
+    const std::string Ext = LowerAscii(Name.substr(Dot + 1));
+    for (const char* Known : {"jpg", "jpeg", "png", "webp", "bmp", "gif", "tga", "svg", "svgz"})
+        if (Ext == Known)
+            return true;
+    return false;
 }
 
 bool IsImagePath(const std::string& Path)
@@ -888,4 +904,184 @@ void DIVazaduvudPanel::ConfirmTransferConflict(DIVazaduvudTransferConflictPolicy
         ClosePrompt(true);
     else
         ActivePane = Remembered;
+}
+
+// ---- Directory sizes ---------------------------------------------------------------------------
+
+void DIVazaduvudPanel::ApplyDirectorySizeCache(PaneState& TargetPane)
+{
+    for (std::vector<DIVazaduvudEntry>* List : {&TargetPane.Entries, &TargetPane.VisibleEntries}) {
+        for (DIVazaduvudEntry& E : *List) {
+            if (!E.bDirectory || E.bParentLink)
+                continue;
+            if (PendingDirectorySizePaths.count(E.Path)) {
+                E.bHasSize = false;
+                E.SizeBytes = 0;
+                E.SizeLabel = "...";
+            } else if (const auto It = DirectorySizeCache.find(E.Path); It != DirectorySizeCache.end()) {
+                E.bHasSize = true;
+                E.SizeBytes = It->second;
+                E.SizeLabel = DIVazaduvudFormatFileSize(It->second);
+            }
+        }
+    }
+}
+
+void DIVazaduvudPanel::CalculateDirectorySizesForActivePane()
+{
+    PaneState& P = Pane(ActivePane);
+    if (!P.pListView)
+        return;
+    const int Index = P.pListView->SelectedIndex;
+    if (Index < 0 || size_t(Index) >= P.VisibleEntries.size())
+        return;
+    const DIVazaduvudEntry& At = P.VisibleEntries[size_t(Index)];
+    if (!At.bDirectory && !At.bParentLink) {
+        SetStatusTextInternal("Ctrl+Space size calculation works on directories.", true);
+        return;
+    }
+    std::vector<std::string> Paths;
+    if (At.bParentLink) {
+        for (const DIVazaduvudEntry& E : P.VisibleEntries)
+            if (E.bDirectory && !E.bParentLink)
+                Paths.push_back(E.Path);
+    } else {
+        Paths.push_back(At.Path);
+    }
+    if (Paths.empty()) {
+        SetStatusTextInternal("No subdirectories to size.", true);
+        return;
+    }
+    for (const std::string& Path : Paths)
+        PendingDirectorySizePaths.insert(Path);
+    ApplyDirectorySizeCache(P);
+    RebuildPaneTable(ActivePane);
+    SetStatusTextInternal("Calculating size for " + std::to_string(Paths.size()) + " director" +
+                              (Paths.size() == 1 ? "y" : "ies") + "...",
+                          true);
+
+    using Results = std::vector<std::pair<std::string, std::uint64_t>>;
+    const PaneID Target = ActivePane;
+    // Runs on the main thread; a result that arrives after the panel is gone is dropped.
+    auto Complete = [this, Target, Token = std::weak_ptr<int>(LifetimeToken)](const Results& Sizes) {
+        if (!Token.lock())
+            return;
+        for (const auto& [Path, Bytes] : Sizes) {
+            DirectorySizeCache[Path] = Bytes;
+            PendingDirectorySizePaths.erase(Path);
+        }
+        ApplyDirectorySizeCache(Pane(Target));
+        RebuildPaneTable(Target);
+        SetStatusTextInternal("Directory size calculation complete.", true);
+        if (p && p->pRend)
+            p->pRend->invalidateFullFrame(RenderDamageReason::Animation);
+    };
+    std::shared_ptr<DirectorySizeWork> Work = DirectorySizeWorkState;
+    auto Measure = [Paths, Work]() {
+        Results Sizes;
+        for (const std::string& Path : Paths) {
+            if (Work->bCancel)
+                break;
+            Sizes.emplace_back(Path, std::uint64_t(DIVazaduvudCalculateDirectorySize(Path, [&Work] {
+                                   ++Work->EntriesSeen;
+                                   return Work->bCancel.load();
+                               })));
+        }
+        return Sizes;
+    };
+    JobSystem* Jobs = p ? p->pJobSystem : nullptr;
+    if (Jobs && Jobs->IsRunning() &&
+        Jobs->Enqueue(
+            [Jobs, Measure, Complete, Work]() {
+                Results Sizes = Measure();
+                if (!Work->bCancel)
+                    Jobs->EnqueueMainThread([Complete, Sizes = std::move(Sizes)] { Complete(Sizes); });
+            },
+            "commander directory size"))
+        return;
+    Complete(Measure());
+}
+
+// ---- Row menu and editing ------------------------------------------------------------------
+
+std::string DIVazaduvudPanel::EntryExtension(const DIVazaduvudEntry& Entry)
+{
+    if (Entry.bDirectory || Entry.bParentLink)
+        return std::string();
+    const size_t Dot = Entry.Name.rfind('.');
+    if (Dot == std::string::npos || Dot == 0 || Dot + 1 == Entry.Name.size())
+        return std::string();
+    return Entry.Name.substr(Dot + 1);
+}
+
+void DIVazaduvudPanel::OpenRowContextMenu(PaneID ID, int Row, int Column, double X, double Y)
+{
+    if (Row < 0 || size_t(Row) >= Pane(ID).VisibleEntries.size())
+        return;
+    ContextMenuPane = ID;
+    ContextMenuRow = Row;
+    ContextMenuColumn = std::clamp(Column, 0, 4);
+    ContextMenuX = X;
+    ContextMenuY = Y;
+    bRowContextMenuOpen = true;
+    ContextMenuHoverIndex = -1;
+    SetActivePane(ID, false);
+}
+
+void DIVazaduvudPanel::CloseRowContextMenu()
+{
+    bRowContextMenuOpen = false;
+    ContextMenuRow = -1;
+    ContextMenuHoverIndex = -1;
+}
+
+void DIVazaduvudPanel::HandleRowContextMenuItem(int ItemID)
+{
+    const PaneState& P = Pane(ContextMenuPane);
+    if (ContextMenuRow < 0 || size_t(ContextMenuRow) >= P.VisibleEntries.size()) {
+        CloseRowContextMenu();
+        return;
+    }
+    // A copy: the signals below may refresh the pane.
+    const DIVazaduvudEntry E = P.VisibleEntries[size_t(ContextMenuRow)];
+    const std::string Size = E.bDirectory || E.SizeLabel == "-" ? std::string() : E.SizeLabel;
+    const std::string Date = E.ModifiedLabel == "-" ? std::string() : E.ModifiedLabel;
+    std::string Text;
+    switch (ItemID) {
+    case 1: Text = E.Name; break;
+    case 2: Text = Size; break;
+    case 3: Text = Date; break;
+    case 4: Text = E.Path; break;
+    case 5: Text = E.Name + "\t" + EntryExtension(E) + "\t" + Size + "\t" + Date; break;
+    case 6:
+        CloseRowContextMenu();
+        if (!E.bDirectory && !E.bParentLink && IsMenuImageName(E.Name)) {
+            SignalOpenImageRequested.emit(std::string(E.Path));
+            SetStatusTextInternal("Opening image viewer: " + E.Path, true);
+        }
+        return;
+    default:
+        CloseRowContextMenu();
+        return;
+    }
+    DesktopClipboard::WriteText(Text);
+    SetStatusTextInternal("Copied to clipboard: " + Text, true);
+    CloseRowContextMenu();
+}
+
+void DIVazaduvudPanel::EditSelectedEntry()
+{
+    const PaneState& P = Pane(ActivePane);
+    if (!P.pListView)
+        return;
+    const int Index = P.pListView->SelectedIndex;
+    if (Index < 0 || size_t(Index) >= P.VisibleEntries.size())
+        return;
+    const DIVazaduvudEntry E = P.VisibleEntries[size_t(Index)];
+    if (E.bDirectory || E.bParentLink || DIVazaduvudIsCddaPath(E.Path)) {
+        SetStatusTextInternal("Select a regular file to edit.", true);
+        return;
+    }
+    SignalEditFileRequested.emit(std::string(E.Path));
+    SetStatusTextInternal("Opening VURire: " + E.Path, true);
 }

@@ -12,6 +12,7 @@
 #include "commander/divazaduvudpanel_draw.h"
 #include "commander/divazaduvudpanel_internal.h"
 #include "core/core.h"
+#include "core/mouse.h"
 #include "core/rend.h"
 #include "platform/sdl_compat_keys.h"
 #include "text/ttf.h"
@@ -925,6 +926,41 @@ void DIVazaduvudPanel::RenderDeleteLightningEffect(double DeltaX, double DeltaY)
     }
 }
 
+// ---- Row menu ------------------------------------------------------------------------------------
+
+void DIVazaduvudPanel::RenderRowContextMenu(double DeltaX, double DeltaY)
+{
+    Rend* R = p ? p->pRend : nullptr;
+    if (!bRowContextMenuOpen || !R || !R->pTTF || !p->pCoreSDL)
+        return;
+    static const char* const Items[] = {"Copy File Name", "Copy Size",      "Copy Date",
+                                        "Copy Full Path", "Copy Row",       "Open Image Viewer"};
+    const int FontPx = GLTheme::ScaleTextPx(18, 8, 256);
+    const double W = std::max(1, p->pCoreSDL->Width);
+    const double H = std::max(1, p->pCoreSDL->Height);
+    double X1, YTop, X2, YBottom, RowH;
+    RowContextMenuRect(X1, YTop, X2, YBottom, RowH);
+    X1 += DeltaX, X2 += DeltaX, YTop += DeltaY, YBottom += DeltaY;
+    const Mouse* M = p->pMouse;
+    ContextMenuHoverIndex = -1;
+    if (M && M->X3D >= X1 && M->X3D <= X2 && M->Y3D <= YTop && M->Y3D >= YBottom)
+        ContextMenuHoverIndex = std::clamp(int(std::floor((YTop - M->Y3D) / RowH)), 0, 5);
+
+    DIVazaduvudPanelDraw::OverlayGLState State;
+    glBindTexture(GL_TEXTURE_2D, 0);
+    DIVazaduvudPanelDraw::DrawRect(X1, YTop, X2, YBottom, GLColor(0.05f, 0.08f, 0.13f, 0.98f));
+    DIVazaduvudPanelDraw::DrawLineRect(X1, YTop, X2, YBottom, GLColor(0.86f, 0.74f, 0.28f, 1.0f), 2.0);
+    const double CellH = std::max(1, R->pTTF->GetCellHeight(FontPx)) * 2.0 / H;
+    for (int i = 0; i < 6; ++i) {
+        const double RowTop = YTop - i * RowH;
+        if (i == ContextMenuHoverIndex)
+            DIVazaduvudPanelDraw::DrawRect(X1, RowTop, X2, RowTop - RowH, GLColor(0.22f, 0.34f, 0.56f, 1.0f));
+        const double Baseline = RowTop - RowH * 0.5 - CellH * 0.35;
+        R->pTTF->Text3DL(Items[i], float(X1 + 24.0 / W), float(Baseline), 0.43f, FontPx,
+                         GLColor(0.96f, 0.98f, 1.0f, 1.0f));
+    }
+}
+
 // ---- Rendering -----------------------------------------------------------------------------------
 
 void DIVazaduvudPanel::RunFrameUpdates()
@@ -968,9 +1004,3 @@ void DIVazaduvudPanel::RenderOverlay(double OffsetX1, double OffsetY1, double Of
     RenderRowContextMenu(DeltaX, DeltaY);
 }
 
-void DIVazaduvudPanel::MouseProcessing()
-{
-    UpdateActivePaneFromFocus();
-    EnsureFocusTarget();
-    GLPanel::MouseProcessing();
-}
