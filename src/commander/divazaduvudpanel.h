@@ -402,6 +402,8 @@ private:
     // Init's extra look of the pane titles and the transfer title, kept over a restyle.
     void ApplyTitleLook();
     void UpdatePane(PaneID ID);
+    // Opens what Build fills, or reports its refusal.
+    void OpenBuiltPrompt(const std::function<bool(DIVazaduvudPromptSpec&, std::string&)>& Build);
     bool StartTransfer(const std::vector<DIVazaduvudOperationEntry>& Entries, const std::string& TargetText,
                        DIVazaduvudTransferConflictPolicy ConflictPolicy, bool bMove);
     // Runs the per-frame steps before the children draw.

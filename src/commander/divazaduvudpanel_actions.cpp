@@ -477,33 +477,32 @@ void DIVazaduvudPanel::BeginRenamePrompt()
         SetStatusTextInternal("Audio CD tracks cannot be renamed. Copy them to disk first.", true);
         return;
     }
-    DIVazaduvudPromptSpec Spec;
-    std::string Error;
-    if (!DIVazaduvudBuildRenamePrompt(Entries, Spec, Error)) {
-        SetStatusTextInternal(Error, true);
-        return;
-    }
-    OpenPrompt(Spec);
+    OpenBuiltPrompt([&](DIVazaduvudPromptSpec& Spec, std::string& Error) {
+        return DIVazaduvudBuildRenamePrompt(Entries, Spec, Error);
+    });
 }
 
 void DIVazaduvudPanel::BeginCopyPrompt()
 {
-    DIVazaduvudPromptSpec Spec;
-    std::string Error;
-    if (!DIVazaduvudBuildCopyPrompt(CollectOperationEntries(ActivePane), Pane(PassivePane()).CurrentDirectory, Spec,
-                                    Error)) {
-        SetStatusTextInternal(Error, true);
-        return;
-    }
-    OpenPrompt(Spec);
+    OpenBuiltPrompt([this](DIVazaduvudPromptSpec& Spec, std::string& Error) {
+        return DIVazaduvudBuildCopyPrompt(CollectOperationEntries(ActivePane), Pane(PassivePane()).CurrentDirectory,
+                                          Spec, Error);
+    });
 }
 
 void DIVazaduvudPanel::BeginMovePrompt()
 {
+    OpenBuiltPrompt([this](DIVazaduvudPromptSpec& Spec, std::string& Error) {
+        return DIVazaduvudBuildMovePrompt(CollectOperationEntries(ActivePane), Pane(PassivePane()).CurrentDirectory,
+                                          Spec, Error);
+    });
+}
+
+void DIVazaduvudPanel::OpenBuiltPrompt(const std::function<bool(DIVazaduvudPromptSpec&, std::string&)>& Build)
+{
     DIVazaduvudPromptSpec Spec;
     std::string Error;
-    if (!DIVazaduvudBuildMovePrompt(CollectOperationEntries(ActivePane), Pane(PassivePane()).CurrentDirectory, Spec,
-                                    Error)) {
+    if (!Build(Spec, Error)) {
         SetStatusTextInternal(Error, true);
         return;
     }

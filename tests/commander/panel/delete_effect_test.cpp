@@ -50,14 +50,6 @@ protected:
         Panel->BeginDeletePrompt(false);
         Panel->ConfirmPrompt();
     }
-    bool AnimationDamaged() const
-    {
-        for (const tarvik_test::RendCall& C : Rend.Calls())
-            if ((C.Name == "invalidateRectNDC" || C.Name == "invalidateFullFrame") &&
-                C.Reason == RenderDamageReason::Animation)
-                return true;
-        return false;
-    }
     // The effect alone, over one rectangle of the given width, at the given phase.
     void DrawOneRow(double Width, std::uint64_t ElapsedMs)
     {

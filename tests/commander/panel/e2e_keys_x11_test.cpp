@@ -3,8 +3,6 @@
 // directory with F5 and Return, make a directory there with F7, and delete it for good with
 // Shift+F8 once the lightning effect has played.
 #include <chrono>
-#include <csignal>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -12,12 +10,10 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "desktop_child.h"
 #include "display.h"
 #include "temp_dir.h"
 #include "x11_screenshot.h"
@@ -46,30 +42,11 @@ protected:
         std::ofstream(Dir / "f.txt", std::ios::binary) << Bytes;
         fs::create_directories(TARVIK_TEST_ARTIFACTS_DIR);
     }
-    void TearDown() override
-    {
-        if (Pid > 0) {
-            ::kill(Pid, SIGKILL);
-            ::waitpid(Pid, nullptr, 0);
-        }
-    }
     void Start()
     {
-        const std::string Log = Sandbox / "desktop.log";
-        const std::vector<std::string> Args = {TARVIK_DESKTOP_BINARY, "--window-size", "1600x1000", "--project-root",
-                                               Dir / "a", "--windows", "Commander"};
-        Pid = ::fork();
-        if (Pid == 0) {
-            const int Out = ::open(Log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (Out >= 0)
-                ::dup2(Out, 1), ::dup2(Out, 2);
-            std::vector<char*> Argv;
-            for (const std::string& A : Args)
-                Argv.push_back(const_cast<char*>(A.c_str()));
-            Argv.push_back(nullptr);
-            ::execv(TARVIK_DESKTOP_BINARY, Argv.data());
-            ::_exit(127);
-        }
+        Desktop.Start({TARVIK_DESKTOP_BINARY, "--window-size", "1600x1000", "--project-root", Dir / "a", "--windows",
+                       "Commander"},
+                      Sandbox / "desktop.log");
     }
     static bool WaitFor(const std::function<bool()>& Done)
     {
@@ -80,20 +57,6 @@ protected:
             std::this_thread::sleep_for(100ms);
         }
         return Done();
-    }
-    std::string WindowId() const
-    {
-        std::string Out;
-        const std::string Command = "xdotool search --onlyvisible --pid " + std::to_string(Pid) + " 2>/dev/null";
-        if (std::FILE* Pipe = ::popen(Command.c_str(), "r")) {
-            char Buffer[128];
-            if (std::fgets(Buffer, sizeof Buffer, Pipe))
-                Out = Buffer;
-            ::pclose(Pipe);
-        }
-        while (!Out.empty() && (Out.back() == '\n' || Out.back() == ' '))
-            Out.pop_back();
-        return Out;
     }
     // The window as a person sees it, kept for review.
     void Shot(const std::string& Window) const
@@ -118,7 +81,7 @@ protected:
     TempDir Sandbox{"commander-keys-home"};
     ScopedEnv Home{"HOME", Sandbox / "home"};
     ScopedEnv Runtime{"TARVIK_RUNTIME_DIR", Sandbox / "runtime"};
-    pid_t Pid = -1;
+    commander_test::DesktopChild Desktop;
 };
 
 TEST_F(e2e_keys, CopyMakeDirectoryAndDeleteWithKeysOnly)
@@ -126,7 +89,7 @@ TEST_F(e2e_keys, CopyMakeDirectoryAndDeleteWithKeysOnly)
     Start();
     ASSERT_TRUE(WaitFor([&] { return ReadFile(Sandbox / "desktop.log").find("first frame after") != std::string::npos; }))
         << ReadFile(Sandbox / "desktop.log");
-    const std::string Window = WindowId();
+    const std::string Window = Desktop.WindowId();
     ASSERT_FALSE(Window.empty());
     std::this_thread::sleep_for(500ms);
 

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "desktop_child.h"
 #include "display.h"
 #include "temp_dir.h"
 #include "x11_screenshot.h"
@@ -88,31 +89,11 @@ protected:
         fs::resize_file(Dir / "root/large.bin", 3u * 1024u * 1024u);
         fs::create_directories(TARVIK_TEST_ARTIFACTS_DIR);
     }
-    void TearDown() override
-    {
-        if (Pid > 0) {
-            ::kill(Pid, SIGKILL);
-            ::waitpid(Pid, nullptr, 0);
-        }
-    }
     void Start()
     {
-        const std::string Log = Dir / "desktop.log";
-        const std::vector<std::string> Args = {TARVIK_DESKTOP_BINARY, "--window-size",
-                                               std::to_string(kWidth) + "x" + std::to_string(kHeight),
-                                               "--project-root", Dir / "root", "--windows", "Commander"};
-        Pid = ::fork();
-        if (Pid == 0) {
-            const int Out = ::open(Log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (Out >= 0)
-                ::dup2(Out, 1), ::dup2(Out, 2);
-            std::vector<char*> Argv;
-            for (const std::string& A : Args)
-                Argv.push_back(const_cast<char*>(A.c_str()));
-            Argv.push_back(nullptr);
-            ::execv(TARVIK_DESKTOP_BINARY, Argv.data());
-            ::_exit(127);
-        }
+        Desktop.Start({TARVIK_DESKTOP_BINARY, "--window-size", std::to_string(kWidth) + "x" + std::to_string(kHeight),
+                       "--project-root", Dir / "root", "--windows", "Commander"},
+                      Dir / "desktop.log");
     }
     bool WaitForOutput(const std::string& Text)
     {
@@ -124,33 +105,20 @@ protected:
         }
         return false;
     }
-    std::string WindowId() const
-    {
-        std::string Out;
-        if (std::FILE* Pipe = ::popen(("xdotool search --onlyvisible --pid " + std::to_string(Pid) + " 2>/dev/null").c_str(), "r")) {
-            char Buffer[128];
-            if (std::fgets(Buffer, sizeof Buffer, Pipe))
-                Out = Buffer;
-            ::pclose(Pipe);
-        }
-        while (!Out.empty() && (Out.back() == '\n' || Out.back() == ' '))
-            Out.pop_back();
-        return Out;
-    }
 
     ScopedEnv NoSharedDisplay{"DISPLAY", std::nullopt};
     tarvik_test::TestDisplay Display;
     TempDir Dir{"commander-screenshot"};
     ScopedEnv Home{"HOME", Dir / "home"};
     ScopedEnv Runtime{"TARVIK_RUNTIME_DIR", Dir / "runtime"};
-    pid_t Pid = -1;
+    commander_test::DesktopChild Desktop;
 };
 
 TEST_F(screenshot, BothPanesAndTheActiveFillFollowsAClick)
 {
     Start();
     ASSERT_TRUE(WaitForOutput("first frame after")) << ReadFile(Dir / "desktop.log");
-    const std::string Window = WindowId();
+    const std::string Window = Desktop.WindowId();
     ASSERT_FALSE(Window.empty());
     std::this_thread::sleep_for(500ms);
     const std::string Artifacts = TARVIK_TEST_ARTIFACTS_DIR;

@@ -20,18 +20,7 @@ using M = DIVazaduvudPromptMode;
 
 namespace {
 
-class transfer : public commander_test::TransferTest
-{
-protected:
-    bool AnimationDamaged() const
-    {
-        for (const tarvik_test::RendCall& C : Rend.Calls())
-            if ((C.Name == "invalidateRectNDC" || C.Name == "invalidateFullFrame") &&
-                C.Reason == RenderDamageReason::Animation)
-                return true;
-        return false;
-    }
-};
+using transfer = commander_test::TransferTest;
 
 TEST_F(transfer, ARealCopyThroughTheJobSystemShowsItsProgress)
 {
