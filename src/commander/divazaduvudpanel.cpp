@@ -1,4 +1,5 @@
 #include "commander/divazaduvudpanel.h"
+#include "commander/divazaduvudpanel_internal.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -16,9 +17,7 @@
 #include "widgets/glscrollbarv.h"
 #include "widgets/gltextinput.h"
 
-namespace {
-
-const GLColor CommanderBlue(0.015f, 0.075f, 0.54f, 1.0f);
+namespace divazaduvudpanel_internal {
 
 void ClearFocusRecursive(GLChildWindow* Widget)
 {
@@ -32,6 +31,24 @@ void ClearFocusRecursive(GLChildWindow* Widget)
     });
 }
 
+void FocusWidget(GLChildWindow* W)
+{
+    if (!W)
+        return;
+    if (p && p->pTarvik && W->pParentGLWindow)
+        p->pTarvik->FocusChildWindow(W->pParentGLWindow->WindowID, W);
+    W->bHasFocus = true;
+}
+
+} // namespace divazaduvudpanel_internal
+
+namespace {
+
+using divazaduvudpanel_internal::ClearFocusRecursive;
+using divazaduvudpanel_internal::FocusWidget;
+
+const GLColor CommanderBlue(0.015f, 0.075f, 0.54f, 1.0f);
+
 bool AnyFocused(const GLChildWindow* Widget)
 {
     bool bFound = false;
@@ -40,17 +57,6 @@ bool AnyFocused(const GLChildWindow* Widget)
             bFound = true;
     });
     return bFound;
-}
-
-// Focus through the application when there is one, so its record of the focused widget
-// moves too: otherwise a later click elsewhere leaves this widget focused beside the new one.
-void FocusWidget(GLChildWindow* W)
-{
-    if (!W)
-        return;
-    if (p && p->pTarvik && W->pParentGLWindow)
-        p->pTarvik->FocusChildWindow(W->pParentGLWindow->WindowID, W);
-    W->bHasFocus = true;
 }
 
 bool Focused(const GLChildWindow* W)
@@ -73,7 +79,10 @@ DIVazaduvudPanel::DIVazaduvudPanel() = default;
 
 DIVazaduvudPanel::DIVazaduvudPanel(int ChildWindowID) : GLPanel(ChildWindowID) {}
 
-DIVazaduvudPanel::~DIVazaduvudPanel() = default;
+DIVazaduvudPanel::~DIVazaduvudPanel()
+{
+    DirectorySizeWorkState->bCancel = true;
+}
 
 bool DIVazaduvudPanel::HasActiveTransfer() const
 {
@@ -125,7 +134,7 @@ bool DIVazaduvudPanel::Init()
     *pBackgroundColor = CommanderBlue;
 
     pContentLayout = EmplaceChild<GLPanel>(14, 17014);
-    pTransferOverlay = EmplaceChild<GLPanel>(11, 17011);
+    pTransferOverlay = EmplaceChild<DIVazaduvudTransferOverlay>(11, 17011);
     GLPanelLayout::ConfigureRootColumn(pContentLayout, 2.0, 0.0);
     pContentLayout->bHasBorder = false;
     pContentLayout->BorderWidth = 0.0;
@@ -184,6 +193,7 @@ bool DIVazaduvudPanel::Init()
     // Transfer overlay and its dialog.
     pTransferOverlay->SX1 = 0.0, pTransferOverlay->SY1 = 0.0, pTransferOverlay->SX2 = 1.0, pTransferOverlay->SY2 = 1.0;
     *pTransferOverlay->pBackgroundColor = GLColor(0.02f, 0.03f, 0.05f, 0.68f);
+    pTransferOverlay->bHasBackground = true;
     pTransferOverlay->bHasBorder = false;
     pTransferOverlay->bClipChildren = false;
     pTransferDialog = pTransferOverlay->EmplaceChild<GLPanel>(0, 17020);
@@ -476,6 +486,12 @@ void DIVazaduvudPanel::InitializePaneWidgets(PaneState& TargetPane, GLPanel* pPa
 void DIVazaduvudPanel::Destroy()
 {
     ShutdownTransferWorker();
+    // Size walks still running stop early, and their completions find no panel to write to.
+    DirectorySizeWorkState->bCancel = true;
+    DirectorySizeWorkState = std::make_shared<DirectorySizeWork>();
+    LifetimeToken.reset();
+    PendingDirectorySizePaths.clear();
+    CloseRowContextMenu();
     pHeaderLabel = nullptr;
     for (GLPanel** W : {&pContentLayout, &pPaneRow, &pActionRow, &pPromptRow, &pConflictDetailsRow, &pConflictRow1,
                         &pConflictRow2, &pTransferOverlay, &pTransferDialog})
@@ -498,6 +514,8 @@ void DIVazaduvudPanel::Destroy()
     RightPane = PaneState();
     ActiveTransferJob.reset();
     StatusText.clear();
+    // A delete still waiting for its effect is dropped: its panes are gone.
+    DeleteLightningEffect = PendingDeleteLightningEffect();
     GLPanel::Destroy();
 }
 
@@ -638,35 +656,35 @@ void DIVazaduvudPanel::RebuildPaneTable(PaneID ID)
     UpdatePaneLabels();
 }
 
-// ---- Operations whose behaviour comes with later work ------------------------------------------
-
-void DIVazaduvudPanel::BeginRenamePrompt() {}
-void DIVazaduvudPanel::EditSelectedEntry() {}
-void DIVazaduvudPanel::BeginCopyPrompt() {}
-void DIVazaduvudPanel::BeginMovePrompt() {}
-void DIVazaduvudPanel::BeginMakeDirectoryPrompt() {}
-void DIVazaduvudPanel::BeginDeletePrompt(bool bUseTrash) { (void)bUseTrash; }
-void DIVazaduvudPanel::ConfirmPrompt() {}
-void DIVazaduvudPanel::HandlePromptSkip() {}
-void DIVazaduvudPanel::HandlePromptCancel() {}
-void DIVazaduvudPanel::HandleConflictButton(DIVazaduvudTransferConflictAction Action) { (void)Action; }
-void DIVazaduvudPanel::RestoreTransferToForeground() {}
-void DIVazaduvudPanel::MoveTransferToBackground() {}
-void DIVazaduvudPanel::RequestActiveTransferCancel() {}
-void DIVazaduvudPanel::UpdateTransferUi() {}
-void DIVazaduvudPanel::ShutdownTransferWorker() {}
-void DIVazaduvudPanel::ApplyDirectorySizeCache(PaneState& TargetPane) { (void)TargetPane; }
-void DIVazaduvudPanel::OpenRowContextMenu(PaneID ID, int Row, int Column, double X, double Y)
-{
-    (void)ID, (void)Row, (void)Column, (void)X, (void)Y;
-}
-void DIVazaduvudPanel::RenderTransferProgressGear(double DeltaX, double DeltaY) { (void)DeltaX, (void)DeltaY; }
-void DIVazaduvudPanel::RenderDeleteLightningEffect(double DeltaX, double DeltaY) { (void)DeltaX, (void)DeltaY; }
-void DIVazaduvudPanel::UpdateDeleteLightningEffect() {}
-void DIVazaduvudPanel::RenderRowContextMenu(double DeltaX, double DeltaY) { (void)DeltaX, (void)DeltaY; }
-void DIVazaduvudPanel::UpdateDeletePromptVisuals() {}
-
 // ---- Prompt ------------------------------------------------------------------------------------
+
+void DIVazaduvudPanel::OpenPrompt(const DIVazaduvudPromptSpec& Spec)
+{
+    using M = DIVazaduvudPromptMode;
+    const M Previous = ActivePrompt;
+    ActivePrompt = Spec.Mode;
+    ActiveTransferConflict = DIVazaduvudTransferConflict();
+    bActiveConflictMultipleItems = false;
+    if (pPromptLabel) {
+        pPromptLabel->sText = Spec.PromptText;
+        pPromptLabel->FontPx = 18;
+    }
+    if (pPromptInput && Spec.Mode != Previous) {
+        pPromptInput->SetText(Spec.InitialText, false);
+        if (Spec.Mode == M::Rename || Spec.Mode == M::MakeDirectory)
+            pPromptInput->SetCursorToEnd();
+    }
+    if (pPromptConfirmButton)
+        pPromptConfirmButton->sText = Spec.ConfirmText;
+    UpdatePromptUi();
+    ClearFocusRecursive(this);
+    if (DIVazaduvudPromptIsDelete(Spec.Mode) || Spec.Mode == M::TransferConflict) {
+        FocusWidget(pPromptConfirmButton);
+    } else if (pPromptInput && pPromptInput->bVisible) {
+        FocusWidget(pPromptInput);
+    }
+    UpdateCommanderTabFocusOrder();
+}
 
 void DIVazaduvudPanel::ClosePrompt(bool bRestorePaneFocus)
 {
@@ -676,6 +694,7 @@ void DIVazaduvudPanel::ClosePrompt(bool bRestorePaneFocus)
     PendingTransferConflictEntries.clear();
     PendingTransferConflictTargetText.clear();
     bPendingTransferConflictMove = false;
+    ActiveDeleteEntries.clear();
     UpdatePromptUi();
     UpdateCommanderTabFocusOrder();
     if (bRestorePaneFocus)

@@ -5,11 +5,16 @@
 // transfer dialog over everything. The application adds it to a window, connects its
 // signals and drives it every frame. GUI thread only.
 //
-// Files: divazaduvudpanel.cpp (construction, tree, focus, listing, saved state),
-// divazaduvudpanel_ui.cpp (styles, labels, prompt rows, rendering), divazaduvudpanel_actions.cpp
-// (navigation, filter, sort, view, marks, auto-save), divazaduvudpanel_input.cpp (mount bar).
+// Files: divazaduvudpanel.cpp (construction, tree, focus, listing, opening and closing a
+// prompt, saved state), divazaduvudpanel_ui.cpp (styles, labels, prompt rows, rendering, the
+// delete effect, the transfer dialog and its gear), divazaduvudpanel_actions.cpp (navigation,
+// filter, sort, view, marks, auto-save, the prompts' actions: rename, new directory, delete,
+// copy and move, conflict answers), divazaduvudpanel_input.cpp (mount bar). The prompts'
+// texts come from divazaduvudprompt.
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -34,6 +39,15 @@ class GLProgressBar;
 class GLScrollBarV;
 class GLTextInput;
 
+// The transfer dialog's backdrop: it lies over the panel's content column instead of taking
+// a place beside it in the panel's automatic layout.
+class DIVazaduvudTransferOverlay : public GLPanel
+{
+public:
+    using GLPanel::GLPanel;
+    bool TakesLinearLayoutPlace() const override { return false; }
+};
+
 class DIVazaduvudPanel : public GLPanel
 {
 public:
@@ -55,7 +69,8 @@ public:
     struct PendingDeleteLightningEffect
     {
         std::vector<DeleteLightningRect> Rects;
-        double StartSec = 0.0;
+        std::function<void()> CommitAction; // runs once, after the effect has ended
+        std::uint64_t StartMs = 0;          // sdl_compat::SDL_GetTicks at the start
         double DurationSec = 1.0;
         bool bActive = false;
     };
@@ -107,6 +122,10 @@ public:
     // Only delegates: the base places the panel and calls the six-argument Render, which runs
     // the per-frame steps once.
     void Render(double DeltaX, double DeltaY) override;
+    // Keys (divazaduvudpanel_input.cpp): F4 ahead of the desktop's own bindings, and the
+    // panel's whole key table; true when the key was consumed.
+    bool WantsPriorityGlobalKey(int KeySym, bool ShiftMod, bool ControlMod, bool AltMod) const override;
+    bool HandleGlobalKey(int KeySym, bool ShiftMod, bool ControlMod, bool AltMod) override;
     const char* GetStateType() const override { return "commander_panel"; }
     // The base panel's keys, then both panes' directories, selections, sort and view modes,
     // filters, thumbnail sizes and the active pane. Strings are kept as bytes; whoever turns
@@ -150,8 +169,53 @@ public:
     void UpdateSortModeUi();
     void UpdatePromptUi();
     void UpdateDeletePromptVisuals();
+
+    // ---- Prompts (divazaduvudpanel_actions.cpp) ----------------------------------------------
+    // Each Begin collects the active pane's entries, builds its prompt and opens it; a refusal
+    // is reported and opens nothing.
+    void BeginRenamePrompt();
+    void BeginCopyPrompt();
+    void BeginMovePrompt();
+    void BeginMakeDirectoryPrompt();
+    // Keeps the announced entries and their pane: confirming deletes exactly those.
+    void BeginDeletePrompt(bool bUseTrash);
+    // Reopening the mode already open keeps the typed text.
+    void OpenPrompt(const DIVazaduvudPromptSpec& Spec);
     // Hides the prompt without running its action; true gives the active list focus back.
     void ClosePrompt(bool bRestorePaneFocus);
+    void ConfirmPrompt();
+    void HandlePromptSkip();
+    void HandlePromptCancel();
+
+    // ---- File actions (divazaduvudpanel_actions.cpp) -----------------------------------------
+    // Marked visible entries, then marked rows, else the cursor's entry; never the parent link.
+    std::vector<DIVazaduvudOperationEntry> CollectOperationEntries(PaneID ID) const;
+    bool PerformRename(const std::vector<DIVazaduvudOperationEntry>& Entries, const std::string& TargetText);
+    bool PerformMakeDirectory(const std::string& TargetText);
+    // Plays the delete effect over the entries' rows and deletes when it ends (at once without
+    // rows or with a zero duration). SourcePane is the pane whose marks the commit clears.
+    bool PerformDelete(const std::vector<DIVazaduvudOperationEntry>& Entries, bool bUseTrash);
+    bool PerformDelete(const std::vector<DIVazaduvudOperationEntry>& Entries, bool bUseTrash, PaneID SourcePane);
+    bool CommitDeleteSelection(const std::vector<DIVazaduvudOperationEntry>& Entries, bool bUseTrash);
+    bool CommitDeleteSelection(const std::vector<DIVazaduvudOperationEntry>& Entries, bool bUseTrash,
+                               PaneID SourcePane);
+    // Copy and move as background transfers; the conflict answers of a running one.
+    bool PerformCopy(const std::vector<DIVazaduvudOperationEntry>& Entries, const std::string& TargetText,
+                     DIVazaduvudTransferConflictPolicy ConflictPolicy);
+    bool PerformMove(const std::vector<DIVazaduvudOperationEntry>& Entries, const std::string& TargetText,
+                     DIVazaduvudTransferConflictPolicy ConflictPolicy);
+    void ConfirmTransferConflict(DIVazaduvudTransferConflictPolicy ConflictPolicy);
+    bool ResolveActiveTransferConflict(DIVazaduvudTransferConflictAction Action, const std::string& RenamePath);
+    void OpenTransferConflictPrompt(const DIVazaduvudTransferConflict& Conflict);
+    void OpenTransferConflictRenamePrompt();
+
+    // ---- Delete effect (divazaduvudpanel_ui.cpp) ----------------------------------------------
+    // The rectangles of SourcePane's rows that show the entries, in row order.
+    bool CollectDeleteSelectionRects(const std::vector<DIVazaduvudOperationEntry>& Entries, PaneID SourcePane,
+                                     std::vector<DeleteLightningRect>& OutRects) const;
+    void StartDeleteLightningEffect(std::vector<DeleteLightningRect> Rects, std::function<void()> CommitAction);
+    // Fractional part of sin(Value) * 43758.5453123, in 0..1.
+    static double HashToUnit(double Value);
 
     // ---- Listing ---------------------------------------------------------------------------
     void RefreshPane(PaneID ID);
@@ -195,28 +259,38 @@ public:
 
     // ---- Operations wired to the widgets; their behaviour arrives with the actions, prompts,
     // transfers, mounts and navigation of the panel. Until then they do nothing. ------------
-    void BeginRenamePrompt();
-    void EditSelectedEntry();
-    void BeginCopyPrompt();
-    void BeginMovePrompt();
-    void BeginMakeDirectoryPrompt();
-    void BeginDeletePrompt(bool bUseTrash);
-    void ConfirmPrompt();
-    void HandlePromptSkip();
-    void HandlePromptCancel();
     void HandleConflictButton(DIVazaduvudTransferConflictAction Action);
     void RestoreTransferToForeground();
     void MoveTransferToBackground();
     void RequestActiveTransferCancel();
     void UpdateTransferUi();
+    // A transfer that has ended is completed (status, marks, refresh) before a new action.
+    void CompleteActiveTransferIfReady();
     void UpdateTransferDialogVisibility(bool bDialogVisible);
+    // Places the dialog's children; the right third stays free for the gear card.
+    void ApplyTransferDialogLayout();
     void RenderTransferProgressGear(double DeltaX, double DeltaY);
     void RenderDeleteLightningEffect(double DeltaX, double DeltaY);
     void UpdateDeleteLightningEffect();
     void RenderRowContextMenu(double DeltaX, double DeltaY);
     void ShutdownTransferWorker();
+
+    // ---- Directory sizes, row menu and editing (divazaduvudpanel_actions.cpp) ----------------
+    // Ctrl+Space: the directory at the cursor, or every visible subdirectory on the parent
+    // link, measured by a background job; "..." until the result arrives.
+    void CalculateDirectorySizesForActivePane();
     void ApplyDirectorySizeCache(PaneState& TargetPane);
     void OpenRowContextMenu(PaneID ID, int Row, int Column, double X, double Y);
+    void CloseRowContextMenu();
+    // Items 1..6: file name, size, date, full path, row, image viewer.
+    void HandleRowContextMenuItem(int ItemID);
+    void EditSelectedEntry();
+    // The extension after the last "." of a file's name, case kept; empty for directories,
+    // the parent link, names without one, ".bashrc" and names ending in ".".
+    static std::string EntryExtension(const DIVazaduvudEntry& Entry);
+    // The menu's rectangle (shifted inside 0.98 of the edges) and its row height; drawing
+    // and hit testing share it.
+    void RowContextMenuRect(double& X1, double& YTop, double& X2, double& YBottom, double& RowH) const;
 
     // ---- Fields ------------------------------------------------------------------------------
     Signal<std::string> SignalStatusChanged;
@@ -277,6 +351,9 @@ public:
     std::string StatusText;
     bool bSyncingUi = false;
     bool bActiveDeleteUsesTrash = true;
+    // What the open delete prompt announced, and the pane it came from.
+    std::vector<DIVazaduvudOperationEntry> ActiveDeleteEntries;
+    PaneID ActiveDeleteSourcePane = PaneLeft;
     bool bShowHiddenEntries = false;
     std::vector<DIVazaduvudOperationEntry> PendingTransferConflictEntries;
     std::string PendingTransferConflictTargetText;
@@ -304,6 +381,15 @@ public:
     double ContextMenuX = 0.0, ContextMenuY = 0.0;
     int ContextMenuHoverIndex = -1;
     bool bInitialPaneRefreshPending = false;
+    // Background size walks: they hold the cancel flag, their completions only a weak
+    // reference to the token; Destroy trips the one and drops the other.
+    struct DirectorySizeWork
+    {
+        std::atomic<bool> bCancel{false};
+        std::atomic<std::uint64_t> EntriesSeen{0};
+    };
+    std::shared_ptr<DirectorySizeWork> DirectorySizeWorkState = std::make_shared<DirectorySizeWork>();
+    std::shared_ptr<int> LifetimeToken = std::make_shared<int>(0);
 
 private:
     void InitializePaneWidgets(PaneState& TargetPane, GLPanel* pParentRow, int BaseKey, int BaseChildID);
@@ -316,6 +402,10 @@ private:
     // Init's extra look of the pane titles and the transfer title, kept over a restyle.
     void ApplyTitleLook();
     void UpdatePane(PaneID ID);
+    // Opens what Build fills, or reports its refusal.
+    void OpenBuiltPrompt(const std::function<bool(DIVazaduvudPromptSpec&, std::string&)>& Build);
+    bool StartTransfer(const std::vector<DIVazaduvudOperationEntry>& Entries, const std::string& TargetText,
+                       DIVazaduvudTransferConflictPolicy ConflictPolicy, bool bMove);
     // Runs the per-frame steps before the children draw.
     void RunFrameUpdates();
     void RunFrameOverlays(double DeltaX, double DeltaY);

@@ -1,13 +1,22 @@
 // The panes' movement and shape: navigation, activation of entries, the filter and the hidden
 // files, sorting, view mode and thumbnail size, marks, and the project auto-save a change of
-// directory asks for.
+// directory asks for; the prompts and the file actions they confirm.
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <set>
 
 #include "commander/divazaduvudpanel.h"
 #include "commander/divazaduvudpanel_internal.h"
+#include "commander/divazaduvudremote.h"
 #include "core/app_base.h"
 #include "core/core.h"
+#include "core/job_system.h"
+#include "core/rend.h"
+#include "services/desktop_clipboard.h"
+#include "widgets/glbutton.h"
+#include "widgets/gllabel.h"
 #include "widgets/glmultitogglebutton.h"
 #include "widgets/gltextinput.h"
 
@@ -34,6 +43,98 @@ bool WildcardMatch(const std::string& Pattern, const std::string& Text)
     return pi == Pattern.size();
 }
 
+std::string ConflictParentPath(const std::string& Path)
+{
+    if (Path.empty())
+        return Path;
+    size_t End = Path.find_last_not_of('/');
+    if (End == std::string::npos)
+        return Path;
+    const size_t Slash = Path.rfind('/', End);
+    if (Slash == std::string::npos)
+        return std::string();
+    if (Slash == 0)
+        return "/";
+    return Path.substr(0, Slash);
+}
+
+std::string ConflictRenameDestination(const std::string& DestinationPath, const std::string& EnteredText)
+{
+    const std::string Text = DIVazaduvudTrimText(EnteredText);
+    if (Text.empty())
+        return Text;
+    if (Text.find("://") != std::string::npos || Text.front() == '/')
+        return Text;
+    const std::string Parent = ConflictParentPath(DestinationPath);
+    if (Parent.empty())
+        return Text;
+    return Parent.back() == '/' ? Parent + Text : Parent + "/" + Text;
+}
+
+std::string ConflictRenameSuggestion(const std::string& DestinationPath)
+{
+    std::string Name = DestinationPath;
+    const size_t End = Name.find_last_not_of('/');
+    if (End == std::string::npos) {
+        Name = Name.empty() ? std::string() : std::string("/");
+    } else {
+        Name.erase(End + 1);
+        const size_t Slash = Name.rfind('/');
+        if (Slash != std::string::npos)
+            Name.erase(0, Slash + 1);
+    }
+    if (Name.empty() || Name == "/")
+        return "copy";
+    const size_t Dot = Name.rfind('.');
+    if (Dot != std::string::npos && Dot > 0)
+        return Name.substr(0, Dot) + " copy" + Name.substr(Dot);
+    return Name + " copy";
+}
+
+std::string LocalMachineName()
+{
+    char Buffer[256] = {};
+    if (gethostname(Buffer, 255) != 0 || Buffer[0] == '\0')
+        return "Local machine";
+    return std::string(Buffer);
+}
+
+std::string ConflictEndpoint(const std::string& Path, const std::vector<DIVazaduvudMountShortcut>& Shortcuts)
+{
+    if (DIVazaduvudIsRemotePath(Path)) {
+        std::string User, Host, RemotePath, Error;
+        std::uint16_t Port = 0;
+        if (DIVazaduvudParseRemotePath(Path, User, Host, Port, RemotePath, Error))
+            return User.empty() ? Host : Host + " (" + User + ")";
+    }
+    std::string Endpoint = LocalMachineName();
+    const DIVazaduvudMountShortcut* Best = nullptr;
+    for (const DIVazaduvudMountShortcut& S : Shortcuts) {
+        const std::string& Target = S.TargetPath;
+        if (Target.empty() || Target.size() > Path.size() || Path.compare(0, Target.size(), Target) != 0)
+            continue;
+        const bool bContains =
+            Target.size() == Path.size() || Target.back() == '/' || Path[Target.size()] == '/';
+        if (bContains && (!Best || Target.size() > Best->TargetPath.size()))
+            Best = &S;
+    }
+    if (Best) {
+        Endpoint += " / " + Best->Label;
+        if (!Best->DevicePath.empty() && Best->DevicePath != Best->Label)
+            Endpoint += " (" + Best->DevicePath + ")";
+    }
+    return Endpoint;
+}
+
+std::string BuildConflictSideText(const std::string& Heading, const std::string& Path, const std::string& Date,
+                                  bool bHasSize, std::uint64_t SizeBytes,
+                                  const std::vector<DIVazaduvudMountShortcut>& Shortcuts)
+{
+    return Heading + "\nMachine/device: " + ConflictEndpoint(Path, Shortcuts) + "\nPath: " + Path +
+           "\nDate/time: " + (Date.empty() ? std::string("-") : Date) +
+           "\nSize: " + (bHasSize ? DIVazaduvudFormatFileSize(SizeBytes) : std::string("-"));
+}
+
 } // namespace divazaduvudpanel_internal
 
 namespace {
@@ -49,6 +150,19 @@ std::string LowerAscii(std::string Text)
 const char* SideName(DIVazaduvudPanel::PaneID ID)
 {
     return ID == DIVazaduvudPanel::PaneLeft ? "Left" : "Right";
+}
+
+// The image files the row menu opens: those Return opens, and SVG.
+bool IsMenuImageName(const std::string& Name)
+{
+    const size_t Dot = Name.rfind('.');
+    if (Dot == std::string::npos)
+        return false;
+    const std::string Ext = LowerAscii(Name.substr(Dot + 1));
+    for (const char* Known : {"jpg", "jpeg", "png", "webp", "bmp", "gif", "tga", "svg", "svgz"})
+        if (Ext == Known)
+            return true;
+    return false;
 }
 
 bool IsImagePath(const std::string& Path)
@@ -352,4 +466,621 @@ void DIVazaduvudPanel::SyncSelectionFromTable(PaneID ID)
             P.MarkedPaths.erase(E.Path);
     }
     UpdatePaneLabels();
+}
+
+// ---- Prompts -----------------------------------------------------------------------------------
+
+void DIVazaduvudPanel::BeginRenamePrompt()
+{
+    const std::vector<DIVazaduvudOperationEntry> Entries = CollectOperationEntries(ActivePane);
+    if (!Entries.empty() && DIVazaduvudIsCddaPath(Entries.front().Path)) {
+        SetStatusTextInternal("Audio CD tracks cannot be renamed. Copy them to disk first.", true);
+        return;
+    }
+    OpenBuiltPrompt([&](DIVazaduvudPromptSpec& Spec, std::string& Error) {
+        return DIVazaduvudBuildRenamePrompt(Entries, Spec, Error);
+    });
+}
+
+void DIVazaduvudPanel::BeginCopyPrompt()
+{
+    OpenBuiltPrompt([this](DIVazaduvudPromptSpec& Spec, std::string& Error) {
+        return DIVazaduvudBuildCopyPrompt(CollectOperationEntries(ActivePane), Pane(PassivePane()).CurrentDirectory,
+                                          Spec, Error);
+    });
+}
+
+void DIVazaduvudPanel::BeginMovePrompt()
+{
+    OpenBuiltPrompt([this](DIVazaduvudPromptSpec& Spec, std::string& Error) {
+        return DIVazaduvudBuildMovePrompt(CollectOperationEntries(ActivePane), Pane(PassivePane()).CurrentDirectory,
+                                          Spec, Error);
+    });
+}
+
+void DIVazaduvudPanel::OpenBuiltPrompt(const std::function<bool(DIVazaduvudPromptSpec&, std::string&)>& Build)
+{
+    DIVazaduvudPromptSpec Spec;
+    std::string Error;
+    if (!Build(Spec, Error)) {
+        SetStatusTextInternal(Error, true);
+        return;
+    }
+    OpenPrompt(Spec);
+}
+
+void DIVazaduvudPanel::BeginMakeDirectoryPrompt()
+{
+    OpenPrompt(DIVazaduvudBuildMakeDirectoryPrompt(Pane(ActivePane).CurrentDirectory));
+}
+
+void DIVazaduvudPanel::BeginDeletePrompt(bool bUseTrash)
+{
+    std::vector<DIVazaduvudOperationEntry> Entries = CollectOperationEntries(ActivePane);
+    DIVazaduvudPromptSpec Spec;
+    std::string Error;
+    if (!DIVazaduvudBuildDeletePrompt(Entries, Spec, Error)) {
+        SetStatusTextInternal(Error, true);
+        return;
+    }
+    bActiveDeleteUsesTrash = bUseTrash;
+    if (!bUseTrash) {
+        Spec.PromptText = "Permanently delete " + std::to_string(Entries.size()) + " item(s)? This cannot be undone.";
+        Spec.ConfirmText = "Delete";
+    }
+    // The panes keep taking clicks while the question is open: what it announced is what a
+    // confirmation deletes.
+    ActiveDeleteEntries = std::move(Entries);
+    ActiveDeleteSourcePane = ActivePane;
+    OpenPrompt(Spec);
+}
+
+void DIVazaduvudPanel::ConfirmPrompt()
+{
+    using M = DIVazaduvudPromptMode;
+    using Policy = DIVazaduvudTransferConflictPolicy;
+    const std::string Input = pPromptInput ? pPromptInput->Text : std::string();
+    switch (ActivePrompt) {
+    case M::None:
+        return;
+    case M::Copy:
+        if (PerformCopy(CollectOperationEntries(ActivePane), Input, Policy::Ask))
+            ClosePrompt(true);
+        return;
+    case M::Move:
+        if (PerformMove(CollectOperationEntries(ActivePane), Input, Policy::Ask))
+            ClosePrompt(true);
+        return;
+    case M::Rename:
+        if (PerformRename(CollectOperationEntries(ActivePane), Input))
+            ClosePrompt(true);
+        return;
+    case M::MakeDirectory:
+        if (PerformMakeDirectory(Input))
+            ClosePrompt(true);
+        return;
+    case M::DeleteConfirm: {
+        const std::vector<DIVazaduvudOperationEntry> Entries = ActiveDeleteEntries;
+        if (PerformDelete(Entries, bActiveDeleteUsesTrash, ActiveDeleteSourcePane))
+            ClosePrompt(true);
+        return;
+    }
+    case M::TransferConflict:
+        ConfirmTransferConflict(Policy::Overwrite);
+        return;
+    case M::TransferDirectoryConflict:
+        ResolveActiveTransferConflict(DIVazaduvudTransferConflictAction::Merge, "");
+        return;
+    case M::TransferFileConflict:
+        ResolveActiveTransferConflict(DIVazaduvudTransferConflictAction::Overwrite, "");
+        return;
+    case M::TransferConflictRename: {
+        const std::string Trimmed = DIVazaduvudTrimText(Input);
+        if (Trimmed.empty()) {
+            SetStatusTextInternal("Enter a destination name or path.", true);
+            return;
+        }
+        const std::string Path =
+            divazaduvudpanel_internal::ConflictRenameDestination(ActiveTransferConflict.DestinationPath, Trimmed);
+        if (Path.empty()) {
+            SetStatusTextInternal("Enter a valid destination name or path.", true);
+            return;
+        }
+        ResolveActiveTransferConflict(DIVazaduvudTransferConflictAction::Rename, Path);
+        return;
+    }
+    }
+}
+
+void DIVazaduvudPanel::HandlePromptCancel()
+{
+    using M = DIVazaduvudPromptMode;
+    if (ActivePrompt == M::TransferDirectoryConflict || ActivePrompt == M::TransferFileConflict)
+        ResolveActiveTransferConflict(DIVazaduvudTransferConflictAction::Cancel, "");
+    else if (ActivePrompt == M::TransferConflictRename)
+        OpenTransferConflictPrompt(DIVazaduvudTransferConflict(ActiveTransferConflict));
+    else
+        ClosePrompt(true);
+}
+
+void DIVazaduvudPanel::HandlePromptSkip()
+{
+    using M = DIVazaduvudPromptMode;
+    if (ActivePrompt == M::TransferDirectoryConflict || ActivePrompt == M::TransferFileConflict)
+        ResolveActiveTransferConflict(DIVazaduvudTransferConflictAction::Skip, "");
+    else if (ActivePrompt == M::TransferConflict)
+        ConfirmTransferConflict(DIVazaduvudTransferConflictPolicy::Skip);
+}
+
+// ---- File actions ------------------------------------------------------------------------------
+
+std::vector<DIVazaduvudOperationEntry> DIVazaduvudPanel::CollectOperationEntries(PaneID ID) const
+{
+    const PaneState& P = Pane(ID);
+    std::vector<DIVazaduvudOperationEntry> Result;
+    std::set<std::string> Seen;
+    auto Add = [&](const DIVazaduvudEntry& E) {
+        if (!E.bParentLink && Seen.insert(E.Path).second)
+            Result.push_back({E.Name, E.Path, E.bDirectory});
+    };
+    for (const DIVazaduvudEntry& E : P.VisibleEntries)
+        if (P.MarkedPaths.count(E.Path))
+            Add(E);
+    if (P.pListView) {
+        const std::vector<DIVazaduvudListView::RowData>& Rows = P.pListView->GetRows();
+        const size_t Count = std::min(Rows.size(), P.VisibleEntries.size());
+        for (size_t i = 0; i < Count; ++i)
+            if (Rows[i].bMarked)
+                Add(P.VisibleEntries[i]);
+        const int Index = P.pListView->SelectedIndex;
+        if (Result.empty() && Index >= 0 && size_t(Index) < P.VisibleEntries.size())
+            Add(P.VisibleEntries[size_t(Index)]);
+    }
+    return Result;
+}
+
+bool DIVazaduvudPanel::PerformRename(const std::vector<DIVazaduvudOperationEntry>& Entries,
+                                     const std::string& TargetText)
+{
+    CompleteActiveTransferIfReady();
+    if (Entries.empty()) {
+        SetStatusTextInternal("Nothing selected to rename.", true);
+        return false;
+    }
+    if (Entries.size() > 1) {
+        SetStatusTextInternal("Rename works on one selected item at a time.", true);
+        return false;
+    }
+    if (DIVazaduvudIsCddaPath(Entries.front().Path)) {
+        SetStatusTextInternal("Audio CD tracks cannot be renamed. Copy them to disk first.", true);
+        return false;
+    }
+    PaneState& P = Pane(ActivePane);
+    std::string Selected, Error;
+    if (!DIVazaduvudRenameEntry(Entries.front(), TargetText, std::filesystem::path(P.CurrentDirectory), Selected,
+                                Error)) {
+        SetStatusTextInternal(Error, true);
+        return false;
+    }
+    P.MarkedPaths.clear();
+    P.SelectedPath = Selected;
+    RefreshAllPanes();
+    SetStatusTextInternal("Renamed to: " + Selected, true);
+    return true;
+}
+
+bool DIVazaduvudPanel::PerformMakeDirectory(const std::string& TargetText)
+{
+    CompleteActiveTransferIfReady();
+    PaneState& P = Pane(ActivePane);
+    std::string Selected, Error;
+    if (!DIVazaduvudCreateDirectory(TargetText, std::filesystem::path(P.CurrentDirectory), Selected, Error)) {
+        SetStatusTextInternal(Error, true);
+        return false;
+    }
+    P.SelectedPath = Selected;
+    RefreshAllPanes();
+    SetStatusTextInternal("Created directory: " + Selected, true);
+    return true;
+}
+
+bool DIVazaduvudPanel::PerformDelete(const std::vector<DIVazaduvudOperationEntry>& Entries, bool bUseTrash)
+{
+    return PerformDelete(Entries, bUseTrash, ActivePane);
+}
+
+bool DIVazaduvudPanel::PerformDelete(const std::vector<DIVazaduvudOperationEntry>& Entries, bool bUseTrash,
+                                     PaneID SourcePane)
+{
+    if (DeleteLightningEffect.bActive) {
+        SetStatusTextInternal("Delete effect already running.", true);
+        return false;
+    }
+    std::vector<DeleteLightningRect> Rects;
+    if (!CollectDeleteSelectionRects(Entries, SourcePane, Rects) || !(DeleteLightningDurationSec > 0.0))
+        return CommitDeleteSelection(Entries, bUseTrash, SourcePane);
+    StartDeleteLightningEffect(std::move(Rects), [this, Entries, bUseTrash, SourcePane] {
+        CommitDeleteSelection(Entries, bUseTrash, SourcePane);
+    });
+    return true;
+}
+
+bool DIVazaduvudPanel::CommitDeleteSelection(const std::vector<DIVazaduvudOperationEntry>& Entries, bool bUseTrash)
+{
+    return CommitDeleteSelection(Entries, bUseTrash, ActivePane);
+}
+
+bool DIVazaduvudPanel::CommitDeleteSelection(const std::vector<DIVazaduvudOperationEntry>& Entries, bool bUseTrash,
+                                             PaneID SourcePane)
+{
+    CompleteActiveTransferIfReady();
+    std::string Error;
+    if (!DIVazaduvudDeleteEntries(Entries, bUseTrash, Error)) {
+        SetStatusTextInternal(Error, true);
+        return false;
+    }
+    Pane(SourcePane).MarkedPaths.clear();
+    RefreshAllPanes();
+    SetStatusTextInternal(std::string(bUseTrash ? "Moved to trash " : "Deleted ") + std::to_string(Entries.size()) +
+                              " item(s).",
+                          true);
+    return true;
+}
+
+// ---- Copy and move ---------------------------------------------------------------------------
+
+bool DIVazaduvudPanel::PerformCopy(const std::vector<DIVazaduvudOperationEntry>& Entries,
+                                   const std::string& TargetText, DIVazaduvudTransferConflictPolicy ConflictPolicy)
+{
+    return StartTransfer(Entries, TargetText, ConflictPolicy, false);
+}
+
+bool DIVazaduvudPanel::PerformMove(const std::vector<DIVazaduvudOperationEntry>& Entries,
+                                   const std::string& TargetText, DIVazaduvudTransferConflictPolicy ConflictPolicy)
+{
+    return StartTransfer(Entries, TargetText, ConflictPolicy, true);
+}
+
+bool DIVazaduvudPanel::StartTransfer(const std::vector<DIVazaduvudOperationEntry>& Entries,
+                                     const std::string& TargetText, DIVazaduvudTransferConflictPolicy ConflictPolicy,
+                                     bool bMove)
+{
+    CompleteActiveTransferIfReady();
+    if (Entries.empty()) {
+        SetStatusTextInternal(bMove ? "Nothing selected to move." : "Nothing selected to copy.", true);
+        return false;
+    }
+    if (HasActiveTransfer()) {
+        SetStatusTextInternal("A file transfer is already running.", true);
+        return false;
+    }
+    DIVazaduvudTransferPlan Plan;
+    std::string Error;
+    if (!DIVazaduvudBuildTransferPlan(Entries, TargetText, std::filesystem::path(Pane(ActivePane).CurrentDirectory),
+                                      bMove, ConflictPolicy, Plan, Error)) {
+        static const std::string kExists = "Destination exists:";
+        if (ConflictPolicy == DIVazaduvudTransferConflictPolicy::Ask && Error.size() > 18 &&
+            Error.compare(0, kExists.size(), kExists) == 0) {
+            PendingTransferConflictEntries = Entries;
+            PendingTransferConflictTargetText = TargetText;
+            bPendingTransferConflictMove = bMove;
+            PendingTransferConflictSourcePane = ActivePane;
+            OpenPrompt({DIVazaduvudPromptMode::TransferConflict, Error + "  Overwrite existing files?", "",
+                        "Overwrite All"});
+            return false;
+        }
+        SetStatusTextInternal(Error, true);
+        return false;
+    }
+    ActiveTransferSourcePane = ActivePane;
+    bActiveTransferClearsMarks = bMove;
+    // The dialog opens in front; "Run in Background" sends it away.
+    bTransferDialogForeground = true;
+    ActiveTransferJob = std::make_shared<DIVazaduvudTransferJob>(bMove, Entries.size(), "Commander");
+    RegisterDIVazaduvudTransferJob(ActiveTransferJob);
+    UpdateTransferDialogVisibility(false);
+    if (pTransferCancelButton) {
+        pTransferCancelButton->sText = "Cancel";
+        pTransferCancelButton->bActive = true;
+    }
+    if (pTransferBackgroundButton) {
+        pTransferBackgroundButton->sText = "Run in Background";
+        pTransferBackgroundButton->bActive = true;
+    }
+    // Never on this thread: the worker's conflict questions are answered by this thread's
+    // next frames.
+    if (!DIVazaduvudStartTransferJob(ActiveTransferJob, std::move(Plan))) {
+        ActiveTransferJob.reset();
+        SetStatusTextInternal(bMove ? "Move could not be started." : "Copy could not be started.", true);
+        return false;
+    }
+    SetStatusTextInternal(bMove ? "Move started in background." : "Copy started in background.", true);
+    return true;
+}
+
+void DIVazaduvudPanel::ShutdownTransferWorker()
+{
+    // A worker waiting for a conflict answer leaves its wait at once.
+    if (ActiveTransferJob && !ActiveTransferJob->IsFinished())
+        ActiveTransferJob->RequestCancel();
+}
+
+// ---- Transfer conflicts ------------------------------------------------------------------------
+
+void DIVazaduvudPanel::OpenTransferConflictPrompt(const DIVazaduvudTransferConflict& Conflict)
+{
+    using divazaduvudpanel_internal::BuildConflictSideText;
+    ActiveTransferConflict = Conflict;
+    bActiveConflictMultipleItems = ActiveTransferJob && ActiveTransferJob->MakeUiSnapshot().TotalItems > 1;
+    const bool bDirectory = Conflict.Kind == DIVazaduvudTransferConflictKind::Directory;
+    ActivePrompt = bDirectory ? DIVazaduvudPromptMode::TransferDirectoryConflict
+                              : DIVazaduvudPromptMode::TransferFileConflict;
+    if (pPromptLabel) {
+        pPromptLabel->sText = bDirectory ? "Directory already exists" : "File already exists";
+        pPromptLabel->FontPx = 22;
+    }
+    if (pConflictSourceLabel)
+        pConflictSourceLabel->sText =
+            BuildConflictSideText("SOURCE", Conflict.SourcePath, Conflict.SourceDate, Conflict.bSourceHasSize,
+                                  Conflict.SourceSizeBytes, MountShortcuts);
+    if (pConflictDestinationLabel)
+        pConflictDestinationLabel->sText =
+            BuildConflictSideText("DESTINATION", Conflict.DestinationPath, Conflict.DestinationDate,
+                                  Conflict.bDestinationHasSize, Conflict.DestinationSizeBytes, MountShortcuts);
+    if (pPromptConfirmButton)
+        pPromptConfirmButton->sText = "Overwrite";
+    if (pPromptInput)
+        pPromptInput->bHasFocus = false;
+    if (pTransferOverlay)
+        UpdateTransferDialogVisibility(false);
+    UpdatePromptUi();
+    divazaduvudpanel_internal::FocusWidget(pConflictPrimaryButton);
+    if (pConflictCancelButton)
+        pConflictCancelButton->bHasFocus = false;
+    UpdateCommanderTabFocusOrder();
+}
+
+void DIVazaduvudPanel::HandleConflictButton(DIVazaduvudTransferConflictAction Action)
+{
+    if (Action == DIVazaduvudTransferConflictAction::Rename)
+        OpenTransferConflictRenamePrompt();
+    else
+        ResolveActiveTransferConflict(Action, "");
+}
+
+void DIVazaduvudPanel::OpenTransferConflictRenamePrompt()
+{
+    if (!ActiveTransferJob || ActiveTransferConflict.Kind != DIVazaduvudTransferConflictKind::File)
+        return;
+    ActivePrompt = DIVazaduvudPromptMode::TransferConflictRename;
+    if (pPromptLabel) {
+        pPromptLabel->sText = "Rename source before copying";
+        pPromptLabel->FontPx = 22;
+    }
+    if (pPromptInput) {
+        pPromptInput->SetText(
+            divazaduvudpanel_internal::ConflictRenameSuggestion(ActiveTransferConflict.DestinationPath), false);
+        pPromptInput->SetCursorToEnd();
+    }
+    if (pPromptConfirmButton)
+        pPromptConfirmButton->sText = "Rename";
+    if (pTransferOverlay)
+        UpdateTransferDialogVisibility(false);
+    UpdatePromptUi();
+    divazaduvudpanel_internal::FocusWidget(pPromptInput);
+    UpdateCommanderTabFocusOrder();
+}
+
+bool DIVazaduvudPanel::ResolveActiveTransferConflict(DIVazaduvudTransferConflictAction Action,
+                                                     const std::string& RenamePath)
+{
+    using M = DIVazaduvudPromptMode;
+    if (!ActiveTransferJob || (ActivePrompt != M::TransferDirectoryConflict && ActivePrompt != M::TransferFileConflict &&
+                               ActivePrompt != M::TransferConflictRename))
+        return false;
+    if (!ActiveTransferJob->ResolveConflict(Action, RenamePath)) {
+        SetStatusTextInternal("The transfer conflict is no longer pending.", true);
+        return false;
+    }
+    if (Action == DIVazaduvudTransferConflictAction::Cancel)
+        SetStatusTextInternal("Transfer cancel requested.", true);
+    ClosePrompt(true);
+    return true;
+}
+
+void DIVazaduvudPanel::ConfirmTransferConflict(DIVazaduvudTransferConflictPolicy ConflictPolicy)
+{
+    if (ActivePrompt != DIVazaduvudPromptMode::TransferConflict || PendingTransferConflictEntries.empty())
+        return;
+    const PaneID Remembered = ActivePane;
+    ActivePane = PendingTransferConflictSourcePane;
+    // Copies: a refusal may open the same question again and replace the pending fields.
+    const std::vector<DIVazaduvudOperationEntry> Entries = PendingTransferConflictEntries;
+    const std::string Target = PendingTransferConflictTargetText;
+    const bool bDone = bPendingTransferConflictMove ? PerformMove(Entries, Target, ConflictPolicy)
+                                                    : PerformCopy(Entries, Target, ConflictPolicy);
+    if (bDone)
+        ClosePrompt(true);
+    else
+        ActivePane = Remembered;
+}
+
+// ---- Directory sizes ---------------------------------------------------------------------------
+
+void DIVazaduvudPanel::ApplyDirectorySizeCache(PaneState& TargetPane)
+{
+    for (std::vector<DIVazaduvudEntry>* List : {&TargetPane.Entries, &TargetPane.VisibleEntries}) {
+        for (DIVazaduvudEntry& E : *List) {
+            if (!E.bDirectory || E.bParentLink)
+                continue;
+            if (PendingDirectorySizePaths.count(E.Path)) {
+                E.bHasSize = false;
+                E.SizeBytes = 0;
+                E.SizeLabel = "...";
+            } else if (const auto It = DirectorySizeCache.find(E.Path); It != DirectorySizeCache.end()) {
+                E.bHasSize = true;
+                E.SizeBytes = It->second;
+                E.SizeLabel = DIVazaduvudFormatFileSize(It->second);
+            }
+        }
+    }
+}
+
+void DIVazaduvudPanel::CalculateDirectorySizesForActivePane()
+{
+    PaneState& P = Pane(ActivePane);
+    if (!P.pListView)
+        return;
+    const int Index = P.pListView->SelectedIndex;
+    if (Index < 0 || size_t(Index) >= P.VisibleEntries.size())
+        return;
+    const DIVazaduvudEntry& At = P.VisibleEntries[size_t(Index)];
+    if (!At.bDirectory && !At.bParentLink) {
+        SetStatusTextInternal("Ctrl+Space size calculation works on directories.", true);
+        return;
+    }
+    std::vector<std::string> Paths;
+    if (At.bParentLink) {
+        for (const DIVazaduvudEntry& E : P.VisibleEntries)
+            if (E.bDirectory && !E.bParentLink)
+                Paths.push_back(E.Path);
+    } else {
+        Paths.push_back(At.Path);
+    }
+    if (Paths.empty()) {
+        SetStatusTextInternal("No subdirectories to size.", true);
+        return;
+    }
+    for (const std::string& Path : Paths)
+        PendingDirectorySizePaths.insert(Path);
+    ApplyDirectorySizeCache(P);
+    RebuildPaneTable(ActivePane);
+    SetStatusTextInternal("Calculating size for " + std::to_string(Paths.size()) + " director" +
+                              (Paths.size() == 1 ? "y" : "ies") + "...",
+                          true);
+
+    using Results = std::vector<std::pair<std::string, std::uint64_t>>;
+    const PaneID Target = ActivePane;
+    // Runs on the main thread; a result that arrives after the panel is gone is dropped.
+    auto Complete = [this, Target, Token = std::weak_ptr<int>(LifetimeToken)](const Results& Sizes) {
+        if (!Token.lock())
+            return;
+        for (const auto& [Path, Bytes] : Sizes) {
+            DirectorySizeCache[Path] = Bytes;
+            PendingDirectorySizePaths.erase(Path);
+        }
+        ApplyDirectorySizeCache(Pane(Target));
+        RebuildPaneTable(Target);
+        SetStatusTextInternal("Directory size calculation complete.", true);
+        if (p && p->pRend)
+            p->pRend->invalidateFullFrame(RenderDamageReason::Animation);
+    };
+    std::shared_ptr<DirectorySizeWork> Work = DirectorySizeWorkState;
+    auto Measure = [Paths, Work]() {
+        Results Sizes;
+        for (const std::string& Path : Paths) {
+            if (Work->bCancel)
+                break;
+            Sizes.emplace_back(Path, std::uint64_t(DIVazaduvudCalculateDirectorySize(Path, [&Work] {
+                                   ++Work->EntriesSeen;
+                                   return Work->bCancel.load();
+                               })));
+        }
+        return Sizes;
+    };
+    JobSystem* Jobs = p ? p->pJobSystem : nullptr;
+    if (Jobs && Jobs->IsRunning() &&
+        Jobs->Enqueue(
+            [Jobs, Measure, Complete, Work]() {
+                Results Sizes = Measure();
+                if (!Work->bCancel)
+                    Jobs->EnqueueMainThread([Complete, Sizes = std::move(Sizes)] { Complete(Sizes); });
+            },
+            "commander directory size"))
+        return;
+    Complete(Measure());
+}
+
+// ---- Row menu and editing ------------------------------------------------------------------
+
+std::string DIVazaduvudPanel::EntryExtension(const DIVazaduvudEntry& Entry)
+{
+    if (Entry.bDirectory || Entry.bParentLink)
+        return std::string();
+    const size_t Dot = Entry.Name.rfind('.');
+    if (Dot == std::string::npos || Dot == 0 || Dot + 1 == Entry.Name.size())
+        return std::string();
+    return Entry.Name.substr(Dot + 1);
+}
+
+void DIVazaduvudPanel::OpenRowContextMenu(PaneID ID, int Row, int Column, double X, double Y)
+{
+    if (Row < 0 || size_t(Row) >= Pane(ID).VisibleEntries.size())
+        return;
+    ContextMenuPane = ID;
+    ContextMenuRow = Row;
+    ContextMenuColumn = std::clamp(Column, 0, 4);
+    ContextMenuX = X;
+    ContextMenuY = Y;
+    bRowContextMenuOpen = true;
+    ContextMenuHoverIndex = -1;
+    SetActivePane(ID, false);
+}
+
+void DIVazaduvudPanel::CloseRowContextMenu()
+{
+    bRowContextMenuOpen = false;
+    ContextMenuRow = -1;
+    ContextMenuHoverIndex = -1;
+}
+
+void DIVazaduvudPanel::HandleRowContextMenuItem(int ItemID)
+{
+    const PaneState& P = Pane(ContextMenuPane);
+    if (ContextMenuRow < 0 || size_t(ContextMenuRow) >= P.VisibleEntries.size()) {
+        CloseRowContextMenu();
+        return;
+    }
+    // A copy: the signals below may refresh the pane.
+    const DIVazaduvudEntry E = P.VisibleEntries[size_t(ContextMenuRow)];
+    const std::string Size = E.bDirectory || E.SizeLabel == "-" ? std::string() : E.SizeLabel;
+    const std::string Date = E.ModifiedLabel == "-" ? std::string() : E.ModifiedLabel;
+    std::string Text;
+    switch (ItemID) {
+    case 1: Text = E.Name; break;
+    case 2: Text = Size; break;
+    case 3: Text = Date; break;
+    case 4: Text = E.Path; break;
+    case 5: Text = E.Name + "\t" + EntryExtension(E) + "\t" + Size + "\t" + Date; break;
+    case 6:
+        CloseRowContextMenu();
+        if (!E.bDirectory && !E.bParentLink && IsMenuImageName(E.Name)) {
+            SignalOpenImageRequested.emit(std::string(E.Path));
+            SetStatusTextInternal("Opening image viewer: " + E.Path, true);
+        }
+        return;
+    default:
+        CloseRowContextMenu();
+        return;
+    }
+    DesktopClipboard::WriteText(Text);
+    SetStatusTextInternal("Copied to clipboard: " + Text, true);
+    CloseRowContextMenu();
+}
+
+void DIVazaduvudPanel::EditSelectedEntry()
+{
+    const PaneState& P = Pane(ActivePane);
+    if (!P.pListView)
+        return;
+    const int Index = P.pListView->SelectedIndex;
+    if (Index < 0 || size_t(Index) >= P.VisibleEntries.size())
+        return;
+    const DIVazaduvudEntry E = P.VisibleEntries[size_t(Index)];
+    if (E.bDirectory || E.bParentLink || DIVazaduvudIsCddaPath(E.Path)) {
+        SetStatusTextInternal("Select a regular file to edit.", true);
+        return;
+    }
+    SignalEditFileRequested.emit(std::string(E.Path));
+    SetStatusTextInternal("Opening VURire: " + E.Path, true);
 }

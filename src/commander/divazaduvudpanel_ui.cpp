@@ -1,10 +1,21 @@
 // The Commander's look: style operations, pane titles and free-space lines, sort toggles,
-// the prompt rows, the status text and the per-frame render order.
+// the prompt rows and the pulsing delete confirmation, the status text, the per-frame render
+// order and the lightning effect over rows being deleted.
+#include <GL/gl.h>
+
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <set>
 
 #include "commander/divazaduvudpanel.h"
+#include "commander/divazaduvudpanel_draw.h"
+#include "commander/divazaduvudpanel_internal.h"
 #include "core/core.h"
+#include "core/mouse.h"
 #include "core/rend.h"
+#include "platform/sdl_compat_keys.h"
+#include "text/ttf.h"
 #include "text/gltheme.h"
 #include "widgets/glbutton.h"
 #include "widgets/gllabel.h"
@@ -30,6 +41,25 @@ void Set(GLColor* To, const GLColor& From)
 GLColor Scaled(const GLColor& C, float Factor)
 {
     return GLColor(C.R * Factor, C.G * Factor, C.B * Factor, C.Alpha);
+}
+
+// The desktop draws only on damage: an animation reports its area every frame it moves.
+void ReportAnimationDamage(const GLChildWindow& Widget)
+{
+    Rend* R = p ? p->pRend : nullptr;
+    if (!R)
+        return;
+    if (Widget.LX2 > Widget.LX1 && Widget.LY1 != Widget.LY2)
+        R->invalidateRectNDC(float(Widget.LX1), float(std::max(Widget.LY1, Widget.LY2)), float(Widget.LX2),
+                             float(std::min(Widget.LY1, Widget.LY2)), RenderDamageReason::Animation);
+    else
+        R->invalidateFullFrame(RenderDamageReason::Animation);
+}
+
+// The configured duration in 0..1 s; anything not a positive number is 0.
+double ClampedEffectDuration(double Seconds)
+{
+    return Seconds > 0.0 ? std::min(Seconds, 1.0) : 0.0;
 }
 
 } // namespace
@@ -416,23 +446,519 @@ void DIVazaduvudPanel::UpdatePromptUi()
     UpdateCommanderTabFocusOrder();
 }
 
+void DIVazaduvudPanel::ApplyTransferDialogLayout()
+{
+    if (!pTransferDialog)
+        return;
+    pTransferDialog->bAutoLayout = false;
+    struct Place
+    {
+        GLChildWindow* Child;
+        double YFrom, YTo, XTo;
+    };
+    const Place Places[] = {
+        {pTransferTitleLabel, 0.01, 0.02, 0.66},         {pTransferStageLabel, 0.06, 0.16, 0.66},
+        {pTransferPathLabel, 0.18, 0.30, 0.66},          {pTransferOverallProgressBar, 0.35, 0.44, 0.68},
+        {pTransferFileProgressBar, 0.48, 0.57, 0.68},    {pTransferOverallStatsLabel, 0.62, 0.70, 0.66},
+        {pTransferIoStatsLabel, 0.72, 0.80, 0.66},       {pTransferHintLabel, 0.82, 0.89, 0.66},
+        {pTransferDialog->GetChild(10), 0.92, 0.99, 0.98},
+    };
+    for (const Place& P : Places) {
+        if (!P.Child)
+            continue;
+        P.Child->SX1 = 0.02;
+        P.Child->SX2 = P.XTo;
+        P.Child->SY1 = P.YFrom;
+        P.Child->SY2 = P.YTo;
+    }
+}
+
 void DIVazaduvudPanel::UpdateTransferDialogVisibility(bool bDialogVisible)
 {
-    // Hiding only: the dialog's layout and focus come with the transfer progress.
     if (bDialogVisible)
-        return;
+        ApplyTransferDialogLayout();
+    const bool bWasVisible = pTransferOverlay && pTransferOverlay->bVisible && pTransferDialog &&
+                             pTransferDialog->bVisible;
     for (GLChildWindow* W : std::initializer_list<GLChildWindow*>{
-             pTransferOverlay, pTransferDialog, pTransferTitleLabel, pTransferStageLabel, pTransferPathLabel,
-             pTransferOverallProgressBar, pTransferFileProgressBar, pTransferOverallStatsLabel, pTransferIoStatsLabel,
-             pTransferHintLabel, pTransferCancelButton, pTransferBackgroundButton})
+             pTransferOverlay, pTransferDialog, pTransferStageLabel, pTransferPathLabel, pTransferOverallProgressBar,
+             pTransferFileProgressBar, pTransferOverallStatsLabel, pTransferIoStatsLabel, pTransferHintLabel,
+             pTransferCancelButton, pTransferBackgroundButton})
         if (W)
-            W->bVisible = false;
-    for (GLButton* B : {pTransferCancelButton, pTransferBackgroundButton})
-        if (B)
-            B->bHasFocus = false;
-    if (pTransferRestoreButton)
-        pTransferRestoreButton->bVisible = HasActiveTransfer() && !bTransferDialogForeground;
+            W->bVisible = bDialogVisible;
+    if (pTransferTitleLabel)
+        pTransferTitleLabel->bVisible = false;
+    if (!bDialogVisible) {
+        for (GLButton* B : {pTransferCancelButton, pTransferBackgroundButton})
+            if (B)
+                B->bHasFocus = false;
+        if (pTransferRestoreButton && !HasActiveTransfer())
+            pTransferRestoreButton->bVisible = false;
+        UpdateCommanderTabFocusOrder();
+        return;
+    }
+    if (bWasVisible)
+        return; // Tab moves between the two buttons
+    divazaduvudpanel_internal::ClearFocusRecursive(this);
+    divazaduvudpanel_internal::FocusWidget(pTransferCancelButton);
+    if (pTransferBackgroundButton)
+        pTransferBackgroundButton->bHasFocus = false;
     UpdateCommanderTabFocusOrder();
+    if (pTransferOverlay)
+        BringChildToFront(11);
+}
+
+void DIVazaduvudPanel::UpdateTransferUi()
+{
+    if (!ActiveTransferJob) {
+        pTransferGearTrackedJob = nullptr;
+        TransferGearLastDoneBytes = 0;
+        TransferGearAngle = 0.0;
+        UpdateTransferDialogVisibility(false);
+        if (pTransferRestoreButton)
+            pTransferRestoreButton->bVisible = false;
+        if (pHintLabel)
+            pHintLabel->bVisible = false;
+        return;
+    }
+    // Progress and conflict questions arrive without input: keep the frames coming.
+    ReportAnimationDamage(*this);
+    const DIVazaduvudTransferUiSnapshot Snap = ActiveTransferJob->MakeUiSnapshot();
+    DIVazaduvudTransferConflict Conflict;
+    if (ActivePrompt == DIVazaduvudPromptMode::None && ActiveTransferJob->GetPendingConflict(Conflict))
+        OpenTransferConflictPrompt(Conflict);
+    UpdateTransferDialogVisibility(bTransferDialogForeground && !IsActiveTransferConflictPrompt());
+
+    auto SetText = [](GLLabel* L, const std::string& Text) {
+        if (L)
+            L->sText = Text;
+    };
+    SetText(pTransferTitleLabel, Snap.TitleText);
+    SetText(pTransferStageLabel, Snap.StageText);
+    SetText(pTransferPathLabel, Snap.PathText);
+    SetText(pTransferOverallStatsLabel, Snap.OverallText);
+    SetText(pTransferIoStatsLabel, Snap.IoText);
+    SetText(pTransferHintLabel, Snap.HintText);
+    for (auto [Bar, Value] : {std::pair{pTransferOverallProgressBar, Snap.OverallProgress01},
+                              std::pair{pTransferFileProgressBar, Snap.FileProgress01}}) {
+        if (Bar) {
+            Bar->SetRange(0.0, 1.0);
+            Bar->SetValue(Value);
+        }
+    }
+    if (pTransferCancelButton) {
+        pTransferCancelButton->sText = Snap.bCancelRequested ? "Canceling" : "Cancel";
+        pTransferCancelButton->bActive = !Snap.bCancelRequested && !Snap.bFinished;
+    }
+    if (pTransferBackgroundButton) {
+        pTransferBackgroundButton->sText = "Run in Background";
+        pTransferBackgroundButton->bActive = !Snap.bFinished;
+    }
+    if (pTransferRestoreButton) {
+        pTransferRestoreButton->bVisible =
+            !bTransferDialogForeground && !Snap.bFinished && ActivePrompt == DIVazaduvudPromptMode::None;
+        pTransferRestoreButton->bHasFocus = false;
+        pTransferRestoreButton->bActive = !Snap.bFinished;
+        if (pTransferRestoreButton->bVisible)
+            pTransferRestoreButton->sText = divazaduvudpanel_internal::TransferRestoreText(
+                ActiveTransferJob->IsMove(), Snap.OverallProgress01, Snap.IoText);
+    }
+    if (pHintLabel)
+        pHintLabel->bVisible = false;
+    UpdateCommanderTabFocusOrder();
+    if (Snap.bFinished)
+        CompleteActiveTransferIfReady();
+}
+
+void DIVazaduvudPanel::CompleteActiveTransferIfReady()
+{
+    if (!ActiveTransferJob || !ActiveTransferJob->IsFinished())
+        return;
+    const DIVazaduvudTransferUiSnapshot Snap = ActiveTransferJob->MakeUiSnapshot();
+    if (Snap.bSucceeded) {
+        if (bActiveTransferClearsMarks)
+            Pane(ActiveTransferSourcePane).MarkedPaths.clear();
+        RefreshAllPanes();
+        SetStatusTextInternal(bActiveTransferClearsMarks ? "Moved items successfully." : "Copied items successfully.",
+                              true);
+    } else {
+        RefreshAllPanes();
+        SetStatusTextInternal(Snap.StageText, true);
+    }
+    ActiveTransferJob.reset();
+    // A question of the ended job can no longer be answered: left open, none of its buttons
+    // (Cancel included) would do anything.
+    if (ActivePrompt == DIVazaduvudPromptMode::TransferDirectoryConflict ||
+        ActivePrompt == DIVazaduvudPromptMode::TransferFileConflict ||
+        ActivePrompt == DIVazaduvudPromptMode::TransferConflictRename)
+        ClosePrompt(false);
+    bActiveTransferClearsMarks = false;
+    bTransferDialogForeground = false;
+    UpdateTransferDialogVisibility(false);
+    if (pTransferCancelButton) {
+        pTransferCancelButton->sText = "Cancel";
+        pTransferCancelButton->bActive = true;
+    }
+    if (pTransferBackgroundButton)
+        pTransferBackgroundButton->bActive = true;
+    if (pTransferRestoreButton)
+        pTransferRestoreButton->bVisible = false;
+    // The frame after the last one of the dialog must show the panes without it.
+    ReportAnimationDamage(*this);
+    SetActivePane(ActivePane, true);
+}
+
+void DIVazaduvudPanel::MoveTransferToBackground()
+{
+    if (!HasActiveTransfer())
+        return;
+    bTransferDialogForeground = false;
+    UpdateTransferDialogVisibility(false);
+    SetStatusTextInternal("Transfer running in background.", true);
+    SetActivePane(ActivePane, true);
+}
+
+void DIVazaduvudPanel::RestoreTransferToForeground()
+{
+    if (!HasActiveTransfer())
+        return;
+    bTransferDialogForeground = true;
+    UpdateTransferDialogVisibility(true);
+    SetStatusTextInternal("Transfer dialog restored.", true);
+}
+
+void DIVazaduvudPanel::RequestActiveTransferCancel()
+{
+    if (!HasActiveTransfer())
+        return;
+    ActiveTransferJob->RequestCancel();
+    if (pTransferCancelButton) {
+        pTransferCancelButton->sText = "Canceling";
+        pTransferCancelButton->bActive = false;
+    }
+    SetStatusTextInternal("Cancel requested for active transfer.", true);
+}
+
+// ---- Transfer gear ---------------------------------------------------------------------------
+
+namespace divazaduvudpanel_internal {
+
+std::string TransferRestoreText(bool bMove, double OverallProgress01, const std::string& IoText)
+{
+    std::string Percent = "--";
+    if (std::isfinite(OverallProgress01))
+        Percent = std::to_string(std::llround(std::clamp(OverallProgress01, 0.0, 1.0) * 100.0)) + "%";
+    return std::string("Restore ") + (bMove ? "Move" : "Copy") + " " + Percent + " | " + IoText;
+}
+
+std::string TransferGearPercentText(double Progress01)
+{
+    const double P = std::isfinite(Progress01) ? std::clamp(Progress01, 0.0, 1.0) : 0.0;
+    char Text[16];
+    std::snprintf(Text, sizeof(Text), "%02d%%", int(std::lround(P * 100.0)));
+    return Text;
+}
+
+void DrawTransferGearShape(double Cx, double Cy, double InnerR, double OuterR, int Teeth, double Angle,
+                           const GLColor& Colour, double AspectX)
+{
+    const int Steps = 2 * Teeth;
+    if (Steps <= 0)
+        return;
+    std::vector<float> Points;
+    Points.reserve(size_t(Steps) * 6);
+    constexpr double TwoPi = 6.283185307179586;
+    for (int i = 0; i < Steps; ++i) {
+        const double A0 = i * TwoPi / Steps + Angle, A1 = (i + 1) * TwoPi / Steps + Angle;
+        const double R0 = i % 2 == 0 ? OuterR : InnerR, R1 = i % 2 == 0 ? InnerR : OuterR;
+        Points.insert(Points.end(), {float(Cx), float(Cy), float(Cx + std::cos(A0) * R0 * AspectX),
+                                     float(Cy + std::sin(A0) * R0), float(Cx + std::cos(A1) * R1 * AspectX),
+                                     float(Cy + std::sin(A1) * R1)});
+    }
+    DIVazaduvudPanelDraw::DrawTriangles(Points, Colour);
+}
+
+void DrawTransferGearRing(double Cx, double Cy, double InnerR, double OuterR, double StartA, double SweepA,
+                          const GLColor& Colour, double AspectX)
+{
+    if (!(InnerR < OuterR) || !(SweepA > 0.0))
+        return;
+    constexpr double TwoPi = 6.283185307179586;
+    const int Segments = std::max(8, int(std::ceil(72.0 * std::abs(SweepA) / TwoPi)));
+    std::vector<float> Points;
+    Points.reserve(size_t(Segments) * 12);
+    for (int i = 0; i < Segments; ++i) {
+        const double A0 = StartA + SweepA * i / Segments, A1 = StartA + SweepA * (i + 1) / Segments;
+        const float Ix0 = float(Cx + std::cos(A0) * InnerR * AspectX), Iy0 = float(Cy + std::sin(A0) * InnerR);
+        const float Ox0 = float(Cx + std::cos(A0) * OuterR * AspectX), Oy0 = float(Cy + std::sin(A0) * OuterR);
+        const float Ix1 = float(Cx + std::cos(A1) * InnerR * AspectX), Iy1 = float(Cy + std::sin(A1) * InnerR);
+        const float Ox1 = float(Cx + std::cos(A1) * OuterR * AspectX), Oy1 = float(Cy + std::sin(A1) * OuterR);
+        Points.insert(Points.end(), {Ix0, Iy0, Ox0, Oy0, Ox1, Oy1, Ix0, Iy0, Ox1, Oy1, Ix1, Iy1});
+    }
+    DIVazaduvudPanelDraw::DrawTriangles(Points, Colour);
+}
+
+} // namespace divazaduvudpanel_internal
+
+void DIVazaduvudPanel::RenderTransferProgressGear(double DeltaX, double DeltaY)
+{
+    using namespace divazaduvudpanel_internal;
+    if (!ActiveTransferJob || !bTransferDialogForeground || !pTransferDialog || !pTransferDialog->bVisible ||
+        !pTransferOverlay || !pTransferOverlay->bVisible || !p || !p->pCoreSDL)
+        return;
+    const double X1 = pTransferDialog->LX1 + DeltaX, X2 = pTransferDialog->LX2 + DeltaX;
+    const double Y1 = std::max(pTransferDialog->LY1, pTransferDialog->LY2) + DeltaY;
+    const double Y2 = std::min(pTransferDialog->LY1, pTransferDialog->LY2) + DeltaY;
+    const double W = X2 - X1, H = Y1 - Y2;
+    if (!(W > 0.0) || !(H > 0.0))
+        return;
+    const double ScreenW = std::max(1, p->pCoreSDL->Width), ScreenH = std::max(1, p->pCoreSDL->Height);
+    const DIVazaduvudTransferUiSnapshot Snap = ActiveTransferJob->MakeUiSnapshot();
+
+    const double CardX1 = X2 - 0.225 * W, CardX2 = X2 - 0.02 * W;
+    const double CardTop = Y1 - 0.14 * H, CardBottom = Y2 + 0.18 * H;
+    DIVazaduvudPanelDraw::DrawRect(CardX1, CardTop, CardX2, CardBottom,
+                                   pTransferDialog->pBackgroundColor ? *pTransferDialog->pBackgroundColor
+                                                                     : GLColor(0.08f, 0.11f, 0.17f, 0.98f));
+    // Radii are heights in NDC; x is scaled by the screen's aspect so the gear stays round.
+    const double CardWPx = (CardX2 - CardX1) * ScreenW * 0.5, CardHPx = (CardTop - CardBottom) * ScreenH * 0.5;
+    const double RadiusPx = 0.34 * std::min(CardWPx, CardHPx);
+    if (!(RadiusPx > 0.0))
+        return;
+    const double Radius = RadiusPx * 2.0 / ScreenH;
+    const double AspectX = ScreenH / ScreenW;
+
+    DIVazaduvudPanelDraw::OverlayGLState State;
+    constexpr double TwoPi = 6.283185307179586;
+    if (pTransferGearTrackedJob == ActiveTransferJob.get() && Snap.DoneBytes >= TransferGearLastDoneBytes) {
+        TransferGearAngle += double(Snap.DoneBytes - TransferGearLastDoneBytes) * std::ldexp(1.0, -33) * TwoPi;
+        TransferGearAngle = std::fmod(TransferGearAngle, TwoPi);
+        TransferGearLastDoneBytes = Snap.DoneBytes;
+    } else {
+        pTransferGearTrackedJob = ActiveTransferJob.get();
+        TransferGearLastDoneBytes = Snap.DoneBytes;
+        TransferGearAngle = 0.0;
+    }
+    const double Angle = TransferGearAngle;
+    const double Cx = (CardX1 + CardX2) * 0.5, Cy = (CardTop + CardBottom) * 0.54;
+    const double Progress = std::isfinite(Snap.OverallProgress01) ? std::clamp(Snap.OverallProgress01, 0.0, 1.0) : 0.0;
+
+    for (int i = 0; i < 4; ++i)
+        DrawTransferGearShape(Cx, Cy, (0.47 + 0.08 * i) * Radius, (0.58 + 0.08 * i) * Radius, 12,
+                              (0.9 + 0.18 * i) * Angle + i, GLColor(0.22f, 0.46f, 0.98f, float(0.10 + 0.07 * i)),
+                              AspectX);
+    DrawTransferGearShape(Cx, Cy, 0.58 * Radius, 0.82 * Radius, 14, -1.28 * Angle,
+                          GLColor(0.08f, 0.78f, 0.45f, 0.66f), AspectX);
+    {
+        std::vector<float> Disc;
+        const double HubR = 0.36 * Radius;
+        for (int i = 0; i < 48; ++i) {
+            const double A0 = i * TwoPi / 48, A1 = (i + 1) * TwoPi / 48;
+            Disc.insert(Disc.end(), {float(Cx), float(Cy), float(Cx + std::cos(A0) * HubR * AspectX),
+                                     float(Cy + std::sin(A0) * HubR), float(Cx + std::cos(A1) * HubR * AspectX),
+                                     float(Cy + std::sin(A1) * HubR)});
+        }
+        DIVazaduvudPanelDraw::DrawTriangles(Disc, GLColor(0.03f, 0.05f, 0.08f, 0.94f));
+    }
+    DrawTransferGearRing(Cx, Cy, 0.40 * Radius, 0.50 * Radius, 1.5 * Angle, (0.22 + 0.56 * Progress) * TwoPi,
+                         GLColor(1.0f, 0.88f, 0.20f, 0.82f), AspectX);
+    if (Rend* R = p->pRend; R && R->pTTF) {
+        const std::string Text = TransferGearPercentText(Progress);
+        const double CellW = std::max(1, R->pTTF->GetCellWidth(26));
+        const double TextX = Cx - double(Text.size()) * CellW / ScreenW;
+        const double TextY = Cy - 26.0 * 0.34 * 2.0 / ScreenH;
+        R->pTTF->Text3DL(Text.c_str(), float(TextX), float(TextY), 0.58f, 26, GLColor(0.95f, 0.98f, 1.0f, 0.96f));
+    }
+    DrawTransferGearRing(Cx, Cy, 0.86 * Radius, 0.96 * Radius, -TwoPi / 4.0, Progress * TwoPi,
+                         GLColor(0.98f, 0.82f, 0.22f, Snap.bCancelRequested ? 0.5f : 0.86f), AspectX);
+}
+
+void DIVazaduvudPanel::UpdateDeletePromptVisuals()
+{
+    if (!pPromptConfirmButton)
+        return;
+    if (!DIVazaduvudPromptIsDelete(ActivePrompt)) {
+        pPromptConfirmButton->BorderWidth = 5.0;
+        return;
+    }
+    const double Seconds = double(sdl_compat::SDL_GetTicks()) / 1000.0;
+    const float Pulse = float(std::sin(Seconds * 10.0) * 0.5 + 0.5);
+    pPromptConfirmButton->BorderWidth = 6.5;
+    Set(pPromptConfirmButton->pBorderColor, 0.58f, 0.10f, 0.10f, 1.0f);
+    Set(pPromptConfirmButton->pBorderColorFocussed, 0.82f + 0.18f * Pulse, 0.05f + 0.15f * Pulse,
+        0.05f + 0.12f * Pulse, 1.0f);
+    ReportAnimationDamage(*this);
+}
+
+// ---- Delete effect -------------------------------------------------------------------------------
+
+double DIVazaduvudPanel::HashToUnit(double Value)
+{
+    const double X = std::sin(Value) * 43758.5453123;
+    return X - std::floor(X);
+}
+
+bool DIVazaduvudPanel::CollectDeleteSelectionRects(const std::vector<DIVazaduvudOperationEntry>& Entries,
+                                                   PaneID SourcePane, std::vector<DeleteLightningRect>& OutRects) const
+{
+    OutRects.clear();
+    const PaneState& P = Pane(SourcePane);
+    if (!P.pListView)
+        return false;
+    std::set<std::string> Paths;
+    for (const DIVazaduvudOperationEntry& E : Entries)
+        Paths.insert(E.Path);
+    const size_t Count = std::min(P.VisibleEntries.size(), P.pListView->GetRows().size());
+    for (size_t i = 0; i < Count; ++i) {
+        DIVazaduvudListView::ItemRect Rect;
+        if (Paths.count(P.VisibleEntries[i].Path) && P.pListView->GetItemRect(int(i), &Rect))
+            OutRects.push_back({Rect.X1, Rect.YTop, Rect.X2, Rect.YBottom});
+    }
+    return !OutRects.empty();
+}
+
+void DIVazaduvudPanel::StartDeleteLightningEffect(std::vector<DeleteLightningRect> Rects,
+                                                  std::function<void()> CommitAction)
+{
+    if (Rects.empty() || !CommitAction)
+        return;
+    const double Duration = ClampedEffectDuration(DeleteLightningDurationSec);
+    if (Duration <= 0.0) {
+        CommitAction();
+        return;
+    }
+    DeleteLightningEffect.Rects = std::move(Rects);
+    DeleteLightningEffect.CommitAction = std::move(CommitAction);
+    DeleteLightningEffect.StartMs = sdl_compat::SDL_GetTicks();
+    DeleteLightningEffect.DurationSec = Duration;
+    DeleteLightningEffect.bActive = true;
+    ReportAnimationDamage(*this);
+}
+
+void DIVazaduvudPanel::UpdateDeleteLightningEffect()
+{
+    PendingDeleteLightningEffect& E = DeleteLightningEffect;
+    if (!E.bActive)
+        return;
+    const std::uint64_t DurationMs = std::uint64_t(std::llround(ClampedEffectDuration(E.DurationSec) * 1000.0));
+    if (sdl_compat::SDL_GetTicks() < E.StartMs + DurationMs)
+        return;
+    std::function<void()> Action = std::move(E.CommitAction);
+    E = PendingDeleteLightningEffect();
+    // The frame after the last one of the effect must show the rows without it.
+    ReportAnimationDamage(*this);
+    if (Action)
+        Action();
+}
+
+void DIVazaduvudPanel::RenderDeleteLightningEffect(double DeltaX, double DeltaY)
+{
+    using namespace DIVazaduvudPanelDraw;
+    const PendingDeleteLightningEffect& E = DeleteLightningEffect;
+    if (!E.bActive)
+        return;
+    const std::uint64_t Now = sdl_compat::SDL_GetTicks();
+    const double Duration = ClampedEffectDuration(E.DurationSec);
+    const double Elapsed = Now > E.StartMs ? double(Now - E.StartMs) : 0.0;
+    const double Phase = Duration > 0.0 ? std::clamp(Elapsed / (Duration * 1000.0), 0.0, 1.0) : 1.0;
+    const double NowMs = double(Now);
+    ReportAnimationDamage(*this);
+
+    OverlayGLState State;
+    if (Rend* R = p ? p->pRend : nullptr) {
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+        R->invalidateGLStateCache();
+    }
+    for (size_t Index = 0; Index < E.Rects.size(); ++Index) {
+        const DeleteLightningRect& Rect = E.Rects[Index];
+        const double X1 = Rect.X1 + DeltaX, X2 = Rect.X2 + DeltaX;
+        const double YTop = Rect.YTop + DeltaY, YBottom = Rect.YBottom + DeltaY;
+        if (!(X1 < X2) || !(YTop > YBottom))
+            continue;
+        const double J = double(Index);
+        const double Width = X2 - X1, Height = YTop - YBottom, CenterY = (YTop + YBottom) * 0.5;
+        const int Segments = int(std::clamp<long long>(std::llround(Width * 120.0), 10, 28));
+        const double Pulse = 0.5 * std::sin(12.0 * Phase + 0.03 * NowMs + J) + 0.5;
+        const double Flash = std::pow(0.5 * std::sin(22.0 * Phase + 0.11 * NowMs + 0.37 * J) + 0.5, 4.0);
+        const double Twitch = 0.015 + 0.011 * Pulse;
+        const double Amplitude = std::max(0.004, 0.18 * Height) * (0.9 * Pulse + 0.7);
+
+        std::vector<float> Points;
+        Points.reserve(size_t(Segments + 1) * 2);
+        for (int k = 0; k <= Segments; ++k) {
+            const double t = double(k) / Segments;
+            const double NoiseA = HashToUnit(9.13 * k + 13.7 * J + 7.0 * Phase);
+            const double NoiseB = HashToUnit(1.91 * k + 3.1 * J + 0.005 * NowMs);
+            const double Wave = std::sin(12.0 * t + 16.0 * Phase + 0.055 * NowMs + 0.7 * J);
+            const double x = X1 + t * Width + Twitch * std::sin(8.0 * t + J + 10.0 * Phase);
+            const double y = CenterY + Amplitude * ((NoiseA - 0.5) * 0.95 + (NoiseB - 0.5) * 0.55 + 0.5 * Wave);
+            Points.push_back(float(x));
+            Points.push_back(float(y));
+        }
+        DrawPolyline(Points, GLColor(0.0f, 0.35f, 1.0f, 0.18f), 9.0);
+        DrawPolyline(Points, GLColor(0.10f, 0.62f, 1.0f, 0.66f), 4.0);
+        DrawPolyline(Points, GLColor(0.22f, 0.78f, 1.0f, 0.92f), 1.5);
+
+        for (int k = 1; k < Segments; ++k) {
+            const double tk = double(k) / Segments;
+            const double Near = std::max(0.0, 1.0 - std::abs(tk - Phase) / 0.14);
+            const double Trail = Phase >= tk ? std::clamp(1.0 - (Phase - tk) / 0.42, 0.0, 1.0) : 0.0;
+            const double P = std::max(Near, Trail);
+            if (P <= 0.02)
+                continue;
+            const double px = Points[size_t(k) * 2], py = Points[size_t(k) * 2 + 1];
+            const double dy = ((Index + size_t(k)) % 2 == 0) ? Height : -Height;
+            const double Ax = px + Width * (0.045 + 0.035 * P), Ay = py + dy * (0.11 + 0.13 * P);
+            const double Bx = px - 0.42 * Width * (0.045 + 0.035 * P), By = py - dy * (0.08 + 0.09 * P);
+            DrawLine(px, py, Ax, Ay, GLColor(0.0f, 0.46f, 1.0f, float(0.38 + 0.42 * P)), 2.4);
+            DrawLine(px, py, Ax, Ay, GLColor(0.20f, 0.74f, 1.0f, float(0.54 + 0.30 * P)), 1.1);
+            DrawLine(px, py, Bx, By, GLColor(0.0f, 0.32f, 0.96f, float(0.24 + 0.20 * P)), 1.0);
+            DrawLine(px, py, Bx, By, GLColor(0.82f, 0.92f, 1.0f, float(0.26 + 0.18 * P)), 0.9);
+            if (P > 0.55 && Flash > 0.12)
+                DrawLine(px, py, Ax + 0.012 * Width * Flash, Ay - 0.025 * Height * Flash,
+                         GLColor(1.0f, 1.0f, 1.0f, float(std::min(1.0, 0.2 + 0.55 * Flash))), 1.6);
+        }
+
+        const long long HeadIndex = std::min<long long>(Segments, std::max<long long>(0, std::llround(Phase * Segments)));
+        const double hx = Points[size_t(HeadIndex) * 2], hy = Points[size_t(HeadIndex) * 2 + 1];
+        DrawLine(hx - 0.012 * Width, hy, hx + 0.014 * Width, hy, GLColor(0.02f, 0.58f, 1.0f, 0.82f), 6.0);
+        DrawLine(hx - 0.01 * Width, hy, hx + 0.012 * Width, hy,
+                 GLColor(1.0f, 1.0f, 1.0f, float(std::min(1.0, 0.55 + 0.45 * Flash))), 2.2);
+    }
+}
+
+// ---- Row menu ------------------------------------------------------------------------------------
+
+void DIVazaduvudPanel::RenderRowContextMenu(double DeltaX, double DeltaY)
+{
+    Rend* R = p ? p->pRend : nullptr;
+    if (!bRowContextMenuOpen || !R || !R->pTTF || !p->pCoreSDL)
+        return;
+    static const char* const Items[] = {"Copy File Name", "Copy Size",      "Copy Date",
+                                        "Copy Full Path", "Copy Row",       "Open Image Viewer"};
+    const int FontPx = GLTheme::ScaleTextPx(18, 8, 256);
+    const double W = std::max(1, p->pCoreSDL->Width);
+    const double H = std::max(1, p->pCoreSDL->Height);
+    double X1, YTop, X2, YBottom, RowH;
+    RowContextMenuRect(X1, YTop, X2, YBottom, RowH);
+    X1 += DeltaX, X2 += DeltaX, YTop += DeltaY, YBottom += DeltaY;
+    const Mouse* M = p->pMouse;
+    ContextMenuHoverIndex = -1;
+    if (M && M->X3D >= X1 && M->X3D <= X2 && M->Y3D <= YTop && M->Y3D >= YBottom)
+        ContextMenuHoverIndex = std::clamp(int(std::floor((YTop - M->Y3D) / RowH)), 0, 5);
+
+    DIVazaduvudPanelDraw::OverlayGLState State;
+    glBindTexture(GL_TEXTURE_2D, 0);
+    DIVazaduvudPanelDraw::DrawRect(X1, YTop, X2, YBottom, GLColor(0.05f, 0.08f, 0.13f, 0.98f));
+    DIVazaduvudPanelDraw::DrawLineRect(X1, YTop, X2, YBottom, GLColor(0.86f, 0.74f, 0.28f, 1.0f), 2.0);
+    const double CellH = std::max(1, R->pTTF->GetCellHeight(FontPx)) * 2.0 / H;
+    for (int i = 0; i < 6; ++i) {
+        const double RowTop = YTop - i * RowH;
+        if (i == ContextMenuHoverIndex)
+            DIVazaduvudPanelDraw::DrawRect(X1, RowTop, X2, RowTop - RowH, GLColor(0.22f, 0.34f, 0.56f, 1.0f));
+        const double Baseline = RowTop - RowH * 0.5 - CellH * 0.35;
+        R->pTTF->Text3DL(Items[i], float(X1 + 24.0 / W), float(Baseline), 0.43f, FontPx,
+                         GLColor(0.96f, 0.98f, 1.0f, 1.0f));
+    }
 }
 
 // ---- Rendering -----------------------------------------------------------------------------------
@@ -478,9 +1004,3 @@ void DIVazaduvudPanel::RenderOverlay(double OffsetX1, double OffsetY1, double Of
     RenderRowContextMenu(DeltaX, DeltaY);
 }
 
-void DIVazaduvudPanel::MouseProcessing()
-{
-    UpdateActivePaneFromFocus();
-    EnsureFocusTarget();
-    GLPanel::MouseProcessing();
-}

@@ -1,7 +1,13 @@
 #pragma once
-// The Commander's prompt modes. Saved values are fixed.
+// The Commander's prompt modes and the builders of one prompt's texts. The builders touch
+// no panel state: they only fill a DIVazaduvudPromptSpec from the entries and directories
+// they are given. Saved values of the modes are fixed.
 
 #include <cstdint>
+#include <string>
+#include <vector>
+
+#include "commander/divazaduvudops.h"
 
 enum class DIVazaduvudPromptMode : std::int32_t
 {
@@ -17,15 +23,29 @@ enum class DIVazaduvudPromptMode : std::int32_t
     TransferConflictRename = 9,
 };
 
-// Copy, Move, Rename, MakeDirectory and TransferConflictRename take a typed path.
-inline bool DIVazaduvudPromptNeedsTextInput(DIVazaduvudPromptMode Mode)
+// One prompt: the question, the suggestion for the input and the confirm caption.
+struct DIVazaduvudPromptSpec
 {
-    using M = DIVazaduvudPromptMode;
-    return Mode == M::Copy || Mode == M::Move || Mode == M::Rename || Mode == M::MakeDirectory ||
-           Mode == M::TransferConflictRename;
-}
+    DIVazaduvudPromptMode Mode = DIVazaduvudPromptMode::None;
+    std::string PromptText;
+    std::string InitialText;
+    std::string ConfirmText;
+};
 
-inline bool DIVazaduvudPromptIsDelete(DIVazaduvudPromptMode Mode)
-{
-    return Mode == DIVazaduvudPromptMode::DeleteConfirm;
-}
+// Copy, Move, Rename, MakeDirectory and TransferConflictRename take a typed path.
+bool DIVazaduvudPromptNeedsTextInput(DIVazaduvudPromptMode Mode);
+bool DIVazaduvudPromptIsDelete(DIVazaduvudPromptMode Mode);
+
+// Each builder resets OutSpec first; a refusal leaves the default spec and one sentence in
+// ErrorMessage.
+DIVazaduvudPromptSpec DIVazaduvudBuildMakeDirectoryPrompt(const std::string& ActiveDirectory);
+bool DIVazaduvudBuildRenamePrompt(const std::vector<DIVazaduvudOperationEntry>& Entries, DIVazaduvudPromptSpec& OutSpec,
+                                  std::string& ErrorMessage);
+bool DIVazaduvudBuildMovePrompt(const std::vector<DIVazaduvudOperationEntry>& Entries,
+                                const std::string& PassiveDirectory, DIVazaduvudPromptSpec& OutSpec,
+                                std::string& ErrorMessage);
+bool DIVazaduvudBuildCopyPrompt(const std::vector<DIVazaduvudOperationEntry>& Entries,
+                                const std::string& PassiveDirectory, DIVazaduvudPromptSpec& OutSpec,
+                                std::string& ErrorMessage);
+bool DIVazaduvudBuildDeletePrompt(const std::vector<DIVazaduvudOperationEntry>& Entries, DIVazaduvudPromptSpec& OutSpec,
+                                  std::string& ErrorMessage);

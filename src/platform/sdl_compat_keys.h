@@ -127,6 +127,7 @@ inline constexpr SDL_Keycode SDLK_RIGHT = 0x4000004F;
 inline constexpr SDL_Keycode SDLK_LEFT = 0x40000050;
 inline constexpr SDL_Keycode SDLK_DOWN = 0x40000051;
 inline constexpr SDL_Keycode SDLK_UP = 0x40000052;
+inline constexpr SDL_Keycode SDLK_KP_MULTIPLY = 0x40000055;
 inline constexpr SDL_Keycode SDLK_KP_MINUS = 0x40000056;
 inline constexpr SDL_Keycode SDLK_KP_PLUS = 0x40000057;
 inline constexpr SDL_Keycode SDLK_KP_ENTER = 0x40000058;

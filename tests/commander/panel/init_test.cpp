@@ -15,12 +15,14 @@
 
 namespace {
 
-enum Kind { Panel_, Button, Label, Input, Toggle, List, Scroll, Bar };
+enum Kind { Panel_, Overlay, Button, Label, Input, Toggle, List, Scroll, Bar };
 
 bool IsKind(const GLChildWindow* W, Kind K)
 {
     switch (K) {
     case Panel_: return typeid(*W) == typeid(GLPanel);
+    // A panel that lies over the content column rather than beside it.
+    case Overlay: return typeid(*W) == typeid(DIVazaduvudTransferOverlay);
     case Button: return typeid(*W) == typeid(GLButton);
     case Label: return typeid(*W) == typeid(GLLabel);
     case Input: return typeid(*W) == typeid(GLTextInput);
@@ -68,7 +70,7 @@ TEST_F(init, TreeKeysIdsTypesAndSizes)
     DIVazaduvudPanel& P = Make();
     std::vector<Node> Table = {
         {{14}, 17014, Panel_, -1, -1},
-        {{11}, 17011, Panel_, -1, -1},
+        {{11}, 17011, Overlay, -1, -1},
         {{14, 15}, 17015, Panel_, -1, 1},
         {{14, 16}, 17016, Panel_, 48, -1},
         {{14, 5}, 17005, Label, 34, -1},

@@ -76,6 +76,15 @@ protected:
         return Index >= 0 && size_t(Index) < List->GetRows().size() ? List->GetRows()[size_t(Index)].PathText
                                                                      : std::string();
     }
+    // Whether anything reported damage for an animation since the renderer was cleared.
+    bool AnimationDamaged() const
+    {
+        for (const tarvik_test::RendCall& C : Rend.Calls())
+            if ((C.Name == "invalidateRectNDC" || C.Name == "invalidateFullFrame") &&
+                C.Reason == RenderDamageReason::Animation)
+                return true;
+        return false;
+    }
     std::string Canonical(const std::string& Path) const { return std::filesystem::canonical(Path).string(); }
 
     tarvik_test::TempDir Dir{"commander-panel"};

@@ -1,0 +1,112 @@
+#include "commander/divazaduvudprompt.h"
+
+namespace {
+
+const char* const kSelectFirst = "Select or mark at least one file or directory first.";
+
+// A separator is added unless the directory is empty or ends in one.
+std::string JoinPath(const std::string& Directory, const std::string& Name)
+{
+    if (Directory.empty())
+        return Name;
+    if (Directory.back() == '/')
+        return Directory + Name;
+    return Directory + "/" + Name;
+}
+
+// The part after the last "/"; empty when the path ends in one.
+std::string FileNamePart(const std::string& Path)
+{
+    const size_t Slash = Path.rfind('/');
+    return Slash == std::string::npos ? Path : Path.substr(Slash + 1);
+}
+
+bool BuildTransferPrompt(const std::vector<DIVazaduvudOperationEntry>& Entries, const std::string& PassiveDirectory,
+                         bool bMove, DIVazaduvudPromptSpec& OutSpec, std::string& ErrorMessage)
+{
+    OutSpec = DIVazaduvudPromptSpec();
+    if (Entries.empty()) {
+        ErrorMessage = kSelectFirst;
+        return false;
+    }
+    const std::string Count = std::to_string(Entries.size());
+    OutSpec.Mode = bMove ? DIVazaduvudPromptMode::Move : DIVazaduvudPromptMode::Copy;
+    OutSpec.PromptText = bMove ? "Move or rename " + Count + " item(s). Relative paths stay in the active pane."
+                               : "Copy " + Count + " item(s) to a target path or directory.";
+    OutSpec.InitialText =
+        Entries.size() == 1 ? JoinPath(PassiveDirectory, FileNamePart(Entries.front().Path)) : PassiveDirectory;
+    OutSpec.ConfirmText = bMove ? "Move" : "Copy";
+    return true;
+}
+
+} // namespace
+
+bool DIVazaduvudPromptNeedsTextInput(DIVazaduvudPromptMode Mode)
+{
+    using M = DIVazaduvudPromptMode;
+    return Mode == M::Copy || Mode == M::Move || Mode == M::Rename || Mode == M::MakeDirectory ||
+           Mode == M::TransferConflictRename;
+}
+
+bool DIVazaduvudPromptIsDelete(DIVazaduvudPromptMode Mode)
+{
+    return Mode == DIVazaduvudPromptMode::DeleteConfirm;
+}
+
+DIVazaduvudPromptSpec DIVazaduvudBuildMakeDirectoryPrompt(const std::string& ActiveDirectory)
+{
+    DIVazaduvudPromptSpec Spec;
+    Spec.Mode = DIVazaduvudPromptMode::MakeDirectory;
+    Spec.PromptText = "Create a directory in the active pane. Relative paths are based on the active directory.";
+    Spec.InitialText = JoinPath(ActiveDirectory, "new-directory");
+    Spec.ConfirmText = "Mkdir";
+    return Spec;
+}
+
+bool DIVazaduvudBuildRenamePrompt(const std::vector<DIVazaduvudOperationEntry>& Entries, DIVazaduvudPromptSpec& OutSpec,
+                                  std::string& ErrorMessage)
+{
+    OutSpec = DIVazaduvudPromptSpec();
+    if (Entries.empty()) {
+        ErrorMessage = "Select one file or directory to rename.";
+        return false;
+    }
+    if (Entries.size() > 1) {
+        ErrorMessage = "Rename works on one selected item at a time.";
+        return false;
+    }
+    OutSpec.Mode = DIVazaduvudPromptMode::Rename;
+    OutSpec.PromptText = "Rename selected item. Relative paths stay in the active directory.";
+    OutSpec.InitialText = FileNamePart(Entries.front().Path);
+    OutSpec.ConfirmText = "Rename";
+    return true;
+}
+
+bool DIVazaduvudBuildMovePrompt(const std::vector<DIVazaduvudOperationEntry>& Entries,
+                                const std::string& PassiveDirectory, DIVazaduvudPromptSpec& OutSpec,
+                                std::string& ErrorMessage)
+{
+    return BuildTransferPrompt(Entries, PassiveDirectory, true, OutSpec, ErrorMessage);
+}
+
+bool DIVazaduvudBuildCopyPrompt(const std::vector<DIVazaduvudOperationEntry>& Entries,
+                                const std::string& PassiveDirectory, DIVazaduvudPromptSpec& OutSpec,
+                                std::string& ErrorMessage)
+{
+    return BuildTransferPrompt(Entries, PassiveDirectory, false, OutSpec, ErrorMessage);
+}
+
+bool DIVazaduvudBuildDeletePrompt(const std::vector<DIVazaduvudOperationEntry>& Entries, DIVazaduvudPromptSpec& OutSpec,
+                                  std::string& ErrorMessage)
+{
+    OutSpec = DIVazaduvudPromptSpec();
+    if (Entries.empty()) {
+        ErrorMessage = kSelectFirst;
+        return false;
+    }
+    OutSpec.Mode = DIVazaduvudPromptMode::DeleteConfirm;
+    OutSpec.PromptText =
+        "Move " + std::to_string(Entries.size()) + " item(s) to trash? Use Shift+F8 for permanent delete.";
+    OutSpec.ConfirmText = "Trash";
+    return true;
+}

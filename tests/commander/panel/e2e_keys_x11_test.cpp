@@ -1,0 +1,113 @@
+// The Commander's keys end to end: tarvik_desktop on a private Xvfb with a sandboxed HOME,
+// driven only with xdotool keys: Tab to the right pane, copy a file into the left pane's
+// directory with F5 and Return, make a directory there with F7, and delete it for good with
+// Shift+F8 once the lightning effect has played.
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "desktop_run.h"
+#include "display.h"
+#include "temp_dir.h"
+#include "x11_screenshot.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using tarvik_test::ReadFile;
+using tarvik_test::RunShell;
+using tarvik_test::ScopedEnv;
+using tarvik_test::TempDir;
+
+class e2e_keys : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Display.Ok()) << Display.ErrorText();
+        fs::create_directories(Sandbox / "home");
+        fs::create_directories(Sandbox / "runtime/state");
+        fs::create_directories(Dir / "a");
+        std::string Bytes;
+        for (int i = 0; i < 100000; ++i)
+            Bytes.push_back(char(i * 13 % 251));
+        std::ofstream(Dir / "f.txt", std::ios::binary) << Bytes;
+        fs::create_directories(TARVIK_TEST_ARTIFACTS_DIR);
+    }
+    void Start()
+    {
+        Desktop.emplace(TARVIK_DESKTOP_BINARY, Sandbox / "desktop.log",
+                        std::vector<std::string>{"--window-size", "1600x1000", "--project-root", Dir / "a",
+                                                 "--windows", "Commander"});
+    }
+    static bool WaitFor(const std::function<bool()>& Done)
+    {
+        const auto End = std::chrono::steady_clock::now() + 60s;
+        while (std::chrono::steady_clock::now() < End) {
+            if (Done())
+                return true;
+            std::this_thread::sleep_for(100ms);
+        }
+        return Done();
+    }
+    // The window as a person sees it, kept for review.
+    void Shot(const std::string& Window) const
+    {
+        tarvik_test::ScreenshotWindow(Window, Sandbox / "keys.ppm");
+        RunShell("convert ppm:" + std::string(Sandbox / "keys.ppm") + " png:" + TARVIK_TEST_ARTIFACTS_DIR +
+                 "/commander_keys.png 2>/dev/null");
+    }
+    // Keys to the window, one after the other with time for a frame between them.
+    int Keys(const std::string& Window, const std::vector<std::string>& Names) const
+    {
+        std::string Command = "xdotool windowfocus --sync " + Window;
+        for (const std::string& Name : Names)
+            Command += " sleep 0.4 key --clearmodifiers " + Name;
+        return RunShell(Command + " sleep 0.4");
+    }
+
+    ScopedEnv NoSharedDisplay{"DISPLAY", std::nullopt};
+    tarvik_test::TestDisplay Display;
+    // <dir> holds only "a" and f.txt, as the keys expect; home and runtime lie elsewhere.
+    TempDir Dir{"commander-keys"};
+    TempDir Sandbox{"commander-keys-home"};
+    ScopedEnv Home{"HOME", Sandbox / "home"};
+    ScopedEnv Runtime{"TARVIK_RUNTIME_DIR", Sandbox / "runtime"};
+    std::optional<tarvik_test::DesktopRun> Desktop;
+};
+
+TEST_F(e2e_keys, CopyMakeDirectoryAndDeleteWithKeysOnly)
+{
+    Start();
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(Sandbox / "desktop.log").find("first frame after") != std::string::npos; }))
+        << ReadFile(Sandbox / "desktop.log");
+    const std::string Window = Desktop->WindowId();
+    ASSERT_FALSE(Window.empty());
+    std::this_thread::sleep_for(500ms);
+
+    // The right pane lists <dir>: "..", "a", "f.txt".
+    ASSERT_EQ(Keys(Window, {"Tab", "Down", "Down", "F5", "Return"}), 0);
+    Shot(Window);
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(Dir / "a/f.txt") && fs::file_size(Dir / "a/f.txt") == 100000; }))
+        << ReadFile(Sandbox / "desktop.log");
+    EXPECT_TRUE(ReadFile(Dir / "a/f.txt") == ReadFile(Dir / "f.txt"));
+    std::this_thread::sleep_for(500ms);
+    Shot(Window);
+
+    ASSERT_EQ(Keys(Window, {"Tab", "F7", "Return"}), 0);
+    ASSERT_TRUE(WaitFor([&] { return fs::is_directory(Dir / "a/new-directory"); })) << ReadFile(Sandbox / "desktop.log");
+
+    ASSERT_EQ(Keys(Window, {"shift+F8", "Return"}), 0);
+    EXPECT_TRUE(WaitFor([&] { return !fs::exists(Dir / "a/new-directory"); })) << ReadFile(Sandbox / "desktop.log");
+    EXPECT_TRUE(fs::exists(Dir / "a/f.txt"));
+    EXPECT_FALSE(fs::exists(Sandbox / "home/.local/share/Trash/files/new-directory"));
+}
+
+} // namespace
