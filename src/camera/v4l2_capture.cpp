@@ -1,4 +1,5 @@
 #include "camera/v4l2_capture.h"
+#include "camera/v4l2_capture_internal.h"
 
 #include <cmath>
 #include <cstdio>
@@ -124,4 +125,21 @@ bool V4L2Capture::SaveCurrentFramePNG(std::string& OutSavePath, std::string& Out
     OutSavePath = File.Path;
     OutDisplayPath = NumberedFileDisplayPath(File.Path, AppPaths::ProjectRoot());
     return true;
+}
+
+void V4L2CaptureTestAccess::PublishFrame(V4L2Capture& Camera, std::vector<unsigned char> Pixels, int Width,
+                                         int Height)
+{
+    {
+        std::lock_guard<std::mutex> Lock(Camera.FrameMutex);
+        Camera.LatestFrameRGBA.swap(Pixels);
+        Camera.LatestFrameWidth = Width;
+        Camera.LatestFrameHeight = Height;
+    }
+    Camera.FrameRevision.fetch_add(1);
+}
+
+void V4L2CaptureTestAccess::SetStatusText(V4L2Capture& Camera, const std::string& Text)
+{
+    Camera.SetStatusText(Text);
 }
