@@ -44,7 +44,17 @@ GLCameraView::GLCameraView() = default;
 
 GLCameraView::GLCameraView(unsigned long ID) : GLChildWindow(ID) {}
 
-GLCameraView::~GLCameraView() = default;
+GLCameraView::~GLCameraView()
+{
+    DetachFrameListener();
+}
+
+void GLCameraView::DetachFrameListener()
+{
+    if (pCapture && FrameListenerToken)
+        pCapture->RemoveFrameListener(FrameListenerToken);
+    FrameListenerToken = 0;
+}
 
 void GLCameraView::SetGLStringSourceForTesting(GLStringSource Source)
 {
@@ -53,7 +63,18 @@ void GLCameraView::SetGLStringSourceForTesting(GLStringSource Source)
 
 void GLCameraView::SetCapture(const std::shared_ptr<V4L2Capture>& Capture)
 {
+    DetachFrameListener();
     pCapture = Capture;
+    if (pCapture) {
+        // A frame that arrives while the desktop idles must still get drawn.
+        const std::shared_ptr<DamageTarget> Target = pDamageTarget;
+        FrameListenerToken = pCapture->AddFrameListener([Target] {
+            std::lock_guard<std::mutex> Lock(Target->Mutex);
+            if (Target->Renderer)
+                Target->Renderer->invalidateRectNDC(Target->X1, Target->YTop, Target->X2, Target->YBottom,
+                                                    RenderDamageReason::Animation);
+        });
+    }
     UploadedRevision = 0;
     bLastUploadUsedPBO = false;
 }
@@ -70,6 +91,10 @@ bool GLCameraView::Init()
 
 void GLCameraView::Destroy()
 {
+    {
+        std::lock_guard<std::mutex> Lock(pDamageTarget->Mutex);
+        pDamageTarget->Renderer = nullptr;
+    }
     ReleaseTexture();
     GLChildWindow::Destroy();
     DeleteColour(pBackColor);
@@ -242,6 +267,12 @@ void GLCameraView::Render(double X1, double YTop, double X2, double YBottom, dou
                                           (bLastUploadUsedPBO ? "PBO" : "Direct"));
 
     const double L = X1 + DeltaX, T = YTop + DeltaY, R = X2 + DeltaX, B = YBottom + DeltaY;
+    {
+        std::lock_guard<std::mutex> Lock(pDamageTarget->Mutex);
+        pDamageTarget->Renderer = GLFrameTexture::Renderer();
+        pDamageTarget->X1 = float(L), pDamageTarget->YTop = float(T);
+        pDamageTarget->X2 = float(R), pDamageTarget->YBottom = float(B);
+    }
     // A new picture changes the view without any input: the desktop must draw it.
     if (UploadedRevision != Before)
         if (Rend* Renderer = GLFrameTexture::Renderer())

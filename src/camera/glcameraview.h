@@ -10,12 +10,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "ui/glchildwindow.h"
 
 class GLColor;
+class Rend;
 class V4L2Capture;
 
 class GLCameraView : public GLChildWindow
@@ -66,6 +68,17 @@ private:
     void ReleaseTexture();
     // Direct upload of UploadPixels (width x height).
     void UploadDirect(int Width, int Height);
+    // Stops hearing about the camera's new frames.
+    void DetachFrameListener();
+
+    // Where the capture thread reports damage for a new frame: the last drawn rectangle and
+    // its renderer (null until drawn, and again after Destroy).
+    struct DamageTarget
+    {
+        std::mutex Mutex;
+        Rend* Renderer = nullptr;
+        float X1 = 0, YTop = 0, X2 = 0, YBottom = 0;
+    };
 
     std::shared_ptr<V4L2Capture> pCapture;
     unsigned TextureID = 0;
@@ -80,4 +93,6 @@ private:
     int NextUploadPBOIndex = 0;
     std::uint64_t UploadedRevision = 0;
     std::vector<unsigned char> UploadPixels;
+    std::shared_ptr<DamageTarget> pDamageTarget = std::make_shared<DamageTarget>();
+    int FrameListenerToken = 0;
 };

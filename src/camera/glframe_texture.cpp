@@ -4,6 +4,7 @@
 
 #include "core/core.h"
 #include "core/rend.h"
+#include "widgets/gltexture_upload.h"
 
 namespace GLFrameTexture {
 
@@ -32,11 +33,7 @@ void BindFrameTexture(unsigned& Texture, bool bLinearFilter)
         Texture = Name;
     }
     glBindTexture(GL_TEXTURE_2D, Texture);
-    const GLint Filter = bLinearFilter ? GL_LINEAR : GL_NEAREST;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, Filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, Filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    GLTextureUpload::SetSampling(bLinearFilter);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 }
 
@@ -44,10 +41,9 @@ void DeleteTexture(unsigned& Texture)
 {
     if (!Texture)
         return;
+    // Batched quads may still sample it.
     const RawGLScope Guard;
-    const GLuint Name = Texture;
-    glDeleteTextures(1, &Name);
-    Texture = 0;
+    GLTextureUpload::Delete(Texture);
 }
 
 } // namespace GLFrameTexture

@@ -48,6 +48,29 @@ bool V4L2Capture::CopyLatestFrameRGBA(std::vector<unsigned char>& OutPixels, int
     return true;
 }
 
+int V4L2Capture::AddFrameListener(std::function<void()> Listener)
+{
+    std::lock_guard<std::mutex> Lock(ListenerMutex);
+    const int Token = NextListenerToken++;
+    FrameListeners[Token] = std::move(Listener);
+    return Token;
+}
+
+void V4L2Capture::RemoveFrameListener(int Token)
+{
+    std::lock_guard<std::mutex> Lock(ListenerMutex);
+    FrameListeners.erase(Token);
+}
+
+void V4L2Capture::NotifyNewFrame()
+{
+    FrameRevision.fetch_add(1);
+    std::lock_guard<std::mutex> Lock(ListenerMutex);
+    for (const auto& [Token, Listener] : FrameListeners)
+        if (Listener)
+            Listener();
+}
+
 void V4L2Capture::SetStatusText(const std::string& Text)
 {
     std::lock_guard<std::mutex> Lock(StatusMutex);
@@ -136,7 +159,7 @@ void V4L2CaptureTestAccess::PublishFrame(V4L2Capture& Camera, std::vector<unsign
         Camera.LatestFrameWidth = Width;
         Camera.LatestFrameHeight = Height;
     }
-    Camera.FrameRevision.fetch_add(1);
+    Camera.NotifyNewFrame();
 }
 
 void V4L2CaptureTestAccess::SetStatusText(V4L2Capture& Camera, const std::string& Text)

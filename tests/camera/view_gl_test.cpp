@@ -207,6 +207,24 @@ TEST_F(view, NewRevisionsReportDamageUnchangedOnesNone)
     EXPECT_TRUE(Renderer.ConsumeDamage().bAny);
 }
 
+TEST_F(view, AFrameArrivingWhileIdleReportsDamageForTheView)
+{
+    auto Cam = Camera(4, 4, kBlue);
+    View->SetCapture(Cam);
+    Frame([&] { View->Render(-0.5, 0.5, 0.5, -0.5, 0.0, 0.0); });
+    Renderer.ConsumeDamage();
+    // No render runs: the camera's new frame alone asks for one, over the view.
+    V4L2CaptureTestAccess::PublishFrame(*Cam, camera_gl::Solid(4, 4, kRed), 4, 4);
+    const RenderDamage Damage = Renderer.ConsumeDamage();
+    ASSERT_TRUE(Damage.bAny);
+    EXPECT_FLOAT_EQ(Damage.X1, -0.5f);
+    EXPECT_FLOAT_EQ(Damage.YBottom, -0.5f);
+    // A camera the view no longer shows reports nothing.
+    View->SetCapture(nullptr);
+    V4L2CaptureTestAccess::PublishFrame(*Cam, camera_gl::Solid(4, 4, kGreen), 4, 4);
+    EXPECT_FALSE(Renderer.ConsumeDamage().bAny);
+}
+
 TEST_F(view, AnEmptyCameraKeepsTheLastPicture)
 {
     View->SetCapture(Camera(8, 8, kRed));
