@@ -177,14 +177,8 @@ void GLCameraView::ReleaseTexture()
 
 void GLCameraView::UploadDirect(int Width, int Height)
 {
-    if (bTextureInitialized && FrameWidth == Width && FrameHeight == Height) {
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, Width, Height, GL_RGBA, GL_UNSIGNED_BYTE, UploadPixels.data());
-    } else {
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, Width, Height, 0, GL_RGBA, GL_UNSIGNED_BYTE, UploadPixels.data());
-        bTextureInitialized = true;
-        FrameWidth = Width;
-        FrameHeight = Height;
-    }
+    GLFrameTexture::UploadFrame(GL_RGBA, UploadPixels.data(), Width, Height, bTextureInitialized, FrameWidth,
+                                FrameHeight);
     bLastUploadUsedPBO = false;
 }
 

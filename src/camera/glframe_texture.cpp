@@ -37,6 +37,19 @@ void BindFrameTexture(unsigned& Texture, bool bLinearFilter)
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 }
 
+void UploadFrame(unsigned Format, const unsigned char* Pixels, int Width, int Height, bool& bInitialized,
+                 int& StoredWidth, int& StoredHeight)
+{
+    if (bInitialized && StoredWidth == Width && StoredHeight == Height) {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, Width, Height, GLenum(Format), GL_UNSIGNED_BYTE, Pixels);
+        return;
+    }
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, Width, Height, 0, GLenum(Format), GL_UNSIGNED_BYTE, Pixels);
+    bInitialized = true;
+    StoredWidth = Width;
+    StoredHeight = Height;
+}
+
 void DeleteTexture(unsigned& Texture)
 {
     if (!Texture)

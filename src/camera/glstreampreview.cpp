@@ -68,14 +68,8 @@ void GLStreamPreview::SyncTexture()
 
     const GLFrameTexture::RawGLScope Guard;
     GLFrameTexture::BindFrameTexture(TextureID, bLinearFilter);
-    if (bTextureInitialized && TextureWidth == Width && TextureHeight == Height) {
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, Width, Height, GL_BGRA, GL_UNSIGNED_BYTE, UploadPixels.data());
-    } else {
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, Width, Height, 0, GL_BGRA, GL_UNSIGNED_BYTE, UploadPixels.data());
-        bTextureInitialized = true;
-        TextureWidth = Width;
-        TextureHeight = Height;
-    }
+    GLFrameTexture::UploadFrame(GL_BGRA, UploadPixels.data(), Width, Height, bTextureInitialized, TextureWidth,
+                                TextureHeight);
     glBindTexture(GL_TEXTURE_2D, 0);
     UploadedRevision = Revision;
 }
