@@ -1,4 +1,5 @@
 #include "camera/v4l2_capture.h"
+#include "camera/v4l2_capture_internal.h"
 
 #include <cmath>
 #include <cstdio>
@@ -45,6 +46,29 @@ bool V4L2Capture::CopyLatestFrameRGBA(std::vector<unsigned char>& OutPixels, int
     OutHeight = LatestFrameHeight;
     OutRevision = FrameRevision.load();
     return true;
+}
+
+int V4L2Capture::AddFrameListener(std::function<void()> Listener)
+{
+    std::lock_guard<std::mutex> Lock(ListenerMutex);
+    const int Token = NextListenerToken++;
+    FrameListeners[Token] = std::move(Listener);
+    return Token;
+}
+
+void V4L2Capture::RemoveFrameListener(int Token)
+{
+    std::lock_guard<std::mutex> Lock(ListenerMutex);
+    FrameListeners.erase(Token);
+}
+
+void V4L2Capture::NotifyNewFrame()
+{
+    FrameRevision.fetch_add(1);
+    std::lock_guard<std::mutex> Lock(ListenerMutex);
+    for (const auto& [Token, Listener] : FrameListeners)
+        if (Listener)
+            Listener();
 }
 
 void V4L2Capture::SetStatusText(const std::string& Text)
@@ -124,4 +148,21 @@ bool V4L2Capture::SaveCurrentFramePNG(std::string& OutSavePath, std::string& Out
     OutSavePath = File.Path;
     OutDisplayPath = NumberedFileDisplayPath(File.Path, AppPaths::ProjectRoot());
     return true;
+}
+
+void V4L2CaptureTestAccess::PublishFrame(V4L2Capture& Camera, std::vector<unsigned char> Pixels, int Width,
+                                         int Height)
+{
+    {
+        std::lock_guard<std::mutex> Lock(Camera.FrameMutex);
+        Camera.LatestFrameRGBA.swap(Pixels);
+        Camera.LatestFrameWidth = Width;
+        Camera.LatestFrameHeight = Height;
+    }
+    Camera.NotifyNewFrame();
+}
+
+void V4L2CaptureTestAccess::SetStatusText(V4L2Capture& Camera, const std::string& Text)
+{
+    Camera.SetStatusText(Text);
 }

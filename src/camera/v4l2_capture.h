@@ -18,6 +18,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -116,6 +118,11 @@ public:
     bool CopyLatestFrameRGBA(std::vector<unsigned char>& OutPixels, int& OutWidth, int& OutHeight,
                              uint64_t& OutRevision) const;
     std::string GetStatusText() const;
+    // Called on the capture thread after each new frame (widgets report damage from it, so an
+    // idle desktop draws the frame). Returns a token for RemoveFrameListener; removal waits
+    // for a running call to end.
+    int AddFrameListener(std::function<void()> Listener);
+    void RemoveFrameListener(int Token);
     double GetMeasuredFPS() const { return MeasuredFPS.load(); }
     std::string GetStatusSummary() const;
 
@@ -197,6 +204,11 @@ private:
     int LatestFrameWidth = 0;
     int LatestFrameHeight = 0;
     std::atomic<uint64_t> FrameRevision{0};
+    // Raises FrameRevision and tells the listeners.
+    void NotifyNewFrame();
+    mutable std::mutex ListenerMutex;
+    std::map<int, std::function<void()>> FrameListeners;
+    int NextListenerToken = 1;
 
     mutable std::mutex StatusMutex;
     std::string StatusText;

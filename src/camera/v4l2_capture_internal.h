@@ -42,6 +42,9 @@ struct V4L2CaptureTestAccess
     static bool StopRecording(V4L2Capture& Camera, V4L2Capture::RecordingStatus* OutStatus, std::string* OutError);
     // Hands a frame to the recorder as the capture thread does.
     static bool QueueEncodeFrame(V4L2Capture& Camera, const std::vector<unsigned char>& Pixels, int Width, int Height);
+    // Publishes a frame as the capture thread does (the revision grows by one).
+    static void PublishFrame(V4L2Capture& Camera, std::vector<unsigned char> Pixels, int Width, int Height);
+    static void SetStatusText(V4L2Capture& Camera, const std::string& Text);
 };
 
 // The recorder's bit rate: width x height x max(fps, 1) x 0.16, clamped to 1.5 to 30 Mbit/s.

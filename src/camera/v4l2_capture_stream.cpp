@@ -316,7 +316,7 @@ void V4L2Capture::CaptureLoop()
                     LatestFrameWidth = Width;
                     LatestFrameHeight = Height;
                 }
-                FrameRevision.fetch_add(1);
+                NotifyNewFrame();
                 ++WindowFrames;
                 const Clock::time_point Now = Clock::now();
                 const double Elapsed = std::chrono::duration<double>(Now - WindowStart).count();

@@ -16,6 +16,9 @@ namespace GLTextureUpload {
 unsigned Upload(const std::vector<std::uint8_t>& Pixels, int Width, int Height, bool bLinearFilter,
                 std::string& Reason);
 
+// The bound 2D texture: both filters linear or nearest, clamp to edge on both axes.
+void SetSampling(bool bLinearFilter);
+
 // Deletes the texture when it is not 0 and sets it to 0.
 void Delete(unsigned& Texture);
 
