@@ -17,11 +17,11 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include "ripper/audio_cd_ripper_service_internal.h"
 #include "ripper/audiocdripperwindow.h"
 #include "ripper/fake_drives.h"
+#include "ripper/media_probe.h"
 #include "services/tool_runner.h"
 #include "temp_dir.h"
 
@@ -70,53 +70,7 @@ struct Spec
 const char* const kLengths = "150 225 300";
 const int kSeconds[] = {2, 3, 4};
 
-struct Probe
-{
-    std::string Codec;
-    double Duration = 0.0;
-    long long BitRate = 0;
-    nlohmann::json Tags = nlohmann::json::object(); // keys in lower case
-};
-
-Probe ProbeFile(const std::string& Path)
-{
-    const std::atomic<bool> NoCancel{false};
-    const CommandResult R = RunCommand({"ffprobe", "-v", "error", "-show_entries",
-                                        "format=duration:format_tags:stream=codec_name,bit_rate:stream_tags", "-of", "json",
-                                        Path},
-                                       NoCancel, CommandErrorStream::Inherited);
-    Probe P;
-    const nlohmann::json J = nlohmann::json::parse(R.Output, nullptr, false);
-    if (J.is_discarded() || !J.contains("streams") || J["streams"].empty())
-        return P;
-    const nlohmann::json& Stream = J["streams"][0];
-    P.Codec = Stream.value("codec_name", "");
-    P.BitRate = std::stoll(Stream.value("bit_rate", "0"));
-    P.Duration = std::stod(J["format"].value("duration", "0"));
-    // Ogg carries its comments on the stream, FLAC and MP3 on the container.
-    const bool bOgg = P.Codec == "vorbis";
-    const nlohmann::json Tags = bOgg ? Stream.value("tags", nlohmann::json::object())
-                                     : J["format"].value("tags", nlohmann::json::object());
-    for (const auto& [Key, Value] : Tags.items()) {
-        std::string Lower = Key;
-        std::transform(Lower.begin(), Lower.end(), Lower.begin(), [](unsigned char C) { return std::tolower(C); });
-        P.Tags[Lower] = Value;
-    }
-    return P;
-}
-
-std::vector<std::string> FilesBelow(const std::string& Root)
-{
-    std::vector<std::string> Files;
-    std::error_code Error;
-    for (auto It = fs::recursive_directory_iterator(Root, Error); !Error && It != fs::recursive_directory_iterator();
-         It.increment(Error))
-        if (!It->is_directory())
-            Files.push_back(fs::relative(It->path(), Root).string());
-    std::sort(Files.begin(), Files.end());
-    return Files;
-}
-
+using tarvik_test::FilesBelow;
 
 class rip : public ::testing::Test
 {
@@ -337,20 +291,20 @@ TEST_F(rip, EveryCodecGivesTaggedFilesOfTheTracksLength)
             for (int Track : {1, 3}) {
                 const std::string File = Out + "/Band/Record/0" + std::to_string(Track) + " - " +
                                          (Track == 1 ? "One" : "Track 03") + "." + Ext;
-                const Probe P = ProbeFile(File);
+                const tarvik_test::MediaProbe P = tarvik_test::ProbeMedia(File);
                 EXPECT_EQ(P.Codec, Case.CodecName);
                 EXPECT_NEAR(P.Duration, kSeconds[Track - 1], 0.1);
-                EXPECT_EQ(P.Tags.value("artist", ""), "Band");
-                EXPECT_EQ(P.Tags.value("album_artist", P.Tags.value("albumartist", "")), "Band");
-                EXPECT_EQ(P.Tags.value("album", ""), "Record");
-                EXPECT_EQ(P.Tags.value("title", ""), Track == 1 ? "One" : "Track 3");
-                EXPECT_EQ(P.Tags.value("track", ""), std::to_string(Track));
+                EXPECT_EQ(P.Tag("artist"), "Band");
+                EXPECT_EQ((P.Tag("album_artist").empty() ? P.Tag("albumartist") : P.Tag("album_artist")), "Band");
+                EXPECT_EQ(P.Tag("album"), "Record");
+                EXPECT_EQ(P.Tag("title"), Track == 1 ? "One" : "Track 3");
+                EXPECT_EQ(P.Tag("track"), std::to_string(Track));
                 if (Case.bYearAndGenre) {
-                    EXPECT_EQ(P.Tags.value("date", ""), "1999");
-                    EXPECT_EQ(P.Tags.value("genre", ""), "Rock");
+                    EXPECT_EQ(P.Tag("date"), "1999");
+                    EXPECT_EQ(P.Tag("genre"), "Rock");
                 } else {
-                    EXPECT_FALSE(P.Tags.contains("date")) << P.Tags.dump();
-                    EXPECT_FALSE(P.Tags.contains("genre")) << P.Tags.dump();
+                    EXPECT_EQ(P.Tags.count("date"), 0u);
+                    EXPECT_EQ(P.Tags.count("genre"), 0u);
                 }
                 if (Case.Codec == CDRipCodec::MP3) {
                     EXPECT_EQ(P.BitRate, 192000);
@@ -502,7 +456,7 @@ TEST_F(rip, AFailedEncodeLeavesNoFileAndALaterSkipRipEncodesTheTrack)
         EXPECT_EQ(Again.End, "Complete") << Again.Message;
         EXPECT_EQ(Again.Completed, 1);
         ASSERT_EQ(FilesBelow(Out), std::vector<std::string>{"Band/Record/01 - One.ogg"});
-        EXPECT_EQ(ProbeFile(Out + "/Band/Record/01 - One.ogg").Codec, "vorbis");
+        EXPECT_EQ(tarvik_test::ProbeMedia(Out + "/Band/Record/01 - One.ogg").Codec, "vorbis");
     }
 }
 
