@@ -479,13 +479,6 @@ void RunRipProcedure(RipDriver& D, const CDRipSettings& Settings)
 
 // --- Window driver ------------------------------------------------------------------------
 
-void PushLogLine(CDRipDriveState& State, const std::string& Line)
-{
-    State.Log.push_back(Line);
-    if (State.Log.size() > kMaxDriveLogLines)
-        State.Log.erase(State.Log.begin(), State.Log.end() - static_cast<std::ptrdiff_t>(kMaxDriveLogLines));
-}
-
 class WindowRipDriver final : public RipDriver
 {
 public:
@@ -498,7 +491,7 @@ public:
         std::lock_guard<std::mutex> Lock(State.Mutex);
         State.Phase = CDRipPhase::Error;
         State.ErrorText = Message;
-        PushLogLine(State, Message);
+        PushDriveLogLine(State, Message);
         State.WorkerRunning = false;
     }
     std::vector<CDTrackInfo> TakeSelection() override
@@ -577,14 +570,14 @@ public:
             State.SpeedX = 0.0;
             State.EtaSeconds = -1.0;
         }
-        PushLogLine(State, "Saved " + Output.string());
+        PushDriveLogLine(State, "Saved " + Output.string());
     }
     void Cancelled() override
     {
         std::lock_guard<std::mutex> Lock(State.Mutex);
         State.Phase = CDRipPhase::Cancelled;
         State.Drive.Status = "Cancelled";
-        PushLogLine(State, "Rip cancelled.");
+        PushDriveLogLine(State, "Rip cancelled.");
         State.WorkerRunning = false;
     }
     void Completed() override
@@ -593,7 +586,7 @@ public:
         State.Phase = CDRipPhase::Complete;
         State.Drive.Status = "Complete";
         State.DiscProgress = 1.0;
-        PushLogLine(State, "Rip complete.");
+        PushDriveLogLine(State, "Rip complete.");
         State.WorkerRunning = false;
     }
     bool CancelOverridesFailure() const override { return false; }
@@ -626,18 +619,7 @@ void RunWindowRip(CDRipDriveState& State, const CDRipSettings Settings)
 
 void AudioCDRipperWindow::StartRipWorker(CDRipDriveState& State, CDRipSettings SettingsSnapshot)
 {
-    if (State.Worker.joinable()) {
-        if (State.WorkerRunning)
-            return;
-        State.Worker.join();
-    }
-    State.CancelRequested = false;
-    State.WorkerRunning = true;
-    try {
-        State.Worker = std::thread(RunWindowRip, std::ref(State), std::move(SettingsSnapshot));
-    } catch (...) {
-        State.WorkerRunning = false;
-    }
+    StartDriveWorker(State, [&State, Copy = std::move(SettingsSnapshot)] { RunWindowRip(State, Copy); });
 }
 
 // --- Service driver -----------------------------------------------------------------------
