@@ -314,12 +314,34 @@ std::string CompactText(const std::string& Text, std::size_t MaxLen)
     return MaxLen > 3 ? Text.substr(0, Cut) + "..." : Text.substr(0, Cut);
 }
 
-void AppendLog(CDRipDriveState& State, const std::string& Line)
+void PushDriveLogLine(CDRipDriveState& State, const std::string& Line)
 {
-    std::lock_guard<std::mutex> Lock(State.Mutex);
     State.Log.push_back(Line);
     if (State.Log.size() > kMaxDriveLogLines)
         State.Log.erase(State.Log.begin(), State.Log.end() - static_cast<std::ptrdiff_t>(kMaxDriveLogLines));
+}
+
+void StartDriveWorker(CDRipDriveState& State, std::function<void()> Work)
+{
+    if (State.Worker.joinable()) {
+        if (State.WorkerRunning)
+            return;
+        State.Worker.join();
+    }
+    State.CancelRequested = false;
+    State.WorkerRunning = true;
+    try {
+        State.Worker = std::thread(std::move(Work));
+    } catch (...) {
+        // No thread to be had: nothing runs.
+        State.WorkerRunning = false;
+    }
+}
+
+void AppendLog(CDRipDriveState& State, const std::string& Line)
+{
+    std::lock_guard<std::mutex> Lock(State.Mutex);
+    PushDriveLogLine(State, Line);
     if (p)
         Core::Info("[CDRipper] %s: %s\n", State.Drive.DevicePath.c_str(), Line.c_str());
 }

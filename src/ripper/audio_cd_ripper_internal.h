@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -155,6 +156,11 @@ std::string FirstLine(std::string Text);
 // above 3), else their first MaxLen bytes; a cut never splits a UTF-8 character.
 std::string CompactText(const std::string& Text, std::size_t MaxLen);
 
+// Appends Line to the drive's log, keeping the newest 400 lines; the caller holds its mutex.
+void PushDriveLogLine(CDRipDriveState& State, const std::string& Line);
+// Starts Work on the drive's worker thread: nothing while a scan or rip of the drive runs
+// (a finished worker is joined first); clears the cancel flag and marks the worker running.
+void StartDriveWorker(CDRipDriveState& State, std::function<void()> Work);
 // Appends Line to the drive's log under its mutex, keeping the newest 400 lines, and echoes
 // it to the application log as "[CDRipper] <device>: <line>".
 void AppendLog(CDRipDriveState& State, const std::string& Line);

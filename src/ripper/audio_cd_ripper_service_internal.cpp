@@ -422,6 +422,11 @@ bool AudioCDRipperService::ReleaseScan(std::uintptr_t Owner, ScanHandle Handle)
     return ReleaseFrom(Scans, Owner, Handle);
 }
 
+bool AudioCDRipperService::ReleaseRip(std::uintptr_t Owner, RipHandle Handle)
+{
+    return ReleaseFrom(Rips, Owner, Handle);
+}
+
 void AudioCDRipperService::ReleaseOwner(std::uintptr_t Owner)
 {
     ReleaseAllOf(Rips, Owner);

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -145,6 +146,27 @@ public:
     static CDRipCddbEntry ParseCddbReadResponse(const std::string& Response, const std::string& Category,
                                                 const std::string& DiscID);
 
+    // --- Rips ------------------------------------------------------------------------
+    // A rip of a Completed scan's selected tracks with a copy of Settings; 0 when the scan does
+    // not resolve, OutputDirectory is empty, the scan is not Completed or has no device path.
+    // Later edits of the scan do not reach a started rip.
+    RipHandle RipBegin(std::uintptr_t Owner, ScanHandle Scan, const CDRipSettings& Settings);
+    bool GetRipSnapshot(std::uintptr_t Owner, RipHandle Handle, RipSnapshot& Output) const;
+    // Records the request and returns at once; a finished rip keeps its state.
+    bool CancelRip(std::uintptr_t Owner, RipHandle Handle);
+    // Cancels, waits for the worker to end, and forgets the operation.
+    bool ReleaseRip(std::uintptr_t Owner, RipHandle Handle);
+
+    // --- Output naming ----------------------------------------------------------------
+    // The template (the default one when empty) filled with the cleaned metadata and joined
+    // below OutputDirectory. Every rendered component fits in kMaxNameBytes, and the file
+    // name leaves room for a collision number and the encoder's temporary name.
+    static std::filesystem::path BuildOutputPath(const CDRipSettings& Settings, const DiscMetadata& Metadata,
+                                                 const CDTrackInfo& Track);
+    // The path to write for Mode; empty when the track is not to be written (Skip of an
+    // existing path, or AutoNumber with " (2)" to " (9999)" all taken).
+    static std::filesystem::path ResolveOutputCollision(std::filesystem::path Path, CDRipOverwriteMode Mode);
+
     // Releases every rip, then every lookup, then every scan of Owner (of everyone for 0).
     void ReleaseOwner(std::uintptr_t Owner);
 
@@ -176,6 +198,8 @@ private:
     };
 
     static void RunScan(const std::shared_ptr<ScanOperation>& Operation, const std::string& DevicePath);
+    static void RunRip(const std::shared_ptr<RipOperation>& Operation, const std::vector<CDTrackInfo>& Tracks,
+                       const DiscMetadata& Metadata, const std::string& DevicePath, const CDRipSettings& Settings);
     static void RunMetadataLookup(const std::shared_ptr<MetadataLookupOperation>& Operation,
                                   const std::vector<CDTrackInfo>& Tracks, const std::string& Identity);
 
@@ -213,6 +237,18 @@ std::vector<CDTrackInfo> ParseCdparanoiaTocWith(const std::string& Output, CDTim
 
 // Where the tools find a drive's node: the device path under the process's device root.
 std::string DriveNodeFile(const std::string& DevicePath);
+
+// --- Output names -----------------------------------------------------------------------
+
+// The longest file or folder name the file systems take, in bytes.
+inline constexpr std::size_t kMaxNameBytes = 255;
+// What a file name may grow by after BuildOutputPath: " (9999)" for a collision number and
+// the encoder's temporary name ("." before, ".part-XXXXXX" before the extension).
+inline constexpr std::size_t kCollisionSuffixBytes = 7;
+inline constexpr std::size_t kTemporaryNameExtraBytes = 13;
+// The longest prefix of Text of at most MaxBytes bytes that ends on a character boundary
+// (a byte that begins no valid UTF-8 sequence counts as one character).
+std::string CutAtCharacter(const std::string& Text, std::size_t MaxBytes);
 
 // --- CDDB, shared by both drivers ------------------------------------------------------
 

@@ -69,6 +69,11 @@ public:
     // Applies the selected drive's next candidate, wrapping to the first.
     void CycleCddbEntry();
 
+    // --- Rips ------------------------------------------------------------------------
+    // Starts the rip worker on State with its own copy of the settings; nothing while a scan
+    // or rip of that drive runs (a finished worker is joined first).
+    static void StartRipWorker(CDRipDriveState& State, CDRipSettings SettingsSnapshot);
+
     // --- Workers and tools ----------------------------------------------------------
     // Cancels every drive's worker and joins them one after the other.
     void StopAllWorkers();

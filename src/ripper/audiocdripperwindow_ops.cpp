@@ -163,19 +163,7 @@ void AudioCDRipperWindow::ScanSelectedDrive()
 
 void AudioCDRipperWindow::StartScanWorker(CDRipDriveState& State)
 {
-    if (State.Worker.joinable()) {
-        if (State.WorkerRunning)
-            return;
-        State.Worker.join();
-    }
-    State.CancelRequested = false;
-    State.WorkerRunning = true;
-    try {
-        State.Worker = std::thread(RunWindowScan, std::ref(State), Settings);
-    } catch (...) {
-        // No thread to be had: nothing runs.
-        State.WorkerRunning = false;
-    }
+    StartDriveWorker(State, [&State, Copy = Settings] { RunWindowScan(State, Copy); });
 }
 
 void AudioCDRipperWindow::ApplyCddbEntryToState(CDRipDriveState& State, int EntryIndex)

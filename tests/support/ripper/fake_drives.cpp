@@ -80,6 +80,11 @@ std::string RipperStandinDir()
     return TARVIK_RIPPER_STANDINS;
 }
 
+std::string EncoderStandinDir()
+{
+    return std::string(TARVIK_RIPPER_STANDINS) + "/../encoder-standin";
+}
+
 std::string PathWithRipperStandins()
 {
     const char* Path = std::getenv("PATH");

@@ -43,6 +43,9 @@ private:
 
 // The folder holding the stand-in cdparanoia and eject.
 std::string RipperStandinDir();
+// The folder holding a stand-in ffmpeg that writes half a file to its output, then fails
+// (FAKE_FFMPEG_MODE=fail) or waits to be stopped.
+std::string EncoderStandinDir();
 // PATH with the stand-ins first, then the process's own PATH.
 std::string PathWithRipperStandins();
 // The output the stand-in cdparanoia -Q prints without steering: banner and 12 tracks.
