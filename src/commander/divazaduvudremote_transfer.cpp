@@ -18,6 +18,7 @@
 #include "commander/divazaduvudremote_internal.h"
 #include "commander/divazaduvudremote_log.h"
 #include "commander/divazaduvudremote_ops.h"
+#include "commander/divazaduvudremote_upload.h"
 
 namespace fs = std::filesystem;
 
@@ -758,9 +759,10 @@ void RunDIVazaduvudRemoteTransferJob(const std::shared_ptr<DIVazaduvudTransferJo
     std::string Error;
     std::string DestinationRoot;
     RemoteSession Destination;
+    StoredConnection DestinationConnection;
     if (bDestinationRemote) {
         ParsedRemotePath Parsed;
-        StoredConnection Stored;
+        StoredConnection& Stored = DestinationConnection;
         if (!LookupConnection(TargetText, Parsed, Stored, Error) || !Destination.Open(Stored, Error) ||
             !Destination.RealPath(Parsed.Path, DestinationRoot, Error))
             return FinishFailure(Error);
@@ -814,6 +816,11 @@ void RunDIVazaduvudRemoteTransferJob(const std::shared_ptr<DIVazaduvudTransferJo
     RemoteVerboseLog("transfer_plan",
                      "items=" + std::to_string(JobTotals.Items) + " bytes=" + std::to_string(JobTotals.Bytes));
 
+    // Uploads share one pool, so extra sessions opened for one large file serve the next ones.
+    std::unique_ptr<RemoteUploadSessionPool> UploadPool;
+    if (bDestinationRemote && !bSourceRemote)
+        UploadPool = std::make_unique<RemoteUploadSessionPool>(Destination, DestinationConnection, JobTotals.Bytes);
+
     const std::string StageText = bMove ? "Copying data for move" : "Copying items";
     for (const PlannedRemoteItem& Item : Plan) {
         if (Job.IsCancelRequested()) {
@@ -832,7 +839,13 @@ void RunDIVazaduvudRemoteTransferJob(const std::shared_ptr<DIVazaduvudTransferJo
                     return FinishFailure("Source and destination are the same remote path.");
                 return FinishFailure("Copies from one SFTP location to another are not available yet.");
             }
-            return FinishFailure("Uploads to SFTP locations are not available yet.");
+            Job.SetStage(DIVazaduvudTransferStage::Copying, StageText);
+            if (!CopyLocalEntryToRemote(Item.Entry.Path, Destination, Target, Job, ConflictPolicy, bMove,
+                                        UploadPool.get(), bItemSkipped, Error))
+                return FinishFailure(Error);
+            RemoteVerboseLog("transfer_item_complete",
+                             "source=" + Item.Entry.Path + " skipped=" + (bItemSkipped ? "1" : "0"));
+            continue;
         }
         const std::string Target = (fs::path(DestinationRoot) / Item.Name).string();
         Job.SetStage(DIVazaduvudTransferStage::Copying, StageText);
