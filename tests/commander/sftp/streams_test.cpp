@@ -71,6 +71,24 @@ protected:
         EXPECT_EQ(ReadFile(Dest + "/" + Name), ReadFile(Local / Name));
         return bDone;
     }
+    // A scripted server with the failures a test set, registered for the sftp:// operations.
+    void Serve()
+    {
+        std::string Error;
+        ASSERT_TRUE(Server.Start("pw", Served.Path(), Error)) << Error;
+        DIVazaduvudRemoteConnectionInfo Info;
+        ASSERT_TRUE(
+            DIVazaduvudRemoteConnect({"127.0.0.1", Sandbox.User(), "pw", "~", Server.Port(), true}, Info, Error))
+            << Error;
+        Root = fs::canonical(Served.Path()).string();
+    }
+    std::string ServedUri() const
+    {
+        return "sftp://" + Sandbox.User() + "@127.0.0.1:" + std::to_string(Server.Port()) + Root;
+    }
+    tarvik_test::TempDir Served{"tarvik-sftp-served"};
+    tarvik_test::ScriptedSftpServer Server;
+    std::string Root;
     std::string Dest;
 };
 
@@ -206,4 +224,48 @@ TEST_F(streams, EmptyFileIsOneRangeAndShrunkenFileFailsItsRange)
     EXPECT_FALSE(UploadLocalFileRange(Short, Primary, Handle, {0, 10}, Remote, 1, 2, Job, Abort, Error));
     EXPECT_EQ(Error, "Parallel upload stopped after another stream failed.");
     libssh2_sftp_close_handle(Handle);
+}
+
+
+// One stream's write error stops the others; the file reports that error, not their stops.
+TEST_F(streams, WriteErrorInOneStreamStopsTheOthers)
+{
+    tarvik_test::ScopedEnv Streams{"TARVIK_DIVAZADUVUD_SFTP_STREAMS", "4"};
+    tarvik_test::ScopedEnv SmallBuffer{"TARVIK_DIVAZADUVUD_SFTP_BUFFER_KIB", "1"};
+    Server.FailWriteFrom = 6 * 1024 * 1024;
+    Server.WriteDelayMs = 20;
+    Serve();
+    const std::string Source = Local / "file";
+    WriteFile(Source, Bytes(8 * 1024 * 1024, 17));
+    JobRun Run({{"file", Source, false}}, ServedUri(), false, DIVazaduvudTransferConflictPolicy::Overwrite);
+    ASSERT_TRUE(Run.Finish());
+    EXPECT_FALSE(Run.Job->Succeeded);
+    EXPECT_TRUE(Run.Status().find("Could not write remote destination") != std::string::npos) << Run.Status();
+    EXPECT_EQ(Run.Status().find("another stream"), std::string::npos) << Run.Status();
+    EXPECT_EQ(CountMatches(LogText(), "event=sftp_transfer_end direction=upload_stream_\\d_of_4 path=\\S+ success=0 "),
+              4u);
+    EXPECT_FALSE(fs::exists(Root + "/file"));
+    for (const auto& Entry : fs::directory_iterator(Root))
+        ADD_FAILURE() << "left behind: " << Entry.path();
+}
+
+// The job's third connection (its second extra session) is refused: the file goes up in one
+// stream and the job's next file makes no new attempt.
+TEST_F(streams, RefusedConnectionFallsBackToOneStream)
+{
+    tarvik_test::ScopedEnv Streams{"TARVIK_DIVAZADUVUD_SFTP_STREAMS", "4"};
+    Server.RefuseConnection = 4;
+    Serve();
+    fs::create_directories(Local / "tree");
+    WriteFile(Local / "tree/a", Bytes(8 * 1024 * 1024, 19));
+    WriteFile(Local / "tree/b", Bytes(8 * 1024 * 1024, 23));
+    JobRun Run({{"tree", Local / "tree", true}}, ServedUri(), false, DIVazaduvudTransferConflictPolicy::Overwrite);
+    ASSERT_TRUE(Run.Finish());
+    ASSERT_TRUE(Run.Job->Succeeded) << Run.Status();
+    EXPECT_TRUE(ReadFile(Root + "/tree/a") == ReadFile(Local / "tree/a"));
+    EXPECT_TRUE(ReadFile(Root + "/tree/b") == ReadFile(Local / "tree/b"));
+    const std::string Log = LogText();
+    EXPECT_EQ(CountMatches(Log, "event=sftp_stream_pool_open_begin existing=1 requested=4\n"), 1u);
+    EXPECT_EQ(CountMatches(Log, "event=sftp_stream_pool_open_failed stream=\\d fallback_streams=1 error=\\S"), 1u);
+    EXPECT_EQ(CountMatches(Log, "event=sftp_transfer_end direction=upload path=\\S+ success=1 "), 2u);
 }

@@ -265,3 +265,30 @@ TEST_F(upload, MoveKeepsASourceThatChangedDuringItsUpload)
     }
     FAIL() << "every upload ended before the source could be changed";
 }
+
+// A server that refuses to rename the new file onto a target already moved aside: the old
+// file is put back under its name and the temporary file is removed.
+TEST_F(upload, RefusedPublicationRestoresTheOriginal)
+{
+    tarvik_test::TempDir Served{"tarvik-sftp-served"};
+    tarvik_test::ScriptedSftpServer Server;
+    Server.FailPublish = true;
+    std::string Error;
+    ASSERT_TRUE(Server.Start("pw", Served.Path(), Error)) << Error;
+    DIVazaduvudRemoteConnectionInfo Info;
+    ASSERT_TRUE(DIVazaduvudRemoteConnect({"127.0.0.1", Sandbox.User(), "pw", "~", Server.Port(), true}, Info, Error))
+        << Error;
+    const std::string Served_ = fs::canonical(Served.Path()).string();
+    WriteFile(Served_ + "/file", "original");
+    const std::string Source = Local / "file";
+    WriteFile(Source, "replacement");
+    JobRun Run({{"file", Source, false}},
+               "sftp://" + Sandbox.User() + "@127.0.0.1:" + std::to_string(Server.Port()) + Served_, false,
+               DIVazaduvudTransferConflictPolicy::Overwrite);
+    ASSERT_TRUE(Run.Finish());
+    EXPECT_FALSE(Run.Job->Succeeded);
+    EXPECT_TRUE(Contains(Run.Status(), "Could not publish the new remote file: ")) << Run.Status();
+    EXPECT_TRUE(Run.Status().ends_with(". The original destination was restored.")) << Run.Status();
+    EXPECT_EQ(ReadFile(Served_ + "/file"), "original");
+    EXPECT_TRUE(Leftovers(Served_).empty());
+}
