@@ -196,3 +196,65 @@ TEST_F(remote_copy, DirectoryIntoItselfAndLinkLoopsAreRefused)
     EXPECT_TRUE(std::regex_search(Loop->Status(), std::regex("Symbolic link loop at '[^']+'\\.")))
         << Loop->Status();
 }
+
+namespace {
+
+// A scripted destination with the failures a test set, registered for the sftp:// operations.
+class remote_copy_scripted : public TransferTest
+{
+protected:
+    void Serve()
+    {
+        std::string Error;
+        ASSERT_TRUE(Server.Start("pw", Served.Path(), Error)) << Error;
+        DIVazaduvudRemoteConnectionInfo Info;
+        ASSERT_TRUE(
+            DIVazaduvudRemoteConnect({"127.0.0.1", Sandbox.User(), "pw", "~", Server.Port(), true}, Info, Error))
+            << Error;
+        Root = fs::canonical(Served.Path()).string();
+    }
+    std::string ServedUri() const
+    {
+        return "sftp://" + Sandbox.User() + "@127.0.0.1:" + std::to_string(Server.Port()) + Root;
+    }
+    tarvik_test::TempDir Served{"tarvik-sftp-served"};
+    tarvik_test::ScriptedSftpServer Server;
+    std::string Root;
+};
+
+} // namespace
+
+// Writes larger than one packet are acknowledged piece by piece, so the library hands back
+// short counts; the rest goes out in further calls.
+TEST_F(remote_copy_scripted, WritesAcceptedInPartsStillGiveTheWholeFile)
+{
+    tarvik_test::ScopedEnv LargeBuffer{"TARVIK_DIVAZADUVUD_SFTP_BUFFER_KIB", "960"};
+    Server.WriteDelayMs = 2;
+    Serve();
+    WriteFile(LoginPath("file"), Bytes(4 * 1000 * 1000, 29));
+    JobRun Run({{"file", Uri(LoginPath("file")), false}}, ServedUri(), false,
+               DIVazaduvudTransferConflictPolicy::Overwrite);
+    ASSERT_TRUE(Run.Finish());
+    ASSERT_TRUE(Run.Job->Succeeded) << Run.Status();
+    EXPECT_TRUE(ReadFile(Root + "/file") == ReadFile(LoginPath("file")));
+    std::smatch Match;
+    const std::string Log = LogText();
+    ASSERT_TRUE(std::regex_search(Log, Match,
+                                  std::regex("event=sftp_transfer_end direction=remote_to_remote .* short_calls=(\\d+)")));
+    EXPECT_GT(std::stoul(Match[1]), 0u);
+}
+
+TEST_F(remote_copy_scripted, RefusedExclusiveOpensFailAfterEightAttempts)
+{
+    Server.RefuseExclusiveOpen = true;
+    Serve();
+    WriteFile(LoginPath("file"), "data");
+    WriteFile(Root + "/file", "old");
+    JobRun Run({{"file", Uri(LoginPath("file")), false}}, ServedUri(), false,
+               DIVazaduvudTransferConflictPolicy::Overwrite);
+    ASSERT_TRUE(Run.Finish());
+    EXPECT_FALSE(Run.Job->Succeeded);
+    EXPECT_NE(Run.Status().find("Could not open remote destination: SFTP error 3"), std::string::npos)
+        << Run.Status();
+    EXPECT_EQ(ReadFile(Root + "/file"), "old");
+}
