@@ -19,15 +19,6 @@ using Action = DIVazaduvudTransferConflictAction;
 
 namespace {
 
-std::vector<std::string> Leftovers(const std::string& Directory)
-{
-    std::vector<std::string> Found;
-    for (const auto& Entry : fs::recursive_directory_iterator(Directory))
-        if (Entry.path().filename().string().find(".tarvik-") != std::string::npos)
-            Found.push_back(Entry.path().string());
-    return Found;
-}
-
 class remote_copy : public TransferTest
 {
 protected:
@@ -199,27 +190,14 @@ TEST_F(remote_copy, DirectoryIntoItselfAndLinkLoopsAreRefused)
 
 namespace {
 
-// A scripted destination with the failures a test set, registered for the sftp:// operations.
 class remote_copy_scripted : public TransferTest
 {
 protected:
-    void Serve()
-    {
-        std::string Error;
-        ASSERT_TRUE(Server.Start("pw", Served.Path(), Error)) << Error;
-        DIVazaduvudRemoteConnectionInfo Info;
-        ASSERT_TRUE(
-            DIVazaduvudRemoteConnect({"127.0.0.1", Sandbox.User(), "pw", "~", Server.Port(), true}, Info, Error))
-            << Error;
-        Root = fs::canonical(Served.Path()).string();
-    }
-    std::string ServedUri() const
-    {
-        return "sftp://" + Sandbox.User() + "@127.0.0.1:" + std::to_string(Server.Port()) + Root;
-    }
-    tarvik_test::TempDir Served{"tarvik-sftp-served"};
-    tarvik_test::ScriptedSftpServer Server;
-    std::string Root;
+    void Serve() { Scripted.Serve(Sandbox.User()); }
+    ScriptedDestination Scripted;
+    tarvik_test::ScriptedSftpServer& Server = Scripted.Server;
+    const std::string& Root = Scripted.Root;
+    std::string ServedUri() const { return Scripted.RootUri; }
 };
 
 } // namespace

@@ -71,24 +71,11 @@ protected:
         EXPECT_EQ(ReadFile(Dest + "/" + Name), ReadFile(Local / Name));
         return bDone;
     }
-    // A scripted server with the failures a test set, registered for the sftp:// operations.
-    void Serve()
-    {
-        std::string Error;
-        ASSERT_TRUE(Server.Start("pw", Served.Path(), Error)) << Error;
-        DIVazaduvudRemoteConnectionInfo Info;
-        ASSERT_TRUE(
-            DIVazaduvudRemoteConnect({"127.0.0.1", Sandbox.User(), "pw", "~", Server.Port(), true}, Info, Error))
-            << Error;
-        Root = fs::canonical(Served.Path()).string();
-    }
-    std::string ServedUri() const
-    {
-        return "sftp://" + Sandbox.User() + "@127.0.0.1:" + std::to_string(Server.Port()) + Root;
-    }
-    tarvik_test::TempDir Served{"tarvik-sftp-served"};
-    tarvik_test::ScriptedSftpServer Server;
-    std::string Root;
+    void Serve() { Scripted.Serve(Sandbox.User()); }
+    ScriptedDestination Scripted;
+    tarvik_test::ScriptedSftpServer& Server = Scripted.Server;
+    const std::string& Root = Scripted.Root;
+    std::string ServedUri() const { return Scripted.RootUri; }
     std::string Dest;
 };
 

@@ -60,15 +60,6 @@ private:
 
 bool Contains(const std::string& Text, const std::string& Part) { return Text.find(Part) != std::string::npos; }
 
-std::vector<std::string> Leftovers(const std::string& Directory)
-{
-    std::vector<std::string> Found;
-    for (const auto& Entry : fs::recursive_directory_iterator(Directory))
-        if (Contains(Entry.path().filename().string(), ".tarvik-"))
-            Found.push_back(Entry.path().string());
-    return Found;
-}
-
 class upload : public TransferTest
 {
 protected:
@@ -270,25 +261,18 @@ TEST_F(upload, MoveKeepsASourceThatChangedDuringItsUpload)
 // file is put back under its name and the temporary file is removed.
 TEST_F(upload, RefusedPublicationRestoresTheOriginal)
 {
-    tarvik_test::TempDir Served{"tarvik-sftp-served"};
-    tarvik_test::ScriptedSftpServer Server;
-    Server.FailPublish = true;
-    std::string Error;
-    ASSERT_TRUE(Server.Start("pw", Served.Path(), Error)) << Error;
-    DIVazaduvudRemoteConnectionInfo Info;
-    ASSERT_TRUE(DIVazaduvudRemoteConnect({"127.0.0.1", Sandbox.User(), "pw", "~", Server.Port(), true}, Info, Error))
-        << Error;
-    const std::string Served_ = fs::canonical(Served.Path()).string();
-    WriteFile(Served_ + "/file", "original");
+    ScriptedDestination Scripted;
+    Scripted.Server.FailPublish = true;
+    Scripted.Serve(Sandbox.User());
+    const std::string& Served = Scripted.Root;
+    WriteFile(Served + "/file", "original");
     const std::string Source = Local / "file";
     WriteFile(Source, "replacement");
-    JobRun Run({{"file", Source, false}},
-               "sftp://" + Sandbox.User() + "@127.0.0.1:" + std::to_string(Server.Port()) + Served_, false,
-               DIVazaduvudTransferConflictPolicy::Overwrite);
+    JobRun Run({{"file", Source, false}}, Scripted.RootUri, false, DIVazaduvudTransferConflictPolicy::Overwrite);
     ASSERT_TRUE(Run.Finish());
     EXPECT_FALSE(Run.Job->Succeeded);
     EXPECT_TRUE(Contains(Run.Status(), "Could not publish the new remote file: ")) << Run.Status();
     EXPECT_TRUE(Run.Status().ends_with(". The original destination was restored.")) << Run.Status();
-    EXPECT_EQ(ReadFile(Served_ + "/file"), "original");
-    EXPECT_TRUE(Leftovers(Served_).empty());
+    EXPECT_EQ(ReadFile(Served + "/file"), "original");
+    EXPECT_TRUE(Leftovers(Served).empty());
 }
