@@ -18,6 +18,7 @@
 #include "commander/divazaduvudremote_internal.h"
 #include "commander/divazaduvudremote_log.h"
 #include "commander/divazaduvudremote_ops.h"
+#include "commander/divazaduvudremote_upload.h"
 
 namespace fs = std::filesystem;
 
@@ -677,6 +678,286 @@ bool CopyRemoteEntryToLocal(const RemoteSession& Source, const std::string& Path
     return CopyRemoteEntry(Source, Guard, Path, Target, Job, Policy, bMove, OutSkipped, ErrorMessage);
 }
 
+// ---------------------------------------------------------------------------------------
+// [Remote to remote]
+// ---------------------------------------------------------------------------------------
+
+bool RemoteDestinationExists(const RemoteSession& Session, const std::string& Path, bool& Exists,
+                             LIBSSH2_SFTP_ATTRIBUTES& Attributes, std::string& ErrorMessage)
+{
+    Attributes = {};
+    return Session.TryStat(Path, Attributes, Exists, ErrorMessage);
+}
+
+namespace {
+
+bool CopyRemoteFileToRemote(const RemoteSession& Source, const std::string& Path, RemoteSession& Destination,
+                            const std::string& Target, DIVazaduvudTransferJob& Job,
+                            DIVazaduvudTransferConflictPolicy Policy, bool bMove, bool& OutSkipped,
+                            std::string& ErrorMessage)
+{
+    OutSkipped = false;
+    LIBSSH2_SFTP_ATTRIBUTES SourceAttributes{};
+    if (!Source.Stat(Path, SourceAttributes, ErrorMessage))
+        return false;
+    const std::uint64_t Size = (SourceAttributes.flags & LIBSSH2_SFTP_ATTR_SIZE) ? SourceAttributes.filesize : 0;
+    LIBSSH2_SFTP_ATTRIBUTES Existing{};
+    bool bExists = false;
+    if (!RemoteDestinationExists(Destination, Target, bExists, Existing, ErrorMessage))
+        return false;
+    std::string FinalTarget = Target;
+    bool bReplace = false;
+    if (bExists) {
+        DIVazaduvudTransferConflict Conflict;
+        Conflict.Kind = DIVazaduvudTransferConflictKind::File;
+        Conflict.SourcePath = Path;
+        Conflict.DestinationPath = Target;
+        FillConflictAttributes(Conflict, SourceAttributes, true);
+        FillConflictAttributes(Conflict, Existing, false);
+        bool bSkip = false, bCompare = false;
+        if (!ResolveRemoteFileConflict(Job, Conflict, Policy, bSkip, bCompare, FinalTarget, ErrorMessage))
+            return false;
+        if (!bSkip && bCompare && !IsDirectory(Existing)) {
+            std::string CompareError;
+            const bool bSame = RemoteFilesHaveSameContent(Source, Path, Destination, Target, CompareError);
+            if (!CompareError.empty()) {
+                ErrorMessage = CompareError;
+                return false;
+            }
+            bSkip = bSame;
+        }
+        if (bSkip) {
+            MarkSkippedTransferItem(Job, Path, 1, Size);
+            OutSkipped = true;
+            return true;
+        }
+        if (FinalTarget != Target) {
+            LIBSSH2_SFTP_ATTRIBUTES Renamed{};
+            bool bRenamedExists = false;
+            if (!RemoteDestinationExists(Destination, FinalTarget, bRenamedExists, Renamed, ErrorMessage))
+                return false;
+            if (bRenamedExists) {
+                ErrorMessage = "Rename target already exists: " + FinalTarget;
+                return false;
+            }
+        } else if (IsDirectory(Existing)) {
+            if (!RemoveRemotePath(Destination, FinalTarget, Existing, ErrorMessage))
+                return false;
+        } else {
+            bReplace = true;
+        }
+    }
+    if (!MakeRemoteDirectories(Destination, RemoteParentDirectory(FinalTarget), ErrorMessage))
+        return false;
+
+    RemoteReadHandle Input(Source, Path);
+    if (!Input) {
+        ErrorMessage = SftpError(Source.SessionHandle(), Source.SftpHandle(), "Could not open remote source");
+        return false;
+    }
+    // The copy keeps the source's permission bits when the server names them.
+    const long Mode = (SourceAttributes.flags & LIBSSH2_SFTP_ATTR_PERMISSIONS)
+                          ? static_cast<long>(SourceAttributes.permissions & 0777)
+                          : 0644;
+    std::string UploadPath;
+    LIBSSH2_SFTP_HANDLE* Output = nullptr;
+    for (unsigned Attempt = 0; Attempt < 8 && !Output; ++Attempt) {
+        UploadPath = TemporaryRemoteUploadPath(FinalTarget, Attempt);
+        Output = libssh2_sftp_open_ex(Destination.SftpHandle(), UploadPath.data(),
+                                      static_cast<unsigned>(UploadPath.size()),
+                                      LIBSSH2_FXF_WRITE | LIBSSH2_FXF_CREAT | LIBSSH2_FXF_EXCL, Mode,
+                                      LIBSSH2_SFTP_OPENFILE);
+    }
+    if (!Output) {
+        Input.Close();
+        ErrorMessage = SftpError(Destination.SessionHandle(), Destination.SftpHandle(),
+                                 "Could not open remote destination");
+        return false;
+    }
+    Destination.NoteOpen();
+    Job.SetCurrentPath(Path, Size);
+
+    const RemoteTransportSnapshot DestinationTransport = Destination.TransportSnapshot();
+    DIVazaduvudSftpTransferTuning Tuning =
+        RuntimeSftpTransferTuning(DestinationTransport.RoundTripTimeMicroseconds, Size, 0);
+    Tuning.BufferBytes = std::max(
+        Tuning.BufferBytes,
+        RuntimeSftpTransferTuning(Source.TransportSnapshot().RoundTripTimeMicroseconds, Size, 0).BufferBytes);
+    std::vector<char> Buffer(std::max<std::size_t>(1, Tuning.BufferBytes), 0);
+    SftpTransferMetrics Metrics;
+    Metrics.StartedAt = std::chrono::steady_clock::now();
+    Metrics.MaximumBufferedBytes = Buffer.size();
+    LogSftpTransfer("sftp_transfer_begin", "remote_to_remote", FinalTarget, Tuning, DestinationTransport, Metrics,
+                    true);
+
+    bool bSuccess = true;
+    const auto Fail = [&](const std::string& Message) {
+        ErrorMessage = Message;
+        bSuccess = false;
+    };
+    while (bSuccess) {
+        if (Job.IsCancelRequested()) {
+            Fail("Transfer canceled.");
+            break;
+        }
+        const auto Before = std::chrono::steady_clock::now();
+        const ssize_t Read = libssh2_sftp_read(Input.Get(), Buffer.data(), Buffer.size());
+        Metrics.LibraryWait += std::chrono::steady_clock::now() - Before;
+        ++Metrics.Calls;
+        Metrics.MaximumRequestBytes = std::max(Metrics.MaximumRequestBytes, Buffer.size());
+        if (Read == 0)
+            break;
+        if (Read < 0) {
+            Fail(SftpError(Source.SessionHandle(), Source.SftpHandle(), "Could not read remote source"));
+            break;
+        }
+        Metrics.BytesSupplied += static_cast<std::uint64_t>(Read);
+        std::size_t Offset = 0;
+        while (Offset < static_cast<std::size_t>(Read)) {
+            if (Job.IsCancelRequested()) {
+                Fail("Transfer canceled.");
+                break;
+            }
+            Destination.NoteWrite();
+            const std::size_t Request = static_cast<std::size_t>(Read) - Offset;
+            const auto WriteStart = std::chrono::steady_clock::now();
+            const ssize_t Written = libssh2_sftp_write(Output, Buffer.data() + Offset, Request);
+            Metrics.LibraryWait += std::chrono::steady_clock::now() - WriteStart;
+            ++Metrics.Calls;
+            Metrics.MaximumRequestBytes = std::max(Metrics.MaximumRequestBytes, Request);
+            if (Written == 0 || Written == LIBSSH2_ERROR_EAGAIN) {
+                ++(Written == 0 ? Metrics.ZeroCalls : Metrics.EagainCalls);
+                const auto WaitStart = std::chrono::steady_clock::now();
+                std::string WaitError;
+                const bool bReady = Destination.WaitForActivity(WaitError);
+                Metrics.SocketWait += std::chrono::steady_clock::now() - WaitStart;
+                if (!bReady) {
+                    Fail(WaitError);
+                    break;
+                }
+                continue;
+            }
+            if (Written < 0) {
+                Fail(SftpError(Destination.SessionHandle(), Destination.SftpHandle(),
+                               "Could not write remote destination"));
+                break;
+            }
+            if (static_cast<std::size_t>(Written) < Request)
+                ++Metrics.ShortCalls;
+            Offset += static_cast<std::size_t>(Written);
+            Metrics.Bytes += static_cast<std::uint64_t>(Written);
+            Job.AddBytesDone(static_cast<std::uint64_t>(Written));
+        }
+    }
+    if (!Input.Close() && bSuccess)
+        Fail(SftpError(Source.SessionHandle(), Source.SftpHandle(), "Could not finalize remote source"));
+    const bool bClosed = libssh2_sftp_close_handle(Output) == 0;
+    Destination.NoteClose();
+    if (!bClosed && bSuccess)
+        Fail(SftpError(Destination.SessionHandle(), Destination.SftpHandle(), "Could not finalize remote destination"));
+    if (bSuccess)
+        bSuccess = PublishRemoteUpload(Destination, UploadPath, FinalTarget, bReplace, ErrorMessage);
+    LogSftpTransfer("sftp_transfer_end", "remote_to_remote", FinalTarget, Tuning, DestinationTransport, Metrics,
+                    bSuccess);
+    if (!bSuccess) {
+        std::string Ignored;
+        Destination.RemoveFile(UploadPath, Ignored);
+        return false;
+    }
+    Job.SetCurrentFileProgress(Size, Size);
+    Job.MarkItemsDone(1);
+    if (bMove) {
+        std::string RemoveError;
+        if (!Source.RemoveFile(Path, RemoveError)) {
+            ErrorMessage = "Copied data but could not remove original '" + Path + "': " + RemoveError;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CopyRemoteTreeToRemote(const RemoteSession& Source, RemoteWalkGuard& Guard, const std::string& Path,
+                            RemoteSession& Destination, const std::string& Target, DIVazaduvudTransferJob& Job,
+                            DIVazaduvudTransferConflictPolicy Policy, bool bMove, bool& OutSkipped,
+                            std::string& ErrorMessage)
+{
+    OutSkipped = false;
+    LIBSSH2_SFTP_ATTRIBUTES Attributes{};
+    if (!Source.Stat(Path, Attributes, ErrorMessage))
+        return false;
+    if (!IsDirectory(Attributes))
+        return CopyRemoteFileToRemote(Source, Path, Destination, Target, Job, Policy, bMove, OutSkipped, ErrorMessage);
+
+    LIBSSH2_SFTP_ATTRIBUTES Existing{};
+    bool bExists = false;
+    if (!RemoteDestinationExists(Destination, Target, bExists, Existing, ErrorMessage))
+        return false;
+    if (bExists) {
+        DIVazaduvudTransferConflict Conflict;
+        Conflict.Kind = DIVazaduvudTransferConflictKind::Directory;
+        Conflict.SourcePath = Path;
+        Conflict.DestinationPath = Target;
+        FillConflictAttributes(Conflict, Attributes, true);
+        FillConflictAttributes(Conflict, Existing, false);
+        bool bSkip = false;
+        if (!ResolveRemoteDirectoryConflict(Job, Conflict, Policy, bSkip, ErrorMessage))
+            return false;
+        if (bSkip) {
+            if (!MarkSkippedRemoteTree(Source, Path, Job, ErrorMessage))
+                return false;
+            OutSkipped = true;
+            return true;
+        }
+        if (!IsDirectory(Existing) && !RemoveRemotePath(Destination, Target, Existing, ErrorMessage))
+            return false;
+    }
+    if (!MakeRemoteDirectories(Destination, Target, ErrorMessage))
+        return false;
+    if (!Guard.Enter(Source, Path, ErrorMessage))
+        return false;
+    Job.SetCurrentPath(Path, 0);
+    Job.MarkItemsDone(1);
+    bool bAnySkipped = false;
+    // The walk never hands over a name holding "/" or naming "." or "..", so every child's
+    // target stays inside Target.
+    const bool bVisited = VisitRemoteChildren(
+        Source, Path,
+        [&](const std::string& Name, const LIBSSH2_SFTP_ATTRIBUTES&) {
+            bool bChildSkipped = false;
+            if (!CopyRemoteTreeToRemote(Source, Guard, JoinRemoteDirectory(Path, Name), Destination,
+                                        JoinRemoteDirectory(Target, Name), Job, Policy, bMove, bChildSkipped,
+                                        ErrorMessage))
+                return false;
+            bAnySkipped = bAnySkipped || bChildSkipped;
+            return true;
+        },
+        ErrorMessage);
+    Guard.Leave();
+    if (!bVisited)
+        return false;
+    OutSkipped = bAnySkipped;
+    if (bMove && !bAnySkipped) {
+        std::string RemoveError;
+        if (!Source.RemoveDirectory(Path, RemoveError)) {
+            ErrorMessage = "Copied data but could not remove original '" + Path + "': " + RemoveError;
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool CopyRemoteEntryToRemote(const RemoteSession& Source, const std::string& Path, RemoteSession& Destination,
+                             const std::string& Target, DIVazaduvudTransferJob& Job,
+                             DIVazaduvudTransferConflictPolicy Policy, bool bMove, bool& OutSkipped,
+                             std::string& ErrorMessage)
+{
+    RemoteWalkGuard Guard;
+    return CopyRemoteTreeToRemote(Source, Guard, Path, Destination, Target, Job, Policy, bMove, OutSkipped,
+                                  ErrorMessage);
+}
+
 } // namespace divazaduvudremote_internal
 
 // ---------------------------------------------------------------------------------------
@@ -710,6 +991,29 @@ bool IsSingleComponent(const std::string& Name)
     const std::string Core = Last == std::string::npos ? std::string() : Name.substr(0, Last + 1);
     return !Core.empty() && Core != "." && Core != ".." && Core.find('/') == std::string::npos &&
            Core.find('\0') == std::string::npos;
+}
+
+// On one connection a directory copied below itself would keep finding the tree it is
+// creating: its target, resolved through its parent, must lie outside the source.
+bool RemoteTargetOutsideSource(const RemoteSession& Session, const std::string& Path, const std::string& Target,
+                               std::string& ErrorMessage)
+{
+    LIBSSH2_SFTP_ATTRIBUTES Attributes{};
+    if (!Session.Stat(Path, Attributes, ErrorMessage))
+        return false;
+    if (!IsDirectory(Attributes))
+        return true;
+    std::string SourceReal, ParentReal;
+    if (!Session.RealPath(Path, SourceReal, ErrorMessage) ||
+        !Session.RealPath(RemoteParentDirectory(Target), ParentReal, ErrorMessage))
+        return false;
+    const std::string Resolved = JoinRemoteDirectory(ParentReal, RemoteBaseName(Target));
+    const std::string Prefix = SourceReal == "/" ? SourceReal : SourceReal + "/";
+    if (Resolved == SourceReal || StartsWith(Resolved, Prefix)) {
+        ErrorMessage = "Cannot copy a remote directory into itself: " + Path;
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -758,9 +1062,10 @@ void RunDIVazaduvudRemoteTransferJob(const std::shared_ptr<DIVazaduvudTransferJo
     std::string Error;
     std::string DestinationRoot;
     RemoteSession Destination;
+    StoredConnection DestinationConnection;
     if (bDestinationRemote) {
         ParsedRemotePath Parsed;
-        StoredConnection Stored;
+        StoredConnection& Stored = DestinationConnection;
         if (!LookupConnection(TargetText, Parsed, Stored, Error) || !Destination.Open(Stored, Error) ||
             !Destination.RealPath(Parsed.Path, DestinationRoot, Error))
             return FinishFailure(Error);
@@ -814,6 +1119,11 @@ void RunDIVazaduvudRemoteTransferJob(const std::shared_ptr<DIVazaduvudTransferJo
     RemoteVerboseLog("transfer_plan",
                      "items=" + std::to_string(JobTotals.Items) + " bytes=" + std::to_string(JobTotals.Bytes));
 
+    // Uploads share one pool, so extra sessions opened for one large file serve the next ones.
+    std::unique_ptr<RemoteUploadSessionPool> UploadPool;
+    if (bDestinationRemote && !bSourceRemote)
+        UploadPool = std::make_unique<RemoteUploadSessionPool>(Destination, DestinationConnection, JobTotals.Bytes);
+
     const std::string StageText = bMove ? "Copying data for move" : "Copying items";
     for (const PlannedRemoteItem& Item : Plan) {
         if (Job.IsCancelRequested()) {
@@ -830,9 +1140,28 @@ void RunDIVazaduvudRemoteTransferJob(const std::shared_ptr<DIVazaduvudTransferJo
                 if (SameRemoteConnection(Item.Entry.Path, TargetText) &&
                     ParseRemotePathImpl(Item.Entry.Path, Parsed, Error) && Parsed.Path == Target)
                     return FinishFailure("Source and destination are the same remote path.");
-                return FinishFailure("Copies from one SFTP location to another are not available yet.");
+                StoredConnection Stored;
+                RemoteSession Source;
+                if (!LookupConnection(Item.Entry.Path, Parsed, Stored, Error) || !Source.Open(Stored, Error))
+                    return FinishFailure(Error);
+                if (SameRemoteConnection(Item.Entry.Path, TargetText) &&
+                    !RemoteTargetOutsideSource(Source, Parsed.Path, Target, Error))
+                    return FinishFailure(Error);
+                Job.SetStage(DIVazaduvudTransferStage::Copying, StageText);
+                if (!CopyRemoteEntryToRemote(Source, Parsed.Path, Destination, Target, Job, ConflictPolicy, bMove,
+                                             bItemSkipped, Error))
+                    return FinishFailure(Error);
+                RemoteVerboseLog("transfer_item_complete",
+                                 "source=" + Item.Entry.Path + " skipped=" + (bItemSkipped ? "1" : "0"));
+                continue;
             }
-            return FinishFailure("Uploads to SFTP locations are not available yet.");
+            Job.SetStage(DIVazaduvudTransferStage::Copying, StageText);
+            if (!CopyLocalEntryToRemote(Item.Entry.Path, Destination, Target, Job, ConflictPolicy, bMove,
+                                        UploadPool.get(), bItemSkipped, Error))
+                return FinishFailure(Error);
+            RemoteVerboseLog("transfer_item_complete",
+                             "source=" + Item.Entry.Path + " skipped=" + (bItemSkipped ? "1" : "0"));
+            continue;
         }
         const std::string Target = (fs::path(DestinationRoot) / Item.Name).string();
         Job.SetStage(DIVazaduvudTransferStage::Copying, StageText);

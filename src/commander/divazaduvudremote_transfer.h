@@ -79,4 +79,16 @@ bool CopyRemoteEntryToLocal(const RemoteSession& Source, const std::string& Path
                             DIVazaduvudTransferJob& Job, DIVazaduvudTransferConflictPolicy Policy, bool bMove,
                             bool& OutSkipped, std::string& ErrorMessage);
 
+// --- Remote to remote -------------------------------------------------------------------------
+// TryStat with Attributes cleared first.
+bool RemoteDestinationExists(const RemoteSession& Session, const std::string& Path, bool& Exists,
+                             LIBSSH2_SFTP_ATTRIBUTES& Attributes, std::string& ErrorMessage);
+// One remote entry (links followed, guarded against loops) from Source to the remote Target
+// on Destination, streamed through this process; every file is written to a temporary name
+// and published over its target only when complete.
+bool CopyRemoteEntryToRemote(const RemoteSession& Source, const std::string& Path, RemoteSession& Destination,
+                             const std::string& Target, DIVazaduvudTransferJob& Job,
+                             DIVazaduvudTransferConflictPolicy Policy, bool bMove, bool& OutSkipped,
+                             std::string& ErrorMessage);
+
 } // namespace divazaduvudremote_internal

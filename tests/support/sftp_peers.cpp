@@ -457,6 +457,13 @@ bool ScriptedSftpServer::Start(const std::string& Password, const std::string& L
             }
             Json["list"][Hex(Path)] = List;
         }
+        if (RefuseConnection)
+            Json["refuse_connection"] = *RefuseConnection;
+        if (FailWriteFrom)
+            Json["fail_write_from"] = *FailWriteFrom;
+        Json["fail_publish"] = FailPublish;
+        Json["refuse_exclusive_open"] = RefuseExclusiveOpen;
+        Json["write_delay_ms"] = WriteDelayMs;
         std::ofstream Out(Rules, std::ios::trunc);
         Out << Json.dump();
     }

@@ -140,6 +140,14 @@ public:
     std::map<std::string, std::uint32_t> OpenDirectoryAnswers;
     // The listing of one (existing) directory, in place of what it holds.
     std::map<std::string, std::vector<Entry>> Listings;
+    // Failures on demand: the N-th connection (from 1) closed at once; writes reaching past an
+    // offset refused; the rename of a new upload onto a file moved aside refused; exclusive
+    // opens refused; each write acknowledged late.
+    std::optional<unsigned> RefuseConnection;
+    std::optional<std::uint64_t> FailWriteFrom;
+    bool FailPublish = false;
+    bool RefuseExclusiveOpen = false;
+    unsigned WriteDelayMs = 0;
 
     bool Start(const std::string& Password, const std::string& LoginDirectory, std::string& Error);
     void Stop() { Server.Stop(); }

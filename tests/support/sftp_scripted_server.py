@@ -11,6 +11,7 @@ import os
 import socket
 import sys
 import threading
+import time
 
 import paramiko
 from paramiko import sftp as sftp_codes
@@ -18,11 +19,19 @@ from paramiko.message import Message
 
 
 def parse_rules(path):
-    """Rules keyed by the path's bytes: "stat" answers, "opendir" statuses, "list" listings."""
+    """Rules keyed by the path's bytes: "stat" answers, "opendir" statuses, "list" listings;
+    and the server's failures: "refuse_connection" (the N-th connection, from 1, is closed at
+    once), "fail_write_from" (writes at or past this offset fail), "fail_publish" (a rename of
+    a temporary upload onto an existing file fails), "refuse_exclusive_open" and
+    "write_delay_ms" (each write is acknowledged this late)."""
     with open(path, "r") as stream:
         raw = json.load(stream)
-    return {kind: {bytes.fromhex(key): value for key, value in raw.get(kind, {}).items()}
-            for kind in ("stat", "opendir", "list")}
+    rules = {kind: {bytes.fromhex(key): value for key, value in raw.get(kind, {}).items()}
+             for kind in ("stat", "opendir", "list")}
+    for key in ("refuse_connection", "fail_write_from", "fail_publish", "refuse_exclusive_open",
+                "write_delay_ms"):
+        rules[key] = raw.get(key)
+    return rules
 
 
 def as_bytes(path):
@@ -60,6 +69,19 @@ class Server(paramiko.ServerInterface):
         return paramiko.OPEN_FAILED_ADMINISTRATIVELY_PROHIBITED
 
 
+class WritableHandle(paramiko.SFTPHandle):
+    rules = {}
+
+    def write(self, offset, data):
+        delay = self.rules.get("write_delay_ms")
+        if delay:
+            time.sleep(delay / 1000.0)
+        limit = self.rules.get("fail_write_from")
+        if limit is not None and offset + len(data) > limit:
+            return paramiko.SFTP_FAILURE
+        return super().write(offset, data)
+
+
 class FileSystem(paramiko.SFTPServerInterface):
     login_directory = "/"
     rules = {}
@@ -85,6 +107,58 @@ class FileSystem(paramiko.SFTPServerInterface):
             return paramiko.SFTPAttributes.from_stat(os.lstat(self._local(path)))
         except OSError as error:
             return paramiko.SFTPServer.convert_errno(error.errno)
+
+    def open(self, path, flags, attr):
+        if flags & os.O_EXCL and self.rules.get("refuse_exclusive_open"):
+            return paramiko.SFTP_PERMISSION_DENIED
+        mode = attr.st_mode if attr is not None and attr.st_mode is not None else 0o644
+        try:
+            fd = os.open(self._local(path), flags | os.O_CLOEXEC, mode & 0o7777)
+        except OSError as error:
+            return paramiko.SFTPServer.convert_errno(error.errno)
+        access = flags & (os.O_RDONLY | os.O_WRONLY | os.O_RDWR)
+        mode_text = {os.O_RDONLY: "rb", os.O_WRONLY: "wb", os.O_RDWR: "r+b"}[access]
+        handle = WritableHandle(flags)
+        stream = os.fdopen(fd, mode_text)
+        if access != os.O_WRONLY:
+            handle.readfile = stream
+        if access != os.O_RDONLY:
+            handle.writefile = stream
+        return handle
+
+    def remove(self, path):
+        try:
+            os.remove(self._local(path))
+        except OSError as error:
+            return paramiko.SFTPServer.convert_errno(error.errno)
+        return paramiko.SFTP_OK
+
+    def rename(self, oldpath, newpath):
+        # As OpenSSH: a link and an unlink, so an existing name is never replaced.
+        old, new = self._local(oldpath), self._local(newpath)
+        if (self.rules.get("fail_publish") and b".tarvik-upload-" in as_bytes(oldpath)
+                and any(b".tarvik-replaced-" in name for name in map(os.fsencode, os.listdir(os.path.dirname(new))))):
+            return paramiko.SFTP_PERMISSION_DENIED
+        try:
+            os.link(old, new)
+            os.unlink(old)
+        except OSError as error:
+            return paramiko.SFTPServer.convert_errno(error.errno)
+        return paramiko.SFTP_OK
+
+    def mkdir(self, path, attr):
+        try:
+            os.mkdir(self._local(path))
+        except OSError as error:
+            return paramiko.SFTPServer.convert_errno(error.errno)
+        return paramiko.SFTP_OK
+
+    def rmdir(self, path):
+        try:
+            os.rmdir(self._local(path))
+        except OSError as error:
+            return paramiko.SFTPServer.convert_errno(error.errno)
+        return paramiko.SFTP_OK
 
     def list_folder(self, path):
         listing = self.rules["list"].get(as_bytes(path))
@@ -161,7 +235,7 @@ def main():
 
     host_key = paramiko.Ed25519Key.from_private_key_file(arguments.host_key)
     FileSystem.login_directory = os.path.realpath(arguments.login_directory)
-    ScriptedSftp.rules = FileSystem.rules = parse_rules(arguments.rules)
+    ScriptedSftp.rules = FileSystem.rules = WritableHandle.rules = parse_rules(arguments.rules)
 
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
@@ -170,8 +244,13 @@ def main():
     sys.stdout.write("%d\n" % listener.getsockname()[1])
     sys.stdout.flush()
     sys.stdout.close()
+    accepted = 0
     while True:
         connection, _ = listener.accept()
+        accepted += 1
+        if accepted == FileSystem.rules.get("refuse_connection"):
+            connection.close()
+            continue
         threading.Thread(target=serve, args=(connection, host_key, arguments.password), daemon=True).start()
 
 

@@ -59,6 +59,36 @@ inline std::vector<std::string> TemporaryFiles(const std::string& Directory)
     return Found;
 }
 
+// Names below Directory that look like an upload's temporary file or a replaced file's backup.
+inline std::vector<std::string> Leftovers(const std::string& Directory)
+{
+    std::vector<std::string> Found;
+    for (const auto& Entry : std::filesystem::recursive_directory_iterator(Directory))
+        if (Entry.path().filename().string().find(".tarvik-") != std::string::npos)
+            Found.push_back(Entry.path().string());
+    return Found;
+}
+
+// A scripted server serving a directory of its own, with the failures a test sets on Server
+// before Serve, registered for the sftp:// operations.
+struct ScriptedDestination
+{
+    void Serve(const std::string& User)
+    {
+        std::string Error;
+        ASSERT_TRUE(Server.Start("pw", Served.Path(), Error)) << Error;
+        DIVazaduvudRemoteConnectionInfo Info;
+        ASSERT_TRUE(DIVazaduvudRemoteConnect({"127.0.0.1", User, "pw", "~", Server.Port(), true}, Info, Error))
+            << Error;
+        Root = std::filesystem::canonical(Served.Path()).string();
+        RootUri = "sftp://" + User + "@127.0.0.1:" + std::to_string(Server.Port()) + Root;
+    }
+    tarvik_test::TempDir Served{"tarvik-sftp-served"};
+    tarvik_test::ScriptedSftpServer Server;
+    std::string Root;
+    std::string RootUri;
+};
+
 // A job of its own thread; the destructor cancels and joins.
 class JobRun
 {

@@ -1,0 +1,613 @@
+// SFTP uploads: the session pool, the upload streams, publication and the entry copier.
+#include "commander/divazaduvudremote_upload.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <system_error>
+#include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "commander/divazaduvudremote_log.h"
+#include "commander/divazaduvudremote_ops.h"
+#include "commander/divazaduvudremote_transfer.h"
+
+namespace fs = std::filesystem;
+
+namespace divazaduvudremote_internal {
+
+// ---------------------------------------------------------------------------------------
+// [Session pool]
+// ---------------------------------------------------------------------------------------
+
+std::size_t RemoteUploadSessionPool::RecommendedStreamCount(std::uint64_t FileSizeBytes) const
+{
+    return RecommendedSftpUploadStreamCount(ParallelExpansionDisabled, SessionCount(),
+                                            Primary.TransportSnapshot().RoundTripTimeMicroseconds,
+                                            TotalWorkloadBytes, FileSizeBytes, 0);
+}
+
+void RemoteUploadSessionPool::EnsureStreamCount(std::size_t& StreamCount, std::string& ErrorMessage)
+{
+    const std::size_t Current = SessionCount();
+    if (ParallelExpansionDisabled) {
+        StreamCount = std::min(StreamCount, Current);
+        return;
+    }
+    if (Current >= StreamCount)
+        return;
+    const std::size_t Missing = StreamCount - Current;
+    std::vector<std::unique_ptr<RemoteSession>> Slots(Missing);
+    std::vector<std::string> Errors(Missing);
+    const auto Start = std::chrono::steady_clock::now();
+    RemoteVerboseLog("sftp_stream_pool_open_begin",
+                     "existing=" + std::to_string(Current) + " requested=" + std::to_string(StreamCount));
+    {
+        std::vector<std::thread> Openers;
+        Openers.reserve(Missing);
+        for (std::size_t Slot = 0; Slot < Missing; ++Slot)
+            Openers.emplace_back([this, &Slots, &Errors, Slot] {
+                auto Opened = std::make_unique<RemoteSession>();
+                if (Opened->Open(ConnectionDetails, Errors[Slot]))
+                    Slots[Slot] = std::move(Opened);
+            });
+        for (std::thread& Opener : Openers)
+            Opener.join();
+    }
+    const auto Empty = std::find(Slots.begin(), Slots.end(), nullptr);
+    if (Empty == Slots.end()) {
+        for (auto& Opened : Slots)
+            AdditionalSessions.push_back(std::move(Opened));
+        const auto Elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - Start);
+        RemoteVerboseLog("sftp_stream_pool_open_success", "streams=" + std::to_string(SessionCount()) +
+                                                              " elapsed_ms=" + std::to_string(Elapsed.count()));
+        return;
+    }
+    const std::size_t Failed = static_cast<std::size_t>(Empty - Slots.begin());
+    const std::string Failure = Errors[Failed].empty() ? "Could not open a parallel SFTP stream." : Errors[Failed];
+    RemoteVerboseLog("sftp_stream_pool_open_failed", "stream=" + std::to_string(Current + Failed) +
+                                                         " fallback_streams=" + std::to_string(Current) +
+                                                         " error=" + Failure);
+    ParallelExpansionDisabled = true;
+    ErrorMessage.clear();
+    StreamCount = Current;
+    // Slots going out of scope close the sessions this attempt did open.
+}
+
+RemoteSession& RemoteUploadSessionPool::Session(std::size_t Index)
+{
+    return Index == 0 ? Primary : *AdditionalSessions.at(Index - 1);
+}
+
+// ---------------------------------------------------------------------------------------
+// [Streams]
+// ---------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr const char* kFollowUpStop = "Parallel upload stopped after another stream failed.";
+
+bool StopRequested(DIVazaduvudTransferJob& Job, const std::atomic<bool>& AbortRequested)
+{
+    return Job.IsCancelRequested() || AbortRequested.load();
+}
+
+} // namespace
+
+bool UploadLocalFileRange(const fs::path& Source, const RemoteSession& Destination, LIBSSH2_SFTP_HANDLE* Output,
+                          const DIVazaduvudSftpTransferRange& Range, const std::string& Target,
+                          std::size_t StreamIndex, std::size_t StreamCount, DIVazaduvudTransferJob& Job,
+                          const std::atomic<bool>& AbortRequested, std::string& ErrorMessage)
+{
+    std::ifstream Input(Source, std::ios::binary);
+    if (!Input) {
+        ErrorMessage = "Failed to open source file.";
+        return false;
+    }
+    if (Range.OffsetBytes > static_cast<std::uint64_t>(std::numeric_limits<std::streamoff>::max())) {
+        ErrorMessage = "Source file offset exceeds the local stream limit.";
+        return false;
+    }
+    Input.seekg(static_cast<std::streamoff>(Range.OffsetBytes));
+    if (!Input) {
+        ErrorMessage = "Failed to seek within source file.";
+        return false;
+    }
+    libssh2_sftp_seek64(Output, Range.OffsetBytes);
+
+    const RemoteTransportSnapshot Transport = Destination.TransportSnapshot();
+    DIVazaduvudSftpTransferTuning Tuning =
+        RuntimeSftpTransferTuning(Transport.RoundTripTimeMicroseconds, Range.LengthBytes, 0);
+    std::vector<char> Buffer(std::max<std::size_t>(1, Tuning.BufferBytes), 0);
+    SftpTransferMetrics Metrics;
+    Metrics.StartedAt = std::chrono::steady_clock::now();
+    Metrics.MaximumBufferedBytes = Buffer.size();
+    const std::string Direction = StreamCount == 1 ? std::string("upload")
+                                                   : "upload_stream_" + std::to_string(StreamIndex + 1) + "_of_" +
+                                                         std::to_string(StreamCount);
+    LogSftpTransfer("sftp_transfer_begin", Direction, Target, Tuning, Transport, Metrics, true);
+
+    bool bSuccess = true;
+    const auto Stop = [&] {
+        ErrorMessage = Job.IsCancelRequested() ? "Transfer canceled." : kFollowUpStop;
+        bSuccess = false;
+    };
+    std::uint64_t Remaining = Range.LengthBytes;
+    while (bSuccess && Remaining > 0) {
+        if (StopRequested(Job, AbortRequested)) {
+            Stop();
+            break;
+        }
+        const std::size_t Want = static_cast<std::size_t>(std::min<std::uint64_t>(Remaining, Buffer.size()));
+        const auto ReadStart = std::chrono::steady_clock::now();
+        Input.read(Buffer.data(), static_cast<std::streamsize>(Want));
+        const std::size_t Delivered = static_cast<std::size_t>(Input.gcount());
+        Metrics.DiskIo += std::chrono::steady_clock::now() - ReadStart;
+        if (Delivered == 0) {
+            ErrorMessage = Input.bad() ? "Failed while reading source file."
+                                       : "Source file ended before its planned transfer range.";
+            bSuccess = false;
+            break;
+        }
+        Metrics.BytesSupplied += Delivered;
+        std::size_t Offset = 0;
+        while (Offset < Delivered) {
+            if (StopRequested(Job, AbortRequested)) {
+                Stop();
+                break;
+            }
+            Destination.NoteWrite();
+            const std::size_t Request = Delivered - Offset;
+            const auto Before = std::chrono::steady_clock::now();
+            const ssize_t Written = libssh2_sftp_write(Output, Buffer.data() + Offset, Request);
+            Metrics.LibraryWait += std::chrono::steady_clock::now() - Before;
+            ++Metrics.Calls;
+            Metrics.MaximumRequestBytes = std::max(Metrics.MaximumRequestBytes, Request);
+            if (Written > 0) {
+                if (static_cast<std::size_t>(Written) < Request)
+                    ++Metrics.ShortCalls;
+                const auto Accepted = static_cast<std::uint64_t>(Written);
+                Metrics.Bytes += Accepted;
+                Offset += static_cast<std::size_t>(Written);
+                Remaining -= Accepted;
+                Job.AddBytesDone(Accepted);
+                continue;
+            }
+            if (Written == 0 || Written == LIBSSH2_ERROR_EAGAIN) {
+                ++(Written == 0 ? Metrics.ZeroCalls : Metrics.EagainCalls);
+                const auto WaitStart = std::chrono::steady_clock::now();
+                const bool bReady = Destination.WaitForActivity(ErrorMessage);
+                Metrics.SocketWait += std::chrono::steady_clock::now() - WaitStart;
+                if (!bReady) {
+                    bSuccess = false;
+                    break;
+                }
+                continue;
+            }
+            ErrorMessage = SftpError(Destination.SessionHandle(), Destination.SftpHandle(),
+                                     "Could not write remote destination");
+            bSuccess = false;
+            break;
+        }
+        if (!bSuccess)
+            break;
+        const auto Elapsed = std::chrono::steady_clock::now() - Metrics.StartedAt;
+        if (Elapsed > std::chrono::nanoseconds(999) && Remaining > 0) {
+            const auto Micros = std::chrono::duration_cast<std::chrono::microseconds>(Elapsed).count();
+            const std::uint64_t Rate = TransferBytesPerSecond(Metrics.Bytes, static_cast<std::uint64_t>(Micros));
+            const DIVazaduvudSftpTransferTuning Next =
+                RuntimeSftpTransferTuning(Transport.RoundTripTimeMicroseconds, Remaining, Rate);
+            if (Next.BufferBytes > Buffer.size()) {
+                Buffer.resize(Next.BufferBytes, 0);
+                Tuning = Next;
+                Metrics.MaximumBufferedBytes = std::max(Metrics.MaximumBufferedBytes, Buffer.size());
+            }
+        }
+    }
+    if (bSuccess && Input.bad()) {
+        ErrorMessage = "Failed while reading source file.";
+        bSuccess = false;
+    }
+    LogSftpTransfer("sftp_transfer_end", Direction, Target, Tuning, Transport, Metrics, bSuccess);
+    return bSuccess;
+}
+
+namespace {
+
+// What every stream of one file shares; slot i is written by stream i alone and read after
+// the join.
+struct FileUpload
+{
+    std::vector<DIVazaduvudSftpTransferRange> Ranges;
+    std::vector<std::string> Errors;
+    std::vector<int> Results;
+    std::atomic<bool> AbortRequested{false};
+    std::string UploadPath;
+    LIBSSH2_SFTP_HANDLE* PrimaryHandle = nullptr;
+    std::string Target;
+    fs::path Source;
+};
+
+void RunUploadStream(std::size_t Index, FileUpload& Upload, RemoteUploadSessionPool* Pool, RemoteSession& Primary,
+                     DIVazaduvudTransferJob& Job)
+{
+    const RemoteSession& Session = Index == 0 || !Pool ? Primary : Pool->Session(Index);
+    LIBSSH2_SFTP_HANDLE* Handle = Upload.PrimaryHandle;
+    if (Index > 0) {
+        // The file exists already: neither create nor truncate.
+        Handle = libssh2_sftp_open_ex(Session.SftpHandle(), Upload.UploadPath.data(),
+                                      static_cast<unsigned>(Upload.UploadPath.size()), LIBSSH2_FXF_WRITE, 0,
+                                      LIBSSH2_SFTP_OPENFILE);
+        if (Handle)
+            Session.NoteOpen();
+    }
+    if (!Handle) {
+        Upload.Errors[Index] = SftpError(Session.SessionHandle(), Session.SftpHandle(),
+                                         "Could not open a parallel remote upload stream");
+        Upload.AbortRequested.exchange(true);
+        return;
+    }
+    const bool bSuccess =
+        UploadLocalFileRange(Upload.Source, Session, Handle, Upload.Ranges[Index], Upload.Target, Index,
+                             Upload.Ranges.size(), Job, Upload.AbortRequested, Upload.Errors[Index]);
+    const bool bClosed = libssh2_sftp_close_handle(Handle) == 0;
+    Session.NoteClose();
+    if (bClosed && bSuccess) {
+        Upload.Results[Index] = 1;
+        return;
+    }
+    if (bSuccess)
+        Upload.Errors[Index] = SftpError(Session.SessionHandle(), Session.SftpHandle(),
+                                         "Could not finalize a remote upload stream");
+    Upload.Results[Index] = -1;
+    Upload.AbortRequested.exchange(true);
+}
+
+// The first stream error that is not a follow-up stop of another stream's failure.
+std::string FirstStreamError(const FileUpload& Upload, DIVazaduvudTransferJob& Job)
+{
+    for (const std::string& Error : Upload.Errors)
+        if (!Error.empty() && Error.find("another stream failed") == std::string::npos)
+            return Error;
+    return Job.IsCancelRequested() ? "Transfer canceled." : "A parallel SFTP upload stream failed.";
+}
+
+std::string SystemText(int Error) { return std::error_code(Error, std::generic_category()).message(); }
+
+bool RemoveMovedSource(const std::string& Source, bool bDirectory, std::string& ErrorMessage)
+{
+    if ((bDirectory ? ::rmdir(Source.c_str()) : ::unlink(Source.c_str())) == 0)
+        return true;
+    ErrorMessage = "Copied data but could not remove original '" + Source + "': " + SystemText(errno);
+    return false;
+}
+
+bool SameFileState(const struct stat& A, const struct stat& B)
+{
+    return A.st_size == B.st_size && A.st_mtim.tv_sec == B.st_mtim.tv_sec && A.st_mtim.tv_nsec == B.st_mtim.tv_nsec;
+}
+
+DIVazaduvudTransferConflict MakeConflict(DIVazaduvudTransferConflictKind Kind, const std::string& Source,
+                                         const std::string& Target, const LIBSSH2_SFTP_ATTRIBUTES& Attributes)
+{
+    DIVazaduvudTransferConflict Conflict;
+    Conflict.Kind = Kind;
+    Conflict.SourcePath = Source;
+    Conflict.DestinationPath = Target;
+    FillLocalConflictAttributes(Conflict, Source, true);
+    FillConflictAttributes(Conflict, Attributes, false);
+    return Conflict;
+}
+
+bool CopyLocalFileToRemote(const std::string& Source, RemoteSession& Destination, const std::string& Target,
+                           DIVazaduvudTransferJob& Job, DIVazaduvudTransferConflictPolicy Policy, bool bMove,
+                           RemoteUploadSessionPool* Pool, bool& OutSkipped, std::string& ErrorMessage)
+{
+    OutSkipped = false;
+    struct stat Before{};
+    if (::stat(Source.c_str(), &Before) != 0) {
+        ErrorMessage = SystemText(errno);
+        return false;
+    }
+    const auto Size = static_cast<std::uint64_t>(Before.st_size);
+    LIBSSH2_SFTP_ATTRIBUTES Attributes{};
+    bool bExists = false;
+    if (!Destination.TryStat(Target, Attributes, bExists, ErrorMessage))
+        return false;
+    std::string FinalTarget = Target;
+    bool bReplace = false;
+    if (bExists) {
+        bool bSkip = false, bCompare = false;
+        if (!ResolveRemoteFileConflict(Job, MakeConflict(DIVazaduvudTransferConflictKind::File, Source, Target, Attributes),
+                                       Policy, bSkip, bCompare, FinalTarget, ErrorMessage))
+            return false;
+        if (!bSkip && bCompare && !IsDirectory(Attributes)) {
+            std::string CompareError;
+            const bool bSame = LocalFilesHaveSameContent(Source, Destination, Target, CompareError);
+            if (!CompareError.empty()) {
+                ErrorMessage = CompareError;
+                return false;
+            }
+            bSkip = bSame;
+        }
+        if (bSkip) {
+            MarkSkippedTransferItem(Job, Source, 1, Size);
+            OutSkipped = true;
+            return true;
+        }
+        if (FinalTarget != Target) {
+            LIBSSH2_SFTP_ATTRIBUTES Renamed{};
+            bool bRenamedExists = false;
+            if (!Destination.TryStat(FinalTarget, Renamed, bRenamedExists, ErrorMessage))
+                return false;
+            if (bRenamedExists) {
+                ErrorMessage = "Rename target already exists: " + FinalTarget;
+                return false;
+            }
+        } else if (IsDirectory(Attributes)) {
+            if (!RemoveRemotePath(Destination, FinalTarget, Attributes, ErrorMessage))
+                return false;
+        } else {
+            bReplace = true;
+        }
+    }
+    if (!MakeRemoteDirectories(Destination, RemoteParentDirectory(FinalTarget), ErrorMessage))
+        return false;
+
+    std::size_t StreamCount = 1;
+    if (Pool) {
+        StreamCount = Pool->RecommendedStreamCount(Size);
+        Pool->EnsureStreamCount(StreamCount, ErrorMessage);
+    }
+    FileUpload Upload;
+    Upload.Target = FinalTarget;
+    Upload.Source = Source;
+    // The new file keeps the source's permission bits; the server's umask can only narrow them.
+    const long Mode = static_cast<long>(Before.st_mode & 0777);
+    for (unsigned Attempt = 0; Attempt < 8 && !Upload.PrimaryHandle; ++Attempt) {
+        Upload.UploadPath = TemporaryRemoteUploadPath(FinalTarget, Attempt);
+        Upload.PrimaryHandle = libssh2_sftp_open_ex(
+            Destination.SftpHandle(), Upload.UploadPath.data(), static_cast<unsigned>(Upload.UploadPath.size()),
+            LIBSSH2_FXF_WRITE | LIBSSH2_FXF_CREAT | LIBSSH2_FXF_EXCL, Mode, LIBSSH2_SFTP_OPENFILE);
+    }
+    if (!Upload.PrimaryHandle) {
+        ErrorMessage = SftpError(Destination.SessionHandle(), Destination.SftpHandle(),
+                                 "Could not create a temporary remote destination for '" + FinalTarget + "'");
+        return false;
+    }
+    Destination.NoteOpen();
+    Job.SetCurrentPath(Source, Size);
+
+    Upload.Ranges = DIVazaduvudSplitSftpTransferRanges(Size, StreamCount);
+    if (Upload.Ranges.empty())
+        Upload.Ranges.push_back({0, 0});
+    Upload.Errors.assign(Upload.Ranges.size(), {});
+    Upload.Results.assign(Upload.Ranges.size(), 0);
+    if (Upload.Ranges.size() == 1) {
+        RunUploadStream(0, Upload, Pool, Destination, Job);
+    } else {
+        std::vector<std::thread> Streams;
+        Streams.reserve(Upload.Ranges.size());
+        for (std::size_t Index = 0; Index < Upload.Ranges.size(); ++Index)
+            Streams.emplace_back(RunUploadStream, Index, std::ref(Upload), Pool, std::ref(Destination), std::ref(Job));
+        for (std::thread& Stream : Streams)
+            Stream.join();
+    }
+
+    bool bPublished = false;
+    if (std::all_of(Upload.Results.begin(), Upload.Results.end(), [](int Result) { return Result == 1; }))
+        bPublished = PublishRemoteUpload(Destination, Upload.UploadPath, FinalTarget, bReplace, ErrorMessage);
+    else
+        ErrorMessage = FirstStreamError(Upload, Job);
+    if (!bPublished) {
+        std::string Ignored;
+        Destination.RemoveFile(Upload.UploadPath, Ignored);
+        return false;
+    }
+    Job.SetCurrentFileProgress(Size, Size);
+    Job.MarkItemsDone(1);
+    if (bMove) {
+        // The size was read once, before the upload: a source that changed since is kept, as
+        // what went up may miss its new part.
+        struct stat After{};
+        if (::stat(Source.c_str(), &After) != 0 || !SameFileState(Before, After)) {
+            ErrorMessage = "Source changed during transfer: " + Source;
+            return false;
+        }
+        return RemoveMovedSource(Source, false, ErrorMessage);
+    }
+    return true;
+}
+
+// libssh2 1.10 reads the server's answer to a link request wrongly and reports a failure for a
+// link the server did create; reading the link back tells the two apart. Nothing was at Path
+// before the request, so a link there holding Text is the one just made.
+bool RemoteLinkHolds(const RemoteSession& Session, const std::string& Path, const std::string& Text)
+{
+    std::vector<char> Read(Text.size() + 2, 0);
+    const int Length = libssh2_sftp_symlink_ex(Session.SftpHandle(), Path.data(), static_cast<unsigned>(Path.size()),
+                                               Read.data(), static_cast<unsigned>(Read.size()),
+                                               LIBSSH2_SFTP_READLINK);
+    return Length >= 0 && static_cast<std::size_t>(Length) == Text.size() &&
+           std::memcmp(Read.data(), Text.data(), Text.size()) == 0;
+}
+
+bool CopyLocalLinkToRemote(const std::string& Source, RemoteSession& Destination, const std::string& Target,
+                           DIVazaduvudTransferJob& Job, DIVazaduvudTransferConflictPolicy Policy, bool bMove,
+                           bool& OutSkipped, std::string& ErrorMessage)
+{
+    std::error_code Error;
+    const std::string LinkTarget = fs::read_symlink(Source, Error).string();
+    if (Error) {
+        ErrorMessage = Error.message();
+        return false;
+    }
+    LIBSSH2_SFTP_ATTRIBUTES Attributes{};
+    bool bExists = false;
+    std::string InspectError;
+    if (!Destination.TryLStat(Target, Attributes, bExists, InspectError)) {
+        ErrorMessage = SftpError(Destination.SessionHandle(), Destination.SftpHandle(),
+                                 "Could not inspect remote path '" + Target + "'");
+        return false;
+    }
+    std::string FinalTarget = Target;
+    if (bExists) {
+        bool bSkip = false, bCompare = false;
+        if (!ResolveRemoteFileConflict(Job, MakeConflict(DIVazaduvudTransferConflictKind::File, Source, Target, Attributes),
+                                       Policy, bSkip, bCompare, FinalTarget, ErrorMessage))
+            return false;
+        if (bSkip) {
+            Job.SetCurrentPath(Source, 0);
+            Job.MarkItemsDone(1);
+            OutSkipped = true;
+            return true;
+        }
+        if (bCompare) {
+            ErrorMessage = "Compare by content is unavailable for symbolic links.";
+            return false;
+        }
+        if (FinalTarget == Target) {
+            if (!RemoveRemotePath(Destination, FinalTarget, Attributes, ErrorMessage))
+                return false;
+        } else {
+            LIBSSH2_SFTP_ATTRIBUTES Renamed{};
+            bool bRenamedExists = false;
+            if (!Destination.TryLStat(FinalTarget, Renamed, bRenamedExists, InspectError)) {
+                ErrorMessage = SftpError(Destination.SessionHandle(), Destination.SftpHandle(),
+                                         "Could not inspect remote path '" + FinalTarget + "'");
+                return false;
+            }
+            if (bRenamedExists) {
+                ErrorMessage = "Rename target already exists: " + FinalTarget;
+                return false;
+            }
+        }
+    }
+    if (!MakeRemoteDirectories(Destination, RemoteParentDirectory(FinalTarget), ErrorMessage))
+        return false;
+    const std::string Keys = "source=" + QuoteLogValue(Source) + " link_target=" + QuoteLogValue(LinkTarget) +
+                             " remote_link=" + QuoteLogValue(FinalTarget);
+    RemoteVerboseLog("symlink_create_begin", Keys);
+    // The library sends its path first and its target second; OpenSSH's server takes the
+    // first as the text the new link holds and the second as where it goes. The text goes up
+    // verbatim, never resolved.
+    const int Result = libssh2_sftp_symlink_ex(Destination.SftpHandle(), LinkTarget.data(),
+                                               static_cast<unsigned>(LinkTarget.size()),
+                                               const_cast<char*>(FinalTarget.data()),
+                                               static_cast<unsigned>(FinalTarget.size()), LIBSSH2_SFTP_SYMLINK);
+    if (Result != 0 && !RemoteLinkHolds(Destination, FinalTarget, LinkTarget)) {
+        ErrorMessage = SftpError(Destination.SessionHandle(), Destination.SftpHandle(),
+                                 "Could not create remote symbolic link '" + FinalTarget + "'");
+        RemoteVerboseLog("symlink_create_failed", Keys + " libssh2_result=" + std::to_string(Result) +
+                                                      " error=" + QuoteLogValue(ErrorMessage));
+        return false;
+    }
+    RemoteVerboseLog("symlink_create_success", "remote_link=" + FinalTarget);
+    Job.SetCurrentPath(Source, 0);
+    Job.MarkItemsDone(1);
+    return !bMove || RemoveMovedSource(Source, false, ErrorMessage);
+}
+
+bool CopyLocalDirectoryToRemote(const std::string& Source, RemoteSession& Destination, const std::string& Target,
+                                DIVazaduvudTransferJob& Job, DIVazaduvudTransferConflictPolicy Policy, bool bMove,
+                                RemoteUploadSessionPool* Pool, bool& OutSkipped, std::string& ErrorMessage)
+{
+    LIBSSH2_SFTP_ATTRIBUTES Attributes{};
+    bool bExists = false;
+    if (!Destination.TryStat(Target, Attributes, bExists, ErrorMessage))
+        return false;
+    if (bExists) {
+        bool bSkip = false;
+        if (!ResolveRemoteDirectoryConflict(
+                Job, MakeConflict(DIVazaduvudTransferConflictKind::Directory, Source, Target, Attributes), Policy,
+                bSkip, ErrorMessage))
+            return false;
+        if (bSkip) {
+            RemoteTransferTotals Totals;
+            if (!ScanLocalTransferPath(Source, Job, Totals, ErrorMessage))
+                return false;
+            MarkSkippedTransferItem(Job, Source, Totals.Items, Totals.Bytes);
+            OutSkipped = true;
+            return true;
+        }
+        if (!IsDirectory(Attributes) && !RemoveRemotePath(Destination, Target, Attributes, ErrorMessage))
+            return false;
+    }
+    if (!MakeRemoteDirectories(Destination, Target, ErrorMessage))
+        return false;
+    Job.SetCurrentPath(Source, 0);
+    Job.MarkItemsDone(1);
+
+    bool bAnySkipped = false;
+    std::error_code Error;
+    fs::directory_iterator Iterator(Source, fs::directory_options::skip_permission_denied, Error);
+    for (; !Error && Iterator != fs::directory_iterator(); Iterator.increment(Error)) {
+        // Names go up as the bytes they are.
+        const std::string Name = Iterator->path().filename().string();
+        bool bChildSkipped = false;
+        if (!CopyLocalEntryToRemote(Iterator->path().string(), Destination, JoinRemoteDirectory(Target, Name), Job,
+                                    Policy, bMove, Pool, bChildSkipped, ErrorMessage))
+            return false;
+        bAnySkipped = bAnySkipped || bChildSkipped;
+    }
+    if (Error) {
+        ErrorMessage = Error.message();
+        return false;
+    }
+    OutSkipped = bAnySkipped;
+    if (bAnySkipped || !bMove)
+        return true;
+    return RemoveMovedSource(Source, true, ErrorMessage);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// [Publication and dispatch]
+// ---------------------------------------------------------------------------------------
+
+bool PublishRemoteUpload(const RemoteSession& Destination, const std::string& UploadPath, const std::string& Target,
+                         bool DestinationExists, std::string& ErrorMessage)
+{
+    DIVazaduvudRemoteFilePublishOperations Operations;
+    Operations.RenameNoReplace = [&](const std::string& From, const std::string& To, std::string& Error) {
+        return Destination.RenameNoReplace(From, To, Error);
+    };
+    Operations.AtomicReplace = [&](const std::string& From, const std::string& To, std::string& Error) {
+        return Destination.AtomicReplace(From, To, Error);
+    };
+    Operations.Remove = [&](const std::string& Path, std::string& Error) { return Destination.RemoveFile(Path, Error); };
+    std::string Warning;
+    const bool bPublished = DIVazaduvudPublishRemoteFile(UploadPath, Target, TemporaryRemoteReplacementPath(Target),
+                                                         DestinationExists, Operations, ErrorMessage, Warning);
+    if (!Warning.empty())
+        RemoteVerboseLog("remote_replace_cleanup_warning", "warning=" + Warning);
+    return bPublished;
+}
+
+bool CopyLocalEntryToRemote(const std::string& Source, RemoteSession& Destination, const std::string& Target,
+                            DIVazaduvudTransferJob& Job, DIVazaduvudTransferConflictPolicy Policy, bool bMove,
+                            RemoteUploadSessionPool* Pool, bool& OutSkipped, std::string& ErrorMessage)
+{
+    OutSkipped = false;
+    struct stat Status{};
+    if (::lstat(Source.c_str(), &Status) != 0) {
+        ErrorMessage = SystemText(errno);
+        return false;
+    }
+    if (S_ISREG(Status.st_mode))
+        return CopyLocalFileToRemote(Source, Destination, Target, Job, Policy, bMove, Pool, OutSkipped, ErrorMessage);
+    if (S_ISDIR(Status.st_mode))
+        return CopyLocalDirectoryToRemote(Source, Destination, Target, Job, Policy, bMove, Pool, OutSkipped,
+                                          ErrorMessage);
+    if (S_ISLNK(Status.st_mode))
+        return CopyLocalLinkToRemote(Source, Destination, Target, Job, Policy, bMove, OutSkipped, ErrorMessage);
+    ErrorMessage = "Unsupported local source type: " + Source;
+    return false;
+}
+
+} // namespace divazaduvudremote_internal
