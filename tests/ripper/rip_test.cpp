@@ -133,7 +133,7 @@ protected:
         return O;
     }
 
-    // A completed scan of the fake disc with the spec's titles, album and selection.
+    // A completed scan of the fake disc with the example titles, album and selection.
     Service::ScanHandle Scanned(Service& Svc, const Spec& S)
     {
         const std::vector<CDDriveInfo> Drives = Svc.DiscoverDrives();
