@@ -56,7 +56,7 @@ int main(int argc, char** argv)
     // SetFilterPattern runs RefreshFileList: read, stat, sort and hand the rows to the view.
     const double Ours = MedianMs([&] { Browser.SetFilterPattern("*"); }, kRuns);
     const std::size_t Listed = Browser.GetEntries().size();
-    const double Ls = MedianMs([&] { listing_bench::RunLsDrained({"ls", "-l", Directory.c_str()}); }, kRuns);
+    const double Ls = MedianMs([&] { listing_bench::RunDrained({"ls", "-l", Directory.c_str()}); }, kRuns);
     Browser.Destroy();
 
     std::printf("entries %zu: browser %.1f ms (the frame it stalls), ls -l %.1f ms (medians of %d)\n", Listed, Ours,
