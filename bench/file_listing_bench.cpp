@@ -58,7 +58,7 @@ int main(int argc, char** argv)
     // SetFilterPattern runs RefreshFileList: read, stat, sort and hand the rows to the view.
     const double Ours = MedianMs([&] { Browser.SetFilterPattern("*"); }, kRuns);
     const std::size_t Listed = Browser.GetEntries().size();
-    const double Ls = MedianMs([&] { listing_bench::RunLsDrained({"ls", "-l", Directory.c_str()}); }, kRuns);
+    const double Ls = MedianMs([&] { listing_bench::RunDrained({"ls", "-l", Directory.c_str()}); }, kRuns);
     Browser.Destroy();
 
     // The dialog: read, stat, canonicalise, sort and rebuild the table model's rows.

@@ -1,6 +1,7 @@
 #pragma once
-// Shared by the benchmarks that time a directory listing against ls in one run: the median
-// of timed runs after one untimed warm-up, and ls run with its output drained through a pipe.
+// Shared by the benchmarks that time our code against a command-line tool (ls, ps, top) in
+// one run: the median of timed runs after one untimed warm-up, and the tool run with its
+// output drained through a pipe.
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -26,8 +27,9 @@ inline double MedianMs(const std::function<void()>& Work, int Runs)
     return Times[Times.size() / 2];
 }
 
-// Runs ls with Args (Args[0] is "ls"), reading all it writes as a caller reading a pipe would.
-inline void RunLsDrained(std::initializer_list<const char*> Args)
+// Runs the program Args[0] (looked up in PATH) with Args, reading all it writes as a caller
+// reading a pipe would.
+inline void RunDrained(std::initializer_list<const char*> Args)
 {
     std::vector<char*> Argv;
     for (const char* Arg : Args)
@@ -39,7 +41,7 @@ inline void RunLsDrained(std::initializer_list<const char*> Args)
     const pid_t Child = ::fork();
     if (Child == 0) {
         ::dup2(Ends[1], STDOUT_FILENO);
-        ::execvp("ls", Argv.data());
+        ::execvp(Argv[0], Argv.data());
         ::_exit(127);
     }
     ::close(Ends[1]);

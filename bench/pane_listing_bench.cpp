@@ -86,7 +86,7 @@ int main(int argc, char** argv)
             },
             kRuns);
         const double Ls = MedianMs(
-            [&] { listing_bench::RunLsDrained({"ls", "-la", "--time-style=+%Y-%m-%d %H:%M", Directory.c_str()}); }, kRuns);
+            [&] { listing_bench::RunDrained({"ls", "-la", "--time-style=+%Y-%m-%d %H:%M", Directory.c_str()}); }, kRuns);
         const std::size_t AnswerBytes =
             divazaduvudpane_internal::ListDirectoryAnswer(Directory, {}, {}, DIVazaduvudSortNameAsc, {}).size();
         std::printf("%-8s %8d %12.2f %10.2f %14zu\n", C.Label.c_str(), C.Count, Ours, Ls, AnswerBytes);

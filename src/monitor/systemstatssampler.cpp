@@ -49,6 +49,7 @@ bool SystemStatsSampler::Start()
     if (CpuWorker.joinable())
         CpuWorker.join();
     CpuPowerReader.Reset();
+    StopCpuPowerHelper(); // no worker runs here
     CpuPowerHelperLastAttemptSeconds = 0.0;
     {
         std::lock_guard<std::mutex> Lock(Mutex);
@@ -67,6 +68,7 @@ void SystemStatsSampler::Stop()
         Worker.join();
     if (CpuWorker.joinable())
         CpuWorker.join();
+    StopCpuPowerHelper();
 }
 
 bool SystemStatsSampler::RestartIfStopped()
@@ -196,14 +198,6 @@ void SystemStatsSampler::SetSamplerStatus(const std::string& Status, bool bUpdat
     if (bUpdateTimestamp)
         Current.TimestampSeconds = MonotonicSeconds();
     Current.Status = Status;
-}
-
-double SystemStatsSampler::ReadCpuPowerWatts(double NowSeconds)
-{
-    double Watts = -1.0;
-    if (CpuPowerReader.Sample(NowSeconds, Watts))
-        return Watts;
-    return -1.0;
 }
 
 void SystemStatsSampler::WorkerLoop()

@@ -211,8 +211,14 @@ private:
     void SampleOnce();
     void SampleCpuOnly();
     void SetSamplerStatus(const std::string& Status, bool bUpdateTimestamp);
-    // CPU package power: the energy counters; -1 when they give nothing this time.
+    // CPU package power: the energy counters, else the power helper program when no package
+    // domain is available; -1 when neither gives a figure this time.
     double ReadCpuPowerWatts(double NowSeconds);
+    // The power helper (statistics worker thread only, or Start and Stop while no worker
+    // runs): started at most every 5 s; stopped and reaped on any protocol failure.
+    bool StartCpuPowerHelper(double NowSeconds);
+    double ReadCpuPowerFromHelper(double NowSeconds);
+    void StopCpuPowerHelper();
 
     // The process table (statistics worker thread only): rows in /proc order, at most 2048,
     // CPU shares against the previous read; user names are looked up once per uid.

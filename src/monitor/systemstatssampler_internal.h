@@ -5,7 +5,9 @@
 // is skipped alone.
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -64,6 +66,19 @@ bool ProcessesByMemoryOrder(const SystemProcessStats& A, const SystemProcessStat
 bool ProcessesByPidOrder(const SystemProcessStats& A, const SystemProcessStats& B);
 bool ProcessesByNameOrder(const SystemProcessStats& A, const SystemProcessStats& B);
 
+// The CPU power helper program "tarvik_cpu_power_helper" beside the executable, else in
+// ../libexec/tarvik/ from the executable's folder; empty when neither is an executable file.
+std::filesystem::path ResolveCpuPowerHelperPath();
+
+// What one reply line of the power helper (without its newline) means: watts (-1 = none)
+// and whether the helper has to be stopped for it.
+struct PowerHelperReply
+{
+    double Watts = -1.0;
+    bool bStopHelper = false;
+};
+PowerHelperReply InterpretPowerHelperReply(std::string_view Line);
+
 } // namespace system_stats
 
 // The sampler's private stateful readers, for its tests.
@@ -80,4 +95,10 @@ struct SystemStatsSamplerTestAccess
     }
     static void SampleOnce(SystemStatsSampler& Sampler) { Sampler.SampleOnce(); }
     static void SampleCpuOnly(SystemStatsSampler& Sampler) { Sampler.SampleCpuOnly(); }
+    static double ReadCpuPowerWatts(SystemStatsSampler& Sampler, double NowSeconds)
+    {
+        return Sampler.ReadCpuPowerWatts(NowSeconds);
+    }
+    static int CpuPowerHelperPid(const SystemStatsSampler& Sampler) { return Sampler.CpuPowerHelperPid; }
+    static void StopCpuPowerHelper(SystemStatsSampler& Sampler) { Sampler.StopCpuPowerHelper(); }
 };
