@@ -176,7 +176,9 @@ TEST_F(e2e, TheServiceRipsTheDiscWithTheSecondCandidate)
     EXPECT_EQ(Snap.SelectedTracks, 2u);
     EXPECT_EQ(Snap.DiscProgress, 1.0);
     EXPECT_EQ(Snap.Message, "Rip complete.");
-    EXPECT_EQ(Seen.front(), Service::RipState::Queued);
+    // The worker may have begun reading before the first look.
+    EXPECT_TRUE(Seen.front() == Service::RipState::Queued || Seen.front() == Service::RipState::Reading)
+        << static_cast<int>(Seen.front());
     CheckFiles("ogg", "vorbis");
     Svc.ReleaseOwner(3);
 }

@@ -223,8 +223,10 @@ TEST(render, AResizeSignalsTheShellOnce)
     EXPECT_EQ(Signals(), 1);
 
     T.View.Render(-1.0, 1.0, 0.0, 0.0, 0.0, 0.0);
-    EXPECT_TRUE(ShellTerm::WaitUntil([&]() { return Signals() >= 2; }));
+    // A signal that lands while bash finishes its last command has its trap run with the next
+    // one, so a command comes before the count is read.
     EXPECT_EQ(T.Run("echo $(stty size)"), std::to_string(T.View.Rows) + " " + std::to_string(T.View.Cols));
+    EXPECT_TRUE(ShellTerm::WaitUntil([&]() { return Signals() >= 2; }));
     EXPECT_EQ(Signals(), 2) << "one signal per resize";
 }
 
