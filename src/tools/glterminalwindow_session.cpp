@@ -281,9 +281,9 @@ void GLTerminalView::ResizePty()
         Size.ws_row = static_cast<unsigned short>(Rows);
         Size.ws_col = static_cast<unsigned short>(Cols);
     }
+    // The kernel signals the terminal's foreground group when the size changes; a second,
+    // explicit SIGWINCH to the shell would reach it twice for one resize.
     ioctl(PtyFd, TIOCSWINSZ, &Size);
-    if (ChildPid > 0)
-        kill(ChildPid, SIGWINCH);
 }
 
 bool GLTerminalView::SuspendForegroundJob()
