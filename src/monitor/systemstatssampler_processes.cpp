@@ -94,6 +94,8 @@ bool ReadProcessRaw(int Pid, ProcessRaw& Out)
     if (Words.size() < 13)
         return false;
     Out.State = Words[0].empty() ? '?' : Words[0][0];
+    if (const auto Flags = kernel_text::ParseWhole<std::uint64_t>(Words[6]))
+        Out.KernelFlags = *Flags;
     const auto UserTicks = kernel_text::ParseWhole<std::uint64_t>(Words[11]);
     const auto SystemTicks = kernel_text::ParseWhole<std::uint64_t>(Words[12]);
     if (!UserTicks || !SystemTicks)
