@@ -163,6 +163,20 @@ bool ProcessesByNameOrder(const SystemProcessStats& A, const SystemProcessStats&
     return A.Pid < B.Pid;
 }
 
+bool ProcessesByVramOrder(const SystemProcessStats& A, const SystemProcessStats& B,
+                          const std::unordered_map<int, std::uint64_t>& VramBytes)
+{
+    const auto Vram = [&VramBytes](int Pid) {
+        const auto Found = VramBytes.find(Pid);
+        return Found == VramBytes.end() ? std::uint64_t{0} : Found->second;
+    };
+    const std::uint64_t VramA = Vram(A.Pid);
+    const std::uint64_t VramB = Vram(B.Pid);
+    if (VramA != VramB)
+        return VramA > VramB;
+    return ProcessesByCpuOrder(A, B);
+}
+
 } // namespace system_stats
 
 std::string SystemStatsSampler::UserNameForUid(std::uint32_t Uid)
