@@ -194,6 +194,8 @@ public:
     static std::string FormatProcessMemory(std::uint64_t Kib);
     static std::string FormatUptime(double Seconds);
     static std::string FormatGpuClock(int MHz);
+    // printf into a string.
+    static std::string FormatPrintf(const char* Format, ...) __attribute__((format(printf, 1, 2)));
 
 private:
     friend struct DOZazViewTestAccess;
