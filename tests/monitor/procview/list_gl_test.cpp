@@ -83,7 +83,12 @@ protected:
         App.BeginPointerFrame();
         Host->MouseProcessing();
     }
-    void WheelDown() { ButtonFrame(0.0, 0.3, Mouse::kWheelDown, true); }
+    // A wheel step counts in the frame it arrives in, so an idle frame comes first.
+    void WheelDown()
+    {
+        ButtonFrame(0.0, 0.3, 0, false);
+        ButtonFrame(0.0, 0.3, Mouse::kWheelDown, true);
+    }
     void ClickAt(double X, double Y, int Button = 0)
     {
         ButtonFrame(X, Y, Button, false);
@@ -229,6 +234,7 @@ TEST_F(list, WheelAndThumbGeometry)
     EXPECT_TRUE(bThumbDrawn);
 
     // Wheel up wins over wheel down in one frame; three rows up.
+    ButtonFrame(0.0, 0.3, 0, false);
     Pointer.BeginFrame();
     Pointer.SetButton(Mouse::kWheelUp, true);
     Pointer.SetButton(Mouse::kWheelDown, true);
