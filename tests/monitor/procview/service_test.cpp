@@ -22,9 +22,9 @@ TEST(service, StartPauseResumeStop)
     EXPECT_TRUE(Service.IsFastCpuMode());
     EXPECT_FALSE(Service.GpuStatus().empty());
 
-    // The first sample arrives (generous deadline for a loaded machine).
+    // The first full sample arrives (generous deadline for a loaded machine).
     const auto Deadline = std::chrono::steady_clock::now() + 60s;
-    while (Service.Snapshot().TimestampSeconds <= 0.0 && std::chrono::steady_clock::now() < Deadline)
+    while (Service.Snapshot().ProcessTimestampSeconds <= 0.0 && std::chrono::steady_clock::now() < Deadline)
         std::this_thread::sleep_for(10ms);
     EXPECT_GT(Service.Snapshot().TimestampSeconds, 0.0);
     EXPECT_FALSE(Service.Snapshot().Processes.empty());
