@@ -6,16 +6,14 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <set>
 #include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "desktop_run.h"
+#include "shell/window_state_file.h"
 #include "temp_dir.h"
 #include "x11_screenshot.h"
 
@@ -83,13 +81,6 @@ protected:
             std::vector<std::string>{"--window-size", std::to_string(kWidth) + "x" + std::to_string(kHeight),
                                      "--windows", "DOZaz"});
     }
-    std::string SessionStateFile() const
-    {
-        for (const auto& Entry : std::filesystem::directory_iterator(Dir / "runtime/state"))
-            if (Entry.path().filename().string().rfind("window-state-session-", 0) == 0)
-                return Entry.path().string();
-        return std::string();
-    }
     // The window's area now; empty when the capture failed.
     std::string Capture(const std::string& Window)
     {
@@ -120,23 +111,10 @@ protected:
 
 TEST_F(e2e, ChartsMoveSpaceFreezesAndMSortsByMemory)
 {
-    {
-        auto First = Start();
-        ASSERT_TRUE(First->WaitFor("first frame after")) << Log();
-        ASSERT_EQ(First->Stop(), 0) << Log();
-    }
-    const std::string StateFile = SessionStateFile();
-    ASSERT_FALSE(StateFile.empty());
-    nlohmann::json State = nlohmann::json::parse(ReadFile(StateFile), nullptr, false);
-    ASSERT_TRUE(State.is_object() && State["windows"].is_array()) << ReadFile(StateFile);
-    bool bPlaced = false;
-    for (nlohmann::json& Entry : State["windows"])
-        if (Entry.value("name", "") == "DOZaz") {
-            Entry["x1"] = kX1, Entry["y1"] = kY1, Entry["x2"] = kX2, Entry["y2"] = kY2;
-            bPlaced = true;
-        }
-    ASSERT_TRUE(bPlaced) << State.dump();
-    tarvik_test::WriteFile(StateFile, State.dump(2));
+    SavedWindow Viewer;
+    Viewer.Name = "DOZaz";
+    Viewer.X1 = kX1, Viewer.Y1 = kY1, Viewer.X2 = kX2, Viewer.Y2 = kY2;
+    ASSERT_TRUE(SaveWindowStateFile(Dir / "runtime/state/window-state-session-dozaz.json", {Viewer}));
 
     auto Desktop = Start();
     ASSERT_TRUE(Desktop->WaitFor("first frame after")) << Log();
