@@ -15,16 +15,10 @@
 #include "core/core.h"
 #include "gl_fixture.h"
 #include "monitor/gltopwindow_view.h"
+#include "procview_access.h"
 #include "recording_rend.h"
 #include "text/gltheme.h"
 #include "text/ttf.h"
-
-struct DOZazViewTestAccess
-{
-    static SystemStatsSnapshot& Snapshot(DOZazView& View) { return View.CachedSnapshot; }
-    static std::vector<GpuTelemetryHistory>& GpuHistories(DOZazView& View) { return View.CachedGpuHistories; }
-    static std::string& GpuStatus(DOZazView& View) { return View.CachedGpuStatus; }
-};
 
 namespace procview_test {
 
