@@ -201,31 +201,40 @@ TEST_F(layout, RefreshReportsWhatChanged)
     EXPECT_EQ(View.GetCachedGpuStatus(), "GPU monitoring unavailable.");
     EXPECT_TRUE(View.GetCachedGpuHistories().empty());
 
-    SystemStatsSamplerTestAccess::SampleOnce(Sampler);
+    // The first snapshot counts as a whole one, even when the fast CPU sample came first and
+    // brought no process table.
+    SystemStatsSamplerTestAccess::SampleCpuOnly(Sampler);
     R = View.RefreshData(10.1);
     EXPECT_TRUE(R.CpuChanged);
     EXPECT_TRUE(R.FullSnapshotChanged) << "the first snapshot";
     EXPECT_FALSE(R.GpuChanged) << "the unavailable text is set once";
-    EXPECT_EQ(View.GetCachedSnapshot().Memory.MemTotalKb, 1000u);
+    EXPECT_EQ(View.GetCachedSnapshot().ProcessTimestampSeconds, 0.0);
 
     // Nothing new: nothing changed.
     R = View.RefreshData(10.2);
     EXPECT_FALSE(R.CpuChanged || R.FullSnapshotChanged || R.GpuChanged);
 
+    // A full sample brings a new process table.
+    SystemStatsSamplerTestAccess::SampleOnce(Sampler);
+    R = View.RefreshData(10.3);
+    EXPECT_TRUE(R.CpuChanged);
+    EXPECT_TRUE(R.FullSnapshotChanged);
+    EXPECT_EQ(View.GetCachedSnapshot().Memory.MemTotalKb, 1000u);
+
     // A fast CPU sample: the CPU figures only.
     WriteMachine(Tree, 2);
     SystemStatsSamplerTestAccess::SampleCpuOnly(Sampler);
-    R = View.RefreshData(10.3);
+    R = View.RefreshData(10.4);
     EXPECT_TRUE(R.CpuChanged);
     EXPECT_FALSE(R.FullSnapshotChanged);
     EXPECT_EQ(View.GetCachedSnapshot().CpuCores.size(), 2u);
+    EXPECT_EQ(View.GetCachedSnapshot().Memory.MemTotalKb, 1000u) << "the rest of the copy stays";
 
-    // A full sample brings a new process table.
-    WriteMachine(Tree, 3);
-    SystemStatsSamplerTestAccess::SampleOnce(Sampler);
-    R = View.RefreshData(10.4);
-    EXPECT_TRUE(R.CpuChanged);
-    EXPECT_TRUE(R.FullSnapshotChanged);
+    // A sampler on a fresh view: its first snapshot is a whole one too.
+    DOZazView Fresh(39001);
+    Fresh.SetSampler(&Sampler);
+    R = Fresh.RefreshData(10.5);
+    EXPECT_TRUE(R.CpuChanged && R.FullSnapshotChanged);
 }
 
 TEST_F(layout, GpuCopiesAtMostEveryHalfSecondAndSumsProcessesOverDevices)
