@@ -145,8 +145,10 @@ void DOZazView::DrawCpuPanel(const SystemStatsSnapshot& S, double X1, double YTo
     const std::string Power =
         std::isfinite(S.CpuPowerWatts) && S.CpuPowerWatts >= 0.0 ? FormatPrintf("%.1fW", S.CpuPowerWatts) : "-";
 
-    // Header row; when it does not fit, a compact row with power, load and temperature in
-    // one elided value; when that does not fit either, no header row.
+    // Header row; when it does not fit, a compact row whose last value joins power, load and
+    // temperature, cut to the room the first three items leave (the joined text is wider
+    // than the items it replaces, so uncut it could never fit where the full row did not);
+    // when not even that fits, no header row.
     const double HeaderY = YTop - 0.052;
     std::vector<RowItem> Header = {Label("Total"), Value(Total), Label("Load"), Value(Load)};
     if (!TempFreq.empty())
@@ -156,12 +158,13 @@ void DOZazView::DrawCpuPanel(const SystemStatsSnapshot& S, double X1, double YTo
     if (Left + RowWidth(*this, Header, FontPx, Gap) <= Right) {
         DrawRow(*this, Header, Left, HeaderY, FontPx, Gap);
     } else {
-        std::string Combined = "Pwr " + Power + " " + Load;
+        std::string Joined = "Pwr " + Power + " " + Load;
         if (!TempFreq.empty())
-            Combined += " " + TempFreq;
-        const std::vector<RowItem> Compact = {Label("Total"), Value(Total), Label("Load"),
-                                              Value(ElideText(Combined, FontPx, Right - Left))};
-        if (Left + RowWidth(*this, Compact, FontPx, Gap) <= Right)
+            Joined += " " + TempFreq;
+        std::vector<RowItem> Compact = {Label("Total"), Value(Total), Label("Load")};
+        const double JoinedX = Left + RowWidth(*this, Compact, FontPx, Gap) + Gap;
+        Compact.push_back(Value(ElideText(Joined, FontPx, Right - JoinedX)));
+        if (!Compact.back().Text.empty() && Left + RowWidth(*this, Compact, FontPx, Gap) <= Right)
             DrawRow(*this, Compact, Left, HeaderY, FontPx, Gap);
     }
 

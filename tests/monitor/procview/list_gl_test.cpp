@@ -130,7 +130,7 @@ TEST_F(list, VramOrderThenCpuRssAndPid)
     DrawList(SnapshotOf(Rows));
     EXPECT_EQ(ShownPids(), (std::vector<int>{10, 13, 9, 15, 14, 11, 12, 16})) << "CPU order";
 
-    Access::Vram(*View) = {{11, 512 * kMiB}, {12, 1024 * kMiB}};
+    Access::GpuProcessVram(*View) = {{11, 512 * kMiB}, {12, 1024 * kMiB}};
     View->SetSortMode(DOZazView::SortMode::Vram);
     EXPECT_STREQ(View->SortModeName(), "VRAM");
     DrawList(SnapshotOf(Rows));
@@ -339,7 +339,7 @@ TEST_F(list, FirstVisibleRowIsHotAfterScrolling)
 TEST_F(list, VideoMemoryColumn)
 {
     LayoutForRows(20);
-    Access::Vram(*View) = {{5, 512 * kMiB}, {6, 1536 * kMiB}};
+    Access::GpuProcessVram(*View) = {{5, 512 * kMiB}, {6, 1536 * kMiB}};
     DrawList(SnapshotOf({Process(5, "gl", 9.0), Process(6, "game", 8.0), Process(7, "plain", 7.0)}));
     // Values per row: pid, CPU, memory, video memory.
     const auto Values = TextCalls(kTopTextValue);

@@ -1,6 +1,6 @@
 #pragma once
-// Shared pieces of the process viewer tests: access to the view's and the window's private
-// state, process tables, and stand-ins for the two outside services.
+// Shared pieces of the process viewer's list, window and service tests: access to the
+// window's private state, process tables, and stand-ins for the two outside services.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -14,34 +14,12 @@
 #include "monitor/gltopwindow_view.h"
 #include "monitor/gltopwindow_window.h"
 #include "monitor/systemstatssampler_internal.h"
-
-struct DOZazViewTestAccess
-{
-    static int& Scroll(DOZazView& View) { return View.ProcessScroll; }
-    static int ScrollMax(const DOZazView& View) { return View.ProcessScrollMax; }
-    static const std::vector<DOZazView::ProcessButtonHit>& Hits(const DOZazView& View)
-    {
-        return View.ProcessButtonHits;
-    }
-    static bool ScrollbarVisible(const DOZazView& View) { return View.ProcessScrollbarVisible; }
-    static bool Dragging(const DOZazView& View) { return View.ProcessScrollbarDragging; }
-    struct Scrollbar
-    {
-        double X1, YTop, X2, YBottom, ThumbTop, ThumbBottom;
-    };
-    static Scrollbar Bar(const DOZazView& View)
-    {
-        return {View.ProcessScrollbarX1,       View.ProcessScrollbarYTop,        View.ProcessScrollbarX2,
-                View.ProcessScrollbarYBottom, View.ProcessScrollbarThumbYTop, View.ProcessScrollbarThumbYBottom};
-    }
-    static std::unordered_map<int, std::uint64_t>& Vram(DOZazView& View) { return View.CachedGpuProcessVramBytes; }
-};
+#include "procview_access.h"
 
 struct DOZazWindowTestAccess
 {
     static bool RefreshTelemetry(DOZazWindow& Window, double Now) { return Window.RefreshTelemetry(Now); }
     static double LastPresentation(const DOZazWindow& Window) { return Window.LastTelemetryPresentationSeconds; }
-    static const std::string& StatusText(const DOZazWindow& Window) { return Window.sStatusBarText; }
     static bool OwnsTelemetry(const DOZazWindow& Window) { return Window.OwnedTelemetryService != nullptr; }
     static bool OwnsProcessControl(const DOZazWindow& Window) { return Window.OwnedProcessControlService != nullptr; }
 };
