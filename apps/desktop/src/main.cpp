@@ -26,7 +26,7 @@
 #include "core/log.h"
 #include "core/mouse.h"
 #include "deck/ring_sound.h"
-#include "monitor/gltopwindow_window.h"
+#include "monitor/gltopwindow.h"
 #include "platform/sdl_compat.h"
 #include "platform/sdl_compat_audio.h"
 #include "services/app_paths.h"
