@@ -198,3 +198,17 @@ TEST(control, UnprivilegedUserGetsPermissionDenied)
     EXPECT_NE(Output.find("sleep"), std::string::npos) << Output;
     EXPECT_TRUE(Sleeper.IsRunning());
 }
+
+TEST(control, AnyBytesInANameStillMatchAndStayOnOneLine)
+{
+    // Program names come from the command line: a line feed and a byte that is not UTF-8.
+    const std::string Odd = "we\nird\xff";
+    Child Sleeper({"bash", "-c", "exec -a \"$0\" sleep 300", Odd});
+    ASSERT_GT(Sleeper.Id(), 0);
+    ASSERT_EQ(Sleeper.WaitForName(Odd), Odd);
+    const auto Result = Service().Request(Sleeper.Id(), Odd, Action::Terminate);
+    EXPECT_EQ(Result.Code, Code::Sent) << Result.Message;
+    EXPECT_EQ(Result.Message.find('\n'), std::string::npos) << Result.Message;
+    EXPECT_NE(Result.Message.find("we?ird"), std::string::npos) << Result.Message;
+    EXPECT_EQ(Sleeper.WaitForSignal(), SIGTERM);
+}
