@@ -159,6 +159,7 @@ public:
         std::uint64_t CpuTicks = 0; // user plus system time
         std::uint64_t RssKb = 0;
         std::uint32_t Uid = 0;
+        std::uint64_t KernelFlags = 0; // the stat file's flags word (PF_KTHREAD marks kernel threads)
     };
 
     SystemStatsSampler() = default;

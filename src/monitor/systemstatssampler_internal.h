@@ -65,6 +65,10 @@ bool ProcessesByCpuOrder(const SystemProcessStats& A, const SystemProcessStats& 
 bool ProcessesByMemoryOrder(const SystemProcessStats& A, const SystemProcessStats& B);
 bool ProcessesByPidOrder(const SystemProcessStats& A, const SystemProcessStats& B);
 bool ProcessesByNameOrder(const SystemProcessStats& A, const SystemProcessStats& B);
+// The process viewer's video memory order: the larger entry of VramBytes (0 when absent)
+// first, then the CPU order above.
+bool ProcessesByVramOrder(const SystemProcessStats& A, const SystemProcessStats& B,
+                          const std::unordered_map<int, std::uint64_t>& VramBytes);
 
 // The CPU power helper program "tarvik_cpu_power_helper" beside the executable, else in
 // ../libexec/tarvik/ from the executable's folder; empty when neither is an executable file.

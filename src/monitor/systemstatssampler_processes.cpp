@@ -94,6 +94,8 @@ bool ReadProcessRaw(int Pid, ProcessRaw& Out)
     if (Words.size() < 13)
         return false;
     Out.State = Words[0].empty() ? '?' : Words[0][0];
+    if (const auto Flags = kernel_text::ParseWhole<std::uint64_t>(Words[6]))
+        Out.KernelFlags = *Flags;
     const auto UserTicks = kernel_text::ParseWhole<std::uint64_t>(Words[11]);
     const auto SystemTicks = kernel_text::ParseWhole<std::uint64_t>(Words[12]);
     if (!UserTicks || !SystemTicks)
@@ -159,6 +161,20 @@ bool ProcessesByNameOrder(const SystemProcessStats& A, const SystemProcessStats&
     if (A.Name != B.Name)
         return A.Name < B.Name;
     return A.Pid < B.Pid;
+}
+
+bool ProcessesByVramOrder(const SystemProcessStats& A, const SystemProcessStats& B,
+                          const std::unordered_map<int, std::uint64_t>& VramBytes)
+{
+    const auto Vram = [&VramBytes](int Pid) {
+        const auto Found = VramBytes.find(Pid);
+        return Found == VramBytes.end() ? std::uint64_t{0} : Found->second;
+    };
+    const std::uint64_t VramA = Vram(A.Pid);
+    const std::uint64_t VramB = Vram(B.Pid);
+    if (VramA != VramB)
+        return VramA > VramB;
+    return ProcessesByCpuOrder(A, B);
 }
 
 } // namespace system_stats

@@ -1,0 +1,45 @@
+#pragma once
+// The policy behind the process viewer's TERM and KILL buttons. A request names the process
+// as the list showed it (pid and display name); the service refuses the processes that must
+// never be signalled from the desktop, checks that the pid still belongs to a process of
+// that name and signals it through a pidfd, so a pid reused between the check and the signal
+// cannot hit another process. One request sends at most one signal.
+
+#include <string>
+
+class DesktopProcessControlService
+{
+public:
+    enum class Action : int
+    {
+        Terminate = 0, // SIGTERM
+        Kill = 1,      // SIGKILL
+    };
+
+    enum class ResultCode : int
+    {
+        Sent = 0,
+        ProtectedProcess = 1, // pid 1 and below, the desktop itself, kernel threads
+        IdentityMismatch = 2, // the pid now shows another name
+        PermissionDenied = 3,
+        NotFound = 4,         // the process has ended
+        Failed = 5,
+    };
+
+    struct Result
+    {
+        ResultCode Code = ResultCode::Failed;
+        std::string Message; // one line for the user, naming the process and the outcome
+    };
+
+    DesktopProcessControlService();
+    virtual ~DesktopProcessControlService() = default;
+
+    // Whether and how the process Pid, shown as Name, gets the signal of RequestedAction.
+    virtual Result Request(int Pid, const std::string& Name, Action RequestedAction) const;
+
+    static const char* ResultCodeName(ResultCode Code);
+
+private:
+    int OwnPid = 0; // the desktop's own process, taken once
+};

@@ -1,0 +1,335 @@
+// DOZazView: the process list panel, its scrolling and the process actions.
+//
+// The list draws only its visible rows, but it measures its columns over every process and,
+// in the video memory order, sorts a copy of the table on every frame. The buttons of the
+// last drawn frame (ProcessButtonHits) are what the next clicks act on, so a click always
+// names a row that was on screen.
+
+#include "monitor/gltopwindow_view.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "core/core.h"
+#include "core/mouse.h"
+#include "core/tarvik.h"
+#include "monitor/desktop_process_control_service.h"
+#include "monitor/systemstatssampler_internal.h"
+#include "text/gltheme.h"
+#include "ui/glwindow.h"
+
+namespace {
+
+const GLColor kRowBand(0.04f, 0.052f, 0.066f, 0.72f);
+const GLColor kTrackFill(0.03f, 0.05f, 0.065f, 1.0f);
+const GLColor kTrackEdge(0.1f, 0.24f, 0.3f, 1.0f);
+const GLColor kThumbHot(0.22f, 0.78f, 0.92f, 1.0f);
+const GLColor kThumb(0.12f, 0.48f, 0.62f, 1.0f);
+const GLColor kThumbEdge(0.7f, 0.98f, 1.0f, 0.78f);
+const GLColor kTerminateFill(0.82f, 0.48f, 0.06f, 1.0f);
+const GLColor kTerminateHot(1.0f, 0.68f, 0.12f, 1.0f);
+const GLColor kKillFill(0.7f, 0.05f, 0.06f, 1.0f);
+const GLColor kKillHot(1.0f, 0.1f, 0.1f, 1.0f);
+const GLColor kButtonTopHot(1.0f, 0.9f, 0.72f, 1.0f);
+const GLColor kButtonTop(1.0f, 0.9f, 0.72f, 0.58f);
+const GLColor kButtonBottom(0.1f, 0.04f, 0.03f, 1.0f);
+const GLColor kButtonCross(1.0f, 1.0f, 1.0f, 1.0f);
+const GLColor kButtonLabel(1.0f, 0.96f, 0.74f, 1.0f);
+
+// The button reacts a little beyond its drawn rectangle.
+constexpr double kHitPadX = 0.012;
+constexpr double kHitPadY = 0.006;
+constexpr int kWheelRows = 3;
+
+bool InsideHit(const DOZazView::ProcessButtonHit& Hit, double X, double Y)
+{
+    return X >= Hit.HitX1 && X <= Hit.HitX2 && Y <= Hit.HitYTop && Y >= Hit.HitYBottom;
+}
+
+std::string FormatCpu(double Percent)
+{
+    char Text[32];
+    std::snprintf(Text, sizeof(Text), "%.1f", Percent);
+    return Text;
+}
+
+// Line widths are pixels.
+constexpr double kOnePx = 1.0;
+
+} // namespace
+
+void DOZazView::DrawProcessPanel(const SystemStatsSnapshot& Snapshot, double X1, double YTop, double X2,
+                                 double YBottom)
+{
+    DrawPanel(X1, YTop, X2, YBottom, "PROCESSES");
+    ProcessButtonHits.clear();
+    ProcessScrollbarVisible = false;
+
+    // ---- The rows, in the chosen order ----
+    const std::vector<SystemProcessStats>* List = &Snapshot.ProcessesByCpu;
+    std::vector<SystemProcessStats> VramSorted;
+    switch (CurrentSortMode) {
+    case SortMode::Memory: List = &Snapshot.ProcessesByMemory; break;
+    case SortMode::Pid: List = &Snapshot.ProcessesByPid; break;
+    case SortMode::Name: List = &Snapshot.ProcessesByName; break;
+    case SortMode::Vram:
+        VramSorted = Snapshot.Processes;
+        std::sort(VramSorted.begin(), VramSorted.end(),
+                  [this](const SystemProcessStats& A, const SystemProcessStats& B) {
+                      return system_stats::ProcessesByVramOrder(A, B, CachedGpuProcessVramBytes);
+                  });
+        List = &VramSorted;
+        break;
+    case SortMode::Cpu:
+    default: break;
+    }
+    if (List->empty())
+        List = &Snapshot.Processes;
+    const std::vector<SystemProcessStats>& Rows = *List;
+    const int RowCount = static_cast<int>(Rows.size());
+
+    // ---- Geometry ----
+    const int Font = X2 - X1 < 0.82 ? 14 : 16;
+    const double RowPitch = std::max(2.0 * (GLTheme::ScaleTextPx(Font, 8, 128) + 4) / ScreenHeightPx(), 0.035);
+    const double HeaderY = YTop - 0.052;
+    const int VisibleRows =
+        std::max(static_cast<int>(std::floor((HeaderY - RowPitch - (YBottom + 0.018)) / RowPitch)), 1);
+    ProcessScrollMax = std::max(RowCount - VisibleRows, 0);
+    ProcessScroll = std::clamp(ProcessScroll, 0, ProcessScrollMax);
+    const double ContentRight = RowCount > VisibleRows ? X2 - 0.03 : X2 - 0.008;
+    const double Gap = LabelGap(Font);
+
+    auto VramText = [this](int Pid) {
+        const auto Found = CachedGpuProcessVramBytes.find(Pid);
+        return Found == CachedGpuProcessVramBytes.end() ? std::string("-") : FormatProcessVram(Found->second);
+    };
+    const double UserCap = MeasureTextNdc("123456789", Font);
+    double PidW = MeasureTextNdc("PID", Font);
+    const double CpuW = std::max(MeasureTextNdc("XXX.X", Font), MeasureTextNdc("CPU%", Font));
+    double MemW = MeasureTextNdc("MEM", Font);
+    double VramW = MeasureTextNdc("VRAM", Font);
+    const double StateW = MeasureTextNdc("S", Font);
+    double UserW = MeasureTextNdc("USER", Font);
+    for (const SystemProcessStats& Row : Rows) {
+        PidW = std::max(PidW, MeasureTextNdc(std::to_string(Row.Pid), Font));
+        MemW = std::max(MemW, MeasureTextNdc(FormatProcessMemory(Row.RssKb), Font));
+        VramW = std::max(VramW, MeasureTextNdc(VramText(Row.Pid), Font));
+        UserW = std::max(UserW, std::min(MeasureTextNdc(Row.User, Font), UserCap));
+    }
+    UserW = std::min(UserW, UserCap);
+    const double TermW = std::max(MeasureTextNdc("TERM", Font), 0.02);
+    const double KillW = std::max(MeasureTextNdc("KILL", Font), 0.02);
+
+    const double PidX = X1 + 0.012;
+    const double CpuX = PidX + PidW + Gap;
+    const double MemX = CpuX + CpuW + Gap;
+    const double VramX = MemX + MemW + Gap;
+    const double StateX = VramX + VramW + Gap;
+    const double UserX = StateX + StateW + Gap;
+    const double TermX = UserX + UserW + Gap;
+    const double KillX = TermX + TermW + Gap;
+    const double NameX = KillX + KillW + Gap;
+    const double NameW = std::max(ContentRight - NameX - 0.006, 0.0);
+
+    // ---- Header ----
+    DrawText("PID", PidX, HeaderY, Font, kTopTextHeader);
+    DrawText("CPU%", CpuX, HeaderY, Font, kTopTextHeader);
+    DrawText("MEM", MemX, HeaderY, Font, kTopTextHeader);
+    DrawText("VRAM", VramX, HeaderY, Font, kTopTextHeader);
+    DrawText("S", StateX, HeaderY, Font, kTopTextHeader);
+    DrawText("USER", UserX, HeaderY, Font, kTopTextHeader);
+    DrawText("TERM", TermX, HeaderY, Font, kTopTextHeader);
+    DrawText("KILL", KillX, HeaderY, Font, kTopTextHeader);
+    DrawText(ElideText(std::string("NAME [sort: ") + SortModeName() + "]", Font, NameW), NameX, HeaderY, Font,
+             kTopTextHeader);
+
+    // ---- Rows ----
+    const Mouse* Pointer = p ? p->pMouse : nullptr;
+    const double MouseX = Pointer ? Pointer->X3D : 999.0;
+    const double MouseY = Pointer ? Pointer->Y3D : 999.0;
+    for (int Line = 0; Line < VisibleRows; ++Line) {
+        const int Index = ProcessScroll + Line;
+        if (Index >= RowCount)
+            break;
+        const SystemProcessStats& Row = Rows[static_cast<std::size_t>(Index)];
+        const double Y = HeaderY - (Line + 1) * RowPitch;
+        if (Line % 2 == 0)
+            DrawRect(X1 + 0.008, Y + 0.011, ContentRight, Y - 0.011, kRowBand);
+
+        for (const ProcessAction Action : {ProcessAction::Terminate, ProcessAction::Kill}) {
+            ProcessButtonHit Hit;
+            Hit.X1 = Action == ProcessAction::Terminate ? TermX : KillX;
+            Hit.YTop = Y + 0.011;
+            Hit.X2 = Hit.X1 + 0.02;
+            Hit.YBottom = Y - 0.01;
+            Hit.Pid = Row.Pid;
+            Hit.Action = Action;
+            Hit.Name = Row.Name;
+            Hit.HitX1 = Hit.X1 - kHitPadX;
+            Hit.HitYTop = Hit.YTop + kHitPadY;
+            Hit.HitX2 = Hit.X2 + kHitPadX;
+            Hit.HitYBottom = Hit.YBottom - kHitPadY;
+            DrawProcessActionButton(Hit, InsideHit(Hit, MouseX, MouseY));
+            ProcessButtonHits.push_back(std::move(Hit));
+        }
+
+        const GLColor& RowColour = Line == 0 ? kTopTextHot : kTopTextPrimary;
+        DrawText(std::to_string(Row.Pid), PidX, Y, Font, kTopTextValue);
+        DrawText(FormatCpu(Row.CpuPercent), CpuX, Y, Font, kTopTextValue);
+        DrawText(FormatProcessMemory(Row.RssKb), MemX, Y, Font, kTopTextValue);
+        DrawText(VramText(Row.Pid), VramX, Y, Font, kTopTextValue);
+        DrawText(std::string(1, Row.State), StateX, Y, Font, RowColour);
+        DrawText(ElideText(Row.User, Font, UserW), UserX, Y, Font, RowColour);
+        DrawText(ElideText(Row.Name, Font, NameW), NameX, Y, Font, RowColour);
+    }
+
+    // ---- Scroll bar ----
+    if (ProcessScrollMax <= 0)
+        return;
+    ProcessScrollbarVisible = true;
+    ProcessScrollbarX1 = X2 - 0.02;
+    ProcessScrollbarX2 = X2 - 0.01;
+    ProcessScrollbarYTop = YTop - 0.104;
+    ProcessScrollbarYBottom = YBottom + 0.02;
+    DrawRect(ProcessScrollbarX1, ProcessScrollbarYTop, ProcessScrollbarX2, ProcessScrollbarYBottom, kTrackFill);
+    DrawLine(ProcessScrollbarX1, ProcessScrollbarYTop, ProcessScrollbarX1, ProcessScrollbarYBottom, kTrackEdge,
+             kOnePx);
+    const double TrackH = std::max(ProcessScrollbarYTop - ProcessScrollbarYBottom, 0.001);
+    const double ThumbH = std::min(
+        std::max(TrackH * VisibleRows / std::max(RowCount, VisibleRows), std::min(TrackH, 0.05)), TrackH);
+    const double Travel = std::max(TrackH - ThumbH, 0.0);
+    ProcessScrollbarThumbYTop =
+        ProcessScrollbarYTop - Travel * static_cast<double>(ProcessScroll) / static_cast<double>(ProcessScrollMax);
+    ProcessScrollbarThumbYBottom = ProcessScrollbarThumbYTop - ThumbH;
+    const bool bThumbHot = ProcessScrollbarDragging ||
+                           (MouseX >= ProcessScrollbarX1 && MouseX <= ProcessScrollbarX2 &&
+                            MouseY <= ProcessScrollbarThumbYTop && MouseY >= ProcessScrollbarThumbYBottom);
+    DrawRect(ProcessScrollbarX1, ProcessScrollbarThumbYTop, ProcessScrollbarX2, ProcessScrollbarThumbYBottom,
+             bThumbHot ? kThumbHot : kThumb);
+    DrawLine(ProcessScrollbarX1, ProcessScrollbarThumbYTop, ProcessScrollbarX2, ProcessScrollbarThumbYTop,
+             kThumbEdge, kOnePx);
+}
+
+void DOZazView::DrawProcessActionButton(const ProcessButtonHit& Hit, bool bHovered) const
+{
+    const bool bKill = Hit.Action == ProcessAction::Kill;
+    const GLColor& Fill = bKill ? (bHovered ? kKillHot : kKillFill) : (bHovered ? kTerminateHot : kTerminateFill);
+    const double InsetX = std::clamp(0.16 * (Hit.X2 - Hit.X1), 0.0008, 0.0022);
+    const double InsetY = std::clamp(0.2 * (Hit.YTop - Hit.YBottom), 0.0008, 0.003);
+    DrawRect(Hit.X1, Hit.YTop, Hit.X2, Hit.YBottom, Fill);
+    DrawLine(Hit.X1, Hit.YTop, Hit.X2, Hit.YTop, bHovered ? kButtonTopHot : kButtonTop, kOnePx);
+    DrawLine(Hit.X1, Hit.YBottom, Hit.X2, Hit.YBottom, kButtonBottom, kOnePx);
+    DrawLine(Hit.X1 + InsetX, Hit.YTop - InsetY, Hit.X2 - InsetX, Hit.YBottom + InsetY, kButtonCross, 1.7);
+    DrawLine(Hit.X2 - InsetX, Hit.YTop - InsetY, Hit.X1 + InsetX, Hit.YBottom + InsetY, kButtonCross, 1.7);
+    if (bHovered)
+        DrawText(bKill ? "Kill" : "Terminate", Hit.X2 + 0.005, 0.5 * (Hit.YTop + Hit.YBottom) + 0.005, 14,
+                 kButtonLabel);
+}
+
+void DOZazView::MouseProcessing()
+{
+    if (!bActive || !bVisible || !p || !p->pMouse)
+        return;
+    const Mouse& Pointer = *p->pMouse;
+    const double MouseX = Pointer.X3D;
+    const double MouseY = Pointer.Y3D;
+    if (!ContainsPoint(MouseX, MouseY) && !ProcessScrollbarDragging)
+        return;
+
+    const bool bLeft = Pointer.pButton[0];
+    const bool bLeftBefore = Pointer.pPrevButton[0];
+    const bool bPress = bLeft && !bLeftBefore;
+    const bool bWheelUp = Pointer.pButton[Mouse::kWheelUp] && !Pointer.pPrevButton[Mouse::kWheelUp];
+    const bool bWheelDown = Pointer.pButton[Mouse::kWheelDown] && !Pointer.pPrevButton[Mouse::kWheelDown];
+
+    // The thumb's top at T, as a scroll position.
+    auto ScrollToThumbTop = [this](double T) {
+        const double ThumbH = std::max(ProcessScrollbarThumbYTop - ProcessScrollbarThumbYBottom, 0.001);
+        T = std::clamp(T, ProcessScrollbarYBottom + ThumbH, std::max(ProcessScrollbarYTop, ProcessScrollbarYBottom + ThumbH));
+        const double Fraction = std::clamp(
+            (ProcessScrollbarYTop - T) / std::max(ProcessScrollbarYTop - ProcessScrollbarYBottom - ThumbH, 0.001), 0.0,
+            1.0);
+        ProcessScroll = std::clamp(static_cast<int>(std::lround(Fraction * ProcessScrollMax)), 0, ProcessScrollMax);
+    };
+
+    bool bScrollbarAction = false;
+    if (ProcessScrollbarVisible && bLeft) {
+        const bool bOnTrackX = MouseX >= ProcessScrollbarX1 && MouseX <= ProcessScrollbarX2;
+        if (bOnTrackX) {
+            if (bPress && MouseY <= ProcessScrollbarThumbYTop && MouseY >= ProcessScrollbarThumbYBottom) {
+                ProcessScrollbarDragging = true;
+                ProcessScrollbarDragOffset = ProcessScrollbarThumbYTop - MouseY;
+                bScrollbarAction = true;
+            } else if (bPress && MouseY <= ProcessScrollbarYTop && MouseY >= ProcessScrollbarYBottom) {
+                const double ThumbH = ProcessScrollbarThumbYTop - ProcessScrollbarThumbYBottom;
+                ScrollToThumbTop(MouseY + ThumbH / 2.0);
+                bScrollbarAction = true;
+            } else if (ProcessScrollbarDragging) {
+                ScrollToThumbTop(MouseY + ProcessScrollbarDragOffset);
+                bScrollbarAction = true;
+            }
+        } else if (ProcessScrollbarDragging) {
+            ScrollToThumbTop(MouseY + ProcessScrollbarDragOffset);
+            bScrollbarAction = true;
+        }
+    }
+    if (bLeftBefore && !bLeft)
+        ProcessScrollbarDragging = false;
+
+    bool bWheelStep = false;
+    if (!bScrollbarAction && (bWheelUp || bWheelDown)) {
+        ProcessScroll = std::clamp(ProcessScroll + (bWheelUp ? -kWheelRows : kWheelRows), 0, ProcessScrollMax);
+        bWheelStep = true;
+    }
+    if ((bScrollbarAction || bWheelStep) && p->pTarvik)
+        p->pTarvik->MarkChildWindowProcessed();
+}
+
+void DOZazView::EventMouseClick(int ButtonID, double x, double y)
+{
+    GLChildWindow::EventMouseClick(ButtonID, x, y);
+    if (ButtonID != 0)
+        return;
+    for (const ProcessButtonHit& Hit : ProcessButtonHits) {
+        if (InsideHit(Hit, x, y)) {
+            InvokeProcessAction(Hit);
+            return;
+        }
+    }
+}
+
+void DOZazView::InvokeProcessAction(const ProcessButtonHit& Hit)
+{
+    std::string Message = "Process-control policy unavailable.";
+    if (ProcessControl) {
+        const auto Action = Hit.Action == ProcessAction::Kill ? DesktopProcessControlService::Action::Kill
+                                                              : DesktopProcessControlService::Action::Terminate;
+        Message = ProcessControl->Request(Hit.Pid, Hit.Name, Action).Message;
+    }
+    if (pParentGLWindow)
+        pParentGLWindow->SetStatusBarText(Message);
+}
+
+const char* DOZazView::SortModeName() const
+{
+    switch (CurrentSortMode) {
+    case SortMode::Memory: return "MEM";
+    case SortMode::Vram: return "VRAM";
+    case SortMode::Pid: return "PID";
+    case SortMode::Name: return "NAME";
+    case SortMode::Cpu:
+    default: return "CPU";
+    }
+}
+
+void DOZazView::SetSortMode(SortMode Mode)
+{
+    CurrentSortMode = Mode;
+    ProcessScroll = 0;
+}
+
+DOZazView::SortMode DOZazView::GetSortMode() const
+{
+    return CurrentSortMode;
+}

@@ -1,0 +1,538 @@
+// DOZazView: the CPU, memory, disk, network and GPU panels, drawn from the view's copies.
+//
+//   [Rows]     label and value rows
+//   [CPU]      header row (full or compact), uptime row, chart, per-core grid
+//   [Memory]   RAM and swap rows with bars, free and cache row, chart
+//   [I/O]      disk or network rates, chart, device table
+//   [GPU]      the first device: name, summary, energy per frame, VRAM, clocks, legend, chart
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "monitor/dozaz_gpu_metrics.h"
+#include "monitor/gltopwindow_view.h"
+#include "text/gltheme.h"
+
+namespace {
+
+const GLColor kCpuHistoryColor(0.18f, 0.92f, 0.96f, 1.0f);
+const GLColor kCpuSeparatorColor(0.18f, 0.55f, 0.68f, 0.9f);
+const GLColor kRamBarColor(0.0f, 1.0f, 0.82f, 1.0f);
+const GLColor kMemoryColor(0.54f, 0.95f, 0.44f, 1.0f); // memory history and the VRAM bar
+const GLColor kSwapBarColor(1.0f, 0.7f, 0.04f, 1.0f);
+const GLColor kDiskReadColor(1.0f, 0.74f, 0.22f, 1.0f);
+const GLColor kDiskWriteColor(0.94f, 0.36f, 0.22f, 1.0f);
+const GLColor kNetworkDownColor(0.24f, 0.7f, 1.0f, 1.0f);
+const GLColor kNetworkUpColor(0.62f, 1.0f, 0.42f, 1.0f);
+
+// The GPU panel's series, in legend order.
+enum GpuSeries
+{
+    SeriesGpu,
+    SeriesMem,
+    SeriesTemp,
+    SeriesFan,
+    SeriesPwr,
+    SeriesFrame,
+    SeriesCount
+};
+const GLColor kGpuSeriesColors[SeriesCount] = {
+    GLColor(0.25f, 0.85f, 1.0f, 1.0f), GLColor(0.55f, 0.95f, 0.45f, 1.0f), GLColor(1.0f, 0.45f, 0.2f, 1.0f),
+    GLColor(0.78f, 0.54f, 1.0f, 1.0f), GLColor(1.0f, 0.78f, 0.2f, 1.0f),  GLColor(1.0f, 0.38f, 0.72f, 1.0f),
+};
+const char* const kGpuSeriesNames[SeriesCount] = {"GPU", "MEM", "TEMP", "FAN", "PWR", "FRAME"};
+
+// No chart draws more than this many values (DrawHistory's 180 segments).
+constexpr std::size_t kChartValues = 181;
+
+constexpr double kPanelInset = 0.012;
+constexpr double kChartScaleRoom = 0.07; // right of a chart, for its percent labels
+
+std::string Gib(std::uint64_t Kib)
+{
+    return DOZazView::FormatPrintf("%.1fG", double(Kib) / 1048576.0);
+}
+
+// ---------------------------------------------------------------------------------------
+// [Rows]
+// ---------------------------------------------------------------------------------------
+
+struct RowItem
+{
+    std::string Text;
+    const GLColor* Color;
+};
+
+RowItem Label(std::string Text, const GLColor& Color = kTopTextPrimary)
+{
+    return {std::move(Text), &Color};
+}
+
+RowItem Value(std::string Text)
+{
+    return {std::move(Text), &kTopTextValue};
+}
+
+double RowWidth(const DOZazView& View, const std::vector<RowItem>& Items, int FontPx, double Gap)
+{
+    double Width = Items.empty() ? 0.0 : Gap * double(Items.size() - 1);
+    for (const RowItem& Item : Items)
+        Width += View.MeasureTextNdc(Item.Text, FontPx);
+    return Width;
+}
+
+// Each item at the previous one's end plus the gap; returns where the next would start.
+double DrawRow(const DOZazView& View, const std::vector<RowItem>& Items, double X, double Y, int FontPx, double Gap)
+{
+    for (const RowItem& Item : Items) {
+        View.DrawText(Item.Text, X, Y, FontPx, *Item.Color);
+        X += View.MeasureTextNdc(Item.Text, FontPx) + Gap;
+    }
+    return X;
+}
+
+// The HSV colour of saturation 0.92 and value 1 at Hue (0..1).
+GLColor CoreHue(double Hue)
+{
+    const double X6 = 6.0 * Hue;
+    const double Sector = std::floor(X6);
+    const double F = X6 - Sector;
+    const float P = 0.08f;
+    const float Q = float(1.0 - 0.92 * F);
+    const float T = float(1.0 - 0.92 * (1.0 - F));
+    switch (int(Sector)) {
+    case 0:
+        return GLColor(1.0f, T, P, 1.0f);
+    case 1:
+        return GLColor(Q, 1.0f, P, 1.0f);
+    case 2:
+        return GLColor(P, 1.0f, T, 1.0f);
+    case 3:
+        return GLColor(P, Q, 1.0f, 1.0f);
+    case 4:
+        return GLColor(T, P, 1.0f, 1.0f);
+    default:
+        return GLColor(1.0f, P, Q, 1.0f);
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// [CPU]
+// ---------------------------------------------------------------------------------------
+
+void DOZazView::DrawCpuPanel(const SystemStatsSnapshot& S, double X1, double YTop, double X2, double YBottom,
+                             double ChartHeight) const
+{
+    DrawPanel(X1, YTop, X2, YBottom, "CPU");
+    const double Left = X1 + kPanelInset;
+    const double Right = X2 - kPanelInset;
+    const int FontPx = X2 - X1 < 0.55 ? 14 : 16;
+    const double Gap = LabelGap(FontPx);
+
+    const std::string Total = FormatPrintf("%.1f%%", S.CpuTotalPercent);
+    const std::string Load = FormatPrintf("%.2f %.2f %.2f", S.LoadAverage1, S.LoadAverage5, S.LoadAverage15);
+    std::string TempFreq;
+    if (S.CpuTemperatureC >= 0.0)
+        TempFreq = FormatPrintf("%.0fC", S.CpuTemperatureC);
+    if (S.CpuFrequencyMHz >= 0.0) {
+        if (!TempFreq.empty())
+            TempFreq += ' ';
+        TempFreq += FormatPrintf("%.0fMHz", S.CpuFrequencyMHz);
+    }
+    const std::string Power =
+        std::isfinite(S.CpuPowerWatts) && S.CpuPowerWatts >= 0.0 ? FormatPrintf("%.1fW", S.CpuPowerWatts) : "-";
+
+    // Header row; when it does not fit, a compact row whose last value joins power, load and
+    // temperature, cut to the room the first three items leave (the joined text is wider
+    // than the items it replaces, so uncut it could never fit where the full row did not);
+    // when not even that fits, no header row.
+    const double HeaderY = YTop - 0.052;
+    std::vector<RowItem> Header = {Label("Total"), Value(Total), Label("Load"), Value(Load)};
+    if (!TempFreq.empty())
+        Header.push_back(Value(TempFreq));
+    Header.push_back(Label("Pwr"));
+    Header.push_back(Value(Power));
+    if (Left + RowWidth(*this, Header, FontPx, Gap) <= Right) {
+        DrawRow(*this, Header, Left, HeaderY, FontPx, Gap);
+    } else {
+        std::string Joined = "Pwr " + Power + " " + Load;
+        if (!TempFreq.empty())
+            Joined += " " + TempFreq;
+        std::vector<RowItem> Compact = {Label("Total"), Value(Total), Label("Load")};
+        const double JoinedX = Left + RowWidth(*this, Compact, FontPx, Gap) + Gap;
+        Compact.push_back(Value(ElideText(Joined, FontPx, Right - JoinedX)));
+        if (!Compact.back().Text.empty() && Left + RowWidth(*this, Compact, FontPx, Gap) <= Right)
+            DrawRow(*this, Compact, Left, HeaderY, FontPx, Gap);
+    }
+
+    DrawRow(*this,
+            {Label("Up", kTopTextSecondary), Value(FormatUptime(S.UptimeSeconds)), Label("R/T", kTopTextSecondary),
+             Value(FormatPrintf("%d/%d", S.RunningProcessCount, S.ProcessCount))},
+            Left, YTop - 0.08, 15, Gap);
+
+    const double ChartTop = YTop - kCpuChartTopOffset;
+    const double ChartBottom = ChartTop - ChartHeight;
+    DrawChartGrid(Left, ChartTop, Right - kChartScaleRoom, ChartBottom, 100.0);
+    DrawHistory(S.CpuHistory, Left, ChartTop, Right - kChartScaleRoom, ChartBottom, 100.0, kCpuHistoryColor, false);
+
+    const double SeparatorY = ChartBottom - kCpuChartSeparatorGap;
+    DrawLine(Left, SeparatorY, Right, SeparatorY, kCpuSeparatorColor, 1.4);
+
+    // Per-core grid: label "i:NN%" and a bar in a hue of its own. Stepping the hue by the
+    // golden ratio gives consecutive cores well separated colours however many there are.
+    const std::size_t Cores = S.CpuCores.size();
+    if (Cores == 0)
+        return;
+    const std::size_t Columns = std::size_t(CpuCoreColumnCount(Cores));
+    const double RowPitch = CpuCoreRowPitch();
+    const double CoreTop = SeparatorY - kCpuCoreTopGap;
+    const double ColumnGap = std::clamp(0.12 * RowPitch, 0.004, 0.012);
+    const double ColumnWidth = std::max((Right - Left - double(Columns - 1) * ColumnGap) / double(Columns), 0.001);
+    const double LabelWidth = MeasureTextNdc(std::to_string(Cores - 1) + ":100%", 14);
+    const double SpaceWidth = std::max(0.65 * MeasureTextNdc(" ", 14), 0.004);
+    const double BarHeight = RowPitch * kCpuCoreBarHeightFraction;
+    for (std::size_t i = 0; i < Cores; ++i) {
+        const double X = Left + double(i % Columns) * (ColumnWidth + ColumnGap);
+        const double XEnd = X + ColumnWidth;
+        const double Y = CoreTop - double(i / Columns) * RowPitch - kCpuCoreBaselineOffset;
+        const double Raw = S.CpuCores[i].UsagePercent;
+        const double Usage = std::isfinite(Raw) ? std::clamp(Raw, 0.0, 100.0) : 0.0;
+        DrawText(FormatPrintf("%zu:%.0f%%", i, Usage), X, Y, 14, kTopTextValue);
+        const double BarX = X + LabelWidth + SpaceWidth;
+        if (XEnd > BarX + 0.012) {
+            const double Hue = std::fmod(double(i) * 0.6180339887498949, 1.0);
+            DrawBar(BarX, Y + BarHeight / 2.0, XEnd, Y - BarHeight / 2.0, Usage / 100.0, CoreHue(Hue));
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// [Memory]
+// ---------------------------------------------------------------------------------------
+
+namespace {
+
+// "RAM" or "Swap" with "used/total percent" elided to the panel and, where there is room, a
+// bar right of the full value text.
+void DrawMemoryRow(const DOZazView& View, const std::string& Name, std::uint64_t Used, std::uint64_t Total,
+                   double Percent, double X1, double Left, double Right, double Y, double BarTop, double BarBottom,
+                   int FontPx, const GLColor& BarColor)
+{
+    const double Gap = View.LabelGap(FontPx);
+    View.DrawText(Name, Left, Y, FontPx, kTopTextPrimary);
+    const double ValueX = Left + View.MeasureTextNdc(Name, FontPx) + Gap;
+    const std::string Text = DOZazView::FormatPrintf("%s/%s %.0f%%", Gib(Used).c_str(), Gib(Total).c_str(), Percent);
+    View.DrawText(View.ElideText(Text, FontPx, Right - ValueX), ValueX, Y, FontPx, kTopTextValue);
+    const double BarX = std::max(ValueX + View.MeasureTextNdc(Text, FontPx) + 0.012, X1 + 0.205);
+    if (Right > BarX + 0.02)
+        View.DrawBar(BarX, BarTop, Right, BarBottom, Percent / 100.0, BarColor);
+}
+
+} // namespace
+
+void DOZazView::DrawMemoryPanel(const SystemStatsSnapshot& S, double X1, double YTop, double X2, double YBottom,
+                                double ChartHeight) const
+{
+    DrawPanel(X1, YTop, X2, YBottom, "MEMORY");
+    const double Left = X1 + kPanelInset;
+    const double Right = X2 - kPanelInset;
+    const SystemMemoryStats& M = S.Memory;
+
+    const std::uint64_t Used = M.MemAvailableKb < M.MemTotalKb ? M.MemTotalKb - M.MemAvailableKb : 0;
+    const double MemPercent = Used == 0 ? 0.0 : double(Used) * 100.0 / double(M.MemTotalKb);
+    const std::uint64_t SwapUsed = M.SwapFreeKb < M.SwapTotalKb ? M.SwapTotalKb - M.SwapFreeKb : 0;
+    const double SwapPercent = M.SwapTotalKb == 0 ? 0.0 : double(SwapUsed) * 100.0 / double(M.SwapTotalKb);
+
+    DrawMemoryRow(*this, "RAM", Used, M.MemTotalKb, MemPercent, X1, Left, Right, YTop - 0.052, YTop - 0.042,
+                  YTop - 0.064, 15, kRamBarColor);
+    DrawMemoryRow(*this, "Swap", SwapUsed, M.SwapTotalKb, SwapPercent, X1, Left, Right, YTop - 0.082, YTop - 0.074,
+                  YTop - 0.094, 14, kSwapBarColor);
+
+    const int SmallPx = 13;
+    const double Gap = LabelGap(SmallPx);
+    const double CacheX = DrawRow(*this, {Label("Free", kTopTextSecondary), Value(Gib(M.MemFreeKb)),
+                                          Label("Cache", kTopTextSecondary)},
+                                  Left, YTop - 0.113, SmallPx, Gap);
+    DrawText(ElideText(Gib(M.CachedKb), SmallPx, Right - CacheX), CacheX, YTop - 0.113, SmallPx, kTopTextValue);
+
+    const double ChartTop = YTop - 0.14;
+    DrawChartGrid(Left, ChartTop, Right - kChartScaleRoom, ChartTop - ChartHeight, 100.0);
+    DrawHistory(S.MemoryHistory, Left, ChartTop, Right - kChartScaleRoom, ChartTop - ChartHeight, 100.0, kMemoryColor,
+                false);
+}
+
+// ---------------------------------------------------------------------------------------
+// [I/O]
+// ---------------------------------------------------------------------------------------
+
+namespace {
+
+// The larger finite value of two histories, at least 1: both lines share one scale.
+double SharedScale(const std::deque<double>& A, const std::deque<double>& B)
+{
+    double Scale = 1.0;
+    for (const std::deque<double>* History : {&A, &B})
+        for (double Value : *History)
+            if (std::isfinite(Value))
+                Scale = std::max(Scale, Value);
+    return Scale;
+}
+
+struct IoEntry
+{
+    const std::string* Name;
+    double Rate1;
+    double Rate2;
+};
+
+} // namespace
+
+void DOZazView::DrawIoPanel(const SystemStatsSnapshot& S, double X1, double YTop, double X2, double YBottom,
+                            bool bNetwork) const
+{
+    DrawPanel(X1, YTop, X2, YBottom, bNetwork ? "NETWORK" : "DISK");
+    const double Width = X2 - X1;
+    const double Left = X1 + kPanelInset;
+    const double Right = X2 - kPanelInset;
+
+    const std::string Label1 = bNetwork ? "Down" : "Read";
+    const std::string Label2 = bNetwork ? "Up" : "Write";
+    const std::string Rate1 = FormatBytesPerSec(bNetwork ? S.NetworkRxBytesPerSec : S.DiskReadBytesPerSec);
+    const std::string Rate2 = FormatBytesPerSec(bNetwork ? S.NetworkTxBytesPerSec : S.DiskWriteBytesPerSec);
+    const int FontPx = Width < 0.48 ? 14 : 18;
+    const double Gap = LabelGap(FontPx);
+
+    const std::vector<RowItem> Row = {Label(Label1), Value(Rate1), Label(Label2), Value(Rate2)};
+    double ChartTop = YTop - 0.077;
+    if (Left + RowWidth(*this, Row, FontPx, Gap) <= Right) {
+        DrawRow(*this, Row, Left, YTop - 0.05, FontPx, Gap);
+    } else {
+        DrawText(Label1 + " " + Rate1, Left, YTop - 0.046, FontPx, kTopTextValue);
+        DrawText(Label2 + " " + Rate2, Left, YTop - 0.071, FontPx, kTopTextValue);
+        ChartTop = YTop - 0.103;
+    }
+
+    const std::deque<double>& History1 = bNetwork ? S.NetworkRxHistory : S.DiskReadHistory;
+    const std::deque<double>& History2 = bNetwork ? S.NetworkTxHistory : S.DiskWriteHistory;
+    const double ChartBottom = YBottom + 0.12;
+    const double Scale = SharedScale(History1, History2);
+    DrawChartGridLines(Left, ChartTop, Right, ChartBottom);
+    DrawHistory(History1, Left, ChartTop, Right, ChartBottom, Scale, bNetwork ? kNetworkDownColor : kDiskReadColor,
+                false);
+    DrawHistory(History2, Left, ChartTop, Right, ChartBottom, Scale, bNetwork ? kNetworkUpColor : kDiskWriteColor,
+                false);
+
+    // Device table under the chart.
+    std::vector<IoEntry> Entries;
+    if (bNetwork) {
+        for (const SystemNetworkInterfaceStats& N : S.NetworkInterfaces)
+            Entries.push_back({&N.Name, N.RxBytesPerSec, N.TxBytesPerSec});
+    } else {
+        for (const SystemDiskStats& D : S.Disks)
+            Entries.push_back({&D.Name, D.ReadBytesPerSec, D.WriteBytesPerSec});
+    }
+    const int TablePx = Width < 0.42 ? 12 : 16;
+    const double TableGap = LabelGap(TablePx);
+    const double RowPitch = std::max(2.2 * GLTheme::ScaleTextPx(TablePx, 8, 128) / ScreenHeightPx(), 0.032);
+    const std::string Short1 = bNetwork ? "D" : "R";
+    const std::string Short2 = bNetwork ? "U" : "W";
+    double NameWidth = MeasureTextNdc(bNetwork ? "enp000000000" : "nvme0n1", TablePx);
+    for (const IoEntry& Entry : Entries)
+        NameWidth = std::max(NameWidth, MeasureTextNdc(*Entry.Name, TablePx));
+    const double ZeroRate = MeasureTextNdc("0 B/s", TablePx);
+    const double RateWidth1 = std::max(ZeroRate, MeasureTextNdc(Rate1, TablePx));
+    const double RateWidth2 = std::max(ZeroRate, MeasureTextNdc(Rate2, TablePx));
+    const double Short1Width = MeasureTextNdc(Short1, TablePx);
+    const double Short2Width = MeasureTextNdc(Short2, TablePx);
+    const double NameColumn = std::min(
+        std::max(Right - Left - (Short1Width + RateWidth1 + Short2Width + RateWidth2 + 4.0 * TableGap), 0.035), NameWidth);
+    const double Short1X = Left + NameColumn + TableGap;
+    const double Rate1X = Short1X + Short1Width + TableGap;
+    const double Short2X = Rate1X + RateWidth1 + TableGap;
+    const double Rate2X = Short2X + Short2Width + TableGap;
+
+    double Y = YBottom + 0.12 - 0.024;
+    for (const IoEntry& Entry : Entries) {
+        if (!(Y > YBottom + 0.016))
+            break;
+        DrawText(ElideText(*Entry.Name, TablePx, NameColumn), Left, Y, TablePx, kTopTextSecondary);
+        DrawText(Short1, Short1X, Y, TablePx, kTopTextSecondary);
+        DrawText(ElideText(FormatBytesPerSec(Entry.Rate1), TablePx, RateWidth1), Rate1X, Y, TablePx, kTopTextValue);
+        DrawText(Short2, Short2X, Y, TablePx, kTopTextSecondary);
+        DrawText(ElideText(FormatBytesPerSec(Entry.Rate2), TablePx, RateWidth2), Rate2X, Y, TablePx, kTopTextValue);
+        Y -= RowPitch;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// [GPU]
+// ---------------------------------------------------------------------------------------
+
+namespace {
+
+// The six series of a history, oldest first, each with only the samples that carry its
+// figure. Only the newest values that a chart can show are collected: a history holds up
+// to 6000 samples and this runs every frame.
+void CollectGpuSeries(const GpuTelemetryHistory& History, std::deque<double> (&Series)[SeriesCount])
+{
+    const auto Add = [&Series](int Which, double Value) {
+        if (Series[Which].size() < kChartValues)
+            Series[Which].push_front(Value);
+    };
+    for (auto It = History.Samples.rbegin(); It != History.Samples.rend(); ++It) {
+        const GpuTelemetrySample& S = *It;
+        if (S.GpuUtilizationPercent >= 0)
+            Add(SeriesGpu, S.GpuUtilizationPercent);
+        if (S.VramTotalBytes != 0)
+            Add(SeriesMem, double(S.VramUsedBytes) * 100.0 / double(S.VramTotalBytes));
+        if (S.TemperatureC >= 0)
+            Add(SeriesTemp, S.TemperatureC);
+        if (S.FanPercent >= 0)
+            Add(SeriesFan, S.FanPercent);
+        if (const double Pwr = DOZazGpuMetrics::ComputePowerPercent(S.PowerWatts, S.PowerLimitWatts); Pwr >= 0.0)
+            Add(SeriesPwr, Pwr);
+        if (std::isfinite(S.FrameTimeMs) && S.FrameTimeMs >= 0.0)
+            Add(SeriesFrame, S.FrameTimeMs);
+        bool bFull = true;
+        for (const std::deque<double>& Values : Series)
+            bFull = bFull && Values.size() >= kChartValues;
+        if (bFull)
+            break;
+    }
+}
+
+// "GPU u% Mem m% Tt C", with the fan, the power and the power limit where the sample has
+// them.
+std::string GpuSummary(const GpuTelemetrySample& S)
+{
+    int Mem = S.MemoryUtilizationPercent;
+    if (S.VramTotalBytes != 0) {
+        const double Quotient = double(S.VramUsedBytes) * 100.0 / double(S.VramTotalBytes);
+        if (Quotient >= 0.0)
+            Mem = int(std::lround(Quotient));
+    }
+    const bool bFan = S.FanPercent >= 0;
+    const bool bPower = S.PowerWatts >= 0.0;
+    const bool bLimit = S.PowerLimitWatts > 0.0;
+    const int Gpu = S.GpuUtilizationPercent;
+    const int Temp = S.TemperatureC;
+    char Buffer[192];
+    if (!bPower && !bFan)
+        std::snprintf(Buffer, sizeof Buffer, "GPU %d%% Mem %d%% T%dC", Gpu, Mem, Temp);
+    else if (!bPower)
+        std::snprintf(Buffer, sizeof Buffer, "GPU %d%% Mem %d%% T%dC F%d%%", Gpu, Mem, Temp, S.FanPercent);
+    else if (!bLimit && !bFan)
+        std::snprintf(Buffer, sizeof Buffer, "GPU %d%% Mem %d%% T%dC P%.1fW", Gpu, Mem, Temp, S.PowerWatts);
+    else if (!bLimit)
+        std::snprintf(Buffer, sizeof Buffer, "GPU %d%% Mem %d%% T%dC F%d%% P%.1fW", Gpu, Mem, Temp, S.FanPercent,
+                      S.PowerWatts);
+    else if (!bFan)
+        std::snprintf(Buffer, sizeof Buffer, "GPU %d%% Mem %d%% T%dC P%.1f/%.0fW", Gpu, Mem, Temp, S.PowerWatts,
+                      S.PowerLimitWatts);
+    else
+        std::snprintf(Buffer, sizeof Buffer, "GPU %d%% Mem %d%% T%dC F%d%% P%.1f/%.0fW", Gpu, Mem, Temp, S.FanPercent,
+                      S.PowerWatts, S.PowerLimitWatts);
+    return Buffer;
+}
+
+std::string EnergyPerFrame(const GpuTelemetrySample& S)
+{
+    if (S.PowerWatts >= 0.0 && S.FrameTimeMs > 0.0 && std::isfinite(S.PowerWatts) && std::isfinite(S.FrameTimeMs))
+        return DOZazView::FormatPrintf("%.3fJ", S.FrameTimeMs * S.PowerWatts / 1000.0);
+    return "-";
+}
+
+std::string ClockRow(const GpuTelemetrySample& S)
+{
+    std::string Row = "G";
+    Row += DOZazView::FormatGpuClock(S.GraphicsClockMHz);
+    Row += " SM";
+    Row += DOZazView::FormatGpuClock(S.SmClockMHz);
+    Row += " M";
+    Row += DOZazView::FormatGpuClock(S.MemoryClockMHz);
+    Row += " P";
+    Row += S.PerformanceState < 0 ? std::string("-") : std::to_string(S.PerformanceState);
+    Row += " FT";
+    Row += std::isfinite(S.FrameTimeMs) && S.FrameTimeMs >= 0.0 ? DOZazView::FormatPrintf("%.1fms", S.FrameTimeMs)
+                                                                 : std::string("-");
+    return Row;
+}
+
+} // namespace
+
+void DOZazView::DrawGpuPanel(const std::vector<GpuTelemetryHistory>& Histories, const std::string& Status,
+                             double X1, double YTop, double X2, double YBottom, double ChartHeight) const
+{
+    DrawPanel(X1, YTop, X2, YBottom, "GPU");
+    const double Left = X1 + kPanelInset;
+    const double Right = X2 - kPanelInset;
+
+    if (Histories.empty()) {
+        const std::string Text = Status.empty() ? "NVML unavailable / NVIDIA GPU monitoring disabled." : Status;
+        DrawText(ElideText(Text, 15, Right - Left), Left, YTop - 0.058, 15, kTopTextSecondary);
+        return;
+    }
+    // Only the first device of the monitor's list is shown.
+    const GpuTelemetryHistory& History = Histories.front();
+    if (History.Samples.empty()) {
+        DrawText(ElideText(History.Device.Name + " \u2014 waiting for telemetry", 15, Right - Left), Left, YTop - 0.058,
+                 15, kTopTextSecondary);
+        return;
+    }
+
+    std::deque<double> Series[SeriesCount];
+    CollectGpuSeries(History, Series);
+    const GpuTelemetrySample& S = History.Samples.back();
+
+    DrawText(ElideText(History.Device.Name, 14, Right - Left), Left, YTop - 0.052, 14, kTopTextPrimary);
+
+    const std::string EText = ElideText("E/Frame " + EnergyPerFrame(S), 11, Right - Left);
+    const double EX = std::max(Right - MeasureTextNdc(EText, 11), Left);
+    DrawText(ElideText(GpuSummary(S), 13, std::max(EX - 0.012, Left) - Left), Left, YTop - 0.082, 13, kTopTextValue);
+    DrawText(EText, EX, YTop - 0.082, 11, kTopTextValue);
+
+    const double Gap2 = std::max(1.5 * MeasureTextNdc(" ", 11), 0.014);
+    const double ColumnWidth = std::max(0.5 * (Right - Left - Gap2), 0.0);
+    const double Column2 = Left + ColumnWidth;
+    const std::string Clocks = ClockRow(S);
+    if (S.VramTotalBytes != 0) {
+        const double Gib = 1024.0 * 1024.0 * 1024.0;
+        const std::string Vram =
+            FormatPrintf("VRAM %.1f/%.1fG", double(S.VramUsedBytes) / Gib, double(S.VramTotalBytes) / Gib);
+        DrawText(ElideText(Vram, 13, ColumnWidth), Left, YTop - 0.112, 13, kTopTextSecondary);
+        const double BarX = std::max(Left + MeasureTextNdc(Vram, 13) + 0.01, Left + 0.125);
+        if (Column2 > BarX + 0.02)
+            DrawBar(BarX, YTop - 0.103, Column2, YTop - 0.123, double(S.VramUsedBytes) / double(S.VramTotalBytes),
+                    kMemoryColor);
+        const double ClockX = Column2 + Gap2;
+        DrawText(ElideText(Clocks, 11, std::max(Right - ClockX, 0.0)), ClockX, YTop - 0.112, 11, kTopTextSecondary);
+    } else {
+        DrawText(ElideText(Clocks, 11, Right - Left), Left, YTop - 0.112, 11, kTopTextSecondary);
+    }
+
+    // Legend: an entry that does not fit is skipped, a later shorter one may still fit.
+    const double LegendY = YTop - 0.14;
+    double X = Left;
+    for (int Which : {SeriesGpu, SeriesMem, SeriesPwr, SeriesTemp, SeriesFan, SeriesFrame}) {
+        const bool bAlways = Which == SeriesGpu || Which == SeriesMem || Which == SeriesTemp;
+        if (!bAlways && Series[Which].empty())
+            continue;
+        const double LabelWidth = MeasureTextNdc(kGpuSeriesNames[Which], 12);
+        if (X + 0.018 + 0.006 + LabelWidth > Right)
+            continue;
+        DrawLine(X, LegendY + 0.005, X + 0.018, LegendY + 0.005, kGpuSeriesColors[Which], 2.2);
+        DrawText(kGpuSeriesNames[Which], X + 0.024, LegendY + 0.01, 12, kTopTextSecondary);
+        X += 0.024 + LabelWidth + 0.014;
+    }
+
+    // Temperatures in degrees and frame times in milliseconds share the percent scale.
+    const double ChartTop = YTop - 0.166;
+    const double ChartRight = Right - kChartScaleRoom;
+    const double ChartBottom = ChartTop - ChartHeight;
+    DrawChartGrid(Left, ChartTop, ChartRight, ChartBottom, 100.0);
+    for (int Which : {SeriesGpu, SeriesMem, SeriesTemp, SeriesFan, SeriesPwr, SeriesFrame})
+        DrawHistory(Series[Which], Left, ChartTop, ChartRight, ChartBottom, 100.0, kGpuSeriesColors[Which], false);
+}

@@ -1,0 +1,230 @@
+#pragma once
+// DOZazView: the one child view of the process viewer window. It keeps copies of the
+// statistics sampler's snapshot and of the GPU monitor's histories and draws the whole
+// viewer every frame as six panels on one dark background, with plain rectangles, lines,
+// polylines and left-aligned text through p->pRend and its TTF; it has no child widgets.
+//
+//   [View]      data refresh, page layout, primitives, number formats (gltopwindow_view.cpp)
+//   [Panels]    CPU, memory, GPU, disk and network panels (gltopwindow_panels.cpp)
+//   [Processes] process list, its scrolling and the process actions (gltopwindow_list.cpp)
+//
+// Coordinates are NDC (x right, y up); a rectangle is x1, yTop, x2, yBottom. Font sizes are
+// pixels before theme scaling. Text is measured on the TTF's fixed cell grid in display
+// cells (two for wide characters), never by glyph layout.
+//
+// GUI thread only. The sampler and the GPU monitor are read only through their copying
+// snapshot operations, in RefreshData; Render only reads the copies.
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "monitor/gpu_monitor.h"
+#include "monitor/systemstatssampler.h"
+#include "text/glcolor.h"
+#include "ui/glchildwindow.h"
+
+class DesktopProcessControlService;
+
+// Text colours.
+extern const GLColor kTopTextPrimary;   // labels
+extern const GLColor kTopTextSecondary; // secondary labels and notes
+extern const GLColor kTopTextHeader;    // process list header
+extern const GLColor kTopTextDim;       // chart scale labels
+extern const GLColor kTopTextHot;       // the first visible process row
+extern const GLColor kTopPanelTitle;    // panel titles
+extern const GLColor kTopTextValue;     // values
+
+// The CPU panel's fixed parts; their sum is the panel's height without chart and core rows.
+inline constexpr double kCpuChartTopOffset = 0.107;
+inline constexpr double kCpuChartSeparatorGap = 0.012;
+inline constexpr double kCpuCoreTopGap = 0.022;
+inline constexpr double kCpuCoreBaselineOffset = 0.004;
+inline constexpr double kCpuCoreBottomPadding = 0.02;
+inline constexpr double kCpuCoreRowPitchMinimum = 0.034;
+inline constexpr double kCpuCoreBarHeightFraction = 1.0 / 3.0;
+
+class DOZazView : public GLChildWindow
+{
+public:
+    enum class SortMode : int
+    {
+        Cpu = 0,
+        Memory = 1,
+        Vram = 2,
+        Pid = 3,
+        Name = 4,
+    };
+
+    enum class ProcessAction : int
+    {
+        Terminate = 0,
+        Kill = 1,
+    };
+
+    // One action button of the last drawn frame. The hit rectangle is the button widened
+    // by 0.012 left and right and 0.006 at top and bottom.
+    struct ProcessButtonHit
+    {
+        double X1 = 0.0;
+        double YTop = 0.0;
+        double X2 = 0.0;
+        double YBottom = 0.0;
+        int Pid = 0;
+        ProcessAction Action = ProcessAction::Terminate;
+        std::string Name;
+        double HitX1 = 0.0;
+        double HitYTop = 0.0;
+        double HitX2 = 0.0;
+        double HitYBottom = 0.0;
+    };
+
+    struct DataRefreshResult
+    {
+        bool CpuChanged = false;
+        bool FullSnapshotChanged = false; // the first snapshot or a new process table
+        bool GpuChanged = false;
+    };
+
+    // The left column: three panels sharing CpuX1 and CpuX2, each from its Y1 (top) down to
+    // its Y2, with one chart height for all three.
+    struct LeftPanelLayout
+    {
+        double CpuX1 = 0.0;
+        double CpuY1 = 0.0;
+        double CpuX2 = 0.0;
+        double CpuY2 = 0.0;
+        double MemoryY1 = 0.0;
+        double MemoryY2 = 0.0;
+        double GpuY1 = 0.0;
+        double GpuY2 = 0.0;
+        double ChartHeight = 0.0;
+    };
+
+    explicit DOZazView(unsigned long ChildID);
+    ~DOZazView() override;
+
+    // ---- Sources (not owned) -------------------------------------------------------------
+    void SetSampler(SystemStatsSampler* InSampler) { Sampler = InSampler; }
+    void SetGpuMonitor(GpuMonitor* InGpuTelemetry) { GpuTelemetry = InGpuTelemetry; }
+    void SetProcessControl(DesktopProcessControlService* InProcessControl) { ProcessControl = InProcessControl; }
+
+    // ---- Data ----------------------------------------------------------------------------
+    // Pulls a new statistics snapshot when the sampler has one, and the GPU histories at
+    // most every 0.5 s of NowSeconds; called every frame of a visible window.
+    DataRefreshResult RefreshData(double NowSeconds);
+
+    const SystemStatsSnapshot& GetCachedSnapshot() const { return CachedSnapshot; }
+    const std::vector<GpuTelemetryHistory>& GetCachedGpuHistories() const { return CachedGpuHistories; }
+    const std::string& GetCachedGpuStatus() const { return CachedGpuStatus; }
+    const std::unordered_map<int, std::uint64_t>& GetCachedGpuProcessVramBytes() const
+    {
+        return CachedGpuProcessVramBytes;
+    }
+
+    // ---- Widget hooks --------------------------------------------------------------------
+    // Draws the whole view; nothing when hidden, without a sampler or renderer, or when the
+    // renderer refuses the draw group.
+    void Render(double RX1, double RY1, double RX2, double RY2, double DeltaX, double DeltaY) override;
+    // The base's click handling, then the process action button under the pointer.
+    void EventMouseClick(int ButtonID, double x, double y) override;
+    // Wheel and scroll bar of the process list.
+    void MouseProcessing() override;
+
+    // ---- Layout --------------------------------------------------------------------------
+    LeftPanelLayout ComputeLeftPanelLayout(const SystemStatsSnapshot& Snapshot, double X1, double Y1, double X2,
+                                           double Y2) const;
+    // 4 columns for more than 7 cores, else 2.
+    static int CpuCoreColumnCount(std::size_t Cores);
+    // NDC height of one row of the per-core grid at the current screen height.
+    static double CpuCoreRowPitch();
+    // The drawable size in pixels (at least 1); 1920 x 1080 without a window state.
+    static double ScreenWidthPx();
+    static double ScreenHeightPx();
+
+    // ---- Primitives ----------------------------------------------------------------------
+    void DrawRect(double X1, double YTop, double X2, double YBottom, const GLColor& Color) const;
+    void DrawLine(double X1, double Y1, double X2, double Y2, const GLColor& Color, double WidthPx) const;
+    void DrawText(const std::string& Text, double X, double Y, int FontPx, const GLColor& Color) const;
+    // Width of the text in NDC: its display cells times the TTF cell width.
+    double MeasureTextNdc(const std::string& Text, int FontPx) const;
+    // The text cut to MaxWidth on a character boundary, with "..." when there is room for it.
+    std::string ElideText(const std::string& Text, int FontPx, double MaxWidth) const;
+    // The gap between the items of a label and value row.
+    double LabelGap(int FontPx) const;
+    void DrawPanel(double X1, double YTop, double X2, double YBottom, const std::string& Title) const;
+    // Fraction not finite or negative: an empty bar.
+    void DrawBar(double X1, double YTop, double X2, double YBottom, double Fraction, const GLColor& Color) const;
+    // At most 181 points, the newest value on the right edge.
+    void DrawHistory(const std::deque<double>& Values, double X1, double YTop, double X2, double YBottom,
+                     double MaxValue, const GLColor& Color, bool bBackground) const;
+    // Background, labelled percent lines and vertical lines.
+    void DrawChartGrid(double X1, double YTop, double X2, double YBottom, double MaxPercent) const;
+    // The same without labels.
+    void DrawChartGridLines(double X1, double YTop, double X2, double YBottom) const;
+
+    // ---- Statistic panels ----------------------------------------------------------------
+    void DrawCpuPanel(const SystemStatsSnapshot& Snapshot, double X1, double YTop, double X2, double YBottom,
+                      double ChartHeight) const;
+    void DrawMemoryPanel(const SystemStatsSnapshot& Snapshot, double X1, double YTop, double X2, double YBottom,
+                         double ChartHeight) const;
+    void DrawGpuPanel(const std::vector<GpuTelemetryHistory>& Histories, const std::string& Status, double X1,
+                      double YTop, double X2, double YBottom, double ChartHeight) const;
+    // The disk panel, or with bNetwork the network panel.
+    void DrawIoPanel(const SystemStatsSnapshot& Snapshot, double X1, double YTop, double X2, double YBottom,
+                     bool bNetwork) const;
+
+    // ---- Process list --------------------------------------------------------------------
+    // Also limits ProcessScroll and rebuilds the hit list and the scroll bar geometry.
+    void DrawProcessPanel(const SystemStatsSnapshot& Snapshot, double X1, double YTop, double X2, double YBottom);
+    void DrawProcessActionButton(const ProcessButtonHit& Hit, bool bHovered) const;
+    // Sends the request and shows its message in the host window's status bar.
+    void InvokeProcessAction(const ProcessButtonHit& Hit);
+    // "CPU", "MEM", "VRAM", "PID" or "NAME".
+    const char* SortModeName() const;
+    // Also scrolls the list back to its first row.
+    void SetSortMode(SortMode Mode);
+    SortMode GetSortMode() const;
+
+    // ---- Number formats ------------------------------------------------------------------
+    static std::string FormatBytesPerSec(double BytesPerSec);
+    static std::string FormatProcessVram(std::uint64_t Bytes);
+    static std::string FormatProcessMemory(std::uint64_t Kib);
+    static std::string FormatUptime(double Seconds);
+    static std::string FormatGpuClock(int MHz);
+    // printf into a string.
+    static std::string FormatPrintf(const char* Format, ...) __attribute__((format(printf, 1, 2)));
+
+private:
+    friend struct DOZazViewTestAccess;
+
+    SystemStatsSampler* Sampler = nullptr;
+    GpuMonitor* GpuTelemetry = nullptr;
+    DesktopProcessControlService* ProcessControl = nullptr;
+
+    // Process list state of the last drawn frame.
+    int ProcessScroll = 0;
+    int ProcessScrollMax = 0;
+    SortMode CurrentSortMode = SortMode::Cpu;
+    std::vector<ProcessButtonHit> ProcessButtonHits;
+    bool ProcessScrollbarVisible = false;
+    bool ProcessScrollbarDragging = false;
+    double ProcessScrollbarX1 = 0.0;
+    double ProcessScrollbarYTop = 0.0;
+    double ProcessScrollbarX2 = 0.0;
+    double ProcessScrollbarYBottom = 0.0;
+    double ProcessScrollbarThumbYTop = 0.0;
+    double ProcessScrollbarThumbYBottom = 0.0;
+    double ProcessScrollbarDragOffset = 0.0;
+
+    // Copies of the sources.
+    SystemStatsSnapshot CachedSnapshot;
+    double CachedSnapshotTimestampSeconds = -1.0;
+    std::vector<GpuTelemetryHistory> CachedGpuHistories;
+    std::string CachedGpuStatus;
+    // Video memory per process id, summed over all devices.
+    std::unordered_map<int, std::uint64_t> CachedGpuProcessVramBytes;
+    double LastGpuSnapshotSeconds = -1.0;
+};

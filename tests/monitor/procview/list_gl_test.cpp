@@ -1,0 +1,350 @@
+// The process list panel on the recording renderer with the real text renderer: its orders,
+// geometry, wheel and scroll bar through scripted pointer frames, and the action buttons.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "procview_fixture.h"
+#include "text/gltheme.h"
+#include "widget_fixture.h"
+
+namespace {
+
+using procview_test::Process;
+using procview_test::RecordingProcessControl;
+using procview_test::SnapshotOf;
+using Access = DOZazViewTestAccess;
+
+constexpr std::uint64_t kMiB = 1024ull * 1024ull;
+
+bool Same(const GLColor& A, float R, float G, float B, float Alpha)
+{
+    return A.R == R && A.G == G && A.B == B && A.Alpha == Alpha;
+}
+
+} // namespace
+
+class list : public widgets_test::WidgetFixture
+{
+protected:
+    void SetUp() override
+    {
+        WidgetFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        Screen.Width = 1920;
+        Screen.Height = 1080;
+        View = Add<DOZazView>(5, 0.0, 0.0, 1.0, 1.0);
+        View->bResizable = false;
+        View->bDraggable = false;
+    }
+
+    // The panel is 1.0 wide (16 px text); its height gives VisibleRows rows.
+    double RowPitch() const
+    {
+        return std::max(2.0 * (GLTheme::ScaleTextPx(16, 8, 128) + 4) / DOZazView::ScreenHeightPx(), 0.035);
+    }
+    void LayoutForRows(int VisibleRows)
+    {
+        YBottom = YTop - 0.052 - RowPitch() - (VisibleRows + 0.5) * RowPitch() - 0.018;
+    }
+    double FirstRowY() const { return YTop - 0.052 - RowPitch(); }
+
+    void DrawList(const SystemStatsSnapshot& Snapshot)
+    {
+        Rend.Clear();
+        ASSERT_TRUE(Rend.beginFrame());
+        View->DrawProcessPanel(Snapshot, X1, YTop, X2, YBottom);
+        Rend.endFrame();
+        EXPECT_TRUE(Rend.IsBalanced()) << Rend.ErrorText();
+    }
+
+    // Pids of the rows drawn, top to bottom (each row has a TERM and a KILL button).
+    std::vector<int> ShownPids() const
+    {
+        std::vector<int> Pids;
+        const auto& Hits = Access::Hits(*View);
+        for (std::size_t Index = 0; Index < Hits.size(); Index += 2)
+            Pids.push_back(Hits[Index].Pid);
+        return Pids;
+    }
+
+    // One pointer frame at an NDC point with Button held (0 primary, 2 secondary, 3 and 4
+    // the wheel), then the host's pointer processing.
+    void ButtonFrame(double X, double Y, int Button, bool bDown)
+    {
+        const int PX = int(std::lround((X + 1.0) * 0.5 * Screen.Width - 0.5));
+        const int PY = int(std::lround((1.0 - Y) * 0.5 * Screen.Height - 0.5));
+        Pointer.BeginFrame();
+        Pointer.SetPosition(PX, PY, Screen.Width, Screen.Height);
+        Pointer.SetButton(Button, bDown);
+        App.BeginPointerFrame();
+        Host->MouseProcessing();
+    }
+    // A wheel step counts in the frame it arrives in, so an idle frame comes first.
+    void WheelDown()
+    {
+        ButtonFrame(0.0, 0.3, 0, false);
+        ButtonFrame(0.0, 0.3, Mouse::kWheelDown, true);
+    }
+    void ClickAt(double X, double Y, int Button = 0)
+    {
+        ButtonFrame(X, Y, Button, false);
+        ButtonFrame(X, Y, Button, true);
+        ButtonFrame(X, Y, Button, false);
+    }
+
+    // Row bands: drawRect calls in the band colour.
+    std::vector<tarvik_test::RendCall> Bands() const
+    {
+        std::vector<tarvik_test::RendCall> Out;
+        for (const auto& Call : Rend.CallsNamed("drawRect"))
+            if (Same(Call.Color, 0.04f, 0.052f, 0.066f, 0.72f))
+                Out.push_back(Call);
+        return Out;
+    }
+
+    // 100 processes whose CPU order is their pid order.
+    static SystemStatsSnapshot Hundred()
+    {
+        std::vector<SystemProcessStats> Rows;
+        for (int Pid = 1; Pid <= 100; ++Pid)
+            Rows.push_back(Process(Pid, "proc" + std::to_string(Pid), 200.0 - Pid, 1000));
+        return SnapshotOf(Rows);
+    }
+
+    DOZazView* View = nullptr;
+    double X1 = -0.5, YTop = 0.7, X2 = 0.5, YBottom = 0.0;
+};
+
+TEST_F(list, VramOrderThenCpuRssAndPid)
+{
+    LayoutForRows(20);
+    std::vector<SystemProcessStats> Rows = {
+        Process(10, "busy", 50.0, 100),      Process(11, "half-gig", 1.0, 100), Process(12, "gig", 0.0, 100),
+        Process(13, "big", 19.996, 9000),    Process(14, "small", 20.001, 10),  Process(15, "twin-b", 20.0, 500),
+        Process(9, "twin-a", 20.0, 500),     Process(16, "idle", 0.0, 0),
+    };
+    DrawList(SnapshotOf(Rows));
+    EXPECT_EQ(ShownPids(), (std::vector<int>{10, 13, 9, 15, 14, 11, 12, 16})) << "CPU order";
+
+    Access::GpuProcessVram(*View) = {{11, 512 * kMiB}, {12, 1024 * kMiB}};
+    View->SetSortMode(DOZazView::SortMode::Vram);
+    EXPECT_STREQ(View->SortModeName(), "VRAM");
+    DrawList(SnapshotOf(Rows));
+    // 1 GiB, 512 MiB, then CPU; 19.996 and 20.001 (0.005 apart) are the same load, so the
+    // larger resident memory leads, and equal memory falls back to the smaller pid.
+    EXPECT_EQ(ShownPids(), (std::vector<int>{12, 11, 10, 13, 9, 15, 14, 16}));
+}
+
+TEST_F(list, VramComparatorIsAStrictWeakOrdering)
+{
+    // Loads on and around the hundredth boundaries, where a tolerance comparison is not
+    // transitive; repeated memory and video memory figures force the later keys.
+    std::vector<SystemProcessStats> Rows;
+    std::unordered_map<int, std::uint64_t> Vram;
+    int Pid = 100;
+    for (const double Cpu : {0.0, 0.004, 0.005, 0.006, 0.009, 0.01, 0.014, 0.015, 0.02, 1.0, 1.005})
+        for (const std::uint64_t Rss : {std::uint64_t{0}, std::uint64_t{100}})
+            for (const std::uint64_t Bytes : {std::uint64_t{0}, 512 * kMiB}) {
+                Rows.push_back(Process(Pid, "p", Cpu, Rss));
+                if (Bytes)
+                    Vram[Pid] = Bytes;
+                Pid += (Pid % 3 == 0) ? 7 : -3 + 11;
+            }
+    auto Less = [&Vram](const SystemProcessStats& A, const SystemProcessStats& B) {
+        return system_stats::ProcessesByVramOrder(A, B, Vram);
+    };
+    auto Equivalent = [&](const SystemProcessStats& A, const SystemProcessStats& B) {
+        return !Less(A, B) && !Less(B, A);
+    };
+    int Failures = 0;
+    for (const auto& A : Rows) {
+        if (Less(A, A))
+            ++Failures;
+        for (const auto& B : Rows) {
+            if (Less(A, B) && Less(B, A))
+                ++Failures;
+            for (const auto& C : Rows) {
+                if (Less(A, B) && Less(B, C) && !Less(A, C))
+                    ++Failures;
+                if (Equivalent(A, B) && Equivalent(B, C) && !Equivalent(A, C))
+                    ++Failures;
+            }
+        }
+    }
+    EXPECT_EQ(Failures, 0);
+}
+
+TEST_F(list, ListThatFitsHasNoScrollBar)
+{
+    LayoutForRows(20);
+    const SystemStatsSnapshot Snapshot =
+        SnapshotOf({Process(1, "a", 3.0), Process(2, "b", 2.0), Process(3, "c", 1.0)});
+    DrawList(Snapshot);
+    EXPECT_EQ(Access::ScrollMax(*View), 0);
+    EXPECT_FALSE(Access::ScrollbarVisible(*View));
+    const auto RowBands = Bands();
+    ASSERT_EQ(RowBands.size(), 2u); // rows 0 and 2
+    EXPECT_NEAR(RowBands[0].Args[2], X2 - 0.008, 1e-6) << "the rows reach the panel's edge";
+    for (const auto& Call : Rend.CallsNamed("drawRect"))
+        EXPECT_FALSE(Same(Call.Color, 0.03f, 0.05f, 0.065f, 1.0f)) << "no scroll track";
+
+    WheelDown();
+    DrawList(Snapshot);
+    EXPECT_EQ(Access::Scroll(*View), 0);
+    EXPECT_EQ(ShownPids(), (std::vector<int>{1, 2, 3}));
+}
+
+TEST_F(list, WheelAndThumbGeometry)
+{
+    LayoutForRows(20);
+    const SystemStatsSnapshot Snapshot = Hundred();
+    DrawList(Snapshot);
+    ASSERT_EQ(ShownPids().size(), 20u);
+    EXPECT_EQ(Access::ScrollMax(*View), 80);
+    ASSERT_FALSE(Bands().empty());
+    EXPECT_NEAR(Bands().front().Args[2], X2 - 0.03, 1e-6) << "room for the scroll bar";
+
+    for (int Step = 0; Step < 3; ++Step) {
+        WheelDown();
+        DrawList(Snapshot);
+    }
+    std::vector<int> Expected;
+    for (int Pid = 10; Pid <= 29; ++Pid)
+        Expected.push_back(Pid);
+    EXPECT_EQ(ShownPids(), Expected);
+
+    const auto Bar = Access::Bar(*View);
+    EXPECT_NEAR(Bar.X1, X2 - 0.02, 1e-9);
+    EXPECT_NEAR(Bar.YTop, YTop - 0.104, 1e-9);
+    EXPECT_NEAR(Bar.YBottom, YBottom + 0.02, 1e-9);
+    const double TrackH = Bar.YTop - Bar.YBottom;
+    const double ThumbH = std::max(TrackH / 5.0, std::min(TrackH, 0.05));
+    EXPECT_NEAR(Bar.ThumbTop - Bar.ThumbBottom, ThumbH, 1e-9);
+    EXPECT_NEAR(Bar.YTop - Bar.ThumbTop, (TrackH - ThumbH) * 9.0 / 80.0, 1e-9);
+    // The thumb is drawn where it is kept.
+    bool bThumbDrawn = false;
+    for (const auto& Call : Rend.CallsNamed("drawRect"))
+        if (Same(Call.Color, 0.12f, 0.48f, 0.62f, 1.0f) && std::abs(Call.Args[1] - Bar.ThumbTop) < 1e-5 &&
+            std::abs(Call.Args[3] - Bar.ThumbBottom) < 1e-5)
+            bThumbDrawn = true;
+    EXPECT_TRUE(bThumbDrawn);
+
+    // Wheel up wins over wheel down in one frame; three rows up.
+    ButtonFrame(0.0, 0.3, 0, false);
+    Pointer.BeginFrame();
+    Pointer.SetButton(Mouse::kWheelUp, true);
+    Pointer.SetButton(Mouse::kWheelDown, true);
+    App.BeginPointerFrame();
+    Host->MouseProcessing();
+    EXPECT_EQ(Access::Scroll(*View), 6);
+}
+
+TEST_F(list, TrackPressCentresTheThumbAndDragReachesTheEnd)
+{
+    LayoutForRows(20);
+    const SystemStatsSnapshot Snapshot = Hundred();
+    DrawList(Snapshot);
+    auto Bar = Access::Bar(*View);
+    const double TrackX = 0.5 * (Bar.X1 + Bar.X2);
+    const double Target = Bar.YBottom + 0.3 * (Bar.YTop - Bar.YBottom); // below the thumb
+    ClickAt(TrackX, Target);
+    EXPECT_GT(Access::Scroll(*View), 0);
+    DrawList(Snapshot);
+    Bar = Access::Bar(*View);
+    const double Travel = (Bar.YTop - Bar.YBottom) - (Bar.ThumbTop - Bar.ThumbBottom);
+    // Centred within half a row's worth of travel (plus the pointer's pixel).
+    EXPECT_NEAR(0.5 * (Bar.ThumbTop + Bar.ThumbBottom), Pointer.Y3D, Travel / 160.0 + 1e-9);
+
+    // Press on the thumb, drag below the track and off to the side, release.
+    const double ThumbY = 0.5 * (Bar.ThumbTop + Bar.ThumbBottom);
+    ButtonFrame(TrackX, ThumbY, 0, false);
+    ButtonFrame(TrackX, ThumbY, 0, true);
+    EXPECT_TRUE(Access::Dragging(*View));
+    ButtonFrame(TrackX, Bar.YBottom - 0.01, 0, true);
+    ButtonFrame(X1 + 0.1, Bar.YBottom - 0.05, 0, true);
+    ButtonFrame(X1 + 0.1, Bar.YBottom - 0.05, 0, false);
+    EXPECT_FALSE(Access::Dragging(*View));
+    EXPECT_EQ(Access::Scroll(*View), 80);
+    DrawList(Snapshot);
+    std::vector<int> Last;
+    for (int Pid = 81; Pid <= 100; ++Pid)
+        Last.push_back(Pid);
+    EXPECT_EQ(ShownPids(), Last);
+}
+
+TEST_F(list, KillClickRequestsAndShowsTheMessage)
+{
+    LayoutForRows(20);
+    RecordingProcessControl Control;
+    View->SetProcessControl(&Control);
+    DrawList(SnapshotOf({Process(77, "other", 9.0), Process(1234, "victim", 5.0), Process(88, "third", 1.0)}));
+    const auto& Hits = Access::Hits(*View);
+    ASSERT_EQ(Hits.size(), 6u);
+    const DOZazView::ProcessButtonHit Kill = Hits[3];
+    ASSERT_EQ(Kill.Pid, 1234);
+    ASSERT_EQ(Kill.Action, DOZazView::ProcessAction::Kill);
+    EXPECT_NEAR(Kill.HitX1, Kill.X1 - 0.012, 1e-9);
+    EXPECT_NEAR(Kill.HitYTop, Kill.YTop + 0.006, 1e-9);
+    const double X = 0.5 * (Kill.X1 + Kill.X2), Y = 0.5 * (Kill.YTop + Kill.YBottom);
+
+    ClickAt(X, Y, 2);
+    EXPECT_TRUE(Control.Calls.empty()) << "a right click does nothing";
+
+    ClickAt(X, Y);
+    ASSERT_EQ(Control.Calls.size(), 1u);
+    EXPECT_EQ(Control.Calls[0].Pid, 1234);
+    EXPECT_EQ(Control.Calls[0].Name, "victim");
+    EXPECT_EQ(Control.Calls[0].RequestedAction, DesktopProcessControlService::Action::Kill);
+    EXPECT_EQ(Host->sStatusBarText, "answer for 1234");
+
+    // Hovered, the button is drawn in its bright colour with its word beside it.
+    DrawList(SnapshotOf({Process(77, "other", 9.0), Process(1234, "victim", 5.0), Process(88, "third", 1.0)}));
+    bool bHot = false;
+    for (const auto& Call : Rend.CallsNamed("drawRect"))
+        bHot = bHot || Same(Call.Color, 1.0f, 0.1f, 0.1f, 1.0f);
+    EXPECT_TRUE(bHot);
+    EXPECT_EQ(CallsIn("drawTexturedQuads", GLColor(1.0f, 0.96f, 0.74f, 1.0f)).size(), 1u);
+
+    // A click beside every button does nothing; without a service the status bar says so.
+    ClickAt(X1 + 0.3 * (X2 - X1), Y - 0.3);
+    EXPECT_EQ(Control.Calls.size(), 1u);
+    View->SetProcessControl(nullptr);
+    ClickAt(X, Y);
+    EXPECT_EQ(Host->sStatusBarText, "Process-control policy unavailable.");
+}
+
+TEST_F(list, FirstVisibleRowIsHotAfterScrolling)
+{
+    LayoutForRows(20);
+    const SystemStatsSnapshot Snapshot = Hundred();
+    WheelDown();
+    DrawList(Snapshot); // the first draw limits nothing yet: the scroll was 0 before it
+    WheelDown();
+    DrawList(Snapshot);
+    ASSERT_EQ(ShownPids().front(), 4);
+    const auto Hot = TextCalls(kTopTextHot);
+    ASSERT_EQ(Hot.size(), 3u) << "state, user and name of the first row";
+    for (const auto& Call : Hot) {
+        ASSERT_FALSE(Call.Quads.empty());
+        const double Middle = 0.5 * (Call.Quads.front().Y1 + Call.Quads.front().Y2);
+        EXPECT_NEAR(Middle, FirstRowY(), 0.02);
+    }
+    EXPECT_EQ(TextCalls(kTopTextPrimary).size(), 3u * 19u);
+}
+
+TEST_F(list, VideoMemoryColumn)
+{
+    LayoutForRows(20);
+    Access::GpuProcessVram(*View) = {{5, 512 * kMiB}, {6, 1536 * kMiB}};
+    DrawList(SnapshotOf({Process(5, "gl", 9.0), Process(6, "game", 8.0), Process(7, "plain", 7.0)}));
+    // Values per row: pid, CPU, memory, video memory.
+    const auto Values = TextCalls(kTopTextValue);
+    ASSERT_EQ(Values.size(), 12u);
+    EXPECT_EQ(Values[3].Quads.size(), 4u) << "512M";
+    EXPECT_EQ(Values[7].Quads.size(), 4u) << "1.5G";
+    EXPECT_EQ(Values[11].Quads.size(), 1u) << "-";
+}
