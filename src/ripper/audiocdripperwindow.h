@@ -35,6 +35,41 @@ public:
     // Stops every worker before the drive states go.
     ~AudioCDRipperWindow() override;
 
+    // --- Input ------------------------------------------------------------------------
+    // Without a field: e eject, r rescan, s scan, Space/Return rip, c cancel (Control or Alt:
+    // not consumed). With a field: Ctrl+V / Shift+Insert paste, Escape leaves unsaved,
+    // Return saves, Backspace/Delete remove the last character; every other key is consumed.
+    bool HandleGlobalKey(int KeySym, bool Shift, bool Control, bool Alt) override;
+    // Appends one typed byte to the active field (UTF-8 arrives a byte at a time); true when
+    // it went into a field. A settings field saves after every byte.
+    bool HandleTextInputChar(char c);
+    // Makes Field receive typed characters and gives the view focus.
+    void SetActiveField(TextField Field);
+    // Starts a clipboard read (after applying a finished one); its text arrives in a later frame.
+    bool PasteClipboard();
+    // Feeds a finished clipboard read into the active field, tabs and line ends dropped, and
+    // saves once; dropped when no field is active.
+    void ApplyClipboardRequest();
+
+    // --- Selection and settings actions (each action saves the settings) ---------------
+    // Leaves the field, selects Index clamped to 0..drives (the settings tab), saves.
+    void SelectTab(int Index);
+    // Flips a track's selection under the drive's lock; invalid indices do nothing.
+    void ToggleTrack(int DriveIndex, int TrackIndex);
+    void CycleCodec();
+    void CycleOverwriteMode();
+    void AdjustOggQuality(int Step);
+    // 128, 160, 192, 256, 320 and round; any other value becomes 128.
+    void CycleMp3Bitrate();
+    void AdjustFlacCompression(int Step);
+    void ToggleMetadataLookup();
+    void ToggleEjectAfterRip();
+    void ToggleVerifyAfterRip();
+    // Saves the settings and starts a rip of the selected drive; nothing for the placeholder.
+    void RipSelectedDrive();
+    // Asks the selected drive's worker to stop and logs it.
+    void CancelSelectedDrive();
+
     // --- Settings file --------------------------------------------------------------
     // <runtime directory>/state/diduro_cd_ripper.json.
     std::filesystem::path SettingsPath() const;
@@ -86,4 +121,13 @@ public:
     int SelectedTab = 0; // 0..N-1 a drive, N the settings tab
     TextField ActiveField = TextField::None;
     DesktopClipboard::TextRequest ClipboardRequest;
+
+private:
+    // Appends one byte to the active field without saving; HandleTextInputChar's result.
+    bool AppendTypedByte(char c);
+
+    // Continuation bytes still due for the last typed lead byte, and whether that character
+    // was refused at the field's limit (its remaining bytes are then dropped too).
+    int TypedContinuationBytes = 0;
+    bool bDroppingTypedCharacter = false;
 };
