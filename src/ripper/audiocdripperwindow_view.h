@@ -121,6 +121,43 @@ public:
     double LastLogHSX1 = 0.0, LastLogHSYTop = 0.0, LastLogHSX2 = 0.0, LastLogHSYBottom = 0.0;
     double LastLogHThumbW = 0.0;
     int LastLogHMax = 0;
+
+    // What one frame of a drive page draws from: the drive's state copied under its lock.
+    struct DriveSnapshot
+    {
+        CDDriveInfo Drive;
+        std::vector<CDTrackInfo> Tracks;
+        std::string AlbumArtist, AlbumTitle, Year, Genre;
+        std::vector<CDRipCddbEntry> CddbEntries;
+        int SelectedCddbEntry = -1;
+        std::string CurrentOutputPath;
+        std::vector<std::string> Log;
+        CDRipPhase Phase = CDRipPhase::Idle;
+        int CurrentTrackNumber = 0;
+        double TrackProgress = 0.0, DiscProgress = 0.0, SpeedX = 0.0, EtaSeconds = -1.0;
+    };
+
+private:
+    // The page's frame in NDC: inner edges L and R, bottom B, page origin Y0.
+    struct PageFrame
+    {
+        double L = 0.0, R = 0.0, B = 0.0, Y0 = 0.0;
+    };
+
+    // Sections of Render, in drawing order; each appends its regions to Hits.
+    void RenderHeader(double L, double R, double T, double H);
+    // The drive tabs from the first row's top; true when they took a second row.
+    bool RenderTabs(double L, double R, double H);
+    void RenderDrivePage(const PageFrame& F, const DriveSnapshot& D);
+    void RenderTrackTable(const PageFrame& F, const DriveSnapshot& D, double S, double M);
+    void RenderProgress(const PageFrame& F, const DriveSnapshot& D, double S, double X0);
+    void RenderLog(const PageFrame& F, const DriveSnapshot& D, double S, double X0);
+    void RenderCddbList(const PageFrame& F, const DriveSnapshot& D, double P);
+    void RenderSettingsPage(const PageFrame& F);
+    // Acts on a clicked region of the last frame.
+    void ApplyHit(const Hit& Region);
+    // The pointer in NDC; (999, 999), inside nothing, without an input state.
+    void PointerPosition(double& X, double& Y) const;
 };
 
 // The view's text helpers, here so that they can be checked on their own.
