@@ -787,6 +787,7 @@ void AudioCDRipperView::MouseProcessing()
             LogScrollRow = RoundToInt(
                 Fraction(MY - LastLogVSYBottom, LastLogVSYTop - LastLogVSYBottom, LastLogVThumbH) * LastLogVMax);
             LogFollowTail = LogScrollRow == 0;
+            SyncLogBarValue();
             break;
         case DragTarget::LogH:
             LogScrollCol =
@@ -819,6 +820,7 @@ void AudioCDRipperView::MouseProcessing()
         } else {
             LogScrollRow = ClampInt(LogScrollRow + (bWheelUp ? 3 : -3), 0, std::max(LastLogVMax, 0));
             LogFollowTail = LogScrollRow <= 0;
+            SyncLogBarValue();
         }
         MarkProcessed();
         return;
@@ -835,6 +837,12 @@ void AudioCDRipperView::MouseProcessing()
     if (Region->What != Action::CddbEntry && Region->What != Action::SelectCddbEntry)
         CddbDropdownOpen = false;
     ApplyHit(*Region);
+}
+
+void AudioCDRipperView::SyncLogBarValue()
+{
+    if (LogVScrollBar && LastLogVMax > 0)
+        LogVScrollBar->Value = Clamp(static_cast<double>(LogScrollRow) / LastLogVMax, 0.0, 1.0);
 }
 
 void AudioCDRipperView::ApplyHit(const Hit& Region)
@@ -920,6 +928,7 @@ void AudioCDRipperView::ApplyHit(const Hit& Region)
         } else {
             LogScrollRow = std::max(LogScrollRow + Region.Value, 0);
             LogFollowTail = LogScrollRow == 0;
+            SyncLogBarValue();
         }
         break;
     }

@@ -156,6 +156,9 @@ private:
     void RenderSettingsPage(const PageFrame& F);
     // Acts on a clicked region of the last frame.
     void ApplyHit(const Hit& Region);
+    // The vertical log bar's value after LogScrollRow moved without it, so that the bar's next
+    // pass does not move the row back before a frame is drawn.
+    void SyncLogBarValue();
     // The pointer in NDC; (999, 999), inside nothing, without an input state.
     void PointerPosition(double& X, double& Y) const;
 };
