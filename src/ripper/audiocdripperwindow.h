@@ -35,6 +35,17 @@ public:
     // Stops every worker before the drive states go.
     ~AudioCDRipperWindow() override;
 
+    // --- Life cycle -------------------------------------------------------------------
+    // Title, status bar and colours, the settings, the view (id 43001) over the whole
+    // content area with focus, then the drives; no scan starts.
+    bool Init() override;
+    // Stops the clipboard read, saves the settings, stops every worker, then the base
+    // destroys the view.
+    void Destroy() override;
+    // A finished paste, the view's placement, the completion notices and the tool summary
+    // in the status bar, then the frame.
+    void Render(double DeltaX, double DeltaY) override;
+
     // --- Input ------------------------------------------------------------------------
     // Without a field: e eject, r rescan, s scan, Space/Return rip, c cancel (Control or Alt:
     // not consumed). With a field: Ctrl+V / Shift+Insert paste, Escape leaves unsaved,
@@ -69,6 +80,14 @@ public:
     void RipSelectedDrive();
     // Asks the selected drive's worker to stop and logs it.
     void CancelSelectedDrive();
+
+    // --- Completion notice -----------------------------------------------------------
+    // Announces each drive's completed rip once (every frame).
+    void CheckRipCompletionNotifications();
+    // Plays the completion sound, then queues the "CD Rip Complete" toast.
+    void NotifyRipComplete(const std::string& DriveName, int SavedTracks);
+    // The sound file through an external player or SDL, else the synthesised chime.
+    static void PlayRipCompleteSound();
 
     // --- Settings file --------------------------------------------------------------
     // <runtime directory>/state/diduro_cd_ripper.json.
@@ -122,7 +141,13 @@ public:
     TextField ActiveField = TextField::None;
     DesktopClipboard::TextRequest ClipboardRequest;
 
+    // The view's child key and widget id.
+    static constexpr int kViewKey = 1;
+    static constexpr unsigned long kViewId = 43001;
+
 private:
+    // The view over the whole content area.
+    void PlaceView();
     // Appends one byte to the active field without saving; HandleTextInputChar's result.
     bool AppendTypedByte(char c);
 
