@@ -28,6 +28,7 @@
 #include "deck/ring_sound.h"
 #include "platform/sdl_compat.h"
 #include "platform/sdl_compat_audio.h"
+#include "ripper/audiocdripperwindow.h"
 #include "services/app_paths.h"
 #include "services/input_actions.h"
 #include "services/x11_clipboard.h"
@@ -235,6 +236,7 @@ int main(int argc, char** argv)
         return Console;
     });
     Registry.Register<KeybindEditorWindow>(KeybindEditorWindow::kRegistryName);
+    Registry.Register<AudioCDRipperWindow>("cd_ripper");
     DesktopSession Session(Desktop, Registry);
     TopPanel Panel(Session, Registry);
     ToastStack Toasts;
