@@ -160,6 +160,21 @@ protected:
         return RunShell("xdotool mousemove --sync --window " + Window + " " + std::to_string(At.X) + " " +
                         std::to_string(At.Y) + " sleep 0.5 mousedown 1 sleep 0.5 mouseup 1 sleep 0.8") == 0;
     }
+    // The root window once Wanted shows in it: a loaded machine may map or draw the desktop
+    // late, so the pointer nudges it (input redraws) between tries. The last shot either way.
+    std::optional<tarvik_test::RgbImage> RootShotShowing(const std::string& Window, const std::string& Name,
+                                                         const int (&Wanted)[3]) const
+    {
+        std::optional<tarvik_test::RgbImage> Shot;
+        const auto End = std::chrono::steady_clock::now() + 30s;
+        for (int Try = 0; std::chrono::steady_clock::now() < End; ++Try) {
+            RunShell("xdotool mousemove --window " + Window + " " + std::to_string(5 + Try % 2) + " 5 sleep 0.5");
+            Shot = RootShot(Name);
+            if (Shot && CountColour(*Shot, Wanted) > 500)
+                break;
+        }
+        return Shot;
+    }
     std::optional<tarvik_test::RgbImage> RootShot(const std::string& Name) const
     {
         const std::string Ppm = Dir / (Name + ".ppm");
@@ -207,10 +222,8 @@ TEST_F(desktop, SettingsAndFormatClickedThroughTheDesktopAreSaved)
     ASSERT_TRUE(Desktop->WaitFor("first frame after")) << ReadFile(Output);
     const std::string Window = Desktop->WaitForWindowId();
     ASSERT_FALSE(Window.empty());
-    RunShell("xdotool mousemove --window " + Window + " 5 5 sleep 0.8");
-
     // The placeholder tab is the selected one.
-    const auto Before = RootShot("ripper-desktop-placeholder");
+    const auto Before = RootShotShowing(Window, "ripper-desktop-placeholder", kSelectedTab);
     ASSERT_TRUE(Before);
     EXPECT_GT(CountColour(*Before, kSelectedTab), 500);
     EXPECT_LT(CountColour(*Before, kIdleTab), 50);
@@ -223,8 +236,7 @@ TEST_F(desktop, SettingsAndFormatClickedThroughTheDesktopAreSaved)
         bSettings = WaitForSetting("last_selected_drive", 1);
     }
     ASSERT_TRUE(bSettings) << RipperSettings().dump();
-    RunShell("xdotool mousemove --window " + Window + " 5 5 sleep 0.8");
-    const auto Shot = RootShot("ripper-desktop");
+    const auto Shot = RootShotShowing(Window, "ripper-desktop", kIdleTab);
     ASSERT_TRUE(Shot);
     EXPECT_GT(CountColour(*Shot, kIdleTab), 500) << "the placeholder tab no longer selected";
     EXPECT_LT(CountColour(*Shot, kSelectedTab), 50);
