@@ -130,13 +130,6 @@ protected:
             std::vector<std::string>{"--window-size", std::to_string(kWidth) + "x" + std::to_string(kHeight),
                                      "--windows", "cd_ripper"});
     }
-    std::string SessionStateFile() const
-    {
-        for (const auto& Entry : std::filesystem::directory_iterator(Dir / "runtime/state"))
-            if (Entry.path().filename().string().rfind("window-state-session-", 0) == 0)
-                return Entry.path().string();
-        return std::string();
-    }
     nlohmann::json RipperSettings() const
     {
         const nlohmann::json File =
@@ -154,12 +147,7 @@ protected:
         }
         return false;
     }
-    // Press and release apart, each with time for a frame of its own.
-    static bool Click(const std::string& Window, Point At)
-    {
-        return RunShell("xdotool mousemove --sync --window " + Window + " " + std::to_string(At.X) + " " +
-                        std::to_string(At.Y) + " sleep 0.5 mousedown 1 sleep 0.5 mouseup 1 sleep 0.8") == 0;
-    }
+    static bool Click(const std::string& Window, Point At) { return tarvik_test::ClickInWindow(Window, At.X, At.Y); }
     // The root window once Wanted shows in it: a loaded machine may map or draw the desktop
     // late, so the pointer nudges it (input redraws) between tries. The last shot either way.
     std::optional<tarvik_test::RgbImage> RootShotShowing(const std::string& Window, const std::string& Name,
@@ -200,18 +188,9 @@ TEST_F(desktop, SettingsAndFormatClickedThroughTheDesktopAreSaved)
         ASSERT_EQ(First->Stop(), 0) << ReadFile(Output);
     }
     EXPECT_EQ(ReadFile(Output).find("unknown window"), std::string::npos) << "the registry lists cd_ripper";
-    const std::string StateFile = SessionStateFile();
-    ASSERT_FALSE(StateFile.empty());
-    nlohmann::json State = nlohmann::json::parse(ReadFile(StateFile), nullptr, false);
-    ASSERT_TRUE(State.is_object() && State["windows"].is_array()) << ReadFile(StateFile);
-    bool bPlaced = false;
-    for (nlohmann::json& Entry : State["windows"])
-        if (Entry.value("name", "") == "cd_ripper") {
-            Entry["x1"] = kX1, Entry["y1"] = kY1, Entry["x2"] = kX2, Entry["y2"] = kY2;
-            bPlaced = true;
-        }
-    ASSERT_TRUE(bPlaced) << State.dump();
-    tarvik_test::WriteFile(StateFile, State.dump(2));
+    std::string Error;
+    ASSERT_TRUE(tarvik_test::PlaceSessionWindow(Dir / "runtime/state", "cd_ripper", kX1, kY1, kX2, kY2, Error)) << Error;
+    const std::string StateFile = tarvik_test::SessionStateFile(Dir / "runtime/state");
 
     // The in-process window saves its settings when it goes: the desktop starts afresh.
     const Layout Where = MeasureLayout();

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cddb_two_candidates.h"
 #include "core/core.h"
 #include "core/mouse.h"
 #include "display.h"
@@ -46,7 +47,6 @@ using Action = AudioCDRipperView::Action;
 
 constexpr int kWidth = 1280, kHeight = 800;
 constexpr std::uint64_t kWindowId = 4300;
-const char* const kDiscId = "0d000903";
 
 // Colours in bytes: the selected tab, the other tabs, the selected candidate's row and the
 // progress fill.
@@ -54,22 +54,6 @@ constexpr int kSelectedTab[3] = {204, 26, 26};
 constexpr int kIdleTab[3] = {128, 5, 5};
 constexpr int kCandidateRow[3] = {20, 41, 31};
 constexpr int kProgressFill[3] = {255, 13, 13};
-
-CddbServer::Reply Matches()
-{
-    return {200, std::string("211 Found inexact matches, list follows (until terminating `.')\r\n") + "rock " + kDiscId +
-                     " Wrong Band / Wrong Album\r\nfolk " + kDiscId + " Right Band / Right Album\r\n.\r\n"};
-}
-
-CddbServer::Reply Entry(const std::string& Category, const std::string& Artist, const std::string& Album)
-{
-    std::string Body = "210 " + Category + " " + kDiscId + " CD database entry follows (until terminating `.')\r\n" +
-                       "# xmcd\r\nDISCID=" + kDiscId + "\r\nDTITLE=" + Artist + " / " + Album +
-                       "\r\nDYEAR=2001\r\nDGENRE=Folk\r\n";
-    for (int N = 0; N < 3; ++N)
-        Body += "TTITLE" + std::to_string(N) + "=" + Album + " Song " + std::to_string(N + 1) + "\r\n";
-    return {200, Body + "EXTD=\r\n.\r\n"};
-}
 
 int PxX(double X)
 {
@@ -117,8 +101,7 @@ protected:
     {
         ASSERT_TRUE(Display.Ok()) << Display.ErrorText();
         ASSERT_EQ(Server.Error(), "");
-        Server.Script(Matches(), {{std::string("rock ") + kDiscId, Entry("rock", "Wrong Band", "Wrong Album")},
-                                  {std::string("folk ") + kDiscId, Entry("folk", "Right Band", "Right Album")}});
+        ripper_test::ScriptTwoCandidates(Server);
         std::string Error;
         ASSERT_TRUE(sdl_compat::InitVideo(&Error)) << Error;
         sdl_compat::GLWindowSpec Spec;
@@ -234,7 +217,7 @@ protected:
     tarvik_test::FakeDriveTree Tree;
     CddbServer Server;
     ScopedEnv Path{"PATH", tarvik_test::PathWithRipperStandins()};
-    ScopedEnv Lengths{"FAKE_CDPARANOIA_LENGTHS", "150 225 300"};
+    ScopedEnv Lengths{"FAKE_CDPARANOIA_LENGTHS", ripper_test::kLengths};
     ScopedEnv Host{"TARVIK_CDDB_SERVER", Server.HostPort()};
     ScopedEnv Trust{"CURL_CA_BUNDLE", Server.CaFile()};
     ScopedEnv Tmp{"TMPDIR", Dir.Path()};
