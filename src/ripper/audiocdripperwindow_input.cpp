@@ -321,6 +321,12 @@ void AudioCDRipperWindow::CancelSelectedDrive()
     CDRipDriveState* State = SelectedDriveState();
     if (!State)
         return;
+    {
+        // The placeholder of a machine without drives has nothing to cancel.
+        std::lock_guard<std::mutex> Lock(State->Mutex);
+        if (State->Drive.DevicePath.empty())
+            return;
+    }
     State->CancelRequested = true;
     AppendLog(*State, "Cancel requested.");
 }

@@ -23,3 +23,5 @@ void SetRipCompletePlayers(std::vector<std::string> List);
 // The fallback chime as interleaved stereo floats at Rate: a C-major chord of Rate / 5
 // frames (rising over 700 frames, falling over the last 2600), then Rate / 12 silent frames.
 std::vector<float> SynthesizeRipCompleteChime(int Rate);
+// Sounds played through SDL whose stream is still open.
+int RipCompleteSoundsPlaying();

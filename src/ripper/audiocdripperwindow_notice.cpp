@@ -1,6 +1,7 @@
 // The ripper window's completion notice: one toast per completed rip and a short sound,
 // played by an external player, else from the sound file through SDL, else as a chime.
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -48,6 +49,8 @@ std::vector<std::string>& Players()
     static std::vector<std::string> List = DefaultRipCompletePlayers();
     return List;
 }
+
+std::atomic<int> SoundsPlaying{0};
 
 void LogRipCompleteSoundIssue(const std::string& Message)
 {
@@ -128,11 +131,14 @@ void CloseWhenPlayed(sdl_compat::AudioStream Stream, std::vector<std::uint8_t> S
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         sdl_compat::DestroyAudioStream(S);
         (void)Bytes; // the samples live until the stream is gone
+        --SoundsPlaying;
     };
+    ++SoundsPlaying;
     try {
         std::thread(Close, Stream, std::move(Samples), HoldMs).detach();
     } catch (const std::system_error&) {
         sdl_compat::DestroyAudioStream(Stream);
+        --SoundsPlaying;
     }
 }
 
@@ -222,6 +228,11 @@ void SetRipCompletePlayers(std::vector<std::string> List)
 {
     std::lock_guard<std::mutex> Lock(PlayersLock());
     Players() = std::move(List);
+}
+
+int RipCompleteSoundsPlaying()
+{
+    return SoundsPlaying.load();
 }
 
 std::vector<float> SynthesizeRipCompleteChime(int Rate)
