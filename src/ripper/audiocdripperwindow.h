@@ -54,6 +54,9 @@ public:
     // Appends one typed byte to the active field (UTF-8 arrives a byte at a time); true when
     // it went into a field. A settings field saves after every byte.
     bool HandleTextInputChar(char c);
+    // Typed text holding a multi-byte character, which the toolkit never offers byte by byte:
+    // every byte goes through HandleTextInputChar. ASCII text is left to the view.
+    bool HandleTextInput(const char* Text) override;
     // Makes Field receive typed characters and gives the view focus.
     void SetActiveField(TextField Field);
     // Starts a clipboard read (after applying a finished one); its text arrives in a later frame.
@@ -148,6 +151,8 @@ public:
 private:
     // The view over the whole content area.
     void PlaceView();
+    // The selected drive when it is a real one (not the placeholder), else null.
+    CDRipDriveState* SelectedRealDrive();
     // Appends one byte to the active field without saving; HandleTextInputChar's result.
     bool AppendTypedByte(char c);
 

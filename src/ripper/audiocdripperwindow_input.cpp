@@ -198,6 +198,19 @@ bool AudioCDRipperWindow::HandleTextInputChar(char c)
     return true;
 }
 
+bool AudioCDRipperWindow::HandleTextInput(const char* Text)
+{
+    if (ActiveField == TextField::None || !Text)
+        return false;
+    const std::string Bytes(Text);
+    if (std::all_of(Bytes.begin(), Bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return false;
+    bool bTaken = false;
+    for (const char c : Bytes)
+        bTaken = HandleTextInputChar(c) || bTaken;
+    return bTaken;
+}
+
 void AudioCDRipperWindow::SetActiveField(TextField Field)
 {
     ActiveField = Field;
@@ -302,31 +315,30 @@ void AudioCDRipperWindow::ToggleVerifyAfterRip()
     SaveSettings();
 }
 
-void AudioCDRipperWindow::RipSelectedDrive()
+CDRipDriveState* AudioCDRipperWindow::SelectedRealDrive()
 {
     CDRipDriveState* State = SelectedDriveState();
     if (!State)
+        return nullptr;
+    std::lock_guard<std::mutex> Lock(State->Mutex);
+    return State->Drive.DevicePath.empty() ? nullptr : State;
+}
+
+void AudioCDRipperWindow::RipSelectedDrive()
+{
+    CDRipDriveState* State = SelectedRealDrive();
+    if (!State)
         return;
-    {
-        std::lock_guard<std::mutex> Lock(State->Mutex);
-        if (State->Drive.DevicePath.empty())
-            return;
-    }
     SaveSettings();
     StartRipWorker(*State, Settings);
 }
 
 void AudioCDRipperWindow::CancelSelectedDrive()
 {
-    CDRipDriveState* State = SelectedDriveState();
+    // The placeholder of a machine without drives has nothing to cancel.
+    CDRipDriveState* State = SelectedRealDrive();
     if (!State)
         return;
-    {
-        // The placeholder of a machine without drives has nothing to cancel.
-        std::lock_guard<std::mutex> Lock(State->Mutex);
-        if (State->Drive.DevicePath.empty())
-            return;
-    }
     State->CancelRequested = true;
     AppendLog(*State, "Cancel requested.");
 }

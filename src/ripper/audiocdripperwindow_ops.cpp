@@ -156,8 +156,7 @@ void AudioCDRipperWindow::EjectSelectedDrive()
 
 void AudioCDRipperWindow::ScanSelectedDrive()
 {
-    CDRipDriveState* State = SelectedDriveState();
-    if (State && !State->Drive.DevicePath.empty())
+    if (CDRipDriveState* State = SelectedRealDrive())
         StartScanWorker(*State);
 }
 

@@ -247,6 +247,18 @@ TEST_F(window, FieldsHoldOnlyWholeCharacters)
     EXPECT_EQ(Drive.Genre, "Pop\xC3\xA9");
     W->HandleGlobalKey(SDLK_BACKSPACE, false, false, false);
     EXPECT_EQ(Drive.Genre, "Pop");
+    // Typed on the desktop: ASCII reaches the field through the view, and text with a
+    // character of several bytes through the window; keys through the view too.
+    EXPECT_TRUE(W->DispatchTextInput("s"));
+    EXPECT_TRUE(W->DispatchTextInput("\xC3\xA9t\xC3\xA9"));
+    EXPECT_EQ(Drive.Genre, "Pops\xC3\xA9t\xC3\xA9");
+    EXPECT_TRUE(W->View->DispatchGlobalKey(SDLK_BACKSPACE, false, false, false));
+    EXPECT_EQ(Drive.Genre, "Pops\xC3\xA9t");
+    W->SetActiveField(TF::None);
+    EXPECT_FALSE(W->DispatchTextInput("\xC3\xA9"));
+    EXPECT_FALSE(W->View->HandleTextInputChar('x'));
+    W->SetActiveField(TF::Genre);
+    Drive.Genre = "Pop";
     // A stray byte counts as one character.
     Drive.Genre = "ab\xA9\xC3";
     W->HandleGlobalKey(SDLK_DELETE, false, false, false);
