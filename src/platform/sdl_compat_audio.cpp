@@ -21,6 +21,42 @@ void SetError(std::string* Error, const std::string& Text)
         *Error = Text;
 }
 
+// Opens a queued-audio device in exactly the given format. SDL's own error text, or
+// SdlErrorPrefix + it, in Error on failure.
+AudioStream OpenDevice(SDL_AudioFormat Format, int SampleRate, int Channels, const char* SdlErrorPrefix,
+                       std::string* Error)
+{
+    if (SampleRate <= 0 || Channels <= 0 || Channels > 8) {
+        SetError(Error, "unsupported audio format");
+        return {};
+    }
+    SDL_AudioSpec Want{};
+    Want.freq = SampleRate;
+    Want.format = Format;
+    Want.channels = static_cast<Uint8>(Channels);
+    Want.samples = 1024;
+    Want.callback = nullptr; // queued audio, as SDL3's streams without a callback
+    SDL_AudioSpec Have{};
+
+    std::lock_guard<std::mutex> Guard(AudioLock());
+    if (SDL_WasInit(SDL_INIT_AUDIO) == 0) {
+        SetError(Error, "SDL audio is not started");
+        return {};
+    }
+    // No allowed changes: SDL converts to the device's own format behind the stream.
+    const SDL_AudioDeviceID Device = SDL_OpenAudioDevice(nullptr, 0, &Want, &Have, 0);
+    if (Device == 0) {
+        SetError(Error, std::string(SdlErrorPrefix) + SDL_GetError());
+        return {};
+    }
+    AudioStream Stream;
+    Stream.Device = Device;
+    Stream.Format = Have.format;
+    Stream.SampleRate = Have.freq;
+    Stream.Channels = Have.channels;
+    return Stream;
+}
+
 } // namespace
 
 bool InitAudio(std::string* Error)
@@ -42,36 +78,42 @@ void ShutdownAudio()
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+std::uint64_t WavSound::BytesPerSecond() const
+{
+    const int SampleBytes = (Format & 0xFF) / 8;
+    if (SampleBytes <= 0 || SampleRate <= 0 || Channels <= 0)
+        return 0;
+    return static_cast<std::uint64_t>(SampleBytes) * static_cast<std::uint64_t>(Channels) *
+           static_cast<std::uint64_t>(SampleRate);
+}
+
+bool LoadWAV(const std::string& Path, WavSound& Out, std::string* Error)
+{
+    Out = {};
+    SDL_AudioSpec Spec{};
+    Uint8* Buffer = nullptr;
+    Uint32 Length = 0;
+    // Reading a file needs no subsystem.
+    if (!SDL_LoadWAV(Path.c_str(), &Spec, &Buffer, &Length)) {
+        SetError(Error, SDL_GetError());
+        return false;
+    }
+    Out.Format = Spec.format;
+    Out.SampleRate = Spec.freq;
+    Out.Channels = Spec.channels;
+    Out.Bytes.assign(Buffer, Buffer + Length);
+    SDL_FreeWAV(Buffer);
+    return true;
+}
+
 AudioStream OpenPlaybackStream(int SampleRate, int Channels, std::string* Error)
 {
-    if (SampleRate <= 0 || Channels <= 0 || Channels > 8) {
-        SetError(Error, "unsupported audio format");
-        return {};
-    }
-    SDL_AudioSpec Want{};
-    Want.freq = SampleRate;
-    Want.format = AUDIO_F32SYS;
-    Want.channels = static_cast<Uint8>(Channels);
-    Want.samples = 1024;
-    Want.callback = nullptr; // queued audio, as SDL3's streams without a callback
-    SDL_AudioSpec Have{};
+    return OpenDevice(AUDIO_F32SYS, SampleRate, Channels, "cannot open audio device: ", Error);
+}
 
-    std::lock_guard<std::mutex> Guard(AudioLock());
-    if (SDL_WasInit(SDL_INIT_AUDIO) == 0) {
-        SetError(Error, "SDL audio is not started");
-        return {};
-    }
-    // No allowed changes: SDL converts to the device's own format behind the stream.
-    const SDL_AudioDeviceID Device = SDL_OpenAudioDevice(nullptr, 0, &Want, &Have, 0);
-    if (Device == 0) {
-        SetError(Error, std::string("cannot open audio device: ") + SDL_GetError());
-        return {};
-    }
-    AudioStream Stream;
-    Stream.Device = Device;
-    Stream.SampleRate = Have.freq;
-    Stream.Channels = Have.channels;
-    return Stream;
+AudioStream OpenPlaybackStreamInFormat(SDL_AudioFormat Format, int SampleRate, int Channels, std::string* Error)
+{
+    return OpenDevice(Format, SampleRate, Channels, "", Error);
 }
 
 bool PutAudioStreamData(const AudioStream& Stream, const void* Data, std::size_t Bytes)
@@ -87,6 +129,16 @@ bool ResumeAudioStreamDevice(const AudioStream& Stream)
         return false;
     SDL_PauseAudioDevice(Stream.Device, 0);
     return SDL_GetAudioDeviceStatus(Stream.Device) == SDL_AUDIO_PLAYING;
+}
+
+std::size_t QueuedAudioBytes(const AudioStream& Stream)
+{
+    return Stream ? SDL_GetQueuedAudioSize(Stream.Device) : 0;
+}
+
+std::string AudioErrorText()
+{
+    return SDL_GetError();
 }
 
 void DestroyAudioStream(AudioStream& Stream)

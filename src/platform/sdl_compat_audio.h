@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace sdl_compat {
 
@@ -22,10 +23,37 @@ bool InitAudio(std::string* Error = nullptr);
 // calls do nothing.
 void ShutdownAudio();
 
-// A playback stream of 32-bit float samples; Device 0 is no stream.
+// Sample formats, SDL3's values (SDL2 uses the same numbers for these).
+using SDL_AudioFormat = std::uint16_t;
+inline constexpr SDL_AudioFormat SDL_AUDIO_U8 = 0x0008;
+inline constexpr SDL_AudioFormat SDL_AUDIO_S8 = 0x8008;
+inline constexpr SDL_AudioFormat SDL_AUDIO_S16LE = 0x8010;
+inline constexpr SDL_AudioFormat SDL_AUDIO_S16BE = 0x9010;
+inline constexpr SDL_AudioFormat SDL_AUDIO_S32LE = 0x8020;
+inline constexpr SDL_AudioFormat SDL_AUDIO_S32BE = 0x9020;
+inline constexpr SDL_AudioFormat SDL_AUDIO_F32LE = 0x8120;
+inline constexpr SDL_AudioFormat SDL_AUDIO_F32BE = 0x9120;
+
+// The samples of a WAV file as stored (interleaved, in Format).
+struct WavSound
+{
+    SDL_AudioFormat Format = 0;
+    int SampleRate = 0;
+    int Channels = 0;
+    std::vector<std::uint8_t> Bytes;
+
+    // Bytes per second of the format; 0 for an empty format.
+    std::uint64_t BytesPerSecond() const;
+};
+
+// Reads a WAV file through SDL. False with SDL's error text in Error. Any thread.
+bool LoadWAV(const std::string& Path, WavSound& Out, std::string* Error = nullptr);
+
+// A playback stream; Device 0 is no stream.
 struct AudioStream
 {
     std::uint32_t Device = 0;
+    SDL_AudioFormat Format = SDL_AUDIO_F32LE; // what the samples put into it are
     int SampleRate = 0; // the rate the stream takes its samples at
     int Channels = 0;
 
@@ -35,11 +63,19 @@ struct AudioStream
 // A paused stream on the default playback device for float samples at SampleRate with
 // Channels interleaved. Needs InitAudio first; an empty stream with a reason on failure.
 AudioStream OpenPlaybackStream(int SampleRate, int Channels, std::string* Error = nullptr);
+// A paused stream on the default playback device taking samples in Format as they are, so
+// the bytes of a WavSound can be queued unchanged. SDL's error text in Error on failure.
+AudioStream OpenPlaybackStreamInFormat(SDL_AudioFormat Format, int SampleRate, int Channels,
+                                       std::string* Error = nullptr);
 // Queues Bytes bytes of samples behind what is queued already. False when the stream is
 // closed or SDL refuses them.
 bool PutAudioStreamData(const AudioStream& Stream, const void* Data, std::size_t Bytes);
 // Starts (or continues) playing what is queued.
 bool ResumeAudioStreamDevice(const AudioStream& Stream);
+// Bytes queued and not yet taken by the device; 0 for a closed stream.
+std::size_t QueuedAudioBytes(const AudioStream& Stream);
+// SDL's text for the calling thread's last failure.
+std::string AudioErrorText();
 // Stops and closes the stream, dropping what it has not played; an empty stream is ignored.
 void DestroyAudioStream(AudioStream& Stream);
 

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "core/core.h"
+#include "core/rend.h"
 
 const GLColor kBack(0.01f, 0.014f, 0.02f, 1.0f);
 const GLColor kPanel(0.025f, 0.036f, 0.05f, 1.0f);
@@ -338,9 +339,15 @@ void StartDriveWorker(CDRipDriveState& State, std::function<void()> Work)
     }
 }
 
+void ReportDriveStateDamage()
+{
+    if (p && p->pRend)
+        p->pRend->invalidateFullFrame(RenderDamageReason::Animation);
+}
+
 void AppendLog(CDRipDriveState& State, const std::string& Line)
 {
-    std::lock_guard<std::mutex> Lock(State.Mutex);
+    DriveStatePublication Lock(State);
     PushDriveLogLine(State, Line);
     if (p)
         Core::Info("[CDRipper] %s: %s\n", State.Drive.DevicePath.c_str(), Line.c_str());

@@ -125,6 +125,12 @@ struct CDRipDriveState
     double SpeedX = 0.0;        // tracks per second; 0 means not measured
     double EtaSeconds = -1.0;   // negative means no estimate
     bool CompletionNotified = false;
+    // Rips started on this drive, the one that last reached Complete, and the one the window
+    // last announced: a new rip clears CompletionNotified while Phase may still read Complete
+    // from the previous rip, which must never be announced again.
+    std::uint64_t RipCount = 0;
+    std::uint64_t CompletedRip = 0;
+    std::uint64_t AnnouncedRip = 0;
     std::atomic<bool> WorkerRunning{false};
     std::atomic<bool> CancelRequested{false};
     std::thread Worker;
@@ -161,8 +167,30 @@ void PushDriveLogLine(CDRipDriveState& State, const std::string& Line);
 // Starts Work on the drive's worker thread: nothing while a scan or rip of the drive runs
 // (a finished worker is joined first); clears the cancel flag and marks the worker running.
 void StartDriveWorker(CDRipDriveState& State, std::function<void()> Work);
+// Asks the desktop for a redraw (reason Animation), so a worker's progress shows on an idle
+// desktop; safe from any thread, nothing without a renderer.
+void ReportDriveStateDamage();
+
+// A worker's write to a drive state: holds the drive's lock and, once it is released, reports
+// damage. Not for the main thread's per-frame reads, which would then redraw for ever.
+class DriveStatePublication
+{
+public:
+    explicit DriveStatePublication(CDRipDriveState& State) : Lock(State.Mutex) {}
+    ~DriveStatePublication()
+    {
+        Lock.unlock();
+        ReportDriveStateDamage();
+    }
+    DriveStatePublication(const DriveStatePublication&) = delete;
+    DriveStatePublication& operator=(const DriveStatePublication&) = delete;
+
+private:
+    std::unique_lock<std::mutex> Lock;
+};
+
 // Appends Line to the drive's log under its mutex, keeping the newest 400 lines, and echoes
-// it to the application log as "[CDRipper] <device>: <line>".
+// it to the application log as "[CDRipper] <device>: <line>"; reports damage.
 void AppendLog(CDRipDriveState& State, const std::string& Line);
 
 // --- Progress parsers ------------------------------------------------------------------

@@ -488,7 +488,7 @@ public:
     std::string FindProgram(const char* Name) override { return FindTool(std::vector<std::string>{Name}); }
     void Fail(const std::string& Message) override
     {
-        std::lock_guard<std::mutex> Lock(State.Mutex);
+        DriveStatePublication Lock(State);
         State.Phase = CDRipPhase::Error;
         State.ErrorText = Message;
         PushDriveLogLine(State, Message);
@@ -496,7 +496,7 @@ public:
     }
     std::vector<CDTrackInfo> TakeSelection() override
     {
-        std::lock_guard<std::mutex> Lock(State.Mutex);
+        DriveStatePublication Lock(State);
         std::vector<CDTrackInfo> Selected;
         for (const CDTrackInfo& Track : State.Tracks)
             if (Track.Selected)
@@ -506,6 +506,7 @@ public:
         State.TrackProgress = 0.0;
         State.DiscProgress = 0.0;
         State.CompletionNotified = false;
+        ++State.RipCount;
         return Selected;
     }
     std::uint64_t WorkspaceStamp(Clock::time_point) override { return sdl_compat::SDL_GetTicks(); }
@@ -522,7 +523,7 @@ public:
     }
     fs::path BeginTrack(const CDTrackInfo& Track, const CDRipSettings& Settings) override
     {
-        std::lock_guard<std::mutex> Lock(State.Mutex);
+        DriveStatePublication Lock(State);
         fs::path Output = AudioCDRipperService::ResolveOutputCollision(
             AudioCDRipperService::BuildOutputPath(Settings, MetadataLocked(), Track), Settings.OverwriteMode);
         State.CurrentTrackNumber = Track.Number;
@@ -542,7 +543,7 @@ public:
     void Encoding(const CDTrackInfo&, const std::vector<std::string>& Args) override
     {
         {
-            std::lock_guard<std::mutex> Lock(State.Mutex);
+            DriveStatePublication Lock(State);
             State.Phase = CDRipPhase::Encoding;
             State.TrackProgress = 0.62;
         }
@@ -550,7 +551,7 @@ public:
     }
     void SetTrackProgress(double Value) override
     {
-        std::lock_guard<std::mutex> Lock(State.Mutex);
+        DriveStatePublication Lock(State);
         State.TrackProgress = Value;
     }
     std::string FailureText(const std::string& What, int Number, const std::string& Output) override
@@ -559,7 +560,7 @@ public:
     }
     void Saved(const CDTrackInfo&, const fs::path& Output, std::size_t Index, std::size_t Count, double Elapsed) override
     {
-        std::lock_guard<std::mutex> Lock(State.Mutex);
+        DriveStatePublication Lock(State);
         ++State.CompletedTracks;
         State.TrackProgress = 1.0;
         State.DiscProgress = static_cast<double>(Index) / static_cast<double>(Count);
@@ -574,7 +575,7 @@ public:
     }
     void Cancelled() override
     {
-        std::lock_guard<std::mutex> Lock(State.Mutex);
+        DriveStatePublication Lock(State);
         State.Phase = CDRipPhase::Cancelled;
         State.Drive.Status = "Cancelled";
         PushDriveLogLine(State, "Rip cancelled.");
@@ -582,8 +583,9 @@ public:
     }
     void Completed() override
     {
-        std::lock_guard<std::mutex> Lock(State.Mutex);
+        DriveStatePublication Lock(State);
         State.Phase = CDRipPhase::Complete;
+        State.CompletedRip = State.RipCount;
         State.Drive.Status = "Complete";
         State.DiscProgress = 1.0;
         PushDriveLogLine(State, "Rip complete.");
@@ -613,6 +615,7 @@ void RunWindowRip(CDRipDriveState& State, const CDRipSettings Settings)
     }
     // Whatever happened, the drive must not stay "running" for ever.
     State.WorkerRunning = false;
+    ReportDriveStateDamage();
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ripper/audiocdripperwindow_view.h"
 #include "services/app_paths.h"
 #include "services/json_file_utils.h"
 #include "services/tool_runner.h"
@@ -98,6 +99,54 @@ AudioCDRipperWindow::AudioCDRipperWindow(std::uint64_t ID) : GLWindow(ID) {}
 AudioCDRipperWindow::~AudioCDRipperWindow()
 {
     StopAllWorkers();
+}
+
+bool AudioCDRipperWindow::Init()
+{
+    if (!GLWindow::Init())
+        return false;
+    sTitleBarText = "Audio CD Ripper";
+    bHasStatusBar = true;
+    bInsetChildContentByBorder = false;
+    if (pColor)
+        *pColor = GLColor(kBack.R, kBack.G, kBack.B, 1.0f);
+    if (pStatusBarTextColor)
+        *pStatusBarTextColor = GLColor(kText.R, kText.G, kText.B, 1.0f);
+    // The settings exist before the view draws them.
+    LoadSettings();
+    View = EmplaceChild<AudioCDRipperView>(kViewKey, kViewId, this);
+    PlaceView();
+    View->bHasFocus = true;
+    RescanDrives();
+    return true;
+}
+
+void AudioCDRipperWindow::Destroy()
+{
+    ClipboardRequest.Stop();
+    SaveSettings();
+    StopAllWorkers();
+    View = nullptr;
+    GLWindow::Destroy();
+}
+
+void AudioCDRipperWindow::Render(double DeltaX, double DeltaY)
+{
+    ApplyClipboardRequest();
+    PlaceView();
+    CheckRipCompletionNotifications();
+    SetStatusBarText(ToolSummary());
+    GLWindow::Render(DeltaX, DeltaY);
+}
+
+void AudioCDRipperWindow::PlaceView()
+{
+    if (!View)
+        return;
+    View->SX1 = 0.0;
+    View->SY1 = 0.0;
+    View->SX2 = 1.0;
+    View->SY2 = 1.0;
 }
 
 std::filesystem::path AudioCDRipperWindow::SettingsPath() const

@@ -18,7 +18,7 @@ void RunWindowScan(CDRipDriveState& State, const CDRipSettings Settings)
     try {
         std::string DevicePath;
         {
-            std::lock_guard<std::mutex> Lock(State.Mutex);
+            DriveStatePublication Lock(State);
             State.Phase = CDRipPhase::Scanning;
             State.ErrorText.clear();
             State.Tracks.clear();
@@ -29,7 +29,7 @@ void RunWindowScan(CDRipDriveState& State, const CDRipSettings Settings)
         }
         const std::string Tool = FindTool(std::vector<std::string>{"cdparanoia"});
         if (Tool.empty()) {
-            std::lock_guard<std::mutex> Lock(State.Mutex);
+            DriveStatePublication Lock(State);
             State.Phase = CDRipPhase::Error;
             State.ErrorText = kCdparanoiaMissing;
             State.Log.push_back(kCdparanoiaMissing);
@@ -65,7 +65,7 @@ void RunWindowScan(CDRipDriveState& State, const CDRipSettings Settings)
             AppendLog(State, "CDDB skipped: metadata lookup is disabled in Settings.");
         }
 
-        std::lock_guard<std::mutex> Lock(State.Mutex);
+        DriveStatePublication Lock(State);
         if (Result.Cancelled) {
             State.Phase = CDRipPhase::Cancelled;
             State.Drive.Status = "Cancelled";
@@ -94,7 +94,7 @@ void RunWindowScan(CDRipDriveState& State, const CDRipSettings Settings)
         State.WorkerRunning = false;
     } catch (...) {
         // Out of memory at worst: the drive must not stay "running" for ever.
-        std::lock_guard<std::mutex> Lock(State.Mutex);
+        DriveStatePublication Lock(State);
         State.Phase = CDRipPhase::Error;
         State.Drive.Status = "Scan failed";
         State.WorkerRunning = false;
@@ -156,8 +156,7 @@ void AudioCDRipperWindow::EjectSelectedDrive()
 
 void AudioCDRipperWindow::ScanSelectedDrive()
 {
-    CDRipDriveState* State = SelectedDriveState();
-    if (State && !State->Drive.DevicePath.empty())
+    if (CDRipDriveState* State = SelectedRealDrive())
         StartScanWorker(*State);
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cddb_two_candidates.h"
 #include "ripper/audio_cd_ripper_service_internal.h"
 #include "ripper/audiocdripperwindow.h"
 #include "ripper/cddb_server.h"
@@ -20,34 +21,16 @@ using tarvik_test::CddbServer;
 using tarvik_test::ScopedEnv;
 using Service = AudioCDRipperService;
 
-// Tracks of 2, 3 and 4 seconds: starts 150, 300 and 525 with the lead-in, 11 s to the lead-out.
-const char* const kLengths = "150 225 300";
-const char* const kDiscId = "0d000903";
+using ripper_test::kDiscId;
+using ripper_test::kLengths;
 const double kSeconds[] = {2, 3, 4};
-
-CddbServer::Reply Matches()
-{
-    return {200, std::string("211 Found inexact matches, list follows (until terminating `.')\r\n") + "rock " + kDiscId +
-                     " Wrong Band / Wrong Album\r\nfolk " + kDiscId + " Right Band / Right Album\r\n.\r\n"};
-}
-
-CddbServer::Reply Entry(const std::string& Category, const std::string& Artist, const std::string& Album)
-{
-    std::string Body = "210 " + Category + " " + kDiscId + " CD database entry follows (until terminating `.')\r\n" +
-                       "# xmcd\r\nDISCID=" + kDiscId + "\r\nDTITLE=" + Artist + " / " + Album +
-                       "\r\nDYEAR=2001\r\nDGENRE=Folk\r\n";
-    for (int N = 0; N < 3; ++N)
-        Body += "TTITLE" + std::to_string(N) + "=" + Album + " Song " + std::to_string(N + 1) + "\r\n";
-    return {200, Body + "EXTD=\r\n.\r\n"};
-}
 
 class e2e : public ::testing::Test
 {
 protected:
     e2e()
     {
-        Server.Script(Matches(), {{std::string("rock ") + kDiscId, Entry("rock", "Wrong Band", "Wrong Album")},
-                                  {std::string("folk ") + kDiscId, Entry("folk", "Right Band", "Right Album")}});
+        ripper_test::ScriptTwoCandidates(Server);
     }
     void SetUp() override { ASSERT_EQ(Server.Error(), ""); }
 

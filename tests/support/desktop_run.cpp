@@ -8,7 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
+
 #include "temp_dir.h"
+#include "x11_screenshot.h"
 
 extern char** environ;
 
@@ -37,6 +40,49 @@ std::vector<std::string> ChildEnvironment()
 }
 
 } // namespace
+
+std::string SessionStateFile(const std::string& StateDir)
+{
+    std::error_code Code;
+    for (const auto& Entry : std::filesystem::directory_iterator(StateDir, Code))
+        if (Entry.path().filename().string().rfind("window-state-session-", 0) == 0)
+            return Entry.path().string();
+    return std::string();
+}
+
+bool PlaceSessionWindow(const std::string& StateDir, const std::string& Name, double X1, double Y1, double X2,
+                        double Y2, std::string& Error)
+{
+    const std::string File = SessionStateFile(StateDir);
+    if (File.empty()) {
+        Error = "no session window-state file in " + StateDir;
+        return false;
+    }
+    nlohmann::json State = nlohmann::json::parse(ReadFile(File), nullptr, false);
+    if (!State.is_object() || !State["windows"].is_array()) {
+        Error = "no window list in " + File;
+        return false;
+    }
+    bool bPlaced = false;
+    for (nlohmann::json& Entry : State["windows"])
+        if (Entry.is_object() && Entry.value("name", "") == Name) {
+            Entry["x1"] = X1, Entry["y1"] = Y1, Entry["x2"] = X2, Entry["y2"] = Y2;
+            bPlaced = true;
+        }
+    if (!bPlaced) {
+        Error = "no window '" + Name + "' in " + State.dump();
+        return false;
+    }
+    WriteFile(File, State.dump(2));
+    return true;
+}
+
+bool ClickInWindow(const std::string& Window, int X, int Y, int Button)
+{
+    const std::string B = std::to_string(Button);
+    return RunShell("xdotool mousemove --sync --window " + Window + " " + std::to_string(X) + " " + std::to_string(Y) +
+                    " sleep 0.5 mousedown " + B + " sleep 0.5 mouseup " + B + " sleep 0.8") == 0;
+}
 
 DesktopSandbox::DesktopSandbox(const std::string& Prefix, const std::string& ArtifactsDir)
     : Dir(Prefix), Home("HOME", Dir / "home"), Runtime("TARVIK_RUNTIME_DIR", Dir / "runtime")

@@ -34,6 +34,17 @@ struct DesktopSandbox
     ScopedEnv Runtime;
 };
 
+// The window-state file of a --windows session in StateDir ("window-state-session-..."),
+// written when such a run stopped; empty when there is none.
+std::string SessionStateFile(const std::string& StateDir);
+// Sets the rectangle (NDC) of the window saved under Name in that file, so that the next run
+// opens it there; false with Error when the file or the entry is missing.
+bool PlaceSessionWindow(const std::string& StateDir, const std::string& Name, double X1, double Y1, double X2,
+                        double Y2, std::string& Error);
+// Moves the pointer to pixel (X, Y) of the X window, then presses and releases Button apart,
+// each with time for a frame of its own; false when xdotool failed.
+bool ClickInWindow(const std::string& Window, int X, int Y, int Button = 1);
+
 class DesktopRun
 {
 public:

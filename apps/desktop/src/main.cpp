@@ -29,6 +29,7 @@
 #include "monitor/gltopwindow.h"
 #include "platform/sdl_compat.h"
 #include "platform/sdl_compat_audio.h"
+#include "ripper/audiocdripperwindow.h"
 #include "services/app_paths.h"
 #include "services/input_actions.h"
 #include "services/x11_clipboard.h"
@@ -237,6 +238,7 @@ int main(int argc, char** argv)
     });
     Registry.Register<KeybindEditorWindow>(KeybindEditorWindow::kRegistryName);
     Registry.Register<DOZazWindow>(DOZazWindow::kRegistryName);
+    Registry.Register<AudioCDRipperWindow>("cd_ripper");
     DesktopSession Session(Desktop, Registry);
     TopPanel Panel(Session, Registry);
     ToastStack Toasts;

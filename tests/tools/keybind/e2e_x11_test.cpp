@@ -99,14 +99,6 @@ protected:
             std::vector<std::string>{"--window-size", std::to_string(kWidth) + "x" + std::to_string(kHeight),
                                      "--windows", "Keybinds"});
     }
-    // The session's window-state file, written when the first run stopped.
-    std::string SessionStateFile() const
-    {
-        for (const auto& Entry : std::filesystem::directory_iterator(Dir / "runtime/state"))
-            if (Entry.path().filename().string().rfind("window-state-session-", 0) == 0)
-                return Entry.path().string();
-        return std::string();
-    }
     nlohmann::json Binding(int Slot) const
     {
         const nlohmann::json File =
@@ -128,14 +120,7 @@ protected:
         }
         return false;
     }
-    // Press and release apart, each with time for a frame of its own.
-    bool Click(const std::string& Window, Point At, int Button = 1)
-    {
-        const std::string B = std::to_string(Button);
-        return RunShell("xdotool mousemove --sync --window " + Window + " " + std::to_string(At.X) + " " +
-                        std::to_string(At.Y) + " sleep 0.5 mousedown " + B + " sleep 0.5 mouseup " + B + " sleep 0.8") ==
-               0;
-    }
+    static bool Click(const std::string& Window, Point At) { return tarvik_test::ClickInWindow(Window, At.X, At.Y); }
     // Runs Steps until the key-binding file shows the binding; a loaded machine may merge
     // input events into one frame, so a lost step is tried again (Escape ends a capture
     // left open).
@@ -162,18 +147,8 @@ TEST_F(e2e, ClickingACellAndPressingAKeyRebindsAndSaves)
         ASSERT_TRUE(First->WaitFor("first frame after")) << ReadFile(Output);
         ASSERT_EQ(First->Stop(), 0) << ReadFile(Output);
     }
-    const std::string StateFile = SessionStateFile();
-    ASSERT_FALSE(StateFile.empty());
-    nlohmann::json State = nlohmann::json::parse(ReadFile(StateFile), nullptr, false);
-    ASSERT_TRUE(State.is_object() && State["windows"].is_array()) << ReadFile(StateFile);
-    bool bPlaced = false;
-    for (nlohmann::json& Entry : State["windows"])
-        if (Entry.value("name", "") == "Keybinds") {
-            Entry["x1"] = kX1, Entry["y1"] = kY1, Entry["x2"] = kX2, Entry["y2"] = kY2;
-            bPlaced = true;
-        }
-    ASSERT_TRUE(bPlaced) << State.dump();
-    tarvik_test::WriteFile(StateFile, State.dump(2));
+    std::string Error;
+    ASSERT_TRUE(tarvik_test::PlaceSessionWindow(Dir / "runtime/state", "Keybinds", kX1, kY1, kX2, kY2, Error)) << Error;
 
     const Layout Where = MeasureLayout(Dir.Path());
     ASSERT_TRUE(Where.bOk);

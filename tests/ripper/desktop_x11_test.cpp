@@ -1,0 +1,243 @@
+// The ripper as a person meets it in the desktop: tarvik_desktop --windows cd_ripper on a
+// private Xvfb with a sandboxed HOME and runtime folder, the window placed through its
+// window-state entry. The same window laid out in-process on the same drawable size tells
+// where the settings button and the format button lie. Without an optical drive the
+// placeholder tab is selected; a click on the settings button shows the settings page, a
+// click on the format button picks FLAC, and after SIGTERM the settings file holds both.
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "core/core.h"
+#include "desktop_run.h"
+#include "gl_fixture.h"
+#include "recording_rend.h"
+#include "ripper/audiocdripperwindow.h"
+#include "ripper/audiocdripperwindow_view.h"
+#include "temp_dir.h"
+#include "x11_screenshot.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using tarvik_test::DesktopRun;
+using tarvik_test::ReadFile;
+using tarvik_test::RunShell;
+using tarvik_test::TempDir;
+using Action = AudioCDRipperView::Action;
+
+constexpr int kWidth = 1280, kHeight = 800;
+constexpr double kX1 = -0.9, kY1 = 0.82, kX2 = 0.9, kY2 = -0.9;
+// The tab fills in bytes: the selected tab (0.8, 0.1, 0.1), the others (0.5, 0.02, 0.02).
+constexpr int kSelectedTab[3] = {204, 26, 26};
+constexpr int kIdleTab[3] = {128, 5, 5};
+
+struct Point
+{
+    int X = 0, Y = 0;
+};
+
+Point ToPixels(double X, double Y)
+{
+    return {int(std::lround((X + 1.0) * 0.5 * kWidth)), int(std::lround((1.0 - Y) * 0.5 * kHeight))};
+}
+
+Point Centre(const AudioCDRipperView::Hit& Region)
+{
+    return ToPixels(0.5 * (Region.X1 + Region.X2), 0.5 * (Region.YTop + Region.YBottom));
+}
+
+// Where the desktop draws the settings button and, on the settings page, the format button.
+struct Layout
+{
+    Point Settings, Codec;
+    bool bOk = false;
+};
+
+Layout MeasureLayout()
+{
+    Layout Out;
+    tarvik_test::HeadlessGL GL(3, 3, 64, 64);
+    tarvik_test::RecordingRend Rend;
+    CoreSDL Screen;
+    Screen.Width = kWidth;
+    Screen.Height = kHeight;
+    Core Root;
+    Root.pCoreSDL = &Screen;
+    Root.pRend = &Rend;
+    p = &Root;
+    {
+        AudioCDRipperWindow Window(1);
+        const auto Find = [&](Action What) -> const AudioCDRipperView::Hit* {
+            for (const AudioCDRipperView::Hit& Region : Window.View->Hits)
+                if (Region.What == What)
+                    return &Region;
+            return nullptr;
+        };
+        if (Window.Init()) {
+            Window.SetGeometry(kX1, kY1, kX2, kY2);
+            // The settings page as the click will show it.
+            Window.SelectedTab = static_cast<int>(Window.Drives.size());
+            Window.Render(0.0, 0.0);
+            const AudioCDRipperView::Hit* Settings = Find(Action::SettingsTab);
+            const AudioCDRipperView::Hit* Codec = Find(Action::Codec);
+            if (Settings && Codec) {
+                Out.Settings = Centre(*Settings);
+                Out.Codec = Centre(*Codec);
+                Out.bOk = true;
+            }
+        }
+        Window.Destroy();
+    }
+    p = nullptr;
+    return Out;
+}
+
+// Pixels of the shot within 3 of a colour.
+int CountColour(const tarvik_test::RgbImage& Shot, const int (&C)[3])
+{
+    int Count = 0;
+    for (std::size_t I = 0; I + 2 < Shot.Rgb.size(); I += 3)
+        if (std::abs(Shot.Rgb[I] - C[0]) <= 3 && std::abs(Shot.Rgb[I + 1] - C[1]) <= 3 &&
+            std::abs(Shot.Rgb[I + 2] - C[2]) <= 3)
+            ++Count;
+    return Count;
+}
+
+class desktop : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Box.Display.Ok()) << Box.Display.ErrorText();
+        for (const char* Node : {"/dev/sr0", "/dev/cdrom", "/dev/dvd"})
+            if (std::filesystem::exists(Node))
+                GTEST_SKIP() << "this machine has an optical drive (" << Node << "); the test needs none";
+    }
+    std::unique_ptr<DesktopRun> Start()
+    {
+        return std::make_unique<DesktopRun>(
+            TARVIK_DESKTOP_BINARY, Output,
+            std::vector<std::string>{"--window-size", std::to_string(kWidth) + "x" + std::to_string(kHeight),
+                                     "--windows", "cd_ripper"});
+    }
+    nlohmann::json RipperSettings() const
+    {
+        const nlohmann::json File =
+            nlohmann::json::parse(ReadFile(Dir / "runtime/state/diduro_cd_ripper.json"), nullptr, false);
+        return File.is_object() ? File : nlohmann::json::object();
+    }
+    bool WaitForSetting(const std::string& Key, int Value, std::chrono::milliseconds Limit = 10s) const
+    {
+        const auto End = std::chrono::steady_clock::now() + Limit;
+        while (std::chrono::steady_clock::now() < End) {
+            const nlohmann::json S = RipperSettings();
+            if (S.contains(Key) && S[Key].is_number_integer() && S[Key].get<int>() == Value)
+                return true;
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    }
+    static bool Click(const std::string& Window, Point At) { return tarvik_test::ClickInWindow(Window, At.X, At.Y); }
+    // The root window once Wanted shows in it: a loaded machine may map or draw the desktop
+    // late, so the pointer nudges it (input redraws) between tries. The last shot either way.
+    std::optional<tarvik_test::RgbImage> RootShotShowing(const std::string& Window, const std::string& Name,
+                                                         const int (&Wanted)[3]) const
+    {
+        std::optional<tarvik_test::RgbImage> Shot;
+        const auto End = std::chrono::steady_clock::now() + 30s;
+        for (int Try = 0; std::chrono::steady_clock::now() < End; ++Try) {
+            RunShell("xdotool mousemove --window " + Window + " " + std::to_string(5 + Try % 2) + " 5 sleep 0.5");
+            Shot = RootShot(Name);
+            if (Shot && CountColour(*Shot, Wanted) > 500)
+                break;
+        }
+        return Shot;
+    }
+    std::optional<tarvik_test::RgbImage> RootShot(const std::string& Name) const
+    {
+        const std::string Ppm = Dir / (Name + ".ppm");
+        std::optional<tarvik_test::RgbImage> Shot = tarvik_test::ScreenshotWindow("root", Ppm);
+        if (Shot)
+            RunShell("convert ppm:" + Ppm + " png:" + std::string(TARVIK_TEST_ARTIFACTS_DIR) + "/" + Name +
+                     ".png 2>/dev/null");
+        return Shot;
+    }
+
+    tarvik_test::DesktopSandbox Box{"ripper-desktop", TARVIK_TEST_ARTIFACTS_DIR};
+    const TempDir& Dir = Box.Dir;
+    const std::string Output = Dir / "desktop.out";
+};
+
+} // namespace
+
+TEST_F(desktop, SettingsAndFormatClickedThroughTheDesktopAreSaved)
+{
+    {
+        auto First = Start();
+        ASSERT_TRUE(First->WaitFor("first frame after")) << ReadFile(Output);
+        ASSERT_EQ(First->Stop(), 0) << ReadFile(Output);
+    }
+    EXPECT_EQ(ReadFile(Output).find("unknown window"), std::string::npos) << "the registry lists cd_ripper";
+    std::string Error;
+    ASSERT_TRUE(tarvik_test::PlaceSessionWindow(Dir / "runtime/state", "cd_ripper", kX1, kY1, kX2, kY2, Error)) << Error;
+    const std::string StateFile = tarvik_test::SessionStateFile(Dir / "runtime/state");
+
+    // The in-process window saves its settings when it goes: the desktop starts afresh.
+    const Layout Where = MeasureLayout();
+    ASSERT_TRUE(Where.bOk);
+    std::filesystem::remove(Dir / "runtime/state/diduro_cd_ripper.json");
+
+    auto Desktop = Start();
+    ASSERT_TRUE(Desktop->WaitFor("first frame after")) << ReadFile(Output);
+    const std::string Window = Desktop->WaitForWindowId();
+    ASSERT_FALSE(Window.empty());
+    // The placeholder tab is the selected one.
+    const auto Before = RootShotShowing(Window, "ripper-desktop-placeholder", kSelectedTab);
+    ASSERT_TRUE(Before);
+    EXPECT_GT(CountColour(*Before, kSelectedTab), 500);
+    EXPECT_LT(CountColour(*Before, kIdleTab), 50);
+
+    // The settings button; a loaded machine may merge the press and release into one
+    // frame, so a lost click is tried again (selecting the settings tab twice is harmless).
+    bool bSettings = false;
+    for (int Attempt = 0; Attempt < 3 && !bSettings; ++Attempt) {
+        Click(Window, Where.Settings);
+        bSettings = WaitForSetting("last_selected_drive", 1);
+    }
+    ASSERT_TRUE(bSettings) << RipperSettings().dump();
+    const auto Shot = RootShotShowing(Window, "ripper-desktop", kIdleTab);
+    ASSERT_TRUE(Shot);
+    EXPECT_GT(CountColour(*Shot, kIdleTab), 500) << "the placeholder tab no longer selected";
+    EXPECT_LT(CountColour(*Shot, kSelectedTab), 50);
+
+    // The format button cycles once per click: tried again only while it has not moved.
+    bool bCodec = false;
+    for (int Attempt = 0; Attempt < 3 && !bCodec; ++Attempt) {
+        Click(Window, Where.Codec);
+        bCodec = WaitForSetting("codec", 1, 5s);
+        if (!bCodec && !WaitForSetting("codec", 0, 100ms))
+            break;
+    }
+    EXPECT_TRUE(bCodec) << RipperSettings().dump();
+
+    ASSERT_EQ(Desktop->Stop(SIGTERM), 0) << ReadFile(Output);
+    const nlohmann::json Saved = RipperSettings();
+    EXPECT_EQ(Saved.value("codec", -1), 1) << Saved.dump();
+    EXPECT_EQ(Saved.value("last_selected_drive", -1), 1) << Saved.dump();
+    const nlohmann::json After = nlohmann::json::parse(ReadFile(StateFile), nullptr, false);
+    ASSERT_TRUE(After.is_object() && After["windows"].is_array());
+    bool bListed = false;
+    for (const nlohmann::json& Entry : After["windows"])
+        bListed = bListed || Entry.value("name", "") == "cd_ripper";
+    EXPECT_TRUE(bListed) << After.dump();
+}
