@@ -26,6 +26,7 @@
 #include "core/log.h"
 #include "core/mouse.h"
 #include "deck/ring_sound.h"
+#include "monitor/gpumonitorwindow.h"
 #include "platform/sdl_compat.h"
 #include "platform/sdl_compat_audio.h"
 #include "services/app_paths.h"
@@ -235,6 +236,7 @@ int main(int argc, char** argv)
         return Console;
     });
     Registry.Register<KeybindEditorWindow>(KeybindEditorWindow::kRegistryName);
+    Registry.Register<GpuMonitorWindow>(GpuMonitorWindow::kRegistryName);
     DesktopSession Session(Desktop, Registry);
     TopPanel Panel(Session, Registry);
     ToastStack Toasts;
