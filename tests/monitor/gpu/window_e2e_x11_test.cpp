@@ -33,8 +33,9 @@ using tarvik_test::DesktopRun;
 using tarvik_test::ReadFile;
 using tarvik_test::RunShell;
 
-constexpr int kWidth = 1400, kHeight = 900;
-constexpr double kX1 = -0.8, kY1 = 0.8, kX2 = 0.8, kY2 = -0.8;
+constexpr int kWidth = 1600, kHeight = 1000;
+// Tall enough for all five summary lines at the label's fixed font size.
+constexpr double kX1 = -0.9, kY1 = 0.88, kX2 = 0.9, kY2 = -0.92;
 
 struct Rgb
 {
