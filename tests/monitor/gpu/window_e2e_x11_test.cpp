@@ -14,8 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "core/core.h"
 #include "desktop_run.h"
 #include "fake_nvml/fake_nvml_scenario.h"
@@ -23,6 +21,7 @@
 #include "gpu_test_util.h"
 #include "monitor/gpumonitorwindow.h"
 #include "recording_rend.h"
+#include "shell/window_state_file.h"
 #include "temp_dir.h"
 #include "x11_screenshot.h"
 
@@ -123,20 +122,6 @@ class window_e2e : public testing::Test
 {
 protected:
     void SetUp() override { ASSERT_TRUE(Box.Display.Ok()) << Box.Display.ErrorText(); }
-    std::unique_ptr<DesktopRun> Start()
-    {
-        return std::make_unique<DesktopRun>(
-            TARVIK_DESKTOP_BINARY, Output,
-            std::vector<std::string>{"--window-size", std::to_string(kWidth) + "x" + std::to_string(kHeight),
-                                     "--windows", "GPU Monitor"});
-    }
-    std::string SessionStateFile() const
-    {
-        for (const auto& Entry : std::filesystem::directory_iterator(Dir / "runtime/state"))
-            if (Entry.path().filename().string().rfind("window-state-session-", 0) == 0)
-                return Entry.path().string();
-        return std::string();
-    }
     // One device whose figures move every pass, each series in a band of its own so that
     // the lines do not hide one another.
     std::string Figures(int Step) const
@@ -159,28 +144,12 @@ protected:
 
 TEST_F(window_e2e, ChartFollowsAChangingDevice)
 {
+    // Where the window opens: its entry in the state file of the "--windows" session.
+    SavedWindow Entry;
+    Entry.Name = "GPU Monitor";
+    Entry.X1 = kX1, Entry.Y1 = kY1, Entry.X2 = kX2, Entry.Y2 = kY2;
+    ASSERT_TRUE(SaveWindowStateFile(Dir / "runtime/state/window-state-session-gpu-monitor.json", {Entry}));
     Fake.Write(Figures(0));
-    {
-        auto First = Start();
-        ASSERT_TRUE(First->WaitFor("first frame after")) << ReadFile(Output);
-        ASSERT_EQ(First->Stop(), 0) << ReadFile(Output);
-    }
-    const std::string StateFile = SessionStateFile();
-    ASSERT_FALSE(StateFile.empty());
-    nlohmann::json State = nlohmann::json::parse(ReadFile(StateFile), nullptr, false);
-    ASSERT_TRUE(State.is_object() && State["windows"].is_array()) << ReadFile(StateFile);
-    bool bPlaced = false;
-    for (nlohmann::json& Entry : State["windows"])
-        if (Entry.value("name", "") == "GPU Monitor") {
-            Entry["x1"] = kX1, Entry["y1"] = kY1, Entry["x2"] = kX2, Entry["y2"] = kY2;
-            bPlaced = true;
-        }
-    ASSERT_TRUE(bPlaced) << State.dump();
-    tarvik_test::WriteFile(StateFile, State.dump(2));
-    // The first run met the stand-in through the loader, and let it go on exit.
-    EXPECT_NE(Fake.Log().find("nvmlInit"), std::string::npos) << Fake.Log();
-    EXPECT_NE(Fake.Log().find("nvmlShutdown"), std::string::npos) << Fake.Log();
-
     const PixelBox Chart = MeasureChart();
     ASSERT_GT(Chart.Right - Chart.Left, 200);
     ASSERT_GT(Chart.Bottom - Chart.Top, 200);
@@ -203,7 +172,10 @@ TEST_F(window_e2e, ChartFollowsAChangingDevice)
         }
     } Joiner{bStop, Changer};
 
-    auto Desktop = Start();
+    auto Desktop = std::make_unique<DesktopRun>(
+        TARVIK_DESKTOP_BINARY, Output,
+        std::vector<std::string>{"--window-size", std::to_string(kWidth) + "x" + std::to_string(kHeight), "--windows",
+                                 "GPU Monitor"});
     ASSERT_TRUE(Desktop->WaitFor("first frame after")) << ReadFile(Output);
     const std::string Window = Desktop->WaitForWindowId();
     ASSERT_FALSE(Window.empty());
@@ -230,6 +202,9 @@ TEST_F(window_e2e, ChartFollowsAChangingDevice)
     EXPECT_GT(Colours.size(), 16u);
     EXPECT_TRUE(std::filesystem::exists(std::string(TARVIK_TEST_ARTIFACTS_DIR) + "/gpu-monitor.png"));
     EXPECT_EQ(Desktop->Stop(), 0) << ReadFile(Output);
+    // The program met the stand-in through the loader, and let it go when the window closed.
+    EXPECT_NE(Fake.Log().find("nvmlInit"), std::string::npos) << Fake.Log();
+    EXPECT_NE(Fake.Log().find("nvmlShutdown"), std::string::npos) << Fake.Log();
 }
 
 } // namespace

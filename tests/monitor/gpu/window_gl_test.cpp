@@ -1,12 +1,12 @@
 // The GPU monitor window in-process: the widget tests' host (recording renderer, the shell's
 // application object, headless GL with the real text renderer), the stand-in NVIDIA library
 // and a fake AMD tree, and the tick clock stepped by the test.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -56,13 +56,17 @@ std::string Scenario(const std::map<std::string, std::string>& Changes)
     return gpu_test::EditScenario(tarvik_test::FakeNvmlOneDevice(), Changes);
 }
 
-std::vector<std::string> Lines(const std::string& Text)
+// The summary's five lines, joined as the window joins them.
+std::string Five(const std::string& Name, const std::string& Second, const std::string& Third,
+                 const std::string& Fourth, const std::string& Fifth)
 {
-    std::vector<std::string> Out;
-    std::istringstream In(Text);
-    for (std::string Line; std::getline(In, Line);)
-        Out.push_back(Line);
-    return Out;
+    return Name + "\n" + Second + "\n" + Third + "\n" + Fourth + "\n" + Fifth;
+}
+
+// The text after the last line feed.
+std::string LastLine(const std::string& Text)
+{
+    return Text.substr(Text.rfind('\n') + 1);
 }
 
 std::size_t Threads()
@@ -180,41 +184,41 @@ TEST_F(window, ChildrenSettingsAndColours)
 
 TEST_F(window, SummaryLinesOfTheNewestSample)
 {
+    const std::string Second = "GPU 42%  |  Temp 61 C  |  Fan 35%  |  Perf State P2";
+    const std::string Third = "VRAM 5502 / 24576 MB  |  Power 0.5 W";
+    const std::string Fourth = "Graphics Clock 2520 MHz  |  SM Clock 2505 MHz";
+    const std::string Fifth = "Memory Clock 10501 MHz  |  Frame Time -";
     struct Case
     {
         const char* What;
         std::map<std::string, std::string> Changes;
-        std::vector<std::string> Lines;
+        std::string Text;
     };
     const Case Cases[] = {
-        {"every figure",
-         {},
-         {kFakeName, "GPU 42%  |  Temp 61 C  |  Fan 35%  |  Perf State P2", "VRAM 5502 / 24576 MB  |  Power 0.5 W",
-          "Graphics Clock 2520 MHz  |  SM Clock 2505 MHz", "Memory Clock 10501 MHz  |  Frame Time -"}},
+        {"every figure", {}, Five(kFakeName, Second, Third, Fourth, Fifth)},
         {"no fan, no performance state, clocks of -1 and 1500, 1.5 MiB in use",
          {{"dev0.fan", ""},
           {"dev0.pstate", ""},
           {"dev0.clock.0", ""},
           {"dev0.clock.1", "1500"},
           {"dev0.mem", "25769803776 25768230912 1572864"}},
-         {kFakeName, "GPU 42%  |  Temp 61 C  |  Perf State -", "VRAM 1 / 24576 MB  |  Power 0.5 W",
-          "Graphics Clock -  |  SM Clock 1500 MHz", "Memory Clock 10501 MHz  |  Frame Time -"}},
+         Five(kFakeName, "GPU 42%  |  Temp 61 C  |  Perf State -", "VRAM 1 / 24576 MB  |  Power 0.5 W",
+              "Graphics Clock -  |  SM Clock 1500 MHz", Fifth)},
         {"missing integers and power print as -1 and -1.0",
          {{"dev0.temp", ""}, {"dev0.util", ""}, {"dev0.power_usage", ""}, {"dev0.mem", ""}},
-         {kFakeName, "GPU -1%  |  Temp -1 C  |  Fan 35%  |  Perf State P2", "VRAM 0 / 0 MB  |  Power -1.0 W",
-          "Graphics Clock 2520 MHz  |  SM Clock 2505 MHz", "Memory Clock 10501 MHz  |  Frame Time -"}},
+         Five(kFakeName, "GPU -1%  |  Temp -1 C  |  Fan 35%  |  Perf State P2", "VRAM 0 / 0 MB  |  Power -1.0 W",
+              Fourth, Fifth)},
         // Names are the driver's bytes: not valid UTF-8, control characters, a cut sequence.
-        {"a name of raw bytes", {{"dev0.name", "\xff\xfe\x01 GPU \xc3"}}, {"\xff\xfe\x01 GPU \xc3"}},
+        {"a name of raw bytes",
+         {{"dev0.name", "\xff\xfe\x01 GPU \xc3"}},
+         Five("\xff\xfe\x01 GPU \xc3", Second, Third, Fourth, Fifth)},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.What);
         Fake.Write(Scenario(C.Changes));
         Open();
         ASSERT_TRUE(SamplesThenFrame());
-        const std::vector<std::string> Shown = Lines(Summary());
-        ASSERT_EQ(Shown.size(), 5u) << Summary();
-        for (std::size_t I = 0; I < C.Lines.size(); ++I)
-            EXPECT_EQ(Shown[I], C.Lines[I]) << I;
+        EXPECT_EQ(Summary(), C.Text);
         // The label drew the text (one quad batch per line) without breaking the frame.
         EXPECT_GE(Rend.Count("drawTexturedQuads"), 5u);
         App.DestroyWindow(Window->WindowID);
@@ -307,9 +311,9 @@ TEST_F(window, FiltersKeepNegativeFiguresOutOfEverySeriesButVram)
     EXPECT_EQ(Points(4), (V{{10.0, 0.0}, {10.5, 1.5}, {11.0, 1.0}}));
     EXPECT_EQ(Points(5), (V{{10.0, 16.5}}));
     History.Samples.back().FrameTimeMs = -1.0;
-    EXPECT_EQ(Lines(GpuMonitorWindow::SummaryText(History))[4], "Memory Clock -  |  Frame Time -");
+    EXPECT_EQ(LastLine(GpuMonitorWindow::SummaryText(History)), "Memory Clock -  |  Frame Time -");
     History.Samples.back().FrameTimeMs = 16.66;
-    EXPECT_EQ(Lines(GpuMonitorWindow::SummaryText(History))[4], "Memory Clock -  |  Frame Time 16.7 ms");
+    EXPECT_EQ(LastLine(GpuMonitorWindow::SummaryText(History)), "Memory Clock -  |  Frame Time 16.7 ms");
 }
 
 TEST_F(window, WaitingForTheFirstSample)
@@ -373,7 +377,8 @@ TEST_F(window, IntervalsAreRoundedAndClampedAndNamed)
     // The handler refreshes at once, without waiting for a frame.
     ASSERT_TRUE(gpu_test::WaitFor([&] { return gpu_test::SampleCount(*A::Monitor(W).NvidiaMonitor()) >= 1; }));
     W.ApplySampleIntervalMs(250);
-    EXPECT_EQ(Lines(Summary()).size(), 5u) << Summary();
+    const std::string Text = Summary();
+    EXPECT_EQ(std::count(Text.begin(), Text.end(), '\n'), 4) << Text;
 }
 
 TEST_F(window, RefreshGateInWholeMilliseconds)
@@ -448,7 +453,7 @@ TEST_F(window, BothVendorsShowTheFirstNvidiaDevice)
                Histories[2].Samples.size() >= 2;
     }));
     FrameAt(5000);
-    EXPECT_EQ(Lines(Summary()).front(), kFakeName);
+    EXPECT_EQ(Summary().substr(0, Summary().find('\n')), kFakeName);
     EXPECT_NE(Summary().find("Temp 61 C"), std::string::npos) << Summary();
     ASSERT_EQ(Series().size(), 6u);
     ASSERT_FALSE(Series()[1].Points.empty());
