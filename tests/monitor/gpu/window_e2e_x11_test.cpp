@@ -153,6 +153,8 @@ TEST_F(window_e2e, ChartFollowsAChangingDevice)
     const PixelBox Chart = MeasureChart();
     ASSERT_GT(Chart.Right - Chart.Left, 200);
     ASSERT_GT(Chart.Bottom - Chart.Top, 200);
+    // The measuring window sampled the stand-in too: from here on only the program's calls.
+    Fake.ClearLog();
 
     std::atomic<bool> bStop = false;
     std::thread Changer([&] {
