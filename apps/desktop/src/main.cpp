@@ -27,6 +27,7 @@
 #include "core/mouse.h"
 #include "deck/ring_sound.h"
 #include "monitor/gltopwindow.h"
+#include "monitor/gpumonitorwindow.h"
 #include "platform/sdl_compat.h"
 #include "platform/sdl_compat_audio.h"
 #include "ripper/audiocdripperwindow.h"
@@ -239,6 +240,7 @@ int main(int argc, char** argv)
     Registry.Register<KeybindEditorWindow>(KeybindEditorWindow::kRegistryName);
     Registry.Register<DOZazWindow>(DOZazWindow::kRegistryName);
     Registry.Register<AudioCDRipperWindow>("cd_ripper");
+    Registry.Register<GpuMonitorWindow>(GpuMonitorWindow::kRegistryName);
     DesktopSession Session(Desktop, Registry);
     TopPanel Panel(Session, Registry);
     ToastStack Toasts;

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -105,6 +107,30 @@ inline void CheckPauseDuringTheDelay(GpuMonitorBase& Monitor)
     ASSERT_TRUE(Monitor.ResumeSampling());
     ASSERT_TRUE(WaitFor([&] { return SampleCount(Monitor) >= Paused + 2; }));
     Monitor.Stop();
+}
+
+// Scenario with some keys replaced; an empty value removes the key (the stand-in library
+// then answers "not supported", so the figure is missing). Keys it lacks are added.
+inline std::string EditScenario(const std::string& Scenario, const std::map<std::string, std::string>& Changes)
+{
+    std::istringstream In(Scenario);
+    std::string Out, Line;
+    std::map<std::string, std::string> Left = Changes;
+    while (std::getline(In, Line)) {
+        const std::string Key = Line.substr(0, Line.find(' '));
+        const auto It = Left.find(Key);
+        if (It == Left.end()) {
+            Out += Line + "\n";
+            continue;
+        }
+        if (!It->second.empty())
+            Out += Key + " " + It->second + "\n";
+        Left.erase(It);
+    }
+    for (const auto& [Key, Value] : Left)
+        if (!Value.empty())
+            Out += Key + " " + Value + "\n";
+    return Out;
 }
 
 inline std::string RunCommand(const std::string& Command)

@@ -1,0 +1,279 @@
+#include "monitor/gpumonitorwindow.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <iomanip>
+#include <locale>
+#include <sstream>
+
+#include "core/core.h"
+#include "core/rend.h"
+#include "platform/sdl_compat_keys.h"
+#include "text/glcolor.h"
+#include "widgets/gllabel.h"
+#include "widgets/glspinbox.h"
+
+namespace {
+
+constexpr int kSummaryId = 1;
+constexpr int kChartId = 2;
+constexpr int kSampleLabelId = 3;
+constexpr int kSampleSpinId = 4;
+
+template <typename T>
+T* Place(T* Child, double SX1, double SY1, double SX2, double SY2)
+{
+    Child->SX1 = SX1, Child->SY1 = SY1, Child->SX2 = SX2, Child->SY2 = SY2;
+    return Child;
+}
+
+void SetRgb(GLColor* Colour, float R, float G, float B)
+{
+    if (Colour)
+        Colour->R = R, Colour->G = G, Colour->B = B;
+}
+
+// Fixed notation with one decimal, whatever the process locale.
+std::string OneDecimal(double Value)
+{
+    std::ostringstream Out;
+    Out.imbue(std::locale::classic());
+    Out << std::fixed << std::setprecision(1) << Value;
+    return Out.str();
+}
+
+std::string ClockText(std::int32_t MHz)
+{
+    return MHz < 0 ? std::string("-") : std::to_string(MHz) + " MHz";
+}
+
+std::string SamplingText(int Milliseconds)
+{
+    return "GPU telemetry sampling every " + std::to_string(Milliseconds) + " ms.";
+}
+
+struct SeriesSpec
+{
+    const char* Name;
+    float R, G, B;
+    // The value plotted; false leaves the sample out.
+    std::function<bool(const GpuTelemetrySample&, double&)> Value;
+};
+
+// A figure below zero is a missing one.
+template <typename Field>
+std::function<bool(const GpuTelemetrySample&, double&)> IfPresent(Field GpuTelemetrySample::*Member)
+{
+    return [Member](const GpuTelemetrySample& S, double& Out) {
+        Out = static_cast<double>(S.*Member);
+        return Out >= 0.0;
+    };
+}
+
+const std::vector<SeriesSpec>& Specs()
+{
+    static const std::vector<SeriesSpec> List = {
+        {"GPU %", 0.25f, 0.85f, 1.0f, IfPresent(&GpuTelemetrySample::GpuUtilizationPercent)},
+        {"Temp C", 1.0f, 0.45f, 0.2f, IfPresent(&GpuTelemetrySample::TemperatureC)},
+        {"Power W", 0.95f, 0.82f, 0.25f, IfPresent(&GpuTelemetrySample::PowerWatts)},
+        {"Fan %", 0.78f, 0.54f, 1.0f, IfPresent(&GpuTelemetrySample::FanPercent)},
+        // A missing figure is 0 bytes and plots as 0.
+        {"VRAM GB", 0.55f, 0.95f, 0.45f,
+         [](const GpuTelemetrySample& S, double& Out) {
+             Out = static_cast<double>(S.VramUsedBytes) / double(1ull << 30);
+             return true;
+         }},
+        {"Frame ms", 1.0f, 0.78f, 0.2f, IfPresent(&GpuTelemetrySample::FrameTimeMs)},
+    };
+    return List;
+}
+
+} // namespace
+
+GpuMonitorWindow::GpuMonitorWindow() = default;
+
+GpuMonitorWindow::GpuMonitorWindow(std::uint64_t WindowId) : GLWindow(WindowId) {}
+
+GpuMonitorWindow::~GpuMonitorWindow()
+{
+    ChartModel.reset();
+    Monitor.Stop();
+}
+
+bool GpuMonitorWindow::Init()
+{
+    if (!GLWindow::Init())
+        return false;
+
+    sTitleBarText = "GPU Monitor";
+    bHasStatusBar = true;
+    if (pColor)
+        *pColor = GLColor(0.035f, 0.055f, 0.09f, 1.0f);
+    SetRgb(pBorderColor, 0.3f, 0.46f, 0.68f);
+    SetRgb(pTitleBarColor, 0.08f, 0.16f, 0.28f);
+    SetRgb(pTitleBarTextColor, 0.92f, 0.96f, 1.0f);
+
+    pSummary = EmplaceChild<GLLabel>(kSummaryId, kSummaryId);
+    pSampleLabel = EmplaceChild<GLLabel>(kSampleLabelId, kSampleLabelId);
+    pSampleSpin = EmplaceChild<GLSpinBox>(kSampleSpinId, kSampleSpinId);
+    pChart = EmplaceChild<GLLineChart>(kChartId, kChartId);
+
+    ChartModel = std::make_shared<GLLineChartModel>();
+    Monitor.SetSampleInterval(std::chrono::milliseconds(kDefaultSampleIntervalMs));
+
+    Place(pSummary, 0.03, 0.03, 0.76, 0.205);
+    pSummary->FontPx = 15;
+    pSummary->MaxVisibleLines = 5;
+    pSummary->Alignment = GLLabel::AlignLeft;
+    pSummary->VerticalAlignment = GLLabel::VerticalAlignTop;
+    pSummary->PaddingPx = 4.0;
+    pSummary->bScaleFontWithControl = false;
+    pSummary->bWrapText = false;
+    pSummary->sText.clear();
+
+    Place(pSampleLabel, 0.77, 0.035, 0.87, 0.09);
+    pSampleLabel->FontPx = 13;
+    pSampleLabel->bHasBackground = false;
+    pSampleLabel->bHasBorder = false;
+    pSampleLabel->PaddingPx = 2.0;
+    pSampleLabel->bScaleFontWithControl = false;
+    pSampleLabel->Alignment = GLLabel::AlignLeft;
+    pSampleLabel->sText = "Sample";
+
+    Place(pSampleSpin, 0.87, 0.03, 0.97, 0.095);
+    pSampleSpin->MinValue = kMinSampleIntervalMs;
+    pSampleSpin->MaxValue = kMaxSampleIntervalMs;
+    pSampleSpin->Step = 50;
+    pSampleSpin->Precision = 0;
+    pSampleSpin->bIntegerMode = true;
+    pSampleSpin->sSuffix = " ms";
+    SetRgb(pSampleSpin->pBackColor, 0.1f, 0.14f, 0.21f);
+    SetRgb(pSampleSpin->pBorderColor, 0.62f, 0.7f, 0.86f);
+    SetRgb(pSampleSpin->pButtonColor, 0.18f, 0.26f, 0.4f);
+    SetRgb(pSampleSpin->pButtonHoverColor, 0.26f, 0.38f, 0.56f);
+    SetRgb(pSampleSpin->pTextColor, 0.96f, 0.98f, 1.0f);
+    SetRgb(pSampleSpin->pButtonTextColor, 0.96f, 0.98f, 1.0f);
+    pSampleSpin->SetValue(kDefaultSampleIntervalMs, false);
+    pSampleSpin->SignalValueChanged.connect([this](double Value) { ApplySampleIntervalMs(Value); });
+
+    Place(pChart, 0.03, 0.225, 0.97, 0.96);
+    pChart->SetModel(ChartModel);
+    pChart->SetInfiniteMode(true);
+    pChart->SetFollowToEnd(true);
+    pChart->SetSmoothLines(false);
+
+    SetStatusBarText(Monitor.Start() ? SamplingText(kDefaultSampleIntervalMs) : Monitor.Status());
+    return true;
+}
+
+void GpuMonitorWindow::Destroy()
+{
+    Monitor.Stop();
+    pSummary = nullptr;
+    pSampleLabel = nullptr;
+    pSampleSpin = nullptr;
+    pChart = nullptr;
+    ChartModel.reset();
+    GLWindow::Destroy();
+}
+
+void GpuMonitorWindow::BackgroundTick()
+{
+    if (!bVisible || bIconified)
+        return;
+    if (Rend* R = p ? p->pRend : nullptr)
+        R->invalidateRectNDC(float(X1), float(Y1), float(X2), float(Y2), RenderDamageReason::Telemetry);
+}
+
+bool GpuMonitorWindow::IsRefreshDue(std::uint64_t NowMs, double LastRefreshSeconds)
+{
+    const auto LastMs = static_cast<std::uint64_t>(std::llround(std::max(LastRefreshSeconds, 0.0) * 1000.0));
+    return NowMs < LastMs || NowMs - LastMs >= kRefreshIntervalMs;
+}
+
+void GpuMonitorWindow::Render(double DeltaX, double DeltaY)
+{
+    const std::uint64_t NowMs = sdl_compat::SDL_GetTicks();
+    if (IsRefreshDue(NowMs, LastRefreshSeconds)) {
+        LastRefreshSeconds = double(NowMs) * 0.001;
+        RefreshTelemetry();
+    }
+    GLWindow::Render(DeltaX, DeltaY);
+}
+
+std::string GpuMonitorWindow::SummaryText(const GpuTelemetryHistory& History)
+{
+    const GpuTelemetrySample& S = History.Samples.back();
+    std::string Text = History.Device.Name;
+    Text += "\nGPU " + std::to_string(S.GpuUtilizationPercent) + "%  |  Temp " + std::to_string(S.TemperatureC) + " C";
+    if (S.FanPercent >= 0)
+        Text += "  |  Fan " + std::to_string(S.FanPercent) + "%";
+    Text += "  |  Perf State " + (S.PerformanceState < 0 ? std::string("-") : "P" + std::to_string(S.PerformanceState));
+    Text += "\nVRAM " + std::to_string(S.VramUsedBytes >> 20) + " / " + std::to_string(S.VramTotalBytes >> 20) +
+            " MB  |  Power " + OneDecimal(S.PowerWatts) + " W";
+    Text += "\nGraphics Clock " + ClockText(S.GraphicsClockMHz) + "  |  SM Clock " + ClockText(S.SmClockMHz);
+    Text += "\nMemory Clock " + ClockText(S.MemoryClockMHz) + "  |  Frame Time " +
+            (S.FrameTimeMs < 0.0 ? std::string("-") : OneDecimal(S.FrameTimeMs) + " ms");
+    return Text;
+}
+
+std::vector<GLLineChartSeries> GpuMonitorWindow::ChartSeries(const GpuTelemetryHistory& History)
+{
+    std::vector<GLLineChartSeries> All;
+    All.reserve(Specs().size());
+    for (const SeriesSpec& Spec : Specs()) {
+        GLLineChartSeries Series;
+        Series.Name = Spec.Name;
+        Series.LineColor = GLColor(Spec.R, Spec.G, Spec.B, 1.0f);
+        Series.FillColor = GLColor(Spec.R, Spec.G, Spec.B, 0.1f);
+        Series.bVisible = true;
+        Series.Points.reserve(History.Samples.size());
+        for (const GpuTelemetrySample& Sample : History.Samples) {
+            double Y = 0.0;
+            if (Spec.Value(Sample, Y))
+                Series.Points.push_back({Sample.TimestampSeconds, Y, std::string()});
+        }
+        All.push_back(std::move(Series));
+    }
+    return All;
+}
+
+void GpuMonitorWindow::RefreshTelemetry()
+{
+    if (!pSummary || !ChartModel)
+        return;
+    const std::vector<GpuTelemetryHistory> Histories = Monitor.Snapshot();
+    if (Histories.empty()) {
+        pSummary->sText = Monitor.Status();
+        return;
+    }
+    const GpuTelemetryHistory& First = Histories.front();
+    if (First.Samples.empty()) {
+        pSummary->sText = First.Device.Name + " \u2014 waiting for telemetry";
+        return;
+    }
+    pSummary->sText = SummaryText(First);
+
+    std::vector<GLLineChartSeries>& Series = ChartModel->MutableSeries();
+    Series.clear();
+    for (GLLineChartSeries& One : ChartSeries(First))
+        Series.push_back(std::move(One));
+    if (pChart && pChart->bFollowToEnd)
+        pChart->SetFollowToEnd(true);
+}
+
+void GpuMonitorWindow::ApplySampleIntervalMs(double Milliseconds)
+{
+    double Rounded = std::round(Milliseconds);
+    // NaN too ends at the lower bound.
+    if (!(Rounded >= kMinSampleIntervalMs))
+        Rounded = kMinSampleIntervalMs;
+    if (Rounded > kMaxSampleIntervalMs)
+        Rounded = kMaxSampleIntervalMs;
+    const int Interval = static_cast<int>(Rounded);
+    Monitor.SetSampleInterval(std::chrono::milliseconds(Interval));
+    SetStatusBarText(SamplingText(Interval));
+    RefreshTelemetry();
+}
