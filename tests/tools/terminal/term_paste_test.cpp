@@ -50,12 +50,14 @@ TEST(paste, MarkersInsideTheTextCannotEndTheBracket)
               ShellTerm::Hex("\x1b[200~echo atouch x\n\x1b[201~"));
 
     // Into bash's own line editor, which brackets pastes: the text stays one line to edit.
-    // Bash leaves bracketed pastes off while it runs clear: wait for clear to have run (the old
-    // lines gone, a new prompt drawn) and bracketed pastes asked for again.
+    // Bash leaves bracketed pastes off while it runs clear: wait for clear to have run (the
+    // markers of the read above gone, a new prompt drawn) and bracketed pastes asked for again.
+    // Bash switches them off before clear's output, so once the old lines are gone the flag
+    // can only be bash's own (the one fed above no longer counts).
     T.Type("clear\r");
     ASSERT_TRUE(ShellTerm::WaitUntil([&]() {
         const std::string Shown = T.Screen();
-        if (Shown.find("echo a") != std::string::npos || Shown.find_first_not_of('\n') == std::string::npos)
+        if (Shown.find("QE") != std::string::npos || Shown.find_first_not_of('\n') == std::string::npos)
             return false;
         std::lock_guard<std::mutex> Lock(T.View.Mutex);
         return T.View.BracketedPaste;
