@@ -510,6 +510,8 @@ void GLVideoWindow::RenderAudioPreloadOverlay(double DeltaX, double DeltaY)
         R->flushFrame();
         glEnable(GL_DEPTH_TEST);
     }
+    // The bar moves without input, and the overlay must go once the envelope is built.
+    R->invalidateRectNDC(float(PX1), float(PTop), float(PX2), float(PBottom), RenderDamageReason::Animation);
 }
 
 // ---- Pointer ----------------------------------------------------------------------------------
