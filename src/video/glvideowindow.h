@@ -25,8 +25,10 @@ class GLTimeControl;
 class GLVideoWindow : public GLWindow
 {
 public:
-    // The window id where the desktop keeps its main video window.
+    // The window id where the desktop keeps its main video window, and the name the desktop
+    // lists it under.
     static constexpr std::uint64_t kMainWindowId = 3;
+    static constexpr const char* kRegistryName = "Video";
 
     GLVideoWindow();
     // A video on the path, opened by Init.
