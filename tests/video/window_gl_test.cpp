@@ -411,3 +411,4 @@ TEST_F(window, WindowWithoutAFileDrawsEmptyAndCloses)
     ASSERT_TRUE(Later->LoadVideoFile(Ten(), false));
     EXPECT_EQ(Later->LoadedFilePath(), Ten());
 }
+
