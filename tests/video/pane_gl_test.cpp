@@ -363,10 +363,13 @@ TEST_F(pane, StillFrameHidesTransportKeepsTimeline)
     }
     EXPECT_EQ(Pane->Video(), Video);
 
-    // Without the flag the row comes back and Play plays.
+    // Without the flag the row comes back and drives the video (Stop first: the still frame
+    // left the file at its end).
     Pane->bStaticPreviewFrameEnabled = false;
     Host.Draw("pane_not_still");
     EXPECT_TRUE(ControlsOf(*Pane)->bVisible);
+    ControlsOf(*Pane)->SignalButtonClick.emit(GLMediaControls::ButtonStop);
+    EXPECT_EQ(Video->SeekValue, 0);
     ControlsOf(*Pane)->SignalButtonClick.emit(GLMediaControls::ButtonPlay);
     EXPECT_TRUE(Video->bPlaying);
     EXPECT_FALSE(Video->bPaused);

@@ -57,6 +57,7 @@ protected:
         Files = new tarvik_test::TempDir("tarvik-video-window");
         ASSERT_TRUE(video_test::MakeQuadrants(*Files / "ten.mp4", 10.0, true));
         ASSERT_TRUE(video_test::MakeQuadrants(*Files / "sound.mp4", 6.0, false));
+        ASSERT_TRUE(video_test::MakeQuadrants(*Files / "long.mp4", 30.0, true));
     }
     static void TearDownTestSuite()
     {
@@ -143,72 +144,76 @@ TEST_F(window, PictureTakesWhatTheWidgetsLeave)
 
 TEST_F(window, RangeLoopJumpsOncePerArrivalAtOut)
 {
-    GLVideoWindow* Win = Open(Ten());
+    GLVideoWindow* Win = Open(*Files / "long.mp4");
     GLVideo* Video = Win->pGLVideo;
     ASSERT_NE(Video, nullptr);
     GLTimeControl* Time = TimeOf(*Win);
-    // One frame per second: the tolerance is 1.5 s, so the bands below are seconds wide and
-    // the test does not race the running clock.
+    // One frame per second: the tolerance is 1.5 s. Each Out point below is placed from the
+    // clock just read, with seconds of slack on either side of its band, so a loaded machine
+    // does not race the running clock.
     Video->FrameRate = 1.0f;
+    ASSERT_TRUE(Win->SeekToSeconds(20.0, true));
     Video->Play();
-    ASSERT_TRUE(Win->SeekToSeconds(8.0, true));
     // The range is kept within the duration the first frame tells the time control.
     Draw(*Win, "video_window_loop_off");
-    Time->SetRangeSelection(3.0, 9.0, false);
+    Time->SetRangeSelection(12.0, 21.0, false);
     Draw(*Win, "video_window_loop_off");
-    EXPECT_GE(Video->GetAudioClockUs(), 8000000) << "no loop without the flag";
+    EXPECT_GE(Video->GetAudioClockUs(), 20000000) << "no loop without the flag";
 
     const auto JumpedTo = [&](double Sec) { return Video->SeekValue.load() == std::int64_t(Sec * 1e6); };
     const auto Mark = [&] { Video->SeekValue = -77; };
+    const auto Now = [&] { return double(Video->GetAudioClockUs()) / 1e6; };
 
-    // Switched on past Out (8 s is within 1.5 s of 9 s): the next frame jumps to In.
+    // Switched on past Out (20 s is within 1.5 s of 21 s): the next frame jumps to In.
     Time->bLoopRange = true;
     Draw(*Win, "video_window_loop_jump");
-    EXPECT_TRUE(JumpedTo(3.0)) << Video->SeekValue;
-    EXPECT_DOUBLE_EQ(Time->CurrentTimeSec, 3.0);
+    EXPECT_TRUE(JumpedTo(12.0)) << Video->SeekValue;
+    EXPECT_DOUBLE_EQ(Time->CurrentTimeSec, 12.0);
     const std::int64_t AfterJump = Video->GetAudioClockUs();
-    EXPECT_GE(AfterJump, 3000000);
-    EXPECT_LT(AfterJump, 6000000);
+    EXPECT_GE(AfterJump, 12000000);
+    EXPECT_LT(AfterJump, 18000000);
 
-    // Out moved next to the playhead: disarmed, no second jump.
+    // Out next to the playhead again: disarmed, no second jump.
     Mark();
-    Time->SetRangeSelection(3.0, 4.0, false);
+    Time->SetRangeSelection(12.0, Now() + 1.4, false);
     Draw(*Win, "video_window_loop_disarmed");
     EXPECT_EQ(Video->SeekValue, -77);
-    // Between one and three tolerances before Out: still disarmed.
-    Time->SetRangeSelection(3.0, 7.0, false);
+    // Between one and three tolerances before Out: still disarmed, so Out next to the
+    // playhead once more does not jump either.
+    Time->SetRangeSelection(12.0, Now() + 4.4, false);
     Draw(*Win, "video_window_loop_band");
-    Time->SetRangeSelection(3.0, 4.0, false);
+    Time->SetRangeSelection(12.0, Now() + 1.4, false);
     Draw(*Win, "video_window_loop_band_back");
     EXPECT_EQ(Video->SeekValue, -77);
     // More than three tolerances before Out re-arms; the next arrival jumps again.
-    Time->SetRangeSelection(3.0, 9.9, false);
+    Time->SetRangeSelection(12.0, Now() + 8.0, false);
     Draw(*Win, "video_window_loop_rearmed");
     EXPECT_EQ(Video->SeekValue, -77);
-    Time->SetRangeSelection(2.0, 4.0, false);
+    Time->SetRangeSelection(11.0, Now() + 1.4, false);
     Draw(*Win, "video_window_loop_jump_again");
-    EXPECT_TRUE(JumpedTo(2.0)) << Video->SeekValue;
+    EXPECT_TRUE(JumpedTo(11.0)) << Video->SeekValue;
 
     // Paused at Out: no jump, and the pause arms the loop for when playback goes on.
     Video->SetPaused(true);
-    Time->SetRangeSelection(1.0, 2.5, false);
+    Time->SetRangeSelection(10.0, Now() + 1.0, false);
     Mark();
     Draw(*Win, "video_window_loop_paused");
     EXPECT_EQ(Video->SeekValue, -77);
     Video->SetPaused(false);
     Mark();
     Draw(*Win, "video_window_loop_resumed");
-    EXPECT_TRUE(JumpedTo(1.0)) << Video->SeekValue;
+    EXPECT_TRUE(JumpedTo(10.0)) << Video->SeekValue;
 }
 
 TEST_F(window, DraggingPastOutDoesNotJump)
 {
     Mouse Pointer;
     Host.Scope.Root.pMouse = &Pointer;
-    GLVideoWindow* Win = Open(Ten());
+    GLVideoWindow* Win = Open(*Files / "long.mp4");
     GLVideo* Video = Win->pGLVideo;
     GLTimeControl* Time = TimeOf(*Win);
     Video->FrameRate = 1.0f;
+    ASSERT_TRUE(Win->SeekToSeconds(5.0, true));
     Video->Play();
     Draw(*Win, "video_window_drag");
     Time->SetRangeSelection(1.0, 2.0, false);
@@ -240,7 +245,7 @@ TEST_F(window, DraggingPastOutDoesNotJump)
     // Released past Out: the commit seeks there, and playback then jumps back once.
     Frame(At(0.8), false);
     EXPECT_FALSE(Time->bDragging);
-    EXPECT_GE(Video->GetAudioClockUs(), 7000000);
+    EXPECT_GE(Video->GetAudioClockUs(), 20000000);
     Draw(*Win, "video_window_drag_released");
     EXPECT_EQ(Video->SeekValue, 1000000);
     Host.Scope.Root.pMouse = nullptr;
