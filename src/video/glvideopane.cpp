@@ -22,6 +22,7 @@ extern "C" {
 #include "ui/glwindow.h"
 #include "video/glmediacontrols.h"
 #include "video/glvideo.h"
+#include "video/glvideo_shared.h"
 #include "widgets/glthumbnailstrip.h"
 #include "widgets/ndc_draw.h"
 
@@ -42,12 +43,6 @@ Rend* Renderer()
 double Clamp01(double V)
 {
     return std::clamp(V, 0.0, 1.0);
-}
-
-void SetRGB(GLColor* Colour, float R, float G, float B)
-{
-    if (Colour)
-        Colour->R = R, Colour->G = G, Colour->B = B;
 }
 
 // Runs Draw with the depth test off, flushing what was batched on either side so the switch
@@ -304,23 +299,28 @@ void GLVideoPane::HandleMediaControlClick(int ButtonID)
     }
     if (SourceMode != SourceFile || !pVideo || bStaticPreviewFrameEnabled)
         return;
+    RunVideoTransportButton(*pVideo, ButtonID);
+}
+
+void RunVideoTransportButton(GLVideo& Video, int ButtonID)
+{
     switch (ButtonID) {
     case GLMediaControls::ButtonPrevious:
-        pVideo->SeekBack();
+        Video.SeekBack();
         break;
     case GLMediaControls::ButtonPause:
-        pVideo->SetPaused(true);
+        Video.SetPaused(true);
         break;
     case GLMediaControls::ButtonPlay:
-        if (!pVideo->bPlaying)
-            pVideo->Play();
-        pVideo->SetPaused(false);
+        if (!Video.bPlaying)
+            Video.Play();
+        Video.SetPaused(false);
         break;
     case GLMediaControls::ButtonStop:
-        pVideo->Stop();
+        Video.Stop();
         break;
     case GLMediaControls::ButtonNext:
-        pVideo->SeekForward();
+        Video.SeekForward();
         break;
     default:
         break;

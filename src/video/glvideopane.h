@@ -22,7 +22,6 @@
 
 #include "camera/v4l2_capture.h"
 #include "ui/glpanel.h"
-#include "video/gltimecontrol.h"
 #include "ui/signalslot.h"
 
 class GLVideo;
@@ -30,6 +29,7 @@ class GLCameraView;
 class GLStreamPreview;
 class GLMediaControls;
 class GLThumbnailStrip;
+class GLTimeControl;
 
 class GLVideoPane : public GLPanel
 {
@@ -110,8 +110,6 @@ public:
     Signal<GLVideoPane*, double> SignalRemoteStreamSeekRequested;
 
 private:
-    friend struct GLVideoPaneAccess; // tests press the transport and drive the seeks
-
     void EnsureMainTimelineWidgets();
     void StyleControls();
     void StyleTimelineWidgets();
@@ -141,15 +139,3 @@ private:
     double RemoteStreamDurationSec = 0.0;
     SourceKind SourceMode = SourceFile;
 };
-
-// The pending seek position for a target in seconds over a container duration in µs: the
-// target rounded to µs and kept within 0 .. duration − 1 ms (only at or above 0 when the
-// duration is unknown; a target that is not finite counts as 0). The pane and the video
-// window share it.
-std::int64_t ClampVideoSeekTargetUs(double TargetSec, std::int64_t DurationUs);
-
-// The time control's envelope from the video's envelope buckets: one sample per filled bucket
-// at its centre time, its peak the larger magnitude. Empties Out first; false without a video
-// or when no sample was made.
-bool BuildVideoEnvelopeSamples(GLVideo* Video, double StartSec, double EndSec, int Count,
-                               std::vector<GLTimeControl::EnvelopeSample>& Out);

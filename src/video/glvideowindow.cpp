@@ -19,7 +19,7 @@ extern "C" {
 #include "video/glmediacontrols.h"
 #include "video/gltimecontrol.h"
 #include "video/glvideo.h"
-#include "video/glvideopane.h"
+#include "video/glvideo_shared.h"
 #include "widgets/gllabel.h"
 #include "widgets/glprogressbar.h"
 #include "widgets/glthumbnailstrip.h"
@@ -45,12 +45,6 @@ constexpr Placement kControlsTilePlace{0.0, 0.805, 1.0, 1.0};
 void Place(GLChildWindow* Child, const Placement& At)
 {
     Child->SX1 = At.SX1, Child->SY1 = At.SY1, Child->SX2 = At.SX2, Child->SY2 = At.SY2;
-}
-
-void SetRGB(GLColor* Colour, float R, float G, float B)
-{
-    if (Colour)
-        Colour->R = R, Colour->G = G, Colour->B = B;
 }
 
 Rend* Renderer()
@@ -276,29 +270,8 @@ const std::string& GLVideoWindow::LoadedFilePath() const
 
 void GLVideoWindow::HandleMediaControlClick(int ButtonID)
 {
-    if (!pGLVideo)
-        return;
-    switch (ButtonID) {
-    case GLMediaControls::ButtonPrevious:
-        pGLVideo->SeekBack();
-        break;
-    case GLMediaControls::ButtonPause:
-        pGLVideo->SetPaused(true);
-        break;
-    case GLMediaControls::ButtonPlay:
-        if (!pGLVideo->bPlaying)
-            pGLVideo->Play();
-        pGLVideo->SetPaused(false);
-        break;
-    case GLMediaControls::ButtonStop:
-        pGLVideo->Stop();
-        break;
-    case GLMediaControls::ButtonNext:
-        pGLVideo->SeekForward();
-        break;
-    default:
-        break;
-    }
+    if (pGLVideo)
+        RunVideoTransportButton(*pGLVideo, ButtonID);
 }
 
 // ---- Preview tile -----------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include "video/glmediacontrols.h"
 #include "video/gltimecontrol.h"
 #include "video/glvideo.h"
+#include "video/glvideo_shared.h"
 #include "video/glvideopane.h"
 #include "video_files.h"
 #include "video_host.h"
