@@ -511,3 +511,25 @@ TEST_F(pane, ClicksAskForFocusAndMenusOnTilesOnly)
     EXPECT_EQ(TileGot.Focus, 2);
     EXPECT_EQ(TileGot.Menu, 1);
 }
+
+TEST_F(pane, PictureSkippedUnderACoveringWindow)
+{
+    GLVideoPane* Pane = AddPane(2, false);
+    ASSERT_TRUE(Pane->LoadVideoFile(Ten(), false));
+    ASSERT_TRUE(Pane->Video()->LoadStaticFrameAtSeconds(1.0));
+    const auto RedCorner = [&](const Shot& S) {
+        return S.At(Pane->LX1 + 0.25 * (Pane->LX2 - Pane->LX1), Pane->LY1 - 0.2 * (Pane->LY1 - Pane->LY2));
+    };
+    ASSERT_TRUE(Near(RedCorner(Host.Draw("pane_uncovered")), {255, 0, 0}));
+
+    // A window above the host covers the whole picture: it is not drawn.
+    GLWindow* Above = Host.App.EmplaceWindow<GLWindow>(2, 2);
+    Above->SetGeometry(-1.0, 1.0, 1.0, -1.0);
+    EXPECT_FALSE(Near(RedCorner(Host.Draw("pane_covered")), {255, 0, 0}, 60));
+
+    // With the pointer or focus on the pane only opaque windows count; this one is not.
+    Pane->bHasMouseOver = true;
+    EXPECT_TRUE(Near(RedCorner(Host.Draw("pane_covered_hovered")), {255, 0, 0}));
+    Above->bOcclusionOpaque = true;
+    EXPECT_FALSE(Near(RedCorner(Host.Draw("pane_covered_opaque")), {255, 0, 0}, 60));
+}
