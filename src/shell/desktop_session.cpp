@@ -46,9 +46,20 @@ void DesktopSession::Prune() const
     }
 }
 
+std::uint64_t DesktopSession::TakeWindowId(const std::string& RegisteredName)
+{
+    if (const std::uint64_t Fixed = Registry.FixedWindowId(RegisteredName))
+        return Fixed;
+    // Numbered from 1 around the ids that registered types keep for themselves, and around
+    // windows that others placed.
+    while (Registry.IsReservedWindowId(NextWindowId) || App.GetWindow(NextWindowId))
+        ++NextWindowId;
+    return NextWindowId++;
+}
+
 GLWindow* DesktopSession::Create(const std::string& RegisteredName)
 {
-    const std::uint64_t Id = NextWindowId++;
+    const std::uint64_t Id = TakeWindowId(RegisteredName);
     GLWindow* Window = Registry.Create(RegisteredName, App, Id);
     if (!Window) {
         Core::Info("(WW) DesktopSession::Open() - window '%s' could not be created\n", RegisteredName.c_str());

@@ -2,7 +2,8 @@
 // DesktopSession: the application windows the desktop has open, by registry name. Opens
 // them on request (top panel), at start (from --windows, else from the saved state, else a
 // default window) and captures them for the window-state file on exit. One window per name:
-// opening a name that is open raises and focuses that window.
+// opening a name that is open raises and focuses that window. A type registered with a fixed
+// window id opens under it; every other window is numbered from 1 around the reserved ids.
 
 #include <cstdint>
 #include <map>
@@ -45,6 +46,8 @@ public:
 private:
     // Creates Name's window (no raise or placement); null when unknown or failed.
     GLWindow* Create(const std::string& RegisteredName);
+    // The type's fixed id, else the next id that is neither reserved nor taken.
+    std::uint64_t TakeWindowId(const std::string& RegisteredName);
     // A new window's default rectangle: centred, cascading by the number already open.
     void PlaceNew(GLWindow& Window) const;
     // Drops names of windows that were closed.

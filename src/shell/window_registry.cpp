@@ -1,5 +1,6 @@
 #include "shell/window_registry.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace {
@@ -17,13 +18,30 @@ bool SameName(const std::string& A, const std::string& B)
 
 } // namespace
 
-bool WindowRegistry::Register(const std::string& Name, Factory Make)
+bool WindowRegistry::Register(const std::string& Name, Factory Make, std::uint64_t FixedWindowId)
 {
     if (Name.empty() || !Make || !Find(Name).empty())
         return false;
+    if (FixedWindowId != 0 && IsReservedWindowId(FixedWindowId))
+        return false;
     Ordered.push_back(Name);
     Factories.push_back(std::move(Make));
+    FixedIds.push_back(FixedWindowId);
     return true;
+}
+
+std::uint64_t WindowRegistry::FixedWindowId(const std::string& Name) const
+{
+    for (size_t Index = 0; Index < Ordered.size(); ++Index) {
+        if (SameName(Ordered[Index], Name))
+            return FixedIds[Index];
+    }
+    return 0;
+}
+
+bool WindowRegistry::IsReservedWindowId(std::uint64_t WindowId) const
+{
+    return WindowId != 0 && std::find(FixedIds.begin(), FixedIds.end(), WindowId) != FixedIds.end();
 }
 
 std::string WindowRegistry::Find(const std::string& Name) const

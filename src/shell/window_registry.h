@@ -20,14 +20,17 @@ public:
     // also runs its Init) and returns it; null when it could not be made.
     using Factory = std::function<GLWindow*(Tarvik& App, std::uint64_t WindowId)>;
 
-    // False, changing nothing, when Name is empty, already taken in any case, or Make is empty.
-    bool Register(const std::string& Name, Factory Make);
+    // False, changing nothing, when Name is empty, already taken in any case, or Make is
+    // empty, or when FixedWindowId (0: none) is already another type's. A type with a fixed
+    // id always opens under it, where other parts of the desktop look it up; no other window
+    // is given that id.
+    bool Register(const std::string& Name, Factory Make, std::uint64_t FixedWindowId = 0);
     template <typename T>
-    bool Register(const std::string& Name)
+    bool Register(const std::string& Name, std::uint64_t FixedWindowId = 0)
     {
-        return Register(Name, [](Tarvik& App, std::uint64_t WindowId) -> GLWindow* {
-            return App.EmplaceWindow<T>(WindowId);
-        });
+        return Register(
+            Name, [](Tarvik& App, std::uint64_t WindowId) -> GLWindow* { return App.EmplaceWindow<T>(WindowId); },
+            FixedWindowId);
     }
 
     // In registration order.
@@ -36,10 +39,15 @@ public:
     std::string Find(const std::string& Name) const;
     // Null for an unknown name.
     GLWindow* Create(const std::string& Name, Tarvik& App, std::uint64_t WindowId) const;
+    // The fixed id of Name's type; 0 for none or an unknown name.
+    std::uint64_t FixedWindowId(const std::string& Name) const;
+    // Some registered type's fixed id.
+    bool IsReservedWindowId(std::uint64_t WindowId) const;
 
 private:
     std::vector<std::string> Ordered;
     std::vector<Factory> Factories;
+    std::vector<std::uint64_t> FixedIds;
 };
 
 // The names of a --windows value: separated by commas, white space around each trimmed

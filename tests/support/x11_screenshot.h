@@ -1,5 +1,6 @@
 #pragma once
-// Screenshots of X windows for the "x11" tests, through ImageMagick's import.
+// Screenshots of X windows for the "x11" tests, through ImageMagick's import or through xwd
+// converted by ImageMagick.
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,5 +19,9 @@ int RunShell(const std::string& Command);
 
 // The X window as a binary PPM written to PpmPath and read back; nullopt on any failure.
 std::optional<RgbImage> ScreenshotWindow(const std::string& WindowId, const std::string& PpmPath);
+// The same taken with xwd (its dump kept beside PpmPath) and converted with ImageMagick; also
+// written as a PNG to PngPath when one is given.
+std::optional<RgbImage> XwdScreenshotWindow(const std::string& WindowId, const std::string& PpmPath,
+                                            const std::string& PngPath = {});
 
 } // namespace tarvik_test

@@ -46,6 +46,7 @@
 #include "tools/debug_console_window.h"
 #include "tools/glterminalwindow.h"
 #include "tools/keybind_editor_window.h"
+#include "video/glvideowindow.h"
 #include "shell/window_state_file.h"
 #include "platform/gl_driver_pin.h"
 
@@ -57,12 +58,13 @@ constexpr const char* kUsage =
     "The Tarvik desktop shell, drawn with OpenGL.\n"
     "\n"
     "  --windows NAME[,NAME...]     open these windows (names as the top panel shows them)\n"
+    "  --video FILE                 the file the \"Video\" window plays\n"
     "  --window-session NAME...     keep the window state of a named session apart\n"
     "  --window-state FILE          the window-state file\n"
     "  --window-size WxH            start-up size (at least 320x240)\n"
     "  --gfxpreset 1080p|1440p|4k   start-up size by name\n"
     "  --project-root, --assets-dir, --runtime-dir, --logs-dir, --font, --info-log,\n"
-    "  --video, --obj, --obj-filter, --menu-json, --demo-image, --runtime-image PATH\n"
+    "  --obj, --obj-filter, --menu-json, --demo-image, --runtime-image PATH\n"
     "\n"
     "Every option may be written --name=value, and has a TARVIK_ variable (TARVIK_WINDOWS,\n"
     "TARVIK_WINDOW_SIZE, ...). Ends on closing the window, SIGINT or SIGTERM.\n";
@@ -241,6 +243,14 @@ int main(int argc, char** argv)
     Registry.Register<DOZazWindow>(DOZazWindow::kRegistryName);
     Registry.Register<AudioCDRipperWindow>("cd_ripper");
     Registry.Register<GpuMonitorWindow>(GpuMonitorWindow::kRegistryName);
+    // The main video window on --video's file, under the id where the clip editor finds it.
+    // Without a file that opens it stays an empty window (its Init fails, which is logged).
+    Registry.Register(
+        GLVideoWindow::kRegistryName,
+        [](Tarvik& App, std::uint64_t WindowId) -> GLWindow* {
+            return App.EmplaceWindow<GLVideoWindow>(WindowId, WindowId, AppPaths::DefaultVideoFile());
+        },
+        GLVideoWindow::kMainWindowId);
     DesktopSession Session(Desktop, Registry);
     TopPanel Panel(Session, Registry);
     ToastStack Toasts;

@@ -1,0 +1,506 @@
+#include "video/glvideowindow.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <utility>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include "core/core.h"
+#include "core/rend.h"
+#include "core/tarvik.h"
+#include "text/glcolor.h"
+#include "ui/glchild_tree.h"
+#include "video/glmediacontrols.h"
+#include "video/gltimecontrol.h"
+#include "video/glvideo.h"
+#include "video/glvideo_shared.h"
+#include "widgets/gllabel.h"
+#include "widgets/glprogressbar.h"
+#include "widgets/glthumbnailstrip.h"
+
+namespace {
+
+constexpr int kTimeControlKey = 0, kStripKey = 1, kControlsKey = 2;
+constexpr int kPreloadLabelId = 1000, kPreloadBarId = 1001;
+// AVSEEK_FLAG_ANY.
+constexpr int kSeekAnyFrame = 4;
+constexpr const char* kTitle = "Video Analysis";
+
+// Placements (SX1, SY1, SX2, SY2) in the child content rectangle, measured down from its top.
+struct Placement
+{
+    double SX1, SY1, SX2, SY2;
+};
+constexpr Placement kTimeControlPlace{0.0, 0.8723025143535933, 1.0, 1.0};
+constexpr Placement kStripPlace{0.0, 0.8099386260146506, 1.0, 0.8683429023955652};
+constexpr Placement kControlsPlace{0.0, 0.742, 1.0, 0.805};
+constexpr Placement kControlsTilePlace{0.0, 0.805, 1.0, 1.0};
+
+void Place(GLChildWindow* Child, const Placement& At)
+{
+    Child->SX1 = At.SX1, Child->SY1 = At.SY1, Child->SX2 = At.SX2, Child->SY2 = At.SY2;
+}
+
+Rend* Renderer()
+{
+    return p ? p->pRend : nullptr;
+}
+
+} // namespace
+
+GLVideoWindow::GLVideoWindow() = default;
+
+GLVideoWindow::GLVideoWindow(unsigned long iWindowID, std::string sVideoFileName) : GLWindow(iWindowID)
+{
+    pGLVideo = new GLVideo();
+    pGLVideo->pFilename = std::move(sVideoFileName);
+}
+
+GLVideoWindow::GLVideoWindow(unsigned long iWindowID, std::string sVideoFileName, bool bStartAsPreviewTile)
+    : GLVideoWindow(iWindowID, std::move(sVideoFileName))
+{
+    bPreviewTileMode = bStartAsPreviewTile;
+}
+
+GLVideoWindow::~GLVideoWindow()
+{
+    // Only what Destroy did not release: a decode thread must not outlive its window.
+    DestroyVideo();
+    if (pAudioPreloadBar)
+        pAudioPreloadBar->Destroy();
+    if (pAudioPreloadLabel)
+        pAudioPreloadLabel->Destroy();
+}
+
+void GLVideoWindow::DestroyVideo()
+{
+    if (!pGLVideo)
+        return;
+    pGLVideo->Destroy();
+    delete pGLVideo;
+    pGLVideo = nullptr;
+}
+
+// ---- Life cycle -------------------------------------------------------------------------------
+
+bool GLVideoWindow::Init()
+{
+    if (!GLWindow::Init())
+        return false;
+    if (!pGLVideo)
+        return false;
+    pGLVideo->bAuxiliaryPreloadsEnabled = !bPreviewTileMode;
+    if (!pGLVideo->Init()) {
+        // No half-open video stays behind: the window draws empty and names no file.
+        DestroyVideo();
+        return false;
+    }
+    pGLVideo->SetAudioOutputEnabled(!bPreviewTileMode);
+
+    auto Seek = [this](double Sec, bool bCommit) {
+        if (!pGLVideo)
+            return;
+        StorePendingSeek(Sec);
+        if (bCommit)
+            pGLVideo->Seek(kSeekAnyFrame);
+    };
+
+    auto* Time = EmplaceChild<GLTimeControl>(kTimeControlKey, kTimeControlKey);
+    Place(Time, kTimeControlPlace);
+    Time->LabelBandPx = 18.0;
+    Time->CursorWidthPx = 3.0;
+    SetRGB(Time->pBackColor, 0.05f, 0.07f, 0.10f);
+    SetRGB(Time->pGraphBackColor, 0.08f, 0.12f, 0.18f);
+    SetRGB(Time->pPlayedColor, 0.14f, 0.36f, 0.56f);
+    SetRGB(Time->pWaveColor, 0.26f, 0.82f, 0.96f);
+    SetRGB(Time->pTickColor, 0.74f, 0.80f, 0.92f);
+    SetRGB(Time->pTextColor, 0.92f, 0.95f, 0.99f);
+    SetRGB(Time->pCursorColor, 1.0f, 0.90f, 0.26f);
+    SetRGB(Time->pCursorPreviewColor, 1.0f, 0.58f, 0.18f);
+    Time->SignalSeekPreview.connect([Seek](double Sec) { Seek(Sec, false); });
+    Time->SignalSeekCommitted.connect([Seek](double Sec) { Seek(Sec, true); });
+    Time->HasAudioEnvelopeProvider = [this] { return pGLVideo && pGLVideo->HasAudioEnvelope(); };
+    Time->AudioEnvelopePeakProvider = [this](double A, double B) {
+        return pGLVideo ? pGLVideo->GetAudioEnvelopePeak(A, B) : -1.0f;
+    };
+    Time->AudioEnvelopeLodProvider = [this](double StartSec, double EndSec, int Count,
+                                            std::vector<GLTimeControl::EnvelopeSample>& Samples) {
+        return BuildVideoEnvelopeSamples(pGLVideo, StartSec, EndSec, Count, Samples);
+    };
+
+    auto* Strip = EmplaceChild<GLThumbnailStrip>(kStripKey, kStripKey);
+    Place(Strip, kStripPlace);
+    Strip->SignalSeekPreview.connect([Seek](double Sec) { Seek(Sec, false); });
+    Strip->SignalSeekCommitted.connect([Seek](double Sec) { Seek(Sec, true); });
+    Strip->ThumbnailProvider = [this](std::vector<GLVideo::TimelineThumbnail>& Out, std::uint64_t& Revision) {
+        return pGLVideo && pGLVideo->CopyTimelineThumbnails(Out, Revision);
+    };
+    Strip->IsPreloadingProvider = [this] { return pGLVideo && pGLVideo->IsTimelineThumbnailPreloading(); };
+    Strip->PreloadProgressProvider = [this] {
+        return pGLVideo ? pGLVideo->GetTimelineThumbnailPreloadProgress() : 0.0;
+    };
+
+    auto* Controls = EmplaceChild<GLMediaControls>(kControlsKey, kControlsKey);
+    Place(Controls, kControlsPlace);
+    Controls->IconPaddingPx = 9.0;
+    Controls->PanelBorderWidth = 4.0;
+    Controls->ButtonBorderWidth = 4.0;
+    Controls->PaddingPx = 5.0;
+    Controls->GapPx = 7.0;
+    SetRGB(Controls->pPanelColor, 0.04f, 0.07f, 0.12f);
+    SetRGB(Controls->pPanelBorderColor, 0.36f, 0.58f, 0.76f);
+    SetRGB(Controls->pButtonColor, 0.08f, 0.14f, 0.22f);
+    SetRGB(Controls->pButtonHoverColor, 0.12f, 0.24f, 0.36f);
+    SetRGB(Controls->pButtonPressedColor, 0.06f, 0.18f, 0.30f);
+    SetRGB(Controls->pIconColor, 0.95f, 0.98f, 1.0f);
+    SetRGB(Controls->pButtonBorderColor, 0.40f, 0.56f, 0.72f);
+    SetRGB(Controls->pButtonBorderHoverColor, 0.96f, 0.86f, 0.30f);
+    Controls->SignalButtonClick.connect([this](int Button) { HandleMediaControlClick(Button); });
+
+    pAudioPreloadLabel = std::make_unique<GLLabel>(kPreloadLabelId);
+    pAudioPreloadLabel->pParentGLWindow = this;
+    pAudioPreloadLabel->Init();
+    pAudioPreloadLabel->sText = "Preloading Audio";
+    pAudioPreloadLabel->Alignment = GLLabel::AlignCenter;
+    pAudioPreloadLabel->bHasBackground = false;
+    pAudioPreloadLabel->bHasBorder = false;
+    pAudioPreloadLabel->FontPx = 16;
+    pAudioPreloadLabel->bScaleFontWithControl = true;
+    SetRGB(pAudioPreloadLabel->pTextColor, 0.96f, 0.97f, 1.0f);
+
+    pAudioPreloadBar = std::make_unique<GLProgressBar>(kPreloadBarId);
+    pAudioPreloadBar->pParentGLWindow = this;
+    pAudioPreloadBar->Init();
+    pAudioPreloadBar->SetRange(0.0, 100.0);
+    pAudioPreloadBar->bShowText = true;
+    pAudioPreloadBar->bShowPercentText = true;
+    pAudioPreloadBar->FontPx = 14;
+    SetRGB(pAudioPreloadBar->pTrackColor, 0.10f, 0.12f, 0.18f);
+    SetRGB(pAudioPreloadBar->pFillColor, 0.24f, 0.78f, 0.96f);
+    SetRGB(pAudioPreloadBar->pBorderColor, 0.92f, 0.82f, 0.30f);
+    SetRGB(pAudioPreloadBar->pTextColor, 0.96f, 0.97f, 1.0f);
+
+    SetTitle(kTitle);
+    ApplyPreviewTileMode();
+    return true;
+}
+
+void GLVideoWindow::Destroy()
+{
+    DestroyVideo();
+    if (pAudioPreloadBar) {
+        pAudioPreloadBar->Destroy();
+        pAudioPreloadBar.reset();
+    }
+    if (pAudioPreloadLabel) {
+        pAudioPreloadLabel->Destroy();
+        pAudioPreloadLabel.reset();
+    }
+    GLWindow::Destroy();
+}
+
+// ---- Video ------------------------------------------------------------------------------------
+
+bool GLVideoWindow::LoadVideoFile(const std::string& Path, bool bAutoPlay)
+{
+    if (Path.empty())
+        return false;
+    auto* Loaded = new GLVideo();
+    Loaded->pFilename = Path;
+    Loaded->bAuxiliaryPreloadsEnabled = !bPreviewTileMode;
+    if (!Loaded->Init()) {
+        Loaded->Destroy();
+        delete Loaded;
+        return false;
+    }
+    Loaded->SetAudioOutputEnabled(!bPreviewTileMode);
+    DestroyVideo();
+    pGLVideo = Loaded;
+    bRangeLoopArmed = true;
+    // A path ending in "/" names no file: the title stays.
+    const std::string Name = std::filesystem::path(Path).filename().string();
+    if (!Name.empty())
+        SetTitle(std::string(kTitle) + ": " + Name);
+    if (bAutoPlay)
+        pGLVideo->Play();
+    return true;
+}
+
+void GLVideoWindow::StorePendingSeek(double TargetSec)
+{
+    const std::int64_t DurationUs = pGLVideo->formatContext ? pGLVideo->formatContext->duration : 0;
+    pGLVideo->SeekValue = ClampVideoSeekTargetUs(TargetSec, DurationUs);
+}
+
+bool GLVideoWindow::SeekToSeconds(double TargetSec, bool bCommit)
+{
+    if (!pGLVideo || !pGLVideo->formatContext)
+        return false;
+    StorePendingSeek(TargetSec);
+    if (bCommit)
+        pGLVideo->Seek(kSeekAnyFrame);
+    return true;
+}
+
+double GLVideoWindow::GetDurationSeconds() const
+{
+    if (!pGLVideo || !pGLVideo->formatContext || pGLVideo->formatContext->duration <= 0)
+        return 0.0;
+    return double(pGLVideo->formatContext->duration) / 1e6;
+}
+
+double GLVideoWindow::GetPlaybackTimeSeconds() const
+{
+    if (!pGLVideo)
+        return 0.0;
+    return double(std::max<std::int64_t>(0, pGLVideo->GetAudioClockUs())) / 1e6;
+}
+
+const std::string& GLVideoWindow::LoadedFilePath() const
+{
+    static const std::string kNone;
+    return pGLVideo ? pGLVideo->pFilename : kNone;
+}
+
+void GLVideoWindow::HandleMediaControlClick(int ButtonID)
+{
+    if (pGLVideo)
+        RunVideoTransportButton(*pGLVideo, ButtonID);
+}
+
+// ---- Preview tile -----------------------------------------------------------------------------
+
+void GLVideoWindow::SetPreviewTileMode(bool bEnabled)
+{
+    bPreviewTileMode = bEnabled;
+    if (pGLVideo)
+        pGLVideo->SetAudioOutputEnabled(!bEnabled);
+    ApplyPreviewTileMode();
+}
+
+void GLVideoWindow::ApplyPreviewTileMode()
+{
+    auto* Time = dynamic_cast<GLTimeControl*>(GetChild(kTimeControlKey));
+    auto* Strip = dynamic_cast<GLThumbnailStrip*>(GetChild(kStripKey));
+    auto* Controls = dynamic_cast<GLMediaControls*>(GetChild(kControlsKey));
+    if (!bPreviewTileMode) {
+        if (Time) {
+            Time->bVisible = true;
+            Place(Time, kTimeControlPlace);
+        }
+        if (Strip) {
+            Strip->bVisible = true;
+            Place(Strip, kStripPlace);
+        }
+        if (Controls) {
+            Controls->bVisible = true;
+            Place(Controls, kControlsPlace);
+        }
+        if (pGLVideo)
+            pGLVideo->SetAudioOutputEnabled(true);
+        return;
+    }
+    if (Time)
+        Time->bVisible = false;
+    if (Strip)
+        Strip->bVisible = false;
+    if (Controls) {
+        Controls->bVisible = true;
+        Place(Controls, kControlsTilePlace);
+        Controls->IconPaddingPx = 7.0;
+        Controls->PaddingPx = 4.0;
+        Controls->GapPx = 5.0;
+    }
+    StatusBarFontPx = 8;
+    StatusBarPaddingPx = 4.0;
+    SetPreviewFocusSelected(bPreviewFocusSelected);
+}
+
+void GLVideoWindow::SetPreviewFocusSelected(bool bSelected)
+{
+    bPreviewFocusSelected = bSelected;
+    if (!bPreviewTileMode)
+        return;
+    if (bSelected) {
+        SetRGB(pBorderColor, 0.98f, 0.82f, 0.24f);
+        SetRGB(pBorderColorFocussed, 1.0f, 0.90f, 0.30f);
+    } else {
+        SetRGB(pBorderColor, 0.42f, 0.56f, 0.72f);
+        SetRGB(pBorderColorFocussed, 0.70f, 0.82f, 0.98f);
+    }
+}
+
+// ---- Drawing ----------------------------------------------------------------------------------
+
+void GLVideoWindow::Render(double DeltaX, double DeltaY)
+{
+    if (!bVisible)
+        return;
+    auto* Time = dynamic_cast<GLTimeControl*>(GetChild(kTimeControlKey));
+    auto* Strip = dynamic_cast<GLThumbnailStrip*>(GetChild(kStripKey));
+    auto* Controls = dynamic_cast<GLMediaControls*>(GetChild(kControlsKey));
+    double CX1 = 0.0, CY1 = 0.0, CX2 = 0.0, CY2 = 0.0;
+    GetChildContentRect(CX1, CY1, CX2, CY2);
+
+    // The picture ends where the highest visible widget begins, and keeps the top 20 %.
+    double Split = 1.0;
+    for (const GLChildWindow* Child : {static_cast<const GLChildWindow*>(Strip),
+                                       static_cast<const GLChildWindow*>(Controls),
+                                       static_cast<const GLChildWindow*>(Time)}) {
+        if (Child && Child->bVisible)
+            Split = std::min(Split, Child->SY1);
+    }
+    Split = std::clamp(Split, 0.2, 1.0);
+    if (pGLVideo) {
+        pGLVideo->X1 = CX1;
+        pGLVideo->X2 = CX2;
+        pGLVideo->Y1 = CY1;
+        pGLVideo->Y2 = CY1 + (CY2 - CY1) * Split;
+        if (bPreviewTileMode)
+            pGLVideo->SetAudioOutputEnabled(false);
+    }
+
+    double RenderDX = DeltaX, RenderDY = DeltaY;
+    if (const Tarvik* App = p ? p->pTarvik : nullptr) {
+        RenderDX += App->UiPanOffsetX;
+        RenderDY += App->UiPanOffsetY;
+    }
+
+    GLWindow::Render(DeltaX, DeltaY);
+    if (!bIconified && pGLVideo)
+        pGLVideo->Render(RenderDX, RenderDY);
+
+    if (Time) {
+        double Current = 0.0, Duration = 0.0;
+        if (pGLVideo && pGLVideo->formatContext && pGLVideo->formatContext->duration > 0) {
+            Current = double(std::max<std::int64_t>(0, pGLVideo->GetAudioClockUs())) / 1e6;
+            Duration = double(pGLVideo->formatContext->duration) / 1e6;
+        }
+        Time->SetPlaybackState(Current, Duration);
+        if (Strip)
+            Strip->SetPlaybackState(Current, Duration);
+        UpdateRangeLoop(*Time, Current, Duration);
+    }
+
+    if (bIconified)
+        return;
+    // The widgets once more, over the picture.
+    Rend* R = Renderer();
+    if (R && R->beginFrame()) {
+        for (GLChildWindow* Child : {static_cast<GLChildWindow*>(Strip), static_cast<GLChildWindow*>(Controls),
+                                     static_cast<GLChildWindow*>(Time)}) {
+            if (!Child || !Child->bVisible)
+                continue;
+            double X1R = 0.0, Y1R = 0.0, X2R = 0.0, Y2R = 0.0;
+            GetChildRectScaling(Child, X1R, Y1R, X2R, Y2R);
+            if (!(X1R < X2R && Y1R > Y2R))
+                continue;
+            R->flushFrame();
+            Child->Render(X1R, Y1R, X2R, Y2R, RenderDX, RenderDY);
+        }
+        R->endFrame();
+    }
+    RenderAudioPreloadOverlay(RenderDX, RenderDY);
+}
+
+void GLVideoWindow::UpdateRangeLoop(GLTimeControl& TimeControl, double CurrentSec, double DurationSec)
+{
+    if (!pGLVideo || !TimeControl.HasRangeSelection() || !TimeControl.IsLoopRangeEnabled() ||
+        TimeControl.bDragging) {
+        bRangeLoopArmed = true;
+        return;
+    }
+    if (!pGLVideo->bPlaying || pGLVideo->bPaused) {
+        bRangeLoopArmed = true;
+        return;
+    }
+    const double Start = TimeControl.RangeStartSec(), End = TimeControl.RangeEndSec();
+    const double Fps = std::max(1.0, double(pGLVideo->FrameRate));
+    const double Tolerance = std::max(1.5 / Fps, 0.015);
+    if (CurrentSec >= End - Tolerance) {
+        // One jump per arrival at Out: the next one needs the playhead well before it again.
+        if (bRangeLoopArmed) {
+            StorePendingSeek(Start);
+            pGLVideo->Seek(kSeekAnyFrame);
+            bRangeLoopArmed = false;
+            TimeControl.SetPlaybackState(Start, DurationSec);
+        }
+    } else if (CurrentSec < End - 3.0 * Tolerance) {
+        bRangeLoopArmed = true;
+    }
+}
+
+void GLVideoWindow::RenderAudioPreloadOverlay(double DeltaX, double DeltaY)
+{
+    if (!pGLVideo || !pGLVideo->IsAudioEnvelopePreloading() || !pAudioPreloadLabel || !pAudioPreloadBar)
+        return;
+    Rend* R = Renderer();
+    if (!R)
+        return;
+    double Width = 1.0, Height = 1.0;
+    DrawableSizePx(Width, Height);
+    const double VX1 = std::min(pGLVideo->X1, pGLVideo->X2), VX2 = std::max(pGLVideo->X1, pGLVideo->X2);
+    const double CentreX = (pGLVideo->X1 + pGLVideo->X2) * 0.5 + DeltaX;
+    const double CentreY = (pGLVideo->Y1 + pGLVideo->Y2) * 0.5 + DeltaY;
+    const double VideoWidthPx = (VX2 - VX1) * Width * 0.5;
+    const double PanelWPx = std::clamp(0.56 * VideoWidthPx, 220.0, 360.0);
+    const double PanelHPx = 82.0;
+    const double PX1 = CentreX - PanelWPx / Width, PX2 = CentreX + PanelWPx / Width;
+    const double PTop = CentreY + PanelHPx / Height, PBottom = CentreY - PanelHPx / Height;
+    const double InsetX = 14.0 * 2.0 / Width;
+
+    const bool bDepth = glIsEnabled(GL_DEPTH_TEST) == GL_TRUE;
+    R->flushFrame();
+    if (bDepth)
+        glDisable(GL_DEPTH_TEST);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    if (R->beginFrame()) {
+        R->drawRect(float(PX1), float(PTop), float(PX2), float(PBottom), GLColor(0.03f, 0.05f, 0.08f, 0.94f));
+        R->drawPolyline({float(PX1), float(PTop), float(PX2), float(PTop), float(PX2), float(PBottom), float(PX1),
+                         float(PBottom)},
+                        GLColor(0.96f, 0.82f, 0.28f, 1.0f), 3.0f, true);
+        R->endFrame();
+    }
+
+    pAudioPreloadLabel->sText = "Preloading Audio";
+    const double LabelTop = PTop - 12.0 * 2.0 / Height;
+    const double LabelBottom = LabelTop - 22.0 * 2.0 / Height;
+    const double BarTop = LabelBottom - 8.0 * 2.0 / Height;
+    const double BarBottom = BarTop - 26.0 * 2.0 / Height;
+    pAudioPreloadBar->SetValue(pGLVideo->GetAudioEnvelopePreloadProgress() * 100.0);
+    if (R->beginFrame()) {
+        pAudioPreloadLabel->Render(PX1 + InsetX, LabelTop, PX2 - InsetX, LabelBottom, 0.0, 0.0);
+        pAudioPreloadBar->Render(PX1 + InsetX, BarTop, PX2 - InsetX, BarBottom, 0.0, 0.0);
+        R->endFrame();
+    }
+    if (bDepth) {
+        R->flushFrame();
+        glEnable(GL_DEPTH_TEST);
+    }
+    // The bar moves without input, and the overlay must go once the envelope is built.
+    R->invalidateRectNDC(float(PX1), float(PTop), float(PX2), float(PBottom), RenderDamageReason::Animation);
+}
+
+// ---- Pointer ----------------------------------------------------------------------------------
+
+void GLVideoWindow::EventMouseClick(int ButtonID, double x, double y)
+{
+    GLWindow::EventMouseClick(ButtonID, x, y);
+    if (bPreviewTileMode && ButtonID == 0)
+        SignalPreviewFocusRequested.emit(this);
+}
+
+void GLVideoWindow::EventMouseDoubleClick(int ButtonID)
+{
+    if (bPreviewTileMode && ButtonID == 0) {
+        SignalPreviewFocusRequested.emit(this);
+        return;
+    }
+    GLWindow::EventMouseDoubleClick(ButtonID);
+}

@@ -1,0 +1,81 @@
+#pragma once
+// GLVideoWindow: the "Video Analysis" window. One file played by a GLVideo in the upper part
+// of the window; below it a transport row, a thumbnail strip and a time control (children 2,
+// 1 and 0) with the In/Out range and markers. Plays the range in a loop when the time control
+// asks for it, shows a progress overlay while the audio envelope is built, and can shrink to
+// a compact preview tile (transport row only, no sound) that reports clicks to its owner.
+//
+// The desktop's main video window lives under window id 3; the clip editor and the media bin
+// find it there, call LoadVideoFile and read the range of child 0. The timeline widgets are
+// built once: their callbacks read the current video, so loading another file rewires
+// nothing. Main thread only.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "ui/glwindow.h"
+#include "ui/signalslot.h"
+
+class GLVideo;
+class GLLabel;
+class GLProgressBar;
+class GLTimeControl;
+
+class GLVideoWindow : public GLWindow
+{
+public:
+    // The window id where the desktop keeps its main video window, and the name the desktop
+    // lists it under.
+    static constexpr std::uint64_t kMainWindowId = 3;
+    static constexpr const char* kRegistryName = "Video";
+
+    GLVideoWindow();
+    // A video on the path, opened by Init.
+    GLVideoWindow(unsigned long iWindowID, std::string sVideoFileName);
+    GLVideoWindow(unsigned long iWindowID, std::string sVideoFileName, bool bStartAsPreviewTile);
+    ~GLVideoWindow() override;
+
+    // False without a video, or when it does not open: the window then has no children and
+    // no video, and draws as an empty window.
+    bool Init() override;
+    void Destroy() override;
+    void Render(double DeltaX, double DeltaY) override;
+    void EventMouseClick(int ButtonID, double x, double y) override;
+    void EventMouseDoubleClick(int ButtonID) override;
+
+    // False for an empty path or a file that does not open (the current video stays).
+    bool LoadVideoFile(const std::string& Path, bool bAutoPlay);
+    void SetPreviewTileMode(bool bEnabled);
+    bool IsPreviewTileMode() const { return bPreviewTileMode; }
+    // The border colours of a tile; kept for when tile mode comes.
+    void SetPreviewFocusSelected(bool bSelected);
+    // Stores the clamped target as the pending seek position and, with bCommit, seeks to any
+    // frame there; false without an open video.
+    bool SeekToSeconds(double TargetSec, bool bCommit);
+    double GetDurationSeconds() const;
+    double GetPlaybackTimeSeconds() const;
+    // The video's file name; empty without one.
+    const std::string& LoadedFilePath() const;
+    void HandleMediaControlClick(int ButtonID);
+
+    // Owned.
+    GLVideo* pGLVideo = nullptr;
+    // The preload overlay's widgets (not window children).
+    std::unique_ptr<GLLabel> pAudioPreloadLabel;
+    std::unique_ptr<GLProgressBar> pAudioPreloadBar;
+    Signal<GLVideoWindow*> SignalPreviewFocusRequested;
+
+private:
+    void ApplyPreviewTileMode();
+    // Stores the clamped target in the video's pending seek position.
+    void StorePendingSeek(double TargetSec);
+    // Jumps back to In when playback reaches Out with looping on (once per arrival).
+    void UpdateRangeLoop(GLTimeControl& TimeControl, double CurrentSec, double DurationSec);
+    void RenderAudioPreloadOverlay(double DeltaX, double DeltaY);
+    void DestroyVideo();
+
+    bool bRangeLoopArmed = true;
+    bool bPreviewTileMode = false;
+    bool bPreviewFocusSelected = false;
+};

@@ -1,0 +1,280 @@
+// The "Video" window as a person meets it: tarvik_desktop --video clip.mkv --windows Video on a
+// private Xvfb with a private PipeWire session. Play shows the magenta picture above the
+// transport row, the strip and the time control; a click in the middle of the time control
+// moves the playhead there; Pause holds it; the sink hears the clip's 440 Hz tone; SIGTERM
+// ends the desktop with status 0. Screenshots (xwd, read with ImageMagick) are kept under
+// build/test-artifacts.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "desktop_run.h"
+#include "pipewire_peer.h"
+#include "shell/window_state_file.h"
+#include "temp_dir.h"
+#include "x11_screenshot.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Image = tarvik_test::RgbImage;
+using tarvik_test::RunShell;
+
+constexpr int kWidth = 1024, kHeight = 640;
+// The window's placement in the saved session (NDC).
+constexpr double kX1 = -0.9, kY1 = 0.85, kX2 = 0.9, kY2 = -0.85;
+
+struct Rgb
+{
+    int R, G, B;
+};
+constexpr Rgb kMagenta{255, 0, 255};
+// The time control's playhead (1.0, 0.90, 0.26) and its graph background (0.08, 0.12, 0.18).
+constexpr Rgb kPlayhead{255, 230, 66};
+constexpr Rgb kGraphBack{20, 31, 46};
+// The Play and Previous icons of the transport row.
+constexpr Rgb kPlayIcon{250, 224, 46};
+constexpr Rgb kPreviousIcon{250, 46, 46};
+
+bool Is(const Image& Shot, int X, int Y, Rgb C, int Tolerance = 10)
+{
+    const unsigned char* Px = &Shot.Rgb[(size_t(Y) * size_t(Shot.Width) + size_t(X)) * 3];
+    return std::abs(Px[0] - C.R) <= Tolerance && std::abs(Px[1] - C.G) <= Tolerance &&
+           std::abs(Px[2] - C.B) <= Tolerance;
+}
+
+int CountIn(const Image& Shot, int Left, int Top, int Right, int Bottom, Rgb C)
+{
+    int Count = 0;
+    for (int Y = std::max(Top, 0); Y <= std::min(Bottom, Shot.Height - 1); ++Y)
+        for (int X = std::max(Left, 0); X <= std::min(Right, Shot.Width - 1); ++X)
+            Count += Is(Shot, X, Y, C);
+    return Count;
+}
+
+// Where the window's parts lie in pixels, from the magenta picture: the picture spans the
+// content's width and its top 0.742.
+struct Layout
+{
+    int Left = 0, Top = 0, Right = 0, PictureBottom = 0;
+    double ContentH = 0;
+    int Y(double Fraction) const { return Top + int(std::lround(Fraction * ContentH)); }
+    int X(double Fraction) const { return Left + int(std::lround(Fraction * (Right - Left))); }
+};
+
+// The picture: the first run of rows that are mostly magenta (the strip's magenta thumbnails
+// below it have gaps), and the columns magenta in its middle row.
+std::optional<Layout> FindPicture(const Image& Shot)
+{
+    const auto MagentaIn = [&](int Y) {
+        int Count = 0;
+        for (int X = 0; X < Shot.Width; ++X)
+            Count += Is(Shot, X, Y, kMagenta, 24);
+        return Count;
+    };
+    int Top = -1, Bottom = -1;
+    for (int Y = 0; Y < Shot.Height; ++Y) {
+        const bool bFull = MagentaIn(Y) > Shot.Width / 2;
+        if (bFull && Top < 0)
+            Top = Y;
+        if (!bFull && Top >= 0) {
+            Bottom = Y - 1;
+            break;
+        }
+    }
+    if (Top < 0 || Bottom - Top < Shot.Height / 5)
+        return std::nullopt;
+    Layout Out;
+    Out.Top = Top, Out.PictureBottom = Bottom;
+    const int Middle = (Top + Bottom) / 2;
+    Out.Left = Shot.Width, Out.Right = -1;
+    for (int X = 0; X < Shot.Width; ++X)
+        if (Is(Shot, X, Middle, kMagenta, 24))
+            Out.Left = std::min(Out.Left, X), Out.Right = std::max(Out.Right, X);
+    Out.ContentH = (Bottom - Top + 1) / 0.742;
+    return Out;
+}
+
+// The playhead's position across the time control (0 .. 1); nullopt when it does not show.
+std::optional<double> PlayheadFraction(const Image& Shot, const Layout& L)
+{
+    double Sum = 0;
+    int Count = 0;
+    for (int Y = L.Y(0.89); Y <= L.Y(0.98); ++Y)
+        for (int X = L.Left; X <= L.Right; ++X)
+            if (Is(Shot, X, Y, kPlayhead, 8))
+                Sum += X, ++Count;
+    if (Count < 5)
+        return std::nullopt;
+    return (Sum / Count - L.Left) / double(L.Right - L.Left);
+}
+
+class video_window : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Sandbox.Display.Ok()) << Sandbox.Display.ErrorText();
+        std::string Error;
+        ASSERT_TRUE(Peer.Start(&Error)) << Error;
+    }
+
+    // Screenshot kept as build/test-artifacts/<Name>.png.
+    std::optional<Image> Shot(const std::string& Name)
+    {
+        return tarvik_test::XwdScreenshotWindow(Window, Sandbox.Dir / (Name + ".ppm"),
+                                                std::string(TARVIK_TEST_ARTIFACTS_DIR) + "/" + Name + ".png");
+    }
+
+    // Screenshots until Condition holds on one (generous: Mesa starts slowly on a loaded
+    // machine); the last one either way.
+    template <typename Fn>
+    std::optional<Image> ShotUntil(const std::string& Name, Fn Condition, std::chrono::seconds Limit = 60s)
+    {
+        const auto End = std::chrono::steady_clock::now() + Limit;
+        std::optional<Image> Last;
+        do {
+            Last = Shot(Name);
+            if (Last && Condition(*Last))
+                break;
+            std::this_thread::sleep_for(200ms);
+        } while (std::chrono::steady_clock::now() < End);
+        return Last;
+    }
+
+    // As a person clicks: the pointer rests on the spot before and after the click (the row
+    // knows the button under the pointer from the frames before the press).
+    void ClickAt(int X, int Y)
+    {
+        MoveTo(X, Y);
+        std::this_thread::sleep_for(400ms);
+        ASSERT_EQ(RunShell("xdotool click 1"), 0);
+        std::this_thread::sleep_for(400ms);
+    }
+    void MoveTo(int X, int Y)
+    {
+        ASSERT_EQ(RunShell("xdotool mousemove --window " + Window + " " + std::to_string(X) + " " + std::to_string(Y)),
+                  0);
+    }
+
+    tarvik_test::DesktopSandbox Sandbox{"tarvik-video-window-e2e", TARVIK_TEST_ARTIFACTS_DIR};
+    tarvik_test::PipeWirePeer Peer;
+    std::string Window;
+};
+
+} // namespace
+
+TEST_F(video_window, PlaysSeeksPausesAndSounds)
+{
+    const std::string Clip = Sandbox.Dir / "clip.mkv";
+    ASSERT_EQ(RunShell("ffmpeg -nostdin -v error -y -f lavfi -i color=c=magenta:s=320x240:r=25:d=20 "
+                       "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=20 -ac 2 "
+                       "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac '" + Clip + "'"),
+              0);
+    SavedWindow Video;
+    Video.Name = "Video";
+    Video.X1 = kX1, Video.Y1 = kY1, Video.X2 = kX2, Video.Y2 = kY2;
+    ASSERT_TRUE(SaveWindowStateFile(Sandbox.Dir / "runtime/state/window-state-session-video.json", {Video}));
+
+    tarvik_test::SinkRecorder Recorder(Peer, Sandbox.Dir / "sink.wav");
+    std::string Error;
+    ASSERT_TRUE(Recorder.Start(&Error)) << Error;
+
+    tarvik_test::DesktopRun Run(TARVIK_DESKTOP_BINARY, Sandbox.Dir / "desktop.log",
+                                {"--window-size", std::to_string(kWidth) + "x" + std::to_string(kHeight), "--video",
+                                 Clip, "--windows", "Video"});
+    ASSERT_TRUE(Run.WaitFor("first frame after")) << Run.Output();
+    Window = Run.WaitForWindowId();
+    ASSERT_FALSE(Window.empty()) << Run.Output();
+    EXPECT_EQ(Run.Output().find("did not initialise"), std::string::npos) << Run.Output();
+
+    // Nothing plays until Play (the middle of the transport row: 0.742 .. 0.805 of the content,
+    // which starts a title bar below the window's top).
+    const auto PxX = [](double Ndc) { return int(std::lround((Ndc + 1.0) * 0.5 * kWidth)); };
+    const auto PxY = [](double Ndc) { return int(std::lround((1.0 - Ndc) * 0.5 * kHeight)); };
+    const double ContentTop = kY1 - 0.06, ContentBottom = kY2;
+    const int RowY = PxY(ContentTop + 0.7735 * (ContentBottom - ContentTop));
+    // The window is laid out once its row shows the Play icon there.
+    ASSERT_TRUE(ShotUntil("desktop_video_start", [&](const Image& S) {
+        return CountIn(S, PxX(-0.3), RowY - 8, PxX(0.3), RowY + 8, kPlayIcon) > 40;
+    }));
+    std::optional<Image> Playing;
+    for (int Attempt = 0; Attempt < 3 && !(Playing && FindPicture(*Playing)); ++Attempt) {
+        ClickAt(PxX(0.0), RowY);
+        MoveTo(PxX(0.0), PxY(0.5));
+        Playing = ShotUntil("desktop_video_playing", [](const Image& S) { return FindPicture(S).has_value(); }, 20s);
+    }
+    ASSERT_TRUE(Playing);
+    const std::optional<Layout> Found = FindPicture(*Playing);
+    ASSERT_TRUE(Found) << "no magenta picture; log:\n" << Run.Output();
+    const Layout L = *Found;
+    EXPECT_GT(L.Right - L.Left, kWidth * 3 / 4);
+
+    // Below the picture: the transport row with its icons, the strip (magenta thumbnails) and
+    // the time control's band.
+    EXPECT_GT(CountIn(*Playing, L.Left, L.Y(0.742), L.Right, L.Y(0.805), kPlayIcon), 40);
+    EXPECT_GT(CountIn(*Playing, L.Left, L.Y(0.742), L.Right, L.Y(0.805), kPreviousIcon), 20);
+    EXPECT_EQ(CountIn(*Playing, L.Left, L.Y(0.75), L.Right, L.Y(0.80), kMagenta), 0);
+    EXPECT_EQ(CountIn(*Playing, L.Left, L.Y(0.89), L.Right, L.Y(0.98), kMagenta), 0);
+    const int BandPixels = (L.Right - L.Left) * (L.Y(0.98) - L.Y(0.89));
+    EXPECT_GT(CountIn(*Playing, L.Left, L.Y(0.89), L.Right, L.Y(0.98), kGraphBack), BandPixels / 4)
+        << "the time control's band";
+    const std::optional<double> Start = PlayheadFraction(*Playing, L);
+    ASSERT_TRUE(Start) << "no playhead";
+    EXPECT_LT(*Start, 0.3);
+
+    // A click in the middle of the time control: the playhead goes there (10 s of 20) and
+    // playback goes on from it.
+    ClickAt(L.X(0.5), L.Y(0.936));
+    MoveTo(L.X(0.5), L.Y(0.3));
+    std::optional<Image> Seeked = ShotUntil("desktop_video_seeked", [&](const Image& S) {
+        const std::optional<double> F = PlayheadFraction(S, L);
+        return F && *F > 0.45;
+    });
+    ASSERT_TRUE(Seeked);
+    const std::optional<double> AfterSeek = PlayheadFraction(*Seeked, L);
+    ASSERT_TRUE(AfterSeek);
+    EXPECT_GT(*AfterSeek, 0.45);
+    EXPECT_LT(*AfterSeek, 0.85);
+
+    // Pause (the second button): the playhead holds across two screenshots a second apart,
+    // the pointer moving in between so the desktop draws.
+    ClickAt(L.X(0.3), L.Y(0.7735));
+    std::this_thread::sleep_for(1s);
+    std::optional<Image> PausedA = Shot("desktop_video_paused");
+    MoveTo(L.X(0.6), L.Y(0.2));
+    std::this_thread::sleep_for(1s);
+    MoveTo(L.X(0.4), L.Y(0.3));
+    std::optional<Image> PausedB = Shot("desktop_video_paused_later");
+    ASSERT_TRUE(PausedA && PausedB);
+    const std::optional<double> HeldA = PlayheadFraction(*PausedA, L), HeldB = PlayheadFraction(*PausedB, L);
+    ASSERT_TRUE(HeldA && HeldB);
+    EXPECT_NEAR(*HeldA, *HeldB, 1.5 / (L.Right - L.Left));
+    EXPECT_GE(*HeldA, *AfterSeek - 1.5 / (L.Right - L.Left));
+
+    ASSERT_TRUE(Recorder.Stop());
+    tarvik_test::WavAudio Audio;
+    ASSERT_TRUE(tarvik_test::ReadWav(Recorder.Path(), Audio, &Error)) << Error;
+    ASSERT_GE(Audio.Frames(), std::size_t(Audio.SampleRate));
+    // The loudest tenth of a second carries the clip's tone, not something else.
+    const std::size_t Block = std::size_t(Audio.SampleRate) / 10;
+    std::size_t Loudest = 0;
+    double Best = 0;
+    for (std::size_t First = 0; First + Block <= Audio.Frames(); First += Block) {
+        const double Rms = tarvik_test::ChannelRms(Audio, 0, First, Block);
+        if (Rms > Best)
+            Best = Rms, Loudest = First;
+    }
+    const double Tone = tarvik_test::ToneAmplitude(Audio, 0, 440.0, Loudest, Block);
+    EXPECT_GT(Tone, 0.06) << "the sink did not hear 440 Hz";
+    EXPECT_GT(Tone, 5.0 * tarvik_test::ToneAmplitude(Audio, 0, 1000.0, Loudest, Block));
+
+    EXPECT_EQ(Run.Stop(SIGTERM), 0) << Run.Output();
+}

@@ -1,0 +1,419 @@
+// The "Video Analysis" window under headless EGL with the shell's renderer: the picture's
+// share of the content, the In/Out range loop, the preload overlay (read back while the
+// envelope job waits behind a busy worker), titles, seeks, the preview tile with its border
+// colours and clicks, and a window whose file does not open.
+#include <atomic>
+#include <cmath>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "../deck/wait_until.h"
+#include "core/job_system.h"
+#include "core/log.h"
+#include "core/mouse.h"
+#include "video/glmediacontrols.h"
+#include "video/gltimecontrol.h"
+#include "video/glvideo.h"
+#include "video/glvideowindow.h"
+#include "video_files.h"
+#include "video_host.h"
+#include "widgets/gllabel.h"
+#include "widgets/glthumbnailstrip.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+namespace {
+
+using deck_test::WaitUntil;
+using tarvik_test::RGBA8;
+using video_test::Shot;
+
+constexpr int kW = 480, kH = 360;
+
+::testing::AssertionResult Near(const RGBA8& Got, int R, int G, int B, int Tolerance = 12)
+{
+    if (std::abs(Got.R - R) <= Tolerance && std::abs(Got.G - G) <= Tolerance && std::abs(Got.B - B) <= Tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "got " << Got << ", want (" << R << ", " << G << ", " << B << ")";
+}
+
+bool LogHas(const std::string& Text)
+{
+    for (const LogEntry& Entry : Log::Get().Entries()) {
+        if (Entry.Message.find(Text) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+class window : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        Files = new tarvik_test::TempDir("tarvik-video-window");
+        ASSERT_TRUE(video_test::MakeQuadrants(*Files / "ten.mp4", 10.0, true));
+        ASSERT_TRUE(video_test::MakeQuadrants(*Files / "sound.mp4", 6.0, false));
+        ASSERT_TRUE(video_test::MakeQuadrants(*Files / "long.mp4", 30.0, true));
+    }
+    static void TearDownTestSuite()
+    {
+        delete Files;
+        Files = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(Host.Ok()) << Host.ErrorText();
+        Host.Window->bVisible = false;
+    }
+
+    // The main video window over the whole target.
+    GLVideoWindow* Open(const std::string& Path, bool bTile = false)
+    {
+        auto* Window = Host.App.EmplaceWindow<GLVideoWindow>(GLVideoWindow::kMainWindowId,
+                                                             GLVideoWindow::kMainWindowId, Path, bTile);
+        Window->SetGeometry(-1.0, 1.0, 1.0, -1.0);
+        return Window;
+    }
+
+    Shot Draw(GLWindow& Window, const std::string& Name)
+    {
+        Shot Out;
+        Out.W = kW, Out.H = kH;
+        if (!Host.Renderer.BeginScreenFrame(kW, kH))
+            return Out;
+        Window.Render(0.0, 0.0);
+        Host.Renderer.EndScreenFrame();
+        glFinish();
+        Out.Pixels = Host.GL.ReadAll();
+        std::filesystem::create_directories(TARVIK_TEST_ARTIFACTS_DIR);
+        EXPECT_TRUE(tarvik_test::WritePng(std::string(TARVIK_TEST_ARTIFACTS_DIR) + "/" + Name + ".png", Out.Pixels,
+                                          kW, kH));
+        return Out;
+    }
+
+    static GLTimeControl* TimeOf(GLWindow& W) { return dynamic_cast<GLTimeControl*>(W.GetChild(0)); }
+    static GLThumbnailStrip* StripOf(GLWindow& W) { return dynamic_cast<GLThumbnailStrip*>(W.GetChild(1)); }
+    static GLMediaControls* ControlsOf(GLWindow& W) { return dynamic_cast<GLMediaControls*>(W.GetChild(2)); }
+
+    std::string Ten() const { return *Files / "ten.mp4"; }
+
+    static tarvik_test::TempDir* Files;
+    video_test::NoPipeWire Silent;
+    video_test::VideoHost Host{kW, kH};
+};
+
+tarvik_test::TempDir* window::Files = nullptr;
+
+} // namespace
+
+TEST_F(window, PictureTakesWhatTheWidgetsLeave)
+{
+    GLVideoWindow* Win = Open(Ten());
+    ASSERT_NE(Win->pGLVideo, nullptr);
+    ASSERT_TRUE(Win->pGLVideo->LoadStaticFrameAtSeconds(1.0));
+    EXPECT_EQ(Win->sTitleBarText, "Video Analysis");
+    double CX1, CY1, CX2, CY2;
+    Win->GetChildContentRect(CX1, CY1, CX2, CY2);
+
+    Draw(*Win, "video_window");
+    EXPECT_NEAR(Win->pGLVideo->Y2, CY1 + (CY2 - CY1) * 0.742, 1e-9) << "down to the transport row";
+    EXPECT_DOUBLE_EQ(Win->pGLVideo->X1, CX1);
+    EXPECT_DOUBLE_EQ(Win->pGLVideo->X2, CX2);
+
+    for (int Key : {0, 1, 2})
+        Win->GetChild(Key)->bVisible = false;
+    const Shot All = Draw(*Win, "video_window_no_widgets");
+    EXPECT_DOUBLE_EQ(Win->pGLVideo->Y1, CY1);
+    EXPECT_DOUBLE_EQ(Win->pGLVideo->Y2, CY2);
+    // The bottom quarter of the content shows the picture's lower quadrants.
+    const double LowY = CY2 + 0.1 * (CY1 - CY2);
+    EXPECT_TRUE(Near(All.At(CX1 + 0.25 * (CX2 - CX1), LowY), 0, 0, 255, 24));
+    EXPECT_TRUE(Near(All.At(CX1 + 0.75 * (CX2 - CX1), LowY), 255, 255, 255, 24));
+
+    // A widget placed near the top still leaves the picture its top 20 %.
+    Win->GetChild(0)->bVisible = true;
+    Win->GetChild(0)->SY1 = 0.05;
+    Draw(*Win, "video_window_low_split");
+    EXPECT_NEAR(Win->pGLVideo->Y2, CY1 + (CY2 - CY1) * 0.2, 1e-9);
+}
+
+TEST_F(window, RangeLoopJumpsOncePerArrivalAtOut)
+{
+    GLVideoWindow* Win = Open(*Files / "long.mp4");
+    GLVideo* Video = Win->pGLVideo;
+    ASSERT_NE(Video, nullptr);
+    GLTimeControl* Time = TimeOf(*Win);
+    // One frame per second: the tolerance is 1.5 s. Each Out point below is placed from the
+    // clock just read, with seconds of slack on either side of its band, so a loaded machine
+    // does not race the running clock.
+    Video->FrameRate = 1.0f;
+    ASSERT_TRUE(Win->SeekToSeconds(20.0, true));
+    Video->Play();
+    // The range is kept within the duration the first frame tells the time control.
+    Draw(*Win, "video_window_loop_off");
+    Time->SetRangeSelection(12.0, 21.0, false);
+    Draw(*Win, "video_window_loop_off");
+    EXPECT_GE(Video->GetAudioClockUs(), 20000000) << "no loop without the flag";
+
+    const auto JumpedTo = [&](double Sec) { return Video->SeekValue.load() == std::int64_t(Sec * 1e6); };
+    const auto Mark = [&] { Video->SeekValue = -77; };
+    const auto Now = [&] { return double(Video->GetAudioClockUs()) / 1e6; };
+
+    // Switched on past Out (20 s is within 1.5 s of 21 s): the next frame jumps to In.
+    Time->bLoopRange = true;
+    Draw(*Win, "video_window_loop_jump");
+    EXPECT_TRUE(JumpedTo(12.0)) << Video->SeekValue;
+    EXPECT_DOUBLE_EQ(Time->CurrentTimeSec, 12.0);
+    const std::int64_t AfterJump = Video->GetAudioClockUs();
+    EXPECT_GE(AfterJump, 12000000);
+    EXPECT_LT(AfterJump, 18000000);
+
+    // Out next to the playhead again: disarmed, no second jump.
+    Mark();
+    Time->SetRangeSelection(12.0, Now() + 1.4, false);
+    Draw(*Win, "video_window_loop_disarmed");
+    EXPECT_EQ(Video->SeekValue, -77);
+    // Between one and three tolerances before Out: still disarmed, so Out next to the
+    // playhead once more does not jump either.
+    Time->SetRangeSelection(12.0, Now() + 4.4, false);
+    Draw(*Win, "video_window_loop_band");
+    Time->SetRangeSelection(12.0, Now() + 1.4, false);
+    Draw(*Win, "video_window_loop_band_back");
+    EXPECT_EQ(Video->SeekValue, -77);
+    // More than three tolerances before Out re-arms; the next arrival jumps again.
+    Time->SetRangeSelection(12.0, Now() + 8.0, false);
+    Draw(*Win, "video_window_loop_rearmed");
+    EXPECT_EQ(Video->SeekValue, -77);
+    Time->SetRangeSelection(11.0, Now() + 1.4, false);
+    Draw(*Win, "video_window_loop_jump_again");
+    EXPECT_TRUE(JumpedTo(11.0)) << Video->SeekValue;
+
+    // Paused at Out: no jump, and the pause arms the loop for when playback goes on.
+    Video->SetPaused(true);
+    Time->SetRangeSelection(10.0, Now() + 1.0, false);
+    Mark();
+    Draw(*Win, "video_window_loop_paused");
+    EXPECT_EQ(Video->SeekValue, -77);
+    Video->SetPaused(false);
+    Mark();
+    Draw(*Win, "video_window_loop_resumed");
+    EXPECT_TRUE(JumpedTo(10.0)) << Video->SeekValue;
+}
+
+TEST_F(window, DraggingPastOutDoesNotJump)
+{
+    Mouse Pointer;
+    Host.Scope.Root.pMouse = &Pointer;
+    GLVideoWindow* Win = Open(*Files / "long.mp4");
+    GLVideo* Video = Win->pGLVideo;
+    GLTimeControl* Time = TimeOf(*Win);
+    Video->FrameRate = 1.0f;
+    ASSERT_TRUE(Win->SeekToSeconds(5.0, true));
+    Video->Play();
+    Draw(*Win, "video_window_drag");
+    Time->SetRangeSelection(1.0, 2.0, false);
+    Time->bLoopRange = true;
+    Draw(*Win, "video_window_drag");
+
+    // Press on the time control and drag its cursor beyond Out: the previews only set the
+    // pending position, and the loop leaves the drag alone.
+    const auto At = [&](double Fraction) { return Time->LX1 + Fraction * (Time->LX2 - Time->LX1); };
+    const double Y = 0.5 * (Time->LY1 + Time->LY2);
+    const auto Frame = [&](double X, bool bDown) {
+        Pointer.pPrevButton[0] = Pointer.pButton[0];
+        Pointer.pButton[0] = bDown;
+        Pointer.X3D = X, Pointer.Y3D = Y;
+        Time->MouseProcessing();
+    };
+    Frame(At(0.5), true);
+    ASSERT_TRUE(Time->bDragging);
+    Frame(At(0.7), true);
+    const std::int64_t Preview = Video->SeekValue;
+    EXPECT_GT(Preview, 5000000);
+    Draw(*Win, "video_window_drag_past_out");
+    EXPECT_TRUE(Time->bDragging);
+    EXPECT_EQ(Video->SeekValue, Preview) << "no jump while dragging";
+    Frame(At(0.8), true);
+    Draw(*Win, "video_window_drag_further");
+    EXPECT_GT(Video->SeekValue, Preview);
+
+    // Released past Out: the commit seeks there, and playback then jumps back once.
+    Frame(At(0.8), false);
+    EXPECT_FALSE(Time->bDragging);
+    EXPECT_GE(Video->GetAudioClockUs(), 20000000);
+    Draw(*Win, "video_window_drag_released");
+    EXPECT_EQ(Video->SeekValue, 1000000);
+    Host.Scope.Root.pMouse = nullptr;
+}
+
+TEST_F(window, PreloadOverlayShowsWhileTheEnvelopeIsBuilt)
+{
+    JobSystem Jobs(1);
+    ASSERT_TRUE(Jobs.Start());
+    Host.Scope.Root.pJobSystem = &Jobs;
+    // The only worker is busy: the envelope job waits in the queue.
+    std::atomic<bool> Release{false};
+    ASSERT_TRUE(Jobs.Enqueue([&] { WaitUntil([&] { return Release.load(); }); }, "blocker"));
+
+    GLVideoWindow* Win = Open(*Files / "sound.mp4");
+    ASSERT_NE(Win->pGLVideo, nullptr);
+    ASSERT_TRUE(Win->pGLVideo->IsAudioEnvelopePreloading());
+    const Shot During = Draw(*Win, "video_window_preload");
+    // The overlay's outline crosses the picture's vertical centre line at the panel's top:
+    // 41 px above the picture's centre.
+    GLVideo* Video = Win->pGLVideo;
+    const double CentreX = 0.5 * (Video->X1 + Video->X2), CentreY = 0.5 * (Video->Y1 + Video->Y2);
+    const double TopY = CentreY + 82.0 / kH;
+    EXPECT_TRUE(Near(During.At(CentreX, TopY), 245, 209, 71)) << "the overlay's outline";
+    EXPECT_EQ(Win->pAudioPreloadLabel->sText, "Preloading Audio");
+    // Its panel, inside the outline.
+    const RGBA8 Panel = During.At(CentreX - 0.6 * 220.0 / kW, CentreY + 70.0 / kH);
+    EXPECT_TRUE(Panel.R < 40 && Panel.G < 40 && Panel.B < 50) << Panel;
+
+    Release = true;
+    ASSERT_TRUE(WaitUntil([&] { return !Video->IsAudioEnvelopePreloading(); }));
+    EXPECT_TRUE(Video->HasAudioEnvelope());
+    const Shot After = Draw(*Win, "video_window_preloaded");
+    EXPECT_FALSE(Near(After.At(CentreX, TopY), 245, 209, 71, 40)) << "gone once built";
+    Host.App.DestroyAllWindows();
+    Jobs.Stop();
+    Host.Scope.Root.pJobSystem = nullptr;
+}
+
+TEST_F(window, LoadsFilesSeeksAndKeepsTitles)
+{
+    GLVideoWindow* Win = Open(Ten());
+    GLVideo* First = Win->pGLVideo;
+    EXPECT_EQ(Win->LoadedFilePath(), Ten());
+    EXPECT_DOUBLE_EQ(Win->GetDurationSeconds(), 10.0);
+
+    EXPECT_FALSE(Win->LoadVideoFile("", true));
+    EXPECT_FALSE(Win->LoadVideoFile(*Files / "missing.mp4", true));
+    EXPECT_FALSE(Win->LoadVideoFile(Files->Path() + "/", true));
+    EXPECT_EQ(Win->pGLVideo, First) << "a failed load keeps the video";
+    EXPECT_EQ(Win->sTitleBarText, "Video Analysis");
+
+    ASSERT_TRUE(Win->LoadVideoFile(*Files / "sound.mp4", false));
+    EXPECT_NE(Win->pGLVideo, First);
+    EXPECT_FALSE(Win->pGLVideo->bPlaying);
+    EXPECT_EQ(Win->LoadedFilePath(), *Files / "sound.mp4");
+    EXPECT_EQ(Win->sTitleBarText, "Video Analysis: sound.mp4");
+    // The time control reads the new video without being rebuilt.
+    Draw(*Win, "video_window_loaded");
+    EXPECT_NEAR(TimeOf(*Win)->DurationSec, Win->GetDurationSeconds(), 1e-9);
+
+    ASSERT_TRUE(Win->LoadVideoFile(Ten(), true));
+    EXPECT_TRUE(Win->pGLVideo->bPlaying);
+    EXPECT_EQ(Win->sTitleBarText, "Video Analysis: ten.mp4");
+
+    struct Case
+    {
+        double Sec;
+        std::int64_t Us;
+    };
+    for (const Case& C : {Case{-1.0, 0}, Case{20.0, 9999000}, Case{3.25, 3250000}}) {
+        ASSERT_TRUE(Win->SeekToSeconds(C.Sec, false));
+        EXPECT_EQ(Win->pGLVideo->SeekValue, C.Us) << C.Sec;
+    }
+    Win->pGLVideo->SetPaused(true);
+    ASSERT_TRUE(Win->SeekToSeconds(4.0, true));
+    EXPECT_NEAR(Win->GetPlaybackTimeSeconds(), 4.0, 1e-6);
+
+    // The transport row drives the video.
+    ControlsOf(*Win)->SignalButtonClick.emit(GLMediaControls::ButtonPlay);
+    EXPECT_FALSE(Win->pGLVideo->bPaused);
+    ControlsOf(*Win)->SignalButtonClick.emit(GLMediaControls::ButtonStop);
+    EXPECT_FALSE(Win->pGLVideo->bPlaying);
+}
+
+TEST_F(window, PreviewTileShowsTheRowAndReportsClicks)
+{
+    GLVideoWindow* Win = Open(Ten(), true);
+    ASSERT_NE(Win->pGLVideo, nullptr);
+    ASSERT_TRUE(Win->pGLVideo->LoadStaticFrameAtSeconds(1.0));
+    EXPECT_TRUE(Win->IsPreviewTileMode());
+    EXPECT_FALSE(Win->pGLVideo->bAudioOutputEnabled);
+    EXPECT_FALSE(Win->pGLVideo->bAuxiliaryPreloadsEnabled);
+    EXPECT_FALSE(TimeOf(*Win)->bVisible);
+    EXPECT_FALSE(StripOf(*Win)->bVisible);
+    GLMediaControls* Row = ControlsOf(*Win);
+    ASSERT_TRUE(Row->bVisible);
+    EXPECT_DOUBLE_EQ(Row->SY1, 0.805);
+    EXPECT_DOUBLE_EQ(Row->SY2, 1.0);
+
+    Win->SetPreviewFocusSelected(true);
+    const Shot Selected = Draw(*Win, "video_window_tile");
+    double CX1, CY1, CX2, CY2;
+    Win->GetChildContentRect(CX1, CY1, CX2, CY2);
+    // Picture above the row (red quadrant at the upper left), the row's panel below it.
+    const double RowTop = CY1 + 0.805 * (CY2 - CY1);
+    EXPECT_NEAR(Win->pGLVideo->Y2, RowTop, 1e-9);
+    EXPECT_TRUE(Near(Selected.At(CX1 + 0.2 * (CX2 - CX1), CY1 - 0.2 * (CY1 - RowTop)), 255, 0, 0, 24));
+    double RX1, RY1, RX2, RY2;
+    Win->GetChildRectScaling(Row, RX1, RY1, RX2, RY2);
+    EXPECT_TRUE(Near(Selected.At(RX1 + 2.0 / kW, 0.5 * (RY1 + RY2)), 92, 148, 194, 40)) << "the row's frame";
+    // The border in the selected colour; then in the plain one.
+    const double BorderY = 1.0 - 1.0 / kH;
+    EXPECT_TRUE(Near(Selected.At(0.0, BorderY), 250, 209, 61, 16));
+    Win->SetPreviewFocusSelected(false);
+    EXPECT_TRUE(Near(Draw(*Win, "video_window_tile_plain").At(0.0, BorderY), 107, 143, 184, 16));
+
+    int Requests = 0;
+    Win->SignalPreviewFocusRequested.connect([&](GLVideoWindow* From) {
+        EXPECT_EQ(From, Win);
+        ++Requests;
+    });
+    Win->EventMouseClick(0, 0.0, 0.0);
+    EXPECT_EQ(Requests, 1);
+    Win->EventMouseDoubleClick(0);
+    EXPECT_EQ(Requests, 2);
+    Win->EventMouseClick(2, 0.0, 0.0);
+    EXPECT_EQ(Requests, 2);
+
+    // Back to the normal layout: no more requests, sound on, all three widgets.
+    Win->SetPreviewTileMode(false);
+    EXPECT_TRUE(Win->pGLVideo->bAudioOutputEnabled);
+    EXPECT_TRUE(TimeOf(*Win)->bVisible);
+    EXPECT_TRUE(StripOf(*Win)->bVisible);
+    EXPECT_DOUBLE_EQ(Row->SY1, 0.742);
+    Win->EventMouseClick(0, 0.0, 0.0);
+    Win->EventMouseDoubleClick(0);
+    EXPECT_EQ(Requests, 2);
+}
+
+TEST_F(window, WindowWithoutAFileDrawsEmptyAndCloses)
+{
+    Log::Get().Clear();
+    GLVideoWindow* Missing = Open(*Files / "missing.mp4");
+    EXPECT_TRUE(LogHas("window 3 did not initialise"));
+    EXPECT_EQ(Missing->pGLVideo, nullptr);
+    EXPECT_TRUE(Missing->GLChildWindowMap.empty());
+    EXPECT_TRUE(Missing->LoadedFilePath().empty());
+    EXPECT_FALSE(Missing->SeekToSeconds(1.0, true));
+    EXPECT_DOUBLE_EQ(Missing->GetDurationSeconds(), 0.0);
+    EXPECT_DOUBLE_EQ(Missing->GetPlaybackTimeSeconds(), 0.0);
+    Missing->HandleMediaControlClick(GLMediaControls::ButtonPlay);
+    Draw(*Missing, "video_window_missing");
+    Missing->EventMouseClick(0, 0.0, 0.0);
+    EXPECT_TRUE(Host.App.DestroyWindow(GLVideoWindow::kMainWindowId));
+
+    // Without a path, and built without one.
+    GLVideoWindow* NoPath = Open("");
+    EXPECT_EQ(NoPath->pGLVideo, nullptr);
+    Draw(*NoPath, "video_window_no_path");
+    EXPECT_TRUE(Host.App.DestroyWindow(GLVideoWindow::kMainWindowId));
+    GLVideoWindow Bare;
+    EXPECT_FALSE(Bare.Init());
+    Bare.Destroy();
+
+    // A failed window can still load a file later.
+    GLVideoWindow* Later = Open(*Files / "missing.mp4");
+    ASSERT_TRUE(Later->LoadVideoFile(Ten(), false));
+    EXPECT_EQ(Later->LoadedFilePath(), Ten());
+}
+
