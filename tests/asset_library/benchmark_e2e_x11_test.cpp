@@ -81,7 +81,9 @@ TEST_F(benchmark_e2e, SamplesTheFormationAndLeavesTheSessionOff)
                    {"--asset-path", models.string(), "--benchmark", box.string(), "--instances", "1000",
                     "--fps-limit", "1000"},
                    {});
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    // A sample is printed at most once a frame; under a loaded software renderer a frame of
+    // the 1000 instances can take seconds.
+    const auto deadline = std::chrono::steady_clock::now() + 120s;
     std::pair<int, bool> samples;
     while (std::chrono::steady_clock::now() < deadline && !run.Ended()) {
         samples = Samples(run.Output());
