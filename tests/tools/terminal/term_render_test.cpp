@@ -213,8 +213,11 @@ TEST(render, AResizeSignalsTheShellOnce)
     auto Signals = [&]() { return static_cast<int>(tarvik_test::ReadFile(Count).size()); };
     EXPECT_EQ(T.Run("trap 'printf x >> " + Count + "' WINCH; echo set"), "set");
 
+    // A signal that lands while bash finishes its last command has its trap run with the next
+    // one, so after each resize a command comes before the count is read.
     T.View.Render(-1.0, 1.0, 1.0, -1.0, 0.0, 0.0);
     ASSERT_NE(T.View.Rows, 24);
+    EXPECT_EQ(T.Run("echo $(stty size)"), std::to_string(T.View.Rows) + " " + std::to_string(T.View.Cols));
     EXPECT_TRUE(ShellTerm::WaitUntil([&]() { return Signals() >= 1; })) << T.Screen();
     for (int i = 0; i < 5; ++i)
         T.View.Render(-1.0, 1.0, 1.0, -1.0, 0.0, 0.0);
@@ -223,8 +226,6 @@ TEST(render, AResizeSignalsTheShellOnce)
     EXPECT_EQ(Signals(), 1);
 
     T.View.Render(-1.0, 1.0, 0.0, 0.0, 0.0, 0.0);
-    // A signal that lands while bash finishes its last command has its trap run with the next
-    // one, so a command comes before the count is read.
     EXPECT_EQ(T.Run("echo $(stty size)"), std::to_string(T.View.Rows) + " " + std::to_string(T.View.Cols));
     EXPECT_TRUE(ShellTerm::WaitUntil([&]() { return Signals() >= 2; }));
     EXPECT_EQ(Signals(), 2) << "one signal per resize";
