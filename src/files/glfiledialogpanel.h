@@ -28,7 +28,9 @@ class GLTextInput;
 class GLFileDialogPanel : public GLPanel
 {
 public:
-    enum SelectionMode
+    // A fixed underlying type: callers may pass any stored number, and an unknown one acts
+    // as OpenFile.
+    enum SelectionMode : int
     {
         OpenFile = 0,
         OpenMultipleFiles = 1,

@@ -88,6 +88,8 @@ protected:
     // A dialog in the host window, Init run (it lists HOME).
     GLFileDialogPanel& Make(bool bInHost = true)
     {
+        if (Dialog)
+            Dialog->Destroy(); // a second dialog in one test: the first one's children go
         Dialog = std::make_unique<GLFileDialogPanel>(7);
         if (bInHost)
             Dialog->pParentGLWindow = &Host;
