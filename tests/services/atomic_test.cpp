@@ -310,13 +310,16 @@ TEST(atomic, SigkillAtAnyMomentNeverLeavesPartialTarget)
     ASSERT_TRUE(tarvik_io::WriteFileAtomically(Target, ContentA.data(), ContentA.size()));
 
     std::mt19937 Random(20261217);
-    std::uniform_int_distribution<int> DelayUs(0, 30000);
+    int MostDelayUs = 30000;
     int SeenA = 0, SeenB = 0;
     // At least this many kills; more until both contents have been seen, since a slow
-    // machine may need longer to finish its first rename.
+    // machine may need longer to finish its first rename: then the kills come later too.
     constexpr int Rounds = 60;
     constexpr int MostRounds = 3000;
     for (int Round = 0; Round < MostRounds && (Round < Rounds || SeenA == 0 || SeenB == 0); ++Round) {
+        if (Round >= Rounds && Round % Rounds == 0)
+            MostDelayUs = std::min(MostDelayUs * 2, 2000000);
+        std::uniform_int_distribution<int> DelayUs(0, MostDelayUs);
         const pid_t Child = ::fork();
         ASSERT_GE(Child, 0);
         if (Child == 0) {

@@ -190,7 +190,7 @@ TEST_F(rainbow, RadiiBandsAndBrightness)
     const float Red = 0.92f;
     for (double Time = 0.0; Time < 12.0; Time += 0.3) {
         DrawAtPhase(W, Time);
-        const auto& Band0 = Shapes()[1];
+        const auto Band0 = Shapes()[1]; // a copy: Shapes() returns a fresh list
         EXPECT_GE(Band0.Color.R / Red, 0.84f - 1e-6f);
         EXPECT_LE(Band0.Color.R / Red, 1.0f + 1e-6f);
         EXPECT_EQ(Band0.Color.Alpha, 1.0f);
