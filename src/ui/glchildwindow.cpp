@@ -100,6 +100,7 @@ GLChildWindow::~GLChildWindow() = default;
 
 bool GLChildWindow::Init()
 {
+    delete pColor; // a second Init starts from the default colour again
     pColor = new GLColor();
     IDString = (pParentGLWindow ? pParentGLWindow->IDString : std::string()) + std::to_string(ChildWindowID) + ":";
     return true;

@@ -77,6 +77,8 @@ bool GLPanel::Init()
 {
     if (!GLChildWindow::Init())
         return false;
+    delete pBackgroundColor; // Init may run again (rebuilds)
+    delete pBorderColor;
     pBackgroundColor = new GLColor(0.1f, 0.1f, 0.12f, 0.85f);
     pBorderColor = new GLColor(0.7f, 0.7f, 0.75f, 1.0f);
     return true;
