@@ -147,6 +147,10 @@ TEST(screenshot, CameraViewAndControlPanelOnTheShell)
     std::optional<RgbImage> Shot;
     std::string WindowId;
     int64_t WrittenBefore = 0;
+    int ClickExit = -1;
+    // Where the loop last saw the pointer and its buttons, for the message when no click lands.
+    int SeenX = -1, SeenY = -1, SeenPresses = 0;
+    bool bSeenDown = false;
     const auto Deadline = std::chrono::steady_clock::now() + 90s;
     std::thread Helper([&] {
         while (!bPlaced && std::chrono::steady_clock::now() < Deadline)
@@ -167,8 +171,12 @@ TEST(screenshot, CameraViewAndControlPanelOnTheShell)
         if (!WindowId.empty()) {
             Shot = tarvik_test::ScreenshotWindow(WindowId, Dir / "camera.ppm");
             const int X = (ToggleRect.L + ToggleRect.R) / 2, Y = (ToggleRect.T + ToggleRect.B) / 2;
-            RunShell("xdotool mousemove --window " + WindowId + " " + std::to_string(X) + " " + std::to_string(Y) +
-                     " sleep 0.3 click 1 sleep 0.6");
+            // xdotool itself can fail on a loaded machine (a dropped connection); that is the
+            // tool's failure, not the panel's, so its click is sent again then.
+            const std::string Click = "xdotool mousemove --window " + WindowId + " " + std::to_string(X) + " " +
+                                      std::to_string(Y) + " sleep 0.3 click 1 sleep 0.6";
+            for (int Attempt = 0; Attempt < 3 && ClickExit != 0; ++Attempt)
+                ClickExit = RunShell(Click);
         }
         bDone = true;
     });
@@ -186,6 +194,11 @@ TEST(screenshot, CameraViewAndControlPanelOnTheShell)
                 bPlaced = true;
             }
         }
+        SeenX = int(Pointer.X);
+        SeenY = int(Pointer.Y);
+        if (Pointer.pButton[0] && !bSeenDown)
+            ++SeenPresses;
+        bSeenDown = Pointer.pButton[0];
         const auto Written = Fake.WrittenControls(Path);
         const bool bClicked = int64_t(Written.size()) > WrittenBefore && bPlaced;
         return (bDone && (bClicked || std::chrono::steady_clock::now() > Deadline)) ||
@@ -245,7 +258,10 @@ TEST(screenshot, CameraViewAndControlPanelOnTheShell)
 
     // The click switched the camera's autofocus off on the device.
     const auto Written = Fake.WrittenControls(Path);
-    ASSERT_GT(int64_t(Written.size()), WrittenBefore) << "the click reached no control";
+    ASSERT_GT(int64_t(Written.size()), WrittenBefore)
+        << "the click reached no control: xdotool exit " << ClickExit << ", toggle at (" << ToggleRect.L << ", "
+        << ToggleRect.T << ")-(" << ToggleRect.R << ", " << ToggleRect.B << "), pointer last seen at (" << SeenX
+        << ", " << SeenY << ") with " << SeenPresses << " press(es), status \"" << Panel->GetStatusText() << "\"";
     EXPECT_EQ(Written.back(), (std::pair<uint32_t, int32_t>{V4L2_CID_FOCUS_AUTO, 0}));
     // Its status, or already the rebuilt rows' (the rebuild follows on the next frame).
     const std::string Status = Panel->GetStatusText();
