@@ -26,6 +26,7 @@
 #include "shell/desktop_tarvik.h"
 #include "shell/gl_rend.h"
 #include "text/gltheme.h"
+#include "temp_dir.h"
 #include "text_env.h"
 #include "ui/glwindow.h"
 #include "widgets/gltogglebutton.h"
@@ -84,6 +85,9 @@ const unsigned char* At(const RgbImage& Shot, int X, int Y)
 
 TEST(screenshot, CameraViewAndControlPanelOnTheShell)
 {
+    // An Xvfb of its own: on the runner's shared server another test's window can lie on top of
+    // this one, hiding it from the screenshot and taking the pointer's or the keys' input.
+    tarvik_test::ScopedEnv NoSharedDisplay{"DISPLAY", std::nullopt};
     tarvik_test::TestDisplay Display;
     ASSERT_TRUE(Display.Ok()) << Display.ErrorText();
     text_test::AssetsRoot Assets;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -27,6 +28,7 @@
 #include "shell/desktop_loop.h"
 #include "shell/desktop_tarvik.h"
 #include "shell/gl_rend.h"
+#include "temp_dir.h"
 #include "text/gltheme.h"
 #include "text_env.h"
 #include "ui/glwindow.h"
@@ -54,6 +56,9 @@ TEST(screenshot, HostedDialogShowsAFolderAndTakesATypedPath)
     const std::string Chosen = Fixture + "/theme.ogg";
     tarvik_test::ScopedEnv Home("HOME", Dir.Path());
 
+    // An Xvfb of its own: on the runner's shared server another test's window can lie on top of
+    // this one, hiding it from the screenshot and taking the pointer's or the keys' input.
+    tarvik_test::ScopedEnv NoSharedDisplay{"DISPLAY", std::nullopt};
     tarvik_test::TestDisplay Display;
     ASSERT_TRUE(Display.Ok()) << Display.ErrorText();
     text_test::AssetsRoot Assets;
