@@ -177,7 +177,9 @@ TEST_F(pcm, SeekWhilePausedMovesThePositionAndStaysPaused)
 TEST_F(pcm, SeekToTheEndEndsWithoutDraining)
 {
     ASSERT_TRUE(Player.PlayPcm(Constant(48000 * 4, 2, 0.1f), 48000, 2, 0, nullptr));
-    ASSERT_TRUE(WaitUntil([&] { return Player.CurrentSeconds() > 0.3; }));
+    // The clock runs from the call; the worker may still be opening the output on a loaded
+    // machine, so the seek waits for samples to have gone out too.
+    ASSERT_TRUE(WaitUntil([&] { return Player.CurrentSeconds() > 0.3 && !Tap.Copy().empty(); }));
     const auto Seek = Clock::now();
     Player.SeekToSeconds(1e9);
     ASSERT_TRUE(WaitUntil([&] { return Player.HasFinished(); }));
