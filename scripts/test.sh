@@ -25,7 +25,12 @@ configure_and_build "$dir" "$type" "${cmake_args[@]}"
 trap stop_xvfb EXIT
 start_xvfb
 
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:suppressions=$ROOT/tests/support/asan.supp"
+# intercept_tls_get_addr=0: GCC 12's leak checker guesses the bounds of a thread's dynamic TLS
+# block from a header an old glibc kept before it; with ours the block is a plain malloc chunk,
+# and one 16 bytes past a page boundary made its exit-time scan read a wild address ("Tracer
+# caught signal 11"). Without the hook those blocks are still scanned as the dynamic linker's
+# allocations (harness.leak_scan).
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0:suppressions=$ROOT/tests/support/asan.supp"
 export LSAN_OPTIONS="suppressions=$ROOT/tests/support/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="suppressions=$ROOT/tests/support/tsan.supp:halt_on_error=1"
