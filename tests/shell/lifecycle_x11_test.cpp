@@ -1,8 +1,8 @@
 // The desktop program's parts wired as tarvik_desktop wires them, in this process: start,
 // draw a few frames with the About window, the top panel, the status bar and a toast, save
 // the window state and shut down in the program's order. Under the sanitizers the test
-// program's exit check then covers all of it for leaks, which the desktop.session tests
-// (running the program as a child) do not.
+// program's exit check then covers all of it for leaks, with this process's own allocations
+// only (the desktop.session tests check the program as a child).
 #include <string>
 #include <vector>
 

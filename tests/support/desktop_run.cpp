@@ -13,33 +13,7 @@
 #include "temp_dir.h"
 #include "x11_screenshot.h"
 
-extern char** environ;
-
 namespace tarvik_test {
-
-namespace {
-
-// LeakSanitizer's tracer (which stops every thread to scan their memory at exit) has crashed
-// at the desktop's exit in loaded whole-tree sanitizer runs ("Tracer caught signal 11", exit
-// status 1) while the desktop itself shut down cleanly. It is a failure of the sanitizer's
-// thread suspension, not a leak report, so the child runs without leak checking;
-// shell.lifecycle leak-checks the same parts of the program in-process.
-std::vector<std::string> ChildEnvironment()
-{
-    std::vector<std::string> Environment;
-    std::string AsanOptions;
-    for (char** Entry = environ; *Entry; ++Entry) {
-        const std::string Text = *Entry;
-        if (Text.rfind("ASAN_OPTIONS=", 0) == 0)
-            AsanOptions = Text.substr(13);
-        else
-            Environment.push_back(Text);
-    }
-    Environment.push_back("ASAN_OPTIONS=" + AsanOptions + (AsanOptions.empty() ? "" : ":") + "detect_leaks=0");
-    return Environment;
-}
-
-} // namespace
 
 std::string SessionStateFile(const std::string& StateDir)
 {
@@ -97,11 +71,6 @@ DesktopRun::DesktopRun(const std::string& Binary, const std::string& LogPath, co
     : LogPath(LogPath)
 {
     // Built before the fork: the child only calls what is safe there.
-    std::vector<std::string> Environment = ChildEnvironment();
-    std::vector<char*> Envp;
-    for (std::string& Entry : Environment)
-        Envp.push_back(Entry.data());
-    Envp.push_back(nullptr);
     std::vector<char*> Argv;
     Argv.push_back(const_cast<char*>(Binary.c_str()));
     for (const std::string& Arg : Args)
@@ -114,7 +83,7 @@ DesktopRun::DesktopRun(const std::string& Binary, const std::string& LogPath, co
             ::dup2(Out, 1);
             ::dup2(Out, 2);
         }
-        ::execve(Argv[0], Argv.data(), Envp.data());
+        ::execv(Argv[0], Argv.data());
         ::_exit(127);
     }
 }
