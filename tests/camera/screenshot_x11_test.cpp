@@ -175,12 +175,8 @@ TEST(screenshot, CameraViewAndControlPanelOnTheShell)
         if (!WindowId.empty()) {
             Shot = tarvik_test::ScreenshotWindow(WindowId, Dir / "camera.ppm");
             const int X = (ToggleRect.L + ToggleRect.R) / 2, Y = (ToggleRect.T + ToggleRect.B) / 2;
-            // xdotool itself can fail on a loaded machine (a dropped connection); that is the
-            // tool's failure, not the panel's, so its click is sent again then.
-            const std::string Click = "xdotool mousemove --window " + WindowId + " " + std::to_string(X) + " " +
-                                      std::to_string(Y) + " sleep 0.3 click 1 sleep 0.6";
-            for (int Attempt = 0; Attempt < 3 && ClickExit != 0; ++Attempt)
-                ClickExit = RunShell(Click);
+            ClickExit = RunShell("xdotool mousemove --window " + WindowId + " " + std::to_string(X) + " " +
+                                 std::to_string(Y) + " sleep 0.3 click 1 sleep 0.6");
         }
         bDone = true;
     });
