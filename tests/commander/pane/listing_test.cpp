@@ -274,16 +274,23 @@ TEST(listing, ListingsStayHealthyWhileAnotherThreadUsesLocalTime)
         }
     });
     int Healthy = 0;
+    std::string FirstFault;
     for (int Round = 0; Round < 200; ++Round) {
         Pane P;
         P.Directory = T.Root;
+        // The program's own deadline: a hang still fails, a slow sanitizer build on a loaded
+        // machine does not.
         divazaduvudpane_internal::RefreshPaneEntries(P.Directory, P.Selected, P.Entries, P.Marks,
-                                                     DIVazaduvudSortNameAsc, {}, &P.Message, 5s);
-        Healthy += P.Message.empty() && P.Entries.size() == 21;
+                                                     DIVazaduvudSortNameAsc, {}, &P.Message,
+                                                     divazaduvudpane_internal::ProbeDeadline);
+        const bool bHealthy = P.Message.empty() && P.Entries.size() == 21;
+        Healthy += bHealthy;
+        if (!bHealthy && FirstFault.empty())
+            FirstFault = std::to_string(P.Entries.size()) + " entries, \"" + P.Message + "\"";
     }
     bStop = true;
     Busy.join();
-    EXPECT_EQ(Healthy, 200);
+    EXPECT_EQ(Healthy, 200) << FirstFault;
 }
 
 TEST(listing, AnUnreadableDirectoryIsReportedNotShownEmpty)

@@ -129,10 +129,18 @@ TEST_F(screenshot, BothPanesAndTheActiveFillFollowsAClick)
     ASSERT_EQ(RunShell("xdotool mousemove --window " + Window + " " + std::to_string(X) + " " + std::to_string(Y) +
                     " sleep 0.3 click 1 sleep 0.6"),
               0);
-    const std::optional<Image> Second =
-        Screenshot(Window, Dir / "second.ppm", Artifacts + "/commander_panel_clicked.png");
-    ASSERT_TRUE(Second);
-    const auto Active2 = Find(*Second, kActive), Idle2 = Find(*Second, kIdle);
+    // A loaded machine may draw the click's frame later than the click's last pause.
+    std::optional<Box> Active2, Idle2;
+    const auto Deadline = std::chrono::steady_clock::now() + 30s;
+    do {
+        const std::optional<Image> Second =
+            Screenshot(Window, Dir / "second.ppm", Artifacts + "/commander_panel_clicked.png");
+        ASSERT_TRUE(Second);
+        Active2 = Find(*Second, kActive), Idle2 = Find(*Second, kIdle);
+        if (Active2 && Idle2 && Idle2->R < Active2->L)
+            break;
+        std::this_thread::sleep_for(250ms);
+    } while (std::chrono::steady_clock::now() < Deadline);
     ASSERT_TRUE(Active2 && Idle2);
     EXPECT_LT(Idle2->R, Active2->L) << "after the click the right title is the active one";
 }
