@@ -373,12 +373,19 @@ TEST_F(radio, PlaysFromFfmpegsOwnHttpServer)
         << Error;
     tarvik_test::SinkRecorder Recorder(Peer, Temp / "sink.wav");
     ASSERT_TRUE(Recorder.Start(&Error)) << Error;
+    // Frames handed to the output: a loaded machine may start playing well after "Playing".
+    std::atomic<std::int64_t> TappedFrames{0};
+    Player.SetAudioPCMCallback(
+        [&](const float*, int Frames, int, int, std::int64_t) { TappedFrames += Frames; });
 
     // Until ffmpeg listens the connection is refused and retried.
     Play(Url);
     ASSERT_TRUE(WaitUntil([&] { return Log.Saw(State::Playing); })) << tarvik_test::ReadFile(Temp / "ffmpeg-server.log");
     EXPECT_TRUE(Log.Has([](const Reports::Report& R) { return R.Info.IcyName == "Listen Radio"; }));
     SleepMs(1500);
+    // Two seconds handed over, so the sink holds whole tenths of a second of the tone.
+    ASSERT_TRUE(WaitUntil([&] { return TappedFrames.load() >= 2 * 48000; }));
+    SleepMs(300);
     Player.Stop();
     ASSERT_TRUE(Recorder.Stop());
     Server.Stop();
