@@ -22,7 +22,9 @@ std::vector<float> ReadSamples(const std::string& Path)
 {
     const std::string Bytes = tarvik_test::ReadFile(Path);
     std::vector<float> Samples(Bytes.size() / sizeof(float));
-    std::memcpy(Samples.data(), Bytes.data(), Samples.size() * sizeof(float));
+    // An empty file (the device has written nothing yet) gives no buffer to copy into.
+    if (!Samples.empty())
+        std::memcpy(Samples.data(), Bytes.data(), Samples.size() * sizeof(float));
     return Samples;
 }
 
