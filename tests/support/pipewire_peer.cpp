@@ -402,7 +402,8 @@ bool ReadWav(const std::string& Path, WavAudio& Out, std::string* Error)
                 Size = Bytes.size() - Body;
             if (Format == 3 && Bits == 32) {
                 Out.Samples.resize(Size / 4);
-                std::memcpy(Out.Samples.data(), Bytes.data() + Body, Out.Samples.size() * 4);
+                if (!Out.Samples.empty())
+                    std::memcpy(Out.Samples.data(), Bytes.data() + Body, Out.Samples.size() * 4);
             } else if (Format == 1 && Bits == 16) {
                 Out.Samples.resize(Size / 2);
                 for (std::size_t Index = 0; Index < Out.Samples.size(); ++Index)
