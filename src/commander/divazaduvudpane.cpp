@@ -25,10 +25,12 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -319,6 +321,7 @@ using nlohmann::json;
 
 constexpr std::size_t kProbeReadBytes = 16384;
 constexpr int kProbePollMs = 100;
+constexpr std::chrono::milliseconds kProbeDeadlockCheckAfter{250};
 const char* const kProbeTimeoutMessage = "Network drive did not respond within 30 seconds.";
 const char* const kProbeInvalidMessage = "Filesystem probe returned an invalid response.";
 
@@ -391,6 +394,51 @@ int ReadAnswerChunk(int Descriptor, std::string& Answer)
     return errno == EINTR || errno == EAGAIN ? -1 : -2;
 }
 
+// A fork copies locks other threads held at that moment (a sanitizer's allocator takes
+// none of its own around fork), and the child then waits for good on one nobody will
+// release. Such a child is recognisable: its only thread waits, without a time limit, on
+// a futex private to it. Other waits (a slow or hung drive, a sleep) never look so.
+bool IsDeadlockedSingleThread(pid_t Child)
+{
+    const std::string Proc = "/proc/" + std::to_string(Child);
+    char Line[256] = {};
+    int Threads = 0;
+    if (FILE* Status = std::fopen((Proc + "/status").c_str(), "re")) {
+        while (std::fgets(Line, sizeof(Line), Status))
+            if (std::sscanf(Line, "Threads: %d", &Threads) == 1)
+                break;
+        std::fclose(Status);
+    }
+    if (Threads != 1)
+        return false;
+    FILE* Syscall = std::fopen((Proc + "/syscall").c_str(), "re");
+    if (!Syscall)
+        return false;
+    const bool bRead = std::fgets(Line, sizeof(Line), Syscall) != nullptr;
+    std::fclose(Syscall);
+    long Number = -1;
+    unsigned long long Address = 0, Operation = 0, Value = 0, Timeout = 1;
+    if (!bRead || std::sscanf(Line, "%ld %llx %llx %llx %llx", &Number, &Address, &Operation, &Value, &Timeout) != 5)
+        return false;
+    const unsigned long long Command = Operation & FUTEX_CMD_MASK;
+    return Number == SYS_futex && (Operation & FUTEX_PRIVATE_FLAG) != 0 &&
+           (Command == FUTEX_WAIT || Command == FUTEX_WAIT_BITSET) && Timeout == 0;
+}
+
+void KillAndReapInBackground(pid_t Child)
+{
+    ::kill(Child, SIGKILL);
+    const auto Reap = [Child] {
+        while (::waitpid(Child, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    };
+    try {
+        std::thread(Reap).detach();
+    } catch (const std::system_error&) {
+        Reap(); // no thread to spare: the killed child is gone in a moment
+    }
+}
+
 } // namespace
 
 namespace divazaduvudpane_internal {
@@ -433,81 +481,87 @@ bool RunFilesystemProbe(const ProbeFunction& Probe, json& Result, std::string* E
 bool RunTextProbe(const ProbeTextFunction& Probe, json& Result, std::string* ErrorMessage,
                   std::chrono::milliseconds Deadline)
 {
-    int Ends[2];
-    if (::pipe2(Ends, O_CLOEXEC | O_NONBLOCK) != 0) {
-        SetMessage(ErrorMessage, "Could not start filesystem probe: " + SystemErrorText(errno));
-        return false;
-    }
-    const pid_t Child = ::fork();
-    const int ForkErrno = errno;
-    if (Child == 0) {
-        ::close(Ends[0]);
-        RunProbeChild(Probe, Ends[1]);
-    }
-    ::close(Ends[1]);
-    const int ReadEnd = Ends[0];
-    if (Child < 0) {
-        ::close(ReadEnd);
-        SetMessage(ErrorMessage, "Could not start filesystem probe: " + SystemErrorText(ForkErrno));
-        return false;
-    }
-
     using Clock = std::chrono::steady_clock;
     const Clock::time_point DeadlineAt = Clock::now() + Deadline;
-    std::string Answer;
-    bool bChildExited = false;
-    bool bEndedByDeadline = false;
     for (;;) {
-        if (Clock::now() >= DeadlineAt) {
-            bEndedByDeadline = true;
-            break;
+        int Ends[2];
+        if (::pipe2(Ends, O_CLOEXEC | O_NONBLOCK) != 0) {
+            SetMessage(ErrorMessage, "Could not start filesystem probe: " + SystemErrorText(errno));
+            return false;
         }
-        const int Read = ReadAnswerChunk(ReadEnd, Answer);
-        if (Read == 0)
-            break;
-        if (Read == -2) {
-            bEndedByDeadline = true;
-            break;
+        const pid_t Child = ::fork();
+        const int ForkErrno = errno;
+        if (Child == 0) {
+            ::close(Ends[0]);
+            RunProbeChild(Probe, Ends[1]);
         }
-        // Reaped only once: after that the id may belong to another process.
-        if (!bChildExited && ::waitpid(Child, nullptr, WNOHANG) == Child)
-            bChildExited = true;
-        if (Read != 1 && bChildExited)
-            break;
-        const auto Remaining = std::chrono::duration_cast<std::chrono::milliseconds>(DeadlineAt - Clock::now());
-        const int TimeoutMs = Remaining.count() >= kProbePollMs ? kProbePollMs
-                              : Remaining.count() >= 1          ? static_cast<int>(Remaining.count())
-                                                                : 0;
-        pollfd Readable{ReadEnd, POLLIN, 0};
-        ::poll(&Readable, 1, TimeoutMs);
-    }
+        ::close(Ends[1]);
+        const int ReadEnd = Ends[0];
+        if (Child < 0) {
+            ::close(ReadEnd);
+            SetMessage(ErrorMessage, "Could not start filesystem probe: " + SystemErrorText(ForkErrno));
+            return false;
+        }
 
-    if (bEndedByDeadline && !bChildExited) {
+        const Clock::time_point Started = Clock::now();
+        Clock::time_point NextDeadlockCheck = Started + kProbeDeadlockCheckAfter;
+        std::string Answer;
+        bool bChildExited = false;
+        bool bEndedByDeadline = false;
+        bool bDeadlocked = false;
+        for (;;) {
+            const Clock::time_point Now = Clock::now();
+            if (Now >= DeadlineAt) {
+                bEndedByDeadline = true;
+                break;
+            }
+            const int Read = ReadAnswerChunk(ReadEnd, Answer);
+            if (Read == 0)
+                break;
+            if (Read == -2) {
+                bEndedByDeadline = true;
+                break;
+            }
+            // Reaped only once: after that the id may belong to another process.
+            if (!bChildExited && ::waitpid(Child, nullptr, WNOHANG) == Child)
+                bChildExited = true;
+            if (Read != 1 && bChildExited)
+                break;
+            if (!bChildExited && Answer.empty() && Now >= NextDeadlockCheck) {
+                NextDeadlockCheck = Now + kProbeDeadlockCheckAfter;
+                if (IsDeadlockedSingleThread(Child)) {
+                    bDeadlocked = true;
+                    break;
+                }
+            }
+            const auto Remaining = std::chrono::duration_cast<std::chrono::milliseconds>(DeadlineAt - Clock::now());
+            const int TimeoutMs = Remaining.count() >= kProbePollMs ? kProbePollMs
+                                  : Remaining.count() >= 1          ? static_cast<int>(Remaining.count())
+                                                                    : 0;
+            pollfd Readable{ReadEnd, POLLIN, 0};
+            ::poll(&Readable, 1, TimeoutMs);
+        }
+
+        if ((bEndedByDeadline || bDeadlocked) && !bChildExited) {
+            ::close(ReadEnd);
+            KillAndReapInBackground(Child);
+            if (bDeadlocked)
+                continue; // the same question again, from a child of a later moment
+            SetMessage(ErrorMessage, kProbeTimeoutMessage);
+            return false;
+        }
+        if (bChildExited) {
+            // What the child wrote just before it exited.
+            while (ReadAnswerChunk(ReadEnd, Answer) == 1) {
+            }
+        }
         ::close(ReadEnd);
-        ::kill(Child, SIGKILL);
-        const auto Reap = [Child] {
+        if (!bChildExited) {
             while (::waitpid(Child, nullptr, 0) < 0 && errno == EINTR) {
             }
-        };
-        try {
-            std::thread(Reap).detach();
-        } catch (const std::system_error&) {
-            Reap(); // no thread to spare: the killed child is gone in a moment
         }
-        SetMessage(ErrorMessage, kProbeTimeoutMessage);
-        return false;
+        return JudgeProbeAnswer(Answer, Result, ErrorMessage);
     }
-    if (bChildExited) {
-        // What the child wrote just before it exited.
-        while (ReadAnswerChunk(ReadEnd, Answer) == 1) {
-        }
-    }
-    ::close(ReadEnd);
-    if (!bChildExited) {
-        while (::waitpid(Child, nullptr, 0) < 0 && errno == EINTR) {
-        }
-    }
-    return JudgeProbeAnswer(Answer, Result, ErrorMessage);
 }
 
 // ---------------------------------------------------------------------------------------

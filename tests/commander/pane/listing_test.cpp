@@ -261,12 +261,6 @@ TEST(listing, DatesFollowTheLocalTimeZone)
 
 TEST(listing, ListingsStayHealthyWhileAnotherThreadUsesLocalTime)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    // GCC 12's AddressSanitizer does not take its allocator's locks around fork, so the probe
-    // child blocks for good on a lock the busy thread held at that moment (glibc's own malloc
-    // is fork-safe). The other builds run it.
-    GTEST_SKIP() << "the AddressSanitizer runtime's allocator is not fork-safe";
-#endif
     Tree T;
     for (int Index = 0; Index < 20; ++Index)
         WriteFile(T / (std::to_string(Index) + ".txt"), "x");

@@ -1,8 +1,10 @@
 // The forked filesystem probe: answers, failures, the deadline and its killed child.
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -168,6 +170,44 @@ TEST(probe, ManyQuickAnswersAreReadCompletelyAndLeaveNoChildren)
     std::ifstream Children("/proc/self/task/" + std::to_string(::gettid()) + "/children");
     std::string Listed;
     Children >> Listed;
+    EXPECT_EQ(Listed, "");
+}
+
+// A child forked while another thread holds a lock the probe needs waits on it for good;
+// it is replaced by a child of a later moment instead of costing the whole deadline.
+TEST(probe, AChildStuckOnALockHeldAtTheForkIsReplaced)
+{
+    std::mutex Lock;
+    std::atomic<bool> bHeld{false};
+    std::thread Holder([&] {
+        std::lock_guard<std::mutex> Hold(Lock);
+        bHeld = true;
+        std::this_thread::sleep_for(500ms);
+    });
+    while (!bHeld)
+        std::this_thread::yield();
+    json Result;
+    std::string Message = "keep";
+    const bool bAnswered = RunFilesystemProbe(
+        [&] {
+            std::lock_guard<std::mutex> Hold(Lock);
+            return json{{"locked", true}};
+        },
+        Result, &Message, 20s);
+    Holder.join();
+    EXPECT_TRUE(bAnswered) << Message;
+    EXPECT_EQ(Result, (json{{"locked", true}}));
+    EXPECT_EQ(Message, "keep");
+    // The stuck child is killed and reaped in the background.
+    std::string Listed;
+    for (const auto GiveUp = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < GiveUp;
+         std::this_thread::sleep_for(20ms)) {
+        std::ifstream Children("/proc/self/task/" + std::to_string(::gettid()) + "/children");
+        Listed.clear();
+        Children >> Listed;
+        if (Listed.empty())
+            break;
+    }
     EXPECT_EQ(Listed, "");
 }
 
