@@ -17,6 +17,7 @@
 #include <charconv>
 #include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <limits>
@@ -25,9 +26,14 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
 #include <linux/futex.h>
+#include <linux/seccomp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
@@ -321,7 +327,7 @@ using nlohmann::json;
 
 constexpr std::size_t kProbeReadBytes = 16384;
 constexpr int kProbePollMs = 100;
-constexpr std::chrono::milliseconds kProbeDeadlockCheckAfter{250};
+constexpr std::chrono::milliseconds kProbeRetryPause{10};
 const char* const kProbeTimeoutMessage = "Network drive did not respond within 30 seconds.";
 const char* const kProbeInvalidMessage = "Filesystem probe returned an invalid response.";
 
@@ -371,9 +377,57 @@ void WriteWholeAnswer(int Descriptor, const std::string& Text)
     }
 }
 
+// A fork copies the locks other threads held at that moment (a sanitizer's allocator takes
+// none of its own around fork). The child has one thread, so waiting for such a lock never
+// ends: an untimed wait on a futex private to the process, or a spin lock's sched_yield.
+// Either stops the child at once with SIGSYS, and the parent forks again.
+void StopChildOnEndlessWaits()
+{
+#if defined(__x86_64__)
+    constexpr std::uint32_t kArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+    constexpr std::uint32_t kArch = AUDIT_ARCH_AARCH64;
+#else
+    return;
+#endif
+    // Little-endian halves of the 64-bit arguments.
+    constexpr std::uint32_t kOperation = offsetof(seccomp_data, args) + 1 * 8;
+    constexpr std::uint32_t kTimeoutLow = offsetof(seccomp_data, args) + 3 * 8;
+    constexpr std::uint32_t kTimeoutHigh = kTimeoutLow + 4;
+    sock_filter Filter[] = {
+        /*  0 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        /*  1 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
+        /*  2 */ BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        /*  3 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        /*  4 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_sched_yield, 13, 0),
+        /*  5 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_futex, 1, 0),
+        /*  6 */ BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        /*  7 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, kOperation),
+        /*  8 */ BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, FUTEX_PRIVATE_FLAG, 1, 0),
+        /*  9 */ BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        /* 10 */ BPF_STMT(BPF_ALU | BPF_AND | BPF_K, static_cast<std::uint32_t>(FUTEX_CMD_MASK)),
+        /* 11 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, FUTEX_WAIT, 1, 0),
+        /* 12 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, FUTEX_WAIT_BITSET, 0, 4),
+        /* 13 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, kTimeoutLow),
+        /* 14 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, 2),
+        /* 15 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, kTimeoutHigh),
+        /* 16 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 1, 0),
+        /* 17 */ BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        /* 18 */ BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+    };
+    const sock_fprog Program{static_cast<unsigned short>(std::size(Filter)), Filter};
+    // No core file for a child stopped on purpose.
+    const rlimit NoCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &NoCore);
+    // Without the filter the child runs as before; only this rescue is lost.
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0)
+        ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &Program);
+}
+
 // Runs in the forked child only: no date formatting, no logging, never returns.
 [[noreturn]] void RunProbeChild(const divazaduvudpane_internal::ProbeTextFunction& Probe, int WriteEnd)
 {
+    StopChildOnEndlessWaits();
     const std::string Text = ChildAnswerText(Probe);
     WriteWholeAnswer(WriteEnd, Text);
     ::close(WriteEnd);
@@ -392,37 +446,6 @@ int ReadAnswerChunk(int Descriptor, std::string& Answer)
     if (Count == 0)
         return 0;
     return errno == EINTR || errno == EAGAIN ? -1 : -2;
-}
-
-// A fork copies locks other threads held at that moment (a sanitizer's allocator takes
-// none of its own around fork), and the child then waits for good on one nobody will
-// release. Such a child is recognisable: its only thread waits, without a time limit, on
-// a futex private to it. Other waits (a slow or hung drive, a sleep) never look so.
-bool IsDeadlockedSingleThread(pid_t Child)
-{
-    const std::string Proc = "/proc/" + std::to_string(Child);
-    char Line[256] = {};
-    int Threads = 0;
-    if (FILE* Status = std::fopen((Proc + "/status").c_str(), "re")) {
-        while (std::fgets(Line, sizeof(Line), Status))
-            if (std::sscanf(Line, "Threads: %d", &Threads) == 1)
-                break;
-        std::fclose(Status);
-    }
-    if (Threads != 1)
-        return false;
-    FILE* Syscall = std::fopen((Proc + "/syscall").c_str(), "re");
-    if (!Syscall)
-        return false;
-    const bool bRead = std::fgets(Line, sizeof(Line), Syscall) != nullptr;
-    std::fclose(Syscall);
-    long Number = -1;
-    unsigned long long Address = 0, Operation = 0, Value = 0, Timeout = 1;
-    if (!bRead || std::sscanf(Line, "%ld %llx %llx %llx %llx", &Number, &Address, &Operation, &Value, &Timeout) != 5)
-        return false;
-    const unsigned long long Command = Operation & FUTEX_CMD_MASK;
-    return Number == SYS_futex && (Operation & FUTEX_PRIVATE_FLAG) != 0 &&
-           (Command == FUTEX_WAIT || Command == FUTEX_WAIT_BITSET) && Timeout == 0;
 }
 
 void KillAndReapInBackground(pid_t Child)
@@ -483,7 +506,7 @@ bool RunTextProbe(const ProbeTextFunction& Probe, json& Result, std::string* Err
 {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point DeadlineAt = Clock::now() + Deadline;
-    for (;;) {
+    for (int Attempt = 0;;) {
         int Ends[2];
         if (::pipe2(Ends, O_CLOEXEC | O_NONBLOCK) != 0) {
             SetMessage(ErrorMessage, "Could not start filesystem probe: " + SystemErrorText(errno));
@@ -503,15 +526,12 @@ bool RunTextProbe(const ProbeTextFunction& Probe, json& Result, std::string* Err
             return false;
         }
 
-        const Clock::time_point Started = Clock::now();
-        Clock::time_point NextDeadlockCheck = Started + kProbeDeadlockCheckAfter;
         std::string Answer;
+        int Status = 0;
         bool bChildExited = false;
         bool bEndedByDeadline = false;
-        bool bDeadlocked = false;
         for (;;) {
-            const Clock::time_point Now = Clock::now();
-            if (Now >= DeadlineAt) {
+            if (Clock::now() >= DeadlineAt) {
                 bEndedByDeadline = true;
                 break;
             }
@@ -523,17 +543,10 @@ bool RunTextProbe(const ProbeTextFunction& Probe, json& Result, std::string* Err
                 break;
             }
             // Reaped only once: after that the id may belong to another process.
-            if (!bChildExited && ::waitpid(Child, nullptr, WNOHANG) == Child)
+            if (!bChildExited && ::waitpid(Child, &Status, WNOHANG) == Child)
                 bChildExited = true;
             if (Read != 1 && bChildExited)
                 break;
-            if (!bChildExited && Answer.empty() && Now >= NextDeadlockCheck) {
-                NextDeadlockCheck = Now + kProbeDeadlockCheckAfter;
-                if (IsDeadlockedSingleThread(Child)) {
-                    bDeadlocked = true;
-                    break;
-                }
-            }
             const auto Remaining = std::chrono::duration_cast<std::chrono::milliseconds>(DeadlineAt - Clock::now());
             const int TimeoutMs = Remaining.count() >= kProbePollMs ? kProbePollMs
                                   : Remaining.count() >= 1          ? static_cast<int>(Remaining.count())
@@ -542,11 +555,9 @@ bool RunTextProbe(const ProbeTextFunction& Probe, json& Result, std::string* Err
             ::poll(&Readable, 1, TimeoutMs);
         }
 
-        if ((bEndedByDeadline || bDeadlocked) && !bChildExited) {
+        if (bEndedByDeadline && !bChildExited) {
             ::close(ReadEnd);
             KillAndReapInBackground(Child);
-            if (bDeadlocked)
-                continue; // the same question again, from a child of a later moment
             SetMessage(ErrorMessage, kProbeTimeoutMessage);
             return false;
         }
@@ -557,8 +568,14 @@ bool RunTextProbe(const ProbeTextFunction& Probe, json& Result, std::string* Err
         }
         ::close(ReadEnd);
         if (!bChildExited) {
-            while (::waitpid(Child, nullptr, 0) < 0 && errno == EINTR) {
+            while (::waitpid(Child, &Status, 0) < 0 && errno == EINTR) {
             }
+        }
+        if (WIFSIGNALED(Status) && WTERMSIG(Status) == SIGSYS && Answer.empty() && Clock::now() < DeadlineAt) {
+            // Stopped on a lock inherited at the fork: ask again once its holder had a moment.
+            ++Attempt;
+            std::this_thread::sleep_for(std::min(Attempt * kProbeRetryPause, 10 * kProbeRetryPause));
+            continue;
         }
         return JudgeProbeAnswer(Answer, Result, ErrorMessage);
     }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
@@ -173,42 +174,57 @@ TEST(probe, ManyQuickAnswersAreReadCompletelyAndLeaveNoChildren)
     EXPECT_EQ(Listed, "");
 }
 
-// A child forked while another thread holds a lock the probe needs waits on it for good;
-// it is replaced by a child of a later moment instead of costing the whole deadline.
+// A child forked while another thread holds a lock the probe needs would wait on it for
+// good (as a sleeping lock or a spinning one); it is replaced by a child of a later moment
+// instead of costing the whole deadline.
 TEST(probe, AChildStuckOnALockHeldAtTheForkIsReplaced)
 {
-    std::mutex Lock;
-    std::atomic<bool> bHeld{false};
-    std::thread Holder([&] {
-        std::lock_guard<std::mutex> Hold(Lock);
-        bHeld = true;
-        std::this_thread::sleep_for(500ms);
-    });
-    while (!bHeld)
-        std::this_thread::yield();
-    json Result;
-    std::string Message = "keep";
-    const bool bAnswered = RunFilesystemProbe(
-        [&] {
-            std::lock_guard<std::mutex> Hold(Lock);
-            return json{{"locked", true}};
-        },
-        Result, &Message, 20s);
-    Holder.join();
-    EXPECT_TRUE(bAnswered) << Message;
-    EXPECT_EQ(Result, (json{{"locked", true}}));
-    EXPECT_EQ(Message, "keep");
-    // The stuck child is killed and reaped in the background.
-    std::string Listed;
-    for (const auto GiveUp = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < GiveUp;
-         std::this_thread::sleep_for(20ms)) {
+    std::mutex Sleeping;
+    std::atomic<bool> bSpinHeld{false};
+    struct Case
+    {
+        const char* Label;
+        std::function<void()> Hold, Release;
+        std::function<void()> Take;
+    };
+    const Case Cases[] = {
+        {"sleeping lock", [&] { Sleeping.lock(); }, [&] { Sleeping.unlock(); },
+         [&] { std::lock_guard<std::mutex> Taken(Sleeping); }},
+        {"spinning lock", [&] { bSpinHeld = true; }, [&] { bSpinHeld = false; },
+         [&] {
+             while (bSpinHeld.load())
+                 std::this_thread::yield();
+         }},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Label);
+        std::atomic<bool> bHeld{false};
+        std::thread Holder([&] {
+            C.Hold();
+            bHeld = true;
+            std::this_thread::sleep_for(500ms);
+            C.Release();
+        });
+        while (!bHeld)
+            std::this_thread::yield();
+        json Result;
+        std::string Message = "keep";
+        const bool bAnswered = RunFilesystemProbe(
+            [&] {
+                C.Take();
+                return json{{"taken", true}};
+            },
+            Result, &Message, 20s);
+        Holder.join();
+        EXPECT_TRUE(bAnswered) << Message;
+        EXPECT_EQ(Result, (json{{"taken", true}}));
+        EXPECT_EQ(Message, "keep");
+        // Stopped children are reaped.
         std::ifstream Children("/proc/self/task/" + std::to_string(::gettid()) + "/children");
-        Listed.clear();
+        std::string Listed;
         Children >> Listed;
-        if (Listed.empty())
-            break;
+        EXPECT_EQ(Listed, "");
     }
-    EXPECT_EQ(Listed, "");
 }
 
 TEST(probe, AStalledChildIsKilledAtAShortDeadline)
