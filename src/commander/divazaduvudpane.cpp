@@ -19,6 +19,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <limits>
 #include <memory>
@@ -377,6 +379,24 @@ void WriteWholeAnswer(int Descriptor, const std::string& Text)
     }
 }
 
+// Whether the calling thread is its process's only one; read without allocating.
+bool IsOnlyThread()
+{
+    const int Descriptor = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (Descriptor < 0)
+        return false;
+    char Text[8192];
+    std::size_t Length = 0;
+    ssize_t Count;
+    while (Length < sizeof(Text) - 1 &&
+           ((Count = ::read(Descriptor, Text + Length, sizeof(Text) - 1 - Length)) > 0 || (Count < 0 && errno == EINTR)))
+        Length += Count > 0 ? static_cast<std::size_t>(Count) : 0;
+    ::close(Descriptor);
+    Text[Length] = '\0';
+    const char* Threads = std::strstr(Text, "\nThreads:");
+    return Threads && std::strtol(Threads + sizeof("\nThreads:") - 1, nullptr, 10) == 1;
+}
+
 // A fork copies the locks other threads held at that moment (a sanitizer's allocator takes
 // none of its own around fork). The child has one thread, so waiting for such a lock never
 // ends: an untimed wait on a futex private to the process, or a spin lock's sched_yield.
@@ -416,6 +436,9 @@ void StopChildOnEndlessWaits()
         /* 18 */ BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
     };
     const sock_fprog Program{static_cast<unsigned short>(std::size(Filter)), Filter};
+    // Another thread (a sanitizer's own, restarted after the fork) could release a lock.
+    if (!IsOnlyThread())
+        return;
     // No core file for a child stopped on purpose.
     const rlimit NoCore{0, 0};
     ::setrlimit(RLIMIT_CORE, &NoCore);
