@@ -17,6 +17,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "build_paths.h"
 #include "bench_process.h"
 #include "ripper/audio_cd_ripper_service_internal.h"
 #include "ripper/audiocdripperwindow.h"
@@ -146,7 +147,7 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    const std::string Standins = TARVIK_RIPPER_STANDINS;
+    const std::string Standins = tarvik_test::SourcePath("tests/support/ripper/bin");
     const char* Path = std::getenv("PATH");
     setenv("PATH", (Standins + ":" + (Path ? Path : "/usr/bin:/bin")).c_str(), 1);
     setenv("FAKE_CDPARANOIA_WAV_DIR", Wavs.c_str(), 1);

@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "build_paths.h"
 #include "core/core.h"
 #include "gl_fixture.h"
 #include "recording_rend.h"
@@ -33,7 +34,7 @@ struct Scene
     {
         namespace fs = std::filesystem;
         fs::create_directories(Root / "assets");
-        for (const auto& Entry : fs::directory_iterator(TARVIK_BUILD_ASSETS_DIR))
+        for (const auto& Entry : fs::directory_iterator(tarvik_test::BuildPath("assets")))
             fs::create_symlink(Entry.path(), fs::path(Root / "assets") / Entry.path().filename());
         AppPaths::SetDefaultRoots(Root.Path(), Root / "assets", Root / "runtime");
         Screen.Width = 1920;

@@ -2,6 +2,13 @@
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
+# The compiler cache serves any clone of the tree on this machine: paths below the tree are
+# hashed relative to it, and the working folder is left out of the hash.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$ROOT}
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
+# The precompiled headers are made in the same build, just before the units that use them.
+export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
+
 # configure_and_build DIR BUILD_TYPE [cmake args...]
 configure_and_build() {
   local dir=$1 type=$2

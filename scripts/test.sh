@@ -36,6 +36,9 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="suppressions=$ROOT/tests/support/tsan.supp:halt_on_error=1"
 
 cd "$ROOT/$dir"
+# Many tests spend their time waiting on a child, a display or a deadline, so ctest runs a
+# few more at once than there are cores (at least four), which keeps a 2-core machine busy.
+TEST_JOBS=${TEST_JOBS:-$((JOBS < 4 ? 4 : JOBS))}
 status=0
-ctest --output-on-failure --parallel "$JOBS" --timeout 600 "$@" || status=$?
+ctest --output-on-failure --parallel "$TEST_JOBS" --timeout 600 "$@" || status=$?
 exit $status

@@ -727,7 +727,7 @@ namespace {
 
 using json = nlohmann::json;
 
-const json* FindKey(const json& j, const char* Key)
+const json* FindStateKey(const json& j, const char* Key)
 {
     if (!j.is_object())
         return nullptr;
@@ -737,14 +737,14 @@ const json* FindKey(const json& j, const char* Key)
 
 void ReadString(const json& j, const char* Key, std::string& Out)
 {
-    if (const json* V = FindKey(j, Key); V && V->is_string())
+    if (const json* V = FindStateKey(j, Key); V && V->is_string())
         Out = V->get<std::string>();
 }
 
 // A JSON integer (signed or unsigned) in 0..Max; floating-point numbers are refused.
 void ReadSmallInteger(const json& j, const char* Key, int Max, int& Out)
 {
-    const json* V = FindKey(j, Key);
+    const json* V = FindStateKey(j, Key);
     if (!V || !(V->is_number_integer() || V->is_number_unsigned()))
         return;
     // Checked on the full width: a 32-bit conversion first would wrap large values into range.
@@ -756,7 +756,7 @@ void ReadSmallInteger(const json& j, const char* Key, int Max, int& Out)
 double ReadThumbnailSize(const json& j, const char* Key, double Current)
 {
     double Value = Current;
-    if (const json* V = FindKey(j, Key); V && V->is_number())
+    if (const json* V = FindStateKey(j, Key); V && V->is_number())
         Value = V->get<double>();
     if (Value != Value)
         Value = 128.0;
@@ -786,7 +786,7 @@ void DIVazaduvudPanel::ApplyState(const json& j, const StateApplier& ApplyChild)
     }
     LeftPane.ThumbnailSizePx = ReadThumbnailSize(j, "left_thumb_size", LeftPane.ThumbnailSizePx);
     RightPane.ThumbnailSizePx = ReadThumbnailSize(j, "right_thumb_size", RightPane.ThumbnailSizePx);
-    const json* Active = FindKey(j, "active_pane");
+    const json* Active = FindStateKey(j, "active_pane");
     const PaneID Restored = Active && Active->is_string() && Active->get<std::string>() == "right" ? PaneRight : PaneLeft;
     LeftPane.MarkedPaths.clear();
     RightPane.MarkedPaths.clear();

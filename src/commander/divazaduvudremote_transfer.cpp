@@ -411,7 +411,7 @@ int CreateDownloadFile(const std::string& Target, std::string& TemporaryPath)
     return -1;
 }
 
-bool WriteAll(int Fd, const char* Data, std::size_t Size)
+bool WriteAllToDownload(int Fd, const char* Data, std::size_t Size)
 {
     while (Size > 0) {
         const ssize_t Written = ::write(Fd, Data, Size);
@@ -529,7 +529,7 @@ bool CopyRemoteFileToLocal(const RemoteSession& Source, const std::string& Path,
         }
         if (static_cast<std::size_t>(Read) < Buffer.size())
             ++Metrics.ShortCalls;
-        if (!WriteAll(Fd, Buffer.data(), static_cast<std::size_t>(Read))) {
+        if (!WriteAllToDownload(Fd, Buffer.data(), static_cast<std::size_t>(Read))) {
             ErrorMessage = "Failed while writing destination file.";
             bFailed = true;
             break;

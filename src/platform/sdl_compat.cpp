@@ -2,16 +2,9 @@
 
 #include <SDL.h>
 
+#include "platform/sdl_compat_internal.h"
+
 namespace sdl_compat {
-namespace {
-
-void SetError(std::string* Error, const std::string& Text)
-{
-    if (Error)
-        *Error = Text;
-}
-
-} // namespace
 
 bool InitVideo(std::string* Error)
 {

@@ -5,6 +5,8 @@
 
 #include <SDL.h>
 
+#include "platform/sdl_compat_internal.h"
+
 namespace sdl_compat {
 namespace {
 
@@ -13,12 +15,6 @@ std::mutex& AudioLock()
 {
     static std::mutex* Lock = new std::mutex;
     return *Lock;
-}
-
-void SetError(std::string* Error, const std::string& Text)
-{
-    if (Error)
-        *Error = Text;
 }
 
 // Opens a queued-audio device in exactly the given format. SDL's own error text, or

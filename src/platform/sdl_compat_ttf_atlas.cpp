@@ -17,12 +17,12 @@ TTF_Font* AsFont(void* Font)
 
 bool EnsureTTFInit()
 {
-    return TTF_WasInit() > 0 || TTF_Init() == 0;
+    return ::TTF_WasInit() > 0 || ::TTF_Init() == 0;
 }
 
 std::unique_ptr<AtlasFont> AtlasFont::Open(const char* Path, int PixelSize)
 {
-    TTF_Font* Font = Path ? TTF_OpenFont(Path, PixelSize) : nullptr;
+    TTF_Font* Font = Path ? ::TTF_OpenFont(Path, PixelSize) : nullptr;
     if (!Font)
         return nullptr;
     return std::unique_ptr<AtlasFont>(new AtlasFont(Font));
@@ -30,34 +30,35 @@ std::unique_ptr<AtlasFont> AtlasFont::Open(const char* Path, int PixelSize)
 
 AtlasFont::~AtlasFont()
 {
-    TTF_CloseFont(AsFont(Font));
+    ::TTF_CloseFont(AsFont(Font));
 }
 
 void AtlasFont::Configure(int Style)
 {
-    TTF_SetFontStyle(AsFont(Font), Style & (kAtlasFontBold | kAtlasFontItalic));
-    TTF_SetFontHinting(AsFont(Font), TTF_HINTING_NORMAL);
-    TTF_SetFontKerning(AsFont(Font), 1);
+    ::TTF_SetFontStyle(AsFont(Font), Style & (kAtlasFontBold | kAtlasFontItalic));
+    ::TTF_SetFontHinting(AsFont(Font), TTF_HINTING_NORMAL);
+    ::TTF_SetFontKerning(AsFont(Font), 1);
 }
 
-int AtlasFont::Ascent() const { return TTF_FontAscent(AsFont(Font)); }
-int AtlasFont::Descent() const { return TTF_FontDescent(AsFont(Font)); }
-int AtlasFont::LineSkip() const { return TTF_FontLineSkip(AsFont(Font)); }
-int AtlasFont::Height() const { return TTF_FontHeight(AsFont(Font)); }
+int AtlasFont::Ascent() const { return ::TTF_FontAscent(AsFont(Font)); }
+int AtlasFont::Descent() const { return ::TTF_FontDescent(AsFont(Font)); }
+int AtlasFont::LineSkip() const { return ::TTF_FontLineSkip(AsFont(Font)); }
+int AtlasFont::Height() const { return ::TTF_FontHeight(AsFont(Font)); }
 
 bool AtlasFont::HasGlyph(std::uint32_t CodePoint) const
 {
-    return TTF_GlyphIsProvided32(AsFont(Font), CodePoint) != 0;
+    return ::TTF_GlyphIsProvided32(AsFont(Font), CodePoint) != 0;
 }
 
 bool AtlasFont::Metrics(std::uint32_t CodePoint, GlyphBox& Out) const
 {
-    return TTF_GlyphMetrics32(AsFont(Font), CodePoint, &Out.MinX, &Out.MaxX, &Out.MinY, &Out.MaxY, &Out.Advance) == 0;
+    return ::TTF_GlyphMetrics32(AsFont(Font), CodePoint, &Out.MinX, &Out.MaxX, &Out.MinY, &Out.MaxY,
+                                &Out.Advance) == 0;
 }
 
 GlyphRender AtlasFont::Render(std::uint32_t CodePoint, GlyphCoverage& Out) const
 {
-    SDL_Surface* Rendered = TTF_RenderGlyph32_Blended(AsFont(Font), CodePoint, SDL_Color{255, 255, 255, 255});
+    SDL_Surface* Rendered = ::TTF_RenderGlyph32_Blended(AsFont(Font), CodePoint, SDL_Color{255, 255, 255, 255});
     if (!Rendered)
         return GlyphRender::NoSurface;
     SDL_Surface* Converted = ConvertToRGBA32(Rendered);

@@ -11,12 +11,12 @@
 
 namespace {
 
-bool IsDigit(char C)
+bool IsCddbDigit(char C)
 {
     return C >= '0' && C <= '9';
 }
 
-bool IsBlank(char C)
+bool IsCddbBlank(char C)
 {
     return std::isspace(static_cast<unsigned char>(C)) != 0;
 }
@@ -44,10 +44,10 @@ void ForEachTrimmedLine(const std::string& Text, Fn&& Each)
 // The next blank-separated word from Pos.
 std::string NextWord(const std::string& Line, std::size_t& Pos)
 {
-    while (Pos < Line.size() && IsBlank(Line[Pos]))
+    while (Pos < Line.size() && IsCddbBlank(Line[Pos]))
         ++Pos;
     const std::size_t Start = Pos;
-    while (Pos < Line.size() && !IsBlank(Line[Pos]))
+    while (Pos < Line.size() && !IsCddbBlank(Line[Pos]))
         ++Pos;
     return Line.substr(Start, Pos - Start);
 }
@@ -127,7 +127,7 @@ std::string UrlEncode(const std::string& Text)
     Encoded.reserve(Text.size());
     for (const char C : Text) {
         const unsigned char Byte = static_cast<unsigned char>(C);
-        if (IsAsciiLetter(C) || IsDigit(C) || C == '-' || C == '.' || C == '_' || C == '~') {
+        if (IsAsciiLetter(C) || IsCddbDigit(C) || C == '-' || C == '.' || C == '_' || C == '~') {
             Encoded += C;
         } else if (C == ' ') {
             Encoded += '+';
@@ -162,12 +162,12 @@ std::vector<AudioCDRipperService::CddbQueryMatch> AudioCDRipperService::ParseCdd
         if (Line.empty() || Line == ".")
             return true;
         CddbQueryMatch Match;
-        if (IsDigit(Line[0])) {
+        if (IsCddbDigit(Line[0])) {
             std::size_t Pos = 0;
             long long Code = 0;
-            while (Pos < Line.size() && IsDigit(Line[Pos]) && Code < 100000)
+            while (Pos < Line.size() && IsCddbDigit(Line[Pos]) && Code < 100000)
                 Code = Code * 10 + (Line[Pos++] - '0');
-            while (Pos < Line.size() && IsDigit(Line[Pos]))
+            while (Pos < Line.size() && IsCddbDigit(Line[Pos]))
                 ++Pos;
             if (Code == 200) {
                 // An exact match: the one answer, whatever follows.
@@ -194,7 +194,7 @@ CDRipCddbEntry AudioCDRipperService::ParseCddbReadResponse(const std::string& Re
     Entry.DiscId = DiscID;
     std::string Title;
     ForEachTrimmedLine(Response, [&](const std::string& Line) {
-        if (Line.empty() || Line == "." || Line[0] == '#' || IsDigit(Line[0]))
+        if (Line.empty() || Line == "." || Line[0] == '#' || IsCddbDigit(Line[0]))
             return true;
         const std::size_t Equals = Line.find('=');
         if (Equals == std::string::npos)

@@ -18,12 +18,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool IsBlank(char C)
+bool IsScanBlank(char C)
 {
     return std::isspace(static_cast<unsigned char>(C)) != 0;
 }
 
-bool IsDigit(char C)
+bool IsScanDigit(char C)
 {
     return C >= '0' && C <= '9';
 }
@@ -31,7 +31,7 @@ bool IsDigit(char C)
 // One character after blanks, as stream extraction reads a char.
 bool ReadChar(std::string_view T, std::size_t& Pos, char& Out)
 {
-    while (Pos < T.size() && IsBlank(T[Pos]))
+    while (Pos < T.size() && IsScanBlank(T[Pos]))
         ++Pos;
     if (Pos >= T.size())
         return false;
@@ -114,7 +114,7 @@ void ReleaseAllOf(Map& Operations, std::uintptr_t Owner)
 IntRead ReadInt(std::string_view T, std::size_t& Pos, long long& Out)
 {
     std::size_t P = Pos;
-    while (P < T.size() && IsBlank(T[P]))
+    while (P < T.size() && IsScanBlank(T[P]))
         ++P;
     bool bNegative = false;
     if (P < T.size() && (T[P] == '+' || T[P] == '-')) {
@@ -124,7 +124,7 @@ IntRead ReadInt(std::string_view T, std::size_t& Pos, long long& Out)
     const std::size_t Digits = P;
     long long Value = 0;
     bool bOver = false;
-    for (; P < T.size() && IsDigit(T[P]); ++P) {
+    for (; P < T.size() && IsScanDigit(T[P]); ++P) {
         if (Value > 100000000000LL)
             bOver = true;
         else
@@ -191,7 +191,7 @@ std::vector<CDTrackInfo> ParseCdparanoiaTocWith(const std::string& Output, CDTim
             End = Output.size();
         const std::string Line = Trim(Output.substr(Start, End - Start));
         Start = End + 1;
-        if (Line.empty() || !IsDigit(Line[0]))
+        if (Line.empty() || !IsScanDigit(Line[0]))
             continue;
         std::size_t Pos = 0;
         long long Number = 0;

@@ -26,7 +26,7 @@ const GLColor kLabelColor(0.55f, 0.75f, 1.0f, 1.0f);
 const GLColor kEntryColor(0.16f, 0.18f, 0.23f, 1.0f);
 const GLColor kEntryOpenColor(0.20f, 0.30f, 0.46f, 1.0f);
 const GLColor kEntryHoverColor(0.27f, 0.40f, 0.60f, 1.0f);
-const GLColor kTextColor(0.92f, 0.93f, 0.96f, 1.0f);
+const GLColor kPanelTextColor(0.92f, 0.93f, 0.96f, 1.0f);
 
 double LabelWidthPx(int CellWidthPx)
 {
@@ -126,7 +126,7 @@ void TopPanel::Render(const Tarvik& App) const
     if (TTF* Text = R->pTTF) {
         Text->Text3DL(kLabel, ToX(kLabelPadPx), MidY, 0.0f, FontPx(), kLabelColor);
         for (const TopPanelEntry& Entry : Entries)
-            Text->Text3DL(Entry.Name.c_str(), ToX(Entry.LeftPx + kEntryPadPx), MidY, 0.0f, FontPx(), kTextColor);
+            Text->Text3DL(Entry.Name.c_str(), ToX(Entry.LeftPx + kEntryPadPx), MidY, 0.0f, FontPx(), kPanelTextColor);
     }
     R->endFrame();
 }

@@ -12,6 +12,7 @@
 #include "text/glcolor.h"
 #include "text/ttf.h"
 #include "ui/glchild_tree.h"
+#include "ui/glui_internal.h"
 #include "ui/glwindow.h"
 
 namespace {
@@ -28,10 +29,7 @@ GLChildWindow::ClickClock gClickClock = MonotonicSeconds;
 // Clicks of the same button at most this far apart (inclusive) make a double click.
 constexpr double kDoubleClickSec = 0.3;
 
-Rend* Renderer()
-{
-    return p ? p->pRend : nullptr;
-}
+using GLUiInternal::Renderer;
 
 // Fallback rule of the common keys: missing or null keeps the current value; only the
 // expected JSON type is taken (any number for placement, a boolean for flags).

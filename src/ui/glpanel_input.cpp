@@ -9,14 +9,12 @@
 #include "ui/glchild_tree.h"
 #include "ui/glpanel.h"
 #include "ui/glresize_handles.h"
+#include "ui/glui_internal.h"
 #include "ui/glwindow.h"
 
 namespace {
 
-Tarvik* App()
-{
-    return p ? p->pTarvik : nullptr;
-}
+using GLUiInternal::App;
 
 void SetCursorOf(int Mode)
 {

@@ -11,14 +11,12 @@
 #include "text/glcolor.h"
 #include "text/gltheme.h"
 #include "ui/glchild_tree.h"
+#include "ui/glui_internal.h"
 #include "ui/glwindow.h"
 
 namespace {
 
-Rend* Renderer()
-{
-    return p ? p->pRend : nullptr;
-}
+using GLUiInternal::Renderer;
 
 double NonNegative(double V)
 {

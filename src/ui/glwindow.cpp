@@ -14,6 +14,7 @@
 #include "core/tarvik.h"
 #include "text/glcolor.h"
 #include "text/gltheme.h"
+#include "ui/glui_internal.h"
 #include "ui/window_events.h"
 
 namespace {
@@ -21,10 +22,7 @@ namespace {
 constexpr double kDefaultResizableWindowMinWidthPx = 180.0;
 constexpr double kDefaultResizableWindowMinHeightPx = 120.0;
 
-Tarvik* App()
-{
-    return p ? p->pTarvik : nullptr;
-}
+using GLUiInternal::App;
 
 WindowEvent NewEvent()
 {

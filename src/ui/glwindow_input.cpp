@@ -22,6 +22,7 @@
 #include "text/glcolor.h"
 #include "text/gltheme.h"
 #include "ui/glresize_handles.h"
+#include "ui/glui_internal.h"
 
 namespace {
 
@@ -31,10 +32,7 @@ namespace {
 constexpr double kStatusBarMinPx = 18.0;
 constexpr double kStatusBarRoomAbovePx = 24.0;
 
-Tarvik* App()
-{
-    return p ? p->pTarvik : nullptr;
-}
+using GLUiInternal::App;
 
 const Mouse* Pointer()
 {

@@ -20,6 +20,7 @@
 #include "text/gltheme.h"
 #include "text/ttf.h"
 #include "ui/glchild_tree.h"
+#include "ui/glui_internal.h"
 #include "ui/glutf8.h"
 #include "ui/glwindow_text_fit.h"
 
@@ -31,10 +32,7 @@ namespace {
 // [Helpers]
 // ---------------------------------------------------------------------------------------
 
-Rend* Renderer()
-{
-    return p ? p->pRend : nullptr;
-}
+using GLUiInternal::Renderer;
 
 TTF* TextRenderer()
 {

@@ -6,6 +6,9 @@
 
 namespace gltimecontrol_detail {
 
+// A duration at or below this counts as none; two durations closer than it are the same.
+inline constexpr double kMinDurationSec = 1e-9;
+
 // 0 .. 1; not finite counts as 0.
 inline double Clamp01(double V)
 {

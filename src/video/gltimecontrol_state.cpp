@@ -15,11 +15,11 @@
 #include "widgets/glthumbnailstrip.h"
 
 using gltimecontrol_detail::Clamp01;
+using gltimecontrol_detail::kMinDurationSec;
 using gltimecontrol_detail::Notify;
 
 namespace {
 
-constexpr double kMinDurationSec = 1e-9;
 // The hit tolerance of a marker, in pixels of track.
 constexpr double kMarkerHitPx = 8.0;
 

@@ -18,6 +18,7 @@
 #include "widgets/ndc_draw.h"
 
 using gltimecontrol_detail::Clamp01;
+using gltimecontrol_detail::kMinDurationSec;
 
 using GLWidgetDraw::WithAlpha;
 
@@ -25,7 +26,6 @@ namespace {
 
 using Points = std::vector<std::pair<float, float>>;
 
-constexpr double kMinDurationSec = 1e-9;
 // The largest step NiceTimeStep knows; longer timelines widen the ruler in multiples of it.
 constexpr double kLargestNiceStepSec = 14400.0;
 

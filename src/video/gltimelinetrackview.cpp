@@ -20,7 +20,7 @@ using GLWidgetDraw::WithAlpha;
 
 namespace {
 
-constexpr double kSameValue = 1e-12;
+constexpr double kSamePlayheadValue = 1e-12;
 
 void ScreenPx(double& W, double& H)
 {
@@ -143,7 +143,7 @@ void GLTimelineTrackView::SetPlayhead(double NewValue, bool bEmitSignal)
 {
     const double Old = PlayheadValue;
     PlayheadValue = std::min(MaxValue, std::max(MinValue, NewValue));
-    if (bEmitSignal && std::fabs(PlayheadValue - Old) > kSameValue)
+    if (bEmitSignal && std::fabs(PlayheadValue - Old) > kSamePlayheadValue)
         SignalPlayheadChanged.emit(PlayheadValue);
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 // What the video pane and the video window share: the seek clamp, the envelope samples of
-// the time control, the transport commands and the restyling of palette colours.
+// the time control, the transport commands, the restyling of palette colours, the exact-frame
+// seek flag and the core's renderer.
 
 #include <cstdint>
 #include <vector>
 
+#include "core/core.h"
 #include "text/glcolor.h"
 #include "video/gltimecontrol.h"
 
@@ -33,3 +35,16 @@ inline void SetRGB(GLColor* Colour, float R, float G, float B)
     if (Colour)
         Colour->R = R, Colour->G = G, Colour->B = B;
 }
+
+namespace GLVideoShared {
+
+// AVSEEK_FLAG_ANY: a committed seek lands on the exact frame, key frame or not.
+inline constexpr int kSeekAnyFrame = 4;
+
+// Null without a core.
+inline Rend* Renderer()
+{
+    return p ? p->pRend : nullptr;
+}
+
+} // namespace GLVideoShared

@@ -32,13 +32,9 @@ namespace {
 constexpr int kControlsKey = 0, kStripKey = 1, kTimeControlKey = 2, kCameraKey = 3, kStreamKey = 4;
 constexpr std::uint64_t kControlsId = 9000, kStripId = 9100, kTimeControlId = 9200, kCameraId = 9300,
                         kStreamId = 9400;
-// AVSEEK_FLAG_ANY: a committed seek lands on the exact frame, key frame or not.
-constexpr int kSeekAnyFrame = 4;
 
-Rend* Renderer()
-{
-    return p ? p->pRend : nullptr;
-}
+using GLVideoShared::kSeekAnyFrame;
+using GLVideoShared::Renderer;
 
 double Clamp01(double V)
 {

@@ -26,10 +26,11 @@ extern "C" {
 
 namespace {
 
-constexpr int kTimeControlKey = 0, kStripKey = 1, kControlsKey = 2;
+using GLVideoShared::kSeekAnyFrame;
+using GLVideoShared::Renderer;
+
+constexpr int kWindowTimeControlKey = 0, kWindowStripKey = 1, kWindowControlsKey = 2;
 constexpr int kPreloadLabelId = 1000, kPreloadBarId = 1001;
-// AVSEEK_FLAG_ANY.
-constexpr int kSeekAnyFrame = 4;
 constexpr const char* kTitle = "Video Analysis";
 
 // Placements (SX1, SY1, SX2, SY2) in the child content rectangle, measured down from its top.
@@ -45,11 +46,6 @@ constexpr Placement kControlsTilePlace{0.0, 0.805, 1.0, 1.0};
 void Place(GLChildWindow* Child, const Placement& At)
 {
     Child->SX1 = At.SX1, Child->SY1 = At.SY1, Child->SX2 = At.SX2, Child->SY2 = At.SY2;
-}
-
-Rend* Renderer()
-{
-    return p ? p->pRend : nullptr;
 }
 
 } // namespace
@@ -111,7 +107,7 @@ bool GLVideoWindow::Init()
             pGLVideo->Seek(kSeekAnyFrame);
     };
 
-    auto* Time = EmplaceChild<GLTimeControl>(kTimeControlKey, kTimeControlKey);
+    auto* Time = EmplaceChild<GLTimeControl>(kWindowTimeControlKey, kWindowTimeControlKey);
     Place(Time, kTimeControlPlace);
     Time->LabelBandPx = 18.0;
     Time->CursorWidthPx = 3.0;
@@ -134,7 +130,7 @@ bool GLVideoWindow::Init()
         return BuildVideoEnvelopeSamples(pGLVideo, StartSec, EndSec, Count, Samples);
     };
 
-    auto* Strip = EmplaceChild<GLThumbnailStrip>(kStripKey, kStripKey);
+    auto* Strip = EmplaceChild<GLThumbnailStrip>(kWindowStripKey, kWindowStripKey);
     Place(Strip, kStripPlace);
     Strip->SignalSeekPreview.connect([Seek](double Sec) { Seek(Sec, false); });
     Strip->SignalSeekCommitted.connect([Seek](double Sec) { Seek(Sec, true); });
@@ -146,7 +142,7 @@ bool GLVideoWindow::Init()
         return pGLVideo ? pGLVideo->GetTimelineThumbnailPreloadProgress() : 0.0;
     };
 
-    auto* Controls = EmplaceChild<GLMediaControls>(kControlsKey, kControlsKey);
+    auto* Controls = EmplaceChild<GLMediaControls>(kWindowControlsKey, kWindowControlsKey);
     Place(Controls, kControlsPlace);
     Controls->IconPaddingPx = 9.0;
     Controls->PanelBorderWidth = 4.0;
@@ -286,9 +282,9 @@ void GLVideoWindow::SetPreviewTileMode(bool bEnabled)
 
 void GLVideoWindow::ApplyPreviewTileMode()
 {
-    auto* Time = dynamic_cast<GLTimeControl*>(GetChild(kTimeControlKey));
-    auto* Strip = dynamic_cast<GLThumbnailStrip*>(GetChild(kStripKey));
-    auto* Controls = dynamic_cast<GLMediaControls*>(GetChild(kControlsKey));
+    auto* Time = dynamic_cast<GLTimeControl*>(GetChild(kWindowTimeControlKey));
+    auto* Strip = dynamic_cast<GLThumbnailStrip*>(GetChild(kWindowStripKey));
+    auto* Controls = dynamic_cast<GLMediaControls*>(GetChild(kWindowControlsKey));
     if (!bPreviewTileMode) {
         if (Time) {
             Time->bVisible = true;
@@ -342,9 +338,9 @@ void GLVideoWindow::Render(double DeltaX, double DeltaY)
 {
     if (!bVisible)
         return;
-    auto* Time = dynamic_cast<GLTimeControl*>(GetChild(kTimeControlKey));
-    auto* Strip = dynamic_cast<GLThumbnailStrip*>(GetChild(kStripKey));
-    auto* Controls = dynamic_cast<GLMediaControls*>(GetChild(kControlsKey));
+    auto* Time = dynamic_cast<GLTimeControl*>(GetChild(kWindowTimeControlKey));
+    auto* Strip = dynamic_cast<GLThumbnailStrip*>(GetChild(kWindowStripKey));
+    auto* Controls = dynamic_cast<GLMediaControls*>(GetChild(kWindowControlsKey));
     double CX1 = 0.0, CY1 = 0.0, CX2 = 0.0, CY2 = 0.0;
     GetChildContentRect(CX1, CY1, CX2, CY2);
 

@@ -13,7 +13,7 @@ using namespace GLProgressorCommon;
 
 namespace {
 
-double Hash01(double V)
+double FlameHash01(double V)
 {
     return HashUnit(V, 127.1, 311.7, 43758.5453123);
 }
@@ -70,7 +70,7 @@ void DrawSpark(double Cx, double BaseY, double Width, double Height, double Time
 {
     const double Age = Fract(0.19 * Seed + 0.24 * Time);
     const double Fade = std::pow(1.0 - Age, 1.75);
-    const double H = Hash01(7.3 * Seed);
+    const double H = FlameHash01(7.3 * Seed);
     const double X = Cx + (H - 0.5) * Width * 0.34 + std::sin(1.7 * Time + 5.1 * Seed) * Width * 0.1 +
                      std::sin(7.4 * Time + 3.7 * Seed) * Width * 0.04 * (1.0 - Age);
     const double Y = BaseY + (0.52 + 0.56 * Age) * Height;

@@ -12,7 +12,7 @@ using namespace GLProgressorCommon;
 
 namespace {
 
-double Hash01(double V)
+double GrassHash01(double V)
 {
     return HashUnit(V, 73.157, 19.813, 43758.5453123);
 }
@@ -53,14 +53,14 @@ void GLGrass::RenderProgressor(double X1, double YTop, double X2, double YBottom
     Bright.reserve(480 * 2);
     for (int i = 0; i < 76; ++i) {
         const double Seed = 2.719 * i + 0.61;
-        const double Lane = Hash01(Seed);
+        const double Lane = GrassHash01(Seed);
         const double BaseX = X1 + Width * (0.12 + 0.76 * Lane);
-        const double BaseY = YBottom + Height * (0.075 + 0.035 * Hash01(Seed + 1));
-        const double BladeHeight = Height * (0.28 + 0.48 * Hash01(Seed + 2));
-        const double BaseWidth = Width * (0.0038 + 0.0055 * Hash01(Seed + 3));
-        const double Lean = (Hash01(Seed + 4) - 0.5) * Width * 0.075;
-        const double WindPhase = Seed + Time * (0.72 + 0.3 * Hash01(Seed + 5));
-        const double WindAmount = Width * (0.03 + 0.042 * Hash01(Seed + 6));
+        const double BaseY = YBottom + Height * (0.075 + 0.035 * GrassHash01(Seed + 1));
+        const double BladeHeight = Height * (0.28 + 0.48 * GrassHash01(Seed + 2));
+        const double BaseWidth = Width * (0.0038 + 0.0055 * GrassHash01(Seed + 3));
+        const double Lean = (GrassHash01(Seed + 4) - 0.5) * Width * 0.075;
+        const double WindPhase = Seed + Time * (0.72 + 0.3 * GrassHash01(Seed + 5));
+        const double WindAmount = Width * (0.03 + 0.042 * GrassHash01(Seed + 6));
         // The wind bends the tip most; the tip has zero width.
         const auto Edge = [&](double t, double Side) {
             const double X = BaseX + Lean * t + WindAmount * std::sin(WindPhase + 2.8 * t) * t * t +

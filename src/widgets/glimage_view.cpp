@@ -10,13 +10,11 @@
 #include "text/gltheme.h"
 #include "widgets/glimage.h"
 #include "widgets/glwidget_draw.h"
+#include "widgets/glwidget_internal.h"
 
 namespace {
 
-Rend* Renderer()
-{
-    return p ? p->pRend : nullptr;
-}
+using GLWidgetInternal::Renderer;
 
 // Pixel aspect of the screen (width / height), 1 without a core or its window state.
 double ScreenAspect()

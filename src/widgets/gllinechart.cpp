@@ -13,6 +13,7 @@
 #include "widgets/gllinechart_view.h"
 #include "widgets/glvaluecontrol.h"
 #include "widgets/glwidget_draw.h"
+#include "widgets/glwidget_internal.h"
 
 namespace {
 
@@ -441,10 +442,7 @@ namespace Draw = GLWidgetDraw;
 constexpr int kFallbackCellW = 8;
 constexpr int kFallbackCellH = 14;
 
-Rend* Renderer()
-{
-    return p ? p->pRend : nullptr;
-}
+using GLWidgetInternal::Renderer;
 
 GLColor Opaque(const GLColor& C, float Alpha = 1.0f)
 {

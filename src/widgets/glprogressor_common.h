@@ -12,6 +12,7 @@
 #include "core/core.h"
 #include "core/rend.h"
 #include "text/glcolor.h"
+#include "widgets/glwidget_draw.h"
 
 namespace GLProgressorCommon {
 
@@ -41,13 +42,9 @@ inline void DrawTriangleList(const std::vector<float>& Points, const GLColor& C)
     }
 }
 
-inline void DrawRect(double X1, double Y1, double X2, double Y2, const GLColor& C)
-{
-    if (Rend* R = BeginShape()) {
-        R->drawRect(float(X1), float(Y1), float(X2), float(Y2), C);
-        R->endFrame();
-    }
-}
+// The basic controls' own filled rectangle: one function, so that sources drawing with both
+// sets of routines see a single DrawRect.
+using GLWidgetDraw::DrawRect;
 
 // A disc as a fan of Segments triangles.
 inline void DrawCircle(double Cx, double Cy, double Radius, const GLColor& C, int Segments)

@@ -41,6 +41,12 @@ inline bool IsSpace(char C)
     return C == ' ' || (C >= '\t' && C <= '\r');
 }
 
+// An ASCII letter, whatever the process's locale.
+inline bool IsLetter(char C)
+{
+    return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z');
+}
+
 // ---- Path data ---------------------------------------------------------------------------
 
 // The flattened Bézier points after p0, for t = i/steps, i = 1..steps (the end included).

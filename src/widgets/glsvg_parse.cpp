@@ -49,11 +49,6 @@ std::size_t SkipSpace(const std::string& Text, std::size_t Pos)
     return Pos;
 }
 
-bool IsLetter(char C)
-{
-    return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z');
-}
-
 struct State
 {
     Style S;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <numbers>
 
 #include "widgets/glsvg_internal.h"
 
@@ -10,14 +11,8 @@ namespace GLSVGInternal {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 // Drawing units per flattened segment before the clamps.
 constexpr double kUnitsPerStep = 18.0;
-
-bool IsLetter(char C)
-{
-    return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z');
-}
 
 bool StartsNumber(char C)
 {
@@ -86,7 +81,7 @@ void ArcTo(Pt P0, double Rx, double Ry, double XAxisRotationDeg, bool bLargeArc,
     }
     Rx = std::fabs(Rx);
     Ry = std::fabs(Ry);
-    const double Phi = XAxisRotationDeg * kPi / 180.0;
+    const double Phi = XAxisRotationDeg * std::numbers::pi / 180.0;
     const double CosPhi = std::cos(Phi), SinPhi = std::sin(Phi);
 
     // The end points in the ellipse's own axes, centred between them.
@@ -124,9 +119,9 @@ void ArcTo(Pt P0, double Rx, double Ry, double XAxisRotationDeg, bool bLargeArc,
     if (Ux * Vy - Uy * Vx < 0.0)
         Delta = -Delta;
     if (!bSweep && Delta > 0.0)
-        Delta -= 2.0 * kPi;
+        Delta -= 2.0 * std::numbers::pi;
     else if (bSweep && Delta < 0.0)
-        Delta += 2.0 * kPi;
+        Delta += 2.0 * std::numbers::pi;
 
     const int Steps = ClampedSteps(std::max(Rx, Ry) * std::fabs(Delta), kMinArcSteps, kMaxArcSteps);
     for (int I = 1; I <= Steps; ++I) {

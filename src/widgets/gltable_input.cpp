@@ -15,6 +15,7 @@
 #include "widgets/glscrollbarv.h"
 #include "widgets/gltable.h"
 #include "widgets/glwidget_draw.h"
+#include "widgets/glwidget_internal.h"
 
 namespace {
 
@@ -31,11 +32,7 @@ double ScreenW()
     return W;
 }
 
-void MarkProcessed()
-{
-    if (p && p->pTarvik)
-        p->pTarvik->MarkChildWindowProcessed();
-}
+using GLWidgetInternal::MarkProcessed;
 
 // The pointer is the table's this frame: the move cursor and the event consumed.
 void ClaimPointer()
@@ -44,10 +41,7 @@ void ClaimPointer()
         p->pTarvik->SetChildWindowCursorAndMarkProcessed(Tarvik::CursorMove);
 }
 
-bool ShiftHeld()
-{
-    return (sdl_compat::SDL_GetModState() & sdl_compat::SDL_KMOD_SHIFT) != 0;
-}
+using GLWidgetInternal::ShiftHeld;
 
 // Whole rows of scrolling as an int, whatever a far-off pointer gives.
 int FloorIndex(double V)

@@ -47,7 +47,7 @@ bool Finite(double A, double B, double C, double D)
 
 namespace {
 
-bool ValidRect(const GLChildWindow& T)
+bool ValidLayoutRect(const GLChildWindow& T)
 {
     return Finite(T.LX1, T.LY1, T.LX2, T.LY2) && T.LX2 - T.LX1 > 0.0 && T.LY1 - T.LY2 > 0.0;
 }
@@ -56,7 +56,7 @@ bool ValidRect(const GLChildWindow& T)
 
 int GLTable::ResolvedFontPx() const
 {
-    if (!ValidRect(*this) || !p)
+    if (!ValidLayoutRect(*this) || !p)
         return FontPx <= 0 ? 14 : std::clamp(FontPx, 8, 220);
     const Screen S;
     const double HeightPx = (LY1 - LY2) * S.H * 0.5;
@@ -77,7 +77,7 @@ int GLTable::ResolvedFontPx() const
 
 double GLTable::HeaderHeight() const
 {
-    if (!ValidRect(*this))
+    if (!ValidLayoutRect(*this))
         return 0.0;
     const Screen S;
     const double h = LY1 - LY2;
@@ -90,7 +90,7 @@ double GLTable::HeaderHeight() const
 
 double GLTable::BodyRowHeight() const
 {
-    if (!ValidRect(*this))
+    if (!ValidLayoutRect(*this))
         return 0.0;
     const Screen S;
     const double f = std::max(ResolvedFontPx(), 8);
@@ -103,7 +103,7 @@ double GLTable::BodyRowHeight() const
 
 int GLTable::VisibleRows() const
 {
-    if (!ValidRect(*this))
+    if (!ValidLayoutRect(*this))
         return 1;
     const double Rows = std::floor(std::max(LY1 - LY2 - HeaderHeight(), 1e-9) / std::max(BodyRowHeight(), 1e-9));
     return int(std::clamp(Rows, 1.0, 1e9));
@@ -111,7 +111,7 @@ int GLTable::VisibleRows() const
 
 int GLTable::VisibleRenderRows() const
 {
-    if (!ValidRect(*this))
+    if (!ValidLayoutRect(*this))
         return 1;
     const double Rows = std::ceil(std::max(LY1 - LY2 - HeaderHeight(), 1e-9) / std::max(BodyRowHeight(), 1e-9));
     return int(std::clamp(Rows, 1.0, 1e9));
@@ -237,7 +237,7 @@ void GLTable::SyncHViewFromScrollBar()
 
 void GLTable::SyncHScrollBarFromView()
 {
-    if (!pScrollH || !ValidRect(*this))
+    if (!pScrollH || !ValidLayoutRect(*this))
         return;
     const Screen S;
     const double w = LX2 - LX1;
@@ -287,7 +287,7 @@ void GLTable::BuildColumnEdges(std::vector<double>& Edges, double* pOutContentWi
 bool GLTable::GetCellRect(int Row, int Col, double& OutX1, double& OutYTop, double& OutX2, double& OutYBottom) const
 {
     if (Row < ScrollIndex || Row >= ScrollIndex + VisibleRows() || Col < 0 || Col >= ColumnCount() ||
-        !ValidRect(*this))
+        !ValidLayoutRect(*this))
         return false;
     double DX = 0.0, DY = 0.0;
     GetActiveWindowPreviewDelta(DX, DY);
@@ -324,7 +324,7 @@ void GLTable::Render(double OffsetX1, double OffsetY1, double OffsetX2, double O
     SyncScrollBarFromView();
     SyncHViewFromScrollBar();
     SyncHScrollBarFromView();
-    if (!bVisible || !ValidRect(*this) || !pBackColor || !std::isfinite(DeltaX) || !std::isfinite(DeltaY))
+    if (!bVisible || !ValidLayoutRect(*this) || !pBackColor || !std::isfinite(DeltaX) || !std::isfinite(DeltaY))
         return;
 
     Rend* R = Renderer();

@@ -19,16 +19,14 @@
 #include "platform/sdl_compat_keys.h"
 #include "text/glcolor.h"
 #include "widgets/glscrollbarv.h"
+#include "widgets/glwidget_internal.h"
 
 namespace {
 
 // Rows scrolled by one wheel step.
 constexpr int kWheelRows = 3;
 
-bool ShiftHeld()
-{
-    return (sdl_compat::SDL_GetModState() & sdl_compat::SDL_KMOD_SHIFT) != 0;
-}
+using GLWidgetInternal::ShiftHeld;
 
 bool IsPrintableAscii(char c)
 {
@@ -36,11 +34,7 @@ bool IsPrintableAscii(char c)
     return Byte >= 0x20 && Byte <= 0x7E;
 }
 
-void MarkProcessed()
-{
-    if (p && p->pTarvik)
-        p->pTarvik->MarkChildWindowProcessed();
-}
+using GLWidgetInternal::MarkProcessed;
 
 // Lo .. Hi for any Lo, Hi; a NaN value becomes Lo.
 double ClampSpan(double V, double Lo, double Hi)

@@ -11,6 +11,7 @@
 #include "text/gltheme.h"
 #include "widgets/glscrollbarv.h"
 #include "widgets/gltextarea_internal.h"
+#include "widgets/glwidget_internal.h"
 
 GLTextArea::GLTextArea() = default;
 
@@ -81,10 +82,7 @@ GLKeyAction ResolveTextAreaAction(int KeySym)
     }
 }
 
-bool ShiftHeld()
-{
-    return (sdl_compat::SDL_GetModState() & sdl_compat::SDL_KMOD_SHIFT) != 0;
-}
+using GLWidgetInternal::ShiftHeld;
 
 } // namespace
 

@@ -12,6 +12,7 @@
 #include "ui/glutf8.h"
 #include "widgets/gltext_selection.h"
 #include "widgets/glwidget_draw.h"
+#include "widgets/glwidget_internal.h"
 
 namespace {
 
@@ -29,10 +30,7 @@ std::string WithoutControlBytes(const std::string& In)
     return Out;
 }
 
-bool ShiftHeld()
-{
-    return (sdl_compat::SDL_GetModState() & sdl_compat::SDL_KMOD_SHIFT) != 0;
-}
+using GLWidgetInternal::ShiftHeld;
 
 } // namespace
 

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "build_paths.h"
 #include "child_process.h"
 #include "temp_dir.h"
 
@@ -90,7 +91,7 @@ protected:
     ChildResult Run(const std::vector<std::string>& Arguments) const
     {
         const std::string Home = (Base / "home").string();
-        return asset_library_test::RunProgram(TARVIK_ASSET_LIBRARY_BINARY, Arguments,
+        return asset_library_test::RunProgram(tarvik_test::BuildPath("asset_library"), Arguments,
                                               asset_library_test::EnvironmentWith({
                                                   {"HOME", Home},
                                                   {"XDG_DATA_HOME", Home + "/.local/share"},
@@ -403,7 +404,7 @@ TEST_F(batch_e2e, BadCommandLinesAndHelp)
 
     const ChildResult Help = Run({"--help"});
     EXPECT_EQ(Help.status, 0);
-    EXPECT_EQ(Help.out, ReadFile(TARVIK_ASSET_LIBRARY_HELP_GOLDEN));
+    EXPECT_EQ(Help.out, ReadFile(tarvik_test::SourcePath("tests/asset_library/golden/help.txt")));
     EXPECT_EQ(Help.err, "");
 }
 

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "build_paths.h"
 #include "asset_preview_layout.h"
 #include "program_run.h"
 #include "window_capture.h"
@@ -110,7 +111,7 @@ TEST_F(benchmark_e2e, SamplesTheFormationAndLeavesTheSessionOff)
 
     const auto shown = [](const Image& image) { return FormationCells(image) >= 12 && PerformancePixels(image) > 200; };
     const std::optional<Image> image = CaptureUntil(window, home.root.Path(), shown);
-    Capture(window, home.root.Path(), fs::path(TARVIK_TEST_ARTIFACTS_DIR) / "asset_benchmark.png");
+    Capture(window, home.root.Path(), fs::path(tarvik_test::BuildPath("artifacts")) / "asset_benchmark.png");
     ASSERT_TRUE(image) << run.Log();
     EXPECT_GE(FormationCells(*image), 12) << "the formation spreads over the preview; see asset_benchmark.png";
     EXPECT_GT(PerformancePixels(*image), 200) << "the PERFORMANCE block";

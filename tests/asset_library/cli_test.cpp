@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "build_paths.h"
 #include "asset_library_main.h"
 #include "child_process.h"
 #include "temp_dir.h"
@@ -397,7 +398,7 @@ TEST_F(cli_settings, SavedSessionIsRestored)
 
 TEST(cli, HelpTextMatchesGoldenCopy)
 {
-    const std::string Golden = ReadFile(TARVIK_ASSET_LIBRARY_HELP_GOLDEN);
+    const std::string Golden = ReadFile(tarvik_test::SourcePath("tests/asset_library/golden/help.txt"));
     ASSERT_FALSE(Golden.empty());
     EXPECT_EQ(AssetLibraryHelpText(), Golden);
     EXPECT_EQ(std::count(Golden.begin(), Golden.end(), '\n'), 24);

@@ -10,6 +10,7 @@
 #include <map>
 #include <regex>
 
+#include "build_paths.h"
 #include "asset_delete_dialog.h"
 #include "asset_preview_layout.h"
 #include "assets/asset_lod.h"
@@ -135,7 +136,7 @@ TEST_F(delete_e2e, ConfirmedDeleteRemovesOneModelAndKeepsTheOthers)
                ModelDrawn(image, tiles[3]);
     };
     const std::optional<Image> after = CaptureUntil(window, home.root.Path(), placeholder);
-    Capture(window, home.root.Path(), fs::path(TARVIK_TEST_ARTIFACTS_DIR) / "asset_deleted.png");
+    Capture(window, home.root.Path(), fs::path(tarvik_test::BuildPath("artifacts")) / "asset_deleted.png");
     ASSERT_TRUE(after) << run.Log();
     EXPECT_TRUE(PlaceholderShown(*after, tiles[1])) << "see asset_deleted.png";
     // Below the centred text the tile holds only the fill: no model is drawn into it.

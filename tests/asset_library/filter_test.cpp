@@ -19,7 +19,7 @@ struct Model
     std::vector<std::string> tags;
 };
 
-std::unique_ptr<AssetLibraryApp> MakeApp(const std::vector<Model>& models)
+std::unique_ptr<AssetLibraryApp> MakeAppWithModels(const std::vector<Model>& models)
 {
     auto app = std::make_unique<AssetLibraryApp>(fs::path(), std::vector<fs::path>{}, AssetBenchmarkSettings{},
                                                  std::nullopt);
@@ -68,7 +68,7 @@ TEST(filter, CategoryAndSearchTable)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto app = MakeApp(models);
+        auto app = MakeAppWithModels(models);
         Access::Category(*app) = c.category;
         Access::Search(*app) = c.search;
         Access::RebuildFilter(*app, false, true);
@@ -80,7 +80,7 @@ TEST(filter, CategoryAndSearchTable)
 
 TEST(filter, CategoryButtonStepsThroughTheValuesAndWraps)
 {
-    auto app = MakeApp({{"crate", "Props", {}}, {"sofa", "Furniture", {}}, {"rock", "", {}}});
+    auto app = MakeAppWithModels({{"crate", "Props", {}}, {"sofa", "Furniture", {}}, {"rock", "", {}}});
     Access::RebuildFilter(*app, false, true);
     EXPECT_EQ(Access::CategoryValues(*app), (std::vector<std::string>{"All", "", "Furniture", "Props"}));
     std::vector<std::string> seen;
@@ -99,7 +99,7 @@ TEST(filter, RebuildRepairsTheSelection)
     const std::vector<Model> models = {{"alpha", "A", {}}, {"bravo", "B", {}}, {"charlie", "B", {}}};
     {
         SCOPED_TRACE("a listed selection stays");
-        auto app = MakeApp(models);
+        auto app = MakeAppWithModels(models);
         Access::RebuildFilter(*app, false, true);
         Access::SelectFiltered(*app, 2);
         Access::Category(*app) = "B";
@@ -108,7 +108,7 @@ TEST(filter, RebuildRepairsTheSelection)
     }
     {
         SCOPED_TRACE("filtered out with viewport rebuild: the first one is selected and loaded");
-        auto app = MakeApp(models);
+        auto app = MakeAppWithModels(models);
         Access::RebuildFilter(*app, false, true);
         Access::SelectFiltered(*app, 0);
         app->Update(0); // nothing to take over
@@ -120,7 +120,7 @@ TEST(filter, RebuildRepairsTheSelection)
     }
     {
         SCOPED_TRACE("fallback only: the index is set without loading");
-        auto app = MakeApp(models);
+        auto app = MakeAppWithModels(models);
         Access::Category(*app) = "B";
         Access::RebuildFilter(*app, false, true);
         EXPECT_EQ(Access::SelectedIndex(*app), 1);
@@ -128,7 +128,7 @@ TEST(filter, RebuildRepairsTheSelection)
     }
     {
         SCOPED_TRACE("an index past the catalogue is dropped; an empty list keeps the selection");
-        auto app = MakeApp(models);
+        auto app = MakeAppWithModels(models);
         Access::AddSelectedRecord(*app, "/models/extra.glb");
         Access::Records(*app).pop_back();
         Access::Search(*app) = "nothing matches";
@@ -167,7 +167,7 @@ TEST(filter, SelectionPositionsClampAndWrap)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto app = MakeApp(models);
+        auto app = MakeAppWithModels(models);
         Access::RebuildFilter(*app, false, true);
         if (c.selectFirst >= 0) {
             Access::SelectFiltered(*app, c.selectFirst);
@@ -184,7 +184,7 @@ TEST(filter, SelectionPositionsClampAndWrap)
     }
 
     // A single listed record outside the selection: right takes position 0.
-    auto app = MakeApp({{"a1", "A", {}}, {"b1", "B", {}}});
+    auto app = MakeAppWithModels({{"a1", "A", {}}, {"b1", "B", {}}});
     Access::RebuildFilter(*app, false, true);
     Access::SelectFiltered(*app, 1);
     Access::Category(*app) = "A";
@@ -195,7 +195,7 @@ TEST(filter, SelectionPositionsClampAndWrap)
 
 TEST(filter, EmptyListSelectsNothing)
 {
-    auto app = MakeApp({});
+    auto app = MakeAppWithModels({});
     Access::RebuildFilter(*app, true, true);
     Access::SelectFiltered(*app, 0);
     Access::SelectRelative(*app, +1);
@@ -206,7 +206,7 @@ TEST(filter, EmptyListSelectsNothing)
 TEST(filter, SelectingAModelWithoutThumbnailQueuesItAgain)
 {
     tarvik_test::TempDir thumbnails;
-    auto app = MakeApp({{"alpha", "A", {}}, {"bravo", "A", {}}});
+    auto app = MakeAppWithModels({{"alpha", "A", {}}, {"bravo", "A", {}}});
     Access::Records(*app)[1].thumbnailPath = thumbnails / "bravo.png";
     tarvik_test::WriteFile(thumbnails / "bravo.png", "png");
     Access::RebuildFilter(*app, false, true);
@@ -229,7 +229,7 @@ TEST(filter, SelectingScrollsTheCardIntoView)
     std::vector<Model> models;
     for (int i = 0; i < 40; ++i)
         models.push_back({"model " + std::to_string(100 + i), "A", {}});
-    auto app = MakeApp(models);
+    auto app = MakeAppWithModels(models);
     Access::RebuildFilter(*app, false, true);
     Access::SelectFiltered(*app, 39);
     const float scroll = Access::ThumbnailScroll(*app);

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "build_paths.h"
 #include "asset_library_ui_format.h"
 #include "asset_preview_layout.h"
 #include "model_fixture.h"
@@ -81,7 +82,7 @@ TEST_F(model_e2e, EngineGroupIsLoadedAndItsLODCacheWritten)
         cy = static_cast<int>((viewport.y1 + viewport.y2) / 2);
         return DrawnPixels(image, cx, cy, 30) > 3600 / 4;
     });
-    const fs::path artifacts = TARVIK_TEST_ARTIFACTS_DIR;
+    const fs::path artifacts = tarvik_test::BuildPath("artifacts");
     Capture(window, home.root.Path(), artifacts / "asset_model.png");
     ASSERT_TRUE(framed) << run.Log();
     EXPECT_GT(DrawnPixels(*framed, cx, cy, 30), 3600 / 4) << "the engine at the centre; see asset_model.png";

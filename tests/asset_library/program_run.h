@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "build_paths.h"
 #include "child_process.h"
 #include "display.h"
 #include "temp_dir.h"
@@ -76,6 +77,7 @@ public:
             changes.emplace(name, value);
         const std::vector<std::string> env = asset_library_test::EnvironmentWith(changes);
 
+        const char* const program = tarvik_test::BuildPath("asset_library");
         pid = ::fork();
         if (pid == 0) {
             const int out = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -87,7 +89,7 @@ public:
             const int null = ::open("/dev/null", O_RDWR);
             if (null >= 0)
                 ::dup2(null, 0);
-            std::vector<char*> argv{const_cast<char*>(TARVIK_ASSET_LIBRARY_EXE)};
+            std::vector<char*> argv{const_cast<char*>(program)};
             for (const std::string& arg : args)
                 argv.push_back(const_cast<char*>(arg.c_str()));
             argv.push_back(nullptr);
@@ -95,7 +97,7 @@ public:
             for (const std::string& each : env)
                 envp.push_back(const_cast<char*>(each.c_str()));
             envp.push_back(nullptr);
-            ::execve(TARVIK_ASSET_LIBRARY_EXE, argv.data(), envp.data());
+            ::execve(program, argv.data(), envp.data());
             ::_exit(127);
         }
     }

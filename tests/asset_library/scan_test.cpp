@@ -19,8 +19,8 @@ using namespace tarvik::asset_library_app;
 using Access = AssetLibraryAppTestAccess;
 namespace fs = std::filesystem;
 
-std::unique_ptr<AssetLibraryApp> MakeApp(std::vector<fs::path> roots, fs::path initialPath = {},
-                                         std::optional<AssetLibrarySessionState> session = std::nullopt)
+std::unique_ptr<AssetLibraryApp> MakeScanningApp(std::vector<fs::path> roots, fs::path initialPath = {},
+                                                 std::optional<AssetLibrarySessionState> session = std::nullopt)
 {
     return std::make_unique<AssetLibraryApp>(std::move(initialPath), std::move(roots), AssetBenchmarkSettings{},
                                              std::move(session));
@@ -72,7 +72,7 @@ TEST(scan, RequestsDuringAWalkStartExactlyOneMoreWalkAndDropTheFirstResult)
 {
     tarvik_test::TempDir root;
     Touch(root / "alpha.glb");
-    auto app = MakeApp({root.Path()});
+    auto app = MakeScanningApp({root.Path()});
 
     Access::Rescan(*app);
     EXPECT_EQ(app->Status(), "Scanning asset roots...");
@@ -110,7 +110,7 @@ TEST(scan, SelectionIsFoundAgainByPathAfterItsPositionChanged)
     tarvik_test::TempDir root;
     Touch(root / "bravo.glb");
     Touch(root / "charlie.glb");
-    auto app = MakeApp({root.Path()});
+    auto app = MakeScanningApp({root.Path()});
     ScanAndAdopt(*app);
     ASSERT_EQ(Names(*app), (std::vector<std::string>{"bravo.glb", "charlie.glb"}));
     EXPECT_EQ(SelectedName(*app), "bravo.glb"); // the first model when nothing was selected
@@ -129,7 +129,7 @@ TEST(scan, ModelDeletedDuringTheWalkIsDroppedAndOneCreatedAgainIsKept)
     tarvik_test::TempDir root;
     for (const char* name : {"gone.glb", "back.glb", "stays.glb"})
         Touch(root / name);
-    auto app = MakeApp({root.Path()});
+    auto app = MakeScanningApp({root.Path()});
     Access::Rescan(*app);
     WaitForResult(*app); // the walk listed all three
 
@@ -149,7 +149,7 @@ TEST(scan, InitialPathOutsideEveryRootIsScannedAndSelectedOnce)
     tarvik_test::TempDir outside;
     Touch(outside / "models/zulu.glb");
     Touch(outside / "models/yankee.glb");
-    auto app = MakeApp({}, outside / "models/zulu.glb");
+    auto app = MakeScanningApp({}, outside / "models/zulu.glb");
 
     ScanAndAdopt(*app);
     EXPECT_EQ(Names(*app), (std::vector<std::string>{"yankee.glb", "zulu.glb"}));
@@ -167,7 +167,7 @@ TEST(scan, EmptyCatalogueSaysWhereToPutModels)
 {
     tarvik_test::TempDir empty;
     Touch(empty / "readme.txt");
-    auto app = MakeApp({empty.Path(), empty / "missing", empty / "readme.txt"});
+    auto app = MakeScanningApp({empty.Path(), empty / "missing", empty / "readme.txt"});
     ScanAndAdopt(*app);
     EXPECT_TRUE(Names(*app).empty());
     EXPECT_EQ(Access::SelectedIndex(*app), -1);
@@ -181,7 +181,7 @@ TEST(scan, WarningAppearsOnlyWhenTheSelectionWasNotRestored)
     tarvik_test::TempDir root;
     Touch(root / "kilo.glb");
     Touch(root / "lima.glb");
-    auto app = MakeApp({root.Path()});
+    auto app = MakeScanningApp({root.Path()});
     ScanAndAdopt(*app);
     Access::SelectFiltered(*app, 1);
 
@@ -222,7 +222,7 @@ TEST(scan, SavedSessionSelectionIsRestoredAndItsViewQueued)
     Touch(root / "november.glb");
     AssetLibrarySessionState session;
     session.selectedAssetPath = fs::canonical(root.Path()).string() + "/november.glb";
-    auto app = MakeApp({root.Path()}, {}, session);
+    auto app = MakeScanningApp({root.Path()}, {}, session);
     ScanAndAdopt(*app);
     EXPECT_EQ(SelectedName(*app), "november.glb");
     EXPECT_TRUE(Access::RestoreSessionViewAfterModelLoad(*app));
@@ -235,7 +235,7 @@ TEST(scan, UnreadableSubfolderDoesNotStopTheWalk)
     Touch(root / "locked/papa.glb");
     Touch(root / "z/quebec.glb");
     fs::permissions(root / "locked", fs::perms::none);
-    auto app = MakeApp({root.Path()});
+    auto app = MakeScanningApp({root.Path()});
     ScanAndAdopt(*app);
     fs::permissions(root / "locked", fs::perms::owner_all);
     std::vector<std::string> names = Names(*app);
@@ -249,7 +249,7 @@ TEST(scan, RescanRetriesThumbnailsAndShutdownWaitsForTheWalk)
 {
     tarvik_test::TempDir root;
     Touch(root / "romeo.glb");
-    auto app = MakeApp({root.Path()});
+    auto app = MakeScanningApp({root.Path()});
     Access::ThumbnailAttempts(*app).insert("x");
     Access::ThumbnailDecodeFailures(*app).insert("y");
     Access::SetThumbnailPrefetchDirty(*app, false);

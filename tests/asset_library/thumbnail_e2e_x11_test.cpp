@@ -4,6 +4,7 @@
 // (test-artifacts/asset_thumbnails.png).
 #include <gtest/gtest.h>
 
+#include "build_paths.h"
 #include "program_run.h"
 #include "window_capture.h"
 
@@ -120,7 +121,7 @@ TEST_F(thumbnail_e2e, LoadableModelsGetThumbnailsAndTheRailShowsThem)
             return image && pictured(*image, 0) && pictured(*image, 1) && pictured(*image, 2);
         },
         kThumbnailDeadline);
-    Capture(window, home.root.Path(), fs::path(TARVIK_TEST_ARTIFACTS_DIR) / "asset_thumbnails.png");
+    Capture(window, home.root.Path(), fs::path(tarvik_test::BuildPath("artifacts")) / "asset_thumbnails.png");
     ASSERT_TRUE(image);
     for (int position = 0; position < 3; ++position)
         EXPECT_TRUE(pictured(*image, position)) << "card " << position << "; see asset_thumbnails.png";

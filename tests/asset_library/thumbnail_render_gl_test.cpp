@@ -17,7 +17,7 @@ using nlohmann::json;
 using tarvik::asset_library_app::AssetLibraryApp;
 using Access = tarvik::asset_library_app::AssetLibraryAppTestAccess;
 
-const std::string kModels = "/usr/share/assimp/models/";
+const std::string kAssimpModels = "/usr/share/assimp/models/";
 
 struct Rgb
 {
@@ -77,7 +77,7 @@ TEST_F(thumbnail_render, BoxTexturedIsFramedOnTheClearColour)
     std::vector<std::uint8_t> pixels;
     std::int32_t w = 0, h = 0;
     std::string error;
-    ASSERT_TRUE(Access::RenderThumbnailPixels(Record(kModels + "glTF2/BoxTextured-glTF-Binary/BoxTextured.glb"),
+    ASSERT_TRUE(Access::RenderThumbnailPixels(Record(kAssimpModels + "glTF2/BoxTextured-glTF-Binary/BoxTextured.glb"),
                                               pixels, w, h, &error))
         << error;
     ASSERT_EQ(w, 148);
@@ -120,7 +120,7 @@ TEST_F(thumbnail_render, FailuresGiveTheLoadersReason)
     std::vector<std::uint8_t> pixels;
     std::int32_t w = 0, h = 0;
     std::string error;
-    EXPECT_FALSE(Access::RenderThumbnailPixels(Record(kModels + "glTF/BoxTextured-glTF-Binary/BoxTextured.glb"),
+    EXPECT_FALSE(Access::RenderThumbnailPixels(Record(kAssimpModels + "glTF/BoxTextured-glTF-Binary/BoxTextured.glb"),
                                                pixels, w, h, &error));
     EXPECT_EQ(error, "Only GLB version 2 is supported");
     EXPECT_FALSE(Access::RenderThumbnailPixels(Record(dir / "missing.glb"), pixels, w, h, nullptr));

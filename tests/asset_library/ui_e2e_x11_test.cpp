@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "build_paths.h"
 #include "program_run.h"
 #include "window_capture.h"
 
@@ -25,7 +26,7 @@ using asset_library_test::Image;
 using asset_library_test::Rgb;
 namespace fs = std::filesystem;
 
-const char* const kSamples[] = {
+const char* const kSampleModels[] = {
     "/usr/share/assimp/models/glTF2/2CylinderEngine-glTF-Binary/2CylinderEngine.glb",
     "/usr/share/assimp/models/glTF2/BoxBadNormals-glTF-Binary/BoxBadNormals.glb",
     "/usr/share/assimp/models/glTF2/BoxTextured-glTF-Binary/BoxTextured.glb",
@@ -62,11 +63,11 @@ class ui_e2e : public asset_library_test::DisplayTest
 
 TEST_F(ui_e2e, CataloguePanelsAndSearch)
 {
-    for (const char* sample : kSamples)
+    for (const char* sample : kSampleModels)
         ASSERT_TRUE(fs::is_regular_file(sample)) << sample << " (assimp-testmodels)";
     Home home;
     tarvik_test::TempDir models("tarvik-asset-models");
-    for (const char* sample : kSamples)
+    for (const char* sample : kSampleModels)
         fs::copy_file(sample, fs::path(models.Path()) / fs::path(sample).filename());
 
     // The thumbnail folder's path is taken by a file: no thumbnail can be saved, so every
@@ -80,7 +81,7 @@ TEST_F(ui_e2e, CataloguePanelsAndSearch)
     const std::optional<Image> first =
         CaptureUntil(window, home.root.Path(), [](const Image& image) { return ShowsCards(image, 3); });
     ASSERT_TRUE(first) << run.Log();
-    const fs::path artifacts = TARVIK_TEST_ARTIFACTS_DIR;
+    const fs::path artifacts = tarvik_test::BuildPath("artifacts");
     Capture(window, home.root.Path(), artifacts / "asset_ui.png");
     const Image& image = *first;
     const int W = image.width;

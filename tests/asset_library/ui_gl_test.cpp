@@ -12,7 +12,7 @@ using namespace tarvik::asset_library;
 using tarvik::asset_library_app::AssetLibraryApp;
 using Access = tarvik::asset_library_app::AssetLibraryAppTestAccess;
 
-struct Rgb
+struct FrameRgb
 {
     int r, g, b;
 };
@@ -46,18 +46,18 @@ protected:
         glFinish();
     }
     // The pixel at window coordinates (y downward).
-    Rgb At(int x, int y) const
+    FrameRgb At(int x, int y) const
     {
         const tarvik_test::RGBA8 pixel = gl->ReadPixel(x, Access::Height(const_cast<AssetLibraryApp&>(app)) - 1 - y);
         return {pixel.R, pixel.G, pixel.B};
     }
-    bool Near(int x, int y, Rgb colour) const
+    bool Near(int x, int y, FrameRgb colour) const
     {
-        const Rgb pixel = At(x, y);
+        const FrameRgb pixel = At(x, y);
         return std::abs(pixel.r - colour.r) <= 2 && std::abs(pixel.g - colour.g) <= 2 && std::abs(pixel.b - colour.b) <= 2;
     }
     // Pixels of the rectangle that differ from its fill: drawn text.
-    int Differing(int x1, int y1, int x2, int y2, Rgb fill) const
+    int Differing(int x1, int y1, int x2, int y2, FrameRgb fill) const
     {
         int count = 0;
         for (int y = y1; y < y2; ++y)
@@ -71,8 +71,8 @@ protected:
     bool opened = false;
 };
 
-constexpr Rgb kStatusBar{14, 19, 28};
-constexpr Rgb kInspector{11, 15, 23};
+constexpr FrameRgb kStatusBar{14, 19, 28};
+constexpr FrameRgb kInspector{11, 15, 23};
 
 TEST_F(ui_gl, WithoutSelectionTheInspectorAsksForOne)
 {
@@ -86,7 +86,7 @@ TEST_F(ui_gl, WithoutSelectionTheInspectorAsksForOne)
     EXPECT_GT(Differing(108, 700 - 27, 300, 700 - 12, kStatusBar), 20);
     EXPECT_GT(Differing(1000 - 610, 700 - 27, 1000 - 20, 700 - 12, kStatusBar), 40);
     // At 1000 wide the search field is at its narrowest, 364 to 366, before the header band.
-    EXPECT_TRUE(Near(365, 30, Rgb{41, 64, 92})) << "search outline";
+    EXPECT_TRUE(Near(365, 30, FrameRgb{41, 64, 92})) << "search outline";
     EXPECT_TRUE(Near(368, 30, kStatusBar)) << "header band";
 }
 
@@ -118,8 +118,8 @@ TEST_F(ui_gl, HugeCatalogueWithBrokenNamesDrawsTheVisibleCards)
     const int top = static_cast<int>(30000 * 150.0f + 82.0f - scroll);
     ASSERT_GE(top, 82);
     ASSERT_LE(top + 142, 800 - 50);
-    EXPECT_TRUE(Near(152, top + 136, Rgb{26, 41, 61}));
-    EXPECT_TRUE(Near(152, top - 150 + 136, Rgb{17, 22, 31}));
+    EXPECT_TRUE(Near(152, top + 136, FrameRgb{26, 41, 61}));
+    EXPECT_TRUE(Near(152, top - 150 + 136, FrameRgb{17, 22, 31}));
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
@@ -130,8 +130,8 @@ TEST_F(ui_gl, ScanPanelBarFollowsTheEntriesAndFillsWhenReady)
     const int barLeft = panelLeft + 20;
     const int barRight = panelLeft + 460 - 20;
     const int barY = (600 - 142) / 2 + 92;
-    const Rgb fill{46, 143, 230};
-    const Rgb empty{9, 14, 22};
+    const FrameRgb fill{46, 143, 230};
+    const FrameRgb empty{9, 14, 22};
     const auto at = [&](double fraction) { return barLeft + static_cast<int>((barRight - barLeft) * fraction); };
 
     Access::ScanInProgress(app) = true;

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "build_paths.h"
 #include "asset_preview_layout.h"
 #include "program_run.h"
 #include "window_capture.h"
@@ -80,7 +81,7 @@ TEST_F(viewports_e2e, FourTilesFromTheSessionAndAClickedTileMarked)
     ASSERT_FALSE(window.empty()) << run.Log();
 
     const std::optional<Image> grid = CaptureUntil(window, home.root.Path(), AllTilesDrawn);
-    const fs::path artifacts = TARVIK_TEST_ARTIFACTS_DIR;
+    const fs::path artifacts = tarvik_test::BuildPath("artifacts");
     Capture(window, home.root.Path(), artifacts / "asset_viewports.png");
     ASSERT_TRUE(grid) << run.Log();
     EXPECT_TRUE(AllTilesDrawn(*grid)) << "a model and a label in every tile; see asset_viewports.png";

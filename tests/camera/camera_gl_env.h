@@ -30,6 +30,8 @@ using tarvik_test::RGBA8;
 
 constexpr int Size = 200;
 
+inline const RGBA8 kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255}, kBlack{0, 0, 0, 255};
+
 // Width x Height RGBA pixels of one colour.
 inline std::vector<unsigned char> Solid(int Width, int Height, RGBA8 C)
 {

@@ -19,6 +19,7 @@ extern "C" {
 #include "camera/v4l2_capture.h"
 #include "camera/v4l2_capture_internal.h"
 #include "camera_frames.h"
+#include "camera_path.h"
 #include "fake_camera.h"
 
 using namespace camera_test;
@@ -28,7 +29,6 @@ using tarvik_test::TempDir;
 
 namespace {
 
-const std::string Path = "/dev/video0";
 // Largest difference of one colour byte from ffmpeg's conversion of the same frame: both run
 // swscale bilinear with the same tables; the margin covers rounding of differing code paths.
 constexpr int Tolerance = 3;

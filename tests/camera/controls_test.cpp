@@ -6,6 +6,7 @@
 
 #include "camera/v4l2_capture.h"
 #include "camera/v4l2_capture_internal.h"
+#include "camera_path.h"
 #include "fake_camera.h"
 
 using tarvik_test::FakeCamera;
@@ -15,7 +16,7 @@ using Control = V4L2Capture::ControlInfo;
 
 namespace {
 
-const std::string Path = "/dev/video0";
+using camera_test::Path;
 
 // A webcam whose controls are exactly the given ones.
 FakeCameraNode WithControls(const std::vector<FakeCameraControl>& Controls)

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "camera/glv4lcontrolpanel.h"
+#include "camera_path.h"
 #include "fake_camera.h"
 #include "widgets/glbutton.h"
 #include "widgets/gldropdown.h"
@@ -26,11 +27,10 @@ struct GLV4LControlPanelTestAccess
 namespace {
 
 using Access = GLV4LControlPanelTestAccess;
+using camera_test::Path;
 using tarvik_test::FakeCamera;
 using tarvik_test::FakeCameraControl;
 using tarvik_test::FakeCameraNode;
-
-const std::string Path = "/dev/video0";
 
 class panel : public window_test::WindowTest
 {

@@ -12,9 +12,11 @@ struct GLStreamPreviewTestAccess
 
 namespace {
 
+using camera_gl::kBlack;
+using camera_gl::kBlue;
+using camera_gl::kGreen;
+using camera_gl::kRed;
 using camera_gl::RGBA8;
-
-const RGBA8 kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255}, kBlack{0, 0, 0, 255};
 
 // BGRA pixels of one colour with the given alpha.
 std::vector<unsigned char> Bgra(int Width, int Height, RGBA8 C, unsigned char Alpha)

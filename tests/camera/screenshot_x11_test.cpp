@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "build_paths.h"
 #include "camera/glcameraview.h"
 #include "camera/glv4lcontrolpanel.h"
 #include "camera_frames.h"
@@ -209,7 +210,7 @@ TEST(screenshot, CameraViewAndControlPanelOnTheShell)
 
     ASSERT_TRUE(bPlaced) << "the panel built no toggle row";
     ASSERT_TRUE(Shot) << "no screenshot of window " << WindowId;
-    const std::string Artifacts = TARVIK_TEST_ARTIFACTS_DIR;
+    const std::string Artifacts = tarvik_test::BuildPath("artifacts");
     std::filesystem::create_directories(Artifacts);
     RunShell("convert ppm:" + (Dir / "camera.ppm") + " png:" + Artifacts + "/camera_widgets.png 2>/dev/null");
 

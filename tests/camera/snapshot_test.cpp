@@ -10,6 +10,7 @@
 
 #include "camera/v4l2_capture.h"
 #include "camera_frames.h"
+#include "camera_path.h"
 #include "fake_camera.h"
 #include "platform/sdl_compat_image.h"
 #include "services/app_paths.h"
@@ -21,8 +22,6 @@ using tarvik_test::TempDir;
 namespace fs = std::filesystem;
 
 namespace {
-
-const std::string Path = "/dev/video0";
 
 // A camera that has captured frames of the fake's 64 x 48 picture and stopped.
 class CapturedCamera

@@ -20,11 +20,14 @@ struct GLCameraViewTestAccess
 
 namespace {
 
+using camera_gl::kBlack;
+using camera_gl::kBlue;
+using camera_gl::kGreen;
+using camera_gl::kRed;
 using camera_gl::RGBA8;
 using Access = GLCameraViewTestAccess;
 
-const RGBA8 kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255}, kWhite{255, 255, 255, 255};
-const RGBA8 kBlack{0, 0, 0, 255};
+const RGBA8 kWhite{255, 255, 255, 255};
 
 class view : public camera_gl::CameraGLTest
 {

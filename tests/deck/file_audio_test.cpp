@@ -55,8 +55,6 @@ bool MakeHugeWav(const std::string& Path, double Seconds, std::uintmax_t Size)
     return ::truncate(Path.c_str(), static_cast<off_t>(Size)) == 0;
 }
 
-} // namespace
-
 // --- Without a daemon --------------------------------------------------------------------
 
 class file_messages : public ::testing::Test
@@ -315,3 +313,5 @@ TEST_F(file_playback, TapSeesEveryBlockAndMayReplaceItself)
     EXPECT_NEAR(static_cast<double>(Frames.load()) / 48000, 1.0, 0.1);
     EXPECT_GT(LastPosition.load(), 900000);
 }
+
+} // namespace

@@ -38,8 +38,6 @@ std::vector<std::uint8_t> Drain(PipeWireFifo& Fifo)
     return Out;
 }
 
-} // namespace
-
 TEST(pipewire_fifo, CapIsThreeSecondsAppliedBeforeTheAppend)
 {
     EXPECT_EQ(PipeWireFifoCapBytes(48000, 8), 1152000u);
@@ -265,3 +263,5 @@ TEST(pipewire_peer, ReportsWhyWhenPipewireIsMissing)
     EXPECT_EQ(errno, ECHILD);
     EXPECT_FALSE(fs::exists(Runtime));
 }
+
+} // namespace

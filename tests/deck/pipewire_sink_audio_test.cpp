@@ -14,7 +14,9 @@
 #include "deck/pipewire_player.h"
 #include "pipewire_peer.h"
 #include "temp_dir.h"
+#include "wait_until.h"
 
+using deck_test::SleepMs;
 using tarvik_test::MonotonicSeconds;
 
 namespace {
@@ -35,11 +37,6 @@ std::vector<std::uint8_t> Tone(double Seconds, double Amplitude = 0.5)
     std::vector<std::uint8_t> Bytes(Samples.size() * sizeof(float));
     std::memcpy(Bytes.data(), Samples.data(), Bytes.size());
     return Bytes;
-}
-
-void SleepMs(int Ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(Ms));
 }
 
 // Waits (generously) until the stream clock has presented Seconds.

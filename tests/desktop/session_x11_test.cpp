@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "build_paths.h"
 #include "core/core.h"
 #include "desktop_run.h"
 #include "display.h"
@@ -112,7 +113,7 @@ TEST_F(session, SignalsStopTheDesktopCleanlyAndSaveItsWindows)
 {
     for (const int Signal : {SIGTERM, SIGINT}) {
         std::filesystem::remove(StateFile());
-        DesktopRun Run(TARVIK_DESKTOP_BINARY, NextLog(), Args());
+        DesktopRun Run(tarvik_test::BuildPath("desktop"), NextLog(), Args());
         ASSERT_TRUE(Run.WaitFor("first frame after")) << Run.Output();
         EXPECT_EQ(Run.Stop(Signal), 0) << "signal " << Signal << "\n" << Run.Output();
         EXPECT_NE(Run.Output().find("stopping on signal " + std::to_string(Signal)), std::string::npos);
@@ -130,7 +131,7 @@ TEST_F(session, SignalsStopTheDesktopCleanlyAndSaveItsWindows)
 TEST_F(session, RestartPutsWindowsBackWhereTheyWere)
 {
     WriteAboutAt(StateFile(), -0.7, 0.6, 0.1, -0.3);
-    DesktopRun Run(TARVIK_DESKTOP_BINARY, NextLog(), Args());
+    DesktopRun Run(tarvik_test::BuildPath("desktop"), NextLog(), Args());
     ASSERT_TRUE(Run.WaitFor("first frame after")) << Run.Output();
     ASSERT_EQ(Run.Stop(), 0) << Run.Output();
     const std::vector<SavedWindow> Saved = ReadState(StateFile());
@@ -146,7 +147,7 @@ TEST_F(session, DamagedStateFileIsKeptAsideAndTheDesktopStarts)
 {
     const std::string Damaged = "{\"format\": \"tarvik-window-state\", \"windows\": [{\"name\": \"Ab";
     WriteFile(StateFile(), Damaged);
-    DesktopRun Run(TARVIK_DESKTOP_BINARY, NextLog(), Args());
+    DesktopRun Run(tarvik_test::BuildPath("desktop"), NextLog(), Args());
     ASSERT_TRUE(Run.WaitFor("first frame after")) << Run.Output();
     EXPECT_EQ(ReadFile(StateFile() + ".bad"), Damaged);
     EXPECT_NE(Run.Output().find("kept aside as '" + StateFile() + ".bad'"), std::string::npos) << Run.Output();
@@ -159,7 +160,7 @@ TEST_F(session, DamagedStateFileIsKeptAsideAndTheDesktopStarts)
 
 TEST_F(session, WindowsListSkipsUnknownNamesAndKeepsItsOwnStateFile)
 {
-    DesktopRun Run(TARVIK_DESKTOP_BINARY, NextLog(), Args({"--windows", "Nope, about"}));
+    DesktopRun Run(tarvik_test::BuildPath("desktop"), NextLog(), Args({"--windows", "Nope, about"}));
     ASSERT_TRUE(Run.WaitFor("first frame after")) << Run.Output();
     EXPECT_NE(Run.Output().find("unknown window 'Nope' skipped"), std::string::npos) << Run.Output();
     ASSERT_EQ(Run.Stop(), 0) << Run.Output();
@@ -189,7 +190,7 @@ TEST_F(session, TopPanelReopensAClosedWindow)
     // cell 8 to 11 pixels wide it spans at least x 94 to 140, 16 pixels down.
     const int EntryX = 115, EntryY = 16;
 
-    DesktopRun Run(TARVIK_DESKTOP_BINARY, NextLog(), Args());
+    DesktopRun Run(tarvik_test::BuildPath("desktop"), NextLog(), Args());
     ASSERT_TRUE(Run.WaitFor("first frame after")) << Run.Output();
     const std::string Window = Run.WindowId();
     ASSERT_FALSE(Window.empty());
@@ -222,7 +223,7 @@ TEST_F(session, DraggingTheTitleBarMovesTheWindowAndARestartKeepsIt)
 
     std::pair<int, int> Before, After;
     {
-        DesktopRun Run(TARVIK_DESKTOP_BINARY, NextLog(), Args());
+        DesktopRun Run(tarvik_test::BuildPath("desktop"), NextLog(), Args());
         ASSERT_TRUE(Run.WaitFor("first frame after")) << Run.Output();
         const std::string Window = Run.WindowId();
         ASSERT_FALSE(Window.empty()) << "no visible window of the desktop";
@@ -261,7 +262,7 @@ TEST_F(session, DraggingTheTitleBarMovesTheWindowAndARestartKeepsIt)
     EXPECT_NEAR(Saved[0].Y1, Y1 - DY * 2.0 / kHeight, 1e-6);
     EXPECT_NEAR(Saved[0].X2 - Saved[0].X1, X2 - X1, 1e-6) << "moved, not resized";
 
-    DesktopRun Again(TARVIK_DESKTOP_BINARY, NextLog(), Args());
+    DesktopRun Again(tarvik_test::BuildPath("desktop"), NextLog(), Args());
     ASSERT_TRUE(Again.WaitFor("first frame after")) << Again.Output();
     std::this_thread::sleep_for(300ms);
     const std::optional<Image> Restored = Screenshot(Again.WindowId(), Dir / "restored.ppm");

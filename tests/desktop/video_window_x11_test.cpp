@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "build_paths.h"
 #include "desktop_run.h"
 #include "pipewire_peer.h"
 #include "shell/window_state_file.h"
@@ -27,7 +28,7 @@ using namespace std::chrono_literals;
 using Image = tarvik_test::RgbImage;
 using tarvik_test::RunShell;
 
-constexpr int kWidth = 1024, kHeight = 640;
+constexpr int kScreenWidth = 1024, kScreenHeight = 640;
 // The window's placement in the saved session (NDC).
 constexpr double kX1 = -0.9, kY1 = 0.85, kX2 = 0.9, kY2 = -0.85;
 
@@ -130,7 +131,7 @@ protected:
     std::optional<Image> Shot(const std::string& Name)
     {
         return tarvik_test::XwdScreenshotWindow(Window, Sandbox.Dir / (Name + ".ppm"),
-                                                std::string(TARVIK_TEST_ARTIFACTS_DIR) + "/" + Name + ".png");
+                                                std::string(tarvik_test::BuildPath("artifacts")) + "/" + Name + ".png");
     }
 
     // Screenshots until Condition holds on one (generous: Mesa starts slowly on a loaded
@@ -164,7 +165,7 @@ protected:
                   0);
     }
 
-    tarvik_test::DesktopSandbox Sandbox{"tarvik-video-window-e2e", TARVIK_TEST_ARTIFACTS_DIR};
+    tarvik_test::DesktopSandbox Sandbox{"tarvik-video-window-e2e", tarvik_test::BuildPath("artifacts")};
     tarvik_test::PipeWirePeer Peer;
     std::string Window;
 };
@@ -187,9 +188,9 @@ TEST_F(video_window, PlaysSeeksPausesAndSounds)
     std::string Error;
     ASSERT_TRUE(Recorder.Start(&Error)) << Error;
 
-    tarvik_test::DesktopRun Run(TARVIK_DESKTOP_BINARY, Sandbox.Dir / "desktop.log",
-                                {"--window-size", std::to_string(kWidth) + "x" + std::to_string(kHeight), "--video",
-                                 Clip, "--windows", "Video"});
+    tarvik_test::DesktopRun Run(tarvik_test::BuildPath("desktop"), Sandbox.Dir / "desktop.log",
+                                {"--window-size", std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight),
+                                 "--video", Clip, "--windows", "Video"});
     ASSERT_TRUE(Run.WaitFor("first frame after")) << Run.Output();
     Window = Run.WaitForWindowId();
     ASSERT_FALSE(Window.empty()) << Run.Output();
@@ -197,8 +198,8 @@ TEST_F(video_window, PlaysSeeksPausesAndSounds)
 
     // Nothing plays until Play (the middle of the transport row: 0.742 .. 0.805 of the content,
     // which starts a title bar below the window's top).
-    const auto PxX = [](double Ndc) { return int(std::lround((Ndc + 1.0) * 0.5 * kWidth)); };
-    const auto PxY = [](double Ndc) { return int(std::lround((1.0 - Ndc) * 0.5 * kHeight)); };
+    const auto PxX = [](double Ndc) { return int(std::lround((Ndc + 1.0) * 0.5 * kScreenWidth)); };
+    const auto PxY = [](double Ndc) { return int(std::lround((1.0 - Ndc) * 0.5 * kScreenHeight)); };
     const double ContentTop = kY1 - 0.06, ContentBottom = kY2;
     const int RowY = PxY(ContentTop + 0.7735 * (ContentBottom - ContentTop));
     // The window is laid out once its row shows the Play icon there.
@@ -215,7 +216,7 @@ TEST_F(video_window, PlaysSeeksPausesAndSounds)
     const std::optional<Layout> Found = FindPicture(*Playing);
     ASSERT_TRUE(Found) << "no magenta picture; log:\n" << Run.Output();
     const Layout L = *Found;
-    EXPECT_GT(L.Right - L.Left, kWidth * 3 / 4);
+    EXPECT_GT(L.Right - L.Left, kScreenWidth * 3 / 4);
 
     // Below the picture: the transport row with its icons, the strip (magenta thumbnails) and
     // the time control's band.

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "decode_bytes.h"
 #include "gfx/image_decode.h"
 #include "image_bytes.h"
 #include "temp_dir.h"
@@ -30,15 +31,9 @@
 
 namespace {
 
+using gfx_test::Big32;
 using tarvik_test::TempDir;
 using tarvik_test::WriteFile;
-
-std::string Big32(std::uint32_t Value)
-{
-    std::string Out;
-    tarvik_test::PutBig32(Out, Value);
-    return Out;
-}
 
 void PatchBig32(std::string& Bytes, std::size_t At, std::uint32_t Value)
 {
@@ -440,3 +435,5 @@ TEST(decode, SvgBytesDeclaringAHugePictureAreRefusedBeforeDecoding)
 }
 
 } // namespace
+
+#undef TARVIK_TEST_SANITIZED

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "build_paths.h"
+#include "decode_bytes.h"
 #include "gfx/image_decode.h"
 #include "image_bytes.h"
 #include "platform/sdl_compat.h"
@@ -19,6 +21,7 @@
 
 namespace {
 
+using gfx_test::Big32;
 using tarvik_test::Gzip;
 using tarvik_test::PngHeader;
 using tarvik_test::PutLittle;
@@ -88,7 +91,7 @@ std::string HalfRedSvg(int Width, int Height)
 
 std::string TestData(const std::string& Name)
 {
-    return std::string(TARVIK_GFX_TEST_DATA) + "/" + Name;
+    return std::string(tarvik_test::SourcePath("tests/gfx/data")) + "/" + Name;
 }
 
 // ---- decoding helpers ------------------------------------------------------------------
@@ -435,13 +438,6 @@ TEST(decode, SizeLimitRefusesTooLargeImages)
 std::string Big16(std::uint32_t Value)
 {
     return {char(Value >> 8), char(Value)};
-}
-
-std::string Big32(std::uint32_t Value)
-{
-    std::string Out;
-    tarvik_test::PutBig32(Out, Value);
-    return Out;
 }
 
 std::string Little(std::uint32_t Value, int Bytes)

@@ -11,6 +11,7 @@
 
 #include <sys/wait.h>
 
+#include "build_paths.h"
 #include "temp_dir.h"
 
 namespace {
@@ -34,7 +35,7 @@ TEST(leak_scan, ThreadBlockAtPageOffsetSixteenExitsCleanly)
                                 "quarantine_size_mb=0:thread_local_quarantine_size_kb=0";
     tarvik_test::TempDir Dir;
     const std::string Out = Dir / "child.txt";
-    const std::string Command = "ASAN_OPTIONS='" + Options + "' '" + LEAK_SCAN_CHILD + "' '" + LEAK_SCAN_MODULE +
+    const std::string Command = "ASAN_OPTIONS='" + Options + "' '" + tarvik_test::BuildPath("leak_scan_child") + "' '" + tarvik_test::BuildPath("leak_scan_module") +
                                 "' > '" + Out + "' 2>&1";
     const int Status = std::system(Command.c_str());
     const std::string Text = tarvik_test::ReadFile(Out);

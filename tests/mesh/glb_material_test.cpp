@@ -15,7 +15,7 @@ using tarvik_test::GLTFBuilder;
 
 namespace {
 
-const std::string kModels = "/usr/share/assimp/models/";
+const std::string kAssimpModels = "/usr/share/assimp/models/";
 
 // 2 x 2 pixels, top row red and green, bottom row blue and white.
 const std::vector<std::uint8_t> kChecker = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
@@ -306,7 +306,7 @@ TEST(glb_material, PackedWrongTypes)
     tarvik_test::TempDir Dir;
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.File);
-        const std::string Path = kModels + "glTF2/wrongTypes/" + Case.File;
+        const std::string Path = kAssimpModels + "glTF2/wrongTypes/" + Case.File;
         ASSERT_TRUE(std::filesystem::is_regular_file(Path)) << "missing sample (assimp-testmodels): " << Path;
         std::string Bytes, Err;
         ASSERT_TRUE(tarvik_test::PackGLTF(Path, Bytes, Err)) << Err;

@@ -58,10 +58,10 @@ json FlatMaterial(float R, float G, float B, float A = 1.0f)
 }
 
 // An RGBA32F colour target with depth: values read back unrounded and unclamped.
-class FloatTarget
+class FloatDepthTarget
 {
 public:
-    explicit FloatTarget(int Size)
+    explicit FloatDepthTarget(int Size)
         : N(Size)
     {
         glGenTextures(1, &Colour);
@@ -77,7 +77,7 @@ public:
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, Depth);
         bComplete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     }
-    ~FloatTarget()
+    ~FloatDepthTarget()
     {
         glDeleteFramebuffers(1, &Fbo);
         glDeleteRenderbuffers(1, &Depth);
@@ -185,7 +185,7 @@ std::array<float, 16> LookAt(const float* Eye)
             -Dot(S, Eye), -Dot(U, Eye), Dot(F, Eye), 1};
 }
 
-std::array<float, 16> Perspective(float FovY, float Near, float Far)
+std::array<float, 16> SquarePerspective(float FovY, float Near, float Far)
 {
     const float T = 1.0f / std::tan(FovY / 2);
     return {T, 0, 0, 0, 0, T, 0, 0, 0, 0, (Far + Near) / (Near - Far), -1, 0, 0, 2 * Far * Near / (Near - Far), 0};
@@ -237,7 +237,7 @@ protected:
     }
 
     HeadlessGL GL{3, 3, 32, 32};
-    FloatTarget Target{32};
+    FloatDepthTarget Target{32};
     tarvik_test::TempDir Dir;
     GLBRenderer Flat;
 };
@@ -555,7 +555,7 @@ TEST(glb_render_samples, StudioImages)
     ASSERT_TRUE(Context.Ok()) << Context.ErrorText();
     const float Eye[3] = {2.2f, 1.6f, 3.0f};
     const auto View = LookAt(Eye);
-    const auto Projection = Perspective(0.8f, 0.1f, 100.0f);
+    const auto Projection = SquarePerspective(0.8f, 0.1f, 100.0f);
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.File);
         const std::string Path = kModels + Case.File;

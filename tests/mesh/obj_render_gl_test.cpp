@@ -39,7 +39,7 @@ using tarvik_test::WriteFile;
 
 constexpr int kSize = 64;
 
-HeadlessGL& SharedGL()
+HeadlessGL& SharedRenderGL()
 {
     static HeadlessGL GL(3, 3, 256, 256);
     return GL;
@@ -64,7 +64,7 @@ public:
     }
     ~FloatTarget()
     {
-        glBindFramebuffer(GL_FRAMEBUFFER, SharedGL().Framebuffer());
+        glBindFramebuffer(GL_FRAMEBUFFER, SharedRenderGL().Framebuffer());
         glDeleteFramebuffers(1, &Fbo);
         glDeleteTextures(1, &Colour);
     }
@@ -112,7 +112,7 @@ class obj_render : public testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(SharedGL().Ok()) << SharedGL().ErrorText();
+        ASSERT_TRUE(SharedRenderGL().Ok()) << SharedRenderGL().ErrorText();
         WriteWhitePng(Dir / "white.png");
     }
     void TearDown() override
@@ -151,7 +151,7 @@ protected:
     OBJRenderer Renderer;
 };
 
-void ExpectColour(const std::vector<float>& Got, std::vector<float> Expected, float Tolerance, const char* What)
+void ExpectChannels(const std::vector<float>& Got, std::vector<float> Expected, float Tolerance, const char* What)
 {
     for (std::size_t K = 0; K < Expected.size(); ++K)
         EXPECT_NEAR(Got[K], Expected[K], Tolerance) << What << " channel " << K;
@@ -224,12 +224,12 @@ TEST_F(obj_render, GammaRaisesMaterialColours)
     ASSERT_TRUE(Target.Ok());
     Renderer.bEnableLighting = false;
     Renderer.Render(Importer);
-    ExpectColour(Target.Read(kSize / 2, kSize / 2), {0.72974f, 0.53252f, 1.0f, 1.0f}, 1e-3f, "gamma 2.2");
+    ExpectChannels(Target.Read(kSize / 2, kSize / 2), {0.72974f, 0.53252f, 1.0f, 1.0f}, 1e-3f, "gamma 2.2");
 
     Renderer.bEnableGammaCorrection = false;
     Target.Clear();
     Renderer.Render(Importer);
-    ExpectColour(Target.Read(kSize / 2, kSize / 2), {0.5f, 0.25f, 1.0f, 1.0f}, 1e-3f, "no gamma");
+    ExpectChannels(Target.Read(kSize / 2, kSize / 2), {0.5f, 0.25f, 1.0f, 1.0f}, 1e-3f, "no gamma");
 
     // Lighting off after a lit frame switches the light off again.
     Renderer.bEnableLighting = true;
@@ -237,7 +237,7 @@ TEST_F(obj_render, GammaRaisesMaterialColours)
     Renderer.bEnableLighting = false;
     Target.Clear();
     Renderer.Render(Importer);
-    ExpectColour(Target.Read(kSize / 2, kSize / 2), {0.5f, 0.25f, 1.0f, 1.0f}, 1e-3f, "unlit after lit");
+    ExpectChannels(Target.Read(kSize / 2, kSize / 2), {0.5f, 0.25f, 1.0f, 1.0f}, 1e-3f, "unlit after lit");
 }
 
 TEST_F(obj_render, TransparentMeshesLastAndBlended)
@@ -250,8 +250,8 @@ TEST_F(obj_render, TransparentMeshesLastAndBlended)
     Plain();
     Renderer.Render(Importer);
     // The glass over the opaque red and over the 0.999 green, which was drawn unblended.
-    ExpectColour(Target.Read(kSize / 2, kSize / 4), {0.5f, 0.0f, 0.5f}, 1e-3f, "glass over red");
-    ExpectColour(Target.Read(kSize / 2, 3 * kSize / 4), {0.0f, 0.5f, 0.5f}, 1e-3f, "glass over green");
+    ExpectChannels(Target.Read(kSize / 2, kSize / 4), {0.5f, 0.0f, 0.5f}, 1e-3f, "glass over red");
+    ExpectChannels(Target.Read(kSize / 2, 3 * kSize / 4), {0.0f, 0.5f, 0.5f}, 1e-3f, "glass over green");
     const auto& Meshes = Access::Meshes(Renderer);
     ASSERT_EQ(Meshes.size(), 3u);
     EXPECT_TRUE(Meshes[0].bTransparent);
@@ -272,21 +272,21 @@ TEST_F(obj_render, WireShadingAndOverlay)
     const int InX = kSize / 2 + 8, InY = kSize / 2 - 8;
 
     Renderer.Render(Importer);
-    ExpectColour(Target.Read(InX, InY), {1, 0, 0}, 1e-3f, "filled inside");
-    ExpectColour(Target.Read(EdgeX, MidY), {0.05f, 0.07f, 0.10f}, 1e-3f, "overlay edge");
+    ExpectChannels(Target.Read(InX, InY), {1, 0, 0}, 1e-3f, "filled inside");
+    ExpectChannels(Target.Read(EdgeX, MidY), {0.05f, 0.07f, 0.10f}, 1e-3f, "overlay edge");
 
     Renderer.RenderShadingMode = OBJRenderer::ShadingWire;
     Target.Clear();
     Renderer.Render(Importer);
-    ExpectColour(Target.Read(InX, InY), {0, 0, 0, 0}, 1e-6f, "wire inside stays empty");
-    ExpectColour(Target.Read(EdgeX, MidY), {1, 0, 0}, 1e-3f, "wire edge in the material colour");
+    ExpectChannels(Target.Read(InX, InY), {0, 0, 0, 0}, 1e-6f, "wire inside stays empty");
+    ExpectChannels(Target.Read(EdgeX, MidY), {1, 0, 0}, 1e-3f, "wire edge in the material colour");
     EXPECT_EQ(Renderer.GetLastDrawCalls(), 1);
 
     Renderer.RenderShadingMode = OBJRenderer::ShadingFlat;
     Renderer.bWireframeOverlay = false;
     Target.Clear();
     Renderer.Render(Importer);
-    ExpectColour(Target.Read(InX, InY), {1, 0, 0}, 1e-3f, "flat fills");
+    ExpectChannels(Target.Read(InX, InY), {1, 0, 0}, 1e-3f, "flat fills");
 }
 
 TEST_F(obj_render, RestoresPolygonModeCullingAndBlending)
@@ -380,11 +380,11 @@ TEST_F(obj_render, OpaqueMeshesBatchedByTexture)
 
     // Depth test off: the last draw ends on top.
     Renderer.Render(Importer);
-    ExpectColour(Target.Read(kSize / 2, kSize / 2), ColourOf(High), 1e-3f, "batched: highest name last");
+    ExpectChannels(Target.Read(kSize / 2, kSize / 2), ColourOf(High), 1e-3f, "batched: highest name last");
     Renderer.bBatchByMaterial = false;
     Target.Clear();
     Renderer.Render(Importer);
-    ExpectColour(Target.Read(kSize / 2, kSize / 2), ColourOf(Low), 1e-3f, "cache order: the last mesh on top");
+    ExpectChannels(Target.Read(kSize / 2, kSize / 2), ColourOf(Low), 1e-3f, "cache order: the last mesh on top");
     glDeleteTextures(3, Names);
 }
 
@@ -431,7 +431,7 @@ TEST_F(obj_render, NeverLoadedImporterIsNotTouched)
     EXPECT_EQ(GLuint(Bound), VertexArray);
     EXPECT_EQ(GLenum(Polygon[0]), GLenum(GL_LINE));
     EXPECT_TRUE(glIsEnabled(GL_BLEND));
-    ExpectColour(Target.Read(kSize / 2, kSize / 2), {0.25f, 0.5f, 0.75f, 1.0f}, 1e-6f, "untouched");
+    ExpectChannels(Target.Read(kSize / 2, kSize / 2), {0.25f, 0.5f, 0.75f, 1.0f}, 1e-6f, "untouched");
 
     glBindVertexArray(0);
     glDeleteVertexArrays(1, &VertexArray);
@@ -445,7 +445,7 @@ TEST_F(obj_render, WusonPicture)
     const std::string Model = "/usr/share/assimp/models/OBJ/WusonOBJ.obj";
     ASSERT_TRUE(std::filesystem::exists(Model)) << "install assimp-testmodels";
     ASSERT_TRUE(Importer.LoadFile(Model)) << Importer.GetLastError();
-    HeadlessGL& GL = SharedGL();
+    HeadlessGL& GL = SharedRenderGL();
     GL.Bind();
     glClearColor(0.08f, 0.09f, 0.11f, 1.0f);
     glClearDepth(1.0);

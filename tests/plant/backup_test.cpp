@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "build_paths.h"
 #include "journal_fixture.h"
 #include "plant/plant_backup.h"
 #include "services/app_paths.h"
@@ -22,7 +23,7 @@ namespace {
 using tarvik_test::ReadFile;
 using tarvik_test::WriteFile;
 
-const std::string kGolden = std::string(TARVIK_PLANT_FIXTURES) + "/backup.golden.json";
+const std::string kGolden = std::string(tarvik_test::SourcePath("tests/plant/fixtures")) + "/backup.golden.json";
 
 class backup : public plant_test::Journal
 {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include "build_paths.h"
 #include "plant/plant_database.h"
 #include "plant/plant_database_internal.h"
 #include "journal_fixture.h"
@@ -22,7 +23,7 @@ using tarvik_test::TempDir;
 using tarvik_test::WriteFile;
 using plant_test::Sqlite;
 
-const std::string kFixtures = TARVIK_PLANT_FIXTURES;
+const std::string kFixtures = tarvik_test::SourcePath("tests/plant/fixtures");
 
 // A database made by the sqlite3 command from one of the old-schema scripts.
 std::string FromFixture(const TempDir& Dir, const std::string& Script)

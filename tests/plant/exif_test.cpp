@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "build_paths.h"
 #include "plant/photo_metadata.h"
 #include "temp_dir.h"
 
@@ -17,7 +18,7 @@ using tarvik_test::ReadFile;
 using tarvik_test::TempDir;
 using tarvik_test::WriteFile;
 
-const std::string kExif = std::string(TARVIK_PLANT_FIXTURES) + "/exif/";
+const std::string kExif = std::string(tarvik_test::SourcePath("tests/plant/fixtures")) + "/exif/";
 
 std::string Exiftool(const std::string& Path, const char* Tag)
 {

@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "build_paths.h"
 #include "core/core.h"
 #include "desktop_run.h"
 #include "gl_fixture.h"
@@ -35,11 +36,11 @@ using tarvik_test::RunShell;
 using tarvik_test::TempDir;
 using Action = AudioCDRipperView::Action;
 
-constexpr int kWidth = 1280, kHeight = 800;
+constexpr int kScreenWidth = 1280, kScreenHeight = 800;
 constexpr double kX1 = -0.9, kY1 = 0.82, kX2 = 0.9, kY2 = -0.9;
 // The tab fills in bytes: the selected tab (0.8, 0.1, 0.1), the others (0.5, 0.02, 0.02).
-constexpr int kSelectedTab[3] = {204, 26, 26};
-constexpr int kIdleTab[3] = {128, 5, 5};
+constexpr int kSelectedTabFill[3] = {204, 26, 26};
+constexpr int kIdleTabFill[3] = {128, 5, 5};
 
 struct Point
 {
@@ -48,7 +49,7 @@ struct Point
 
 Point ToPixels(double X, double Y)
 {
-    return {int(std::lround((X + 1.0) * 0.5 * kWidth)), int(std::lround((1.0 - Y) * 0.5 * kHeight))};
+    return {int(std::lround((X + 1.0) * 0.5 * kScreenWidth)), int(std::lround((1.0 - Y) * 0.5 * kScreenHeight))};
 }
 
 Point Centre(const AudioCDRipperView::Hit& Region)
@@ -69,8 +70,8 @@ Layout MeasureLayout()
     tarvik_test::HeadlessGL GL(3, 3, 64, 64);
     tarvik_test::RecordingRend Rend;
     CoreSDL Screen;
-    Screen.Width = kWidth;
-    Screen.Height = kHeight;
+    Screen.Width = kScreenWidth;
+    Screen.Height = kScreenHeight;
     Core Root;
     Root.pCoreSDL = &Screen;
     Root.pRend = &Rend;
@@ -126,8 +127,9 @@ protected:
     std::unique_ptr<DesktopRun> Start()
     {
         return std::make_unique<DesktopRun>(
-            TARVIK_DESKTOP_BINARY, Output,
-            std::vector<std::string>{"--window-size", std::to_string(kWidth) + "x" + std::to_string(kHeight),
+            tarvik_test::BuildPath("desktop"), Output,
+            std::vector<std::string>{"--window-size",
+                                     std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight),
                                      "--windows", "cd_ripper"});
     }
     nlohmann::json RipperSettings() const
@@ -168,12 +170,12 @@ protected:
         const std::string Ppm = Dir / (Name + ".ppm");
         std::optional<tarvik_test::RgbImage> Shot = tarvik_test::ScreenshotWindow("root", Ppm);
         if (Shot)
-            RunShell("convert ppm:" + Ppm + " png:" + std::string(TARVIK_TEST_ARTIFACTS_DIR) + "/" + Name +
+            RunShell("convert ppm:" + Ppm + " png:" + std::string(tarvik_test::BuildPath("artifacts")) + "/" + Name +
                      ".png 2>/dev/null");
         return Shot;
     }
 
-    tarvik_test::DesktopSandbox Box{"ripper-desktop", TARVIK_TEST_ARTIFACTS_DIR};
+    tarvik_test::DesktopSandbox Box{"ripper-desktop", tarvik_test::BuildPath("artifacts")};
     const TempDir& Dir = Box.Dir;
     const std::string Output = Dir / "desktop.out";
 };
@@ -202,10 +204,10 @@ TEST_F(desktop, SettingsAndFormatClickedThroughTheDesktopAreSaved)
     const std::string Window = Desktop->WaitForWindowId();
     ASSERT_FALSE(Window.empty());
     // The placeholder tab is the selected one.
-    const auto Before = RootShotShowing(Window, "ripper-desktop-placeholder", kSelectedTab);
+    const auto Before = RootShotShowing(Window, "ripper-desktop-placeholder", kSelectedTabFill);
     ASSERT_TRUE(Before);
-    EXPECT_GT(CountColour(*Before, kSelectedTab), 500);
-    EXPECT_LT(CountColour(*Before, kIdleTab), 50);
+    EXPECT_GT(CountColour(*Before, kSelectedTabFill), 500);
+    EXPECT_LT(CountColour(*Before, kIdleTabFill), 50);
 
     // The settings button; a loaded machine may merge the press and release into one
     // frame, so a lost click is tried again (selecting the settings tab twice is harmless).
@@ -215,10 +217,10 @@ TEST_F(desktop, SettingsAndFormatClickedThroughTheDesktopAreSaved)
         bSettings = WaitForSetting("last_selected_drive", 1);
     }
     ASSERT_TRUE(bSettings) << RipperSettings().dump();
-    const auto Shot = RootShotShowing(Window, "ripper-desktop", kIdleTab);
+    const auto Shot = RootShotShowing(Window, "ripper-desktop", kIdleTabFill);
     ASSERT_TRUE(Shot);
-    EXPECT_GT(CountColour(*Shot, kIdleTab), 500) << "the placeholder tab no longer selected";
-    EXPECT_LT(CountColour(*Shot, kSelectedTab), 50);
+    EXPECT_GT(CountColour(*Shot, kIdleTabFill), 500) << "the placeholder tab no longer selected";
+    EXPECT_LT(CountColour(*Shot, kSelectedTabFill), 50);
 
     // The format button cycles once per click: tried again only while it has not moved.
     bool bCodec = false;

@@ -67,8 +67,8 @@ struct Spec
 };
 
 // Three short tracks: 2, 3 and 4 seconds.
-const char* const kLengths = "150 225 300";
-const int kSeconds[] = {2, 3, 4};
+const char* const kTrackSectors = "150 225 300";
+const int kTrackSeconds[] = {2, 3, 4};
 
 using tarvik_test::FilesBelow;
 
@@ -100,7 +100,7 @@ protected:
         for (std::size_t I = 0; I < S.Titles.size(); ++I) {
             CDTrackInfo Track;
             Track.Number = static_cast<int>(I) + 1;
-            Track.DurationSeconds = kSeconds[I];
+            Track.DurationSeconds = kTrackSeconds[I];
             Track.Title = S.Titles[I];
             Track.Artist = S.TrackArtist;
             Track.Selected = S.Selected[I];
@@ -218,7 +218,7 @@ protected:
     ScopedEnv Path{"PATH", tarvik_test::PathWithRipperStandins()};
     ScopedEnv CallLog{"FAKE_CDPARANOIA_LOG", Dir / "cdparanoia.log"};
     ScopedEnv EjectLog{"FAKE_EJECT_LOG", Dir / "eject.log"};
-    ScopedEnv Lengths{"FAKE_CDPARANOIA_LENGTHS", kLengths};
+    ScopedEnv Lengths{"FAKE_CDPARANOIA_LENGTHS", kTrackSectors};
     ScopedEnv TempFolder{"TMPDIR", Tmp};
 };
 
@@ -293,7 +293,7 @@ TEST_F(rip, EveryCodecGivesTaggedFilesOfTheTracksLength)
                                          (Track == 1 ? "One" : "Track 03") + "." + Ext;
                 const tarvik_test::MediaProbe P = tarvik_test::ProbeMedia(File);
                 EXPECT_EQ(P.Codec, Case.CodecName);
-                EXPECT_NEAR(P.Duration, kSeconds[Track - 1], 0.1);
+                EXPECT_NEAR(P.Duration, kTrackSeconds[Track - 1], 0.1);
                 EXPECT_EQ(P.Tag("artist"), "Band");
                 EXPECT_EQ((P.Tag("album_artist").empty() ? P.Tag("albumartist") : P.Tag("album_artist")), "Band");
                 EXPECT_EQ(P.Tag("album"), "Record");

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "build_paths.h"
 #include "core/core.h"
 #include "log_watch.h"
 #include "ripper/audiocdripperwindow.h"
@@ -171,7 +172,7 @@ TEST_F(settings, ASavedFileEqualsTheGoldenFileAndLoadsBack)
     S.VerifyAfterRip = true;
     Window.SelectedTab = 2; // the file keeps the selected tab, not LastSelectedDrive
     Window.SaveSettings();
-    EXPECT_EQ(tarvik_test::ReadFile(SettingsFile), tarvik_test::ReadFile(TARVIK_RIPPER_DATA "/settings_golden.json"));
+    EXPECT_EQ(tarvik_test::ReadFile(SettingsFile), tarvik_test::ReadFile(tarvik_test::SourcePath("tests/ripper/data/settings_golden.json")));
 
     AudioCDRipperWindow Again;
     Again.LoadSettings();

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "build_paths.h"
 #include "core/core.h"
 #include "log_watch.h"
 #include "pipewire_peer.h"
@@ -26,11 +27,11 @@ bool PlayerRunning()
 
 TEST(sound, PwPlayReachesTheSink)
 {
-    const std::string Asset = std::string(TARVIK_BUILD_ASSETS_DIR) + "/sounds/cd-rip-complete.wav";
+    const std::string Asset = std::string(tarvik_test::BuildPath("assets")) + "/sounds/cd-rip-complete.wav";
     ASSERT_TRUE(std::filesystem::is_regular_file(Asset));
     tarvik_test::TempDir Dir{"ripper-sound"};
     AppPaths::SetCreateRuntimeSkeleton(false);
-    AppPaths::SetDefaultRoots(Dir.Path(), TARVIK_BUILD_ASSETS_DIR, Dir / "runtime");
+    AppPaths::SetDefaultRoots(Dir.Path(), tarvik_test::BuildPath("assets"), Dir / "runtime");
     Core Root;
     p = &Root;
 

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "build_paths.h"
 #include "cddb_two_candidates.h"
 #include "core/core.h"
 #include "core/mouse.h"
@@ -198,8 +199,8 @@ protected:
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, Pixels.data());
         sdl_compat::SwapWindow(Surface);
-        std::filesystem::create_directories(TARVIK_TEST_ARTIFACTS_DIR);
-        EXPECT_TRUE(tarvik_test::WritePng(std::string(TARVIK_TEST_ARTIFACTS_DIR) + "/" + Name, Pixels, W, H));
+        std::filesystem::create_directories(tarvik_test::BuildPath("artifacts"));
+        EXPECT_TRUE(tarvik_test::WritePng(std::string(tarvik_test::BuildPath("artifacts")) + "/" + Name, Pixels, W, H));
         return Pixels;
     }
     CDRipDriveState& Drive() { return *Window->Drives.at(0); }

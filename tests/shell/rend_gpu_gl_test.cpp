@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int kSize = 16;
+constexpr int kFrameSize = 16;
 
 class rend_gpu : public testing::Test
 {
@@ -26,7 +26,7 @@ protected:
     // One screen frame filled with Colour.
     void Frame(const GLColor& Colour)
     {
-        ASSERT_TRUE(Renderer.BeginScreenFrame(kSize, kSize));
+        ASSERT_TRUE(Renderer.BeginScreenFrame(kFrameSize, kFrameSize));
         ASSERT_TRUE(Renderer.beginFrame());
         Renderer.drawRect(-1, 1, 1, -1, Colour);
         Renderer.endFrame();
@@ -34,7 +34,7 @@ protected:
         Renderer.EndScreenFrame();
     }
 
-    tarvik_test::HeadlessGL GL{3, 3, kSize, kSize};
+    tarvik_test::HeadlessGL GL{3, 3, kFrameSize, kFrameSize};
     GLRend Renderer;
 };
 
@@ -60,11 +60,11 @@ TEST_F(rend_gpu, ReadbackQueueCapturesTheDrawnFrame)
     Frame(GLColor(0, 1, 0, 1));
     const int Slot = Queue.FindFreeSlot();
     ASSERT_EQ(Slot, 0);
-    ASSERT_TRUE(Queue.IssueToSlot(size_t(Slot), Renderer.Frame, 1, kSize, kSize, true));
+    ASSERT_TRUE(Queue.IssueToSlot(size_t(Slot), Renderer.Frame, 1, kFrameSize, kFrameSize, true));
     Frame(GLColor(1, 0, 0, 1));
     GPUReadbackQueue::CompletedReadback Out;
     ASSERT_EQ(Queue.ResolveSlot(size_t(Slot), Renderer.Frame, false, Out), GPUReadbackQueue::ResolveStatus::Resolved);
-    ASSERT_EQ(Out.Pixels.size(), size_t(kSize * kSize * 4));
+    ASSERT_EQ(Out.Pixels.size(), size_t(kFrameSize * kFrameSize * 4));
     // The capture holds the earlier, green frame.
     EXPECT_EQ(Out.Pixels[0], 0);
     EXPECT_EQ(Out.Pixels[1], 255);

@@ -156,7 +156,7 @@ public:
     bool bPreciseWheel = false, bCapturing = false, bExclusive = false;
 };
 
-void RecordEvent(void* UserData, const WindowEvent& Event)
+void RecordWindowEvent(void* UserData, const WindowEvent& Event)
 {
     std::string Line = std::string(WindowEventTypeName(Event.Type)) + " " + std::to_string(Event.WindowID);
     static_cast<Trace*>(UserData)->push_back(Line);
@@ -178,7 +178,7 @@ protected:
         Root.pTarvik = &App;
         p = &Root;
         App.OnApplyCursor = [this](int Kind) { ShownCursor = Kind; };
-        App.GetWindowEventDispatcher().SubscribeAll(&Log, RecordEvent);
+        App.GetWindowEventDispatcher().SubscribeAll(&Log, RecordWindowEvent);
         // No reserved strips unless a test asks for them.
         App.bTopPanelVisible = false;
         App.bGlobalStatusBarVisible = false;

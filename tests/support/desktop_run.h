@@ -3,7 +3,7 @@
 // meet it as a person does: its output goes to a file, the test waits for lines of it, finds
 // its X window, and stops it with a signal. The destructor kills a run still going.
 //
-//   tarvik_test::DesktopRun Run(TARVIK_DESKTOP_BINARY, Dir / "desktop.log", {"--windows", "Terminal"});
+//   tarvik_test::DesktopRun Run(tarvik_test::BuildPath("desktop"), Dir / "desktop.log", {"--windows", "Terminal"});
 //   ASSERT_TRUE(Run.WaitFor("first frame after")) << Run.Output();
 //   const std::string Window = Run.WindowId();
 //   EXPECT_EQ(Run.Stop(), 0);

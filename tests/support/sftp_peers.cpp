@@ -1,3 +1,4 @@
+#include "build_paths.h"
 #include "sftp_peers.h"
 
 #include <cerrno>
@@ -472,7 +473,7 @@ bool ScriptedSftpServer::Start(const std::string& Password, const std::string& L
         Error = "pipe failed";
         return false;
     }
-    const bool bStarted = Server.Start({kPython, TARVIK_SFTP_SCRIPTED_SERVER, "--host-key", HostKey, "--password",
+    const bool bStarted = Server.Start({kPython, tarvik_test::SourcePath("tests/support/sftp_scripted_server.py"), "--host-key", HostKey, "--password",
                                         Password, "--login-directory", LoginDirectory, "--rules", Rules},
                                        Pipe[1], Dir / "server.log");
     ::close(Pipe[1]);

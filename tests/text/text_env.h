@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "build_paths.h"
 #include "core/core.h"
 #include "core/log.h"
 #include "core/rend.h"
@@ -23,7 +24,7 @@ inline const std::vector<std::string> kAllFonts = {
 
 inline std::string BuildAssetsDir()
 {
-    return TARVIK_BUILD_ASSETS_DIR;
+    return tarvik_test::BuildPath("assets");
 }
 
 // Points AppPaths at a fresh root whose assets hold every font but those in Leave out.

@@ -31,6 +31,7 @@ namespace {
 
 using tarvik_test::FakeCamera;
 using tarvik_test::FakeCameraNode;
+using video_test::LogHas;
 using video_test::Shot;
 using video_test::VideoHost;
 
@@ -48,15 +49,6 @@ struct Colour8
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "got " << Got << ", want (" << Want.R << ", " << Want.G << ", "
                                          << Want.B << ")";
-}
-
-bool LogHas(const std::string& Text)
-{
-    for (const LogEntry& Entry : Log::Get().Entries()) {
-        if (Entry.Message.find(Text) != std::string::npos)
-            return true;
-    }
-    return false;
 }
 
 GLMediaControls* ControlsOf(GLVideoPane& Pane)

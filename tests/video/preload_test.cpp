@@ -37,7 +37,7 @@ bool Same(const Bucket& B, float Min, float Max)
 }
 
 // A small picture with a sine, Seconds long, in Matroska; no sound with bSilent.
-bool MakeClip(const std::string& Path, double Seconds, bool bSilent = false)
+bool MakeClipFile(const std::string& Path, double Seconds, bool bSilent = false)
 {
     const std::string D = std::to_string(Seconds);
     std::vector<std::string> Args = {"-f", "lavfi", "-i", "testsrc2=s=64x48:r=10:d=" + D};
@@ -72,7 +72,7 @@ protected:
 TEST_F(preload, EnvelopeBucketsAndQueries)
 {
     const std::string Path = Temp / "ten.mkv";
-    ASSERT_TRUE(MakeClip(Path, 10.0, true));
+    ASSERT_TRUE(MakeClipFile(Path, 10.0, true));
     GLVideo Video;
     Video.pFilename = Path;
     Video.bAuxiliaryPreloadsEnabled = false;
@@ -168,7 +168,7 @@ TEST_F(preload, ThumbnailTargets)
 TEST_F(preload, ThumbnailsOfARealFile)
 {
     const std::string Path = Temp / "seventy.mkv";
-    ASSERT_TRUE(MakeClip(Path, 70.0, true));
+    ASSERT_TRUE(MakeClipFile(Path, 70.0, true));
     GLVideo Video;
     Video.pFilename = Path;
     Video.bAuxiliaryPreloadsEnabled = false;
@@ -200,7 +200,7 @@ TEST_F(preload, ThumbnailsOfARealFile)
 TEST_F(preload, StopWaitsOnlyForARunningJob)
 {
     const std::string Path = Temp / "clip.mkv";
-    ASSERT_TRUE(MakeClip(Path, 120.0));
+    ASSERT_TRUE(MakeClipFile(Path, 120.0));
     JobSystem Jobs(1);
     ASSERT_TRUE(Jobs.Start());
     Core Root;
@@ -251,7 +251,7 @@ TEST_F(preload, NoAudioNoEnvelopeAndCachesSkipTheJobs)
 {
     // Without audio only the thumbnails are made (inline: no job system).
     const std::string Silent = Temp / "silent.mkv";
-    ASSERT_TRUE(MakeClip(Silent, 2.0, true));
+    ASSERT_TRUE(MakeClipFile(Silent, 2.0, true));
     {
         tarvik_test::RecordingRend Rend;
         Core Root;
@@ -273,7 +273,7 @@ TEST_F(preload, NoAudioNoEnvelopeAndCachesSkipTheJobs)
 
     // A file with sound computes both and caches them...
     const std::string Path = Temp / "clip.mkv";
-    ASSERT_TRUE(MakeClip(Path, 3.0));
+    ASSERT_TRUE(MakeClipFile(Path, 3.0));
     std::vector<Bucket> Computed;
     {
         GLVideo Video;
@@ -320,7 +320,7 @@ TEST_F(preload, ClaimedBillionSecondsStayWithinTheCap)
 {
     // A Matroska file whose Duration element claims 10^9 s (10^12 ms at the default scale).
     const std::string Path = Temp / "forged.mkv";
-    ASSERT_TRUE(MakeClip(Path, 1.0));
+    ASSERT_TRUE(MakeClipFile(Path, 1.0));
     std::string Bytes = tarvik_test::ReadFile(Path);
     const std::string Id("\x44\x89\x88", 3);
     const std::size_t At = Bytes.find(Id);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "build_paths.h"
 #include "gl_fixture.h"
 #include "png_file.h"
 #include "shell/gl_rend.h"
@@ -83,8 +84,8 @@ TEST_F(timecontrol_render, PlayheadShowsThePreviewColourWhileDragging)
     const tarvik_test::RGBA8 Beside = GL.ReadPixel(Column(X) + 6, Row(-0.05));
     EXPECT_FALSE(std::abs(Beside.R - 255) <= 2 && std::abs(Beside.G - 148) <= 2) << Beside;
 
-    std::filesystem::create_directories(TARVIK_TEST_ARTIFACTS_DIR);
-    EXPECT_TRUE(tarvik_test::WritePng(std::string(TARVIK_TEST_ARTIFACTS_DIR) + "/time_control.png", GL.ReadAll(), kW,
+    std::filesystem::create_directories(tarvik_test::BuildPath("artifacts"));
+    EXPECT_TRUE(tarvik_test::WritePng(std::string(tarvik_test::BuildPath("artifacts")) + "/time_control.png", GL.ReadAll(), kW,
                                       kH));
 
     // Released: the playing position in the playhead colour.

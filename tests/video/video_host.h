@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "build_paths.h"
+#include "core/log.h"
 #include "gl_fixture.h"
 #include "png_file.h"
 #include "shell/desktop_tarvik.h"
@@ -54,6 +56,16 @@ inline GLColor Over(const GLColor& Top, const GLColor& Under)
 {
     const float A = Top.Alpha;
     return GLColor(Top.R * A + Under.R * (1 - A), Top.G * A + Under.G * (1 - A), Top.B * A + Under.B * (1 - A), 1.0f);
+}
+
+// Whether a message logged so far holds Text.
+inline bool LogHas(const std::string& Text)
+{
+    for (const LogEntry& Entry : Log::Get().Entries()) {
+        if (Entry.Message.find(Text) != std::string::npos)
+            return true;
+    }
+    return false;
 }
 
 class VideoHost
@@ -103,8 +115,8 @@ public:
         Renderer.EndScreenFrame();
         glFinish();
         Out.Pixels = GL.ReadAll();
-        std::filesystem::create_directories(TARVIK_TEST_ARTIFACTS_DIR);
-        EXPECT_TRUE(tarvik_test::WritePng(std::string(TARVIK_TEST_ARTIFACTS_DIR) + "/" + Name + ".png", Out.Pixels,
+        std::filesystem::create_directories(tarvik_test::BuildPath("artifacts"));
+        EXPECT_TRUE(tarvik_test::WritePng(std::string(tarvik_test::BuildPath("artifacts")) + "/" + Name + ".png", Out.Pixels,
                                           Out.W, Out.H));
         return Out;
     }

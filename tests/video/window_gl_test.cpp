@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "build_paths.h"
 #include "../deck/wait_until.h"
 #include "core/job_system.h"
 #include "core/log.h"
@@ -29,6 +30,7 @@ namespace {
 
 using deck_test::WaitUntil;
 using tarvik_test::RGBA8;
+using video_test::LogHas;
 using video_test::Shot;
 
 constexpr int kW = 480, kH = 360;
@@ -38,15 +40,6 @@ constexpr int kW = 480, kH = 360;
     if (std::abs(Got.R - R) <= Tolerance && std::abs(Got.G - G) <= Tolerance && std::abs(Got.B - B) <= Tolerance)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "got " << Got << ", want (" << R << ", " << G << ", " << B << ")";
-}
-
-bool LogHas(const std::string& Text)
-{
-    for (const LogEntry& Entry : Log::Get().Entries()) {
-        if (Entry.Message.find(Text) != std::string::npos)
-            return true;
-    }
-    return false;
 }
 
 class window : public ::testing::Test
@@ -90,8 +83,8 @@ protected:
         Host.Renderer.EndScreenFrame();
         glFinish();
         Out.Pixels = Host.GL.ReadAll();
-        std::filesystem::create_directories(TARVIK_TEST_ARTIFACTS_DIR);
-        EXPECT_TRUE(tarvik_test::WritePng(std::string(TARVIK_TEST_ARTIFACTS_DIR) + "/" + Name + ".png", Out.Pixels,
+        std::filesystem::create_directories(tarvik_test::BuildPath("artifacts"));
+        EXPECT_TRUE(tarvik_test::WritePng(std::string(tarvik_test::BuildPath("artifacts")) + "/" + Name + ".png", Out.Pixels,
                                           kW, kH));
         return Out;
     }

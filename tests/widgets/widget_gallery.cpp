@@ -1,3 +1,4 @@
+#include "build_paths.h"
 #include "widget_gallery.h"
 
 #include <GL/gl.h>
@@ -149,7 +150,7 @@ GalleryShot WidgetGallery::Capture(const std::string& Page)
     glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, Shot.Pixels.data());
-    const std::filesystem::path Artifacts = TARVIK_TEST_ARTIFACTS_DIR;
+    const std::filesystem::path Artifacts = tarvik_test::BuildPath("artifacts");
     std::filesystem::create_directories(Artifacts);
     LastPath = (Artifacts / ("widget_gallery_" + Page + ".png")).string();
     if (!tarvik_test::WritePng(LastPath, Shot.Pixels, W, H))

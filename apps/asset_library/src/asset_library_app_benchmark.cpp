@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "asset_library_app_layout.h"
 #include "asset_library_ui_format.h"
 #include "platform/sdl_compat_window.h"
 
@@ -17,7 +18,6 @@ using namespace tarvik::asset_library;
 
 namespace {
 
-constexpr float kInspectorWidth = 340.0f;
 constexpr double kLnMaxInstances = 10.126631; // ln 25000
 constexpr std::uint64_t kStatsTextIntervalTicks = 250;
 constexpr std::uint64_t kProbeDelayTicks = 5000;

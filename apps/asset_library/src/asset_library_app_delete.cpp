@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "asset_delete_dialog.h"
+#include "asset_library_app_layout.h"
 #include "asset_library_ui_format.h"
 #include "assets/asset_lod.h"
 
@@ -18,8 +19,6 @@ namespace tarvik::asset_library_app {
 using namespace tarvik::asset_library;
 
 namespace {
-
-constexpr float kInspectorWidth = 340.0f;
 
 // "Deleted <name>", then either the cache warning or the count of removed cache folders.
 std::string DeletedStatus(const std::string& name, const std::string& cacheError, std::size_t removed)

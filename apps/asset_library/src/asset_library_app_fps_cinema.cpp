@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "asset_library_app_layout.h"
 #include "platform/sdl_compat_window.h"
 
 namespace tarvik::asset_library_app {
@@ -12,8 +13,6 @@ namespace tarvik::asset_library_app {
 using namespace tarvik::asset_library;
 
 namespace {
-
-constexpr float kInspectorWidth = 340.0f;
 
 // One control's rectangles within its panel.
 struct ValueControl

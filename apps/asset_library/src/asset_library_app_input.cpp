@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "asset_library_app_layout.h"
 #include "asset_window_close.h"
 #include "platform/sdl_compat_events.h"
 #include "platform/sdl_compat_window.h"
@@ -28,8 +29,6 @@ namespace {
 constexpr float kOrbitRadiansPerPixel = 0.008f;
 constexpr float kPanPerPixel = 0.002f;
 constexpr float kMaximumPitch = 1.45f;
-constexpr float kCardStep = 150.0f;
-constexpr float kCardHeight = 142.0f;
 constexpr float kCardWidth = 152.0f;
 
 bool InRange(float value, float low, float high)

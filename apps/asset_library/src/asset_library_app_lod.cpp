@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "asset_library_app_layout.h"
 #include "assets/asset_library.h"
 
 namespace tarvik::asset_library_app {
@@ -13,7 +14,6 @@ using namespace tarvik::asset_library;
 
 namespace {
 
-constexpr float kInspectorWidth = 340.0f;
 // 2 tan(0.36): the frustum's full height at unit distance for the preview's 0.72 rad field.
 constexpr float kFrustumHeightAtUnitDistance = 0.7528057f;
 

@@ -9,6 +9,7 @@
 #include <GL/gl.h>
 
 #include "asset_camera_fit.h"
+#include "asset_library_app_layout.h"
 
 namespace tarvik::asset_library_app {
 
@@ -16,7 +17,6 @@ using namespace tarvik::asset_library;
 
 namespace {
 
-constexpr float kInspectorWidth = 340.0f;
 // The largest coordinate a preview is framed at.
 constexpr float kFrameLimit = 1e18f;
 

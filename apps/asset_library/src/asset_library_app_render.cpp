@@ -9,6 +9,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include "asset_library_app_layout.h"
 #include "gfx/gl_program.h"
 #include "gfx/gpu_profiler.h"
 #include "platform/sdl_compat_window.h"
@@ -18,8 +19,6 @@ namespace tarvik::asset_library_app {
 using namespace tarvik::asset_library;
 
 namespace {
-
-constexpr float kInspectorWidth = 340.0f;
 
 bool Contains(const PreviewRect& rect, float x, float y)
 {

@@ -5,16 +5,11 @@
 #include <set>
 #include <system_error>
 
+#include "asset_library_app_layout.h"
+
 namespace tarvik::asset_library_app {
 
 using namespace tarvik::asset_library;
-
-namespace {
-
-constexpr float kCardStep = 150.0f;
-constexpr float kCardHeight = 142.0f;
-
-} // namespace
 
 const AssetRecord* AssetLibraryApp::SelectedAsset() const
 {

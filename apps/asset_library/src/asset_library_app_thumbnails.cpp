@@ -9,6 +9,7 @@
 
 #include <GL/gl.h>
 
+#include "asset_library_app_layout.h"
 #include "gfx/image_decode.h"
 #include "platform/sdl_compat_window.h"
 
@@ -18,7 +19,6 @@ using namespace tarvik::asset_library;
 
 namespace {
 
-constexpr float kCardStep = 150.0f;          // a card of 142 pixels and its gap
 constexpr float kPrefetchMargin = 2700.0f;   // 18 card steps above and below the view
 constexpr std::size_t kMaxDecodeRequests = 256;
 constexpr std::size_t kMaxCachedThumbnails = 512;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "asset_library_app_layout.h"
 #include "asset_library_ui_format.h"
 #include "platform/sdl_compat_window.h"
 
@@ -14,9 +15,6 @@ namespace tarvik::asset_library_app {
 using namespace tarvik::asset_library;
 
 namespace {
-
-constexpr float kInspectorWidth = 340.0f;
-constexpr float kCardStep = 150.0f;
 
 struct Colour
 {

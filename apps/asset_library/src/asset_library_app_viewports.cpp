@@ -8,6 +8,7 @@
 
 #include "asset_camera_fit.h"
 #include "asset_delete_dialog.h"
+#include "asset_library_app_layout.h"
 #include "asset_library_ui_format.h"
 
 namespace tarvik::asset_library_app {
@@ -16,7 +17,6 @@ using namespace tarvik::asset_library;
 
 namespace {
 
-constexpr float kInspectorWidth = 340.0f;
 constexpr float kTileGap = 6.0f;
 
 std::array<float, 3> Corner(const float (&bounds)[3])

@@ -9,7 +9,6 @@ namespace listview_test {
 namespace {
 
 namespace lvi = divazaduvudlistview_internal;
-constexpr double kPx = 0.002; // one pixel in NDC on the 1000 x 1000 screen
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 class geometry : public ListTest

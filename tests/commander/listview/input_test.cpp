@@ -6,7 +6,6 @@ namespace listview_test {
 namespace {
 
 using namespace sdl_compat;
-constexpr double kPx = 0.002;
 
 class input : public ListTest
 {

@@ -16,6 +16,8 @@ namespace listview_test {
 
 using Row = DIVazaduvudListView::RowData;
 
+constexpr double kPx = 0.002; // one pixel in NDC on the 1000 x 1000 screen
+
 inline std::uint64_t gTicks = 0;
 inline std::uint64_t FakeTicks()
 {

@@ -9,7 +9,6 @@ namespace listview_test {
 namespace {
 
 using tarvik_test::RendCall;
-constexpr double kPx = 0.002;
 
 bool Same(const GLColor& A, const GLColor& B)
 {

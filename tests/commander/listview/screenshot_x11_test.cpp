@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "build_paths.h"
 #include "commander/divazaduvudlistview_internal.h"
 #include "commander/divazaduvudpane.h"
 #include "png_file.h"
@@ -26,8 +27,8 @@ bool Close(const RGBA8& Got, const RGBA8& Want, int Tolerance)
 
 void Save(const widgets_test::GalleryShot& Shot, const std::string& Name)
 {
-    std::filesystem::create_directories(TARVIK_TEST_ARTIFACTS_DIR);
-    EXPECT_TRUE(tarvik_test::WritePng(std::string(TARVIK_TEST_ARTIFACTS_DIR) + "/" + Name, Shot.Pixels, Shot.W,
+    std::filesystem::create_directories(tarvik_test::BuildPath("artifacts"));
+    EXPECT_TRUE(tarvik_test::WritePng(std::string(tarvik_test::BuildPath("artifacts")) + "/" + Name, Shot.Pixels, Shot.W,
                                       Shot.H));
 }
 

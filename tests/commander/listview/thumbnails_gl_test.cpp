@@ -15,8 +15,6 @@
 namespace listview_test {
 namespace {
 
-constexpr double kPx = 0.002;
-
 // Decoder stand-in: path to image size (0 x 0 fails); every call counted.
 std::map<std::string, std::pair<int, int>> gImages;
 int gDecodes = 0;

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "build_paths.h"
 #include "services/app_paths.h"
 #include "services/system_roots.h"
 #include "temp_dir.h"
@@ -21,7 +22,7 @@ namespace fs = std::filesystem;
 
 inline std::string DataPath(const std::string& Name)
 {
-    return std::string(TARVIK_MOUNTS_TEST_DATA) + "/" + Name;
+    return std::string(tarvik_test::SourcePath("tests/commander/mounts/data")) + "/" + Name;
 }
 
 inline void ReplaceAll(std::string& Text, const std::string& From, const std::string& To)

@@ -25,7 +25,7 @@ DIVazaduvudEntry Entry(const std::string& Name, bool bDirectory = false, const s
     return E;
 }
 
-DIVazaduvudEntry Parent()
+DIVazaduvudEntry ParentLinkEntry()
 {
     DIVazaduvudEntry E = Entry("..", true, "-", "-");
     E.Path = "/";
@@ -43,7 +43,7 @@ TEST(rows, TextsFromEntries)
     DIVazaduvudEntry Track = Entry("Track 01.cdda", false, "3:07", "-");
     Track.Path = "cdda:///dev/sr0/track1";
     const Case Cases[] = {
-        {Parent(), "..", "", "", ""},
+        {ParentLinkEntry(), "..", "", "", ""},
         {Entry("docs", true, "-", "-"), "docs/", "", "", ""},
         {Entry("archive.tar.gz"), "archive.tar", "gz", "1 KB", "2024-01-02 03:04"},
         {Entry(".profile"), ".profile", "", "1 KB", "2024-01-02 03:04"},
@@ -88,7 +88,7 @@ TEST(rows, NonUtf8NameKeepsItsBytesInThePath)
 
 TEST(rows, MarksNeverTheParentLink)
 {
-    const std::vector<DIVazaduvudEntry> Entries = {Parent(), Entry("a"), Entry("b"), Entry("c")};
+    const std::vector<DIVazaduvudEntry> Entries = {ParentLinkEntry(), Entry("a"), Entry("b"), Entry("c")};
     std::string Selected;
     const std::set<std::string> Marked = {"/", "/p/a", "/p/c", "/p/gone"};
     const std::vector<Row> Rows = DIVazaduvudBuildListRows(Entries, Marked, Selected, nullptr);
@@ -101,7 +101,7 @@ TEST(rows, MarksNeverTheParentLink)
 
 TEST(rows, SelectedRow)
 {
-    const std::vector<DIVazaduvudEntry> Entries = {Parent(), Entry("a"), Entry("b"), Entry("b")};
+    const std::vector<DIVazaduvudEntry> Entries = {ParentLinkEntry(), Entry("a"), Entry("b"), Entry("b")};
     struct Case
     {
         std::string In, Out;

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "build_paths.h"
 #include "desktop_run.h"
 #include "display.h"
 #include "temp_dir.h"
@@ -39,11 +40,11 @@ protected:
         for (int i = 0; i < 100000; ++i)
             Bytes.push_back(char(i * 13 % 251));
         std::ofstream(Dir / "f.txt", std::ios::binary) << Bytes;
-        fs::create_directories(TARVIK_TEST_ARTIFACTS_DIR);
+        fs::create_directories(tarvik_test::BuildPath("artifacts"));
     }
     void Start()
     {
-        Desktop.emplace(TARVIK_DESKTOP_BINARY, Sandbox / "desktop.log",
+        Desktop.emplace(tarvik_test::BuildPath("desktop"), Sandbox / "desktop.log",
                         std::vector<std::string>{"--window-size", "1600x1000", "--project-root", Dir / "a",
                                                  "--windows", "Commander"});
     }
@@ -61,7 +62,7 @@ protected:
     void Shot(const std::string& Window) const
     {
         tarvik_test::ScreenshotWindow(Window, Sandbox / "keys.ppm");
-        RunShell("convert ppm:" + std::string(Sandbox / "keys.ppm") + " png:" + TARVIK_TEST_ARTIFACTS_DIR +
+        RunShell("convert ppm:" + std::string(Sandbox / "keys.ppm") + " png:" + tarvik_test::BuildPath("artifacts") +
                  "/commander_keys.png 2>/dev/null");
     }
     // Keys to the window, one after the other with time for a frame between them.

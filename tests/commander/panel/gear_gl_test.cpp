@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "build_paths.h"
 #include "commander/divazaduvudpanel.h"
 #include "gl_fixture.h"
 #include "png_file.h"
@@ -65,9 +66,9 @@ TEST(gear, TheDialogWithItsBarsAndTheGreenGear)
     glFinish();
     EXPECT_NEAR(Panel.pTransferOverallProgressBar->Value, 0.4, 1e-9);
     const std::vector<tarvik_test::RGBA8> Pixels = GL.ReadAll();
-    fs::create_directories(TARVIK_TEST_ARTIFACTS_DIR);
+    fs::create_directories(tarvik_test::BuildPath("artifacts"));
     // Rows as read back, bottom first; the file gets them top first.
-    EXPECT_TRUE(tarvik_test::WritePng(std::string(TARVIK_TEST_ARTIFACTS_DIR) + "/commander_transfer.png", Pixels,
+    EXPECT_TRUE(tarvik_test::WritePng(std::string(tarvik_test::BuildPath("artifacts")) + "/commander_transfer.png", Pixels,
                                       kW, kH));
     // The content column keeps the whole panel under the overlay: the action row with the
     // red "F8 Delete" sits at the bottom of the screen, not squeezed into an upper part.

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "build_paths.h"
 #include "desktop_run.h"
 #include "display.h"
 #include "temp_dir.h"
@@ -83,7 +84,7 @@ protected:
             std::ofstream Big(Dir / "root/large.bin");
         }
         fs::resize_file(Dir / "root/large.bin", 3u * 1024u * 1024u);
-        fs::create_directories(TARVIK_TEST_ARTIFACTS_DIR);
+        fs::create_directories(tarvik_test::BuildPath("artifacts"));
     }
     void Start()
     {
@@ -91,7 +92,7 @@ protected:
         const std::vector<std::string> Args = {"--window-size",
                                                std::to_string(kWidth) + "x" + std::to_string(kHeight),
                                                "--project-root", Dir / "root", "--windows", "Commander"};
-        Run.emplace(TARVIK_DESKTOP_BINARY, Log, Args);
+        Run.emplace(tarvik_test::BuildPath("desktop"), Log, Args);
     }
     bool WaitForOutput(const std::string& Text) { return Run->WaitFor(Text); }
     std::string WindowId() const { return Run->WindowId(); }
@@ -111,7 +112,7 @@ TEST_F(screenshot, BothPanesAndTheActiveFillFollowsAClick)
     const std::string Window = WindowId();
     ASSERT_FALSE(Window.empty());
     std::this_thread::sleep_for(500ms);
-    const std::string Artifacts = TARVIK_TEST_ARTIFACTS_DIR;
+    const std::string Artifacts = tarvik_test::BuildPath("artifacts");
     const std::optional<Image> First =
         Screenshot(Window, Dir / "first.ppm", Artifacts + "/commander_panel.png");
     ASSERT_TRUE(First);

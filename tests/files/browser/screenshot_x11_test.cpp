@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "build_paths.h"
 #include "desktop_run.h"
 #include "display.h"
 #include "temp_dir.h"
@@ -71,7 +72,7 @@ protected:
         }
         fs::create_directories(Dir / "home");
         fs::create_directories(Dir / "runtime/state");
-        fs::create_directories(TARVIK_TEST_ARTIFACTS_DIR);
+        fs::create_directories(tarvik_test::BuildPath("artifacts"));
     }
     void Start()
     {
@@ -79,7 +80,7 @@ protected:
         const std::vector<std::string> Args = {"--window-size",
                                                std::to_string(kWidth) + "x" + std::to_string(kHeight), "--windows",
                                                "File Browser"};
-        Run.emplace(TARVIK_DESKTOP_BINARY, Log, Args);
+        Run.emplace(tarvik_test::BuildPath("desktop"), Log, Args);
     }
     bool WaitForOutput(const std::string& Text, std::chrono::seconds Limit = 60s) { return Run->WaitFor(Text, Limit); }
     std::string WindowId() const { return Run->WindowId(); }
@@ -128,7 +129,7 @@ TEST_F(screenshot, ClickingAFolderNodeListsIt)
         ASSERT_TRUE(WaitForOutput(Browsing(Folder), 30s)) << ReadFile(Dir / "desktop.log");
     }
     RunShell("xdotool mousemove --window " + Window + " 5 5 sleep 0.6");
-    const std::string Artifacts = TARVIK_TEST_ARTIFACTS_DIR;
+    const std::string Artifacts = tarvik_test::BuildPath("artifacts");
     const std::optional<Image> Second = tarvik_test::ScreenshotWindow(Window, Dir / "second.ppm");
     ASSERT_TRUE(Second);
     RunShell("convert ppm:" + (Dir / "second.ppm") + " png:" + Artifacts + "/file_browser.png 2>/dev/null");

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "build_paths.h"
 #include "core/core.h"
 #include "core/mouse.h"
 #include "dialog_env.h"
@@ -125,8 +126,8 @@ TEST(screenshot, HostedDialogShowsAFolderAndTakesATypedPath)
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, Pixels.data());
     sdl_compat::SwapWindow(Surface);
-    fs::create_directories(TARVIK_TEST_ARTIFACTS_DIR);
-    const std::string Shot = std::string(TARVIK_TEST_ARTIFACTS_DIR) + "/file_dialog.png";
+    fs::create_directories(tarvik_test::BuildPath("artifacts"));
+    const std::string Shot = std::string(tarvik_test::BuildPath("artifacts")) + "/file_dialog.png";
     ASSERT_TRUE(tarvik_test::WritePng(Shot, Pixels, W, H));
     // Something was drawn: the table's rows and texts give the frame many colours.
     std::set<std::uint32_t> Colours;

@@ -7,7 +7,7 @@
 
 namespace {
 
-using Access = GPUProfilerTestAccess;
+using ProfilerAccess = GPUProfilerTestAccess;
 
 class profiler : public tarvik_test::GLTest
 {
@@ -31,7 +31,7 @@ protected:
         glFinish();
     }
 
-    std::unique_ptr<GPUProfiler> P = Access::Make();
+    std::unique_ptr<GPUProfiler> P = ProfilerAccess::Make();
 };
 
 TEST_F(profiler, CapabilityQueryLeavesNoErrorForTheBatcher)

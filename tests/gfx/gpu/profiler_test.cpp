@@ -14,13 +14,13 @@
 
 namespace {
 
-using Access = GPUProfilerTestAccess;
+using ProfilerAccess = GPUProfilerTestAccess;
 using Counters = GPUProfiler::FrameCounters;
 
 class profiler : public testing::Test
 {
 protected:
-    void SetUp() override { Access::PresetNoTimerCaps(*P); }
+    void SetUp() override { ProfilerAccess::PresetNoTimerCaps(*P); }
 
     // One frame whose counters are set by Fill.
     template <typename F>
@@ -43,21 +43,21 @@ protected:
         return Kinds;
     }
 
-    std::unique_ptr<GPUProfiler> P = Access::Make();
+    std::unique_ptr<GPUProfiler> P = ProfilerAccess::Make();
 };
 
 // ---- Scopes ---------------------------------------------------------------------------------
 
 TEST_F(profiler, ScopeNamesHashCaseSensitivelyAndNullIsZero)
 {
-    EXPECT_NE(Access::Hash("ui"), Access::Hash("UI"));
-    EXPECT_EQ(Access::Hash(nullptr), 0u);
-    EXPECT_EQ(Access::Hash(""), 0x811C9DC5u);
-    EXPECT_EQ(Access::Hash("a"), 0xE40C292Cu); // published FNV-1a test vector
+    EXPECT_NE(ProfilerAccess::Hash("ui"), ProfilerAccess::Hash("UI"));
+    EXPECT_EQ(ProfilerAccess::Hash(nullptr), 0u);
+    EXPECT_EQ(ProfilerAccess::Hash(""), 0x811C9DC5u);
+    EXPECT_EQ(ProfilerAccess::Hash("a"), 0xE40C292Cu); // published FNV-1a test vector
 
-    Access::Register(*P, "ui", nullptr);
-    Access::Register(*P, "UI", "GPU");
-    Access::Register(*P, "ui", "other"); // known: the first registration stays
+    ProfilerAccess::Register(*P, "ui", nullptr);
+    ProfilerAccess::Register(*P, "UI", "GPU");
+    ProfilerAccess::Register(*P, "ui", "other"); // known: the first registration stays
     const auto& Scopes = P->GetRegisteredScopes();
     ASSERT_EQ(Scopes.size(), 2u);
     EXPECT_STREQ(Scopes[0].Name, "ui");
@@ -149,11 +149,11 @@ TEST_F(profiler, AlertsFireStrictlyAboveTheirThresholds)
         Frame.BufferUploadBytes = C.Uploads / 2;
         Frame.TextureUploadBytes = C.Uploads - C.Uploads / 2;
         Frame.Readbacks = C.Readbacks;
-        Access::CheckAlerts(*P, Frame, C.GpuMs);
+        ProfilerAccess::CheckAlerts(*P, Frame, C.GpuMs);
         EXPECT_EQ(AlertKinds(), C.Kinds) << "gpu " << C.GpuMs << " draws " << C.DrawCalls + C.InstancedDraws;
     }
     P->ClearAlerts();
-    Access::CheckAlerts(*P, Counters{}, 25.0);
+    ProfilerAccess::CheckAlerts(*P, Counters{}, 25.0);
     ASSERT_EQ(P->GetAlerts().size(), 1u);
     const GPUProfiler::Alert& Slow = P->GetAlerts()[0];
     EXPECT_DOUBLE_EQ(Slow.Value, 25.0);
@@ -177,7 +177,7 @@ TEST_F(profiler, FrameEndRaisesAlertsFromReportedCounters)
 TEST_F(profiler, AlertsKeepTheNewest256)
 {
     for (int i = 0; i < 300; ++i)
-        Access::CheckAlerts(*P, Counters{}, 100.0 + i);
+        ProfilerAccess::CheckAlerts(*P, Counters{}, 100.0 + i);
     ASSERT_EQ(P->GetAlerts().size(), 256u);
     EXPECT_DOUBLE_EQ(P->GetAlerts().front().Value, 144.0);
     EXPECT_DOUBLE_EQ(P->GetAlerts().back().Value, 399.0);
@@ -204,10 +204,10 @@ TEST_F(profiler, HistoriesKeepTheNewest1024Frames)
 
 TEST_F(profiler, GpuTimeSmoothing)
 {
-    Access::PushHistory(*P, 0, 10.0, 0, 0);
-    EXPECT_DOUBLE_EQ(Access::SmoothedGpuMs(*P), 10.0); // the first positive time, outright
-    Access::PushHistory(*P, 0, 20.0, 0, 0);
-    EXPECT_DOUBLE_EQ(Access::SmoothedGpuMs(*P), 11.0);
+    ProfilerAccess::PushHistory(*P, 0, 10.0, 0, 0);
+    EXPECT_DOUBLE_EQ(ProfilerAccess::SmoothedGpuMs(*P), 10.0); // the first positive time, outright
+    ProfilerAccess::PushHistory(*P, 0, 20.0, 0, 0);
+    EXPECT_DOUBLE_EQ(ProfilerAccess::SmoothedGpuMs(*P), 11.0);
 }
 
 TEST_F(profiler, BottleneckFromSmoothedGpuTime)
@@ -225,11 +225,11 @@ TEST_F(profiler, BottleneckFromSmoothedGpuTime)
         {1.0, GPUProfiler::Bottleneck::FrameRateCapped},
     };
     Frames(29);
-    Access::SetSmoothedGpuMs(*P, 50.0);
+    ProfilerAccess::SetSmoothedGpuMs(*P, 50.0);
     EXPECT_EQ(P->ClassifyBottleneck(), GPUProfiler::Bottleneck::Unknown); // fewer than 30 frames
     Frames(1);
     for (const Case& C : Cases) {
-        Access::SetSmoothedGpuMs(*P, C.GpuMs);
+        ProfilerAccess::SetSmoothedGpuMs(*P, C.GpuMs);
         EXPECT_EQ(P->ClassifyBottleneck(), C.Expected) << C.GpuMs;
     }
 }

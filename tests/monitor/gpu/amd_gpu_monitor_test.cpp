@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "build_paths.h"
 #include "fake_system_tree.h"
 #include "monitor/amd_gpu_monitor.h"
 #include "monitor/amd_gpu_monitor_internal.h"
@@ -31,7 +32,6 @@ using namespace amd_gpu;
 using tarvik_test::FakeSystemTree;
 namespace fs = std::filesystem;
 
-constexpr std::uint64_t kMiB = 1024 * 1024;
 constexpr std::uint64_t kGiB = 1024 * kMiB;
 
 std::vector<std::string> Names(const AmdGpuMonitor& Monitor)
@@ -567,7 +567,7 @@ TEST(amd, DebugfsNotVisibleToAnOrdinaryUser)
     Tree.AddAmdCard();
     Tree.OpenToEveryone(Tree.Debug("dri"));
     ASSERT_EQ(::chmod(Tree.Debug("dri").c_str(), 0700), 0);
-    const std::string Command = std::string(TARVIK_AMD_PROBE) + " " + Tree.Sys() + " " + Tree.Debug();
+    const std::string Command = std::string(tarvik_test::BuildPath("amd_probe")) + " " + Tree.Sys() + " " + Tree.Debug();
     EXPECT_EQ(RunCommand(Command),
               "AMD sysfs active: 1 Radeon GPU(s).\n0 AMD Radeon RX 7900 XTX processes=1\n");
     EXPECT_EQ(RunCommand("setpriv --reuid=65534 --regid=65534 --clear-groups " + Command),

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -18,6 +19,8 @@
 namespace gpu_test {
 
 using namespace std::chrono_literals;
+
+inline constexpr std::uint64_t kMiB = 1024 * 1024;
 
 inline bool WaitFor(const std::function<bool()>& Done, std::chrono::seconds Limit = 60s)
 {

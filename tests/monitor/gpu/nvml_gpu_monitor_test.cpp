@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "build_paths.h"
 #include "fake_nvml/fake_nvml_scenario.h"
 #include "monitor/nvml_gpu_monitor.h"
 #include "temp_dir.h"
@@ -27,8 +28,6 @@ using namespace std::chrono_literals;
 using namespace gpu_test;
 using tarvik_test::FakeNvml;
 using tarvik_test::FakeNvmlOneDevice;
-
-constexpr std::uint64_t kMiB = 1024 * 1024;
 
 // Initialises the monitor through one direct read, then makes one sampling pass.
 void InitialiseAndPass(NvmlGpuMonitor& Monitor)
@@ -171,7 +170,7 @@ TEST(nvml, SecondDeviceRefusingItsNameLeavesIndexZero)
 
 TEST(nvml, LoaderFindsTheSonameOnItsSearchPath)
 {
-    const std::string Probe = TARVIK_NVML_STATUS_PROBE;
+    const std::string Probe = tarvik_test::BuildPath("nvml_status_probe");
     FakeNvml Fake;
     Fake.Write(FakeNvmlOneDevice());
     EXPECT_EQ(RunCommand("LD_LIBRARY_PATH=" + tarvik_test::FakeNvmlDirectory("full") + " " + Probe),

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "build_paths.h"
 #include "core/core.h"
 #include "desktop_run.h"
 #include "fake_nvml/fake_nvml_scenario.h"
@@ -134,7 +135,7 @@ protected:
                                        {"dev0.fan", std::to_string(90 + I)}});
     }
 
-    tarvik_test::DesktopSandbox Box{"gpu-monitor-e2e", TARVIK_TEST_ARTIFACTS_DIR};
+    tarvik_test::DesktopSandbox Box{"gpu-monitor-e2e", tarvik_test::BuildPath("artifacts")};
     const tarvik_test::TempDir& Dir = Box.Dir;
     const std::string Output = Dir / "desktop.out";
     // The scenario (named by FAKE_NVML_SCENARIO) and the loader's path reach the child.
@@ -175,7 +176,7 @@ TEST_F(window_e2e, ChartFollowsAChangingDevice)
     } Joiner{bStop, Changer};
 
     auto Desktop = std::make_unique<DesktopRun>(
-        TARVIK_DESKTOP_BINARY, Output,
+        tarvik_test::BuildPath("desktop"), Output,
         std::vector<std::string>{"--window-size", std::to_string(kWidth) + "x" + std::to_string(kHeight), "--windows",
                                  "GPU Monitor"});
     ASSERT_TRUE(Desktop->WaitFor("first frame after")) << ReadFile(Output);
@@ -195,14 +196,14 @@ TEST_F(window_e2e, ChartFollowsAChangingDevice)
             break;
         std::this_thread::sleep_for(500ms);
     } while (std::chrono::steady_clock::now() < Deadline);
-    RunShell("convert ppm:" + (Dir / "gpu-monitor.ppm") + " png:" + std::string(TARVIK_TEST_ARTIFACTS_DIR) +
+    RunShell("convert ppm:" + (Dir / "gpu-monitor.ppm") + " png:" + std::string(tarvik_test::BuildPath("artifacts")) +
              "/gpu-monitor.png 2>/dev/null");
     EXPECT_GE(Seen.size(), 2u) << "series colours seen near the plot's right edge: " << Seen.size();
     std::set<unsigned> Colours;
     for (size_t i = 0; i + 2 < Shot->Rgb.size(); i += 3)
         Colours.insert(unsigned(Shot->Rgb[i]) << 16 | unsigned(Shot->Rgb[i + 1]) << 8 | Shot->Rgb[i + 2]);
     EXPECT_GT(Colours.size(), 16u);
-    EXPECT_TRUE(std::filesystem::exists(std::string(TARVIK_TEST_ARTIFACTS_DIR) + "/gpu-monitor.png"));
+    EXPECT_TRUE(std::filesystem::exists(std::string(tarvik_test::BuildPath("artifacts")) + "/gpu-monitor.png"));
     EXPECT_EQ(Desktop->Stop(), 0) << ReadFile(Output);
     // The program met the stand-in through the loader, and let it go when the window closed.
     EXPECT_NE(Fake.Log().find("nvmlInit"), std::string::npos) << Fake.Log();

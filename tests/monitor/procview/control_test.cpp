@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "build_paths.h"
 #include "monitor/desktop_process_control_service.h"
 #include "monitor/systemstatssampler_internal.h"
 #include "temp_dir.h"
@@ -192,7 +193,7 @@ TEST(control, UnprivilegedUserGetsPermissionDenied)
     Child Sleeper({"sleep", "300"});
     ASSERT_EQ(Sleeper.WaitForName("sleep"), "sleep");
     const std::string Output = tarvik_test::ShellOutput(
-        "setpriv --reuid=65534 --regid=65534 --clear-groups " + std::string(TARVIK_CONTROL_PROBE) + " " +
+        "setpriv --reuid=65534 --regid=65534 --clear-groups " + std::string(tarvik_test::BuildPath("control_probe")) + " " +
         std::to_string(Sleeper.Id()) + " sleep kill 2>&1");
     EXPECT_EQ(Output.substr(0, Output.find('\n')), "PermissionDenied") << Output;
     EXPECT_NE(Output.find("sleep"), std::string::npos) << Output;

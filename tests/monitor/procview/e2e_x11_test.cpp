@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "build_paths.h"
 #include "desktop_run.h"
 #include "shell/window_state_file.h"
 #include "temp_dir.h"
@@ -77,7 +78,7 @@ protected:
     std::unique_ptr<DesktopRun> Start()
     {
         return std::make_unique<DesktopRun>(
-            TARVIK_DESKTOP_BINARY, Output,
+            tarvik_test::BuildPath("desktop"), Output,
             std::vector<std::string>{"--window-size", std::to_string(kWidth) + "x" + std::to_string(kHeight),
                                      "--windows", "DOZaz"});
     }
@@ -104,7 +105,7 @@ protected:
     }
     std::string Log() const { return ReadFile(Output); }
 
-    tarvik_test::DesktopSandbox Box{"procview-e2e", TARVIK_TEST_ARTIFACTS_DIR};
+    tarvik_test::DesktopSandbox Box{"procview-e2e", tarvik_test::BuildPath("artifacts")};
     const TempDir& Dir = Box.Dir;
     const std::string Output = Dir / "desktop.out";
 };
@@ -147,7 +148,7 @@ TEST_F(e2e, ChartsMoveSpaceFreezesAndMSortsByMemory)
     // values in their colours.
     RunShell("convert ppm:" + (Dir / "shot.ppm") + " -crop " + std::to_string(Where.Width) + "x" +
              std::to_string(Where.Height) + "+" + std::to_string(Where.X) + "+" + std::to_string(Where.Y) +
-             " +repage png:" + std::string(TARVIK_TEST_ARTIFACTS_DIR) + "/process-viewer.png 2>/dev/null");
+             " +repage png:" + std::string(tarvik_test::BuildPath("artifacts")) + "/process-viewer.png 2>/dev/null");
     std::set<unsigned> Colours;
     for (std::size_t I = 0; I + 2 < Sorted.size(); I += 3)
         Colours.insert(unsigned(static_cast<unsigned char>(Sorted[I])) << 16 |

@@ -76,7 +76,7 @@ bool HasProcess(const std::vector<GpuTelemetryHistory>& Histories, std::size_t D
     return false;
 }
 
-constexpr std::uint64_t kMiB = 1024ull * 1024ull;
+constexpr std::uint64_t kBytesPerMiB = 1024ull * 1024ull;
 
 } // namespace
 
@@ -250,7 +250,7 @@ TEST_F(layout, GpuCopiesAtMostEveryHalfSecondAndSumsProcessesOverDevices)
     Monitor.SetInitialSampleDelay(0ms);
     ASSERT_TRUE(Monitor.Start());
     ASSERT_TRUE(WaitForGpu(Monitor, [](const std::vector<GpuTelemetryHistory>& H) {
-        return HasProcess(H, 0, 1234, 12 * kMiB) && HasProcess(H, 1, 1234, 20 * kMiB);
+        return HasProcess(H, 0, 1234, 12 * kBytesPerMiB) && HasProcess(H, 1, 1234, 20 * kBytesPerMiB);
     }));
     View.SetGpuMonitor(&Monitor);
 
@@ -258,13 +258,14 @@ TEST_F(layout, GpuCopiesAtMostEveryHalfSecondAndSumsProcessesOverDevices)
     EXPECT_TRUE(R.GpuChanged);
     EXPECT_EQ(View.GetCachedGpuHistories().size(), 2u);
     EXPECT_EQ(View.GetCachedGpuStatus(), Monitor.Status());
-    const std::unordered_map<int, std::uint64_t> Want = {{1234, 32 * kMiB}, {77, 3 * kMiB}, {88, 5 * kMiB}};
+    const std::unordered_map<int, std::uint64_t> Want = {
+        {1234, 32 * kBytesPerMiB}, {77, 3 * kBytesPerMiB}, {88, 5 * kBytesPerMiB}};
     EXPECT_EQ(View.GetCachedGpuProcessVramBytes(), Want);
 
     // New figures from the monitor reach the view only 0.5 s of its clock after the last copy.
     Tree.Write(Tree.Debug("dri/1/amdgpu_vm_info"), VmInfo({{1234, 40}}));
     ASSERT_TRUE(WaitForGpu(Monitor, [](const std::vector<GpuTelemetryHistory>& H) {
-        return HasProcess(H, 1, 1234, 40 * kMiB);
+        return HasProcess(H, 1, 1234, 40 * kBytesPerMiB);
     }));
     for (double Now : {100.1, 100.49}) {
         R = View.RefreshData(Now);
@@ -273,7 +274,7 @@ TEST_F(layout, GpuCopiesAtMostEveryHalfSecondAndSumsProcessesOverDevices)
     }
     R = View.RefreshData(100.5);
     EXPECT_TRUE(R.GpuChanged);
-    const std::unordered_map<int, std::uint64_t> After = {{1234, 52 * kMiB}, {77, 3 * kMiB}};
+    const std::unordered_map<int, std::uint64_t> After = {{1234, 52 * kBytesPerMiB}, {77, 3 * kBytesPerMiB}};
     EXPECT_EQ(View.GetCachedGpuProcessVramBytes(), After);
     Monitor.Stop();
     SetNvmlLibraryPathForTesting("");

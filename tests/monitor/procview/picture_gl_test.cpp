@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "build_paths.h"
 #include "../../text/text_env.h"
 #include "gl_fixture.h"
 #include "png_file.h"
@@ -50,8 +51,8 @@ TEST(picture, BusyMachineOnOnePage)
     Renderer.EndScreenFrame();
     glFinish();
     const std::vector<tarvik_test::RGBA8> Pixels = GL.ReadAll();
-    std::filesystem::create_directories(TARVIK_TEST_ARTIFACTS_DIR);
-    EXPECT_TRUE(tarvik_test::WritePng(std::string(TARVIK_TEST_ARTIFACTS_DIR) + "/procview_page.png", Pixels, kW, kH));
+    std::filesystem::create_directories(tarvik_test::BuildPath("artifacts"));
+    EXPECT_TRUE(tarvik_test::WritePng(std::string(tarvik_test::BuildPath("artifacts")) + "/procview_page.png", Pixels, kW, kH));
 
     // The page's corner is the view background (0.01, 0.014, 0.02).
     const tarvik_test::RGBA8 Corner = Pixels[2 * kW + 2];

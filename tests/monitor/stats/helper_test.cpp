@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include "build_paths.h"
 #include "fake_system_tree.h"
 #include "monitor/systemstatssampler_internal.h"
 #include "services/system_roots.h"
@@ -62,7 +63,7 @@ public:
         fs::create_directories(Folder / "bin");
         Program = Folder / "bin/sysmon_helper_test";
         fs::copy_file(Self, Program);
-        const std::string Script = TARVIK_FAKE_CPU_POWER_HELPER;
+        const std::string Script = tarvik_test::SourcePath("tests/support/fake_cpu_power_helper.sh");
         if (Where == Install::Beside)
             InstallHelper(Folder / ("bin/" + kHelper), fs::perms(0755));
         if (Where == Install::LibexecOnly) {
@@ -89,7 +90,7 @@ public:
 private:
     void InstallHelper(const std::string& Path, fs::perms Mode) const
     {
-        fs::copy_file(TARVIK_FAKE_CPU_POWER_HELPER, Path);
+        fs::copy_file(tarvik_test::SourcePath("tests/support/fake_cpu_power_helper.sh"), Path);
         fs::permissions(Path, Mode);
     }
 

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "build_paths.h"
 #include "input_fixture.h"
 
 namespace input_test {
@@ -20,7 +21,7 @@ using tarvik_test::ReadFile;
 using tarvik_test::WriteFile;
 using file = InputFixture;
 
-const std::string kDefaultFile = std::string(TARVIK_INPUT_TEST_DATA) + "/keybindings.default.json";
+const std::string kDefaultFile = std::string(tarvik_test::SourcePath("tests/services/data")) + "/keybindings.default.json";
 
 void ExpectSameProfile(const Input::BindingProfile& Got, const Input::BindingProfile& Want)
 {

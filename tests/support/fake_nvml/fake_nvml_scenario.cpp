@@ -1,3 +1,4 @@
+#include "build_paths.h"
 #include "fake_nvml/fake_nvml_scenario.h"
 
 #include <filesystem>
@@ -10,7 +11,7 @@ namespace tarvik_test {
 
 std::string FakeNvmlDirectory(const std::string& Variant)
 {
-    return std::string(TARVIK_FAKE_NVML_DIR) + "/" + Variant;
+    return std::string(tarvik_test::BuildPath("fake_nvml_dir")) + "/" + Variant;
 }
 
 std::string FakeNvmlLibrary(const std::string& Variant)

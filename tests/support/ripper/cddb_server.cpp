@@ -1,3 +1,4 @@
+#include "build_paths.h"
 #include "ripper/cddb_server.h"
 
 #include <atomic>
@@ -65,7 +66,7 @@ CddbServer::CddbServer(bool bUntrusted)
         return;
     Script({200, "202 No match found.\r\n"}, {});
 
-    std::vector<std::string> Args = {"/usr/bin/python3", TARVIK_CDDB_SERVER_SCRIPT, D + "server.pem", D + "server.key",
+    std::vector<std::string> Args = {"/usr/bin/python3", tarvik_test::SourcePath("tests/support/ripper/cddb_server.py"), D + "server.pem", D + "server.key",
                                      D + "script.json", D + "requests.log", D + "port"};
     std::vector<char*> Argv;
     for (std::string& Arg : Args)

@@ -1,3 +1,4 @@
+#include "build_paths.h"
 #include "ripper/fake_drives.h"
 
 #include <algorithm>
@@ -77,12 +78,12 @@ void FakeDriveTree::RemoveSysfs(int N) const
 
 std::string RipperStandinDir()
 {
-    return TARVIK_RIPPER_STANDINS;
+    return tarvik_test::SourcePath("tests/support/ripper/bin");
 }
 
 std::string EncoderStandinDir()
 {
-    return std::string(TARVIK_RIPPER_STANDINS) + "/../encoder-standin";
+    return std::string(tarvik_test::SourcePath("tests/support/ripper/bin")) + "/../encoder-standin";
 }
 
 std::string PathWithRipperStandins()

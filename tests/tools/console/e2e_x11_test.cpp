@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "build_paths.h"
 #include "desktop_run.h"
 #include "temp_dir.h"
 #include "x11_screenshot.h"
@@ -26,14 +27,14 @@ class e2e : public testing::Test
 protected:
     void SetUp() override { ASSERT_TRUE(Box.Display.Ok()) << Box.Display.ErrorText(); }
 
-    tarvik_test::DesktopSandbox Box{"console-e2e", TARVIK_TEST_ARTIFACTS_DIR};
+    tarvik_test::DesktopSandbox Box{"console-e2e", tarvik_test::BuildPath("artifacts")};
     const TempDir& Dir = Box.Dir;
     const std::string InfoLog = Dir / "info.log";
 };
 
 TEST_F(e2e, HelpTypedIntoTheCommandLineListsTheCommands)
 {
-    DesktopRun Desktop(TARVIK_DESKTOP_BINARY, Dir / "desktop.out",
+    DesktopRun Desktop(tarvik_test::BuildPath("desktop"), Dir / "desktop.out",
                        {"--window-size", "1400x900", "--windows", "Debug Console", "--info-log", InfoLog});
     ASSERT_TRUE(Desktop.WaitForIn(InfoLog, "first frame after")) << ReadFile(Dir / "desktop.out");
     const std::string Window = Desktop.WaitForWindowId();
@@ -50,7 +51,7 @@ TEST_F(e2e, HelpTypedIntoTheCommandLineListsTheCommands)
     std::this_thread::sleep_for(1s);
     const auto Shot = tarvik_test::ScreenshotWindow(Window, Dir / "console.ppm");
     ASSERT_TRUE(Shot);
-    const std::string Png = std::string(TARVIK_TEST_ARTIFACTS_DIR) + "/debug-console.png";
+    const std::string Png = std::string(tarvik_test::BuildPath("artifacts")) + "/debug-console.png";
     RunShell("convert ppm:" + (Dir / "console.ppm") + " png:" + Png + " 2>/dev/null");
     std::set<unsigned> Colours;
     size_t Green = 0;

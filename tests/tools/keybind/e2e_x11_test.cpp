@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "build_paths.h"
 #include "core/core.h"
 #include "desktop_run.h"
 #include "gl_fixture.h"
@@ -95,7 +96,7 @@ protected:
     std::unique_ptr<DesktopRun> Start()
     {
         return std::make_unique<DesktopRun>(
-            TARVIK_DESKTOP_BINARY, Output,
+            tarvik_test::BuildPath("desktop"), Output,
             std::vector<std::string>{"--window-size", std::to_string(kWidth) + "x" + std::to_string(kHeight),
                                      "--windows", "Keybinds"});
     }
@@ -135,7 +136,7 @@ protected:
         return false;
     }
 
-    tarvik_test::DesktopSandbox Box{"keybind-e2e", TARVIK_TEST_ARTIFACTS_DIR};
+    tarvik_test::DesktopSandbox Box{"keybind-e2e", tarvik_test::BuildPath("artifacts")};
     const TempDir& Dir = Box.Dir;
     const std::string Output = Dir / "desktop.out";
 };
@@ -181,7 +182,7 @@ TEST_F(e2e, ClickingACellAndPressingAKeyRebindsAndSaves)
     RunShell("xdotool mousemove --window " + Window + " 5 5 sleep 0.6");
     const auto Shot = tarvik_test::ScreenshotWindow(Window, Dir / "keybinds.ppm");
     ASSERT_TRUE(Shot);
-    RunShell("convert ppm:" + (Dir / "keybinds.ppm") + " png:" + std::string(TARVIK_TEST_ARTIFACTS_DIR) +
+    RunShell("convert ppm:" + (Dir / "keybinds.ppm") + " png:" + std::string(tarvik_test::BuildPath("artifacts")) +
              "/keybind-editor.png 2>/dev/null");
     std::set<unsigned> Colours;
     for (size_t i = 0; i + 2 < Shot->Rgb.size(); i += 3)

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "build_paths.h"
 #include "desktop_run.h"
 #include "display.h"
 #include "shell/window_state_file.h"
@@ -94,7 +95,7 @@ protected:
         ASSERT_TRUE(Display.Ok()) << Display.ErrorText();
         std::filesystem::create_directories(Dir / "home");
         std::filesystem::create_directories(Dir / "runtime/state");
-        std::filesystem::create_directories(TARVIK_TEST_ARTIFACTS_DIR);
+        std::filesystem::create_directories(tarvik_test::BuildPath("artifacts"));
     }
 
     // Starts the desktop with the terminal in a known place; Osc52 is the saved setting
@@ -107,7 +108,7 @@ protected:
         if (Osc52)
             Terminal.Extra = nlohmann::json{{"allow_osc52_clipboard", *Osc52}};
         ASSERT_TRUE(SaveWindowStateFile(Dir / "runtime/state/window-state-session-terminal.json", {Terminal}));
-        Run.emplace(TARVIK_DESKTOP_BINARY, Dir / ("desktop-" + std::to_string(++Runs) + ".log"),
+        Run.emplace(tarvik_test::BuildPath("desktop"), Dir / ("desktop-" + std::to_string(++Runs) + ".log"),
                     std::vector<std::string>{"--window-size", std::to_string(kWidth) + "x" + std::to_string(kHeight),
                                              "--windows", "Terminal"});
         ASSERT_TRUE(Run->WaitFor("first frame after")) << Run->Output();
@@ -199,7 +200,7 @@ protected:
         const std::string Ppm = Dir / (Name + ".ppm");
         std::optional<Image> Shot = tarvik_test::ScreenshotWindow(Window, Ppm);
         if (Shot && Keep)
-            RunShell("convert ppm:" + Ppm + " png:" + std::string(TARVIK_TEST_ARTIFACTS_DIR) + "/" + Name + ".png");
+            RunShell("convert ppm:" + Ppm + " png:" + std::string(tarvik_test::BuildPath("artifacts")) + "/" + Name + ".png");
         return Shot;
     }
 

@@ -14,7 +14,7 @@ namespace sc = sdl_compat;
 
 constexpr int kInsert = 0x40000049;
 
-std::string Tput(const std::string& Args)
+std::string TerminfoString(const std::string& Args)
 {
     FILE* Pipe = popen(("tput -T xterm-256color " + Args).c_str(), "r");
     std::string Out;
@@ -92,17 +92,17 @@ TEST(keys, KeyToSequenceTable)
 
     // Cursor-key mode: arrows, Home and End as the terminfo's keys after smkx say.
     TermFixture T;
-    T.Feed(Tput("smkx"));
+    T.Feed(TerminfoString("smkx"));
     ASSERT_TRUE(T.View.ApplicationCursorKeys);
-    EXPECT_EQ(T.View.KeyToSequence(sc::SDLK_HOME, false, false, false), Tput("khome"));
-    EXPECT_EQ(T.View.KeyToSequence(sc::SDLK_END, false, false, false), Tput("kend"));
-    EXPECT_EQ(T.View.KeyToSequence(sc::SDLK_UP, false, false, false), Tput("kcuu1"));
-    EXPECT_EQ(T.View.KeyToSequence(sc::SDLK_LEFT, false, false, false), Tput("kcub1"));
+    EXPECT_EQ(T.View.KeyToSequence(sc::SDLK_HOME, false, false, false), TerminfoString("khome"));
+    EXPECT_EQ(T.View.KeyToSequence(sc::SDLK_END, false, false, false), TerminfoString("kend"));
+    EXPECT_EQ(T.View.KeyToSequence(sc::SDLK_UP, false, false, false), TerminfoString("kcuu1"));
+    EXPECT_EQ(T.View.KeyToSequence(sc::SDLK_LEFT, false, false, false), TerminfoString("kcub1"));
     for (int F = 1; F <= 12; ++F)
         EXPECT_EQ(T.View.KeyToSequence(static_cast<int>(sc::SDLK_F1) + F - 1, false, false, false),
-                  Tput("kf" + std::to_string(F)))
+                  TerminfoString("kf" + std::to_string(F)))
             << "F" << F;
-    T.Feed(Tput("rmkx"));
+    T.Feed(TerminfoString("rmkx"));
     EXPECT_EQ(T.View.KeyToSequence(sc::SDLK_HOME, false, false, false), "\x1b[H");
     EXPECT_EQ(T.View.KeyToSequence(sc::SDLK_END, false, false, false), "\x1b[F");
 }

@@ -10,10 +10,10 @@
 namespace {
 
 // Records what the panel sends it.
-class Probe : public GLChildWindow
+class PointerProbe : public GLChildWindow
 {
 public:
-    explicit Probe(unsigned long Id) : GLChildWindow(Id) {}
+    explicit PointerProbe(unsigned long Id) : GLChildWindow(Id) {}
     void EventMouseClick(int ButtonID, double x, double y) override
     {
         Clicks.push_back(ButtonID);
@@ -58,9 +58,9 @@ protected:
         Panel.Destroy();
         WidgetTest::TearDown();
     }
-    Probe* Add(int Key, double X1, double Y1, double X2, double Y2)
+    PointerProbe* Add(int Key, double X1, double Y1, double X2, double Y2)
     {
-        Probe* C = Panel.EmplaceChild<Probe>(Key, static_cast<unsigned long>(Key));
+        PointerProbe* C = Panel.EmplaceChild<PointerProbe>(Key, static_cast<unsigned long>(Key));
         C->SX1 = X1, C->SY1 = Y1, C->SX2 = X2, C->SY2 = Y2;
         return C;
     }
@@ -78,7 +78,7 @@ protected:
 
 TEST_F(pointer, EditingOffClickOnEdgeIsOrdinary)
 {
-    Probe* A = Add(1, 0.25, 0.25, 0.75, 0.75);
+    PointerProbe* A = Add(1, 0.25, 0.25, 0.75, 0.75);
     App.bAllowTransformEdit = false;
     Frame(NX(0.25), NY(0.5), false);
     Frame(NX(0.25), NY(0.5), true);
@@ -92,7 +92,7 @@ TEST_F(pointer, EditingOffClickOnEdgeIsOrdinary)
 
 TEST_F(pointer, CornerPressMovesWithCursor11AndRaises)
 {
-    Probe* A = Add(1, 0.25, 0.25, 0.65, 0.65);
+    PointerProbe* A = Add(1, 0.25, 0.25, 0.65, 0.65);
     Add(2, 0.7, 0.7, 1.0, 1.0);
     App.bAllowTransformEdit = true;
     Frame(NX(0.25), NY(0.25), false);
@@ -115,7 +115,7 @@ TEST_F(pointer, CornerPressMovesWithCursor11AndRaises)
 
 TEST_F(pointer, NonDraggableCornerResizesLeftAndTop)
 {
-    Probe* A = Add(1, 0.25, 0.25, 0.75, 0.75);
+    PointerProbe* A = Add(1, 0.25, 0.25, 0.75, 0.75);
     A->bDraggable = false;
     App.bAllowTransformEdit = true;
     Frame(NX(0.25), NY(0.25), false);
@@ -134,7 +134,7 @@ TEST_F(pointer, NonDraggableCornerResizesLeftAndTop)
 
 TEST_F(pointer, MoveStaysInsideTheInnerRectangle)
 {
-    Probe* A = Add(1, 0.25, 0.25, 0.75, 0.75);
+    PointerProbe* A = Add(1, 0.25, 0.25, 0.75, 0.75);
     App.bAllowTransformEdit = true;
     Frame(NX(0.25), NY(0.25), true);
     Frame(0.99, -0.99, true);
@@ -149,7 +149,7 @@ TEST_F(pointer, MoveStaysInsideTheInnerRectangle)
 
 TEST_F(pointer, AutoLayoutRefusesMovesAndFixesResizedSize)
 {
-    Probe* A = Add(1, 0.0, 0.0, 1.0, 1.0);
+    PointerProbe* A = Add(1, 0.0, 0.0, 1.0, 1.0);
     Panel.Layout = GLPanel::LayoutHorizontal;
     Panel.bAutoLayout = true;
     Panel.ApplyLinearLayout();
@@ -169,8 +169,8 @@ TEST_F(pointer, AutoLayoutRefusesMovesAndFixesResizedSize)
 
 TEST_F(pointer, OverlappingChildrenOnlyTheFrontOneReceives)
 {
-    Probe* Back = Add(1, 0.1, 0.1, 0.6, 0.6);
-    Probe* Front = Add(2, 0.4, 0.4, 0.9, 0.9);
+    PointerProbe* Back = Add(1, 0.1, 0.1, 0.6, 0.6);
+    PointerProbe* Front = Add(2, 0.4, 0.4, 0.9, 0.9);
     Back->bHasMouseOver = true;
     App.bAllowTransformEdit = false;
     Frame(NX(0.5), NY(0.5), false);
@@ -186,7 +186,7 @@ TEST_F(pointer, OverlappingChildrenOnlyTheFrontOneReceives)
 
 TEST_F(pointer, ReleaseOutsideThePanelEndsAResize)
 {
-    Probe* A = Add(1, 0.25, 0.25, 0.75, 0.75);
+    PointerProbe* A = Add(1, 0.25, 0.25, 0.75, 0.75);
     App.bAllowTransformEdit = true;
     Frame(NX(0.75), NY(0.5), true);
     ASSERT_EQ(Panel.PointerInteraction.InteractMode, GLPanel::InteractResizeRight);
@@ -200,7 +200,7 @@ TEST_F(pointer, ReleaseOutsideThePanelEndsAResize)
 
 TEST_F(pointer, ZeroHandleStillTwoPixels)
 {
-    Probe C(1);
+    PointerProbe C(1);
     C.ResizeHandlePx = 0.0;
     // 2 px on a 200 px drawable is 0.02 NDC.
     struct Case

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "build_paths.h"
 #include "../../text/text_env.h"
 #include "core/core.h"
 #include "display.h"
@@ -154,7 +155,7 @@ TEST(screenshot, TwoWindowsDrawnByTheShellRenderer)
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, Rows.data());
     ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-    const std::filesystem::path Artifacts = TARVIK_TEST_ARTIFACTS_DIR;
+    const std::filesystem::path Artifacts = tarvik_test::BuildPath("artifacts");
     std::filesystem::create_directories(Artifacts);
     EXPECT_TRUE(tarvik_test::WritePng((Artifacts / "window-screenshot.png").string(), Rows, W, H));
     const Frame Shot(std::move(Rows), W, H);

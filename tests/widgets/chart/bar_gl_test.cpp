@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "chart_screen.h"
 #include "core/tarvik.h"
 #include "piebar_probe.h"
 #include "text/gltheme.h"
@@ -23,8 +24,6 @@ namespace {
 using widgets_test::RendCall;
 using Emitted = std::tuple<int, std::string, double>;
 
-constexpr double kW = 1000.0, kH = 500.0;
-constexpr double PxW = 2.0 / kW, PxH = 2.0 / kH;
 const Emitted kNone{-1, "", 0.0};
 
 class BarBase : public widgets_test::WidgetFixture

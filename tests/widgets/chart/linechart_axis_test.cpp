@@ -11,12 +11,12 @@
 #include "widgets/gllinechart.h"
 #include "widgets/gllinechart_view.h"
 
+#include "linechart_data.h"
+
 namespace {
 
 using namespace GLLineChartView;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kLargest = std::numeric_limits<double>::max();
 
 std::vector<std::string> Labels(const std::vector<AxisTick>& Ticks)
@@ -174,15 +174,6 @@ TEST(axis, Clamp01)
                                                {0.25, 0.25}, {1, 1},     {1.5, 1}};
     for (const auto& [In, Out] : Cases)
         EXPECT_EQ(Clamp01(In), Out) << In;
-}
-
-GLLineChartSeries Series(std::vector<std::pair<double, double>> Points, bool bVisible = true)
-{
-    GLLineChartSeries S;
-    for (const auto& [X, Y] : Points)
-        S.Points.push_back({X, Y, ""});
-    S.bVisible = bVisible;
-    return S;
 }
 
 // What the drawing and the hover both plot against.

@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 
+#include "chart_screen.h"
 #include "linechart_probe.h"
 #include "text/ttf.h"
 #include "widget_fixture.h"
@@ -15,8 +16,6 @@
 namespace {
 
 using widgets_test::RendCall;
-
-constexpr double kW = 1000.0, kH = 500.0;
 
 class line_draw : public widgets_test::WidgetFixture
 {

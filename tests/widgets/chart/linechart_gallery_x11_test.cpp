@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "build_paths.h"
 #include "linechart_probe.h"
 #include "png_file.h"
 #include "widget_gallery.h"
@@ -56,7 +57,7 @@ TEST(line_gallery_e2e, ChartPage)
 
     const widgets_test::GalleryShot Shot = Gallery.Capture("linechart");
     ASSERT_TRUE(Gallery.Ok()) << Gallery.ErrorText();
-    const std::filesystem::path Path = std::filesystem::path(TARVIK_TEST_ARTIFACTS_DIR) / "linechart.png";
+    const std::filesystem::path Path = std::filesystem::path(tarvik_test::BuildPath("artifacts")) / "linechart.png";
     ASSERT_TRUE(tarvik_test::WritePng(Path.string(), Shot.Pixels, Shot.W, Shot.H));
 
     // Plot background between the top of the data and the plot's top edge, off the grid.

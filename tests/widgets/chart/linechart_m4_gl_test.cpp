@@ -20,7 +20,7 @@ namespace {
 
 using tarvik_test::RGBA8;
 
-constexpr int kW = 1600, kH = 400;
+constexpr int kTargetW = 1600, kTargetH = 400;
 
 class ProbePlot : public GLLineChart
 {
@@ -39,8 +39,8 @@ protected:
         ASSERT_TRUE(GL.Ok()) << GL.ErrorText();
         std::string Error;
         ASSERT_TRUE(Renderer.Init(&Error)) << Error;
-        Screen.Width = kW;
-        Screen.Height = kH;
+        Screen.Width = kTargetW;
+        Screen.Height = kTargetH;
         Base.pCoreSDL = &Screen;
         Base.pRend = &Renderer;
         p = &Base;
@@ -55,7 +55,7 @@ protected:
     std::vector<RGBA8> Frame(ProbePlot& Chart)
     {
         GL.Bind();
-        EXPECT_TRUE(Renderer.BeginScreenFrame(kW, kH));
+        EXPECT_TRUE(Renderer.BeginScreenFrame(kTargetW, kTargetH));
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         Chart.Render(-1.0, 1.0, 1.0, -1.0, 0.0, 0.0);
@@ -65,7 +65,7 @@ protected:
         return GL.ReadAll();
     }
 
-    tarvik_test::HeadlessGL GL{3, 3, kW, kH};
+    tarvik_test::HeadlessGL GL{3, 3, kTargetW, kTargetH};
     GLRend Renderer;
     CoreSDL Screen;
     Core Base;
@@ -98,14 +98,14 @@ TEST_F(line_m4, DecimatedPlotMatchesEveryPoint)
     Chart.Destroy();
 
     // The plot's pixels, inside its frame.
-    const int X1 = int((Chart.PlotX1 + 1.0) * 0.5 * kW) + 2, X2 = int((Chart.PlotX2 + 1.0) * 0.5 * kW) - 2;
-    const int Y1 = int((Chart.PlotY2 + 1.0) * 0.5 * kH) + 2, Y2 = int((Chart.PlotY1 + 1.0) * 0.5 * kH) - 2;
+    const int X1 = int((Chart.PlotX1 + 1.0) * 0.5 * kTargetW) + 2, X2 = int((Chart.PlotX2 + 1.0) * 0.5 * kTargetW) - 2;
+    const int Y1 = int((Chart.PlotY2 + 1.0) * 0.5 * kTargetH) + 2, Y2 = int((Chart.PlotY1 + 1.0) * 0.5 * kTargetH) - 2;
     ASSERT_GT(X2 - X1, 1400);
     long Differing = 0, Total = 0, Line = 0;
-    const RGBA8 Back = Full[std::size_t(Y1) * kW + std::size_t(X1)];
+    const RGBA8 Back = Full[std::size_t(Y1) * kTargetW + std::size_t(X1)];
     for (int Row = Y1; Row < Y2; ++Row)
         for (int Col = X1; Col < X2; ++Col) {
-            const std::size_t I = std::size_t(Row) * kW + std::size_t(Col);
+            const std::size_t I = std::size_t(Row) * kTargetW + std::size_t(Col);
             ++Total;
             Differing += !(Decimated[I] == Full[I]);
             Line += !(Full[I] == Back);

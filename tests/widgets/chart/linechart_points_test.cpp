@@ -14,20 +14,11 @@
 #include "widgets/gllinechart.h"
 #include "widgets/gllinechart_view.h"
 
+#include "linechart_data.h"
+
 namespace {
 
 using namespace GLLineChartView;
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
-
-GLLineChartSeries Series(const std::vector<std::pair<double, double>>& Points)
-{
-    GLLineChartSeries S;
-    for (const auto& [X, Y] : Points)
-        S.Points.push_back({X, Y, ""});
-    return S;
-}
 
 std::vector<std::pair<double, double>> Pairs(const std::vector<VisiblePoint>& Points)
 {

@@ -17,10 +17,10 @@ namespace {
 using json = nlohmann::json;
 using View = std::pair<double, double>;
 
-class Chart : public GLLineChart
+class StateChart : public GLLineChart
 {
 public:
-    explicit Chart(int Id = 2) : GLLineChart(Id)
+    explicit StateChart(int Id = 2) : GLLineChart(Id)
     {
         SignalViewChanged.connect([this](double, double) { ++Emits; });
         SignalHoverValue.connect([this](std::int32_t, double, double) { ++HoverEmits; });
@@ -72,7 +72,7 @@ std::vector<std::string> Keys(const json& j)
 // JSON objects keep their keys sorted, so the order of writing does not reach the file.
 TEST(state, KeysAndValues)
 {
-    Chart Widget;
+    StateChart Widget;
     json Before = Widget.Save();
     EXPECT_EQ(Before["type"], "line_chart");
     EXPECT_EQ(Before["state_version"], 1);
@@ -103,14 +103,14 @@ TEST(state, KeysAndValues)
 
 TEST(state, RoundTripThroughText)
 {
-    Chart Saved;
+    StateChart Saved;
     Saved.SetModel(RampModel(0, 100));
     Saved.SetAreaMode(true);
     Saved.SetInfiniteMode(true);
     Saved.SetViewXRange(62.5, 75.25, false);
     const std::string Text = Saved.Save().dump();
 
-    Chart Restored;
+    StateChart Restored;
     Restored.SetModel(RampModel(0, 100));
     Restored.ShowHover();
     Restored.Load(json::parse(Text));
@@ -138,7 +138,7 @@ TEST(state, WrongTypesKeepTheCurrentValue)
 {
     const char* Flags[] = {"area_mode", "smooth_lines", "infinite_mode", "follow_to_end", "auto_fit_y"};
     for (const json& Bad : {json(), json("true"), json(1), json::array({true}), json::object()}) {
-        Chart Widget;
+        StateChart Widget;
         json j = {{"view_initialized", true}, {"view_x_min", Bad.is_number() ? json("1") : Bad}, {"view_x_max", 0.5}};
         for (const char* Key : Flags)
             j[Key] = Bad;
@@ -158,7 +158,7 @@ TEST(state, WrongTypesKeepTheCurrentValue)
         EXPECT_EQ(Widget.View(), View(0.25, 1.25)) << Bad;
     }
     // Integers and unsigned integers are numbers too.
-    Chart Widget;
+    StateChart Widget;
     Widget.ApplyExtraState({{"view_initialized", true}, {"view_x_min", -4}, {"view_x_max", 18446744073709551615u}});
     EXPECT_EQ(Widget.View(), View(-4, 18446744073709551615.0));
 }
@@ -166,7 +166,7 @@ TEST(state, WrongTypesKeepTheCurrentValue)
 TEST(state, ViewReadOnlyWhenSavedAsInitialised)
 {
     for (const json& Initialised : {json(false), json(), json("yes"), json(1)}) {
-        Chart Widget;
+        StateChart Widget;
         Widget.SetRawView(5, 6);
         json j = {{"view_x_min", 70}, {"view_x_max", 80}, {"area_mode", true}};
         if (!Initialised.is_null())
@@ -202,7 +202,7 @@ TEST(state, NonFiniteOrReversedViewsAreMended)
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Name);
-        Chart Widget;
+        StateChart Widget;
         if (C.bData)
             Widget.SetModel(RampModel(0, 100));
         Widget.ApplyExtraState({{"view_initialized", true}, {"view_x_min", C.Min}, {"view_x_max", C.Max}});
@@ -218,7 +218,7 @@ TEST(state, NonFiniteOrReversedViewsAreMended)
 
 TEST(state, OtherVersionsAreSkipped)
 {
-    Chart Widget;
+    StateChart Widget;
     Widget.SetRawView(5, 6);
     Widget.Load({{"state_version", 2}, {"area_mode", true}, {"view_initialized", true}, {"view_x_min", 1}});
     EXPECT_FALSE(Widget.bAreaMode);

@@ -11,19 +11,9 @@
 #include "text/gltheme.h"
 #include "widgets/gllinechart.h"
 
+#include "linechart_data.h"
+
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
-
-GLLineChartSeries Series(const std::vector<std::pair<double, double>>& Points, bool bVisible = true)
-{
-    GLLineChartSeries S;
-    for (const auto& [X, Y] : Points)
-        S.Points.push_back({X, Y, ""});
-    S.bVisible = bVisible;
-    return S;
-}
 
 // Points at X = From, From + Step, ..., To with Y = X.
 GLLineChartSeries Ramp(double From, double To, double Step = 1)

@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "chart_screen.h"
 #include "core/tarvik.h"
 #include "piebar_probe.h"
 #include "text/gltheme.h"
@@ -19,12 +20,10 @@
 namespace {
 
 using widgets_test::RendCall;
-using Emitted = std::tuple<int, std::string, double, double>;
+using SliceEmitted = std::tuple<int, std::string, double, double>;
 namespace View = GLPieChartView;
 
-constexpr double kW = 1000.0, kH = 500.0;
 constexpr double kPi = 3.14159265358979323846;
-constexpr double PxW = 2.0 / kW, PxH = 2.0 / kH;
 
 class PieBase : public widgets_test::WidgetFixture
 {
@@ -74,13 +73,13 @@ protected:
 
     ProbePie* Chart = nullptr;
     std::shared_ptr<GLPieChartModel> Model;
-    std::vector<Emitted> Signals;
+    std::vector<SliceEmitted> Signals;
 };
 
 class pie_model : public PieBase {};
 class pie_draw : public PieBase {};
 
-const Emitted kNone{-1, "", 0.0, 0.0};
+const SliceEmitted kNoSlice{-1, "", 0.0, 0.0};
 
 // ---- Model, life cycle, signals ------------------------------------------------------------
 
@@ -157,7 +156,7 @@ TEST_F(pie_model, SetModelAndMouseOutClearTheHover)
     // Mouse-out: (-1, "", 0, 0) exactly once.
     Chart->EventMouseOut();
     Chart->EventMouseOut();
-    EXPECT_EQ(Signals, std::vector<Emitted>{kNone});
+    EXPECT_EQ(Signals, std::vector<SliceEmitted>{kNoSlice});
     EXPECT_FALSE(Chart->bHasMouseOver);
 
     // A null model: a valid empty one, no hover, no signal.
@@ -202,7 +201,7 @@ TEST_F(pie_model, AnglesAndHoverAroundTheCentre)
         EXPECT_FALSE(Chart->Hover.bLegend);
         EXPECT_EQ(Chart->Hover.SliceIndex, C.Index) << C.Deg;
         ASSERT_EQ(Signals.size(), 1u);
-        EXPECT_EQ(Signals[0], (Emitted{C.Index, C.Name, C.Value, C.Share})) << C.Deg;
+        EXPECT_EQ(Signals[0], (SliceEmitted{C.Index, C.Name, C.Value, C.Share})) << C.Deg;
     }
 
     // Tooltip of A with and without a label; the anchor at three quarters of the radius.
@@ -255,12 +254,12 @@ TEST_F(pie_model, SignalEveryFrameThenOnceOnLeaving)
     const double X = PolarX(0), Y = PolarY(0);
     for (int I = 0; I < 3; ++I)
         HoverAt(X, Y);
-    EXPECT_EQ(Signals, std::vector<Emitted>(3, Emitted{0, "A", 30.0, 0.3}));
+    EXPECT_EQ(Signals, std::vector<SliceEmitted>(3, SliceEmitted{0, "A", 30.0, 0.3}));
     Signals.clear();
     // Into the margin: once, then nothing.
     HoverAt(-0.795, 0.795);
     HoverAt(-0.795, 0.795);
-    EXPECT_EQ(Signals, std::vector<Emitted>{kNone});
+    EXPECT_EQ(Signals, std::vector<SliceEmitted>{kNoSlice});
 
     // A model emptied while hovered: the empty pass clears with the signal, once.
     HoverAt(X, Y);
@@ -270,7 +269,7 @@ TEST_F(pie_model, SignalEveryFrameThenOnceOnLeaving)
     Model->MutableSlices()[2].Value = -1;
     DrawChart();
     DrawChart();
-    EXPECT_EQ(Signals, std::vector<Emitted>{kNone});
+    EXPECT_EQ(Signals, std::vector<SliceEmitted>{kNoSlice});
 }
 
 TEST_F(pie_model, PointerTests)

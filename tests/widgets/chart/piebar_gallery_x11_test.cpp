@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "build_paths.h"
 #include "piebar_probe.h"
 #include "png_file.h"
 #include "widget_gallery.h"
@@ -44,7 +45,7 @@ TEST(pie_bar_gallery_e2e, ChartPage)
 
     const widgets_test::GalleryShot Shot = Gallery.Capture("piebar");
     ASSERT_TRUE(Gallery.Ok()) << Gallery.ErrorText();
-    const std::filesystem::path Path = std::filesystem::path(TARVIK_TEST_ARTIFACTS_DIR) / "piebar.png";
+    const std::filesystem::path Path = std::filesystem::path(tarvik_test::BuildPath("artifacts")) / "piebar.png";
     ASSERT_TRUE(tarvik_test::WritePng(Path.string(), Shot.Pixels, Shot.W, Shot.H));
 
     // The first slice runs counter-clockwise from straight below the centre over 45 % of the

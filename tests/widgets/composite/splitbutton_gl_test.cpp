@@ -15,14 +15,14 @@
 
 namespace {
 
-using Item = GLSplitButton::MenuItem;
+using MenuItem = GLSplitButton::MenuItem;
 
 // The button spans the top-left of the host window; its menu opens below it, well inside the
 // screen (1000 x 500 px).
 class splitbutton : public widgets_test::WidgetFixture
 {
 protected:
-    GLSplitButton* Make(const std::vector<Item>& Items)
+    GLSplitButton* Make(const std::vector<MenuItem>& Items)
     {
         auto* S = Add<GLSplitButton>(1, 0.05, 0.05, 0.45, 0.2);
         S->SetMenuItems(Items);
@@ -48,7 +48,7 @@ protected:
     std::vector<int> Chosen;
 };
 
-const std::vector<Item> Three = {{3, "Save as", true}, {7, "Export", true}, {9, "Print", false}};
+const std::vector<MenuItem> Three = {{3, "Save as", true}, {7, "Export", true}, {9, "Print", false}};
 
 TEST_F(splitbutton, DefaultFacesAndSplit)
 {

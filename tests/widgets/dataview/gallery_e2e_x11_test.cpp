@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "build_paths.h"
 #include "widget_gallery.h"
 #include "widgets/glassetgrid.h"
 #include "widgets/glminimap.h"
@@ -70,7 +71,7 @@ TEST(gallery_e2e, DataViewsPage)
     Map->SetFocusValue(40, false);
     Gallery.Layout();
     const widgets_test::GalleryShot Shot = Gallery.Capture("dataviews_more");
-    const std::string Artifact = std::string(TARVIK_TEST_ARTIFACTS_DIR) + "/dataviews_more.png";
+    const std::string Artifact = std::string(tarvik_test::BuildPath("artifacts")) + "/dataviews_more.png";
     std::filesystem::copy_file(Gallery.ShotPath(), Artifact, std::filesystem::copy_options::overwrite_existing);
     EXPECT_TRUE(std::filesystem::exists(Artifact));
 

@@ -15,7 +15,7 @@ namespace {
 using dataview_test::RendCall;
 
 // 1.6 wide with its quarter on a pixel centre of the 1000-px screen.
-constexpr double kX1 = -0.801, kTop = 0.4, kX2 = 0.799, kBottom = -0.4;
+constexpr double kSplitX1 = -0.801, kSplitTop = 0.4, kSplitX2 = 0.799, kSplitBottom = -0.4;
 
 class splitcompare : public dataview_test::DataviewTest
 {
@@ -27,8 +27,8 @@ protected:
         S->SignalSplitChanged.connect([this](double V) { Seen.push_back(V); });
         Draw();
     }
-    void Draw() { DrawAt(*S, kX1, kTop, kX2, kBottom); }
-    double DividerX() const { return kX1 + (kX2 - kX1) * S->Split; }
+    void Draw() { DrawAt(*S, kSplitX1, kSplitTop, kSplitX2, kSplitBottom); }
+    double DividerX() const { return kSplitX1 + (kSplitX2 - kSplitX1) * S->Split; }
     std::vector<RendCall> DividerLines() const
     {
         std::vector<RendCall> Out;
@@ -54,8 +54,8 @@ protected:
         const auto Texts = TextCalls(*S->pTextColor);
         if (Texts.size() != 2)
             return ::testing::AssertionFailure() << Texts.size() << " labels";
-        const std::vector<RendTexturedQuad> Want[2] = {TextQuads("Before", kX1 + 0.016, kTop - 0.04, Px),
-                                                       TextQuads("After", DividerX() + 0.016, kTop - 0.04, Px)};
+        const std::vector<RendTexturedQuad> Want[2] = {TextQuads("Before", kSplitX1 + 0.016, kSplitTop - 0.04, Px),
+                                                       TextQuads("After", DividerX() + 0.016, kSplitTop - 0.04, Px)};
         for (int i = 0; i < 2; ++i) {
             if (Texts[size_t(i)].Quads.size() != Want[i].size() || Want[i].empty())
                 return ::testing::AssertionFailure() << "label " << i << " glyph count";
@@ -82,31 +82,31 @@ TEST_F(splitcompare, NewWidgetShowsTheMiddleDividerAndItsLabels)
     ASSERT_GE(Sh.size(), 3u);
     const float Mid = float(DividerX());
     EXPECT_TRUE(widgets_test::SameColour(Sh[0].Color, *S->pBackgroundColor));
-    EXPECT_EQ(Sh[1].Args, (std::vector<float>{float(kX1), float(kTop), Mid, float(kBottom)}));
+    EXPECT_EQ(Sh[1].Args, (std::vector<float>{float(kSplitX1), float(kSplitTop), Mid, float(kSplitBottom)}));
     EXPECT_TRUE(widgets_test::SameColour(Sh[1].Color, GLTheme::SemanticAccent(GLTheme::ToneInfo)));
-    EXPECT_EQ(Sh[2].Args, (std::vector<float>{Mid, float(kTop), float(kX2), float(kBottom)}));
+    EXPECT_EQ(Sh[2].Args, (std::vector<float>{Mid, float(kSplitTop), float(kSplitX2), float(kSplitBottom)}));
     EXPECT_TRUE(widgets_test::SameColour(Sh[2].Color, GLTheme::SemanticAccent(GLTheme::ToneWarning)));
 
     // Hatching 0.04 apart: rising on the left, falling on the right, the last stripe of
     // each part overshooting by up to 0.04.
     const auto Hatch = CallsIn("drawLine", GLColor(1.0f, 1.0f, 1.0f, 0.16f));
     ASSERT_EQ(Hatch.size(), 40u);
-    EXPECT_NEAR(Hatch[0].Args[0], kX1 + 0.02, 1e-6);
-    EXPECT_NEAR(Hatch[0].Args[1], kBottom + 0.02, 1e-6);
-    EXPECT_NEAR(Hatch[0].Args[2], kX1 + 0.06, 1e-6);
-    EXPECT_NEAR(Hatch[0].Args[3], kTop - 0.02, 1e-6);
+    EXPECT_NEAR(Hatch[0].Args[0], kSplitX1 + 0.02, 1e-6);
+    EXPECT_NEAR(Hatch[0].Args[1], kSplitBottom + 0.02, 1e-6);
+    EXPECT_NEAR(Hatch[0].Args[2], kSplitX1 + 0.06, 1e-6);
+    EXPECT_NEAR(Hatch[0].Args[3], kSplitTop - 0.02, 1e-6);
     EXPECT_EQ(Hatch[0].Args[4], 1.0f);
     EXPECT_LT(Hatch[19].Args[0], Mid);
     EXPECT_GT(Hatch[19].Args[2], Mid);
     EXPECT_NEAR(Hatch[20].Args[0], Mid + 0.02, 1e-6);
-    EXPECT_NEAR(Hatch[20].Args[1], kTop - 0.02, 1e-6);
-    EXPECT_NEAR(Hatch[20].Args[3], kBottom + 0.02, 1e-6);
-    EXPECT_GT(Hatch[39].Args[2], kX2);
+    EXPECT_NEAR(Hatch[20].Args[1], kSplitTop - 0.02, 1e-6);
+    EXPECT_NEAR(Hatch[20].Args[3], kSplitBottom + 0.02, 1e-6);
+    EXPECT_GT(Hatch[39].Args[2], kSplitX2);
 
     // Divider 3 px, overshooting by 0.01 at both ends; the knob around the middle.
     const auto Lines = DividerLines();
     ASSERT_EQ(Lines.size(), 1u);
-    EXPECT_EQ(Lines[0].Args, (std::vector<float>{Mid, float(kTop + 0.01), Mid, float(kBottom - 0.01), 3.0f}));
+    EXPECT_EQ(Lines[0].Args, (std::vector<float>{Mid, float(kSplitTop + 0.01), Mid, float(kSplitBottom - 0.01), 3.0f}));
     const auto Knob = CallsIn("drawRect", *S->pDividerColor);
     ASSERT_EQ(Knob.size(), 1u);
     EXPECT_EQ(Knob[0].Args, (std::vector<float>{float(Mid - 0.012), 0.02f, float(Mid + 0.012), -0.02f}));
@@ -116,8 +116,9 @@ TEST_F(splitcompare, NewWidgetShowsTheMiddleDividerAndItsLabels)
     EXPECT_TRUE(Outline[0].bFlag);
     EXPECT_EQ(Outline[0].Args, (std::vector<float>{5.0f}));
     EXPECT_TRUE(widgets_test::SameColour(Outline[0].Color, *S->pBorderColor));
-    EXPECT_EQ(Outline[0].Points, (std::vector<float>{float(kX1), float(kTop), float(kX2), float(kTop), float(kX2),
-                                                     float(kBottom), float(kX1), float(kBottom)}));
+    EXPECT_EQ(Outline[0].Points, (std::vector<float>{float(kSplitX1), float(kSplitTop), float(kSplitX2),
+                                                     float(kSplitTop), float(kSplitX2), float(kSplitBottom),
+                                                     float(kSplitX1), float(kSplitBottom)}));
     EXPECT_TRUE(LabelsAt(16));
     // Focus or pointer: the theme's focus colour.
     S->bHasMouseOver = true;
@@ -234,13 +235,13 @@ TEST_F(splitcompare, EveryShapeInItsOwnGroupAndRefusedGroupsSkipOnlyTheirShape)
     EXPECT_TRUE(OneGroupPerShape());
     // No group of the caller around it: the widget opens its own for every shape.
     Rend.Clear();
-    S->Render(kX1, kTop, kX2, kBottom, 0, 0);
+    S->Render(kSplitX1, kSplitTop, kSplitX2, kSplitBottom, 0, 0);
     EXPECT_TRUE(Rend.IsBalanced()) << Rend.ErrorText();
     EXPECT_EQ(Shapes().size(), All);
     // The background's group refused: everything else is still drawn.
     Rend.Clear();
     Rend.FailNextBeginFrames(1);
-    S->Render(kX1, kTop, kX2, kBottom, 0, 0);
+    S->Render(kSplitX1, kSplitTop, kSplitX2, kSplitBottom, 0, 0);
     EXPECT_TRUE(Rend.IsBalanced()) << Rend.ErrorText();
     const auto Rest = Shapes();
     EXPECT_EQ(Rest.size(), All - 1);
@@ -248,7 +249,7 @@ TEST_F(splitcompare, EveryShapeInItsOwnGroupAndRefusedGroupsSkipOnlyTheirShape)
     // Every group refused: nothing.
     Rend.Clear();
     Rend.bFailAllBeginFrames = true;
-    S->Render(kX1, kTop, kX2, kBottom, 0, 0);
+    S->Render(kSplitX1, kSplitTop, kSplitX2, kSplitBottom, 0, 0);
     EXPECT_TRUE(Rend.IsBalanced()) << Rend.ErrorText();
     EXPECT_TRUE(Shapes().empty());
     EXPECT_EQ(Rend.Count("endFrame"), 0u);
@@ -260,7 +261,7 @@ TEST_F(splitcompare, OwnerValuesDrawWithoutHarm)
         S->Split = Odd;
         S->BorderWidth = Odd;
         Draw();
-        DrawAt(*S, Odd, kTop, kX2, Odd);
+        DrawAt(*S, Odd, kSplitTop, kSplitX2, Odd);
         DrawAt(*S, -1e9, 1e9, 1e9, -1e9);
     }
     S->LeftLabel.clear();
@@ -270,7 +271,7 @@ TEST_F(splitcompare, OwnerValuesDrawWithoutHarm)
     EXPECT_FALSE(Shapes().empty());
     // Before Init: nothing.
     GLSplitViewCompare Loose;
-    DrawAt(Loose, kX1, kTop, kX2, kBottom);
+    DrawAt(Loose, kSplitX1, kSplitTop, kSplitX2, kSplitBottom);
     EXPECT_TRUE(Shapes().empty());
 }
 

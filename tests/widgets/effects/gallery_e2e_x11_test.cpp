@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <set>
 
+#include "build_paths.h"
 #include "widget_gallery.h"
 #include "widgets/glatom.h"
 #include "widgets/glcannabisleafwidget.h"
@@ -60,7 +61,7 @@ TEST(gallery_e2e, Effects)
     const widgets_test::GalleryShot Shot = Gallery.Capture("effects");
     GLProgressorWidget::SetPhaseClock(nullptr);
     ASSERT_TRUE(Gallery.Ok()) << Gallery.ErrorText();
-    const std::string Artifact = std::string(TARVIK_TEST_ARTIFACTS_DIR) + "/effects.png";
+    const std::string Artifact = std::string(tarvik_test::BuildPath("artifacts")) + "/effects.png";
     std::filesystem::copy_file(Gallery.ShotPath(), Artifact, std::filesystem::copy_options::overwrite_existing);
     EXPECT_TRUE(std::filesystem::exists(Artifact));
 

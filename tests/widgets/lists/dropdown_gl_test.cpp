@@ -60,11 +60,7 @@ protected:
 
 // ---- Edge cases -----------------------------------------------------------------------------
 
-struct EdgeCase
-{
-    const char* Name;
-    std::function<void()> Run;
-};
+using lists_test::EdgeCase;
 
 TEST_F(dropdown, EdgeCases)
 {

@@ -65,11 +65,7 @@ protected:
     static double RowY(const GLListBox& L, int Row) { return L.LY1 - (Row + 0.5) * RowH(L); }
 };
 
-struct EdgeCase
-{
-    const char* Name;
-    std::function<void()> Run;
-};
+using lists_test::EdgeCase;
 
 TEST_F(listbox, EdgeCases)
 {

@@ -33,6 +33,12 @@ enum class Arrival
     AlreadyThere,
 };
 
+struct EdgeCase
+{
+    const char* Name;
+    std::function<void()> Run;
+};
+
 struct StateCase
 {
     const char* Name;

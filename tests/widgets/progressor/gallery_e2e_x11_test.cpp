@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <set>
 
+#include "build_paths.h"
 #include "widget_gallery.h"
 #include "widgets/glprogressorarc.h"
 #include "widgets/glprogressorcometdial.h"
@@ -67,7 +68,7 @@ TEST(gallery_e2e, Progressors)
     const widgets_test::GalleryShot Shot = Gallery.Capture("progressors");
     GLProgressorWidget::SetPhaseClock(nullptr);
     ASSERT_TRUE(Gallery.Ok()) << Gallery.ErrorText();
-    const std::string Artifact = std::string(TARVIK_TEST_ARTIFACTS_DIR) + "/progressors.png";
+    const std::string Artifact = std::string(tarvik_test::BuildPath("artifacts")) + "/progressors.png";
     std::filesystem::copy_file(Gallery.ShotPath(), Artifact, std::filesystem::copy_options::overwrite_existing);
     EXPECT_TRUE(std::filesystem::exists(Artifact));
 

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "build_paths.h"
 #include "widget_gallery.h"
 #include "widgets/glprogressor_widget.h"
 #include "widgets/glprogressorspanel.h"
@@ -14,14 +15,14 @@ namespace {
 
 using widgets_test::RGBA8;
 
-GLProgressorWidget::SteadyTime Frozen()
+GLProgressorWidget::SteadyTime FrozenPanelClock()
 {
     return GLProgressorWidget::SteadyTime{} + std::chrono::hours(2);
 }
 
 TEST(panel_gallery_e2e, ProgressorsPanel)
 {
-    GLProgressorWidget::SetPhaseClock(Frozen);
+    GLProgressorWidget::SetPhaseClock(FrozenPanelClock);
     widgets_test::WidgetGallery Gallery(1100, 1000);
     ASSERT_TRUE(Gallery.Ok()) << Gallery.ErrorText();
     auto* Panel = Gallery.Add<GLProgressorsPanel>(1, 0.02, 0.02, 0.98, 0.98);
@@ -29,7 +30,7 @@ TEST(panel_gallery_e2e, ProgressorsPanel)
     Gallery.Layout();
     const widgets_test::GalleryShot Shot = Gallery.Capture("progressors_panel");
     GLProgressorWidget::SetPhaseClock(nullptr);
-    const std::string Artifact = std::string(TARVIK_TEST_ARTIFACTS_DIR) + "/progressors_panel.png";
+    const std::string Artifact = std::string(tarvik_test::BuildPath("artifacts")) + "/progressors_panel.png";
     std::filesystem::copy_file(Gallery.ShotPath(), Artifact, std::filesystem::copy_options::overwrite_existing);
     EXPECT_TRUE(std::filesystem::exists(Artifact));
 

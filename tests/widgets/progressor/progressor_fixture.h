@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "build_paths.h"
 #include "widget_fixture.h"
 #include "widgets/glprogressor_common.h"
 #include "widgets/glprogressor_widget.h"
@@ -150,7 +151,7 @@ inline nlohmann::json ReferenceSettings(const std::string& Class, const GLProgre
 inline nlohmann::json References(const nlohmann::json& SettingsList)
 {
     const std::string Command =
-        std::string("python3 ") + PROGRESSOR_REFERENCE_SCRIPT + " '" + SettingsList.dump() + "'";
+        std::string("python3 ") + tarvik_test::SourcePath(PROGRESSOR_REFERENCE_SCRIPT) + " '" + SettingsList.dump() + "'";
     std::string Out;
     if (FILE* Pipe = popen(Command.c_str(), "r")) {
         char Buffer[65536];

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "build_paths.h"
 #include "strip_access.h"
 #include "widget_gallery.h"
 
@@ -52,7 +53,7 @@ TEST(gallery_e2e, StripPage)
     Gallery.PointerFrame(HoverX, MidY, false);
     ASSERT_TRUE(Strip->bHover);
     const widgets_test::GalleryShot Shot = Gallery.Capture("strip");
-    const std::string Artifact = std::string(TARVIK_TEST_ARTIFACTS_DIR) + "/strip.png";
+    const std::string Artifact = std::string(tarvik_test::BuildPath("artifacts")) + "/strip.png";
     std::filesystem::copy_file(Gallery.ShotPath(), Artifact, std::filesystem::copy_options::overwrite_existing);
     EXPECT_TRUE(std::filesystem::exists(Artifact));
 

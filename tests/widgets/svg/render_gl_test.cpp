@@ -21,7 +21,7 @@ namespace {
 using tarvik_test::RGBA8;
 
 // 10 pixels per drawing unit: the 24-unit fixture fills the whole 240-pixel target.
-constexpr int kSize = 240;
+constexpr int kTargetSize = 240;
 constexpr int kPxPerUnit = 10;
 
 const RGBA8 kRed{255, 0, 0, 255}, kBlue{0, 0, 255, 255}, kGreen{0, 255, 0, 255};
@@ -49,7 +49,7 @@ struct Scene
     // renderer group. Returns what glGetError said right after the widget's render.
     GLenum Draw(bool bDepth, bool bBlend, bool& bDepthAfter, bool& bBlendAfter)
     {
-        EXPECT_TRUE(Renderer.BeginScreenFrame(kSize, kSize));
+        EXPECT_TRUE(Renderer.BeginScreenFrame(kTargetSize, kTargetSize));
         EXPECT_TRUE(Renderer.beginFrame());
         Renderer.flushFrame();
         bDepth ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
@@ -67,11 +67,11 @@ struct Scene
         return Error;
     }
     // The pixel at drawing units (U, V), y running down from the top.
-    RGBA8 At(double U, double V) const { return GL.ReadPixel(int(U * kPxPerUnit), int(kSize - V * kPxPerUnit)); }
+    RGBA8 At(double U, double V) const { return GL.ReadPixel(int(U * kPxPerUnit), int(kTargetSize - V * kPxPerUnit)); }
 
-    tarvik_test::HeadlessGL GL{3, 3, kSize, kSize};
+    tarvik_test::HeadlessGL GL{3, 3, kTargetSize, kTargetSize};
     GLRend Renderer;
-    text_test::CoreScope Scope{&Renderer, kSize, kSize};
+    text_test::CoreScope Scope{&Renderer, kTargetSize, kTargetSize};
     GLSVG Svg{1};
     bool bOk = false;
 };
@@ -113,7 +113,7 @@ TEST_F(render, FixtureFillsHoleAndStrokeWidth)
     // The stroke along y = 18 is 2 units = 20 pixels wide, give or take one.
     for (int Column : {40, 120, 200}) {
         int Green = 0;
-        for (int Row = 0; Row < kSize; ++Row)
+        for (int Row = 0; Row < kTargetSize; ++Row)
             if (S.GL.ReadPixel(Column, Row) == kGreen)
                 ++Green;
         EXPECT_NEAR(Green, 2 * kPxPerUnit, 1) << "column " << Column;

@@ -3,6 +3,7 @@
 // shell's renderer under X and saved as test-artifacts/table.png.
 #include <filesystem>
 
+#include "build_paths.h"
 #include "widget_gallery.h"
 #include "widgets/glscrollbarh.h"
 #include "widgets/glscrollbarv.h"
@@ -46,7 +47,7 @@ TEST(gallery_e2e, Table)
     Gallery.Layout();
     const widgets_test::GalleryShot Shot = Gallery.Capture("table");
     ASSERT_TRUE(Gallery.Ok()) << Gallery.ErrorText();
-    const std::string Artifact = std::string(TARVIK_TEST_ARTIFACTS_DIR) + "/table.png";
+    const std::string Artifact = std::string(tarvik_test::BuildPath("artifacts")) + "/table.png";
     std::filesystem::copy_file(Gallery.ShotPath(), Artifact, std::filesystem::copy_options::overwrite_existing);
 
     const double PX = 2.0 / Shot.W, PY = 2.0 / Shot.H;

@@ -13,7 +13,7 @@ namespace {
 
 using Rows = GLTableModel::RowList;
 
-Rows Grid(int RowCount, int ColCount)
+Rows CommaGrid(int RowCount, int ColCount)
 {
     Rows Out(RowCount);
     for (int r = 0; r < RowCount; ++r)
@@ -129,7 +129,7 @@ TEST(model, Selection)
 {
     GLTable T;
     T.SetColumns(Headers(4));
-    T.SetRows(Grid(10, 4));
+    T.SetRows(CommaGrid(10, 4));
 
     struct Case
     {
@@ -188,7 +188,7 @@ TEST(model, RowsShrinkAndEmpty)
 {
     GLTable T;
     T.SetColumns(Headers(4));
-    T.SetRows(Grid(10, 4));
+    T.SetRows(CommaGrid(10, 4));
     T.SetSelectionSingle(8, 2);
     T.bCellEditMode = true;
     T.EditRow = 8;
@@ -196,7 +196,7 @@ TEST(model, RowsShrinkAndEmpty)
     T.EditBuffer = "draft";
     T.EditCaretPos = 3;
 
-    T.SetRows(Grid(5, 4));
+    T.SetRows(CommaGrid(5, 4));
     EXPECT_EQ(T.ActiveRow, 4);
     EXPECT_EQ(T.SelectedRow, 4);
     EXPECT_TRUE(T.bCellEditMode);
@@ -213,7 +213,7 @@ TEST(model, RowsShrinkAndEmpty)
     EXPECT_EQ(T.EditCaretPos, 0);
 
     // ClearRows also drops hover and scroll.
-    T.SetRows(Grid(50, 4));
+    T.SetRows(CommaGrid(50, 4));
     T.SetSelectionRange(1, 1, 3, 3);
     T.HoverRow = 2;
     T.ScrollIndex = 5;
@@ -230,7 +230,7 @@ TEST(model, RowsShrinkAndEmpty)
     {
         GLTable Owner;
         Owner.SetModel(Shared);
-        Owner.SetRows(Grid(2, 1));
+        Owner.SetRows(CommaGrid(2, 1));
         Owner.SetModel(nullptr);
         ASSERT_NE(Owner.GetModel(), nullptr);
         EXPECT_EQ(Owner.RowCount(), 0);

@@ -13,9 +13,6 @@ namespace {
 
 using namespace textarea_test;
 
-const std::string kE = "\xC3\xA9";        // U+00E9
-const std::string kEuro = "\xE2\x82\xAC"; // U+20AC
-
 class edit : public TextAreaTest
 {
 };

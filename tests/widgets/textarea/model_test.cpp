@@ -13,10 +13,8 @@ namespace {
 
 using namespace textarea_test;
 
-const std::string kE = "\xC3\xA9";          // U+00E9, 1 column
 const std::string kZhong = "\xE4\xB8\xAD";  // U+4E2D, 2 columns
 const std::string kAcute = "\xCC\x81";      // U+0301, combining, 0 columns
-const std::string kEuro = "\xE2\x82\xAC";   // U+20AC, 1 column
 
 class model : public TextAreaTest
 {

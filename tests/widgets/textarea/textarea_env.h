@@ -16,6 +16,9 @@ using A = GLTextAreaAccess;
 using Strings = std::vector<std::string>;
 using Rows = GLTextAreaAccess::Rows;
 
+inline const std::string kE = "\xC3\xA9";        // U+00E9, 1 column
+inline const std::string kEuro = "\xE2\x82\xAC"; // U+20AC, 1 column
+
 inline std::uint64_t gTicks = 1000;
 inline std::uint64_t Ticks()
 {

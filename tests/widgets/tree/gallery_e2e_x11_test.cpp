@@ -3,6 +3,7 @@
 // test-artifacts/tree.png.
 #include <filesystem>
 
+#include "build_paths.h"
 #include "widget_gallery.h"
 #include "widgets/glscrollbarv.h"
 #include "widgets/gltreeview.h"
@@ -47,7 +48,7 @@ TEST(gallery_e2e, Tree)
     Gallery.Layout();
     const widgets_test::GalleryShot Shot = Gallery.Capture("tree");
     ASSERT_TRUE(Gallery.Ok()) << Gallery.ErrorText();
-    const std::string Artifact = std::string(TARVIK_TEST_ARTIFACTS_DIR) + "/tree.png";
+    const std::string Artifact = std::string(tarvik_test::BuildPath("artifacts")) + "/tree.png";
     std::filesystem::copy_file(Gallery.ShotPath(), Artifact, std::filesystem::copy_options::overwrite_existing);
 
     const double PX = 2.0 / Shot.W, PY = 2.0 / Shot.H;

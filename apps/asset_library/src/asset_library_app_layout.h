@@ -1,0 +1,12 @@
+#pragma once
+// Sizes of the asset library's interface that several of the app's sources lay out by.
+
+namespace tarvik::asset_library_app {
+
+// The inspector column at the right edge, in pixels.
+inline constexpr float kInspectorWidth = 340.0f;
+// A thumbnail card of kCardHeight pixels and its gap.
+inline constexpr float kCardStep = 150.0f;
+inline constexpr float kCardHeight = 142.0f;
+
+} // namespace tarvik::asset_library_app
