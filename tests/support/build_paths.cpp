@@ -20,33 +20,44 @@ constexpr const char* kFileName = "tarvik-test-paths.txt";
     std::abort();
 }
 
-// "key=value" lines; the file lies at the build root, above every test and bench program.
-std::map<std::string, std::string> Load()
+// "key=value" lines. The file lies at the build root, above every test and bench program; a copy
+// of a program elsewhere names it in TARVIK_TEST_PATHS. Empty when there is none.
+std::map<std::string, std::string> Load(std::string& Error)
 {
-    std::error_code Error;
-    std::filesystem::path Dir = std::filesystem::read_symlink("/proc/self/exe", Error).parent_path();
-    if (Error)
-        Fail("cannot resolve /proc/self/exe: " + Error.message());
-    for (;; Dir = Dir.parent_path()) {
-        std::ifstream In(Dir / kFileName);
-        if (In) {
-            std::map<std::string, std::string> Paths;
-            for (std::string Line; std::getline(In, Line);) {
-                const auto Eq = Line.find('=');
-                if (Eq != std::string::npos)
-                    Paths[Line.substr(0, Eq)] = Line.substr(Eq + 1);
+    std::filesystem::path File;
+    if (const char* Named = std::getenv("TARVIK_TEST_PATHS"); Named && *Named) {
+        File = Named;
+    } else {
+        std::error_code Code;
+        std::filesystem::path Dir = std::filesystem::read_symlink("/proc/self/exe", Code).parent_path();
+        for (; !Code && !Dir.empty(); Dir = Dir.parent_path()) {
+            if (std::filesystem::exists(Dir / kFileName)) {
+                File = Dir / kFileName;
+                break;
             }
-            return Paths;
+            if (Dir == Dir.root_path())
+                break;
         }
-        if (Dir == Dir.root_path() || Dir.empty())
-            Fail(std::string("no ") + kFileName + " above the program; run it from its build tree");
     }
+    std::map<std::string, std::string> Paths;
+    std::ifstream In(File);
+    if (File.empty() || !In) {
+        Error = std::string("no ") + kFileName + " above the program; run it from its build tree";
+        return Paths;
+    }
+    for (std::string Line; std::getline(In, Line);) {
+        const auto Eq = Line.find('=');
+        if (Eq != std::string::npos)
+            Paths[Line.substr(0, Eq)] = Line.substr(Eq + 1);
+    }
+    return Paths;
 }
 
 struct Table
 {
     std::mutex Lock;
-    std::map<std::string, std::string> Paths = Load();
+    std::string Error;
+    std::map<std::string, std::string> Paths = Load(Error);
     // Strings handed out stay put for the whole run.
     std::map<std::string, std::unique_ptr<std::string>> Sources;
 };
@@ -59,9 +70,16 @@ Table& Paths()
 
 } // namespace
 
+void PreloadBuildPaths()
+{
+    Paths();
+}
+
 const char* BuildPath(const char* Key)
 {
     Table& T = Paths();
+    if (!T.Error.empty())
+        Fail(T.Error);
     const auto It = T.Paths.find(Key);
     if (It == T.Paths.end())
         Fail(std::string("no path \"") + Key + "\" in " + kFileName);

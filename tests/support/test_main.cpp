@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "build_paths.h"
 #include "temp_dir.h"
 
 namespace {
@@ -38,6 +39,7 @@ int main(int argc, char** argv)
     ::setenv("XDG_DATA_HOME", (Home / ".local/share").c_str(), 1);
     ::setenv("XDG_CACHE_HOME", (Home / ".cache").c_str(), 1);
     ::setenv("XDG_STATE_HOME", (Home / ".local/state").c_str(), 1);
+    tarvik_test::PreloadBuildPaths();
     // The programs' own TARVIK_* settings of the caller's shell must not steer the tests.
     std::vector<std::string> Ours;
     for (char** Entry = environ; *Entry; ++Entry) {

@@ -9,6 +9,7 @@
 #include "gl_fixture.h"
 #include "recording_rend.h"
 #include "text/ttf_internal.h"
+#include "build_paths.h"
 #include "text_env.h"
 
 namespace {
@@ -217,7 +218,9 @@ TEST_F(font, NoUsableFontIsReportedOnce)
         if (fs::exists(Dir / "assets" / "JetBrainsMono-Medium.ttf"))
             GTEST_SKIP() << "a font lies above " << Copy;
     const std::string Output = Place / "out.txt";
-    const std::string Command = "TEXT_TEST_NO_FONT_CHILD=1 '" + Copy.string() +
+    // The copy lies outside the build tree, so it is told where the build's paths are.
+    const std::string Paths = std::string(tarvik_test::BuildPath("build")) + "/tarvik-test-paths.txt";
+    const std::string Command = "TEXT_TEST_NO_FONT_CHILD=1 TARVIK_TEST_PATHS='" + Paths + "' '" + Copy.string() +
                                 "' --gtest_filter=font.NoUsableFontChild >'" + Output + "' 2>&1";
     const int Status = std::system(Command.c_str());
     const std::string Text = tarvik_test::ReadFile(Output);
