@@ -8,7 +8,7 @@ option(TARVIK_UNITY "Compile each folder's sources in batches" ON)
 set(TARVIK_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
 
 # Precompiled headers: the standard library and nlohmann/json for every unit, gtest and gmock
-# besides for the tests, parsed once into two carriers that every target reuses. Parsing them
+# besides for the tests, parsed once into a few carriers that every target reuses. Parsing them
 # was most of a unit's compile time.
 option(TARVIK_PCH "Precompile the headers every unit shares" ON)
 set(TARVIK_PCH_HEADERS
@@ -16,6 +16,11 @@ set(TARVIK_PCH_HEADERS
   <cstdlib> <cstring> <deque> <filesystem> <fstream> <functional> <map> <memory> <mutex>
   <optional> <set> <sstream> <string> <string_view> <thread> <unordered_map> <utility> <vector>
   "<nlohmann/json.hpp>")
+
+# Test code (the test programs and the fuzz targets' replays) compiles at -Og in the optimised
+# builds: its own speed never mattered, and optimising gtest's expansions at -O3 was most of the
+# build's time. The code under test keeps the build type's optimisation.
+set(TARVIK_TEST_COMPILE_OPTIONS $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-Og>)
 
 # tarvik_precompiled_headers(): makes the carriers; called after the global compile options,
 # which a reused header must share with its users.
@@ -27,15 +32,22 @@ function(tarvik_precompiled_headers)
   file(CONFIGURE OUTPUT ${empty} CONTENT "// Carrier of the shared precompiled headers.\n")
   add_library(tarvik_pch_base STATIC ${empty})
   target_precompile_headers(tarvik_pch_base PRIVATE ${TARVIK_PCH_HEADERS})
+  # The same headers at the test code's optimisation, for the fuzz targets' replays.
+  add_library(tarvik_pch_replay STATIC ${empty})
+  target_compile_options(tarvik_pch_replay PRIVATE ${TARVIK_TEST_COMPILE_OPTIONS})
+  target_precompile_headers(tarvik_pch_replay PRIVATE ${TARVIK_PCH_HEADERS})
   if(TARGET GTest::gtest)
     add_library(tarvik_pch_tests STATIC ${empty})
     target_link_libraries(tarvik_pch_tests PRIVATE GTest::gtest GTest::gmock)
+    target_compile_options(tarvik_pch_tests PRIVATE ${TARVIK_TEST_COMPILE_OPTIONS})
     target_precompile_headers(tarvik_pch_tests PRIVATE ${TARVIK_PCH_HEADERS}
                               "<gtest/gtest.h>" "<gmock/gmock.h>")
   endif()
 endfunction()
 
-# tarvik_use_pch(<target> base|tests): the target's C++ units start from that carrier's headers.
+# tarvik_use_pch(<target> base|replay|tests): the target's C++ units start from that carrier's
+# headers (replay and tests: only targets compiled with TARVIK_TEST_COMPILE_OPTIONS; tests: only
+# targets that link gtest, whose definitions the header was made with).
 function(tarvik_use_pch target carrier)
   if(TARVIK_PCH AND TARGET tarvik_pch_${carrier})
     target_precompile_headers(${target} REUSE_FROM tarvik_pch_${carrier})
@@ -167,6 +179,7 @@ function(tarvik_tests)
     tarvik_unity_sources(sources ${target} ${files_${group}})
     add_executable(${target} ${sources})
     tarvik_use_pch(${target} tests)
+    target_compile_options(${target} PRIVATE ${TARVIK_TEST_COMPILE_OPTIONS})
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} tarvik_test_support)
     if(ARG_INCLUDES)
       target_include_directories(${target} PRIVATE ${ARG_INCLUDES})

@@ -283,11 +283,16 @@ TEST_F(waveform_files, BulkMigrationWritesEachShardOnceAndLeavesWhatDoesNotQuali
         WriteFile(Path, "audio");
         WriteFile(dw::CachePathForFile(Cache(), Path).string(), LegacyEntry(Path, {0.5f}).dump());
     }
-    // Named with upper-case digits: never its computed key.
-    const std::string Upper = Audio("upper.flac");
-    std::string UpperName = dw::CacheKeyForPath(Upper);
-    std::transform(UpperName.begin(), UpperName.end(), UpperName.begin(), ::toupper);
-    ASSERT_NE(UpperName, dw::CacheKeyForPath(Upper)) << "pick a name whose key has a letter";
+    // Named with upper-case digits: never its computed key. The key depends on the temporary
+    // folder, so the name is chosen until its key has a letter to raise.
+    std::string Upper;
+    std::string UpperName;
+    for (int N = 0; UpperName.empty() || UpperName == dw::CacheKeyForPath(Upper); ++N) {
+        Upper = Dir / ("upper-" + std::to_string(N) + ".flac");
+        UpperName = dw::CacheKeyForPath(Upper);
+        std::transform(UpperName.begin(), UpperName.end(), UpperName.begin(), ::toupper);
+    }
+    Audio(fs::path(Upper).filename().string());
     const fs::path UpperFile = Cache() / (UpperName + ".json");
     WriteFile(UpperFile.string(), LegacyEntry(Upper, {0.5f}).dump());
     // Its audio file changed after the entry was made.
