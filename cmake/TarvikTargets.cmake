@@ -6,6 +6,8 @@
 # therefore be unique within a folder.
 option(TARVIK_UNITY "Compile each folder's sources in batches" ON)
 set(TARVIK_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
+# Test files are short and share heavy fixtures, so more of them go into one unit.
+set(TARVIK_UNITY_TEST_BATCH 16 CACHE STRING "Test sources per unity batch")
 
 # Precompiled headers: the standard library and nlohmann/json for every unit, gtest and gmock
 # besides for the tests, parsed once into a few carriers that every target reuses. Parsing them
@@ -55,7 +57,8 @@ function(tarvik_use_pch target carrier)
 endfunction()
 
 # tarvik_unity_sources(<out-var> <name> <sources...>): the sources to compile for <name>. With
-# TARVIK_UNITY, generated files that include the sources in batches; they name each source by
+# TARVIK_UNITY, generated files that include the sources in batches (of the caller's batch_size,
+# else TARVIK_UNITY_BATCH); they name each source by
 # its path relative to the generated file, so their text is the same in every clone of the tree
 # and a compiler cache serves one clone's results to the next. X11's headers define macros
 # (None, Status, DisplayWidth, ...) that break any header parsed after them, so a source that
@@ -63,6 +66,9 @@ endfunction()
 set(TARVIK_UNITY_LAST_REGEX "^#include (<X11/|\"clipboard_peers.h\")")
 function(tarvik_unity_sources out name)
   set(sources ${ARGN})
+  if(NOT DEFINED batch_size)
+    set(batch_size ${TARVIK_UNITY_BATCH})
+  endif()
   list(LENGTH sources count)
   if(NOT TARVIK_UNITY OR count LESS 2)
     set(${out} ${sources} PARENT_SCOPE)
@@ -82,7 +88,7 @@ function(tarvik_unity_sources out name)
   set(index 0)
   set(batches 0)
   foreach(src IN LISTS plain)
-    math(EXPR batch "${index} / ${TARVIK_UNITY_BATCH}")
+    math(EXPR batch "${index} / ${batch_size}")
     file(RELATIVE_PATH rel ${dir} ${src})
     string(APPEND text_${batch} "#include \"${rel}\"\n")
     math(EXPR index "${index} + 1")
@@ -176,6 +182,7 @@ function(tarvik_tests)
       set(target ${folder}_${group})
     endif()
     tarvik_check_suites(${target} ${files_${group}})
+    set(batch_size ${TARVIK_UNITY_TEST_BATCH})
     tarvik_unity_sources(sources ${target} ${files_${group}})
     add_executable(${target} ${sources})
     tarvik_use_pch(${target} tests)

@@ -4,6 +4,7 @@
 #include "core/core.h"
 #include "text/glcolor.h"
 #include "ui/glwindow_placement.h"
+#include <nlohmann/json.hpp>
 
 namespace {
 

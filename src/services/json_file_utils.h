@@ -7,7 +7,7 @@
 #include <string>
 #include <system_error>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 namespace tarvik_io {
 

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <ctime>
 
+#include <nlohmann/json.hpp>
+
 #include "core/core.h"
 #include "core/rend.h"
 #include "core/tarvik.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <nlohmann/json.hpp>
 
 #include "platform/sdl_compat_keys.h"
 #include "text/glcolor.h"

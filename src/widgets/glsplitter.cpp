@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <vector>
+#include <nlohmann/json.hpp>
 
 #include "core/core.h"
 #include "core/mouse.h"

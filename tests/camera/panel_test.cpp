@@ -3,6 +3,7 @@
 // device, rebuilds deferred to the next frame, and the texts without a device.
 #include <algorithm>
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "camera/glv4lcontrolpanel.h"
 #include "camera_path.h"

@@ -2,6 +2,7 @@
 // version and its two log lines, and the clamping of huge saved versions.
 #include <cmath>
 #include <limits>
+#include <nlohmann/json.hpp>
 
 #include "widget_env.h"
 

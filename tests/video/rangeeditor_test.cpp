@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "video/gltimelinerangeeditor.h"
 #include "window_env.h"

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <nlohmann/json.hpp>
 
 #include "commander/divazaduvudpanel_internal.h"
 #include "core/job_system.h"

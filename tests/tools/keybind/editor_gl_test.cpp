@@ -4,6 +4,7 @@
 // Primary cell starting the capture.
 #include <algorithm>
 #include <cctype>
+#include <nlohmann/json.hpp>
 
 #include "keybind_fixture.h"
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <vector>
+#include <nlohmann/json.hpp>
 
 #include "../widget_env.h"
 #include "ui/glpanel.h"

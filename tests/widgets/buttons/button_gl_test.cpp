@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 #include <vector>
+#include <nlohmann/json.hpp>
 
 #include "image_bytes.h"
 #include "platform/sdl_compat_keys.h"

@@ -2,6 +2,7 @@
 // frames, keys and applied state; slot layout and hit tests; what they draw.
 #include <string>
 #include <vector>
+#include <nlohmann/json.hpp>
 
 #include "platform/sdl_compat_keys.h"
 #include "widget_fixture.h"

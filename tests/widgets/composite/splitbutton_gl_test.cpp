@@ -48,7 +48,7 @@ protected:
     std::vector<int> Chosen;
 };
 
-const std::vector<MenuItem> Three = {{3, "Save as", true}, {7, "Export", true}, {9, "Print", false}};
+const std::vector<MenuItem> kThreeItems = {{3, "Save as", true}, {7, "Export", true}, {9, "Print", false}};
 
 TEST_F(splitbutton, DefaultFacesAndSplit)
 {
@@ -105,7 +105,7 @@ TEST_F(splitbutton, ArrowWithoutEntriesOpensNothing)
 
 TEST_F(splitbutton, ArrowOpensMenuAtItsBottomLeftAndAnEntryIsChosenOnce)
 {
-    GLSplitButton* S = Make(Three);
+    GLSplitButton* S = Make(kThreeItems);
     int Opened = 0;
     S->pMenu->SignalOpened.connect([&] { ++Opened; });
     Click(*S->pArrowButton);
@@ -129,7 +129,7 @@ TEST_F(splitbutton, ArrowOpensMenuAtItsBottomLeftAndAnEntryIsChosenOnce)
 
 TEST_F(splitbutton, DisabledEntryListedButNotChosen)
 {
-    GLSplitButton* S = Make(Three);
+    GLSplitButton* S = Make(kThreeItems);
     Click(*S->pArrowButton);
     ASSERT_TRUE(S->pMenu->bOpen);
     ASSERT_EQ(S->pMenu->GetItems().size(), 3u);
@@ -147,7 +147,7 @@ TEST_F(splitbutton, EntriesSetBeforeInitReachTheMenu)
 {
     GLSplitButton Own(5);
     GLSplitButton* S = &Own;
-    S->SetMenuItems(Three);
+    S->SetMenuItems(kThreeItems);
     S->SetPrimaryText("Save");
     S->pParentGLWindow = Host;
     ASSERT_TRUE(S->Init());
@@ -155,9 +155,9 @@ TEST_F(splitbutton, EntriesSetBeforeInitReachTheMenu)
     const auto& Items = S->pMenu->GetItems();
     ASSERT_EQ(Items.size(), 3u);
     for (size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(Items[i].ID, Three[i].ID);
-        EXPECT_EQ(Items[i].Label, Three[i].Label);
-        EXPECT_EQ(Items[i].bEnabled, Three[i].bEnabled);
+        EXPECT_EQ(Items[i].ID, kThreeItems[i].ID);
+        EXPECT_EQ(Items[i].Label, kThreeItems[i].Label);
+        EXPECT_EQ(Items[i].bEnabled, kThreeItems[i].bEnabled);
     }
     EXPECT_EQ(S->pPrimaryButton->sText, "Save");
     // Set after Init: the menu follows at once.
@@ -171,7 +171,7 @@ TEST_F(splitbutton, EntriesSetBeforeInitReachTheMenu)
 
 TEST_F(splitbutton, PrimaryFaceEmitsAndNeverOpensTheMenu)
 {
-    GLSplitButton* S = Make(Three);
+    GLSplitButton* S = Make(kThreeItems);
     Click(*S->pPrimaryButton);
     Click(*S->pPrimaryButton);
     EXPECT_EQ(Primary, 2);

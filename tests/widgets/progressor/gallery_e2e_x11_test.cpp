@@ -2,6 +2,7 @@
 // the shell's renderer under X and saved as test-artifacts/progressors.png.
 #include <filesystem>
 #include <set>
+#include <nlohmann/json.hpp>
 
 #include "build_paths.h"
 #include "widget_gallery.h"

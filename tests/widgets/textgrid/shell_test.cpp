@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "platform/sdl_compat_keys.h"
 #include "services/desktop_clipboard.h"

@@ -3,6 +3,7 @@
 // directory under the selection.
 #include "tree_fixture.h"
 #include "widgets/glscrollbarv.h"
+#include <nlohmann/json.hpp>
 
 namespace {
 
