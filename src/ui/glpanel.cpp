@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <nlohmann/json.hpp>
 
 #include "text/glcolor.h"
 #include "ui/glchild_tree.h"

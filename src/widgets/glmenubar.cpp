@@ -1,6 +1,7 @@
 #include "widgets/glmenubar.h"
 
 #include <cctype>
+#include <nlohmann/json.hpp>
 
 #include "core/core.h"
 #include "core/mouse.h"

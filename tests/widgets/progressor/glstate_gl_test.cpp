@@ -2,6 +2,7 @@
 // it, for every combination of depth test and blending at entry, and through the shell's
 // renderer that the figure really adds to what lies under it, also after a widget that
 // ended with invalidateGLStateCache.
+#include <cmath>
 #include <memory>
 
 #include "core/core.h"
