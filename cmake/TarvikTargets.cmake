@@ -136,8 +136,7 @@ endfunction()
 # test_<folder>[_<kind>] after its folder below tests/ and registers its gtest cases as
 # "<area>.<Suite>.<Case>". A file named in APART is a program of its own
 # (test_<folder>_<name>): one whose suites share names, but not fixtures, with another file's.
-# DEPENDS names the programs the tests start (built before them). The programs made are left
-# in TARVIK_TEST_PROGRAMS.
+# DEPENDS names the programs the tests start (built before them).
 function(tarvik_tests)
   cmake_parse_arguments(ARG "" "AREA" "LIBS;INCLUDES;DEFINITIONS;DEPENDS;APART" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
@@ -171,7 +170,6 @@ function(tarvik_tests)
   set(labels_audio ${ARG_AREA} audio)
   set(labels_gl_audio ${ARG_AREA} gl audio)
   set(labels_x11 ${ARG_AREA} x11)
-  set(programs "")
   foreach(group IN LISTS groups)
     if(NOT files_${group})
       continue()
@@ -210,9 +208,7 @@ function(tarvik_tests)
       "  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${labels_${kind_${group}}}\")\n"
       "endforeach()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_script})
-    list(APPEND programs ${target})
   endforeach()
-  set(TARVIK_TEST_PROGRAMS ${programs} PARENT_SCOPE)
 endfunction()
 
 # gtest runs a suite's cases on the fixture class of its first case: two files of one program

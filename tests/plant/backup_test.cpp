@@ -23,7 +23,7 @@ namespace {
 using tarvik_test::ReadFile;
 using tarvik_test::WriteFile;
 
-const std::string kGolden = std::string(tarvik_test::SourcePath("tests/plant/fixtures")) + "/backup.golden.json";
+const std::string kGolden = tarvik_test::SourcePath("tests/plant/fixtures/backup.golden.json");
 
 class backup : public plant_test::Journal
 {

@@ -18,7 +18,7 @@ using tarvik_test::ReadFile;
 using tarvik_test::TempDir;
 using tarvik_test::WriteFile;
 
-const std::string kExif = std::string(tarvik_test::SourcePath("tests/plant/fixtures")) + "/exif/";
+const std::string kExif = std::string(tarvik_test::SourcePath("tests/plant/fixtures/exif")) + "/";
 
 std::string Exiftool(const std::string& Path, const char* Tag)
 {

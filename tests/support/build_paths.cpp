@@ -30,8 +30,11 @@ std::map<std::string, std::string> Load(std::string& Error)
     } else {
         std::error_code Code;
         std::filesystem::path Dir = std::filesystem::read_symlink("/proc/self/exe", Code).parent_path();
+        // Without throwing: a program run under another user id may not see into the tree,
+        // and only needs the paths if it asks for one.
         for (; !Code && !Dir.empty(); Dir = Dir.parent_path()) {
-            if (std::filesystem::exists(Dir / kFileName)) {
+            std::error_code Missing;
+            if (std::filesystem::exists(Dir / kFileName, Missing)) {
                 File = Dir / kFileName;
                 break;
             }

@@ -93,7 +93,7 @@ TEST_F(favourites, FirstRunThenSlotTwoWritesTheGoldenFile)
     EXPECT_EQ(Statuses.back(), "Favourite slot 2 set to: " + H + "/Music");
     EXPECT_EQ(ButtonTexts(B), (std::vector<std::string>{"Slot 1", "Music", "Slot 3", "Slot 4"}));
 
-    std::string Golden = ReadFile(std::string(tarvik_test::SourcePath("tests/files/browser/data")) + "/favourites_slot2.json");
+    std::string Golden = ReadFile(tarvik_test::SourcePath("tests/files/browser/data/favourites_slot2.json"));
     ASSERT_FALSE(Golden.empty());
     Golden.replace(Golden.find("@DIR@"), 5, H);
     EXPECT_EQ(ReadFile(File), Golden);

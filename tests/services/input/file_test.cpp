@@ -21,7 +21,7 @@ using tarvik_test::ReadFile;
 using tarvik_test::WriteFile;
 using file = InputFixture;
 
-const std::string kDefaultFile = std::string(tarvik_test::SourcePath("tests/services/data")) + "/keybindings.default.json";
+const std::string kDefaultFile = tarvik_test::SourcePath("tests/services/data/keybindings.default.json");
 
 void ExpectSameProfile(const Input::BindingProfile& Got, const Input::BindingProfile& Want)
 {

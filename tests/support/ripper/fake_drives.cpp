@@ -83,7 +83,7 @@ std::string RipperStandinDir()
 
 std::string EncoderStandinDir()
 {
-    return std::string(tarvik_test::SourcePath("tests/support/ripper/bin")) + "/../encoder-standin";
+    return tarvik_test::SourcePath("tests/support/ripper/encoder-standin");
 }
 
 std::string PathWithRipperStandins()
