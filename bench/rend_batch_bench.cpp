@@ -7,6 +7,7 @@
 
 #include "gl_fixture.h"
 #include "shell/gl_rend.h"
+#include "text/glcolor.h"
 
 namespace {
 

@@ -65,8 +65,11 @@ std::string Quote(const std::string& Arg)
 std::string ShellLine(const std::vector<std::string>& Args)
 {
     std::string Line;
-    for (const std::string& Arg : Args)
-        Line += (Line.empty() ? "" : " ") + Quote(Arg);
+    for (const std::string& Arg : Args) {
+        if (!Line.empty())
+            Line += ' ';
+        Line += Quote(Arg);
+    }
     return Line;
 }
 

@@ -5,6 +5,7 @@
 
 #include "text/glcolor.h"
 #include "text/gltheme.h"
+#include "widgets/gltheme_styles.h"
 #include "widgets/glbutton.h"
 #include "widgets/gldropdown.h"
 #include "widgets/gllabel.h"
@@ -64,7 +65,7 @@ bool GLV4LControlPanel::Init()
     BorderWidth = 4.0;
     PaddingPx = 10.0;
     GapPx = 8.0;
-    GLTheme::ApplyEditorPanelSurface(this);
+    GLThemeStyles::ApplyEditorPanelSurface(this);
     if (pBackgroundColor)
         pBackgroundColor->G = 0.09f, pBackgroundColor->B = 0.14f;
     SetStatusTextInternal(kNoDeviceStatus, false);
@@ -374,7 +375,7 @@ void GLV4LControlPanel::OnAction(const std::shared_ptr<ControlBinding>& Binding)
 
 void GLV4LControlPanel::StyleLabel(GLLabel* Label, bool bStatus)
 {
-    GLTheme::ApplyEditorLabelStyle(Label, false, bStatus, 16);
+    GLThemeStyles::ApplyEditorLabelStyle(Label, false, bStatus, 16);
     if (bStatus) {
         Label->PaddingPx = 10.0;
         SetRGBA(Label->pBackgroundColor, 0.08f, 0.12f, 0.18f, 0.94f);
@@ -390,7 +391,7 @@ void GLV4LControlPanel::StyleLabel(GLLabel* Label, bool bStatus)
 
 void GLV4LControlPanel::StyleButton(GLButton* Button)
 {
-    GLTheme::ApplyEditorButtonStyle(Button);
+    GLThemeStyles::ApplyEditorButtonStyle(Button);
     GLWidgetDraw::CopyRGB(Button->pButtonColor, 0.16f, 0.24f, 0.38f);
     GLWidgetDraw::CopyRGB(Button->pButtonColorClicked, 0.26f, 0.38f, 0.58f);
     GLWidgetDraw::CopyRGB(Button->pBorderColor, 0.60f, 0.70f, 0.86f);

@@ -9,6 +9,7 @@
 #include "core/tarvik.h"
 #include "services/app_paths.h"
 #include "text/gltheme.h"
+#include "widgets/gltheme_styles.h"
 #include "ui/glpanel_layout_utils.h"
 #include "ui/glwindow.h"
 #include "widgets/glbutton.h"
@@ -131,7 +132,7 @@ bool DIVazaduvudPanel::Init()
     BorderWidth = 0.0;
     bHasBackground = true;
     bHasBorder = false;
-    GLTheme::ApplyEditorPanelSurface(this);
+    GLThemeStyles::ApplyEditorPanelSurface(this);
     *pBackgroundColor = CommanderBlue;
 
     pContentLayout = EmplaceChild<GLPanel>(14, 17014);

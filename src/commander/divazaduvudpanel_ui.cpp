@@ -17,6 +17,7 @@
 #include "platform/sdl_compat_keys.h"
 #include "text/ttf.h"
 #include "text/gltheme.h"
+#include "widgets/gltheme_styles.h"
 #include "widgets/glbutton.h"
 #include "widgets/gllabel.h"
 #include "widgets/glmultitogglebutton.h"
@@ -108,7 +109,7 @@ void DIVazaduvudPanel::StyleLabel(GLLabel* pLabel, bool bStatus, bool bHeader) c
 {
     if (!pLabel)
         return;
-    GLTheme::ApplyEditorLabelStyle(pLabel, bHeader, bStatus, 20);
+    GLThemeStyles::ApplyEditorLabelStyle(pLabel, bHeader, bStatus, 20);
     if (bHeader)
         Set(pLabel->pBackgroundColor, 0.01f, 0.16f, 0.70f, 1.0f);
     else
@@ -124,7 +125,7 @@ void DIVazaduvudPanel::StyleButton(GLButton* pButton, bool bDestructive) const
 {
     if (!pButton)
         return;
-    GLTheme::ApplyEditorButtonStyle(pButton);
+    GLThemeStyles::ApplyEditorButtonStyle(pButton);
     if (bDestructive) {
         Set(pButton->pButtonColor, 0.50f, 0.12f, 0.12f, 0.98f);
         Set(pButton->pButtonColorClicked, 0.78f, 0.18f, 0.14f, 1.0f);
@@ -143,7 +144,7 @@ void DIVazaduvudPanel::StyleTextInput(GLTextInput* pInput) const
 {
     if (!pInput)
         return;
-    GLTheme::ApplyEditorTextInputStyle(pInput);
+    GLThemeStyles::ApplyEditorTextInputStyle(pInput);
     pInput->MaxLength = 4096;
     Set(pInput->pBackColor, 0.005f, 0.06f, 0.46f, 1.0f);
     Set(pInput->pBorderFocusColor, 1.0f, 0.90f, 0.32f, 1.0f);
@@ -212,7 +213,7 @@ void DIVazaduvudPanel::StyleMountButton(GLButton* pButton, bool bActiveShortcut)
 {
     if (!pButton)
         return;
-    GLTheme::ApplyEditorButtonStyle(pButton);
+    GLThemeStyles::ApplyEditorButtonStyle(pButton);
     if (bActiveShortcut) {
         Set(pButton->pButtonColor, 0.94f, 0.84f, 0.20f, 1.0f);
         Set(pButton->pButtonColorFocussed, 1.0f, 0.94f, 0.28f, 1.0f);

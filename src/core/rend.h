@@ -22,8 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "text/glcolor.h"
-
+class GLColor;
 class TTF;
 class GPUReadbackQueue;
 class Bezier;

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "text/gltheme.h"
+#include "widgets/gltheme_styles.h"
 #include "ui/glpanel_layout_utils.h"
 #include "ui/glwindow.h"
 #include "widgets/glbutton.h"
@@ -41,7 +42,7 @@ bool GLFileDialogPanel::Init()
     BorderWidth = 4.0, PaddingPx = 12.0, GapPx = 10.0;
     Layout = LayoutVertical;
     bAutoLayout = true;
-    GLTheme::ApplyEditorPanelSurface(this);
+    GLThemeStyles::ApplyEditorPanelSurface(this);
 
     // The six rows top to bottom, then the widgets of the three inner rows.
     pHeaderLabel = EmplaceChild<GLLabel>(0, 16000);
@@ -168,13 +169,13 @@ void GLFileDialogPanel::MouseProcessing()
 void GLFileDialogPanel::StyleLabel(GLLabel* pLabel, bool bStatus, bool bHeader) const
 {
     if (pLabel)
-        GLTheme::ApplyEditorLabelStyle(pLabel, bHeader, bStatus, 15);
+        GLThemeStyles::ApplyEditorLabelStyle(pLabel, bHeader, bStatus, 15);
 }
 
 void GLFileDialogPanel::StyleButton(GLButton* pButton) const
 {
     if (pButton)
-        GLTheme::ApplyEditorButtonStyle(pButton);
+        GLThemeStyles::ApplyEditorButtonStyle(pButton);
 }
 
 void GLFileDialogPanel::StyleTextInput(GLTextInput* pInput) const
@@ -182,7 +183,7 @@ void GLFileDialogPanel::StyleTextInput(GLTextInput* pInput) const
     if (!pInput)
         return;
     pInput->MaxLength = 4096;
-    GLTheme::ApplyEditorTextInputStyle(pInput);
+    GLThemeStyles::ApplyEditorTextInputStyle(pInput);
 }
 
 void GLFileDialogPanel::StyleTable(GLTable* pTarget) const

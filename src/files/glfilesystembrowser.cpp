@@ -15,6 +15,7 @@
 #include "files/glfilesystembrowser_internal.h"
 #include "text/glcolor.h"
 #include "text/gltheme.h"
+#include "widgets/gltheme_styles.h"
 #include "ui/glwindow.h"
 #include "widgets/glbutton.h"
 #include "widgets/glcontextmenu.h"
@@ -533,7 +534,7 @@ void GLFileSystemBrowser::StyleHeaderLabel(GLLabel* pLabel, bool bEmphasised)
 {
     if (!pLabel)
         return;
-    GLTheme::ApplyEditorLabelStyle(pLabel, bEmphasised, false, bEmphasised ? 26 : 18);
+    GLThemeStyles::ApplyEditorLabelStyle(pLabel, bEmphasised, false, bEmphasised ? 26 : 18);
     pLabel->bHasBackground = false;
     pLabel->bHasBorder = false;
     pLabel->PaddingPx = 4.0;
@@ -553,7 +554,7 @@ void GLFileSystemBrowser::StyleHeaderPathInput(GLTextInput* pInput)
 {
     if (!pInput)
         return;
-    GLTheme::ApplyEditorTextInputStyle(pInput);
+    GLThemeStyles::ApplyEditorTextInputStyle(pInput);
     pInput->bReadOnly = true;
     pInput->MaxLength = 4096;
     pInput->BorderWidth = 3.0;
@@ -572,7 +573,7 @@ void GLFileSystemBrowser::StyleButton(GLButton* pButton)
 {
     if (!pButton)
         return;
-    GLTheme::ApplyEditorButtonStyle(pButton);
+    GLThemeStyles::ApplyEditorButtonStyle(pButton);
     pButton->FontPx = 13;
 }
 
@@ -580,7 +581,7 @@ void GLFileSystemBrowser::StyleToggle(GLToggleButton* pToggle)
 {
     if (!pToggle)
         return;
-    GLTheme::ApplyEditorButtonStyle(pToggle);
+    GLThemeStyles::ApplyEditorButtonStyle(pToggle);
     Paint(pToggle->pButtonColorOn, 0.20f, 0.34f, 0.54f, 1.0f);
     Paint(pToggle->pButtonColorOff, 0.12f, 0.17f, 0.25f, 1.0f);
     Paint(pToggle->pIndicatorColorOn, 0.98f, 0.88f, 0.22f, 1.0f);
@@ -591,7 +592,7 @@ void GLFileSystemBrowser::StyleSectionPanel(GLPanel* pPanel)
 {
     if (!pPanel)
         return;
-    GLTheme::ApplyEditorPanelSurface(pPanel);
+    GLThemeStyles::ApplyEditorPanelSurface(pPanel);
     pPanel->bHasBackground = true;
     pPanel->bHasBorder = true;
     pPanel->BorderWidth = 3.0;
@@ -603,7 +604,7 @@ void GLFileSystemBrowser::StyleSectionLabel(GLLabel* pLabel)
 {
     if (!pLabel)
         return;
-    GLTheme::ApplyEditorLabelStyle(pLabel, false, false, 18);
+    GLThemeStyles::ApplyEditorLabelStyle(pLabel, false, false, 18);
     pLabel->Alignment = GLLabel::AlignCenter;
     pLabel->bHasBackground = true;
     pLabel->bHasBorder = true;

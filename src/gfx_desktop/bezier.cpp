@@ -1,7 +1,8 @@
-#include "gfx/bezier.h"
+#include "gfx_desktop/bezier.h"
 
 #include "core/core.h"
 #include "core/rend.h"
+#include "text/glcolor.h"
 
 namespace {
 

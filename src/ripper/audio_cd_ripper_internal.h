@@ -70,8 +70,8 @@ struct CDTrackInfo
     int DurationSeconds = 0;
     int LengthFrames = 0;   // the track's exact length in frames; 0 when unknown
     bool Selected = false;
-    std::string Title;
-    std::string Artist;
+    std::string Title{};
+    std::string Artist{};
 };
 
 struct CDDriveInfo

@@ -96,10 +96,13 @@ std::string CddbDiscId(const std::vector<CDTrackInfo>& Tracks, int& OutTotalSeco
 
 std::string CddbQueryCommand(const std::vector<CDTrackInfo>& Tracks, const std::string& DiscId, int TotalSeconds)
 {
-    std::string Command = "cddb query " + DiscId + " " + std::to_string(Tracks.size());
+    // Appends only: GCC 12 misreads the inlined temporaries of "literal" + string as an overflow.
+    std::string Command = "cddb query ";
+    Command.append(DiscId).append(" ").append(std::to_string(Tracks.size()));
     for (const CDTrackInfo& Track : Tracks)
-        Command += " " + std::to_string(static_cast<long long>(Track.StartFrame) + 150);
-    return Command + " " + std::to_string(TotalSeconds);
+        Command.append(" ").append(std::to_string(static_cast<long long>(Track.StartFrame) + 150));
+    Command.append(" ").append(std::to_string(TotalSeconds));
+    return Command;
 }
 
 std::string CddbReadCommand(const std::string& Category, const std::string& DiscId)

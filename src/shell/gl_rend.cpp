@@ -7,7 +7,7 @@
 #include <GL/glext.h>
 
 #include "core/core.h"
-#include "gfx/bezier.h"
+#include "gfx_desktop/bezier.h"
 #include "gfx/gl_program.h"
 #include "gfx/gl_release_hooks.h"
 #include "gfx/gpu_profiler.h"

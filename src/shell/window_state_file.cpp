@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include <nlohmann/json.hpp>
+
 #include "services/json_file_utils.h"
 #include "ui/glwindow.h"
 
@@ -69,7 +71,7 @@ std::string ParseEntry(const json& Entry, SavedWindow& Out)
         Out.WindowedX1 = Rect[0], Out.WindowedY1 = Rect[1], Out.WindowedX2 = Rect[2], Out.WindowedY2 = Rect[3];
     }
     if (const auto It = Entry.find("extra"); It != Entry.end() && It->is_object())
-        Out.Extra = *It;
+        *Out.Extra = *It;
     return {};
 }
 
@@ -155,8 +157,8 @@ json WindowStateToJson(const std::vector<SavedWindow>& Windows)
                       {"maximize_target", Window.MaximizeTarget}};
         if (Window.bHasWindowedBounds)
             Entry["windowed"] = {Window.WindowedX1, Window.WindowedY1, Window.WindowedX2, Window.WindowedY2};
-        if (Window.Extra.is_object() && !Window.Extra.empty())
-            Entry["extra"] = Window.Extra;
+        if (Window.Extra->is_object() && !Window.Extra->empty())
+            Entry["extra"] = *Window.Extra;
         List.push_back(std::move(Entry));
     }
     return {{"format", kWindowStateFormat}, {"version", kWindowStateVersion}, {"windows", std::move(List)}};
@@ -214,7 +216,7 @@ SavedWindow CaptureWindowState(const GLWindow& Window, const std::string& Name)
     json Extra = json::object();
     Window.SerializeExtraState(Extra);
     if (Extra.is_object() && !Extra.empty())
-        Saved.Extra = std::move(Extra);
+        *Saved.Extra = std::move(Extra);
     return Saved;
 }
 
@@ -235,6 +237,6 @@ void ApplyWindowState(GLWindow& Window, const SavedWindow& Saved)
         if (Saved.bHasWindowedBounds)
             Window.SetWindowedBounds(Saved.WindowedX1, Saved.WindowedY1, Saved.WindowedX2, Saved.WindowedY2);
     }
-    if (Saved.Extra.is_object())
-        Window.ApplyExtraState(Saved.Extra);
+    if (Saved.Extra->is_object())
+        Window.ApplyExtraState(*Saved.Extra);
 }

@@ -22,7 +22,9 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
+
+#include "services/json_box.h"
 
 class GLWindow;
 
@@ -37,7 +39,7 @@ struct SavedWindow
     bool bHasWindowedBounds = false;
     double WindowedX1 = 0.0, WindowedY1 = 0.0, WindowedX2 = 0.0, WindowedY2 = 0.0;
     // The window's own keys; null when it wrote none.
-    nlohmann::json Extra;
+    tarvik_io::JsonBox Extra;
 };
 
 inline constexpr const char* kWindowStateFormat = "tarvik-window-state";

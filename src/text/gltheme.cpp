@@ -86,13 +86,3 @@ void GLTheme::ApplyBorderColor(const GLColor* pNormalBorderColor, bool bFocused)
     (void)pNormalBorderColor;
     (void)bFocused;
 }
-
-void GLTheme::CopyColor(GLColor* To, const GLColor& From)
-{
-    if (!To)
-        return;
-    To->R = From.R;
-    To->G = From.G;
-    To->B = From.B;
-    To->Alpha = From.Alpha;
-}

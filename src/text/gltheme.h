@@ -1,26 +1,16 @@
 #pragma once
 // GLTheme: the look of the whole desktop in one place. Shared colour roles, the semantic
 // tones, the UI and text scales with the pixel-scaling functions every widget sizes itself
-// through, default sizes, and the "editor" style functions.
+// through, and default sizes. The style functions that write these colours into widgets are
+// in widgets/gltheme_styles.h, above the widgets they style.
 //
 // Static members only. The scales are plain values (GUI thread); the colour roles are built
 // on first use, safely against concurrent first calls, and live until exit: copy one before
 // changing it.
-//
-// The style functions write into the colour objects a widget created in its Init, so they are
-// applied after Init. They are defined above the widgets and the panel (tarvik_widgets,
-// gltheme_styles.cpp) so that this library stays below them; ApplyBorderColor, which touches
-// no widget, is defined here.
 
 #include <cstdint>
 
 #include "text/glcolor.h"
-
-class GLPanel;
-class GLLabel;
-class GLButton;
-class GLToggleButton;
-class GLTextInput;
 
 class GLTheme
 {
@@ -73,23 +63,6 @@ public:
     static double ScalePx(double PixelValue, double MinPx, double MaxPx);
     static double FixedScalePx(double PixelValue, double MinPx, double MaxPx);
 
-    // ---- Style functions: a null widget is a no-op ----------------------------------------
     // Widgets call it while drawing their borders; the theme has nothing to change there.
     static void ApplyBorderColor(const GLColor* pNormalBorderColor, bool bFocused);
-    static void ApplyOverlayPanelSurface(GLPanel* pPanel);
-    static void ApplyEditorPanelSurface(GLPanel* pPanel);
-    // bHeader wins over bStatus.
-    static void ApplyEditorLabelStyle(GLLabel* pLabel, bool bHeader, bool bStatus, int BodyFontPx);
-    // Keeps the alpha of every colour but the selection.
-    static void ApplyEditorTextInputStyle(GLTextInput* pInput);
-    // Null border / text take OverlayBorderColor() / PrimaryTextColor().
-    static void ApplyButtonPalette(GLButton* pButton, const GLColor& Fill, const GLColor& Pressed,
-                                   const GLColor* pBorder, const GLColor* pText);
-    static void ApplyEditorButtonStyle(GLButton* pButton);
-    static void ApplyTogglePalette(GLToggleButton* pToggle, const GLColor& OnFill, const GLColor& OffFill,
-                                   const GLColor* pBorder);
-
-private:
-    // Writes the four components of From into the object To points at; null To is skipped.
-    static void CopyColor(GLColor* To, const GLColor& From);
 };

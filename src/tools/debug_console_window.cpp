@@ -16,6 +16,7 @@
 #include "services/app_paths.h"
 #include "services/desktop_clipboard.h"
 #include "text/gltheme.h"
+#include "widgets/gltheme_styles.h"
 #include "ui/glutf8.h"
 #include "widgets/glbutton.h"
 #include "widgets/gllabel.h"
@@ -39,7 +40,7 @@ std::string Lower(const std::string& Text)
 
 void StyleToggle(GLToggleButton* Toggle, const std::string& OnText, const std::string& OffText, bool bChecked)
 {
-    GLTheme::ApplyEditorButtonStyle(Toggle);
+    GLThemeStyles::ApplyEditorButtonStyle(Toggle);
     Toggle->bAutoText = false;
     Toggle->FontPx = 12;
     Toggle->TextPaddingPx = 3.0;
@@ -51,7 +52,7 @@ void StyleToggle(GLToggleButton* Toggle, const std::string& OnText, const std::s
 
 void StyleButton(GLButton* Button, const std::string& Text)
 {
-    GLTheme::ApplyEditorButtonStyle(Button);
+    GLThemeStyles::ApplyEditorButtonStyle(Button);
     Button->sText = Text;
     Button->FontPx = 12;
     Button->TextPaddingPx = 3.0;
@@ -118,10 +119,10 @@ bool DebugConsoleWindow::Init()
     pCommand = Place(EmplaceChild<GLTextInput>(B + 4, B + 4), 0.02, 0.78, 0.988, 0.845);
     pCommand->FontPx = 22;
     pCommand->Placeholder = "Enter command, e.g. help";
-    GLTheme::ApplyEditorTextInputStyle(pCommand);
+    GLThemeStyles::ApplyEditorTextInputStyle(pCommand);
 
     pStatus = Place(EmplaceChild<GLLabel>(B + 5, B + 5), 0.02, 0.855, 0.988, 0.9);
-    GLTheme::ApplyEditorLabelStyle(pStatus, false, true, 12);
+    GLThemeStyles::ApplyEditorLabelStyle(pStatus, false, true, 12);
     pStatus->Alignment = GLLabel::AlignLeft;
 
     struct ToggleSpec

@@ -8,6 +8,7 @@
 #include "platform/sdl_compat_keys.h"
 #include "services/app_paths.h"
 #include "text/gltheme.h"
+#include "widgets/gltheme_styles.h"
 #include "widgets/glbutton.h"
 #include "widgets/gllabel.h"
 #include "widgets/glscrollbarv.h"
@@ -113,7 +114,7 @@ bool KeybindEditorWindow::Init()
     pTable->AttachScrollBar(pScroll);
 
     pStatus = Place(EmplaceChild<GLLabel>(B + 4, B + 4), 0.03, 0.8, 0.97, 0.855);
-    GLTheme::ApplyEditorLabelStyle(pStatus, false, true, 11);
+    GLThemeStyles::ApplyEditorLabelStyle(pStatus, false, true, 11);
     pStatus->Alignment = GLLabel::AlignLeft;
 
     struct ButtonSpec
@@ -131,7 +132,7 @@ bool KeybindEditorWindow::Init()
     };
     for (const ButtonSpec& Spec : Buttons) {
         GLButton* Button = Place(EmplaceChild<GLButton>(B + Spec.Id, B + Spec.Id), Spec.SX1, 0.88, Spec.SX2, 0.95);
-        GLTheme::ApplyEditorButtonStyle(Button);
+        GLThemeStyles::ApplyEditorButtonStyle(Button);
         Button->sText = Spec.Text;
         Button->FontPx = 11;
         Button->TextPaddingPx = 3.0;

@@ -222,7 +222,7 @@ bool GLVideoWindow::LoadVideoFile(const std::string& Path, bool bAutoPlay)
     // A path ending in "/" names no file: the title stays.
     const std::string Name = std::filesystem::path(Path).filename().string();
     if (!Name.empty())
-        SetTitle(std::string(kTitle) + ": " + Name);
+        SetTitle(std::string(kTitle).append(": ").append(Name));
     if (bAutoPlay)
         pGLVideo->Play();
     return true;

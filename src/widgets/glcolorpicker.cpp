@@ -14,6 +14,7 @@
 #include "services/desktop_clipboard.h"
 #include "text/glcolor.h"
 #include "text/gltheme.h"
+#include "widgets/gltheme_styles.h"
 #include "widgets/glbutton.h"
 #include "widgets/glcomposite.h"
 #include "widgets/gllabel.h"
@@ -62,7 +63,7 @@ bool GLColorPicker::Init()
     if (pCopyHex) {
         pCopyHex->sText = "Copy";
         pCopyHex->FontPx = 13;
-        GLTheme::ApplyEditorButtonStyle(pCopyHex);
+        GLThemeStyles::ApplyEditorButtonStyle(pCopyHex);
         pCopyHex->SignalButtonClick.connect([this] { (void)DesktopClipboard::WriteText(HexColorString()); });
     }
     BuildGradientTexture();

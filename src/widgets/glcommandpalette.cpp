@@ -8,6 +8,7 @@
 #include "platform/sdl_compat_keys.h"
 #include "text/glcolor.h"
 #include "text/gltheme.h"
+#include "widgets/gltheme_styles.h"
 #include "ui/glwindow.h"
 #include "widgets/glbutton.h"
 #include "widgets/glcomposite.h"
@@ -302,7 +303,7 @@ void GLCommandPalette::ApplyStyling()
     if (GLButton* B = pTriggerButton) {
         B->sText = TriggerText;
         B->TextPaddingPx = 12.0;
-        GLTheme::ApplyButtonPalette(B, GLColor(0.18f, 0.30f, 0.54f, 1.0f), GLColor(0.92f, 0.58f, 0.18f, 1.0f),
+        GLThemeStyles::ApplyButtonPalette(B, GLColor(0.18f, 0.30f, 0.54f, 1.0f), GLColor(0.92f, 0.58f, 0.18f, 1.0f),
                                     nullptr, nullptr);
     }
     if (pSearchBox)

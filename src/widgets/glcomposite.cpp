@@ -1,6 +1,7 @@
 #include "widgets/glcomposite.h"
 
 #include "text/gltheme.h"
+#include "widgets/gltheme_styles.h"
 #include "ui/glpanel.h"
 #include "widgets/glbutton.h"
 #include "widgets/glspinbox.h"
@@ -30,7 +31,7 @@ void DressOverlay(GLPanel& Panel, double PaddingPx, double GapPx)
     Panel.bClipChildren = false;
     Panel.PaddingPx = PaddingPx;
     Panel.GapPx = GapPx;
-    GLTheme::ApplyOverlayPanelSurface(&Panel);
+    GLThemeStyles::ApplyOverlayPanelSurface(&Panel);
 }
 
 void InspectorSpinBox(GLSpinBox* Spin)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <stdexcept>
 #include <string>
@@ -102,9 +103,10 @@ bool GLDatePicker::ParseDate(const std::string& Text, int& Year, int& Month, int
 
 std::string GLDatePicker::FormatDate(int Year, int Month, int Day)
 {
-    char Buffer[11];
+    // Room for any int, then cut on purpose at the ten characters a date has.
+    char Buffer[40];
     std::snprintf(Buffer, sizeof Buffer, "%04d-%02d-%02d", Year, Month, Day);
-    return Buffer;
+    return std::string(Buffer, std::min<std::size_t>(std::strlen(Buffer), 10));
 }
 
 int GLDatePicker::DaysInMonth(int Year, int Month)

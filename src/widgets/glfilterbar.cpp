@@ -10,6 +10,7 @@
 #include "core/core.h"
 #include "text/glcolor.h"
 #include "text/gltheme.h"
+#include "widgets/gltheme_styles.h"
 #include "widgets/glbutton.h"
 #include "widgets/glcomposite.h"
 #include "widgets/glsearchbox.h"
@@ -318,13 +319,13 @@ void GLFilterBar::ApplyStyling()
         B->sText = "Sort";
         B->Alignment = GLButton::TextAlignCenter;
         B->TextPaddingPx = 6.0;
-        GLTheme::ApplyButtonPalette(B, GLColor(0.20f, 0.28f, 0.40f, 1.0f), Pressed, nullptr, nullptr);
+        GLThemeStyles::ApplyButtonPalette(B, GLColor(0.20f, 0.28f, 0.40f, 1.0f), Pressed, nullptr, nullptr);
     }
     if (GLButton* B = pClearButton) {
         B->sText = "Reset";
         B->Alignment = GLButton::TextAlignCenter;
         B->TextPaddingPx = 6.0;
-        GLTheme::ApplyButtonPalette(B, GLColor(0.22f, 0.24f, 0.30f, 1.0f), Pressed, nullptr, nullptr);
+        GLThemeStyles::ApplyButtonPalette(B, GLColor(0.22f, 0.24f, 0.30f, 1.0f), Pressed, nullptr, nullptr);
     }
     UpdateSortButtonText();
 }

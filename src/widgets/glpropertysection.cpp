@@ -7,6 +7,7 @@
 
 #include "text/glcolor.h"
 #include "text/gltheme.h"
+#include "widgets/gltheme_styles.h"
 #include "widgets/glbutton.h"
 #include "widgets/glcomposite.h"
 #include "widgets/gltogglebutton.h"
@@ -133,7 +134,7 @@ void GLPropertySection::ApplyStyling()
     if (GLButton* H = pHeaderButton) {
         H->Alignment = GLButton::TextAlignLeft;
         H->TextPaddingPx = 12.0;
-        GLTheme::ApplyButtonPalette(H, GLColor(0.16f, 0.22f, 0.34f, 1.0f), GLColor(0.92f, 0.58f, 0.18f, 1.0f), nullptr,
+        GLThemeStyles::ApplyButtonPalette(H, GLColor(0.16f, 0.22f, 0.34f, 1.0f), GLColor(0.92f, 0.58f, 0.18f, 1.0f), nullptr,
                                     nullptr);
     }
     if (GLToggleButton* T = pEnableToggle) {
@@ -141,7 +142,7 @@ void GLPropertySection::ApplyStyling()
         T->sTextOff = "Mute";
         T->IndicatorRatio = 0.2;
         T->SetChecked(bSectionEnabled, false);
-        GLTheme::ApplyTogglePalette(T, GLColor(0.18f, 0.40f, 0.24f, 1.0f), GLColor(0.28f, 0.18f, 0.18f, 1.0f), nullptr);
+        GLThemeStyles::ApplyTogglePalette(T, GLColor(0.18f, 0.40f, 0.24f, 1.0f), GLColor(0.28f, 0.18f, 0.18f, 1.0f), nullptr);
     }
     if (GLPanel* C = pContentPanel) {
         C->bHasBackground = C->bHasBorder = true;

@@ -1,5 +1,7 @@
-// GLTheme's style functions over the widgets and the panel. They live here, above both, so
+// The theme's style functions over the widgets and the panel. They live here, above both, so
 // that the theme's own library stays below the widget core.
+
+#include "widgets/gltheme_styles.h"
 
 #include "text/gltheme.h"
 
@@ -15,6 +17,17 @@ namespace
 // Only the colour's red, green and blue: the widget keeps the alpha it has.
 using GLWidgetDraw::CopyRGB;
 
+// Writes the four components of From into the object To points at; null To is skipped.
+void CopyColor(GLColor* To, const GLColor& From)
+{
+    if (!To)
+        return;
+    To->R = From.R;
+    To->G = From.G;
+    To->B = From.B;
+    To->Alpha = From.Alpha;
+}
+
 struct LabelVariant
 {
     int FontPx; // <= 0: the caller's body size
@@ -23,7 +36,7 @@ struct LabelVariant
     GLColor Background;
 };
 
-// Header, status, body. The header's border is OverlayBorderColor(), the others' a fixed blue.
+// Header, status, body. The header's border is the overlay border colour, the others' a fixed blue.
 const LabelVariant LabelVariants[] = {
     {18, GLLabel::AlignCenter, 8.0, {0.08f, 0.12f, 0.19f, 0.94f}},
     {14, GLLabel::AlignLeft, 10.0, {0.08f, 0.11f, 0.17f, 0.92f}},
@@ -31,23 +44,26 @@ const LabelVariant LabelVariants[] = {
 };
 } // namespace
 
-void GLTheme::ApplyOverlayPanelSurface(GLPanel* pPanel)
+namespace GLThemeStyles
+{
+
+void ApplyOverlayPanelSurface(GLPanel* pPanel)
 {
     if (!pPanel)
         return;
-    CopyColor(pPanel->pBackgroundColor, OverlaySurfaceColor());
-    CopyColor(pPanel->pBorderColor, OverlayBorderColor());
+    CopyColor(pPanel->pBackgroundColor, GLTheme::OverlaySurfaceColor());
+    CopyColor(pPanel->pBorderColor, GLTheme::OverlayBorderColor());
 }
 
-void GLTheme::ApplyEditorPanelSurface(GLPanel* pPanel)
+void ApplyEditorPanelSurface(GLPanel* pPanel)
 {
     if (!pPanel)
         return;
     CopyColor(pPanel->pBackgroundColor, GLColor(0.06f, 0.08f, 0.13f, 0.96f));
-    CopyColor(pPanel->pBorderColor, OverlayBorderColor());
+    CopyColor(pPanel->pBorderColor, GLTheme::OverlayBorderColor());
 }
 
-void GLTheme::ApplyEditorLabelStyle(GLLabel* pLabel, bool bHeader, bool bStatus, int BodyFontPx)
+void ApplyEditorLabelStyle(GLLabel* pLabel, bool bHeader, bool bStatus, int BodyFontPx)
 {
     if (!pLabel)
         return;
@@ -59,11 +75,11 @@ void GLTheme::ApplyEditorLabelStyle(GLLabel* pLabel, bool bHeader, bool bStatus,
     pLabel->bHasBackground = true;
     pLabel->bHasBorder = true;
     CopyColor(pLabel->pBackgroundColor, V.Background);
-    CopyColor(pLabel->pBorderColor, bHeader ? OverlayBorderColor() : GLColor(0.62f, 0.7f, 0.86f, 1.0f));
-    CopyColor(pLabel->pTextColor, PrimaryTextColor());
+    CopyColor(pLabel->pBorderColor, bHeader ? GLTheme::OverlayBorderColor() : GLColor(0.62f, 0.7f, 0.86f, 1.0f));
+    CopyColor(pLabel->pTextColor, GLTheme::PrimaryTextColor());
 }
 
-void GLTheme::ApplyEditorTextInputStyle(GLTextInput* pInput)
+void ApplyEditorTextInputStyle(GLTextInput* pInput)
 {
     if (!pInput)
         return;
@@ -72,14 +88,14 @@ void GLTheme::ApplyEditorTextInputStyle(GLTextInput* pInput)
     CopyRGB(pInput->pBackColor, 0.1f, 0.14f, 0.21f);
     CopyRGB(pInput->pBorderColor, 0.62f, 0.7f, 0.86f);
     CopyRGB(pInput->pBorderFocusColor, 0.98f, 0.94f, 0.32f);
-    const GLColor& Text = PrimaryTextColor();
+    const GLColor& Text = GLTheme::PrimaryTextColor();
     CopyRGB(pInput->pTextColor, Text.R, Text.G, Text.B);
     CopyRGB(pInput->pPlaceholderColor, 0.6f, 0.66f, 0.78f);
     CopyRGB(pInput->pCaretColor, 1.0f, 0.9f, 0.28f);
     CopyColor(pInput->pSelectionColor, GLColor(0.24f, 0.48f, 0.84f, 0.45f));
 }
 
-void GLTheme::ApplyButtonPalette(GLButton* pButton, const GLColor& Fill, const GLColor& Pressed,
+void ApplyButtonPalette(GLButton* pButton, const GLColor& Fill, const GLColor& Pressed,
                                  const GLColor* pBorder, const GLColor* pText)
 {
     if (!pButton)
@@ -87,17 +103,17 @@ void GLTheme::ApplyButtonPalette(GLButton* pButton, const GLColor& Fill, const G
     pButton->BorderWidth = 4.0;
     CopyColor(pButton->pButtonColor, Fill);
     CopyColor(pButton->pButtonColorClicked, Pressed);
-    CopyColor(pButton->pBorderColor, pBorder ? *pBorder : OverlayBorderColor());
-    CopyColor(pButton->pTextColor, pText ? *pText : PrimaryTextColor());
+    CopyColor(pButton->pBorderColor, pBorder ? *pBorder : GLTheme::OverlayBorderColor());
+    CopyColor(pButton->pTextColor, pText ? *pText : GLTheme::PrimaryTextColor());
 }
 
-void GLTheme::ApplyEditorButtonStyle(GLButton* pButton)
+void ApplyEditorButtonStyle(GLButton* pButton)
 {
     ApplyButtonPalette(pButton, GLColor(0.15f, 0.23f, 0.36f, 1.0f), GLColor(0.26f, 0.4f, 0.6f, 1.0f), nullptr,
                        nullptr);
 }
 
-void GLTheme::ApplyTogglePalette(GLToggleButton* pToggle, const GLColor& OnFill, const GLColor& OffFill,
+void ApplyTogglePalette(GLToggleButton* pToggle, const GLColor& OnFill, const GLColor& OffFill,
                                  const GLColor* pBorder)
 {
     if (!pToggle)
@@ -105,5 +121,7 @@ void GLTheme::ApplyTogglePalette(GLToggleButton* pToggle, const GLColor& OnFill,
     pToggle->BorderWidth = 4.0;
     CopyColor(pToggle->pButtonColorOn, OnFill);
     CopyColor(pToggle->pButtonColorOff, OffFill);
-    CopyColor(pToggle->pBorderColor, pBorder ? *pBorder : OverlayBorderColor());
+    CopyColor(pToggle->pBorderColor, pBorder ? *pBorder : GLTheme::OverlayBorderColor());
 }
+
+} // namespace GLThemeStyles

@@ -121,14 +121,16 @@ TEST_F(delete_e2e, ConfirmedDeleteRemovesOneModelAndKeepsTheOthers)
     ASSERT_TRUE(caches.count(deleted)) << deleted;
     EXPECT_EQ(std::stoi(match[2]), caches[deleted].empty() ? 0 : 1);
     EXPECT_FALSE(fs::exists(models / (deleted + ".glb")));
-    if (!caches[deleted].empty())
+    if (!caches[deleted].empty()) {
         EXPECT_FALSE(fs::exists(caches[deleted])) << "its LOD cache folder";
+    }
     for (const std::string& name : names) {
         if (name == deleted)
             continue;
         EXPECT_TRUE(fs::exists(models / (name + ".glb"))) << name;
-        if (!caches[name].empty())
+        if (!caches[name].empty()) {
             EXPECT_TRUE(fs::exists(caches[name])) << name << "'s LOD cache";
+        }
     }
 
     const auto placeholder = [&](const Image& image) {

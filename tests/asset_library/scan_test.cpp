@@ -241,8 +241,9 @@ TEST(scan, UnreadableSubfolderDoesNotStopTheWalk)
     std::vector<std::string> names = Names(*app);
     EXPECT_NE(std::find(names.begin(), names.end(), "oscar.glb"), names.end());
     EXPECT_NE(std::find(names.begin(), names.end(), "quebec.glb"), names.end());
-    if (::geteuid() != 0)
+    if (::geteuid() != 0) {
         EXPECT_EQ(std::find(names.begin(), names.end(), "papa.glb"), names.end());
+    }
 }
 
 TEST(scan, RescanRetriesThumbnailsAndShutdownWaitsForTheWalk)

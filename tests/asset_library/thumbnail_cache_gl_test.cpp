@@ -56,8 +56,9 @@ TEST(thumbnail_cache, LeastRecentlyUsedImageGoesAndUsingATextureRefreshesItsImag
 
     // 513 textures: the least recently used one is deleted, its image stays cached.
     for (const auto& [key, image] : std::unordered_map(images))
-        if (key != "k0")
+        if (key != "k0") {
             ASSERT_NE(Access::LoadThumbnailTexture(app, key), 0u);
+        }
     ASSERT_EQ(Access::ThumbnailTextures(app).size(), 512u);
     Access::LoadThumbnailTexture(app, "k0"); // k0 is fresh again
     Access::CacheThumbnailImage(app, "extra", Pixels(1, 1, 1), 1, 1);

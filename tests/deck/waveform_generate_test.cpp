@@ -113,7 +113,8 @@ TEST(waveform_generate, OpensLocalFilesOnly)
     // An HLS playlist named like a track, and URL and pipe path texts.
     WriteFile(Dir / "track.mp3", "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\n" + Url +
                                      "\n#EXT-X-ENDLIST\n");
-    for (const std::string Path : {Dir / "track.mp3", Url, std::string("pipe:0"), "concat:" + Dir / "track.mp3"}) {
+    for (const std::string& Path :
+         std::vector<std::string>{Dir / "track.mp3", Url, std::string("pipe:0"), "concat:" + Dir / "track.mp3"}) {
         std::vector<float> Peaks;
         EXPECT_FALSE(dw::GenerateWaveform(Path, Peaks)) << Path;
     }

@@ -6,6 +6,7 @@
 #include "gfx/gpu_readback_queue.h"
 #include "gl_fixture.h"
 #include "shell/gl_rend.h"
+#include "text/glcolor.h"
 
 namespace {
 

@@ -64,7 +64,7 @@ TEST_F(session, WindowsListOpensNamedWindowsAndSkipsUnknownAndRepeatedOnes)
 {
     DesktopSession Session(App, Registry);
     SavedWindow Notes = Saved("Notes", -0.6, 0.5, 0.1, -0.2);
-    Notes.Extra = {{"note", "from the file"}};
+    *Notes.Extra = {{"note", "from the file"}};
     Session.Start("notes, Nope, NOTES", {Saved("About", -0.1, 0.2, 0.3, -0.1), Notes}, "About");
 
     EXPECT_EQ(OpenNames(Session), std::vector<std::string>{"Notes"})

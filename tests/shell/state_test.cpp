@@ -45,7 +45,7 @@ TEST_F(state, WindowRoundTripsThroughTheFile)
     ASSERT_EQ(Loaded.Windows.size(), 2u);
     EXPECT_EQ(Loaded.Windows[0].Name, "Notes");
     EXPECT_EQ(Loaded.Windows[1].Name, "Plain");
-    EXPECT_FALSE(Loaded.Windows[1].Extra.is_object()) << "a window without keys of its own writes no \"extra\"";
+    EXPECT_FALSE(Loaded.Windows[1].Extra->is_object()) << "a window without keys of its own writes no \"extra\"";
 
     auto* Restored = App.EmplaceWindow<NoteWindow>(3);
     ApplyWindowState(*Restored, Loaded.Windows[0]);
@@ -141,7 +141,7 @@ TEST_F(state, LeavesOutEntriesThatCannotBeUsed)
     ASSERT_TRUE(ParseWindowState(
         Document(R"([{"name": "A", "x1": 0, "y1": 0, "x2": 1, "y2": -1, "extra": [1]}])"), Windows, nullptr, nullptr));
     ASSERT_EQ(Windows.size(), 1u);
-    EXPECT_TRUE(Windows[0].Extra.is_null());
+    EXPECT_TRUE(Windows[0].Extra->is_null());
 }
 
 TEST_F(state, DamagedFileIsKeptAsideAndAMissingOneIsLeftAlone)

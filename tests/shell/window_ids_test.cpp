@@ -138,7 +138,7 @@ TEST_F(window_ids, SavedSessionRestoresTheFixedId)
         DesktopSession Session(App, Registry);
         Session.Start(Spec, Saved, "A");
         EXPECT_EQ(IdOf(Session, "Video"), kVideoId);
-        for (const std::string& Name : {"A", "B"}) {
+        for (const char* Name : {"A", "B"}) {
             EXPECT_NE(IdOf(Session, Name), 0u) << Name;
             EXPECT_NE(IdOf(Session, Name), kVideoId) << Name;
         }

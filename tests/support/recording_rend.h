@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "core/rend.h"
+#include "text/glcolor.h"
 
 namespace tarvik_test {
 

@@ -37,8 +37,9 @@ TEST_F(rangeeditor, ShapesEachInTheirOwnGroup)
 {
     Draw();
     for (const RendCall& C : Rend.Calls())
-        if (C.Name == "drawRect" || C.Name == "drawLine" || C.Name == "drawTriangles")
+        if (C.Name == "drawRect" || C.Name == "drawLine" || C.Name == "drawTriangles") {
             EXPECT_EQ(C.GroupDepth, 2) << C.Name;
+        }
     const auto Lane = CallsIn("drawRect", *R->pLaneColor);
     ASSERT_EQ(Lane.size(), 1u);
     EXPECT_EQ(Lane[0].Args, (std::vector<float>{float(kTrackX1), float(kTrackTop), float(kTrackX2), float(kTrackBottom)}));

@@ -50,8 +50,9 @@ TEST_F(trackview, TickLabelsRoundLikePrintf)
     EXPECT_NEAR(Ticks[0].Args[1], 0.8, 1e-6);
     EXPECT_NEAR(Ticks[0].Args[3], -0.8, 1e-6);
     for (const RendCall& C : Rend.Calls())
-        if (C.Name == "drawRect" || C.Name == "drawLine" || C.Name == "drawTriangles")
+        if (C.Name == "drawRect" || C.Name == "drawLine" || C.Name == "drawTriangles") {
             EXPECT_EQ(C.GroupDepth, 2) << C.Name << ": one group each";
+        }
 }
 
 TEST_F(trackview, ClipsAreCutToTheViewport)

@@ -98,8 +98,9 @@ TEST_F(conflict, DirectoryAndFileConflictsAnsweredThroughTheButtons)
     for (size_t i = 1; i < 3; ++i)
         EXPECT_EQ(ReadFile(fs::path(Dir / "dst/d") / Seen[i]), "new " + Seen[i]);
     for (const char* Name : {"f1", "f2", "f3", "f4"})
-        if (std::find(Seen.begin(), Seen.end(), Name) == Seen.end())
+        if (std::find(Seen.begin(), Seen.end(), Name) == Seen.end()) {
             EXPECT_EQ(ReadFile(fs::path(Dir / "dst/d") / Name), std::string("new ") + Name); // covered by Overwrite All
+        }
     EXPECT_EQ(ReadFile(Dir / "dst/d/extra5"), "x");
     EXPECT_EQ(Statuses.back(), "Copied items successfully.");
 }

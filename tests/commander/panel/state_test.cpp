@@ -96,7 +96,7 @@ TEST_F(state, WhatARestoreAccepts)
     {
         int LeftSort = 4, LeftView = 0;
         double LeftThumb = 200, RightThumb = 300;
-        std::string LeftDirectory, LeftFilter = "keep";
+        std::string LeftDirectory{}, LeftFilter = "keep";
         Pane::PaneID Active = Pane::PaneRight;
     };
     const std::string Docs = R("docs");
@@ -188,7 +188,7 @@ TEST_F(state, ANonUtf8DirectoryIsSavedWithReplacementsAndReportedMissingAfterRes
     const std::string File = Dir / "state.json";
     SavedWindow Entry;
     Entry.Name = "Commander";
-    Entry.Extra = {{"commander_panel", j}};
+    *Entry.Extra = {{"commander_panel", j}};
     bool bSaved = false;
     ASSERT_NO_THROW(bSaved = SaveWindowStateFile(File, {Entry}));
     ASSERT_TRUE(bSaved);
@@ -199,7 +199,7 @@ TEST_F(state, ANonUtf8DirectoryIsSavedWithReplacementsAndReportedMissingAfterRes
     const WindowStateLoadResult Loaded = LoadWindowStateFile(File);
     ASSERT_EQ(Loaded.Status, WindowStateLoadStatus::Loaded);
     ASSERT_EQ(Loaded.Windows.size(), 1u);
-    const json& Back = Loaded.Windows[0].Extra["commander_panel"];
+    const json& Back = (*Loaded.Windows[0].Extra)["commander_panel"];
     const std::string Replaced = Back["left_directory"].get<std::string>();
     EXPECT_EQ(Replaced, Canonical(Dir / "root") + "/caf\xef\xbf\xbd-\xef\xbf\xbd");
 

@@ -181,13 +181,16 @@ TEST_F(style, PromptRowsPerMode)
         EXPECT_EQ(Fixed.at(17), R.PromptRowPx);
         EXPECT_EQ(Fixed.at(18), R.ConflictPx);
         EXPECT_EQ(Fixed.at(19), R.ConflictPx);
-        if (R.Mode != M::None && R.Mode != M::TransferDirectoryConflict && R.Mode != M::TransferFileConflict)
+        if (R.Mode != M::None && R.Mode != M::TransferDirectoryConflict && R.Mode != M::TransferFileConflict) {
             EXPECT_EQ(P.pPromptConfirmButton->bHasFocus, R.bConfirmFocusedRed);
+        }
         EXPECT_NEAR(P.pPromptConfirmButton->pButtonColor->R, R.bConfirmFocusedRed ? 0.50f : 0.02f, 1e-6);
-        if (R.Mode == M::TransferDirectoryConflict || R.Mode == M::TransferFileConflict)
+        if (R.Mode == M::TransferDirectoryConflict || R.Mode == M::TransferFileConflict) {
             EXPECT_EQ(P.pConflictPrimaryButton->sText, R.Primary);
-        if (!R.Visible[4])
+        }
+        if (!R.Visible[4]) {
             EXPECT_FALSE(P.pPromptInput->bHasFocus);
+        }
     }
 }
 

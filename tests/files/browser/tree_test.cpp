@@ -263,8 +263,8 @@ TEST_F(state, NonUtf8TextsGoThroughTheWindowStateWriter)
     B.Render(0.0, 0.0);
 
     SavedWindow Entry = CaptureWindowState(Window, FileBrowserWindow::kRegistryName);
-    ASSERT_TRUE(Entry.Extra.is_object());
-    EXPECT_EQ(Entry.Extra[FileBrowserWindow::kStateKey]["current_directory"], fs::canonical(Raw).string());
+    ASSERT_TRUE(Entry.Extra->is_object());
+    EXPECT_EQ((*Entry.Extra)[FileBrowserWindow::kStateKey]["current_directory"], fs::canonical(Raw).string());
     std::string Text;
     ASSERT_NO_THROW(Text = tarvik_io::JsonFileText(WindowStateToJson({Entry})));
     EXPECT_NE(Text.find("dir-\xef\xbf\xbd\xef\xbf\xbd"), std::string::npos);

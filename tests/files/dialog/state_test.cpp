@@ -78,14 +78,14 @@ TEST_F(state, TextThatIsNotUtf8GoesThroughTheWindowStateWriter)
     // As its host window would keep it, through the desktop's window-state file.
     SavedWindow Entry;
     Entry.Name = "Video Tiling";
-    Entry.Extra = {{"file_dialog", J}};
+    *Entry.Extra = {{"file_dialog", J}};
     std::string Text;
     ASSERT_NO_THROW(Text = tarvik_io::JsonFileText(WindowStateToJson({Entry})));
     const std::string File = std::string(Dir / "window-state.json");
     ASSERT_TRUE(SaveWindowStateFile(File, {Entry}));
     const WindowStateLoadResult Loaded = LoadWindowStateFile(File);
     ASSERT_EQ(Loaded.Windows.size(), 1u);
-    const nlohmann::json& Back = Loaded.Windows[0].Extra["file_dialog"];
+    const nlohmann::json& Back = (*Loaded.Windows[0].Extra)["file_dialog"];
     EXPECT_EQ(Back["current_directory"], Home + "/dir-\xEF\xBF\xBD\xEF\xBF\xBD");
     EXPECT_EQ(Back["selected_path"], Home + "/dir-\xEF\xBF\xBD\xEF\xBF\xBD/f-\xEF\xBF\xBD.txt");
 }

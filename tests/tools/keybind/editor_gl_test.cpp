@@ -72,7 +72,7 @@ TEST_F(editor, SearchInCapitalsMatchesCategoryNameOrIdentifier)
             Ids.push_back(Ref.ActionID);
         return Ids;
     };
-    for (const std::string& Search : {"CAMERA", "HOLDPOSITION", "Zoom Camera IN", "nothing at all"}) {
+    for (const char* Search : {"CAMERA", "HOLDPOSITION", "Zoom Camera IN", "nothing at all"}) {
         K::pSearch(W)->SetText(Search, true);
         std::string Lower = Search;
         std::transform(Lower.begin(), Lower.end(), Lower.begin(), [](unsigned char C) { return char(std::tolower(C)); });

@@ -106,7 +106,7 @@ protected:
         Terminal.Name = "Terminal";
         Terminal.X1 = -0.9, Terminal.Y1 = 0.85, Terminal.X2 = 0.9, Terminal.Y2 = -0.85;
         if (Osc52)
-            Terminal.Extra = nlohmann::json{{"allow_osc52_clipboard", *Osc52}};
+            *Terminal.Extra = nlohmann::json{{"allow_osc52_clipboard", *Osc52}};
         ASSERT_TRUE(SaveWindowStateFile(Dir / "runtime/state/window-state-session-terminal.json", {Terminal}));
         Run.emplace(tarvik_test::BuildPath("desktop"), Dir / ("desktop-" + std::to_string(++Runs) + ".log"),
                     std::vector<std::string>{"--window-size", std::to_string(kWidth) + "x" + std::to_string(kHeight),
@@ -269,8 +269,8 @@ TEST_F(e2e, Osc52WritesTheClipboardOnlyWhenTheSavedStateAllowsIt)
         ASSERT_TRUE(ParseWindowState(
             tarvik_test::ReadFile(Dir / "runtime/state/window-state-session-terminal.json"), Saved, nullptr, nullptr));
         ASSERT_EQ(Saved.size(), 1u);
-        ASSERT_TRUE(Saved[0].Extra.is_object());
-        EXPECT_EQ(Saved[0].Extra.value("allow_osc52_clipboard", !Allowed), Allowed);
+        ASSERT_TRUE(Saved[0].Extra->is_object());
+        EXPECT_EQ(Saved[0].Extra->value("allow_osc52_clipboard", !Allowed), Allowed);
         Run.reset();
     }
 }

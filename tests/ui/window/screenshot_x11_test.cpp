@@ -21,6 +21,7 @@
 #include "shell/gl_rend.h"
 #include "text/glcolor.h"
 #include "text/gltheme.h"
+#include "widgets/gltheme_styles.h"
 #include "ui/glpanel.h"
 #include "ui/glwindow.h"
 #include "widgets/gllabel.h"
@@ -132,12 +133,12 @@ TEST(screenshot, TwoWindowsDrawnByTheShellRenderer)
     Front.SetStatusBarField("enc", "UTF-8 | LF", GLWindow::StatusBarAlignRight, 0);
     auto* Panel = Front.EmplaceChild<GLPanel>(1, 1);
     Panel->SX1 = 0.04, Panel->SY1 = 0.05, Panel->SX2 = 0.96, Panel->SY2 = 0.95;
-    GLTheme::ApplyEditorPanelSurface(Panel);
+    GLThemeStyles::ApplyEditorPanelSurface(Panel);
     Panel->Layout = GLPanel::LayoutVertical;
     Panel->bAutoLayout = true;
     for (int Key = 1; Key <= 4; ++Key) {
         auto* Label = Panel->EmplaceChild<GLLabel>(Key, Key);
-        GLTheme::ApplyEditorLabelStyle(Label, Key == 1, Key == 4, 14);
+        GLThemeStyles::ApplyEditorLabelStyle(Label, Key == 1, Key == 4, 14);
         Panel->SetChildLayoutWeight(Key, Key == 1 ? 0.6 : 1.0);
     }
     Panel->ApplyLinearLayout();

@@ -11,6 +11,7 @@
 #include "platform/sdl_compat_keys.h"
 #include "temp_dir.h"
 #include "text/gltheme.h"
+#include "widgets/gltheme_styles.h"
 #include "widget_gallery.h"
 #include "widgets/glbutton.h"
 #include "widgets/glkeycaptureinput.h"
@@ -43,16 +44,16 @@ TEST(gallery, Buttons)
 
     // Row 1: a text button (hovered below), an image button, a left-placed image button.
     auto* Text = Gallery.Add<GLButton>(1, 0.02, 0.03, 0.30, 0.15);
-    GLTheme::ApplyEditorButtonStyle(Text);
+    GLThemeStyles::ApplyEditorButtonStyle(Text);
     Text->sText = "Save";
     auto* Hovered = Gallery.Add<GLButton>(2, 0.34, 0.03, 0.62, 0.15);
-    GLTheme::ApplyEditorButtonStyle(Hovered);
+    GLThemeStyles::ApplyEditorButtonStyle(Hovered);
     Hovered->sText = "Hovered";
     auto* Image = Gallery.Add<GLButton>(3, 0.66, 0.03, 0.80, 0.15);
     ASSERT_TRUE(Image->SetImage(ImagePath));
     Image->sText.clear();
     auto* ImageLeft = Gallery.Add<GLButton>(4, 0.82, 0.03, 0.98, 0.15);
-    GLTheme::ApplyEditorButtonStyle(ImageLeft);
+    GLThemeStyles::ApplyEditorButtonStyle(ImageLeft);
     ASSERT_TRUE(ImageLeft->SetImage(ImagePath));
     ImageLeft->SetImagePlacement(GLButton::ImagePlacementLeft);
     ImageLeft->ImagePaddingPx = 6.0;
@@ -96,10 +97,10 @@ TEST(gallery, Buttons)
 
     // Row 5: labels.
     auto* Header = Gallery.Add<GLLabel>(40, 0.02, 0.68, 0.48, 0.80);
-    GLTheme::ApplyEditorLabelStyle(Header, true, false, 14);
+    GLThemeStyles::ApplyEditorLabelStyle(Header, true, false, 14);
     Header->sText = "Header";
     auto* Body = Gallery.Add<GLLabel>(41, 0.52, 0.68, 0.98, 0.80);
-    GLTheme::ApplyEditorLabelStyle(Body, false, false, 14);
+    GLThemeStyles::ApplyEditorLabelStyle(Body, false, false, 14);
     Body->bScaleFontWithControl = false;
     Body->sText = "Body text, left";
     auto* Wrapped = Gallery.Add<GLLabel>(42, 0.02, 0.84, 0.98, 0.98);

@@ -174,8 +174,9 @@ TEST_F(line_draw, TooltipStaysInsideTheChart)
         EXPECT_LE(R, 0.8 + 1e-6);
         EXPECT_GE(L, -0.8 - 1e-6);
         EXPECT_LE(T, 0.8 + 1e-6);
-        if (!C.bBelow)
+        if (!C.bBelow) {
             EXPECT_LT(L, C.X - 0.5 * (R - L));
+        }
     }
 }
 

@@ -86,8 +86,9 @@ TEST_F(datepicker, ParseTable)
         int Y = -1, M = -1, D = -1;
         EXPECT_EQ(GLDatePicker::ParseDate(C.Text, Y, M, D), C.bValid);
         EXPECT_EQ(GLDatePicker::IsValidDate(C.Text), C.bValid);
-        if (C.bValid)
+        if (C.bValid) {
             EXPECT_EQ((std::vector<int>{Y, M, D}), (std::vector<int>{C.Y, C.M, C.D}));
+        }
     }
     EXPECT_EQ(GLDatePicker::FormatDate(2024, 1, 5), "2024-01-05");
     EXPECT_EQ(GLDatePicker::FormatDate(123456, 1, 5), "123456-01-"); // cut at 10 characters

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "text/gltheme.h"
+#include "widgets/gltheme_styles.h"
 #include "widget_gallery.h"
 #include "widgets/glbutton.h"
 #include "widgets/glsplitter.h"
@@ -25,7 +26,7 @@ TEST(gallery, Containers)
     Tabs->AddTab("General");
     Tabs->AddTab("Advanced");
     auto* Apply = Tabs->Tabs[0].Content->EmplaceChild<GLButton>(1, 11);
-    GLTheme::ApplyEditorButtonStyle(Apply);
+    GLThemeStyles::ApplyEditorButtonStyle(Apply);
     Apply->sText = "Apply";
     Apply->SX1 = 0.05, Apply->SY1 = 0.2, Apply->SX2 = 0.4, Apply->SY2 = 0.6;
     auto* Hidden = Tabs->Tabs[1].Content->EmplaceChild<GLButton>(1, 12);
@@ -36,7 +37,7 @@ TEST(gallery, Containers)
     auto* Right = new GLButton(22);
     Split->SetChildren(Left, Right, true);
     Left->SetChecked(true, false);
-    GLTheme::ApplyEditorButtonStyle(Right);
+    GLThemeStyles::ApplyEditorButtonStyle(Right);
     Right->sText = "Right pane";
     Split->SetSplitRatio(0.4, false);
 

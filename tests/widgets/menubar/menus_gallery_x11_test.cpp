@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "text/gltheme.h"
+#include "widgets/gltheme_styles.h"
 #include "widget_gallery.h"
 #include "widgets/glbutton.h"
 #include "widgets/gllabel.h"
@@ -26,12 +27,12 @@ TEST(gallery, Menus)
 
     // Controls first, so that the popups have something to cover.
     auto* Save = Gallery.Add<GLButton>(2, 0.22, 0.09, 0.90, 0.32);
-    GLTheme::ApplyEditorButtonStyle(Save);
+    GLThemeStyles::ApplyEditorButtonStyle(Save);
     Save->sText = "Save";
     auto* Toggle = Gallery.Add<GLToggleButton>(3, 0.02, 0.23, 0.20, 0.33);
     Toggle->SetChecked(true, false);
     auto* Note = Gallery.Add<GLLabel>(4, 0.02, 0.34, 0.98, 0.46);
-    GLTheme::ApplyEditorLabelStyle(Note, false, false, 14);
+    GLThemeStyles::ApplyEditorLabelStyle(Note, false, false, 14);
     Note->sText = "Controls under the menus";
     auto* Bar = Gallery.Add<GLMenuBar>(10, 0.0, 0.0, 1.0, 0.07);
     std::string Error;

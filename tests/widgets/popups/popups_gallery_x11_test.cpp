@@ -4,6 +4,7 @@
 #include <string>
 
 #include "text/gltheme.h"
+#include "widgets/gltheme_styles.h"
 #include "widget_gallery.h"
 #include "widgets/glbutton.h"
 #include "widgets/glcontextmenu.h"
@@ -29,7 +30,7 @@ TEST(gallery, Popups)
     const char* Names[] = {"Open", "Save", "Export"};
     for (int i = 0; i < 3; ++i) {
         Row[i] = Gallery.Add<GLButton>(1 + i, 0.02 + i * 0.16, 0.03, 0.16 + i * 0.16, 0.13);
-        GLTheme::ApplyEditorButtonStyle(Row[i]);
+        GLThemeStyles::ApplyEditorButtonStyle(Row[i]);
         Row[i]->sText = Names[i];
     }
     auto* Wide = Gallery.Add<GLButton>(4, 0.52, 0.03, 0.98, 0.40);

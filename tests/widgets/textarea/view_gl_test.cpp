@@ -343,8 +343,9 @@ TEST_F(view, PlaceholderAndBlinkingCaret)
         Draw();
         EXPECT_EQ(TextCalls(*T->pPlaceholderColor).size(), 1u);
         ASSERT_EQ(Carets().size(), S.Shown ? 1u : 0u) << S.At;
-        if (S.Shown)
+        if (S.Shown) {
             EXPECT_NEAR(Carets()[0].Args[0], T->LX1, 1e-6);
+        }
         EXPECT_EQ(Rend.Count("invalidateRectNDC"), 1u);
     }
     gTicks = 2600;

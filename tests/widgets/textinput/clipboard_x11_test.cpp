@@ -19,7 +19,7 @@ nlohmann::json LoadFieldState(const std::string& Path)
     const WindowStateLoadResult Loaded = LoadWindowStateFile(Path);
     if (Loaded.Status != WindowStateLoadStatus::Loaded || Loaded.Windows.size() != 1)
         return nullptr;
-    return Loaded.Windows[0].Extra.value("field", nlohmann::json());
+    return Loaded.Windows[0].Extra->value("field", nlohmann::json());
 }
 
 } // namespace

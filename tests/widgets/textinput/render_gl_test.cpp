@@ -232,8 +232,9 @@ TEST_F(render, GLStateRestored)
         EXPECT_EQ(*(Stencil - 1), "flushFrame");
         const auto Box = std::find(Names.begin(), Names.end(), "drawRect");
         ASSERT_NE(Box, Names.end());
-        if (bDepth)
+        if (bDepth) {
             EXPECT_EQ(*(Box - 1), "invalidateGLStateCache") << "depth switched off before the box";
+        }
     }
     glDisable(GL_DEPTH_TEST);
 }

@@ -70,8 +70,9 @@ TEST_F(draw, RowsGuidesExpandersAndLabels)
 
     // Each rectangle and line has a group of its own inside the caller's.
     for (const auto& Call : Rend.Calls())
-        if (Call.Name == "drawRect" || Call.Name == "drawLine")
+        if (Call.Name == "drawRect" || Call.Name == "drawLine") {
             EXPECT_EQ(Call.GroupDepth, 2) << Call.Name;
+        }
 }
 
 TEST_F(draw, DisabledNodeDimsItsLinesSignAndLabelButNotItsFills)

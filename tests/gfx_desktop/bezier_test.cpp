@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/core.h"
-#include "gfx/bezier.h"
+#include "gfx_desktop/bezier.h"
 #include "recording_rend.h"
 
 namespace {

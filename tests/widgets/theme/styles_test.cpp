@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "text/gltheme.h"
+#include "widgets/gltheme_styles.h"
 #include "ui/glpanel.h"
 #include "widgets/glbutton.h"
 #include "widgets/gllabel.h"
@@ -47,7 +48,7 @@ TEST(styles, LabelVariantsHeaderWinsOverStatus)
         SCOPED_TRACE(testing::Message() << C.Header << C.Status);
         Initialised<GLLabel> L;
         GLColor* const Back = L.W.pBackgroundColor;
-        GLTheme::ApplyEditorLabelStyle(&L.W, C.Header, C.Status, 12);
+        GLThemeStyles::ApplyEditorLabelStyle(&L.W, C.Header, C.Status, 12);
         EXPECT_EQ(L.W.FontPx, C.Font);
         EXPECT_EQ(L.W.Alignment, C.Align);
         EXPECT_EQ(L.W.BorderWidth, 4.0);
@@ -67,7 +68,7 @@ TEST(styles, LabelVariantsHeaderWinsOverStatus)
 TEST(styles, BodyLabelTakesTheCallersFontSize)
 {
     Initialised<GLLabel> L;
-    GLTheme::ApplyEditorLabelStyle(&L.W, false, false, 23);
+    GLThemeStyles::ApplyEditorLabelStyle(&L.W, false, false, 23);
     EXPECT_EQ(L.W.FontPx, 23);
 }
 
@@ -79,7 +80,7 @@ TEST(styles, TextInputKeepsAlphaExceptSelection)
     const float Alphas[] = {0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f};
     for (size_t i = 0; i < 7; ++i)
         Fields[i]->Alpha = Alphas[i];
-    GLTheme::ApplyEditorTextInputStyle(&In.W);
+    GLThemeStyles::ApplyEditorTextInputStyle(&In.W);
     EXPECT_EQ(In.W.BorderWidth, 4.0);
     EXPECT_EQ(In.W.PaddingPx, 8.0);
     const GLColor& Text = GLTheme::PrimaryTextColor();
@@ -102,7 +103,7 @@ TEST(styles, ButtonPaletteWithAndWithoutBorderAndText)
     {
         Initialised<GLButton> B;
         const GLColor Untouched = *B.W.pButtonColorFocussed;
-        GLTheme::ApplyButtonPalette(&B.W, Fill, Pressed, C.Border, C.Text);
+        GLThemeStyles::ApplyButtonPalette(&B.W, Fill, Pressed, C.Border, C.Text);
         EXPECT_EQ(B.W.BorderWidth, 4.0);
         ExpectColour(B.W.pButtonColor, Fill);
         ExpectColour(B.W.pButtonColorClicked, Pressed);
@@ -115,7 +116,7 @@ TEST(styles, ButtonPaletteWithAndWithoutBorderAndText)
 TEST(styles, EditorButtonStyle)
 {
     Initialised<GLButton> B;
-    GLTheme::ApplyEditorButtonStyle(&B.W);
+    GLThemeStyles::ApplyEditorButtonStyle(&B.W);
     ExpectColour(B.W.pButtonColor, 0.15f, 0.23f, 0.36f, 1.0f);
     ExpectColour(B.W.pButtonColorClicked, 0.26f, 0.4f, 0.6f, 1.0f);
     ExpectColour(B.W.pBorderColor, GLTheme::OverlayBorderColor());
@@ -128,7 +129,7 @@ TEST(styles, TogglePaletteWithAndWithoutBorder)
     for (const GLColor* Given : {static_cast<const GLColor*>(nullptr), &Border})
     {
         Initialised<GLToggleButton> T;
-        GLTheme::ApplyTogglePalette(&T.W, On, Off, Given);
+        GLThemeStyles::ApplyTogglePalette(&T.W, On, Off, Given);
         EXPECT_EQ(T.W.BorderWidth, 4.0);
         ExpectColour(T.W.pButtonColorOn, On);
         ExpectColour(T.W.pButtonColorOff, Off);
@@ -140,11 +141,11 @@ TEST(styles, PanelSurfacesRestyleInPlace)
 {
     Initialised<GLPanel> Overlay, Editor;
     GLColor* const Back = Overlay.W.pBackgroundColor;
-    GLTheme::ApplyOverlayPanelSurface(&Overlay.W);
+    GLThemeStyles::ApplyOverlayPanelSurface(&Overlay.W);
     EXPECT_EQ(Overlay.W.pBackgroundColor, Back);
     ExpectColour(Overlay.W.pBackgroundColor, GLTheme::OverlaySurfaceColor());
     ExpectColour(Overlay.W.pBorderColor, GLTheme::OverlayBorderColor());
-    GLTheme::ApplyEditorPanelSurface(&Editor.W);
+    GLThemeStyles::ApplyEditorPanelSurface(&Editor.W);
     ExpectColour(Editor.W.pBackgroundColor, 0.06f, 0.08f, 0.13f, 0.96f);
     ExpectColour(Editor.W.pBorderColor, GLTheme::OverlayBorderColor());
 }
@@ -164,13 +165,13 @@ TEST(styles, NullWidgetsAreIgnored)
     const GLColor C(0.25f, 0.5f, 0.75f, 1.0f);
     GLColor Border(0.1f, 0.2f, 0.3f, 0.4f);
 
-    GLTheme::ApplyOverlayPanelSurface(nullptr);
-    GLTheme::ApplyEditorPanelSurface(nullptr);
-    GLTheme::ApplyEditorLabelStyle(nullptr, true, false, 12);
-    GLTheme::ApplyEditorTextInputStyle(nullptr);
-    GLTheme::ApplyButtonPalette(nullptr, C, C, &Border, &Border);
-    GLTheme::ApplyEditorButtonStyle(nullptr);
-    GLTheme::ApplyTogglePalette(nullptr, C, C, &Border);
+    GLThemeStyles::ApplyOverlayPanelSurface(nullptr);
+    GLThemeStyles::ApplyEditorPanelSurface(nullptr);
+    GLThemeStyles::ApplyEditorLabelStyle(nullptr, true, false, 12);
+    GLThemeStyles::ApplyEditorTextInputStyle(nullptr);
+    GLThemeStyles::ApplyButtonPalette(nullptr, C, C, &Border, &Border);
+    GLThemeStyles::ApplyEditorButtonStyle(nullptr);
+    GLThemeStyles::ApplyTogglePalette(nullptr, C, C, &Border);
     GLTheme::ApplyBorderColor(nullptr, true);
     GLTheme::ApplyBorderColor(&Border, true);
     GLTheme::ApplyBorderColor(&Border, false);
