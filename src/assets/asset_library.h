@@ -7,14 +7,9 @@
 // environment and the file system afresh, so any thread may call any of them at any time. An
 // AssetIndex belongs to the thread that scans into it. Nothing here throws.
 //
-//   Locations      UserAssetRoot, UserAssetLibraryConfigPath, the two cache roots, DefaultAssetRoots
-//   Cache keys     ComputeAssetFileFingerprint, ComputeAssetCacheKey, ComputeAssetLODCacheKey
-//   Cache paths    ThumbnailPathForAsset, AssetLODDataPathForAsset, AssetLODManifestPathForAsset
-//   Catalogue      AssetIndex::Scan, InferAssetCategory, DisplayNameForAsset
-//   Search         MatchesFilter, FindAssetByFilename
-//   Inspection     InspectGLB
-//   Settings       Load/Save of the additional roots, the frame-rate limit and the session
-//   Packs          LoadAssetPackManifest, IsSafeAssetRelativePath, OrganizeRootGLBs
+// Sections, in order: [Locations], [Cache keys], [GLB inspection],
+// [Catalogue records and the scan], [Search], [Settings and session], [Asset packs],
+// [Organising a pack]
 
 #include <cstddef>
 #include <cstdint>
@@ -36,9 +31,11 @@ inline constexpr const char* kAssetLODProfileVersion = "tarvik-default-lod-v2";
 inline constexpr const char* kAssetLODSimplifierVersion = "qem-edge-collapse-v1";
 inline constexpr int kAssetLODCacheSchemaVersion = 2;
 
-// ---------------------------------------------------------------------------------------------
-// Locations. Base directories come from XDG_DATA_HOME / XDG_CACHE_HOME, else HOME, else the
-// working directory ("tarvik/" for data, ".tarvik-cache/" for caches). Nothing is created.
+// ----
+// [Locations]
+// ----
+// Base directories come from XDG_DATA_HOME / XDG_CACHE_HOME, else HOME, else the working
+// directory ("tarvik/" for data, ".tarvik-cache/" for caches). Nothing is created.
 
 // True when the last element's extension, lower-cased, is ".glb". Looks at the name only.
 bool IsGLBPath(const std::filesystem::path& Path);
@@ -61,10 +58,12 @@ bool IsWithin(const std::filesystem::path& Child, const std::filesystem::path& P
 // root, $HOME/tarvik/assets, the two system roots, then the saved additional roots.
 std::vector<std::filesystem::path> DefaultAssetRoots();
 
-// ---------------------------------------------------------------------------------------------
-// Cache keys: 16 lower-case hex digits over the canonical path, a version text, the size, the
-// modification time and a fingerprint of at most 128 KiB of content. A missing or unreadable
-// file still gets a definite key.
+// ----
+// [Cache keys]
+// ----
+// 16 lower-case hex digits over the canonical path, a version text, the size, the modification
+// time and a fingerprint of at most 128 KiB of content. A missing or unreadable file still gets
+// a definite key.
 
 // The cache-key hash and its hex form are the system's shared ones (services/cache_key.h).
 using tarvik::cache_key::CacheKeyHash;
@@ -82,9 +81,11 @@ std::filesystem::path AssetLODDataPathForAsset(const std::filesystem::path& Path
 std::filesystem::path AssetLODManifestPathForAsset(const std::filesystem::path& Path,
                                                    const std::string& CacheKey);
 
-// ---------------------------------------------------------------------------------------------
-// GLB inspection: a summary of one GLB read from its container header and first JSON chunk
-// only. The binary chunk is never read; counts come from the accessor descriptions.
+// ----
+// [GLB inspection]
+// ----
+// A summary of one GLB read from its container header and first JSON chunk only. The binary
+// chunk is never read; counts come from the accessor descriptions.
 
 struct AssetStats
 {
@@ -107,8 +108,9 @@ struct AssetStats
 // a broken container, an unparsable JSON chunk or JSON members of an unexpected type.
 bool InspectGLB(const std::filesystem::path& Path, AssetStats& Stats, std::string* Error = nullptr);
 
-// ---------------------------------------------------------------------------------------------
-// Catalogue records and the scan.
+// ----
+// [Catalogue records and the scan]
+// ----
 
 struct AssetMetadata
 {
@@ -183,8 +185,9 @@ std::string InferAssetCategory(const std::filesystem::path& Path);
 // The file stem with "_" and "-" turned into spaces; the file name when the stem is empty.
 std::string DisplayNameForAsset(const std::filesystem::path& Path);
 
-// ---------------------------------------------------------------------------------------------
-// Search.
+// ----
+// [Search]
+// ----
 
 // Category: exact, case-insensitive (empty means any). Query: trimmed, lower-cased, found as
 // one substring of "name relativePath category" plus " tag" per tag, lower-cased.
@@ -194,11 +197,13 @@ bool MatchesFilter(const AssetRecord& Asset, const std::string& Query, const std
 std::filesystem::path FindAssetByFilename(const std::string& Filename,
                                           const std::vector<std::filesystem::path>& RequestedRoots);
 
-// ---------------------------------------------------------------------------------------------
-// Settings and session, kept in "asset-library.json". Loads treat anything missing, damaged or
-// of the wrong type as absent. Saves rewrite the file atomically, replace only the keys they
-// own and keep every other top-level key; on failure they return false, set *Error when given
-// and leave the previous file as it was.
+// ----
+// [Settings and session]
+// ----
+// Kept in "asset-library.json". Loads treat anything missing, damaged or of the wrong type as
+// absent. Saves rewrite the file atomically, replace only the keys they own and keep every
+// other top-level key; on failure they return false, set *Error when given and leave the
+// previous file as it was.
 
 // The viewer's state between runs. A default-constructed record is the default session.
 struct AssetLibrarySessionState
@@ -243,8 +248,10 @@ bool SaveAssetLibraryFpsLimit(std::uint32_t Fps, std::string* Error = nullptr);
 std::optional<AssetLibrarySessionState> LoadAssetLibrarySessionState();
 bool SaveAssetLibrarySessionState(const AssetLibrarySessionState& State, std::string* Error = nullptr);
 
-// ---------------------------------------------------------------------------------------------
-// Asset packs: a directory with models below it and "manifest.json" at its root.
+// ----
+// [Asset packs]
+// ----
+// A directory with models below it and "manifest.json" at its root.
 
 // One pack manifest as read; texts are owned, assets are the paths exactly as written
 // (relative to the manifest's directory, "/"-separated).
@@ -266,10 +273,12 @@ bool LoadAssetPackManifest(const std::filesystem::path& ManifestPath, AssetPackM
 // Not empty, not rooted, and no "." or ".." component (with "/" as separator).
 bool IsSafeAssetRelativePath(const std::string& Value);
 
-// ---------------------------------------------------------------------------------------------
-// Organising the loose GLB files of one directory into a pack: each goes to
-// <pack>/models/<category>/<file name> and gains an entry in the pack's "manifest.json".
-// Every check and the whole plan come before the first move; a dry run stops there.
+// ----
+// [Organising a pack]
+// ----
+// The loose GLB files of one directory go into a pack: each goes to
+// <pack>/models/<category>/<file name> and gains an entry in the pack's "manifest.json". Every
+// check and the whole plan come before the first move; a dry run stops there.
 
 // Written into a pack manifest that has no schema_version.
 inline constexpr int kAssetLibrarySchemaVersion = 1;

@@ -1,5 +1,8 @@
 #pragma once
 // Helpers shared by the catalogue and LOD sources of this library; not for the application.
+//
+// Sections, in order: [Text], [Paths], [Metadata JSON], [Files], [GLB inspection],
+// [Packs and their organisation]
 
 #include <cstdint>
 #include <filesystem>
@@ -15,9 +18,11 @@
 
 namespace tarvik::asset_library {
 
-// ---------------------------------------------------------------------------------------------
-// Text, byte by byte with the "C" locale's classes: only A-Z fold, white space is the six
-// ASCII bytes " \t\n\v\f\r"; bytes of multi-byte UTF-8 sequences are left alone.
+// ----
+// [Text]
+// ----
+// Byte by byte with the "C" locale's classes: only A-Z fold, white space is the six ASCII bytes
+// " \t\n\v\f\r"; bytes of multi-byte UTF-8 sequences are left alone.
 
 std::string Lower(std::string Value);
 std::string Trim(std::string Value);
@@ -37,12 +42,16 @@ inline bool FailWith(std::string* Error, const std::string& Text)
     return false;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Paths. Every path that identifies a model (keys, manifests, comparisons) is in the form
+// ----
+// [Paths]
+// ----
+// Every path that identifies a model (keys, manifests, comparisons) is in the form
 // CanonicalOrOriginal gives (asset_library.h).
 
-// ---------------------------------------------------------------------------------------------
-// Metadata JSON (sidecars, pack manifests).
+// ----
+// [Metadata JSON]
+// ----
+// Sidecars and pack manifests.
 
 struct AssetMetadata;
 
@@ -51,8 +60,9 @@ std::string JsonString(const nlohmann::json& Object, const char* Key, const std:
 // Merges the string members of Object into Metadata; anything but an object changes nothing.
 void ApplyMetadata(const nlohmann::json& Object, AssetMetadata& Metadata);
 
-// ---------------------------------------------------------------------------------------------
-// Files.
+// ----
+// [Files]
+// ----
 
 // Status queries that follow symbolic links; any error counts as "no".
 bool IsRegularFile(const std::filesystem::path& Path);
@@ -79,8 +89,10 @@ bool ReadJsonFile(const std::filesystem::path& Path, nlohmann::json& Value, std:
 // holds the parser's message.
 bool ParseJsonValue(std::istream& Input, nlohmann::json& Value, std::string* Description);
 
-// ---------------------------------------------------------------------------------------------
-// GLB inspection of an already open stream (InspectGLB opens the file; the fuzzer passes memory).
+// ----
+// [GLB inspection]
+// ----
+// Of an already open stream: InspectGLB opens the file, the fuzzer passes memory.
 
 struct AssetStats;
 
@@ -88,8 +100,9 @@ struct AssetStats;
 bool ReadU32(std::istream& Input, std::uint32_t& Value);
 bool InspectGLBStream(std::istream& Input, AssetStats& Stats, std::string* Error);
 
-// ---------------------------------------------------------------------------------------------
-// Packs and their organisation.
+// ----
+// [Packs and their organisation]
+// ----
 
 // 1 to 96 bytes, each an ASCII letter or digit, ".", "_" or "-"; "." and ".." are refused,
 // since a pack id names a directory.

@@ -4,6 +4,8 @@
 // Per model the scan costs a few status queries, at most one sidecar read, at most 32
 // directories of pack-manifest lookup, one LOD manifest read and the fingerprint reads of the
 // two cache keys. No model is parsed.
+//
+// Sections, in order: [Category keywords], [Metadata sources], [LOD state], [Records]
 #include "assets/asset_library.h"
 #include "assets/asset_library_internal.h"
 
@@ -21,10 +23,12 @@ using nlohmann::json;
 constexpr std::uint64_t kProgressInterval = 64;    // entries between progress calls
 constexpr int kMaxManifestDirectories = 32;        // pack-manifest lookup, model dir included
 
-// ---------------------------------------------------------------------------------------------
-// Category keywords. Lists are tried in order and the first with a keyword anywhere in the
-// lower-cased stem wins, which settles overlaps: "nightfall interceptor" is a spacecraft,
-// "gunship" an aircraft, "dragon gate" architecture, "golden gun" a weapon.
+// ----
+// [Category keywords]
+// ----
+// Lists are tried in order and the first with a keyword anywhere in the lower-cased stem wins,
+// which settles overlaps: "nightfall interceptor" is a spacecraft, "gunship" an aircraft,
+// "dragon gate" architecture, "golden gun" a weapon.
 
 constexpr const char* kSpacecraft[] = {"starship", "starfighter", "galactic cruiser", "galactic_cruiser",
                                        "nightfall interceptor", "nightfall_interceptor", "space cruiser",
@@ -61,8 +65,9 @@ constexpr CategoryRule kCategoryRules[] = {
     {"characters", kCharacters}, {"weapons", kWeapons},         {"props", kProps},
 };
 
-// ---------------------------------------------------------------------------------------------
-// Metadata sources.
+// ----
+// [Metadata sources]
+// ----
 
 // The first sidecar that is a regular file and parses is applied and ends the search, also
 // when it holds no object. D/S.json, then D/metadata/S.json, then D/metadata.json.
@@ -133,9 +138,11 @@ void ApplyMetadataToRecord(const AssetMetadata& Metadata, AssetRecord& Record)
         Record.tags = Metadata.tags;
 }
 
-// ---------------------------------------------------------------------------------------------
-// LOD state. A manifest with a member of an unexpected type is unusable as a whole: the record
-// keeps the default state, as for a manifest that is missing.
+// ----
+// [LOD state]
+// ----
+// A manifest with a member of an unexpected type is unusable as a whole: the record keeps the
+// default state, as for a manifest that is missing.
 
 // Reads an optional member of type Check; Fallback when absent, false when of another type.
 template <typename T, typename Check>
@@ -221,8 +228,9 @@ void LoadAssetLODInfo(const fs::path& AssetPath, const std::string& CacheKey, As
         Info = AssetLODInfo{};
 }
 
-// ---------------------------------------------------------------------------------------------
-// Records.
+// ----
+// [Records]
+// ----
 
 AssetRecord BuildRecord(const fs::path& Path, const fs::path& Root)
 {

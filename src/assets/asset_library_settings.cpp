@@ -1,5 +1,7 @@
 // The settings and session file "asset-library.json": three sections with a load and a save
 // each. Every save is a read-modify-write of the whole file that replaces only its own keys.
+//
+// Sections, in order: [Reading], [Writing], [Additional roots], [Frame-rate limit], [Session]
 #include "assets/asset_library.h"
 #include "assets/asset_library_internal.h"
 
@@ -17,8 +19,10 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-// ---------------------------------------------------------------------------------------------
-// Reading: anything missing, damaged or of the wrong JSON type counts as absent.
+// ----
+// [Reading]
+// ----
+// Anything missing, damaged or of the wrong JSON type counts as absent.
 
 // The settings document when the file reads and holds an object.
 std::optional<json> ReadSettingsObject()
@@ -92,8 +96,9 @@ void ReadTarget(const json& Session, float (&Target)[3])
             Target[Index] = std::clamp(*Value, -1e8f, 1e8f);
 }
 
-// ---------------------------------------------------------------------------------------------
-// Writing.
+// ----
+// [Writing]
+// ----
 
 // Moves a settings file that exists but is unusable aside, so that the save that is about to
 // replace it does not destroy what the user may still want to recover.
@@ -210,8 +215,9 @@ bool ReadJsonFile(const fs::path& Path, json& Value, std::string* Error)
     return true;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Additional roots.
+// ----
+// [Additional roots]
+// ----
 
 std::vector<fs::path> LoadAdditionalAssetRoots()
 {
@@ -244,8 +250,9 @@ bool SaveAdditionalAssetRoots(const std::vector<fs::path>& Roots, std::string* E
     return SaveSettings([&](json& Root) { Root["additional_roots"] = std::move(Texts); }, Error);
 }
 
-// ---------------------------------------------------------------------------------------------
-// Frame-rate limit.
+// ----
+// [Frame-rate limit]
+// ----
 
 std::optional<std::uint32_t> LoadAssetLibraryFpsLimit()
 {
@@ -271,8 +278,9 @@ bool SaveAssetLibraryFpsLimit(std::uint32_t Fps, std::string* Error)
     return SaveSettings([&](json& Root) { Root["fps_limit"] = Fps; }, Error);
 }
 
-// ---------------------------------------------------------------------------------------------
-// Session.
+// ----
+// [Session]
+// ----
 
 std::optional<AssetLibrarySessionState> LoadAssetLibrarySessionState()
 {

@@ -9,14 +9,8 @@
 // constant made once), so the main thread, the scan and the LOD workers call it at the same
 // time without locks. Cache files are replaced by rename, so readers never see half a file.
 //
-//   Levels      AssetLODLevel, AssetLODIndex, AssetLODRatio, AssetLODLevelName
-//   Profile     AssetLODProfile, DefaultAssetLODProfile, AssetLODAutoLevelForPixels
-//   Records     AssetLODManifest(Level), AssetLODJobState, AssetLODJobInfo, AssetLODGenerationReport
-//   Geometry    AssetLODVertex, AssetLODPrimitive, AssetLODMesh, AssetLODLevelData
-//   Simplifier  GenerateAssetLODLevels
-//   Cache       LoadAssetLODManifest, IsAssetLODCacheReady, LoadAssetLODLevel
-//   Generator   AssetLODGenerator
-//   Cleanup     CleanStaleAssetLODCaches, DeleteAssetAndLODCaches
+// Sections, in order: [Levels], [Profile], [Records], [Geometry], [Simplifier], [Cache],
+// [Generator], [Cleanup]
 
 #include <cstddef>
 #include <cstdint>
@@ -29,8 +23,9 @@
 
 namespace tarvik::asset_library {
 
-// ---------------------------------------------------------------------------------------------
-// Levels.
+// ----
+// [Levels]
+// ----
 
 enum class AssetLODLevel : std::uint8_t
 {
@@ -53,9 +48,11 @@ float AssetLODRatio(AssetLODLevel Level);
 // "LOD0".."LOD6", "Auto" for 255, "?" for anything else.
 std::string AssetLODLevelName(AssetLODLevel Level);
 
-// ---------------------------------------------------------------------------------------------
-// Profile. Values are single precision: the thresholds' arithmetic is float on purpose (264 px
-// stays at LOD0 with the default band, which double precision would not give).
+// ----
+// [Profile]
+// ----
+// Values are single precision: the thresholds' arithmetic is float on purpose (264 px stays at
+// LOD0 with the default band, which double precision would not give).
 
 struct AssetLODProfile
 {
@@ -74,8 +71,11 @@ const AssetLODProfile& DefaultAssetLODProfile();
 // NaN sizes count as 0.
 AssetLODLevel AssetLODAutoLevelForPixels(float ProjectedPixels, AssetLODLevel Previous, float Hysteresis);
 
-// ---------------------------------------------------------------------------------------------
-// Records of the LOD cache and generator. All own their data; none points into another.
+// ----
+// [Records]
+// ----
+// The records the LOD cache and generator exchange. All own their data; none points into
+// another.
 
 struct AssetLODManifestLevel
 {
@@ -130,8 +130,10 @@ struct AssetLODGenerationReport
     std::string error;
 };
 
-// ---------------------------------------------------------------------------------------------
-// Geometry of a level; also the content of the LOD data file.
+// ----
+// [Geometry]
+// ----
+// The geometry of a level; also the content of the LOD data file.
 
 struct AssetLODVertex
 {
@@ -169,8 +171,9 @@ struct AssetLODLevelData
     std::vector<AssetLODPrimitive> primitives;
 };
 
-// ---------------------------------------------------------------------------------------------
-// Simplifier.
+// ----
+// [Simplifier]
+// ----
 
 // Builds the seven levels of Source: level 0 a copy, levels 1 to 6 with every indexed triangle
 // list simplified by quadric edge collapse toward the profile's ratio (never below about 100
@@ -181,9 +184,11 @@ struct AssetLODLevelData
 bool GenerateAssetLODLevels(const AssetLODMesh& Source, const AssetLODProfile& Profile,
                             std::vector<AssetLODLevelData>& Levels, std::string* Error = nullptr);
 
-// ---------------------------------------------------------------------------------------------
-// Cache. A model's cache is found under the LOD key of the file as it is now, so a changed
-// model simply has none. Errors are short lower-case phrases; *Error is set only on failure.
+// ----
+// [Cache]
+// ----
+// A model's cache is found under the LOD key of the file as it is now, so a changed model
+// simply has none. Errors are short lower-case phrases; *Error is set only on failure.
 
 // Reads the model's "manifest.json" and checks that it belongs to the file as it is now and to
 // this program's profile, simplifier and schema. Levels come sorted by level. A missing file
@@ -199,10 +204,12 @@ bool IsAssetLODCacheReady(const std::filesystem::path& AssetPath, AssetLODManife
 bool LoadAssetLODLevel(const std::filesystem::path& AssetPath, AssetLODLevel Level, AssetLODLevelData& Data,
                        std::string* Error = nullptr);
 
-// ---------------------------------------------------------------------------------------------
-// Generator: builds caches on worker threads and keeps one job per LOD key for its lifetime.
-// Paths are taken in canonical form, so "./x.glb" and a symlink to x.glb share one job. Every
-// operation may be called from any thread.
+// ----
+// [Generator]
+// ----
+// Builds caches on worker threads and keeps one job per LOD key for its lifetime. Paths are
+// taken in canonical form, so "./x.glb" and a symlink to x.glb share one job. Every operation
+// may be called from any thread.
 
 class AssetLODGenerator
 {
@@ -231,11 +238,13 @@ private:
     std::unique_ptr<Impl> impl;
 };
 
-// ---------------------------------------------------------------------------------------------
-// Cleanup. Both run on the calling thread and take no lock. A cache directory belongs to the
-// model its "manifest.json" names ("source" -> "path") only when its "cache_key" equals the
-// directory's name; anything else in the cache root (files, directories without a readable
-// manifest or with a foreign key) is never touched by the cleanup.
+// ----
+// [Cleanup]
+// ----
+// Both run on the calling thread and take no lock. A cache directory belongs to the model its
+// "manifest.json" names ("source" -> "path") only when its "cache_key" equals the directory's
+// name; anything else in the cache root (files, directories without a readable manifest or with
+// a foreign key) is never touched by the cleanup.
 
 // One cache directory the cleanup removed (or, in a dry run, would remove).
 struct AssetLODCacheRemoval

@@ -4,6 +4,8 @@
 // The reader trusts nothing in the file: every count is checked against the format's limits
 // and against the bytes that are left before a list is sized from it, so a short or forged
 // file costs at most its own size in memory.
+//
+// Sections, in order: [Fields], [Records]
 #include "assets/asset_library_internal.h"
 #include "assets/asset_lod_internal.h"
 #include "assets/asset_lod_simplify.h"
@@ -25,8 +27,9 @@ constexpr std::uint64_t kVertexBytes = 12 * 4;
 constexpr std::uint64_t kPrimitiveHeaderBytes = 7 * 4;
 constexpr std::int64_t kMaxCacheFileBytes = 0x80000000; // 2 GiB, itself accepted
 
-// ---------------------------------------------------------------------------------------------
-// Fields.
+// ----
+// [Fields]
+// ----
 
 void AppendU32(std::vector<std::uint8_t>& Bytes, std::uint32_t Value)
 {
@@ -70,8 +73,9 @@ bool Fail(std::string* Error, const char* Text)
     return false;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Records.
+// ----
+// [Records]
+// ----
 
 bool DecodePrimitive(std::span<const std::uint8_t> Bytes, std::size_t& Offset, std::uint64_t& TotalVertices,
                      std::uint64_t& TotalIndices, AssetLODPrimitive& Primitive, std::string* Error)

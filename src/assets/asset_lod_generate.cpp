@@ -6,6 +6,8 @@
 // processes alike). Its holder records pid, boot and creation time in ".lock/owner"; a lock
 // whose process is gone, that comes from another boot, or that is older than an hour was left
 // behind by a generation that died, and is cleared instead of blocking the model for good.
+//
+// Sections, in order: [Lock], [Report]
 #include "assets/asset_library_internal.h"
 #include "assets/asset_lod_internal.h"
 
@@ -41,8 +43,9 @@ std::string ReadSmallFile(const fs::path& Path)
     return Text;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Lock.
+// ----
+// [Lock]
+// ----
 
 struct LockOwner
 {
@@ -151,8 +154,9 @@ private:
     bool locked = false;
 };
 
-// ---------------------------------------------------------------------------------------------
-// Report.
+// ----
+// [Report]
+// ----
 
 std::uint64_t ElapsedMilliseconds(std::chrono::steady_clock::time_point Start)
 {

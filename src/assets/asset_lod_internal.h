@@ -2,6 +2,9 @@
 // Internals of the LOD cache shared by its sources, the tests, the fuzzers and the benchmark:
 // the mesh loader, the "lod.bin" codec, the manifest's construction and text, the file-writing
 // helpers and one generation. The application uses asset_lod.h only.
+//
+// Sections, in order: [Geometry of a model], [lod.bin], [Manifest and file writing],
+// [Generation]
 
 #include <cstdint>
 #include <filesystem>
@@ -16,16 +19,19 @@
 
 namespace tarvik::asset_library {
 
-// ---------------------------------------------------------------------------------------------
-// Geometry of a model.
+// ----
+// [Geometry of a model]
+// ----
 
 // The GLB's scene-space primitives in the importer's order, each remembering its position as
 // its material slot. Empty with Error set ("CPU GLB load failed" when the importer gave no
 // message) when the file does not load. Embedded images are decoded and dropped.
 AssetLODMesh LoadCpuMesh(const std::filesystem::path& AssetPath, std::string& Error);
 
-// ---------------------------------------------------------------------------------------------
-// "lod.bin": little-endian 32-bit fields, "GLOD", schema 2, the key, seven level records.
+// ----
+// [lod.bin]
+// ----
+// Little-endian 32-bit fields, "GLOD", schema 2, the key, seven level records.
 
 inline constexpr std::uint32_t kCacheMagic = 0x444F4C47;           // bytes "GLOD"
 inline constexpr std::uint32_t kMaxCachePrimitives = 0x100000;     // per level
@@ -41,8 +47,9 @@ std::vector<std::uint8_t> EncodeAssetLODCache(const std::string& CacheKey,
 bool DecodeAssetLODCache(std::span<const std::uint8_t> Bytes, const std::string& ExpectedKey,
                          std::vector<AssetLODLevelData>& Levels, std::string* Error);
 
-// ---------------------------------------------------------------------------------------------
-// Manifest and file writing.
+// ----
+// [Manifest and file writing]
+// ----
 
 // Text followed by ": " and Code's message when Code holds an error.
 std::string ErrorText(const std::string& Text, std::error_code Code);
@@ -59,8 +66,9 @@ bool WriteManifest(const AssetLODManifest& Manifest, std::string* Error);
 // One JSON value from Path; trailing text is not examined.
 bool ReadJson(const std::filesystem::path& Path, nlohmann::json& Value, std::string* Error);
 
-// ---------------------------------------------------------------------------------------------
-// Generation.
+// ----
+// [Generation]
+// ----
 
 // Name of the lock directory in a model's cache directory, and of its owner record inside it.
 inline constexpr const char* kCacheLockName = ".lock";

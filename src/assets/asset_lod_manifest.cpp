@@ -35,9 +35,11 @@ std::string StoredText(const std::string& Text)
     return json::parse(json(Text).dump(-1, ' ', false, json::error_handler_t::replace)).get<std::string>();
 }
 
-// ---------------------------------------------------------------------------------------------
-// Typed members. Each leaves Value as it is when Key is absent and returns false when Key holds
-// another type (or an integer out of Value's range).
+// ----
+// [Typed members]
+// ----
+// Each leaves Value as it is when Key is absent and returns false when Key holds another type
+// (or an integer out of Value's range).
 
 bool Member(const json& Object, const char* Key, std::string& Value)
 {

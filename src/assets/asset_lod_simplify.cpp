@@ -12,11 +12,7 @@
 // other data, so neither the order of the neighbour sets nor the number of threads can change
 // which collapse happens next.
 //
-//   [SECTION] Counts          TriangleCount, CountLevel
-//   [SECTION] Quadrics        PlaneQuadric, Evaluate, BestCollapsePosition
-//   [SECTION] Working mesh    small sets, triangles, candidates
-//   [SECTION] Simplifier      SimplifyTrianglePrimitive and its level forms
-//   [SECTION] Levels          GenerateAssetLODLevels
+// Sections, in order: [Counts], [Quadrics], [Working mesh], [Simplifier], [Levels]
 #include "assets/asset_lod_simplify.h"
 
 #include <algorithm>
@@ -28,8 +24,10 @@
 
 namespace tarvik::asset_library {
 
-// ---------------------------------------------------------------------------------------------
-// [SECTION] Counts
+// ----
+// [Counts]
+// ----
+// TriangleCount, CountLevel.
 
 std::uint64_t TriangleCount(const AssetLODPrimitive& Primitive)
 {
@@ -51,8 +49,10 @@ void CountLevel(AssetLODLevelData& Level)
     }
 }
 
-// ---------------------------------------------------------------------------------------------
-// [SECTION] Quadrics
+// ----
+// [Quadrics]
+// ----
+// PlaneQuadric, Evaluate, BestCollapsePosition.
 
 Quadric& Quadric::operator+=(const Quadric& Other)
 {
@@ -158,8 +158,10 @@ CollapsePosition BestCollapsePosition(const Quadric& Q, const AssetLODVertex& Le
 
 namespace {
 
-// ---------------------------------------------------------------------------------------------
-// [SECTION] Working mesh
+// ----
+// [Working mesh]
+// ----
+// Small sets, triangles, candidates.
 
 // Per-vertex sets of neighbours and incident triangles as small unordered arrays: vertex fans
 // hold about six entries, so a linear scan beats hashing, and keeping six inline saves a heap
@@ -456,8 +458,10 @@ bool CrossesSeam(const AssetLODVertex& A, const AssetLODVertex& B)
     return NormalDot < kMinNormalDot || UVDistance > kMaxUVDistance || A.tw * B.tw < 0.0f;
 }
 
-// ---------------------------------------------------------------------------------------------
-// [SECTION] Simplifier
+// ----
+// [Simplifier]
+// ----
+// SimplifyTrianglePrimitive and its level forms.
 
 class Simplifier
 {
@@ -839,8 +843,10 @@ bool SimplifyTrianglePrimitive(const AssetLODPrimitive& Source, float Ratio, Ass
     return Ok[0];
 }
 
-// ---------------------------------------------------------------------------------------------
-// [SECTION] Levels
+// ----
+// [Levels]
+// ----
+// GenerateAssetLODLevels.
 
 namespace {
 

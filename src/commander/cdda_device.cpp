@@ -1,3 +1,4 @@
+// Sections, in order: [The real drive], [The in-memory drive]
 #include "commander/cdda_device.h"
 
 #include <cerrno>
@@ -20,9 +21,9 @@ static_assert(CD_FRAMESIZE_RAW == CddaBytesPerFrame);
 
 namespace {
 
-// ---------------------------------------------------------------------------------------
-// The real drive
-// ---------------------------------------------------------------------------------------
+// ----
+// [The real drive]
+// ----
 
 int IoctlRetry(int Descriptor, unsigned long Request, void* Argument)
 {
@@ -80,9 +81,9 @@ private:
     int Descriptor;
 };
 
-// ---------------------------------------------------------------------------------------
-// The in-memory drive
-// ---------------------------------------------------------------------------------------
+// ----
+// [The in-memory drive]
+// ----
 
 class MemoryCddaDevice final : public CddaDevice
 {

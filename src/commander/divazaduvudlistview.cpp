@@ -1,3 +1,10 @@
+// DIVazaduvudListView's state: life cycle and colours, the rows with the cache of marked paths,
+// marks, the Shift anchor and the selection, metrics, the attached scroll bar, column
+// fractions, item rectangles with their hit tests, and the view setters. Keys and mouse are in
+// _input.cpp and drawing in _view.cpp; both work on the state kept here.
+//
+// Sections, in order: [Life cycle], [Rows], [Marks and selection], [Metrics], [Scroll bar],
+// [Columns], [Item rectangles and hit tests], [View setters]
 #include "commander/divazaduvudlistview.h"
 
 #include <algorithm>
@@ -32,7 +39,9 @@ DIVazaduvudListView::~DIVazaduvudListView()
     DeleteColours();
 }
 
-// ---- Life cycle ---------------------------------------------------------------------------
+// ----
+// [Life cycle]
+// ----
 
 bool DIVazaduvudListView::Init()
 {
@@ -74,7 +83,9 @@ void DIVazaduvudListView::DeleteColours()
     }
 }
 
-// ---- Rows ---------------------------------------------------------------------------------
+// ----
+// [Rows]
+// ----
 
 void DIVazaduvudListView::RebuildMarkedPathCache()
 {
@@ -156,7 +167,9 @@ void DIVazaduvudListView::ClearRows()
     SyncScrollBarFromView();
 }
 
-// ---- Marks and selection ------------------------------------------------------------------
+// ----
+// [Marks and selection]
+// ----
 
 bool DIVazaduvudListView::HasMarkedRows() const
 {
@@ -294,7 +307,9 @@ void DIVazaduvudListView::ToggleAndAdvanceSelection(bool bEmitSignal)
     FinishMarking(bEmitSignal);
 }
 
-// ---- Metrics ------------------------------------------------------------------------------
+// ----
+// [Metrics]
+// ----
 
 int DIVazaduvudListView::ResolvedFontPx() const
 {
@@ -386,7 +401,9 @@ void DIVazaduvudListView::EnsureSelectedVisible()
     ClampView();
 }
 
-// ---- Scroll bar ---------------------------------------------------------------------------
+// ----
+// [Scroll bar]
+// ----
 
 void DIVazaduvudListView::SyncViewFromScrollBar()
 {
@@ -436,7 +453,9 @@ void DIVazaduvudListView::SyncScrollBarFromView()
     pScrollV->ClampValue();
 }
 
-// ---- Columns ------------------------------------------------------------------------------
+// ----
+// [Columns]
+// ----
 
 void DIVazaduvudListView::SetColumnFractions(const std::array<double, 5>& Fractions)
 {
@@ -572,7 +591,9 @@ void DIVazaduvudListView::ResizeColumnSeparator(int SeparatorIndex, double X)
     Other = (Pair - (Edge - Start)) * Sum;
 }
 
-// ---- Item rectangles and hit tests --------------------------------------------------------
+// ----
+// [Item rectangles and hit tests]
+// ----
 
 bool DIVazaduvudListView::GetItemRect(int Index, ItemRect* OutRect) const
 {
@@ -665,7 +686,9 @@ int DIVazaduvudListView::ThumbnailIndexFromMouse(double X, double Y) const
     return Index < static_cast<long long>(Rows.size()) ? static_cast<int>(Index) : -1;
 }
 
-// ---- View setters -------------------------------------------------------------------------
+// ----
+// [View setters]
+// ----
 
 void DIVazaduvudListView::AttachScrollBar(GLScrollBarV* pScrollBar)
 {

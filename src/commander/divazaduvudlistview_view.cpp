@@ -1,5 +1,7 @@
 // Drawing and the thumbnail cache of DIVazaduvudListView. Every primitive is a renderer group
 // of its own; the frame leaves the depth test as it found it and the stencil test off.
+//
+// Sections, in order: [Placement and frame], [Thumbnails]
 #include "commander/divazaduvudlistview.h"
 
 #include <GL/gl.h>
@@ -146,7 +148,9 @@ void DIVazaduvudListView::SetThumbnailDecoderForTesting(ThumbnailDecoder Decoder
     gDecoder = Decoder;
 }
 
-// ---- Placement and frame ------------------------------------------------------------------
+// ----
+// [Placement and frame]
+// ----
 
 void DIVazaduvudListView::Render(double DeltaX, double DeltaY)
 {
@@ -367,7 +371,9 @@ void DIVazaduvudListView::RenderThumbnails(double X1, double Top, double X2, dou
     }
 }
 
-// ---- Thumbnails ---------------------------------------------------------------------------
+// ----
+// [Thumbnails]
+// ----
 
 const DIVazaduvudListView::ThumbnailTexture* DIVazaduvudListView::EnsureThumbnailTexture(const RowData& Row)
 {

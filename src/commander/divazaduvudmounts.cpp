@@ -1,3 +1,8 @@
+// The drive shortcuts beside each pane: home, the mounted file systems a user cares about and
+// the block devices that can be mounted, read from the mount table, sysfs and udev records
+// under SystemRoots, with the SFTP connections added and all sorted by label; and mounting a
+// device through udisksctl. The readers are shared with tests and the fuzzer through
+// divazaduvudmounts_internal.h.
 #include "commander/divazaduvudmounts.h"
 
 #include <algorithm>

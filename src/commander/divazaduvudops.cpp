@@ -1,14 +1,11 @@
+// File operations of the file manager: the path rules, copies that keep links as links and
+// permission bits from creation on, moves across file systems, rename, new directory and
+// directory size, the home trash and permanent deletion, as the panel's prompts and the local
+// transfer worker use them. Transfer plans are apart, in divazaduvudops_plan.cpp.
+//
+// Sections, in order: [Paths], [Public], [Copy], [Move], [Rename], [Trash], [Delete]
 #include "commander/divazaduvudops.h"
 
-// Sections, in order:
-//   [Paths]   weakly canonical form with its lexical fallback
-//   [Public]  the path rules
-//   [Copy]    links as links, permission bits from creation on
-//   [Move]    rename, else copy and remove across file systems
-//   [Rename]  rename, create directory, directory size
-//   [Trash]   names, records, trashing one item
-//   [Delete]  trash, restore, reapply, prepare, records, permanent deletion
-//
 // Every file-system call takes an error code: a failing query selects a fallback, it never
 // throws out of the module.
 
@@ -29,9 +26,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [Paths]
-// ---------------------------------------------------------------------------------------
+// ----
+// Weakly canonical form with its lexical fallback.
 
 bool IsCWhitespace(char Byte)
 {
@@ -53,9 +51,10 @@ fs::path WeaklyCanonicalOrNormal(const fs::path& Path)
 
 } // namespace
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [Public]
-// ---------------------------------------------------------------------------------------
+// ----
+// The path rules.
 
 std::string DIVazaduvudTrimText(const std::string& Text)
 {
@@ -129,9 +128,10 @@ fs::path DIVazaduvudResolveUserPath(const std::string& Text, const fs::path& Bas
     return WeaklyCanonicalOrNormal(Joined);
 }
 
-// ---------------------------------------------------------------------------------------
-// [Copy]    links as links, permission bits from creation on
-// ---------------------------------------------------------------------------------------
+// ----
+// [Copy]
+// ----
+// Links as links, permission bits from creation on.
 
 namespace {
 
@@ -276,9 +276,10 @@ bool DIVazaduvudCopyPathNoFollow(const fs::path& Source, const fs::path& Destina
     }
 }
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [Move]
-// ---------------------------------------------------------------------------------------
+// ----
+// Rename, else copy and remove across file systems.
 
 namespace {
 
@@ -380,9 +381,10 @@ bool MovePathPreservingType(const fs::path& Source, const fs::path& Destination,
 
 } // namespace divazaduvudops_internal
 
-// ---------------------------------------------------------------------------------------
-// [Rename]  rename, create directory, directory size
-// ---------------------------------------------------------------------------------------
+// ----
+// [Rename]
+// ----
+// Rename, create directory, directory size.
 
 bool DIVazaduvudRenameEntry(const DIVazaduvudOperationEntry& Entry, const std::string& TargetText,
                             const fs::path& BaseDirectory, std::string& OutSelectedPath, std::string& ErrorMessage)
@@ -481,9 +483,10 @@ std::uintmax_t DIVazaduvudCalculateDirectorySize(const fs::path& Root, const std
     return Total;
 }
 
-// ---------------------------------------------------------------------------------------
-// [Trash]   names, records, trashing one item
-// ---------------------------------------------------------------------------------------
+// ----
+// [Trash]
+// ----
+// Names, records, trashing one item.
 
 namespace {
 
@@ -703,9 +706,10 @@ bool WriteTrashInfo(const DIVazaduvudTrashEntry& Entry, std::string* ErrorMessag
 
 } // namespace divazaduvudops_internal
 
-// ---------------------------------------------------------------------------------------
-// [Delete]  trash, restore, reapply, prepare, records, permanent deletion
-// ---------------------------------------------------------------------------------------
+// ----
+// [Delete]
+// ----
+// Trash, restore, reapply, prepare, records, permanent deletion.
 
 bool DIVazaduvudTrashEntries(const std::vector<DIVazaduvudOperationEntry>& Entries,
                              std::vector<DIVazaduvudTrashEntry>& OutTrashEntries, std::string& ErrorMessage)

@@ -3,6 +3,9 @@
 // rules for paths that users type and that the program compares. Paths are byte strings
 // without character-set conversion; "/" is the separator. No function here keeps state or
 // throws for a file-system error (only std::bad_alloc leaves them).
+//
+// Sections, in order: [Typed text], [Canonical paths and comparison], [Typed paths],
+// [Single-item operations], [Trash and delete]
 
 #include <cstdint>
 #include <filesystem>
@@ -28,7 +31,9 @@ struct DIVazaduvudTrashEntry
     bool bDirectory = false;
 };
 
-// --- Typed text ---------------------------------------------------------------------------
+// ----
+// [Typed text]
+// ----
 
 // Without leading and trailing "C"-locale white space (" \t\n\v\f\r"); a no-break space or
 // any other byte of 128 and above stays.
@@ -36,7 +41,9 @@ std::string DIVazaduvudTrimText(const std::string& Text);
 // Last byte "/" or "\"; false for the empty string.
 bool DIVazaduvudEndsWithPathSeparator(const std::string& Text);
 
-// --- Canonical paths and comparison ---------------------------------------------------------
+// ----
+// [Canonical paths and comparison]
+// ----
 
 // Absolute (against the working directory), links followed as far as the path exists, the
 // rest lexically normal; a missing path keeps its trailing "/". Empty stays empty; "~" is
@@ -49,7 +56,9 @@ bool DIVazaduvudPathsEquivalentOrSame(const std::filesystem::path& A, const std:
 // Child strictly below Parent by canonical text: never inside itself, /a does not hold /ab.
 bool DIVazaduvudPathIsInside(const std::filesystem::path& Parent, const std::filesystem::path& Child);
 
-// --- Typed paths --------------------------------------------------------------------------
+// ----
+// [Typed paths]
+// ----
 
 // Text as typed (trim it first): "~", "~/..." and "~\..." start at the home directory,
 // "~alice" is a plain name; a relative text joins BaseDirectory (stays relative when that
@@ -57,7 +66,9 @@ bool DIVazaduvudPathIsInside(const std::filesystem::path& Parent, const std::fil
 std::filesystem::path DIVazaduvudResolveUserPath(const std::string& Text,
                                                  const std::filesystem::path& BaseDirectory);
 
-// --- Single-item operations ----------------------------------------------------------------
+// ----
+// [Single-item operations]
+// ----
 // Each returns false with one sentence in ErrorMessage (left alone on success);
 // OutSelectedPath is emptied first and set to the result's canonical path on success.
 
@@ -83,7 +94,9 @@ std::uintmax_t DIVazaduvudCalculateDirectorySize(const std::filesystem::path& Ro
 bool DIVazaduvudCopyPathNoFollow(const std::filesystem::path& Source, const std::filesystem::path& Destination,
                                  bool bTree, std::error_code& Error);
 
-// --- Trash and delete ----------------------------------------------------------------------
+// ----
+// [Trash and delete]
+// ----
 // The home trash: HOME/.local/share/Trash with "files" and "info", one record per item.
 
 // Trash (all or nothing: earlier items go back when one fails) or delete permanently (stops

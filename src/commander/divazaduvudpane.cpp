@@ -1,15 +1,11 @@
+// Pane entries and the local panes' queries: ASCII folding and the name/extension split, the
+// sort orders, the size text and cdda:// paths, then listing, path inspection and disk space,
+// each run in a forked probe child that must answer within 30 seconds, so that a hung network
+// mount never blocks the interface. List rows are built apart, in divazaduvudpane_rows.cpp.
+//
+// Sections, in order: [Text], [Sort], [Size], [Cdda], [Public functions], [Probe], [Wire],
+// [Toc], [Listing], [Queries]
 #include "commander/divazaduvudpane.h"
-
-// Sections, in order:
-//   [Text]   ASCII folding and the name/extension split
-//   [Sort]   keys, the order of two entries, the sort
-//   [Size]   the size text
-//   [Cdda]   cdda:// pseudo-paths
-//   [Probe]  the forked filesystem probe and the judging of its answer
-//   [Wire]   names on the wire: byte-exact beside their shown text
-//   [Toc]    an audio CD's table of contents as pane entries
-//   [Listing] the child's listing, the caller's application of the answer, date labels
-//   [Queries] the three public queries
 
 #include <algorithm>
 #include <array>
@@ -49,9 +45,10 @@
 #include "commander/divazaduvudpane_internal.h"
 #include "services/app_paths.h"
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [Text]
-// ---------------------------------------------------------------------------------------
+// ----
+// ASCII folding and the name/extension split.
 
 namespace divazaduvudpane_internal {
 
@@ -86,9 +83,10 @@ namespace {
 using divazaduvudpane_internal::LowercaseCopy;
 using divazaduvudpane_internal::SplitNameAndExtension;
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [Sort]
-// ---------------------------------------------------------------------------------------
+// ----
+// Keys, the order of two entries, the sort.
 
 // Keys computed once per entry; the order only reads these.
 struct SortKey
@@ -168,15 +166,17 @@ bool Before(const SortKey& A, const SortKey& B, DIVazaduvudSortMode Mode)
     return CompareNames(A, B) < 0;
 }
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [Size]
-// ---------------------------------------------------------------------------------------
+// ----
+// The size text.
 
 constexpr std::array<const char*, 5> kUnits = {"B", "KB", "MB", "GB", "TB"};
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [Cdda]
-// ---------------------------------------------------------------------------------------
+// ----
+// cdda:// pseudo-paths.
 
 constexpr const char kCddaPrefix[] = "cdda://";
 constexpr std::size_t kCddaPrefixLength = sizeof(kCddaPrefix) - 1;
@@ -218,9 +218,9 @@ int ReadInt(const std::string& Text, std::size_t Start)
 
 } // namespace
 
-// ---------------------------------------------------------------------------------------
-// Public functions
-// ---------------------------------------------------------------------------------------
+// ----
+// [Public functions]
+// ----
 
 const char* DIVazaduvudSortModeLabel(DIVazaduvudSortMode Mode)
 {
@@ -318,9 +318,10 @@ int DIVazaduvudCddaTrackFromPath(const std::string& Path)
     return ReadInt(Path, Marker + sizeof(kTrackMarker) - 1);
 }
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [Probe]
-// ---------------------------------------------------------------------------------------
+// ----
+// The forked filesystem probe and the judging of its answer.
 
 namespace {
 
@@ -604,9 +605,10 @@ bool RunTextProbe(const ProbeTextFunction& Probe, json& Result, std::string* Err
     }
 }
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [Wire]
-// ---------------------------------------------------------------------------------------
+// ----
+// Names on the wire: byte-exact beside their shown text.
 
 namespace {
 
@@ -792,9 +794,10 @@ std::int64_t ReadSigned(const json& Object, const char* Key)
 
 } // namespace
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [Toc]
-// ---------------------------------------------------------------------------------------
+// ----
+// An audio CD's table of contents as pane entries.
 
 namespace {
 
@@ -879,9 +882,10 @@ bool ReadCddaToc(const std::string& DevicePath, std::vector<DIVazaduvudEntry>& O
 
 } // namespace divazaduvudpane_internal
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [Listing]
-// ---------------------------------------------------------------------------------------
+// ----
+// The child's listing, the caller's application of the answer, date labels.
 
 namespace {
 
@@ -1212,9 +1216,10 @@ void RefreshPaneEntries(std::string& CurrentDirectory, std::string& SelectedPath
 
 } // namespace divazaduvudpane_internal
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [Queries]
-// ---------------------------------------------------------------------------------------
+// ----
+// The three public queries.
 
 namespace {
 

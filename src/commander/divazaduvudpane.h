@@ -3,6 +3,9 @@
 // audio CD, SFTP), its eight sort orders, the size text, the cdda:// pseudo-paths that name
 // audio-CD drives and tracks, and the three queries of the local panes (listing, path
 // inspection, disk space). Nothing here keeps state or throws except std::bad_alloc.
+//
+// Sections, in order: [Sorting and size text], [Audio-CD pseudo-paths], [Local panes],
+// [List rows]
 
 #include <cstdint>
 #include <filesystem>
@@ -42,7 +45,9 @@ enum DIVazaduvudSortMode : int
     DIVazaduvudSortDateDesc = 7,
 };
 
-// --- Sorting and size text --------------------------------------------------------------
+// ----
+// [Sorting and size text]
+// ----
 
 // "Name Asc" ... "Date Desc"; "Alphabetically" for any value outside 0 to 7. Never null.
 const char* DIVazaduvudSortModeLabel(DIVazaduvudSortMode Mode);
@@ -52,7 +57,9 @@ void DIVazaduvudSortEntries(std::vector<DIVazaduvudEntry>& Entries, DIVazaduvudS
 // 1024-based "0 B", "1.5 KB" ... "16777216.0 TB"; "." as the point whatever the locale.
 std::string DIVazaduvudFormatFileSize(std::uintmax_t Size);
 
-// --- Audio-CD pseudo-paths --------------------------------------------------------------
+// ----
+// [Audio-CD pseudo-paths]
+// ----
 // Drive: "cdda://" + device path (cdda:///dev/sr0); track: drive path + "/track" + number
 // (cdda:///dev/sr0/track3). Plain bytes, case-sensitive, no escaping.
 
@@ -64,7 +71,9 @@ std::string DIVazaduvudCddaDeviceFromPath(const std::string& Path);
 // does not fit an int. Callers take every result below 1 as no track.
 int DIVazaduvudCddaTrackFromPath(const std::string& Path);
 
-// --- Local panes --------------------------------------------------------------------------
+// ----
+// [Local panes]
+// ----
 // Each query does its file-system work in a forked child that answers within 30 seconds
 // ("Network drive did not respond within 30 seconds." otherwise), so a hung mount blocks the
 // caller at most that long. One fork per call; no cache.
@@ -102,7 +111,9 @@ bool DIVazaduvudInspectPath(const std::string& Path, const std::filesystem::path
 bool DIVazaduvudQueryDiskSpace(const std::string& Path, DIVazaduvudDiskSpaceInfo& OutInfo,
                                std::string* ErrorMessage);
 
-// --- List rows ----------------------------------------------------------------------------
+// ----
+// [List rows]
+// ----
 
 // The list rows of a pane's sorted entries, one per entry in order: name and extension split
 // for display (bytes that are not UTF-8 shown as U+FFFD, PathText the real bytes), marks from

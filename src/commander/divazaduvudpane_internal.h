@@ -1,6 +1,8 @@
 #pragma once
 // Helpers of the pane module shared by its sort, its row builder, its tests and fuzzers; not
 // for callers outside src/commander.
+//
+// Sections, in order: [The filesystem probe], [Names on the wire], [Queries], [Audio CD]
 
 #include <chrono>
 #include <cstdint>
@@ -24,7 +26,9 @@ std::string LowercaseCopy(const std::string& Text);
 std::pair<std::string, std::string> SplitNameAndExtension(const std::string& Name, bool bDirectory,
                                                           bool bParentLink);
 
-// --- The filesystem probe ----------------------------------------------------------------
+// ----
+// [The filesystem probe]
+// ----
 
 using ProbeFunction = std::function<nlohmann::json()>;
 // A probe that writes its compact JSON text itself (the listing: no tree in between).
@@ -43,7 +47,9 @@ bool RunTextProbe(const ProbeTextFunction& Probe, nlohmann::json& Result, std::s
 // The parent's judgement of the answer text the child sent.
 bool JudgeProbeAnswer(const std::string& Text, nlohmann::json& Result, std::string* ErrorMessage);
 
-// --- Names on the wire ---------------------------------------------------------------------
+// ----
+// [Names on the wire]
+// ----
 // Names that are valid UTF-8 travel as JSON strings; others as {"text": shown form with
 // U+FFFD, "bytes": lower-case hex of the exact bytes}, so operations get the real bytes.
 
@@ -54,7 +60,9 @@ nlohmann::json EncodeName(const std::string& Name);
 // The exact bytes back; Default when Value is neither form.
 std::string DecodeName(const nlohmann::json& Value, const std::string& Default);
 
-// --- Queries -------------------------------------------------------------------------------
+// ----
+// [Queries]
+// ----
 
 void RefreshPaneEntries(std::string& CurrentDirectory, std::string& SelectedPath,
                         std::vector<DIVazaduvudEntry>& Entries, std::set<std::string>& MarkedPaths,
@@ -73,7 +81,9 @@ void ApplyDiskSpaceAnswer(const nlohmann::json& Answer, DIVazaduvudDiskSpaceInfo
 // cannot be shown.
 std::string FormatModifiedTime(std::int64_t Ticks);
 
-// --- Audio CD ----------------------------------------------------------------------------
+// ----
+// [Audio CD]
+// ----
 
 // One entry per audio track of the disc in DevicePath (CddaOpenDevice); false with the
 // reason when none can be read.

@@ -1,3 +1,9 @@
+// DIVazaduvudPanel's frame: construction, the widget tree of both panes and the action row,
+// focus and the active pane, listing a pane's directory into its list view, opening and closing
+// a prompt, and the saved state. The look, the actions and the mount bar live in the _ui,
+// _actions and _input files, each over the tree built here.
+//
+// Sections, in order: [Tree], [Focus], [Listing], [Prompt], [Saved state]
 #include "commander/divazaduvudpanel.h"
 #include "commander/divazaduvudpanel_internal.h"
 
@@ -120,7 +126,9 @@ std::pair<std::string, std::string> DIVazaduvudPanel::StartDirectories(const std
     return {Left, Right};
 }
 
-// ---- Tree ------------------------------------------------------------------------------------
+// ----
+// [Tree]
+// ----
 
 bool DIVazaduvudPanel::Init()
 {
@@ -521,7 +529,9 @@ void DIVazaduvudPanel::Destroy()
     GLPanel::Destroy();
 }
 
-// ---- Focus -----------------------------------------------------------------------------------
+// ----
+// [Focus]
+// ----
 
 bool DIVazaduvudPanel::HasCommanderFocus() const
 {
@@ -616,7 +626,9 @@ void DIVazaduvudPanel::EnsureFocusTarget()
         FocusIfVisible(Pane(ActivePane).pListView);
 }
 
-// ---- Listing ---------------------------------------------------------------------------------
+// ----
+// [Listing]
+// ----
 
 void DIVazaduvudPanel::RefreshPane(PaneID ID)
 {
@@ -658,7 +670,9 @@ void DIVazaduvudPanel::RebuildPaneTable(PaneID ID)
     UpdatePaneLabels();
 }
 
-// ---- Prompt ------------------------------------------------------------------------------------
+// ----
+// [Prompt]
+// ----
 
 void DIVazaduvudPanel::OpenPrompt(const DIVazaduvudPromptSpec& Spec)
 {
@@ -703,7 +717,9 @@ void DIVazaduvudPanel::ClosePrompt(bool bRestorePaneFocus)
         SetActivePane(ActivePane, true);
 }
 
-// ---- Saved state -------------------------------------------------------------------------------
+// ----
+// [Saved state]
+// ----
 
 void DIVazaduvudPanel::SerializeState(json& j, const StateSerializer& SerializeChild) const
 {

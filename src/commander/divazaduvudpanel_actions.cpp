@@ -1,6 +1,10 @@
 // The panes' movement and shape: navigation, activation of entries, the filter and the hidden
 // files, sorting, view mode and thumbnail size, marks, and the project auto-save a change of
 // directory asks for; the prompts and the file actions they confirm.
+//
+// Sections, in order: [Navigation], [Filter], [Sorting and view], [Marks], [Prompts],
+// [File actions], [Copy and move], [Transfer conflicts], [Directory sizes],
+// [Row menu and editing]
 #include <unistd.h>
 
 #include <algorithm>
@@ -176,7 +180,9 @@ bool IsImagePath(const std::string& Path)
 
 } // namespace
 
-// ---- Navigation --------------------------------------------------------------------------------
+// ----
+// [Navigation]
+// ----
 
 void DIVazaduvudPanel::NavigateToPath(PaneID ID, const std::string& Path, bool bPreserveSelection,
                                       DirectoryNavigation Navigation)
@@ -301,7 +307,9 @@ void DIVazaduvudPanel::AutoSaveProjectIfNeeded()
         SetStatusTextInternal("Autosave failed: " + Error, true);
 }
 
-// ---- Filter ----------------------------------------------------------------------------------
+// ----
+// [Filter]
+// ----
 
 void DIVazaduvudPanel::ApplyPaneFilter(PaneState& TargetPane)
 {
@@ -352,7 +360,9 @@ void DIVazaduvudPanel::ToggleShowHiddenEntries()
     SetStatusTextInternal(bShowHiddenEntries ? "Hidden files visible." : "Hidden files hidden.", true);
 }
 
-// ---- Sorting and view ------------------------------------------------------------------------
+// ----
+// [Sorting and view]
+// ----
 
 void DIVazaduvudPanel::SortPaneEntries(PaneState& TargetPane) const
 {
@@ -413,7 +423,9 @@ void DIVazaduvudPanel::ApplyThumbnailSize(PaneID ID, double SizePx)
                           true);
 }
 
-// ---- Marks -----------------------------------------------------------------------------------
+// ----
+// [Marks]
+// ----
 
 void DIVazaduvudPanel::SelectAllInActivePane()
 {
@@ -468,7 +480,9 @@ void DIVazaduvudPanel::SyncSelectionFromTable(PaneID ID)
     UpdatePaneLabels();
 }
 
-// ---- Prompts -----------------------------------------------------------------------------------
+// ----
+// [Prompts]
+// ----
 
 void DIVazaduvudPanel::BeginRenamePrompt()
 {
@@ -612,7 +626,9 @@ void DIVazaduvudPanel::HandlePromptSkip()
         ConfirmTransferConflict(DIVazaduvudTransferConflictPolicy::Skip);
 }
 
-// ---- File actions ------------------------------------------------------------------------------
+// ----
+// [File actions]
+// ----
 
 std::vector<DIVazaduvudOperationEntry> DIVazaduvudPanel::CollectOperationEntries(PaneID ID) const
 {
@@ -727,7 +743,9 @@ bool DIVazaduvudPanel::CommitDeleteSelection(const std::vector<DIVazaduvudOperat
     return true;
 }
 
-// ---- Copy and move ---------------------------------------------------------------------------
+// ----
+// [Copy and move]
+// ----
 
 bool DIVazaduvudPanel::PerformCopy(const std::vector<DIVazaduvudOperationEntry>& Entries,
                                    const std::string& TargetText, DIVazaduvudTransferConflictPolicy ConflictPolicy)
@@ -805,7 +823,9 @@ void DIVazaduvudPanel::ShutdownTransferWorker()
         ActiveTransferJob->RequestCancel();
 }
 
-// ---- Transfer conflicts ------------------------------------------------------------------------
+// ----
+// [Transfer conflicts]
+// ----
 
 void DIVazaduvudPanel::OpenTransferConflictPrompt(const DIVazaduvudTransferConflict& Conflict)
 {
@@ -905,7 +925,9 @@ void DIVazaduvudPanel::ConfirmTransferConflict(DIVazaduvudTransferConflictPolicy
         ActivePane = Remembered;
 }
 
-// ---- Directory sizes ---------------------------------------------------------------------------
+// ----
+// [Directory sizes]
+// ----
 
 void DIVazaduvudPanel::ApplyDirectorySizeCache(PaneState& TargetPane)
 {
@@ -1001,7 +1023,9 @@ void DIVazaduvudPanel::CalculateDirectorySizesForActivePane()
     Complete(Measure());
 }
 
-// ---- Row menu and editing ------------------------------------------------------------------
+// ----
+// [Row menu and editing]
+// ----
 
 std::string DIVazaduvudPanel::EntryExtension(const DIVazaduvudEntry& Entry)
 {

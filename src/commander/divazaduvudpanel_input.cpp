@@ -2,6 +2,8 @@
 // the highlight of the mount that holds the pane's directory, and opening a shortcut
 // (mounting a drive through udisksctl first). The panel's keys and its own pointer handling:
 // the row menu, the transfer dialog's buttons and the overlay in front of the panes.
+//
+// Sections, in order: [Keys], [Pointer]
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -194,7 +196,9 @@ void DIVazaduvudPanel::ActivateMountShortcut(PaneID ID, size_t ShortcutIndex)
     NavigateToPath(ID, MountPoint, false, DirectoryNavigation::Default);
 }
 
-// ---- Keys ------------------------------------------------------------------------------------
+// ----
+// [Keys]
+// ----
 
 namespace {
 
@@ -331,7 +335,9 @@ bool DIVazaduvudPanel::HandleGlobalKey(int KeySym, bool ShiftMod, bool ControlMo
     }
 }
 
-// ---- Pointer ---------------------------------------------------------------------------------
+// ----
+// [Pointer]
+// ----
 
 void DIVazaduvudPanel::RowContextMenuRect(double& X1, double& YTop, double& X2, double& YBottom, double& RowH) const
 {

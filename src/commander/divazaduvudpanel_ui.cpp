@@ -1,6 +1,9 @@
 // The Commander's look: style operations, pane titles and free-space lines, sort toggles,
 // the prompt rows and the pulsing delete confirmation, the status text, the per-frame render
 // order and the lightning effect over rows being deleted.
+//
+// Sections, in order: [Colours and sizes], [Style operations], [Labels and toggles],
+// [Transfer gear], [Delete effect], [Row menu], [Rendering]
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -65,7 +68,9 @@ double ClampedEffectDuration(double Seconds)
 
 } // namespace
 
-// ---- Colours and sizes -------------------------------------------------------------------------
+// ----
+// [Colours and sizes]
+// ----
 
 GLColor DIVazaduvudPanel::CommanderTextColorForPreset(int Preset)
 {
@@ -103,7 +108,9 @@ void DIVazaduvudPanel::SetTextColorPreset(int Preset)
     RefreshStyleForCurrentSettings();
 }
 
-// ---- Style operations --------------------------------------------------------------------------
+// ----
+// [Style operations]
+// ----
 
 void DIVazaduvudPanel::StyleLabel(GLLabel* pLabel, bool bStatus, bool bHeader) const
 {
@@ -300,7 +307,9 @@ void DIVazaduvudPanel::SetStatusTextInternal(const std::string& Text, bool bEmit
         SignalStatusChanged.emit(std::string(StatusText));
 }
 
-// ---- Labels and toggles --------------------------------------------------------------------------
+// ----
+// [Labels and toggles]
+// ----
 
 void DIVazaduvudPanel::UpdatePane(PaneID ID)
 {
@@ -639,7 +648,9 @@ void DIVazaduvudPanel::RequestActiveTransferCancel()
     SetStatusTextInternal("Cancel requested for active transfer.", true);
 }
 
-// ---- Transfer gear ---------------------------------------------------------------------------
+// ----
+// [Transfer gear]
+// ----
 
 namespace divazaduvudpanel_internal {
 
@@ -790,7 +801,9 @@ void DIVazaduvudPanel::UpdateDeletePromptVisuals()
     ReportAnimationDamage(*this);
 }
 
-// ---- Delete effect -------------------------------------------------------------------------------
+// ----
+// [Delete effect]
+// ----
 
 double DIVazaduvudPanel::HashToUnit(double Value)
 {
@@ -927,7 +940,9 @@ void DIVazaduvudPanel::RenderDeleteLightningEffect(double DeltaX, double DeltaY)
     }
 }
 
-// ---- Row menu ------------------------------------------------------------------------------------
+// ----
+// [Row menu]
+// ----
 
 void DIVazaduvudPanel::RenderRowContextMenu(double DeltaX, double DeltaY)
 {
@@ -962,7 +977,9 @@ void DIVazaduvudPanel::RenderRowContextMenu(double DeltaX, double DeltaY)
     }
 }
 
-// ---- Rendering -----------------------------------------------------------------------------------
+// ----
+// [Rendering]
+// ----
 
 void DIVazaduvudPanel::RunFrameUpdates()
 {

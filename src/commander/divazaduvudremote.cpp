@@ -1,13 +1,10 @@
+// SFTP locations: sftp:// URI pieces, the parser and the builders, plain remote paths, the
+// process-wide connection registry, the per-session cache of known remote directories and the
+// publication of a finished upload over its target. No network here: what needs a live session
+// is in the _session, _ops, _transfer and _upload files.
+//
+// Sections, in order: [Pieces], [Uris], [Remote], [Registry], [Public], [Cache], [Publish]
 #include "commander/divazaduvudremote.h"
-
-// Sections, in order:
-//   [Pieces]    prefix test, port, percent decoding and encoding
-//   [Uris]      the parser and the builders
-//   [Remote]    parent, join and typed targets of plain remote paths
-//   [Registry]  the process-wide connection registry and its shortcuts
-//   [Public]    the functions of the public header
-//   [Cache]     the per-session cache of known remote directories
-//   [Publish]   temporary names beside a target and the publication of a finished upload
 
 #include <chrono>
 #include <cstdlib>
@@ -73,9 +70,10 @@ std::map<std::string, divazaduvudremote_internal::StoredConnection> gConnections
 
 namespace divazaduvudremote_internal {
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [Pieces]
-// ---------------------------------------------------------------------------------------
+// ----
+// Prefix test, port, percent decoding and encoding.
 
 bool StartsWith(const std::string& Text, const std::string& Prefix)
 {
@@ -130,9 +128,10 @@ std::string PercentEncodePath(const std::string& Text)
     return PercentEncode(Text, true);
 }
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [Uris]
-// ---------------------------------------------------------------------------------------
+// ----
+// The parser and the builders.
 
 bool ParseRemotePathImpl(const std::string& Path, ParsedRemotePath& Output, std::string& ErrorMessage)
 {
@@ -217,9 +216,10 @@ std::string BuildRemoteUri(const ParsedRemotePath& Parsed, const std::string& Re
     return BuildRemoteUri(Parsed.User, Parsed.Host, Parsed.Port, RemoteDirectory);
 }
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [Remote]
-// ---------------------------------------------------------------------------------------
+// ----
+// Parent, join and typed targets of plain remote paths.
 
 std::string RemoteParentDirectory(const std::string& Directory)
 {
@@ -266,9 +266,10 @@ bool ResolveRemoteTarget(const std::string& TargetText, const std::string& BaseD
     return true;
 }
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [Registry]
-// ---------------------------------------------------------------------------------------
+// ----
+// The process-wide connection registry and its shortcuts.
 
 std::string ConnectionKey(const std::string& User, const std::string& Host, std::uint16_t Port)
 {
@@ -309,9 +310,10 @@ bool SameRemoteConnection(const std::string& A, const std::string& B)
 
 } // namespace divazaduvudremote_internal
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [Public]
-// ---------------------------------------------------------------------------------------
+// ----
+// The functions of the public header.
 
 using namespace divazaduvudremote_internal;
 
@@ -359,7 +361,10 @@ std::vector<DIVazaduvudMountShortcut> DIVazaduvudRemoteMountShortcuts()
     return Shortcuts;
 }
 
-// [Cache] ---------------------------------------------------------------------------------
+// ----
+// [Cache]
+// ----
+// The per-session cache of known remote directories.
 
 std::string DIVazaduvudRemoteDirectoryCache::Normalize(const std::string& Path)
 {
@@ -446,7 +451,10 @@ void DIVazaduvudRemoteDirectoryCache::ForgetTree(const std::string& Path)
     }
 }
 
-// [Publish] -------------------------------------------------------------------------------
+// ----
+// [Publish]
+// ----
+// Temporary names beside a target and the publication of a finished upload.
 
 namespace {
 

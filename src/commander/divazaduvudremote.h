@@ -5,6 +5,9 @@
 //
 // Pure string functions apart from the registry; the only outside input is the USER
 // variable, read when a URI names no user. Nothing here throws except std::bad_alloc.
+//
+// Sections, in order: [Paths], [Connections], [Remote listing and file operations],
+// [Verbose log], [Transfer tuning], [Remote directory cache], [Publication]
 
 #include <cstddef>
 #include <cstdint>
@@ -35,7 +38,9 @@ struct DIVazaduvudRemoteConnectionInfo
     std::string RootPath; // sftp:// URI of the resolved starting directory
 };
 
-// --- Paths ------------------------------------------------------------------------------
+// ----
+// [Paths]
+// ----
 
 // Begins with "sftp://" (case-sensitive); nothing else is checked.
 bool DIVazaduvudIsRemotePath(const std::string& Path);
@@ -47,7 +52,9 @@ bool DIVazaduvudParseRemotePath(const std::string& Path, std::string& User, std:
 // The URI of the parent directory in canonical form; empty when Path does not parse.
 std::string DIVazaduvudRemoteParentPath(const std::string& Path);
 
-// --- Connections ------------------------------------------------------------------------
+// ----
+// [Connections]
+// ----
 
 // Opens a session to prove that the server, its host key and the login work, resolves the
 // starting directory and registers the request under its user, host and port (replacing an
@@ -60,7 +67,9 @@ bool DIVazaduvudRemoteConnect(const DIVazaduvudRemoteConnectionRequest& Request,
 // the port's decimal text). Empty without connections.
 std::vector<DIVazaduvudMountShortcut> DIVazaduvudRemoteMountShortcuts();
 
-// --- Remote listing and file operations ---------------------------------------------------
+// ----
+// [Remote listing and file operations]
+// ----
 // Each call finds the registered connection of its sftp:// location, opens a session of its
 // own, and closes it before it returns, whatever the outcome. False with one sentence.
 
@@ -85,13 +94,17 @@ bool DIVazaduvudRemoteCreateDirectory(const std::string& TargetText, const std::
 bool DIVazaduvudRemoteCalculateDirectorySize(const std::string& Path, std::uint64_t& SizeBytes,
                                              std::string& ErrorMessage);
 
-// --- Verbose log ------------------------------------------------------------------------
+// ----
+// [Verbose log]
+// ----
 
 // TARVIK_DIVAZADUVUD_LOG_FILE when set and not empty (verbatim), else "divazaduvud.log" in
 // the logs directory; resolved again at every record.
 std::string DIVazaduvudRemoteVerboseLogPath();
 
-// --- Transfer tuning --------------------------------------------------------------------
+// ----
+// [Transfer tuning]
+// ----
 
 // The buffer of one SFTP transfer and the rule that chose it.
 struct DIVazaduvudSftpTransferTuning
@@ -122,7 +135,9 @@ std::size_t DIVazaduvudChooseSftpParallelism(std::uint32_t RoundTripTimeMicrosec
 std::vector<DIVazaduvudSftpTransferRange> DIVazaduvudSplitSftpTransferRanges(std::uint64_t SizeBytes,
                                                                             std::size_t StreamCount);
 
-// --- Remote directory cache ---------------------------------------------------------------
+// ----
+// [Remote directory cache]
+// ----
 
 // The remote directories one session knows to exist, with every ancestor of each. Belongs
 // to one session and one thread: no lock.
@@ -152,7 +167,9 @@ private:
     std::uint64_t MissCount = 0;
 };
 
-// --- Publication ----------------------------------------------------------------------------
+// ----
+// [Publication]
+// ----
 
 // The three server operations a finished upload is published with.
 struct DIVazaduvudRemoteFilePublishOperations

@@ -2,6 +2,9 @@
 // Functions of the SFTP remote module that its later parts (listing, transfers, sessions)
 // share; not for callers outside src/commander. Remote paths here are plain server paths;
 // URIs are sftp://user@host:port/path.
+//
+// Sections, in order: [URI pieces], [URIs], [Remote paths], [Connection registry],
+// [Transfer tuning], [Temporary names beside a target]
 
 #include <cstdint>
 #include <string>
@@ -28,7 +31,9 @@ struct StoredConnection
     std::string RootPath;
 };
 
-// --- URI pieces ---------------------------------------------------------------------------
+// ----
+// [URI pieces]
+// ----
 
 bool StartsWith(const std::string& Text, const std::string& Prefix);
 // Decimal digits only, 1 to 65535; Port is untouched on false.
@@ -40,7 +45,9 @@ std::string PercentEncodeAuthorityPart(const std::string& Text);
 // The same, keeping "/" too.
 std::string PercentEncodePath(const std::string& Text);
 
-// --- URIs ---------------------------------------------------------------------------------
+// ----
+// [URIs]
+// ----
 
 // Clears ErrorMessage first; on false it holds one of the parser's five sentences and
 // Output must not be used.
@@ -51,7 +58,9 @@ std::string BuildRemoteUri(const std::string& User, const std::string& Host, std
                            const std::string& Path);
 std::string BuildRemoteUri(const ParsedRemotePath& Parsed, const std::string& RemoteDirectory);
 
-// --- Remote paths -------------------------------------------------------------------------
+// ----
+// [Remote paths]
+// ----
 
 // /home/user gives /home, /home gives "" (which builds as "/"), a/b gives a, a gives "/".
 std::string RemoteParentDirectory(const std::string& Directory);
@@ -63,7 +72,9 @@ std::string JoinRemoteDirectory(const std::string& Directory, const std::string&
 bool ResolveRemoteTarget(const std::string& TargetText, const std::string& BaseDirectory, std::string& Output,
                          std::string& ErrorMessage);
 
-// --- Connection registry --------------------------------------------------------------------
+// ----
+// [Connection registry]
+// ----
 
 // User + "\n" + Host + "\n" + decimal Port: keys order by user, host, then the port's text.
 std::string ConnectionKey(const std::string& User, const std::string& Host, std::uint16_t Port);
@@ -78,7 +89,9 @@ bool LookupConnection(const std::string& Path, ParsedRemotePath& Parsed, StoredC
 // Both URIs parse and name the same connection key.
 bool SameRemoteConnection(const std::string& A, const std::string& B);
 
-// --- Transfer tuning ------------------------------------------------------------------------
+// ----
+// [Transfer tuning]
+// ----
 
 // Bytes rounded up to whole 30,000-byte packets, 1 to 544 packets.
 std::uint64_t RoundUpSftpPackets(std::uint64_t Bytes);
@@ -98,7 +111,9 @@ std::size_t RecommendedSftpUploadStreamCount(bool bParallelExpansionDisabled, st
                                              std::uint32_t RoundTripTimeMicroseconds, std::uint64_t WorkloadBytes,
                                              std::uint64_t FileSizeBytes, std::size_t HardwareThreads);
 
-// --- Temporary names beside a target ----------------------------------------------------------
+// ----
+// [Temporary names beside a target]
+// ----
 
 // Target + ".tarvik-upload-" + monotonic nanoseconds + "-" + thread hash + "-" + Attempt (0..7).
 std::string TemporaryRemoteUploadPath(const std::string& Target, unsigned Attempt);

@@ -1,9 +1,10 @@
+// The SFTP operations of the panes: the entry built from one listing record, the directory walk
+// with its guard, recursive delete and directory creation, and the six public operations (list,
+// disk space, delete, rename, new directory, size), each on a session of its own. Transfers,
+// which share the walk, are in the _transfer and _upload files.
+//
+// Sections, in order: [Entries], [Walks], [Public]
 #include "commander/divazaduvudremote_ops.h"
-
-// Sections, in order:
-//   [Entries]    the directory test, the time label and the entry of one listing record
-//   [Walks]      reading a listing, the walk guard, delete and directory creation
-//   [Public]     the six operations of the panes, each on a session of its own
 
 #include <ctime>
 #include <limits>
@@ -106,9 +107,10 @@ bool OpenForPath(const std::string& Path, RemoteSession& Session, ParsedRemotePa
 
 } // namespace
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [Entries]
-// ---------------------------------------------------------------------------------------
+// ----
+// The directory test, the time label and the entry of one listing record.
 
 bool IsDirectory(const LIBSSH2_SFTP_ATTRIBUTES& Attributes)
 {
@@ -164,9 +166,10 @@ bool BuildRemoteEntry(const ParsedRemotePath& Parsed, const std::string& Directo
     return true;
 }
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [Walks]
-// ---------------------------------------------------------------------------------------
+// ----
+// Reading a listing, the walk guard, delete and directory creation.
 
 bool VisitRemoteChildren(const RemoteSession& Session, const std::string& Directory,
                          const RemoteChildVisitor& Visitor, std::string& ErrorMessage)
@@ -311,9 +314,10 @@ bool MakeRemoteDirectories(const RemoteSession& Session, const std::string& Path
 
 } // namespace divazaduvudremote_internal
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [Public]
-// ---------------------------------------------------------------------------------------
+// ----
+// The six operations of the panes, each on a session of its own.
 
 using namespace divazaduvudremote_internal;
 

@@ -1,10 +1,10 @@
+// RemoteSession: one SSH connection with one SFTP channel. Status texts, the known_hosts check
+// (new keys appended, the file never rewritten), connect, handshake, host key and login by
+// password, agent or key files, the SFTP primitives, and the public connect. The remote
+// operations and transfers build on these primitives, so the session's setup stays in one file.
+//
+// Sections, in order: [Errors], [KnownHosts], [Open], [Primitives], [Connect]
 #include "commander/divazaduvudremote_session.h"
-
-// Sections, in order:
-//   [Errors]     status names and the two error texts
-//   [KnownHosts] reading ~/.ssh/known_hosts line by line and appending one entry
-//   [Open]       connect, handshake, host key, login, SFTP channel, teardown
-//   [Primitives] the SFTP requests the remote operations build on
 
 #include <algorithm>
 #include <cerrno>
@@ -164,9 +164,10 @@ bool IsMalformedHashedName(const std::string& Line)
 
 } // namespace
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [Errors]
-// ---------------------------------------------------------------------------------------
+// ----
+// Status names and the two error texts.
 
 const char* SftpStatusName(unsigned long Status)
 {
@@ -194,9 +195,10 @@ std::string SftpError(LIBSSH2_SESSION* Session, LIBSSH2_SFTP* Sftp, const std::s
     return SftpStatusError(Session, Prefix, CurrentSftpStatus(Session, Sftp));
 }
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [KnownHosts]
-// ---------------------------------------------------------------------------------------
+// ----
+// Reading ~/.ssh/known_hosts line by line and appending one entry.
 
 std::size_t ReadKnownHostsText(LIBSSH2_KNOWNHOSTS* Hosts, const std::string& Text)
 {
@@ -231,9 +233,10 @@ int InitializeSshLibrary()
     return InitResult;
 }
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [Open]
-// ---------------------------------------------------------------------------------------
+// ----
+// Connect, handshake, host key, login, SFTP channel, teardown.
 
 RemoteSession::~RemoteSession()
 {
@@ -497,9 +500,10 @@ RemoteTransportSnapshot RemoteSession::TransportSnapshot() const
     return Snapshot;
 }
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [Primitives]
-// ---------------------------------------------------------------------------------------
+// ----
+// The SFTP requests the remote operations build on.
 
 bool RemoteSession::RealPath(const std::string& Path, std::string& Output, std::string& ErrorMessage) const
 {
@@ -656,9 +660,10 @@ bool RemoteSession::WaitForActivity(std::string& ErrorMessage) const
 
 } // namespace divazaduvudremote_internal
 
-// ---------------------------------------------------------------------------------------
-// [Connect] the public connect, which proves a request before the registry keeps it
-// ---------------------------------------------------------------------------------------
+// ----
+// [Connect]
+// ----
+// The public connect, which proves a request before the registry keeps it.
 
 bool DIVazaduvudRemoteConnect(const DIVazaduvudRemoteConnectionRequest& Request,
                               DIVazaduvudRemoteConnectionInfo& Output, std::string& ErrorMessage)

@@ -90,7 +90,9 @@ std::string SessionError(LIBSSH2_SESSION* Session, const std::string& Prefix);
 // Prefix + ": SFTP error N (NAME)", or SessionError for status 0; writes an "sftp_error" record.
 std::string SftpError(LIBSSH2_SESSION* Session, LIBSSH2_SFTP* Sftp, const std::string& Prefix);
 
-// --- Known hosts ------------------------------------------------------------------------
+// ----
+// [Known hosts]
+// ----
 
 // Adds every line of an OpenSSH known-hosts text that the library accepts; refused lines are
 // skipped, so one bad line cannot hide the entries after it. Returns the lines accepted.

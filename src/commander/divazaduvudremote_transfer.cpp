@@ -1,4 +1,7 @@
 // SFTP transfer jobs: scans, conflicts, downloads and the job body.
+//
+// Sections, in order: [Scans and progress], [Conflicts], [Downloads], [Remote to remote],
+// [The job]
 #include "commander/divazaduvudremote_transfer.h"
 
 #include <algorithm>
@@ -103,9 +106,9 @@ bool AskConflict(DIVazaduvudTransferJob& Job, const DIVazaduvudTransferConflict&
 
 } // namespace
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [Scans and progress]
-// ---------------------------------------------------------------------------------------
+// ----
 
 bool ScanLocalTransferPath(const std::string& Path, DIVazaduvudTransferJob& Job, RemoteTransferTotals& Totals,
                            std::string& ErrorMessage)
@@ -199,9 +202,9 @@ bool MarkSkippedRemoteTree(const RemoteSession& Session, const std::string& Path
     return true;
 }
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [Conflicts]
-// ---------------------------------------------------------------------------------------
+// ----
 
 std::string RemoteConflictDate(std::uint64_t Seconds)
 {
@@ -390,9 +393,9 @@ bool RemoteFilesHaveSameContent(const RemoteSession& Source, const std::string& 
     }
 }
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [Downloads]
-// ---------------------------------------------------------------------------------------
+// ----
 
 namespace {
 
@@ -678,9 +681,9 @@ bool CopyRemoteEntryToLocal(const RemoteSession& Source, const std::string& Path
     return CopyRemoteEntry(Source, Guard, Path, Target, Job, Policy, bMove, OutSkipped, ErrorMessage);
 }
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [Remote to remote]
-// ---------------------------------------------------------------------------------------
+// ----
 
 bool RemoteDestinationExists(const RemoteSession& Session, const std::string& Path, bool& Exists,
                              LIBSSH2_SFTP_ATTRIBUTES& Attributes, std::string& ErrorMessage)
@@ -960,9 +963,9 @@ bool CopyRemoteEntryToRemote(const RemoteSession& Source, const std::string& Pat
 
 } // namespace divazaduvudremote_internal
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [The job]
-// ---------------------------------------------------------------------------------------
+// ----
 
 using namespace divazaduvudremote_internal;
 

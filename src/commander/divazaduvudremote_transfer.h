@@ -2,6 +2,8 @@
 // SFTP copies and moves as transfer jobs: the job body, the scanners and progress helpers its
 // copiers share, the conflict side of the job's question-and-answer exchange, and the
 // download copier. Everything but RunDIVazaduvudRemoteTransferJob is for src/commander only.
+//
+// Sections, in order: [Scans and progress], [Conflicts], [Downloads], [Remote to remote]
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -31,7 +33,9 @@ struct RemoteTransferTotals
     std::uint64_t Bytes = 0;
 };
 
-// --- Scans and progress ---------------------------------------------------------------------
+// ----
+// [Scans and progress]
+// ----
 // Links are counted, never followed; a directory that permission keeps closed counts as empty.
 bool ScanLocalTransferPath(const std::string& Path, DIVazaduvudTransferJob& Job, RemoteTransferTotals& Totals,
                            std::string& ErrorMessage);
@@ -47,7 +51,9 @@ void MarkSkippedTransferItem(DIVazaduvudTransferJob& Job, const std::string& Sou
 bool MarkSkippedRemoteTree(const RemoteSession& Session, const std::string& Path, DIVazaduvudTransferJob& Job,
                            std::string& ErrorMessage);
 
-// --- Conflicts ------------------------------------------------------------------------------
+// ----
+// [Conflicts]
+// ----
 // One side of Conflict from SFTP attributes; ticks are nanoseconds since the epoch.
 void FillConflictAttributes(DIVazaduvudTransferConflict& Conflict, const LIBSSH2_SFTP_ATTRIBUTES& Attributes,
                             bool bSource);
@@ -71,7 +77,9 @@ bool RemoteFilesHaveSameContent(const RemoteSession& Source, const std::string& 
                                 const RemoteSession& Destination, const std::string& DestinationPath,
                                 std::string& ErrorMessage);
 
-// --- Downloads ------------------------------------------------------------------------------
+// ----
+// [Downloads]
+// ----
 // One remote entry (a directory with its tree) to the local Target. Every file is written to a
 // temporary file beside its target and renamed over it only when complete, so a failed or
 // canceled file never costs the file it would have replaced.
@@ -79,7 +87,9 @@ bool CopyRemoteEntryToLocal(const RemoteSession& Source, const std::string& Path
                             DIVazaduvudTransferJob& Job, DIVazaduvudTransferConflictPolicy Policy, bool bMove,
                             bool& OutSkipped, std::string& ErrorMessage);
 
-// --- Remote to remote -------------------------------------------------------------------------
+// ----
+// [Remote to remote]
+// ----
 // TryStat with Attributes cleared first.
 bool RemoteDestinationExists(const RemoteSession& Session, const std::string& Path, bool& Exists,
                              LIBSSH2_SFTP_ATTRIBUTES& Attributes, std::string& ErrorMessage);

@@ -1,4 +1,6 @@
 // SFTP uploads: the session pool, the upload streams, publication and the entry copier.
+//
+// Sections, in order: [Session pool], [Streams], [Publication and dispatch]
 #include "commander/divazaduvudremote_upload.h"
 
 #include <algorithm>
@@ -20,9 +22,9 @@ namespace fs = std::filesystem;
 
 namespace divazaduvudremote_internal {
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [Session pool]
-// ---------------------------------------------------------------------------------------
+// ----
 
 std::size_t RemoteUploadSessionPool::RecommendedStreamCount(std::uint64_t FileSizeBytes) const
 {
@@ -83,9 +85,9 @@ RemoteSession& RemoteUploadSessionPool::Session(std::size_t Index)
     return Index == 0 ? Primary : *AdditionalSessions.at(Index - 1);
 }
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [Streams]
-// ---------------------------------------------------------------------------------------
+// ----
 
 namespace {
 
@@ -566,9 +568,9 @@ bool CopyLocalDirectoryToRemote(const std::string& Source, RemoteSession& Destin
 
 } // namespace
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [Publication and dispatch]
-// ---------------------------------------------------------------------------------------
+// ----
 
 bool PublishRemoteUpload(const RemoteSession& Destination, const std::string& UploadPath, const std::string& Target,
                          bool DestinationExists, std::string& ErrorMessage)

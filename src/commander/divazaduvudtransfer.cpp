@@ -1,12 +1,6 @@
 #include "commander/divazaduvudtransfer.h"
 
-// Sections, in order:
-//   [Seams]     the replaceable clock and completion sound
-//   [Progress]  counters, stage, status and rate samples (the worker)
-//   [Conflict]  the question slot: WaitForConflict, GetPendingConflict, ResolveConflict
-//   [Finish]    cancel and the three finishing calls
-//   [Registry]  weak registration of jobs
-//   [Local]     stage labels and local conflicts
+// Sections, in order: [Seams], [Progress], [Conflict], [Finish], [Registry], [Local]
 //
 // Snapshots and their texts live in divazaduvudtransfer_progress.cpp.
 
@@ -23,9 +17,10 @@ using TransferStage = DIVazaduvudTransferStage;
 std::vector<std::weak_ptr<DIVazaduvudTransferJob>> gTransferRegistry;
 std::mutex gTransferRegistryMutex;
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [Seams]
-// ---------------------------------------------------------------------------------------
+// ----
+// The replaceable clock and completion sound.
 
 namespace divazaduvudtransfer_internal {
 namespace {
@@ -59,9 +54,10 @@ SoundFunction SetCompletionSound(SoundFunction Sound)
 
 using divazaduvudtransfer_internal::Now;
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [Progress]
-// ---------------------------------------------------------------------------------------
+// ----
+// Counters, stage, status and rate samples (the worker).
 
 DIVazaduvudTransferJob::DIVazaduvudTransferJob(bool bMoveJob, std::size_t RequestedItemCount, std::string SourceName)
     : bMove(bMoveJob), RequestedTopLevelItems(RequestedItemCount), SourceLabel(std::move(SourceName)), StartedAt(Now())
@@ -128,9 +124,10 @@ bool DIVazaduvudTransferJob::IsFinished() const
     return Finished.load();
 }
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [Conflict]
-// ---------------------------------------------------------------------------------------
+// ----
+// The question slot: WaitForConflict, GetPendingConflict, ResolveConflict.
 
 bool DIVazaduvudTransferJob::WaitForConflict(const DIVazaduvudTransferConflict& Conflict, Action& OutAction,
                                              std::string& OutRenamePath)
@@ -227,9 +224,10 @@ bool DIVazaduvudTransferJob::ResolveConflict(Action Answer, const std::string& R
     return true;
 }
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [Finish]
-// ---------------------------------------------------------------------------------------
+// ----
+// Cancel and the three finishing calls.
 
 void DIVazaduvudTransferJob::RequestCancel()
 {
@@ -285,9 +283,10 @@ void DIVazaduvudTransferJob::FinishCanceled(const std::string& Message)
     ConflictCondition.notify_all();
 }
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [Registry]
-// ---------------------------------------------------------------------------------------
+// ----
+// Weak registration of jobs.
 
 void RegisterDIVazaduvudTransferJob(const std::shared_ptr<DIVazaduvudTransferJob>& Job)
 {
@@ -298,9 +297,10 @@ void RegisterDIVazaduvudTransferJob(const std::shared_ptr<DIVazaduvudTransferJob
     gTransferRegistry.push_back(Job);
 }
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [Local]
-// ---------------------------------------------------------------------------------------
+// ----
+// Stage labels and local conflicts.
 
 std::string TransferStageLabel(TransferStage Value)
 {

@@ -8,6 +8,8 @@
 // Locks: the job's Mutex guards the strings, the samples and the conflict slot; the
 // registry's mutex is always taken before a job's, never after. Counters, stage and flags
 // are atomics (sequentially consistent) that the interface reads every frame without a lock.
+//
+// Sections, in order: [Registry], [Texts and local conflicts], [The local worker]
 
 #include <atomic>
 #include <chrono>
@@ -207,7 +209,9 @@ private:
     void FinishLocked(const std::string& Message, DIVazaduvudTransferStage FinalStage);
 };
 
-// --- Registry ---------------------------------------------------------------------------
+// ----
+// [Registry]
+// ----
 
 // Weakly registers a job for the jobs panel; drops the entries of destroyed jobs first. A
 // null job is ignored; a job registered twice has two entries.
@@ -215,7 +219,9 @@ void RegisterDIVazaduvudTransferJob(const std::shared_ptr<DIVazaduvudTransferJob
 // One row per registered job that exists and has not finished, in registration order.
 std::vector<DIVazaduvudTransferJobSnapshot> CollectActiveDIVazaduvudTransferJobSnapshots();
 
-// --- Texts and local conflicts ------------------------------------------------------------
+// ----
+// [Texts and local conflicts]
+// ----
 
 // "Preparing", "Copying", ...; "Pending" for a value outside the enumeration.
 std::string TransferStageLabel(DIVazaduvudTransferStage Stage);
@@ -231,7 +237,9 @@ std::string FormatBinarySize(std::uint64_t Bytes);
 // beyond a 32-bit count of seconds).
 std::string FormatDurationShort(double Seconds);
 
-// --- The local worker -------------------------------------------------------------------------
+// ----
+// [The local worker]
+// ----
 
 // Carries out a local copy or move on the calling thread at idle I/O priority and finishes
 // the job with exactly one of its finishing calls. Links are copied and moved as links, never

@@ -1,14 +1,7 @@
 // The local transfer worker: counts a plan, then copies or moves every item with progress,
 // conflict questions, cancel and pacing on removable destinations, and finishes the job.
 //
-// Sections, in order:
-//   [Seams]     pacing clock and sleep, an injected read failure
-//   [Helpers]   statuses, removal, parents, idle I/O priority, removable destinations
-//   [Conflict]  existing destinations and skipped trees
-//   [Cdda]      audio-CD tracks as WAV files
-//   [Scan]      totals of one plan item
-//   [Copy]      files, special entries, directories
-//   [Run]       the worker and the start function
+// Sections, in order: [Seams], [Helpers], [Conflict], [Cdda], [Scan], [Copy], [Run]
 //
 // Symbolic links are never followed: a link is counted, copied and removed as the link
 // itself, wherever it points. Files and directories are created with their source's
@@ -45,9 +38,10 @@ using Policy = DIVazaduvudTransferConflictPolicy;
 using TransferStage = DIVazaduvudTransferStage;
 using Job = DIVazaduvudTransferJob;
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [Seams]
-// ---------------------------------------------------------------------------------------
+// ----
+// Pacing clock and sleep, an injected read failure.
 
 namespace {
 
@@ -104,9 +98,10 @@ void SetSourceReadFailureOffset(std::int64_t Offset)
 
 } // namespace divazaduvudtransfer_internal
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [Helpers]
-// ---------------------------------------------------------------------------------------
+// ----
+// Statuses, removal, parents, idle I/O priority, removable destinations.
 
 namespace {
 
@@ -236,9 +231,10 @@ bool IsRemovableDestination(const fs::path& Destination)
     return bRemovable;
 }
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [Conflict]
-// ---------------------------------------------------------------------------------------
+// ----
+// Existing destinations and skipped trees.
 
 // An entry at Destination, the link itself counting: a dangling link is in the way too.
 // 0 when something is there, ENOENT when not, another errno when it cannot be told.
@@ -434,9 +430,10 @@ bool MarkSkippedPath(const fs::path& Path, Job& J, std::string& ErrorMessage)
     return true;
 }
 
-// ---------------------------------------------------------------------------------------
-// [Cdda]    audio-CD tracks as WAV files
-// ---------------------------------------------------------------------------------------
+// ----
+// [Cdda]
+// ----
+// audio-CD tracks as WAV files.
 
 constexpr int kFramesPerRead = 16;
 constexpr int kMsfOffsetFrames = 150; // table-of-contents times count from 2 s before sector 0
@@ -598,9 +595,10 @@ bool ExtractCddaTrackToWav(const std::string& Source, const fs::path& Destinatio
     return true;
 }
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [Scan]
-// ---------------------------------------------------------------------------------------
+// ----
+// Totals of one plan item.
 
 bool ScanDirectoryTree(const fs::path& Root, Job& J, TransferTotals& Totals, std::string& ErrorMessage)
 {
@@ -660,9 +658,10 @@ bool ScanTransferPath(const fs::path& Source, Job& J, TransferTotals& OutTotals,
     return ScanDirectoryTree(Source, J, OutTotals, ErrorMessage);
 }
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [Copy]
-// ---------------------------------------------------------------------------------------
+// ----
+// Files, special entries, directories.
 
 TransferCopyResult CopyPathWithProgress(const fs::path& Source, const fs::path& Destination, Job& J,
                                         Policy ConflictPolicy, bool bMove, std::string& ErrorMessage);
@@ -966,9 +965,10 @@ TransferCopyResult CopyPathWithProgress(const fs::path& Source, const fs::path& 
     return CopySpecialEntry(Source, Destination, J, ConflictPolicy, bMove, ErrorMessage);
 }
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [Run]
-// ---------------------------------------------------------------------------------------
+// ----
+// The worker and the start function.
 
 void FinishCanceled(Job& J, bool bMove)
 {

@@ -1,5 +1,7 @@
 // The deck player's object: controls, clock, stop, the last error, the PCM tap and the
 // signal chain every worker runs (equaliser, gain and pan, spectrum capture).
+//
+// Sections, in order: [Stop and the worker's frame], [Controls], [Signal chain]
 #include "deck/diduro_audio_player.h"
 
 #include <algorithm>
@@ -39,7 +41,9 @@ DIDuroAudioPlayer::~DIDuroAudioPlayer()
     Stop();
 }
 
-// --- Stop and the worker's frame ----------------------------------------------------------
+// ----
+// [Stop and the worker's frame]
+// ----
 
 void DIDuroAudioPlayer::RequestStop()
 {
@@ -122,7 +126,9 @@ std::string DIDuroAudioPlayer::LastError() const
     return ErrorText;
 }
 
-// --- Controls ------------------------------------------------------------------------------
+// ----
+// [Controls]
+// ----
 
 void DIDuroAudioPlayer::SetPaused(bool IsPaused)
 {
@@ -227,7 +233,9 @@ DIDuroAudioPlayer::AudioPCMCallbackFn DIDuroAudioPlayer::CopyPCMCallback()
     return AudioPCMCallback;
 }
 
-// --- Signal chain --------------------------------------------------------------------------
+// ----
+// [Signal chain]
+// ----
 
 void DIDuroAudioPlayer::ApplyEqualizer(float* Samples, int SampleCount, int Channels, int SampleRate)
 {

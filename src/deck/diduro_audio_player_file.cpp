@@ -1,5 +1,8 @@
 // File playback: RAM preload through a custom AVIO, FFmpeg decoding converted to 48 kHz
 // stereo float, ReplayGain/R128 gain, seek, pause, back-pressure and the final drain.
+//
+// Sections, in order: [RAM preload and custom I/O], [FFmpeg helpers], [FileDecoder],
+// [The file worker]
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -70,7 +73,9 @@ bool GainFromDictionary(AVDictionary* Metadata, double& OutDb)
 
 } // namespace
 
-// --- RAM preload and custom I/O ------------------------------------------------------------
+// ----
+// [RAM preload and custom I/O]
+// ----
 
 CachedFileInput::~CachedFileInput()
 {
@@ -181,7 +186,9 @@ bool LoadFileIntoCache(const std::string& Path, CachedFileInput& Cache, std::str
     return AttachCacheIo(Cache, ErrorMessage);
 }
 
-// --- FFmpeg helpers ------------------------------------------------------------------------
+// ----
+// [FFmpeg helpers]
+// ----
 
 std::string AvErrorText(int Code)
 {
@@ -355,7 +362,9 @@ int ConvertFrame(SwrContext* Swr, AVCodecContext* Codec, AVFrame* Frame, int Out
     return Converted > 0 ? Converted : 0;
 }
 
-// --- FileDecoder ---------------------------------------------------------------------------
+// ----
+// [FileDecoder]
+// ----
 
 FileDecoder::~FileDecoder()
 {
@@ -477,7 +486,9 @@ bool FileDecoder::Seek(double TargetSec)
 
 } // namespace DIDuroAudio
 
-// --- The file worker -----------------------------------------------------------------------
+// ----
+// [The file worker]
+// ----
 
 bool DIDuroAudioPlayer::PlayFile(const std::string& Path, std::string* ErrorMessage)
 {

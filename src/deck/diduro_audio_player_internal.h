@@ -2,6 +2,9 @@
 // The deck player's parts below its workers, for its own sources, tests, the benchmarks and
 // the fuzz target: the signal chain's filters, the RAM preload with its custom I/O, the
 // FFmpeg helpers, and the decode-and-convert core that runs without an output or pacing.
+//
+// Sections, in order: [Signal chain], [RAM preload and custom I/O], [FFmpeg helpers],
+// [Decode and convert], [Radio streams]
 
 #include <array>
 #include <atomic>
@@ -24,7 +27,9 @@ struct SwrContext;
 
 namespace DIDuroAudio {
 
-// --- Signal chain --------------------------------------------------------------------------
+// ----
+// [Signal chain]
+// ----
 
 inline constexpr std::array<double, 10> kEqualizerFrequenciesHz = {31, 62, 125, 250, 500, 1000, 2000, 4000, 8000, 16000};
 inline constexpr double kEqualizerBandQ = 1.15;
@@ -70,7 +75,9 @@ void ApplyGainAndPan(float* Samples, int SampleCount, int Channels, const PanGai
 // The last min(SampleCount, 2048) frames mixed to mono.
 std::vector<float> SpectrumTail(const float* Samples, int SampleCount, int Channels);
 
-// --- RAM preload and custom I/O ------------------------------------------------------------
+// ----
+// [RAM preload and custom I/O]
+// ----
 
 inline constexpr std::uint64_t kMaxCachedTrackBytes = 536870912; // 512 MiB
 inline constexpr int kAvioBufferSize = 65536;
@@ -98,7 +105,9 @@ bool LoadFileIntoCache(const std::string& Path, CachedFileInput& Cache, std::str
 // The same over bytes already in memory (Cache.Bytes filled by the caller).
 bool AttachCacheIo(CachedFileInput& Cache, std::string* ErrorMessage);
 
-// --- FFmpeg helpers ------------------------------------------------------------------------
+// ----
+// [FFmpeg helpers]
+// ----
 
 std::string AvErrorText(int Code);
 bool OpenDecoder(const std::string& Path, CachedFileInput* Cache, AVFormatContext** OutFormat,
@@ -116,7 +125,9 @@ double DurationSeconds(AVFormatContext* Format, int StreamIndex);
 int ConvertFrame(SwrContext* Swr, AVCodecContext* Codec, AVFrame* Frame, int OutRate, int OutChannels,
                  std::vector<float>& Buffer);
 
-// --- Decode and convert --------------------------------------------------------------------
+// ----
+// [Decode and convert]
+// ----
 
 // One opened file: demuxer, decoder, resampler, frame and packet. No output, no pacing: the
 // worker adds those around it, the fuzz target and the decode benchmark drive it bare.
@@ -176,7 +187,9 @@ private:
     int InRate = 0;
 };
 
-// --- Radio streams --------------------------------------------------------------------------
+// ----
+// [Radio streams]
+// ----
 
 // The pause between reconnect attempts is 20 steps of this many milliseconds. Tests shorten
 // it to run the retry path in seconds; nothing else changes it.

@@ -1,4 +1,6 @@
 // The waveform cache object (requests, memory cache, jobs) and the FFmpeg peak decoder.
+//
+// Sections, in order: [Decoding], [The cache object]
 #include "deck/diduro_audio_waveform_cache.h"
 #include "deck/diduro_audio_waveform_cache_internal.h"
 
@@ -42,8 +44,9 @@ DIDuroAudioWaveform LoadOrGenerate(const fs::path& CacheDirectory, const std::st
     return Waveform;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Decoding.
+// ----
+// [Decoding]
+// ----
 
 struct FormatCloser
 {
@@ -198,8 +201,9 @@ bool GenerateWaveform(const std::string& Path, std::vector<float>& OutPeaks)
 
 } // namespace DIDuroWaveform
 
-// ---------------------------------------------------------------------------------------------
-// The cache object.
+// ----
+// [The cache object]
+// ----
 
 DIDuroAudioWaveformCache::DIDuroAudioWaveformCache(fs::path InCacheDirectory, JobSystem* InJobs)
     : CacheDirectory(std::move(InCacheDirectory)), Jobs(InJobs), LifetimeToken(std::make_shared<bool>(true))

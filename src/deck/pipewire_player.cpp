@@ -1,3 +1,4 @@
+// Sections, in order: [Pure parts], [The player]
 #include "deck/pipewire_player.h"
 
 #include <algorithm>
@@ -47,7 +48,9 @@ std::int64_t MonotonicNowNs()
 
 } // namespace
 
-// --- Pure parts ---------------------------------------------------------------------------
+// ----
+// [Pure parts]
+// ----
 
 void PipeWireFifo::Push(const std::uint8_t* Data, std::size_t Bytes, std::uint64_t CapBytes)
 {
@@ -116,7 +119,9 @@ bool PipeWireClock(const PipeWireTimeRecord& Record, std::int64_t NowNs, int Sam
     return true;
 }
 
-// --- The player ---------------------------------------------------------------------------
+// ----
+// [The player]
+// ----
 
 PipeWirePlayer::~PipeWirePlayer()
 {

@@ -6,6 +6,8 @@
 //
 // Every stream is named "GLVideo" (media.type "Audio", media.category "Playback",
 // media.role "Movie"): session managers and user rules match on that.
+//
+// Sections, in order: [Pure parts], [The player]
 
 #include <atomic>
 #include <cstddef>
@@ -19,7 +21,10 @@ struct pw_core;
 struct pw_stream;
 struct spa_hook;
 
-// --- Pure parts, usable without a daemon ------------------------------------------------
+// ----
+// [Pure parts]
+// ----
+// Usable without a daemon.
 
 // The byte FIFO: the bytes from ReadPos to the end of Audio are queued. Consumed bytes are
 // moved out only once more than half of the storage is consumed, and the storage keeps its
@@ -83,7 +88,9 @@ struct PipeWireClockReading
 bool PipeWireClock(const PipeWireTimeRecord& Record, std::int64_t NowNs, int SampleRate, std::size_t BytesPerFrame,
                    PipeWireClockReading& Out);
 
-// --- The player -----------------------------------------------------------------------
+// ----
+// [The player]
+// ----
 
 class PipeWirePlayer
 {

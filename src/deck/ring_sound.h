@@ -19,7 +19,9 @@ void PlayVIZuviDuzReminderSound();
 // audio shuts down; idempotent.
 void ShutdownRingTones();
 
-// --- Synthesis ----------------------------------------------------------------------------
+// ----
+// [Synthesis]
+// ----
 
 enum class RingTone
 {

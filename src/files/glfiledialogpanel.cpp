@@ -1,5 +1,7 @@
 // The file dialog's widget tree, styles, mode labels, status line, cancelling and saved
 // state. Listing, selection and navigation live in glfiledialogpanel_ops.cpp.
+//
+// Sections, in order: [Styles], [Mode, status, cancel], [Saved state]
 #include "files/glfiledialogpanel.h"
 
 #include <nlohmann/json.hpp>
@@ -164,7 +166,9 @@ void GLFileDialogPanel::MouseProcessing()
     GLPanel::MouseProcessing();
 }
 
-// ---- Styles ------------------------------------------------------------------------------
+// ----
+// [Styles]
+// ----
 
 void GLFileDialogPanel::StyleLabel(GLLabel* pLabel, bool bStatus, bool bHeader) const
 {
@@ -200,7 +204,9 @@ void GLFileDialogPanel::StyleTable(GLTable* pTarget) const
     pTarget->SetColumnFractions(kColumnFractions);
 }
 
-// ---- Mode, status, cancel ------------------------------------------------------------------
+// ----
+// [Mode, status, cancel]
+// ----
 
 void GLFileDialogPanel::SetSelectionMode(SelectionMode Mode)
 {
@@ -262,7 +268,9 @@ void GLFileDialogPanel::CancelDialog()
     SetStatusTextInternal("Closed file dialog.", true);
 }
 
-// ---- Saved state -----------------------------------------------------------------------------
+// ----
+// [Saved state]
+// ----
 
 void GLFileDialogPanel::SerializeState(json& j, const StateSerializer& SerializeChild) const
 {

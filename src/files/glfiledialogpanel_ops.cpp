@@ -1,6 +1,8 @@
 // The file dialog's listing, selection, navigation and choice. Directory contents and typed
 // locations are outside data: every file-system call takes an error code, so nothing here
 // throws, and names that are not UTF-8 are shown repaired but chosen with their real bytes.
+//
+// Sections, in order: [Path and text helpers], [Listing], [Selection], [Choosing], [Navigation]
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -57,7 +59,9 @@ bool ListedBefore(const GLFileDialogPanel::FileEntry& A, const GLFileDialogPanel
 
 } // namespace
 
-// ---- Path and text helpers -------------------------------------------------------------------
+// ----
+// [Path and text helpers]
+// ----
 
 std::string GLFileDialogPanel::TrimCopy(const std::string& Text)
 {
@@ -115,7 +119,9 @@ std::string GLFileDialogPanel::BaseDirectory() const
     return CurrentDirectory.empty() ? HomeDirectoryPath() : CurrentDirectory;
 }
 
-// ---- Listing ---------------------------------------------------------------------------------
+// ----
+// [Listing]
+// ----
 
 void GLFileDialogPanel::RefreshDirectoryListing()
 {
@@ -227,7 +233,9 @@ void GLFileDialogPanel::RebuildTableModel()
     }
 }
 
-// ---- Selection -------------------------------------------------------------------------------
+// ----
+// [Selection]
+// ----
 
 int GLFileDialogPanel::SelectedEntryIndex() const
 {
@@ -297,7 +305,9 @@ std::string GLFileDialogPanel::GetSelectedFilePath() const
     return Paths.empty() ? std::string() : Paths.front();
 }
 
-// ---- Choosing ----------------------------------------------------------------------------------
+// ----
+// [Choosing]
+// ----
 
 void GLFileDialogPanel::OpenSelectedPath()
 {
@@ -326,7 +336,9 @@ void GLFileDialogPanel::EnterSelectedEntry()
         OpenSelectedPath();
 }
 
-// ---- Navigation --------------------------------------------------------------------------------
+// ----
+// [Navigation]
+// ----
 
 bool GLFileDialogPanel::ListIfDirectory(const fs::path& Target)
 {

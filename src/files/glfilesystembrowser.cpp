@@ -1,5 +1,7 @@
 // The browser's widget tree, modes and flags, header texts, status, styling, pointer
 // handling and saved state.
+//
+// Sections, in order: [Modes, flags and texts], [Pointer], [Styling], [Saved state]
 #include "files/glfilesystembrowser.h"
 
 #include <algorithm>
@@ -395,7 +397,9 @@ void GLFileSystemBrowser::Render(double DeltaX, double DeltaY)
     GLPanel::Render(DeltaX, DeltaY);
 }
 
-// ---- Modes, flags and texts ------------------------------------------------------------
+// ----
+// [Modes, flags and texts]
+// ----
 
 void GLFileSystemBrowser::SetMode(BrowserMode NewMode)
 {
@@ -475,7 +479,9 @@ void GLFileSystemBrowser::UpdateStatusText(const std::string& Text, bool bEmit)
         SignalStatusChanged.emit(StatusText);
 }
 
-// ---- Pointer ---------------------------------------------------------------------------
+// ----
+// [Pointer]
+// ----
 
 void GLFileSystemBrowser::MouseProcessing()
 {
@@ -528,7 +534,9 @@ void GLFileSystemBrowser::MouseProcessing()
     GLPanel::MouseProcessing();
 }
 
-// ---- Styling -----------------------------------------------------------------------------
+// ----
+// [Styling]
+// ----
 
 void GLFileSystemBrowser::StyleHeaderLabel(GLLabel* pLabel, bool bEmphasised)
 {
@@ -678,7 +686,9 @@ void GLFileSystemBrowser::RefreshButtonStyles()
         StyleButton(pButton);
 }
 
-// ---- Saved state -------------------------------------------------------------------------
+// ----
+// [Saved state]
+// ----
 
 void GLFileSystemBrowser::SerializeState(json& j, const StateSerializer& SerializeChild) const
 {

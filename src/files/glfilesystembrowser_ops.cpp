@@ -2,6 +2,9 @@
 // and buttons (open, save, folder choice, rename, new folder, delete) and the favourites.
 // Directory contents and the favourites file are outside data: every file-system call takes
 // an error code and the file's parse is caught, so nothing here throws.
+//
+// Sections, in order: [Listing], [Tree], [Navigation and options], [List rows],
+// [Open, save and folder requests], [Rename dialog], [New folder and delete], [Favourites]
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -259,7 +262,9 @@ bool PatternMatches(const std::string& Name, const std::string& Pattern)
 
 using namespace glfsb;
 
-// ---- Listing -----------------------------------------------------------------------------
+// ----
+// [Listing]
+// ----
 
 void GLFileSystemBrowser::RefreshFileList()
 {
@@ -427,7 +432,9 @@ void GLFileSystemBrowser::RebuildListRows()
     pList->SetSortIndicator(Column, bSortDescending);
 }
 
-// ---- Tree ----------------------------------------------------------------------------------
+// ----
+// [Tree]
+// ----
 
 void GLFileSystemBrowser::BuildTreeRoot()
 {
@@ -601,7 +608,9 @@ void GLFileSystemBrowser::Refresh()
     EnsureUiUpToDate();
 }
 
-// ---- Navigation and options ------------------------------------------------------------
+// ----
+// [Navigation and options]
+// ----
 
 void GLFileSystemBrowser::OpenDirectory(const std::string& Path)
 {
@@ -660,7 +669,9 @@ void GLFileSystemBrowser::SetShowHidden(bool bShow)
     UpdateStatusText(std::string("Hidden files ") + (bShow ? "shown." : "hidden."), true);
 }
 
-// ---- List rows ---------------------------------------------------------------------------
+// ----
+// [List rows]
+// ----
 
 void GLFileSystemBrowser::HandleListSelectionChanged(int Index)
 {
@@ -702,7 +713,9 @@ void GLFileSystemBrowser::HandleListItemActivated(int Index)
         TriggerOpenAction();
 }
 
-// ---- Open, save and folder requests --------------------------------------------------------
+// ----
+// [Open, save and folder requests]
+// ----
 
 void GLFileSystemBrowser::TriggerOpenAction()
 {
@@ -763,7 +776,9 @@ void GLFileSystemBrowser::TriggerSelectFolderAction()
     SignalFolderSelected.emit(Folder);
 }
 
-// ---- Rename dialog -----------------------------------------------------------------------
+// ----
+// [Rename dialog]
+// ----
 
 namespace {
 
@@ -864,7 +879,9 @@ void GLFileSystemBrowser::CloseRenameDialog()
     }
 }
 
-// ---- New folder and delete -------------------------------------------------------------------
+// ----
+// [New folder and delete]
+// ----
 
 void GLFileSystemBrowser::CreateNewFolder()
 {
@@ -918,7 +935,9 @@ void GLFileSystemBrowser::DeleteSelectedPath()
     RefreshFileList();
 }
 
-// ---- Favourites ----------------------------------------------------------------------------
+// ----
+// [Favourites]
+// ----
 
 namespace {
 

@@ -1,5 +1,8 @@
-// GPUProfiler, in this order: query entry points, capabilities, frames and scopes, read-back
-// and snapshots, history and alerts, resource tracking.
+// GPUProfiler: the timestamp queries and their late read-back, the per-frame counters,
+// snapshots, histories, alerts and the table of tracked GPU resources.
+//
+// Sections, in order: [Query entry points], [Small helpers], [Capabilities],
+// [Frames and scopes], [Read-back and snapshots], [History and alerts], [Resource tracking]
 #include "gfx/gpu_profiler.h"
 
 #include <algorithm>
@@ -18,7 +21,9 @@ namespace {
 
 static_assert(sizeof(GPUProfiler::FrameCounters) == 52 * 8, "51 uint64 counters and one double");
 
-// ---- Query entry points ---------------------------------------------------------------------
+// ----
+// [Query entry points]
+// ----
 // Loaded once per process; any of them may be null on an old driver.
 struct QueryFunctions
 {
@@ -60,7 +65,9 @@ const QueryFunctions& Query()
     return GQuery;
 }
 
-// ---- Small helpers --------------------------------------------------------------------------
+// ----
+// [Small helpers]
+// ----
 
 std::string GLString(GLenum Name)
 {
@@ -182,7 +189,9 @@ void GPUProfiler::ReleaseGLObjects()
     CapsQueried = false;
 }
 
-// ---- Capabilities ---------------------------------------------------------------------------
+// ----
+// [Capabilities]
+// ----
 
 const GPUProfiler::Capabilities& GPUProfiler::GetCapabilities()
 {
@@ -248,7 +257,9 @@ void GPUProfiler::QueryCapabilities()
     CapsQueried = true;
 }
 
-// ---- Frames and scopes ----------------------------------------------------------------------
+// ----
+// [Frames and scopes]
+// ----
 
 bool GPUProfiler::TimingPossible() const
 {
@@ -390,7 +401,9 @@ void GPUProfiler::SetCounter(Counter Member, std::uint64_t v)
         CurrentCounters.*Member = v;
 }
 
-// ---- Read-back and snapshots ----------------------------------------------------------------
+// ----
+// [Read-back and snapshots]
+// ----
 
 bool GPUProfiler::ReadBackSlot(int SlotIndex)
 {
@@ -496,7 +509,9 @@ double GPUProfiler::SumGpuRenderScopeMs(const FrameSnapshot& Snapshot)
     return Total;
 }
 
-// ---- History and alerts ---------------------------------------------------------------------
+// ----
+// [History and alerts]
+// ----
 
 void GPUProfiler::PushHistory(double TimeSeconds, double GpuMs, std::uint64_t Draws, std::uint64_t Bytes)
 {
@@ -554,7 +569,9 @@ GPUProfiler::Bottleneck GPUProfiler::ClassifyBottleneck() const
     return g > c ? Bottleneck::GpuBound : Bottleneck::CpuBound;
 }
 
-// ---- Resource tracking ----------------------------------------------------------------------
+// ----
+// [Resource tracking]
+// ----
 
 void GPUProfiler::UpdatePeakLocked()
 {

@@ -1,10 +1,7 @@
 // Image decoding.
 //
-// [SECTION] Errors
-// [SECTION] Header sizes: every format SDL_image allocates from its header, read before decoding
-// [SECTION] SDL surfaces to RGBA8
-// [SECTION] SVG through librsvg and cairo
-// [SECTION] Entry points
+// Sections, in order: [Errors], [Header sizes], [SDL surfaces to RGBA8],
+// [SVG through librsvg and cairo], [Entry points]
 //
 // Every size and offset is computed in 64 bits (uint64_t or size_t): sides are capped at
 // kMaxImageSide, so width x height x 4 stays within 2^30 and no product overflows.
@@ -29,7 +26,9 @@
 
 namespace {
 
-// [SECTION] Errors
+// ----
+// [Errors]
+// ----
 
 constexpr const char* kErrorSvgOpen = "could not open SVG";
 constexpr const char* kErrorSvgRender = "could not render SVG";
@@ -62,7 +61,10 @@ bool SideTooLarge(std::uint64_t Width, std::uint64_t Height)
     return Width > std::uint64_t(kMaxImageSide) || Height > std::uint64_t(kMaxImageSide);
 }
 
-// [SECTION] Header sizes
+// ----
+// [Header sizes]
+// ----
+// Every format SDL_image allocates from its header, read before decoding.
 //
 // SDL_image allocates a surface of the size a header declares before reading any pixel, so
 // a file of a few dozen bytes can ask for gigabytes. Every format it decodes has a reader
@@ -932,7 +934,9 @@ const char* JudgeBeforeDecoding(const std::string& Path)
     return Error;
 }
 
-// [SECTION] SDL surfaces to RGBA8
+// ----
+// [SDL surfaces to RGBA8]
+// ----
 
 // Converts a decoded surface, dropping any row padding; Surface stays owned by the caller.
 bool SurfaceToRGBA(SDL_Surface* Surface, std::vector<std::uint8_t>& outPixels, int& outWidth, int& outHeight,
@@ -975,7 +979,9 @@ bool SurfaceToRGBA(SDL_Surface* Surface, std::vector<std::uint8_t>& outPixels, i
     return true;
 }
 
-// [SECTION] SVG through librsvg and cairo
+// ----
+// [SVG through librsvg and cairo]
+// ----
 
 // The extension as std::filesystem defines it (".svg" as a whole name has none), lowered
 // byte by byte.
@@ -1085,7 +1091,9 @@ bool LoadSvg(const std::string& Path, std::vector<std::uint8_t>& outPixels, int&
 
 } // namespace
 
-// [SECTION] Entry points
+// ----
+// [Entry points]
+// ----
 
 bool LoadImageRGBAFromFile(const std::string& Path, std::vector<std::uint8_t>& outPixels, int& outWidth,
                            int& outHeight, std::string* outError)

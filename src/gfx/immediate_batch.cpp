@@ -1,3 +1,4 @@
+// Sections, in order: [Life cycle], [Primitives], [Matrices], [Drawing]
 #include "gfx/immediate_batch.h"
 
 #include <algorithm>
@@ -52,7 +53,9 @@ ImmediateBatch::~ImmediateBatch()
     Destroy();
 }
 
-// ---- Life cycle -----------------------------------------------------------------------------
+// ----
+// [Life cycle]
+// ----
 
 bool ImmediateBatch::Init()
 {
@@ -110,7 +113,9 @@ void ImmediateBatch::Destroy()
     MatrixStack.clear();
 }
 
-// ---- Primitives -----------------------------------------------------------------------------
+// ----
+// [Primitives]
+// ----
 
 void ImmediateBatch::Begin(PrimitiveType Type)
 {
@@ -143,7 +148,9 @@ void ImmediateBatch::End()
     FlushBatch();
 }
 
-// ---- Matrices -------------------------------------------------------------------------------
+// ----
+// [Matrices]
+// ----
 
 void ImmediateBatch::PushMatrix()
 {
@@ -244,7 +251,9 @@ void ImmediateBatch::MultiplyCurrent(const Matrix4x4& M)
     CurrentMatrix = Product;
 }
 
-// ---- Drawing --------------------------------------------------------------------------------
+// ----
+// [Drawing]
+// ----
 
 void ImmediateBatch::ExpandToTriangles()
 {

@@ -1,3 +1,4 @@
+// Sections, in order: [RenderDeviceRegistry], [GlobalHandleRegistry], [HandleTable]
 #include "gfx/render_api_impl.h"
 
 #include "gfx/render_api_entries.h"
@@ -74,7 +75,9 @@ GlobalHandleRegistry* GetGlobalHandleRegistry()
     return &s_global_handle_registry;
 }
 
-// ---- RenderDeviceRegistry --------------------------------------------------------------
+// ----
+// [RenderDeviceRegistry]
+// ----
 
 std::uint64_t RenderDeviceRegistry::Register(RenderDevice* device)
 {
@@ -112,7 +115,9 @@ void RenderDeviceRegistry::Unregister(std::uint64_t token)
     free_slots_.push_back(it->first);
 }
 
-// ---- GlobalHandleRegistry --------------------------------------------------------------
+// ----
+// [GlobalHandleRegistry]
+// ----
 
 std::uint64_t GlobalHandleRegistry::Allocate(HandleType type, RenderDevice* owner)
 {
@@ -171,7 +176,9 @@ OwnerCheck GlobalHandleRegistry::CheckOwner(std::uint64_t handle, HandleType exp
     return state->owner == dev ? OC_VALID : OC_WRONG_OWNER;
 }
 
-// ---- HandleTable -------------------------------------------------------------------------
+// ----
+// [HandleTable]
+// ----
 
 std::uint64_t HandleTable::Allocate(HandleType type)
 {

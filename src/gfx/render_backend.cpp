@@ -1,3 +1,11 @@
+// RenderDevice: the GL work of releasing each kind of record, the device's life cycle, record
+// lookups and releases, and the capability, destroy and debug-name entries of the render
+// interface. Creation entries are in render_backend_create.cpp and data transfers in
+// render_backend_transfer.cpp; this file holds what every entry needs to find and release a
+// record.
+//
+// Sections, in order: [GL work of one record], [RenderDevice],
+// [Entries: capabilities, destroys, debug names]
 #include "gfx/render_backend.h"
 
 #include <algorithm>
@@ -42,7 +50,9 @@ TVK_Result CheckOwned(std::uint64_t handle, HandleType kind, const RenderDevice*
     }
 }
 
-// ---- GL work of one record -------------------------------------------------------------
+// ----
+// [GL work of one record]
+// ----
 
 namespace {
 
@@ -124,7 +134,9 @@ void DeleteGLObjects(RenderDevice&, ReadbackRequest& record)
     DeleteBuffer(record.glPbo);
 }
 
-// ---- RenderDevice -------------------------------------------------------------------------
+// ----
+// [RenderDevice]
+// ----
 
 RenderDevice::RenderDevice() = default;
 
@@ -318,7 +330,9 @@ void RenderDevice::GetCapabilities(TVK_RenderCapabilities* out)
     put(&TVK_RenderCapabilities::max_vertex_buffers, query(GL_MAX_VERTEX_ATTRIB_BINDINGS));
 }
 
-// ---- Entries: capabilities, destroys, debug names ----------------------------------------
+// ----
+// [Entries: capabilities, destroys, debug names]
+// ----
 
 namespace {
 

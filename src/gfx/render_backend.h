@@ -6,6 +6,9 @@
 // Host life cycle: construct, set device_instance_ and lazy_state_guard_, Init on the GL
 // thread, register with GetDeviceRegistry(), fill a table with InitRenderAPI and hand the
 // table and token to the plug-in; later ReleaseAll(instance) or Destroy, Unregister, delete.
+//
+// Sections, in order: [Resource records], [The device], [Helpers of the common entry frame],
+// [Shared by the command entries]
 
 #include <cstdint>
 #include <memory>
@@ -22,7 +25,9 @@
 
 namespace tarvik::render {
 
-// ---- Resource records -------------------------------------------------------------------
+// ----
+// [Resource records]
+// ----
 // GL names are 0 for none; owner_instance is the device's device_instance_ at creation.
 
 struct BufferResource
@@ -192,7 +197,9 @@ extern std::uint64_t sNextPassHandle; // pass handles 1, 2, 3, ..., never reused
 // Removes enc's passes and the encoder from the process-wide tables; no GL call.
 void CleanupEncoderGlobals(std::uint64_t encoder_handle, CommandEncoderState* enc);
 
-// ---- The device ---------------------------------------------------------------------------
+// ----
+// [The device]
+// ----
 
 class RenderDevice
 {
@@ -253,7 +260,9 @@ private:
     bool initialized_ = false;
 };
 
-// ---- Helpers of the common entry frame -----------------------------------------------------
+// ----
+// [Helpers of the common entry frame]
+// ----
 
 // The device registered under token, or null.
 RenderDevice* LookupDevice(TVK_DeviceHandle token);
@@ -295,7 +304,9 @@ TVK_Result Register(RenderDevice& dev, HandleType kind,
     return TVK_RESULT_OK;
 }
 
-// ---- Shared by the command entries ----------------------------------------------------------
+// ----
+// [Shared by the command entries]
+// ----
 
 // The encoder holding an open pass handle, or null (EncFromPass).
 CommandEncoderState* EncoderOfPass(TVK_RenderPassHandle pass);

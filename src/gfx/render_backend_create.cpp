@@ -1,6 +1,9 @@
 // Creation entries of the render interface and the render-target getters. Checks run in a
 // fixed order, the first failure decides the result, and a failing entry leaves no record,
 // handle or GL name behind. Every GL binding an entry touches is saved and put back.
+//
+// Sections, in order: [Buffers], [Textures], [Samplers and shaders],
+// [Bind group layouts and bind groups], [Render targets], [Query sets]
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -41,7 +44,9 @@ bool NormaliseSampleCount(std::uint32_t& samples)
 
 } // namespace
 
-// ---- Buffers ------------------------------------------------------------------------------
+// ----
+// [Buffers]
+// ----
 
 GLenum BufferBindingQuery(GLenum target)
 {
@@ -106,7 +111,9 @@ TVK_Result Api_CreateBuffer(TVK_DeviceHandle device, const TVK_BufferDesc* desc,
     return Register(*dev, HDL_BUFFER, dev->buffers_, std::move(record), out_handle);
 }
 
-// ---- Textures -----------------------------------------------------------------------------
+// ----
+// [Textures]
+// ----
 
 TVK_Result Api_CreateTexture(TVK_DeviceHandle device, const TVK_TextureDesc* desc, TVK_TextureHandle* out_handle)
 {
@@ -226,7 +233,9 @@ TVK_Result Api_CreateTextureView(TVK_DeviceHandle device, TVK_TextureHandle text
     return Register(*dev, HDL_TEXTURE_VIEW, dev->texture_views_, std::move(record), out_handle);
 }
 
-// ---- Samplers and shaders -------------------------------------------------------------------
+// ----
+// [Samplers and shaders]
+// ----
 
 TVK_Result Api_CreateSampler(TVK_DeviceHandle device, const TVK_SamplerDesc* desc, TVK_SamplerHandle* out_handle)
 {
@@ -335,7 +344,9 @@ TVK_Result Api_CreateShader(TVK_DeviceHandle device, const TVK_ShaderDesc* desc,
     return TVK_RESULT_ERROR_SHADER_COMPILE;
 }
 
-// ---- Bind group layouts and bind groups -------------------------------------------------------
+// ----
+// [Bind group layouts and bind groups]
+// ----
 
 TVK_Result Api_CreateBindGroupLayout(TVK_DeviceHandle device, const TVK_BindGroupLayoutDesc* desc,
                                      TVK_BindGroupLayoutHandle* out_handle)
@@ -437,7 +448,9 @@ TVK_Result Api_CreateBindGroup(TVK_DeviceHandle device, const TVK_BindGroupDesc*
     return Register(*dev, HDL_BIND_GROUP, dev->bind_groups_, std::move(record), out_handle);
 }
 
-// ---- Render targets ---------------------------------------------------------------------------
+// ----
+// [Render targets]
+// ----
 
 TVK_Result Api_CreateRenderTarget(TVK_DeviceHandle device, const TVK_RenderTargetDesc* desc,
                                   TVK_RenderTargetHandle* out_handle)
@@ -569,7 +582,9 @@ TVK_Result Api_RenderTargetGetDepthView(TVK_DeviceHandle device, TVK_RenderTarge
     return TVK_RESULT_OK;
 }
 
-// ---- Query sets --------------------------------------------------------------------------------
+// ----
+// [Query sets]
+// ----
 
 TVK_Result Api_CreateQuerySet(TVK_DeviceHandle device, TVK_QueryType type, std::uint32_t count,
                               TVK_QuerySetHandle* out_handle)

@@ -4,6 +4,8 @@
 //
 // The readback never stalls the frame: the copy goes into a stream-read pack buffer, a fence
 // follows it, polls test the fence with a zero timeout and map the buffer only once it fired.
+//
+// Sections, in order: [Readback], [Queries]
 #include <limits>
 
 #include "gfx/render_api_entries.h"
@@ -221,7 +223,9 @@ TVK_Result Api_GenerateMipmaps(TVK_DeviceHandle device, TVK_TextureHandle textur
     return TVK_RESULT_OK;
 }
 
-// ---- Readback -------------------------------------------------------------------------------
+// ----
+// [Readback]
+// ----
 
 TVK_Result Api_RequestReadback(TVK_DeviceHandle device, const TVK_ReadbackDesc* desc, std::uint64_t* out_request_id)
 {
@@ -332,7 +336,9 @@ void Api_ReleaseReadback(TVK_DeviceHandle device, std::uint64_t request_id)
     dev->readback_requests_.erase(found);
 }
 
-// ---- Queries --------------------------------------------------------------------------------
+// ----
+// [Queries]
+// ----
 
 void Api_QuerySetWriteTimestamp(TVK_CommandEncoderHandle encoder, TVK_QuerySetHandle set, std::uint32_t index)
 {

@@ -1,10 +1,7 @@
 // Shared lit mesh renderer.
 //
-// [SECTION] Shader sources
-// [SECTION] Program: Init, Destroy
-// [SECTION] Setters: matrices, lights, environment, material, alpha, override
-// [SECTION] Drawing: mesh buffer cache, instance buffer, draw and prepare variants
-// [SECTION] Normal matrix
+// Sections, in order: [Shader sources], [Program helpers], [Program], [Setters], [Drawing],
+// [Normal matrix]
 #include "mesh/core_mesh_renderer.h"
 
 #include "gfx/gl_program.h"
@@ -19,9 +16,9 @@
 
 namespace {
 
-//-----------------------------------------------------------------------------------------
-// [SECTION] Shader sources
-//-----------------------------------------------------------------------------------------
+// ----
+// [Shader sources]
+// ----
 
 const char* const kVertexSource = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
@@ -299,9 +296,9 @@ void main()
 }
 )";
 
-//-----------------------------------------------------------------------------------------
-// [SECTION] Program helpers
-//-----------------------------------------------------------------------------------------
+// ----
+// [Program helpers]
+// ----
 
 using Location = std::int32_t CoreMeshRenderer::*;
 
@@ -387,9 +384,10 @@ constexpr GLsizei kInstanceStride = 16 * sizeof(float);
 
 } // namespace
 
-//-----------------------------------------------------------------------------------------
-// [SECTION] Program: Init, Destroy
-//-----------------------------------------------------------------------------------------
+// ----
+// [Program]
+// ----
+// Init, Destroy.
 
 CoreMeshRenderer::~CoreMeshRenderer()
 {
@@ -456,9 +454,10 @@ void CoreMeshRenderer::Destroy()
     }
 }
 
-//-----------------------------------------------------------------------------------------
-// [SECTION] Setters
-//-----------------------------------------------------------------------------------------
+// ----
+// [Setters]
+// ----
+// Matrices, lights, environment, material, alpha, override.
 
 bool CoreMeshRenderer::BeginUniforms() const
 {
@@ -643,9 +642,10 @@ void CoreMeshRenderer::SetOpacity(float Opacity)
     glUseProgram(0);
 }
 
-//-----------------------------------------------------------------------------------------
-// [SECTION] Drawing
-//-----------------------------------------------------------------------------------------
+// ----
+// [Drawing]
+// ----
+// Mesh buffer cache, instance buffer, draw and prepare variants.
 
 void CoreMeshRenderer::DrawIndexed(const Vertex* Vertices, std::uint32_t VertexCount, const std::uint32_t* Indices,
                                    std::uint32_t IndexCount)
@@ -813,9 +813,9 @@ void CoreMeshRenderer::InvalidateMesh(const void* Vertices, std::uint32_t Vertex
     });
 }
 
-//-----------------------------------------------------------------------------------------
-// [SECTION] Normal matrix
-//-----------------------------------------------------------------------------------------
+// ----
+// [Normal matrix]
+// ----
 
 void CoreMeshRenderer::ComputeNormalMatrix(float* Out, const float* Model)
 {

@@ -2,6 +2,8 @@
 // Parsing functions shared by the GLB load and parse modules: column-major double matrices,
 // node matrices, little-endian reads, checked JSON reads and accessor decoding. Every
 // function reports failure through its result and a message; none throws.
+//
+// Sections, in order: [Matrices], [Bytes], [Checked JSON reads], [Accessors], [Load entry]
 
 #include <algorithm>
 #include <array>
@@ -21,7 +23,9 @@ namespace GLBImporterInternal {
 
 using Json = nlohmann::json;
 
-// ---- Matrices ---------------------------------------------------------------------------
+// ----
+// [Matrices]
+// ----
 
 // Column-major like glTF: row r, column c is M[4c + r]; the translation is M[12..14].
 struct Mat4
@@ -75,12 +79,16 @@ inline void TransformDirection(const Mat4& M, float X, float Y, float Z, float& 
 // Err set to the member's name when an element that is read is not a number.
 bool NodeLocalMatrix(const Json& Node, Mat4& Out, std::string& Err);
 
-// ---- Bytes ------------------------------------------------------------------------------
+// ----
+// [Bytes]
+// ----
 
 // False when B holds fewer than Offset + 4 bytes.
 bool ReadU32LE(std::span<const std::uint8_t> B, std::uint64_t Offset, std::uint32_t& Out);
 
-// ---- Checked JSON reads -----------------------------------------------------------------
+// ----
+// [Checked JSON reads]
+// ----
 // A member that is absent gives the default; one of the wrong type makes the read fail.
 
 // The member Key of Object; null when Object is not an object or has no such member.
@@ -96,7 +104,9 @@ int ClampToInt(std::int64_t Value);
 // "Wrong JSON type for " + Path, Path like "accessors[3].count".
 std::string WrongType(const std::string& Path);
 
-// ---- Accessors --------------------------------------------------------------------------
+// ----
+// [Accessors]
+// ----
 
 // "SCALAR" 1, "VEC2" 2, "VEC3" 3, "VEC4" 4, "MAT2" 4, "MAT3" 9, "MAT4" 16, else 0.
 int ComponentCountFromType(const std::string& Type);
@@ -115,7 +125,9 @@ bool ReadAccessorAsFloats(const Json& Gltf, int AccessorIndex, std::span<const s
 bool ReadAccessorAsIndices(const Json& Gltf, int AccessorIndex, std::span<const std::uint8_t> Bin,
                            std::vector<std::uint32_t>& Out, std::string& Err);
 
-// ---- Load entry -------------------------------------------------------------------------
+// ----
+// [Load entry]
+// ----
 
 // One load may decode and produce at most this many times the file's size in bytes, and
 // never less than the floor: instancing and morph targets let a small file name one large

@@ -1,12 +1,7 @@
 // The GLB load: container, glTF scene and node graph, and primitive extraction with morph
 // targets, four-influence skinning and the node's world matrix.
 //
-// Index
-//   [Container]   header and chunk walk
-//   [Materials]   material table, texture slots, samplers and embedded images
-//   [Scene]       roots, node graph checks, world matrices, pre-order emission
-//   [Primitives]  attributes, morph targets, skinning, scene-space vertices
-//   [Entry]       LoadFileInternal and the in-memory entry
+// Sections, in order: [Container], [Materials], [Scene], [Primitives], [Entry]
 #include "mesh/glbimporter.h"
 #include "mesh/glbimporter_internal.h"
 
@@ -208,7 +203,10 @@ private:
     std::vector<std::optional<SkinJoints>> SkinCache;
 };
 
-// ---- [Container] ------------------------------------------------------------------------
+// ----
+// [Container]
+// ----
+// Header and chunk walk.
 
 // The budget counts every decoded attribute, every primitive looked at and every record
 // produced, so neither memory nor work can grow faster than the file allows: a small file
@@ -262,7 +260,10 @@ bool Loader::ReadContainer(std::span<const std::uint8_t> Data)
     return true;
 }
 
-// ---- [Materials] ------------------------------------------------------------------------
+// ----
+// [Materials]
+// ----
+// Material table, texture slots, samplers and embedded images.
 
 bool Loader::BuildMaterials(std::string& Err)
 {
@@ -521,7 +522,10 @@ bool Loader::ReadSampler(std::int64_t TextureIndex, GLBImporter::PendingTextureU
     return true;
 }
 
-// ---- [Scene] ----------------------------------------------------------------------------
+// ----
+// [Scene]
+// ----
+// Roots, node graph checks, world matrices, pre-order emission.
 
 bool Loader::ChooseRoots(std::string& Err)
 {
@@ -714,7 +718,10 @@ bool Loader::EmitNode(int Root, std::string& Err)
     return true;
 }
 
-// ---- [Primitives] -----------------------------------------------------------------------
+// ----
+// [Primitives]
+// ----
+// Attributes, morph targets, skinning, scene-space vertices.
 
 bool Loader::AppendPrimitiveFromNode(int MeshIndex, const Mat4& NodeWorldM, int NodeIndex, int SkinIndex,
                                      const std::vector<float>* pNodeWeights, std::string& Err)
@@ -1012,7 +1019,10 @@ bool Loader::AppendPrimitive(const Json& Mesh, const Json& Primitive, const std:
     return true;
 }
 
-// ---- [Entry] ----------------------------------------------------------------------------
+// ----
+// [Entry]
+// ----
+// LoadFileInternal and the in-memory entry.
 
 bool Loader::Run(std::span<const std::uint8_t> Data)
 {

@@ -1,6 +1,8 @@
 // GLB parsing helpers: matrices, little-endian reads, checked JSON reads and accessor
 // decoding. Accessors are resolved against the binary chunk alone; every byte range is
 // checked in 64 bits before anything is read or any output is sized.
+//
+// Sections, in order: [Matrices], [Bytes], [Checked JSON reads], [Accessors]
 #include "mesh/glbimporter_internal.h"
 
 #include <algorithm>
@@ -161,7 +163,9 @@ bool ResolveBufferView(const Json& Gltf, const Json& ViewRef, const std::string&
 
 } // namespace
 
-// ---- Matrices ---------------------------------------------------------------------------
+// ----
+// [Matrices]
+// ----
 
 Mat4 MatIdentity()
 {
@@ -243,7 +247,9 @@ bool NodeLocalMatrix(const Json& Node, Mat4& Out, std::string& Err)
     return true;
 }
 
-// ---- Bytes ------------------------------------------------------------------------------
+// ----
+// [Bytes]
+// ----
 
 bool ReadU32LE(std::span<const std::uint8_t> B, std::uint64_t Offset, std::uint32_t& Out)
 {
@@ -253,7 +259,9 @@ bool ReadU32LE(std::span<const std::uint8_t> B, std::uint64_t Offset, std::uint3
     return true;
 }
 
-// ---- Checked JSON reads -----------------------------------------------------------------
+// ----
+// [Checked JSON reads]
+// ----
 
 const Json* FindMember(const Json& Object, const char* Key)
 {
@@ -339,7 +347,9 @@ std::string WrongType(const std::string& Path)
     return "Wrong JSON type for " + Path;
 }
 
-// ---- Accessors --------------------------------------------------------------------------
+// ----
+// [Accessors]
+// ----
 
 int ComponentCountFromType(const std::string& Type)
 {

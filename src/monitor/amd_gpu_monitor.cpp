@@ -1,10 +1,6 @@
 #include "monitor/amd_gpu_monitor.h"
 
-// Index
-//   [readers]    text, numbers, path tests, DPM tables
-//   [discovery]  vendor and driver tests, hwmon and debugfs choice, names, InitializeLocked
-//   [sampling]   one sample, per-process VRAM from debugfs and its line parsers
-//   [monitor]    life cycle and passes
+// Sections, in order: [readers], [discovery], [sampling], [monitor]
 
 #include <algorithm>
 #include <cctype>
@@ -39,7 +35,10 @@ constexpr double kTwoTo64 = 18446744073709551616.0;
 
 namespace amd_gpu {
 
-// ---- [readers] -------------------------------------------------------------------------
+// ----
+// [readers]
+// ----
+// Text, numbers, path tests, DPM tables.
 
 std::optional<std::string> ReadTextFile(const std::string& Path)
 {
@@ -89,7 +88,10 @@ std::optional<std::int32_t> ReadDpmClockMHz(const std::string& Path)
     return std::nullopt;
 }
 
-// ---- [discovery] -----------------------------------------------------------------------
+// ----
+// [discovery]
+// ----
+// Vendor and driver tests, hwmon and debugfs choice, names, InitializeLocked.
 
 std::optional<std::string> FindHwmonPath(const std::string& DeviceDirectory)
 {
@@ -156,7 +158,10 @@ std::string BuildDeviceName(const std::string& CardPath, const std::string& Devi
     return "AMD Radeon (" + Card + ")";
 }
 
-// ---- [sampling] ------------------------------------------------------------------------
+// ----
+// [sampling]
+// ----
+// One sample, per-process VRAM from debugfs and its line parsers.
 
 std::string LowerCopy(const std::string& Text)
 {
@@ -325,7 +330,10 @@ GpuTelemetrySample ReadAmdSample(const AmdGpuMonitor::DevicePaths& Device)
 
 } // namespace amd_gpu
 
-// ---- [monitor] -------------------------------------------------------------------------
+// ----
+// [monitor]
+// ----
+// Life cycle and passes.
 
 using namespace amd_gpu;
 

@@ -1,10 +1,6 @@
 // DOZazView: the CPU, memory, disk, network and GPU panels, drawn from the view's copies.
 //
-//   [Rows]     label and value rows
-//   [CPU]      header row (full or compact), uptime row, chart, per-core grid
-//   [Memory]   RAM and swap rows with bars, free and cache row, chart
-//   [I/O]      disk or network rates, chart, device table
-//   [GPU]      the first device: name, summary, energy per frame, VRAM, clocks, legend, chart
+// Sections, in order: [Rows], [CPU], [Memory], [I/O], [GPU]
 
 #include <algorithm>
 #include <cmath>
@@ -54,9 +50,10 @@ std::string Gib(std::uint64_t Kib)
     return DOZazView::FormatPrintf("%.1fG", double(Kib) / 1048576.0);
 }
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [Rows]
-// ---------------------------------------------------------------------------------------
+// ----
+// Label and value rows.
 
 struct RowItem
 {
@@ -119,9 +116,10 @@ GLColor CoreHue(double Hue)
 
 } // namespace
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [CPU]
-// ---------------------------------------------------------------------------------------
+// ----
+// Header row (full or compact), uptime row, chart, per-core grid.
 
 void DOZazView::DrawCpuPanel(const SystemStatsSnapshot& S, double X1, double YTop, double X2, double YBottom,
                              double ChartHeight) const
@@ -209,9 +207,10 @@ void DOZazView::DrawCpuPanel(const SystemStatsSnapshot& S, double X1, double YTo
     }
 }
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [Memory]
-// ---------------------------------------------------------------------------------------
+// ----
+// RAM and swap rows with bars, free and cache row, chart.
 
 namespace {
 
@@ -264,9 +263,10 @@ void DOZazView::DrawMemoryPanel(const SystemStatsSnapshot& S, double X1, double 
                 false);
 }
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [I/O]
-// ---------------------------------------------------------------------------------------
+// ----
+// Disk or network rates, chart, device table.
 
 namespace {
 
@@ -367,9 +367,10 @@ void DOZazView::DrawIoPanel(const SystemStatsSnapshot& S, double X1, double YTop
     }
 }
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [GPU]
-// ---------------------------------------------------------------------------------------
+// ----
+// The first device: name, summary, energy per frame, VRAM, clocks, legend, chart.
 
 namespace {
 

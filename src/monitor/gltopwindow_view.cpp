@@ -1,10 +1,6 @@
 // DOZazView: data refresh, page layout, drawing primitives and number formats.
 //
-//   [Colours]     text colours and the fixed colours of the panel furniture
-//   [Data]        RefreshData
-//   [Page]        Render, ComputeLeftPanelLayout and the core grid's geometry
-//   [Primitives]  shapes, text, panels, bars, histories, chart grids
-//   [Formats]     number formats
+// Sections, in order: [Colours], [Data], [Page], [Primitives], [Formats]
 
 #include "monitor/gltopwindow_view.h"
 
@@ -20,9 +16,10 @@
 #include "text/ttf.h"
 #include "ui/glutf8.h"
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [Colours]
-// ---------------------------------------------------------------------------------------
+// ----
+// Text colours and the fixed colours of the panel furniture.
 
 const GLColor kTopTextPrimary(0.08f, 1.0f, 0.2f, 1.0f);
 const GLColor kTopTextSecondary(0.06f, 0.88f, 0.16f, 1.0f);
@@ -82,9 +79,10 @@ DOZazView::DOZazView(unsigned long ChildID) : GLChildWindow(ChildID) {}
 
 DOZazView::~DOZazView() = default;
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [Data]
-// ---------------------------------------------------------------------------------------
+// ----
+// RefreshData.
 
 DOZazView::DataRefreshResult DOZazView::RefreshData(double NowSeconds)
 {
@@ -124,9 +122,10 @@ DOZazView::DataRefreshResult DOZazView::RefreshData(double NowSeconds)
     return Result;
 }
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [Page]
-// ---------------------------------------------------------------------------------------
+// ----
+// Render, ComputeLeftPanelLayout and the core grid's geometry.
 
 void DOZazView::Render(double RX1, double RY1, double RX2, double RY2, double DeltaX, double DeltaY)
 {
@@ -212,9 +211,10 @@ double DOZazView::ScreenHeightPx()
     return std::max(p->pCoreSDL->Height, 1);
 }
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [Primitives]
-// ---------------------------------------------------------------------------------------
+// ----
+// Shapes, text, panels, bars, histories, chart grids.
 
 // Every primitive drops a shape with a coordinate that is not finite: figures from the kernel
 // and drivers may be NaN or infinite, and the renderer must never see them.
@@ -372,9 +372,10 @@ void DOZazView::DrawChartGridLines(double X1, double YTop, double X2, double YBo
     }
 }
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [Formats]
-// ---------------------------------------------------------------------------------------
+// ----
+// Number formats.
 
 std::string DOZazView::FormatPrintf(const char* Format, ...)
 {

@@ -1,12 +1,10 @@
+// What both GPU monitors share (the sample history, the per-process memory merge, the base's
+// life cycle, settings and snapshots) and the NVIDIA monitor over the NVIDIA Management
+// Library, opened at run time and looked up symbol by symbol at every use, so the desktop runs
+// on machines without the driver. The AMD monitor is in amd_gpu_monitor.cpp.
+//
+// Sections, in order: [records], [library], [processes], [base], [monitor], [control]
 #include "monitor/nvml_gpu_monitor.h"
-
-// Index
-//   [records]     AppendGpuSample
-//   [library]     library path, symbol lookup with versioned-then-plain fallbacks, texts
-//   [processes]   MergeProcessMemory and its stride choice
-//   [base]        what both vendor monitors share: life cycle, settings, snapshots
-//   [monitor]     initialisation, one sample, one sampling pass
-//   [control]     clock and power-limit operations
 
 #include <algorithm>
 #include <cmath>
@@ -20,7 +18,10 @@
 
 #include "services/system_roots.h"
 
-// ---- [records] -------------------------------------------------------------------------
+// ----
+// [records]
+// ----
+// AppendGpuSample.
 
 void AppendGpuSample(GpuTelemetryHistory& History, const GpuTelemetrySample& Sample)
 {
@@ -31,7 +32,10 @@ void AppendGpuSample(GpuTelemetryHistory& History, const GpuTelemetrySample& Sam
 
 namespace {
 
-// ---- [library] -------------------------------------------------------------------------
+// ----
+// [library]
+// ----
+// Library path, symbol lookup with versioned-then-plain fallbacks, texts.
 
 constexpr NvmlReturn kNvmlSuccess = 0;
 constexpr NvmlReturn kNvmlErrorNotSupported = 3;
@@ -174,7 +178,10 @@ GpuClockOperationResult Fail(GpuClockOperationResult Result, const std::string& 
     return Result;
 }
 
-// ---- [processes] -----------------------------------------------------------------------
+// ----
+// [processes]
+// ----
+// MergeProcessMemory and its stride choice.
 
 // Byte offsets of the fields read from an entry; the pid leads and the memory figure sits
 // 8 bytes in under every layout the drivers use (16, 24 and 32 bytes long).
@@ -268,7 +275,10 @@ void MergeProcessMemory(NvmlProcessQuery Query, NvmlDevice Device, std::uint64_t
     }
 }
 
-// ---- [base] ----------------------------------------------------------------------------
+// ----
+// [base]
+// ----
+// What both vendor monitors share: life cycle, settings, snapshots.
 
 bool GpuMonitorBase::Start()
 {
@@ -350,7 +360,10 @@ std::chrono::milliseconds GpuMonitorBase::InitialSampleDelayForTesting() const
     return Sampler.InitialDelayLocked();
 }
 
-// ---- [monitor] -------------------------------------------------------------------------
+// ----
+// [monitor]
+// ----
+// Initialisation, one sample, one sampling pass.
 
 NvmlGpuMonitor::~NvmlGpuMonitor()
 {
@@ -592,7 +605,10 @@ void NvmlGpuMonitor::SamplingPassLocked()
     }
 }
 
-// ---- [control] -------------------------------------------------------------------------
+// ----
+// [control]
+// ----
+// Clock and power-limit operations.
 
 bool NvmlGpuMonitor::GetClockCapabilities(std::uint32_t DeviceIndex, GpuClockCapabilities* Out)
 {

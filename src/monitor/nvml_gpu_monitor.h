@@ -6,6 +6,9 @@
 // Missing values: a field its source could not give holds -1 (integers), -1.0 (doubles),
 // 0 (byte counts, the limit-reason mask, the time stamp) or an empty string. Readers test
 // every field against its missing value before showing it.
+//
+// Sections, in order: [Records], [NVIDIA Management Library seams], [GpuMonitorBase],
+// [NvmlGpuMonitor]
 
 #include <chrono>
 #include <cstddef>
@@ -18,7 +21,9 @@
 
 #include "monitor/gpu_sampler_thread.h"
 
-// ---- Records ---------------------------------------------------------------------------
+// ----
+// [Records]
+// ----
 
 // Identity of one GPU, filled once when a monitor initialises.
 struct GpuDeviceInfo
@@ -149,7 +154,9 @@ enum class GpuClockOperationResult : std::uint8_t
     Error = 3,
 };
 
-// ---- NVIDIA Management Library seams ---------------------------------------------------
+// ----
+// [NVIDIA Management Library seams]
+// ----
 
 using NvmlReturn = std::uint32_t;
 using NvmlDevice = void*;
@@ -169,7 +176,9 @@ void MergeProcessMemory(NvmlProcessQuery Query, NvmlDevice Device, std::uint64_t
 // "libnvidia-ml.so.1" (empty restores the soname). Process-wide; set before monitors start.
 void SetNvmlLibraryPathForTesting(const std::string& Path);
 
-// ---- GpuMonitorBase --------------------------------------------------------------------
+// ----
+// [GpuMonitorBase]
+// ----
 
 // What both vendor monitors share: the same public operations with the same defaults and
 // limits, one mutex guarding all state (held for a whole sampling pass) and the sampler
@@ -222,7 +231,9 @@ protected:
     std::vector<GpuTelemetryHistory> Histories;
 };
 
-// ---- NvmlGpuMonitor --------------------------------------------------------------------
+// ----
+// [NvmlGpuMonitor]
+// ----
 
 // Watches every NVIDIA GPU: discovers the devices once, then a sampler thread of its own
 // reads one sample per device per pass into a bounded history. One mutex guards all state

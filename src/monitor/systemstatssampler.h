@@ -3,6 +3,8 @@
 // filesystems, processes, CPU package power and rolling histories) that two background
 // threads keep fresh, so readers never touch /proc themselves. Readers take copies under the
 // sampler's mutex. Every kernel path is built from SystemRoots (services/system_roots.h).
+//
+// Sections, in order: [Records], [SystemStatsSampler]
 
 #include <atomic>
 #include <chrono>
@@ -17,7 +19,9 @@
 
 #include "monitor/cpu_power_rapl.h"
 
-// ---- Records ---------------------------------------------------------------------------
+// ----
+// [Records]
+// ----
 
 struct SystemCpuCoreStats
 {
@@ -117,7 +121,9 @@ struct SystemStatsSnapshot
     std::string Status;
 };
 
-// ---- SystemStatsSampler ----------------------------------------------------------------
+// ----
+// [SystemStatsSampler]
+// ----
 
 class SystemStatsSampler
 {

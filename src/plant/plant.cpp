@@ -162,7 +162,10 @@ std::string PlantEventCurrentDate()
     return FormatDate(Local);
 }
 
-// ---- Record methods: each forwards to one repository operation -------------------------
+// ----
+// [Record methods]
+// ----
+// Each forwards to one repository operation.
 
 bool Plant::Load(PlantRepository& Repository, const std::string& PlantUUID)
 {

@@ -1,5 +1,8 @@
 // The plant journal's repository: every operation prepares its statements, binds every
 // value (nothing is written into SQL text) and finalizes on every path.
+//
+// Sections, in order: [Plants and strains], [Timeline, care entries and harvest],
+// [Photos, health observations and journal entries]
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -175,7 +178,9 @@ const char* CareEventType(PlantCareAction Action)
 
 } // namespace
 
-// ---- Plants and strains ------------------------------------------------------------------
+// ----
+// [Plants and strains]
+// ----
 
 bool PlantRepository::ListPlants(std::vector<Plant>& Out)
 {
@@ -407,7 +412,9 @@ std::string CreatePlantUUID()
     return Text;
 }
 
-// ---- Timeline, care entries and harvest --------------------------------------------------
+// ----
+// [Timeline, care entries and harvest]
+// ----
 
 bool PlantRepository::ListPlantEvents(const std::string& PlantUUID, std::vector<PlantEvent>& Out)
 {
@@ -690,7 +697,9 @@ std::string PlantRepository::HarvestTimelineDetails(const HarvestRecord& Record)
     return Text;
 }
 
-// ---- Photos, health observations and journal entries ---------------------------------------
+// ----
+// [Photos, health observations and journal entries]
+// ----
 
 bool PlantRepository::ListPlantPhotos(const std::string& PlantUUID, std::vector<PlantPhoto>& Out)
 {

@@ -9,7 +9,9 @@
 
 namespace sdl_compat {
 
-// ---- Event types (SDL3's numbers) ----------------------------------------------------------
+// ----
+// [Event types (SDL3's numbers)]
+// ----
 inline constexpr SDL_EventType SDL_EVENT_QUIT = 0x100;
 inline constexpr SDL_EventType SDL_EVENT_WINDOW_SHOWN = 0x202;
 inline constexpr SDL_EventType SDL_EVENT_WINDOW_HIDDEN = 0x203;

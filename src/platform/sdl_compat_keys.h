@@ -8,6 +8,9 @@
 // "AC" keys; SDL2's AUDIOPLAY 261 is SDL3's MEDIA_PLAY 262) and renamed them ("AudioPlay"
 // is "MediaPlay"), dropped a few (WWW, Mail, Calculator, brightness, ...), and made every
 // event timestamp nanoseconds and mouse positions and wheel amounts floats.
+//
+// Sections, in order: [Event types], [Modifier masks], [Keycodes], [Events],
+// [Conversion from SDL2], [Key names and modifier state]
 
 #include <cstdint>
 #include <string>
@@ -25,7 +28,9 @@ using SDL_EventType = std::uint32_t;
 // name SDLK_SCANCODE_MASK as a macro, hence the other name.
 inline constexpr SDL_Keycode kScancodeMask = 0x40000000u;
 
-// ---- Event types -------------------------------------------------------------------------
+// ----
+// [Event types]
+// ----
 inline constexpr SDL_EventType SDL_EVENT_KEY_DOWN = 0x300;
 inline constexpr SDL_EventType SDL_EVENT_KEY_UP = 0x301;
 inline constexpr SDL_EventType SDL_EVENT_TEXT_INPUT = 0x303;
@@ -34,7 +39,9 @@ inline constexpr SDL_EventType SDL_EVENT_MOUSE_BUTTON_DOWN = 0x401;
 inline constexpr SDL_EventType SDL_EVENT_MOUSE_BUTTON_UP = 0x402;
 inline constexpr SDL_EventType SDL_EVENT_MOUSE_WHEEL = 0x403;
 
-// ---- Modifier masks ----------------------------------------------------------------------
+// ----
+// [Modifier masks]
+// ----
 inline constexpr SDL_Keymod SDL_KMOD_NONE = 0x0000;
 inline constexpr SDL_Keymod SDL_KMOD_LSHIFT = 0x0001;
 inline constexpr SDL_Keymod SDL_KMOD_RSHIFT = 0x0002;
@@ -53,7 +60,10 @@ inline constexpr SDL_Keymod SDL_KMOD_CTRL = SDL_KMOD_LCTRL | SDL_KMOD_RCTRL;
 inline constexpr SDL_Keymod SDL_KMOD_ALT = SDL_KMOD_LALT | SDL_KMOD_RALT;
 inline constexpr SDL_Keymod SDL_KMOD_GUI = SDL_KMOD_LGUI | SDL_KMOD_RGUI;
 
-// ---- Keycodes (character keys are their lower-case character) ----------------------------
+// ----
+// [Keycodes]
+// ----
+// Character keys are their lower-case character.
 inline constexpr SDL_Keycode SDLK_UNKNOWN = 0x00;
 inline constexpr SDL_Keycode SDLK_BACKSPACE = 0x08;
 inline constexpr SDL_Keycode SDLK_TAB = 0x09;
@@ -161,7 +171,10 @@ inline constexpr SDL_Keycode SDLK_MEDIA_PREVIOUS_TRACK = 0x4000010C;
 inline constexpr SDL_Keycode SDLK_MEDIA_STOP = 0x4000010D;
 inline constexpr SDL_Keycode SDLK_MEDIA_PLAY_PAUSE = 0x4000010F;
 
-// ---- Events (SDL3's fields; zero-initialise with `SDL_Event Event{}`) --------------------
+// ----
+// [Events]
+// ----
+// SDL3's fields; zero-initialise with `SDL_Event Event{}`.
 struct SDL_KeyboardEvent
 {
     SDL_EventType type;      // SDL_EVENT_KEY_DOWN or SDL_EVENT_KEY_UP
@@ -238,7 +251,9 @@ union SDL_Event
     SDL_MouseWheelEvent wheel;
 };
 
-// ---- Conversion from SDL2 ----------------------------------------------------------------
+// ----
+// [Conversion from SDL2]
+// ----
 
 // Fills Out from an SDL2 key, mouse motion, mouse button or wheel event and returns true;
 // any other event gives false and leaves Out alone.
@@ -249,7 +264,9 @@ bool FromSDL2Event(const ::SDL_Event& In, SDL_Event& Out);
 SDL_Keycode KeycodeFromSDL2(std::uint32_t Sdl2Key);
 SDL_Scancode ScancodeFromSDL2(std::int32_t Sdl2Scancode);
 
-// ---- Key names and modifier state ----------------------------------------------------------
+// ----
+// [Key names and modifier state]
+// ----
 
 // SDL3's name of a keycode ("A", "PageUp", "MediaPlay"); empty when it has none.
 std::string SDL_GetKeyName(SDL_Keycode Key);

@@ -6,6 +6,8 @@
 // to the nearest one; the text renderer only asks for whole pixel sizes), returns 0 for
 // success, and needs its "32" calls for code points above U+FFFF. One point is one pixel in
 // both (72 dpi).
+//
+// Sections, in order: [Library], [Fonts], [Glyph images]
 
 #include <cstdint>
 
@@ -27,13 +29,17 @@ enum class FontHinting : int
 };
 inline constexpr std::uint32_t kFontStyleNormal = 0;
 
-// ---- Library ---------------------------------------------------------------------------
+// ----
+// [Library]
+// ----
 bool TTF_Init();
 // How many times the library was started and not yet stopped; 0 when not running.
 int TTF_WasInit();
 void TTF_Quit();
 
-// ---- Fonts -----------------------------------------------------------------------------
+// ----
+// [Fonts]
+// ----
 // Null on failure; LastError() says why.
 TTF_Font* TTF_OpenFont(const char* File, float PtSize);
 void TTF_CloseFont(TTF_Font* Font);
@@ -47,7 +53,9 @@ bool TTF_GetGlyphMetrics(TTF_Font* Font, std::uint32_t Ch, int* MinX, int* MaxX,
                          int* Advance);
 bool TTF_FontHasGlyph(TTF_Font* Font, std::uint32_t Ch);
 
-// ---- Glyph images ----------------------------------------------------------------------
+// ----
+// [Glyph images]
+// ----
 // An SDL surface owned by this object (freed with it). Move-only.
 class Surface
 {

@@ -193,7 +193,9 @@ private:
 // it to the application log as "[CDRipper] <device>: <line>"; reports damage.
 void AppendLog(CDRipDriveState& State, const std::string& Line);
 
-// --- Progress parsers ------------------------------------------------------------------
+// ----
+// [Progress parsers]
+// ----
 // Hand-written scanners (no std::regex over program output): linear in the text, no
 // recursion, any bytes accepted.
 

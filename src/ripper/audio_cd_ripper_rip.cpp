@@ -1,5 +1,7 @@
 // Output naming and the rip procedure. The procedure is written once and reports through a
 // driver: the window's (a drive state and its log) or the service's (an operation's snapshot).
+//
+// Sections, in order: [Naming], [The procedure], [Window driver], [Service driver]
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -21,7 +23,9 @@
 
 namespace fs = std::filesystem;
 
-// --- Naming ------------------------------------------------------------------------------
+// ----
+// [Naming]
+// ----
 
 namespace {
 
@@ -191,7 +195,9 @@ fs::path AudioCDRipperService::ResolveOutputCollision(fs::path Path, CDRipOverwr
     return {};
 }
 
-// --- The procedure -----------------------------------------------------------------------
+// ----
+// [The procedure]
+// ----
 
 namespace {
 
@@ -477,7 +483,9 @@ void RunRipProcedure(RipDriver& D, const CDRipSettings& Settings)
     }
 }
 
-// --- Window driver ------------------------------------------------------------------------
+// ----
+// [Window driver]
+// ----
 
 class WindowRipDriver final : public RipDriver
 {
@@ -625,7 +633,9 @@ void AudioCDRipperWindow::StartRipWorker(CDRipDriveState& State, CDRipSettings S
     StartDriveWorker(State, [&State, Copy = std::move(SettingsSnapshot)] { RunWindowRip(State, Copy); });
 }
 
-// --- Service driver -----------------------------------------------------------------------
+// ----
+// [Service driver]
+// ----
 
 namespace {
 

@@ -1,3 +1,9 @@
+// The ripping service's drives and operations: the cdparanoia table-of-contents parser, optical
+// drive discovery (/dev/sr0 to /dev/sr15, /dev/cdrom, /dev/dvd) and eject, and the scan and
+// CDDB lookup operations behind owner-tagged handles, each on a worker thread of its own, with
+// the edits of a scanned disc's metadata. The rip procedure (audio_cd_ripper_rip.cpp) and the
+// CDDB protocol (audio_cd_ripper_service_cddb.cpp) are shared with the window, so they live
+// apart.
 #include "ripper/audio_cd_ripper_service_internal.h"
 
 #include <algorithm>

@@ -5,6 +5,9 @@
 //
 // The service's own tables are not locked: one caller thread at a time. Workers touch only
 // their own operation (its snapshot under the operation's mutex), never the tables.
+//
+// Sections, in order: [Shared by the window and the service], [Output names],
+// [CDDB, shared by both drivers]
 
 #include <atomic>
 #include <cstdint>
@@ -213,7 +216,9 @@ private:
     RipHandle NextRipHandle = 1;
 };
 
-// --- Shared by the window and the service ------------------------------------------------
+// ----
+// [Shared by the window and the service]
+// ----
 
 enum class IntRead
 {
@@ -238,7 +243,9 @@ std::vector<CDTrackInfo> ParseCdparanoiaTocWith(const std::string& Output, CDTim
 // Where the tools find a drive's node: the device path under the process's device root.
 std::string DriveNodeFile(const std::string& DevicePath);
 
-// --- Output names -----------------------------------------------------------------------
+// ----
+// [Output names]
+// ----
 
 // The longest file or folder name the file systems take, in bytes.
 inline constexpr std::size_t kMaxNameBytes = 255;
@@ -250,7 +257,9 @@ inline constexpr std::size_t kTemporaryNameExtraBytes = 13;
 // (a byte that begins no valid UTF-8 sequence counts as one character).
 std::string CutAtCharacter(const std::string& Text, std::size_t MaxBytes);
 
-// --- CDDB, shared by both drivers ------------------------------------------------------
+// ----
+// [CDDB, shared by both drivers]
+// ----
 
 // The server: TARVIK_CDDB_SERVER (host or host:port) when set, else "gnudb.gnudb.org".
 std::string CddbServerHost();

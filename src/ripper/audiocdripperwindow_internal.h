@@ -13,7 +13,9 @@
 bool LookupCddbMetadata(const std::vector<CDTrackInfo>& Tracks, const CDRipSettings& Settings,
                         std::vector<CDRipCddbEntry>& OutEntries, std::string& Error, const std::atomic<bool>& Cancel);
 
-// --- Completion sound ----------------------------------------------------------------------
+// ----
+// [Completion sound]
+// ----
 
 // The players tried in order for the completion sound: paplay, pw-play and aplay in
 // /usr/bin and /usr/sbin.

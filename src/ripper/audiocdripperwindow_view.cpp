@@ -1,12 +1,8 @@
 // The ripper view, drawn in immediate mode from the window's state every frame.
 //
-//   [SECTION] Constants and text helpers
-//   [SECTION] Life cycle and keys
-//   [SECTION] Drawing primitives
-//   [SECTION] Render: header and tab strip
-//   [SECTION] Render: drive page (disc panel, tracks, progress, log, CDDB list)
-//   [SECTION] Render: settings page
-//   [SECTION] Mouse
+// Sections, in order: [Constants and text helpers], [Life cycle and keys],
+// [Drawing primitives], [Render: header and tab strip], [Render: drive page],
+// [Render: settings page], [Mouse]
 //
 // Every region a frame draws goes into Hits; the mouse acts only on the regions of the last
 // frame, searched from the last drawn, so whatever lies on top wins.
@@ -28,7 +24,9 @@
 #include "widgets/glscrollbarh.h"
 #include "widgets/glscrollbarv.h"
 
-// ---- [SECTION] Constants and text helpers ---------------------------------------------------
+// ----
+// [Constants and text helpers]
+// ----
 
 namespace {
 
@@ -241,7 +239,9 @@ bool PointIn(double X, double Y, double X1, double YTop, double X2, double YBott
 
 } // namespace ripper_view
 
-// ---- [SECTION] Life cycle and keys -----------------------------------------------------------
+// ----
+// [Life cycle and keys]
+// ----
 
 namespace {
 
@@ -316,7 +316,9 @@ bool AudioCDRipperView::HandleTextInputChar(char c)
     return Window && Window->HandleTextInputChar(c);
 }
 
-// ---- [SECTION] Drawing primitives ------------------------------------------------------------
+// ----
+// [Drawing primitives]
+// ----
 
 void AudioCDRipperView::PointerPosition(double& X, double& Y) const
 {
@@ -387,7 +389,9 @@ void AudioCDRipperView::DrawInput(const std::string& Label, const std::string& V
     Hits.push_back({BoxX1, YTop, X2, BoxBottom, Action::Field, Field});
 }
 
-// ---- [SECTION] Render: header and tab strip --------------------------------------------------
+// ----
+// [Render: header and tab strip]
+// ----
 
 void AudioCDRipperView::Render(double RX1, double RY1, double RX2, double RY2, double DeltaX, double DeltaY)
 {
@@ -473,7 +477,10 @@ bool AudioCDRipperView::RenderTabs(double L, double R, double H)
     return bSecondRow;
 }
 
-// ---- [SECTION] Render: drive page ------------------------------------------------------------
+// ----
+// [Render: drive page]
+// ----
+// Disc panel, tracks, progress, log, CDDB list.
 
 void AudioCDRipperView::RenderDrivePage(const PageFrame& F, const DriveSnapshot& D)
 {
@@ -696,7 +703,9 @@ void AudioCDRipperView::RenderCddbList(const PageFrame& F, const DriveSnapshot& 
     }
 }
 
-// ---- [SECTION] Render: settings page ---------------------------------------------------------
+// ----
+// [Render: settings page]
+// ----
 
 void AudioCDRipperView::RenderSettingsPage(const PageFrame& F)
 {
@@ -732,7 +741,9 @@ void AudioCDRipperView::RenderSettingsPage(const PageFrame& F)
     DrawText("Verification remains a placeholder for a later pass.", L, Y3 - 0.108, 17, kDim);
 }
 
-// ---- [SECTION] Mouse -------------------------------------------------------------------------
+// ----
+// [Mouse]
+// ----
 
 void AudioCDRipperView::MouseProcessing()
 {

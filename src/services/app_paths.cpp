@@ -1,15 +1,12 @@
+// AppPaths: every path and the start-up session resolved once from the 17 command-line options,
+// their TARVIK_ variables, HOME / XDG_DATA_HOME and the defaults below the project root; then
+// the runtime directory tree created and the old map archive cache moved into it. The result is
+// one static record that the getters read.
+//
+// Sections, in order: [Record], [Helpers], [CommandLine], [Session], [Roots], [Migration],
+// [Configure], [AppPaths]
 #include "services/app_paths.h"
 
-// Sections, in order:
-//   [Record]        RuntimePaths, the default roots and the skeleton switch
-//   [Helpers]       environment, home, canonical paths, existence, project root detection
-//   [CommandLine]   the 17 options, their TARVIK_ variables and the argument scan
-//   [Session]       window-size parsing, graphics presets, the session file key
-//   [Roots]         finding the project root from the executable's location
-//   [Migration]     moving the old Spring map archive cache into the current one
-//   [Configure]     resolution order and the runtime directory tree
-//   [AppPaths]      the public setters and getters
-//
 // Every file-system call uses its error-code form: configuration must not throw, and a
 // failing call only leaves a path unresolved or a directory missing.
 
@@ -30,9 +27,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [Record]
-// ---------------------------------------------------------------------------------------
+// ----
+// RuntimePaths, the default roots and the skeleton switch.
 
 struct RuntimePaths
 {
@@ -83,9 +81,10 @@ constexpr const char* kDefaultVideoFileName = "demo.mp4";
 constexpr int kMinStartupWidth = 320;
 constexpr int kMinStartupHeight = 240;
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [Helpers]
-// ---------------------------------------------------------------------------------------
+// ----
+// Environment, home, canonical paths, existence, project root detection.
 
 std::string Env(const char* Name)
 {
@@ -196,9 +195,10 @@ bool ConsumeKV(const std::string& Arg, const std::string& Key, std::string& Out)
     return true;
 }
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [CommandLine]
-// ---------------------------------------------------------------------------------------
+// ----
+// The 17 options, their TARVIK_ variables and the argument scan.
 
 enum Option : std::size_t {
     OptProjectRoot,
@@ -308,9 +308,10 @@ OptionValues ReadOptions(int argc, char** argv)
     return Options;
 }
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [Session]
-// ---------------------------------------------------------------------------------------
+// ----
+// Window-size parsing, graphics presets, the session file key.
 
 bool IsAsciiDigit(unsigned char C) { return C >= '0' && C <= '9'; }
 bool IsAsciiAlnum(unsigned char C) { return IsAsciiDigit(C) || (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z'); }
@@ -432,9 +433,10 @@ void ResolveGfxPresetAndSize(RuntimePaths& Paths, const OptionValues& Options)
         Paths.GfxPreset = Size;
 }
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [Roots]
-// ---------------------------------------------------------------------------------------
+// ----
+// Finding the project root from the executable's location.
 
 // Empty when the path is relative (or empty) and the working directory cannot be read:
 // there is nothing to resolve it against.
@@ -468,9 +470,10 @@ fs::path FindAncestorContaining(const fs::path& StartPath, const fs::path& Marke
     return {};
 }
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [Migration]
-// ---------------------------------------------------------------------------------------
+// ----
+// Moving the old Spring map archive cache into the current one.
 
 // Also true for two spellings of one file (a link to the other, or a bind mount): moving
 // such an entry "into" itself would delete the only copy.
@@ -576,9 +579,10 @@ void MigrateSpringMapArchiveCache(const fs::path& OldDir, const fs::path& NewDir
     RemoveIfEmpty(OldDir);
 }
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [Configure]
-// ---------------------------------------------------------------------------------------
+// ----
+// Resolution order and the runtime directory tree.
 
 // A non-empty option or variable value in canonical form, else the default as given.
 fs::path PathOr(const std::string& Value, const fs::path& Default)
@@ -618,9 +622,10 @@ std::string Get(fs::path RuntimePaths::*Field)
 
 } // namespace
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [AppPaths]
-// ---------------------------------------------------------------------------------------
+// ----
+// The public setters and getters.
 
 void AppPaths::ConfigureFromCLI(int argc, char** argv)
 {

@@ -1,10 +1,10 @@
-// Input actions. Sections, in order:
-//   [Catalogue]  the 78 actions and their default bindings; lookups
-//   [Text form]  BindingToString / BindingFromString and the device names
-//   [File]       keybindings.json: Init, Load, Save, export and import
-//   [Events]     keyboard and mouse events, the held / pressed / released sets, Matches
-//   [Editing]    binding slots, conflicts, defaults, profile name
-//   [Forwarders] the free functions on the process-wide manager
+// Input actions: the catalogue of actions with their default bindings, the text form of a
+// binding, the keybindings.json file, the per-frame state fed by keyboard and mouse events,
+// the editing operations of the key-binding editor and the free functions on the
+// process-wide manager.
+//
+// Sections, in order: [Catalogue helpers], [Text form helpers], [File helpers],
+// [Events helpers], [Catalogue], [Text form], [File], [Events], [Editing], [Forwarders]
 #include "services/input_actions.h"
 
 #include <algorithm>
@@ -29,7 +29,9 @@ namespace {
 using namespace sdl_compat;
 using Json = nlohmann::json;
 
-// ---- [Catalogue] helpers ------------------------------------------------------------------
+// ----
+// [Catalogue helpers]
+// ----
 
 constexpr ModifierKeys kNoMods{};
 constexpr ModifierKeys kCtrl{.Ctrl = true};
@@ -148,7 +150,9 @@ std::vector<Action> BuildCatalogue()
     };
 }
 
-// ---- [Text form] helpers ------------------------------------------------------------------
+// ----
+// [Text form helpers]
+// ----
 
 std::string Lower(std::string Text)
 {
@@ -185,7 +189,9 @@ std::int64_t ReadClampedDecimal(const std::string& Text)
     return std::clamp<long long>(Value, INT32_MIN, INT32_MAX);
 }
 
-// ---- [File] helpers -----------------------------------------------------------------------
+// ----
+// [File helpers]
+// ----
 
 // Integers of the file that must fit a 32-bit field.
 bool ReadInt32(const Json& Value, std::int32_t& Out)
@@ -308,7 +314,9 @@ bool MoveAsideUnusableFile(const std::string& Path)
     return true;
 }
 
-// ---- [Events] helpers ---------------------------------------------------------------------
+// ----
+// [Events helpers]
+// ----
 
 // Caps Lock, Num Lock and the other SDL modifier bits do not count.
 ModifierKeys FlagsFromMod(SDL_Keymod Mod)
@@ -327,9 +335,10 @@ bool ListHolds(const std::vector<Binding>& List, const Binding& Wanted)
 
 } // namespace
 
-// ============================================================================================
+// ----
 // [Catalogue]
-// ============================================================================================
+// ----
+// The 78 actions and their default bindings; lookups.
 
 bool ModifierKeys::Matches(bool inCtrl, bool inShift, bool inAlt, bool inSuper) const
 {
@@ -411,9 +420,10 @@ void Manager::NotifyBindingsChanged() const
         BindingsChangedCallback();
 }
 
-// ============================================================================================
+// ----
 // [Text form]
-// ============================================================================================
+// ----
+// BindingToString / BindingFromString and the device names.
 
 std::string Manager::BindingToString(const Binding& binding)
 {
@@ -507,9 +517,10 @@ bool Manager::DeviceFromString(const std::string& text, Device& outDevice)
     return false;
 }
 
-// ============================================================================================
+// ----
 // [File]
-// ============================================================================================
+// ----
+// keybindings.json: Init, Load, Save, export and import.
 
 bool Manager::Init(const std::string& configPath)
 {
@@ -588,9 +599,10 @@ bool Manager::ImportFromFile(const std::string& path)
     return LoadFrom(path);
 }
 
-// ============================================================================================
+// ----
 // [Events]
-// ============================================================================================
+// ----
+// Keyboard and mouse events, the held / pressed / released sets, Matches.
 
 void Manager::HandleKeyboardEvent(const SDL_KeyboardEvent& event)
 {
@@ -703,9 +715,10 @@ void Manager::Shutdown()
     HeldBy.clear();
 }
 
-// ============================================================================================
+// ----
 // [Editing]
-// ============================================================================================
+// ----
+// Binding slots, conflicts, defaults, profile name.
 
 bool Manager::SetBinding(const std::string& actionID, std::size_t slot, const Binding& newBinding)
 {
@@ -790,9 +803,10 @@ BindingProfile Manager::DuplicateCurrentProfile(const std::string& newName) cons
     return Copy;
 }
 
-// ============================================================================================
+// ----
 // [Forwarders]
-// ============================================================================================
+// ----
+// The free functions on the process-wide manager.
 
 bool Init(const std::string& configPath) { return GetManager().Init(configPath); }
 bool LoadBindings() { return GetManager().Load(); }

@@ -180,7 +180,9 @@ private:
 // The process-wide manager.
 Manager& GetManager();
 
-// ---- Free functions on GetManager() -------------------------------------------------------
+// ----
+// [Free functions on GetManager()]
+// ----
 bool Init(const std::string& configPath);
 bool LoadBindings();
 bool SaveBindings();

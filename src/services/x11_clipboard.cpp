@@ -1,8 +1,6 @@
 // X11 CLIPBOARD selection.
 //
-// [SECTION] Connections: opening, the error handler, the private window, waiting
-// [SECTION] Owner: X11ClipboardOwner, the process-wide event thread that serves writes
-// [SECTION] Entry points: WriteTextX11, ReadTextX11, InstallX11Providers
+// Sections, in order: [Connections], [Owner], [Entry points]
 //
 // Selection conventions as the ICCCM sets them, except that requests use CurrentTime and
 // no INCR transfer is offered: a text either fits one property or is refused. A read
@@ -40,9 +38,10 @@ constexpr auto retryInterval = milliseconds(25);
 constexpr auto PollPeriod = milliseconds(25);
 constexpr const char* ReadPropertyName = "TARVIK_CLIPBOARD_READ";
 
-// ---------------------------------------------------------------------------------------
-// [SECTION] Connections
-// ---------------------------------------------------------------------------------------
+// ----
+// [Connections]
+// ----
+// Opening, the error handler, the private window, waiting.
 
 // Xlib's default error handler ends the process, and the handler is process-wide. A
 // requestor may destroy its window before the owner replies (BadWindow) and an owner may
@@ -122,9 +121,10 @@ struct OwnerAtoms
     Atom Text = None;
 };
 
-// ---------------------------------------------------------------------------------------
-// [SECTION] Owner
-// ---------------------------------------------------------------------------------------
+// ----
+// [Owner]
+// ----
+// X11ClipboardOwner, the process-wide event thread that serves writes.
 
 class X11ClipboardOwner
 {
@@ -307,9 +307,10 @@ void X11ClipboardOwner::Serve(Display* Connection, Window Owner, const OwnerAtom
     }
 }
 
-// ---------------------------------------------------------------------------------------
-// [SECTION] Entry points
-// ---------------------------------------------------------------------------------------
+// ----
+// [Entry points]
+// ----
+// WriteTextX11, ReadTextX11, InstallX11Providers.
 
 // Reads a reply property (or one piece of an INCR transfer) whole and deletes it. True for
 // 8-bit data that arrived in full and within the limit, Text then holding it (empty for the

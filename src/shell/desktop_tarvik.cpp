@@ -1,3 +1,4 @@
+// Sections, in order: [Windows], [Focus], [Occlusion], [Frame]
 #include "shell/desktop_tarvik.h"
 
 #include <algorithm>
@@ -59,7 +60,9 @@ void DesktopTarvik::RefreshMaximizedWindows()
     }
 }
 
-// ---- Windows --------------------------------------------------------------------------------
+// ----
+// [Windows]
+// ----
 
 GLWindow* DesktopTarvik::GetWindow(std::uint64_t WindowId) const
 {
@@ -187,7 +190,9 @@ bool DesktopTarvik::RaiseWindow(std::uint64_t WindowId)
     return true;
 }
 
-// ---- Focus ----------------------------------------------------------------------------------
+// ----
+// [Focus]
+// ----
 
 void DesktopTarvik::SetFocusedWindow(std::uint64_t WindowId)
 {
@@ -247,7 +252,9 @@ bool DesktopTarvik::ActivateWindow(std::uint64_t WindowId, bool bRaise, bool bFo
     return true;
 }
 
-// ---- Occlusion ------------------------------------------------------------------------------
+// ----
+// [Occlusion]
+// ----
 
 std::vector<const GLWindow*> DesktopTarvik::WindowsAbove(std::uint64_t WindowId) const
 {
@@ -309,7 +316,9 @@ bool DesktopTarvik::IsScreenRectOccludedByWindowsAbove(std::uint64_t WindowId, d
     return false;
 }
 
-// ---- Frame ----------------------------------------------------------------------------------
+// ----
+// [Frame]
+// ----
 
 bool DesktopTarvik::Frame(const std::vector<SDL_Event>& Events)
 {

@@ -1,14 +1,7 @@
 // DesktopTarvik's input side: routing events to windows, the pointer step of the frame, and
 // the window move and resize captures.
 //
-// Index
-//   Events       ProcessInputEvents, RouteKey, RouteWheel, FrontMostWhere,
-//                GetInputCaptureWindow
-//   Pointer      ProcessPointer, RunWindowMouseProcessing, SendWindowPointerEvents,
-//                SendRawPointerEvents, PressOnWindow, ClickTitleControl,
-//                UpdateTitleControlHover
-//   Captures     BeginMove, ContinueMove, ContinueResize, EndWindowCapture, SettleWindow
-//   Usable area  KeepWindowsUsable
+// Sections, in order: [Events], [Pointer], [Captures], [Usable area]
 #include "shell/desktop_tarvik.h"
 
 #include <algorithm>
@@ -61,7 +54,10 @@ bool HasRect(const GLWindow& Window, double X1, double Y1, double X2, double Y2)
 
 } // namespace
 
-// ---- Events ---------------------------------------------------------------------------------
+// ----
+// [Events]
+// ----
+// ProcessInputEvents, RouteKey, RouteWheel, FrontMostWhere, GetInputCaptureWindow.
 
 void DesktopTarvik::ProcessInputEvents(const std::vector<SDL_Event>& Events, int W, int H)
 {
@@ -170,7 +166,11 @@ GLWindow* DesktopTarvik::GetInputCaptureWindow() const
     return FrontMostWhere([](const GLWindow& W) { return W.IsInputCaptureActive(); });
 }
 
-// ---- Pointer --------------------------------------------------------------------------------
+// ----
+// [Pointer]
+// ----
+// ProcessPointer, RunWindowMouseProcessing, SendWindowPointerEvents, SendRawPointerEvents,
+// PressOnWindow, ClickTitleControl, UpdateTitleControlHover.
 
 void DesktopTarvik::ProcessPointer()
 {
@@ -374,7 +374,10 @@ void DesktopTarvik::UpdateTitleControlHover(std::uint64_t HitId)
     bHoverMaximize = Control == GLWindow::TitleBarControlMaximize;
 }
 
-// ---- Captures -------------------------------------------------------------------------------
+// ----
+// [Captures]
+// ----
+// BeginMove, ContinueMove, ContinueResize, EndWindowCapture, SettleWindow.
 
 void DesktopTarvik::BeginMove(GLWindow& Window)
 {
@@ -487,7 +490,10 @@ void DesktopTarvik::SettleWindow(GLWindow& Window, double X1, double Y1, double 
     Window.SetGeometry(X1, Y1, X2, Y2);
 }
 
-// ---- Usable area ----------------------------------------------------------------------------
+// ----
+// [Usable area]
+// ----
+// KeepWindowsUsable.
 
 void DesktopTarvik::KeepWindowsUsable()
 {

@@ -1,3 +1,9 @@
+// GLRend: the GLSL 330 program, the one vertex batch every primitive appends to (lines as
+// quads), the frames and groups, the state and scissor changes that flush the batch, the
+// drawing entry points, clipping by scissor and stencil, and the per-screen frames. One file,
+// because every entry point shares the batch and the rules for when it is submitted.
+//
+// Sections, in order: [Groups], [Batching], [Primitives], [Clipping], [Screen frames]
 #include "shell/gl_rend.h"
 
 #include <algorithm>
@@ -179,7 +185,9 @@ void GLRend::SetTargetSize(int WidthPx, int HeightPx)
     bStateCached = false;
 }
 
-// ---- Groups ---------------------------------------------------------------------------------
+// ----
+// [Groups]
+// ----
 
 bool GLRend::beginFrame()
 {
@@ -205,7 +213,9 @@ void GLRend::flushFrame()
         ApplyState();
 }
 
-// ---- Batching -------------------------------------------------------------------------------
+// ----
+// [Batching]
+// ----
 
 void GLRend::Append(unsigned Texture, Shade Mode, float Blur, const Vertex* Vertices, size_t Count)
 {
@@ -327,7 +337,9 @@ void GLRend::Flush()
     Segments.clear();
 }
 
-// ---- Primitives -----------------------------------------------------------------------------
+// ----
+// [Primitives]
+// ----
 
 bool GLRend::drawRect(float X1, float YTop, float X2, float YBottom, const GLColor& Color)
 {
@@ -423,7 +435,9 @@ bool GLRend::drawTexturedQuads(unsigned Texture, const std::vector<RendTexturedQ
     return true;
 }
 
-// ---- Clipping -------------------------------------------------------------------------------
+// ----
+// [Clipping]
+// ----
 
 GLRend::PixelRect GLRend::ToPixels(float X1, float YTop, float X2, float YBottom) const
 {
@@ -490,7 +504,9 @@ void GLRend::invalidateGLStateCache()
     bStateCached = false;
 }
 
-// ---- Screen frames --------------------------------------------------------------------------
+// ----
+// [Screen frames]
+// ----
 
 bool GLRend::BeginScreenFrame(int WidthPx, int HeightPx)
 {

@@ -1,3 +1,4 @@
+// Sections, in order: [Text form], [File], [Between a window and its entry]
 #include "shell/window_state_file.h"
 
 #include <cmath>
@@ -105,7 +106,9 @@ bool ReadWholeFile(const std::string& Path, std::string& Out, std::string& Error
 
 } // namespace
 
-// ---- Text form ------------------------------------------------------------------------------
+// ----
+// [Text form]
+// ----
 
 bool ParseWindowState(std::string_view Text, std::vector<SavedWindow>& Out, std::vector<std::string>* Skipped,
                       std::string* Error)
@@ -164,7 +167,9 @@ json WindowStateToJson(const std::vector<SavedWindow>& Windows)
     return {{"format", kWindowStateFormat}, {"version", kWindowStateVersion}, {"windows", std::move(List)}};
 }
 
-// ---- File -------------------------------------------------------------------------------------
+// ----
+// [File]
+// ----
 
 WindowStateLoadResult LoadWindowStateFile(const std::string& Path)
 {
@@ -200,7 +205,9 @@ bool SaveWindowStateFile(const std::string& Path, const std::vector<SavedWindow>
     return tarvik_io::WriteJsonAtomically(Path, WindowStateToJson(Windows));
 }
 
-// ---- Between a window and its entry ---------------------------------------------------------
+// ----
+// [Between a window and its entry]
+// ----
 
 SavedWindow CaptureWindowState(const GLWindow& Window, const std::string& Name)
 {

@@ -17,6 +17,8 @@
 // Rectangles are NDC, left, top, right, bottom. The file is outside data: anything that is
 // not such a document is refused as a whole, an entry that cannot be used is left out with
 // its reason, and no value is trusted beyond being a finite number.
+//
+// Sections, in order: [Text form], [File], [Between a window and its entry]
 
 #include <string>
 #include <string_view>
@@ -45,7 +47,9 @@ struct SavedWindow
 inline constexpr const char* kWindowStateFormat = "tarvik-window-state";
 inline constexpr int kWindowStateVersion = 1;
 
-// ---- Text form ------------------------------------------------------------------------------
+// ----
+// [Text form]
+// ----
 // False with the reason when Text is not a window-state document (not JSON, another format
 // or version, no "windows" array). Usable entries go to Out in file order; each entry left
 // out adds "entry N: reason" to Skipped (when given).
@@ -53,7 +57,9 @@ bool ParseWindowState(std::string_view Text, std::vector<SavedWindow>& Out, std:
                       std::string* Error);
 nlohmann::json WindowStateToJson(const std::vector<SavedWindow>& Windows);
 
-// ---- File -------------------------------------------------------------------------------------
+// ----
+// [File]
+// ----
 enum class WindowStateLoadStatus
 {
     Loaded,
@@ -81,7 +87,9 @@ WindowStateLoadResult LoadWindowStateFile(const std::string& Path);
 // Through tarvik_io::WriteJsonAtomically.
 bool SaveWindowStateFile(const std::string& Path, const std::vector<SavedWindow>& Windows);
 
-// ---- Between a window and its entry ---------------------------------------------------------
+// ----
+// [Between a window and its entry]
+// ----
 SavedWindow CaptureWindowState(const GLWindow& Window, const std::string& Name);
 // Geometry, then maximize (the windowed bounds become the restore rectangle and the
 // maximized rectangle is recomputed for the current screens), then the extra keys when they

@@ -1,6 +1,7 @@
 // TTF life cycle, the primary font per bucket, the ASCII atlas and its queries.
 //
-// [Buckets and helpers] [Profiler counters] [Fonts] [ASCII atlas] [TTF] [Queries]
+// Sections, in order: [Buckets and helpers], [Profiler counters], [Fonts], [ASCII atlas],
+// [TTF], [Queries]
 #include "text/ttf.h"
 
 #include <algorithm>
@@ -167,9 +168,9 @@ TTF::Impl::Atlas BuildAtlas(TTF& Owner, TTF::Impl* impl, int Bucket)
 
 namespace ttf_detail {
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [Buckets and helpers]
-// ---------------------------------------------------------------------------------------
+// ----
 
 void RequireReady(TTF* self, TTF::Impl* impl)
 {
@@ -254,11 +255,11 @@ void RecordAtlasMetrics(TTF::Impl* impl)
     SetAtlasFigures(Pages, Used);
 }
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [Profiler counters]
+// ----
 // Every figure the text renderer reports goes through these; the profiler drops them while
 // it or its counters are switched off.
-// ---------------------------------------------------------------------------------------
 
 void CountAtlasMiss()
 {
@@ -287,9 +288,9 @@ void SetAtlasFigures(std::uint64_t PageCount, std::uint64_t UsedPixels)
     Profiler->SetCounter(&GPUProfiler::FrameCounters::AtlasUsedPixels, UsedPixels);
 }
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [Fonts]
-// ---------------------------------------------------------------------------------------
+// ----
 
 sc::TTF_Font* EnsureFont(TTF* self, TTF::Impl* impl, int pixelHeight)
 {
@@ -317,9 +318,9 @@ sc::TTF_Font* EnsureFont(TTF* self, TTF::Impl* impl, int pixelHeight)
     return Font;
 }
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [ASCII atlas]
-// ---------------------------------------------------------------------------------------
+// ----
 
 TTF::Impl::Atlas& EnsureAtlas(TTF* self, TTF::Impl* impl, int pixelHeight)
 {
@@ -334,9 +335,9 @@ TTF::Impl::Atlas& EnsureAtlas(TTF* self, TTF::Impl* impl, int pixelHeight)
 
 } // namespace ttf_detail
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [TTF]
-// ---------------------------------------------------------------------------------------
+// ----
 
 TTF::TTF() : sFontFile(AppPaths::FontFileMedium()), impl(new Impl) {}
 
@@ -411,9 +412,9 @@ void TTF::Destroy()
     ttf_detail::InvalidateModernTextureState();
 }
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [Queries]
-// ---------------------------------------------------------------------------------------
+// ----
 
 unsigned TTF::GetAtlasTexture(int pixelHeight)
 {

@@ -8,7 +8,7 @@
 // Quads have their lower-left corner in (X1, Y1) and upper-right in (X2, Y2) and carry
 // (u0, v1) and (u1, v0), so images stored top row first stand upright in y-up space.
 //
-// [Helpers] [ASCII path] [Unicode path] [Public operations]
+// Sections, in order: [Helpers], [ASCII path], [Unicode path], [Public operations]
 #include <algorithm>
 #include <cstring>
 
@@ -41,9 +41,9 @@ enum class Align
     Right,
 };
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [Helpers]
-// ---------------------------------------------------------------------------------------
+// ----
 
 // Emptied for each call; capacity never shrinks, freed at thread exit.
 std::vector<RendTexturedQuad>& TextQuadBuffer(size_t Count)
@@ -186,9 +186,9 @@ RendTexturedQuad BoxedGlyphQuad(const Glyph& G, const Atlas& A, int Columns, flo
     return MakeQuad(X1, Y - GH / 2.0f, X1 + GW, Y + GH / 2.0f, G.u0, G.v0, G.u1, G.v1);
 }
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [ASCII path]
-// ---------------------------------------------------------------------------------------
+// ----
 
 // Every byte one cell, control characters included (their cells are blank).
 void LayoutAscii3D(const Atlas& A, const char* Text, size_t Count, float X, float Y, float w, float h, Align How,
@@ -244,9 +244,9 @@ void DrawAscii2D(TTF* self, const char* Text, float X, float Y, int pixelHeight,
     SubmitQuads(A->texId, Quads, Color);
 }
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [Unicode path]
-// ---------------------------------------------------------------------------------------
+// ----
 
 void DrawUnicode3D(TTF* self, const std::vector<std::uint32_t>& Codepoints, float X, float Y, int pixelHeight,
                    const GLColor& Color, Align How)
@@ -346,9 +346,9 @@ void DrawLine3D(TTF* self, const char* sStr, float X, float Y, int pixelHeight, 
 
 } // namespace
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [Public operations]
-// ---------------------------------------------------------------------------------------
+// ----
 
 void TTF::Text3DL(const char* sStr, float X, float Y, float Z, int pixelHeight, const GLColor& Color)
 {

@@ -4,6 +4,10 @@
 // decoding). Included by those files, the tests and the fuzz target only.
 //
 // The Ensure* functions throw std::runtime_error; the public operations catch and log.
+//
+// Sections, in order: [Fonts and the ASCII atlas (ttf.cpp)],
+// [Glyphs beyond ASCII (ttf_unicode.cpp)], [Profiler counters (one place, see ttf.cpp)],
+// [UTF-8 (ttf_utf8.cpp)]
 
 #include <array>
 #include <cstdint>
@@ -82,7 +86,9 @@ void RequireReady(TTF* self, TTF::Impl* impl);
 // Hinting normal, kerning on, style normal: every font opened here.
 void ApplyFontSettings(sdl_compat::TTF_Font* Font);
 
-// ---- Fonts and the ASCII atlas (ttf.cpp) ------------------------------------------------
+// ----
+// [Fonts and the ASCII atlas (ttf.cpp)]
+// ----
 sdl_compat::TTF_Font* EnsureFont(TTF* self, TTF::Impl* impl, int pixelHeight);
 // Stable until Destroy.
 TTF::Impl::Atlas& EnsureAtlas(TTF* self, TTF::Impl* impl, int pixelHeight);
@@ -98,7 +104,9 @@ void InvalidateModernTextureState();
 // executable, else the assets' candidate all the same.
 std::string FallbackFontFile();
 
-// ---- Glyphs beyond ASCII (ttf_unicode.cpp) ------------------------------------------------
+// ----
+// [Glyphs beyond ASCII (ttf_unicode.cpp)]
+// ----
 // The fallback files in search order, in the assets directory; not checked for existence.
 std::vector<std::string> UnicodeFallbackFontFiles();
 // Null past the end of the list or when the file cannot be opened (retried next time).
@@ -116,14 +124,18 @@ TTF::Impl::GlyphTexture& StoreGlyphImage(TTF* self, TTF::Impl* impl, int bucketP
 // Deletes pages, standalone textures and fallback fonts (part of Destroy).
 void DestroyUnicodeGlyphs(TTF::Impl* impl);
 
-// ---- Profiler counters (one place, see ttf.cpp) -------------------------------------------
+// ----
+// [Profiler counters (one place, see ttf.cpp)]
+// ----
 void CountAtlasMiss();
 void CountAtlasUpload();
 void CountTextureUploadCall();
 void CountTextureUploadBytes(std::uint64_t Bytes);
 void SetAtlasFigures(std::uint64_t PageCount, std::uint64_t UsedPixels);
 
-// ---- UTF-8 (ttf_utf8.cpp) -----------------------------------------------------------------
+// ----
+// [UTF-8 (ttf_utf8.cpp)]
+// ----
 // Decodes one code point at Cursor and moves Cursor past the bytes it used. False at the
 // terminating zero. Bad sequences give '?': a stray or invalid lead byte uses one byte; a bad
 // continuation byte is swallowed with its sequence; a sequence cut off by the end gives one

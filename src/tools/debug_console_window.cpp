@@ -1,3 +1,4 @@
+// Sections, in order: [Actions], [Keys]
 #include "tools/debug_console_window.h"
 
 #include <fcntl.h>
@@ -279,7 +280,9 @@ void DebugConsoleWindow::SetToggleState(GLToggleButton* Toggle, bool bChecked)
     Toggle->sText = bChecked ? Toggle->sTextOn : Toggle->sTextOff;
 }
 
-// ---- Actions ----------------------------------------------------------------------------------
+// ----
+// [Actions]
+// ----
 
 void DebugConsoleWindow::CycleCategoryFilter()
 {
@@ -392,7 +395,9 @@ void DebugConsoleWindow::BackgroundTick()
         R->invalidateRectNDC(float(X1), float(Y1), float(X2), float(Y2), RenderDamageReason::Telemetry);
 }
 
-// ---- Keys -------------------------------------------------------------------------------------
+// ----
+// [Keys]
+// ----
 
 bool DebugConsoleWindow::HandleGlobalKey(int keySym, bool shiftMod, bool controlMod, bool altMod)
 {

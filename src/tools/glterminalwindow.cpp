@@ -106,7 +106,9 @@ void GLTerminalView::SetClipboardWriteAllowed(bool Allowed)
     }
 }
 
-// ---- GLTerminalWindow ------------------------------------------------------------------
+// ----
+// [GLTerminalWindow]
+// ----
 
 namespace {
 

@@ -47,7 +47,9 @@
 #include "ui/glchildwindow.h"
 #include "ui/glwindow.h"
 
-// ---- Palette ---------------------------------------------------------------------------
+// ----
+// [Palette]
+// ----
 
 // The drawn colour of palette index 0..15 (clamped); Bold brightens indexes 0..7.
 GLColor AnsiColor(int Index, bool Bold);

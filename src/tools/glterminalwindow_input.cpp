@@ -1,10 +1,7 @@
 // GLTerminalView's input: keys and typed text to bytes, the keyboard grab, the mouse (reports,
 // wheel, scroll bar, selection), copying screen text and the asynchronous paste.
 //
-//   [Keys]       KeyToSequence, WantsPriorityGlobalKey, HandleGlobalKey, typed text
-//   [Grab]       SetKeyboardGrab, UpdateParentStatusText
-//   [Mouse]      MouseProcessing, SendMouseReport
-//   [Clipboard]  the two copies, the paste and its bracket
+// Sections, in order: [Keys], [Grab], [Mouse], [Clipboard]
 #include "tools/glterminalwindow.h"
 
 #include <algorithm>
@@ -107,7 +104,10 @@ std::string WithoutPasteMarkers(const std::string& Text)
 
 } // namespace
 
-// ---- [Keys] ----------------------------------------------------------------------------
+// ----
+// [Keys]
+// ----
+// KeyToSequence, WantsPriorityGlobalKey, HandleGlobalKey, typed text.
 
 std::string GLTerminalView::KeyToSequence(int KeySym, bool ShiftMod, bool ControlMod, bool AltMod) const
 {
@@ -301,7 +301,10 @@ bool GLTerminalView::HandleTextInputChar(char c)
     return true;
 }
 
-// ---- [Grab] ----------------------------------------------------------------------------
+// ----
+// [Grab]
+// ----
+// SetKeyboardGrab, UpdateParentStatusText.
 
 void GLTerminalView::SetKeyboardGrab(bool Enabled)
 {
@@ -317,7 +320,10 @@ void GLTerminalView::UpdateParentStatusText() const
         pParentGLWindow->SetStatusBarText(KeyboardGrab ? kStatusTextGrab : kStatusText);
 }
 
-// ---- [Mouse] ---------------------------------------------------------------------------
+// ----
+// [Mouse]
+// ----
+// MouseProcessing, SendMouseReport.
 
 void GLTerminalView::SendMouseReport(int ButtonCode, bool Pressed, int Row, int Col)
 {
@@ -484,7 +490,10 @@ void GLTerminalView::MouseProcessing()
     }
 }
 
-// ---- [Clipboard] -----------------------------------------------------------------------
+// ----
+// [Clipboard]
+// ----
+// The two copies, the paste and its bracket.
 
 std::string GLTerminalView::ShownRowText(int ViewRow, int FromCol, int ToCol) const
 {

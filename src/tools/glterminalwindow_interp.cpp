@@ -3,19 +3,17 @@
 // clamped, and nothing here writes to the shell or the clipboard; replies and OSC 52 texts
 // wait in the view's queues.
 //
-//   [Bytes]       ProcessBytes, ProcessByte, UTF-8 assembly
-//   [Escape]      ESC finals and the reset (ESC c)
-//   [Parameters]  ParseCsiParams, HasPrivateMode
-//   [CSI]         ExecuteCsi, the modes, the scroll region
-//   [SGR]         ApplySgr with the 256-colour and 24-bit reduction
-//   [OSC]         FinishOsc
+// Sections, in order: [Bytes], [Escape], [Parameters], [CSI], [SGR], [OSC]
 #include "tools/glterminalwindow.h"
 
 #include <algorithm>
 
 #include "tools/terminal_osc52.h"
 
-// ---- [Bytes] ---------------------------------------------------------------------------
+// ----
+// [Bytes]
+// ----
+// ProcessBytes, ProcessByte, UTF-8 assembly.
 
 void GLTerminalView::ProcessBytes(const char* Data, std::size_t Size)
 {
@@ -134,7 +132,10 @@ void GLTerminalView::ProcessUtf8Byte(unsigned char Ch)
         PutCodepoint(TranslatePrintableCodepoint(Ch));
 }
 
-// ---- [Escape] --------------------------------------------------------------------------
+// ----
+// [Escape]
+// ----
+// ESC finals and the reset (ESC c).
 
 void GLTerminalView::EscapeByte(unsigned char Ch)
 {
@@ -204,7 +205,10 @@ void GLTerminalView::Reset()
     LastPrintedCodepoint = 0;
 }
 
-// ---- [Parameters] ----------------------------------------------------------------------
+// ----
+// [Parameters]
+// ----
+// ParseCsiParams, HasPrivateMode.
 
 std::vector<int> GLTerminalView::ParseCsiParams(int DefaultValue) const
 {
@@ -270,7 +274,10 @@ bool HasPrivateMode(const std::string& Params, int Mode)
     return Private && Building && Number == Mode;
 }
 
-// ---- [CSI] -----------------------------------------------------------------------------
+// ----
+// [CSI]
+// ----
+// ExecuteCsi, the modes, the scroll region.
 
 void GLTerminalView::ExecuteCsi(char Final)
 {
@@ -421,7 +428,10 @@ void GLTerminalView::SetScrollRegion(const std::vector<int>& Params)
     MoveCursor(OriginMode ? ScrollTop : 0, 0);
 }
 
-// ---- [SGR] -----------------------------------------------------------------------------
+// ----
+// [SGR]
+// ----
+// ApplySgr with the 256-colour and 24-bit reduction.
 
 namespace {
 
@@ -494,7 +504,10 @@ void GLTerminalView::ApplySgr(const std::vector<int>& Params)
     }
 }
 
-// ---- [OSC] -----------------------------------------------------------------------------
+// ----
+// [OSC]
+// ----
+// FinishOsc.
 
 void GLTerminalView::FinishOsc()
 {

@@ -1,19 +1,17 @@
 // GLTerminalView's screen model. Every operation expects Mutex held when the reader thread
 // may run, clamps what it is given and never reports an error.
 //
-//   [Cells]       BlankCell, CodepointCellWidth, TranslatePrintableCodepoint
-//   [Cursor]      MoveCursor and the C0 actions
-//   [Printing]    PutCodepoint: pending wrap, insert mode, wide-character repair
-//   [Scrolling]   the scroll region and the scrollback
-//   [Editing]     erase, insert and delete of lines and characters
-//   [Screens]     alternate screen, ResizeGrid
+// Sections, in order: [Cells], [Cursor], [Printing], [Scrolling], [Editing], [Screens]
 #include "tools/glterminalwindow.h"
 
 #include <algorithm>
 
 #include "tools/terminal_layout_math.h"
 
-// ---- [Cells] ---------------------------------------------------------------------------
+// ----
+// [Cells]
+// ----
+// BlankCell, CodepointCellWidth, TranslatePrintableCodepoint.
 
 GLTerminalView::Cell GLTerminalView::BlankCell(std::uint8_t Fg, std::uint8_t Bg, bool Bold, bool Reverse)
 {
@@ -83,7 +81,10 @@ bool GLTerminalView::GridReady() const
     return Rows > 0 && Cols > 0 && Grid.size() == static_cast<std::size_t>(Rows) * static_cast<std::size_t>(Cols);
 }
 
-// ---- [Cursor] --------------------------------------------------------------------------
+// ----
+// [Cursor]
+// ----
+// MoveCursor and the C0 actions.
 
 void GLTerminalView::MoveCursor(int Row, int Col)
 {
@@ -129,7 +130,10 @@ void GLTerminalView::Tab()
         PutCodepoint(32);
 }
 
-// ---- [Printing] ------------------------------------------------------------------------
+// ----
+// [Printing]
+// ----
+// PutCodepoint: pending wrap, insert mode, wide-character repair.
 
 void GLTerminalView::PutCodepoint(std::uint32_t Codepoint)
 {
@@ -167,7 +171,10 @@ void GLTerminalView::PutCodepoint(std::uint32_t Codepoint)
     }
 }
 
-// ---- [Scrolling] -----------------------------------------------------------------------
+// ----
+// [Scrolling]
+// ----
+// The scroll region and the scrollback.
 
 void GLTerminalView::AppendScrollbackLine(const Cell* Row)
 {
@@ -227,7 +234,10 @@ void GLTerminalView::ScrollDownOneLine()
     ScrollRegionDown(ScrollTop, ScrollBottom, 1);
 }
 
-// ---- [Editing] -------------------------------------------------------------------------
+// ----
+// [Editing]
+// ----
+// Erase, insert and delete of lines and characters.
 
 void GLTerminalView::ClearScreen(int Mode)
 {
@@ -319,7 +329,10 @@ void GLTerminalView::EraseChars(int Count)
     std::fill(Line + CursorCol, Line + std::min(Cols, CursorCol + Count), CurrentBlank());
 }
 
-// ---- [Screens] -------------------------------------------------------------------------
+// ----
+// [Screens]
+// ----
+// Alternate screen, ResizeGrid.
 
 void GLTerminalView::EnterAlternateScreen()
 {

@@ -1,13 +1,7 @@
 // GLTerminalView's shell session: /bin/bash on a pseudo-terminal, the reader thread, the
 // outgoing queue, the window size and stopping.
 //
-//   [Start]    StartShell: environment and argv prepared before forkpty (the child only
-//              calls execve and _exit: nothing else is safe after fork in a threaded process)
-//   [Reader]   ReaderLoop: poll for output, writability and wake-ups; replies and OSC 52
-//              texts taken under Mutex and handed on after releasing it
-//   [Writing]  WriteToPty and the bounded queue
-//   [Size]     ResizePty, SuspendForegroundJob
-//   [Stop]     StopShell
+// Sections, in order: [Start], [Reader], [Writing], [Size], [Stop]
 #include "tools/glterminalwindow.h"
 
 #include <fcntl.h>
@@ -75,7 +69,11 @@ bool GroupAlive(pid_t Group)
 
 } // namespace
 
-// ---- [Start] ---------------------------------------------------------------------------
+// ----
+// [Start]
+// ----
+// StartShell: environment and argv prepared before forkpty (the child only calls execve and
+// _exit: nothing else is safe after fork in a threaded process).
 
 bool GLTerminalView::StartShell()
 {
@@ -142,7 +140,11 @@ bool GLTerminalView::StartShell()
     return true;
 }
 
-// ---- [Reader] --------------------------------------------------------------------------
+// ----
+// [Reader]
+// ----
+// ReaderLoop: poll for output, writability and wake-ups; replies and OSC 52 texts taken under
+// Mutex and handed on after releasing it.
 
 void GLTerminalView::WakeReader() const
 {
@@ -219,7 +221,10 @@ void GLTerminalView::ReaderLoop()
     }
 }
 
-// ---- [Writing] -------------------------------------------------------------------------
+// ----
+// [Writing]
+// ----
+// WriteToPty and the bounded queue.
 
 std::size_t GLTerminalView::QueuedOutputBytes() const
 {
@@ -269,7 +274,10 @@ void GLTerminalView::WriteToPty(const std::string& Text)
         WakeReader();
 }
 
-// ---- [Size] ----------------------------------------------------------------------------
+// ----
+// [Size]
+// ----
+// ResizePty, SuspendForegroundJob.
 
 void GLTerminalView::ResizePty()
 {
@@ -298,7 +306,10 @@ bool GLTerminalView::SuspendForegroundJob()
     return kill(-Group, SIGTSTP) == 0;
 }
 
-// ---- [Stop] ----------------------------------------------------------------------------
+// ----
+// [Stop]
+// ----
+// StopShell.
 
 void GLTerminalView::StopShell()
 {

@@ -108,7 +108,9 @@ void GLTerminalView::EventMouseClick(int ButtonID, double x, double y)
         PasteClipboardToPty();
 }
 
-// ---- [Render] --------------------------------------------------------------------------
+// ----
+// [Render]
+// ----
 
 namespace {
 

@@ -34,7 +34,9 @@ inline GLTerminalLineEditRange GLTerminalLineEditRangeFor(int CursorRow, int Scr
     return Range;
 }
 
-// ---- Rows of the view (NDC, y up) ------------------------------------------------------
+// ----
+// [Rows of the view (NDC, y up)]
+// ----
 // Row r's text sits at GLTerminalTextRowTop - (r + 0.5) row heights; its drawn band runs from
 // 0.32 row heights above that down to 0.72 below, so neighbouring bands overlap by 0.04.
 inline constexpr double kTerminalBandAbove = 0.32;

@@ -1,3 +1,4 @@
+// Sections, in order: [Children], [Tab focus], [Keys and text], [State]
 #include "ui/glpanel.h"
 
 #include <algorithm>
@@ -95,7 +96,9 @@ void GLPanel::Destroy()
     pBackgroundColor = pBorderColor = nullptr;
 }
 
-// ---- Children ------------------------------------------------------------------------------
+// ----
+// [Children]
+// ----
 
 void GLPanel::AddChild(int Key, std::unique_ptr<GLChildWindow> pChild, bool bInitChild)
 {
@@ -259,7 +262,9 @@ void GLPanel::PurgeFromTabRing(GLChildWindow* Child)
     Child->ForEachDirectChild([this](GLChildWindow* Descendant) { PurgeFromTabRing(Descendant); });
 }
 
-// ---- Tab focus -----------------------------------------------------------------------------
+// ----
+// [Tab focus]
+// ----
 
 void GLPanel::SetTabFocusOrder(const std::vector<GLChildWindow*>& Targets)
 {
@@ -298,7 +303,9 @@ bool GLPanel::CycleTabFocus(bool bReverse)
     return false;
 }
 
-// ---- Keys and text -------------------------------------------------------------------------
+// ----
+// [Keys and text]
+// ----
 
 bool GLPanel::HandleGlobalKey(int KeySym, bool ShiftMod, bool ControlMod, bool AltMod)
 {
@@ -343,7 +350,9 @@ bool GLPanel::DispatchTextInputChar(char c)
     return false;
 }
 
-// ---- State ---------------------------------------------------------------------------------
+// ----
+// [State]
+// ----
 
 void GLPanel::SerializeState(json& j, const StateSerializer& SerializeChild) const
 {

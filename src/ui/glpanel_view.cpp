@@ -1,4 +1,6 @@
 // GLPanel: rectangles, layout, drawing and the hit test.
+//
+// Sections, in order: [Layout], [Hit test and drawing]
 #include "ui/glpanel.h"
 
 #include <GL/gl.h>
@@ -57,7 +59,9 @@ void GLPanel::GetChildRect(const GLChildWindow* pChild, double& X1, double& Y1, 
     Y2 = IYTop + pChild->SY2 * (IYBottom - IYTop);
 }
 
-// ---- Layout --------------------------------------------------------------------------------
+// ----
+// [Layout]
+// ----
 
 void GLPanel::SetChildLayoutWeight(int Key, double Weight)
 {
@@ -176,7 +180,9 @@ void GLPanel::AnchorChild(int Key, AnchorPreset Anchor, double WidthFrac, double
     Child->SX1 = X1, Child->SX2 = X1 + W, Child->SY1 = Y1, Child->SY2 = Y1 + H;
 }
 
-// ---- Hit test and drawing ------------------------------------------------------------------
+// ----
+// [Hit test and drawing]
+// ----
 
 bool GLPanel::ContainsPoint(double X, double Y) const
 {

@@ -1,3 +1,10 @@
+// GLWindow's model: life cycle, the state setters (each reports a real change as a
+// WindowEvent), geometry, border auto-hide, theme-scaled metrics, derived rectangles, the
+// status bar's fields and maximizing within the usable area. Drawing is in glwindow_render.cpp
+// and the pointer, keys and text are in glwindow_input.cpp; both work on the state kept here.
+//
+// Sections, in order: [Life cycle], [State setters], [Geometry], [Border auto-hide], [Metrics],
+// [Derived rectangles], [Status bar], [Maximize and the usable area]
 #include "ui/glwindow.h"
 
 #include <algorithm>
@@ -198,7 +205,9 @@ std::string TrimSpace(const std::string& Text)
 
 } // namespace
 
-// ---- Life cycle ---------------------------------------------------------------------------
+// ----
+// [Life cycle]
+// ----
 
 GLWindow::GLWindow() = default;
 
@@ -265,7 +274,9 @@ void GLWindow::SetColor(GLColor* pNewColor)
     pColor->Alpha = pNewColor->Alpha;
 }
 
-// ---- State setters ------------------------------------------------------------------------
+// ----
+// [State setters]
+// ----
 
 namespace {
 
@@ -330,7 +341,9 @@ void GLWindow::SetTitle(const std::string& Title)
     EmitWindowChange(WindowID, WindowEventType::TitleChanged, std::move(Event));
 }
 
-// ---- Geometry -----------------------------------------------------------------------------
+// ----
+// [Geometry]
+// ----
 
 void GLWindow::SetGeometry(double NewX1, double NewY1, double NewX2, double NewY2)
 {
@@ -375,7 +388,9 @@ void GLWindow::EnforceMinimumSize()
     Y2 = CY - 0.5 * NewH, Y1 = CY + 0.5 * NewH;
 }
 
-// ---- Border auto-hide ---------------------------------------------------------------------
+// ----
+// [Border auto-hide]
+// ----
 
 void GLWindow::SetBorderAutoHideEnabled(bool bEnabled, double DelaySec)
 {
@@ -411,7 +426,9 @@ void GLWindow::UpdateBorderAutoHide()
     bShowBorder = BorderAutoHideUntilMs != 0 && BorderAutoHideUntilMs >= NowMs();
 }
 
-// ---- Metrics ------------------------------------------------------------------------------
+// ----
+// [Metrics]
+// ----
 
 double GLWindow::GetScaledBorderWidthPx() const
 {
@@ -480,7 +497,9 @@ double GLWindow::GetStatusBarHeightNDC() const
     return 2.0 / H * GLTheme::ScalePx(std::max(StatusBarHeightPx, 0.0), 0.0, 512.0);
 }
 
-// ---- Derived rectangles -------------------------------------------------------------------
+// ----
+// [Derived rectangles]
+// ----
 
 bool GLWindow::GetStatusBarRect(double& OutX1, double& OutYTop, double& OutX2, double& OutYBottom) const
 {
@@ -542,7 +561,9 @@ void GLWindow::GetChildRectScaling(const GLChildWindow* pChild, double& X1Out, d
     Y2Out = Top + pChild->SY2 * (Bottom - Top);
 }
 
-// ---- Status bar ---------------------------------------------------------------------------
+// ----
+// [Status bar]
+// ----
 
 void GLWindow::SetStatusBarField(const std::string& Key, const std::string& Text, StatusBarAlign Align, int Order)
 {
@@ -601,7 +622,9 @@ void GLWindow::SetStatusBarText(const std::string& Text)
     }
 }
 
-// ---- Maximize and the usable area ---------------------------------------------------------
+// ----
+// [Maximize and the usable area]
+// ----
 
 void GLWindow::SetWindowedBounds(double NX1, double NY1, double NX2, double NY2)
 {

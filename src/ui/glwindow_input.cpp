@@ -1,12 +1,7 @@
 // GLWindow: the pointer, keys and text.
 //
-// Index
-//   Helpers          application, marks, cursors, hover loss, child order
-//   Pointer frame    MouseProcessing, ChildWindowMouseProcessingScaling
-//   Widget editing   HitChildResizeMode, Begin/Update/EndChildInteraction
-//   Window events    EventMouseOver/Out/Click/Release/DoubleClick, title-bar double click
-//   Keys and text    DispatchGlobalKey, DispatchPriorityGlobalKey, DispatchTextInput(Char)
-//   Older routine    ChildWindowMouseProcessing (placement by Justification; not called)
+// Sections, in order: [Helpers], [Pointer frame], [Widget editing], [Window events],
+// [Keys and text], [Older routine]
 //
 // Handlers called from here may add or remove widgets, so every pass walks a copy of the
 // keys and looks each widget up again after a call that could have removed it.
@@ -26,7 +21,10 @@
 
 namespace {
 
-// ---- Helpers --------------------------------------------------------------------------------
+// ----
+// [Helpers]
+// ----
+// Application, marks, cursors, hover loss, child order.
 
 // The status bar keeps at least this many pixels, and leaves this many above it.
 constexpr double kStatusBarMinPx = 18.0;
@@ -141,7 +139,10 @@ void AnchorOffset(const GLWindow& W, const std::string& Justification, double& X
 
 } // namespace
 
-// ---- Pointer frame --------------------------------------------------------------------------
+// ----
+// [Pointer frame]
+// ----
+// MouseProcessing, ChildWindowMouseProcessingScaling.
 
 int GLWindow::CursorFromTopLevelResizeMask(int Mask)
 {
@@ -375,7 +376,10 @@ void GLWindow::ChildWindowMouseProcessingScaling()
         A->SetCursor(Tarvik::CursorDefault, false);
 }
 
-// ---- Widget editing -------------------------------------------------------------------------
+// ----
+// [Widget editing]
+// ----
+// HitChildResizeMode, Begin/Update/EndChildInteraction.
 
 int GLWindow::HitChildResizeMode(const GLChildWindow* pChild, double CX1, double CY1, double CX2, double CY2,
                                  double mx, double my) const
@@ -459,7 +463,10 @@ void GLWindow::EndChildInteraction()
     PointerInteraction.ChildMode = 0;
 }
 
-// ---- Window events --------------------------------------------------------------------------
+// ----
+// [Window events]
+// ----
+// EventMouseOver/Out/Click/Release/DoubleClick, title-bar double click.
 
 void GLWindow::EventMouseOver()
 {
@@ -532,7 +539,10 @@ bool GLWindow::HandleTitleBarDoubleClick(int ButtonID, double mx, double my)
     return true;
 }
 
-// ---- Keys and text --------------------------------------------------------------------------
+// ----
+// [Keys and text]
+// ----
+// DispatchGlobalKey, DispatchPriorityGlobalKey, DispatchTextInput(Char).
 
 bool GLWindow::DispatchGlobalKey(int KeySym, bool ShiftMod, bool ControlMod, bool AltMod)
 {
@@ -590,7 +600,10 @@ bool GLWindow::DispatchTextInputChar(char c)
     return false;
 }
 
-// ---- Older routine --------------------------------------------------------------------------
+// ----
+// [Older routine]
+// ----
+// ChildWindowMouseProcessing (placement by Justification; not called).
 
 void GLWindow::ChildWindowMouseProcessing()
 {

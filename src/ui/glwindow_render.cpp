@@ -2,7 +2,7 @@
 // status bar, border, the widgets and the debug outline. Every primitive opens and closes
 // its own nested Rend group, so the window draws the same inside an outer group or alone.
 //
-// [Helpers] [Window] [Widgets] [Status bar]
+// Sections, in order: [Helpers], [Window], [Widgets], [Status bar]
 #include "ui/glwindow.h"
 
 #include <GL/gl.h>
@@ -28,9 +28,9 @@ using GLWindowTextFit::SplitWindowStatusLines;
 
 namespace {
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [Helpers]
-// ---------------------------------------------------------------------------------------
+// ----
 
 using GLUiInternal::Renderer;
 
@@ -231,9 +231,9 @@ void DrawDebugOutline(const GLWindow& Window, double OX, double OY)
 
 } // namespace
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [Window]
-// ---------------------------------------------------------------------------------------
+// ----
 
 void GLWindow::Render(double DeltaX, double DeltaY)
 {
@@ -292,9 +292,9 @@ void GLWindow::Render(double DeltaX, double DeltaY)
         R->endFrame();
 }
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [Widgets]
-// ---------------------------------------------------------------------------------------
+// ----
 
 void GLWindow::RenderChildWindows(double DeltaX, double DeltaY)
 {
@@ -335,9 +335,9 @@ void GLWindow::RenderChildWindows(double DeltaX, double DeltaY)
     });
 }
 
-// ---------------------------------------------------------------------------------------
+// ----
 // [Status bar]
-// ---------------------------------------------------------------------------------------
+// ----
 
 void GLWindow::RenderStatusBar(double DeltaX, double DeltaY) const
 {

@@ -1,3 +1,4 @@
+// Sections, in order: [Layout], [Drawing], [Pointer]
 #include "video/glmediacontrols.h"
 
 #include <algorithm>
@@ -112,7 +113,9 @@ const GLColor& GLMediaControls::RainbowColor(int Index)
     return kRainbow[Index < 0 ? 5 : Index % 6];
 }
 
-// ---- Layout ---------------------------------------------------------------------------------
+// ----
+// [Layout]
+// ----
 
 void GLMediaControls::GetButtonBounds(int Index, double& BX1, double& BY1, double& BX2, double& BY2) const
 {
@@ -139,7 +142,9 @@ int GLMediaControls::HitTest(double X, double Y) const
     return ButtonNone;
 }
 
-// ---- Drawing --------------------------------------------------------------------------------
+// ----
+// [Drawing]
+// ----
 
 void GLMediaControls::Render(double DeltaX, double DeltaY)
 {
@@ -224,7 +229,9 @@ void GLMediaControls::DrawButtonIcon(int Index, double BX1, double BY1, double B
     }
 }
 
-// ---- Pointer --------------------------------------------------------------------------------
+// ----
+// [Pointer]
+// ----
 
 void GLMediaControls::EventMouseOut()
 {

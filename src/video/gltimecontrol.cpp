@@ -1,5 +1,7 @@
 // GLTimeControl: construction, palette and input (the seek drag, the display-mode toggle,
 // double-click editing and the keys).
+//
+// Sections, in order: [Pointer], [Keys]
 #include "video/gltimecontrol.h"
 
 #include <algorithm>
@@ -97,7 +99,9 @@ void GLTimeControl::DeleteColours()
     }
 }
 
-// ---- Pointer --------------------------------------------------------------------------------
+// ----
+// [Pointer]
+// ----
 
 void GLTimeControl::MouseProcessing()
 {
@@ -192,7 +196,9 @@ void GLTimeControl::EventMouseOut()
     HoveredMarkerIndex = -1;
 }
 
-// ---- Keys -----------------------------------------------------------------------------------
+// ----
+// [Keys]
+// ----
 
 bool GLTimeControl::HandleGlobalKey(int KeySym, bool ShiftMod, bool ControlMod, bool AltMod)
 {

@@ -1,5 +1,8 @@
 // GLTimeControl: playback state, range, markers, the time/position mapping and the saved
 // "time_control" state.
+//
+// Sections, in order: [Playback state], [Range], [Markers], [Display mode and envelope],
+// [Time and position], [Saved state]
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -85,7 +88,9 @@ void Notify(const char* Title, const std::string& Text, int DurationMs)
 
 } // namespace gltimecontrol_detail
 
-// ---- Playback state -------------------------------------------------------------------------
+// ----
+// [Playback state]
+// ----
 
 void GLTimeControl::ClampState()
 {
@@ -134,7 +139,9 @@ double GLTimeControl::DisplayedTimeSec() const
     return bDragging ? PreviewTimeSec : CurrentTimeSec;
 }
 
-// ---- Range ----------------------------------------------------------------------------------
+// ----
+// [Range]
+// ----
 
 bool GLTimeControl::HasRangeSelection() const
 {
@@ -201,7 +208,9 @@ void GLTimeControl::ClearRange(bool bEmitNotification)
         Notify("Timeline Range", "Cleared In/Out range", 1700);
 }
 
-// ---- Markers --------------------------------------------------------------------------------
+// ----
+// [Markers]
+// ----
 
 GLColor GLTimeControl::MarkerPaletteColor(int Index)
 {
@@ -288,7 +297,9 @@ void GLTimeControl::AddMarker(double TimeSec)
     Notify("Timeline Marker", M.Label + " @ " + FormatTimeLabel(T), 1700);
 }
 
-// ---- Display mode and envelope ----------------------------------------------------------------
+// ----
+// [Display mode and envelope]
+// ----
 
 bool GLTimeControl::ShouldDrawAudioEnvelope() const
 {
@@ -322,7 +333,9 @@ void GLTimeControl::ToggleDisplayMode()
     Mode = Mode == DisplayModeRuler ? DisplayModeAuto : DisplayModeRuler;
 }
 
-// ---- Time and position ----------------------------------------------------------------------
+// ----
+// [Time and position]
+// ----
 
 double GLTimeControl::TimeForMouse(double MouseX) const
 {
@@ -359,7 +372,9 @@ std::string GLTimeControl::FormatTimeLabel(double TimeSec) const
     return FormatStripTime(TimeSec);
 }
 
-// ---- Saved state ------------------------------------------------------------------------------
+// ----
+// [Saved state]
+// ----
 
 void GLTimeControl::SerializeExtraState(json& j) const
 {

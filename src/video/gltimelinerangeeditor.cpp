@@ -1,3 +1,4 @@
+// Sections, in order: [Values], [Saved state], [Geometry], [Pointer], [Drawing]
 #include "video/gltimelinerangeeditor.h"
 
 #include <algorithm>
@@ -69,7 +70,9 @@ void GLTimelineRangeEditor::DeleteColours()
     }
 }
 
-// ---- Values ---------------------------------------------------------------------------------
+// ----
+// [Values]
+// ----
 
 double GLTimelineRangeEditor::Clamp01(double V)
 {
@@ -140,7 +143,9 @@ void GLTimelineRangeEditor::SetPlayhead(double NewValue, bool bEmitSignal)
         SignalPlayheadChanged.emit(PlayheadValue);
 }
 
-// ---- Saved state ------------------------------------------------------------------------------
+// ----
+// [Saved state]
+// ----
 
 void GLTimelineRangeEditor::SerializeExtraState(json& j) const
 {
@@ -166,7 +171,9 @@ void GLTimelineRangeEditor::ApplyExtraState(const json& j)
     ActiveDrag = DragNone;
 }
 
-// ---- Geometry -------------------------------------------------------------------------------
+// ----
+// [Geometry]
+// ----
 
 GLTimelineRangeEditor::Box GLTimelineRangeEditor::GetTrackBounds() const
 {
@@ -193,7 +200,9 @@ double GLTimelineRangeEditor::ValueFromMouse(double X) const
     return SnapValue(TToValue(Clamp01((X - Track.X1) / std::max(Track.X2 - Track.X1, 1e-9))));
 }
 
-// ---- Pointer --------------------------------------------------------------------------------
+// ----
+// [Pointer]
+// ----
 
 void GLTimelineRangeEditor::EventMouseOut()
 {
@@ -277,7 +286,9 @@ void GLTimelineRangeEditor::MouseProcessing()
     }
 }
 
-// ---- Drawing --------------------------------------------------------------------------------
+// ----
+// [Drawing]
+// ----
 
 void GLTimelineRangeEditor::Render(double DeltaX, double DeltaY)
 {

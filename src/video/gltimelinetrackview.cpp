@@ -1,3 +1,9 @@
+// GLTimelineTrackView: life cycle, the mapping between values and the visible window, tracks,
+// clips and markers with their lookups, header and row geometry, the pointer and drawing. The
+// owner keeps the data and clicks and drags only emit selection, trim, delete and marker
+// requests, so the whole widget fits in one file.
+//
+// Sections, in order: [Values], [Tracks, clips, markers], [Geometry], [Pointer], [Drawing]
 #include "video/gltimelinetrackview.h"
 
 #include <GL/gl.h>
@@ -78,7 +84,9 @@ void GLTimelineTrackView::DeleteColours()
     }
 }
 
-// ---- Values ---------------------------------------------------------------------------------
+// ----
+// [Values]
+// ----
 
 double GLTimelineTrackView::Clamp01(double V)
 {
@@ -147,7 +155,9 @@ void GLTimelineTrackView::SetPlayhead(double NewValue, bool bEmitSignal)
         SignalPlayheadChanged.emit(PlayheadValue);
 }
 
-// ---- Tracks, clips, markers -----------------------------------------------------------------
+// ----
+// [Tracks, clips, markers]
+// ----
 
 void GLTimelineTrackView::SetTracks(const std::vector<Track>& NewTracks)
 {
@@ -231,7 +241,9 @@ int GLTimelineTrackView::FindMarkerNearValue(double Value, double ToleranceValue
     return Best;
 }
 
-// ---- Geometry -------------------------------------------------------------------------------
+// ----
+// [Geometry]
+// ----
 
 GLTimelineTrackView::Box GLTimelineTrackView::GetHeaderBounds() const
 {
@@ -314,7 +326,9 @@ GLTimelineTrackView::TrimHandleHit GLTimelineTrackView::FindTrimHandleAt(double 
     return {};
 }
 
-// ---- Pointer --------------------------------------------------------------------------------
+// ----
+// [Pointer]
+// ----
 
 void GLTimelineTrackView::MouseProcessing()
 {
@@ -388,7 +402,9 @@ void GLTimelineTrackView::EventMouseOut()
         HoveredClip = ClipHit();
 }
 
-// ---- Drawing --------------------------------------------------------------------------------
+// ----
+// [Drawing]
+// ----
 
 void GLTimelineTrackView::Render(double DeltaX, double DeltaY)
 {

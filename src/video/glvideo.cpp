@@ -1,5 +1,7 @@
 // GLVideo: opening a file, releasing it, the texture upload, drawing, the audio tap and
 // output switch, and the source recorder's "not recording" answers.
+//
+// Sections, in order: [Still frame], [Debug text], [PNG snapshot], [Source recorder]
 #include "video/glvideo.h"
 
 #include <cmath>
@@ -487,7 +489,9 @@ void GLVideo::SetAudioOutputEnabled(bool bEnabled)
         AudioPlayer->SetActive(bEnabled && bPlaying && !bPaused);
 }
 
-// --- Still frame ------------------------------------------------------------------------------
+// ----
+// [Still frame]
+// ----
 
 bool GLVideo::LoadStaticFrameAtSeconds(double Seconds)
 {
@@ -582,7 +586,9 @@ bool GLVideo::LoadStaticFrameAtSeconds(double Seconds)
     return true;
 }
 
-// --- Debug text ------------------------------------------------------------------------------
+// ----
+// [Debug text]
+// ----
 
 std::string GLVideo::DebugOverlayText()
 {
@@ -634,7 +640,9 @@ std::string GLVideo::DebugOverlayText()
     return Text;
 }
 
-// --- PNG snapshot ----------------------------------------------------------------------------
+// ----
+// [PNG snapshot]
+// ----
 
 bool GLVideo::SaveCurrentFramePNG(std::string& OutSavePath, std::string& OutDisplayPath, std::string& OutError)
 {
@@ -710,7 +718,10 @@ bool GLVideo::SaveCurrentFramePNG(std::string& OutSavePath, std::string& OutDisp
     return true;
 }
 
-// --- Source recorder: until a recording can be started, nothing records ----------------------
+// ----
+// [Source recorder]
+// ----
+// Until a recording can be started, nothing records.
 
 bool GLVideo::IsRecording() const
 {

@@ -1,6 +1,8 @@
 // The audio envelope and the timeline thumbnails of a video: the bucket model and its level
 // pyramid, the queries, the preload jobs (cache first, then a second decoding pass of their
 // own) and the two decoders.
+//
+// Sections, in order: [Envelope queries], [Thumbnail queries], [Preload protocol], [Decoders]
 #include "video/glvideocache.h"
 
 #include <algorithm>
@@ -129,7 +131,9 @@ double ThumbnailTargetSec(int Index, int Count, int RequestedCount, double Durat
 
 namespace gc = GLVideoCache;
 
-// --- Envelope queries ------------------------------------------------------------------------
+// ----
+// [Envelope queries]
+// ----
 
 void GLVideo::ResetAudioEnvelope()
 {
@@ -246,7 +250,9 @@ bool GLVideo::CopyAudioEnvelopeLod(double StartSec, double EndSec, int TargetSam
     return std::any_of(OutBuckets.begin(), OutBuckets.end(), [](const AudioEnvelopeBucket& B) { return !gc::IsEmpty(B); });
 }
 
-// --- Thumbnail queries -----------------------------------------------------------------------
+// ----
+// [Thumbnail queries]
+// ----
 
 bool GLVideo::HasTimelineThumbnails()
 {
@@ -262,7 +268,9 @@ bool GLVideo::CopyTimelineThumbnails(std::vector<TimelineThumbnail>& Out, std::u
     return !Out.empty();
 }
 
-// --- Preload protocol ------------------------------------------------------------------------
+// ----
+// [Preload protocol]
+// ----
 
 namespace {
 
@@ -376,7 +384,9 @@ void GLVideo::StopTimelineThumbnailPreload()
     StopPreload(TimelineThumbnailPreloadState, bTimelineThumbnailPreloadCancel, bTimelineThumbnailPreloading);
 }
 
-// --- Decoders ----------------------------------------------------------------------------------
+// ----
+// [Decoders]
+// ----
 
 namespace {
 

@@ -1,3 +1,11 @@
+// GLVideoPane: life cycle, the main output's strip and time control with their styles, the
+// transport and seeks (to the local video, or to the owner for a seekable remote stream),
+// switching between a file, a camera and a stream provider, drawing and the pointer. It also
+// defines the seek clamp, envelope samples and transport commands of glvideo_shared.h, which
+// the video window uses too.
+//
+// Sections, in order: [Life cycle], [Main-output widgets and styles], [Transport and seeking],
+// [Sources], [Drawing], [Pointer]
 #include "video/glvideopane.h"
 
 #include <GL/gl.h>
@@ -111,7 +119,9 @@ GLVideoPane::~GLVideoPane()
     DestroyVideo();
 }
 
-// ---- Life cycle -------------------------------------------------------------------------------
+// ----
+// [Life cycle]
+// ----
 
 bool GLVideoPane::Init()
 {
@@ -171,7 +181,9 @@ void GLVideoPane::DestroyVideo()
     pVideo.reset();
 }
 
-// ---- Main-output widgets and styles -----------------------------------------------------------
+// ----
+// [Main-output widgets and styles]
+// ----
 
 void GLVideoPane::EnsureMainTimelineWidgets()
 {
@@ -279,7 +291,9 @@ void GLVideoPane::StyleTimelineWidgets()
     }
 }
 
-// ---- Transport and seeking --------------------------------------------------------------------
+// ----
+// [Transport and seeking]
+// ----
 
 bool GLVideoPane::ShowsSeekableRemoteStream() const
 {
@@ -374,7 +388,9 @@ void GLVideoPane::UpdateTimelinePlaybackState()
         pThumbnailStrip->SetPlaybackState(Current, Duration);
 }
 
-// ---- Sources ----------------------------------------------------------------------------------
+// ----
+// [Sources]
+// ----
 
 bool GLVideoPane::LoadVideoFile(const std::string& Path, bool bAutoPlay)
 {
@@ -559,7 +575,9 @@ void GLVideoPane::ReleaseStreamSource()
     RemoteStreamDurationSec = 0.0;
 }
 
-// ---- Drawing ----------------------------------------------------------------------------------
+// ----
+// [Drawing]
+// ----
 
 void GLVideoPane::Render(double RX1, double RY1, double RX2, double RY2, double DeltaX, double DeltaY)
 {
@@ -689,7 +707,9 @@ void GLVideoPane::DrawPaneLabel(double X1, double YTop, double X2, double YBotto
     R->endFrame();
 }
 
-// ---- Pointer ----------------------------------------------------------------------------------
+// ----
+// [Pointer]
+// ----
 
 void GLVideoPane::EventMouseClick(int ButtonID, double x, double y)
 {

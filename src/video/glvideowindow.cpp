@@ -1,3 +1,9 @@
+// GLVideoWindow: life cycle with the timeline widgets built once, loading and seeking the
+// video, the compact preview tile, drawing with the In/Out range loop and the audio preload
+// overlay, and the pointer. Seek clamp, envelope samples and transport commands are the shared
+// ones of glvideo_shared.h, so the window and the video pane behave alike.
+//
+// Sections, in order: [Life cycle], [Video], [Preview tile], [Drawing], [Pointer]
 #include "video/glvideowindow.h"
 
 #include <GL/gl.h>
@@ -83,7 +89,9 @@ void GLVideoWindow::DestroyVideo()
     pGLVideo = nullptr;
 }
 
-// ---- Life cycle -------------------------------------------------------------------------------
+// ----
+// [Life cycle]
+// ----
 
 bool GLVideoWindow::Init()
 {
@@ -201,7 +209,9 @@ void GLVideoWindow::Destroy()
     GLWindow::Destroy();
 }
 
-// ---- Video ------------------------------------------------------------------------------------
+// ----
+// [Video]
+// ----
 
 bool GLVideoWindow::LoadVideoFile(const std::string& Path, bool bAutoPlay)
 {
@@ -270,7 +280,9 @@ void GLVideoWindow::HandleMediaControlClick(int ButtonID)
         RunVideoTransportButton(*pGLVideo, ButtonID);
 }
 
-// ---- Preview tile -----------------------------------------------------------------------------
+// ----
+// [Preview tile]
+// ----
 
 void GLVideoWindow::SetPreviewTileMode(bool bEnabled)
 {
@@ -332,7 +344,9 @@ void GLVideoWindow::SetPreviewFocusSelected(bool bSelected)
     }
 }
 
-// ---- Drawing ----------------------------------------------------------------------------------
+// ----
+// [Drawing]
+// ----
 
 void GLVideoWindow::Render(double DeltaX, double DeltaY)
 {
@@ -483,7 +497,9 @@ void GLVideoWindow::RenderAudioPreloadOverlay(double DeltaX, double DeltaY)
     R->invalidateRectNDC(float(PX1), float(PTop), float(PX2), float(PBottom), RenderDamageReason::Animation);
 }
 
-// ---- Pointer ----------------------------------------------------------------------------------
+// ----
+// [Pointer]
+// ----
 
 void GLVideoWindow::EventMouseClick(int ButtonID, double x, double y)
 {

@@ -1,3 +1,4 @@
+// Sections, in order: [Items], [Layout], [Pointer], [State], [Drawing]
 #include "widgets/glassetgrid.h"
 
 #include <algorithm>
@@ -73,7 +74,9 @@ void GLAssetGrid::DeleteColours()
     }
 }
 
-// ---- Items ----------------------------------------------------------------------------------
+// ----
+// [Items]
+// ----
 
 void GLAssetGrid::AddItem(const Item& NewItem)
 {
@@ -113,7 +116,9 @@ void GLAssetGrid::SetSelectedIndex(int Index, bool bEmitSignal)
         SignalItemClicked.emit(Index);
 }
 
-// ---- Layout ---------------------------------------------------------------------------------
+// ----
+// [Layout]
+// ----
 
 int GLAssetGrid::ComputeColumnCount() const
 {
@@ -165,7 +170,9 @@ int GLAssetGrid::FindItemAt(double X, double Y) const
     return -1;
 }
 
-// ---- Pointer --------------------------------------------------------------------------------
+// ----
+// [Pointer]
+// ----
 
 void GLAssetGrid::MouseProcessing()
 {
@@ -201,7 +208,9 @@ void GLAssetGrid::EventMouseDoubleClick(int ButtonID)
         SignalItemDoubleClicked.emit(SelectedIndex);
 }
 
-// ---- State ----------------------------------------------------------------------------------
+// ----
+// [State]
+// ----
 
 void GLAssetGrid::SerializeExtraState(json& j) const
 {
@@ -218,7 +227,9 @@ void GLAssetGrid::ApplyExtraState(const json& j)
     HoveredIndex = -1;
 }
 
-// ---- Drawing --------------------------------------------------------------------------------
+// ----
+// [Drawing]
+// ----
 
 void GLAssetGrid::Render(double DeltaX, double DeltaY)
 {

@@ -1,3 +1,4 @@
+// Sections, in order: [GLBarChartModel], [GLBarChart: life cycle], [Pointer]
 #include "widgets/glbarchart.h"
 
 #include <algorithm>
@@ -10,7 +11,9 @@
 #include "text/gltheme.h"
 #include "widgets/glvaluecontrol.h"
 
-// ---- GLBarChartModel -----------------------------------------------------------------------
+// ----
+// [GLBarChartModel]
+// ----
 
 bool GLBarChartModel::IsDrawable(const GLBarChartBar& B)
 {
@@ -38,7 +41,9 @@ bool GLBarChartModel::GetValueBounds(double& OutMinValue, double& OutMaxValue) c
     return bFound;
 }
 
-// ---- GLBarChart: life cycle ----------------------------------------------------------------
+// ----
+// [GLBarChart: life cycle]
+// ----
 
 GLBarChart::GLBarChart() = default;
 
@@ -107,7 +112,9 @@ int GLBarChart::TextPx() const
     return R ? R->FontSmallPx : 16;
 }
 
-// ---- Pointer -------------------------------------------------------------------------------
+// ----
+// [Pointer]
+// ----
 
 bool GLBarChart::IsInsidePlot(double X, double Y) const
 {

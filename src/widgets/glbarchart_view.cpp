@@ -53,7 +53,9 @@ Slots SlotGeometry(double PlotW, std::size_t Count, double BarGapFrac)
 
 } // namespace GLBarChartView
 
-// ---- GLBarChart: drawing -------------------------------------------------------------------
+// ----
+// [GLBarChart: drawing]
+// ----
 
 namespace {
 

@@ -1,3 +1,9 @@
+// GLButton: the text lines of buttons, labels and tooltips (cut at "\n", wrapped to a width),
+// life cycle, the image (loaded or a shared texture), pointer and activation-key events, and
+// drawing of the body, image, bevel and text. The toggle, multi-state toggle and key capture
+// buttons derive from it and draw through these same functions.
+//
+// Sections, in order: [Text lines], [Life cycle], [Image], [Events], [Drawing]
 #include "widgets/glbutton.h"
 
 #include <GL/gl.h>
@@ -46,7 +52,9 @@ size_t WholeCharactersWithin(const std::string& Line, size_t Pos, size_t MaxByte
 
 } // namespace
 
-// ---- Text lines ---------------------------------------------------------------------------
+// ----
+// [Text lines]
+// ----
 
 std::vector<std::string> SplitLabelLines(const std::string& Text)
 {
@@ -100,7 +108,9 @@ std::vector<std::string> WrapLabelLines(const std::string& Text, int MaxChars)
     return Out;
 }
 
-// ---- Life cycle ---------------------------------------------------------------------------
+// ----
+// [Life cycle]
+// ----
 
 GLButton::GLButton() = default;
 
@@ -138,7 +148,9 @@ void GLButton::Destroy()
     }
 }
 
-// ---- Image --------------------------------------------------------------------------------
+// ----
+// [Image]
+// ----
 
 bool GLButton::SetImage(const std::string& ImagePath)
 {
@@ -203,7 +215,9 @@ void GLButton::ClearImage()
     sImagePath.clear();
 }
 
-// ---- Events -------------------------------------------------------------------------------
+// ----
+// [Events]
+// ----
 
 void GLButton::EventMouseOver()
 {
@@ -269,7 +283,9 @@ bool GLButton::HandleGlobalKey(int KeySym, bool ShiftMod, bool ControlMod, bool 
     return true;
 }
 
-// ---- Drawing ------------------------------------------------------------------------------
+// ----
+// [Drawing]
+// ----
 
 void GLButton::Render(double DeltaX, double DeltaY)
 {

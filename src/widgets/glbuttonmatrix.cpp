@@ -1,3 +1,4 @@
+// Sections, in order: [Cells], [Geometry], [Pointer], [Drawing]
 #include "widgets/glbuttonmatrix.h"
 
 #include <GL/gl.h>
@@ -66,7 +67,9 @@ void GLButtonMatrix::Destroy()
         DeleteColour(*C);
 }
 
-// ---- Cells ---------------------------------------------------------------------------------
+// ----
+// [Cells]
+// ----
 
 void GLButtonMatrix::ClearImageOf(Cell& C)
 {
@@ -190,7 +193,9 @@ bool GLButtonMatrix::SetCellImage(int Row, int Col, const std::string& ImagePath
     return true;
 }
 
-// ---- Geometry ------------------------------------------------------------------------------
+// ----
+// [Geometry]
+// ----
 
 bool GLButtonMatrix::GetCellRect(int Row, int Col, double& X1, double& Y1, double& X2, double& Y2) const
 {
@@ -292,7 +297,9 @@ void GLButtonMatrix::DrawCellImage(const Cell& C, double X1, double Y1, double X
                         float(Q.U2), float(Q.V2), GLColor(1.0f, 1.0f, 1.0f, 1.0f), 0.0f, false);
 }
 
-// ---- Pointer -------------------------------------------------------------------------------
+// ----
+// [Pointer]
+// ----
 
 void GLButtonMatrix::SetHoverCell(int Row, int Col)
 {
@@ -378,7 +385,9 @@ void GLButtonMatrix::EventMouseDoubleClick(int ButtonID)
         SignalCellDoubleClick.emit(HoverRow, HoverCol);
 }
 
-// ---- Drawing -------------------------------------------------------------------------------
+// ----
+// [Drawing]
+// ----
 
 void GLButtonMatrix::Render(double DeltaX, double DeltaY)
 {

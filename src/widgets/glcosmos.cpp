@@ -146,7 +146,9 @@ void DrawNebulaWisp(double Cx, double Cy, double Rx, double Ry, double Time, dou
     R->endFrame();
 }
 
-// ---- The spacecraft ---------------------------------------------------------------------
+// ----
+// [The spacecraft]
+// ----
 
 struct ShipPose
 {

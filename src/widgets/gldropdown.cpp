@@ -1,5 +1,7 @@
 // GLDropdown: items, selection, popup state, scroll-bar coupling, pointer, keys and saved
 // state. Drawing lives in gldropdown_view.cpp.
+//
+// Sections, in order: [Items], [Selection and popup], [Pointer], [Keys], [State]
 #include "widgets/gldropdown.h"
 
 #include <algorithm>
@@ -58,7 +60,9 @@ void GLDropdown::Destroy()
     }
 }
 
-// ---- Items ----------------------------------------------------------------------------------
+// ----
+// [Items]
+// ----
 
 void GLDropdown::SetModel(const std::shared_ptr<GLStringListModel>& Model)
 {
@@ -95,7 +99,9 @@ void GLDropdown::ClearItems()
     SyncScrollBarFromView();
 }
 
-// ---- Selection and popup --------------------------------------------------------------------
+// ----
+// [Selection and popup]
+// ----
 
 void GLDropdown::SetSelectedIndex(int Index, bool bEmitSignal)
 {
@@ -225,7 +231,9 @@ void GLDropdown::ScrollBy(int Rows)
     SyncScrollBarFromView();
 }
 
-// ---- Pointer --------------------------------------------------------------------------------
+// ----
+// [Pointer]
+// ----
 
 void GLDropdown::MouseProcessing()
 {
@@ -325,7 +333,9 @@ void GLDropdown::EventMouseOut()
     HoverIndex = -1;
 }
 
-// ---- Keys -----------------------------------------------------------------------------------
+// ----
+// [Keys]
+// ----
 
 bool GLDropdown::HandleGlobalKey(int KeySym, bool ShiftMod, bool ControlMod, bool AltMod)
 {
@@ -395,7 +405,9 @@ bool GLDropdown::HandleGlobalKey(int KeySym, bool ShiftMod, bool ControlMod, boo
     }
 }
 
-// ---- State ----------------------------------------------------------------------------------
+// ----
+// [State]
+// ----
 
 unsigned GLDropdown::GetStatePersistenceFlags() const
 {

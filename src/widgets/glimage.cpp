@@ -1,5 +1,7 @@
 // GLImage: construction, image loading, input and saved state. Geometry and drawing are in
 // glimage_view.cpp.
+//
+// Sections, in order: [Input], [Saved state]
 #include "widgets/glimage.h"
 
 #include <algorithm>
@@ -226,7 +228,9 @@ void GLImage::SyncViewFromScrollBars()
         EmitViewChanged(false);
 }
 
-// ---- Input ---------------------------------------------------------------------------------
+// ----
+// [Input]
+// ----
 
 void GLImage::MouseProcessing()
 {
@@ -328,7 +332,9 @@ bool GLImage::HandleGlobalKey(int KeySym, bool ShiftMod, bool ControlMod, bool A
     }
 }
 
-// ---- Saved state ---------------------------------------------------------------------------
+// ----
+// [Saved state]
+// ----
 
 void GLImage::SerializeExtraState(nlohmann::json& j) const
 {

@@ -1,3 +1,10 @@
+// GLLineChartModel and GLLineChart: the model's bounds, the chart's life cycle, model and
+// modes, the horizontal view with its minimum span and follow-to-end, the saved state, drawing
+// and the pointer with its hover. Axis ticks, point reduction and the mappings are pure
+// routines in gllinechart_view.cpp, kept apart because the bar chart shares them.
+//
+// Sections, in order: [GLLineChartModel], [GLLineChart: life cycle], [Model and modes], [View],
+// [State], [Drawing], [Pointer]
 #include "widgets/gllinechart.h"
 
 #include <algorithm>
@@ -111,7 +118,9 @@ void ReadNumber(const nlohmann::json& j, const char* Key, double& Field)
 
 } // namespace
 
-// ---- GLLineChartModel ----------------------------------------------------------------------
+// ----
+// [GLLineChartModel]
+// ----
 
 void GLLineChartModel::Clear()
 {
@@ -176,7 +185,9 @@ bool GLLineChartModel::GetVisibleYBounds(double XMin, double XMax, double& OutMi
     return Range.Write(OutMin, OutMax);
 }
 
-// ---- GLLineChart: life cycle ---------------------------------------------------------------
+// ----
+// [GLLineChart: life cycle]
+// ----
 
 GLLineChart::GLLineChart() = default;
 
@@ -215,7 +226,9 @@ void GLLineChart::Destroy()
     }
 }
 
-// ---- Model and modes -----------------------------------------------------------------------
+// ----
+// [Model and modes]
+// ----
 
 void GLLineChart::SetModel(std::shared_ptr<GLLineChartModel> Model)
 {
@@ -255,7 +268,9 @@ void GLLineChart::SetFollowToEnd(bool bOn)
     ClearHoverState();
 }
 
-// ---- View ----------------------------------------------------------------------------------
+// ----
+// [View]
+// ----
 
 void GLLineChart::SetViewXRange(double Min, double Max, bool bEmit)
 {
@@ -394,7 +409,9 @@ void GLLineChart::ClearHoverState()
     Hover = HoverState{};
 }
 
-// ---- State ---------------------------------------------------------------------------------
+// ----
+// [State]
+// ----
 
 void GLLineChart::SerializeExtraState(json& j) const
 {
@@ -432,7 +449,9 @@ void GLLineChart::ApplyExtraState(const json& j)
     ClampViewToData();
 }
 
-// ---- Drawing -------------------------------------------------------------------------------
+// ----
+// [Drawing]
+// ----
 
 namespace {
 
@@ -674,7 +693,9 @@ void GLLineChart::RenderOverlay(double RX1, double RY1, double RX2, double RY2, 
                   *pTickTextColor);
 }
 
-// ---- Pointer -------------------------------------------------------------------------------
+// ----
+// [Pointer]
+// ----
 
 bool GLLineChart::IsInsidePlot(double x, double y) const
 {

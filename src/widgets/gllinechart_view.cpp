@@ -1,3 +1,4 @@
+// Sections, in order: [Axis], [Series points], [Mapping]
 #include "widgets/gllinechart_view.h"
 
 #include <algorithm>
@@ -54,7 +55,9 @@ std::size_t FirstNotBelow(const std::vector<GLLineChartPoint>& Points, double Va
 
 } // namespace
 
-// ---- Axis ----------------------------------------------------------------------------------
+// ----
+// [Axis]
+// ----
 
 double Clamp01(double V)
 {
@@ -170,7 +173,9 @@ bool PaddedYRange(const GLLineChartModel* Model, bool bAutoFitY, double PaddingF
     return bHasData;
 }
 
-// ---- Series points -------------------------------------------------------------------------
+// ----
+// [Series points]
+// ----
 
 void SeriesWindow(const std::vector<GLLineChartPoint>& Points, double XMin, double XMax, std::size_t& Begin,
                   std::size_t& End)
@@ -337,7 +342,9 @@ std::vector<VisiblePoint> BuildSeriesRenderPoints(const GLLineChartSeries& Serie
     return BuildRenderPoints(Visible, true);
 }
 
-// ---- Mapping -------------------------------------------------------------------------------
+// ----
+// [Mapping]
+// ----
 
 namespace {
 

@@ -6,6 +6,8 @@
 // nothing here touches a widget, the renderer or the core object.
 //
 // Every point list a routine returns holds finite points only.
+//
+// Sections, in order: [Axis], [Series points], [Mapping]
 
 #include <cstdint>
 #include <string>
@@ -32,7 +34,9 @@ struct VisiblePoint
     double Y = 0.0;
 };
 
-// ---- Axis ----------------------------------------------------------------------------------
+// ----
+// [Axis]
+// ----
 // 0 when not finite or below 0, 1 above 1.
 double Clamp01(double V);
 // How far a flat range is widened on each side, from its magnitude (>= 0).
@@ -58,7 +62,9 @@ inline constexpr std::size_t MaxTicks = 1000;
 bool PaddedYRange(const GLLineChartModel* Model, bool bAutoFitY, double PaddingFrac, double ViewXMin,
                   double ViewXMax, double& OutMin, double& OutMax);
 
-// ---- Series points -------------------------------------------------------------------------
+// ----
+// [Series points]
+// ----
 // The indices [Begin, End) a view [XMin, XMax] examines: from one point before the first X >=
 // XMin to one past the first X >= XMax, never beyond the list. Binary searches on X; with X
 // out of order the range is wrong but still inside the list.
@@ -89,7 +95,9 @@ std::vector<VisiblePoint> BuildSeriesRenderPoints(const GLLineChartSeries& Serie
 std::int32_t DecimationBuckets(double PlotPixelWidth);
 inline constexpr std::int32_t MaxDecimationBuckets = 1 << 16;
 
-// ---- Mapping -------------------------------------------------------------------------------
+// ----
+// [Mapping]
+// ----
 // Data -> NDC inside the plot rectangle (PlotY1 is its top); spans and sizes bounded below by
 // 1e-9, so a degenerate plot or view divides by nothing.
 struct PlotMapping

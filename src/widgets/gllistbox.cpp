@@ -1,5 +1,8 @@
 // GLListBox: items, selection, scrolling, the keyboard navigation target, pointer, keys,
 // saved state and drawing.
+//
+// Sections, in order: [Items], [Selection, scrolling, keyboard target], [Pointer], [Keys],
+// [State], [Drawing]
 #include "widgets/gllistbox.h"
 
 #include <algorithm>
@@ -63,7 +66,9 @@ void GLListBox::Destroy()
     }
 }
 
-// ---- Items ----------------------------------------------------------------------------------
+// ----
+// [Items]
+// ----
 
 void GLListBox::SetModel(const std::shared_ptr<GLStringListModel>& Model)
 {
@@ -97,7 +102,9 @@ void GLListBox::ClearItems()
     SyncScrollBarFromView();
 }
 
-// ---- Selection, scrolling, keyboard target --------------------------------------------------
+// ----
+// [Selection, scrolling, keyboard target]
+// ----
 
 void GLListBox::SetSelectedIndex(int Index, bool bEmitSignal)
 {
@@ -188,7 +195,9 @@ void GLListBox::SyncViewFromScrollBar()
         ScrollIndex = GLListCommon::ScrollIndexFromBar(*pScrollV, MaxScrollIndex());
 }
 
-// ---- Pointer --------------------------------------------------------------------------------
+// ----
+// [Pointer]
+// ----
 
 void GLListBox::MouseProcessing()
 {
@@ -241,7 +250,9 @@ void GLListBox::EventMouseOut()
     HoverIndex = -1;
 }
 
-// ---- Keys -----------------------------------------------------------------------------------
+// ----
+// [Keys]
+// ----
 
 bool GLListBox::HandleGlobalKey(int KeySym, bool ShiftMod, bool ControlMod, bool AltMod)
 {
@@ -261,7 +272,9 @@ bool GLListBox::HandleGlobalKey(int KeySym, bool ShiftMod, bool ControlMod, bool
     return true;
 }
 
-// ---- State ----------------------------------------------------------------------------------
+// ----
+// [State]
+// ----
 
 void GLListBox::SerializeExtraState(json& j) const
 {
@@ -275,7 +288,9 @@ void GLListBox::ApplyExtraState(const json& j)
     SyncScrollBarFromView();
 }
 
-// ---- Drawing --------------------------------------------------------------------------------
+// ----
+// [Drawing]
+// ----
 
 int GLListBox::TextPx() const
 {

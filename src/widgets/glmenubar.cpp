@@ -1,3 +1,9 @@
+// GLMenuBar's model and input: loading the JSON menu description, display labels and mnemonics,
+// the open path and its selection, keys (Alt, mnemonics, arrows) and the pointer. Geometry, hit
+// tests and drawing are in glmenubar_view.cpp.
+//
+// Sections, in order: [Loading], [Labels and mnemonics], [Paths and selection], [Keys],
+// [Pointer]
 #include "widgets/glmenubar.h"
 
 #include <cctype>
@@ -42,7 +48,9 @@ void GLMenuBar::Destroy()
     }
 }
 
-// ---- Loading ------------------------------------------------------------------------------
+// ----
+// [Loading]
+// ----
 
 bool GLMenuBar::SetEntriesFromJSON(const std::string& JsonText, std::string* pError)
 {
@@ -127,7 +135,9 @@ bool GLMenuBar::ParseMenuItem(const json& j, GLMenuItem& OutItem, bool bTopLevel
     return true;
 }
 
-// ---- Labels and mnemonics -----------------------------------------------------------------
+// ----
+// [Labels and mnemonics]
+// ----
 
 std::string GLMenuBar::DisplayLabel(const std::string& Label)
 {
@@ -203,7 +213,9 @@ bool GLMenuBar::TryPickCurrentLevelByMnemonic(char cLower)
     return false;
 }
 
-// ---- Paths and selection ------------------------------------------------------------------
+// ----
+// [Paths and selection]
+// ----
 
 bool GLMenuBar::IsMenuOpen() const
 {
@@ -329,7 +341,9 @@ void GLMenuBar::EmitAndClose(const std::vector<int>& Path)
     CloseMenu();
 }
 
-// ---- Keys ---------------------------------------------------------------------------------
+// ----
+// [Keys]
+// ----
 
 bool GLMenuBar::HandleGlobalKey(int KeySym, bool ShiftMod, bool ControlMod, bool AltMod)
 {
@@ -392,7 +406,9 @@ bool GLMenuBar::HandleGlobalKey(int KeySym, bool ShiftMod, bool ControlMod, bool
     }
 }
 
-// ---- Pointer ------------------------------------------------------------------------------
+// ----
+// [Pointer]
+// ----
 
 void GLMenuBar::PressTopItem(int Index)
 {

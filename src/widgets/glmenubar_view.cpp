@@ -1,5 +1,7 @@
 // GLMenuBar geometry, hit tests and drawing: the bar with its top items, and the popups in
 // the overlay pass.
+//
+// Sections, in order: [Geometry], [Drawing]
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -29,7 +31,9 @@ void DrawClosedOutline(double L, double B, double R, double T, const GLColor& Co
 
 } // namespace
 
-// ---- Geometry -----------------------------------------------------------------------------
+// ----
+// [Geometry]
+// ----
 
 bool GLMenuBar::PointInRect(double x, double y, double x1, double y1, double x2, double y2)
 {
@@ -126,7 +130,9 @@ std::vector<int> GLMenuBar::HitPopupPath(double x, double y) const
     return Path;
 }
 
-// ---- Drawing ------------------------------------------------------------------------------
+// ----
+// [Drawing]
+// ----
 
 void GLMenuBar::Render(double DeltaX, double DeltaY)
 {

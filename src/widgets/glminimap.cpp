@@ -1,3 +1,4 @@
+// Sections, in order: [Values], [Pointer], [Drawing]
 #include "widgets/glminimap.h"
 
 #include <GL/gl.h>
@@ -77,7 +78,9 @@ void GLMiniMap::DeleteColours()
     }
 }
 
-// ---- Values ---------------------------------------------------------------------------------
+// ----
+// [Values]
+// ----
 
 void GLMiniMap::ClampState()
 {
@@ -172,7 +175,9 @@ double GLMiniMap::GripHalfWidth() const
     return 0.6 * HandleWidthPx * 2.0 / W;
 }
 
-// ---- Pointer --------------------------------------------------------------------------------
+// ----
+// [Pointer]
+// ----
 
 void GLMiniMap::EventMouseClick(int ButtonID, double x, double y)
 {
@@ -259,7 +264,9 @@ void GLMiniMap::MouseProcessing()
     bHoverFocus = std::fabs(MX - FocusX) <= Grip;
 }
 
-// ---- Drawing --------------------------------------------------------------------------------
+// ----
+// [Drawing]
+// ----
 
 void GLMiniMap::Render(double DeltaX, double DeltaY)
 {

@@ -1,3 +1,4 @@
+// Sections, in order: [Options], [State], [Layout and hit test], [Input], [Drawing]
 #include "widgets/glmultitogglebutton.h"
 
 #include <algorithm>
@@ -48,7 +49,9 @@ void GLMultiToggleButton::Destroy()
     pIndicatorBorderColor = pIndicatorMarkColor = nullptr;
 }
 
-// ---- Options ------------------------------------------------------------------------------
+// ----
+// [Options]
+// ----
 
 void GLMultiToggleButton::AddOption(const std::string& Text, const GLColor& AccentColor)
 {
@@ -134,7 +137,9 @@ void GLMultiToggleButton::UpdateAutoText()
         sText = GetSelectedText();
 }
 
-// ---- State --------------------------------------------------------------------------------
+// ----
+// [State]
+// ----
 
 void GLMultiToggleButton::SerializeExtraState(json& j) const
 {
@@ -159,7 +164,9 @@ void GLMultiToggleButton::ApplyExtraState(const json& j)
     UpdateAutoText();
 }
 
-// ---- Layout and hit test ------------------------------------------------------------------
+// ----
+// [Layout and hit test]
+// ----
 
 void GLMultiToggleButton::GetIndicatorLayout(double X1, double YTop, double X2, double YBottom, double DeltaX,
                                              double& OutSlotSize, double& OutGap, double& OutPadX, double& OutPadY,
@@ -206,7 +213,9 @@ int GLMultiToggleButton::HitOptionIndex(double x, double y) const
     return -1;
 }
 
-// ---- Input --------------------------------------------------------------------------------
+// ----
+// [Input]
+// ----
 
 void GLMultiToggleButton::EventMouseRelease(int ButtonID, double x, double y)
 {
@@ -241,7 +250,9 @@ bool GLMultiToggleButton::HandleGlobalKey(int KeySym, bool ShiftMod, bool Contro
     return false;
 }
 
-// ---- Drawing ------------------------------------------------------------------------------
+// ----
+// [Drawing]
+// ----
 
 void GLMultiToggleButton::Render(double OffsetX1, double OffsetY1, double OffsetX2, double OffsetY2, double DeltaX,
                                  double DeltaY)

@@ -1,3 +1,4 @@
+// Sections, in order: [GLPieChartModel], [GLPieChart: life cycle], [Pointer]
 #include "widgets/glpiechart.h"
 
 #include <algorithm>
@@ -10,7 +11,9 @@
 #include "text/gltheme.h"
 #include "widgets/glvaluecontrol.h"
 
-// ---- GLPieChartModel -----------------------------------------------------------------------
+// ----
+// [GLPieChartModel]
+// ----
 
 bool GLPieChartModel::IsDrawable(const GLPieChartSlice& S)
 {
@@ -31,7 +34,9 @@ double GLPieChartModel::GetTotalValue() const
     return Total;
 }
 
-// ---- GLPieChart: life cycle ----------------------------------------------------------------
+// ----
+// [GLPieChart: life cycle]
+// ----
 
 GLPieChart::GLPieChart() = default;
 
@@ -98,7 +103,9 @@ int GLPieChart::TextPx() const
     return R ? R->FontSmallPx : 16;
 }
 
-// ---- Pointer -------------------------------------------------------------------------------
+// ----
+// [Pointer]
+// ----
 
 bool GLPieChart::IsInteractivePoint(double X, double Y) const
 {

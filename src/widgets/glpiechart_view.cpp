@@ -195,7 +195,9 @@ LegendFit FitLegend(const std::vector<LegendDisplayRow>& Rows, double LegendWpx,
 
 } // namespace GLPieChartView
 
-// ---- GLPieChart: drawing -------------------------------------------------------------------
+// ----
+// [GLPieChart: drawing]
+// ----
 
 namespace {
 

@@ -1,3 +1,4 @@
+// Sections, in order: [Values], [Drawing], [Pointer and state]
 #include "widgets/glrangeslider.h"
 
 #include <algorithm>
@@ -42,7 +43,9 @@ void GLRangeSlider::Destroy()
     }
 }
 
-// ---- Values -------------------------------------------------------------------------------
+// ----
+// [Values]
+// ----
 
 void GLRangeSlider::SetRange(double MinV, double MaxV)
 {
@@ -134,7 +137,9 @@ void GLRangeSlider::GetThumbBounds(bool bHighThumb, double& TX1, double& TY1, do
     TX2 = TX1 + ThumbW;
 }
 
-// ---- Drawing ------------------------------------------------------------------------------
+// ----
+// [Drawing]
+// ----
 
 void GLRangeSlider::Render(double DeltaX, double DeltaY)
 {
@@ -171,7 +176,9 @@ void GLRangeSlider::Render(double OffsetX1, double OffsetY1, double OffsetX2, do
             BorderWidth);
 }
 
-// ---- Pointer and state --------------------------------------------------------------------
+// ----
+// [Pointer and state]
+// ----
 
 void GLRangeSlider::EventMouseOut()
 {

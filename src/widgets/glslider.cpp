@@ -1,3 +1,4 @@
+// Sections, in order: [Values], [Drawing], [Pointer]
 #include "widgets/glslider.h"
 
 #include <algorithm>
@@ -56,7 +57,9 @@ void GLSlider::Destroy()
     }
 }
 
-// ---- Values -------------------------------------------------------------------------------
+// ----
+// [Values]
+// ----
 
 void GLSlider::SetRange(double MinV, double MaxV)
 {
@@ -125,7 +128,9 @@ void GLSlider::GetThumbBounds(double& TX1, double& TY1, double& TX2, double& TY2
     TY2 = YBottom;
 }
 
-// ---- Drawing ------------------------------------------------------------------------------
+// ----
+// [Drawing]
+// ----
 
 void GLSlider::Render(double DeltaX, double DeltaY)
 {
@@ -160,7 +165,9 @@ void GLSlider::Render(double OffsetX1, double OffsetY1, double OffsetX2, double 
     Outline(L, T, R, B, bHasFocus ? *pBorderColorFocussed : *pBorderColor, BorderWidth);
 }
 
-// ---- Pointer ------------------------------------------------------------------------------
+// ----
+// [Pointer]
+// ----
 
 void GLSlider::MouseProcessing()
 {

@@ -1,4 +1,6 @@
 // GLSpinBox: value rules, the inline editor, keys, pointer, hold repeat and saved state.
+//
+// Sections, in order: [Value], [Inline editor], [Keys], [Pointer], [State]
 #include "widgets/glspinbox.h"
 
 #include <algorithm>
@@ -55,7 +57,9 @@ void GLSpinBox::Destroy()
     }
 }
 
-// ---- Value ----------------------------------------------------------------------------------
+// ----
+// [Value]
+// ----
 
 void GLSpinBox::ClampValue()
 {
@@ -112,7 +116,9 @@ std::string GLSpinBox::FormatValue(double v) const
     return Text;
 }
 
-// ---- Inline editor --------------------------------------------------------------------------
+// ----
+// [Inline editor]
+// ----
 
 void GLSpinBox::BeginEdit()
 {
@@ -176,7 +182,9 @@ char GLSpinBox::KeyToChar(int KeySym, bool ShiftMod)
     return 0;
 }
 
-// ---- Keys -----------------------------------------------------------------------------------
+// ----
+// [Keys]
+// ----
 
 bool GLSpinBox::HandleGlobalKey(int KeySym, bool ShiftMod, bool ControlMod, bool AltMod)
 {
@@ -248,7 +256,9 @@ bool GLSpinBox::HandleGlobalKey(int KeySym, bool ShiftMod, bool ControlMod, bool
     return true;
 }
 
-// ---- Pointer --------------------------------------------------------------------------------
+// ----
+// [Pointer]
+// ----
 
 void GLSpinBox::GetRects(double& BX1, double& BY1, double& BX2, double& BY2, double& DX1, double& DX2, double& IX1,
                          double& IX2) const
@@ -352,7 +362,9 @@ void GLSpinBox::EventMouseOut()
         EndHold();
 }
 
-// ---- State ----------------------------------------------------------------------------------
+// ----
+// [State]
+// ----
 
 void GLSpinBox::SerializeExtraState(json& j) const
 {

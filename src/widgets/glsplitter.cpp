@@ -1,3 +1,5 @@
+// Sections, in order: [Children], [Ratio], [Geometry], [Drawing], [Pointer],
+// [Keys, text, children], [State]
 #include "widgets/glsplitter.h"
 
 #include <GL/gl.h>
@@ -60,7 +62,9 @@ void GLSplitter::Destroy()
     }
 }
 
-// ---- Children ------------------------------------------------------------------------------------
+// ----
+// [Children]
+// ----
 
 void GLSplitter::SetChildren(std::unique_ptr<GLChildWindow> pFirstChild, std::unique_ptr<GLChildWindow> pSecondChild,
                              bool bInitChildren)
@@ -92,7 +96,9 @@ void GLSplitter::SetChildren(GLChildWindow* pFirstChild, GLChildWindow* pSecondC
     }
 }
 
-// ---- Ratio ---------------------------------------------------------------------------------------
+// ----
+// [Ratio]
+// ----
 
 void GLSplitter::SetSplitRatio(double NewRatio, bool bEmitSignal)
 {
@@ -116,7 +122,9 @@ void GLSplitter::ClampRatio()
         HandlePx = 2.0;
 }
 
-// ---- Geometry ------------------------------------------------------------------------------------
+// ----
+// [Geometry]
+// ----
 
 void GLSplitter::GetRects(double& AX1, double& AY1, double& AX2, double& AY2, double& HX1, double& HY1, double& HX2,
                           double& HY2, double& BX1, double& BY1, double& BX2, double& BY2) const
@@ -186,7 +194,9 @@ void GLSplitter::FollowHostWindow()
             PropagateParentWindowRecursive(Child, pParentGLWindow);
 }
 
-// ---- Drawing -------------------------------------------------------------------------------------
+// ----
+// [Drawing]
+// ----
 
 void GLSplitter::Render(double OffsetX1, double OffsetY1, double OffsetX2, double OffsetY2, double DeltaX,
                         double DeltaY)
@@ -234,7 +244,9 @@ void GLSplitter::Render(double DeltaX, double DeltaY)
         Render(X1, YTop, X2, YBottom, DeltaX, DeltaY);
 }
 
-// ---- Pointer -------------------------------------------------------------------------------------
+// ----
+// [Pointer]
+// ----
 
 void GLSplitter::MouseProcessing()
 {
@@ -350,7 +362,9 @@ void GLSplitter::EndHandleDrag()
     PointerInteraction.CaptureMode = PointerCaptureNone;
 }
 
-// ---- Keys, text, children ------------------------------------------------------------------------
+// ----
+// [Keys, text, children]
+// ----
 
 bool GLSplitter::DispatchGlobalKey(int KeySym, bool ShiftMod, bool ControlMod, bool AltMod)
 {
@@ -397,7 +411,9 @@ void GLSplitter::ForEachDirectChild(const std::function<void(const GLChildWindow
             Fn(Child);
 }
 
-// ---- State ---------------------------------------------------------------------------------------
+// ----
+// [State]
+// ----
 
 void GLSplitter::SerializeState(json& j, const StateSerializer& SerializeChild) const
 {

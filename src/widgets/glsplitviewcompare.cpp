@@ -1,3 +1,4 @@
+// Sections, in order: [Pointer], [Drawing]
 #include "widgets/glsplitviewcompare.h"
 
 #include <algorithm>
@@ -75,7 +76,9 @@ void GLSplitViewCompare::SetSplit(double NewSplit, bool bEmitSignal)
         SignalSplitChanged.emit(Split);
 }
 
-// ---- Pointer --------------------------------------------------------------------------------
+// ----
+// [Pointer]
+// ----
 
 void GLSplitViewCompare::EventMouseOut()
 {
@@ -114,7 +117,9 @@ void GLSplitViewCompare::MouseProcessing()
         bDragging = false;
 }
 
-// ---- Drawing --------------------------------------------------------------------------------
+// ----
+// [Drawing]
+// ----
 
 void GLSplitViewCompare::Render(double DeltaX, double DeltaY)
 {

@@ -3,6 +3,8 @@
 // scanner, style cascade, colours, transforms and shapes (glsvg_parse.cpp); and the drawing's
 // GL-free parts: the fit, the tessellation and where fills go (glsvg_view.cpp). Only the
 // widget, its tests, fuzzers and benchmark include this.
+//
+// Sections, in order: [Path data], [Document], [Drawing]
 
 #include <GL/gl.h>
 
@@ -47,7 +49,9 @@ inline bool IsLetter(char C)
     return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z');
 }
 
-// ---- Path data ---------------------------------------------------------------------------
+// ----
+// [Path data]
+// ----
 
 // The flattened Bézier points after p0, for t = i/steps, i = 1..steps (the end included).
 void Quad(Pt P0, Pt P1, Pt P2, int Steps, std::vector<Pt>& Out);
@@ -113,7 +117,9 @@ private:
     std::vector<Pt> Scratch;
 };
 
-// ---- Document ----------------------------------------------------------------------------
+// ----
+// [Document]
+// ----
 
 // Affine transform: (x, y) -> (A·x + C·y + E, B·x + D·y + F).
 struct Mat
@@ -194,7 +200,9 @@ bool LoadDocument(GLSVG& Widget, const std::string& Text, std::size_t MaxPoints 
 // Files GLSVG::Load has read, process-wide.
 std::size_t FileReads();
 
-// ---- Drawing -----------------------------------------------------------------------------
+// ----
+// [Drawing]
+// ----
 
 // The drawing fitted into a widget rectangle: one scale in pixels for both axes (the aspect
 // holds on any screen), the view box centred, the drawing's downward y turned upward.

@@ -1,9 +1,6 @@
-// The SVG subset parser behind GLSVG::Load. Sections, in order:
-//   text helpers      Trim, Lower, number reading
-//   tag scanner       ExtractAttribute, NextTag, Attr, AttrDouble
-//   style cascade     ApplyStyleProperty, StyleForTag, ParseColor, ParseHexByte
-//   geometry          Mul, ParseTransform, ParseNumberList, ParsePoints, contour builders
-//   document          AddTransformedShape, LoadDocument
+// The SVG subset parser behind GLSVG::Load.
+//
+// Sections, in order: [Text helpers], [Tag scanner], [Style cascade], [Geometry], [Document]
 //
 // No XML library: tags are found by their angle brackets, text content is never read, and
 // attribute values are kept as written (no entities decoded). Non-finite numbers ("inf",
@@ -57,7 +54,10 @@ struct State
 
 } // namespace
 
-// ---- Text helpers -------------------------------------------------------------------------
+// ----
+// [Text helpers]
+// ----
+// Trim, Lower, number reading.
 
 std::string Trim(std::string Text)
 {
@@ -77,7 +77,10 @@ std::string Lower(std::string Text)
     return Text;
 }
 
-// ---- Tag scanner --------------------------------------------------------------------------
+// ----
+// [Tag scanner]
+// ----
+// ExtractAttribute, NextTag, Attr, AttrDouble.
 
 bool ExtractAttribute(const std::string& Text, const std::string& Name, std::string& Out)
 {
@@ -195,7 +198,10 @@ double AttrDouble(const Tag& T, const std::string& Name, double Fallback)
     return V;
 }
 
-// ---- Style cascade ------------------------------------------------------------------------
+// ----
+// [Style cascade]
+// ----
+// ApplyStyleProperty, StyleForTag, ParseColor, ParseHexByte.
 
 void ApplyStyleProperty(Style& S, const std::string& Key, const std::string& Value)
 {
@@ -324,7 +330,10 @@ bool ParseColor(const std::string& Text, GLColor& Color)
     return true;
 }
 
-// ---- Geometry -----------------------------------------------------------------------------
+// ----
+// [Geometry]
+// ----
+// Mul, ParseTransform, ParseNumberList, ParsePoints, contour builders.
 
 Mat Mul(const Mat& L, const Mat& R)
 {
@@ -448,7 +457,10 @@ std::vector<GLSVG::Contour> EllipseContours(double Cx, double Cy, double Rx, dou
     return ContourFromPoints(Points, true);
 }
 
-// ---- Document -----------------------------------------------------------------------------
+// ----
+// [Document]
+// ----
+// AddTransformedShape, LoadDocument.
 
 void AddTransformedShape(std::vector<GLSVG::Shape>& Shapes, std::vector<GLSVG::Contour>&& Contours,
                          const Style& S, const Mat& M, const GLColor& WidgetFill)

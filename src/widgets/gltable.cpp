@@ -147,7 +147,9 @@ void GLTable::AttachHScrollBar(GLScrollBarH* Bar)
     SyncHScrollBarFromView();
 }
 
-// ---- Saved state ---------------------------------------------------------------------------
+// ----
+// [Saved state]
+// ----
 
 namespace {
 

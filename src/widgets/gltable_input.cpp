@@ -1,5 +1,7 @@
 // GLTable: hit tests, pointer handling, column resizing and auto-fit, keys and the
 // asynchronous paste.
+//
+// Sections, in order: [Hit tests], [Column widths], [Pointer], [Keys], [Asynchronous paste]
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -51,7 +53,9 @@ int FloorIndex(double V)
 
 } // namespace
 
-// ---- Hit tests -----------------------------------------------------------------------------
+// ----
+// [Hit tests]
+// ----
 
 int GLTable::RowIndexFromMouse(double mx, double my) const
 {
@@ -148,7 +152,9 @@ int GLTable::DividerIndexFromMouse(double mx, double my) const
     return -1;
 }
 
-// ---- Column widths -------------------------------------------------------------------------
+// ----
+// [Column widths]
+// ----
 
 void GLTable::ApplyColumnResizeFromMouse(double mx)
 {
@@ -209,7 +215,9 @@ void GLTable::AutoFitColumn(int ColIndex)
     SignalColumnFractionsChanged.emit();
 }
 
-// ---- Pointer -------------------------------------------------------------------------------
+// ----
+// [Pointer]
+// ----
 
 void GLTable::InvalidateSelf(int Reason) const
 {
@@ -409,7 +417,9 @@ void GLTable::EventMouseOut()
     }
 }
 
-// ---- Keys ----------------------------------------------------------------------------------
+// ----
+// [Keys]
+// ----
 
 void GLTable::ScrollActiveRowIntoView()
 {
@@ -524,7 +534,9 @@ bool GLTable::HandleGlobalKey(int KeySym, bool ShiftMod, bool ControlMod, bool A
     }
 }
 
-// ---- Asynchronous paste --------------------------------------------------------------------
+// ----
+// [Asynchronous paste]
+// ----
 
 void GLTable::ApplyClipboardRequest()
 {

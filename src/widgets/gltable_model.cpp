@@ -1,5 +1,7 @@
 // GLTable: column fractions, the selection primitives, cell editing and the tab-separated
 // clipboard text.
+//
+// Sections, in order: [Editing], [Deleting, copying and pasting]
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -112,7 +114,9 @@ void GLTable::SetSelectionRange(int R1, int C1, int R2, int C2)
     ActiveCol = C2;
 }
 
-// ---- Editing -------------------------------------------------------------------------------
+// ----
+// [Editing]
+// ----
 
 namespace {
 
@@ -261,7 +265,9 @@ bool GLTable::HandleEditKey(int KeySym, bool ControlMod)
     }
 }
 
-// ---- Deleting, copying and pasting ---------------------------------------------------------
+// ----
+// [Deleting, copying and pasting]
+// ----
 
 namespace {
 

@@ -1,4 +1,6 @@
 // GLTable: metrics, scrolling and drawing.
+//
+// Sections, in order: [Metrics], [Scroll bars], [Geometry], [Drawing]
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -43,7 +45,9 @@ bool Finite(double A, double B, double C, double D)
 
 } // namespace
 
-// ---- Metrics -------------------------------------------------------------------------------
+// ----
+// [Metrics]
+// ----
 
 namespace {
 
@@ -139,7 +143,9 @@ void GLTable::ClampView()
         HoverRow = -1;
 }
 
-// ---- Scroll bars ---------------------------------------------------------------------------
+// ----
+// [Scroll bars]
+// ----
 
 namespace {
 
@@ -264,7 +270,9 @@ void GLTable::SyncHScrollBarFromView()
     pScrollH->bVisible = true;
 }
 
-// ---- Geometry ------------------------------------------------------------------------------
+// ----
+// [Geometry]
+// ----
 
 void GLTable::BuildColumnEdges(std::vector<double>& Edges, double* pOutContentWidthNdc) const
 {
@@ -302,7 +310,9 @@ bool GLTable::GetCellRect(int Row, int Col, double& OutX1, double& OutYTop, doub
     return OutX2 > OutX1 && OutYBottom < OutYTop;
 }
 
-// ---- Drawing -------------------------------------------------------------------------------
+// ----
+// [Drawing]
+// ----
 
 void GLTable::Render(double DeltaX, double DeltaY)
 {

@@ -1,3 +1,9 @@
+// GLTabs: adding, removing and switching tabs, header and page geometry, drawing the strip and
+// the active page, the pointer, the routing of keys, text and child iteration to the active
+// page only, and the saved state. One file: the widget is small and every part turns on the
+// active tab.
+//
+// Sections, in order: [Tabs], [Geometry], [Drawing], [Pointer], [Keys, text, children], [State]
 #include "widgets/gltabs.h"
 
 #include <GL/gl.h>
@@ -85,7 +91,9 @@ void GLTabs::Destroy()
     }
 }
 
-// ---- Tabs ------------------------------------------------------------------------------------
+// ----
+// [Tabs]
+// ----
 
 int GLTabs::AddTab(const std::string& Label, std::unique_ptr<GLPanel> pContent)
 {
@@ -145,7 +153,9 @@ const GLPanel* GLTabs::GetActivePanel() const
     return ActiveTab >= 0 && ActiveTab < int(Tabs.size()) ? Tabs[size_t(ActiveTab)].Content.get() : nullptr;
 }
 
-// ---- Geometry ----------------------------------------------------------------------------------
+// ----
+// [Geometry]
+// ----
 
 void GLTabs::GetHeaderRect(double& HX1, double& HY1, double& HX2, double& HY2) const
 {
@@ -220,7 +230,9 @@ int GLTabs::LabelTextPx(TTF* Font, const std::string& Label, double TabWPx, doub
     return Best;
 }
 
-// ---- Drawing -----------------------------------------------------------------------------------
+// ----
+// [Drawing]
+// ----
 
 void GLTabs::Render(double OffsetX1, double OffsetY1, double OffsetX2, double OffsetY2, double DeltaX, double DeltaY)
 {
@@ -306,7 +318,9 @@ void GLTabs::Render(double DeltaX, double DeltaY)
         Render(X1, YTop, X2, YBottom, DeltaX, DeltaY);
 }
 
-// ---- Pointer -----------------------------------------------------------------------------------
+// ----
+// [Pointer]
+// ----
 
 void GLTabs::MouseProcessing()
 {
@@ -399,7 +413,9 @@ bool GLTabs::ContainsPoint(double X, double Y) const
     return Page && Page->bVisible && Page->bActive && Page->ContainsPoint(X, Y);
 }
 
-// ---- Keys, text, children ------------------------------------------------------------------------
+// ----
+// [Keys, text, children]
+// ----
 
 bool GLTabs::DispatchGlobalKey(int KeySym, bool ShiftMod, bool ControlMod, bool AltMod)
 {
@@ -437,7 +453,9 @@ void GLTabs::ForEachDirectChild(const std::function<void(const GLChildWindow*)>&
         Fn(Page);
 }
 
-// ---- State ---------------------------------------------------------------------------------------
+// ----
+// [State]
+// ----
 
 void GLTabs::SerializeState(json& j, const StateSerializer& SerializeChild) const
 {

@@ -1,13 +1,7 @@
 // GLText's logic and shell.
 //
-//   [Shell]      construction, Init, Destroy
-//   [Geometry]   the nine setters
-//   [Text]       SetText, Clear, AttachScrollBars, WrapToGrid
-//   [Lookups]    cursor to cell, cell to index, pointer to index
-//   [Cursor]     SetCursorIndex, the moves, selection
-//   [Editing]    insert, backspace, delete
-//   [Scrolling]  EnsureCursorVisible, SyncScrollbars
-//   [Input]      pointer, keys, typed text, clipboard
+// Sections, in order: [Shell], [Geometry], [Text], [Lookups], [Cursor], [Editing], [Scrolling],
+// [Input]
 #include "widgets/gltext.h"
 
 #include <algorithm>
@@ -57,7 +51,10 @@ int FloorClamped(double V, int Lo, int Hi)
 
 } // namespace
 
-// ---- [Shell] --------------------------------------------------------------------------------
+// ----
+// [Shell]
+// ----
+// Construction, Init, Destroy.
 
 GLText::GLText() = default;
 
@@ -106,7 +103,10 @@ void GLText::DeleteColours()
     }
 }
 
-// ---- [Geometry] -----------------------------------------------------------------------------
+// ----
+// [Geometry]
+// ----
+// The nine setters.
 
 void GLText::SetRect(double x1, double y1, double x2, double y2)
 {
@@ -184,7 +184,10 @@ double GLText::EffectiveCellHeight() const
     return CellHeight > 0.0 ? CellHeight : (LY1 - LY2) / std::max(NumRows, 1);
 }
 
-// ---- [Text] ---------------------------------------------------------------------------------
+// ----
+// [Text]
+// ----
+// SetText, Clear, AttachScrollBars, WrapToGrid.
 
 void GLText::SetText(const std::string& s)
 {
@@ -291,7 +294,10 @@ void GLText::WrapToGrid()
     ScrollRow = std::clamp(ScrollRow, 0, MaxScrollRow());
 }
 
-// ---- [Lookups] ------------------------------------------------------------------------------
+// ----
+// [Lookups]
+// ----
+// Cursor to cell, cell to index, pointer to index.
 
 bool GLText::RowsValid() const
 {
@@ -401,7 +407,10 @@ size_t GLText::MouseToTextIndex(double mx, double my) const
     return TextIndexFromCell(static_cast<int>(Wrapped), Col, true);
 }
 
-// ---- [Cursor] -------------------------------------------------------------------------------
+// ----
+// [Cursor]
+// ----
+// SetCursorIndex, the moves, selection.
 
 void GLText::SetCursorIndex(size_t idx, bool shift)
 {
@@ -476,7 +485,10 @@ void GLText::NormalizeSelection(size_t& a, size_t& b) const
         std::swap(a, b);
 }
 
-// ---- [Editing] ------------------------------------------------------------------------------
+// ----
+// [Editing]
+// ----
+// Insert, backspace, delete.
 
 void GLText::DeleteSelectionIfAny()
 {
@@ -541,7 +553,10 @@ void GLText::DeleteForward()
     EnsureCursorVisible();
 }
 
-// ---- [Scrolling] ----------------------------------------------------------------------------
+// ----
+// [Scrolling]
+// ----
+// EnsureCursorVisible, SyncScrollbars.
 
 int GLText::MaxScrollRow() const
 {
@@ -574,7 +589,10 @@ void GLText::SyncScrollbars()
     pScrollV->Value = Max > 0 ? std::clamp(1.0 - static_cast<double>(ScrollRow) / Max, 0.0, 1.0) : 1.0;
 }
 
-// ---- [Input] --------------------------------------------------------------------------------
+// ----
+// [Input]
+// ----
+// Pointer, keys, typed text, clipboard.
 
 void GLText::FollowScrollBar()
 {

@@ -1,5 +1,7 @@
 // GLTextArea's life cycle and input: construction, colours, keys, copy, cut and the
 // asynchronous paste, click, Shift+click, drag selection and the wheel.
+//
+// Sections, in order: [Keys], [Clipboard], [Mouse]
 #include "widgets/gltextarea.h"
 
 #include <algorithm>
@@ -50,7 +52,9 @@ void GLTextArea::Destroy()
     }
 }
 
-// ---- Keys -----------------------------------------------------------------------------------
+// ----
+// [Keys]
+// ----
 
 namespace {
 
@@ -227,7 +231,9 @@ bool GLTextArea::ExecuteKeyAction(GLKeyAction Action, bool ShiftMod, bool Contro
     }
 }
 
-// ---- Clipboard ------------------------------------------------------------------------------
+// ----
+// [Clipboard]
+// ----
 
 void GLTextArea::CopyToClipboard()
 {
@@ -279,7 +285,9 @@ void GLTextArea::ApplyClipboardRequest()
     RestartBlink();
 }
 
-// ---- Mouse ----------------------------------------------------------------------------------
+// ----
+// [Mouse]
+// ----
 
 void GLTextArea::EventMouseClick(int ButtonID, double x, double y)
 {

@@ -1,6 +1,9 @@
 // GLTextArea's text model and editing: UTF-8 stepping, display widths, the line index,
 // line/column and visual-row mapping, the colour-token grammar and visible-text projection,
 // the selection primitives, and the operations that change text and selection.
+//
+// Sections, in order: [Invariants and the line index], [Visual rows], [Selection and caret],
+// [Public text and selection operations], [Editing]
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -153,7 +156,9 @@ bool UsesInlineColorDisplayMode(const GLTextArea::InlineColorMode Mode)
 
 } // namespace
 
-// ---- Invariants and the line index ----------------------------------------------------------
+// ----
+// [Invariants and the line index]
+// ----
 
 void GLTextArea::ClampState()
 {
@@ -342,7 +347,9 @@ int GLTextArea::NextDisplayCharRawIndex(int RawIndex) const
     return -1;
 }
 
-// ---- Visual rows ----------------------------------------------------------------------------
+// ----
+// [Visual rows]
+// ----
 
 int GLTextArea::DisplayColsPerVisualRow(int pixelHeight) const
 {
@@ -501,7 +508,9 @@ int GLTextArea::RawIndexFromWrappedRowCol(int VisualRow, int ColWithinRow, int p
     return RawIndexFromDisplayCol(Line, Start + std::min(Width, std::max(ColWithinRow, 0)));
 }
 
-// ---- Selection and caret --------------------------------------------------------------------
+// ----
+// [Selection and caret]
+// ----
 
 bool GLTextArea::HasSelection() const
 {
@@ -529,7 +538,9 @@ void GLTextArea::GetCursorLineColumn(int& Line, int& Column) const
     GetLineColFromIndex(CursorPos, Line, Column);
 }
 
-// ---- Public text and selection operations ---------------------------------------------------
+// ----
+// [Public text and selection operations]
+// ----
 
 void GLTextArea::SetText(const std::string& NewText, bool bEmitSignal)
 {
@@ -589,7 +600,9 @@ void GLTextArea::ReplaceTextSelection(const std::string& Replacement, bool bEmit
     SyncScrollBarFromView(Px);
 }
 
-// ---- Editing --------------------------------------------------------------------------------
+// ----
+// [Editing]
+// ----
 
 void GLTextArea::DeleteSelection(bool bEmitSignal)
 {

@@ -2,6 +2,8 @@
 // position mirrored into the attached scroll bar and the scroll-sync peer, the hit test, and
 // drawing (background, selection, plain, syntax-coloured or token-coloured text, placeholder,
 // blinking caret, outline).
+//
+// Sections, in order: [Positions within a row], [Hit test], [Drawing]
 #include <algorithm>
 #include <cmath>
 
@@ -225,7 +227,9 @@ void GLTextArea::AttachScrollBar(GLScrollBarV* v)
     SyncScrollBarFromView(ResolvedFontPx());
 }
 
-// ---- Positions within a row -----------------------------------------------------------------
+// ----
+// [Positions within a row]
+// ----
 
 int GLTextArea::RowPositionToColumns(int Line, int Start, int Position) const
 {
@@ -255,7 +259,9 @@ int GLTextArea::RowColumnsToPosition(int Line, int Start, int Width, int Columns
     return i - Start;
 }
 
-// ---- Hit test -------------------------------------------------------------------------------
+// ----
+// [Hit test]
+// ----
 
 int GLTextArea::HitCursorPos(double mx, double my, int pixelHeight) const
 {
@@ -282,7 +288,9 @@ int GLTextArea::HitCursorPos(double mx, double my, int pixelHeight) const
     return RawIndexFromDisplayCol(Line, Start + std::min(Width, std::max(Position, 0)));
 }
 
-// ---- Drawing --------------------------------------------------------------------------------
+// ----
+// [Drawing]
+// ----
 
 void GLTextArea::Render(double DeltaX, double DeltaY)
 {

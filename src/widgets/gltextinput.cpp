@@ -1,3 +1,9 @@
+// GLTextInput's model and input: the public text operations, the caret and selection kept on
+// code-point boundaries, editing with keys, copy, cut and the asynchronous paste, the cell
+// geometry with pointer hits, and the saved state. Drawing is in gltextinput_view.cpp.
+//
+// Sections, in order: [Public operations], [Invariants and stepping], [Selection], [Editing],
+// [Geometry and pointer], [State]
 #include "widgets/gltextinput.h"
 
 #include <algorithm>
@@ -70,7 +76,9 @@ void GLTextInput::Destroy()
     }
 }
 
-// ---- Public operations ----------------------------------------------------------------------
+// ----
+// [Public operations]
+// ----
 
 void GLTextInput::SetText(const std::string& NewText, bool bEmitSignal)
 {
@@ -108,7 +116,9 @@ void GLTextInput::RestartBlink()
     LastBlinkToggleMs = sdl_compat::SDL_GetTicks();
 }
 
-// ---- Invariants and stepping ----------------------------------------------------------------
+// ----
+// [Invariants and stepping]
+// ----
 
 void GLTextInput::ClampState()
 {
@@ -140,7 +150,9 @@ int GLTextInput::NextUtf8Index(int Index) const
     return GLUtf8::NextCharIndex(Text, Index);
 }
 
-// ---- Selection ------------------------------------------------------------------------------
+// ----
+// [Selection]
+// ----
 
 bool GLTextInput::HasSelection() const
 {
@@ -177,7 +189,9 @@ void GLTextInput::DeleteSelection(bool bEmitSignal)
         SignalTextChanged.emit(Text);
 }
 
-// ---- Editing --------------------------------------------------------------------------------
+// ----
+// [Editing]
+// ----
 
 void GLTextInput::InsertText(const std::string& Input, bool bEmitSignal)
 {
@@ -352,7 +366,9 @@ void GLTextInput::ApplyClipboardRequest()
     RestartBlink();
 }
 
-// ---- Geometry and pointer -------------------------------------------------------------------
+// ----
+// [Geometry and pointer]
+// ----
 
 int GLTextInput::EffectiveFontPx() const
 {
@@ -453,7 +469,9 @@ void GLTextInput::EventMouseOut()
     bHasMouseOver = false;
 }
 
-// ---- State ----------------------------------------------------------------------------------
+// ----
+// [State]
+// ----
 
 unsigned GLTextInput::GetStatePersistenceFlags() const
 {

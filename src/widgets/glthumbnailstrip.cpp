@@ -1,3 +1,4 @@
+// Sections, in order: [Life cycle], [Textures], [Time and position], [Pointer], [Drawing]
 #include "widgets/glthumbnailstrip.h"
 
 #include <GL/gl.h>
@@ -73,7 +74,9 @@ void DrawTexturedRect(unsigned Texture, double X1, double Y1, double X2, double 
     GLWidgetDraw::DrawTexturedQuad(Texture, X1, Y1, X2, Y2, 0.0, 0.0, 1.0, 1.0);
 }
 
-// ---- Life cycle -----------------------------------------------------------------------------
+// ----
+// [Life cycle]
+// ----
 
 GLThumbnailStrip::GLThumbnailStrip() = default;
 
@@ -129,7 +132,9 @@ void GLThumbnailStrip::SetPlaybackState(double NewCurrentTimeSec, double NewDura
         PreviewTimeSec = CurrentTimeSec;
 }
 
-// ---- Textures -------------------------------------------------------------------------------
+// ----
+// [Textures]
+// ----
 
 bool GLThumbnailStrip::SyncThumbnails()
 {
@@ -200,7 +205,9 @@ void GLThumbnailStrip::ReleaseTextures()
     UploadedRevision = 0;
 }
 
-// ---- Time and position ----------------------------------------------------------------------
+// ----
+// [Time and position]
+// ----
 
 double GLThumbnailStrip::TimeForMouse(double MouseX) const
 {
@@ -239,7 +246,9 @@ const GLThumbnailStrip::UploadedThumbnail* GLThumbnailStrip::FindNearestThumbnai
     return Best;
 }
 
-// ---- Pointer --------------------------------------------------------------------------------
+// ----
+// [Pointer]
+// ----
 
 void GLThumbnailStrip::EventMouseOut()
 {
@@ -294,7 +303,9 @@ void GLThumbnailStrip::MouseProcessing()
         ClaimPointer();
 }
 
-// ---- Drawing --------------------------------------------------------------------------------
+// ----
+// [Drawing]
+// ----
 
 void GLThumbnailStrip::Render(double DeltaX, double DeltaY)
 {

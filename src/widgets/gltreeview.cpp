@@ -51,7 +51,9 @@ void GLTreeView::DeletePalette()
     }
 }
 
-// ---- Saved state ---------------------------------------------------------------------------
+// ----
+// [Saved state]
+// ----
 
 namespace {
 

@@ -1,5 +1,8 @@
 // GLTreeView: nodes, keys and paths, visible rows, selection and expansion, and the scroll
 // model shared with an attached bar.
+//
+// Sections, in order: [Keys, paths, walks], [Building], [Selection and expansion],
+// [View and scroll bar]
 #include <algorithm>
 #include <cmath>
 #include <tuple>
@@ -34,7 +37,9 @@ int GLTreeView::Node::Depth() const
     return Depth;
 }
 
-// ---- Keys, paths, walks --------------------------------------------------------------------
+// ----
+// [Keys, paths, walks]
+// ----
 
 std::string GLTreeView::NodeStateKey(const Node* pNode)
 {
@@ -166,7 +171,9 @@ GLTreeView::Node* GLTreeView::FirstChild(const Node* pNode)
     return pNode && !pNode->Children.empty() ? pNode->Children.front().get() : nullptr;
 }
 
-// ---- Building ------------------------------------------------------------------------------
+// ----
+// [Building]
+// ----
 
 void GLTreeView::Clear()
 {
@@ -243,7 +250,9 @@ void GLTreeView::RemoveNode(Node* pNode)
     AfterRemoval();
 }
 
-// ---- Selection and expansion ---------------------------------------------------------------
+// ----
+// [Selection and expansion]
+// ----
 
 void GLTreeView::EmitSelectionChanged()
 {
@@ -305,7 +314,9 @@ void GLTreeView::SetNodeStateID(Node* pNode, const std::string& StateID)
         pNode->StateID = StateID;
 }
 
-// ---- View and scroll bar -------------------------------------------------------------------
+// ----
+// [View and scroll bar]
+// ----
 
 int GLTreeView::VisibleRowCapacity() const
 {

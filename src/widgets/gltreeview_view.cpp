@@ -1,4 +1,6 @@
 // GLTreeView: placement, drawing, the pointer, clicks, the wheel and keys.
+//
+// Sections, in order: [Placement and drawing], [Pointer], [Keys]
 #include <algorithm>
 #include <cmath>
 
@@ -35,7 +37,9 @@ double BoxSidePx(double H, double RowH, double ExpanderWidthPx)
 
 } // namespace
 
-// ---- Placement and drawing -----------------------------------------------------------------
+// ----
+// [Placement and drawing]
+// ----
 
 void GLTreeView::Render(double DeltaX, double DeltaY)
 {
@@ -155,7 +159,9 @@ void GLTreeView::Render(double RX1, double RY1, double RX2, double RY2, double D
     }
 }
 
-// ---- Pointer -------------------------------------------------------------------------------
+// ----
+// [Pointer]
+// ----
 
 int GLTreeView::RowIndexFromMouse(double X, double Y) const
 {
@@ -266,7 +272,9 @@ void GLTreeView::EventMouseClick(int ButtonID, double X, double Y)
     LastClickMs = Now;
 }
 
-// ---- Keys ----------------------------------------------------------------------------------
+// ----
+// [Keys]
+// ----
 
 void GLTreeView::SelectRow(const std::vector<VisibleRow>& Rows, int Index)
 {

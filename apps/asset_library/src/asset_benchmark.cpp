@@ -1,3 +1,4 @@
+// Sections, in order: [Settings], [Formation], [Drawing helpers], [Frame history], [Throughput]
 #include "asset_benchmark.h"
 
 #include <algorithm>
@@ -32,7 +33,9 @@ bool IsUsableFrameTime(double milliseconds)
 
 } // namespace
 
-// ---- Settings ------------------------------------------------------------------------------
+// ----
+// [Settings]
+// ----
 
 std::int64_t ClampBenchmarkInstanceCount(std::int64_t count)
 {
@@ -61,7 +64,9 @@ bool BenchmarkFrameShouldPause(double milliseconds)
     return std::isfinite(milliseconds) && milliseconds >= kPauseFrameMilliseconds;
 }
 
-// ---- Formation -----------------------------------------------------------------------------
+// ----
+// [Formation]
+// ----
 
 BenchmarkBounds ComputeBenchmarkBounds(const BenchmarkVec3& minimum, const BenchmarkVec3& maximum)
 {
@@ -136,7 +141,9 @@ BenchmarkSceneData BuildBenchmarkScene(const BenchmarkVec3& minimum, const Bench
     return scene;
 }
 
-// ---- Drawing helpers -----------------------------------------------------------------------
+// ----
+// [Drawing helpers]
+// ----
 
 bool BenchmarkSphereVisible(const BenchmarkMatrix& viewProjection, const BenchmarkVec3& center, float radius)
 {
@@ -175,7 +182,9 @@ float BenchmarkRenderedGround(const BenchmarkSceneData& scene)
     return lowest + localGround;
 }
 
-// ---- Frame history -------------------------------------------------------------------------
+// ----
+// [Frame history]
+// ----
 
 void BenchmarkFrameHistory::Reset()
 {
@@ -232,7 +241,9 @@ double BenchmarkFrameHistory::OnePercentLowFps() const
     return rates[std::min(last, index)];
 }
 
-// ---- Throughput ----------------------------------------------------------------------------
+// ----
+// [Throughput]
+// ----
 
 void BenchmarkThroughputHistory::Reset()
 {

@@ -3,6 +3,8 @@
 // a sphere with one matrix per copy, the frustum test and ground height used while drawing
 // it, and two rolling statistics (frame rates over the last 600 frames, triangle throughput
 // over the last 10 seconds). Pure values and plain containers; the application draws.
+//
+// Sections, in order: [Settings], [Formation], [Drawing helpers], [Statistics]
 
 #include <array>
 #include <cstdint>
@@ -57,7 +59,9 @@ struct BenchmarkSceneData
     std::vector<BenchmarkInstance> instances;
 };
 
-// ---- Settings ------------------------------------------------------------------------------
+// ----
+// [Settings]
+// ----
 std::int64_t ClampBenchmarkInstanceCount(std::int64_t count); // 1..25000
 float ClampBenchmarkSpacing(float scale);                     // 1..3, not finite gives 1.5
 // Counts, spacing and frame rate clamped, formation SphereSurface; the rest unchanged.
@@ -65,7 +69,9 @@ AssetBenchmarkSettings ValidateBenchmarkSettings(const AssetBenchmarkSettings& s
 // A frame of 250 ms or more (finite): the application pauses the workload.
 bool BenchmarkFrameShouldPause(double milliseconds);
 
-// ---- Formation -----------------------------------------------------------------------------
+// ----
+// [Formation]
+// ----
 BenchmarkBounds ComputeBenchmarkBounds(const BenchmarkVec3& minimum, const BenchmarkVec3& maximum);
 // One spaced model diameter up to 8 copies; beyond that the sphere's area grows with the
 // count. 0 for a single copy or a model without size.
@@ -79,14 +85,18 @@ BenchmarkMatrix MakeBenchmarkInstanceMatrix(const BenchmarkVec3& position, const
 BenchmarkSceneData BuildBenchmarkScene(const BenchmarkVec3& minimum, const BenchmarkVec3& maximum,
                                        const AssetBenchmarkSettings& rawSettings);
 
-// ---- Drawing helpers -----------------------------------------------------------------------
+// ----
+// [Drawing helpers]
+// ----
 // Whether a bounding sphere is inside or touches all six planes of a view-projection matrix.
 bool BenchmarkSphereVisible(const BenchmarkMatrix& viewProjection, const BenchmarkVec3& center,
                             float radius);
 // Height of the formation's lowest model point, where the ground grid goes.
 float BenchmarkRenderedGround(const BenchmarkSceneData& scene);
 
-// ---- Statistics ----------------------------------------------------------------------------
+// ----
+// [Statistics]
+// ----
 
 // Frame times of the last 600 frames. A time t gives the frame rate 1000 / t.
 struct BenchmarkFrameHistory

@@ -1,3 +1,4 @@
+// Sections, in order: [Timer], [Mappings]
 #include "asset_cinema.h"
 
 #include <algorithm>
@@ -12,7 +13,9 @@ constexpr std::uint32_t kFallbackIntervalSeconds = 30;
 
 } // namespace
 
-// ---- Timer ---------------------------------------------------------------------------------
+// ----
+// [Timer]
+// ----
 
 void AssetCinemaCycle::SetEnabled(bool value, std::uint64_t now)
 {
@@ -70,7 +73,9 @@ double AssetCinemaCycle::ProgressFraction(std::uint64_t now) const
     return std::clamp(1.0 - static_cast<double>(remaining) / static_cast<double>(interval), 0.0, 1.0);
 }
 
-// ---- Mappings ------------------------------------------------------------------------------
+// ----
+// [Mappings]
+// ----
 
 std::uint32_t AssetCinemaCycle::ClampIntervalSeconds(std::int64_t seconds)
 {

@@ -5,6 +5,9 @@
 // Cost: the per-instance pass runs only while a tile's groups are dirty; a frame without
 // changes issues one instanced draw per level and drawable primitive, and the primary tile
 // hands the renderer a new revision only when a level's membership changed.
+//
+// Sections, in order: [Level models], [Formation and framing], [Grouping and drawing],
+// [Switching the mode]
 #include "asset_library_app.h"
 
 #include <algorithm>
@@ -118,7 +121,9 @@ void ReleaseLevelModels(std::array<std::unique_ptr<GLBImporter>, 7>& levels)
     }
 }
 
-// ---- Level models --------------------------------------------------------------------------
+// ----
+// [Level models]
+// ----
 
 void AssetLibraryApp::PrepareBenchmarkModels()
 {
@@ -197,7 +202,9 @@ void AssetLibraryApp::PrepareAdditionalViewportBenchmark(AdditionalViewportModel
     }
 }
 
-// ---- Formation and framing -----------------------------------------------------------------
+// ----
+// [Formation and framing]
+// ----
 
 void AssetLibraryApp::RebuildBenchmarkScene()
 {
@@ -285,7 +292,9 @@ void AssetLibraryApp::ResumeBenchmarkWorkload()
     status = "Benchmark workload resumed";
 }
 
-// ---- Grouping and drawing ------------------------------------------------------------------
+// ----
+// [Grouping and drawing]
+// ----
 
 void AssetLibraryApp::BuildBenchmarkGroups(const float* view, const float* projection, const float* rootMatrix,
                                            float viewportHeight)
@@ -455,7 +464,9 @@ void AssetLibraryApp::RenderAdditionalViewportBenchmark(AdditionalViewportModel&
     RenderGrid(view, projection, origin, 2.0f * m, BenchmarkRenderedGround(entry.benchmarkScene));
 }
 
-// ---- Switching the mode --------------------------------------------------------------------
+// ----
+// [Switching the mode]
+// ----
 
 void AssetLibraryApp::SetBenchmarkEnabled(bool enabled)
 {

@@ -1,6 +1,9 @@
 // Deleting a model and its caches behind a confirmation and a presented overlay: the request,
 // the confirmation, waiting for a LOD job of the same model, the removal in place (the
 // catalogue, the viewports, the thumbnail) and the drawing of the dialogs and placeholders.
+//
+// Sections, in order: [Geometry], [Request, confirmation and waiting], [Removal], [Input],
+// [Drawing]
 #include "asset_library_app.h"
 
 #include <GL/gl.h>
@@ -32,7 +35,9 @@ std::string DeletedStatus(const std::string& name, const std::string& cacheError
 
 } // namespace
 
-// ---- Geometry ------------------------------------------------------------------------------
+// ----
+// [Geometry]
+// ----
 
 UiRect AssetLibraryApp::DeleteButtonRect() const
 {
@@ -56,7 +61,9 @@ UiRect AssetLibraryApp::DeleteConfirmationConfirmRect() const
     return ToUiRect(ComputeAssetDeleteDialogLayout(width, height).Confirm);
 }
 
-// ---- Request, confirmation and waiting -----------------------------------------------------
+// ----
+// [Request, confirmation and waiting]
+// ----
 
 bool AssetLibraryApp::LODJobActiveFor(const std::filesystem::path& assetPath) const
 {
@@ -147,7 +154,9 @@ void AssetLibraryApp::RunQueuedDelete()
     DeleteAssetNow(std::move(asset));
 }
 
-// ---- Removal -------------------------------------------------------------------------------
+// ----
+// [Removal]
+// ----
 
 void AssetLibraryApp::DeleteAssetNow(AssetRecord asset)
 {
@@ -249,7 +258,9 @@ void AssetLibraryApp::DeleteAssetNow(AssetRecord asset)
     std::fprintf(stderr, "%s\n", status.c_str());
 }
 
-// ---- Input ---------------------------------------------------------------------------------
+// ----
+// [Input]
+// ----
 
 bool AssetLibraryApp::AnyViewportShowsDeletedPlaceholder() const
 {
@@ -276,7 +287,9 @@ bool AssetLibraryApp::HandleNoticeDialogClick(float x, float y)
     return true;
 }
 
-// ---- Drawing -------------------------------------------------------------------------------
+// ----
+// [Drawing]
+// ----
 
 void AssetLibraryApp::RenderDeletedViewportPlaceholders(const std::vector<PreviewRect>& tiles)
 {

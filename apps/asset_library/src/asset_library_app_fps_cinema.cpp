@@ -1,5 +1,7 @@
 // The frame-rate limit control, the cinema interval control and cinema mode: two panels of
 // the same design at the inspector's foot, and the cinema's pre-load of its next group.
+//
+// Sections, in order: [Frame-rate limit], [Cinema], [Drawing]
 #include "asset_library_app.h"
 
 #include <algorithm>
@@ -57,7 +59,9 @@ ValueControl CinemaIntervalControl(int width, int height)
 
 } // namespace
 
-// ---- Frame-rate limit ----------------------------------------------------------------------
+// ----
+// [Frame-rate limit]
+// ----
 
 void AssetLibraryApp::SetFpsLimit(std::int64_t fps)
 {
@@ -104,7 +108,9 @@ void AssetLibraryApp::PersistFpsLimit()
     fpsLimitDirty = false;
 }
 
-// ---- Cinema --------------------------------------------------------------------------------
+// ----
+// [Cinema]
+// ----
 
 void AssetLibraryApp::SetCinemaInterval(std::int64_t seconds)
 {
@@ -187,7 +193,9 @@ void AssetLibraryApp::ScheduleCinemaPreload()
     modelPreloadCondition.notify_all();
 }
 
-// ---- Drawing -------------------------------------------------------------------------------
+// ----
+// [Drawing]
+// ----
 
 void AssetLibraryApp::RenderValueControl(const std::string& caption, const UiRect& panel, float fraction,
                                          int repeaterDirection)

@@ -185,7 +185,9 @@ bool AssetLibraryApp::SaveThumbnailPNG(const std::filesystem::path& path, const 
     return tarvik_io::WriteFileAtomically(path.string(), encoded.data(), encoded.size());
 }
 
-// ---- The generation thread -----------------------------------------------------------------
+// ----
+// [The generation thread]
+// ----
 
 void AssetLibraryApp::StartThumbnailGenerationWorker()
 {

@@ -1,5 +1,7 @@
 // The thumbnail rail: its geometry and scrolling, the decode pool and the image and texture
 // caches, and the per-update step that picks the next thumbnail to generate.
+//
+// Sections, in order: [Decode pool], [Caches], [The per-update step]
 #include "asset_library_app.h"
 
 #include <algorithm>
@@ -125,7 +127,9 @@ void AssetLibraryApp::UpdateThumbnailScrollbarDrag(float y)
     SetThumbnailScroll((thumbTop - trackTop) / travel * maxScroll);
 }
 
-// ---- Decode pool ---------------------------------------------------------------------------
+// ----
+// [Decode pool]
+// ----
 
 std::size_t AssetLibraryApp::ThumbnailDecodeThreadCount(unsigned hardwareThreads)
 {
@@ -269,7 +273,9 @@ bool AssetLibraryApp::DrainThumbnailDecodeResults()
     return changed;
 }
 
-// ---- Caches --------------------------------------------------------------------------------
+// ----
+// [Caches]
+// ----
 
 void AssetLibraryApp::CacheThumbnailImage(const std::string& key, std::vector<std::uint8_t> pixels,
                                           std::int32_t imageWidth, std::int32_t imageHeight)
@@ -369,7 +375,9 @@ void AssetLibraryApp::DeleteThumbnailTextures()
     thumbnailTextureUse.clear();
 }
 
-// ---- The per-update step -------------------------------------------------------------------
+// ----
+// [The per-update step]
+// ----
 
 bool AssetLibraryApp::ProcessThumbnail(bool allowGeneration)
 {

@@ -1,6 +1,9 @@
 // Several preview viewports: the models that follow the selected one in the filtered list,
 // each in a tile of its own and seen from the primary preview's orbit; the count's slider
 // panel; tile labels; and the tile selection that Delete acts on.
+//
+// Sections, in order: [Count and its panel], [Models of the additional tiles],
+// [Tile selection and labels], [Notice: Delete without a selected tile]
 #include "asset_library_app.h"
 
 #include <algorithm>
@@ -32,7 +35,9 @@ std::vector<PreviewRect> AssetLibraryApp::ViewportTiles() const
                                      kTileGap);
 }
 
-// ---- Count and its panel -------------------------------------------------------------------
+// ----
+// [Count and its panel]
+// ----
 
 void AssetLibraryApp::SetViewportCount(std::uint32_t count)
 {
@@ -118,7 +123,9 @@ void AssetLibraryApp::RenderViewportControl()
     ui.Rect(UiRect{knob - 5.0f, track.y1 - 5.0f, knob + 5.0f, track.y2 + 5.0f}, 0.72f, 0.88f, 1.0f, 1.0f);
 }
 
-// ---- Models of the additional tiles --------------------------------------------------------
+// ----
+// [Models of the additional tiles]
+// ----
 
 void AssetLibraryApp::RebuildAdditionalViewportModels()
 {
@@ -246,7 +253,9 @@ void AssetLibraryApp::RenderAdditionalViewportModel(AdditionalViewportModel& ent
     RenderGrid(view, projection, center, extent, shown.BoundsMin[1]);
 }
 
-// ---- Tile selection and labels -------------------------------------------------------------
+// ----
+// [Tile selection and labels]
+// ----
 
 const AssetRecord* AssetLibraryApp::ViewportAssetAtSlot(std::size_t slot) const
 {
@@ -332,7 +341,9 @@ void AssetLibraryApp::RenderViewportLabels(const std::vector<PreviewRect>& tiles
     ui.End();
 }
 
-// ---- Notice: Delete without a selected tile ------------------------------------------------
+// ----
+// [Notice: Delete without a selected tile]
+// ----
 
 void AssetLibraryApp::RenderViewportSelectionError()
 {

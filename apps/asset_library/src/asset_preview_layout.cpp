@@ -1,3 +1,4 @@
+// Sections, in order: [Window], [Card list], [Viewport counts], [Tiling]
 #include "asset_preview_layout.h"
 
 #include <algorithm>
@@ -23,7 +24,9 @@ std::size_t CountIndex(std::uint32_t count)
 
 } // namespace
 
-// ---- Window --------------------------------------------------------------------------------
+// ----
+// [Window]
+// ----
 
 AssetPreviewLayout ComputeAssetPreviewLayout(int width, int height, float inspectorWidth)
 {
@@ -40,7 +43,9 @@ AssetPreviewLayout ComputeAssetPreviewLayout(int width, int height, float inspec
     return layout;
 }
 
-// ---- Card list -----------------------------------------------------------------------------
+// ----
+// [Card list]
+// ----
 
 std::pair<std::size_t, std::size_t> VerticalCardRange(float top, float bottom, float cardStep,
                                                       std::size_t cardCount)
@@ -85,7 +90,9 @@ std::pair<float, float> VerticalScrollThumb(float trackTop, float trackBottom, f
     return {top, top + thumbHeight};
 }
 
-// ---- Viewport counts -----------------------------------------------------------------------
+// ----
+// [Viewport counts]
+// ----
 
 std::uint32_t NormalizeAssetViewportCount(std::uint32_t count)
 {
@@ -114,7 +121,9 @@ std::uint32_t AssetViewportCountFromSliderFraction(float fraction)
     return AssetViewportCounts[static_cast<std::size_t>(index)];
 }
 
-// ---- Tiling --------------------------------------------------------------------------------
+// ----
+// [Tiling]
+// ----
 
 AssetViewportGrid BalancedAssetViewportGrid(std::uint32_t count, float width, float height)
 {

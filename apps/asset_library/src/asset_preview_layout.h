@@ -3,6 +3,8 @@
 // the preview area and the inspector; the card list's visible range, reveal and scroll
 // thumb; and the split of the preview area into one to sixteen viewports. Window pixels,
 // origin at the top left, y downward. Nothing here draws or keeps state.
+//
+// Sections, in order: [Window], [Card list], [Viewport counts], [Tiling]
 
 #include <array>
 #include <cstddef>
@@ -39,11 +41,15 @@ struct AssetViewportGrid
 // The viewport counts the preview area offers, in slider order.
 inline constexpr std::array<std::uint32_t, 8> AssetViewportCounts = {1, 2, 4, 6, 8, 9, 12, 16};
 
-// ---- Window --------------------------------------------------------------------------------
+// ----
+// [Window]
+// ----
 // The top 78 pixels are the header, the bottom 46 the status bar.
 AssetPreviewLayout ComputeAssetPreviewLayout(int width, int height, float inspectorWidth);
 
-// ---- Card list -----------------------------------------------------------------------------
+// ----
+// [Card list]
+// ----
 // Half-open range of the cards (card i spans [i step, (i + 1) step)) meeting [top, bottom];
 // (0, 0) when none.
 std::pair<std::size_t, std::size_t> VerticalCardRange(float top, float bottom, float cardStep,
@@ -57,13 +63,17 @@ std::pair<float, float> VerticalScrollThumb(float trackTop, float trackBottom, f
                                             float viewportHeight, float scrollOffset,
                                             float minimumThumbHeight);
 
-// ---- Viewport counts -----------------------------------------------------------------------
+// ----
+// [Viewport counts]
+// ----
 // The nearest allowed count; a tie goes to the smaller one.
 std::uint32_t NormalizeAssetViewportCount(std::uint32_t count);
 float AssetViewportSliderFraction(std::uint32_t count);
 std::uint32_t AssetViewportCountFromSliderFraction(float fraction);
 
-// ---- Tiling --------------------------------------------------------------------------------
+// ----
+// [Tiling]
+// ----
 // The grid of the count whose tiles are closest to square; on a tie the fewer columns.
 AssetViewportGrid BalancedAssetViewportGrid(std::uint32_t count, float width, float height);
 // One tile per viewport, row-major, gap pixels apart.

@@ -1,3 +1,9 @@
+// MeshSplitterUI: the GLSL programs for colour, text and image quads, the clip and vertex
+// helpers, then life cycle, the frame (Begin, and End drawing all rectangles, then text, then
+// images), nested clips, the queueing calls and the text-texture cache with its eviction. One
+// file, since every queued primitive ends in the same per-frame batches that End draws.
+//
+// Sections, in order: [Life], [Frame], [Clipping], [Queueing], [Text textures]
 #include "mesh_splitter_ui.h"
 
 #include <algorithm>
@@ -190,7 +196,9 @@ MeshSplitterUI::~MeshSplitterUI()
     Destroy();
 }
 
-// ---- Life ---------------------------------------------------------------------------------
+// ----
+// [Life]
+// ----
 
 bool MeshSplitterUI::Init(const std::string& path)
 {
@@ -279,7 +287,9 @@ void MeshSplitterUI::Destroy()
     ttfStarted = false;
 }
 
-// ---- Frame --------------------------------------------------------------------------------
+// ----
+// [Frame]
+// ----
 
 void MeshSplitterUI::Begin(int frameWidth, int frameHeight)
 {
@@ -326,7 +336,9 @@ void MeshSplitterUI::End()
     glDisable(GL_BLEND);
 }
 
-// ---- Clipping -----------------------------------------------------------------------------
+// ----
+// [Clipping]
+// ----
 
 void MeshSplitterUI::PushClip(const UiRect& rect)
 {
@@ -339,7 +351,9 @@ void MeshSplitterUI::PopClip()
         clipStack.pop_back();
 }
 
-// ---- Queueing -----------------------------------------------------------------------------
+// ----
+// [Queueing]
+// ----
 
 void MeshSplitterUI::Rect(const UiRect& rect, float r, float g, float b, float a)
 {
@@ -387,7 +401,9 @@ void MeshSplitterUI::Image(unsigned int texture, const UiRect& rect, float opaci
                opacity);
 }
 
-// ---- Text textures ------------------------------------------------------------------------
+// ----
+// [Text textures]
+// ----
 
 unsigned int MeshSplitterUI::CachedTextTexture(const std::string& text, int size) const
 {
