@@ -7,24 +7,24 @@ namespace sdl_compat {
 
 bool InitTTF()
 {
-    return TTF_Init() == 0;
+    return ::TTF_Init() == 0;
 }
 
 void QuitTTF()
 {
-    TTF_Quit();
+    ::TTF_Quit();
 }
 
 TTF_Font* OpenFont(const char* Path, int PointSize)
 {
     SDL_ClearError();
-    return TTF_OpenFont(Path, PointSize);
+    return ::TTF_OpenFont(Path, PointSize);
 }
 
 void CloseFont(TTF_Font* Font)
 {
     if (Font)
-        TTF_CloseFont(Font);
+        ::TTF_CloseFont(Font);
 }
 
 SDL_Surface* RenderTextBlended(TTF_Font* Font, const std::string& Text, TextColor Color)
@@ -32,7 +32,7 @@ SDL_Surface* RenderTextBlended(TTF_Font* Font, const std::string& Text, TextColo
     if (!Font)
         return nullptr;
     SDL_ClearError();
-    return TTF_RenderUTF8_Blended(Font, Text.c_str(), SDL_Color{Color.R, Color.G, Color.B, Color.A});
+    return ::TTF_RenderUTF8_Blended(Font, Text.c_str(), SDL_Color{Color.R, Color.G, Color.B, Color.A});
 }
 
 } // namespace sdl_compat

@@ -16,6 +16,19 @@ const char* SDL2HintName(const char* Name)
     return Name;
 }
 
+SDL_SystemCursor SDL2CursorOf(SystemCursor Cursor)
+{
+    switch (Cursor) {
+    case SystemCursor::ResizeNWSE: return SDL_SYSTEM_CURSOR_SIZENWSE;
+    case SystemCursor::ResizeNESW: return SDL_SYSTEM_CURSOR_SIZENESW;
+    case SystemCursor::ResizeWE: return SDL_SYSTEM_CURSOR_SIZEWE;
+    case SystemCursor::ResizeNS: return SDL_SYSTEM_CURSOR_SIZENS;
+    case SystemCursor::Move: return SDL_SYSTEM_CURSOR_SIZEALL;
+    case SystemCursor::Hand: return SDL_SYSTEM_CURSOR_HAND;
+    default: return SDL_SYSTEM_CURSOR_ARROW;
+    }
+}
+
 } // namespace
 
 bool SetHintOverride(const char* Name, const char* Value)
@@ -140,6 +153,22 @@ bool CaptureMouse(bool Enabled)
 std::uint64_t GetTicks()
 {
     return SDL_GetTicks64();
+}
+
+void ShowSystemCursor(SystemCursor Cursor)
+{
+    static SDL_Cursor* Cursors[SDL_NUM_SYSTEM_CURSORS] = {};
+    static int Shown = -1;
+    const SDL_SystemCursor Which = SDL2CursorOf(Cursor);
+    if (Shown == int(Which))
+        return;
+    if (!Cursors[Which])
+        Cursors[Which] = SDL_CreateSystemCursor(Which);
+    // Without a video subsystem there is no cursor to set.
+    if (!Cursors[Which])
+        return;
+    SDL_SetCursor(Cursors[Which]);
+    Shown = int(Which);
 }
 
 } // namespace sdl_compat

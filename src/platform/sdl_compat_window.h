@@ -58,4 +58,19 @@ bool CaptureMouse(bool Enabled);
 // Milliseconds since SDL started.
 std::uint64_t GetTicks();
 
+// The system's pointer shapes.
+enum class SystemCursor
+{
+    Arrow,
+    ResizeNWSE, // the top-left and bottom-right corners
+    ResizeNESW, // the top-right and bottom-left corners
+    ResizeWE,
+    ResizeNS,
+    Move,
+    Hand,
+};
+// Shows the shape; each is made once and kept for the run. Without a video subsystem nothing
+// changes, and the next call tries again.
+void ShowSystemCursor(SystemCursor Cursor);
+
 } // namespace sdl_compat

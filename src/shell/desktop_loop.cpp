@@ -31,7 +31,7 @@ void DesktopLoop::ApplyDrawableSize()
         p->pCoreSDL->Height = std::max(Height, 1);
     }
     // Maximized windows refit with the screens; the others are clamped by the next frame.
-    App.RefreshViewScreens(Surface.Window);
+    App.RefreshViewScreens(Surface);
     for (std::uint64_t Id : App.GetStackingOrder()) {
         if (GLWindow* Window = App.GetWindow(Id); Window && !Window->bMaximized)
             Window->SetUsableViewportClampEnabled(true);
@@ -45,36 +45,31 @@ void DesktopLoop::WakeFromAnyThread(void* Self)
     auto* Loop = static_cast<DesktopLoop*>(Self);
     if (Loop->WakeEventType == 0 || Loop->bWakeQueued.exchange(true))
         return;
-    SDL_Event Event{};
-    Event.type = Loop->WakeEventType;
-    if (SDL_PushEvent(&Event) != 1)
+    if (!sdl_compat::PushUserEvent(Loop->WakeEventType))
         Loop->bWakeQueued = false;
 }
 
-bool DesktopLoop::Take(const SDL_Event& Event)
+bool DesktopLoop::Take(const sdl_compat::DesktopEvent& Event)
 {
-    if (WakeEventType != 0 && Event.type == WakeEventType) {
+    using Kind = sdl_compat::DesktopEventKind;
+    if (WakeEventType != 0 && Event.Kind == Kind::User && Event.UserType == WakeEventType) {
         // Only there to end the wait; the next turn looks at what changed.
         bWakeQueued = false;
         return true;
     }
-    if (Event.type == SDL_QUIT)
-        return false;
-    if (Event.type == SDL_WINDOWEVENT) {
-        switch (Event.window.event) {
-        case SDL_WINDOWEVENT_CLOSE: return false;
-        case SDL_WINDOWEVENT_SIZE_CHANGED: ApplyDrawableSize(); break;
-        case SDL_WINDOWEVENT_MOVED: App.RefreshViewScreens(Surface.Window); break;
-        case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_SHOWN:
-        case SDL_WINDOWEVENT_RESTORED:
-            if (p && p->pRend)
-                p->pRend->invalidateFullFrame(RenderDamageReason::FullInvalidate);
-            break;
-        default: break;
-        }
-    } else if (Event.type == SDL_DISPLAYEVENT) {
-        App.RefreshViewScreens(Surface.Window);
+    switch (Event.Kind) {
+    case Kind::Quit:
+    case Kind::WindowCloseRequested: return false;
+    case Kind::WindowPixelSizeChanged: ApplyDrawableSize(); break;
+    case Kind::WindowMoved:
+    case Kind::DisplayChanged: App.RefreshViewScreens(Surface); break;
+    case Kind::WindowExposed:
+    case Kind::WindowShown:
+    case Kind::WindowRestored:
+        if (p && p->pRend)
+            p->pRend->invalidateFullFrame(RenderDamageReason::FullInvalidate);
+        break;
+    default: break;
     }
     Pending.push_back(Event);
     return true;
@@ -82,8 +77,8 @@ bool DesktopLoop::Take(const SDL_Event& Event)
 
 bool DesktopLoop::Drain()
 {
-    SDL_Event Event;
-    while (SDL_PollEvent(&Event)) {
+    sdl_compat::DesktopEvent Event;
+    while (sdl_compat::PollDesktopEvent(Event)) {
         if (!Take(Event))
             return false;
     }
@@ -123,8 +118,7 @@ void DesktopLoop::CountFrame(Clock::time_point Now)
 
 void DesktopLoop::Run()
 {
-    const std::uint32_t Registered = SDL_RegisterEvents(1);
-    WakeEventType = Registered == std::uint32_t(-1) ? 0 : Registered;
+    WakeEventType = sdl_compat::RegisterUserEventType();
     Rend* Renderer = p ? p->pRend : nullptr;
     JobSystem* Jobs = p ? p->pJobSystem : nullptr;
     if (Renderer)
@@ -153,7 +147,7 @@ void DesktopLoop::Run()
 
     ApplyDrawableSize();
     Clock::time_point NextSlot = Clock::now();
-    // A wait that timed out has just pumped SDL's queue: skipping the next Drain halves the
+    // A wait that timed out has just pumped the event queue: skipping the next Drain halves the
     // system calls of an idle wake.
     bool bQueueChecked = false;
     for (;;) {
@@ -164,8 +158,8 @@ void DesktopLoop::Run()
             p->pRend->invalidateFullFrame(RenderDamageReason::Animation);
 
         if (!WantsFrame()) {
-            SDL_Event Event;
-            if (SDL_WaitEventTimeout(&Event, IdleWaitMs())) {
+            sdl_compat::DesktopEvent Event;
+            if (sdl_compat::WaitDesktopEvent(Event, IdleWaitMs())) {
                 if (!Take(Event))
                     return;
                 continue;

@@ -1,15 +1,15 @@
 #pragma once
-// DesktopLoop: the desktop's frame loop. Each turn gathers SDL's events, runs one
+// DesktopLoop: the desktop's frame loop. Each turn gathers the platform's events, runs one
 // DesktopTarvik::Frame and swaps only when that frame drew. A turn runs at once when
 // something asks for one: input or window events, renderer damage (from any thread),
 // main-thread job results, or a toast coming or going; turns are paced at p->Rate per
-// second. Otherwise the loop sleeps in SDL's event wait until the next due timer.
+// second. Otherwise the loop sleeps in the platform's event wait until the next due timer.
 //
-// Damage and queued job results from other threads wake the wait through one SDL event
-// (at most one queued at a time). A wait that runs out after IdleWakeMs still runs a turn,
+// Damage and queued job results from other threads wake the wait through one event of the
+// loop's own type (at most one queued at a time). A wait that runs out after IdleWakeMs still runs a turn,
 // which draws nothing unless something changed, so windows' per-frame work (timers, polled
 // requests) goes on at that pace while nothing else happens, and a stop flag set by a
-// signal handler (which may not touch SDL) is seen within that time.
+// signal handler (which may not touch the event queue) is seen within that time.
 
 #include <atomic>
 #include <chrono>
@@ -18,10 +18,9 @@
 #include <functional>
 #include <vector>
 
-#include <SDL.h>
-
 #include "core/core.h"
 #include "platform/sdl_compat.h"
+#include "platform/sdl_compat_desktop_events.h"
 
 class DesktopTarvik;
 class ToastStack;
@@ -36,7 +35,7 @@ public:
     {
     }
 
-    // Runs until SDL's quit event, the window's close request or ShouldQuit. The first turn
+    // Runs until the quit event, the window's close request or ShouldQuit. The first turn
     // draws the whole screen.
     void Run();
 
@@ -55,7 +54,7 @@ private:
 
     // Keeps an event for the next frame, applying window and display changes first. False
     // when it asks to quit.
-    bool Take(const SDL_Event& Event);
+    bool Take(const sdl_compat::DesktopEvent& Event);
     // Take on every queued event.
     bool Drain();
     // The drawable size changed: the core's size, the view screens and the windows follow.
@@ -71,12 +70,12 @@ private:
     DesktopTarvik& App;
     const sdl_compat::GLWindow& Surface;
     ToastStack* Toasts = nullptr;
-    std::vector<SDL_Event> Pending;
+    std::vector<sdl_compat::DesktopEvent> Pending;
     std::deque<Clock::time_point> RecentFrames;
     // Installed as the core's ptWait while Run runs.
     FrameWaitTimer FrameTimer;
     std::uint64_t Drawn = 0;
-    // SDL event type of the wake (0: none could be registered).
+    // Event type of the wake (0: none could be registered).
     std::uint32_t WakeEventType = 0;
     std::atomic<bool> bWakeQueued{false};
 };

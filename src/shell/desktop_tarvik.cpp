@@ -3,14 +3,12 @@
 
 #include <algorithm>
 
-#include <SDL.h>
-
 #include "core/core.h"
 #include "core/log.h"
 #include "core/job_system.h"
 #include "core/mouse.h"
 #include "core/rend.h"
-#include "shell/sdl_input.h"
+#include "shell/input_events.h"
 #include "shell/view_screens.h"
 #include "shell/window_hit.h"
 #include "ui/glwindow.h"
@@ -43,7 +41,7 @@ DesktopTarvik::DesktopTarvik() : OnApplyCursor(shell_input::ApplySystemCursor) {
 
 DesktopTarvik::~DesktopTarvik() = default;
 
-void DesktopTarvik::RefreshViewScreens(SDL_Window* Window)
+void DesktopTarvik::RefreshViewScreens(const sdl_compat::GLWindow& Window)
 {
     ViewScreenLayout Layout = QueryViewScreens(Window);
     SetViewScreens(std::move(Layout.Screens), Layout.Main);
@@ -320,7 +318,7 @@ bool DesktopTarvik::IsScreenRectOccludedByWindowsAbove(std::uint64_t WindowId, d
 // [Frame]
 // ----
 
-bool DesktopTarvik::Frame(const std::vector<SDL_Event>& Events)
+bool DesktopTarvik::Frame(const std::vector<sdl_compat::DesktopEvent>& Events)
 {
     bInFrame = true;
     // Entries written from here on carry this frame's number.

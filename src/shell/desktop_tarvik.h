@@ -37,10 +37,12 @@
 
 #include "core/mouse.h"
 #include "core/tarvik.h"
+#include "platform/sdl_compat_desktop_events.h"
 #include "ui/window_events.h"
 
-union SDL_Event;
-struct SDL_Window;
+namespace sdl_compat {
+struct GLWindow;
+}
 
 class DesktopTarvik : public Tarvik
 {
@@ -52,28 +54,28 @@ public:
 
     // ---- Frame ---------------------------------------------------------------------------
     // One turn of the desktop (see above). True when the frame was drawn and wants a swap.
-    bool Frame(const std::vector<SDL_Event>& Events);
+    bool Frame(const std::vector<sdl_compat::DesktopEvent>& Events);
     // Events held back for the next Frame (a click pressed and released in one batch): the
     // main loop should run another turn without waiting for new events.
     bool HasDeferredInput() const { return !DeferredEvents.empty(); }
 
-    // Sets the view screens from SDL's displays as the window covers them, then refits the
+    // Sets the view screens from the displays as the window covers them, then refits the
     // maximized windows; call at start-up and when the window moves or the displays change.
-    void RefreshViewScreens(SDL_Window* Window);
+    void RefreshViewScreens(const sdl_compat::GLWindow& Window);
     // Refits every maximized window to its screen; call after the top panel, the global
     // status bar or the reserves changed.
     void RefreshMaximizedWindows();
 
     // Input hooks, set by the desktop program (the input actions module plugs in here).
     std::function<void()> OnInputBeginFrame;
-    std::function<void(const SDL_Event&)> OnInputKeyboardEvent;
-    std::function<void(const SDL_Event&)> OnInputMouseEvent;
+    std::function<void(const sdl_compat::DesktopEvent&)> OnInputKeyboardEvent;
+    std::function<void(const sdl_compat::DesktopEvent&)> OnInputMouseEvent;
     // Runs before the windows see the pointer (top panel, global status bar); true takes
     // this frame's pointer: no window processes it and no window-level event is sent.
     std::function<bool()> OnPointerBeforeWindows;
     // Drawn after the windows inside the same screen frame.
     std::function<void()> OnRenderAfterWindows;
-    // Shows the cursor kind; defaults to SDL's system cursors.
+    // Shows the cursor kind; defaults to the system's cursors.
     std::function<void(int Kind)> OnApplyCursor;
 
     // ---- Windows -------------------------------------------------------------------------
@@ -115,10 +117,10 @@ protected:
 private:
     // ---- Input (desktop_tarvik_input.cpp) ------------------------------------------------
     // Steps 1 and 4 of the frame.
-    void ProcessInputEvents(const std::vector<SDL_Event>& Events, int W, int H);
+    void ProcessInputEvents(const std::vector<sdl_compat::DesktopEvent>& Events, int W, int H);
     void ProcessPointer();
-    void RouteKey(const SDL_Event& Event);
-    void RouteWheel(const SDL_Event& Event);
+    void RouteKey(const sdl_compat::DesktopEvent& Event);
+    void RouteWheel(const sdl_compat::DesktopEvent& Event);
     // MouseProcessing of every window, the one under the pointer first.
     void RunWindowMouseProcessing(std::uint64_t HitId);
     void SendWindowPointerEvents(std::uint64_t HitId);
@@ -167,7 +169,7 @@ private:
 
     // Input carried to the next frame, and the time of each button's press in this batch
     // (untimed: pressed without an event, e.g. set on Mouse directly).
-    std::vector<SDL_Event> DeferredEvents;
+    std::vector<sdl_compat::DesktopEvent> DeferredEvents;
     std::uint64_t PressTimeMs[Mouse::kButtonCount] = {};
     bool bPressTimed[Mouse::kButtonCount] = {};
     // Last press for double clicks; the window each held button was pressed on, for its

@@ -6,12 +6,10 @@
 
 #include <algorithm>
 
-#include <SDL.h>
-
 #include "core/core.h"
 #include "core/mouse.h"
 #include "core/rend.h"
-#include "shell/sdl_input.h"
+#include "shell/input_events.h"
 #include "shell/window_hit.h"
 #include "ui/glwindow.h"
 
@@ -59,7 +57,7 @@ bool HasRect(const GLWindow& Window, double X1, double Y1, double X2, double Y2)
 // ----
 // ProcessInputEvents, RouteKey, RouteWheel, FrontMostWhere, GetInputCaptureWindow.
 
-void DesktopTarvik::ProcessInputEvents(const std::vector<SDL_Event>& Events, int W, int H)
+void DesktopTarvik::ProcessInputEvents(const std::vector<sdl_compat::DesktopEvent>& Events, int W, int H)
 {
     Mouse* pMouse = p ? p->pMouse : nullptr;
     if (pMouse)
@@ -68,12 +66,12 @@ void DesktopTarvik::ProcessInputEvents(const std::vector<SDL_Event>& Events, int
         OnInputBeginFrame();
     std::fill(std::begin(bPressTimed), std::end(bPressTimed), false);
 
-    std::vector<SDL_Event> Batch;
+    std::vector<sdl_compat::DesktopEvent> Batch;
     Batch.swap(DeferredEvents);
     Batch.insert(Batch.end(), Events.begin(), Events.end());
     bool bPressedInBatch[Mouse::kButtonCount] = {};
     for (size_t Index = 0; Index < Batch.size(); ++Index) {
-        const SDL_Event& Event = Batch[Index];
+        const sdl_compat::DesktopEvent& Event = Batch[Index];
         shell_input::ButtonChange Change;
         const bool bButton = shell_input::ButtonChangeOf(Event, Change) && Change.MouseIndex >= 0;
         // Mouse keeps one state per frame: a release after a press of this batch would erase
@@ -108,7 +106,7 @@ void DesktopTarvik::ProcessInputEvents(const std::vector<SDL_Event>& Events, int
     }
 }
 
-void DesktopTarvik::RouteKey(const SDL_Event& Event)
+void DesktopTarvik::RouteKey(const sdl_compat::DesktopEvent& Event)
 {
     shell_input::KeyPress Key;
     if (!shell_input::KeyPressOf(Event, Key))
@@ -136,7 +134,7 @@ void DesktopTarvik::RouteKey(const SDL_Event& Event)
         Focused->DispatchGlobalKey(Key.KeySym, Key.bShift, Key.bControl, Key.bAlt);
 }
 
-void DesktopTarvik::RouteWheel(const SDL_Event& Event)
+void DesktopTarvik::RouteWheel(const sdl_compat::DesktopEvent& Event)
 {
     shell_input::WheelTurn Turn;
     const Mouse* pMouse = p ? p->pMouse : nullptr;

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include <SDL.h>
+#include "platform/sdl_compat.h"
+#include "platform/sdl_compat_displays.h"
 
 ViewScreenLayout ComputeViewScreens(const std::vector<ScreenBox>& Displays, const ScreenBox& Window,
                                     int DrawableWidth, int DrawableHeight)
@@ -42,21 +43,15 @@ ViewScreenLayout ComputeViewScreens(const std::vector<ScreenBox>& Displays, cons
     return Layout;
 }
 
-ViewScreenLayout QueryViewScreens(SDL_Window* Window)
+ViewScreenLayout QueryViewScreens(const sdl_compat::GLWindow& Window)
 {
     std::vector<ScreenBox> Displays;
-    const int Count = SDL_GetNumVideoDisplays();
-    for (int i = 0; i < Count; ++i) {
-        SDL_Rect Bounds;
-        if (SDL_GetDisplayBounds(i, &Bounds) == 0)
-            Displays.push_back(ScreenBox{Bounds.x, Bounds.y, Bounds.w, Bounds.h});
-    }
-    ScreenBox Box;
+    for (const sdl_compat::ScreenRect& Bounds : sdl_compat::DisplayBounds())
+        Displays.push_back(ScreenBox{Bounds.X, Bounds.Y, Bounds.Width, Bounds.Height});
+    const sdl_compat::ScreenRect Placed = sdl_compat::WindowBounds(Window);
+    const ScreenBox Box{Placed.X, Placed.Y, Placed.Width, Placed.Height};
     int DrawW = 1, DrawH = 1;
-    if (Window) {
-        SDL_GetWindowPosition(Window, &Box.X, &Box.Y);
-        SDL_GetWindowSize(Window, &Box.Width, &Box.Height);
-        SDL_GL_GetDrawableSize(Window, &DrawW, &DrawH);
-    }
+    if (Window.Window)
+        sdl_compat::GetDrawableSize(Window, DrawW, DrawH);
     return ComputeViewScreens(Displays, Box, DrawW, DrawH);
 }

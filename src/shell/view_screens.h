@@ -6,7 +6,9 @@
 
 #include "core/tarvik.h"
 
-struct SDL_Window;
+namespace sdl_compat {
+struct GLWindow;
+}
 
 // A display or the window in desktop coordinates (origin top-left, screen units).
 struct ScreenBox
@@ -26,5 +28,5 @@ struct ViewScreenLayout
 ViewScreenLayout ComputeViewScreens(const std::vector<ScreenBox>& Displays, const ScreenBox& Window,
                                     int DrawableWidth, int DrawableHeight);
 
-// The layout for a live SDL window from SDL's display list.
-ViewScreenLayout QueryViewScreens(SDL_Window* Window);
+// The layout for the desktop's open window among the displays the platform reports.
+ViewScreenLayout QueryViewScreens(const sdl_compat::GLWindow& Window);

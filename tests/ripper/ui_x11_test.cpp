@@ -7,8 +7,6 @@
 // page with the list open, of the rip under way and of the settings page are kept for review.
 #include <GL/gl.h>
 
-#include <SDL.h>
-
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -26,6 +24,8 @@
 #include "core/mouse.h"
 #include "display.h"
 #include "platform/sdl_compat.h"
+#include "platform/sdl_compat_desktop_events.h"
+#include "platform/sdl_compat_window.h"
 #include "png_file.h"
 #include "ripper/audiocdripperwindow.h"
 #include "ripper/audiocdripperwindow_view.h"
@@ -65,24 +65,23 @@ int PxY(double Y)
     return int(std::lround((1.0 - Y) * kHeight / 2.0 - 0.5));
 }
 
-SDL_Event Motion(double X, double Y)
+sdl_compat::DesktopEvent Motion(double X, double Y)
 {
-    SDL_Event Event{};
-    Event.type = SDL_MOUSEMOTION;
-    Event.motion.x = PxX(X);
-    Event.motion.y = PxY(Y);
+    sdl_compat::DesktopEvent Event;
+    Event.Kind = sdl_compat::DesktopEventKind::MouseMotion;
+    Event.Pointer.X = PxX(X);
+    Event.Pointer.Y = PxY(Y);
     return Event;
 }
 
-SDL_Event Button(bool bDown, double X, double Y)
+sdl_compat::DesktopEvent Button(bool bDown, double X, double Y)
 {
-    SDL_Event Event{};
-    Event.type = bDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    Event.button.button = SDL_BUTTON_LEFT;
-    Event.button.state = bDown ? SDL_PRESSED : SDL_RELEASED;
-    Event.button.x = PxX(X);
-    Event.button.y = PxY(Y);
-    Event.button.timestamp = SDL_GetTicks();
+    sdl_compat::DesktopEvent Event;
+    Event.Kind = bDown ? sdl_compat::DesktopEventKind::MouseButtonDown : sdl_compat::DesktopEventKind::MouseButtonUp;
+    Event.Pointer.Button = sdl_compat::kMouseButtonLeft;
+    Event.Pointer.X = PxX(X);
+    Event.Pointer.Y = PxY(Y);
+    Event.TimeMs = sdl_compat::GetTicks();
     return Event;
 }
 
@@ -150,7 +149,7 @@ protected:
     }
 
     // One turn of the desktop; a drawn frame is shown.
-    void Turn(const std::vector<SDL_Event>& Events = {})
+    void Turn(const std::vector<sdl_compat::DesktopEvent>& Events = {})
     {
         if (App.Frame(Events))
             sdl_compat::SwapWindow(Surface);

@@ -68,7 +68,7 @@ TEST(lifecycle, TheProgramsPartsStartDrawAndShutDownInItsOrder)
         sdl_compat::GetDrawableSize(Surface, SDLState.Width, SDLState.Height);
         ASSERT_TRUE(Renderer.Init(&Error)) << Error;
         ASSERT_TRUE(Jobs.Start());
-        Desktop.RefreshViewScreens(Surface.Window);
+        Desktop.RefreshViewScreens(Surface);
 
         WindowRegistry Registry;
         Registry.Register<AboutWindow>(AboutWindow::kRegistryName);

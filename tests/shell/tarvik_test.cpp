@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "core/app_base.h"
@@ -14,6 +13,7 @@
 #include "core/job_system.h"
 #include "core/joystick.h"
 #include "core/mouse.h"
+#include "platform/sdl_compat_desktop_events.h"
 #include "recording_rend.h"
 #include "shell/desktop_tarvik.h"
 #include "ui/glchild_tree.h"
@@ -179,22 +179,23 @@ TEST_F(tarvik, EventsMoveThePointerAndTheJoystick)
     EXPECT_EQ(App.GetStackingOrder(), (std::vector<std::uint64_t>{2, 1}));
     Log.clear();
 
-    std::vector<SDL_Event> Events(4);
-    Events[0].type = SDL_MOUSEMOTION;
-    Events[0].motion.x = 150;
-    Events[0].motion.y = 25;
-    Events[1].type = SDL_MOUSEBUTTONDOWN;
-    Events[1].button.button = SDL_BUTTON_LEFT;
-    Events[1].button.x = 150;
-    Events[1].button.y = 25;
-    Events[2].type = SDL_MOUSEWHEEL;
-    Events[2].wheel.y = -1;
-    Events[2].wheel.direction = SDL_MOUSEWHEEL_NORMAL;
-    Events[3].type = SDL_CONTROLLERAXISMOTION;
-    Events[3].caxis.axis = SDL_CONTROLLER_AXIS_LEFTY;
-    Events[3].caxis.value = -32768;
+    using Kind = sdl_compat::DesktopEventKind;
+    constexpr int kLeftStickY = 1; // the controller's axis numbering
+    std::vector<sdl_compat::DesktopEvent> Events(4);
+    Events[0].Kind = Kind::MouseMotion;
+    Events[0].Pointer.X = 150;
+    Events[0].Pointer.Y = 25;
+    Events[1].Kind = Kind::MouseButtonDown;
+    Events[1].Pointer.Button = sdl_compat::kMouseButtonLeft;
+    Events[1].Pointer.X = 150;
+    Events[1].Pointer.Y = 25;
+    Events[2].Kind = Kind::MouseWheel;
+    Events[2].Wheel.StepsY = -1;
+    Events[3].Kind = Kind::ControllerAxis;
+    Events[3].Controller.Axis = kLeftStickY;
+    Events[3].Controller.Value = -32768;
     int MouseEvents = 0;
-    App.OnInputMouseEvent = [&](const SDL_Event&) { ++MouseEvents; };
+    App.OnInputMouseEvent = [&](const sdl_compat::DesktopEvent&) { ++MouseEvents; };
 
     EXPECT_TRUE(App.Frame(Events)) << "input redraws";
     EXPECT_EQ(MouseEvents, 3);
@@ -205,7 +206,7 @@ TEST_F(tarvik, EventsMoveThePointerAndTheJoystick)
     EXPECT_TRUE(Pointer.pButton[0]);
     EXPECT_FALSE(Pointer.pPrevButton[0]);
     EXPECT_TRUE(Pointer.pButton[Mouse::kWheelDown]);
-    EXPECT_FLOAT_EQ(Pad.GetAxis(SDL_CONTROLLER_AXIS_LEFTY), -1.0f);
+    EXPECT_FLOAT_EQ(Pad.GetAxis(kLeftStickY), -1.0f);
 
     App.Frame({});
     EXPECT_TRUE(Pointer.pPrevButton[0]);

@@ -1,6 +1,6 @@
 // The window owner's handling of top-level windows: moving by the title bar, the edge resize
 // a window hands over, title controls, window-level clicks, keys and wheel, and keeping
-// windows usable. Scripted frames of synthetic SDL events run through the real
+// windows usable. Scripted frames of synthetic platform events run through the real
 // DesktopTarvik, with the recording renderer standing in for GL.
 #include <algorithm>
 #include <cmath>
@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "core/core.h"
 #include "core/mouse.h"
+#include "platform/sdl_compat_desktop_events.h"
+#include "platform/sdl_compat_keys.h"
 #include "recording_rend.h"
 #include "shell/desktop_tarvik.h"
 #include "shell/window_hit.h"
@@ -34,35 +35,37 @@ int PxY(double Y)
     return int(std::lround((1.0 - Y) * kH / 2.0 - 0.5));
 }
 
-SDL_Event Motion(double X, double Y)
+namespace sc = sdl_compat;
+using Event = sc::DesktopEvent;
+using Kind = sc::DesktopEventKind;
+
+Event Motion(double X, double Y)
 {
-    SDL_Event Event{};
-    Event.type = SDL_MOUSEMOTION;
-    Event.motion.x = PxX(X);
-    Event.motion.y = PxY(Y);
-    return Event;
+    Event Out;
+    Out.Kind = Kind::MouseMotion;
+    Out.Pointer.X = PxX(X);
+    Out.Pointer.Y = PxY(Y);
+    return Out;
 }
 
-SDL_Event Button(bool bDown, double X, double Y, Uint32 TimeMs = 0, Uint8 Which = SDL_BUTTON_LEFT)
+Event Button(bool bDown, double X, double Y, std::uint32_t TimeMs = 0, int Which = sc::kMouseButtonLeft)
 {
-    SDL_Event Event{};
-    Event.type = bDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    Event.button.button = Which;
-    Event.button.state = bDown ? SDL_PRESSED : SDL_RELEASED;
-    Event.button.x = PxX(X);
-    Event.button.y = PxY(Y);
-    Event.button.timestamp = TimeMs;
-    return Event;
+    Event Out;
+    Out.Kind = bDown ? Kind::MouseButtonDown : Kind::MouseButtonUp;
+    Out.Pointer.Button = Which;
+    Out.Pointer.X = PxX(X);
+    Out.Pointer.Y = PxY(Y);
+    Out.TimeMs = TimeMs;
+    return Out;
 }
 
-SDL_Event Key(bool bDown, SDL_Keycode Sym, Uint16 Mods = KMOD_NONE)
+Event Key(bool bDown, sc::SDL_Keycode Code, sc::SDL_Keymod Mods = sc::SDL_KMOD_NONE)
 {
-    SDL_Event Event{};
-    Event.type = bDown ? SDL_KEYDOWN : SDL_KEYUP;
-    Event.key.state = bDown ? SDL_PRESSED : SDL_RELEASED;
-    Event.key.keysym.sym = Sym;
-    Event.key.keysym.mod = Mods;
-    return Event;
+    Event Out;
+    Out.Kind = bDown ? Kind::KeyDown : Kind::KeyUp;
+    Out.Key.Code = Code;
+    Out.Key.Mods = Mods;
+    return Out;
 }
 
 // A window that writes its window-level events into a trace. With bHandOverResize its
@@ -198,7 +201,7 @@ protected:
     }
 
     // One frame; the log and the renderer's record start empty.
-    void Step(std::vector<SDL_Event> Events)
+    void Step(std::vector<Event> Events)
     {
         Log.clear();
         Rend.Clear();
@@ -381,7 +384,7 @@ TEST_F(windows, ADroppedWindowStaysInTheUsableArea)
 TEST_F(windows, AClickInsideOneBatchIsNotLost)
 {
     Probe* Window = Open(1, "W", -0.5, 0.5, 0.5, -0.5);
-    Step({Motion(0.0, 0.0), Button(true, 0.0, 0.0, 100), Button(false, 0.0, 0.0, 120), Key(true, SDLK_a)});
+    Step({Motion(0.0, 0.0), Button(true, 0.0, 0.0, 100), Button(false, 0.0, 0.0, 120), Key(true, sc::SDLK_A)});
     EXPECT_TRUE(Contains(Log, "W.Click 0"));
     EXPECT_FALSE(Contains(Log, "W.Release 0"));
     EXPECT_TRUE(App.HasDeferredInput()) << "the release waits for the next frame";
@@ -610,11 +613,11 @@ TEST_F(windows, PrimaryPressRaisesAndFocusesOtherButtonsOnlyClick)
     Probe* Front = Open(2, "Front", 0.0, 0.8, 0.8, -0.2);
     App.ActivateWindow(2, true, true, false);
 
-    Step({Motion(-0.5, 0.0), Button(true, -0.5, 0.0, 0, SDL_BUTTON_RIGHT)});
+    Step({Motion(-0.5, 0.0), Button(true, -0.5, 0.0, 0, sc::kMouseButtonRight)});
     EXPECT_TRUE(Contains(Log, "Back.Click 2"));
     EXPECT_EQ(App.GetStackingOrder().back(), 2u);
     EXPECT_EQ(App.GetFocusedWindow(), Front);
-    Step({Motion(0.5, 0.0), Button(false, 0.5, 0.0, 0, SDL_BUTTON_RIGHT)});
+    Step({Motion(0.5, 0.0), Button(false, 0.5, 0.0, 0, sc::kMouseButtonRight)});
     EXPECT_TRUE(Contains(Log, "Back.Release 2")) << "the release goes where the press went";
     EXPECT_FALSE(Contains(Log, "Front.Release 2"));
 
@@ -640,19 +643,19 @@ TEST_F(windows, DoubleClickNeedsOneButtonOneWindowWithinTheInterval)
     struct Case
     {
         const char* What;
-        Uint32 SecondMs;
+        std::uint32_t SecondMs;
         double SecondX;
-        Uint8 SecondButton;
+        int SecondButton;
         bool bDouble;
     };
     const Case Cases[] = {
-        {"quick", 250, -0.5, SDL_BUTTON_LEFT, true},
-        {"at the limit", 300, -0.5, SDL_BUTTON_LEFT, true},
-        {"slow", 301, -0.5, SDL_BUTTON_LEFT, false},
-        {"other window", 100, 0.5, SDL_BUTTON_LEFT, false},
-        {"other button", 100, -0.5, SDL_BUTTON_MIDDLE, false},
+        {"quick", 250, -0.5, sc::kMouseButtonLeft, true},
+        {"at the limit", 300, -0.5, sc::kMouseButtonLeft, true},
+        {"slow", 301, -0.5, sc::kMouseButtonLeft, false},
+        {"other window", 100, 0.5, sc::kMouseButtonLeft, false},
+        {"other button", 100, -0.5, sc::kMouseButtonMiddle, false},
     };
-    Uint32 Base = 10000;
+    std::uint32_t Base = 10000;
     for (const Case& C : Cases) {
         App.DestroyAllWindows();
         Open(1, "Left", -0.9, 0.5, -0.1, -0.5);
@@ -683,15 +686,15 @@ TEST_F(windows, WheelGoesToTheWindowUnderThePointer)
     Open(1, "Back", -0.8, 0.6, 0.2, -0.4);
     Open(2, "Front", 0.0, 0.8, 0.8, -0.2);
     App.ActivateWindow(2, true, true, false);
-    SDL_Event Wheel{};
-    Wheel.type = SDL_MOUSEWHEEL;
-    Wheel.wheel.y = 2;
-    Wheel.wheel.x = 1;
-    Wheel.wheel.direction = SDL_MOUSEWHEEL_FLIPPED;
+    Event Wheel;
+    Wheel.Kind = Kind::MouseWheel;
+    Wheel.Wheel.StepsY = 2;
+    Wheel.Wheel.StepsX = 1;
+    Wheel.Wheel.bFlipped = true;
     Step({Motion(-0.5, 0.0), Wheel});
     EXPECT_TRUE(Contains(Log, "Back.Wheel -1 -2"));
     EXPECT_FALSE(Contains(Log, "Front.Wheel -1 -2"));
-    Wheel.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    Wheel.Wheel.bFlipped = false;
     Step({Motion(0.1, 0.0), Wheel});
     EXPECT_TRUE(Contains(Log, "Front.Wheel 1 2")) << "the front window where both lie";
     Step({Motion(0.95, 0.95), Wheel});
@@ -699,7 +702,7 @@ TEST_F(windows, WheelGoesToTheWindowUnderThePointer)
 
     // Smooth scrolling takes the precise amounts instead of the steps.
     static_cast<Probe*>(App.GetWindow(2))->bPreciseWheel = true;
-    Wheel.wheel.preciseY = 1.5f;
+    Wheel.Wheel.PreciseY = 1.5f;
     Step({Motion(0.1, 0.0), Wheel});
     EXPECT_EQ(Calls(), Trace{"Front.PreciseWheel 0.00 1.50"});
 }
@@ -712,15 +715,15 @@ TEST_F(windows, AWindowTakingRawInputGetsKeysAndClicksAlone)
     Binder->bCapturing = true;
     EXPECT_EQ(App.GetInputCaptureWindow(), Binder);
 
-    SDL_Event Wheel{};
-    Wheel.type = SDL_MOUSEWHEEL;
-    Wheel.wheel.y = 1;
-    Step({Key(true, SDLK_TAB), Key(false, SDLK_TAB), Motion(0.5, 0.0), Button(true, 0.5, 0.0, 0, SDL_BUTTON_MIDDLE),
-          Wheel});
+    Event Wheel;
+    Wheel.Kind = Kind::MouseWheel;
+    Wheel.Wheel.StepsY = 1;
+    Step({Key(true, sc::SDLK_TAB), Key(false, sc::SDLK_TAB), Motion(0.5, 0.0),
+          Button(true, 0.5, 0.0, 0, sc::kMouseButtonMiddle), Wheel});
     EXPECT_EQ(Calls(), (Trace{"Binder.Key 9", "Binder.KeyUp 9", "Other.Wheel 0 1", "Binder.Click 1",
                               "Binder.Click 3"}));
     EXPECT_EQ(App.GetFocusedWindow(), Other) << "no raise, no focus change";
-    Step({Button(false, 0.5, 0.0, 0, SDL_BUTTON_MIDDLE)});
+    Step({Button(false, 0.5, 0.0, 0, sc::kMouseButtonMiddle)});
     EXPECT_EQ(Calls(), (Trace{"Binder.Release 1", "Binder.Release 3"})) << "the wheel's button lasts one frame";
 
     Binder->bCapturing = false;
@@ -748,26 +751,26 @@ TEST_F(windows, KeysGoToTheFocusedWindowAfterTheInputHook)
     Probe* Left = Open(1, "Left", -0.9, 0.5, -0.1, -0.5);
     Open(2, "Right", 0.1, 0.5, 0.9, -0.5);
     App.ActivateWindow(1, true, true, false);
-    App.OnInputKeyboardEvent = [this](const SDL_Event&) { Log.push_back("hook"); };
+    App.OnInputKeyboardEvent = [this](const Event&) { Log.push_back("hook"); };
 
-    Step({Key(false, SDLK_a, KMOD_LSHIFT | KMOD_RCTRL)});
+    Step({Key(false, sc::SDLK_A, sc::SDL_KMOD_LSHIFT | sc::SDL_KMOD_RCTRL)});
     EXPECT_EQ(Calls(), (Trace{"hook", "Left.KeyUp 97 S C"}));
-    Step({Key(false, SDLK_F5, KMOD_RALT)});
+    Step({Key(false, sc::SDLK_F5, sc::SDL_KMOD_RALT)});
     EXPECT_TRUE(Contains(Log, "Left.KeyUp " + std::to_string(0x4000003E) + " A")) << "SDL3 key codes";
 
     // Hidden or inactive windows take no keys.
     Left->bActive = false;
-    Step({Key(false, SDLK_a)});
+    Step({Key(false, sc::SDLK_A)});
     EXPECT_EQ(Calls(), Trace{"hook"});
     Left->bActive = true;
 
-    SDL_Event Text{};
-    Text.type = SDL_TEXTINPUT;
-    std::snprintf(Text.text.text, sizeof Text.text.text, "%s", "h\xc3\xa9");
-    Step({Key(true, SDLK_TAB, KMOD_LSHIFT), Text});
+    Event Text;
+    Text.Kind = Kind::TextInput;
+    Text.Text = "h\xc3\xa9";
+    Step({Key(true, sc::SDLK_TAB, sc::SDL_KMOD_LSHIFT), Text});
     EXPECT_EQ(Calls(), (Trace{"hook", "Left.Key 9 S", "Left.Text h\xc3\xa9"}));
     App.ActivateWindow(2, true, true, false);
-    Step({Key(true, SDLK_a)});
+    Step({Key(true, sc::SDLK_A)});
     EXPECT_TRUE(Contains(Log, "Right.Key 97"));
     EXPECT_FALSE(Contains(Log, "Left.Key 97"));
 }

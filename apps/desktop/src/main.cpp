@@ -30,6 +30,7 @@
 #include "monitor/gpumonitorwindow.h"
 #include "platform/sdl_compat.h"
 #include "platform/sdl_compat_audio.h"
+#include "platform/sdl_compat_desktop_events.h"
 #include "ripper/audiocdripperwindow.h"
 #include "services/app_paths.h"
 #include "services/input_actions.h"
@@ -134,10 +135,10 @@ void FitToDisplay(int& Width, int& Height)
     Height = std::min(Height, Usable.h);
 }
 
-sdl_compat::SDL_Event ToCompat(const SDL_Event& Event, bool& bOk)
+sdl_compat::SDL_Event ToCompat(const sdl_compat::DesktopEvent& Event, bool& bOk)
 {
     sdl_compat::SDL_Event Out{};
-    bOk = sdl_compat::FromSDL2Event(Event, Out);
+    bOk = sdl_compat::ToSDL3Event(Event, Out);
     return Out;
 }
 
@@ -220,7 +221,7 @@ int main(int argc, char** argv)
         Core::Info("(WW) tarvik_desktop: no sound: %s\n", Error.c_str());
     if (const char* Display = std::getenv("DISPLAY"); Display && *Display)
         DesktopClipboard::InstallX11Providers();
-    Desktop.RefreshViewScreens(Surface.Window);
+    Desktop.RefreshViewScreens(Surface);
 
     // ---- Windows, panel and overlays -----------------------------------------------------
     WindowRegistry Registry;
@@ -256,13 +257,13 @@ int main(int argc, char** argv)
     ToastStack Toasts;
 
     Desktop.OnInputBeginFrame = [] { Input::BeginFrame(); };
-    Desktop.OnInputKeyboardEvent = [](const SDL_Event& Event) {
+    Desktop.OnInputKeyboardEvent = [](const sdl_compat::DesktopEvent& Event) {
         bool bOk = false;
         const sdl_compat::SDL_Event Key = ToCompat(Event, bOk);
         if (bOk)
             Input::HandleKeyboardEvent(Key.key);
     };
-    Desktop.OnInputMouseEvent = [](const SDL_Event& Event) {
+    Desktop.OnInputMouseEvent = [](const sdl_compat::DesktopEvent& Event) {
         bool bOk = false;
         const sdl_compat::SDL_Event Converted = ToCompat(Event, bOk);
         if (bOk)

@@ -174,7 +174,7 @@ int main(int argc, char** argv)
     Jobs.Start();
     if (const char* Display = std::getenv("DISPLAY"); Display && *Display)
         DesktopClipboard::InstallX11Providers();
-    Desktop.RefreshViewScreens(Surface.Window);
+    Desktop.RefreshViewScreens(Surface);
     // Only the terminal: no top panel takes room above it.
     Desktop.bTopPanelVisible = false;
 

@@ -1,12 +1,15 @@
 #pragma once
-// SDL events as the desktop's input state sees them: which kind an event is, and how it
+// The desktop's events as its input state sees them: which kind an event is, and how it
 // moves the Mouse and Joystick. Coordinates are taken as drawable pixels.
 
 #include <cstdint>
 
-union SDL_Event;
 class Mouse;
 class Joystick;
+
+namespace sdl_compat {
+struct DesktopEvent;
+}
 
 namespace shell_input {
 
@@ -20,14 +23,15 @@ enum class EventKind
     Quit,
 };
 
-EventKind Classify(const SDL_Event& Event);
+EventKind Classify(const sdl_compat::DesktopEvent& Event);
 
 // Pointer motion, buttons and wheel go to pMouse; controller axes to pJoystick (either may be
 // null). ViewWidth and ViewHeight: the drawable in pixels, for the NDC position.
-void ApplyToInputState(const SDL_Event& Event, Mouse* pMouse, Joystick* pJoystick, int ViewWidth, int ViewHeight);
+void ApplyToInputState(const sdl_compat::DesktopEvent& Event, Mouse* pMouse, Joystick* pJoystick, int ViewWidth,
+                       int ViewHeight);
 
 // UTF-8 text of a text-input event, else null.
-const char* TextOf(const SDL_Event& Event);
+const char* TextOf(const sdl_compat::DesktopEvent& Event);
 
 // A mouse button going down or up: Mouse's button index (-1 for buttons Mouse does not
 // keep) and the event time in milliseconds on SDL's tick clock.
@@ -38,7 +42,7 @@ struct ButtonChange
     std::uint64_t TimeMs = 0;
 };
 // False for any other event.
-bool ButtonChangeOf(const SDL_Event& Event, ButtonChange& Out);
+bool ButtonChangeOf(const sdl_compat::DesktopEvent& Event, ButtonChange& Out);
 
 // A key going down (repeats included) or up, as windows receive it: the key code in its SDL3
 // numbering (Tab is 9) and the modifiers held with it.
@@ -49,7 +53,7 @@ struct KeyPress
     bool bShift = false, bControl = false, bAlt = false;
 };
 // False for any other event.
-bool KeyPressOf(const SDL_Event& Event, KeyPress& Out);
+bool KeyPressOf(const sdl_compat::DesktopEvent& Event, KeyPress& Out);
 
 // A wheel turn, positive away from the user and to the right, with flipped devices turned
 // back: whole steps and the precise amounts of smooth-scrolling devices.
@@ -59,12 +63,12 @@ struct WheelTurn
     float PreciseX = 0.0f, PreciseY = 0.0f;
 };
 // False for any other event.
-bool WheelTurnOf(const SDL_Event& Event, WheelTurn& Out);
+bool WheelTurnOf(const sdl_compat::DesktopEvent& Event, WheelTurn& Out);
 
 // SDL's tick clock in milliseconds, the clock of ButtonChange::TimeMs.
 std::uint64_t NowMs();
 
-// Shows the system cursor for a Tarvik cursor kind; SDL cursors are made once and kept.
+// Shows the system cursor for a Tarvik cursor kind.
 void ApplySystemCursor(int Kind);
 
 } // namespace shell_input
