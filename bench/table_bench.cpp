@@ -171,7 +171,9 @@ const std::string& PasteFile()
             Line.clear();
             for (int c = 0; c < 10; ++c)
             {
-                Line += (c ? "\t" : "") + std::string("cell_") + std::to_string(r) + "_" + std::to_string(c);
+                if (c)
+                    Line += '\t';
+                Line.append("cell_").append(std::to_string(r)).append("_").append(std::to_string(c));
             }
             Line += '\n';
             File << Line;
@@ -192,7 +194,7 @@ void BM_PasteTSV(benchmark::State& State)
     Table.Init();
     std::vector<std::string> Titles;
     for (int c = 0; c < 10; ++c)
-        Titles.push_back("c" + std::to_string(c));
+        Titles.emplace_back("c").append(std::to_string(c));
     Table.SetColumns(Titles);
     for (auto _ : State)
     {

@@ -349,9 +349,9 @@ bool CheckOutputs()
             for (const auto& Call : F.Recording.Calls()) {
                 Log += Call.Name;
                 for (float a : Call.Args)
-                    Log += " " + std::to_string(a);
+                    Log.append(" ").append(std::to_string(a));
                 for (const auto& Q : Call.Quads)
-                    Log += " " + std::to_string(Q.X1) + "," + std::to_string(Q.Y1);
+                    Log.append(" ").append(std::to_string(Q.X1)).append(",").append(std::to_string(Q.Y1));
                 Log += "\n";
             }
             return Log;

@@ -219,9 +219,9 @@ int main(int argc, char** argv)
     const fs::path Small = fs::path(Here) / "small";
     WriteRandomFile(Big, BigBytes, 1);
     for (int Index = 0; Index < SmallFiles; ++Index) {
-        const fs::path Directory = Small / ("d" + std::to_string(Index % SmallDirectories));
+        const fs::path Directory = Small / std::string("d").append(std::to_string(Index % SmallDirectories));
         fs::create_directories(Directory);
-        WriteRandomFile(Directory / ("f" + std::to_string(Index)), 4096, static_cast<std::uint32_t>(Index + 2));
+        WriteRandomFile(Directory / std::string("f").append(std::to_string(Index)), 4096, static_cast<std::uint32_t>(Index + 2));
     }
     const fs::path SameFs = fs::path(Here) / "dest";
     fs::create_directories(SameFs);

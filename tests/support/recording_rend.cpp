@@ -43,7 +43,7 @@ void RecordingRend::endFrame()
 {
     Push(Make("endFrame"));
     if (OpenGroups <= 0) {
-        Problems.push_back("endFrame without an open group");
+        Problems.emplace_back("endFrame without an open group");
         return;
     }
     --OpenGroups;
@@ -138,7 +138,7 @@ void RecordingRend::PopScissor()
 {
     Push(Make("PopScissor"));
     if (OpenScissors <= 0) {
-        Problems.push_back("PopScissor without a pushed clip");
+        Problems.emplace_back("PopScissor without a pushed clip");
         return;
     }
     --OpenScissors;
