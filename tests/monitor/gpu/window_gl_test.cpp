@@ -497,7 +497,10 @@ TEST_F(window, DestroyStopsBothSamplers)
     }));
     EXPECT_GE(Threads(), Before + 2);
     W->Destroy();
-    EXPECT_EQ(Threads(), Before);
+    // A joined thread leaves /proc/self/task a moment after the join returns (the kernel wakes
+    // the joiner before it drops the task), so the count is waited for: a thread that was not
+    // stopped never goes.
+    EXPECT_TRUE(gpu_test::WaitFor([&] { return Threads() == Before; }, 10s)) << Threads() << " vs " << Before;
     EXPECT_FALSE(A::Monitor(*W).IsAvailable());
     // Forgotten widgets: a late refresh does nothing.
     EXPECT_EQ(A::Summary(*W), nullptr);
@@ -505,7 +508,7 @@ TEST_F(window, DestroyStopsBothSamplers)
     W->RefreshTelemetry();
     W->ApplySampleIntervalMs(300);
     delete W;
-    EXPECT_EQ(Threads(), Before);
+    EXPECT_TRUE(gpu_test::WaitFor([&] { return Threads() == Before; }, 10s)) << Threads() << " vs " << Before;
     EXPECT_NE(Fake.Log().find("nvmlShutdown"), std::string::npos) << Fake.Log();
 }
 
