@@ -1,5 +1,7 @@
 #include "platform/sdl_compat_keys.h"
 
+#include "platform/sdl_compat_desktop_events.h"
+
 #include <SDL.h>
 
 #include <strings.h>
@@ -66,8 +68,6 @@ constexpr const char* kSDL3Names[] = {
 };
 static_assert(sizeof kSDL3Names / sizeof kSDL3Names[0] == kLastSDL3Named - kFirstRenumbered + 1);
 
-constexpr std::uint64_t kNanosecondsPerMillisecond = 1000000;
-
 } // namespace
 
 SDL_Scancode ScancodeFromSDL2(std::int32_t Sdl2Scancode)
@@ -89,68 +89,8 @@ SDL_Keycode KeycodeFromSDL2(std::uint32_t Sdl2Key)
 
 bool FromSDL2Event(const ::SDL_Event& In, SDL_Event& Out)
 {
-    switch (In.type) {
-    case ::SDL_KEYDOWN:
-    case ::SDL_KEYUP: {
-        SDL_KeyboardEvent Key{};
-        Key.type = In.type == ::SDL_KEYDOWN ? SDL_EVENT_KEY_DOWN : SDL_EVENT_KEY_UP;
-        Key.timestamp = In.key.timestamp * kNanosecondsPerMillisecond;
-        Key.windowID = In.key.windowID;
-        Key.scancode = ScancodeFromSDL2(In.key.keysym.scancode);
-        Key.key = KeycodeFromSDL2(static_cast<std::uint32_t>(In.key.keysym.sym));
-        Key.mod = In.key.keysym.mod; // SDL2's modifier bits are SDL3's
-        Key.down = In.key.state == SDL_PRESSED;
-        Key.repeat = In.key.repeat != 0;
-        Out.key = Key;
-        return true;
-    }
-    case ::SDL_MOUSEMOTION: {
-        SDL_MouseMotionEvent Motion{};
-        Motion.type = SDL_EVENT_MOUSE_MOTION;
-        Motion.timestamp = In.motion.timestamp * kNanosecondsPerMillisecond;
-        Motion.windowID = In.motion.windowID;
-        Motion.which = In.motion.which;
-        Motion.state = In.motion.state;
-        Motion.x = static_cast<float>(In.motion.x);
-        Motion.y = static_cast<float>(In.motion.y);
-        Motion.xrel = static_cast<float>(In.motion.xrel);
-        Motion.yrel = static_cast<float>(In.motion.yrel);
-        Out.motion = Motion;
-        return true;
-    }
-    case ::SDL_MOUSEBUTTONDOWN:
-    case ::SDL_MOUSEBUTTONUP: {
-        SDL_MouseButtonEvent Button{};
-        Button.type = In.type == ::SDL_MOUSEBUTTONDOWN ? SDL_EVENT_MOUSE_BUTTON_DOWN : SDL_EVENT_MOUSE_BUTTON_UP;
-        Button.timestamp = In.button.timestamp * kNanosecondsPerMillisecond;
-        Button.windowID = In.button.windowID;
-        Button.which = In.button.which;
-        Button.button = In.button.button;
-        Button.down = In.button.state == SDL_PRESSED;
-        Button.clicks = In.button.clicks;
-        Button.x = static_cast<float>(In.button.x);
-        Button.y = static_cast<float>(In.button.y);
-        Out.button = Button;
-        return true;
-    }
-    case ::SDL_MOUSEWHEEL: {
-        SDL_MouseWheelEvent Wheel{};
-        Wheel.type = SDL_EVENT_MOUSE_WHEEL;
-        Wheel.timestamp = In.wheel.timestamp * kNanosecondsPerMillisecond;
-        Wheel.windowID = In.wheel.windowID;
-        Wheel.which = In.wheel.which;
-        // The precise amounts are SDL3's float ones; SDL2's integers are truncated from them.
-        Wheel.x = In.wheel.preciseX;
-        Wheel.y = In.wheel.preciseY;
-        Wheel.direction = In.wheel.direction;
-        Wheel.mouse_x = static_cast<float>(In.wheel.mouseX);
-        Wheel.mouse_y = static_cast<float>(In.wheel.mouseY);
-        Out.wheel = Wheel;
-        return true;
-    }
-    default:
-        return false;
-    }
+    // One conversion for both programs: through the desktop's own event.
+    return ToSDL3Event(DesktopEventFromSDL2(In), Out);
 }
 
 std::string SDL_GetKeyName(SDL_Keycode Key)

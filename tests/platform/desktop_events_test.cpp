@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <SDL.h>
@@ -261,69 +262,70 @@ TEST_F(desktop_events, QueuedEventsArriveWithTheirFieldsInSDL3Numbering)
     EXPECT_FALSE(sc::WaitDesktopEvent(None, 20));
 }
 
-// The input actions see a key or pointer event exactly as SDL2's own conversion gives it.
-TEST(desktop_events_sdl3, InputEventsTakeTheShapeSDL2sConversionGives)
+// The input actions see a key or pointer event in SDL3's shape: key codes renumbered, times in
+// nanoseconds, positions as floats. The asset program's conversion (FromSDL2Event) is the same.
+TEST(desktop_events_sdl3, InputEventsTakeSDL3sShape)
 {
-    const std::pair<const char*, ::SDL_Event> Cases[] = {
-        {"key down", Sdl2Key(SDL_KEYDOWN, SDLK_F5, SDL_SCANCODE_F5, KMOD_RALT | KMOD_NUM, 1)},
-        {"media key up", Sdl2Key(SDL_KEYUP, SDLK_AUDIONEXT, SDL_SCANCODE_AUDIONEXT, KMOD_NONE, 0)},
-        {"motion", Sdl2Motion()},
-        {"press", Sdl2Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_MIDDLE, 3)},
-        {"release", Sdl2Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 1)},
-        {"wheel", Sdl2Wheel(SDL_MOUSEWHEEL_NORMAL)},
-        {"flipped wheel", Sdl2Wheel(SDL_MOUSEWHEEL_FLIPPED)},
-    };
-    for (auto [Name, Raw] : Cases) {
+    constexpr std::uint64_t kNs = 1234u * 1000000u;
+    const auto Convert = [](::SDL_Event Raw) {
         Raw.common.timestamp = 1234;
-        sc::SDL_Event Want{}, Got{};
-        ASSERT_TRUE(sc::FromSDL2Event(Raw, Want)) << Name;
-        ASSERT_TRUE(sc::ToSDL3Event(sc::DesktopEventFromSDL2(Raw), Got)) << Name;
-        ASSERT_EQ(Got.type, Want.type) << Name;
-        switch (Want.type) {
-        case sc::SDL_EVENT_KEY_DOWN:
-        case sc::SDL_EVENT_KEY_UP:
-            EXPECT_EQ(Got.key.timestamp, Want.key.timestamp) << Name;
-            EXPECT_EQ(Got.key.windowID, Want.key.windowID) << Name;
-            EXPECT_EQ(Got.key.which, Want.key.which) << Name;
-            EXPECT_EQ(Got.key.scancode, Want.key.scancode) << Name;
-            EXPECT_EQ(Got.key.key, Want.key.key) << Name;
-            EXPECT_EQ(Got.key.mod, Want.key.mod) << Name;
-            EXPECT_EQ(Got.key.down, Want.key.down) << Name;
-            EXPECT_EQ(Got.key.repeat, Want.key.repeat) << Name;
-            break;
-        case sc::SDL_EVENT_MOUSE_MOTION:
-            EXPECT_EQ(Got.motion.timestamp, Want.motion.timestamp) << Name;
-            EXPECT_EQ(Got.motion.windowID, Want.motion.windowID) << Name;
-            EXPECT_EQ(Got.motion.which, Want.motion.which) << Name;
-            EXPECT_EQ(Got.motion.state, Want.motion.state) << Name;
-            EXPECT_EQ(Got.motion.x, Want.motion.x) << Name;
-            EXPECT_EQ(Got.motion.y, Want.motion.y) << Name;
-            EXPECT_EQ(Got.motion.xrel, Want.motion.xrel) << Name;
-            EXPECT_EQ(Got.motion.yrel, Want.motion.yrel) << Name;
-            break;
-        case sc::SDL_EVENT_MOUSE_BUTTON_DOWN:
-        case sc::SDL_EVENT_MOUSE_BUTTON_UP:
-            EXPECT_EQ(Got.button.timestamp, Want.button.timestamp) << Name;
-            EXPECT_EQ(Got.button.windowID, Want.button.windowID) << Name;
-            EXPECT_EQ(Got.button.which, Want.button.which) << Name;
-            EXPECT_EQ(Got.button.button, Want.button.button) << Name;
-            EXPECT_EQ(Got.button.down, Want.button.down) << Name;
-            EXPECT_EQ(Got.button.clicks, Want.button.clicks) << Name;
-            EXPECT_EQ(Got.button.x, Want.button.x) << Name;
-            EXPECT_EQ(Got.button.y, Want.button.y) << Name;
-            break;
-        default:
-            ASSERT_EQ(Want.type, sc::SDL_EVENT_MOUSE_WHEEL) << Name;
-            EXPECT_EQ(Got.wheel.timestamp, Want.wheel.timestamp) << Name;
-            EXPECT_EQ(Got.wheel.windowID, Want.wheel.windowID) << Name;
-            EXPECT_EQ(Got.wheel.which, Want.wheel.which) << Name;
-            EXPECT_EQ(Got.wheel.x, Want.wheel.x) << Name;
-            EXPECT_EQ(Got.wheel.y, Want.wheel.y) << Name;
-            EXPECT_EQ(Got.wheel.direction, Want.wheel.direction) << Name;
-            EXPECT_EQ(Got.wheel.mouse_x, Want.wheel.mouse_x) << Name;
-            EXPECT_EQ(Got.wheel.mouse_y, Want.wheel.mouse_y) << Name;
-            break;
-        }
+        sc::SDL_Event Got{}, Direct{};
+        EXPECT_TRUE(sc::ToSDL3Event(sc::DesktopEventFromSDL2(Raw), Got));
+        EXPECT_TRUE(sc::FromSDL2Event(Raw, Direct));
+        EXPECT_EQ(Got.type, Direct.type);
+        return Got;
+    };
+
+    sc::SDL_Event E = Convert(Sdl2Key(SDL_KEYDOWN, SDLK_F5, SDL_SCANCODE_F5, KMOD_RALT | KMOD_NUM, 1));
+    EXPECT_EQ(E.key.type, sc::SDL_EVENT_KEY_DOWN);
+    EXPECT_EQ(E.key.timestamp, kNs);
+    EXPECT_EQ(E.key.windowID, 7u);
+    EXPECT_EQ(E.key.scancode, 62);
+    EXPECT_EQ(E.key.key, sc::SDLK_F5);
+    EXPECT_EQ(E.key.mod, sc::SDL_KMOD_RALT | sc::SDL_KMOD_NUM);
+    EXPECT_TRUE(E.key.down);
+    EXPECT_TRUE(E.key.repeat);
+
+    E = Convert(Sdl2Key(SDL_KEYUP, SDLK_AUDIONEXT, SDL_SCANCODE_AUDIONEXT, KMOD_NONE, 0));
+    EXPECT_EQ(E.key.type, sc::SDL_EVENT_KEY_UP);
+    EXPECT_EQ(E.key.key, sc::SDLK_MEDIA_NEXT_TRACK) << "renumbered from SDL2's";
+    EXPECT_EQ(E.key.scancode, 267);
+    EXPECT_FALSE(E.key.down);
+    EXPECT_FALSE(E.key.repeat);
+
+    E = Convert(Sdl2Motion());
+    EXPECT_EQ(E.motion.type, sc::SDL_EVENT_MOUSE_MOTION);
+    EXPECT_EQ(E.motion.timestamp, kNs);
+    EXPECT_EQ(E.motion.windowID, 7u);
+    EXPECT_EQ(E.motion.which, 2u);
+    EXPECT_EQ(E.motion.state, Uint32(SDL_BUTTON_LMASK | SDL_BUTTON_X1MASK));
+    EXPECT_EQ((std::vector<float>{E.motion.x, E.motion.y, E.motion.xrel, E.motion.yrel}),
+              (std::vector<float>{10, 20, -3, 4}));
+
+    for (const auto& [Type, Button, Clicks, bDown] :
+         {std::tuple{Uint32(SDL_MOUSEBUTTONDOWN), Uint8(SDL_BUTTON_MIDDLE), Uint8(3), true},
+          std::tuple{Uint32(SDL_MOUSEBUTTONUP), Uint8(SDL_BUTTON_LEFT), Uint8(1), false}}) {
+        E = Convert(Sdl2Button(Type, Button, Clicks));
+        EXPECT_EQ(E.button.type, bDown ? sc::SDL_EVENT_MOUSE_BUTTON_DOWN : sc::SDL_EVENT_MOUSE_BUTTON_UP);
+        EXPECT_EQ(E.button.timestamp, kNs);
+        EXPECT_EQ(E.button.windowID, 7u);
+        EXPECT_EQ(E.button.which, 2u);
+        EXPECT_EQ(E.button.button, Button);
+        EXPECT_EQ(E.button.down, bDown);
+        EXPECT_EQ(E.button.clicks, Clicks);
+        EXPECT_EQ((std::vector<float>{E.button.x, E.button.y}), (std::vector<float>{31, 42}));
+    }
+
+    for (const Uint32 Direction : {Uint32(SDL_MOUSEWHEEL_NORMAL), Uint32(SDL_MOUSEWHEEL_FLIPPED)}) {
+        E = Convert(Sdl2Wheel(Direction));
+        EXPECT_EQ(E.wheel.type, sc::SDL_EVENT_MOUSE_WHEEL);
+        EXPECT_EQ(E.wheel.timestamp, kNs);
+        EXPECT_EQ(E.wheel.windowID, 7u);
+        EXPECT_EQ(E.wheel.which, 2u);
+        // SDL3's amounts are the precise ones.
+        EXPECT_EQ((std::vector<float>{E.wheel.x, E.wheel.y}), (std::vector<float>{1.5f, -2.25f}));
+        EXPECT_EQ(Uint32(E.wheel.direction), Direction);
+        EXPECT_EQ((std::vector<float>{E.wheel.mouse_x, E.wheel.mouse_y}), (std::vector<float>{5, 9}));
     }
 
     // Other kinds have no such shape and leave the output alone.
