@@ -170,6 +170,14 @@ function(tarvik_tests)
   set(labels_audio ${ARG_AREA} audio)
   set(labels_gl_audio ${ARG_AREA} gl audio)
   set(labels_x11 ${ARG_AREA} x11)
+  # Tests that play sound or drive the desktop on a display keep real time; each holds two of
+  # ctest's slots, so on a small machine, where ctest runs more tests than there are cores,
+  # they share the processors with no more than before.
+  set(slots_plain 1)
+  set(slots_gl 1)
+  set(slots_audio 2)
+  set(slots_gl_audio 2)
+  set(slots_x11 2)
   foreach(group IN LISTS groups)
     if(NOT files_${group})
       continue()
@@ -205,7 +213,8 @@ function(tarvik_tests)
     set(label_script ${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake)
     file(WRITE ${label_script}
       "foreach(t IN LISTS ${target}_TESTS)\n"
-      "  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${labels_${kind_${group}}}\")\n"
+      "  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${labels_${kind_${group}}}\"\n"
+      "                      PROCESSORS ${slots_${kind_${group}}})\n"
       "endforeach()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_script})
   endforeach()

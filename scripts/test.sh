@@ -38,6 +38,7 @@ export TSAN_OPTIONS="suppressions=$ROOT/tests/support/tsan.supp:halt_on_error=1"
 cd "$ROOT/$dir"
 # Many tests spend their time waiting on a child, a display or a deadline, so ctest runs a
 # few more at once than there are cores (at least four), which keeps a 2-core machine busy.
+# Those that keep real time (sound, the desktop on a display) hold two slots each.
 TEST_JOBS=${TEST_JOBS:-$((JOBS < 4 ? 4 : JOBS))}
 status=0
 ctest --output-on-failure --parallel "$TEST_JOBS" --timeout 600 "$@" || status=$?

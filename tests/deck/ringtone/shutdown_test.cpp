@@ -84,6 +84,11 @@ TEST(shutdown, RightAfterATransferSoundClosesTheDeviceAndJoinsItsThread)
     // Well before the sound's own 2,120 ms hold.
     EXPECT_LT(Took, 1000);
     EXPECT_FALSE(HoldsOpen(Output));
+    // The joined thread leaves /proc/self/task a moment after the join returns. The wait stays
+    // far below the sound's own hold, so a thread left to end by itself still fails here.
+    const Clock::time_point Deadline = Clock::now() + std::chrono::milliseconds(500);
+    while (ThreadCount() != ThreadsBefore && Clock::now() < Deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(ThreadCount(), ThreadsBefore);
 
     // SDL goes down right after; nothing of the sound touches it later.
