@@ -150,7 +150,11 @@ bool PipeWirePlayer::Init(int sampleRate, int channels)
     }
 
     pw_thread_loop_lock(m_loop);
-    m_context = pw_context_new(pw_thread_loop_get_loop(m_loop), nullptr, 0);
+    // The real-time client configuration: its RT module runs the process callback at real-time
+    // priority where the system allows it. On a normal-priority thread a busy machine delays
+    // cycles past the graph's deadline, and the graph plays on without what they carried.
+    m_context = pw_context_new(pw_thread_loop_get_loop(m_loop),
+                               pw_properties_new(PW_KEY_CONFIG_NAME, "client-rt.conf", nullptr), 0);
     if (m_context)
         m_core = pw_context_connect(m_context, nullptr, 0);
     if (m_core) {

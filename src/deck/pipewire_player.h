@@ -1,8 +1,9 @@
 #pragma once
 // One PipeWire output stream of interleaved 32-bit float samples. A producer thread pushes
-// sample bytes into a FIFO capped at three seconds; the stream's real-time process callback
-// pulls whole frames from it and plays silence when it runs dry. The clock queries let the
-// owner pace its producer and derive a playback position.
+// sample bytes into a FIFO capped at three seconds; the stream's process callback, on
+// PipeWire's data thread at real-time priority where the system grants it, pulls whole frames
+// from it and plays silence when it runs dry. The clock queries let the owner pace its
+// producer and derive a playback position.
 //
 // Every stream is named "GLVideo" (media.type "Audio", media.category "Playback",
 // media.role "Movie"): session managers and user rules match on that.
