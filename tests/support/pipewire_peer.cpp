@@ -334,10 +334,16 @@ SinkRecorder::SinkRecorder(PipeWirePeer& Peer, std::string Path, int SampleRate,
 bool SinkRecorder::Start(std::string* Error)
 {
     const std::string Log = File + ".log";
-    if (!Recorder.Start({"pw-record", "-P", "{ stream.capture.sink=true node.name=tarvik-sink-recorder }", "--target",
-                         Peer.SinkName(), "--format", "f32", "--rate", std::to_string(Rate), "--channels",
-                         std::to_string(Channels), File},
-                        Peer.Environment(), Log, Error))
+    std::vector<std::string> Args = {"pw-record", "-P", "{ stream.capture.sink=true node.name=tarvik-sink-recorder }",
+                                     "--target", Peer.SinkName(), "--format", "f32", "--rate", std::to_string(Rate),
+                                     "--channels", std::to_string(Channels), File};
+    // pw-record takes the captured buffers on its main thread. At normal priority a busy machine
+    // starves it past the graph's deadline and the file loses cycles the sink did play, so it
+    // runs at real-time priority where the system allows it.
+    static const bool RealTime = Peer.RunTool({"chrt", "--fifo", "10", "true"}, nullptr, 5000);
+    if (RealTime)
+        Args.insert(Args.begin(), {"chrt", "--fifo", "10"});
+    if (!Recorder.Start(Args, Peer.Environment(), Log, Error))
         return false;
     // Recording starts once the session manager has linked it to the sink's monitor.
     const auto Deadline = Clock::now() + std::chrono::milliseconds(kStartTimeoutMs);
