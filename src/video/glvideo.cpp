@@ -83,6 +83,11 @@ std::int64_t MonotonicPtsUs(std::int64_t PtsUs, std::int64_t LastQueuedPtsUs, st
     return PtsUs;
 }
 
+bool BeforeSeekTarget(std::int64_t PtsUs, std::int64_t DurationUs, std::int64_t TargetUs)
+{
+    return TargetUs >= 0 && PtsUs + std::max<std::int64_t>(DurationUs, 1) <= TargetUs;
+}
+
 } // namespace GLVideoRules
 
 namespace GLVideoInternal {

@@ -87,6 +87,9 @@ bool ClockBackPressure(std::size_t QueuedFrames, std::int64_t NewestPtsUs, std::
 bool AudioBackPressure(bool bHaveAudioPlayer, std::size_t QueuedFrames, double QueuedAudioSeconds);
 // Queued timestamps only grow: a frame at or before the last one goes one frame after it.
 std::int64_t MonotonicPtsUs(std::int64_t PtsUs, std::int64_t LastQueuedPtsUs, std::int64_t FrameDurationUs);
+// A seek decodes from the key frame at or before its target: a decoded frame that ends at or
+// before the target (µs; negative: none) is neither shown nor heard.
+bool BeforeSeekTarget(std::int64_t PtsUs, std::int64_t DurationUs, std::int64_t TargetUs);
 
 } // namespace GLVideoRules
 
@@ -403,6 +406,9 @@ private:
     // The demuxer reached the end and the decoders are drained; reset by every repositioning
     // (DecodeMutex).
     bool bEndOfStream = false;
+    // The last seek's target, until which decoded frames are dropped; -1 after any other
+    // repositioning (DecodeMutex).
+    std::int64_t SeekTargetUs = -1;
     // A packet was read since the last Play; without one, the end ends at once (DecodeMutex).
     bool bReadSincePlay = false;
 };

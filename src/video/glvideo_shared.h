@@ -38,8 +38,9 @@ inline void SetRGB(GLColor* Colour, float R, float G, float B)
 
 namespace GLVideoShared {
 
-// AVSEEK_FLAG_ANY: a committed seek lands on the exact frame, key frame or not.
-inline constexpr int kSeekAnyFrame = 4;
+// AVSEEK_FLAG_BACKWARD: a committed seek decodes from the key frame at or before its target and
+// shows and plays from the target on.
+inline constexpr int kSeekFromKeyFrame = 1;
 
 // Null without a core.
 inline Rend* Renderer()

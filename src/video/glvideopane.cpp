@@ -41,7 +41,7 @@ constexpr int kControlsKey = 0, kStripKey = 1, kTimeControlKey = 2, kCameraKey =
 constexpr std::uint64_t kControlsId = 9000, kStripId = 9100, kTimeControlId = 9200, kCameraId = 9300,
                         kStreamId = 9400;
 
-using GLVideoShared::kSeekAnyFrame;
+using GLVideoShared::kSeekFromKeyFrame;
 using GLVideoShared::Renderer;
 
 double Clamp01(double V)
@@ -349,7 +349,7 @@ void GLVideoPane::CommitSeek(double TargetSec)
 {
     QueueSeekPreview(TargetSec);
     if (SourceMode == SourceFile && pVideo && pVideo->formatContext)
-        pVideo->Seek(kSeekAnyFrame);
+        pVideo->Seek(kSeekFromKeyFrame);
 }
 
 void GLVideoPane::SetRemoteStreamPlaybackState(double CurrentSec, double DurationSec, bool bSeekable)

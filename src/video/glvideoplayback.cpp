@@ -163,9 +163,15 @@ void GLVideo::Seek(int Flags)
         std::int64_t Target = SeekValue;
         if (formatContext->start_time != AV_NOPTS_VALUE)
             Target += formatContext->start_time;
-        av_seek_frame(formatContext, -1, Target, Flags);
+        // Without an index entry on the asked side of the target (past the last key frame,
+        // before the first) the nearest one on the other side, rather than a demuxer left where
+        // the failed search stopped (at the end, for Matroska).
+        if (av_seek_frame(formatContext, -1, Target, Flags) < 0)
+            av_seek_frame(formatContext, -1, Target, Flags ^ AVSEEK_FLAG_BACKWARD);
     }
     ResetPipeline();
+    if (formatContext)
+        SeekTargetUs = SeekValue.load();
     RestartFallbackTimer(SeekValue);
     FrozenClockUs = bWasPaused ? SeekValue.load() : -1;
     LastRunningClockUs = SeekValue.load();
@@ -180,7 +186,7 @@ void GLVideo::Seek(int Flags)
 
 void GLVideo::Seek()
 {
-    Seek(AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY);
+    Seek(AVSEEK_FLAG_BACKWARD);
 }
 
 // Both steps go from where playback is heard, not from the last explicit seek: after a minute
@@ -188,13 +194,13 @@ void GLVideo::Seek()
 void GLVideo::SeekBack()
 {
     SeekValue = std::max<std::int64_t>(std::max<std::int64_t>(GetAudioClockUs(), 0) - kStepUs, 0);
-    Seek(AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY);
+    Seek(AVSEEK_FLAG_BACKWARD);
 }
 
 void GLVideo::SeekForward()
 {
     SeekValue = std::max<std::int64_t>(GetAudioClockUs(), 0) + kStepUs;
-    Seek(AVSEEK_FLAG_ANY);
+    Seek(AVSEEK_FLAG_BACKWARD);
 }
 
 bool GLVideo::NextFrame()
@@ -215,6 +221,7 @@ void GLVideo::ResetPipeline()
         AudioPlayer->Clear();
     GLVideoInternal::ClearVideoQueue(this);
     bEndOfStream = false;
+    SeekTargetUs = -1;
     LastQueuedVideoPtsUs = -1;
     AudioClockValid = false;
     UsingFallbackClock = true;

@@ -168,6 +168,10 @@ bool GLVideo::TailPresented()
 void GLVideo::HandleAudioFrame()
 {
     const std::int64_t Pts = FramePtsUs(formatContext, audioStreamIndex, audioFrame);
+    const int InRate = audioCodecContext->sample_rate;
+    if (InRate > 0 &&
+        GLVideoRules::BeforeSeekTarget(Pts, av_rescale(audioFrame->nb_samples, 1000000, InRate), SeekTargetUs))
+        return;
     QueueRecordingAudioFrameRef(audioFrame, Pts);
     if (p && p->pRend)
         p->pRend->QueueRecordingAudioFrameRef(this, audioFrame, Pts);
@@ -183,7 +187,6 @@ void GLVideo::HandleAudioFrame()
         AudioClockValid = true;
     }
 
-    const int InRate = audioCodecContext->sample_rate;
     if (InRate < 1 || audioOutChannels < 1)
         return;
     const std::int64_t Capacity = av_rescale_rnd(swr_get_delay(audioSwr, InRate) + audioFrame->nb_samples,
@@ -214,6 +217,8 @@ void GLVideo::HandleAudioFrame()
 void GLVideo::HandleVideoFrame()
 {
     const std::int64_t Decoded = FramePtsUs(formatContext, videoStreamIndex, frame);
+    if (GLVideoRules::BeforeSeekTarget(Decoded, ApproxVideoFrameDurationUs, SeekTargetUs))
+        return;
     const std::int64_t Pts = GLVideoRules::MonotonicPtsUs(Decoded, LastQueuedVideoPtsUs, ApproxVideoFrameDurationUs);
     LastQueuedVideoPtsUs = Pts;
     AVFrame* Ref = av_frame_alloc();

@@ -32,7 +32,7 @@ extern "C" {
 
 namespace {
 
-using GLVideoShared::kSeekAnyFrame;
+using GLVideoShared::kSeekFromKeyFrame;
 using GLVideoShared::Renderer;
 
 constexpr int kWindowTimeControlKey = 0, kWindowStripKey = 1, kWindowControlsKey = 2;
@@ -112,7 +112,7 @@ bool GLVideoWindow::Init()
             return;
         StorePendingSeek(Sec);
         if (bCommit)
-            pGLVideo->Seek(kSeekAnyFrame);
+            pGLVideo->Seek(kSeekFromKeyFrame);
     };
 
     auto* Time = EmplaceChild<GLTimeControl>(kWindowTimeControlKey, kWindowTimeControlKey);
@@ -250,7 +250,7 @@ bool GLVideoWindow::SeekToSeconds(double TargetSec, bool bCommit)
         return false;
     StorePendingSeek(TargetSec);
     if (bCommit)
-        pGLVideo->Seek(kSeekAnyFrame);
+        pGLVideo->Seek(kSeekFromKeyFrame);
     return true;
 }
 
@@ -437,7 +437,7 @@ void GLVideoWindow::UpdateRangeLoop(GLTimeControl& TimeControl, double CurrentSe
         // One jump per arrival at Out: the next one needs the playhead well before it again.
         if (bRangeLoopArmed) {
             StorePendingSeek(Start);
-            pGLVideo->Seek(kSeekAnyFrame);
+            pGLVideo->Seek(kSeekFromKeyFrame);
             bRangeLoopArmed = false;
             TimeControl.SetPlaybackState(Start, DurationSec);
         }

@@ -198,6 +198,18 @@ TEST(queue, TimestampsOnlyGrow)
     EXPECT_EQ(rules::MonotonicPtsUs(5, 5, 0), 6);
 }
 
+TEST(queue, FramesBeforeASeekTargetAreDropped)
+{
+    // A frame goes when it ends at or before the target; the one on the target stays.
+    EXPECT_TRUE(rules::BeforeSeekTarget(960000, 40000, 1000000));
+    EXPECT_FALSE(rules::BeforeSeekTarget(961000, 40000, 1000000));
+    EXPECT_FALSE(rules::BeforeSeekTarget(1000000, 40000, 1000000));
+    // No target: nothing goes; a frame without duration counts one microsecond.
+    EXPECT_FALSE(rules::BeforeSeekTarget(0, 40000, -1));
+    EXPECT_TRUE(rules::BeforeSeekTarget(999999, 0, 1000000));
+    EXPECT_FALSE(rules::BeforeSeekTarget(1000000, 0, 1000000));
+}
+
 TEST(queue, HoldsAtMost240Frames)
 {
     GLVideo Video;

@@ -23,6 +23,7 @@
 #include "recording_rend.h"
 #include "deck/pipewire_player.h"
 #include "video/glvideo.h"
+#include "video/glvideo_shared.h"
 #include "video_files.h"
 
 using deck_test::SleepMs;
@@ -185,6 +186,29 @@ TEST_F(play, NextStepsFromThePlayingPosition)
     const std::int64_t Before = Video.GetAudioClockUs();
     Video.SeekBack();
     EXPECT_NEAR(Seconds(Video.SeekValue), Seconds(Before) - 5.0, 0.3);
+    Video.Destroy();
+}
+
+TEST_F(play, CommittedSeeksLandOnTheirTargetBetweenSparseKeyFrames)
+{
+    // Key frames at 0 and 10 s only: a target in the last key frame's stretch, where no index
+    // entry follows, and one in the first, where the next entry lies seconds after it.
+    video_test::NoPipeWire Silent;
+    const std::string Path = Temp / "sparse.mkv";
+    ASSERT_TRUE(video_test::MakeSparseKeyFrames(Path, 20.0));
+    GLVideo Video;
+    Open(Video, Path);
+    Video.Play();
+    ASSERT_TRUE(DrawUntil(Video, [&] { return Video.LastUploadedPtsUs >= 0; }));
+    for (const std::int64_t Target : {12000000, 3000000}) {
+        Video.SeekValue = Target;
+        Video.Seek(GLVideoShared::kSeekFromKeyFrame);
+        // The first picture is the one on the target, and the clock has not gone back.
+        ASSERT_TRUE(DrawUntil(Video, [&] { return Video.LastUploadedPtsUs >= 0; })) << Target;
+        EXPECT_GE(Video.LastUploadedPtsUs, Target - Video.ApproxVideoFrameDurationUs) << Target;
+        EXPECT_LE(Video.LastUploadedPtsUs, Target + Video.ApproxVideoFrameDurationUs) << Target;
+        EXPECT_GE(Video.GetAudioClockUs(), Target) << Target;
+    }
     Video.Destroy();
 }
 

@@ -54,6 +54,16 @@ inline bool MakeSizeChange(const std::string& Path, const std::string& Scratch, 
     return true;
 }
 
+// Seconds of magenta at 25 fps with a key frame only every 10 s, H.264 and a 440 Hz sine (AAC,
+// 48 kHz stereo) in Matroska, which indexes the key frames.
+inline bool MakeSparseKeyFrames(const std::string& Path, double Seconds)
+{
+    const std::string D = std::to_string(Seconds);
+    return RunFfmpeg({"-f", "lavfi", "-i", "color=c=magenta:s=80x60:r=25:d=" + D, "-f", "lavfi", "-i",
+                      "sine=frequency=440:sample_rate=48000:duration=" + D, "-ac", "2", "-c:v", "libx264", "-preset",
+                      "ultrafast", "-pix_fmt", "yuv420p", "-g", "250", "-c:a", "aac", Path});
+}
+
 // 0.2 s at 1000 fps in Matroska.
 inline bool MakeThousandFps(const std::string& Path)
 {
