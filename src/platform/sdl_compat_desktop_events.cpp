@@ -4,6 +4,8 @@
 
 #include <SDL.h>
 
+#include "platform/sdl_compat_events.h"
+#include "platform/sdl_compat_internal.h"
 #include "platform/sdl_compat_keys.h"
 
 namespace sdl_compat {
@@ -16,43 +18,56 @@ static_assert(kMouseButtonLeft == SDL_BUTTON_LEFT && kMouseButtonMiddle == SDL_B
 
 namespace {
 
-struct DesktopWindowKind
+struct WindowEventKind
 {
     Uint8 Sdl2;
     DesktopEventKind Kind;
+    SDL_EventType Sdl3;
 };
 
-// SDL2's window sub-events and their kinds, as sdl_compat_events.cpp maps them to SDL3's
-// types: SIZE_CHANGED is the drawable's change; TAKE_FOCUS, HIT_TEST, ICCPROF_CHANGED and
-// DISPLAY_CHANGED have no SDL3 type.
-constexpr DesktopWindowKind kDesktopWindowKinds[] = {
-    {SDL_WINDOWEVENT_SHOWN, DesktopEventKind::WindowShown},
-    {SDL_WINDOWEVENT_HIDDEN, DesktopEventKind::WindowHidden},
-    {SDL_WINDOWEVENT_EXPOSED, DesktopEventKind::WindowExposed},
-    {SDL_WINDOWEVENT_MOVED, DesktopEventKind::WindowMoved},
-    {SDL_WINDOWEVENT_RESIZED, DesktopEventKind::WindowResized},
-    {SDL_WINDOWEVENT_SIZE_CHANGED, DesktopEventKind::WindowPixelSizeChanged},
-    {SDL_WINDOWEVENT_MINIMIZED, DesktopEventKind::WindowMinimized},
-    {SDL_WINDOWEVENT_MAXIMIZED, DesktopEventKind::WindowMaximized},
-    {SDL_WINDOWEVENT_RESTORED, DesktopEventKind::WindowRestored},
-    {SDL_WINDOWEVENT_ENTER, DesktopEventKind::WindowMouseEnter},
-    {SDL_WINDOWEVENT_LEAVE, DesktopEventKind::WindowMouseLeave},
-    {SDL_WINDOWEVENT_FOCUS_GAINED, DesktopEventKind::WindowFocusGained},
-    {SDL_WINDOWEVENT_FOCUS_LOST, DesktopEventKind::WindowFocusLost},
-    {SDL_WINDOWEVENT_CLOSE, DesktopEventKind::WindowCloseRequested},
+// SDL2's window sub-events, their kinds and the SDL3 event type each became. SDL2's
+// SIZE_CHANGED fires for every size change, SDL3's PIXEL_SIZE_CHANGED for changes of the
+// drawable; SDL2's TAKE_FOCUS, HIT_TEST, ICCPROF_CHANGED and DISPLAY_CHANGED stay unmapped.
+constexpr WindowEventKind kWindowEventKinds[] = {
+    {SDL_WINDOWEVENT_SHOWN, DesktopEventKind::WindowShown, SDL_EVENT_WINDOW_SHOWN},
+    {SDL_WINDOWEVENT_HIDDEN, DesktopEventKind::WindowHidden, SDL_EVENT_WINDOW_HIDDEN},
+    {SDL_WINDOWEVENT_EXPOSED, DesktopEventKind::WindowExposed, SDL_EVENT_WINDOW_EXPOSED},
+    {SDL_WINDOWEVENT_MOVED, DesktopEventKind::WindowMoved, SDL_EVENT_WINDOW_MOVED},
+    {SDL_WINDOWEVENT_RESIZED, DesktopEventKind::WindowResized, SDL_EVENT_WINDOW_RESIZED},
+    {SDL_WINDOWEVENT_SIZE_CHANGED, DesktopEventKind::WindowPixelSizeChanged, SDL_EVENT_WINDOW_PIXEL_SIZE_CHANGED},
+    {SDL_WINDOWEVENT_MINIMIZED, DesktopEventKind::WindowMinimized, SDL_EVENT_WINDOW_MINIMIZED},
+    {SDL_WINDOWEVENT_MAXIMIZED, DesktopEventKind::WindowMaximized, SDL_EVENT_WINDOW_MAXIMIZED},
+    {SDL_WINDOWEVENT_RESTORED, DesktopEventKind::WindowRestored, SDL_EVENT_WINDOW_RESTORED},
+    {SDL_WINDOWEVENT_ENTER, DesktopEventKind::WindowMouseEnter, SDL_EVENT_WINDOW_MOUSE_ENTER},
+    {SDL_WINDOWEVENT_LEAVE, DesktopEventKind::WindowMouseLeave, SDL_EVENT_WINDOW_MOUSE_LEAVE},
+    {SDL_WINDOWEVENT_FOCUS_GAINED, DesktopEventKind::WindowFocusGained, SDL_EVENT_WINDOW_FOCUS_GAINED},
+    {SDL_WINDOWEVENT_FOCUS_LOST, DesktopEventKind::WindowFocusLost, SDL_EVENT_WINDOW_FOCUS_LOST},
+    {SDL_WINDOWEVENT_CLOSE, DesktopEventKind::WindowCloseRequested, SDL_EVENT_WINDOW_CLOSE_REQUESTED},
 };
+
+const WindowEventKind* FindWindowEvent(Uint8 Sdl2)
+{
+    for (const WindowEventKind& Each : kWindowEventKinds)
+        if (Each.Sdl2 == Sdl2)
+            return &Each;
+    return nullptr;
+}
 
 DesktopEventKind WindowKindOf(Uint8 Sdl2)
 {
-    for (const DesktopWindowKind& Each : kDesktopWindowKinds)
-        if (Each.Sdl2 == Sdl2)
-            return Each.Kind;
-    return DesktopEventKind::Other;
+    const WindowEventKind* Found = FindWindowEvent(Sdl2);
+    return Found ? Found->Kind : DesktopEventKind::Other;
 }
 
 constexpr std::uint64_t kDesktopNsPerMs = 1000000;
 
 } // namespace
+
+SDL_EventType WindowEventTypeFromSDL2(std::uint8_t Sdl2WindowEvent)
+{
+    const WindowEventKind* Found = FindWindowEvent(Sdl2WindowEvent);
+    return Found ? Found->Sdl3 : kUnmappedEventType;
+}
 
 DesktopEvent DesktopEventFromSDL2(const ::SDL_Event& Raw)
 {

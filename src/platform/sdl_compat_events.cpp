@@ -2,36 +2,9 @@
 
 #include <SDL.h>
 
+#include "platform/sdl_compat_internal.h"
+
 namespace sdl_compat {
-namespace {
-
-struct WindowEventType
-{
-    Uint8 Sdl2;
-    SDL_EventType Sdl3;
-};
-
-// SDL2's window sub-events and the SDL3 event type each became. SDL2's SIZE_CHANGED fires
-// for every size change, SDL3's PIXEL_SIZE_CHANGED for changes of the drawable; SDL2's
-// TAKE_FOCUS, HIT_TEST, ICCPROF_CHANGED and DISPLAY_CHANGED stay unmapped.
-constexpr WindowEventType kWindowEventTypes[] = {
-    {SDL_WINDOWEVENT_SHOWN, SDL_EVENT_WINDOW_SHOWN},
-    {SDL_WINDOWEVENT_HIDDEN, SDL_EVENT_WINDOW_HIDDEN},
-    {SDL_WINDOWEVENT_EXPOSED, SDL_EVENT_WINDOW_EXPOSED},
-    {SDL_WINDOWEVENT_MOVED, SDL_EVENT_WINDOW_MOVED},
-    {SDL_WINDOWEVENT_RESIZED, SDL_EVENT_WINDOW_RESIZED},
-    {SDL_WINDOWEVENT_SIZE_CHANGED, SDL_EVENT_WINDOW_PIXEL_SIZE_CHANGED},
-    {SDL_WINDOWEVENT_MINIMIZED, SDL_EVENT_WINDOW_MINIMIZED},
-    {SDL_WINDOWEVENT_MAXIMIZED, SDL_EVENT_WINDOW_MAXIMIZED},
-    {SDL_WINDOWEVENT_RESTORED, SDL_EVENT_WINDOW_RESTORED},
-    {SDL_WINDOWEVENT_ENTER, SDL_EVENT_WINDOW_MOUSE_ENTER},
-    {SDL_WINDOWEVENT_LEAVE, SDL_EVENT_WINDOW_MOUSE_LEAVE},
-    {SDL_WINDOWEVENT_FOCUS_GAINED, SDL_EVENT_WINDOW_FOCUS_GAINED},
-    {SDL_WINDOWEVENT_FOCUS_LOST, SDL_EVENT_WINDOW_FOCUS_LOST},
-    {SDL_WINDOWEVENT_CLOSE, SDL_EVENT_WINDOW_CLOSE_REQUESTED},
-};
-
-} // namespace
 
 bool InitEvents(std::string* Error)
 {
@@ -53,10 +26,7 @@ SDL_EventType EventTypeFromSDL2(const ::SDL_Event& Event)
     if (Event.type == ::SDL_QUIT)
         return SDL_EVENT_QUIT;
     if (Event.type == ::SDL_WINDOWEVENT) {
-        for (const WindowEventType& Each : kWindowEventTypes)
-            if (Each.Sdl2 == Event.window.event)
-                return Each.Sdl3;
-        return kUnmappedEventType;
+        return WindowEventTypeFromSDL2(Event.window.event);
     }
     SDL_Event Converted{};
     return FromSDL2Event(Event, Converted) ? Converted.type : kUnmappedEventType;
