@@ -106,6 +106,12 @@ public:
     // a true push.
     virtual bool PushScissor(float X1, float YTop, float X2, float YBottom) = 0;
     virtual void PopScissor() = 0;
+    // The active clip in NDC; false when nothing is clipped or the renderer does not say.
+    virtual bool CurrentScissor(float& X1, float& YTop, float& X2, float& YBottom) const
+    {
+        (void)X1, (void)YTop, (void)X2, (void)YBottom;
+        return false;
+    }
     // Writes the rectangle into the stencil buffer and sets the test to pass inside it. The
     // caller enables GL_STENCIL_TEST just before and disables it after the clipped drawing.
     virtual void DefineStencil(float X1, float Y1, float X2, float Y2) = 0;

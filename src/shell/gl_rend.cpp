@@ -469,6 +469,18 @@ bool GLRend::PushScissor(float X1, float YTop, float X2, float YBottom)
     return true;
 }
 
+bool GLRend::CurrentScissor(float& X1, float& YTop, float& X2, float& YBottom) const
+{
+    if (ScissorStack.empty() || TargetW <= 0 || TargetH <= 0)
+        return false;
+    const PixelRect& Clip = ScissorStack.back();
+    X1 = 2.0f * float(Clip.X) / float(TargetW) - 1.0f;
+    X2 = 2.0f * float(Clip.X + Clip.W) / float(TargetW) - 1.0f;
+    YBottom = 2.0f * float(Clip.Y) / float(TargetH) - 1.0f;
+    YTop = 2.0f * float(Clip.Y + Clip.H) / float(TargetH) - 1.0f;
+    return true;
+}
+
 void GLRend::PopScissor()
 {
     if (ScissorStack.empty())

@@ -53,6 +53,7 @@ public:
 
     bool PushScissor(float X1, float YTop, float X2, float YBottom) override;
     void PopScissor() override;
+    bool CurrentScissor(float& X1, float& YTop, float& X2, float& YBottom) const override;
     void DefineStencil(float X1, float Y1, float X2, float Y2) override;
 
     void invalidateGLStateCache() override;

@@ -64,7 +64,7 @@ unsigned UploadAtlasTexture(const std::vector<std::uint8_t>& Coverage, int TexW,
 }
 
 // Renders code c into its cell of the coverage buffer; a failure leaves the cell empty.
-void RasteriseCell(const TTF& Owner, sc::TTF_Font* Font, const TTF::Impl::Atlas& A, int Ascent, int c, int CellX,
+void RasteriseCell(const TTF& Owner, sc::TTF_Font* Font, TTF::Impl::Atlas& A, int Ascent, int c, int CellX,
                    int CellY, std::vector<std::uint8_t>& Coverage)
 {
     sc::Surface Image;
@@ -96,17 +96,29 @@ void RasteriseCell(const TTF& Owner, sc::TTF_Font* Font, const TTF::Impl::Atlas&
 
     const size_t End = Coverage.size();
     const std::uint8_t* Pixels = Image.Pixels();
+    int FirstInk = -1, LastInk = -1, LeftInk = W, RightInk = -1;
     for (int Row = 0; Row < H; ++Row) {
         const std::uint8_t* Line = Pixels + size_t(Row) * size_t(Image.Pitch());
         for (int Column = 0; Column < W; ++Column) {
             const std::uint8_t Alpha = Line[Column * 4 + 3];
             if (Alpha == 0)
                 continue;
+            if (FirstInk < 0)
+                FirstInk = Row;
+            LastInk = Row;
+            LeftInk = std::min(LeftInk, Column);
+            RightInk = std::max(RightInk, Column);
             const size_t Index = size_t(CellY + Y + Row) * size_t(A.texW) + size_t(CellX + X + Column);
             if (Index >= End)
                 continue;
             Coverage[Index] = std::max(Coverage[Index], Alpha);
         }
+    }
+    if (FirstInk >= 0) {
+        A.inkTop[c] = std::int16_t(std::min(A.cellH, Y + FirstInk));
+        A.inkBottom[c] = std::int16_t(std::min(A.cellH, Y + LastInk + 1));
+        A.inkLeft[c] = std::int16_t(std::min(A.cellW, X + LeftInk));
+        A.inkRight[c] = std::int16_t(std::min(A.cellW, X + RightInk + 1));
     }
 }
 
@@ -146,6 +158,7 @@ TTF::Impl::Atlas BuildAtlas(TTF& Owner, TTF::Impl* impl, int Bucket)
 
     std::vector<std::uint8_t> Coverage(size_t(A.texW) * size_t(A.texH), 0);
     const int Ascent = sc::TTF_GetFontAscent(Font);
+    A.baseline = A.pad + Ascent;
     const float Inset = Owner.bLinearFilter ? 0.5f : 0.0f;
     for (int c = 0; c < 128; ++c) {
         const int CellX = (c % A.cols) * A.cellW;

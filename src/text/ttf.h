@@ -107,5 +107,22 @@ public:
     // around other glyphs); false: nearest, no inset, no cell margin (one around glyphs).
     bool bLinearFilter = true;
 
+    // ---- Layout checks --------------------------------------------------------------------
+    // What one drawing call put on screen, in pixels with the origin top-left: the box of the
+    // ink of its glyphs (blank cells left out), its baseline and the clip in force. Layout
+    // tests watch every call through the observer; with none set drawing pays one branch.
+    struct DrawnRun
+    {
+        const char* Text = "";
+        int PixelHeight = 0;
+        float Left = 0, Top = 0, Right = 0, Bottom = 0;
+        float Baseline = 0;
+        bool bClipped = false;
+        float ClipLeft = 0, ClipTop = 0, ClipRight = 0, ClipBottom = 0;
+    };
+    using DrawObserver = void (*)(void* User, const DrawnRun& Run);
+    // One observer for the process; null stops watching. Main thread only.
+    static void SetDrawObserver(DrawObserver Observer, void* User);
+
     Impl* impl = nullptr;
 };

@@ -32,6 +32,7 @@ struct GlyphDraw
 {
     unsigned Tex = 0;
     RendTexturedQuad Quad;
+    std::uint32_t Code = 0;
 };
 
 enum class Align
@@ -186,6 +187,94 @@ RendTexturedQuad BoxedGlyphQuad(const Glyph& G, const Atlas& A, int Columns, flo
     return MakeQuad(X1, Y - GH / 2.0f, X1 + GW, Y + GH / 2.0f, G.u0, G.v0, G.u1, G.v1);
 }
 
+// ---- The layout observer
+
+TTF::DrawObserver gDrawObserver = nullptr;
+void* gDrawObserverUser = nullptr;
+
+// Pixels of the screen, origin top-left, from NDC.
+float ScreenX(float N)
+{
+    const int Width = (p && p->pCoreSDL) ? p->pCoreSDL->Width : 1;
+    return (N + 1.0f) * 0.5f * float(std::max(1, Width));
+}
+
+float ScreenY(float N)
+{
+    const int Height = (p && p->pCoreSDL) ? p->pCoreSDL->Height : 1;
+    return (1.0f - N) * 0.5f * float(std::max(1, Height));
+}
+
+class InkBox
+{
+public:
+    void Add(float L, float T, float R, float B)
+    {
+        if (R <= L || B <= T)
+            return;
+        Run.Left = bAny ? std::min(Run.Left, L) : L;
+        Run.Top = bAny ? std::min(Run.Top, T) : T;
+        Run.Right = bAny ? std::max(Run.Right, R) : R;
+        Run.Bottom = bAny ? std::max(Run.Bottom, B) : B;
+        bAny = true;
+    }
+    // An ASCII cell drawn as Quad (NDC).
+    void AddCell(const Atlas& A, unsigned char c, const RendTexturedQuad& Quad)
+    {
+        const unsigned Code = AtlasCellOf(c);
+        const float Left = ScreenX(Quad.X1), Top = ScreenY(Quad.Y2);
+        Add(Left + A.inkLeft[Code], Top + A.inkTop[Code], Left + A.inkRight[Code], Top + A.inkBottom[Code]);
+    }
+    void AddQuad(const RendTexturedQuad& Quad) { Add(ScreenX(Quad.X1), ScreenY(Quad.Y2), ScreenX(Quad.X2), ScreenY(Quad.Y1)); }
+    // Tells the observer; CellTop (NDC) places the baseline.
+    void Report(const char* Text, int pixelHeight, const Atlas& A, float CellTop)
+    {
+        if (!bAny)
+            return;
+        Run.Text = Text;
+        Run.PixelHeight = pixelHeight;
+        Run.Baseline = ScreenY(CellTop) + float(A.baseline);
+        float X1 = 0, YTop = 0, X2 = 0, YBottom = 0;
+        Run.bClipped = p && p->pRend && p->pRend->CurrentScissor(X1, YTop, X2, YBottom);
+        if (Run.bClipped) {
+            Run.ClipLeft = ScreenX(X1), Run.ClipRight = ScreenX(X2);
+            Run.ClipTop = ScreenY(YTop), Run.ClipBottom = ScreenY(YBottom);
+        }
+        gDrawObserver(gDrawObserverUser, Run);
+    }
+
+private:
+    TTF::DrawnRun Run;
+    bool bAny = false;
+};
+
+void ReportAscii(const char* Text, int pixelHeight, const Atlas& A, const RendTexturedQuad* Quads, size_t Count)
+{
+    if (!gDrawObserver || Count == 0)
+        return;
+    InkBox Box;
+    for (size_t Index = 0; Index < Count; ++Index)
+        Box.AddCell(A, static_cast<unsigned char>(Text[Index]), Quads[Index]);
+    Box.Report(Text, pixelHeight, A, Quads[0].Y2);
+}
+
+void ReportGlyphs(const char* Text, int pixelHeight, const Atlas& A, const std::vector<GlyphDraw>& Glyphs,
+                  float CellTop)
+{
+    if (!gDrawObserver)
+        return;
+    InkBox Box;
+    for (const GlyphDraw& Draw : Glyphs) {
+        if (Draw.Tex == 0)
+            continue;
+        if (Draw.Code <= 127)
+            Box.AddCell(A, static_cast<unsigned char>(Draw.Code), Draw.Quad);
+        else
+            Box.AddQuad(Draw.Quad);
+    }
+    Box.Report(Text, pixelHeight, A, CellTop);
+}
+
 // ----
 // [ASCII path]
 // ----
@@ -224,6 +313,13 @@ void DrawAscii3D(TTF* self, const char* Text, float X, float Y, int pixelHeight,
     std::vector<RendTexturedQuad>& Quads = TextQuadBuffer(Count);
     LayoutAscii3D(*A, Text, Count, X, Y, w, h, How, Quads);
     SubmitQuads(A->texId, Quads, Color);
+    if (gDrawObserver && How == Align::Right) {
+        // Laid out from the right: the quads run backwards.
+        std::vector<RendTexturedQuad> Forward(Quads.rbegin(), Quads.rend());
+        ReportAscii(Text, pixelHeight, *A, Forward.data(), Forward.size());
+    } else {
+        ReportAscii(Text, pixelHeight, *A, Quads.data(), Quads.size());
+    }
 }
 
 void DrawAscii2D(TTF* self, const char* Text, float X, float Y, int pixelHeight, const GLColor& Color)
@@ -242,14 +338,15 @@ void DrawAscii2D(TTF* self, const char* Text, float X, float Y, int pixelHeight,
             AtlasQuad(*A, Bytes[Index], PixelToNdcX(Left), Bottom, PixelToNdcX(Left + float(A->cellW)), Top));
     }
     SubmitQuads(A->texId, Quads, Color);
+    ReportAscii(Text, pixelHeight, *A, Quads.data(), Quads.size());
 }
 
 // ----
 // [Unicode path]
 // ----
 
-void DrawUnicode3D(TTF* self, const std::vector<std::uint32_t>& Codepoints, float X, float Y, int pixelHeight,
-                   const GLColor& Color, Align How)
+void DrawUnicode3D(TTF* self, const char* Text, const std::vector<std::uint32_t>& Codepoints, float X, float Y,
+                   int pixelHeight, const GLColor& Color, Align How)
 {
     const Atlas& A = ttf_detail::EnsureAtlas(self, self->impl, pixelHeight);
     float ScreenW = 0, ScreenH = 0;
@@ -262,12 +359,13 @@ void DrawUnicode3D(TTF* self, const std::vector<std::uint32_t>& Codepoints, floa
 
     auto Place = [&](std::uint32_t Codepoint, int Width, float Left) {
         if (Codepoint <= 127) {
-            Glyphs.push_back({A.texId, AtlasQuad(A, (unsigned char)Codepoint, Left, Y - h / 2.0f, Left + w, Y + h / 2.0f)});
+            Glyphs.push_back(
+                {A.texId, AtlasQuad(A, (unsigned char)Codepoint, Left, Y - h / 2.0f, Left + w, Y + h / 2.0f), Codepoint});
             return;
         }
         const Glyph& G = ttf_detail::EnsureGlyphTexture(self, self->impl, pixelHeight, Codepoint);
         if (G.texId != 0)
-            Glyphs.push_back({G.texId, BoxedGlyphQuad(G, A, Width, Left, Y, w, h)});
+            Glyphs.push_back({G.texId, BoxedGlyphQuad(G, A, Width, Left, Y, w, h), Codepoint});
     };
 
     if (How == Align::Right) {
@@ -297,10 +395,11 @@ void DrawUnicode3D(TTF* self, const std::vector<std::uint32_t>& Codepoints, floa
         }
     }
     DrawGlyphRuns(Glyphs, Color);
+    ReportGlyphs(Text, pixelHeight, A, Glyphs, Y + h / 2.0f);
 }
 
-void DrawUnicode2D(TTF* self, const std::vector<std::uint32_t>& Codepoints, float X, float Y, int pixelHeight,
-                   const GLColor& Color)
+void DrawUnicode2D(TTF* self, const char* Text, const std::vector<std::uint32_t>& Codepoints, float X, float Y,
+                   int pixelHeight, const GLColor& Color)
 {
     const Atlas& A = ttf_detail::EnsureAtlas(self, self->impl, pixelHeight);
     std::vector<GlyphDraw> Glyphs;
@@ -311,8 +410,10 @@ void DrawUnicode2D(TTF* self, const std::vector<std::uint32_t>& Codepoints, floa
         const std::uint32_t Codepoint = Codepoints[Index];
         const float Left = X + float(int(Index) * A.cellW);
         if (Codepoint <= 127) {
-            Glyphs.push_back({A.texId, AtlasQuad(A, (unsigned char)Codepoint, PixelToNdcX(Left), PixelToNdcY(Y - CellH),
-                                                 PixelToNdcX(Left + CellW), PixelToNdcY(Y))});
+            Glyphs.push_back({A.texId,
+                              AtlasQuad(A, (unsigned char)Codepoint, PixelToNdcX(Left), PixelToNdcY(Y - CellH),
+                                        PixelToNdcX(Left + CellW), PixelToNdcY(Y)),
+                              Codepoint});
             continue;
         }
         const Glyph& G = ttf_detail::EnsureGlyphTexture(self, self->impl, pixelHeight, Codepoint);
@@ -322,10 +423,13 @@ void DrawUnicode2D(TTF* self, const std::vector<std::uint32_t>& Codepoints, floa
         const float GH = std::min(float(G.height), CellH);
         const float X1 = Left + (CellW - GW) / 2.0f;
         const float Y1 = Y - CellH + (CellH - GH) / 2.0f;
-        Glyphs.push_back({G.texId, MakeQuad(PixelToNdcX(X1), PixelToNdcY(Y1), PixelToNdcX(X1 + GW),
-                                            PixelToNdcY(Y1 + GH), G.u0, G.v0, G.u1, G.v1)});
+        Glyphs.push_back({G.texId,
+                          MakeQuad(PixelToNdcX(X1), PixelToNdcY(Y1), PixelToNdcX(X1 + GW), PixelToNdcY(Y1 + GH), G.u0,
+                                   G.v0, G.u1, G.v1),
+                          Codepoint});
     }
     DrawGlyphRuns(Glyphs, Color);
+    ReportGlyphs(Text, pixelHeight, A, Glyphs, PixelToNdcY(Y));
 }
 
 void DrawLine3D(TTF* self, const char* sStr, float X, float Y, int pixelHeight, const GLColor& Color, Align How,
@@ -338,7 +442,7 @@ void DrawLine3D(TTF* self, const char* sStr, float X, float Y, int pixelHeight, 
         return;
     }
     try {
-        DrawUnicode3D(self, DecodeAll(sStr), X, Y, pixelHeight, Color, How);
+        DrawUnicode3D(self, sStr, DecodeAll(sStr), X, Y, pixelHeight, Color, How);
     } catch (const std::exception& Error) {
         Core::Info("<Error> %s - %s\n", Operation, Error.what());
     }
@@ -408,6 +512,14 @@ void TTF::Text3DLBatch(const std::vector<TextRun>& Runs, int pixelHeight, const 
     for (const TextRun& Run : Runs)
         LayoutAscii3D(*A, Run.Text.c_str(), std::strlen(Run.Text.c_str()), Run.X, Run.Y, w, h, Align::Left, Quads);
     SubmitQuads(A->texId, Quads, Color);
+    if (gDrawObserver) {
+        size_t First = 0;
+        for (const TextRun& Run : Runs) {
+            const size_t Count = std::strlen(Run.Text.c_str());
+            ReportAscii(Run.Text.c_str(), pixelHeight, *A, Quads.data() + First, Count);
+            First += Count;
+        }
+    }
 }
 
 void TTF::Text2D(const char* sStr, float X, float Y, int pixelHeight, const GLColor& Color)
@@ -419,7 +531,7 @@ void TTF::Text2D(const char* sStr, float X, float Y, int pixelHeight, const GLCo
         return;
     }
     try {
-        DrawUnicode2D(this, DecodeAll(sStr), X, Y, pixelHeight, Color);
+        DrawUnicode2D(this, sStr, DecodeAll(sStr), X, Y, pixelHeight, Color);
     } catch (const std::exception& Error) {
         Core::Info("<Error> TTF::Text2D() - %s\n", Error.what());
     }
@@ -437,10 +549,11 @@ void TTF::Char2D(char c, float X, float Y, int pixelHeight, const GLColor& Color
         return;
     const float CellW = float(A->cellW);
     const float CellH = float(A->cellH);
-    SubmitQuad(A->texId,
-               AtlasQuad(*A, static_cast<unsigned char>(c), PixelToNdcX(X), PixelToNdcY(Y - CellH), PixelToNdcX(X + CellW),
-                         PixelToNdcY(Y)),
-               Color);
+    const RendTexturedQuad Quad = AtlasQuad(*A, static_cast<unsigned char>(c), PixelToNdcX(X), PixelToNdcY(Y - CellH),
+                                            PixelToNdcX(X + CellW), PixelToNdcY(Y));
+    SubmitQuad(A->texId, Quad, Color);
+    const char Text[2] = {c, 0};
+    ReportAscii(Text, pixelHeight, *A, &Quad, 1);
 }
 
 void TTF::Char2D(char c, float X, float Y, int pixelHeight)
@@ -457,7 +570,10 @@ void TTF::Char3D(char c, float X, float Y, float Z, int pixelHeight, const GLCol
         return;
     const float w = 2.0f * float(A->cellW) / ScreenW;
     const float h = 2.0f * float(A->cellH) / ScreenH;
-    SubmitQuad(A->texId, AtlasQuad(*A, static_cast<unsigned char>(c), X, Y - h / 2.0f, X + w, Y + h / 2.0f), Color);
+    const RendTexturedQuad Quad = AtlasQuad(*A, static_cast<unsigned char>(c), X, Y - h / 2.0f, X + w, Y + h / 2.0f);
+    SubmitQuad(A->texId, Quad, Color);
+    const char Text[2] = {c, 0};
+    ReportAscii(Text, pixelHeight, *A, &Quad, 1);
 }
 
 void TTF::Char3D(char c, float X, float Y, float Z, int pixelHeight)
@@ -484,6 +600,11 @@ void TTF::Codepoint3D(std::uint32_t Codepoint, float X, float Y, float Z, int pi
         const RendTexturedQuad Q = BoxedGlyphQuad(G, A, Columns, X, Y, w, h);
         p->pRend->drawTexturedQuad(G.texId, Q.X1, Q.Y1, Q.X2, Q.Y2, Q.U1, Q.V1, Q.U2, Q.V2, Color, 0.0f, false);
         p->pRend->endFrame();
+        if (gDrawObserver) {
+            InkBox Box;
+            Box.AddQuad(Q);
+            Box.Report("", pixelHeight, A, Y + h / 2.0f);
+        }
     } catch (const std::exception& Error) {
         Core::Info("<Error> TTF::Codepoint3D() - %s\n", Error.what());
     }
@@ -492,4 +613,10 @@ void TTF::Codepoint3D(std::uint32_t Codepoint, float X, float Y, float Z, int pi
 void TTF::Codepoint3D(std::uint32_t Codepoint, float X, float Y, float Z, int pixelHeight, int CellColumns)
 {
     Codepoint3D(Codepoint, X, Y, Z, pixelHeight, CurrentTextColor(), CellColumns);
+}
+
+void TTF::SetDrawObserver(DrawObserver Observer, void* User)
+{
+    gDrawObserver = Observer;
+    gDrawObserverUser = User;
 }

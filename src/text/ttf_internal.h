@@ -33,6 +33,11 @@ struct TTF::Impl
         // Cell of code 0..127: (u0, v0) top-left, (u1, v1) bottom-right; texture row 0 is the
         // top of the image.
         std::array<float, 128> u0{}, v0{}, u1{}, v1{};
+        // Each cell's ink from its top-left corner (bottom and right exclusive); empty for a
+        // blank cell.
+        std::array<std::int16_t, 128> inkTop{}, inkBottom{}, inkLeft{}, inkRight{};
+        // The baseline row from the cell's top.
+        int baseline = 0;
     };
 
     // A glyph beyond ASCII at one bucket size.

@@ -1,5 +1,8 @@
 #include "recording_rend.h"
 
+#include <algorithm>
+#include <array>
+
 namespace tarvik_test {
 
 RendCall RecordingRend::Make(const std::string& Name, std::vector<float> Args) const
@@ -131,6 +134,12 @@ bool RecordingRend::PushScissor(float X1, float YTop, float X2, float YBottom)
 {
     Push(Make("PushScissor", {X1, YTop, X2, YBottom}));
     ++OpenScissors;
+    std::array<float, 4> Clip{X1, YTop, X2, YBottom};
+    if (!Clips.empty()) {
+        const std::array<float, 4>& Outer = Clips.back();
+        Clip = {std::max(X1, Outer[0]), std::min(YTop, Outer[1]), std::min(X2, Outer[2]), std::max(YBottom, Outer[3])};
+    }
+    Clips.push_back(Clip);
     return true;
 }
 
@@ -142,6 +151,16 @@ void RecordingRend::PopScissor()
         return;
     }
     --OpenScissors;
+    if (!Clips.empty())
+        Clips.pop_back();
+}
+
+bool RecordingRend::CurrentScissor(float& X1, float& YTop, float& X2, float& YBottom) const
+{
+    if (Clips.empty())
+        return false;
+    X1 = Clips.back()[0], YTop = Clips.back()[1], X2 = Clips.back()[2], YBottom = Clips.back()[3];
+    return true;
 }
 
 void RecordingRend::DefineStencil(float X1, float Y1, float X2, float Y2)
@@ -237,6 +256,7 @@ void RecordingRend::Clear()
     Problems.clear();
     OpenGroups = 0;
     OpenScissors = 0;
+    Clips.clear();
     BeginFramesToFail = 0;
 }
 

@@ -24,6 +24,7 @@
 // Quads (drawTexturedQuads); bFlag (closed, blur flag); Reason (invalidate*); Result (what
 // the call returned); GroupDepth and ScissorDepth at the time of the call.
 
+#include <array>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -67,6 +68,8 @@ public:
 
     bool PushScissor(float X1, float YTop, float X2, float YBottom) override;
     void PopScissor() override;
+    // The intersection of the pushed clips, as the GL renderer keeps it.
+    bool CurrentScissor(float& X1, float& YTop, float& X2, float& YBottom) const override;
     void DefineStencil(float X1, float Y1, float X2, float Y2) override;
 
     void invalidateRectNDC(float X1, float YTop, float X2, float YBottom, RenderDamageReason Reason) override;
@@ -108,6 +111,7 @@ private:
     std::vector<std::string> Problems;
     int OpenGroups = 0;
     int OpenScissors = 0;
+    std::vector<std::array<float, 4>> Clips;
     int BeginFramesToFail = 0;
 };
 

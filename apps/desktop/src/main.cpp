@@ -16,9 +16,7 @@
 
 #include <SDL.h>
 
-#include "commander/commander_window.h"
 #include "commander/divazaduvudtransfer.h"
-#include "files/file_browser_window.h"
 #include "core/app_base.h"
 #include "core/core.h"
 #include "core/job_system.h"
@@ -26,12 +24,10 @@
 #include "core/log.h"
 #include "core/mouse.h"
 #include "deck/ring_sound.h"
-#include "monitor/gltopwindow.h"
-#include "monitor/gpumonitorwindow.h"
+#include "desktop_windows.h"
 #include "platform/sdl_compat.h"
 #include "platform/sdl_compat_audio.h"
 #include "platform/sdl_compat_desktop_events.h"
-#include "ripper/audiocdripperwindow.h"
 #include "services/app_paths.h"
 #include "services/input_actions.h"
 #include "services/x11_clipboard.h"
@@ -44,10 +40,6 @@
 #include "shell/toast_stack.h"
 #include "shell/top_panel.h"
 #include "shell/window_registry.h"
-#include "tools/debug_console_window.h"
-#include "tools/glterminalwindow.h"
-#include "tools/keybind_editor_window.h"
-#include "video/glvideowindow.h"
 #include "shell/window_state_file.h"
 #include "platform/gl_driver_pin.h"
 
@@ -225,33 +217,7 @@ int main(int argc, char** argv)
 
     // ---- Windows, panel and overlays -----------------------------------------------------
     WindowRegistry Registry;
-    Registry.Register<AboutWindow>(AboutWindow::kRegistryName);
-    Registry.Register<CommanderWindow>(CommanderWindow::kRegistryName);
-    Registry.Register<FileBrowserWindow>(FileBrowserWindow::kRegistryName);
-    // The terminal asks to be closed once its shell has ended (typing exit closes it).
-    Registry.Register(GLTerminalWindow::kRegistryName, [&Desktop](Tarvik& App, std::uint64_t WindowId) -> GLWindow* {
-        return App.EmplaceWindow<GLTerminalWindow>(WindowId, WindowId,
-                                                   [&Desktop](std::uint64_t Id) { Desktop.DestroyWindow(Id); });
-    });
-    // Typing goes to the console's command line from the start.
-    Registry.Register(DebugConsoleWindow::kRegistryName, [](Tarvik& App, std::uint64_t WindowId) -> GLWindow* {
-        auto* Console = App.EmplaceWindow<DebugConsoleWindow>(WindowId, WindowId);
-        if (Console)
-            Console->FocusCommandInput();
-        return Console;
-    });
-    Registry.Register<KeybindEditorWindow>(KeybindEditorWindow::kRegistryName);
-    Registry.Register<DOZazWindow>(DOZazWindow::kRegistryName);
-    Registry.Register<AudioCDRipperWindow>("cd_ripper");
-    Registry.Register<GpuMonitorWindow>(GpuMonitorWindow::kRegistryName);
-    // The main video window on --video's file, under the id where the clip editor finds it.
-    // Without a file that opens it stays an empty window (its Init fails, which is logged).
-    Registry.Register(
-        GLVideoWindow::kRegistryName,
-        [](Tarvik& App, std::uint64_t WindowId) -> GLWindow* {
-            return App.EmplaceWindow<GLVideoWindow>(WindowId, WindowId, AppPaths::DefaultVideoFile());
-        },
-        GLVideoWindow::kMainWindowId);
+    RegisterDesktopWindows(Registry, [&Desktop](std::uint64_t Id) { Desktop.DestroyWindow(Id); });
     DesktopSession Session(Desktop, Registry);
     TopPanel Panel(Session, Registry);
     ToastStack Toasts;

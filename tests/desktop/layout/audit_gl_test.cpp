@@ -1,0 +1,136 @@
+// The layout audit itself: on a window that draws text over text, past its clip and below its
+// baseline, every fault is reported; the same texts laid out apart pass.
+#include <array>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/core.h"
+#include "core/rend.h"
+#include "shell/desktop_tarvik.h"
+#include "text/ttf.h"
+#include "ui/glwindow.h"
+#include "window_probe.h"
+
+namespace {
+
+using tarvik_test::AuditTextLayout;
+using tarvik_test::FrameText;
+using tarvik_test::WindowProbe;
+
+// Draws its texts at fixed pixel rows; each text can have a clip of its own.
+class FixtureWindow : public GLWindow
+{
+public:
+    struct Text
+    {
+        std::string Words;
+        float X = 0, Y = 0; // pixels from the top-left: left edge, line centre
+        bool bClip = false;
+        float ClipTop = 0, ClipBottom = 0; // pixel rows
+    };
+
+    void Render(double DeltaX, double DeltaY) override
+    {
+        GLWindow::Render(DeltaX, DeltaY);
+        const float W = float(p->pCoreSDL->Width), H = float(p->pCoreSDL->Height);
+        for (const Text& One : Texts) {
+            if (One.bClip)
+                p->pRend->PushScissor(-1.0f, 1.0f - 2.0f * One.ClipTop / H, 1.0f, 1.0f - 2.0f * One.ClipBottom / H);
+            p->pRend->pTTF->Text3DL(One.Words.c_str(), 2.0f * One.X / W - 1.0f, 1.0f - 2.0f * One.Y / H, 0.0f, 20);
+            if (One.bClip)
+                p->pRend->PopScissor();
+        }
+        for (const auto& Fill : Fills)
+            p->pRend->drawRect(2.0f * Fill[0] / W - 1.0f, 1.0f - 2.0f * Fill[1] / H, 2.0f * Fill[2] / W - 1.0f,
+                               1.0f - 2.0f * Fill[3] / H, GLColor(0.1f, 0.2f, 0.3f, 1.0f));
+    }
+
+    std::vector<Text> Texts;
+    // Opaque rectangles drawn after the texts: left, top, right, bottom in pixels.
+    std::vector<std::array<float, 4>> Fills;
+};
+
+bool Says(const std::vector<std::string>& Problems, const std::string& Part)
+{
+    for (const std::string& Problem : Problems)
+        if (Problem.find(Part) != std::string::npos)
+            return true;
+    return false;
+}
+
+TEST(audit, ReportsTextOverTextCutTextAndTextOutsideItsWindow)
+{
+    WindowProbe Probe(640, 400);
+    ASSERT_TRUE(Probe.Ok()) << Probe.ErrorText();
+    auto* Window = Probe.Desktop().EmplaceWindow<FixtureWindow>(1);
+    ASSERT_NE(Window, nullptr);
+    Window->bHasTitleBar = false;
+    Window->SetGeometry(-0.5, 0.5, 0.5, -0.5); // pixels 160..480 across, 100..300 down
+    Window->Texts = {
+        {"Scan Disc", 200, 150},
+        {"Sample 250 ms", 230, 155},                  // lies over "Scan Disc"
+        {"Copying files", 200, 220, true, 200, 229},  // clip ends between baseline and descenders
+        {"Far out to the right edge", 400, 260},      // runs past the window's right edge
+        {"Free: 6.1 GB", 200, 280},                    // a later bar covers its lower half
+    };
+    Window->Fills = {{170, 282, 470, 295}};
+    const FrameText Runs = Probe.Draw();
+    ASSERT_EQ(Runs.Runs.size(), 5u) << "every text drawn is seen";
+    const auto Problems = AuditTextLayout(Runs, Probe.WindowRect(*Window));
+    EXPECT_TRUE(Says(Problems, "\"Sample 250 ms\" [")) << testing::PrintToString(Problems);
+    EXPECT_TRUE(Says(Problems, "overlaps \"Scan Disc\"")) << testing::PrintToString(Problems);
+    EXPECT_TRUE(Says(Problems, "\"Copying files\"")) << testing::PrintToString(Problems);
+    EXPECT_TRUE(Says(Problems, "below its baseline")) << testing::PrintToString(Problems);
+    EXPECT_TRUE(Says(Problems, "\"Far out to the right edge\"")) << testing::PrintToString(Problems);
+    EXPECT_TRUE(Says(Problems, "past its window")) << testing::PrintToString(Problems);
+    EXPECT_TRUE(Says(Problems, "\"Free: 6.1 GB\" [")) << testing::PrintToString(Problems);
+    EXPECT_TRUE(Says(Problems, "partly covered by a later fill")) << testing::PrintToString(Problems);
+
+    // The same texts apart, each inside its clip and the window, pass.
+    Window->Texts = {
+        {"Scan Disc", 200, 150},
+        {"Sample 250 ms", 200, 180},
+        {"Copying files", 200, 220, true, 200, 245},
+        {"Inside", 380, 260},
+    };
+    // A fill over the whole of a text hides it: not judged.
+    Window->Fills = {{190, 140, 340, 160}};
+    const FrameText Apart = Probe.Draw();
+    ASSERT_EQ(Apart.Runs.size(), 4u);
+    EXPECT_EQ(AuditTextLayout(Apart, Probe.WindowRect(*Window)), std::vector<std::string>{});
+
+    // A run wholly outside its clip is not drawn, so not judged; a drop shadow is no overlap.
+    Window->Texts = {
+        {"Hidden row", 200, 150, true, 200, 240},
+        {"Shadowed", 200, 180},
+        {"Shadowed", 201, 181},
+    };
+    Window->Fills = {};
+    EXPECT_EQ(AuditTextLayout(Probe.Draw(), Probe.WindowRect(*Window)), std::vector<std::string>{});
+}
+
+TEST(audit, BoxesFollowTheInkOfTheGlyphs)
+{
+    WindowProbe Probe(640, 400);
+    ASSERT_TRUE(Probe.Ok()) << Probe.ErrorText();
+    auto* Window = Probe.Desktop().EmplaceWindow<FixtureWindow>(1);
+    Window->bHasTitleBar = false;
+    Window->SetGeometry(-1.0, 1.0, 1.0, -1.0);
+    Window->Texts = {{"  xx  ", 100, 200}, {"Hg", 300, 200}};
+    const auto Runs = Probe.Draw().Runs;
+    ASSERT_EQ(Runs.size(), 2u);
+    const int Cell = p->pRend->pTTF->GetCellWidth(20);
+    // Blank cells are no ink: the box starts at the first x and ends with the second.
+    EXPECT_GE(Runs[0].Left, 100.0f + 2 * Cell - 1);
+    EXPECT_LE(Runs[0].Right, 100.0f + 4 * Cell + 1);
+    // "x" has no ascender or descender; "Hg" has both, around the same baseline.
+    EXPECT_GT(Runs[0].Top, Runs[1].Top);
+    EXPECT_LT(Runs[0].Bottom, Runs[1].Bottom);
+    EXPECT_NEAR(Runs[0].Baseline, Runs[1].Baseline, 0.5f);
+    EXPECT_LT(Runs[1].Top, Runs[1].Baseline);
+    EXPECT_GT(Runs[1].Bottom, Runs[1].Baseline) << "the g goes below the baseline";
+}
+
+} // namespace

@@ -1,0 +1,367 @@
+#include "window_probe.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+#include "build_paths.h"
+#include "core/core.h"
+#include "core/job_system.h"
+#include "core/mouse.h"
+#include "desktop_windows.h"
+#include "png_file.h"
+#include "services/app_paths.h"
+#include "services/input_actions.h"
+#include "shell/desktop_session.h"
+#include "shell/desktop_tarvik.h"
+#include "shell/gl_rend.h"
+#include "shell/window_registry.h"
+#include "temp_dir.h"
+#include "text/ttf.h"
+#include "ui/glwindow.h"
+
+namespace tarvik_test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kFonts[] = {
+    "JetBrainsMono-Medium.ttf", "NotoSansMono-Regular.ttf", "NotoSansSymbols-Regular.ttf",
+    "NotoSansCJK-Regular.ttc", "NotoColorEmoji.ttf",
+};
+
+float Overlap(float A1, float A2, float B1, float B2)
+{
+    return std::min(A2, B2) - std::max(A1, B1);
+}
+
+std::string Describe(const TextRunBox& Run)
+{
+    std::ostringstream Out;
+    Out << '"' << Run.Text << "\" [" << Run.Left << ", " << Run.Top << " .. " << Run.Right << ", " << Run.Bottom
+        << "]";
+    return Out.str();
+}
+
+// How far Run reaches past the rectangle on its worst side; negative when inside.
+float Reach(const TextRunBox& Run, float L, float T, float R, float B)
+{
+    return std::max({L - Run.Left, T - Run.Top, Run.Right - R, Run.Bottom - B});
+}
+
+} // namespace
+
+std::vector<std::string> AuditTextLayout(const FrameText& Frame, const PixelRectF& Bounds, float Slack)
+{
+    std::vector<std::string> Problems;
+    std::vector<const TextRunBox*> Seen;
+    for (const TextRunBox& Run : Frame.Runs) {
+        bool bHiddenByFill = false;
+        const FillBox* Cut = nullptr;
+        for (const FillBox& Fill : Frame.Fills) {
+            if (Fill.Order < Run.Order || Fill.Right - Fill.Left <= 3.0f || Fill.Bottom - Fill.Top <= 3.0f)
+                continue;
+            const float Across = Overlap(Run.Left, Run.Right, Fill.Left, Fill.Right);
+            const float Down = Overlap(Run.Top, Run.Bottom, Fill.Top, Fill.Bottom);
+            if (Across <= Slack || Down <= Slack)
+                continue;
+            if (Fill.Left <= Run.Left + Slack && Fill.Right >= Run.Right - Slack && Fill.Top <= Run.Top + Slack &&
+                Fill.Bottom >= Run.Bottom - Slack) {
+                bHiddenByFill = true;
+                break;
+            }
+            if (!Cut)
+                Cut = &Fill;
+        }
+        if (bHiddenByFill)
+            continue;
+        if (Cut) {
+            std::ostringstream Out;
+            Out << Describe(Run) << " is partly covered by a later fill [" << Cut->Left << ", " << Cut->Top << " .. "
+                << Cut->Right << ", " << Cut->Bottom << "]";
+            if (Cut->Top > Run.Top && Cut->Top < Run.Bottom - Slack && Run.Baseline <= Cut->Top + Slack)
+                Out << " (below its baseline)";
+            Problems.push_back(Out.str());
+        }
+        if (Run.bClipped) {
+            const bool bHidden = Overlap(Run.Left, Run.Right, Run.ClipLeft, Run.ClipRight) <= 0.0f ||
+                                 Overlap(Run.Top, Run.Bottom, Run.ClipTop, Run.ClipBottom) <= 0.0f;
+            if (bHidden)
+                continue;
+            const float Past = Reach(Run, Run.ClipLeft, Run.ClipTop, Run.ClipRight, Run.ClipBottom);
+            if (Past > Slack) {
+                std::ostringstream Out;
+                Out << Describe(Run) << " is cut by its clip [" << Run.ClipLeft << ", " << Run.ClipTop << " .. "
+                    << Run.ClipRight << ", " << Run.ClipBottom << "] by " << Past << " px";
+                if (Run.Bottom - Run.ClipBottom > Slack && Run.Baseline <= Run.ClipBottom + Slack)
+                    Out << " (below its baseline)";
+                Problems.push_back(Out.str());
+            }
+        }
+        const float Outside = Reach(Run, Bounds.Left, Bounds.Top, Bounds.Right, Bounds.Bottom);
+        if (Outside > Slack) {
+            std::ostringstream Out;
+            Out << Describe(Run) << " reaches " << Outside << " px past its window [" << Bounds.Left << ", "
+                << Bounds.Top << " .. " << Bounds.Right << ", " << Bounds.Bottom << "]";
+            Problems.push_back(Out.str());
+        }
+        Seen.push_back(&Run);
+    }
+    for (size_t A = 0; A < Seen.size(); ++A) {
+        for (size_t B = A + 1; B < Seen.size(); ++B) {
+            const TextRunBox& One = *Seen[A];
+            const TextRunBox& Two = *Seen[B];
+            const float Across = Overlap(One.Left, One.Right, Two.Left, Two.Right);
+            const float Down = Overlap(One.Top, One.Bottom, Two.Top, Two.Bottom);
+            if (Across <= Slack || Down <= Slack)
+                continue;
+            const bool bShadow = One.Text == Two.Text && std::abs(One.Left - Two.Left) <= 2.0f &&
+                                 std::abs(One.Top - Two.Top) <= 2.0f;
+            if (bShadow)
+                continue;
+            Problems.push_back(Describe(Two) + " overlaps " + Describe(One));
+        }
+    }
+    return Problems;
+}
+
+namespace {
+
+// The shell's renderer, telling the probe of every opaque fill.
+class ProbeRend : public GLRend
+{
+public:
+    bool drawRect(float X1, float YTop, float X2, float YBottom, const GLColor& Color) override
+    {
+        if (Frame && Color.Alpha >= 0.99f)
+            Note(X1, YTop, X2, YBottom);
+        return GLRend::drawRect(X1, YTop, X2, YBottom, Color);
+    }
+    // Thick straight lines are bars too (borders, separators).
+    bool drawLine(float X1, float Y1, float X2, float Y2, const GLColor& Color, float Width) override
+    {
+        if (Frame && Color.Alpha >= 0.99f && Width > 3.0f && p && p->pCoreSDL && (X1 == X2 || Y1 == Y2)) {
+            const float HalfX = Width / float(p->pCoreSDL->Width), HalfY = Width / float(p->pCoreSDL->Height);
+            Note(std::min(X1, X2) - HalfX, std::max(Y1, Y2) + HalfY, std::max(X1, X2) + HalfX, std::min(Y1, Y2) - HalfY);
+        }
+        return GLRend::drawLine(X1, Y1, X2, Y2, Color, Width);
+    }
+
+    FrameText* Frame = nullptr;
+    int* Order = nullptr;
+
+private:
+    void Note(float X1, float YTop, float X2, float YBottom)
+    {
+        if (!p || !p->pCoreSDL)
+            return;
+        float CX1 = -1, CTop = 1, CX2 = 1, CBottom = -1;
+        CurrentScissor(CX1, CTop, CX2, CBottom);
+        const float L = std::max(std::min(X1, X2), CX1), R = std::min(std::max(X1, X2), CX2);
+        const float T = std::min(std::max(YTop, YBottom), CTop), B = std::max(std::min(YTop, YBottom), CBottom);
+        const float W = float(p->pCoreSDL->Width), H = float(p->pCoreSDL->Height);
+        if (R > L && T > B)
+            Frame->Fills.push_back(
+                FillBox{(L + 1) * 0.5f * W, (1 - T) * 0.5f * H, (R + 1) * 0.5f * W, (1 - B) * 0.5f * H, (*Order)++});
+    }
+};
+
+} // namespace
+
+struct WindowProbe::State
+{
+    State(int W, int H) : GL(3, 3, W, H) {}
+
+    HeadlessGL GL;
+    TempDir Root{"tarvik-probe"};
+    std::unique_ptr<ScopedEnv> HomeEnv;
+    std::unique_ptr<ScopedEnv> ConfigEnv;
+    std::unique_ptr<ScopedEnv> DataEnv;
+    CoreSDL Screen;
+    Mouse Pointer;
+    ProbeRend Renderer;
+    DesktopTarvik App;
+    JobSystem Jobs;
+    Core Root2;
+    Core* Previous = nullptr;
+    WindowRegistry Registry;
+    std::unique_ptr<DesktopSession> Session;
+    FrameText Frame;
+    int Order = 0;
+    std::vector<RGBA8> LastFrame;
+    std::string Error;
+    bool bReady = false;
+};
+
+namespace {
+
+void RecordRun(void* User, const TTF::DrawnRun& Run)
+{
+    auto* S = static_cast<WindowProbe::State*>(User);
+    if (!S->Renderer.Frame)
+        return;
+    TextRunBox Box;
+    Box.Text = Run.Text ? Run.Text : "";
+    Box.PixelHeight = Run.PixelHeight;
+    Box.Left = Run.Left, Box.Top = Run.Top, Box.Right = Run.Right, Box.Bottom = Run.Bottom;
+    Box.Baseline = Run.Baseline;
+    Box.bClipped = Run.bClipped;
+    Box.ClipLeft = Run.ClipLeft, Box.ClipTop = Run.ClipTop, Box.ClipRight = Run.ClipRight,
+    Box.ClipBottom = Run.ClipBottom;
+    Box.Order = S->Order++;
+    S->Frame.Runs.push_back(std::move(Box));
+}
+
+} // namespace
+
+WindowProbe::WindowProbe(int Width, int Height) : S(std::make_unique<State>(Width, Height))
+{
+    if (!S->GL.Ok()) {
+        S->Error = S->GL.ErrorText();
+        return;
+    }
+    const fs::path Root = S->Root.Path();
+    fs::create_directories(Root / "assets");
+    fs::create_directories(Root / "home");
+    for (const char* Font : kFonts)
+        fs::create_symlink(fs::path(BuildPath("assets")) / Font, Root / "assets" / Font);
+    S->HomeEnv = std::make_unique<ScopedEnv>("HOME", (Root / "home").string());
+    S->ConfigEnv = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", (Root / "home/.config").string());
+    S->DataEnv = std::make_unique<ScopedEnv>("XDG_DATA_HOME", (Root / "home/.local/share").string());
+    AppPaths::SetDefaultRoots(Root.string(), (Root / "assets").string(), (Root / "runtime").string());
+
+    S->Screen.Width = Width;
+    S->Screen.Height = Height;
+    S->Root2.pCoreSDL = &S->Screen;
+    S->Root2.pMouse = &S->Pointer;
+    S->Root2.pRend = &S->Renderer;
+    S->Root2.pTarvik = &S->App;
+    S->Root2.pJobSystem = &S->Jobs;
+    S->Previous = p;
+    p = &S->Root2;
+    S->GL.Bind();
+    if (!S->Renderer.Init(&S->Error))
+        return;
+    S->Jobs.Start();
+    Input::Init(AppPaths::KeybindingsFile());
+    S->App.SetViewScreens({Tarvik::ViewScreenRect{0, 0, Width, Height}}, 0);
+    RegisterDesktopWindows(S->Registry, [this](std::uint64_t Id) { S->App.DestroyWindow(Id); });
+    S->Session = std::make_unique<DesktopSession>(S->App, S->Registry);
+    TTF::SetDrawObserver(&RecordRun, S.get());
+    S->bReady = true;
+}
+
+WindowProbe::~WindowProbe()
+{
+    TTF::SetDrawObserver(nullptr, nullptr);
+    if (S->bReady) {
+        S->Jobs.Stop();
+        S->Jobs.RunMainThreadCallbacks();
+    }
+    S->App.DestroyAllWindows();
+    S->Session.reset();
+    S->Renderer.Destroy();
+    if (S->bReady)
+        Input::Shutdown();
+    p = S->Previous;
+    AppPaths::SetDefaultRoots("", "", "");
+}
+
+bool WindowProbe::Ok() const
+{
+    return S->bReady;
+}
+
+std::string WindowProbe::ErrorText() const
+{
+    return S->Error;
+}
+
+int WindowProbe::Width() const
+{
+    return S->Screen.Width;
+}
+
+int WindowProbe::Height() const
+{
+    return S->Screen.Height;
+}
+
+std::vector<std::string> WindowProbe::RegisteredNames()
+{
+    WindowRegistry Registry;
+    RegisterDesktopWindows(Registry, {});
+    return Registry.Names();
+}
+
+GLWindow* WindowProbe::Open(const std::string& Name)
+{
+    return S->Session->Open(Name);
+}
+
+DesktopTarvik& WindowProbe::Desktop()
+{
+    return S->App;
+}
+
+std::string WindowProbe::Home() const
+{
+    return (fs::path(S->Root.Path()) / "home").string();
+}
+
+std::string WindowProbe::Runtime() const
+{
+    return (fs::path(S->Root.Path()) / "runtime").string();
+}
+
+void WindowProbe::Settle(int Milliseconds)
+{
+    const auto End = std::chrono::steady_clock::now() + std::chrono::milliseconds(Milliseconds);
+    while (std::chrono::steady_clock::now() < End) {
+        S->Renderer.invalidateFullFrame(RenderDamageReason::FullInvalidate);
+        S->App.Frame({});
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+FrameText WindowProbe::Draw()
+{
+    S->Frame = {};
+    S->Order = 0;
+    S->Renderer.Frame = &S->Frame;
+    S->Renderer.Order = &S->Order;
+    S->GL.Bind();
+    S->Renderer.invalidateFullFrame(RenderDamageReason::FullInvalidate);
+    S->App.Frame({});
+    glFinish();
+    S->LastFrame = S->GL.ReadAll();
+    S->Renderer.Frame = nullptr;
+    return S->Frame;
+}
+
+std::vector<RGBA8> WindowProbe::Pixels() const
+{
+    return S->LastFrame;
+}
+
+bool WindowProbe::SavePng(const std::string& Name) const
+{
+    std::error_code Ignored;
+    fs::create_directories(BuildPath("artifacts"), Ignored);
+    return WritePng(std::string(BuildPath("artifacts")) + "/" + Name + ".png", S->LastFrame, S->GL.Width(), S->GL.Height());
+}
+
+PixelRectF WindowProbe::WindowRect(const GLWindow& Window) const
+{
+    const float W = float(S->Screen.Width), H = float(S->Screen.Height);
+    return PixelRectF{float((Window.X1 + 1.0) * 0.5 * W), float((1.0 - Window.Y1) * 0.5 * H),
+                      float((Window.X2 + 1.0) * 0.5 * W), float((1.0 - Window.Y2) * 0.5 * H)};
+}
+
+} // namespace tarvik_test
