@@ -3,13 +3,12 @@
 // by its clip or reaches out of its window. At 1440 x 900 each window is saved as
 // test-artifacts/layout-<name>.png. The list comes from the registry, so a new window is
 // audited without a test of its own.
-#include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "long_content.h"
 #include "ui/glwindow.h"
 #include "window_probe.h"
 
@@ -45,15 +44,6 @@ std::string FileName(const std::string& Name)
     for (char C : Name)
         Out += std::isalnum(static_cast<unsigned char>(C)) ? C : '_';
     return Out;
-}
-
-// Fills a window with long content: long paths and names, many rows, many devices. Windows
-// without an entry are audited with their default content only.
-using Filler = std::function<void(WindowProbe& Probe, GLWindow& Window)>;
-const std::map<std::string, Filler>& LongContent()
-{
-    static const std::map<std::string, Filler> Fillers;
-    return Fillers;
 }
 
 std::string Report(const std::vector<std::string>& Problems)
@@ -94,7 +84,8 @@ TEST_P(windows, TextIsLegible)
     Audit("maximized");
     Window->SetMaximized(false, GLWindow::MaximizeViewScreen, false);
 
-    if (const auto Fill = LongContent().find(C.Name); Fill != LongContent().end()) {
+    const auto& Fillers = layout_test::LongContentFillers();
+    if (const auto Fill = Fillers.find(C.Name); Fill != Fillers.end()) {
         Fill->second(Probe, *Window);
         Probe.Settle();
         Audit("with long content");
