@@ -31,6 +31,7 @@ extern "C" {
 #include "platform/sdl_compat_image.h"
 #include "services/app_paths.h"
 #include "services/numbered_file.h"
+#include "ui/glchild_tree.h"
 #include "video/glvideo_internal.h"
 
 namespace GLVideoRules {
@@ -86,6 +87,31 @@ std::int64_t MonotonicPtsUs(std::int64_t PtsUs, std::int64_t LastQueuedPtsUs, st
 bool BeforeSeekTarget(std::int64_t PtsUs, std::int64_t DurationUs, std::int64_t TargetUs)
 {
     return TargetUs >= 0 && PtsUs + std::max<std::int64_t>(DurationUs, 1) <= TargetUs;
+}
+
+double DisplayAspect(int Width, int Height, AVRational SampleAspect)
+{
+    if (Width < 1 || Height < 1)
+        return 0.0;
+    double Aspect = static_cast<double>(Width) / static_cast<double>(Height);
+    if (SampleAspect.num > 0 && SampleAspect.den > 0)
+        Aspect *= static_cast<double>(SampleAspect.num) / static_cast<double>(SampleAspect.den);
+    return Aspect;
+}
+
+PictureRect FitToAspect(double X1, double Y1, double X2, double Y2, double Aspect, double WidthPx, double HeightPx)
+{
+    // NDC units differ in size on the two axes: the aspect is compared in pixels.
+    const double AreaW = std::fabs(X2 - X1) * 0.5 * WidthPx, AreaH = std::fabs(Y2 - Y1) * 0.5 * HeightPx;
+    if (!(Aspect > 0.0) || !std::isfinite(Aspect) || !(AreaW > 0.0) || !(AreaH > 0.0))
+        return {X1, Y1, X2, Y2};
+    double ScaleX = 1.0, ScaleY = 1.0;
+    if (AreaW > AreaH * Aspect)
+        ScaleX = AreaH * Aspect / AreaW;
+    else
+        ScaleY = AreaW / Aspect / AreaH;
+    const double CX = 0.5 * (X1 + X2), CY = 0.5 * (Y1 + Y2);
+    return {CX + (X1 - CX) * ScaleX, CY + (Y1 - CY) * ScaleY, CX + (X2 - CX) * ScaleX, CY + (Y2 - CY) * ScaleY};
 }
 
 } // namespace GLVideoRules
@@ -254,6 +280,8 @@ bool GLVideo::OpenDecoders()
     }
     TextureWidth = Width;
     TextureHeight = Height;
+    PictureAspect =
+        GLVideoRules::DisplayAspect(Width, Height, av_guess_sample_aspect_ratio(formatContext, VideoStream, nullptr));
 
     // A format the stream information left open is taken from the first frame instead.
     if (codecContext->pix_fmt != AV_PIX_FMT_NONE) {
@@ -344,6 +372,7 @@ void GLVideo::Destroy()
     av_frame_free(&frame);
     av_freep(&buffer);
     FrameBufferSize = 0;
+    PictureAspect = 0.0;
     avcodec_free_context(&codecContext);
     avformat_close_input(&formatContext);
     av_packet_unref(&packet);
@@ -458,9 +487,12 @@ void GLVideo::Render(double X, double Y)
     Rend& R = *p->pRend;
     if (!R.beginFrame())
         return;
-    R.drawTexturedQuad(TexID, static_cast<float>(X + X1), static_cast<float>(Y + Y1), static_cast<float>(X + X2),
-                       static_cast<float>(Y + Y2), 0.0f, 0.0f, 1.0f, 1.0f, GLColor(1.0f, 1.0f, 1.0f, 1.0f), 0.0f,
-                       false);
+    double WidthPx = 1.0, HeightPx = 1.0;
+    DrawableSizePx(WidthPx, HeightPx);
+    const GLVideoRules::PictureRect At = GLVideoRules::FitToAspect(X1, Y1, X2, Y2, PictureAspect, WidthPx, HeightPx);
+    R.drawTexturedQuad(TexID, static_cast<float>(X + At.X1), static_cast<float>(Y + At.Y1),
+                       static_cast<float>(X + At.X2), static_cast<float>(Y + At.Y2), 0.0f, 0.0f, 1.0f, 1.0f,
+                       GLColor(1.0f, 1.0f, 1.0f, 1.0f), 0.0f, false);
     R.endFrame();
 }
 
@@ -530,6 +562,7 @@ bool GLVideo::LoadStaticFrameAtSeconds(double Seconds)
         }
     }
     ResetPipeline();
+    bSeekOnPlay = true;
 
     std::vector<std::uint8_t> Best;
     std::int64_t BestPts = -1;

@@ -91,6 +91,18 @@ std::int64_t MonotonicPtsUs(std::int64_t PtsUs, std::int64_t LastQueuedPtsUs, st
 // before the target (µs; negative: none) is neither shown nor heard.
 bool BeforeSeekTarget(std::int64_t PtsUs, std::int64_t DurationUs, std::int64_t TargetUs);
 
+// Width over height as the picture is shown: the coded size times the sample aspect ratio
+// (square samples when the stream gives none); 0 for an empty size.
+double DisplayAspect(int Width, int Height, AVRational SampleAspect);
+// Where Render draws inside its area X1..X2, Y1..Y2 (NDC, corners in the caller's order) on a
+// drawable of WidthPx x HeightPx: the largest rectangle of Aspect, in pixels, centred, so the
+// area's background shows as bars on two sides; the whole area when Aspect is not above 0.
+struct PictureRect
+{
+    double X1, Y1, X2, Y2;
+};
+PictureRect FitToAspect(double X1, double Y1, double X2, double Y2, double Aspect, double WidthPx, double HeightPx);
+
 } // namespace GLVideoRules
 
 class GLVideo
@@ -180,6 +192,7 @@ public:
     bool Init();
     // Releases everything Init opened; safe twice and after a failed Init.
     void Destroy();
+    // Draws the frame inside X1..Y2 at its display aspect, centred (see FitToAspect).
     virtual void Render(double X, double Y);
     void UpdateTexture();
 
@@ -293,6 +306,7 @@ public:
     // ---- Texture and placement ----
     std::int64_t FrameNumber = 0;
     unsigned TexID = 0;
+    // The area the picture is drawn in (NDC, X1,Y1 the top left), offsets to Render's X and Y.
     double X1 = -1.0;
     double Y1 = 1.0;
     double X2 = 1.0;
@@ -403,6 +417,11 @@ private:
     // The size Init gave the BGRA buffer and the texture; frames of other sizes are scaled to it.
     int TextureWidth = 0;
     int TextureHeight = 0;
+    // Width over height of the shown picture, from Init (0 until then: Render fills its area).
+    double PictureAspect = 0.0;
+    // A still frame left the demuxer after the packets it read and dropped the audio among
+    // them: Play seeks to SeekValue first (DecodeMutex).
+    bool bSeekOnPlay = false;
     // The demuxer reached the end and the decoders are drained; reset by every repositioning
     // (DecodeMutex).
     bool bEndOfStream = false;

@@ -417,6 +417,9 @@ bool GLVideoPane::LoadVideoFile(const std::string& Path, bool bAutoPlay)
         pVideo->LoadStaticFrameAtSeconds(StaticPreviewFrameSec);
     } else if (bAutoPlay || bAutoPlayOnLoad) {
         pVideo->Play();
+    } else {
+        // Paused on the first frame rather than black until Play.
+        pVideo->LoadStaticFrameAtSeconds(0.0);
     }
     UpdateTimelinePlaybackState();
     return true;

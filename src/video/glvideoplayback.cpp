@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -64,6 +65,15 @@ void GLVideo::Play()
 {
     if (bPlaying)
         return;
+    bool bSeek = false;
+    {
+        std::lock_guard<std::mutex> Lock(DecodeMutex);
+        std::swap(bSeek, bSeekOnPlay);
+    }
+    // After a still frame: from SeekValue with its sound, not from where the still's reading
+    // stopped.
+    if (bSeek)
+        Seek(AVSEEK_FLAG_BACKWARD);
     bPlaying = true;
     bPaused = false;
     AudioClockValid = false;
@@ -102,6 +112,7 @@ void GLVideo::Stop()
     if (formatContext)
         av_seek_frame(formatContext, -1, StartTime(formatContext), AVSEEK_FLAG_BACKWARD);
     ResetPipeline();
+    bSeekOnPlay = false;
     FrozenClockUs = -1;
     LastRunningClockUs = 0;
     SeekValue = 0;
@@ -170,6 +181,7 @@ void GLVideo::Seek(int Flags)
             av_seek_frame(formatContext, -1, Target, Flags ^ AVSEEK_FLAG_BACKWARD);
     }
     ResetPipeline();
+    bSeekOnPlay = false;
     if (formatContext)
         SeekTargetUs = SeekValue.load();
     RestartFallbackTimer(SeekValue);

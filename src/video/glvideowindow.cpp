@@ -106,6 +106,8 @@ bool GLVideoWindow::Init()
         return false;
     }
     pGLVideo->SetAudioOutputEnabled(!bPreviewTileMode);
+    // Paused on the first frame rather than black until Play.
+    pGLVideo->LoadStaticFrameAtSeconds(0.0);
 
     auto Seek = [this](double Sec, bool bCommit) {
         if (!pGLVideo)
@@ -235,6 +237,8 @@ bool GLVideoWindow::LoadVideoFile(const std::string& Path, bool bAutoPlay)
         SetTitle(std::string(kTitle).append(": ").append(Name));
     if (bAutoPlay)
         pGLVideo->Play();
+    else
+        pGLVideo->LoadStaticFrameAtSeconds(0.0);
     return true;
 }
 
@@ -383,8 +387,16 @@ void GLVideoWindow::Render(double DeltaX, double DeltaY)
     }
 
     GLWindow::Render(DeltaX, DeltaY);
-    if (!bIconified && pGLVideo)
+    if (!bIconified && pGLVideo) {
+        // A picture of another shape leaves black bars in its area.
+        Rend* R = Renderer();
+        if (R && R->beginFrame()) {
+            R->drawRect(float(pGLVideo->X1 + RenderDX), float(pGLVideo->Y1 + RenderDY), float(pGLVideo->X2 + RenderDX),
+                        float(pGLVideo->Y2 + RenderDY), GLColor(0.0f, 0.0f, 0.0f, 1.0f));
+            R->endFrame();
+        }
         pGLVideo->Render(RenderDX, RenderDY);
+    }
 
     if (Time) {
         double Current = 0.0, Duration = 0.0;

@@ -1,7 +1,8 @@
 // The video pane under headless EGL with the shell's renderer: switching between a file, the
 // in-memory camera and a stream provider (read back), a camera shared between panes, a failed
 // mode change that brings the old mode back, the mode LoadCameraDevice picks, the bottom stack
-// in a low pane, the still-frame flag, the seek clamps, the remote-stream signals and clicks.
+// in a low pane, the first frame of a file just opened, the still-frame flag, the seek clamps,
+// the remote-stream signals and clicks.
 #include <linux/videodev2.h>
 
 #include <memory>
@@ -189,6 +190,27 @@ TEST_F(pane, SwitchesFileCameraStreamAndBack)
     EXPECT_EQ(Pane->Video(), nullptr);
     EXPECT_EQ(Pane->CurrentSourceKind(), GLVideoPane::SourceFile);
     EXPECT_TRUE(Pane->LoadedFilePath().empty());
+}
+
+TEST_F(pane, OpenedFileShowsItsFirstFrameBeforePlay)
+{
+    GLVideoPane* Pane = AddPane(2, false);
+    ASSERT_TRUE(Pane->LoadVideoFile(Ten(), false));
+    GLVideo* Video = Pane->Video();
+    EXPECT_FALSE(Video->bPlaying);
+    EXPECT_TRUE(Video->bPaused);
+    EXPECT_EQ(Video->LastUploadedPtsUs, 0);
+    // Upper left of the picture's centre: the red quadrant, not a black picture.
+    const Shot Got = Host.Draw("pane_opened");
+    EXPECT_TRUE(Near(Got.At(Video->X1 + 0.4 * (Video->X2 - Video->X1), Video->Y1 - 0.4 * (Video->Y1 - Video->Y2)),
+                     {255, 0, 0}));
+    EXPECT_TRUE(Near(Got.At(Video->X1 + 0.6 * (Video->X2 - Video->X1), Video->Y1 - 0.6 * (Video->Y1 - Video->Y2)),
+                     {255, 255, 255}));
+
+    // The transport row plays it.
+    ControlsOf(*Pane)->SignalButtonClick.emit(GLMediaControls::ButtonPlay);
+    EXPECT_TRUE(Video->bPlaying);
+    EXPECT_FALSE(Video->bPaused);
 }
 
 TEST_F(pane, SharedCameraStopsWithItsLastHolder)

@@ -249,8 +249,12 @@ TEST_F(play, TextureShowsTheQuadrantsUpright)
     const std::string Path = Temp / "quads.mp4";
     ASSERT_TRUE(video_test::MakeQuadrants(Path, 1.0, true));
     tarvik_test::RecordingRend Rend;
+    // A 4:3 drawable: the 4:3 picture fills the whole screen.
+    CoreSDL Screen;
+    Screen.Width = 640, Screen.Height = 480;
     Core Root;
     Root.pRend = &Rend;
+    Root.pCoreSDL = &Screen;
     Core* Saved = p;
     p = &Root;
 

@@ -64,6 +64,17 @@ inline bool MakeSparseKeyFrames(const std::string& Path, double Seconds)
                       "ultrafast", "-pix_fmt", "yuv420p", "-g", "250", "-c:a", "aac", Path});
 }
 
+// Seconds of one solid Colour (an ffmpeg colour, e.g. "0xD07020") of Size ("1920x800") whose
+// samples have the aspect ratio Sar ("1", or "2/1" for samples twice as wide as high), 25 fps
+// H.264 in MP4.
+inline bool MakeSolid(const std::string& Path, const std::string& Colour, const std::string& Size,
+                      const std::string& Sar, double Seconds)
+{
+    return RunFfmpeg({"-f", "lavfi", "-i",
+                      "color=c=" + Colour + ":s=" + Size + ":r=25:d=" + std::to_string(Seconds) + ",setsar=" + Sar,
+                      "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", Path});
+}
+
 // 0.2 s at 1000 fps in Matroska.
 inline bool MakeThousandFps(const std::string& Path)
 {

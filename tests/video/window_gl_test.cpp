@@ -1,7 +1,8 @@
 // The "Video Analysis" window under headless EGL with the shell's renderer: the picture's
-// share of the content, the In/Out range loop, the preload overlay (read back while the
-// envelope job waits behind a busy worker), titles, seeks, the preview tile with its border
-// colours and clicks, and a window whose file does not open.
+// share of the content, a wide picture letterboxed in it, the first frame shown on opening
+// (and Play from the very start after it), the In/Out range loop, the preload overlay (read
+// back while the envelope job waits behind a busy worker), titles, seeks, the preview tile
+// with its border colours and clicks, and a window whose file does not open.
 #include <atomic>
 #include <cmath>
 #include <string>
@@ -51,6 +52,7 @@ protected:
         ASSERT_TRUE(video_test::MakeQuadrants(*Files / "ten.mp4", 10.0, true));
         ASSERT_TRUE(video_test::MakeQuadrants(*Files / "sound.mp4", 6.0, false));
         ASSERT_TRUE(video_test::MakeQuadrants(*Files / "long.mp4", 30.0, true));
+        ASSERT_TRUE(video_test::MakeSolid(*Files / "wide.mp4", "0xD07020", "1920x800", "1", 0.4));
     }
     static void TearDownTestSuite()
     {
@@ -133,6 +135,83 @@ TEST_F(window, PictureTakesWhatTheWidgetsLeave)
     Win->GetChild(0)->SY1 = 0.05;
     Draw(*Win, "video_window_low_split");
     EXPECT_NEAR(Win->pGLVideo->Y2, CY1 + (CY2 - CY1) * 0.2, 1e-9);
+}
+
+TEST_F(window, WidePictureIsLetterboxedInItsArea)
+{
+    GLVideoWindow* Win = Open(*Files / "wide.mp4");
+    ASSERT_NE(Win->pGLVideo, nullptr);
+    // Narrow the window until the picture's area (the content's width, 0.742 of its height
+    // down to the transport row) is 16:9.
+    double CX1, CY1, CX2, CY2;
+    Win->GetChildContentRect(CX1, CY1, CX2, CY2);
+    const double AreaHPx = (CY1 - CY2) * 0.742 * 0.5 * kH;
+    const double WantWNdc = AreaHPx * 16.0 / 9.0 * 2.0 / kW;
+    Win->SetGeometry(Win->X1, Win->Y1, Win->X2 - ((CX2 - CX1) - WantWNdc), Win->Y2);
+
+    const Shot Got = Draw(*Win, "video_window_wide");
+    const GLVideo& Video = *Win->pGLVideo;
+    const double AreaWPx = (Video.X2 - Video.X1) * 0.5 * kW;
+    // Down the area's middle column: bar, the 2.4:1 picture, bar.
+    const double MidX = 0.5 * (Video.X1 + Video.X2);
+    const double RowNdc = 2.0 / kH;
+    int PictureRows = 0, FirstRow = -1, LastRow = -1;
+    const int AreaRows = int(std::lround((Video.Y1 - Video.Y2) / RowNdc));
+    for (int Row = 0; Row < AreaRows; ++Row) {
+        if (!Near(Got.At(MidX, Video.Y1 - (Row + 0.5) * RowNdc), 208, 112, 32, 16))
+            continue;
+        ++PictureRows;
+        if (FirstRow < 0)
+            FirstRow = Row;
+        LastRow = Row;
+    }
+    EXPECT_NEAR(PictureRows, AreaWPx / 2.4, 2.0) << "the picture's height is the area's width / 2.4";
+    EXPECT_EQ(LastRow - FirstRow + 1, PictureRows);
+    EXPECT_NEAR(FirstRow, AreaRows - 1 - LastRow, 2) << "centred";
+    ASSERT_GT(FirstRow, 4);
+    // The bars are black (their outer rows lie under the title bar and the transport row).
+    for (int Row : {FirstRow / 2, FirstRow - 2, LastRow + 2, (LastRow + AreaRows) / 2})
+        EXPECT_TRUE(Near(Got.At(MidX, Video.Y1 - (Row + 0.5) * RowNdc), 0, 0, 0, 3)) << "row " << Row;
+}
+
+TEST_F(window, OpenedFileShowsItsFirstFrameBeforePlay)
+{
+    // Upper left of the picture area's centre: the red quadrant of the quadrants file, the
+    // picture's colour of the solid one.
+    const auto NearCentre = [](const Shot& S, const GLVideo& Video) {
+        return S.At(Video.X1 + 0.4 * (Video.X2 - Video.X1), Video.Y1 - 0.4 * (Video.Y1 - Video.Y2));
+    };
+    GLVideoWindow* Win = Open(Ten());
+    ASSERT_NE(Win->pGLVideo, nullptr);
+    EXPECT_FALSE(Win->pGLVideo->bPlaying);
+    EXPECT_TRUE(Win->pGLVideo->bPaused);
+    EXPECT_EQ(Win->pGLVideo->LastUploadedPtsUs, 0);
+    EXPECT_EQ(Win->GetPlaybackTimeSeconds(), 0.0);
+    EXPECT_TRUE(Near(NearCentre(Draw(*Win, "video_window_opened"), *Win->pGLVideo), 255, 0, 0, 24));
+
+    ASSERT_TRUE(Win->LoadVideoFile(*Files / "wide.mp4", false));
+    EXPECT_FALSE(Win->pGLVideo->bPlaying);
+    EXPECT_TRUE(Near(NearCentre(Draw(*Win, "video_window_loaded_first"), *Win->pGLVideo), 208, 112, 32, 16));
+
+    // Play then goes from the very start, picture and sound: the reading that found the first
+    // frame is not where playback begins.
+    ASSERT_TRUE(Win->LoadVideoFile(*Files / "sound.mp4", false));
+    GLVideo* Video = Win->pGLVideo;
+    std::atomic<std::int64_t> FirstAudioUs{-1};
+    Video->SetAudioPCMCallback([&](const float*, int, int, int, std::int64_t PtsUs) {
+        std::int64_t None = -1;
+        FirstAudioUs.compare_exchange_strong(None, PtsUs);
+    });
+    ControlsOf(*Win)->SignalButtonClick.emit(GLMediaControls::ButtonPlay);
+    EXPECT_TRUE(Video->bPlaying);
+    EXPECT_FALSE(Video->bPaused);
+    ASSERT_TRUE(WaitUntil([&] { return Video->QueuedFrameCount() > 0 && FirstAudioUs >= 0; }));
+    {
+        std::lock_guard<std::mutex> Lock(Video->VideoQueueMutex);
+        EXPECT_EQ(Video->VideoQueue.front().ptsUs, 0);
+    }
+    EXPECT_EQ(FirstAudioUs, 0);
+    Video->SetAudioPCMCallback({});
 }
 
 TEST_F(window, RangeLoopJumpsOncePerArrivalAtOut)
