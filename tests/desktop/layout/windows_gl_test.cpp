@@ -1,7 +1,7 @@
 // Every window the desktop registers, at three screen sizes, as it opens and maximized, with
 // its default content and with long content: no run of text lies over another, none is cut
 // by its clip or reaches out of its window. At 1440 x 900 each window is saved as
-// test-artifacts/layout-<name>.png. The list comes from the registry, so a new window is
+// test-artifacts/layout-<name>.png (and layout-<name>-long.png with long content). The list comes from the registry, so a new window is
 // audited without a test of its own.
 #include <string>
 #include <vector>
@@ -89,6 +89,8 @@ TEST_P(windows, TextIsLegible)
         Fill->second(Probe, *Window);
         Probe.Settle();
         Audit("with long content");
+        if (C.Size.W == 1440)
+            EXPECT_TRUE(Probe.SavePng("layout-" + FileName(C.Name) + "-long"));
     }
 }
 
