@@ -1,8 +1,8 @@
 // Every window the desktop registers, at three screen sizes, as it opens and maximized, with
 // its default content and with long content: no run of text lies over another, none is cut
-// by its clip or reaches out of its window. At 1440 x 900 each window is saved as
-// test-artifacts/layout-<name>.png (and layout-<name>-long.png with long content). The list comes from the registry, so a new window is
-// audited without a test of its own.
+// by its clip or a later fill or reaches out of its window. At 1440 x 900 each window is
+// saved as test-artifacts/layout-<name>.png (layout-<name>-long.png with long content). The
+// list comes from the registry, so a new window is audited without a test of its own.
 #include <string>
 #include <vector>
 
