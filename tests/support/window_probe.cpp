@@ -113,8 +113,10 @@ std::vector<std::string> AuditTextLayout(const FrameText& Frame, const PixelRect
         }
         Seen.push_back(&Run);
     }
+    // Top to bottom, so each run is compared only with those that start above its bottom.
+    std::stable_sort(Seen.begin(), Seen.end(), [](const TextRunBox* A, const TextRunBox* B) { return A->Top < B->Top; });
     for (size_t A = 0; A < Seen.size(); ++A) {
-        for (size_t B = A + 1; B < Seen.size(); ++B) {
+        for (size_t B = A + 1; B < Seen.size() && Seen[B]->Top < Seen[A]->Bottom; ++B) {
             const TextRunBox& One = *Seen[A];
             const TextRunBox& Two = *Seen[B];
             const float Across = Overlap(One.Left, One.Right, Two.Left, Two.Right);
