@@ -125,6 +125,8 @@ bool DebugConsoleWindow::Init()
     pStatus = Place(EmplaceChild<GLLabel>(B + 5, B + 5), 0.02, 0.855, 0.988, 0.9);
     GLThemeStyles::ApplyEditorLabelStyle(pStatus, false, true, 12);
     pStatus->Alignment = GLLabel::AlignLeft;
+    // Sized by FitStatusText every frame instead of growing with the label.
+    pStatus->bScaleFontWithControl = false;
 
     struct ToggleSpec
     {

@@ -5,8 +5,10 @@
 //   [View]      the newest 240 entries that pass the severity, category and text filters,
 //               oldest first; pause freezes a copy of the whole log; the rows are drawn as
 //               coloured columns over the hidden log area's rectangle, from text runs that
-//               are cached until the entries, rows, font, columns or rectangle change
-//               (debug_console_window_view.cpp)
+//               are cached until the entries, rows, font, columns or rectangle change; a
+//               message longer than its column wraps onto further rows when word wrap is
+//               on or it is the console's own output (category "Console"), else it is cut
+//               with "..." (debug_console_window_view.cpp)
 //   [Actions]   filters, clear, copy, save, open with xdg-open, the keys
 //               (debug_console_window.cpp)
 //   [Commands]  submitting, completion, repeat, the history and its plain-text file, the
@@ -97,6 +99,7 @@ private:
     void RebuildLog(bool force);
     bool EntryPassesFilter(const Log::Entry& entry) const;
     void RenderLogBody(double deltaX, double deltaY);
+    void FitStatusText();
     void UpdateFilterButtons();
 
     // ---- Actions (debug_console_window.cpp) -------------------------------------------------
@@ -173,6 +176,14 @@ private:
     double CachedX1 = 0.0, CachedY1 = 0.0, CachedX2 = 0.0, CachedY2 = 0.0;
     std::vector<TTF::TextRun> CachedTimeRuns, CachedFrameRuns, CachedCategoryRuns;
     std::array<std::vector<TTF::TextRun>, 6> CachedSeverityRuns, CachedMessageRuns;
+    // The message rows of every shown entry (wrapped, or one row cut with "..."), kept until
+    // the entries, font, columns, wrap flag or log width change: choosing the shown entries
+    // needs their row counts every frame.
+    std::uint64_t LayoutRevision = 0;
+    int LayoutPx = 0;
+    bool LayoutShowTime = false, LayoutShowSeverity = false, LayoutShowCategory = false, LayoutWrap = false;
+    double LayoutWidth = 0.0;
+    std::vector<std::vector<std::string>> EntryMessageRows;
 
     // The newest log sequence when the window was last drawn (the damage decision).
     std::uint64_t DrawnSequence = 0;

@@ -13,6 +13,8 @@
 #include "core/tarvik.h"
 #include "platform/sdl_compat_keys.h"
 #include "text/glcolor.h"
+#include "text/gltheme.h"
+#include "ui/glutf8.h"
 #include "widgets/glbutton.h"
 #include "widgets/gllabel.h"
 #include "widgets/glscrollbarv.h"
@@ -73,6 +75,67 @@ std::string EscapeInlineColorText(std::string Text)
 std::uint64_t NewestSequence(const std::vector<Log::Entry>& Entries)
 {
     return Entries.empty() ? 0 : Entries.back().Sequence;
+}
+
+// What command handlers and the console itself log under; their replies wrap always, so that
+// nothing a command printed is lost.
+constexpr const char* kConsoleCategory = "Console";
+
+// The status label's style size, and the smallest it is given.
+constexpr int kStatusLabelTextPx = 14;
+constexpr int kMinStatusLabelTextPx = 10;
+
+enum class Column
+{
+    Time,
+    Frame,
+    Severity,
+    Category,
+};
+
+// Calls Place(column, text, first cell) for each shown column before the message, left to right,
+// and returns the cell where the message starts. The time and level columns are a fixed 12 and
+// 10 cells; the frame and category columns at least 8 and 22, wider for a longer text.
+template <typename Fn>
+size_t LayOutColumns(const Log::Entry& Entry, bool bShowTime, bool bShowSeverity, bool bShowCategory, Fn&& Place)
+{
+    size_t Cell = 0;
+    const auto Add = [&](Column Kind, std::string Text, size_t Cells, bool bGrow) {
+        const size_t Width = bGrow ? std::max(Text.size(), Cells) : Cells;
+        Place(Kind, std::move(Text), Cell);
+        Cell += Width;
+    };
+    if (bShowTime) {
+        char Stamp[32];
+        std::snprintf(Stamp, sizeof Stamp, "[%9.3f] ", Entry.TimestampSeconds);
+        Add(Column::Time, Stamp, 12, false);
+    }
+    Add(Column::Frame, "[F" + std::to_string(Entry.Frame) + "] ", 8, true);
+    if (bShowSeverity)
+        Add(Column::Severity, std::string("[") + Log::LevelName(Entry.Level) + "] ", 10, false);
+    if (bShowCategory) {
+        std::string Shown = "[" + Entry.Category + "] ";
+        if (Shown.size() > 22)
+            Shown = DebugConsoleWindow::CutUtf8(Shown, 20) + "] ";
+        Add(Column::Category, std::move(Shown), 22, true);
+    }
+    return Cell;
+}
+
+// The message as drawn rows in a column Room cells wide: wrapped (at spaces where it can) when
+// bWrap, else its first line alone, cut to end in "..." when anything of it is left out.
+std::vector<std::string> MessageRows(const std::string& Message, int Room, bool bWrap)
+{
+    const std::string Shown = EscapeInlineColorText(Message);
+    if (bWrap)
+        return WrapLabelLines(Shown, Room);
+    const std::vector<std::string> Lines = SplitLabelLines(Shown);
+    if (Lines.size() == 1 && GLUtf8::DisplayWidth(Lines[0]) <= Room)
+        return Lines;
+    // Cut at the column's end, not mid-glyph at the log's edge. TruncateToWidth adds the dots
+    // only where it cuts, so a first line that fits before further lines gets them here.
+    const std::string Cut = GLUtf8::TruncateToWidth(Lines[0], Room, true);
+    return {Cut.size() == Lines[0].size() ? GLUtf8::TruncateToWidth(Lines[0] + "...", Room, true) : Cut};
 }
 
 } // namespace
@@ -156,6 +219,7 @@ void DebugConsoleWindow::Render(double deltaX, double deltaY)
     const auto T0 = SteadyNow();
     RebuildLog(false);
     const auto T1 = SteadyNow();
+    FitStatusText();
     GLWindow::Render(deltaX, deltaY);
     RenderLogBody(deltaX, deltaY);
     const auto T2 = SteadyNow();
@@ -172,6 +236,25 @@ void DebugConsoleWindow::Render(double deltaX, double deltaY)
                                             " lines=" + std::to_string(FilteredEntries.size()) +
                                             " wrap=" + (pLog && pLog->bWordWrap ? "on" : "off"));
     }
+}
+
+// The label centres a line box half again as high as its text, with the glyphs low in it: the
+// style's 14 px (a 21 px box) ran over the bottom border of the 20 px label the window has at
+// its minimum height and hid the descenders. The text gets the largest size up to 14 whose box
+// fits inside the border, so it grows back in a taller window.
+void DebugConsoleWindow::FitStatusText()
+{
+    TTF* Text = p && p->pRend ? p->pRend->pTTF : nullptr;
+    if (!pStatus || !Text || !p->pCoreSDL)
+        return;
+    double X1 = 0.0, Y1 = 0.0, X2 = 0.0, Y2 = 0.0;
+    GetChildRectScaling(pStatus, X1, Y1, X2, Y2);
+    // Half of the border line lies inside the label, on each edge.
+    const double RoomPx = std::fabs(Y1 - Y2) * std::max(p->pCoreSDL->Height, 1) / 2.0 - pStatus->BorderWidth;
+    int Px = kStatusLabelTextPx;
+    while (Px > kMinStatusLabelTextPx && Text->GetCellHeight(GLTheme::ScaleTextPx(Px, 8, 256)) > RoomPx)
+        Px -= 2; // sizes come in even buckets
+    pStatus->FontPx = Px;
 }
 
 void DebugConsoleWindow::RenderLogBody(double deltaX, double deltaY)
@@ -216,9 +299,39 @@ void DebugConsoleWindow::RenderLogBody(double deltaX, double deltaY)
         const int VisibleRows = std::max(1, int(std::floor(std::max(Y1 - Y2 - 2.0 * PadY, 1e-9) / LineH)));
         const int TotalRows = int(FilteredEntries.size());
         const bool bAuto = ToggleOn(pAutoScroll);
+        const bool bShowTime = ToggleOn(pTimestamp);
+        const bool bShowSeverity = ToggleOn(pSeverity);
+        const bool bShowCategory = ToggleOn(pCategory);
+        const bool bWrap = pLog->bWordWrap;
+
+        const double Width = X2 - X1;
+        const bool bLayoutHit = LayoutRevision == LogRenderRevision && LayoutPx == Px &&
+                                LayoutShowTime == bShowTime && LayoutShowSeverity == bShowSeverity &&
+                                LayoutShowCategory == bShowCategory && LayoutWrap == bWrap &&
+                                std::fabs(LayoutWidth - Width) <= 1e-9 &&
+                                EntryMessageRows.size() == FilteredEntries.size();
+        if (!bLayoutHit) {
+            LayoutRevision = LogRenderRevision, LayoutPx = Px, LayoutWidth = Width, LayoutWrap = bWrap;
+            LayoutShowTime = bShowTime, LayoutShowSeverity = bShowSeverity, LayoutShowCategory = bShowCategory;
+            const double Cells = (Width - 2.0 * PadX) / CharW;
+            EntryMessageRows.clear();
+            EntryMessageRows.reserve(FilteredEntries.size());
+            for (const Log::Entry& Entry : FilteredEntries) {
+                const size_t MessageCell =
+                    LayOutColumns(Entry, bShowTime, bShowSeverity, bShowCategory, [](Column, std::string, size_t) {});
+                const double Room = std::floor(Cells - double(MessageCell));
+                const int RoomCells = std::isfinite(Room) ? int(std::clamp(Room, 1.0, 65536.0)) : 1;
+                const bool bWrapEntry = bWrap || Entry.Category == kConsoleCategory;
+                EntryMessageRows.push_back(MessageRows(Entry.Message, RoomCells, bWrapEntry));
+            }
+        }
+        const auto RowsOf = [&](int Entry) { return int(EntryMessageRows[size_t(Entry)].size()); };
+        int TotalLines = 0;
+        for (int Entry = 0; Entry < TotalRows; ++Entry)
+            TotalLines += RowsOf(Entry);
 
         if (pScroll) {
-            pScroll->ThumbRatio = std::clamp(double(VisibleRows) / double(std::max(TotalRows, 1)), 0.03, 1.0);
+            pScroll->ThumbRatio = std::clamp(double(VisibleRows) / double(std::max(TotalLines, 1)), 0.03, 1.0);
             pScroll->PageStep = 0.9 * pScroll->ThumbRatio;
             if (!pScroll->bDragging && !pScroll->bLeftDown && bAuto)
                 pScroll->Value = 0.0;
@@ -229,19 +342,24 @@ void DebugConsoleWindow::RenderLogBody(double deltaX, double deltaY)
             const GLColor Placeholder = pLog->pPlaceholderColor ? *pLog->pPlaceholderColor : GLColor(0.6f, 0.6f, 0.6f, 1.0f);
             Text->Text3DL("No log messages", float(X1 + PadX), float(Y1 - PadY - LineH / 2.0), 0.02f, Px, Placeholder);
         } else {
-            const int MaxFirst = std::max(TotalRows - VisibleRows, 0);
+            // The first entry from which the newest ones fill the rows; the newest alone when
+            // it is taller than the view.
+            int MaxFirst = TotalRows;
+            for (int Used = 0; MaxFirst > 0 && Used + RowsOf(MaxFirst - 1) <= VisibleRows; --MaxFirst)
+                Used += RowsOf(MaxFirst - 1);
+            MaxFirst = std::min(MaxFirst, TotalRows - 1);
             int FirstRow = MaxFirst;
             if (!bAuto) {
                 const double T = pScroll ? std::clamp(pScroll->Value, 0.0, 1.0) : 0.0;
                 const double Rounded = std::round((1.0 - T) * MaxFirst);
                 FirstRow = Rounded < 0.0 ? 0 : std::min(MaxFirst, int(Rounded));
             }
-            const int LastRow = std::min(TotalRows, FirstRow + VisibleRows);
-            const bool bShowTime = ToggleOn(pTimestamp);
-            const bool bShowSeverity = ToggleOn(pSeverity);
-            const bool bShowCategory = ToggleOn(pCategory);
+            int LastRow = FirstRow;
+            for (int Used = 0; LastRow < TotalRows && (LastRow == FirstRow || Used + RowsOf(LastRow) <= VisibleRows);
+                 ++LastRow)
+                Used += RowsOf(LastRow);
 
-            const bool bHit = CachedRenderRevision == LogRenderRevision && CachedFirstRow == FirstRow &&
+            const bool bHit = bLayoutHit && CachedRenderRevision == LogRenderRevision && CachedFirstRow == FirstRow &&
                               CachedLastRow == LastRow && CachedPx == Px && CachedShowTime == bShowTime &&
                               CachedShowSeverity == bShowSeverity && CachedShowCategory == bShowCategory &&
                               std::fabs(CachedX1 - X1) <= 1e-9 && std::fabs(CachedY1 - Y1) <= 1e-9 &&
@@ -255,34 +373,25 @@ void DebugConsoleWindow::RenderLogBody(double deltaX, double deltaY)
                 for (size_t Level = 0; Level < 6; ++Level)
                     CachedSeverityRuns[Level].clear(), CachedMessageRuns[Level].clear();
                 double Y = Y1 - PadY - LineH / 2.0;
-                for (int Row = FirstRow; Row < LastRow; ++Row, Y -= LineH) {
+                for (int Row = FirstRow; Row < LastRow; ++Row) {
                     const Log::Entry& Entry = FilteredEntries[size_t(Row)];
                     const size_t Level = LevelIndex(Entry.Level);
-                    double X = X1 + PadX;
-                    const auto Run = [&](std::string Shown) { return TTF::TextRun{std::move(Shown), float(X), float(Y), 0.02f}; };
-                    if (bShowTime) {
-                        char Stamp[32];
-                        std::snprintf(Stamp, sizeof Stamp, "[%9.3f] ", Entry.TimestampSeconds);
-                        CachedTimeRuns.push_back(Run(Stamp));
-                        X += 12.0 * CharW;
+                    const auto Place = [&](Column Kind, std::string Shown, size_t Cell) {
+                        TTF::TextRun Run{std::move(Shown), float(X1 + PadX + double(Cell) * CharW), float(Y), 0.02f};
+                        switch (Kind) {
+                        case Column::Time: CachedTimeRuns.push_back(std::move(Run)); break;
+                        case Column::Frame: CachedFrameRuns.push_back(std::move(Run)); break;
+                        case Column::Severity: CachedSeverityRuns[Level].push_back(std::move(Run)); break;
+                        case Column::Category: CachedCategoryRuns.push_back(std::move(Run)); break;
+                        }
+                    };
+                    const size_t MessageCell = LayOutColumns(Entry, bShowTime, bShowSeverity, bShowCategory, Place);
+                    const float X = float(X1 + PadX + double(MessageCell) * CharW);
+                    // Continuation rows leave the other columns empty.
+                    for (const std::string& Piece : EntryMessageRows[size_t(Row)]) {
+                        CachedMessageRuns[Level].push_back(TTF::TextRun{Piece, X, float(Y), 0.02f});
+                        Y -= LineH;
                     }
-                    const std::string FrameText = "[F" + std::to_string(Entry.Frame) + "] ";
-                    CachedFrameRuns.push_back(Run(FrameText));
-                    X += double(std::max<size_t>(FrameText.size(), 8)) * CharW;
-                    if (bShowSeverity) {
-                        CachedSeverityRuns[Level].push_back(Run(std::string("[") + Log::LevelName(Entry.Level) + "] "));
-                        X += 10.0 * CharW;
-                    }
-                    if (bShowCategory) {
-                        std::string Shown = "[" + Entry.Category + "] ";
-                        if (Shown.size() > 22)
-                            Shown = CutUtf8(Shown, 20) + "] ";
-                        CachedCategoryRuns.push_back(Run(Shown));
-                        X += double(std::max<size_t>(Shown.size(), 22)) * CharW;
-                    }
-                    const double Room = std::floor((X2 - X - PadX) / CharW);
-                    const size_t MaxBytes = size_t(std::max(12.0, std::isfinite(Room) ? Room : 12.0));
-                    CachedMessageRuns[Level].push_back(Run(CutUtf8(EscapeInlineColorText(Entry.Message), MaxBytes)));
                 }
             }
             Text->Text3DLBatch(CachedTimeRuns, Px, TimeColor());

@@ -42,6 +42,17 @@ protected:
         const double CharW = 2.0 * Text->GetCellWidth(15) / Screen.Width;
         return X1 + 8.0 / Screen.Width + (12 + 8 + 10 + 22) * CharW;
     }
+    // The console at its minimum size, which is also the size a new one gets on a 1440 x 900
+    // screen (half the screen is less than the minimum).
+    DebugConsoleWindow& OpenSmallest()
+    {
+        Screen.Width = 1440;
+        Screen.Height = 900;
+        DebugConsoleWindow& W = Open();
+        const double HalfW = W.MinWidthPx / Screen.Width, HalfH = W.MinHeightPx / Screen.Height;
+        W.SetGeometry(-HalfW, HalfH, HalfW, -HalfH);
+        return W;
+    }
 };
 
 TEST_F(view, NewestMatchingEntriesOldestFirstWithTheStatusLine)
@@ -236,6 +247,159 @@ TEST_F(view, RowsAreDrawnAsColouredColumns)
         EXPECT_EQ(Run.Text.find("[Warning]"), std::string::npos);
 }
 
+TEST_F(view, LongMessagesWrapInTheirColumnOrEndInDots)
+{
+    // Four rows or so in the column: the entry fits the view whole.
+    const std::string Long = "longer than the column this window has";
+    struct Case
+    {
+        const char* Name;
+        const char* Category;
+        bool bWrap;      // the Wrap toggle
+        bool bWhole;     // drawn whole over several rows, else one row ending in "..."
+    } const Cases[] = {
+        {"command output wraps without the toggle", "Console", false, true},
+        {"other entries are cut", "net", false, false},
+        {"the toggle wraps them too", "net", true, true},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Log::Get().Clear();
+        DebugConsoleWindow& W = OpenSmallest();
+        A::pWrap(W)->SetChecked(C.bWrap, true);
+        Write(LogLevel::Info, C.Category, Long);
+        Write(LogLevel::Info, "net", "short");
+        A::Rebuild(W, true);
+        DrawConsole();
+
+        double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+        W.GetChildRectScaling(A::pLog(W), X1, Y1, X2, Y2);
+        const double CharW = 2.0 * Text->GetCellWidth(15) / Screen.Width;
+        const double Right = X2 - 8.0 / Screen.Width;
+        const double LineH = 2.0 * Text->GetCellHeight(15) / Screen.Height * 1.18;
+        std::vector<std::pair<float, std::string>> Rows;
+        for (const GlyphRun& Run : GlyphRuns(15))
+            if (std::fabs(Run.X - MessageColumnX()) < 1e-4) {
+                EXPECT_LE(Run.X + Run.Text.size() * CharW, Right + 1e-6) << "past the column: " << Run.Text;
+                Rows.emplace_back(Run.Y, Run.Text);
+            }
+        std::sort(Rows.begin(), Rows.end(), [](const auto& L, const auto& R) { return L.first > R.first; });
+        ASSERT_GE(Rows.size(), 2u);
+        EXPECT_EQ(Rows.back().second, "short") << "the next entry follows the last row";
+        Rows.pop_back();
+        if (C.bWhole) {
+            ASSERT_GT(Rows.size(), 1u);
+            std::string Joined;
+            for (size_t i = 0; i < Rows.size(); ++i)
+                Joined += (i ? " " : "") + Rows[i].second;
+            for (size_t i = 1; i < Rows.size(); ++i)
+                EXPECT_NEAR(Rows[i - 1].first - Rows[i].first, LineH, 1e-4) << "one row below the other";
+            EXPECT_EQ(Joined, Long);
+        } else {
+            ASSERT_EQ(Rows.size(), 1u);
+            const std::string& Shown = Rows[0].second;
+            ASSERT_GT(Shown.size(), 3u);
+            EXPECT_EQ(Shown.substr(Shown.size() - 3), "...");
+            EXPECT_EQ(Long.compare(0, Shown.size() - 3, Shown, 0, Shown.size() - 3), 0) << Shown;
+            EXPECT_GT(Shown.size() * CharW, Right - MessageColumnX() - CharW) << "fills the column";
+        }
+        // The other columns stay on the first row of each entry.
+        size_t Frames = 0;
+        for (const GlyphRun& Run : GlyphRuns(15))
+            Frames += Run.Text.rfind("[F", 0) == 0;
+        EXPECT_EQ(Frames, 2u);
+        App.DestroyWindow(W.WindowID);
+        Console = nullptr;
+    }
+}
+
+TEST_F(view, HelpOutputIsShownWholeAtTheSmallestSize)
+{
+    DebugConsoleWindow& W = OpenSmallest();
+    A::Submit(W, "help");
+    DrawConsole();
+    std::vector<std::string> Lines;
+    for (const auto& [Name, Description] : Log::Get().Commands())
+        Lines.push_back(Name + " - " + Description);
+    ASSERT_FALSE(Lines.empty());
+
+    // Each drawn entry's rows: from its frame column's row down to the next entry's.
+    double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+    W.GetChildRectScaling(A::pLog(W), X1, Y1, X2, Y2);
+    const double CharW = 2.0 * Text->GetCellWidth(15) / Screen.Width;
+    const std::vector<GlyphRun> Runs = GlyphRuns(15);
+    std::vector<float> Starts;
+    std::vector<std::pair<float, std::string>> Rows;
+    for (const GlyphRun& Run : Runs) {
+        if (Run.Text.rfind("[F", 0) == 0)
+            Starts.push_back(Run.Y);
+        if (std::fabs(Run.X - MessageColumnX()) < 1e-4) {
+            EXPECT_LE(Run.X + Run.Text.size() * CharW, X2 - 8.0 / Screen.Width + 1e-6)
+                << "past the column: " << Run.Text;
+            Rows.emplace_back(Run.Y, Run.Text);
+        }
+    }
+    std::sort(Starts.begin(), Starts.end(), std::greater<float>());
+    std::sort(Rows.begin(), Rows.end(), [](const auto& L, const auto& R) { return L.first > R.first; });
+    ASSERT_FALSE(Starts.empty());
+    std::vector<std::string> Entries;
+    for (const auto& [Y, Piece] : Rows) {
+        const size_t Entry =
+            size_t(std::count_if(Starts.begin(), Starts.end(), [&](float S) { return S >= Y - 1e-4f; }));
+        ASSERT_GE(Entry, 1u);
+        Entries.resize(std::max(Entries.size(), Entry));
+        Entries[Entry - 1] += (Entries[Entry - 1].empty() ? "" : " ") + Piece;
+    }
+    EXPECT_GT(Rows.size(), Entries.size()) << "the lines do not fit one row each";
+    ASSERT_EQ(Entries.size(), Starts.size());
+    for (const std::string& Entry : Entries)
+        EXPECT_NE(std::find(Lines.begin(), Lines.end(), Entry), Lines.end()) << "not a whole help line: " << Entry;
+    EXPECT_EQ(Entries.back(), Lines.back()) << "the newest line is shown";
+
+    // Scrolled by hand to the bottom, the view ends at the same rows.
+    const std::vector<std::string> Auto = DrawnMessages();
+    A::pAutoScroll(W)->SetChecked(false, true);
+    A::pScroll(W)->Value = 0.0;
+    DrawConsole();
+    EXPECT_EQ(DrawnMessages(), Auto);
+}
+
+TEST_F(view, StatusLineTextFitsInsideItsLabel)
+{
+    struct Case
+    {
+        double HeightPx; // of the window
+        int WantPx;
+    } const Cases[] = {
+        {500, 10}, // the minimum: a 20 px label
+        {900, 14}, // tall enough for the style's size
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.HeightPx);
+        DebugConsoleWindow& W = OpenSmallest();
+        W.SetGeometry(W.X1, C.HeightPx / Screen.Height, W.X2, -C.HeightPx / Screen.Height);
+        DrawConsole();
+        GLLabel& Status = *A::pStatus(W);
+        EXPECT_EQ(Status.FontPx, C.WantPx);
+        double X1 = 0, Top = 0, X2 = 0, Bottom = 0;
+        W.GetChildRectScaling(&Status, X1, Top, X2, Bottom);
+        const double Border = Status.BorderWidth / Screen.Height; // half the line, in NDC
+        size_t Glyphs = 0;
+        for (const widgets_test::RendCall& Call : Rend.CallsNamed("drawTexturedQuads"))
+            for (const RendTexturedQuad& Q : Call.Quads) {
+                const double Mid = 0.5 * (Q.Y1 + Q.Y2);
+                if (Q.X1 < X1 || Q.X2 > X2 || Mid > Top || Mid < Bottom)
+                    continue;
+                ++Glyphs;
+                EXPECT_LE(std::max(Q.Y1, Q.Y2), Top - Border + 1e-4);
+                EXPECT_GE(std::min(Q.Y1, Q.Y2), Bottom + Border - 1e-4);
+            }
+        EXPECT_GT(Glyphs, 20u) << "the status text is drawn";
+        App.DestroyWindow(W.WindowID);
+        Console = nullptr;
+    }
+}
+
 TEST_F(view, EmptyLogDrawsThePlaceholderAndNoRows)
 {
     DebugConsoleWindow& W = Open();
@@ -413,9 +577,12 @@ TEST_F(view, ColumnCutsKeepUtf8CharactersWhole)
     ASSERT_EQ(A::CachedCategoryRuns(W).size(), 1u);
     // "[" and nine é (19 bytes): the twentieth byte would split the tenth.
     EXPECT_EQ(A::CachedCategoryRuns(W)[0].Text, "[" + Accents.substr(0, 18) + "] ");
+    // Wider than its column without word wrap: one row, whole characters, then the dots.
     ASSERT_EQ(A::CachedMessageRuns(W)[2].size(), 1u);
-    const std::string Message = A::CachedMessageRuns(W)[2][0].Text;
+    std::string Message = A::CachedMessageRuns(W)[2][0].Text;
     ASSERT_GT(Message.size(), 12u);
+    ASSERT_EQ(Message.substr(Message.size() - 3), "...");
+    Message.resize(Message.size() - 3);
     EXPECT_EQ(Message.size() % 3, 0u) << "whole characters only";
     EXPECT_EQ(Cjk.compare(0, Message.size(), Message), 0);
 
