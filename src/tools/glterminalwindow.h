@@ -79,6 +79,7 @@ public:
         bool Bold = false;
         bool Reverse = false;
         std::uint8_t Width = 1; // 1 normal, 2 left half of a wide character, 0 right half
+        bool Underline = false;
     };
 
     enum class ParserState : int
@@ -240,6 +241,7 @@ public:
     std::uint8_t CurrentBg = 0;
     bool CurrentBold = false;
     bool CurrentReverse = false;
+    bool CurrentUnderline = false;
     bool InsertMode = false;
     bool CursorVisible = true;
     bool AlternateScreen = false;

@@ -190,6 +190,7 @@ void GLTerminalView::Reset()
     CurrentBg = 0;
     CurrentBold = false;
     CurrentReverse = false;
+    CurrentUnderline = false;
     InsertMode = false;
     CursorVisible = true;
     ApplicationCursorKeys = false;
@@ -480,8 +481,14 @@ void GLTerminalView::ApplySgr(const std::vector<int>& Params)
             CurrentBg = 0;
             CurrentBold = false;
             CurrentReverse = false;
+            CurrentUnderline = false;
         } else if (v == 1) {
             CurrentBold = true;
+        } else if (v == 4) {
+            // TERM says xterm-256color, whose smul programs use for emphasis (man, less).
+            CurrentUnderline = true;
+        } else if (v == 24) {
+            CurrentUnderline = false;
         } else if (v == 7) {
             CurrentReverse = true;
         } else if (v == 22) {

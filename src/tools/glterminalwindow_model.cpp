@@ -159,9 +159,10 @@ void GLTerminalView::PutCodepoint(std::uint32_t Codepoint)
     if (Width == 2 && Line[c + 1].Width == 2 && c + 2 < Cols)
         Line[c + 2] = CurrentBlank();
 
-    Line[c] = Cell{Codepoint, CurrentFg, CurrentBg, CurrentBold, CurrentReverse, static_cast<std::uint8_t>(Width)};
+    Line[c] = Cell{Codepoint, CurrentFg, CurrentBg, CurrentBold, CurrentReverse, static_cast<std::uint8_t>(Width),
+                   CurrentUnderline};
     if (Width == 2)
-        Line[c + 1] = Cell{0, CurrentFg, CurrentBg, CurrentBold, CurrentReverse, 0};
+        Line[c + 1] = Cell{0, CurrentFg, CurrentBg, CurrentBold, CurrentReverse, 0, CurrentUnderline};
     LastPrintedCodepoint = Codepoint;
 
     CursorCol += Width;

@@ -114,6 +114,9 @@ void GLTerminalView::EventMouseClick(int ButtonID, double x, double y)
 
 namespace {
 
+// The underline's top below a row's text centre, in row heights: just under the baseline.
+constexpr double kUnderlineBelowCentre = 0.34;
+
 // The drawing lists of one frame, built under the view's mutex and drawn after releasing it.
 struct TextRun
 {
@@ -126,6 +129,13 @@ struct BgRun
 {
     double X1 = 0.0, Y1 = 0.0, X2 = 0.0, Y2 = 0.0;
     std::uint8_t Bg = 0;
+};
+// Underlined cells of one row in one colour.
+struct UnderlineRun
+{
+    double X1 = 0.0, X2 = 0.0, Y = 0.0;
+    std::uint8_t Fg = 0;
+    bool Bold = false;
 };
 struct UnicodeGlyph
 {
@@ -235,6 +245,7 @@ void GLTerminalView::Render(double RX1, double RY1, double RX2, double RY2, doub
     TTF* Text = R.pTTF;
     const int FontPx = TerminalFontPx();
     std::vector<BgRun> BgRuns;
+    std::vector<UnderlineRun> Underlines;
     std::vector<TextRun> TextRuns;
     std::vector<UnicodeGlyph> Glyphs;
     std::map<int, std::vector<float>> BoxLines;
@@ -270,7 +281,7 @@ void GLTerminalView::Render(double RX1, double RY1, double RX2, double RY2, doub
                 Line = Grid.data() + static_cast<std::size_t>(r - Offset) * Cols;
                 LineCols = Cols;
             }
-            bool BgOpen = false, TextOpen = false;
+            bool BgOpen = false, TextOpen = false, UnderlineOpen = false;
             for (int c = 0; c < Cols; ++c) {
                 const Cell& C = c < LineCols ? Line[c] : Blank;
                 const double x = X1 + 0.01 + c * w;
@@ -286,6 +297,16 @@ void GLTerminalView::Render(double RX1, double RY1, double RX2, double RY2, doub
                 } else {
                     BgRuns.push_back(BgRun{x, BandTop, x + w, BandBottom, BgIndex});
                     BgOpen = true;
+                }
+                // Spaces are underlined too, as xterm does; a wide character's right half
+                // carries its own mark.
+                if (!C.Underline) {
+                    UnderlineOpen = false;
+                } else if (UnderlineOpen && Underlines.back().Fg == FgIndex && Underlines.back().Bold == C.Bold) {
+                    Underlines.back().X2 = x + w;
+                } else {
+                    Underlines.push_back(UnderlineRun{x, x + w, y - kUnderlineBelowCentre * h, FgIndex, C.Bold});
+                    UnderlineOpen = true;
                 }
                 if (C.Width == 0 || C.Codepoint == 32 || !Text) {
                     TextOpen = false;
@@ -338,6 +359,14 @@ void GLTerminalView::Render(double RX1, double RY1, double RX2, double RY2, doub
         const float LineWidth = static_cast<float>(std::max(std::round(h * ScreenH * 0.5 * 0.08), 1.0));
         for (const auto& [Key, Points] : BoxLines)
             R.drawLines(Points, AnsiColor(Key % 256, Key / 256 != 0), LineWidth);
+        R.endFrame();
+    }
+    if (!Underlines.empty() && R.beginFrame()) {
+        // 6 % of the row height, at least a pixel, just under the baseline.
+        const double Thickness = std::max(std::round(h * ScreenH * 0.5 * 0.06), 1.0) * 2.0 / ScreenH;
+        for (const UnderlineRun& Run : Underlines)
+            R.drawRect(static_cast<float>(Run.X1), static_cast<float>(Run.Y), static_cast<float>(Run.X2),
+                       static_cast<float>(Run.Y - Thickness), AnsiColor(Run.Fg, Run.Bold));
         R.endFrame();
     }
 

@@ -145,6 +145,15 @@ TEST(interp, TerminfoTable)
         {"setab 12", true, 0, 0, [](TermFixture& T) { EXPECT_EQ(T.View.CurrentBg, 12); }},
         {"bold", true, 0, 0, [](TermFixture& T) { EXPECT_TRUE(T.View.CurrentBold); }},
         {"rev", true, 0, 0, [](TermFixture& T) { EXPECT_TRUE(T.View.CurrentReverse); }},
+        {"smul", true, 0, 0,
+         [](TermFixture& T) {
+             EXPECT_TRUE(T.View.CurrentUnderline);
+             T.Feed("u" + Tput("rmul") + "p");
+             EXPECT_TRUE(T.At(0, 0).Underline);
+             EXPECT_FALSE(T.At(0, 1).Underline);
+             T.Feed(Tput("smul") + Tput("sgr0"));
+             EXPECT_FALSE(T.View.CurrentUnderline);
+         }},
         {"sgr0", true, 0, 0,
          [](TermFixture& T) {
              T.Feed(Tput("bold") + Tput("setaf 1") + Tput("smacs") + Tput("sgr0") + "q");
@@ -195,7 +204,6 @@ TEST(interp, TerminfoTable)
         {"hts", false, 3, 3, nullptr},   // set a tab stop
         {"tbc", false, 3, 3, nullptr},   // clear tab stops
         {"flash", false, 3, 3, nullptr}, // reverse screen
-        {"smul", false, 3, 3, nullptr},  // underline
         {"sitm", false, 3, 3, nullptr},  // italics
         {"dim", false, 3, 3, nullptr},
         {"blink", false, 3, 3, nullptr},
@@ -228,6 +236,7 @@ TEST(interp, TerminfoTable)
         EXPECT_EQ(V.CurrentBg, 0);
         EXPECT_FALSE(V.CurrentBold);
         EXPECT_FALSE(V.CurrentReverse);
+        EXPECT_FALSE(V.CurrentUnderline);
         EXPECT_TRUE(T.View.TakeReplies().empty());
         std::string Clip;
         EXPECT_FALSE(T.View.TakeClipboardWrite(Clip));
