@@ -87,8 +87,12 @@ void GLTextInput::Render(double OffsetX1, double OffsetY1, double OffsetX2, doub
         }
     }
 
-    if (Display.empty())
-        Font->Text3DL(Placeholder.c_str(), float(TextX), float(MidY), 0.02f, Px, *pPlaceholderColor);
+    if (Display.empty()) {
+        // The hint is cut to the field with "...", not mid-letter by the clip.
+        const int Columns = Adv > 0.0 ? int(std::floor((RightStop - TextX) / Adv + 1e-6)) : 0;
+        const std::string Hint = GLUtf8::TruncateToWidth(Placeholder, Columns, true);
+        Font->Text3DL(Hint.c_str(), float(TextX), float(MidY), 0.02f, Px, *pPlaceholderColor);
+    }
     else
         Font->Text3DL((sPrefix + Display + sSuffix).c_str(), float(TextX), float(MidY), 0.02f, Px, *pTextColor);
 
