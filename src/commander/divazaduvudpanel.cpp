@@ -456,6 +456,8 @@ void DIVazaduvudPanel::InitializePaneWidgets(PaneState& TargetPane, GLPanel* pPa
     P.pListView->bShiftSelectionToggleMode = true;
     P.pListView->bShiftSelectionToggleCurrentBeforeMove = true;
     P.pListView->bPreserveMarksOnCursorMove = true;
+    // Sizes and dates shown whole; the name gives way.
+    P.pListView->bFitColumnsToContent = true;
     P.pListView->AttachScrollBar(P.pScrollBar);
 
     // Connections.
