@@ -12,6 +12,7 @@
 
 #include "commander/divazaduvudlistview_internal.h"
 #include "text/glcolor.h"
+#include "ui/glutf8.h"
 #include "widgets/glscrollbarv.h"
 
 using namespace divazaduvudlistview_internal;
@@ -130,6 +131,7 @@ void DIVazaduvudListView::FinishMarking(bool bEmitSignal)
 void DIVazaduvudListView::SetRows(const std::vector<RowData>& NewRows)
 {
     Rows = NewRows;
+    bContentMeasured = false;
     RebuildMarkedPathCache();
     RepairSelection();
     ClampView();
@@ -143,6 +145,7 @@ void DIVazaduvudListView::SetRowsPreserveView(const std::vector<RowData>& NewRow
     const double KeptThumbnailScrollPx = ThumbnailScrollPx;
     CaptureMarkedPathCache();
     Rows = NewRows;
+    bContentMeasured = false;
     if (!MarkedPathCache.empty())
         for (RowData& Row : Rows)
             if (MarkedPathCache.count(Row.PathText))
@@ -158,6 +161,7 @@ void DIVazaduvudListView::SetRowsPreserveView(const std::vector<RowData>& NewRow
 void DIVazaduvudListView::ClearRows()
 {
     Rows.clear();
+    bContentMeasured = false;
     MarkedPathCache.clear();
     ThumbnailScrollPx = 0.0;
     SelectedIndex = -1;
@@ -473,8 +477,70 @@ void DIVazaduvudListView::SetColumnFractions(const std::array<double, 5>& Fracti
         Fraction /= Sum;
 }
 
+void DIVazaduvudListView::FitColumnsToContent(double WidthPx, int PrimaryCell, int SecondaryCell)
+{
+    if (!bContentMeasured) {
+        ContentColumns = {};
+        for (const RowData& Row : Rows) {
+            const std::string* Texts[] = {&Row.NameText, &Row.ExtensionText, &Row.SizeText, &Row.DateText,
+                                          &Row.PermissionsText};
+            for (size_t c = 0; c < 5; ++c)
+                ContentColumns[c] = std::max(ContentColumns[c], GLUtf8::DisplayWidth(*Texts[c]));
+        }
+        bContentMeasured = true;
+    }
+    // Name takes the rest; without Name the last visible column does.
+    int Flexible = ColumnVisible[ColumnName] ? int(ColumnName) : -1;
+    for (int c = 4; c > 0 && Flexible < 0; --c)
+        if (ColumnVisible[static_cast<size_t>(c)])
+            Flexible = c;
+    const double Width = std::isfinite(WidthPx) ? std::max(WidthPx, 1.0) : 1.0;
+    if (Flexible < 0) {
+        bColumnsFitted = false;
+        return;
+    }
+    // Padding on both sides, and a pixel so that rounding never costs the last character.
+    const double Pad = 2.0 * std::max(FiniteOr(RowPaddingPx, 0.0), 0.0) + 1.0;
+    // Wanted: the header label with room for the sort arrow, or the widest text. Needed: the
+    // widest text (the label may end in "..."), at least three header characters.
+    const double Primary = std::max(PrimaryCell, 1), Secondary = std::max(SecondaryCell, 1);
+    std::array<double, 5> Px{}, Least{};
+    double Wanted = 0.0, Needed = 0.0;
+    for (size_t c = 0; c < 5; ++c) {
+        if (!ColumnVisible[c] || int(c) == Flexible)
+            continue;
+        const double Body = ContentColumns[c] * Secondary;
+        Px[c] = std::max((GLUtf8::DisplayWidth(ColumnHeaders[c]) + 2.0) * Primary, Body) + Pad;
+        Least[c] = std::max(3.0 * Primary, Body) + Pad;
+        Least[c] = std::min(Least[c], Px[c]);
+        Wanted += Px[c];
+        Needed += Least[c];
+    }
+    // Name keeps a quarter of the width, or 16 characters when that is less.
+    const double Room = Width - std::min(0.25 * Width, 16.0 * Primary + Pad);
+    double Fixed = Wanted;
+    if (Wanted > Room) {
+        // Short of room: the labels give way first, then the texts too, evenly.
+        const double Share = Needed < Room ? (Room - Needed) / std::max(Wanted - Needed, 1e-9) : 0.0;
+        const double Scale = Needed < Room ? 1.0 : Room / std::max(Needed, 1e-9);
+        for (size_t c = 0; c < 5; ++c)
+            Px[c] = (Least[c] + (Px[c] - Least[c]) * Share) * Scale;
+        Fixed = Room;
+    }
+    Px[static_cast<size_t>(Flexible)] = Width - Fixed;
+    for (size_t c = 0; c < 5; ++c)
+        FittedColumnFractions[c] = Px[c] / Width;
+    bColumnsFitted = true;
+}
+
+const std::array<double, 5>& DIVazaduvudListView::ShownColumnFractions() const
+{
+    return bFitColumnsToContent && bColumnsFitted ? FittedColumnFractions : ColumnFractions;
+}
+
 void DIVazaduvudListView::ColumnBounds(int Column, double X1, double X2, double& OutX1, double& OutX2) const
 {
+    const std::array<double, 5>& ColumnFractions = ShownColumnFractions();
     const int c = std::clamp(Column, 0, 4);
     double Width = X2 - X1;
     if (!(Width >= 1e-9))
@@ -576,6 +642,14 @@ void DIVazaduvudListView::ResizeColumnSeparator(int SeparatorIndex, double X)
         if (ColumnVisible[i])
             Sum += ColumnFractions[i];
     Sum = std::max(Sum, 1e-9);
+    // The user takes over from the fitted widths: the drag starts from what is shown, and the
+    // visible columns keep their share of the sum.
+    if (bFitColumnsToContent && bColumnsFitted) {
+        for (size_t i = 0; i < 5; ++i)
+            if (ColumnVisible[i])
+                ColumnFractions[i] = FittedColumnFractions[i] * Sum;
+        bFitColumnsToContent = false;
+    }
     double Start = 0.0;
     for (int c = 0; c < SeparatorIndex; ++c)
         if (ColumnVisible[static_cast<size_t>(c)])

@@ -128,6 +128,15 @@ public:
     // Each at least 0.01, then normalised to sum 1 (five zeros or less: the defaults).
     void SetColumnFractions(const std::array<double, 5>& Fractions);
     std::array<double, 5> GetColumnFractions() const { return ColumnFractions; }
+    // With bFitColumnsToContent: sizes the columns for a list WidthPx wide, with text cells
+    // PrimaryCell (header, Name) and SecondaryCell (the other columns) pixels wide. Every
+    // column but Name gets the width of its widest text or header label (with room for the
+    // sort arrow); Name takes the rest, at least a quarter of the width (or 16 characters
+    // when less). Short of room the header labels are cut first, then all columns evenly.
+    // The details view calls it each frame.
+    void FitColumnsToContent(double WidthPx, int PrimaryCell, int SecondaryCell);
+    // The shares ColumnBounds uses: the fitted ones once fitted, else ColumnFractions.
+    const std::array<double, 5>& ShownColumnFractions() const;
 
     int VisibleRows() const;
     int MaxScrollIndex() const;
@@ -190,6 +199,9 @@ public:
     bool bShiftSelectionToggleCurrentBeforeMove = false;
     bool bPreserveMarksOnCursorMove = false;
     bool bShowHeader = false;
+    // Columns sized to their content (FitColumnsToContent) instead of ColumnFractions; a
+    // separator drag keeps the widths shown and ends the fitting.
+    bool bFitColumnsToContent = false;
     ViewMode CurrentViewMode = ViewDetails;
     std::array<std::string, 5> ColumnHeaders{"Name", "Ext", "Size", "Date", "Perms"};
     std::array<bool, 5> ColumnVisible{true, true, true, true, false};
@@ -224,6 +236,9 @@ public:
     int LastClickIndex = -1;
     std::uint64_t DoubleClickMs = 350;
     std::array<double, 5> ColumnFractions{0.48, 0.12, 0.13, 0.2, 0.07};
+    // The last fit: shares of the visible columns summing to 1, hidden ones 0.
+    std::array<double, 5> FittedColumnFractions{};
+    bool bColumnsFitted = false;
     int SortColumn = 0;
     bool bSortDescending = false;
     bool bDraggingSeparator = false;
@@ -232,6 +247,10 @@ public:
     std::map<std::string, ThumbnailTexture> ThumbnailCache;
 
 private:
+    // Widest text of each column in display columns; measured again after the rows change.
+    std::array<int, 5> ContentColumns{};
+    bool bContentMeasured = false;
+
     void RebuildMarkedPathCache();
     void CaptureMarkedPathCache();
     void RepairSelection();

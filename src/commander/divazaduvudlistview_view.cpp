@@ -189,6 +189,10 @@ void DIVazaduvudListView::RenderDetails(double X1, double Top, double X2, double
     const bool bActiveCursor = bUseActiveSelectionColor && bHasFocus;
     const auto RowTop = [&](int i) { return BodyTop - i * RowHeight; };
     const auto RowBottom = [&](int i) { return RowTop(i) - RowHeight + RowGapN(*this); };
+    TTF* Text = Font();
+    if (bFitColumnsToContent && Text)
+        FitColumnsToContent((X2 - X1) * W / 2.0, Text->GetCellWidth(ResolvedFontPx()),
+                            Text->GetCellWidth(ResolvedSecondaryFontPx()));
 
     if (bShowHeader) {
         GLWidgetDraw::DrawRect(X1, Top, X2, BodyTop, kHeaderBand);
@@ -212,9 +216,21 @@ void DIVazaduvudListView::RenderDetails(double X1, double Top, double X2, double
             GLWidgetDraw::DrawRect(X1, RowTop(i), X2, RowBottom(i), *Fill);
     }
 
-    if (TTF* Text = Font()) {
+    const auto DrawBorder = [&] {
+        if (!bHasBorder)
+            return;
+        const GLColor* Colour = bHasFocus ? &GLTheme::FocusBorderColor()
+                                          : (pBorderColor ? pBorderColor : &GLTheme::DefaultBorderColor());
+        GLWidgetDraw::DrawOutline(X1, Top, X2, Bottom, *Colour, FiniteOr(BorderWidth, 0.0));
+    };
+    if (!Text) {
+        DrawBorder();
+        return;
+    }
+    {
         // Header cells, separators and texts stay inside the drawn rectangle.
-        const GLWidgetDraw::StencilClip Clip(X1, Top, X2, Bottom);
+        std::optional<GLWidgetDraw::StencilClip> Clip;
+        Clip.emplace(X1, Top, X2, Bottom);
         const int Primary = ResolvedFontPx(), Secondary = ResolvedSecondaryFontPx();
         const int PrimaryCell = std::max(Text->GetCellWidth(Primary), 1);
         const int SecondaryCell = std::max(Text->GetCellWidth(Secondary), 1);
@@ -255,6 +271,11 @@ void DIVazaduvudListView::RenderDetails(double X1, double Top, double X2, double
                     GLWidgetDraw::DrawLine(R, Top, R, Bottom, c == HoverSeparator ? kHoverOutline : kSeparator, 1.0);
             }
         }
+        // The outline half inside the rectangle goes under the row texts: the last row's
+        // descenders reach into it.
+        Clip.reset();
+        DrawBorder();
+        Clip.emplace(X1, Top, X2, Bottom);
         for (int i = 0; i < Visible && ScrollIndex + i < Count; ++i) {
             const int Index = ScrollIndex + i;
             const RowData& Row = Rows[static_cast<size_t>(Index)];
@@ -280,12 +301,6 @@ void DIVazaduvudListView::RenderDetails(double X1, double Top, double X2, double
                     DrawCell(*Texts[c], c, L, R, Y, Secondary, SecondaryCell, *Second, kRowTextZ);
             }
         }
-    }
-
-    if (bHasBorder) {
-        const GLColor* Colour = bHasFocus ? &GLTheme::FocusBorderColor()
-                                          : (pBorderColor ? pBorderColor : &GLTheme::DefaultBorderColor());
-        GLWidgetDraw::DrawOutline(X1, Top, X2, Bottom, *Colour, FiniteOr(BorderWidth, 0.0));
     }
 }
 

@@ -302,12 +302,16 @@ bool DIVazaduvudPanel::Init()
 
     StyleLabel(pPromptLabel, false, false);
     pPromptLabel->FontPx = 18;
+    // The question's bar is a fixed 34 or 38 px: text grown with the bar would hang below it,
+    // under the prompt row.
+    pPromptLabel->bScaleFontWithControl = false;
     pPromptLabel->bWrapText = true;
     pPromptLabel->VerticalAlignment = GLLabel::VerticalAlignTop;
     pPromptLabel->MaxVisibleLines = 8;
     for (GLLabel* L : {pConflictSourceLabel, pConflictDestinationLabel}) {
         StyleLabel(L, false, false);
         L->FontPx = 20;
+        L->bScaleFontWithControl = false; // six wrapped lines of paths in a 160 px row
         L->bWrapText = true;
         L->bHasBackground = true;
         L->bHasBorder = true;
@@ -410,6 +414,8 @@ void DIVazaduvudPanel::InitializePaneWidgets(PaneState& TargetPane, GLPanel* pPa
     StyleLabel(P.pFreeSpaceLabel, true, false);
     P.pFreeSpaceLabel->Alignment = GLLabel::AlignLeft;
     P.pFreeSpaceLabel->FontPx = 24;
+    // 24 px fits its 38 px bar; grown with the bar it would double and be cut at the bottom.
+    P.pFreeSpaceLabel->bScaleFontWithControl = false;
     P.pFreeSpaceLabel->PaddingPx = 6.0;
     P.pViewModeButton->SetOptions(std::vector<GLMultiToggleButton::Option>{
         {"Details", GLColor(0.52f, 0.68f, 0.96f, 1.0f)}, {"Thumbs", GLColor(0.26f, 0.74f, 0.46f, 1.0f)}});
@@ -456,6 +462,8 @@ void DIVazaduvudPanel::InitializePaneWidgets(PaneState& TargetPane, GLPanel* pPa
     P.pListView->bShiftSelectionToggleMode = true;
     P.pListView->bShiftSelectionToggleCurrentBeforeMove = true;
     P.pListView->bPreserveMarksOnCursorMove = true;
+    // Sizes and dates shown whole; the name gives way.
+    P.pListView->bFitColumnsToContent = true;
     P.pListView->AttachScrollBar(P.pScrollBar);
 
     // Connections.

@@ -674,6 +674,7 @@ void GLFileSystemBrowser::StyleList(DIVazaduvudListView* pListView)
     pListView->ColumnHeaders = {"Name", "Type", "Size", "Modified", "Permissions"};
     pListView->ColumnVisible = {true, true, true, true, true};
     pListView->SetColumnFractions({0.42, 0.14, 0.12, 0.20, 0.12});
+    pListView->bFitColumnsToContent = true;
 }
 
 void GLFileSystemBrowser::RefreshButtonStyles()

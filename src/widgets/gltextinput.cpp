@@ -403,7 +403,7 @@ int GLTextInput::HitCursorPos(double mx) const
     const double Pad = 2.0 * PaddingPx / W;
     const double Adv = std::max(CharAdvanceNorm(EffectiveFontPx()), 1e-9);
     const int PrefixColumns = GLUtf8::DisplayWidth(sPrefix, 0, -1);
-    const double Col = std::round((mx - (X1 + Pad + PrefixColumns * Adv)) / Adv);
+    const double Col = std::round((mx - (X1 + Pad + (PrefixColumns - ScrollColumns) * Adv)) / Adv);
     // Far-off pointers give huge columns; the text has at most a few hundred.
     const double Target = std::clamp(Col, 0.0, 1e9);
     const int Length = static_cast<int>(Text.size());

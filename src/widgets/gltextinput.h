@@ -117,6 +117,9 @@ private:
     bool Focused() const { return bActive && bVisible && bHasFocus; }
 
     bool bCaretVisible = true;
+    // Display columns scrolled out at the left while the focused line is wider than the box;
+    // set by each Render, read by the pointer.
+    double ScrollColumns = 0.0;
     std::uint64_t LastBlinkToggleMs = 0;
     bool bDragSelecting = false;
     int SelectionAnchor = -1;

@@ -73,8 +73,22 @@ void GLTextInput::Render(double OffsetX1, double OffsetY1, double OffsetX2, doub
     const std::string Display = DisplayText();
     const double Adv = CharAdvanceNorm(Px);
     const int PrefixColumns = GLUtf8::DisplayWidth(sPrefix, 0, -1);
+    const std::string Line = Display.empty() ? Placeholder : sPrefix + Display + sSuffix;
+    const int LineColumns = GLUtf8::DisplayWidth(Line, 0, -1);
+    const double FitColumns = (RightStop - TextX) / std::max(Adv, 1e-9);
+    // A line wider than the box: the focused box scrolls to keep the caret in view (the tail
+    // ends at the right inset); otherwise the start shows, cut to "...".
+    const bool bScrolls = bHasFocus && !Display.empty() && LineColumns > FitColumns;
+    if (!bScrolls) {
+        ScrollColumns = 0.0;
+    } else {
+        const double Caret = PrefixColumns + GLUtf8::DisplayWidth(Text, 0, CursorPos);
+        ScrollColumns = std::clamp(ScrollColumns, Caret - FitColumns, Caret);
+        ScrollColumns = std::clamp(ScrollColumns, 0.0, LineColumns - FitColumns);
+    }
     const auto ColumnX = [&](int Offset) {
-        return std::clamp(TextX + (PrefixColumns + GLUtf8::DisplayWidth(Text, 0, Offset)) * Adv, TextX, RightStop);
+        return std::clamp(TextX + (PrefixColumns + GLUtf8::DisplayWidth(Text, 0, Offset) - ScrollColumns) * Adv,
+                          TextX, RightStop);
     };
 
     if (HasSelection()) {
@@ -87,14 +101,31 @@ void GLTextInput::Render(double OffsetX1, double OffsetY1, double OffsetX2, doub
         }
     }
 
-    if (Display.empty()) {
-        // The hint is cut to the field with "...", not mid-letter by the clip.
-        const int Columns = Adv > 0.0 ? int(std::floor((RightStop - TextX) / Adv + 1e-6)) : 0;
-        const std::string Hint = GLUtf8::TruncateToWidth(Placeholder, Columns, true);
-        Font->Text3DL(Hint.c_str(), float(TextX), float(MidY), 0.02f, Px, *pPlaceholderColor);
+    const GLColor& LineColour = Display.empty() ? *pPlaceholderColor : *pTextColor;
+    if (!bScrolls) {
+        const std::string Shown = GLUtf8::TruncateToWidth(Line, int(std::floor(FitColumns + 1e-6)), true);
+        if (!Shown.empty())
+            Font->Text3DL(Shown.c_str(), float(TextX), float(MidY), 0.02f, Px, LineColour);
+    } else {
+        // The characters wholly inside the scrolled window.
+        const int Length = static_cast<int>(Line.size());
+        int First = -1, End = Length, FirstColumn = 0;
+        for (int Pos = 0, Column = 0; Pos < Length;) {
+            const int Next = GLUtf8::NextIndex(Line, Pos, Length);
+            const int Cells = GLUtf8::CellWidth(GLUtf8::DecodeCodepoint(Line, Pos, Length));
+            if (First < 0 && Column >= ScrollColumns - 1e-6)
+                First = Pos, FirstColumn = Column;
+            if (Column + Cells > ScrollColumns + FitColumns + 1e-6) {
+                End = Pos;
+                break;
+            }
+            Column += Cells;
+            Pos = Next;
+        }
+        if (First >= 0 && End > First)
+            Font->Text3DL(Line.substr(size_t(First), size_t(End - First)).c_str(),
+                          float(TextX + (FirstColumn - ScrollColumns) * Adv), float(MidY), 0.02f, Px, LineColour);
     }
-    else
-        Font->Text3DL((sPrefix + Display + sSuffix).c_str(), float(TextX), float(MidY), 0.02f, Px, *pTextColor);
 
     if (!bHasFocus)
         return;

@@ -11,6 +11,7 @@
 #include "platform/sdl_compat_keys.h"
 #include "text/gltheme.h"
 #include "text/ttf.h"
+#include "ui/glutf8.h"
 #include "widgets/gltreeview.h"
 #include "widgets/glwidget_draw.h"
 
@@ -137,6 +138,10 @@ void GLTreeView::Render(double RX1, double RY1, double RX2, double RY2, double D
         StencilClip Clip(X1, YTop, X2, YBottom);
         const int Size = ResolvedFontPx(Rh);
         const double Gap = (Finite(ExpanderWidthPx, 0.0) + Finite(ExpanderGapPx, 0.0)) * SX;
+        // Labels end before the padding and the border: a longer one is cut to "...".
+        const double Bw = bHasBorder && std::isfinite(BorderWidth) ? std::clamp(BorderWidth, 0.0, 1e4) : 0.0;
+        const double TextRight = X2 - std::max(Finite(RowPaddingPx, 0.0), Bw) * SX;
+        const double CellW = std::max(1, Font->GetCellWidth(Size)) * SX;
         for (int i = ScrollIndex; i < Last; ++i)
         {
             const Node* N = Rows[size_t(i)].pNode;
@@ -146,8 +151,11 @@ void GLTreeView::Render(double RX1, double RY1, double RX2, double RY2, double D
                                                      : *pTextColor;
             const double RowTop = YTop - (i - ScrollIndex) * Rh;
             const double X = BaseX + Rows[size_t(i)].Depth * Indent + Gap;
-            Font->Text3DL(N->Text.c_str(), float(X), float(RowTop - 0.5 * Rh), 0.02f, Size,
-                          WithAlpha(Base, Base.Alpha * A));
+            const std::string Label =
+                GLUtf8::TruncateToWidth(N->Text, int(std::floor(std::max(TextRight - X, 0.0) / CellW)), true);
+            if (!Label.empty())
+                Font->Text3DL(Label.c_str(), float(X), float(RowTop - 0.5 * Rh), 0.02f, Size,
+                              WithAlpha(Base, Base.Alpha * A));
         }
     }
 

@@ -253,6 +253,113 @@ TEST_F(geometry, SeparatorDragKeepsTheSum)
     EXPECT_EQ(List.GetColumnFractions(), Before);
 }
 
+// Rows of a listing with a long name, big sizes and full dates; cells of 10 px (header,
+// Name) and 8 px (the other columns); padding 8 px a side.
+class fitted : public geometry
+{
+protected:
+    void SetUp() override
+    {
+        geometry::SetUp();
+        std::vector<Row> Rows = MakeRows(3);
+        for (Row& R : Rows) {
+            R.NameText = std::string(56, 'n');
+            R.ExtensionText = "pdf";
+            R.DateText = "2026-12-19 12:34";
+        }
+        Rows[0].SizeText = "1023.9 GB";
+        Rows[1].SizeText = "999 B";
+        List.SetRows(Rows);
+        List.bFitColumnsToContent = true;
+    }
+    // The widget WidthPx wide, fitted for that width.
+    void FitAt(double WidthPx)
+    {
+        Place(-1.0, 1.0, -1.0 + WidthPx * kPx, 0.0);
+        List.FitColumnsToContent(WidthPx, 10, 8);
+    }
+    // Pixels of a column over the widget.
+    double ColumnPx(int Column) const
+    {
+        double L = 0.0, R = 0.0;
+        List.ColumnBounds(Column, List.LX1, List.LX2, L, R);
+        return (R - L) / kPx;
+    }
+    // Characters the column holds, as the view cuts its texts.
+    int Holds(int Column, int Cell) const { return lvi::ColumnTextChars(ColumnPx(Column), 8.0, Cell); }
+};
+
+TEST_F(fitted, ColumnsTakeTheWidthOfTheirTexts)
+{
+    struct Case
+    {
+        double WidthPx;
+        bool bValuesWhole, bHeadersWhole;
+    };
+    // Wanted: Ext 5 header cells (67 px), Size 9 cells (89), Date 16 cells (145): 301 px.
+    const Case Cases[] = {
+        {1000, true, true}, // Name takes the other 699
+        {700, true, true},
+        {390, true, false}, // Name keeps a quarter: the Ext label gives way, the values stay
+        {300, false, false}, // the quarter is 75 px: every column gives way evenly
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.WidthPx);
+        FitAt(C.WidthPx);
+        double Sum = 0.0;
+        for (int c = 0; c < 5; ++c)
+            Sum += ColumnPx(c);
+        EXPECT_NEAR(Sum, C.WidthPx, 1e-6);
+        EXPECT_EQ(ColumnPx(4), 0.0); // hidden
+        EXPECT_EQ(Holds(2, 8) >= 9 && Holds(3, 8) >= 16, C.bValuesWhole);
+        EXPECT_EQ(Holds(1, 10) >= 5, C.bHeadersWhole); // "Ext ^"
+        EXPECT_GE(ColumnPx(0), std::min(0.25 * C.WidthPx, 177.0) - 1e-6);
+        if (C.bHeadersWhole)
+            EXPECT_NEAR(ColumnPx(0), C.WidthPx - 301.0, 1e-6);
+    }
+    // With fitting off the fractions rule.
+    List.bFitColumnsToContent = false;
+    EXPECT_NEAR(ColumnPx(0), 0.48 / 0.93 * 300.0, 1e-6);
+}
+
+TEST_F(fitted, RowsAndVisibilityRefit)
+{
+    FitAt(1000);
+    EXPECT_EQ(Holds(3, 8), 16);
+    // New rows are measured again: wider dates, a wider column.
+    std::vector<Row> Rows = List.GetRows();
+    Rows[2].DateText = std::string(20, '9');
+    List.SetRowsPreserveView(Rows);
+    FitAt(1000);
+    EXPECT_EQ(Holds(3, 8), 20);
+    // Hidden Name: the last visible column takes the rest.
+    List.ColumnVisible = {false, true, true, true, false};
+    FitAt(1000);
+    EXPECT_EQ(ColumnPx(0), 0.0);
+    EXPECT_NEAR(ColumnPx(3), 1000.0 - 67.0 - 89.0, 1e-6);
+    List.ClearRows();
+    List.ColumnVisible = {true, true, true, true, false};
+    FitAt(1000);
+    EXPECT_NEAR(ColumnPx(2), 6 * 10 + 17, 1e-6); // the header label alone
+}
+
+TEST_F(fitted, ASeparatorDragStartsFromTheFittedWidths)
+{
+    FitAt(1000);
+    const double DateLeft = -1.0 + (1000.0 - 145.0) * kPx;
+    // The Size | Date separator moved 20 px to the left: Date wider by 20 px.
+    List.ResizeColumnSeparator(2, DateLeft - 20 * kPx);
+    EXPECT_FALSE(List.bFitColumnsToContent);
+    EXPECT_NEAR(ColumnPx(3), 165.0, 1e-6);
+    EXPECT_NEAR(ColumnPx(1), 67.0, 1e-6);
+    EXPECT_NEAR(ColumnPx(0), 1000.0 - 301.0, 1e-6);
+    const auto F = List.GetColumnFractions();
+    EXPECT_NEAR(F[0] + F[1] + F[2] + F[3] + F[4], 1.0, 1e-12);
+    // Later fits no longer move what the user set.
+    List.FitColumnsToContent(500, 10, 8);
+    EXPECT_NEAR(ColumnPx(3), 165.0, 1e-6);
+}
+
 TEST_F(geometry, HitTestsOutsideGiveMinusOne)
 {
     List.SetRows(MakeRows(2));

@@ -131,6 +131,57 @@ TEST_F(render, CaretStopsAtTheRightInset)
     EXPECT_NEAR(Caret[0].Args[0], kX2 - kPad, 1e-5);
 }
 
+TEST_F(render, ALongLineScrollsWithTheCaretOrEndsInDots)
+{
+    std::string Digits;
+    for (int i = 0; i < 100; ++i)
+        Digits += char('0' + i % 10);
+    T->SetText(Digits, false);
+    const double Fit = (kX2 - kX1 - 2.0 * kPad) / Adv();
+    const size_t Whole = size_t(std::floor(Fit + 1e-9));
+    ASSERT_LT(Whole, 100u);
+    // The one text run, every glyph inside the insets.
+    const auto Line = [&] {
+        const auto Calls = TextCalls(*T->pTextColor);
+        EXPECT_EQ(Calls.size(), 1u);
+        const tarvik_test::RendCall Call = Calls.empty() ? tarvik_test::RendCall{} : Calls[0];
+        for (const RendTexturedQuad& Q : Call.Quads) {
+            EXPECT_GE(Q.X1, kX1 + kPad - 1e-5);
+            EXPECT_LE(Q.X2, kX2 - kPad + 1e-5);
+        }
+        return Call.Quads.size();
+    };
+    const auto CaretX = [&] {
+        const auto Caret = Carets();
+        return Caret.empty() ? -9.0 : double(Caret[0].Args[0]);
+    };
+    // Caret at the end: the tail shows, ending at the right inset with the caret.
+    T->SetCursorToEnd();
+    Draw();
+    EXPECT_EQ(Line(), Whole);
+    EXPECT_NEAR(CaretX(), kX2 - kPad, 1e-5);
+    EXPECT_EQ(A::Hit(*T, kX2 - kPad), 100);
+    EXPECT_NEAR(A::Hit(*T, kX1 + kPad), 100.0 - Fit, 1.0);
+    // Five back: the caret moves, the text stays.
+    T->CursorPos = 95;
+    A::Clamp(*T);
+    Draw();
+    EXPECT_NEAR(CaretX(), kX2 - kPad - 5 * Adv(), 1e-5);
+    // At the start the head shows again.
+    T->CursorPos = 0;
+    A::Clamp(*T);
+    Draw();
+    EXPECT_EQ(Line(), Whole);
+    EXPECT_NEAR(CaretX(), kX1 + kPad, 1e-5);
+    EXPECT_EQ(A::Hit(*T, kX1 + kPad + 3 * Adv()), 3);
+    // Without the focus the head shows, cut to "..." (three dots of the whole columns).
+    T->SetCursorToEnd();
+    T->bHasFocus = false;
+    Draw();
+    EXPECT_EQ(Line(), Whole);
+    EXPECT_EQ(A::Hit(*T, kX1 + kPad + 3 * Adv()), 3);
+}
+
 TEST_F(render, FontSizeFollowsTheBox)
 {
     T->FontPx = 0;

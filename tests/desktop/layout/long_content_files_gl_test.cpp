@@ -1,0 +1,199 @@
+// Long content of the file windows ("Commander", "File Browser"): a folder five levels deep
+// under long names, holding folders and files of 60-character names and sizes up to a
+// terabyte (sparse: they take no room). Both Commander panes and the browser are moved there
+// through their own navigation. Also the Commander's F5 copy question about one of those
+// files, at every screen size.
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "commander/commander_window.h"
+#include "commander/divazaduvudpanel.h"
+#include "files/file_browser_window.h"
+#include "files/glfilesystembrowser.h"
+#include "long_content.h"
+#include "widgets/gllabel.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tarvik_test::WindowProbe;
+
+// Name + "-" + two digits, padded with 'x' to exactly 60 characters with Extension.
+std::string LongFilesName(const std::string& Stem, int Index, const std::string& Extension)
+{
+    std::string Name = Stem + "-" + (Index < 10 ? "0" : "") + std::to_string(Index);
+    const size_t Width = 60 - Extension.size();
+    Name.resize(std::max(Name.size(), Width), 'x');
+    return Name.substr(0, Width) + Extension;
+}
+
+// The deep folder, made once per home; its path.
+std::string MakeLongFilesFolder(const std::string& Home)
+{
+    fs::path Dir = fs::path(Home) / "Documents";
+    for (const char* Level : {"projects-archive-kept-under-a-rather-long-folder-name",
+                              "northern-region-quarterly-reports-for-the-year-2026",
+                              "drafts-and-final-revisions-waiting-for-the-review",
+                              "attachments-received-from-the-partners-in-december"})
+        Dir /= Level;
+    fs::create_directories(Dir);
+    for (int i = 0; i < 4; ++i)
+        fs::create_directories(Dir / LongFilesName("scanned-contracts-and-signed-agreements-folder", i, ""));
+    const std::uintmax_t kSizes[] = {(std::uintmax_t(1) << 40) - (std::uintmax_t(1) << 27), // "1023.9 GB"
+                                     std::uintmax_t(47) << 30, 999, (std::uintmax_t(1) << 20) - 1,
+                                     std::uintmax_t(123456789)};
+    for (int i = 0; i < 30; ++i) {
+        const fs::path File = Dir / LongFilesName("quarterly-report-of-the-northern-region-revision", i, ".pdf");
+        std::ofstream(File).put('%');
+        fs::resize_file(File, kSizes[i % 5]);
+    }
+    return Dir.string();
+}
+
+void NavigateCommander(GLWindow& Window, const std::string& Folder)
+{
+    auto* Commander = dynamic_cast<CommanderWindow*>(&Window);
+    ASSERT_NE(Commander, nullptr);
+    DIVazaduvudPanel* Panel = Commander->GetPanel();
+    ASSERT_NE(Panel, nullptr);
+    for (const DIVazaduvudPanel::PaneID ID : {DIVazaduvudPanel::PaneLeft, DIVazaduvudPanel::PaneRight})
+        Panel->NavigateToPath(ID, Folder, false, DIVazaduvudPanel::DirectoryNavigation::Default);
+}
+
+const bool kCommanderFillerAdded =
+    layout_test::AddLongContent("Commander", [](WindowProbe& Probe, GLWindow& Window) {
+        NavigateCommander(Window, MakeLongFilesFolder(Probe.Home()));
+    });
+
+const bool kFileBrowserFillerAdded =
+    layout_test::AddLongContent("File Browser", [](WindowProbe& Probe, GLWindow& Window) {
+        auto* Browser = dynamic_cast<FileBrowserWindow*>(&Window);
+        ASSERT_NE(Browser, nullptr);
+        ASSERT_NE(Browser->GetBrowser(), nullptr);
+        Browser->GetBrowser()->OpenDirectory(MakeLongFilesFolder(Probe.Home()));
+    });
+
+// On the narrowest screen, every size and date of the rows in view is drawn whole (the
+// columns are sized to them) while the long names give way with "...".
+TEST(files_long_content, SizesAndDatesShowWhole)
+{
+    for (const char* Name : {"Commander", "File Browser"}) {
+        SCOPED_TRACE(Name);
+        WindowProbe Probe(1280, 800);
+        ASSERT_TRUE(Probe.Ok()) << Probe.ErrorText();
+        GLWindow* Window = Probe.Open(Name);
+        ASSERT_NE(Window, nullptr);
+        Probe.Settle();
+        layout_test::LongContentFillers().at(Name)(Probe, *Window);
+        Probe.Settle();
+        std::vector<const DIVazaduvudListView*> Lists;
+        if (auto* Commander = dynamic_cast<CommanderWindow*>(Window))
+            Lists = {Commander->GetPanel()->LeftPane.pListView, Commander->GetPanel()->RightPane.pListView};
+        else
+            Lists = {static_cast<FileBrowserWindow*>(Window)->GetBrowser()->pList};
+        std::map<std::string, int> Drawn;
+        for (const tarvik_test::TextRunBox& Run : Probe.Draw().Runs)
+            ++Drawn[Run.Text];
+        std::map<std::string, int> Wanted;
+        int CutNames = 0;
+        for (const DIVazaduvudListView* List : Lists) {
+            const auto& Rows = List->GetRows();
+            const size_t End = std::min(Rows.size(), size_t(List->ScrollIndex + List->VisibleRows()));
+            for (size_t i = size_t(List->ScrollIndex); i < End; ++i) {
+                for (const std::string* Text : {&Rows[i].SizeText, &Rows[i].DateText})
+                    if (!Text->empty())
+                        ++Wanted[*Text];
+                if (Rows[i].NameText.size() >= 50)
+                    CutNames += Drawn.count(Rows[i].NameText) == 0;
+            }
+        }
+        EXPECT_GE(Wanted.size(), 3u) << "the long folder was not listed";
+        for (const auto& [Text, Count] : Wanted)
+            EXPECT_GE(Drawn[Text], Count) << '"' << Text << "\" is not drawn whole";
+        EXPECT_GT(CutNames, 0);
+    }
+}
+
+// The free space under each Commander list is one line inside its bar, clear of the bar's
+// border by its padding.
+TEST(files_long_content, CommanderFreeSpaceLinesFitTheirBars)
+{
+    WindowProbe Probe(1440, 900);
+    ASSERT_TRUE(Probe.Ok()) << Probe.ErrorText();
+    GLWindow* Window = Probe.Open("Commander");
+    ASSERT_NE(Window, nullptr);
+    Probe.Settle();
+    const tarvik_test::FrameText Frame = Probe.Draw();
+    DIVazaduvudPanel& Panel = *static_cast<CommanderWindow*>(Window)->GetPanel();
+    for (const DIVazaduvudPanel::PaneState* Pane : {&Panel.LeftPane, &Panel.RightPane}) {
+        const GLLabel& Bar = *Pane->pFreeSpaceLabel;
+        SCOPED_TRACE(Bar.sText);
+        const float Left = float((Bar.LX1 + 1.0) * 0.5 * 1440), Right = float((Bar.LX2 + 1.0) * 0.5 * 1440);
+        const float Top = float((1.0 - Bar.LY1) * 0.5 * 900), Bottom = float((1.0 - Bar.LY2) * 0.5 * 900);
+        int Found = 0;
+        for (const tarvik_test::TextRunBox& Run : Frame.Runs) {
+            if (Run.Text != Bar.sText || Run.Left < Left || Run.Right > Right)
+                continue;
+            ++Found;
+            EXPECT_GE(Run.Top, Top + Bar.PaddingPx);
+            EXPECT_LE(Run.Bottom, Bottom - Bar.PaddingPx);
+        }
+        EXPECT_EQ(Found, 1);
+    }
+}
+
+// F5 on a file of a 60-character name in the deep folder: the question, its target path
+// field and its buttons under the panes, every text whole.
+TEST(files_long_content, CommanderCopyQuestionIsLegible)
+{
+    const std::pair<int, int> kSizes[] = {{1280, 800}, {1440, 900}, {1920, 1080}};
+    for (const auto& [W, H] : kSizes) {
+        SCOPED_TRACE(std::to_string(W) + " x " + std::to_string(H));
+        WindowProbe Probe(W, H);
+        ASSERT_TRUE(Probe.Ok()) << Probe.ErrorText();
+        GLWindow* Window = Probe.Open("Commander");
+        ASSERT_NE(Window, nullptr);
+        Probe.Settle();
+        const std::string Folder = MakeLongFilesFolder(Probe.Home());
+        NavigateCommander(*Window, Folder);
+        Probe.Settle();
+        DIVazaduvudPanel& Panel = *static_cast<CommanderWindow*>(Window)->GetPanel();
+        DIVazaduvudListView& List = *Panel.LeftPane.pListView;
+        const std::string Name = LongFilesName("quarterly-report-of-the-northern-region-revision", 7, ".pdf");
+        int Row = -1;
+        for (size_t i = 0; i < List.GetRows().size(); ++i)
+            if (fs::path(List.GetRows()[i].PathText).filename() == Name)
+                Row = int(i);
+        ASSERT_GE(Row, 0) << "the folder was not listed";
+        List.SetSelectedIndex(Row, true);
+        Panel.BeginCopyPrompt();
+        ASSERT_EQ(Panel.ActivePrompt, DIVazaduvudPromptMode::Copy);
+        Probe.Settle(200);
+        tarvik_test::FrameText Frame = Probe.Draw();
+        if (W == 1440)
+            Probe.SavePng("layout-Commander-copy-question");
+        // The panel's texts; the window's title and status bar are the frame's own.
+        const tarvik_test::PixelRectF Area{float((Panel.LX1 + 1.0) * 0.5 * W), float((1.0 - Panel.LY1) * 0.5 * H),
+                                           float((Panel.LX2 + 1.0) * 0.5 * W), float((1.0 - Panel.LY2) * 0.5 * H)};
+        std::erase_if(Frame.Runs, [&](const tarvik_test::TextRunBox& Run) {
+            return Run.Bottom <= Area.Top || Run.Top >= Area.Bottom || Run.Right <= Area.Left || Run.Left >= Area.Right;
+        });
+        bool bQuestionShown = false;
+        for (const tarvik_test::TextRunBox& Run : Frame.Runs)
+            bQuestionShown = bQuestionShown || Run.Text.rfind("Copy 1 item(s)", 0) == 0;
+        EXPECT_TRUE(bQuestionShown);
+        std::string Report;
+        for (const std::string& Problem : tarvik_test::AuditTextLayout(Frame, Area))
+            Report += "\n  " + Problem;
+        EXPECT_TRUE(Report.empty()) << Report;
+    }
+}
+
+} // namespace
