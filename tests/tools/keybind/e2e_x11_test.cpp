@@ -1,8 +1,9 @@
 // The keybind editor as a person meets it: tarvik_desktop opens it over a sandboxed HOME on a
-// private Xvfb, placed through its window-state entry; the same window laid out in-process on
-// the same drawable size tells where the first row's cells and the Save button are. A click
-// on the Primary cell, Shift+A and Save store "a" with Shift; a click on the Secondary cell,
-// one wheel step up (K keeps the zoom action's wheel too) and Save store the wheel.
+// private Xvfb, placed through its window-state entry; the same window opened in-process by the
+// window probe on the same drawable size tells where the first row's cells and the Save button
+// are. A click on the Primary cell, Shift+A and Save store "a" with Shift; a click on the
+// Secondary cell, one wheel step up (K keeps the zoom action's wheel too) and Save store the
+// wheel.
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -18,13 +19,12 @@
 #include "build_paths.h"
 #include "core/core.h"
 #include "desktop_run.h"
-#include "gl_fixture.h"
-#include "recording_rend.h"
 #include "services/input_actions.h"
 #include "temp_dir.h"
 #include "tools/keybind_editor_window.h"
 #include "widgets/glbutton.h"
 #include "widgets/gltable.h"
+#include "window_probe.h"
 #include "x11_screenshot.h"
 
 namespace {
@@ -55,37 +55,25 @@ struct Layout
     bool bOk = false;
 };
 
-Layout MeasureLayout(const std::string& Folder)
+Layout MeasureLayout()
 {
     Layout Out;
-    tarvik_test::HeadlessGL GL(3, 3, 64, 64);
-    tarvik_test::RecordingRend Rend;
-    CoreSDL Screen;
-    Screen.Width = kWidth;
-    Screen.Height = kHeight;
-    Core Root;
-    Root.pCoreSDL = &Screen;
-    Root.pRend = &Rend;
-    p = &Root;
-    Input::Init(Folder + "/measure-keybindings.json");
-    {
-        KeybindEditorWindow Window(1);
-        Window.Init();
-        Window.SetGeometry(kX1, kY1, kX2, kY2);
-        Window.Render(0.0, 0.0);
-        auto* Table = dynamic_cast<GLTable*>(Window.GetChild(KeybindEditorWindow::kBaseChildID + 2));
-        auto* Save = dynamic_cast<GLButton*>(Window.GetChild(KeybindEditorWindow::kBaseChildID + 11));
-        double A = 0, B = 0, C = 0, D = 0;
-        if (Table && Save && Table->GetCellRect(0, 2, A, B, C, D)) {
-            Out.Primary = ToPixels(0.5 * (A + C), 0.5 * (B + D));
-            Table->GetCellRect(0, 3, A, B, C, D);
-            Out.Secondary = ToPixels(0.5 * (A + C), 0.5 * (B + D));
-            Out.Save = ToPixels(0.5 * (Save->LX1 + Save->LX2), 0.5 * (Save->LY1 + Save->LY2));
-            Out.bOk = true;
-        }
-        Window.Destroy();
+    tarvik_test::WindowProbe Probe(kWidth, kHeight);
+    auto* Window = dynamic_cast<KeybindEditorWindow*>(Probe.Open(KeybindEditorWindow::kRegistryName));
+    if (!Probe.Ok() || !Window)
+        return Out;
+    Window->SetGeometry(kX1, kY1, kX2, kY2);
+    Probe.Draw();
+    auto* Table = dynamic_cast<GLTable*>(Window->GetChild(KeybindEditorWindow::kBaseChildID + 2));
+    auto* Save = dynamic_cast<GLButton*>(Window->GetChild(KeybindEditorWindow::kBaseChildID + 11));
+    double A = 0, B = 0, C = 0, D = 0;
+    if (Table && Save && Table->GetCellRect(0, 2, A, B, C, D)) {
+        Out.Primary = ToPixels(0.5 * (A + C), 0.5 * (B + D));
+        Table->GetCellRect(0, 3, A, B, C, D);
+        Out.Secondary = ToPixels(0.5 * (A + C), 0.5 * (B + D));
+        Out.Save = ToPixels(0.5 * (Save->LX1 + Save->LX2), 0.5 * (Save->LY1 + Save->LY2));
+        Out.bOk = true;
     }
-    p = nullptr;
     return Out;
 }
 
@@ -151,7 +139,7 @@ TEST_F(e2e, ClickingACellAndPressingAKeyRebindsAndSaves)
     std::string Error;
     ASSERT_TRUE(tarvik_test::PlaceSessionWindow(Dir / "runtime/state", "Keybinds", kX1, kY1, kX2, kY2, Error)) << Error;
 
-    const Layout Where = MeasureLayout(Dir.Path());
+    const Layout Where = MeasureLayout();
     ASSERT_TRUE(Where.bOk);
 
     auto Desktop = Start();
