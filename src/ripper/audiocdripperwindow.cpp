@@ -1,16 +1,20 @@
 #include "ripper/audiocdripperwindow.h"
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
+#include "core/core.h"
 #include "ripper/audiocdripperwindow_view.h"
 #include "services/app_paths.h"
 #include "services/json_file_utils.h"
 #include "services/tool_runner.h"
+#include "text/gltheme.h"
 
 namespace {
 
@@ -116,6 +120,8 @@ bool AudioCDRipperWindow::Init()
     LoadSettings();
     View = EmplaceChild<AudioCDRipperView>(kViewKey, kViewId, this);
     PlaceView();
+    // Before the desktop places the window, which widens it to this size.
+    UpdateMinimumSize();
     View->bHasFocus = true;
     RescanDrives();
     return true;
@@ -135,8 +141,33 @@ void AudioCDRipperWindow::Render(double DeltaX, double DeltaY)
     ApplyClipboardRequest();
     PlaceView();
     CheckRipCompletionNotifications();
-    SetStatusBarText(ToolSummary());
+    UpdateMinimumSize();
+    const std::string Summary = ToolSummary();
+    SetStatusBarText(Summary);
+    // Split in three the summary fills left, centre and right fields that overlap in a narrow
+    // bar; as two groups, the ripping tools left and the lookup right, they never do.
+    const std::size_t Cut = Summary.rfind(" | ");
+    if (Cut != std::string::npos) {
+        ClearStatusBarFields();
+        SetStatusBarField("tools", Summary.substr(0, Cut), StatusBarAlignLeft, 0);
+        SetStatusBarField("lookup", Summary.substr(Cut + 3), StatusBarAlignRight, 0);
+    }
     GLWindow::Render(DeltaX, DeltaY);
+}
+
+void AudioCDRipperWindow::UpdateMinimumSize()
+{
+    if (!View || !p || !p->pCoreSDL)
+        return;
+    double WidthPx = 0.0, HeightPx = 0.0;
+    View->MinimumSizePx(WidthPx, HeightPx);
+    // The title bar's height is NDC of the screen, drawn a border's width down (the view
+    // starts below it); the status bar's height is pixels.
+    const double ScreenH = std::max(p->pCoreSDL->Height, 1);
+    const double TitlePx =
+        bHasTitleBar ? (GLTheme::GetUIScale() * TitleBarHeight + GetScaledBorderWidthNDCY()) * 0.5 * ScreenH : 0.0;
+    MinWidthPx = std::ceil(WidthPx);
+    MinHeightPx = std::ceil(HeightPx + TitlePx + GetStatusBarHeightNDC() * 0.5 * ScreenH);
 }
 
 void AudioCDRipperWindow::PlaceView()

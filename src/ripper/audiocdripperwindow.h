@@ -37,13 +37,14 @@ public:
 
     // --- Life cycle -------------------------------------------------------------------
     // Title, status bar and colours, the settings, the view (id 43001) over the whole
-    // content area with focus, then the drives; no scan starts.
+    // content area with focus and the smallest size its page needs, then the drives; no scan
+    // starts.
     bool Init() override;
     // Stops the clipboard read, saves the settings, stops every worker, then the base
     // destroys the view.
     void Destroy() override;
-    // A finished paste, the view's placement, the completion notices and the tool summary
-    // in the status bar, then the frame.
+    // A finished paste, the view's placement, the completion notices, the smallest size and
+    // the tool summary in the status bar, then the frame.
     void Render(double DeltaX, double DeltaY) override;
 
     // --- Input ------------------------------------------------------------------------
@@ -151,6 +152,8 @@ public:
 private:
     // The view over the whole content area.
     void PlaceView();
+    // The smallest window that shows the view's drive page whole at the current text size.
+    void UpdateMinimumSize();
     // The selected drive when it is a real one (not the placeholder), else null.
     CDRipDriveState* SelectedRealDrive();
     // Appends one byte to the active field without saving; HandleTextInputChar's result.

@@ -6,12 +6,18 @@
 //
 // Every region a frame draws goes into Hits; the mouse acts only on the regions of the last
 // frame, searched from the last drawn, so whatever lies on top wins.
+//
+// Sizes are the layout's NDC numbers where the text they hold fits; where it does not, boxes,
+// rows and columns take the text's cells, and texts longer than their room end in "...".
 #include "ripper/audiocdripperwindow_view.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "core/core.h"
 #include "core/mouse.h"
@@ -21,6 +27,9 @@
 #include "text/glcolor.h"
 #include "text/gltheme.h"
 #include "text/ttf.h"
+#include "ui/glutf8.h"
+#include "ui/glwindow.h"
+#include "widgets/glbutton.h"
 #include "widgets/glscrollbarh.h"
 #include "widgets/glscrollbarv.h"
 
@@ -116,6 +125,157 @@ TTF* TextRenderer()
     return p && p->pRend ? p->pRend->pTTF : nullptr;
 }
 
+// The pixel size text of FontPx is drawn at.
+int DrawnPx(int FontPx)
+{
+    return GLTheme::ScaleTextPx(std::max(FontPx, kMinTextPx), 8, 96);
+}
+
+// Measures of the layout, in NDC. The renderer centres a line's cell on its y; the ink sits
+// a little low in the cell and fills about four fifths of its height.
+double InkHeight(int FontPx)
+{
+    return 0.82 * ripper_view::CellHeight(FontPx);
+}
+
+// The y that centres the ink of text drawn at FontPx between Top and Bottom.
+double TextMid(double Top, double Bottom, int FontPx)
+{
+    return 0.5 * (Top + Bottom) + 0.08 * ripper_view::CellHeight(FontPx);
+}
+
+// A row of text: the fixed height where its ink fits, else the ink and a pixel either side.
+double RowHeight(double Fixed, int FontPx = kMinTextPx)
+{
+    return std::max(Fixed, InkHeight(FontPx) + 2.0 * ripper_view::PixelY());
+}
+
+// A button or input box around 18 px text.
+double BoxHeight(double Fixed)
+{
+    return std::max(Fixed, InkHeight(kMinTextPx) + 6.0 * ripper_view::PixelY());
+}
+
+// A button's label inset.
+double ButtonPad()
+{
+    return std::max(0.006, 0.4 * ripper_view::CellWidth(kMinTextPx));
+}
+
+// A button as wide as the fixed number, or as its label needs.
+double ButtonWidth(const std::string& Label, double Fixed)
+{
+    return std::max(Fixed, ripper_view::TextWidth(Label, kMinTextPx) + 2.0 * ButtonPad());
+}
+
+// Where an input's box starts right of its label: 0.19, or the label and a cell.
+double InputLabelWidth(const std::string& Label)
+{
+    return std::max(0.19, ripper_view::TextWidth(Label, kMinTextPx) + ripper_view::CellWidth(kMinTextPx));
+}
+
+// The widest of the texts drawn at FontPx.
+double WidestText(std::initializer_list<const char*> Texts, int FontPx)
+{
+    double Widest = 0.0;
+    for (const char* Text : Texts)
+        Widest = std::max(Widest, ripper_view::TextWidth(Text, FontPx));
+    return Widest;
+}
+
+// The end of a text that fits the width, led by "..." when cut: what is being typed.
+std::string TailForWidth(const std::string& Text, double WidthNdc)
+{
+    const std::size_t Chars = static_cast<std::size_t>(ripper_view::MaxCharsForWidth(WidthNdc, kMinTextPx));
+    if (Text.size() <= Chars || Chars <= 3)
+        return ripper_view::CompactTextForWidth(Text, WidthNdc, kMinTextPx);
+    return ripper_view::TextWindowForWidth(Text, static_cast<int>(Text.size() - (Chars - 3)), WidthNdc, kMinTextPx);
+}
+
+// The header's "+ Rescan" and "Settings" buttons: left edges for the right edge R.
+double SettingsLeft(double R)
+{
+    return R - ButtonWidth("Settings", 0.145);
+}
+
+double RescanLeft(double R)
+{
+    return SettingsLeft(R) - 0.012 - ButtonWidth("+ Rescan", 0.135);
+}
+
+// The header's title line and the tab row's height.
+double HeaderHeight()
+{
+    return std::max(0.048, InkHeight(24) + 4.0 * ripper_view::PixelY());
+}
+
+double TabHeight()
+{
+    return BoxHeight(0.07);
+}
+
+// The disc buttons, right to left from the panel's right edge, with the gap left of each.
+struct DiscButton
+{
+    const char* Label;
+    double Width, GapLeft;
+    AudioCDRipperView::Action What;
+};
+constexpr DiscButton kDiscButtons[] = {
+    {"Eject", 0.074, 0.01, AudioCDRipperView::Action::Eject},
+    {"Cancel", 0.082, 0.012, AudioCDRipperView::Action::Cancel},
+    {"Rip Selected", 0.14, 0.012, AudioCDRipperView::Action::Rip},
+    {"Scan Disc", 0.12, 0.0, AudioCDRipperView::Action::Scan},
+};
+
+double DiscButtonsWidth()
+{
+    double Width = 0.0;
+    for (const DiscButton& Button : kDiscButtons)
+        Width += ButtonWidth(Button.Label, Button.Width) + Button.GapLeft;
+    return Width;
+}
+
+// The track table's columns between L and the pane's right edge M.
+struct TrackColumns
+{
+    double SelX, BoxX1, BoxX2, NumX, TitleX, DurationX, TitleRoom;
+};
+
+TrackColumns TrackColumnsFor(double L, double M)
+{
+    const double Cw = ripper_view::CellWidth(kMinTextPx);
+    TrackColumns C;
+    C.SelX = L + 0.012;
+    C.BoxX1 = L + 0.014;
+    C.BoxX2 = C.BoxX1 + std::max(0.022, Cw + 4.0 * ripper_view::PixelX());
+    C.NumX = std::max(L + 0.07, std::max(C.SelX + 3.0 * Cw, C.BoxX2) + Cw);
+    // Two digits: a disc holds at most 99 tracks.
+    C.TitleX = std::max(L + 0.12, C.NumX + 3.0 * Cw);
+    // "Duration" clear of the scroll bar at M - 0.02.
+    C.DurationX = std::min(M - 0.125, M - 0.024 - 8.0 * Cw);
+    C.TitleRoom = C.DurationX - Cw - C.TitleX;
+    return C;
+}
+
+// The progress panel's value column right of X0.
+double ProgressValueX(double X0)
+{
+    return X0 + std::max(0.17, 0.012 + ripper_view::TextWidth("Track progress", kMinTextPx) +
+                                   ripper_view::CellWidth(kMinTextPx));
+}
+
+// The narrowest pane that shows the track columns with 16 characters of title, and the
+// progress labels with 8 cells of bar.
+double MinimumPaneWidth()
+{
+    const double Cw = ripper_view::CellWidth(kMinTextPx);
+    const TrackColumns C = TrackColumnsFor(0.0, 10.0);
+    const double Tracks = C.TitleX + 17.0 * Cw + 0.024 + 8.0 * Cw;
+    const double Progress = ProgressValueX(0.0) + 8.0 * Cw + 0.018;
+    return std::max(Tracks, Progress);
+}
+
 // The drive state a frame draws from, copied under the drive's lock so that a worker may go
 // on while the frame is drawn.
 AudioCDRipperView::DriveSnapshot TakeSnapshot(CDRipDriveState& State)
@@ -147,14 +307,39 @@ AudioCDRipperView::DriveSnapshot TakeSnapshot(CDRipDriveState& State)
 
 namespace ripper_view {
 
+double PixelX()
+{
+    return 2.0 / (p && p->pCoreSDL ? std::max(p->pCoreSDL->Width, 1) : 1280);
+}
+
+double PixelY()
+{
+    return 2.0 / (p && p->pCoreSDL ? std::max(p->pCoreSDL->Height, 1) : 800);
+}
+
+double CellWidth(int FontPx)
+{
+    const int Px = DrawnPx(FontPx);
+    TTF* Font = TextRenderer();
+    return (Font ? Font->GetCellWidth(Px) : std::max(Px * 0.72, 6.0)) * PixelX();
+}
+
+double CellHeight(int FontPx)
+{
+    const int Px = DrawnPx(FontPx);
+    TTF* Font = TextRenderer();
+    return (Font ? Font->GetCellHeight(Px) : Px * 1.45) * PixelY();
+}
+
+double TextWidth(const std::string& Text, int FontPx)
+{
+    return GLUtf8::DisplayWidth(Text) * CellWidth(FontPx);
+}
+
 int MaxCharsForWidth(double WidthNdc, int FontPx)
 {
-    // Every text is drawn at 18 px or more, so the width of an 18 px character decides.
-    (void)FontPx;
-    const double PxPerNdc = p && p->pCoreSDL ? std::max(p->pCoreSDL->Width, 1) * 0.5 : 640.0;
-    const double Px = WidthNdc * PxPerNdc;
-    const double CharPx = std::max(GLTheme::ScaleTextPx(kMinTextPx, 8, 96) * 0.72, 6.0);
-    return std::max(FloorToInt(Px / CharPx), 1);
+    // A width of exactly n cells holds n characters.
+    return std::max(FloorToInt(WidthNdc / CellWidth(FontPx) + 1e-9), 1);
 }
 
 std::string CompactTextForWidth(const std::string& Text, double WidthNdc, int FontPx)
@@ -367,25 +552,34 @@ void AudioCDRipperView::DrawButton(const std::string& Label, double X1, double Y
     DrawRect(X1, YTop, X2, YBottom, PointIn(MX, MY, X1, YTop, X2, YBottom) ? kButtonHover : kButton);
     DrawLine(X1, YTop, X2, YTop, kBorder, 1.2);
     DrawLine(X1, YBottom, X2, YBottom, kBorder, 1.0);
-    DrawText(Label, X1 + 0.006, (YTop + YBottom) / 2.0 + 0.007, 18, kText);
+    const double Pad = ButtonPad();
+    DrawText(ripper_view::CompactTextForWidth(Label, X2 - X1 - 2.0 * Pad, kMinTextPx), X1 + Pad,
+             TextMid(YTop, YBottom, kMinTextPx), 18, kText);
     Hits.push_back({X1, YTop, X2, YBottom, What, Value});
 }
 
 void AudioCDRipperView::DrawInput(const std::string& Label, const std::string& ValueText, int Field, double X1,
-                                  double YTop, double X2)
+                                  double YTop, double X2, double LabelWidth)
 {
-    DrawText(Label, X1, YTop - 0.014, 18, kYellow);
-    const double BoxX1 = X1 + 0.19, BoxBottom = YTop - 0.043;
+    const double BoxX1 = X1 + (LabelWidth > 0.0 ? LabelWidth : InputLabelWidth(Label));
+    const double BoxBottom = YTop - BoxHeight(0.043);
+    const double Y = TextMid(YTop, BoxBottom, kMinTextPx);
+    DrawText(ripper_view::CompactTextForWidth(Label, BoxX1 - X1 - 0.25 * ripper_view::CellWidth(kMinTextPx),
+                                              kMinTextPx),
+             X1, Y, 18, kYellow);
     const bool bActiveField = Window && static_cast<int>(Window->ActiveField) == Field;
     DrawRect(BoxX1, YTop, X2, BoxBottom, bActiveField ? kInputActive : kInputIdle);
     if (bActiveField)
         DrawLine(BoxX1, YTop, X2, YTop, kYellow, 1.8);
     else
         DrawLine(BoxX1, YTop, X2, YTop, kBorder, 1.0);
+    const double TextX = BoxX1 + 0.008, Room = X2 - 0.008 - TextX;
     if (ValueText.empty())
-        DrawText("(empty)", X1 + 0.198, YTop - 0.027, 18, kDim);
+        DrawText(ripper_view::CompactTextForWidth("(empty)", Room, kMinTextPx), TextX, Y, 18, kDim);
     else
-        DrawText(ValueText, X1 + 0.198, YTop - 0.027, 18, kText);
+        DrawText(bActiveField ? TailForWidth(ValueText, Room)
+                              : ripper_view::CompactTextForWidth(ValueText, Room, kMinTextPx),
+                 TextX, Y, 18, kText);
     Hits.push_back({BoxX1, YTop, X2, BoxBottom, Action::Field, Field});
 }
 
@@ -399,13 +593,19 @@ void AudioCDRipperView::Render(double RX1, double RY1, double RX2, double RY2, d
     Hits.clear();
     if (!Window)
         return;
-    const double X1 = RX1 + DeltaX, T = RY1 + DeltaY, X2 = RX2 + DeltaX, B = RY2 + DeltaY;
-    const double L = X1 + 0.018, R = X2 - 0.018, H = T - 0.078;
+    // The window draws its title bar a border's width below its top, so that with the content
+    // not inset the bar's lowest strip lies in this rectangle; the page starts below the bar.
+    double TitleOverlap = 0.0;
+    if (const GLWindow* Parent = pParentGLWindow; Parent && Parent->bHasTitleBar && RY1 <= Parent->Y1) {
+        const double Border = Parent->GetScaledBorderWidthNDCY();
+        TitleOverlap = Clamp(RY1 - (Parent->Y1 - Border - Parent->GetScaledTitleBarHeight()), 0.0, Border);
+    }
+    const double X1 = RX1 + DeltaX, T = RY1 + DeltaY - TitleOverlap, X2 = RX2 + DeltaX, B = RY2 + DeltaY;
+    const double L = X1 + 0.018, R = X2 - 0.018, TabsTop = T - HeaderHeight();
 
     DrawRect(X1, T, X2, B, kBack);
-    RenderHeader(L, R, T, H);
-    const bool bSecondRow = RenderTabs(L, R, H);
-    const PageFrame Frame{L, R, B, bSecondRow ? H - 0.08 : H};
+    RenderHeader(L, R, T, TabsTop);
+    const PageFrame Frame{L, R, B, RenderTabs(L, R, TabsTop)};
 
     // The log bars show only where this frame draws them.
     if (LogVScrollBar)
@@ -421,21 +621,42 @@ void AudioCDRipperView::Render(double RX1, double RY1, double RX2, double RY2, d
         RenderDrivePage(Frame, TakeSnapshot(*State));
 }
 
-void AudioCDRipperView::RenderHeader(double L, double R, double T, double H)
+void AudioCDRipperView::MinimumSizePx(double& WidthPx, double& HeightPx) const
 {
-    DrawText("Audio CD Ripper", L, T - 0.028, 24, kRed);
-    DrawText(Window->ToolSummary(), L + 0.26, T - 0.028, 17, kDim);
-    DrawButton("Settings", R - 0.145, H + 0.03, R, H - 0.04, Action::SettingsTab, 0);
-    DrawButton("+ Rescan", R - 0.292, H + 0.03, R - 0.157, H - 0.04, Action::Rescan, 0);
+    const double Cw = ripper_view::CellWidth(kMinTextPx);
+    const double Buttons = DiscButtonsWidth() + 0.012 + ripper_view::TextWidth("CDDB match", 17) + Cw;
+    const double Header = ripper_view::TextWidth("Audio CD Ripper", 24) + Cw + (10.0 - RescanLeft(10.0)) + 0.28;
+    const double Width = std::max({2.0 * MinimumPaneWidth() + 0.018, Buttons, Header}) + 0.036;
+    // The page at that width from y = 0 below one row of tabs, down to two log lines.
+    const DriveLayout Y = LayoutDrivePage(PageFrame{0.0, Width - 0.036, -10.0, 0.0});
+    const double LogLines = 0.008 + 2.0 * RowHeight(0.03) + 0.048;
+    const double Height = HeaderHeight() + TabHeight() - (Y.LogTop - LogLines) + 0.085;
+    WidthPx = Width / ripper_view::PixelX();
+    HeightPx = Height / ripper_view::PixelY();
 }
 
-bool AudioCDRipperView::RenderTabs(double L, double R, double H)
+void AudioCDRipperView::RenderHeader(double L, double R, double T, double TabsTop)
+{
+    DrawText("Audio CD Ripper", L, TextMid(T, TabsTop, 24), 24, kRed);
+    const double ToolsX = L + std::max(0.26, ripper_view::TextWidth("Audio CD Ripper", 24) +
+                                                 ripper_view::CellWidth(kMinTextPx));
+    if (ToolsX < R)
+        DrawText(ripper_view::CompactTextForWidth(Window->ToolSummary(), R - ToolsX, 17), ToolsX,
+                 TextMid(T, TabsTop, 17), 17, kDim);
+    const double Bottom = TabsTop - TabHeight(), SettingsX1 = SettingsLeft(R);
+    DrawButton("Settings", SettingsX1, TabsTop, R, Bottom, Action::SettingsTab, 0);
+    DrawButton("+ Rescan", RescanLeft(R), TabsTop, SettingsX1 - 0.012, Bottom, Action::Rescan, 0);
+}
+
+double AudioCDRipperView::RenderTabs(double L, double R, double Top)
 {
     double MX = 0.0, MY = 0.0;
     PointerPosition(MX, MY);
-    const double FirstRowLimit = R - 0.292 - 0.008;
+    const double FirstRowLimit = RescanLeft(R) - 0.008, TabH = TabHeight();
+    // A label of up to 32 characters shows whole where the strip has room for it.
+    const double MaxWidth = std::max(0.46, std::min(32.0 * ripper_view::CellWidth(kMinTextPx), 0.5 * (R - L)));
     bool bSecondRow = false;
-    double X = L, Top = H + 0.03;
+    double X = L, RowTop = Top;
     for (std::size_t Index = 0; Index < Window->Drives.size(); ++Index) {
         std::string Base, Name;
         {
@@ -444,37 +665,38 @@ bool AudioCDRipperView::RenderTabs(double L, double R, double H)
             Base = ripper_view::DeviceBasename(State.Drive.DevicePath);
             Name = TabDisplayName(State.Drive.DisplayName);
         }
+        const std::string Label = Base + "  " + Name;
         const bool bSelected = static_cast<int>(Index) == Window->SelectedTab;
-        double Width = static_cast<double>(Base.size() + Name.size()) * 0.0092 + 0.105 + (bSelected ? 0.03 : 0.0);
-        Width = Clamp(Width, 0.28, 0.46);
+        const double Extra = bSelected ? 0.03 : 0.0;
+        double Width = static_cast<double>(Base.size() + Name.size()) * 0.0092 + 0.105 + Extra;
+        Width = Clamp(std::max(Width, ripper_view::TextWidth(Label, kMinTextPx) + 0.02 + Extra), 0.28, MaxWidth);
         if (!bSecondRow && X + Width > FirstRowLimit) {
             bSecondRow = true;
             X = L;
-            Top -= 0.08;
+            RowTop -= TabH + 0.01;
         }
         if (bSecondRow && X + Width > R) {
             Width = std::min(Width, std::max(R - X, 0.22));
             if (X + Width > R + 0.001)
                 break;
         }
-        const double X2 = X + Width, Bottom = Top - 0.07;
-        const GLColor& Fill = PointIn(MX, MY, X, Top, X2, Bottom) ? globalHover
-                              : bSelected                           ? globalFillActive
-                                                                    : globalFill;
-        DrawRect(X, Top, X2, Bottom, Fill);
-        DrawLine(X, Top, X2, Top, globalBorder, bSelected ? 2.0 : 1.4);
+        const double X2 = X + Width, Bottom = RowTop - TabH;
+        const GLColor& Fill = PointIn(MX, MY, X, RowTop, X2, Bottom) ? globalHover
+                              : bSelected                              ? globalFillActive
+                                                                       : globalFill;
+        DrawRect(X, RowTop, X2, Bottom, Fill);
+        DrawLine(X, RowTop, X2, RowTop, globalBorder, bSelected ? 2.0 : 1.4);
         DrawLine(X, Bottom, X2, Bottom, globalBorder, 1.0);
-        DrawLine(X, Top, X, Bottom, globalBorder, 1.0);
-        DrawLine(X2, Top, X2, Bottom, globalBorder, 1.0);
-        const int Bytes = ClampInt(FloorToInt((Width - 0.028) / 0.0088), 12, 56);
-        DrawText(CompactText(Base + "  " + Name, static_cast<std::size_t>(Bytes)), X + 0.01, Top - 0.034, 18,
-                 globalText);
+        DrawLine(X, RowTop, X, Bottom, globalBorder, 1.0);
+        DrawLine(X2, RowTop, X2, Bottom, globalBorder, 1.0);
+        DrawText(ripper_view::CompactTextForWidth(Label, Width - 0.02, kMinTextPx), X + 0.01,
+                 TextMid(RowTop, Bottom, kMinTextPx), 18, globalText);
         if (bSelected)
             DrawLine(X + 0.008, Bottom + 0.005, X2 - 0.008, Bottom + 0.005, globalText, 2.0);
-        Hits.push_back({X, Top, X2, Bottom, Action::Tab, static_cast<int>(Index)});
+        Hits.push_back({X, RowTop, X2, Bottom, Action::Tab, static_cast<int>(Index)});
         X = X2 + 0.01;
     }
-    return bSecondRow;
+    return RowTop - TabH;
 }
 
 // ----
@@ -482,101 +704,189 @@ bool AudioCDRipperView::RenderTabs(double L, double R, double H)
 // ----
 // Disc panel, tracks, progress, log, CDDB list.
 
+AudioCDRipperView::DriveLayout AudioCDRipperView::LayoutDrivePage(const PageFrame& F) const
+{
+    const double L = F.L, R = F.R, Cw = ripper_view::CellWidth(kMinTextPx);
+    DriveLayout Y;
+    Y.ValueX = L + std::max(0.11, 0.012 + std::max(ripper_view::TextWidth("Disc", 19),
+                                                   WidestText({"Device", "Status", "CDDB match"}, 17)) +
+                                      Cw);
+    Y.ButtonsX1 = R - DiscButtonsWidth();
+    // Beside the rows while the values keep 24 characters.
+    Y.bButtonsBeside = Y.ValueX + 24.0 * Cw + 0.012 <= Y.ButtonsX1;
+
+    // Disc panel: Disc, Device, Status, [buttons], CDDB match.
+    Y.PanelTop = F.Y0 - 0.008;
+    const double Heights[4] = {RowHeight(0.034, 19), RowHeight(0.034), RowHeight(0.034), BoxHeight(0.04)};
+    const double ButtonH = BoxHeight(0.044);
+    double At = Y.PanelTop - 0.008;
+    for (int Row = 0; Row < 4; ++Row) {
+        if (Row == 3 && !Y.bButtonsBeside) {
+            Y.ButtonsTop = At - 0.004;
+            Y.ButtonsBottom = Y.ButtonsTop - ButtonH;
+            At = Y.ButtonsBottom - 0.006;
+        }
+        Y.RowTop[Row] = At;
+        Y.RowBottom[Row] = At - Heights[Row];
+        At = Y.RowBottom[Row];
+    }
+    if (Y.bButtonsBeside) {
+        // Centred on the Device row, as wide rows leave them.
+        const double Middle = 0.5 * (Y.RowTop[1] + Y.RowBottom[1]);
+        Y.ButtonsTop = std::min(Middle + 0.5 * ButtonH, Y.RowTop[0]);
+        Y.ButtonsBottom = Y.ButtonsTop - ButtonH;
+    }
+    Y.PanelBottom = Y.RowBottom[3] - 0.006;
+
+    // Two rows of inputs, then the section headings.
+    Y.InputH = BoxHeight(0.043);
+    Y.Q = Y.PanelBottom - 0.03;
+    Y.Q2 = Y.Q - Y.InputH - 0.011;
+    Y.SectionTop = Y.Q2 - std::max(Y.InputH, BoxHeight(0.044)) - 0.004;
+    Y.PaneTop = Y.SectionTop - RowHeight(0.045, 20);
+
+    // Right pane: five progress rows, the output path, the log's heading and panel.
+    Y.ProgressBottom = Y.PaneTop - 0.004 - 5.0 * RowHeight(0.041) - 0.008;
+    Y.PathTop = Y.ProgressBottom - 0.006;
+    Y.PathBottom = Y.PathTop - RowHeight(0.034);
+    Y.LogHeadTop = Y.PathBottom;
+    Y.LogTop = Y.LogHeadTop - RowHeight(0.045, 20);
+    // The wide bottom margin while two log lines keep their room above it.
+    const double LogLines = 0.008 + 2.0 * RowHeight(0.03) + 0.048;
+    Y.PageBottom = Y.LogTop - LogLines >= F.B + 0.085 ? F.B + 0.085 : F.B + 0.018;
+    return Y;
+}
+
 void AudioCDRipperView::RenderDrivePage(const PageFrame& F, const DriveSnapshot& D)
 {
-    const double L = F.L, R = F.R, P = F.Y0 - 0.052;
+    const double L = F.L, R = F.R, Cw = ripper_view::CellWidth(kMinTextPx);
+    const DriveLayout Y = LayoutDrivePage(F);
+    const auto Mid = [&](int Row, int Px) { return TextMid(Y.RowTop[Row], Y.RowBottom[Row], Px); };
 
     // Disc panel.
-    DrawRect(L, P + 0.02, R, P - 0.145, kPanel);
-    const double ValueX = L + 0.11;
-    DrawText("Disc", L + 0.012, P - 0.01, 19, kYellow);
-    DrawText(D.AlbumArtist + " / " + D.AlbumTitle, ValueX, P - 0.01, 19, kText);
-    DrawText("Device", L + 0.012, P - 0.044, 18, kYellow);
-    DrawText(D.Drive.DevicePath.empty() ? std::string("(none)") : D.Drive.DevicePath, ValueX, P - 0.044, 18, kText);
-    DrawText("Status", L + 0.012, P - 0.078, 18, kYellow);
-    DrawText(ripper_view::PhaseLabel(D.Phase) + "  " + D.Drive.Status, ValueX, P - 0.078, 18,
-             D.Phase == CDRipPhase::Error ? kRed : kText);
-    DrawText("CDDB match", L + 0.012, P - 0.118, 17, kYellow);
+    DrawRect(L, Y.PanelTop, R, Y.PanelBottom, kPanel);
+    const double ValueX = Y.ValueX, LabelX = L + 0.012;
+    const double Room = (Y.bButtonsBeside ? Y.ButtonsX1 - 0.012 : R - 0.012) - ValueX;
+    const auto Value = [&](const std::string& Text, int Row, int Px, const GLColor& Colour) {
+        DrawText(ripper_view::CompactTextForWidth(Text, Room, Px), ValueX, Mid(Row, Px), Px, Colour);
+    };
+    DrawText("Disc", LabelX, Mid(0, 19), 19, kYellow);
+    Value(D.AlbumArtist + " / " + D.AlbumTitle, 0, 19, kText);
+    DrawText("Device", LabelX, Mid(1, 18), 18, kYellow);
+    Value(D.Drive.DevicePath.empty() ? std::string("(none)") : D.Drive.DevicePath, 1, 18, kText);
+    DrawText("Status", LabelX, Mid(2, 18), 18, kYellow);
+    Value(ripper_view::PhaseLabel(D.Phase) + "  " + D.Drive.Status, 2, 18,
+          D.Phase == CDRipPhase::Error ? kRed : kText);
+    DrawText("CDDB match", LabelX, Mid(3, 17), 17, kYellow);
 
-    DrawButton("Scan Disc", R - 0.45, P - 0.018, R - 0.33, P - 0.062, Action::Scan, 0);
-    DrawButton("Rip Selected", R - 0.318, P - 0.018, R - 0.178, P - 0.062, Action::Rip, 0);
-    DrawButton("Cancel", R - 0.166, P - 0.018, R - 0.084, P - 0.062, Action::Cancel, 0);
-    DrawButton("Eject", R - 0.074, P - 0.018, R, P - 0.062, Action::Eject, 0);
+    // The buttons, placed right to left from the panel's edge, drawn left to right.
+    double ButtonX1[4] = {}, ButtonX2[4] = {}, X = R;
+    for (int I = 0; I < 4; ++I) {
+        ButtonX2[I] = X;
+        ButtonX1[I] = X -= ButtonWidth(kDiscButtons[I].Label, kDiscButtons[I].Width);
+        X -= kDiscButtons[I].GapLeft;
+    }
+    for (int I = 3; I >= 0; --I)
+        DrawButton(kDiscButtons[I].Label, ButtonX1[I], Y.ButtonsTop, ButtonX2[I], Y.ButtonsBottom,
+                   kDiscButtons[I].What, 0);
 
-    // CDDB row.
+    // CDDB row: the candidate button, and the hint beside it while the button keeps room.
     const int Candidates = static_cast<int>(D.CddbEntries.size());
+    double CddbX2 = R;
     if (Candidates == 0) {
-        DrawText(Window->Settings.MetadataLookupEnabled ? "CDDB: no entries loaded" : "CDDB: disabled in Settings",
-                 ValueX, P - 0.118, 17, kDim);
+        DrawText(ripper_view::CompactTextForWidth(Window->Settings.MetadataLookupEnabled ? "CDDB: no entries loaded"
+                                                                                         : "CDDB: disabled in Settings",
+                                                  R - 0.012 - ValueX, 17),
+                 ValueX, Mid(3, 17), 17, kDim);
     } else {
+        const double HintX = std::min(R - 0.17, R - 0.006 - ripper_view::TextWidth("select a match below", 15));
+        if (HintX - 0.008 - ValueX >= 24.0 * Cw) {
+            CddbX2 = std::min(R - 0.178, HintX - 0.008);
+            DrawText(CddbDropdownOpen ? "select a match below" : "click to change", HintX, Mid(3, 15), 15, kDim);
+        }
         const int K = ClampInt(D.SelectedCddbEntry, 0, Candidates - 1);
         const std::string Label = std::to_string(K + 1) + "/" + std::to_string(Candidates) + ": " +
                                   CompactText(CandidateText(D.CddbEntries[static_cast<std::size_t>(K)]), 42);
-        DrawButton(Label, ValueX, P - 0.102, R - 0.178, P - 0.142, Action::CddbEntry, 0);
-        DrawText(CddbDropdownOpen ? "select a match below" : "click to change", R - 0.17, P - 0.118, 15, kDim);
+        DrawButton(Label, ValueX, Y.RowTop[3], CddbX2, Y.RowBottom[3], Action::CddbEntry, 0);
     }
 
-    // Album fields and the format.
-    const double Q = P - 0.175, Q2 = Q - 0.054;
-    DrawInput("Album artist", D.AlbumArtist, static_cast<int>(TextField::AlbumArtist), L, Q, L + 0.59);
-    DrawInput("Album title", D.AlbumTitle, static_cast<int>(TextField::AlbumTitle), L + 0.62, Q, R);
-    DrawInput("Year", D.Year, static_cast<int>(TextField::Year), L, Q2, L + 0.35);
-    DrawInput("Genre", D.Genre, static_cast<int>(TextField::Genre), L + 0.38, Q2, L + 0.75);
-    DrawButton(std::string("Format: ") + CodecLabel(Window->Settings.Codec), L + 0.78, Q2, R, Q2 - 0.044,
-               Action::Codec, 0);
+    // Album fields and the format; the row's halves meet over the panes' gap.
+    const double Half = L + 0.5 * (R - L);
+    DrawInput("Album artist", D.AlbumArtist, static_cast<int>(TextField::AlbumArtist), L, Y.Q, Half - 0.015);
+    DrawInput("Album title", D.AlbumTitle, static_cast<int>(TextField::AlbumTitle), Half + 0.015, Y.Q, R);
+    const double FormatW = ButtonWidth(std::string("Format: ") + CodecLabel(CDRipCodec::OggVorbis), 0.0);
+    const double FormatX1 = std::min(L + 0.78, R - FormatW);
+    const double YearX2 = L + std::max(0.35, InputLabelWidth("Year") + 6.0 * Cw + 0.016);
+    const double GenreX1 = YearX2 + 0.03;
+    const double GenreX2 = std::min(std::max(L + 0.75, GenreX1 + InputLabelWidth("Genre") + 6.0 * Cw), FormatX1 - 0.03);
+    DrawInput("Year", D.Year, static_cast<int>(TextField::Year), L, Y.Q2, YearX2);
+    DrawInput("Genre", D.Genre, static_cast<int>(TextField::Genre), GenreX1, Y.Q2, GenreX2);
+    DrawButton(std::string("Format: ") + CodecLabel(Window->Settings.Codec), FormatX1, Y.Q2, R,
+               Y.Q2 - BoxHeight(0.044), Action::Codec, 0);
 
-    const double S = Q2 - 0.07, M = L + (R - L - 0.018) / 2.0;
-    RenderTrackTable(F, D, S, M);
-    RenderProgress(F, D, S, M + 0.018);
-    RenderLog(F, D, S, M + 0.018);
+    const double M = L + (R - L - 0.018) / 2.0;
+    RenderTrackTable(F, Y, D, M);
+    RenderProgress(F, Y, D, M + 0.018);
+    RenderLog(F, Y, D, M + 0.018);
     // Last, so that its rows lie on top of everything.
     if (CddbDropdownOpen && Candidates > 0)
-        RenderCddbList(F, D, P);
+        RenderCddbList(D, ValueX, CddbX2, Y.RowBottom[3] - 0.004);
 }
 
-void AudioCDRipperView::RenderTrackTable(const PageFrame& F, const DriveSnapshot& D, double S, double M)
+void AudioCDRipperView::RenderTrackTable(const PageFrame& F, const DriveLayout& Y, const DriveSnapshot& D, double M)
 {
-    const double L = F.L, B = F.B;
-    DrawText("Tracks", L, S, 20, kRed);
-    DrawRect(L, S - 0.02, M, B + 0.085, kTablePanel);
-    Hits.push_back({L, S - 0.02, M, B + 0.085, Action::TrackScroll, 0});
-    DrawRect(L, S - 0.02, M, S - 0.058, kPanel2);
-    DrawText("Sel", L + 0.012, S - 0.044, 17, kYellow);
-    DrawText("#", L + 0.07, S - 0.044, 17, kYellow);
-    DrawText("Title", L + 0.12, S - 0.044, 17, kYellow);
-    DrawText("Duration", M - 0.125, S - 0.044, 17, kYellow);
+    const double L = F.L, Top = Y.PaneTop, Bottom = Y.PageBottom;
+    DrawText("Tracks", L, TextMid(Y.SectionTop, Top, 20), 20, kRed);
+    DrawRect(L, Top, M, Bottom, kTablePanel);
+    Hits.push_back({L, Top, M, Bottom, Action::TrackScroll, 0});
+    const double StripBottom = Top - RowHeight(0.038);
+    DrawRect(L, Top, M, StripBottom, kPanel2);
+    const TrackColumns C = TrackColumnsFor(L, M);
+    const double HeadY = TextMid(Top, StripBottom, 17);
+    DrawText("Sel", C.SelX, HeadY, 17, kYellow);
+    DrawText("#", C.NumX, HeadY, 17, kYellow);
+    DrawText("Title", C.TitleX, HeadY, 17, kYellow);
+    DrawText("Duration", C.DurationX, HeadY, 17, kYellow);
 
+    const double Pitch = RowHeight(0.034), RowsTop = StripBottom, RowsBottom = Bottom + 0.01;
+    const int Visible = std::max(FloorToInt((RowsTop - RowsBottom) / Pitch), 0);
     const int Tracks = static_cast<int>(D.Tracks.size());
     if (Tracks == 0) {
         LastTrackMax = 0;
         TrackScrollRow = 0;
-        DrawText("Press Scan Disc. Unknown CDs still rip with generated Track 01 names after scanning.", L + 0.018,
-                 S - 0.098, 18, kDim);
+        const double Width = M - 0.018 - (L + 0.018);
+        const std::vector<std::string> Lines = WrapLabelLines(
+            "Press Scan Disc. Unknown CDs still rip with generated Track 01 names after scanning.",
+            ripper_view::MaxCharsForWidth(Width, 18));
+        for (int Row = 0; Row < Visible && Row < static_cast<int>(Lines.size()); ++Row) {
+            const double RowTop = RowsTop - 0.01 - Pitch * Row;
+            DrawText(Lines[static_cast<std::size_t>(Row)], L + 0.018, TextMid(RowTop, RowTop - Pitch, 18), 18, kDim);
+        }
         return;
     }
-    const int Visible = std::max(FloorToInt((S - 0.07 - (B + 0.095)) / 0.034), 1);
-    const int Overflow = Tracks - Visible;
+    const int Overflow = Tracks - std::max(Visible, 1);
     TrackScrollRow = ClampInt(TrackScrollRow, 0, std::max(Overflow, 0));
-    const double TitleWidth = (Overflow > 0 ? M - 0.16 : M - 0.138) - (L + 0.12);
+    const double BoxH = std::max(0.022, 0.55 * ripper_view::CellHeight(18) + 2.0 * ripper_view::PixelY());
     for (int Row = 0; Row < Visible && TrackScrollRow + Row < Tracks; ++Row) {
         const int Index = TrackScrollRow + Row;
         const CDTrackInfo& Track = D.Tracks[static_cast<std::size_t>(Index)];
-        const double Y = S - 0.07 - 0.034 * Row;
+        const double RowTop = RowsTop - Pitch * Row, RowBottom = RowTop - Pitch;
+        const double Y = TextMid(RowTop, RowBottom, 17), BoxMid = 0.5 * (RowTop + RowBottom);
         if (Row % 2 == 0)
-            DrawRect(L, Y + 0.012, M, Y - 0.018, kRowStripe);
-        DrawRect(L + 0.014, Y + 0.01, L + 0.036, Y - 0.012, Track.Selected ? kBoxOn : kBoxOff);
+            DrawRect(L, RowTop, M, RowBottom, kRowStripe);
+        DrawRect(C.BoxX1, BoxMid + 0.5 * BoxH, C.BoxX2, BoxMid - 0.5 * BoxH, Track.Selected ? kBoxOn : kBoxOff);
         if (Track.Selected)
-            DrawText("X", L + 0.019, Y - 0.001, 16, kBack);
-        DrawText(std::to_string(Track.Number), L + 0.07, Y - 0.006, 17, kText);
-        DrawText(ripper_view::CompactTextForWidth(Track.Title, TitleWidth, 17), L + 0.12, Y - 0.006, 17, kText);
-        DrawText(ripper_view::FormatDuration(Track.DurationSeconds), M - 0.12, Y - 0.006, 17, kText);
-        Hits.push_back({L, Y + 0.014, M, Y - 0.018, Action::ToggleTrack, Index});
+            DrawText("X", 0.5 * (C.BoxX1 + C.BoxX2 - ripper_view::CellWidth(16)), BoxMid, 16, kBack);
+        DrawText(std::to_string(Track.Number), C.NumX, Y, 17, kText);
+        DrawText(ripper_view::CompactTextForWidth(Track.Title, C.TitleRoom, 17), C.TitleX, Y, 17, kText);
+        DrawText(ripper_view::FormatDuration(Track.DurationSeconds), C.DurationX + 0.005, Y, 17, kText);
+        Hits.push_back({L, RowTop, M, RowBottom, Action::ToggleTrack, Index});
     }
 
     LastTrackMax = std::max(Overflow, 0);
-    if (Overflow <= 0)
+    if (Overflow <= 0 || Visible < 1)
         return;
-    const double BarTop = S - 0.064, BarBottom = B + 0.095, BarX1 = M - 0.02, BarX2 = M - 0.006;
+    const double BarTop = RowsTop - 0.006, BarBottom = RowsBottom, BarX1 = M - 0.02, BarX2 = M - 0.006;
     const double Length = BarTop - BarBottom;
     const double Thumb = Clamp(static_cast<double>(Visible) / Tracks * Length, std::min(0.045, Length), Length);
     const double ThumbTop = BarTop - static_cast<double>(TrackScrollRow) / Overflow * std::max(Length - Thumb, 0.0);
@@ -591,37 +901,51 @@ void AudioCDRipperView::RenderTrackTable(const PageFrame& F, const DriveSnapshot
     Hits.push_back({BarX1, Middle, BarX2, BarBottom, Action::TrackScroll, Step});
 }
 
-void AudioCDRipperView::RenderProgress(const PageFrame& F, const DriveSnapshot& D, double S, double X0)
+void AudioCDRipperView::RenderProgress(const PageFrame& F, const DriveLayout& Y, const DriveSnapshot& D, double X0)
 {
-    const double R = F.R;
-    DrawText("Progress", X0, S, 20, kRed);
-    DrawRect(X0, S - 0.02, R, S - 0.235, kPanel);
-    const double LabelX = X0 + 0.012, ValueX = X0 + 0.17;
-    DrawText("Current track", LabelX, S - 0.045, 18, kYellow);
-    DrawText(std::to_string(D.CurrentTrackNumber) + " / " + std::to_string(D.Tracks.size()), ValueX, S - 0.045, 18,
-             kText);
-    DrawText("Track progress", LabelX, S - 0.086, 18, kYellow);
-    DrawProgress(ValueX, S - 0.07, R - 0.018, S - 0.095, D.TrackProgress);
-    DrawText("Disc progress", LabelX, S - 0.127, 18, kYellow);
-    DrawProgress(ValueX, S - 0.111, R - 0.018, S - 0.136, D.DiscProgress);
-    DrawText("Speed", LabelX, S - 0.169, 18, kYellow);
-    DrawText(D.SpeedX > 0.0 ? std::to_string(D.SpeedX).substr(0, 4) + " tracks/s" : std::string("--"), ValueX,
-             S - 0.169, 18, kText);
-    DrawText("ETA", LabelX, S - 0.205, 18, kYellow);
-    DrawText(ripper_view::FormatEta(D.EtaSeconds), ValueX, S - 0.205, 18, kText);
+    const double R = F.R, Top = Y.PaneTop;
+    DrawText("Progress", X0, TextMid(Y.SectionTop, Top, 20), 20, kRed);
+    DrawRect(X0, Top, R, Y.ProgressBottom, kPanel);
+    const double LabelX = X0 + 0.012, ValueX = ProgressValueX(X0), Pitch = RowHeight(0.041);
+    const double Room = R - 0.012 - ValueX;
+    const auto RowTop = [&](int Row) { return Top - 0.004 - Pitch * Row; };
+    const auto Label = [&](const char* Text, int Row) {
+        DrawText(Text, LabelX, TextMid(RowTop(Row), RowTop(Row) - Pitch, 18), 18, kYellow);
+    };
+    const auto Value = [&](const std::string& Text, int Row) {
+        DrawText(ripper_view::CompactTextForWidth(Text, Room, 18), ValueX,
+                 TextMid(RowTop(Row), RowTop(Row) - Pitch, 18), 18, kText);
+    };
+    const auto Bar = [&](int Row, double Fraction) {
+        const double Middle = RowTop(Row) - 0.5 * Pitch;
+        if (R - 0.018 > ValueX)
+            DrawProgress(ValueX, Middle + 0.0125, R - 0.018, Middle - 0.0125, Fraction);
+    };
+    Label("Current track", 0);
+    Value(std::to_string(D.CurrentTrackNumber) + " / " + std::to_string(D.Tracks.size()), 0);
+    Label("Track progress", 1);
+    Bar(1, D.TrackProgress);
+    Label("Disc progress", 2);
+    Bar(2, D.DiscProgress);
+    Label("Speed", 3);
+    Value(D.SpeedX > 0.0 ? std::to_string(D.SpeedX).substr(0, 4) + " tracks/s" : std::string("--"), 3);
+    Label("ETA", 4);
+    Value(ripper_view::FormatEta(D.EtaSeconds), 4);
     if (!D.CurrentOutputPath.empty())
-        DrawText(ripper_view::CompactTextForWidth(D.CurrentOutputPath, R - X0 - 0.012, 16), X0, S - 0.265, 16, kDim);
+        DrawText(ripper_view::CompactTextForWidth(D.CurrentOutputPath, R - X0 - 0.012, 16), X0,
+                 TextMid(Y.PathTop, Y.PathBottom, 16), 16, kDim);
 }
 
-void AudioCDRipperView::RenderLog(const PageFrame& F, const DriveSnapshot& D, double S, double X0)
+void AudioCDRipperView::RenderLog(const PageFrame& F, const DriveLayout& Y, const DriveSnapshot& D, double X0)
 {
-    const double R = F.R, B = F.B, G = S - 0.305;
-    DrawText("Log", X0, G, 20, kRed);
-    DrawRect(X0, G - 0.02, R, B + 0.085, kTablePanel);
-    Hits.push_back({X0, G - 0.02, R, B + 0.085, Action::LogVScroll, 0});
+    const double R = F.R, Top = Y.LogTop, Bottom = Y.PageBottom;
+    DrawText("Log", X0, TextMid(Y.LogHeadTop, Top, 20), 20, kRed);
+    DrawRect(X0, Top, R, Bottom, kTablePanel);
+    Hits.push_back({X0, Top, R, Bottom, Action::LogVScroll, 0});
 
     const int Lines = static_cast<int>(D.Log.size());
-    const int Visible = std::max(FloorToInt((G - 0.048 - (B + 0.133)) / 0.03), 1);
+    const double Pitch = RowHeight(0.03), LinesTop = Top - 0.008;
+    const int Visible = std::max(FloorToInt((LinesTop - (Bottom + 0.048)) / Pitch), 0);
     LogScrollRow = LogFollowTail ? 0 : ClampInt(LogScrollRow, 0, std::max(Lines - Visible, 0));
     const int First = std::max(Lines - Visible - LogScrollRow, 0);
 
@@ -635,13 +959,14 @@ void AudioCDRipperView::RenderLog(const PageFrame& F, const DriveSnapshot& D, do
     for (int Row = 0; Row < Visible && First + Row < Lines; ++Row) {
         const std::string& Line = D.Log[static_cast<std::size_t>(First + Row)];
         const bool bFailed = LowerAscii(Line).find("failed") != std::string::npos;
-        DrawText(ripper_view::TextWindowForWidth(Line, LogScrollCol, TextWidth, 16), X0 + 0.01, G - 0.048 - 0.03 * Row,
-                 16, bFailed ? kRed : kText);
+        const double RowTop = LinesTop - Pitch * Row;
+        DrawText(ripper_view::TextWindowForWidth(Line, LogScrollCol, TextWidth, 16), X0 + 0.01,
+                 TextMid(RowTop, RowTop - Pitch, 16), 16, bFailed ? kRed : kText);
     }
 
     LastLogVMax = 0;
-    if (Lines > Visible && LogVScrollBar) {
-        const double BarX1 = R - 0.03, BarTop = G - 0.026, BarX2 = R - 0.006, BarBottom = B + 0.125;
+    if (Lines > Visible && Visible > 0 && LogVScrollBar) {
+        const double BarX1 = R - 0.03, BarTop = Top - 0.006, BarX2 = R - 0.006, BarBottom = Bottom + 0.04;
         const double Length = BarTop - BarBottom;
         const double Thumb = Clamp(static_cast<double>(Visible) / Lines * Length, std::min(0.045, Length), Length);
         LastLogVSX1 = BarX1, LastLogVSYTop = BarTop, LastLogVSX2 = BarX2, LastLogVSYBottom = BarBottom;
@@ -656,7 +981,7 @@ void AudioCDRipperView::RenderLog(const PageFrame& F, const DriveSnapshot& D, do
         Bar.Render(BarX1, BarTop, BarX2, BarBottom, 0.0, 0.0);
     }
     if (Longest > Chars && LogHScrollBar) {
-        const double BarX1 = X0 + 0.01, BarTop = B + 0.119, BarX2 = R - 0.036, BarBottom = B + 0.091;
+        const double BarX1 = X0 + 0.01, BarTop = Bottom + 0.034, BarX2 = R - 0.036, BarBottom = Bottom + 0.006;
         const double Length = BarX2 - BarX1;
         const double Shown = static_cast<double>(Chars) / std::max(Longest, Chars);
         const double Thumb = Clamp(Shown * Length, std::min(0.06, Length), Length);
@@ -672,13 +997,14 @@ void AudioCDRipperView::RenderLog(const PageFrame& F, const DriveSnapshot& D, do
     }
 }
 
-void AudioCDRipperView::RenderCddbList(const PageFrame& F, const DriveSnapshot& D, double P)
+void AudioCDRipperView::RenderCddbList(const DriveSnapshot& D, double X1, double X2, double Top)
 {
-    const double X1 = F.L + 0.11, X2 = F.R - 0.178, Top = P - 0.146;
     const int Candidates = static_cast<int>(D.CddbEntries.size());
     const int Rows = std::min(Candidates, kMaxListedCandidates);
     const int Selected = ClampInt(D.SelectedCddbEntry, 0, Candidates - 1);
-    const double Bottom = Top - 0.046 * Rows;
+    // Two lines a row: the candidate, then its category, id, year and genre.
+    const double Line = RowHeight(0.019), RowH = std::max(0.046, 2.0 * Line + 0.004);
+    const double Bottom = Top - RowH * Rows;
     DrawRect(X1 - 0.006, Top + 0.006, X2 + 0.006, Bottom - 0.006, kBlack);
     DrawRect(X1, Top, X2, Bottom, kTablePanel);
     DrawLine(X1, Top, X2, Top, kYellow, 1.6);
@@ -687,19 +1013,21 @@ void AudioCDRipperView::RenderCddbList(const PageFrame& F, const DriveSnapshot& 
     DrawLine(X2, Top, X2, Bottom, kBorder, 1.0);
     for (int Index = 0; Index < Rows; ++Index) {
         const CDRipCddbEntry& Entry = D.CddbEntries[static_cast<std::size_t>(Index)];
-        const double Y = Top - 0.046 * Index;
+        const double Y = Top - RowH * Index, Upper = Y - 0.002;
         const bool bSelected = Index == Selected;
-        DrawRect(X1, Y, X2, Y - 0.046, bSelected ? kCandidateSelected : kCandidate);
-        DrawLine(X1, Y - 0.046, X2, Y - 0.046, kCandidateSeparator, 1.0);
-        DrawText(std::to_string(Index + 1) + ". " + CompactText(CandidateText(Entry), 56), F.L + 0.118, Y - 0.018, 17,
-                 bSelected ? kYellow : kText);
+        DrawRect(X1, Y, X2, Y - RowH, bSelected ? kCandidateSelected : kCandidate);
+        DrawLine(X1, Y - RowH, X2, Y - RowH, kCandidateSeparator, 1.0);
+        DrawText(ripper_view::CompactTextForWidth(std::to_string(Index + 1) + ". " + CandidateText(Entry),
+                                                  X2 - 0.008 - (X1 + 0.008), 17),
+                 X1 + 0.008, TextMid(Upper, Upper - Line, 17), 17, bSelected ? kYellow : kText);
         std::string Detail = Entry.Category + " " + Entry.DiscId;
         if (!Entry.Year.empty())
             Detail += "  " + Entry.Year;
         if (!Entry.Genre.empty())
             Detail += "  " + Entry.Genre;
-        DrawText(CompactText(Detail, 64), F.L + 0.14, Y - 0.037, 14, kDim);
-        Hits.push_back({X1, Y, X2, Y - 0.034, Action::SelectCddbEntry, Index});
+        DrawText(ripper_view::CompactTextForWidth(Detail, X2 - 0.008 - (X1 + 0.03), 14), X1 + 0.03,
+                 TextMid(Upper - Line, Upper - 2.0 * Line, 14), 14, kDim);
+        Hits.push_back({X1, Y, X2, Y - RowH, Action::SelectCddbEntry, Index});
     }
 }
 
@@ -710,35 +1038,96 @@ void AudioCDRipperView::RenderCddbList(const PageFrame& F, const DriveSnapshot& 
 void AudioCDRipperView::RenderSettingsPage(const PageFrame& F)
 {
     const CDRipSettings& S = Window->Settings;
-    const double L = F.L, R = F.R, Y0 = F.Y0;
-    const double Y1 = Y0 - 0.169, Y2 = Y1 - 0.06, Y3 = Y2 - 0.06;
+    const double L = F.L, R = F.R, Cw = ripper_view::CellWidth(kMinTextPx);
+    const double InputH = BoxHeight(0.043), ButtonH = BoxHeight(0.044);
     const auto OnOff = [](bool bOn) { return std::string(bOn ? "On" : "Off"); };
-    const auto Button = [&](const std::string& Label, double From, double To, double Y, Action What) {
-        DrawButton(Label, L + From, Y, L + To, Y - 0.044, What, 0);
+    // The three inputs' boxes line up.
+    const double LabelW = std::max({InputLabelWidth("Output folder"), InputLabelWidth("Naming"),
+                                    InputLabelWidth("CDDB email")});
+
+    double Y = F.Y0 - 0.015;
+    DrawInput("Output folder", S.OutputDirectory.string(), static_cast<int>(TextField::OutputDirectory), L, Y, R,
+              LabelW);
+    Y -= InputH + 0.011;
+    DrawInput("Naming", S.NamingTemplate, static_cast<int>(TextField::NamingTemplate), L, Y, R, LabelW);
+    Y -= InputH + 0.017;
+
+    // Buttons flow left to right and start a new row where the next group does not fit. A
+    // group is one button, or a pair of steps with their value between them; each is as wide
+    // as its widest label, so that no click moves the others.
+    struct Item
+    {
+        std::string Label; // a button's, or the value shown between two steps
+        double Width;
+        Action What;  // unused for a value
+        bool bValue;
     };
+    using Group = std::vector<Item>;
+    const auto Button = [](std::string Label, double Width, Action What) {
+        return Item{std::move(Label), Width, What, false};
+    };
+    const auto ValueText = [](std::string Label, double Width) {
+        return Item{std::move(Label), Width, Action::Tab, true};
+    };
+    const std::string Widest = "Format: " + std::string(CodecLabel(CDRipCodec::OggVorbis));
+    const std::vector<std::vector<Group>> Rows = {
+        {
+            {Button(std::string("Format: ") + CodecLabel(S.Codec), ButtonWidth(Widest, 0.19), Action::Codec)},
+            {Button("Overwrite: " + ripper_view::OverwriteLabel(S.OverwriteMode),
+                    ButtonWidth("Overwrite: Skip existing", 0.225), Action::Overwrite)},
+            {Button("OGG -", ButtonWidth("OGG -", 0.075), Action::OggMinus),
+             ValueText("q" + std::to_string(S.OggQuality), std::max(0.055, 3.0 * Cw + 0.024)),
+             Button("OGG +", ButtonWidth("OGG +", 0.075), Action::OggPlus)},
+            {Button("MP3 " + std::to_string(S.Mp3BitrateKbps) + "k", ButtonWidth("MP3 320k", 0.125),
+                    Action::Mp3Bitrate)},
+            {Button("FLAC -", ButtonWidth("FLAC -", 0.085), Action::FlacMinus),
+             ValueText(std::to_string(S.FlacCompressionLevel), std::max(0.05, Cw + 0.024)),
+             Button("FLAC +", ButtonWidth("FLAC +", 0.085), Action::FlacPlus)},
+        },
+        {
+            {Button("Metadata lookup: " + OnOff(S.MetadataLookupEnabled), ButtonWidth("Metadata lookup: Off", 0.21),
+                    Action::Metadata)},
+            {Button("Eject after rip: " + OnOff(S.EjectAfterRip), ButtonWidth("Eject after rip: Off", 0.205),
+                    Action::EjectAfterRip)},
+            {Button("Verify: " + OnOff(S.VerifyAfterRip), ButtonWidth("Verify: Off", 0.13), Action::Verify)},
+        },
+    };
+    for (const std::vector<Group>& Row : Rows) {
+        double X = L;
+        for (const Group& G : Row) {
+            double Width = 0.0;
+            for (const Item& Part : G)
+                Width += Part.Width;
+            if (X > L && X + Width > R) {
+                X = L;
+                Y -= ButtonH + 0.016;
+            }
+            for (const Item& Part : G) {
+                if (Part.bValue)
+                    DrawText(Part.Label, X + 0.012, TextMid(Y, Y - ButtonH, 18), 18, kYellow);
+                else
+                    DrawButton(Part.Label, X, Y, X + Part.Width, Y - ButtonH, Part.What, 0);
+                X += Part.Width;
+            }
+            X += 0.015;
+        }
+        Y -= ButtonH + 0.016;
+    }
 
-    DrawInput("Output folder", S.OutputDirectory.string(), static_cast<int>(TextField::OutputDirectory), L,
-              Y0 - 0.055, R);
-    DrawInput("Naming", S.NamingTemplate, static_cast<int>(TextField::NamingTemplate), L, Y0 - 0.109, R);
-
-    Button(std::string("Format: ") + CodecLabel(S.Codec), 0.0, 0.19, Y1, Action::Codec);
-    Button("Overwrite: " + ripper_view::OverwriteLabel(S.OverwriteMode), 0.205, 0.43, Y1, Action::Overwrite);
-    Button("OGG -", 0.445, 0.52, Y1, Action::OggMinus);
-    DrawText(std::string("q") + std::to_string(S.OggQuality), L + 0.532, Y1 - 0.028, 18, kYellow);
-    Button("OGG +", 0.575, 0.65, Y1, Action::OggPlus);
-    Button(std::string("MP3 ") + std::to_string(S.Mp3BitrateKbps) + "k", 0.665, 0.79, Y1, Action::Mp3Bitrate);
-    Button("FLAC -", 0.805, 0.89, Y1, Action::FlacMinus);
-    DrawText(std::to_string(S.FlacCompressionLevel), L + 0.902, Y1 - 0.028, 18, kYellow);
-    Button("FLAC +", 0.94, 1.025, Y1, Action::FlacPlus);
-
-    Button("Metadata lookup: " + OnOff(S.MetadataLookupEnabled), 0.0, 0.21, Y2, Action::Metadata);
-    Button("Eject after rip: " + OnOff(S.EjectAfterRip), 0.225, 0.43, Y2, Action::EjectAfterRip);
-    Button("Verify: " + OnOff(S.VerifyAfterRip), 0.445, 0.575, Y2, Action::Verify);
-
-    DrawInput("CDDB email", S.CddbEmail, static_cast<int>(TextField::CddbEmail), L, Y3, L + 0.62);
-    DrawText("CDDB/GNUDB lookup uses this as the hello identity; unknown discs still rip with editable defaults.", L,
-             Y3 - 0.075, 17, kDim);
-    DrawText("Verification remains a placeholder for a later pass.", L, Y3 - 0.108, 17, kDim);
+    DrawInput("CDDB email", S.CddbEmail, static_cast<int>(TextField::CddbEmail), L, Y,
+              std::min(R, std::max(L + 0.62, L + LabelW + 24.0 * Cw)), LabelW);
+    Y -= InputH + 0.01;
+    const double Pitch = RowHeight(0.033, 17);
+    for (const char* Note : {"CDDB/GNUDB lookup uses this as the hello identity; unknown discs still rip with "
+                             "editable defaults.",
+                             "Verification remains a placeholder for a later pass."}) {
+        for (const std::string& Line : WrapLabelLines(Note, ripper_view::MaxCharsForWidth(R - L, 17))) {
+            if (Y - Pitch < F.B)
+                return;
+            DrawText(Line, L, TextMid(Y, Y - Pitch, 17), 17, kDim);
+            Y -= Pitch;
+        }
+    }
 }
 
 // ----

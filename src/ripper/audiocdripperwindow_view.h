@@ -3,6 +3,10 @@
 // (header, drive tabs, disc panel, tracks, progress, log, settings page, CDDB candidates),
 // records the clickable regions it drew, and turns the topmost region under a click into a
 // call on the window. Keys and typed characters go on to the window unchanged.
+//
+// Positions are NDC numbers wherever the text they hold fits; where it does not (a small
+// screen, large text) boxes, rows and columns take the size of the text they hold, measured
+// in the text renderer's cells.
 
 #include <cstddef>
 #include <memory>
@@ -95,9 +99,13 @@ public:
     void DrawButton(const std::string& Label, double X1, double YTop, double X2, double YBottom, Action What,
                     int Value);
     // Draws a labelled input box for Field (an AudioCDRipperWindow::TextField value) and
-    // appends its region.
+    // appends its region. The box starts LabelWidth right of X1 (0: as wide as the label
+    // needs, at least 0.19); the value is cut to the box, the active field's to its end.
     void DrawInput(const std::string& Label, const std::string& ValueText, int Field, double X1, double YTop,
-                   double X2);
+                   double X2, double LabelWidth = 0.0);
+
+    // The content size, in pixels, the drive page needs to show every part (two log lines).
+    void MinimumSizePx(double& WidthPx, double& HeightPx) const;
 
     AudioCDRipperWindow* Window = nullptr; // the owner
     std::vector<Hit> Hits;                  // last frame's regions, in drawing order
@@ -138,21 +146,40 @@ public:
     };
 
 private:
-    // The page's frame in NDC: inner edges L and R, bottom B, page origin Y0.
+    // The page's frame in NDC: inner edges L and R, the view's bottom B, and Y0 the bottom of
+    // the tab strip, where the page begins.
     struct PageFrame
     {
         double L = 0.0, R = 0.0, B = 0.0, Y0 = 0.0;
     };
+    // The drive page's lines, top down, for a frame: the disc panel and its rows (Disc,
+    // Device, Status, CDDB match), the row of disc buttons (beside the rows when they leave
+    // the values room, else below them), the two rows of inputs, the section headings, the
+    // progress panel, the output path, the log and the page's bottom.
+    struct DriveLayout
+    {
+        double ValueX = 0.0;
+        double PanelTop = 0.0, PanelBottom = 0.0;
+        double RowTop[4] = {}, RowBottom[4] = {};
+        bool bButtonsBeside = true;
+        double ButtonsX1 = 0.0, ButtonsTop = 0.0, ButtonsBottom = 0.0;
+        double Q = 0.0, Q2 = 0.0, InputH = 0.0;
+        double SectionTop = 0.0, PaneTop = 0.0;
+        double ProgressBottom = 0.0, PathTop = 0.0, PathBottom = 0.0, LogHeadTop = 0.0, LogTop = 0.0;
+        double PageBottom = 0.0;
+    };
+    DriveLayout LayoutDrivePage(const PageFrame& F) const;
 
     // Sections of Render, in drawing order; each appends its regions to Hits.
-    void RenderHeader(double L, double R, double T, double H);
-    // The drive tabs from the first row's top; true when they took a second row.
-    bool RenderTabs(double L, double R, double H);
+    void RenderHeader(double L, double R, double T, double TabsTop);
+    // The drive tabs from the first row's top; the bottom of their last row.
+    double RenderTabs(double L, double R, double Top);
     void RenderDrivePage(const PageFrame& F, const DriveSnapshot& D);
-    void RenderTrackTable(const PageFrame& F, const DriveSnapshot& D, double S, double M);
-    void RenderProgress(const PageFrame& F, const DriveSnapshot& D, double S, double X0);
-    void RenderLog(const PageFrame& F, const DriveSnapshot& D, double S, double X0);
-    void RenderCddbList(const PageFrame& F, const DriveSnapshot& D, double P);
+    void RenderTrackTable(const PageFrame& F, const DriveLayout& Y, const DriveSnapshot& D, double M);
+    void RenderProgress(const PageFrame& F, const DriveLayout& Y, const DriveSnapshot& D, double X0);
+    void RenderLog(const PageFrame& F, const DriveLayout& Y, const DriveSnapshot& D, double X0);
+    // The candidate list under the CDDB button, from X1 to X2 below Top.
+    void RenderCddbList(const DriveSnapshot& D, double X1, double X2, double Top);
     void RenderSettingsPage(const PageFrame& F);
     // Acts on a clicked region of the last frame.
     void ApplyHit(const Hit& Region);
@@ -166,7 +193,16 @@ private:
 // The view's text helpers, here so that they can be checked on their own.
 namespace ripper_view {
 
-// Characters of the smallest drawn text (18 px) that fit a width in NDC; at least 1.
+// NDC of one pixel of the screen, across and up (a 1280 x 800 screen without a core).
+double PixelX();
+double PixelY();
+// The cell of text drawn at FontPx (never below 18 px), in NDC: the text renderer's, or
+// 0.72 x 1.45 of the size without one.
+double CellWidth(int FontPx);
+double CellHeight(int FontPx);
+// The width Text takes drawn at FontPx: its cells.
+double TextWidth(const std::string& Text, int FontPx);
+// Characters of text drawn at FontPx that fit a width in NDC; at least 1.
 int MaxCharsForWidth(double WidthNdc, int FontPx);
 // CompactText to the characters that fit the width.
 std::string CompactTextForWidth(const std::string& Text, double WidthNdc, int FontPx);

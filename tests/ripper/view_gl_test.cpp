@@ -1,9 +1,12 @@
 // The ripper view on the recording renderer with the real text renderer, at a 1600 x 1000
-// drawable, driven by scripted pointer frames: the regions each page records (from the
-// layout's numbers), the tab strip, the track list and log scrolling by wheel, click and thumb
-// drag, the texts the progress panel, the log and the candidate list show, and cuts of long
-// UTF-8 labels. Texts are matched glyph for glyph against the text renderer drawing the
-// expected string at the expected place.
+// drawable, driven by scripted pointer frames: the regions each page records, the tab strip,
+// the track list and log scrolling by wheel, click and thumb drag, the texts the progress
+// panel, the log and the candidate list show, and cuts of long UTF-8 labels. Where the
+// layout's NDC numbers leave text too little room, boxes, rows and columns take the size of
+// their text (cells of the text renderer); on a 3840 x 2400 drawable the numbers hold as they
+// are. Texts are matched glyph for glyph against the text renderer drawing the expected
+// string at the expected place.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -28,8 +31,8 @@ using tarvik_test::RecordingRend;
 using tarvik_test::RendCall;
 using widgets_test::SameColour;
 
-// The page frame of the whole drawable: inner edges, header line, page origin.
-constexpr double L = -1.0 + 0.018, R = 1.0 - 0.018, T = 1.0, B = -1.0, H = T - 0.078;
+// The page frame of the whole drawable: inner edges, top and bottom.
+constexpr double L = -1.0 + 0.018, R = 1.0 - 0.018, T = 1.0, B = -1.0;
 
 const GLColor kTabHover(0.08f, 0.78f, 0.08f, 1.0f);
 const GLColor kTabSelected(0.8f, 0.1f, 0.1f, 1.0f);
@@ -196,17 +199,125 @@ protected:
     AudioCDRipperView* View = nullptr;
 };
 
-// The drive page's geometry below the page origin y0 (one tab row: y0 = H).
+// The layout's measures for the current screen: the cell of 18 px text, and the heights
+// rows and boxes take, the fixed number or the ink of their text (four fifths of the cell)
+// with a margin, whichever is larger.
+double Cw(int Px = 18)
+{
+    return ripper_view::CellWidth(Px);
+}
+double Ch(int Px = 18)
+{
+    return ripper_view::CellHeight(Px);
+}
+double Row(double Fixed, int Px = 18)
+{
+    return std::max(Fixed, 0.82 * Ch(Px) + 2.0 * ripper_view::PixelY());
+}
+double Box(double Fixed)
+{
+    return std::max(Fixed, 0.82 * Ch() + 6.0 * ripper_view::PixelY());
+}
+// The y that centres the ink of Px text between Top and Bottom.
+double Mid(double Top, double Bottom, int Px = 18)
+{
+    return 0.5 * (Top + Bottom) + 0.08 * Ch(Px);
+}
+double Pad()
+{
+    return std::max(0.006, 0.4 * Cw());
+}
+double ButtonW(const std::string& Label, double Fixed)
+{
+    return std::max(Fixed, ripper_view::TextWidth(Label, 18) + 2.0 * Pad());
+}
+double LabelW(const std::string& Label)
+{
+    return std::max(0.19, ripper_view::TextWidth(Label, 18) + Cw());
+}
+// The tab row's top, below the title line, and its height.
+double TabsTop()
+{
+    return T - std::max(0.048, 0.82 * Ch(24) + 4.0 * ripper_view::PixelY());
+}
+double TabH()
+{
+    return Box(0.07);
+}
+
+// The drive page's lines below the tab strip (one row of tabs, or two).
 struct DriveGeometry
 {
-    double P, Q, Q2, S, M, X0, G;
-    explicit DriveGeometry(double Y0, double Bottom = B)
+    double TabsBottom, PanelTop, RowTop[4], RowBottom[4], ValueX, ButtonsTop, ButtonsBottom, PanelBottom;
+    double Q, Q2, PaneTop, SectionTop, ProgressBottom, PathTop, PathBottom, LogTop, PageBottom, M, X0;
+    explicit DriveGeometry(int TabRows = 1, double Bottom = B)
     {
-        P = Y0 - 0.052, Q = P - 0.175, Q2 = Q - 0.054, S = Q2 - 0.07;
-        M = L + (R - L - 0.018) / 2.0, X0 = M + 0.018, G = S - 0.305;
-        (void)Bottom;
+        TabsBottom = TabsTop() - TabH() - (TabRows - 1) * (TabH() + 0.01);
+        PanelTop = TabsBottom - 0.008;
+        ValueX = L + std::max(0.11, 0.012 + std::max(ripper_view::TextWidth("Disc", 19), 10 * Cw()) + Cw());
+        const double Buttons = ButtonW("Scan Disc", 0.12) + ButtonW("Rip Selected", 0.14) +
+                               ButtonW("Cancel", 0.082) + ButtonW("Eject", 0.074) + 0.034;
+        const bool bBeside = ValueX + 24 * Cw() + 0.012 <= R - Buttons;
+        const double Heights[4] = {Row(0.034, 19), Row(0.034), Row(0.034), Box(0.04)};
+        double At = PanelTop - 0.008;
+        for (int I = 0; I < 4; ++I) {
+            if (I == 3 && !bBeside) {
+                ButtonsTop = At - 0.004;
+                ButtonsBottom = ButtonsTop - Box(0.044);
+                At = ButtonsBottom - 0.006;
+            }
+            RowTop[I] = At;
+            RowBottom[I] = At -= Heights[I];
+        }
+        if (bBeside) {
+            ButtonsTop = std::min(0.5 * (RowTop[1] + RowBottom[1]) + 0.5 * Box(0.044), RowTop[0]);
+            ButtonsBottom = ButtonsTop - Box(0.044);
+        }
+        PanelBottom = RowBottom[3] - 0.006;
+        Q = PanelBottom - 0.03;
+        Q2 = Q - Box(0.043) - 0.011;
+        SectionTop = Q2 - Box(0.044) - 0.004;
+        PaneTop = SectionTop - Row(0.045, 20);
+        ProgressBottom = PaneTop - 0.004 - 5 * Row(0.041) - 0.008;
+        PathTop = ProgressBottom - 0.006;
+        PathBottom = PathTop - Row(0.034);
+        LogTop = PathBottom - Row(0.045, 20);
+        const double LogLines = 0.008 + 2 * Row(0.03) + 0.048;
+        PageBottom = LogTop - LogLines >= Bottom + 0.085 ? Bottom + 0.085 : Bottom + 0.018;
+        M = L + (R - L - 0.018) / 2.0;
+        X0 = M + 0.018;
     }
+    double RowMid(int I, int Px = 18) const { return Mid(RowTop[I], RowBottom[I], Px); }
+    // The progress panel's value column and row r's text y.
+    double ProgressX() const { return X0 + std::max(0.17, 0.012 + 15 * Cw()); }
+    double ProgressY(int Row_) const
+    {
+        const double Top = PaneTop - 0.004 - Row(0.041) * Row_;
+        return Mid(Top, Top - Row(0.041));
+    }
+    // Log line r's text y, and the track table's first row top.
+    double LogY(int Line) const
+    {
+        const double Top = LogTop - 0.008 - Row(0.03) * Line;
+        return Mid(Top, Top - Row(0.03), 16);
+    }
+    double TrackRowTop(int Row_) const { return PaneTop - Row(0.038) - Row(0.034) * Row_; }
+    double DurationX() const { return std::min(M - 0.125, M - 0.024 - 8 * Cw()); }
+    // The CDDB button's right edge and the hint's x beside it.
+    double HintX() const { return std::min(R - 0.17, R - 0.006 - ripper_view::TextWidth("select a match below", 18)); }
+    double CddbX2() const { return std::min(R - 0.178, HintX() - 0.008); }
 };
+
+// The candidate list's row height, and the y of row i's two lines below the list's top.
+double CandidateRowH()
+{
+    return std::max(0.046, 2 * Row(0.019) + 0.004);
+}
+double CandidateY(double Top, int Index, int Line)
+{
+    const double Upper = Top - CandidateRowH() * Index - 0.002 - Row(0.019) * Line;
+    return Mid(Upper, Upper - Row(0.019));
+}
 
 } // namespace
 
@@ -219,39 +330,148 @@ TEST_F(view, DrivePageRegionsInDrawingOrderWithTheCandidateListOnTop)
     View->CddbDropdownOpen = true;
     DrawView();
 
-    const DriveGeometry D(H);
-    const double TabW = (3 + 15) * 0.0092 + 0.105 + 0.03, List = D.P - 0.146;
+    const DriveGeometry D;
+    const double Tabs = TabsTop(), TabBottom = Tabs - TabH();
+    const double TabW =
+        std::max((3 + 15) * 0.0092 + 0.105, ripper_view::TextWidth("sr0  HL-DT-ST DVDRAM", 18) + 0.02) + 0.03;
+    const double SettingsX1 = R - ButtonW("Settings", 0.145), RescanX2 = SettingsX1 - 0.012;
+    // The disc buttons from the panel's right edge leftwards, 0.01, 0.012 and 0.012 apart.
+    const double EjectX1 = R - ButtonW("Eject", 0.074), CancelX2 = EjectX1 - 0.01;
+    const double CancelX1 = CancelX2 - ButtonW("Cancel", 0.082), RipX2 = CancelX1 - 0.012;
+    const double RipX1 = RipX2 - ButtonW("Rip Selected", 0.14), ScanX2 = RipX1 - 0.012;
+    const double Half = L + 0.5 * (R - L), BoxBottom = D.Q - Box(0.043), Box2Bottom = D.Q2 - Box(0.043);
+    const double YearX2 = L + std::max(0.35, LabelW("Year") + 6 * Cw() + 0.016);
+    const double FormatX1 = std::min(L + 0.78, R - ButtonW("Format: OGG Vorbis", 0.0));
+    const double GenreX2 =
+        std::min(std::max(L + 0.75, YearX2 + 0.03 + LabelW("Genre") + 6 * Cw()), FormatX1 - 0.03);
+    const double List = D.RowBottom[3] - 0.004;
     std::vector<Expected> Want = {
-        {A::SettingsTab, 0, R - 0.145, H + 0.03, R, H - 0.04},
-        {A::Rescan, 0, R - 0.292, H + 0.03, R - 0.157, H - 0.04},
-        {A::Tab, 0, L, H + 0.03, L + TabW, H - 0.04},
-        {A::Scan, 0, R - 0.45, D.P - 0.018, R - 0.33, D.P - 0.062},
-        {A::Rip, 0, R - 0.318, D.P - 0.018, R - 0.178, D.P - 0.062},
-        {A::Cancel, 0, R - 0.166, D.P - 0.018, R - 0.084, D.P - 0.062},
-        {A::Eject, 0, R - 0.074, D.P - 0.018, R, D.P - 0.062},
-        {A::CddbEntry, 0, L + 0.11, D.P - 0.102, R - 0.178, D.P - 0.142},
-        {A::Field, 4, L + 0.19, D.Q, L + 0.59, D.Q - 0.043},
-        {A::Field, 5, L + 0.62 + 0.19, D.Q, R, D.Q - 0.043},
-        {A::Field, 6, L + 0.19, D.Q2, L + 0.35, D.Q2 - 0.043},
-        {A::Field, 7, L + 0.38 + 0.19, D.Q2, L + 0.75, D.Q2 - 0.043},
-        {A::Codec, 0, L + 0.78, D.Q2, R, D.Q2 - 0.044},
-        {A::TrackScroll, 0, L, D.S - 0.02, D.M, B + 0.085},
+        {A::SettingsTab, 0, SettingsX1, Tabs, R, TabBottom},
+        {A::Rescan, 0, RescanX2 - ButtonW("+ Rescan", 0.135), Tabs, RescanX2, TabBottom},
+        {A::Tab, 0, L, Tabs, L + TabW, TabBottom},
+        {A::Scan, 0, ScanX2 - ButtonW("Scan Disc", 0.12), D.ButtonsTop, ScanX2, D.ButtonsBottom},
+        {A::Rip, 0, RipX1, D.ButtonsTop, RipX2, D.ButtonsBottom},
+        {A::Cancel, 0, CancelX1, D.ButtonsTop, CancelX2, D.ButtonsBottom},
+        {A::Eject, 0, EjectX1, D.ButtonsTop, R, D.ButtonsBottom},
+        {A::CddbEntry, 0, D.ValueX, D.RowTop[3], D.CddbX2(), D.RowBottom[3]},
+        {A::Field, 4, L + LabelW("Album artist"), D.Q, Half - 0.015, BoxBottom},
+        {A::Field, 5, Half + 0.015 + LabelW("Album title"), D.Q, R, BoxBottom},
+        {A::Field, 6, L + LabelW("Year"), D.Q2, YearX2, Box2Bottom},
+        {A::Field, 7, YearX2 + 0.03 + LabelW("Genre"), D.Q2, GenreX2, Box2Bottom},
+        {A::Codec, 0, FormatX1, D.Q2, R, D.Q2 - Box(0.044)},
+        {A::TrackScroll, 0, L, D.PaneTop, D.M, D.PageBottom},
     };
-    for (int Row = 0; Row < 3; ++Row) {
-        const double Y = D.S - 0.07 - 0.034 * Row;
-        Want.push_back({A::ToggleTrack, Row, L, Y + 0.014, D.M, Y - 0.018});
-    }
-    Want.push_back({A::LogVScroll, 0, D.X0, D.G - 0.02, R, B + 0.085});
-    for (int Row = 0; Row < 2; ++Row)
-        Want.push_back({A::SelectCddbEntry, Row, L + 0.11, List - 0.046 * Row, R - 0.178, List - 0.046 * Row - 0.034});
+    for (int Row_ = 0; Row_ < 3; ++Row_)
+        Want.push_back({A::ToggleTrack, Row_, L, D.TrackRowTop(Row_), D.M, D.TrackRowTop(Row_ + 1)});
+    Want.push_back({A::LogVScroll, 0, D.X0, D.LogTop, R, D.PageBottom});
+    for (int Row_ = 0; Row_ < 2; ++Row_)
+        Want.push_back({A::SelectCddbEntry, Row_, D.ValueX, List - CandidateRowH() * Row_, D.CddbX2(),
+                        List - CandidateRowH() * (Row_ + 1)});
     ExpectHits(Want);
 
+    // Every part below the one above it: the tabs, the disc panel with the buttons beside its
+    // rows, the inputs, the panes.
+    EXPECT_LT(D.PanelTop, TabBottom);
+    EXPECT_LT(D.ButtonsBottom, D.RowTop[2]);
+    EXPECT_GT(D.ButtonsBottom, D.RowTop[3]);
+    EXPECT_LT(D.Q, D.PanelBottom);
+    EXPECT_LT(D.PaneTop, Box2Bottom);
+
     // What the CDDB row and the list's first row say.
-    EXPECT_TRUE(Drew("1/2: Band 1 / Album 1", L + 0.11 + 0.006, (2 * D.P - 0.244) / 2.0 + 0.007, 18, kText));
-    EXPECT_TRUE(Drew("select a match below", R - 0.17, D.P - 0.118, 18, kDim));
-    EXPECT_TRUE(Drew("1. Band 1 / Album 1", L + 0.118, List - 0.018, 18, kYellow)) << "the selected candidate";
-    EXPECT_TRUE(Drew("2. Band 2 / Album 2", L + 0.118, List - 0.046 - 0.018, 18, kText));
-    EXPECT_TRUE(Drew("rock 0d000901  2001", L + 0.14, List - 0.037, 18, kDim));
+    EXPECT_TRUE(Drew("1/2: Band 1 / Album 1", D.ValueX + Pad(), D.RowMid(3), 18, kText));
+    EXPECT_TRUE(Drew("select a match below", D.HintX(), D.RowMid(3, 15), 18, kDim));
+    EXPECT_TRUE(Drew("1. Band 1 / Album 1", D.ValueX + 0.008, CandidateY(List, 0, 0), 18, kYellow))
+        << "the selected candidate";
+    EXPECT_TRUE(Drew("2. Band 2 / Album 2", D.ValueX + 0.008, CandidateY(List, 1, 0), 18, kText));
+    EXPECT_TRUE(Drew("rock 0d000901  2001", D.ValueX + 0.03, CandidateY(List, 0, 1), 18, kDim));
+}
+
+TEST_F(view, NarrowPagesMoveTheDiscButtonsBelowTheRowsAndFitEveryLabel)
+{
+    // 900 px across a 1600 px screen leaves the values too little room beside the buttons.
+    CDRipDriveState& Drive = AddDrive("/dev/sr0", "HL-DT-ST DVDRAM (/dev/sr0)");
+    AddTracks(Drive, 3);
+    const double X1 = -0.5625, X2 = 0.5625;
+    DrawView(X1, T, X2, B);
+    const double Left = X1 + 0.018, Right = X2 - 0.018;
+    const Hit Scan = HitsOf(A::Scan).at(0), Eject = HitsOf(A::Eject).at(0);
+    const Hit Format = HitsOf(A::Codec).at(0);
+    EXPECT_NEAR(Eject.X2, Right, 1e-9);
+    // A row of their own under the Status row: nothing else lies at their height.
+    for (const Hit& Region : View->Hits) {
+        if (Region.What >= A::Scan && Region.What <= A::Eject)
+            continue;
+        EXPECT_FALSE(Region.YBottom < Scan.YTop && Region.YTop > Scan.YBottom && Region.X2 > Left + 0.2)
+            << "region " << int(Region.What) << " beside the buttons";
+    }
+    // Each button is as wide as its label and its pads at least; no two overlap.
+    const char* Labels[] = {"Scan Disc", "Rip Selected", "Cancel", "Eject"};
+    double Before = Left;
+    for (int I = 0; I < 4; ++I) {
+        const Hit Button = HitsOf(static_cast<A>(static_cast<int>(A::Scan) + I)).at(0);
+        EXPECT_GE(Button.X2 - Button.X1 + 1e-9, ripper_view::TextWidth(Labels[I], 18) + 2 * Pad()) << Labels[I];
+        EXPECT_GE(Button.X1, Before) << Labels[I];
+        Before = Button.X2;
+        EXPECT_TRUE(Drew(Labels[I], Button.X1 + Pad(), Mid(Button.YTop, Button.YBottom), 18, kText)) << Labels[I];
+    }
+    EXPECT_TRUE(Drew("Format: OGG Vorbis", Format.X1 + Pad(), Mid(Format.YTop, Format.YBottom), 18, kText));
+}
+
+TEST_F(view, ALargeScreenKeepsTheLayoutNumbers)
+{
+    // At 3840 x 2400 every label fits the page's NDC numbers, which then hold as they are.
+    Screen.Width = 3840;
+    Screen.Height = 2400;
+    CDRipDriveState& Drive = AddDrive("/dev/sr0", "HL-DT-ST DVDRAM (/dev/sr0)");
+    AddTracks(Drive, 3);
+    AddCandidates(Drive, 2);
+    DrawView();
+    const auto Across = [&](A What) {
+        const Hit Region = HitsOf(What).at(0);
+        return std::pair<double, double>(Region.X1, Region.X2);
+    };
+    const auto Near = [](std::pair<double, double> Got, double X1, double X2) {
+        return std::fabs(Got.first - X1) < 1e-9 && std::fabs(Got.second - X2) < 1e-9;
+    };
+    EXPECT_TRUE(Near(Across(A::SettingsTab), R - 0.145, R));
+    EXPECT_TRUE(Near(Across(A::Rescan), R - 0.292, R - 0.157));
+    EXPECT_TRUE(Near(Across(A::Tab), L, L + (3 + 15) * 0.0092 + 0.105 + 0.03));
+    EXPECT_TRUE(Near(Across(A::Scan), R - 0.45, R - 0.33));
+    EXPECT_TRUE(Near(Across(A::Rip), R - 0.318, R - 0.178));
+    EXPECT_TRUE(Near(Across(A::Cancel), R - 0.166, R - 0.084));
+    EXPECT_TRUE(Near(Across(A::Eject), R - 0.074, R));
+    EXPECT_TRUE(Near(Across(A::CddbEntry), L + 0.11, R - 0.178));
+    EXPECT_TRUE(Near(Across(A::Codec), L + 0.78, R));
+    const std::vector<Hit> Fields = HitsOf(A::Field);
+    ASSERT_EQ(Fields.size(), 4u);
+    EXPECT_TRUE(Near({Fields[2].X1, Fields[2].X2}, L + 0.19, L + 0.35)) << "Year";
+    EXPECT_TRUE(Near({Fields[3].X1, Fields[3].X2}, L + 0.38 + 0.19, L + 0.75)) << "Genre";
+    const DriveGeometry D;
+    EXPECT_NEAR(D.TabsBottom, T - 0.048 - 0.07, 1e-9);
+    EXPECT_TRUE(Drew("Duration", D.M - 0.125, Mid(D.PaneTop, D.PaneTop - 0.038, 17), 18, kYellow));
+    EXPECT_TRUE(Drew("Track 1", L + 0.12, Mid(D.TrackRowTop(0), D.TrackRowTop(1), 17), 18, kText));
+    EXPECT_TRUE(Drew("01:41", D.M - 0.12, Mid(D.TrackRowTop(0), D.TrackRowTop(1), 17), 18, kText));
+    EXPECT_TRUE(Drew("0 / 3", D.X0 + 0.17, D.ProgressY(0), 18, kText));
+    EXPECT_NEAR(D.TrackRowTop(0) - D.TrackRowTop(1), 0.034, 1e-12) << "the rows' pitch";
+
+    // The settings page's buttons in one row each, where the numbers put them.
+    Ripper->SelectedTab = 1;
+    DrawView();
+    const struct
+    {
+        A What;
+        double X1, X2;
+    } Settings[] = {{A::Codec, 0.0, 0.19},       {A::Overwrite, 0.205, 0.43},  {A::OggMinus, 0.445, 0.52},
+                    {A::OggPlus, 0.575, 0.65},   {A::Mp3Bitrate, 0.665, 0.79}, {A::FlacMinus, 0.805, 0.89},
+                    {A::FlacPlus, 0.94, 1.025},  {A::Metadata, 0.0, 0.21},     {A::EjectAfterRip, 0.225, 0.43},
+                    {A::Verify, 0.445, 0.575}};
+    for (const auto& Want : Settings)
+        EXPECT_TRUE(Near(Across(Want.What), L + Want.X1, L + Want.X2)) << int(Want.What);
+    EXPECT_EQ(HitsOf(A::Codec).at(0).YTop, HitsOf(A::FlacPlus).at(0).YTop) << "one row";
+    const std::vector<Hit> Inputs = HitsOf(A::Field);
+    ASSERT_EQ(Inputs.size(), 3u);
+    EXPECT_TRUE(Near({Inputs[0].X1, Inputs[0].X2}, L + 0.19, R));
+    EXPECT_TRUE(Near({Inputs[2].X1, Inputs[2].X2}, L + 0.19, L + 0.62));
 }
 
 TEST_F(view, SettingsPageRegionsWithAndWithoutDrives)
@@ -263,42 +483,88 @@ TEST_F(view, SettingsPageRegionsWithAndWithoutDrives)
             AddDrive("/dev/sr0", "HL-DT-ST DVDRAM (/dev/sr0)");
         Ripper->SelectedTab = static_cast<int>(Ripper->Drives.size());
         DrawView();
-        const double Y0 = H, Y1 = Y0 - 0.169, Y2 = Y1 - 0.06, Y3 = Y2 - 0.06;
+        const double Tabs = TabsTop(), TabBottom = Tabs - TabH(), Label = LabelW("Output folder");
+        const double In1 = TabBottom - 0.015, In2 = In1 - Box(0.043) - 0.011, Y1 = In2 - Box(0.043) - 0.017;
+        const double Y2 = Y1 - Box(0.044) - 0.016, Y3 = Y2 - Box(0.044) - 0.016;
         std::vector<Expected> Want = {
-            {A::SettingsTab, 0, R - 0.145, H + 0.03, R, H - 0.04},
-            {A::Rescan, 0, R - 0.292, H + 0.03, R - 0.157, H - 0.04},
+            {A::SettingsTab, 0, R - ButtonW("Settings", 0.145), Tabs, R, TabBottom},
+            {A::Rescan, 0, R - ButtonW("Settings", 0.145) - 0.012 - ButtonW("+ Rescan", 0.135), Tabs,
+             R - ButtonW("Settings", 0.145) - 0.012, TabBottom},
         };
         if (bDrive)
-            Want.push_back({A::Tab, 0, L, H + 0.03, L + 0.28, H - 0.04});
-        const std::vector<Expected> Page = {
-            {A::Field, 1, L + 0.19, Y0 - 0.055, R, Y0 - 0.055 - 0.043},
-            {A::Field, 2, L + 0.19, Y0 - 0.109, R, Y0 - 0.109 - 0.043},
-            {A::Codec, 0, L, Y1, L + 0.19, Y1 - 0.044},
-            {A::Overwrite, 0, L + 0.205, Y1, L + 0.43, Y1 - 0.044},
-            {A::OggMinus, 0, L + 0.445, Y1, L + 0.52, Y1 - 0.044},
-            {A::OggPlus, 0, L + 0.575, Y1, L + 0.65, Y1 - 0.044},
-            {A::Mp3Bitrate, 0, L + 0.665, Y1, L + 0.79, Y1 - 0.044},
-            {A::FlacMinus, 0, L + 0.805, Y1, L + 0.89, Y1 - 0.044},
-            {A::FlacPlus, 0, L + 0.94, Y1, L + 1.025, Y1 - 0.044},
-            {A::Metadata, 0, L, Y2, L + 0.21, Y2 - 0.044},
-            {A::EjectAfterRip, 0, L + 0.225, Y2, L + 0.43, Y2 - 0.044},
-            {A::Verify, 0, L + 0.445, Y2, L + 0.575, Y2 - 0.044},
-            {A::Field, 3, L + 0.19, Y3, L + 0.62, Y3 - 0.043},
-        };
-        Want.insert(Want.end(), Page.begin(), Page.end());
+            Want.push_back({A::Tab, 0, L, Tabs,
+                            L + std::max({0.28, (3 + 15) * 0.0092 + 0.105,
+                                          ripper_view::TextWidth("sr0  HL-DT-ST DVDRAM", 18) + 0.02}),
+                            TabBottom});
+        Want.push_back({A::Field, 1, L + Label, In1, R, In1 - Box(0.043)});
+        Want.push_back({A::Field, 2, L + Label, In2, R, In2 - Box(0.043)});
+        // Each button as wide as its widest label, 0.015 apart; a value sits between the steps.
+        const struct
+        {
+            A What;
+            const char* Widest;
+            double Fixed, ValueAfter;
+        } Row1[] = {{A::Codec, "Format: OGG Vorbis", 0.19, 0.0},
+                    {A::Overwrite, "Overwrite: Skip existing", 0.225, 0.0},
+                    {A::OggMinus, "OGG -", 0.075, std::max(0.055, 3 * Cw() + 0.024)},
+                    {A::OggPlus, "OGG +", 0.075, 0.0},
+                    {A::Mp3Bitrate, "MP3 320k", 0.125, 0.0},
+                    {A::FlacMinus, "FLAC -", 0.085, std::max(0.05, Cw() + 0.024)},
+                    {A::FlacPlus, "FLAC +", 0.085, 0.0}},
+          Row2[] = {{A::Metadata, "Metadata lookup: Off", 0.21, 0.0},
+                    {A::EjectAfterRip, "Eject after rip: Off", 0.205, 0.0},
+                    {A::Verify, "Verify: Off", 0.13, 0.0}};
+        double X = L, QX = 0.0;
+        for (const auto& Button : Row1) {
+            const double W = ButtonW(Button.Widest, Button.Fixed);
+            Want.push_back({Button.What, 0, X, Y1, X + W, Y1 - Box(0.044)});
+            if (Button.What == A::OggMinus)
+                QX = X + W + 0.012;
+            X += W + (Button.ValueAfter > 0.0 ? Button.ValueAfter : 0.015);
+        }
+        ASSERT_LE(X, R + 0.015) << "the first row fits one line at this width";
+        X = L;
+        for (const auto& Button : Row2) {
+            const double W = ButtonW(Button.Widest, Button.Fixed);
+            Want.push_back({Button.What, 0, X, Y2, X + W, Y2 - Box(0.044)});
+            X += W + 0.015;
+        }
+        Want.push_back({A::Field, 3, L + Label, Y3, std::min(R, std::max(L + 0.62, L + Label + 24 * Cw())),
+                        Y3 - Box(0.043)});
         ExpectHits(Want);
-        EXPECT_TRUE(Drew("Format: OGG Vorbis", L + 0.006, Y1 - 0.022 + 0.007, 18, kText));
-        EXPECT_TRUE(Drew("q5", L + 0.532, Y1 - 0.028, 18, kYellow));
+        EXPECT_TRUE(Drew("Format: OGG Vorbis", L + Pad(), Mid(Y1, Y1 - Box(0.044)), 18, kText));
+        EXPECT_TRUE(Drew("q5", QX, Mid(Y1, Y1 - Box(0.044)), 18, kYellow));
     }
 
     // Clicks on the page act on the settings: the format cycles, the quality steps.
-    ClickAt(L + 0.1, H - 0.169 - 0.02);
+    const Hit Format = HitsOf(A::Codec).at(0);
+    ClickAt(L + 0.1, 0.5 * (Format.YTop + Format.YBottom));
     EXPECT_EQ(Ripper->Settings.Codec, CDRipCodec::FLAC);
     DrawView();
-    ClickAt(L + 0.6, H - 0.169 - 0.02);
+    const Hit Plus = HitsOf(A::OggPlus).at(0);
+    ClickAt(0.5 * (Plus.X1 + Plus.X2), 0.5 * (Plus.YTop + Plus.YBottom));
     EXPECT_EQ(Ripper->Settings.OggQuality, 6);
-    ClickAt(L + 0.3, H - 0.055 - 0.02);
+    const Hit Folder = HitsOf(A::Field).at(0);
+    ClickAt(Folder.X1 + 0.1, 0.5 * (Folder.YTop + Folder.YBottom));
     EXPECT_EQ(Ripper->ActiveField, AudioCDRipperWindow::TextField::OutputDirectory);
+}
+
+TEST_F(view, SettingsButtonsWrapWhereTheRowIsShort)
+{
+    // 900 px across: the first row's groups go on in a second line; a step pair stays whole.
+    Ripper->SelectedTab = 0;
+    const double X1 = -0.5625, X2 = 0.5625, Left = X1 + 0.018, Right = X2 - 0.018;
+    DrawView(X1, T, X2, B);
+    const Hit Minus = HitsOf(A::OggMinus).at(0), Plus = HitsOf(A::OggPlus).at(0);
+    const Hit Codec = HitsOf(A::Codec).at(0), Flac = HitsOf(A::FlacPlus).at(0);
+    EXPECT_EQ(Minus.YTop, Plus.YTop) << "the pair on one line";
+    EXPECT_LT(Flac.YTop, Codec.YTop) << "a second line";
+    for (const Hit& Region : View->Hits) {
+        EXPECT_LE(Region.X2, Right + 1e-9) << int(Region.What);
+        EXPECT_GE(Region.X1, Left - 1e-9) << int(Region.What);
+    }
+    // The rows of toggles start below the last line of the first row.
+    EXPECT_LT(HitsOf(A::Metadata).at(0).YTop, Flac.YBottom);
 }
 
 TEST_F(view, TabStripWrapsOnceNarrowsAndStopsAtTheRightEdge)
@@ -317,16 +583,16 @@ TEST_F(view, TabStripWrapsOnceNarrowsAndStopsAtTheRightEdge)
         const bool bFirstRow = I < 5;
         const int Column = bFirstRow ? I : I - 5;
         EXPECT_EQ(Tabs[I].Value, I);
-        EXPECT_NEAR(Tabs[I].YTop, bFirstRow ? H + 0.03 : H - 0.05, 1e-9);
+        EXPECT_NEAR(Tabs[I].YTop, bFirstRow ? TabsTop() : TabsTop() - TabH() - 0.01, 1e-9);
         EXPECT_NEAR(Tabs[I].X1, L + 0.29 * Column, 1e-9);
         EXPECT_NEAR(Tabs[I].X2 - Tabs[I].X1, I == 11 ? R - (L + 0.29 * 6) : 0.28, 1e-9);
     }
     EXPECT_LE(Tabs.back().X2, R + 1e-9);
     // The page moves down with the second row and still shows the selected, undrawn tab.
-    const DriveGeometry D(H - 0.08);
-    EXPECT_NEAR(HitsOf(A::Scan).at(0).YTop, D.P - 0.018, 1e-9);
-    EXPECT_TRUE(Drew("/dev/sr13", L + 0.11, D.P - 0.044, 18, kText));
-    EXPECT_TRUE(Drew("Idle  Thirteen", L + 0.11, D.P - 0.078, 18, kText));
+    const DriveGeometry D(2);
+    EXPECT_NEAR(HitsOf(A::Scan).at(0).YTop, D.ButtonsTop, 1e-9);
+    EXPECT_TRUE(Drew("/dev/sr13", D.ValueX, D.RowMid(1), 18, kText));
+    EXPECT_TRUE(Drew("Idle  Thirteen", D.ValueX, D.RowMid(2), 18, kText));
 }
 
 TEST_F(view, TabLabelsColoursAndUnderline)
@@ -340,9 +606,14 @@ TEST_F(view, TabLabelsColoursAndUnderline)
     ASSERT_EQ(Tabs.size(), 2u);
     const Hit& First = Tabs[0];
     const Hit& Second = Tabs[1];
-    EXPECT_NEAR(First.X2 - First.X1, (3 + 24) * 0.0092 + 0.105 + 0.03, 1e-9) << "the cut name sets the width";
-    EXPECT_TRUE(Drew("sr0  HL-DT-ST DVDRAM GH24NSD1", First.X1 + 0.01, First.YTop - 0.034, 18, kTabText));
-    EXPECT_TRUE(Drew("sr1  ASUS BW-16D1HT", Second.X1 + 0.01, Second.YTop - 0.034, 18, kTabText));
+    // The whole label and its margins, up to 32 characters: wider than (3 + 24) x 0.0092 + 0.135.
+    const double Widest = std::max(0.46, std::min(32 * Cw(), 0.5 * (R - L)));
+    EXPECT_NEAR(First.X2 - First.X1,
+                std::min(Widest, ripper_view::TextWidth("sr0  HL-DT-ST DVDRAM GH24NSD1", 18) + 0.05), 1e-9)
+        << "the cut name sets the width";
+    EXPECT_GT(First.X2 - First.X1, (3 + 24) * 0.0092 + 0.135);
+    EXPECT_TRUE(Drew("sr0  HL-DT-ST DVDRAM GH24NSD1", First.X1 + 0.01, Mid(First.YTop, First.YBottom), 18, kTabText));
+    EXPECT_TRUE(Drew("sr1  ASUS BW-16D1HT", Second.X1 + 0.01, Mid(Second.YTop, Second.YBottom), 18, kTabText));
 
     const auto FillOf = [&](const Hit& Tab) -> std::vector<RendCall> {
         std::vector<RendCall> Out;
@@ -396,30 +667,35 @@ TEST_F(view, LongUtf8LabelsAreCutOnCharacterBoundaries)
     Drive.CddbEntries[0].DisplayTitle = Accents;
     View->CddbDropdownOpen = true;
     DrawView();
-    // A 0.46 wide tab keeps 49 bytes: "sr0  " and 20 whole characters before "...".
-    const Hit Tab = HitsOf(A::Tab).at(0);
-    std::string Label = "sr0  ";
-    for (int I = 0; I < 20; ++I)
-        Label += "\xC3\xA9";
-    EXPECT_TRUE(Drew(Label + "...", Tab.X1 + 0.01, Tab.YTop - 0.034, 18, kTabText));
-    // The CDDB row keeps 42 bytes of the title (19 characters and "..."), the list 56 (26).
-    const DriveGeometry D(H);
     const auto Cut = [](int Characters) {
         std::string Text;
         for (int I = 0; I < Characters; ++I)
             Text += "\xC3\xA9";
         return Text + "...";
     };
-    EXPECT_TRUE(Drew("1/1: " + Cut(19), L + 0.11 + 0.006, (2 * D.P - 0.244) / 2.0 + 0.007, 18, kText));
-    EXPECT_TRUE(Drew("1. " + Cut(26), L + 0.118, D.P - 0.146 - 0.018, 18, kYellow));
+    // The tab keeps the bytes its cells hold: "sr0  ", whole characters, then "...".
+    const Hit Tab = HitsOf(A::Tab).at(0);
+    const int Bytes = ripper_view::MaxCharsForWidth(Tab.X2 - Tab.X1 - 0.02, 18);
+    ASSERT_LT(Bytes, 5 + 80);
+    EXPECT_TRUE(Drew("sr0  " + Cut((Bytes - 3 - 5) / 2), Tab.X1 + 0.01, Mid(Tab.YTop, Tab.YBottom), 18, kTabText));
+    // The CDDB row keeps 42 bytes of the title (19 characters and "..."); the list has room
+    // for the whole title.
+    const DriveGeometry D;
+    EXPECT_TRUE(Drew("1/1: " + Cut(19), D.ValueX + Pad(), D.RowMid(3), 18, kText));
+    EXPECT_TRUE(Drew("1. " + Accents, D.ValueX + 0.008, CandidateY(D.RowBottom[3] - 0.004, 0, 0), 18, kYellow));
 }
 
 TEST_F(view, ThirtyTracksWithRoomForTen)
 {
     CDRipDriveState& Drive = AddDrive("/dev/sr0", "Drive");
     AddTracks(Drive, 30);
-    // 0.95 high: the track panel has room for exactly ten rows.
-    const double Top = 0.5, Bottom = -0.45;
+    // A view from 0.5 down, with room for ten rows and half of one above the rows' bottom
+    // margin: 0.085 while the log keeps two lines above it, else 0.018.
+    const double Top = 0.5;
+    const DriveGeometry Page(1, -10.0);
+    const double Shift = T - Top, RowsEnd = Page.TrackRowTop(0) - Shift - 10.5 * Row(0.034) - 0.01;
+    const bool bWide = Page.LogTop - Shift - (0.008 + 2 * Row(0.03) + 0.048) >= RowsEnd;
+    const double Bottom = RowsEnd - (bWide ? 0.085 : 0.018);
     DrawView(-1.0, Top, 1.0, Bottom);
     ASSERT_EQ(HitsOf(A::ToggleTrack).size(), 10u);
     EXPECT_EQ(View->LastTrackMax, 20);
@@ -451,8 +727,8 @@ TEST_F(view, ThirtyTracksWithRoomForTen)
 
     // A row's click flips that track's selection.
     DrawView(-1.0, Top, 1.0, Bottom);
-    const Hit Row = HitsOf(A::ToggleTrack).at(2);
-    ClickAt(L + 0.3, 0.5 * (Row.YTop + Row.YBottom));
+    const Hit Row_ = HitsOf(A::ToggleTrack).at(2);
+    ClickAt(L + 0.3, 0.5 * (Row_.YTop + Row_.YBottom));
     EXPECT_FALSE(Drive.Tracks[2].Selected);
     EXPECT_TRUE(Drive.Tracks[1].Selected);
 }
@@ -464,8 +740,7 @@ TEST_F(view, ProgressTextsAndFailedLogLines)
     Drive.Tracks[0].DurationSeconds = 59;
     Drive.Tracks[1].DurationSeconds = 0;
     Drive.Log = {"Reading track 3", "Encode FAILED for track 3", "ffmpeg exit 1 (encode failed)"};
-    const DriveGeometry D(H);
-    const double Value = D.X0 + 0.17;
+    const DriveGeometry D;
     const struct
     {
         double Speed, Eta;
@@ -476,29 +751,33 @@ TEST_F(view, ProgressTextsAndFailedLogLines)
         Drive.SpeedX = Case.Speed;
         Drive.EtaSeconds = Case.Eta;
         DrawView();
-        EXPECT_TRUE(Drew(Case.SpeedText, Value, D.S - 0.169, 18, kText));
-        EXPECT_TRUE(Drew(Case.EtaText, Value, D.S - 0.205, 18, kText));
+        EXPECT_TRUE(Drew(Case.SpeedText, D.ProgressX(), D.ProgressY(3), 18, kText));
+        EXPECT_TRUE(Drew(Case.EtaText, D.ProgressX(), D.ProgressY(4), 18, kText));
     }
-    EXPECT_TRUE(Drew("00:59", D.M - 0.12, D.S - 0.07 - 0.006, 18, kText));
-    EXPECT_TRUE(Drew("--:--", D.M - 0.12, D.S - 0.07 - 0.034 - 0.006, 18, kText));
-    EXPECT_TRUE(Drew("01:43", D.M - 0.12, D.S - 0.07 - 0.068 - 0.006, 18, kText));
+    const double RowY[] = {Mid(D.TrackRowTop(0), D.TrackRowTop(1), 17), Mid(D.TrackRowTop(1), D.TrackRowTop(2), 17),
+                           Mid(D.TrackRowTop(2), D.TrackRowTop(3), 17)};
+    EXPECT_TRUE(Drew("00:59", D.DurationX() + 0.005, RowY[0], 18, kText));
+    EXPECT_TRUE(Drew("--:--", D.DurationX() + 0.005, RowY[1], 18, kText));
+    EXPECT_TRUE(Drew("01:43", D.DurationX() + 0.005, RowY[2], 18, kText));
 
-    const double LogX = D.X0 + 0.01, LogY = D.G - 0.048;
-    EXPECT_TRUE(Drew("Reading track 3", LogX, LogY, 18, kText));
-    EXPECT_TRUE(Drew("Encode FAILED for track 3", LogX, LogY - 0.03, 18, kRed));
-    EXPECT_TRUE(Drew("ffmpeg exit 1 (encode failed)", LogX, LogY - 0.06, 18, kRed));
+    const double LogX = D.X0 + 0.01;
+    EXPECT_TRUE(Drew("Reading track 3", LogX, D.LogY(0), 18, kText));
+    EXPECT_TRUE(Drew("Encode FAILED for track 3", LogX, D.LogY(1), 18, kRed));
+    EXPECT_TRUE(Drew("ffmpeg exit 1 (encode failed)", LogX, D.LogY(2), 18, kRed));
 
     // Smaller sizes are drawn at 18 px: the 14 px candidate detail, the 15 px hint, the 16 px
     // log and check mark, the 17 px headings.
     AddCandidates(Drive, 1);
     View->CddbDropdownOpen = true;
     DrawView();
-    EXPECT_TRUE(Drew("rock 0d000901  2001", L + 0.14, D.P - 0.146 - 0.037, 18, kDim));
-    EXPECT_TRUE(Drew("select a match below", R - 0.17, D.P - 0.118, 18, kDim));
-    EXPECT_TRUE(Drew("X", L + 0.019, D.S - 0.07 - 0.001, 18, kBack));
-    EXPECT_TRUE(Drew("Duration", D.M - 0.125, D.S - 0.044, 18, kYellow));
-    EXPECT_FALSE(Drew("rock 0d000901  2001", L + 0.14, D.P - 0.146 - 0.037, 14, kDim));
-    EXPECT_FALSE(Drew("select a match below", R - 0.17, D.P - 0.118, 15, kDim));
+    const double List = D.RowBottom[3] - 0.004;
+    const double BoxX1 = L + 0.014, BoxX2 = BoxX1 + std::max(0.022, Cw() + 4.0 * ripper_view::PixelX());
+    EXPECT_TRUE(Drew("rock 0d000901  2001", D.ValueX + 0.03, CandidateY(List, 0, 1), 18, kDim));
+    EXPECT_TRUE(Drew("select a match below", D.HintX(), D.RowMid(3, 15), 18, kDim));
+    EXPECT_TRUE(Drew("X", 0.5 * (BoxX1 + BoxX2 - Cw(16)), 0.5 * (D.TrackRowTop(0) + D.TrackRowTop(1)), 18, kBack));
+    EXPECT_TRUE(Drew("Duration", D.DurationX(), Mid(D.PaneTop, D.PaneTop - Row(0.038), 17), 18, kYellow));
+    EXPECT_FALSE(Drew("rock 0d000901  2001", D.ValueX + 0.03, CandidateY(List, 0, 1), 14, kDim));
+    EXPECT_FALSE(Drew("select a match below", D.HintX(), D.RowMid(3, 15), 15, kDim));
 }
 
 TEST_F(view, WheelOverTheLogLeavesAndRejoinsTheTail)
@@ -508,10 +787,10 @@ TEST_F(view, WheelOverTheLogLeavesAndRejoinsTheTail)
         Drive.Log.push_back("line " + std::to_string(N));
     DrawView();
     ASSERT_GT(View->LastLogVMax, 6);
-    const DriveGeometry D(H);
-    const double X = D.X0 + 0.2, Y = D.G - 0.1;
+    const DriveGeometry D;
+    const double X = D.X0 + 0.2, Y = D.LogTop - 0.05;
     const int Visible = 100 - View->LastLogVMax;
-    EXPECT_TRUE(Drew("line 100", D.X0 + 0.01, D.G - 0.048 - 0.03 * (Visible - 1), 18, kText));
+    EXPECT_TRUE(Drew("line 100", D.X0 + 0.01, D.LogY(Visible - 1), 18, kText));
 
     Wheel(X, Y, Mouse::kWheelUp);
     Wheel(X, Y, Mouse::kWheelUp);
@@ -519,7 +798,7 @@ TEST_F(view, WheelOverTheLogLeavesAndRejoinsTheTail)
     EXPECT_FALSE(View->LogFollowTail);
     Drive.Log.push_back("line 101");
     DrawView();
-    EXPECT_TRUE(Drew("line 95", D.X0 + 0.01, D.G - 0.048 - 0.03 * (Visible - 1), 18, kText)) << "scrolled up";
+    EXPECT_TRUE(Drew("line 95", D.X0 + 0.01, D.LogY(Visible - 1), 18, kText)) << "scrolled up";
 
     Wheel(X, Y, Mouse::kWheelDown);
     Wheel(X, Y, Mouse::kWheelDown);
@@ -528,11 +807,11 @@ TEST_F(view, WheelOverTheLogLeavesAndRejoinsTheTail)
     EXPECT_TRUE(View->LogFollowTail);
     Drive.Log.push_back("line 102");
     DrawView();
-    EXPECT_TRUE(Drew("line 102", D.X0 + 0.01, D.G - 0.048 - 0.03 * (Visible - 1), 18, kText)) << "new lines in view";
+    EXPECT_TRUE(Drew("line 102", D.X0 + 0.01, D.LogY(Visible - 1), 18, kText)) << "new lines in view";
 
     // The wheel over the track panel of a disc without tracks scrolls nothing, and over the
     // header nothing at all.
-    Wheel(L + 0.2, D.S - 0.2, Mouse::kWheelUp);
+    Wheel(L + 0.2, D.PaneTop - 0.2, Mouse::kWheelUp);
     EXPECT_EQ(View->TrackScrollRow, 0);
     Wheel(L + 0.1, T - 0.01, Mouse::kWheelUp);
     EXPECT_EQ(View->LogScrollRow, 0);
@@ -544,8 +823,8 @@ TEST_F(view, TenCandidatesListEightAndTheListClosesOnlyOnAnotherRegion)
     AddTracks(Drive, 2);
     AddCandidates(Drive, 10);
     DrawView();
-    const Hit Row = HitsOf(A::CddbEntry).at(0);
-    ClickAt(0.5 * (Row.X1 + Row.X2), 0.5 * (Row.YTop + Row.YBottom));
+    const Hit Row_ = HitsOf(A::CddbEntry).at(0);
+    ClickAt(0.5 * (Row_.X1 + Row_.X2), 0.5 * (Row_.YTop + Row_.YBottom));
     EXPECT_TRUE(View->CddbDropdownOpen);
     DrawView();
     ASSERT_EQ(HitsOf(A::SelectCddbEntry).size(), 8u);
@@ -557,6 +836,7 @@ TEST_F(view, TenCandidatesListEightAndTheListClosesOnlyOnAnotherRegion)
     // A click on another region (the Codec button, right of the list) closes it without
     // selecting.
     const Hit Codec = HitsOf(A::Codec).at(0);
+    ASSERT_GT(Codec.X2 - 0.05, Row_.X2);
     ClickAt(Codec.X2 - 0.05, 0.5 * (Codec.YTop + Codec.YBottom));
     EXPECT_FALSE(View->CddbDropdownOpen);
     EXPECT_EQ(Drive.SelectedCddbEntry, 0);
@@ -564,7 +844,7 @@ TEST_F(view, TenCandidatesListEightAndTheListClosesOnlyOnAnotherRegion)
 
     // Open again and pick candidate 2 (index 1), drawn over the album inputs.
     DrawView();
-    ClickAt(0.5 * (Row.X1 + Row.X2), 0.5 * (Row.YTop + Row.YBottom));
+    ClickAt(0.5 * (Row_.X1 + Row_.X2), 0.5 * (Row_.YTop + Row_.YBottom));
     DrawView();
     const Hit Second = HitsOf(A::SelectCddbEntry).at(1);
     ClickAt(0.5 * (Second.X1 + Second.X2), 0.5 * (Second.YTop + Second.YBottom));
@@ -574,7 +854,7 @@ TEST_F(view, TenCandidatesListEightAndTheListClosesOnlyOnAnotherRegion)
 
     // A stale region never indexes past the list: the candidates went away between frames.
     DrawView();
-    ClickAt(0.5 * (Row.X1 + Row.X2), 0.5 * (Row.YTop + Row.YBottom));
+    ClickAt(0.5 * (Row_.X1 + Row_.X2), 0.5 * (Row_.YTop + Row_.YBottom));
     DrawView();
     const Hit Last = HitsOf(A::SelectCddbEntry).at(7);
     Drive.CddbEntries.resize(2);
@@ -593,9 +873,10 @@ TEST_F(view, ThumbDragsFollowThePointerUntilTheButtonIsReleased)
     ASSERT_GT(View->LastLogVMax, 0);
     ASSERT_GT(View->LastLogHMax, 0);
 
-    // Track bar: a press on an empty part of the track panel drags the thumb.
-    const DriveGeometry D(H);
-    const double PanelX = 0.5 * (L + View->LastTrackSX1), Empty = B + 0.09;
+    // Track bar: a press on an empty part of the track panel (below its last row) drags the
+    // thumb.
+    const DriveGeometry D;
+    const double PanelX = 0.5 * (L + View->LastTrackSX1), Empty = HitsOf(A::TrackScroll).at(0).YBottom + 0.004;
     Move(PanelX, Empty, false);
     Move(PanelX, Empty, true);
     EXPECT_EQ(View->ActiveDrag, AudioCDRipperView::DragTarget::TrackV);
@@ -625,7 +906,7 @@ TEST_F(view, ThumbDragsFollowThePointerUntilTheButtonIsReleased)
     Move(VX, View->LastLogVSYBottom - 0.3, false);
     EXPECT_EQ(View->LogScrollRow, View->LastLogVMax) << "released";
     DrawView();
-    EXPECT_TRUE(Drew("line 1 xxxxxxxxxx", D.X0 + 0.01, D.G - 0.048, 18, kText));
+    EXPECT_TRUE(Drew("line 1 xxxxxxxxxx", D.X0 + 0.01, D.LogY(0), 18, kText));
 
     // Horizontal log bar: dragged to the right end it scrolls the longest line to its end.
     const double HY = 0.5 * (View->LastLogHSYTop + View->LastLogHSYBottom);
