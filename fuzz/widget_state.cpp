@@ -514,9 +514,10 @@ void ApplyToFilterBar(const json& j)
 }
 
 // A property section takes "expanded" and "section_enabled" of any type: applied directly,
-// each becomes a boolean of the state or stays, and the toggle and content panel follow;
-// through the protocol (the children's states in the panel's list) the content panel stays
-// shown exactly while expanded and active exactly while also enabled.
+// each becomes a boolean of the state or stays; either way, also through the protocol (where
+// the children's own saved states may say otherwise), the toggle stays checked exactly while
+// enabled and the content panel shown exactly while expanded and active exactly while also
+// enabled.
 bool BoolOr(const json& j, const char* Key, bool Before)
 {
     return j.is_object() && j.contains(Key) && j[Key].is_boolean() ? j[Key].get<bool>() : Before;
@@ -532,11 +533,12 @@ void ApplyToSection(const json& j)
             S.ApplyExtraState(j);
             if (S.bExpanded != BoolOr(j, "expanded", true) || S.bSectionEnabled != BoolOr(j, "section_enabled", false))
                 std::abort();
-            if (!S.GetChild(1) || dynamic_cast<GLToggleButton*>(S.GetChild(1))->bChecked != S.bSectionEnabled)
-                std::abort();
         } else {
             S.ApplyState(j, Recursive());
         }
+        const auto* Toggle = dynamic_cast<const GLToggleButton*>(S.GetChild(1));
+        if (!Toggle || Toggle->bChecked != S.bSectionEnabled)
+            std::abort();
         const GLPanel* Content = S.GetContentPanel();
         if (!Content || Content->bVisible != S.bExpanded || Content->bActive != (S.bExpanded && S.bSectionEnabled))
             std::abort();

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <thread>
 
 extern "C" {
@@ -20,6 +21,7 @@ extern "C" {
 #include <libavutil/error.h>
 #include <libavutil/mathematics.h>
 #include <libavutil/mem.h>
+#include <libavutil/samplefmt.h>
 #include <libswresample/swresample.h>
 }
 
@@ -197,6 +199,31 @@ std::string AvErrorText(int Code)
     return Buffer;
 }
 
+bool CheckAudioClaims(int SampleRate, int Channels, int BytesPerSample, double DurationSec,
+                      std::string* ErrorMessage)
+{
+    if (SampleRate < 0 || SampleRate > kMaxInputSampleRate) {
+        SetError(ErrorMessage, "Audio sample rate out of range: " + std::to_string(SampleRate) + " Hz (1 Hz to " +
+                                   std::to_string(kMaxInputSampleRate / 1000) + " kHz).");
+        return false;
+    }
+    if (Channels > kMaxInputChannels) {
+        SetError(ErrorMessage, "Too many audio channels: " + std::to_string(Channels) + " (at most " +
+                                   std::to_string(kMaxInputChannels) + ").");
+        return false;
+    }
+    // In double: the product of a claimed duration and the bounded factors cannot overflow.
+    const double Bytes = DurationSec * SampleRate * std::max(Channels, 0) * std::max(BytesPerSample, 0);
+    if (DurationSec > 0 && Bytes > static_cast<double>(kMaxDecodedTrackBytes)) {
+        const long long Seconds = std::llround(std::min(DurationSec, 1e18));
+        SetError(ErrorMessage, "Audio too long to decode: " + std::to_string(Seconds) +
+                                   " s would decode to more than " + std::to_string(kMaxDecodedTrackBytes >> 40) +
+                                   " TiB.");
+        return false;
+    }
+    return true;
+}
+
 bool OpenDecoder(const std::string& Path, CachedFileInput* Cache, AVFormatContext** OutFormat,
                  AVCodecContext** OutCodec, int* OutStreamIndex, std::string* ErrorMessage)
 {
@@ -232,6 +259,13 @@ bool OpenDecoder(const std::string& Path, CachedFileInput* Cache, AVFormatContex
         return false;
     }
     const AVCodecParameters* Parameters = Format->streams[StreamIndex]->codecpar;
+    // A sample format not known yet counts as float, what most decoders give.
+    const int SampleBytes = av_get_bytes_per_sample(static_cast<AVSampleFormat>(Parameters->format));
+    if (!CheckAudioClaims(Parameters->sample_rate, Parameters->ch_layout.nb_channels, SampleBytes > 0 ? SampleBytes : 4,
+                          DurationSeconds(Format, StreamIndex), ErrorMessage)) {
+        avformat_close_input(&Format);
+        return false;
+    }
     const AVCodec* Decoder = avcodec_find_decoder(Parameters->codec_id);
     if (!Decoder) {
         SetError(ErrorMessage, "No decoder available for this audio stream.");
@@ -268,6 +302,9 @@ bool ConfigureResampler(AVCodecContext* CodecContext, SwrContext** OutSwr, int* 
                         std::string* ErrorMessage)
 {
     if (!CodecContext || !OutSwr)
+        return false;
+    // The decoder may have changed what the header said.
+    if (!CheckAudioClaims(CodecContext->sample_rate, CodecContext->ch_layout.nb_channels, 0, 0, ErrorMessage))
         return false;
     AVChannelLayout InLayout{};
     if (CodecContext->ch_layout.nb_channels >= 1)

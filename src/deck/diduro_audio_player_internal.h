@@ -109,10 +109,27 @@ bool AttachCacheIo(CachedFileInput& Cache, std::string* ErrorMessage);
 // [FFmpeg helpers]
 // ----
 
+// What a header may claim before anything is made for it: FFmpeg sizes a resampler's filter
+// bank by the rate ratio (a 1 GHz claim cost most of a gigabyte and seconds in swr_init), and a
+// decoder's buffers by the channel count. The player streams its decode, so the decoded-size
+// cap holds no memory: it is where a header's duration stops being believed (a day of 192 kHz
+// 8-channel 32-bit audio is about half of it).
+inline constexpr int kMaxInputSampleRate = 768000;
+inline constexpr int kMaxInputChannels = 32;
+inline constexpr std::uint64_t kMaxDecodedTrackBytes = std::uint64_t(1) << 40; // 1 TiB
+
 std::string AvErrorText(int Code);
+// False, with the reason, for a rate outside 1 Hz ... 768 kHz, more than 32 channels, or a
+// duration whose samples would decode to more than kMaxDecodedTrackBytes. A rate, channel
+// count, sample size or duration of 0 is not known yet and passes.
+bool CheckAudioClaims(int SampleRate, int Channels, int BytesPerSample, double DurationSec,
+                      std::string* ErrorMessage);
+// The best audio stream's demuxer and decoder; the stream's header claims are checked before
+// the decoder is made.
 bool OpenDecoder(const std::string& Path, CachedFileInput* Cache, AVFormatContext** OutFormat,
                  AVCodecContext** OutCodec, int* OutStreamIndex, std::string* ErrorMessage);
-// To 48 kHz stereo packed float.
+// To 48 kHz stereo packed float; the decoder's rate and channel count pass CheckAudioClaims
+// first.
 bool ConfigureResampler(AVCodecContext* CodecContext, SwrContext** OutSwr, int* OutSampleRate, int* OutChannels,
                         std::string* ErrorMessage);
 // ReplayGain or R128 gain of the stream, else the container, clamped to -24 ... +12 dB.

@@ -74,6 +74,12 @@ void GLPropertySection::SerializeExtraState(json& j) const
     j["section_enabled"] = bSectionEnabled;
 }
 
+void GLPropertySection::ApplyState(const json& j, const StateApplier& ApplyChild)
+{
+    GLPanel::ApplyState(j, ApplyChild);
+    SyncChildren();
+}
+
 void GLPropertySection::ApplyExtraState(const json& j)
 {
     if (j.is_object()) {
@@ -84,6 +90,11 @@ void GLPropertySection::ApplyExtraState(const json& j)
         if (Enabled != j.end() && Enabled->is_boolean())
             bSectionEnabled = Enabled->get<bool>();
     }
+    SyncChildren();
+}
+
+void GLPropertySection::SyncChildren()
+{
     if (pEnableToggle)
         pEnableToggle->SetChecked(bSectionEnabled, false);
     UpdateHeaderText();

@@ -31,6 +31,9 @@ public:
                 double DeltaY) override;
     using GLPanel::Render;
     unsigned GetStatePersistenceFlags() const override { return PersistExtraState; }
+    // The panel's, then the toggle, header and content panel follow the two flags again: a
+    // saved child state cannot hide an expanded section's content or uncheck a live toggle.
+    void ApplyState(const json& j, const StateApplier& ApplyChild) override;
     // "expanded" and "section_enabled", both booleans.
     void SerializeExtraState(json& j) const override;
     // Boolean keys only; silent.
@@ -56,6 +59,8 @@ private:
     void ApplyStyling();
     void UpdateLayout();
     void UpdateHeaderText();
+    // Toggle checked as enabled, header text, layout.
+    void SyncChildren();
 
     // Observers of the children the panel owns.
     GLButton* pHeaderButton = nullptr;

@@ -1,13 +1,15 @@
-// File playback: the failure messages crafted files reach, the RAM preload's limits, and
-// playback on a private PipeWire session's null sink (pause, seek while paused, the end,
-// pan, a file without duration, the PCM tap).
+// File playback: the failure messages crafted files reach, the header claims refused before
+// decoding, the RAM preload's limits, and playback on a private PipeWire session's null sink
+// (pause, seek while paused, the end, pan, a file without duration, the PCM tap).
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,6 +57,34 @@ bool MakeHugeWav(const std::string& Path, double Seconds, std::uintmax_t Size)
     return ::truncate(Path.c_str(), static_cast<off_t>(Size)) == 0;
 }
 
+// A 16-bit PCM WAV written by hand: the 44-byte header claiming Rate and Channels, then Frames
+// frames of bytes. With Rf64Samples the RF64 form, whose "ds64" chunk claims that many
+// samples (and their bytes) beyond what the file holds.
+std::string ClaimingWav(std::uint32_t Rate, std::uint16_t Channels, std::uint32_t Frames, std::uint64_t Rf64Samples = 0)
+{
+    std::string B;
+    auto Put = [&B](std::uint64_t Value, int Bytes) {
+        for (int i = 0; i < Bytes; ++i)
+            B.push_back(static_cast<char>((Value >> (8 * i)) & 0xff));
+    };
+    const std::uint32_t Align = 2u * Channels, Data = Frames * Align;
+    B += Rf64Samples ? "RF64" : "RIFF";
+    Put(Rf64Samples ? 0xffffffffu : 36 + Data, 4);
+    B += "WAVE";
+    if (Rf64Samples) {
+        B += "ds64";
+        Put(28, 4), Put(0, 8), Put(Rf64Samples * Align, 8), Put(Rf64Samples, 8), Put(0, 4);
+    }
+    B += "fmt ";
+    Put(16, 4), Put(1, 2), Put(Channels, 2), Put(Rate, 4); // size, PCM, channels, rate
+    Put(std::uint64_t(Rate) * Align, 4), Put(Align, 2), Put(16, 2); // bytes per second, per frame, bits
+    B += "data";
+    Put(Rf64Samples ? 0xffffffffu : Data, 4);
+    for (std::uint32_t i = 0; i < Data; ++i)
+        B.push_back(static_cast<char>(i * 37));
+    return B;
+}
+
 // --- Without a daemon --------------------------------------------------------------------
 
 class file_messages : public ::testing::Test
@@ -87,6 +117,11 @@ TEST_F(file_messages, CraftedFilesGiveTheirMessage)
     tarvik_test::WriteFile(Text, "These are not the samples you are looking for.\n");
     ASSERT_TRUE(deck_test::RunFfmpeg({"-f", "lavfi", "-i", "testsrc=d=1:size=64x64", "-c:v", "mpeg4", Video}));
     ASSERT_TRUE(deck_test::MakeTone(Good, "0.3", "0.3", 0.5, {"-c:a", "flac"}));
+    // 246 bytes whose header claims 1,075,773,504 Hz; a resampler made for it would take most
+    // of a gigabyte.
+    const std::string Gigahertz = Temp / "gigahertz.wav";
+    tarvik_test::WriteFile(Gigahertz, ClaimingWav(1075773504, 1, 101));
+    ASSERT_EQ(tarvik_test::ReadFile(Gigahertz).size(), 246u);
 
     struct Case
     {
@@ -99,6 +134,7 @@ TEST_F(file_messages, CraftedFilesGiveTheirMessage)
         {Text, "Failed to open audio file: " + da::AvErrorText(AVERROR_INVALIDDATA)},
         {Temp / "missing.ogg", "Failed to open audio file: " + da::AvErrorText(AVERROR(ENOENT))},
         {Video, "No audio stream found."},
+        {Gigahertz, "Audio sample rate out of range: 1075773504 Hz (1 Hz to 768 kHz)."},
         // Decodable, but there is no PipeWire to play it on.
         {Good, "Failed to initialize PipeWire audio output."},
     };
@@ -111,6 +147,70 @@ TEST_F(file_messages, CraftedFilesGiveTheirMessage)
     EXPECT_EQ(Refused.rfind("Failed to open audio file: ", 0), 0u) << Refused;
     EXPECT_GT(Refused.size(), std::string("Failed to open audio file: ").size());
     EXPECT_EQ(da::AvErrorText(AVERROR_INVALIDDATA), "Invalid data found when processing input");
+}
+
+// What a header claims is checked before a decoder or a resampler is made: the rate within
+// 1 Hz ... 768 kHz, at most 32 channels, and at most 1 TiB of decoded samples (RF64 files
+// claiming more samples than they hold; 16-bit mono, so 2^39 samples are exactly 1 TiB).
+TEST_F(file_messages, HeaderClaimsOutsideTheLimitsAreRefused)
+{
+    struct Case
+    {
+        const char* Name;
+        std::string Bytes;
+        std::string Expected; // empty: opens
+    };
+    const Case Cases[] = {
+        {"1 Hz", ClaimingWav(1, 1, 64), ""},
+        {"768 kHz", ClaimingWav(768000, 1, 64), ""},
+        {"768001 Hz", ClaimingWav(768001, 1, 64), "Audio sample rate out of range: 768001 Hz (1 Hz to 768 kHz)."},
+        {"1 GHz", ClaimingWav(1075773504, 1, 101),
+         "Audio sample rate out of range: 1075773504 Hz (1 Hz to 768 kHz)."},
+        {"2^31 - 1 Hz", ClaimingWav(2147483647, 1, 64),
+         "Audio sample rate out of range: 2147483647 Hz (1 Hz to 768 kHz)."},
+        {"8 channels", ClaimingWav(48000, 8, 16), ""},
+        {"33 channels", ClaimingWav(48000, 33, 16), "Too many audio channels: 33 (at most 32)."},
+        {"255 channels", ClaimingWav(48000, 255, 4), "Too many audio channels: 255 (at most 32)."},
+        {"exactly 1 TiB", ClaimingWav(8000, 1, 64, 1ull << 39), ""},
+        {"1 TiB and a sample", ClaimingWav(8000, 1, 64, (1ull << 39) + 1),
+         "Audio too long to decode: 68719477 s would decode to more than 1 TiB."},
+        {"2 TiB", ClaimingWav(8000, 1, 64, 1ull << 40),
+         "Audio too long to decode: 137438953 s would decode to more than 1 TiB."},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        da::CachedFileInput Cache;
+        Cache.Bytes.assign(C.Bytes.begin(), C.Bytes.end());
+        ASSERT_TRUE(da::AttachCacheIo(Cache, nullptr));
+        std::vector<float> Buffer;
+        da::FileDecoder Decoder(Buffer);
+        std::string Error;
+        EXPECT_EQ(Decoder.Open("input", &Cache, &Error), C.Expected.empty());
+        EXPECT_EQ(Error, C.Expected);
+        if (C.Expected.empty()) {
+            EXPECT_EQ(Decoder.OutRate(), 48000);
+            EXPECT_NE(Decoder.Format(), nullptr);
+        } else {
+            EXPECT_EQ(Decoder.Format(), nullptr); // nothing left open
+        }
+    }
+    // The same rules on values alone: 0 is "not known yet" and passes, 32 channels pass, a
+    // negative rate or an endless duration does not; with no message pointer nothing is written.
+    struct Claim
+    {
+        int Rate, Channels, Bytes;
+        double Seconds;
+        bool Ok;
+    };
+    for (const Claim& C : {Claim{0, 0, 0, 0, true}, Claim{48000, 32, 4, 3600, true}, Claim{-1, 2, 2, 0, false},
+                           Claim{48000, 2, 4, std::numeric_limits<double>::infinity(), false},
+                           Claim{48000, 2, 0, 1e15, true}}) {
+        SCOPED_TRACE(testing::Message() << C.Rate << " Hz " << C.Channels << " ch " << C.Seconds << " s");
+        std::string Error;
+        EXPECT_EQ(da::CheckAudioClaims(C.Rate, C.Channels, C.Bytes, C.Seconds, &Error), C.Ok);
+        EXPECT_EQ(Error.empty(), C.Ok) << Error;
+        EXPECT_EQ(da::CheckAudioClaims(C.Rate, C.Channels, C.Bytes, C.Seconds, nullptr), C.Ok);
+    }
 }
 
 TEST_F(file_messages, PreloadLimits)

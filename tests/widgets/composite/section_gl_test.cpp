@@ -1,8 +1,9 @@
 // GLPropertySection: its three children and defaults, the header and the enable toggle
 // clicked by the user, the setters with and without signals, a hidden toggle, the saved state
-// (booleans only, no geometry), restyling every frame, and the key dispatch into a muted
-// section: its content panel is inactive, yet an editor in it that has the focus still takes
-// keys, as an inactive panel passes keys on to its children.
+// (booleans only, no geometry) and the children's saved states held to it, restyling every
+// frame, and the key dispatch into a muted section: its content panel is inactive, yet an
+// editor in it that has the focus still takes keys, as an inactive panel passes keys on to
+// its children.
 #include <string>
 #include <vector>
 
@@ -195,6 +196,57 @@ TEST_F(section, SavedStateTable)
     S->ApplyState(Saved, [](GLChildWindow*, const json&) {});
     EXPECT_FALSE(S->bExpanded);
     EXPECT_TRUE(Take().empty());
+}
+
+// Through the versioned protocol the children's own saved states come after the section's
+// flags; whatever they say, the content panel and the toggle end as the flags rule, at once
+// and in what is drawn (the content panel's fill only while expanded).
+TEST_F(section, RestoredChildStatesFollowTheFlags)
+{
+    struct Case
+    {
+        const char* State;
+        bool bExpanded, bEnabled;
+    };
+    const Case Cases[] = {
+        // A saved state that hides an expanded section's content panel.
+        {R"({"state_version":2,"expanded_sections":{"0":true},"children":[{"key":0,"state":{"checked":"yes"}},)"
+         R"({"key":2,"state":{"visible":false,"children":[]}}]})",
+         true, true},
+        {R"({"state_version":2,"expanded":false,"children":[{"key":2,"state":{"visible":true,"active":true}}]})", false,
+         true},
+        {R"({"state_version":2,"expanded":true,"section_enabled":false,)"
+         R"("children":[{"key":2,"state":{"active":true}},{"key":1,"state":{"checked":true}}]})",
+         true, false},
+        {R"({"state_version":2,"section_enabled":true,)"
+         R"("children":[{"key":1,"state":{"checked":false,"visible":false,"active":false}}]})",
+         true, true},
+        // Version 1 migrates; the children are applied all the same.
+        {R"({"state_version":1,"expanded":false,"section_enabled":false,)"
+         R"("children":[{"key":2,"state":{"visible":true}},{"key":1,"state":{"checked":true}}]})",
+         false, false},
+    };
+    const GLChildWindow::StateApplier Apply = [&Apply](GLChildWindow* Child, const json& State) {
+        Child->ApplyState(State, Apply);
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.State);
+        GLPropertySection* S = Make();
+        S->ApplyState(json::parse(C.State), Apply);
+        GLPanel* Content = S->GetContentPanel();
+        EXPECT_EQ(S->bExpanded, C.bExpanded);
+        EXPECT_EQ(S->bSectionEnabled, C.bEnabled);
+        EXPECT_EQ(Content->bVisible, C.bExpanded);
+        EXPECT_EQ(Content->bActive, C.bExpanded && C.bEnabled);
+        EXPECT_EQ(Toggle(*S)->bChecked, C.bEnabled);
+        EXPECT_TRUE(Toggle(*S)->bVisible);
+        EXPECT_EQ(Header(*S)->sText, std::string(C.bExpanded ? "v " : "> ") + "Section");
+        Draw();
+        EXPECT_EQ(CallsIn("drawRect", *Content->pBackgroundColor).size(), C.bExpanded ? 1u : 0u);
+        EXPECT_EQ(Toggle(*S)->sText, C.bEnabled ? "Live" : "Mute");
+        EXPECT_TRUE(Take().empty());
+        EXPECT_EQ(ToggleSignals, 0);
+    }
 }
 
 // A muted section's content is inactive, but an inactive panel still passes keys and text to
