@@ -76,8 +76,9 @@ TEST_P(windows, TextIsLegible)
         EXPECT_TRUE(Problems.empty()) << C.Name << " " << How << ":" << Report(Problems);
     };
     Audit("as opened");
-    if (C.Size.W == 1440)
+    if (C.Size.W == 1440) {
         EXPECT_TRUE(Probe.SavePng("layout-" + FileName(C.Name)));
+    }
 
     Window->SetMaximized(true, GLWindow::MaximizeViewScreen, false);
     Probe.Settle(200);
@@ -89,8 +90,9 @@ TEST_P(windows, TextIsLegible)
         Fill->second(Probe, *Window);
         Probe.Settle();
         Audit("with long content");
-        if (C.Size.W == 1440)
+        if (C.Size.W == 1440) {
             EXPECT_TRUE(Probe.SavePng("layout-" + FileName(C.Name) + "-long"));
+        }
     }
 }
 
