@@ -1,7 +1,7 @@
 // The ripper as a person meets it in the desktop: tarvik_desktop --windows cd_ripper on a
 // private Xvfb with a sandboxed HOME and runtime folder, the window placed through its
-// window-state entry. The same window laid out in-process on the same drawable size tells
-// where the settings button and the format button lie. Without an optical drive the
+// window-state entry. The same window opened in-process by the window probe on the same
+// drawable size tells where the settings button and the format button lie. Without an optical drive the
 // placeholder tab is selected; a click on the settings button shows the settings page, a
 // click on the format button picks FLAC, and after SIGTERM the settings file holds both.
 #include <chrono>
@@ -20,11 +20,10 @@
 #include "build_paths.h"
 #include "core/core.h"
 #include "desktop_run.h"
-#include "gl_fixture.h"
-#include "recording_rend.h"
 #include "ripper/audiocdripperwindow.h"
 #include "ripper/audiocdripperwindow_view.h"
 #include "temp_dir.h"
+#include "window_probe.h"
 #include "x11_screenshot.h"
 
 namespace {
@@ -67,39 +66,27 @@ struct Layout
 Layout MeasureLayout()
 {
     Layout Out;
-    tarvik_test::HeadlessGL GL(3, 3, 64, 64);
-    tarvik_test::RecordingRend Rend;
-    CoreSDL Screen;
-    Screen.Width = kScreenWidth;
-    Screen.Height = kScreenHeight;
-    Core Root;
-    Root.pCoreSDL = &Screen;
-    Root.pRend = &Rend;
-    p = &Root;
-    {
-        AudioCDRipperWindow Window(1);
-        const auto Find = [&](Action What) -> const AudioCDRipperView::Hit* {
-            for (const AudioCDRipperView::Hit& Region : Window.View->Hits)
-                if (Region.What == What)
-                    return &Region;
-            return nullptr;
-        };
-        if (Window.Init()) {
-            Window.SetGeometry(kX1, kY1, kX2, kY2);
-            // The settings page as the click will show it.
-            Window.SelectedTab = static_cast<int>(Window.Drives.size());
-            Window.Render(0.0, 0.0);
-            const AudioCDRipperView::Hit* Settings = Find(Action::SettingsTab);
-            const AudioCDRipperView::Hit* Codec = Find(Action::Codec);
-            if (Settings && Codec) {
-                Out.Settings = Centre(*Settings);
-                Out.Codec = Centre(*Codec);
-                Out.bOk = true;
-            }
-        }
-        Window.Destroy();
+    tarvik_test::WindowProbe Probe(kScreenWidth, kScreenHeight);
+    auto* Window = dynamic_cast<AudioCDRipperWindow*>(Probe.Open("cd_ripper"));
+    if (!Probe.Ok() || !Window)
+        return Out;
+    Window->SetGeometry(kX1, kY1, kX2, kY2);
+    // The settings page as the click will show it.
+    Window->SelectedTab = static_cast<int>(Window->Drives.size());
+    Probe.Draw();
+    const auto Find = [&](Action What) -> const AudioCDRipperView::Hit* {
+        for (const AudioCDRipperView::Hit& Region : Window->View->Hits)
+            if (Region.What == What)
+                return &Region;
+        return nullptr;
+    };
+    const AudioCDRipperView::Hit* Settings = Find(Action::SettingsTab);
+    const AudioCDRipperView::Hit* Codec = Find(Action::Codec);
+    if (Settings && Codec) {
+        Out.Settings = Centre(*Settings);
+        Out.Codec = Centre(*Codec);
+        Out.bOk = true;
     }
-    p = nullptr;
     return Out;
 }
 
