@@ -92,7 +92,9 @@ void DOZazView::DrawProcessPanel(const SystemStatsSnapshot& Snapshot, double X1,
     // ---- Geometry ----
     const int Font = X2 - X1 < 0.82 ? 14 : 16;
     const double RowPitch = std::max(2.0 * (GLTheme::ScaleTextPx(Font, 8, 128) + 4) / ScreenHeightPx(), 0.035);
-    const double HeaderY = YTop - 0.052;
+    // The columns that can lie under the title; the sort note right of NAME lies far from it.
+    const TextLine Header = {"PID CPU% MEM VRAM S USER TERM KILL NAME", Font};
+    const double HeaderY = LineBelow(PanelTitleY(YTop), PanelTitleLine("PROCESSES"), YTop - 0.052, Header);
     const int VisibleRows =
         std::max(static_cast<int>(std::floor((HeaderY - RowPitch - (YBottom + 0.018)) / RowPitch)), 1);
     ProcessScrollMax = std::max(RowCount - VisibleRows, 0);
@@ -190,7 +192,7 @@ void DOZazView::DrawProcessPanel(const SystemStatsSnapshot& Snapshot, double X1,
     ProcessScrollbarVisible = true;
     ProcessScrollbarX1 = X2 - 0.02;
     ProcessScrollbarX2 = X2 - 0.01;
-    ProcessScrollbarYTop = YTop - 0.104;
+    ProcessScrollbarYTop = HeaderY - 0.052;
     ProcessScrollbarYBottom = YBottom + 0.02;
     DrawRect(ProcessScrollbarX1, ProcessScrollbarYTop, ProcessScrollbarX2, ProcessScrollbarYBottom, kTrackFill);
     DrawLine(ProcessScrollbarX1, ProcessScrollbarYTop, ProcessScrollbarX1, ProcessScrollbarYBottom, kTrackEdge,

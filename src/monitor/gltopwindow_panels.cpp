@@ -43,6 +43,16 @@ const char* const kGpuSeriesNames[SeriesCount] = {"GPU", "MEM", "TEMP", "FAN", "
 constexpr std::size_t kChartValues = 181;
 
 constexpr double kPanelInset = 0.012;
+
+// What the rows may show, for measuring them: their labels and the characters of numbers.
+constexpr const char* kNumberGlyphs = " 0123456789.%/-";
+// Names of devices: any letter and digit.
+constexpr const char* kNameGlyphs = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+DOZazView::TextLine RowSample(const std::string& Labels, int FontPx)
+{
+    return {Labels + kNumberGlyphs, FontPx};
+}
 constexpr double kChartScaleRoom = 0.07; // right of a chart, for its percent labels
 
 std::string Gib(std::uint64_t Kib)
@@ -121,13 +131,36 @@ GLColor CoreHue(double Hue)
 // ----
 // Header row (full or compact), uptime row, chart, per-core grid.
 
+namespace {
+
+DOZazView::TextLine CpuHeaderLine(int FontPx)
+{
+    return RowSample("Total Load Pwr CMHzW", FontPx);
+}
+
+const DOZazView::TextLine kCpuUptimeLine = RowSample("Up R/T hmd", 15);
+
+} // namespace
+
+DOZazView::CpuRows DOZazView::CpuPanelRows(double YTop, double Width) const
+{
+    CpuRows Rows;
+    Rows.FontPx = Width < 0.55 ? 14 : 16;
+    const TextLine Header = CpuHeaderLine(Rows.FontPx);
+    Rows.HeaderY = LineBelow(PanelTitleY(YTop), PanelTitleLine("CPU"), YTop - 0.052, Header);
+    Rows.UptimeY = LineBelow(Rows.HeaderY, Header, Rows.HeaderY - 0.028, kCpuUptimeLine);
+    Rows.ChartTop = ShapeBelow(Rows.UptimeY, kCpuUptimeLine, Rows.UptimeY - (kCpuChartTopOffset - 0.08));
+    return Rows;
+}
+
 void DOZazView::DrawCpuPanel(const SystemStatsSnapshot& S, double X1, double YTop, double X2, double YBottom,
                              double ChartHeight) const
 {
     DrawPanel(X1, YTop, X2, YBottom, "CPU");
     const double Left = X1 + kPanelInset;
     const double Right = X2 - kPanelInset;
-    const int FontPx = X2 - X1 < 0.55 ? 14 : 16;
+    const CpuRows Rows = CpuPanelRows(YTop, X2 - X1);
+    const int FontPx = Rows.FontPx;
     const double Gap = LabelGap(FontPx);
 
     const std::string Total = FormatPrintf("%.1f%%", S.CpuTotalPercent);
@@ -147,7 +180,7 @@ void DOZazView::DrawCpuPanel(const SystemStatsSnapshot& S, double X1, double YTo
     // temperature, cut to the room the first three items leave (the joined text is wider
     // than the items it replaces, so uncut it could never fit where the full row did not);
     // when not even that fits, no header row.
-    const double HeaderY = YTop - 0.052;
+    const double HeaderY = Rows.HeaderY;
     std::vector<RowItem> Header = {Label("Total"), Value(Total), Label("Load"), Value(Load)};
     if (!TempFreq.empty())
         Header.push_back(Value(TempFreq));
@@ -169,9 +202,9 @@ void DOZazView::DrawCpuPanel(const SystemStatsSnapshot& S, double X1, double YTo
     DrawRow(*this,
             {Label("Up", kTopTextSecondary), Value(FormatUptime(S.UptimeSeconds)), Label("R/T", kTopTextSecondary),
              Value(FormatPrintf("%d/%d", S.RunningProcessCount, S.ProcessCount))},
-            Left, YTop - 0.08, 15, Gap);
+            Left, Rows.UptimeY, kCpuUptimeLine.FontPx, Gap);
 
-    const double ChartTop = YTop - kCpuChartTopOffset;
+    const double ChartTop = Rows.ChartTop;
     const double ChartBottom = ChartTop - ChartHeight;
     DrawChartGrid(Left, ChartTop, Right - kChartScaleRoom, ChartBottom, 100.0);
     DrawHistory(S.CpuHistory, Left, ChartTop, Right - kChartScaleRoom, ChartBottom, 100.0, kCpuHistoryColor, false);
@@ -232,6 +265,31 @@ void DrawMemoryRow(const DOZazView& View, const std::string& Name, std::uint64_t
 
 } // namespace
 
+namespace {
+
+const DOZazView::TextLine kRamLine = RowSample("RAM G", 15);
+const DOZazView::TextLine kSwapLine = RowSample("Swap G", 14);
+const DOZazView::TextLine kFreeLine = RowSample("Free Cache G", 13);
+// The bars' edges above and below their row's centre.
+constexpr double kRamBarUp = 0.01, kRamBarDown = 0.012;
+constexpr double kSwapBarUp = 0.008, kSwapBarDown = 0.012;
+
+} // namespace
+
+DOZazView::MemoryRows DOZazView::MemoryPanelRows(double YTop) const
+{
+    MemoryRows Rows;
+    Rows.RamY = LineBelow(PanelTitleY(YTop), PanelTitleLine("MEMORY"), YTop - 0.052, kRamLine);
+    // The swap bar, drawn after the RAM row, starts below the RAM row's ink.
+    const double SwapY = LineBelow(Rows.RamY, kRamLine, Rows.RamY - 0.03, kSwapLine);
+    Rows.SwapY = ShapeBelow(Rows.RamY, kRamLine, SwapY + kSwapBarUp) - kSwapBarUp;
+    Rows.SwapY = LineBelowShape(Rows.RamY - kRamBarDown, Rows.SwapY, kSwapLine);
+    Rows.FreeY = LineBelow(Rows.SwapY, kSwapLine, Rows.SwapY - 0.031, kFreeLine);
+    Rows.FreeY = LineBelowShape(Rows.SwapY - kSwapBarDown, Rows.FreeY, kFreeLine);
+    Rows.ChartTop = ShapeBelow(Rows.FreeY, kFreeLine, Rows.FreeY - 0.027);
+    return Rows;
+}
+
 void DOZazView::DrawMemoryPanel(const SystemStatsSnapshot& S, double X1, double YTop, double X2, double YBottom,
                                 double ChartHeight) const
 {
@@ -245,19 +303,20 @@ void DOZazView::DrawMemoryPanel(const SystemStatsSnapshot& S, double X1, double 
     const std::uint64_t SwapUsed = M.SwapFreeKb < M.SwapTotalKb ? M.SwapTotalKb - M.SwapFreeKb : 0;
     const double SwapPercent = M.SwapTotalKb == 0 ? 0.0 : double(SwapUsed) * 100.0 / double(M.SwapTotalKb);
 
-    DrawMemoryRow(*this, "RAM", Used, M.MemTotalKb, MemPercent, X1, Left, Right, YTop - 0.052, YTop - 0.042,
-                  YTop - 0.064, 15, kRamBarColor);
-    DrawMemoryRow(*this, "Swap", SwapUsed, M.SwapTotalKb, SwapPercent, X1, Left, Right, YTop - 0.082, YTop - 0.074,
-                  YTop - 0.094, 14, kSwapBarColor);
+    const MemoryRows Rows = MemoryPanelRows(YTop);
+    DrawMemoryRow(*this, "RAM", Used, M.MemTotalKb, MemPercent, X1, Left, Right, Rows.RamY, Rows.RamY + kRamBarUp,
+                  Rows.RamY - kRamBarDown, kRamLine.FontPx, kRamBarColor);
+    DrawMemoryRow(*this, "Swap", SwapUsed, M.SwapTotalKb, SwapPercent, X1, Left, Right, Rows.SwapY,
+                  Rows.SwapY + kSwapBarUp, Rows.SwapY - kSwapBarDown, kSwapLine.FontPx, kSwapBarColor);
 
-    const int SmallPx = 13;
+    const int SmallPx = kFreeLine.FontPx;
     const double Gap = LabelGap(SmallPx);
     const double CacheX = DrawRow(*this, {Label("Free", kTopTextSecondary), Value(Gib(M.MemFreeKb)),
                                           Label("Cache", kTopTextSecondary)},
-                                  Left, YTop - 0.113, SmallPx, Gap);
-    DrawText(ElideText(Gib(M.CachedKb), SmallPx, Right - CacheX), CacheX, YTop - 0.113, SmallPx, kTopTextValue);
+                                  Left, Rows.FreeY, SmallPx, Gap);
+    DrawText(ElideText(Gib(M.CachedKb), SmallPx, Right - CacheX), CacheX, Rows.FreeY, SmallPx, kTopTextValue);
 
-    const double ChartTop = YTop - 0.14;
+    const double ChartTop = Rows.ChartTop;
     DrawChartGrid(Left, ChartTop, Right - kChartScaleRoom, ChartTop - ChartHeight, 100.0);
     DrawHistory(S.MemoryHistory, Left, ChartTop, Right - kChartScaleRoom, ChartTop - ChartHeight, 100.0, kMemoryColor,
                 false);
@@ -306,13 +365,21 @@ void DOZazView::DrawIoPanel(const SystemStatsSnapshot& S, double X1, double YTop
     const double Gap = LabelGap(FontPx);
 
     const std::vector<RowItem> Row = {Label(Label1), Value(Rate1), Label(Label2), Value(Rate2)};
-    double ChartTop = YTop - 0.077;
+    const TextLine Title = PanelTitleLine(bNetwork ? "NETWORK" : "DISK");
+    const TextLine Line1 = RowSample(Label1 + " KMGB/s", FontPx);
+    const TextLine Line2 = RowSample(Label2 + " KMGB/s", FontPx);
+    double ChartTop = 0.0;
     if (Left + RowWidth(*this, Row, FontPx, Gap) <= Right) {
-        DrawRow(*this, Row, Left, YTop - 0.05, FontPx, Gap);
+        const TextLine Both = RowSample(Label1 + " " + Label2 + " KMGB/s", FontPx);
+        const double RowY = LineBelow(PanelTitleY(YTop), Title, YTop - 0.05, Both);
+        DrawRow(*this, Row, Left, RowY, FontPx, Gap);
+        ChartTop = ShapeBelow(RowY, Both, RowY - 0.027);
     } else {
-        DrawText(Label1 + " " + Rate1, Left, YTop - 0.046, FontPx, kTopTextValue);
-        DrawText(Label2 + " " + Rate2, Left, YTop - 0.071, FontPx, kTopTextValue);
-        ChartTop = YTop - 0.103;
+        const double Row1Y = LineBelow(PanelTitleY(YTop), Title, YTop - 0.046, Line1);
+        const double Row2Y = LineBelow(Row1Y, Line1, Row1Y - 0.025, Line2);
+        DrawText(Label1 + " " + Rate1, Left, Row1Y, FontPx, kTopTextValue);
+        DrawText(Label2 + " " + Rate2, Left, Row2Y, FontPx, kTopTextValue);
+        ChartTop = ShapeBelow(Row2Y, Line2, Row2Y - 0.032);
     }
 
     const std::deque<double>& History1 = bNetwork ? S.NetworkRxHistory : S.DiskReadHistory;
@@ -334,21 +401,36 @@ void DOZazView::DrawIoPanel(const SystemStatsSnapshot& S, double X1, double YTop
         for (const SystemDiskStats& D : S.Disks)
             Entries.push_back({&D.Name, D.ReadBytesPerSec, D.WriteBytesPerSec});
     }
-    const int TablePx = Width < 0.42 ? 12 : 16;
-    const double TableGap = LabelGap(TablePx);
-    const double RowPitch = std::max(2.2 * GLTheme::ScaleTextPx(TablePx, 8, 128) / ScreenHeightPx(), 0.032);
     const std::string Short1 = bNetwork ? "D" : "R";
     const std::string Short2 = bNetwork ? "U" : "W";
-    double NameWidth = MeasureTextNdc(bNetwork ? "enp000000000" : "nvme0n1", TablePx);
-    for (const IoEntry& Entry : Entries)
-        NameWidth = std::max(NameWidth, MeasureTextNdc(*Entry.Name, TablePx));
-    const double ZeroRate = MeasureTextNdc("0 B/s", TablePx);
-    const double RateWidth1 = std::max(ZeroRate, MeasureTextNdc(Rate1, TablePx));
-    const double RateWidth2 = std::max(ZeroRate, MeasureTextNdc(Rate2, TablePx));
+    // The rate columns hold the widest rate shown; the table takes 16 px where its rows fit
+    // the panel with their names whole, else 12 px (names then cut to what is left).
+    std::vector<std::string> Names = {bNetwork ? "enp000000000" : "nvme0n1"};
+    std::vector<std::string> Rates1 = {"0 B/s", Rate1}, Rates2 = {"0 B/s", Rate2};
+    for (const IoEntry& Entry : Entries) {
+        Names.push_back(*Entry.Name);
+        Rates1.push_back(FormatBytesPerSec(Entry.Rate1));
+        Rates2.push_back(FormatBytesPerSec(Entry.Rate2));
+    }
+    const auto Widest = [this](const std::vector<std::string>& Texts, int Px) {
+        double Most = 0.0;
+        for (const std::string& Text : Texts)
+            Most = std::max(Most, MeasureTextNdc(Text, Px));
+        return Most;
+    };
+    const auto RatesWidth = [&](int Px) {
+        return MeasureTextNdc(Short1, Px) + Widest(Rates1, Px) + MeasureTextNdc(Short2, Px) + Widest(Rates2, Px) +
+               4.0 * LabelGap(Px);
+    };
+    const int TablePx = Width >= 0.42 && Widest(Names, 16) + RatesWidth(16) <= Right - Left ? 16 : 12;
+    const double TableGap = LabelGap(TablePx);
+    const double RowPitch = std::max(2.2 * GLTheme::ScaleTextPx(TablePx, 8, 128) / ScreenHeightPx(), 0.032);
+    const double NameWidth = Widest(Names, TablePx);
+    const double RateWidth1 = Widest(Rates1, TablePx);
+    const double RateWidth2 = Widest(Rates2, TablePx);
     const double Short1Width = MeasureTextNdc(Short1, TablePx);
     const double Short2Width = MeasureTextNdc(Short2, TablePx);
-    const double NameColumn = std::min(
-        std::max(Right - Left - (Short1Width + RateWidth1 + Short2Width + RateWidth2 + 4.0 * TableGap), 0.035), NameWidth);
+    const double NameColumn = std::min(std::max(Right - Left - RatesWidth(TablePx), 0.035), NameWidth);
     const double Short1X = Left + NameColumn + TableGap;
     const double Rate1X = Short1X + Short1Width + TableGap;
     const double Short2X = Rate1X + RateWidth1 + TableGap;
@@ -464,6 +546,31 @@ std::string ClockRow(const GpuTelemetrySample& S)
 
 } // namespace
 
+namespace {
+
+const DOZazView::TextLine kGpuNameLine = {kNameGlyphs, 14};
+const DOZazView::TextLine kGpuSummaryLine = RowSample("GPU Mem T C F P W", 13);
+const DOZazView::TextLine kGpuVramLine = RowSample("VRAM G SM M P FT ms", 13);
+const DOZazView::TextLine kGpuLegendLine = {"GPU MEM PWR TEMP FAN FRAME", 12};
+// The VRAM bar's edges above and below its row's centre; legend labels above the legend's y.
+constexpr double kVramBarUp = 0.009, kVramBarDown = 0.011;
+constexpr double kLegendLabelRise = 0.01;
+
+} // namespace
+
+DOZazView::GpuRows DOZazView::GpuPanelRows(double YTop) const
+{
+    GpuRows Rows;
+    Rows.NameY = LineBelow(PanelTitleY(YTop), PanelTitleLine("GPU"), YTop - 0.052, kGpuNameLine);
+    Rows.SummaryY = LineBelow(Rows.NameY, kGpuNameLine, Rows.NameY - 0.03, kGpuSummaryLine);
+    Rows.VramY = LineBelow(Rows.SummaryY, kGpuSummaryLine, Rows.SummaryY - 0.03, kGpuVramLine);
+    double LabelY = LineBelow(Rows.VramY, kGpuVramLine, Rows.VramY - 0.018, kGpuLegendLine);
+    LabelY = LineBelowShape(Rows.VramY - kVramBarDown, LabelY, kGpuLegendLine);
+    Rows.LegendY = LabelY - kLegendLabelRise;
+    Rows.ChartTop = ShapeBelow(LabelY, kGpuLegendLine, LabelY - 0.036);
+    return Rows;
+}
+
 void DOZazView::DrawGpuPanel(const std::vector<GpuTelemetryHistory>& Histories, const std::string& Status,
                              double X1, double YTop, double X2, double YBottom, double ChartHeight) const
 {
@@ -471,29 +578,34 @@ void DOZazView::DrawGpuPanel(const std::vector<GpuTelemetryHistory>& Histories, 
     const double Left = X1 + kPanelInset;
     const double Right = X2 - kPanelInset;
 
+    // Without samples one line in place of the rows.
+    const auto DrawNote = [&](const std::string& Text) {
+        const std::string Shown = ElideText(Text, 15, Right - Left);
+        const double Y = LineBelow(PanelTitleY(YTop), PanelTitleLine("GPU"), YTop - 0.058, {Shown, 15});
+        DrawText(Shown, Left, Y, 15, kTopTextSecondary);
+    };
     if (Histories.empty()) {
-        const std::string Text = Status.empty() ? "NVML unavailable / NVIDIA GPU monitoring disabled." : Status;
-        DrawText(ElideText(Text, 15, Right - Left), Left, YTop - 0.058, 15, kTopTextSecondary);
+        DrawNote(Status.empty() ? "NVML unavailable / NVIDIA GPU monitoring disabled." : Status);
         return;
     }
     // Only the first device of the monitor's list is shown.
     const GpuTelemetryHistory& History = Histories.front();
     if (History.Samples.empty()) {
-        DrawText(ElideText(History.Device.Name + " \u2014 waiting for telemetry", 15, Right - Left), Left, YTop - 0.058,
-                 15, kTopTextSecondary);
+        DrawNote(History.Device.Name + " \u2014 waiting for telemetry");
         return;
     }
+    const GpuRows Rows = GpuPanelRows(YTop);
 
     std::deque<double> Series[SeriesCount];
     CollectGpuSeries(History, Series);
     const GpuTelemetrySample& S = History.Samples.back();
 
-    DrawText(ElideText(History.Device.Name, 14, Right - Left), Left, YTop - 0.052, 14, kTopTextPrimary);
+    DrawText(ElideText(History.Device.Name, 14, Right - Left), Left, Rows.NameY, 14, kTopTextPrimary);
 
     const std::string EText = ElideText("E/Frame " + EnergyPerFrame(S), 11, Right - Left);
     const double EX = std::max(Right - MeasureTextNdc(EText, 11), Left);
-    DrawText(ElideText(GpuSummary(S), 13, std::max(EX - 0.012, Left) - Left), Left, YTop - 0.082, 13, kTopTextValue);
-    DrawText(EText, EX, YTop - 0.082, 11, kTopTextValue);
+    DrawText(ElideText(GpuSummary(S), 13, std::max(EX - 0.012, Left) - Left), Left, Rows.SummaryY, 13, kTopTextValue);
+    DrawText(EText, EX, Rows.SummaryY, 11, kTopTextValue);
 
     const double Gap2 = std::max(1.5 * MeasureTextNdc(" ", 11), 0.014);
     const double ColumnWidth = std::max(0.5 * (Right - Left - Gap2), 0.0);
@@ -503,19 +615,19 @@ void DOZazView::DrawGpuPanel(const std::vector<GpuTelemetryHistory>& Histories, 
         const double Gib = 1024.0 * 1024.0 * 1024.0;
         const std::string Vram =
             FormatPrintf("VRAM %.1f/%.1fG", double(S.VramUsedBytes) / Gib, double(S.VramTotalBytes) / Gib);
-        DrawText(ElideText(Vram, 13, ColumnWidth), Left, YTop - 0.112, 13, kTopTextSecondary);
+        DrawText(ElideText(Vram, 13, ColumnWidth), Left, Rows.VramY, 13, kTopTextSecondary);
         const double BarX = std::max(Left + MeasureTextNdc(Vram, 13) + 0.01, Left + 0.125);
         if (Column2 > BarX + 0.02)
-            DrawBar(BarX, YTop - 0.103, Column2, YTop - 0.123, double(S.VramUsedBytes) / double(S.VramTotalBytes),
-                    kMemoryColor);
+            DrawBar(BarX, Rows.VramY + kVramBarUp, Column2, Rows.VramY - kVramBarDown,
+                    double(S.VramUsedBytes) / double(S.VramTotalBytes), kMemoryColor);
         const double ClockX = Column2 + Gap2;
-        DrawText(ElideText(Clocks, 11, std::max(Right - ClockX, 0.0)), ClockX, YTop - 0.112, 11, kTopTextSecondary);
+        DrawText(ElideText(Clocks, 11, std::max(Right - ClockX, 0.0)), ClockX, Rows.VramY, 11, kTopTextSecondary);
     } else {
-        DrawText(ElideText(Clocks, 11, Right - Left), Left, YTop - 0.112, 11, kTopTextSecondary);
+        DrawText(ElideText(Clocks, 11, Right - Left), Left, Rows.VramY, 11, kTopTextSecondary);
     }
 
     // Legend: an entry that does not fit is skipped, a later shorter one may still fit.
-    const double LegendY = YTop - 0.14;
+    const double LegendY = Rows.LegendY;
     double X = Left;
     for (int Which : {SeriesGpu, SeriesMem, SeriesPwr, SeriesTemp, SeriesFan, SeriesFrame}) {
         const bool bAlways = Which == SeriesGpu || Which == SeriesMem || Which == SeriesTemp;
@@ -525,12 +637,12 @@ void DOZazView::DrawGpuPanel(const std::vector<GpuTelemetryHistory>& Histories, 
         if (X + 0.018 + 0.006 + LabelWidth > Right)
             continue;
         DrawLine(X, LegendY + 0.005, X + 0.018, LegendY + 0.005, kGpuSeriesColors[Which], 2.2);
-        DrawText(kGpuSeriesNames[Which], X + 0.024, LegendY + 0.01, 12, kTopTextSecondary);
+        DrawText(kGpuSeriesNames[Which], X + 0.024, LegendY + kLegendLabelRise, 12, kTopTextSecondary);
         X += 0.024 + LabelWidth + 0.014;
     }
 
     // Temperatures in degrees and frame times in milliseconds share the percent scale.
-    const double ChartTop = YTop - 0.166;
+    const double ChartTop = Rows.ChartTop;
     const double ChartRight = Right - kChartScaleRoom;
     const double ChartBottom = ChartTop - ChartHeight;
     DrawChartGrid(Left, ChartTop, ChartRight, ChartBottom, 100.0);

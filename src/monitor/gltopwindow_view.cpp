@@ -42,12 +42,11 @@ constexpr const char* kNoGpuMonitorText = "GPU monitoring unavailable.";
 // GPU histories are long (up to 6000 samples per device): they are copied at most this often.
 constexpr double kGpuSnapshotIntervalSeconds = 0.5;
 
-// Fixed heights of the left column's panels without their charts (the CPU panel's also
-// without its core rows), and the room between them.
-constexpr double kCpuPanelFixedHeight =
-    kCpuChartTopOffset + kCpuChartSeparatorGap + kCpuCoreTopGap + kCpuCoreBaselineOffset + kCpuCoreBottomPadding;
-constexpr double kMemoryPanelFixedHeight = 0.162;
-constexpr double kGpuPanelFixedHeight = 0.188;
+// What the left column's panels hold below their charts (the CPU panel's core rows aside),
+// and the room between panels.
+constexpr double kCpuBelowChart =
+    kCpuChartSeparatorGap + kCpuCoreTopGap + kCpuCoreBaselineOffset + kCpuCoreBottomPadding;
+constexpr double kPanelBelowChart = 0.022;
 constexpr double kPanelGap = 0.012;
 constexpr double kMinimumChartHeight = 0.12;
 
@@ -170,20 +169,24 @@ DOZazView::LeftPanelLayout DOZazView::ComputeLeftPanelLayout(const SystemStatsSn
     const double CoreRowsOffset = static_cast<double>(std::max<std::size_t>(Rows, 1) - 1) * CpuCoreRowPitch();
 
     LeftPanelLayout L;
-    // The three charts share what the fixed parts leave; below the minimum the column runs
-    // past the bottom of the view.
-    L.ChartHeight = std::max((LeftTop - LeftBottom - CoreRowsOffset - kCpuPanelFixedHeight - kMemoryPanelFixedHeight -
-                              kGpuPanelFixedHeight - 2.0 * kPanelGap) /
-                                 3.0,
-                             kMinimumChartHeight);
     L.CpuX1 = X1 + 0.014;
     L.CpuX2 = X1 + 0.42 * (X2 - X1);
+    // The panels' heights without their charts: their rows (which grow where the fonts need
+    // more room than the fixed offsets give) and what lies below the charts.
+    const double CpuFixed = -CpuPanelRows(0.0, L.CpuX2 - L.CpuX1).ChartTop + kCpuBelowChart;
+    const double MemoryFixed = -MemoryPanelRows(0.0).ChartTop + kPanelBelowChart;
+    const double GpuFixed = -GpuPanelRows(0.0).ChartTop + kPanelBelowChart;
+    // The three charts share what the fixed parts leave; below the minimum the column runs
+    // past the bottom of the view.
+    L.ChartHeight = std::max(
+        (LeftTop - LeftBottom - CoreRowsOffset - CpuFixed - MemoryFixed - GpuFixed - 2.0 * kPanelGap) / 3.0,
+        kMinimumChartHeight);
     L.CpuY1 = LeftTop;
-    L.CpuY2 = LeftTop - (kCpuPanelFixedHeight + L.ChartHeight + CoreRowsOffset);
+    L.CpuY2 = LeftTop - (CpuFixed + L.ChartHeight + CoreRowsOffset);
     L.MemoryY1 = L.CpuY2 - kPanelGap;
-    L.MemoryY2 = L.MemoryY1 - (kMemoryPanelFixedHeight + L.ChartHeight);
+    L.MemoryY2 = L.MemoryY1 - (MemoryFixed + L.ChartHeight);
     L.GpuY1 = L.MemoryY2 - kPanelGap;
-    L.GpuY2 = L.GpuY1 - (kGpuPanelFixedHeight + L.ChartHeight);
+    L.GpuY2 = L.GpuY1 - (GpuFixed + L.ChartHeight);
     return L;
 }
 
@@ -293,6 +296,88 @@ double DOZazView::LabelGap(int FontPx) const
     return std::max(0.75 * MeasureTextNdc(" ", FontPx), 0.006);
 }
 
+namespace {
+
+constexpr double kPanelTitleOffset = 0.026;
+constexpr int kPanelTitlePx = 18;
+
+double OnePixelNdcY()
+{
+    return 2.0 / DOZazView::ScreenHeightPx();
+}
+
+// Ink that reaches this far into what lies above it is let pass: less than the layout
+// audit's pixel, so that a fixed place is kept only where nothing shows an overlap.
+double InkToleranceNdcY()
+{
+    return 0.5 * OnePixelNdcY();
+}
+
+// A line moved clear of what lies above it keeps this much air under it.
+double MovedLineAirNdcY()
+{
+    return 2.0 * OnePixelNdcY();
+}
+
+// How far a line's ink reaches above and below the Y it is drawn at (NDC); false without a
+// text renderer or without ink.
+bool LineInk(const DOZazView::TextLine& Line, double& Above, double& Below)
+{
+    Rend* R = Renderer();
+    if (!R || !R->pTTF)
+        return false;
+    const int Px = ScaledFontPx(Line.FontPx);
+    int Top = 0, Bottom = 0;
+    if (!R->pTTF->GetInkRows(Line.Sample.c_str(), Px, Top, Bottom))
+        return false;
+    const double Middle = 0.5 * R->pTTF->GetCellHeight(Px);
+    Above = (Middle - Top) * OnePixelNdcY();
+    Below = (Bottom - Middle) * OnePixelNdcY();
+    return true;
+}
+
+} // namespace
+
+// The fixed offsets were laid out for a tall screen: on a shorter one the same NDC is fewer
+// pixels while the fonts keep their size, so each line is checked against the ink of the one
+// above it.
+double DOZazView::LineBelow(double AboveY, const TextLine& Above, double FixedY, const TextLine& Line) const
+{
+    double AboveUp = 0.0, AboveDown = 0.0, Up = 0.0, Down = 0.0;
+    if (!LineInk(Above, AboveUp, AboveDown) || !LineInk(Line, Up, Down))
+        return FixedY;
+    const double Meet = AboveY - AboveDown - Up;
+    return FixedY <= Meet + InkToleranceNdcY() ? FixedY : Meet - MovedLineAirNdcY();
+}
+
+double DOZazView::ShapeBelow(double LineY, const TextLine& Line, double FixedY) const
+{
+    double Up = 0.0, Down = 0.0;
+    if (!LineInk(Line, Up, Down))
+        return FixedY;
+    const double InkBottom = LineY - Down;
+    return FixedY <= InkBottom + InkToleranceNdcY() ? FixedY : InkBottom - MovedLineAirNdcY();
+}
+
+double DOZazView::LineBelowShape(double ShapeBottom, double FixedY, const TextLine& Line) const
+{
+    double Up = 0.0, Down = 0.0;
+    if (!LineInk(Line, Up, Down))
+        return FixedY;
+    const double Meet = ShapeBottom - Up;
+    return FixedY <= Meet + InkToleranceNdcY() ? FixedY : Meet - MovedLineAirNdcY();
+}
+
+double DOZazView::PanelTitleY(double YTop) const
+{
+    return YTop - kPanelTitleOffset;
+}
+
+DOZazView::TextLine DOZazView::PanelTitleLine(const std::string& Title)
+{
+    return {Title, kPanelTitlePx};
+}
+
 void DOZazView::DrawPanel(double X1, double YTop, double X2, double YBottom, const std::string& Title) const
 {
     DrawRect(X1, YTop, X2, YBottom, kPanelFill);
@@ -300,7 +385,7 @@ void DOZazView::DrawPanel(double X1, double YTop, double X2, double YBottom, con
     DrawLine(X1, YBottom, X2, YBottom, kPanelEdge, 1.0);
     DrawLine(X1, YTop, X1, YBottom, kPanelEdge, 1.0);
     DrawLine(X2, YTop, X2, YBottom, kPanelEdge, 1.0);
-    DrawText(Title, X1 + 0.01, YTop - 0.026, 18, kTopPanelTitle);
+    DrawText(Title, X1 + 0.01, PanelTitleY(YTop), kPanelTitlePx, kTopPanelTitle);
 }
 
 void DOZazView::DrawBar(double X1, double YTop, double X2, double YBottom, double Fraction, const GLColor& Color) const

@@ -10,7 +10,8 @@
 //
 // Coordinates are NDC (x right, y up); a rectangle is x1, yTop, x2, yBottom. Font sizes are
 // pixels before theme scaling. Text is measured on the TTF's fixed cell grid in display
-// cells (two for wide characters), never by glyph layout.
+// cells (two for wide characters), never by glyph layout; rows under one another are kept
+// apart by the ink rows of their glyphs (LineBelow).
 //
 // GUI thread only. The sampler and the GPU monitor are read only through their copying
 // snapshot operations, in RefreshData; Render only reads the copies.
@@ -154,6 +155,27 @@ public:
     std::string ElideText(const std::string& Text, int FontPx, double MaxWidth) const;
     // The gap between the items of a label and value row.
     double LabelGap(int FontPx) const;
+
+    // ---- Stacked lines -------------------------------------------------------------------
+    // A line of text as the stacking measures it: its text, or a sample holding the
+    // characters it may show, and its font size.
+    struct TextLine
+    {
+        std::string Sample;
+        int FontPx = 0;
+    };
+    // Where a line's centre goes under the line Above centred at AboveY: FixedY while their
+    // ink stays clear (an overlap of half a pixel is let pass), else two pixels below where the
+    // two would meet. Y is up. Measured with the TTF's glyph ink; FixedY without a text renderer.
+    double LineBelow(double AboveY, const TextLine& Above, double FixedY, const TextLine& Line) const;
+    // Where a shape (a chart, a bar) may start under a line: FixedY, or two pixels below the
+    // line's ink where that reaches lower.
+    double ShapeBelow(double LineY, const TextLine& Line, double FixedY) const;
+    // Where a line's centre goes under a shape ending at ShapeBottom, as ShapeBelow.
+    double LineBelowShape(double ShapeBottom, double FixedY, const TextLine& Line) const;
+    // A panel's title, as DrawPanel places it.
+    double PanelTitleY(double YTop) const;
+    static TextLine PanelTitleLine(const std::string& Title);
     void DrawPanel(double X1, double YTop, double X2, double YBottom, const std::string& Title) const;
     // Fraction not finite or negative: an empty bar.
     void DrawBar(double X1, double YTop, double X2, double YBottom, double Fraction, const GLColor& Color) const;
@@ -164,6 +186,35 @@ public:
     void DrawChartGrid(double X1, double YTop, double X2, double YBottom, double MaxPercent) const;
     // The same without labels.
     void DrawChartGridLines(double X1, double YTop, double X2, double YBottom) const;
+
+    // ---- Panel rows ----------------------------------------------------------------------
+    // Where the rows of a panel of the given width and top go: the fixed offsets where they
+    // fit, lower where the fonts need more room (see LineBelow). Y is up.
+    struct CpuRows
+    {
+        double HeaderY = 0.0;
+        double UptimeY = 0.0;
+        double ChartTop = 0.0;
+        int FontPx = 16; // header row
+    };
+    CpuRows CpuPanelRows(double YTop, double Width) const;
+    struct MemoryRows
+    {
+        double RamY = 0.0;
+        double SwapY = 0.0;
+        double FreeY = 0.0;
+        double ChartTop = 0.0;
+    };
+    MemoryRows MemoryPanelRows(double YTop) const;
+    struct GpuRows
+    {
+        double NameY = 0.0;
+        double SummaryY = 0.0;
+        double VramY = 0.0;
+        double LegendY = 0.0; // legend labels are drawn 0.01 above it
+        double ChartTop = 0.0;
+    };
+    GpuRows GpuPanelRows(double YTop) const;
 
     // ---- Statistic panels ----------------------------------------------------------------
     void DrawCpuPanel(const SystemStatsSnapshot& Snapshot, double X1, double YTop, double X2, double YBottom,

@@ -12,6 +12,10 @@
 #include "core/rend.h"
 #include "platform/sdl_compat_keys.h"
 #include "text/glcolor.h"
+#include "text/gltheme.h"
+#include "text/ttf.h"
+#include "ui/glutf8.h"
+#include "widgets/glbutton.h"
 #include "widgets/gllabel.h"
 #include "widgets/glspinbox.h"
 
@@ -109,6 +113,9 @@ bool GpuMonitorWindow::Init()
 
     sTitleBarText = "GPU Monitor";
     bHasStatusBar = true;
+    // Room for the five summary lines beside the controls and a chart under them.
+    MinWidthPx = 820.0;
+    MinHeightPx = 560.0;
     if (pColor)
         *pColor = GLColor(0.035f, 0.055f, 0.09f, 1.0f);
     SetRgb(pBorderColor, 0.3f, 0.46f, 0.68f);
@@ -130,6 +137,7 @@ bool GpuMonitorWindow::Init()
     pSummary->VerticalAlignment = GLLabel::VerticalAlignTop;
     pSummary->PaddingPx = 4.0;
     pSummary->bScaleFontWithControl = false;
+    // LayoutChildren turns wrapping on: only a line too wide for the summary breaks.
     pSummary->bWrapText = false;
     pSummary->sText.clear();
 
@@ -163,6 +171,9 @@ bool GpuMonitorWindow::Init()
     pChart->SetInfiniteMode(true);
     pChart->SetFollowToEnd(true);
     pChart->SetSmoothLines(false);
+    pChart->XAxisLabel = "Time (s)";
+    // The series' names carry their units.
+    pChart->YAxisLabel = "Value";
 
     SetStatusBarText(Monitor.Start() ? SamplingText(kDefaultSampleIntervalMs) : Monitor.Status());
     return true;
@@ -200,7 +211,64 @@ void GpuMonitorWindow::Render(double DeltaX, double DeltaY)
         LastRefreshSeconds = double(NowMs) * 0.001;
         RefreshTelemetry();
     }
+    LayoutChildren();
     GLWindow::Render(DeltaX, DeltaY);
+}
+
+void GpuMonitorWindow::LayoutChildren()
+{
+    Rend* R = p ? p->pRend : nullptr;
+    TTF* Font = R ? R->pTTF : nullptr;
+    if (!Font || !pSummary || !pSampleLabel || !pSampleSpin || !pChart || !p->pCoreSDL)
+        return;
+    double L = 0.0, T = 0.0, Rt = 0.0, B = 0.0;
+    GetChildContentRect(L, T, Rt, B);
+    const double W = std::max(1.0, (Rt - L) * 0.5 * std::max(p->pCoreSDL->Width, 1));
+    const double H = std::max(1.0, (T - B) * 0.5 * std::max(p->pCoreSDL->Height, 1));
+
+    // The spin box: its widest value between the two buttons, with 6 px on either side.
+    const int SpinPx = std::max(R->FontSmallerPx, 8);
+    const std::string Widest = pSampleSpin->sPrefix + pSampleSpin->FormatValue(pSampleSpin->MaxValue) +
+                               pSampleSpin->sSuffix;
+    const double SpinW = (GLUtf8::DisplayWidth(Widest) * Font->GetCellWidth(SpinPx) + 12.0) /
+                         std::max(1.0 - 2.0 * pSampleSpin->ButtonWidthRatio, 0.2);
+    const double ControlsH = std::max(0.065, (Font->GetCellHeight(SpinPx) + 6.0) / H);
+    pSampleSpin->SX2 = 0.97;
+    pSampleSpin->SX1 = std::min(0.87, 0.97 - SpinW / W);
+    pSampleSpin->SY1 = 0.03;
+    pSampleSpin->SY2 = 0.03 + ControlsH;
+
+    // The caption left of it, 4 px apart, centred on the same line.
+    const int CaptionPx = GLTheme::ScaleTextPx(pSampleLabel->FontPx, 8, 256);
+    const double CaptionW =
+        GLUtf8::DisplayWidth(pSampleLabel->sText) * Font->GetCellWidth(CaptionPx) + 2.0 * pSampleLabel->PaddingPx + 4.0;
+    pSampleLabel->SX2 = pSampleSpin->SX1;
+    pSampleLabel->SX1 = std::min(0.77, pSampleLabel->SX2 - CaptionW / W);
+    const double CaptionH = std::max(0.055, (Font->GetCellHeight(CaptionPx) + 2.0 * pSampleLabel->PaddingPx) / H);
+    const double ControlsMiddle = 0.03 + 0.5 * ControlsH;
+    pSampleLabel->SY1 = ControlsMiddle - 0.5 * CaptionH;
+    pSampleLabel->SY2 = ControlsMiddle + 0.5 * CaptionH;
+
+    // The summary up to the caption, its lines wrapped as the label wraps them; as tall as
+    // its lines, leaving the chart 45 % of the window at least.
+    pSummary->SX1 = 0.03;
+    pSummary->SX2 = std::max(pSummary->SX1 + 0.05, std::min(0.76, pSampleLabel->SX1 - 0.01));
+    const int SummaryPx = GLTheme::ScaleTextPx(pSummary->FontPx, 8, 256);
+    const double CellH = std::max(1, Font->GetCellHeight(SummaryPx));
+    const double Usable = (pSummary->SX2 - pSummary->SX1) * W - 2.0 * pSummary->PaddingPx;
+    const int MaxChars = std::max(4, int(std::floor(Usable / std::max(1, Font->GetCellWidth(SummaryPx)))));
+    pSummary->bWrapText = true;
+    const int Lines = int(WrapLabelLines(pSummary->sText, MaxChars).size());
+    const double Room = std::max(0.205 - 0.03, 0.96 - 0.02 - 0.45 - 0.03);
+    const int Fitting = int(std::floor((Room * H - 2.0 * pSummary->PaddingPx - CellH) / (1.15 * CellH))) + 1;
+    const int Shown = std::clamp(Lines, 1, std::max(Fitting, 1));
+    pSummary->MaxVisibleLines = Shown;
+    const double SummaryH = (2.0 * pSummary->PaddingPx + CellH + (Shown - 1) * 1.15 * CellH) / H;
+    pSummary->SY1 = 0.03;
+    pSummary->SY2 = std::max(0.205, 0.03 + SummaryH);
+
+    pChart->SY1 = pSummary->SY2 + 0.02;
+    pChart->SY2 = 0.96;
 }
 
 std::string GpuMonitorWindow::SummaryText(const GpuTelemetryHistory& History)

@@ -50,6 +50,11 @@ public:
 
     // The summary and the chart from a fresh snapshot; nothing after Destroy.
     void RefreshTelemetry();
+    // Places the four children for the window's size and the summary's text (every frame):
+    // the fixed fractions where their text fits; else the caption and the spin box as wide
+    // as their text, the summary beside them wrapped to its width and as tall as its lines,
+    // the chart below it. Nothing without a text renderer or after Destroy.
+    void LayoutChildren();
     // Rounded and clamped to 100..1000 ms, given to the monitor, named in the status bar,
     // then a refresh.
     void ApplySampleIntervalMs(double Milliseconds);

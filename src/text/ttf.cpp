@@ -475,6 +475,30 @@ int TTF::GetCellHeight(int pixelHeight)
     }
 }
 
+bool TTF::GetInkRows(const char* sStr, int pixelHeight, int& OutTop, int& OutBottom)
+{
+    if (!sStr)
+        return false;
+    try {
+        const Impl::Atlas& A = ttf_detail::EnsureAtlas(this, impl, pixelHeight);
+        int Top = A.cellH, Bottom = 0;
+        for (const unsigned char* c = reinterpret_cast<const unsigned char*>(sStr); *c; ++c) {
+            if (*c >= 128 || A.inkBottom[*c] <= A.inkTop[*c])
+                continue;
+            Top = std::min(Top, int(A.inkTop[*c]));
+            Bottom = std::max(Bottom, int(A.inkBottom[*c]));
+        }
+        if (Bottom <= Top)
+            return false;
+        OutTop = Top;
+        OutBottom = Bottom;
+        return true;
+    } catch (const std::exception& Error) {
+        ttf_detail::ReportFontFailure(impl, "TTF::GetInkRows()", Error);
+        return false;
+    }
+}
+
 void TTF::RecordProfilerMetrics()
 {
     ttf_detail::RecordAtlasMetrics(impl);

@@ -63,6 +63,11 @@ public:
     // pixelHeight (from the size itself, not its bucket).
     int GetCellWidth(int pixelHeight);
     int GetCellHeight(int pixelHeight);
+    // The rows the ink of sStr's ASCII characters takes in their cell (GetCellHeight high and
+    // centred on the Y the drawing calls take), from the cell's top: OutTop the first inked
+    // row, OutBottom one past the last. Other characters are left out. False, and the outputs
+    // untouched, when nothing inks or without a usable font.
+    bool GetInkRows(const char* sStr, int pixelHeight, int& OutTop, int& OutBottom);
     // Publishes the atlas page count and used pixels to the GPU profiler.
     void RecordProfilerMetrics();
 

@@ -376,16 +376,12 @@ void GLWindow::RenderStatusBar(double DeltaX, double DeltaY) const
             Groups[Group].push_back(&Field);
         }
         const double CellW = 2.0 / W * CellWPx;
-        const double Left = L + Pad, Right = Rt - Pad, Span = std::max(Right - Left, 0.0);
-        struct Region
-        {
-            double X1, X2, TextWidth;
-        };
-        const Region Regions[3] = {
-            {Left, Left + 0.38 * Span, 0.38 * Span - Pad},
-            {Left + 0.24 * Span, Right - 0.24 * Span, (Right - 0.24 * Span) - (Left + 0.24 * Span) - 2.0 * Pad},
-            {Right - 0.38 * Span, Right, 0.38 * Span - Pad},
-        };
+        // Left text starts at Left, right text ends at End. The groups share the cells
+        // between, two cells apart: a group that fits is shown whole, the others are cut.
+        const double Left = L + Pad, End = Rt - 2.0 * Pad;
+        constexpr int kGapCells = 2;
+        std::vector<std::string> Texts[3];
+        std::vector<int> Wanted, Present;
         for (int Group = 0; Group < 3; ++Group) {
             std::vector<const StatusBarField*>& Fields = Groups[Group];
             if (Fields.empty())
@@ -393,13 +389,44 @@ void GLWindow::RenderStatusBar(double DeltaX, double DeltaY) const
             std::stable_sort(Fields.begin(), Fields.end(), [](const StatusBarField* A, const StatusBarField* B) {
                 return A->Order != B->Order ? A->Order < B->Order : A->Key < B->Key;
             });
-            std::vector<std::string> Texts;
             for (const StatusBarField* Field : Fields)
-                Texts.push_back(Field->Text);
+                Texts[Group].push_back(Field->Text);
+            int Cells = 0;
+            const std::string Whole = GLWindowTextFit::JoinStatusGroup(Texts[Group], 1 << 30);
+            for (const std::string& Line : SplitWindowStatusLines(Whole))
+                Cells = std::max(Cells, GLUtf8::DisplayWidth(Line));
+            Wanted.push_back(Cells);
+            Present.push_back(Group);
+        }
+        if (Present.empty())
+            return;
+        const int AllCells =
+            GLWindowTextFit::StatusLineMaxCells(End - Left, CellW) - kGapCells * int(Present.size() - 1);
+        const std::vector<int> Shares = GLWindowTextFit::ShareStatusCells(Wanted, AllCells);
+        struct Region
+        {
+            double X1 = 0.0, X2 = 0.0;
+            int Cells = 0;
+        };
+        Region Regions[3];
+        for (size_t Index = 0; Index < Present.size(); ++Index)
+            Regions[Present[Index]].Cells = Shares[Index];
+        Regions[0].X1 = Left;
+        Regions[0].X2 = Left + Regions[0].Cells * CellW;
+        Regions[2].X2 = End;
+        Regions[2].X1 = End - Regions[2].Cells * CellW;
+        // The centre group is centred on the bar unless that would bring it closer than the
+        // gap to a neighbour.
+        const double Gap = kGapCells * CellW;
+        const double Lowest = Groups[0].empty() ? Left : Regions[0].X2 + Gap;
+        const double Highest = Groups[2].empty() ? End : Regions[2].X1 - Gap;
+        const double CentreW = Regions[1].Cells * CellW;
+        Regions[1].X1 = std::max(Lowest, std::min(0.5 * (Left + End - CentreW), Highest - CentreW));
+        Regions[1].X2 = Regions[1].X1 + CentreW;
+        for (const int Group : Present) {
             const Region& Area = Regions[Group];
-            const std::string Text = GLWindowTextFit::JoinStatusGroup(
-                Texts, GLWindowTextFit::StatusLineMaxCells(Area.TextWidth, CellW));
-            if (!R->PushScissor(float(Area.X1), float(T), float(Area.X2), float(B)))
+            const std::string Text = GLWindowTextFit::JoinStatusGroup(Texts[Group], std::max(Area.Cells, 4));
+            if (!R->PushScissor(float(Area.X1 - 0.5 * Gap), float(T), float(Area.X2 + 0.5 * Gap), float(B)))
                 continue;
             const std::vector<std::string> Lines = SplitWindowStatusLines(Text);
             const double N = double(Lines.size());
@@ -411,7 +438,7 @@ void GLWindow::RenderStatusBar(double DeltaX, double DeltaY) const
                 else if (Group == 1)
                     Font->Text3DC(Line, float(0.5 * (Area.X1 + Area.X2)), Y, kZ, Size, TextColour);
                 else
-                    Font->Text3DR(Line, float(Area.X2 - Pad), Y, kZ, Size, TextColour);
+                    Font->Text3DR(Line, float(Area.X2), Y, kZ, Size, TextColour);
             }
             R->PopScissor();
         }

@@ -545,10 +545,54 @@ void GLLineChart::Render(double RX1, double RY1, double RX2, double RY2, double 
     std::size_t LongestY = 1;
     for (const View::AxisTick& T : YTicks)
         LongestY = std::max(LongestY, T.Label.size());
-    const bool bLegendRow = bShowLegend && pModel && !pModel->GetSeries().empty();
+    const double WidthPx = (Right - Left) / PxW;
     const double MarginL = double(LongestY) * CellW + 24.0;
-    const double MarginR = 14.0;
-    const double MarginT = 10.0 + (bLegendRow ? CellH + 8.0 : 0.0) + (Title.empty() ? 0.0 : TitleCellH + 6.0);
+    // The last X label is centred on its tick: the right margin keeps it off the border.
+    double MarginR = 14.0;
+    if (!XTicks.empty()) {
+        const View::AxisTick& Last = XTicks.back();
+        const double PlotW0 = std::max(WidthPx - MarginL - MarginR, 0.0);
+        MarginR = std::max(MarginR, 0.5 * BorderWidth + 2.0 + 0.5 * double(Last.Label.size()) * CellW -
+                                        (1.0 - Last.T) * PlotW0);
+    }
+    // Legend entries, right to left from the plot's right end, in rows over the plot: an
+    // entry that would reach the Y axis title (first row) or the left padding starts a row
+    // above. Offsets are pixels left of the plot's right end.
+    struct LegendEntry
+    {
+        const GLLineChartSeries* Series;
+        std::string Name;
+        int Row;
+        double X0;
+    };
+    std::vector<LegendEntry> Legend;
+    if (bShowLegend && pModel) {
+        const double Reach = WidthPx - MarginR - PaddingPx;
+        const double FirstRowReach =
+            Reach - (YAxisLabel.empty() ? 0.0 : double(YAxisLabel.size()) * CellW + 16.0);
+        double Cursor = -PaddingPx;
+        int Row = 0;
+        const std::vector<GLLineChartSeries>& All = pModel->GetSeries();
+        for (auto It = All.rbegin(); It != All.rend(); ++It) {
+            if (!It->bVisible)
+                continue;
+            std::string Name = It->Name.empty() ? std::string("Series") : It->Name;
+            // A 14 px swatch, 8 px, the name.
+            const double EntryW = 14.0 + 8.0 + double(Name.size()) * CellW;
+            const bool bRowUsed = Cursor < -PaddingPx;
+            if (bRowUsed && EntryW - Cursor > (Row == 0 ? FirstRowReach : Reach)) {
+                ++Row;
+                Cursor = -PaddingPx;
+            }
+            const double X0 = Cursor - EntryW;
+            Legend.push_back({&*It, std::move(Name), Row, X0});
+            Cursor = X0 - 16.0;
+        }
+    }
+    const int LegendRows = Legend.empty() ? 0 : Legend.back().Row + 1;
+    // The first row also holds the Y axis title.
+    const int TopRows = std::max(LegendRows, YAxisLabel.empty() ? 0 : 1);
+    const double MarginT = 10.0 + TopRows * (CellH + 8.0) + (Title.empty() ? 0.0 : TitleCellH + 6.0);
     const double MarginB = 10.0 + CellH + 8.0 + (XAxisLabel.empty() ? 0.0 : CellH + 6.0);
     PlotX1 = Left + MarginL * PxW;
     PlotX2 = Right - MarginR * PxW;
@@ -644,18 +688,11 @@ void GLLineChart::Render(double RX1, double RY1, double RX2, double RY2, double 
         if (!Title.empty())
             Font->Text3DC(Title.c_str(), float(0.5 * (Left + Right)), float(Top - 0.8 * TitleCellH * PxH), Z, TitlePx,
                           *pTitleColor);
-        if (bShowLegend && pModel) {
-            const std::vector<GLLineChartSeries>& All = pModel->GetSeries();
-            double Cursor = PlotX2 - PaddingPx * PxW;
-            for (auto It = All.rbegin(); It != All.rend(); ++It) {
-                if (!It->bVisible)
-                    continue;
-                const std::string& Name = It->Name.empty() ? std::string("Series") : It->Name;
-                const double X0 = Cursor - (14.0 + 8.0 + double(Name.size()) * CellW) * PxW;
-                Font->Text3DL(Name.c_str(), float(X0 + 22.0 * PxW), RowY, Z, Px, *pTickTextColor);
-                Draw::DrawLine(X0, RowY, X0 + 14.0 * PxW, RowY, Opaque(It->LineColor), 4.0);
-                Cursor = X0 - 16.0 * PxW;
-            }
+        for (const LegendEntry& Entry : Legend) {
+            const double X0 = PlotX2 + Entry.X0 * PxW;
+            const float Y = float(RowY + Entry.Row * (CellH + 8.0) * PxH);
+            Font->Text3DL(Entry.Name.c_str(), float(X0 + 22.0 * PxW), Y, Z, Px, *pTickTextColor);
+            Draw::DrawLine(X0, Y, X0 + 14.0 * PxW, Y, Opaque(Entry.Series->LineColor), 4.0);
         }
         if (!bHasData)
             Font->Text3DC(EmptyText.c_str(), float(0.5 * (PlotX1 + PlotX2)), float(0.5 * (PlotY1 + PlotY2)), Z, Px,

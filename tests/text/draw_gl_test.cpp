@@ -185,6 +185,56 @@ TEST_F(draw, AsciiLineIsOneCellPerByteInOneDrawCall)
     }
 }
 
+TEST_F(draw, InkRowsAreWhereTheDrawnLineInks)
+{
+    // What the draw observer reports of a line drawn with its cell centred on Y 0: the ink's
+    // rows, from the top of the screen.
+    struct Seen
+    {
+        float Top = 0, Bottom = 0;
+        int Calls = 0;
+    };
+    Seen Run;
+    TTF::SetDrawObserver(
+        [](void* User, const TTF::DrawnRun& R) {
+            auto& S = *static_cast<Seen*>(User);
+            S.Top = R.Top, S.Bottom = R.Bottom, ++S.Calls;
+        },
+        &Run);
+    const float CellTopPx = (1.0f - H / 2.0f) * 0.5f * float(kScreenH);
+    int CapsTop = 0, CapsBottom = 0;
+    ASSERT_TRUE(Text.GetInkRows("CPU", kPx, CapsTop, CapsBottom));
+    for (const char* Line : {"CPU", "Up 02h", "Agjy|", "0:100%", "a b"}) {
+        SCOPED_TRACE(Line);
+        int Top = -1, Bottom = -1;
+        ASSERT_TRUE(Text.GetInkRows(Line, kPx, Top, Bottom));
+        EXPECT_LT(Top, Bottom);
+        EXPECT_GE(Top, 0);
+        EXPECT_LE(Bottom, CellH);
+        Run = {};
+        Text.Text3DL(Line, 0.0f, 0.0f, 0.0f, kPx);
+        ASSERT_EQ(Run.Calls, 1);
+        EXPECT_NEAR(Run.Top, CellTopPx + float(Top), 1e-3);
+        EXPECT_NEAR(Run.Bottom, CellTopPx + float(Bottom), 1e-3);
+    }
+    TTF::SetDrawObserver(nullptr, nullptr);
+
+    int Top = 0, Bottom = 0;
+    ASSERT_TRUE(Text.GetInkRows("Up", kPx, Top, Bottom));
+    EXPECT_GT(Bottom, CapsBottom) << "the descender of p reaches below capitals";
+    // Blanks, characters beyond ASCII and no text ink nothing; the outputs stay.
+    Top = Bottom = 77;
+    for (const char* Blank : {"", "   ", "\xC3\xA9\xE6\x9D\xB1", "\t"})
+        EXPECT_FALSE(Text.GetInkRows(Blank, kPx, Top, Bottom)) << Blank;
+    EXPECT_FALSE(Text.GetInkRows(nullptr, kPx, Top, Bottom));
+    EXPECT_EQ(Top, 77);
+    EXPECT_EQ(Bottom, 77);
+    // A character beyond ASCII is left out of the rest.
+    ASSERT_TRUE(Text.GetInkRows("CPU\xC3\xA9", kPx, Top, Bottom));
+    EXPECT_EQ(Top, CapsTop);
+    EXPECT_EQ(Bottom, CapsBottom);
+}
+
 TEST_F(draw, DefaultColourIsOpaqueWhite)
 {
     Text.Text3DL("x", 0, 0, 0, kPx);

@@ -17,7 +17,10 @@
 #include "gpu_test_util.h"
 #include "monitor/gpumonitorwindow.h"
 #include "platform/sdl_compat_keys.h"
+#include "text/gltheme.h"
+#include "text/ttf.h"
 #include "widget_fixture.h"
+#include "widgets/glbutton.h"
 #include "widgets/gllabel.h"
 #include "widgets/gllinechart.h"
 #include "widgets/glspinbox.h"
@@ -222,6 +225,84 @@ TEST_F(window, SummaryLinesOfTheNewestSample)
         // The label drew the text (one quad batch per line) without breaking the frame.
         EXPECT_GE(Rend.Count("drawTexturedQuads"), 5u);
         App.DestroyWindow(Window->WindowID);
+    }
+}
+
+TEST_F(window, LayoutKeepsTheFixedPlacesWhereTheTextFitsAndMeasuresWhereNot)
+{
+    // On a tall screen the fixed fractions hold the summary and the controls. On the
+    // fixture's 1000 x 500 the five lines need more than 0.175 of the height and a 60-character
+    // name more than the summary's width: the summary wraps and grows down, the chart starts
+    // under it, and the controls keep to their own room.
+    const std::string LongName = "NVIDIA GeForce RTX Fake With A Name Of Sixty Characters 0001";
+    ASSERT_EQ(LongName.size(), 60u);
+    struct Case
+    {
+        const char* What;
+        int Width, Height;
+        std::string Name;
+        bool bFixed;
+    };
+    const Case Cases[] = {
+        {"a tall screen", 2560, 1600, kFakeName, true},
+        {"a short screen and a long name", 1000, 500, LongName, false},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.What);
+        Screen.Width = C.Width;
+        Screen.Height = C.Height;
+        Fake.Write(Scenario({{"dev0.name", C.Name}}));
+        GpuMonitorWindow& W = Open();
+        ASSERT_TRUE(SamplesThenFrame());
+        const GLLabel& Summary = *A::Summary(W);
+        const GLLabel& Caption = *A::SampleLabel(W);
+        const GLSpinBox& Spin = *A::Spin(W);
+        const GLLineChart& Chart = *A::Chart(W);
+        EXPECT_EQ(Chart.XAxisLabel, "Time (s)");
+        EXPECT_EQ(Chart.YAxisLabel, "Value");
+        if (C.bFixed) {
+            for (const auto& [Child, Want] :
+                 {std::pair<const GLChildWindow*, std::vector<double>>{&Summary, {0.03, 0.03, 0.76, 0.205}},
+                  {&Caption, {0.77, 0.035, 0.87, 0.09}},
+                  {&Spin, {0.87, 0.03, 0.97, 0.095}},
+                  {&Chart, {0.03, 0.225, 0.97, 0.96}}}) {
+                const std::vector<double> Got = {Child->SX1, Child->SY1, Child->SX2, Child->SY2};
+                for (std::size_t I = 0; I < 4; ++I)
+                    EXPECT_NEAR(Got[I], Want[I], 1e-9) << Child->ChildWindowID << " " << I;
+            }
+        } else {
+            EXPECT_GT(Summary.SY2, 0.205);
+            EXPECT_GT(Summary.MaxVisibleLines, 5);
+        }
+
+        // The spin box holds its widest value between its buttons, the caption its text.
+        const double PxW = 2.0 / Screen.Width;
+        double BX1, BY1, BX2, BY2, DX1, DX2, IX1, IX2;
+        Spin.GetRects(BX1, BY1, BX2, BY2, DX1, DX2, IX1, IX2);
+        EXPECT_GE((IX1 - DX2) / PxW, 7 * Text->GetCellWidth(Rend.FontSmallerPx) + 12.0 - 1e-6) << "\"1000 ms\"";
+        const int CaptionPx = GLTheme::ScaleTextPx(Caption.FontPx, 8, 256);
+        EXPECT_GE((Caption.LX2 - Caption.LX1) / PxW, 6 * Text->GetCellWidth(CaptionPx) + 2 * Caption.PaddingPx);
+        EXPECT_LE(Caption.LX2, Spin.LX1 + 1e-9);
+        EXPECT_LT(Summary.LX2, Caption.LX1);
+
+        // Every summary line is drawn whole inside the summary, above the chart.
+        std::vector<std::string> Lines;
+        const int SummaryPx = GLTheme::ScaleTextPx(Summary.FontPx, 8, 256);
+        const double Usable = (Summary.LX2 - Summary.LX1) / PxW - 2.0 * Summary.PaddingPx;
+        const auto Wrapped = WrapLabelLines(Summary.sText, int(Usable / Text->GetCellWidth(SummaryPx)));
+        std::size_t Drawn = 0;
+        for (const tarvik_test::RendCall& Line : TextCalls(*Summary.pTextColor)) {
+            if (Line.Quads.front().X1 >= Caption.LX1)
+                continue; // the caption
+            ++Drawn;
+            EXPECT_GE(Line.Quads.front().X1, Summary.LX1);
+            EXPECT_LE(Line.Quads.back().X2, Summary.LX2 + 1e-6);
+            EXPECT_GE(Line.Quads.front().Y1, Summary.LY2 - 1e-6);
+        }
+        EXPECT_EQ(Drawn, Wrapped.size());
+        EXPECT_EQ(Drawn, std::size_t(Summary.MaxVisibleLines));
+        EXPECT_LE(Chart.LY1, Summary.LY2);
+        App.DestroyWindow(W.WindowID);
     }
 }
 

@@ -41,6 +41,17 @@ protected:
         return Out;
     }
 
+    // Where the GPU panel's legend labels go in a panel whose top is at YTop: 0.13 below it
+    // where the VRAM row's ink leaves room, lower where it does not (at 1080 pixels the
+    // VRAM row's 13 px text reaches below the fixed place of the labels' ink).
+    double LegendLabelY(double YTop) const
+    {
+        const double Y = View.GpuPanelRows(YTop).LegendY + 0.01;
+        EXPECT_LE(Y, YTop - 0.13 + 1e-9);
+        EXPECT_GT(Y, YTop - 0.13 - 0.02) << "a few pixels lower at most";
+        return Y;
+    }
+
     // Every drawn coordinate is finite.
     void ExpectOnlyFiniteCoordinates() const
     {
@@ -397,7 +408,7 @@ TEST_F(panels, GpuSummaryFollowsWhatTheSampleHas)
         if (C.Fan >= 0)
             Legend.push_back("FAN");
         Legend.push_back("FRAME");
-        EXPECT_EQ(TextsAt(0.5 - 0.13), Legend);
+        EXPECT_EQ(TextsAt(LegendLabelY(0.5)), Legend);
         EXPECT_EQ(Calls("drawPolyline").size(), Legend.size());
     }
 
@@ -475,7 +486,7 @@ TEST_F(panels, LegendSkipsEntriesThatDoNotFit)
     const GpuTelemetrySample S = GpuSample(42, 100.0, 250.0, 30);
     const std::vector<GpuTelemetryHistory> H = {GpuHistory("R", {S, S})};
     Draw([&] { View.DrawGpuPanel(H, "", 0.0, 0.5, Right + 0.012, -0.3, 0.2); });
-    EXPECT_EQ(TextsAt(0.5 - 0.13), (std::vector<std::string>{"GPU", "MEM", "PWR", "FAN"}));
+    EXPECT_EQ(TextsAt(LegendLabelY(0.5)), (std::vector<std::string>{"GPU", "MEM", "PWR", "FAN"}));
     std::size_t Keys = 0;
     for (const RendCall& Line : Calls("drawLine"))
         if (Line.Args[4] == 2.2f) {
@@ -498,8 +509,14 @@ TEST_F(panels, IoPanelRatesChartAndDeviceTable)
     S.NetworkInterfaces.push_back({"wlp2s0", 10.0, 5.0});
 
     // A wide disk panel: one row of rates, then as many table rows as fit above the bottom.
+    // The row's 18 px text would reach into the title's at its fixed place (0.05 below the
+    // top) at 1080 pixels, so it lies a little lower, and the chart 0.027 below it.
     Draw([&] { View.DrawIoPanel(S, 0.0, 0.0, 0.6, -0.3, false); });
-    EXPECT_EQ(TextsAt(-0.05), (std::vector<std::string>{"Read", "1.5 MB/s", "Write", "1023 B/s"}));
+    const auto RatesRow = Find("Read");
+    ASSERT_TRUE(RatesRow);
+    EXPECT_LT(RatesRow->Y, -0.05);
+    EXPECT_GT(RatesRow->Y, -0.05 - 0.02);
+    EXPECT_EQ(TextsAt(RatesRow->Y), (std::vector<std::string>{"Read", "1.5 MB/s", "Write", "1023 B/s"}));
     // Rows from -0.3 + 0.096 down by max(2.2 x 16 / 1080, 0.032) while above -0.284.
     const double Pitch = 2.2 * 16 / 1080.0;
     std::vector<std::string> Rows;
@@ -513,7 +530,7 @@ TEST_F(panels, IoPanelRatesChartAndDeviceTable)
     // write rates leave no point.
     const auto Lines = Calls("drawPolyline");
     ASSERT_EQ(Lines.size(), 1u) << "the write history keeps one finite value only";
-    EXPECT_NEAR(Lines[0].Points.back(), -0.077, 1e-5) << "400 at the chart's top";
+    EXPECT_NEAR(Lines[0].Points.back(), RatesRow->Y - 0.027, 1e-5) << "400 at the chart's top";
     ExpectOnlyFiniteCoordinates();
 
     // A panel too narrow for one row of rates splits them over two rows; the table cuts the
@@ -522,8 +539,11 @@ TEST_F(panels, IoPanelRatesChartAndDeviceTable)
     const double OneRow = View.MeasureTextNdc("Down10 B/sUp0 B/s", 14) + 3 * Gap;
     const double Narrow = OneRow - 0.005 + 0.024;
     Draw([&] { View.DrawIoPanel(S, 0.0, 0.0, Narrow, -0.18, true); });
-    EXPECT_EQ(TextsAt(-0.046), (std::vector<std::string>{"Down 10 B/s"}));
-    EXPECT_EQ(TextsAt(-0.071), (std::vector<std::string>{"Up 0 B/s"}));
+    const auto Down = Find("Down 10 B/s");
+    ASSERT_TRUE(Down);
+    EXPECT_LT(Down->Y, -0.046) << "clear of the title";
+    EXPECT_EQ(TextsAt(Down->Y), (std::vector<std::string>{"Down 10 B/s"}));
+    EXPECT_EQ(TextsAt(Down->Y - 0.025), (std::vector<std::string>{"Up 0 B/s"}));
     const auto Table = TextsAt(-0.18 + 0.096);
     ASSERT_EQ(Table.size(), 5u);
     EXPECT_EQ(Table[0].front(), 'w');
@@ -532,6 +552,71 @@ TEST_F(panels, IoPanelRatesChartAndDeviceTable)
     EXPECT_EQ(Table[2], "10 B/s");
     EXPECT_EQ(Table[3], "U");
     EXPECT_EQ(Table[4], "5 B/s");
+}
+
+TEST_F(panels, NoTextReachesIntoAnotherAtAnyScreenHeight)
+{
+    // The fixed offsets were laid out for a tall screen: at 800 and 900 pixels the same NDC
+    // is fewer pixels for text of the same size, and rows go lower where the ink of the row
+    // above (or of the panel's title) would reach into theirs. Every text's ink, from the
+    // glyphs' rows in the atlas, is checked against every other's on the whole page.
+    SystemStatsSnapshot& S = Snapshot();
+    S.CpuTotalPercent = 52.7;
+    S.LoadAverage1 = 9.63, S.LoadAverage5 = 8.36, S.LoadAverage15 = 6.6;
+    S.CpuTemperatureC = 45.0, S.CpuFrequencyMHz = 3400.0, S.CpuPowerWatts = 12.5;
+    S.UptimeSeconds = 90061.0, S.RunningProcessCount = 3, S.ProcessCount = 412;
+    for (int i = 0; i < 16; ++i)
+        S.CpuCores.push_back({"cpu", 10.0 * i});
+    S.Memory.MemTotalKb = 24 * 1048576ull, S.Memory.MemAvailableKb = 20 * 1048576ull;
+    S.Memory.SwapTotalKb = 8 * 1048576ull, S.Memory.SwapFreeKb = 7 * 1048576ull;
+    S.DiskReadBytesPerSec = 3.3 * 1048576, S.DiskWriteBytesPerSec = 957.9 * 1024;
+    for (const char* Name : {"nvme0n1", "sda"})
+        S.Disks.push_back({Name, 2048.0, 0.0});
+    S.NetworkInterfaces.push_back({"wlp2s0", 10.0, 5.0});
+    for (int Pid = 1; Pid <= 40; ++Pid)
+        S.Processes.push_back({.Pid = Pid, .Name = "upper-and-lower-gjpqy", .User = "root", .CpuPercent = 1.0});
+    DOZazViewTestAccess::GpuHistories(View) = {GpuHistory("Radeon Test gjpqy", {GpuSample(42, 123.4, 250.0, 30)})};
+
+    struct Ink
+    {
+        std::string Text;
+        double L, T, R, B; // pixels, y down
+    };
+    for (const auto& [Width, Height] : {std::pair{1280, 800}, std::pair{1440, 900}, std::pair{1920, 1080}}) {
+        SCOPED_TRACE(std::to_string(Width) + " x " + std::to_string(Height));
+        Scope.Screen.Width = Width;
+        Scope.Screen.Height = Height;
+        Rend.Clear();
+        View.Render(-1.0, 1.0, 1.0, -1.0, 0.0, 0.0);
+        ASSERT_TRUE(Rend.IsBalanced()) << Rend.ErrorText();
+        std::vector<Ink> Inks;
+        const std::vector<DrawnText> Drawn = Texts();
+        const std::vector<RendCall> Calls = this->Calls("drawTexturedQuads");
+        for (std::size_t Index = 0, Seen = 0; Index < Calls.size(); ++Index) {
+            const RendCall& Call = Calls[Index];
+            if (Call.Quads.empty())
+                continue;
+            const std::string& Text = Drawn[Seen++].Text;
+            int Px = 8;
+            while (Px <= 40 && this->Text->GetAtlasTexture(Px) != Call.Texture)
+                ++Px;
+            int Top = 0, Bottom = 0;
+            if (Px > 40 || !this->Text->GetInkRows(Text.c_str(), Px, Top, Bottom))
+                continue;
+            const double CellTop = (1.0 - Call.Quads.front().Y2) * 0.5 * Height;
+            Inks.push_back({Text, (Call.Quads.front().X1 + 1.0) * 0.5 * Width, CellTop + Top,
+                            (Call.Quads.back().X2 + 1.0) * 0.5 * Width, CellTop + Bottom});
+        }
+        ASSERT_GT(Inks.size(), 100u);
+        for (std::size_t I = 0; I < Inks.size(); ++I)
+            for (std::size_t J = I + 1; J < Inks.size(); ++J) {
+                const Ink& A = Inks[I];
+                const Ink& B = Inks[J];
+                const double Across = std::min(A.R, B.R) - std::max(A.L, B.L);
+                const double Down = std::min(A.B, B.B) - std::max(A.T, B.T);
+                EXPECT_FALSE(Across > 0.5 && Down > 0.5) << "\"" << A.Text << "\" and \"" << B.Text << "\" by " << Down;
+            }
+    }
 }
 
 TEST_F(panels, ValuesThatAreNotNumbersNeverReachTheRenderer)

@@ -4,6 +4,7 @@
 // fonts); what it drew is read back from the recorded glyph quads.
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -340,7 +341,7 @@ TEST_F(render, StatusFieldShowsAtMostThreeLinesAroundTheBarCentre)
     }
 }
 
-TEST_F(render, LongLeftFieldIsCutWithEllipsisToItsRegion)
+TEST_F(render, LongLeftFieldAloneIsCutWithEllipsisToTheBar)
 {
     UseText();
     Window.bHasStatusBar = true;
@@ -353,17 +354,85 @@ TEST_F(render, LongLeftFieldIsCutWithEllipsisToItsRegion)
     EXPECT_LT(Shown.size(), 100u);
     EXPECT_EQ(Shown, std::string(Shown.size() - 3, 'x') + "...");
 
-    // The line fills the left region (0.38 of the padded bar, less one padding) to its last
-    // whole cell.
+    // Alone in the bar, the line fills it (less one padding at each end) to its last whole
+    // cell.
     double L, T, R, B;
     ASSERT_TRUE(Window.GetStatusBarRect(L, T, R, B));
     const double Pad = Window.GetScaledStatusBarPaddingPx() / 1000.0;
-    const double Left = L + Pad, Span = (R - Pad) - Left;
-    const double Limit = Left + 0.38 * Span - Pad;
+    const double Left = L + Pad;
+    const double Limit = R - 2.0 * Pad;
     const double Cell = 2.0 / 1000.0 * Text->GetCellWidth(kStatusPx);
     EXPECT_NEAR(Lines[0].Quads.front().X1, Left, 1e-6);
     EXPECT_LE(Lines[0].Quads.back().X2, Limit + 1e-6);
     EXPECT_GT(Lines[0].Quads.back().X2 + Cell, Limit);
+}
+
+TEST_F(render, StatusGroupsShareTheBarWithoutOverlapping)
+{
+    // Shares: the narrow keep their width, the wide split the rest evenly.
+    struct ShareCase
+    {
+        std::vector<int> Wanted;
+        int Cells;
+        std::vector<int> Shares;
+    };
+    const ShareCase Shares[] = {
+        {{10, 20, 30}, 100, {10, 20, 30}}, {{10, 80, 80}, 100, {10, 45, 45}}, {{80, 10, 80}, 60, {25, 10, 25}},
+        {{90, 90, 90}, 60, {20, 20, 20}},  {{50}, 20, {20}},                  {{5, 7}, 0, {0, 0}},
+        {{3, 200}, -4, {0, 0}},
+    };
+    for (const ShareCase& C : Shares)
+        EXPECT_EQ(GLWindowTextFit::ShareStatusCells(C.Wanted, C.Cells), C.Shares) << C.Cells;
+
+    UseText();
+    Window.bHasStatusBar = true;
+    struct Case
+    {
+        const char* What;
+        std::string Left, Centre, Right;
+    };
+    const Case Cases[] = {
+        {"all short", "Ready", "Sort CPU", "12 items"},
+        {"long left and right around a short centre", std::string(90, 'l'), "Sort CPU", std::string(90, 'r')},
+        {"all long", std::string(90, 'l'), std::string(90, 'c'), std::string(90, 'r')},
+        {"legacy text with three parts", "", "", ""},
+    };
+    double L, T, R, B;
+    ASSERT_TRUE(Window.GetStatusBarRect(L, T, R, B));
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.What);
+        Window.ClearStatusBarFields();
+        if (C.Left.empty()) {
+            Window.SetStatusBarText(std::string(70, 'a') + " | " + std::string(70, 'b') + " | " + std::string(70, 'c'));
+        } else {
+            Window.SetStatusBarField("l", C.Left, GLWindow::StatusBarAlignLeft, 0);
+            Window.SetStatusBarField("c", C.Centre, GLWindow::StatusBarAlignCenter, 0);
+            Window.SetStatusBarField("r", C.Right, GLWindow::StatusBarAlignRight, 0);
+        }
+        Draw();
+        const auto Lines = TextCalls(StatusText());
+        ASSERT_EQ(Lines.size(), 3u);
+        float PreviousRight = 0.0f;
+        for (size_t i = 0; i < Lines.size(); ++i) {
+            // Right-aligned text is laid out from its right end.
+            std::vector<RendTexturedQuad> Quads = Lines[i].Quads;
+            std::sort(Quads.begin(), Quads.end(),
+                      [](const RendTexturedQuad& A, const RendTexturedQuad& B) { return A.X1 < B.X1; });
+            const std::string Shown = AsciiOf(Quads, kStatusPx);
+            const std::string Whole = i == 0 ? C.Left : i == 1 ? C.Centre : C.Right;
+            if (!Whole.empty() && Whole.size() < 10) {
+                EXPECT_EQ(Shown, Whole) << "a field that fits is shown whole";
+            } else {
+                EXPECT_EQ(Shown.substr(Shown.size() - 3), "...");
+            }
+            EXPECT_GE(Quads.front().X1, L - 1e-6);
+            EXPECT_LE(Quads.back().X2, R + 1e-6);
+            if (i > 0) {
+                EXPECT_LT(PreviousRight, Quads.front().X1) << "left of the next field";
+            }
+            PreviousRight = Quads.back().X2;
+        }
+    }
 }
 
 TEST_F(render, RecMarkerBlinksEvery24FramesAfterTheWords)

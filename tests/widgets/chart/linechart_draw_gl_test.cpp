@@ -148,6 +148,70 @@ TEST_F(line_draw, LegendReadsInModelOrderWithSeriesForEmptyName)
     EXPECT_NEAR((Chart->PlotX2 - Swatches[2].Args[0]) * kW / 2, 8 + 22 + 5 * CW, 1e-3);
 }
 
+TEST_F(line_draw, LongLegendWrapsIntoRowsAndEveryTextStaysInsideTheChart)
+{
+    // Six long names need more than one row beside the Y axis title: the entries wrap into
+    // rows above the plot, clear of the title and of each other. The X labels run to the
+    // plot's right end, where the margin keeps the last one inside the border.
+    for (int I = 0; I < 6; ++I) {
+        const std::string Name = "Temperature of core " + std::to_string(I);
+        Model->AddSeries(MakeSeries({{0, double(I)}, {1000.0, double(I + 1)}}, Name.c_str()));
+    }
+    Chart->XAxisLabel = "Time (s)";
+    Chart->YAxisLabel = "Value";
+    DrawChart();
+
+    struct Box
+    {
+        double L, T, R, B;
+    };
+    const auto BoxOf = [](const RendCall& Call) {
+        Box Out{Call.Quads.front().X1, Call.Quads.front().Y2, Call.Quads.front().X2, Call.Quads.front().Y1};
+        for (const RendTexturedQuad& Q : Call.Quads)
+            Out = {std::min<double>(Out.L, Q.X1), std::max<double>(Out.T, Q.Y2), std::max<double>(Out.R, Q.X2),
+                   std::min<double>(Out.B, Q.Y1)};
+        return Out;
+    };
+    const auto Apart = [](const Box& A, const Box& B) {
+        return A.R <= B.L + 1e-6 || B.R <= A.L + 1e-6 || A.B >= B.T - 1e-6 || B.B >= A.T - 1e-6;
+    };
+    const double Inset = 0.5 * Chart->BorderWidth;
+    std::vector<Box> Names;
+    const Box* Title = nullptr;
+    std::vector<Box> All;
+    for (const RendCall& Call : TextCalls(*Chart->pTickTextColor))
+        All.push_back(BoxOf(Call));
+    const std::vector<RendCall> Swatches = Lines(4.0f);
+    ASSERT_EQ(Swatches.size(), 6u);
+    std::vector<float> Rows;
+    for (const RendCall& Swatch : Swatches) {
+        EXPECT_GT(Swatch.Args[1], Chart->PlotY1) << "above the plot";
+        if (std::find(Rows.begin(), Rows.end(), Swatch.Args[1]) == Rows.end())
+            Rows.push_back(Swatch.Args[1]);
+        // The name 22 px right of its swatch, on its line.
+        for (const Box& B : All)
+            if (std::fabs(B.L - (Swatch.Args[0] + 22 * PxW)) < 1e-5 &&
+                std::fabs(0.5 * (B.T + B.B) - Swatch.Args[1]) < 1e-5)
+                Names.push_back(B);
+    }
+    EXPECT_GE(Rows.size(), 2u);
+    ASSERT_EQ(Names.size(), 6u);
+    for (const Box& B : All) {
+        if (std::fabs(B.L - (-0.8 + Chart->PaddingPx * PxW)) < 1e-5)
+            Title = &B;
+        EXPECT_GE(B.L, -0.8 + Inset * PxW - 1e-6);
+        EXPECT_LE(B.R, 0.8 - Inset * PxW + 1e-6);
+        EXPECT_LE(B.T, 0.8 - Inset * PxH + 1e-6);
+        EXPECT_GE(B.B, -0.8 + Inset * PxH - 1e-6);
+    }
+    ASSERT_NE(Title, nullptr);
+    for (std::size_t I = 0; I < Names.size(); ++I) {
+        EXPECT_TRUE(Apart(Names[I], *Title)) << I;
+        for (std::size_t J = I + 1; J < Names.size(); ++J)
+            EXPECT_TRUE(Apart(Names[I], Names[J])) << I << " " << J;
+    }
+}
+
 TEST_F(line_draw, TooltipStaysInsideTheChart)
 {
     Model->AddSeries(MakeSeries({{0, 0}, {1, 1}}, "A"));
