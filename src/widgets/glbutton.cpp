@@ -490,6 +490,13 @@ void GLButton::DrawText(double X1, double Y1, double X2, double Y2, double Delta
         --Size;
     }
 
+    // At the smallest size a line still too wide ends in "..." inside the button rather than
+    // running under its neighbour.
+    const int FitColumns = std::max(1, int(std::floor(AvailW / std::max(1.0, double(CellWidth(Font, Size))))));
+    for (std::string& Line : Lines)
+        if (GLUtf8::DisplayWidth(Line) > FitColumns)
+            Line = GLUtf8::TruncateToWidth(Line, FitColumns, true);
+
     const double Step = std::max(1.0, 1.15 * CellHeight(Font, Size)) * 2.0 / H;
     const double MidY = 0.5 * (Y1 + Y2) + DeltaY;
     const bool bCentred = Alignment == TextAlignCenter && (Longest <= 16 || bCenterLongText);

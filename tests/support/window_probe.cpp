@@ -240,6 +240,10 @@ WindowProbe::WindowProbe(int Width, int Height) : S(std::make_unique<State>(Widt
 
     S->Screen.Width = Width;
     S->Screen.Height = Height;
+    // The pointer rests off the screen: nothing shows its hover look or tooltip.
+    S->Pointer.X = S->Pointer.PrevX = unsigned(Width + 50);
+    S->Pointer.Y = S->Pointer.PrevY = unsigned(Height + 50);
+    S->Pointer.X3D = 1.1, S->Pointer.Y3D = -1.1;
     S->Root2.pCoreSDL = &S->Screen;
     S->Root2.pMouse = &S->Pointer;
     S->Root2.pRend = &S->Renderer;

@@ -420,6 +420,21 @@ TEST_F(button, TextLinesBlockAndAlignment)
     EXPECT_FALSE(TextCalls(*B->pTextColor).empty());
 }
 
+TEST_F(button, ALabelTooWideAtTheSmallestSizeEndsInDotsInsideTheButton)
+{
+    // A narrow button: even at 8 px the path does not fit.
+    GLButton* B = Add<GLButton>(1, 0, 0, 1, 1);
+    *B->pTextColor = GLColor(0.2f, 0.9f, 0.4f, 1.0f);
+    B->sText = "/work/a-rather-long-mount-point/build-output";
+    const double Right = kL + 0.12;
+    DrawAt(*B, kL, kT, Right, kB);
+    const auto Lines = TextCalls(*B->pTextColor);
+    ASSERT_EQ(Lines.size(), 1u);
+    EXPECT_LT(Lines[0].Quads.size(), B->sText.size()) << "cut";
+    EXPECT_LE(Lines[0].Quads.back().X2, Right + 1e-4) << "inside the button";
+    EXPECT_GE(Lines[0].Quads.front().X1, kL - 1e-4);
+}
+
 TEST_F(button, SetImageFromFiles)
 {
     tarvik_test::TempDir Dir("tarvik-button");
