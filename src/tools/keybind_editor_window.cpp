@@ -1,13 +1,19 @@
 #include "tools/keybind_editor_window.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
+#include <limits>
 
 #include "core/core.h"
 #include "core/mouse.h"
+#include "core/rend.h"
 #include "platform/sdl_compat_keys.h"
 #include "services/app_paths.h"
 #include "text/gltheme.h"
+#include "text/ttf.h"
+#include "ui/glutf8.h"
 #include "widgets/gltheme_styles.h"
 #include "widgets/glbutton.h"
 #include "widgets/gllabel.h"
@@ -19,6 +25,55 @@ namespace {
 
 constexpr const char* kIntroText =
     "Click a Primary or Secondary cell to rebind. Delete/Backspace or Clear Binding removes the selected slot.";
+
+// The status label's place as a fraction of the content height, and the gap above it to the
+// table; the label grows upwards from kStatusSY2 when its text needs more lines.
+constexpr double kStatusSY1 = 0.8, kStatusSY2 = 0.855, kStatusGap = 0.02;
+// Rows the table shows when it has the room.
+constexpr int kTableRows = 14;
+
+// Category, Action, Primary, Secondary, Status: the widths the columns have while their texts
+// fit in them.
+std::vector<double> ColumnFractions()
+{
+    return {0.17, 0.30, 0.18, 0.18, 0.17};
+}
+
+// Column widths in pixels for texts Need pixels wide in a table Width wide: the stated
+// fractions while every text fits in them; else each column its text's width, the room left
+// shared in the stated proportions; else, when the texts are too wide together, the narrow
+// columns their widths and the wide ones an equal share of the rest.
+std::vector<double> FitColumnWidths(const std::vector<double>& Need, double Width)
+{
+    const std::vector<double> Fractions = ColumnFractions();
+    std::vector<double> Widths(Need.size());
+    bool bFits = true;
+    double NeedSum = 0.0;
+    for (size_t Col = 0; Col < Need.size(); ++Col) {
+        Widths[Col] = Fractions[Col] * Width;
+        bFits = bFits && Need[Col] <= Widths[Col];
+        NeedSum += Need[Col];
+    }
+    if (bFits)
+        return Widths;
+    if (NeedSum <= Width) {
+        for (size_t Col = 0; Col < Need.size(); ++Col)
+            Widths[Col] = Need[Col] + (Width - NeedSum) * Fractions[Col];
+        return Widths;
+    }
+    std::vector<double> Sorted = Need;
+    std::sort(Sorted.begin(), Sorted.end());
+    double Left = Width, Share = 0.0;
+    for (size_t Index = 0; Index < Sorted.size(); ++Index) {
+        Share = Left / double(Sorted.size() - Index);
+        if (Sorted[Index] > Share)
+            break;
+        Left -= Sorted[Index];
+    }
+    for (size_t Col = 0; Col < Need.size(); ++Col)
+        Widths[Col] = std::min(Need[Col], Share);
+    return Widths;
+}
 
 std::string Lower(std::string Text)
 {
@@ -99,9 +154,9 @@ bool KeybindEditorWindow::Init()
     pSearch = Place(EmplaceChild<GLSearchBox>(B + 1, B + 1), 0.03, 0.045, 0.97, 0.115);
     pSearch->Placeholder = "Search actions";
 
-    pTable = Place(EmplaceChild<GLTable>(B + 2, B + 2), 0.03, 0.14, 0.94, 0.78);
+    pTable = Place(EmplaceChild<GLTable>(B + 2, B + 2), 0.03, 0.14, 0.94, kStatusSY1 - kStatusGap);
     pTable->SetColumns({"Category", "Action", "Primary", "Secondary", "Status"});
-    pTable->SetColumnFractions({0.17, 0.30, 0.18, 0.18, 0.17});
+    pTable->SetColumnFractions(ColumnFractions());
     pTable->HeaderRatio = 0.075;
     pTable->RowPaddingPx = 1.0;
     pTable->ColPaddingPx = 4.0;
@@ -110,12 +165,16 @@ bool KeybindEditorWindow::Init()
     pTable->bScaleFontWithControl = false;
     pTable->bEditable = false;
 
-    pScroll = Place(EmplaceChild<GLScrollBarV>(B + 3, B + 3), 0.945, 0.14, 0.97, 0.78);
+    pScroll = Place(EmplaceChild<GLScrollBarV>(B + 3, B + 3), 0.945, 0.14, 0.97, kStatusSY1 - kStatusGap);
     pTable->AttachScrollBar(pScroll);
 
-    pStatus = Place(EmplaceChild<GLLabel>(B + 4, B + 4), 0.03, 0.8, 0.97, 0.855);
+    pStatus = Place(EmplaceChild<GLLabel>(B + 4, B + 4), 0.03, kStatusSY1, 0.97, kStatusSY2);
     GLThemeStyles::ApplyEditorLabelStyle(pStatus, false, true, 11);
     pStatus->Alignment = GLLabel::AlignLeft;
+    StatusLabelFontPx = pStatus->FontPx;
+    // A size of its own, not one scaled with its height; long hints wrap (FitStatusLabel).
+    pStatus->bScaleFontWithControl = false;
+    pStatus->bWrapText = true;
 
     struct ButtonSpec
     {
@@ -172,7 +231,101 @@ void KeybindEditorWindow::Destroy()
 
 void KeybindEditorWindow::Render(double deltaX, double deltaY)
 {
+    FitStatusLabel();
     GLWindow::Render(deltaX, deltaY);
+}
+
+void KeybindEditorWindow::FitStatusLabel()
+{
+    TTF* Font = p && p->pRend ? p->pRend->pTTF : nullptr;
+    if (!pStatus || !pTable || !pScroll || !Font || !p->pCoreSDL)
+        return;
+    const double W = std::max(p->pCoreSDL->Width, 1), H = std::max(p->pCoreSDL->Height, 1);
+    double Left = 0.0, Top = 0.0, Right = 0.0, Bottom = 0.0;
+    GetChildContentRect(Left, Top, Right, Bottom);
+    const double ContentPx = (Top - Bottom) * H / 2.0;
+    if (!(ContentPx > 0.0))
+        return;
+    const double WidthPx = (pStatus->SX2 - pStatus->SX1) * (Right - Left) * W / 2.0;
+    // The style's size, or the largest smaller one, down to the table's, at which the first
+    // hint, the longest text the window shows, takes two lines. Room is kept for it, so the
+    // table keeps its height while the status changes.
+    int CellH = 1;
+    size_t Lines = 1;
+    for (int Px = StatusLabelFontPx;; --Px) {
+        pStatus->FontPx = Px;
+        const int Size = pStatus->TextPxFor((pStatus->SY2 - pStatus->SY1) * ContentPx);
+        const int CellW = std::max(1, Font->GetCellWidth(Size));
+        CellH = std::max(1, Font->GetCellHeight(Size));
+        Lines = std::max(pStatus->LinesFor(kIntroText, WidthPx, CellW).size(),
+                         pStatus->LinesFor(pStatus->sText, WidthPx, CellW).size());
+        if (Lines <= 2 || Px <= pTable->FontPx)
+            break;
+    }
+    // Lines 1.15 cells apart, clear of the border drawn along the label's edge.
+    const double NeededPx = (double(Lines) - 1.0) * 1.15 * CellH + CellH + 2.0 * pStatus->BorderWidth;
+    const double StatusTop = std::min(kStatusSY1, kStatusSY2 - NeededPx / ContentPx);
+    pStatus->SY1 = StatusTop;
+    pStatus->MaxVisibleLines = int(Lines);
+    pTable->SY2 = pScroll->SY2 = StatusTop - kStatusGap;
+    FitTableRows();
+    FitTableColumns();
+}
+
+void KeybindEditorWindow::FitTableColumns()
+{
+    TTF* Font = p && p->pRend ? p->pRend->pTTF : nullptr;
+    if (!pTable || !Font || !p->pCoreSDL)
+        return;
+    const double W = std::max(p->pCoreSDL->Width, 1);
+    const double TablePx = (pTable->LX2 - pTable->LX1) * W / 2.0;
+    if (!(TablePx > 0.0))
+        return;
+    const int CellW = std::max(1, Font->GetCellWidth(pTable->ResolvedFontPx()));
+    // Text starts half the column padding into its cell; a padding and a half stays free
+    // after it, so neighbouring columns' texts do not run together.
+    const double PadPx = 2.0 * std::max(pTable->ColPaddingPx, 0.0);
+    const std::vector<std::string>& Headers = pTable->GetHeaders();
+    std::vector<double> Need(Headers.size());
+    for (size_t Col = 0; Col < Headers.size(); ++Col) {
+        int Cells = GLUtf8::DisplayWidth(Headers[Col]);
+        for (const GLTableModel::Row& Row : FullRows)
+            if (Col < Row.size())
+                Cells = std::max(Cells, GLUtf8::DisplayWidth(Row[Col]));
+        Need[Col] = Cells * CellW + PadPx;
+    }
+    std::vector<double> Fractions = FitColumnWidths(Need, TablePx);
+    for (double& Fraction : Fractions)
+        Fraction /= TablePx;
+    pTable->SetColumnFractions(Fractions);
+
+    // Texts wider than their column, as it is drawn (a user may have resized it), end in "...".
+    std::vector<double> Edges;
+    pTable->BuildColumnEdges(Edges, nullptr);
+    std::vector<int> Cells(Headers.size());
+    for (size_t Col = 0; Col < Cells.size() && Col + 1 < Edges.size(); ++Col)
+        Cells[Col] = std::max(1, int(std::floor(((Edges[Col + 1] - Edges[Col]) * W / 2.0 - PadPx) / CellW)));
+    if (Cells == ShownCells)
+        return;
+    ShownCells = Cells;
+    GLTableModel::RowList Shown = FullRows;
+    for (GLTableModel::Row& Row : Shown)
+        for (size_t Col = 0; Col < Row.size() && Col < Cells.size(); ++Col)
+            Row[Col] = GLUtf8::TruncateToWidth(Row[Col], Cells[Col], true);
+    pTable->SetRows(Shown);
+}
+
+void KeybindEditorWindow::FitTableRows()
+{
+    // The rectangle the table records when it is drawn this frame; its row metrics read it.
+    GetChildRectScaling(pTable, pTable->LX1, pTable->LY1, pTable->LX2, pTable->LY2);
+    // Rows share the body by kTableRows down to their least height; below that, as many
+    // whole rows as fit share it, so no row is cut by the table's foot.
+    pTable->PreferredVisibleRows = std::numeric_limits<int>::max();
+    const double LeastRow = pTable->BodyRowHeight();
+    const double Body = pTable->LY1 - pTable->LY2 - pTable->HeaderHeight();
+    const double Fit = LeastRow > 0.0 ? std::floor(Body / LeastRow + 1e-9) : double(kTableRows);
+    pTable->PreferredVisibleRows = int(std::clamp(Fit, 1.0, double(kTableRows)));
 }
 
 void KeybindEditorWindow::SetStatus(const std::string& text)
@@ -204,6 +357,8 @@ void KeybindEditorWindow::RebuildTable()
         RowRefs.push_back({Action.ID, 0});
     }
     pTable->SetRows(Rows);
+    FullRows = std::move(Rows);
+    ShownCells.clear();
 }
 
 bool KeybindEditorWindow::SelectedBindingCell(std::string& ActionID, int& Slot) const

@@ -63,6 +63,14 @@ private:
     friend struct KeybindEditorAccess; // tests
 
     void RebuildTable();
+    // Gives the status label the lines its hints need at the window's width; the table ends
+    // above it.
+    void FitStatusLabel();
+    // Whole rows in the table's body, however high it is.
+    void FitTableRows();
+    // Columns as wide as their texts where the table has the room; texts wider than their
+    // column shown cut with "...".
+    void FitTableColumns();
     // The selected Primary (slot 0) or Secondary (slot 1) cell's action; false without one.
     bool SelectedBindingCell(std::string& ActionID, int& Slot) const;
     void BeginCaptureForSelection();
@@ -91,7 +99,13 @@ private:
     GLButton* pCancel = nullptr;
     GLButton* pImport = nullptr;
     GLButton* pExport = nullptr;
+    // The status label's size in its style; FitStatusLabel may draw it smaller.
+    int StatusLabelFontPx = 0;
     std::vector<RowRef> RowRefs;
+    // The table's rows as RebuildTable made them; the table shows them cut to its columns.
+    std::vector<std::vector<std::string>> FullRows;
+    // The cells each column showed when the rows were last cut; empty: not cut since.
+    std::vector<int> ShownCells;
     std::string SearchText;
     bool bDirty = false;
     bool bCapturing = false;

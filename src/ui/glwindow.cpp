@@ -18,9 +18,11 @@
 
 #include "core/core.h"
 #include "core/mouse.h"
+#include "core/rend.h"
 #include "core/tarvik.h"
 #include "text/glcolor.h"
 #include "text/gltheme.h"
+#include "text/ttf.h"
 #include "ui/glui_internal.h"
 #include "ui/window_events.h"
 
@@ -30,6 +32,14 @@ constexpr double kDefaultResizableWindowMinWidthPx = 180.0;
 constexpr double kDefaultResizableWindowMinHeightPx = 120.0;
 
 using GLUiInternal::App;
+
+// The foot of the status bar that text keeps clear of: the window border's inner half (the
+// bar starts inside its outer half) or the inner half of the bar's own outline, the higher.
+double StatusBarFootNDC(const GLWindow& Window, double H)
+{
+    const double BorderInner = Window.GetScaledBorderWidthPx() / H - Window.GetScaledBorderWidthNDCY();
+    return std::max(BorderInner, Window.GetScaledStatusBarBorderWidthPx() / H);
+}
 
 WindowEvent NewEvent()
 {
@@ -488,13 +498,34 @@ double GLWindow::GetScaledStatusBarPaddingPx() const
     return GLTheme::ScalePx(StatusBarPaddingPx, 0.0, 256.0);
 }
 
+int GLWindow::GetStatusBarFontPx() const
+{
+    const double SetPx = GLTheme::ScalePx(std::max(StatusBarHeightPx, 0.0), 0.0, 512.0);
+    const int Size = StatusBarFontPx >= 1 ? StatusBarFontPx : int(std::floor(0.6 * SetPx));
+    return GLTheme::ScaleTextPx(Size, 8, 256);
+}
+
+double GLWindow::GetStatusBarShownHeightPx() const
+{
+    const double SetPx = GLTheme::ScalePx(std::max(StatusBarHeightPx, 0.0), 0.0, 512.0);
+    const Rend* R = GLUiInternal::Renderer();
+    if (!(SetPx > 0.0) || !R || !R->pTTF)
+        return SetPx;
+    // The outline is drawn centred on the bar's top edge; its lower half lies on the bar.
+    const double TextPx = R->pTTF->GetCellHeight(GetStatusBarFontPx()) + 0.5 * GetScaledStatusBarBorderWidthPx();
+    return std::max(SetPx, TextPx);
+}
+
 double GLWindow::GetStatusBarHeightNDC() const
 {
     if (!bHasStatusBar)
         return 0.0;
+    const double ShownPx = GetStatusBarShownHeightPx();
+    if (!(ShownPx > 0.0))
+        return 0.0;
     double W = 1.0, H = 1.0;
     DrawableSizePx(W, H);
-    return 2.0 / H * GLTheme::ScalePx(std::max(StatusBarHeightPx, 0.0), 0.0, 512.0);
+    return 2.0 / H * ShownPx + StatusBarFootNDC(*this, H);
 }
 
 // ----
@@ -511,6 +542,22 @@ bool GLWindow::GetStatusBarRect(double& OutX1, double& OutYTop, double& OutX2, d
     OutYTop = Y2 + BY + BarH;
     OutX2 = X2 - BX;
     OutYBottom = Y2 + BY;
+    return OutX2 > OutX1 && OutYTop > OutYBottom;
+}
+
+bool GLWindow::GetStatusBarTextRect(double& OutX1, double& OutYTop, double& OutX2, double& OutYBottom) const
+{
+    double L = 0.0, T = 0.0, R = 0.0, B = 0.0;
+    if (!GetStatusBarRect(L, T, R, B))
+        return false;
+    double W = 1.0, H = 1.0;
+    DrawableSizePx(W, H);
+    // Both outlines are centred on their edges: half of each lies inside.
+    const double OutlinePx = GetScaledStatusBarBorderWidthPx(), BorderPx = GetScaledBorderWidthPx();
+    OutX1 = std::max(L + OutlinePx / W, X1 + BorderPx / W);
+    OutX2 = std::min(R - OutlinePx / W, X2 - BorderPx / W);
+    OutYTop = T - OutlinePx / H;
+    OutYBottom = B + StatusBarFootNDC(*this, H);
     return OutX2 > OutX1 && OutYTop > OutYBottom;
 }
 
@@ -543,7 +590,9 @@ void GLWindow::GetChildContentRect(double& OutX1, double& OutY1, double& OutX2, 
     OutX1 = X1 + BX;
     OutX2 = X2 - BX;
     OutY1 = bHasTitleBar ? Y1 - GetScaledTitleBarHeight() : Y1 - BY;
-    OutY2 = Y2 + BY + GetStatusBarHeightNDC();
+    // Above the status bar's top however the content is inset: the bar starts inside the border.
+    const double BarH = GetStatusBarHeightNDC();
+    OutY2 = BarH > 0.0 ? Y2 + GetScaledBorderWidthNDCY() + BarH : Y2 + BY;
 }
 
 void GLWindow::GetChildRectScaling(const GLChildWindow* pChild, double& X1Out, double& Y1Out, double& X2Out,

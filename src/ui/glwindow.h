@@ -184,10 +184,19 @@ public:
     double GetScaledTitleBarHeight() const;
     double GetScaledStatusBarBorderWidthPx() const;
     double GetScaledStatusBarPaddingPx() const;
+    // The status text's size: StatusBarFontPx, else 0.6 of the bar's set height; scaled.
+    int GetStatusBarFontPx() const;
+    // Pixels of the bar above the window border: its set height, grown to hold a line of its
+    // text below the outline along its top (without a text renderer, the set height).
+    double GetStatusBarShownHeightPx() const;
+    // The shown height and the strip of the bar that the window border covers.
     double GetStatusBarHeightNDC() const;
 
     // ---- Derived rectangles (NDC, y up) --------------------------------------------------
     bool GetStatusBarRect(double& OutX1, double& OutYTop, double& OutX2, double& OutYBottom) const;
+    // The part of the status bar its text is laid out in: inside the window border and the
+    // bar's outline. False as GetStatusBarRect.
+    bool GetStatusBarTextRect(double& OutX1, double& OutYTop, double& OutX2, double& OutYBottom) const;
     // False (outputs untouched) without a visible title bar. Slots right to left: close,
     // windowed, maximize, minimize.
     bool GetTitleBarControlRect(TitleBarControlType Type, double& OutX1, double& OutYTop, double& OutX2,

@@ -229,6 +229,69 @@ void DrawDebugOutline(const GLWindow& Window, double OX, double OY)
         glEnable(GL_DEPTH_TEST);
 }
 
+// ---- Status bar groups
+
+// A join limit no status line reaches.
+constexpr int kUncut = 1 << 30;
+
+int WidestStatusLine(const std::string& Text)
+{
+    int Cells = 0;
+    for (const std::string& Line : SplitWindowStatusLines(Text))
+        Cells = std::max(Cells, GLUtf8::DisplayWidth(Line));
+    return Cells;
+}
+
+// Where a status group is drawn (NDC) and the width its lines are cut to.
+struct StatusRegion
+{
+    double X1 = 0.0, X2 = 0.0, TextWidth = 0.0;
+};
+
+// Regions of the left, centre and right groups between Left and Right (the padded text
+// area; right text ends Pad before Right) for groups Needs cells wide uncut (0: empty).
+// Without a centre group the sides share the bar, a cell apart: each its width when both
+// fit, else the narrow one its width and the other the rest, else halves; alone a side has
+// all of it. With one, the sides keep to 0.38 of the bar and the centre to its middle, a
+// cell clear of the side texts as they are cut.
+void PlanStatusRegions(const int Needs[3], double Left, double Right, double Pad, double CellW, StatusRegion Out[3])
+{
+    const double Span = std::max(Right - Left, 0.0);
+    // A hair over whole cells, so a width of n cells keeps n.
+    const double Slack = 1e-6 * CellW;
+    if (Needs[1] == 0) {
+        const double Room = std::max(Span - Pad - (Needs[0] > 0 && Needs[2] > 0 ? CellW : 0.0), 0.0);
+        double WL = Needs[0] * CellW, WR = Needs[2] * CellW;
+        if (WL + WR > Room) {
+            if (WL <= 0.5 * Room)
+                WR = Room - WL;
+            else if (WR <= 0.5 * Room)
+                WL = Room - WR;
+            else
+                WL = WR = 0.5 * Room;
+        }
+        Out[0] = {Left, Left + WL + Slack, WL + Slack};
+        Out[1] = {};
+        Out[2] = {Right - Pad - WR - Slack, Right, WR + Slack};
+        return;
+    }
+    Out[0] = {Left, Left + 0.38 * Span, 0.38 * Span - Pad};
+    Out[1] = {Left + 0.24 * Span, Right - 0.24 * Span, (Right - 0.24 * Span) - (Left + 0.24 * Span) - 2.0 * Pad};
+    Out[2] = {Right - 0.38 * Span, Right, 0.38 * Span - Pad};
+    // The centre's region would overlap the sides' when all three are long.
+    const auto ShownWidth = [&](int Group) {
+        return std::min(Needs[Group], GLWindowTextFit::StatusLineMaxCells(Out[Group].TextWidth, CellW)) * CellW;
+    };
+    const double Mid = 0.5 * (Left + Right);
+    const double LeftEnd = Needs[0] > 0 ? Left + ShownWidth(0) + CellW : Left;
+    const double RightStart = Needs[2] > 0 ? Right - Pad - ShownWidth(2) - CellW : Right;
+    const double Half = std::min(Mid - LeftEnd, RightStart - Mid);
+    StatusRegion& Centre = Out[1];
+    Centre.X1 = std::max(Centre.X1, Mid - Half);
+    Centre.X2 = std::min(Centre.X2, Mid + Half);
+    Centre.TextWidth = std::min(Centre.TextWidth, 2.0 * Half);
+}
+
 } // namespace
 
 // ----
@@ -350,19 +413,20 @@ void GLWindow::RenderStatusBar(double DeltaX, double DeltaY) const
                       GetScaledStatusBarBorderWidthPx());
 
     TTF* Font = TextRenderer();
-    if (!Font)
+    double TL = 0.0, TT = 0.0, TR = 0.0, TB = 0.0;
+    if (!Font || !GetStatusBarTextRect(TL, TT, TR, TB))
         return;
+    TL += DeltaX, TR += DeltaX, TT += DeltaY, TB += DeltaY;
     Rend* R = Renderer();
     double W = 1.0, H = 1.0;
     DrawableSizePx(W, H);
-    const double BarPx = std::fabs(T - B) * H * 0.5;
-    int Size = StatusBarFontPx >= 1 ? StatusBarFontPx : int(std::floor(0.6 * BarPx));
-    Size = GLTheme::ScaleTextPx(Size, 8, 256);
+    const int Size = GetStatusBarFontPx();
     // Half the exact NDC length of the padding.
     const double Pad = GetScaledStatusBarPaddingPx() / W;
     const GLColor& TextColour = pStatusBarTextColor ? *pStatusBarTextColor : kWhite;
     constexpr float kZ = 0.04f;
-    const double CY = 0.5 * (T + B);
+    // Lines are centred in the part of the bar clear of the borders.
+    const double CY = 0.5 * (TT + TB);
     const double CellWPx = std::max(1, Font->GetCellWidth(Size));
     const double LineStep = 2.0 / H * std::max(1, Font->GetCellHeight(Size)) * 1.15;
 
@@ -376,59 +440,31 @@ void GLWindow::RenderStatusBar(double DeltaX, double DeltaY) const
             Groups[Group].push_back(&Field);
         }
         const double CellW = 2.0 / W * CellWPx;
-        // Left text starts at Left, right text ends at End. The groups share the cells
-        // between, two cells apart: a group that fits is shown whole, the others are cut.
-        const double Left = L + Pad, End = Rt - 2.0 * Pad;
-        constexpr int kGapCells = 2;
+        const double Left = TL + Pad, Right = TR - Pad;
         std::vector<std::string> Texts[3];
-        std::vector<int> Wanted, Present;
+        int Needs[3] = {};
         for (int Group = 0; Group < 3; ++Group) {
             std::vector<const StatusBarField*>& Fields = Groups[Group];
-            if (Fields.empty())
-                continue;
             std::stable_sort(Fields.begin(), Fields.end(), [](const StatusBarField* A, const StatusBarField* B) {
                 return A->Order != B->Order ? A->Order < B->Order : A->Key < B->Key;
             });
             for (const StatusBarField* Field : Fields)
                 Texts[Group].push_back(Field->Text);
-            int Cells = 0;
-            const std::string Whole = GLWindowTextFit::JoinStatusGroup(Texts[Group], 1 << 30);
-            for (const std::string& Line : SplitWindowStatusLines(Whole))
-                Cells = std::max(Cells, GLUtf8::DisplayWidth(Line));
-            Wanted.push_back(Cells);
-            Present.push_back(Group);
+            Needs[Group] = WidestStatusLine(GLWindowTextFit::JoinStatusGroup(Texts[Group], kUncut));
         }
-        if (Present.empty())
-            return;
-        const int AllCells =
-            GLWindowTextFit::StatusLineMaxCells(End - Left, CellW) - kGapCells * int(Present.size() - 1);
-        const std::vector<int> Shares = GLWindowTextFit::ShareStatusCells(Wanted, AllCells);
-        struct Region
-        {
-            double X1 = 0.0, X2 = 0.0;
-            int Cells = 0;
-        };
-        Region Regions[3];
-        for (size_t Index = 0; Index < Present.size(); ++Index)
-            Regions[Present[Index]].Cells = Shares[Index];
-        Regions[0].X1 = Left;
-        Regions[0].X2 = Left + Regions[0].Cells * CellW;
-        Regions[2].X2 = End;
-        Regions[2].X1 = End - Regions[2].Cells * CellW;
-        // The centre group is centred on the bar unless that would bring it closer than the
-        // gap to a neighbour.
-        const double Gap = kGapCells * CellW;
-        const double Lowest = Groups[0].empty() ? Left : Regions[0].X2 + Gap;
-        const double Highest = Groups[2].empty() ? End : Regions[2].X1 - Gap;
-        const double CentreW = Regions[1].Cells * CellW;
-        Regions[1].X1 = std::max(Lowest, std::min(0.5 * (Left + End - CentreW), Highest - CentreW));
-        Regions[1].X2 = Regions[1].X1 + CentreW;
-        for (const int Group : Present) {
-            const Region& Area = Regions[Group];
-            const std::string Text = GLWindowTextFit::JoinStatusGroup(Texts[Group], std::max(Area.Cells, 4));
-            if (!R->PushScissor(float(Area.X1 - 0.5 * Gap), float(T), float(Area.X2 + 0.5 * Gap), float(B)))
+        StatusRegion Regions[3];
+        PlanStatusRegions(Needs, Left, Right, Pad, CellW, Regions);
+        // A group with less room than the four cells a cut line keeps is left out.
+        std::string Shown[3];
+        for (int Group = 0; Group < 3; ++Group)
+            if (Needs[Group] > 0 && Regions[Group].TextWidth >= (std::min(Needs[Group], 4) - 1e-3) * CellW)
+                Shown[Group] = GLWindowTextFit::JoinStatusGroup(
+                    Texts[Group], GLWindowTextFit::StatusLineMaxCells(Regions[Group].TextWidth, CellW));
+        for (int Group = 0; Group < 3; ++Group) {
+            const StatusRegion& Area = Regions[Group];
+            if (Shown[Group].empty() || !R->PushScissor(float(Area.X1), float(TT), float(Area.X2), float(TB)))
                 continue;
-            const std::vector<std::string> Lines = SplitWindowStatusLines(Text);
+            const std::vector<std::string> Lines = SplitWindowStatusLines(Shown[Group]);
             const double N = double(Lines.size());
             for (size_t Index = 0; Index < Lines.size(); ++Index) {
                 const float Y = float(CY + ((N - 1.0) / 2.0 - double(Index)) * LineStep);
@@ -438,16 +474,16 @@ void GLWindow::RenderStatusBar(double DeltaX, double DeltaY) const
                 else if (Group == 1)
                     Font->Text3DC(Line, float(0.5 * (Area.X1 + Area.X2)), Y, kZ, Size, TextColour);
                 else
-                    Font->Text3DR(Line, float(Area.X2), Y, kZ, Size, TextColour);
+                    Font->Text3DR(Line, float(Area.X2 - Pad), Y, kZ, Size, TextColour);
             }
             R->PopScissor();
         }
         return;
     }
 
-    if (sStatusBarText.empty() || !R->PushScissor(float(L), float(T), float(Rt), float(B)))
+    if (sStatusBarText.empty() || !R->PushScissor(float(TL), float(TT), float(TR), float(TB)))
         return;
-    const float X = float(L + Pad);
+    const float X = float(TL + Pad);
     static const std::string kRec = "REC";
     const std::string& Text = sStatusBarText;
     if (Text.size() > 2 && Text.compare(Text.size() - kRec.size(), kRec.size(), kRec) == 0) {

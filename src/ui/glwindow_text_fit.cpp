@@ -47,23 +47,6 @@ int StatusLineMaxCells(double Width, double CellW)
     return int(std::clamp(Cells, 4.0, 1e9));
 }
 
-std::vector<int> ShareStatusCells(const std::vector<int>& Wanted, int Cells)
-{
-    std::vector<size_t> Order(Wanted.size());
-    for (size_t Index = 0; Index < Order.size(); ++Index)
-        Order[Index] = Index;
-    std::stable_sort(Order.begin(), Order.end(), [&Wanted](size_t A, size_t B) { return Wanted[A] < Wanted[B]; });
-    std::vector<int> Shares(Wanted.size(), 0);
-    int Left = std::max(Cells, 0);
-    for (size_t Rank = 0; Rank < Order.size(); ++Rank) {
-        const int Even = Left / int(Order.size() - Rank);
-        const int Share = std::clamp(Wanted[Order[Rank]], 0, Even);
-        Shares[Order[Rank]] = Share;
-        Left -= Share;
-    }
-    return Shares;
-}
-
 std::string JoinStatusGroup(const std::vector<std::string>& Texts, int MaxCells)
 {
     if (Texts.empty())

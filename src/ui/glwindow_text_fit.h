@@ -29,11 +29,6 @@ int FitTitleFontPx(const std::string& Title, int TitleBarFontPx, double BarHeigh
 // Cells a status line may take in Width (NDC) with cells CellW (NDC) wide: at least 4.
 int StatusLineMaxCells(double Width, double CellW);
 
-// The cells each status-bar group may take when groups wanting Wanted[i] cells share Cells:
-// the narrowest first, each keeps its width while that fits in an even share of what the
-// others left, and the wider ones split the rest evenly. Shares are never negative.
-std::vector<int> ShareStatusCells(const std::vector<int>& Wanted, int Cells);
-
 // One status-bar group: Texts joined with " | ", split into lines, every line wider than
 // MaxCells cut to at most MaxCells - 3 cells followed by "...", lines joined by line feeds.
 // No texts give an empty text.

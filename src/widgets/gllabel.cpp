@@ -46,6 +46,27 @@ void GLLabel::Render(double DeltaX, double DeltaY)
         Render(X1, YTop, X2, YBottom, DeltaX, DeltaY);
 }
 
+int GLLabel::TextPxFor(double HeightPx) const
+{
+    int Size = FontPx;
+    if (FontPx <= 0) {
+        Size = int(std::floor(0.65 * HeightPx));
+    } else if (bScaleFontWithControl) {
+        const Rend* Rd = p ? p->pRend : nullptr;
+        Size = int(std::lround(FontPx * std::clamp(HeightPx / std::max(1.0, 1.2 * (Rd ? Rd->FontSmallPx : 16)), 0.5,
+                                                   4.0)));
+    }
+    return GLTheme::ScaleTextPx(Size, 8, 256);
+}
+
+std::vector<std::string> GLLabel::LinesFor(const std::string& Text, double WidthPx, int CellWidthPx) const
+{
+    if (!bWrapText)
+        return SplitLabelLines(Text);
+    const double Usable = std::max(1.0, WidthPx - 2.0 * PaddingPx);
+    return WrapLabelLines(Text, std::max(4, int(std::floor(Usable / std::max(1, CellWidthPx)))));
+}
+
 void GLLabel::Render(double OffsetX1, double OffsetY1, double OffsetX2, double OffsetY2, double DeltaX, double DeltaY)
 {
     LX1 = OffsetX1;
@@ -73,24 +94,10 @@ void GLLabel::Render(double OffsetX1, double OffsetY1, double OffsetX2, double O
     double W = 1.0, H = 1.0;
     ScreenSize(W, H);
     const double HeightPx = std::fabs(T - B) * H / 2.0;
-    int Size = 0;
-    if (FontPx <= 0)
-        Size = int(std::floor(0.65 * HeightPx));
-    else if (bScaleFontWithControl)
-        Size = int(std::lround(FontPx * std::clamp(HeightPx / std::max(1.0, 1.2 * (Rd ? Rd->FontSmallPx : 16)), 0.5,
-                                                   4.0)));
-    else
-        Size = FontPx;
-    Size = GLTheme::ScaleTextPx(Size, 8, 256);
+    const int Size = TextPxFor(HeightPx);
     const int CW = CellWidth(Font, Size), CH = CellHeight(Font, Size);
 
-    std::vector<std::string> Lines;
-    if (bWrapText) {
-        const double Usable = std::max(1.0, (R - L) * W / 2.0 - 2.0 * PaddingPx);
-        Lines = WrapLabelLines(sText, std::max(4, int(std::floor(Usable / std::max(1, CW)))));
-    } else {
-        Lines = SplitLabelLines(sText);
-    }
+    std::vector<std::string> Lines = LinesFor(sText, (R - L) * W / 2.0, CW);
     const size_t Limit =
         MaxVisibleLines > 0
             ? size_t(MaxVisibleLines)

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "ui/glchildwindow.h"
 
@@ -40,6 +41,12 @@ public:
     void Render(double DeltaX, double DeltaY) override;
     unsigned GetStatePersistenceFlags() const override { return PersistNone; }
     void MouseProcessing() override {}
+
+    // The text size drawn in a label HeightPx high.
+    int TextPxFor(double HeightPx) const;
+    // The lines Text takes in a label WidthPx wide with cells CellWidthPx wide (wrapped when
+    // bWrapText), before MaxVisibleLines.
+    std::vector<std::string> LinesFor(const std::string& Text, double WidthPx, int CellWidthPx) const;
 
     // ---- Fields --------------------------------------------------------------------------
     // "\n" separates lines.

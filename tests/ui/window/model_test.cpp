@@ -255,7 +255,10 @@ TEST_F(model, MetricsFollowTheUiScaleExceptTheMinimumSizes)
         double BorderPx, HandlePx, TitleNdc, StatusNdc;
     };
     W.bHasStatusBar = true;
-    for (const Case& C : {Case{1.0, 20.0, 8.0, 0.06, 2.0 / 500 * 22}, Case{2.0, 40.0, 16.0, 0.12, 2.0 / 500 * 44}}) {
+    // The bar's set height (no text renderer here) and its foot under the border's inner
+    // half, which reaches a quarter border further in than the bar starts.
+    for (const Case& C :
+         {Case{1.0, 20.0, 8.0, 0.06, 2.0 / 500 * (22 + 5)}, Case{2.0, 40.0, 16.0, 0.12, 2.0 / 500 * (44 + 10)}}) {
         SCOPED_TRACE(C.Scale);
         GLTheme::SetUIScale(C.Scale);
         EXPECT_DOUBLE_EQ(W.GetScaledBorderWidthPx(), C.BorderPx);
@@ -283,7 +286,8 @@ TEST_F(model, MetricsFollowTheUiScaleExceptTheMinimumSizes)
 TEST_F(model, DerivedRectanglesSitInsideTheBorderTitleAndStatusBar)
 {
     GLWindow& W = MakeWindow();
-    const double BX = 0.01, BY = 0.02, TH = 0.06, SB = 2.0 / 500 * 22;
+    // SB: the bar's 22 pixels above its 5-pixel foot under the border.
+    const double BX = 0.01, BY = 0.02, TH = 0.06, SB = 2.0 / 500 * (22 + 5);
     double A = 0, B = 0, C = 0, D = 0;
 
     EXPECT_FALSE(W.GetStatusBarRect(A, B, C, D));
@@ -293,8 +297,15 @@ TEST_F(model, DerivedRectanglesSitInsideTheBorderTitleAndStatusBar)
     EXPECT_DOUBLE_EQ(C, 0.5 - BX);
     EXPECT_DOUBLE_EQ(D, -0.5 + BY);
     EXPECT_NEAR(B, -0.5 + BY + SB, 1e-12);
+    // Its text keeps inside the window border's inner half and the bar outline's.
+    ASSERT_TRUE(W.GetStatusBarTextRect(A, B, C, D));
+    EXPECT_NEAR(A, -0.5 + 2 * BX, 1e-12);
+    EXPECT_NEAR(C, 0.5 - 2 * BX, 1e-12);
+    EXPECT_NEAR(D, -0.5 + 2 * BY, 1e-12);
+    EXPECT_NEAR(B, -0.5 + BY + SB - 2.0 / 500 * 2.5, 1e-12);
     W.bIconified = true;
     EXPECT_FALSE(W.GetStatusBarRect(A, B, C, D));
+    EXPECT_FALSE(W.GetStatusBarTextRect(A, B, C, D));
     W.bIconified = false;
 
     // Controls right to left: close, windowed, maximize, minimize.
@@ -325,7 +336,12 @@ TEST_F(model, DerivedRectanglesSitInsideTheBorderTitleAndStatusBar)
     W.GetChildContentRect(A, B, C, D);
     EXPECT_DOUBLE_EQ(A, -0.5);
     EXPECT_DOUBLE_EQ(B, 0.5);
-    EXPECT_NEAR(D, -0.5 + SB, 1e-12);
+    // Still above the bar, which starts inside the border.
+    EXPECT_NEAR(D, -0.5 + BY + SB, 1e-12);
+    W.bHasStatusBar = false;
+    W.GetChildContentRect(A, B, C, D);
+    EXPECT_DOUBLE_EQ(D, -0.5);
+    W.bHasStatusBar = true;
 
     // Placement fractions run from the top down.
     GLChildWindow Child;
@@ -334,7 +350,7 @@ TEST_F(model, DerivedRectanglesSitInsideTheBorderTitleAndStatusBar)
     EXPECT_DOUBLE_EQ(A, -0.25);
     EXPECT_DOUBLE_EQ(C, 0.25);
     EXPECT_DOUBLE_EQ(B, 0.5);
-    EXPECT_NEAR(D, 0.5 - 0.5 * (1.0 - SB), 1e-12);
+    EXPECT_NEAR(D, 0.5 - 0.5 * (1.0 - BY - SB), 1e-12);
     W.GetChildRectScaling(nullptr, A, B, C, D);
     EXPECT_EQ(A + B + C + D, 0.0);
 }

@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -129,6 +130,23 @@ protected:
             Out += Found;
         }
         return Out;
+    }
+
+    // A line's ink extent from its quads, whatever their order (right-aligned text is laid
+    // out from its end).
+    static double LineLeft(const RendCall& Line)
+    {
+        double X = 1e9;
+        for (const RendTexturedQuad& Q : Line.Quads)
+            X = std::min(X, double(Q.X1));
+        return X;
+    }
+    static double LineRight(const RendCall& Line)
+    {
+        double X = -1e9;
+        for (const RendTexturedQuad& Q : Line.Quads)
+            X = std::max(X, double(Q.X2));
+        return X;
     }
 
     // Status text size: 0.6 x the 22-pixel bar, floored.
@@ -322,6 +340,117 @@ TEST_F(render, TitleSizeFollowsTitleBarFontPxWithEightTakenAsIs)
 
 // ---- Status bar ------------------------------------------------------------------------
 
+TEST_F(render, StatusTextCellsSitInTheBarClearOfTheBorders)
+{
+    UseText();
+    Window.bHasStatusBar = true;
+    struct Case
+    {
+        double BarPx;
+        int FontPx;
+        double BorderPx;
+        bool bFields;
+    };
+    // Set heights that hold their text and ones that do not (12 pixels, or a 20-pixel font in
+    // a 22-pixel bar); a thin window border, where the bar's own outline is the foot.
+    const Case Cases[] = {
+        {22, 0, 20, true}, {22, 0, 20, false}, {20, 0, 20, true}, {36, 0, 20, true},
+        {12, 0, 20, true}, {12, 0, 20, false}, {22, 20, 20, true}, {22, 0, 4, true},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(std::to_string(C.BarPx) + " px bar, font " + std::to_string(C.FontPx) + ", border " +
+                     std::to_string(C.BorderPx) + (C.bFields ? ", fields" : ", raw text"));
+        Window.StatusBarHeightPx = C.BarPx;
+        Window.StatusBarFontPx = C.FontPx;
+        Window.BorderWidth = C.BorderPx;
+        Window.ClearStatusBarFields();
+        Window.sStatusBarText.clear();
+        if (C.bFields) {
+            Window.SetStatusBarField("l", "Ready", GLWindow::StatusBarAlignLeft, 0);
+            Window.SetStatusBarField("r", "gjpqy|", GLWindow::StatusBarAlignRight, 0);
+        } else {
+            Window.sStatusBarText = "Ready gjpqy|";
+        }
+        Draw();
+        double L, T, R, B, TL, TT, TR, TB;
+        ASSERT_TRUE(Window.GetStatusBarRect(L, T, R, B));
+        ASSERT_TRUE(Window.GetStatusBarTextRect(TL, TT, TR, TB));
+        // Clear of the window border's inner half and of the bar's outline (half of each
+        // lies inside its edge); 1000 x 500 pixels.
+        const double OutlinePx = Window.GetScaledStatusBarBorderWidthPx();
+        EXPECT_GE(TB, Window.Y2 + C.BorderPx / 500.0 - 1e-9);
+        EXPECT_GE(TB, B + OutlinePx / 500.0 - 1e-9);
+        EXPECT_LE(TT, T - OutlinePx / 500.0 + 1e-9);
+        EXPECT_GE(TL, Window.X1 + C.BorderPx / 1000.0 - 1e-9);
+        EXPECT_LE(TR, Window.X2 - C.BorderPx / 1000.0 + 1e-9);
+
+        const int Size = Window.GetStatusBarFontPx();
+        const double CellH = 2.0 / 500.0 * Text->GetCellHeight(Size);
+        // The bar keeps its set height above the foot unless its text needs more.
+        const double ShownPx = std::max(C.BarPx, Text->GetCellHeight(Size) + 0.5 * OutlinePx);
+        EXPECT_NEAR((T - TB) * 250.0, ShownPx, 1e-6);
+        const auto Calls = TextCalls(StatusText());
+        ASSERT_EQ(Calls.size(), C.bFields ? 2u : 1u);
+        for (const RendCall& Call : Calls) {
+            for (const RendTexturedQuad& Q : Call.Quads) {
+                EXPECT_NEAR(std::fabs(Q.Y2 - Q.Y1), CellH, 1e-6);
+                EXPECT_GE(std::min(Q.Y1, Q.Y2), TB - 1e-6) << "the cell clear of the foot";
+                EXPECT_LE(std::max(Q.Y1, Q.Y2), TT + 1e-6) << "the cell clear of the outline";
+                EXPECT_GE(Q.X1, TL - 1e-6);
+                EXPECT_LE(Q.X2, TR + 1e-6);
+            }
+            const RendTexturedQuad& First = Call.Quads.front();
+            EXPECT_NEAR(0.5 * (First.Y1 + First.Y2), 0.5 * (TT + TB), 1e-6) << "centred";
+        }
+    }
+}
+
+TEST_F(render, CentreFieldKeepsClearOfLongLeftAndRightFields)
+{
+    UseText();
+    Window.bHasStatusBar = true;
+    double L, T, R, B;
+    ASSERT_TRUE(Window.GetStatusBarTextRect(L, T, R, B));
+    const double Pad = Window.GetScaledStatusBarPaddingPx() / 1000.0;
+    const double Span = (R - Pad) - (L + Pad);
+    const double Cell = 2.0 / 1000.0 * Text->GetCellWidth(kStatusPx);
+    // Its region, 0.52 of the padded text area less two paddings, when the others are short.
+    const size_t Whole = size_t(std::floor((0.52 * Span - 2.0 * Pad) / Cell));
+    struct Case
+    {
+        std::string Left, Right;
+    };
+    const std::string Long(100, 'x');
+    const Case Cases[] = {{"ab", "cd"}, {Long, Long}, {Long, ""}, {"", Long}};
+    for (const Case& C : Cases) {
+        SCOPED_TRACE("left " + std::to_string(C.Left.size()) + ", right " + std::to_string(C.Right.size()));
+        Window.ClearStatusBarFields();
+        Window.SetStatusBarField("l", C.Left, GLWindow::StatusBarAlignLeft, 0);
+        Window.SetStatusBarField("c", Long, GLWindow::StatusBarAlignCenter, 0);
+        Window.SetStatusBarField("r", C.Right, GLWindow::StatusBarAlignRight, 0);
+        Draw();
+        // In drawing order: left, centre, right; each one line.
+        const auto Calls = TextCalls(StatusText());
+        ASSERT_EQ(Calls.size(), 1u + !C.Left.empty() + !C.Right.empty());
+        const RendCall& Centre = Calls[C.Left.empty() ? 0 : 1];
+        const std::string Shown = AsciiOf(Centre.Quads, kStatusPx);
+        ASSERT_GT(Shown.size(), 3u);
+        EXPECT_EQ(Shown.substr(Shown.size() - 3), "...");
+        if (C.Left.size() < 3 && C.Right.size() < 3) {
+            EXPECT_EQ(Shown.size(), Whole);
+        } else {
+            EXPECT_LT(Shown.size(), Whole) << "narrowed by its long neighbours";
+        }
+        // A cell apart from the texts beside it.
+        if (!C.Left.empty()) {
+            EXPECT_GE(LineLeft(Centre), LineRight(Calls.front()) + Cell - 1e-6);
+        }
+        if (!C.Right.empty()) {
+            EXPECT_LE(LineRight(Centre) + Cell, LineLeft(Calls.back()) + 1e-6);
+        }
+    }
+}
+
 TEST_F(render, StatusFieldShowsAtMostThreeLinesAroundTheBarCentre)
 {
     UseText();
@@ -332,7 +461,7 @@ TEST_F(render, StatusFieldShowsAtMostThreeLinesAroundTheBarCentre)
     ASSERT_EQ(Lines.size(), 3u);
     const char* Want[] = {"one", "two", "three"};
     double L, T, R, B;
-    ASSERT_TRUE(Window.GetStatusBarRect(L, T, R, B));
+    ASSERT_TRUE(Window.GetStatusBarTextRect(L, T, R, B));
     const double Step = 2.0 / 500.0 * Text->GetCellHeight(kStatusPx) * 1.15;
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(AsciiOf(Lines[i].Quads, kStatusPx), Want[i]);
@@ -341,7 +470,7 @@ TEST_F(render, StatusFieldShowsAtMostThreeLinesAroundTheBarCentre)
     }
 }
 
-TEST_F(render, LongLeftFieldAloneIsCutWithEllipsisToTheBar)
+TEST_F(render, LongLoneLeftFieldIsCutWithEllipsisToTheBar)
 {
     UseText();
     Window.bHasStatusBar = true;
@@ -354,13 +483,13 @@ TEST_F(render, LongLeftFieldAloneIsCutWithEllipsisToTheBar)
     EXPECT_LT(Shown.size(), 100u);
     EXPECT_EQ(Shown, std::string(Shown.size() - 3, 'x') + "...");
 
-    // Alone in the bar, the line fills it (less one padding at each end) to its last whole
-    // cell.
+    // Alone in the bar, the line fills the padded text area (less the padding the right
+    // group's text would keep) to its last whole cell.
     double L, T, R, B;
-    ASSERT_TRUE(Window.GetStatusBarRect(L, T, R, B));
+    ASSERT_TRUE(Window.GetStatusBarTextRect(L, T, R, B));
     const double Pad = Window.GetScaledStatusBarPaddingPx() / 1000.0;
-    const double Left = L + Pad;
-    const double Limit = R - 2.0 * Pad;
+    const double Left = L + Pad, Span = (R - Pad) - Left;
+    const double Limit = Left + Span - Pad;
     const double Cell = 2.0 / 1000.0 * Text->GetCellWidth(kStatusPx);
     EXPECT_NEAR(Lines[0].Quads.front().X1, Left, 1e-6);
     EXPECT_LE(Lines[0].Quads.back().X2, Limit + 1e-6);
@@ -369,21 +498,6 @@ TEST_F(render, LongLeftFieldAloneIsCutWithEllipsisToTheBar)
 
 TEST_F(render, StatusGroupsShareTheBarWithoutOverlapping)
 {
-    // Shares: the narrow keep their width, the wide split the rest evenly.
-    struct ShareCase
-    {
-        std::vector<int> Wanted;
-        int Cells;
-        std::vector<int> Shares;
-    };
-    const ShareCase Shares[] = {
-        {{10, 20, 30}, 100, {10, 20, 30}}, {{10, 80, 80}, 100, {10, 45, 45}}, {{80, 10, 80}, 60, {25, 10, 25}},
-        {{90, 90, 90}, 60, {20, 20, 20}},  {{50}, 20, {20}},                  {{5, 7}, 0, {0, 0}},
-        {{3, 200}, -4, {0, 0}},
-    };
-    for (const ShareCase& C : Shares)
-        EXPECT_EQ(GLWindowTextFit::ShareStatusCells(C.Wanted, C.Cells), C.Shares) << C.Cells;
-
     UseText();
     Window.bHasStatusBar = true;
     struct Case
@@ -435,6 +549,49 @@ TEST_F(render, StatusGroupsShareTheBarWithoutOverlapping)
     }
 }
 
+TEST_F(render, LeftAndRightFieldsShareTheBarWithoutACentre)
+{
+    UseText();
+    Window.bHasStatusBar = true;
+    double L, T, R, B;
+    ASSERT_TRUE(Window.GetStatusBarTextRect(L, T, R, B));
+    const double Pad = Window.GetScaledStatusBarPaddingPx() / 1000.0;
+    const double Left = L + Pad, Right = R - Pad;
+    const double Cell = 2.0 / 1000.0 * Text->GetCellWidth(kStatusPx);
+    // Cells both may take together, a cell apart.
+    const size_t Room = size_t(std::floor((Right - Left - Pad - Cell) / Cell + 1e-6));
+    struct Case
+    {
+        size_t Left, Right;
+        size_t ShownLeft, ShownRight;
+    };
+    const Case Cases[] = {
+        {5, 6, 5, 6},                             // both whole
+        {5, 100, 5, Room - 5},                    // the short one whole, the long one the rest
+        {100, 5, Room - 5, 5},
+        {100, 100, Room / 2, Room / 2},           // halves
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(std::to_string(C.Left) + " and " + std::to_string(C.Right) + " cells");
+        Window.ClearStatusBarFields();
+        Window.SetStatusBarField("l", std::string(C.Left, 'l'), GLWindow::StatusBarAlignLeft, 0);
+        Window.SetStatusBarField("r", std::string(C.Right, 'r'), GLWindow::StatusBarAlignRight, 0);
+        Draw();
+        const auto Lines = TextCalls(StatusText());
+        ASSERT_EQ(Lines.size(), 2u);
+        const std::string ShownL = AsciiOf(Lines[0].Quads, kStatusPx);
+        std::string ShownR = AsciiOf(Lines[1].Quads, kStatusPx);
+        std::reverse(ShownR.begin(), ShownR.end());
+        EXPECT_NEAR(double(ShownL.size()), double(C.ShownLeft), 1.0);
+        EXPECT_NEAR(double(ShownR.size()), double(C.ShownRight), 1.0);
+        EXPECT_EQ(ShownL.size() < C.Left, ShownL.substr(ShownL.size() - 3) == "...");
+        EXPECT_EQ(ShownR.size() < C.Right, ShownR.substr(ShownR.size() - 3) == "...");
+        EXPECT_NEAR(LineLeft(Lines[0]), Left, 1e-6);
+        EXPECT_NEAR(LineRight(Lines[1]), Right - Pad, 1e-6);
+        EXPECT_GE(LineLeft(Lines[1]), LineRight(Lines[0]) + Cell - 1e-6) << "a cell apart";
+    }
+}
+
 TEST_F(render, RecMarkerBlinksEvery24FramesAfterTheWords)
 {
     UseText();
@@ -452,7 +609,7 @@ TEST_F(render, RecMarkerBlinksEvery24FramesAfterTheWords)
         {"REC", 24, Dark},                   {"REC", 48, Red},
     };
     double L, T, R, B;
-    ASSERT_TRUE(Window.GetStatusBarRect(L, T, R, B));
+    ASSERT_TRUE(Window.GetStatusBarTextRect(L, T, R, B));
     const double X = L + Window.GetScaledStatusBarPaddingPx() / 1000.0;
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Text + " at frame " + std::to_string(C.Frame));
