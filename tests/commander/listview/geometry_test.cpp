@@ -314,8 +314,9 @@ TEST_F(fitted, ColumnsTakeTheWidthOfTheirTexts)
         EXPECT_EQ(Holds(2, 8) >= 9 && Holds(3, 8) >= 16, C.bValuesWhole);
         EXPECT_EQ(Holds(1, 10) >= 5, C.bHeadersWhole); // "Ext ^"
         EXPECT_GE(ColumnPx(0), std::min(0.25 * C.WidthPx, 177.0) - 1e-6);
-        if (C.bHeadersWhole)
+        if (C.bHeadersWhole) {
             EXPECT_NEAR(ColumnPx(0), C.WidthPx - 301.0, 1e-6);
+        }
     }
     // With fitting off the fractions rule.
     List.bFitColumnsToContent = false;
