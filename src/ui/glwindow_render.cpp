@@ -125,8 +125,11 @@ void DrawTitleText(const GLWindow& Window, double OX, double OY)
     const int Size = GLWindowTextFit::FitTitleFontPx(
         Window.sTitleBarText, Window.TitleBarFontPx, BarPx, Avail, [Font](int Px) { return Font->GetCellWidth(Px); },
         [Font](int Px) { return Font->GetCellHeight(Px); });
-    Font->Text3DC(Window.sTitleBarText.c_str(), float(0.5 * (Left + Right)), float(Window.Y1 - 0.5 * TH - BY + OY), 0.0f,
-                  Size, *Window.pTitleBarTextColor);
+    // Still too long at the smallest size: cut with "..." rather than run under the border.
+    const int Columns = int(std::floor(Avail / std::max(1, Font->GetCellWidth(Size)) + 1e-6));
+    const std::string Title = GLUtf8::TruncateToWidth(Window.sTitleBarText, Columns, true);
+    Font->Text3DC(Title.c_str(), float(0.5 * (Left + Right)), float(Window.Y1 - 0.5 * TH - BY + OY), 0.0f, Size,
+                  *Window.pTitleBarTextColor);
 }
 
 // The four controls. First a strip in the title colour over their area covers title text

@@ -272,7 +272,7 @@ TEST_F(render, HoveredControlDrawsInTheFocusColourOnlyInItsWindow)
 
 // ---- Title -----------------------------------------------------------------------------
 
-TEST_F(render, TooLongTitleDrawsAtEightUnderTheRepaintedControls)
+TEST_F(render, TooLongTitleDrawsAtEightCutBeforeTheRepaintedControls)
 {
     UseText();
     Window.SetTitle(std::string(300, 'W'));
@@ -286,7 +286,10 @@ TEST_F(render, TooLongTitleDrawsAtEightUnderTheRepaintedControls)
     double MX1, MY1, MX2, MY2, CX1, CY1, CX2, CY2;
     ASSERT_TRUE(Window.GetTitleBarControlRect(GLWindow::TitleBarControlMinimize, MX1, MY1, MX2, MY2));
     ASSERT_TRUE(Window.GetTitleBarControlRect(GLWindow::TitleBarControlClose, CX1, CY1, CX2, CY2));
-    EXPECT_GT(Title[0].Quads.back().X2, MX1) << "the title runs under the controls";
+    // Still too long at 8 px: cut with "..." to end before the controls, clear of the border.
+    EXPECT_LE(Title[0].Quads.back().X2, MX1 + 1e-6) << "the title stops before the controls";
+    EXPECT_GE(Title[0].Quads.front().X1, Window.X1 + Window.GetScaledBorderWidthNDCX() - 1e-6);
+    EXPECT_LT(Title[0].Quads.size(), 300u);
 
     // The strip over the controls comes after the title and before the control symbols.
     const auto& Calls = Rend.Calls();
@@ -334,7 +337,12 @@ TEST_F(render, TitleSizeFollowsTitleBarFontPxWithEightTakenAsIs)
         const RendTexturedQuad& Q = Title[0].Quads.front();
         EXPECT_NEAR(Q.Y2 - Q.Y1, 2.0 * Text->GetCellHeight(C.WantPx) / 500.0, 1e-6);
         EXPECT_NEAR(Q.X2 - Q.X1, 2.0 * Text->GetCellWidth(C.WantPx) / 1000.0, 1e-6);
-        EXPECT_EQ(AsciiOf(Title[0].Quads, C.WantPx), C.Title);
+        const std::string Shown = AsciiOf(Title[0].Quads, C.WantPx);
+        if (C.Title.size() < 100) {
+            EXPECT_EQ(Shown, C.Title);
+        } else {
+            EXPECT_EQ(Shown, std::string(Shown.size() - 3, 'x') + "...") << "too long even at 8: cut";
+        }
     }
 }
 
