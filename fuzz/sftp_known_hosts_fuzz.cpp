@@ -1,9 +1,12 @@
 // ~/.ssh/known_hosts is outside data: any bytes go through the line reader, and an entry
 // written after them must still verify (a bad line hides nothing after it), while a
-// different key for that host must not.
+// different key for that host must not. Revoked keys carry line numbers inside the text, and
+// a revoked line after the text is always found.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "commander/divazaduvudremote_session.h"
 
@@ -41,8 +44,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     const std::string Text(reinterpret_cast<const char*>(Data), Size);
     LIBSSH2_KNOWNHOSTS* Hosts = libssh2_knownhost_init(Session);
     Check(Hosts != nullptr);
-    const std::size_t Accepted = ReadKnownHostsText(Hosts, Text);
+    std::vector<RevokedHostKey> Revoked;
+    const std::size_t Accepted = ReadKnownHostsText(Hosts, Text, &Revoked);
     Check(Accepted <= Size);
+    const std::size_t LineCount = static_cast<std::size_t>(std::count(Text.begin(), Text.end(), '\n')) + 1;
+    for (const RevokedHostKey& Each : Revoked)
+        Check(!Each.Blob.empty() && Each.Line >= 1 && Each.Line <= LineCount);
+    const std::size_t RevokedBefore = Revoked.size();
+    LIBSSH2_KNOWNHOSTS* Scratch = libssh2_knownhost_init(Session);
+    Check(Scratch != nullptr);
+    Check(ReadKnownHostsText(Scratch, std::string("\n@revoked * ssh-ed25519 ") + kKey + "\n", &Revoked) == 0);
+    Check(Revoked.size() == RevokedBefore + 1 && Revoked.back().Line == 2 && Revoked.back().Blob.size() == 51);
+    libssh2_knownhost_free(Scratch);
     const int Before = CheckKey(Hosts, kKey);
     Check(Before == LIBSSH2_KNOWNHOST_CHECK_MATCH || Before == LIBSSH2_KNOWNHOST_CHECK_MISMATCH ||
           Before == LIBSSH2_KNOWNHOST_CHECK_NOTFOUND || Before == LIBSSH2_KNOWNHOST_CHECK_FAILURE);

@@ -476,6 +476,28 @@ std::string divazaduvudremote_internal::TemporaryRemoteUploadPath(const std::str
     return Target + ".tarvik-upload-" + TemporarySuffix() + "-" + std::to_string(Attempt);
 }
 
+bool divazaduvudremote_internal::IsTemporaryRemoteUploadName(const std::string& Name)
+{
+    static const std::string kMarker = ".tarvik-upload-";
+    const std::size_t At = Name.rfind(kMarker);
+    if (At == std::string::npos || At == 0 || Name.find('/') != std::string::npos)
+        return false;
+    // Nonce (which a clock could make negative), thread hash, attempt.
+    std::size_t Position = At + kMarker.size();
+    const auto Number = [&](std::size_t MaxDigits) {
+        const std::size_t Start = Position;
+        while (Position < Name.size() && Position - Start < MaxDigits && Name[Position] >= '0' && Name[Position] <= '9')
+            ++Position;
+        return Position > Start;
+    };
+    if (Position < Name.size() && Name[Position] == '-')
+        ++Position;
+    if (!Number(20) || Position >= Name.size() || Name[Position++] != '-' || !Number(20) ||
+        Position >= Name.size() || Name[Position++] != '-' || !Number(1))
+        return false;
+    return Position == Name.size();
+}
+
 std::string divazaduvudremote_internal::TemporaryRemoteReplacementPath(const std::string& Target)
 {
     return Target + ".tarvik-replaced-" + TemporarySuffix();

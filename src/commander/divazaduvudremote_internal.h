@@ -117,6 +117,9 @@ std::size_t RecommendedSftpUploadStreamCount(bool bParallelExpansionDisabled, st
 
 // Target + ".tarvik-upload-" + monotonic nanoseconds + "-" + thread hash + "-" + Attempt (0..7).
 std::string TemporaryRemoteUploadPath(const std::string& Target, unsigned Attempt);
+// True for a file name TemporaryRemoteUploadPath makes: a non-empty target name, then
+// ".tarvik-upload-", two decimal numbers and one digit, dash-separated.
+bool IsTemporaryRemoteUploadName(const std::string& Name);
 // Target + ".tarvik-replaced-" + monotonic nanoseconds + "-" + thread hash.
 std::string TemporaryRemoteReplacementPath(const std::string& Target);
 

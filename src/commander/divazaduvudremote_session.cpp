@@ -1,9 +1,11 @@
 // RemoteSession: one SSH connection with one SFTP channel. Status texts, the known_hosts check
-// (new keys appended, the file never rewritten), connect, handshake, host key and login by
-// password, agent or key files, the SFTP primitives, and the public connect. The remote
+// (new keys appended, the file never rewritten; "@revoked" keys refused; the recorded key
+// types preferred in the key exchange), connect, handshake, host key and login by password,
+// agent or key files, the SFTP primitives, and the public connect. The remote
 // operations and transfers build on these primitives, so the session's setup stays in one file.
 //
-// Sections, in order: [Errors], [KnownHosts], [Open], [Primitives], [Connect]
+// Sections, in order: [Errors], [KnownHosts], [Open], [Primitives], [Abandoned sessions],
+// [Connect]
 #include "commander/divazaduvudremote_session.h"
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <system_error>
@@ -34,6 +37,11 @@ constexpr long kSessionTimeoutMs = 30000;
 constexpr int kActivityTimeoutMs = 30000;
 constexpr std::size_t kRealPathBufferBytes = 8192;
 constexpr const char* kKeyFileNames[] = {"id_ed25519", "id_ecdsa", "id_rsa"};
+// The known-hosts key types a host may be recorded with, in the order they are preferred
+// when a host has several.
+constexpr int kRecordableKeyTypes[] = {LIBSSH2_KNOWNHOST_KEY_ED25519,   LIBSSH2_KNOWNHOST_KEY_ECDSA_256,
+                                       LIBSSH2_KNOWNHOST_KEY_ECDSA_384, LIBSSH2_KNOWNHOST_KEY_ECDSA_521,
+                                       LIBSSH2_KNOWNHOST_KEY_SSHRSA,    LIBSSH2_KNOWNHOST_KEY_SSHDSS};
 
 std::string HomeDirectory()
 {
@@ -69,6 +77,83 @@ std::string SftpStatusError(LIBSSH2_SESSION* Session, const std::string& Prefix,
         return SessionError(Session, Prefix);
     return Prefix + ": SFTP error " + StatusText(Status);
 }
+
+// The host-key methods of the key exchange that yield a key of one known-hosts type.
+const char* HostKeyMethods(int KnownHostKeyType)
+{
+    switch (KnownHostKeyType) {
+    case LIBSSH2_KNOWNHOST_KEY_ED25519: return "ssh-ed25519";
+    case LIBSSH2_KNOWNHOST_KEY_ECDSA_256: return "ecdsa-sha2-nistp256";
+    case LIBSSH2_KNOWNHOST_KEY_ECDSA_384: return "ecdsa-sha2-nistp384";
+    case LIBSSH2_KNOWNHOST_KEY_ECDSA_521: return "ecdsa-sha2-nistp521";
+    case LIBSSH2_KNOWNHOST_KEY_SSHRSA: return "rsa-sha2-512,rsa-sha2-256,ssh-rsa";
+    case LIBSSH2_KNOWNHOST_KEY_SSHDSS: return "ssh-dss";
+    default: return "";
+    }
+}
+
+// Appends each comma-separated name of Names that List lacks.
+void AppendMethods(std::vector<std::string>& List, const std::string& Names)
+{
+    std::size_t Start = 0;
+    while (Start <= Names.size()) {
+        const std::size_t End = std::min(Names.find(',', Start), Names.size());
+        const std::string Name = Names.substr(Start, End - Start);
+        if (!Name.empty() && std::find(List.begin(), List.end(), Name) == List.end())
+            List.push_back(Name);
+        Start = End + 1;
+    }
+}
+
+// Standard base64 with optional padding; false for any other character.
+bool DecodeBase64(const std::string& Text, std::string& Output)
+{
+    Output.clear();
+    unsigned Bits = 0;
+    int Count = 0;
+    std::size_t Index = 0;
+    for (; Index < Text.size() && Text[Index] != '='; ++Index) {
+        const char Byte = Text[Index];
+        int Value = -1;
+        if (Byte >= 'A' && Byte <= 'Z')
+            Value = Byte - 'A';
+        else if (Byte >= 'a' && Byte <= 'z')
+            Value = Byte - 'a' + 26;
+        else if (Byte >= '0' && Byte <= '9')
+            Value = Byte - '0' + 52;
+        else if (Byte == '+')
+            Value = 62;
+        else if (Byte == '/')
+            Value = 63;
+        if (Value < 0)
+            return false;
+        Bits = (Bits << 6) | static_cast<unsigned>(Value);
+        Count += 6;
+        if (Count >= 8) {
+            Count -= 8;
+            Output += static_cast<char>((Bits >> Count) & 0xFF);
+        }
+    }
+    return Text.find_first_not_of('=', Index) == std::string::npos;
+}
+
+// The blank-separated fields of one line.
+std::vector<std::string> Fields(const std::string& Line)
+{
+    std::vector<std::string> Result;
+    std::size_t Start = Line.find_first_not_of(" \t\r");
+    while (Start != std::string::npos) {
+        const std::size_t End = Line.find_first_of(" \t\r", Start);
+        Result.push_back(Line.substr(Start, End == std::string::npos ? std::string::npos : End - Start));
+        Start = End == std::string::npos ? End : Line.find_first_not_of(" \t\r", End);
+    }
+    return Result;
+}
+
+// Temporary uploads left by abandoned sessions, by server (user@host:port), until the next
+// session to that server removes them.
+std::mutex LeftUploadsMutex;
+std::map<std::string, std::vector<std::string>> LeftUploads;
 
 int KnownHostKeyType(int HostKeyType)
 {
@@ -184,6 +269,14 @@ std::string SessionError(LIBSSH2_SESSION* Session, const std::string& Prefix)
     char* Message = nullptr;
     int MessageLength = 0;
     const int Code = Session ? libssh2_session_last_error(Session, &Message, &MessageLength, 0) : 0;
+    if (Code == LIBSSH2_ERROR_TIMEOUT) {
+        // Every failure is reported through here, so this is where a time-out is first seen.
+        void** Owner = libssh2_session_abstract(Session);
+        if (Owner && *Owner)
+            static_cast<const RemoteSession*>(*Owner)->Abandon();
+        return Prefix + ": the SSH server did not answer for " + std::to_string(kSessionTimeoutMs / 1000) +
+               " seconds (libssh2 error " + std::to_string(Code) + ")";
+    }
     std::string Text = Prefix;
     if (Message && MessageLength > 0)
         Text += ": " + std::string(Message, static_cast<std::size_t>(MessageLength));
@@ -200,20 +293,34 @@ std::string SftpError(LIBSSH2_SESSION* Session, LIBSSH2_SFTP* Sftp, const std::s
 // ----
 // Reading ~/.ssh/known_hosts line by line and appending one entry.
 
-std::size_t ReadKnownHostsText(LIBSSH2_KNOWNHOSTS* Hosts, const std::string& Text)
+std::size_t ReadKnownHostsText(LIBSSH2_KNOWNHOSTS* Hosts, const std::string& Text,
+                               std::vector<RevokedHostKey>* Revoked)
 {
     std::size_t Accepted = 0;
     std::size_t Start = 0;
+    std::size_t Number = 0;
     while (Start < Text.size()) {
+        ++Number;
         std::size_t End = Text.find('\n', Start);
         if (End == std::string::npos)
             End = Text.size();
         // The reader wants one line without its line feed; an empty one it would refuse.
         const std::string Line = Text.substr(Start, End - Start);
+        Start = End + 1;
+        const std::size_t First = Line.find_first_not_of(" \t");
+        if (First != std::string::npos && Line[First] == '@') {
+            // The library knows no markers and would take "@revoked" for a host name. A
+            // revoked key counts whatever hosts its line names: it must never be accepted.
+            const std::vector<std::string> Parts = Fields(Line);
+            std::string Blob;
+            if (Revoked && Parts.size() >= 4 && Parts[0] == "@revoked" && DecodeBase64(Parts[3], Blob) &&
+                !Blob.empty())
+                Revoked->push_back({std::move(Blob), Number});
+            continue;
+        }
         if (!Line.empty() && !IsMalformedHashedName(Line) &&
             libssh2_knownhost_readline(Hosts, Line.data(), Line.size(), LIBSSH2_KNOWNHOST_FILE_OPENSSH) == 0)
             ++Accepted;
-        Start = End + 1;
     }
     return Accepted;
 }
@@ -271,14 +378,19 @@ bool RemoteSession::Open(const StoredConnection& Connection, std::string& ErrorM
     if (!Connect(Request, ErrorMessage))
         return false;
 
-    Session = libssh2_session_init();
+    // The session's abstract pointer leads the error texts back to this object (Abandon).
+    Session = libssh2_session_init_ex(nullptr, nullptr, nullptr, this);
     if (!Session) {
         ErrorMessage = "Could not allocate an SSH session.";
         return false;
     }
-    // Every later blocking call gives up after 30 s; no keepalive, no reconnect.
+    ServerKey = Request.User + "@" + KnownHostName(Request.Host, Request.Port);
+    // Every later blocking call gives up after 30 s; no keepalive, no reconnect. The first
+    // time-out abandons the session, so a silent server costs one wait, not one per call.
     libssh2_session_set_blocking(Session, 1);
     libssh2_session_set_timeout(Session, kSessionTimeoutMs);
+    LoadKnownHosts(Request);
+    PreferRecordedHostKeyTypes();
     if (libssh2_session_handshake(Session, Socket) != 0) {
         ErrorMessage = SessionError(Session, "SSH handshake failed");
         return false;
@@ -295,6 +407,7 @@ bool RemoteSession::Open(const StoredConnection& Connection, std::string& ErrorM
     }
     RemoteVerboseLog("session_open_success",
                      "user=" + Request.User + " host=" + Request.Host + " port=" + std::to_string(Request.Port));
+    RemoveLeftUploads();
     return true;
 }
 
@@ -320,9 +433,52 @@ bool RemoteSession::Connect(const DIVazaduvudRemoteConnectionRequest& Request, s
     return true;
 }
 
-bool RemoteSession::VerifyHostKey(const DIVazaduvudRemoteConnectionRequest& Request, std::string& ErrorMessage)
+void RemoteSession::LoadKnownHosts(const DIVazaduvudRemoteConnectionRequest& Request)
 {
     KnownHosts = libssh2_knownhost_init(Session);
+    const std::string Home = HomeDirectory();
+    if (!KnownHosts || Home.empty())
+        return; // VerifyHostKey reports it after the handshake
+    // A file that cannot be read counts as empty.
+    std::string Existing;
+    if (ReadWholeFile(Home + "/.ssh/known_hosts", Existing))
+        ReadKnownHostsText(KnownHosts, Existing, &RevokedKeys);
+    // A probe key matches no entry, so the library answers "mismatch" exactly for the types
+    // recorded under this host's name, hashed names included.
+    const char Probe = '\0';
+    for (const int Type : kRecordableKeyTypes) {
+        const int Mask = LIBSSH2_KNOWNHOST_TYPE_PLAIN | LIBSSH2_KNOWNHOST_KEYENC_RAW | Type;
+        if (libssh2_knownhost_checkp(KnownHosts, Request.Host.c_str(), Request.Port, &Probe, 1, Mask, nullptr) ==
+            LIBSSH2_KNOWNHOST_CHECK_MISMATCH)
+            RecordedKeyTypes.push_back(Type);
+    }
+}
+
+void RemoteSession::PreferRecordedHostKeyTypes()
+{
+    if (RecordedKeyTypes.empty())
+        return;
+    // The recorded types first, then whatever else the library offers: a server that lost
+    // the recorded key still completes the handshake and is refused as a changed key,
+    // rather than failing the key exchange with a text that names no key.
+    std::vector<std::string> Methods;
+    for (const int Type : RecordedKeyTypes)
+        AppendMethods(Methods, HostKeyMethods(Type));
+    const char** Supported = nullptr;
+    const int Count = libssh2_session_supported_algs(Session, LIBSSH2_METHOD_HOSTKEY, &Supported);
+    for (int Index = 0; Index < Count; ++Index)
+        AppendMethods(Methods, Supported[Index]);
+    if (Count > 0)
+        libssh2_free(Session, static_cast<void*>(Supported));
+    std::string List;
+    for (const std::string& Method : Methods)
+        List += (List.empty() ? "" : ",") + Method;
+    const int Result = libssh2_session_method_pref(Session, LIBSSH2_METHOD_HOSTKEY, List.c_str());
+    RemoteVerboseLog("host_key_methods_preferred", "methods=" + List + " result=" + std::to_string(Result));
+}
+
+bool RemoteSession::VerifyHostKey(const DIVazaduvudRemoteConnectionRequest& Request, std::string& ErrorMessage)
+{
     if (!KnownHosts) {
         ErrorMessage = "Could not initialize SSH known-host verification.";
         return false;
@@ -334,10 +490,6 @@ bool RemoteSession::VerifyHostKey(const DIVazaduvudRemoteConnectionRequest& Requ
     }
     const std::string SshDirectory = Home + "/.ssh";
     const std::string KnownHostsFile = SshDirectory + "/known_hosts";
-    // A file that cannot be read counts as empty.
-    std::string Existing;
-    if (ReadWholeFile(KnownHostsFile, Existing))
-        ReadKnownHostsText(KnownHosts, Existing);
 
     std::size_t KeyLength = 0;
     int HostKeyType = LIBSSH2_HOSTKEY_TYPE_UNKNOWN;
@@ -346,6 +498,12 @@ bool RemoteSession::VerifyHostKey(const DIVazaduvudRemoteConnectionRequest& Requ
         ErrorMessage = "SSH server did not provide a host key.";
         return false;
     }
+    for (const RevokedHostKey& Revoked : RevokedKeys)
+        if (Revoked.Blob.size() == KeyLength && std::memcmp(Revoked.Blob.data(), Key, KeyLength) == 0) {
+            ErrorMessage = "SSH host key for " + Request.Host + " is revoked by ~/.ssh/known_hosts:" +
+                           std::to_string(Revoked.Line) + ".";
+            return false;
+        }
     const int KeyType = KnownHostKeyType(HostKeyType);
     const int Mask = LIBSSH2_KNOWNHOST_TYPE_PLAIN | LIBSSH2_KNOWNHOST_KEYENC_RAW | KeyType;
     libssh2_knownhost* Found = nullptr;
@@ -353,7 +511,9 @@ bool RemoteSession::VerifyHostKey(const DIVazaduvudRemoteConnectionRequest& Requ
         libssh2_knownhost_checkp(KnownHosts, Request.Host.c_str(), Request.Port, Key, KeyLength, Mask, &Found);
     if (Check == LIBSSH2_KNOWNHOST_CHECK_MATCH)
         return true;
-    if (Check == LIBSSH2_KNOWNHOST_CHECK_MISMATCH) {
+    // A host recorded only with types the server no longer offers has changed its key.
+    if (Check == LIBSSH2_KNOWNHOST_CHECK_MISMATCH ||
+        (Check == LIBSSH2_KNOWNHOST_CHECK_NOTFOUND && !RecordedKeyTypes.empty())) {
         ErrorMessage = "SSH host key mismatch for " + Request.Host + ". Check ~/.ssh/known_hosts.";
         return false;
     }
@@ -572,8 +732,11 @@ bool RemoteSession::TryLStat(const std::string& Path, LIBSSH2_SFTP_ATTRIBUTES& O
 bool RemoteSession::MakeDirectory(const std::string& Path, std::string& ErrorMessage) const
 {
     ++OperationCounts.MkdirCalls;
-    if (libssh2_sftp_mkdir_ex(Sftp, Path.data(), static_cast<unsigned int>(Path.size()), 0755) == 0)
+    if (libssh2_sftp_mkdir_ex(Sftp, Path.data(), static_cast<unsigned int>(Path.size()), 0755) == 0) {
+        // Nothing stale can be in a directory made just now.
+        SweptDirectories.insert(Path);
         return true;
+    }
     ErrorMessage = SftpError(Session, Sftp, "Could not create remote directory '" + Path + "'");
     return false;
 }
@@ -648,6 +811,7 @@ bool RemoteSession::WaitForActivity(std::string& ErrorMessage) const
         Ready = ::poll(&Poll, 1, kActivityTimeoutMs);
     while (Ready < 0 && errno == EINTR);
     if (Ready == 0) {
+        Abandon();
         ErrorMessage = "SSH transfer timed out waiting for the network.";
         return false;
     }
@@ -656,6 +820,65 @@ bool RemoteSession::WaitForActivity(std::string& ErrorMessage) const
         return false;
     }
     return true;
+}
+
+bool RemoteSession::CloseHandle(LIBSSH2_SFTP_HANDLE* Handle) const
+{
+    const int Result = libssh2_sftp_close_handle(Handle);
+    NoteClose();
+    if (Result == LIBSSH2_ERROR_TIMEOUT)
+        Abandon();
+    return Result == 0;
+}
+
+// ----
+// [Abandoned sessions]
+// ----
+// A session whose server stopped answering, and the temporary uploads it leaves behind.
+
+void RemoteSession::Abandon() const
+{
+    if (bAbandoned)
+        return;
+    bAbandoned = true;
+    // The library then fails every send and read at once; its own state stays consistent.
+    if (Socket >= 0)
+        ::shutdown(Socket, SHUT_RDWR);
+    RemoteVerboseLog("session_abandoned", "server=" + QuoteLogValue(ServerKey));
+}
+
+void RemoteSession::LeaveForNextSession(const std::string& Path) const
+{
+    {
+        std::lock_guard Lock(LeftUploadsMutex);
+        LeftUploads[ServerKey].push_back(Path);
+    }
+    RemoteVerboseLog("sftp_upload_left", "server=" + QuoteLogValue(ServerKey) + " path=" + QuoteLogValue(Path));
+}
+
+bool RemoteSession::ClaimUploadSweep(const std::string& Directory) const
+{
+    return SweptDirectories.insert(Directory).second;
+}
+
+void RemoteSession::RemoveLeftUploads() const
+{
+    std::vector<std::string> Paths;
+    {
+        std::lock_guard Lock(LeftUploadsMutex);
+        const auto Found = LeftUploads.find(ServerKey);
+        if (Found == LeftUploads.end())
+            return;
+        Paths = std::move(Found->second);
+        LeftUploads.erase(Found);
+    }
+    // One try each: a path that still cannot go is left to the sweep of stale uploads.
+    for (const std::string& Path : Paths) {
+        std::string Error;
+        const bool bRemoved = RemoveFile(Path, Error);
+        RemoteVerboseLog(bRemoved ? "sftp_left_upload_removed" : "sftp_left_upload_kept",
+                         "path=" + QuoteLogValue(Path) + (bRemoved ? "" : " error=" + QuoteLogValue(Error)));
+    }
 }
 
 } // namespace divazaduvudremote_internal

@@ -6,7 +6,9 @@
 // outside src/commander.
 
 #include <cstddef>
+#include <set>
 #include <string>
+#include <vector>
 
 #include <libssh2.h>
 #include <libssh2_sftp.h>
@@ -16,6 +18,13 @@
 #include "commander/divazaduvudremote_log.h"
 
 namespace divazaduvudremote_internal {
+
+// A key an "@revoked" line of known_hosts names: the raw key blob and its line, from 1.
+struct RevokedHostKey
+{
+    std::string Blob;
+    std::size_t Line = 0;
+};
 
 class RemoteSession
 {
@@ -55,6 +64,20 @@ public:
     bool RemoveDirectory(const std::string& Path, std::string& ErrorMessage) const;
     // Waits up to 30 s for the socket in the direction the library is blocked on.
     bool WaitForActivity(std::string& ErrorMessage) const;
+    // Closes a file handle this session opened and counts the close; true on success.
+    bool CloseHandle(LIBSSH2_SFTP_HANDLE* Handle) const;
+
+    // A server that let a request time out is taken for gone: the socket is shut, so every
+    // later call (closing handles, removing temporary files, the disconnect) fails at once
+    // instead of waiting 30 s of its own. Called by the error texts on a time-out.
+    void Abandon() const;
+    bool IsAbandoned() const { return bAbandoned; }
+    // A temporary upload this session could not remove; the next session to the same server
+    // (user, host and port) in this process removes it once its SFTP channel is up.
+    void LeaveForNextSession(const std::string& Path) const;
+    // True once per directory and session: the first upload into Directory sweeps it for stale
+    // temporary uploads. Directories this session created need no sweep.
+    bool ClaimUploadSweep(const std::string& Directory) const;
 
     bool IsKnownRemoteDirectory(const std::string& Path) const { return KnownRemoteDirectories.Contains(Path); }
     void RememberRemoteDirectory(const std::string& Path) const { KnownRemoteDirectories.Remember(Path); }
@@ -67,17 +90,28 @@ public:
 
 private:
     bool Connect(const DIVazaduvudRemoteConnectionRequest& Request, std::string& ErrorMessage);
+    void LoadKnownHosts(const DIVazaduvudRemoteConnectionRequest& Request);
+    void PreferRecordedHostKeyTypes();
     bool VerifyHostKey(const DIVazaduvudRemoteConnectionRequest& Request, std::string& ErrorMessage);
     bool Authenticate(const DIVazaduvudRemoteConnectionRequest& Request, std::string& ErrorMessage);
     bool StatRequest(const std::string& Path, int Type, LIBSSH2_SFTP_ATTRIBUTES& Output, bool bMissingIsOk,
                      bool& Exists, std::string& ErrorMessage) const;
     void ForgetRemoteDirectoryTree(const std::string& Path) const { KnownRemoteDirectories.ForgetTree(Path); }
+    void RemoveLeftUploads() const;
 
     LIBSSH2_SESSION* Session = nullptr;
     LIBSSH2_SFTP* Sftp = nullptr;
     LIBSSH2_KNOWNHOSTS* KnownHosts = nullptr;
     int Socket = -1;
     bool bHandshaken = false;
+    // user@host:port, the key of the uploads left for the next session.
+    std::string ServerKey;
+    // From ~/.ssh/known_hosts, read before the handshake: the key types recorded for this
+    // host (known-hosts LIBSSH2_KNOWNHOST_KEY_* values) and the keys of its "@revoked" lines.
+    std::vector<int> RecordedKeyTypes;
+    std::vector<RevokedHostKey> RevokedKeys;
+    mutable bool bAbandoned = false;
+    mutable std::set<std::string> SweptDirectories;
     // Primitives are const; their bookkeeping is not part of the session's observable state.
     mutable SftpOperationCounts OperationCounts;
     mutable DIVazaduvudRemoteDirectoryCache KnownRemoteDirectories;
@@ -95,8 +129,11 @@ std::string SftpError(LIBSSH2_SESSION* Session, LIBSSH2_SFTP* Sftp, const std::s
 // ----
 
 // Adds every line of an OpenSSH known-hosts text that the library accepts; refused lines are
-// skipped, so one bad line cannot hide the entries after it. Returns the lines accepted.
-std::size_t ReadKnownHostsText(LIBSSH2_KNOWNHOSTS* Hosts, const std::string& Text);
+// skipped, so one bad line cannot hide the entries after it. Lines with a marker never reach
+// the library: "@revoked" keys go to Revoked (when given), "@cert-authority" lines and
+// unknown markers are ignored. Returns the lines the library accepted.
+std::size_t ReadKnownHostsText(LIBSSH2_KNOWNHOSTS* Hosts, const std::string& Text,
+                               std::vector<RevokedHostKey>* Revoked = nullptr);
 // The name a key is recorded under: the bare host for port 22, else "[host]:port".
 std::string KnownHostName(const std::string& Host, unsigned Port);
 // Runs the library's initialisation once per process; its result.

@@ -52,10 +52,9 @@ public:
     {
         if (!Handle)
             return true;
-        const int Result = libssh2_sftp_close_handle(Handle);
+        LIBSSH2_SFTP_HANDLE* Closing = Handle;
         Handle = nullptr;
-        Owner.NoteClose();
-        return Result == 0;
+        return Owner.CloseHandle(Closing);
     }
 
 private:
@@ -778,6 +777,7 @@ bool CopyRemoteFileToRemote(const RemoteSession& Source, const std::string& Path
         return false;
     }
     Destination.NoteOpen();
+    SweepStaleRemoteUploads(Destination, RemoteParentDirectory(FinalTarget), Output);
     Job.SetCurrentPath(Path, Size);
 
     const RemoteTransportSnapshot DestinationTransport = Destination.TransportSnapshot();
@@ -854,8 +854,7 @@ bool CopyRemoteFileToRemote(const RemoteSession& Source, const std::string& Path
     }
     if (!Input.Close() && bSuccess)
         Fail(SftpError(Source.SessionHandle(), Source.SftpHandle(), "Could not finalize remote source"));
-    const bool bClosed = libssh2_sftp_close_handle(Output) == 0;
-    Destination.NoteClose();
+    const bool bClosed = Destination.CloseHandle(Output);
     if (!bClosed && bSuccess)
         Fail(SftpError(Destination.SessionHandle(), Destination.SftpHandle(), "Could not finalize remote destination"));
     if (bSuccess)
@@ -863,8 +862,7 @@ bool CopyRemoteFileToRemote(const RemoteSession& Source, const std::string& Path
     LogSftpTransfer("sftp_transfer_end", "remote_to_remote", FinalTarget, Tuning, DestinationTransport, Metrics,
                     bSuccess);
     if (!bSuccess) {
-        std::string Ignored;
-        Destination.RemoveFile(UploadPath, Ignored);
+        DiscardRemoteUpload(Destination, UploadPath);
         return false;
     }
     Job.SetCurrentFileProgress(Size, Size);

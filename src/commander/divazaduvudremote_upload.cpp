@@ -1,6 +1,6 @@
 // SFTP uploads: the session pool, the upload streams, publication and the entry copier.
 //
-// Sections, in order: [Session pool], [Streams], [Publication and dispatch]
+// Sections, in order: [Session pool], [Streams], [Leftovers], [Publication and dispatch]
 #include "commander/divazaduvudremote_upload.h"
 
 #include <algorithm>
@@ -256,8 +256,7 @@ void RunUploadStream(std::size_t Index, FileUpload& Upload, RemoteUploadSessionP
     const bool bSuccess =
         UploadLocalFileRange(Upload.Source, Session, Handle, Upload.Ranges[Index], Upload.Target, Index,
                              Upload.Ranges.size(), Job, Upload.AbortRequested, Upload.Errors[Index]);
-    const bool bClosed = libssh2_sftp_close_handle(Handle) == 0;
-    Session.NoteClose();
+    const bool bClosed = Session.CloseHandle(Handle);
     if (bClosed && bSuccess) {
         Upload.Results[Index] = 1;
         return;
@@ -382,6 +381,7 @@ bool CopyLocalFileToRemote(const std::string& Source, RemoteSession& Destination
         return false;
     }
     Destination.NoteOpen();
+    SweepStaleRemoteUploads(Destination, RemoteParentDirectory(FinalTarget), Upload.PrimaryHandle);
     Job.SetCurrentPath(Source, Size);
 
     Upload.Ranges = DIVazaduvudSplitSftpTransferRanges(Size, StreamCount);
@@ -406,8 +406,7 @@ bool CopyLocalFileToRemote(const std::string& Source, RemoteSession& Destination
     else
         ErrorMessage = FirstStreamError(Upload, Job);
     if (!bPublished) {
-        std::string Ignored;
-        Destination.RemoveFile(Upload.UploadPath, Ignored);
+        DiscardRemoteUpload(Destination, Upload.UploadPath);
         return false;
     }
     Job.SetCurrentFileProgress(Size, Size);
@@ -567,6 +566,67 @@ bool CopyLocalDirectoryToRemote(const std::string& Source, RemoteSession& Destin
 }
 
 } // namespace
+
+// ----
+// [Leftovers]
+// ----
+
+namespace {
+
+// An upload writes its temporary file at least every 30 s or ends; one a day old is dead.
+constexpr std::uint64_t kStaleUploadSeconds = 24 * 60 * 60;
+
+bool HasAll(const LIBSSH2_SFTP_ATTRIBUTES& Attributes, unsigned long Flags)
+{
+    return (Attributes.flags & Flags) == Flags;
+}
+
+} // namespace
+
+void SweepStaleRemoteUploads(const RemoteSession& Session, const std::string& Parent, LIBSSH2_SFTP_HANDLE* Fresh)
+{
+    // The parent of a name right below the root comes as "".
+    const std::string Directory = Parent.empty() ? "/" : Parent;
+    if (Session.IsAbandoned() || !Session.ClaimUploadSweep(Directory))
+        return;
+    constexpr unsigned long kNeeded =
+        LIBSSH2_SFTP_ATTR_UIDGID | LIBSSH2_SFTP_ATTR_ACMODTIME | LIBSSH2_SFTP_ATTR_PERMISSIONS;
+    // The fresh file tells the owner and the time as the server sees them: no uid is guessed
+    // and no clock skew counts.
+    LIBSSH2_SFTP_ATTRIBUTES Own{};
+    const int Result = libssh2_sftp_fstat_ex(Fresh, &Own, 0);
+    if (Result == LIBSSH2_ERROR_TIMEOUT)
+        Session.Abandon();
+    if (Result != 0 || !HasAll(Own, LIBSSH2_SFTP_ATTR_UIDGID | LIBSSH2_SFTP_ATTR_ACMODTIME))
+        return;
+    std::vector<std::string> Stale;
+    std::string Error;
+    const bool bListed = VisitRemoteChildren(
+        Session, Directory,
+        [&](const std::string& Name, const LIBSSH2_SFTP_ATTRIBUTES& Attributes) {
+            if (IsTemporaryRemoteUploadName(Name) && HasAll(Attributes, kNeeded) &&
+                (Attributes.permissions & LIBSSH2_SFTP_S_IFMT) == LIBSSH2_SFTP_S_IFREG && Attributes.uid == Own.uid &&
+                Attributes.mtime + kStaleUploadSeconds < Own.mtime)
+                Stale.push_back(JoinRemoteDirectory(Directory, Name));
+            return true;
+        },
+        Error);
+    if (!bListed)
+        RemoteVerboseLog("sftp_stale_upload_sweep_failed", "directory=" + QuoteLogValue(Directory) +
+                                                               " error=" + QuoteLogValue(Error));
+    for (const std::string& Path : Stale) {
+        const bool bRemoved = Session.RemoveFile(Path, Error);
+        RemoteVerboseLog(bRemoved ? "sftp_stale_upload_removed" : "sftp_stale_upload_kept",
+                         "path=" + QuoteLogValue(Path) + (bRemoved ? "" : " error=" + QuoteLogValue(Error)));
+    }
+}
+
+void DiscardRemoteUpload(const RemoteSession& Session, const std::string& UploadPath)
+{
+    std::string Ignored;
+    if (Session.IsAbandoned() || !Session.RemoveFile(UploadPath, Ignored))
+        Session.LeaveForNextSession(UploadPath);
+}
 
 // ----
 // [Publication and dispatch]

@@ -59,6 +59,17 @@ bool UploadLocalFileRange(const std::filesystem::path& Source, const RemoteSessi
 bool PublishRemoteUpload(const RemoteSession& Destination, const std::string& UploadPath, const std::string& Target,
                          bool DestinationExists, std::string& ErrorMessage);
 
+// Called once the temporary file Fresh exists in Parent, the directory of its target. The
+// first upload of a session into a directory it did not create removes the temporary uploads
+// there that are ours and stale: a name TemporaryRemoteUploadPath makes, a regular file of
+// Fresh's owner, last written more than a day before Fresh was made (the server's clock on
+// both). Nothing outside Parent is looked at; a failure only leaves the files where they are.
+void SweepStaleRemoteUploads(const RemoteSession& Session, const std::string& Parent, LIBSSH2_SFTP_HANDLE* Fresh);
+
+// A temporary upload that will not be published: removed while the session can still speak,
+// else left for the next session to the same server.
+void DiscardRemoteUpload(const RemoteSession& Session, const std::string& UploadPath);
+
 // One local entry (a directory with its tree) to the remote Target. Pool may be null (one
 // stream on Destination).
 bool CopyLocalEntryToRemote(const std::string& Source, RemoteSession& Destination, const std::string& Target,

@@ -49,12 +49,12 @@ bool CanConnect(std::uint16_t Port)
     return bConnected;
 }
 
-bool GenerateKey(const std::string& Path, std::string& Error)
+bool GenerateKey(const std::string& Path, std::string& Error, const std::string& Type = "ed25519")
 {
     std::error_code Ignored;
     std::filesystem::remove(Path, Ignored);
     std::filesystem::remove(Path + ".pub", Ignored);
-    if (RunProgram({kSshKeygen, "-q", "-t", "ed25519", "-N", "", "-C", "tarvik-test", "-f", Path}))
+    if (RunProgram({kSshKeygen, "-q", "-t", Type, "-N", "", "-C", "tarvik-test", "-f", Path}))
         return true;
     Error = "ssh-keygen failed for " + Path;
     return false;
@@ -273,8 +273,18 @@ SshdFixture::~SshdFixture()
 
 bool SshdFixture::GenerateHostKey(std::string& Error)
 {
-    HostKeyPath = Dir / "ssh_host_ed25519_key";
-    return GenerateKey(HostKeyPath, Error);
+    for (const std::string& Type : HostKeyTypes)
+        if (!GenerateKey(Dir / ("ssh_host_" + Type + "_key"), Error, Type))
+            return false;
+    return true;
+}
+
+std::string SshdFixture::HostPublicKey(const std::string& Type) const
+{
+    std::ifstream In(Dir / ("ssh_host_" + Type + "_key.pub"));
+    std::string Line;
+    std::getline(In, Line);
+    return Line;
 }
 
 bool SshdFixture::Start(std::string& Error)
@@ -305,9 +315,10 @@ bool SshdFixture::Launch(std::string& Error)
         std::ofstream Out(Config, std::ios::trunc);
         Out << "Port " << ListenPort << "\n"
             << "ListenAddress 127.0.0.1\n"
-            << "HostKey " << HostKeyPath << "\n"
-            << "PidFile none\n"
-            << "AuthorizedKeysFile " << (Dir / "authorized_keys") << "\n"
+            << "PidFile none\n";
+        for (const std::string& Type : HostKeyTypes)
+            Out << "HostKey " << (Dir / ("ssh_host_" + Type + "_key")) << "\n";
+        Out << "AuthorizedKeysFile " << (Dir / "authorized_keys") << "\n"
             << "StrictModes no\n"
             << "UsePAM no\n"
             << "PermitRootLogin yes\n"

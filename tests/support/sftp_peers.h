@@ -67,20 +67,26 @@ private:
     ScopedEnv LogsVariable;
 };
 
-// An OpenSSH sshd on 127.0.0.1 from a throw-away configuration: an ed25519 host key, one
-// ed25519 client key in its authorized keys, StrictModes and PAM off, sftp-server starting
-// in LoginDirectory() (internal-sftp, so no login shell runs). bWithoutExtensions denies
-// the posix-rename and statvfs requests (-P posix-rename,statvfs).
+// An OpenSSH sshd on 127.0.0.1 from a throw-away configuration: host keys of the types set
+// before Start (ed25519 alone by default), one ed25519 client key in its authorized keys,
+// StrictModes and PAM off, sftp-server starting in LoginDirectory() (internal-sftp, so no
+// login shell runs). bWithoutExtensions denies the posix-rename and statvfs requests
+// (-P posix-rename,statvfs).
 class SshdFixture
 {
 public:
     explicit SshdFixture(bool bWithoutExtensions = false);
     ~SshdFixture();
 
+    // ssh-keygen's type names ("ed25519", "ecdsa", "rsa"); the server offers one host key of
+    // each. Set before Start or a restart.
+    void SetHostKeyTypes(std::vector<std::string> Types) { HostKeyTypes = std::move(Types); }
     bool Start(std::string& Error);
     void Stop();
-    // A fresh host key on the same port (the same server as a client sees it, re-keyed).
+    // Fresh host keys on the same port (the same server as a client sees it, re-keyed).
     bool RestartWithNewHostKey(std::string& Error);
+    // The public half of the host key of one type, as ssh-keygen wrote it ("TYPE BASE64 comment").
+    std::string HostPublicKey(const std::string& Type) const;
 
     std::uint16_t Port() const { return ListenPort; }
     pid_t Pid() const { return Server.Pid(); }
@@ -96,7 +102,7 @@ private:
 
     TempDir Dir{"tarvik-sshd"};
     bool bNoExtensions = false;
-    std::string HostKeyPath;
+    std::vector<std::string> HostKeyTypes{"ed25519"};
     std::string ClientKeyPath;
     std::string LoginDirectoryPath;
     std::uint16_t ListenPort = 0;
