@@ -2,7 +2,7 @@
 // HOME on a private Xvfb, and finds the stand-in NVIDIA library through the loader's search
 // path (LD_LIBRARY_PATH), as it would find the driver's. The test changes the device's
 // figures every 100 ms; the chart's lines must reach the plot's right edge. The same window
-// laid out in-process on the same drawable size tells where the chart lies.
+// opened in-process by the window probe on the same drawable size tells where the chart lies.
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -18,12 +18,11 @@
 #include "core/core.h"
 #include "desktop_run.h"
 #include "fake_nvml/fake_nvml_scenario.h"
-#include "gl_fixture.h"
 #include "gpu_test_util.h"
 #include "monitor/gpumonitorwindow.h"
-#include "recording_rend.h"
 #include "shell/window_state_file.h"
 #include "temp_dir.h"
+#include "window_probe.h"
 #include "x11_screenshot.h"
 
 namespace {
@@ -63,29 +62,18 @@ struct PixelBox
 PixelBox MeasureChart()
 {
     PixelBox Out;
-    tarvik_test::HeadlessGL GL(3, 3, 64, 64);
-    tarvik_test::RecordingRend Rend;
-    CoreSDL Screen;
-    Screen.Width = kWidth;
-    Screen.Height = kHeight;
-    Core Root;
-    Root.pCoreSDL = &Screen;
-    Root.pRend = &Rend;
-    p = &Root;
-    {
-        GpuMonitorWindow Window(1);
-        Window.Init();
-        Window.SetGeometry(kX1, kY1, kX2, kY2);
-        Window.Render(0.0, 0.0);
-        if (const GLChildWindow* Chart = Window.GetChild(2)) {
-            Out.Left = int(std::lround((std::min(Chart->LX1, Chart->LX2) + 1.0) * 0.5 * kWidth));
-            Out.Right = int(std::lround((std::max(Chart->LX1, Chart->LX2) + 1.0) * 0.5 * kWidth));
-            Out.Top = int(std::lround((1.0 - std::max(Chart->LY1, Chart->LY2)) * 0.5 * kHeight));
-            Out.Bottom = int(std::lround((1.0 - std::min(Chart->LY1, Chart->LY2)) * 0.5 * kHeight));
-        }
-        Window.Destroy();
+    tarvik_test::WindowProbe Probe(kWidth, kHeight);
+    GLWindow* Window = Probe.Open(GpuMonitorWindow::kRegistryName);
+    if (!Probe.Ok() || !Window)
+        return Out;
+    Window->SetGeometry(kX1, kY1, kX2, kY2);
+    Probe.Draw();
+    if (const GLChildWindow* Chart = Window->GetChild(2)) {
+        Out.Left = int(std::lround((std::min(Chart->LX1, Chart->LX2) + 1.0) * 0.5 * kWidth));
+        Out.Right = int(std::lround((std::max(Chart->LX1, Chart->LX2) + 1.0) * 0.5 * kWidth));
+        Out.Top = int(std::lround((1.0 - std::max(Chart->LY1, Chart->LY2)) * 0.5 * kHeight));
+        Out.Bottom = int(std::lround((1.0 - std::min(Chart->LY1, Chart->LY2)) * 0.5 * kHeight));
     }
-    p = nullptr;
     return Out;
 }
 
