@@ -37,6 +37,7 @@ struct Rgb
     int R, G, B;
 };
 constexpr Rgb kMagenta{255, 0, 255};
+constexpr Rgb kBlack{0, 0, 0};
 // The time control's playhead (1.0, 0.90, 0.26) and its graph background (0.08, 0.12, 0.18).
 constexpr Rgb kPlayhead{255, 230, 66};
 constexpr Rgb kGraphBack{20, 31, 46};
@@ -60,8 +61,8 @@ int CountIn(const Image& Shot, int Left, int Top, int Right, int Bottom, Rgb C)
     return Count;
 }
 
-// Where the window's parts lie in pixels, from the magenta picture: the picture spans the
-// content's width and its top 0.742.
+// Where the window's parts lie in pixels, from the picture area: it spans the content's width
+// and its top 0.742.
 struct Layout
 {
     int Left = 0, Top = 0, Right = 0, PictureBottom = 0;
@@ -70,8 +71,9 @@ struct Layout
     int X(double Fraction) const { return Left + int(std::lround(Fraction * (Right - Left))); }
 };
 
-// The picture: the first run of rows that are mostly magenta (the strip's magenta thumbnails
-// below it have gaps), and the columns magenta in its middle row.
+// The picture area: the clip is wider than the area, so its magenta picture spans the area's
+// width between black bars above and below it. The area runs from the first to the last row
+// that is magenta or black all across those columns.
 std::optional<Layout> FindPicture(const Image& Shot)
 {
     const auto MagentaIn = [&](int Y) {
@@ -90,15 +92,25 @@ std::optional<Layout> FindPicture(const Image& Shot)
             break;
         }
     }
-    if (Top < 0 || Bottom - Top < Shot.Height / 5)
+    if (Top < 0 || Bottom - Top < Shot.Height / 8)
         return std::nullopt;
     Layout Out;
-    Out.Top = Top, Out.PictureBottom = Bottom;
     const int Middle = (Top + Bottom) / 2;
     Out.Left = Shot.Width, Out.Right = -1;
     for (int X = 0; X < Shot.Width; ++X)
         if (Is(Shot, X, Middle, kMagenta, 24))
             Out.Left = std::min(Out.Left, X), Out.Right = std::max(Out.Right, X);
+    const auto PictureRow = [&](int Y) {
+        for (int X = Out.Left + 2; X <= Out.Right - 2; ++X)
+            if (!Is(Shot, X, Y, kMagenta, 24) && !Is(Shot, X, Y, kBlack, 24))
+                return false;
+        return true;
+    };
+    while (Top > 0 && PictureRow(Top - 1))
+        --Top;
+    while (Bottom + 1 < Shot.Height && PictureRow(Bottom + 1))
+        ++Bottom;
+    Out.Top = Top, Out.PictureBottom = Bottom;
     Out.ContentH = (Bottom - Top + 1) / 0.742;
     return Out;
 }
@@ -175,7 +187,7 @@ protected:
 TEST_F(video_window, PlaysSeeksPausesAndSounds)
 {
     const std::string Clip = Sandbox.Dir / "clip.mkv";
-    ASSERT_EQ(RunShell("ffmpeg -nostdin -v error -y -f lavfi -i color=c=magenta:s=320x240:r=25:d=20 "
+    ASSERT_EQ(RunShell("ffmpeg -nostdin -v error -y -f lavfi -i color=c=magenta:s=640x160:r=25:d=20 "
                        "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=20 -ac 2 "
                        "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac '" + Clip + "'"),
               0);
