@@ -391,8 +391,10 @@ TEST_F(view, StatusLineTextFitsInsideItsLabel)
                 if (Q.X1 < X1 || Q.X2 > X2 || Mid > Top || Mid < Bottom)
                     continue;
                 ++Glyphs;
-                EXPECT_LE(std::max(Q.Y1, Q.Y2), Top - Border + 1e-4);
-                EXPECT_GE(std::min(Q.Y1, Q.Y2), Bottom + Border - 1e-4);
+                // A glyph cell keeps a blank pixel on each edge, which may touch the border.
+                const double Blank = 2.0 / Screen.Height;
+                EXPECT_LE(std::max(Q.Y1, Q.Y2), Top - Border + Blank);
+                EXPECT_GE(std::min(Q.Y1, Q.Y2), Bottom + Border - Blank);
             }
         EXPECT_GT(Glyphs, 20u) << "the status text is drawn";
         App.DestroyWindow(W.WindowID);
