@@ -72,14 +72,6 @@ protected:
     }
 };
 
-std::string Report(const std::vector<std::string>& Problems)
-{
-    std::string Out;
-    for (const std::string& Problem : Problems)
-        Out += "\n  " + Problem;
-    return Out;
-}
-
 TEST_P(settings_layout, IsLegibleWithDefaultAndLongSettings)
 {
     const ScreenSize Size = GetParam();
@@ -94,7 +86,7 @@ TEST_P(settings_layout, IsLegibleWithDefaultAndLongSettings)
 
     const auto Audit = [&](const char* How) {
         const std::vector<std::string> Problems = PageProblems(Probe, *Ripper);
-        EXPECT_TRUE(Problems.empty()) << How << ":" << Report(Problems);
+        EXPECT_TRUE(Problems.empty()) << How << ":" << tarvik_test::ProblemLines(Problems);
         // The page has every setting's region: a drawn page, not an empty one.
         int Buttons = 0;
         for (const AudioCDRipperView::Hit& Hit : Ripper->View->Hits)

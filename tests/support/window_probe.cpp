@@ -176,6 +176,14 @@ private:
 
 } // namespace
 
+std::string ProblemLines(const std::vector<std::string>& Problems)
+{
+    std::string Out;
+    for (const std::string& Problem : Problems)
+        Out += "\n  " + Problem;
+    return Out;
+}
+
 struct WindowProbe::State
 {
     State(int W, int H) : GL(3, 3, W, H) {}

@@ -64,6 +64,8 @@ struct FrameText
 // taller than 3 px covers part of it (cut short, or cut below its baseline). Runs wholly
 // outside their clip or wholly under a later fill are not seen and not judged.
 std::vector<std::string> AuditTextLayout(const FrameText& Frame, const PixelRectF& Bounds, float Slack = 1.0f);
+// The problems one to an indented line, for an assertion's message.
+std::string ProblemLines(const std::vector<std::string>& Problems);
 
 class WindowProbe
 {

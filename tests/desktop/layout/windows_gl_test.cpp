@@ -46,14 +46,6 @@ std::string FileName(const std::string& Name)
     return Out;
 }
 
-std::string Report(const std::vector<std::string>& Problems)
-{
-    std::string Out;
-    for (const std::string& Problem : Problems)
-        Out += "\n  " + Problem;
-    return Out;
-}
-
 void PrintTo(const Case& C, std::ostream* Out)
 {
     *Out << C.Name << " at " << C.Size.W << " x " << C.Size.H;
@@ -73,7 +65,7 @@ TEST_P(windows, TextIsLegible)
     Probe.Settle();
     const auto Audit = [&](const char* How) {
         const auto Problems = AuditTextLayout(Probe.Draw(), Probe.WindowRect(*Window));
-        EXPECT_TRUE(Problems.empty()) << C.Name << " " << How << ":" << Report(Problems);
+        EXPECT_TRUE(Problems.empty()) << C.Name << " " << How << ":" << tarvik_test::ProblemLines(Problems);
     };
     Audit("as opened");
     if (C.Size.W == 1440) {
