@@ -1,7 +1,8 @@
 // File operations of the file manager: the path rules, copies that keep links as links and
 // permission bits from creation on, moves across file systems, rename, new directory and
 // directory size, the home trash and permanent deletion, as the panel's prompts and the local
-// transfer worker use them. Transfer plans are apart, in divazaduvudops_plan.cpp.
+// transfer worker use them. Transfer plans are apart, in divazaduvudops_plan.cpp, and files
+// written beside their target in divazaduvudops_copy.cpp.
 //
 // Sections, in order: [Paths], [Public], [Copy], [Move], [Rename], [Trash], [Delete]
 #include "commander/divazaduvudops.h"
@@ -145,62 +146,39 @@ std::error_code LastError()
     return std::error_code(errno, std::generic_category());
 }
 
+// Written beside Destination and renamed there once whole, with the source's exact bits and
+// times; never over an entry that is there.
 bool CopyRegularFile(const fs::path& Source, const fs::path& Destination, mode_t Mode, std::error_code& Error)
 {
-    const int In = ::open(Source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (In < 0) {
-        Error = LastError();
+    struct stat Existing{};
+    if (::lstat(Destination.c_str(), &Existing) == 0) {
+        Error = std::make_error_code(std::errc::file_exists);
         return false;
     }
+    divazaduvudops_internal::FileCopyRequest Request;
+    Request.Source = Source;
+    Request.Target = Destination;
     // Created with the source's bits (the umask may only narrow them), so the copy is never
-    // more open than its source at any moment.
-    const int Out = ::open(Destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, Mode & 0777);
-    if (Out < 0) {
-        Error = LastError();
-        ::close(In);
+    // more open than its source at any moment; the exact bits follow when it is complete.
+    Request.CreateMode = Mode & 0777;
+    Request.Finish.bExactMode = true;
+    Request.Finish.Mode = Mode & 07777;
+    const divazaduvudops_internal::FileCopyResult Result = divazaduvudops_internal::CopyFileBeside(Request);
+    if (!Result) {
+        Error = std::error_code(Result.Errno != 0 ? Result.Errno : EIO, std::generic_category());
         return false;
     }
-    char Buffer[1 << 16];
-    bool bOk = true;
-    for (;;) {
-        const ssize_t Count = ::read(In, Buffer, sizeof(Buffer));
-        if (Count == 0)
-            break;
-        if (Count < 0) {
-            if (errno == EINTR)
-                continue;
-            Error = LastError();
-            bOk = false;
-            break;
-        }
-        for (ssize_t Done = 0; Done < Count;) {
-            const ssize_t Written = ::write(Out, Buffer + Done, static_cast<std::size_t>(Count - Done));
-            if (Written < 0 && errno == EINTR)
-                continue;
-            if (Written <= 0) {
-                Error = Written < 0 ? LastError() : std::make_error_code(std::errc::io_error);
-                bOk = false;
-                break;
-            }
-            Done += Written;
-        }
-        if (!bOk)
-            break;
-    }
-    // Back to the exact source bits where the umask narrowed them (never wider than Mode).
-    if (bOk && ::fchmod(Out, Mode & 07777) != 0) {
-        Error = LastError();
-        bOk = false;
-    }
-    if (::close(Out) != 0 && bOk) {
-        Error = LastError();
-        bOk = false;
-    }
-    ::close(In);
-    return bOk;
+    return true;
 }
 
-bool CopyLink(const fs::path& Source, const fs::path& Destination, std::error_code& Error)
+// Times of an entry made from Status, the link itself for a link; best effort.
+void CopyTimes(const fs::path& Destination, const struct stat& Status)
+{
+    const timespec Times[2] = {Status.st_atim, Status.st_mtim};
+    ::utimensat(AT_FDCWD, Destination.c_str(), Times, AT_SYMLINK_NOFOLLOW);
+}
+
+bool CopyLink(const fs::path& Source, const fs::path& Destination, const struct stat& Status, std::error_code& Error)
 {
     const fs::path Target = fs::read_symlink(Source, Error);
     if (Error)
@@ -209,6 +187,7 @@ bool CopyLink(const fs::path& Source, const fs::path& Destination, std::error_co
         Error = LastError();
         return false;
     }
+    CopyTimes(Destination, Status);
     return true;
 }
 
@@ -220,7 +199,7 @@ bool CopyNoFollow(const fs::path& Source, const fs::path& Destination, bool bTre
         return false;
     }
     if (S_ISLNK(Status.st_mode))
-        return CopyLink(Source, Destination, Error);
+        return CopyLink(Source, Destination, Status, Error);
     if (S_ISREG(Status.st_mode))
         return CopyRegularFile(Source, Destination, Status.st_mode, Error);
     if (!S_ISDIR(Status.st_mode)) {
@@ -257,6 +236,9 @@ bool CopyNoFollow(const fs::path& Source, const fs::path& Destination, bool bTre
         Error = LastError();
         return false;
     }
+    // Last: every entry made inside changed the directory's times.
+    if (bCreated)
+        CopyTimes(Destination, Status);
     return !Error;
 }
 
@@ -344,6 +326,7 @@ MoveOutcome MoveItem(const fs::path& Source, const fs::path& Destination, bool b
     }
     // A link is moved as the link, also when the pane followed it to a directory.
     const bool bTree = bDirectory && !IsSymlink(Source);
+    divazaduvudops_internal::SweepStaleTemporaryCopies(Parent);
     if (!DIVazaduvudCopyPathNoFollow(Source, Destination, bTree, Error)) {
         ErrorMessage = "Failed to copy '" + Source.native() + "': " + Error.message();
         return MoveOutcome::CopyFailed;
@@ -542,16 +525,7 @@ int CreateRecordFile(const std::string& InfoPath)
 bool WriteRecordTo(int Descriptor, const DIVazaduvudTrashEntry& Entry)
 {
     const std::string Text = RecordText(Entry);
-    std::size_t Done = 0;
-    while (Done < Text.size()) {
-        const ssize_t Written = ::write(Descriptor, Text.data() + Done, Text.size() - Done);
-        if (Written < 0 && errno == EINTR)
-            continue;
-        if (Written <= 0)
-            return false;
-        Done += static_cast<std::size_t>(Written);
-    }
-    return true;
+    return divazaduvudops_internal::WriteAll(Descriptor, Text.data(), Text.size());
 }
 
 void RemoveFile(const std::string& Path)

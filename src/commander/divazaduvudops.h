@@ -89,8 +89,10 @@ std::uintmax_t DIVazaduvudCalculateDirectorySize(const std::filesystem::path& Ro
 // Copies Source to Destination without following any link: links are recreated as links
 // (dangling ones too), regular files are created with the source's permission bits (never
 // wider at any moment), directories recursively when bTree is set (existing directories are
-// reused). A file or link already at its place, or a device, FIFO or socket, fails. What
-// was copied before a failure stays at Destination.
+// reused). A regular file is written under a temporary name beside its place and renamed
+// there once whole, with its holes; what is created gets the source's times. A file or link
+// already at its place, or a device, FIFO or socket, fails. What was copied before a failure
+// stays at Destination, but never part of a file.
 bool DIVazaduvudCopyPathNoFollow(const std::filesystem::path& Source, const std::filesystem::path& Destination,
                                  bool bTree, std::error_code& Error);
 

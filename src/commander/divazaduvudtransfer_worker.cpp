@@ -5,7 +5,10 @@
 //
 // Symbolic links are never followed: a link is counted, copied and removed as the link
 // itself, wherever it points. Files and directories are created with their source's
-// permission bits from the start.
+// permission bits from the start. Every file (and link) is written under a temporary name
+// beside its destination and renamed there once complete (divazaduvudops_copy.cpp): a copy
+// that stops anywhere leaves the destination as it was or the whole new file, never part of
+// one. Files keep their holes; files, links and created directories keep their times.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,6 +23,8 @@
 #include <ctime>
 #include <fstream>
 #include <list>
+#include <sstream>
+#include <unordered_set>
 #include <system_error>
 #include <thread>
 
@@ -157,12 +162,6 @@ bool RemovePathIfPresent(const fs::path& Path, std::string& ErrorMessage)
     return true;
 }
 
-void RemovePartialFile(const fs::path& Path)
-{
-    std::string Ignored;
-    RemovePathIfPresent(Path, Ignored);
-}
-
 bool EnsureDestinationParent(const fs::path& Destination, std::string& ErrorMessage)
 {
     const fs::path Parent = Destination.parent_path();
@@ -229,6 +228,81 @@ bool IsRemovableDestination(const fs::path& Destination)
     if (tRemovableDevices)
         tRemovableDevices->emplace_back(Status.st_dev, bRemovable);
     return bRemovable;
+}
+
+// The directories that this run has swept of stale temporaries or created itself. Set up
+// by the run on its own thread.
+thread_local std::unordered_set<std::string>* tSweptDirectories = nullptr;
+
+// Temporaries that killed copies left in Directory go before the run writes there first.
+void SweepDirectoryOnce(const fs::path& Directory)
+{
+    if (tSweptDirectories && !tSweptDirectories->insert(Directory.native()).second)
+        return;
+    divazaduvudops_internal::SweepStaleTemporaryCopies(Directory);
+}
+
+// A directory this run made holds no temporary of an earlier one.
+void MarkDirectorySwept(const fs::path& Directory)
+{
+    if (tSweptDirectories)
+        tSweptDirectories->insert(Directory.native());
+}
+
+// Where the file for a destination is written and what it replaces.
+struct FileDestination
+{
+    fs::path Target;        // the name the finished file is renamed to
+    bool bReplaces = false; // an entry is there and goes with that rename
+    struct stat Replaced{}; // its status (behind a link, the file's)
+};
+
+// A link to a regular file stays: the file behind it is the one replaced. Any other entry
+// is replaced itself. 0, or the errno of reading the destination's status.
+int ResolveFileDestination(const fs::path& Destination, FileDestination& Out)
+{
+    Out = {};
+    Out.Target = Destination;
+    const int Errno = StatusNoFollow(Destination, Out.Replaced);
+    if (Errno == ENOENT)
+        return 0;
+    if (Errno != 0)
+        return Errno;
+    Out.bReplaces = true;
+    if (S_ISLNK(Out.Replaced.st_mode)) {
+        std::error_code Error;
+        const fs::path Resolved = fs::canonical(Destination, Error);
+        struct stat Behind{};
+        if (!Error && ::stat(Resolved.c_str(), &Behind) == 0 && S_ISREG(Behind.st_mode)) {
+            Out.Target = Resolved;
+            Out.Replaced = Behind;
+        }
+    }
+    return 0;
+}
+
+bool ReplacesRegularFile(const FileDestination& Place)
+{
+    return Place.bReplaces && S_ISREG(Place.Replaced.st_mode);
+}
+
+// A replaced file's owner, and its bits without any the new content's Mode lacks, as an
+// overwrite in place would have left them.
+void KeepReplacedFileAttributes(const FileDestination& Place, mode_t Mode,
+                                divazaduvudops_internal::TemporaryFileBeside::Finish& Finish)
+{
+    if (!ReplacesRegularFile(Place))
+        return;
+    Finish.bExactMode = true;
+    Finish.Mode = Place.Replaced.st_mode & Mode & 07777;
+    Finish.bOwner = true;
+    Finish.Uid = Place.Replaced.st_uid;
+    Finish.Gid = Place.Replaced.st_gid;
+}
+
+std::string PlaceFailureText(const fs::path& Target, int Errno)
+{
+    return "Failed to rename the finished copy to '" + Target.native() + "': " + SystemText(Errno);
 }
 
 // ----
@@ -554,20 +628,29 @@ bool ExtractCddaTrackToWav(const std::string& Source, const fs::path& Destinatio
         ErrorMessage = "Could not open CD drive " + Device + ": " + SystemText(Errno);
         return false;
     }
-    std::ofstream Out(Destination, std::ios::binary | std::ios::trunc);
-    if (!Out) {
+    // Written beside the destination and renamed there once whole; a directory in the way
+    // stays and fails the track.
+    FileDestination Place;
+    divazaduvudops_internal::TemporaryFileBeside Out;
+    if (ResolveFileDestination(Destination, Place) != 0 || (Place.bReplaces && S_ISDIR(Place.Replaced.st_mode))) {
+        ErrorMessage = "Failed to open destination WAV file.";
+        return false;
+    }
+    SweepDirectoryOnce(Place.Target.parent_path());
+    if (Out.Create(Place.Target, 0666) != 0) {
         ErrorMessage = "Failed to open destination WAV file.";
         return false;
     }
     // Every failure from here on removes the file: no header may describe missing data.
     const auto Abandon = [&](std::string Text) {
-        Out.close();
-        RemovePartialFile(Destination);
+        Out.Abandon();
         ErrorMessage = std::move(Text);
         return false;
     };
-    WriteWavHeader(Out, DataBytes);
-    if (!Out)
+    std::ostringstream Header;
+    WriteWavHeader(Header, DataBytes);
+    const std::string HeaderBytes = Header.str();
+    if (!divazaduvudops_internal::WriteAll(Out.Descriptor(), HeaderBytes.data(), HeaderBytes.size()))
         return Abandon("Failed to write WAV header.");
     J.SetCurrentPath(Source, DataBytes);
     std::vector<unsigned char> Buffer(static_cast<std::size_t>(kFramesPerRead) * CddaBytesPerFrame, 0);
@@ -578,18 +661,20 @@ bool ExtractCddaTrackToWav(const std::string& Source, const fs::path& Destinatio
         if (const int Error = Drive->ReadAudio(Frame, Count, Buffer.data()); Error != 0)
             return Abandon("Failed reading audio CD sectors: " + SystemText(Error));
         const auto Bytes = static_cast<std::size_t>(Count) * CddaBytesPerFrame;
-        Out.write(reinterpret_cast<const char*>(Buffer.data()), static_cast<std::streamsize>(Bytes));
-        if (!Out)
+        if (!divazaduvudops_internal::WriteAll(Out.Descriptor(), reinterpret_cast<const char*>(Buffer.data()), Bytes))
             return Abandon("Failed while writing WAV data.");
         J.AddBytesDone(Bytes);
         Frame += Count;
     }
-    Out.flush();
-    if (!Out)
-        return Abandon("Failed to flush destination WAV file.");
-    Out.close();
-    if (Out.fail())
-        return Abandon("Failed to flush destination WAV file.");
+    divazaduvudops_internal::TemporaryFileBeside::Finish Finish;
+    Finish.bReplace = Place.bReplaces;
+    KeepReplacedFileAttributes(Place, 07777, Finish);
+    if (const divazaduvudops_internal::FileCopyResult Committed = Out.Commit(Finish); !Committed) {
+        ErrorMessage = Committed.Failure == divazaduvudops_internal::FileCopyFailure::Place
+                           ? PlaceFailureText(Place.Target, Committed.Errno)
+                           : "Failed to flush destination WAV file.";
+        return false;
+    }
     J.SetCurrentFileProgress(DataBytes, DataBytes);
     J.MarkItemsDone(1);
     return true;
@@ -680,79 +765,77 @@ TransferCopyResult RemoveMovedSource(const fs::path& Source, std::string& ErrorM
     return TransferCopyResult::Succeeded;
 }
 
-// Clears the way for a file at Destination: a directory there goes with its contents, and a
-// link that does not lead to a regular file goes as the link. A link to a file stays: the
-// file behind it is overwritten in place.
-TransferCopyResult ClearFileDestination(const fs::path& Destination, std::string& ErrorMessage)
+// Clears the way for a file at Destination and says where it goes. A directory there goes
+// with its contents first, as no rename puts a file in its place; a file or link there stays
+// until the finished copy is renamed over it (over the file behind a link to a file).
+TransferCopyResult ClearFileDestination(const fs::path& Destination, FileDestination& OutPlace,
+                                        std::string& ErrorMessage)
 {
-    struct stat Status{};
-    const int Errno = StatusNoFollow(Destination, Status);
-    if (Errno == ENOENT)
-        return TransferCopyResult::Succeeded;
-    if (Errno != 0)
+    if (const int Errno = ResolveFileDestination(Destination, OutPlace); Errno != 0)
         return Fail(ErrorMessage,
                     "Could not inspect destination '" + Destination.native() + "': " + SystemText(Errno));
-    bool bReplace = S_ISDIR(Status.st_mode);
-    if (S_ISLNK(Status.st_mode)) {
-        struct stat Target{};
-        bReplace = ::stat(Destination.c_str(), &Target) != 0 || !S_ISREG(Target.st_mode);
-    }
+    if (!OutPlace.bReplaces || !S_ISDIR(OutPlace.Replaced.st_mode))
+        return TransferCopyResult::Succeeded;
     std::string RemoveError;
-    if (bReplace && !RemovePathIfPresent(Destination, RemoveError))
+    if (!RemovePathIfPresent(Destination, RemoveError))
         return Fail(ErrorMessage, "Failed to replace destination directory: " + RemoveError);
+    OutPlace.bReplaces = false;
     return TransferCopyResult::Succeeded;
 }
 
-// Reads Source into Destination in 256 KiB chunks; false with the sentence on failure (the
-// caller removes the partial file). Pacing applies when bPaced.
 // The run's one 256 KiB copy buffer, set up by the run on its own thread.
 thread_local std::vector<char>* tCopyBuffer = nullptr;
 
-bool CopyFileData(std::FILE* In, std::FILE* Out, Job& J, bool bPaced, std::string& ErrorMessage)
+// The worker's side of a file copy: cancel and the injected read failure before every
+// chunk, progress and pacing (when bPaced) after it.
+divazaduvudops_internal::FileCopyHooks MakeCopyHooks(Job& J, bool bPaced, std::int64_t Start)
 {
-    std::vector<char> LocalBuffer;
-    if (!tCopyBuffer)
-        LocalBuffer.assign(kTransferBufferBytes, 0);
-    std::vector<char>& Buffer = tCopyBuffer ? *tCopyBuffer : LocalBuffer;
-    const std::int64_t Start = PacingNow();
-    std::uint64_t Copied = 0;
-    bool bReadFailed = false;
-    while (!std::ferror(In) && !std::feof(In)) {
-        if (J.IsCancelRequested()) {
-            ErrorMessage = kCanceledText;
-            return false;
-        }
+    using divazaduvudops_internal::FileCopyFailure;
+    divazaduvudops_internal::FileCopyHooks Hooks;
+    Hooks.BeforeRead = [&J](std::uint64_t Done) {
+        if (J.IsCancelRequested())
+            return FileCopyFailure::Canceled;
         const std::int64_t FailAt = gReadFailureOffset.load();
-        if (FailAt >= 0 && Copied >= static_cast<std::uint64_t>(FailAt)) {
-            bReadFailed = true;
-            break;
-        }
-        const std::size_t Count = std::fread(Buffer.data(), 1, Buffer.size(), In);
-        if (Count == 0)
-            break;
-        if (std::fwrite(Buffer.data(), 1, Count, Out) != Count) {
-            ErrorMessage = "Failed while writing destination file.";
-            return false;
-        }
-        J.AddBytesDone(Count);
-        Copied += Count;
-        if (bPaced) {
-            const auto Target = static_cast<std::int64_t>(static_cast<unsigned __int128>(Copied) * 1000000000u /
-                                                          kInteractiveCopyBytesPerSecond);
-            const std::int64_t Elapsed = PacingNow() - Start;
-            if (Elapsed < Target)
-                PacingSleep(Target - Elapsed);
-        }
+        if (FailAt >= 0 && Done >= static_cast<std::uint64_t>(FailAt))
+            return FileCopyFailure::Read;
+        return FileCopyFailure::None;
+    };
+    Hooks.Progress = [&J, bPaced, Start](std::uint64_t Advanced, std::uint64_t Written) {
+        J.AddBytesDone(Advanced);
+        if (!bPaced)
+            return;
+        // Paced by the bytes written: a hole costs the medium nothing.
+        const auto Target = static_cast<std::int64_t>(static_cast<unsigned __int128>(Written) * 1000000000u /
+                                                      kInteractiveCopyBytesPerSecond);
+        const std::int64_t Elapsed = PacingNow() - Start;
+        if (Elapsed < Target)
+            PacingSleep(Target - Elapsed);
+    };
+    return Hooks;
+}
+
+std::string FileCopyFailureText(const divazaduvudops_internal::FileCopyResult& Result, const fs::path& Target)
+{
+    using divazaduvudops_internal::FileCopyFailure;
+    switch (Result.Failure) {
+    case FileCopyFailure::Canceled:
+        return kCanceledText;
+    case FileCopyFailure::OpenSource:
+        return "Failed to open source file.";
+    case FileCopyFailure::CreateTemporary:
+        return "Failed to open destination file.";
+    case FileCopyFailure::Read:
+        return "Failed while reading source file.";
+    case FileCopyFailure::Write:
+        return "Failed while writing destination file.";
+    case FileCopyFailure::Finish:
+        return "Failed to flush destination file.";
+    case FileCopyFailure::Place:
+        return PlaceFailureText(Target, Result.Errno);
+    case FileCopyFailure::None:
+        break;
     }
-    if (bReadFailed || std::ferror(In)) {
-        ErrorMessage = "Failed while reading source file.";
-        return false;
-    }
-    if (std::fflush(Out) != 0) {
-        ErrorMessage = "Failed to flush destination file.";
-        return false;
-    }
-    return true;
+    return {};
 }
 
 TransferCopyResult CopyFileWithProgress(const fs::path& Source, const fs::path& Destination, Job& J,
@@ -779,45 +862,60 @@ TransferCopyResult CopyFileWithProgress(const fs::path& Source, const fs::path& 
     }
     if (!EnsureDestinationParent(FinalDestination, ErrorMessage))
         return TransferCopyResult::Failed;
-    if (ClearFileDestination(FinalDestination, ErrorMessage) == TransferCopyResult::Failed)
+    FileDestination Place;
+    if (ClearFileDestination(FinalDestination, Place, ErrorMessage) == TransferCopyResult::Failed)
         return TransferCopyResult::Failed;
+    // A file that could not be written in place is not replaced either.
+    if (ReplacesRegularFile(Place) && ::faccessat(AT_FDCWD, Place.Target.c_str(), W_OK, AT_EACCESS) != 0)
+        return Fail(ErrorMessage, "Failed to open destination file.");
 
     J.SetCurrentPath(Text, Size);
-    const int InDescriptor = ::open(Source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (InDescriptor < 0)
-        return Fail(ErrorMessage, "Failed to open source file.");
+    SweepDirectoryOnce(Place.Target.parent_path());
     const mode_t Mode = SourceStatus.st_mode & 07777;
+    divazaduvudops_internal::FileCopyRequest Request;
+    Request.Source = Source;
+    Request.Target = Place.Target;
     // A new file gets the source's bits (the umask narrowing them) from its creation on.
-    const int OutDescriptor = ::open(FinalDestination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, Mode & 0777);
-    struct stat OutStatus{};
-    // A file that existed keeps no bit the source lacks, before any byte is written.
-    if (OutDescriptor < 0 || ::fstat(OutDescriptor, &OutStatus) != 0 ||
-        ((OutStatus.st_mode & 07777 & ~Mode) != 0 && ::fchmod(OutDescriptor, OutStatus.st_mode & Mode & 07777) != 0)) {
-        if (OutDescriptor >= 0)
-            ::close(OutDescriptor);
-        ::close(InDescriptor);
-        return Fail(ErrorMessage, "Failed to open destination file.");
-    }
-    std::FILE* In = ::fdopen(InDescriptor, "rb");
-    std::FILE* Out = ::fdopen(OutDescriptor, "wb");
-    if (!In || !Out) {
-        In ? std::fclose(In) : ::close(InDescriptor);
-        Out ? std::fclose(Out) : ::close(OutDescriptor);
-        RemovePartialFile(FinalDestination);
-        return Fail(ErrorMessage, "Failed to open destination file.");
-    }
-    const bool bCopied = CopyFileData(In, Out, J, IsRemovableDestination(Destination), ErrorMessage);
-    std::fclose(In);
-    const bool bClosed = std::fclose(Out) == 0;
-    if (!bCopied || !bClosed) {
-        if (bCopied)
-            ErrorMessage = "Failed to flush destination file.";
-        RemovePartialFile(FinalDestination);
-        return TransferCopyResult::Failed;
-    }
+    Request.CreateMode = Mode & 0777;
+    Request.Finish.bReplace = Place.bReplaces;
+    KeepReplacedFileAttributes(Place, Mode, Request.Finish);
+    if (Request.Finish.bExactMode)
+        Request.CreateMode = Request.Finish.Mode & 0777;
+    std::vector<char> LocalBuffer;
+    if (!tCopyBuffer)
+        LocalBuffer.assign(kTransferBufferBytes, 0);
+    std::vector<char>& Buffer = tCopyBuffer ? *tCopyBuffer : LocalBuffer;
+    Request.Buffer = Buffer.data();
+    Request.BufferSize = Buffer.size();
+    Request.Hooks = MakeCopyHooks(J, IsRemovableDestination(Destination), PacingNow());
+    if (const divazaduvudops_internal::FileCopyResult Result = divazaduvudops_internal::CopyFileBeside(Request);
+        !Result)
+        return Fail(ErrorMessage, FileCopyFailureText(Result, Place.Target));
     J.SetCurrentFileProgress(Size, Size);
     J.MarkItemsDone(1);
     return bMove ? RemoveMovedSource(Source, ErrorMessage) : TransferCopyResult::Succeeded;
+}
+
+// A link like Source made beside Destination and renamed there, replacing what is there
+// (bReplace) or nothing.
+void CopyLinkBeside(const fs::path& Source, const fs::path& Destination, bool bReplace, std::error_code& Error)
+{
+    fs::path Temporary;
+    const std::string Name = Destination.filename().native();
+    for (int Attempt = 0; Attempt < 64; ++Attempt) {
+        Temporary = Destination.parent_path() / divazaduvudops_internal::TemporaryCopyName(Name);
+        DIVazaduvudCopyPathNoFollow(Source, Temporary, false, Error);
+        if (Error != std::errc::file_exists)
+            break;
+    }
+    if (Error)
+        return;
+    const int Errno = bReplace ? (::rename(Temporary.c_str(), Destination.c_str()) == 0 ? 0 : errno)
+                               : divazaduvudops_internal::RenameNoReplace(Temporary, Destination);
+    if (Errno != 0) {
+        ::unlink(Temporary.c_str());
+        Error = std::error_code(Errno, std::generic_category());
+    }
 }
 
 // Links (recreated as links), FIFOs, sockets and device nodes.
@@ -847,12 +945,17 @@ TransferCopyResult CopySpecialEntry(const fs::path& Source, const fs::path& Dest
         return Fail(ErrorMessage, SystemText(SourceErrno));
     std::error_code Error;
     if (S_ISLNK(Status.st_mode)) {
-        // An existing entry is replaced as the library's overwrite does; a link in the way
-        // goes as the link.
-        std::string RemoveError;
-        if (Errno == 0 && !RemovePathIfPresent(FinalDestination, RemoveError))
-            return Fail(ErrorMessage, RemoveError);
-        DIVazaduvudCopyPathNoFollow(Source, FinalDestination, false, Error);
+        // An existing entry is replaced, a link in the way as the link: by a rename, so it
+        // stays until the new link is there. Only a directory has to go first.
+        bool bReplace = Errno == 0;
+        if (bReplace && S_ISDIR(Existing.st_mode)) {
+            std::string RemoveError;
+            if (!RemovePathIfPresent(FinalDestination, RemoveError))
+                return Fail(ErrorMessage, RemoveError);
+            bReplace = false;
+        }
+        SweepDirectoryOnce(FinalDestination.parent_path());
+        CopyLinkBeside(Source, FinalDestination, bReplace, Error);
     } else {
         if (Errno == 0 && S_ISDIR(Existing.st_mode)) {
             std::string RemoveError;
@@ -900,6 +1003,7 @@ TransferCopyResult CopyDirectory(const fs::path& Source, const fs::path& Destina
         if (::mkdir(Destination.c_str(), (Mode & 0777) | S_IRWXU) != 0 && errno != EEXIST)
             return Fail(ErrorMessage, "Failed to create destination directory: " + SystemText(errno));
         bCreated = true;
+        MarkDirectorySwept(Destination);
     }
     J.MarkItemsDone(1);
 
@@ -918,6 +1022,11 @@ TransferCopyResult CopyDirectory(const fs::path& Source, const fs::path& Destina
     struct stat Created{};
     if (bCreated && (Mode & S_IRWXU) != S_IRWXU && ::lstat(Destination.c_str(), &Created) == 0)
         ::chmod(Destination.c_str(), Created.st_mode & Mode & 0777);
+    // The source's times, last: every entry made inside changed them.
+    if (bCreated) {
+        const timespec Times[2] = {SourceStatus.st_atim, SourceStatus.st_mtim};
+        ::utimensat(AT_FDCWD, Destination.c_str(), Times, AT_SYMLINK_NOFOLLOW);
+    }
     if (bMove && ::rmdir(Source.c_str()) != 0 && errno != ENOTEMPTY && errno != EEXIST)
         return Fail(ErrorMessage,
                     "Copied data but could not remove original '" + Source.native() + "': " + SystemText(errno));
@@ -979,14 +1088,17 @@ void RunTransfer(Job& J, DIVazaduvudTransferPlan& Plan)
 {
     std::vector<std::pair<dev_t, bool>> RemovableDevices;
     std::vector<char> CopyBuffer(kTransferBufferBytes, 0);
+    std::unordered_set<std::string> SweptDirectories;
     tRemovableDevices = &RemovableDevices;
     tCopyBuffer = &CopyBuffer;
+    tSweptDirectories = &SweptDirectories;
     struct Reset
     {
         ~Reset()
         {
             tRemovableDevices = nullptr;
             tCopyBuffer = nullptr;
+            tSweptDirectories = nullptr;
         }
     } ResetOnExit;
 

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -61,11 +62,6 @@ pid_t TemporaryWriterOf(const std::string& Name, const std::string& TargetName)
     return static_cast<pid_t>(Fields[0]);
 }
 
-bool ProcessRuns(pid_t Pid)
-{
-    return ::kill(Pid, 0) == 0 || errno == EPERM;
-}
-
 // Removes the temporaries of Path that writers killed mid-write left behind: those whose
 // process no longer runs, and those older than kStaleTemporaryAge. This process's own are
 // never touched (another thread may be writing one), nor are live writers' recent ones.
@@ -74,23 +70,17 @@ void RemoveStaleTemporaries(const std::string& Path)
     const fs::path Target(Path);
     const std::string TargetName = Target.filename().string();
     const fs::path Parent = Target.has_parent_path() ? Target.parent_path() : fs::path(".");
-    const pid_t Self = ::getpid();
-    const auto Now = fs::file_time_type::clock::now();
     std::error_code Error;
     for (fs::directory_iterator Entry(Parent, Error), End; !Error && Entry != End; Entry.increment(Error)) {
         const std::string Name = Entry->path().filename().string();
         const pid_t Writer = TemporaryWriterOf(Name, TargetName);
-        if (Writer == 0 || Writer == Self)
+        struct stat Status{};
+        if (Writer == 0 || ::lstat(Entry->path().c_str(), &Status) != 0 || !S_ISREG(Status.st_mode))
             continue;
-        std::error_code Ignored;
-        if (!fs::is_regular_file(Entry->symlink_status(Ignored)))
-            continue;
-        if (ProcessRuns(Writer)) {
-            const auto Modified = fs::last_write_time(Entry->path(), Ignored);
-            if (Ignored || Now - Modified < kStaleTemporaryAge)
-                continue;
+        if (IsLeftoverTemporary(Writer, Status.st_mtime)) {
+            std::error_code Ignored;
+            fs::remove(Entry->path(), Ignored);
         }
-        fs::remove(Entry->path(), Ignored);
     }
 }
 
@@ -179,6 +169,16 @@ bool WriteFileAtomically(const std::string& Path, const void* Data, std::size_t 
 }
 
 std::string TemporaryPathBeside(const std::string& Path) { return MakeTempPath(Path); }
+
+bool IsLeftoverTemporary(pid_t Writer, std::time_t Modified)
+{
+    if (Writer <= 0 || Writer == ::getpid())
+        return false;
+    if (::kill(Writer, 0) != 0 && errno == ESRCH)
+        return true;
+    const auto Age = std::chrono::seconds(std::time(nullptr) - Modified);
+    return Age >= kStaleTemporaryAge;
+}
 
 std::string JsonFileText(const nlohmann::json& Root)
 {

@@ -3,7 +3,10 @@
 // either the old content or the complete new content, never a partly written file.
 // Safe to call from any thread. Never throws for input or file-system errors, logs nothing.
 
+#include <sys/types.h>
+
 #include <cstddef>
+#include <ctime>
 #include <string>
 #include <system_error>
 
@@ -45,6 +48,13 @@ AtomicWriteResult ReplaceFileThroughTemporary(const std::string& Path, const std
 // A fresh temporary file name beside Path, in the form whose leftovers WriteFileAtomically
 // removes once their writer is gone.
 std::string TemporaryPathBeside(const std::string& Path);
+
+// Whether a temporary file that the process Writer wrote, last modified at Modified (seconds
+// since the epoch), is left over from a write that can no longer finish: Writer no longer
+// runs, or the file is over an hour old (the id may have been reused, and no write goes that
+// long without writing). This process's own temporaries never are. The one rule for every
+// writer's leftovers, whatever it names them.
+bool IsLeftoverTemporary(pid_t Writer, std::time_t Modified);
 
 // The text WriteJsonAtomically writes for Root.
 std::string JsonFileText(const nlohmann::json& Root);

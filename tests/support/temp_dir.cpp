@@ -1,7 +1,9 @@
 #include "temp_dir.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -78,6 +80,51 @@ void WriteFile(const std::string& Path, const std::string& Content)
     std::filesystem::create_directories(std::filesystem::path(Path).parent_path());
     std::ofstream Stream(Path, std::ios::binary | std::ios::trunc);
     Stream.write(Content.data(), static_cast<std::streamsize>(Content.size()));
+}
+
+void WritePatternFile(const std::string& Path, std::uint64_t Size, unsigned Seed)
+{
+    std::filesystem::create_directories(std::filesystem::path(Path).parent_path());
+    std::ofstream Stream(Path, std::ios::binary | std::ios::trunc);
+    std::vector<char> Piece(1 << 20);
+    std::uint32_t State = 2166136261u ^ (Seed * 16777619u);
+    for (std::uint64_t Done = 0; Done < Size && Stream;) {
+        const std::size_t Count = static_cast<std::size_t>(std::min<std::uint64_t>(Piece.size(), Size - Done));
+        for (std::size_t Index = 0; Index < Count; ++Index) {
+            State = State * 1664525u + 1013904223u;
+            Piece[Index] = static_cast<char>(State >> 24);
+        }
+        Stream.write(Piece.data(), static_cast<std::streamsize>(Count));
+        Done += Count;
+    }
+}
+
+std::vector<std::string> EntriesStartingWith(const std::string& Directory, const std::string& Prefix)
+{
+    std::vector<std::string> Found;
+    std::error_code Error;
+    for (const auto& Entry : std::filesystem::directory_iterator(Directory, Error))
+        if (Entry.path().filename().native().compare(0, Prefix.size(), Prefix) == 0)
+            Found.push_back(Entry.path().native());
+    return Found;
+}
+
+bool SameFileContent(const std::string& A, const std::string& B)
+{
+    std::ifstream First(A, std::ios::binary);
+    std::ifstream Second(B, std::ios::binary);
+    if (!First || !Second)
+        return false;
+    std::vector<char> PieceA(1 << 20), PieceB(1 << 20);
+    for (;;) {
+        First.read(PieceA.data(), static_cast<std::streamsize>(PieceA.size()));
+        Second.read(PieceB.data(), static_cast<std::streamsize>(PieceB.size()));
+        const std::streamsize Count = First.gcount();
+        if (Count != Second.gcount() || std::memcmp(PieceA.data(), PieceB.data(), static_cast<std::size_t>(Count)) != 0)
+            return false;
+        if (Count == 0)
+            return !First.bad() && !Second.bad();
+    }
 }
 
 std::string ShellOutput(const std::string& Command)

@@ -3,8 +3,10 @@
 // with HOME and the XDG_* variables pointed into a private directory (see test_main.cpp),
 // so no test touches the real home.
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -47,6 +49,13 @@ pid_t DeadProcessId();
 // Whole-file helpers for assertions.
 std::string ReadFile(const std::string& Path);
 void WriteFile(const std::string& Path, const std::string& Content);
+// Files too big to hold in memory: Size bytes that differ from seed to seed and from MiB to
+// MiB, written in pieces (the parent directories created); and a byte-for-byte comparison
+// that reads both in pieces, false when either cannot be read.
+void WritePatternFile(const std::string& Path, std::uint64_t Size, unsigned Seed);
+bool SameFileContent(const std::string& A, const std::string& B);
+// The entries of Directory whose names begin with Prefix, as full paths, in listing order.
+std::vector<std::string> EntriesStartingWith(const std::string& Directory, const std::string& Prefix);
 
 // What a command line printed on standard output, trailing blanks and line feeds removed.
 std::string ShellOutput(const std::string& Command);

@@ -1,9 +1,16 @@
-// Rename, directory creation, directory size and the type-preserving move.
+// Rename, directory creation, directory size and the type-preserving move, also killed
+// halfway across file systems.
 #include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +23,7 @@ namespace {
 using namespace fileops_test;
 using divazaduvudops_internal::MovePathPreservingType;
 using tarvik_test::ReadFile;
+using tarvik_test::SameFileContent;
 using tarvik_test::WriteFile;
 
 class rename : public FileopsTest
@@ -264,6 +272,99 @@ TEST_F(move, ARemovalThatFailsAfterTheCopyKeepsTheDestinationWhole)
     EXPECT_EQ(Message, "Failed to remove original '" + At("single") + "' after copying: Operation not permitted");
     EXPECT_FALSE(Exists(OnOther("single")));
     EXPECT_EQ(ReadFile(At("single")), "s");
+}
+
+// 48 MiB with three MiB of data, one of them at the very end.
+void MakeSparseFile(const std::string& Path)
+{
+    const int Fd = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0640);
+    ASSERT_GE(Fd, 0);
+    for (const off_t Offset : {off_t(0), off_t(20) << 20, off_t(47) << 20}) {
+        const std::string Data(1 << 20, static_cast<char>('a' + (Offset >> 20) % 26));
+        ASSERT_EQ(::pwrite(Fd, Data.data(), Data.size(), Offset), static_cast<ssize_t>(Data.size()));
+    }
+    ::close(Fd);
+}
+
+TEST_F(move, AFileCrossingKeepsItsHolesAndTheTreeItsTimes)
+{
+    MakeSparseFile(At("sparse"));
+    MakeSparseFile(At("sparse.ref"));
+    MakeTree(At("src"));
+    const timespec Time{1234567890, 987654321};
+    const timespec Times[2] = {Time, Time};
+    for (const char* Relative : {"sparse", "src/secret.txt", "src/link", "src/private", "src"})
+        ASSERT_EQ(::utimensat(AT_FDCWD, At(Relative).c_str(), Times, AT_SYMLINK_NOFOLLOW), 0) << Relative;
+    struct stat Source{};
+    ASSERT_EQ(::stat(At("sparse").c_str(), &Source), 0);
+    std::string Message;
+    ASSERT_TRUE(MovePathPreservingType(At("sparse"), OnOther("sparse"), false, Message)) << Message;
+    ASSERT_TRUE(MovePathPreservingType(At("src"), OnOther("src"), true, Message)) << Message;
+    struct stat Moved{};
+    ASSERT_EQ(::stat(OnOther("sparse").c_str(), &Moved), 0);
+    EXPECT_EQ(Moved.st_size, Source.st_size);
+    EXPECT_LE(Moved.st_blocks * 512, Source.st_blocks * 512 + 64 * 1024);
+    EXPECT_TRUE(SameFileContent(OnOther("sparse"), At("sparse.ref")));
+    EXPECT_EQ(ModeOf(OnOther("sparse")), 0640u);
+    ExpectTree(OnOther("src"));
+    for (const char* Relative : {"sparse", "src/secret.txt", "src/link", "src/private", "src"}) {
+        struct stat Status{};
+        ASSERT_EQ(::lstat(OnOther(Relative).c_str(), &Status), 0) << Relative;
+        EXPECT_EQ(Status.st_mtim.tv_sec, Time.tv_sec) << Relative;
+        EXPECT_EQ(Status.st_mtim.tv_nsec, Time.tv_nsec) << Relative;
+    }
+}
+
+TEST_F(move, AKilledCrossingLeavesTheSourceWholeAndNoPartOfAFile)
+{
+    // A 160 MiB file from /dev/shm onto a tmpfs of its own: no disk, and long enough to
+    // catch the copy halfway.
+    tarvik_test::ScopedEnv Shm("TMPDIR", "/dev/shm");
+    tarvik_test::TempDir Memory{"tarvik-fileops-kill"};
+    const std::string Source = Memory / "big";
+    const std::string Reference = Memory / "big.ref";
+    tarvik_test::WritePatternFile(Reference, 160ull << 20, 3);
+    fs::create_directory(At("big-fs"));
+    tarvik_test::ScopedTmpfs Target(At("big-fs"), 256ull << 20);
+    const std::string Destination = At("big-fs/big");
+    int Caught = 0;
+    for (int Round = 0; Round < 5 && Caught == 0; ++Round) {
+        SCOPED_TRACE(Round);
+        fs::copy_file(Reference, Source, fs::copy_options::overwrite_existing);
+        fs::remove(Destination);
+        const pid_t Child = ::fork();
+        if (Child == 0) {
+            std::string Message;
+            ::_exit(MovePathPreservingType(Source, Destination, false, Message) ? 0 : 1);
+        }
+        // Killed as soon as its temporary file shows; a copy that was quicker than the
+        // look finished whole, which is no catch.
+        const std::string Prefix = ".tarvik-copy-" + std::to_string(Child) + "-";
+        int Status = 0;
+        while (::waitpid(Child, &Status, WNOHANG) == 0) {
+            if (!tarvik_test::EntriesStartingWith(At("big-fs"), Prefix).empty()) {
+                ::kill(Child, SIGKILL);
+                ::waitpid(Child, &Status, 0);
+                break;
+            }
+        }
+        const bool bLeftTemporary = !tarvik_test::EntriesStartingWith(At("big-fs"), Prefix).empty();
+        if (Exists(Destination)) {
+            EXPECT_TRUE(SameFileContent(Destination, Reference));
+        } else {
+            EXPECT_TRUE(SameFileContent(Source, Reference));
+        }
+        if (!bLeftTemporary)
+            continue;
+        ++Caught;
+        EXPECT_FALSE(Exists(Destination));
+        // The next move across into that directory removes what the killed one left.
+        WriteFile(Memory / "small", "small");
+        std::string Message;
+        ASSERT_TRUE(MovePathPreservingType(Memory / "small", At("big-fs/small"), false, Message)) << Message;
+        EXPECT_TRUE(tarvik_test::EntriesStartingWith(At("big-fs"), ".tarvik-copy-").empty());
+    }
+    EXPECT_EQ(Caught, 1);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // Audio-CD tracks copied out as WAV files by the transfer worker, on the in-memory drive:
 // the file's every byte, the read requests, the table-of-contents failures, read errors and
-// cancel leaving no file, plans of tracks, conflicts; and the real drive interface on device
+// cancel leaving no part of a file, plans of tracks, conflicts; and the real drive interface on device
 // nodes that are not drives.
 #include <cstdint>
 #include <cstdlib>
@@ -174,7 +174,9 @@ TEST_F(cdda, ReadErrorAndCancelRemoveTheFile)
     if (Result.bSucceeded)
         GTEST_SKIP() << "the extraction finished before the cancel arrived";
     EXPECT_EQ(Result.Message, "Copy canceled. Partial destination files may remain.");
-    EXPECT_FALSE(Exists(At("b.wav")));
+    // The overwrite never began: the old file stays whole, and no part of the new one remains.
+    EXPECT_EQ(ReadFile(At("b.wav")), "old");
+    EXPECT_TRUE(tarvik_test::EntriesStartingWith(Dir.Path(), ".tarvik-copy-").empty());
     EXPECT_EQ(ReadFile(At("a.wav")), ExpectedWav(0, 20));
 }
 

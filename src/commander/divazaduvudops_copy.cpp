@@ -1,0 +1,320 @@
+// Files written beside their target: the temporary name, the copy that keeps holes, the
+// commit (bits, owner, times, fsync, rename) and the sweep of temporaries that copies
+// killed on the way left behind. The local transfer worker and the move across file
+// systems both copy files this way.
+//
+// Sections, in order: [Names], [Sweep], [Temporary file], [Copy]
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <vector>
+
+#include "commander/divazaduvudops_internal.h"
+#include "services/json_file_utils.h"
+
+namespace fs = std::filesystem;
+using divazaduvudops_internal::FileCopyFailure;
+using divazaduvudops_internal::FileCopyResult;
+
+// ----
+// [Names]
+// ----
+
+namespace {
+
+const std::string kTemporaryCopyPrefix = ".tarvik-copy-";
+
+std::atomic<unsigned long long> gTemporarySequence{0};
+
+bool ParseDecimal(const std::string& Text, std::size_t& Position, unsigned long long& OutValue)
+{
+    const std::size_t Begin = Position;
+    OutValue = 0;
+    while (Position < Text.size() && Text[Position] >= '0' && Text[Position] <= '9' && Position - Begin < 19) {
+        OutValue = OutValue * 10 + static_cast<unsigned>(Text[Position] - '0');
+        ++Position;
+    }
+    return Position > Begin;
+}
+
+} // namespace
+
+namespace divazaduvudops_internal {
+
+bool WriteAll(int Descriptor, const char* Data, std::size_t Size)
+{
+    while (Size > 0) {
+        const ssize_t Written = ::write(Descriptor, Data, Size);
+        if (Written < 0 && errno == EINTR)
+            continue;
+        if (Written <= 0) {
+            if (Written == 0)
+                errno = EIO;
+            return false;
+        }
+        Data += Written;
+        Size -= static_cast<std::size_t>(Written);
+    }
+    return true;
+}
+
+std::string TemporaryCopyName(const std::string& TargetName)
+{
+    std::string Name =
+        kTemporaryCopyPrefix + std::to_string(::getpid()) + "-" + std::to_string(gTemporarySequence++) + "-";
+    // The target's name is only there to be recognised: it is cut to fit NAME_MAX, never
+    // inside a UTF-8 sequence.
+    std::size_t Keep = std::min(TargetName.size(), static_cast<std::size_t>(NAME_MAX) - Name.size());
+    if (Keep < TargetName.size())
+        while (Keep > 0 && (static_cast<unsigned char>(TargetName[Keep]) & 0xC0) == 0x80)
+            --Keep;
+    return Name + TargetName.substr(0, Keep);
+}
+
+bool ParseTemporaryCopyName(const std::string& Name, pid_t& OutPid)
+{
+    if (Name.compare(0, kTemporaryCopyPrefix.size(), kTemporaryCopyPrefix) != 0)
+        return false;
+    std::size_t Position = kTemporaryCopyPrefix.size();
+    unsigned long long Pid = 0;
+    unsigned long long Sequence = 0;
+    if (!ParseDecimal(Name, Position, Pid) || Position >= Name.size() || Name[Position++] != '-' ||
+        !ParseDecimal(Name, Position, Sequence) || Position >= Name.size() || Name[Position] != '-')
+        return false;
+    if (Pid == 0 || Pid > static_cast<unsigned long long>(INT_MAX))
+        return false;
+    OutPid = static_cast<pid_t>(Pid);
+    return true;
+}
+
+} // namespace divazaduvudops_internal
+
+// ----
+// [Sweep]
+// ----
+
+void divazaduvudops_internal::SweepStaleTemporaryCopies(const fs::path& Directory)
+{
+    DIR* Stream = ::opendir(Directory.empty() ? "." : Directory.c_str());
+    if (!Stream)
+        return;
+    std::vector<std::pair<std::string, pid_t>> Found;
+    while (const dirent* Entry = ::readdir(Stream)) {
+        pid_t Pid = 0;
+        if (Entry->d_name[0] == '.' && ParseTemporaryCopyName(Entry->d_name, Pid))
+            Found.emplace_back(Entry->d_name, Pid);
+    }
+    const int Descriptor = ::dirfd(Stream);
+    for (const auto& [Name, Pid] : Found) {
+        struct stat Status{};
+        // Never a directory: a copy writes files and links only.
+        if (::fstatat(Descriptor, Name.c_str(), &Status, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(Status.st_mode))
+            continue;
+        // Aged by the change time: a copy gives its file the source's modification time
+        // before the rename, and a link is made with its source's.
+        if (tarvik_io::IsLeftoverTemporary(Pid, Status.st_ctime))
+            ::unlinkat(Descriptor, Name.c_str(), 0);
+    }
+    ::closedir(Stream);
+}
+
+// ----
+// [Temporary file]
+// ----
+
+namespace divazaduvudops_internal {
+
+TemporaryFileBeside::~TemporaryFileBeside()
+{
+    Abandon();
+}
+
+int TemporaryFileBeside::Create(const fs::path& Target, mode_t Mode)
+{
+    Abandon();
+    TargetPath = Target;
+    const fs::path Directory = Target.parent_path();
+    for (int Attempt = 0; Attempt < 64; ++Attempt) {
+        const fs::path Candidate = Directory / TemporaryCopyName(Target.filename().native());
+        const int Descriptor =
+            ::open(Candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, Mode & 0777);
+        if (Descriptor >= 0) {
+            Fd = Descriptor;
+            TemporaryPath = Candidate;
+            return 0;
+        }
+        if (errno != EEXIST)
+            return errno;
+    }
+    return EEXIST;
+}
+
+void TemporaryFileBeside::Abandon()
+{
+    if (Fd >= 0)
+        ::close(Fd);
+    Fd = -1;
+    if (!TemporaryPath.empty())
+        ::unlink(TemporaryPath.c_str());
+    TemporaryPath.clear();
+}
+
+FileCopyResult TemporaryFileBeside::Commit(const Finish& Options)
+{
+    const auto Fail = [this](FileCopyFailure Failure, int Errno) {
+        Abandon();
+        return FileCopyResult{Failure, Errno};
+    };
+    if (Fd < 0)
+        return Fail(FileCopyFailure::CreateTemporary, EBADF);
+    // The owner before the bits: a change of owner clears set-id bits.
+    struct stat Status{};
+    if (Options.bOwner && ::fstat(Fd, &Status) == 0 && (Status.st_uid != Options.Uid || Status.st_gid != Options.Gid))
+        (void)::fchown(Fd, Options.Uid, Options.Gid);
+    if (Options.bExactMode && ::fchmod(Fd, Options.Mode & 07777) != 0)
+        return Fail(FileCopyFailure::Finish, errno);
+    if (Options.bTimes) {
+        const timespec Times[2] = {Options.AccessTime, Options.ModifiedTime};
+        if (::futimens(Fd, Times) != 0)
+            return Fail(FileCopyFailure::Finish, errno);
+    }
+    // On disk before the rename, or a crash could leave the new name with no data behind it.
+    // A file system that cannot sync (EINVAL) has nothing to flush.
+    if (::fsync(Fd) != 0 && errno != EINVAL)
+        return Fail(FileCopyFailure::Finish, errno);
+    const int Descriptor = Fd;
+    Fd = -1;
+    if (::close(Descriptor) != 0 && errno != EINTR)
+        return Fail(FileCopyFailure::Finish, errno);
+    const int RenameErrno = Options.bReplace
+                                ? (::rename(TemporaryPath.c_str(), TargetPath.c_str()) == 0 ? 0 : errno)
+                                : RenameNoReplace(TemporaryPath, TargetPath);
+    if (RenameErrno != 0)
+        return Fail(FileCopyFailure::Place, RenameErrno);
+    TemporaryPath.clear();
+    return {};
+}
+
+} // namespace divazaduvudops_internal
+
+// ----
+// [Copy]
+// ----
+
+namespace {
+
+constexpr std::size_t kCopyBufferBytes = 262144;
+
+// Data stretches are read and written at their offsets; holes are skipped over, and the
+// length is set at the end, so a hole at the end stays one too.
+FileCopyResult CopyBytesKeepingHoles(int In, int Out, char* Buffer, std::size_t BufferSize,
+                                     const divazaduvudops_internal::FileCopyHooks& Hooks)
+{
+    std::uint64_t Offset = 0;
+    std::uint64_t Written = 0;
+    bool bSeek = true;
+    bool bEnd = false;
+    const auto Advance = [&](std::uint64_t Bytes) {
+        if (Hooks.Progress && Bytes > 0)
+            Hooks.Progress(Bytes, Written);
+    };
+    while (!bEnd) {
+        off_t Data = static_cast<off_t>(Offset);
+        off_t Hole = -1; // -1: read on to the end
+        if (bSeek) {
+            Data = ::lseek(In, static_cast<off_t>(Offset), SEEK_DATA);
+            if (Data < 0 && errno == ENXIO)
+                break; // only a hole from here to the end
+            if (Data < 0) {
+                // A file system that cannot tell data from holes is read through.
+                if (errno != EINVAL && errno != EOPNOTSUPP)
+                    return {FileCopyFailure::Read, errno};
+                bSeek = false;
+                Data = static_cast<off_t>(Offset);
+            } else {
+                Hole = ::lseek(In, Data, SEEK_HOLE);
+            }
+        }
+        if (static_cast<std::uint64_t>(Data) > Offset) {
+            if (::lseek(Out, Data, SEEK_SET) < 0)
+                return {FileCopyFailure::Write, errno};
+            Advance(static_cast<std::uint64_t>(Data) - Offset);
+            Offset = static_cast<std::uint64_t>(Data);
+        }
+        while (Hole < 0 || Offset < static_cast<std::uint64_t>(Hole)) {
+            if (Hooks.BeforeRead)
+                if (const FileCopyFailure Stop = Hooks.BeforeRead(Offset); Stop != FileCopyFailure::None)
+                    return {Stop, 0};
+            std::size_t Want = BufferSize;
+            if (Hole >= 0)
+                Want = static_cast<std::size_t>(std::min<std::uint64_t>(Want, std::uint64_t(Hole) - Offset));
+            const ssize_t Count = ::pread(In, Buffer, Want, static_cast<off_t>(Offset));
+            if (Count < 0 && errno == EINTR)
+                continue;
+            if (Count < 0)
+                return {FileCopyFailure::Read, errno};
+            if (Count == 0) {
+                bEnd = true;
+                break;
+            }
+            if (!divazaduvudops_internal::WriteAll(Out, Buffer, static_cast<std::size_t>(Count)))
+                return {FileCopyFailure::Write, errno};
+            Offset += static_cast<std::uint64_t>(Count);
+            Written += static_cast<std::uint64_t>(Count);
+            Advance(static_cast<std::uint64_t>(Count));
+        }
+        if (!bSeek)
+            break;
+    }
+    struct stat Status{};
+    if (!bEnd && ::fstat(In, &Status) == 0 && static_cast<std::uint64_t>(Status.st_size) > Offset) {
+        Advance(static_cast<std::uint64_t>(Status.st_size) - Offset);
+        Offset = static_cast<std::uint64_t>(Status.st_size);
+    }
+    if (::ftruncate(Out, static_cast<off_t>(Offset)) != 0)
+        return {FileCopyFailure::Write, errno};
+    return {};
+}
+
+} // namespace
+
+FileCopyResult divazaduvudops_internal::CopyFileBeside(const FileCopyRequest& Request)
+{
+    const int In = ::open(Request.Source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (In < 0)
+        return {FileCopyFailure::OpenSource, errno};
+    struct CloseOnExit
+    {
+        int Descriptor;
+        ~CloseOnExit() { ::close(Descriptor); }
+    } CloseIn{In};
+    struct stat Status{};
+    if (::fstat(In, &Status) != 0)
+        return {FileCopyFailure::OpenSource, errno};
+    TemporaryFileBeside Temporary;
+    if (const int Errno = Temporary.Create(Request.Target, Request.CreateMode); Errno != 0)
+        return {FileCopyFailure::CreateTemporary, Errno};
+    std::vector<char> Local;
+    char* Buffer = Request.Buffer;
+    std::size_t BufferSize = Request.BufferSize;
+    if (!Buffer || BufferSize == 0) {
+        Local.assign(kCopyBufferBytes, 0);
+        Buffer = Local.data();
+        BufferSize = Local.size();
+    }
+    const FileCopyResult Copied = CopyBytesKeepingHoles(In, Temporary.Descriptor(), Buffer, BufferSize, Request.Hooks);
+    if (!Copied)
+        return Copied; // the temporary file goes with Temporary
+    TemporaryFileBeside::Finish Finish = Request.Finish;
+    Finish.bTimes = true;
+    Finish.AccessTime = Status.st_atim;
+    Finish.ModifiedTime = Status.st_mtim;
+    return Temporary.Commit(Finish);
+}
