@@ -1,7 +1,7 @@
 // Files written beside their target: the temporary name, the copy that keeps holes, the
-// commit (bits, owner, times, fsync, rename) and the sweep of temporaries that copies
-// killed on the way left behind. The local transfer worker and the move across file
-// systems both copy files this way.
+// commit (bits, owner, times, fsync when it replaces a file, rename) and the sweep of
+// temporaries that copies killed on the way left behind. The local transfer worker and the
+// move across file systems both copy files this way.
 //
 // Sections, in order: [Names], [Sweep], [Temporary file], [Copy]
 
@@ -185,9 +185,11 @@ FileCopyResult TemporaryFileBeside::Commit(const Finish& Options)
         if (::futimens(Fd, Times) != 0)
             return Fail(FileCopyFailure::Finish, errno);
     }
-    // On disk before the rename, or a crash could leave the new name with no data behind it.
+    // An old file is replaced only once the new one is on disk, so a crash keeps one of them
+    // whole. A new name is not synced, as cp does not: a crash can at worst leave it short
+    // while its source is whole, and a sync per file made many small files 20 times slower.
     // A file system that cannot sync (EINVAL) has nothing to flush.
-    if (::fsync(Fd) != 0 && errno != EINVAL)
+    if (Options.bReplace && ::fsync(Fd) != 0 && errno != EINVAL)
         return Fail(FileCopyFailure::Finish, errno);
     const int Descriptor = Fd;
     Fd = -1;

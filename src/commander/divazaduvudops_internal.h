@@ -106,7 +106,8 @@ public:
         timespec ModifiedTime{};
         bool bReplace = false; // an entry at the target is replaced; otherwise never
     };
-    // Bits, owner and times, fsync, close and the rename; the file is removed on failure.
+    // Bits, owner and times, fsync (when it replaces an entry), close and the rename; the
+    // file is removed on failure.
     FileCopyResult Commit(const Finish& Options);
     // Closes and removes the file now.
     void Abandon();
