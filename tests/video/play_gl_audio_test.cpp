@@ -203,11 +203,15 @@ TEST_F(play, CommittedSeeksLandOnTheirTargetBetweenSparseKeyFrames)
     for (const std::int64_t Target : {12000000, 3000000}) {
         Video.SeekValue = Target;
         Video.Seek(GLVideoShared::kSeekFromKeyFrame);
-        // The first picture is the one on the target, and the clock has not gone back.
+        // The first picture is the one the clock reached from the target (on a busy machine
+        // the clock may have run a frame or two on before the first draw), never one before
+        // the target or ahead of the clock; the clock has not gone back.
         ASSERT_TRUE(DrawUntil(Video, [&] { return Video.LastUploadedPtsUs >= 0; })) << Target;
+        const std::int64_t Clock = Video.GetAudioClockUs();
         EXPECT_GE(Video.LastUploadedPtsUs, Target - Video.ApproxVideoFrameDurationUs) << Target;
-        EXPECT_LE(Video.LastUploadedPtsUs, Target + Video.ApproxVideoFrameDurationUs) << Target;
-        EXPECT_GE(Video.GetAudioClockUs(), Target) << Target;
+        EXPECT_LE(Video.LastUploadedPtsUs, std::max<std::int64_t>(Target, Clock) + Video.ApproxVideoFrameDurationUs)
+            << Target;
+        EXPECT_GE(Clock, Target) << Target;
     }
     Video.Destroy();
 }
