@@ -568,7 +568,7 @@ TEST(app, FolderButtonWithoutOpenerSaysSo)
     tarvik_test::ScopedEnv pathEnv("PATH", empty.Path());
     auto app = MakeApp();
     ASSERT_TRUE(Access::HandleClick(*app, 320.0f, 30.0f));
-    EXPECT_EQ(app->Status().rfind("Could not open the asset folder: xdg-open: ", 0), 0u) << app->Status();
+    EXPECT_EQ(app->Status(), "Could not open the asset folder: xdg-open is not installed (package xdg-utils)");
 }
 
 } // namespace

@@ -97,6 +97,11 @@ struct AssetLibraryAppTestAccess
     static bool InitUI(App& app, const std::string& fontPath) { return app.ui.Init(fontPath); }
     static void DestroyUI(App& app) { app.ui.Destroy(); }
     static void RenderUI(App& app) { app.RenderUI(); }
+    static App::InspectorFigures InspectorFigures(const App& app) { return app.SelectedInspectorFigures(); }
+    static const std::string* ModelFailure(const App& app, const std::filesystem::path& path)
+    {
+        return app.ModelFailure(path);
+    }
     static void RenderScanProgress(App& app) { app.RenderScanProgress(); }
     static std::string& StatusText(App& app) { return app.status; }
 

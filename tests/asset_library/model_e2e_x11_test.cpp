@@ -162,8 +162,8 @@ TEST_F(model_e2e, InspectorShowsTheCachedLevelAndARestartRestoresTheView)
         EXPECT_EQ(ui.CachedTextTexture("Active LOD3", 13), 0u);
         const auto& levels = Access::Manifest(app).levels;
         ASSERT_GE(levels.size(), 4u);
-        const std::string full = "Source " + FormatCount(levels[0].triangles) + "   Current ";
-        EXPECT_NE(ui.CachedTextTexture(full + FormatCount(levels[0].triangles), 13), 0u);
+        const std::string full = "LOD0 " + FormatCount(levels[0].triangles) + "   Current LOD ";
+        EXPECT_NE(ui.CachedTextTexture(full + FormatCount(levels[0].triangles) + " triangles", 13), 0u);
         EXPECT_NE(ui.CachedTextTexture("0.0% reduction", 13), 0u);
 
         Access::ApplyLODKey(app, AssetLODLevel::LOD3);
@@ -171,7 +171,7 @@ TEST_F(model_e2e, InspectorShowsTheCachedLevelAndARestartRestoresTheView)
         Access::RenderUI(app);
         EXPECT_NE(ui.CachedTextTexture("Active LOD3", 13), 0u);
         EXPECT_LT(levels[3].triangles, levels[0].triangles);
-        EXPECT_NE(ui.CachedTextTexture(full + FormatCount(levels[3].triangles), 13), 0u);
+        EXPECT_NE(ui.CachedTextTexture(full + FormatCount(levels[3].triangles) + " triangles", 13), 0u);
 
         Access::Yaw(app) = 1.25f;
         Access::Pitch(app) = -0.4f;

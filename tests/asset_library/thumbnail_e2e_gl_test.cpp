@@ -53,13 +53,18 @@ TEST_F(thumbnail_e2e, UnloadableModelAndFailedSaveAreReportedOnceEach)
     AddRecord("BoxTextured", kModels + "glTF2/BoxTextured-glTF-Binary/BoxTextured.glb", dir / "taken/b.png");
 
     EXPECT_TRUE(Access::ThumbnailStep(app, true, 1000));
-    EXPECT_EQ(Access::StatusText(app), "Thumbnail unavailable for BoxTexturedGltf1");
+    EXPECT_TRUE(Access::StatusText(app).starts_with("Thumbnail unavailable for BoxTexturedGltf1: "))
+        << Access::StatusText(app);
+    const std::string* unloadable = Access::ModelFailure(app, Access::Records(app)[0].path);
+    ASSERT_NE(unloadable, nullptr) << "its card shows the failure";
+    EXPECT_TRUE(Access::StatusText(app).ends_with(*unloadable));
     // One start per 250 ms.
     Access::StatusText(app) = "idle";
     Access::ThumbnailStep(app, true, 1249);
     EXPECT_EQ(Access::StatusText(app), "idle");
     EXPECT_TRUE(Access::ThumbnailStep(app, true, 1250));
-    EXPECT_EQ(Access::StatusText(app), "Thumbnail unavailable for BoxTextured");
+    EXPECT_EQ(Access::StatusText(app), "Thumbnail unavailable for BoxTextured: could not save generated preview");
+    ASSERT_NE(Access::ModelFailure(app, Access::Records(app)[1].path), nullptr);
     EXPECT_FALSE(fs::exists(dir / "a.png"));
 
     // Neither is tried again until a rescan or its selection clears the attempt.
@@ -69,7 +74,7 @@ TEST_F(thumbnail_e2e, UnloadableModelAndFailedSaveAreReportedOnceEach)
     EXPECT_TRUE(Access::ThumbnailDecodeFailures(app).empty());
     Access::ThumbnailAttempts(app).clear();
     EXPECT_TRUE(Access::ThumbnailStep(app, true, 6000));
-    EXPECT_EQ(Access::StatusText(app), "Thumbnail unavailable for BoxTexturedGltf1");
+    EXPECT_EQ(Access::StatusText(app), "Thumbnail unavailable for BoxTexturedGltf1: " + *unloadable);
 }
 
 TEST_F(thumbnail_e2e, MainThreadRendersWhenTheWorkersContextFails)
@@ -113,8 +118,10 @@ TEST_F(thumbnail_e2e, FinishedRendersAreTakenOverOrDroppedForDeletedRecords)
     EXPECT_FALSE(Access::ThumbnailAttempts(app).contains(records[0].path.string()));
     EXPECT_FALSE(fs::exists(records[1].thumbnailPath)) << "no file is left for a deleted record";
     EXPECT_FALSE(Access::ThumbnailImages(app).contains(records[1].thumbnailPath.string()));
-    EXPECT_EQ(Access::StatusText(app), "Thumbnail unavailable for Failed");
+    EXPECT_EQ(Access::StatusText(app), "Thumbnail unavailable for Failed: its thumbnail could not be rendered");
     EXPECT_TRUE(Access::ThumbnailAttempts(app).contains(records[2].path.string()));
+    EXPECT_EQ(Access::ModelFailure(app, records[0].path), nullptr);
+    EXPECT_NE(Access::ModelFailure(app, records[2].path), nullptr);
 }
 
 } // namespace

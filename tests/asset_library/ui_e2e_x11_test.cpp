@@ -71,7 +71,7 @@ TEST_F(ui_e2e, CataloguePanelsAndSearch)
         fs::copy_file(sample, fs::path(models.Path()) / fs::path(sample).filename());
 
     // The thumbnail folder's path is taken by a file: no thumbnail can be saved, so every
-    // card keeps the "rendering" placeholder this test checks.
+    // card keeps the placeholder's background ("rendering", then "failed") this test checks.
     fs::create_directories(home.root / "cache/tarvik");
     tarvik_test::WriteFile(home.root / "cache/tarvik/asset-thumbnails", "not a folder");
     ProgramRun run(home, {"--asset-path", models.Path()}, {});
@@ -101,7 +101,7 @@ TEST_F(ui_e2e, CataloguePanelsAndSearch)
             hint += image.At(x, y)[2] > 80 ? 1 : 0;
     EXPECT_GT(hint, 30) << "Search assets (Ctrl+F)";
 
-    // Cards: names and categories, the "rendering" placeholder.
+    // Cards: names and categories, the placeholder.
     for (int position = 0; position < 3; ++position) {
         const int top = 82 + position * 150;
         EXPECT_GT(image.BrightPixels(19, top + 94, 160, top + 110), 20) << "name of card " << position;

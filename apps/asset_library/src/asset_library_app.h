@@ -83,6 +83,11 @@ void RemoveLastUtf8Character(std::string& text);
 // Size of the model pre-load pool: the hardware thread count capped at 16, 2 when unknown (0).
 unsigned ModelPreloadWorkerCount(unsigned hardwareThreads);
 
+// The triangles the primitives draw (lists, strips and fans; points and lines draw none).
+std::uint64_t CountDrawnTriangles(const std::vector<GLBPrimitive>& primitives);
+// Why the geometry cannot be shown: a vertex position that is not finite; empty when it can.
+std::string UnusableGeometryReason(const std::vector<GLBPrimitive>& primitives);
+
 // A level's geometry from the model's LOD cache: a copy of source (materials, nodes and
 // meshes kept) with the cached mode, vertices and indices of each primitive. False when the
 // level is not ready or its primitives do not match source's one by one.
@@ -314,6 +319,10 @@ private:
     void RenderDeleteConfirmation();
 
     // ---- Thumbnail rail and cache (asset_library_app_thumbnails.cpp) ---------------------
+    // The model cannot be loaded or drawn: its card shows the failure instead of waiting.
+    void RecordModelFailure(const std::filesystem::path& path, const std::string& reason);
+    // The reason recorded for the model, or nullptr.
+    const std::string* ModelFailure(const std::filesystem::path& path) const;
     float ThumbnailContentHeight() const;
     float ThumbnailViewportHeight() const;
     float ThumbnailMaxScroll() const;
@@ -347,7 +356,7 @@ private:
     void StopThumbnailGenerationWorker();
     void ThumbnailGenerationWorker();
     bool QueueThumbnailGeneration(const AssetRecord& asset);
-    bool GenerateThumbnail(const AssetRecord& asset);
+    bool GenerateThumbnail(const AssetRecord& asset, std::string* error = nullptr);
     // Needs a current 3.3 context; the 148 x 82 RGBA rows come out top row first.
     static bool RenderThumbnailPixels(const AssetRecord& asset, std::vector<std::uint8_t>& pixels,
                                       std::int32_t& imageWidth, std::int32_t& imageHeight, std::string* error);
@@ -478,6 +487,18 @@ private:
 
     // ---- Interface drawing (asset_library_app_ui.cpp) ------------------------------------
     void RenderUI();
+    // The inspector's figures for the selected record, each naming what it counts; with
+    // notLoaded set (the reason) the others are empty: the loaded model is another one.
+    struct InspectorFigures
+    {
+        std::string notLoaded;
+        std::string lodTriangles;
+        std::string reduction;
+        std::string vertices;
+        std::string sourceTriangles;
+        std::string drawnTriangles;
+    };
+    InspectorFigures SelectedInspectorFigures() const;
     void RenderButton(const std::string& label, const UiRect& rect, bool active, int fontPx);
     void RenderScanProgress();
     std::string FindFontPath() const;
@@ -565,6 +586,8 @@ private:
     std::unordered_set<std::string> thumbnailAttempts;
     std::unordered_set<std::string> thumbnailDecodeQueued;
     std::unordered_set<std::string> thumbnailDecodeFailures;
+    // Why a model could not be loaded or drawn into its thumbnail, by model path.
+    std::unordered_map<std::string, std::string> modelFailures;
     std::mutex thumbnailDecodeMutex;
     std::condition_variable thumbnailDecodeCondition;
     std::deque<ThumbnailDecodeRequest> thumbnailDecodeRequests;
@@ -590,6 +613,8 @@ private:
     // ---- Models and pre-loading ----------------------------------------------------------
     GLBImporter model;
     GLBImporter compareModel;
+    // The record whose model `model` holds: the inspector's figures are its own only then.
+    std::filesystem::path inspectedModelPath;
     asset_library::AssetModelLoadingPresentation modelLoadingPresentation;
     std::vector<std::thread> modelPreloadWorkers;
     std::mutex modelPreloadMutex;

@@ -42,15 +42,10 @@ struct LevelCost
 LevelCost CountLevelCost(const GLBImporter& level)
 {
     LevelCost cost;
-    for (const GLBPrimitive& primitive : level.GetPrimitives()) {
-        const std::uint64_t indices = primitive.Indices.size();
-        if (primitive.Mode == 4)
-            cost.triangles += indices / 3;
-        else if ((primitive.Mode == 5 || primitive.Mode == 6) && indices > 2)
-            cost.triangles += indices - 2;
-        if (!primitive.Vertices.empty() && indices > 0)
+    cost.triangles = CountDrawnTriangles(level.GetPrimitives());
+    for (const GLBPrimitive& primitive : level.GetPrimitives())
+        if (!primitive.Vertices.empty() && !primitive.Indices.empty())
             ++cost.draws;
-    }
     return cost;
 }
 

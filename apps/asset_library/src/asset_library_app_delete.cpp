@@ -205,6 +205,7 @@ void AssetLibraryApp::DeleteAssetNow(AssetRecord asset)
         ClearBenchmarkModels();
         compareModel.SetBorrowedGeometry({});
         model.Clear();
+        inspectedModelPath.clear();
         sourceGeometry.clear();
         selectedIndex = -1;
         primaryViewportDeleted = true;
@@ -229,6 +230,7 @@ void AssetLibraryApp::DeleteAssetNow(AssetRecord asset)
     thumbnailImages.erase(thumbnailKey);
     thumbnailAttempts.erase(pathKey);
     thumbnailDecodeFailures.erase(thumbnailKey);
+    modelFailures.erase(pathKey);
     {
         std::lock_guard<std::mutex> lock(thumbnailDecodeMutex);
         thumbnailDecodeQueued.erase(thumbnailKey);

@@ -16,6 +16,7 @@
 #include "asset_window_close.h"
 #include "platform/sdl_compat_events.h"
 #include "platform/sdl_compat_window.h"
+#include "services/tool_runner.h"
 
 extern char** environ;
 
@@ -430,6 +431,11 @@ void AssetLibraryApp::OpenUserAssetFolder()
     const std::filesystem::path root = std::filesystem::absolute(UserAssetRoot(), ignored);
     std::filesystem::create_directories(root, ignored);
 
+    // Told plainly: a bare "No such file or directory" does not say what to install.
+    if (::FindTool("xdg-open").empty()) {
+        status = "Could not open the asset folder: xdg-open is not installed (package xdg-utils)";
+        return;
+    }
     // The desktop's default handler, started directly (no shell sees the path) with the
     // folder as its only argument; its output goes nowhere.
     posix_spawn_file_actions_t actions;

@@ -34,6 +34,29 @@ unsigned ModelPreloadWorkerCount(unsigned hardwareThreads)
     return hardwareThreads == 0 ? 2u : std::min(hardwareThreads, 16u);
 }
 
+std::uint64_t CountDrawnTriangles(const std::vector<GLBPrimitive>& primitives)
+{
+    std::uint64_t triangles = 0;
+    for (const GLBPrimitive& primitive : primitives) {
+        const std::uint64_t indices = primitive.Indices.size();
+        if (primitive.Mode == 4)
+            triangles += indices / 3;
+        else if ((primitive.Mode == 5 || primitive.Mode == 6) && indices > 2)
+            triangles += indices - 2;
+    }
+    return triangles;
+}
+
+std::string UnusableGeometryReason(const std::vector<GLBPrimitive>& primitives)
+{
+    // Such a model frames and draws as nothing (or everything): better told than shown.
+    for (const GLBPrimitive& primitive : primitives)
+        for (const GLBVertex& vertex : primitive.Vertices)
+            if (!std::isfinite(vertex.PX) || !std::isfinite(vertex.PY) || !std::isfinite(vertex.PZ))
+                return "vertex positions are not finite (NaN or infinity)";
+    return {};
+}
+
 void AssetLibraryApp::StartModelPreloadWorkers()
 {
     if (!modelPreloadWorkers.empty())
@@ -213,6 +236,7 @@ void AssetLibraryApp::LoadSelectedModel()
     glFinish(); // the old group's GPU memory goes before the new one arrives
     sourceGeometry.clear();
     lodLevelsMissing = 0;
+    inspectedModelPath.clear();
 
     const AssetRecord* selected = SelectedAsset();
     if (!selected)
@@ -241,12 +265,24 @@ void AssetLibraryApp::LoadSelectedModel()
     if (!attempted)
         loaded = model.LoadFile(record.path.string());
     preloaded.reset();
+    std::string unusable = loaded ? UnusableGeometryReason(model.GetPrimitives()) : std::string();
+    if (!unusable.empty()) {
+        model.Clear();
+        loaded = false;
+    }
 
     if (!loaded) {
         const auto preloadError = cpuPreloadErrors.find(recordIndex);
-        std::string error = preloadError != cpuPreloadErrors.end() ? preloadError->second : model.GetLastError();
+        std::string error = !unusable.empty()                   ? unusable
+                            : preloadError != cpuPreloadErrors.end() ? preloadError->second
+                                                                     : model.GetLastError();
         if (error.empty())
             error = "the model could not be loaded";
+        // Nothing of the previous model may stay for the inspector to show.
+        hasLODManifest = false;
+        lodManifestLoaded = false;
+        lodManifest = AssetLODManifest{};
+        RecordModelFailure(record.path, error);
         status = "Load failed: " + record.path.filename().string() + " (" + error + ")";
         std::fprintf(stderr, "Tarvik Asset Library model group failed after %.1f ms CPU wait: %s.\n",
                      MillisecondsBetween(modelLoadingRequestedAt, t0), error.c_str());
@@ -256,6 +292,7 @@ void AssetLibraryApp::LoadSelectedModel()
 
     sourceGeometry = model.GetPrimitives();
     compareModel.SetBorrowedGeometry(sourceGeometry);
+    inspectedModelPath = record.path;
 
     const auto preloadedStats = cpuPreloadedStats.find(recordIndex);
     if (adopted && preloadedStats != cpuPreloadedStats.end()) {

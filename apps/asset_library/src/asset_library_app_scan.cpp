@@ -22,6 +22,7 @@ void AssetLibraryApp::Rescan()
     // Thumbnails that were missing before the scan get another chance.
     thumbnailAttempts.clear();
     thumbnailDecodeFailures.clear();
+    modelFailures.clear();
     thumbnailPrefetchDirty = true;
 
     const AssetRecord* selected = SelectedAsset();
@@ -128,6 +129,7 @@ void AssetLibraryApp::ApplyCompletedScan()
     } else if (filteredIndices.empty()) {
         selectedIndex = -1;
         model.Clear();
+        inspectedModelPath.clear();
         status = "No GLB assets found. Copy models to " + UserAssetRoot().string() +
                  " or install a Tarvik asset pack.";
     } else {

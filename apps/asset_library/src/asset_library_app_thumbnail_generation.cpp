@@ -104,6 +104,12 @@ bool AssetLibraryApp::RenderThumbnailPixels(const AssetRecord& asset, std::vecto
             *error = model.GetLastError();
         return false;
     }
+    if (std::string unusable = UnusableGeometryReason(model.GetPrimitives()); !unusable.empty()) {
+        model.Clear();
+        if (error)
+            *error = std::move(unusable);
+        return false;
+    }
     imageWidth = kThumbnailWidth;
     imageHeight = kThumbnailHeight;
     pixels.clear();
@@ -292,18 +298,22 @@ bool AssetLibraryApp::QueueThumbnailGeneration(const AssetRecord& asset)
     return true;
 }
 
-bool AssetLibraryApp::GenerateThumbnail(const AssetRecord& asset)
+bool AssetLibraryApp::GenerateThumbnail(const AssetRecord& asset, std::string* error)
 {
     std::vector<std::uint8_t> pixels;
     std::int32_t imageWidth = 0;
     std::int32_t imageHeight = 0;
-    if (!RenderThumbnailPixels(asset, pixels, imageWidth, imageHeight, nullptr) ||
-        !SaveThumbnailPNG(asset.thumbnailPath, pixels, imageWidth, imageHeight))
+    if (!RenderThumbnailPixels(asset, pixels, imageWidth, imageHeight, error))
         return false;
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(asset.thumbnailPath, error))
+    std::error_code fileError;
+    if (!SaveThumbnailPNG(asset.thumbnailPath, pixels, imageWidth, imageHeight) ||
+        !std::filesystem::is_regular_file(asset.thumbnailPath, fileError)) {
+        if (error)
+            *error = "could not save generated preview";
         return false;
+    }
     thumbnailAttempts.erase(asset.path.string());
+    modelFailures.erase(asset.path.string());
     CacheThumbnailImage(asset.thumbnailPath.string(), std::move(pixels), imageWidth, imageHeight);
     return true;
 }
@@ -324,10 +334,13 @@ bool AssetLibraryApp::DrainThumbnailGenerationResults()
             continue;
         }
         if (result.pixels.empty()) {
-            status = "Thumbnail unavailable for " + result.asset.name;
+            RecordModelFailure(result.asset.path,
+                               result.error.empty() ? "its thumbnail could not be rendered" : result.error);
+            changed = true;
             continue;
         }
         thumbnailAttempts.erase(result.asset.path.string());
+        modelFailures.erase(result.asset.path.string());
         CacheThumbnailImage(key, std::move(result.pixels), result.width, result.height);
         changed = true;
     }

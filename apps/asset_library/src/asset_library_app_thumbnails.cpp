@@ -423,9 +423,25 @@ bool AssetLibraryApp::ThumbnailStep(bool allowGeneration, std::uint64_t now)
 
     lastThumbnailTick = now;
     const AssetRecord record = *candidate; // generation may touch the catalogue's status only
-    if (!QueueThumbnailGeneration(record) && !GenerateThumbnail(record))
-        status = "Thumbnail unavailable for " + record.name;
+    std::string error;
+    if (!QueueThumbnailGeneration(record) && !GenerateThumbnail(record, &error))
+        RecordModelFailure(record.path, error.empty() ? "its thumbnail could not be rendered" : error);
     return true;
+}
+
+void AssetLibraryApp::RecordModelFailure(const std::filesystem::path& path, const std::string& reason)
+{
+    modelFailures[path.string()] = reason;
+    const auto& records = index.Records();
+    const auto found = std::find_if(records.begin(), records.end(), [&](const AssetRecord& r) { return r.path == path; });
+    const std::string name = found != records.end() ? found->name : path.filename().string();
+    status = "Thumbnail unavailable for " + name + ": " + reason;
+}
+
+const std::string* AssetLibraryApp::ModelFailure(const std::filesystem::path& path) const
+{
+    const auto found = modelFailures.find(path.string());
+    return found == modelFailures.end() ? nullptr : &found->second;
 }
 
 } // namespace tarvik::asset_library_app

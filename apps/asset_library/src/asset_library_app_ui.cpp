@@ -231,6 +231,10 @@ void AssetLibraryApp::RenderUI()
         const UiRect image{x + 3.0f, y + 3.0f, x + 149.0f, y + 85.0f};
         if (const std::uint32_t texture = LoadThumbnailTexture(record.thumbnailPath)) {
             ui.Image(texture, image, 1.0f);
+        } else if (const std::string* failure = ModelFailure(record.path)) {
+            ui.Rect(image, 0.08f, 0.11f, 0.16f, 1.0f);
+            ui.Text("failed", x + 28.0f, y + 30.0f, 11, 0.92f, 0.5f, 0.56f, 1.0f);
+            ui.Text(Shorten(*failure, 26), x + 7.0f, y + 52.0f, 9, 0.78f, 0.56f, 0.6f, 1.0f);
         } else {
             ui.Rect(image, 0.08f, 0.11f, 0.16f, 1.0f);
             ui.Text("rendering", x + 28.0f, y + 37.0f, 11, 0.48f, 0.6f, 0.72f, 1.0f);
@@ -318,31 +322,28 @@ void AssetLibraryApp::RenderUI()
         line("Cache " + cacheState, actionTop + 44.0f, 13,
              cacheState == "Ready" ? Colour{0.55f, 0.82f, 0.68f, 1.0f} : Colour{0.82f, 0.56f, 0.62f, 1.0f});
 
-        // The cache's levels count every drawn instance of a mesh, the file's statistics each
-        // mesh once: with a cache both counts come from its levels, so that LOD0 shows no
-        // reduction.
-        std::uint64_t source = s.stats.triangles;
-        std::uint64_t current = source;
-        const int activeIndex = AssetLODIndex(activeLOD);
-        if (hasLODManifest && !lodManifest.levels.empty()) {
-            source = lodManifest.levels.front().triangles;
-            current = source;
-            if (activeIndex >= 0 && static_cast<std::size_t>(activeIndex) < lodManifest.levels.size())
-                current = lodManifest.levels[static_cast<std::size_t>(activeIndex)].triangles;
+        const InspectorFigures figures = SelectedInspectorFigures();
+        if (!figures.notLoaded.empty()) {
+            line("Not loaded", actionTop + 69.0f, 14, Colour{0.92f, 0.5f, 0.56f, 1.0f});
+            line(Shorten(figures.notLoaded, 40), actionTop + 94.0f, 12, Colour{0.82f, 0.62f, 0.66f, 1.0f});
+        } else {
+            line(figures.lodTriangles, actionTop + 69.0f, 13, plain);
+            line(figures.reduction, actionTop + 94.0f, 13, Colour{0.62f, 0.78f, 0.92f, 1.0f});
         }
-        line("Source " + FormatCount(source) + "   Current " + FormatCount(current), actionTop + 69.0f, 13, plain);
-        const double reduction =
-            source == 0 ? 0.0 : (1.0 - static_cast<double>(current) / static_cast<double>(source)) * 100.0;
-        line(Fixed(reduction, 1) + "% reduction", actionTop + 94.0f, 13, Colour{0.62f, 0.78f, 0.92f, 1.0f});
 
         const float geometry = actionTop + 132.0f;
         line("GEOMETRY", geometry, 14, heading);
-        line(FormatCount(s.stats.vertices) + " vertices", geometry + 27.0f, 13, plain);
-        line(FormatCount(s.stats.triangles) + " triangles", geometry + 51.0f, 13, plain);
-        line(std::to_string(s.stats.primitives) + " primitives   " + std::to_string(s.stats.materials) + " materials",
-             geometry + 75.0f, 13, plain);
-        line(std::to_string(s.stats.textures) + " textures", geometry + 99.0f, 13, plain);
         float metadataY = geometry + 133.0f;
+        if (figures.notLoaded.empty()) {
+            line(figures.vertices, geometry + 27.0f, 13, plain);
+            line(figures.sourceTriangles, geometry + 51.0f, 13, plain);
+            line(figures.drawnTriangles, geometry + 75.0f, 13, plain);
+            line(std::to_string(s.stats.primitives) + " primitives   " + std::to_string(s.stats.materials) +
+                     " materials",
+                 geometry + 99.0f, 13, plain);
+            line(std::to_string(s.stats.textures) + " textures", geometry + 123.0f, 13, plain);
+            metadataY = geometry + 157.0f;
+        }
         if (!s.metadata.creator.empty()) {
             line("Creator  " + Shorten(s.metadata.creator, 32), metadataY, 13, plain);
             metadataY += 24.0f;
@@ -362,6 +363,40 @@ void AssetLibraryApp::RenderUI()
         ui.Text("Ctrl+P path   F5 rescan   LMB select/orbit   Del delete   F frame   B benchmark   M cinema   A rotate",
                 W - 610.0f, H - 27.0f, 10, 0.45f, 0.58f, 0.7f, 1.0f);
     ui.End();
+}
+
+AssetLibraryApp::InspectorFigures AssetLibraryApp::SelectedInspectorFigures() const
+{
+    InspectorFigures figures;
+    const AssetRecord* selected = SelectedAsset();
+    if (!selected)
+        return figures;
+    const AssetRecord& s = *selected;
+    if (inspectedModelPath.empty() || inspectedModelPath != s.path) {
+        const std::string* failure = ModelFailure(s.path);
+        figures.notLoaded = failure ? *failure : "the model is loading";
+        return figures;
+    }
+    // The cache's levels count every drawn instance of a mesh, the file's statistics each
+    // mesh once: with a cache both counts come from its levels, so that LOD0 shows no
+    // reduction.
+    std::uint64_t source = s.stats.triangles;
+    std::uint64_t current = source;
+    const int activeIndex = AssetLODIndex(activeLOD);
+    if (hasLODManifest && !lodManifest.levels.empty()) {
+        source = lodManifest.levels.front().triangles;
+        current = source;
+        if (activeIndex >= 0 && static_cast<std::size_t>(activeIndex) < lodManifest.levels.size())
+            current = lodManifest.levels[static_cast<std::size_t>(activeIndex)].triangles;
+    }
+    figures.lodTriangles = "LOD0 " + FormatCount(source) + "   Current LOD " + FormatCount(current) + " triangles";
+    const double reduction =
+        source == 0 ? 0.0 : (1.0 - static_cast<double>(current) / static_cast<double>(source)) * 100.0;
+    figures.reduction = Fixed(reduction, 1) + "% reduction";
+    figures.vertices = FormatCount(s.stats.vertices) + " vertices";
+    figures.sourceTriangles = "Source file " + FormatCount(s.stats.triangles) + " triangles";
+    figures.drawnTriangles = "Drawn " + FormatCount(CountDrawnTriangles(model.GetPrimitives())) + " triangles";
+    return figures;
 }
 
 void AssetLibraryApp::RenderScanProgress()
