@@ -215,6 +215,7 @@ void DesktopActions::SwitchWindow(bool bReverse)
     // through the list, a forward press returns to the window just left.
     Recent = Order;
     Remember(Target);
+    Core::Info("tarvik_desktop: switched to '%s'\n", Session.NameOf(Target).c_str());
 }
 
 void DesktopActions::BeginFrame()

@@ -64,7 +64,8 @@ TEST_F(actions, DesktopKeysAndThePanelLabelAct)
     const Step Steps[] = {
         {"super+e", "action OpenDIVazaduvud"},
         {"ctrl+grave", "'Terminal' shown"},
-        {"alt+Tab", "action WindowSwitcher"},
+        // Most recent first: Terminal, Commander, About.
+        {"alt+Tab", "switched to 'Commander'"},
         {"Print", "screenshot saved to"},
         {"F1", "'About' shown"},
     };

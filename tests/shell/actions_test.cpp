@@ -12,6 +12,9 @@
 
 #include "core/log.h"
 #include "desktop_fixture.h"
+#include "platform/sdl_compat_desktop_events.h"
+#include "platform/sdl_compat_keys.h"
+#include "services/input_actions.h"
 #include "shell/desktop_actions.h"
 #include "shell/desktop_session.h"
 #include "shell/window_registry.h"
@@ -137,6 +140,7 @@ TEST_F(actions, switcher_follows_the_most_recently_used_order)
     Actions.Run("WindowSwitcher");
     EXPECT_EQ(FocusedName(), "Terminal");
     EXPECT_EQ(App.GetStackingOrder().back(), Session.Find("Terminal")->WindowID);
+    EXPECT_EQ(LogLinesWith("switched to 'Terminal'"), 1);
     Actions.Run("WindowSwitcher");
     EXPECT_EQ(FocusedName(), "Keybinds");
 
@@ -253,6 +257,72 @@ TEST_F(actions, actions_the_desktop_leaves_alone_log_once)
         EXPECT_EQ(LogLinesWith("'" + Id + "' does nothing"), 1);
     }
     EXPECT_TRUE(App.GetStackingOrder().empty());
+}
+
+// A window that counts the key presses it gets.
+class KeyCounter : public NoteWindow
+{
+public:
+    bool HandleGlobalKey(int KeySym, bool, bool, bool) override
+    {
+        Keys.push_back(KeySym);
+        return true;
+    }
+    std::vector<int> Keys;
+};
+
+TEST_F(actions, keys_bound_to_desktop_actions_do_not_reach_the_focused_window)
+{
+    namespace sc = sdl_compat;
+    char Template[] = "/tmp/tarvik_keys_XXXXXX";
+    ASSERT_NE(mkdtemp(Template), nullptr);
+    Input::GetManager().Shutdown();
+    ASSERT_TRUE(Input::Init(std::string(Template) + "/keybindings.json"));
+    sc::SDL_SetModState(sc::SDL_KMOD_NONE);
+    Registry.Register<KeyCounter>("Counter");
+    auto* Counter = dynamic_cast<KeyCounter*>(Session.Open("Counter"));
+    ASSERT_NE(Counter, nullptr);
+
+    App.OnInputBeginFrame = [this] {
+        Input::BeginFrame();
+        Actions.BeginFrame();
+    };
+    App.OnInputKeyboardEvent = [](const sc::DesktopEvent& Event) {
+        sc::SDL_Event Converted{};
+        if (sc::ToSDL3Event(Event, Converted))
+            Input::HandleKeyboardEvent(Converted.key);
+    };
+    App.OnDesktopKey = [this](const sc::DesktopEvent& Event) { return Actions.HandleKey(Event); };
+    auto Press = [this](sc::SDL_Keycode Code, sc::SDL_Keymod Mods) {
+        sc::DesktopEvent Down;
+        Down.Kind = sc::DesktopEventKind::KeyDown;
+        Down.Key.Code = Code;
+        Down.Key.Mods = Mods;
+        sc::DesktopEvent Up = Down;
+        Up.Kind = sc::DesktopEventKind::KeyUp;
+        App.Frame({Down});
+        App.Frame({Up});
+    };
+
+    // Ctrl+` shows the terminal, and again (focused) hides it; the counter sees neither.
+    Press(sc::SDLK_GRAVE, sc::SDL_KMOD_LCTRL);
+    EXPECT_TRUE(Shown("Terminal"));
+    EXPECT_EQ(FocusedName(), "Terminal");
+    Press(sc::SDLK_GRAVE, sc::SDL_KMOD_LCTRL);
+    EXPECT_FALSE(Shown("Terminal"));
+    EXPECT_EQ(FocusedName(), "Counter");
+    EXPECT_TRUE(Counter->Keys.empty());
+
+    // A plain key, and one bound to an action the desktop leaves alone, reach the window.
+    Press(sc::SDLK_A, sc::SDL_KMOD_NONE);
+    Press(sc::SDLK_L, sc::SDL_KMOD_LGUI);
+    EXPECT_EQ(Counter->Keys, (std::vector<int>{int(sc::SDLK_A), int(sc::SDLK_L)}));
+
+    App.OnInputBeginFrame = nullptr;
+    App.OnInputKeyboardEvent = nullptr;
+    App.OnDesktopKey = nullptr;
+    Input::GetManager().Shutdown();
+    fs::remove_all(Template);
 }
 
 } // namespace
