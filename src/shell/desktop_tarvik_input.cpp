@@ -119,6 +119,8 @@ void DesktopTarvik::RouteKey(const sdl_compat::DesktopEvent& Event)
             Capturing->HandleGlobalKeyRelease(Key.KeySym, Key.bShift, Key.bControl, Key.bAlt);
         return;
     }
+    if (Key.bDown && OnDesktopKey && OnDesktopKey(Event))
+        return;
     GLWindow* Focused = GetFocusedWindow();
     if (!Focused || !Focused->bVisible || !Focused->bActive)
         return;

@@ -83,6 +83,8 @@ bool TopPanel::HandlePress(const Tarvik& App, double PixelX, double PixelY)
     const int Index = EntryAt(App, PixelX, PixelY);
     if (Index >= 0)
         Session.Open(Registry.Names()[size_t(Index)]);
+    else if (PixelX >= 0.0 && PixelX < LabelWidthPx(CellWidthPx()) && OnLabelPressed)
+        OnLabelPressed();
     return true;
 }
 

@@ -3,6 +3,7 @@
 // lists every registered application window; a primary press on a name opens that window,
 // or raises it when it is open. Drawn after the windows, so nothing covers it.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,11 +35,15 @@ public:
     // this frame) while the pointer is on the visible panel; a new primary press there
     // goes to HandlePress.
     bool TakePointer(const Tarvik& App);
-    // A primary press at a pixel (from the top-left): opens the entry under it. True when
-    // the press lay on the visible panel, whether or not it hit a name.
+    // A primary press at a pixel (from the top-left): opens the entry under it, or runs
+    // OnLabelPressed on the desktop's label. True when the press lay on the visible panel,
+    // whether or not it hit a name.
     bool HandlePress(const Tarvik& App, double PixelX, double PixelY);
     // Index into the registry's names of the entry under the pixel; -1 for none.
     int EntryAt(const Tarvik& App, double PixelX, double PixelY) const;
+
+    // The desktop's own label at the left edge was pressed (the desktop opens its menu).
+    std::function<void()> OnLabelPressed;
 
 private:
     int FontPx() const;

@@ -16,6 +16,7 @@
 #include "platform/sdl_compat_keys.h"
 #include "recording_rend.h"
 #include "shell/desktop_tarvik.h"
+#include "shell/input_events.h"
 #include "shell/window_hit.h"
 #include "ui/glwindow.h"
 
@@ -773,6 +774,31 @@ TEST_F(windows, KeysGoToTheFocusedWindowAfterTheInputHook)
     Step({Key(true, sc::SDLK_A)});
     EXPECT_TRUE(Contains(Log, "Right.Key 97"));
     EXPECT_FALSE(Contains(Log, "Left.Key 97"));
+}
+
+TEST_F(windows, AKeyTheDesktopTakesSkipsTheFocusedWindowUnlessOneCapturesRawInput)
+{
+    Open(1, "Left", -0.9, 0.5, -0.1, -0.5);
+    Probe* Binder = Open(2, "Binder", 0.1, 0.5, 0.9, -0.5);
+    App.ActivateWindow(1, true, true, false);
+    App.OnDesktopKey = [this](const Event& E) {
+        shell_input::KeyPress Press;
+        const bool bTaken = shell_input::KeyPressOf(E, Press) && Press.KeySym == sc::SDLK_F1;
+        Log.push_back(bTaken ? "desktop F1" : "desktop pass");
+        return bTaken;
+    };
+
+    Step({Key(true, sc::SDLK_F1)});
+    EXPECT_EQ(Calls(), Trace{"desktop F1"});
+    Step({Key(true, sc::SDLK_A)});
+    EXPECT_EQ(Calls(), (Trace{"desktop pass", "Left.Key 97"}));
+    // Releases are not the desktop's.
+    Step({Key(false, sc::SDLK_F1)});
+    EXPECT_EQ(Calls(), Trace{"Left.KeyUp " + std::to_string(sc::SDLK_F1)});
+
+    Binder->bCapturing = true;
+    Step({Key(true, sc::SDLK_F1)});
+    EXPECT_EQ(Calls(), Trace{"Binder.Key " + std::to_string(sc::SDLK_F1)}) << "a capturing window gets the key alone";
 }
 
 // ---- Keeping windows usable -------------------------------------------------------------------

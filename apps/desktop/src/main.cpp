@@ -16,6 +16,7 @@
 
 #include <SDL.h>
 
+#include "commander/commander_window.h"
 #include "commander/divazaduvudtransfer.h"
 #include "core/app_base.h"
 #include "core/core.h"
@@ -32,6 +33,7 @@
 #include "services/input_actions.h"
 #include "services/x11_clipboard.h"
 #include "shell/about_window.h"
+#include "shell/desktop_actions.h"
 #include "shell/desktop_loop.h"
 #include "shell/desktop_session.h"
 #include "shell/desktop_tarvik.h"
@@ -41,6 +43,9 @@
 #include "shell/top_panel.h"
 #include "shell/window_registry.h"
 #include "shell/window_state_file.h"
+#include "tools/debug_console_window.h"
+#include "tools/glterminalwindow.h"
+#include "tools/keybind_editor_window.h"
 #include "platform/gl_driver_pin.h"
 
 namespace {
@@ -221,8 +226,18 @@ int main(int argc, char** argv)
     DesktopSession Session(Desktop, Registry);
     TopPanel Panel(Session, Registry);
     ToastStack Toasts;
+    DesktopActions Actions(Desktop, Session, Registry,
+                           {CommanderWindow::kRegistryName, GLTerminalWindow::kRegistryName,
+                            DebugConsoleWindow::kRegistryName, KeybindEditorWindow::kRegistryName,
+                            AboutWindow::kRegistryName});
+    Actions.ReadScreen = DesktopActions::ReadGLDrawable;
+    Panel.OnLabelPressed = [&Actions] { Actions.OpenWindowMenu(); };
 
-    Desktop.OnInputBeginFrame = [] { Input::BeginFrame(); };
+    Desktop.OnInputBeginFrame = [&Actions] {
+        Input::BeginFrame();
+        Actions.BeginFrame();
+    };
+    Desktop.OnDesktopKey = [&Actions](const sdl_compat::DesktopEvent& Event) { return Actions.HandleKey(Event); };
     Desktop.OnInputKeyboardEvent = [](const sdl_compat::DesktopEvent& Event) {
         bool bOk = false;
         const sdl_compat::SDL_Event Key = ToCompat(Event, bOk);
@@ -240,12 +255,14 @@ int main(int argc, char** argv)
         Panel.Render(Desktop);
         RenderGlobalStatusBar(Desktop);
         Toasts.Render(Desktop);
+        Actions.AfterRender();
     };
 
     const std::string StateFile = ChooseWindowStateFile();
     // Panels that change what a restart should bring back (the Commander's directories) save
     // through the application: that is the window-state file written on exit, written now.
     RunningApp.SetProjectSaver([&](std::string* Reason) { return Session.SaveTo(StateFile, Reason); });
+    Actions.StateFile = StateFile;
     Session.Start(AppPaths::WindowSessionWindowsSpec(), LoadSavedWindows(StateFile), AboutWindow::kRegistryName);
 
     // ---- Loop ------------------------------------------------------------------------------
