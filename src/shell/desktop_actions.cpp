@@ -17,6 +17,7 @@
 #include "shell/desktop_tarvik.h"
 #include "shell/input_events.h"
 #include "shell/window_registry.h"
+#include "shell/window_state_file.h"
 #include "ui/glwindow.h"
 #include "widgets/glcontextmenu.h"
 
@@ -26,6 +27,7 @@ namespace {
 const char* const kDesktopActionIds[] = {
     "OpenDIVazaduvud", "ToggleDropDownTerminal", "ToggleDeveloperConsole", "ToggleKeybindEditor", "ToggleHelp",
     "WindowSwitcher",  "TakeScreenshot",         "ToggleDesktopStatusBar", "ToggleStartMenu", "SaveWindowState",
+    "LoadWindowState",
 };
 
 constexpr int kMenuKey = 1;
@@ -80,7 +82,7 @@ const std::vector<std::string>& DesktopActions::UnboundActions()
     static const std::vector<std::string> Ids = {
         "OverviewMode", "VorirIduradedMode", "RivurozarivuMode", "RozuvaZurivMode", "LockScreen",
         "VolumeUp",     "VolumeDown",        "VolumeMute",       "MediaPlayPause",  "MediaStop",
-        "MediaNext",    "MediaPrevious",     "MediaRewind",      "MediaFastForward", "LoadWindowState",
+        "MediaNext",    "MediaPrevious",     "MediaRewind",      "MediaFastForward",
     };
     return Ids;
 }
@@ -132,6 +134,18 @@ bool DesktopActions::Run(const std::string& ActionId, bool bShift)
             App.QueueNotification(Tarvik::NotificationSuccess, "Window state", "Saved", 0);
         else
             App.QueueNotification(Tarvik::NotificationError, "Window state", "Not saved: " + Reason, 0);
+    } else if (ActionId == "LoadWindowState" && !StateFile.empty()) {
+        WindowStateLoadResult Loaded = LoadWindowStateFile(StateFile);
+        if (Loaded.Status == WindowStateLoadStatus::Damaged) {
+            App.QueueNotification(Tarvik::NotificationError, "Window state", "Not loaded: " + Loaded.Error, 0);
+        } else if (Loaded.Windows.empty()) {
+            App.QueueNotification(Tarvik::NotificationInfo, "Window state", "Nothing saved yet", 0);
+        } else {
+            const size_t Count = Session.Restore(Loaded.Windows);
+            App.QueueNotification(Tarvik::NotificationSuccess, "Window state",
+                                  "Restored " + std::to_string(Count) + (Count == 1 ? " window" : " windows"), 0);
+        }
+        DamageScreen();
     } else if (ActionId == "ToggleStartMenu") {
         if (IsWindowMenuOpen())
             CloseWindowMenu();

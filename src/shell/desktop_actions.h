@@ -78,7 +78,8 @@ public:
     // Where screenshots go; the runtime folder's "screenshots" unless set.
     std::string ScreenshotDir;
     ScreenReader ReadScreen;
-    // The session's window-state file SaveWindowState writes; without one it does nothing.
+    // The session's window-state file SaveWindowState writes and LoadWindowState restores;
+    // without one they do nothing.
     std::string StateFile;
     // A ScreenReader over the current GL context's drawable (the frame before its swap).
     static bool ReadGLDrawable(std::vector<std::uint8_t>& Rgba, int& Width, int& Height);

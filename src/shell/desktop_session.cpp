@@ -116,6 +116,31 @@ void DesktopSession::PlaceNew(GLWindow& Window) const
     Window.SetGeometry(X1, Y1, X2, Y2);
 }
 
+size_t DesktopSession::Restore(const std::vector<SavedWindow>& Saved)
+{
+    size_t Restored = 0;
+    for (const SavedWindow& Entry : Saved) {
+        const std::string Registered = Registry.Find(Entry.Name);
+        if (Registered.empty()) {
+            Core::Info("(WW) DesktopSession::Restore() - unknown window '%s' skipped\n", Entry.Name.c_str());
+            continue;
+        }
+        GLWindow* Window = Find(Registered);
+        if (!Window)
+            Window = Create(Registered);
+        if (!Window)
+            continue;
+        if (!Window->bVisible)
+            Window->SetVisible(true);
+        ApplyWindowState(*Window, Entry);
+        Window->ClampToUsableViewport();
+        App.ActivateWindow(Window->WindowID, true, true, false);
+        ++Restored;
+    }
+    Prune();
+    return Restored;
+}
+
 void DesktopSession::Start(const std::string& WindowsSpec, const std::vector<SavedWindow>& Saved,
                            const std::string& DefaultName)
 {

@@ -34,6 +34,12 @@ public:
     // open afterwards, DefaultName opens.
     void Start(const std::string& WindowsSpec, const std::vector<SavedWindow>& Saved, const std::string& DefaultName);
 
+    // A running desktop taking a saved session back: every Saved entry's window, opened
+    // when it is not, shown and given its saved place and state, bottom to top. Windows the
+    // entries do not name stay as they are (closing them could lose work). The number of
+    // entries restored.
+    size_t Restore(const std::vector<SavedWindow>& Saved);
+
     // Every open window that came from the registry, bottom to top.
     std::vector<SavedWindow> Capture() const;
     // Writes Capture() to StateFile: the application's project saver, so that what windows

@@ -1,6 +1,7 @@
 // The desktop-wide actions: toggling the named windows, the switcher's most-recently-used
-// order, numbered screenshots with their toast, the status bar, the window menu listing the
-// registry, and the one log line for an action the desktop leaves alone.
+// order, numbered screenshots with their toast, saving and loading the window state, the
+// status bar, the window menu listing the registry, and the one log line for an action the
+// desktop leaves alone.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -215,6 +216,45 @@ TEST_F(actions, save_window_state_writes_the_session_file)
     const WindowStateLoadResult Loaded = LoadWindowStateFile(File.string());
     ASSERT_EQ(Loaded.Windows.size(), 1u);
     EXPECT_EQ(Loaded.Windows[0].Name, "Commander");
+    fs::remove_all(Template);
+}
+
+TEST_F(actions, load_window_state_brings_the_saved_windows_back)
+{
+    char Template[] = "/tmp/tarvik_state_XXXXXX";
+    ASSERT_NE(mkdtemp(Template), nullptr);
+    const fs::path File = fs::path(Template) / "window-state.json";
+    EXPECT_FALSE(Actions.Run("LoadWindowState")) << "without a file it is not the desktop's";
+    Actions.StateFile = File.string();
+    ASSERT_TRUE(Actions.Run("LoadWindowState")) << "nothing saved yet: a toast, no change";
+    EXPECT_TRUE(App.GetStackingOrder().empty());
+
+    auto* Commander = dynamic_cast<NoteWindow*>(Session.Open("Commander"));
+    auto* About = dynamic_cast<NoteWindow*>(Session.Open("About"));
+    ASSERT_TRUE(Commander && About);
+    Commander->SetGeometry(-0.8, 0.8, 0.0, 0.0);
+    About->SetGeometry(0.1, 0.5, 0.7, -0.3);
+    About->Note = "kept";
+    ASSERT_TRUE(Actions.Run("SaveWindowState"));
+
+    // Since the save: the Commander moved and hidden, About closed, a terminal opened.
+    Commander->SetGeometry(-0.2, 0.2, 0.3, -0.3);
+    Commander->SetVisible(false);
+    App.DestroyWindow(About->WindowID);
+    Session.Open("Terminal");
+
+    ASSERT_TRUE(Actions.Run("LoadWindowState"));
+    GLWindow* Back = Session.Find("Commander");
+    ASSERT_EQ(Back, Commander) << "the open window is reused";
+    EXPECT_TRUE(Commander->bVisible);
+    EXPECT_NEAR(Commander->X1, -0.8, 1e-9);
+    EXPECT_NEAR(Commander->Y2, 0.0, 1e-9);
+    auto* Reopened = dynamic_cast<NoteWindow*>(Session.Find("About"));
+    ASSERT_NE(Reopened, nullptr) << "a closed window opens again";
+    EXPECT_NEAR(Reopened->X1, 0.1, 1e-9);
+    EXPECT_EQ(Reopened->Note, "kept");
+    EXPECT_EQ(FocusedName(), "About") << "the top saved window comes last";
+    EXPECT_TRUE(Session.IsOpen("Terminal")) << "a window the file does not name stays";
     fs::remove_all(Template);
 }
 
