@@ -425,7 +425,7 @@ TEST_F(button, ALabelTooWideAtTheSmallestSizeEndsInDotsInsideTheButton)
     // A narrow button: even at 8 px the path does not fit.
     GLButton* B = Add<GLButton>(1, 0, 0, 1, 1);
     *B->pTextColor = GLColor(0.2f, 0.9f, 0.4f, 1.0f);
-    B->sText = "/work/a-rather-long-mount-point/build-output";
+    B->sText = "/media/usb/a-rather-long-mount-point/build-output";
     const double Right = kL + 0.12;
     DrawAt(*B, kL, kT, Right, kB);
     const auto Lines = TextCalls(*B->pTextColor);
