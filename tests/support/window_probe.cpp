@@ -189,7 +189,7 @@ struct WindowProbe::State
     State(int W, int H) : GL(3, 3, W, H) {}
 
     HeadlessGL GL;
-    TempDir Root{"tarvik-probe"};
+    TempDir Folder{"tarvik-probe"};
     std::unique_ptr<ScopedEnv> HomeEnv;
     std::unique_ptr<ScopedEnv> ConfigEnv;
     std::unique_ptr<ScopedEnv> DataEnv;
@@ -198,7 +198,7 @@ struct WindowProbe::State
     ProbeRend Renderer;
     DesktopTarvik App;
     JobSystem Jobs;
-    Core Root2;
+    Core Root;
     Core* Previous = nullptr;
     WindowRegistry Registry;
     std::unique_ptr<DesktopSession> Session;
@@ -236,7 +236,7 @@ WindowProbe::WindowProbe(int Width, int Height) : S(std::make_unique<State>(Widt
         S->Error = S->GL.ErrorText();
         return;
     }
-    const fs::path Root = S->Root.Path();
+    const fs::path Root = S->Folder.Path();
     fs::create_directories(Root / "assets");
     fs::create_directories(Root / "home");
     for (const char* Font : kFonts)
@@ -252,13 +252,13 @@ WindowProbe::WindowProbe(int Width, int Height) : S(std::make_unique<State>(Widt
     S->Pointer.X = S->Pointer.PrevX = unsigned(Width + 50);
     S->Pointer.Y = S->Pointer.PrevY = unsigned(Height + 50);
     S->Pointer.X3D = 1.1, S->Pointer.Y3D = -1.1;
-    S->Root2.pCoreSDL = &S->Screen;
-    S->Root2.pMouse = &S->Pointer;
-    S->Root2.pRend = &S->Renderer;
-    S->Root2.pTarvik = &S->App;
-    S->Root2.pJobSystem = &S->Jobs;
+    S->Root.pCoreSDL = &S->Screen;
+    S->Root.pMouse = &S->Pointer;
+    S->Root.pRend = &S->Renderer;
+    S->Root.pTarvik = &S->App;
+    S->Root.pJobSystem = &S->Jobs;
     S->Previous = p;
-    p = &S->Root2;
+    p = &S->Root;
     S->GL.Bind();
     if (!S->Renderer.Init(&S->Error))
         return;
@@ -326,12 +326,12 @@ DesktopTarvik& WindowProbe::Desktop()
 
 std::string WindowProbe::Home() const
 {
-    return (fs::path(S->Root.Path()) / "home").string();
+    return (fs::path(S->Folder.Path()) / "home").string();
 }
 
 std::string WindowProbe::Runtime() const
 {
-    return (fs::path(S->Root.Path()) / "runtime").string();
+    return (fs::path(S->Folder.Path()) / "runtime").string();
 }
 
 void WindowProbe::Settle(int Milliseconds)
