@@ -6,8 +6,7 @@
 // of such a journal, and Import of that file into an empty journal against the sqlite3
 // command inserting the same rows (its .dump) in one transaction.
 //   build/bench/plant_query_bench [--plants N] [--backup-plants N]
-//   (default: queries at 1,000 and 10,000 plants, backups at 1,000 and 5,000; an import commits
-//   every record on its own, so large backup sizes take minutes on a slow disk)
+//   (default: queries at 1,000 and 10,000 plants, backups at 1,000 and 5,000)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>

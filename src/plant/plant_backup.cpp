@@ -390,13 +390,25 @@ bool PlantBackup::Import(PlantRepository& Repository, const std::string& Path, s
     std::ifstream File(Path, std::ios::binary);
     if (!File.is_open())
         return Fail(Error, "Could not open import file.");
+    json Doc;
     try {
-        json Doc;
         File >> Doc;
-        return ImportDocument(Repository, Doc, Error);
     } catch (const std::exception& Caught) {
         return Fail(Error, Caught.what());
     }
+    // One transaction for the whole file: a commit per record made a large backup take
+    // minutes. What was stored before a failure is still committed.
+    PlantWriteBatch Batch(Repository.Database());
+    bool Ok = false;
+    try {
+        Ok = ImportDocument(Repository, Doc, Error);
+    } catch (const std::exception& Caught) {
+        Ok = Fail(Error, Caught.what());
+    }
+    std::string CommitError;
+    if (!Batch.Commit(&CommitError) && Ok)
+        return Fail(Error, "Could not write the imported records: " + CommitError);
+    return Ok;
 }
 
 std::string PlantBackup::DefaultExportPath()

@@ -257,6 +257,39 @@ bool PlantDatabase::Open(const std::string& Path, std::string* Error)
     return true;
 }
 
+PlantWriteBatch::PlantWriteBatch(PlantDatabase& Database)
+{
+    sqlite3* Handle = Database.NativeHandle();
+    if (Handle && sqlite3_get_autocommit(Handle) &&
+        sqlite3_exec(Handle, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr) == SQLITE_OK)
+        Db = Handle;
+}
+
+PlantWriteBatch::~PlantWriteBatch()
+{
+    if (Db && !sqlite3_get_autocommit(Db))
+        sqlite3_exec(Db, "ROLLBACK;", nullptr, nullptr, nullptr);
+}
+
+bool PlantWriteBatch::Commit(std::string* Error)
+{
+    if (!Db)
+        return true;
+    sqlite3* Handle = Db;
+    // A write that failed on a full disk or I/O error may have ended the transaction already.
+    if (sqlite3_get_autocommit(Handle)) {
+        Db = nullptr;
+        return true;
+    }
+    if (sqlite3_exec(Handle, "COMMIT;", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        if (Error)
+            *Error = sqlite3_errmsg(Handle);
+        return false; // the destructor rolls back
+    }
+    Db = nullptr;
+    return true;
+}
+
 void PlantDatabase::Close()
 {
     if (Handle)

@@ -39,6 +39,25 @@ private:
     std::string ErrorText;
 };
 
+// Many repository writes as one transaction, so they share one synchronous commit. Each
+// operation inside still succeeds or fails whole (on a savepoint of its own). Commit keeps
+// whatever succeeded; a batch never committed is rolled back. Inside an open transaction,
+// or on a closed database, it does nothing and the writes commit as they would without it.
+class PlantWriteBatch
+{
+public:
+    explicit PlantWriteBatch(PlantDatabase& Database);
+    ~PlantWriteBatch();
+    PlantWriteBatch(const PlantWriteBatch&) = delete;
+    PlantWriteBatch& operator=(const PlantWriteBatch&) = delete;
+
+    // False with SQLite's text in Error (when given) if the commit failed.
+    bool Commit(std::string* Error);
+
+private:
+    sqlite3* Db = nullptr; // null when this batch began nothing
+};
+
 // Every read and write of journal data: short sequences of prepared statements on the
 // database's connection. Operations return false on failure (no text) and on a closed
 // database; writes of several rows are one transaction. Must not outlive the database.
@@ -46,6 +65,7 @@ class PlantRepository
 {
 public:
     explicit PlantRepository(PlantDatabase& Database) : DB(Database) {}
+    PlantDatabase& Database() const { return DB; }
 
     // Plants and strains.
     bool ListPlants(std::vector<Plant>& Out);

@@ -58,18 +58,25 @@ private:
     bool bOk = false;
 };
 
-// "BEGIN IMMEDIATE;" ... "COMMIT;", rolled back unless committed.
+// One operation's writes, whole or not at all: "BEGIN IMMEDIATE;" ... "COMMIT;", or inside a
+// transaction the caller holds (a batch) a savepoint of its own, so a failed operation leaves
+// the batch's earlier work in place. Rolled back unless committed.
 class Transaction
 {
 public:
     explicit Transaction(sqlite3* Db) : Db(Db)
     {
-        bBegun = Db && sqlite3_exec(Db, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr) == SQLITE_OK;
+        if (!Db)
+            return;
+        bNested = sqlite3_get_autocommit(Db) == 0;
+        bBegun = sqlite3_exec(Db, bNested ? "SAVEPOINT tarvik_operation;" : "BEGIN IMMEDIATE;", nullptr, nullptr,
+                              nullptr) == SQLITE_OK;
     }
     ~Transaction()
     {
         if (bBegun)
-            sqlite3_exec(Db, "ROLLBACK;", nullptr, nullptr, nullptr);
+            sqlite3_exec(Db, bNested ? "ROLLBACK TO tarvik_operation; RELEASE tarvik_operation;" : "ROLLBACK;",
+                         nullptr, nullptr, nullptr);
     }
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
@@ -77,7 +84,8 @@ public:
     bool Begun() const { return bBegun; }
     bool Commit()
     {
-        if (sqlite3_exec(Db, "COMMIT;", nullptr, nullptr, nullptr) != SQLITE_OK)
+        if (sqlite3_exec(Db, bNested ? "RELEASE tarvik_operation;" : "COMMIT;", nullptr, nullptr, nullptr) !=
+            SQLITE_OK)
             return false; // the destructor rolls back
         bBegun = false;
         return true;
@@ -85,6 +93,7 @@ public:
 
 private:
     sqlite3* Db;
+    bool bNested = false;
     bool bBegun = false;
 };
 

@@ -351,6 +351,111 @@ TEST_F(backup, ExportReplacesTheFileAtomicallyAndReportsWhereItFailed)
     EXPECT_EQ(Error, "Could not open backup file for writing.");
 }
 
+// Three plants with two events each; the import stops at plant b's second event, by a
+// refusing trigger or by a value of the wrong type.
+TEST_F(backup, AFailureMidImportKeepsExactlyTheRecordsBeforeIt)
+{
+    auto Doc = [](const std::string& Fault) {
+        std::string Plants;
+        for (const char* Id : {"a", "b", "c"}) {
+            const std::string Second = std::string(Id) == "b" ? Fault : std::string("\"") + Id + "2\"";
+            Plants += std::string(Plants.empty() ? "" : ",") + R"({"uuid":")" + Id + R"(","name":")" + Id +
+                      R"(","events":[{"date":"2024-01-01","details":")" + Id + R"(1"},{"date":"2024-01-02","details":)" +
+                      Second + "}]}";
+        }
+        return R"({"format":"tarvik-plant-manager","version":1,"strains":[{"name":"S"}],"plants":[)" + Plants + "]}";
+    };
+    struct Case
+    {
+        const char* Name;
+        std::string Text;
+        const char* Trigger;
+        std::string Error;
+    };
+    const Case Cases[] = {
+        {"refused by the database", Doc("\"b2\""),
+         "CREATE TRIGGER Refuse BEFORE INSERT ON PlantEvents WHEN NEW.Details = 'b2' BEGIN SELECT RAISE(ABORT, "
+         "'refused'); END;",
+         "Could not import plant event."},
+        {"a value of the wrong type", Doc("5"), nullptr, ""},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Exec("DELETE FROM PlantEvents; DELETE FROM Plants; DELETE FROM Strains;");
+        if (C.Trigger)
+            Exec(C.Trigger);
+        const std::string Error = Import(C.Text);
+        if (C.Trigger) {
+            EXPECT_EQ(Error, C.Error);
+            Exec("DROP TRIGGER Refuse;");
+        } else {
+            EXPECT_NE(Error.find("type must be string"), std::string::npos) << Error;
+        }
+        // Committed, not just visible on the importing connection: the sqlite3 command is
+        // another connection. Every plant is stored before any record.
+        EXPECT_EQ(plant_test::Sqlite(Path, "SELECT group_concat(Name) FROM (SELECT Name FROM Strains);"
+                                           "SELECT group_concat(UUID) FROM (SELECT UUID FROM Plants ORDER BY UUID);"
+                                           "SELECT group_concat(Details) FROM (SELECT Details FROM PlantEvents "
+                                           "ORDER BY Details);"),
+                  "S\na,b,c\na1,a2,b1\n");
+        EXPECT_TRUE(sqlite3_get_autocommit(Db.NativeHandle())) << "a transaction was left open";
+    }
+    // Importing again once the fault is gone completes the rest.
+    EXPECT_EQ(Import(Doc("\"b2\"")), "");
+    EXPECT_EQ(Count("PlantEvents"), "6");
+}
+
+// Another connection reading while an import writes (from inside the import's own writes)
+// sees the journal as it was before, never part of a record or of the file.
+TEST_F(backup, AnotherConnectionSeesTheImportWholeOrNotAtAll)
+{
+    Plant P = MakePlant("p");
+    std::string Records;
+    for (int I = 0; I < 20; ++I)
+        Records += std::string(I ? "," : "") + R"({"date":"2024-02-)" + std::to_string(10 + I) +
+                   R"(","action":"Feed","amount_ml":)" + std::to_string(100 + I) + "}";
+    const std::string Doc = R"({"format":"tarvik-plant-manager","version":1,"plants":[{"uuid":")" + P.UUID +
+                            R"(","name":"p","care_entries":[)" + Records + R"(],"harvest":{"date":"2024-03-01"}}]})";
+
+    sqlite3* Reader = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(Path.c_str(), &Reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_busy_timeout(Reader, 5000);
+    struct Watch
+    {
+        sqlite3* Reader;
+        std::vector<std::string> Seen;
+    } W{Reader, {}};
+    auto Observe = [](sqlite3_context* Context, int, sqlite3_value**) {
+        auto* Self = static_cast<Watch*>(sqlite3_user_data(Context));
+        sqlite3_stmt* Query = nullptr;
+        std::string Row = "error";
+        if (sqlite3_prepare_v2(Self->Reader,
+                               "SELECT (SELECT count(*) FROM PlantEvents) || '/' || (SELECT count(*) FROM "
+                               "PlantCareEntries) || '/' || (SELECT count(*) FROM HarvestRecords);",
+                               -1, &Query, nullptr) == SQLITE_OK &&
+            sqlite3_step(Query) == SQLITE_ROW)
+            Row = reinterpret_cast<const char*>(sqlite3_column_text(Query, 0));
+        sqlite3_finalize(Query);
+        Self->Seen.push_back(Row);
+        sqlite3_result_null(Context);
+    };
+    ASSERT_EQ(sqlite3_create_function(Db.NativeHandle(), "observe", 0, SQLITE_UTF8, &W, Observe, nullptr, nullptr),
+              SQLITE_OK);
+    // Between an event and the care entry or harvest that points at it: the middle of one
+    // operation, after others have finished.
+    Exec("CREATE TEMP TRIGGER WatchEvents AFTER INSERT ON main.PlantEvents BEGIN SELECT observe(); END;");
+    Exec("CREATE TEMP TRIGGER WatchCare AFTER INSERT ON main.PlantCareEntries BEGIN SELECT observe(); END;");
+
+    EXPECT_EQ(Import(Doc), "");
+    EXPECT_EQ(W.Seen.size(), 41u); // 21 events, 20 care entries
+    for (const std::string& Row : W.Seen)
+        EXPECT_EQ(Row, "0/0/0");
+    sqlite3_close_v2(Reader);
+    EXPECT_EQ(plant_test::Sqlite(Path, "SELECT (SELECT count(*) FROM PlantEvents) || '/' || (SELECT count(*) FROM "
+                                       "PlantCareEntries) || '/' || (SELECT count(*) FROM HarvestRecords);"),
+              "21/20/1\n");
+}
+
 TEST_F(backup, DefaultExportPathUsesTheLocalTime)
 {
     tarvik_test::ScopedEnv Zone("TZ", std::string("Asia/Tokyo"));
