@@ -2,8 +2,8 @@
 // renderer (with the real text renderer) over 10^3, 10^4 and 10^5 visible rows in a
 // 1000 x 600 pixel area, next to Dear ImGui drawing the same flattened tree (indented
 // TreeNodeEx rows through ImGuiListClipper, ending in ImGui::Render without a GPU back end).
-// The view rebuilds its visible rows on every query, so its cost grows with the rows; the
-// clipper's does not. After the run one line per row count:
+// The view keeps its visible rows between frames, so like the clipper it should cost the rows
+// on screen whatever the tree holds. After the run one line per row count:
 //   ratio tree_frame rows=<N> ours/imgui=<x>
 #include <cstdint>
 #include <cstdio>
@@ -24,8 +24,7 @@ namespace {
 constexpr int kW = 1000, kH = 600;
 
 // Directories of ten entries, three levels deep below roots of 1110 nodes each, cut at
-// Count rows; every node expanded. Children are linked directly: AddChild rebuilds the
-// visible rows each time, which would make building the largest tree quadratic.
+// Count rows; every node expanded.
 void BuildTree(GLTreeView& View, std::int64_t Count)
 {
     std::int64_t Added = 0;
@@ -37,17 +36,11 @@ void BuildTree(GLTreeView& View, std::int64_t Count)
         for (int Depth = 0; Depth < 3 && Added < Count; ++Depth) {
             std::vector<GLTreeView::Node*> Next;
             for (GLTreeView::Node* Parent : Level)
-                for (int c = 0; c < 10 && Added < Count; ++c, ++Added) {
-                    Parent->Children.push_back(
-                        std::make_unique<GLTreeView::Node>("entry_" + std::to_string(c) + ".dat", "", ""));
-                    Parent->Children.back()->pParent = Parent;
-                    Parent->bExpandable = true;
-                    Next.push_back(Parent->Children.back().get());
-                }
+                for (int c = 0; c < 10 && Added < Count; ++c, ++Added)
+                    Next.push_back(View.AddChild(Parent, "entry_" + std::to_string(c) + ".dat", "", ""));
             Level = Next;
         }
     }
-    View.ClampView();
 }
 
 struct FlatRow

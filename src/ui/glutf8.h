@@ -187,7 +187,9 @@ inline std::string TruncateToWidth(const std::string& text, int maxColumns, bool
 {
     if (maxColumns < 1)
         return std::string();
-    if (DisplayWidth(text) <= maxColumns)
+    // No character takes more cells than bytes, so a short text fits without being measured
+    // (labels drawn every frame).
+    if (text.size() <= static_cast<size_t>(maxColumns) || DisplayWidth(text) <= maxColumns)
         return text;
     const bool bEllipsis = ellipsis && maxColumns > 2;
     const int Content = maxColumns - (bEllipsis ? 3 : 0);

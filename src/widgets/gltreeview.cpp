@@ -152,6 +152,7 @@ void GLTreeView::ApplyExtraState(const json& j)
             for (const std::vector<std::string>& Path : Paths)
                 if (Node* N = FindNodeByPath(Path))
                     N->bExpanded = true;
+            ForgetRows();
         }
         const auto Selected = j.find("selected_path");
         pSelectedNode = Selected != j.end() && Selected->is_array() ? FindNodeByPath(PathOf(*Selected)) : nullptr;

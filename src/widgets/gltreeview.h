@@ -12,6 +12,10 @@
 // pointers (the selection and the last clicked node) off deleted nodes. An owner that edits
 // Children directly must move the selection off every node it removes first.
 //
+// The visible rows are listed once and kept until the tree changes through the view's own
+// calls, so a frame costs the rows on screen, not the rows in the tree. An owner that edits
+// a node's Children or bExpanded directly calls NodesChanged before the view is used again.
+//
 // Split over gltreeview.cpp (life cycle, saved state), gltreeview_model.cpp (nodes, keys,
 // paths, visible rows, selection and expansion, scroll bar) and gltreeview_view.cpp
 // (drawing, pointer and keys). Main thread only.
@@ -53,6 +57,11 @@ public:
         bool bExpandable = false;
         Node* pParent = nullptr;
         std::vector<std::unique_ptr<Node>> Children;
+
+    private:
+        friend class GLTreeView;
+        // The node's index in the view's last listing; trusted only while that row holds it.
+        mutable int ListedRow = -1;
     };
 
     struct VisibleRow
@@ -107,6 +116,9 @@ public:
     // Deletes the node and its subtree. A selection inside moves to its parent (none for a
     // root) without a signal; a last click inside is forgotten.
     void RemoveNode(Node* pNode);
+    // After direct edits of Children or bExpanded: the rows are listed again, a last click on
+    // a node that is gone is forgotten and the view clamped.
+    void NodesChanged();
     const std::vector<std::unique_ptr<Node>>& GetRoots() const { return Roots; }
     Node* GetSelectedNode() const { return pSelectedNode; }
     // A node of this tree becomes the selection (scrolled into view); null or a foreign
@@ -158,7 +170,14 @@ public:
 private:
     friend struct GLTreeViewTestAccess;
 
+    // A fresh listing of the tree, kept by nothing.
     void BuildVisibleRows(std::vector<VisibleRow>& OutRows) const;
+    // The kept listing, made again first when the tree changed since.
+    const std::vector<VisibleRow>& ListedRows() const;
+    // The tree changed in a way that may move rows.
+    void ForgetRows();
+    // Whether a node just added lies under expanded ancestors only, up to one of the roots.
+    bool IsListedWhenAdded(const Node* pNode) const;
     int VisibleRowCount() const;
     void SyncScrollBarFromView();
     void SyncViewFromScrollBar();
@@ -193,4 +212,10 @@ private:
     std::uint64_t LastClickMs = 0;
     Node* pLastClickNode = nullptr;
     std::uint64_t DoubleClickMs = 350;
+    // The visible rows: valid unless bRowsStale. The count is kept apart, so that a run of
+    // AddChild calls keeps it without listing the tree again; bCountStale implies bRowsStale.
+    mutable std::vector<VisibleRow> KeptRows;
+    mutable int KeptRowCount = 0;
+    mutable bool bRowsStale = false;
+    mutable bool bCountStale = false;
 };

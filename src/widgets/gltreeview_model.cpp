@@ -127,23 +127,46 @@ void GLTreeView::BuildVisibleRows(std::vector<VisibleRow>& OutRows) const
     BuildVisibleRowsRecursive(Roots, 0, OutRows);
 }
 
+const std::vector<GLTreeView::VisibleRow>& GLTreeView::ListedRows() const
+{
+    if (bRowsStale)
+    {
+        BuildVisibleRows(KeptRows);
+        for (size_t i = 0; i < KeptRows.size(); ++i)
+            KeptRows[i].pNode->ListedRow = int(i);
+        KeptRowCount = int(KeptRows.size());
+        bRowsStale = bCountStale = false;
+    }
+    return KeptRows;
+}
+
+void GLTreeView::ForgetRows()
+{
+    bRowsStale = bCountStale = true;
+}
+
+bool GLTreeView::IsListedWhenAdded(const Node* pNode) const
+{
+    const Node* Top = pNode;
+    for (; Top->pParent; Top = Top->pParent)
+        if (!Top->pParent->bExpanded)
+            return false;
+    return std::any_of(Roots.begin(), Roots.end(), [Top](const std::unique_ptr<Node>& R) { return R.get() == Top; });
+}
+
 int GLTreeView::VisibleRowCount() const
 {
-    std::vector<VisibleRow> Rows;
-    BuildVisibleRows(Rows);
-    return int(Rows.size());
+    return bCountStale ? int(ListedRows().size()) : KeptRowCount;
 }
 
 int GLTreeView::VisibleRowIndex(const Node* pNode) const
 {
     if (!pNode)
         return -1;
-    std::vector<VisibleRow> Rows;
-    BuildVisibleRows(Rows);
-    for (size_t i = 0; i < Rows.size(); ++i)
-        if (Rows[i].pNode == pNode)
-            return int(i);
-    return -1;
+    // O(1): the node remembers its row; a hidden, moved or foreign node fails the check.
+    const std::vector<VisibleRow>& Listed = ListedRows();
+    const int Row = pNode->ListedRow;
+    return Row >= 0 && size_t(Row) < Listed.size() && Listed[size_t(Row)].pNode == pNode ? Row : -1;
 }
 
 bool GLTreeView::IsDescendantOf(const Node* pNode, const Node* pAncestor)
@@ -178,6 +201,9 @@ GLTreeView::Node* GLTreeView::FirstChild(const Node* pNode)
 void GLTreeView::Clear()
 {
     Roots.clear();
+    KeptRows.clear();
+    KeptRowCount = 0;
+    bRowsStale = bCountStale = false;
     pSelectedNode = nullptr;
     pLastClickNode = nullptr;
     LastClickMs = 0;
@@ -190,6 +216,14 @@ GLTreeView::Node* GLTreeView::AddRoot(const std::string& Text, const std::string
 {
     Roots.push_back(std::make_unique<Node>(Text, Value, StateID));
     Node* Added = Roots.back().get();
+    // A new root is the last row.
+    if (!bRowsStale)
+    {
+        Added->ListedRow = int(KeptRows.size());
+        KeptRows.push_back({Added, 0});
+    }
+    if (!bCountStale)
+        ++KeptRowCount;
     ClampView();
     SyncScrollBarFromView();
     return Added;
@@ -204,6 +238,13 @@ GLTreeView::Node* GLTreeView::AddChild(Node* pParent, const std::string& Text, c
     Node* Added = pParent->Children.back().get();
     Added->pParent = pParent;
     pParent->bExpandable = true;
+    // A child under a collapsed ancestor moves no row; a listed one is counted at once and
+    // placed at the next listing, so a run of additions lists the tree once.
+    if (!bCountStale && IsListedWhenAdded(Added))
+    {
+        ++KeptRowCount;
+        bRowsStale = true;
+    }
     ClampView();
     SyncScrollBarFromView();
     return Added;
@@ -229,6 +270,7 @@ void GLTreeView::RemoveChildren(Node* pNode)
     // The click memory is checked before the nodes go, so no freed pointer is compared.
     if (IsDescendantOf(pLastClickNode, pNode))
         pLastClickNode = nullptr, LastClickMs = 0;
+    ForgetRows();
     pNode->Children.clear();
     AfterRemoval();
 }
@@ -245,8 +287,15 @@ void GLTreeView::RemoveNode(Node* pNode)
     std::vector<std::unique_ptr<Node>>& Siblings = Parent ? Parent->Children : Roots;
     const auto It = std::find_if(Siblings.begin(), Siblings.end(),
                                  [pNode](const std::unique_ptr<Node>& N) { return N.get() == pNode; });
+    ForgetRows();
     if (It != Siblings.end())
         Siblings.erase(It);
+    AfterRemoval();
+}
+
+void GLTreeView::NodesChanged()
+{
+    ForgetRows();
     AfterRemoval();
 }
 
@@ -285,6 +334,9 @@ void GLTreeView::SetNodeExpanded(Node* pNode, bool bExpanded, bool bEmitSignal)
     if (!HasExpander(pNode) || pNode->bExpanded == bExpanded)
         return;
     pNode->bExpanded = bExpanded;
+    // Without children only the sign changes.
+    if (!pNode->Children.empty())
+        ForgetRows();
     if (!bExpanded && IsDescendantOf(pSelectedNode, pNode))
         SetSelectedNode(pNode, bEmitSignal);
     ClampView();

@@ -69,8 +69,7 @@ void GLTreeView::Render(double RX1, double RY1, double RX2, double RY2, double D
     if (!bVisible || EmptyRect(*this) || !pBackColor || !std::isfinite(DeltaX) || !std::isfinite(DeltaY))
         return;
 
-    std::vector<VisibleRow> Rows;
-    BuildVisibleRows(Rows);
+    const std::vector<VisibleRow>& Rows = ListedRows();
     const double X1 = LX1 + DeltaX, X2 = LX2 + DeltaX, YTop = LY1 + DeltaY, YBottom = LY2 + DeltaY;
     const int C = VisibleRowCapacity();
     const double Rh = std::max((LY1 - LY2) / C, 1e-9);
@@ -193,8 +192,7 @@ int GLTreeView::RowIndexFromMouse(double X, double Y) const
 
 bool GLTreeView::PointInExpander(int RowIndex, double X, double Y) const
 {
-    std::vector<VisibleRow> Rows;
-    BuildVisibleRows(Rows);
+    const std::vector<VisibleRow>& Rows = ListedRows();
     const int C = VisibleRowCapacity();
     if (RowIndex < 0 || RowIndex >= int(Rows.size()) || !HasExpander(Rows[size_t(RowIndex)].pNode) ||
         RowIndex - ScrollIndex < 0 || RowIndex - ScrollIndex >= C)
@@ -252,8 +250,7 @@ void GLTreeView::EventMouseClick(int ButtonID, double X, double Y)
     const int Row = RowIndexFromMouse(X, Y);
     if (Row < 0)
         return;
-    std::vector<VisibleRow> Rows;
-    BuildVisibleRows(Rows);
+    const std::vector<VisibleRow>& Rows = ListedRows();
     Node* N = Rows[size_t(Row)].pNode;
     if (!N)
         return;
@@ -294,8 +291,7 @@ bool GLTreeView::HandleGlobalKey(int KeySym, bool ShiftMod, bool ControlMod, boo
     using namespace sdl_compat;
     if (!bActive || !bVisible || !bHasFocus || ControlMod || AltMod)
         return false;
-    std::vector<VisibleRow> Rows;
-    BuildVisibleRows(Rows);
+    const std::vector<VisibleRow>& Rows = ListedRows();
     const int N = int(Rows.size());
     if (N == 0)
         return false;

@@ -19,6 +19,14 @@ struct GLTreeViewTestAccess
     static std::uint64_t LastClickMs(const GLTreeView& V) { return V.LastClickMs; }
     static int RowCount(const GLTreeView& V) { return V.VisibleRowCount(); }
     static int RowOf(const GLTreeView& V, const Node* N) { return V.VisibleRowIndex(N); }
+    // The rows the view keeps between frames, and a listing made afresh.
+    static const std::vector<GLTreeView::VisibleRow>& KeptRows(const GLTreeView& V) { return V.ListedRows(); }
+    static std::vector<GLTreeView::VisibleRow> FreshRows(const GLTreeView& V)
+    {
+        std::vector<GLTreeView::VisibleRow> Rows;
+        V.BuildVisibleRows(Rows);
+        return Rows;
+    }
     static std::vector<std::string> Labels(const GLTreeView& V)
     {
         std::vector<GLTreeView::VisibleRow> Rows;
