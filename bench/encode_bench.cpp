@@ -3,7 +3,7 @@
 //   TarvikEncodeFloatAudioFile against `ffmpeg -f f32le -ar 48000 -ac 2 -i F -c:a libvorbis
 //   -b:a 192k` (and libmp3lame) reading the same samples from a raw file: seconds and sizes.
 //   ffmpeg's time includes its start-up and reading the file; both use the same libraries.
-// Every figure is the median of three runs.
+// Every figure is the median of three runs, the runs of both sides interleaved at random.
 //   build/bench/encode_bench            10 minutes of audio
 //   build/bench/encode_bench --quick    60 seconds
 // Prints "ratio encode_audio codec=C ours/ffmpeg=Z" per codec.
@@ -159,9 +159,12 @@ void ReportEncodeAudio(const MedianReporter& Reporter)
 int main(int argc, char** argv)
 {
     Options Opt;
-    std::vector<char*> Args;
-    for (int I = 0; I < argc; ++I) {
-        if (I > 0 && std::strcmp(argv[I], "--quick") == 0)
+    // Each side's runs spread over the others', so a busy spell of the machine falls on both;
+    // a later flag on the command line still wins.
+    static char Interleave[] = "--benchmark_enable_random_interleaving=true";
+    std::vector<char*> Args = {argv[0], Interleave};
+    for (int I = 1; I < argc; ++I) {
+        if (std::strcmp(argv[I], "--quick") == 0)
             Opt.bQuick = true;
         else
             Args.push_back(argv[I]);

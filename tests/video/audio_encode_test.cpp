@@ -34,7 +34,7 @@ namespace fs = std::filesystem;
 namespace aci = audio_codec_internal;
 using tarvik_test::TempDir;
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kSinePi = 3.14159265358979323846;
 
 // Interleaved Seconds of a Hz sine at Amplitude on every channel.
 std::vector<float> Sine(double Seconds, int Rate, int Channels, double Hz = 1000.0, float Amplitude = 0.5f)
@@ -43,7 +43,7 @@ std::vector<float> Sine(double Seconds, int Rate, int Channels, double Hz = 1000
     std::vector<float> Samples(Count * static_cast<std::size_t>(Channels));
     for (std::size_t I = 0; I < Count; ++I)
         for (int C = 0; C < Channels; ++C)
-            Samples[I * Channels + C] = Amplitude * static_cast<float>(std::sin(2.0 * kPi * Hz * I / Rate));
+            Samples[I * Channels + C] = Amplitude * static_cast<float>(std::sin(2.0 * kSinePi * Hz * I / Rate));
     return Samples;
 }
 
@@ -59,14 +59,14 @@ std::vector<float> Noise(double Seconds, int Rate, int Channels, float Amplitude
     return Samples;
 }
 
-CommandResult Run(const std::vector<std::string>& Args)
+CommandResult RunTool(const std::vector<std::string>& Args)
 {
     const std::atomic<bool> NoCancel{false};
     return RunCommand(Args, NoCancel);
 }
 
 // ffmpeg's decode of File as 32-bit float WAV samples.
-tarvik_test::WavAudio Decode(const std::string& File)
+tarvik_test::WavAudio DecodeSaved(const std::string& File)
 {
     const std::string Wav = File + ".decoded.wav";
     tarvik_test::WavAudio Audio;
@@ -82,16 +82,16 @@ tarvik_test::WavAudio Decode(const std::string& File)
 std::string CheckerComplaints(const std::string& File, bool bMp3)
 {
     if (!bMp3) {
-        const CommandResult R = Run({"ogginfo", File});
+        const CommandResult R = RunTool({"ogginfo", File});
         return R.ExitCode == 0 && R.Output.find("WARNING") == std::string::npos ? std::string() : R.Output;
     }
-    const CommandResult R = Run({"mp3val", File});
+    const CommandResult R = RunTool({"mp3val", File});
     const bool bClean = R.ExitCode == 0 && R.Output.find("WARNING") == std::string::npos &&
                         R.Output.find("ERROR") == std::string::npos;
     return bClean ? std::string() : R.Output;
 }
 
-std::vector<std::string> Listing(const std::string& Dir)
+std::vector<std::string> FolderListing(const std::string& Dir)
 {
     std::vector<std::string> Names;
     for (const fs::directory_entry& Entry : fs::directory_iterator(Dir))
@@ -103,7 +103,11 @@ std::vector<std::string> Listing(const std::string& Dir)
 // Installs a frame probe for one scope.
 struct ScopedProbe
 {
-    explicit ScopedProbe(int FrameSize = 0) { Probe.FrameSize = FrameSize; Previous = aci::SetSaveFrameProbe(&Probe); }
+    explicit ScopedProbe(int FrameSize = 0)
+    {
+        Probe.FrameSize = FrameSize;
+        Previous = aci::SetSaveFrameProbe(&Probe);
+    }
     ~ScopedProbe() { aci::SetSaveFrameProbe(Previous); }
     aci::SaveFrameProbe Probe;
     aci::SaveFrameProbe* Previous = nullptr;
@@ -159,7 +163,7 @@ TEST(audio_encode_names, AcceptedNamesAreWrittenUnderExactlyThatName)
         std::string Error = "untouched";
         ASSERT_TRUE(TarvikEncodeFloatAudioFile(Dir / C.Name, Samples, 48000, 2, 128, &Error)) << Error;
         EXPECT_EQ(Error, "untouched");
-        EXPECT_EQ(Listing(Dir.Path()), std::vector<std::string>{C.Name});
+        EXPECT_EQ(FolderListing(Dir.Path()), std::vector<std::string>{C.Name});
         const tarvik_test::MediaProbe P = tarvik_test::ProbeMedia(Dir / C.Name);
         EXPECT_EQ(P.Format, C.Format);
         EXPECT_EQ(P.Codec, C.Codec);
@@ -200,7 +204,7 @@ TEST(audio_encode_names, RefusalsNameTheReasonAndTouchNothing)
         EXPECT_FALSE(TarvikEncodeFloatAudioFile(Path, C.Samples, C.Rate, C.Channels, 192, &Error));
         EXPECT_EQ(Error, C.Message);
         EXPECT_FALSE(TarvikEncodeFloatAudioFile(Path, C.Samples, C.Rate, C.Channels, 192, nullptr));
-        EXPECT_TRUE(Listing(Dir.Path()).empty());
+        EXPECT_TRUE(FolderListing(Dir.Path()).empty());
     }
 }
 
@@ -240,10 +244,10 @@ void ExpectEmptyStream(const std::string& File, bool bMp3, int Channels)
 {
     if (bMp3) {
         // The one frame is the encoder's information frame.
-        EXPECT_NE(Run({"mp3val", File}).Output.find("1 MPEG frames (MPEG 1 Layer III)"), std::string::npos);
+        EXPECT_NE(RunTool({"mp3val", File}).Output.find("1 MPEG frames (MPEG 1 Layer III)"), std::string::npos);
         return;
     }
-    const std::string Info = Run({"ogginfo", File}).Output;
+    const std::string Info = RunTool({"ogginfo", File}).Output;
     for (const std::string& Line : {std::string("type vorbis"), "Channels: " + std::to_string(Channels),
                                    std::string("Rate: 48000"), std::string("Total data length: 0 bytes")})
         EXPECT_NE(Info.find(Line), std::string::npos) << Line << " in " << Info;
@@ -269,7 +273,7 @@ TEST(audio_encode_files, StereoSineAt48kPassesTheCheckersAndDecodesToItsTone)
         EXPECT_EQ(P.Channels, 2);
         EXPECT_NEAR(P.Duration, 2.0, double(C.EncoderFrame + C.DelayFrames) / 48000);
         EXPECT_EQ(CheckerComplaints(Path, C.bMp3), "");
-        ExpectTone(Decode(Path), 2, 1000.0, 0.5);
+        ExpectTone(DecodeSaved(Path), 2, 1000.0, 0.5);
 
         // Frames of the encoder's size, each timed by the sample frames before it.
         ASSERT_FALSE(Frames.Probe.Sent.empty());
@@ -301,7 +305,7 @@ TEST(audio_encode_files, MonoAt44100)
         EXPECT_EQ(P.Channels, 1);
         EXPECT_NEAR(P.Duration, 1.0, double(C.EncoderFrame + C.DelayFrames) / 44100);
         EXPECT_EQ(CheckerComplaints(Path, C.bMp3), "");
-        ExpectTone(Decode(Path), 1, 1000.0, 0.4);
+        ExpectTone(DecodeSaved(Path), 1, 1000.0, 0.4);
     }
 }
 
@@ -383,7 +387,7 @@ TEST(audio_encode_files, NanAndInfinitiesReachTheEncoderWithoutHarm)
         std::string Error;
         ASSERT_TRUE(TarvikEncodeFloatAudioFile(Path, Samples, 48000, 2, 192, &Error)) << Error;
         EXPECT_EQ(tarvik_test::ProbeMedia(Path).Codec, C.Codec);
-        EXPECT_NEAR(static_cast<double>(Decode(Path).Frames()), 48000.0, 2400.0);
+        EXPECT_NEAR(static_cast<double>(DecodeSaved(Path).Frames()), 48000.0, 2400.0);
     }
 }
 
@@ -394,8 +398,8 @@ TEST(audio_encode_files, NanAndInfinitiesReachTheEncoderWithoutHarm)
 TEST(audio_encode_clamp, RequestsAreClampedTo32To512Kbps)
 {
     const std::pair<int, std::int64_t> Cases[] = {
-        {8, 32000},      {1000, 512000}, {31, 32000},   {32, 32000},         {33, 33000},           {192, 192000},
-        {512, 512000},   {513, 512000},  {0, 32000},    {-192, 32000},       {INT_MAX, 512000},     {INT_MIN, 32000},
+        {8, 32000},     {1000, 512000}, {31, 32000}, {32, 32000},   {33, 33000},       {192, 192000},
+        {512, 512000},  {513, 512000},  {0, 32000},  {-192, 32000}, {INT_MAX, 512000}, {INT_MIN, 32000},
     };
     for (const auto& [Kbps, BitsPerSecond] : Cases)
         EXPECT_EQ(aci::ClampedSaveBitRate(Kbps), BitsPerSecond) << Kbps;
@@ -425,7 +429,7 @@ TEST(audio_encode_clamp, VorbisRefusesTheEdgesItCannotEncode)
         const std::string Prefix = "Failed to open Vorbis encoder: ";
         EXPECT_EQ(Error.substr(0, Prefix.size()), Prefix) << Error;
         EXPECT_GT(Error.size(), Prefix.size());
-        EXPECT_TRUE(Listing(Dir.Path()).empty());
+        EXPECT_TRUE(FolderListing(Dir.Path()).empty());
     }
 }
 
@@ -473,7 +477,7 @@ LimitedSave SaveUnderFileSizeLimit(const std::string& Path, const std::vector<fl
     return {Report[0] == '1', Report.substr(1)};
 }
 
-bool StartsWith(const std::string& Text, const std::string& Prefix) { return Text.compare(0, Prefix.size(), Prefix) == 0; }
+bool BeginsWith(const std::string& Text, const std::string& Prefix) { return Text.compare(0, Prefix.size(), Prefix) == 0; }
 
 } // namespace
 
@@ -493,13 +497,13 @@ TEST(audio_encode_atomic, WriteStoppedMidwayLeavesTheOldFileAsItWas)
         const LimitedSave Result = SaveUnderFileSizeLimit(Path, Samples, 96 * 1024);
         EXPECT_FALSE(Result.bSaved);
         const std::string L = C.bMp3 ? "MP3" : "Vorbis";
-        EXPECT_TRUE(StartsWith(Result.Error, "Failed to write " + L + " packet: ") ||
-                    StartsWith(Result.Error, "Failed to flush " + L + " encoder: ") ||
-                    StartsWith(Result.Error, "Failed to write " + L + " trailer: "))
+        EXPECT_TRUE(BeginsWith(Result.Error, "Failed to write " + L + " packet: ") ||
+                    BeginsWith(Result.Error, "Failed to flush " + L + " encoder: ") ||
+                    BeginsWith(Result.Error, "Failed to write " + L + " trailer: "))
             << Result.Error;
         EXPECT_NE(Result.Error.find("File too large"), std::string::npos) << Result.Error;
         EXPECT_TRUE(tarvik_test::SameFileContent(Path, Reference));
-        EXPECT_EQ(Listing(Dir.Path()),
+        EXPECT_EQ(FolderListing(Dir.Path()),
                   (std::vector<std::string>{std::string("document") + C.Extension, "reference.bin"}));
     }
 }
@@ -521,7 +525,7 @@ TEST(audio_encode_atomic, SuccessfulSaveReplacesTheTargetWhole)
         EXPECT_LT(fs::file_size(Path), 100000u);
         EXPECT_EQ(tarvik_test::ProbeMedia(Path).Codec, C.Codec);
         EXPECT_EQ(CheckerComplaints(Path, C.bMp3), "");
-        EXPECT_EQ(Listing(Dir.Path()), (std::vector<std::string>{std::string("document") + C.Extension, "old-link"}));
+        EXPECT_EQ(FolderListing(Dir.Path()), (std::vector<std::string>{std::string("document") + C.Extension, "old-link"}));
     }
 }
 
@@ -546,7 +550,7 @@ TEST(audio_encode_atomic, UnwritableTargetFailsAtTheOpenAndCreatesNothing)
         std::string Error;
         EXPECT_FALSE(TarvikEncodeFloatAudioFile(Dir / C.Name, Sine(0.2, 48000, 2), 48000, 2, 128, &Error));
         EXPECT_EQ(Error, C.Message);
-        EXPECT_EQ(Listing(Dir.Path()), (std::vector<std::string>{"folder.ogg", "plain"}));
+        EXPECT_EQ(FolderListing(Dir.Path()), (std::vector<std::string>{"folder.ogg", "plain"}));
         EXPECT_TRUE(fs::is_empty(Dir / "folder.ogg"));
         EXPECT_EQ(tarvik_test::ReadFile(Dir / "plain"), "a regular file");
     }
@@ -562,5 +566,5 @@ TEST(audio_encode_atomic, LeftoverOfAKilledSaveIsSweptAndALiveOneKept)
     tarvik_test::WriteFile(Dir / Live, "a save in progress");
     std::string Error;
     ASSERT_TRUE(TarvikEncodeFloatAudioFile(Path, Sine(0.5, 48000, 2), 48000, 2, 128, &Error)) << Error;
-    EXPECT_EQ(Listing(Dir.Path()), (std::vector<std::string>{"song.ogg", Live}));
+    EXPECT_EQ(FolderListing(Dir.Path()), (std::vector<std::string>{"song.ogg", Live}));
 }
