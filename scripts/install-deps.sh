@@ -37,6 +37,8 @@ PACKAGES=(
   curl openssl python3 python3-libdiscid
   # the terminal's shell start-up file and its terminfo table (tput)
   bash bash-completion ncurses-bin ncurses-base
+  # the audio save's file checkers (ogginfo, mp3val)
+  vorbis-tools mp3val
   # the terminal throughput benchmark's peers (benchmark only)
   stterm xterm
 )

@@ -62,10 +62,11 @@ pid_t TemporaryWriterOf(const std::string& Name, const std::string& TargetName)
     return static_cast<pid_t>(Fields[0]);
 }
 
-// Removes the temporaries of Path that writers killed mid-write left behind: those whose
-// process no longer runs, and those older than kStaleTemporaryAge. This process's own are
-// never touched (another thread may be writing one), nor are live writers' recent ones.
-void RemoveStaleTemporaries(const std::string& Path)
+} // namespace
+
+// Those whose process no longer runs, and those older than kStaleTemporaryAge. This process's
+// own are never touched (another thread may be writing one), nor are live writers' recent ones.
+void RemoveLeftoverTemporaries(const std::string& Path)
 {
     const fs::path Target(Path);
     const std::string TargetName = Target.filename().string();
@@ -83,6 +84,8 @@ void RemoveStaleTemporaries(const std::string& Path)
         }
     }
 }
+
+namespace {
 
 // Makes the rename itself durable. Failure here does not undo a completed replacement.
 void SyncParentDirectory(const std::string& Path)
@@ -142,6 +145,12 @@ AtomicWriteResult ReplaceFileThroughTemporary(const std::string& Path, const std
         RemoveQuietly(TempPath);
         return Result;
     }
+    return CommitTemporaryFile(Path, TempPath);
+}
+
+AtomicWriteResult CommitTemporaryFile(const std::string& Path, const std::string& TempPath)
+{
+    AtomicWriteResult Result;
     if (::rename(TempPath.c_str(), Path.c_str()) != 0) {
         Result.failedStep = AtomicWriteStep::Rename;
         Result.code = LastSystemError();
@@ -164,7 +173,7 @@ bool WriteFileAtomically(const std::string& Path, const void* Data, std::size_t 
         if (Error)
             return false;
     }
-    RemoveStaleTemporaries(Path);
+    RemoveLeftoverTemporaries(Path);
     return static_cast<bool>(ReplaceFileThroughTemporary(Path, MakeTempPath(Path), Data, Size));
 }
 

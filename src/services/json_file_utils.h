@@ -45,9 +45,19 @@ struct AtomicWriteResult
 AtomicWriteResult ReplaceFileThroughTemporary(const std::string& Path, const std::string& TempPath,
                                               const void* Data, std::size_t Size);
 
+// The last step of ReplaceFileThroughTemporary for writers that fill TempPath themselves (an
+// encoder streaming into it) and have synced it: renames it over Path and syncs the directory.
+// On failure TempPath is removed and Path left as it was.
+AtomicWriteResult CommitTemporaryFile(const std::string& Path, const std::string& TempPath);
+
 // A fresh temporary file name beside Path, in the form whose leftovers WriteFileAtomically
 // removes once their writer is gone.
 std::string TemporaryPathBeside(const std::string& Path);
+
+// Removes the temporaries of Path (named by TemporaryPathBeside) whose writers were killed
+// mid-write, by IsLeftoverTemporary; WriteFileAtomically runs it first. Writers that name
+// their temporary with TemporaryPathBeside and write it themselves run it before theirs.
+void RemoveLeftoverTemporaries(const std::string& Path);
 
 // Whether a temporary file that the process Writer wrote, last modified at Modified (seconds
 // since the epoch), is left over from a write that can no longer finish: Writer no longer

@@ -15,7 +15,7 @@ MediaProbe ProbeMedia(const std::string& Path)
 {
     const std::atomic<bool> NoCancel{false};
     const CommandResult R = RunCommand({"ffprobe", "-v", "error", "-show_entries",
-                                        "format=duration:format_tags:stream=codec_name,bit_rate:stream_tags", "-of",
+                                        "format=format_name,duration:format_tags:stream=codec_name,bit_rate,sample_rate,channels:stream_tags", "-of",
                                         "json", Path},
                                        NoCancel, CommandErrorStream::Inherited);
     MediaProbe P;
@@ -25,6 +25,9 @@ MediaProbe ProbeMedia(const std::string& Path)
     const nlohmann::json& Stream = J["streams"][0];
     P.Codec = Stream.value("codec_name", "");
     P.BitRate = std::stoll(Stream.value("bit_rate", "0"));
+    P.SampleRate = std::stoi(Stream.value("sample_rate", "0"));
+    P.Channels = Stream.value("channels", 0);
+    P.Format = J["format"].value("format_name", "");
     P.Duration = std::stod(J["format"].value("duration", "0"));
     const nlohmann::json Tags = P.Codec == "vorbis" ? Stream.value("tags", nlohmann::json::object())
                                                     : J["format"].value("tags", nlohmann::json::object());
