@@ -247,8 +247,11 @@ void GLClipControlPanel::MouseProcessing()
 
 void GLClipControlPanel::StyleLabel(GLLabel* pLabel, bool bStatus, bool bHeader) const
 {
-    if (pLabel)
-        GLThemeStyles::ApplyEditorLabelStyle(pLabel, bHeader, bStatus, 15);
+    if (!pLabel)
+        return;
+    GLThemeStyles::ApplyEditorLabelStyle(pLabel, bHeader, bStatus, 15);
+    // The sizes as given: grown with the row height, the status hint runs out of its row.
+    pLabel->bScaleFontWithControl = false;
 }
 
 void GLClipControlPanel::StyleButton(GLButton* pButton) const

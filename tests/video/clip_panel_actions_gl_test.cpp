@@ -31,7 +31,7 @@ namespace {
 using json = nlohmann::json;
 using Panel = GLClipControlPanel;
 
-constexpr int kW = 640, kH = 480;
+constexpr int kActionsW = 640, kActionsH = 480;
 constexpr std::int64_t kThirtySecUs = 30'000'000;
 
 class clip_panel_actions : public ::testing::Test
@@ -107,7 +107,7 @@ protected:
 
     static tarvik_test::TempDir* Files;
     video_test::NoPipeWire Silent;
-    video_test::VideoHost Host{kW, kH};
+    video_test::VideoHost Host{kActionsW, kActionsH};
     Panel* Clip = nullptr;
     std::vector<std::string> Reports;
 };
@@ -277,7 +277,7 @@ TEST_F(clip_panel_actions, SelectingARowFillsTheInputAndReturnRenames)
 
     Clip->pNameInput->SetText("Renamed by Return ", false);
     Clip->pNameInput->bHasFocus = true;
-    EXPECT_TRUE(Clip->pNameInput->HandleGlobalKey(SDLK_RETURN, false, false, false));
+    EXPECT_TRUE(Clip->pNameInput->HandleGlobalKey(sdl_compat::SDLK_RETURN, false, false, false));
     EXPECT_EQ(TakeReport(), "Renamed clip to Renamed by Return");
     EXPECT_EQ(Names(), (std::vector<std::string>{"Renamed by Return", "Second"}));
     EXPECT_EQ(Clip->pTable->SelectedRow, 0) << "renaming keeps the selection";

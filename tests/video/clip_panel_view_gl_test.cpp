@@ -31,13 +31,13 @@ namespace {
 using json = nlohmann::json;
 using Panel = GLClipControlPanel;
 
-constexpr int kW = 800, kH = 600;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr int kViewW = 800, kViewH = 600;
+constexpr double kViewNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kViewInf = std::numeric_limits<double>::infinity();
 
-const std::vector<std::string> kHeaders = {"Name", "In", "Out", "Len", "Color", "Source"};
+const std::vector<std::string> kClipHeaders = {"Name", "In", "Out", "Len", "Color", "Source"};
 
-double Sum(const std::vector<double>& Values)
+double ClipViewSum(const std::vector<double>& Values)
 {
     return std::accumulate(Values.begin(), Values.end(), 0.0);
 }
@@ -48,7 +48,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(Host.Ok()) << Host.ErrorText(); }
 
     video_test::NoPipeWire Silent;
-    video_test::VideoHost Host{kW, kH};
+    video_test::VideoHost Host{kViewW, kViewH};
 };
 
 // Drawing through the recording renderer on the window tests' core (no GL).
@@ -67,7 +67,7 @@ TEST(clip_panel_view_text, TimeLabelsAndSourceNames)
     } Times[] = {
         {0.0, "00:00"},     {0.49, "00:00"},     {0.5, "00:01"},       {59.5, "01:00"},   {307.0, "05:07"},
         {3599.4, "59:59"},  {3599.5, "1:00:00"}, {3600.0, "1:00:00"}, {3723.0, "1:02:03"}, {-4.0, "00:00"},
-        {kNaN, "00:00"},    {kInf, "00:00"},     {-kInf, "00:00"},
+        {kViewNaN, "00:00"},    {kViewInf, "00:00"},     {-kViewInf, "00:00"},
     };
     for (const auto& T : Times)
         EXPECT_EQ(Panel::FormatTimeLabel(T.Sec), T.Want) << T.Sec;
@@ -135,7 +135,7 @@ TEST(clip_panel_view_text, ColumnsFitTheirTextsThenShrinkTowardTheirFloors)
     };
     for (const Case& C : Cases) {
         Panel::ColumnFit Fit;
-        Fit.Headers = kHeaders;
+        Fit.Headers = kClipHeaders;
         Fit.Rows = C.Rows;
         Fit.CellWidthPx = C.CellW;
         Fit.ColPaddingPx = C.ColPadding;
@@ -200,10 +200,12 @@ TEST_F(clip_panel_view, InitBuildsTheTreeWithItsIdsHintsAndTexts)
         GLChildWindow* Child = Row->GetChild(R.Key);
         ASSERT_NE(Child, nullptr) << R.Id;
         EXPECT_EQ(Child->ChildWindowID, R.Id);
-        if (auto* Button = dynamic_cast<GLButton*>(Child))
+        if (auto* Button = dynamic_cast<GLButton*>(Child)) {
             EXPECT_EQ(Button->sText, R.Text);
-        if (auto* Label = dynamic_cast<GLLabel*>(Child))
+        }
+        if (auto* Label = dynamic_cast<GLLabel*>(Child)) {
             EXPECT_EQ(Label->sText, R.Text);
+        }
         if (R.FixedPx > 0)
             EXPECT_DOUBLE_EQ(Row->AutoLayoutFixedPx[R.Key], R.FixedPx) << R.Id;
         else
@@ -211,7 +213,7 @@ TEST_F(clip_panel_view, InitBuildsTheTreeWithItsIdsHintsAndTexts)
     }
     EXPECT_EQ(Clip->pHeaderLabel->sText, "Clip Workflow");
     EXPECT_EQ(Clip->pNameInput->Placeholder, "Clip name...");
-    EXPECT_EQ(Clip->pTableModel->Headers, kHeaders);
+    EXPECT_EQ(Clip->pTableModel->Headers, kClipHeaders);
     EXPECT_TRUE(Clip->pTableModel->Rows.empty());
     EXPECT_FALSE(Clip->pTable->bEditable);
     EXPECT_DOUBLE_EQ(Clip->pTable->HeaderRatio, 0.16);
@@ -241,8 +243,9 @@ TEST_F(clip_panel_view, LiveLabelsFollowTheVideoWindowAndReportDamage)
     ASSERT_NE(Time, nullptr);
     Time->SetPlaybackState(0.0, 120.0);
     Time->SetRangeSelection(5.0, 65.0, false);
+    // Set directly: before the control is laid out its hit tolerance spans the whole track.
     for (double At : {10.0, 40.0, 90.0})
-        Time->AddMarkerAtTime(At);
+        Time->Markers.push_back({At, "M", 1.0f, 1.0f, 1.0f, 1.0f});
     Time->SetPlaybackState(75.2, 120.0);
 
     (void)Host.Renderer.ConsumeDamage();
@@ -286,7 +289,7 @@ TEST_F(clip_panel_view, ColumnsFitTheRealFontInTheirWindow)
                                                       {"source_path", "/videos/holiday.mp4"}}})},
                              {"selected_row", 0}});
     const auto Frame = [&] {
-        if (Host.Renderer.BeginScreenFrame(kW, kH)) {
+        if (Host.Renderer.BeginScreenFrame(kViewW, kViewH)) {
             Clip->MouseProcessing();
             Window->Render(0.0, 0.0);
             Host.Renderer.EndScreenFrame();
@@ -296,7 +299,7 @@ TEST_F(clip_panel_view, ColumnsFitTheRealFontInTheirWindow)
     Frame();
     const std::vector<double> Short = Clip->pTable->ColumnFractions;
     ASSERT_EQ(Short.size(), 6u);
-    EXPECT_NEAR(Sum(Short), 1.0, 1e-9);
+    EXPECT_NEAR(ClipViewSum(Short), 1.0, 1e-9);
     EXPECT_DOUBLE_EQ(Clip->pTable->MinColumnWidthPx, 44.0);
     EXPECT_GT(Short[5], Short[0]) << "Source takes the room the short texts leave";
 
@@ -305,7 +308,7 @@ TEST_F(clip_panel_view, ColumnsFitTheRealFontInTheirWindow)
     Clip->RebuildTableModel();
     Frame();
     const std::vector<double> Long = Clip->pTable->ColumnFractions;
-    EXPECT_NEAR(Sum(Long), 1.0, 1e-9);
+    EXPECT_NEAR(ClipViewSum(Long), 1.0, 1e-9);
     EXPECT_GT(Long[0], Short[0]);
 
     // An empty rectangle changes nothing.
