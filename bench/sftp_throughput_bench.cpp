@@ -2,9 +2,11 @@
 // the same key, cipher and MAC: one large file and a tree of small files, each uploaded and
 // downloaded through our transfer job and through `sftp -b`; best of three, the order
 // alternating, every run's result checked by SHA-256 (a broken run gives no figure). Then our
-// upload again with forced stream counts and buffer sizes. Loopback has no latency, so
-// parallel streams cannot gain here.
-//   build/bench/sftp_throughput_bench [--quick]   (--quick: 64 MiB and 1,000 files)
+// upload and download again with forced stream counts and buffer sizes. Loopback has no
+// latency: there parallel streams gain only by spreading the cipher work over cores. Each case
+// ends with a throughput ratio, our rate over OpenSSH's: above 1 is faster.
+//   build/bench/sftp_throughput_bench [--quick] [--only <upload|download>-<file|tree>|forced]
+//   (--quick: 64 MiB and 1,000 files; --only: that case or the forced runs alone, for profiling)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -156,7 +158,14 @@ std::string Rate(const Figure& Each, double Amount, const char* Unit)
 
 int main(int argc, char** argv)
 {
-    const bool bQuick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    bool bQuick = false;
+    std::string Only;
+    for (int Index = 1; Index < argc; ++Index) {
+        if (std::strcmp(argv[Index], "--quick") == 0)
+            bQuick = true;
+        else if (std::strcmp(argv[Index], "--only") == 0 && Index + 1 < argc)
+            Only = argv[++Index];
+    }
     const std::uint64_t FileBytes = bQuick ? 64ull << 20 : 1ull << 30;
     const int TreeFiles = bQuick ? 1000 : 10000;
     constexpr int kRuns = 3;
@@ -182,8 +191,11 @@ int main(int argc, char** argv)
     fs::create_directories(Up);
     fs::create_directories(Down);
 
-    std::printf("cipher %s mac %s, file %llu MiB, tree %d files of 4 KiB, best of %d\n", B.Cipher.c_str(),
-                B.MacName.c_str(), static_cast<unsigned long long>(FileBytes >> 20), TreeFiles, kRuns);
+    std::printf("cipher %s mac %s, file %llu MiB, tree %d files of 4 KiB, best of %d; ratio = our rate over "
+                "OpenSSH's (above 1 is faster)\n",
+                B.Cipher.c_str(), B.MacName.c_str(), static_cast<unsigned long long>(FileBytes >> 20), TreeFiles,
+                kRuns);
+    std::fflush(stdout);
     const struct
     {
         const char* Direction;
@@ -195,6 +207,8 @@ int main(int argc, char** argv)
                  {"upload", "tree", true, true},
                  {"download", "tree", false, true}};
     for (const auto& Case : Cases) {
+        if (!Only.empty() && Only != std::string(Case.Direction) + "-" + Case.Data)
+            continue;
         const std::string Name = Case.bTree ? "tree" : "file";
         const std::string From = (Case.bUpload ? Source : B.Login + "/served") + "/" + Name;
         const std::string Result = (Case.bUpload ? Up : Down) + "/" + Name;
@@ -222,23 +236,32 @@ int main(int argc, char** argv)
                     Ours.bOk && OpenSsh.bOk ? std::to_string(OpenSsh.Seconds / Ours.Seconds).substr(0, 4).c_str()
                                             : "FAILED",
                     Rate(Ours, Amount, Unit).c_str(), Rate(OpenSsh, Amount, Unit).c_str());
+        std::fflush(stdout);
     }
+    if (!Only.empty() && Only != "forced")
+        return 0;
 
     const struct
     {
         const char* Variable;
         const char* Value;
     } Forced[] = {{"TARVIK_DIVAZADUVUD_SFTP_STREAMS", "1"},
+                  {"TARVIK_DIVAZADUVUD_SFTP_STREAMS", "2"},
                   {"TARVIK_DIVAZADUVUD_SFTP_STREAMS", "4"},
                   {"TARVIK_DIVAZADUVUD_SFTP_BUFFER_KIB", "64"},
                   {"TARVIK_DIVAZADUVUD_SFTP_BUFFER_KIB", "960"}};
-    for (const auto& Each : Forced) {
-        tarvik_test::ScopedEnv Variable{Each.Variable, std::string(Each.Value)};
-        Figure Ours;
-        for (int Run = 0; Run < kRuns; ++Run)
-            B.Measure(Ours, Up + "/file", FileDigest, [&] { return B.Ours(Source + "/file", false, Up, true); });
-        std::printf("sftp_upload file %s=%s ours %s\n", Each.Variable, Each.Value,
-                    Rate(Ours, static_cast<double>(FileBytes) / 1e6, "MB/s").c_str());
+    for (const bool bUpload : {true, false}) {
+        const std::string Result = (bUpload ? Up : Down) + "/file";
+        const std::string From = bUpload ? Source + "/file" : B.Login + "/served/file";
+        for (const auto& Each : Forced) {
+            tarvik_test::ScopedEnv Variable{Each.Variable, std::string(Each.Value)};
+            Figure Ours;
+            for (int Run = 0; Run < kRuns; ++Run)
+                B.Measure(Ours, Result, FileDigest, [&] { return B.Ours(From, !bUpload, bUpload ? Up : Down, bUpload); });
+            std::printf("sftp_%s file %s=%s ours %s\n", bUpload ? "upload" : "download", Each.Variable, Each.Value,
+                        Rate(Ours, static_cast<double>(FileBytes) / 1e6, "MB/s").c_str());
+            std::fflush(stdout);
+        }
     }
     return 0;
 }

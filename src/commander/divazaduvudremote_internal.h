@@ -110,6 +110,12 @@ DIVazaduvudSftpTransferTuning RuntimeSftpTransferTuning(std::uint32_t RoundTripT
 std::size_t RecommendedSftpUploadStreamCount(bool bParallelExpansionDisabled, std::size_t SessionsHeld,
                                              std::uint32_t RoundTripTimeMicroseconds, std::uint64_t WorkloadBytes,
                                              std::uint64_t FileSizeBytes, std::size_t HardwareThreads);
+// Streams for one file that a session pool moves, up or down: the upload rule, except that on
+// a fast link a file of 128 MiB or more takes two streams when there are two hardware threads,
+// because there one session's cipher work, not the link, sets the pace.
+std::size_t RecommendedSftpPoolStreamCount(bool bParallelExpansionDisabled, std::size_t SessionsHeld,
+                                           std::uint32_t RoundTripTimeMicroseconds, std::uint64_t WorkloadBytes,
+                                           std::uint64_t FileSizeBytes, std::size_t HardwareThreads);
 
 // ----
 // [Temporary names beside a target]

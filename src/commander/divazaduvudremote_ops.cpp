@@ -118,6 +118,19 @@ bool IsDirectory(const LIBSSH2_SFTP_ATTRIBUTES& Attributes)
            (Attributes.permissions & LIBSSH2_SFTP_S_IFMT) == LIBSSH2_SFTP_S_IFDIR;
 }
 
+bool StatUnlessListed(const RemoteSession& Session, const std::string& Path, const LIBSSH2_SFTP_ATTRIBUTES* Listed,
+                      LIBSSH2_SFTP_ATTRIBUTES& Output, std::string& ErrorMessage)
+{
+    constexpr unsigned long kComplete = LIBSSH2_SFTP_ATTR_SIZE | LIBSSH2_SFTP_ATTR_UIDGID |
+                                        LIBSSH2_SFTP_ATTR_PERMISSIONS | LIBSSH2_SFTP_ATTR_ACMODTIME;
+    if (Listed && (Listed->flags & kComplete) == kComplete &&
+        (Listed->permissions & LIBSSH2_SFTP_S_IFMT) != LIBSSH2_SFTP_S_IFLNK) {
+        Output = *Listed;
+        return true;
+    }
+    return Session.Stat(Path, Output, ErrorMessage);
+}
+
 std::string FormatRemoteTime(std::uint64_t Seconds)
 {
     if (Seconds == 0 || Seconds > static_cast<std::uint64_t>(std::numeric_limits<std::time_t>::max()))
@@ -445,10 +458,10 @@ bool DIVazaduvudRemoteCreateDirectory(const std::string& TargetText, const std::
 namespace {
 
 bool WalkTree(const RemoteSession& Session, RemoteWalkGuard& Guard, const std::string& Path,
-              const RemoteTreeVisitor& Visitor, std::string& ErrorMessage)
+              const LIBSSH2_SFTP_ATTRIBUTES* Listed, const RemoteTreeVisitor& Visitor, std::string& ErrorMessage)
 {
     LIBSSH2_SFTP_ATTRIBUTES Attributes{};
-    if (!Session.Stat(Path, Attributes, ErrorMessage) || !Visitor(Path, Attributes))
+    if (!StatUnlessListed(Session, Path, Listed, Attributes, ErrorMessage) || !Visitor(Path, Attributes))
         return false;
     if (!IsDirectory(Attributes))
         return true;
@@ -456,8 +469,8 @@ bool WalkTree(const RemoteSession& Session, RemoteWalkGuard& Guard, const std::s
         return false;
     const bool bVisited = VisitRemoteChildren(
         Session, Path,
-        [&](const std::string& Name, const LIBSSH2_SFTP_ATTRIBUTES&) {
-            return WalkTree(Session, Guard, JoinRemoteDirectory(Path, Name), Visitor, ErrorMessage);
+        [&](const std::string& Name, const LIBSSH2_SFTP_ATTRIBUTES& Child) {
+            return WalkTree(Session, Guard, JoinRemoteDirectory(Path, Name), &Child, Visitor, ErrorMessage);
         },
         ErrorMessage);
     Guard.Leave();
@@ -472,7 +485,7 @@ bool WalkRemoteTree(const RemoteSession& Session, const std::string& Path, const
                     std::string& ErrorMessage)
 {
     RemoteWalkGuard Guard;
-    return WalkTree(Session, Guard, Path, Visitor, ErrorMessage);
+    return WalkTree(Session, Guard, Path, nullptr, Visitor, ErrorMessage);
 }
 
 } // namespace divazaduvudremote_internal

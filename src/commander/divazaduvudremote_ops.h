@@ -17,6 +17,11 @@ namespace divazaduvudremote_internal {
 // Permissions present and their type bits the directory type. The one directory test of
 // every SFTP walk.
 bool IsDirectory(const LIBSSH2_SFTP_ATTRIBUTES& Attributes);
+// Listing records carry what lstat says. For anything but a link with its type, size, owner
+// and times that is also what a stat would say, so walks that follow links can skip asking:
+// Output gets Listed then; otherwise (no record, a link, missing fields) a stat of Path.
+bool StatUnlessListed(const RemoteSession& Session, const std::string& Path, const LIBSSH2_SFTP_ATTRIBUTES* Listed,
+                      LIBSSH2_SFTP_ATTRIBUTES& Output, std::string& ErrorMessage);
 // Local "%Y-%m-%d %H:%M", or "-" for 0, a time local time cannot show, or an empty result.
 std::string FormatRemoteTime(std::uint64_t Seconds);
 // False for the names a listing never yields: empty, ".", "..", and names holding "/" or a

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -413,25 +414,130 @@ int CreateDownloadFile(const std::string& Target, std::string& TemporaryPath)
     return -1;
 }
 
-bool WriteAllToDownload(int Fd, const char* Data, std::size_t Size)
+bool WriteAllToDownload(int Fd, const char* Data, std::size_t Size, std::uint64_t Offset)
 {
     while (Size > 0) {
-        const ssize_t Written = ::write(Fd, Data, Size);
+        const ssize_t Written = ::pwrite(Fd, Data, Size, static_cast<off_t>(Offset));
         if (Written < 0) {
             if (errno == EINTR)
                 continue;
             return false;
         }
         Data += Written;
+        Offset += static_cast<std::uint64_t>(Written);
         Size -= static_cast<std::size_t>(Written);
     }
     return true;
 }
 
+// What the streams of one file's download share; slot i is written by stream i alone and read
+// after the join.
+struct FileDownload
+{
+    std::string Path;
+    int Fd = -1;
+    std::vector<DIVazaduvudSftpTransferRange> Ranges;
+    std::vector<std::string> Errors;
+    // Where each stream's data ended, and whether it met the end of the file early.
+    std::vector<std::uint64_t> Ends;
+    std::vector<char> EndedEarly;
+    // The figures of each stream's end record.
+    std::vector<DIVazaduvudSftpTransferTuning> Tunings;
+    std::vector<RemoteTransportSnapshot> Transports;
+    std::vector<SftpTransferMetrics> Metrics;
+    std::atomic<bool> AbortRequested{false};
+};
+
+constexpr const char* kDownloadFollowUpStop = "Parallel download stopped after another stream failed.";
+
+// Reads range Index of Download through Handle into the local file at the same offsets. The
+// last range reads on to the server's end of file, so a file that grew arrives whole; one that
+// met the end early marks where the file ends now.
+bool DownloadRemoteRange(const RemoteSession& Session, LIBSSH2_SFTP_HANDLE* Handle, FileDownload& Download,
+                         std::size_t Index, DIVazaduvudTransferJob& Job, std::string& ErrorMessage)
+{
+    const DIVazaduvudSftpTransferRange& Range = Download.Ranges[Index];
+    const std::size_t Count = Download.Ranges.size();
+    const bool bToEnd = Index + 1 == Count;
+    if (Range.OffsetBytes != 0)
+        libssh2_sftp_seek64(Handle, Range.OffsetBytes);
+    const RemoteTransportSnapshot& Transport = Download.Transports[Index] = Session.TransportSnapshot();
+    DIVazaduvudSftpTransferTuning& Tuning = Download.Tunings[Index] =
+        RuntimeSftpTransferTuning(Transport.RoundTripTimeMicroseconds, Range.LengthBytes, 0);
+    std::vector<char> Buffer(std::max<std::size_t>(1, Tuning.BufferBytes), 0);
+    SftpTransferMetrics& Metrics = Download.Metrics[Index];
+    Metrics.StartedAt = std::chrono::steady_clock::now();
+    Metrics.MaximumBufferedBytes = Buffer.size();
+    const std::string Direction = Count == 1 ? std::string("download")
+                                             : "download_stream_" + std::to_string(Index + 1) + "_of_" +
+                                                   std::to_string(Count);
+    LogSftpTransfer("sftp_transfer_begin", Direction, Download.Path, Tuning, Transport, Metrics, true);
+
+    bool bFailed = false;
+    for (;;) {
+        if (Job.IsCancelRequested() || Download.AbortRequested.load()) {
+            ErrorMessage = Job.IsCancelRequested() ? "Transfer canceled." : kDownloadFollowUpStop;
+            bFailed = true;
+            break;
+        }
+        std::size_t Request = Buffer.size();
+        if (!bToEnd) {
+            if (Metrics.Bytes >= Range.LengthBytes)
+                break;
+            Request = static_cast<std::size_t>(std::min<std::uint64_t>(Request, Range.LengthBytes - Metrics.Bytes));
+        }
+        const auto Before = std::chrono::steady_clock::now();
+        const ssize_t Read = libssh2_sftp_read(Handle, Buffer.data(), Request);
+        Metrics.LibraryWait += std::chrono::steady_clock::now() - Before;
+        ++Metrics.Calls;
+        Metrics.MaximumRequestBytes = std::max(Metrics.MaximumRequestBytes, Request);
+        if (Read == 0) {
+            Download.EndedEarly[Index] = !bToEnd;
+            break;
+        }
+        if (Read < 0) {
+            if (Read == LIBSSH2_ERROR_EAGAIN)
+                Metrics.EagainCalls = 1;
+            ErrorMessage = SftpError(Session.SessionHandle(), Session.SftpHandle(), "Could not read remote source");
+            bFailed = true;
+            break;
+        }
+        if (static_cast<std::size_t>(Read) < Request)
+            ++Metrics.ShortCalls;
+        if (!WriteAllToDownload(Download.Fd, Buffer.data(), static_cast<std::size_t>(Read),
+                                Range.OffsetBytes + Metrics.Bytes)) {
+            ErrorMessage = "Failed while writing destination file.";
+            bFailed = true;
+            break;
+        }
+        Metrics.Bytes += static_cast<std::uint64_t>(Read);
+        Job.AddBytesDone(static_cast<std::uint64_t>(Read));
+        const auto Elapsed = std::chrono::steady_clock::now() - Metrics.StartedAt;
+        if (Elapsed > std::chrono::nanoseconds(999) && Metrics.Bytes < Range.LengthBytes) {
+            const auto Micros = std::chrono::duration_cast<std::chrono::microseconds>(Elapsed).count();
+            const std::uint64_t Rate = TransferBytesPerSecond(Metrics.Bytes, static_cast<std::uint64_t>(Micros));
+            const DIVazaduvudSftpTransferTuning Next = RuntimeSftpTransferTuning(
+                Transport.RoundTripTimeMicroseconds, Range.LengthBytes - Metrics.Bytes, Rate);
+            if (Next.BufferBytes > Buffer.size()) {
+                Buffer.resize(Next.BufferBytes, 0);
+                Tuning = Next;
+                Metrics.MaximumBufferedBytes = std::max(Metrics.MaximumBufferedBytes, Buffer.size());
+            }
+        }
+    }
+    Download.Ends[Index] = Range.OffsetBytes + Metrics.Bytes;
+    if (bFailed)
+        Download.AbortRequested.store(true);
+    // A single stream's end record waits for the file's publication, as it always has.
+    if (Count > 1)
+        LogSftpTransfer("sftp_transfer_end", Direction, Download.Path, Tuning, Transport, Metrics, !bFailed);
+    return !bFailed;
+}
+
 bool CopyRemoteFileToLocal(const RemoteSession& Source, const std::string& Path,
                            const LIBSSH2_SFTP_ATTRIBUTES& Attributes, const std::string& Target,
                            DIVazaduvudTransferJob& Job, DIVazaduvudTransferConflictPolicy Policy, bool bMove,
-                           bool& OutSkipped, std::string& ErrorMessage)
+                           RemoteUploadSessionPool* Pool, bool& OutSkipped, std::string& ErrorMessage)
 {
     const std::uint64_t Size = (Attributes.flags & LIBSSH2_SFTP_ATTR_SIZE) ? Attributes.filesize : 0;
     bool bExists = false;
@@ -500,55 +606,68 @@ bool CopyRemoteFileToLocal(const RemoteSession& Source, const std::string& Path,
         ::fchmod(Fd, Old.st_mode & 07777);
 
     Job.SetCurrentPath(Path, Size);
-    const RemoteTransportSnapshot Transport = Source.TransportSnapshot();
-    DIVazaduvudSftpTransferTuning Tuning = RuntimeSftpTransferTuning(Transport.RoundTripTimeMicroseconds, Size, 0);
-    std::vector<char> Buffer(std::max<std::size_t>(1, Tuning.BufferBytes), 0);
-    SftpTransferMetrics Metrics;
-    Metrics.StartedAt = std::chrono::steady_clock::now();
-    Metrics.MaximumBufferedBytes = Buffer.size();
-    LogSftpTransfer("sftp_transfer_begin", "download", Path, Tuning, Transport, Metrics, true);
 
+    // A large file goes in byte ranges over several sessions when the pool finds that helps;
+    // each range lands at its own offset of the same temporary file.
+    std::size_t StreamCount = 1;
+    if (Pool) {
+        StreamCount = Pool->RecommendedStreamCount(Size);
+        std::string Ignored;
+        Pool->EnsureStreamCount(StreamCount, Ignored);
+    }
+    FileDownload Download;
+    Download.Path = Path;
+    Download.Fd = Fd;
+    Download.Ranges = DIVazaduvudSplitSftpTransferRanges(Size, StreamCount);
+    const std::size_t Count = Download.Ranges.size();
+    Download.Errors.assign(Count, {});
+    Download.Ends.assign(Count, 0);
+    Download.EndedEarly.assign(Count, 0);
+    Download.Tunings.assign(Count, {});
+    Download.Transports.assign(Count, {});
+    Download.Metrics.assign(Count, {});
     bool bFailed = false;
-    for (;;) {
-        if (Job.IsCancelRequested()) {
-            ErrorMessage = "Transfer canceled.";
+    if (Count == 1) {
+        bFailed = !DownloadRemoteRange(Source, Handle.Get(), Download, 0, Job, ErrorMessage);
+    } else {
+        std::vector<std::thread> Streams;
+        Streams.reserve(Count - 1);
+        for (std::size_t Index = 1; Index < Count; ++Index)
+            Streams.emplace_back([&, Index] {
+                const RemoteSession& Session = Pool->Session(Index);
+                std::string& Error = Download.Errors[Index];
+                RemoteReadHandle Own(Session, Path);
+                if (!Own) {
+                    Error = SftpError(Session.SessionHandle(), Session.SftpHandle(),
+                                      "Could not open a parallel remote download stream");
+                    Download.AbortRequested.store(true);
+                    return;
+                }
+                const bool bDone = DownloadRemoteRange(Session, Own.Get(), Download, Index, Job, Error);
+                if (!Own.Close() && bDone) {
+                    Error = SftpError(Session.SessionHandle(), Session.SftpHandle(), "Could not finalize remote source");
+                    Download.AbortRequested.store(true);
+                }
+            });
+        DownloadRemoteRange(Source, Handle.Get(), Download, 0, Job, Download.Errors[0]);
+        for (std::thread& Stream : Streams)
+            Stream.join();
+        // The first failure that is no follow-up stop of another stream names the cause.
+        for (const std::string& Error : Download.Errors) {
+            if (Error.empty())
+                continue;
+            if (!bFailed || ErrorMessage == kDownloadFollowUpStop)
+                ErrorMessage = Error;
             bFailed = true;
-            break;
         }
-        const auto Before = std::chrono::steady_clock::now();
-        const ssize_t Read = libssh2_sftp_read(Handle.Get(), Buffer.data(), Buffer.size());
-        Metrics.LibraryWait += std::chrono::steady_clock::now() - Before;
-        ++Metrics.Calls;
-        Metrics.MaximumRequestBytes = std::max(Metrics.MaximumRequestBytes, Buffer.size());
-        if (Read == 0)
-            break;
-        if (Read < 0) {
-            if (Read == LIBSSH2_ERROR_EAGAIN)
-                Metrics.EagainCalls = 1;
-            ErrorMessage = SftpError(Source.SessionHandle(), Source.SftpHandle(), "Could not read remote source");
-            bFailed = true;
-            break;
-        }
-        if (static_cast<std::size_t>(Read) < Buffer.size())
-            ++Metrics.ShortCalls;
-        if (!WriteAllToDownload(Fd, Buffer.data(), static_cast<std::size_t>(Read))) {
+    }
+    if (!bFailed) {
+        // A range that met the end of the file early marks where the file ends now.
+        const auto Early = std::find(Download.EndedEarly.begin(), Download.EndedEarly.end(), 1);
+        const std::size_t First = static_cast<std::size_t>(Early - Download.EndedEarly.begin());
+        if (Early != Download.EndedEarly.end() && ::ftruncate(Fd, static_cast<off_t>(Download.Ends[First])) != 0) {
             ErrorMessage = "Failed while writing destination file.";
             bFailed = true;
-            break;
-        }
-        Metrics.Bytes += static_cast<std::uint64_t>(Read);
-        Job.AddBytesDone(static_cast<std::uint64_t>(Read));
-        const auto Elapsed = std::chrono::steady_clock::now() - Metrics.StartedAt;
-        if (Elapsed > std::chrono::nanoseconds(999) && Metrics.Bytes < Size) {
-            const auto Micros = std::chrono::duration_cast<std::chrono::microseconds>(Elapsed).count();
-            const std::uint64_t Rate = TransferBytesPerSecond(Metrics.Bytes, static_cast<std::uint64_t>(Micros));
-            const DIVazaduvudSftpTransferTuning Next =
-                RuntimeSftpTransferTuning(Transport.RoundTripTimeMicroseconds, Size - Metrics.Bytes, Rate);
-            if (Next.BufferBytes > Buffer.size()) {
-                Buffer.resize(Next.BufferBytes, 0);
-                Tuning = Next;
-                Metrics.MaximumBufferedBytes = std::max(Metrics.MaximumBufferedBytes, Buffer.size());
-            }
         }
     }
     if (!Handle.Close() && !bFailed) {
@@ -575,7 +694,9 @@ bool CopyRemoteFileToLocal(const RemoteSession& Source, const std::string& Path,
             bFailed = true;
         }
     }
-    LogSftpTransfer("sftp_transfer_end", "download", Path, Tuning, Transport, Metrics, !bFailed);
+    if (Count == 1)
+        LogSftpTransfer("sftp_transfer_end", "download", Path, Download.Tunings[0], Download.Transports[0],
+                        Download.Metrics[0], !bFailed);
     if (bFailed) {
         ::unlink(TemporaryPath.c_str());
         return false;
@@ -593,16 +714,17 @@ bool CopyRemoteFileToLocal(const RemoteSession& Source, const std::string& Path,
 }
 
 bool CopyRemoteEntry(const RemoteSession& Source, RemoteWalkGuard& Guard, const std::string& Path,
-                     const std::string& Target, DIVazaduvudTransferJob& Job,
-                     DIVazaduvudTransferConflictPolicy Policy, bool bMove, bool& OutSkipped,
-                     std::string& ErrorMessage)
+                     const LIBSSH2_SFTP_ATTRIBUTES* Listed, const std::string& Target, DIVazaduvudTransferJob& Job,
+                     DIVazaduvudTransferConflictPolicy Policy, bool bMove, RemoteUploadSessionPool* Pool,
+                     bool& OutSkipped, std::string& ErrorMessage)
 {
     OutSkipped = false;
     LIBSSH2_SFTP_ATTRIBUTES Attributes{};
-    if (!Source.Stat(Path, Attributes, ErrorMessage))
+    if (!StatUnlessListed(Source, Path, Listed, Attributes, ErrorMessage))
         return false;
     if (!IsDirectory(Attributes))
-        return CopyRemoteFileToLocal(Source, Path, Attributes, Target, Job, Policy, bMove, OutSkipped, ErrorMessage);
+        return CopyRemoteFileToLocal(Source, Path, Attributes, Target, Job, Policy, bMove, Pool, OutSkipped,
+                                     ErrorMessage);
 
     bool bExists = false;
     if (!LocalDestinationExists(Target, bExists, ErrorMessage))
@@ -647,10 +769,11 @@ bool CopyRemoteEntry(const RemoteSession& Source, RemoteWalkGuard& Guard, const 
     // target stays inside Target.
     const bool bVisited = VisitRemoteChildren(
         Source, Path,
-        [&](const std::string& Name, const LIBSSH2_SFTP_ATTRIBUTES&) {
+        [&](const std::string& Name, const LIBSSH2_SFTP_ATTRIBUTES& Child) {
             bool bChildSkipped = false;
-            if (!CopyRemoteEntry(Source, Guard, JoinRemoteDirectory(Path, Name), (fs::path(Target) / Name).string(),
-                                 Job, Policy, bMove, bChildSkipped, ErrorMessage))
+            if (!CopyRemoteEntry(Source, Guard, JoinRemoteDirectory(Path, Name), &Child,
+                                 (fs::path(Target) / Name).string(), Job, Policy, bMove, Pool, bChildSkipped,
+                                 ErrorMessage))
                 return false;
             bAnySkipped = bAnySkipped || bChildSkipped;
             return true;
@@ -674,10 +797,10 @@ bool CopyRemoteEntry(const RemoteSession& Source, RemoteWalkGuard& Guard, const 
 
 bool CopyRemoteEntryToLocal(const RemoteSession& Source, const std::string& Path, const std::string& Target,
                             DIVazaduvudTransferJob& Job, DIVazaduvudTransferConflictPolicy Policy, bool bMove,
-                            bool& OutSkipped, std::string& ErrorMessage)
+                            bool& OutSkipped, std::string& ErrorMessage, RemoteUploadSessionPool* Pool)
 {
     RemoteWalkGuard Guard;
-    return CopyRemoteEntry(Source, Guard, Path, Target, Job, Policy, bMove, OutSkipped, ErrorMessage);
+    return CopyRemoteEntry(Source, Guard, Path, nullptr, Target, Job, Policy, bMove, Pool, OutSkipped, ErrorMessage);
 }
 
 // ----
@@ -1169,8 +1292,12 @@ void RunDIVazaduvudRemoteTransferJob(const std::shared_ptr<DIVazaduvudTransferJo
         ParsedRemotePath Parsed;
         StoredConnection Stored;
         RemoteSession Source;
-        if (!LookupConnection(Item.Entry.Path, Parsed, Stored, Error) || !Source.Open(Stored, Error) ||
-            !CopyRemoteEntryToLocal(Source, Parsed.Path, Target, Job, ConflictPolicy, bMove, bItemSkipped, Error))
+        if (!LookupConnection(Item.Entry.Path, Parsed, Stored, Error) || !Source.Open(Stored, Error))
+            return FinishFailure(Error);
+        // The item's extra sessions, opened only for a file that gains from several streams.
+        RemoteUploadSessionPool DownloadPool(Source, Stored, JobTotals.Bytes);
+        if (!CopyRemoteEntryToLocal(Source, Parsed.Path, Target, Job, ConflictPolicy, bMove, bItemSkipped, Error,
+                                    &DownloadPool))
             return FinishFailure(Error);
         RemoteVerboseLog("transfer_item_complete",
                          "source=" + Item.Entry.Path + " skipped=" + (bItemSkipped ? "1" : "0"));

@@ -25,6 +25,8 @@ void RunDIVazaduvudRemoteTransferJob(const std::shared_ptr<DIVazaduvudTransferJo
 
 namespace divazaduvudremote_internal {
 
+class RemoteUploadSessionPool;
+
 // Planned work: files, directories and other entries (the top one included), and the bytes
 // of regular files.
 struct RemoteTransferTotals
@@ -82,10 +84,11 @@ bool RemoteFilesHaveSameContent(const RemoteSession& Source, const std::string& 
 // ----
 // One remote entry (a directory with its tree) to the local Target. Every file is written to a
 // temporary file beside its target and renamed over it only when complete, so a failed or
-// canceled file never costs the file it would have replaced.
+// canceled file never costs the file it would have replaced. With a Pool (its primary session
+// is Source) a large file may travel in byte ranges over several of its sessions.
 bool CopyRemoteEntryToLocal(const RemoteSession& Source, const std::string& Path, const std::string& Target,
                             DIVazaduvudTransferJob& Job, DIVazaduvudTransferConflictPolicy Policy, bool bMove,
-                            bool& OutSkipped, std::string& ErrorMessage);
+                            bool& OutSkipped, std::string& ErrorMessage, RemoteUploadSessionPool* Pool = nullptr);
 
 // ----
 // [Remote to remote]

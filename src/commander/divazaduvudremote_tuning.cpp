@@ -25,6 +25,8 @@ constexpr std::uint64_t kBytesPerStream = 2097152;
 constexpr std::uint64_t kParallelWorkloadBytes = 67108864;
 constexpr std::uint32_t kParallelRttMicroseconds = 40000;
 constexpr std::uint64_t kParallelFileBytes = 4194304;
+constexpr std::uint64_t kCipherBoundFileBytes = 134217728;
+constexpr std::size_t kCipherBoundStreams = 2;
 
 constexpr const char kBufferVariable[] = "TARVIK_DIVAZADUVUD_SFTP_BUFFER_KIB";
 constexpr const char kStreamsVariable[] = "TARVIK_DIVAZADUVUD_SFTP_STREAMS";
@@ -102,6 +104,21 @@ std::size_t RecommendedSftpUploadStreamCount(bool bParallelExpansionDisabled, st
         Result = std::min<std::uint64_t>(Forced, kMaxStreams);
     const std::uint64_t Pieces = std::max<std::uint64_t>(StartedPieces(FileSizeBytes), 1);
     return static_cast<std::size_t>(std::min({std::max<std::uint64_t>(Result, 1), std::uint64_t{kMaxStreams}, Pieces}));
+}
+
+std::size_t RecommendedSftpPoolStreamCount(bool bParallelExpansionDisabled, std::size_t SessionsHeld,
+                                           std::uint32_t RoundTripTimeMicroseconds, std::uint64_t WorkloadBytes,
+                                           std::uint64_t FileSizeBytes, std::size_t HardwareThreads)
+{
+    const std::size_t Streams = RecommendedSftpUploadStreamCount(bParallelExpansionDisabled, SessionsHeld,
+                                                                 RoundTripTimeMicroseconds, WorkloadBytes,
+                                                                 FileSizeBytes, HardwareThreads);
+    std::uint64_t Forced = 0;
+    if (Streams > 1 || bParallelExpansionDisabled || FileSizeBytes < kCipherBoundFileBytes ||
+        ParseSftpEnvironmentCount(std::getenv(kStreamsVariable), Forced))
+        return Streams;
+    const std::size_t Cpu = HardwareThreads == 0 ? HardwareThreadsOr1() : HardwareThreads;
+    return std::min(Cpu, kCipherBoundStreams);
 }
 
 } // namespace divazaduvudremote_internal

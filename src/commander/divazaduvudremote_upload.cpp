@@ -28,9 +28,9 @@ namespace divazaduvudremote_internal {
 
 std::size_t RemoteUploadSessionPool::RecommendedStreamCount(std::uint64_t FileSizeBytes) const
 {
-    return RecommendedSftpUploadStreamCount(ParallelExpansionDisabled, SessionCount(),
-                                            Primary.TransportSnapshot().RoundTripTimeMicroseconds,
-                                            TotalWorkloadBytes, FileSizeBytes, 0);
+    return RecommendedSftpPoolStreamCount(ParallelExpansionDisabled, SessionCount(),
+                                          Primary.TransportSnapshot().RoundTripTimeMicroseconds, TotalWorkloadBytes,
+                                          FileSizeBytes, 0);
 }
 
 void RemoteUploadSessionPool::EnsureStreamCount(std::size_t& StreamCount, std::string& ErrorMessage)

@@ -16,8 +16,9 @@
 namespace divazaduvudremote_internal {
 
 // The sessions one upload job writes through: the job's destination session, plus the extra
-// ones opened for parallel streams, kept until the job ends. Used by the job's worker thread
-// only; stream i alone uses Session(i) while a file is being uploaded.
+// ones opened for parallel streams, kept until the job ends. A download item reads through one
+// the same way, its source session the primary. Used by the job's worker thread only; stream i
+// alone uses Session(i) while a file is being moved.
 class RemoteUploadSessionPool
 {
 public:

@@ -1,7 +1,10 @@
 // Downloads through a real job from the loopback sshd: trees with links, overwrites that
 // keep the old file until the new one is whole, moves, and link loops on the server.
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -156,4 +159,106 @@ TEST_F(download, RemoteLinkToAnAncestorEndsWithTheLoopText)
     EXPECT_FALSE(CopyRemoteEntryToLocal(Session, Tree, Local / "loop", *Job, DIVazaduvudTransferConflictPolicy::Ask,
                                         false, bSkipped, Error));
     EXPECT_NE(Error.find("Symbolic link loop at '"), std::string::npos) << Error;
+}
+
+// A large file may go in byte ranges over several sessions: by the automatic choice (two
+// streams for 128 MiB on loopback) or a forced count. Either way it replaces the old file only
+// when whole, keeps that file's mode, and every stream logs its range's begin and end.
+TEST_F(download, ALargeFileInSeveralRangesArrivesWhole)
+{
+    const struct
+    {
+        const char* Streams; // TARVIK_DIVAZADUVUD_SFTP_STREAMS, null: unset
+        std::size_t Size;
+        std::size_t Expected;
+    } Cases[] = {{nullptr, 128 * 1024 * 1024, std::thread::hardware_concurrency() >= 2 ? 2u : 1u},
+                 {"4", 10 * 1024 * 1024 + 7, 4},
+                 {"12", 3 * 1024 * 1024, 2}};
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Streams ? Case.Streams : "automatic");
+        tarvik_test::ScopedEnv Streams{"TARVIK_DIVAZADUVUD_SFTP_STREAMS",
+                                       Case.Streams ? std::optional<std::string>(Case.Streams) : std::nullopt};
+        fs::remove(LogPath);
+        const std::string Data = Bytes(Case.Size, static_cast<unsigned>(Case.Size));
+        WriteFile(LoginPath("large"), Data);
+        WriteFile(Local / "large", "old");
+        fs::permissions(Local / "large", fs::perms(0640));
+
+        JobRun Run({Remote(LoginPath("large"))}, Local.Path(), false, DIVazaduvudTransferConflictPolicy::Overwrite);
+        ASSERT_TRUE(Run.Finish());
+        ASSERT_TRUE(Run.Job->Succeeded) << Run.Status();
+        EXPECT_TRUE(ReadFile(Local / "large") == Data);
+        EXPECT_EQ(ModeOf(Local / "large"), 0640u);
+        EXPECT_TRUE(TemporaryFiles(Local.Path()).empty());
+        EXPECT_EQ(Run.Job->BytesDone.load(), Case.Size);
+        const std::string Text = LogText();
+        const auto Direction = [&](std::size_t Stream) {
+            return Case.Expected == 1 ? std::string("download")
+                                      : "download_stream_" + std::to_string(Stream) + "_of_" +
+                                            std::to_string(Case.Expected);
+        };
+        for (std::size_t Stream = 1; Stream <= Case.Expected; ++Stream)
+            for (const char* Event : {"sftp_transfer_begin", "sftp_transfer_end"})
+                EXPECT_NE(Text.find(std::string("event=") + Event + " direction=" + Direction(Stream) + " path=\"" +
+                                    LoginPath("large") + "\" success=1"),
+                          std::string::npos)
+                    << Event << " " << Stream;
+        EXPECT_EQ(Text.find("direction=download_stream_" + std::to_string(Case.Expected + 1)), std::string::npos);
+    }
+}
+
+// A cancel while four streams read their ranges stops all of them: the old file stays with
+// its mode and no temporary file is left.
+TEST_F(download, CancelDuringSeveralRangesKeepsTheFileItWouldReplace)
+{
+    tarvik_test::ScopedEnv Streams{"TARVIK_DIVAZADUVUD_SFTP_STREAMS", "4"};
+    const std::string Old = Bytes(1024 * 1024, 2);
+    const std::string Existing = Local / "ranged";
+    WriteFile(LoginPath("ranged"), Bytes(64 * 1024 * 1024, 3));
+    auto Run = RunInterrupted(
+        {Remote(LoginPath("ranged"))}, Local.Path(), 0,
+        [&] {
+            WriteFile(Existing, Old);
+            fs::permissions(Existing, fs::perms(0604));
+        },
+        [](JobRun& Running) { Running.Job->RequestCancel(); });
+    EXPECT_FALSE(Run->Job->Succeeded);
+    EXPECT_EQ(Run->Job->Stage.load(), DIVazaduvudTransferStage::Canceled);
+    EXPECT_TRUE(ReadFile(Existing) == Old);
+    EXPECT_EQ(ModeOf(Existing), 0604u);
+    EXPECT_TRUE(TemporaryFiles(Local.Path()).empty());
+    EXPECT_NE(LogText().find("direction=download_stream_4_of_4"), std::string::npos);
+}
+
+// The listing's records stand in for a stat of every plain file and directory; only the top
+// entry and the links (followed, so the listing cannot tell what they lead to) are asked
+// about, by the planning scan and by the copy alike.
+TEST_F(download, ListedEntriesNeedNoStatOfTheirOwn)
+{
+    const std::string Tree = LoginPath("listed");
+    fs::create_directories(Tree + "/a/b");
+    for (const char* Name : {"one", "two", "a/three", "a/b/four"})
+        WriteFile(Tree + "/" + Name, Name);
+    fs::create_symlink("a/three", Tree + "/to-file");
+    fs::create_symlink("a", Tree + "/to-dir");
+
+    JobRun Run({Remote(Tree)}, Local.Path(), false, DIVazaduvudTransferConflictPolicy::Ask);
+    ASSERT_TRUE(Run.Finish());
+    ASSERT_TRUE(Run.Job->Succeeded) << Run.Status();
+    const std::string Out = Local / "listed";
+    EXPECT_EQ(ReadFile(Out + "/a/b/four"), "a/b/four");
+    EXPECT_EQ(ReadFile(Out + "/to-file"), "a/three");
+    EXPECT_EQ(ReadFile(Out + "/to-dir/b/four"), "a/b/four");
+    EXPECT_EQ(Run.Job->ItemsDone.load(), Run.Job->ItemsTotal.load());
+    // The job's two sessions: the scan's and the copy's (the registration's came before).
+    std::vector<std::string> Summaries;
+    bool bInJob = false;
+    for (const std::string& Line : Lines(LogText())) {
+        bInJob = bInJob || Line.find(" event=transfer_begin ") != std::string::npos;
+        if (bInJob && Line.find(" event=sftp_operation_summary ") != std::string::npos)
+            Summaries.push_back(Line);
+    }
+    ASSERT_EQ(Summaries.size(), 2u);
+    for (const std::string& Summary : Summaries)
+        EXPECT_NE(Summary.find(" stat=3 lstat=0 "), std::string::npos) << Summary;
 }

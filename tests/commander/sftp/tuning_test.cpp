@@ -176,6 +176,42 @@ TEST(tuning, TheStreamsOfOneUpload)
     }
 }
 
+// A session pool follows the upload rule, but on a fast link a file of 128 MiB or more takes
+// two streams when there are two hardware threads; a forced count or a pool that stopped
+// growing decides as it does for uploads.
+TEST(tuning, TheStreamsOfOnePooledFile)
+{
+    const struct
+    {
+        std::optional<std::string> Forced;
+        bool bDisabled;
+        std::size_t Held;
+        std::uint32_t Rtt;
+        std::uint64_t Size;
+        std::size_t Threads;
+        std::size_t Expected;
+    } Cases[] = {
+        {std::nullopt, false, 1, 1000, 128 * kMiB, 16, 2u},
+        {std::nullopt, false, 1, 0, 1ull << 40, 16, 2u},
+        {std::nullopt, false, 1, 1000, 128 * kMiB - 1, 16, 1u},
+        {std::nullopt, false, 1, 1000, 128 * kMiB, 1, 1u},
+        {std::nullopt, false, 1, 250000, 100 * kMiB, 16, 4u},
+        {std::nullopt, true, 1, 1000, 1ull << 30, 16, 1u},
+        {std::nullopt, true, 3, 1000, 10, 16, 3u},
+        {std::string("1"), false, 1, 1000, 1ull << 30, 16, 1u},
+        {std::string("8"), false, 1, 1000, 10 * kMiB, 16, 5u},
+        {std::string("0"), false, 1, 1000, 128 * kMiB, 16, 2u},
+    };
+    for (const auto& Case : Cases) {
+        ScopedEnv Env(kStreams, Case.Forced);
+        EXPECT_EQ(RecommendedSftpPoolStreamCount(Case.bDisabled, Case.Held, Case.Rtt, 1ull << 30, Case.Size,
+                                                 Case.Threads),
+                  Case.Expected)
+            << Case.Forced.value_or("unset") << " rtt " << Case.Rtt << " size " << Case.Size << " threads "
+            << Case.Threads;
+    }
+}
+
 TEST(tuning, TheEnvironmentNumberParser)
 {
     const struct
