@@ -183,8 +183,8 @@ void GLTerminalView::ReaderLoop()
         pollfd Fds[2] = {{PtyFd, POLLIN, 0}, {WakeFd, POLLIN, 0}};
         if (QueuedOutputBytes() > 0)
             Fds[0].events |= POLLOUT;
-        // Idle, nothing is pending and the wait has no timeout: output, writability or a
-        // wake-up (stop, queued bytes) ends it, so an idle terminal costs no wake-ups at all.
+        // With nothing pending the wait has no timeout: output, writability or a wake-up
+        // (stop, queued bytes) ends it, so an idle terminal costs no wake-ups at all.
         int TimeoutMs = -1;
         if (DamagePending) {
             const auto Due = PendingSince + Interval - Clock::now();
@@ -253,10 +253,10 @@ void GLTerminalView::ReaderLoop()
             if (Got == 0 || errno == EIO) {
                 if (Running.exchange(false))
                     ShellExited = true;
-                // The last output and the exit itself are drawn now, and the window learns
-                // that the shell ended without waiting for its next idle turn.
-                ReportDamage();
             }
+            // The last output (and an exit) is drawn now: the window learns that the shell
+            // ended without waiting for its next idle turn.
+            ReportDamage();
             return;
         }
     }
