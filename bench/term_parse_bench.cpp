@@ -1,10 +1,6 @@
 // The terminal's interpreter in-process: bytes per second of ProcessBytes on an 80 x 24 view,
-// fed in 4096-byte blocks as the reader thread reads them, one benchmark per stream:
-//   seq     the output of `seq -f 'the quick brown fox jumps over the lazy dog %g' 100000`,
-//           byte for byte (4,988,895 bytes; line feeds without carriage returns)
-//   dense   104 full repaints: ESC[H, then every cell CSI 38;5;f;48;5;b;1;3;4m and a letter
-//   region  lines scrolling inside the scroll region 5..20
-//   cjk     lines of wide characters
+// fed in 4096-byte blocks as the reader thread reads them, one benchmark per stream of
+// tests/tools/terminal/term_streams.h (seq, dense, region, cjk):
 //   build/bench/term_parse_bench
 //   build/bench/term_parse_bench --write-streams DIR   writes DIR/seq, dense, region, cjk
 #include <benchmark/benchmark.h>
@@ -12,72 +8,19 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <random>
 #include <string>
 
+#include "../tests/tools/terminal/term_streams.h"
 #include "tools/glterminalwindow.h"
 
 namespace {
 
-std::string SeqStream()
-{
-    std::string Out;
-    Out.reserve(5000000);
-    char Line[96];
-    for (int i = 1; i <= 100000; ++i) {
-        const int Length =
-            std::snprintf(Line, sizeof(Line), "the quick brown fox jumps over the lazy dog %g\n", static_cast<double>(i));
-        Out.append(Line, static_cast<size_t>(Length));
-    }
-    return Out;
-}
-
-std::string DenseStream()
-{
-    std::mt19937 Random(20261217u);
-    std::uniform_int_distribution<int> Colour(0, 255);
-    std::string Out;
-    char Cell[64];
-    for (int Repaint = 0; Repaint < 104; ++Repaint) {
-        Out += "\x1b[H";
-        for (int i = 0; i < 80 * 24; ++i) {
-            const int f = Colour(Random);
-            const int b = Colour(Random);
-            const int Length = std::snprintf(Cell, sizeof(Cell), "\x1b[38;5;%d;48;5;%d;1;3;4m%c", f, b, 'A' + i % 26);
-            Out.append(Cell, static_cast<size_t>(Length));
-        }
-    }
-    return Out;
-}
-
-std::string RegionStream()
-{
-    std::string Out = "\x1b[2J\x1b[5;20r\x1b[20;1H";
-    char Line[96];
-    for (int i = 0; i < 100000; ++i) {
-        const int Length = std::snprintf(Line, sizeof(Line), "scrolling inside the region, line %06d\r\n", i);
-        Out.append(Line, static_cast<size_t>(Length));
-    }
-    return Out + "\x1b[r";
-}
-
-std::string CjkStream()
-{
-    std::string Out;
-    for (int Line = 0; Line < 40000; ++Line) {
-        for (int i = 0; i < 39; ++i)
-            Out += CodepointToUtf8(0x4E00 + (Line * 7 + i) % 20000);
-        Out += "\r\n";
-    }
-    return Out;
-}
-
 const std::string& Stream(const std::string& Name)
 {
-    static const std::string Seq = SeqStream();
-    static const std::string Dense = DenseStream();
-    static const std::string Region = RegionStream();
-    static const std::string Cjk = CjkStream();
+    static const std::string Seq = term_streams::Seq();
+    static const std::string Dense = term_streams::Dense();
+    static const std::string Region = term_streams::Region();
+    static const std::string Cjk = term_streams::Cjk();
     if (Name == "seq")
         return Seq;
     if (Name == "dense")

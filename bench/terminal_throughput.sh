@@ -7,6 +7,11 @@
 # term_parse_bench --write-streams. Three interleaved runs per terminal and stream (one with
 # --quick); the medians are printed, then one ratio line per stream and measure:
 #   ratio terminal_throughput stream=seq measure=inner ours/st=... ours/xterm=...
+# Ours also says where its outer time went (term_host's timing line, medians, milliseconds
+# since the host started): SDL video up (video_ms), the GL context and renderer (gl_ms), the
+# first frame drawn (first_frame_ms), the window fitted to the grid (fitted_ms), the line
+# typed (line_ms), the shell ended (end_ms), and the frames drawn:
+#   terminal_throughput startup terminal=ours stream=seq video_ms=... frames=...
 # Without --quick it also reports the context switches per second of the terminal's reader
 # thread over 10 s idle, against an idle xterm's.
 #
@@ -91,6 +96,7 @@ run_one() {
     [[ $terminal == ours ]] && cat "$work/host.log" >&2
     exit 1
   fi
+  [[ $terminal == ours ]] && grep '^term_host: timing ' "$work/host.log" >>"$work/timing.$stream"
   echo "$(<"$out") $((end - start))"
 }
 
@@ -123,6 +129,15 @@ for stream in "${streams[@]}"; do
     echo "terminal_throughput terminal=$terminal stream=$stream runs=$runs" \
       "inner_s=$(seconds "${med[$terminal.$stream.inner]}") outer_s=$(seconds "${med[$terminal.$stream.outer]}")"
   done
+done
+timing_fields=(video_ms gl_ms first_frame_ms fitted_ms line_ms end_ms frames)
+for stream in "${streams[@]}"; do
+  line="terminal_throughput startup terminal=ours stream=$stream"
+  for field in "${timing_fields[@]}"; do
+    # shellcheck disable=SC2046
+    line+=" $field=$(median $(sed -n "s/.* $field=\([0-9-]*\).*/\1/p" "$work/timing.$stream"))"
+  done
+  echo "$line"
 done
 for stream in "${streams[@]}"; do
   for measure in inner outer; do

@@ -41,32 +41,30 @@ void main()
 )";
 
 // Mode 0 plain colour, 1 texel times colour, 2 the same through a 5 x 5 box blur whose taps
-// lie uBlur texels apart (halo sprites).
-const char* kFragmentSource = R"(#version 330 core
+// lie uBlur texels apart (halo sprites). One program per mode (SHADE_MODE, set before this
+// text): a software rasterizer runs every path of a branch on a uniform for every fragment,
+// so one program with all three would pay the blur's 25 taps on each plain pixel.
+const char* kFragmentSource = R"(
 in vec2 vTexCoord;
 in vec4 vColour;
 uniform sampler2D uTexture;
-uniform int uMode;
 uniform float uBlur;
 out vec4 FragColour;
 void main()
 {
-    if (uMode == 0) {
-        FragColour = vColour;
-        return;
-    }
-    vec4 Texel;
-    if (uMode == 1) {
-        Texel = texture(uTexture, vTexCoord);
-    } else {
-        vec2 Step = uBlur / vec2(textureSize(uTexture, 0));
-        Texel = vec4(0.0);
-        for (int i = -2; i <= 2; ++i)
-            for (int j = -2; j <= 2; ++j)
-                Texel += texture(uTexture, vTexCoord + vec2(i, j) * Step);
-        Texel /= 25.0;
-    }
+#if SHADE_MODE == 0
+    FragColour = vColour;
+#elif SHADE_MODE == 1
+    FragColour = texture(uTexture, vTexCoord) * vColour;
+#else
+    vec2 Step = uBlur / vec2(textureSize(uTexture, 0));
+    vec4 Texel = vec4(0.0);
+    for (int i = -2; i <= 2; ++i)
+        for (int j = -2; j <= 2; ++j)
+            Texel += texture(uTexture, vTexCoord + vec2(i, j) * Step);
+    Texel /= 25.0;
     FragColour = Texel * vColour;
+#endif
 }
 )";
 
@@ -119,17 +117,31 @@ bool GLRend::Init(std::string* Error)
     if (bReady)
         return true;
     std::string Failure;
-    Program = BuildGLProgram(kVertexSource, kFragmentSource, &Failure);
-    if (!Program) {
-        Failure = "renderer program failed: " + Failure;
-        Core::Info("(EE) GLRend::Init() - %s", Failure.c_str());
-        if (Error)
-            *Error = Failure;
-        return false;
+    for (int Mode = 0; Mode < kShadeModes; ++Mode) {
+        std::string Fragment = "#version 330 core\n#define SHADE_MODE ";
+        Fragment += char('0' + Mode);
+        Fragment += '\n';
+        Fragment += kFragmentSource;
+        Programs[Mode] = BuildGLProgram(kVertexSource, Fragment.c_str(), &Failure);
+        if (!Programs[Mode]) {
+            for (unsigned& Built : Programs) {
+                if (Built)
+                    glDeleteProgram(Built);
+                Built = 0;
+            }
+            Failure = "renderer program failed: " + Failure;
+            Core::Info("(EE) GLRend::Init() - %s", Failure.c_str());
+            if (Error)
+                *Error = Failure;
+            return false;
+        }
+        // The sampler reads unit 0 for good; the setting stays with the program.
+        glUseProgram(Programs[Mode]);
+        if (const int Texture = glGetUniformLocation(Programs[Mode], "uTexture"); Texture >= 0)
+            glUniform1i(Texture, 0);
     }
-    UniformMode = glGetUniformLocation(Program, "uMode");
-    UniformBlur = glGetUniformLocation(Program, "uBlur");
-    UniformTexture = glGetUniformLocation(Program, "uTexture");
+    glUseProgram(0);
+    UniformBlur = glGetUniformLocation(Programs[int(Shade::BlurredTexture)], "uBlur");
 
     glGenVertexArrays(1, &Vao);
     glGenBuffers(1, &Vbo);
@@ -165,9 +177,12 @@ void GLRend::Destroy()
         glDeleteBuffers(1, &Vbo);
     if (Vao)
         glDeleteVertexArrays(1, &Vao);
-    if (Program)
-        glDeleteProgram(Program);
-    Vbo = Vao = Program = 0;
+    for (unsigned& Program : Programs) {
+        if (Program)
+            glDeleteProgram(Program);
+        Program = 0;
+    }
+    Vbo = Vao = 0;
     VboBytes = 0;
     VboCursor = 0;
     bReady = false;
@@ -262,7 +277,7 @@ void GLRend::ApplyState()
 {
     if (bStateCached)
         return;
-    glUseProgram(Program);
+    glUseProgram(Programs[0]);
     glBindVertexArray(Vao);
     glBindBuffer(GL_ARRAY_BUFFER, Vbo);
     glViewport(0, 0, TargetW, TargetH);
@@ -273,9 +288,8 @@ void GLRend::ApplyState()
     glDisable(GL_CULL_FACE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glActiveTexture(GL_TEXTURE0);
-    glUniform1i(UniformTexture, 0);
     ApplyScissor();
-    CachedMode = -1;
+    CachedMode = 0;
     CachedBlur = -1.0f;
     CachedTexture = ~0u;
     bStateCached = true;
@@ -319,7 +333,7 @@ void GLRend::Flush()
     VboCursor += Bytes;
     for (const Segment& Part : Segments) {
         if (int(Part.Mode) != CachedMode) {
-            glUniform1i(UniformMode, int(Part.Mode));
+            glUseProgram(Programs[int(Part.Mode)]);
             CachedMode = int(Part.Mode);
         }
         if (Part.Mode == Shade::BlurredTexture && Part.Blur != CachedBlur) {

@@ -112,12 +112,16 @@ private:
     int GroupDepth = 0;
     int TargetW = 1, TargetH = 1;
 
-    unsigned Program = 0, Vao = 0, Vbo = 0;
-    int UniformMode = -1, UniformBlur = -1, UniformTexture = -1;
+    // One program per Shade, indexed by it.
+    static constexpr int kShadeModes = 3;
+    unsigned Programs[kShadeModes] = {0, 0, 0};
+    unsigned Vao = 0, Vbo = 0;
+    int UniformBlur = -1;
     size_t VboBytes = 0;
     size_t VboCursor = 0;
     bool bOrphanVertexBuffer = true;
-    // Last values given to GL; reset by invalidateGLStateCache.
+    // Last values given to GL; reset by invalidateGLStateCache. CachedMode is the Shade whose
+    // program is in use.
     int CachedMode = -1;
     float CachedBlur = -1.0f;
     unsigned CachedTexture = ~0u;

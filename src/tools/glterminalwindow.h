@@ -106,6 +106,11 @@ public:
         "PTY /bin/bash | Keyboard grab ON | Tab completion | Wheel or Shift+PgUp/PgDn scroll | Ctrl+Shift+G release";
     // Outgoing bytes waiting for the shell, at most this many.
     static constexpr std::size_t kOutgoingQueueBytes = 8u * 1024u * 1024u;
+    // While the shell writes without pause, damage is reported at most this often (a frame
+    // shows everything read since the last one); output that stops is reported at once.
+    static constexpr int kFloodDamageMs = 33;
+    // 4096-byte reads per poll wake-up at most.
+    static constexpr int kReadsPerWake = 16;
 
     explicit GLTerminalView(unsigned long ChildID);
     // Stops the clipboard read and the shell.
@@ -326,11 +331,33 @@ private:
     // Wakes the reader thread's poll (stop, bytes queued).
     int WakeFd = -1;
 
+    // The Grid row that holds each screen row; out of order only inside ProcessBytes, which
+    // scrolls by turning it (DeferRowMoves) and settles the rows before it returns.
+    std::vector<int> RowOrder;
+    bool DeferRowMoves = false;
+    std::vector<Cell> SettleScratch; // kept between blocks: settling allocates nothing
+    // CSI parameters of the sequence being run, kept between sequences.
+    std::vector<int> CsiParams;
+
     bool GridReady() const;
-    Cell* RowCells(int Row) { return Grid.data() + static_cast<std::size_t>(Row) * static_cast<std::size_t>(Cols); }
+    // Screen row Row's cells, wherever the row lies while ProcessBytes runs.
+    Cell* RowCells(int Row)
+    {
+        const std::size_t At = static_cast<std::size_t>(Row);
+        const std::size_t Physical = At < RowOrder.size() ? static_cast<std::size_t>(RowOrder[At]) : At;
+        return Grid.data() + Physical * static_cast<std::size_t>(Cols);
+    }
+    // Stores one printable character of Width 1 or 2 at the cursor (the grid is ready).
+    void WriteCell(std::uint32_t Codepoint, int Width);
+    // Rows Top..Bottom move up (or down) by Count; the rows left behind are blanked.
+    void ShiftRows(int Top, int Bottom, int Count, bool Up);
+    // Puts the rows of Grid back in screen order.
+    void SettleRows();
     Cell CurrentBlank() const { return BlankCell(CurrentFg, CurrentBg, CurrentBold, CurrentReverse); }
     void AppendScrollbackLine(const Cell* Row);
     void ProcessUtf8Byte(unsigned char Ch);
+    // Prints bytes 0x20..0x7F, one cell each.
+    void PutAsciiRun(const unsigned char* Text, std::size_t Count);
     void EscapeByte(unsigned char Ch);
     void Reset();
     void SetModes(bool Set);

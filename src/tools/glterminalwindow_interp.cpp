@@ -7,6 +7,7 @@
 #include "tools/glterminalwindow.h"
 
 #include <algorithm>
+#include <array>
 
 #include "tools/terminal_osc52.h"
 
@@ -19,8 +20,36 @@ void GLTerminalView::ProcessBytes(const char* Data, std::size_t Size)
 {
     if (!Data)
         return;
-    for (std::size_t i = 0; i < Size; ++i)
-        ProcessByte(static_cast<unsigned char>(Data[i]));
+    const auto* Bytes = reinterpret_cast<const unsigned char*>(Data);
+    // Runs of what ProcessByte would take one at a time are handed on whole: printable ASCII
+    // in the normal state and the parameter bytes of a CSI sequence.
+    const auto Printable = [](unsigned char Ch) { return Ch >= 0x20 && Ch <= 0x7F; };
+    DeferRowMoves = true;
+    std::size_t i = 0;
+    while (i < Size) {
+        if (State == ParserState::Normal && Utf8ContinuationRemaining == 0 && Printable(Bytes[i])) {
+            std::size_t End = i + 1;
+            while (End < Size && Printable(Bytes[End]))
+                ++End;
+            PutAsciiRun(Bytes + i, End - i);
+            i = End;
+            continue;
+        }
+        if (State == ParserState::Csi && (Bytes[i] < 0x40 || Bytes[i] > 0x7E)) {
+            std::size_t End = i + 1;
+            while (End < Size && (Bytes[End] < 0x40 || Bytes[End] > 0x7E))
+                ++End;
+            // Bytes past the buffer's bound are dropped without ending the sequence.
+            const std::size_t Room = kCsiBufferBytes - std::min(CsiBuffer.size(), kCsiBufferBytes);
+            CsiBuffer.append(Data + i, std::min(End - i, Room));
+            i = End;
+            continue;
+        }
+        ProcessByte(Bytes[i]);
+        ++i;
+    }
+    SettleRows();
+    DeferRowMoves = false;
 }
 
 void GLTerminalView::ProcessByte(unsigned char Ch)
@@ -211,38 +240,77 @@ void GLTerminalView::Reset()
 // ----
 // ParseCsiParams, HasPrivateMode.
 
+namespace {
+
+// The numbers of a CSI parameter string into Out (cleared first; at least one element).
+// Fields end at ';' and ':'; '<', '>' and '?' are skipped; an empty field is DefaultValue;
+// any other is read as a decimal after leading spaces and an optional sign, up to its first
+// byte that is not a digit. Values saturate while read and are clamped to 0..MaxValue, so
+// that no sum the final bytes form (row + n, base + row - 1) can overflow. Read in one pass
+// without building the fields, so a sequence allocates nothing once Out has grown.
+void ParseCsiParamsInto(const std::string& Buffer, int DefaultValue, int MaxValue, std::vector<int>& Out)
+{
+    Out.clear();
+    enum class Phase
+    {
+        Empty,   // nothing of the field yet
+        Leading, // spaces so far
+        Digits,  // after the sign, reading digits
+        Done,    // a byte that ended the number; the rest of the field is ignored
+    };
+    Phase At = Phase::Empty;
+    bool Negative = false;
+    long Value = 0;
+    const auto Finish = [&]() {
+        if (At == Phase::Empty)
+            Out.push_back(DefaultValue);
+        else
+            Out.push_back(Negative ? 0 : static_cast<int>(Value));
+        At = Phase::Empty;
+        Negative = false;
+        Value = 0;
+    };
+    for (const char c : Buffer) {
+        if (c == ';' || c == ':') {
+            Finish();
+            continue;
+        }
+        if (c == '<' || c == '>' || c == '?')
+            continue;
+        switch (At) {
+        case Phase::Empty:
+        case Phase::Leading:
+            if (c == ' ') {
+                At = Phase::Leading;
+            } else if (c == '+' || c == '-') {
+                Negative = c == '-';
+                At = Phase::Digits;
+            } else if (c >= '0' && c <= '9') {
+                Value = c - '0';
+                At = Phase::Digits;
+            } else {
+                At = Phase::Done;
+            }
+            break;
+        case Phase::Digits:
+            if (c >= '0' && c <= '9')
+                Value = std::min<long>(Value * 10 + (c - '0'), MaxValue);
+            else
+                At = Phase::Done;
+            break;
+        case Phase::Done:
+            break;
+        }
+    }
+    Finish();
+}
+
+} // namespace
+
 std::vector<int> GLTerminalView::ParseCsiParams(int DefaultValue) const
 {
     std::vector<int> Params;
-    std::string Field;
-    // Numbers saturate while read and are clamped to 0..kMaxCsiParam, so that no sum the
-    // final bytes form (row + n, base + row - 1) can overflow.
-    const auto Finish = [&]() {
-        if (Field.empty()) {
-            Params.push_back(DefaultValue);
-            return;
-        }
-        std::size_t i = 0;
-        while (i < Field.size() && Field[i] == ' ')
-            ++i;
-        bool Negative = false;
-        if (i < Field.size() && (Field[i] == '+' || Field[i] == '-')) {
-            Negative = Field[i] == '-';
-            ++i;
-        }
-        long Value = 0;
-        for (; i < Field.size() && Field[i] >= '0' && Field[i] <= '9'; ++i)
-            Value = std::min<long>(Value * 10 + (Field[i] - '0'), kMaxCsiParam);
-        Params.push_back(Negative ? 0 : static_cast<int>(Value));
-        Field.clear();
-    };
-    for (const char c : CsiBuffer) {
-        if (c == ';' || c == ':')
-            Finish();
-        else if (c != '<' && c != '>' && c != '?')
-            Field.push_back(c);
-    }
-    Finish();
+    ParseCsiParamsInto(CsiBuffer, DefaultValue, kMaxCsiParam, Params);
     return Params;
 }
 
@@ -282,7 +350,8 @@ bool HasPrivateMode(const std::string& Params, int Mode)
 
 void GLTerminalView::ExecuteCsi(char Final)
 {
-    const std::vector<int> Params = ParseCsiParams(0);
+    ParseCsiParamsInto(CsiBuffer, 0, kMaxCsiParam, CsiParams);
+    const std::vector<int>& Params = CsiParams;
     const int P1 = Params[0];
     const int P2 = Params.size() > 1 ? Params[1] : 0;
     const int N = std::max(P1, 1);
@@ -382,7 +451,7 @@ void GLTerminalView::ExecuteCsi(char Final)
 void GLTerminalView::SetModes(bool Set)
 {
     if (CsiBuffer.find('?') == std::string::npos) {
-        for (const int Param : ParseCsiParams(0))
+        for (const int Param : CsiParams)
             if (Param == 4)
                 InsertMode = Set;
         return;
@@ -437,9 +506,8 @@ void GLTerminalView::SetScrollRegion(const std::vector<int>& Params)
 namespace {
 
 // A 256-colour index reduced to the palette: the 16 themselves, the 6x6x6 cube, the greys.
-int Reduce256(int Index)
+int Reduce256Uncached(int Index)
 {
-    Index = std::clamp(Index, 0, 255);
     if (Index < 16)
         return Index;
     if (Index < 232) {
@@ -449,6 +517,19 @@ int Reduce256(int Index)
     }
     const int Grey = 10 * Index - 2312;
     return NearestAnsiColor(Grey, Grey, Grey);
+}
+
+// Reduce256Uncached for every index, worked out once: programs that paint in 256 colours
+// name one for nearly every cell.
+int Reduce256(int Index)
+{
+    static const auto kTable = []() {
+        std::array<std::uint8_t, 256> Table{};
+        for (int i = 0; i < 256; ++i)
+            Table[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(Reduce256Uncached(i));
+        return Table;
+    }();
+    return kTable[static_cast<std::size_t>(std::clamp(Index, 0, 255))];
 }
 
 } // namespace

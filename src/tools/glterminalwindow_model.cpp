@@ -1,6 +1,10 @@
 // GLTerminalView's screen model. Every operation expects Mutex held when the reader thread
 // may run, clamps what it is given and never reports an error.
 //
+// Inside ProcessBytes the grid's rows may lie out of screen order: scrolling turns RowOrder
+// instead of moving every cell of the region, and SettleRows puts the rows back in place
+// once at the end of the block. Every row is reached through RowCells.
+//
 // Sections, in order: [Cells], [Cursor], [Printing], [Scrolling], [Editing], [Screens]
 #include "tools/glterminalwindow.h"
 
@@ -142,6 +146,24 @@ void GLTerminalView::PutCodepoint(std::uint32_t Codepoint)
     const int Width = CodepointCellWidth(Codepoint);
     if (Width == 0)
         return;
+    WriteCell(Codepoint, Width);
+}
+
+namespace {
+
+// Before a narrow character lands on Line[c]: never leave half of a wide character behind.
+inline void RepairUnderNarrow(GLTerminalView::Cell* Line, int c, int Cols, const GLTerminalView::Cell& Blank)
+{
+    if (Line[c].Width == 2 && c + 1 < Cols)
+        Line[c + 1] = Blank;
+    else if (Line[c].Width == 0 && c > 0 && Line[c - 1].Width == 2)
+        Line[c - 1] = Blank;
+}
+
+} // namespace
+
+inline void GLTerminalView::WriteCell(std::uint32_t Codepoint, int Width)
+{
     if (PendingAutoWrap || (Width == 2 && CursorCol == Cols - 1)) {
         CarriageReturn();
         NewLine();
@@ -151,11 +173,7 @@ void GLTerminalView::PutCodepoint(std::uint32_t Codepoint)
 
     Cell* Line = RowCells(CursorRow);
     const int c = CursorCol;
-    // Never leave half of a wide character behind.
-    if (Line[c].Width == 2 && c + 1 < Cols)
-        Line[c + 1] = CurrentBlank();
-    else if (Line[c].Width == 0 && c > 0 && Line[c - 1].Width == 2)
-        Line[c - 1] = CurrentBlank();
+    RepairUnderNarrow(Line, c, Cols, CurrentBlank());
     if (Width == 2 && Line[c + 1].Width == 2 && c + 2 < Cols)
         Line[c + 2] = CurrentBlank();
 
@@ -170,6 +188,48 @@ void GLTerminalView::PutCodepoint(std::uint32_t Codepoint)
         CursorCol = Cols - 1;
         PendingAutoWrap = true;
     }
+}
+
+void GLTerminalView::PutAsciiRun(const unsigned char* Text, std::size_t Count)
+{
+    // Bytes 0x20..0x7F take one cell each and, in the normal set, stand for themselves: the
+    // grid, width and charset checks of PutCodepoint are made once for the whole run, and
+    // each row's part of it is written with the row, attributes and blank held in locals.
+    if (Count == 0)
+        return;
+    if (!GridReady())
+        ResizeGrid(Rows, Cols);
+    const bool Special = UseG1Charset ? G1SpecialGraphics : G0SpecialGraphics;
+    if (Special || InsertMode) {
+        for (std::size_t i = 0; i < Count; ++i)
+            WriteCell(TranslatePrintableCodepoint(Text[i]), 1);
+        return;
+    }
+    const Cell Blank = CurrentBlank();
+    Cell Written{0, CurrentFg, CurrentBg, CurrentBold, CurrentReverse, 1, CurrentUnderline};
+    const int Width = Cols;
+    std::size_t i = 0;
+    while (i < Count) {
+        if (PendingAutoWrap) {
+            CarriageReturn();
+            NewLine();
+        }
+        Cell* Line = RowCells(CursorRow);
+        int c = CursorCol;
+        const std::size_t Fits = std::min(Count - i, static_cast<std::size_t>(Width - c));
+        for (const std::size_t End = i + Fits; i < End; ++i, ++c) {
+            RepairUnderNarrow(Line, c, Width, Blank);
+            Written.Codepoint = Text[i];
+            Line[c] = Written;
+        }
+        if (c >= Width) {
+            CursorCol = Width - 1;
+            PendingAutoWrap = true;
+        } else {
+            CursorCol = c;
+        }
+    }
+    LastPrintedCodepoint = Text[Count - 1];
 }
 
 // ----
@@ -192,6 +252,47 @@ void GLTerminalView::AppendScrollbackLine(const Cell* Row)
         Scrollback.pop_front();
 }
 
+void GLTerminalView::ShiftRows(int Top, int Bottom, int Count, bool Up)
+{
+    if (DeferRowMoves && RowOrder.size() == static_cast<std::size_t>(Rows)) {
+        // Only the row order turns; SettleRows puts the cells in place once per block.
+        const auto First = RowOrder.begin() + Top;
+        const auto Last = RowOrder.begin() + Bottom + 1;
+        std::rotate(First, Up ? First + Count : Last - Count, Last);
+    } else if (Up) {
+        for (int Row = Top; Row + Count <= Bottom; ++Row)
+            std::copy_n(RowCells(Row + Count), Cols, RowCells(Row));
+    } else {
+        for (int Row = Bottom; Row - Count >= Top; --Row)
+            std::copy_n(RowCells(Row - Count), Cols, RowCells(Row));
+    }
+    const int FirstBlank = Up ? Bottom - Count + 1 : Top;
+    for (int Row = FirstBlank; Row < FirstBlank + Count; ++Row)
+        std::fill_n(RowCells(Row), Cols, CurrentBlank());
+}
+
+void GLTerminalView::SettleRows()
+{
+    if (Grid.size() != RowOrder.size() * static_cast<std::size_t>(std::max(Cols, 0))) {
+        // Only a grid of Rows x Cols is ever turned; any other keeps its plain order.
+        RowOrder.clear();
+        return;
+    }
+    bool InOrder = true;
+    for (std::size_t Row = 0; Row < RowOrder.size() && InOrder; ++Row)
+        InOrder = RowOrder[Row] == static_cast<int>(Row);
+    if (InOrder)
+        return;
+    const std::size_t Width = static_cast<std::size_t>(Cols);
+    SettleScratch.resize(Grid.size());
+    for (std::size_t Row = 0; Row < RowOrder.size(); ++Row) {
+        std::copy_n(Grid.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(RowOrder[Row]) * Width),
+                    Width, SettleScratch.begin() + static_cast<std::ptrdiff_t>(Row * Width));
+        RowOrder[Row] = static_cast<int>(Row);
+    }
+    Grid.swap(SettleScratch);
+}
+
 void GLTerminalView::ScrollRegionUp(int Top, int Bottom, int Count)
 {
     if (Rows <= 0 || Cols <= 0 || Grid.size() < static_cast<std::size_t>(Rows) * static_cast<std::size_t>(Cols))
@@ -206,10 +307,7 @@ void GLTerminalView::ScrollRegionUp(int Top, int Bottom, int Count)
         if (ScrollbackOffset > 0)
             ScrollbackOffset = std::min(ScrollbackOffset + Count, static_cast<int>(Scrollback.size()));
     }
-    for (int Row = Top; Row + Count <= Bottom; ++Row)
-        std::copy_n(RowCells(Row + Count), Cols, RowCells(Row));
-    for (int Row = Bottom - Count + 1; Row <= Bottom; ++Row)
-        std::fill_n(RowCells(Row), Cols, CurrentBlank());
+    ShiftRows(Top, Bottom, Count, true);
 }
 
 void GLTerminalView::ScrollRegionDown(int Top, int Bottom, int Count)
@@ -219,10 +317,7 @@ void GLTerminalView::ScrollRegionDown(int Top, int Bottom, int Count)
     Top = std::clamp(Top, 0, Rows - 1);
     Bottom = std::clamp(Bottom, Top, Rows - 1);
     Count = std::clamp(Count, 1, Bottom - Top + 1);
-    for (int Row = Bottom; Row - Count >= Top; --Row)
-        std::copy_n(RowCells(Row - Count), Cols, RowCells(Row));
-    for (int Row = Top; Row < Top + Count; ++Row)
-        std::fill_n(RowCells(Row), Cols, CurrentBlank());
+    ShiftRows(Top, Bottom, Count, false);
 }
 
 void GLTerminalView::ScrollUpOneLine()
@@ -246,11 +341,15 @@ void GLTerminalView::ClearScreen(int Mode)
     if (!GridReady())
         return;
     const Cell Blank = CurrentBlank();
-    const std::size_t Cursor = static_cast<std::size_t>(CursorRow) * Cols + CursorCol;
+    // Row by row: inside ProcessBytes the rows may not lie in screen order.
     if (Mode == 0) {
-        std::fill(Grid.begin() + static_cast<std::ptrdiff_t>(Cursor), Grid.end(), Blank);
+        std::fill(RowCells(CursorRow) + CursorCol, RowCells(CursorRow) + Cols, Blank);
+        for (int Row = CursorRow + 1; Row < Rows; ++Row)
+            std::fill_n(RowCells(Row), Cols, Blank);
     } else if (Mode == 1) {
-        std::fill(Grid.begin(), Grid.begin() + static_cast<std::ptrdiff_t>(Cursor) + 1, Blank);
+        for (int Row = 0; Row < CursorRow; ++Row)
+            std::fill_n(RowCells(Row), Cols, Blank);
+        std::fill(RowCells(CursorRow), RowCells(CursorRow) + CursorCol + 1, Blank);
     } else {
         std::fill(Grid.begin(), Grid.end(), Blank);
         CursorRow = 0;
@@ -281,10 +380,7 @@ void GLTerminalView::InsertLines(int Count)
     const GLTerminalLineEditRange Range = GLTerminalLineEditRangeFor(CursorRow, ScrollTop, ScrollBottom, Rows, Count);
     if (Range.Count == 0)
         return;
-    for (int Row = Range.End; Row - Range.Count >= Range.Start; --Row)
-        std::copy_n(RowCells(Row - Range.Count), Cols, RowCells(Row));
-    for (int Row = Range.Start; Row < Range.Start + Range.Count; ++Row)
-        std::fill_n(RowCells(Row), Cols, CurrentBlank());
+    ShiftRows(Range.Start, Range.End, Range.Count, false);
 }
 
 void GLTerminalView::DeleteLines(int Count)
@@ -294,10 +390,7 @@ void GLTerminalView::DeleteLines(int Count)
     const GLTerminalLineEditRange Range = GLTerminalLineEditRangeFor(CursorRow, ScrollTop, ScrollBottom, Rows, Count);
     if (Range.Count == 0)
         return;
-    for (int Row = Range.Start; Row + Range.Count <= Range.End; ++Row)
-        std::copy_n(RowCells(Row + Range.Count), Cols, RowCells(Row));
-    for (int Row = Range.End - Range.Count + 1; Row <= Range.End; ++Row)
-        std::fill_n(RowCells(Row), Cols, CurrentBlank());
+    ShiftRows(Range.Start, Range.End, Range.Count, true);
 }
 
 void GLTerminalView::InsertChars(int Count)
@@ -339,6 +432,7 @@ void GLTerminalView::EnterAlternateScreen()
 {
     if (AlternateScreen)
         return;
+    SettleRows();
     PendingAutoWrap = false;
     MainGrid = Grid;
     MainCursorCol = CursorCol;
@@ -354,6 +448,7 @@ void GLTerminalView::LeaveAlternateScreen()
 {
     if (!AlternateScreen)
         return;
+    SettleRows();
     PendingAutoWrap = false;
     if (MainGrid.size() == Grid.size())
         Grid.swap(MainGrid);
@@ -387,12 +482,16 @@ void GLTerminalView::ResizeGrid(int NewRows, int NewCols)
 {
     NewRows = std::clamp(NewRows, 4, 200);
     NewCols = std::clamp(NewCols, 20, 300);
+    SettleRows();
     const Cell Blank = CurrentBlank();
     Grid = Recut(Grid, Rows, Cols, NewRows, NewCols, Blank);
     if (AlternateScreen && MainGrid.size() == static_cast<std::size_t>(std::max(Rows, 0)) * std::max(Cols, 0))
         MainGrid = Recut(MainGrid, Rows, Cols, NewRows, NewCols, Blank);
     Rows = NewRows;
     Cols = NewCols;
+    RowOrder.resize(static_cast<std::size_t>(Rows));
+    for (int Row = 0; Row < Rows; ++Row)
+        RowOrder[static_cast<std::size_t>(Row)] = Row;
     ScrollTop = 0;
     ScrollBottom = Rows - 1;
     OriginMode = false;

@@ -15,6 +15,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -156,19 +157,49 @@ void GLTerminalView::WakeReader() const
 
 void GLTerminalView::ReaderLoop()
 {
+    using Clock = std::chrono::steady_clock;
     char Buffer[4096];
     std::string Replies;
     std::string ClipboardText;
+    // Changes not yet reported to the renderer, and since when. While the shell keeps writing,
+    // one report covers everything read in kFloodDamageMs: a frame costs far more than
+    // a block, and drawing every block would take the time from reading.
+    const auto Interval = std::chrono::milliseconds(kFloodDamageMs);
+    bool DamagePending = false;
+    Clock::time_point PendingSince;
+    bool HaveRect = false;
+    double X1 = 0.0, Y1 = 0.0, X2 = 0.0, Y2 = 0.0;
+    const auto ReportDamage = [&]() {
+        DamagePending = false;
+        if (!p || !p->pRend)
+            return;
+        if (HaveRect)
+            p->pRend->invalidateRectNDC(static_cast<float>(X1), static_cast<float>(Y1), static_cast<float>(X2),
+                                        static_cast<float>(Y2), RenderDamageReason::Terminal);
+        else
+            p->pRend->invalidateFullFrame(RenderDamageReason::Terminal);
+    };
     while (Running) {
         pollfd Fds[2] = {{PtyFd, POLLIN, 0}, {WakeFd, POLLIN, 0}};
         if (QueuedOutputBytes() > 0)
             Fds[0].events |= POLLOUT;
-        // No timeout: output, writability or a wake-up (stop, queued bytes) ends the wait,
-        // so an idle terminal costs no wake-ups at all.
-        if (poll(Fds, 2, -1) < 0) {
+        // With nothing pending the wait has no timeout: output, writability or a wake-up
+        // (stop, queued bytes) ends it, so an idle terminal costs no wake-ups at all.
+        int TimeoutMs = -1;
+        if (DamagePending) {
+            const auto Due = PendingSince + Interval - Clock::now();
+            TimeoutMs = static_cast<int>(std::max<long long>(
+                std::chrono::ceil<std::chrono::milliseconds>(Due).count(), 0));
+        }
+        const int Ready = poll(Fds, 2, TimeoutMs);
+        if (Ready < 0) {
             if (errno == EINTR)
                 continue;
             return;
+        }
+        if (Ready == 0) {
+            ReportDamage();
+            continue;
         }
         if (Fds[1].revents & POLLIN) {
             std::uint64_t Count = 0;
@@ -183,41 +214,51 @@ void GLTerminalView::ReaderLoop()
         if (!(Fds[0].revents & (POLLIN | POLLHUP | POLLERR)))
             continue;
 
-        const ssize_t Got = read(PtyFd, Buffer, sizeof(Buffer));
-        if (Got > 0) {
-            bool HaveClipboardText = false;
-            bool HaveRect = false;
-            double X1 = 0.0, Y1 = 0.0, X2 = 0.0, Y2 = 0.0;
-            {
-                std::lock_guard<std::mutex> Lock(Mutex);
-                ProcessBytes(Buffer, static_cast<std::size_t>(Got));
-                Replies = TakeReplies();
-                HaveClipboardText = TakeClipboardWrite(ClipboardText);
-                HaveRect = DamageRectValid;
-                X1 = DamageX1, Y1 = DamageY1, X2 = DamageX2, Y2 = DamageY2;
+        // Blocks are read until the descriptor runs dry (then the damage goes out at once, so
+        // an echo is drawn in the next frame) or a bounded number have been read (then poll
+        // runs again, for writability and wake-ups).
+        for (int Reads = 0; Reads < kReadsPerWake && Running; ++Reads) {
+            const ssize_t Got = read(PtyFd, Buffer, sizeof(Buffer));
+            if (Got > 0) {
+                bool HaveClipboardText = false;
+                {
+                    std::lock_guard<std::mutex> Lock(Mutex);
+                    ProcessBytes(Buffer, static_cast<std::size_t>(Got));
+                    Replies = TakeReplies();
+                    HaveClipboardText = TakeClipboardWrite(ClipboardText);
+                    HaveRect = DamageRectValid;
+                    X1 = DamageX1, Y1 = DamageY1, X2 = DamageX2, Y2 = DamageY2;
+                }
+                // Handed on outside the lock: neither may wait while the interface needs the view.
+                if (!Replies.empty())
+                    WriteToPty(Replies);
+                if (HaveClipboardText)
+                    DesktopClipboard::WriteText(ClipboardText);
+                const Clock::time_point Now = Clock::now();
+                if (!DamagePending) {
+                    DamagePending = true;
+                    PendingSince = Now;
+                } else if (Now - PendingSince >= Interval) {
+                    ReportDamage();
+                }
+                continue;
             }
-            // Handed on outside the lock: neither may wait while the interface needs the view.
-            if (!Replies.empty())
-                WriteToPty(Replies);
-            if (HaveClipboardText)
-                DesktopClipboard::WriteText(ClipboardText);
-            if (p && p->pRend) {
-                if (HaveRect)
-                    p->pRend->invalidateRectNDC(static_cast<float>(X1), static_cast<float>(Y1), static_cast<float>(X2),
-                                                static_cast<float>(Y2), RenderDamageReason::Terminal);
-                else
-                    p->pRend->invalidateFullFrame(RenderDamageReason::Terminal);
+            if (Got < 0 && errno == EINTR)
+                continue;
+            if (Got < 0 && errno == EAGAIN) {
+                if (DamagePending)
+                    ReportDamage();
+                break;
             }
-            continue;
-        }
-        if (Got == 0 || errno == EIO) {
-            if (Running.exchange(false))
-                ShellExited = true;
+            if (Got == 0 || errno == EIO) {
+                if (Running.exchange(false))
+                    ShellExited = true;
+            }
+            // The last output (and an exit) is drawn now: the window learns that the shell
+            // ended without waiting for its next idle turn.
+            ReportDamage();
             return;
         }
-        if (errno == EAGAIN || errno == EINTR)
-            continue;
-        return;
     }
 }
 

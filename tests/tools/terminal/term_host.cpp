@@ -6,7 +6,11 @@
 // The terminal window is resized until its grid is exactly COLS x ROWS; the grid it got is
 // printed as "term_host: grid COLSxROWS" and the host refuses to run at another size (exit
 // 3). TEXT, when given, is then written to the shell followed by a carriage return. The host
-// ends with status 0 when the shell exits, or on SIGINT / SIGTERM.
+// ends with status 0 when the shell exits, or on SIGINT / SIGTERM. On the way out it prints
+// where its time went, in milliseconds since it started, and the frames it drew:
+//   term_host: timing video_ms=.. gl_ms=.. first_frame_ms=.. fitted_ms=.. line_ms=..
+//              end_ms=.. frames=..
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +43,14 @@ bool ParseSize(const char* Text, int& OutA, int& OutB)
 {
     char Tail = 0;
     return Text && std::sscanf(Text, "%dx%d%c", &OutA, &OutB, &Tail) == 2 && OutA > 0 && OutB > 0;
+}
+
+using HostClock = std::chrono::steady_clock;
+
+long MsSince(HostClock::time_point Start)
+{
+    return static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(HostClock::now() - Start).count());
 }
 
 int Usage()
@@ -103,6 +115,7 @@ private:
 
 int main(int argc, char** argv)
 {
+    const HostClock::time_point Started = HostClock::now();
     int Cols = 0, Rows = 0, Width = 1280, Height = 1024;
     std::string Line;
     bool HaveLine = false;
@@ -137,6 +150,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "term_host: %s\n", Error.c_str());
         return 1;
     }
+    const long VideoMs = MsSince(Started);
     sdl_compat::GLWindowSpec Spec;
     Spec.Title = "term_host";
     Spec.Width = Width;
@@ -171,6 +185,7 @@ int main(int argc, char** argv)
         sdl_compat::ShutdownVideo();
         return 1;
     }
+    const long GlMs = MsSince(Started);
     Jobs.Start();
     if (const char* Display = std::getenv("DISPLAY"); Display && *Display)
         DesktopClipboard::InstallX11Providers();
@@ -188,7 +203,9 @@ int main(int argc, char** argv)
 
     GridFitter Fitter(Cols, Rows);
     bool Fitted = false, LineSent = false, Failed = false;
+    long FirstFrameMs = -1, FittedMs = -1, LineMs = -1;
     DesktopLoop Loop(Desktop, Surface, nullptr);
+    Loop.OnFirstFrame = [&]() { FirstFrameMs = MsSince(Started); };
     Loop.ShouldQuit = [&]() {
         GLTerminalView* View = Window->GetView();
         // Asked directly: the window's own check runs only in frames that draw.
@@ -206,6 +223,7 @@ int main(int argc, char** argv)
                 return true;
             case GridFitter::Step::Fitted:
                 Fitted = true;
+                FittedMs = MsSince(Started);
                 std::printf("term_host: grid %dx%d\n", Cols, Rows);
                 std::fflush(stdout);
                 break;
@@ -214,10 +232,16 @@ int main(int argc, char** argv)
         if (HaveLine && !LineSent && View && View->PtyFd >= 0) {
             View->WriteToPty(Line + "\r");
             LineSent = true;
+            LineMs = MsSince(Started);
         }
         return false;
     };
     Loop.Run();
+    std::fprintf(stderr,
+                 "term_host: timing video_ms=%ld gl_ms=%ld first_frame_ms=%ld fitted_ms=%ld line_ms=%ld end_ms=%ld "
+                 "frames=%llu\n",
+                 VideoMs, GlMs, FirstFrameMs, FittedMs, LineMs, MsSince(Started),
+                 static_cast<unsigned long long>(Loop.FramesDrawn()));
 
     Jobs.Stop();
     Jobs.RunMainThreadCallbacks();

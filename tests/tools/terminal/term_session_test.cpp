@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <thread>
 
+#include "core/core.h"
+#include "recording_rend.h"
 #include "term_shell_fixture.h"
 
 namespace {
@@ -78,6 +80,45 @@ TEST(session, ExitSetsShellExited)
     T.Type("exit\r");
     EXPECT_TRUE(ShellTerm::WaitUntil([&]() { return T.View.HasShellExited(); }));
     EXPECT_FALSE(T.View.Running.load());
+}
+
+// Damage reports that note whether the view's shell had already ended when they came.
+class ExitWatchRend : public tarvik_test::RecordingRend
+{
+public:
+    void invalidateFullFrame(RenderDamageReason Reason) override
+    {
+        if (Watched && Watched->HasShellExited())
+            ReportsAfterExit.fetch_add(1);
+        RecordingRend::invalidateFullFrame(Reason);
+    }
+
+    const GLTerminalView* Watched = nullptr;
+    std::atomic<int> ReportsAfterExit{0};
+};
+
+// The end of the shell wakes the interface (so the window closes at once, not at its next
+// idle turn): the reader reports damage after it set ShellExited.
+TEST(session, ExitIsReportedAsDamage)
+{
+    struct Rig
+    {
+        Rig()
+        {
+            Root.pRend = &Rend;
+            p = &Root;
+        }
+        ~Rig() { p = nullptr; }
+        Core Root;
+        ExitWatchRend Rend;
+    } R; // outlives the shell below, whose reader reaches it through p
+    ShellTerm T(false);
+    R.Rend.Watched = &T.View;
+    T.StartInDir();
+    EXPECT_EQ(R.Rend.ReportsAfterExit.load(), 0);
+    T.Type("exit\r");
+    ASSERT_TRUE(ShellTerm::WaitUntil([&]() { return T.View.HasShellExited(); }));
+    EXPECT_TRUE(ShellTerm::WaitUntil([&]() { return R.Rend.ReportsAfterExit.load() > 0; }));
 }
 
 TEST(session, StopEndsAShellThatIgnoresHangupAndTerminate)
