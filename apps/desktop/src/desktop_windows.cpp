@@ -12,6 +12,7 @@
 #include "tools/glterminalwindow.h"
 #include "tools/keybind_editor_window.h"
 #include "video/glvideowindow.h"
+#include "video/media_bin_window.h"
 
 void RegisterDesktopWindows(WindowRegistry& Registry, std::function<void(std::uint64_t)> CloseWindow)
 {
@@ -45,4 +46,5 @@ void RegisterDesktopWindows(WindowRegistry& Registry, std::function<void(std::ui
             return App.EmplaceWindow<GLVideoWindow>(WindowId, WindowId, AppPaths::DefaultVideoFile());
         },
         GLVideoWindow::kMainWindowId);
+    Registry.Register<MediaBinWindow>(MediaBinWindow::kRegistryName);
 }
