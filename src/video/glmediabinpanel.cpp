@@ -212,6 +212,14 @@ void GLMediaBinPanel::Render(double DeltaX, double DeltaY)
     GLPanel::Render(DeltaX, DeltaY);
 }
 
+// What a window calls for its widgets.
+void GLMediaBinPanel::Render(double OffsetX1, double OffsetY1, double OffsetX2, double OffsetY2, double DeltaX,
+                             double DeltaY)
+{
+    UpdateCurrentLabel();
+    GLPanel::Render(OffsetX1, OffsetY1, OffsetX2, OffsetY2, DeltaX, DeltaY);
+}
+
 void GLMediaBinPanel::MouseProcessing()
 {
     UpdateCurrentLabel();
@@ -250,9 +258,12 @@ void GLMediaBinPanel::StyleTable(GLTable* pTarget) const
         return;
     pTarget->MouseWheelRows = 1;
     pTarget->HeaderRatio = 0.16;
+    // A fixed size: grown with the table's height (up to four times), the text no longer fits
+    // its columns ("160x120 @25" would be cut to "160x120 @").
     const int Smaller = p && p->pRend ? p->pRend->FontSmallerPx : 14;
-    pTarget->FontPx = std::max(Smaller / 2, 8);
-    pTarget->bScaleFontWithControl = true;
+    pTarget->FontPx = std::max(Smaller, 8);
+    pTarget->bScaleFontWithControl = false;
+    pTarget->RowHeightPx = 28.0;
     pTarget->bEditable = false;
     pTarget->MinColumnWidthPx = 78.0;
     pTarget->SetColumnFractions({0.34, 0.28, 0.18, 0.20});
@@ -505,7 +516,7 @@ void GLMediaBinPanel::ApplyProjectState(const json& j)
         const int Row = MediaBinSavedRow(j);
         SelectRow(Row >= 0 && std::size_t(Row) < Assets.size() ? Row : -1);
     }
-    SyncPathInputFromSelection();
+    ShowRestoredSelection();
     UpdateCurrentLabel();
 }
 
@@ -543,5 +554,13 @@ void GLMediaBinPanel::ApplyState(const json& j, const StateApplier& ApplyChild)
     if (pPathInput)
         pPathInput->SetText(MediaBinPendingPath(j), false);
     SelectRow(MediaBinSavedRow(j));
-    SyncPathInputFromSelection();
+    ShowRestoredSelection();
+}
+
+void GLMediaBinPanel::ShowRestoredSelection()
+{
+    // Syncing with nothing selected would empty the input and so lose the restored
+    // "pending_path" every time: it only runs for a selected entry.
+    if (SelectedAsset())
+        SyncPathInputFromSelection();
 }

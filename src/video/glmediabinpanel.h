@@ -45,7 +45,10 @@ public:
     // ---- Widget ----------------------------------------------------------------------------
     bool Init() override;
     void Destroy() override;
+    // Each draw and pointer pass first brings the "Current Source: " line up to date.
     void Render(double DeltaX, double DeltaY) override;
+    void Render(double OffsetX1, double OffsetY1, double OffsetX2, double OffsetY2, double DeltaX,
+                double DeltaY) override;
     void MouseProcessing() override;
     // "pending_path", "selected_row" and "assets" beside the panel's own keys. Restoring keeps
     // the list when "assets" is absent and stores "selected_row" as it is.
@@ -101,6 +104,8 @@ private:
     void UpdateCurrentLabel();
     void RebuildTableModel();
     void SyncPathInputFromSelection();
+    // After a restore: the selected entry's path in the input, else the saved pending path.
+    void ShowRestoredSelection();
     void SetStatusTextInternal(const std::string& Text, bool bEmitSignal);
     void AddPathFromInput();
     // False when Path is blank or already listed (then selected when bSelectAdded).

@@ -1,0 +1,26 @@
+#pragma once
+// The media bin's widgets as its tests reach them, and a press of each button through the
+// signal the panel wired.
+#include "video/glmediabinpanel.h"
+#include "widgets/glbutton.h"
+#include "widgets/gllabel.h"
+#include "widgets/gltable.h"
+#include "widgets/gltable_model.h"
+#include "widgets/gltextinput.h"
+
+struct GLMediaBinPanelTestAccess
+{
+    using P = GLMediaBinPanel;
+    static GLTextInput* Input(P& b) { return b.pPathInput; }
+    static GLTable* Table(P& b) { return b.pTable; }
+    static GLLabel* Current(P& b) { return b.pCurrentLabel; }
+    static GLLabel* Status(P& b) { return b.pStatusLabel; }
+    static const GLTableModel& Model(P& b) { return *b.pTableModel; }
+    static void Browse(P& b) { b.pBrowseButton->SignalButtonClick.emit(); }
+    static void AddPath(P& b) { b.pAddPathButton->SignalButtonClick.emit(); }
+    static void AddCurrent(P& b) { b.pAddCurrentButton->SignalButtonClick.emit(); }
+    static void Load(P& b) { b.pLoadButton->SignalButtonClick.emit(); }
+    static void Remove(P& b) { b.pRemoveButton->SignalButtonClick.emit(); }
+    static void Refresh(P& b) { b.pRefreshButton->SignalButtonClick.emit(); }
+    static const GLButton* BrowseButton(P& b) { return b.pBrowseButton; }
+};
