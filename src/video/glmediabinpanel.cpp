@@ -29,10 +29,10 @@ namespace {
 
 using json = nlohmann::json;
 
-constexpr const char* kFirstStatus = "Add media assets to this project, then load them into the main video view.";
+constexpr const char* kMediaBinFirstStatus = "Add media assets to this project, then load them into the main video view.";
 
 // The main video window, looked up again on every use: the panel never holds it.
-GLVideoWindow* MainVideoWindow()
+GLVideoWindow* MediaBinMainVideoWindow()
 {
     if (!p || !p->pTarvik)
         return nullptr;
@@ -40,9 +40,9 @@ GLVideoWindow* MainVideoWindow()
 }
 
 // The main video window's file; empty when there is none.
-std::string MainVideoFile()
+std::string MediaBinMainVideoFile()
 {
-    const GLVideoWindow* Window = MainVideoWindow();
+    const GLVideoWindow* Window = MediaBinMainVideoWindow();
     return Window && Window->pGLVideo ? Window->pGLVideo->pFilename : std::string();
 }
 
@@ -190,7 +190,7 @@ bool GLMediaBinPanel::Init()
 
     SetTabFocusOrder({pPathInput, pBrowseButton, pAddPathButton, pAddCurrentButton, pLoadButton, pRemoveButton,
                       pRefreshButton, pTable});
-    SetStatusTextInternal(kFirstStatus, false);
+    SetStatusTextInternal(kMediaBinFirstStatus, false);
     UpdateCurrentLabel();
     return true;
 }
@@ -273,7 +273,7 @@ void GLMediaBinPanel::UpdateCurrentLabel()
 {
     if (!pCurrentLabel)
         return;
-    const std::string Current = MainVideoFile();
+    const std::string Current = MediaBinMainVideoFile();
     pCurrentLabel->sText =
         "Current Source: " + (Current.empty() ? std::string("No active media loaded.")
                                               : GLUtf8::ReplaceInvalid(std::filesystem::path(Current).filename().string()));
@@ -373,7 +373,7 @@ std::string GLMediaBinPanel::BrowseSeedPath() const
     }
     if (const MediaAsset* Selected = SelectedAsset(); Selected && !Selected->Path.empty())
         return Selected->Path;
-    return MainVideoFile();
+    return MediaBinMainVideoFile();
 }
 
 // ----
@@ -421,7 +421,7 @@ void GLMediaBinPanel::AddPathFromInput()
 
 bool GLMediaBinPanel::AddCurrentSourceAsset()
 {
-    const std::string Current = MainVideoFile();
+    const std::string Current = MediaBinMainVideoFile();
     if (Current.empty()) {
         SetStatusTextInternal("No current video source to add.", true);
         return false;
@@ -444,7 +444,7 @@ void GLMediaBinPanel::LoadSelectedAsset()
         SetStatusTextInternal("Selected media file is missing on disk.", true);
         return;
     }
-    GLVideoWindow* Window = MainVideoWindow();
+    GLVideoWindow* Window = MediaBinMainVideoWindow();
     if (!Window) {
         SetStatusTextInternal("Main video window is not available.", true);
         return;

@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr double kWidthPx = 980.0, kHeightPx = 620.0;
-constexpr double kDialogWidthPx = 1040.0, kDialogHeightPx = 700.0;
+constexpr double kMediaBinWidthPx = 980.0, kMediaBinHeightPx = 620.0;
+constexpr double kMediaBinDialogWidthPx = 1040.0, kMediaBinDialogHeightPx = 700.0;
 
 } // namespace
 
@@ -23,7 +23,7 @@ bool MediaBinWindow::Init()
     SetTitle(kTitle);
     *pColor = GLColor(0.03f, 0.05f, 0.10f, 1.0f);
     bHasStatusBar = true;
-    PlaceWindowCentredPx(*this, kWidthPx, kHeightPx);
+    PlaceWindowCentredPx(*this, kMediaBinWidthPx, kMediaBinHeightPx);
 
     pPanel = EmplaceChild<GLMediaBinPanel>(kPanelKey, 8100);
     FillWithPanel();
@@ -68,7 +68,7 @@ void MediaBinWindow::OpenFileDialog(const std::string& SeedPath)
     if (!Dialog) {
         GLWindow* Host = App.EmplaceWindow<GLWindow>(DialogWindowId(), DialogWindowId());
         Host->SetTitle("Open Media File");
-        PlaceWindowCentredPx(*Host, kDialogWidthPx, kDialogHeightPx);
+        PlaceWindowCentredPx(*Host, kMediaBinDialogWidthPx, kMediaBinDialogHeightPx);
         Dialog = Host->EmplaceChild<GLFileDialogPanel>(kDialogKey, 8200);
         Dialog->SX1 = 0.0, Dialog->SY1 = 0.0, Dialog->SX2 = 1.0, Dialog->SY2 = 1.0;
         Dialog->SetSelectionMode(GLFileDialogPanel::OpenFile);

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "media_bin_access.h"
+#include "media_bin_env.h"
 #include "services/app_paths.h"
 #include "video/glvideo.h"
 #include "video/glvideocache.h"
@@ -23,20 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 using Access = GLMediaBinPanelTestAccess;
+using media_bin_test::ScopedWorkingDirectory;
 using tarvik_test::TempDir;
-
-class ScopedWorkingDirectory
-{
-public:
-    explicit ScopedWorkingDirectory(const fs::path& Directory) : Previous(fs::current_path())
-    {
-        fs::current_path(Directory);
-    }
-    ~ScopedWorkingDirectory() { fs::current_path(Previous); }
-
-private:
-    fs::path Previous;
-};
 
 class media_bin_actions : public ::testing::Test
 {

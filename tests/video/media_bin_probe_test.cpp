@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "media_bin_env.h"
 #include "services/app_paths.h"
 #include "video/glmediabinpanel.h"
 #include "video/glvideocache.h"
@@ -23,23 +24,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using Asset = GLMediaBinPanel::MediaAsset;
+using media_bin_test::ScopedWorkingDirectory;
 using tarvik_test::TempDir;
 
 // One of the freedesktop sound theme's Vorbis files (package sound-theme-freedesktop).
 constexpr const char* kOggSound = "/usr/share/sounds/freedesktop/stereo/complete.oga";
-
-class ScopedWorkingDirectory
-{
-public:
-    explicit ScopedWorkingDirectory(const fs::path& Directory) : Previous(fs::current_path())
-    {
-        fs::current_path(Directory);
-    }
-    ~ScopedWorkingDirectory() { fs::current_path(Previous); }
-
-private:
-    fs::path Previous;
-};
 
 std::string Quoted(const std::string& Text)
 {

@@ -1,6 +1,8 @@
 #pragma once
-// The media bin's widgets as its tests reach them, and a press of each button through the
-// signal the panel wired.
+// Shared by the media bin's tests: its widgets as the tests reach them (a press of each
+// button goes through the signal the panel wired), and a working directory for a scope.
+#include <filesystem>
+
 #include "video/glmediabinpanel.h"
 #include "widgets/glbutton.h"
 #include "widgets/gllabel.h"
@@ -24,3 +26,22 @@ struct GLMediaBinPanelTestAccess
     static void Refresh(P& b) { b.pRefreshButton->SignalButtonClick.emit(); }
     static const GLButton* BrowseButton(P& b) { return b.pBrowseButton; }
 };
+
+namespace media_bin_test {
+
+class ScopedWorkingDirectory
+{
+public:
+    explicit ScopedWorkingDirectory(const std::filesystem::path& Directory) : Previous(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(Directory);
+    }
+    ~ScopedWorkingDirectory() { std::filesystem::current_path(Previous); }
+    ScopedWorkingDirectory(const ScopedWorkingDirectory&) = delete;
+    ScopedWorkingDirectory& operator=(const ScopedWorkingDirectory&) = delete;
+
+private:
+    std::filesystem::path Previous;
+};
+
+} // namespace media_bin_test
