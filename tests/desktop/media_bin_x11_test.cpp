@@ -1,9 +1,9 @@
 // The "Media Bin" window as a person meets it: tarvik_desktop --windows "Media Bin,Video" on a
 // private Xvfb. A folder typed into the path input seeds "Open...", whose file dialog lists
 // the folder; the file chosen there comes back into the path input, "Add Path" lists it, and
-// "Load" opens it in the video window, which then shows its magenta picture. SIGTERM ends
-// the desktop with status 0 and a restart brings the bin back. Screenshots are kept under
-// build/test-artifacts (media_bin.png shows the listed row).
+// a double click on its row opens it in the video window, which then shows its magenta
+// picture. SIGTERM ends the desktop with status 0 and a restart brings the bin back.
+// Screenshots are kept under build/test-artifacts (media_bin.png shows the listed row).
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -34,7 +34,7 @@ struct BinSpot
 {
     int X, Y;
 };
-constexpr BinSpot kPathInput{280, 151}, kBrowseButton{518, 151}, kAddPathButton{75, 189}, kLoadButton{304, 189};
+constexpr BinSpot kPathInput{280, 151}, kBrowseButton{518, 151}, kAddPathButton{75, 189};
 constexpr BinSpot kBinFirstRow{90, 266};
 constexpr int kBinRowTop = 254, kBinRowBottom = 279, kBinLeft = 26, kBinRight = 578;
 constexpr BinSpot kDialogFirstRow{150, 246}, kDialogOpenButton{736, 170};
@@ -154,8 +154,10 @@ TEST_F(media_bin, BrowseAddLoadAndRestore)
         EXPECT_LT(CountBinPixels(*Listed, kBinLeft, kBinRowBottom + 4, kBinRight, kBinRowBottom + 26, IsBinText), 10)
             << "one row only";
 
-        ClickAt(kBinFirstRow);
-        ClickAt(kLoadButton);
+        // A double click on the row loads it.
+        ASSERT_EQ(RunShell("xdotool mousemove --window " + Window + " " + std::to_string(kBinFirstRow.X) + " " +
+                           std::to_string(kBinFirstRow.Y) + " sleep 0.4 click --repeat 2 --delay 90 1 sleep 0.4"),
+                  0);
         ASSERT_TRUE(Run.WaitFor("Media Bin: Loaded clip.mkv into the main video window.", 30s)) << Run.Output();
         const std::optional<Image> Loaded = ShotUntil("media_bin_loaded", [](const Image& S) {
             return CountBinPixels(S, kBinScreenW * 6 / 10, 60, kBinScreenW - 20, kBinScreenH - 40, IsBinMagenta) > 5000;
