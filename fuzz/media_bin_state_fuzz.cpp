@@ -58,13 +58,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Bytes, std::size_t Siz
 {
     static const bool bReady = [] {
         av_log_set_level(AV_LOG_QUIET);
-        // Relative paths resolve in a private folder; the cache label looks there too.
+        // The cache label looks in a private folder, never in a real home. Relative paths
+        // resolve against the working directory, which stays the fuzzer's (it reads its corpus
+        // from there); what they name is only probed, never written.
         const std::string Folder = FuzzWorkFolder("media-bin-state").string();
         ::setenv("HOME", Folder.c_str(), 1);
         AppPaths::SetCreateRuntimeSkeleton(false);
         AppPaths::SetDefaultRoots(Folder, "", Folder + "/runtime");
-        std::error_code Ignored;
-        std::filesystem::current_path(Folder, Ignored);
         return true;
     }();
     (void)bReady;
