@@ -15,6 +15,8 @@
 #include "video/glvideo.h"
 #include "video/glvideocache.h"
 #include "video/glvideowindow.h"
+#include "video/media_bin_window.h"
+#include "files/glfiledialogpanel.h"
 #include "video_files.h"
 #include "video_host.h"
 
@@ -456,6 +458,55 @@ TEST_F(media_bin_actions, WidgetStateRoundTrip)
     EXPECT_EQ(Again->GetAssets()[1].VideoLabel, "160x120 @25");
     EXPECT_EQ(Access::Table(*Again)->SelectedRow, 0);
     EXPECT_EQ(Access::Input(*Again)->Text, File("clip.mp4"));
+}
+
+// The "Media Bin" window around the panel: its status bar follows the panel, "Open..." shows
+// a file dialog in a window of its own at the seed path, a file chosen there lands in the
+// path input, and the bin travels in the window's state. Neither window holds the other.
+TEST_F(media_bin_actions, WindowBrowsesWithTheFileDialogAndKeepsTheBin)
+{
+    auto* Window = Host.App.EmplaceWindow<MediaBinWindow>(40, 40);
+    GLMediaBinPanel* Panel = Window->GetPanel();
+    ASSERT_NE(Panel, nullptr);
+    EXPECT_EQ(Window->sTitleBarText, "Media Bin");
+    EXPECT_EQ(Window->sStatusBarText, Panel->GetStatusText());
+    EXPECT_EQ(Window->FindFileDialog(), nullptr) << "made on first use";
+
+    Access::Input(*Panel)->SetText(" " + Dir + " ", false);
+    Access::Browse(*Panel);
+    GLFileDialogPanel* Dialog = Window->FindFileDialog();
+    ASSERT_NE(Dialog, nullptr);
+    GLWindow* DialogWindow = Host.App.GetWindow(Window->DialogWindowId());
+    ASSERT_NE(DialogWindow, nullptr);
+    EXPECT_TRUE(DialogWindow->bVisible);
+    EXPECT_EQ(Dialog->GetCurrentDirectory(), Dir);
+    EXPECT_EQ(Dialog->GetSelectionMode(), GLFileDialogPanel::OpenFile);
+
+    Dialog->SignalFileChosen.emit(File("clip.mp4"));
+    EXPECT_EQ(Access::Input(*Panel)->Text, File("clip.mp4"));
+    EXPECT_EQ(Window->sStatusBarText, "Selected clip.mp4");
+    EXPECT_TRUE(Panel->GetAssets().empty()) << "choosing fills the input only";
+    Access::AddPath(*Panel);
+    EXPECT_EQ(Window->sStatusBarText, "Added media asset to the project.");
+
+    // Browsing again reuses the dialog.
+    Access::Browse(*Panel);
+    EXPECT_EQ(Window->FindFileDialog(), Dialog);
+
+    json Saved = json::object();
+    Window->SerializeExtraState(Saved);
+    EXPECT_EQ(Saved[MediaBinWindow::kStateKey]["assets"], json::array({File("clip.mp4")}));
+    auto* Again = Host.App.EmplaceWindow<MediaBinWindow>(41, 41);
+    Again->ApplyExtraState(json::parse(Saved.dump()));
+    ASSERT_EQ(Again->GetPanel()->GetAssets().size(), 1u);
+    EXPECT_EQ(Again->GetPanel()->GetAssets()[0].Path, File("clip.mp4"));
+    EXPECT_EQ(Again->GetPanel()->SX2, 1.0) << "the panel still fills its window";
+
+    // Closing the bin hides its dialog; a choice made after that finds no bin and does nothing.
+    ASSERT_TRUE(Host.App.DestroyWindow(40));
+    EXPECT_FALSE(DialogWindow->bVisible);
+    Dialog->SignalFileChosen.emit(File("other.mp4"));
+    EXPECT_EQ(Host.App.GetWindow(40), nullptr);
 }
 
 } // namespace
