@@ -228,8 +228,9 @@ TEST_F(media_bin_probe, MediaFilesAgreeWithFfprobe)
         ASSERT_GT(F.DurationSec, 0.0);
         EXPECT_NEAR(A.DurationSec, F.DurationSec, 0.002);
         EXPECT_EQ(A.DurationLabel, GLMediaBinPanel::FormatDurationLabel(F.DurationSec));
-        if (!C.Duration.empty())
+        if (!C.Duration.empty()) {
             EXPECT_EQ(A.DurationLabel, C.Duration);
+        }
         if (F.bVideo) {
             EXPECT_EQ(A.VideoLabel.rfind(std::to_string(F.Width) + "x" + std::to_string(F.Height) + " @", 0), 0u);
             const double Shown = std::stod(A.VideoLabel.substr(A.VideoLabel.find('@') + 1));
