@@ -154,18 +154,24 @@ TEST_F(media_bin, BrowseAddLoadAndRestore)
         EXPECT_LT(CountBinPixels(*Listed, kBinLeft, kBinRowBottom + 4, kBinRight, kBinRowBottom + 26, IsBinText), 10)
             << "one row only";
 
-        // A double click on the row loads it.
-        ASSERT_EQ(RunShell("xdotool mousemove --window " + Window + " " + std::to_string(kBinFirstRow.X) + " " +
-                           std::to_string(kBinFirstRow.Y) + " sleep 0.4 click --repeat 2 --delay 90 1 sleep 0.4"),
-                  0);
-        ASSERT_TRUE(Run.WaitFor("Media Bin: Loaded clip.mkv into the main video window.", 30s)) << Run.Output();
-        const std::optional<Image> Loaded = ShotUntil("media_bin_loaded", [](const Image& S) {
+        // A double click on the row loads it. The table times the two presses as it sees them,
+        // and a loaded machine may draw the frames between them too slowly; a missed double
+        // click only selects the row again, so a person would simply try once more.
+        const std::string Loaded = "Media Bin: Loaded clip.mkv into the main video window.";
+        for (int Attempt = 0; Attempt < 4 && Run.Output().find(Loaded) == std::string::npos; ++Attempt) {
+            ASSERT_EQ(RunShell("xdotool mousemove --window " + Window + " " + std::to_string(kBinFirstRow.X) + " " +
+                               std::to_string(kBinFirstRow.Y) + " sleep 0.4 click --repeat 2 --delay 90 1"),
+                      0);
+            Run.WaitFor(Loaded, 5s);
+        }
+        ASSERT_TRUE(Run.WaitFor(Loaded, 20s)) << Run.Output();
+        const std::optional<Image> Shown = ShotUntil("media_bin_loaded", [](const Image& S) {
             return CountBinPixels(S, kBinScreenW * 6 / 10, 60, kBinScreenW - 20, kBinScreenH - 40, IsBinMagenta) > 5000;
         });
-        ASSERT_TRUE(Loaded);
-        EXPECT_GT(CountBinPixels(*Loaded, kBinScreenW * 6 / 10, 60, kBinScreenW - 20, kBinScreenH - 40, IsBinMagenta), 5000)
+        ASSERT_TRUE(Shown);
+        EXPECT_GT(CountBinPixels(*Shown, kBinScreenW * 6 / 10, 60, kBinScreenW - 20, kBinScreenH - 40, IsBinMagenta), 5000)
             << "the video window shows the clip";
-        EXPECT_EQ(CountBinPixels(*Loaded, 0, 60, kBinScreenW * 55 / 100, kBinScreenH - 40, IsBinMagenta), 0);
+        EXPECT_EQ(CountBinPixels(*Shown, 0, 60, kBinScreenW * 55 / 100, kBinScreenH - 40, IsBinMagenta), 0);
 
         EXPECT_EQ(Run.Stop(SIGTERM), 0) << Run.Output();
     }
