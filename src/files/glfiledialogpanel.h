@@ -76,6 +76,12 @@ public:
     const std::string& GetStatusText() const { return StatusText; }
     const std::vector<FileEntry>& GetEntries() const { return Entries; }
 
+    // Typed paths: without leading and trailing spaces, tabs, CRs and LFs; canonical is
+    // absolute and weakly canonical, "" for blank text. The media bin keys its entries by the
+    // same rule.
+    static std::string TrimCopy(const std::string& Text);
+    static std::string CanonicalizePath(const std::string& Path);
+
     bool HideParentOnComplete = true;
     Signal<std::string> SignalFileChosen;
     Signal<std::vector<std::string>> SignalFilesChosen;
@@ -112,8 +118,6 @@ private:
     // What the user typed is resolved against the current directory, else the home one.
     std::string BaseDirectory() const;
 
-    static std::string TrimCopy(const std::string& Text);
-    static std::string CanonicalizePath(const std::string& Path);
     // Raw HOME, or "/" when it is unset or empty.
     static std::string HomeDirectoryPath();
     static std::string FormatFileSize(std::uint64_t Size);

@@ -70,16 +70,22 @@ void DesktopTarvik::ProcessInputEvents(const std::vector<sdl_compat::DesktopEven
     Batch.swap(DeferredEvents);
     Batch.insert(Batch.end(), Events.begin(), Events.end());
     bool bPressedInBatch[Mouse::kButtonCount] = {};
+    bool bReleasedInBatch[Mouse::kButtonCount] = {};
     for (size_t Index = 0; Index < Batch.size(); ++Index) {
         const sdl_compat::DesktopEvent& Event = Batch[Index];
         shell_input::ButtonChange Change;
         const bool bButton = shell_input::ButtonChangeOf(Event, Change) && Change.MouseIndex >= 0;
         // Mouse keeps one state per frame: a release after a press of this batch would erase
-        // the press before any window saw it.
-        if (bButton && !Change.bDown && bPressedInBatch[Change.MouseIndex]) {
+        // the press before any window saw it, and a press after a release (the second half of
+        // a double click) would leave the button held as it was, so no window saw that press.
+        const bool bUndoes = bButton && (Change.bDown ? bReleasedInBatch[Change.MouseIndex]
+                                                      : bPressedInBatch[Change.MouseIndex]);
+        if (bUndoes) {
             DeferredEvents.assign(Batch.begin() + std::ptrdiff_t(Index), Batch.end());
             break;
         }
+        if (bButton && !Change.bDown)
+            bReleasedInBatch[Change.MouseIndex] = true;
         if (bButton && Change.bDown) {
             bPressedInBatch[Change.MouseIndex] = true;
             PressTimeMs[Change.MouseIndex] = Change.TimeMs;

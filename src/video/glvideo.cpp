@@ -31,6 +31,7 @@ extern "C" {
 #include "platform/sdl_compat_image.h"
 #include "services/app_paths.h"
 #include "services/numbered_file.h"
+#include "text/glcolor.h"
 #include "ui/glchild_tree.h"
 #include "video/glvideo_internal.h"
 

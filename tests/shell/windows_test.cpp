@@ -396,6 +396,26 @@ TEST_F(windows, AClickInsideOneBatchIsNotLost)
     EXPECT_FALSE(Pointer.pButton[0]);
 }
 
+TEST_F(windows, ADoubleClickInsideOneBatchIsNotLost)
+{
+    Open(1, "W", -0.5, 0.5, 0.5, -0.5);
+    // A slow frame: both clicks arrive before the desktop looks. Every press and release
+    // reaches the window, each in a frame of its own, and the second press is a double click.
+    Trace Seen;
+    Step({Motion(0.0, 0.0), Button(true, 0.0, 0.0, 100), Button(false, 0.0, 0.0, 160), Button(true, 0.0, 0.0, 220),
+          Button(false, 0.0, 0.0, 280)});
+    Seen.insert(Seen.end(), Log.begin(), Log.end());
+    for (int Frame = 0; Frame < 4 && App.HasDeferredInput(); ++Frame) {
+        Step({});
+        Seen.insert(Seen.end(), Log.begin(), Log.end());
+    }
+    EXPECT_FALSE(App.HasDeferredInput());
+    EXPECT_EQ(std::count(Seen.begin(), Seen.end(), "W.Click 0"), 2);
+    EXPECT_EQ(std::count(Seen.begin(), Seen.end(), "W.Release 0"), 2);
+    EXPECT_EQ(std::count(Seen.begin(), Seen.end(), "W.DoubleClick 0"), 1);
+    EXPECT_FALSE(Pointer.pButton[0]);
+}
+
 // ---- Edge resize ------------------------------------------------------------------------------
 
 TEST_F(windows, EdgeResizeFollowsThePointerDownToTheMinimumSize)

@@ -13,6 +13,7 @@
 #include "tools/keybind_editor_window.h"
 #include "video/clip_list_window.h"
 #include "video/glvideowindow.h"
+#include "video/media_bin_window.h"
 
 void RegisterDesktopWindows(WindowRegistry& Registry, std::function<void(std::uint64_t)> CloseWindow)
 {
@@ -47,4 +48,5 @@ void RegisterDesktopWindows(WindowRegistry& Registry, std::function<void(std::ui
         },
         GLVideoWindow::kMainWindowId);
     Registry.Register<ClipListWindow>(ClipListWindow::kRegistryName);
+    Registry.Register<MediaBinWindow>(MediaBinWindow::kRegistryName);
 }

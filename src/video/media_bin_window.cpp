@@ -1,0 +1,112 @@
+#include "video/media_bin_window.h"
+
+#include <nlohmann/json.hpp>
+
+#include "core/core.h"
+#include "core/tarvik.h"
+#include "files/glfiledialogpanel.h"
+#include "text/glcolor.h"
+#include "ui/glwindow_placement.h"
+#include "video/glmediabinpanel.h"
+
+namespace {
+
+constexpr double kMediaBinWidthPx = 980.0, kMediaBinHeightPx = 620.0;
+constexpr double kMediaBinDialogWidthPx = 1040.0, kMediaBinDialogHeightPx = 700.0;
+
+} // namespace
+
+bool MediaBinWindow::Init()
+{
+    if (!GLWindow::Init())
+        return false;
+    SetTitle(kTitle);
+    *pColor = GLColor(0.03f, 0.05f, 0.10f, 1.0f);
+    bHasStatusBar = true;
+    PlaceWindowCentredPx(*this, kMediaBinWidthPx, kMediaBinHeightPx);
+
+    pPanel = EmplaceChild<GLMediaBinPanel>(kPanelKey, 8100);
+    FillWithPanel();
+    pPanel->SignalStatusChanged.connect([this](const std::string& Text) {
+        SetStatusBarText(Text);
+        Core::Info("Media Bin: %s\n", Text.c_str());
+    });
+    pPanel->SignalBrowseRequested.connect([this](const std::string& Seed) { OpenFileDialog(Seed); });
+    SetStatusBarText(pPanel->GetStatusText());
+    return true;
+}
+
+void MediaBinWindow::Destroy()
+{
+    // A dialog left open would choose for a window that is gone: hide it (it finds no owner
+    // if it is shown again some other way).
+    if (p && p->pTarvik)
+        if (GLWindow* Dialog = p->pTarvik->GetWindow(DialogWindowId()))
+            Dialog->bVisible = false;
+    pPanel = nullptr;
+    GLWindow::Destroy();
+}
+
+void MediaBinWindow::FillWithPanel()
+{
+    if (pPanel)
+        pPanel->SX1 = 0.0, pPanel->SY1 = 0.0, pPanel->SX2 = 1.0, pPanel->SY2 = 1.0;
+}
+
+GLFileDialogPanel* MediaBinWindow::FindFileDialog() const
+{
+    GLWindow* Host = p && p->pTarvik ? p->pTarvik->GetWindow(DialogWindowId()) : nullptr;
+    return Host ? dynamic_cast<GLFileDialogPanel*>(Host->GetChild(kDialogKey)) : nullptr;
+}
+
+void MediaBinWindow::OpenFileDialog(const std::string& SeedPath)
+{
+    if (!p || !p->pTarvik)
+        return;
+    Tarvik& App = *p->pTarvik;
+    GLFileDialogPanel* Dialog = FindFileDialog();
+    if (!Dialog) {
+        GLWindow* Host = App.EmplaceWindow<GLWindow>(DialogWindowId(), DialogWindowId());
+        Host->SetTitle("Open Media File");
+        PlaceWindowCentredPx(*Host, kMediaBinDialogWidthPx, kMediaBinDialogHeightPx);
+        Dialog = Host->EmplaceChild<GLFileDialogPanel>(kDialogKey, 8200);
+        Dialog->SX1 = 0.0, Dialog->SY1 = 0.0, Dialog->SX2 = 1.0, Dialog->SY2 = 1.0;
+        Dialog->SetSelectionMode(GLFileDialogPanel::OpenFile);
+        const std::uint64_t OwnerId = WindowID;
+        Dialog->SignalFileChosen.connect([OwnerId](const std::string& Path) {
+            auto* Owner = p && p->pTarvik ? p->pTarvik->GetWindowAs<MediaBinWindow>(OwnerId) : nullptr;
+            if (!Owner || !Owner->GetPanel())
+                return;
+            Owner->GetPanel()->SetPathInputText(Path, false);
+            p->pTarvik->ActivateWindow(OwnerId, true, true, false);
+        });
+    }
+    Dialog->OpenAtPath(SeedPath);
+    if (GLWindow* Host = App.GetWindow(DialogWindowId())) {
+        Host->SetVisible(true);
+        App.ActivateWindow(Host->WindowID, true, true, false);
+    }
+}
+
+void MediaBinWindow::SerializeExtraState(nlohmann::json& State) const
+{
+    GLWindow::SerializeExtraState(State);
+    if (!pPanel)
+        return;
+    nlohmann::json Bin = nlohmann::json::object();
+    pPanel->SerializeState(Bin, [](const GLChildWindow*) { return nlohmann::json(); });
+    State[kStateKey] = std::move(Bin);
+}
+
+void MediaBinWindow::ApplyExtraState(const nlohmann::json& State)
+{
+    GLWindow::ApplyExtraState(State);
+    if (!pPanel || !State.is_object())
+        return;
+    const auto It = State.find(kStateKey);
+    if (It == State.end() || !It->is_object())
+        return;
+    pPanel->ApplyState(*It, [](GLChildWindow*, const nlohmann::json&) {});
+    // The panel fills the window whatever geometry the state held.
+    FillWithPanel();
+}

@@ -1,0 +1,47 @@
+#pragma once
+// MediaBinWindow: the "Media Bin" application window. One GLMediaBinPanel over its whole
+// content area, its status in the status bar (and the log), "Open..." answered with a file
+// dialog in a window of its own, and the bin kept in the window's state.
+//
+// The dialog's window is looked up by its id on every use, and the dialog finds this window
+// the same way when a file is chosen: neither holds the other, so either may be closed first.
+
+#include <cstdint>
+#include <string>
+
+#include "ui/glwindow.h"
+
+class GLFileDialogPanel;
+class GLMediaBinPanel;
+
+class MediaBinWindow : public GLWindow
+{
+public:
+    // The registry name; stored in window-state files, so it stays.
+    static constexpr const char* kRegistryName = "Media Bin";
+    static constexpr const char* kTitle = "Media Bin";
+    static constexpr const char* kStateKey = "media_bin";
+    static constexpr int kPanelKey = 1;
+    static constexpr int kDialogKey = 1;
+    // The dialog's window: this base plus the bin window's own id, far above the ids the
+    // desktop numbers its windows with.
+    static constexpr std::uint64_t kDialogWindowIdBase = 0x7fe00000ull;
+
+    using GLWindow::GLWindow;
+    bool Init() override;
+    void Destroy() override;
+    void SerializeExtraState(nlohmann::json& State) const override;
+    void ApplyExtraState(const nlohmann::json& State) override;
+
+    // Shows the file dialog (made on first use) at SeedPath, in front.
+    void OpenFileDialog(const std::string& SeedPath);
+    std::uint64_t DialogWindowId() const { return kDialogWindowIdBase + WindowID; }
+    // The dialog while its window exists; null otherwise.
+    GLFileDialogPanel* FindFileDialog() const;
+    GLMediaBinPanel* GetPanel() const { return pPanel; }
+
+private:
+    void FillWithPanel();
+
+    GLMediaBinPanel* pPanel = nullptr; // owned by the window's children
+};
