@@ -1,8 +1,10 @@
 // The streaming log: its line and header formats, the cleaning of messages, a logs folder that
 // is missing or a file that cannot be opened, and many writers at once.
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>

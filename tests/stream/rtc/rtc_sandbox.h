@@ -3,6 +3,7 @@
 // streaming log read back as records.
 
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -38,16 +39,9 @@ inline const std::regex& HeaderLinePattern()
 inline std::vector<std::string> SplitLines(const std::string& Text)
 {
     std::vector<std::string> Lines;
-    std::size_t Start = 0;
-    while (Start < Text.size()) {
-        const std::size_t End = Text.find('\n', Start);
-        if (End == std::string::npos) {
-            Lines.push_back(Text.substr(Start));
-            break;
-        }
-        Lines.push_back(Text.substr(Start, End - Start));
-        Start = End + 1;
-    }
+    std::istringstream Stream(Text);
+    for (std::string Line; std::getline(Stream, Line);)
+        Lines.push_back(Line);
     return Lines;
 }
 

@@ -4,6 +4,7 @@
 // back into the client.
 #include <atomic>
 #include <filesystem>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <thread>

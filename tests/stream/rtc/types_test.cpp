@@ -2,8 +2,10 @@
 // and the room key setting as a fresh process of the program reads it.
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
