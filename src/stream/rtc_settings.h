@@ -11,7 +11,8 @@ std::string StreamingSettingsFilePath();
 
 // The room key a new SecurityConfig starts from: the text of "default_room_key", read from the
 // file once per process. A missing or unreadable file, or a key that is missing or not a
-// string, gives the shipped key.
+// string, gives the shipped key. The first call resolves the runtime folder, so it belongs after
+// the program's start-up has configured its paths.
 std::string DefaultRoomKey();
 
 // Stores Key as "default_room_key", keeping the file's other settings, and makes it the key
