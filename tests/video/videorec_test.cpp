@@ -348,10 +348,13 @@ TEST_F(videorec_record, OddSizedH264WithAacBecomesEvenH264WithOpus)
     EXPECT_EQ(A.value("sample_rate", ""), "48000");
     const std::vector<Packet> Sound = Packets(File, "audio");
     ASSERT_GT(Sound.size(), 50u);
+    // Over the packets' own durations: sound refused while the queue was full leaves gaps.
     long Bytes = 0;
-    for (const Packet& P : Sound)
+    double Seconds = 0.0;
+    for (const Packet& P : Sound) {
         Bytes += P.Size;
-    const double Seconds = Sound.back().Pts + Sound.back().Duration - Sound.front().Pts;
+        Seconds += P.Duration;
+    }
     EXPECT_NEAR(Bytes * 8.0 / Seconds, 160000.0, 40000.0);
     EXPECT_TRUE(HasCues(File));
 }
