@@ -430,11 +430,18 @@ int main(int argc, char** argv)
             benchmark::RegisterBenchmark((std::string("glb_import/") + Loader + "/" + File.Name).c_str(), Fn, File)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime()
-                ->Repetitions(5)
+                ->Repetitions(7)
                 ->ReportAggregatesOnly(true);
     }
 
-    benchmark::Initialize(&argc, argv);
+    // Repetitions of the loaders take turns in a random order, so a change in what the rest
+    // of the machine is doing while the bench runs does not land on one loader alone. A flag
+    // given on the command line comes later and wins.
+    std::vector<char*> Args(argv, argv + argc);
+    char Interleave[] = "--benchmark_enable_random_interleaving=true";
+    Args.insert(Args.begin() + 1, Interleave);
+    int ArgCount = static_cast<int>(Args.size());
+    benchmark::Initialize(&ArgCount, Args.data());
     PrintPeakMemory(Files.back());
     MedianReporter Reporter;
     benchmark::RunSpecifiedBenchmarks(&Reporter);

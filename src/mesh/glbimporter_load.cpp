@@ -119,7 +119,7 @@ struct PrimitiveInputs
 
 // An axis-aligned box grown as RecalculateBounds grows it: std::min and std::max with the new
 // value second, so that a NaN never enters and, of +0 and -0, the first one met stays.
-struct Box
+struct PositionBox
 {
     float Min[3] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
                     std::numeric_limits<float>::max()};
@@ -135,7 +135,7 @@ struct Box
         }
     }
     // Growing by a box gives what growing by its values in their order would.
-    void Add(const Box& Other)
+    void Add(const PositionBox& Other)
     {
         for (int Axis = 0; Axis < 3; ++Axis) {
             Min[Axis] = std::min(Min[Axis], Other.Min[Axis]);
@@ -224,7 +224,7 @@ private:
     std::vector<Mat4> NodeWorld;
     std::vector<char> Visited;
     std::vector<std::optional<SkinJoints>> SkinCache;
-    Box ModelBox; // of the referenced vertices of every primitive appended so far
+    PositionBox ModelBox; // of the referenced vertices of every primitive appended so far
 };
 
 // ----
@@ -866,7 +866,7 @@ void SkinVertex(const std::vector<Mat4>& JointMats, const FloatView& Joints, con
 }
 
 // Positions into scene space, each one also widening Bounds.
-void ScenePositions(const Mat4& World, int N, GLBVertex* V, Box& Bounds)
+void ScenePositions(const Mat4& World, int N, GLBVertex* V, PositionBox& Bounds)
 {
     for (int I = 0; I < N; ++I) {
         TransformPoint(World, V[I].PX, V[I].PY, V[I].PZ, V[I].PX, V[I].PY, V[I].PZ);
@@ -875,7 +875,7 @@ void ScenePositions(const Mat4& World, int N, GLBVertex* V, Box& Bounds)
 }
 
 // Scene-space vertices of one primitive, appended to Out, and the box of them all.
-void BuildVertices(const PrimitiveInputs& In, const Mat4& World, std::vector<GLBVertex>& Out, Box& Bounds)
+void BuildVertices(const PrimitiveInputs& In, const Mat4& World, std::vector<GLBVertex>& Out, PositionBox& Bounds)
 {
     const int VertexCount = In.Pos.Count;
     // Without its own normals or tangents, and unskinned, every vertex turns the same default
@@ -919,9 +919,9 @@ void BuildVertices(const PrimitiveInputs& In, const Mat4& World, std::vector<GLB
 }
 
 // The box of the vertices the indices name, met in index order (all indices are in range).
-Box BoxInIndexOrder(const GLBPrimitive& Primitive)
+PositionBox BoxInIndexOrder(const GLBPrimitive& Primitive)
 {
-    Box Result;
+    PositionBox Result;
     for (const std::uint32_t Index : Primitive.Indices) {
         const GLBVertex& V = Primitive.Vertices[Index];
         Result.Add(V.PX, V.PY, V.PZ);
@@ -932,7 +932,7 @@ Box BoxInIndexOrder(const GLBPrimitive& Primitive)
 // Bounds is the box of every vertex, met in vertex order, and the indices name every vertex:
 // the same values as in index order except that a side at zero may have met +0 and -0 in
 // another order. Such a side takes the first zero the indices meet.
-void TakeZerosInIndexOrder(const GLBPrimitive& Primitive, Box& Bounds)
+void TakeZerosInIndexOrder(const GLBPrimitive& Primitive, PositionBox& Bounds)
 {
     for (int Axis = 0; Axis < 3; ++Axis)
         for (float* Side : {&Bounds.Min[Axis], &Bounds.Max[Axis]}) {
@@ -1080,7 +1080,7 @@ bool Loader::AppendPrimitive(const Json& Mesh, const Json& Primitive, const std:
             Record.Indices[I] = static_cast<std::uint32_t>(I);
     }
 
-    Box Referenced;
+    PositionBox Referenced;
     BuildVertices(In, NodeWorldM, Record.Vertices, Referenced);
     if (!bEveryVertexUsed)
         Referenced = BoxInIndexOrder(Record);
