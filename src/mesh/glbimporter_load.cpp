@@ -19,6 +19,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <GL/gl.h>
@@ -31,20 +32,55 @@ constexpr std::uint32_t kMagic = 0x46546C67;     // "glTF"
 constexpr std::uint32_t kChunkJson = 0x4E4F534A; // "JSON"
 constexpr std::uint32_t kChunkBin = 0x004E4942;  // "BIN\0"
 
-// Reads all of File. The buffer is sized from fstat (plus one byte, so that the end is seen
-// without growing) and left uninitialised: a large model is not written twice.
-bool ReadWholeFile(std::FILE* File, std::unique_ptr<std::uint8_t[]>& Out, std::size_t& Size)
+// Memory for a file's bytes, left uninitialised. From kMapFrom on, glibc's malloc would map
+// fresh pages for the block anyway (that is its largest mmap threshold); those are mapped
+// and zeroed here in one batch (MAP_POPULATE) rather than one page fault at a time while
+// read() fills them, about a tenth of such a model's load. Smaller blocks stay with malloc,
+// whose heap may hand back memory that is already mapped and in the cache.
+struct FileBuffer
+{
+    struct Release
+    {
+        std::size_t Mapped = 0; // bytes mapped; 0 for new[]
+        void operator()(std::uint8_t* Bytes) const
+        {
+            if (Mapped)
+                ::munmap(Bytes, Mapped);
+            else
+                delete[] Bytes;
+        }
+    };
+    using Pointer = std::unique_ptr<std::uint8_t[], Release>;
+
+    static constexpr std::size_t kMapFrom = std::size_t(32) << 20;
+
+    // Throws std::bad_alloc like new[].
+    static Pointer Allocate(std::size_t Capacity)
+    {
+        if (Capacity < kMapFrom)
+            return Pointer(new std::uint8_t[Capacity], Release{0});
+        void* Mapped =
+            ::mmap(nullptr, Capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (Mapped == MAP_FAILED)
+            throw std::bad_alloc();
+        return Pointer(static_cast<std::uint8_t*>(Mapped), Release{Capacity});
+    }
+};
+
+// Reads all of File with one read of the size fstat gives (plus one byte, so that the end is
+// seen without growing) into a buffer that is not written before.
+bool ReadWholeFile(std::FILE* File, FileBuffer::Pointer& Out, std::size_t& Size)
 {
     try {
         struct stat Info = {};
         std::size_t Capacity = 1 << 16;
         if (::fstat(::fileno(File), &Info) == 0 && S_ISREG(Info.st_mode))
             Capacity = static_cast<std::size_t>(Info.st_size) + 1;
-        Out = std::make_unique_for_overwrite<std::uint8_t[]>(Capacity);
+        Out = FileBuffer::Allocate(Capacity);
         Size = 0;
         for (;;) {
             if (Size == Capacity) { // the file grew since fstat
-                auto Larger = std::make_unique_for_overwrite<std::uint8_t[]>(Capacity * 2);
+                FileBuffer::Pointer Larger = FileBuffer::Allocate(Capacity * 2);
                 std::memcpy(Larger.get(), Out.get(), Size);
                 Out = std::move(Larger);
                 Capacity *= 2;
@@ -1330,7 +1366,7 @@ bool LoadGLBBytesCpu(GLBImporter& Importer, const std::uint8_t* Data, std::size_
 bool GLBImporter::LoadFileInternal(const std::string& FilePath, bool bLoadTextures)
 {
     SourcePath = FilePath;
-    std::unique_ptr<std::uint8_t[]> Data;
+    GLBImporterInternal::FileBuffer::Pointer Data;
     std::size_t Size = 0;
     std::FILE* File = std::fopen(FilePath.c_str(), "rb");
     const bool bRead = File && GLBImporterInternal::ReadWholeFile(File, Data, Size);

@@ -57,8 +57,9 @@ FloatResult ReadFloats(const json& Gltf, const std::vector<std::uint8_t>& Bin, i
         EXPECT_EQ(std::memcmp(Viewed.data(), R.Values.data(), Viewed.size() * sizeof(float)), 0);
         EXPECT_EQ(Viewed.size(), R.Values.size());
         // Dense floats are read where they lie, not copied.
-        if (View.Owned.empty())
+        if (View.Owned.empty()) {
             EXPECT_TRUE(View.Base >= Bin.data() && View.Base < Bin.data() + Bin.size());
+        }
     }
     return R;
 }
