@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include <sched.h>
 #include <unistd.h>
 
 extern "C" {
@@ -270,6 +271,16 @@ std::vector<std::string> ScreenFfmpegArgs(const ScreenSize& Size, const std::str
                               Output});
 }
 
+// The processors this process may run on (a taskset narrows them), which both encoders use.
+int CoresToRunOn()
+{
+    cpu_set_t Set;
+    CPU_ZERO(&Set);
+    if (::sched_getaffinity(0, sizeof(Set), &Set) != 0)
+        return static_cast<int>(std::thread::hardware_concurrency());
+    return CPU_COUNT(&Set);
+}
+
 int ScreenPictureCount(const Options& Opt)
 {
     return Opt.bQuick ? 30 : 240;
@@ -281,8 +292,7 @@ bool RegisterEncodeScreen(const Options& Opt)
     AppPaths::SetCreateRuntimeSkeleton(false);
     AppPaths::SetDefaultRoots(Opt.Scratch.string(), "", (Opt.Scratch / "runtime").string());
     const int Count = ScreenPictureCount(Opt);
-    std::printf("encode_screen: %d pictures at %d fps, %u cores\n", Count, kScreenRate,
-                std::thread::hardware_concurrency());
+    std::printf("encode_screen: %d pictures at %d fps on %d cores\n", Count, kScreenRate, CoresToRunOn());
     for (const ScreenSize& Size : kScreenSizes) {
         const std::string Key = Size.Key();
         const std::vector<Picture>& Pictures = ScreenPictures[Key] = MovingGradient(Size, Count);
