@@ -207,6 +207,7 @@ public:
     int SourceHeightPx = 0;
     int EncodeWidthPx = 0;
     int EncodeHeightPx = 0;
+    // The renderer's setting, reported by the status; Start takes the rate it is given.
     double RequestedCaptureFPS = 30.0;
     double EffectiveCaptureFPS = 0.0;
     double SourceRate = 0.0;
