@@ -1,24 +1,38 @@
 #pragma once
 // Shared by the benchmarks that compare two ways in one run: reporters that keep the times
 // the "ratio ..." lines printed after the run are made of.
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+// Medians of repeated runs, and the best of those that add a "min" statistic (BestOfRuns).
 class MedianReporter : public benchmark::ConsoleReporter
 {
 public:
     void ReportRuns(const std::vector<Run>& Runs) override
     {
-        for (const Run& R : Runs)
-            if (R.run_type == Run::RT_Aggregate && R.aggregate_name == "median")
+        for (const Run& R : Runs) {
+            if (R.run_type != Run::RT_Aggregate)
+                continue;
+            if (R.aggregate_name == "median")
                 Medians[R.run_name.function_name] = R.GetAdjustedRealTime();
+            else if (R.aggregate_name == "min")
+                Bests[R.run_name.function_name] = R.GetAdjustedRealTime();
+        }
         ConsoleReporter::ReportRuns(Runs);
     }
 
+    // The "min" statistic of a benchmark's repetitions.
+    static double BestOfRuns(const std::vector<double>& Values)
+    {
+        return Values.empty() ? 0.0 : *std::min_element(Values.begin(), Values.end());
+    }
+
     std::map<std::string, double> Medians;
+    std::map<std::string, double> Bests;
 };
 
 // Real and CPU seconds per iteration of every plain run (not aggregates), by benchmark name.

@@ -6,9 +6,6 @@
 // dropped by the full queue are counted), and as fast as the queue takes them (encoded frames
 // per second, compared with ffmpeg's). Frames come from an in-memory camera; --quick feeds 3 s
 // of frames instead of 20 s. Prints "ratio camera_record fps ours/ffmpeg=X".
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_process.h"
 #include "camera/v4l2_capture.h"
 #include "camera/v4l2_capture_internal.h"
 #include "fake_camera.h"
@@ -27,8 +25,6 @@
 extern "C" {
 #include <libavutil/log.h>
 }
-
-extern char** environ;
 
 namespace {
 
@@ -57,45 +53,20 @@ std::vector<unsigned char> MakeFrame(int Index)
 // ffmpeg fed every frame through its standard input; seconds from start to exit, or -1.
 double RunFFmpeg(const std::vector<std::vector<unsigned char>>& Frames, int Count, const fs::path& Out)
 {
-    const std::vector<std::string> Args = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
-                                           "-f", "rawvideo", "-pix_fmt", "rgba", "-s",
-                                           std::to_string(Width) + "x" + std::to_string(Height), "-r",
-                                           std::to_string(Fps), "-i", "-", "-c:v", "libx264", "-preset", "veryfast",
-                                           "-tune", "zerolatency", "-crf", "18", "-g", "60", "-bf", "0", "-f",
-                                           "matroska", Out.string()};
-    std::vector<char*> Argv;
-    for (const std::string& Arg : Args)
-        Argv.push_back(const_cast<char*>(Arg.c_str()));
-    Argv.push_back(nullptr);
-    int Pipe[2];
-    if (::pipe2(Pipe, O_CLOEXEC) != 0)
-        return -1;
-    posix_spawn_file_actions_t Actions;
-    posix_spawn_file_actions_init(&Actions);
-    posix_spawn_file_actions_adddup2(&Actions, Pipe[0], 0);
+    const std::vector<std::string> Args = bench::FfmpegArgs(
+        {"-f", "rawvideo", "-pix_fmt", "rgba", "-s", std::to_string(Width) + "x" + std::to_string(Height), "-r",
+         std::to_string(Fps), "-i", "-", "-c:v", "libx264", "-preset", "veryfast", "-tune", "zerolatency", "-crf",
+         "18", "-g", "60", "-bf", "0", "-f", "matroska", Out.string()});
     const auto Start = Clock::now();
-    pid_t Pid = 0;
-    const int Spawned = ::posix_spawnp(&Pid, "ffmpeg", &Actions, nullptr, Argv.data(), environ);
-    posix_spawn_file_actions_destroy(&Actions);
-    ::close(Pipe[0]);
-    if (Spawned != 0) {
-        ::close(Pipe[1]);
-        return -1;
-    }
-    for (int Index = 0; Index < Count; ++Index) {
-        const std::vector<unsigned char>& Frame = Frames[Index % Frames.size()];
-        std::size_t Written = 0;
-        while (Written < Frame.size()) {
-            const ssize_t N = ::write(Pipe[1], Frame.data() + Written, Frame.size() - Written);
-            if (N <= 0)
-                break;
-            Written += static_cast<std::size_t>(N);
+    const bool bEncoded = bench::RunProgramFed(Args, [&](int Fd) {
+        for (int Index = 0; Index < Count; ++Index) {
+            const std::vector<unsigned char>& Frame = Frames[Index % Frames.size()];
+            if (!bench::WriteAll(Fd, Frame.data(), Frame.size()))
+                return false;
         }
-    }
-    ::close(Pipe[1]);
-    int Status = 0;
-    ::waitpid(Pid, &Status, 0);
-    if (!WIFEXITED(Status) || WEXITSTATUS(Status) != 0)
+        return true;
+    });
+    if (!bEncoded)
         return -1;
     return std::chrono::duration<double>(Clock::now() - Start).count();
 }

@@ -112,12 +112,16 @@ public:
 
     struct EncoderSession;
 
+    // Idle, audio off, the default input, the pointer drawn, 30 frames a second requested.
     FrameRecorder() = default;
+    // Destroy: a running recording is finished first.
     ~FrameRecorder();
     FrameRecorder(const FrameRecorder&) = delete;
     FrameRecorder& operator=(const FrameRecorder&) = delete;
 
     // ---- Recording (renderer's thread) ----
+    // Rates are limited to 1...1000 frames a second; the recording runs at the lower of the
+    // two. False (LastError set, an Error notification) when it cannot start.
     bool Start(double RequestedCaptureFPS, double SourceFrameRate, int WidthPx, int HeightPx,
                GLVideoPane* FocusedPreviewPane);
     bool Stop();
@@ -127,10 +131,12 @@ public:
     StatusSnapshot GetStatusSnapshot() const;
     void SetCaptureCursor(bool bCapture);
     bool GetCaptureCursor() const;
-    // Ends the running recording, if any: the worker finishes the file and is joined, the
-    // session is destroyed.
+    // Ends the running recording, if any: the worker encodes what is queued, finishes the file
+    // and is joined, the session is destroyed, the audio source released. bNotify: the
+    // "Recording Stopped" notification; Reason, when set, ends the log line.
     void FinishStop(bool bNotify, const char* Reason);
-    // Ends a recording whose worker has failed.
+    // Ends a recording whose worker has failed, with a "Recording Failed" notification; does
+    // nothing otherwise. Called by the renderer every frame.
     void HandleAsyncFailure();
     // Frees every queued job's frame and empties the queue; Mutex held by the caller.
     void ClearEncodeJobs();
@@ -138,10 +144,16 @@ public:
     void Destroy();
 
     // ---- Jobs (any producer thread) ----
-    // False when refused; the caller then still owns the job's frame.
+    // False when refused; the caller then still owns the job's frame. Never waits: a full
+    // queue drops a video job (audio passes video).
     bool QueueEncodeJob(EncodeJob Job);
+    // Audio of the bound video and the deck's PCM, in any layout, rate and format. PtsUs is
+    // the source's own clock: a chunk is stamped on the recording's clock as it arrives.
     bool QueueAudioFrameRef(GLVideo* SourceVideo, const AVFrame* FrameRef, std::int64_t PtsUs);
     bool QueueAudioPCM(const float* Samples, int SampleCount, int SampleRate, int Channels, std::int64_t PtsUs);
+    // Where a chunk of SampleCount samples at SampleRate arriving now began on the recording's
+    // clock, in microseconds: its arrival less its length, at least 0. Mutex held.
+    std::int64_t AudioArrivalPtsUs(int SampleCount, int SampleRate) const;
     void EncoderLoop();
 
     // ---- Encoder session (starting and stopping thread) ----
@@ -158,6 +170,7 @@ public:
     bool FinishEncoderSession();
 
     // ---- Audio source ----
+    // Read at the next start; a running recording keeps its source.
     void SetAudioSourceMode(AudioSourceMode Mode);
     AudioSourceMode GetAudioSourceMode() const;
     void SetPreferredAudioCaptureDeviceName(const std::string& Name);
@@ -181,17 +194,21 @@ public:
     std::deque<EncodeJob> EncodeJobs;
     bool bRecording = false;
     bool bAudioActive = false;
-    bool bCaptureCursor = false;
+    bool bCaptureCursor = true;
     bool bStopWorker = false;
     bool bWorkerFailed = false;
     bool bStopAudioCapture = false;
-    // Negative until the first recording has scanned the directory.
+    // Tests: the worker takes no job while set (FrameRecorderTestAccess::HoldEncoderWorker).
+    bool bHoldEncoderWorker = false;
+    // The number after the last file taken; -1 before the first. Names are taken by creating
+    // the file (ReserveNumberedFile), so the directory decides, not this.
     int NextRecordingIndex = -1;
     int SourceWidthPx = 0;
     int SourceHeightPx = 0;
     int EncodeWidthPx = 0;
     int EncodeHeightPx = 0;
-    double RequestedCaptureFPS = 60.0;
+    // The renderer's setting, reported by the status; Start takes the rate it is given.
+    double RequestedCaptureFPS = 30.0;
     double EffectiveCaptureFPS = 0.0;
     double SourceRate = 0.0;
     double CaptureAccumulator = 0.0;

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 extern "C" {
 #include <libavutil/dict.h>
@@ -165,8 +166,10 @@ const Variant ScreenVariant = {
     .MaxBitRate = 50000000.0,
     .Converter = ConverterPolicy::RgbaAtSetup,
     .ScaleFlags = SWS_BILINEAR,
-    .TimeZero = TimeZeroPolicy::FirstAudioJob,
+    .TimeZero = TimeZeroPolicy::RecordingStart,
     .PictureTime = PictureTimePolicy::JobCounter,
+    // Sources deliver in bursts of tens of milliseconds; a longer lead is a real pause.
+    .AudioResyncUs = 200000,
     .Text = ScreenMessages,
 };
 
@@ -184,8 +187,9 @@ const Variant SourceVariant = {
     .ScaleFlags = SWS_FAST_BILINEAR,
     .TimeZero = TimeZeroPolicy::FirstJob,
     .PictureTime = PictureTimePolicy::MediaTime,
+    // A forward seek moves the audio with the pictures; backward seeks and loops follow on.
+    .AudioResyncUs = 200000,
     .Text = SourceMessages,
-    .AudioResyncAheadUs = 200000,
 };
 
 void SetError(std::string* OutError, const std::string& Text)
@@ -654,36 +658,36 @@ void SourceAudioInput(const GLVideo& Video, rec::AudioInput& Out)
 // [Recorders]
 // ----
 
-FrameRecorder::~FrameRecorder()
-{
-    for (EncodeJob& Job : EncodeJobs)
-        av_frame_free(&Job.AudioFrameRef);
-    EncodeJobs.clear();
-    DestroyEncoderSession();
-}
-
 bool FrameRecorder::InitEncoderSession(const std::string& SavePath, int WidthPx, int HeightPx, double CaptureFPS,
                                        std::string* OutError)
 {
     DestroyEncoderSession();
-    Session = new EncoderSession();
+    EncoderSession* Fresh = new EncoderSession();
     rec::AudioInput Audio;
     RecorderEncoderInternal::ScreenAudioInput(*this, Audio);
-    if (!rec::OpenSession(*Session, rec::ScreenVariant, SavePath, WidthPx, HeightPx, CaptureFPS, Audio, EncodeWidthPx,
+    if (!rec::OpenSession(*Fresh, rec::ScreenVariant, SavePath, WidthPx, HeightPx, CaptureFPS, Audio, EncodeWidthPx,
                           EncodeHeightPx, OutError)) {
-        DestroyEncoderSession();
+        rec::CloseSession(*Fresh);
+        delete Fresh;
         return false;
     }
+    // Producers test Session under Mutex; only the whole one is published.
+    std::lock_guard<std::mutex> Lock(Mutex);
+    Session = Fresh;
     return true;
 }
 
 void FrameRecorder::DestroyEncoderSession()
 {
-    if (!Session)
+    EncoderSession* Old = nullptr;
+    {
+        std::lock_guard<std::mutex> Lock(Mutex);
+        std::swap(Old, Session);
+    }
+    if (!Old)
         return;
-    rec::CloseSession(*Session);
-    delete Session;
-    Session = nullptr;
+    rec::CloseSession(*Old);
+    delete Old;
 }
 
 bool GLVideo::InitRecordingSession(const std::string& SavePath, int WidthPx, int HeightPx, double SourceFPS,

@@ -128,12 +128,13 @@ enum class ConverterPolicy
     PerPicture,
 };
 
-// Who sets the recording's time zero (negative = unset: -1 or FFmpeg's no-timestamp value;
-// jobs carry times of 0 and later).
+// Where the recording's time zero lies (the shared field: negative = unset, -1 or FFmpeg's
+// no-timestamp value; jobs carry times of 0 and later).
 enum class TimeZeroPolicy
 {
-    // The first audio job, so audio starts at the file's time 0 whenever it comes.
-    FirstAudioJob,
+    // The recording's start: jobs are stamped on its clock, so audio lands at its real offset
+    // from the first picture. The shared field only remembers the first audio job's time.
+    RecordingStart,
     // The first job of either kind, so audio starts at its offset from the first picture.
     FirstJob,
 };
@@ -185,10 +186,11 @@ struct Variant
     int ScaleFlags;
     TimeZeroPolicy TimeZero;
     PictureTimePolicy PictureTime;
+    // An audio chunk that starts more than this after the samples before it end (a pause in
+    // the feed, a forward seek) flushes the FIFO and starts where it belongs, leaving a silent
+    // gap; 0 places every chunk right after the one before.
+    std::int64_t AudioResyncUs;
     const Messages& Text;
-    // Above 0: an audio chunk whose media time lies this far ahead of where the audio stands
-    // (a forward seek) flushes the FIFO and restarts the audio there, as the pictures jump.
-    std::int64_t AudioResyncAheadUs = 0;
 };
 
 extern const Variant ScreenVariant;

@@ -43,13 +43,14 @@ bool JobFail(std::string* OutError, const std::string& Text, int Code)
 // [Times]
 // ----
 
-// The time zero, set by this job when the policy lets its kind set it and none is set yet.
+// The time zero this job's time counts from. The shared field is set by the first job its
+// policy lets set it: any job, or (recording start) the first audio job, remembered only.
 std::int64_t TakeTimeZero(const Variant& Which, const SharedFields& Shared, bool bAudio, std::int64_t PtsUs)
 {
     std::lock_guard<std::mutex> Lock(Shared.Mutex);
     if (Shared.TimeZeroUs < 0 && (bAudio || Which.TimeZero == TimeZeroPolicy::FirstJob))
         Shared.TimeZeroUs = PtsUs;
-    return Shared.TimeZeroUs;
+    return Which.TimeZero == TimeZeroPolicy::RecordingStart ? 0 : Shared.TimeZeroUs;
 }
 
 // max(0, PtsUs - ZeroUs) in TimeBase; 0 while no time zero is set.
@@ -192,7 +193,7 @@ bool ChunkIsReadable(const AVFrame* Chunk)
         Chunk->sample_rate < MinChunkSampleRate || !Chunk->extended_data)
         return false;
     const int Channels = Chunk->ch_layout.nb_channels;
-    if (Channels < 1 || Channels > 64 || !av_channel_layout_check(&Chunk->ch_layout))
+    if (Channels < 1 || Channels > MaxChunkChannels || !av_channel_layout_check(&Chunk->ch_layout))
         return false;
     const AVSampleFormat Format = AVSampleFormat(Chunk->format);
     const bool bPlanar = av_sample_fmt_is_planar(Format);
@@ -286,21 +287,20 @@ bool EncodeAudioChunk(Session* S, const Variant& Which, const SharedFields& Shar
     }
     Converted->nb_samples = Count;
 
-    const std::int64_t Zero = TakeTimeZero(Which, Shared, true, PtsUs);
     const AVRational AudioBase = S->AudioCodecContext->time_base;
-    const std::int64_t Rel = RelativeTime(PtsUs, Zero, AudioBase);
+    const std::int64_t Begin = RelativeTime(PtsUs, TakeTimeZero(Which, Shared, true, PtsUs), AudioBase);
     if (S->AudioNextPts == AV_NOPTS_VALUE) {
-        S->AudioNextPts = Rel;
-    } else if (Which.AudioResyncAheadUs > 0) {
-        // Where this chunk would land if it followed on sample after sample; backward seeks
-        // and loops keep doing that, a forward seek moves the audio with the pictures.
-        const std::int64_t Landing = S->AudioNextPts + av_audio_fifo_size(S->AudioFifo);
-        if (Rel - Landing > av_rescale_q(Which.AudioResyncAheadUs, MicrosecondBase, AudioBase)) {
+        S->AudioNextPts = Begin;
+    } else if (Which.AudioResyncUs > 0) {
+        // Where this chunk lands when it follows the queued samples; backward seeks and loops
+        // keep doing that.
+        const std::int64_t Follows = S->AudioNextPts + av_audio_fifo_size(S->AudioFifo);
+        if (Begin - Follows > av_rescale_q(Which.AudioResyncUs, MicrosecondBase, AudioBase)) {
             if (!FlushPendingAudio(S, Which, Shared, OutError, true)) {
                 av_frame_free(&Converted);
                 return false;
             }
-            S->AudioNextPts = std::max(Rel, S->AudioNextPts);
+            S->AudioNextPts = std::max(Begin, S->AudioNextPts);
         }
     }
 

@@ -29,6 +29,8 @@ struct SharedFields
 // A chunk slower than this is dropped: every converted sample of it would become
 // encoder-rate / chunk-rate samples, so a 1 Hz chunk would allocate without bound.
 inline constexpr int MinChunkSampleRate = 1000;
+// The most channels a chunk may have; the resampler takes no more.
+inline constexpr int MaxChunkChannels = 64;
 
 // An RGBA picture of WidthPx x HeightPx in Bytes bytes, rows of WidthPx x 4, top row first.
 bool EncodeRgbaPicture(Session* S, const Variant& Which, const SharedFields& Shared, const std::uint8_t* Pixels,
@@ -53,3 +55,10 @@ bool FinishSession(Session* S, const Variant& Which, const SharedFields& Shared)
 bool ChunkIsReadable(const AVFrame* Chunk);
 
 } // namespace RecorderEncoderCore
+
+// Tests only: deterministic queue states of the screen recorder.
+struct FrameRecorderTestAccess
+{
+    // While held, the worker takes no queued job; a stop still encodes them all.
+    static void HoldEncoderWorker(FrameRecorder& Recorder, bool bHold);
+};

@@ -40,7 +40,7 @@ std::string Quoted(const std::string& Text)
 
 // What ffprobe says of a file: the first video stream's size and rate (avg_frame_rate, else
 // r_frame_rate, as the bin takes them), whether there is an audio stream, the length.
-struct Probed
+struct FfprobeFacts
 {
     bool bVideo = false, bAudio = false;
     int Width = 0, Height = 0;
@@ -58,13 +58,13 @@ double RateOf(const nlohmann::json& Stream, const char* Key)
     return Num >= 1 && Den >= 1 ? Num / Den : 0.0;
 }
 
-Probed FfprobeOf(const std::string& Path)
+FfprobeFacts FfprobeOf(const std::string& Path)
 {
     const std::string Text = tarvik_test::ShellOutput(
         "ffprobe -v error -show_entries stream=codec_type,width,height,avg_frame_rate,r_frame_rate:format=duration "
         "-of json " +
         Quoted(Path));
-    Probed Out;
+    FfprobeFacts Out;
     const nlohmann::json J = nlohmann::json::parse(Text, nullptr, false);
     if (J.is_discarded())
         return Out;
@@ -86,7 +86,7 @@ Probed FfprobeOf(const std::string& Path)
     return Out;
 }
 
-Asset Probe(const std::string& Path, bool* pAnalysed = nullptr)
+Asset ProbeAsset(const std::string& Path, bool* pAnalysed = nullptr)
 {
     Asset A;
     A.Path = Path;
@@ -218,8 +218,8 @@ TEST_F(media_bin_probe, MediaFilesAgreeWithFfprobe)
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Path);
         bool bAnalysed = false;
-        const Asset A = Probe(C.Path, &bAnalysed);
-        const Probed F = FfprobeOf(C.Path);
+        const Asset A = ProbeAsset(C.Path, &bAnalysed);
+        const FfprobeFacts F = FfprobeOf(C.Path);
         EXPECT_TRUE(bAnalysed);
         EXPECT_TRUE(A.bExists);
         EXPECT_EQ(A.Name, fs::path(C.Path).filename().string());
@@ -262,7 +262,7 @@ TEST_F(media_bin_probe, WhatIsNotMediaGetsALabel)
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Path);
         bool bAnalysed = true;
-        const Asset A = Probe(C.Path, &bAnalysed);
+        const Asset A = ProbeAsset(C.Path, &bAnalysed);
         EXPECT_FALSE(bAnalysed);
         EXPECT_EQ(A.bExists, C.bExists);
         EXPECT_EQ(A.Name, fs::path(C.Path).filename().string());
@@ -299,10 +299,10 @@ TEST_F(media_bin_probe, CacheLabelFollowsThePlayersCacheFiles)
         if (C.bThumbs)
             fs::create_directory(Thumbs); // any kind of file system object counts
         EXPECT_EQ(GLMediaBinPanel::BuildCacheLabel(Path, true), C.Label);
-        EXPECT_EQ(Probe(Path).CacheLabel, C.Label);
+        EXPECT_EQ(ProbeAsset(Path).CacheLabel, C.Label);
         // The bin stores the canonical path, so a path typed with a trailing blank finds the
         // same cache files.
-        EXPECT_EQ(Probe(GLMediaBinPanel::CanonicalizePath(Path + " \t")).CacheLabel, C.Label);
+        EXPECT_EQ(ProbeAsset(GLMediaBinPanel::CanonicalizePath(Path + " \t")).CacheLabel, C.Label);
         EXPECT_EQ(GLMediaBinPanel::BuildCacheLabel(Path, false), "Missing");
     }
 

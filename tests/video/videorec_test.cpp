@@ -561,8 +561,9 @@ TEST_F(videorec_seek, ForwardSeekMovesTheSoundWithThePictures)
     ASSERT_FALSE(Sound.empty());
     // Both jump by the seek's length...
     EXPECT_GT(Pictures.back().Pts, 10.5);
-    // ...so they end together, not ten seconds apart.
-    EXPECT_NEAR(Sound.back().Pts, Pictures.back().Pts, 0.1);
+    // ...so they end together, not ten seconds apart. Sound is recorded as it is decoded and
+    // pictures as they are shown, so the sound may end ahead by what the decoder had ready.
+    EXPECT_NEAR(Sound.back().Pts, Pictures.back().Pts, 0.5);
     EXPECT_TRUE(HasCues(File));
 }
 
