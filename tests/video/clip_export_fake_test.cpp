@@ -225,11 +225,17 @@ TEST_F(clip_export_fake, APanelClosedWhileItsExportRunsHearsNothingOfIt)
     p->pJobSystem = &Jobs;
     InstallFake({0, true, {}, false, true});
     const std::string Source = MakeSource("videos/a.mp4");
+    // A result belongs to the panel's newest export only: a later generation drops it too.
     const struct
     {
         const char* What;
-        bool bDestroyFirst;
-    } Cases[] = {{"Destroy, then deleted", true}, {"deleted without Destroy", false}};
+        bool bDestroy, bDelete, bNewerGeneration;
+    } Cases[] = {
+        {"Destroy, then deleted", true, true, false},
+        {"deleted without Destroy", false, true, false},
+        {"Destroy, the object kept", true, false, false},
+        {"a newer generation", false, false, true},
+    };
     std::uint64_t Finished = 0;
     for (const auto& C : Cases) {
         fs::remove(FakeFolder() + "/go");
@@ -241,12 +247,25 @@ TEST_F(clip_export_fake, APanelClosedWhileItsExportRunsHearsNothingOfIt)
         Closing->ExportSelectedClip();
         ASSERT_EQ(Heard.size(), 1u) << C.What;
         ASSERT_TRUE(deck_test::WaitUntil([&] { return StartedCount() == Finished + 1; })) << C.What;
-        if (C.bDestroyFirst)
+        if (C.bDestroy)
             Closing->Destroy();
-        Closing.reset();
+        else if (C.bDelete)
+            Closing->GLPanel::Destroy(); // the widgets go, the export is left to the destructor
+        if (C.bNewerGeneration)
+            Closing->ExportGeneration.fetch_add(1);
+        if (C.bDelete)
+            Closing.reset();
 
         OpenGate();
         ASSERT_TRUE(FinishJobs(++Finished)) << C.What;
+        if (Closing) {
+            EXPECT_FALSE(Closing->bExportResultPending) << C.What;
+            EXPECT_EQ(Closing->ExportResultMessage, "") << C.What;
+            Closing->MouseProcessing();
+            if (!C.bDestroy)
+                Closing->Destroy();
+            Closing.reset();
+        }
         EXPECT_EQ(Heard.size(), 1u) << C.What;
         EXPECT_TRUE(App.TakeNotifications().empty()) << C.What;
         // The run itself finished as usual: its file written, its log removed.
