@@ -41,9 +41,9 @@ struct FakeEncoder
     bool bGate = false;
 };
 
-inline bool Contains(const std::string& Text, const std::string& Part)
+inline bool Contains(const std::string& Text, const std::string& Needle)
 {
-    return Text.find(Part) != std::string::npos;
+    return Text.find(Needle) != std::string::npos;
 }
 
 // Whether a message logged so far holds Text.
