@@ -136,6 +136,28 @@ public:
     void UpdateTableColumnLayout();
     void UpdateLiveLabels();
 
+    // ---- Export (glclipcontrolpanel_actions.cpp) -------------------------------------------
+    // Creates the next free "clip_<5 digits>_<stem>.mkv" (an empty placeholder, taken with
+    // O_EXCL) under the recordings' "clips" folder, made with its parents; its full path, with
+    // the name in OutFileName, or empty (OutFileName too) when no name can be taken.
+    static std::string BuildClipExportPath(const std::string& ClipName, std::string& OutFileName);
+    // ASCII letters, digits, '-' and '_' kept, ' ' and '.' made '_', every other byte dropped,
+    // trailing '_' cut; "clip" when nothing is left.
+    static std::string SanitizeFileStem(const std::string& Text);
+    // One single-quoted shell word. Only for the command line the log shows: nothing runs a
+    // shell.
+    static std::string ShellQuote(const std::string& Text);
+    // TARVIK_FFMPEG_BIN (trimmed; blank counts as unset), else "ffmpeg" in each PATH element
+    // (an empty one is the current directory), else /usr/bin and /usr/sbin. The program as
+    // found (a relative setting stays relative), or empty with the reason in OutError.
+    static std::string FindFFmpegExecutable(std::string& OutError);
+    // End minus start, 0 when not above 0 (NaN too); a clip exports from 0.05 s on.
+    static double ClipExportDurationSec(const SavedClip& Clip);
+    // The encoder's arguments, Program first: the range from Clip's source into OutputPath,
+    // both given as absolute "file:" paths so that no name reads as an option or a protocol.
+    static std::vector<std::string> BuildClipExportArguments(const std::string& Program, const SavedClip& Clip,
+                                                             const std::string& OutputPath);
+
     // ---- Helpers ---------------------------------------------------------------------------
     // mm:ss, or h:mm:ss from one hour on; 00:00 for a time that is not finite.
     static std::string FormatTimeLabel(double TimeSec);

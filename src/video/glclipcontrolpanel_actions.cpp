@@ -1,27 +1,39 @@
 // The clip panel's actions and what they show: finding the video window, the clip list's
 // actions with their messages, seeking, the table's rows and column widths, the live labels,
-// and the export's entry points.
+// the export of a clip through ffmpeg.
 //
-// Sections, in order: [Helpers], [Targets and selection], [Actions], [Export], [Table],
-// [Live labels]
+// Sections, in order: [Helpers], [Targets and selection], [Actions], [Export helpers],
+// [Export], [Table], [Live labels]
 #include "video/glclipcontrolpanel.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <set>
+#include <string_view>
 #include <system_error>
+#include <utility>
 
 extern "C" {
 #include <libavformat/avformat.h>
 }
 
 #include "core/core.h"
+#include "core/job_system.h"
 #include "core/rend.h"
 #include "core/tarvik.h"
 #include "services/app_paths.h"
+#include "services/numbered_file.h"
+#include "services/tool_runner.h"
 #include "text/gltheme.h"
 #include "text/ttf.h"
 #include "ui/glchild_tree.h"
@@ -39,6 +51,10 @@ namespace {
 
 constexpr const char* kNoVideoSource = "No active video source";
 constexpr double kMinExportSec = 0.05;
+// The name pattern has five digits.
+constexpr int kLastClipNumber = 9999;
+// The log's first line is all a failure shows; a longer one is cut here.
+constexpr size_t kLogLineLimit = 4096;
 // Far beyond any media length; keeps the rounding of FormatTimeLabel defined.
 constexpr double kLongestLabelSec = 1e15;
 
@@ -50,7 +66,7 @@ constexpr size_t kSourceColumn = 5;
 // The panel's child holding the table and its scroll bar.
 constexpr int kClipTableRowKey = 7;
 
-// Only these four characters count as space around a clip name.
+// Only these four characters count as space around a clip name, a setting or a log line.
 std::string TrimCopy(const std::string& Text)
 {
     const char* const Space = " \t\n\r";
@@ -395,6 +411,319 @@ void GLClipControlPanel::JumpOutSelectedClip()
 }
 
 // ----
+// [Export helpers]
+// ----
+
+namespace {
+
+// What the export job owns: it touches nothing of the panel.
+struct ClipExportRequest
+{
+    GLClipControlPanel::SavedClip exportClip;
+    std::string outputPath;
+    std::string fileName;
+    // "clip-export.log" in the runtime "temp" folder; a busy one moves on to "-2", "-3", ...
+    std::string errorLogPath;
+    // Absolute, so the runner never searches PATH again.
+    std::string ffmpegExecutable;
+};
+
+// Symbolic links followed; false for anything that cannot be queried.
+bool IsExecutablePath(const std::string& Path)
+{
+    struct stat Info;
+    if (Path.empty() || ::stat(Path.c_str(), &Info) != 0 || S_ISDIR(Info.st_mode))
+        return false;
+    return ::access(Path.c_str(), X_OK) == 0;
+}
+
+bool IsNonEmptyFile(const std::string& Path)
+{
+    struct stat Info;
+    return ::stat(Path.c_str(), &Info) == 0 && S_ISREG(Info.st_mode) && Info.st_size > 0;
+}
+
+// The placeholder of a run that wrote nothing; what ffmpeg partly wrote stays.
+void RemoveEmptyClipOutput(const std::string& Path)
+{
+    struct stat Info;
+    if (::lstat(Path.c_str(), &Info) == 0 && S_ISREG(Info.st_mode) && Info.st_size == 0)
+        ::unlink(Path.c_str());
+}
+
+std::string FixedMillis(double Seconds)
+{
+    // Room for the widest double in fixed notation.
+    char Buffer[400];
+    std::snprintf(Buffer, sizeof(Buffer), "%.3f", Seconds);
+    return Buffer;
+}
+
+// "file:" keeps ffmpeg from reading a name as an option ("-x.mp4") or a protocol
+// ("concat:a|b"); absolute, since a saved relative path means nothing to the encoder.
+std::string EncoderFileArgument(const std::string& Path)
+{
+    std::error_code Error;
+    const std::filesystem::path Absolute = std::filesystem::absolute(Path, Error);
+    return "file:" + (Error ? Path : Absolute.string());
+}
+
+// The export log of one run, claimed with O_EXCL. Names claimed by running exports of this
+// process are skipped, so two panels never remove or read each other's log; any other file
+// under the name is a leftover and goes, as before every run.
+class ClipExportLog
+{
+public:
+    explicit ClipExportLog(const std::string& BasePath)
+    {
+        const std::filesystem::path Base(BasePath);
+        const std::string Stem = (Base.parent_path() / Base.stem()).string(), Ending = Base.extension().string();
+        std::lock_guard<std::mutex> Lock(ClaimMutex());
+        for (int Attempt = 1; Attempt <= kMaxLogs; ++Attempt) {
+            const std::string Candidate = Attempt == 1 ? BasePath : Stem + "-" + std::to_string(Attempt) + Ending;
+            if (Claimed().count(Candidate))
+                continue;
+            ::unlink(Candidate.c_str());
+            Fd = ::open(Candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (Fd >= 0) {
+                Path = Candidate;
+                Claimed().insert(Path);
+                return;
+            }
+            // Taken between the removal and the open by another program: try the next name.
+            if (errno != EEXIST)
+                return;
+        }
+    }
+    ~ClipExportLog()
+    {
+        if (Fd < 0)
+            return;
+        std::lock_guard<std::mutex> Lock(ClaimMutex());
+        ::unlink(Path.c_str());
+        ::close(Fd);
+        Claimed().erase(Path);
+    }
+    ClipExportLog(const ClipExportLog&) = delete;
+    ClipExportLog& operator=(const ClipExportLog&) = delete;
+
+    bool Ok() const { return Fd >= 0; }
+    const std::string& GetPath() const { return Path; }
+
+    void Append(std::string_view Chunk)
+    {
+        while (bWritable && !Chunk.empty()) {
+            const ssize_t Wrote = ::write(Fd, Chunk.data(), Chunk.size());
+            if (Wrote < 0 && errno == EINTR)
+                continue;
+            if (Wrote <= 0) {
+                bWritable = false; // a full disk: the run goes on, the log stays short
+                break;
+            }
+            Chunk.remove_prefix(size_t(Wrote));
+        }
+    }
+
+    // Up to the first line feed, trimmed; read back through our own descriptor.
+    std::string FirstLine() const
+    {
+        std::string Text(kLogLineLimit, '\0');
+        size_t Have = 0;
+        while (Have < Text.size()) {
+            const ssize_t Got = ::pread(Fd, Text.data() + Have, Text.size() - Have, off_t(Have));
+            if (Got < 0 && errno == EINTR)
+                continue;
+            if (Got <= 0)
+                break;
+            Have += size_t(Got);
+        }
+        Text.resize(Have);
+        const size_t End = Text.find('\n');
+        if (End != std::string::npos)
+            Text.resize(End);
+        return TrimCopy(Text);
+    }
+
+private:
+    static constexpr int kMaxLogs = 1000;
+    static std::mutex& ClaimMutex()
+    {
+        static std::mutex Mutex;
+        return Mutex;
+    }
+    static std::set<std::string>& Claimed()
+    {
+        static std::set<std::string> Paths;
+        return Paths;
+    }
+
+    std::string Path;
+    int Fd = -1;
+    bool bWritable = true;
+};
+
+// The export job, on a worker or inline: the success flag and the message.
+std::pair<bool, std::string> runExport(const ClipExportRequest& Request)
+{
+    if (GLClipControlPanel::ClipExportDurationSec(Request.exportClip) < kMinExportSec) {
+        RemoveEmptyClipOutput(Request.outputPath);
+        return {false, "Clip export failed: clip is too short."};
+    }
+    ClipExportLog Log(Request.errorLogPath);
+    if (!Log.Ok()) {
+        // Where the log cannot be written the encoder never runs.
+        RemoveEmptyClipOutput(Request.outputPath);
+        return {false, "Clip export failed."};
+    }
+    const std::vector<std::string> Args =
+        GLClipControlPanel::BuildClipExportArguments(Request.ffmpegExecutable, Request.exportClip, Request.outputPath);
+    std::string Shown;
+    for (const std::string& Arg : Args)
+        Shown += GLClipControlPanel::ShellQuote(Arg) + " ";
+    Shown += "2> " + GLClipControlPanel::ShellQuote(Log.GetPath());
+    Core::Info("Clip export: %s", Shown.c_str());
+
+    // The run is never stopped: a closed panel only drops the result.
+    static const std::atomic<bool> kNeverCancel{false};
+    const CommandResult Run = RunCommandWithProgress(
+        Args, kNeverCancel, [&Log](std::string_view Chunk, bool) { Log.Append(Chunk); }, CommandErrorStream::Captured);
+    if (Run.ExitCode == 0 && IsNonEmptyFile(Request.outputPath))
+        return {true, "Exported " + Request.fileName};
+    const std::string Line = Log.FirstLine();
+    RemoveEmptyClipOutput(Request.outputPath);
+    return {false, Line.empty() ? std::string("Clip export failed.") : "Clip export failed: " + Line};
+}
+
+// Main thread. Drops a result whose panel was torn down or that a later start superseded.
+struct ClipExportCompletion
+{
+    GLClipControlPanel* Panel = nullptr;
+    std::weak_ptr<std::atomic<bool>> exportLifetime;
+    std::uint64_t exportGeneration = 0;
+
+    void operator()(bool bSuccess, std::string Message) const
+    {
+        const std::shared_ptr<std::atomic<bool>> Token = exportLifetime.lock();
+        if (!Token || !Token->load() || Panel->ExportGeneration.load() != exportGeneration)
+            return;
+        {
+            std::lock_guard<std::mutex> Lock(Panel->ExportMutex);
+            Panel->bExportSuccess = bSuccess;
+            Panel->bExportInProgress = false;
+            Panel->bExportResultPending = true;
+            Panel->ExportResultMessage = std::move(Message);
+        }
+        // An idle desktop draws the next frame, whose PumpExportResult shows it.
+        DamageClipPanel(*Panel);
+    }
+};
+
+} // namespace
+
+std::string GLClipControlPanel::SanitizeFileStem(const std::string& Text)
+{
+    std::string Stem;
+    Stem.reserve(Text.size());
+    for (const char Byte : Text) {
+        const unsigned char C = static_cast<unsigned char>(Byte);
+        const bool bAsciiAlnum = (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9');
+        if (bAsciiAlnum || C == '-' || C == '_')
+            Stem += char(C);
+        else if (C == ' ' || C == '.')
+            Stem += '_';
+    }
+    while (!Stem.empty() && Stem.back() == '_')
+        Stem.pop_back();
+    return Stem.empty() ? std::string("clip") : Stem;
+}
+
+std::string GLClipControlPanel::ShellQuote(const std::string& Text)
+{
+    std::string Word = "'";
+    for (const char C : Text) {
+        if (C == '\'')
+            Word += "'\"'\"'";
+        else
+            Word += C;
+    }
+    return Word + "'";
+}
+
+std::string GLClipControlPanel::BuildClipExportPath(const std::string& ClipName, std::string& OutFileName)
+{
+    OutFileName.clear();
+    const std::filesystem::path Directory = std::filesystem::path(AppPaths::RecordingsDir()) / "clips";
+    std::error_code Error;
+    std::filesystem::create_directories(Directory, Error);
+    if (Error)
+        return {};
+    NumberedFile File;
+    if (!ReserveNumberedFile(Directory.string(), "clip_", "_" + SanitizeFileStem(ClipName) + ".mkv", File))
+        return {};
+    if (File.Index > kLastClipNumber) {
+        ::unlink(File.Path.c_str());
+        return {};
+    }
+    OutFileName = File.FileName;
+    return File.Path;
+}
+
+std::string GLClipControlPanel::FindFFmpegExecutable(std::string& OutError)
+{
+    OutError.clear();
+    const char* Setting = std::getenv("TARVIK_FFMPEG_BIN");
+    const std::string Chosen = TrimCopy(Setting ? Setting : "");
+    if (!Chosen.empty()) {
+        // A setting that does not work is reported, never replaced by a search.
+        if (IsExecutablePath(Chosen))
+            return Chosen;
+        OutError = "TARVIK_FFMPEG_BIN is not executable: " + Chosen;
+        return {};
+    }
+    const char* SearchPath = std::getenv("PATH");
+    const std::string_view Elements = SearchPath ? SearchPath : "";
+    for (size_t Begin = 0;;) {
+        const size_t End = Elements.find(':', Begin);
+        const std::string Element(Elements.substr(Begin, End == std::string_view::npos ? End : End - Begin));
+        std::error_code Error;
+        // An empty element is the current directory, as the shell has it.
+        const std::filesystem::path Directory = Element.empty() ? std::filesystem::current_path(Error) : std::filesystem::path(Element);
+        if (!Error) {
+            const std::string Candidate = (Directory / "ffmpeg").string();
+            if (IsExecutablePath(Candidate))
+                return Candidate;
+        }
+        if (End == std::string_view::npos)
+            break;
+        Begin = End + 1;
+    }
+    for (const char* Fallback : {"/usr/bin/ffmpeg", "/usr/sbin/ffmpeg"}) {
+        if (IsExecutablePath(Fallback))
+            return Fallback;
+    }
+    OutError = "ffmpeg executable not found. Install ffmpeg or set TARVIK_FFMPEG_BIN.";
+    return {};
+}
+
+double GLClipControlPanel::ClipExportDurationSec(const SavedClip& Clip)
+{
+    const double Difference = Clip.EndSec - Clip.StartSec;
+    return Difference > 0.0 ? Difference : 0.0;
+}
+
+std::vector<std::string> GLClipControlPanel::BuildClipExportArguments(const std::string& Program,
+                                                                      const SavedClip& Clip,
+                                                                      const std::string& OutputPath)
+{
+    const double StartSec = Clip.StartSec > 0.0 ? Clip.StartSec : 0.0;
+    // -ss after -i: the input is decoded from its start and cut exactly there.
+    return {Program, "-y", "-hide_banner", "-loglevel", "error", "-i", EncoderFileArgument(Clip.SourcePath),
+            "-ss", FixedMillis(StartSec), "-t", FixedMillis(ClipExportDurationSec(Clip)),
+            "-map", "0:v:0?", "-map", "0:a?", "-c:v", "libx264", "-preset", "veryfast", "-crf", "18",
+            "-pix_fmt", "yuv420p", "-c:a", "copy", EncoderFileArgument(OutputPath)};
+}
+
+// ----
 // [Export]
 // ----
 
@@ -413,21 +742,63 @@ void GLClipControlPanel::ExportSelectedClip()
             return;
         }
     }
-    const double Difference = Clip->EndSec - Clip->StartSec;
-    // A NaN difference counts as 0.
-    const double DurationSec = Difference > 0.0 ? Difference : 0.0;
-    if (DurationSec < kMinExportSec) {
+    if (ClipExportDurationSec(*Clip) < kMinExportSec) {
         SetStatusTextInternal("Selected clip is too short to export.", true);
         return;
     }
     std::error_code Error;
+    // A query that fails (an unreadable directory) counts as a missing file.
     if (Clip->SourcePath.empty() || !std::filesystem::exists(Clip->SourcePath, Error) || Error) {
         SetStatusTextInternal("Clip source file is missing: " + Clip->SourceLabel, true);
         return;
     }
-    // The encode itself (output path, encoder lookup, the "clip export" job and its
-    // completion) starts here once it is built; until then the panel says so.
-    SetStatusTextInternal("Clip export is not available yet.", true);
+    ClipExportRequest Request;
+    Request.outputPath = BuildClipExportPath(Clip->Name, Request.fileName);
+    if (Request.outputPath.empty()) {
+        SetStatusTextInternal("Could not create clip export path.", true);
+        return;
+    }
+    std::string LookupError;
+    const std::string Program = FindFFmpegExecutable(LookupError);
+    if (Program.empty()) {
+        RemoveEmptyClipOutput(Request.outputPath);
+        SetStatusTextInternal(LookupError, true);
+        return;
+    }
+    const std::filesystem::path AbsoluteProgram = std::filesystem::absolute(Program, Error);
+    Request.ffmpegExecutable = Error ? Program : AbsoluteProgram.string();
+    Request.exportClip = *Clip;
+    Request.errorLogPath = (std::filesystem::path(AppPaths::RuntimeDir()) / "temp" / "clip-export.log").string();
+
+    const ClipExportCompletion completeExport{this, ExportLifetimeToken, ExportGeneration.fetch_add(1) + 1};
+    {
+        std::lock_guard<std::mutex> Lock(ExportMutex);
+        bExportSuccess = false;
+        bExportInProgress = true;
+        bExportResultPending = false;
+        ExportResultMessage.clear();
+    }
+    // From here on only locals: a slot of the status signal may tear the panel down.
+    SetStatusTextInternal("Exporting " + Request.exportClip.Name + " to " + Request.fileName + "...", true);
+
+    JobSystem* Jobs = p ? p->pJobSystem : nullptr;
+    if (Jobs && Jobs->IsRunning()) {
+        const bool bQueued = Jobs->Enqueue(
+            [Jobs, Request, completeExport] {
+                std::pair<bool, std::string> Result = runExport(Request);
+                Jobs->EnqueueMainThread([completeExport, bSuccess = Result.first, Message = std::move(Result.second)] {
+                    completeExport(bSuccess, Message);
+                });
+            },
+            "clip export");
+        // A pool stopping in between refuses the job; the export then runs here, so the panel
+        // still leaves Running.
+        if (bQueued)
+            return;
+    }
+    // Inline: the main thread waits for the whole encode.
+    std::pair<bool, std::string> Result = runExport(Request);
+    completeExport(Result.first, std::move(Result.second));
 }
 
 GLClipControlPanel::ExportStatus GLClipControlPanel::GetExportStatus() const
