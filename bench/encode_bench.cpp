@@ -3,10 +3,17 @@
 //   TarvikEncodeFloatAudioFile against `ffmpeg -f f32le -ar 48000 -ac 2 -i F -c:a libvorbis
 //   -b:a 192k` (and libmp3lame) reading the same samples from a raw file: seconds and sizes.
 //   ffmpeg's time includes its start-up and reading the file; both use the same libraries.
+// - encode_source: GLVideo playing a 1080p30 H.264/AAC file (sound output off, each due
+//   picture converted as for display) while its source recorder records it, against `ffmpeg
+//   -i F -c:v libx264 -preset veryfast -tune zerolatency -crf 18 -bf 0 -g 60 -c:a libopus
+//   -b:a 160k -f matroska` on the same file: CPU seconds of the whole process (ours) or of the
+//   child (ffmpeg) per second of media. Ours plays in real time, so its recording also shows
+//   the pictures it had to refuse.
 // Every figure is the median of three runs, the runs of both sides interleaved at random.
-//   build/bench/encode_bench            10 minutes of audio
-//   build/bench/encode_bench --quick    60 seconds
-// Prints "ratio encode_audio codec=C ours/ffmpeg=Z" per codec.
+//   build/bench/encode_bench            10 minutes of audio, 20 s of video
+//   build/bench/encode_bench --quick    60 seconds, 5 s
+// Prints "ratio encode_audio codec=C ours/ffmpeg=Z" per codec and
+// "ratio encode_source file=NAME ours/ffmpeg=Z".
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -18,15 +25,19 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 extern "C" {
+#include <libavutil/frame.h>
 #include <libavutil/log.h>
 }
 
 #include "bench_process.h"
 #include "bench_report.h"
+#include "services/app_paths.h"
 #include "video/audio_codec_internal.h"
+#include "video/glvideo.h"
 
 namespace {
 
@@ -154,6 +165,136 @@ void ReportEncodeAudio(const MedianReporter& Reporter)
                    std::string("encode_audio/ours/") + Codec.Key, std::string("encode_audio/ffmpeg/") + Codec.Key);
 }
 
+// ---- encode_source ---------------------------------------------------------------------------
+
+const char kSourceName[] = "source1080p30.mp4";
+
+// User and system seconds of this process (every thread) or of its waited-for children.
+double CpuSeconds(int Who)
+{
+    rusage Usage{};
+    ::getrusage(Who, &Usage);
+    const auto Seconds = [](const timeval& T) { return double(T.tv_sec) + double(T.tv_usec) / 1e6; };
+    return Seconds(Usage.ru_utime) + Seconds(Usage.ru_stime);
+}
+
+// A benchmark whose time is what Work returns (CPU seconds per media second; below 0 fails).
+void RegisterCpu(const std::string& Name, std::function<double()> Work)
+{
+    benchmark::RegisterBenchmark(Name.c_str(),
+                                 [Work](benchmark::State& State) {
+                                     for (auto _ : State) {
+                                         const double Seconds = Work();
+                                         if (Seconds < 0) {
+                                             State.SkipWithError("the recording failed");
+                                             return;
+                                         }
+                                         State.SetIterationTime(Seconds);
+                                     }
+                                 })
+        ->Unit(benchmark::kSecond)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Repetitions(3)
+        ->ReportAggregatesOnly(true);
+}
+
+std::uint64_t SourcePicturesRefused = 0;
+std::uint64_t SourcePicturesRecorded = 0;
+
+// Plays Source for MediaSeconds while recording it; CPU seconds per media second.
+double RecordWhilePlaying(const std::string& Source, double MediaSeconds)
+{
+    GLVideo Video;
+    Video.pFilename = Source;
+    Video.bAuxiliaryPreloadsEnabled = false;
+    Video.bLoop = false;
+    Video.SetAudioOutputEnabled(false);
+    if (!Video.Init())
+        return -1.0;
+    const double Start = CpuSeconds(RUSAGE_SELF);
+    Video.Play();
+    std::string Error;
+    if (!Video.StartRecording(nullptr, &Error)) {
+        std::fprintf(stderr, "encode_source: %s\n", Error.c_str());
+        return -1.0;
+    }
+    const std::int64_t UntilUs = std::int64_t(MediaSeconds * 1e6);
+    std::int64_t Clock = 0;
+    while ((Clock = Video.GetAudioClockUs()) < UntilUs && Video.bPlaying) {
+        // What the frames drawn meanwhile would take: the due pictures, converted to BGRA.
+        for (;;) {
+            AVFrame* Due = nullptr;
+            {
+                std::lock_guard<std::mutex> Lock(Video.VideoQueueMutex);
+                if (Video.VideoQueue.empty() || Video.VideoQueue.front().ptsUs > Clock)
+                    break;
+                Due = Video.VideoQueue.front().frameRef;
+                Video.VideoQueue.pop_front();
+            }
+            Video.ConvertFrameToBGRA(Due);
+            av_frame_free(&Due);
+        }
+        ::usleep(5000);
+    }
+    GLVideo::RecordingStatus Status;
+    const bool bFinished = Video.StopRecording(&Status, &Error, false);
+    Video.Destroy();
+    const double Used = CpuSeconds(RUSAGE_SELF) - Start;
+    if (!bFinished) {
+        std::fprintf(stderr, "encode_source: %s\n", Error.c_str());
+        return -1.0;
+    }
+    SourcePicturesRefused = Status.DroppedFrames;
+    SourcePicturesRecorded = Status.EncodedFrames;
+    return Used / MediaSeconds;
+}
+
+bool RegisterEncodeSource(const Options& Opt)
+{
+    const double Seconds = Opt.bQuick ? 5.0 : 20.0;
+    const std::string Source = (Opt.Scratch / kSourceName).string();
+    // A second longer than the recording, so playback never reaches its end; both sides
+    // take the first Seconds.
+    const std::string D = std::to_string(Seconds + 1.0);
+    if (!bench::RunProgram(bench::FfmpegArgs(
+            {"-f", "lavfi", "-i", "testsrc2=s=1920x1080:r=30:d=" + D, "-f", "lavfi", "-i",
+             "sine=frequency=440:sample_rate=48000:duration=" + D, "-ac", "2", "-c:v", "libx264", "-preset",
+             "veryfast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "128k", Source}))) {
+        std::fprintf(stderr, "encode_source: could not make %s\n", Source.c_str());
+        return false;
+    }
+    // The recordings go to the scratch folder, never to the user's runtime directory.
+    AppPaths::SetCreateRuntimeSkeleton(false);
+    AppPaths::SetDefaultRoots(Opt.Scratch.string(), "", (Opt.Scratch / "runtime").string());
+    std::printf("encode_source: %.0f s of 1920 x 1080 at 30 fps, H.264 with AAC\n", Seconds);
+    RegisterCpu("encode_source/ours", [Source, Seconds] { return RecordWhilePlaying(Source, Seconds); });
+    const std::vector<std::string> Args = bench::FfmpegArgs(
+        {"-t", std::to_string(Seconds), "-i", Source, "-c:v", "libx264", "-preset", "veryfast", "-tune", "zerolatency", "-crf", "18", "-bf", "0",
+         "-g", "60", "-c:a", "libopus", "-b:a", "160k", "-f", "matroska", (Opt.Scratch / "ffmpeg.mkv").string()});
+    RegisterCpu("encode_source/ffmpeg", [Args, Seconds] {
+        const double Start = CpuSeconds(RUSAGE_CHILDREN);
+        if (!bench::RunProgram(Args))
+            return -1.0;
+        return (CpuSeconds(RUSAGE_CHILDREN) - Start) / Seconds;
+    });
+    return true;
+}
+
+void ReportEncodeSource(const MedianReporter& Reporter)
+{
+    const auto O = Reporter.Medians.find("encode_source/ours"), T = Reporter.Medians.find("encode_source/ffmpeg");
+    if (O == Reporter.Medians.end() || T == Reporter.Medians.end() || T->second <= 0) {
+        std::printf("encode_source file=%s: a run failed\n", kSourceName);
+        return;
+    }
+    std::printf("encode_source file=%s: ours %.3f CPU s per media s (%llu pictures recorded, %llu refused); "
+                "ffmpeg %.3f\n",
+                kSourceName, O->second, static_cast<unsigned long long>(SourcePicturesRecorded),
+                static_cast<unsigned long long>(SourcePicturesRefused), T->second);
+    std::printf("ratio encode_source file=%s ours/ffmpeg=%.3f\n", kSourceName, O->second / T->second);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -181,7 +322,7 @@ int main(int argc, char** argv)
         bool (*Register)(const Options&);
         void (*Report)(const MedianReporter&);
     };
-    const Section Sections[] = {{RegisterEncodeAudio, ReportEncodeAudio}};
+    const Section Sections[] = {{RegisterEncodeAudio, ReportEncodeAudio}, {RegisterEncodeSource, ReportEncodeSource}};
     std::vector<const Section*> Registered;
     for (const Section& S : Sections)
         if (S.Register(Opt))

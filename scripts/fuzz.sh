@@ -19,5 +19,8 @@ seeds="$ROOT/fuzz/seeds/$stem"
 [[ -d "$seeds" ]] || { echo "fuzz.sh: no seeds for $target in fuzz/seeds/" >&2; exit 2; }
 corpus="$ROOT/build-fuzz/corpus/$stem"
 mkdir -p "$corpus" "$ROOT/build-fuzz/artifacts"
+# The tests' leak suppressions: allocations outside libraries keep until exit (SDL's among
+# them) are not the target's leaks.
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$ROOT/tests/support/lsan.supp:print_suppressions=0}
 "$ROOT/build-fuzz/fuzz/fuzz_$stem" -max_total_time="$seconds" -print_final_stats=1 \
   -artifact_prefix="$ROOT/build-fuzz/artifacts/" "$corpus" "$seeds"

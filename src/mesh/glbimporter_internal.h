@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <span>
 #include <string>
@@ -121,6 +122,36 @@ constexpr std::uint64_t kSparseOnlyExpansion = 64;
 // Any numeric accessor, dense and/or sparse, as OutCount x OutComps floats, element-major.
 bool ReadAccessorAsFloats(const Json& Gltf, int AccessorIndex, std::span<const std::uint8_t> Bin,
                           std::vector<float>& Out, int& OutCount, int& OutComps, std::string& Err);
+
+// An accessor's floats where they lie: component C of element I is the float at
+// Base + I * Stride + C * 4, possibly unaligned. Dense float data without a sparse part is
+// read in place from the binary chunk (which must outlive the view); anything else is
+// decoded once into Owned. Moving keeps Base valid; copying would not.
+struct FloatView
+{
+    const std::uint8_t* Base = nullptr;
+    std::size_t Stride = 0; // bytes
+    int Count = 0;
+    int Comps = 0;
+    std::vector<float> Owned;
+
+    FloatView() = default;
+    FloatView(FloatView&&) = default;
+    FloatView& operator=(FloatView&&) = default;
+
+    float At(int Element, int Comp) const
+    {
+        float Value;
+        std::memcpy(&Value, Base + static_cast<std::size_t>(Element) * Stride + sizeof(float) * Comp, sizeof Value);
+        return Value;
+    }
+    // The floats ReadAccessorAsFloats would give.
+    std::size_t FloatCount() const { return static_cast<std::size_t>(Count) * Comps; }
+};
+
+// ReadAccessorAsFloats's checks, messages and values, without copying what can be read in place.
+bool ViewAccessorAsFloats(const Json& Gltf, int AccessorIndex, std::span<const std::uint8_t> Bin, FloatView& Out,
+                          std::string& Err);
 // A dense scalar accessor of 8, 16 or 32-bit unsigned values widened to 32 bits.
 bool ReadAccessorAsIndices(const Json& Gltf, int AccessorIndex, std::span<const std::uint8_t> Bin,
                            std::vector<std::uint32_t>& Out, std::string& Err);

@@ -1,7 +1,7 @@
 // The GLB load: container, glTF scene and node graph, and primitive extraction with morph
 // targets, four-influence skinning and the node's world matrix.
 //
-// Sections, in order: [Container], [Materials], [Scene], [Primitives], [Entry]
+// Sections, in order: [Container], [Materials], [Scene], [Vertices], [Primitives], [Entry]
 #include "mesh/glbimporter.h"
 #include "mesh/glbimporter_internal.h"
 
@@ -19,6 +19,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <GL/gl.h>
@@ -31,34 +32,55 @@ constexpr std::uint32_t kMagic = 0x46546C67;     // "glTF"
 constexpr std::uint32_t kChunkJson = 0x4E4F534A; // "JSON"
 constexpr std::uint32_t kChunkBin = 0x004E4942;  // "BIN\0"
 
-float Length3(float X, float Y, float Z)
+// Memory for a file's bytes, left uninitialised. From kMapFrom on, glibc's malloc would map
+// fresh pages for the block anyway (that is its largest mmap threshold); those are mapped
+// and zeroed here in one batch (MAP_POPULATE) rather than one page fault at a time while
+// read() fills them, about a tenth of such a model's load. Smaller blocks stay with malloc,
+// whose heap may hand back memory that is already mapped and in the cache.
+struct FileBuffer
 {
-    return std::sqrt(X * X + Y * Y + Z * Z);
-}
+    struct Release
+    {
+        std::size_t Mapped = 0; // bytes mapped; 0 for new[]
+        void operator()(std::uint8_t* Bytes) const
+        {
+            if (Mapped)
+                ::munmap(Bytes, Mapped);
+            else
+                delete[] Bytes;
+        }
+    };
+    using Pointer = std::unique_ptr<std::uint8_t[], Release>;
 
-// v / sqrt(max(1e-20, |v|^2))
-void Normalize3(float& X, float& Y, float& Z)
-{
-    const float Length = std::sqrt(std::max(1e-20f, X * X + Y * Y + Z * Z));
-    X /= Length;
-    Y /= Length;
-    Z /= Length;
-}
+    static constexpr std::size_t kMapFrom = std::size_t(32) << 20;
 
-// Reads all of File. The buffer is sized from fstat (plus one byte, so that the end is seen
-// without growing) and left uninitialised: a large model is not written twice.
-bool ReadWholeFile(std::FILE* File, std::unique_ptr<std::uint8_t[]>& Out, std::size_t& Size)
+    // Throws std::bad_alloc like new[].
+    static Pointer Allocate(std::size_t Capacity)
+    {
+        if (Capacity < kMapFrom)
+            return Pointer(new std::uint8_t[Capacity], Release{0});
+        void* Mapped =
+            ::mmap(nullptr, Capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (Mapped == MAP_FAILED)
+            throw std::bad_alloc();
+        return Pointer(static_cast<std::uint8_t*>(Mapped), Release{Capacity});
+    }
+};
+
+// Reads all of File with one read of the size fstat gives (plus one byte, so that the end is
+// seen without growing) into a buffer that is not written before.
+bool ReadWholeFile(std::FILE* File, FileBuffer::Pointer& Out, std::size_t& Size)
 {
     try {
         struct stat Info = {};
         std::size_t Capacity = 1 << 16;
         if (::fstat(::fileno(File), &Info) == 0 && S_ISREG(Info.st_mode))
             Capacity = static_cast<std::size_t>(Info.st_size) + 1;
-        Out = std::make_unique_for_overwrite<std::uint8_t[]>(Capacity);
+        Out = FileBuffer::Allocate(Capacity);
         Size = 0;
         for (;;) {
             if (Size == Capacity) { // the file grew since fstat
-                auto Larger = std::make_unique_for_overwrite<std::uint8_t[]>(Capacity * 2);
+                FileBuffer::Pointer Larger = FileBuffer::Allocate(Capacity * 2);
                 std::memcpy(Larger.get(), Out.get(), Size);
                 Out = std::move(Larger);
                 Capacity *= 2;
@@ -73,16 +95,6 @@ bool ReadWholeFile(std::FILE* File, std::unique_ptr<std::uint8_t[]>& Out, std::s
         return false;
     }
 }
-
-// One decoded float attribute.
-struct Attribute
-{
-    std::vector<float> Data;
-    int Count = 0;
-    int Comps = 0;
-
-    const float* At(int Element) const { return Data.data() + static_cast<std::size_t>(Element) * Comps; }
-};
 
 // The textures made from one glTF texture, per colour space; 0 = not made yet. Deferred
 // loads leave both 0 and find repeats in the pending list instead.
@@ -131,6 +143,43 @@ struct SkinJoints
     std::vector<Mat4> JointMats;
 };
 
+// What one primitive's vertices are built from.
+struct PrimitiveInputs
+{
+    FloatView Pos, Norm, UV, Tangent; // unread ones have no elements
+    bool bNormals = false, bUVs = false, bTangents = false; // usable: one per position, wide enough
+    std::vector<float> MorphPos, MorphNorm; // blended deltas, 3 a vertex; empty when no target applied
+    FloatView Joints, Weights;
+    const std::vector<Mat4>* JointMats = nullptr; // set when the vertices are skinned
+};
+
+// An axis-aligned box grown as RecalculateBounds grows it: std::min and std::max with the new
+// value second, so that a NaN never enters and, of +0 and -0, the first one met stays.
+struct PositionBox
+{
+    float Min[3] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+                    std::numeric_limits<float>::max()};
+    float Max[3] = {-std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
+                    -std::numeric_limits<float>::max()};
+
+    void Add(float X, float Y, float Z)
+    {
+        const float P[3] = {X, Y, Z};
+        for (int Axis = 0; Axis < 3; ++Axis) {
+            Min[Axis] = std::min(Min[Axis], P[Axis]);
+            Max[Axis] = std::max(Max[Axis], P[Axis]);
+        }
+    }
+    // Growing by a box gives what growing by its values in their order would.
+    void Add(const PositionBox& Other)
+    {
+        for (int Axis = 0; Axis < 3; ++Axis) {
+            Min[Axis] = std::min(Min[Axis], Other.Min[Axis]);
+            Max[Axis] = std::max(Max[Axis], Other.Max[Axis]);
+        }
+    }
+};
+
 } // namespace
 
 class Loader
@@ -177,7 +226,17 @@ private:
     bool AppendPrimitive(const Json& Mesh, const Json& Primitive, const std::string& Where, int MeshIndex,
                          std::size_t JsonPrimitive, const Mat4& NodeWorldM, int NodeIndex, int SkinIndex,
                          const std::vector<float>* pNodeWeights, std::uint32_t Ordinal, std::string& Err);
-    bool ReadAttribute(const Json& Attributes, const char* Name, const std::string& Where, Attribute& Out,
+    bool ReadBaseAttributes(const Json& Attributes, const std::string& Where, PrimitiveInputs& In, std::string& Err);
+    bool BlendMorphTargets(const Json& Mesh, const Json& Primitive, const std::string& Where, int MeshIndex,
+                           const std::vector<float>* pNodeWeights, PrimitiveInputs& In, std::string& Err);
+    bool FindSkinning(const Json& Attributes, const std::string& Where, int SkinIndex, PrimitiveInputs& In,
+                      std::string& Err);
+    bool StartRecord(const Json& Primitive, const std::string& Where, const PrimitiveInputs& In, GLBPrimitive& Record,
+                     std::string& Err);
+    bool ReadPrimitiveIndices(const Json& Primitive, const std::string& Where, int MeshIndex, std::size_t JsonPrimitive,
+                              int VertexCount, std::vector<std::uint32_t>& Out, bool& bEveryVertexUsed,
+                              std::string& Err);
+    bool ReadAttribute(const Json& Attributes, const char* Name, const std::string& Where, FloatView& Out,
                        std::string& Err);
     const SkinJoints& JointsOfSkin(int SkinIndex);
 
@@ -201,6 +260,7 @@ private:
     std::vector<Mat4> NodeWorld;
     std::vector<char> Visited;
     std::vector<std::optional<SkinJoints>> SkinCache;
+    PositionBox ModelBox; // of the referenced vertices of every primitive appended so far
 };
 
 // ----
@@ -719,6 +779,214 @@ bool Loader::EmitNode(int Root, std::string& Err)
 }
 
 // ----
+// [Vertices]
+// ----
+// Vertices are built kBlock at a time in a small buffer that stays in the first-level cache:
+// each pass below is one loop over the block with the accessor's case chosen outside it, and
+// the block is appended to the primitive's array once it is complete. Every arithmetic step
+// is the one a vertex-at-a-time loop would take, in the same order, so the results are bit
+// for bit the same.
+
+namespace {
+
+constexpr int kBlock = 128;
+
+float Length3(float X, float Y, float Z)
+{
+    return std::sqrt(X * X + Y * Y + Z * Z);
+}
+
+// v / sqrt(max(1e-20, |v|^2))
+void Normalize3(float& X, float& Y, float& Z)
+{
+    const float Length = std::sqrt(std::max(1e-20f, X * X + Y * Y + Z * Z));
+    X /= Length;
+    Y /= Length;
+    Z /= Length;
+}
+
+// Positions plus the blended morph deltas.
+void LocalPositions(const PrimitiveInputs& In, int First, int N, GLBVertex* V)
+{
+    for (int I = 0; I < N; ++I)
+        V[I].PX = In.Pos.At(First + I, 0), V[I].PY = In.Pos.At(First + I, 1), V[I].PZ = In.Pos.At(First + I, 2);
+    if (In.MorphPos.empty())
+        return;
+    const float* D = In.MorphPos.data() + std::size_t(First) * 3;
+    for (int I = 0; I < N; ++I, D += 3)
+        V[I].PX += D[0], V[I].PY += D[1], V[I].PZ += D[2];
+}
+
+// The stored normals, renormalised only when a morph target moved them; (0, 0, 1) without.
+void LocalNormals(const PrimitiveInputs& In, int First, int N, GLBVertex* V)
+{
+    if (!In.bNormals) {
+        for (int I = 0; I < N; ++I)
+            V[I].NX = 0.0f, V[I].NY = 0.0f, V[I].NZ = 1.0f;
+        return;
+    }
+    for (int I = 0; I < N; ++I)
+        V[I].NX = In.Norm.At(First + I, 0), V[I].NY = In.Norm.At(First + I, 1), V[I].NZ = In.Norm.At(First + I, 2);
+    if (In.MorphNorm.empty())
+        return;
+    const float* D = In.MorphNorm.data() + std::size_t(First) * 3;
+    for (int I = 0; I < N; ++I, D += 3) {
+        V[I].NX += D[0], V[I].NY += D[1], V[I].NZ += D[2];
+        Normalize3(V[I].NX, V[I].NY, V[I].NZ);
+    }
+}
+
+// Unit tangents with the sign of the stored w; (1, 0, 0) and +1 when absent or degenerate.
+void LocalTangents(const PrimitiveInputs& In, int First, int N, GLBVertex* V)
+{
+    for (int I = 0; I < N; ++I)
+        V[I].TX = 1.0f, V[I].TY = 0.0f, V[I].TZ = 0.0f, V[I].TW = 1.0f;
+    if (!In.bTangents)
+        return;
+    for (int I = 0; I < N; ++I) {
+        const float X = In.Tangent.At(First + I, 0), Y = In.Tangent.At(First + I, 1), Z = In.Tangent.At(First + I, 2);
+        const float L = Length3(X, Y, Z);
+        if (L > 1e-6f) {
+            V[I].TX = X / L, V[I].TY = Y / L, V[I].TZ = Z / L;
+            V[I].TW = In.Tangent.At(First + I, 3) < 0.0f ? -1.0f : 1.0f;
+        }
+    }
+}
+
+void TexCoords(const PrimitiveInputs& In, int First, int N, GLBVertex* V)
+{
+    if (!In.bUVs) {
+        for (int I = 0; I < N; ++I)
+            V[I].U = 0.0f, V[I].V = 0.0f;
+        return;
+    }
+    for (int I = 0; I < N; ++I)
+        V[I].U = In.UV.At(First + I, 0), V[I].V = In.UV.At(First + I, 1);
+}
+
+// Linear blend of the first four influences of vertex Index; one whose usable weights sum to
+// 1e-8 or less stays as it is.
+void SkinVertex(const std::vector<Mat4>& JointMats, const FloatView& Joints, const FloatView& Weights, int Index,
+                GLBVertex& V)
+{
+    float AccP[3] = {0, 0, 0}, AccN[3] = {0, 0, 0}, AccT[3] = {0, 0, 0};
+    float AccW = 0.0f, Sum = 0.0f;
+    for (int K = 0; K < 4; ++K) {
+        const float W = Weights.At(Index, K);
+        const double Rounded = std::round(static_cast<double>(Joints.At(Index, K))); // halves away from zero
+        if (!(W > 1e-8f) || !(Rounded >= 0.0 && Rounded < static_cast<double>(JointMats.size())))
+            continue;
+        const Mat4& M = JointMats[static_cast<std::size_t>(Rounded)];
+        float X, Y, Z;
+        TransformPoint(M, V.PX, V.PY, V.PZ, X, Y, Z);
+        AccP[0] += W * X, AccP[1] += W * Y, AccP[2] += W * Z;
+        TransformDirection(M, V.NX, V.NY, V.NZ, X, Y, Z);
+        AccN[0] += W * X, AccN[1] += W * Y, AccN[2] += W * Z;
+        TransformDirection(M, V.TX, V.TY, V.TZ, X, Y, Z);
+        AccT[0] += W * X, AccT[1] += W * Y, AccT[2] += W * Z;
+        AccW += W * V.TW;
+        Sum += W;
+    }
+    if (!(Sum > 1e-8f))
+        return;
+    V.PX = AccP[0] / Sum, V.PY = AccP[1] / Sum, V.PZ = AccP[2] / Sum;
+    V.NX = AccN[0] / Sum, V.NY = AccN[1] / Sum, V.NZ = AccN[2] / Sum;
+    Normalize3(V.NX, V.NY, V.NZ);
+    V.TX = AccT[0] / Sum, V.TY = AccT[1] / Sum, V.TZ = AccT[2] / Sum;
+    const float L = Length3(V.TX, V.TY, V.TZ);
+    if (L > 1e-6f)
+        V.TX /= L, V.TY /= L, V.TZ /= L;
+    else
+        V.TX = 1.0f, V.TY = 0.0f, V.TZ = 0.0f;
+    V.TW = AccW >= 0.0f ? 1.0f : -1.0f;
+}
+
+// Positions into scene space, each one also widening Bounds.
+void ScenePositions(const Mat4& World, int N, GLBVertex* V, PositionBox& Bounds)
+{
+    for (int I = 0; I < N; ++I) {
+        TransformPoint(World, V[I].PX, V[I].PY, V[I].PZ, V[I].PX, V[I].PY, V[I].PZ);
+        Bounds.Add(V[I].PX, V[I].PY, V[I].PZ);
+    }
+}
+
+// Scene-space vertices of one primitive, appended to Out, and the box of them all.
+void BuildVertices(const PrimitiveInputs& In, const Mat4& World, std::vector<GLBVertex>& Out, PositionBox& Bounds)
+{
+    const int VertexCount = In.Pos.Count;
+    // Without its own normals or tangents, and unskinned, every vertex turns the same default
+    // direction: that is done once.
+    const bool bFixedNormal = !In.bNormals && !In.JointMats;
+    const bool bFixedTangent = !In.bTangents && !In.JointMats;
+    GLBVertex Fixed;
+    TransformDirection(World, 0.0f, 0.0f, 1.0f, Fixed.NX, Fixed.NY, Fixed.NZ);
+    TransformDirection(World, 1.0f, 0.0f, 0.0f, Fixed.TX, Fixed.TY, Fixed.TZ);
+
+    Out.reserve(static_cast<std::size_t>(VertexCount));
+    std::array<GLBVertex, kBlock> Block;
+    for (int First = 0; First < VertexCount; First += kBlock) {
+        const int N = std::min(kBlock, VertexCount - First);
+        GLBVertex* V = Block.data();
+        LocalPositions(In, First, N, V);
+        if (!bFixedNormal)
+            LocalNormals(In, First, N, V);
+        if (!bFixedTangent)
+            LocalTangents(In, First, N, V);
+        TexCoords(In, First, N, V);
+        if (In.JointMats)
+            for (int I = 0; I < N; ++I)
+                SkinVertex(*In.JointMats, In.Joints, In.Weights, First + I, V[I]);
+
+        ScenePositions(World, N, V, Bounds);
+        if (bFixedNormal)
+            for (int I = 0; I < N; ++I)
+                V[I].NX = Fixed.NX, V[I].NY = Fixed.NY, V[I].NZ = Fixed.NZ;
+        else
+            for (int I = 0; I < N; ++I)
+                TransformDirection(World, V[I].NX, V[I].NY, V[I].NZ, V[I].NX, V[I].NY, V[I].NZ);
+        if (bFixedTangent)
+            for (int I = 0; I < N; ++I)
+                V[I].TX = Fixed.TX, V[I].TY = Fixed.TY, V[I].TZ = Fixed.TZ, V[I].TW = 1.0f;
+        else
+            for (int I = 0; I < N; ++I)
+                TransformDirection(World, V[I].TX, V[I].TY, V[I].TZ, V[I].TX, V[I].TY, V[I].TZ);
+        Out.insert(Out.end(), V, V + N);
+    }
+}
+
+// The box of the vertices the indices name, met in index order (all indices are in range).
+PositionBox BoxInIndexOrder(const GLBPrimitive& Primitive)
+{
+    PositionBox Result;
+    for (const std::uint32_t Index : Primitive.Indices) {
+        const GLBVertex& V = Primitive.Vertices[Index];
+        Result.Add(V.PX, V.PY, V.PZ);
+    }
+    return Result;
+}
+
+// Bounds is the box of every vertex, met in vertex order, and the indices name every vertex:
+// the same values as in index order except that a side at zero may have met +0 and -0 in
+// another order. Such a side takes the first zero the indices meet.
+void TakeZerosInIndexOrder(const GLBPrimitive& Primitive, PositionBox& Bounds)
+{
+    for (int Axis = 0; Axis < 3; ++Axis)
+        for (float* Side : {&Bounds.Min[Axis], &Bounds.Max[Axis]}) {
+            if (*Side != 0.0f)
+                continue;
+            for (const std::uint32_t Index : Primitive.Indices) {
+                const float Value = (&Primitive.Vertices[Index].PX)[Axis];
+                if (Value == 0.0f) {
+                    *Side = Value;
+                    break;
+                }
+            }
+        }
+}
+
+} // namespace
+
+// ----
 // [Primitives]
 // ----
 // Attributes, morph targets, skinning, scene-space vertices.
@@ -752,7 +1020,7 @@ bool Loader::AppendPrimitiveFromNode(int MeshIndex, const Mat4& NodeWorldM, int 
     return true;
 }
 
-bool Loader::ReadAttribute(const Json& Attributes, const char* Name, const std::string& Where, Attribute& Out,
+bool Loader::ReadAttribute(const Json& Attributes, const char* Name, const std::string& Where, FloatView& Out,
                            std::string& Err)
 {
     std::int64_t Index = 0;
@@ -760,8 +1028,10 @@ bool Loader::ReadAttribute(const Json& Attributes, const char* Name, const std::
         Err = WrongType(Where + "." + Name);
         return false;
     }
-    return ReadAccessorAsFloats(Gltf, ClampToInt(Index), BinChunk, Out.Data, Out.Count, Out.Comps, Err) &&
-           Charge(Out.Data.size() * sizeof(float), Err);
+    // Charged as decoded floats whether or not they are read in place, so the budget does not
+    // depend on how the file stores them.
+    return ViewAccessorAsFloats(Gltf, ClampToInt(Index), BinChunk, Out, Err) &&
+           Charge(Out.FloatCount() * sizeof(float), Err);
 }
 
 const SkinJoints& Loader::JointsOfSkin(int SkinIndex)
@@ -787,15 +1057,15 @@ const SkinJoints& Loader::JointsOfSkin(int SkinIndex)
         std::int64_t Index = 0;
         if (!ReadInt(*Ibm, Index))
             return Refuse(WrongType(Where + ".inverseBindMatrices"));
-        Attribute Matrices;
+        std::vector<float> Matrices;
+        int Count = 0, Comps = 0;
         std::string Err;
-        if (!ReadAccessorAsFloats(Gltf, ClampToInt(Index), BinChunk, Matrices.Data, Matrices.Count, Matrices.Comps,
-                                  Err))
+        if (!ReadAccessorAsFloats(Gltf, ClampToInt(Index), BinChunk, Matrices, Count, Comps, Err))
             return Refuse(Err);
-        if (Matrices.Comps != 16 || static_cast<std::size_t>(Matrices.Count) < J)
+        if (Comps != 16 || static_cast<std::size_t>(Count) < J)
             return Refuse("Invalid inverseBindMatrices accessor");
         for (std::size_t Joint = 0; Joint < J; ++Joint)
-            std::copy_n(Matrices.At(static_cast<int>(Joint)), 16, InverseBind[Joint].M.begin());
+            std::copy_n(Matrices.begin() + Joint * 16, 16, InverseBind[Joint].M.begin());
     }
     Result.JointMats.resize(J);
     for (std::size_t Joint = 0; Joint < J; ++Joint) {
@@ -808,131 +1078,35 @@ const SkinJoints& Loader::JointsOfSkin(int SkinIndex)
     return Result;
 }
 
+// One primitive, pass by pass: its attributes, morph targets and skin are read first, then
+// the record and its indices, then the vertices are built and the box of the referenced ones
+// is kept for the model's bounds.
 bool Loader::AppendPrimitive(const Json& Mesh, const Json& Primitive, const std::string& Where, int MeshIndex,
                              std::size_t JsonPrimitive, const Mat4& NodeWorldM, int NodeIndex, int SkinIndex,
                              const std::vector<float>* pNodeWeights, std::uint32_t Ordinal, std::string& Err)
 {
     const Json& Attributes = Primitive["attributes"];
     const std::string AttrWhere = Where + ".attributes";
-
-    Attribute Pos, Norm, UV, Tangent;
-    if (!ReadAttribute(Attributes, "POSITION", AttrWhere, Pos, Err))
+    PrimitiveInputs In;
+    if (!ReadBaseAttributes(Attributes, AttrWhere, In, Err) ||
+        !BlendMorphTargets(Mesh, Primitive, Where, MeshIndex, pNodeWeights, In, Err) ||
+        !FindSkinning(Attributes, AttrWhere, SkinIndex, In, Err))
         return false;
-    if (Pos.Comps < 3) {
-        Err = "POSITION accessor must be VEC3";
-        return false;
-    }
-    const int VertexCount = Pos.Count;
-    for (auto [Name, Target] : {std::pair{"NORMAL", &Norm}, std::pair{"TEXCOORD_0", &UV}, std::pair{"TANGENT", &Tangent}})
-        if (Attributes.contains(Name) && !ReadAttribute(Attributes, Name, AttrWhere, *Target, Err))
-            return false;
-    const bool bNormals = Norm.Count == VertexCount && Norm.Comps >= 3;
-    const bool bUVs = UV.Count == VertexCount && UV.Comps >= 2;
-    const bool bTangents = Tangent.Count == VertexCount && Tangent.Comps >= 4;
-
-    // Morph targets, blended with the node's weights over the mesh's.
-    std::vector<float> MorphPos, MorphNorm;
-    if (const Json* Targets = FindMember(Primitive, "targets"); Targets && Targets->is_array() && !Targets->empty()) {
-        const std::size_t T = Targets->size();
-        std::vector<float> TargetWeights(T, 0.0f);
-        if (const Json* MeshWeights = FindMember(Mesh, "weights"); MeshWeights && MeshWeights->is_array())
-            for (std::size_t I = 0; I < std::min(T, MeshWeights->size()); ++I) {
-                if (!(*MeshWeights)[I].is_number()) {
-                    Err = WrongType("meshes[" + std::to_string(MeshIndex) + "].weights");
-                    return false;
-                }
-                TargetWeights[I] = NarrowToFloat((*MeshWeights)[I].get<double>());
-            }
-        if (pNodeWeights)
-            std::copy_n(pNodeWeights->begin(), std::min(T, pNodeWeights->size()), TargetWeights.begin());
-
-        for (std::size_t TI = 0; TI < T; ++TI) {
-            const float W = TargetWeights[TI];
-            if (!(std::fabs(W) >= 1e-7f))
-                continue;
-            const Json& Target = (*Targets)[TI];
-            const std::string TargetWhere = Where + ".targets[" + std::to_string(TI) + "]";
-            if (!Target.is_object()) {
-                Err = WrongType(TargetWhere);
-                return false;
-            }
-            Attribute Delta;
-            if (Target.contains("POSITION")) {
-                if (!ReadAttribute(Target, "POSITION", TargetWhere, Delta, Err))
-                    return false;
-                if (Delta.Count != VertexCount || Delta.Comps < 3) {
-                    Err = "Morph POSITION target shape mismatch";
-                    return false;
-                }
-                MorphPos.resize(static_cast<std::size_t>(VertexCount) * 3, 0.0f);
-                for (int I = 0; I < VertexCount; ++I)
-                    for (int C = 0; C < 3; ++C)
-                        MorphPos[std::size_t(I) * 3 + C] += W * Delta.At(I)[C];
-            }
-            if (Target.contains("NORMAL") && bNormals) {
-                if (!ReadAttribute(Target, "NORMAL", TargetWhere, Delta, Err))
-                    return false;
-                if (Delta.Count == VertexCount && Delta.Comps >= 3) {
-                    MorphNorm.resize(static_cast<std::size_t>(VertexCount) * 3, 0.0f);
-                    for (int I = 0; I < VertexCount; ++I)
-                        for (int C = 0; C < 3; ++C)
-                            MorphNorm[std::size_t(I) * 3 + C] += W * Delta.At(I)[C];
-                }
-            }
-        }
-    }
-
-    // Skinning with the first four influences.
-    Attribute Joints, Weights;
-    const std::vector<Mat4>* JointMats = nullptr;
-    if (SkinIndex >= 0 && static_cast<std::size_t>(SkinIndex) < SkinCache.size() && Attributes.contains("JOINTS_0") &&
-        Attributes.contains("WEIGHTS_0")) {
-        if (!ReadAttribute(Attributes, "JOINTS_0", AttrWhere, Joints, Err) ||
-            !ReadAttribute(Attributes, "WEIGHTS_0", AttrWhere, Weights, Err))
-            return false;
-        const SkinJoints& Skin = JointsOfSkin(SkinIndex);
-        if (!Skin.bOk) {
-            Err = Skin.Error;
-            return false;
-        }
-        if (!Skin.JointMats.empty() && Joints.Count == VertexCount && Weights.Count == VertexCount &&
-            Joints.Comps >= 4 && Weights.Comps >= 4)
-            JointMats = &Skin.JointMats;
-    }
 
     GLBPrimitive Record;
-    std::int64_t Mode = 4, Material = -1;
-    if (!ReadIntMember(Primitive, "mode", 4, Mode) || !ReadIntMember(Primitive, "material", -1, Material)) {
-        Err = WrongType(Where);
+    if (!StartRecord(Primitive, Where, In, Record, Err))
         return false;
-    }
-    Record.Mode = ClampToInt(Mode);
     Record.NodeIndex = NodeIndex;
     Record.MeshIndex = MeshIndex;
     Record.PrimitiveIndex = Ordinal;
-    if (Material >= 0 && static_cast<std::uint64_t>(Material) < MaterialTable.size())
-        Record.Material = MaterialTable[Material];
-    Record.bHasTangents = bTangents;
 
     // Indices come before the vertices so that the memory check sees the whole primitive;
     // building vertices cannot fail, so the messages are those of the stated order.
-    if (const Json* IndexRef = FindMember(Primitive, "indices")) {
-        std::int64_t Index = 0;
-        if (!ReadInt(*IndexRef, Index)) {
-            Err = WrongType(Where + ".indices");
-            return false;
-        }
-        if (!ReadAccessorAsIndices(Gltf, ClampToInt(Index), BinChunk, Record.Indices, Err))
-            return false;
-        // The renderer and the LOD generator index vertex arrays with these, unchecked.
-        for (const std::uint32_t Value : Record.Indices)
-            if (Value >= static_cast<std::uint32_t>(VertexCount)) {
-                Err = "Index " + std::to_string(Value) + " out of range in mesh " + std::to_string(MeshIndex) +
-                      " primitive " + std::to_string(JsonPrimitive) + " (" + std::to_string(VertexCount) +
-                      " vertices)";
-                return false;
-            }
-    }
+    const int VertexCount = In.Pos.Count;
+    bool bEveryVertexUsed = true;
+    if (!ReadPrimitiveIndices(Primitive, Where, MeshIndex, JsonPrimitive, VertexCount, Record.Indices,
+                              bEveryVertexUsed, Err))
+        return false;
     const std::uint64_t IndexCount = Record.Indices.empty() ? VertexCount : Record.Indices.size();
     if (!Charge(std::uint64_t(VertexCount) * sizeof(GLBVertex) + IndexCount * sizeof(std::uint32_t), Err))
         return false;
@@ -942,80 +1116,166 @@ bool Loader::AppendPrimitive(const Json& Mesh, const Json& Primitive, const std:
             Record.Indices[I] = static_cast<std::uint32_t>(I);
     }
 
-    Record.Vertices.reserve(static_cast<std::size_t>(VertexCount));
-    for (int I = 0; I < VertexCount; ++I) {
-        GLBVertex Out;
-        const float* P = Pos.At(I);
-        float PX = P[0], PY = P[1], PZ = P[2];
-        if (!MorphPos.empty()) {
-            const float* D = &MorphPos[std::size_t(I) * 3];
-            PX += D[0], PY += D[1], PZ += D[2];
-        }
-        float NX = 0.0f, NY = 0.0f, NZ = 1.0f;
-        if (bNormals) {
-            const float* N = Norm.At(I);
-            NX = N[0], NY = N[1], NZ = N[2];
-            if (!MorphNorm.empty()) {
-                const float* D = &MorphNorm[std::size_t(I) * 3];
-                NX += D[0], NY += D[1], NZ += D[2];
-                Normalize3(NX, NY, NZ);
-            }
-        }
-        float TX = 1.0f, TY = 0.0f, TZ = 0.0f, TW = 1.0f;
-        if (bTangents) {
-            const float* T = Tangent.At(I);
-            const float L = Length3(T[0], T[1], T[2]);
-            if (L > 1e-6f) {
-                TX = T[0] / L, TY = T[1] / L, TZ = T[2] / L;
-                TW = T[3] < 0.0f ? -1.0f : 1.0f;
-            }
-        }
-        if (JointMats) {
-            const float* J = Joints.At(I);
-            const float* Wt = Weights.At(I);
-            float AccP[3] = {0, 0, 0}, AccN[3] = {0, 0, 0}, AccT[3] = {0, 0, 0};
-            float AccW = 0.0f, Sum = 0.0f;
-            for (int K = 0; K < 4; ++K) {
-                const float W = Wt[K];
-                const double Rounded = std::round(static_cast<double>(J[K])); // halves away from zero
-                if (!(W > 1e-8f) || !(Rounded >= 0.0 && Rounded < static_cast<double>(JointMats->size())))
-                    continue;
-                const Mat4& M = (*JointMats)[static_cast<std::size_t>(Rounded)];
-                float X, Y, Z;
-                TransformPoint(M, PX, PY, PZ, X, Y, Z);
-                AccP[0] += W * X, AccP[1] += W * Y, AccP[2] += W * Z;
-                TransformDirection(M, NX, NY, NZ, X, Y, Z);
-                AccN[0] += W * X, AccN[1] += W * Y, AccN[2] += W * Z;
-                TransformDirection(M, TX, TY, TZ, X, Y, Z);
-                AccT[0] += W * X, AccT[1] += W * Y, AccT[2] += W * Z;
-                AccW += W * TW;
-                Sum += W;
-            }
-            if (Sum > 1e-8f) {
-                PX = AccP[0] / Sum, PY = AccP[1] / Sum, PZ = AccP[2] / Sum;
-                NX = AccN[0] / Sum, NY = AccN[1] / Sum, NZ = AccN[2] / Sum;
-                Normalize3(NX, NY, NZ);
-                TX = AccT[0] / Sum, TY = AccT[1] / Sum, TZ = AccT[2] / Sum;
-                const float L = Length3(TX, TY, TZ);
-                if (L > 1e-6f)
-                    TX /= L, TY /= L, TZ /= L;
-                else
-                    TX = 1.0f, TY = 0.0f, TZ = 0.0f;
-                TW = AccW >= 0.0f ? 1.0f : -1.0f;
-            }
-        }
-        // Scene space, skinned vertices included.
-        TransformPoint(NodeWorldM, PX, PY, PZ, Out.PX, Out.PY, Out.PZ);
-        TransformDirection(NodeWorldM, NX, NY, NZ, Out.NX, Out.NY, Out.NZ);
-        TransformDirection(NodeWorldM, TX, TY, TZ, Out.TX, Out.TY, Out.TZ);
-        Out.TW = TW;
-        if (bUVs) {
-            Out.U = UV.At(I)[0];
-            Out.V = UV.At(I)[1];
-        }
-        Record.Vertices.push_back(Out);
-    }
+    PositionBox Referenced;
+    BuildVertices(In, NodeWorldM, Record.Vertices, Referenced);
+    if (!bEveryVertexUsed)
+        Referenced = BoxInIndexOrder(Record);
+    else
+        TakeZerosInIndexOrder(Record, Referenced);
+    ModelBox.Add(Referenced);
     Importer.Primitives.push_back(std::move(Record));
+    return true;
+}
+
+bool Loader::ReadBaseAttributes(const Json& Attributes, const std::string& Where, PrimitiveInputs& In,
+                                std::string& Err)
+{
+    if (!ReadAttribute(Attributes, "POSITION", Where, In.Pos, Err))
+        return false;
+    if (In.Pos.Comps < 3) {
+        Err = "POSITION accessor must be VEC3";
+        return false;
+    }
+    for (auto [Name, Target] :
+         {std::pair{"NORMAL", &In.Norm}, std::pair{"TEXCOORD_0", &In.UV}, std::pair{"TANGENT", &In.Tangent}})
+        if (Attributes.contains(Name) && !ReadAttribute(Attributes, Name, Where, *Target, Err))
+            return false;
+    const int VertexCount = In.Pos.Count;
+    In.bNormals = In.Norm.Count == VertexCount && In.Norm.Comps >= 3;
+    In.bUVs = In.UV.Count == VertexCount && In.UV.Comps >= 2;
+    In.bTangents = In.Tangent.Count == VertexCount && In.Tangent.Comps >= 4;
+    return true;
+}
+
+// Sums the weighted position and normal deltas into In.MorphPos and In.MorphNorm, the node's
+// weights taking precedence over the mesh's; targets of negligible weight are not read.
+bool Loader::BlendMorphTargets(const Json& Mesh, const Json& Primitive, const std::string& Where, int MeshIndex,
+                               const std::vector<float>* pNodeWeights, PrimitiveInputs& In, std::string& Err)
+{
+    const Json* Targets = FindMember(Primitive, "targets");
+    if (!Targets || !Targets->is_array() || Targets->empty())
+        return true;
+    const std::size_t T = Targets->size();
+    std::vector<float> TargetWeights(T, 0.0f);
+    if (const Json* MeshWeights = FindMember(Mesh, "weights"); MeshWeights && MeshWeights->is_array())
+        for (std::size_t I = 0; I < std::min(T, MeshWeights->size()); ++I) {
+            if (!(*MeshWeights)[I].is_number()) {
+                Err = WrongType("meshes[" + std::to_string(MeshIndex) + "].weights");
+                return false;
+            }
+            TargetWeights[I] = NarrowToFloat((*MeshWeights)[I].get<double>());
+        }
+    if (pNodeWeights)
+        std::copy_n(pNodeWeights->begin(), std::min(T, pNodeWeights->size()), TargetWeights.begin());
+
+    const int VertexCount = In.Pos.Count;
+    // Sum += W * Delta, per vertex, over the first three components.
+    const auto Accumulate = [VertexCount](std::vector<float>& Sum, float W, const FloatView& Delta) {
+        Sum.resize(static_cast<std::size_t>(VertexCount) * 3, 0.0f);
+        for (int I = 0; I < VertexCount; ++I)
+            for (int C = 0; C < 3; ++C)
+                Sum[std::size_t(I) * 3 + C] += W * Delta.At(I, C);
+    };
+    for (std::size_t TI = 0; TI < T; ++TI) {
+        const float W = TargetWeights[TI];
+        if (!(std::fabs(W) >= 1e-7f))
+            continue;
+        const Json& Target = (*Targets)[TI];
+        const std::string TargetWhere = Where + ".targets[" + std::to_string(TI) + "]";
+        if (!Target.is_object()) {
+            Err = WrongType(TargetWhere);
+            return false;
+        }
+        FloatView Delta;
+        if (Target.contains("POSITION")) {
+            if (!ReadAttribute(Target, "POSITION", TargetWhere, Delta, Err))
+                return false;
+            if (Delta.Count != VertexCount || Delta.Comps < 3) {
+                Err = "Morph POSITION target shape mismatch";
+                return false;
+            }
+            Accumulate(In.MorphPos, W, Delta);
+        }
+        if (Target.contains("NORMAL") && In.bNormals) {
+            if (!ReadAttribute(Target, "NORMAL", TargetWhere, Delta, Err))
+                return false;
+            if (Delta.Count == VertexCount && Delta.Comps >= 3)
+                Accumulate(In.MorphNorm, W, Delta);
+        }
+    }
+    return true;
+}
+
+// Skinning with the first four influences, when the node has a skin with joints and the
+// primitive joints and weights of the right shape.
+bool Loader::FindSkinning(const Json& Attributes, const std::string& Where, int SkinIndex, PrimitiveInputs& In,
+                          std::string& Err)
+{
+    if (SkinIndex < 0 || static_cast<std::size_t>(SkinIndex) >= SkinCache.size() ||
+        !Attributes.contains("JOINTS_0") || !Attributes.contains("WEIGHTS_0"))
+        return true;
+    if (!ReadAttribute(Attributes, "JOINTS_0", Where, In.Joints, Err) ||
+        !ReadAttribute(Attributes, "WEIGHTS_0", Where, In.Weights, Err))
+        return false;
+    const SkinJoints& Skin = JointsOfSkin(SkinIndex);
+    if (!Skin.bOk) {
+        Err = Skin.Error;
+        return false;
+    }
+    const int VertexCount = In.Pos.Count;
+    if (!Skin.JointMats.empty() && In.Joints.Count == VertexCount && In.Weights.Count == VertexCount &&
+        In.Joints.Comps >= 4 && In.Weights.Comps >= 4)
+        In.JointMats = &Skin.JointMats;
+    return true;
+}
+
+bool Loader::StartRecord(const Json& Primitive, const std::string& Where, const PrimitiveInputs& In,
+                         GLBPrimitive& Record, std::string& Err)
+{
+    std::int64_t Mode = 4, Material = -1;
+    if (!ReadIntMember(Primitive, "mode", 4, Mode) || !ReadIntMember(Primitive, "material", -1, Material)) {
+        Err = WrongType(Where);
+        return false;
+    }
+    Record.Mode = ClampToInt(Mode);
+    if (Material >= 0 && static_cast<std::uint64_t>(Material) < MaterialTable.size())
+        Record.Material = MaterialTable[Material];
+    Record.bHasTangents = In.bTangents;
+    return true;
+}
+
+// The primitive's own indices (none leaves Out empty), each checked against the vertex count:
+// the renderer and the LOD generator index vertex arrays with them unchecked. Also tells
+// whether they name every vertex, in which case the box of all vertices is the box of the
+// referenced ones.
+bool Loader::ReadPrimitiveIndices(const Json& Primitive, const std::string& Where, int MeshIndex,
+                                  std::size_t JsonPrimitive, int VertexCount, std::vector<std::uint32_t>& Out,
+                                  bool& bEveryVertexUsed, std::string& Err)
+{
+    bEveryVertexUsed = true;
+    const Json* IndexRef = FindMember(Primitive, "indices");
+    if (!IndexRef)
+        return true;
+    std::int64_t Index = 0;
+    if (!ReadInt(*IndexRef, Index)) {
+        Err = WrongType(Where + ".indices");
+        return false;
+    }
+    if (!ReadAccessorAsIndices(Gltf, ClampToInt(Index), BinChunk, Out, Err))
+        return false;
+    // One byte per vertex and one for "out of range", set by plain stores: no branch and no
+    // read-modify-write per index.
+    const std::uint32_t Limit = static_cast<std::uint32_t>(VertexCount);
+    std::vector<std::uint8_t> Used(static_cast<std::size_t>(Limit) + 1, 0);
+    for (const std::uint32_t Value : Out)
+        Used[std::min(Value, Limit)] = 1;
+    if (Used[Limit]) {
+        const std::uint32_t Value = *std::find_if(Out.begin(), Out.end(), [&](std::uint32_t V) { return V >= Limit; });
+        Err = "Index " + std::to_string(Value) + " out of range in mesh " + std::to_string(MeshIndex) + " primitive " +
+              std::to_string(JsonPrimitive) + " (" + std::to_string(VertexCount) + " vertices)";
+        return false;
+    }
+    bEveryVertexUsed = std::memchr(Used.data(), 0, Limit) == nullptr;
     return true;
 }
 
@@ -1059,7 +1319,10 @@ bool Loader::Run(std::span<const std::uint8_t> Data)
 
     if (Importer.Primitives.empty())
         return Fail("No renderable primitives were extracted from GLB");
-    Importer.RecalculateBounds();
+    // What RecalculateBounds would give, gathered while the vertices were written: every
+    // primitive has indices, all of them in range.
+    std::copy(std::begin(ModelBox.Min), std::end(ModelBox.Min), Importer.BoundsMin);
+    std::copy(std::begin(ModelBox.Max), std::end(ModelBox.Max), Importer.BoundsMax);
     Importer.bLoaded = true;
     return true;
 }
@@ -1103,7 +1366,7 @@ bool LoadGLBBytesCpu(GLBImporter& Importer, const std::uint8_t* Data, std::size_
 bool GLBImporter::LoadFileInternal(const std::string& FilePath, bool bLoadTextures)
 {
     SourcePath = FilePath;
-    std::unique_ptr<std::uint8_t[]> Data;
+    GLBImporterInternal::FileBuffer::Pointer Data;
     std::size_t Size = 0;
     std::FILE* File = std::fopen(FilePath.c_str(), "rb");
     const bool bRead = File && GLBImporterInternal::ReadWholeFile(File, Data, Size);

@@ -9,6 +9,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 namespace GLBImporterInternal {
@@ -21,6 +22,7 @@ namespace {
 constexpr int kUnsignedByte = 5121;
 constexpr int kUnsignedShort = 5123;
 constexpr int kUnsignedInt = 5125;
+constexpr int kFloat = 5126;
 
 // Base + Stride*(Count-1) + ElemSize <= Size without wrap-around; Count >= 1.
 bool RangeInside(std::uint64_t Base, std::uint64_t Stride, std::uint64_t Count, std::uint64_t ElemSize,
@@ -97,6 +99,47 @@ std::uint32_t ReadIndexValue(const std::uint8_t* At, int ComponentType)
     case kUnsignedShort: return Load<std::uint16_t>(At);
     default: return Load<std::uint32_t>(At);
     }
+}
+
+// Unsigned values of type T, Stride bytes apart, as 32-bit values: a random-access iterator,
+// so that a vector assigned from two of them is sized once and written once.
+template <typename T>
+struct WideningReader
+{
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = std::uint32_t;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = std::uint32_t;
+
+    const std::uint8_t* Base = nullptr;
+    std::uint64_t Stride = 0;
+    std::size_t Position = 0;
+
+    std::uint32_t operator*() const { return Load<T>(Base + Position * Stride); }
+    std::uint32_t operator[](difference_type N) const { return *(*this + N); }
+    WideningReader& operator++() { return ++Position, *this; }
+    WideningReader operator++(int) { WideningReader Old = *this; ++Position; return Old; }
+    WideningReader& operator--() { return --Position, *this; }
+    WideningReader operator--(int) { WideningReader Old = *this; --Position; return Old; }
+    WideningReader& operator+=(difference_type N) { return Position += N, *this; }
+    WideningReader& operator-=(difference_type N) { return Position -= N, *this; }
+    friend WideningReader operator+(WideningReader I, difference_type N) { return I += N; }
+    friend WideningReader operator+(difference_type N, WideningReader I) { return I += N; }
+    friend WideningReader operator-(WideningReader I, difference_type N) { return I -= N; }
+    friend difference_type operator-(const WideningReader& A, const WideningReader& B)
+    {
+        return static_cast<difference_type>(A.Position) - static_cast<difference_type>(B.Position);
+    }
+    friend bool operator==(const WideningReader& A, const WideningReader& B) { return A.Position == B.Position; }
+    friend auto operator<=>(const WideningReader& A, const WideningReader& B) { return A.Position <=> B.Position; }
+};
+
+// Each value is written once: the vector is sized from the readers' distance, not zeroed first.
+template <typename T>
+void AssignWidened(std::vector<std::uint32_t>& Out, const std::uint8_t* At, std::uint64_t Stride, std::size_t Count)
+{
+    Out.assign(WideningReader<T>{At, Stride, 0}, WideningReader<T>{At, Stride, Count});
 }
 
 bool IsIndexType(std::int64_t ComponentType)
@@ -374,13 +417,27 @@ int ComponentByteSize(int ComponentType)
     }
 }
 
-bool ReadAccessorAsFloats(const Json& Gltf, int AccessorIndex, std::span<const std::uint8_t> Bin,
-                          std::vector<float>& Out, int& OutCount, int& OutComps, std::string& Err)
-{
-    Out.clear();
-    OutCount = 0;
-    OutComps = 0;
+namespace {
 
+// An accessor checked against the binary chunk, up to its sparse part: what decoding or
+// viewing it needs.
+struct LocatedAccessor
+{
+    std::string Path; // "accessors[N]", for messages
+    int ComponentType = 0;
+    int Comps = 0;
+    std::int64_t Count = 0;
+    bool bNormalized = false;
+    bool bDense = false; // has a bufferView, placed and range-checked in Dense
+    ViewPlace Dense;     // Stride is never 0
+    const Json* Sparse = nullptr;
+};
+
+// Every check of the accessor that comes before its values are read, in the order the
+// messages are given.
+bool LocateFloatAccessor(const Json& Gltf, int AccessorIndex, std::span<const std::uint8_t> Bin,
+                         LocatedAccessor& Out, std::string& Err)
+{
     const Json* Accessors = FindMember(Gltf, "accessors");
     if (!Accessors || !Accessors->is_array()) {
         Err = "Missing accessors";
@@ -391,146 +448,192 @@ bool ReadAccessorAsFloats(const Json& Gltf, int AccessorIndex, std::span<const s
         return false;
     }
     const Json& A = (*Accessors)[AccessorIndex];
-    const std::string Path = "accessors[" + std::to_string(AccessorIndex) + "]";
+    Out.Path = "accessors[" + std::to_string(AccessorIndex) + "]";
     if (!A.is_object()) {
-        Err = WrongType(Path);
+        Err = WrongType(Out.Path);
         return false;
     }
 
-    std::int64_t ComponentType = 0, Count = 0, Offset = 0;
+    std::int64_t ComponentType = 0, Offset = 0;
     std::string Type;
-    bool bNormalized = false;
     if (!ReadIntMember(A, "componentType", 0, ComponentType) || !ReadStringMember(A, "type", Type) ||
-        !ReadIntMember(A, "count", 0, Count) || !ReadBoolMember(A, "normalized", false, bNormalized) ||
+        !ReadIntMember(A, "count", 0, Out.Count) || !ReadBoolMember(A, "normalized", false, Out.bNormalized) ||
         !ReadIntMember(A, "byteOffset", 0, Offset)) {
-        Err = WrongType(Path);
+        Err = WrongType(Out.Path);
         return false;
     }
-    const int CompSize = ComponentByteSize(ClampToInt(ComponentType));
-    const int Comps = ComponentCountFromType(Type);
+    Out.ComponentType = ClampToInt(ComponentType);
+    const int CompSize = ComponentByteSize(Out.ComponentType);
+    Out.Comps = ComponentCountFromType(Type);
     // OutCount is an int, so larger counts are refused like any other unusable format.
-    if (CompSize < 1 || Comps < 1 || Count < 1 || Count > std::numeric_limits<int>::max()) {
+    if (CompSize < 1 || Out.Comps < 1 || Out.Count < 1 || Out.Count > std::numeric_limits<int>::max()) {
         Err = "Unsupported accessor format";
         return false;
     }
-    const std::uint64_t ElementSize = static_cast<std::uint64_t>(CompSize) * Comps;
-    const std::uint64_t Elements = static_cast<std::uint64_t>(Count);
+    const std::uint64_t ElementSize = static_cast<std::uint64_t>(CompSize) * Out.Comps;
+    const std::uint64_t Elements = static_cast<std::uint64_t>(Out.Count);
 
     const Json* ViewRef = FindMember(A, "bufferView");
-    const Json* Sparse = FindMember(A, "sparse");
-    if (Sparse && !Sparse->is_object())
-        Sparse = nullptr;
-    if (!ViewRef && !Sparse) {
+    Out.Sparse = FindMember(A, "sparse");
+    if (Out.Sparse && !Out.Sparse->is_object())
+        Out.Sparse = nullptr;
+    if (!ViewRef && !Out.Sparse) {
         Err = "Accessor has no bufferView or sparse data";
         return false;
     }
 
-    // Dense data: located and range-checked before Out is sized.
-    ViewPlace Dense;
-    if (ViewRef) {
+    Out.bDense = ViewRef != nullptr;
+    if (Out.bDense) {
         std::int64_t ViewIndex = 0;
         const Json* View = nullptr;
-        if (!ResolveBufferView(Gltf, *ViewRef, Path, ViewIndex, View, Err))
+        if (!ResolveBufferView(Gltf, *ViewRef, Out.Path, ViewIndex, View, Err))
             return false;
-        if (!PlaceInView(*View, "bufferViews[" + std::to_string(ViewIndex) + "]", Offset, Dense, Err))
+        if (!PlaceInView(*View, "bufferViews[" + std::to_string(ViewIndex) + "]", Offset, Out.Dense, Err))
             return false;
-        if (Dense.Stride == 0)
-            Dense.Stride = static_cast<std::int64_t>(ElementSize);
-        if (!RangeInside(Dense.Base, static_cast<std::uint64_t>(Dense.Stride), Elements, ElementSize, Bin.size())) {
+        if (Out.Dense.Stride == 0)
+            Out.Dense.Stride = static_cast<std::int64_t>(ElementSize);
+        if (!RangeInside(Out.Dense.Base, static_cast<std::uint64_t>(Out.Dense.Stride), Elements, ElementSize,
+                         Bin.size())) {
             Err = "Accessor range exceeds BIN chunk";
             return false;
         }
-    } else {
-        std::uint64_t Bytes = 0;
-        if (__builtin_mul_overflow(Elements, static_cast<std::uint64_t>(Comps) * sizeof(float), &Bytes) ||
-            Bytes / kSparseOnlyExpansion > Bin.size()) {
-            Err = "Sparse accessor without bufferView is too large";
+        return true;
+    }
+    std::uint64_t Bytes = 0;
+    if (__builtin_mul_overflow(Elements, static_cast<std::uint64_t>(Out.Comps) * sizeof(float), &Bytes) ||
+        Bytes / kSparseOnlyExpansion > Bin.size()) {
+        Err = "Sparse accessor without bufferView is too large";
+        return false;
+    }
+    return true;
+}
+
+// Overwrites the elements a sparse part names; nothing when A has none or its count is 0.
+bool ApplySparse(const Json& Gltf, const LocatedAccessor& A, std::span<const std::uint8_t> Bin, float* Out,
+                 std::string& Err)
+{
+    if (!A.Sparse)
+        return true;
+    const Json& Sparse = *A.Sparse;
+    std::int64_t SparseCount = 0;
+    if (!ReadIntMember(Sparse, "count", 0, SparseCount)) {
+        Err = WrongType(A.Path + ".sparse.count");
+        return false;
+    }
+    if (SparseCount < 0 || SparseCount > A.Count) {
+        Err = "Invalid sparse count";
+        return false;
+    }
+    if (SparseCount == 0)
+        return true;
+    const Json* Indices = FindMember(Sparse, "indices");
+    const Json* Values = FindMember(Sparse, "values");
+    if (!Indices || !Values || !Indices->is_object() || !Values->is_object()) {
+        Err = "Invalid sparse accessor";
+        return false;
+    }
+    std::int64_t IndexView = -1, ValueView = -1, IndexOffset = 0, ValueOffset = 0, IndexType = 0;
+    if (!ReadIntMember(*Indices, "bufferView", -1, IndexView) || !ReadIntMember(*Indices, "byteOffset", 0, IndexOffset) ||
+        !ReadIntMember(*Indices, "componentType", 0, IndexType) ||
+        !ReadIntMember(*Values, "bufferView", -1, ValueView) || !ReadIntMember(*Values, "byteOffset", 0, ValueOffset)) {
+        Err = WrongType(A.Path + ".sparse");
+        return false;
+    }
+    if (IndexView < 0 || ValueView < 0) {
+        Err = "Sparse indices/values missing bufferView";
+        return false;
+    }
+    const Json* Views = FindMember(Gltf, "bufferViews");
+    if (!Views || !Views->is_array()) {
+        Err = "Missing bufferViews";
+        return false;
+    }
+    if (static_cast<std::uint64_t>(IndexView) >= Views->size() || static_cast<std::uint64_t>(ValueView) >= Views->size()) {
+        Err = "Sparse bufferView out of range";
+        return false;
+    }
+    if (!IsIndexType(IndexType)) {
+        Err = "Unsupported sparse index component type";
+        return false;
+    }
+    ViewPlace IndexPlace, ValuePlace;
+    if (!PlaceInView((*Views)[IndexView], "bufferViews[" + std::to_string(IndexView) + "]", IndexOffset, IndexPlace,
+                     Err) ||
+        !PlaceInView((*Views)[ValueView], "bufferViews[" + std::to_string(ValueView) + "]", ValueOffset, ValuePlace,
+                     Err))
+        return false;
+    const int IndexSize = ComponentByteSize(static_cast<int>(IndexType));
+    const std::uint64_t ElementSize = static_cast<std::uint64_t>(ComponentByteSize(A.ComponentType)) * A.Comps;
+    const std::uint64_t Entries = static_cast<std::uint64_t>(SparseCount);
+    // Both arrays are tightly packed.
+    if (!RangeInside(IndexPlace.Base, IndexSize, Entries, IndexSize, Bin.size()) ||
+        !RangeInside(ValuePlace.Base, ElementSize, Entries, ElementSize, Bin.size())) {
+        Err = "Sparse data exceeds BIN chunk";
+        return false;
+    }
+    const std::uint64_t Elements = static_cast<std::uint64_t>(A.Count);
+    for (std::uint64_t S = 0; S < Entries; ++S) {
+        const std::uint32_t Target =
+            ReadIndexValue(Bin.data() + IndexPlace.Base + S * IndexSize, static_cast<int>(IndexType));
+        if (Target >= Elements)
+            continue; // an entry past the end is skipped, not an error
+        if (!DecodeElements(A.ComponentType, Bin.data() + ValuePlace.Base + S * ElementSize, ElementSize, 1, A.Comps,
+                            A.bNormalized, Out + std::uint64_t(Target) * A.Comps)) {
+            Err = "Unsupported sparse value component type";
             return false;
         }
     }
+    return true;
+}
 
-    Out.assign(Elements * Comps, 0.0f);
-    if (ViewRef &&
-        !DecodeElements(ClampToInt(ComponentType), Bin.data() + Dense.Base, static_cast<std::uint64_t>(Dense.Stride),
-                        Elements, Comps, bNormalized, Out.data())) {
+// The located accessor's values as floats: dense data (or zeros), then the sparse part.
+bool DecodeLocated(const Json& Gltf, const LocatedAccessor& A, std::span<const std::uint8_t> Bin,
+                   std::vector<float>& Out, std::string& Err)
+{
+    Out.assign(static_cast<std::uint64_t>(A.Count) * A.Comps, 0.0f);
+    if (A.bDense && !DecodeElements(A.ComponentType, Bin.data() + A.Dense.Base,
+                                    static_cast<std::uint64_t>(A.Dense.Stride), static_cast<std::uint64_t>(A.Count),
+                                    A.Comps, A.bNormalized, Out.data())) {
         Err = "Unsupported accessor component type";
         return false;
     }
+    return ApplySparse(Gltf, A, Bin, Out.data(), Err);
+}
 
-    if (Sparse) {
-        std::int64_t SparseCount = 0;
-        if (!ReadIntMember(*Sparse, "count", 0, SparseCount)) {
-            Err = WrongType(Path + ".sparse.count");
+} // namespace
+
+bool ReadAccessorAsFloats(const Json& Gltf, int AccessorIndex, std::span<const std::uint8_t> Bin,
+                          std::vector<float>& Out, int& OutCount, int& OutComps, std::string& Err)
+{
+    Out.clear();
+    OutCount = 0;
+    OutComps = 0;
+    LocatedAccessor A;
+    if (!LocateFloatAccessor(Gltf, AccessorIndex, Bin, A, Err) || !DecodeLocated(Gltf, A, Bin, Out, Err))
+        return false;
+    OutCount = static_cast<int>(A.Count);
+    OutComps = A.Comps;
+    return true;
+}
+
+bool ViewAccessorAsFloats(const Json& Gltf, int AccessorIndex, std::span<const std::uint8_t> Bin, FloatView& Out,
+                          std::string& Err)
+{
+    Out = FloatView();
+    LocatedAccessor A;
+    if (!LocateFloatAccessor(Gltf, AccessorIndex, Bin, A, Err))
+        return false;
+    if (A.bDense && !A.Sparse && A.ComponentType == kFloat) {
+        Out.Base = Bin.data() + A.Dense.Base;
+        Out.Stride = static_cast<std::size_t>(A.Dense.Stride);
+    } else {
+        if (!DecodeLocated(Gltf, A, Bin, Out.Owned, Err))
             return false;
-        }
-        if (SparseCount < 0 || SparseCount > Count) {
-            Err = "Invalid sparse count";
-            return false;
-        }
-        if (SparseCount > 0) {
-            const Json* Indices = FindMember(*Sparse, "indices");
-            const Json* Values = FindMember(*Sparse, "values");
-            if (!Indices || !Values || !Indices->is_object() || !Values->is_object()) {
-                Err = "Invalid sparse accessor";
-                return false;
-            }
-            std::int64_t IndexView = -1, ValueView = -1, IndexOffset = 0, ValueOffset = 0, IndexType = 0;
-            if (!ReadIntMember(*Indices, "bufferView", -1, IndexView) ||
-                !ReadIntMember(*Indices, "byteOffset", 0, IndexOffset) ||
-                !ReadIntMember(*Indices, "componentType", 0, IndexType) ||
-                !ReadIntMember(*Values, "bufferView", -1, ValueView) ||
-                !ReadIntMember(*Values, "byteOffset", 0, ValueOffset)) {
-                Err = WrongType(Path + ".sparse");
-                return false;
-            }
-            if (IndexView < 0 || ValueView < 0) {
-                Err = "Sparse indices/values missing bufferView";
-                return false;
-            }
-            const Json* Views = FindMember(Gltf, "bufferViews");
-            if (!Views || !Views->is_array()) {
-                Err = "Missing bufferViews";
-                return false;
-            }
-            if (static_cast<std::uint64_t>(IndexView) >= Views->size() ||
-                static_cast<std::uint64_t>(ValueView) >= Views->size()) {
-                Err = "Sparse bufferView out of range";
-                return false;
-            }
-            if (!IsIndexType(IndexType)) {
-                Err = "Unsupported sparse index component type";
-                return false;
-            }
-            ViewPlace IndexPlace, ValuePlace;
-            if (!PlaceInView((*Views)[IndexView], "bufferViews[" + std::to_string(IndexView) + "]", IndexOffset,
-                             IndexPlace, Err) ||
-                !PlaceInView((*Views)[ValueView], "bufferViews[" + std::to_string(ValueView) + "]", ValueOffset,
-                             ValuePlace, Err))
-                return false;
-            const int IndexSize = ComponentByteSize(static_cast<int>(IndexType));
-            const std::uint64_t Entries = static_cast<std::uint64_t>(SparseCount);
-            // Both arrays are tightly packed.
-            if (!RangeInside(IndexPlace.Base, IndexSize, Entries, IndexSize, Bin.size()) ||
-                !RangeInside(ValuePlace.Base, ElementSize, Entries, ElementSize, Bin.size())) {
-                Err = "Sparse data exceeds BIN chunk";
-                return false;
-            }
-            for (std::uint64_t S = 0; S < Entries; ++S) {
-                const std::uint32_t Target =
-                    ReadIndexValue(Bin.data() + IndexPlace.Base + S * IndexSize, static_cast<int>(IndexType));
-                if (Target >= Elements)
-                    continue; // an entry past the end is skipped, not an error
-                if (!DecodeElements(ClampToInt(ComponentType), Bin.data() + ValuePlace.Base + S * ElementSize,
-                                    ElementSize, 1, Comps, bNormalized, Out.data() + std::uint64_t(Target) * Comps)) {
-                    Err = "Unsupported sparse value component type";
-                    return false;
-                }
-            }
-        }
+        Out.Base = reinterpret_cast<const std::uint8_t*>(Out.Owned.data());
+        Out.Stride = sizeof(float) * static_cast<std::size_t>(A.Comps);
     }
-
-    OutCount = static_cast<int>(Count);
-    OutComps = Comps;
+    Out.Count = static_cast<int>(A.Count);
+    Out.Comps = A.Comps;
     return true;
 }
 
@@ -591,11 +694,12 @@ bool ReadAccessorAsIndices(const Json& Gltf, int AccessorIndex, std::span<const 
         Err = "Index accessor exceeds BIN chunk";
         return false;
     }
-    Out.resize(static_cast<std::size_t>(Count));
     const std::uint8_t* At = Bin.data() + Place.Base;
-    for (std::uint32_t& Index : Out) {
-        Index = ReadIndexValue(At, static_cast<int>(ComponentType));
-        At += Stride;
+    const std::size_t N = static_cast<std::size_t>(Count);
+    switch (ComponentType) {
+    case kUnsignedByte: AssignWidened<std::uint8_t>(Out, At, Stride, N); break;
+    case kUnsignedShort: AssignWidened<std::uint16_t>(Out, At, Stride, N); break;
+    default: AssignWidened<std::uint32_t>(Out, At, Stride, N); break;
     }
     return true;
 }

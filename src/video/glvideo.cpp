@@ -1,7 +1,7 @@
 // GLVideo: opening a file, releasing it, the texture upload, drawing, the audio tap and
-// output switch, and the source recorder's "not recording" answers.
+// output switch.
 //
-// Sections, in order: [Still frame], [Debug text], [PNG snapshot], [Source recorder]
+// Sections, in order: [Still frame], [Debug text], [PNG snapshot]
 #include "video/glvideo.h"
 
 #include <cmath>
@@ -138,6 +138,16 @@ bool ScalableFormat(int Format)
 {
     return Format >= 0 && av_pix_fmt_desc_get(static_cast<AVPixelFormat>(Format)) &&
            sws_isSupportedInput(static_cast<AVPixelFormat>(Format)) > 0;
+}
+
+AVRational StreamFrameRate(AVFormatContext* Format, AVStream* Stream)
+{
+    AVRational Rate = Stream->avg_frame_rate;
+    if (Rate.num == 0 || Rate.den == 0)
+        Rate = Stream->r_frame_rate;
+    if (Rate.num == 0 || Rate.den == 0)
+        Rate = av_guess_frame_rate(Format, Stream, nullptr);
+    return Rate;
 }
 
 void FlushDecoder(AVCodecContext* Codec)
@@ -296,12 +306,8 @@ bool GLVideo::OpenDecoders()
         }
     }
 
-    AVRational Rate = VideoStream->avg_frame_rate;
-    if (Rate.num == 0 || Rate.den == 0)
-        Rate = VideoStream->r_frame_rate;
-    if (Rate.num == 0 || Rate.den == 0)
-        Rate = av_guess_frame_rate(formatContext, VideoStream, nullptr);
-    const GLVideoRules::FrameTiming Timing = GLVideoRules::TimingForRate(Rate);
+    const GLVideoRules::FrameTiming Timing =
+        GLVideoRules::TimingForRate(GLVideoInternal::StreamFrameRate(formatContext, VideoStream));
     FrameRate = Timing.FrameRate;
     ApproxVideoFrameDurationUs = Timing.FrameDurationUs;
 
@@ -756,38 +762,4 @@ bool GLVideo::SaveCurrentFramePNG(std::string& OutSavePath, std::string& OutDisp
     OutSavePath = File.Path;
     OutDisplayPath = NumberedFileDisplayPath(File.Path, AppPaths::ProjectRoot());
     return true;
-}
-
-// ----
-// [Source recorder]
-// ----
-// Until a recording can be started, nothing records.
-
-bool GLVideo::IsRecording() const
-{
-    return bRecording;
-}
-
-bool GLVideo::QueueRecordingFrameRef(const AVFrame* Frame, std::int64_t PtsUs)
-{
-    (void)Frame;
-    (void)PtsUs;
-    std::lock_guard<std::mutex> Lock(RecordingMutex);
-    return false;
-}
-
-bool GLVideo::QueueRecordingAudioFrameRef(const AVFrame* Frame, std::int64_t PtsUs)
-{
-    (void)Frame;
-    (void)PtsUs;
-    std::lock_guard<std::mutex> Lock(RecordingMutex);
-    return false;
-}
-
-bool GLVideo::StopRecording(RecordingStatus& OutStatus, std::string& OutError, bool bNotify)
-{
-    (void)OutStatus;
-    (void)bNotify;
-    OutError.clear();
-    return false;
 }

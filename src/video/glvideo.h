@@ -247,11 +247,28 @@ public:
     void StartTimelineThumbnailPreload();
     void StopTimelineThumbnailPreload();
 
-    // Source recorder
+    // Source recorder: records what the decode thread decodes, while the player plays, into
+    // the next "videorecordNNNNN.mkv" of the recordings directory. Errors go to OutError only
+    // when it is given. StartRecording is for a player that is not recording (as
+    // ToggleRecording calls it); StopRecording keeps the counters, names and error of the
+    // stopped recording in the status, and bNotifyFailure has no effect.
+    static constexpr std::size_t MaxEncodeQueueDepth = 16;
+    bool StartRecording(RecordingStatus* OutStatus, std::string* OutError);
+    bool StopRecording(RecordingStatus* OutStatus, std::string* OutError, bool bNotifyFailure);
+    // OutStarted tells which of the two was attempted, not whether it succeeded.
+    bool ToggleRecording(bool& OutStarted, RecordingStatus& OutStatus, std::string* OutError);
+    bool IsRecording() const;
+    RecordingStatus GetRecordingStatus() const;
+    // The next numbered file, reserved; all empty when the recordings directory cannot be made.
+    RecordingRequest BuildRecordingRequest();
+    // Decode thread: a reference to the frame is queued (the caller keeps its own); false when
+    // not recording, failed, or the queue is full (a picture then counts as dropped).
     bool QueueRecordingFrameRef(const AVFrame* Frame, std::int64_t PtsUs);
     bool QueueRecordingAudioFrameRef(const AVFrame* Frame, std::int64_t PtsUs);
-    bool IsRecording() const;
-    bool StopRecording(RecordingStatus& OutStatus, std::string& OutError, bool bNotify);
+    // The worker: jobs in queue order, then the finishing sequence once asked to stop.
+    void RecordingLoop();
+    // Frees every queued job's frame; RecordingMutex held by the caller.
+    void ClearRecordingJobs();
     // Its encoder session (recorder_encoder_session.h): opened on the starting thread before
     // the worker runs, fed and finished by the worker alone, destroyed after the join.
     bool InitRecordingSession(const std::string& SavePath, int WidthPx, int HeightPx, double SourceFPS,
@@ -382,7 +399,7 @@ public:
     std::atomic<std::int64_t> FallbackStartMediaPtsUs{0};
 
     // ---- Source recorder ----
-    std::mutex RecordingMutex;
+    mutable std::mutex RecordingMutex;
     std::condition_variable RecordingCV;
     std::thread RecordingThread;
     std::deque<EncodeJob> EncodeJobs;
@@ -402,6 +419,8 @@ public:
     std::int64_t RecordingLastVideoPts = -1;
     std::int64_t RecordingLastAudioPts = -1;
     EncoderSession* pRecordingSession = nullptr;
+    // Tests: while set the worker takes no job (a stop still drains the queue).
+    bool bHoldRecordingWorker = false;
 
 private:
     void HandleAudioFrame();

@@ -17,6 +17,10 @@ namespace GLVideoInternal {
 // never below 0. 0 without a format context, a frame or a stream index.
 std::int64_t FramePtsUs(const AVFormatContext* Format, int StreamIndex, const AVFrame* Frame);
 
+// The stream's frame rate: its average rate, else its real base rate, else FFmpeg's guess;
+// 0/0 (or 0/1) when none is known.
+AVRational StreamFrameRate(AVFormatContext* Format, AVStream* Stream);
+
 // A pixel format the scaler takes as its source (libswscale aborts on one it does not know).
 bool ScalableFormat(int Format);
 

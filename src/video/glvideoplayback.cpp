@@ -103,7 +103,7 @@ void GLVideo::Stop()
 
     RecordingStatus Status;
     std::string Error;
-    StopRecording(Status, Error, false);
+    StopRecording(&Status, &Error, false);
 
     if (AudioPlayer)
         AudioPlayer->SetActive(false);

@@ -185,6 +185,7 @@ const Variant SourceVariant = {
     .TimeZero = TimeZeroPolicy::FirstJob,
     .PictureTime = PictureTimePolicy::MediaTime,
     .Text = SourceMessages,
+    .AudioResyncAheadUs = 200000,
 };
 
 void SetError(std::string* OutError, const std::string& Text)

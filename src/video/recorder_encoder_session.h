@@ -186,6 +186,9 @@ struct Variant
     TimeZeroPolicy TimeZero;
     PictureTimePolicy PictureTime;
     const Messages& Text;
+    // Above 0: an audio chunk whose media time lies this far ahead of where the audio stands
+    // (a forward seek) flushes the FIFO and restarts the audio there, as the pictures jump.
+    std::int64_t AudioResyncAheadUs = 0;
 };
 
 extern const Variant ScreenVariant;

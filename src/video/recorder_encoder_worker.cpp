@@ -287,8 +287,22 @@ bool EncodeAudioChunk(Session* S, const Variant& Which, const SharedFields& Shar
     Converted->nb_samples = Count;
 
     const std::int64_t Zero = TakeTimeZero(Which, Shared, true, PtsUs);
-    if (S->AudioNextPts == AV_NOPTS_VALUE)
-        S->AudioNextPts = RelativeTime(PtsUs, Zero, S->AudioCodecContext->time_base);
+    const AVRational AudioBase = S->AudioCodecContext->time_base;
+    const std::int64_t Rel = RelativeTime(PtsUs, Zero, AudioBase);
+    if (S->AudioNextPts == AV_NOPTS_VALUE) {
+        S->AudioNextPts = Rel;
+    } else if (Which.AudioResyncAheadUs > 0) {
+        // Where this chunk would land if it followed on sample after sample; backward seeks
+        // and loops keep doing that, a forward seek moves the audio with the pictures.
+        const std::int64_t Landing = S->AudioNextPts + av_audio_fifo_size(S->AudioFifo);
+        if (Rel - Landing > av_rescale_q(Which.AudioResyncAheadUs, MicrosecondBase, AudioBase)) {
+            if (!FlushPendingAudio(S, Which, Shared, OutError, true)) {
+                av_frame_free(&Converted);
+                return false;
+            }
+            S->AudioNextPts = std::max(Rel, S->AudioNextPts);
+        }
+    }
 
     const int Grown = av_audio_fifo_realloc(S->AudioFifo, av_audio_fifo_size(S->AudioFifo) + Count);
     if (Grown < 0) {

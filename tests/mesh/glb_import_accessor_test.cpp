@@ -35,10 +35,32 @@ struct FloatResult
     std::string Err;
 };
 
+// Reads through ReadAccessorAsFloats, and checks on the way that ViewAccessorAsFloats (which
+// the load uses) gives the same floats, shape and message.
 FloatResult ReadFloats(const json& Gltf, const std::vector<std::uint8_t>& Bin, int Index = 0)
 {
     FloatResult R;
     R.bOk = ReadAccessorAsFloats(Gltf, Index, Bin, R.Values, R.Count, R.Comps, R.Err);
+
+    FloatView View;
+    std::string ViewErr;
+    const bool bViewOk = ViewAccessorAsFloats(Gltf, Index, Bin, View, ViewErr);
+    EXPECT_EQ(bViewOk, R.bOk) << "view of accessor " << Index;
+    EXPECT_EQ(ViewErr, R.Err) << "view of accessor " << Index;
+    if (bViewOk && R.bOk) {
+        EXPECT_EQ(View.Count, R.Count);
+        EXPECT_EQ(View.Comps, R.Comps);
+        std::vector<float> Viewed;
+        for (int I = 0; I < View.Count; ++I)
+            for (int C = 0; C < View.Comps; ++C)
+                Viewed.push_back(View.At(I, C));
+        EXPECT_EQ(std::memcmp(Viewed.data(), R.Values.data(), Viewed.size() * sizeof(float)), 0);
+        EXPECT_EQ(Viewed.size(), R.Values.size());
+        // Dense floats are read where they lie, not copied.
+        if (View.Owned.empty()) {
+            EXPECT_TRUE(View.Base >= Bin.data() && View.Base < Bin.data() + Bin.size());
+        }
+    }
     return R;
 }
 

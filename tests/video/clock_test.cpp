@@ -282,7 +282,7 @@ TEST(queue, RecorderAnswersNotRecording)
     EXPECT_TRUE(Video.EncodeJobs.empty());
     GLVideo::RecordingStatus Status;
     std::string Error = "stale";
-    EXPECT_FALSE(Video.StopRecording(Status, Error, true));
+    EXPECT_FALSE(Video.StopRecording(&Status, &Error, true));
     EXPECT_EQ(Error, "");
     EXPECT_FALSE(Status.bRecording);
     EXPECT_FALSE(Video.IsRecording());
