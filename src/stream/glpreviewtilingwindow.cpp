@@ -18,20 +18,20 @@ namespace {
 
 constexpr double kTilingWindowWidthPx = 1100.0, kTilingWindowHeightPx = 700.0;
 
-std::string LastPathComponent(const std::string& Path)
+std::string TilingLastPathComponent(const std::string& Path)
 {
     return std::filesystem::path(Path).filename().string();
 }
 
-double Clamp01(double V)
+double TilingClamp01(double V)
 {
     return std::clamp(V, 0.0, 1.0);
 }
 
 // Stores a placement clamped to the content and ordered smaller value first.
-void PlaceOrdered(GLChildWindow& Child, double AX, double AY, double BX, double BY)
+void PlaceTilingChild(GLChildWindow& Child, double AX, double AY, double BX, double BY)
 {
-    AX = Clamp01(AX), AY = Clamp01(AY), BX = Clamp01(BX), BY = Clamp01(BY);
+    AX = TilingClamp01(AX), AY = TilingClamp01(AY), BX = TilingClamp01(BX), BY = TilingClamp01(BY);
     Child.SX1 = std::min(AX, BX), Child.SX2 = std::max(AX, BX);
     Child.SY1 = std::min(AY, BY), Child.SY2 = std::max(AY, BY);
 }
@@ -203,13 +203,13 @@ void GLPreviewTilingWindow::BuildPreviewPanes(const std::vector<PreviewPaneSourc
                 Pane->Title = PreviewTileTitle(Index, State.StreamLabel);
         } else if (State.SourceKind == GLVideoPane::SourceCamera && !State.CameraDevicePath.empty()) {
             if (Pane->LoadCameraDevice(State.CameraDevicePath)) {
-                const std::string Leaf = LastPathComponent(State.CameraDevicePath);
+                const std::string Leaf = TilingLastPathComponent(State.CameraDevicePath);
                 Pane->Title = PreviewTileTitle(Index, Leaf.empty() ? State.CameraDevicePath : Leaf);
             }
         } else {
             const std::string& Path = State.FilePath.empty() ? DefaultVideoSourcePath : State.FilePath;
             if (!Path.empty() && Pane->LoadVideoFile(Path, false)) {
-                const std::string Leaf = LastPathComponent(Path);
+                const std::string Leaf = TilingLastPathComponent(Path);
                 if (!Leaf.empty())
                     Pane->Title = PreviewTileTitle(Index, Leaf);
             }
@@ -302,13 +302,13 @@ void GLPreviewTilingWindow::ApplyTilingLayout()
     double ColumnBottom = Bottom;
     if (pPreviewCountSpin) {
         const double SpinTop = std::max(LowerTop, Bottom - ch);
-        PlaceOrdered(*pPreviewCountSpin, ColumnLeft, SpinTop, Right, Bottom);
+        PlaceTilingChild(*pPreviewCountSpin, ColumnLeft, SpinTop, Right, Bottom);
         pPreviewCountSpin->bVisible = true;
         pPreviewCountSpin->SetValue(double(PreviewPaneCount), false);
         ColumnBottom = std::max(LowerTop, SpinTop - gy);
     }
 
-    PlaceOrdered(*pMainPane, Left, LowerTop, RightCount > 0 ? MainRight : Right, Bottom);
+    PlaceTilingChild(*pMainPane, Left, LowerTop, RightCount > 0 ? MainRight : Right, Bottom);
     pMainPane->ControlsRightReservePx =
         pPreviewCountSpin && RightCount == 0 && W > 1.0 ? std::max(0.0, Right - MainRight) * W : 0.0;
 
@@ -321,7 +321,7 @@ void GLPreviewTilingWindow::ApplyTilingLayout()
             if (!PreviewPanes[size_t(i)])
                 continue;
             const double TX1 = StartX + i * (TileWidth + gx);
-            PlaceOrdered(*PreviewPanes[size_t(i)], TX1, Top, TX1 + TileWidth, StripBottom);
+            PlaceTilingChild(*PreviewPanes[size_t(i)], TX1, Top, TX1 + TileWidth, StripBottom);
         }
     }
     if (RightCount > 0) {
@@ -332,7 +332,7 @@ void GLPreviewTilingWindow::ApplyTilingLayout()
             if (!Pane)
                 continue;
             const double TY1 = LowerTop + j * (TileHeight + gy);
-            PlaceOrdered(*Pane, ColumnLeft, TY1, Right, TY1 + TileHeight);
+            PlaceTilingChild(*Pane, ColumnLeft, TY1, Right, TY1 + TileHeight);
         }
     }
 }
@@ -353,7 +353,7 @@ void GLPreviewTilingWindow::FocusPreviewPane(GLVideoPane* Pane)
         if (const std::shared_ptr<V4L2Capture> Capture = Pane->CameraCapture(); Capture && Capture->IsRunning())
             bLoaded = pMainPane->UseCameraCapture(Pane->CameraDevicePath(), Capture);
         if (!Pane->CameraDevicePath().empty())
-            Label = LastPathComponent(Pane->CameraDevicePath());
+            Label = TilingLastPathComponent(Pane->CameraDevicePath());
         break;
     case GLVideoPane::SourceStream:
         bLoaded = pMainPane->LoadStreamSource(Pane->StreamSourceLabel(), Pane->StreamProvider());
@@ -365,7 +365,7 @@ void GLPreviewTilingWindow::FocusPreviewPane(GLVideoPane* Pane)
         if (Pane->LoadedFilePath().empty())
             return;
         bLoaded = pMainPane->LoadVideoFile(Pane->LoadedFilePath(), false);
-        if (const std::string Leaf = LastPathComponent(Pane->LoadedFilePath()); !Leaf.empty())
+        if (const std::string Leaf = TilingLastPathComponent(Pane->LoadedFilePath()); !Leaf.empty())
             Label = Leaf;
         break;
     }

@@ -18,7 +18,7 @@ std::string TilingLeafName(const std::string& Path)
     return std::filesystem::path(Path).filename().string();
 }
 
-bool ShowsSource(const GLVideoPane& Pane)
+bool TileShowsSource(const GLVideoPane& Pane)
 {
     switch (Pane.CurrentSourceKind()) {
     case GLVideoPane::SourceCamera:
@@ -95,7 +95,7 @@ void GLPreviewTilingWindow::RefreshPreviewContextMenuItems()
     const bool bConnectedStream = false;
     std::vector<GLContextMenu::Item> Items = {
         {kMenuOpenFileID, "File > Open...", true, false},
-        {kMenuCloseVideoID, "Close Video", Tile && ShowsSource(*Tile), false},
+        {kMenuCloseVideoID, "Close Video", Tile && TileShowsSource(*Tile), false},
         {kMenuOpenConnectedStreamID, "Stream > Open connected stream", bStreaming && bConnectedStream, false},
         {kMenuShareStreamID, "Streaming > Use as source", bStreaming && bShareable, false},
         {0, "", false, true},

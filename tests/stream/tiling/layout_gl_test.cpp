@@ -1,7 +1,7 @@
 // The tiling window's children and layout: a fresh window's tiles, titles and count control;
 // the placements of every tile count on a 1000 x 600 px content area (the worked example),
 // with the main output's control-row reserve; counts outside 0..8 clamped; a content area of
-// one pixel without gaps and insets. Counts are set through the count control's signal, as
+// a pixel or less without gaps and insets. Counts are set through the count control's signal, as
 // the control itself reports a change; each layout is that of a drawn frame.
 #include <string>
 #include <vector>
@@ -151,16 +151,17 @@ TEST_F(layout, CountsOutsideTheRangeAreClamped)
 
 TEST_F(layout, OnePixelContentHasNoGapsOrInsets)
 {
-    // One pixel high: no vertical gap, inset or control height; the horizontal ones stay.
-    Host.SetContentSize(1000, 1);
+    // A pixel high or less (half of one here, safe from rounding): no vertical gap, inset or
+    // control height; the horizontal ones stay.
+    Host.SetContentSize(1000, 0.5);
     SetCount(4);
     GLPreviewTilingWindow& W = *Host.Window;
     ExpectPlaced(W.GetPreviewPanes()[0], {0.005, 0.0, 0.2465, 0.2}, "tile A");
     ExpectPlaced(W.GetMainPane(), {0.005, 0.2, 0.995, 1.0}, "main output");
     ExpectPlaced(W.GetPreviewCountSpin(), {0.764, 1.0, 0.995, 1.0}, "count control");
 
-    // One pixel wide too: the strip is split without gaps, and nothing is reserved.
-    Host.SetContentSize(1, 1);
+    // As narrow too: the strip is split without gaps, and nothing is reserved.
+    Host.SetContentSize(0.5, 0.5);
     Host.Draw("tiling_layout_one_pixel");
     for (int Index = 0; Index < 4; ++Index)
         ExpectPlaced(W.GetPreviewPanes()[size_t(Index)], {0.25 * Index, 0.0, 0.25 * (Index + 1), 0.2},

@@ -70,7 +70,7 @@ public:
 
     // Sizes the window so that its content area is W x H pixels, its top left near the
     // screen's.
-    void SetContentSize(int W, int H)
+    void SetContentSize(double W, double H)
     {
         double CX1 = 0, CY1 = 0, CX2 = 0, CY2 = 0;
         Window->X1 = -0.95, Window->Y1 = 0.95, Window->X2 = 0.95, Window->Y2 = -0.95;
