@@ -507,7 +507,7 @@ void DIVazaduvudPanel::Destroy()
     // Size walks still running stop early, and their completions find no panel to write to.
     DirectorySizeWorkState->bCancel = true;
     DirectorySizeWorkState = std::make_shared<DirectorySizeWork>();
-    LifetimeToken.reset();
+    Lifetime.Reset();
     PendingDirectorySizePaths.clear();
     CloseRowContextMenu();
     pHeaderLabel = nullptr;

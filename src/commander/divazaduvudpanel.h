@@ -30,6 +30,7 @@
 #include "commander/divazaduvudtransfer.h"
 #include "text/glcolor.h"
 #include "ui/glpanel.h"
+#include "ui/lifetime_token.h"
 #include "ui/signalslot.h"
 
 class GLButton;
@@ -389,7 +390,7 @@ public:
         std::atomic<std::uint64_t> EntriesSeen{0};
     };
     std::shared_ptr<DirectorySizeWork> DirectorySizeWorkState = std::make_shared<DirectorySizeWork>();
-    std::shared_ptr<int> LifetimeToken = std::make_shared<int>(0);
+    LifetimeToken Lifetime;
 
 private:
     void InitializePaneWidgets(PaneState& TargetPane, GLPanel* pParentRow, int BaseKey, int BaseChildID);

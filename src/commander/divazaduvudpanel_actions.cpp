@@ -984,8 +984,8 @@ void DIVazaduvudPanel::CalculateDirectorySizesForActivePane()
     using Results = std::vector<std::pair<std::string, std::uint64_t>>;
     const PaneID Target = ActivePane;
     // Runs on the main thread; a result that arrives after the panel is gone is dropped.
-    auto Complete = [this, Target, Token = std::weak_ptr<int>(LifetimeToken)](const Results& Sizes) {
-        if (!Token.lock())
+    auto Complete = [this, Target, Token = Lifetime.Weak()](const Results& Sizes) {
+        if (!LifetimeToken::Alive(Token))
             return;
         for (const auto& [Path, Bytes] : Sizes) {
             DirectorySizeCache[Path] = Bytes;

@@ -8,6 +8,7 @@
 #include "services/app_paths.h"
 #include "shell/about_window.h"
 #include "shell/window_registry.h"
+#include "stream/glpreviewtilingwindow.h"
 #include "tools/debug_console_window.h"
 #include "tools/glterminalwindow.h"
 #include "tools/keybind_editor_window.h"
@@ -49,4 +50,11 @@ void RegisterDesktopWindows(WindowRegistry& Registry, std::function<void(std::ui
         GLVideoWindow::kMainWindowId);
     Registry.Register<ClipListWindow>(ClipListWindow::kRegistryName);
     Registry.Register<MediaBinWindow>(MediaBinWindow::kRegistryName);
+    // The tiles and the main output show --video's file until they are given another.
+    Registry.Register(GLPreviewTilingWindow::kRegistryName, [](Tarvik& App, std::uint64_t WindowId) -> GLWindow* {
+        auto* Tiling = App.EmplaceWindow<GLPreviewTilingWindow>(WindowId, WindowId);
+        if (Tiling)
+            Tiling->SetDefaultVideoSourcePath(AppPaths::DefaultVideoFile());
+        return Tiling;
+    });
 }
