@@ -1,6 +1,7 @@
 // The deck widgets through the shell's GL renderer in the headless context: each hands back
 // the depth test as it found it, leaves no texture on unit 0 and raises no GL error; the
 // seek bar's played and unplayed bars read back on either side of its thumb.
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>

@@ -334,14 +334,19 @@ TEST_F(icons, InvisibleOrWithoutRendererDrawsNoGlyph)
     EXPECT_EQ(Button->sText, "Shuffle");
 }
 
-TEST_F(icons, ClicksStayTheButtons)
+TEST_F(icons, StartsAsAnUntoggledShuffleAndClicksStayTheButtons)
 {
+    for (const DIDuroIconButton& Fresh : {DIDuroIconButton(), DIDuroIconButton(9)}) {
+        EXPECT_EQ(Fresh.Icon, DIDuroIconButton::IconShuffle);
+        EXPECT_FALSE(Fresh.bToggled);
+        EXPECT_FALSE(Fresh.bRainbow);
+        EXPECT_FALSE(Fresh.bMuted);
+    }
     int Clicks = 0;
     Button->SignalButtonClick.connect([&] { ++Clicks; });
     Draw();
     Click(*Button);
     EXPECT_EQ(Clicks, 1);
-    EXPECT_FALSE(Button->bRainbow);
 }
 
 } // namespace deck_icons_test

@@ -1,6 +1,7 @@
 // DIDuroVolumeSlider on the recording renderer (1000 x 500 screen): its steps and colours, the
 // three thirds whatever the value, the value band clipped to the slider, the border's focus
 // colour, and the seek bar's diamond thumb drawn by the same routine.
+#include <algorithm>
 #include <string>
 #include <tuple>
 #include <vector>
