@@ -13,6 +13,13 @@ void DrawTriangleNdc(float X1, float Y1, float X2, float Y2, float X3, float Y3,
     GLWidgetDraw::DrawTriangle(X1, Y1, X2, Y2, X3, Y3, Colour);
 }
 
+void DrawTrianglesNdc(const std::vector<float>& Points, const GLColor& Colour)
+{
+    if (Points.size() < 6)
+        return;
+    GLWidgetDraw::DrawTriangles(Points, Colour);
+}
+
 void DrawOutlineNdc(float X1, float Y1, float X2, float Y2, const GLColor& Colour, float WidthPx)
 {
     GLWidgetDraw::DrawOutline(X1, Y1, X2, Y2, Colour, WidthPx);

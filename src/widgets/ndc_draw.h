@@ -1,5 +1,5 @@
 #pragma once
-// The small NDC drawing functions that the video and timeline widgets share: each opens a
+// The small NDC drawing functions that the video, timeline and deck widgets share: each opens a
 // renderer group of its own (beginFrame), draws, and closes it (endFrame); nothing is drawn
 // without the core, its renderer, or when beginFrame refuses. GUI thread only.
 
@@ -12,6 +12,9 @@ class GLColor;
 void DrawRectNdc(float X1, float Y1, float X2, float Y2, const GLColor& Colour);
 // One drawTriangles with the three points.
 void DrawTriangleNdc(float X1, float Y1, float X2, float Y2, float X3, float Y3, const GLColor& Colour);
+// One drawTriangles of a flat (x, y) list, three points a triangle; nothing for fewer than
+// three points.
+void DrawTrianglesNdc(const std::vector<float>& Points, const GLColor& Colour);
 // Four drawLine calls of that width in one group: top, right, bottom, left.
 void DrawOutlineNdc(float X1, float Y1, float X2, float Y2, const GLColor& Colour, float WidthPx);
 // One drawLine.

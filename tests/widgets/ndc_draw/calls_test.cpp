@@ -46,6 +46,9 @@ const std::vector<Case>& Cases()
     static const std::vector<Case> All = {
         {"rect", [] { DrawRectNdc(-0.5f, 0.5f, 0.5f, -0.5f, kColour); }, {"beginFrame", "drawRect", "endFrame"}},
         {"triangle", [] { DrawTriangleNdc(0, 0, 1, 0, 0, 1, kColour); }, {"beginFrame", "drawTriangles", "endFrame"}},
+        {"triangles",
+         [] { DrawTrianglesNdc({0, 0, 1, 0, 0, 1, 1, 1, 2, 1, 1, 2}, kColour); },
+         {"beginFrame", "drawTriangles", "endFrame"}},
         {"outline",
          [] { DrawOutlineNdc(-0.5f, 0.5f, 0.5f, -0.5f, kColour, 3.0f); },
          {"beginFrame", "drawLine", "drawLine", "drawLine", "drawLine", "endFrame"}},
@@ -132,6 +135,21 @@ TEST_F(calls, StripFillMakesTwoTrianglesPerStep)
         Rend.Clear();
         DrawStripFillNdc(Short, kColour);
         EXPECT_TRUE(Rend.Calls().empty()) << Short.size() << " points";
+    }
+}
+
+TEST_F(calls, TriangleListPassesItsPointsWhole)
+{
+    const std::vector<float> Two = {0, 0, 1, 0, 0, 1, 1, 1, 2, 1, 1, 2};
+    DrawTrianglesNdc(Two, kColour);
+    const auto Triangles = Rend.CallsNamed("drawTriangles");
+    ASSERT_EQ(Triangles.size(), 1u);
+    EXPECT_EQ(Triangles[0].Points, Two);
+
+    for (const std::vector<float>& Short : {std::vector<float>{}, std::vector<float>{0, 0, 1, 0}}) {
+        Rend.Clear();
+        DrawTrianglesNdc(Short, kColour);
+        EXPECT_TRUE(Rend.Calls().empty()) << Short.size() / 2 << " points";
     }
 }
 
