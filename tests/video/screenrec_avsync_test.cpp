@@ -110,7 +110,7 @@ TEST(screenrec_avsync, DeckAudioStartingOneSecondInStartsOneSecondIntoTheFile)
     ASSERT_EQ(Firsts.size(), 1u);
     // The feed began no earlier than asked; the file starts its audio where it began.
     EXPECT_GE(Firsts[0], 1.0);
-    const Probed P = Probe(Rec.File());
+    const RecordingFacts P = ProbeRecording(Rec.File());
     EXPECT_NEAR(std::stod(P.Audio.value("start_time", "-1")), Firsts[0], 0.05);
     EXPECT_NEAR(FirstLoudAfter(AudioLevels(Rec.File()), 0.0), Firsts[0], 0.05);
     EXPECT_NEAR(std::stod(P.Video.value("start_time", "-1")), 0.0, 0.001);
@@ -161,7 +161,7 @@ TEST(screenrec_avsync, AChunkOfAnotherRateAndLayoutIsEncoded)
     ASSERT_TRUE(Rec.R.Stop());
     EXPECT_EQ(Rec.R.GetStatusSnapshot().LastError, "");
     EXPECT_NEAR(DecodedAudioSeconds(Rec.File()), 1.5, 0.04);
-    const Probed P = Probe(Rec.File());
+    const RecordingFacts P = ProbeRecording(Rec.File());
     EXPECT_EQ(P.Audio.value("channels", 0), 2);
     EXPECT_EQ(P.Audio.value("sample_rate", ""), "48000");
     // The tone runs through: no frame of the middle is silent.
@@ -191,7 +191,7 @@ TEST(screenrec_avsync, TheDeckStopHookRunsOnceAndTheNextDeckRecordingKeepsItsAud
     ASSERT_TRUE(Rec.R.Stop());
     EXPECT_EQ(Rec.D.Stops.load(), 1);
     const std::string Second = Rec.E.File("capture00001.mkv");
-    EXPECT_EQ(Probe(Second).Streams, 2u);
+    EXPECT_EQ(ProbeRecording(Second).Streams, 2u);
     EXPECT_NEAR(DecodedAudioSeconds(Second), 0.1, 0.03);
 }
 
@@ -245,6 +245,6 @@ TEST(screenrec_avsync, ProducersRacingAStopAreRefusedOnceItReturns)
     // Every accepted picture was encoded or dropped by the full queue.
     EXPECT_LE(S.EncodedFrames, Pictures.load());
     EXPECT_GE(S.EncodedFrames + S.DroppedFrames, Pictures.load());
-    EXPECT_EQ(std::uint64_t(rec_test::PacketCount(Probe(Rec.File()).Video)), S.EncodedFrames);
+    EXPECT_EQ(std::uint64_t(rec_test::PacketCount(ProbeRecording(Rec.File()).Video)), S.EncodedFrames);
     EXPECT_TRUE(HasCues(Rec.File()));
 }

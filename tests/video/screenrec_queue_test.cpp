@@ -101,7 +101,7 @@ TEST(screenrec_queue, AFullQueueDropsVideoFirst)
         EXPECT_NEAR(DecodedAudioSeconds(H.File()), Chunks * 0.01, 0.035);
         // The cues index the pictures; a file without any has none to read back.
         if (Pictures > 0) {
-            EXPECT_EQ(rec_test::PacketCount(Probe(H.File()).Video), Pictures);
+            EXPECT_EQ(rec_test::PacketCount(ProbeRecording(H.File()).Video), Pictures);
             EXPECT_TRUE(HasCues(H.File()));
         }
     }
@@ -189,7 +189,7 @@ TEST(screenrec_queue, StopAndToggle)
     EXPECT_EQ(Toasts[0].Type, Tarvik::NotificationInfo);
     EXPECT_FALSE(R.Stop());
     EXPECT_FALSE(R.QueueEncodeJob(VideoJob(64, 48, 10)));
-    EXPECT_EQ(rec_test::PacketCount(Probe(E.File("capture00000.mkv")).Video), 10);
+    EXPECT_EQ(rec_test::PacketCount(ProbeRecording(E.File("capture00000.mkv")).Video), 10);
     EXPECT_TRUE(HasCues(E.File("capture00000.mkv")));
 }
 
@@ -245,7 +245,7 @@ TEST(screenrec_queue, DestroyingARecordingRecorderFinishesTheFile)
         ASSERT_TRUE(R.QueueAudioPCM(Pcm.data(), 4800, 48000, 2, 0));
     }
     EXPECT_TRUE(HasCues(E.File("capture00000.mkv")));
-    const Probed P = Probe(E.File("capture00000.mkv"));
+    const RecordingFacts P = ProbeRecording(E.File("capture00000.mkv"));
     EXPECT_EQ(rec_test::PacketCount(P.Video), 8);
     EXPECT_EQ(P.Streams, 2u);
 }

@@ -140,12 +140,12 @@ inline std::vector<std::string> QueueNames(FrameRecorder& R)
 // ---- What the files hold ----
 
 // The video and audio streams of a recording (empty objects when absent).
-struct Probed
+struct RecordingFacts
 {
     nlohmann::json Video, Audio;
     std::size_t Streams = 0;
 };
-inline Probed Probe(const std::string& File)
+inline RecordingFacts ProbeRecording(const std::string& File)
 {
     const nlohmann::json Streams = rec_test::ProbeStreams(File);
     return {rec_test::StreamOfType(Streams, "video"), rec_test::StreamOfType(Streams, "audio"), Streams.size()};

@@ -97,7 +97,7 @@ TEST(screenrec_start, TheStartTextNamesFileRateAndAudio)
         EXPECT_EQ(Stopped[0].Text, Name + "\n" + Shown);
         EXPECT_EQ(Stopped[0].Type, Tarvik::NotificationInfo);
         EXPECT_EQ(Stopped[0].DurationMs, 4600);
-        const Probed P = Probe(E.File(Name));
+        const RecordingFacts P = ProbeRecording(E.File(Name));
         EXPECT_EQ(rec_test::PacketCount(P.Video), 5);
         EXPECT_EQ(P.Streams, C.bAudioStream ? 2u : 1u);
         if (C.bAudioStream) {
@@ -206,7 +206,7 @@ TEST(screenrec_start, ASetUpFailureUsesItsNumberAndReleasesTheAudio)
     EXPECT_TRUE(R.GetStatusSnapshot().bAudioActive);
     ASSERT_TRUE(R.QueueEncodeJob(VideoJob(64, 48, 0)));
     EXPECT_TRUE(R.Stop());
-    EXPECT_EQ(Probe(E.File("capture00001.mkv")).Streams, 2u);
+    EXPECT_EQ(ProbeRecording(E.File("capture00001.mkv")).Streams, 2u);
 }
 
 TEST(screenrec_start, SettingsAndTheirDefaults)
@@ -274,7 +274,7 @@ TEST(screenrec_naming, NumbersSkipWhatExistsAndOverwriteNothing)
     EXPECT_EQ(tarvik_test::ReadFile(E.File("capture00003.mkv")), "planted");
     EXPECT_EQ(R.NextRecordingIndex, 5);
     for (const char* Name : {"capture00002.mkv", "capture00004.mkv"})
-        EXPECT_EQ(rec_test::PacketCount(Probe(E.File(Name)).Video), 1) << Name;
+        EXPECT_EQ(rec_test::PacketCount(ProbeRecording(E.File(Name)).Video), 1) << Name;
 }
 
 TEST(screenrec_naming, TwoRecordersAtOnceNeverShareAName)
@@ -291,8 +291,8 @@ TEST(screenrec_naming, TwoRecordersAtOnceNeverShareAName)
     }
     EXPECT_TRUE(First.Stop());
     EXPECT_TRUE(Second.Stop());
-    EXPECT_EQ(Probe(E.File("capture00000.mkv")).Video.value("width", 0), 64);
-    EXPECT_EQ(Probe(E.File("capture00001.mkv")).Video.value("width", 0), 80);
+    EXPECT_EQ(ProbeRecording(E.File("capture00000.mkv")).Video.value("width", 0), 64);
+    EXPECT_EQ(ProbeRecording(E.File("capture00001.mkv")).Video.value("width", 0), 80);
 }
 
 TEST(screenrec_naming, AnIndexAbove99999IsWrittenInFull)
@@ -310,7 +310,7 @@ TEST(screenrec_naming, AnIndexAbove99999IsWrittenInFull)
     EXPECT_EQ(R.GetStatusSnapshot().DisplayPath, "runtime/recordings/capture100000.mkv");
     ASSERT_TRUE(R.QueueEncodeJob(VideoJob(64, 48, 0)));
     EXPECT_TRUE(R.Stop());
-    EXPECT_EQ(Probe(E.File("capture100000.mkv")).Streams, 1u);
+    EXPECT_EQ(ProbeRecording(E.File("capture100000.mkv")).Streams, 1u);
 }
 
 TEST(screenrec_naming, TheDisplayPathIsRelativeToTheProjectRootElseTheName)
