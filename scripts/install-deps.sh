@@ -24,6 +24,8 @@ PACKAGES=(
   python3-paramiko
   pipewire pipewire-bin wireplumber dbus-daemon
   ffmpeg sqlite3 glslang-tools time trash-cli e2fsprogs tzdata libimage-exiftool-perl
+  # real Ogg Vorbis files for the media probe's tests
+  sound-theme-freedesktop
   # reference figures of the indicator tests (math, colorsys)
   python3
   fonts-dejavu-core fonts-jetbrains-mono fonts-noto-mono fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
