@@ -207,6 +207,8 @@ function(tarvik_tests)
       TEST_PREFIX "${ARG_AREA}."
       TEST_LIST ${target}_TESTS
       DISCOVERY_MODE PRE_TEST
+      # Listing a sanitized program on a loaded machine can take longer than the default 5 s.
+      DISCOVERY_TIMEOUT 120
       PROPERTIES TIMEOUT 300)
     # gtest_discover_tests splits a list-valued property, so the labels are set by a script
     # that ctest includes right after the discovered tests.

@@ -23,6 +23,8 @@ PACKAGES=(
   # the scripted SFTP server of the sftp tests
   python3-paramiko
   pipewire pipewire-bin wireplumber dbus-daemon
+  # mkvinfo: the recorders' tests read a finished file's cues
+  mkvtoolnix
   ffmpeg sqlite3 glslang-tools time trash-cli e2fsprogs tzdata libimage-exiftool-perl
   # real Ogg Vorbis files for the media probe's tests
   sound-theme-freedesktop

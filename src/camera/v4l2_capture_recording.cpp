@@ -2,6 +2,7 @@
 // MaxEncodeQueueDepth, never waiting), an encoder worker converts them to YUV 4:2:0, encodes
 // them (H.264 by preference) and writes the packets.
 #include "camera/v4l2_capture.h"
+#include "camera/recorder_ffmpeg.h"
 #include "camera/v4l2_capture_internal.h"
 
 #include <algorithm>
@@ -38,13 +39,6 @@ struct V4L2Capture::EncoderSession
 
 namespace {
 
-std::string FFErrorString(int ErrNum)
-{
-    char Text[64] = {};
-    av_strerror(ErrNum, Text, sizeof(Text));
-    return Text;
-}
-
 void SetError(std::string* OutError, const std::string& Text)
 {
     if (OutError)
@@ -75,7 +69,7 @@ int64_t CameraRecordingBitRate(int EncodeWidth, int EncodeHeight, double Capture
 
 int CameraRecordingEncodeSize(int SourceSize)
 {
-    return std::max(SourceSize - SourceSize % 2, 2);
+    return RecorderEncodeSide(SourceSize);
 }
 
 bool V4L2Capture::ToggleRecording(bool& OutStarted, RecordingStatus& OutStatus, std::string* OutError)

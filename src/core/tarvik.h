@@ -6,7 +6,8 @@
 //
 // Index
 //   Types               ViewScreenRect, NotificationType, PointerCaptureMode, ...
-//   Windows             GetWindow, EmplaceWindow, focus, activation, occlusion, events
+//   Windows             GetWindow, window lists, EmplaceWindow, focus, activation, occlusion,
+//                       events
 //   Pointer and cursor  per-frame flags, SetCursor, capture
 //   Screens             view screens, top panel, global status bar
 //   Notifications       QueueNotification, TakeNotifications
@@ -92,6 +93,10 @@ public:
     {
         return dynamic_cast<T*>(GetWindow(WindowId));
     }
+    // The ids of every window held, front-most first (stacking order from the top).
+    virtual std::vector<std::uint64_t> GetWindowIdsFrontToBack() const = 0;
+    // The same ids in ascending order.
+    virtual std::vector<std::uint64_t> GetWindowIds() const = 0;
 
     // Builds a T from Args and gives it WindowId. A window already held under that id gets a
     // Destroyed event, Destroy() and deletion; then the new window's Init() runs, a Created

@@ -68,6 +68,18 @@ GLWindow* DesktopTarvik::GetWindow(std::uint64_t WindowId) const
     return It == Windows.end() ? nullptr : It->second.get();
 }
 
+std::vector<std::uint64_t> DesktopTarvik::GetWindowIdsFrontToBack() const
+{
+    return std::vector<std::uint64_t>(Stacking.rbegin(), Stacking.rend());
+}
+
+std::vector<std::uint64_t> DesktopTarvik::GetWindowIds() const
+{
+    std::vector<std::uint64_t> Ids = Stacking;
+    std::sort(Ids.begin(), Ids.end());
+    return Ids;
+}
+
 void DesktopTarvik::Emit(std::uint64_t WindowId, WindowEventType Type, bool bOld, bool bNew)
 {
     WindowEvent Event;

@@ -83,6 +83,8 @@ public:
 
     // ---- Windows -------------------------------------------------------------------------
     GLWindow* GetWindow(std::uint64_t WindowId) const override;
+    std::vector<std::uint64_t> GetWindowIdsFrontToBack() const override;
+    std::vector<std::uint64_t> GetWindowIds() const override;
     // Destroyed event, Destroy() and deletion. False when no window has the id.
     bool DestroyWindow(std::uint64_t WindowId);
     // Every window, top to bottom.

@@ -167,6 +167,7 @@ GLVideo::GLVideo()
 GLVideo::~GLVideo()
 {
     Stop();
+    DestroyRecordingSession();
     StopAudioEnvelopePreload();
     StopTimelineThumbnailPreload();
 }

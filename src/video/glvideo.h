@@ -252,6 +252,17 @@ public:
     bool QueueRecordingAudioFrameRef(const AVFrame* Frame, std::int64_t PtsUs);
     bool IsRecording() const;
     bool StopRecording(RecordingStatus& OutStatus, std::string& OutError, bool bNotify);
+    // Its encoder session (recorder_encoder_session.h): opened on the starting thread before
+    // the worker runs, fed and finished by the worker alone, destroyed after the join.
+    bool InitRecordingSession(const std::string& SavePath, int WidthPx, int HeightPx, double SourceFPS,
+                              std::string* OutError);
+    void DestroyRecordingSession();
+    bool EncodeFrameJob(const EncodeJob& Job, std::string* OutError);
+    bool FlushPendingAudio(std::string* OutError, bool FinalFlush);
+    bool DrainRecordingPackets(std::string* OutError);
+    // The worker's last step: flushes the FIFO and both encoders and writes the trailer. The
+    // first failure lands in RecordingLastError (when empty) and sets bRecordingWorkerFailed.
+    bool FinishRecordingSession();
 
     // --- Pieces of the above, for tests, the fuzzer and the benchmarks -------------------
     // Init's decoder part over an already opened formatContext (steps after the open, up to

@@ -294,6 +294,8 @@ TEST_F(preload, NoAudioNoEnvelopeAndCachesSkipTheJobs)
     ASSERT_TRUE(Jobs.Start());
     std::atomic<bool> Release{false};
     ASSERT_TRUE(Jobs.Enqueue([&] { WaitUntil([&] { return Release.load(); }); }, "blocker"));
+    // Until the worker holds the blocker, the blocker itself is the queued job.
+    WaitUntil([&] { return !Jobs.GetSnapshot().Running.empty(); });
     Core Root;
     Root.pJobSystem = &Jobs;
     Core* Saved = p;

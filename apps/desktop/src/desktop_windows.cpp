@@ -11,6 +11,7 @@
 #include "tools/debug_console_window.h"
 #include "tools/glterminalwindow.h"
 #include "tools/keybind_editor_window.h"
+#include "video/clip_list_window.h"
 #include "video/glvideowindow.h"
 
 void RegisterDesktopWindows(WindowRegistry& Registry, std::function<void(std::uint64_t)> CloseWindow)
@@ -45,4 +46,5 @@ void RegisterDesktopWindows(WindowRegistry& Registry, std::function<void(std::ui
             return App.EmplaceWindow<GLVideoWindow>(WindowId, WindowId, AppPaths::DefaultVideoFile());
         },
         GLVideoWindow::kMainWindowId);
+    Registry.Register<ClipListWindow>(ClipListWindow::kRegistryName);
 }

@@ -1,0 +1,62 @@
+#include "video/clip_list_window.h"
+
+#include <nlohmann/json.hpp>
+
+#include "core/core.h"
+#include "text/glcolor.h"
+#include "ui/glwindow_placement.h"
+#include "video/glclipcontrolpanel.h"
+
+namespace {
+
+constexpr double kClipListWidthPx = 860.0, kClipListHeightPx = 640.0;
+
+void FillContent(GLClipControlPanel& Panel)
+{
+    Panel.SX1 = 0.0, Panel.SY1 = 0.0, Panel.SX2 = 1.0, Panel.SY2 = 1.0;
+}
+
+} // namespace
+
+bool ClipListWindow::Init()
+{
+    if (!GLWindow::Init())
+        return false;
+    SetTitle(kTitle);
+    *pColor = GLColor(0.03f, 0.05f, 0.10f, 1.0f);
+    bHasStatusBar = true;
+    PlaceWindowCentredPx(*this, kClipListWidthPx, kClipListHeightPx);
+
+    pPanel = EmplaceChild<GLClipControlPanel>(kPanelKey, 2);
+    if (!pPanel->pTable || !pPanel->pStatusLabel) {
+        Core::Info("(EE) Clip List: the clip panel could not build its widgets\n");
+        return false;
+    }
+    FillContent(*pPanel);
+    pPanel->SignalStatusChanged.connect([this](const std::string& Text) { SetStatusBarText(Text); });
+    SetStatusBarText(pPanel->GetStatusText());
+    return true;
+}
+
+void ClipListWindow::SerializeExtraState(nlohmann::json& State) const
+{
+    GLWindow::SerializeExtraState(State);
+    if (!pPanel)
+        return;
+    nlohmann::json Panel = nlohmann::json::object();
+    pPanel->SerializeState(Panel, [](const GLChildWindow*) { return nlohmann::json(); });
+    State[kStateKey] = std::move(Panel);
+}
+
+void ClipListWindow::ApplyExtraState(const nlohmann::json& State)
+{
+    GLWindow::ApplyExtraState(State);
+    if (!pPanel || !State.is_object())
+        return;
+    const auto It = State.find(kStateKey);
+    if (It == State.end() || !It->is_object())
+        return;
+    pPanel->ApplyState(*It, [](GLChildWindow*, const nlohmann::json&) {});
+    // The window fills itself with the panel whatever geometry the state held.
+    FillContent(*pPanel);
+}

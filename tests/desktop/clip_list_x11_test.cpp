@@ -1,0 +1,207 @@
+// The "Clip List" window as a person meets it: tarvik_desktop --video clip.mkv --windows
+// "Video,Clip List" on a private Xvfb, the two windows side by side from the saved session.
+// In and Out are set on the video's time control (the pointer over it, keys i and o), a click
+// on "Save Range" saves the range as a clip whose row then shows in the table
+// (build/test-artifacts/clip_list.png); SIGTERM ends the desktop with status 0, and a restart
+// on the same window-state file lists the clip again.
+#include <chrono>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "build_paths.h"
+#include "desktop_run.h"
+#include "shell/window_state_file.h"
+#include "temp_dir.h"
+#include "x11_screenshot.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Image = tarvik_test::RgbImage;
+using tarvik_test::RunShell;
+
+constexpr int kClipScreenW = 1280, kClipScreenH = 800;
+// Side by side (NDC): the video on the left, the clip list on the right.
+constexpr double kVideoX1 = -0.98, kVideoX2 = -0.02, kListX1 = 0.02, kListX2 = 0.98;
+constexpr double kTop = 0.85, kBottom = -0.85;
+// The title bar's height in NDC.
+constexpr double kTitleNdc = 0.06;
+
+int PxX(double Ndc)
+{
+    return int(std::lround((Ndc + 1.0) * 0.5 * kClipScreenW));
+}
+int PxY(double Ndc)
+{
+    return int(std::lround((1.0 - Ndc) * 0.5 * kClipScreenH));
+}
+
+// Bright text pixels (the theme's primary text is near white) in a box.
+int TextPixels(const Image& Shot, int Left, int Top, int Right, int Bottom)
+{
+    int Count = 0;
+    for (int Y = std::max(Top, 0); Y <= std::min(Bottom, Shot.Height - 1); ++Y)
+        for (int X = std::max(Left, 0); X <= std::min(Right, Shot.Width - 1); ++X) {
+            const unsigned char* Px = &Shot.Rgb[(size_t(Y) * size_t(Shot.Width) + size_t(X)) * 3];
+            Count += Px[0] > 170 && Px[1] > 170 && Px[2] > 170;
+        }
+    return Count;
+}
+
+// The clips the window-state file keeps for the Clip List window.
+nlohmann::json SavedClips(const std::string& StateFile)
+{
+    std::vector<SavedWindow> Windows;
+    std::string Error;
+    if (!ParseWindowState(tarvik_test::ReadFile(StateFile), Windows, nullptr, &Error))
+        return nlohmann::json();
+    for (const SavedWindow& W : Windows) {
+        if (W.Name != "Clip List")
+            continue;
+        const nlohmann::json& Extra = *W.Extra;
+        if (Extra.is_object() && Extra.contains("clip_list") && Extra["clip_list"].contains("clips"))
+            return Extra["clip_list"]["clips"];
+    }
+    return nlohmann::json();
+}
+
+class clip_list : public testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(Sandbox.Display.Ok()) << Sandbox.Display.ErrorText(); }
+
+    std::vector<std::string> Args() const
+    {
+        return {"--window-size", std::to_string(kClipScreenW) + "x" + std::to_string(kClipScreenH), "--video", Clip(),
+                "--windows", "Video,Clip List"};
+    }
+    std::string Clip() const { return Sandbox.Dir / "clip.mkv"; }
+    std::string StateFile() const { return Sandbox.Dir / "runtime/state/window-state-session-video-clip-list.json"; }
+
+    std::optional<Image> Shot(const std::string& Window, const std::string& Name)
+    {
+        return tarvik_test::XwdScreenshotWindow(Window, Sandbox.Dir / (Name + ".ppm"),
+                                                std::string(tarvik_test::BuildPath("artifacts")) + "/" + Name + ".png");
+    }
+    template <typename Fn>
+    std::optional<Image> ShotUntil(const std::string& Window, const std::string& Name, Fn Condition)
+    {
+        const auto End = std::chrono::steady_clock::now() + 60s;
+        std::optional<Image> Last;
+        do {
+            Last = Shot(Window, Name);
+            if (Last && Condition(*Last))
+                break;
+            std::this_thread::sleep_for(200ms);
+        } while (std::chrono::steady_clock::now() < End);
+        return Last;
+    }
+    static void Xdo(const std::string& Window, const std::string& Command)
+    {
+        ASSERT_EQ(RunShell("xdotool " + Command), 0) << Command << " on " << Window;
+    }
+    static void MoveTo(const std::string& Window, int X, int Y)
+    {
+        Xdo(Window, "mousemove --window " + Window + " " + std::to_string(X) + " " + std::to_string(Y));
+        std::this_thread::sleep_for(400ms);
+    }
+
+    // The clip list's content, inside its border.
+    int ListLeft() const { return PxX(kListX1) + 20; }
+    int ListRight() const { return PxX(kListX2) - 20; }
+    int ListContentTop() const { return PxY(kTop - kTitleNdc); }
+
+    tarvik_test::DesktopSandbox Sandbox{"tarvik-clip-list-e2e", tarvik_test::BuildPath("artifacts")};
+};
+
+} // namespace
+
+TEST_F(clip_list, SaveRangeListsTheClipAndARestartKeepsIt)
+{
+    ASSERT_EQ(RunShell("ffmpeg -nostdin -v error -y -f lavfi -i color=c=magenta:s=320x120:r=25:d=20 "
+                       "-c:v libx264 -preset ultrafast -pix_fmt yuv420p '" + Clip() + "'"),
+              0);
+    SavedWindow Video, List;
+    Video.Name = "Video";
+    Video.X1 = kVideoX1, Video.Y1 = kTop, Video.X2 = kVideoX2, Video.Y2 = kBottom;
+    List.Name = "Clip List";
+    List.X1 = kListX1, List.Y1 = kTop, List.X2 = kListX2, List.Y2 = kBottom;
+    ASSERT_TRUE(SaveWindowStateFile(StateFile(), {Video, List}));
+
+    // Where the panel's rows lie (pixels from the content's top; padding and gaps count at
+    // half their pixels): the name row with "Save Range" at its right end, then the table,
+    // whose first row follows a header of about 45 px.
+    const int NameRowMid = ListContentTop() + 6 + 28 + 5 + 26 + 5 + 26 + 5 + 26 + 5 + 17;
+    const int SaveX = ListRight() - 72 + 8;
+    const int TableTop = NameRowMid + 17 + 5 + 32 + 5 + 32 + 5;
+    const int RowTop = TableTop + 50, RowBottom = TableTop + 80;
+
+    int EmptyRows = 0;
+    {
+        tarvik_test::DesktopRun Run(tarvik_test::BuildPath("desktop"), Sandbox.Dir / "desktop.log", Args());
+        ASSERT_TRUE(Run.WaitFor("first frame after")) << Run.Output();
+        const std::string Window = Run.WaitForWindowId();
+        ASSERT_FALSE(Window.empty()) << Run.Output();
+        const std::optional<Image> Empty = ShotUntil(Window, "clip_list_start", [&](const Image& S) {
+            return TextPixels(S, ListLeft(), NameRowMid - 12, ListRight(), NameRowMid + 12) > 50;
+        });
+        ASSERT_TRUE(Empty);
+        EmptyRows = TextPixels(*Empty, ListLeft(), RowTop, ListRight(), RowBottom);
+
+        // In at a quarter of the time control, Out at three quarters: the pointer rests over
+        // the track, a click gives it the keys, i and o set the points at the hovered time.
+        const double ContentTop = kTop - kTitleNdc;
+        const int TrackY = PxY(ContentTop + 0.936 * (kBottom - ContentTop));
+        const int InX = PxX(kVideoX1 + 0.25 * (kVideoX2 - kVideoX1)), OutX = PxX(kVideoX1 + 0.75 * (kVideoX2 - kVideoX1));
+        MoveTo(Window, InX, TrackY);
+        Xdo(Window, "click 1");
+        std::this_thread::sleep_for(400ms);
+        Xdo(Window, "key i");
+        std::this_thread::sleep_for(400ms);
+        MoveTo(Window, OutX, TrackY);
+        Xdo(Window, "key o");
+        std::this_thread::sleep_for(400ms);
+
+        MoveTo(Window, SaveX, NameRowMid);
+        Xdo(Window, "click 1");
+        MoveTo(Window, SaveX, NameRowMid + 40);
+        const std::optional<Image> Saved = ShotUntil(Window, "clip_list", [&](const Image& S) {
+            return TextPixels(S, ListLeft(), RowTop, ListRight(), RowBottom) > EmptyRows + 100;
+        });
+        ASSERT_TRUE(Saved);
+        EXPECT_GT(TextPixels(*Saved, ListLeft(), RowTop, ListRight(), RowBottom), EmptyRows + 100)
+            << "no row in the table; log:\n"
+            << Run.Output();
+        ASSERT_EQ(Run.Stop(SIGTERM), 0) << Run.Output();
+    }
+
+    const nlohmann::json Clips = SavedClips(StateFile());
+    ASSERT_TRUE(Clips.is_array()) << tarvik_test::ReadFile(StateFile());
+    ASSERT_EQ(Clips.size(), 1u) << Clips.dump();
+    EXPECT_EQ(Clips[0]["name"], "Clip 1");
+    EXPECT_EQ(Clips[0]["color_name"], "Amber");
+    EXPECT_EQ(Clips[0]["source_label"], "clip.mkv");
+    const double Start = Clips[0]["start_sec"].get<double>(), End = Clips[0]["end_sec"].get<double>();
+    // A quarter and three quarters of 20 s, give or take the track's insets.
+    EXPECT_NEAR(Start, 5.0, 1.5);
+    EXPECT_NEAR(End, 15.0, 1.5);
+
+    // The restart reads the same file and shows the clip again.
+    tarvik_test::DesktopRun Again(tarvik_test::BuildPath("desktop"), Sandbox.Dir / "desktop-again.log", Args());
+    ASSERT_TRUE(Again.WaitFor("first frame after")) << Again.Output();
+    const std::string Window = Again.WaitForWindowId();
+    ASSERT_FALSE(Window.empty()) << Again.Output();
+    const std::optional<Image> Restored = ShotUntil(Window, "clip_list_restored", [&](const Image& S) {
+        return TextPixels(S, ListLeft(), RowTop, ListRight(), RowBottom) > EmptyRows + 100;
+    });
+    ASSERT_TRUE(Restored);
+    EXPECT_GT(TextPixels(*Restored, ListLeft(), RowTop, ListRight(), RowBottom), EmptyRows + 100);
+    ASSERT_EQ(Again.Stop(SIGTERM), 0) << Again.Output();
+    EXPECT_EQ(SavedClips(StateFile()), Clips);
+}
