@@ -8,9 +8,16 @@ extern "C" {
 
 #include "deck/diduro_audio_player_internal.h"
 
-bool SwrInputFormat::Record(const AVChannelLayout& InLayout, int InRate, AVSampleFormat InFormat)
+void SwrInputFormat::Clear()
 {
     av_channel_layout_uninit(&Layout);
+    SampleRate = 0;
+    Format = AV_SAMPLE_FMT_NONE;
+}
+
+bool SwrInputFormat::Record(const AVChannelLayout& InLayout, int InRate, AVSampleFormat InFormat)
+{
+    Clear();
     if (av_channel_layout_copy(&Layout, &InLayout) < 0)
         return false;
     SampleRate = InRate;

@@ -26,8 +26,10 @@ struct SwrInputFormat
     SwrInputFormat& operator=(const SwrInputFormat&) = delete;
 
     // Records what the caller built the context to read; false when the layout cannot be
-    // copied (out of memory).
+    // copied (out of memory), the record then empty.
     bool Record(const AVChannelLayout& InLayout, int InRate, AVSampleFormat InFormat);
+    // No input recorded: every frame differs.
+    void Clear();
 };
 
 enum class SwrInputMatch

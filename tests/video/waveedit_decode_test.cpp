@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "build_paths.h"
 #include "log_watch.h"
 #include "temp_dir.h"
 #include "video/glwaveedit.h"
@@ -199,6 +200,9 @@ TEST_F(waveedit_decode, RefusedFilesSayWhy)
         {Garbage, "Failed to open audio file."},
         {Video, "No audio stream found."},
         {"http://127.0.0.1:9/stream.mp3", "Failed to open audio file."},
+        // Headers whose rate or channel count would size a resampler beyond reason.
+        {tarvik_test::SourcePath("fuzz/seeds/wave_decode_fuzz/rate_1ghz.wav"), "Failed to configure audio resampler."},
+        {tarvik_test::SourcePath("fuzz/seeds/wave_decode_fuzz/channels_33.wav"), "Failed to configure audio resampler."},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Path);
