@@ -413,9 +413,7 @@ bool BuildResampler(Session& S, const Variant& Which, const AVChannelLayout& InL
                     AVSampleFormat InFormat, std::string* OutError)
 {
     swr_free(&S.AudioSwr);
-    av_channel_layout_uninit(&S.AudioInLayout);
-    S.AudioInSampleRate = 0;
-    S.AudioInSampleFormat = AV_SAMPLE_FMT_NONE;
+    S.AudioIn.Clear();
     S.AudioSwr = swr_alloc();
     if (!S.AudioSwr)
         return SetupFail(OutError, Which.Text.ResamplerAlloc);
@@ -430,12 +428,10 @@ bool BuildResampler(Session& S, const Variant& Which, const AVChannelLayout& InL
         swr_free(&S.AudioSwr);
         return SetupFail(OutError, Which.Text.ResamplerInit, Started);
     }
-    if (av_channel_layout_copy(&S.AudioInLayout, &InLayout) < 0) {
+    if (!S.AudioIn.Record(InLayout, InRate, InFormat)) {
         swr_free(&S.AudioSwr);
         return SetupFail(OutError, Which.Text.ResamplerAlloc);
     }
-    S.AudioInSampleRate = InRate;
-    S.AudioInSampleFormat = InFormat;
     return true;
 }
 
@@ -532,7 +528,7 @@ bool OpenSession(Session& S, const Variant& Which, const std::string& SavePath, 
 void CloseSession(Session& S)
 {
     av_channel_layout_uninit(&S.AudioOutLayout);
-    av_channel_layout_uninit(&S.AudioInLayout);
+    S.AudioIn.Clear();
     if (S.AudioFifo) {
         av_audio_fifo_free(S.AudioFifo);
         S.AudioFifo = nullptr;

@@ -29,6 +29,7 @@ extern "C" {
 #include "platform/sdl_compat_audio.h"
 #include "video/frame_recorder.h"
 #include "video/glvideo.h"
+#include "video/swr_input_check.h"
 
 namespace RecorderEncoderCore {
 
@@ -52,9 +53,7 @@ struct Session
     AVAudioFifo* AudioFifo = nullptr;
     SwrContext* AudioSwr = nullptr;
     // What AudioSwr reads: a chunk of another layout, rate or format rebuilds its input side.
-    AVChannelLayout AudioInLayout{};
-    int AudioInSampleRate = 0;
-    AVSampleFormat AudioInSampleFormat = AV_SAMPLE_FMT_NONE;
+    SwrInputFormat AudioIn;
     AVFrame* AudioFrame = nullptr;
     AVPacket* AudioPacket = nullptr;
     AVChannelLayout AudioOutLayout{};

@@ -209,15 +209,27 @@ bool ChunkIsReadable(const AVFrame* Chunk)
 
 namespace {
 
-// A chunk of another layout, rate or format than the resampler reads gets a resampler of
-// its own input; encoder, FIFO and AudioNextPts go on. What the old one still held in its
-// delay line (a few samples) is lost.
-bool MatchResamplerInput(Session& S, const Variant& Which, const AVFrame& Chunk, std::string* OutError)
+// A chunk of another layout, rate or format than the resampler reads rebuilds its input side;
+// encoder, FIFO and AudioNextPts go on. What the old input still held in its delay line (a
+// few samples) is lost. False when the chunk is to be dropped (no resampler reads it, or the
+// rebuild failed and the resampler is gone: later chunks are dropped too).
+bool MatchResamplerInput(Session& S, const Variant& Which, const AVFrame& Chunk, std::string* OutError, bool& bFailed)
 {
-    if (av_channel_layout_compare(&Chunk.ch_layout, &S.AudioInLayout) == 0 &&
-        Chunk.sample_rate == S.AudioInSampleRate && Chunk.format == S.AudioInSampleFormat)
+    int Code = 0;
+    switch (MatchSwrInput(S.AudioSwr, S.AudioIn, Chunk, &Code)) {
+    case SwrInputMatch::Same:
+    case SwrInputMatch::Rebuilt:
         return true;
-    return BuildResampler(S, Which, Chunk.ch_layout, Chunk.sample_rate, AVSampleFormat(Chunk.format), OutError);
+    case SwrInputMatch::Refused:
+        return false;
+    case SwrInputMatch::Failed:
+        break;
+    }
+    swr_free(&S.AudioSwr);
+    S.AudioIn.Clear();
+    JobFail(OutError, Which.Text.ResamplerInit, Code);
+    bFailed = true;
+    return false;
 }
 
 // A new frame of Samples samples in the encoder's format, rate and layout; the four messages
@@ -262,8 +274,9 @@ bool EncodeAudioChunk(Session* S, const Variant& Which, const SharedFields& Shar
         return JobFail(OutError, Which.Text.JobWithoutSession);
     if (!S->AudioCodecContext || !S->AudioSwr || !S->AudioFifo || !ChunkIsReadable(Chunk))
         return true;
-    if (!MatchResamplerInput(*S, Which, *Chunk, OutError))
-        return false;
+    bool bFailed = false;
+    if (!MatchResamplerInput(*S, Which, *Chunk, OutError, bFailed))
+        return !bFailed;
 
     const int InRate = std::max(1, Chunk->sample_rate);
     const std::int64_t Out = av_rescale_rnd(swr_get_delay(S->AudioSwr, InRate) + Chunk->nb_samples,

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "file_size_limit.h"
 #include "pipewire_peer.h"
 #include "ripper/media_probe.h"
 #include "services/json_file_utils.h"
@@ -439,44 +440,6 @@ TEST(audio_encode_clamp, VorbisRefusesTheEdgesItCannotEncode)
 
 namespace {
 
-struct LimitedSave
-{
-    bool bSaved = true;
-    std::string Error;
-};
-
-// The save run in a child whose files may grow to Limit bytes, SIGXFSZ ignored so the write
-// fails with EFBIG instead of killing it.
-LimitedSave SaveUnderFileSizeLimit(const std::string& Path, const std::vector<float>& Samples, rlim_t Limit)
-{
-    int Pipe[2];
-    if (::pipe(Pipe) != 0)
-        return {true, "no pipe"};
-    const pid_t Child = ::fork();
-    if (Child == 0) {
-        ::close(Pipe[0]);
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit Cap{Limit, Limit};
-        std::string Error;
-        const bool bSaved = ::setrlimit(RLIMIT_FSIZE, &Cap) == 0 &&
-                            TarvikEncodeFloatAudioFile(Path, Samples, 48000, 2, 192, &Error);
-        const std::string Report = (bSaved ? "1" : "0") + Error;
-        [[maybe_unused]] const ssize_t Written = ::write(Pipe[1], Report.data(), Report.size());
-        ::_exit(0);
-    }
-    ::close(Pipe[1]);
-    std::string Report;
-    char Buffer[512];
-    for (ssize_t N; (N = ::read(Pipe[0], Buffer, sizeof(Buffer))) > 0;)
-        Report.append(Buffer, static_cast<std::size_t>(N));
-    ::close(Pipe[0]);
-    int Status = 0;
-    ::waitpid(Child, &Status, 0);
-    if (Report.empty() || !WIFEXITED(Status))
-        return {true, "the child did not report"};
-    return {Report[0] == '1', Report.substr(1)};
-}
-
 bool BeginsWith(const std::string& Text, const std::string& Prefix) { return Text.compare(0, Prefix.size(), Prefix) == 0; }
 
 } // namespace
@@ -494,7 +457,9 @@ TEST(audio_encode_atomic, WriteStoppedMidwayLeavesTheOldFileAsItWas)
         tarvik_test::WritePatternFile(Path, 300000, 7);
         tarvik_test::WritePatternFile(Reference, 300000, 7);
 
-        const LimitedSave Result = SaveUnderFileSizeLimit(Path, Samples, 96 * 1024);
+        const video_test::LimitedSave Result = video_test::SaveUnderFileSizeLimit(96 * 1024, [&](std::string* Error) {
+            return TarvikEncodeFloatAudioFile(Path, Samples, 48000, 2, 192, Error);
+        });
         EXPECT_FALSE(Result.bSaved);
         const std::string L = C.bMp3 ? "MP3" : "Vorbis";
         EXPECT_TRUE(BeginsWith(Result.Error, "Failed to write " + L + " packet: ") ||

@@ -281,7 +281,7 @@ TEST(rec_encoder_safety, ChunksAt44100After48000KeepTheirDuration)
         // Two seconds of encoder samples, not 48000 + 44100.
         EXPECT_GE(Rig.S()->AudioNextPts, 96000 - 64) << Rig.Name();
         EXPECT_LE(Rig.S()->AudioNextPts, 96000 + 960) << Rig.Name();
-        EXPECT_EQ(Rig.S()->AudioInSampleRate, 44100);
+        EXPECT_EQ(Rig.S()->AudioIn.SampleRate, 44100);
     }
 }
 

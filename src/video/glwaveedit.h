@@ -1,0 +1,281 @@
+#pragma once
+// GLWaveEdit: a tabbed waveform editor for audio documents. A document holds decoded samples
+// (interleaved float, always 48000 Hz stereo), a peak curve its opener supplied, or both. On
+// the active document the user selects a time range, copies, cuts, pastes and deletes sample
+// frames on the editor's own clipboard, changes the gain of a range, plays it through the
+// editor's own deck player and saves it as Ogg Vorbis or MP3. Without data of its own the
+// editor is a hosted view: its owner supplies duration, time and waveform through the
+// providers and takes seeks, pause requests and selections from the signals.
+//
+// The active document lives in the editor's own fields (the live fields); its entry in
+// Documents is a copy brought up to date by StoreActiveDocument.
+//
+// Split: glwaveedit.cpp (documents, decoding, edits, gain, saving, saved state) and
+// glwaveedit_view.cpp (plot rectangle, view window, waveform queries, selection, playback).
+// Times are seconds, positions NDC (y up). Main thread only.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/glchildwindow.h"
+#include "ui/signalslot.h"
+
+class DIDuroAudioPlayer;
+
+class GLWaveEdit : public GLChildWindow
+{
+public:
+    // One waveform bucket.
+    struct WaveSample
+    {
+        double TimeSec = 0.0; // centre of the bucket
+        double MinAmp = 0.0;  // -1 .. 1
+        double MaxAmp = 0.0;
+    };
+
+    // The pointer interaction in progress.
+    enum DragMode
+    {
+        DragNone = 0,
+        DragSeek = 1,
+        DragPan = 2,
+        DragSelect = 3,
+        DragResizeSelectionStart = 4,
+        DragResizeSelectionEnd = 5,
+    };
+
+    // One tab.
+    struct AudioDocument
+    {
+        std::string SourceFilePath;
+        std::vector<float> ExternalPeaks;
+        std::vector<float> PcmFrames;
+        int PcmSampleRate = 48000;
+        int PcmChannels = 2;
+        double DurationSec = 0.0;
+        double ViewStartSec = 0.0;
+        double ViewEndSec = 1.0;
+        double SelectionStartSec = 0.0;
+        double SelectionEndSec = 0.0;
+        bool bUseExternalPeaks = false;
+        bool bUsePcmFrames = false;
+    };
+
+    GLWaveEdit();
+    explicit GLWaveEdit(int id);
+    ~GLWaveEdit() override;
+    GLWaveEdit(const GLWaveEdit&) = delete;
+    GLWaveEdit& operator=(const GLWaveEdit&) = delete;
+
+    // ---- Life cycle (glwaveedit.cpp) ------------------------------------------------------
+    // The base's Init, then the palette from the theme. Always true.
+    bool Init() override;
+    // Deletes the palette, then the base's Destroy.
+    void Destroy() override;
+
+    // ---- Documents (glwaveedit.cpp) -------------------------------------------------------
+    // Opens Path as a new active tab (an open tab of the same path is not reused): decoded
+    // samples when it decodes, else Peaks (absolute amplitudes spread evenly) over
+    // DurationSeconds; a decoder's message goes to the log.
+    void SetExternalPeakWaveform(const std::string& Path, const std::vector<float>& Peaks, double DurationSeconds);
+    // An empty 48 kHz stereo document "Untitled-N.ogg" as the active tab.
+    void NewUntitledDocument();
+    void CloseActiveDocument();
+    const std::string& SourcePath() const { return SourceFilePath; }
+    // Encodes the active document's samples to Path (Ogg Vorbis or MP3 by its extension),
+    // replacing an existing file only once the new one is whole. Nothing in the editor changes.
+    bool SaveToFile(const std::string& Path, int BitrateKbps, std::string* ErrorMessage) const;
+
+    // ---- Edits on the editor's own clipboard (glwaveedit.cpp) -----------------------------
+    // Each does nothing unless there is work (a selection of at least one frame, samples, a
+    // clipboard of the document's format for paste); none stops playback.
+    void RequestCopySelection();
+    void RequestCutSelection();
+    // Replaces the selection, or inserts at the last hover time, and selects the pasted audio.
+    void RequestPasteAtSelection();
+    void RequestDeleteSelection();
+    // Scales the selection (the whole document without one) by Percent, hard-clipped to
+    // -1 .. 1; stops playback. False with the reason otherwise.
+    bool ApplyGainPercent(double Percent, std::string* ErrorMessage);
+
+    // ---- Selection (glwaveedit_view.cpp) --------------------------------------------------
+    bool HasSelection() const;
+    double SelectionStartSec() const;
+    double SelectionEndSec() const;
+    void ClearSelection(bool bEmitSignal);
+    // The host's range, ordered and clamped to the duration; emits nothing, so the host's own
+    // setting is not echoed back. Non-finite values are ignored.
+    void SetHostedSelection(double StartSeconds, double EndSeconds);
+
+    // ---- View and playback (glwaveedit_view.cpp) ------------------------------------------
+    void FitViewToData();
+    // Both need decoded samples; the selection's start (else the playhead) for the second.
+    // Playback of a selection runs on past its end.
+    bool PlayFromCurrentPosition(std::string* ErrorMessage);
+    bool PlaySelectionOrCurrent(std::string* ErrorMessage);
+    void TogglePlayback(std::string* ErrorMessage);
+    void PausePlayback();
+    // The playhead returns to the start.
+    void StopPlayback();
+    void SeekPlaybackTo(double TargetSeconds);
+    void SeekPlaybackRelative(double DeltaSeconds);
+    bool IsPlaybackActive() const;
+    bool IsPlaybackPaused() const;
+
+    // ---- State (glwaveedit.cpp) -----------------------------------------------------------
+    const char* GetStateType() const override { return "wave_edit"; }
+    // The view and the selection's ends as held.
+    void SerializeExtraState(json& j) const override;
+    // Outside data: a key absent, null or not a number keeps the current value; the restored
+    // view is not refitted on the first frame.
+    void ApplyExtraState(const json& j) override;
+
+    // ---- Fields ---------------------------------------------------------------------------
+    // The palette; owned, null until Init.
+    GLColor* pBackgroundColor = nullptr;
+    GLColor* pPlotBackColor = nullptr;
+    GLColor* pWaveColor = nullptr;
+    GLColor* pWaveFillColor = nullptr;
+    GLColor* pGridColor = nullptr;
+    GLColor* pAxisColor = nullptr;
+    GLColor* pSelectionFillColor = nullptr;
+    GLColor* pSelectionBorderColor = nullptr;
+    GLColor* pPlayheadColor = nullptr;
+    GLColor* pHoverColor = nullptr;
+    GLColor* pTabBackColor = nullptr;
+    GLColor* pTabActiveColor = nullptr;
+    GLColor* pTabBorderColor = nullptr;
+    GLColor* pTextColor = nullptr;
+    GLColor* pBorderColor = nullptr;
+    GLColor* pBorderFocusColor = nullptr;
+
+    double DurationSec = 0.0;
+    // The player's position while playing, else the last seek.
+    double CurrentTimeSec = 0.0;
+    // The time shown while the playhead is dragged, otherwise CurrentTimeSec.
+    double PreviewTimeSec = 0.0;
+    double ViewStartSec = 0.0;
+    double ViewEndSec = 1.0;
+    // Pixels: frame width (also part of the label band), inner padding, least label band.
+    double BorderWidth = 5.0;
+    double PaddingPx = 8.0;
+    double LabelBandPx = 20.0;
+    // One wheel notch scales the span by 1 + this.
+    double WheelZoomStep = 0.22;
+    double MinViewSpanSec = 0.1;
+    int DesiredXTicks = 6;
+    // Text size in pixels; 0 is the renderer's FontSmallerPx.
+    int FontPx = 0;
+    bool bShowGrid = true;
+    bool bShowSelection = true;
+    bool bWaveFill = true;
+
+    // Host providers, used where the editor has no data of its own.
+    std::function<bool()> HasWaveformProvider;
+    std::function<float(double, double)> WaveformPeakProvider;
+    std::function<bool(double, double, float&, float&)> WaveformRangeProvider;
+    std::function<bool(double, double, int, std::vector<WaveSample>&)> WaveformLodProvider;
+    std::function<double()> CurrentTimeProvider;
+    std::function<double()> DurationProvider;
+    std::function<bool()> IsPreloadingProvider;
+    std::function<double()> PreloadProgressProvider;
+
+    // The time under the pointer while the playhead is dragged.
+    Signal<double> SignalSeekPreview;
+    // A seek target when the editor is not PCM-backed.
+    Signal<double> SignalSeekCommitted;
+    // A pause toggle request (always true) when the editor is not PCM-backed.
+    Signal<bool> SignalTogglePause;
+    // Selection start and end, or 0 and 0 when there is none.
+    Signal<double, double> SignalSelectionChanged;
+    // An edit just applied to the editor's samples: "copy", "cut", "paste", "delete" or
+    // "gain 150.000000%", with its range in seconds.
+    Signal<std::string, double, double> SignalEditActionRequested;
+    // The path of the document that became active.
+    Signal<std::string> SignalActiveDocumentChanged;
+
+private:
+    friend struct GLWaveEditAccess; // tests reach the private operations
+
+    // ---- Documents (glwaveedit.cpp) -------------------------------------------------------
+    void StoreActiveDocument();
+    void LoadActiveDocument(int Index);
+    void CloseDocument(int Index);
+    // The live fields as a document, and a document into the live fields.
+    AudioDocument LiveDocument() const;
+    void TakeLiveFields(const AudioDocument& Document);
+    void CloseTabMenu();
+    // Frames [A, B) of the selection for the edits and the gain; false when it has none.
+    bool SelectedFrameRange(long long& OutA, long long& OutB) const;
+    // Removes frames [A, B), the selection collapsing to its old start; the cut and delete.
+    void RemoveSelectedFrames(const char* EditName);
+    bool HasEditableSamples() const;
+
+    // ---- View, queries, selection, playback (glwaveedit_view.cpp) -------------------------
+    void SyncPlaybackState();
+    void UpdatePlotRect(bool bApplyActiveWindowDelta);
+    void ClampView();
+    void ZoomAroundTime(double AnchorSec, double Ratio);
+    void AlignViewToPlaybackPage(bool bForceSnapToPage);
+    double XForTime(double TimeSec) const;
+    double TimeForMouse(double MouseX) const;
+    double DisplayedTimeSec() const;
+    bool HasWaveform() const;
+    bool ExternalRangeForSpan(double StartSec, double EndSec, double& MinOut, double& MaxOut) const;
+    bool ExternalLodForSpan(double StartSec, double EndSec, int TargetSamples, std::vector<WaveSample>& OutSamples) const;
+    bool WaveformRangeForSpan(double StartSec, double EndSec, double& MinOut, double& MaxOut) const;
+    double WaveformPeakForSpan(double StartSec, double EndSec) const;
+    void InvalidateWaveCaches();
+    void EmitSelectionChanged();
+    // T in [0, duration]; 0 for a value that is not a number.
+    double ClampToDuration(double T) const;
+    bool StartPlayback(double StartSec, std::string* ErrorMessage);
+
+    // ---- State ----------------------------------------------------------------------------
+    std::string SourceFilePath;
+    std::vector<float> ExternalPeaks;
+    std::vector<float> PcmFrames;
+    // The editor's own sample clipboard, shared by all tabs, never the desktop's.
+    std::vector<float> ClipboardFrames;
+    std::unique_ptr<DIDuroAudioPlayer> AudioPlayer; // made on the first playback
+    int PcmSampleRate = 48000;
+    int PcmChannels = 2;
+    int ClipboardSampleRate = 48000;
+    int ClipboardChannels = 2;
+    bool bUseExternalPeaks = false;
+    bool bUsePcmFrames = false;
+    double HoverTimeSec = 0.0;
+    double HoverPeak = -1.0;
+    // The seek target drawn while the player catches up (-1: none), and the frames left.
+    double CommittedSeekDisplaySec = -1.0;
+    int CommittedSeekDisplayFrames = 0;
+    // Plot rectangle, NDC: left, top, right, bottom.
+    double PlotX1 = 0.0, PlotY1 = 0.0, PlotX2 = 0.0, PlotY2 = 0.0;
+    // The selection as two unordered ends.
+    double SelectionStartValueSec = 0.0;
+    double SelectionEndValueSec = 0.0;
+    double DragAnchorTimeSec = 0.0;
+    double DragAnchorViewStartSec = 0.0;
+    double DragAnchorViewEndSec = 0.0;
+    double DragAnchorMouseX = 0.0;
+    bool bViewInitialized = false;
+    bool bHover = false;
+    DragMode ActiveDrag = DragNone;
+    // The drawing's reduced waveform, kept between frames.
+    bool bRenderSamplesValid = false;
+    double CachedRenderStartSec = 0.0;
+    double CachedRenderEndSec = 0.0;
+    int CachedRenderSampleCount = 0;
+    int CachedRenderWidthPx = 0;
+    std::vector<WaveSample> CachedRenderSamples;
+    std::vector<AudioDocument> Documents;
+    int ActiveDocumentIndex = -1;
+    int UntitledCounter = 1;
+    bool bTabMenuOpen = false;
+    int TabMenuDocumentIndex = -1;
+    double TabMenuX = 0.0, TabMenuY = 0.0;
+    // Decoding stops here: an hour is about 1.4 GB of samples.
+    double MaxDecodeSeconds = 3600.0;
+};

@@ -1,0 +1,58 @@
+#include "video/swr_input_check.h"
+
+extern "C" {
+#include <libavutil/error.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+#include "deck/diduro_audio_player_internal.h"
+
+void SwrInputFormat::Clear()
+{
+    av_channel_layout_uninit(&Layout);
+    SampleRate = 0;
+    Format = AV_SAMPLE_FMT_NONE;
+}
+
+bool SwrInputFormat::Record(const AVChannelLayout& InLayout, int InRate, AVSampleFormat InFormat)
+{
+    Clear();
+    if (av_channel_layout_copy(&Layout, &InLayout) < 0)
+        return false;
+    SampleRate = InRate;
+    Format = InFormat;
+    return true;
+}
+
+SwrInputMatch MatchSwrInput(SwrContext* Swr, SwrInputFormat& Input, const AVFrame& Frame, int* OutAvError)
+{
+    const auto Format = static_cast<AVSampleFormat>(Frame.format);
+    if (av_channel_layout_compare(&Frame.ch_layout, &Input.Layout) == 0 && Frame.sample_rate == Input.SampleRate &&
+        Format == Input.Format)
+        return SwrInputMatch::Same;
+    // The deck's limits on what a header may claim hold for what a frame says as well.
+    if (Frame.ch_layout.nb_channels < 1 || Frame.sample_rate < 1 || av_get_bytes_per_sample(Format) <= 0 ||
+        !DIDuroAudio::CheckAudioClaims(Frame.sample_rate, Frame.ch_layout.nb_channels, 0, 0, nullptr))
+        return SwrInputMatch::Refused;
+
+    int Result = Swr ? 0 : AVERROR(EINVAL);
+    if (Result >= 0)
+        Result = av_opt_set_chlayout(Swr, "in_chlayout", &Frame.ch_layout, 0);
+    if (Result >= 0)
+        Result = av_opt_set_int(Swr, "in_sample_rate", Frame.sample_rate, 0);
+    if (Result >= 0)
+        Result = av_opt_set_sample_fmt(Swr, "in_sample_fmt", Format, 0);
+    if (Result >= 0)
+        Result = swr_init(Swr);
+    if (Result >= 0 && !Input.Record(Frame.ch_layout, Frame.sample_rate, Format))
+        Result = AVERROR(ENOMEM);
+    if (Result < 0) {
+        if (Swr)
+            swr_close(Swr);
+        if (OutAvError)
+            *OutAvError = Result;
+        return SwrInputMatch::Failed;
+    }
+    return SwrInputMatch::Rebuilt;
+}
