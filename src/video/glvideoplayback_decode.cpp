@@ -17,6 +17,7 @@ extern "C" {
 #include "core/rend.h"
 #include "deck/pipewire_player.h"
 #include "video/glvideo_internal.h"
+#include "video/swr_input_check.h"
 
 using GLVideoInternal::FramePtsUs;
 
@@ -27,29 +28,13 @@ void SleepMs(int Ms)
     std::this_thread::sleep_for(std::chrono::milliseconds(Ms));
 }
 
+
 // A stream may change its layout, rate or sample format at any frame (a mono part after a
-// stereo one): the resampler, made for the first, would read planes the frame lacks. Its
-// input side is set anew for such a frame; false (the frame is not heard) when that fails.
-bool MatchPlayerResamplerInput(SwrContext* Swr, const AVFrame* Frame)
+// stereo one); false (the frame is not heard) when no resampler can read it.
+bool PlayerResamplerReads(SwrContext* Swr, const AVFrame& Frame)
 {
-    if (Frame->ch_layout.nb_channels < 1 || Frame->ch_layout.nb_channels > 64 ||
-        !av_channel_layout_check(&Frame->ch_layout) || Frame->format < 0 || Frame->format >= AV_SAMPLE_FMT_NB)
-        return false;
-    AVChannelLayout Layout{};
-    std::int64_t Rate = 0;
-    AVSampleFormat Format = AV_SAMPLE_FMT_NONE;
-    const bool bSame = av_opt_get_chlayout(Swr, "in_chlayout", 0, &Layout) >= 0 &&
-                       av_opt_get_int(Swr, "in_sample_rate", 0, &Rate) >= 0 &&
-                       av_opt_get_sample_fmt(Swr, "in_sample_fmt", 0, &Format) >= 0 &&
-                       av_channel_layout_compare(&Layout, &Frame->ch_layout) == 0 && Rate == Frame->sample_rate &&
-                       Format == Frame->format;
-    av_channel_layout_uninit(&Layout);
-    if (bSame && swr_is_initialized(Swr))
-        return true;
-    swr_close(Swr);
-    return av_opt_set_chlayout(Swr, "in_chlayout", &Frame->ch_layout, 0) >= 0 &&
-           av_opt_set_int(Swr, "in_sample_rate", Frame->sample_rate, 0) >= 0 &&
-           av_opt_set_sample_fmt(Swr, "in_sample_fmt", AVSampleFormat(Frame->format), 0) >= 0 && swr_init(Swr) >= 0;
+    const SwrInputMatch Match = MatchSwrInput(Swr, Frame);
+    return Match == SwrInputMatch::Same || Match == SwrInputMatch::Rebuilt;
 }
 
 } // namespace
@@ -213,7 +198,7 @@ void GLVideo::HandleAudioFrame()
         AudioClockValid = true;
     }
 
-    if (InRate < 1 || audioOutChannels < 1 || !MatchPlayerResamplerInput(audioSwr, audioFrame))
+    if (InRate < 1 || audioOutChannels < 1 || !PlayerResamplerReads(audioSwr, *audioFrame))
         return;
     const std::int64_t Capacity = av_rescale_rnd(swr_get_delay(audioSwr, InRate) + audioFrame->nb_samples,
                                                  audioOutSampleRate, InRate, AV_ROUND_UP);

@@ -1,5 +1,7 @@
 #include "video/swr_input_check.h"
 
+#include <cstdint>
+
 extern "C" {
 #include <libavutil/error.h>
 #include <libavutil/opt.h>
@@ -55,4 +57,18 @@ SwrInputMatch MatchSwrInput(SwrContext* Swr, SwrInputFormat& Input, const AVFram
         return SwrInputMatch::Failed;
     }
     return SwrInputMatch::Rebuilt;
+}
+
+SwrInputMatch MatchSwrInput(SwrContext* Swr, const AVFrame& Frame, int* OutAvError)
+{
+    SwrInputFormat Input;
+    AVChannelLayout Layout{};
+    std::int64_t Rate = 0;
+    AVSampleFormat Format = AV_SAMPLE_FMT_NONE;
+    if (Swr && swr_is_initialized(Swr) && av_opt_get_chlayout(Swr, "in_chlayout", 0, &Layout) >= 0 &&
+        av_opt_get_int(Swr, "in_sample_rate", 0, &Rate) >= 0 &&
+        av_opt_get_sample_fmt(Swr, "in_sample_fmt", 0, &Format) >= 0 && Rate > 0 && Rate <= INT32_MAX)
+        Input.Record(Layout, static_cast<int>(Rate), Format);
+    av_channel_layout_uninit(&Layout);
+    return MatchSwrInput(Swr, Input, Frame, OutAvError);
 }

@@ -47,3 +47,7 @@ enum class SwrInputMatch
 // unknown sample format: the caller drops that frame. *OutAvError gets the FFmpeg code of
 // a failure (when given).
 SwrInputMatch MatchSwrInput(SwrContext* Swr, SwrInputFormat& Input, const AVFrame& Frame, int* OutAvError = nullptr);
+
+// The same for a context that keeps no record of its own: what it reads is taken from its
+// input options (nothing while it is not initialised).
+SwrInputMatch MatchSwrInput(SwrContext* Swr, const AVFrame& Frame, int* OutAvError = nullptr);

@@ -124,19 +124,20 @@ TEST_F(clip_panel_actions, WithoutAVideoWindowTimelineActionsRefuseAndTheListSti
     ASSERT_EQ(Clip->Clips.size(), 2u);
     struct Case
     {
-        void (Panel::*Action)();
+        void (*Action)(Panel&);
         const char* Message;
     };
+    // Plain functions, not member pointers: GCC's UBSan misreads a member-pointer call here.
     const Case Cases[] = {
-        {&Panel::SaveCurrentRangeAsClip, "No active GLVideoWindow to save a clip from."},
-        {&Panel::AddCurrentMarker, "Video timeline is not available for marker placement."},
-        {&Panel::ClearCurrentRange, "Video timeline is not available."},
-        {&Panel::LoadSelectedClip, "Select a clip and ensure a video timeline is available."},
-        {&Panel::JumpToSelectedClip, "Select a clip and ensure a video window is available."},
-        {&Panel::JumpOutSelectedClip, "Select a clip and ensure a video window is available."},
+        {[](Panel& P) { P.SaveCurrentRangeAsClip(); }, "No active GLVideoWindow to save a clip from."},
+        {[](Panel& P) { P.AddCurrentMarker(); }, "Video timeline is not available for marker placement."},
+        {[](Panel& P) { P.ClearCurrentRange(); }, "Video timeline is not available."},
+        {[](Panel& P) { P.LoadSelectedClip(); }, "Select a clip and ensure a video timeline is available."},
+        {[](Panel& P) { P.JumpToSelectedClip(); }, "Select a clip and ensure a video window is available."},
+        {[](Panel& P) { P.JumpOutSelectedClip(); }, "Select a clip and ensure a video window is available."},
     };
     for (const Case& C : Cases) {
-        (Clip->*C.Action)();
+        C.Action(*Clip);
         EXPECT_EQ(TakeReport(), C.Message);
         EXPECT_EQ(Names(), (std::vector<std::string>{"One", "Two"})) << C.Message;
         EXPECT_EQ(Clip->SelectedClipIndex(), 1) << C.Message;
@@ -335,8 +336,10 @@ TEST_F(clip_panel_actions, AMissingOrBrokenSourceLeavesVideoRangeAndPosition)
     };
     for (const auto& S : Sources) {
         LoadClips(json::array({{{"name", "X"}, {"start_sec", 10}, {"end_sec", 20}, {"source_path", S.Source}}}), 0);
-        for (void (Panel::*Action)() : {&Panel::LoadSelectedClip, &Panel::JumpToSelectedClip, &Panel::JumpOutSelectedClip}) {
-            (Clip->*Action)();
+        using Action = void (*)(Panel&);
+        for (Action Act : {Action([](Panel& P) { P.LoadSelectedClip(); }), Action([](Panel& P) { P.JumpToSelectedClip(); }),
+                           Action([](Panel& P) { P.JumpOutSelectedClip(); })}) {
+            Act(*Clip);
             EXPECT_EQ(TakeReport(), S.Message);
             EXPECT_EQ(Video->pGLVideo, Before);
             EXPECT_EQ(Video->pGLVideo->pFilename, A());
