@@ -83,6 +83,26 @@ void DIDuroAudioPlayer::ResetForPlayback()
     PlaybackClockHostMs.store(AudioClockMs());
     SeekRequested.store(false);
     SetLastError("");
+    const std::lock_guard<std::mutex> Guard(StartMutex);
+    bStartSettled = false;
+}
+
+void DIDuroAudioPlayer::SettleStart()
+{
+    {
+        const std::lock_guard<std::mutex> Guard(StartMutex);
+        bStartSettled = true;
+    }
+    StartChanged.notify_all();
+}
+
+bool DIDuroAudioPlayer::WaitUntilFileStarted(int TimeoutMs)
+{
+    {
+        std::unique_lock<std::mutex> Lock(StartMutex);
+        StartChanged.wait_for(Lock, std::chrono::milliseconds(std::max(TimeoutMs, 0)), [this] { return bStartSettled; });
+    }
+    return !(Finished.load() && !LastError().empty());
 }
 
 void DIDuroAudioPlayer::AnchorClock(double PositionSec)

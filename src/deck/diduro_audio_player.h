@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -73,6 +74,10 @@ public:
     // --- Playback (each stops the previous one first) ------------------------------------
     // Always true: errors arrive later through LastError and HasFinished.
     bool PlayFile(const std::string& Path, std::string* ErrorMessage);
+    // After PlayFile: waits until the file is open with its output running, or its worker
+    // has ended, at most TimeoutMs. False only when the worker ended with an error (in
+    // LastError); a slow preload past the timeout counts as started.
+    bool WaitUntilFileStarted(int TimeoutMs);
     // An http:// or https:// radio stream; Callback (may be empty) gets every state report on
     // the stream thread and must not Stop or play. False with a message, and nothing started,
     // for an empty URL or another scheme.
@@ -133,6 +138,8 @@ private:
     // After the FIFO has run dry: until what PipeWire still holds has been played.
     void WaitForPlayedOut(PipeWirePlayer& Output);
     AudioPCMCallbackFn CopyPCMCallback();
+    // The worker's start is settled: its output runs, or it ended.
+    void SettleStart();
 
     void DecodeThreadMain(std::string Path);
     void PcmThreadMain(std::vector<float> Frames, int SampleRate, int Channels, double StartSeconds);
@@ -177,6 +184,9 @@ private:
     mutable std::mutex SpectrumMutex;
     std::vector<float> SpectrumSamples;
     std::vector<float> ResampleBuffer; // the resampler's output; grows, never shrinks
+    std::mutex StartMutex;
+    std::condition_variable StartChanged;
+    bool bStartSettled = false; // guarded by StartMutex
 };
 
 // FFmpeg's interrupt callback for blocking I/O: 1 while the player (Opaque) is stopping.

@@ -573,6 +573,7 @@ void DIDuroAudioPlayer::DecodeThreadMain(std::string Path)
         InstallOutput(std::move(Output));
         // Preloading and opening do not count as played time.
         AnchorClock(0);
+        SettleStart();
 
         if (!Decoder.AllocateBuffers()) {
             SetLastError("Failed to allocate FFmpeg audio buffers.");
@@ -636,5 +637,6 @@ void DIDuroAudioPlayer::DecodeThreadMain(std::string Path)
     }();
     Finished.store(true);
     Playing.store(false);
+    SettleStart();
     std::vector<std::uint8_t>().swap(Cache.Bytes);
 }

@@ -11,7 +11,7 @@ using json = nlohmann::json;
 
 namespace {
 
-void SetError(std::string* ErrorMessage, std::string Text)
+void SetStationError(std::string* ErrorMessage, std::string Text)
 {
     if (ErrorMessage != nullptr)
         *ErrorMessage = std::move(Text);
@@ -58,7 +58,7 @@ bool DIDuroRadioStationStore::Load(const fs::path& Path, std::string* ErrorMessa
     Stations.clear();
     bLoadFailed = false;
     const auto Fail = [&](std::string Text) {
-        SetError(ErrorMessage, std::move(Text));
+        SetStationError(ErrorMessage, std::move(Text));
         bLoadFailed = true;
         FailedPath = Path;
         FailedStations = Stations;
@@ -117,7 +117,7 @@ bool DIDuroRadioStationStore::Save(const fs::path& Path, std::string* ErrorMessa
     if (!Path.parent_path().empty()) {
         fs::create_directories(Path.parent_path(), Error);
         if (Error) {
-            SetError(ErrorMessage, "Failed to create radio station directory.");
+            SetStationError(ErrorMessage, "Failed to create radio station directory.");
             return false;
         }
     }
@@ -131,7 +131,7 @@ bool DIDuroRadioStationStore::Save(const fs::path& Path, std::string* ErrorMessa
         if (fs::exists(Status) && !fs::is_directory(Status)) {
             fs::rename(Path, Target + ".bad", Error);
             if (Error) {
-                SetError(ErrorMessage, "Failed to save radio station database.");
+                SetStationError(ErrorMessage, "Failed to save radio station database.");
                 return false;
             }
         }
@@ -152,7 +152,7 @@ bool DIDuroRadioStationStore::Save(const fs::path& Path, std::string* ErrorMessa
     if (Written.failedStep == tarvik_io::AtomicWriteStep::Write)
         return false; // a failed write carries no text
     if (!Written) {
-        SetError(ErrorMessage, "Failed to save radio station database.");
+        SetStationError(ErrorMessage, "Failed to save radio station database.");
         return false;
     }
     return true;

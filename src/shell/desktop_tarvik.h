@@ -73,6 +73,9 @@ public:
     // A key press, after OnInputKeyboardEvent, while no window takes raw input: true when the
     // desktop acted on it (a desktop-wide shortcut), and the focused window does not get it.
     std::function<bool(const sdl_compat::DesktopEvent&)> OnDesktopKey;
+    // A key press that no window took: none has focus, or the focused window and its
+    // children left it (the media keys then go to the deck).
+    std::function<void(const sdl_compat::DesktopEvent&)> OnUnhandledKey;
     // Runs before the windows see the pointer (top panel, global status bar); true takes
     // this frame's pointer: no window processes it and no window-level event is sent.
     std::function<bool()> OnPointerBeforeWindows;

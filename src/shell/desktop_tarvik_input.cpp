@@ -128,8 +128,11 @@ void DesktopTarvik::RouteKey(const sdl_compat::DesktopEvent& Event)
     if (Key.bDown && OnDesktopKey && OnDesktopKey(Event))
         return;
     GLWindow* Focused = GetFocusedWindow();
-    if (!Focused || !Focused->bVisible || !Focused->bActive)
+    if (!Focused || !Focused->bVisible || !Focused->bActive) {
+        if (Key.bDown && OnUnhandledKey)
+            OnUnhandledKey(Event);
         return;
+    }
     if (!Key.bDown) {
         Focused->HandleGlobalKeyRelease(Key.KeySym, Key.bShift, Key.bControl, Key.bAlt);
         return;
@@ -138,8 +141,10 @@ void DesktopTarvik::RouteKey(const sdl_compat::DesktopEvent& Event)
     if (Focused->DispatchPriorityGlobalKey(Key.KeySym, Key.bShift, Key.bControl, Key.bAlt))
         return;
     // A priority handler may have closed the window.
-    if (GetWindow(Id) == Focused)
-        Focused->DispatchGlobalKey(Key.KeySym, Key.bShift, Key.bControl, Key.bAlt);
+    if (GetWindow(Id) != Focused)
+        return;
+    if (!Focused->DispatchGlobalKey(Key.KeySym, Key.bShift, Key.bControl, Key.bAlt) && OnUnhandledKey)
+        OnUnhandledKey(Event);
 }
 
 void DesktopTarvik::RouteWheel(const sdl_compat::DesktopEvent& Event)

@@ -117,7 +117,7 @@ public:
     bool HandleGlobalKey(int KeySym, bool Shift, bool Control, bool Alt) override
     {
         Log->push_back(Tag + ".Key " + std::to_string(KeySym) + Mods(Shift, Control, Alt));
-        return true;
+        return !bPassKeys;
     }
     bool HandleGlobalKeyRelease(int KeySym, bool Shift, bool Control, bool Alt) override
     {
@@ -158,6 +158,7 @@ public:
     std::string Tag;
     bool bHandOverResize = false;
     bool bPreciseWheel = false, bCapturing = false, bExclusive = false;
+    bool bPassKeys = false; // HandleGlobalKey leaves every key
 };
 
 void RecordWindowEvent(void* UserData, const WindowEvent& Event)
@@ -819,6 +820,35 @@ TEST_F(windows, AKeyTheDesktopTakesSkipsTheFocusedWindowUnlessOneCapturesRawInpu
     Binder->bCapturing = true;
     Step({Key(true, sc::SDLK_F1)});
     EXPECT_EQ(Calls(), Trace{"Binder.Key " + std::to_string(sc::SDLK_F1)}) << "a capturing window gets the key alone";
+}
+
+TEST_F(windows, AKeyNoWindowTakesGoesToTheUnhandledKeyHook)
+{
+    Probe* Left = Open(1, "Left", -0.9, 0.5, -0.1, -0.5);
+    App.OnUnhandledKey = [this](const Event& E) {
+        shell_input::KeyPress Press;
+        if (shell_input::KeyPressOf(E, Press))
+            Log.push_back("unhandled " + std::to_string(Press.KeySym));
+    };
+
+    // No window has focus.
+    Step({Key(true, sc::SDLK_MEDIA_PLAY)});
+    EXPECT_EQ(Calls(), Trace{"unhandled " + std::to_string(sc::SDLK_MEDIA_PLAY)});
+
+    // The focused window takes it; when it leaves it, the hook gets it after the window.
+    App.ActivateWindow(1, true, true, false);
+    Step({Key(true, sc::SDLK_MEDIA_PLAY)});
+    EXPECT_EQ(Calls(), Trace{"Left.Key " + std::to_string(sc::SDLK_MEDIA_PLAY)});
+    Left->bPassKeys = true;
+    Step({Key(true, sc::SDLK_MEDIA_STOP)});
+    EXPECT_EQ(Calls(), (Trace{"Left.Key " + std::to_string(sc::SDLK_MEDIA_STOP),
+                              "unhandled " + std::to_string(sc::SDLK_MEDIA_STOP)}));
+    // Releases and keys the desktop took are nobody else's.
+    Step({Key(false, sc::SDLK_MEDIA_STOP)});
+    EXPECT_EQ(Calls(), Trace{"Left.KeyUp " + std::to_string(sc::SDLK_MEDIA_STOP)});
+    App.OnDesktopKey = [](const Event&) { return true; };
+    Step({Key(true, sc::SDLK_MEDIA_PLAY)});
+    EXPECT_TRUE(Calls().empty());
 }
 
 // ---- Keeping windows usable -------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,11 +25,13 @@
 #include "core/joystick.h"
 #include "core/log.h"
 #include "core/mouse.h"
+#include "deck/desktop_media_service.h"
 #include "deck/ring_sound.h"
 #include "desktop_windows.h"
 #include "platform/sdl_compat.h"
 #include "platform/sdl_compat_audio.h"
 #include "platform/sdl_compat_desktop_events.h"
+#include "platform/sdl_compat_keys.h"
 #include "services/app_paths.h"
 #include "services/input_actions.h"
 #include "services/x11_clipboard.h"
@@ -39,6 +42,7 @@
 #include "shell/desktop_tarvik.h"
 #include "shell/gl_rend.h"
 #include "shell/global_status_bar.h"
+#include "shell/input_events.h"
 #include "shell/toast_stack.h"
 #include "shell/top_panel.h"
 #include "shell/window_registry.h"
@@ -139,6 +143,32 @@ sdl_compat::SDL_Event ToCompat(const sdl_compat::DesktopEvent& Event, bool& bOk)
     return Out;
 }
 
+// The media keys as the deck's transport actions.
+struct MediaKey
+{
+    int KeySym;
+    DesktopMediaService::TransportAction Action;
+};
+constexpr MediaKey kMediaKeys[] = {
+    {sdl_compat::SDLK_MEDIA_PLAY, DesktopMediaService::TransportAction::PlayPause},
+    {sdl_compat::SDLK_MEDIA_PLAY_PAUSE, DesktopMediaService::TransportAction::PlayPause},
+    {sdl_compat::SDLK_MEDIA_STOP, DesktopMediaService::TransportAction::Stop},
+    {sdl_compat::SDLK_MEDIA_NEXT_TRACK, DesktopMediaService::TransportAction::Next},
+    {sdl_compat::SDLK_MEDIA_PREVIOUS_TRACK, DesktopMediaService::TransportAction::Previous},
+    {sdl_compat::SDLK_MEDIA_REWIND, DesktopMediaService::TransportAction::Rewind},
+    {sdl_compat::SDLK_MEDIA_FAST_FORWARD, DesktopMediaService::TransportAction::FastForward},
+};
+
+DesktopMediaService::TransportAction MediaKeyAction(const sdl_compat::DesktopEvent& Event)
+{
+    shell_input::KeyPress Key;
+    if (shell_input::KeyPressOf(Event, Key) && Key.bDown)
+        for (const MediaKey& Entry : kMediaKeys)
+            if (Entry.KeySym == Key.KeySym)
+                return Entry.Action;
+    return DesktopMediaService::TransportAction::NoAction;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -208,6 +238,8 @@ int main(int argc, char** argv)
     }
     if (!Jobs.Start())
         Core::Info("(WW) tarvik_desktop: the job system did not start; background work runs inline\n");
+    // The deck's one playback back end; it outlives every window that plays through it.
+    auto MediaService = std::make_unique<DesktopMediaService>(&Jobs);
     // Controllers feed the joystick axes. Without one attached this costs nothing; while one
     // is attached SDL's event wait polls it, so the idle desktop wakes more often.
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
@@ -238,6 +270,12 @@ int main(int argc, char** argv)
         Actions.BeginFrame();
     };
     Desktop.OnDesktopKey = [&Actions](const sdl_compat::DesktopEvent& Event) { return Actions.HandleKey(Event); };
+    // Media keys no window took reach the deck, whichever window has focus.
+    Desktop.OnUnhandledKey = [&MediaService](const sdl_compat::DesktopEvent& Event) {
+        const DesktopMediaService::TransportAction Action = MediaKeyAction(Event);
+        if (Action != DesktopMediaService::TransportAction::NoAction)
+            MediaService->DispatchExternalAction(Action);
+    };
     Desktop.OnInputKeyboardEvent = [](const sdl_compat::DesktopEvent& Event) {
         bool bOk = false;
         const sdl_compat::SDL_Event Key = ToCompat(Event, bOk);
@@ -285,6 +323,8 @@ int main(int argc, char** argv)
         Core::Info("(EE) tarvik_desktop: could not save the window state to '%s'\n", StateFile.c_str());
     RunningApp.SetProjectSaver(nullptr);
     Desktop.DestroyAllWindows();
+    Desktop.OnUnhandledKey = nullptr;
+    MediaService.reset();
     Renderer.Destroy();
     p = nullptr;
     sdl_compat::DestroyGLWindow(Surface);
