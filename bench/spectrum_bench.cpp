@@ -105,7 +105,9 @@ double SpectrumMaxDiff(const DIDuroSpectrum::Targets& A, const DIDuroSpectrum::T
 int main(int argc, char** argv)
 {
     bool bQuick = false;
-    std::vector<char*> Args = {argv[0]};
+    // Plain text, so that the ratio lines after the run start clean.
+    static char NoColour[] = "--benchmark_color=false";
+    std::vector<char*> Args = {argv[0], NoColour};
     for (int I = 1; I < argc; ++I) {
         if (std::strcmp(argv[I], "--quick") == 0)
             bQuick = true;
