@@ -73,6 +73,8 @@ public:
     // A key press, after OnInputKeyboardEvent, while no window takes raw input: true when the
     // desktop acted on it (a desktop-wide shortcut), and the focused window does not get it.
     std::function<bool(const sdl_compat::DesktopEvent&)> OnDesktopKey;
+    // A key press that neither the desktop nor the focused window and its widgets consumed.
+    std::function<void(const sdl_compat::DesktopEvent&)> OnUnconsumedKey;
     // Runs before the windows see the pointer (top panel, global status bar); true takes
     // this frame's pointer: no window processes it and no window-level event is sent.
     std::function<bool()> OnPointerBeforeWindows;

@@ -128,18 +128,20 @@ void DesktopTarvik::RouteKey(const sdl_compat::DesktopEvent& Event)
     if (Key.bDown && OnDesktopKey && OnDesktopKey(Event))
         return;
     GLWindow* Focused = GetFocusedWindow();
-    if (!Focused || !Focused->bVisible || !Focused->bActive)
-        return;
-    if (!Key.bDown) {
-        Focused->HandleGlobalKeyRelease(Key.KeySym, Key.bShift, Key.bControl, Key.bAlt);
-        return;
+    bool bConsumed = false;
+    if (Focused && Focused->bVisible && Focused->bActive) {
+        if (!Key.bDown) {
+            Focused->HandleGlobalKeyRelease(Key.KeySym, Key.bShift, Key.bControl, Key.bAlt);
+            return;
+        }
+        const std::uint64_t Id = Focused->WindowID;
+        bConsumed = Focused->DispatchPriorityGlobalKey(Key.KeySym, Key.bShift, Key.bControl, Key.bAlt);
+        // A priority handler may have closed the window.
+        if (!bConsumed && GetWindow(Id) == Focused)
+            bConsumed = Focused->DispatchGlobalKey(Key.KeySym, Key.bShift, Key.bControl, Key.bAlt);
     }
-    const std::uint64_t Id = Focused->WindowID;
-    if (Focused->DispatchPriorityGlobalKey(Key.KeySym, Key.bShift, Key.bControl, Key.bAlt))
-        return;
-    // A priority handler may have closed the window.
-    if (GetWindow(Id) == Focused)
-        Focused->DispatchGlobalKey(Key.KeySym, Key.bShift, Key.bControl, Key.bAlt);
+    if (Key.bDown && !bConsumed && OnUnconsumedKey)
+        OnUnconsumedKey(Event);
 }
 
 void DesktopTarvik::RouteWheel(const sdl_compat::DesktopEvent& Event)

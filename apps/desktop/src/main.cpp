@@ -39,6 +39,7 @@
 #include "shell/desktop_tarvik.h"
 #include "shell/gl_rend.h"
 #include "shell/global_status_bar.h"
+#include "shell/input_events.h"
 #include "shell/toast_stack.h"
 #include "shell/top_panel.h"
 #include "shell/window_registry.h"
@@ -46,6 +47,7 @@
 #include "tools/debug_console_window.h"
 #include "tools/glterminalwindow.h"
 #include "tools/keybind_editor_window.h"
+#include "video/frame_recorder.h"
 #include "platform/gl_driver_pin.h"
 
 namespace {
@@ -188,6 +190,9 @@ int main(int argc, char** argv)
     GLRend Renderer;
     DesktopTarvik Desktop;
     JobSystem Jobs;
+    // Declared after the renderer, so it goes first; its recording ends in Renderer.Destroy.
+    FrameRecorder ScreenRecorder;
+    Renderer.pRecorder = &ScreenRecorder;
     TheCore.pCoreSDL = &SDLState;
     TheCore.pMouse = &Pointer;
     TheCore.pJoystick = &Pad;
@@ -250,6 +255,12 @@ int main(int argc, char** argv)
         if (bOk)
             Input::HandleMouseEvent(Converted);
     };
+    // F9 records the screen, unless the focused window's widgets took the key.
+    Desktop.OnUnconsumedKey = [&Renderer](const sdl_compat::DesktopEvent& Event) {
+        shell_input::KeyPress Key;
+        if (shell_input::KeyPressOf(Event, Key) && Key.KeySym == SDLK_F9 && !Key.bShift && !Key.bControl && !Key.bAlt)
+            Renderer.ToggleRecording();
+    };
     Desktop.OnPointerBeforeWindows = [&] { return Panel.TakePointer(Desktop); };
     Desktop.OnRenderAfterWindows = [&] {
         Panel.Render(Desktop);
@@ -285,7 +296,9 @@ int main(int argc, char** argv)
         Core::Info("(EE) tarvik_desktop: could not save the window state to '%s'\n", StateFile.c_str());
     RunningApp.SetProjectSaver(nullptr);
     Desktop.DestroyAllWindows();
+    // Finishes a running recording while the GL context still exists.
     Renderer.Destroy();
+    Renderer.pRecorder = nullptr;
     p = nullptr;
     sdl_compat::DestroyGLWindow(Surface);
     // A transfer that finished just before quitting may still be ringing.
