@@ -4,6 +4,9 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/core.h"
+#include "core/tarvik.h"
+
 namespace {
 
 // Radians per frame of the sinFrame/cosFrame angle: one turn in about two seconds at 60 Hz.
@@ -100,51 +103,111 @@ void Rend::AdvanceFrameCounters()
     cosFrame = float(std::cos(Angle));
 }
 
-RecordingStatusSnapshot Rend::GetRecordingStatusSnapshot() const
+// ----
+// Screen recorder forwards
+// ----
+
+namespace {
+
+// The answer of every forward while no recorder is attached.
+template <typename T>
+T RecorderUnavailable(std::string* Error, T Result)
 {
-    RecordingStatusSnapshot Status;
-    Status.StatusText = kScreenRecorderUnavailable;
+    if (Error)
+        *Error = kScreenRecorderUnavailable;
+    return Result;
+}
+
+} // namespace
+
+bool Rend::ToggleRecording(std::string* Error)
+{
+    if (!pRecorder)
+        return RecorderUnavailable(Error, false);
+    ScreenRecorderToggleRequest Request;
+    Request.RequestedCaptureFPS = RecordingCaptureFPS;
+    // While a recording runs the loop draws at least at the capture rate, up to Rate; the
+    // rate measured before the start counts only what an idle desktop chose to draw.
+    Request.SourceFrameRate = p && std::isfinite(p->Rate) && p->Rate > 0.0f ? double(p->Rate) : Core::kDefaultRate;
+    if (p && p->pCoreSDL) {
+        Request.WidthPx = p->pCoreSDL->Width;
+        Request.HeightPx = p->pCoreSDL->Height;
+    }
+    Request.FocusedWindow = p && p->pTarvik ? p->pTarvik->GetFocusedWindow() : nullptr;
+    const bool bDone = pRecorder->ToggleRecording(Request);
+    if (!bDone && Error)
+        *Error = pRecorder->GetStatusSnapshot().LastError;
+    return bDone;
+}
+
+ScreenRecorderStatus Rend::GetRecordingStatusSnapshot() const
+{
+    if (pRecorder)
+        return pRecorder->GetStatusSnapshot();
+    ScreenRecorderStatus Status;
+    Status.LastError = kScreenRecorderUnavailable;
     return Status;
 }
 
-int Rend::GetRecordingAudioSourceMode() const
+ScreenRecorderAudioSource Rend::GetRecordingAudioSourceMode(std::string* Error) const
 {
-    return 0;
+    return pRecorder ? pRecorder->GetAudioSourceMode() : RecorderUnavailable(Error, ScreenRecorderAudioSource::None);
 }
 
-bool Rend::SetRecordingAudioSourceMode(int)
+bool Rend::SetRecordingAudioSourceMode(ScreenRecorderAudioSource Mode, std::string* Error)
 {
-    return false;
+    if (!pRecorder)
+        return RecorderUnavailable(Error, false);
+    pRecorder->SetAudioSourceMode(Mode);
+    return true;
 }
 
-std::string Rend::GetRecordingAudioCaptureDeviceName() const
+std::string Rend::GetRecordingAudioCaptureDeviceName(std::string* Error) const
 {
-    return {};
+    return pRecorder ? pRecorder->GetPreferredAudioCaptureDeviceName() : RecorderUnavailable(Error, std::string());
 }
 
-bool Rend::SetRecordingAudioCaptureDeviceName(const std::string&)
+bool Rend::SetRecordingAudioCaptureDeviceName(const std::string& Name, std::string* Error)
 {
-    return false;
+    if (!pRecorder)
+        return RecorderUnavailable(Error, false);
+    pRecorder->SetPreferredAudioCaptureDeviceName(Name);
+    return true;
 }
 
 std::vector<std::string> Rend::GetRecordingAudioCaptureDeviceNames(std::string* Error) const
 {
-    if (Error)
-        *Error = kScreenRecorderUnavailable;
-    return {};
+    return pRecorder ? pRecorder->ListAudioCaptureDeviceNames(Error)
+                     : RecorderUnavailable(Error, std::vector<std::string>());
 }
 
-bool Rend::GetRecordingCaptureCursor() const
+bool Rend::GetRecordingCaptureCursor(std::string* Error) const
 {
-    return false;
+    return pRecorder ? pRecorder->GetCaptureCursor() : RecorderUnavailable(Error, false);
 }
 
-bool Rend::SetRecordingCaptureCursor(bool)
+bool Rend::SetRecordingCaptureCursor(bool bCapture, std::string* Error)
 {
-    return false;
+    if (!pRecorder)
+        return RecorderUnavailable(Error, false);
+    pRecorder->SetCaptureCursor(bCapture);
+    return true;
 }
 
-bool Rend::QueueRecordingAudioFrameRef(GLVideo*, const AVFrame*, std::int64_t)
+bool Rend::QueueRecordingAudioFrameRef(GLVideo* Video, const AVFrame* Frame, std::int64_t PtsUs)
 {
-    return false;
+    return pRecorder && pRecorder->QueueAudioFrameRef(Video, Frame, PtsUs);
+}
+
+void Rend::PumpRecording(const ScreenRecorderFrame& Drawn)
+{
+    if (!pRecorder)
+        return;
+    pRecorder->HandleAsyncFailure();
+    pRecorder->Pump(Drawn);
+}
+
+double Rend::SecondsUntilRecordingCapture() const
+{
+    return pRecorder ? pRecorder->SecondsUntilCapture() : -1.0;
 }

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "core/screen_recorder.h"
+
 class GLColor;
 class TTF;
 class GPUReadbackQueue;
@@ -62,14 +64,6 @@ struct RenderDamage
     std::uint32_t ReasonMask = 0;
 
     bool HasReason(RenderDamageReason Reason) const { return (ReasonMask >> int(Reason)) & 1u; }
-};
-
-// The screen recorder's state as the renderer forwards it.
-struct RecordingStatusSnapshot
-{
-    bool bAvailable = false;
-    bool bRecording = false;
-    std::string StatusText;
 };
 
 class Rend
@@ -137,16 +131,33 @@ public:
     virtual bool BeginScreenFrame(int WidthPx, int HeightPx) = 0;
     virtual void EndScreenFrame() = 0;
 
-    // Screen recorder forwards; "not available" until a recorder is attached.
-    virtual RecordingStatusSnapshot GetRecordingStatusSnapshot() const;
-    virtual int GetRecordingAudioSourceMode() const;
-    virtual bool SetRecordingAudioSourceMode(int Mode);
-    virtual std::string GetRecordingAudioCaptureDeviceName() const;
-    virtual bool SetRecordingAudioCaptureDeviceName(const std::string& Name);
-    virtual std::vector<std::string> GetRecordingAudioCaptureDeviceNames(std::string* Error) const;
-    virtual bool GetRecordingCaptureCursor() const;
-    virtual bool SetRecordingCaptureCursor(bool bCapture);
-    virtual bool QueueRecordingAudioFrameRef(GLVideo* Video, const AVFrame* Frame, std::int64_t Pts);
+    // ---- Screen recorder ----
+    // Each passes to pRecorder. Without one nothing changes and each answers
+    // kScreenRecorderUnavailable: through Error where it takes one, in the status's LastError.
+    // The user's command (F9): starts at RecordingCaptureFPS, limited by the pace the loop
+    // draws at, the drawable's size and the focused window; or stops the running recording.
+    bool ToggleRecording(std::string* Error = nullptr);
+    ScreenRecorderStatus GetRecordingStatusSnapshot() const;
+    ScreenRecorderAudioSource GetRecordingAudioSourceMode(std::string* Error = nullptr) const;
+    bool SetRecordingAudioSourceMode(ScreenRecorderAudioSource Mode, std::string* Error = nullptr);
+    std::string GetRecordingAudioCaptureDeviceName(std::string* Error = nullptr) const;
+    bool SetRecordingAudioCaptureDeviceName(const std::string& Name, std::string* Error = nullptr);
+    std::vector<std::string> GetRecordingAudioCaptureDeviceNames(std::string* Error) const;
+    bool GetRecordingCaptureCursor(std::string* Error = nullptr) const;
+    bool SetRecordingCaptureCursor(bool bCapture, std::string* Error = nullptr);
+    // The video decode thread's audio frames; false when the recorder does not take them.
+    bool QueueRecordingAudioFrameRef(GLVideo* Video, const AVFrame* Frame, std::int64_t PtsUs);
+    // The renderer after each drawn frame, before it is shown: ends a recording whose encoder
+    // failed, then lets a running one capture the frame.
+    void PumpRecording(const ScreenRecorderFrame& Drawn);
+    // Seconds until a running recording's next capture is due (0: now); negative when none
+    // runs. The loop draws a frame for each capture.
+    double SecondsUntilRecordingCapture() const;
+
+    // Not owned; null when there is none. Set before any video plays, cleared after.
+    ScreenRecorder* pRecorder = nullptr;
+    // Frames a second a new recording asks for.
+    double RecordingCaptureFPS = 30.0;
 
     // Shared text renderer; null means no text.
     TTF* pTTF = nullptr;

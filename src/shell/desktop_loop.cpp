@@ -94,9 +94,19 @@ bool DesktopLoop::WantsFrame() const
     return p && p->pJobSystem && p->pJobSystem->HasMainThreadCallbacks();
 }
 
+void DesktopLoop::DamageForRecording()
+{
+    if (p && p->pRend && p->pRend->SecondsUntilRecordingCapture() == 0.0)
+        p->pRend->invalidateFullFrame(RenderDamageReason::FullInvalidate);
+}
+
 int DesktopLoop::IdleWaitMs() const
 {
     int Wait = std::max(IdleWakeMs, 1);
+    if (p && p->pRend) {
+        if (const double Capture = p->pRend->SecondsUntilRecordingCapture(); Capture >= 0.0)
+            Wait = std::clamp(int(std::ceil(Capture * 1000.0)), 1, Wait);
+    }
     if (Toasts) {
         const std::int64_t Due = Toasts->MsUntilChange(NowMs());
         if (Due >= 0)
@@ -156,6 +166,7 @@ void DesktopLoop::Run()
         bQueueChecked = false;
         if (Toasts && Toasts->Update(App, NowMs()) && p && p->pRend)
             p->pRend->invalidateFullFrame(RenderDamageReason::Animation);
+        DamageForRecording();
 
         if (!WantsFrame()) {
             sdl_compat::DesktopEvent Event;

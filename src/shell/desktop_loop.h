@@ -11,6 +11,10 @@
 // work (timers, polled requests) goes on at that pace while nothing else happens, and a stop
 // flag set by a signal handler (which may not touch the event queue) is seen within that
 // time.
+//
+// While a screen recording runs, a frame is wanted and drawn whenever a capture is due, so
+// an idle desktop still records at the capture rate; the idle wait never outlasts the time
+// until the next capture.
 
 #include <atomic>
 #include <chrono>
@@ -62,6 +66,8 @@ private:
     void ApplyDrawableSize();
     // A frame is wanted now (before pacing).
     bool WantsFrame() const;
+    // A running recording's capture is due: the whole frame is redrawn for it.
+    void DamageForRecording();
     // Milliseconds the idle wait may last.
     int IdleWaitMs() const;
     void CountFrame(Clock::time_point Now);

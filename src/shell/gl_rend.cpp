@@ -13,11 +13,13 @@
 #include <GL/glext.h>
 
 #include "core/core.h"
+#include "core/mouse.h"
 #include "gfx_desktop/bezier.h"
 #include "gfx/gl_program.h"
 #include "gfx/gl_release_hooks.h"
 #include "gfx/gpu_profiler.h"
 #include "gfx/gpu_readback_queue.h"
+#include "text/gltheme.h"
 #include "text/ttf.h"
 
 namespace {
@@ -165,6 +167,9 @@ bool GLRend::Init(std::string* Error)
 
 void GLRend::Destroy()
 {
+    // A running recording is finished, and its readback buffers freed, while the context lives.
+    if (pRecorder)
+        pRecorder->Destroy();
     // Shared GL objects of the toolkit's modules belong to this context too.
     if (bReady)
         GLReleaseHooks::RunAll();
@@ -559,6 +564,20 @@ bool GLRend::BeginScreenFrame(int WidthPx, int HeightPx)
 void GLRend::EndScreenFrame()
 {
     Flush();
+    if (bReady && pRecorder) {
+        ScreenRecorderFrame Drawn;
+        Drawn.FrameNumber = Frame;
+        Drawn.WidthPx = TargetW;
+        Drawn.HeightPx = TargetH;
+        if (p && p->pMouse) {
+            Drawn.PointerX = int(p->pMouse->X);
+            Drawn.PointerY = int(p->pMouse->Y);
+            Drawn.bPointerInside = Drawn.PointerX < TargetW && Drawn.PointerY < TargetH;
+        }
+        Drawn.UIScale = GLTheme::GetUIScale();
+        // Before the swap: the back buffer still holds this frame.
+        PumpRecording(Drawn);
+    }
     // Only frames that began: BeginScreenFrame refuses while not ready.
     if (bReady)
         GPUProfiler::Get()->EndFrame();

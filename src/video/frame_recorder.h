@@ -3,7 +3,7 @@
 // renders, with one optional audio source, into numbered Matroska files
 // ("capture00000.mkv", ...) in the recordings directory.
 //
-// Threads: the renderer's (Start, Stop, Toggle, Pump), one encoder worker (EncoderLoop, the
+// Threads: the renderer's (Start, Stop, Toggle, Pump, with the GL context current), one encoder worker (EncoderLoop, the
 // only user of Session while a recording runs), the capture thread (AudioCaptureLoop), the
 // focused video's decode thread (QueueAudioFrameRef) and the deck's feed (QueueAudioPCM).
 // Producers only queue jobs under Mutex and never wait for the encoder.
@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/screen_recorder.h"
 #include "gfx/gpu_readback_queue.h"
 
 struct AVFrame;
@@ -41,19 +42,13 @@ struct RecorderCursorSample
     int Scale = 1;
 };
 
-class FrameRecorder
+class FrameRecorder : public ScreenRecorder
 {
 public:
     static constexpr std::size_t ReadbackSlotCount = 3;
     static constexpr std::size_t MaxEncodeQueueDepth = 64;
 
-    enum class AudioSourceMode : int
-    {
-        None = 0,
-        FocusedVideo = 1,
-        Camera = 2,
-        Deck = 3,
-    };
+    using AudioSourceMode = ScreenRecorderAudioSource;
 
     // Interleaved float PCM from the deck: Samples, SampleCount (per channel), SampleRate,
     // Channels, PtsUs. The same arguments as QueueAudioPCM.
@@ -74,7 +69,8 @@ public:
         AVFrame* AudioFrameRef = nullptr;
         int WidthPx = 0;
         int HeightPx = 0;
-        // In the video time base: one unit per frame at EffectiveCaptureFPS.
+        // In the video time base, one unit per capture slot at EffectiveCaptureFPS: the slot
+        // the frame's time falls in, so a missed slot leaves a gap.
         std::int64_t VideoPts = 0;
         std::int64_t PtsUs = 0;
 
@@ -93,29 +89,14 @@ public:
         std::string DisplayPath;
     };
 
-    struct StatusSnapshot
-    {
-        bool bRecording = false;
-        bool bAudioActive = false;
-        bool bCaptureCursor = false;
-        double RequestedCaptureFPS = 0.0;
-        double EffectiveCaptureFPS = 0.0;
-        double ElapsedSec = 0.0;
-        std::uint64_t CapturedFrames = 0;
-        std::uint64_t EncodedFrames = 0;
-        std::uint64_t DroppedFrames = 0;
-        AudioSourceMode ConfiguredAudioSource = AudioSourceMode::None;
-        std::string FileName;
-        std::string DisplayPath;
-        std::string LastError;
-    };
+    using StatusSnapshot = ScreenRecorderStatus;
 
     struct EncoderSession;
 
     // Idle, audio off, the default input, the pointer drawn, 30 frames a second requested.
     FrameRecorder() = default;
     // Destroy: a running recording is finished first.
-    ~FrameRecorder();
+    ~FrameRecorder() override;
     FrameRecorder(const FrameRecorder&) = delete;
     FrameRecorder& operator=(const FrameRecorder&) = delete;
 
@@ -128,20 +109,38 @@ public:
     bool Toggle(double RequestedCaptureFPS, double SourceFrameRate, int WidthPx, int HeightPx,
                 GLVideoPane* FocusedPreviewPane);
     RecordingRequest BuildRecordingRequest();
-    StatusSnapshot GetStatusSnapshot() const;
-    void SetCaptureCursor(bool bCapture);
-    bool GetCaptureCursor() const;
+    StatusSnapshot GetStatusSnapshot() const override;
+    void SetCaptureCursor(bool bCapture) override;
+    bool GetCaptureCursor() const override;
     // Ends the running recording, if any: the worker encodes what is queued, finishes the file
     // and is joined, the session is destroyed, the audio source released. bNotify: the
     // "Recording Stopped" notification; Reason, when set, ends the log line.
     void FinishStop(bool bNotify, const char* Reason);
     // Ends a recording whose worker has failed, with a "Recording Failed" notification; does
     // nothing otherwise. Called by the renderer every frame.
-    void HandleAsyncFailure();
+    void HandleAsyncFailure() override;
     // Frees every queued job's frame and empties the queue; Mutex held by the caller.
     void ClearEncodeJobs();
     void DestroyReadbackSlots();
-    void Destroy();
+    void Destroy() override;
+
+    // ---- Capture (renderer's thread, GL context current; frame_recorder_capture) ----
+    // Toggle with the request's values and the video pane of its focused window.
+    bool ToggleRecording(const ScreenRecorderToggleRequest& Request) override;
+    // Collects what earlier frames read back as video jobs, then, when the frame's time falls
+    // in a capture slot not yet taken, reads it into a free readback slot. No free slot: the
+    // capture slot is missed, never waited for.
+    void Pump(const ScreenRecorderFrame& Drawn) override;
+    // Seconds until the next capture slot begins (0 when one is due); negative when no
+    // recording runs.
+    double SecondsUntilCapture() const override;
+    // Queues the read-back frames of every busy slot that is ready (bForce: all of them, as a
+    // recording ends); a slot whose map failed is skipped.
+    void CollectReadbacks(std::uint64_t CurrentFrame, bool bForce);
+    // Draws the pointer's arrow into RGBA Pixels (top row first) with its tip at the sample's
+    // position, each arrow pixel Scale x Scale; clipped to the picture.
+    static void DrawCursorArrow(std::vector<std::uint8_t>& Pixels, int WidthPx, int HeightPx,
+                                const RecorderCursorSample& Cursor);
 
     // ---- Jobs (any producer thread) ----
     // False when refused; the caller then still owns the job's frame. Never waits: a full
@@ -149,7 +148,7 @@ public:
     bool QueueEncodeJob(EncodeJob Job);
     // Audio of the bound video and the deck's PCM, in any layout, rate and format. PtsUs is
     // the source's own clock: a chunk is stamped on the recording's clock as it arrives.
-    bool QueueAudioFrameRef(GLVideo* SourceVideo, const AVFrame* FrameRef, std::int64_t PtsUs);
+    bool QueueAudioFrameRef(GLVideo* SourceVideo, const AVFrame* FrameRef, std::int64_t PtsUs) override;
     bool QueueAudioPCM(const float* Samples, int SampleCount, int SampleRate, int Channels, std::int64_t PtsUs);
     // Where a chunk of SampleCount samples at SampleRate arriving now began on the recording's
     // clock, in microseconds: its arrival less its length, at least 0. Mutex held.
@@ -171,10 +170,11 @@ public:
 
     // ---- Audio source ----
     // Read at the next start; a running recording keeps its source.
-    void SetAudioSourceMode(AudioSourceMode Mode);
-    AudioSourceMode GetAudioSourceMode() const;
-    void SetPreferredAudioCaptureDeviceName(const std::string& Name);
-    std::string GetPreferredAudioCaptureDeviceName() const;
+    void SetAudioSourceMode(AudioSourceMode Mode) override;
+    AudioSourceMode GetAudioSourceMode() const override;
+    void SetPreferredAudioCaptureDeviceName(const std::string& Name) override;
+    std::string GetPreferredAudioCaptureDeviceName() const override;
+    std::vector<std::string> ListAudioCaptureDeviceNames(std::string* OutError) const override;
     void SetStopDeckAudioCaptureCallback(std::function<void()> cb);
     void SetDeckAudioPCMCallback(DeckAudioPCMCallback cb);
     static const char* AudioSourceModeLabel(AudioSourceMode Mode);
@@ -211,7 +211,9 @@ public:
     double RequestedCaptureFPS = 30.0;
     double EffectiveCaptureFPS = 0.0;
     double SourceRate = 0.0;
+    // Capture slots elapsed (seconds x EffectiveCaptureFPS) at the last Pump.
     double CaptureAccumulator = 0.0;
+    // The first capture slot not yet taken; a frame is read back only in a later one.
     std::uint64_t NextVideoPts = 0;
     std::chrono::steady_clock::time_point RecordingStartTime{};
     std::uint64_t CapturedFrames = 0;

@@ -424,6 +424,11 @@ void FrameRecorder::FinishStop(bool bNotify, const char* Reason)
         std::lock_guard<std::mutex> Lock(Mutex);
         if (!bRecording && !EncoderThread.joinable())
             return;
+    }
+    // The last frames still in readback slots belong to the recording.
+    CollectReadbacks(0, true);
+    {
+        std::lock_guard<std::mutex> Lock(Mutex);
         // Producers are refused from here on; the worker encodes what is queued.
         bRecording = false;
         bStopWorker = true;

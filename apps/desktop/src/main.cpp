@@ -50,6 +50,7 @@
 #include "tools/debug_console_window.h"
 #include "tools/glterminalwindow.h"
 #include "tools/keybind_editor_window.h"
+#include "video/frame_recorder.h"
 #include "platform/gl_driver_pin.h"
 
 namespace {
@@ -218,6 +219,9 @@ int main(int argc, char** argv)
     GLRend Renderer;
     DesktopTarvik Desktop;
     JobSystem Jobs;
+    // Declared after the renderer, so it goes first; its recording ends in Renderer.Destroy.
+    FrameRecorder ScreenRecorder;
+    Renderer.pRecorder = &ScreenRecorder;
     TheCore.pCoreSDL = &SDLState;
     TheCore.pMouse = &Pointer;
     TheCore.pJoystick = &Pad;
@@ -270,8 +274,15 @@ int main(int argc, char** argv)
         Actions.BeginFrame();
     };
     Desktop.OnDesktopKey = [&Actions](const sdl_compat::DesktopEvent& Event) { return Actions.HandleKey(Event); };
-    // Media keys no window took reach the deck, whichever window has focus.
-    Desktop.OnUnhandledKey = [&MediaService](const sdl_compat::DesktopEvent& Event) {
+    // Keys no window took: F9 records the screen; media keys reach the deck, whichever window
+    // has focus.
+    Desktop.OnUnhandledKey = [&MediaService, &Renderer](const sdl_compat::DesktopEvent& Event) {
+        shell_input::KeyPress Key;
+        if (shell_input::KeyPressOf(Event, Key) && Key.KeySym == SDLK_F9 && !Key.bShift && !Key.bControl &&
+            !Key.bAlt) {
+            Renderer.ToggleRecording();
+            return;
+        }
         const DesktopMediaService::TransportAction Action = MediaKeyAction(Event);
         if (Action != DesktopMediaService::TransportAction::NoAction)
             MediaService->DispatchExternalAction(Action);
@@ -325,7 +336,9 @@ int main(int argc, char** argv)
     Desktop.DestroyAllWindows();
     Desktop.OnUnhandledKey = nullptr;
     MediaService.reset();
+    // Finishes a running recording while the GL context still exists.
     Renderer.Destroy();
+    Renderer.pRecorder = nullptr;
     p = nullptr;
     sdl_compat::DestroyGLWindow(Surface);
     // A transfer that finished just before quitting may still be ringing.
