@@ -163,7 +163,7 @@ TEST(screencap_forwards, EndingARecording)
         const std::string File = Rig.OnlyRecording();
         EXPECT_EQ(screenrec_test::HasCues(File), C.bFinished);
         if (C.bFinished) {
-            EXPECT_EQ(rec_test::PacketCount(screenrec_test::Probe(File).Video),
+            EXPECT_EQ(rec_test::PacketCount(screenrec_test::ProbeRecording(File).Video),
                       int(Rig.Recorder.GetStatusSnapshot().CapturedFrames));
         }
     }

@@ -40,7 +40,7 @@ TEST(screencap_pump, RecordingKeepsItsLengthAndCaptureRateAtAnyRenderRate)
         ASSERT_TRUE(Rig.Renderer.ToggleRecording());
 
         const std::string File = Rig.OnlyRecording();
-        const screenrec_test::Probed P = screenrec_test::Probe(File);
+        const screenrec_test::RecordingFacts P = screenrec_test::ProbeRecording(File);
         EXPECT_EQ(P.Video.value("r_frame_rate", ""), "30/1");
         const std::vector<double> Times = VideoPacketTimes(File);
         EXPECT_GE(int(Times.size()), C.MinPictures);
@@ -142,7 +142,7 @@ TEST(screencap_pump, SmallerFrameAfterAResizeStillEncodes)
     const std::uint64_t Before = Rig.Renderer.GetRecordingStatusSnapshot().CapturedFrames;
     Rig.BandsFor(0.5, 30.0, 1280, 720);
     ASSERT_TRUE(Rig.Renderer.ToggleRecording());
-    const screenrec_test::Probed P = screenrec_test::Probe(Rig.OnlyRecording());
+    const screenrec_test::RecordingFacts P = screenrec_test::ProbeRecording(Rig.OnlyRecording());
     const ScreenRecorderStatus S = Rig.Renderer.GetRecordingStatusSnapshot();
     EXPECT_TRUE(S.LastError.empty()) << S.LastError;
     EXPECT_GT(S.CapturedFrames, Before + 5);
