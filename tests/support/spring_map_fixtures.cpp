@@ -228,4 +228,57 @@ std::string PackSmfMapFuzzInput(const std::string& Smf, int HintKind, const std:
     return Out;
 }
 
+std::vector<std::pair<std::string, std::string>> SmfMapFuzzSeeds()
+{
+    SmtFile Tiles;
+    for (int Tile = 0; Tile < 4; ++Tile) {
+        std::array<DXT1Block, 64> Blocks;
+        for (int Block = 0; Block < 64; ++Block)
+            Blocks[Block] = TwoColourBlock(RGB565(Tile * 8, Block, 31 - Tile), RGB565(31, 63 - Block, Tile),
+                                           0xE4E4E4E4u ^ std::uint32_t(Block));
+        Tiles.Tiles.push_back(Blocks);
+    }
+    const std::string Smt = BuildSmt(Tiles);
+    SmfMap Plain;
+    Plain.SquaresX = 6;
+    Plain.SquaresY = 6;
+    Plain.TileFiles = {{4, "tiles.smt"}};
+    Plain.TileIndices = {3, 1, 0, 2};
+    Plain.Order = {SmfBlock::Heightmap, SmfBlock::TileTable};
+
+    SmfMap Minimap = Plain;
+    Minimap.SquaresX = 8;
+    Minimap.SquaresY = 4;
+    Minimap.TileIndices = {};
+    Minimap.Order = {SmfBlock::Heightmap, SmfBlock::TileTable, SmfBlock::Minimap};
+    Minimap.MinimapBlock = TwoColourBlock(RGB565(16, 32, 16), RGB565(31, 63, 31), 0x1B1B1B1Bu);
+
+    SmfMap Backslash = Plain;
+    Backslash.MinHeight = 200.0f;
+    Backslash.MaxHeight = -20.0f;
+    Backslash.TileFiles = {{2, "maps\\tiles.smt"}, {-5, "../x.smt"}, {2, "/abs/tiles.smt"}};
+
+    SmfMap CutEntry = Plain;
+    CutEntry.TileFiles = {{4, "tiles.smt"}, {9, "tail", false}};
+    CutEntry.TileFileCount = 3;
+    CutEntry.bWriteTileIndices = false;
+
+    SmfMap Short = Plain;
+    Short.Order = {SmfBlock::Heightmap};
+    Short.CutBytes = 3;
+
+    const std::string MapInfo = "local mapinfo = {\n  name = \"a--b\",\n  voidWater = false, -- comment\n"
+                                "  hasWaterPlane = true,\n  water = { damage = 0 },\n}\nreturn mapinfo\n";
+    const std::string Smd = "[MAP]\n{\n  MinHeight = 300.5;\n  MaxHeight = -50;\n}\n[WATER]\n{\n}\n";
+    return {
+        {"plain.bin", PackSmfMapFuzzInput(BuildSmf(Plain), 0, "", Smt)},
+        {"mapinfo.bin", PackSmfMapFuzzInput(BuildSmf(Plain), 1, MapInfo, Smt)},
+        {"smd.bin", PackSmfMapFuzzInput(BuildSmf(Plain), 2, Smd, Smt)},
+        {"minimap.bin", PackSmfMapFuzzInput(BuildSmf(Minimap), 0, "", Smt)},
+        {"names.bin", PackSmfMapFuzzInput(BuildSmf(Backslash), 1, "voidWater = true\n", Smt)},
+        {"cut_entry.bin", PackSmfMapFuzzInput(BuildSmf(CutEntry), 2, "minheight = 1e3", Smt)},
+        {"short_heightmap.bin", PackSmfMapFuzzInput(BuildSmf(Short), 0, "", Smt.substr(0, 100))},
+    };
+}
+
 } // namespace spring_test

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace spring_test {
@@ -117,5 +118,7 @@ void WriteSmd(const std::string& MapPath, const std::string& Text);
 // and the hint text each behind a 32-bit little-endian length, then the SMT file.
 std::string PackSmfMapFuzzInput(const std::string& Smf, int HintKind, const std::string& Hint,
                                 const std::string& Smt);
+// The fuzz target's seeds, file name and bytes, built with the writers above.
+std::vector<std::pair<std::string, std::string>> SmfMapFuzzSeeds();
 
 } // namespace spring_test

@@ -3,6 +3,7 @@
 // cut and hostile entries, the water and height hints of mapinfo.lua and the .smd, copies, and
 // paths that are not regular files.
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "build_paths.h"
 #include "spring/springmap_loader.h"
 #include "spring_map_fixtures.h"
 #include "temp_dir.h"
@@ -522,6 +524,22 @@ TEST_F(loader, LuaBoolFieldsLookSixteenCharactersBehindTheEquals)
         EXPECT_EQ(Out, C.bFound ? C.Want : Before);
     }
     EXPECT_EQ(springmap_detail::LowerCopy("AbC_\xC3\x84-Z9"), "abc_\xC3\x84-z9");
+}
+
+// The smf_map fuzz target's seeds are the writers' output; with SPRING_MAP_SEEDS_OUT set to a
+// folder they are written there instead (to refresh fuzz/seeds/smf_map_fuzz after a change).
+TEST_F(loader, FuzzSeedsAreTheFixtureWritersOutput)
+{
+    const char* Out = std::getenv("SPRING_MAP_SEEDS_OUT");
+    const std::string Seeds = tarvik_test::SourcePath("fuzz/seeds/smf_map_fuzz");
+    for (const auto& [Name, Bytes] : SmfMapFuzzSeeds()) {
+        SCOPED_TRACE(Name);
+        if (Out != nullptr && *Out != '\0') {
+            tarvik_test::WriteFile(std::string(Out) + "/" + Name, Bytes);
+            continue;
+        }
+        EXPECT_TRUE(tarvik_test::ReadFile(Seeds + "/" + Name) == Bytes) << "refresh the seed";
+    }
 }
 
 } // namespace
