@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <string_view>
 
 #include "spring/springmap_files.h"
@@ -233,6 +234,19 @@ void SpringMapLoader::SetHeightRange(float A, float B)
 }
 
 bool SpringMapLoader::Load(const std::string& Path)
+{
+    // The heightmap of the largest map is half a GiB; a map that cannot be held counts as one
+    // that cannot be opened.
+    try {
+        return LoadFile(Path);
+    } catch (const std::bad_alloc&) {
+        Clear();
+        LastError = "Unable to open SMF map: " + Path;
+        return false;
+    }
+}
+
+bool SpringMapLoader::LoadFile(const std::string& Path)
 {
     Clear();
     std::vector<std::uint8_t> File;

@@ -64,6 +64,7 @@ public:
     std::vector<std::uint32_t> TileIndices;
 
 private:
+    bool LoadFile(const std::string& Path);
     void ReadWaterHints();
 };
 
