@@ -44,7 +44,7 @@ constexpr std::uint64_t kControlsId = 9000, kStripId = 9100, kTimeControlId = 92
 using GLVideoShared::kSeekFromKeyFrame;
 using GLVideoShared::Renderer;
 
-double Clamp01(double V)
+double PaneClamp01(double V)
 {
     return std::clamp(V, 0.0, 1.0);
 }
@@ -622,21 +622,21 @@ void GLVideoPane::Render(double RX1, double RY1, double RX2, double RY2, double 
     if (pControls) {
         pControls->bVisible = bShowControls;
         pControls->SX1 = 0.0;
-        pControls->SX2 = Clamp01((PaneW - Reserve) / std::max(PaneW, 1e-9));
-        pControls->SY1 = Clamp01((PaneH - ControlsH) / PaneH);
+        pControls->SX2 = PaneClamp01((PaneW - Reserve) / std::max(PaneW, 1e-9));
+        pControls->SY1 = PaneClamp01((PaneH - ControlsH) / PaneH);
         pControls->SY2 = 1.0;
     }
     if (pThumbnailStrip) {
         pThumbnailStrip->bVisible = bShowStrip;
         pThumbnailStrip->SX1 = 0.0, pThumbnailStrip->SX2 = 1.0;
-        pThumbnailStrip->SY1 = Clamp01((PaneH - ControlsH - ThumbsH) / PaneH);
-        pThumbnailStrip->SY2 = Clamp01((PaneH - ControlsH) / PaneH);
+        pThumbnailStrip->SY1 = PaneClamp01((PaneH - ControlsH - ThumbsH) / PaneH);
+        pThumbnailStrip->SY2 = PaneClamp01((PaneH - ControlsH) / PaneH);
     }
     if (pTimeControl) {
         pTimeControl->bVisible = bShowTime;
         pTimeControl->SX1 = 0.0, pTimeControl->SX2 = 1.0;
-        pTimeControl->SY1 = Clamp01((PaneH - ControlsH - ThumbsH - TimeH) / PaneH);
-        pTimeControl->SY2 = Clamp01((PaneH - ControlsH - ThumbsH) / PaneH);
+        pTimeControl->SY1 = PaneClamp01((PaneH - ControlsH - ThumbsH - TimeH) / PaneH);
+        pTimeControl->SY2 = PaneClamp01((PaneH - ControlsH - ThumbsH) / PaneH);
     }
 
     // The picture: its padding is n / size, half of what the stack's pixels give.
