@@ -42,12 +42,12 @@ void WorkerSleep(std::chrono::nanoseconds Duration)
         std::this_thread::sleep_for(Duration); // resumes with the rest after a signal
 }
 
-const char* OnOff(bool bOn)
+const char* StatusOnOff(bool bOn)
 {
     return bOn ? "on" : "off";
 }
 
-const char* OpenClosed(bool bOpen)
+const char* StatusOpenClosed(bool bOpen)
 {
     return bOpen ? "open" : "closed";
 }
@@ -271,11 +271,11 @@ std::string RTCVideoBridge::StatusText() const
     std::lock_guard<std::mutex> Lock(StatusMutex);
     std::string Text = Status;
     if (const RuntimeState* State = pRuntimeState.get()) {
-        Text += std::string(" | audio cap=") + OnOff(State->AudioCaptureActive.load()) +
-                " videoTrack=" + OpenClosed(State->LocalVideoTrackOpen.load()) +
-                " audioTrack=" + OpenClosed(State->LocalAudioTrackOpen.load()) +
+        Text += std::string(" | audio cap=") + StatusOnOff(State->AudioCaptureActive.load()) +
+                " videoTrack=" + StatusOpenClosed(State->LocalVideoTrackOpen.load()) +
+                " audioTrack=" + StatusOpenClosed(State->LocalAudioTrackOpen.load()) +
                 " remoteTrack=" + (State->RemoteAudioTrackAttached.load() ? "yes" : "no") +
-                " out=" + OnOff(State->RemoteAudioPlaybackReady.load()) +
+                " out=" + StatusOnOff(State->RemoteAudioPlaybackReady.load()) +
                 " sent=" + std::to_string(State->SentAudioPackets.load()) +
                 " recv=" + std::to_string(State->RemoteAudioCallbacks.load()) +
                 " decoded=" + std::to_string(State->RemoteDecodedAudioFrames.load()) +

@@ -48,7 +48,7 @@ std::int64_t ContainerDurationUs(const GLVideo& Video)
     return Video.formatContext ? Video.formatContext->duration : 0; // AV_NOPTS_VALUE is negative
 }
 
-bool Fail(std::string* OutError, const std::string& Text)
+bool RemoteFail(std::string* OutError, const std::string& Text)
 {
     if (OutError)
         *OutError = Text;
@@ -81,13 +81,13 @@ bool RemoteSeekTargetUs(const std::string& Argument, std::int64_t DurationUs, st
 bool RTCVideoBridge::ApplyRemoteControlCommand(const std::string& Command, std::string* OutError)
 {
     if (Command.empty())
-        return Fail(OutError, "Remote control command was empty.");
+        return RemoteFail(OutError, "Remote control command was empty.");
     RuntimeState* State = pRuntimeState.get();
     if (!State)
-        return Fail(OutError, "Remote playback controls only apply to file streams.");
+        return RemoteFail(OutError, "Remote playback controls only apply to file streams.");
     std::lock_guard<std::mutex> Lock(State->SourceControlMutex);
     if (!State->FileSource)
-        return Fail(OutError, "Remote playback controls only apply to file streams.");
+        return RemoteFail(OutError, "Remote playback controls only apply to file streams.");
     GLVideo& Video = *State->FileSource;
 
     for (const RemoteCommand& Entry : kRemoteCommands) {
@@ -101,7 +101,7 @@ bool RTCVideoBridge::ApplyRemoteControlCommand(const std::string& Command, std::
         std::int64_t TargetUs = 0;
         if (!BridgeRules::RemoteSeekTargetUs(Command.substr(sizeof kSeekAbsolutePrefix - 1),
                                              ContainerDurationUs(Video), TargetUs))
-            return Fail(OutError, "Invalid absolute seek target.");
+            return RemoteFail(OutError, "Invalid absolute seek target.");
         Video.SeekValue = TargetUs;
         // As the player's own steps seek: from the key frame at or before the target, which
         // it then shows and plays from.
@@ -109,7 +109,7 @@ bool RTCVideoBridge::ApplyRemoteControlCommand(const std::string& Command, std::
         SetStatusText("Remote control: seek absolute.");
         return true;
     }
-    return Fail(OutError, "Unsupported remote control command: " + Command);
+    return RemoteFail(OutError, "Unsupported remote control command: " + Command);
 }
 
 bool RTCVideoBridge::CopyLocalPlaybackState(double& OutCurrentSec, double& OutDurationSec, bool& OutPaused,
