@@ -42,16 +42,6 @@ void DrawLineSegmentsNdc(const Points& P, const GLColor& Colour)
     R->endFrame();
 }
 
-// One open polyline of width 1.75.
-void DrawPolylineNdc(const Points& P, const GLColor& Colour)
-{
-    std::vector<float> Flat;
-    Flat.reserve(P.size() * 2);
-    for (const auto& [X, Y] : P)
-        Flat.push_back(X), Flat.push_back(Y);
-    GLWidgetDraw::DrawPolyline(Flat, Colour, 1.75, false);
-}
-
 int TextCells(const std::string& Text)
 {
     return GLUtf8::DisplayWidth(Text);
@@ -171,8 +161,8 @@ void GLTimeControl::Render(double OffsetX1, double OffsetY1, double OffsetX2, do
             Lower.emplace_back(F(X), F(MidY - DY));
         }
         DrawStripFillNdc(Strip, WithAlpha(*pWaveColor, 0.18f));
-        DrawPolylineNdc(Upper, *pWaveColor);
-        DrawPolylineNdc(Lower, *pWaveColor);
+        DrawPolylineNdc(Upper, *pWaveColor, 1.75f);
+        DrawPolylineNdc(Lower, *pWaveColor, 1.75f);
         DrawLineNdc(F(GX1), F(MidY), F(GX2), F(MidY), WithAlpha(*pTickColor, 0.28f), 1.0f);
     } else {
         DrawLineNdc(F(GX1), F(MidY), F(GX2), F(MidY), WithAlpha(*pWaveColor, 0.9f), 2.0f);

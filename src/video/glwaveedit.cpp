@@ -416,6 +416,7 @@ void GLWaveEdit::CloseTabMenu()
 {
     bTabMenuOpen = false;
     TabMenuDocumentIndex = -1;
+    TabMenuX = TabMenuY = 0.0;
 }
 
 void GLWaveEdit::SetExternalPeakWaveform(const std::string& Path, const std::vector<float>& Peaks, double DurationSeconds)

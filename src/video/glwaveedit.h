@@ -11,7 +11,8 @@
 // Documents is a copy brought up to date by StoreActiveDocument.
 //
 // Split: glwaveedit.cpp (documents, decoding, edits, gain, saving, saved state) and
-// glwaveedit_view.cpp (plot rectangle, view window, waveform queries, selection, playback).
+// glwaveedit_view.cpp (plot rectangle, view window, waveform queries, selection, playback,
+// pointer and key input, drawing).
 // Times are seconds, positions NDC (y up). Main thread only.
 
 #include <functional>
@@ -124,6 +125,30 @@ public:
     bool IsPlaybackActive() const;
     bool IsPlaybackPaused() const;
 
+    // ---- Input (glwaveedit_view.cpp) ------------------------------------------------------
+    // Every frame: hover, the seek, select, edge and pan drags inside the plot.
+    void MouseProcessing() override;
+    // Hides the hover marker; a drag in progress goes on.
+    void EventMouseOut() override;
+    // The tab bar, the tab menu and the wheel; the plot is polled by MouseProcessing.
+    void EventMouseClick(int ButtonID, double x, double y) override;
+    void EventMouseRelease(int ButtonID, double x, double y) override;
+    // Left: the whole document.
+    void EventMouseDoubleClick(int ButtonID) override;
+    // With the focus and without Ctrl or Alt: c clears the selection, f fits, space plays.
+    bool HandleGlobalKey(int KeySym, bool ShiftMod, bool ControlMod, bool AltMod) override;
+
+    // ---- Drawing (glwaveedit_view.cpp) ----------------------------------------------------
+    void Render(double OffsetX1, double OffsetY1, double OffsetX2, double OffsetY2, double DeltaX,
+                double DeltaY) override;
+    // Placed in the host window's content area.
+    void Render(double DeltaX, double DeltaY) override;
+    // The first grid step of at least RoughStepSec, 600 s beyond the largest (and for NaN).
+    double NiceTimeStep(double RoughStepSec) const;
+    // "mm:ss.mmm", or "h:mm:ss.mmm" from an hour on; milliseconds truncated; zeros for a time
+    // that is not finite or below 0.
+    std::string FormatTimeLabel(double TimeSec) const;
+
     // ---- State (glwaveedit.cpp) -----------------------------------------------------------
     const char* GetStateType() const override { return "wave_edit"; }
     // The view and the selection's ends as held.
@@ -233,6 +258,24 @@ private:
     double ClampToDuration(double T) const;
     bool StartPlayback(double StartSec, std::string* ErrorMessage);
 
+    // ---- Input (glwaveedit_view.cpp) ------------------------------------------------------
+    bool IsInsidePlot(double X, double Y) const;
+    bool IsInsideTabBar(double X, double Y) const;
+    int HitTestDocumentTab(double X, double Y) const;
+    int HitTestDocumentTabClose(double X, double Y) const;
+    bool IsInsideTabMenu(double X, double Y) const;
+    int HitTestTabMenuItem(double X, double Y) const;
+    void OpenTabMenu(double X, double Y, int TabIndex);
+    double SelectionEdgeHitToleranceSec() const;
+    // Damage for what the pointer changed this frame (hover, drags, view, selection).
+    void ReportInputDamage();
+
+    // ---- Drawing (glwaveedit_view.cpp) ----------------------------------------------------
+    // The reduced waveform of the view for a plot WidthPx wide, from the cache when it fits.
+    void ReduceWaveform(double WidthPx, std::vector<WaveSample>& OutSamples);
+    void DrawTabBar(double X1, double YTop, double X2, double DeltaY, int FontPx, bool bText) const;
+    void DrawTabMenu(double X1, double X2, int FontPx, double DeltaX, double DeltaY, bool bText) const;
+
     // ---- State ----------------------------------------------------------------------------
     std::string SourceFilePath;
     std::vector<float> ExternalPeaks;
@@ -268,7 +311,7 @@ private:
     double CachedRenderStartSec = 0.0;
     double CachedRenderEndSec = 0.0;
     int CachedRenderSampleCount = 0;
-    int CachedRenderWidthPx = 0;
+    double CachedRenderWidthPx = 0.0;
     std::vector<WaveSample> CachedRenderSamples;
     std::vector<AudioDocument> Documents;
     int ActiveDocumentIndex = -1;
@@ -276,6 +319,16 @@ private:
     bool bTabMenuOpen = false;
     int TabMenuDocumentIndex = -1;
     double TabMenuX = 0.0, TabMenuY = 0.0;
+    // What the pointer last showed; a frame that changes it reports damage.
+    struct InputLook
+    {
+        double HoverTimeSec = 0.0, HoverPeak = -1.0, ViewStartSec = 0.0, ViewEndSec = 0.0;
+        double SelectionStartSec = 0.0, SelectionEndSec = 0.0, DisplayedSec = 0.0;
+        int Drag = 0;
+        bool bHover = false, bMenu = false;
+        bool operator==(const InputLook&) const = default;
+    };
+    InputLook LastInputLook;
     // Decoding stops here: an hour is about 1.4 GB of samples.
     double MaxDecodeSeconds = 3600.0;
 };

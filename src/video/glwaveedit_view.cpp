@@ -1,18 +1,30 @@
 // The wave editor's view and playback: the plot rectangle and the visible time window, the
-// waveform queries of input and drawing, the selection operations, and playback through the
-// editor's own deck player with the per-frame synchronisation of the playhead.
+// waveform queries of input and drawing, the selection operations, playback through the
+// editor's own deck player with the per-frame synchronisation of the playhead, the pointer
+// and key input, and the drawing.
 //
-// Sections, in order: [View], [Waveform queries], [Selection], [Playback]
+// Sections, in order: [View], [Waveform queries], [Selection], [Playback], [Hit tests],
+// [Pointer], [Keys], [Time texts], [Drawing]
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/core.h"
 #include "core/mouse.h"
 #include "core/rend.h"
+#include "core/tarvik.h"
 #include "deck/diduro_audio_player.h"
+#include "platform/sdl_compat_keys.h"
+#include "text/glcolor.h"
 #include "text/gltheme.h"
 #include "text/ttf.h"
+#include "ui/glutf8.h"
 #include "video/glwaveedit.h"
+#include "widgets/glwidget_draw.h"
+#include "widgets/ndc_draw.h"
 
 namespace {
 
@@ -422,4 +434,674 @@ void GLWaveEdit::SyncPlaybackState()
         SelectionStartValueSec = ClampToDuration(SelectionStartValueSec);
         SelectionEndValueSec = ClampToDuration(SelectionEndValueSec);
     }
+}
+
+// ----
+// [Hit tests]
+// ----
+
+namespace {
+
+// Pointer seek drags closer than this to the press keep the pressed time.
+constexpr double kWaveSeekSlopPx = 4.0;
+constexpr int kWavePointerSeekFrames = 12;
+constexpr double kWaveEdgeGrabPx = 10.0, kWaveEdgeGrabMinSec = 0.02;
+constexpr double kWaveTabMenuW = 0.18, kWaveTabMenuH = 0.1;
+constexpr double kWaveCloseMarginPx = 6.0;
+// The tab bar ends this far (in H-relative units, 4 px) above the plot.
+constexpr double kWaveTabGapUnits = 8.0;
+constexpr int kWaveEdgeCursor = Tarvik::CursorResizeLeft; // 5
+constexpr int kWavePlotCursor = Tarvik::CursorMove;       // 11
+
+void WaveScreenPx(double& W, double& H)
+{
+    W = p && p->pCoreSDL ? std::max(p->pCoreSDL->Width, 1) : 1;
+    H = p && p->pCoreSDL ? std::max(p->pCoreSDL->Height, 1) : 1;
+}
+
+void WaveClaimPointer(int CursorKind)
+{
+    if (p && p->pTarvik)
+        p->pTarvik->SetChildWindowCursorAndMarkProcessed(CursorKind);
+}
+
+void WaveMarkProcessed()
+{
+    if (p && p->pTarvik)
+        p->pTarvik->MarkChildWindowProcessed();
+}
+
+void WaveClearAppFocus()
+{
+    if (p && p->pTarvik)
+        p->pTarvik->ClearWindowFocus();
+}
+
+bool WaveShiftHeld()
+{
+    return (sdl_compat::SDL_GetModState() & sdl_compat::SDL_KMOD_SHIFT) != 0;
+}
+
+} // namespace
+
+bool GLWaveEdit::IsInsidePlot(double X, double Y) const
+{
+    return PlotX1 <= X && X <= PlotX2 && PlotY2 <= Y && Y <= PlotY1;
+}
+
+bool GLWaveEdit::IsInsideTabBar(double X, double Y) const
+{
+    if (Documents.empty())
+        return false;
+    double W = 1.0, H = 1.0;
+    WaveScreenPx(W, H);
+    const double PadX = PaddingPx / W, PadY = PaddingPx / H;
+    return LX1 + PadX <= X && X <= LX2 - PadX && PlotY1 + kWaveTabGapUnits / H <= Y && Y <= LY1 - PadY;
+}
+
+int GLWaveEdit::HitTestDocumentTab(double X, double Y) const
+{
+    if (!IsInsideTabBar(X, Y))
+        return -1;
+    double W = 1.0, H = 1.0;
+    WaveScreenPx(W, H);
+    const int N = static_cast<int>(Documents.size());
+    const double Left = LX1 + PaddingPx / W;
+    const double TabW = std::max((LX2 - PaddingPx / W - Left) / N, 1e-9);
+    return std::clamp(static_cast<int>(std::floor((X - Left) / TabW)), 0, N - 1);
+}
+
+int GLWaveEdit::HitTestDocumentTabClose(double X, double Y) const
+{
+    const int I = HitTestDocumentTab(X, Y);
+    const int N = static_cast<int>(Documents.size());
+    if (I < 0 || I >= N)
+        return -1;
+    double W = 1.0, H = 1.0;
+    WaveScreenPx(W, H);
+    const double Left = LX1 + PaddingPx / W;
+    const double TabW = std::max((LX2 - PaddingPx / W - Left) / N, 1e-9);
+    const double TabRight = I == N - 1 ? LX2 - PaddingPx / W : Left + (I + 1) * TabW;
+    const double BoxRight = TabRight - 2.0 * kWaveCloseMarginPx / W;
+    const double SizePx = std::min(18.0, std::max(10.0, 0.16 * (PlotY1 - PlotY2) * H));
+    const double BoxLeft = BoxRight - SizePx * 2.0 / H; // the vertical scale, as drawn
+    return BoxLeft <= X && X <= BoxRight ? I : -1;
+}
+
+double GLWaveEdit::SelectionEdgeHitToleranceSec() const
+{
+    double W = 1.0, H = 1.0;
+    WaveScreenPx(W, H);
+    const double PlotPx = std::max(std::abs(PlotX2 - PlotX1) * W / 2.0, 1.0);
+    return std::max(std::max(ViewEndSec - ViewStartSec, 1e-9) / PlotPx * kWaveEdgeGrabPx, kWaveEdgeGrabMinSec);
+}
+
+void GLWaveEdit::OpenTabMenu(double X, double Y, int TabIndex)
+{
+    if (TabIndex < 0 || TabIndex >= static_cast<int>(Documents.size()))
+        return;
+    bTabMenuOpen = true;
+    TabMenuDocumentIndex = TabIndex;
+    TabMenuX = X;
+    TabMenuY = Y;
+}
+
+bool GLWaveEdit::IsInsideTabMenu(double X, double Y) const
+{
+    return bTabMenuOpen && TabMenuX <= X && X <= TabMenuX + kWaveTabMenuW && TabMenuY - kWaveTabMenuH <= Y &&
+           Y <= TabMenuY;
+}
+
+int GLWaveEdit::HitTestTabMenuItem(double X, double Y) const { return IsInsideTabMenu(X, Y) ? 0 : -1; }
+
+// ----
+// [Pointer]
+// ----
+
+void GLWaveEdit::MouseProcessing()
+{
+    if (!bActive || !bVisible)
+        return;
+    SyncPlaybackState();
+    if (LX2 <= LX1 || LY1 <= LY2) {
+        ActiveDrag = DragNone;
+        bHover = false;
+        return;
+    }
+    UpdatePlotRect(true);
+    const Mouse* Pointer = p ? p->pMouse : nullptr;
+    if (!Pointer)
+        return;
+    double W = 1.0, H = 1.0;
+    WaveScreenPx(W, H);
+    const double Mx = Pointer->X3D, My = Pointer->Y3D;
+    const bool bLeft = Pointer->pButton[0], bLeftBefore = Pointer->pPrevButton[0];
+    const bool bMiddle = Pointer->pButton[1], bMiddleBefore = Pointer->pPrevButton[1];
+    bHover = IsInsidePlot(Mx, My);
+    if (bHover) {
+        HoverTimeSec = TimeForMouse(Mx);
+        HoverPeak = WaveformPeakForSpan(HoverTimeSec,
+                                        HoverTimeSec + std::max((ViewEndSec - ViewStartSec) / 300.0, 0.001));
+    }
+    const double Tolerance = SelectionEdgeHitToleranceSec();
+    const auto SeekTime = [&] {
+        // The epsilon keeps a move of exactly 4 pixels (a sum of pixel centres) inside.
+        return std::abs(Mx - DragAnchorMouseX) > kWaveSeekSlopPx * 2.0 / W + 1e-9 ? TimeForMouse(Mx) : DragAnchorTimeSec;
+    };
+    const auto CommitSeek = [&](double T) {
+        if (bUsePcmFrames)
+            SeekPlaybackTo(T);
+        else
+            SignalSeekCommitted.emit(T);
+    };
+
+    // Presses.
+    if (bLeft && !bLeftBefore && bHover) {
+        WaveClearAppFocus();
+        bHasFocus = true;
+        if (WaveShiftHeld()) {
+            if (HasSelection() && std::abs(HoverTimeSec - SelectionStartSec()) <= Tolerance)
+                ActiveDrag = DragResizeSelectionStart;
+            else if (HasSelection() && std::abs(HoverTimeSec - SelectionEndSec()) <= Tolerance)
+                ActiveDrag = DragResizeSelectionEnd;
+            else {
+                ActiveDrag = DragSelect;
+                SelectionStartValueSec = SelectionEndValueSec = HoverTimeSec;
+                EmitSelectionChanged();
+            }
+            if (ActiveDrag != DragSelect) {
+                // The edges as they stand at the press: the start value is the smaller end.
+                const double A = SelectionStartSec(), B = SelectionEndSec();
+                SelectionStartValueSec = A, SelectionEndValueSec = B;
+            }
+        } else {
+            ActiveDrag = DragSeek;
+            CommittedSeekDisplayFrames = kWavePointerSeekFrames;
+            DragAnchorMouseX = Mx;
+            DragAnchorTimeSec = PreviewTimeSec = CommittedSeekDisplaySec = HoverTimeSec;
+            CommitSeek(HoverTimeSec);
+        }
+        WaveMarkProcessed();
+    }
+    if (bMiddle && !bMiddleBefore && bHover) {
+        WaveClearAppFocus();
+        bHasFocus = true;
+        DragAnchorViewStartSec = ViewStartSec;
+        DragAnchorViewEndSec = ViewEndSec;
+        DragAnchorMouseX = Mx;
+        ActiveDrag = DragPan;
+        WaveMarkProcessed();
+    }
+
+    // The drag step, also in the frame of the press.
+    if (ActiveDrag == DragPan && bMiddle) {
+        const double Span = std::max(DragAnchorViewEndSec - DragAnchorViewStartSec, MinViewSpanSec);
+        const double Shift = -(Mx - DragAnchorMouseX) / std::max(PlotX2 - PlotX1, 1e-9) * Span;
+        ViewStartSec = DragAnchorViewStartSec + Shift;
+        ViewEndSec = DragAnchorViewEndSec + Shift;
+        ClampView();
+        WaveClaimPointer(kWavePlotCursor);
+    } else if (ActiveDrag == DragSeek && bLeft) {
+        const double T = SeekTime();
+        PreviewTimeSec = T;
+        SignalSeekPreview.emit(T);
+        WaveClaimPointer(kWavePlotCursor);
+    } else if (ActiveDrag == DragSelect && bLeft) {
+        SelectionEndValueSec = TimeForMouse(Mx);
+        EmitSelectionChanged();
+        WaveClaimPointer(kWavePlotCursor);
+    } else if ((ActiveDrag == DragResizeSelectionStart || ActiveDrag == DragResizeSelectionEnd) && bLeft) {
+        const double T = std::clamp(TimeForMouse(Mx), 0.0, std::max(DurationSec, 0.0));
+        (ActiveDrag == DragResizeSelectionStart ? SelectionStartValueSec : SelectionEndValueSec) = T;
+        EmitSelectionChanged();
+        WaveClaimPointer(kWaveEdgeCursor);
+    }
+
+    // Releases.
+    if (!bLeft && bLeftBefore && ActiveDrag == DragSeek) {
+        const double T = SeekTime();
+        CommittedSeekDisplayFrames = kWavePointerSeekFrames;
+        PreviewTimeSec = CommittedSeekDisplaySec = T;
+        CommitSeek(T);
+        ActiveDrag = DragNone;
+    } else if (!bLeft && bLeftBefore &&
+               (ActiveDrag == DragSelect || ActiveDrag == DragResizeSelectionStart ||
+                ActiveDrag == DragResizeSelectionEnd)) {
+        ActiveDrag = DragNone;
+    } else if (!bMiddle && bMiddleBefore && ActiveDrag == DragPan) {
+        ActiveDrag = DragNone;
+    } else if (!bLeft && !bMiddle && ActiveDrag != DragSeek && ActiveDrag != DragPan && ActiveDrag != DragSelect) {
+        ActiveDrag = DragNone;
+    }
+
+    if (bHover && ActiveDrag == DragNone) {
+        const bool bNearEdge = HasSelection() && (std::abs(HoverTimeSec - SelectionStartSec()) <= Tolerance ||
+                                                  std::abs(HoverTimeSec - SelectionEndSec()) <= Tolerance);
+        WaveClaimPointer(bNearEdge ? kWaveEdgeCursor : kWavePlotCursor);
+    }
+    ReportInputDamage();
+}
+
+void GLWaveEdit::ReportInputDamage()
+{
+    InputLook Now;
+    Now.HoverTimeSec = HoverTimeSec;
+    Now.HoverPeak = HoverPeak;
+    Now.ViewStartSec = ViewStartSec;
+    Now.ViewEndSec = ViewEndSec;
+    Now.SelectionStartSec = SelectionStartValueSec;
+    Now.SelectionEndSec = SelectionEndValueSec;
+    Now.DisplayedSec = DisplayedTimeSec();
+    Now.Drag = ActiveDrag;
+    Now.bHover = bHover;
+    Now.bMenu = bTabMenuOpen;
+    if (Now == LastInputLook)
+        return;
+    LastInputLook = Now;
+    if (p && p->pRend && LX1 < LX2 && LY2 < LY1)
+        p->pRend->invalidateRectNDC(float(LX1), float(LY1), float(LX2), float(LY2), RenderDamageReason::Input);
+}
+
+void GLWaveEdit::EventMouseOut()
+{
+    GLChildWindow::EventMouseOut();
+    bHover = false;
+    HoverPeak = -1.0;
+    ReportInputDamage();
+}
+
+void GLWaveEdit::EventMouseClick(int ButtonID, double x, double y)
+{
+    GLChildWindow::EventMouseClick(ButtonID, x, y);
+    UpdatePlotRect(true);
+    if (bTabMenuOpen) {
+        if (ButtonID == 0 && HitTestTabMenuItem(x, y) == 0) {
+            const int Index = TabMenuDocumentIndex;
+            CloseTabMenu();
+            CloseDocument(Index);
+            ReportInputDamage();
+            return;
+        }
+        CloseTabMenu();
+    }
+    if (ButtonID == 0) {
+        if (const int Close = HitTestDocumentTabClose(x, y); Close >= 0) {
+            CloseDocument(Close);
+            WaveMarkProcessed();
+        } else if (const int Tab = HitTestDocumentTab(x, y); Tab >= 0) {
+            LoadActiveDocument(Tab);
+            WaveClearAppFocus();
+            bHasFocus = true;
+            WaveMarkProcessed();
+        }
+    } else if (ButtonID == 2) {
+        if (const int Tab = HitTestDocumentTab(x, y); Tab >= 0) {
+            OpenTabMenu(x, y, Tab);
+            WaveMarkProcessed();
+        }
+    } else if (ButtonID == 3 || ButtonID == 4) {
+        const double Anchor = IsInsidePlot(x, y) ? TimeForMouse(x) : 0.5 * (ViewStartSec + ViewEndSec);
+        const double Ratio = ButtonID == 4 ? 1.0 + WheelZoomStep : 1.0 / (1.0 + WheelZoomStep);
+        ZoomAroundTime(Anchor, Ratio);
+    }
+    ReportInputDamage();
+}
+
+void GLWaveEdit::EventMouseRelease(int ButtonID, double x, double y) { GLChildWindow::EventMouseRelease(ButtonID, x, y); }
+
+void GLWaveEdit::EventMouseDoubleClick(int ButtonID)
+{
+    GLChildWindow::EventMouseDoubleClick(ButtonID);
+    if (ButtonID == 0) {
+        FitViewToData();
+        ReportInputDamage();
+    }
+}
+
+// ----
+// [Keys]
+// ----
+
+bool GLWaveEdit::HandleGlobalKey(int KeySym, bool ShiftMod, bool ControlMod, bool AltMod)
+{
+    (void)ShiftMod;
+    if (!bHasFocus || ControlMod || AltMod)
+        return false;
+    switch (static_cast<sdl_compat::SDL_Keycode>(KeySym)) {
+    case sdl_compat::SDLK_C: ClearSelection(true); break;
+    case sdl_compat::SDLK_F: FitViewToData(); break;
+    case sdl_compat::SDLK_SPACE:
+        if (bUsePcmFrames)
+            TogglePlayback(nullptr);
+        else
+            SignalTogglePause.emit(true);
+        break;
+    default: return false;
+    }
+    ReportInputDamage();
+    return true;
+}
+
+// ----
+// [Time texts]
+// ----
+
+namespace {
+
+constexpr double kWaveNiceSteps[] = {0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1, 2, 5, 10, 15, 30, 60, 120, 300, 600};
+// Ticks per frame at most; a wider view takes whole multiples of the step.
+constexpr double kWaveMaxTicks = 1000.0;
+// Label times stop here (about 31 million years), well inside a 64-bit second count.
+constexpr double kWaveMaxLabelSec = 1e15;
+
+} // namespace
+
+double GLWaveEdit::NiceTimeStep(double RoughStepSec) const
+{
+    for (const double Step : kWaveNiceSteps)
+        if (Step >= RoughStepSec)
+            return Step;
+    return 600.0;
+}
+
+std::string GLWaveEdit::FormatTimeLabel(double TimeSec) const
+{
+    char buf[48];
+    if (!std::isfinite(TimeSec)) {
+        std::snprintf(buf, sizeof buf, "%02lld:%02lld.%03d", 0LL, 0LL, 0);
+        return buf;
+    }
+    const double T = std::min(std::max(TimeSec, 0.0), kWaveMaxLabelSec);
+    const double Whole = std::floor(T);
+    const long long Total = static_cast<long long>(Whole);
+    const long long Hours = Total / 3600, Minutes = (Total / 60) % 60, Seconds = Total % 60;
+    const int Millis = std::min(static_cast<int>((T - Whole) * 1000.0), 999);
+    if (Total > 3599)
+        std::snprintf(buf, sizeof buf, "%lld:%02lld:%02lld.%03d", Hours, Minutes, Seconds, Millis);
+    else
+        std::snprintf(buf, sizeof buf, "%02lld:%02lld.%03d", Minutes, Seconds, Millis);
+    return buf;
+}
+
+// ----
+// [Drawing]
+// ----
+
+namespace {
+
+// The grid's ticks of a view: NiceTimeStep's step, widened by whole multiples until at most
+// kWaveMaxTicks fit; computed by index so that huge times still advance.
+std::vector<double> WaveTicks(double ViewStart, double ViewEnd, double Step)
+{
+    std::vector<double> Ticks;
+    if (!std::isfinite(ViewStart) || !std::isfinite(ViewEnd) || !(Step > 0.0))
+        return Ticks;
+    const double Count = (ViewEnd - ViewStart) / Step + 2.0;
+    if (Count > kWaveMaxTicks)
+        Step *= std::ceil(Count / kWaveMaxTicks);
+    const double First = std::floor(ViewStart / Step);
+    for (int I = 0; I <= static_cast<int>(kWaveMaxTicks) + 1; ++I) {
+        const double Tick = (First + I) * Step;
+        if (Tick > ViewEnd + Step / 4.0)
+            break;
+        if (Tick >= ViewStart - 1e-9 && Ticks.size() < static_cast<std::size_t>(kWaveMaxTicks))
+            Ticks.push_back(Tick);
+    }
+    return Ticks;
+}
+
+GLColor WaveRgbAlpha(const GLColor& C, float Alpha) { return GLColor(C.R, C.G, C.B, Alpha); }
+
+// The tab title: the file name, "Untitled" without a path, cut on a character boundary.
+std::string WaveTabTitle(const std::string& Path, int MaxChars)
+{
+    std::string Label = Path.empty() ? std::string("Untitled") : Path.substr(Path.rfind('/') + 1);
+    if (static_cast<int>(Label.size()) <= MaxChars)
+        return Label;
+    return Label.substr(0, static_cast<std::size_t>(GLUtf8::ValidPrefixLength(Label, MaxChars - 1))) + "\u2026";
+}
+
+} // namespace
+
+void GLWaveEdit::ReduceWaveform(double WidthPx, std::vector<WaveSample>& OutSamples)
+{
+    const int Count = static_cast<int>(std::lround(std::clamp(1.1 * WidthPx, 240.0, 2048.0)));
+    if (bRenderSamplesValid && CachedRenderSampleCount == Count &&
+        std::abs(CachedRenderStartSec - ViewStartSec) <= 1e-9 && std::abs(CachedRenderEndSec - ViewEndSec) <= 1e-9 &&
+        std::abs(CachedRenderWidthPx - WidthPx) <= 0.5) {
+        OutSamples = CachedRenderSamples;
+        return;
+    }
+    OutSamples.clear();
+    bool bDone = (bUsePcmFrames || bUseExternalPeaks) && ExternalLodForSpan(ViewStartSec, ViewEndSec, Count, OutSamples);
+    if (!bDone && WaveformLodProvider) {
+        OutSamples.clear();
+        bDone = WaveformLodProvider(ViewStartSec, ViewEndSec, Count, OutSamples);
+    }
+    if (!bDone) {
+        OutSamples.clear();
+        OutSamples.reserve(static_cast<std::size_t>(Count));
+        const double Span = std::max(ViewEndSec - ViewStartSec, MinViewSpanSec);
+        for (int I = 0; I < Count; ++I) {
+            const double T0 = ViewStartSec + Span * I / Count, T1 = ViewStartSec + Span * (I + 1) / Count;
+            double Min = 0.0, Max = 0.0;
+            if (WaveformRangeForSpan(T0, T1, Min, Max))
+                OutSamples.push_back({(T0 + T1) / 2.0, Min, Max});
+        }
+    }
+    CachedRenderSamples = OutSamples;
+    CachedRenderSampleCount = Count;
+    CachedRenderStartSec = ViewStartSec;
+    CachedRenderEndSec = ViewEndSec;
+    CachedRenderWidthPx = WidthPx;
+    bRenderSamplesValid = !OutSamples.empty();
+}
+
+void GLWaveEdit::Render(double DeltaX, double DeltaY)
+{
+    double X1 = 0.0, YTop = 0.0, X2 = 0.0, YBottom = 0.0;
+    if (!bVisible || !GLWidgetDraw::PlaceInHostContent(*this, X1, YTop, X2, YBottom))
+        return;
+    Render(X1, YTop, X2, YBottom, DeltaX, DeltaY);
+}
+
+void GLWaveEdit::Render(double OffsetX1, double OffsetY1, double OffsetX2, double OffsetY2, double DeltaX,
+                        double DeltaY)
+{
+    LX1 = OffsetX1, LY1 = OffsetY1, LX2 = OffsetX2, LY2 = OffsetY2;
+    if (!bVisible || OffsetX2 <= OffsetX1 || OffsetY1 <= OffsetY2 || !pBackgroundColor)
+        return;
+    SyncPlaybackState();
+
+    // Per-frame values.
+    double W = 1.0, H = 1.0;
+    WaveScreenPx(W, H);
+    const float X1 = float(LX1 + DeltaX), X2 = float(LX2 + DeltaX);
+    const float YTop = float(LY1 + DeltaY), YBottom = float(LY2 + DeltaY);
+    Rend* R = p ? p->pRend : nullptr;
+    TTF* Font = R ? R->pTTF : nullptr;
+    const bool bText = Font != nullptr;
+    const int Px = FontPx > 0 ? GLTheme::ScaleTextPx(FontPx, 8, 96) : (R ? R->FontSmallerPx : 14);
+    const double PadX = PaddingPx / W;
+    const double CellH = bText ? std::max(Font->GetCellHeight(Px), 1) : 12.0;
+    const double CellW = bText ? std::max(Font->GetCellWidth(Px), 1) : 1.0;
+    UpdatePlotRect(false);
+    const double PX1 = PlotX1 + DeltaX, PY1 = PlotY1 + DeltaY, PX2 = PlotX2 + DeltaX, PY2 = PlotY2 + DeltaY;
+    const double PlotW = PX2 - PX1, PlotH = std::max(PY1 - PY2, 1e-9), MidY = PY2 + PlotH / 2.0;
+    const double ViewSpan = std::max(ViewEndSec - ViewStartSec, MinViewSpanSec);
+    const auto XForTimeDraw = [&](double T) {
+        if (ViewStartSec >= ViewEndSec)
+            return PX1;
+        const double F = (T - ViewStartSec) / std::max(ViewEndSec - ViewStartSec, 1e-9);
+        return PX1 + PlotW * (std::isfinite(F) ? std::clamp(F, 0.0, 1.0) : 0.0);
+    };
+    const double PlayX = XForTimeDraw(DisplayedTimeSec()), HoverX = XForTimeDraw(HoverTimeSec);
+    const bool bShowHover = bHover || ActiveDrag == DragSeek || ActiveDrag == DragSelect;
+    const auto Text = [&](const std::string& S, double X, double Y, double Z, const GLColor& C) {
+        if (Font)
+            Font->Text3DC(S.c_str(), float(X), float(Y), float(Z), Px, C);
+    };
+    const auto F = [](double V) { return float(V); };
+
+    GLWidgetDraw::DepthTestOff NoDepth;
+
+    // 1. Background.
+    DrawRectNdc(X1, YTop, X2, YBottom, *pBackgroundColor);
+
+    // 2. Tab bar.
+    if (!Documents.empty()) {
+        const int N = static_cast<int>(Documents.size());
+        const double TabX1 = X1 + PadX, TabX2 = X2 - PadX;
+        const double TabY1 = YTop - PaddingPx / H, TabY2 = PY1 + kWaveTabGapUnits / H;
+        const double TabW = (TabX2 - TabX1) / N;
+        const double TabHPx = (TabY1 - TabY2) * H / 2.0;
+        const double CloseSize = std::min(18.0, std::max(10.0, 0.42 * std::max(14.0, 1.56 * TabHPx)));
+        const double CloseNdc = CloseSize * 2.0 / H, Q = CloseNdc / 4.0;
+        const int MaxChars = std::max(4, static_cast<int>((TabW * W / 2.0 - 28.0) / CellW));
+        for (int I = 0; I < N; ++I) {
+            const bool bActiveTab = I == ActiveDocumentIndex;
+            const double Tx1 = TabX1 + I * TabW, Tx2 = I == N - 1 ? TabX2 : Tx1 + TabW;
+            DrawRectNdc(F(Tx1), F(TabY1), F(Tx2), F(TabY2), bActiveTab ? *pTabActiveColor : *pTabBackColor);
+            DrawOutlineNdc(F(Tx1), F(TabY1), F(Tx2), F(TabY2), *pTabBorderColor, bActiveTab ? 1.6f : 1.0f);
+            const double Cx2 = Tx2 - 2.0 * kWaveCloseMarginPx / W, Cx1 = Cx2 - CloseNdc;
+            if (bText)
+                Text(WaveTabTitle(Documents[static_cast<std::size_t>(I)].SourceFilePath, MaxChars), (Tx1 + Cx1) / 2.0,
+                     (TabY1 + TabY2) / 2.0, 0.055, bActiveTab ? *pTextColor : WaveRgbAlpha(*pTextColor, 0.78f));
+            DrawRectNdc(F(Cx1), F(TabY1), F(Cx2), F(TabY2), GLColor(0.20f, 0.08f, 0.08f, bActiveTab ? 0.95f : 0.82f));
+            DrawLineNdc(F(Cx1 + Q), F(TabY1 - Q), F(Cx2 - Q), F(TabY2 + Q), *pTextColor, 1.2f);
+            DrawLineNdc(F(Cx1 + Q), F(TabY2 + Q), F(Cx2 - Q), F(TabY1 - Q), *pTextColor, 1.2f);
+        }
+    }
+
+    // 3. (The tab menu is drawn after the plot, layer 9b, where the plot cannot cover it.)
+
+    // 4. Plot background.
+    DrawRectNdc(F(PX1), F(PY1), F(PX2), F(PY2), *pPlotBackColor);
+
+    // 5. Selection.
+    if (HasSelection() && bShowSelection) {
+        const double S1 = XForTimeDraw(SelectionStartSec()), S2 = XForTimeDraw(SelectionEndSec());
+        DrawRectNdc(F(S1), F(PY1), F(S2), F(PY2), *pSelectionFillColor);
+        DrawOutlineNdc(F(S1), F(PY1), F(S2), F(PY2), *pSelectionBorderColor, 2.0f);
+    }
+
+    // 6. Grid, one group.
+    const std::vector<double> Ticks = ViewSpan > 1e-9
+                                          ? WaveTicks(ViewStartSec, ViewEndSec,
+                                                      NiceTimeStep(ViewSpan / std::max(DesiredXTicks, 2)))
+                                          : std::vector<double>();
+    if (bShowGrid && ViewSpan > 1e-9 && R && R->beginFrame()) {
+        for (const double Tick : Ticks) {
+            const float X = F(XForTimeDraw(Tick));
+            R->drawLine(X, F(PY1), X, F(PY2), *pGridColor, 1.0f);
+        }
+        R->drawLine(F(PX1), F(MidY), F(PX2), F(MidY), *pGridColor, 1.0f);
+        R->endFrame();
+    }
+
+    // 7. Waveform, or the centre line.
+    const bool bHasSource = bUsePcmFrames || bUseExternalPeaks || WaveformLodProvider || WaveformRangeProvider ||
+                            WaveformPeakProvider;
+    const bool bWaveform = HasWaveform();
+    if (bWaveform && bHasSource) {
+        std::vector<WaveSample> Samples;
+        ReduceWaveform(std::max(PlotW, 1e-9) * W / 2.0, Samples);
+        if (!Samples.empty()) {
+            const double HalfH = 0.42 * PlotH;
+            std::vector<std::pair<float, float>> MaxLine, MinLine, Strip;
+            MaxLine.reserve(Samples.size()), MinLine.reserve(Samples.size()), Strip.reserve(2 * Samples.size());
+            for (const WaveSample& S : Samples) {
+                const float X = F(XForTimeDraw(S.TimeSec));
+                MaxLine.emplace_back(X, F(MidY + HalfH * S.MaxAmp));
+                MinLine.emplace_back(X, F(MidY + HalfH * S.MinAmp));
+                Strip.push_back(MaxLine.back()), Strip.push_back(MinLine.back());
+            }
+            if (bWaveFill)
+                DrawStripFillNdc(Strip, WaveRgbAlpha(*pWaveFillColor, std::min(pWaveFillColor->Alpha + 0.08f, 1.0f)));
+            DrawPolylineNdc(MaxLine, *pWaveColor, 1.35f);
+            DrawPolylineNdc(MinLine, *pWaveColor, 1.35f);
+            if (ViewSpan <= 3.0 && Samples.size() <= 2048)
+                for (std::size_t I = 0; I < Samples.size(); ++I) {
+                    DrawPointNdc(MaxLine[I].first, MaxLine[I].second, *pWaveColor, 2.0f);
+                    DrawPointNdc(MinLine[I].first, MinLine[I].second, *pWaveColor, 2.0f);
+                }
+        }
+    } else {
+        DrawLineNdc(F(PX1), F(MidY), F(PX2), F(MidY), *pAxisColor, 1.0f);
+    }
+
+    // 8. Playhead.
+    DrawLineNdc(F(PlayX), F(PY1), F(PlayX), F(PY2), ActiveDrag == DragSeek ? *pHoverColor : *pPlayheadColor, 2.0f);
+
+    // 9. Hover line.
+    if (bShowHover)
+        DrawLineNdc(F(HoverX), F(PY1), F(HoverX), F(PY2), WaveRgbAlpha(*pHoverColor, 0.9f), 1.2f);
+
+    // 9b. Tab menu, its box exactly over the rectangle the click test uses (kept inside the
+    // widget horizontally).
+    if (bTabMenuOpen) {
+        const double MenuX1 = std::min(X2 - PadX - kWaveTabMenuW, std::max(X1 + PadX, TabMenuX + DeltaX));
+        const double MenuX2 = MenuX1 + kWaveTabMenuW;
+        const double MenuY1 = TabMenuY + DeltaY, MenuY2 = MenuY1 - kWaveTabMenuH;
+        DrawRectNdc(F(MenuX1), F(MenuY1), F(MenuX2), F(MenuY2), GLColor(0.04f, 0.05f, 0.07f, 0.98f));
+        DrawOutlineNdc(F(MenuX1), F(MenuY1), F(MenuX2), F(MenuY2), *pTabBorderColor, 1.2f);
+        if (bText)
+            Text("Close tab", MenuX1 + 0.04, MenuY1 - 0.052, 0.05, *pTextColor);
+    }
+
+    // 10. Texts.
+    if (bText) {
+        if (ViewSpan > 1e-9) {
+            const double LabelBand = std::max(BorderWidth + CellH + 12.0, LabelBandPx) / H;
+            const double LabelY = PY2 + std::min(0.1 * PlotH, 0.26 * LabelBand);
+            for (const double Tick : Ticks) {
+                const std::string Label = FormatTimeLabel(Tick);
+                const double HalfW = (Label.size() * CellW + 8.0) / W;
+                const double LabelX = std::min(PX2 - HalfW, std::max(PX1 + HalfW, XForTimeDraw(Tick)));
+                Text(Label, LabelX, LabelY, 0.04, *pTextColor);
+            }
+        }
+        const std::string Info =
+            HasSelection() ? "Sel " + FormatTimeLabel(SelectionStartSec()) + " - " + FormatTimeLabel(SelectionEndSec()) +
+                                 "  Len " + FormatTimeLabel(SelectionEndSec() - SelectionStartSec())
+                           : "View " + FormatTimeLabel(ViewStartSec) + " - " + FormatTimeLabel(ViewEndSec) + "  Span " +
+                                 FormatTimeLabel(ViewSpan);
+        const double BoxW = (Info.size() * CellW + 16.0) * 2.0 / W, BoxH = (CellH + 8.0) * 2.0 / H;
+        const double BoxX2 = X2 - PadX, BoxX1 = std::max(BoxX2 - BoxW, X1 + PadX);
+        const double BoxY1 = PY1 - 0.15 * BoxH, BoxY2 = BoxY1 - BoxH;
+        DrawRectNdc(F(BoxX1), F(BoxY1), F(BoxX2), F(BoxY2), GLColor(0.03f, 0.05f, 0.08f, 0.90f));
+        DrawOutlineNdc(F(BoxX1), F(BoxY1), F(BoxX2), F(BoxY2), WaveRgbAlpha(*pPlayheadColor, 0.95f), 1.0f);
+        Text(Info, (BoxX1 + BoxX2) / 2.0, (BoxY1 + BoxY2) / 2.0, 0.043, *pTextColor);
+
+        if (bShowHover) {
+            std::string Hover = FormatTimeLabel(HoverTimeSec);
+            if (HoverPeak >= 0.0)
+                Hover += "  Amp " + std::to_string(std::lround(100.0 * HoverPeak));
+            const double TipW = (Hover.size() * CellW + 18.0) * 2.0 / W;
+            const double TipX1 = std::min(X2 - PadX - TipW, std::max(X1 + PadX, HoverX - TipW / 2.0));
+            const double TipY2 = PY1 + 16.0 / H, TipY1 = TipY2 + (CellH + 8.0) * 2.0 / H;
+            DrawRectNdc(F(TipX1), F(TipY1), F(TipX1 + TipW), F(TipY2), GLColor(0.03f, 0.05f, 0.08f, 0.94f));
+            DrawOutlineNdc(F(TipX1), F(TipY1), F(TipX1 + TipW), F(TipY2), *pHoverColor, 1.0f);
+            Text(Hover, TipX1 + TipW / 2.0, (TipY1 + TipY2) / 2.0, 0.053, *pTextColor);
+        }
+
+        if (!bWaveform) {
+            const double CX = (PX1 + PX2) / 2.0, CY = (PY1 + PY2) / 2.0;
+            if (IsPreloadingProvider && IsPreloadingProvider()) {
+                const double V = PreloadProgressProvider ? PreloadProgressProvider() : 0.0;
+                const double Clamped = std::isfinite(V) ? std::clamp(V, 0.0, 1.0) : 0.0;
+                Text("Loading waveform " + std::to_string(std::lround(100.0 * Clamped)) + "%", CX, CY, 0.06,
+                     *pTextColor);
+            } else {
+                Text("No waveform available", CX, CY, 0.06, WaveRgbAlpha(*pTextColor, 0.86f));
+            }
+        }
+    }
+
+    // 11. Frame.
+    DrawOutlineNdc(X1, YTop, X2, YBottom, bHasFocus ? *pBorderFocusColor : *pBorderColor, F(BorderWidth));
+
+    // Playback moves the playhead without input.
+    if (R && IsPlaybackActive() && !IsPlaybackPaused())
+        R->invalidateRectNDC(X1, YTop, X2, YBottom, RenderDamageReason::Animation);
 }

@@ -47,3 +47,22 @@ void DrawStripFillNdc(const std::vector<std::pair<float, float>>& TopBottomPairs
     }
     GLWidgetDraw::DrawTriangles(Points, Colour);
 }
+
+void DrawPolylineNdc(const std::vector<std::pair<float, float>>& Points, const GLColor& Colour, float WidthPx)
+{
+    if (Points.size() < 2)
+        return;
+    std::vector<float> Flat;
+    Flat.reserve(Points.size() * 2);
+    for (const auto& [X, Y] : Points)
+        Flat.push_back(X), Flat.push_back(Y);
+    GLWidgetDraw::DrawPolyline(Flat, Colour, WidthPx, false);
+}
+
+void DrawPointNdc(float X, float Y, const GLColor& Colour, float SizePx)
+{
+    double W = 1.0, H = 1.0;
+    GLWidgetDraw::ScreenSize(W, H);
+    const float HalfX = float(SizePx / W), HalfY = float(SizePx / H);
+    DrawRectNdc(X - HalfX, Y + HalfY, X + HalfX, Y - HalfY, Colour);
+}

@@ -23,3 +23,7 @@ void DrawLineNdc(float X1, float Y1, float X2, float Y2, const GLColor& Colour, 
 // one drawTriangles, two triangles per step from pair (a, b) to the next pair (c, d):
 // (a, b, c) and (c, b, d). Nothing for fewer than four points or an odd count.
 void DrawStripFillNdc(const std::vector<std::pair<float, float>>& TopBottomPairs, const GLColor& Colour);
+// One open drawPolyline through the points; nothing for fewer than two.
+void DrawPolylineNdc(const std::vector<std::pair<float, float>>& Points, const GLColor& Colour, float WidthPx);
+// A filled square SizePx pixels wide centred on (X, Y), through DrawRectNdc.
+void DrawPointNdc(float X, float Y, const GLColor& Colour, float SizePx);

@@ -70,6 +70,26 @@ struct GLWaveEditAccess
     };
     static Plot PlotRect(const W& E) { return {E.PlotX1, E.PlotY1, E.PlotX2, E.PlotY2}; }
 
+    static double HoverTime(const W& E) { return E.HoverTimeSec; }
+    static double HoverPeak(const W& E) { return E.HoverPeak; }
+    static bool Hovered(const W& E) { return E.bHover; }
+    static void SetHoverState(W& E, bool bHover, double T, double Peak)
+    {
+        E.bHover = bHover, E.HoverTimeSec = T, E.HoverPeak = Peak;
+    }
+    static bool TabMenuOpen(const W& E) { return E.bTabMenuOpen; }
+    static int TabMenuDocument(const W& E) { return E.TabMenuDocumentIndex; }
+    static double TabMenuX(const W& E) { return E.TabMenuX; }
+    static double TabMenuY(const W& E) { return E.TabMenuY; }
+    static void OpenTabMenu(W& E, double X, double Y, int Tab) { E.OpenTabMenu(X, Y, Tab); }
+    static bool InsidePlot(const W& E, double X, double Y) { return E.IsInsidePlot(X, Y); }
+    static bool InsideTabBar(const W& E, double X, double Y) { return E.IsInsideTabBar(X, Y); }
+    static int TabAt(const W& E, double X, double Y) { return E.HitTestDocumentTab(X, Y); }
+    static int CloseBoxAt(const W& E, double X, double Y) { return E.HitTestDocumentTabClose(X, Y); }
+    static int MenuItemAt(const W& E, double X, double Y) { return E.HitTestTabMenuItem(X, Y); }
+    static double EdgeTolerance(const W& E) { return E.SelectionEdgeHitToleranceSec(); }
+    static int CachedSampleCount(const W& E) { return E.CachedRenderSampleCount; }
+
     static void Store(W& E) { E.StoreActiveDocument(); }
     static void Load(W& E, int Index) { E.LoadActiveDocument(Index); }
     static void Close(W& E, int Index) { E.CloseDocument(Index); }

@@ -15,6 +15,7 @@
 #include "video/clip_list_window.h"
 #include "video/glvideowindow.h"
 #include "video/media_bin_window.h"
+#include "video/wave_editor_window.h"
 
 void RegisterDesktopWindows(WindowRegistry& Registry, std::function<void(std::uint64_t)> CloseWindow)
 {
@@ -50,6 +51,7 @@ void RegisterDesktopWindows(WindowRegistry& Registry, std::function<void(std::ui
         GLVideoWindow::kMainWindowId);
     Registry.Register<ClipListWindow>(ClipListWindow::kRegistryName);
     Registry.Register<MediaBinWindow>(MediaBinWindow::kRegistryName);
+    Registry.Register<WaveEditorWindow>(WaveEditorWindow::kRegistryName);
     // The tiles and the main output show --video's file until they are given another.
     Registry.Register(GLPreviewTilingWindow::kRegistryName, [](Tarvik& App, std::uint64_t WindowId) -> GLWindow* {
         auto* Tiling = App.EmplaceWindow<GLPreviewTilingWindow>(WindowId, WindowId);

@@ -1,0 +1,231 @@
+#include "video/wave_editor_window.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/core.h"
+#include "core/tarvik.h"
+#include "files/glfiledialogpanel.h"
+#include "text/glcolor.h"
+#include "ui/glpanel.h"
+#include "ui/glpanel_layout_utils.h"
+#include "ui/glwindow_placement.h"
+#include "video/glwaveedit.h"
+#include "widgets/glbutton.h"
+#include "widgets/gltextinput.h"
+#include "widgets/gltheme_styles.h"
+
+namespace {
+
+constexpr double kWaveWindowWidthPx = 1000.0, kWaveWindowHeightPx = 560.0;
+constexpr double kWaveDialogWidthPx = 1040.0, kWaveDialogHeightPx = 700.0;
+constexpr int kWaveRowOpenKey = 0, kWaveRowGainKey = 1, kWaveEditorKey = 2;
+
+std::string WaveFileName(const std::string& Path)
+{
+    const std::size_t Slash = Path.rfind('/');
+    return Slash == std::string::npos ? Path : Path.substr(Slash + 1);
+}
+
+bool WaveEndsWith(const std::string& Text, const std::string& Tail)
+{
+    return Text.size() >= Tail.size() && Text.compare(Text.size() - Tail.size(), Tail.size(), Tail) == 0;
+}
+
+} // namespace
+
+bool WaveEditorWindow::Init()
+{
+    if (!GLWindow::Init())
+        return false;
+    SetTitle(kTitle);
+    *pColor = GLColor(0.03f, 0.05f, 0.10f, 1.0f);
+    bHasStatusBar = true;
+    PlaceWindowCentredPx(*this, kWaveWindowWidthPx, kWaveWindowHeightPx);
+
+    pRoot = EmplaceChild<GLPanel>(kRootKey, 8300);
+    pRoot->SX1 = 0.0, pRoot->SY1 = 0.0, pRoot->SX2 = 1.0, pRoot->SY2 = 1.0;
+    GLPanelLayout::ConfigureRootColumn(pRoot, 8.0, 10.0);
+    GLThemeStyles::ApplyEditorPanelSurface(pRoot);
+    GLPanel* OpenRow = GLPanelLayout::EmplaceRow(pRoot, kWaveRowOpenKey, 8301, 8.0, 0.0);
+    GLPanel* GainRow = GLPanelLayout::EmplaceRow(pRoot, kWaveRowGainKey, 8302, 8.0, 0.0);
+    pEditor = pRoot->EmplaceChild<GLWaveEdit>(kWaveEditorKey, 8303);
+    pRoot->SetChildLayoutFixedPx(kWaveRowOpenKey, 32.0);
+    pRoot->SetChildLayoutFixedPx(kWaveRowGainKey, 32.0);
+    pRoot->SetChildLayoutWeight(kWaveEditorKey, 1.0);
+
+    struct Action
+    {
+        GLPanel* Row;
+        const char* Text;
+        void (*Run)(WaveEditorWindow&);
+    };
+    const Action Actions[] = {
+        {OpenRow, "Open...", [](WaveEditorWindow& W) { W.OpenFileDialog(false); }},
+        {OpenRow, "Save As...", [](WaveEditorWindow& W) { W.OpenFileDialog(true); }},
+        {OpenRow, "New",
+         [](WaveEditorWindow& W) {
+             W.pEditor->NewUntitledDocument();
+             W.Report("New document " + W.pEditor->SourcePath() + ".");
+         }},
+        {OpenRow, "Copy", [](WaveEditorWindow& W) { W.pEditor->RequestCopySelection(); }},
+        {OpenRow, "Cut", [](WaveEditorWindow& W) { W.pEditor->RequestCutSelection(); }},
+        {OpenRow, "Paste", [](WaveEditorWindow& W) { W.pEditor->RequestPasteAtSelection(); }},
+        {OpenRow, "Delete", [](WaveEditorWindow& W) { W.pEditor->RequestDeleteSelection(); }},
+        {GainRow, "Gain", [](WaveEditorWindow& W) { W.ApplyGainFromInput(); }},
+        {GainRow, "Play/Pause",
+         [](WaveEditorWindow& W) {
+             std::string Error;
+             W.pEditor->TogglePlayback(&Error);
+             if (!Error.empty())
+                 W.Report(Error);
+         }},
+        {GainRow, "Stop", [](WaveEditorWindow& W) { W.pEditor->StopPlayback(); }},
+    };
+    pGainInput = GainRow->EmplaceChild<GLTextInput>(0, 8310);
+    pGainInput->Placeholder = "Gain %";
+    pGainInput->SetText("100", false);
+    GLThemeStyles::ApplyEditorTextInputStyle(pGainInput);
+    GainRow->SetChildLayoutFixedPx(0, 110.0);
+    pGainInput->SignalSubmitted.connect([this](const std::string&) { ApplyGainFromInput(); });
+    int Keys[2] = {0, 1};
+    int Id = 8320;
+    for (const Action& A : Actions) {
+        const int Key = A.Row == OpenRow ? Keys[0]++ : Keys[1]++;
+        GLButton* Button = A.Row->EmplaceChild<GLButton>(Key, Id++);
+        Button->sText = A.Text;
+        GLThemeStyles::ApplyEditorButtonStyle(Button);
+        A.Row->SetChildLayoutWeight(Key, 1.0);
+        Button->SignalButtonClick.connect([this, Run = A.Run] {
+            if (pEditor)
+                Run(*this);
+        });
+    }
+
+    pEditor->SignalEditActionRequested.connect([this](const std::string& Name, double A, double B) {
+        char Text[128];
+        std::snprintf(Text, sizeof Text, "%s %.3f s - %.3f s", Name.c_str(), A, B);
+        Report(Text);
+    });
+    pEditor->SignalActiveDocumentChanged.connect(
+        [this](const std::string& Path) { SetStatusBarText("Active document: " + WaveFileName(Path)); });
+    pEditor->NewUntitledDocument();
+    SetStatusBarText("Open a file, or paste into the new document.");
+    return true;
+}
+
+void WaveEditorWindow::Destroy()
+{
+    // A dialog left open would choose for a window that is gone.
+    if (p && p->pTarvik)
+        if (GLWindow* Dialog = p->pTarvik->GetWindow(DialogWindowId()))
+            Dialog->bVisible = false;
+    pEditor = nullptr;
+    pGainInput = nullptr;
+    pRoot = nullptr;
+    GLWindow::Destroy();
+}
+
+void WaveEditorWindow::Report(const std::string& Text)
+{
+    SetStatusBarText(Text);
+    Core::Info("Wave Editor: %s\n", Text.c_str());
+}
+
+void WaveEditorWindow::ApplyGainFromInput()
+{
+    if (!pEditor || !pGainInput)
+        return;
+    char* End = nullptr;
+    const double Percent = std::strtod(pGainInput->Text.c_str(), &End);
+    if (End == pGainInput->Text.c_str()) {
+        Report("Gain needs a percent value.");
+        return;
+    }
+    std::string Error;
+    if (!pEditor->ApplyGainPercent(Percent, &Error))
+        Report(Error);
+}
+
+void WaveEditorWindow::OpenFile(const std::string& Path, const std::vector<float>& Peaks, double DurationSec)
+{
+    if (!pEditor || Path.empty())
+        return;
+    pEditor->SetExternalPeakWaveform(Path, Peaks, DurationSec);
+    Report("Opened " + WaveFileName(Path) + ".");
+}
+
+bool WaveEditorWindow::SaveTo(const std::string& Path)
+{
+    if (!pEditor)
+        return false;
+    std::string Error;
+    if (!pEditor->SaveToFile(Path, kSaveBitrateKbps, &Error)) {
+        Report(Error.empty() ? "Could not save " + Path + "." : Error);
+        return false;
+    }
+    Report("Saved " + Path + ".");
+    return true;
+}
+
+GLFileDialogPanel* WaveEditorWindow::FindFileDialog() const
+{
+    GLWindow* Host = p && p->pTarvik ? p->pTarvik->GetWindow(DialogWindowId()) : nullptr;
+    return Host ? dynamic_cast<GLFileDialogPanel*>(Host->GetChild(kDialogKey)) : nullptr;
+}
+
+void WaveEditorWindow::OpenFileDialog(bool bForSaving)
+{
+    if (!p || !p->pTarvik)
+        return;
+    Tarvik& App = *p->pTarvik;
+    bDialogSaves = bForSaving;
+    GLFileDialogPanel* Dialog = FindFileDialog();
+    if (!Dialog) {
+        GLWindow* Host = App.EmplaceWindow<GLWindow>(DialogWindowId(), DialogWindowId());
+        PlaceWindowCentredPx(*Host, kWaveDialogWidthPx, kWaveDialogHeightPx);
+        Dialog = Host->EmplaceChild<GLFileDialogPanel>(kDialogKey, 8400);
+        Dialog->SX1 = 0.0, Dialog->SY1 = 0.0, Dialog->SX2 = 1.0, Dialog->SY2 = 1.0;
+        const std::uint64_t OwnerId = WindowID;
+        Dialog->SignalFileChosen.connect([OwnerId](const std::string& Path) {
+            auto* Owner = p && p->pTarvik ? p->pTarvik->GetWindowAs<WaveEditorWindow>(OwnerId) : nullptr;
+            if (!Owner || !Owner->GetEditor())
+                return;
+            if (Owner->bDialogSaves) {
+                std::string Name = WaveFileName(Owner->GetEditor()->SourcePath());
+                if (Name.empty())
+                    Name = "untitled.ogg";
+                if (!WaveEndsWith(Name, ".ogg") && !WaveEndsWith(Name, ".mp3"))
+                    Name += ".ogg";
+                Owner->SaveTo(Path + "/" + Name);
+            } else {
+                Owner->OpenFile(Path, {}, 0.0);
+            }
+            p->pTarvik->ActivateWindow(OwnerId, true, true, false);
+        });
+    }
+    if (GLWindow* Host = App.GetWindow(DialogWindowId()))
+        Host->SetTitle(bForSaving ? "Save Audio Into Folder" : "Open Audio File");
+    Dialog->SetSelectionMode(bForSaving ? GLFileDialogPanel::SelectFolder : GLFileDialogPanel::OpenFile);
+    const std::string Source = pEditor ? pEditor->SourcePath() : std::string();
+    const std::size_t Slash = Source.rfind('/');
+    const char* Home = std::getenv("HOME");
+    Dialog->OpenAtPath(Slash != std::string::npos ? Source.substr(0, Slash) : std::string(Home ? Home : "/"));
+    if (GLWindow* Host = App.GetWindow(DialogWindowId())) {
+        Host->SetVisible(true);
+        App.ActivateWindow(Host->WindowID, true, true, false);
+    }
+}
+
+WaveEditorWindow* WaveEditorWindow::OpenOrRaise(Tarvik& App, std::uint64_t NewWindowId)
+{
+    WaveEditorWindow* Found = nullptr;
+    for (const std::uint64_t Id : App.GetWindowIds())
+        if ((Found = App.GetWindowAs<WaveEditorWindow>(Id)))
+            break;
+    if (!Found)
+        Found = App.EmplaceWindow<WaveEditorWindow>(NewWindowId);
+    Found->SetVisible(true);
+    App.ActivateWindow(Found->WindowID, true, true, false);
+    return Found;
+}
