@@ -106,20 +106,14 @@ V4L2Capture::RecordingStatus V4L2Capture::GetRecordingStatus() const
 V4L2Capture::RecordingRequest V4L2Capture::BuildRecordingRequest()
 {
     RecordingRequest Request;
-    const std::filesystem::path Directory = AppPaths::RecordingsDir();
-    std::error_code Error;
-    std::filesystem::create_directories(Directory, Error);
-    if (Error)
-        return Request;
     // The name is taken by creating the file: two cameras recording at once, or anything
     // else writing there, never get the same name.
     NumberedFile File;
-    if (!ReserveNumberedFile(Directory.string(), "cameracapture", ".mkv", File))
+    if (!ReserveRecordingFile("cameracapture", ".mkv", File, &Request.DisplayPath))
         return Request;
     NextRecordingIndex = File.Index + 1;
     Request.SavePath = File.Path;
     Request.FileName = File.FileName;
-    Request.DisplayPath = NumberedFileDisplayPath(File.Path, AppPaths::ProjectRoot());
     return Request;
 }
 

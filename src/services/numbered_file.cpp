@@ -11,6 +11,8 @@
 #include <system_error>
 #include <tuple>
 
+#include "services/app_paths.h"
+
 namespace {
 
 std::mutex CounterMutex;
@@ -62,4 +64,17 @@ std::string NumberedFileDisplayPath(const std::string& Path, const std::string& 
     if (Error || Relative.empty())
         return std::filesystem::path(Path).filename().string();
     return Relative.string();
+}
+
+bool ReserveRecordingFile(const std::string& Prefix, const std::string& Suffix, NumberedFile& Out,
+                          std::string* OutDisplayPath)
+{
+    const std::filesystem::path Directory = AppPaths::RecordingsDir();
+    std::error_code Error;
+    std::filesystem::create_directories(Directory, Error);
+    if (Directory.empty() || Error || !ReserveNumberedFile(Directory.string(), Prefix, Suffix, Out))
+        return false;
+    if (OutDisplayPath)
+        *OutDisplayPath = NumberedFileDisplayPath(Out.Path, AppPaths::ProjectRoot());
+    return true;
 }

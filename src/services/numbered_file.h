@@ -26,3 +26,9 @@ std::string NumberedFileName(const std::string& Prefix, int Index, const std::st
 // Path relative to Root after both are resolved as far as they exist (it may begin with
 // ".."); the file name alone when no relative path can be computed.
 std::string NumberedFileDisplayPath(const std::string& Path, const std::string& Root);
+
+// The next free Prefix<number>.mkv-style recording in the runtime recordings folder, made
+// when missing (ReserveNumberedFile's rules); OutDisplayPath (when given) relative to the
+// project root. False when the folder cannot be made or no file can be created.
+bool ReserveRecordingFile(const std::string& Prefix, const std::string& Suffix, NumberedFile& Out,
+                          std::string* OutDisplayPath = nullptr);

@@ -16,12 +16,9 @@ namespace GLVideoRecorderInternal {
 std::string BuildVideoRecordingPath(int& NextIndex, std::string& FileNameOut)
 {
     FileNameOut.clear();
-    const std::filesystem::path Directory = AppPaths::RecordingsDir();
-    std::error_code Error;
-    std::filesystem::create_directories(Directory, Error);
     NumberedFile File;
     // O_EXCL: a name that exists, or appears meanwhile, is skipped rather than truncated.
-    if (Directory.empty() || Error || !ReserveNumberedFile(Directory.string(), "videorecord", ".mkv", File))
+    if (!ReserveRecordingFile("videorecord", ".mkv", File))
         return {};
     NextIndex = File.Index + 1;
     FileNameOut = File.FileName;

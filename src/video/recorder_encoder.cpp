@@ -239,20 +239,14 @@ bool FrameRecorder::Toggle(double RequestedFPS, double SourceFrameRate, int Widt
 FrameRecorder::RecordingRequest FrameRecorder::BuildRecordingRequest()
 {
     RecordingRequest Request;
-    const std::filesystem::path Directory = AppPaths::RecordingsDir();
-    std::error_code Error;
-    std::filesystem::create_directories(Directory, Error);
-    if (Error)
-        return Request;
     // The name is taken by creating the file: another recorder, or anything else writing
     // there, never gets the same name, and no existing file is overwritten.
     NumberedFile File;
-    if (!ReserveNumberedFile(Directory.string(), "capture", ".mkv", File))
+    if (!ReserveRecordingFile("capture", ".mkv", File, &Request.DisplayPath))
         return Request;
     NextRecordingIndex = File.Index + 1;
     Request.SavePath = File.Path;
     Request.FileName = File.FileName;
-    Request.DisplayPath = NumberedFileDisplayPath(File.Path, AppPaths::ProjectRoot());
     return Request;
 }
 
