@@ -45,6 +45,8 @@ PACKAGES=(
   vorbis-tools mp3val
   # the terminal throughput benchmark's peers (benchmark only)
   stterm xterm
+  # the reference matrices of the S3O animation tests (tests only)
+  libglm-dev
 )
 
 missing=()

@@ -1,0 +1,387 @@
+#include "spring/s3oviewerwindow_model.h"
+
+#include <cstring>
+#include <new>
+
+#include "spring/springmap_files.h"
+
+void S3OModel::Clear()
+{
+    *this = S3OModel();
+}
+
+namespace tarvik_spring {
+
+namespace {
+
+constexpr std::uint64_t S3OHeaderBytes = 52;
+constexpr std::uint64_t S3OPieceRecordBytes = 52;
+constexpr std::uint64_t S3OVertexRecordBytes = 32;
+constexpr std::size_t S3OMaxNameBytes = 4096;
+constexpr std::uint32_t S3OMaxDepth = 129; // the depth at which a piece is refused
+constexpr std::uint32_t S3OMaxPieces = 4096;
+constexpr std::uint32_t S3OMaxPieceVertices = 2000000;
+constexpr std::uint32_t S3OMaxPieceIndices = 6000000;
+
+// Read-only view over the whole file; every range test in 64 bits, so offset + size never wraps.
+class BinaryView
+{
+public:
+    BinaryView(const std::uint8_t* Data, std::size_t Size) : Bytes(Data), Length(Size) {}
+
+    std::uint64_t Size() const { return Length; }
+
+    bool CanRead(std::uint64_t Offset, std::uint64_t Count) const
+    {
+        return Offset <= Length && Count <= Length - Offset;
+    }
+
+    bool ReadU32(std::uint64_t Offset, std::uint32_t& Out) const
+    {
+        if (!CanRead(Offset, 4))
+            return false;
+        const std::uint8_t* At = Bytes + Offset;
+        Out = std::uint32_t(At[0]) | std::uint32_t(At[1]) << 8 | std::uint32_t(At[2]) << 16 |
+              std::uint32_t(At[3]) << 24;
+        return true;
+    }
+
+    bool ReadF32(std::uint64_t Offset, float& Out) const
+    {
+        std::uint32_t Bits = 0;
+        if (!ReadU32(Offset, Bits))
+            return false;
+        std::memcpy(&Out, &Bits, sizeof Out);
+        return true;
+    }
+
+    std::string ReadCString(std::uint64_t Offset, std::size_t MaxBytes) const
+    {
+        if (Offset >= Length)
+            return std::string();
+        const std::uint64_t Left = Length - Offset;
+        const std::size_t Limit = Left < MaxBytes ? static_cast<std::size_t>(Left) : MaxBytes;
+        const char* Start = reinterpret_cast<const char*>(Bytes + Offset);
+        const void* Nul = std::memchr(Start, 0, Limit);
+        return std::string(Start, Nul ? static_cast<const char*>(Nul) - Start : Limit);
+    }
+
+private:
+    const std::uint8_t* Bytes;
+    std::size_t Length;
+};
+
+struct S3OHeaderRaw
+{
+    std::string Magic;
+    std::uint32_t Version = 0;
+    float Radius = 0.0f, Height = 0.0f, MidX = 0.0f, MidY = 0.0f, MidZ = 0.0f;
+    std::uint32_t RootPieceOffset = 0;
+    std::uint32_t CollisionDataOffset = 0;
+    std::uint32_t Texture1Offset = 0;
+    std::uint32_t Texture2Offset = 0;
+};
+
+struct S3OPieceRaw
+{
+    std::uint32_t NameOffset = 0;
+    std::uint32_t ChildCount = 0;
+    std::uint32_t ChildTableOffset = 0;
+    std::uint32_t VertexCount = 0;
+    std::uint32_t VerticesOffset = 0;
+    std::uint32_t VertexType = 0;
+    std::uint32_t PrimitiveType = 0;
+    std::uint32_t VertexTableSize = 0;
+    std::uint32_t VertexTableOffset = 0;
+    std::uint32_t CollisionDataOffset = 0;
+    float OffsetX = 0.0f, OffsetY = 0.0f, OffsetZ = 0.0f;
+};
+
+// The walk's state beside the model: pieces may point at the same vertex and index blocks and
+// child tables may repeat an offset, so per-piece limits alone would let a small file ask for
+// hundreds of gigabytes. The bytes the pieces' blocks take in the file, summed over every piece
+// read, must stay within the file.
+struct S3OReadState
+{
+    const BinaryView& View;
+    std::uint64_t GeometryBytes = 0;
+};
+
+bool S3OReadPieceRaw(const BinaryView& View, std::uint64_t Offset, S3OPieceRaw& Raw)
+{
+    std::uint32_t* const Fields[] = {&Raw.NameOffset,       &Raw.ChildCount,      &Raw.ChildTableOffset,
+                                     &Raw.VertexCount,      &Raw.VerticesOffset,  &Raw.VertexType,
+                                     &Raw.PrimitiveType,    &Raw.VertexTableSize, &Raw.VertexTableOffset,
+                                     &Raw.CollisionDataOffset};
+    std::uint64_t At = Offset;
+    for (std::uint32_t* Field : Fields) {
+        if (!View.ReadU32(At, *Field))
+            return false;
+        At += 4;
+    }
+    return View.ReadF32(At, Raw.OffsetX) && View.ReadF32(At + 4, Raw.OffsetY) &&
+           View.ReadF32(At + 8, Raw.OffsetZ);
+}
+
+bool S3OGeometryFits(S3OReadState& State, std::uint64_t Bytes, const std::string& Name, std::string& Error)
+{
+    if (Bytes > State.View.Size() - State.GeometryBytes) {
+        Error = "S3O geometry exceeds file size at piece '" + Name + "'";
+        return false;
+    }
+    State.GeometryBytes += Bytes;
+    return true;
+}
+
+bool AppendTriangleIndex(S3OPiece& Piece, std::uint32_t Index, const S3OPieceRaw& Raw, std::string& Error)
+{
+    if (Index >= Raw.VertexCount) {
+        Error = "piece '" + Piece.Name + "' index " + std::to_string(Index) + " is outside vertex count " +
+                std::to_string(Raw.VertexCount);
+        return false;
+    }
+    Piece.Indices.push_back(Index);
+    return true;
+}
+
+bool S3OConvertIndexTable(const std::vector<std::uint32_t>& Table, const S3OPieceRaw& Raw, S3OPiece& Piece,
+                          std::string& Error)
+{
+    const std::size_t Count = Table.size();
+    switch (Raw.PrimitiveType) {
+    case 0:
+        if (Count % 3 != 0) {
+            Error = "triangle vertex table for piece '" + Piece.Name + "' is not divisible by 3";
+            return false;
+        }
+        Piece.Indices.reserve(Count);
+        for (std::uint32_t Index : Table)
+            if (!AppendTriangleIndex(Piece, Index, Raw, Error))
+                return false;
+        return true;
+    case 1:
+        // Strips flip their winding at every odd position; triangles with a repeated corner
+        // are the joins between strips and carry no area.
+        for (std::size_t I = 0; I + 2 < Count; ++I) {
+            const std::uint32_t A = Table[I], B = Table[I + 1], C = Table[I + 2];
+            if (A == B || B == C || A == C)
+                continue;
+            const bool bOdd = (I % 2) != 0;
+            if (!AppendTriangleIndex(Piece, bOdd ? B : A, Raw, Error) ||
+                !AppendTriangleIndex(Piece, bOdd ? A : B, Raw, Error) ||
+                !AppendTriangleIndex(Piece, C, Raw, Error))
+                return false;
+        }
+        return true;
+    case 2:
+        if (Count % 4 != 0) {
+            Error = "quad vertex table for piece '" + Piece.Name + "' is not divisible by 4";
+            return false;
+        }
+        Piece.Indices.reserve(Count / 4 * 6);
+        for (std::size_t I = 0; I < Count; I += 4) {
+            const std::uint32_t Corners[6] = {Table[I], Table[I + 1], Table[I + 2],
+                                              Table[I], Table[I + 2], Table[I + 3]};
+            for (std::uint32_t Index : Corners)
+                if (!AppendTriangleIndex(Piece, Index, Raw, Error))
+                    return false;
+        }
+        return true;
+    default:
+        Error = "piece '" + Piece.Name + "' uses unsupported primitive type " + std::to_string(Raw.PrimitiveType);
+        return false;
+    }
+}
+
+bool ReadPieceRecursive(S3OReadState& State, std::uint64_t Offset, std::uint32_t Depth, S3OPiece& Piece,
+                        S3OModel& Model, std::string& Error)
+{
+    const BinaryView& View = State.View;
+    if (Depth >= S3OMaxDepth) {
+        Error = "S3O piece hierarchy exceeded recursion depth limit";
+        return false;
+    }
+    if (Model.PieceCount > S3OMaxPieces - 1) {
+        Error = "S3O piece count exceeded safety limit";
+        return false;
+    }
+    if (!View.CanRead(Offset, S3OPieceRecordBytes)) {
+        Error = "piece header outside file at " + FormatOffset(Offset);
+        return false;
+    }
+    S3OPieceRaw Raw;
+    if (!S3OReadPieceRaw(View, Offset, Raw)) {
+        Error = "failed to read piece header at " + FormatOffset(Offset);
+        return false;
+    }
+
+    Piece.Name = View.ReadCString(Raw.NameOffset, S3OMaxNameBytes);
+    if (Piece.Name.empty())
+        Piece.Name = "<unnamed@" + FormatOffset(Offset) + ">";
+    Piece.OffsetX = Raw.OffsetX;
+    Piece.OffsetY = Raw.OffsetY;
+    Piece.OffsetZ = Raw.OffsetZ;
+    const std::string& Name = Piece.Name;
+
+    if (Raw.VertexCount > S3OMaxPieceVertices) {
+        Error = "piece '" + Name + "' has unreasonable vertex count " + std::to_string(Raw.VertexCount);
+        return false;
+    }
+    if (Raw.VertexCount != 0) {
+        const std::uint64_t Bytes = std::uint64_t(Raw.VertexCount) * S3OVertexRecordBytes;
+        if (!View.CanRead(Raw.VerticesOffset, Bytes)) {
+            Error = "vertices for piece '" + Name + "' are outside file";
+            return false;
+        }
+        if (!S3OGeometryFits(State, Bytes, Name, Error))
+            return false;
+        Piece.Vertices.resize(Raw.VertexCount);
+        for (std::uint32_t I = 0; I < Raw.VertexCount; ++I) {
+            S3OVertex& Vertex = Piece.Vertices[I];
+            float* const Fields[] = {&Vertex.X, &Vertex.Y, &Vertex.Z, &Vertex.NX,
+                                     &Vertex.NY, &Vertex.NZ, &Vertex.U, &Vertex.V};
+            std::uint64_t At = Raw.VerticesOffset + std::uint64_t(I) * S3OVertexRecordBytes;
+            for (float* Field : Fields) {
+                if (!View.ReadF32(At, *Field)) {
+                    Error = "failed to read vertex " + std::to_string(I) + " for piece '" + Name + "'";
+                    return false;
+                }
+                At += 4;
+            }
+        }
+    }
+
+    if (Raw.VertexTableSize > S3OMaxPieceIndices) {
+        Error = "piece '" + Name + "' has unreasonable vertex table size " + std::to_string(Raw.VertexTableSize);
+        return false;
+    }
+    if (Raw.VertexTableSize != 0) {
+        const std::uint64_t Bytes = std::uint64_t(Raw.VertexTableSize) * 4;
+        if (!View.CanRead(Raw.VertexTableOffset, Bytes)) {
+            Error = "vertex table for piece '" + Name + "' is outside file";
+            return false;
+        }
+        if (!S3OGeometryFits(State, Bytes, Name, Error))
+            return false;
+        std::vector<std::uint32_t> Table(Raw.VertexTableSize);
+        for (std::uint32_t I = 0; I < Raw.VertexTableSize; ++I) {
+            if (!View.ReadU32(Raw.VertexTableOffset + std::uint64_t(I) * 4, Table[I])) {
+                Error = "failed to read vertex table for piece '" + Name + "'";
+                return false;
+            }
+        }
+        if (!S3OConvertIndexTable(Table, Raw, Piece, Error))
+            return false;
+    }
+
+    // Counted before the children, so the totals follow the pre-order walk.
+    Model.PieceCount += 1;
+    Model.VertexCount += static_cast<std::uint32_t>(Piece.Vertices.size());
+    Model.TriangleCount += static_cast<std::uint32_t>(Piece.Indices.size() / 3);
+
+    if (Raw.ChildCount != 0) {
+        if (!View.CanRead(Raw.ChildTableOffset, std::uint64_t(Raw.ChildCount) * 4)) {
+            Error = "child table for piece '" + Name + "' is outside file";
+            return false;
+        }
+        for (std::uint32_t J = 0; J < Raw.ChildCount; ++J) {
+            std::uint32_t ChildOffset = 0;
+            if (!View.ReadU32(Raw.ChildTableOffset + std::uint64_t(J) * 4, ChildOffset)) {
+                Error = "failed to read child offset " + std::to_string(J) + " for piece '" + Name + "'";
+                return false;
+            }
+            if (ChildOffset == 0 || !View.CanRead(ChildOffset, S3OPieceRecordBytes)) {
+                Error = "invalid child piece offset " + FormatOffset(ChildOffset) + " for piece '" + Name + "'";
+                return false;
+            }
+            S3OPiece Child;
+            if (!ReadPieceRecursive(State, ChildOffset, Depth + 1, Child, Model, Error))
+                return false;
+            Piece.Children.push_back(std::move(Child));
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+std::string FormatOffset(std::uint64_t Offset)
+{
+    static const char Digits[] = "0123456789abcdef";
+    char Text[16];
+    std::size_t Length = 0;
+    do {
+        Text[Length++] = Digits[Offset & 0xf];
+        Offset >>= 4;
+    } while (Offset != 0);
+    std::string Result = "0x";
+    while (Length > 0)
+        Result += Text[--Length];
+    return Result;
+}
+
+std::string FileNameOnly(const std::string& Path)
+{
+    const std::size_t Slash = Path.rfind('/');
+    return Slash == std::string::npos ? Path : Path.substr(Slash + 1);
+}
+
+bool ReadS3OModelBytes(const std::uint8_t* Data, std::size_t Size, S3OModel& Model, std::string& Error)
+{
+    const BinaryView View(Data, Size);
+    if (View.Size() < S3OHeaderBytes) {
+        Error = "file is too small for an S3O header";
+        return false;
+    }
+    S3OHeaderRaw Header;
+    Header.Magic = View.ReadCString(0, 12);
+    if (Header.Magic != "Spring unit") {
+        Error = "invalid S3O magic: expected 'Spring unit'";
+        return false;
+    }
+    if (!View.ReadU32(12, Header.Version) || !View.ReadF32(16, Header.Radius) ||
+        !View.ReadF32(20, Header.Height) || !View.ReadF32(24, Header.MidX) || !View.ReadF32(28, Header.MidY) ||
+        !View.ReadF32(32, Header.MidZ) || !View.ReadU32(36, Header.RootPieceOffset) ||
+        !View.ReadU32(40, Header.CollisionDataOffset) || !View.ReadU32(44, Header.Texture1Offset) ||
+        !View.ReadU32(48, Header.Texture2Offset)) {
+        Error = "failed to read S3O header fields";
+        return false;
+    }
+    if (Header.Version != 0) {
+        Error = "unsupported S3O version " + std::to_string(Header.Version);
+        return false;
+    }
+    if (Header.RootPieceOffset == 0 || !View.CanRead(Header.RootPieceOffset, S3OPieceRecordBytes)) {
+        Error = "invalid root piece offset " + FormatOffset(Header.RootPieceOffset);
+        return false;
+    }
+    Model.Radius = Header.Radius;
+    Model.Height = Header.Height;
+    Model.MidX = Header.MidX;
+    Model.MidY = Header.MidY;
+    Model.MidZ = Header.MidZ;
+    Model.Texture1 = View.ReadCString(Header.Texture1Offset, S3OMaxNameBytes);
+    Model.Texture2 = View.ReadCString(Header.Texture2Offset, S3OMaxNameBytes);
+
+    S3OReadState State{View};
+    try {
+        return ReadPieceRecursive(State, Header.RootPieceOffset, 0, Model.RootPiece, Model, Error);
+    } catch (const std::bad_alloc&) {
+        Error = "S3O geometry exceeds available memory";
+        return false;
+    }
+}
+
+bool ReadS3OModelFile(const std::string& Path, S3OModel& Model, std::string& Error)
+{
+    Model = S3OModel();
+    Model.FilePath = Path;
+    std::vector<std::uint8_t> Bytes;
+    if (!ReadMapFileBytes(Path, S3OMaxFileBytes, true, Bytes)) {
+        Error = "failed to open S3O file: " + Path;
+        return false;
+    }
+    return ReadS3OModelBytes(Bytes.data(), Bytes.size(), Model, Error);
+}
+
+} // namespace tarvik_spring
