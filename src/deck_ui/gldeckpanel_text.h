@@ -1,0 +1,40 @@
+#pragma once
+// The deck panel's text rules for sizes, durations, file names and program lookup: plain
+// functions over outside data (playlist files, cached duration texts, file names), so they
+// never throw and keep to defined arithmetic for any input.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace gldeckpanel_detail {
+
+// Every byte through the C library's tolower, in the C locale (ASCII only).
+std::string LowercaseCopy(std::string Text);
+
+// "0 B" ... "1023 B", then one decimal in KB, MB, GB or TB ("TB" for anything larger).
+std::string FormatTrackSize(std::uint64_t Size);
+
+// "m:ss" or "h:mm:ss" of the rounded seconds; "--:--" for a value that is not finite,
+// negative or above DurationDisplayLimitSeconds.
+inline constexpr double DurationDisplayLimitSeconds = 1e9;
+std::string FormatDurationSeconds(double Seconds);
+
+// Digit groups joined by single colons, each group times 60 into the next ("1:02:03" is
+// 3723); 0 for anything else. Summed in double, so any length of digits stays defined.
+double ParseDurationTextSeconds(const std::string& Text);
+
+// The artist and title a file stem names: split at the first " - ", both trimmed; without
+// one, no artist and the stem (or the whole name when the stem is empty) as the title.
+struct TrackNameParts
+{
+    std::string Artist;
+    std::string Title;
+};
+TrackNameParts SplitTrackArtistTitle(const std::string& FileName);
+
+// The deck's tool lookup is the project's one rule (FindTool): empty PATH elements are
+// skipped, so nothing runs from the working directory.
+std::string FindExecutableOnPath(const std::vector<std::string>& Names);
+
+} // namespace gldeckpanel_detail
