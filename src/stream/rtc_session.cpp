@@ -58,14 +58,19 @@ void RTCSession::Configure(const SessionConfig& NewConfig)
                                 " source=" + MediaSourceKindLabel(Snapshot.Source.Kind) +
                                 " file=" + Snapshot.Source.VideoFilePath +
                                 " camera=" + Snapshot.Source.CameraDevicePath);
+    ConfigureComponents(Snapshot);
+    SetStatus(SessionPhase::Configured, "Configured",
+              "Session configured. Signaling and media bridge are ready for startup.");
+}
+
+void RTCSession::ConfigureComponents(const SessionConfig& Snapshot)
+{
     if (pMediaSource)
         pMediaSource->Configure(Snapshot.Source);
     if (pSignalingClient)
         pSignalingClient->Configure(Snapshot.Signaling, Snapshot.Security);
     if (pVideoBridge)
         pVideoBridge->Configure(Snapshot);
-    SetStatus(SessionPhase::Configured, "Configured",
-              "Session configured. Signaling and media bridge are ready for startup.");
 }
 
 SessionConfig RTCSession::GetConfig() const

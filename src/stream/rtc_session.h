@@ -90,6 +90,8 @@ private:
 
     RTCSession();
 
+    // Media source, signaling client and bridge take their parts of Snapshot.
+    void ConfigureComponents(const SessionConfig& Snapshot);
     void SetStatus(SessionPhase Phase, const std::string& Summary, const std::string& Detail);
     SessionConfig GetConfigSnapshot() const;
     bool IsBackendAvailableSnapshot() const;

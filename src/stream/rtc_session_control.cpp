@@ -79,12 +79,7 @@ bool RTCSession::EnsureBackend(std::string* OutError)
 bool RTCSession::Prepare(std::string* OutError)
 {
     const SessionConfig Snapshot = GetConfigSnapshot();
-    if (pMediaSource)
-        pMediaSource->Configure(Snapshot.Source);
-    if (pSignalingClient)
-        pSignalingClient->Configure(Snapshot.Signaling, Snapshot.Security);
-    if (pVideoBridge)
-        pVideoBridge->Configure(Snapshot);
+    ConfigureComponents(Snapshot);
 
     const bool bHosting = Snapshot.Signaling.Role == ConnectionRole::Wait;
     if (bHosting && pMediaSource) {

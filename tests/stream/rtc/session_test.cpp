@@ -3,6 +3,8 @@
 // host's media source, the local client's URL, the control channel against a bridge holding a
 // real clip, the seek command's text, source switches from a running fake camera, signaling
 // status events, handlers outliving the session, and concurrent stops.
+#include <algorithm>
+#include <atomic>
 #include <clocale>
 #include <cmath>
 #include <limits>
