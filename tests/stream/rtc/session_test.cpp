@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <clocale>
+#include <locale.h>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -464,11 +465,16 @@ TEST(session, TheSeekCommandIgnoresTheProcessLocale)
         {3600.25, "seek_absolute:3600.250"},
         {1e9, "seek_absolute:1000000000.000"},
     };
-    // A comma locale, when the machine has one, must not reach the text.
+    // A comma locale built for the test (the machine may have none installed) must not reach
+    // the text; printf-style formatting would write "12,500" under it.
+    tarvik_test::TempDir LocaleDir("tarvik-session-locale");
+    // localedef may report warnings with a failing status yet write the locale (-c).
+    tarvik_test::RunProgram({"/usr/bin/localedef", "-c", "-i", "de_DE", "-f", "UTF-8", LocaleDir / "de_DE.UTF-8"});
+    tarvik_test::ScopedEnv LocalePath("LOCPATH", LocaleDir.Path());
     const std::string Previous = std::setlocale(LC_NUMERIC, nullptr);
-    for (const char* Name : {"de_DE.UTF-8", "fr_FR.UTF-8", "C"})
-        if (std::setlocale(LC_NUMERIC, Name))
-            break;
+    const bool bComma = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") &&
+                        std::string(std::localeconv()->decimal_point) == ",";
+    EXPECT_TRUE(bComma) << "no comma locale could be made; only the C locale was checked";
     for (const Case& C : Cases)
         EXPECT_EQ(RTC::SessionRules::AbsoluteSeekCommand(C.TargetSec), C.Command) << C.TargetSec;
     std::setlocale(LC_NUMERIC, Previous.c_str());
