@@ -1,5 +1,6 @@
 #include "platform/sdl_compat_audio.h"
 
+#include <algorithm>
 #include <limits>
 #include <mutex>
 
@@ -51,6 +52,12 @@ AudioStream OpenDevice(SDL_AudioFormat Format, int SampleRate, int Channels, con
     Stream.SampleRate = Have.freq;
     Stream.Channels = Have.channels;
     return Stream;
+}
+
+AudioCaptureDeviceLister& CaptureLister()
+{
+    static AudioCaptureDeviceLister* Lister = new AudioCaptureDeviceLister;
+    return *Lister;
 }
 
 } // namespace
@@ -148,6 +155,110 @@ void DestroyAudioStream(AudioStream& Stream)
             SDL_CloseAudioDevice(Stream.Device);
     }
     Stream = {};
+}
+
+// ---- Recording ----
+
+void SetAudioCaptureDeviceListerForTesting(AudioCaptureDeviceLister Lister)
+{
+    std::lock_guard<std::mutex> Guard(AudioLock());
+    CaptureLister() = std::move(Lister);
+}
+
+bool ListAudioCaptureDevices(std::vector<const char*>& OutNames, std::vector<std::string>& Storage)
+{
+    OutNames.clear();
+    Storage.clear();
+    std::lock_guard<std::mutex> Guard(AudioLock());
+    if (CaptureLister()) {
+        const int Count = CaptureLister()(OutNames);
+        if (Count < 0) {
+            OutNames.clear();
+            return false;
+        }
+        OutNames.resize(std::min<std::size_t>(OutNames.size(), std::size_t(Count)));
+        return true;
+    }
+    const int Count = SDL_GetNumAudioDevices(1);
+    if (Count < 0)
+        return false;
+    // SDL's names live until its next listing; the copies outlive the lock.
+    Storage.reserve(std::size_t(Count));
+    std::vector<bool> HasName;
+    for (int I = 0; I < Count; ++I) {
+        const char* Name = SDL_GetAudioDeviceName(I, 1);
+        HasName.push_back(Name != nullptr);
+        Storage.emplace_back(Name ? Name : "");
+    }
+    for (std::size_t I = 0; I < Storage.size(); ++I)
+        OutNames.push_back(HasName[I] ? Storage[I].c_str() : nullptr);
+    return true;
+}
+
+AudioCaptureStream* OpenAudioCaptureStream(const char* DeviceName, SDL_AudioFormat Format, int SampleRate,
+                                           int Channels, std::string* Error)
+{
+    if (SampleRate <= 0 || Channels <= 0 || Channels > 8) {
+        SetError(Error, "unsupported audio format");
+        return nullptr;
+    }
+    SDL_AudioSpec Want{};
+    Want.freq = SampleRate;
+    Want.format = Format;
+    Want.channels = static_cast<Uint8>(Channels);
+    Want.samples = 1024;
+    Want.callback = nullptr;
+    SDL_AudioSpec Have{};
+    std::lock_guard<std::mutex> Guard(AudioLock());
+    if (SDL_WasInit(SDL_INIT_AUDIO) == 0) {
+        SetError(Error, "SDL audio is not started");
+        return nullptr;
+    }
+    // No allowed changes: SDL converts from the device's format to the wanted one.
+    const SDL_AudioDeviceID Device = SDL_OpenAudioDevice(DeviceName, 1, &Want, &Have, 0);
+    if (Device == 0) {
+        SetError(Error, SDL_GetError());
+        return nullptr;
+    }
+    auto* Stream = new AudioCaptureStream;
+    Stream->Device = Device;
+    Stream->Format = Have.format;
+    Stream->SampleRate = Have.freq;
+    Stream->Channels = Have.channels;
+    return Stream;
+}
+
+bool ResumeAudioCaptureStream(AudioCaptureStream* Stream)
+{
+    if (!Stream || Stream->Device == 0)
+        return false;
+    SDL_PauseAudioDevice(Stream->Device, 0);
+    return true;
+}
+
+std::size_t AudioCaptureAvailableBytes(AudioCaptureStream* Stream)
+{
+    return Stream && Stream->Device != 0 ? SDL_GetQueuedAudioSize(Stream->Device) : 0;
+}
+
+std::size_t ReadAudioCaptureData(AudioCaptureStream* Stream, void* Data, std::size_t Bytes)
+{
+    if (!Stream || Stream->Device == 0 || !Data || Bytes == 0)
+        return 0;
+    Bytes = std::min<std::size_t>(Bytes, std::numeric_limits<Uint32>::max());
+    return SDL_DequeueAudio(Stream->Device, Data, static_cast<Uint32>(Bytes));
+}
+
+void DestroyAudioCaptureStream(AudioCaptureStream* Stream)
+{
+    if (!Stream)
+        return;
+    {
+        std::lock_guard<std::mutex> Guard(AudioLock());
+        if (SDL_WasInit(SDL_INIT_AUDIO) != 0 && Stream->Device != 0)
+            SDL_CloseAudioDevice(Stream->Device);
+    }
+    delete Stream;
 }
 
 } // namespace sdl_compat

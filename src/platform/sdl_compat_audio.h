@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -78,5 +79,40 @@ std::size_t QueuedAudioBytes(const AudioStream& Stream);
 std::string AudioErrorText();
 // Stops and closes the stream, dropping what it has not played; an empty stream is ignored.
 void DestroyAudioStream(AudioStream& Stream);
+
+// ---- Recording ----
+// SDL3's recording streams on SDL2: a capture device opened paused, whose converted samples
+// are dequeued by the reader (no callback).
+
+// A recording stream; owned by whoever opened it, freed by DestroyAudioCaptureStream.
+struct AudioCaptureStream
+{
+    std::uint32_t Device = 0;
+    SDL_AudioFormat Format = 0; // the reader's side: what the dequeued bytes are
+    int SampleRate = 0;
+    int Channels = 0;
+};
+
+// The recording devices in SDL's order: a name or null for each. False (SDL's text in
+// AudioErrorText) when SDL cannot count them. Needs InitAudio first.
+bool ListAudioCaptureDevices(std::vector<const char*>& OutNames, std::vector<std::string>& Storage);
+// Replaces SDL's listing for tests: the function returns the count (negative for a failure)
+// and fills the names, which may hold null. An empty function restores SDL's.
+using AudioCaptureDeviceLister = std::function<int(std::vector<const char*>& Names)>;
+void SetAudioCaptureDeviceListerForTesting(AudioCaptureDeviceLister Lister);
+
+// Opens the named recording device (the first of that name), or the default one for a null
+// name, paused, converting to Format at SampleRate with Channels. Null with SDL's text in
+// Error on failure.
+AudioCaptureStream* OpenAudioCaptureStream(const char* DeviceName, SDL_AudioFormat Format, int SampleRate,
+                                           int Channels, std::string* Error = nullptr);
+// Starts recording. SDL2's start cannot fail; false only for a null stream.
+bool ResumeAudioCaptureStream(AudioCaptureStream* Stream);
+// Converted bytes waiting to be read; 0 for a null stream.
+std::size_t AudioCaptureAvailableBytes(AudioCaptureStream* Stream);
+// Reads up to Bytes bytes; the count read.
+std::size_t ReadAudioCaptureData(AudioCaptureStream* Stream, void* Data, std::size_t Bytes);
+// Closes the device and frees the stream; null is ignored.
+void DestroyAudioCaptureStream(AudioCaptureStream* Stream);
 
 } // namespace sdl_compat

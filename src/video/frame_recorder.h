@@ -183,6 +183,8 @@ public:
     void StopAudioCapture();
     void StopDeckAudioCapture();
     void AudioCaptureLoop();
+    // A capture chunk's time: the audio read before it, counted in samples.
+    static std::int64_t AudioCaptureChunkPtsUs(std::int64_t SamplesBefore, int SampleRate);
 
     // ---- State ----
     GPUReadbackQueue ReadbackQueue{ReadbackSlotCount};
@@ -222,6 +224,8 @@ public:
     AudioSourceMode ConfiguredAudioSource = AudioSourceMode::None;
     AudioSourceMode ActiveAudioSource = AudioSourceMode::None;
     GLVideo* BoundAudioVideo = nullptr; // not owned
+    // The bound player's InstanceSerial: a new player at the same address is not it.
+    std::uint64_t BoundAudioVideoSerial = 0;
     std::function<void()> StopDeckAudioCaptureCallback;
     DeckAudioPCMCallback DeckAudioCaptureCallback;
     std::thread AudioCaptureThread;
@@ -233,6 +237,8 @@ public:
     int AudioCaptureChannels = 0;
     // Sample frames read since the stream opened: the chunks' time base.
     std::int64_t AudioCaptureSamplesQueued = 0;
+    // The sample-counted time of the last chunk read; -1 before the first.
+    std::int64_t AudioCaptureChunkPtsUsLast = -1;
     std::string PreferredAudioCaptureDeviceName;
     std::string ActiveAudioCaptureDeviceName;
     std::string OutputPath;

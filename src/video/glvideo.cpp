@@ -170,7 +170,11 @@ void ClearVideoQueue(GLVideo* Video)
 
 using GLVideoInternal::FramePtsUs;
 
-GLVideo::GLVideo()
+namespace {
+std::atomic<std::uint64_t> gGLVideoInstanceSerials{0};
+} // namespace
+
+GLVideo::GLVideo() : InstanceSerial(++gGLVideoInstanceSerials)
 {
     FallbackStart.store(std::chrono::steady_clock::now());
 }

@@ -185,6 +185,8 @@ public:
 
     GLVideo();
     virtual ~GLVideo();
+    // Unique per player in the process: a later player at a destroyed one's address differs.
+    const std::uint64_t InstanceSerial;
     GLVideo(const GLVideo&) = delete;
     GLVideo& operator=(const GLVideo&) = delete;
 

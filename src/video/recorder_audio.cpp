@@ -1,10 +1,21 @@
 // The screen recorder's audio settings: the source of the next recording, the preferred
 // capture device, the deck's two hooks. The capture-device half (listing the recording
-// devices, the capture stream and its thread) reports "no device" for now: an empty list, a
-// start that fails, a stop that only resets.
+// devices, the capture stream and its thread) runs on SDL's recording devices through
+// sdl_compat.
 #include "video/frame_recorder.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <string_view>
 #include <utility>
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/frame.h>
+}
+
+#include "platform/sdl_compat_audio.h"
 
 // ----
 // Settings and hooks
@@ -79,17 +90,214 @@ void FrameRecorder::StopDeckAudioCapture()
 // Capture devices
 // ----
 
-std::vector<std::string> FrameRecorder::EnumerateAudioCaptureDeviceNames(std::string* /*OutError*/)
+namespace {
+
+constexpr int kCaptureChunkFrames = 2048;
+
+// Initialises SDL audio when nothing has; "Audio input unavailable: " + SDL's text otherwise.
+bool RecAudioEnsureSdl(std::string* OutError)
 {
-    return {};
+    std::string Reason;
+    if (sdl_compat::InitAudio(&Reason))
+        return true;
+    if (OutError)
+        *OutError = "Audio input unavailable: " + sdl_compat::AudioErrorText();
+    return false;
+}
+
+AVSampleFormat RecAudioSampleFormat(std::uint16_t Format)
+{
+    switch (Format) {
+    case sdl_compat::SDL_AUDIO_F32LE:
+        return AV_SAMPLE_FMT_FLT;
+    case sdl_compat::SDL_AUDIO_S16LE:
+        return AV_SAMPLE_FMT_S16;
+    case sdl_compat::SDL_AUDIO_S32LE:
+        return AV_SAMPLE_FMT_S32;
+    default:
+        return AV_SAMPLE_FMT_NONE;
+    }
+}
+
+} // namespace
+
+std::vector<std::string> FrameRecorder::EnumerateAudioCaptureDeviceNames(std::string* OutError)
+{
+    std::vector<std::string> Names;
+    if (!RecAudioEnsureSdl(OutError))
+        return Names;
+    std::vector<const char*> Listed;
+    std::vector<std::string> Storage;
+    if (!sdl_compat::ListAudioCaptureDevices(Listed, Storage)) {
+        if (OutError)
+            *OutError = "Could not enumerate audio capture devices: " + sdl_compat::AudioErrorText();
+        return Names;
+    }
+    Names.reserve(Listed.size());
+    for (const char* Name : Listed) {
+        if (!Name || !*Name)
+            continue;
+        if (std::find(Names.begin(), Names.end(), std::string_view(Name)) == Names.end())
+            Names.emplace_back(Name);
+    }
+    return Names;
 }
 
 bool FrameRecorder::StartAudioCapture(std::string* OutError)
 {
     StopAudioCapture();
-    if (OutError)
-        *OutError = "Audio input unavailable: no audio recording device support";
-    return false;
+    if (!RecAudioEnsureSdl(OutError))
+        return false;
+    std::string Preferred;
+    {
+        std::lock_guard<std::mutex> Lock(Mutex);
+        Preferred = PreferredAudioCaptureDeviceName;
+    }
+    if (!Preferred.empty()) {
+        std::vector<const char*> Listed;
+        std::vector<std::string> Storage;
+        if (!sdl_compat::ListAudioCaptureDevices(Listed, Storage)) {
+            if (OutError)
+                *OutError = "Could not enumerate audio capture devices: " + sdl_compat::AudioErrorText();
+            return false;
+        }
+        const bool bFound = std::any_of(Listed.begin(), Listed.end(),
+                                        [&](const char* Name) { return Name && Preferred == Name; });
+        // No fall-back to the default: the user chose this device.
+        if (!bFound) {
+            if (OutError)
+                *OutError = "Audio input device is no longer available: " + Preferred;
+            return false;
+        }
+    }
+    std::string OpenError;
+    sdl_compat::AudioCaptureStream* Stream = sdl_compat::OpenAudioCaptureStream(
+        Preferred.empty() ? nullptr : Preferred.c_str(), sdl_compat::SDL_AUDIO_F32LE, 48000, 2, &OpenError);
+    if (!Stream) {
+        if (OutError)
+            *OutError = Preferred.empty() ? "Audio input unavailable: " + OpenError
+                                          : "Audio input unavailable for '" + Preferred + "': " + OpenError;
+        return false;
+    }
+    if (RecAudioSampleFormat(Stream->Format) == AV_SAMPLE_FMT_NONE || Stream->Channels < 1 || Stream->SampleRate < 1) {
+        sdl_compat::DestroyAudioCaptureStream(Stream);
+        if (OutError)
+            *OutError = "Audio input format not supported";
+        return false;
+    }
+    if (Stream->Device == 0) {
+        sdl_compat::DestroyAudioCaptureStream(Stream);
+        if (OutError)
+            *OutError = "Audio input device could not be opened";
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> Lock(Mutex);
+        AudioCaptureStream = Stream;
+        AudioCaptureDevice = Stream->Device;
+        AudioCaptureFormat = Stream->Format;
+        AudioCaptureSampleRate = Stream->SampleRate;
+        AudioCaptureChannels = Stream->Channels;
+        AudioCaptureSamplesQueued = 0;
+        AudioCaptureChunkPtsUsLast = -1;
+        ActiveAudioCaptureDeviceName = Preferred.empty() ? "Default Input" : Preferred;
+        bStopAudioCapture = false;
+        bAudioActive = true;
+    }
+    // SDL2's start returns nothing, so "Audio input could not start: " is never reached here.
+    if (!sdl_compat::ResumeAudioCaptureStream(Stream)) {
+        {
+            std::lock_guard<std::mutex> Lock(Mutex);
+            bAudioActive = false;
+            AudioCaptureStream = nullptr;
+            AudioCaptureDevice = 0;
+        }
+        sdl_compat::DestroyAudioCaptureStream(Stream);
+        if (OutError)
+            *OutError = "Audio input could not start: " + sdl_compat::AudioErrorText();
+        return false;
+    }
+    AudioCaptureThread = std::thread(&FrameRecorder::AudioCaptureLoop, this);
+    return true;
+}
+
+std::int64_t FrameRecorder::AudioCaptureChunkPtsUs(std::int64_t SamplesBefore, int SampleRate)
+{
+    return SampleRate > 0 ? SamplesBefore * 1000000 / SampleRate : 0;
+}
+
+void FrameRecorder::AudioCaptureLoop()
+{
+    using namespace std::chrono_literals;
+    for (;;) {
+        sdl_compat::AudioCaptureStream* Stream = nullptr;
+        std::uint16_t Format = 0;
+        int Rate = 0, Channels = 0;
+        {
+            std::lock_guard<std::mutex> Lock(Mutex);
+            if (bStopAudioCapture || !AudioCaptureStream || AudioCaptureSampleRate <= 0 || AudioCaptureChannels <= 0)
+                return;
+            Stream = AudioCaptureStream;
+            Format = AudioCaptureFormat;
+            Rate = AudioCaptureSampleRate;
+            Channels = AudioCaptureChannels;
+        }
+        const std::size_t FrameBytes = std::size_t(Channels) * ((Format & 0xFF) / 8);
+        if (FrameBytes == 0) {
+            std::this_thread::sleep_for(8ms);
+            continue;
+        }
+        const std::size_t Available = sdl_compat::AudioCaptureAvailableBytes(Stream);
+        if (Available < FrameBytes) {
+            std::this_thread::sleep_for(4ms);
+            continue;
+        }
+        const std::size_t ChunkBytes = std::min<std::size_t>(Available / FrameBytes, kCaptureChunkFrames) * FrameBytes;
+        std::vector<std::uint8_t> Chunk(ChunkBytes, 0);
+        const std::size_t Read = sdl_compat::ReadAudioCaptureData(Stream, Chunk.data(), Chunk.size());
+        if (Read < FrameBytes) {
+            std::this_thread::sleep_for(2ms);
+            continue;
+        }
+        const AVSampleFormat SampleFormat = RecAudioSampleFormat(Format);
+        if (SampleFormat == AV_SAMPLE_FMT_NONE)
+            continue;
+        const int Frames = int(Read / FrameBytes);
+        AVFrame* Frame = av_frame_alloc();
+        if (!Frame)
+            continue;
+        Frame->format = SampleFormat;
+        Frame->sample_rate = Rate;
+        Frame->nb_samples = Frames;
+        av_channel_layout_default(&Frame->ch_layout, Channels);
+        if (av_frame_get_buffer(Frame, 0) < 0 || av_frame_make_writable(Frame) < 0) {
+            av_frame_free(&Frame);
+            continue;
+        }
+        std::memcpy(Frame->data[0], Chunk.data(), std::size_t(Frames) * FrameBytes);
+        bool bQueue = false;
+        std::int64_t ArrivalUs = 0;
+        {
+            std::lock_guard<std::mutex> Lock(Mutex);
+            // Counted even when dropped: the time is the audio read since the stream opened.
+            AudioCaptureChunkPtsUsLast = AudioCaptureChunkPtsUs(AudioCaptureSamplesQueued, Rate);
+            AudioCaptureSamplesQueued += Frames;
+            bQueue = bRecording && !bWorkerFailed && bAudioActive && Session;
+            // The recording places audio by its arrival on the recording clock.
+            if (bQueue)
+                ArrivalUs = AudioArrivalPtsUs(Frames, Rate);
+        }
+        if (!bQueue) {
+            av_frame_free(&Frame);
+            continue;
+        }
+        EncodeJob Job;
+        Job.JobKind = EncodeJob::Audio;
+        Job.AudioFrameRef = Frame;
+        Job.PtsUs = ArrivalUs;
+        if (!QueueEncodeJob(std::move(Job)))
+            av_frame_free(&Frame);
+    }
 }
 
 void FrameRecorder::StopAudioCapture()
@@ -100,12 +308,18 @@ void FrameRecorder::StopAudioCapture()
     }
     if (AudioCaptureThread.joinable())
         AudioCaptureThread.join();
-    std::lock_guard<std::mutex> Lock(Mutex);
-    AudioCaptureStream = nullptr;
-    AudioCaptureDevice = 0;
-    AudioCaptureFormat = 0;
-    AudioCaptureSampleRate = 0;
-    AudioCaptureChannels = 0;
-    AudioCaptureSamplesQueued = 0;
-    ActiveAudioCaptureDeviceName.clear();
+    sdl_compat::AudioCaptureStream* Stream = nullptr;
+    {
+        std::lock_guard<std::mutex> Lock(Mutex);
+        Stream = AudioCaptureStream;
+        AudioCaptureStream = nullptr;
+        AudioCaptureDevice = 0;
+        AudioCaptureFormat = 0;
+        AudioCaptureSampleRate = 0;
+        AudioCaptureChannels = 0;
+        AudioCaptureSamplesQueued = 0;
+        AudioCaptureChunkPtsUsLast = -1;
+        ActiveAudioCaptureDeviceName.clear();
+    }
+    sdl_compat::DestroyAudioCaptureStream(Stream);
 }

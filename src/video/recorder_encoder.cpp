@@ -126,6 +126,7 @@ bool FrameRecorder::Start(double RequestedFPS, double SourceFrameRate, int Width
     {
         std::lock_guard<std::mutex> Lock(Mutex);
         BoundAudioVideo = nullptr;
+        BoundAudioVideoSerial = 0;
         ActiveAudioSource = AudioMode::None;
         bAudioActive = false;
         FirstAudioPtsUs = -1;
@@ -141,6 +142,7 @@ bool FrameRecorder::Start(double RequestedFPS, double SourceFrameRate, int Width
                 std::lock_guard<std::mutex> Lock(Mutex);
                 ActiveAudioSource = AudioMode::FocusedVideo;
                 BoundAudioVideo = Video;
+                BoundAudioVideoSerial = Video->InstanceSerial;
                 bAudioActive = true;
             }
         }
@@ -172,6 +174,7 @@ bool FrameRecorder::Start(double RequestedFPS, double SourceFrameRate, int Width
         {
             std::lock_guard<std::mutex> Lock(Mutex);
             BoundAudioVideo = nullptr;
+            BoundAudioVideoSerial = 0;
         }
         StopDeckAudioCapture();
         {
@@ -301,7 +304,8 @@ bool FrameRecorder::QueueAudioFrameRef(GLVideo* SourceVideo, const AVFrame* Fram
     std::int64_t StartUs = 0;
     {
         std::lock_guard<std::mutex> Lock(Mutex);
-        if (!bRecording || bWorkerFailed || !bAudioActive || SourceVideo != BoundAudioVideo || !Session ||
+        if (!bRecording || bWorkerFailed || !bAudioActive || SourceVideo != BoundAudioVideo ||
+            SourceVideo->InstanceSerial != BoundAudioVideoSerial || !Session ||
             !Session->AudioCodecContext)
             return false;
         StartUs = AudioArrivalPtsUs(FrameRef->nb_samples, FrameRef->sample_rate);
@@ -441,6 +445,7 @@ void FrameRecorder::FinishStop(bool bNotify, const char* Reason)
         // Left by a failed worker.
         ClearEncodeJobs();
         BoundAudioVideo = nullptr;
+        BoundAudioVideoSerial = 0;
         bAudioActive = false;
         Path = OutputPath;
         FileName = OutputFileName;

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 
+#include "platform/sdl_compat_audio.h"
 #include "screenrec_rig.h"
+#include "temp_dir.h"
 #include "services/numbered_file.h"
 #include "video/glvideopane.h"
 
@@ -42,7 +44,7 @@ TEST(screenrec_start, TheStartTextNamesFileRateAndAudio)
         {"no audio", Mode::None, false, 30, 60, {"CAP 30"}, Tarvik::NotificationInfo, false},
         {"deck without its feed", Mode::Deck, false, 30, 60, {"CAP 30", "AUD OFF"}, Tarvik::NotificationWarning, false},
         {"camera without a device", Mode::Camera, false, 30, 60,
-         {"CAP 30", "AUD OFF", "Audio input unavailable: no audio recording device support"},
+         {"CAP 30", "AUD OFF", "Audio input device is no longer available: Gone Mic"},
          Tarvik::NotificationWarning, false},
         {"focused video without a pane", Mode::FocusedVideo, false, 30, 60, {"CAP 30", "AUD OFF"},
          Tarvik::NotificationWarning, false},
@@ -60,6 +62,11 @@ TEST(screenrec_start, TheStartTextNamesFileRateAndAudio)
         Deck D;
         D.Install(R, C.bPcmHook);
         R.SetAudioSourceMode(C.Configured);
+        // A capture device that is not there: no recording device at all.
+        tarvik_test::ScopedEnv NoSound{"SDL_AUDIODRIVER", "dummy"};
+        sdl_compat::ShutdownAudio();
+        sdl_compat::SetAudioCaptureDeviceListerForTesting([](std::vector<const char*>&) { return 0; });
+        R.SetPreferredAudioCaptureDeviceName("Gone Mic");
         tarvik_test::LogWatch Log;
         ASSERT_TRUE(R.Start(C.Requested, C.SourceRate, 64, 48, nullptr)) << R.GetStatusSnapshot().LastError;
         const std::vector<Toast> Started = E.Toasts();
@@ -106,6 +113,8 @@ TEST(screenrec_start, TheStartTextNamesFileRateAndAudio)
         EXPECT_EQ(P.Video.value("r_frame_rate", ""), Effective + "/1");
         // The deck's stop hook ran once, when the recording ended, whatever the mode.
         EXPECT_EQ(D.Stops.load(), 1);
+        sdl_compat::SetAudioCaptureDeviceListerForTesting({});
+        sdl_compat::ShutdownAudio();
     }
 }
 
@@ -234,12 +243,16 @@ TEST(screenrec_start, SettingsAndTheirDefaults)
     } Labels[] = {{0, "OFF"}, {1, "VID"}, {2, "CAM"}, {3, "DECK"}, {4, "OFF"}, {-1, "OFF"}};
     for (const auto& L : Labels)
         EXPECT_STREQ(FrameRecorder::AudioSourceModeLabel(Mode(L.Value)), L.Label) << L.Value;
-    // The device half reports no device.
+    // With no recording devices the preferred one is gone.
+    sdl_compat::SetAudioCaptureDeviceListerForTesting([](std::vector<const char*>&) { return 0; });
     std::string Error = "kept";
     EXPECT_TRUE(FrameRecorder::EnumerateAudioCaptureDeviceNames(&Error).empty());
-    EXPECT_EQ(Error, "kept");
+    EXPECT_TRUE(Error == "kept" || Error.rfind("Audio input unavailable: ", 0) == 0) << Error;
     EXPECT_FALSE(R.StartAudioCapture(&Error));
-    EXPECT_EQ(Error, "Audio input unavailable: no audio recording device support");
+    EXPECT_TRUE(Error == "Audio input device is no longer available: USB Mic" ||
+                Error.rfind("Audio input unavailable: ", 0) == 0)
+        << Error;
+    sdl_compat::SetAudioCaptureDeviceListerForTesting({});
     R.StopAudioCapture();
     EXPECT_EQ(R.ActiveAudioCaptureDeviceName, "");
     // The deck's stop hook is called once and forgotten.

@@ -96,7 +96,7 @@ std::vector<Packet> Packets(const std::string& File, const std::string& Type)
     return Out;
 }
 
-bool HasCues(const std::string& File)
+bool VideorecHasCues(const std::string& File)
 {
     return rec_test::Output({"mkvinfo", "--all", File}).find("+ Cues") != std::string::npos;
 }
@@ -306,7 +306,7 @@ TEST_F(videorec_start, ToggleAndStopWithoutARecording)
     EXPECT_FALSE(Video.IsRecording());
     Video.Stop();
     Video.Destroy();
-    EXPECT_TRUE(HasCues(Recording("videorecord00000.mkv")));
+    EXPECT_TRUE(VideorecHasCues(Recording("videorecord00000.mkv")));
 }
 
 // ---- Recording ----
@@ -356,7 +356,7 @@ TEST_F(videorec_record, OddSizedH264WithAacBecomesEvenH264WithOpus)
         Seconds += P.Duration;
     }
     EXPECT_NEAR(Bytes * 8.0 / Seconds, 160000.0, 40000.0);
-    EXPECT_TRUE(HasCues(File));
+    EXPECT_TRUE(VideorecHasCues(File));
 }
 
 TEST_F(videorec_record, WithoutAudioTheFileHasOneStreamAndAudioIsRefused)
@@ -414,7 +414,7 @@ TEST_F(videorec_record, AStreamTurningMonoAndSmallerRecordsClean)
     const std::vector<Packet> Sound = Packets(File, "audio");
     ASSERT_FALSE(Sound.empty());
     EXPECT_GT(Sound.back().Pts, 2.0);
-    EXPECT_TRUE(HasCues(File));
+    EXPECT_TRUE(VideorecHasCues(File));
 }
 
 TEST_F(videorec_record, NumbersSkipFilesThatExistAndNeverTruncateThem)
@@ -445,8 +445,8 @@ TEST_F(videorec_record, NumbersSkipFilesThatExistAndNeverTruncateThem)
 
     EXPECT_EQ(tarvik_test::ReadFile(Recording("videorecord00001.mkv")), "planted before");
     EXPECT_EQ(tarvik_test::ReadFile(Recording("videorecord00002.mkv")), "planted after");
-    EXPECT_TRUE(HasCues(Recording("videorecord00000.mkv")));
-    EXPECT_TRUE(HasCues(Recording("videorecord00003.mkv")));
+    EXPECT_TRUE(VideorecHasCues(Recording("videorecord00000.mkv")));
+    EXPECT_TRUE(VideorecHasCues(Recording("videorecord00003.mkv")));
 }
 
 // ---- Seeks ----
@@ -473,7 +473,7 @@ TEST_F(videorec_seek, BackwardSeekKeepsPicturesRising)
     ASSERT_GT(Pictures.size(), 40u);
     for (std::size_t I = 1; I < Pictures.size(); ++I)
         ASSERT_GT(Pictures[I].Pts, Pictures[I - 1].Pts) << I;
-    EXPECT_TRUE(HasCues(File));
+    EXPECT_TRUE(VideorecHasCues(File));
 }
 
 // The queue fed by hand, each job encoded before the next, so nothing is refused: 2 s of
@@ -564,7 +564,7 @@ TEST_F(videorec_seek, ForwardSeekMovesTheSoundWithThePictures)
     // ...so they end together, not ten seconds apart. Sound is recorded as it is decoded and
     // pictures as they are shown, so the sound may end ahead by what the decoder had ready.
     EXPECT_NEAR(Sound.back().Pts, Pictures.back().Pts, 0.5);
-    EXPECT_TRUE(HasCues(File));
+    EXPECT_TRUE(VideorecHasCues(File));
 }
 
 TEST_F(videorec_seek, PicturesOnOneTickGetConsecutiveTimes)
@@ -637,7 +637,7 @@ TEST_F(videorec_queue, AFullQueueRefusesNewFramesAndKeepsItsOrder)
     const std::string File = Recording("videorecord00000.mkv");
     EXPECT_EQ(Packets(File, "video").size(), 15u);
     EXPECT_FALSE(Packets(File, "audio").empty());
-    EXPECT_TRUE(HasCues(File));
+    EXPECT_TRUE(VideorecHasCues(File));
 }
 
 TEST_F(videorec_queue, DecodeThreadWorkerAndStopMeetWhileStatusIsRead)
@@ -666,6 +666,6 @@ TEST_F(videorec_queue, DecodeThreadWorkerAndStopMeetWhileStatusIsRead)
         PlayUntil(Video, 500000);
         Video.Destroy();
     }
-    EXPECT_TRUE(HasCues(Recording("videorecord00000.mkv")));
-    EXPECT_TRUE(HasCues(Recording("videorecord00001.mkv")));
+    EXPECT_TRUE(VideorecHasCues(Recording("videorecord00000.mkv")));
+    EXPECT_TRUE(VideorecHasCues(Recording("videorecord00001.mkv")));
 }

@@ -50,6 +50,7 @@
 #include "tools/debug_console_window.h"
 #include "tools/glterminalwindow.h"
 #include "tools/keybind_editor_window.h"
+#include "video/deck_recorder_feed.h"
 #include "video/frame_recorder.h"
 #include "platform/gl_driver_pin.h"
 
@@ -244,6 +245,8 @@ int main(int argc, char** argv)
         Core::Info("(WW) tarvik_desktop: the job system did not start; background work runs inline\n");
     // The deck's one playback back end; it outlives every window that plays through it.
     auto MediaService = std::make_unique<DesktopMediaService>(&Jobs);
+    // Deck screen recordings take the service's sound.
+    auto DeckFeed = std::make_unique<DeckRecorderFeed>(*MediaService, ScreenRecorder);
     // Controllers feed the joystick axes. Without one attached this costs nothing; while one
     // is attached SDL's event wait polls it, so the idle desktop wakes more often.
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
@@ -335,6 +338,8 @@ int main(int argc, char** argv)
     RunningApp.SetProjectSaver(nullptr);
     Desktop.DestroyAllWindows();
     Desktop.OnUnhandledKey = nullptr;
+    // Before the service goes: a recording finished later must not reach it.
+    DeckFeed.reset();
     MediaService.reset();
     // Finishes a running recording while the GL context still exists.
     Renderer.Destroy();
