@@ -67,13 +67,13 @@ bool IsPlainFileEntry(archive_entry* Entry)
            archive_entry_symlink(Entry) == nullptr;
 }
 
-class ScopedFd
+class ArchivePayloadFd
 {
 public:
-    explicit ScopedFd(int Fd = -1) : Fd(Fd) {}
-    ~ScopedFd() { Reset(); }
-    ScopedFd(const ScopedFd&) = delete;
-    ScopedFd& operator=(const ScopedFd&) = delete;
+    explicit ArchivePayloadFd(int Fd = -1) : Fd(Fd) {}
+    ~ArchivePayloadFd() { Reset(); }
+    ArchivePayloadFd(const ArchivePayloadFd&) = delete;
+    ArchivePayloadFd& operator=(const ArchivePayloadFd&) = delete;
     int Get() const { return Fd; }
     void Reset(int New = -1)
     {
@@ -104,7 +104,7 @@ int OpenRealSubfolder(int Parent, const std::string& Name)
 // the key folder. -1 on any refusal.
 int OpenPayloadTarget(int KeyFolder, const fs::path& Relative)
 {
-    ScopedFd Folder(::dup(KeyFolder));
+    ArchivePayloadFd Folder(::dup(KeyFolder));
     if (Folder.Get() < 0)
         return -1;
     const fs::path Parent = Relative.parent_path();
@@ -115,7 +115,7 @@ int OpenPayloadTarget(int KeyFolder, const fs::path& Relative)
         Folder.Reset(Next);
     }
     // Non-blocking, so a FIFO planted under the name cannot hold the open; refused below.
-    ScopedFd File(::openat(Folder.Get(), Relative.filename().c_str(),
+    ArchivePayloadFd File(::openat(Folder.Get(), Relative.filename().c_str(),
                            O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644));
     struct stat Info = {};
     if (File.Get() < 0 || ::fstat(File.Get(), &Info) != 0 || !S_ISREG(Info.st_mode))
@@ -125,7 +125,7 @@ int OpenPayloadTarget(int KeyFolder, const fs::path& Relative)
     return File.Release();
 }
 
-bool WriteAll(int Fd, const char* Data, std::size_t Size)
+bool WriteArchivePayloadBytes(int Fd, const char* Data, std::size_t Size)
 {
     while (Size > 0) {
         const ssize_t Done = ::write(Fd, Data, Size);
@@ -177,8 +177,8 @@ bool ExtractSpringMapArchiveInto(const std::string& ArchivePath, const std::stri
     std::error_code Ignored;
     fs::create_directories(Folder, Ignored); // a failure shows as the first write's failure
     // The cache folder may be a link the user made; below the key folder nothing may be.
-    ScopedFd CacheFd(::open(CacheDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    ScopedFd KeyFd(CacheFd.Get() < 0 ? -1
+    ArchivePayloadFd CacheFd(::open(CacheDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ArchivePayloadFd KeyFd(CacheFd.Get() < 0 ? -1
                                      : ::openat(CacheFd.Get(), Key.c_str(),
                                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 
@@ -206,7 +206,7 @@ bool ExtractSpringMapArchiveInto(const std::string& ArchivePath, const std::stri
             continue;
         }
         const fs::path Target = Folder / Relative;
-        ScopedFd Out(KeyFd.Get() < 0 ? -1 : OpenPayloadTarget(KeyFd.Get(), Relative));
+        ArchivePayloadFd Out(KeyFd.Get() < 0 ? -1 : OpenPayloadTarget(KeyFd.Get(), Relative));
         if (Out.Get() < 0) {
             OutError = "Cannot write archive cache file: " + Target.string();
             return false;
@@ -217,7 +217,7 @@ bool ExtractSpringMapArchiveInto(const std::string& ArchivePath, const std::stri
             if (Got == 0)
                 break;
             if (Got < 0 || static_cast<std::uint64_t>(Got) > MaxBytes - Written ||
-                !WriteAll(Out.Get(), Chunk.data(), static_cast<std::size_t>(Got))) {
+                !WriteArchivePayloadBytes(Out.Get(), Chunk.data(), static_cast<std::size_t>(Got))) {
                 Ok = false;
                 break;
             }
