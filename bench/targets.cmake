@@ -47,3 +47,4 @@ set(TARVIK_BENCH_LIBS_procview_frame_bench tarvik_monitor tarvik_widget_test_sup
 set(TARVIK_BENCH_LIBS_ripper_view_bench tarvik_ripper tarvik_widget_test_support)
 set(TARVIK_BENCH_LIBS_encode_bench tarvik_video)
 set(TARVIK_BENCH_LIBS_spectrum_bench tarvik_deck_ui tarvik_spectrum_direct PkgConfig::FFMPEG)
+set(TARVIK_BENCH_LIBS_map_archive_bench tarvik_spring)

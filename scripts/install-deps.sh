@@ -11,6 +11,9 @@ PACKAGES=(
   libgl-dev libegl-dev libglu1-mesa-dev libgl1-mesa-dri libegl-mesa0 libx11-dev
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev
   libpipewire-0.3-dev libssh2-1-dev libsqlite3-dev libarchive-dev
+  # 7z: the map archive tests' outside writer and the battle sync's unpacker; bsdtar: a
+  # benchmark peer of the map archive extraction
+  p7zip-full libarchive-tools
   librsvg2-dev libcairo2-dev libglib2.0-dev nlohmann-json3-dev
   # tests, benchmarks and their peers
   googletest libgtest-dev libgmock-dev libbenchmark-dev

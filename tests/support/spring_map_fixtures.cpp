@@ -1,12 +1,17 @@
 #include "spring_map_fixtures.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
+#include <archive.h>
+#include <archive_entry.h>
 #include <unistd.h>
+
+#include "services/tool_runner.h"
 
 #include "temp_dir.h"
 
@@ -278,6 +283,176 @@ std::vector<std::pair<std::string, std::string>> SmfMapFuzzSeeds()
         {"names.bin", PackSmfMapFuzzInput(BuildSmf(Backslash), 1, "voidWater = true\n", Smt)},
         {"cut_entry.bin", PackSmfMapFuzzInput(BuildSmf(CutEntry), 2, "minheight = 1e3", Smt)},
         {"short_heightmap.bin", PackSmfMapFuzzInput(BuildSmf(Short), 0, "", Smt.substr(0, 100))},
+    };
+}
+
+
+
+// --- Map archives ----------------------------------------------------------------------------
+
+namespace {
+
+struct MapArchiveWriterCloser
+{
+    archive* Handle = nullptr;
+    ~MapArchiveWriterCloser()
+    {
+        if (Handle != nullptr)
+            archive_write_free(Handle);
+    }
+};
+
+void CheckMapArchiveCall(archive* Handle, int Result, const char* What)
+{
+    if (Result < ARCHIVE_WARN) {
+        const char* Text = archive_error_string(Handle);
+        throw std::runtime_error(std::string("map archive writer: ") + What + ": " + (Text ? Text : "?"));
+    }
+}
+
+} // namespace
+
+std::string BuildMapArchive(MapArchiveFormat Format, const std::vector<MapArchiveEntry>& Entries)
+{
+    MapArchiveWriterCloser Writer{archive_write_new()};
+    archive* A = Writer.Handle;
+    switch (Format) {
+    case MapArchiveFormat::SevenZip:
+        CheckMapArchiveCall(A, archive_write_set_format_7zip(A), "7zip");
+        break;
+    case MapArchiveFormat::Zip:
+        CheckMapArchiveCall(A, archive_write_set_format_zip(A), "zip");
+        break;
+    case MapArchiveFormat::TarGz:
+        CheckMapArchiveCall(A, archive_write_set_format_pax_restricted(A), "tar");
+        CheckMapArchiveCall(A, archive_write_add_filter_gzip(A), "gzip");
+        break;
+    case MapArchiveFormat::Tar:
+        CheckMapArchiveCall(A, archive_write_set_format_pax_restricted(A), "tar");
+        break;
+    }
+    // Generous: the 7-Zip writer needs room for its whole output.
+    std::string Buffer(64u << 20, '\0');
+    std::size_t Used = 0;
+    std::size_t Needed = 1u << 20;
+    for (const MapArchiveEntry& Item : Entries)
+        Needed += Item.Data.size() + Item.Name.size() + 4096;
+    if (Needed > Buffer.size())
+        Buffer.resize(Needed);
+    CheckMapArchiveCall(A, archive_write_open_memory(A, Buffer.data(), Buffer.size(), &Used), "open");
+    for (const MapArchiveEntry& Item : Entries) {
+        archive_entry* Entry = archive_entry_new();
+        archive_entry_set_pathname(Entry, Item.Name.c_str());
+        archive_entry_set_mtime(Entry, 1700000000, 0);
+        switch (Item.Kind) {
+        case MapArchiveEntryKind::File:
+            archive_entry_set_filetype(Entry, AE_IFREG);
+            archive_entry_set_perm(Entry, 0644);
+            archive_entry_set_size(Entry, static_cast<la_int64_t>(Item.Data.size()));
+            break;
+        case MapArchiveEntryKind::Directory:
+            archive_entry_set_filetype(Entry, AE_IFDIR);
+            archive_entry_set_perm(Entry, 0755);
+            break;
+        case MapArchiveEntryKind::SymbolicLink:
+            archive_entry_set_filetype(Entry, AE_IFLNK);
+            archive_entry_set_perm(Entry, 0777);
+            archive_entry_set_symlink(Entry, Item.Target.c_str());
+            break;
+        case MapArchiveEntryKind::HardLink:
+            archive_entry_set_filetype(Entry, AE_IFREG);
+            archive_entry_set_perm(Entry, 0644);
+            archive_entry_set_hardlink(Entry, Item.Target.c_str());
+            break;
+        }
+        const int Result = archive_write_header(A, Entry);
+        archive_entry_free(Entry);
+        CheckMapArchiveCall(A, Result, Item.Name.c_str());
+        if (Item.Kind == MapArchiveEntryKind::File && !Item.Data.empty())
+            if (archive_write_data(A, Item.Data.data(), Item.Data.size()) < 0)
+                CheckMapArchiveCall(A, ARCHIVE_FATAL, Item.Name.c_str());
+    }
+    CheckMapArchiveCall(A, archive_write_close(A), "close");
+    Buffer.resize(Used);
+    return Buffer;
+}
+
+void WriteMapArchive(const std::string& Path, MapArchiveFormat Format, const std::vector<MapArchiveEntry>& Entries)
+{
+    WriteBytes(Path, BuildMapArchive(Format, Entries));
+}
+
+std::vector<std::string> MapArchiveEntryNames(const std::string& Path)
+{
+    std::vector<std::string> Names;
+    archive* A = archive_read_new();
+    archive_read_support_filter_all(A);
+    archive_read_support_format_all(A);
+    if (archive_read_open_filename(A, Path.c_str(), 10240) == ARCHIVE_OK) {
+        archive_entry* Entry = nullptr;
+        while (archive_read_next_header(A, &Entry) == ARCHIVE_OK) {
+            const char* Name = archive_entry_pathname(Entry);
+            Names.emplace_back(Name ? Name : "");
+            archive_read_data_skip(A);
+        }
+    }
+    archive_read_free(A);
+    return Names;
+}
+
+bool PackMapArchiveWith7z(const std::string& ArchivePath, const std::string& SourceDir,
+                          const std::vector<std::string>& Names, std::string* Output)
+{
+    // 7z stores a named file or folder under its last component, whatever folder leads to it.
+    std::vector<std::string> Args = {"7z", "a", "-t7z", "-y", "-bd", ArchivePath};
+    for (const std::string& Name : Names)
+        Args.push_back(SourceDir + "/" + Name);
+    std::atomic<bool> Cancel{false};
+    const CommandResult Result = RunCommand(Args, Cancel);
+    if (Output != nullptr)
+        *Output = Result.Output;
+    return Result.ExitCode == 0;
+}
+
+std::vector<MapArchiveEntry> SmallMapArchiveEntries(const std::string& Stem, bool bHasWaterPlane)
+{
+    SmtFile Tiles;
+    Tiles.Tiles = {SolidTile(RGB565(0, 63, 0)), SolidTile(RGB565(0, 0, 31)), SolidTile(RGB565(31, 0, 0)),
+                   SolidTile(RGB565(31, 63, 0))};
+    SmfMap Map;
+    Map.TileFiles = {{4, Stem + ".smt"}};
+    return {
+        {"maps/" + Stem + ".smf", BuildSmf(Map)},
+        {"maps/" + Stem + ".smt", BuildSmt(Tiles)},
+        {"mapinfo.lua", std::string("local mapinfo = {\n  hasWaterPlane = ") + (bHasWaterPlane ? "true" : "false") +
+                            ",\n}\nreturn mapinfo\n"},
+    };
+}
+
+std::vector<std::pair<std::string, std::string>> MapArchiveFuzzSeeds()
+{
+    // Small stand-ins for the map files: extraction does not read what it writes.
+    const std::vector<MapArchiveEntry> Map = {
+        {"maps/seed.smf", std::string(200, 'm')},
+        {"maps/seed.smt", std::string(300, 't')},
+        {"maps/textures/detail.dds", std::string(300, 'd')},
+        {"mapinfo.lua", "local mapinfo = {\n  hasWaterPlane = true,\n}\nreturn mapinfo\n"},
+    };
+    std::vector<MapArchiveEntry> Hostile = {
+        {"/abs.smf", "abs", MapArchiveEntryKind::File, ""},
+        {"../x.smf", "up", MapArchiveEntryKind::File, ""},
+        {"maps/sub/../name.smf", "name", MapArchiveEntryKind::File, ""},
+        {"maps", "", MapArchiveEntryKind::Directory, ""},
+        {"maps/link.smf", "", MapArchiveEntryKind::SymbolicLink, "../../outside.smf"},
+        {"maps/hard.smf", "", MapArchiveEntryKind::HardLink, "maps/name.smf"},
+        {"MAPINFO.LUA", "return {}", MapArchiveEntryKind::File, ""},
+    };
+    return {
+        {"map.sd7", BuildMapArchive(MapArchiveFormat::SevenZip, Map)},
+        {"map.sdz", BuildMapArchive(MapArchiveFormat::Zip, Map)},
+        {"map.tar", BuildMapArchive(MapArchiveFormat::Tar, Map)},
+        {"hostile.tar", BuildMapArchive(MapArchiveFormat::Tar, Hostile)},
+        {"hostile.sdz", BuildMapArchive(MapArchiveFormat::Zip, Hostile)},
     };
 }
 

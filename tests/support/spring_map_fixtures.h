@@ -114,6 +114,48 @@ std::string SmdPathFor(const std::string& MapPath);
 void WriteMapInfo(const std::string& MapPath, const std::string& Text);
 void WriteSmd(const std::string& MapPath, const std::string& Text);
 
+// Map archives written in-process with libarchive's writer. Names are stored exactly as given
+// ("/abs.smf", "../x.smf" included), so the reader's guards meet them.
+enum class MapArchiveFormat
+{
+    SevenZip, // .sd7
+    Zip,      // .sdz
+    TarGz,
+    Tar,
+};
+
+enum class MapArchiveEntryKind
+{
+    File,
+    Directory,
+    SymbolicLink, // Target is the link text
+    HardLink,     // Target is the entry name it links to
+};
+
+struct MapArchiveEntry
+{
+    std::string Name;
+    std::string Data;
+    MapArchiveEntryKind Kind = MapArchiveEntryKind::File;
+    std::string Target = "";
+};
+
+std::string BuildMapArchive(MapArchiveFormat Format, const std::vector<MapArchiveEntry>& Entries);
+void WriteMapArchive(const std::string& Path, MapArchiveFormat Format, const std::vector<MapArchiveEntry>& Entries);
+// The entry names of the archive at Path as libarchive reads them back, in order.
+std::vector<std::string> MapArchiveEntryNames(const std::string& Path);
+// Runs the real "7z a" on Names, files or folders directly in SourceDir, stored under their
+// names (a folder with all below it) into ArchivePath.
+// False with the tool's output in Output when it fails.
+bool PackMapArchiveWith7z(const std::string& ArchivePath, const std::string& SourceDir,
+                          const std::vector<std::string>& Names, std::string* Output = nullptr);
+// A small map with one SMT tile file and a mapinfo.lua giving hasWaterPlane:
+// maps/<Stem>.smf, maps/<Stem>.smt and mapinfo.lua at the root.
+std::vector<MapArchiveEntry> SmallMapArchiveEntries(const std::string& Stem, bool bHasWaterPlane);
+
+// Seeds of the map_archive fuzz target: small 7-Zip, zip and tar archives, name and bytes.
+std::vector<std::pair<std::string, std::string>> MapArchiveFuzzSeeds();
+
 // Input of the smf_map fuzz target: a kind byte (0 no hint, 1 mapinfo.lua, 2 .smd), the SMF
 // and the hint text each behind a 32-bit little-endian length, then the SMT file.
 std::string PackSmfMapFuzzInput(const std::string& Smf, int HintKind, const std::string& Hint,
