@@ -126,6 +126,25 @@ bool PutAudioStreamData(const AudioStream& Stream, const void* Data, std::size_t
     return SDL_QueueAudio(Stream.Device, Data, static_cast<Uint32>(Bytes)) == 0;
 }
 
+bool ClearAudioStream(const AudioStream& Stream)
+{
+    if (!Stream) {
+        SDL_SetError("audio stream is closed");
+        return false;
+    }
+    SDL_ClearQueuedAudio(Stream.Device);
+    return true;
+}
+
+bool FlushAudioStream(const AudioStream& Stream)
+{
+    if (!Stream) {
+        SDL_SetError("audio stream is closed");
+        return false;
+    }
+    return true;
+}
+
 bool ResumeAudioStreamDevice(const AudioStream& Stream)
 {
     if (!Stream)

@@ -71,6 +71,11 @@ AudioStream OpenPlaybackStreamInFormat(SDL_AudioFormat Format, int SampleRate, i
 // Queues Bytes bytes of samples behind what is queued already. False when the stream is
 // closed or SDL refuses them.
 bool PutAudioStreamData(const AudioStream& Stream, const void* Data, std::size_t Bytes);
+// Drops what is queued and not yet played, so a new sound can cut an old one short.
+bool ClearAudioStream(const AudioStream& Stream);
+// Hands what is put to the device; a queued-audio device takes each put whole, so there is
+// nothing to do but check the stream.
+bool FlushAudioStream(const AudioStream& Stream);
 // Starts (or continues) playing what is queued.
 bool ResumeAudioStreamDevice(const AudioStream& Stream);
 // Bytes queued and not yet taken by the device; 0 for a closed stream.

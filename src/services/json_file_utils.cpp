@@ -114,13 +114,21 @@ void RemoveQuietly(const std::string& FilePath)
 } // namespace
 
 AtomicWriteResult ReplaceFileThroughTemporary(const std::string& Path, const std::string& TempPath,
-                                              const void* Data, std::size_t Size)
+                                              const void* Data, std::size_t Size, mode_t Mode)
 {
     AtomicWriteResult Result;
-    const int Fd = ::open(TempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int Fd = ::open(TempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, Mode);
     if (Fd < 0) {
         Result.failedStep = AtomicWriteStep::Open;
         Result.code = LastSystemError();
+        return Result;
+    }
+    // The umask may only take bits away, and an older temporary of the same name keeps its own.
+    if (Mode != 0666 && ::fchmod(Fd, Mode) != 0) {
+        Result.failedStep = AtomicWriteStep::Open;
+        Result.code = LastSystemError();
+        ::close(Fd);
+        RemoveQuietly(TempPath);
         return Result;
     }
     const auto* Bytes = static_cast<const char*>(Data);
@@ -161,7 +169,7 @@ AtomicWriteResult CommitTemporaryFile(const std::string& Path, const std::string
     return Result;
 }
 
-bool WriteFileAtomically(const std::string& Path, const void* Data, std::size_t Size)
+bool WriteFileAtomically(const std::string& Path, const void* Data, std::size_t Size, mode_t Mode)
 {
     if (Path.empty() || (Data == nullptr && Size > 0))
         return false;
@@ -174,7 +182,7 @@ bool WriteFileAtomically(const std::string& Path, const void* Data, std::size_t 
             return false;
     }
     RemoveLeftoverTemporaries(Path);
-    return static_cast<bool>(ReplaceFileThroughTemporary(Path, MakeTempPath(Path), Data, Size));
+    return static_cast<bool>(ReplaceFileThroughTemporary(Path, MakeTempPath(Path), Data, Size, Mode));
 }
 
 std::string TemporaryPathBeside(const std::string& Path) { return MakeTempPath(Path); }
@@ -196,10 +204,10 @@ std::string JsonFileText(const nlohmann::json& Root)
     return Text;
 }
 
-bool WriteJsonAtomically(const std::string& Path, const nlohmann::json& Root)
+bool WriteJsonAtomically(const std::string& Path, const nlohmann::json& Root, mode_t Mode)
 {
     const std::string Text = JsonFileText(Root);
-    return WriteFileAtomically(Path, Text.data(), Text.size());
+    return WriteFileAtomically(Path, Text.data(), Text.size(), Mode);
 }
 
 } // namespace tarvik_io

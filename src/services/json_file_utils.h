@@ -18,8 +18,10 @@ namespace tarvik_io {
 // True only once the new content is flushed to disk and renamed over Path.
 // A null Data with Size 0 writes an empty file. Temporaries of Path left by earlier writers
 // that were killed mid-write (their process is gone, or the file is over an hour old) are
-// removed first; those of running writers stay.
-bool WriteFileAtomically(const std::string& Path, const void* Data, std::size_t Size);
+// removed first; those of running writers stay. Mode is the new file's permission (less the
+// umask for the default); any other mode is set exactly before the first byte is written, so
+// secrets never sit in a file others can read.
+bool WriteFileAtomically(const std::string& Path, const void* Data, std::size_t Size, mode_t Mode = 0666);
 
 // Where ReplaceFileThroughTemporary stopped; None on success.
 enum class AtomicWriteStep
@@ -43,7 +45,7 @@ struct AtomicWriteResult
 // one file system), syncs it and renames it over Path. Creates no directory. On failure the
 // temporary file is removed (ignoring errors) and Path is left as it was.
 AtomicWriteResult ReplaceFileThroughTemporary(const std::string& Path, const std::string& TempPath,
-                                              const void* Data, std::size_t Size);
+                                              const void* Data, std::size_t Size, mode_t Mode = 0666);
 
 // The last step of ReplaceFileThroughTemporary for writers that fill TempPath themselves (an
 // encoder streaming into it) and have synced it: renames it over Path and syncs the directory.
@@ -70,7 +72,7 @@ bool IsLeftoverTemporary(pid_t Writer, std::time_t Modified);
 std::string JsonFileText(const nlohmann::json& Root);
 
 // Writes Root as JSON text (two-space indent, UTF-8 kept, invalid UTF-8 replaced by U+FFFD)
-// followed by one newline, through WriteFileAtomically.
-bool WriteJsonAtomically(const std::string& Path, const nlohmann::json& Root);
+// followed by one newline, through WriteFileAtomically with Mode.
+bool WriteJsonAtomically(const std::string& Path, const nlohmann::json& Root, mode_t Mode = 0666);
 
 } // namespace tarvik_io

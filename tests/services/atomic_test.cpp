@@ -355,3 +355,50 @@ TEST(atomic, SigkillAtAnyMomentNeverLeavesPartialTarget)
 }
 
 } // namespace
+
+namespace {
+
+int AtomicModeOf(const std::string& Path)
+{
+    struct stat Status{};
+    return ::stat(Path.c_str(), &Status) == 0 ? int(Status.st_mode & 07777) : -1;
+}
+
+} // namespace
+
+// A file holding secrets is owner-only whatever the umask, and even when its temporary name
+// was taken by an older file readable by all.
+TEST(atomic, ModeIsSetOnTheNewFile)
+{
+    TempDir Dir("tarvik-atomic-mode");
+    const mode_t OldMask = ::umask(0);
+    struct ModeCase
+    {
+        const char* Name;
+        bool bJson;
+        mode_t Mode;
+        int Expected;
+    };
+    const ModeCase Cases[] = {
+        {"default", false, 0666, 0666},
+        {"owner only", false, 0600, 0600},
+        {"json owner only", true, 0600, 0600},
+        {"json default", true, 0666, 0666},
+    };
+    for (const ModeCase& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        const std::string Path = Dir / (std::string(Case.Name) + ".txt");
+        const bool bWritten = Case.bJson ? tarvik_io::WriteJsonAtomically(Path, nlohmann::json{{"k", 1}}, Case.Mode)
+                                         : tarvik_io::WriteFileAtomically(Path, "abc", 3, Case.Mode);
+        EXPECT_TRUE(bWritten);
+        EXPECT_EQ(AtomicModeOf(Path), Case.Expected);
+    }
+    const std::string Target = Dir / "secret.txt";
+    const std::string Temporary = Dir / "secret.txt.tmp.old";
+    WriteFile(Temporary, "older");
+    ::chmod(Temporary.c_str(), 0644);
+    EXPECT_TRUE(tarvik_io::ReplaceFileThroughTemporary(Target, Temporary, "abc", 3, 0600));
+    EXPECT_EQ(AtomicModeOf(Target), 0600);
+    EXPECT_EQ(ReadFile(Target), "abc");
+    ::umask(OldMask);
+}
