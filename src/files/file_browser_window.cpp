@@ -38,22 +38,16 @@ bool FileBrowserWindow::Init()
 void FileBrowserWindow::SerializeExtraState(nlohmann::json& State) const
 {
     GLWindow::SerializeExtraState(State);
-    if (!pBrowser)
-        return;
-    nlohmann::json Browser = nlohmann::json::object();
-    pBrowser->SerializeState(Browser, [](const GLChildWindow*) { return nlohmann::json(); });
-    State[kStateKey] = std::move(Browser);
+    if (pBrowser)
+        SerializeHostedState(*pBrowser, State, kStateKey);
 }
 
 void FileBrowserWindow::ApplyExtraState(const nlohmann::json& State)
 {
     GLWindow::ApplyExtraState(State);
-    if (!pBrowser || !State.is_object())
+    if (!pBrowser || !State.is_object() || !State.contains(kStateKey))
         return;
-    const auto It = State.find(kStateKey);
-    if (It == State.end() || !It->is_object())
-        return;
-    pBrowser->ApplyState(*It, [](GLChildWindow*, const nlohmann::json&) {});
+    ApplyHostedState(*pBrowser, State, kStateKey);
     // The window fills itself with the browser whatever geometry the state held.
     pBrowser->SX1 = 0.0, pBrowser->SY1 = 0.0, pBrowser->SX2 = 1.0, pBrowser->SY2 = 1.0;
     pBrowser->SetMode(GLFileSystemBrowser::BrowseOnly);

@@ -375,3 +375,20 @@ void GLChildWindow::RenderDebugOverlay(double X1, double Y1, double X2, double Y
     if (bDepthWasOn)
         glEnable(GL_DEPTH_TEST);
 }
+
+void SerializeHostedState(const GLChildWindow& Widget, nlohmann::json& State, const char* Key)
+{
+    nlohmann::json Own = nlohmann::json::object();
+    Widget.SerializeState(Own, [](const GLChildWindow*) { return nlohmann::json(); });
+    State[Key] = std::move(Own);
+}
+
+void ApplyHostedState(GLChildWindow& Widget, const nlohmann::json& State, const char* Key)
+{
+    if (!State.is_object())
+        return;
+    const auto It = State.find(Key);
+    if (It == State.end() || !It->is_object())
+        return;
+    Widget.ApplyState(*It, [](GLChildWindow*, const nlohmann::json&) {});
+}

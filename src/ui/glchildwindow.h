@@ -166,3 +166,8 @@ public:
     double LastMouseClickTimeSec = -1.0;
     int LastMouseClickButton = -1;
 };
+
+// A window's one hosted widget kept in the window's extra state under Key: its own state only
+// (its children's are not written and not applied). Apply ignores a missing or non-object entry.
+void SerializeHostedState(const GLChildWindow& Widget, nlohmann::json& State, const char* Key);
+void ApplyHostedState(GLChildWindow& Widget, const nlohmann::json& State, const char* Key);

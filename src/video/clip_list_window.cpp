@@ -41,22 +41,16 @@ bool ClipListWindow::Init()
 void ClipListWindow::SerializeExtraState(nlohmann::json& State) const
 {
     GLWindow::SerializeExtraState(State);
-    if (!pPanel)
-        return;
-    nlohmann::json Panel = nlohmann::json::object();
-    pPanel->SerializeState(Panel, [](const GLChildWindow*) { return nlohmann::json(); });
-    State[kStateKey] = std::move(Panel);
+    if (pPanel)
+        SerializeHostedState(*pPanel, State, kStateKey);
 }
 
 void ClipListWindow::ApplyExtraState(const nlohmann::json& State)
 {
     GLWindow::ApplyExtraState(State);
-    if (!pPanel || !State.is_object())
+    if (!pPanel || !State.is_object() || !State.contains(kStateKey))
         return;
-    const auto It = State.find(kStateKey);
-    if (It == State.end() || !It->is_object())
-        return;
-    pPanel->ApplyState(*It, [](GLChildWindow*, const nlohmann::json&) {});
+    ApplyHostedState(*pPanel, State, kStateKey);
     // The window fills itself with the panel whatever geometry the state held.
     FillContent(*pPanel);
 }

@@ -91,22 +91,16 @@ void MediaBinWindow::OpenFileDialog(const std::string& SeedPath)
 void MediaBinWindow::SerializeExtraState(nlohmann::json& State) const
 {
     GLWindow::SerializeExtraState(State);
-    if (!pPanel)
-        return;
-    nlohmann::json Bin = nlohmann::json::object();
-    pPanel->SerializeState(Bin, [](const GLChildWindow*) { return nlohmann::json(); });
-    State[kStateKey] = std::move(Bin);
+    if (pPanel)
+        SerializeHostedState(*pPanel, State, kStateKey);
 }
 
 void MediaBinWindow::ApplyExtraState(const nlohmann::json& State)
 {
     GLWindow::ApplyExtraState(State);
-    if (!pPanel || !State.is_object())
+    if (!pPanel || !State.is_object() || !State.contains(kStateKey))
         return;
-    const auto It = State.find(kStateKey);
-    if (It == State.end() || !It->is_object())
-        return;
-    pPanel->ApplyState(*It, [](GLChildWindow*, const nlohmann::json&) {});
+    ApplyHostedState(*pPanel, State, kStateKey);
     // The panel fills the window whatever geometry the state held.
     FillWithPanel();
 }

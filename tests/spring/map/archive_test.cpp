@@ -395,7 +395,10 @@ TEST_F(archive, ACacheThatRefusesWritesGivesTheTarget)
     // An unprivileged child before a folder only root may write to.
     ::chmod(Dir.Path().c_str(), 0755);
     ::chmod(Archive.c_str(), 0644);
-    for (fs::path At = Key; At != At.root_path(); At = At.parent_path())
+    // Only the test's own folders, below the system's temporary folder: that one (sticky and
+    // open to all) and what lies above it keep their modes.
+    const fs::path SystemTemp = fs::temp_directory_path();
+    for (fs::path At = Key; At != SystemTemp && At != At.root_path(); At = At.parent_path())
         ::chmod(At.c_str(), 0755);
     int Pipe[2];
     ASSERT_EQ(::pipe(Pipe), 0);
