@@ -202,7 +202,8 @@ TEST_F(archive, FailuresGiveTheirTexts)
     const std::string SmtOnly =
         Write("tiles.sd7", MapArchiveFormat::SevenZip, {{"maps/a.smt", "a"}, {"maps/b.SMT", "b"}, {"x.Smf", "no"}});
     const std::string Garbage = Dir / "garbage.sd7";
-    tarvik_test::WriteFile(Garbage, std::string("\x01\x02\x03\x04 not an archive \xff\xfe", 24));
+    static const char kGarbageBytes[] = "\x01\x02\x03\x04 not an archive \xff\xfe";
+    tarvik_test::WriteFile(Garbage, std::string(kGarbageBytes, sizeof(kGarbageBytes) - 1));
     const std::string Folder = Dir / "folder.sd7";
     fs::create_directories(Folder);
     const std::string Fifo = Dir / "fifo.sd7";
