@@ -6,7 +6,11 @@
 
 #include "core/core.h"
 #include "core/mouse.h"
+#include "core/rend.h"
 #include "core/tarvik.h"
+#include "text/ttf.h"
+#include "ui/glchild_tree.h"
+#include "ui/glutf8.h"
 #include "text/glcolor.h"
 #include "text/gltheme.h"
 #include "widgets/glbutton.h"
@@ -31,6 +35,8 @@ constexpr int kEqFreqLabelId = 19500;
 constexpr int kEqValueLabelId = 19600;
 
 constexpr double kEqGainStepDb = 0.5;
+// Band label sizes before fitting, and the least size a label is drawn at.
+constexpr int kEqValueLabelPx = 10, kEqFreqLabelPx = 13, kEqLeastLabelPx = 8;
 
 const GLColor kEqOnGreen(0.0f, 0.75f, 0.0f, 1.0f);
 
@@ -263,8 +269,10 @@ void DIDuroEqualizerPanel::StyleBandColumn(std::size_t BandIndex)
     if (BandIndex >= BandCount)
         return;
     StyleEqBandSlider(BandSliders[BandIndex]);
-    StyleEqBandLabel(BandValueLabels[BandIndex], 10, GLLabel::VerticalAlignCenter, GLColor(0.98f, 0.92f, 0.18f, 1.0f));
-    StyleEqBandLabel(BandFreqLabels[BandIndex], 13, GLLabel::VerticalAlignTop, GLColor(0.92f, 0.98f, 0.18f, 1.0f));
+    StyleEqBandLabel(BandValueLabels[BandIndex], kEqValueLabelPx, GLLabel::VerticalAlignCenter,
+                     GLColor(0.98f, 0.92f, 0.18f, 1.0f));
+    StyleEqBandLabel(BandFreqLabels[BandIndex], kEqFreqLabelPx, GLLabel::VerticalAlignTop,
+                     GLColor(0.92f, 0.98f, 0.18f, 1.0f));
     if (BandFreqLabels[BandIndex])
         BandFreqLabels[BandIndex]->sText = kBandSpecs[BandIndex].Label;
 }
@@ -275,6 +283,41 @@ void DIDuroEqualizerPanel::SyncBandViews()
 {
     for (std::size_t i = 0; i < BandCount; ++i)
         UpdateBandValueLabel(i);
+}
+
+void DIDuroEqualizerPanel::FitBandLabelsToColumns()
+{
+    TTF* Text = p && p->pRend ? p->pRend->pTTF : nullptr;
+    if (!Text)
+        return;
+    double W = 1.0, H = 1.0;
+    DrawableSizePx(W, H);
+    for (std::size_t i = 0; i < BandCount; ++i) {
+        const GLPanel* Column = BandColumns[i];
+        if (!Column || !(Column->LX2 > Column->LX1))
+            continue; // not laid out yet: the next frame fits it
+        const double WidthPx = (Column->LX2 - Column->LX1) * W * 0.5;
+        const std::pair<GLLabel*, int> Labels[] = {{BandValueLabels[i], kEqValueLabelPx},
+                                                   {BandFreqLabels[i], kEqFreqLabelPx}};
+        for (const auto& [Label, BasePx] : Labels) {
+            if (!Label)
+                continue;
+            if (Label == BandFreqLabels[i])
+                Label->sText = kBandSpecs[i].Label;
+            // The size the label would take from its height, then down to the width; the
+            // drawn size is what TextPxFor makes of FontPx (the theme's text scale included).
+            Label->FontPx = BasePx;
+            Label->bScaleFontWithControl = true;
+            const int Cells = std::max(GLUtf8::DisplayWidth(Label->sText), 1);
+            Label->FontPx = Label->TextPxFor((Label->LY1 - Label->LY2) * H * 0.5);
+            Label->bScaleFontWithControl = false;
+            const auto Fits = [&] { return Text->GetCellWidth(Label->TextPxFor(0.0)) * Cells <= WidthPx; };
+            while (Label->FontPx > kEqLeastLabelPx && !Fits())
+                --Label->FontPx;
+            if (!Fits())
+                Label->sText.clear();
+        }
+    }
 }
 
 void DIDuroEqualizerPanel::UpdateBandValueLabel(std::size_t BandIndex)
@@ -403,6 +446,7 @@ void DIDuroEqualizerPanel::Render(double OffsetX1, double OffsetY1, double Offse
                                   double DeltaY)
 {
     SyncBandViews();
+    FitBandLabelsToColumns();
     GLPanel::Render(OffsetX1, OffsetY1, OffsetX2, OffsetY2, DeltaX, DeltaY);
 }
 

@@ -94,6 +94,9 @@ private:
     void StyleControlBox();
     void StyleBandColumn(std::size_t BandIndex);
     void SyncBandViews();
+    // Shrinks each band label's text to its column's width; a text that fits at no legible
+    // size is not drawn.
+    void FitBandLabelsToColumns();
     void UpdateBandValueLabel(std::size_t BandIndex);
     void ApplyBandVisualState(std::size_t BandIndex);
     void HandleBandSliderChanged(std::size_t BandIndex, double GainDb);

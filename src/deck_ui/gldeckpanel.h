@@ -6,8 +6,9 @@
 // DesktopMediaService, given or owned. Main thread only, except the duration probe job,
 // which shares only DurationProbeResults (under DurationProbeMutex) and the atomics.
 //
-// Files by topic: gldeckpanel.cpp (construction, life cycle and the members still waiting
-// for their behaviour), gldeckpanel_paths.cpp (the deck's directories, playlist file names
+// Files by topic: gldeckpanel.cpp (construction, life cycle, the frame and the members still
+// waiting for their behaviour), gldeckpanel_build.cpp (the widget tree and its wiring),
+// gldeckpanel_layout.cpp (layout hints and the playlist tabs), gldeckpanel_paths.cpp (the deck's directories, playlist file names
 // and files, the music-file test), gldeckpanel_tracks.cpp (track entries and playlist rows);
 // gldeckpanel_text has the text rules they share with tests and the fuzz target.
 
@@ -553,6 +554,14 @@ public:
 
 private:
     void BuildUi();
+    void ConnectUiSignals();
+    // The seek bar's slot: V (0..1) of the playing track's duration.
+    void SeekFromBar(double Value);
+    // The tab row's handlers, by visible slot.
+    void HandlePlaylistTabClick(int Slot);
+    void HandlePlaylistTabRightClick(int Slot);
+    void HandleAddPlaylistClick();
+
     // The loader both playlist readers use: a music file replaces the whole entry (marks
     // cleared); any other path is skipped.
     DIDuroPlaylistTrackLoader MakeTrackLoader();

@@ -1,5 +1,6 @@
 #include "deck_ui/gldeckpanel_text.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -7,6 +8,7 @@
 
 #include "commander/divazaduvudops.h"
 #include "services/tool_runner.h"
+#include "ui/glutf8.h"
 
 namespace gldeckpanel_detail {
 
@@ -90,6 +92,28 @@ TrackNameParts SplitTrackArtistTitle(const std::string& FileName)
 std::string FindExecutableOnPath(const std::vector<std::string>& Names)
 {
     return FindTool(Names);
+}
+
+bool LooksLikeHttpUrl(const std::string& Text)
+{
+    const std::string Lower = LowercaseCopy(DIVazaduvudTrimText(Text));
+    return Lower.rfind("http://", 0) == 0 || Lower.rfind("https://", 0) == 0;
+}
+
+std::string FormatEqualizerBandGain(double GainDb)
+{
+    const double Rounded = std::isfinite(GainDb) ? std::round(GainDb * 10.0) / 10.0 : 0.0;
+    if (std::fabs(Rounded) < 0.05)
+        return "0 dB";
+    char Buffer[48];
+    std::snprintf(Buffer, sizeof(Buffer), "%+.1f dB", Rounded);
+    return Buffer;
+}
+
+double MeasurePlaylistTabPreferredWidthPx(const std::string& Label, double CellWidthPx, double PaddingPx)
+{
+    const double Cells = std::max(GLUtf8::DisplayWidth(Label), 1);
+    return std::max(std::max(CellWidthPx, 1.0) * Cells + PaddingPx + 18.0, 112.0);
 }
 
 } // namespace gldeckpanel_detail

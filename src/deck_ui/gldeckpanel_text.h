@@ -3,6 +3,7 @@
 // functions over outside data (playlist files, cached duration texts, file names), so they
 // never throw and keep to defined arithmetic for any input.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -36,5 +37,20 @@ TrackNameParts SplitTrackArtistTitle(const std::string& FileName);
 // The deck's tool lookup is the project's one rule (FindTool): empty PATH elements are
 // skipped, so nothing runs from the working directory.
 std::string FindExecutableOnPath(const std::vector<std::string>& Names);
+
+// Shares of the playlist list's five columns: name, (hidden) extension, size, length,
+// (hidden) permissions.
+inline constexpr std::array<double, 5> kPlaylistColumnFractions{0.78, 0.01, 0.11, 0.11, 0.01};
+
+// Trimmed and lower-cased, the text starts with "http://" or "https://".
+bool LooksLikeHttpUrl(const std::string& Text);
+
+// "%+.1f dB" of the gain rounded to one decimal; "0 dB" when that is within 0.05 of zero.
+std::string FormatEqualizerBandGain(double GainDb);
+
+// A playlist tab's preferred width in pixels: the label's terminal-cell width (at least one
+// cell) times CellWidthPx (at least 1), plus PaddingPx and the 18 px of its menu mark, never
+// below the 112 px minimum.
+double MeasurePlaylistTabPreferredWidthPx(const std::string& Label, double CellWidthPx, double PaddingPx);
 
 } // namespace gldeckpanel_detail

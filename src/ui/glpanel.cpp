@@ -137,6 +137,7 @@ void GLPanel::ClearChildren()
     ChildOrder.clear();
     AutoLayoutWeights.clear();
     AutoLayoutFixedPx.clear();
+    AutoLayoutExempt.clear();
     TabFocusOrder.clear();
     PointerInteraction = PointerInteractionState();
 }
@@ -146,6 +147,7 @@ void GLPanel::RetireChild(int Key, std::unique_ptr<GLChildWindow> Child)
     EraseFromOrder(Key);
     AutoLayoutWeights.erase(Key);
     AutoLayoutFixedPx.erase(Key);
+    AutoLayoutExempt.erase(Key);
     PurgeFromTabRing(Child.get());
     if (PointerInteraction.CaptureMode == PointerCaptureChildInteract && PointerInteraction.ChildKey == Key)
         PointerInteraction = PointerInteractionState();

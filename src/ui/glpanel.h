@@ -25,6 +25,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -133,6 +134,10 @@ public:
     void SetChildLayoutWeight(int Key, double Weight);
     void SetChildLayoutFixedPx(int Key, double FixedPx);
     void ClearChildLayoutHints(int Key);
+    // An exempt child keeps the placement it was given: ApplyLinearLayout neither places it
+    // nor counts it (overlays over a laid-out panel).
+    void SetChildLayoutExempt(int Key, bool bExempt);
+    bool IsChildLayoutExempt(int Key) const { return AutoLayoutExempt.count(Key) != 0; }
     // Lines the visible children up along Layout, back to front, with fixed sizes (shrunk to
     // fit), weights and gaps. Hidden children keep their fractions.
     void ApplyLinearLayout();
@@ -230,6 +235,7 @@ public:
     // Per child key, never negative.
     std::map<int, double> AutoLayoutWeights;
     std::map<int, double> AutoLayoutFixedPx;
+    std::set<int> AutoLayoutExempt;
     PointerInteractionState PointerInteraction;
     // Not owned: RemoveChild purges a removed child and its descendants.
     std::vector<GLChildWindow*> TabFocusOrder;

@@ -79,6 +79,14 @@ void GLPanel::ClearChildLayoutHints(int Key)
     AutoLayoutFixedPx.erase(Key);
 }
 
+void GLPanel::SetChildLayoutExempt(int Key, bool bExempt)
+{
+    if (bExempt)
+        AutoLayoutExempt.insert(Key);
+    else
+        AutoLayoutExempt.erase(Key);
+}
+
 void GLPanel::ApplyLinearLayout()
 {
     if (Layout != LayoutHorizontal && Layout != LayoutVertical)
@@ -86,7 +94,7 @@ void GLPanel::ApplyLinearLayout()
     std::vector<LayoutItem> Items;
     for (int Key : ChildOrder) {
         GLChildWindow* Child = GetChild(Key);
-        if (!Child || !Child->bVisible || !Child->TakesLinearLayoutPlace())
+        if (!Child || !Child->bVisible || !Child->TakesLinearLayoutPlace() || AutoLayoutExempt.count(Key))
             continue;
         const auto Fixed = AutoLayoutFixedPx.find(Key);
         const auto Weight = AutoLayoutWeights.find(Key);

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <cstddef>
+#include <type_traits>
 #include <string>
 #include <utility>
 
@@ -132,6 +134,13 @@ public:
     template <typename T, typename... Args>
     T* EmplaceChild(int Key, Args&&... Arguments)
     {
+        return EmplaceChildPrepared<T>(Key, nullptr, std::forward<Args>(Arguments)...);
+    }
+    // The same, with Prepare (when given) run on the attached child just before its Init: a
+    // host connects to what the child reports from its Init.
+    template <typename T, typename Prepare, typename... Args>
+    T* EmplaceChildPrepared(int Key, const Prepare& BeforeInit, Args&&... Arguments)
+    {
         auto Child = std::make_unique<T>(std::forward<Args>(Arguments)...);
         T* Raw = Child.get();
         std::unique_ptr<GLChildWindow>& Slot = GLChildWindowMap[Key];
@@ -139,6 +148,10 @@ public:
             Slot->Destroy();
         Slot = std::move(Child);
         PropagateParentWindowRecursive(Raw, this);
+        if constexpr (!std::is_same_v<Prepare, std::nullptr_t>) {
+            if (BeforeInit)
+                BeforeInit(*Raw);
+        }
         Raw->Init();
         return Raw;
     }

@@ -1,12 +1,16 @@
 #include "desktop_windows.h"
 
 #include "commander/commander_window.h"
+#include "core/core.h"
+#include "deck_ui/gldeckpanel.h"
+#include "deck_ui/gldeckwindow.h"
 #include "files/file_browser_window.h"
 #include "monitor/gltopwindow.h"
 #include "monitor/gpumonitorwindow.h"
 #include "ripper/audiocdripperwindow.h"
 #include "services/app_paths.h"
 #include "shell/about_window.h"
+#include "shell/desktop_session.h"
 #include "shell/window_registry.h"
 #include "stream/glpreviewtilingwindow.h"
 #include "tools/debug_console_window.h"
@@ -17,7 +21,8 @@
 #include "video/media_bin_window.h"
 #include "video/wave_editor_window.h"
 
-void RegisterDesktopWindows(WindowRegistry& Registry, std::function<void(std::uint64_t)> CloseWindow)
+void RegisterDesktopWindows(WindowRegistry& Registry, std::function<void(std::uint64_t)> CloseWindow,
+                            DesktopWindowHosts Hosts)
 {
     Registry.Register<AboutWindow>(AboutWindow::kRegistryName);
     Registry.Register<CommanderWindow>(CommanderWindow::kRegistryName);
@@ -59,4 +64,30 @@ void RegisterDesktopWindows(WindowRegistry& Registry, std::function<void(std::ui
             Tiling->SetDefaultVideoSourcePath(AppPaths::DefaultVideoFile());
         return Tiling;
     });
+    // The deck: the panel's sentences go to the window's status bar, its "Edit" to the host.
+    Registry.Register(DIDuroWindow::kRegistryName, [Hosts](Tarvik& App, std::uint64_t WindowId) -> GLWindow* {
+        auto* Window = App.EmplaceWindow<DIDuroWindow>(WindowId, WindowId);
+        if (!Window)
+            return nullptr;
+        Window->bHasStatusBar = true;
+        Window->AttachPanel(Hosts.DeckMedia, [Window, Edit = Hosts.EditAudioFile](DIDuroPanel& Deck) {
+            Deck.SignalStatusChanged.connect([Window](std::string Text) { Window->SetStatusBarText(Text); });
+            Deck.SignalEditFileRequested.connect(
+                [Edit](std::string Path, std::vector<float> Peaks, double DurationSec) {
+                    if (Edit)
+                        Edit(Path, Peaks, DurationSec);
+                    else
+                        Core::Info("DIDuro: no editor for '%s'\n", Path.c_str());
+                });
+        });
+        return Window;
+    });
+}
+
+void OpenAudioFileInWaveEditor(DesktopSession& Session, const std::string& Path, const std::vector<float>& Peaks,
+                               double DurationSec)
+{
+    auto* Editor = dynamic_cast<WaveEditorWindow*>(Session.Open(WaveEditorWindow::kRegistryName));
+    if (Editor)
+        Editor->OpenFile(Path, Peaks, DurationSec);
 }

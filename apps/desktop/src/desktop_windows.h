@@ -4,8 +4,27 @@
 // it can be opened.
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
+class DesktopMediaService;
+class DesktopSession;
 class WindowRegistry;
 
+// What the desktop hands the windows that play or pass on files.
+struct DesktopWindowHosts
+{
+    // The desktop's one deck back end; null lets the deck make its own.
+    DesktopMediaService* DeckMedia = nullptr;
+    // The deck's "Edit" of an audio file: path, waveform peaks, duration in seconds.
+    std::function<void(const std::string&, const std::vector<float>&, double)> EditAudioFile;
+};
+
 // CloseWindow destroys the window of an id (the terminal asks for it once its shell ends).
-void RegisterDesktopWindows(WindowRegistry& Registry, std::function<void(std::uint64_t)> CloseWindow);
+void RegisterDesktopWindows(WindowRegistry& Registry, std::function<void(std::uint64_t)> CloseWindow,
+                            DesktopWindowHosts Hosts = {});
+
+// The deck's hand-off to the wave editor: opens (or raises) the session's "Wave Editor"
+// window and opens the file there as the active tab.
+void OpenAudioFileInWaveEditor(DesktopSession& Session, const std::string& Path, const std::vector<float>& Peaks,
+                               double DurationSec);

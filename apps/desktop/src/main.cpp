@@ -261,8 +261,16 @@ int main(int argc, char** argv)
 
     // ---- Windows, panel and overlays -----------------------------------------------------
     WindowRegistry Registry;
-    RegisterDesktopWindows(Registry, [&Desktop](std::uint64_t Id) { Desktop.DestroyWindow(Id); });
+    DesktopSession* OpenSession = nullptr; // set once the session exists, before any window opens
+    DesktopWindowHosts Hosts;
+    Hosts.DeckMedia = MediaService.get();
+    Hosts.EditAudioFile = [&OpenSession](const std::string& Path, const std::vector<float>& Peaks, double Duration) {
+        if (OpenSession)
+            OpenAudioFileInWaveEditor(*OpenSession, Path, Peaks, Duration);
+    };
+    RegisterDesktopWindows(Registry, [&Desktop](std::uint64_t Id) { Desktop.DestroyWindow(Id); }, Hosts);
     DesktopSession Session(Desktop, Registry);
+    OpenSession = &Session;
     TopPanel Panel(Session, Registry);
     ToastStack Toasts;
     DesktopActions Actions(Desktop, Session, Registry,

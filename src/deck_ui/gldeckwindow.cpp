@@ -1,0 +1,79 @@
+#include "deck_ui/gldeckwindow.h"
+
+#include "deck_ui/gldeckpanel.h"
+#include "text/glcolor.h"
+
+namespace {
+
+const GLColor kDIDuroWindowColour(0.045f, 0.06f, 0.085f, 0.98f);
+
+void DeckWindowFillPanel(DIDuroPanel* Panel)
+{
+    if (Panel)
+        Panel->SX1 = 0.0, Panel->SY1 = 0.0, Panel->SX2 = 1.0, Panel->SY2 = 1.0;
+}
+
+} // namespace
+
+bool DIDuroWindow::Init()
+{
+    if (!GLWindow::Init())
+        return false;
+    if (pColor)
+        *pColor = kDIDuroWindowColour;
+    bInsetChildContentByBorder = false;
+    sTitleBarText = "DIDuro";
+    return true;
+}
+
+DIDuroPanel* DIDuroWindow::Panel()
+{
+    return dynamic_cast<DIDuroPanel*>(GetChild(kPanelKey));
+}
+
+DIDuroPanel* DIDuroWindow::AttachPanel(DesktopMediaService* Service)
+{
+    return AttachPanel(Service, {});
+}
+
+DIDuroPanel* DIDuroWindow::AttachPanel(DesktopMediaService* Service,
+                                       const std::function<void(DIDuroPanel&)>& BeforeInit)
+{
+    if (DIDuroPanel* Existing = Panel())
+        return Existing;
+    DIDuroPanel* Created = EmplaceChildPrepared<DIDuroPanel>(kPanelKey, BeforeInit, 0, Service);
+    DeckWindowFillPanel(Created);
+    return Created;
+}
+
+void DIDuroWindow::Render(double DeltaX, double DeltaY)
+{
+    DeckWindowFillPanel(Panel());
+    if (pColor)
+        *pColor = kDIDuroWindowColour;
+    GLWindow::Render(DeltaX, DeltaY);
+}
+
+void DIDuroWindow::EventMouseOver()
+{
+    GLWindow::EventMouseOver();
+}
+
+void DIDuroWindow::EventMouseOut()
+{
+    GLWindow::EventMouseOut();
+}
+
+void DIDuroWindow::EventMouseClick(int ButtonID, double x, double y)
+{
+    GLWindow::EventMouseClick(ButtonID, x, y);
+    if (ButtonID != 0)
+        return;
+    if (DIDuroPanel* Deck = Panel())
+        Deck->EnsureKeyboardPaneFocus();
+}
+
+void DIDuroWindow::EventMouseRelease(int ButtonID, double x, double y)
+{
+    GLWindow::EventMouseRelease(ButtonID, x, y);
+}

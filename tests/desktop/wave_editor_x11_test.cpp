@@ -1,0 +1,262 @@
+// The "Wave Editor" window as a person meets it: tarvik_desktop --windows "Wave Editor" on a
+// private Xvfb. A 5 s 440 Hz stereo file chosen in the "Open..." dialog joins the window's new
+// document as a second tab; a Shift+drag over the plot selects a range, "Copy" takes it and
+// "Paste" into the new tab makes that document as long as the range. The screenshot, cut to
+// the window (build/test-artifacts/wave_editor.png), shows the waveform in its accent colour
+// and the selection's border. SIGTERM ends the desktop with status 0.
+//
+// In process, the deck's "Edit" reaches the same window through the desktop's registration:
+// the file the deck names becomes the active tab.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "build_paths.h"
+#include "deck_ui/gldeckpanel.h"
+#include "deck_ui/gldeckwindow.h"
+#include "desktop_run.h"
+#include "desktop_windows.h"
+#include "fake_media_service.h"
+#include "shell/desktop_session.h"
+#include "shell/desktop_tarvik.h"
+#include "shell/window_registry.h"
+#include "temp_dir.h"
+#include "text/glcolor.h"
+#include "ui/glpanel.h"
+#include "video/glwaveedit.h"
+#include "video/wave_editor_window.h"
+#include "window_probe.h"
+#include "x11_screenshot.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Image = tarvik_test::RgbImage;
+using tarvik_test::RunShell;
+
+// The media bin's screen: the file dialog (1040 x 700 px, centred) fills it the same way.
+constexpr int kWaveScreenW = 1024, kWaveScreenH = 640;
+struct WaveSpot
+{
+    int X = 0, Y = 0;
+};
+constexpr WaveSpot kWaveDialogFirstRow{150, 246}, kWaveDialogOpenButton{736, 170};
+
+struct WaveBox
+{
+    int Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+
+WaveBox WaveBoxOf(double X1, double Y1, double X2, double Y2)
+{
+    WaveBox B;
+    B.Left = int(std::lround((std::min(X1, X2) + 1.0) * 0.5 * kWaveScreenW));
+    B.Right = int(std::lround((std::max(X1, X2) + 1.0) * 0.5 * kWaveScreenW));
+    B.Top = int(std::lround((1.0 - std::max(Y1, Y2)) * 0.5 * kWaveScreenH));
+    B.Bottom = int(std::lround((1.0 - std::min(Y1, Y2)) * 0.5 * kWaveScreenH));
+    return B;
+}
+
+WaveSpot WaveCentreOf(const WaveBox& B)
+{
+    return {(B.Left + B.Right) / 2, (B.Top + B.Bottom) / 2};
+}
+
+// Where the window, its editor and its buttons lie, measured on the same drawable in process;
+// the desktop places a new window the same way.
+struct WaveLayout
+{
+    bool bOk = false;
+    WaveBox Window, Editor;
+    WaveSpot Open, Copy, Paste;
+    GLColor Accent, SelectionBorder;
+};
+
+WaveLayout MeasureWaveEditor()
+{
+    WaveLayout Out;
+    tarvik_test::WindowProbe Probe(kWaveScreenW, kWaveScreenH);
+    auto* Window = dynamic_cast<WaveEditorWindow*>(Probe.Open(WaveEditorWindow::kRegistryName));
+    if (!Probe.Ok() || !Window || !Window->GetEditor())
+        return Out;
+    Probe.Draw();
+    Out.Window = WaveBoxOf(Window->X1, Window->Y1, Window->X2, Window->Y2);
+    const GLWaveEdit* Editor = Window->GetEditor();
+    Out.Editor = WaveBoxOf(Editor->LX1, Editor->LY1, Editor->LX2, Editor->LY2);
+    auto* Root = dynamic_cast<GLPanel*>(Window->GetChild(WaveEditorWindow::kRootKey));
+    auto* OpenRow = Root ? dynamic_cast<GLPanel*>(Root->GetChild(0)) : nullptr;
+    if (!OpenRow)
+        return Out;
+    const auto ButtonSpot = [OpenRow](int Key) {
+        const GLChildWindow* B = OpenRow->GetChild(Key);
+        return B ? WaveCentreOf(WaveBoxOf(B->LX1, B->LY1, B->LX2, B->LY2)) : WaveSpot{};
+    };
+    // "Open...", "Save As...", "New", "Copy", "Cut", "Paste", "Delete".
+    Out.Open = ButtonSpot(0);
+    Out.Copy = ButtonSpot(3);
+    Out.Paste = ButtonSpot(5);
+    if (Editor->pWaveColor)
+        Out.Accent = *Editor->pWaveColor;
+    if (Editor->pSelectionBorderColor)
+        Out.SelectionBorder = *Editor->pSelectionBorderColor;
+    Out.bOk = Out.Open.X > 0 && Out.Copy.X > 0 && Out.Paste.X > 0;
+    return Out;
+}
+
+bool WaveNear(const unsigned char* Px, const GLColor& C, int Tolerance)
+{
+    return std::abs(Px[0] - int(std::lround(C.R * 255))) <= Tolerance &&
+           std::abs(Px[1] - int(std::lround(C.G * 255))) <= Tolerance &&
+           std::abs(Px[2] - int(std::lround(C.B * 255))) <= Tolerance;
+}
+
+int CountWavePixels(const Image& Shot, const WaveBox& Box, const GLColor& C)
+{
+    int Count = 0;
+    for (int Y = std::max(Box.Top, 0); Y < std::min(Box.Bottom, Shot.Height); ++Y)
+        for (int X = std::max(Box.Left, 0); X < std::min(Box.Right, Shot.Width); ++X)
+            Count += WaveNear(&Shot.Rgb[(size_t(Y) * size_t(Shot.Width) + size_t(X)) * 3], C, 6);
+    return Count;
+}
+
+// The seconds of the last "<Action> a s - b s" line in the output, or a negative length.
+double WaveActionLength(const std::string& Output, const std::string& Action)
+{
+    const std::regex Line("Wave Editor: " + Action + " ([0-9.]+) s - ([0-9.]+) s");
+    double Length = -1.0;
+    for (auto It = std::sregex_iterator(Output.begin(), Output.end(), Line); It != std::sregex_iterator(); ++It)
+        Length = std::stod((*It)[2]) - std::stod((*It)[1]);
+    return Length;
+}
+
+class wave_editor : public testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(Sandbox.Display.Ok()) << Sandbox.Display.ErrorText(); }
+    void ClickAt(WaveSpot At)
+    {
+        ASSERT_EQ(RunShell("xdotool mousemove --window " + Window + " " + std::to_string(At.X) + " " +
+                           std::to_string(At.Y) + " sleep 0.4 click 1 sleep 0.4"),
+                  0);
+    }
+    std::string MakeTone()
+    {
+        const std::string Path = Sandbox.Dir / "home/tone.ogg";
+        EXPECT_EQ(RunShell("ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:duration=5:sample_rate=48000 "
+                           "-ac 2 -c:a libvorbis '" + Path + "'"),
+                  0);
+        return Path;
+    }
+
+    tarvik_test::DesktopSandbox Sandbox{"tarvik-wave-editor-e2e", tarvik_test::BuildPath("artifacts")};
+    std::string Window;
+};
+
+} // namespace
+
+TEST_F(wave_editor, OpenSelectCopyPasteAndStop)
+{
+    const std::string Tone = MakeTone();
+    const WaveLayout Layout = MeasureWaveEditor();
+    ASSERT_TRUE(Layout.bOk);
+
+    tarvik_test::DesktopRun Run(tarvik_test::BuildPath("desktop"), Sandbox.Dir / "desktop.log",
+                                {"--window-size", std::to_string(kWaveScreenW) + "x" + std::to_string(kWaveScreenH),
+                                 "--windows", WaveEditorWindow::kRegistryName});
+    ASSERT_TRUE(Run.WaitFor("first frame after")) << Run.Output();
+    Window = Run.WaitForWindowId();
+    ASSERT_FALSE(Window.empty()) << Run.Output();
+    std::this_thread::sleep_for(500ms);
+
+    // "Open..." starts in HOME, whose one file is the tone.
+    ClickAt(Layout.Open);
+    std::this_thread::sleep_for(1s);
+    ClickAt(kWaveDialogFirstRow);
+    ClickAt(kWaveDialogOpenButton);
+    ASSERT_TRUE(Run.WaitFor("Wave Editor: Opened tone.ogg.", 20s)) << Run.Output();
+    std::this_thread::sleep_for(500ms);
+
+    // Shift held through a drag over the middle of the plot: a range of the 5 s file.
+    const int Y = (Layout.Editor.Top + Layout.Editor.Bottom) / 2;
+    const int XA = Layout.Editor.Left + (Layout.Editor.Right - Layout.Editor.Left) * 3 / 10;
+    const int XB = Layout.Editor.Left + (Layout.Editor.Right - Layout.Editor.Left) * 6 / 10;
+    ASSERT_EQ(RunShell("xdotool mousemove --window " + Window + " " + std::to_string(XA) + " " + std::to_string(Y) +
+                       " sleep 0.3 keydown shift sleep 0.3 mousedown 1 sleep 0.3 mousemove --window " + Window + " " +
+                       std::to_string((XA + XB) / 2) + " " + std::to_string(Y) + " sleep 0.3 mousemove --window " +
+                       Window + " " + std::to_string(XB) + " " + std::to_string(Y) +
+                       " sleep 0.3 mouseup 1 sleep 0.3 keyup shift sleep 0.3"),
+              0);
+    ClickAt(Layout.Copy);
+    ASSERT_TRUE(Run.WaitFor("Wave Editor: copy ", 10s)) << Run.Output();
+    const double Copied = WaveActionLength(Run.Output(), "copy");
+    EXPECT_GT(Copied, 0.5);
+    EXPECT_LT(Copied, 5.0);
+
+    // The screenshot while the file's tab shows its selection.
+    const std::string Full = Sandbox.Dir / "wave_editor_full.png";
+    const std::optional<Image> Shot =
+        tarvik_test::XwdScreenshotWindow(Window, Sandbox.Dir / "wave_editor.ppm", Full);
+    ASSERT_TRUE(Shot);
+    const WaveBox& W = Layout.Window;
+    const std::string Png = std::string(tarvik_test::BuildPath("artifacts")) + "/wave_editor.png";
+    EXPECT_EQ(RunShell("convert '" + Full + "' -crop " + std::to_string(W.Right - W.Left) + "x" +
+                       std::to_string(W.Bottom - W.Top) + "+" + std::to_string(W.Left) + "+" + std::to_string(W.Top) +
+                       " +repage '" + Png + "'"),
+              0);
+    EXPECT_GT(CountWavePixels(*Shot, W, Layout.Accent), 300) << "the waveform's accent colour";
+    EXPECT_GT(CountWavePixels(*Shot, W, Layout.SelectionBorder), 40) << "the selection's border";
+
+    // The new document is the first tab; a click on it makes it active, "Paste" fills it.
+    const int TabY = Layout.Editor.Top + 8 + 10;
+    ClickAt({Layout.Editor.Left + (Layout.Editor.Right - Layout.Editor.Left) / 4, TabY});
+    ClickAt(Layout.Paste);
+    ASSERT_TRUE(Run.WaitFor("Wave Editor: paste ", 10s)) << Run.Output();
+    EXPECT_NEAR(WaveActionLength(Run.Output(), "paste"), Copied, 0.01);
+
+    EXPECT_EQ(Run.Stop(), 0) << Run.Output();
+}
+
+TEST_F(wave_editor, DeckEditOpensTheFileAsTheActiveTab)
+{
+    const std::string Tone = MakeTone();
+    tarvik_test::WindowProbe Probe(kWaveScreenW, kWaveScreenH);
+    ASSERT_TRUE(Probe.Ok()) << Probe.ErrorText();
+    tarvik_test::FakeMediaService Media;
+    DesktopSession* Session = nullptr;
+    DesktopWindowHosts Hosts;
+    Hosts.DeckMedia = &Media;
+    Hosts.EditAudioFile = [&Session](const std::string& Path, const std::vector<float>& Peaks, double Duration) {
+        if (Session)
+            OpenAudioFileInWaveEditor(*Session, Path, Peaks, Duration);
+    };
+    WindowRegistry Registry;
+    RegisterDesktopWindows(Registry, {}, Hosts);
+    DesktopSession Own(Probe.Desktop(), Registry);
+    Session = &Own;
+
+    auto* Deck = dynamic_cast<DIDuroWindow*>(Own.Open(DIDuroWindow::kRegistryName));
+    ASSERT_NE(Deck, nullptr);
+    ASSERT_NE(Deck->Panel(), nullptr);
+    Deck->Panel()->SignalEditFileRequested.emit(Tone, std::vector<float>{0.5f, 0.5f}, 5.0);
+
+    auto* Editor = dynamic_cast<WaveEditorWindow*>(Own.Find(WaveEditorWindow::kRegistryName));
+    ASSERT_NE(Editor, nullptr);
+    ASSERT_NE(Editor->GetEditor(), nullptr);
+    EXPECT_EQ(Editor->GetEditor()->SourcePath(), Tone);
+    EXPECT_NEAR(Editor->GetEditor()->DurationSec, 5.0, 0.05);
+    EXPECT_TRUE(Editor->bVisible);
+
+    // A second edit raises the same window and opens the file as another tab.
+    Deck->Panel()->SignalEditFileRequested.emit(Tone, std::vector<float>{}, 5.0);
+    EXPECT_EQ(Own.Find(WaveEditorWindow::kRegistryName), Editor);
+    EXPECT_EQ(Editor->GetEditor()->SourcePath(), Tone);
+    Probe.Desktop().DestroyAllWindows();
+}
