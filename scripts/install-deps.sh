@@ -50,6 +50,8 @@ PACKAGES=(
   stterm xterm
   # the reference matrices of the S3O animation tests (tests only)
   libglm-dev
+  # the DDS decoder benchmark's yardstick (benchmark only)
+  libsquish-dev
 )
 
 missing=()
