@@ -52,3 +52,4 @@ set(TARVIK_BENCH_LIBS_map_archive_bench tarvik_spring)
 # libsquish.pc names a wrong prefix, so the library is found by name.
 find_library(TARVIK_SQUISH_LIBRARY squish REQUIRED)
 set(TARVIK_BENCH_LIBS_dds_decode_bench tarvik_spring tarvik_spring_fixtures ${TARVIK_SQUISH_LIBRARY})
+set(TARVIK_BENCH_LIBS_s3o_load_bench tarvik_spring tarvik_spring_fixtures tarvik_glb_builder TinyGLTF::TinyGLTF)
