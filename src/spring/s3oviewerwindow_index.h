@@ -4,6 +4,7 @@
 // stands, by small scanners (no std::regex over outside files: it recurses per character).
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct TechAUnitDef
@@ -44,3 +45,15 @@ public:
     std::string LastLog;
     std::string CacheRoot;
 };
+
+namespace tarvik_spring {
+
+// Unit files larger than this are counted as found and not indexed.
+inline constexpr unsigned long long UnitFileMaxBytes = 16ull * 1024 * 1024;
+
+// "-" for 0, negative or not a number; the integer when within 0.001 of one; else two decimals.
+std::string FormatStat(double Value);
+// Without leading and trailing space, tab, line feed, vertical tab, form feed and return.
+std::string TrimCopy(std::string_view Text);
+
+} // namespace tarvik_spring
