@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "core/core.h"
+#include "spring/s3oviewerwindow.h"
 #include "spring/springmap_files.h"
 
 void S3OModel::Clear()
@@ -385,3 +387,67 @@ bool ReadS3OModelFile(const std::string& Path, S3OModel& Model, std::string& Err
 }
 
 } // namespace tarvik_spring
+
+bool TechAUnitBrowserWindow::LoadModel(const std::string& Path)
+{
+    if (Path.empty()) {
+        ErrorMessage = "no S3O path selected";
+        SetStatusBarText(ErrorMessage);
+        return false;
+    }
+    ErrorMessage.clear();
+    ReleaseTexture();
+    S3OModel Parsed;
+    Parsed.FilePath = Path;
+    Core::Info("TechAUnitBrowserWindow::LoadModel('%s')\n", Path.c_str());
+
+    std::vector<std::uint8_t> Bytes;
+    if (!tarvik_spring::ReadMapFileBytes(Path, tarvik_spring::S3OMaxFileBytes, true, Bytes)) {
+        ErrorMessage = "failed to open S3O file: " + Path;
+        Core::Info("(EE) %s\n", ErrorMessage.c_str());
+        SetStatusBarText(ErrorMessage);
+        return false;
+    }
+    if (!tarvik_spring::ReadS3OModelBytes(Bytes.data(), Bytes.size(), Parsed, ErrorMessage)) {
+        // The previous model, mesh and animation binding stay; only the texture went.
+        Core::Info("(EE) S3O parse failed for '%s': %s\n", Path.c_str(), ErrorMessage.c_str());
+        SetStatusBarText("S3O parse failed: " + ErrorMessage);
+        return false;
+    }
+    std::vector<std::uint8_t>().swap(Bytes);
+
+    LoadedModel = std::move(Parsed);
+    // The instance points into the model just replaced.
+    Animation.Bind(LoadedModel);
+    AnimationLastUpdateSec = 0.0;
+    SetLoadPathText(Path, false);
+    BuildMeshFromModel();
+    LoadDiffuseTexture();
+    LogModelSummary();
+    SetStatusBarText("Loaded " + tarvik_spring::FileNameOnly(Path) + ": pieces=" +
+                     std::to_string(LoadedModel.PieceCount) + ", vertices=" + std::to_string(LoadedModel.VertexCount) +
+                     ", triangles=" + std::to_string(LoadedModel.TriangleCount) +
+                     (DiffuseTexturePixels.empty() ? ", untextured" : ", texture decoded"));
+    RefreshAutoRotateButton();
+    RefreshUiText();
+    return true;
+}
+
+void TechAUnitBrowserWindow::LogModelSummary() const
+{
+    const S3OModel& M = LoadedModel;
+    Core::Info("S3O loaded: file='%s'\n", M.FilePath.c_str());
+    Core::Info("S3O textures: texture1='%s' texture2='%s'\n", M.Texture1.c_str(), M.Texture2.c_str());
+    Core::Info("S3O bounds: radius=%.3f height=%.3f mid=(%.3f, %.3f, %.3f)\n", double(M.Radius), double(M.Height),
+               double(M.MidX), double(M.MidY), double(M.MidZ));
+    Core::Info("S3O geometry: pieces=%u vertices=%u triangles=%u root='%s'\n", unsigned(M.PieceCount),
+               unsigned(M.VertexCount), unsigned(M.TriangleCount), M.RootPiece.Name.c_str());
+    Core::Info("S3O render mesh: vertices=%zu indices=%zu triangles=%zu\n", MeshVertices.size(), MeshIndices.size(),
+               MeshIndices.size() / 3);
+    if (!DiffuseTexturePixels.empty())
+        Core::Info("S3O diffuse texture decoded: '%s' %dx%d pixels=%zu id=%u%s\n", DiffuseTexturePath.c_str(),
+                   DiffuseTextureWidth, DiffuseTextureHeight, DiffuseTexturePixels.size(), DiffuseTextureID,
+                   bDiffuseTextureDirty ? " pending-upload" : "");
+    else
+        Core::Info("S3O diffuse texture not loaded; using neutral debug color\n");
+}

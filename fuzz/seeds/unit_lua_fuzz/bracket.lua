@@ -1,0 +1,6 @@
+local unitDef = {
+  [armcom] = {
+    side = "Core",
+  },
+}
+return unitDef

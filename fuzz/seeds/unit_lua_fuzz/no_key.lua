@@ -1,0 +1,3 @@
+-- nothing
+--[[ block
+]] x = 1

@@ -1,0 +1,1 @@
+return { x = { weapondefs = { a = { name = "open } } weapons = { { def = 'a' 
