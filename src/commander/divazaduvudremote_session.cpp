@@ -766,6 +766,28 @@ bool RemoteSession::RenameNoReplace(const std::string& Source, const std::string
     return false;
 }
 
+bool RemoteSession::RenameNoReplace(const std::string& Source, const std::string& Destination,
+                                    std::string& ErrorMessage, const PendingRequest& Alongside) const
+{
+    ForgetRemoteDirectoryTree(Source);
+    ForgetRemoteDirectoryTree(Destination);
+    int Result = LIBSSH2_ERROR_EAGAIN;
+    std::string WaitError;
+    RunSideBySide(
+        [&] {
+            Result = libssh2_sftp_rename_ex(Sftp, Source.data(), static_cast<unsigned int>(Source.size()),
+                                            Destination.data(), static_cast<unsigned int>(Destination.size()), 0);
+            if (Result != 0 && Result != LIBSSH2_ERROR_EAGAIN)
+                ErrorMessage = SftpError(Session, Sftp, "Could not rename remote item");
+            return Result;
+        },
+        Alongside, WaitError);
+    // A rename that finished stands, even when its partner stalled afterwards.
+    if (Result == LIBSSH2_ERROR_EAGAIN)
+        ErrorMessage = WaitError;
+    return Result == 0;
+}
+
 bool RemoteSession::AtomicReplace(const std::string&, const std::string&, std::string& ErrorMessage) const
 {
     // No request goes out: the library offers no way to send the posix-rename extension.
@@ -829,6 +851,55 @@ bool RemoteSession::CloseHandle(LIBSSH2_SFTP_HANDLE* Handle) const
     if (Result == LIBSSH2_ERROR_TIMEOUT)
         Abandon();
     return Result == 0;
+}
+
+bool RemoteSession::CloseHandle(LIBSSH2_SFTP_HANDLE* Handle, const PendingRequest& Alongside,
+                                const std::string& FailurePrefix, std::string& ErrorMessage) const
+{
+    int Result = LIBSSH2_ERROR_EAGAIN;
+    std::string WaitError;
+    RunSideBySide(
+        [&] {
+            Result = libssh2_sftp_close_handle(Handle);
+            if (Result != 0 && Result != LIBSSH2_ERROR_EAGAIN)
+                ErrorMessage = SftpError(Session, Sftp, FailurePrefix);
+            return Result;
+        },
+        Alongside, WaitError);
+    NoteClose();
+    if (Result == LIBSSH2_ERROR_EAGAIN)
+        ErrorMessage = WaitError;
+    return Result == 0;
+}
+
+bool RemoteSession::RunSideBySide(const PendingRequest& First, const PendingRequest& Second,
+                                  std::string& ErrorMessage) const
+{
+    libssh2_session_set_blocking(Session, 0);
+    bool bFirstDone = false, bSecondDone = false, bStalled = false;
+    while (!bFirstDone || !bSecondDone) {
+        // A call that finds nothing on the socket has queued every reply that came, its
+        // partner's included, so the partner is asked again before any wait.
+        bool bProgress = false;
+        if (!bFirstDone && First() != LIBSSH2_ERROR_EAGAIN)
+            bFirstDone = bProgress = true;
+        if (!bSecondDone && Second() != LIBSSH2_ERROR_EAGAIN)
+            bSecondDone = bProgress = true;
+        if (bProgress || (bFirstDone && bSecondDone))
+            continue;
+        if (!WaitForActivity(ErrorMessage)) {
+            bStalled = true;
+            break;
+        }
+    }
+    libssh2_session_set_blocking(Session, 1);
+    if (bStalled) {
+        // A request left half-way would be taken up by the next call of its kind: nothing more
+        // goes over this session.
+        Abandon();
+        return false;
+    }
+    return true;
 }
 
 // ----

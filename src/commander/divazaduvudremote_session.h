@@ -6,6 +6,7 @@
 // outside src/commander.
 
 #include <cstddef>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -57,6 +58,15 @@ public:
     bool Rename(const std::string& Source, const std::string& Destination, std::string& ErrorMessage) const;
     bool RenameNoReplace(const std::string& Source, const std::string& Destination,
                          std::string& ErrorMessage) const;
+    // A library call made with the session non-blocking: it answers LIBSSH2_ERROR_EAGAIN while
+    // its reply is still out and any other value once it has finished. It notes its own error
+    // text as it finishes, as the library keeps only the latest.
+    using PendingRequest = std::function<int()>;
+    // RenameNoReplace with Alongside's request in flight at the same time, so the two cost one
+    // round trip. A stalled network abandons the session and fails the rename with the wait's
+    // text; Alongside then finishes unfinished, with an error of its own.
+    bool RenameNoReplace(const std::string& Source, const std::string& Destination, std::string& ErrorMessage,
+                         const PendingRequest& Alongside) const;
     // libssh2 1.10 has no posix-rename call, so this always fails with status 8 and the
     // publication falls back to its backup path.
     bool AtomicReplace(const std::string& Source, const std::string& Destination, std::string& ErrorMessage) const;
@@ -66,6 +76,13 @@ public:
     bool WaitForActivity(std::string& ErrorMessage) const;
     // Closes a file handle this session opened and counts the close; true on success.
     bool CloseHandle(LIBSSH2_SFTP_HANDLE* Handle) const;
+    // CloseHandle with Alongside's request in flight at the same time (see RenameNoReplace);
+    // on false ErrorMessage holds the SFTP error text for FailurePrefix, or the wait's text.
+    bool CloseHandle(LIBSSH2_SFTP_HANDLE* Handle, const PendingRequest& Alongside, const std::string& FailurePrefix,
+                     std::string& ErrorMessage) const;
+    // Runs both calls until each has finished, their requests in flight together. False, with
+    // the session abandoned, when the network stalls first.
+    bool RunSideBySide(const PendingRequest& First, const PendingRequest& Second, std::string& ErrorMessage) const;
 
     // A server that let a request time out is taken for gone: the socket is shut, so every
     // later call (closing handles, removing temporary files, the disconnect) fails at once

@@ -14,6 +14,7 @@
 #include <functional>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -43,11 +44,14 @@ public:
         if (Handle)
             Session.NoteOpen();
     }
+    // Takes over a handle opened on Session (already counted).
+    RemoteReadHandle(const RemoteSession& Session, LIBSSH2_SFTP_HANDLE* Opened) : Owner(Session), Handle(Opened) {}
     ~RemoteReadHandle() { Close(); }
     RemoteReadHandle(const RemoteReadHandle&) = delete;
     RemoteReadHandle& operator=(const RemoteReadHandle&) = delete;
     explicit operator bool() const { return Handle != nullptr; }
     LIBSSH2_SFTP_HANDLE* Get() const { return Handle; }
+    LIBSSH2_SFTP_HANDLE* Release() { return std::exchange(Handle, nullptr); }
     // True when there was nothing to close or the close succeeded.
     bool Close()
     {
@@ -534,14 +538,109 @@ bool DownloadRemoteRange(const RemoteSession& Session, LIBSSH2_SFTP_HANDLE* Hand
     return !bFailed;
 }
 
+// A file whose data is all in its local temporary file, on its way to its target.
+struct DownloadedFile
+{
+    std::string Path;
+    std::string FinalTarget;
+    std::string TemporaryPath;
+    int Fd = -1;
+    std::uint64_t Size = 0;
+    bool bMove = false;
+    // One stream: the end record is written here, once the file is published.
+    bool bSingleStream = true;
+    DIVazaduvudSftpTransferTuning Tuning{};
+    RemoteTransportSnapshot Transport{};
+    SftpTransferMetrics Metrics{};
+};
+
+// A file of a directory's run whose remote handle waits to close together with the next
+// file's open: one round trip for both. The next file's open, or the end of the run, finishes
+// it before anything else is reported.
+struct DeferredDownload
+{
+    LIBSSH2_SFTP_HANDLE* Handle = nullptr;
+    DownloadedFile File;
+};
+
+// Closes the local file, puts it in place (or removes it when bFailed), books it and, for a
+// move, removes the remote source.
+bool FinishDownloadedFile(const RemoteSession& Source, const DownloadedFile& File, bool bFailed,
+                          DIVazaduvudTransferJob& Job, std::string& ErrorMessage)
+{
+    if (::close(File.Fd) != 0 && !bFailed) {
+        ErrorMessage = "Failed while finalizing destination file.";
+        bFailed = true;
+    }
+    if (!bFailed) {
+        // Only a real directory in the way goes, and only now that its replacement is whole; a
+        // link is replaced by the rename itself, never followed.
+        std::error_code Error;
+        if (fs::symlink_status(File.FinalTarget, Error).type() == fs::file_type::directory) {
+            fs::remove_all(File.FinalTarget, Error);
+            if (Error) {
+                ErrorMessage = "Could not replace destination directory: " + Error.message();
+                bFailed = true;
+            }
+        }
+        if (!bFailed && ::rename(File.TemporaryPath.c_str(), File.FinalTarget.c_str()) != 0) {
+            ErrorMessage = "Failed while finalizing destination file.";
+            bFailed = true;
+        }
+    }
+    if (File.bSingleStream)
+        LogSftpTransfer("sftp_transfer_end", "download", File.Path, File.Tuning, File.Transport, File.Metrics,
+                        !bFailed);
+    if (bFailed) {
+        ::unlink(File.TemporaryPath.c_str());
+        return false;
+    }
+    Job.SetCurrentFileProgress(File.Size, File.Size);
+    Job.MarkItemsDone(1);
+    if (File.bMove) {
+        std::string RemoveError;
+        if (!Source.RemoveFile(File.Path, RemoveError)) {
+            ErrorMessage = "Copied data but could not remove original '" + File.Path + "': " + RemoveError;
+            return false;
+        }
+    }
+    return true;
+}
+
+// Closes the deferred file's handle, Alongside (when given) in flight with the close, and
+// finishes the file; nothing to do when none waits.
+bool CompleteDeferredDownload(const RemoteSession& Source, DeferredDownload& Deferred, DIVazaduvudTransferJob& Job,
+                              std::string& ErrorMessage, const RemoteSession::PendingRequest* Alongside = nullptr)
+{
+    LIBSSH2_SFTP_HANDLE* Handle = std::exchange(Deferred.Handle, nullptr);
+    if (!Handle)
+        return true;
+    constexpr const char* kFinalize = "Could not finalize remote source";
+    bool bClosed = false;
+    if (Alongside) {
+        bClosed = Source.CloseHandle(Handle, *Alongside, kFinalize, ErrorMessage);
+    } else {
+        bClosed = Source.CloseHandle(Handle);
+        if (!bClosed)
+            ErrorMessage = SftpError(Source.SessionHandle(), Source.SftpHandle(), kFinalize);
+    }
+    return FinishDownloadedFile(Source, Deferred.File, !bClosed, Job, ErrorMessage);
+}
+
+// Deferred, when given, lets this file's close wait for the next file's open, and holds the
+// previous file whose close goes out with this one's open.
 bool CopyRemoteFileToLocal(const RemoteSession& Source, const std::string& Path,
                            const LIBSSH2_SFTP_ATTRIBUTES& Attributes, const std::string& Target,
                            DIVazaduvudTransferJob& Job, DIVazaduvudTransferConflictPolicy Policy, bool bMove,
-                           RemoteUploadSessionPool* Pool, bool& OutSkipped, std::string& ErrorMessage)
+                           RemoteUploadSessionPool* Pool, bool& OutSkipped, std::string& ErrorMessage,
+                           DeferredDownload* Deferred = nullptr)
 {
     const std::uint64_t Size = (Attributes.flags & LIBSSH2_SFTP_ATTR_SIZE) ? Attributes.filesize : 0;
     bool bExists = false;
     if (!LocalDestinationExists(Target, bExists, ErrorMessage))
+        return false;
+    // A question about this file comes only once the previous one is booked.
+    if (bExists && Deferred && !CompleteDeferredDownload(Source, *Deferred, Job, ErrorMessage))
         return false;
     std::string FinalTarget = Target;
     if (bExists) {
@@ -588,9 +687,36 @@ bool CopyRemoteFileToLocal(const RemoteSession& Source, const std::string& Path,
         }
     }
 
-    RemoteReadHandle Handle(Source, Path);
+    const std::string OpenFailure = "Could not open remote source '" + Path + "'";
+    LIBSSH2_SFTP_HANDLE* Opened = nullptr;
+    if (Deferred && Deferred->Handle) {
+        // The previous file's close goes out with this open; it is finished first.
+        std::string OpenError;
+        const RemoteSession::PendingRequest Open = [&] {
+            Opened = libssh2_sftp_open_ex(Source.SftpHandle(), Path.data(), static_cast<unsigned>(Path.size()),
+                                          LIBSSH2_FXF_READ, 0, LIBSSH2_SFTP_OPENFILE);
+            const int Result = Opened ? 0 : libssh2_session_last_errno(Source.SessionHandle());
+            if (!Opened && Result != LIBSSH2_ERROR_EAGAIN)
+                OpenError = SftpError(Source.SessionHandle(), Source.SftpHandle(), OpenFailure);
+            return Result;
+        };
+        const bool bPrevious = CompleteDeferredDownload(Source, *Deferred, Job, ErrorMessage, &Open);
+        if (Opened)
+            Source.NoteOpen();
+        if (!bPrevious) {
+            if (Opened)
+                Source.CloseHandle(Opened);
+            return false;
+        }
+        if (!Opened) {
+            ErrorMessage = OpenError.empty() ? SftpError(Source.SessionHandle(), Source.SftpHandle(), OpenFailure)
+                                             : OpenError;
+            return false;
+        }
+    }
+    RemoteReadHandle Handle = Opened ? RemoteReadHandle(Source, Opened) : RemoteReadHandle(Source, Path);
     if (!Handle) {
-        ErrorMessage = SftpError(Source.SessionHandle(), Source.SftpHandle(), "Could not open remote source '" + Path + "'");
+        ErrorMessage = SftpError(Source.SessionHandle(), Source.SftpHandle(), OpenFailure);
         return false;
     }
     std::string TemporaryPath;
@@ -670,53 +796,25 @@ bool CopyRemoteFileToLocal(const RemoteSession& Source, const std::string& Path,
             bFailed = true;
         }
     }
+    DownloadedFile File{Path, FinalTarget, TemporaryPath, Fd, Size, bMove, Count == 1,
+                        Download.Tunings[0], Download.Transports[0], Download.Metrics[0]};
+    if (!bFailed && Count == 1 && Deferred) {
+        Deferred->Handle = Handle.Release();
+        Deferred->File = std::move(File);
+        return true;
+    }
     if (!Handle.Close() && !bFailed) {
         ErrorMessage = SftpError(Source.SessionHandle(), Source.SftpHandle(), "Could not finalize remote source");
         bFailed = true;
     }
-    if (::close(Fd) != 0 && !bFailed) {
-        ErrorMessage = "Failed while finalizing destination file.";
-        bFailed = true;
-    }
-    if (!bFailed) {
-        // Only a real directory in the way goes, and only now that its replacement is whole; a
-        // link is replaced by the rename itself, never followed.
-        std::error_code Error;
-        if (fs::symlink_status(FinalTarget, Error).type() == fs::file_type::directory) {
-            fs::remove_all(FinalTarget, Error);
-            if (Error) {
-                ErrorMessage = "Could not replace destination directory: " + Error.message();
-                bFailed = true;
-            }
-        }
-        if (!bFailed && ::rename(TemporaryPath.c_str(), FinalTarget.c_str()) != 0) {
-            ErrorMessage = "Failed while finalizing destination file.";
-            bFailed = true;
-        }
-    }
-    if (Count == 1)
-        LogSftpTransfer("sftp_transfer_end", "download", Path, Download.Tunings[0], Download.Transports[0],
-                        Download.Metrics[0], !bFailed);
-    if (bFailed) {
-        ::unlink(TemporaryPath.c_str());
-        return false;
-    }
-    Job.SetCurrentFileProgress(Size, Size);
-    Job.MarkItemsDone(1);
-    if (bMove) {
-        std::string RemoveError;
-        if (!Source.RemoveFile(Path, RemoveError)) {
-            ErrorMessage = "Copied data but could not remove original '" + Path + "': " + RemoveError;
-            return false;
-        }
-    }
-    return true;
+    return FinishDownloadedFile(Source, File, bFailed, Job, ErrorMessage);
 }
 
+// Deferred: the run of the directory above, whose last file may still wait to be finished.
 bool CopyRemoteEntry(const RemoteSession& Source, RemoteWalkGuard& Guard, const std::string& Path,
                      const LIBSSH2_SFTP_ATTRIBUTES* Listed, const std::string& Target, DIVazaduvudTransferJob& Job,
                      DIVazaduvudTransferConflictPolicy Policy, bool bMove, RemoteUploadSessionPool* Pool,
-                     bool& OutSkipped, std::string& ErrorMessage)
+                     bool& OutSkipped, std::string& ErrorMessage, DeferredDownload* Deferred = nullptr)
 {
     OutSkipped = false;
     LIBSSH2_SFTP_ATTRIBUTES Attributes{};
@@ -724,7 +822,9 @@ bool CopyRemoteEntry(const RemoteSession& Source, RemoteWalkGuard& Guard, const 
         return false;
     if (!IsDirectory(Attributes))
         return CopyRemoteFileToLocal(Source, Path, Attributes, Target, Job, Policy, bMove, Pool, OutSkipped,
-                                     ErrorMessage);
+                                     ErrorMessage, Deferred);
+    if (Deferred && !CompleteDeferredDownload(Source, *Deferred, Job, ErrorMessage))
+        return false;
 
     bool bExists = false;
     if (!LocalDestinationExists(Target, bExists, ErrorMessage))
@@ -765,20 +865,27 @@ bool CopyRemoteEntry(const RemoteSession& Source, RemoteWalkGuard& Guard, const 
     Job.SetCurrentPath(Path, 0);
     Job.MarkItemsDone(1);
     bool bAnySkipped = false;
+    DeferredDownload Run;
     // The walk never hands over a name holding "/" or naming "." or "..", so every child's
     // target stays inside Target.
-    const bool bVisited = VisitRemoteChildren(
+    bool bVisited = VisitRemoteChildren(
         Source, Path,
         [&](const std::string& Name, const LIBSSH2_SFTP_ATTRIBUTES& Child) {
             bool bChildSkipped = false;
             if (!CopyRemoteEntry(Source, Guard, JoinRemoteDirectory(Path, Name), &Child,
                                  (fs::path(Target) / Name).string(), Job, Policy, bMove, Pool, bChildSkipped,
-                                 ErrorMessage))
+                                 ErrorMessage, &Run))
                 return false;
             bAnySkipped = bAnySkipped || bChildSkipped;
             return true;
         },
         ErrorMessage);
+    // The earlier file came first, so its failure is the one reported.
+    std::string EarlierError;
+    if (!CompleteDeferredDownload(Source, Run, Job, EarlierError)) {
+        ErrorMessage = EarlierError;
+        bVisited = false;
+    }
     Guard.Leave();
     if (!bVisited)
         return false;

@@ -10,6 +10,7 @@
 #include <limits>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -304,9 +305,62 @@ DIVazaduvudTransferConflict MakeConflict(DIVazaduvudTransferConflictKind Kind, c
     return Conflict;
 }
 
+// A file of a directory's run of new files whose data is whole under its temporary name and
+// whose rename waits to travel with the next file's open: one round trip for both. The next
+// file's open, or the end of the run, completes it before anything else is reported.
+struct DeferredUploadPublication
+{
+    bool bActive = false;
+    std::string Source;
+    std::string UploadPath;
+    std::string Target;
+    struct stat Before{};
+    bool bMove = false;
+};
+
+// What follows a successful publication: the progress and, for a move, the local source.
+bool FinishPublishedUpload(const std::string& Source, const struct stat& Before, bool bMove,
+                           DIVazaduvudTransferJob& Job, std::string& ErrorMessage)
+{
+    const auto Size = static_cast<std::uint64_t>(Before.st_size);
+    Job.SetCurrentFileProgress(Size, Size);
+    Job.MarkItemsDone(1);
+    if (bMove) {
+        // The size was read once, before the upload: a source that changed since is kept, as
+        // what went up may miss its new part.
+        struct stat After{};
+        if (::stat(Source.c_str(), &After) != 0 || !SameFileState(Before, After)) {
+            ErrorMessage = "Source changed during transfer: " + Source;
+            return false;
+        }
+        return RemoveMovedSource(Source, false, ErrorMessage);
+    }
+    return true;
+}
+
+// Publishes a deferred file, Alongside (when given) in flight with its rename; nothing to do
+// when none waits.
+bool CompleteDeferredUpload(const RemoteSession& Destination, DeferredUploadPublication& Deferred,
+                            DIVazaduvudTransferJob& Job, std::string& ErrorMessage,
+                            const RemoteSession::PendingRequest* Alongside = nullptr)
+{
+    if (!Deferred.bActive)
+        return true;
+    Deferred.bActive = false;
+    if (!PublishRemoteUpload(Destination, Deferred.UploadPath, Deferred.Target, false, ErrorMessage, Alongside)) {
+        DiscardRemoteUpload(Destination, Deferred.UploadPath);
+        return false;
+    }
+    return FinishPublishedUpload(Deferred.Source, Deferred.Before, Deferred.bMove, Job, ErrorMessage);
+}
+
+// bTargetKnownMissing: Target lies in a directory this job has just made, so nothing can be
+// there but what the job puts there and no stat is asked. Deferred (only then) lets the
+// publication wait for the next file's open.
 bool CopyLocalFileToRemote(const std::string& Source, RemoteSession& Destination, const std::string& Target,
                            DIVazaduvudTransferJob& Job, DIVazaduvudTransferConflictPolicy Policy, bool bMove,
-                           RemoteUploadSessionPool* Pool, bool& OutSkipped, std::string& ErrorMessage)
+                           RemoteUploadSessionPool* Pool, bool& OutSkipped, std::string& ErrorMessage,
+                           bool bTargetKnownMissing = false, DeferredUploadPublication* Deferred = nullptr)
 {
     OutSkipped = false;
     struct stat Before{};
@@ -317,7 +371,7 @@ bool CopyLocalFileToRemote(const std::string& Source, RemoteSession& Destination
     const auto Size = static_cast<std::uint64_t>(Before.st_size);
     LIBSSH2_SFTP_ATTRIBUTES Attributes{};
     bool bExists = false;
-    if (!Destination.TryStat(Target, Attributes, bExists, ErrorMessage))
+    if (!bTargetKnownMissing && !Destination.TryStat(Target, Attributes, bExists, ErrorMessage))
         return false;
     std::string FinalTarget = Target;
     bool bReplace = false;
@@ -369,11 +423,28 @@ bool CopyLocalFileToRemote(const std::string& Source, RemoteSession& Destination
     Upload.Source = Source;
     // The new file keeps the source's permission bits; the server's umask can only narrow them.
     const long Mode = static_cast<long>(Before.st_mode & 0777);
-    for (unsigned Attempt = 0; Attempt < 8 && !Upload.PrimaryHandle; ++Attempt) {
-        Upload.UploadPath = TemporaryRemoteUploadPath(FinalTarget, Attempt);
+    const auto OpenTemporary = [&] {
         Upload.PrimaryHandle = libssh2_sftp_open_ex(
             Destination.SftpHandle(), Upload.UploadPath.data(), static_cast<unsigned>(Upload.UploadPath.size()),
             LIBSSH2_FXF_WRITE | LIBSSH2_FXF_CREAT | LIBSSH2_FXF_EXCL, Mode, LIBSSH2_SFTP_OPENFILE);
+        return Upload.PrimaryHandle ? 0 : libssh2_session_last_errno(Destination.SessionHandle());
+    };
+    for (unsigned Attempt = 0; Attempt < 8 && !Upload.PrimaryHandle; ++Attempt) {
+        Upload.UploadPath = TemporaryRemoteUploadPath(FinalTarget, Attempt);
+        if (Attempt > 0 || !Deferred || !Deferred->bActive) {
+            OpenTemporary();
+            continue;
+        }
+        // The previous file's rename goes out with this open; it is finished first.
+        const RemoteSession::PendingRequest Open = OpenTemporary;
+        if (!CompleteDeferredUpload(Destination, *Deferred, Job, ErrorMessage, &Open)) {
+            if (Upload.PrimaryHandle) {
+                Destination.NoteOpen();
+                Destination.CloseHandle(Upload.PrimaryHandle);
+                DiscardRemoteUpload(Destination, Upload.UploadPath);
+            }
+            return false;
+        }
     }
     if (!Upload.PrimaryHandle) {
         ErrorMessage = SftpError(Destination.SessionHandle(), Destination.SftpHandle(),
@@ -400,8 +471,14 @@ bool CopyLocalFileToRemote(const std::string& Source, RemoteSession& Destination
             Stream.join();
     }
 
+    const bool bWhole =
+        std::all_of(Upload.Results.begin(), Upload.Results.end(), [](int Result) { return Result == 1; });
+    if (bWhole && Deferred && !bReplace) {
+        *Deferred = {true, Source, Upload.UploadPath, FinalTarget, Before, bMove};
+        return true;
+    }
     bool bPublished = false;
-    if (std::all_of(Upload.Results.begin(), Upload.Results.end(), [](int Result) { return Result == 1; }))
+    if (bWhole)
         bPublished = PublishRemoteUpload(Destination, Upload.UploadPath, FinalTarget, bReplace, ErrorMessage);
     else
         ErrorMessage = FirstStreamError(Upload, Job);
@@ -409,19 +486,7 @@ bool CopyLocalFileToRemote(const std::string& Source, RemoteSession& Destination
         DiscardRemoteUpload(Destination, Upload.UploadPath);
         return false;
     }
-    Job.SetCurrentFileProgress(Size, Size);
-    Job.MarkItemsDone(1);
-    if (bMove) {
-        // The size was read once, before the upload: a source that changed since is kept, as
-        // what went up may miss its new part.
-        struct stat After{};
-        if (::stat(Source.c_str(), &After) != 0 || !SameFileState(Before, After)) {
-            ErrorMessage = "Source changed during transfer: " + Source;
-            return false;
-        }
-        return RemoveMovedSource(Source, false, ErrorMessage);
-    }
-    return true;
+    return FinishPublishedUpload(Source, Before, bMove, Job, ErrorMessage);
 }
 
 // libssh2 1.10 reads the server's answer to a link request wrongly and reports a failure for a
@@ -513,13 +578,19 @@ bool CopyLocalLinkToRemote(const std::string& Source, RemoteSession& Destination
     return !bMove || RemoveMovedSource(Source, false, ErrorMessage);
 }
 
+bool CopyLocalEntryInto(const std::string& Source, RemoteSession& Destination, const std::string& Target,
+                        DIVazaduvudTransferJob& Job, DIVazaduvudTransferConflictPolicy Policy, bool bMove,
+                        RemoteUploadSessionPool* Pool, bool& OutSkipped, std::string& ErrorMessage,
+                        bool bTargetKnownMissing, DeferredUploadPublication* Deferred);
+
 bool CopyLocalDirectoryToRemote(const std::string& Source, RemoteSession& Destination, const std::string& Target,
                                 DIVazaduvudTransferJob& Job, DIVazaduvudTransferConflictPolicy Policy, bool bMove,
-                                RemoteUploadSessionPool* Pool, bool& OutSkipped, std::string& ErrorMessage)
+                                RemoteUploadSessionPool* Pool, bool& OutSkipped, std::string& ErrorMessage,
+                                bool bTargetKnownMissing)
 {
     LIBSSH2_SFTP_ATTRIBUTES Attributes{};
     bool bExists = false;
-    if (!Destination.TryStat(Target, Attributes, bExists, ErrorMessage))
+    if (!bTargetKnownMissing && !Destination.TryStat(Target, Attributes, bExists, ErrorMessage))
         return false;
     if (bExists) {
         bool bSkip = false;
@@ -543,6 +614,9 @@ bool CopyLocalDirectoryToRemote(const std::string& Source, RemoteSession& Destin
     Job.SetCurrentPath(Source, 0);
     Job.MarkItemsDone(1);
 
+    // Made just now (or in place of a file): nothing below it but what this loop puts there.
+    const bool bFresh = !bExists || !IsDirectory(Attributes);
+    DeferredUploadPublication Deferred;
     bool bAnySkipped = false;
     std::error_code Error;
     fs::directory_iterator Iterator(Source, fs::directory_options::skip_permission_denied, Error);
@@ -550,11 +624,19 @@ bool CopyLocalDirectoryToRemote(const std::string& Source, RemoteSession& Destin
         // Names go up as the bytes they are.
         const std::string Name = Iterator->path().filename().string();
         bool bChildSkipped = false;
-        if (!CopyLocalEntryToRemote(Iterator->path().string(), Destination, JoinRemoteDirectory(Target, Name), Job,
-                                    Policy, bMove, Pool, bChildSkipped, ErrorMessage))
+        if (!CopyLocalEntryInto(Iterator->path().string(), Destination, JoinRemoteDirectory(Target, Name), Job,
+                                Policy, bMove, Pool, bChildSkipped, ErrorMessage, bFresh,
+                                bFresh ? &Deferred : nullptr)) {
+            // The earlier file came first, so its failure is the one reported.
+            std::string EarlierError;
+            if (!CompleteDeferredUpload(Destination, Deferred, Job, EarlierError))
+                ErrorMessage = EarlierError;
             return false;
+        }
         bAnySkipped = bAnySkipped || bChildSkipped;
     }
+    if (!CompleteDeferredUpload(Destination, Deferred, Job, ErrorMessage))
+        return false;
     if (Error) {
         ErrorMessage = Error.message();
         return false;
@@ -633,11 +715,15 @@ void DiscardRemoteUpload(const RemoteSession& Session, const std::string& Upload
 // ----
 
 bool PublishRemoteUpload(const RemoteSession& Destination, const std::string& UploadPath, const std::string& Target,
-                         bool DestinationExists, std::string& ErrorMessage)
+                         bool DestinationExists, std::string& ErrorMessage,
+                         const RemoteSession::PendingRequest* Alongside)
 {
     DIVazaduvudRemoteFilePublishOperations Operations;
     Operations.RenameNoReplace = [&](const std::string& From, const std::string& To, std::string& Error) {
-        return Destination.RenameNoReplace(From, To, Error);
+        if (!Alongside)
+            return Destination.RenameNoReplace(From, To, Error);
+        const RemoteSession::PendingRequest* Partner = std::exchange(Alongside, nullptr);
+        return Destination.RenameNoReplace(From, To, Error, *Partner);
     };
     Operations.AtomicReplace = [&](const std::string& From, const std::string& To, std::string& Error) {
         return Destination.AtomicReplace(From, To, Error);
@@ -651,9 +737,14 @@ bool PublishRemoteUpload(const RemoteSession& Destination, const std::string& Up
     return bPublished;
 }
 
-bool CopyLocalEntryToRemote(const std::string& Source, RemoteSession& Destination, const std::string& Target,
-                            DIVazaduvudTransferJob& Job, DIVazaduvudTransferConflictPolicy Policy, bool bMove,
-                            RemoteUploadSessionPool* Pool, bool& OutSkipped, std::string& ErrorMessage)
+namespace {
+
+// Only a regular file may leave its publication deferred; anything else finds the previous
+// file published before it starts.
+bool CopyLocalEntryInto(const std::string& Source, RemoteSession& Destination, const std::string& Target,
+                        DIVazaduvudTransferJob& Job, DIVazaduvudTransferConflictPolicy Policy, bool bMove,
+                        RemoteUploadSessionPool* Pool, bool& OutSkipped, std::string& ErrorMessage,
+                        bool bTargetKnownMissing, DeferredUploadPublication* Deferred)
 {
     OutSkipped = false;
     struct stat Status{};
@@ -662,14 +753,27 @@ bool CopyLocalEntryToRemote(const std::string& Source, RemoteSession& Destinatio
         return false;
     }
     if (S_ISREG(Status.st_mode))
-        return CopyLocalFileToRemote(Source, Destination, Target, Job, Policy, bMove, Pool, OutSkipped, ErrorMessage);
+        return CopyLocalFileToRemote(Source, Destination, Target, Job, Policy, bMove, Pool, OutSkipped, ErrorMessage,
+                                     bTargetKnownMissing, Deferred);
+    if (Deferred && !CompleteDeferredUpload(Destination, *Deferred, Job, ErrorMessage))
+        return false;
     if (S_ISDIR(Status.st_mode))
         return CopyLocalDirectoryToRemote(Source, Destination, Target, Job, Policy, bMove, Pool, OutSkipped,
-                                          ErrorMessage);
+                                          ErrorMessage, bTargetKnownMissing);
     if (S_ISLNK(Status.st_mode))
         return CopyLocalLinkToRemote(Source, Destination, Target, Job, Policy, bMove, OutSkipped, ErrorMessage);
     ErrorMessage = "Unsupported local source type: " + Source;
     return false;
+}
+
+} // namespace
+
+bool CopyLocalEntryToRemote(const std::string& Source, RemoteSession& Destination, const std::string& Target,
+                            DIVazaduvudTransferJob& Job, DIVazaduvudTransferConflictPolicy Policy, bool bMove,
+                            RemoteUploadSessionPool* Pool, bool& OutSkipped, std::string& ErrorMessage)
+{
+    return CopyLocalEntryInto(Source, Destination, Target, Job, Policy, bMove, Pool, OutSkipped, ErrorMessage, false,
+                              nullptr);
 }
 
 } // namespace divazaduvudremote_internal

@@ -56,9 +56,11 @@ bool UploadLocalFileRange(const std::filesystem::path& Source, const RemoteSessi
                           std::string& ErrorMessage);
 
 // Moves the finished UploadPath into Target's place through the session's renames; a backup
-// that could not be removed afterwards is only logged.
+// that could not be removed afterwards is only logged. Alongside, when given, is a request
+// that travels together with the first rename.
 bool PublishRemoteUpload(const RemoteSession& Destination, const std::string& UploadPath, const std::string& Target,
-                         bool DestinationExists, std::string& ErrorMessage);
+                         bool DestinationExists, std::string& ErrorMessage,
+                         const RemoteSession::PendingRequest* Alongside = nullptr);
 
 // Called once the temporary file Fresh exists in Parent, the directory of its target. The
 // first upload of a session into a directory it did not create removes the temporary uploads

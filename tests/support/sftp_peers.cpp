@@ -476,6 +476,12 @@ bool ScriptedSftpServer::Start(const std::string& Password, const std::string& L
         Json["fail_publish"] = FailPublish;
         Json["refuse_exclusive_open"] = RefuseExclusiveOpen;
         Json["write_delay_ms"] = WriteDelayMs;
+        Json["refuse_rename_onto"] = nlohmann::json::array();
+        for (const std::string& Name : RefuseRenameOnto)
+            Json["refuse_rename_onto"].push_back(Hex(Name));
+        Json["fail_close_of"] = nlohmann::json::array();
+        for (const std::string& Name : FailCloseOf)
+            Json["fail_close_of"].push_back(Hex(Name));
         std::ofstream Out(Rules, std::ios::trunc);
         Out << Json.dump();
     }

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,10 @@ public:
     bool FailPublish = false;
     bool RefuseExclusiveOpen = false;
     unsigned WriteDelayMs = 0;
+    // Renames onto these names (the last component) refused; closing a file of these names
+    // answered with a failure, after the server closed it.
+    std::set<std::string> RefuseRenameOnto;
+    std::set<std::string> FailCloseOf;
 
     bool Start(const std::string& Password, const std::string& LoginDirectory, std::string& Error);
     void Stop() { Server.Stop(); }

@@ -23,7 +23,9 @@ def parse_rules(path):
     and the server's failures: "refuse_connection" (the N-th connection, from 1, is closed at
     once), "fail_write_from" (writes at or past this offset fail), "fail_publish" (a rename of
     a temporary upload onto an existing file fails), "refuse_exclusive_open" and
-    "write_delay_ms" (each write is acknowledged this late)."""
+    "write_delay_ms" (each write is acknowledged this late); "refuse_rename_onto" (renames
+    onto these names are refused) and "fail_close_of" (closing a file of these names answers a
+    failure, after the file was closed), names as hexadecimal bytes."""
     with open(path, "r") as stream:
         raw = json.load(stream)
     rules = {kind: {bytes.fromhex(key): value for key, value in raw.get(kind, {}).items()}
@@ -31,6 +33,8 @@ def parse_rules(path):
     for key in ("refuse_connection", "fail_write_from", "fail_publish", "refuse_exclusive_open",
                 "write_delay_ms"):
         rules[key] = raw.get(key)
+    for key in ("refuse_rename_onto", "fail_close_of"):
+        rules[key] = {bytes.fromhex(name) for name in raw.get(key, [])}
     return rules
 
 
@@ -119,6 +123,7 @@ class FileSystem(paramiko.SFTPServerInterface):
         access = flags & (os.O_RDONLY | os.O_WRONLY | os.O_RDWR)
         mode_text = {os.O_RDONLY: "rb", os.O_WRONLY: "wb", os.O_RDWR: "r+b"}[access]
         handle = WritableHandle(flags)
+        handle.name = os.path.basename(as_bytes(path))
         stream = os.fdopen(fd, mode_text)
         if access != os.O_WRONLY:
             handle.readfile = stream
@@ -136,6 +141,8 @@ class FileSystem(paramiko.SFTPServerInterface):
     def rename(self, oldpath, newpath):
         # As OpenSSH: a link and an unlink, so an existing name is never replaced.
         old, new = self._local(oldpath), self._local(newpath)
+        if os.path.basename(as_bytes(newpath)) in self.rules["refuse_rename_onto"]:
+            return paramiko.SFTP_PERMISSION_DENIED
         if (self.rules.get("fail_publish") and b".tarvik-upload-" in as_bytes(oldpath)
                 and any(b".tarvik-replaced-" in name for name in map(os.fsencode, os.listdir(os.path.dirname(new))))):
             return paramiko.SFTP_PERMISSION_DENIED
@@ -187,6 +194,16 @@ class ScriptedSftp(paramiko.SFTPServer):
         return super()._send_status(request_number, code, desc)
 
     def _process(self, t, request_number, msg):
+        if t == sftp_codes.CMD_CLOSE:
+            start = msg.packet.tell()
+            key = msg.get_binary()
+            msg.packet.seek(start)
+            handle = self.file_table.get(key)
+            if handle is not None and getattr(handle, "name", None) in self.rules["fail_close_of"]:
+                handle.close()
+                del self.file_table[key]
+                self._send_status(request_number, paramiko.SFTP_FAILURE)
+                return
         if t == sftp_codes.CMD_OPENDIR:
             start = msg.packet.tell()
             path = msg.get_string()

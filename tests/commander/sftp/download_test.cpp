@@ -262,3 +262,77 @@ TEST_F(download, ListedEntriesNeedNoStatOfTheirOwn)
     for (const std::string& Summary : Summaries)
         EXPECT_NE(Summary.find(" stat=3 lstat=0 "), std::string::npos) << Summary;
 }
+
+// A question about a file of a run (each close travels with the next file's open) comes only
+// once every file before it is in place and booked; the answer then holds for that file alone.
+TEST_F(download, AQuestionInARunComesOnceTheFilesBeforeItAreInPlace)
+{
+    const std::string Tree = LoginPath("asked");
+    fs::create_directories(Tree);
+    for (unsigned Index = 0; Index < 10; ++Index)
+        WriteFile(Tree + "/f" + std::to_string(Index), Bytes(2000 + Index, Index));
+    // The server lists the directory in the order the file system gives.
+    std::vector<std::string> Order;
+    for (const auto& Entry : fs::directory_iterator(Tree))
+        Order.push_back(Entry.path().filename().string());
+    const std::size_t Asked = Order.size() / 2;
+    const std::string Out = Local / "asked";
+    fs::create_directories(Out);
+    WriteFile(Out + "/" + Order[Asked], "local");
+
+    JobRun Run({Remote(Tree)}, Local.Path(), false, DIVazaduvudTransferConflictPolicy::Ask);
+    DIVazaduvudTransferConflict Question;
+    ASSERT_TRUE(Run.NextConflict(Question));
+    ASSERT_EQ(Question.Kind, DIVazaduvudTransferConflictKind::Directory);
+    ASSERT_TRUE(Run.Job->ResolveConflict(DIVazaduvudTransferConflictAction::Merge, ""));
+    ASSERT_TRUE(WaitUntil([&] { return !Run.Job->GetPendingConflict(Question) || Question.DestinationPath != Out; }));
+    ASSERT_TRUE(Run.NextConflict(Question));
+    EXPECT_EQ(Question.DestinationPath, Out + "/" + Order[Asked]);
+    for (std::size_t Index = 0; Index < Asked; ++Index)
+        EXPECT_EQ(ReadFile(Out + "/" + Order[Index]), ReadFile(Tree + "/" + Order[Index])) << Order[Index];
+    EXPECT_TRUE(TemporaryFiles(Local.Path()).empty());
+    EXPECT_EQ(Run.Job->ItemsDone.load(), 1 + Asked);
+    ASSERT_TRUE(Run.Job->ResolveConflict(DIVazaduvudTransferConflictAction::Skip, ""));
+    ASSERT_TRUE(Run.Finish());
+    ASSERT_TRUE(Run.Job->Succeeded) << Run.Status();
+    for (std::size_t Index = 0; Index < Order.size(); ++Index)
+        EXPECT_EQ(ReadFile(Out + "/" + Order[Index]), Index == Asked ? "local" : ReadFile(Tree + "/" + Order[Index]))
+            << Order[Index];
+    EXPECT_EQ(Run.Job->ItemsDone.load(), Run.Job->ItemsTotal.load());
+}
+
+// A run whose server fails one file's close, in the middle of the run or at its end: the job
+// ends with that close's error, the files before it are in place, that file and the ones after
+// it are not, and no temporary file is left; the sources stay on the server.
+TEST_F(download, AFailedCloseInARunEndsTheJobThereWithNothingTemporaryLeft)
+{
+    constexpr std::size_t kFiles = 10;
+    for (const std::size_t Failing : {kFiles / 2, kFiles - 1}) {
+        SCOPED_TRACE(Failing);
+        ScriptedDestination Scripted;
+        const std::string Tree = Scripted.Served / "run";
+        fs::create_directories(Tree);
+        for (unsigned Index = 0; Index < kFiles; ++Index)
+            WriteFile(Tree + "/f" + std::to_string(Index), Bytes(3000 + Index, Index));
+        // The server lists the directory in the order the file system gives.
+        std::vector<std::string> Order;
+        for (const auto& Entry : fs::directory_iterator(Tree))
+            Order.push_back(Entry.path().filename().string());
+        Scripted.Server.FailCloseOf = {Order[Failing]};
+        Scripted.Serve(Sandbox.User());
+        tarvik_test::TempDir Into{"tarvik-sftp-run"};
+        JobRun Run({{"run", Scripted.RootUri + "/run", true}}, Into.Path(), true,
+                   DIVazaduvudTransferConflictPolicy::Overwrite);
+        ASSERT_TRUE(Run.Finish());
+        EXPECT_FALSE(Run.Job->Succeeded);
+        EXPECT_TRUE(Run.Status().find("Could not finalize remote source: SFTP error 4 (FAILURE)") != std::string::npos)
+            << Run.Status();
+        for (std::size_t Index = 0; Index < Order.size(); ++Index) {
+            EXPECT_EQ(fs::exists(Into / ("run/" + Order[Index])), Index < Failing) << Order[Index];
+            // A move removes each source once its copy is in place, and no other.
+            EXPECT_EQ(fs::exists(Tree + "/" + Order[Index]), Index >= Failing) << Order[Index];
+        }
+        EXPECT_EQ(Run.Job->ItemsDone.load(), 1 + Failing);
+        EXPECT_TRUE(TemporaryFiles(Into.Path()).empty());
+    }
+}

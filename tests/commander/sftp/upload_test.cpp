@@ -276,3 +276,68 @@ TEST_F(upload, RefusedPublicationRestoresTheOriginal)
     EXPECT_EQ(ReadFile(Served + "/file"), "original");
     EXPECT_TRUE(Leftovers(Served).empty());
 }
+
+// A directory the job makes takes its files as one run (each rename travels with the next
+// file's open): every file arrives whole, around a nested directory and a link, the job books
+// all of it, nothing temporary stays, and a move leaves no source behind.
+TEST_F(upload, ARunOfNewFilesInADirectoryTheJobMadeArrivesWhole)
+{
+    for (const bool bMove : {false, true}) {
+        SCOPED_TRACE(bMove ? "move" : "copy");
+        const std::string Name = bMove ? "moved" : "copied";
+        const std::string Tree = Local / Name;
+        fs::create_directories(Tree + "/sub/deeper");
+        std::vector<std::pair<std::string, std::string>> Files = {
+            {"big", Bytes(3 * 1000 * 1000, 99)}, {"empty", ""}, {"sub/one", "one"},
+            {"sub/deeper/two", Bytes(70000, 3)}, {"sub/last", Bytes(10, 4)}};
+        for (unsigned Index = 0; Index < 24; ++Index)
+            Files.emplace_back("f" + std::to_string(Index), Bytes(Index * 517, Index));
+        for (const auto& [Path, Data] : Files)
+            WriteFile(Tree + "/" + Path, Data);
+        fs::permissions(Tree + "/f3", fs::perms(0600));
+        fs::create_symlink("f1", Tree + "/link");
+
+        auto Run = Start({Tree}, bMove);
+        ASSERT_TRUE(Run->Finish());
+        ASSERT_TRUE(Run->Job->Succeeded) << Run->Status();
+        const std::string Out = Dest + "/" + Name;
+        for (const auto& [Path, Data] : Files)
+            EXPECT_TRUE(ReadFile(Out + "/" + Path) == Data) << Path;
+        EXPECT_EQ(ModeOf(Out + "/f3"), 0600u);
+        EXPECT_EQ(fs::read_symlink(Out + "/link"), "f1");
+        EXPECT_EQ(Run->Job->ItemsDone.load(), Run->Job->ItemsTotal.load());
+        EXPECT_EQ(Run->Job->BytesDone.load(), Run->Job->BytesTotal.load());
+        EXPECT_TRUE(Leftovers(Dest).empty());
+        EXPECT_EQ(fs::exists(Tree), !bMove);
+    }
+}
+
+// A run whose server refuses one file's rename, in the middle of the run or at its end: the
+// job ends with that rename's error, the files before it stand published, none after it is,
+// and neither its temporary file nor the next file's is left.
+TEST_F(upload, ARefusedRenameInARunEndsTheJobThereWithNothingTemporaryLeft)
+{
+    const std::string Tree = Local / "run";
+    fs::create_directories(Tree);
+    for (unsigned Index = 0; Index < 10; ++Index)
+        WriteFile(Tree + "/f" + std::to_string(Index), Bytes(1000 + Index, Index));
+    // The job lists the directory in the order the file system gives.
+    std::vector<std::string> Order;
+    for (const auto& Entry : fs::directory_iterator(Tree))
+        Order.push_back(Entry.path().filename().string());
+    for (const std::size_t Refused : {Order.size() / 2, Order.size() - 1}) {
+        SCOPED_TRACE(Order[Refused]);
+        ScriptedDestination Scripted;
+        Scripted.Server.RefuseRenameOnto = {Order[Refused]};
+        Scripted.Serve(Sandbox.User());
+        JobRun Run({{"run", Tree, true}}, Scripted.RootUri, false, DIVazaduvudTransferConflictPolicy::Overwrite);
+        ASSERT_TRUE(Run.Finish());
+        EXPECT_FALSE(Run.Job->Succeeded);
+        EXPECT_TRUE(Contains(Run.Status(), "Could not rename remote item: SFTP error 3 (PERMISSION_DENIED)"))
+            << Run.Status();
+        for (std::size_t Index = 0; Index < Order.size(); ++Index)
+            EXPECT_EQ(fs::exists(Scripted.Root + "/run/" + Order[Index]), Index < Refused) << Order[Index];
+        EXPECT_EQ(Run.Job->ItemsDone.load(), 1 + Refused);
+        EXPECT_TRUE(Leftovers(Scripted.Root).empty());
+    }
+}
