@@ -427,6 +427,29 @@ public:
 private:
     void HandleAudioFrame();
     void HandleVideoFrame();
+    // Decoded sound waits for its moment before a recorder takes it (the decoder's lead over
+    // its pictures is a thread per core's frames, its lead over the clock up to a second):
+    // the source recorder takes it once a picture of its time is decoded, the screen
+    // recorder once it has been heard, so neither file has its sound ahead of its pictures.
+    struct HeldAudioFrame
+    {
+        AVFrame* FrameRef = nullptr; // owned reference
+        std::int64_t PtsUs = 0;
+        std::int64_t EndUs = 0;
+    };
+    enum class AudioHolder
+    {
+        SourceRecorder,
+        ScreenRecorder
+    };
+    void HoldAudioForRecorders(std::int64_t PtsUs, std::int64_t DurationUs);
+    // Hands on what ends by UpToUs, oldest first (DecodeMutex); kForceAudioOut hands on the
+    // oldest frame whether its recorder takes it or not.
+    static constexpr std::int64_t kForceAudioOut = INT64_MIN;
+    void ForwardHeldAudio(AudioHolder Holder, std::int64_t UpToUs);
+    bool SourceRecorderTakesAudio() const;
+    void ForwardHeardAudio();
+    void DropHeldAudio(std::deque<HeldAudioFrame>& Held);
     void FlushDecoders();
     // After a repositioning (DecodeMutex held): flushes the decoders, the audio output and the
     // queue; the next frame keeps its own time and the next audio anchors the clock.
@@ -462,4 +485,7 @@ private:
     std::int64_t SeekTargetUs = -1;
     // A packet was read since the last Play; without one, the end ends at once (DecodeMutex).
     bool bReadSincePlay = false;
+    // Sound waiting for a recorder, oldest first (DecodeMutex).
+    std::deque<HeldAudioFrame> SourceRecorderHeldAudio;
+    std::deque<HeldAudioFrame> ScreenRecorderHeldAudio;
 };

@@ -232,6 +232,9 @@ void GLVideo::ResetPipeline()
     if (AudioPlayer)
         AudioPlayer->Clear();
     GLVideoInternal::ClearVideoQueue(this);
+    // Held sound was never shown or heard: the flush discarded its pictures.
+    DropHeldAudio(SourceRecorderHeldAudio);
+    DropHeldAudio(ScreenRecorderHeldAudio);
     bEndOfStream = false;
     SeekTargetUs = -1;
     LastQueuedVideoPtsUs = -1;

@@ -17,6 +17,7 @@ extern "C" {
 #include "core/rend.h"
 #include "deck/pipewire_player.h"
 #include "video/glvideo_internal.h"
+#include "video/recorder_encoder_session.h"
 #include "video/swr_input_check.h"
 
 using GLVideoInternal::FramePtsUs;
@@ -58,6 +59,7 @@ void GLVideo::FrameTickThread()
         }
         bWasPaused = false;
 
+        ForwardHeardAudio();
         std::size_t Queued = 0;
         std::int64_t Newest = -1;
         {
@@ -80,6 +82,9 @@ void GLVideo::FrameTickThread()
         if (Result == DecodeResult::Ended || Result == DecodeResult::NoDemuxer) {
             if (AudioPlayer)
                 AudioPlayer->SetActive(false);
+            // The tail has been heard.
+            std::lock_guard<std::mutex> Lock(DecodeMutex);
+            ForwardHeldAudio(AudioHolder::ScreenRecorder, INT64_MAX);
             return;
         }
         if (Result == DecodeResult::AtEnd)
@@ -122,6 +127,8 @@ GLVideo::DecodeResult GLVideo::DecodeStep()
             return DecodeResult::Ended;
         }
         DrainDecoders();
+        // No picture is left to come; the sound after the last one is recorded still.
+        ForwardHeldAudio(AudioHolder::SourceRecorder, INT64_MAX);
         bEndOfStream = true;
         return DecodeResult::AtEnd;
     }
@@ -183,9 +190,8 @@ void GLVideo::HandleAudioFrame()
     if (InRate > 0 &&
         GLVideoRules::BeforeSeekTarget(Pts, av_rescale(audioFrame->nb_samples, 1000000, InRate), SeekTargetUs))
         return;
-    QueueRecordingAudioFrameRef(audioFrame, Pts);
-    if (p && p->pRend)
-        p->pRend->QueueRecordingAudioFrameRef(this, audioFrame, Pts);
+    if (InRate > 0)
+        HoldAudioForRecorders(Pts, av_rescale(audioFrame->nb_samples, 1000000, InRate));
 
     double Presented = 0.0, PwQueued = 0.0;
     if (!AudioClockValid.load() && AudioPlayer && AudioPlayer->GetStreamTimePWOnly(&Presented, &PwQueued)) {
@@ -240,6 +246,76 @@ void GLVideo::HandleVideoFrame()
         av_frame_free(&Ref);
     }
     QueueRecordingFrameRef(frame, Decoded);
+    ForwardHeldAudio(AudioHolder::SourceRecorder, Decoded + std::max<std::int64_t>(ApproxVideoFrameDurationUs, 1));
+}
+
+void GLVideo::HoldAudioForRecorders(std::int64_t PtsUs, std::int64_t DurationUs)
+{
+    // Bounds a hold whose pictures or clock do not come (a stream without pictures for a
+    // while, a stalled output): its oldest sound goes on regardless.
+    constexpr std::size_t kMaxHeld = 256;
+    constexpr std::int64_t kMaxHeldSpanUs = 3000000;
+    const auto Hold = [&](std::deque<HeldAudioFrame>& Held, AudioHolder Holder) {
+        AVFrame* Ref = av_frame_alloc();
+        if (!Ref || av_frame_ref(Ref, audioFrame) < 0) {
+            av_frame_free(&Ref);
+            return;
+        }
+        Held.push_back({Ref, PtsUs, PtsUs + DurationUs});
+        while (Held.size() > kMaxHeld || Held.back().EndUs - Held.front().PtsUs > kMaxHeldSpanUs)
+            ForwardHeldAudio(Holder, kForceAudioOut);
+    };
+    if (SourceRecorderTakesAudio())
+        Hold(SourceRecorderHeldAudio, AudioHolder::SourceRecorder);
+    else
+        DropHeldAudio(SourceRecorderHeldAudio);
+    if (p && p->pRend)
+        Hold(ScreenRecorderHeldAudio, AudioHolder::ScreenRecorder);
+}
+
+void GLVideo::ForwardHeldAudio(AudioHolder Holder, std::int64_t UpToUs)
+{
+    std::deque<HeldAudioFrame>& Held =
+        Holder == AudioHolder::SourceRecorder ? SourceRecorderHeldAudio : ScreenRecorderHeldAudio;
+    const bool bForce = UpToUs == kForceAudioOut;
+    while (!Held.empty() && (bForce || Held.front().EndUs <= UpToUs)) {
+        HeldAudioFrame& Next = Held.front();
+        if (Holder == AudioHolder::SourceRecorder) {
+            // A queue the decoder's burst has filled takes the sound at a later picture
+            // rather than losing it; past the hold's bound it goes as any refused frame.
+            if (!QueueRecordingAudioFrameRef(Next.FrameRef, Next.PtsUs) && !bForce && SourceRecorderTakesAudio())
+                return;
+        } else if (p && p->pRend) {
+            p->pRend->QueueRecordingAudioFrameRef(this, Next.FrameRef, Next.PtsUs);
+        }
+        av_frame_free(&Next.FrameRef);
+        Held.pop_front();
+        if (bForce)
+            return;
+    }
+}
+
+bool GLVideo::SourceRecorderTakesAudio() const
+{
+    std::lock_guard<std::mutex> Lock(RecordingMutex);
+    return bRecording && !bRecordingWorkerFailed && pRecordingSession && pRecordingSession->AudioCodecContext;
+}
+
+void GLVideo::ForwardHeardAudio()
+{
+    const std::int64_t Clock = GetAudioClockUs();
+    std::lock_guard<std::mutex> Lock(DecodeMutex);
+    ForwardHeldAudio(AudioHolder::ScreenRecorder, Clock);
+    // Sound a full queue refused after the last picture.
+    if (bEndOfStream)
+        ForwardHeldAudio(AudioHolder::SourceRecorder, INT64_MAX);
+}
+
+void GLVideo::DropHeldAudio(std::deque<HeldAudioFrame>& Held)
+{
+    for (HeldAudioFrame& Frame : Held)
+        av_frame_free(&Frame.FrameRef);
+    Held.clear();
 }
 
 bool GLVideo::PushQueuedFrame(std::int64_t PtsUs, AVFrame* FrameRef)

@@ -48,22 +48,6 @@ bool RecPwListed(const std::string& Name)
     return std::find(Names.begin(), Names.end(), Name) != Names.end();
 }
 
-// The first channel of a recording's decoded audio.
-tarvik_test::WavAudio RecPwDecoded(const std::string& File)
-{
-    tarvik_test::WavAudio Out;
-    Out.Channels = 1;
-    for (AVFrame* F : rec_test::DecodeAudioFrames(File)) {
-        Out.SampleRate = F->sample_rate;
-        const int Stride = av_sample_fmt_is_planar(AVSampleFormat(F->format)) ? 1 : F->ch_layout.nb_channels;
-        if (F->format == AV_SAMPLE_FMT_FLTP || F->format == AV_SAMPLE_FMT_FLT)
-            for (int I = 0; I < F->nb_samples; ++I)
-                Out.Samples.push_back(reinterpret_cast<const float*>(F->data[0])[std::size_t(I) * Stride]);
-        av_frame_free(&F);
-    }
-    return Out;
-}
-
 // Capture streams of this process that the session still knows.
 int RecPwOwnCaptureStreams(tarvik_test::PipeWirePeer& Peer)
 {
@@ -130,7 +114,7 @@ TEST(recaudio_pipewire, TheLoopMicIsRecordedUntilItGoes)
     EXPECT_EQ(RecPwOwnCaptureStreams(Peer), 0);
     const RecordingFacts P = ProbeRecording(E.File("capture00000.mkv"));
     EXPECT_EQ(P.Audio.value("codec_name", ""), "opus");
-    const tarvik_test::WavAudio Audio = RecPwDecoded(E.File("capture00000.mkv"));
+    const tarvik_test::WavAudio Audio = FirstChannelAudio(E.File("capture00000.mkv"));
     ASSERT_GT(Audio.Frames(), 48000u);
     const std::size_t From = Audio.Frames() - 24000;
     EXPECT_GT(tarvik_test::ToneAmplitude(Audio, 0, 1000.0, From, 19200), 0.1);

@@ -29,25 +29,6 @@ std::vector<float> RecSourcesTone(double Hz, int Rate, int Channels, int Frames,
     return Out;
 }
 
-// The first channel of a recording's decoded audio.
-tarvik_test::WavAudio RecSourcesDecoded(const std::string& File)
-{
-    tarvik_test::WavAudio Out;
-    Out.Channels = 1;
-    for (AVFrame* F : rec_test::DecodeAudioFrames(File)) {
-        Out.SampleRate = F->sample_rate;
-        const bool bPlanar = av_sample_fmt_is_planar(AVSampleFormat(F->format));
-        const int Stride = bPlanar ? 1 : F->ch_layout.nb_channels;
-        if (F->format == AV_SAMPLE_FMT_FLTP || F->format == AV_SAMPLE_FMT_FLT) {
-            const float* Data = reinterpret_cast<const float*>(F->data[0]);
-            for (int I = 0; I < F->nb_samples; ++I)
-                Out.Samples.push_back(Data[std::size_t(I) * Stride]);
-        }
-        av_frame_free(&F);
-    }
-    return Out;
-}
-
 } // namespace
 
 TEST(recaudio_sources, DeckRecordingsThroughTheFeedKeepTheirToneTwice)
@@ -83,7 +64,7 @@ TEST(recaudio_sources, DeckRecordingsThroughTheFeedKeepTheirToneTwice)
         const RecordingFacts P = ProbeRecording(E.File(Name));
         ASSERT_EQ(P.Streams, 2u);
         EXPECT_EQ(P.Audio.value("codec_name", ""), "opus");
-        const tarvik_test::WavAudio Audio = RecSourcesDecoded(E.File(Name));
+        const tarvik_test::WavAudio Audio = FirstChannelAudio(E.File(Name));
         ASSERT_GT(Audio.Frames(), 24000u);
         const std::size_t Middle = Audio.Frames() / 2 - 4800;
         EXPECT_GT(tarvik_test::ToneAmplitude(Audio, 0, 660.0, Middle, 9600), 0.2);

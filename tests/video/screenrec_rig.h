@@ -14,6 +14,7 @@
 #include "core/core.h"
 #include "core/log.h"
 #include "log_watch.h"
+#include "pipewire_peer.h"
 #include "rec_encoder_rig.h"
 #include "services/app_paths.h"
 #include "shell/desktop_tarvik.h"
@@ -183,6 +184,23 @@ inline std::vector<Level> AudioLevels(const std::string& File)
         av_frame_free(&F);
     }
     return Levels;
+}
+
+// The first channel of a recording's decoded audio (the Opus decoder gives floats), for the
+// tone measurements.
+inline tarvik_test::WavAudio FirstChannelAudio(const std::string& File)
+{
+    tarvik_test::WavAudio Out;
+    Out.Channels = 1;
+    for (AVFrame* F : rec_test::DecodeAudioFrames(File)) {
+        Out.SampleRate = F->sample_rate;
+        const int Stride = av_sample_fmt_is_planar(AVSampleFormat(F->format)) ? 1 : F->ch_layout.nb_channels;
+        if (F->format == AV_SAMPLE_FMT_FLTP || F->format == AV_SAMPLE_FMT_FLT)
+            for (int I = 0; I < F->nb_samples; ++I)
+                Out.Samples.push_back(reinterpret_cast<const float*>(F->data[0])[std::size_t(I) * Stride]);
+        av_frame_free(&F);
+    }
+    return Out;
 }
 
 // Seconds of audio the decoder gives back from a recording.

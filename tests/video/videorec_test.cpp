@@ -561,11 +561,9 @@ TEST_F(videorec_seek, ForwardSeekMovesTheSoundWithThePictures)
     ASSERT_FALSE(Sound.empty());
     // Both jump by the seek's length...
     EXPECT_GT(Pictures.back().Pts, 10.5);
-    // ...so they end together, not ten seconds apart. Sound is recorded as it is decoded and
-    // pictures as they are shown, so the sound ends ahead by what the decoder had ready when
-    // the recording stopped (0.1-0.6 s, more with more cores to decode on).
-    EXPECT_GE(Sound.back().Pts, Pictures.back().Pts - 0.1);
-    EXPECT_LT(Sound.back().Pts, Pictures.back().Pts + 2.0);
+    // ...and end together, not ten seconds apart, nor by the lead the decoder's threads give
+    // the sound over the pictures.
+    EXPECT_NEAR(Sound.back().Pts, Pictures.back().Pts, 0.1);
     EXPECT_TRUE(VideorecHasCues(File));
 }
 
