@@ -32,6 +32,7 @@ extern "C" {
 }
 
 #include "bench_process.h"
+#include "services/app_paths.h"
 #include "stream/rtc_video_bridge.h"
 #include "stream/rtc_video_bridge_internal.h"
 
@@ -111,6 +112,9 @@ int main(int argc, char** argv)
 
     const fs::path Scratch = fs::temp_directory_path() / ("tarvik-bridge-encode-bench-" + std::to_string(::getpid()));
     fs::create_directories(Scratch);
+    // The bridge's log goes to the scratch folder, not the project's runtime folder.
+    AppPaths::SetCreateRuntimeSkeleton(false);
+    AppPaths::SetDefaultRoots(Scratch.string(), "", (Scratch / "runtime").string());
     const std::string Raw = (Scratch / "frames.raw").string();
     int Status = 1;
     if (!bench::RunProgram(bench::FfmpegArgs({"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30", "-frames:v",
