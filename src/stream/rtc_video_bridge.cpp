@@ -7,7 +7,6 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
-#include <libavutil/audio_fifo.h>
 #include <libavutil/frame.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
@@ -26,7 +25,6 @@ namespace {
 const char* const kMediaUnavailable = "libdatachannel media support is not available.";
 
 std::atomic<BridgeTesting::SleepFunction> gWorkerSleep{nullptr};
-std::atomic<BridgeTesting::FrameSinkFunction> gFrameSink{nullptr};
 
 // The steady clock the indicators read, which tests step.
 std::chrono::steady_clock::time_point BridgeClockNow()
@@ -59,11 +57,6 @@ namespace BridgeTesting {
 void SetWorkerSleep(SleepFunction Sleep)
 {
     gWorkerSleep.store(Sleep);
-}
-
-void SetFrameSink(FrameSinkFunction Sink)
-{
-    gFrameSink.store(Sink);
 }
 
 } // namespace BridgeTesting
@@ -164,15 +157,7 @@ void RTCVideoBridge::Stop()
     ReleaseLocalVideoSource(State);
     ReleaseVideoEncoder(State);
 
-    av_packet_free(&State->AudioPacket);
-    av_frame_free(&State->AudioFrame);
-    swr_free(&State->AudioSwr);
-    avcodec_free_context(&State->AudioCodecContext);
-    if (State->AudioFifo) {
-        av_audio_fifo_free(State->AudioFifo);
-        State->AudioFifo = nullptr;
-    }
-    av_channel_layout_uninit(&State->AudioOutLayout);
+    ReleaseAudioEncoder(State);
 
     {
         std::lock_guard<std::mutex> Lock(State->RemoteDecodeMutex);
@@ -198,52 +183,6 @@ void RTCVideoBridge::Stop()
         }
     }
     SetStatusText("Video bridge stopped.");
-}
-
-void RTCVideoBridge::ReleaseVideoEncoder(RuntimeState* State)
-{
-    av_packet_free(&State->Packet);
-    av_frame_free(&State->Frame);
-    sws_freeContext(State->Sws);
-    State->Sws = nullptr;
-    avcodec_free_context(&State->CodecContext);
-}
-
-void RTCVideoBridge::StopAudioCapture(RuntimeState* State)
-{
-    if (!State->AudioCaptureStream)
-        return;
-    sdl_compat::AudioStream Stream = State->AudioCaptureStream;
-    State->AudioCaptureStream = {};
-    State->AudioCaptureDevice = 0;
-    sdl_compat::DestroyAudioStream(Stream);
-    State->AudioCaptureFormat = sdl_compat::SDL_AUDIO_F32LE;
-    State->AudioCaptureSampleRate = 0;
-    State->AudioCaptureChannels = 0;
-    State->AudioCaptureSamplesQueued = 0;
-    State->AudioCaptureRawBuffer.clear();
-    State->AudioCaptureBuffer.clear();
-    State->AudioCaptureDeviceName.clear();
-    State->AudioCaptureActive.store(false);
-}
-
-// No path opens a capture stream yet; the pump has nothing to read without one.
-void RTCVideoBridge::PumpAudioCapture(RuntimeState* State)
-{
-    if (!State->AudioCaptureStream || State->AudioCaptureDevice == 0)
-        return;
-}
-
-// The media track is absent: nothing is sent, except to a test's stand-in.
-bool RTCVideoBridge::EncodeAndSendFrame(RuntimeState* State, const std::vector<unsigned char>& Pixels,
-                                        std::int32_t WidthPx, std::int32_t HeightPx, double TimestampSec,
-                                        std::string* OutError)
-{
-    (void)State;
-    (void)OutError;
-    if (BridgeTesting::FrameSinkFunction Sink = gFrameSink.load())
-        return Sink(Pixels, WidthPx, HeightPx, TimestampSec);
-    return false;
 }
 
 // --- Status -------------------------------------------------------------------------------------

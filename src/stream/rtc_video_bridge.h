@@ -14,7 +14,9 @@
 // then the status lock.
 //
 // Modules: rtc_video_bridge (life cycle, status, worker), rtc_video_bridge_sources (sources
-// and previews), rtc_video_bridge_remote (remote playback control).
+// and previews), rtc_video_bridge_codec (encoders, decoders and the transport seam),
+// rtc_video_bridge_capture (the camera's microphone), rtc_video_bridge_remote (remote
+// playback control).
 
 #include <chrono>
 #include <cstdint>
@@ -29,6 +31,7 @@ class V4L2Capture;
 
 namespace rtc {
 class PeerConnection; // the transport's types; opaque here
+class Track;
 } // namespace rtc
 
 namespace RTC {
@@ -83,6 +86,10 @@ public:
     bool CopyLocalPlaybackState(double& OutCurrentSec, double& OutDurationSec, bool& OutPaused,
                                 bool& OutSeekable) const;
 
+    // --- Transport ----------------------------------------------------------------------------
+    // Fails with "libdatachannel media support is not available." (no media transport).
+    bool AttachRemoteTrack(std::shared_ptr<rtc::Track> Track, std::string* OutError = nullptr);
+
 private:
     friend class RTCVideoBridgeTestAccess;
 
@@ -93,11 +100,37 @@ private:
     // Life cycle and worker (rtc_video_bridge.cpp).
     void StopWorker(RuntimeState* State);
     void WorkerLoop(RuntimeState* State);
-    void StopAudioCapture(RuntimeState* State);
-    void PumpAudioCapture(RuntimeState* State);
+
+    // Encoders, decoders and the transport seam (rtc_video_bridge_codec.cpp). The set-ups
+    // leave what a failure had already created for ReleaseVideoEncoder and Stop.
+    bool InitEncoder(RuntimeState* State, std::int32_t WidthPx, std::int32_t HeightPx, double FrameRate,
+                     std::int32_t SourcePixelFormat, std::string* OutError);
     void ReleaseVideoEncoder(RuntimeState* State);
+    bool InitAudioEncoder(RuntimeState* State, std::string* OutError);
+    void ReleaseAudioEncoder(RuntimeState* State);
+    bool InitRemoteDecoder(RuntimeState* State, std::string* OutError);
+    bool InitRemoteAudioDecoder(RuntimeState* State, std::string* OutError);
+    // The file player's PCM callback shape (interleaved floats, SampleCount frames).
+    void HandleSourceAudioPCM(RuntimeState* State, const float* Samples, std::int32_t SampleCount,
+                              std::int32_t SampleRate, std::int32_t Channels, std::int64_t PtsUs);
+    bool InitTrack(RuntimeState* State, std::string* OutError);
+    bool InitAudioTrack(RuntimeState* State, std::string* OutError);
+    bool InitReceiveOnlyTrack(RuntimeState* State, std::string* OutError);
+    bool ConfigureFileAudioSender(RuntimeState* State, bool bAllowCreateTrack, std::string* OutError);
     bool EncodeAndSendFrame(RuntimeState* State, const std::vector<unsigned char>& Pixels, std::int32_t WidthPx,
                             std::int32_t HeightPx, double TimestampSec, std::string* OutError);
+    bool EncodeAndSendAudio(RuntimeState* State, const float* Samples, std::int32_t SampleCount,
+                            std::int32_t SampleRate, std::int32_t Channels, std::int64_t PtsUs,
+                            std::string* OutError);
+    void HandleIncomingRemoteFrame(const std::vector<unsigned char>& Data, double TimestampSec);
+    void HandleIncomingRemoteAudioFrame(const std::vector<unsigned char>& Data, double TimestampSec);
+    bool DecodeRemoteH264Packet(RuntimeState* State, const std::uint8_t* Data, std::int32_t Size);
+    bool DecodeRemoteOpusPacket(RuntimeState* State, const std::uint8_t* Data, std::int32_t Size);
+
+    // The camera's microphone (rtc_video_bridge_capture.cpp).
+    bool StartAudioCapture(RuntimeState* State, std::string* OutError);
+    void StopAudioCapture(RuntimeState* State);
+    void PumpAudioCapture(RuntimeState* State);
 
     // Sources and previews (rtc_video_bridge_sources.cpp).
     bool StartFileSource(RuntimeState* State, std::string* OutError);

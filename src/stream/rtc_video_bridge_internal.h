@@ -1,8 +1,10 @@
 #pragma once
 // The video bridge's runtime state, its pure rules (camera choice and mode order, preview size
-// and sampling, the camera failure text, the remote seek target) and what tests use to reach
-// the parts that no public path starts while the transport is absent: the worker's sleep and
-// a stand-in for the transport's frame sender, and RTCVideoBridgeTestAccess.
+// and sampling, the camera failure text, the remote seek target, the encoder options and
+// sample format, the camera microphone's name match and the captured sample conversion) and
+// what tests use to reach the parts that no public path starts while the transport is
+// absent: the worker's sleep, stand-ins for the transport's frame and sound senders, one
+// frame through the set-up encoder, and RTCVideoBridgeTestAccess.
 
 #include <atomic>
 #include <chrono>
@@ -12,11 +14,13 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/pixfmt.h>
+#include <libavutil/rational.h>
 #include <libavutil/samplefmt.h>
 }
 
@@ -51,7 +55,7 @@ struct RTCVideoBridge::RuntimeState
     std::string PreferredSharedCameraPath;
 
     // --- Camera sound ------------------------------------------------------------------------
-    sdl_compat::AudioStream AudioCaptureStream;
+    sdl_compat::AudioCaptureStream* AudioCaptureStream = nullptr; // owned; StopAudioCapture frees it
     std::uint32_t AudioCaptureDevice = 0;
     sdl_compat::SDL_AudioFormat AudioCaptureFormat = sdl_compat::SDL_AUDIO_F32LE;
     std::int32_t AudioCaptureSampleRate = 0;
@@ -178,6 +182,54 @@ std::vector<unsigned char> SampleLocalPreviewBGRA(const unsigned char* Pixels, s
 // above 0) before the conversion, so no text overflows. False without a finite number.
 bool RemoteSeekTargetUs(const std::string& Argument, std::int64_t DurationUs, std::int64_t& OutTargetUs);
 
+// --- Codecs ---
+inline constexpr std::int32_t kMaxStreamEncodeWidth = 1920;
+inline constexpr std::int32_t kMaxStreamEncodeHeight = 1080;
+
+// What the H.264 encoder is set to for a source: at most 1920 x 1080 keeping the aspect,
+// even sides of at least 2; the rate (at least 1) as a rational with terms up to 100000; a
+// key frame every two seconds of the given rate (at least 1); 0.1 bit a pixel a frame,
+// clamped to 1.5 ... 12 Mbit/s.
+struct StreamEncodeSettings
+{
+    std::int32_t Width = 0;
+    std::int32_t Height = 0;
+    bool bDownscaled = false;
+    AVRational Rate{1, 1};
+    int Gop = 1;
+    std::int64_t BitRate = 0;
+};
+StreamEncodeSettings StreamEncodeSettingsFor(std::int32_t WidthPx, std::int32_t HeightPx, double FrameRate);
+// FFmpeg's description of an error code, at most 63 characters.
+std::string FFErrorString(int ErrNum);
+// The private options the named video encoder is opened with: x264's low-delay set for the
+// encoder named exactly "libx264", none for any other.
+std::vector<std::pair<std::string, std::string>> VideoEncoderOptions(const char* EncoderName);
+// From an encoder's sample formats (ending in AV_SAMPLE_FMT_NONE; null when it lists none):
+// planar float when listed, else the first listed; planar float for an empty list.
+AVSampleFormat ChooseAudioBridgeSampleFormat(const AVSampleFormat* Formats);
+
+// --- Camera microphone ---
+// ASCII letters and digits in lower case, every other run of bytes one space, no space at
+// either end.
+std::string NormalizedDeviceText(const std::string& Value);
+// The words of the normalised text with at least 3 characters, in order.
+std::vector<std::string> DeviceTokens(const std::string& Value);
+// Words that name no particular device ("usb", "camera", "mic", "stereo" ...).
+bool IsGenericDeviceToken(const std::string& Token);
+// 0 when either name is empty; 1000 + the shorter length when one normalised name contains
+// the other; else 10 x the length of each non-generic camera word found in the device's name.
+int CameraAudioMatchScore(const std::string& CameraName, const std::string& AudioDeviceName);
+// The listed recording device scoring best (the first of equals) when it scores at least 30;
+// empty otherwise or when the devices cannot be listed.
+std::string SelectCameraAudioCaptureDeviceName(const std::string& CameraName);
+// The format's bit size / 8.
+int AudioBytesPerSample(sdl_compat::SDL_AudioFormat Format);
+// One float per sample of F32LE, S16LE, S32LE, S8 or U8 bytes, the integer ones scaled to
+// [-1, 1]. False (Output empty) for another format or a partial sample.
+bool ConvertCapturedAudioToFloat(sdl_compat::SDL_AudioFormat Format, const std::uint8_t* Input, std::size_t Bytes,
+                                 std::vector<float>& Output);
+
 } // namespace BridgeRules
 
 // --- Test seams ---------------------------------------------------------------------------------
@@ -191,6 +243,15 @@ void SetWorkerSleep(SleepFunction Sleep);
 using FrameSinkFunction = bool (*)(const std::vector<unsigned char>& Pixels, std::int32_t WidthPx,
                                    std::int32_t HeightPx, double TimestampSec);
 void SetFrameSink(FrameSinkFunction Sink);
+// Stands in for the transport's sound sender in the same way: called with each block of
+// interleaved floats the bridge would encode.
+using AudioSinkFunction = bool (*)(const float* Samples, std::int32_t SampleCount, std::int32_t SampleRate,
+                                   std::int32_t Channels, std::int64_t PtsUs);
+void SetAudioSink(AudioSinkFunction Sink);
+// One picture (the source size and format InitEncoder was given, StrideBytes a row) through the set-up converter and encoder as frame Pts, appending the packets that come
+// out (Annex B) to Out. Null Pixels drains the encoder. False with FFmpeg's text on failure.
+bool EncodeVideoFrame(RTCVideoBridge::RuntimeState& State, const unsigned char* Pixels, std::int32_t StrideBytes,
+                      std::int32_t HeightPx, std::int64_t Pts, std::vector<std::uint8_t>& Out, std::string* OutError = nullptr);
 
 } // namespace BridgeTesting
 
@@ -240,6 +301,89 @@ public:
     }
     // Runs the worker's loop on the calling thread until StopRequested is set.
     static void WorkerLoop(RTCVideoBridge& Bridge, State* RuntimeState) { Bridge.WorkerLoop(RuntimeState); }
+
+    // Codecs and the transport seam.
+    static bool InitEncoder(RTCVideoBridge& Bridge, std::int32_t WidthPx, std::int32_t HeightPx, double FrameRate,
+                            std::int32_t SourcePixelFormat, std::string* OutError)
+    {
+        return Bridge.InitEncoder(Bridge.pRuntimeState.get(), WidthPx, HeightPx, FrameRate, SourcePixelFormat,
+                                  OutError);
+    }
+    static void ReleaseVideoEncoder(RTCVideoBridge& Bridge) { Bridge.ReleaseVideoEncoder(Bridge.pRuntimeState.get()); }
+    static bool InitAudioEncoder(RTCVideoBridge& Bridge, std::string* OutError)
+    {
+        return Bridge.InitAudioEncoder(Bridge.pRuntimeState.get(), OutError);
+    }
+    static bool InitRemoteDecoder(RTCVideoBridge& Bridge, std::string* OutError)
+    {
+        return Bridge.InitRemoteDecoder(Bridge.pRuntimeState.get(), OutError);
+    }
+    static bool InitRemoteAudioDecoder(RTCVideoBridge& Bridge, std::string* OutError)
+    {
+        return Bridge.InitRemoteAudioDecoder(Bridge.pRuntimeState.get(), OutError);
+    }
+    static void HandleSourceAudioPCM(RTCVideoBridge& Bridge, State* RuntimeState, const float* Samples,
+                                     std::int32_t SampleCount, std::int32_t SampleRate, std::int32_t Channels,
+                                     std::int64_t PtsUs)
+    {
+        Bridge.HandleSourceAudioPCM(RuntimeState, Samples, SampleCount, SampleRate, Channels, PtsUs);
+    }
+    static bool InitTrack(RTCVideoBridge& Bridge, std::string* OutError)
+    {
+        return Bridge.InitTrack(Bridge.pRuntimeState.get(), OutError);
+    }
+    static bool InitAudioTrack(RTCVideoBridge& Bridge, std::string* OutError)
+    {
+        return Bridge.InitAudioTrack(Bridge.pRuntimeState.get(), OutError);
+    }
+    static bool InitReceiveOnlyTrack(RTCVideoBridge& Bridge, std::string* OutError)
+    {
+        return Bridge.InitReceiveOnlyTrack(Bridge.pRuntimeState.get(), OutError);
+    }
+    static bool ConfigureFileAudioSender(RTCVideoBridge& Bridge, bool bAllowCreateTrack, std::string* OutError)
+    {
+        return Bridge.ConfigureFileAudioSender(Bridge.pRuntimeState.get(), bAllowCreateTrack, OutError);
+    }
+    static bool EncodeAndSendFrame(RTCVideoBridge& Bridge, const std::vector<unsigned char>& Pixels,
+                                   std::int32_t WidthPx, std::int32_t HeightPx, double TimestampSec,
+                                   std::string* OutError)
+    {
+        return Bridge.EncodeAndSendFrame(Bridge.pRuntimeState.get(), Pixels, WidthPx, HeightPx, TimestampSec,
+                                         OutError);
+    }
+    static bool EncodeAndSendAudio(RTCVideoBridge& Bridge, const float* Samples, std::int32_t SampleCount,
+                                   std::int32_t SampleRate, std::int32_t Channels, std::int64_t PtsUs,
+                                   std::string* OutError)
+    {
+        return Bridge.EncodeAndSendAudio(Bridge.pRuntimeState.get(), Samples, SampleCount, SampleRate, Channels,
+                                         PtsUs, OutError);
+    }
+    static void HandleIncomingRemoteFrame(RTCVideoBridge& Bridge, const std::vector<unsigned char>& Data,
+                                          double TimestampSec)
+    {
+        Bridge.HandleIncomingRemoteFrame(Data, TimestampSec);
+    }
+    static void HandleIncomingRemoteAudioFrame(RTCVideoBridge& Bridge, const std::vector<unsigned char>& Data,
+                                               double TimestampSec)
+    {
+        Bridge.HandleIncomingRemoteAudioFrame(Data, TimestampSec);
+    }
+    static bool DecodeRemoteH264Packet(RTCVideoBridge& Bridge, const std::uint8_t* Data, std::int32_t Size)
+    {
+        return Bridge.DecodeRemoteH264Packet(Bridge.pRuntimeState.get(), Data, Size);
+    }
+    static bool DecodeRemoteOpusPacket(RTCVideoBridge& Bridge, const std::uint8_t* Data, std::int32_t Size)
+    {
+        return Bridge.DecodeRemoteOpusPacket(Bridge.pRuntimeState.get(), Data, Size);
+    }
+
+    // The camera's microphone.
+    static bool StartAudioCapture(RTCVideoBridge& Bridge, std::string* OutError)
+    {
+        return Bridge.StartAudioCapture(Bridge.pRuntimeState.get(), OutError);
+    }
+    static void StopAudioCapture(RTCVideoBridge& Bridge) { Bridge.StopAudioCapture(Bridge.pRuntimeState.get()); }
+    static void PumpAudioCapture(RTCVideoBridge& Bridge) { Bridge.PumpAudioCapture(Bridge.pRuntimeState.get()); }
 };
 
 } // namespace RTC
