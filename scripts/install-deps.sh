@@ -50,6 +50,9 @@ PACKAGES=(
   stterm xterm
   # the reference matrices of the S3O animation tests (tests only)
   libglm-dev
+  # the DXT1 decoder the terrain preparation benchmark measures the SMT rebuild against
+  # (benchmark only)
+  libsquish-dev
 )
 
 missing=()
