@@ -1,9 +1,11 @@
 // A downloaded map's files are outside data: the input is split into an SMF file, an optional
 // mapinfo.lua or .smd text and one SMT tile file ("tiles.smt"), written into a private folder,
-// then loaded and turned into a terrain texture. Neither may crash, hang or reserve more than
-// the bytes can justify, and what they hand back keeps its stated sizes. Seeds come from the
+// then loaded and turned into a terrain texture, and prepared as terrain (mesh and texture
+// choice). None may crash, hang or reserve more than the bytes can justify, and what they hand
+// back keeps its stated sizes. Seeds come from the
 // test fixture writers (spring_test::SmfMapFuzzSeeds).
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -12,9 +14,36 @@
 #include <vector>
 
 #include "spring/springmap_loader.h"
+#include "spring/springmap_renderer.h"
 #include "work_folder.h"
 
 namespace {
+
+void SmfFuzzCheck(bool bOk);
+
+// The terrain PrepareMap builds: at most 258 vertices a side, finite, indices inside the grid.
+void SmfFuzzCheckPrepared(const std::filesystem::path& MapPath, bool bLoads)
+{
+    const SpringMapRenderer::PreparedMap Prepared = SpringMapRenderer::PrepareMap(MapPath.string(), true);
+    SmfFuzzCheck(bLoads == Prepared.Error.empty());
+    if (!Prepared.Error.empty()) {
+        SmfFuzzCheck(Prepared.Vertices.empty() && Prepared.Indices.empty() && !Prepared.bHasTexture);
+        return;
+    }
+    SmfFuzzCheck(!Prepared.Vertices.empty() && Prepared.Vertices.size() <= 258u * 258u);
+    SmfFuzzCheck(!Prepared.Indices.empty() && Prepared.Indices.size() % 6 == 0);
+    for (std::uint32_t Index : Prepared.Indices)
+        SmfFuzzCheck(Index < Prepared.Vertices.size());
+    for (const SpringMapRenderer::Vertex& V : Prepared.Vertices)
+        SmfFuzzCheck(std::isfinite(V.x) && std::isfinite(V.z) && std::isfinite(V.ny) && V.u >= 0.0f && V.u <= 1.0f &&
+                     V.v >= 0.0f && V.v <= 1.0f);
+    if (Prepared.bHasTexture)
+        SmfFuzzCheck(Prepared.TextureWidth > 0 && Prepared.TextureHeight > 0 &&
+                     Prepared.TextureRGBA.size() ==
+                         std::size_t(Prepared.TextureWidth) * std::size_t(Prepared.TextureHeight) * 4);
+    else
+        SmfFuzzCheck(Prepared.TextureRGBA.empty());
+}
 
 void SmfFuzzCheck(bool bOk)
 {
@@ -74,6 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         int Width = 0;
         int Height = 0;
         SmfFuzzCheck(!Loader.ReconstructSMTTerrainTexture(RGBA, Width, Height));
+        SmfFuzzCheckPrepared(MapPath, false);
         return 0;
     }
     const std::size_t X = std::size_t(Loader.GetMapSquaresX());
@@ -96,5 +126,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         for (std::size_t Texel = 3; Texel < RGBA.size(); Texel += 4)
             SmfFuzzCheck(RGBA[Texel] == 255);
     }
+    SmfFuzzCheckPrepared(MapPath, true);
     return 0;
 }

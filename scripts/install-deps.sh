@@ -50,7 +50,7 @@ PACKAGES=(
   stterm xterm
   # the reference matrices of the S3O animation tests (tests only)
   libglm-dev
-  # the DDS decoder benchmark's yardstick (benchmark only)
+  # the DXT1 yardstick of the DDS decoder and terrain preparation benchmarks (benchmarks only)
   libsquish-dev
   # luac5.4 -p checks the tests' Lua unit files; lua5.4 is the unit index benchmark's peer
   lua5.4

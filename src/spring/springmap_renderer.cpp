@@ -1,0 +1,291 @@
+// SpringMapRenderer: preparing a map off the GL thread (mesh, normals, texture choice), taking
+// it over on the GL thread, and the terrain queries. Drawing is in springmap_renderer_view.cpp.
+#include "spring/springmap_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <new>
+
+#include "mesh/core_mesh_renderer.h"
+#include "widgets/gltexture_upload.h"
+
+static_assert(sizeof(SpringMapRenderer::Vertex) == sizeof(CoreMeshRenderer::Vertex));
+static_assert(offsetof(SpringMapRenderer::Vertex, x) == offsetof(CoreMeshRenderer::Vertex, Position));
+static_assert(offsetof(SpringMapRenderer::Vertex, nx) == offsetof(CoreMeshRenderer::Vertex, Normal));
+static_assert(offsetof(SpringMapRenderer::Vertex, u) == offsetof(CoreMeshRenderer::Vertex, UV));
+
+namespace {
+
+// The mesh is decimated so that its longer side has at most this many cells plus one.
+constexpr int kSpringMeshMaxPreviewGrid = 257;
+// The largest count one GL draw call takes.
+constexpr std::int64_t kSpringMeshMaxIndices = 2147483647;
+constexpr int kSpringMinimapSide = 1024;
+// SMT textures are sharp enough at close range; levels past 3 only blur the tiles together.
+constexpr int kSpringSMTMaxMipLevel = 3;
+
+bool SpringRealSMTStep(const SpringMapLoader& Map, std::vector<std::uint8_t>& RGBA, int& Width, int& Height)
+{
+    return Map.ReconstructSMTTerrainTexture(RGBA, Width, Height);
+}
+
+springmap_renderer_detail::SMTStep gSpringSMTStep = &SpringRealSMTStep;
+
+// The heightmap as the loader holds it is usable for meshes and queries.
+bool SpringHeightMapUsable(const SpringMapLoader& Map)
+{
+    const std::int64_t X = Map.GetMapSquaresX();
+    const std::int64_t Y = Map.GetMapSquaresY();
+    return X + 1 > 1 && Y + 1 > 1 && std::int64_t(Map.GetHeightMap().size()) == (X + 1) * (Y + 1);
+}
+
+// World height of sample (Row, Column); the product first keeps the range's ends exact.
+float SpringSampleHeight(const SpringMapLoader& Map, int Row, int Column)
+{
+    const std::size_t Stride = std::size_t(Map.GetMapSquaresX()) + 1;
+    const float Sample = float(Map.GetHeightMap()[std::size_t(Row) * Stride + std::size_t(Column)]);
+    return Map.GetMinHeight() + Sample * (Map.GetMaxHeight() - Map.GetMinHeight()) / 65535.0f;
+}
+
+void SpringBuildMesh(const SpringMapLoader& Map, int Step, int MeshW, int MeshH,
+                     std::vector<SpringMapRenderer::Vertex>& Vertices, std::vector<std::uint32_t>& Indices)
+{
+    const int X = Map.GetMapSquaresX();
+    const int Y = Map.GetMapSquaresY();
+    const float S = float(Map.GetSquareSize());
+    const float Run = 2.0f * S * float(Step);
+    Vertices.resize(std::size_t(MeshW + 1) * std::size_t(MeshH + 1));
+    std::size_t At = 0;
+    for (int I = 0; I <= MeshH; ++I) {
+        const int SY = I == MeshH ? Y : I * Step;
+        for (int J = 0; J <= MeshW; ++J) {
+            const int SX = J == MeshW ? X : J * Step;
+            SpringMapRenderer::Vertex& V = Vertices[At++];
+            V.x = (float(SX) - float(X) / 2.0f) * S;
+            V.y = SpringSampleHeight(Map, SY, SX);
+            V.z = (float(SY) - float(Y) / 2.0f) * S;
+            const float DX = SpringSampleHeight(Map, SY, std::min(SX + Step, X)) -
+                             SpringSampleHeight(Map, SY, std::max(SX - Step, 0));
+            const float DZ = SpringSampleHeight(Map, std::min(SY + Step, Y), SX) -
+                             SpringSampleHeight(Map, std::max(SY - Step, 0), SX);
+            const float Length = std::sqrt(DX * DX + Run * Run + DZ * DZ);
+            V.nx = -DX / Length;
+            V.ny = Run / Length;
+            V.nz = -DZ / Length;
+            V.u = float(SX) / float(X);
+            V.v = float(SY) / float(Y);
+        }
+    }
+    Indices.resize(std::size_t(6) * std::size_t(MeshW) * std::size_t(MeshH));
+    At = 0;
+    for (int I = 0; I < MeshH; ++I) {
+        for (int J = 0; J < MeshW; ++J) {
+            const std::uint32_t A = std::uint32_t(I) * std::uint32_t(MeshW + 1) + std::uint32_t(J);
+            const std::uint32_t B = A + std::uint32_t(MeshW) + 1;
+            const std::uint32_t Cell[6] = {A, B, A + 1, A + 1, B, B + 1};
+            for (std::uint32_t Index : Cell)
+                Indices[At++] = Index;
+        }
+    }
+}
+
+// The SMT texture, or false. Runs on job workers: the up to 1 GiB texture may be refused
+// anywhere in the step, which must not end the program.
+bool SpringTrySMTTexture(SpringMapRenderer::PreparedMap& Out)
+{
+    try {
+        if (gSpringSMTStep(Out.Map, Out.TextureRGBA, Out.TextureWidth, Out.TextureHeight))
+            return true;
+    } catch (const std::bad_alloc&) {
+    }
+    std::vector<std::uint8_t>().swap(Out.TextureRGBA);
+    return false;
+}
+
+} // namespace
+
+namespace springmap_renderer_detail {
+
+void SetSMTStepForTesting(SMTStep Step)
+{
+    gSpringSMTStep = Step ? Step : &SpringRealSMTStep;
+}
+
+} // namespace springmap_renderer_detail
+
+SpringMapRenderer::~SpringMapRenderer()
+{
+    Destroy();
+}
+
+SpringMapRenderer::PreparedMap SpringMapRenderer::PrepareMap(const std::string& Path, bool bPreferSMTTexture)
+{
+    return PrepareMap(Path, bPreferSMTTexture, std::nullopt);
+}
+
+SpringMapRenderer::PreparedMap SpringMapRenderer::PrepareMap(const std::string& Path, bool bPreferSMTTexture,
+                                                             std::optional<std::pair<float, float>> HeightRangeOverride)
+{
+    PreparedMap Out;
+    if (!Out.Map.Load(Path)) {
+        Out.Error = Out.Map.GetLastError();
+        return Out;
+    }
+    if (HeightRangeOverride)
+        Out.Map.SetHeightRange(HeightRangeOverride->first, HeightRangeOverride->second);
+    if (!SpringHeightMapUsable(Out.Map)) {
+        Out.Error = "Invalid Spring heightmap";
+        return Out;
+    }
+
+    const std::int64_t X = Out.Map.GetMapSquaresX();
+    const std::int64_t Y = Out.Map.GetMapSquaresY();
+    const std::int64_t Longest = std::max(X, Y) + 1;
+    const std::int64_t Step = Longest <= kSpringMeshMaxPreviewGrid
+                                  ? 1
+                                  : (Longest + kSpringMeshMaxPreviewGrid - 1) / kSpringMeshMaxPreviewGrid;
+    const std::int64_t MeshW = (X + Step - 1) / Step;
+    const std::int64_t MeshH = (Y + Step - 1) / Step;
+    if (6 * MeshW * MeshH > kSpringMeshMaxIndices) {
+        Out.Error = "Spring map mesh exceeds GL index limit";
+        return Out;
+    }
+    SpringBuildMesh(Out.Map, int(Step), int(MeshW), int(MeshH), Out.Vertices, Out.Indices);
+
+    Out.TextureWidth = kSpringMinimapSide;
+    Out.TextureHeight = kSpringMinimapSide;
+    if (bPreferSMTTexture && SpringTrySMTTexture(Out)) {
+        Out.bHasTexture = true;
+        Out.TextureMaxMipLevel = kSpringSMTMaxMipLevel;
+    } else if (!Out.Map.GetMinimapRGBA().empty()) {
+        Out.TextureRGBA = Out.Map.GetMinimapRGBA();
+        Out.TextureWidth = kSpringMinimapSide;
+        Out.TextureHeight = kSpringMinimapSide;
+        Out.bHasTexture = true;
+    }
+    return Out;
+}
+
+bool SpringMapRenderer::LoadPrepared(PreparedMap&& Prepared)
+{
+    Destroy();
+    if (!Prepared.Error.empty()) {
+        LastError = Prepared.Error;
+        return false;
+    }
+    Map = std::move(Prepared.Map);
+    if (Prepared.Vertices.empty() || Prepared.Indices.empty()) {
+        LastError = "Spring map mesh is empty";
+        return false;
+    }
+    if (std::int64_t(Prepared.Indices.size()) > kSpringMeshMaxIndices) {
+        LastError = "Spring map mesh exceeds GL index limit";
+        return false;
+    }
+    DropCachedMesh();
+    RenderVertices = Prepared.Vertices;
+    RenderIndices = Prepared.Indices;
+    IndexCount = int(RenderIndices.size());
+
+    if (!Prepared.bHasTexture) {
+        LastError = "Map loaded; terrain texture unavailable";
+        return true;
+    }
+    if (UploadPreparedTexture(Prepared.TextureRGBA, Prepared.TextureWidth, Prepared.TextureHeight,
+                              Prepared.TextureMaxMipLevel))
+        return true;
+    // A refused SMT texture (above the GPU's limit, out of memory) still leaves the minimap.
+    const bool bWasSMT = Prepared.TextureMaxMipLevel >= 0;
+    if (bWasSMT && !Map.GetMinimapRGBA().empty() &&
+        UploadPreparedTexture(Map.GetMinimapRGBA(), kSpringMinimapSide, kSpringMinimapSide, -1))
+        return true;
+    LastError = "Map loaded; prepared terrain texture upload failed";
+    return true;
+}
+
+bool SpringMapRenderer::LoadMap(const std::string& Path)
+{
+    return LoadPrepared(PrepareMap(Path, bPreferSMTTexture));
+}
+
+void SpringMapRenderer::Destroy()
+{
+    DropCachedMesh();
+    GLTextureUpload::Delete(Texture);
+    IndexCount = 0;
+    std::vector<Vertex>().swap(RenderVertices);
+    std::vector<std::uint32_t>().swap(RenderIndices);
+    Map.Clear();
+    LastError.clear();
+}
+
+void SpringMapRenderer::DropCachedMesh()
+{
+    if (RenderVertices.empty() || RenderIndices.empty())
+        return;
+    MeshRenderer().InvalidateMesh(RenderVertices.data(), std::uint32_t(RenderVertices.size()), RenderIndices.data(),
+                                  std::uint32_t(RenderIndices.size()));
+}
+
+bool SpringMapRenderer::UploadPreparedTexture(const std::vector<std::uint8_t>& Pixels, int Width, int Height,
+                                              int MaxMipLevel)
+{
+    if (Pixels.empty() || Width <= 0 || Height <= 0)
+        return false;
+    GLTextureUpload::Options With;
+    With.bMipmaps = true;
+    With.MaxMipLevel = MaxMipLevel;
+    With.bAnisotropic = true;
+    std::string Reason;
+    GLTextureUpload::Delete(Texture);
+    Texture = GLTextureUpload::Upload(Pixels, Width, Height, With, Reason);
+    return Texture != 0;
+}
+
+float SpringMapRenderer::GetTerrainHeight(float WorldX, float WorldZ) const
+{
+    return SpringMapTerrainHeight(Map, WorldX, WorldZ);
+}
+
+float SpringMapTerrainHeight(const SpringMapLoader& Map, float WorldX, float WorldZ)
+{
+    if (!Map.IsLoaded() || !SpringHeightMapUsable(Map))
+        return 0.0f;
+    const int X = Map.GetMapSquaresX();
+    const int Y = Map.GetMapSquaresY();
+    const float S = float(std::max(Map.GetSquareSize(), 1));
+    const float GX = std::clamp(WorldX / S + float(X) / 2.0f, 0.0f, float(X));
+    const float GZ = std::clamp(WorldZ / S + float(Y) / 2.0f, 0.0f, float(Y));
+    int X0 = std::max(int(std::floor(GX)), 0);
+    int X1 = X0 + 1;
+    if (X0 >= X - 1) {
+        X0 = X - 1;
+        X1 = X;
+    }
+    int Z0 = std::max(int(std::floor(GZ)), 0);
+    int Z1 = Z0 + 1;
+    if (Z0 >= Y - 1) {
+        Z0 = Y - 1;
+        Z1 = Y;
+    }
+    const float TX = GX - float(X0);
+    const float TZ = GZ - float(Z0);
+    const float H00 = SpringSampleHeight(Map, Z0, X0);
+    const float Top = H00 + (SpringSampleHeight(Map, Z0, X1) - H00) * TX;
+    const float H10 = SpringSampleHeight(Map, Z1, X0);
+    const float Bottom = H10 + (SpringSampleHeight(Map, Z1, X1) - H10) * TX;
+    return Top + (Bottom - Top) * TZ;
+}
+
+Vec3D SpringMapRenderer::GetTerrainNormal(float WorldX, float WorldZ) const
+{
+    const float Step = Map.GetSquareSize() > 0 ? float(Map.GetSquareSize()) : 1.0f;
+    const double DX = double(GetTerrainHeight(WorldX + Step, WorldZ)) - double(GetTerrainHeight(WorldX - Step, WorldZ));
+    const double DZ = double(GetTerrainHeight(WorldX, WorldZ + Step)) - double(GetTerrainHeight(WorldX, WorldZ - Step));
+    const double Run = 2.0 * double(Step);
+    const double Length = std::sqrt(DX * DX + DZ * DZ + Run * Run);
+    if (Length > 1e-8)
+        return Vec3D{-DX / Length, Run / Length, -DZ / Length};
+    return Vec3D{0.0, 1.0, 0.0};
+}
