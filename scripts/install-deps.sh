@@ -42,6 +42,8 @@ PACKAGES=(
   # the CD ripper's CDDB client program, its loopback HTTPS peer's certificates, and the
   # disc identifier oracle of its tests
   curl openssl python3 python3-libdiscid
+  # the lobby's map and engine downloads without curl
+  wget
   # the terminal's shell start-up file and its terminfo table (tput)
   bash bash-completion ncurses-bin ncurses-base
   # the audio save's file checkers (ogginfo, mp3val)

@@ -1,10 +1,12 @@
 #include "services/tool_runner.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <system_error>
 
 #include <fcntl.h>
@@ -18,6 +20,7 @@ namespace {
 
 constexpr int kIdleMs = 40;
 constexpr auto kKillAfter = std::chrono::seconds(2);
+constexpr const char* kShell = "/bin/sh";
 
 std::string SystemErrorText(int Error)
 {
@@ -42,14 +45,95 @@ int ExitCodeOf(int Status)
     return -1;
 }
 
+// glibc's execvp falls back to this search path when PATH is unset.
+std::string DefaultSearchPath()
+{
+    const std::size_t Size = confstr(_CS_PATH, nullptr, 0);
+    if (Size == 0)
+        return "/bin:/usr/bin";
+    std::string Path(Size, '\0');
+    confstr(_CS_PATH, Path.data(), Size);
+    Path.resize(Size - 1);
+    return Path;
+}
+
+// This process' environment with the assignments applied, each replacing a variable of the
+// same name.
+std::vector<std::string> ChildEnvironment(const std::vector<std::string>& Env)
+{
+    std::vector<std::string> Result;
+    for (char** Entry = environ; Entry && *Entry; ++Entry)
+        Result.emplace_back(*Entry);
+    for (const auto& [Name, Value] : ParseEnvironmentAssignments(Env)) {
+        const std::string Prefix = Name + "=";
+        const auto Same = std::find_if(Result.begin(), Result.end(),
+                                       [&](const std::string& Entry) { return Entry.compare(0, Prefix.size(), Prefix) == 0; });
+        if (Same != Result.end())
+            *Same = Prefix + Value;
+        else
+            Result.push_back(Prefix + Value);
+    }
+    return Result;
+}
+
+// The paths execvp would try for Program, searching the child's own PATH. An empty PATH
+// element stands for the working directory.
+std::vector<std::string> ProgramCandidates(const std::string& Program, const std::vector<std::string>& Environment)
+{
+    if (Program.empty())
+        return {};
+    if (Program.find('/') != std::string::npos)
+        return {Program};
+    std::optional<std::string> Path;
+    for (const std::string& Entry : Environment)
+        if (Entry.compare(0, 5, "PATH=") == 0)
+            Path = Entry.substr(5);
+    const std::string All = Path ? *Path : DefaultSearchPath();
+    std::vector<std::string> Result;
+    std::size_t Start = 0;
+    for (;;) {
+        const std::size_t End = All.find(':', Start);
+        const std::string Dir = All.substr(Start, End == std::string::npos ? std::string::npos : End - Start);
+        Result.push_back(Dir.empty() ? Program : Dir + "/" + Program);
+        if (End == std::string::npos)
+            break;
+        Start = End + 1;
+    }
+    return Result;
+}
+
 } // namespace
+
+std::vector<std::pair<std::string, std::string>> ParseEnvironmentAssignments(const std::vector<std::string>& Env)
+{
+    std::vector<std::pair<std::string, std::string>> Pairs;
+    for (const std::string& Entry : Env) {
+        const std::size_t Equals = Entry.find('=');
+        if (Entry.empty() || Equals == std::string::npos || Equals == 0)
+            continue;
+        Pairs.emplace_back(Entry.substr(0, Equals), Entry.substr(Equals + 1));
+    }
+    return Pairs;
+}
 
 CommandResult RunCommandWithProgress(const std::vector<std::string>& Args, const std::atomic<bool>& Cancel,
                                      const CommandProgress& Progress, CommandErrorStream ErrorStream)
 {
+    CommandOptions Plain;
+    Plain.bOwnProcessGroup = false;
+    Plain.InactivityBound = std::chrono::milliseconds::zero();
+    return RunCommandWithProgress(Args, Cancel, Progress, ErrorStream, Plain);
+}
+
+CommandResult RunCommandWithProgress(const std::vector<std::string>& Args, const std::atomic<bool>& Cancel,
+                                     const CommandProgress& Progress, CommandErrorStream ErrorStream,
+                                     const CommandOptions& Options)
+{
     CommandResult Result;
-    if (Args.empty())
+    if (Args.empty()) {
+        Result.StartFailure = CommandStartFailure::EmptyCommand;
         return Result;
+    }
 
     // Everything the child touches is prepared here: after fork it may only make
     // async-signal-safe calls.
@@ -59,15 +143,29 @@ CommandResult RunCommandWithProgress(const std::vector<std::string>& Args, const
     for (std::string& Arg : Storage)
         Argv.push_back(Arg.data());
     Argv.push_back(nullptr);
+    std::vector<std::string> Environment = ChildEnvironment(Options.Env);
+    std::vector<char*> Envp;
+    Envp.reserve(Environment.size() + 1);
+    for (std::string& Entry : Environment)
+        Envp.push_back(Entry.data());
+    Envp.push_back(nullptr);
+    std::vector<std::string> Candidates = ProgramCandidates(Args[0], Environment);
+    // A candidate without "#!" that the kernel will not run goes to the shell, as execvp does.
+    std::vector<char*> ShellArgv;
+    ShellArgv.push_back(const_cast<char*>(kShell));
+    ShellArgv.push_back(nullptr); // the candidate, filled in by the child
+    ShellArgv.insert(ShellArgv.end(), Argv.begin() + 1, Argv.end());
 
     int OutPipe[2] = {-1, -1};
     int ExecPipe[2] = {-1, -1}; // carries errno when exec fails; closed by a successful exec
     if (pipe2(OutPipe, O_CLOEXEC) != 0) {
         Result.Output = "pipe failed: " + SystemErrorText(errno);
+        Result.StartFailure = CommandStartFailure::Pipe;
         return Result;
     }
     if (pipe2(ExecPipe, O_CLOEXEC) != 0) {
         Result.Output = "pipe failed: " + SystemErrorText(errno);
+        Result.StartFailure = CommandStartFailure::Pipe;
         CloseIfOpen(OutPipe[0]);
         CloseIfOpen(OutPipe[1]);
         return Result;
@@ -77,23 +175,49 @@ CommandResult RunCommandWithProgress(const std::vector<std::string>& Args, const
     const pid_t Child = fork();
     if (Child < 0) {
         Result.Output = "fork failed: " + SystemErrorText(errno);
+        Result.StartFailure = CommandStartFailure::Fork;
         for (int* Fd : {&OutPipe[0], &OutPipe[1], &ExecPipe[0], &ExecPipe[1], &NullInput})
             CloseIfOpen(*Fd);
         return Result;
     }
     if (Child == 0) {
+        if (Options.bOwnProcessGroup)
+            setpgid(0, 0);
         // The tool never waits on our terminal: its input is empty.
         if (NullInput >= 0)
             dup2(NullInput, STDIN_FILENO);
         dup2(OutPipe[1], STDOUT_FILENO);
         if (ErrorStream == CommandErrorStream::Captured)
             dup2(OutPipe[1], STDERR_FILENO);
-        execvp(Argv[0], Argv.data());
-        const int Error = errno;
+        // The error execvp would give: a permission problem seen anywhere beats "not found",
+        // and an error other than a missing file ends the search.
+        int Error = ENOENT;
+        bool bDenied = false;
+        for (std::string& Candidate : Candidates) {
+            execve(Candidate.c_str(), Argv.data(), Envp.data());
+            Error = errno;
+            if (Error == ENOEXEC) {
+                ShellArgv[1] = Candidate.data();
+                execve(kShell, ShellArgv.data(), Envp.data());
+                Error = errno;
+                break;
+            }
+            if (Error == EACCES) {
+                bDenied = true;
+                continue;
+            }
+            if (Error != ENOENT && Error != ESTALE && Error != ENOTDIR && Error != ENODEV && Error != ETIMEDOUT)
+                break;
+        }
+        if (bDenied && (Error == ENOENT || Error == ESTALE || Error == ENOTDIR || Error == ENODEV || Error == ETIMEDOUT))
+            Error = EACCES;
         ssize_t Ignored = write(ExecPipe[1], &Error, sizeof Error);
         (void)Ignored;
         _exit(127);
     }
+    if (Options.bOwnProcessGroup)
+        setpgid(Child, Child); // also from here, so no signal can be sent before the group exists
+    const pid_t Target = Options.bOwnProcessGroup ? -Child : Child;
 
     for (int* Fd : {&OutPipe[1], &ExecPipe[1], &NullInput})
         CloseIfOpen(*Fd);
@@ -115,14 +239,22 @@ CommandResult RunCommandWithProgress(const std::vector<std::string>& Args, const
     };
     fcntl(OutPipe[0], F_SETFL, fcntl(OutPipe[0], F_GETFL) | O_NONBLOCK);
     char Buffer[4096];
+    auto LastOutput = std::chrono::steady_clock::now();
     // One read: >0 bytes appended and reported, 0 when nothing came (end of file or none yet).
     bool bOpen = true;
     const auto ReadOnce = [&]() -> bool {
         for (;;) {
             const ssize_t Got = read(OutPipe[0], Buffer, sizeof Buffer);
             if (Got > 0) {
-                Result.Output.append(Buffer, static_cast<std::size_t>(Got));
-                Report(std::string_view(Buffer, static_cast<std::size_t>(Got)), false);
+                const std::size_t Size = static_cast<std::size_t>(Got);
+                std::size_t Keep = Size;
+                if (Options.OutputCap > 0 && Result.Output.size() + Size > Options.OutputCap) {
+                    Keep = Options.OutputCap - Result.Output.size();
+                    Result.OutputCut = true;
+                }
+                Result.Output.append(Buffer, Keep);
+                LastOutput = std::chrono::steady_clock::now();
+                Report(std::string_view(Buffer, Size), false);
                 return true;
             }
             if (Got < 0 && errno == EINTR)
@@ -137,6 +269,7 @@ CommandResult RunCommandWithProgress(const std::vector<std::string>& Args, const
     // the whole 40 ms; without it (older kernels) the turn simply sleeps.
     int ExitFd = static_cast<int>(syscall(SYS_pidfd_open, Child, 0));
     int Status = 0;
+    bool bTermSent = false;
     std::chrono::steady_clock::time_point TermSent;
     for (;;) {
         // While data flows it is read without delay; everything else waits for an idle turn.
@@ -152,15 +285,19 @@ CommandResult RunCommandWithProgress(const std::vector<std::string>& Args, const
                 Status = -1; // not ours to wait for any more: the exit stays unknown
             break;
         }
-        if (Cancel.load()) {
-            const auto Now = std::chrono::steady_clock::now();
-            if (!Result.Cancelled) {
+        const auto Now = std::chrono::steady_clock::now();
+        if (!bTermSent) {
+            if (Cancel.load())
                 Result.Cancelled = true;
+            else if (Options.InactivityBound > std::chrono::milliseconds::zero() && Now - LastOutput > Options.InactivityBound)
+                Result.TimedOut = true;
+            if (Result.Cancelled || Result.TimedOut) {
+                bTermSent = true;
                 TermSent = Now;
-                kill(Child, SIGTERM);
-            } else if (Now - TermSent > kKillAfter) {
-                kill(Child, SIGKILL);
+                kill(Target, SIGTERM);
             }
+        } else if (Now - TermSent > kKillAfter) {
+            kill(Target, SIGKILL);
         }
         // Wakes early when output arrives or the child exits.
         pollfd Wait[2];
@@ -179,6 +316,7 @@ CommandResult RunCommandWithProgress(const std::vector<std::string>& Args, const
 
     Result.ExitCode = ExitCodeOf(Status);
     if (ExecError != 0) {
+        Result.StartFailure = CommandStartFailure::Exec;
         Result.Output = "execvp failed for " + Args[0] + ": " + SystemErrorText(ExecError) + "\n";
         Report(Result.Output, false);
     }

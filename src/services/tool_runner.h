@@ -3,17 +3,60 @@
 // the system: every caller that starts a tool goes through it.
 
 #include <atomic>
+#include <chrono>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+// Why a run never started its program; Output then holds the reason (empty for an empty
+// argument list).
+enum class CommandStartFailure
+{
+    None,
+    EmptyCommand,
+    Pipe,
+    Fork,
+    Exec, // every candidate path failed; the child exited 127
+};
 
 struct CommandResult
 {
     int ExitCode = -1;      // exit status; 128 + signal when a signal ended it; -1 unknown
     bool Cancelled = false; // the runner sent SIGTERM because Cancel was set
+    bool TimedOut = false;  // the runner sent SIGTERM because the program fell silent too long
+    bool OutputCut = false; // more came than the output cap; the rest was read and dropped
+    CommandStartFailure StartFailure = CommandStartFailure::None;
     std::string Output;     // standard output (and error when captured) in arrival order, or the setup error
 };
+
+// A program that writes nothing for this long and does not end is taken for hung.
+inline constexpr std::chrono::milliseconds kDefaultCommandInactivityBound = std::chrono::seconds(300);
+
+// What a run may add to the plain form. The plain overloads below run with Env empty, in the
+// caller's process group, without an inactivity bound and without an output cap.
+struct CommandOptions
+{
+    // NAME=value assignments applied over the inherited environment, in order (a later one
+    // wins); entries that are empty, hold no "=" or start with "=" are skipped. An assignment
+    // to PATH changes the program search.
+    std::vector<std::string> Env;
+    // The child leads a process group of its own and every signal goes to that group, so
+    // helpers the program started end with it.
+    bool bOwnProcessGroup = true;
+    // No output and no exit for this long: SIGTERM, SIGKILL 2 s later (TimedOut set). Zero
+    // means no bound.
+    std::chrono::milliseconds InactivityBound = kDefaultCommandInactivityBound;
+    // At most this many bytes kept in Output; zero keeps everything. The rest is still read
+    // (and shown to the progress callback) so the child never blocks on a full pipe.
+    std::size_t OutputCap = 0;
+};
+
+// The assignments of an environment list as (name, value) pairs, in order, by the rule of
+// CommandOptions::Env.
+std::vector<std::pair<std::string, std::string>> ParseEnvironmentAssignments(const std::vector<std::string>& Env);
 
 // Where the tool's standard error goes: into Output beside standard output, or to the
 // caller's own standard error (for tools whose output is data and whose warnings are not).
@@ -38,6 +81,11 @@ using CommandProgress = std::function<void(std::string_view Chunk, bool bFinal)>
 CommandResult RunCommandWithProgress(const std::vector<std::string>& Args, const std::atomic<bool>& Cancel,
                                      const CommandProgress& Progress,
                                      CommandErrorStream ErrorStream = CommandErrorStream::Captured);
+// The same with options. The child's environment and the program's candidate paths are built
+// before the fork, so the child only moves descriptors, joins its group and calls execve.
+CommandResult RunCommandWithProgress(const std::vector<std::string>& Args, const std::atomic<bool>& Cancel,
+                                     const CommandProgress& Progress, CommandErrorStream ErrorStream,
+                                     const CommandOptions& Options);
 // The same run without a callback.
 CommandResult RunCommand(const std::vector<std::string>& Args, const std::atomic<bool>& Cancel,
                          CommandErrorStream ErrorStream = CommandErrorStream::Captured);

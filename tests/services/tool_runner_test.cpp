@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <algorithm>
 #include <filesystem>
 #include <optional>
@@ -272,4 +273,98 @@ TEST_F(tool_runner, JoinCommandForLogQuotesOnlyBlanksAndQuotes)
     };
     for (const auto& Case : Cases)
         EXPECT_EQ(JoinCommandForLog(Case.Args), Case.Line);
+}
+
+TEST_F(tool_runner, OptionsApplyEnvironmentAssignmentsAndSearchTheChildsPath)
+{
+    tarvik_test::TempDir Dir;
+    std::filesystem::create_directories(Dir / "bin");
+    tarvik_test::WriteFile(Dir / "bin/runner-probe", "#!/bin/sh\nprintf '%s %s' \"$RUNNER_A\" \"$1\"\n");
+    chmod((Dir / "bin/runner-probe").c_str(), 0755);
+    // No "#!": run by the shell, as execvp does.
+    tarvik_test::WriteFile(Dir / "bin/runner-plain", "printf plain\n");
+    chmod((Dir / "bin/runner-plain").c_str(), 0755);
+    CommandOptions Options;
+    Options.Env = {"RUNNER_A=one", "", "=x", "NOEQUALS", "PATH=" + Dir / "bin", "RUNNER_A=two"};
+    const CommandResult R = RunCommandWithProgress({"runner-probe", "arg"}, NoCancel, {}, CommandErrorStream::Captured, Options);
+    EXPECT_EQ(R.ExitCode, 0) << R.Output;
+    EXPECT_EQ(R.Output, "two arg");
+    EXPECT_EQ(RunCommandWithProgress({"runner-plain"}, NoCancel, {}, CommandErrorStream::Captured, Options).Output, "plain");
+    // The assignment reached the child only.
+    EXPECT_EQ(std::getenv("RUNNER_A"), nullptr);
+    const CommandResult Missing = RunCommandWithProgress({"sh", "-c", "true"}, NoCancel, {}, CommandErrorStream::Captured, Options);
+    EXPECT_EQ(Missing.ExitCode, 127);
+    EXPECT_EQ(Missing.StartFailure, CommandStartFailure::Exec);
+    EXPECT_EQ(Missing.Output, "execvp failed for sh: No such file or directory\n");
+    const std::vector<std::pair<std::string, std::string>> Pairs = {{"A", "1"}, {"C", "d=e"}};
+    EXPECT_EQ(ParseEnvironmentAssignments({"A=1", "=x", "B", "", "C=d=e"}), Pairs);
+    EXPECT_EQ(RunCommand({}, NoCancel).StartFailure, CommandStartFailure::EmptyCommand);
+}
+
+TEST_F(tool_runner, OptionsSignalTheWholeGroup)
+{
+    // The shell's helper is in the program's group, so the cancel ends it too.
+    tarvik_test::TempDir Dir;
+    const std::string Pid = Dir / "pid";
+    std::atomic<bool> Cancel{false};
+    std::thread Canceller([&] {
+        for (int Turn = 0; Turn < 6000 && access(Pid.c_str(), F_OK) != 0; ++Turn)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        Cancel = true;
+    });
+    const CommandResult R = RunCommandWithProgress({"sh", "-c", "sleep 1000 & echo $! > \"$0.new\"; mv \"$0.new\" \"$0\"; wait", Pid},
+                                                   Cancel, {}, CommandErrorStream::Captured, CommandOptions{});
+    Canceller.join();
+    EXPECT_TRUE(R.Cancelled);
+    EXPECT_EQ(R.ExitCode, 143);
+    const std::string Helper = "/proc/" + tarvik_test::ReadFile(Pid);
+    bool bGone = false;
+    for (int Turn = 0; Turn < 500 && !bGone; ++Turn) {
+        std::string Stat = tarvik_test::ShellOutput("cat " + Helper.substr(0, Helper.find('\n')) + "/stat 2>/dev/null");
+        bGone = Stat.empty() || Stat.find(") Z") != std::string::npos;
+        if (!bGone)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(bGone);
+}
+
+TEST_F(tool_runner, OptionsEndASilentProgramAtTheInactivityBound)
+{
+    CommandOptions Options;
+    Options.InactivityBound = std::chrono::seconds(1);
+    const CommandResult Silent = RunCommandWithProgress({"sleep", "1000"}, NoCancel, {}, CommandErrorStream::Captured, Options);
+    EXPECT_TRUE(Silent.TimedOut);
+    EXPECT_FALSE(Silent.Cancelled);
+    EXPECT_EQ(Silent.ExitCode, 143);
+    // One that ignores SIGTERM is killed after the grace.
+    const CommandResult Stubborn = RunCommandWithProgress({"sh", "-c", "trap '' TERM; while :; do sleep 1; done"}, NoCancel, {},
+                                                          CommandErrorStream::Captured, Options);
+    EXPECT_TRUE(Stubborn.TimedOut);
+    EXPECT_EQ(Stubborn.ExitCode, 137);
+    // Output keeps it alive: each line starts the bound anew.
+    Options.InactivityBound = std::chrono::seconds(3);
+    const CommandResult Talking = RunCommandWithProgress({"sh", "-c", "for i in 1 2 3 4 5 6 7 8; do echo $i; sleep 0.5; done"},
+                                                         NoCancel, {}, CommandErrorStream::Captured, Options);
+    EXPECT_FALSE(Talking.TimedOut);
+    EXPECT_EQ(Talking.ExitCode, 0);
+    // The plain form has no bound.
+    EXPECT_FALSE(RunCommand({"sh", "-c", "sleep 1.5"}, NoCancel).TimedOut);
+}
+
+TEST_F(tool_runner, OptionsCapTheKeptOutputAndReadTheRest)
+{
+    CommandOptions Options;
+    Options.OutputCap = 1000;
+    std::size_t Seen = 0;
+    const CommandResult R = RunCommandWithProgress({"head", "-c", "1000000", "/dev/zero"}, NoCancel,
+                                                   [&](std::string_view Chunk, bool) { Seen += Chunk.size(); },
+                                                   CommandErrorStream::Captured, Options);
+    EXPECT_EQ(R.ExitCode, 0);
+    EXPECT_TRUE(R.OutputCut);
+    EXPECT_EQ(R.Output, std::string(1000, '\0'));
+    EXPECT_EQ(Seen, 1000000u);
+    Options.OutputCap = 4;
+    const CommandResult Exact = RunCommandWithProgress({"printf", "abcd"}, NoCancel, {}, CommandErrorStream::Captured, Options);
+    EXPECT_FALSE(Exact.OutputCut);
+    EXPECT_EQ(Exact.Output, "abcd");
 }
