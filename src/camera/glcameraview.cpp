@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "camera/glframe_texture.h"
+#include "core/raw_gl_scope.h"
 #include "camera/v4l2_capture.h"
 #include "core/core.h"
 #include "core/rend.h"
@@ -169,7 +170,7 @@ void GLCameraView::ReleaseTexture()
     FrameHeight = 0;
     bLastUploadUsedPBO = false;
     if (UploadPBOIDs[0] || UploadPBOIDs[1]) {
-        const GLFrameTexture::RawGLScope Guard;
+        const RawGLScope Guard;
         ReleaseUploadBuffers();
     }
     UploadPixels.clear();
@@ -200,7 +201,7 @@ void GLCameraView::SyncTexture()
     if (UploadPixels.size() < Bytes)
         return;
 
-    const GLFrameTexture::RawGLScope Guard;
+    const RawGLScope Guard;
     GLFrameTexture::BindFrameTexture(TextureID, bLinearFilter);
 
     if (EnsureUploadBuffers(Bytes)) {

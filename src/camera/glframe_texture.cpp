@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include "core/core.h"
+#include "core/raw_gl_scope.h"
 #include "core/rend.h"
 #include "widgets/gltexture_upload.h"
 
@@ -11,18 +12,6 @@ namespace GLFrameTexture {
 Rend* Renderer()
 {
     return p ? p->pRend : nullptr;
-}
-
-RawGLScope::RawGLScope()
-{
-    if (Rend* R = Renderer())
-        R->flushFrame();
-}
-
-RawGLScope::~RawGLScope()
-{
-    if (Rend* R = Renderer())
-        R->invalidateGLStateCache();
 }
 
 void BindFrameTexture(unsigned& Texture, bool bLinearFilter)

@@ -1,6 +1,6 @@
 #pragma once
-// GL work the camera and stream widgets share: their texture and buffer calls run between a
-// flush of the renderer's batch and an invalidation of its GL state cache.
+// GL work the camera and stream widgets share: their texture and buffer calls run inside a
+// RawGLScope (core/raw_gl_scope.h).
 
 class Rend;
 
@@ -8,17 +8,6 @@ namespace GLFrameTexture {
 
 // The renderer, or null without core or renderer.
 Rend* Renderer();
-
-// While alive, raw GL state may change: the batch is flushed first and the renderer's state
-// cache invalidated afterwards.
-class RawGLScope
-{
-public:
-    RawGLScope();
-    ~RawGLScope();
-    RawGLScope(const RawGLScope&) = delete;
-    RawGLScope& operator=(const RawGLScope&) = delete;
-};
 
 // Creates Texture when it is 0, binds it, sets both filters (linear or nearest), clamps to the
 // edge on both axes and sets an unpack alignment of 1.

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "camera/glframe_texture.h"
+#include "core/raw_gl_scope.h"
 #include "core/rend.h"
 #include "text/glcolor.h"
 #include "text/gltheme.h"
@@ -66,7 +67,7 @@ void GLStreamPreview::SyncTexture()
     for (std::size_t i = 3; i < Bytes; i += 4)
         UploadPixels[i] = 255;
 
-    const GLFrameTexture::RawGLScope Guard;
+    const RawGLScope Guard;
     GLFrameTexture::BindFrameTexture(TextureID, bLinearFilter);
     GLFrameTexture::UploadFrame(GL_BGRA, UploadPixels.data(), Width, Height, bTextureInitialized, TextureWidth,
                                 TextureHeight);

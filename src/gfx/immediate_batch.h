@@ -8,6 +8,10 @@
 // array-buffer binding (all three restored after a draw); blending, depth, culling, line
 // width, viewport, scissor and stencil are the caller's.
 //
+// ImmediateBatchBase holds what every batcher variant shares (the model matrix stack, the
+// camera matrices, the stream buffer, strip and fan rewriting); ImmediateTexBatch
+// (gfx/immediate_tex_batch.h) adds texture coordinates and points on the same base.
+//
 // GetImmBatch() (end of this header) gives every source file its own instance.
 // OpenGL thread only; an instance belongs to one context.
 
@@ -15,7 +19,102 @@
 #include <cstdint>
 #include <vector>
 
-class ImmediateBatch
+class ImmediateBatchBase
+{
+public:
+    // Column-major, as OpenGL: m[12], m[13], m[14] hold the translation.
+    struct Matrix4x4
+    {
+        float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    };
+
+    ImmediateBatchBase(const ImmediateBatchBase&) = delete;
+    ImmediateBatchBase& operator=(const ImmediateBatchBase&) = delete;
+
+    bool IsReady() const { return Program != 0; }
+
+    // ---- Matrices ----------------------------------------------------------------------
+    // Saves the model matrix; the stack is unbounded.
+    void PushMatrix();
+    // Restores the last saved model matrix; nothing on an empty stack.
+    void PopMatrix();
+    void LoadIdentity();
+    // Each multiplies the model matrix on the right: the newest applies first to a vertex.
+    void Translate(float x, float y, float z);
+    // Angle in degrees about the axis (normalised when not zero).
+    void Rotate(float angle, float x, float y, float z);
+    void Scale(float x, float y, float z);
+    // 16 column-major floats each.
+    void SetProjection(const float* Matrix);
+    void SetView(const float* Matrix);
+
+protected:
+    ImmediateBatchBase() = default;
+    ~ImmediateBatchBase() = default;
+
+    // out = a x b, all column-major; out may not alias a or b.
+    static void ApplyMatrix(float* out, const float* a, const float* b);
+    // CurrentMatrix applied to (x, y, z, 1), the fourth row ignored.
+    void TransformVertex(float* ox, float* oy, float* oz, float x, float y, float z) const;
+    // CurrentMatrix = CurrentMatrix x M.
+    void MultiplyCurrent(const Matrix4x4& M);
+    void ResetMatrices();
+    // Rewrites a strip (or, with bFan, a fan) as a triangle list with the same winding.
+    template <class VertexT> static void ExpandStripOrFan(std::vector<VertexT>& Vertices, bool bFan);
+
+    // Links the variant's program into Program and looks up "uViewProjection"; false (Program
+    // 0, reasons on standard error under Component) when it does not build.
+    bool LinkProgram(const char* Component, const char* VertexSource, const char* FragmentSource);
+    // Creates the vertex array and the buffer, both left bound for the attribute set-up.
+    void CreateVertexObjects();
+    // Deletes buffer, vertex array and program, forgets the stream storage and empties the
+    // matrix stack.
+    void DestroyObjects();
+    // Projection x view, for the shader's one uniform.
+    Matrix4x4 ViewProjection() const;
+    // Uploads Bytes into the next 256-byte-aligned slot of the bound stream buffer, growing or
+    // orphaning its storage as needed; returns the slot's byte offset.
+    size_t StreamUpload(const void* Data, size_t Bytes);
+
+    std::vector<Matrix4x4> MatrixStack;
+    // Identity from construction; Init resets all three.
+    Matrix4x4 CurrentMatrix;
+    Matrix4x4 ProjectionMatrix;
+    Matrix4x4 ViewMatrix;
+    std::uint32_t Program = 0;
+    std::uint32_t VAO = 0;
+    std::uint32_t VBO = 0;
+    // Stream storage and the next free byte; draws take successive 256-byte-aligned slots.
+    size_t StreamCapacityBytes = 0;
+    size_t StreamOffsetBytes = 0;
+    int LocMVP = -1;
+};
+
+template <class VertexT> void ImmediateBatchBase::ExpandStripOrFan(std::vector<VertexT>& Vertices, bool bFan)
+{
+    const size_t n = Vertices.size();
+    std::vector<VertexT> List;
+    List.reserve(3 * n);
+    for (size_t i = 2; i < n; ++i) {
+        if (bFan) {
+            List.push_back(Vertices[0]);
+            List.push_back(Vertices[i - 1]);
+            List.push_back(Vertices[i]);
+        } else if (i % 2 == 0) {
+            List.push_back(Vertices[i - 2]);
+            List.push_back(Vertices[i - 1]);
+            List.push_back(Vertices[i]);
+        } else {
+            // Odd strip triangles swap their last two vertices to keep the winding.
+            List.push_back(Vertices[i - 2]);
+            List.push_back(Vertices[i]);
+            List.push_back(Vertices[i - 1]);
+        }
+    }
+    Vertices = std::move(List);
+}
+
+class ImmediateBatch : public ImmediateBatchBase
 {
 public:
     enum class PrimitiveType : int
@@ -35,23 +134,14 @@ public:
         float r, g, b, a;
     };
 
-    // Column-major, as OpenGL: m[12], m[13], m[14] hold the translation.
-    struct Matrix4x4
-    {
-        float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    };
-
     ImmediateBatch() = default;
     // Calls Destroy: needs the context of Init when GL objects remain.
     ~ImmediateBatch();
-    ImmediateBatch(const ImmediateBatch&) = delete;
-    ImmediateBatch& operator=(const ImmediateBatch&) = delete;
 
     // ---- Life cycle --------------------------------------------------------------------
     // Needs a current 3.3 core context. True at once when already initialised; false when a
     // shader does not compile or the program does not link (reasons on standard error).
     bool Init();
-    bool IsReady() const { return Program != 0; }
     // Deletes the GL objects, forgets the stream storage and empties the matrix stack; the
     // vertex list and the matrices stay. Init may follow.
     void Destroy();
@@ -66,30 +156,9 @@ public:
     // Before Init (or after a failed one) nothing is drawn and no GL call is made.
     void End();
 
-    // ---- Matrices ----------------------------------------------------------------------
-    // Saves the model matrix; the stack is unbounded.
-    void PushMatrix();
-    // Restores the last saved model matrix; nothing on an empty stack.
-    void PopMatrix();
-    void LoadIdentity();
-    // Each multiplies the model matrix on the right: the newest applies first to a vertex.
-    void Translate(float x, float y, float z);
-    // Angle in degrees about the axis (normalised when not zero).
-    void Rotate(float angle, float x, float y, float z);
-    void Scale(float x, float y, float z);
-    // 16 column-major floats each.
-    void SetProjection(const float* Matrix);
-    void SetView(const float* Matrix);
-
 private:
     friend struct ImmediateBatchTestAccess;
 
-    // out = a x b, all column-major; out may not alias a or b.
-    static void ApplyMatrix(float* out, const float* a, const float* b);
-    // CurrentMatrix applied to (x, y, z, 1), the fourth row ignored.
-    void TransformVertex(float* ox, float* oy, float* oz, float x, float y, float z) const;
-    // CurrentMatrix = CurrentMatrix x M.
-    void MultiplyCurrent(const Matrix4x4& M);
     // Rewrites a strip or fan as a triangle list with the same winding.
     void ExpandToTriangles();
     void FlushBatch();
@@ -97,18 +166,6 @@ private:
     PrimitiveType CurrentType = PrimitiveType::Triangles;
     std::vector<VertexData> Vertices;
     float CurrentColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    std::vector<Matrix4x4> MatrixStack;
-    // Identity from construction; Init resets all three.
-    Matrix4x4 CurrentMatrix;
-    Matrix4x4 ProjectionMatrix;
-    Matrix4x4 ViewMatrix;
-    std::uint32_t Program = 0;
-    std::uint32_t VAO = 0;
-    std::uint32_t VBO = 0;
-    // Stream storage and the next free byte; draws take successive 256-byte-aligned slots.
-    size_t StreamCapacityBytes = 0;
-    size_t StreamOffsetBytes = 0;
-    int LocMVP = -1;
 };
 
 // This source file's own batcher, created on first call and destroyed at exit. Internal

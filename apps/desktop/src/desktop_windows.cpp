@@ -20,6 +20,7 @@
 #include "video/glvideowindow.h"
 #include "video/media_bin_window.h"
 #include "video/wave_editor_window.h"
+#include "viewport/debugdraw_window.h"
 
 void RegisterDesktopWindows(WindowRegistry& Registry, std::function<void(std::uint64_t)> CloseWindow,
                             DesktopWindowHosts Hosts)
@@ -46,6 +47,7 @@ void RegisterDesktopWindows(WindowRegistry& Registry, std::function<void(std::ui
     Registry.Register<DOZazWindow>(DOZazWindow::kRegistryName);
     Registry.Register<AudioCDRipperWindow>("cd_ripper");
     Registry.Register<GpuMonitorWindow>(GpuMonitorWindow::kRegistryName);
+    Registry.Register<DebugDrawWindow>(DebugDrawWindow::kRegistryName);
     // The main video window on --video's file, under the id where the clip editor finds it.
     // Without a file that opens it stays an empty window (its Init fails, which is logged).
     Registry.Register(

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "commander/commander_window.h"
 #include "commander/divazaduvudtransfer.h"
 #include "core/app_base.h"
+#include "core/debug_draw.h"
 #include "core/core.h"
 #include "core/job_system.h"
 #include "core/joystick.h"
@@ -52,6 +54,8 @@
 #include "tools/keybind_editor_window.h"
 #include "video/deck_recorder_feed.h"
 #include "video/frame_recorder.h"
+#include "viewport/debugdraw.h"
+#include "viewport/debugdraw_window.h"
 #include "platform/gl_driver_pin.h"
 
 namespace {
@@ -171,6 +175,75 @@ DesktopMediaService::TransportAction MediaKeyAction(const sdl_compat::DesktopEve
     return DesktopMediaService::TransportAction::NoAction;
 }
 
+// The debug overlay's keys: F4 switches the overlay, Alt+0 opens or closes its tool window,
+// Alt+1 .. Alt+9 switch the nine categories. Each acts once per frame, whatever the repeats.
+class DebugDrawKeys
+{
+public:
+    DebugDrawKeys(DesktopTarvik& App, DesktopSession& Session) : App(App), Session(Session) {}
+
+    void BeginFrame() { RanThisFrame.clear(); }
+
+    // True when the press ran one of them; the key then reaches no window.
+    bool HandleKey(const sdl_compat::DesktopEvent& Event)
+    {
+        shell_input::KeyPress Key;
+        if (!shell_input::KeyPressOf(Event, Key) || !Key.bDown)
+            return false;
+        bool bTaken = false;
+        if (Pressed("ToggleDebugDraw")) {
+            DebugDraw::SetEnabled(!DebugDraw::IsEnabled());
+            Core::Info("tarvik_desktop: debug draw %s\n", DebugDraw::IsEnabled() ? "on" : "off");
+            bTaken = true;
+        }
+        if (Pressed("ToggleDebugDrawPanel")) {
+            if (GLWindow* Window = Session.Find(DebugDrawWindow::kRegistryName)) {
+                App.DestroyWindow(Window->WindowID);
+                Core::Info("tarvik_desktop: '%s' closed\n", DebugDrawWindow::kRegistryName);
+            } else if (Session.Open(DebugDrawWindow::kRegistryName)) {
+                Core::Info("tarvik_desktop: '%s' opened\n", DebugDrawWindow::kRegistryName);
+            }
+            bTaken = true;
+        }
+        for (const CategoryKey& Entry : kCategoryKeys) {
+            if (!Pressed(Entry.ActionId))
+                continue;
+            const bool bOn = !DebugDraw::IsCategoryEnabled(Entry.Cat);
+            DebugDraw::SetCategoryEnabled(Entry.Cat, bOn);
+            Core::Info("tarvik_desktop: debug draw %s %s\n", Entry.Name, bOn ? "on" : "off");
+            bTaken = true;
+        }
+        if (bTaken && p && p->pRend)
+            p->pRend->invalidateFullFrame(RenderDamageReason::Input);
+        return bTaken;
+    }
+
+private:
+    struct CategoryKey
+    {
+        const char* ActionId;
+        DebugDraw::Category Cat;
+        const char* Name;
+    };
+    static constexpr CategoryKey kCategoryKeys[] = {
+        {"ToggleDebugDrawGeneral", DebugDraw::General, "General"},
+        {"ToggleDebugDrawGameplay", DebugDraw::Gameplay, "Gameplay"},
+        {"ToggleDebugDrawRendering", DebugDraw::Rendering, "Rendering"},
+        {"ToggleDebugDrawAI", DebugDraw::AI, "AI"},
+        {"ToggleDebugDrawPathfinding", DebugDraw::Pathfinding, "Pathfinding"},
+        {"ToggleDebugDrawSelection", DebugDraw::Selection, "Selection"},
+        {"ToggleDebugDrawTerrain", DebugDraw::Terrain, "Terrain"},
+        {"ToggleDebugDrawNetworking", DebugDraw::Networking, "Networking"},
+        {"ToggleDebugDrawAircraft", DebugDraw::Aircraft, "Aircraft"},
+    };
+
+    bool Pressed(const char* ActionId) { return Input::WasActionPressed(ActionId) && RanThisFrame.insert(ActionId).second; }
+
+    DesktopTarvik& App;
+    DesktopSession& Session;
+    std::set<std::string> RanThisFrame;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -241,6 +314,8 @@ int main(int argc, char** argv)
         sdl_compat::ShutdownVideo();
         return 1;
     }
+    // The debug overlay draws with GL objects of its own, released before the context goes.
+    DebugDrawOverlay::InstallShared();
     if (!Jobs.Start())
         Core::Info("(WW) tarvik_desktop: the job system did not start; background work runs inline\n");
     // The deck's one playback back end; it outlives every window that plays through it.
@@ -280,11 +355,17 @@ int main(int argc, char** argv)
     Actions.ReadScreen = DesktopActions::ReadGLDrawable;
     Panel.OnLabelPressed = [&Actions] { Actions.OpenWindowMenu(); };
 
-    Desktop.OnInputBeginFrame = [&Actions] {
+    DebugDrawKeys DebugKeys(Desktop, Session);
+
+    Desktop.OnInputBeginFrame = [&Actions, &DebugKeys] {
         Input::BeginFrame();
         Actions.BeginFrame();
+        DebugKeys.BeginFrame();
     };
-    Desktop.OnDesktopKey = [&Actions](const sdl_compat::DesktopEvent& Event) { return Actions.HandleKey(Event); };
+    Desktop.OnDesktopKey = [&Actions, &DebugKeys](const sdl_compat::DesktopEvent& Event) {
+        const bool bDesktop = Actions.HandleKey(Event);
+        return DebugKeys.HandleKey(Event) || bDesktop;
+    };
     // Keys no window took: F9 records the screen; media keys reach the deck, whichever window
     // has focus.
     Desktop.OnUnhandledKey = [&MediaService, &Renderer](const sdl_compat::DesktopEvent& Event) {
@@ -352,6 +433,7 @@ int main(int argc, char** argv)
     // Finishes a running recording while the GL context still exists.
     Renderer.Destroy();
     Renderer.pRecorder = nullptr;
+    DebugDraw::Install(nullptr);
     p = nullptr;
     sdl_compat::DestroyGLWindow(Surface);
     // A transfer that finished just before quitting may still be ringing.

@@ -1,0 +1,173 @@
+// The textured and point batcher against the colour-only one on a headless 3.3 core context
+// (Mesa, software or GPU as the machine has it). A frame draws 10,000 textured quads (100
+// primitives of 100 quads, 60,000 vertices) or 10,000 points (100 primitives of 100) through
+// ImmediateTexBatch, beside the same vertex counts of colour-only triangles through
+// ImmediateBatch. Everything covers a pixel or less, so the cost measured is the batchers'.
+// Items are vertices. After the run:
+//   ratio immediate_tex_batch quads ours/immediate_batch=<x>
+//   ratio immediate_tex_batch points ours/immediate_batch=<x>
+#include <cstdint>
+#include <cstdio>
+#include <iostream>
+
+#include <benchmark/benchmark.h>
+
+#include "bench_report.h"
+#include "gfx/immediate_batch.h"
+#include "gfx/immediate_tex_batch.h"
+#include "gl_fixture.h"
+
+namespace {
+
+constexpr int kSize = 64;
+constexpr int kPrimitives = 100;
+constexpr int kPerPrimitive = 100;
+constexpr float kQuad = 0.004f;
+
+float GridX(int i)
+{
+    return float(i % 100) * 0.02f - 1.0f;
+}
+float GridY(int i)
+{
+    return float(i / 100) * 0.02f - 1.0f;
+}
+
+// The six corners of quad q as two triangles: (x, y, u, v).
+template <class Emit> void QuadCorners(int q, Emit&& Out)
+{
+    const float x = GridX(q), y = GridY(q);
+    const float C[6][4] = {{x, y, 0, 0},         {x + kQuad, y, 1, 0}, {x + kQuad, y + kQuad, 1, 1},
+                           {x, y, 0, 0},         {x + kQuad, y + kQuad, 1, 1}, {x, y + kQuad, 0, 1}};
+    for (const auto& Corner : C)
+        Out(Corner[0], Corner[1], Corner[2], Corner[3]);
+}
+
+struct Context
+{
+    tarvik_test::HeadlessGL GL{3, 3, kSize, kSize};
+    GLuint Texture = 0;
+
+    Context()
+    {
+        if (!GL.Ok())
+            return;
+        GL.Bind();
+        const std::uint8_t Texels[16] = {255, 255, 255, 255, 200, 200, 200, 255, 200, 200, 200, 255, 255, 255, 255, 255};
+        glGenTextures(1, &Texture);
+        glBindTexture(GL_TEXTURE_2D, Texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, Texels);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    ~Context()
+    {
+        if (Texture)
+            glDeleteTextures(1, &Texture);
+    }
+};
+
+// Frames of kPrimitives primitives, each drawn by Primitive(Batch, p) on a fresh context.
+template <class BatchT, class PrimitiveFn>
+void RunFrames(benchmark::State& State, int64_t VerticesPerPrimitive, PrimitiveFn&& Primitive)
+{
+    Context C;
+    BatchT Batch;
+    if (!C.GL.Ok() || !Batch.Init()) {
+        State.SkipWithError("no headless GL or batcher");
+        return;
+    }
+    Batch.SetTexture(C.Texture);
+    for (auto _ : State) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        for (int p = 0; p < kPrimitives; ++p)
+            Primitive(Batch, p);
+        glFinish();
+    }
+    State.SetItemsProcessed(State.iterations() * int64_t(kPrimitives) * VerticesPerPrimitive);
+    Batch.Destroy();
+}
+
+// The colour-only batcher has no texture; the call keeps RunFrames one body for both.
+struct ColourBatch : ImmediateBatch
+{
+    void SetTexture(unsigned) {}
+};
+
+void BM_TexBatchQuads(benchmark::State& State)
+{
+    RunFrames<ImmediateTexBatch>(State, kPerPrimitive * 6, [](ImmediateTexBatch& Batch, int p) {
+        Batch.Begin(ImmediateTexBatch::PrimitiveType::Triangles);
+        Batch.Color(0.2f, 0.6f, 1.0f, 1.0f);
+        for (int q = p * kPerPrimitive; q < (p + 1) * kPerPrimitive; ++q)
+            QuadCorners(q, [&](float x, float y, float u, float v) {
+                Batch.TexCoord(u, v);
+                Batch.Vertex(x, y, 0.0f);
+            });
+        Batch.End();
+    });
+}
+
+void BM_ColourBatchQuads(benchmark::State& State)
+{
+    RunFrames<ColourBatch>(State, kPerPrimitive * 6, [](ColourBatch& Batch, int p) {
+        Batch.Begin(ImmediateBatch::PrimitiveType::Triangles);
+        Batch.Color(0.2f, 0.6f, 1.0f, 1.0f);
+        for (int q = p * kPerPrimitive; q < (p + 1) * kPerPrimitive; ++q)
+            QuadCorners(q, [&](float x, float y, float, float) { Batch.Vertex(x, y, 0.0f); });
+        Batch.End();
+    });
+}
+
+void BM_TexBatchPoints(benchmark::State& State)
+{
+    RunFrames<ImmediateTexBatch>(State, kPerPrimitive, [](ImmediateTexBatch& Batch, int p) {
+        Batch.SetTexture(0);
+        Batch.SetPointSize(1.0f);
+        Batch.Begin(ImmediateTexBatch::PrimitiveType::Points);
+        Batch.Color(1.0f, 0.8f, 0.2f, 1.0f);
+        for (int i = p * kPerPrimitive; i < (p + 1) * kPerPrimitive; ++i)
+            Batch.Vertex(GridX(i), GridY(i), 0.0f);
+        Batch.End();
+    });
+}
+
+// The same 100 vertices a primitive as triangles (33 of them; GL skips the last vertex).
+void BM_ColourBatchPointCount(benchmark::State& State)
+{
+    RunFrames<ColourBatch>(State, kPerPrimitive, [](ColourBatch& Batch, int p) {
+        Batch.Begin(ImmediateBatch::PrimitiveType::Triangles);
+        Batch.Color(1.0f, 0.8f, 0.2f, 1.0f);
+        for (int i = p * kPerPrimitive; i < (p + 1) * kPerPrimitive; ++i)
+            Batch.Vertex(GridX(i) + (i % 3 == 1 ? kQuad : 0.0f), GridY(i) + (i % 3 == 2 ? kQuad : 0.0f), 0.0f);
+        Batch.End();
+    });
+}
+
+BENCHMARK(BM_TexBatchQuads)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ColourBatchQuads)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TexBatchPoints)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ColourBatchPointCount)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    PerIterationReporter Reporter;
+    benchmark::RunSpecifiedBenchmarks(&Reporter);
+    benchmark::Shutdown();
+    // The console reporter leaves its colour reset without a line end.
+    std::cout << std::endl;
+    // Equal vertex counts on both sides, so the time ratio is the ratio per vertex.
+    double Quads = 0.0, Points = 0.0;
+    if (PerIterationReporter::Ratio(Reporter.RealSeconds, "BM_TexBatchQuads/real_time", "BM_ColourBatchQuads/real_time", Quads))
+        std::printf("ratio immediate_tex_batch quads ours/immediate_batch=%.3f\n", Quads);
+    if (PerIterationReporter::Ratio(Reporter.RealSeconds, "BM_TexBatchPoints/real_time",
+                                     "BM_ColourBatchPointCount/real_time", Points))
+        std::printf("ratio immediate_tex_batch points ours/immediate_batch=%.3f\n", Points);
+    return 0;
+}
