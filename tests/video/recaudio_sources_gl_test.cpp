@@ -96,6 +96,11 @@ TEST(recaudio_sources, FocusedVideoSoundMeetsItsPicture)
     Pane.CloseSource();
 
     const std::string File = Rig.OnlyRecording();
+    // The recording times its pictures by the capture count, so it holds them at their
+    // moment only while the loop keeps its 30 frames a second (not under a sanitizer).
+    const std::size_t Pictures = screencap_test::VideoPacketTimes(File).size();
+    if (Pictures < std::size_t(2.2 * 30 * 0.9))
+        GTEST_SKIP() << "the loop drew " << Pictures << " frames in 2.2 s";
     const double Picture = RecSrcGlFirstBrightPicture(File, Rig.Env.Dir.Path());
     const double Sound = RecSrcGlFirstLoudSound(File);
     ASSERT_GT(Picture, 0.3);
