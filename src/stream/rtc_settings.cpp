@@ -21,6 +21,8 @@ namespace {
 
 constexpr const char* kShippedRoomKey = "quiet-lodge";
 constexpr const char* kRoomKeySetting = "default_room_key";
+constexpr const char* kHostListenSetting = "host_listen_address";
+constexpr const char* kDefaultHostListenAddress = "127.0.0.1";
 
 std::mutex gSettingsMutex;
 std::optional<std::string> gRoomKey; // read on first use
@@ -84,6 +86,16 @@ std::string DefaultRoomKey()
     if (!gRoomKey)
         gRoomKey = RoomKeyFrom(ReadSettingsObject(StreamingSettingsFilePath()));
     return *gRoomKey;
+}
+
+std::string HostListenAddress()
+{
+    std::lock_guard<std::mutex> Lock(gSettingsMutex);
+    const nlohmann::json Settings = ReadSettingsObject(StreamingSettingsFilePath());
+    const auto Found = Settings.find(kHostListenSetting);
+    if (Found == Settings.end() || !Found->is_string() || Found->get_ref<const std::string&>().empty())
+        return kDefaultHostListenAddress;
+    return Found->get<std::string>();
 }
 
 bool SetDefaultRoomKey(const std::string& Key, std::string* OutError)

@@ -20,4 +20,9 @@ std::string DefaultRoomKey();
 // valid UTF-8 or the file could not be written; the previous key then stays.
 bool SetDefaultRoomKey(const std::string& Key, std::string* OutError = nullptr);
 
+// The address a locally hosted signaling server listens on: the text of "host_listen_address",
+// read from the file at each call; "127.0.0.1" (this machine only) when it is missing, empty
+// or not a string. A user who hosts for other machines sets "0.0.0.0" there.
+std::string HostListenAddress();
+
 } // namespace RTC

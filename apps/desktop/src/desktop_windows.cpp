@@ -13,6 +13,7 @@
 #include "shell/desktop_session.h"
 #include "shell/window_registry.h"
 #include "stream/glpreviewtilingwindow.h"
+#include "stream/glstreamwindow.h"
 #include "tools/debug_console_window.h"
 #include "tools/glterminalwindow.h"
 #include "tools/keybind_editor_window.h"
@@ -59,6 +60,8 @@ void RegisterDesktopWindows(WindowRegistry& Registry, std::function<void(std::ui
     Registry.Register<ClipListWindow>(ClipListWindow::kRegistryName);
     Registry.Register<MediaBinWindow>(MediaBinWindow::kRegistryName);
     Registry.Register<WaveEditorWindow>(WaveEditorWindow::kRegistryName);
+    // Under the id the Video Tiling window looks it up by.
+    Registry.Register<GLStreamWindow>(GLStreamWindow::kRegistryName, GLStreamWindow::kWindowId);
     // The tiles and the main output show --video's file until they are given another.
     Registry.Register(GLPreviewTilingWindow::kRegistryName, [](Tarvik& App, std::uint64_t WindowId) -> GLWindow* {
         auto* Tiling = App.EmplaceWindow<GLPreviewTilingWindow>(WindowId, WindowId);
