@@ -359,6 +359,21 @@ void DIDuroPanel::HideEqualizerValueTip()
     EqualizerValueTipHideDueMs = 0;
 }
 
+void DIDuroPanel::QueueDeckStateSave()
+{
+    if (bSuppressAutoSave)
+        return;
+    bDeckStateSavePending = true;
+    // A later change moves the deadline: a burst of changes saves once.
+    DeckStateSaveDueMs = sdl_compat::SDL_GetTicks() + 2000;
+}
+
+void DIDuroPanel::MarkDeckStateChanged()
+{
+    if (!bSuppressAutoSave)
+        QueueDeckStateSave();
+}
+
 void DIDuroPanel::StopDurationScan()
 {
     DurationProbeGeneration.fetch_add(1);
@@ -375,37 +390,10 @@ void DIDuroPanel::StopDurationScan()
 // Still to come
 // ---------------------------------------------------------------------------------------------
 
-// Styles and playlist button themes.
-const char* DIDuroPanel::PlaylistButtonThemeName(PlaylistButtonTheme) { return ""; }
-const char* DIDuroPanel::PlaylistButtonTextColorPresetName(int) { return ""; }
-GLColor DIDuroPanel::GetPlaylistButtonTextColor() const { return {}; }
-GLColor DIDuroPanel::GetPlaylistNormalTextColor() const { return {}; }
-void DIDuroPanel::SetPlaylistButtonTheme(PlaylistButtonTheme, bool) {}
-void DIDuroPanel::SetPlaylistButtonTextColorPreset(int, bool) {}
-void DIDuroPanel::SetPlaylistNormalTextColorPreset(int, bool) {}
-void DIDuroPanel::SetTextSizePx(int, bool) {}
-void DIDuroPanel::StylePanel(GLPanel*, bool) const {}
-void DIDuroPanel::StyleBackdropPanel(GLPanel*) const {}
-void DIDuroPanel::StyleLabel(GLLabel*, bool) const {}
-void DIDuroPanel::StyleButton(GLButton*, bool) const {}
-void DIDuroPanel::StyleRedButton(GLButton*, bool) const {}
-void DIDuroPanel::StyleRedGreenButton(GLButton*, bool) const {}
-void DIDuroPanel::StyleRadioButton(GLButton*, bool) const {}
-void DIDuroPanel::StyleTextInput(GLTextInput*) const {}
-void DIDuroPanel::StyleList(DIVazaduvudListView*) const {}
-void DIDuroPanel::StyleSlider(GLSlider*, bool) const {}
-void DIDuroPanel::StyleSeekScrollBar(GLScrollBarH*) const {}
-void DIDuroPanel::StyleNowPlayingStrip() {}
-void DIDuroPanel::RefreshPlaylistButtonStyles() {}
-
 // Layout and playlist tabs.
 void DIDuroPanel::OpenPlaylistContextMenu(int) {}
 
 // Favourites and the music browser.
-std::string DIDuroPanel::FavouriteLabelForPath(const std::filesystem::path&) const { return {}; }
-void DIDuroPanel::RefreshFavouriteButtons() {}
-void DIDuroPanel::ClearFavourite(int) {}
-void DIDuroPanel::UpdateFavouriteLayout() {}
 void DIDuroPanel::AddCurrentPathToFavourites() {}
 void DIDuroPanel::SetFavouriteToCurrentPath(int) {}
 void DIDuroPanel::OpenFavourite(int) {}
@@ -443,11 +431,6 @@ void DIDuroPanel::OpenRowContextMenu(bool, int, double, double) {}
 void DIDuroPanel::EditContextRow() {}
 
 // Delete effect and the two overlays.
-void DIDuroPanel::StartDeleteLightningEffect(std::vector<DeleteLightningRect>, std::function<void()>) {}
-void DIDuroPanel::UpdateDeleteLightningEffect() {}
-void DIDuroPanel::RenderDeleteLightningEffect(double, double, double, double, double, double) {}
-void DIDuroPanel::UpdateDeleteConfirmButtonStyles() {}
-void DIDuroPanel::UpdateDeleteConfirmationToggle() {}
 void DIDuroPanel::OpenDeleteConfirmationDialog() {}
 void DIDuroPanel::UpdateDeleteConfirmDialogVisibility(bool) {}
 void DIDuroPanel::CancelDeleteConfirmation() {}
@@ -551,5 +534,3 @@ bool DIDuroPanel::SaveRuntimeState(std::string*) const { return false; }
 bool DIDuroPanel::LoadRuntimeState(std::string*) { return false; }
 void DIDuroPanel::FlushDeckStateSave(bool) {}
 void DIDuroPanel::AutoSaveProjectState() {}
-void DIDuroPanel::QueueDeckStateSave() {}
-void DIDuroPanel::MarkDeckStateChanged() {}

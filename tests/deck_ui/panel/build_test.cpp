@@ -116,7 +116,7 @@ TEST_F(build, TreeHoldsEveryRowWithItsIdSizeAndVisibility)
         {"playlist list", Deck.pPlaylistListRow, 1, 18013, -1.0, 1.0, true, Deck.pPlaylistList},
         {"playlist scroll", Deck.pPlaylistListRow, 2, 18014, 20.0, -1.0, true, Deck.pPlaylistScroll},
         {"analyser", Deck.pPlaylistSpectrumRow, 1, 18016, -1.0, 1.0, true, Deck.pSpectrumAnalyzer},
-        {"favourites", Deck.pBrowserColumn, 1, 18021, -1.0, -1.0, true, Deck.pBrowserFavouriteRow},
+        {"favourites", Deck.pBrowserColumn, 1, 18021, 90.0, -1.0, true, Deck.pBrowserFavouriteRow},
         {"browser header row", Deck.pBrowserColumn, 2, 18026, 32.0, -1.0, true, Deck.pBrowserHeaderRow},
         {"browser list row", Deck.pBrowserColumn, 3, 18022, -1.0, 1.0, true, Deck.pBrowserListRow},
         {"eq row", Deck.pBrowserColumn, 4, 18027, 139.5, -1.0, true, Deck.pBrowserEqRow},
