@@ -135,13 +135,11 @@ void VehicleUnit::QueueWaypoint(const Vec3D& Point)
         WaypointQueue.push_back(Point);
         return;
     }
-    Target = Point;
-    bHasTarget = true;
-    bHasYieldTarget = false;
-    YieldSeconds = 0.0f;
-    DetourWaypoints.clear();
-    bHasDetourTarget = false;
-    DetourSeconds = 0.0f;
+    // As SetWaypoint, but the queue stays.
+    std::vector<Vec3D> Kept;
+    Kept.swap(WaypointQueue);
+    SetWaypoint(Point);
+    WaypointQueue.swap(Kept);
 }
 
 void VehicleUnit::EndDetour()

@@ -47,6 +47,38 @@ TEST_F(drive, LongTicksAreSimulatedAsFiftyMilliseconds)
     EXPECT_EQ(Still.Velocity.Z, Short.Velocity.Z);
 }
 
+TEST_F(drive, WaypointOrdersStartOrExtendTheRoute)
+{
+    VehicleUnit Unit = Placed(0, 0);
+    Unit.bHasYieldTarget = true;
+    Unit.YieldSeconds = 2.0f;
+    Unit.bHasDetourTarget = true;
+    Unit.DetourSeconds = 1.0f;
+    Unit.DetourWaypoints = {Vec3D{1, 0, 1}};
+    Unit.WaypointQueue = {Vec3D{9, 0, 9}}; // left from an earlier route
+    // Without a target, queueing starts the route and keeps the queue.
+    Unit.QueueWaypoint(Vec3D{10, 0, 0});
+    EXPECT_TRUE(Unit.bHasTarget);
+    EXPECT_EQ(Unit.Target.X, 10.0);
+    EXPECT_EQ(Unit.WaypointQueue.size(), 1u);
+    EXPECT_FALSE(Unit.bHasYieldTarget);
+    EXPECT_EQ(Unit.YieldSeconds, 0.0f);
+    EXPECT_FALSE(Unit.bHasDetourTarget);
+    EXPECT_EQ(Unit.DetourSeconds, 0.0f);
+    EXPECT_TRUE(Unit.DetourWaypoints.empty());
+    // With one, it appends.
+    Unit.QueueWaypoint(Vec3D{20, 0, 0});
+    EXPECT_EQ(Unit.Target.X, 10.0);
+    ASSERT_EQ(Unit.WaypointQueue.size(), 2u);
+    EXPECT_EQ(Unit.WaypointQueue.back().X, 20.0);
+    // SetWaypoint starts over.
+    Unit.bHasYieldTarget = true;
+    Unit.SetWaypoint(Vec3D{30, 0, 0});
+    EXPECT_EQ(Unit.Target.X, 30.0);
+    EXPECT_TRUE(Unit.WaypointQueue.empty());
+    EXPECT_FALSE(Unit.bHasYieldTarget);
+}
+
 struct DriveReachCase
 {
     float Radius, Acceptance;
