@@ -56,3 +56,4 @@ set(TARVIK_BENCH_LIBS_dds_decode_bench tarvik_spring tarvik_spring_fixtures ${TA
 set(TARVIK_BENCH_LIBS_s3o_load_bench tarvik_spring tarvik_spring_fixtures tarvik_glb_builder TinyGLTF::TinyGLTF)
 set(TARVIK_BENCH_LIBS_bridge_encode_bench tarvik_stream)
 set(TARVIK_BENCH_LIBS_terrain_prepare_bench tarvik_spring tarvik_spring_fixtures tarvik_test_support squish)
+set(TARVIK_BENCH_LIBS_vehicle_tick_bench tarvik_spring tarvik_spring_fixtures)

@@ -31,6 +31,21 @@ struct TestMapSpec
 // Writes <Folder>/<Stem>/maps/<Stem>.smf (and .smt, mapinfo.lua); returns the SMF path.
 std::string WriteTestMap(const std::string& Folder, const std::string& Stem, const TestMapSpec& Spec);
 
+// The maps the vehicle, route and viewport tests drive on: 64 × 64 squares of 8 units (x and z
+// from −256 to 256), no texture, each written to <Folder>/<name>/maps/<name>.smf.
+// Flat ground at height 0.
+std::string WriteFlatPlainMap(const std::string& Folder);
+// A wall 120 high and 32 thick (z from −16 to 16) across the map, far too steep to climb,
+// with one gap of level ground from x = −GapHalfWidth to GapHalfWidth.
+constexpr float kTestRidgeGapHalfWidth = 40.0f;
+constexpr float kTestRidgeHeight = 120.0f;
+std::string WriteRidgeWallMap(const std::string& Folder);
+// A plane rising towards +z at SlopeDeg (height 0 at z = −256).
+std::string WriteTiltedPlaneMap(const std::string& Folder, float SlopeDeg);
+// A round bowl: 0 at the centre, rising with the square of the distance to 80 at the middle of
+// each edge (a slope of 32 degrees there) and 160 at the corners.
+std::string WriteBowlMap(const std::string& Folder);
+
 // The raw sample that stands for World height on a map of the given range.
 std::uint16_t TestMapSampleFor(float World, float MinHeight, float MaxHeight);
 
