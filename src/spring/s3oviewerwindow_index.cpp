@@ -51,12 +51,27 @@ bool IsWordBoundary(std::string_view Text, std::size_t At)
 // Word at At in any letter case, with a word boundary on both sides.
 bool MatchesWordAt(std::string_view Text, std::size_t At, std::string_view Word)
 {
-    if (Word.empty() || At + Word.size() > Text.size() || !IsWordBoundary(Text, At))
+    // The letters first: most positions fail there, before any boundary test.
+    if (Word.empty() || At + Word.size() > Text.size())
         return false;
     for (std::size_t I = 0; I < Word.size(); ++I)
         if (LowerChar(Text[At + I]) != LowerChar(Word[I]))
             return false;
-    return IsWordBoundary(Text, At + Word.size());
+    return IsWordBoundary(Text, At) && IsWordBoundary(Text, At + Word.size());
+}
+
+// The next position from At whose byte is Word's first letter in either case, or the end.
+std::size_t NextCandidate(std::string_view Text, std::size_t At, std::string_view Word)
+{
+    if (Word.empty())
+        return Text.size();
+    const char Lower = LowerChar(Word[0]);
+    const char Upper = Lower >= 'a' && Lower <= 'z' ? char(Lower - 'a' + 'A') : Lower;
+    const char* Begin = Text.data();
+    for (std::size_t I = At; I < Text.size(); ++I)
+        if (Begin[I] == Lower || Begin[I] == Upper)
+            return I;
+    return Text.size();
 }
 
 std::size_t SkipSpaces(std::string_view Text, std::size_t At)
@@ -194,9 +209,10 @@ bool ScanLineComment(std::string_view Text, std::size_t From, ScanMatch& Out)
     const std::size_t Open = Text.find("--", From);
     if (Open == NoMatch)
         return false;
-    std::size_t End = Text.find_first_of("\n\r", Open + 2);
-    if (End == NoMatch)
-        End = Text.size();
+    // A plain loop: find_first_of calls memchr once per byte.
+    std::size_t End = Open + 2;
+    while (End < Text.size() && Text[End] != '\n' && Text[End] != '\r')
+        ++End;
     Out = ScanMatch{Open, End, {}, {}};
     return true;
 }
@@ -236,7 +252,7 @@ bool ScanFirstTableKey(std::string_view Text, std::size_t From, ScanMatch& Out)
 
 bool ScanStringField(std::string_view Text, std::string_view Key, std::size_t From, ScanMatch& Out)
 {
-    for (std::size_t I = From; I < Text.size(); ++I) {
+    for (std::size_t I = NextCandidate(Text, From, Key); I < Text.size(); I = NextCandidate(Text, I + 1, Key)) {
         if (!MatchesWordAt(Text, I, Key))
             continue;
         const std::size_t Open = MatchAssign(Text, I + Key.size());
@@ -251,7 +267,7 @@ bool ScanStringField(std::string_view Text, std::string_view Key, std::size_t Fr
 
 bool ScanNumberField(std::string_view Text, std::string_view Key, std::size_t From, ScanMatch& Out)
 {
-    for (std::size_t I = From; I < Text.size(); ++I) {
+    for (std::size_t I = NextCandidate(Text, From, Key); I < Text.size(); I = NextCandidate(Text, I + 1, Key)) {
         if (!MatchesWordAt(Text, I, Key))
             continue;
         const std::size_t Start = MatchAssign(Text, I + Key.size());
@@ -266,7 +282,7 @@ bool ScanNumberField(std::string_view Text, std::string_view Key, std::size_t Fr
 
 bool ScanTableStart(std::string_view Text, std::string_view Key, std::size_t From, ScanMatch& Out)
 {
-    for (std::size_t I = From; I < Text.size(); ++I) {
+    for (std::size_t I = NextCandidate(Text, From, Key); I < Text.size(); I = NextCandidate(Text, I + 1, Key)) {
         if (!MatchesWordAt(Text, I, Key))
             continue;
         const std::size_t Brace = MatchAssign(Text, I + Key.size());
