@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "spring/s3oviewerwindow_index_internal.h"
+#include "spring/s3oviewerwindow_texture.h"
 #include "spring/springmap_files.h"
 
 namespace fs = std::filesystem;
@@ -586,11 +587,10 @@ std::string TechAUnitIndex::ResolveModelPath(const std::string& ObjectName) cons
     const fs::path Inside = Candidate.lexically_relative(Models);
     if (Inside.empty() || *Inside.begin() == ".." || *Inside.begin() == ".")
         return {};
-    std::error_code Error;
-    if (fs::is_regular_file(Candidate, Error))
+    if (tarvik_spring::IsRegularFileAfterLinks(Candidate.string()))
         return Candidate.string();
     const fs::path Folder = Candidate.parent_path();
-    Error.clear();
+    std::error_code Error;
     if (Folder.empty() || !fs::is_directory(Folder, Error))
         return {};
     const std::string Wanted = LowerCopy(Candidate.filename().string());
@@ -598,8 +598,7 @@ std::string TechAUnitIndex::ResolveModelPath(const std::string& ObjectName) cons
     for (; !Error && It != End; It.increment(Error)) {
         if (LowerCopy(It->path().filename().string()) != Wanted)
             continue;
-        std::error_code KindError;
-        if (fs::is_regular_file(It->path(), KindError))
+        if (tarvik_spring::IsRegularFileAfterLinks(It->path().string()))
             return It->path().string();
     }
     return {};
