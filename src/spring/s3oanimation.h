@@ -89,6 +89,10 @@ public:
     void Update(float Seconds);
 
     // Script
+    // Cuts Routine out of the BOS source at Path and plays its recognised statements in a
+    // loop (s3oanimation_bos.cpp). Stops and resets the pose whatever the outcome; Message
+    // gets the success or failure text.
+    bool LoadBOSScript(const std::string& Path, const std::string& Routine, std::string& Message);
     // Plays Commands from the first (looping as set); the script loader ends with this.
     void PlayBOSCommands(std::vector<BOSCommand> Commands);
     bool IsBOSScriptPlaying() const { return bBOSScriptPlaying; }

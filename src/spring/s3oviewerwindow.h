@@ -121,6 +121,15 @@ public:
     const std::vector<SimpleRenderer::MeshVertex>& RenderVertices() const { return MeshVertices; }
     const std::vector<std::uint32_t>& RenderIndices() const { return MeshIndices; }
 
+    // ---- Scripts and rig controls (s3oviewerwindow_actions.cpp) ---------------------------
+    void PlaySelectedUnitScript();
+    void RunSelectedUnitRoutine(const std::string& Routine);
+    void ApplyRigControl(const std::string& Control);
+    void StopSelectedUnitScript();
+    // Steps the animation by the clock: 1/60 s first, then the time since, at most 0.05 s.
+    void UpdateAnimation();
+    void LogAnimationDiagnostics();
+
     // ---- Signals -------------------------------------------------------------------------
     Signal<> SignalBrowseRequested;
 

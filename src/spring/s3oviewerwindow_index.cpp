@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "spring/s3oviewerwindow_index_internal.h"
+#include "spring/s3oviewerwindow_texture.h"
 #include "spring/springmap_files.h"
 
 namespace fs = std::filesystem;
@@ -51,12 +52,27 @@ bool IsWordBoundary(std::string_view Text, std::size_t At)
 // Word at At in any letter case, with a word boundary on both sides.
 bool MatchesWordAt(std::string_view Text, std::size_t At, std::string_view Word)
 {
-    if (Word.empty() || At + Word.size() > Text.size() || !IsWordBoundary(Text, At))
+    // The letters first: most positions fail there, before any boundary test.
+    if (Word.empty() || At + Word.size() > Text.size())
         return false;
     for (std::size_t I = 0; I < Word.size(); ++I)
         if (LowerChar(Text[At + I]) != LowerChar(Word[I]))
             return false;
-    return IsWordBoundary(Text, At + Word.size());
+    return IsWordBoundary(Text, At) && IsWordBoundary(Text, At + Word.size());
+}
+
+// The next position from At whose byte is Word's first letter in either case, or the end.
+std::size_t NextCandidate(std::string_view Text, std::size_t At, std::string_view Word)
+{
+    if (Word.empty())
+        return Text.size();
+    const char Lower = LowerChar(Word[0]);
+    const char Upper = Lower >= 'a' && Lower <= 'z' ? char(Lower - 'a' + 'A') : Lower;
+    const char* Begin = Text.data();
+    for (std::size_t I = At; I < Text.size(); ++I)
+        if (Begin[I] == Lower || Begin[I] == Upper)
+            return I;
+    return Text.size();
 }
 
 std::size_t SkipSpaces(std::string_view Text, std::size_t At)
@@ -194,9 +210,10 @@ bool ScanLineComment(std::string_view Text, std::size_t From, ScanMatch& Out)
     const std::size_t Open = Text.find("--", From);
     if (Open == NoMatch)
         return false;
-    std::size_t End = Text.find_first_of("\n\r", Open + 2);
-    if (End == NoMatch)
-        End = Text.size();
+    // A plain loop: find_first_of calls memchr once per byte.
+    std::size_t End = Open + 2;
+    while (End < Text.size() && Text[End] != '\n' && Text[End] != '\r')
+        ++End;
     Out = ScanMatch{Open, End, {}, {}};
     return true;
 }
@@ -236,7 +253,7 @@ bool ScanFirstTableKey(std::string_view Text, std::size_t From, ScanMatch& Out)
 
 bool ScanStringField(std::string_view Text, std::string_view Key, std::size_t From, ScanMatch& Out)
 {
-    for (std::size_t I = From; I < Text.size(); ++I) {
+    for (std::size_t I = NextCandidate(Text, From, Key); I < Text.size(); I = NextCandidate(Text, I + 1, Key)) {
         if (!MatchesWordAt(Text, I, Key))
             continue;
         const std::size_t Open = MatchAssign(Text, I + Key.size());
@@ -251,7 +268,7 @@ bool ScanStringField(std::string_view Text, std::string_view Key, std::size_t Fr
 
 bool ScanNumberField(std::string_view Text, std::string_view Key, std::size_t From, ScanMatch& Out)
 {
-    for (std::size_t I = From; I < Text.size(); ++I) {
+    for (std::size_t I = NextCandidate(Text, From, Key); I < Text.size(); I = NextCandidate(Text, I + 1, Key)) {
         if (!MatchesWordAt(Text, I, Key))
             continue;
         const std::size_t Start = MatchAssign(Text, I + Key.size());
@@ -266,7 +283,7 @@ bool ScanNumberField(std::string_view Text, std::string_view Key, std::size_t Fr
 
 bool ScanTableStart(std::string_view Text, std::string_view Key, std::size_t From, ScanMatch& Out)
 {
-    for (std::size_t I = From; I < Text.size(); ++I) {
+    for (std::size_t I = NextCandidate(Text, From, Key); I < Text.size(); I = NextCandidate(Text, I + 1, Key)) {
         if (!MatchesWordAt(Text, I, Key))
             continue;
         const std::size_t Brace = MatchAssign(Text, I + Key.size());
@@ -570,11 +587,10 @@ std::string TechAUnitIndex::ResolveModelPath(const std::string& ObjectName) cons
     const fs::path Inside = Candidate.lexically_relative(Models);
     if (Inside.empty() || *Inside.begin() == ".." || *Inside.begin() == ".")
         return {};
-    std::error_code Error;
-    if (fs::is_regular_file(Candidate, Error))
+    if (tarvik_spring::IsRegularFileAfterLinks(Candidate.string()))
         return Candidate.string();
     const fs::path Folder = Candidate.parent_path();
-    Error.clear();
+    std::error_code Error;
     if (Folder.empty() || !fs::is_directory(Folder, Error))
         return {};
     const std::string Wanted = LowerCopy(Candidate.filename().string());
@@ -582,8 +598,7 @@ std::string TechAUnitIndex::ResolveModelPath(const std::string& ObjectName) cons
     for (; !Error && It != End; It.increment(Error)) {
         if (LowerCopy(It->path().filename().string()) != Wanted)
             continue;
-        std::error_code KindError;
-        if (fs::is_regular_file(It->path(), KindError))
+        if (tarvik_spring::IsRegularFileAfterLinks(It->path().string()))
             return It->path().string();
     }
     return {};

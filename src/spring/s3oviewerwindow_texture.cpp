@@ -263,7 +263,7 @@ std::vector<std::string> TextureCandidates(const std::string& Texture, const std
     return Out;
 }
 
-bool IsRegularTextureFile(const std::string& Path)
+bool IsRegularFileAfterLinks(const std::string& Path)
 {
     std::error_code Error;
     return !Path.empty() && fs::is_regular_file(fs::path(Path), Error) && !Error;
@@ -280,7 +280,7 @@ bool TechAUnitBrowserWindow::LoadDiffuseTexture()
     std::string LastError;
     for (const std::string& Candidate : tarvik_spring::TextureCandidates(Texture, LoadedModel.FilePath, TechACachePath)) {
         // A FIFO or a link to a device named like the texture is not a texture.
-        if (!tarvik_spring::IsRegularTextureFile(Candidate))
+        if (!tarvik_spring::IsRegularFileAfterLinks(Candidate))
             continue;
         std::string Extension = fs::path(Candidate).extension().string();
         std::transform(Extension.begin(), Extension.end(), Extension.begin(),

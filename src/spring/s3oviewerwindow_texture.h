@@ -35,7 +35,8 @@ void BakeTeamColor(std::vector<std::uint8_t>& Pixels, const GLColor& Team);
 std::vector<std::string> TextureCandidates(const std::string& Texture, const std::string& ModelPath,
                                            const std::string& CachePath);
 
-// A regular file after links; false also when the question cannot be answered.
-bool IsRegularTextureFile(const std::string& Path);
+// A regular file after links; false also when the question cannot be answered (the FIFO or
+// device a cloned repository may hold under a texture's or script's name is never opened).
+bool IsRegularFileAfterLinks(const std::string& Path);
 
 } // namespace tarvik_spring
