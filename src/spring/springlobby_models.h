@@ -119,4 +119,24 @@ struct LobbyMessage
     std::vector<std::string> Args;
 };
 
+// The battle list as the Battles page shows it; replaced whole.
+class BattleListModel
+{
+public:
+    void SetBattles(std::vector<BattleInfo> List);
+    // Null when Index is out of range.
+    const BattleInfo* GetBattleByIndex(int Index) const;
+
+    std::vector<BattleInfo> Rows;
+};
+
+// Chat lines in arrival order.
+class ChatModel
+{
+public:
+    void AddMessage(ChatMessage Message);
+
+    std::vector<ChatMessage> Messages;
+};
+
 } // namespace springlobby
