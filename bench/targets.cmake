@@ -49,3 +49,4 @@ set(TARVIK_BENCH_LIBS_ripper_view_bench tarvik_ripper tarvik_widget_test_support
 set(TARVIK_BENCH_LIBS_encode_bench tarvik_video)
 set(TARVIK_BENCH_LIBS_spectrum_bench tarvik_deck_ui tarvik_spectrum_direct PkgConfig::FFMPEG)
 set(TARVIK_BENCH_LIBS_map_archive_bench tarvik_spring)
+set(TARVIK_BENCH_LIBS_airsim_bench tarvik_spring)
