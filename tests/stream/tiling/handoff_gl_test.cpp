@@ -26,18 +26,7 @@ using tiling_test::TilingHost;
 class handoff : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        Files = new tarvik_test::TempDir("tarvik-tiling-handoff");
-        ASSERT_TRUE(tiling_test::MakeTestClip(Clip('a')));
-        std::filesystem::copy_file(Clip('a'), Clip('b'));
-    }
-    static void TearDownTestSuite()
-    {
-        delete Files;
-        Files = nullptr;
-    }
-    static std::string Clip(char Letter) { return *Files / (std::string(1, Letter) + ".mkv"); }
+    static std::string Clip(char Letter) { return tiling_test::SharedClip(Letter); }
 
     void SetUp() override { ASSERT_TRUE(Host.Ok()) << Host.ErrorText(); }
 
@@ -74,12 +63,9 @@ protected:
         return Pane->StreamProvider() && Pane->StreamProvider()(Pixels, Width, Height, Revision) && Width == 8;
     }
 
-    static tarvik_test::TempDir* Files;
     rtc_test::Sandbox Box; // the streaming log and settings stay in a temporary folder
     TilingHost Host;
 };
-
-tarvik_test::TempDir* handoff::Files = nullptr;
 
 } // namespace
 

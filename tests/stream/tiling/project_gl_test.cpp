@@ -32,18 +32,7 @@ using tiling_test::TilingHost;
 class project : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        Files = new tarvik_test::TempDir("tarvik-tiling-project");
-        ASSERT_TRUE(tiling_test::MakeTestClip(Clip('a')));
-        std::filesystem::copy_file(Clip('a'), Clip('b'));
-    }
-    static void TearDownTestSuite()
-    {
-        delete Files;
-        Files = nullptr;
-    }
-    static std::string Clip(char Letter) { return *Files / (std::string(1, Letter) + ".mkv"); }
+    static std::string Clip(char Letter) { return tiling_test::SharedClip(Letter); }
 
     void SetUp() override
     {
@@ -87,7 +76,6 @@ protected:
     }
     int Count() const { return int(Host.Window->GetPreviewPanes().size()); }
 
-    static tarvik_test::TempDir* Files;
     rtc_test::Sandbox Box;
     TilingHost Host;
     AppBase App;
@@ -95,8 +83,6 @@ protected:
     bool bSaveOk = true;
     std::string SaveError;
 };
-
-tarvik_test::TempDir* project::Files = nullptr;
 
 json ProjectFileTile(const std::string& Path)
 {
