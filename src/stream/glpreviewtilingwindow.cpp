@@ -8,6 +8,8 @@
 #include "core/core.h"
 #include "core/rend.h"
 #include "ui/glwindow_placement.h"
+#include "core/tarvik.h"
+#include "stream/glstreamwindow.h"
 #include "video/glvideopane.h"
 #include "widgets/glcontextmenu.h"
 #include "widgets/glspinbox.h"
@@ -383,23 +385,58 @@ void GLPreviewTilingWindow::FocusPreviewPane(GLVideoPane* Pane)
 // ----
 // [Streaming hand-off]
 // ----
-// The streaming window does not exist in this program yet: FindStreamingWindow finds none,
-// and every operation takes the branch for an absent streaming window.
+// The streaming window is looked up under StreamingWindowID at every use and never held:
+// it may be opened and closed at any time.
 
 GLStreamWindow* GLPreviewTilingWindow::FindStreamingWindow() const
 {
-    return nullptr;
+    if (!p || !p->pTarvik)
+        return nullptr;
+    return p->pTarvik->GetWindowAs<GLStreamWindow>(StreamingWindowID);
+}
+
+GLPreviewTilingWindow::StreamFrameProvider GLPreviewTilingWindow::ConnectedStreamProvider()
+{
+    return [this](std::vector<unsigned char>& Pixels, int& Width, int& Height, std::uint64_t& Revision) {
+        const GLStreamWindow* Streaming = FindStreamingWindow();
+        return Streaming && Streaming->CopyLatestConnectedStreamPreviewBGRA(Pixels, Width, Height, Revision);
+    };
 }
 
 bool GLPreviewTilingWindow::ConfigureStreamingSourceFromPane(GLVideoPane* Pane, bool bReportStatus)
 {
     if (!Pane)
         return false;
-    if (!FindStreamingWindow()) {
+    GLStreamWindow* Streaming = FindStreamingWindow();
+    if (!Streaming) {
         if (bReportStatus)
             SetStatus("Streaming window is not available");
         return false;
     }
+    std::string Error;
+    bool bAccepted = false;
+    if (Pane->CurrentSourceKind() == GLVideoPane::SourceCamera) {
+        bAccepted = Streaming->UsePreviewCameraAsSource(Pane->CameraDevicePath(), Pane->CameraCapture(), &Error);
+    } else if (Pane->CurrentSourceKind() == GLVideoPane::SourceFile && !Pane->LoadedFilePath().empty()) {
+        const std::string Path = Pane->LoadedFilePath();
+        bAccepted = Streaming->UsePreviewVideoFileAsSource(Path, &Error);
+        // The stream plays the file; the tile (and a main output on the same file) hold still.
+        Pane->PauseLocalPlayback();
+        if (pMainPane && pMainPane != Pane && pMainPane->CurrentSourceKind() == GLVideoPane::SourceFile &&
+            pMainPane->LoadedFilePath() == Path)
+            pMainPane->PauseLocalPlayback();
+    } else {
+        if (bReportStatus)
+            SetStatus("Only file and camera preview tiles can be used as the outgoing stream source");
+        return false;
+    }
+    if (bAccepted) {
+        if (bReportStatus)
+            SetStatus("Streaming source set from " + Pane->Title);
+        return true;
+    }
+    if (bReportStatus)
+        SetStatus(Error.empty() ? std::string("Could not set preview tile as streaming source") : Error);
     return false;
 }
 
@@ -419,40 +456,76 @@ bool GLPreviewTilingWindow::LoadConnectedStreamIntoPane(GLVideoPane* Pane)
 {
     if (!Pane)
         return false;
-    if (!FindStreamingWindow()) {
+    const GLStreamWindow* Streaming = FindStreamingWindow();
+    if (!Streaming) {
         SetStatus("Streaming window is not available");
         return false;
     }
-    return false;
+    if (!Streaming->HasConnectedStream()) {
+        SetStatus("No connected stream is available");
+        return false;
+    }
+    if (!Pane->LoadStreamSource(kConnectedStreamLabel, ConnectedStreamProvider())) {
+        SetStatus("Could not load connected stream into preview tile");
+        return false;
+    }
+    if (const int Index = PreviewIndexOf(Pane); Index >= 0)
+        Pane->Title = PreviewTileTitle(Index, kConnectedStreamLabel);
+    SetStatus("Loaded connected stream into " + Pane->Title);
+    AutoSaveProjectState();
+    return true;
 }
 
 void GLPreviewTilingWindow::SendRemoteStreamControl(GLVideoPane* Pane, int ButtonID)
 {
-    (void)ButtonID;
     if (!Pane || Pane != pMainPane || Pane->CurrentSourceKind() != GLVideoPane::SourceStream)
         return;
-    if (!FindStreamingWindow())
+    GLStreamWindow* Streaming = FindStreamingWindow();
+    if (!Streaming) {
         SetStatus("Streaming window is not available");
+        return;
+    }
+    std::string Error;
+    if (Streaming->SendRemoteMediaControl(ButtonID, &Error))
+        SetStatus("Sent remote stream control");
+    else
+        SetStatus(Error.empty() ? std::string("Could not send remote stream control") : Error);
 }
 
 void GLPreviewTilingWindow::SendRemoteStreamSeek(GLVideoPane* Pane, double TargetSec)
 {
-    (void)TargetSec;
     if (!Pane || Pane != pMainPane || Pane->CurrentSourceKind() != GLVideoPane::SourceStream)
         return;
-    if (!FindStreamingWindow())
+    GLStreamWindow* Streaming = FindStreamingWindow();
+    if (!Streaming) {
         SetStatus("Streaming window is not available");
+        return;
+    }
+    std::string Error;
+    if (Streaming->SendRemoteAbsoluteSeek(TargetSec, &Error))
+        SetStatus("Sent remote seek");
+    else
+        SetStatus(Error.empty() ? std::string("Could not send remote seek") : Error);
 }
 
 void GLPreviewTilingWindow::UpdateRemoteStreamPlaybackState()
 {
-    if (!pMainPane || pMainPane->CurrentSourceKind() != GLVideoPane::SourceStream || !FindStreamingWindow())
+    if (!pMainPane || pMainPane->CurrentSourceKind() != GLVideoPane::SourceStream)
         return;
+    const GLStreamWindow* Streaming = FindStreamingWindow();
+    if (!Streaming)
+        return;
+    double CurrentSec = 0.0, DurationSec = 0.0;
+    bool bPaused = false, bSeekable = false;
+    if (Streaming->GetRemotePlaybackState(CurrentSec, DurationSec, bPaused, bSeekable))
+        pMainPane->SetRemoteStreamPlaybackState(CurrentSec, DurationSec, bSeekable);
+    else
+        pMainPane->SetRemoteStreamPlaybackState(0.0, 0.0, false);
 }
 
 void GLPreviewTilingWindow::AutoSaveProjectState()
 {
-    if (!p || !p->pApp)
+    if (bApplyingProject || !p || !p->pApp)
         return;
     std::string Error;
     if (!p->pApp->SaveProjectState(&Error) && !Error.empty())

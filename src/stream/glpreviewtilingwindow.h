@@ -11,6 +11,7 @@
 //   glpreviewtilingwindow.cpp       life cycle, tiles, count, layout, focus, streaming hand-off
 //   glpreviewtilingwindow_ops.cpp   camera labels, tile menu, camera and mode loading, closing,
 //                                   the file dialog
+//   glpreviewtilingwindow_model.cpp project state
 //
 // The streaming window (id StreamingWindowID) and the file dialog's window (id 90280) are
 // looked up through the application at every use; neither is held. The dialog's window
@@ -18,8 +19,11 @@
 // Main thread only.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include "camera/v4l2_capture.h"
 #include "ui/glwindow.h"
@@ -40,10 +44,17 @@ std::string CameraModeDisplayLabel(const V4L2Capture::ModeInfo& Mode);
 // matches any rate).
 bool CameraModesMatchForMenu(const V4L2Capture::ModeInfo& A, const V4L2Capture::ModeInfo& B);
 
+// A project file's value under Key as T (int or std::string), else Fallback: for an object
+// without the key, a null, or a value of another kind. Numbers are clamped to int's range
+// before they are converted (a fraction truncated toward zero; NaN falls back); a boolean
+// reads 0 or 1. Never throws.
+template <typename T> T JsonGetOr(const nlohmann::json& Object, const char* Key, const T& Fallback);
+
 class GLPreviewTilingWindow : public GLWindow
 {
 public:
     static constexpr const char* kRegistryName = "Video Tiling";
+    static constexpr const char* kConnectedStreamLabel = "Connected Stream";
 
     // Child keys (each also the widget's id).
     static constexpr int kMainPaneKey = 0;
@@ -120,6 +131,20 @@ public:
     void SendRemoteStreamControl(GLVideoPane* Pane, int ButtonID);
     void SendRemoteStreamSeek(GLVideoPane* Pane, double TargetSec);
     void UpdateRemoteStreamPlaybackState();
+    // A stream pane's frame provider (GLVideoPane::StreamFrameProvider) that looks the
+    // streaming window up at every call and delivers nothing while it is absent.
+    using StreamFrameProvider =
+        std::function<bool(std::vector<unsigned char>& Pixels, int& Width, int& Height, std::uint64_t& Revision)>;
+    StreamFrameProvider ConnectedStreamProvider();
+
+    // ---- Project state ----------------------------------------------------------------------
+    // The tile count, the tiles' and the main output's sources and the focused tile, as an
+    // object with sorted keys.
+    void SerializeProjectState(nlohmann::json& Out) const;
+    // Rebuilds tiles and main output from State; anything not an object is ignored. Asks no save.
+    void ApplyProjectState(const nlohmann::json& State);
+    // Five tiles on the default video, none focused. Asks no save.
+    void ClearProjectState();
     // Asks the running app to save the project; a failure is only logged.
     void AutoSaveProjectState();
 
@@ -156,5 +181,6 @@ private:
     GLVideoPane* pPendingFileDialogPane = nullptr;
     std::vector<V4L2Capture::DeviceInfo> CameraMenuDevices;
     int CameraMenuModeDeviceIndex = -1;
+    bool bApplyingProject = false; // no save requests while a project is applied or cleared
     LifetimeToken Lifetime;
 };

@@ -6,6 +6,7 @@
 #include "core/tarvik.h"
 #include "files/glfiledialogpanel.h"
 #include "stream/glpreviewtilingwindow.h"
+#include "stream/glstreamwindow.h"
 #include "video/glvideopane.h"
 #include "widgets/glcontextmenu.h"
 
@@ -91,8 +92,8 @@ void GLPreviewTilingWindow::RefreshPreviewContextMenuItems()
     const bool bShareable =
         Tile && ((Tile->CurrentSourceKind() == GLVideoPane::SourceFile && !Tile->LoadedFilePath().empty()) ||
                  (Tile->CurrentSourceKind() == GLVideoPane::SourceCamera && Tile->CameraCapture()));
-    // Until the streaming window comes, it never reports a connected stream.
-    const bool bConnectedStream = false;
+    const GLStreamWindow* Streaming = FindStreamingWindow();
+    const bool bConnectedStream = Streaming && Streaming->HasConnectedStream();
     std::vector<GLContextMenu::Item> Items = {
         {kMenuOpenFileID, "File > Open...", true, false},
         {kMenuCloseVideoID, "Close Video", Tile && TileShowsSource(*Tile), false},
@@ -233,8 +234,13 @@ void GLPreviewTilingWindow::ClosePreviewPaneSource(GLVideoPane* Pane)
 {
     if (!Pane)
         return;
-    // The streaming window would drop the tile's file or camera as its source here; it does
-    // not exist yet (FindStreamingWindow).
+    // The streaming window drops the tile's file or camera when it is its source.
+    if (GLStreamWindow* Streaming = FindStreamingWindow()) {
+        if (Pane->CurrentSourceKind() == GLVideoPane::SourceCamera)
+            Streaming->ClearPreviewCameraSourceIfMatches(Pane->CameraDevicePath());
+        else if (Pane->CurrentSourceKind() == GLVideoPane::SourceFile)
+            Streaming->ClearPreviewVideoFileSourceIfMatches(Pane->LoadedFilePath());
+    }
     if (Pane->bFocused && pMainPane)
         pMainPane->CloseSource();
     Pane->CloseSource();

@@ -1,5 +1,9 @@
 #include "desktop_windows.h"
 
+#include <nlohmann/json.hpp>
+
+#include "desktop_project.h"
+
 #include "commander/commander_window.h"
 #include "core/core.h"
 #include "deck_ui/gldeckpanel.h"
@@ -62,11 +66,16 @@ void RegisterDesktopWindows(WindowRegistry& Registry, std::function<void(std::ui
     Registry.Register<WaveEditorWindow>(WaveEditorWindow::kRegistryName);
     // Under the id the Video Tiling window looks it up by.
     Registry.Register<GLStreamWindow>(GLStreamWindow::kRegistryName, GLStreamWindow::kWindowId);
-    // The tiles and the main output show --video's file until they are given another.
+    // The tiles and the main output show --video's file until they are given another, then
+    // what the desktop's project kept for them.
     Registry.Register(GLPreviewTilingWindow::kRegistryName, [](Tarvik& App, std::uint64_t WindowId) -> GLWindow* {
         auto* Tiling = App.EmplaceWindow<GLPreviewTilingWindow>(WindowId, WindowId);
-        if (Tiling)
-            Tiling->SetDefaultVideoSourcePath(AppPaths::DefaultVideoFile());
+        if (!Tiling)
+            return Tiling;
+        Tiling->SetDefaultVideoSourcePath(AppPaths::DefaultVideoFile());
+        const nlohmann::json Project = LoadDesktopProject();
+        if (const auto It = Project.find(GLPreviewTilingWindow::kRegistryName); It != Project.end())
+            Tiling->ApplyProjectState(*It);
         return Tiling;
     });
     // The deck: the panel's sentences go to the window's status bar, its "Edit" to the host.

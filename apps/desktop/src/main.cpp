@@ -29,6 +29,7 @@
 #include "core/mouse.h"
 #include "deck/desktop_media_service.h"
 #include "deck/ring_sound.h"
+#include "desktop_project.h"
 #include "desktop_windows.h"
 #include "platform/sdl_compat.h"
 #include "platform/sdl_compat_audio.h"
@@ -402,7 +403,12 @@ int main(int argc, char** argv)
     const std::string StateFile = ChooseWindowStateFile();
     // Panels that change what a restart should bring back (the Commander's directories) save
     // through the application: that is the window-state file written on exit, written now.
-    RunningApp.SetProjectSaver([&](std::string* Reason) { return Session.SaveTo(StateFile, Reason); });
+    // The same save writes the windows' project state (the Video Tiling arrangement).
+    RunningApp.SetProjectSaver([&](std::string* Reason) {
+        const bool bWindows = Session.SaveTo(StateFile, Reason);
+        const bool bProject = SaveDesktopProject(Desktop, bWindows ? Reason : nullptr);
+        return bWindows && bProject;
+    });
     Actions.StateFile = StateFile;
     Session.Start(AppPaths::WindowSessionWindowsSpec(), LoadSavedWindows(StateFile), AboutWindow::kRegistryName);
 

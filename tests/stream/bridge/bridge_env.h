@@ -111,17 +111,7 @@ struct Camera
     tarvik_test::FakeCamera Fake;
 };
 
-// Waits (generously; the machine may be loaded) until Condition holds.
-template <typename F> bool WaitFor(F Condition, double Seconds = 30.0)
-{
-    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds);
-    while (!Condition()) {
-        if (std::chrono::steady_clock::now() > Deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
+using rtc_test::WaitFor;
 
 // --- Bridge -----------------------------------------------------------------------------------
 

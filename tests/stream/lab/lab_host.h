@@ -3,8 +3,6 @@
 // in-memory camera, no PipeWire daemon, the recording renderer and the shell's application
 // object holding the window under id 27. Private operations through GLStreamWindowTestAccess.
 #include <algorithm>
-#include <chrono>
-#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -133,18 +131,6 @@ inline tarvik_test::FakeCameraNode GreyWebcam()
     tarvik_test::FakeCameraNode Node = tarvik_test::FakeCamera::StandardWebcam();
     Node.Frames = {std::vector<unsigned char>(320 * 240 * 2, 128)};
     return Node;
-}
-
-// Waits (generously: the machine may be loaded) until Condition holds.
-template <typename F> bool LabWaitFor(F Condition, double Seconds = 30.0)
-{
-    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds);
-    while (!Condition()) {
-        if (std::chrono::steady_clock::now() > Deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
 }
 
 inline V4L2Capture::ModeInfo FindLabMode(int Width, int Height)

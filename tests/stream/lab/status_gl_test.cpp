@@ -240,7 +240,7 @@ TEST(status, LocalCameraPreviewDrawsRedAsRed)
     std::vector<unsigned char> Frame;
     int Width = 0, Height = 0;
     std::uint64_t Revision = 0;
-    ASSERT_TRUE(LabWaitFor([&] { return Capture->CopyLatestFrameRGBA(Frame, Width, Height, Revision); }));
+    ASSERT_TRUE(rtc_test::WaitFor([&] { return Capture->CopyLatestFrameRGBA(Frame, Width, Height, Revision); }));
 
     std::vector<tarvik_test::RGBA8> Pixels;
     ASSERT_TRUE(Renderer.BeginScreenFrame(GL.Width(), GL.Height()));

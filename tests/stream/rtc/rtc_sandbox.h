@@ -2,9 +2,11 @@
 // The runtime and logs folders of the streaming tests, in a fresh temporary directory, and the
 // streaming log read back as records.
 
+#include <chrono>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "build_paths.h"
@@ -14,6 +16,18 @@
 #include "temp_dir.h"
 
 namespace rtc_test {
+
+// Waits (generously; the machine may be loaded) until Condition holds.
+template <typename F> bool WaitFor(F Condition, double Seconds = 30.0)
+{
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds);
+    while (!Condition()) {
+        if (std::chrono::steady_clock::now() > Deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
 
 // One line of the streaming log below the header.
 struct LogRecord

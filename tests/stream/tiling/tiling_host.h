@@ -149,4 +149,16 @@ inline bool MakeTestClip(const std::string& Path)
                                   "ultrafast", "-pix_fmt", "yuv420p", "-g", "50", Path});
 }
 
+// a.mkv and b.mkv (the same 40 s clip), made once per test program.
+inline std::string SharedClip(char Letter)
+{
+    static tarvik_test::TempDir Dir("tarvik-tiling-clips");
+    const std::string A = Dir / "a.mkv", Path = Dir / (std::string(1, Letter) + ".mkv");
+    if (!std::filesystem::exists(A))
+        EXPECT_TRUE(MakeTestClip(A));
+    if (!std::filesystem::exists(Path))
+        std::filesystem::copy_file(A, Path);
+    return Path;
+}
+
 } // namespace tiling_test
