@@ -14,7 +14,9 @@
 #include "tools/keybind_editor_window.h"
 #include "video/clip_list_window.h"
 #include "video/glvideowindow.h"
+#include "video/jobs_window.h"
 #include "video/media_bin_window.h"
+#include "video/screen_recorder_window.h"
 #include "video/wave_editor_window.h"
 
 void RegisterDesktopWindows(WindowRegistry& Registry, std::function<void(std::uint64_t)> CloseWindow)
@@ -52,6 +54,8 @@ void RegisterDesktopWindows(WindowRegistry& Registry, std::function<void(std::ui
     Registry.Register<ClipListWindow>(ClipListWindow::kRegistryName);
     Registry.Register<MediaBinWindow>(MediaBinWindow::kRegistryName);
     Registry.Register<WaveEditorWindow>(WaveEditorWindow::kRegistryName);
+    Registry.Register<ScreenRecorderWindow>(ScreenRecorderWindow::kRegistryName);
+    Registry.Register<JobsWindow>(JobsWindow::kRegistryName);
     // The tiles and the main output show --video's file until they are given another.
     Registry.Register(GLPreviewTilingWindow::kRegistryName, [](Tarvik& App, std::uint64_t WindowId) -> GLWindow* {
         auto* Tiling = App.EmplaceWindow<GLPreviewTilingWindow>(WindowId, WindowId);
