@@ -22,6 +22,10 @@
 #include "temp_dir.h"
 #include "video/frame_recorder.h"
 #include "video/gljobspanel.h"
+#include "widgets/gllabel.h"
+#include "widgets/glscrollbarh.h"
+#include "widgets/glscrollbarv.h"
+#include "widgets/gltable.h"
 #include "widgets/gltable_model.h"
 #include "window_env.h"
 
@@ -158,6 +162,15 @@ TEST_F(jobs_panel_rows, WithoutACoreOnlyTheIdleRow)
     ASSERT_EQ(Panel.GetRows().size(), 1u);
     EXPECT_EQ(Panel.GetRows()[0], (Row{"System", "Jobs", "Idle", "-", "No active jobs."}));
     EXPECT_EQ(Panel.GetStatusText(), "Idle.");
+    EXPECT_STREQ(Panel.GetStateType(), "jobs_panel");
+    const std::pair<GLChildWindow*, std::uint64_t> Ids[] = {
+        {Panel.pHeaderLabel, 9000}, {Panel.pSummaryLabel, 9001}, {Panel.pTable, 9002}, {Panel.pTableScroll, 9003},
+        {Panel.pTableHScroll, 9004}, {Panel.pStatusLabel, 9005}, {Panel.pHintLabel, 9006},
+    };
+    for (const auto& [Widget, Id] : Ids)
+        EXPECT_EQ(Widget->ChildWindowID, Id);
+    EXPECT_FALSE(Panel.pHintLabel->bVisible);
+    EXPECT_EQ(*Panel.pTableModel->HeaderAt(3), "Progress/Time");
     ASSERT_EQ(Panel.pTableModel->RowCount(), 1);
     EXPECT_EQ(*Panel.pTableModel->CellAt(0, 4), "No active jobs.");
     Root.pTarvik = &App;

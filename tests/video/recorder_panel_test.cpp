@@ -16,6 +16,7 @@
 #include "video/glaudiocontrolpanel.h"
 #include "widgets/glbutton.h"
 #include "widgets/gldropdown.h"
+#include "widgets/gllabel.h"
 #include "window_env.h"
 
 namespace recorder_panel_tests {
@@ -119,6 +120,14 @@ TEST_F(recorder_panel_actions, ItemsAndTheDevicesListedAgainByRefresh)
     EXPECT_EQ(Items(Panel.pCursorDrop), (std::vector<std::string>{"ON", "OFF"}));
     EXPECT_EQ(Items(Panel.pDeviceDrop), (std::vector<std::string>{"Default Input"}));
     EXPECT_EQ(Panel.GetStatusText(), "Choose AUD source and CAM input device.");
+    const std::pair<GLChildWindow*, std::uint64_t> Ids[] = {
+        {Panel.pHeaderLabel, 130}, {Panel.pSourceLabel, 131}, {Panel.pSourceDrop, 132},  {Panel.pDeviceLabel, 133},
+        {Panel.pDeviceDrop, 134},  {Panel.pRefreshButton, 135}, {Panel.pStatusLabel, 136}, {Panel.pHintLabel, 137},
+        {Panel.pCursorLabel, 141}, {Panel.pCursorDrop, 142},
+    };
+    for (const auto& [Widget, Id] : Ids)
+        EXPECT_EQ(Widget->ChildWindowID, Id);
+    EXPECT_STREQ(Panel.GetStateType(), "widget");
 
     // Two devices appear; the renderer's choice is the second.
     List({"USB Mic", "Loop Mic"});
