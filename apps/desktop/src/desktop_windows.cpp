@@ -23,7 +23,9 @@
 #include "tools/keybind_editor_window.h"
 #include "video/clip_list_window.h"
 #include "video/glvideowindow.h"
+#include "video/jobs_window.h"
 #include "video/media_bin_window.h"
+#include "video/screen_recorder_window.h"
 #include "video/wave_editor_window.h"
 #include "viewport/debugdraw_window.h"
 
@@ -64,6 +66,8 @@ void RegisterDesktopWindows(WindowRegistry& Registry, std::function<void(std::ui
     Registry.Register<ClipListWindow>(ClipListWindow::kRegistryName);
     Registry.Register<MediaBinWindow>(MediaBinWindow::kRegistryName);
     Registry.Register<WaveEditorWindow>(WaveEditorWindow::kRegistryName);
+    Registry.Register<ScreenRecorderWindow>(ScreenRecorderWindow::kRegistryName);
+    Registry.Register<JobsWindow>(JobsWindow::kRegistryName);
     // Under the id the Video Tiling window looks it up by.
     Registry.Register<GLStreamWindow>(GLStreamWindow::kRegistryName, GLStreamWindow::kWindowId);
     // The tiles and the main output show --video's file until they are given another, then
