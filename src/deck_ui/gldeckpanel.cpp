@@ -244,16 +244,6 @@ void DIDuroPanel::Render(double OffsetX1, double OffsetY1, double OffsetX2, doub
 }
 
 
-void DIDuroPanel::ApplyState(const json& j, const StateApplier& ApplyChild)
-{
-    GLPanel::ApplyState(j, ApplyChild);
-}
-
-bool DIDuroPanel::MigrateExtraState(json& j, int SavedVersion) const
-{
-    return GLPanel::MigrateExtraState(j, SavedVersion);
-}
-
 void DIDuroPanel::MouseProcessing()
 {
     if (!bActive || !bVisible)
@@ -406,11 +396,3 @@ void DIDuroPanel::QueueRadioRecordingSegmentTitle(const std::string&) {}
 void DIDuroPanel::SetRadioRecordingDirectory(const std::filesystem::path&, bool) {}
 void DIDuroPanel::SearchRadioStationsFromInput() {}
 
-// Deck state.
-void DIDuroPanel::SerializeProjectState(json&) const {}
-void DIDuroPanel::ApplyProjectState(const json&) {}
-void DIDuroPanel::ClearProjectState() {}
-bool DIDuroPanel::SaveRuntimeState(std::string*) const { return false; }
-bool DIDuroPanel::LoadRuntimeState(std::string*) { return false; }
-void DIDuroPanel::FlushDeckStateSave(bool) {}
-void DIDuroPanel::AutoSaveProjectState() {}

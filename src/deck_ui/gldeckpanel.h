@@ -12,7 +12,8 @@
 // style sheet, themes and favourite captions), gldeckpanel_effect.cpp (the delete lightning
 // effect and the confirmation looks), gldeckpanel_keys.cpp (the key table),
 // gldeckpanel_transport.cpp (playback, volume, equaliser hand-off, seeking, the row editor,
-// status and focus), gldeckpanel_paths.cpp (the deck's directories, playlist file names
+// status and focus), gldeckpanel_state.cpp (the state file and the widget-state migration),
+// gldeckpanel_paths.cpp (the deck's directories, playlist file names
 // and files, the music-file test), gldeckpanel_tracks.cpp (track entries and playlist rows);
 // gldeckpanel_text has the text rules they share with tests and the fuzz target.
 
