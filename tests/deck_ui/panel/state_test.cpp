@@ -74,6 +74,17 @@ protected:
         Deck.SignalStatusChanged.connect([this](std::string Text) { Status.push_back(Text); });
         return Deck;
     }
+    // The four default lists with one track each, written by the deck itself.
+    bool SaveDefaultListsOneTrackEach()
+    {
+        DIDuroPanel& Writer = Load();
+        for (DIDuroPlaylist& List : Writer.PlaylistManager.Playlists)
+            List.Tracks = {Writer.BuildTrackEntry("/m/" + List.Name + ".ogg")};
+        const bool bSaved = Writer.SaveRuntimeState(nullptr);
+        Panel->bDeckStateSavePending = false;
+        Panel.reset();
+        return bSaved;
+    }
     std::vector<std::string> Names(const DIDuroPanel& Deck) const
     {
         std::vector<std::string> Out;
@@ -233,15 +244,7 @@ TEST_F(state, LoaderClampsEveryValue)
 
 TEST_F(state, DamagedFileIsKeptAsideAndThePlaylistsStayWhole)
 {
-    // The lists as the deck itself wrote them.
-    {
-        DIDuroPanel& Writer = Load();
-        for (DIDuroPlaylist& List : Writer.PlaylistManager.Playlists)
-            List.Tracks = {Writer.BuildTrackEntry("/m/" + List.Name + ".ogg")};
-        ASSERT_TRUE(Writer.SaveRuntimeState(nullptr));
-        Panel->bDeckStateSavePending = false;
-        Panel.reset();
-    }
+    ASSERT_TRUE(SaveDefaultListsOneTrackEach());
     std::vector<std::string> Before;
     for (const char* Name : {"House", "Dub", "Reggae", "Metal"})
         Before.push_back(StateReadFile(ListPath(Name)));
@@ -346,14 +349,7 @@ TEST_F(state, DebouncedSaveWritesOnceAndHandsOverToTheProject)
 
 TEST_F(state, ListsTheFileDoesNotFindKeepTheirOwnFiles)
 {
-    {
-        DIDuroPanel& Writer = Load();
-        for (DIDuroPlaylist& List : Writer.PlaylistManager.Playlists)
-            List.Tracks = {Writer.BuildTrackEntry("/m/" + List.Name + ".ogg")};
-        ASSERT_TRUE(Writer.SaveRuntimeState(nullptr));
-        Panel->bDeckStateSavePending = false;
-        Panel.reset();
-    }
+    ASSERT_TRUE(SaveDefaultListsOneTrackEach());
     const std::string House = StateReadFile(ListPath("House")), Dub = StateReadFile(ListPath("Dub"));
     // An old file naming only Reggae, whose file it places on another machine: the rewrite
     // that follows must not empty House, Dub or Reggae.
