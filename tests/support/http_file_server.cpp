@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "build_paths.h"
+#include "test_certificates.h"
 
 extern char** environ;
 
@@ -20,12 +21,17 @@ namespace tarvik_test {
 HttpFileServer::HttpFileServer(std::string ServedRoot, Options Behaviour) : Root(std::move(ServedRoot))
 {
     const std::string PortFile = Dir / "port";
+    bHttps = Behaviour.bHttps;
+    if (bHttps && !MakeLoopbackCertificates(Dir.Path(), false, Failure))
+        return;
     std::vector<std::string> Args = {"/usr/bin/python3", SourcePath("tests/support/http_file_server.py"), "--root", Root,
                                      "--log", Dir / "requests.log", "--port-file", PortFile};
     for (const std::string& Name : Behaviour.CutFiles)
         Args.insert(Args.end(), {"--cut", Name});
     for (const std::string& Name : Behaviour.StallFiles)
         Args.insert(Args.end(), {"--stall", Name});
+    if (bHttps)
+        Args.insert(Args.end(), {"--tls-cert", Dir / "server.pem", "--tls-key", Dir / "server.key"});
     std::vector<char*> Argv;
     for (std::string& Arg : Args)
         Argv.push_back(Arg.data());

@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ripper/fake_drives.h"
+#include "test_certificates.h"
 #include "services/tool_runner.h"
 
 extern char** environ;
@@ -31,38 +32,10 @@ nlohmann::json ReplyJson(const CddbServer::Reply& R)
 
 } // namespace
 
-bool CddbServer::Run(const std::vector<std::string>& Args)
-{
-    const std::atomic<bool> NoCancel{false};
-    const CommandResult R = RunCommand(Args, NoCancel);
-    if (R.ExitCode != 0 && Failure.empty())
-        Failure = Args[0] + " " + Args[1] + " failed: " + R.Output;
-    return R.ExitCode == 0;
-}
-
 CddbServer::CddbServer(bool bUntrusted)
 {
     const std::string D = Dir.Path() + "/";
-    const std::vector<std::string> EcKey = {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
-    const auto MakeCa = [&](const std::string& Name) {
-        std::vector<std::string> Args = {"openssl", "req", "-x509"};
-        Args.insert(Args.end(), EcKey.begin(), EcKey.end());
-        Args.insert(Args.end(), {"-keyout", D + Name + ".key", "-out", D + Name + ".pem", "-days", "2", "-subj",
-                                 "/CN=Tarvik test CA " + Name, "-addext", "basicConstraints=critical,CA:TRUE", "-addext",
-                                 "keyUsage=critical,keyCertSign,cRLSign"});
-        return Run(Args);
-    };
-    WriteFile(D + "server.ext", "subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n"
-                                "keyUsage=digitalSignature\nextendedKeyUsage=serverAuth\n");
-    const std::string Signer = bUntrusted ? "other" : "ca";
-    std::vector<std::string> Request = {"openssl", "req"};
-    Request.insert(Request.end(), EcKey.begin(), EcKey.end());
-    Request.insert(Request.end(), {"-keyout", D + "server.key", "-out", D + "server.csr", "-subj", "/CN=127.0.0.1"});
-    const bool bMade = MakeCa("ca") && (!bUntrusted || MakeCa("other")) && Run(Request) &&
-                       Run({"openssl", "x509", "-req", "-in", D + "server.csr", "-CA", D + Signer + ".pem", "-CAkey",
-                            D + Signer + ".key", "-CAcreateserial", "-out", D + "server.pem", "-days", "2", "-extfile",
-                            D + "server.ext"});
-    if (!bMade)
+    if (!MakeLoopbackCertificates(Dir.Path(), bUntrusted, Failure))
         return;
     Script({200, "202 No match found.\r\n"}, {});
 
