@@ -1,20 +1,15 @@
 #include "http_file_server.h"
 
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <sstream>
-#include <thread>
 
-#include <spawn.h>
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "build_paths.h"
+#include "loopback_peer.h"
 #include "test_certificates.h"
-
-extern char** environ;
 
 namespace tarvik_test {
 
@@ -32,35 +27,9 @@ HttpFileServer::HttpFileServer(std::string ServedRoot, Options Behaviour) : Root
         Args.insert(Args.end(), {"--stall", Name});
     if (bHttps)
         Args.insert(Args.end(), {"--tls-cert", Dir / "server.pem", "--tls-key", Dir / "server.key"});
-    std::vector<char*> Argv;
-    for (std::string& Arg : Args)
-        Argv.push_back(Arg.data());
-    Argv.push_back(nullptr);
-    posix_spawn_file_actions_t Actions;
-    posix_spawn_file_actions_init(&Actions);
-    posix_spawn_file_actions_addopen(&Actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&Actions, STDOUT_FILENO, (Dir / "server.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&Actions, STDOUT_FILENO, STDERR_FILENO);
-    const int Spawned = posix_spawn(&Server, Argv[0], &Actions, nullptr, Argv.data(), environ);
-    posix_spawn_file_actions_destroy(&Actions);
-    if (Spawned != 0) {
-        Server = -1;
-        Failure = "python3 did not start";
+    Server = StartLoopbackPeer(Args, Dir / "server.out", PortFile, Failure);
+    if (Server < 0)
         return;
-    }
-    // A bounded wait for the port; a server that died says why in its output.
-    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (access(PortFile.c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < Deadline) {
-        if (waitpid(Server, nullptr, WNOHANG) == Server) {
-            Server = -1;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    if (access(PortFile.c_str(), F_OK) != 0) {
-        Failure = "the file server did not start: " + ReadFile(Dir / "server.out");
-        return;
-    }
     Port = std::atoi(ReadFile(PortFile).c_str());
 }
 

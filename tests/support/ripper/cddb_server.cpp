@@ -16,10 +16,9 @@
 #include <nlohmann/json.hpp>
 
 #include "ripper/fake_drives.h"
+#include "loopback_peer.h"
 #include "test_certificates.h"
 #include "services/tool_runner.h"
-
-extern char** environ;
 
 namespace tarvik_test {
 
@@ -41,34 +40,9 @@ CddbServer::CddbServer(bool bUntrusted)
 
     std::vector<std::string> Args = {"/usr/bin/python3", tarvik_test::SourcePath("tests/support/ripper/cddb_server.py"), D + "server.pem", D + "server.key",
                                      D + "script.json", D + "requests.log", D + "port"};
-    std::vector<char*> Argv;
-    for (std::string& Arg : Args)
-        Argv.push_back(Arg.data());
-    Argv.push_back(nullptr);
-    posix_spawn_file_actions_t Actions;
-    posix_spawn_file_actions_init(&Actions);
-    posix_spawn_file_actions_addopen(&Actions, STDOUT_FILENO, (D + "server.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&Actions, STDOUT_FILENO, STDERR_FILENO);
-    const int Spawned = posix_spawn(&Server, Argv[0], &Actions, nullptr, Argv.data(), environ);
-    posix_spawn_file_actions_destroy(&Actions);
-    if (Spawned != 0) {
-        Server = -1;
-        Failure = "python3 did not start";
+    Server = StartLoopbackPeer(Args, D + "server.out", D + "port", Failure);
+    if (Server < 0)
         return;
-    }
-    bool bDied = false;
-    WaitUntil(
-        [&] {
-            bDied = waitpid(Server, nullptr, WNOHANG) == Server;
-            return bDied || access((D + "port").c_str(), F_OK) == 0;
-        },
-        60);
-    if (bDied)
-        Server = -1;
-    if (access((D + "port").c_str(), F_OK) != 0) {
-        Failure = "the CDDB server did not start: " + ReadFile(D + "server.out");
-        return;
-    }
     Port = std::atoi(ReadFile(D + "port").c_str());
 }
 
