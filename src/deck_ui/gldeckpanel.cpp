@@ -281,18 +281,6 @@ void DIDuroPanel::StopDurationScan()
 // Layout and playlist tabs.
 void DIDuroPanel::OpenPlaylistContextMenu(int) {}
 
-// Favourites and the music browser.
-void DIDuroPanel::AddCurrentPathToFavourites() {}
-void DIDuroPanel::SetFavouriteToCurrentPath(int) {}
-void DIDuroPanel::OpenFavourite(int) {}
-void DIDuroPanel::OpenFavouriteContextMenu(int) {}
-std::vector<DIVazaduvudListView::RowData> DIDuroPanel::BuildBrowserRows() { return {}; }
-void DIDuroPanel::RefreshBrowserRows() {}
-void DIDuroPanel::NavigateBrowserTo(const std::filesystem::path&) {}
-void DIDuroPanel::ActivateSelectedBrowserEntry() {}
-void DIDuroPanel::RememberBrowserSelectionForCurrentDirectory() {}
-void DIDuroPanel::RestoreBrowserSelectionForCurrentDirectory() {}
-
 // Delete effect and the two overlays.
 void DIDuroPanel::OpenDeleteConfirmationDialog() {}
 void DIDuroPanel::UpdateDeleteConfirmDialogVisibility(bool) {}

@@ -19,6 +19,11 @@ std::string LowercaseCopy(std::string Text)
     return Text;
 }
 
+bool LowercaseLess(const std::string& A, const std::string& B)
+{
+    return LowercaseCopy(A) < LowercaseCopy(B);
+}
+
 std::string FormatTrackSize(std::uint64_t Size)
 {
     static const char* const Units[] = {"KB", "MB", "GB", "TB"};

@@ -13,6 +13,10 @@ namespace gldeckpanel_detail {
 // Every byte through the C library's tolower, in the C locale (ASCII only).
 std::string LowercaseCopy(std::string Text);
 
+// The browser's and the enqueue's ordering: LowercaseCopy of both, compared byte by byte (a
+// prefix first). Texts equal when lower-cased have no defined order.
+bool LowercaseLess(const std::string& A, const std::string& B);
+
 // "0 B" ... "1023 B", then one decimal in KB, MB, GB or TB ("TB" for anything larger).
 std::string FormatTrackSize(std::uint64_t Size);
 
