@@ -533,7 +533,7 @@ std::string TrimCopy(std::string_view Text)
 
 } // namespace tarvik_spring
 
-using namespace tarvik_spring::unit_index;
+namespace ui = tarvik_spring::unit_index;
 
 bool TechAUnitIndex::ParseUnitFile(const std::string& Path, TechAUnitDef& OutUnit) const
 {
@@ -541,23 +541,23 @@ bool TechAUnitIndex::ParseUnitFile(const std::string& Path, TechAUnitDef& OutUni
     if (!tarvik_spring::ReadMapFileBytes(Path, tarvik_spring::UnitFileMaxBytes, true, Bytes) || Bytes.empty())
         return false;
     const std::string Text =
-        StripLuaComments(std::string_view(reinterpret_cast<const char*>(Bytes.data()), Bytes.size()));
+        ui::StripLuaComments(std::string_view(reinterpret_cast<const char*>(Bytes.data()), Bytes.size()));
     std::vector<std::uint8_t>().swap(Bytes);
 
     OutUnit = TechAUnitDef();
     OutUnit.SourceLuaPath = Path;
-    ScanMatch Key;
-    if (ScanFirstTableKey(Text, 0, Key))
+    ui::ScanMatch Key;
+    if (ui::ScanFirstTableKey(Text, 0, Key))
         OutUnit.InternalName = std::string(Key.Group1);
     else
         OutUnit.InternalName = fs::path(Path).stem().string();
-    ExtractLuaStringField(Text, "name", OutUnit.DisplayName);
-    ExtractLuaStringField(Text, "description", OutUnit.Description);
+    ui::ExtractLuaStringField(Text, "name", OutUnit.DisplayName);
+    ui::ExtractLuaStringField(Text, "description", OutUnit.Description);
     std::string Faction;
-    if (!ExtractLuaStringField(Text, "faction", Faction))
-        ExtractLuaStringField(Text, "side", Faction);
-    OutUnit.Faction = CanonicalFactionLabel(Faction, OutUnit.InternalName);
-    ExtractLuaStringField(Text, "objectName", OutUnit.ObjectName);
+    if (!ui::ExtractLuaStringField(Text, "faction", Faction))
+        ui::ExtractLuaStringField(Text, "side", Faction);
+    OutUnit.Faction = ui::CanonicalFactionLabel(Faction, OutUnit.InternalName);
+    ui::ExtractLuaStringField(Text, "objectName", OutUnit.ObjectName);
     const std::pair<const char*, double*> Numbers[] = {
         {"buildCostMetal", &OutUnit.BuildCostMetal}, {"buildCostEnergy", &OutUnit.BuildCostEnergy},
         {"buildTime", &OutUnit.BuildTime},           {"maxDamage", &OutUnit.MaxDamage},
@@ -565,8 +565,8 @@ bool TechAUnitIndex::ParseUnitFile(const std::string& Path, TechAUnitDef& OutUni
         {"brakerate", &OutUnit.BrakeRate},           {"turnrate", &OutUnit.TurnRate},
         {"sightDistance", &OutUnit.SightDistance},   {"radarDistance", &OutUnit.RadarDistance}};
     for (const auto& [Name, Field] : Numbers)
-        ExtractLuaNumberField(Text, Name, *Field);
-    OutUnit.WeaponDetails = ExtractWeaponDetails(Text, OutUnit.WeaponSummary);
+        ui::ExtractLuaNumberField(Text, Name, *Field);
+    OutUnit.WeaponDetails = ui::ExtractWeaponDetails(Text, OutUnit.WeaponSummary);
     if (!OutUnit.ObjectName.empty())
         OutUnit.ResolvedModelPath = ResolveModelPath(OutUnit.ObjectName);
     return !OutUnit.InternalName.empty();
@@ -593,10 +593,10 @@ std::string TechAUnitIndex::ResolveModelPath(const std::string& ObjectName) cons
     std::error_code Error;
     if (Folder.empty() || !fs::is_directory(Folder, Error))
         return {};
-    const std::string Wanted = LowerCopy(Candidate.filename().string());
+    const std::string Wanted = ui::LowerCopy(Candidate.filename().string());
     fs::directory_iterator It(Folder, Error), End;
     for (; !Error && It != End; It.increment(Error)) {
-        if (LowerCopy(It->path().filename().string()) != Wanted)
+        if (ui::LowerCopy(It->path().filename().string()) != Wanted)
             continue;
         if (tarvik_spring::IsRegularFileAfterLinks(It->path().string()))
             return It->path().string();
@@ -637,7 +637,7 @@ bool TechAUnitIndex::Rebuild(const std::string& CachePath)
         std::error_code KindError;
         if (!fs::is_regular_file(It->path(), KindError))
             continue;
-        if (LowerCopy(It->path().extension().string()) != ".lua")
+        if (ui::LowerCopy(It->path().extension().string()) != ".lua")
             continue;
         ++Found;
         TechAUnitDef Unit;
@@ -645,7 +645,7 @@ bool TechAUnitIndex::Rebuild(const std::string& CachePath)
             Units.push_back(std::move(Unit));
     }
     std::sort(Units.begin(), Units.end(), [](const TechAUnitDef& A, const TechAUnitDef& B) {
-        return LowerCopy(A.InternalName) < LowerCopy(B.InternalName);
+        return ui::LowerCopy(A.InternalName) < ui::LowerCopy(B.InternalName);
     });
     LastLog = Report + "unit files found=" + std::to_string(Found) + "\n" + "units indexed=" +
               std::to_string(Units.size()) + "\n";
