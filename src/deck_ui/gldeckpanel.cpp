@@ -362,25 +362,6 @@ bool DIDuroPanel::MoveFilePath(const std::filesystem::path&, const std::filesyst
     return false;
 }
 
-// Radio.
-void DIDuroPanel::SetRadioMode(bool) {}
-void DIDuroPanel::UpdateRadioModeUi() {}
-void DIDuroPanel::RefreshRadioRows() {}
-void DIDuroPanel::RefreshRadioStationRows() {}
-std::vector<DIVazaduvudListView::RowData> DIDuroPanel::BuildRadioStationRows() const { return {}; }
-void DIDuroPanel::RefreshRadioDetailRows() {}
-std::vector<DIVazaduvudListView::RowData> DIDuroPanel::BuildRadioDetailRows() const { return {}; }
-void DIDuroPanel::SyncRadioStreamSnapshot() {}
-void DIDuroPanel::AddRadioStationFromInput() {}
-void DIDuroPanel::RenameSelectedRadioStationFromInput() {}
-void DIDuroPanel::DeleteSelectedRadioStation() {}
-void DIDuroPanel::ToggleSelectedRadioFavourite() {}
-void DIDuroPanel::PlaySelectedRadioStation() {}
-void DIDuroPanel::StopRadioPlayback() {}
-void DIDuroPanel::ToggleRadioRecording() {}
-bool DIDuroPanel::StartRadioRecording(std::string*) { return false; }
-void DIDuroPanel::StopRadioRecording() {}
-void DIDuroPanel::QueueRadioRecordingSegmentTitle(const std::string&) {}
-void DIDuroPanel::SetRadioRecordingDirectory(const std::filesystem::path&, bool) {}
+// Radio station search.
 void DIDuroPanel::SearchRadioStationsFromInput() {}
 

@@ -49,6 +49,12 @@ inline constexpr std::array<double, 5> kPlaylistColumnFractions{0.78, 0.01, 0.11
 // Trimmed and lower-cased, the text starts with "http://" or "https://".
 bool LooksLikeHttpUrl(const std::string& Text);
 
+// Text in single quotes, every "'" written as '\'': one POSIX shell word of any bytes.
+std::string ShellQuote(const std::string& Text);
+
+// At most MaxBytes of Text, cut at the last character boundary within them.
+std::string CutUtf8(const std::string& Text, std::size_t MaxBytes);
+
 // "%+.1f dB" of the gain rounded to one decimal; "0 dB" when that is within 0.05 of zero.
 std::string FormatEqualizerBandGain(double GainDb);
 
