@@ -281,18 +281,6 @@ void DIDuroPanel::StopDurationScan()
 // Layout and playlist tabs.
 void DIDuroPanel::OpenPlaylistContextMenu(int) {}
 
-// Favourites and the music browser.
-void DIDuroPanel::AddCurrentPathToFavourites() {}
-void DIDuroPanel::SetFavouriteToCurrentPath(int) {}
-void DIDuroPanel::OpenFavourite(int) {}
-void DIDuroPanel::OpenFavouriteContextMenu(int) {}
-std::vector<DIVazaduvudListView::RowData> DIDuroPanel::BuildBrowserRows() { return {}; }
-void DIDuroPanel::RefreshBrowserRows() {}
-void DIDuroPanel::NavigateBrowserTo(const std::filesystem::path&) {}
-void DIDuroPanel::ActivateSelectedBrowserEntry() {}
-void DIDuroPanel::RememberBrowserSelectionForCurrentDirectory() {}
-void DIDuroPanel::RestoreBrowserSelectionForCurrentDirectory() {}
-
 // Delete effect and the two overlays.
 void DIDuroPanel::OpenDeleteConfirmationDialog() {}
 void DIDuroPanel::UpdateDeleteConfirmDialogVisibility(bool) {}
@@ -374,25 +362,6 @@ bool DIDuroPanel::MoveFilePath(const std::filesystem::path&, const std::filesyst
     return false;
 }
 
-// Radio.
-void DIDuroPanel::SetRadioMode(bool) {}
-void DIDuroPanel::UpdateRadioModeUi() {}
-void DIDuroPanel::RefreshRadioRows() {}
-void DIDuroPanel::RefreshRadioStationRows() {}
-std::vector<DIVazaduvudListView::RowData> DIDuroPanel::BuildRadioStationRows() const { return {}; }
-void DIDuroPanel::RefreshRadioDetailRows() {}
-std::vector<DIVazaduvudListView::RowData> DIDuroPanel::BuildRadioDetailRows() const { return {}; }
-void DIDuroPanel::SyncRadioStreamSnapshot() {}
-void DIDuroPanel::AddRadioStationFromInput() {}
-void DIDuroPanel::RenameSelectedRadioStationFromInput() {}
-void DIDuroPanel::DeleteSelectedRadioStation() {}
-void DIDuroPanel::ToggleSelectedRadioFavourite() {}
-void DIDuroPanel::PlaySelectedRadioStation() {}
-void DIDuroPanel::StopRadioPlayback() {}
-void DIDuroPanel::ToggleRadioRecording() {}
-bool DIDuroPanel::StartRadioRecording(std::string*) { return false; }
-void DIDuroPanel::StopRadioRecording() {}
-void DIDuroPanel::QueueRadioRecordingSegmentTitle(const std::string&) {}
-void DIDuroPanel::SetRadioRecordingDirectory(const std::filesystem::path&, bool) {}
+// Radio station search.
 void DIDuroPanel::SearchRadioStationsFromInput() {}
 
