@@ -498,13 +498,10 @@ std::string TechAUnitIndex::ResolveModelPath(const std::string& ObjectName) cons
     if (!Name.has_extension())
         Name += ".s3o";
     // The name comes from a unit file: it may not lead out of the model folder.
-    if (Name.has_root_directory() || Name.has_root_name())
+    const std::string Inside = tarvik_spring::PathInsideFolder((fs::path(CacheRoot) / "objects3d").string(), Name.string());
+    if (Inside.empty())
         return {};
-    const fs::path Models = (fs::path(CacheRoot) / "objects3d").lexically_normal();
-    const fs::path Candidate = (Models / Name).lexically_normal();
-    const fs::path Inside = Candidate.lexically_relative(Models);
-    if (Inside.empty() || *Inside.begin() == ".." || *Inside.begin() == ".")
-        return {};
+    const fs::path Candidate(Inside);
     if (tarvik_spring::IsRegularFileAfterLinks(Candidate.string()))
         return Candidate.string();
     const fs::path Folder = Candidate.parent_path();
@@ -520,6 +517,19 @@ std::string TechAUnitIndex::ResolveModelPath(const std::string& ObjectName) cons
             return It->path().string();
     }
     return {};
+}
+
+std::string tarvik_spring::PathInsideFolder(const std::string& Folder, const std::string& Relative)
+{
+    const fs::path Name(Relative);
+    if (Relative.empty() || Name.has_root_directory() || Name.has_root_name())
+        return {};
+    const fs::path Base = fs::path(Folder).lexically_normal();
+    const fs::path Candidate = (Base / Name).lexically_normal();
+    const fs::path Inside = Candidate.lexically_relative(Base);
+    if (Inside.empty() || *Inside.begin() == ".." || *Inside.begin() == ".")
+        return {};
+    return Candidate.string();
 }
 
 const TechAUnitDef* TechAUnitIndex::UnitAt(int Index) const
