@@ -15,6 +15,8 @@ set(TARVIK_BENCH_LIBS_asset_filter_bench tarvik_asset_library_app)
 set(TARVIK_BENCH_LIBS_svg_bench tarvik_widgets tarvik_shell tarvik_test_support PkgConfig::RSVG)
 set(TARVIK_BENCH_LIBS_transfer_progress_bench tarvik_commander)
 set(TARVIK_BENCH_LIBS_waveform_bench tarvik_deck)
+set(TARVIK_BENCH_LIBS_deck_state_bench tarvik_deck_ui)
+set(TARVIK_BENCH_LIBS_deck_browser_bench tarvik_deck_ui)
 set(TARVIK_BENCH_LIBS_linechart_bench tarvik_widgets tarvik_test_support)
 set(TARVIK_BENCH_LIBS_pane_listing_bench tarvik_commander)
 # Dear ImGui is the table and tree benchmarks' yardstick only; nothing else links it.

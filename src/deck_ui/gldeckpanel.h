@@ -10,7 +10,10 @@
 // waiting for their behaviour), gldeckpanel_build.cpp (the widget tree and its wiring),
 // gldeckpanel_layout.cpp (layout hints and the playlist tabs), gldeckpanel_styles.cpp (the
 // style sheet, themes and favourite captions), gldeckpanel_effect.cpp (the delete lightning
-// effect and the confirmation looks), gldeckpanel_paths.cpp (the deck's directories, playlist file names
+// effect and the confirmation looks), gldeckpanel_keys.cpp (the key table),
+// gldeckpanel_transport.cpp (playback, volume, equaliser hand-off, seeking, the row editor,
+// status and focus), gldeckpanel_state.cpp (the state file and the widget-state migration),
+// gldeckpanel_paths.cpp (the deck's directories, playlist file names
 // and files, the music-file test), gldeckpanel_tracks.cpp (track entries and playlist rows);
 // gldeckpanel_text has the text rules they share with tests and the fuzz target.
 

@@ -20,8 +20,6 @@
 
 namespace {
 
-using Matrix4 = float[16];
-
 void S3OViewIdentity(float* M)
 {
     std::fill(M, M + 16, 0.0f);

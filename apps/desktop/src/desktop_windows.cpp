@@ -91,7 +91,11 @@ void RegisterDesktopWindows(WindowRegistry& Registry, std::function<void(std::ui
             return nullptr;
         Window->bHasStatusBar = true;
         Window->AttachPanel(Hosts.DeckMedia, [Window, Edit = Hosts.EditAudioFile](DIDuroPanel& Deck) {
-            Deck.SignalStatusChanged.connect([Window](std::string Text) { Window->SetStatusBarText(Text); });
+            // On the status bar, and in the log where a session's sentences can be read back.
+            Deck.SignalStatusChanged.connect([Window](std::string Text) {
+                Window->SetStatusBarText(Text);
+                Core::Info("DIDuro: %s\n", Text.c_str());
+            });
             Deck.SignalEditFileRequested.connect(
                 [Edit](std::string Path, std::vector<float> Peaks, double DurationSec) {
                     if (Edit)
