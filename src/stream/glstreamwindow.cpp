@@ -171,6 +171,9 @@ bool GLStreamWindow::Init()
     pDetailLabel->bScaleFontWithControl = false;
     pDetailLabel->bWrapText = false;
     pDetailLabel->MaxVisibleLines = 3;
+    // The status lines run to some 1,500 px; on a narrower window they end in "...".
+    for (GLLabel* Label : {InfoLabel, pBackendLabel, pDetailLabel})
+        Label->bElideLines = true;
     pRoot->SetChildLayoutFixedPx(1, 24.0);
     pRoot->SetChildLayoutWeight(2, 1.0);
     pRoot->SetChildLayoutFixedPx(3, 20.0);
@@ -246,6 +249,9 @@ bool GLStreamWindow::Init()
         SourceRow->SetChildLayoutFixedPx(Key, 0.0);
     }
     SourceRow->SetChildLayoutFixedPx(4, 130.0);
+    // Shown while the kind is Camera; the panel would take a fixed 0 as a share of the row,
+    // and its device error text would then run under the Connect dropdown.
+    SourceRow->SetChildLayoutFixedPx(3, 300.0);
     SourceRow->SetChildLayoutWeight(6, 1.0);
 
     // ICE row.

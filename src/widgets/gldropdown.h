@@ -126,8 +126,9 @@ private:
     bool PopupShown() const { return bExpanded && ItemCount() > 0; }
     bool BarShownAt(double X, double Y) const;
     void ScrollBy(int Rows);
-    // Header text or row text at (X, Y) in the text size, clipped by the caller.
-    void DrawText(const std::string& Text, double X, double Y) const;
+    // Header text or row text at (X, Y) in the text size, clipped by the caller; a text
+    // running past Right (NDC) ends in "..." before it.
+    void DrawText(const std::string& Text, double X, double Y, double Right) const;
     void DrawBorder(double X1, double Top, double X2, double Bottom) const;
 
     std::shared_ptr<GLStringListModel> pModel;

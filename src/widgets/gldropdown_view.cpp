@@ -9,6 +9,7 @@
 #include "text/glcolor.h"
 #include "text/gltheme.h"
 #include "text/ttf.h"
+#include "ui/glutf8.h"
 #include "widgets/gldropdown.h"
 #include "widgets/gldropdown_geometry.h"
 #include "widgets/glscrollbarv.h"
@@ -47,10 +48,21 @@ void GLDropdown::Render(double DeltaX, double DeltaY)
         Render(X1, Top, X2, Bottom, DeltaX, DeltaY);
 }
 
-void GLDropdown::DrawText(const std::string& Text, double X, double Y) const
+void GLDropdown::DrawText(const std::string& Text, double X, double Y, double Right) const
 {
-    if (TTF* Font = GLWidgetDraw::Text())
-        Font->Text3DL(Text.c_str(), float(X), float(Y), 0.02f, TextPx(), *pTextColor);
+    TTF* Font = GLWidgetDraw::Text();
+    if (!Font)
+        return;
+    double W = 1.0, H = 1.0;
+    GLWidgetDraw::ScreenSize(W, H);
+    const int Px = TextPx();
+    // Measured in cells, as the other widgets cut their texts; an item longer than the
+    // dropdown is wide would otherwise run under the arrow and out of the header.
+    const double RoomPx = std::max(0.0, (Right - X) * W / 2.0);
+    const int Columns = int(std::floor(RoomPx / std::max(1, GLWidgetDraw::CellWidth(Font, Px))));
+    const std::string Shown = GLUtf8::TruncateToWidth(Text, Columns, true);
+    if (!Shown.empty())
+        Font->Text3DL(Shown.c_str(), float(X), float(Y), 0.02f, Px, *pTextColor);
 }
 
 void GLDropdown::DrawBorder(double X1, double Top, double X2, double Bottom) const
@@ -94,7 +106,8 @@ void GLDropdown::Render(double OffsetX1, double OffsetY1, double OffsetX2, doubl
         return;
     const GLWidgetDraw::StencilClip Clip(x1, y1, x2, y2);
     const std::string* Selected = GetItem(SelectedIndex);
-    DrawText(Selected ? *Selected : kNoSelectionText, x1 + RowPaddingPx / W, CY);
+    // Up to the arrow's middle: a short label may touch the arrow rather than lose its end.
+    DrawText(Selected ? *Selected : kNoSelectionText, x1 + RowPaddingPx / W, CY, CX);
 }
 
 void GLDropdown::RenderOverlay(double RX1, double RY1, double RX2, double RY2, double DeltaX, double DeltaY)
@@ -133,7 +146,8 @@ void GLDropdown::RenderPopupOverlay(double DeltaX, double DeltaY)
         if (GLWidgetDraw::Text()) {
             const GLWidgetDraw::StencilClip Clip(PX1, PY1, PX2, PY2);
             for (int Row = 0; Row < Rows && ScrollIndex + Row < Count; ++Row)
-                DrawText(*GetItem(ScrollIndex + Row), PX1 + RowPaddingPx / W, RowTop(Row) - 0.5 * RowH);
+                DrawText(*GetItem(ScrollIndex + Row), PX1 + RowPaddingPx / W, RowTop(Row) - 0.5 * RowH,
+                         PX2 - RowPaddingPx / W);
         }
     }
     // After the depth test is back: the bar draws as any widget does.

@@ -9,6 +9,7 @@
 #include "text/glcolor.h"
 #include "text/gltheme.h"
 #include "text/ttf.h"
+#include "ui/glutf8.h"
 #include "widgets/glbutton.h"
 #include "widgets/glwidget_draw.h"
 
@@ -104,6 +105,12 @@ void GLLabel::Render(double OffsetX1, double OffsetY1, double OffsetX2, double O
             : size_t(std::max(1.0, std::floor(std::max(1.0, HeightPx - 2.0 * PaddingPx) / std::max(1.0, 1.15 * CH))));
     if (Lines.size() > Limit)
         Lines.resize(Limit);
+    if (bElideLines) {
+        const double Usable = std::max(0.0, (R - L) * W / 2.0 - 2.0 * PaddingPx);
+        const int Columns = int(std::floor(Usable / std::max(1, CW)));
+        for (std::string& Line : Lines)
+            Line = GLUtf8::TruncateToWidth(Line, Columns, true);
+    }
 
     const double Step = 1.15 * CH * 2.0 / H, PadY = PaddingPx * 2.0 / H, HalfCell = CH / H;
     const double Count = double(Lines.size());

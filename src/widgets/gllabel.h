@@ -65,6 +65,9 @@ public:
     int FontPx = 0;
     bool bScaleFontWithControl = true;
     bool bWrapText = false;
+    // A line wider than the label less its padding ends in "..." (cut on a character
+    // boundary) instead of running into the clip.
+    bool bElideLines = false;
     // 0 or less: as many as fit.
     int MaxVisibleLines = 0;
     TextAlign Alignment = AlignLeft;

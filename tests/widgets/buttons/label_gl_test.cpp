@@ -143,6 +143,49 @@ TEST_F(label, WrapsLongWordsAtMaxChars)
     EXPECT_TRUE(Rend.IsBalanced());
 }
 
+TEST_F(label, ElidedLinesEndInDotsInsideThePadding)
+{
+    GLLabel* L = Make();
+    L->FontPx = 14;
+    L->bScaleFontWithControl = false;
+    L->PaddingPx = 4.0;
+    L->bElideLines = true;
+    const int Cell = Text->GetCellWidth(GLTheme::ScaleTextPx(14, 8, 256));
+    // Ten and a half cells inside the padding.
+    const double Right = -0.5 + (10.5 * Cell + 8.0) * 2.0 / 1000;
+    // (text, glyphs drawn): short lines whole, long ones 7 + "..." cut on a character
+    // boundary, each line of several on its own. Glyphs of other atlases come in calls of
+    // their own, so the glyphs are counted over all calls.
+    const struct
+    {
+        std::string Text;
+        std::size_t Glyphs;
+    } Cases[] = {
+        {"abcdefghij", 10},
+        {"abcdefghijklmnopqrstuvwxyz", 10},
+        {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", 10},
+        {"abc\nabcdefghijklmnopqrstuvwxyz", 13},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Text);
+        L->sText = C.Text;
+        DrawAt(*L, -0.5, 0.5, Right, -0.5);
+        std::size_t Glyphs = 0;
+        for (const RendCall& Line : Lines(L)) {
+            Glyphs += Line.Quads.size();
+            for (const RendTexturedQuad& Q : Line.Quads)
+                EXPECT_LE(Q.X2, Right - 4.0 * 2.0 / 1000 + 1e-4);
+        }
+        EXPECT_EQ(Glyphs, C.Glyphs);
+    }
+    // Off: the line is drawn whole and left to the clip.
+    L->bElideLines = false;
+    L->sText = "abcdefghijklmnopqrstuvwxyz";
+    DrawAt(*L, -0.5, 0.5, Right, -0.5);
+    ASSERT_EQ(Lines(L).size(), 1u);
+    EXPECT_EQ(Lines(L)[0].Quads.size(), 26u);
+}
+
 TEST_F(label, NineAlignments)
 {
     GLLabel* L = Make();

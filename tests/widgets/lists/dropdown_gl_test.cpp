@@ -374,6 +374,30 @@ TEST_F(dropdown, TextSizeRule)
     Rend.FontSmallPx = 16;
 }
 
+TEST_F(dropdown, HeaderTextLongerThanTheHeaderEndsInDotsBeforeTheArrow)
+{
+    GLDropdown* D = Make({"Auto", "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz"});
+    const auto Header = [&](int Index) {
+        D->SetSelectedIndex(Index, false);
+        DrawAt(*D, -0.5, 0.5, -0.1, 0.44);
+        const auto Calls = TextCalls(*D->pTextColor);
+        return Calls.empty() ? std::vector<RendTexturedQuad>{} : Calls[0].Quads;
+    };
+    EXPECT_EQ(Header(0).size(), 4u);
+    const auto Long = Header(1);
+    const auto Tri = CallsIn("drawTriangles", *D->pArrowColor);
+    ASSERT_EQ(Tri.size(), 1u);
+    const float ArrowMiddle = Tri[0].Points[4];
+    ASSERT_GE(Long.size(), 4u);
+    EXPECT_LT(Long.size(), 52u);
+    for (const RendTexturedQuad& Q : Long)
+        EXPECT_LE(Q.X2, ArrowMiddle + 1e-4);
+    // The last three glyphs are the same dot.
+    const std::size_t N = Long.size();
+    EXPECT_FLOAT_EQ(Long[N - 1].U1, Long[N - 2].U1);
+    EXPECT_FLOAT_EQ(Long[N - 2].U1, Long[N - 3].U1);
+}
+
 // ---- Through the host window ----------------------------------------------------------------
 
 TEST_F(dropdown, PopupRowOverASiblingIsClickedThroughTheHostWindow)
