@@ -327,9 +327,9 @@ TEST_F(media_service_real, RadioStreamReachesPlayingWithTheStationsName)
     EXPECT_LE(ViewOf(S).Duration, 0.0);
     EXPECT_FALSE(S.Seek(1.0)); // a stream has no length
 
-    // Recording is refused while the stream plays.
+    // A recording into a folder that is not there is refused with the reason.
     EXPECT_FALSE(S.StartRadioRecording(1, Temp / "recordings", "Tarvik Test Radio", 192, &Error));
-    EXPECT_EQ(Error, "Radio recording is not available yet.");
+    EXPECT_NE(Error.find("Failed to create radio recording file"), std::string::npos) << Error;
     EXPECT_FALSE(S.GetRadioRecordingSnapshot().Active);
 
     // A file's Stop is not a stream's; StopRadioStream ends it.
