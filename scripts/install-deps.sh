@@ -56,6 +56,8 @@ PACKAGES=(
   libsquish-dev
   # luac5.4 -p checks the tests' Lua unit files; lua5.4 is the unit index benchmark's peer
   lua5.4
+  # the TechA asset mirror's copier and its tests' peer (git is in the base system)
+  rsync git
 )
 
 missing=()

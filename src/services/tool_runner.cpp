@@ -180,8 +180,11 @@ CommandResult RunCommandWithProgress(const std::vector<std::string>& Args, const
             CloseIfOpen(*Fd);
         return Result;
     }
+    const bool bGroupLeader = Options.bOwnProcessGroup || Options.bOwnSession;
     if (Child == 0) {
-        if (Options.bOwnProcessGroup)
+        if (Options.bOwnSession)
+            setsid();
+        else if (Options.bOwnProcessGroup)
             setpgid(0, 0);
         // The tool never waits on our terminal: its input is empty.
         if (NullInput >= 0)
@@ -215,9 +218,12 @@ CommandResult RunCommandWithProgress(const std::vector<std::string>& Args, const
         (void)Ignored;
         _exit(127);
     }
-    if (Options.bOwnProcessGroup)
-        setpgid(Child, Child); // also from here, so no signal can be sent before the group exists
-    const pid_t Target = Options.bOwnProcessGroup ? -Child : Child;
+    // Also from here, so no signal can be sent before the group exists. Not for a session:
+    // setsid fails in a process that already leads a group, and the exec report below comes
+    // only after the child's setsid.
+    if (Options.bOwnProcessGroup && !Options.bOwnSession)
+        setpgid(Child, Child);
+    const pid_t Target = bGroupLeader ? -Child : Child;
 
     for (int* Fd : {&OutPipe[1], &ExecPipe[1], &NullInput})
         CloseIfOpen(*Fd);
@@ -315,6 +321,7 @@ CommandResult RunCommandWithProgress(const std::vector<std::string>& Args, const
     CloseIfOpen(ExitFd);
 
     Result.ExitCode = ExitCodeOf(Status);
+    Result.WaitStatus = Status;
     if (ExecError != 0) {
         Result.StartFailure = CommandStartFailure::Exec;
         Result.Output = "execvp failed for " + Args[0] + ": " + SystemErrorText(ExecError) + "\n";

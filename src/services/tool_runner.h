@@ -30,6 +30,8 @@ struct CommandResult
     bool OutputCut = false; // more came than the output cap; the rest was read and dropped
     CommandStartFailure StartFailure = CommandStartFailure::None;
     std::string Output;     // standard output (and error when captured) in arrival order, or the setup error
+    // The raw status from waitpid, for callers that tell an exit from a signal; -1 unknown.
+    int WaitStatus = -1;
 };
 
 // A program that writes nothing for this long and does not end is taken for hung.
@@ -46,6 +48,9 @@ struct CommandOptions
     // The child leads a process group of its own and every signal goes to that group, so
     // helpers the program started end with it.
     bool bOwnProcessGroup = true;
+    // The child starts a session of its own (which also makes it a group leader): without a
+    // controlling terminal nothing it starts can open /dev/tty to ask for input.
+    bool bOwnSession = false;
     // No output and no exit for this long: SIGTERM, SIGKILL 2 s later (TimedOut set). Zero
     // means no bound.
     std::chrono::milliseconds InactivityBound = kDefaultCommandInactivityBound;

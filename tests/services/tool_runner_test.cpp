@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <algorithm>
 #include <filesystem>
@@ -326,6 +327,36 @@ TEST_F(tool_runner, OptionsSignalTheWholeGroup)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_TRUE(bGone);
+}
+
+TEST_F(tool_runner, OptionsGiveASessionWithoutTerminalAndItStillEndsOnCancel)
+{
+    // /proc/<pid>/stat after the ")" holds state, ppid, pgrp, session, tty_nr.
+    const std::string Fields = "read -r L < /proc/$$/stat; set -- ${L##*) }; echo \"$$ $3 $4 $5\"";
+    CommandOptions Options;
+    Options.bOwnSession = true;
+    const CommandResult R = RunCommandWithProgress({"sh", "-c", Fields}, NoCancel, {}, CommandErrorStream::Captured, Options);
+    unsigned long Pid = 0, Group = 0, Session = 0, Tty = 1;
+    ASSERT_EQ(std::sscanf(R.Output.c_str(), "%lu %lu %lu %lu", &Pid, &Group, &Session, &Tty), 4) << R.Output;
+    EXPECT_EQ(Group, Pid);
+    EXPECT_EQ(Session, Pid);
+    EXPECT_EQ(Tty, 0u);
+
+    std::atomic<bool> Cancel{true};
+    const CommandResult Ended = RunCommandWithProgress({"sleep", "1000"}, Cancel, {}, CommandErrorStream::Captured, Options);
+    EXPECT_TRUE(Ended.Cancelled);
+    EXPECT_EQ(Ended.ExitCode, 143);
+}
+
+TEST_F(tool_runner, TheWaitStatusTellsASignalFromAnExitOf137)
+{
+    const CommandResult Killed = RunCommand({"sh", "-c", "kill -9 $$"}, NoCancel);
+    const CommandResult Exited = RunCommand({"sh", "-c", "exit 137"}, NoCancel);
+    EXPECT_EQ(Killed.ExitCode, Exited.ExitCode);
+    ASSERT_TRUE(WIFSIGNALED(Killed.WaitStatus));
+    EXPECT_EQ(WTERMSIG(Killed.WaitStatus), 9);
+    ASSERT_TRUE(WIFEXITED(Exited.WaitStatus));
+    EXPECT_EQ(WEXITSTATUS(Exited.WaitStatus), 137);
 }
 
 TEST_F(tool_runner, OptionsEndASilentProgramAtTheInactivityBound)
