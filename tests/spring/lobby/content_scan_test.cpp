@@ -155,6 +155,8 @@ TEST_F(content_scan, BrokenArchivesWarnBoundsHoldAndLinksAreNotFollowed)
     // Directory links are not followed, loops included.
     fs::create_directory_symlink(Root + "/maps", Root + "/maps/Loop.sdd");
     fs::create_directory_symlink(Root, Root + "/games");
+    // A name that is not UTF-8 is kept byte for byte.
+    fs::create_directories(Root + "/maps/\xff\xfe.sdd");
     fs::create_directories(Root + "/rapid/host");
     fs::create_directory_symlink(Root + "/rapid", Root + "/rapid/host/repo");
 
@@ -163,6 +165,7 @@ TEST_F(content_scan, BrokenArchivesWarnBoundsHoldAndLinksAreNotFollowed)
                                       "map Huge|Huge.sdz||<root>/maps/Huge.sdz\n"
                                       "map Junk|Junk.sdz||<root>/maps/Junk.sdz\n"
                                       "map Whole|Whole.sd7||<root>/maps/Whole.sd7\n"
+                                      "map \xff\xfe|\xff\xfe.sdd||<root>/maps/\xff\xfe.sdd\n"
                                       "scanned <root>\n");
     ASSERT_EQ(Db.Warnings.size(), 2u);
     EXPECT_EQ(Db.Warnings[0].rfind("unreadable archive: " + Root + "/maps/", 0), 0u) << Db.Warnings[0];
