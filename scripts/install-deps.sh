@@ -14,6 +14,8 @@ PACKAGES=(
   # 7z: the map archive tests' outside writer and the battle sync's unpacker; bsdtar: a
   # benchmark peer of the map archive extraction
   p7zip-full libarchive-tools
+  # zip: the lobby content scan tests build their .sdz archives with it
+  zip
   librsvg2-dev libcairo2-dev libglib2.0-dev nlohmann-json3-dev
   # tests, benchmarks and their peers
   googletest libgtest-dev libgmock-dev libbenchmark-dev

@@ -105,3 +105,15 @@ std::string FindTool(const std::string& Name);
 // The arguments joined with single spaces for a log line; an argument holding a blank or a
 // quote is put in single quotes (an inner ' written as '\''). For reading, not for running.
 std::string JoinCommandForLog(const std::vector<std::string>& Args);
+
+struct DetachedStartResult
+{
+    int Pid = -1; // above 0 once the program runs; the caller reaps it
+    CommandStartFailure StartFailure = CommandStartFailure::None;
+    std::string Error;
+};
+
+// Starts Args without waiting: no shell, a process group of its own, standard input from
+// /dev/null, no descriptor of ours but 0-2 inherited, in WorkingDirectory when one is given.
+// Returns once the program has been exec'd or has failed to start (then already reaped).
+DetachedStartResult StartDetached(const std::vector<std::string>& Args, const std::string& WorkingDirectory = {});
