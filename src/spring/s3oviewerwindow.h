@@ -9,7 +9,7 @@
 // s3oviewerwindow_view.cpp (flat mesh and model view drawing), s3oviewerwindow_model.cpp
 // (the reader and LoadModel), s3oviewerwindow_index.cpp (the unit definition index),
 // s3oviewerwindow_actions.cpp (scripts and rig controls), s3oviewerwindow_sync.cpp (the
-// asset mirror job).
+// asset mirror job), s3oviewerwindow_input.cpp (camera, focus and keys).
 //
 // The model view is the left 52.5 % of the content width and the top 80.5 % of its height.
 // GL thread only, except the sync record under TechASyncMutex.
@@ -96,6 +96,19 @@ public:
     explicit TechAUnitBrowserWindow(std::uint64_t ID);
     ~TechAUnitBrowserWindow() override;
 
+    static constexpr const char* kRegistryName = "Unit Browser";
+
+    // ---- Window protocol -----------------------------------------------------------------
+    bool Init() override;
+    // Back to the constructed state, without widgets.
+    void Destroy() override;
+    void Render(double DeltaX, double DeltaY) override;
+    void EventMouseOut() override;
+    void EventMouseClick(int ButtonID, double x, double y) override;
+    void EventMouseRelease(int ButtonID, double x, double y) override;
+    bool HandleGlobalKey(int KeySym, bool Shift, bool Control, bool Alt) override;
+    void MouseProcessing() override;
+
     // ---- Path text, toggles and camera ---------------------------------------------------
     void SetLoadPathText(const std::string& Path, bool bEmitSignal);
     std::string CurrentLoadText() const;
@@ -159,6 +172,24 @@ public:
     void PollTechASyncProgress();
     // The running job, if any, is disowned: it runs on and publishes nothing.
     void ShutdownTechASyncWorker();
+
+    // ---- Unit list and selection (s3oviewerwindow.cpp) -----------------------------------
+    void RefreshUnitList();
+    // Loads the unit's model unless Index is already selected.
+    void SelectUnit(int Index);
+    void SyncFactionTabsToSelection(const TechAUnitDef* Def);
+    void HandleFactionTabChanged(int Tab);
+    // 0 to 5; 0 (Core) when no tab carries the name.
+    int FactionTabIndexForName(const std::string& Name) const;
+    int FactionTabIndexForUnit(const TechAUnitDef& Def) const;
+    void RefreshStatsPanel();
+
+    // ---- Camera, focus and keys (s3oviewerwindow_input.cpp) ------------------------------
+    void UpdateCameraInput();
+    // The pointer lies in the model view.
+    bool IsMouseInsideContent() const;
+    bool UnitListOwnsArrowKeys() const;
+    bool HasFocusedTextEntry() const;
 
     // ---- Signals -------------------------------------------------------------------------
     Signal<> SignalBrowseRequested;

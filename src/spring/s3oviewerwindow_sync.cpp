@@ -442,11 +442,6 @@ bool TechAAssetSync::Sync(const std::string& SourceRepoPath, const std::string& 
 
 // [SECTION] Window side --------------------------------------------------------------------------
 
-void TechAUnitBrowserWindow::RefreshUnitIndex()
-{
-    UnitIndex.Rebuild(TechACachePath);
-}
-
 void TechAUnitBrowserWindow::SetTechASyncProgress(const std::string& Status, const std::string& Log)
 {
     std::lock_guard<std::mutex> Lock(TechASync->TechASyncMutex);
