@@ -1,0 +1,196 @@
+// The unit browser as a person meets it: tarvik_desktop opens "Unit Browser" over a sandboxed
+// HOME holding a TechA cache of three factions and one textured model (both Core units use it), on a private Xvfb. The
+// same window opened in-process by the window probe on the same drawable size tells where the
+// Core list and the model view lie.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "build_paths.h"
+#include "dds_writer.h"
+#include "desktop_run.h"
+#include "shell/window_state_file.h"
+#include "spring/s3oviewerwindow.h"
+#include "s3o_writer.h"
+#include "techa_fixtures.h"
+#include "temp_dir.h"
+#include "widgets/gllistbox.h"
+#include "window_probe.h"
+#include "x11_screenshot.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using tarvik_test::DesktopRun;
+using tarvik_test::ReadFile;
+using tarvik_test::RunShell;
+
+constexpr int kWidth = 1400, kHeight = 900;
+constexpr double kX1 = -0.95, kY1 = 0.9, kX2 = 0.95, kY2 = -0.95;
+
+struct UnitE2EBox
+{
+    int Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+
+UnitE2EBox UnitE2EPixels(double X1, double YTop, double X2, double YBottom)
+{
+    UnitE2EBox Out;
+    Out.Left = int(std::lround((X1 + 1.0) * 0.5 * kWidth));
+    Out.Right = int(std::lround((X2 + 1.0) * 0.5 * kWidth));
+    Out.Top = int(std::lround((1.0 - YTop) * 0.5 * kHeight));
+    Out.Bottom = int(std::lround((1.0 - YBottom) * 0.5 * kHeight));
+    return Out;
+}
+
+// The Core list and the model view, in pixels of the drawable, from a window laid out in-process.
+bool UnitE2EMeasure(UnitE2EBox& List, UnitE2EBox& View)
+{
+    tarvik_test::WindowProbe Probe(kWidth, kHeight);
+    auto* Window = dynamic_cast<TechAUnitBrowserWindow*>(Probe.Open(TechAUnitBrowserWindow::kRegistryName));
+    if (!Probe.Ok() || !Window)
+        return false;
+    Window->SetGeometry(kX1, kY1, kX2, kY2);
+    Probe.Draw();
+    const GLListBox* Core = Window->FactionTabs[0].pList;
+    if (!Core)
+        return false;
+    List = UnitE2EPixels(Core->LX1, Core->LY1, Core->LX2, Core->LY2);
+    double CX1 = 0, CY1 = 0, CX2 = 0, CY2 = 0;
+    Window->GetChildContentRect(CX1, CY1, CX2, CY2);
+    View = UnitE2EPixels(CX1, CY1, CX1 + 0.525 * (CX2 - CX1), CY1 - 0.805 * (CY1 - CY2));
+    return true;
+}
+
+struct UnitE2ECounts
+{
+    int Clear = 0;   // the view's clear colour, in the whole window
+    int Texture = 0; // the model's magenta, inside the view
+    int Total = 0;
+};
+
+UnitE2ECounts UnitE2ECount(const tarvik_test::RgbImage& Shot, const UnitE2EBox& View)
+{
+    UnitE2ECounts Out;
+    Out.Total = Shot.Width * Shot.Height;
+    // 0.025, 0.03, 0.04 in eight bits.
+    const int CR = 6, CG = 8, CB = 10;
+    for (int Y = 0; Y < Shot.Height; ++Y)
+        for (int X = 0; X < Shot.Width; ++X) {
+            const unsigned char* P = &Shot.Rgb[3 * (std::size_t(Y) * Shot.Width + X)];
+            if (std::abs(P[0] - CR) <= 2 && std::abs(P[1] - CG) <= 2 && std::abs(P[2] - CB) <= 2)
+                ++Out.Clear;
+            const bool bInView = X >= View.Left && X < View.Right && Y >= View.Top && Y < View.Bottom;
+            // Lit magenta: red and blue alike and well above green.
+            if (bInView && P[0] > 60 && P[2] > 60 && std::abs(P[0] - P[2]) < 40 && P[1] * 3 < P[0])
+                ++Out.Texture;
+        }
+    return Out;
+}
+
+// A square of side 2 facing +Z, both sides drawn, textured with Texture: one model with an area
+// for the screenshot to find.
+std::string UnitE2ESquareModel(const std::string& Texture)
+{
+    tarvik_test::S3OWriterModel Model;
+    Model.Texture1 = Texture;
+    Model.Root.Name = "base";
+    for (const auto& [X, Y] : std::vector<std::pair<float, float>>{{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}) {
+        tarvik_test::S3OWriterVertex V;
+        V.X = X, V.Y = Y;
+        V.NX = 0, V.NY = 0, V.NZ = 1;
+        V.U = (X + 1) / 2, V.V = (Y + 1) / 2;
+        Model.Root.Vertices.push_back(V);
+    }
+    Model.Root.IndexTable = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2};
+    return tarvik_test::WriteS3OBytes(Model).Bytes;
+}
+
+class window_e2e : public testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(Box.Display.Ok()) << Box.Display.ErrorText(); }
+
+    tarvik_test::DesktopSandbox Box{"unit-browser-e2e", tarvik_test::BuildPath("artifacts")};
+    const tarvik_test::TempDir& Dir = Box.Dir;
+    const std::string Output = Dir / "desktop.out";
+};
+
+TEST_F(window_e2e, ListClickAndDownSelectNextUnit)
+{
+    tarvik_test::TechACacheBuilder Tree(Dir / "home/.local/share/tarvik/TechA");
+    // Magenta with alpha 0, so that the team colour leaves it as it is.
+    tarvik_test::DDSWriterHeader Header;
+    Header.FourCC = "DXT5";
+    std::filesystem::create_directories(Tree.Root + "/unittextures");
+    tarvik_test::WriteFile(Tree.Root + "/unittextures/cube.dds",
+                           tarvik_test::WriteDDSBytes(Header, tarvik_test::DXT5Block(0, 0, 0, 0xF81F, 0, 0)));
+    Tree.AddModel("cora.s3o", UnitE2ESquareModel("cube.dds"));
+    const auto Unit = [&](const std::string& Key, const std::string& Faction, const std::string& Object) {
+        tarvik_test::LuaUnitFile U;
+        U.Key = Key;
+        U.Faction = Faction;
+        U.ObjectName = Object;
+        Tree.AddUnit(Key + ".lua", U);
+    };
+    Unit("cora", "CORE", "cora.s3o");
+    Unit("corb", "CORE", "cora.s3o");
+    Unit("armx", "ARM", "armx.s3o");
+    Unit("tllx", "TLL", "tllx.s3o");
+
+    SavedWindow Entry;
+    Entry.Name = TechAUnitBrowserWindow::kRegistryName;
+    Entry.X1 = kX1, Entry.Y1 = kY1, Entry.X2 = kX2, Entry.Y2 = kY2;
+    ASSERT_TRUE(SaveWindowStateFile(Dir / "runtime/state/window-state-session-unit-browser.json", {Entry}));
+    UnitE2EBox List, View;
+    ASSERT_TRUE(UnitE2EMeasure(List, View));
+    ASSERT_GT(List.Bottom - List.Top, 20);
+    ASSERT_GT(View.Right - View.Left, 200);
+
+    DesktopRun Desktop(tarvik_test::BuildPath("desktop"), Output,
+                       {"--window-size", std::to_string(kWidth) + "x" + std::to_string(kHeight), "--windows",
+                        TechAUnitBrowserWindow::kRegistryName});
+    ASSERT_TRUE(Desktop.WaitFor("first frame after")) << ReadFile(Output);
+    ASSERT_TRUE(Desktop.WaitFor("TechA selected unit='")) << ReadFile(Output);
+    const std::string Window = Desktop.WaitForWindowId();
+    ASSERT_FALSE(Window.empty());
+    // The first Core unit in the index's order is selected first; the other one is next.
+    const std::string Log = ReadFile(Output);
+    const bool bAFirst = Log.find("TechA selected unit='cora'") != std::string::npos;
+    const std::string Next = bAFirst ? "corb" : "cora";
+
+    // The model turns: look again until the texture shows, up to a generous deadline.
+    std::optional<tarvik_test::RgbImage> Shot;
+    UnitE2ECounts Counts;
+    const std::string Ppm = Dir / "unit-browser.ppm";
+    const auto Deadline = std::chrono::steady_clock::now() + 60s;
+    do {
+        Shot = tarvik_test::ScreenshotWindow(Window, Ppm);
+        ASSERT_TRUE(Shot);
+        Counts = UnitE2ECount(*Shot, View);
+        if (Counts.Texture > 20 && Counts.Clear * 5 > Counts.Total)
+            break;
+        std::this_thread::sleep_for(300ms);
+    } while (std::chrono::steady_clock::now() < Deadline);
+    const std::string Png = std::string(tarvik_test::BuildPath("artifacts")) + "/unit-browser.png";
+    RunShell("convert ppm:" + Ppm + " png:" + Png + " 2>/dev/null");
+    EXPECT_TRUE(std::filesystem::exists(Png));
+    EXPECT_GT(Counts.Clear * 5, Counts.Total) << Counts.Clear << " of " << Counts.Total;
+    EXPECT_GT(Counts.Texture, 20);
+
+    // A click on the first row, then Down.
+    const int RowX = (List.Left + List.Right) / 2;
+    const int RowY = List.Top + 14;
+    ASSERT_TRUE(tarvik_test::ClickInWindow(Window, RowX, RowY));
+    RunShell("xdotool key --window " + Window + " Down");
+    EXPECT_TRUE(Desktop.WaitFor("TechA selected unit='" + Next + "'", 30s)) << ReadFile(Output);
+    EXPECT_EQ(Desktop.Stop(), 0) << ReadFile(Output);
+}
+
+} // namespace
