@@ -13,13 +13,12 @@
 #include <thread>
 
 #include "build_paths.h"
-#include "dds_writer.h"
 #include "desktop_run.h"
 #include "shell/window_state_file.h"
 #include "spring/s3oviewerwindow.h"
-#include "s3o_writer.h"
 #include "techa_fixtures.h"
 #include "temp_dir.h"
+#include "unit_browser_env.h"
 #include "widgets/gllistbox.h"
 #include "window_probe.h"
 #include "x11_screenshot.h"
@@ -94,24 +93,6 @@ UnitE2ECounts UnitE2ECount(const tarvik_test::RgbImage& Shot, const UnitE2EBox& 
     return Out;
 }
 
-// A square of side 2 facing +Z, both sides drawn, textured with Texture: one model with an area
-// for the screenshot to find.
-std::string UnitE2ESquareModel(const std::string& Texture)
-{
-    tarvik_test::S3OWriterModel Model;
-    Model.Texture1 = Texture;
-    Model.Root.Name = "base";
-    for (const auto& [X, Y] : std::vector<std::pair<float, float>>{{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}) {
-        tarvik_test::S3OWriterVertex V;
-        V.X = X, V.Y = Y;
-        V.NX = 0, V.NY = 0, V.NZ = 1;
-        V.U = (X + 1) / 2, V.V = (Y + 1) / 2;
-        Model.Root.Vertices.push_back(V);
-    }
-    Model.Root.IndexTable = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2};
-    return tarvik_test::WriteS3OBytes(Model).Bytes;
-}
-
 class window_e2e : public testing::Test
 {
 protected:
@@ -125,13 +106,7 @@ protected:
 TEST_F(window_e2e, ListClickAndDownSelectNextUnit)
 {
     tarvik_test::TechACacheBuilder Tree(Dir / "home/.local/share/tarvik/TechA");
-    // Magenta with alpha 0, so that the team colour leaves it as it is.
-    tarvik_test::DDSWriterHeader Header;
-    Header.FourCC = "DXT5";
-    std::filesystem::create_directories(Tree.Root + "/unittextures");
-    tarvik_test::WriteFile(Tree.Root + "/unittextures/cube.dds",
-                           tarvik_test::WriteDDSBytes(Header, tarvik_test::DXT5Block(0, 0, 0, 0xF81F, 0, 0)));
-    Tree.AddModel("cora.s3o", UnitE2ESquareModel("cube.dds"));
+    unit_browser_test::AddMagentaSquare(Tree, "cora.s3o");
     const auto Unit = [&](const std::string& Key, const std::string& Faction, const std::string& Object) {
         tarvik_test::LuaUnitFile U;
         U.Key = Key;
