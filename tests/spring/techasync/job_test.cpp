@@ -155,7 +155,9 @@ TEST(job, ARunShowsItsLinesASecondPressOnlyReportsAndSuccessReindexes)
     const JobRecordCopy Done = JobRecord(*W.TechASync);
     EXPECT_TRUE(Done.bSucceeded);
     EXPECT_FALSE(Done.bRunning);
-    EXPECT_EQ(W.sStatusBarText, "TechA sync complete. Re-indexing units...");
+    // The sync's status shows, then the re-index that follows a success puts up its own.
+    EXPECT_EQ(Done.Status, "TechA sync complete. Re-indexing units...");
+    EXPECT_EQ(W.sStatusBarText, "TechA Unit Browser: unit index refreshed.");
     ASSERT_EQ(W.UnitIndex.Units.size(), 1u);
     EXPECT_EQ(W.UnitIndex.Units[0].InternalName, "armcom");
     EXPECT_TRUE(fs::exists(Bench.Cache() + "/.source/techannihilation_TA_master/.git"));
@@ -198,7 +200,8 @@ TEST(job, WithoutARunningJobSystemTheSyncRunsInlineAndTheNextPollTakesIt)
     EXPECT_TRUE(W.UnitIndex.Units.empty());
     W.PollTechASyncProgress();
     EXPECT_TRUE(JobRecord(*W.TechASync).bConsumed);
-    EXPECT_EQ(W.sStatusBarText, "TechA sync complete. Re-indexing units...");
+    EXPECT_EQ(JobRecord(*W.TechASync).Status, "TechA sync complete. Re-indexing units...");
+    EXPECT_EQ(W.sStatusBarText, "TechA Unit Browser: unit index refreshed.");
     EXPECT_EQ(W.UnitIndex.Units.size(), 1u);
     // A later frame leaves the shown result alone.
     W.sStatusBarText = "kept";
