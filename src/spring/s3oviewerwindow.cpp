@@ -461,6 +461,17 @@ void TechAUnitBrowserWindow::Render(double DeltaX, double DeltaY)
 {
     PollTechASyncProgress();
     UpdateAnimation();
+    // The inputs' rows are 3.8 % of the content height: in a small window a 20 px font would
+    // spill onto the row below, so it shrinks to what the row holds.
+    const double ScreenH = p && p->pCoreSDL ? std::max(1, p->pCoreSDL->Height) : 0.0;
+    for (GLTextInput* Input : {pPathInput, pRepoPathInput, pCachePathInput}) {
+        if (!Input || ScreenH <= 0.0)
+            continue;
+        double IX1 = 0.0, IY1 = 0.0, IX2 = 0.0, IY2 = 0.0;
+        GetChildRectScaling(Input, IX1, IY1, IX2, IY2);
+        const int Fit = int(std::floor(0.62 * std::fabs(IY1 - IY2) * 0.5 * ScreenH));
+        Input->FontPx = std::clamp(Fit, 8, 20);
+    }
     GLWindow::Render(DeltaX, DeltaY);
     RenderModelInContent(DeltaX, DeltaY);
 

@@ -571,3 +571,25 @@ TEST_F(window, LongAndInvalidTextsKeepLayout)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(window, PathInputsFontFitsItsRow)
+{
+    TechAUnitBrowserWindow& W = Open();
+    // The window's bottom edge, so the content's height: short and tall.
+    for (const double Y2 : {0.3, -0.9}) {
+        SCOPED_TRACE(Y2);
+        W.SetGeometry(-0.9, 0.9, 0.9, Y2);
+        Frame();
+        for (GLTextInput* Input : {W.pRepoPathInput, W.pCachePathInput}) {
+            const double RowPx = std::fabs(Input->LY1 - Input->LY2) * 0.5 * Screen.Height;
+            EXPECT_LE(Input->FontPx, std::max(8, int(0.62 * RowPx)));
+            EXPECT_LE(Input->FontPx, 20);
+            EXPECT_GE(Input->FontPx, 8);
+        }
+    }
+    EXPECT_LT(W.pRepoPathInput->FontPx, 20);
+}
+
+} // namespace
