@@ -1,0 +1,254 @@
+// GLViewport: construction, Init and Destroy, the two key hooks, the debug outline, the local
+// coordinates, the controllable vehicle list and the rainbow texture.
+#include "viewport/glviewport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "core/core.h"
+#include "core/tarvik.h"
+#include "platform/sdl_compat_keys.h"
+#include "text/glcolor.h"
+#include "text/gltheme.h"
+#include "ui/glwindow.h"
+#include "widgets/gltogglebutton.h"
+
+using namespace sdl_compat;
+
+GLViewport::GLViewport() = default;
+
+GLViewport::GLViewport(int ID)
+{
+    ChildWindowID = std::uint64_t(std::int64_t(ID));
+}
+
+GLViewport::~GLViewport() = default;
+
+bool GLViewport::Init()
+{
+    GLChildWindow::Init();
+    pBackColor = new GLColor(0.05f, 0.06f, 0.1f, 1.0f);
+    const GLColor& Border = GLTheme::OverlayBorderColor();
+    pBorderColor = new GLColor(Border.R, Border.G, Border.B, Border.Alpha);
+    OBJModelRenderer.bEnableLighting = true;
+    OBJModelRenderer.bEnableNormalize = true;
+    OBJModelRenderer.bWireframeOverlay = false;
+    OBJModelRenderer.bAutoFitToUnit = true;
+    OBJModelRenderer.UniformScale = 1.0;
+    pAutoRotateToggle = std::make_unique<GLToggleButton>(kAutoRotateToggleId);
+    pAutoRotateToggle->pParentGLWindow = pParentGLWindow;
+    pAutoRotateToggle->Init();
+    pAutoRotateToggle->bAutoText = false;
+    pAutoRotateToggle->sText = pAutoRotateToggle->sTextOn = pAutoRotateToggle->sTextOff = "Rotate";
+    pAutoRotateToggle->IndicatorRatio = 0.24;
+    pAutoRotateToggle->FontPx = 10;
+    pAutoRotateToggle->SetChecked(bAutoRotateSpringMap, false);
+    BuildRainbowTexture();
+    return true;
+}
+
+void GLViewport::Destroy()
+{
+    // Route jobs still running see the token go false and drop their results.
+    if (VehicleRouteLifetimeToken)
+        *VehicleRouteLifetimeToken = false;
+    VehicleRouteLifetimeToken.reset();
+    ++VehicleRouteRequestSerial;
+    bVehicleRoutePending = false;
+    GLChildWindow::Destroy();
+    for (GLuint* Texture : {&RainbowTextureID, &PlasmaSpriteTexture, &FlameSpriteTexture, &KrogBeamTexture,
+                            &AbsolutorBeamTexture, &LaserFlareTexture, &KrogPlasmaImpactTexture,
+                            &KrogPlasmaImpactRingTexture})
+        if (*Texture) {
+            glDeleteTextures(1, Texture);
+            *Texture = 0;
+        }
+    if (pAutoRotateToggle) {
+        pAutoRotateToggle->Destroy();
+        pAutoRotateToggle.reset();
+    }
+    delete pBackColor;
+    delete pBorderColor;
+    pBackColor = pBorderColor = nullptr;
+}
+
+// ---- Keys ----
+
+namespace {
+
+// The host window is the application's focused window.
+bool ViewportHostFocused(const GLViewport& View)
+{
+    return p && p->pTarvik && View.pParentGLWindow && p->pTarvik->GetFocusedWindow() == View.pParentGLWindow;
+}
+
+} // namespace
+
+bool GLViewport::WantsPriorityGlobalKey(int KeySym, bool ShiftMod, bool ControlMod, bool AltMod) const
+{
+    (void)AltMod;
+    return bEnableSpringMapAirUnits && ViewportHostFocused(*this) && KeySym == SDLK_E && ControlMod && ShiftMod;
+}
+
+bool GLViewport::HandleGlobalKey(int KeySym, bool ShiftMod, bool ControlMod, bool AltMod)
+{
+    (void)AltMod;
+    if (!ViewportHostFocused(*this) || !bEnableSpringMapAirUnits)
+        return false;
+    const bool bCtrlShift = ControlMod && ShiftMod;
+    switch (KeySym) {
+    case SDLK_E:
+        if (!bCtrlShift)
+            return false;
+        // One press toggles once: the frame step polls the same key with the same flag.
+        if (!bJetPanelToggleKeyHeld) {
+            bShowJetEffectsPanel = !bShowJetEffectsPanel;
+            pParentGLWindow->SetStatusBarText(bShowJetEffectsPanel ? "Ostrel effects panel shown."
+                                                                    : "Ostrel effects panel hidden.");
+        }
+        bJetPanelToggleKeyHeld = true;
+        return true;
+    case SDLK_L:
+    case SDLK_R: return bCtrlShift;
+    case SDLK_COMMA:
+    case SDLK_MINUS:
+    case SDLK_PERIOD:
+    case SDLK_EQUALS:
+    case SDLK_LEFTBRACKET:
+    case SDLK_RIGHTBRACKET: return true;
+    case SDLK_1:
+    case SDLK_2:
+    case SDLK_3: return ControlMod;
+    case SDLK_F6:
+    case SDLK_F7:
+    case SDLK_F8: return true;
+    default: return false;
+    }
+}
+
+void GLViewport::RenderDebugOverlay(double X1, double Y1, double X2, double Y2, double DeltaX, double DeltaY) const
+{
+    if (bEnableSpringMapAirUnits)
+        return;
+    GLChildWindow::RenderDebugOverlay(X1, Y1, X2, Y2, DeltaX, DeltaY);
+}
+
+// ---- Local coordinates ----
+
+void GLViewport::GetRenderedViewportRect(GLdouble& X1, GLdouble& Y1, GLdouble& X2, GLdouble& Y2) const
+{
+    const GLWindow* W = pParentGLWindow;
+    if (!W || !p || !p->pCoreSDL) {
+        X1 = LX1, Y1 = LY1, X2 = LX2, Y2 = LY2;
+        return;
+    }
+    double IX = 0.0, IY = 0.0;
+    if (W->bInsetChildContentByBorder) {
+        IX = 0.5 * W->BorderWidth / std::max(1, p->pCoreSDL->Width);
+        IY = 0.5 * W->BorderWidth / std::max(1, p->pCoreSDL->Height);
+    }
+    X1 = W->X1 + IX + (W->X2 - W->X1) * SX1;
+    Y1 = W->bHasTitleBar ? W->Y1 + (W->Y2 - W->Y1) * SY1 - W->TitleBarHeight : W->Y1 - IY + (W->Y2 - W->Y1) * SY1;
+    X2 = W->X1 + (W->X2 - IX - W->X1) * SX2;
+    Y2 = W->Y1 + (W->Y2 + IY - W->Y1) * SY2;
+}
+
+void GLViewport::GetActiveWindowPreviewDelta(double& OutDeltaX, double& OutDeltaY) const
+{
+    OutDeltaX = OutDeltaY = 0.0;
+    if (pParentGLWindow && pParentGLWindow->bMoving && p && p->pTarvik)
+        p->pTarvik->GetDragPreviewOffset(pParentGLWindow->WindowID, OutDeltaX, OutDeltaY);
+}
+
+bool GLViewport::GlobalToLocal01(double GlobalX3D, double GlobalY3D, double& OutX01, double& OutY01) const
+{
+    double DX = 0.0, DY = 0.0;
+    GetActiveWindowPreviewDelta(DX, DY);
+    GLdouble X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+    GetRenderedViewportRect(X1, Y1, X2, Y2);
+    const double L = X1 + DX, R = X2 + DX, T = Y1 + DY, B = Y2 + DY;
+    if (R <= L || T <= B) {
+        OutX01 = OutY01 = 0.0;
+        return false;
+    }
+    const double U = (GlobalX3D - L) / std::max(R - L, 1e-9);
+    const double V = (T - GlobalY3D) / std::max(T - B, 1e-9);
+    OutX01 = std::clamp(U, 0.0, 1.0);
+    OutY01 = std::clamp(V, 0.0, 1.0);
+    return U >= 0.0 && U <= 1.0 && V >= 0.0 && V <= 1.0;
+}
+
+bool GLViewport::GlobalToLocalPixels(double GlobalX3D, double GlobalY3D, int& OutXPx, int& OutYPx) const
+{
+    double U = 0.0, V = 0.0;
+    const bool bInside = GlobalToLocal01(GlobalX3D, GlobalY3D, U, V);
+    GLdouble X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+    GetRenderedViewportRect(X1, Y1, X2, Y2);
+    const double Width = p && p->pCoreSDL ? p->pCoreSDL->Width : 1, Height = p && p->pCoreSDL ? p->pCoreSDL->Height : 1;
+    const long W = std::lround((X2 - X1) * Width * 0.5), H = std::lround((Y1 - Y2) * Height * 0.5);
+    const long MX = std::max(W, 1L) - 1, MY = std::max(H, 1L) - 1;
+    OutXPx = int(std::clamp(std::lround(MX * U), 0L, MX));
+    OutYPx = int(std::clamp(std::lround(MY * V), 0L, MY));
+    return bInside;
+}
+
+// ---- Scene ----
+
+std::vector<VehicleUnit*> GLViewport::GetControllableVehicles()
+{
+    std::vector<VehicleUnit*> Out;
+    Out.reserve(RaiderVehicles.size() + 5);
+    for (VehicleUnit* V : {&MapVehicle, &EscortVehicles[0], &EscortVehicles[1], &KrogVehicle, &PyroVehicle})
+        Out.push_back(V);
+    for (VehicleUnit& V : RaiderVehicles)
+        Out.push_back(&V);
+    return Out;
+}
+
+std::vector<const VehicleUnit*> GLViewport::GetControllableVehicles() const
+{
+    const std::vector<VehicleUnit*> All = const_cast<GLViewport*>(this)->GetControllableVehicles();
+    return {All.begin(), All.end()};
+}
+
+void GLViewport::BuildRainbowTexture()
+{
+    if (RainbowTextureID)
+        return;
+    constexpr int kSide = 128;
+    std::vector<unsigned char> Pixels(std::size_t(kSide) * kSide * 4);
+    for (int Y = 0; Y < kSide; ++Y)
+        for (int X = 0; X < kSide; ++X) {
+            const double Hue = X / 127.0 + 0.2 * Y / 127.0, H = Hue - std::floor(Hue);
+            const double C = 0.8075, M = 0.1425, S6 = 6.0 * H;
+            const double XC = C * (1.0 - std::fabs(std::fmod(S6, 2.0) - 1.0));
+            double R = M, G = M, B = M;
+            if (S6 < 1)
+                R = C + M, G = XC + M;
+            else if (S6 < 2)
+                R = XC + M, G = C + M;
+            else if (S6 < 3)
+                G = C + M, B = XC + M;
+            else if (S6 < 4)
+                G = XC + M, B = C + M;
+            else if (S6 < 5)
+                R = XC + M, B = C + M;
+            else
+                R = C + M, B = XC + M;
+            unsigned char* Out = &Pixels[(std::size_t(Y) * kSide + X) * 4];
+            Out[0] = (unsigned char)std::lround(255.0 * R);
+            Out[1] = (unsigned char)std::lround(255.0 * G);
+            Out[2] = (unsigned char)std::lround(255.0 * B);
+            Out[3] = 255;
+        }
+    glGenTextures(1, &RainbowTextureID);
+    glBindTexture(GL_TEXTURE_2D, RainbowTextureID);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kSide, kSide, 0, GL_RGBA, GL_UNSIGNED_BYTE, Pixels.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
