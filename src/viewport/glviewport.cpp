@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
+
+#include <nlohmann/json.hpp>
 
 #include "core/core.h"
 #include "core/tarvik.h"
@@ -132,6 +135,96 @@ void GLViewport::RenderDebugOverlay(double X1, double Y1, double X2, double Y2, 
     if (bEnableSpringMapAirUnits)
         return;
     GLChildWindow::RenderDebugOverlay(X1, Y1, X2, Y2, DeltaX, DeltaY);
+}
+
+// ---- Saved state ----
+
+namespace {
+
+// Key's value as T, Fallback when missing, null or of a type that does not convert; only a
+// JSON boolean converts to bool.
+template <class T> T ViewportGetOr(const nlohmann::json& State, const char* Key, const T& Fallback)
+{
+    if (!State.is_object())
+        return Fallback;
+    const auto It = State.find(Key);
+    if (It == State.end() || It->is_null())
+        return Fallback;
+    try {
+        if constexpr (std::is_same_v<T, bool>) {
+            if (!It->is_boolean())
+                return Fallback;
+        }
+        return It->get<T>();
+    } catch (const nlohmann::json::exception&) {
+        return Fallback;
+    }
+}
+
+// 0 to 2 from a boolean, an integer's low 32 bits or a float clamped before it is truncated
+// (a huge float has no integer value); Current for anything else.
+int ViewportQuality(const nlohmann::json& State, int Current)
+{
+    int Value = std::max(Current, 0);
+    const auto It = State.is_object() ? State.find("ostrel_effects_quality") : State.end();
+    if (State.is_object() && It != State.end() && !It->is_null()) {
+        if (It->is_boolean())
+            Value = It->get<bool>() ? 1 : 0;
+        else if (It->is_number_unsigned())
+            Value = std::max(0, int(std::int32_t(std::uint32_t(It->get<std::uint64_t>()))));
+        else if (It->is_number_integer())
+            Value = std::max(0, int(std::int32_t(std::uint32_t(std::uint64_t(It->get<std::int64_t>())))));
+        else if (It->is_number_float()) {
+            const double D = It->get<double>();
+            Value = std::isnan(D) ? 0 : int(std::clamp(D, 0.0, 2.0));
+        }
+    }
+    return std::min(Value, 2);
+}
+
+} // namespace
+
+void GLViewport::SerializeExtraState(json& State) const
+{
+    const JetExhaustDebugSettings& S = JetExhausts.Debug();
+    State["show_nav_widget"] = bShowNavWidget;
+    State["nav_widget_size01"] = NavWidgetSize01;
+    State["nav_widget_margin01"] = NavWidgetMargin01;
+    State["spring_map_auto_rotate"] = bAutoRotateSpringMap;
+    State["ostrel_effects_render_scale"] = double(JetPostProcessRenderScale);
+    State["ostrel_effects_quality"] = int(S.Quality);
+    State["ostrel_effects_enabled"] = S.Enabled;
+    State["ostrel_effects_shimmer"] = S.ShimmerEnabled;
+    State["ostrel_effects_bloom"] = S.BloomEnabled;
+    State["ostrel_effects_fog"] = S.DepthFogEnabled;
+    State["ostrel_effects_contrails"] = S.ContrailsEnabled;
+    State["ostrel_effects_fog_strength"] = double(S.DepthFogStrength);
+    State["ostrel_effects_budget_ms"] = JetFrameBudgetMs;
+}
+
+void GLViewport::ApplyExtraState(const json& State)
+{
+    JetExhaustDebugSettings& S = JetExhausts.Debug();
+    bShowNavWidget = ViewportGetOr(State, "show_nav_widget", bShowNavWidget);
+    NavWidgetSize01 = ViewportGetOr(State, "nav_widget_size01", NavWidgetSize01);
+    NavWidgetMargin01 = ViewportGetOr(State, "nav_widget_margin01", NavWidgetMargin01);
+    JetPostProcessRenderScale =
+        std::min(1.0f, std::max(0.5f, ViewportGetOr(State, "ostrel_effects_render_scale", JetPostProcessRenderScale)));
+    S.Quality = JetExhaustQuality(ViewportQuality(State, int(S.Quality)));
+    S.Enabled = ViewportGetOr(State, "ostrel_effects_enabled", S.Enabled);
+    S.ShimmerEnabled = ViewportGetOr(State, "ostrel_effects_shimmer", S.ShimmerEnabled);
+    S.BloomEnabled = ViewportGetOr(State, "ostrel_effects_bloom", S.BloomEnabled);
+    S.DepthFogEnabled = ViewportGetOr(State, "ostrel_effects_fog", S.DepthFogEnabled);
+    S.ContrailsEnabled = false;
+    S.DepthFogStrength =
+        std::min(1.0f, std::max(0.0f, ViewportGetOr(State, "ostrel_effects_fog_strength", S.DepthFogStrength)));
+    JetFrameBudgetMs = std::min(100.0, std::max(1.0, ViewportGetOr(State, "ostrel_effects_budget_ms", JetFrameBudgetMs)));
+    bAutoRotateSpringMap =
+        bShowSpringMapAutoRotateToggle && ViewportGetOr(State, "spring_map_auto_rotate", bAutoRotateSpringMap);
+    NavWidgetSize01 = std::min(0.48, std::max(0.18, NavWidgetSize01));
+    NavWidgetMargin01 = std::min(0.2, std::max(0.0, NavWidgetMargin01));
+    if (pAutoRotateToggle)
+        pAutoRotateToggle->SetChecked(bAutoRotateSpringMap, false);
 }
 
 // ---- Local coordinates ----

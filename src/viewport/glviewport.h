@@ -104,6 +104,12 @@ public:
     // Nothing while air units are enabled.
     void RenderDebugOverlay(double X1, double Y1, double X2, double Y2, double DeltaX, double DeltaY) const override;
 
+    // ---- Saved state: the navigation panel, the map's auto-rotation and the jet effects ----
+    void SerializeExtraState(json& State) const override;
+    // Values of the wrong type keep the member; numbers out of range are clamped; contrails
+    // come back off, auto-rotation only with its toggle shown.
+    void ApplyExtraState(const json& State) override;
+
     // ---- Local coordinates ----
     // NDC, Y1 the top, without the drag offset; the widget's own rectangle without a host.
     void GetRenderedViewportRect(GLdouble& X1, GLdouble& Y1, GLdouble& X2, GLdouble& Y2) const;

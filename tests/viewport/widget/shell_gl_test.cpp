@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "gl_fixture.h"
 #include "viewport/glviewport.h"
@@ -81,6 +82,18 @@ TEST_F(shell, InitThenDestroyLeavesNoTextureAndReleasesOnce)
     // Nothing left to release twice.
     View.Destroy();
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// State applied before Init changes only the members; Init then sets the new toggle from them.
+TEST_F(shell, StateAppliedBeforeInitReachesTheNewToggle)
+{
+    GLViewport View;
+    View.bShowSpringMapAutoRotateToggle = true;
+    View.ApplyExtraState({{"spring_map_auto_rotate", false}});
+    EXPECT_EQ(View.pAutoRotateToggle, nullptr);
+    ASSERT_TRUE(View.Init());
+    EXPECT_FALSE(View.pAutoRotateToggle->bChecked);
+    View.Destroy();
 }
 
 TEST_F(shell, RainbowTexelsEqualTheHsvFormula)
