@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cctype>
 #include <cstdint>
+#include <fstream>
 #include <type_traits>
 
 #include <nlohmann/json.hpp>
@@ -12,6 +14,7 @@
 #include "core/core.h"
 #include "core/tarvik.h"
 #include "platform/sdl_compat_keys.h"
+#include "services/json_file_utils.h"
 #include "text/glcolor.h"
 #include "text/gltheme.h"
 #include "ui/glwindow.h"
@@ -225,6 +228,113 @@ void GLViewport::ApplyExtraState(const json& State)
     NavWidgetMargin01 = std::min(0.2, std::max(0.0, NavWidgetMargin01));
     if (pAutoRotateToggle)
         pAutoRotateToggle->SetChecked(bAutoRotateSpringMap, false);
+}
+
+// ---- OBJ model mode ----
+
+void GLViewport::ClearOBJModel()
+{
+    ImportedOBJ.Clear();
+    OBJModelRenderer.InvalidateCache();
+    bRenderOBJModel = false;
+}
+
+bool GLViewport::LoadOBJModel(const std::string& FilePath)
+{
+    ClearOBJModel();
+    LoadedOBJModelPath = FilePath;
+    ImportedOBJ.bEnableObjectNameFilter = bFilterOBJByObjectName;
+    ImportedOBJ.ObjectNameContainsFilter = OBJObjectNameContainsFilter;
+    ImportedOBJ.bEnableObjectNameExcludeFilter = bExcludeOBJByObjectName;
+    ImportedOBJ.ObjectNameExcludeFilter = OBJObjectNameExcludeFilter;
+    bRenderOBJModel = ImportedOBJ.LoadFile(FilePath);
+    return bRenderOBJModel;
+}
+
+bool GLViewport::ReloadOBJModel()
+{
+    if (LoadedOBJModelPath.empty())
+        return false;
+    const std::string Path = LoadedOBJModelPath;
+    return LoadOBJModel(Path);
+}
+
+void GLViewport::SetOBJObjectNameFilter(const std::vector<std::string>& ContainsList, bool bEnable)
+{
+    OBJObjectNameContainsFilter = ContainsList;
+    bFilterOBJByObjectName = bEnable;
+}
+
+void GLViewport::SetOBJObjectExcludeFilter(const std::vector<std::string>& ExcludeList, bool bEnable)
+{
+    OBJObjectNameExcludeFilter = ExcludeList;
+    bExcludeOBJByObjectName = bEnable;
+}
+
+namespace {
+
+std::string ViewportLower(std::string Text)
+{
+    for (char& C : Text)
+        C = char(std::tolower(static_cast<unsigned char>(C)));
+    return Text;
+}
+
+} // namespace
+
+bool GLViewport::IsOBJObjectExcluded(const std::string& ObjectName) const
+{
+    if (!bExcludeOBJByObjectName || OBJObjectNameExcludeFilter.empty())
+        return false;
+    const std::string Name = ViewportLower(ObjectName);
+    for (const std::string& Entry : OBJObjectNameExcludeFilter)
+        if (!Entry.empty() && Name.find(ViewportLower(Entry)) != std::string::npos)
+            return true;
+    return false;
+}
+
+bool GLViewport::SaveOBJFilterPreset(const std::string& FilePath) const
+{
+    std::string Text = "# GLViewport OBJ filter preset v1\n";
+    Text += std::string("include_enabled ") + (bFilterOBJByObjectName ? "1" : "0") + "\n";
+    for (const std::string& Entry : OBJObjectNameContainsFilter)
+        Text += "include " + Entry + "\n";
+    Text += std::string("exclude_enabled ") + (bExcludeOBJByObjectName ? "1" : "0") + "\n";
+    for (const std::string& Entry : OBJObjectNameExcludeFilter)
+        Text += "exclude " + Entry + "\n";
+    return tarvik_io::WriteFileAtomically(FilePath, Text.data(), Text.size());
+}
+
+bool GLViewport::LoadOBJFilterPreset(const std::string& FilePath)
+{
+    std::ifstream In(FilePath, std::ios::binary);
+    if (!In)
+        return false;
+    bool bInclude = false, bExclude = false;
+    std::vector<std::string> Includes, Excludes;
+    std::string Line;
+    while (std::getline(In, Line)) {
+        if (!Line.empty() && Line.back() == '\r')
+            Line.pop_back();
+        if (Line.empty() || Line[0] == '#')
+            continue;
+        if (Line.size() >= 16 && Line.compare(0, 16, "include_enabled ") == 0)
+            bInclude = Line.compare(16, std::string::npos, "1") == 0;
+        else if (Line.size() >= 16 && Line.compare(0, 16, "exclude_enabled ") == 0)
+            bExclude = Line.compare(16, std::string::npos, "1") == 0;
+        else if (Line.size() >= 8 && Line.compare(0, 8, "include ") == 0)
+            Includes.push_back(Line.substr(8));
+        else if (Line.size() >= 8 && Line.compare(0, 8, "exclude ") == 0)
+            Excludes.push_back(Line.substr(8));
+    }
+    SetOBJObjectNameFilter(Includes, bInclude);
+    SetOBJObjectExcludeFilter(Excludes, bExclude);
+    return true;
+}
+
+void GLViewport::CycleOBJShadingMode()
+{
+    OBJModelRenderer.RenderShadingMode = OBJRenderer::ShadingMode((int(OBJModelRenderer.RenderShadingMode) + 1) % 3);
 }
 
 // ---- Local coordinates ----

@@ -110,6 +110,27 @@ public:
     // come back off, auto-rotation only with its toggle shown.
     void ApplyExtraState(const json& State) override;
 
+    // ---- OBJ model mode ----
+    // Imports FilePath with the current filters (the previous model cleared first).
+    bool LoadOBJModel(const std::string& FilePath);
+    // The last requested path again, also after a failed load; false when none was requested.
+    bool ReloadOBJModel();
+    void ClearOBJModel();
+    // Take effect at the next load.
+    void SetOBJObjectNameFilter(const std::vector<std::string>& ContainsList, bool bEnable);
+    void SetOBJObjectExcludeFilter(const std::vector<std::string>& ExcludeList, bool bEnable);
+    // The importer's exclude rule: a non-empty entry found in the name, ignoring ASCII case.
+    bool IsOBJObjectExcluded(const std::string& ObjectName) const;
+    // The preset text file of both filters, entries unescaped; false (the old file kept) when
+    // it could not be written whole.
+    bool SaveOBJFilterPreset(const std::string& FilePath) const;
+    // Replaces both filters; false when the file cannot be read. One "\r" before each line end
+    // is dropped, so presets saved with CRLF line ends read the same.
+    bool LoadOBJFilterPreset(const std::string& FilePath);
+    // Smooth, flat, wire, smooth.
+    void CycleOBJShadingMode();
+    int GetOBJShadingMode() const { return int(OBJModelRenderer.RenderShadingMode); }
+
     // ---- Local coordinates ----
     // NDC, Y1 the top, without the drag offset; the widget's own rectangle without a host.
     void GetRenderedViewportRect(GLdouble& X1, GLdouble& Y1, GLdouble& X2, GLdouble& Y2) const;
