@@ -13,6 +13,9 @@
 
 #include "core/core.h"
 #include "core/tarvik.h"
+#include "gfx/gl_release_hooks.h"
+#include "gfx/immediate_batch.h"
+#include "gfx/immediate_tex_batch.h"
 #include "platform/sdl_compat_keys.h"
 #include "services/json_file_utils.h"
 #include "text/glcolor.h"
@@ -21,6 +24,45 @@
 #include "widgets/gltogglebutton.h"
 
 using namespace sdl_compat;
+
+namespace {
+
+ImmediateBatch& ViewportSceneBatch()
+{
+    static ImmediateBatch Batch;
+    return Batch;
+}
+
+ImmediateTexBatch& ViewportSceneTexBatch()
+{
+    static ImmediateTexBatch Batch;
+    return Batch;
+}
+
+// Run by the renderer while its context is still current.
+void ReleaseViewportBatches()
+{
+    ViewportSceneBatch().Destroy();
+    ViewportSceneTexBatch().Destroy();
+}
+
+} // namespace
+
+ImmediateBatch& GetViewportImmBatch()
+{
+    ImmediateBatch& Batch = ViewportSceneBatch();
+    if (!Batch.IsReady() && Batch.Init())
+        GLReleaseHooks::Add(ReleaseViewportBatches);
+    return Batch;
+}
+
+ImmediateTexBatch& GetViewportImmTexBatch()
+{
+    ImmediateTexBatch& Batch = ViewportSceneTexBatch();
+    if (!Batch.IsReady() && Batch.Init())
+        GLReleaseHooks::Add(ReleaseViewportBatches);
+    return Batch;
+}
 
 GLViewport::GLViewport() = default;
 

@@ -36,6 +36,13 @@
 
 class GLColor;
 class GLToggleButton;
+class ImmediateBatch;
+class ImmediateTexBatch;
+
+// The scene batches every viewport module draws through, so the camera the frame sets once
+// reaches every pass: created on first use, initialised whenever they have no program yet.
+ImmediateBatch& GetViewportImmBatch();
+ImmediateTexBatch& GetViewportImmTexBatch();
 
 enum class OstrelPostProcessPass : std::size_t
 {

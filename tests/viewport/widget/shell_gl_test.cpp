@@ -11,6 +11,9 @@
 #include <nlohmann/json.hpp>
 
 #include "gl_fixture.h"
+#include "gfx/gl_release_hooks.h"
+#include "gfx/immediate_batch.h"
+#include "gfx/immediate_tex_batch.h"
 #include "viewport/glviewport.h"
 #include "widgets/gltogglebutton.h"
 
@@ -82,6 +85,21 @@ TEST_F(shell, InitThenDestroyLeavesNoTextureAndReleasesOnce)
     // Nothing left to release twice.
     View.Destroy();
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// One pair of scene batches for every viewport module, ready on first use and released by the
+// renderer's hooks.
+TEST_F(shell, TheSceneBatchesAreSharedAndReleasedByTheHooks)
+{
+    ImmediateBatch& Batch = GetViewportImmBatch();
+    ImmediateTexBatch& Tex = GetViewportImmTexBatch();
+    EXPECT_TRUE(Batch.IsReady());
+    EXPECT_TRUE(Tex.IsReady());
+    EXPECT_EQ(&GetViewportImmBatch(), &Batch);
+    EXPECT_EQ(&GetViewportImmTexBatch(), &Tex);
+    GLReleaseHooks::RunAll();
+    EXPECT_FALSE(Batch.IsReady());
+    EXPECT_FALSE(Tex.IsReady());
 }
 
 // State applied before Init changes only the members; Init then sets the new toggle from them.
