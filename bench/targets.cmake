@@ -51,6 +51,7 @@ set(TARVIK_BENCH_LIBS_ripper_view_bench tarvik_ripper tarvik_widget_test_support
 set(TARVIK_BENCH_LIBS_encode_bench tarvik_video)
 set(TARVIK_BENCH_LIBS_spectrum_bench tarvik_deck_ui tarvik_spectrum_direct PkgConfig::FFMPEG)
 set(TARVIK_BENCH_LIBS_map_archive_bench tarvik_spring)
+set(TARVIK_BENCH_LIBS_lobby_scan_bench tarvik_spring)
 # libsquish is the DDS decoder benchmark's yardstick only; nothing else links it. Debian's
 # libsquish.pc names a wrong prefix, so the library is found by name.
 find_library(TARVIK_SQUISH_LIBRARY squish REQUIRED)
@@ -61,3 +62,4 @@ set(TARVIK_BENCH_LIBS_terrain_prepare_bench tarvik_spring tarvik_spring_fixtures
 set(TARVIK_BENCH_LIBS_vehicle_tick_bench tarvik_spring tarvik_spring_fixtures)
 set(TARVIK_BENCH_LIBS_unit_index_bench tarvik_spring tarvik_spring_fixtures)
 set(TARVIK_BENCH_LIBS_airsim_bench tarvik_spring)
+set(TARVIK_BENCH_LIBS_quadrix_render_bench tarvik_viewport tarvik_shell tarvik_test_support)

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "spring/aircraftflightwindow_scan.h"
-#include "spring/techa_asset_sync.h"
+#include "spring/s3oviewerwindow_sync.h"
 #include "techa_fixtures.h"
 #include "temp_dir.h"
 
