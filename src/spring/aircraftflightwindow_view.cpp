@@ -233,8 +233,9 @@ void AircraftFlightWindow::MouseProcessing()
     if (!bMiddleHeld)
         bPanDragging = false;
     if (bInside) {
-        const bool bUp = M.pButton[Mouse::kWheelUp] && !M.pPrevButton[Mouse::kWheelUp];
-        const bool bDown = M.pButton[Mouse::kWheelDown] && !M.pPrevButton[Mouse::kWheelDown];
+        // The wheel slots are down for the one frame of a step.
+        const bool bUp = M.pButton[Mouse::kWheelUp];
+        const bool bDown = M.pButton[Mouse::kWheelDown];
         if (bUp)
             CameraDistance = std::max(28.0, CameraDistance - 12.0);
         if (bDown)
