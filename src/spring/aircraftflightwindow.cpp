@@ -55,8 +55,9 @@ bool AircraftFlightWindow::Init()
         return false;
     sTitleBarText = kRegistryName;
     bHasStatusBar = true;
-    // Turns on the view's debug geometry.
-    bDebugOverlay = true;
+    // Below this the control column's names no longer fit beside their values.
+    MinWidthPx = 1000.0;
+    MinHeightPx = 640.0;
     SetStatusBarText("Figure-eight mode: reusable waypoint-steered air unit around world origin.");
 
     pAircraft = &Simulation.SpawnAircraft();
@@ -125,6 +126,10 @@ bool AircraftFlightWindow::Init()
     GLThemeStyles::ApplyEditorLabelStyle(pModelLabel, false, true, 13);
     pModelLabel->Alignment = GLLabel::AlignLeft;
     pModelLabel->PaddingPx = 5.0;
+    // The status texts are longer than the column is wide: they wrap at the style's size
+    // instead of growing with a maximized window.
+    pModelLabel->bWrapText = true;
+    pModelLabel->bScaleFontWithControl = false;
 
     ScanAircraftModels();
     SetDemoMode(AirMovementMode::FollowPath, true);
@@ -166,11 +171,15 @@ void AircraftFlightWindow::CreateControl(Control Id, const char* Name, double Mi
     GLThemeStyles::ApplyEditorLabelStyle(NameLabel, false, false, 14);
     NameLabel->Alignment = GLLabel::AlignLeft;
     NameLabel->sText = Name;
+    // At the style's size the longest name fits the column of a window of the minimum width;
+    // grown with the row it would run under the value.
+    NameLabel->bScaleFontWithControl = false;
 
     auto* ValueLabel = EmplaceChild<GLLabel>(kFirstControlId + 3 * c + 1, kFirstControlId + 3 * c + 1);
     ValueLabel->SX1 = 0.91, ValueLabel->SY1 = Y, ValueLabel->SX2 = 0.985, ValueLabel->SY2 = Y + 0.035;
     GLThemeStyles::ApplyEditorLabelStyle(ValueLabel, false, false, 14);
     ValueLabel->Alignment = GLLabel::AlignRight;
+    ValueLabel->bScaleFontWithControl = false;
 
     auto* Slider = EmplaceChild<GLSlider>(kFirstControlId + 3 * c + 2, kFirstControlId + 3 * c + 2);
     Slider->SX1 = 0.735, Slider->SY1 = Y - 0.04, Slider->SX2 = 0.985, Slider->SY2 = Y - 0.012;

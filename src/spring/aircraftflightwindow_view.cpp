@@ -296,7 +296,7 @@ void AircraftFlightWindow::RenderFlightWorld(double DeltaX, double DeltaY)
 
     glEnable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
-    if (bDebugOverlay)
+    if (bDrawDebugGeometry)
         SubmitDebugGeometry();
     DrawAircraft(Camera);
     DebugDraw::Render(true);
