@@ -18,6 +18,7 @@
 #include "gfx/gl_release_hooks.h"
 #include "gfx/scene_camera.h"
 #include "gl_fixture.h"
+#include "mesh/glbrenderer.h"
 #include "s3o_writer.h"
 #include "spring/aircraftflightwindow.h"
 #include "spring/techa_asset_sync.h"
@@ -25,6 +26,7 @@
 #include "temp_dir.h"
 #include "text/glcolor.h"
 #include "ui/window_events.h"
+#include "widgets/gldropdown.h"
 #include "widgets/glslider.h"
 
 namespace {
@@ -422,6 +424,35 @@ TEST_F(view, TexturedModelIsDrawnLitAlongTheViewDirection)
     Window.RenderFlightWorld(0.0, 0.0);
     EXPECT_FALSE(Window.bLastDrawTextured);
     ExpectColour(PixelOf(Vec3D{0.0, 0.05 * 0.6, 0.0}), 166, 184, 209, 3, "built-in shape");
+}
+
+// The shared mesh renderer keys its buffers by array address and counts; the loader's next
+// model may live in the same storage, so a load drops the buffers of the one before.
+TEST_F(view, AnotherModelReleasesTheMeshBuffersOfTheLast)
+{
+    tarvik_test::TechACacheBuilder Tree(TechAAssetSync::DefaultCachePath());
+    Tree.AddCubeModel("core/corveng.s3o");
+    Tree.AddCubeModel("arm/two.s3o", "cube.dds", {"base", "wing"});
+    Tree.AddUnitText("corveng.lua", "canfly = true name = 'B' objectname = 'core/corveng.s3o'");
+    Tree.AddUnitText("two.lua", "canfly = true name = 'A' objectname = 'arm/two.s3o'");
+    Open();
+    ASSERT_EQ(Window.LoadedModelIndex, 1);
+    Window.RenderFlightWorld(0.0, 0.0);
+    const auto Cached = [](const void* Vertices, std::size_t Count) {
+        for (const CoreMeshRenderer::MeshBuffers& B : GetMeshRenderer().MeshCache)
+            if (B.Vertices == Vertices && B.VertexCount == Count)
+                return true;
+        return false;
+    };
+    const void* First = Window.AssetLoader.RenderVertices().data();
+    const std::size_t FirstCount = Window.AssetLoader.RenderVertices().size();
+    ASSERT_TRUE(Cached(First, FirstCount));
+    Window.pAircraftDropdown->SetSelectedIndex(0, true);
+    ASSERT_TRUE(Window.bHasAircraftModel);
+    ASSERT_NE(Window.AssetLoader.RenderVertices().size(), FirstCount);
+    EXPECT_FALSE(Cached(First, FirstCount));
+    Window.RenderFlightWorld(0.0, 0.0);
+    EXPECT_TRUE(Cached(Window.AssetLoader.RenderVertices().data(), Window.AssetLoader.RenderVertices().size()));
 }
 
 TEST_F(view, OccludedOrIconifiedViewsStayUnpainted)
