@@ -126,9 +126,11 @@ bool AircraftFlightWindow::Init()
     GLThemeStyles::ApplyEditorLabelStyle(pModelLabel, false, true, 13);
     pModelLabel->Alignment = GLLabel::AlignLeft;
     pModelLabel->PaddingPx = 5.0;
-    // The status texts are longer than the column is wide: they wrap at the style's size
-    // instead of growing with a maximized window.
-    pModelLabel->bWrapText = true;
+    // Its two lines (model status; mode, heading and bank) are longer than the column is wide:
+    // each is cut with an ellipsis at the style's size rather than growing with the window,
+    // and both show even where the padding leaves room for one.
+    pModelLabel->bElideLines = true;
+    pModelLabel->MaxVisibleLines = 2;
     pModelLabel->bScaleFontWithControl = false;
 
     ScanAircraftModels();
@@ -180,6 +182,8 @@ void AircraftFlightWindow::CreateControl(Control Id, const char* Name, double Mi
     GLThemeStyles::ApplyEditorLabelStyle(ValueLabel, false, false, 14);
     ValueLabel->Alignment = GLLabel::AlignRight;
     ValueLabel->bScaleFontWithControl = false;
+    // "220 deg/s" fills the narrow column at the minimum width.
+    ValueLabel->PaddingPx = 2.0;
 
     auto* Slider = EmplaceChild<GLSlider>(kFirstControlId + 3 * c + 2, kFirstControlId + 3 * c + 2);
     Slider->SX1 = 0.735, Slider->SY1 = Y - 0.04, Slider->SX2 = 0.985, Slider->SY2 = Y - 0.012;
