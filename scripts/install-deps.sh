@@ -37,6 +37,8 @@ PACKAGES=(
   python3
   fonts-dejavu-core fonts-jetbrains-mono fonts-noto-mono fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
   assimp-testmodels libmeshoptimizer-dev libtinygltf-dev adwaita-icon-theme
+  # the OBJ mode tests' reference reader of object lists
+  libtinyobjloader-dev
   # xdg-open: the asset library's "Folder" button
   xdg-utils
   # the CD ripper's real peers for failure paths: the table-of-contents reader and eject

@@ -299,7 +299,11 @@ void DIDuroEqualizerPanel::FitBandLabelsToColumns()
         const double WidthPx = (Column->LX2 - Column->LX1) * W * 0.5;
         const std::pair<GLLabel*, int> Labels[] = {{BandValueLabels[i], kEqValueLabelPx},
                                                    {BandFreqLabels[i], kEqFreqLabelPx}};
-        for (const auto& [Label, BasePx] : Labels) {
+        for (const auto& Entry : Labels) {
+            // Named, not a structured binding: the lambda below captures it (clang 14 refuses
+            // to capture a binding).
+            GLLabel* const Label = Entry.first;
+            const int BasePx = Entry.second;
             if (!Label)
                 continue;
             if (Label == BandFreqLabels[i])

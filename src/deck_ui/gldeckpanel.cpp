@@ -132,6 +132,7 @@ void DIDuroPanel::Destroy()
     if (MediaService && MediaActionHandlerToken != 0)
         MediaService->UnregisterExternalActionHandler(MediaActionHandlerToken);
     MediaActionHandlerToken = 0;
+    RadioSearchLifetime.Reset();
     StopDurationScan();
     RadioStore.Save(RuntimeRadioStationsFile(), nullptr);
     FlushEqualizerStateSave(true);
@@ -361,7 +362,4 @@ bool DIDuroPanel::MoveFilePath(const std::filesystem::path&, const std::filesyst
 {
     return false;
 }
-
-// Radio station search.
-void DIDuroPanel::SearchRadioStationsFromInput() {}
 

@@ -38,6 +38,7 @@
 #include "deck/diduro_radio.h"
 #include "text/glcolor.h"
 #include "ui/glpanel.h"
+#include "ui/lifetime_token.h"
 #include "ui/signalslot.h"
 
 class DIDuroEqualizerPanel;
@@ -534,6 +535,8 @@ public:
     std::atomic<bool> bRadioSearchRunning{false};
     std::uint64_t RadioSearchGeneration = 0;
     std::string LastRadioSearchQuery;
+    // The search's hand-back holds only Weak(): a result arriving after Destroy is dropped.
+    LifetimeToken RadioSearchLifetime;
     std::filesystem::path RadioRecordingDirectory; // empty: the default below the deck directory
     std::uint64_t LastRadioRecordingUiUpdateMs = 0;
 

@@ -295,6 +295,8 @@ void DIDuroPanel::BuildUi()
     pBrowserHeaderRow->SetChildLayoutWeight(1, 1.0);
     StyleLabel(pBrowserHeader, true);
     pBrowserHeader->Alignment = GLLabel::AlignLeft;
+    pBrowserHeader->bElideLines = true; // a deep folder or a long stream status ends in "..."
+    pBrowserHeader->FontPx = 0;          // and follows the row's height
     if (pBrowserHeader->pTextColor)
         *pBrowserHeader->pTextColor = GetPlaylistNormalTextColor();
 

@@ -127,14 +127,16 @@ void ImmediateBatchBase::SetView(const float* Matrix)
 
 void ImmediateBatchBase::ApplyMatrix(float* out, const float* a, const float* b)
 {
+    float Product[16];
     for (int c = 0; c < 4; ++c) {
         for (int r = 0; r < 4; ++r) {
             float Sum = 0.0f;
             for (int k = 0; k < 4; ++k)
                 Sum += a[k * 4 + r] * b[c * 4 + k];
-            out[c * 4 + r] = Sum;
+            Product[c * 4 + r] = Sum;
         }
     }
+    std::memcpy(out, Product, sizeof Product);
 }
 
 void ImmediateBatchBase::TransformVertex(float* ox, float* oy, float* oz, float x, float y, float z) const

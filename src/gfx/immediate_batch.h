@@ -48,12 +48,14 @@ public:
     void SetProjection(const float* Matrix);
     void SetView(const float* Matrix);
 
+    // out = a x b, all column-major; out may be a or b. The one 4 x 4 product of the 3D
+    // views, so every view composes its matrices alike.
+    static void ApplyMatrix(float* out, const float* a, const float* b);
+
 protected:
     ImmediateBatchBase() = default;
     ~ImmediateBatchBase() = default;
 
-    // out = a x b, all column-major; out may not alias a or b.
-    static void ApplyMatrix(float* out, const float* a, const float* b);
     // CurrentMatrix applied to (x, y, z, 1), the fourth row ignored.
     void TransformVertex(float* ox, float* oy, float* oz, float x, float y, float z) const;
     // CurrentMatrix = CurrentMatrix x M.

@@ -7,24 +7,13 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include "gfx/immediate_batch.h"
 #include "mesh/glbimporter.h"
 
 namespace {
 
 constexpr float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 constexpr float kBlack[3] = {0.0f, 0.0f, 0.0f};
-
-// Column-major A·B.
-void Multiply(const float* A, const float* B, float* Out)
-{
-    for (int Col = 0; Col < 4; ++Col)
-        for (int Row = 0; Row < 4; ++Row) {
-            float Sum = 0.0f;
-            for (int K = 0; K < 4; ++K)
-                Sum += A[K * 4 + Row] * B[Col * 4 + K];
-            Out[Col * 4 + Row] = Sum;
-        }
-}
 
 float Clamp01(float Value)
 {
@@ -226,7 +215,7 @@ void GLBRenderer::RenderInternal(const GLBImporter& Model, const float* ModelMat
     const float Fit[16] = {Scale, 0, 0, 0, 0, Scale, 0, 0, 0, 0, Scale, 0,
                            -Center[0] * Scale, -Center[1] * Scale, -Center[2] * Scale, 1};
     float Final[16];
-    Multiply(ModelMatrix, Fit, Final);
+    ImmediateBatchBase::ApplyMatrix(Final, ModelMatrix, Fit);
     R.SetModelMatrix(Final);
     R.SetViewMatrix(ViewMatrix);
     R.SetProjectionMatrix(ProjectionMatrix);

@@ -3,7 +3,7 @@
 // aircraftflightwindow_view.cpp.
 //
 // Index
-//   Number                 value texts
+//   FlightNumber           value texts
 //   Life cycle             construction, Init, Destroy, BackgroundTick
 //   Controls               CreateControl, SyncMotionFromControls
 //   Paths                  SetDemoMode, ReversePath
@@ -32,14 +32,14 @@
 namespace {
 
 // One decimal below 10, none from 10 on: 8 gives "8.0", 110 "110", -45 "-45.0".
-std::string Number(double Value, const char* Suffix)
+std::string FlightNumber(double Value, const char* Suffix)
 {
     char Text[64];
     std::snprintf(Text, sizeof(Text), Value < 10.0 ? "%.1f%s" : "%.0f%s", Value, Suffix);
     return Text;
 }
 
-constexpr double kDefaultPathRadius = 110.0;
+constexpr double kFlightDefaultPathRadius = 110.0;
 
 } // namespace
 
@@ -55,8 +55,9 @@ bool AircraftFlightWindow::Init()
         return false;
     sTitleBarText = kRegistryName;
     bHasStatusBar = true;
-    // Turns on the view's debug geometry.
-    bDebugOverlay = true;
+    // Below this the control column's names no longer fit beside their values.
+    MinWidthPx = 1000.0;
+    MinHeightPx = 640.0;
     SetStatusBarText("Figure-eight mode: reusable waypoint-steered air unit around world origin.");
 
     pAircraft = &Simulation.SpawnAircraft();
@@ -64,7 +65,7 @@ bool AircraftFlightWindow::Init()
     pAircraft->Aircraft.TargetAltitude = 8.0f;
     const AircraftComponent& A = pAircraft->Aircraft;
 
-    CreateControl(Radius, "Path radius", 12.0, 260.0, kDefaultPathRadius, ControlRowY(Radius));
+    CreateControl(Radius, "Path radius", 12.0, 260.0, kFlightDefaultPathRadius, ControlRowY(Radius));
     CreateControl(Height, "Target altitude", -8.0, 40.0, A.TargetAltitude, ControlRowY(Height));
     CreateControl(Speed, "Cruise speed", 1.0, 60.0, A.DesiredSpeed, ControlRowY(Speed));
     CreateControl(MaxAccel, "Acceleration", 1.0, 80.0, A.Acceleration, ControlRowY(MaxAccel));
@@ -125,6 +126,12 @@ bool AircraftFlightWindow::Init()
     GLThemeStyles::ApplyEditorLabelStyle(pModelLabel, false, true, 13);
     pModelLabel->Alignment = GLLabel::AlignLeft;
     pModelLabel->PaddingPx = 5.0;
+    // Its two lines (model status; mode, heading and bank) are longer than the column is wide:
+    // each is cut with an ellipsis at the style's size rather than growing with the window,
+    // and both show even where the padding leaves room for one.
+    pModelLabel->bElideLines = true;
+    pModelLabel->MaxVisibleLines = 2;
+    pModelLabel->bScaleFontWithControl = false;
 
     ScanAircraftModels();
     SetDemoMode(AirMovementMode::FollowPath, true);
@@ -166,11 +173,17 @@ void AircraftFlightWindow::CreateControl(Control Id, const char* Name, double Mi
     GLThemeStyles::ApplyEditorLabelStyle(NameLabel, false, false, 14);
     NameLabel->Alignment = GLLabel::AlignLeft;
     NameLabel->sText = Name;
+    // At the style's size the longest name fits the column of a window of the minimum width;
+    // grown with the row it would run under the value.
+    NameLabel->bScaleFontWithControl = false;
 
     auto* ValueLabel = EmplaceChild<GLLabel>(kFirstControlId + 3 * c + 1, kFirstControlId + 3 * c + 1);
     ValueLabel->SX1 = 0.91, ValueLabel->SY1 = Y, ValueLabel->SX2 = 0.985, ValueLabel->SY2 = Y + 0.035;
     GLThemeStyles::ApplyEditorLabelStyle(ValueLabel, false, false, 14);
     ValueLabel->Alignment = GLLabel::AlignRight;
+    ValueLabel->bScaleFontWithControl = false;
+    // "220 deg/s" fills the narrow column at the minimum width.
+    ValueLabel->PaddingPx = 2.0;
 
     auto* Slider = EmplaceChild<GLSlider>(kFirstControlId + 3 * c + 2, kFirstControlId + 3 * c + 2);
     Slider->SX1 = 0.735, Slider->SY1 = Y - 0.04, Slider->SX2 = 0.985, Slider->SY2 = Y - 0.012;
@@ -215,7 +228,7 @@ void AircraftFlightWindow::SyncMotionFromControls()
 
 double AircraftFlightWindow::PathRadius() const
 {
-    return Sliders[Radius] ? Sliders[Radius]->Value : kDefaultPathRadius;
+    return Sliders[Radius] ? Sliders[Radius]->Value : kFlightDefaultPathRadius;
 }
 
 // ---- Paths ----------------------------------------------------------------------------------
@@ -272,14 +285,14 @@ void AircraftFlightWindow::RefreshLabels()
         return;
     const AircraftComponent& A = pAircraft->Aircraft;
     const std::string Texts[Count] = {
-        Number(PathRadius(), ""),
-        Number(A.TargetAltitude, ""),
-        Number(A.DesiredSpeed, ""),
-        Number(A.Acceleration, ""),
-        Number(A.TurnRateDegPerSecond, " deg/s"),
-        Number(A.MaxBankAngleDeg, " deg"),
-        Number(A.ClimbRate, ""),
-        Number(A.WaypointAcceptanceRadius, ""),
+        FlightNumber(PathRadius(), ""),
+        FlightNumber(A.TargetAltitude, ""),
+        FlightNumber(A.DesiredSpeed, ""),
+        FlightNumber(A.Acceleration, ""),
+        FlightNumber(A.TurnRateDegPerSecond, " deg/s"),
+        FlightNumber(A.MaxBankAngleDeg, " deg"),
+        FlightNumber(A.ClimbRate, ""),
+        FlightNumber(A.WaypointAcceptanceRadius, ""),
     };
     for (int c = 0; c < Count; ++c)
         if (GLLabel* Label = ValueLabels[std::size_t(c)])
@@ -289,7 +302,7 @@ void AircraftFlightWindow::RefreshLabels()
     if (pModelLabel) {
         const float Heading = float(std::atan2(A.Forward.X, A.Forward.Z) * 180.0 / 3.14159265358979323846);
         pModelLabel->sText = ModelStatus + "\n" + AirMovementModeName(A.MovementMode) + "  heading " +
-                             Number(Heading, " deg") + "  bank " + Number(A.BankAngleDeg, " deg");
+                             FlightNumber(Heading, " deg") + "  bank " + FlightNumber(A.BankAngleDeg, " deg");
     }
 }
 

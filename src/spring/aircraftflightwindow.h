@@ -115,6 +115,9 @@ public:
     int LastDragX = 0, LastDragY = 0;
     std::vector<AircraftModel> AircraftModels;
     int LoadedModelIndex = -1;
+    // The view's ground grid, origin cross and navigation drawing. Not GLWindow's
+    // bDebugOverlay, which outlines every widget with its id over the controls.
+    bool bDrawDebugGeometry = true;
     // Whether the last DrawAircraft bound the model's texture.
     mutable bool bLastDrawTextured = false;
 

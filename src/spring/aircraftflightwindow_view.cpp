@@ -35,19 +35,6 @@ void FlightViewReleaseGL()
     GetMeshRenderer().Destroy();
 }
 
-// Out = A x B, column-major.
-void FlightMultiply(const float* A, const float* B, float* Out)
-{
-    float R[16];
-    for (int Col = 0; Col < 4; ++Col)
-        for (int Row = 0; Row < 4; ++Row) {
-            float Sum = 0.0f;
-            for (int K = 0; K < 4; ++K)
-                Sum += A[K * 4 + Row] * B[Col * 4 + K];
-            R[Col * 4 + Row] = Sum;
-        }
-    std::copy(R, R + 16, Out);
-}
 
 // The aircraft's transform as the batch's Translate, Rotate and Scale build it.
 struct FlightPose
@@ -72,8 +59,8 @@ struct FlightPose
             R[8] = X * Z * K + Y * S, R[9] = Y * Z * K - X * S, R[10] = Z * Z * K + C;
         }
         const float Sc[16] = {Scale, 0, 0, 0, 0, Scale, 0, 0, 0, 0, Scale, 0, 0, 0, 0, 1};
-        FlightMultiply(T, R, Out);
-        FlightMultiply(Out, Sc, Out);
+        ImmediateBatchBase::ApplyMatrix(Out, T, R);
+        ImmediateBatchBase::ApplyMatrix(Out, Out, Sc);
     }
 };
 
@@ -233,8 +220,9 @@ void AircraftFlightWindow::MouseProcessing()
     if (!bMiddleHeld)
         bPanDragging = false;
     if (bInside) {
-        const bool bUp = M.pButton[Mouse::kWheelUp] && !M.pPrevButton[Mouse::kWheelUp];
-        const bool bDown = M.pButton[Mouse::kWheelDown] && !M.pPrevButton[Mouse::kWheelDown];
+        // The wheel slots are down for the one frame of a step.
+        const bool bUp = M.pButton[Mouse::kWheelUp];
+        const bool bDown = M.pButton[Mouse::kWheelDown];
         if (bUp)
             CameraDistance = std::max(28.0, CameraDistance - 12.0);
         if (bDown)
@@ -295,7 +283,7 @@ void AircraftFlightWindow::RenderFlightWorld(double DeltaX, double DeltaY)
 
     glEnable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
-    if (bDebugOverlay)
+    if (bDrawDebugGeometry)
         SubmitDebugGeometry();
     DrawAircraft(Camera);
     DebugDraw::Render(true);

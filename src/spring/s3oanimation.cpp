@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gfx/immediate_batch.h"
 #include "spring/s3oviewerwindow_model.h"
 
 namespace {
@@ -16,18 +17,6 @@ float S3OAnimApproach(float Value, float Target, float MaxDelta)
     if (Value < Target)
         return Value + MaxDelta < Target ? Value + MaxDelta : Target;
     return Value - MaxDelta > Target ? Value - MaxDelta : Target;
-}
-
-// Column-major 4x4: Out = A * B (Out may not alias).
-void S3OAnimMultiply(const float* A, const float* B, float* Out)
-{
-    for (int Col = 0; Col < 4; ++Col)
-        for (int Row = 0; Row < 4; ++Row) {
-            float Sum = 0.0f;
-            for (int K = 0; K < 4; ++K)
-                Sum += A[K * 4 + Row] * B[Col * 4 + K];
-            Out[Col * 4 + Row] = Sum;
-        }
 }
 
 // Right-handed rotation by Radians about the axis (0 X, 1 Y, 2 Z), column-major.
@@ -265,12 +254,13 @@ void S3OAnimationInstance::UpdateFinalTransforms()
         for (int A = 0; A < 3; ++A) {
             float Rotation[16], Product[16];
             S3OAnimRotation(A, State.RotationDeg[A] * S3OAnimDegToRad, Rotation);
-            S3OAnimMultiply(Local, Rotation, Product);
+            ImmediateBatchBase::ApplyMatrix(Product, Local, Rotation);
             std::copy(Product, Product + 16, Local);
         }
         if (State.ParentIndex >= 0)
-            S3OAnimMultiply(PieceStates[static_cast<std::size_t>(State.ParentIndex)].FinalWorldTransform, Local,
-                            State.FinalWorldTransform);
+            ImmediateBatchBase::ApplyMatrix(State.FinalWorldTransform,
+                                            PieceStates[static_cast<std::size_t>(State.ParentIndex)].FinalWorldTransform,
+                                            Local);
         else
             std::copy(Local, Local + 16, State.FinalWorldTransform);
     }

@@ -26,19 +26,6 @@ void S3OViewIdentity(float* M)
     M[0] = M[5] = M[10] = M[15] = 1.0f;
 }
 
-// Out = A x B, column-major.
-void S3OViewMultiply(const float* A, const float* B, float* Out)
-{
-    float R[16];
-    for (int Col = 0; Col < 4; ++Col)
-        for (int Row = 0; Row < 4; ++Row) {
-            float Sum = 0.0f;
-            for (int K = 0; K < 4; ++K)
-                Sum += A[K * 4 + Row] * B[Col * 4 + K];
-            R[Col * 4 + Row] = Sum;
-        }
-    std::copy(R, R + 16, Out);
-}
 
 void S3OViewTranslation(float X, float Y, float Z, float* M)
 {
@@ -293,9 +280,9 @@ void TechAUnitBrowserWindow::RenderModelInContent(double DeltaX, double DeltaY)
     float View[16], Step[16];
     S3OViewTranslation(0.0f, 0.0f, float(-CameraDistance), View);
     S3OViewRotation(0, OrbitPitchDeg, Step);
-    S3OViewMultiply(View, Step, View);
+    ImmediateBatchBase::ApplyMatrix(View, View, Step);
     S3OViewRotation(1, OrbitYawDeg + Spin, Step);
-    S3OViewMultiply(View, Step, View);
+    ImmediateBatchBase::ApplyMatrix(View, View, Step);
     Mesh.SetViewMatrix(View);
 
     if (MeshVertices.empty() || MeshIndices.empty()) {
@@ -334,7 +321,7 @@ void TechAUnitBrowserWindow::RenderModelInContent(double DeltaX, double DeltaY)
             S3OViewIdentity(Model);
             Model[0] = Model[5] = Model[10] = Scale;
             S3OViewTranslation(-Centre[0], -Centre[1], -Centre[2], Shift);
-            S3OViewMultiply(Model, Shift, Model);
+            ImmediateBatchBase::ApplyMatrix(Model, Model, Shift);
             Mesh.SetModelMatrix(Model);
             CoreMeshRenderer::Light Light;
             const float Direction[3] = {-0.45f, -0.65f, -0.55f};

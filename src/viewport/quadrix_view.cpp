@@ -53,17 +53,6 @@ ImmediateBatch& QuadrixBatch()
 }
 
 
-void MulMat4(float* Out, const float* A, const float* B)
-{
-    for (int Col = 0; Col < 4; ++Col)
-        for (int Row = 0; Row < 4; ++Row) {
-            float Sum = 0.0f;
-            for (int K = 0; K < 4; ++K)
-                Sum += A[K * 4 + Row] * B[Col * 4 + K];
-            Out[Col * 4 + Row] = Sum;
-        }
-}
-
 void QuadrixIdentity(float* M)
 {
     for (int I = 0; I < 16; ++I)
@@ -270,7 +259,7 @@ void Quadrix::Render2D()
     Ortho[13] = -1.0f;
     float Move[16], MVP[16];
     QuadrixTranslation(Move, float(Pos2D.X), float(Pos2D.Y), 0.0f);
-    MulMat4(MVP, Ortho, Move);
+    ImmediateBatchBase::ApplyMatrix(MVP, Ortho, Move);
 
     const RawGLScope Scope;
     if (bShowCursor) {
@@ -345,10 +334,10 @@ void Quadrix::Render3D()
     Pos3D = {2.0 * QuadrixAxis(0), -2.0 * QuadrixAxis(1), 0.0};
     QuadrixTranslation(Move, float(Pos3D.X), float(Pos3D.Y), 0.0f);
     float PV[16], PVY[16], PVYX[16], MVP[16];
-    MulMat4(PV, CameraProjection, CameraView);
-    MulMat4(PVY, PV, RotY);
-    MulMat4(PVYX, PVY, RotX);
-    MulMat4(MVP, PVYX, Move);
+    ImmediateBatchBase::ApplyMatrix(PV, CameraProjection, CameraView);
+    ImmediateBatchBase::ApplyMatrix(PVY, PV, RotY);
+    ImmediateBatchBase::ApplyMatrix(PVYX, PVY, RotX);
+    ImmediateBatchBase::ApplyMatrix(MVP, PVYX, Move);
 
     const RawGLScope Scope;
     if (bShowCursor && Cursor.X >= 0 && Cursor.X < Grid_X && Cursor.Y >= 0 && Cursor.Y < Grid_Y) {

@@ -78,11 +78,8 @@ protected:
     {
         std::string Error;
         ASSERT_TRUE(Peer.Start(&Error)) << Error;
-        // Plain MP3 frames (no ID3 or Xing header), so the station can loop the bytes. Noise,
-        // not a tone: Vorbis spends far below its target on a pure sine.
-        ASSERT_TRUE(deck_test::RunFfmpeg({"-f", "lavfi", "-i", "anoisesrc=d=10:c=pink:r=44100:a=0.3", "-ac", "2",
-                                          "-c:a", "libmp3lame", "-b:a", "128k", "-write_xing", "0", "-id3v2_version",
-                                          "0", "-f", "mp3", Mp3}));
+        // Noise, not a tone: Vorbis spends far below its target on a pure sine.
+        ASSERT_TRUE(deck_test::MakeLoopableMp3(Mp3, "anoisesrc=d=10:c=pink:r=44100:a=0.3"));
         const std::string Bytes = tarvik_test::ReadFile(Mp3);
         Station = std::make_unique<tarvik_test::IcyServer>(std::vector<std::uint8_t>(Bytes.begin(), Bytes.end()));
         tarvik_test::IcyServer::Script Script;

@@ -16,6 +16,7 @@
 #include "shell/about_window.h"
 #include "shell/desktop_session.h"
 #include "shell/window_registry.h"
+#include "spring/aircraftflightwindow.h"
 #include "spring/s3oviewerwindow.h"
 #include "stream/glpreviewtilingwindow.h"
 #include "stream/glstreamwindow.h"
@@ -58,6 +59,7 @@ void RegisterDesktopWindows(WindowRegistry& Registry, std::function<void(std::ui
     Registry.Register<GpuMonitorWindow>(GpuMonitorWindow::kRegistryName);
     Registry.Register<DebugDrawWindow>(DebugDrawWindow::kRegistryName);
     Registry.Register<QuadrixWindow>(QuadrixWindow::kRegistryName);
+    Registry.Register<AircraftFlightWindow>(AircraftFlightWindow::kRegistryName);
     Registry.Register<TechAUnitBrowserWindow>(TechAUnitBrowserWindow::kRegistryName);
     // The main video window on --video's file, under the id where the clip editor finds it.
     // Without a file that opens it stays an empty window (its Init fails, which is logged).

@@ -61,7 +61,9 @@ TEST_F(controls, InitBuildsTheControlColumn)
     ASSERT_TRUE(Window.Init());
     EXPECT_EQ(Window.sTitleBarText, "Flight Sim");
     EXPECT_TRUE(Window.bHasStatusBar);
-    EXPECT_TRUE(Window.bDebugOverlay);
+    EXPECT_TRUE(Window.bDrawDebugGeometry);
+    // The toolkit's widget outlines would cover the controls with their ids.
+    EXPECT_FALSE(Window.bDebugOverlay);
     struct Row
     {
         const char* Name;
