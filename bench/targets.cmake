@@ -59,3 +59,4 @@ set(TARVIK_BENCH_LIBS_terrain_prepare_bench tarvik_spring tarvik_spring_fixtures
 set(TARVIK_BENCH_LIBS_vehicle_tick_bench tarvik_spring tarvik_spring_fixtures)
 set(TARVIK_BENCH_LIBS_unit_index_bench tarvik_spring tarvik_spring_fixtures)
 set(TARVIK_BENCH_LIBS_airsim_bench tarvik_spring)
+set(TARVIK_BENCH_LIBS_deck_duration_bench tarvik_deck_ui)

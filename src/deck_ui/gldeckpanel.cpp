@@ -14,6 +14,7 @@
 #include "core/tarvik.h"
 #include "deck_ui/diduro_equalizer_panel.h"
 #include "deck_ui/diduro_spectrum_analyzer.h"
+#include "deck_ui/gldeckpanel_scan.h"
 #include "deck_ui/gldeckpanel_text.h"
 #include "platform/sdl_compat_keys.h"
 #include "widgets/glbutton.h"
@@ -56,7 +57,7 @@ std::filesystem::path DeckDefaultBrowserDirectory()
 
 } // namespace
 
-DIDuroPanel::DIDuroPanel() : GLPanel()
+DIDuroPanel::DIDuroPanel() : GLPanel(), DurationProbe(std::make_shared<DIDuroDurationProbeState>())
 {
     // The resume record starts with resuming off; the saved deck state turns it on.
     PlaybackSession.ResumeOnStartup = false;
@@ -133,6 +134,7 @@ void DIDuroPanel::Destroy()
         MediaService->UnregisterExternalActionHandler(MediaActionHandlerToken);
     MediaActionHandlerToken = 0;
     StopDurationScan();
+    RaiseDurationProbeStop(); // a probe still in FFmpeg's open or stream-info read ends early
     RadioStore.Save(RuntimeRadioStationsFile(), nullptr);
     FlushEqualizerStateSave(true);
     FlushDeckStateSave(true);
@@ -374,18 +376,6 @@ void DIDuroPanel::MarkDeckStateChanged()
         QueueDeckStateSave();
 }
 
-void DIDuroPanel::StopDurationScan()
-{
-    DurationProbeGeneration.fetch_add(1);
-    bStopDurationProbeThread.store(true);
-    bStopDurationProbeThread.store(false);
-    bDurationProbeRunning = false;
-    DurationProbeTotal.store(0);
-    DurationProbeDone.store(0);
-    std::lock_guard<std::mutex> Lock(DurationProbeMutex);
-    DurationProbeResults.clear();
-}
-
 // ---------------------------------------------------------------------------------------------
 // Still to come
 // ---------------------------------------------------------------------------------------------
@@ -455,16 +445,7 @@ void DIDuroPanel::UndoLastAction() {}
 void DIDuroPanel::RedoLastAction() {}
 
 // Playlist header, rows and the duration scan.
-void DIDuroPanel::UpdatePlaylistHeader() {}
-void DIDuroPanel::RefreshPlaylistRows(bool) {}
-void DIDuroPanel::StartDurationScanForActivePlaylist() {}
-void DIDuroPanel::ApplyDurationProbeResults() {}
-void DIDuroPanel::ProcessDurationProbeBudget() {}
 void DIDuroPanel::QueueVisibleDurationProbes() {}
-std::string DIDuroPanel::ProbeAudioDurationText(const std::filesystem::path&) const { return "--:--"; }
-void DIDuroPanel::QueueVisibleWaveformRequests() {}
-void DIDuroPanel::UpdateSeekWaveform() {}
-void DIDuroPanel::LoadSelectedPlaylistWaveformFromCache() {}
 
 // Stale entries.
 void DIDuroPanel::OpenRefreshPlaylistsConfirmationDialog() {}

@@ -4,14 +4,15 @@
 // search and recording, the spectrum analyser, the equaliser, the transport row, and two
 // modal overlays (rename and confirmation). Playback, waveforms and recording go through a
 // DesktopMediaService, given or owned. Main thread only, except the duration probe job,
-// which shares only DurationProbeResults (under DurationProbeMutex) and the atomics.
+// which shares only the DurationProbe block and the service's duration-cache handle.
 //
 // Files by topic: gldeckpanel.cpp (construction, life cycle, the frame and the members still
 // waiting for their behaviour), gldeckpanel_build.cpp (the widget tree and its wiring),
 // gldeckpanel_layout.cpp (layout hints and the playlist tabs), gldeckpanel_styles.cpp (the
 // style sheet, themes and favourite captions), gldeckpanel_effect.cpp (the delete lightning
 // effect and the confirmation looks), gldeckpanel_paths.cpp (the deck's directories, playlist file names
-// and files, the music-file test), gldeckpanel_tracks.cpp (track entries and playlist rows);
+// and files, the music-file test), gldeckpanel_tracks.cpp (track entries and playlist rows),
+// gldeckpanel_scan.cpp (the playlist header, row refresh, duration scan and seek waveform);
 // gldeckpanel_text has the text rules they share with tests and the fuzz target.
 
 #include <atomic>
@@ -40,6 +41,7 @@
 class DIDuroEqualizerPanel;
 class DIDuroIconButton;
 class DIDuroSpectrumAnalyzer;
+struct DIDuroDurationProbeState;
 class DIDuroStaleReportPanel;
 class GLButton;
 class GLContextMenu;
@@ -313,6 +315,9 @@ public:
     void QueueVisibleWaveformRequests();
     void UpdateSeekWaveform();
     void LoadSelectedPlaylistWaveformFromCache();
+    // The shared probe block, made on first use; the stop flag raised for good (teardown).
+    DIDuroDurationProbeState& DurationProbeBlock();
+    void RaiseDurationProbeStop();
 
     // --- Stale entries -----------------------------------------------------------------------
     void OpenRefreshPlaylistsConfirmationDialog();
@@ -537,12 +542,9 @@ public:
     // --- Seek waveform and the duration probe ------------------------------------------------
     std::string SeekWaveformPath;
     std::set<std::string> DurationProbeQueuedPaths; // filled, never read: no probe consumes it
-    std::mutex DurationProbeMutex;                  // guards DurationProbeResults
-    std::deque<DurationProbeResult> DurationProbeResults;
-    std::atomic<bool> bStopDurationProbeThread{false};
-    std::atomic<int> DurationProbeTotal{0};
-    std::atomic<int> DurationProbeDone{0};
-    std::atomic<std::uint64_t> DurationProbeGeneration{0};
+    // The result queue, its mutex, the counters, the generation and the stop flag: shared
+    // with the probe jobs, which may outlive the panel.
+    std::shared_ptr<DIDuroDurationProbeState> DurationProbe;
     bool bDurationProbeRunning = false;
     bool bDurationProbeRowsDirty = false;
 
