@@ -439,10 +439,6 @@ void DIDuroPanel::DeletePlaylist(int) {}
 void DIDuroPanel::BeginRenamePlaylist(int) {}
 void DIDuroPanel::CommitRenamePlaylist() {}
 void DIDuroPanel::CancelRenamePlaylist() {}
-void DIDuroPanel::PushUndoCommand(std::unique_ptr<UndoCommand>) {}
-void DIDuroPanel::UpdateUndoRedoButtons() {}
-void DIDuroPanel::UndoLastAction() {}
-void DIDuroPanel::RedoLastAction() {}
 
 // Playlist header, rows and the duration scan.
 void DIDuroPanel::QueueVisibleDurationProbes() {}
