@@ -428,13 +428,7 @@ void DIDuroPanel::ConfirmActiveConfirmationDialog() {}
 void DIDuroPanel::UpdateRenameDialogVisibility(bool) {}
 
 // Playlist editing and undo.
-int DIDuroPanel::EnqueuePath(const std::filesystem::path&) { return 0; }
-void DIDuroPanel::EnqueueSelectedBrowserEntry() {}
-void DIDuroPanel::AddTrackToActivePlaylist(const std::filesystem::path&) {}
 void DIDuroPanel::RemoveSelectedPlaylistEntry() {}
-void DIDuroPanel::CommitRemoveSelectedPlaylistEntry() {}
-bool DIDuroPanel::RemovePlaylistSnapshotTracks(const std::vector<PlaylistTrackSnapshot>&) { return false; }
-bool DIDuroPanel::RestorePlaylistSnapshots(const std::vector<PlaylistTrackSnapshot>&) { return false; }
 void DIDuroPanel::DeletePlaylist(int) {}
 void DIDuroPanel::BeginRenamePlaylist(int) {}
 void DIDuroPanel::CommitRenamePlaylist() {}

@@ -35,12 +35,23 @@ void DIDuroPanel::UpdateUndoRedoButtons()
         if (!Button)
             return;
         Button->bActive = bAvailable;
+        // Only the colours follow the stack: the edit row's text size and border stay.
+        const int FontPx = Button->FontPx;
+        const bool bScaleFont = Button->bScaleFontWithControl;
+        const double BorderWidth = Button->BorderWidth, TextPaddingPx = Button->TextPaddingPx;
+        const auto Style = [&](bool bActive_) {
+            StyleRedButton(Button, bActive_);
+            Button->FontPx = FontPx;
+            Button->bScaleFontWithControl = bScaleFont;
+            Button->BorderWidth = BorderWidth;
+            Button->TextPaddingPx = TextPaddingPx;
+        };
         if (bAvailable) {
-            StyleRedButton(Button, true);
+            Style(true);
             return;
         }
         Button->bHasFocus = false;
-        StyleRedButton(Button, false);
+        Style(false);
         UndoSetGrey(Button->pButtonColor, 0.18f);
         UndoSetGrey(Button->pButtonColorFocussed, 0.22f);
         UndoSetGrey(Button->pButtonColorClicked, 0.22f);

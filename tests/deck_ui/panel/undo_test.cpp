@@ -115,6 +115,8 @@ TEST_F(undo, ButtonsGreyWhileTheirStackIsEmpty)
 {
     ASSERT_NE(Panel->pUndoButton, nullptr);
     ASSERT_NE(Panel->pRedoButton, nullptr);
+    const int FontPx = Panel->pUndoButton->FontPx;
+    const double BorderWidth = Panel->pUndoButton->BorderWidth;
     Panel->UpdateUndoRedoButtons();
     EXPECT_TRUE(Greyed(Panel->pUndoButton));
     EXPECT_TRUE(Greyed(Panel->pRedoButton));
@@ -127,4 +129,7 @@ TEST_F(undo, ButtonsGreyWhileTheirStackIsEmpty)
     EXPECT_TRUE(Greyed(Panel->pUndoButton));
     EXPECT_FALSE(Panel->pUndoButton->bHasFocus);
     EXPECT_TRUE(Panel->pRedoButton->bActive);
+    // The colours change, the edit row's size stays.
+    EXPECT_EQ(Panel->pUndoButton->FontPx, FontPx);
+    EXPECT_EQ(Panel->pUndoButton->BorderWidth, BorderWidth);
 }

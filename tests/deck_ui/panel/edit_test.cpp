@@ -1,0 +1,135 @@
+// Playlist entry editing over a built panel: the enqueue order of a walked tree and what it
+// skips, the enqueue undo after later appends, the parent row, removal of the playing entry
+// and the selection and playing-index arithmetic, and undo and redo of a multiple removal.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "commander/divazaduvudlistview.h"
+#include "deck_panel_core.h"
+#include "widgets/gllabel.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class edit : public deck_panel_test::DeckCoreTest
+{
+protected:
+    void SetUp() override
+    {
+        DeckCoreTest::SetUp();
+        MakePanel();
+        Panel->SignalStatusChanged.connect([this](const std::string& Text) { Status.push_back(Text); });
+        Panel->PlaylistManager.ActivePlaylist().Tracks.clear();
+    }
+    DIDuroPlaylist& Active() { return Panel->PlaylistManager.ActivePlaylist(); }
+    std::vector<std::string> Names()
+    {
+        std::vector<std::string> Out;
+        for (const DIDuroTrackEntry& T : Active().Tracks)
+            Out.push_back(T.Filename);
+        return Out;
+    }
+    // Browser rows for Paths, the given ones marked (the first a parent link when asked).
+    void Browse(const std::vector<fs::path>& Paths, const std::vector<int>& MarkedRows, bool bParentFirst = false)
+    {
+        Panel->BrowserEntries = Paths;
+        std::vector<DIVazaduvudListView::RowData> Rows(Paths.size());
+        for (int M : MarkedRows)
+            Rows[static_cast<std::size_t>(M)].bMarked = true;
+        if (bParentFirst)
+            Rows[0].bParentLink = true;
+        Panel->pBrowserList->SetRows(Rows);
+    }
+    // Five entries t0 .. t4.
+    void FiveTracks()
+    {
+        for (int I = 0; I < 5; ++I)
+            Active().Tracks.push_back(Panel->BuildTrackEntry(WriteBytes("five/t" + std::to_string(I) + ".mp3", 10)));
+        Panel->RefreshPlaylistRows(false);
+    }
+
+    std::vector<std::string> Status;
+};
+
+} // namespace
+
+TEST_F(edit, EnqueueWalksSortsAndSkips)
+{
+    for (const char* F : {"m/b/a.flac", "m/a/c.ogg", "m/a/B.mp3", "m/a/x.wav", "m/a/x.MP3.txt", "m/Song.FLAC"})
+        WriteBytes(F, 16);
+    fs::create_directory_symlink(Dir / "m/a", Dir / "m/z-link");
+    EXPECT_EQ(Panel->EnqueuePath(fs::path(Dir / "m")), 4);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"B.mp3", "c.ogg", "a.flac", "Song.FLAC"}));
+    EXPECT_EQ(Active().SelectedIndex, 3);
+    EXPECT_EQ(Panel->EnqueuePath(fs::path(Dir / "m/a/x.wav")), 0);
+    EXPECT_EQ(Panel->EnqueuePath(fs::path(Dir / "missing")), 0);
+    EXPECT_EQ(Active().Tracks.size(), 4u);
+}
+
+TEST_F(edit, EnqueueUndoRemovesExactlyTheAddedAfterLaterAppends)
+{
+    const std::string One = WriteBytes("in/one.mp3", 8);
+    WriteBytes("in/dir/two.ogg", 8);
+    WriteBytes("in/dir/three.flac", 8);
+    WriteBytes("in/dir/skip.wav", 8);
+    Active().Tracks.push_back(Panel->BuildTrackEntry(WriteBytes("before.mp3", 8)));
+    Browse({fs::path(One), fs::path(Dir / "in/dir"), fs::path(Dir / "in/nothing")}, {0, 1});
+    Panel->EnqueueSelectedBrowserEntry();
+    EXPECT_EQ(Status.back(), "Enqueued 3 track(s) from selection.");
+    Panel->AddTrackToActivePlaylist(One); // a later append of the same file
+    EXPECT_EQ(Status.back(), "Added to " + Active().Name + ": one.mp3");
+    Panel->UndoLastAction();
+    EXPECT_EQ(Status.back(), "Undo: Enqueue 3 track(s)");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"before.mp3", "one.mp3"}));
+    Panel->RedoLastAction();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"before.mp3", "one.mp3", "three.flac", "two.ogg", "one.mp3"}));
+
+    Browse({fs::path(Dir / "in"), fs::path(One)}, {}, true);
+    Panel->pBrowserList->SetSelectedIndex(0, false);
+    Panel->EnqueueSelectedBrowserEntry();
+    EXPECT_EQ(Status.back(), "No supported audio files found in selection.");
+}
+
+TEST_F(edit, RemovingThePlayingEntryStopsAndAboveItMovesTheIndex)
+{
+    FiveTracks();
+    Panel->PlayingPlaylistIndex = 3;
+    Panel->pPlaylistList->SetSelectedIndex(1, false);
+    Panel->CommitRemoveSelectedPlaylistEntry();
+    EXPECT_EQ(Status.back(), "Removed from playlist: t1.mp3");
+    EXPECT_EQ(Panel->PlayingPlaylistIndex, 2);
+    Media.ClearCalls();
+    Panel->pPlaylistList->SetSelectedIndex(2, false);
+    Panel->CommitRemoveSelectedPlaylistEntry();
+    EXPECT_EQ(Panel->PlayingPlaylistIndex, -1);
+    EXPECT_EQ(Media.CountCalls("Stop"), 1);
+    EXPECT_EQ(Panel->pNowPlayingTrackLabel->sText, "-");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"t0.mp3", "t2.mp3", "t4.mp3"}));
+}
+
+TEST_F(edit, MarkedRemovalSelectionAndUndoRedoByPath)
+{
+    // (selection before, selection after) with entries 1 and 3 of five marked.
+    for (const auto& [Before, After] : std::vector<std::pair<int, int>>{{4, 2}, {3, 1}}) {
+        SCOPED_TRACE(Before);
+        Active().Tracks.clear();
+        FiveTracks();
+        Active().Tracks[1].bMarked = Active().Tracks[3].bMarked = true;
+        Active().SelectedIndex = Before;
+        Panel->CommitRemoveSelectedPlaylistEntry();
+        EXPECT_EQ(Status.back(), "Removed 2 selected track(s) from playlist.");
+        EXPECT_EQ(Active().SelectedIndex, After);
+        EXPECT_EQ(Names(), (std::vector<std::string>{"t0.mp3", "t2.mp3", "t4.mp3"}));
+    }
+    Panel->UndoLastAction();
+    EXPECT_EQ(Status.back(), "Undo: Remove 2 playlist track(s)");
+    ASSERT_EQ(Names(), (std::vector<std::string>{"t0.mp3", "t1.mp3", "t2.mp3", "t3.mp3", "t4.mp3"}));
+    EXPECT_TRUE(Active().Tracks[1].bMarked && Active().Tracks[3].bMarked);
+    // Moved before the redo: found again by path.
+    std::swap(Active().Tracks[0], Active().Tracks[3]);
+    Panel->RedoLastAction();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"t2.mp3", "t0.mp3", "t4.mp3"}));
+}
