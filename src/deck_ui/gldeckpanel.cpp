@@ -381,7 +381,6 @@ void DIDuroPanel::MarkDeckStateChanged()
 // ---------------------------------------------------------------------------------------------
 
 // Layout and playlist tabs.
-void DIDuroPanel::OpenPlaylistContextMenu(int) {}
 
 // Favourites and the music browser.
 void DIDuroPanel::AddCurrentPathToFavourites() {}
@@ -428,11 +427,6 @@ void DIDuroPanel::ConfirmActiveConfirmationDialog() {}
 void DIDuroPanel::UpdateRenameDialogVisibility(bool) {}
 
 // Playlist editing and undo.
-void DIDuroPanel::RemoveSelectedPlaylistEntry() {}
-void DIDuroPanel::DeletePlaylist(int) {}
-void DIDuroPanel::BeginRenamePlaylist(int) {}
-void DIDuroPanel::CommitRenamePlaylist() {}
-void DIDuroPanel::CancelRenamePlaylist() {}
 
 // Playlist header, rows and the duration scan.
 void DIDuroPanel::QueueVisibleDurationProbes() {}

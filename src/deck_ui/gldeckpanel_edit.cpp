@@ -8,7 +8,15 @@
 #include <utility>
 
 #include "commander/divazaduvudlistview.h"
+#include "commander/divazaduvudops.h"
+#include "core/core.h"
+#include "core/mouse.h"
+#include "deck/diduro_playlist_storage.h"
+#include "deck_ui/gldeckpanel_edit.h"
 #include "deck_ui/gldeckpanel_text.h"
+#include "widgets/glcontextmenu.h"
+#include "widgets/gllabel.h"
+#include "widgets/gltextinput.h"
 
 namespace fs = std::filesystem;
 
@@ -20,6 +28,29 @@ bool EditValidIndex(int Index, std::size_t Count)
 }
 
 } // namespace
+
+namespace gldeckpanel_detail {
+
+bool PlaylistFileNameInUse(const std::vector<DIDuroPlaylist>& Playlists, const std::string& Name, int ExceptIndex)
+{
+    const std::string File = DIDuroPlaylistStorage::SanitizeFilename(Name);
+    for (std::size_t I = 0; I < Playlists.size(); ++I)
+        if (static_cast<int>(I) != ExceptIndex && DIDuroPlaylistStorage::SanitizeFilename(Playlists[I].Name) == File)
+            return true;
+    return false;
+}
+
+std::string NextFreePlaylistName(const std::vector<DIDuroPlaylist>& Playlists)
+{
+    // At most Playlists.size() names are taken, so this ends by N = size + 1.
+    for (std::size_t N = 1;; ++N) {
+        std::string Name = "Playlist " + std::to_string(N);
+        if (!PlaylistFileNameInUse(Playlists, Name, -1))
+            return Name;
+    }
+}
+
+} // namespace gldeckpanel_detail
 
 // ----
 // [Enqueue]
@@ -138,6 +169,27 @@ void EditStopRemovedPlaying(DIDuroPanel& Panel)
 }
 
 } // namespace
+
+void DIDuroPanel::RemoveSelectedPlaylistEntry()
+{
+    if (DeleteLightningEffect.bActive) {
+        SetStatus("Delete effect already running.");
+        return;
+    }
+    std::vector<DIVazaduvudListView::ItemRect> ItemRects;
+    if (pPlaylistList)
+        pPlaylistList->CollectMarkedOrSelectedItemRects(ItemRects);
+    if (ItemRects.empty()) {
+        CommitRemoveSelectedPlaylistEntry();
+        return;
+    }
+    std::vector<DeleteLightningRect> Rects;
+    for (const DIVazaduvudListView::ItemRect& R : ItemRects)
+        Rects.push_back({R.X1, R.YTop, R.X2, R.YBottom});
+    StartDeleteLightningEffect(std::move(Rects), [this] { CommitRemoveSelectedPlaylistEntry(); });
+    if (DeleteLightningDurationSec <= 0.0)
+        UpdateDeleteLightningEffect();
+}
 
 void DIDuroPanel::CommitRemoveSelectedPlaylistEntry()
 {
@@ -280,4 +332,125 @@ bool DIDuroPanel::RestorePlaylistSnapshots(const std::vector<PlaylistTrackSnapsh
         MarkDeckStateChanged();
     }
     return bInserted;
+}
+
+// ----
+// [Playlists]
+// ----
+
+void DIDuroPanel::OpenPlaylistContextMenu(int Index)
+{
+    ContextPlaylistIndex = Index;
+    if (pPlaylistContextMenu && p && p->pMouse) {
+        pPlaylistContextMenu->bActive = true;
+        pPlaylistContextMenu->bVisible = true;
+        pPlaylistContextMenu->OpenAt(p->pMouse->X3D, p->pMouse->Y3D);
+        return;
+    }
+    BeginRenamePlaylist(Index);
+}
+
+void DIDuroPanel::BeginRenamePlaylist(int Index)
+{
+    if (!pPlaylistRenameInput || !EditValidIndex(Index, PlaylistManager.Playlists.size()))
+        return;
+    ActiveRenameDialogMode = RenameDialogMode::Playlist;
+    RenameItemSourcePath.clear();
+    RenameItemBaseDirectory.clear();
+    bRenameItemSourceIsBrowser = false;
+    RenamePlaylistIndex = Index;
+    if (pRenameTitleLabel)
+        pRenameTitleLabel->sText = "Rename playlist";
+    pPlaylistRenameInput->SetText(PlaylistManager.Playlists[static_cast<std::size_t>(Index)].Name, false);
+    pPlaylistRenameInput->Placeholder = "Playlist name";
+    pPlaylistRenameInput->SetCaretBlinkEnabled(false);
+    UpdateRenameDialogVisibility(true);
+    for (DIVazaduvudListView* List : {pPlaylistList, pBrowserList})
+        if (List)
+            List->bHasFocus = false;
+    SetStatus("Rename playlist: press Enter to apply, Escape to cancel.");
+}
+
+namespace {
+
+void EditCloseRenameDialog(DIDuroPanel& Panel)
+{
+    Panel.RenameItemSourcePath.clear();
+    Panel.RenameItemBaseDirectory.clear();
+    Panel.RenamePlaylistIndex = -1;
+    Panel.ActiveRenameDialogMode = DIDuroPanel::RenameDialogMode::None;
+    Panel.bRenameItemSourceIsBrowser = false;
+    if (Panel.pPlaylistRenameInput)
+        Panel.pPlaylistRenameInput->SetCaretBlinkEnabled(true);
+    Panel.UpdateRenameDialogVisibility(false);
+}
+
+} // namespace
+
+void DIDuroPanel::CommitRenamePlaylist()
+{
+    if (ActiveRenameDialogMode != RenameDialogMode::Playlist) {
+        CommitRenameSelectedItem();
+        return;
+    }
+    if (!pPlaylistRenameInput || !EditValidIndex(RenamePlaylistIndex, PlaylistManager.Playlists.size()))
+        return;
+    const std::string Name = DIVazaduvudTrimText(pPlaylistRenameInput->Text);
+    if (Name.empty()) {
+        SetStatus("Playlist name cannot be empty.");
+        return;
+    }
+    // Two playlists on one file would lose one of them at the next start.
+    if (gldeckpanel_detail::PlaylistFileNameInUse(PlaylistManager.Playlists, Name, RenamePlaylistIndex)) {
+        SetStatus("A playlist with that name already exists.");
+        return;
+    }
+    DIDuroPlaylist& Playlist = PlaylistManager.Playlists[static_cast<std::size_t>(RenamePlaylistIndex)];
+    const std::string Old = Playlist.Name;
+    Playlist.Name = Name;
+    if (Old != Name) {
+        std::error_code Ignored;
+        fs::remove(PlaylistPathForName(Old), Ignored);
+        fs::remove(LegacyPlaylistPathForName(Old), Ignored);
+    }
+    EditCloseRenameDialog(*this);
+    RefreshTabs();
+    RefreshPlaylistRows(true);
+    SetStatus("Renamed playlist: " + Name);
+    MarkDeckStateChanged();
+    EnsureKeyboardPaneFocus();
+}
+
+void DIDuroPanel::CancelRenamePlaylist()
+{
+    if (!pPlaylistRenameInput)
+        return;
+    if (ActiveRenameDialogMode != RenameDialogMode::Playlist) {
+        CancelRenameSelectedItem();
+        return;
+    }
+    EditCloseRenameDialog(*this);
+    RefreshTabs();
+    EnsureKeyboardPaneFocus();
+}
+
+void DIDuroPanel::DeletePlaylist(int Index)
+{
+    if (!EditValidIndex(Index, PlaylistManager.Playlists.size()))
+        return;
+    if (PlaylistManager.Playlists.size() == 1) {
+        SetStatus("Cannot delete the only playlist.");
+        return;
+    }
+    const std::string Name = PlaylistManager.Playlists[static_cast<std::size_t>(Index)].Name;
+    std::error_code Ignored;
+    fs::remove(PlaylistPathForName(Name), Ignored);
+    fs::remove(LegacyPlaylistPathForName(Name), Ignored);
+    if (!PlaylistManager.RemovePlaylistAt(Index))
+        return;
+    ContextPlaylistIndex = -1;
+    RefreshTabs();
+    RefreshPlaylistRows(true);
+    SetStatus("Deleted playlist: " + Name);
+    MarkDeckStateChanged();
 }

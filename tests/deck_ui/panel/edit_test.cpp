@@ -3,12 +3,16 @@
 // and the selection and playing-index arithmetic, and undo and redo of a multiple removal.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "commander/divazaduvudlistview.h"
 #include "deck_panel_core.h"
+#include "deck_ui/gldeckpanel_edit.h"
 #include "widgets/gllabel.h"
+#include "widgets/gltextinput.h"
 
 namespace fs = std::filesystem;
 
@@ -132,4 +136,97 @@ TEST_F(edit, MarkedRemovalSelectionAndUndoRedoByPath)
     std::swap(Active().Tracks[0], Active().Tracks[3]);
     Panel->RedoLastAction();
     EXPECT_EQ(Names(), (std::vector<std::string>{"t2.mp3", "t0.mp3", "t4.mp3"}));
+}
+
+TEST_F(edit, RemovalWaitsForTheDeleteEffect)
+{
+    // (effect length asked, entries left right after the call, effect length used)
+    for (const auto& [Asked, LeftAtOnce, Used] : std::vector<std::tuple<double, std::size_t, double>>{{0.0, 4, 0.0},
+                                                                                                     {2.5, 5, 1.0}}) {
+        SCOPED_TRACE(Asked);
+        Active().Tracks.clear();
+        FiveTracks();
+        Panel->pPlaylistList->SetSelectedIndex(2, false);
+        RenderFrame(); // the rows get their place on screen
+        Panel->DeleteLightningDurationSec = Asked;
+        Panel->RemoveSelectedPlaylistEntry();
+        EXPECT_EQ(Active().Tracks.size(), LeftAtOnce);
+        if (Used > 0.0) {
+            EXPECT_EQ(Panel->DeleteLightningEffect.DurationSec, Used);
+            Panel->RemoveSelectedPlaylistEntry();
+            EXPECT_EQ(Status.back(), "Delete effect already running.");
+            deck_panel_test::gDeckNowMs += 1001;
+            Panel->UpdateDeleteLightningEffect();
+            EXPECT_EQ(Active().Tracks.size(), 4u);
+        }
+        EXPECT_EQ(Status.back(), "Removed from playlist: t2.mp3");
+    }
+}
+
+TEST_F(edit, PlaylistNamesNeverShareAFile)
+{
+    auto& Lists = Panel->PlaylistManager.Playlists;
+    Lists = {{"Playlist 1", {}, -1}, {"Playlist 2", {}, -1}, {"Playlist 3", {}, -1}};
+    Panel->PlaylistManager.ActiveIndex = 0;
+    Panel->DeletePlaylist(1);
+    EXPECT_EQ(Status.back(), "Deleted playlist: Playlist 2");
+    EXPECT_EQ(gldeckpanel_detail::NextFreePlaylistName(Lists), "Playlist 2");
+
+    Lists = {{"Rock", {}, -1}, {"a_b", {}, -1}, {"Pop", {}, -1}};
+    // (index, typed name, status, name after)
+    const struct
+    {
+        int Index;
+        std::string Typed, Status, After;
+    } Cases[] = {
+        {2, "Rock", "A playlist with that name already exists.", "Pop"},
+        {2, "a/b", "A playlist with that name already exists.", "Pop"},
+        {2, "  ", "Playlist name cannot be empty.", "Pop"},
+        {2, " Pop ", "Renamed playlist: Pop", "Pop"},
+        {2, "Jazz", "Renamed playlist: Jazz", "Jazz"},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Typed);
+        Panel->BeginRenamePlaylist(C.Index);
+        ASSERT_EQ(Panel->RenamePlaylistIndex, C.Index);
+        Panel->pPlaylistRenameInput->SetText(C.Typed, false);
+        Panel->CommitRenamePlaylist();
+        EXPECT_EQ(Status.back(), C.Status);
+        EXPECT_EQ(Lists[static_cast<std::size_t>(C.Index)].Name, C.After);
+        // Refused: the dialog stays open; done: closed.
+        EXPECT_EQ(Panel->RenamePlaylistIndex >= 0, C.Status.rfind("Renamed", 0) != 0);
+        Panel->CancelRenamePlaylist();
+        EXPECT_EQ(Panel->RenamePlaylistIndex, -1);
+    }
+}
+
+TEST_F(edit, RenameDeletesTheOldFilesOnlyWhenTheNameChanges)
+{
+    auto& Lists = Panel->PlaylistManager.Playlists;
+    Lists = {{"Rock", {}, -1}, {"Pop", {}, -1}};
+    const auto Touch = [this](const fs::path& Path) {
+        fs::create_directories(Path.parent_path());
+        std::ofstream(Path) << "#EXTM3U\n";
+    };
+    Touch(Panel->PlaylistPathForName("Rock"));
+    Touch(Panel->LegacyPlaylistPathForName("Rock"));
+    Panel->BeginRenamePlaylist(0);
+    Panel->pPlaylistRenameInput->SetText(" Rock ", false);
+    Panel->CommitRenamePlaylist();
+    EXPECT_TRUE(fs::exists(Panel->PlaylistPathForName("Rock")));
+    EXPECT_TRUE(fs::exists(Panel->LegacyPlaylistPathForName("Rock")));
+    Panel->BeginRenamePlaylist(0);
+    Panel->pPlaylistRenameInput->SetText("Jazz", false);
+    Panel->CommitRenamePlaylist();
+    EXPECT_FALSE(fs::exists(Panel->PlaylistPathForName("Rock")));
+    EXPECT_FALSE(fs::exists(Panel->LegacyPlaylistPathForName("Rock")));
+    EXPECT_EQ(Lists[0].Name, "Jazz");
+
+    // Deleting the active last playlist makes the new last one active; the only one stays.
+    Panel->PlaylistManager.ActiveIndex = 1;
+    Panel->DeletePlaylist(1);
+    EXPECT_EQ(Panel->PlaylistManager.ActiveIndex, 0);
+    Panel->DeletePlaylist(0);
+    EXPECT_EQ(Status.back(), "Cannot delete the only playlist.");
+    EXPECT_EQ(Lists.size(), 1u);
 }
