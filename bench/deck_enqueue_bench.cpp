@@ -1,6 +1,6 @@
 // A large enqueue on the deck's main thread against find and sort over the same tree: 20,000
 // empty files in 500 folders (a third of them .mp3, .ogg or .flac, some in upper case; the
-// rest .wav, .txt and .jpg) enqueued by DIDuroPanel::EnqueuePath (walk, lower-cased sort and
+// rest of six other types) enqueued by DIDuroPanel::EnqueuePath (walk, lower-cased sort and
 // one track entry per file), against
 //   find DIR -type f ( -iname '*.mp3' -o -iname '*.ogg' -o -iname '*.flac' ) | LC_ALL=C sort -f
 // with both programs started without a shell. Best of three runs each.
