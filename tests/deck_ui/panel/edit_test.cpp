@@ -11,6 +11,7 @@
 #include "commander/divazaduvudlistview.h"
 #include "deck_panel_core.h"
 #include "deck_ui/gldeckpanel_edit.h"
+#include "widgets/glbutton.h"
 #include "widgets/gllabel.h"
 #include "widgets/gltextinput.h"
 
@@ -229,4 +230,28 @@ TEST_F(edit, RenameDeletesTheOldFilesOnlyWhenTheNameChanges)
     Panel->DeletePlaylist(0);
     EXPECT_EQ(Status.back(), "Cannot delete the only playlist.");
     EXPECT_EQ(Lists.size(), 1u);
+}
+
+TEST_F(edit, TabRowCancelsARenameAndPlusTakesTheLowestFreeName)
+{
+    auto& Lists = Panel->PlaylistManager.Playlists;
+    Lists = {{"Playlist 1", {}, -1}, {"Playlist 2", {}, -1}, {"Playlist 3", {}, -1}};
+    Panel->PlaylistManager.ActiveIndex = 0;
+    Panel->PlaylistTabScrollIndex = 0;
+    Panel->RefreshTabs();
+    ASSERT_GE(Panel->TabButtons.size(), 2u);
+    Panel->BeginRenamePlaylist(0);
+    ASSERT_EQ(Panel->RenamePlaylistIndex, 0);
+    Panel->TabButtons[1]->SignalButtonClick.emit();
+    EXPECT_EQ(Panel->RenamePlaylistIndex, -1);
+    EXPECT_EQ(Panel->ActiveRenameDialogMode, DIDuroPanel::RenameDialogMode::None);
+    EXPECT_EQ(Panel->PlaylistManager.ActiveIndex, 1);
+
+    Panel->DeletePlaylist(1);
+    Panel->RefreshTabs();
+    auto* Add = static_cast<GLButton*>(Panel->pTabRow->GetChild(199));
+    ASSERT_NE(Add, nullptr);
+    Add->SignalButtonClick.emit();
+    EXPECT_EQ(Panel->PlaylistManager.ActivePlaylist().Name, "Playlist 2");
+    EXPECT_EQ(Status.back(), "Created playlist: Playlist 2");
 }
