@@ -6,9 +6,14 @@
 // Items are vertices. After the run:
 //   ratio immediate_tex_batch quads ours/immediate_batch=<x>
 //   ratio immediate_tex_batch points ours/immediate_batch=<x>
+//   ratio immediate_tex_batch points ours/raw_gl_points=<x>
+// The last is the floor: the same 10,000 points uploaded and drawn by one glDrawArrays through
+// a minimal program, so what the batcher adds is apart from what the driver spends on points.
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
+#include <utility>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -145,10 +150,67 @@ void BM_ColourBatchPointCount(benchmark::State& State)
     });
 }
 
+// No batcher: per frame the 10,000 positions go up in one buffer and down in one draw.
+void BM_RawGLPoints(benchmark::State& State)
+{
+    Context C;
+    if (!C.GL.Ok()) {
+        State.SkipWithError("no headless GL");
+        return;
+    }
+    const char* VertexSource = "#version 330 core\nlayout(location = 0) in vec3 aPos;\n"
+                               "void main() { gl_Position = vec4(aPos, 1.0); }\n";
+    const char* FragmentSource = "#version 330 core\nout vec4 FragColor;\n"
+                                 "void main() { FragColor = vec4(1.0, 0.8, 0.2, 1.0); }\n";
+    const GLuint Program = glCreateProgram();
+    for (const auto& [Kind, Source] : {std::pair{GLenum(GL_VERTEX_SHADER), VertexSource},
+                                       std::pair{GLenum(GL_FRAGMENT_SHADER), FragmentSource}}) {
+        const GLuint Shader = glCreateShader(Kind);
+        glShaderSource(Shader, 1, &Source, nullptr);
+        glCompileShader(Shader);
+        glAttachShader(Program, Shader);
+        glDeleteShader(Shader);
+    }
+    glLinkProgram(Program);
+    GLint Linked = 0;
+    glGetProgramiv(Program, GL_LINK_STATUS, &Linked);
+    if (!Linked) {
+        glDeleteProgram(Program);
+        State.SkipWithError("raw points program did not link");
+        return;
+    }
+    constexpr int kPoints = kPrimitives * kPerPrimitive;
+    std::vector<float> Positions;
+    Positions.reserve(kPoints * 3);
+    for (int i = 0; i < kPoints; ++i)
+        Positions.insert(Positions.end(), {GridX(i), GridY(i), 0.0f});
+    GLuint Vao = 0, Vbo = 0;
+    glGenVertexArrays(1, &Vao);
+    glGenBuffers(1, &Vbo);
+    glBindVertexArray(Vao);
+    glBindBuffer(GL_ARRAY_BUFFER, Vbo);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glUseProgram(Program);
+    for (auto _ : State) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(Positions.size() * sizeof(float)), Positions.data(), GL_STREAM_DRAW);
+        glDrawArrays(GL_POINTS, 0, kPoints);
+        glFinish();
+    }
+    State.SetItemsProcessed(State.iterations() * int64_t(kPoints));
+    glUseProgram(0);
+    glBindVertexArray(0);
+    glDeleteBuffers(1, &Vbo);
+    glDeleteVertexArrays(1, &Vao);
+    glDeleteProgram(Program);
+}
+
 BENCHMARK(BM_TexBatchQuads)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ColourBatchQuads)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TexBatchPoints)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ColourBatchPointCount)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawGLPoints)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
@@ -169,5 +231,9 @@ int main(int argc, char** argv)
     if (PerIterationReporter::Ratio(Reporter.RealSeconds, "BM_TexBatchPoints/real_time",
                                      "BM_ColourBatchPointCount/real_time", Points))
         std::printf("ratio immediate_tex_batch points ours/immediate_batch=%.3f\n", Points);
+    double RawPoints = 0.0;
+    if (PerIterationReporter::Ratio(Reporter.RealSeconds, "BM_TexBatchPoints/real_time", "BM_RawGLPoints/real_time",
+                                     RawPoints))
+        std::printf("ratio immediate_tex_batch points ours/raw_gl_points=%.3f\n", RawPoints);
     return 0;
 }

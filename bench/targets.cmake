@@ -15,6 +15,8 @@ set(TARVIK_BENCH_LIBS_asset_filter_bench tarvik_asset_library_app)
 set(TARVIK_BENCH_LIBS_svg_bench tarvik_widgets tarvik_shell tarvik_test_support PkgConfig::RSVG)
 set(TARVIK_BENCH_LIBS_transfer_progress_bench tarvik_commander)
 set(TARVIK_BENCH_LIBS_waveform_bench tarvik_deck)
+set(TARVIK_BENCH_LIBS_deck_state_bench tarvik_deck_ui)
+set(TARVIK_BENCH_LIBS_deck_browser_bench tarvik_deck_ui)
 set(TARVIK_BENCH_LIBS_linechart_bench tarvik_widgets tarvik_test_support)
 set(TARVIK_BENCH_LIBS_pane_listing_bench tarvik_commander)
 # Dear ImGui is the table and tree benchmarks' yardstick only; nothing else links it.
@@ -49,6 +51,7 @@ set(TARVIK_BENCH_LIBS_ripper_view_bench tarvik_ripper tarvik_widget_test_support
 set(TARVIK_BENCH_LIBS_encode_bench tarvik_video)
 set(TARVIK_BENCH_LIBS_spectrum_bench tarvik_deck_ui tarvik_spectrum_direct PkgConfig::FFMPEG)
 set(TARVIK_BENCH_LIBS_map_archive_bench tarvik_spring)
+set(TARVIK_BENCH_LIBS_lobby_scan_bench tarvik_spring)
 # libsquish is the DDS decoder benchmark's yardstick only; nothing else links it. Debian's
 # libsquish.pc names a wrong prefix, so the library is found by name.
 find_library(TARVIK_SQUISH_LIBRARY squish REQUIRED)
@@ -61,3 +64,4 @@ set(TARVIK_BENCH_LIBS_unit_index_bench tarvik_spring tarvik_spring_fixtures)
 set(TARVIK_BENCH_LIBS_airsim_bench tarvik_spring)
 set(TARVIK_BENCH_LIBS_deck_duration_bench tarvik_deck_ui)
 set(TARVIK_BENCH_LIBS_deck_enqueue_bench tarvik_deck_ui tarvik_services)
+set(TARVIK_BENCH_LIBS_quadrix_render_bench tarvik_viewport tarvik_shell tarvik_test_support)

@@ -4,7 +4,7 @@
 // splitter with two children, a range slider, toggles, dropdowns and list boxes with and
 // without items, spin boxes, an accordion, an image view, a filter bar before and after its
 // options and chips, a property section, a property grid with one editor of each type, an
-// asset grid of three tiles) must not throw or crash; the common fields change only by the
+// asset grid of three tiles, the 3D viewport) must not throw or crash; the common fields change only by the
 // fallback rule and the containers' own values stay within their rules.
 #include <algorithm>
 #include <cstdint>
@@ -21,6 +21,7 @@
 #include "ui/glchildwindow.h"
 #include "ui/glpanel.h"
 #include "ui/glutf8.h"
+#include "viewport/glviewport.h"
 #include "widgets/gldropdown.h"
 #include "widgets/gllistbox.h"
 #include "widgets/glaccordion.h"
@@ -315,6 +316,30 @@ void ApplyToList(const json& j, std::uint64_t FirstID)
 
 // Spin boxes of several ranges and modes: "value" of any kind ends inside the range, and
 // what the field shows commits back inside it.
+// The 3D viewport before Init (no toggle) and with its toggle shown: every value within its
+// clamp, contrails off, auto-rotation only with the toggle shown.
+void ApplyToViewport(const json& j)
+{
+    for (const bool bToggleShown : {false, true}) {
+        GLViewport View(97);
+        View.bShowSpringMapAutoRotateToggle = bToggleShown;
+        // A state of another version skips the extra keys; start from off so that only an
+        // applied state could turn it on.
+        View.bAutoRotateSpringMap = false;
+        View.ApplyState(j, Recursive());
+        const JetExhaustDebugSettings& Fx = View.JetExhausts.Debug();
+        if (!(View.NavWidgetSize01 >= 0.18 && View.NavWidgetSize01 <= 0.48 && View.NavWidgetMargin01 >= 0.0 &&
+              View.NavWidgetMargin01 <= 0.2 && View.JetPostProcessRenderScale >= 0.5f &&
+              View.JetPostProcessRenderScale <= 1.0f && View.JetFrameBudgetMs >= 1.0 &&
+              View.JetFrameBudgetMs <= 100.0 && Fx.DepthFogStrength >= 0.0f && Fx.DepthFogStrength <= 1.0f &&
+              int(Fx.Quality) >= 0 && int(Fx.Quality) <= 2 && !Fx.ContrailsEnabled))
+            std::abort();
+        if (View.bAutoRotateSpringMap && !bToggleShown)
+            std::abort();
+        SaveAndDump(View);
+    }
+}
+
 void ApplyToSpinBoxes(const json& j)
 {
     const auto Apply = [](GLChildWindow*, const json&) { std::abort(); };
@@ -643,5 +668,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     ApplyToSection(State);
     ApplyToPropertyGrid(State);
     ApplyToAssetGrid(State);
+    ApplyToViewport(State);
     return 0;
 }

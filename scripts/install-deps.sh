@@ -14,6 +14,8 @@ PACKAGES=(
   # 7z: the map archive tests' outside writer and the battle sync's unpacker; bsdtar: a
   # benchmark peer of the map archive extraction
   p7zip-full libarchive-tools
+  # zip: the lobby content scan tests build their .sdz archives with it
+  zip
   librsvg2-dev libcairo2-dev libglib2.0-dev nlohmann-json3-dev
   # tests, benchmarks and their peers
   googletest libgtest-dev libgmock-dev libbenchmark-dev
@@ -35,6 +37,8 @@ PACKAGES=(
   python3
   fonts-dejavu-core fonts-jetbrains-mono fonts-noto-mono fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
   assimp-testmodels libmeshoptimizer-dev libtinygltf-dev adwaita-icon-theme
+  # the OBJ mode tests' reference reader of object lists
+  libtinyobjloader-dev
   # xdg-open: the asset library's "Folder" button
   xdg-utils
   # the CD ripper's real peers for failure paths: the table-of-contents reader and eject
@@ -56,6 +60,8 @@ PACKAGES=(
   libsquish-dev
   # luac5.4 -p checks the tests' Lua unit files; lua5.4 is the unit index benchmark's peer
   lua5.4
+  # the TechA asset mirror's copier and its tests' peer (git is in the base system)
+  rsync git
 )
 
 missing=()

@@ -875,17 +875,31 @@ bool RemoteSession::CloseHandle(LIBSSH2_SFTP_HANDLE* Handle, const PendingReques
 bool RemoteSession::RunSideBySide(const PendingRequest& First, const PendingRequest& Second,
                                   std::string& ErrorMessage) const
 {
+    const PendingRequest* Calls[2] = {&First, &Second};
+    bool bDone[2] = {false, false};
+    // The call whose packet went out only in part: the library takes no other packet until
+    // that one is sent, so only this call is made again.
+    int HalfSent = -1;
+    bool bStalled = false;
     libssh2_session_set_blocking(Session, 0);
-    bool bFirstDone = false, bSecondDone = false, bStalled = false;
-    while (!bFirstDone || !bSecondDone) {
-        // A call that finds nothing on the socket has queued every reply that came, its
+    while (!bDone[0] || !bDone[1]) {
+        // A call that finds nothing more on the socket has queued every reply that came, its
         // partner's included, so the partner is asked again before any wait.
         bool bProgress = false;
-        if (!bFirstDone && First() != LIBSSH2_ERROR_EAGAIN)
-            bFirstDone = bProgress = true;
-        if (!bSecondDone && Second() != LIBSSH2_ERROR_EAGAIN)
-            bSecondDone = bProgress = true;
-        if (bProgress || (bFirstDone && bSecondDone))
+        for (int Index = 0; Index < 2; ++Index) {
+            if (bDone[Index] || (HalfSent >= 0 && HalfSent != Index))
+                continue;
+            if ((*Calls[Index])() != LIBSSH2_ERROR_EAGAIN) {
+                bDone[Index] = bProgress = true;
+                HalfSent = -1;
+                continue;
+            }
+            const bool bSending = libssh2_session_block_directions(Session) & LIBSSH2_SESSION_BLOCK_OUTBOUND;
+            HalfSent = bSending ? Index : -1;
+            if (bSending)
+                break;
+        }
+        if (bProgress || (bDone[0] && bDone[1]))
             continue;
         if (!WaitForActivity(ErrorMessage)) {
             bStalled = true;

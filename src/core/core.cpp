@@ -1,5 +1,6 @@
 #include "core/core.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
@@ -60,4 +61,23 @@ void Core::ClampRuntimeSettings()
     if (!std::isfinite(Rate))
         Rate = kDefaultRate;
     Rate = std::fmin(std::fmax(Rate, kMinRate), kMaxRate);
+}
+
+void Core::RequestTurnWithin(std::chrono::steady_clock::duration Delay)
+{
+    const auto Due = std::chrono::steady_clock::now() + std::max(Delay, std::chrono::steady_clock::duration::zero());
+    if (!bTurnRequested || Due < RequestedTurn)
+        RequestedTurn = Due;
+    bTurnRequested = true;
+}
+
+long long Core::MsUntilRequestedTurn(std::chrono::steady_clock::time_point Now) const
+{
+    if (!bTurnRequested)
+        return -1;
+    if (RequestedTurn <= Now)
+        return 0;
+    // Rounded up: a wait that ends early would run a turn before the request is due.
+    const auto Left = RequestedTurn - Now;
+    return std::chrono::ceil<std::chrono::milliseconds>(Left).count();
 }

@@ -49,6 +49,15 @@ public:
     // kDefaultRate.
     void ClampRuntimeSettings();
 
+    // Main thread: a window that polls while nothing is drawn asks the frame loop for a turn
+    // within Delay from now; the earliest request stands until the loop runs a turn, so a
+    // poller asks again in each turn it needs (its BackgroundTick).
+    void RequestTurnWithin(std::chrono::steady_clock::duration Delay);
+    // The frame loop: milliseconds until the requested turn (0 when due), -1 without one.
+    long long MsUntilRequestedTurn(std::chrono::steady_clock::time_point Now) const;
+    // The frame loop, as it starts a turn.
+    void ClearTurnRequest() { bTurnRequested = false; }
+
     static constexpr float kMinRate = 1.0f;
     static constexpr float kMaxRate = 1000.0f;
     static constexpr float kDefaultRate = 60.0f;
@@ -67,6 +76,10 @@ public:
     double MeasuredFps = 0.0;
     // Frame interval timer of the running desktop loop; null outside it.
     FrameWaitTimer* ptWait = nullptr;
+
+private:
+    std::chrono::steady_clock::time_point RequestedTurn{};
+    bool bTurnRequested = false;
 };
 
 extern Core* p;

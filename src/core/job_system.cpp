@@ -8,17 +8,24 @@
 
 namespace {
 
-// Runs Work and logs what it throws instead of letting it escape. What names the work in
-// the log line.
-void RunLogged(const std::function<void()>& Work, const std::string& What)
+// Runs Work and logs what it throws instead of letting it escape; false when it threw. What
+// names the work in the log line.
+bool RunLogged(const std::function<void()>& Work, const std::string& What)
 {
     try {
         Work();
+        return true;
     } catch (const std::exception& Error) {
         Core::Info("(EE) JobSystem: %s failed: %s\n", What.c_str(), Error.what());
     } catch (...) {
         Core::Info("(EE) JobSystem: %s failed\n", What.c_str());
     }
+    return false;
+}
+
+double JobMs(std::chrono::steady_clock::duration Span)
+{
+    return std::chrono::duration<double, std::milli>(Span).count();
 }
 
 } // namespace
@@ -43,8 +50,10 @@ bool JobSystem::Start()
     if (bRunning || bStopping)
         return bRunning;
     bRunning = true;
+    StartedAt = Clock::now();
+    FinishedBusy = {};
     for (unsigned i = 0; i < Workers; ++i)
-        Threads.emplace_back([this] { WorkerLoop(); });
+        Threads.emplace_back([this, i] { WorkerLoop(i); });
     return true;
 }
 
@@ -80,13 +89,19 @@ bool JobSystem::Enqueue(std::function<void()> Job, std::string Label)
         std::lock_guard Lock(Mutex);
         if (!bRunning)
             return false;
-        Queue.push_back(QueuedJob{JobInfo{NextId++, std::move(Label)}, std::move(Job)});
+        QueuedJob Queued;
+        Queued.Info.Id = NextId++;
+        Queued.Info.Label = std::move(Label);
+        Queued.Run = std::move(Job);
+        Queued.QueuedAt = Clock::now();
+        Queue.push_back(std::move(Queued));
+        ++TotalQueued;
     }
     WorkReady.notify_one();
     return true;
 }
 
-void JobSystem::WorkerLoop()
+void JobSystem::WorkerLoop(std::uint32_t WorkerIndex)
 {
     for (;;) {
         QueuedJob Job;
@@ -97,15 +112,25 @@ void JobSystem::WorkerLoop()
                 return;
             Job = std::move(Queue.front());
             Queue.pop_front();
-            Running.push_back(Job.Info);
+            Job.Info.WorkerIndex = WorkerIndex;
+            Running.push_back(RunningJob{Job.Info, Job.QueuedAt, Clock::now()});
         }
-        RunLogged(Job.Run, "job \"" + Job.Info.Label + "\"");
+        const bool bOk = RunLogged(Job.Run, "job \"" + Job.Info.Label + "\"");
+        const Clock::time_point Now = Clock::now();
         std::lock_guard Lock(Mutex);
         const auto It = std::find_if(Running.begin(), Running.end(),
-                                     [&](const JobInfo& Info) { return Info.Id == Job.Info.Id; });
-        if (It != Running.end())
+                                     [&](const RunningJob& Info) { return Info.Info.Id == Job.Info.Id; });
+        JobInfo Done = Job.Info;
+        if (It != Running.end()) {
+            FinishedBusy += Now - It->StartedAt;
+            Done.DurationMs = JobMs(Now - It->StartedAt);
             Running.erase(It);
-        ++Completed;
+        }
+        Done.bFailed = !bOk;
+        ++(bOk ? Completed : Failed);
+        Recent.push_front(std::move(Done));
+        if (Recent.size() > kRecentJobLimit)
+            Recent.pop_back();
     }
 }
 
@@ -153,11 +178,39 @@ bool JobSystem::HasMainThreadCallbacks() const
 
 JobSnapshot JobSystem::GetSnapshot() const
 {
+    const std::size_t Callbacks = [this] {
+        std::lock_guard Lock(MainMutex);
+        return MainQueue.size();
+    }();
     std::lock_guard Lock(Mutex);
+    const Clock::time_point Now = Clock::now();
     JobSnapshot Snapshot;
-    Snapshot.Running = Running;
-    for (const QueuedJob& Job : Queue)
-        Snapshot.Queued.push_back(Job.Info);
-    Snapshot.Completed = Completed;
+    Snapshot.bRunning = bRunning;
+    Snapshot.WorkerCount = Workers;
+    Snapshot.PendingWorkerJobs = Queue.size();
+    Snapshot.PendingMainThreadCallbacks = Callbacks;
+    Snapshot.TotalQueued = TotalQueued;
+    Snapshot.TotalCompleted = Completed;
+    Snapshot.TotalFailed = Failed;
+    Clock::duration Busy = FinishedBusy;
+    for (const RunningJob& Job : Running) {
+        JobInfo Info = Job.Info;
+        Info.AgeMs = JobMs(Now - Job.QueuedAt);
+        Snapshot.ActiveJobs.push_back(std::move(Info));
+        Busy += Now - Job.StartedAt;
+    }
+    for (const QueuedJob& Job : Queue) {
+        JobInfo Info = Job.Info;
+        Info.AgeMs = JobMs(Now - Job.QueuedAt);
+        Snapshot.QueuedJobs.push_back(std::move(Info));
+    }
+    Snapshot.RecentJobs.assign(Recent.begin(), Recent.end());
+    if (StartedAt != Clock::time_point{}) {
+        Snapshot.UptimeMs = JobMs(Now - StartedAt);
+        Snapshot.TotalWorkerBusyMs = JobMs(Busy);
+        const double Capacity = Snapshot.UptimeMs * double(std::max(Workers, 1u));
+        if (Capacity > 0.0)
+            Snapshot.WorkerUtilization01 = std::clamp(Snapshot.TotalWorkerBusyMs / Capacity, 0.0, 1.0);
+    }
     return Snapshot;
 }

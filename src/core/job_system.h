@@ -3,7 +3,9 @@
 // results that touch widgets come back through EnqueueMainThread, drained once per frame by
 // the main loop. Where the pool is not running, callers run their work inline.
 
+#include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -16,19 +18,46 @@ struct JobInfo
 {
     std::uint64_t Id = 0;
     std::string Label;
+    // The worker that runs or ran it (active and recent jobs).
+    std::uint32_t WorkerIndex = 0;
+    // Milliseconds since it was queued (active and queued jobs).
+    double AgeMs = 0.0;
+    // Milliseconds it ran (recent jobs).
+    double DurationMs = 0.0;
+    // It threw (recent jobs).
+    bool bFailed = false;
 };
 
+// The pool as one consistent copy, taken under its lock.
 struct JobSnapshot
 {
-    std::vector<JobInfo> Running;
+    bool bRunning = false;
+    unsigned WorkerCount = 0;
+    std::uint64_t PendingWorkerJobs = 0;
+    std::uint64_t PendingMainThreadCallbacks = 0;
+    std::uint64_t TotalQueued = 0;
+    // Jobs that returned, and jobs that threw.
+    std::uint64_t TotalCompleted = 0;
+    std::uint64_t TotalFailed = 0;
+    // Since Start; 0 before.
+    double UptimeMs = 0.0;
+    // What the workers spent in jobs since Start, running ones included.
+    double TotalWorkerBusyMs = 0.0;
+    // That busy time over the workers' time since Start, 0 to 1.
+    double WorkerUtilization01 = 0.0;
+    std::vector<JobInfo> ActiveJobs;
     // In the order they will start.
-    std::vector<JobInfo> Queued;
-    std::uint64_t Completed = 0;
+    std::vector<JobInfo> QueuedJobs;
+    // Finished jobs, newest first, at most JobSystem::kRecentJobLimit.
+    std::vector<JobInfo> RecentJobs;
 };
 
 class JobSystem
 {
 public:
+    using Snapshot = JobSnapshot;
+    static constexpr std::size_t kRecentJobLimit = 32;
+
     // WorkerCount 0: one less than the hardware threads, at least 1.
     explicit JobSystem(unsigned WorkerCount = 0);
     // Stops the pool (see Stop).
@@ -62,22 +91,36 @@ public:
     JobSnapshot GetSnapshot() const;
 
 private:
+    using Clock = std::chrono::steady_clock;
     struct QueuedJob
     {
         JobInfo Info;
         std::function<void()> Run;
+        Clock::time_point QueuedAt{};
+    };
+    struct RunningJob
+    {
+        JobInfo Info;
+        Clock::time_point QueuedAt{};
+        Clock::time_point StartedAt{};
     };
 
-    void WorkerLoop();
+    void WorkerLoop(std::uint32_t WorkerIndex);
 
     unsigned Workers = 1;
     mutable std::mutex Mutex;
     std::condition_variable WorkReady;
     std::deque<QueuedJob> Queue;
-    std::vector<JobInfo> Running;
+    std::vector<RunningJob> Running;
+    std::deque<JobInfo> Recent;
     std::vector<std::thread> Threads;
     std::uint64_t NextId = 1;
+    std::uint64_t TotalQueued = 0;
     std::uint64_t Completed = 0;
+    std::uint64_t Failed = 0;
+    // Busy time of finished jobs since Start.
+    Clock::duration FinishedBusy{};
+    Clock::time_point StartedAt{};
     bool bRunning = false;
     bool bStopping = false;
 

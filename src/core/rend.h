@@ -29,6 +29,7 @@ class TTF;
 class GPUReadbackQueue;
 class Bezier;
 class GLVideo;
+class Quadrix;
 struct AVFrame;
 
 enum class RenderDamageReason : int
@@ -161,6 +162,8 @@ public:
 
     // Shared text renderer; null means no text.
     TTF* pTTF = nullptr;
+    // The text grid; null until its owner creates one, which also deletes it.
+    Quadrix* pQuadrix = nullptr;
     // Default text pixel sizes.
     int FontSmallerPx = 14;
     int FontSmallPx = 16;

@@ -11,6 +11,7 @@
 
 #include "deck/diduro_audio_player.h"
 #include "deck/diduro_audio_waveform_cache.h"
+#include "deck/diduro_radio_recorder.h"
 #include "services/app_paths.h"
 
 namespace {
@@ -205,6 +206,16 @@ struct DesktopMediaService::Engine
     Item Playing = Item::None;
     PlaybackCompletionSnapshot Completion;
     std::shared_ptr<RadioStatus> Radio = std::make_shared<RadioStatus>();
+
+    // One recording per owner, newest last; main thread.
+    struct OwnedRecorder
+    {
+        std::uint64_t Owner = 0;
+        std::uint64_t ListenerToken = 0;
+        std::unique_ptr<DIDuroRadioRecorder> Recorder;
+    };
+    std::vector<OwnedRecorder> Recorders;
+    RadioRecordingSnapshot LastRecording; // of the last one stopped
 };
 
 DesktopMediaService::DesktopMediaService(JobSystem* Jobs)
@@ -226,6 +237,8 @@ DesktopMediaService::~DesktopMediaService()
 {
     if (!State)
         return;
+    while (!State->Recorders.empty())
+        StopRadioRecording(State->Recorders.back().Owner);
     std::unique_ptr<DIDuroAudioPlayer> Player;
     {
         const std::lock_guard<std::mutex> Guard(State->PlayerMutex);
@@ -502,26 +515,65 @@ std::shared_ptr<DesktopMediaService::DurationCache> DesktopMediaService::Duratio
 // ----
 // [Radio recording]
 // ----
-// Declared for the panels; the recorder itself comes later, so nothing records yet.
+// The recorder listens through the PCM listeners like any other tap; removing its listener
+// before stopping it means no block arrives at a recorder that is finishing.
 
-bool DesktopMediaService::StartRadioRecording(std::uint64_t, const std::string&, const std::string&, int,
-                                              std::string* ErrorMessage)
+bool DesktopMediaService::StartRadioRecording(std::uint64_t Owner, const std::string& Directory, const std::string& Title,
+                                              int Kbps, std::string* ErrorMessage)
 {
-    SetServiceError(ErrorMessage, kRecordingUnavailable);
+    if (!State) {
+        SetServiceError(ErrorMessage, kRecordingUnavailable);
+        return false;
+    }
+    StopRadioRecording(Owner);
+    auto Recorder = std::make_unique<DIDuroRadioRecorder>(Directory, Title, Kbps);
+    if (!Recorder->Start(ErrorMessage))
+        return false;
+    DIDuroRadioRecorder* Target = Recorder.get();
+    Engine::OwnedRecorder Entry;
+    Entry.Owner = Owner;
+    Entry.Recorder = std::move(Recorder);
+    Entry.ListenerToken = AddPcmListener([Target](const float* Samples, int Frames, int SampleRate, int Channels,
+                                                  std::int64_t) { Target->Push(Samples, Frames, SampleRate, Channels); });
+    State->Recorders.push_back(std::move(Entry));
+    if (ErrorMessage)
+        ErrorMessage->clear();
+    return true;
+}
+
+bool DesktopMediaService::SetRadioRecordingTitle(std::uint64_t Owner, const std::string& Title)
+{
+    if (!State)
+        return false;
+    for (Engine::OwnedRecorder& Entry : State->Recorders)
+        if (Entry.Owner == Owner) {
+            Entry.Recorder->SetTitle(Title);
+            return true;
+        }
     return false;
 }
 
-bool DesktopMediaService::SetRadioRecordingTitle(std::uint64_t, const std::string&)
+bool DesktopMediaService::StopRadioRecording(std::uint64_t Owner)
 {
-    return false;
-}
-
-bool DesktopMediaService::StopRadioRecording(std::uint64_t)
-{
-    return false;
+    if (!State)
+        return false;
+    const auto It = std::find_if(State->Recorders.begin(), State->Recorders.end(),
+                                 [Owner](const Engine::OwnedRecorder& Entry) { return Entry.Owner == Owner; });
+    if (It == State->Recorders.end())
+        return false;
+    Engine::OwnedRecorder Entry = std::move(*It);
+    State->Recorders.erase(It);
+    RemovePcmListener(Entry.ListenerToken);
+    Entry.Recorder->Stop();
+    State->LastRecording = Entry.Recorder->Snapshot();
+    return true;
 }
 
 DesktopMediaService::RadioRecordingSnapshot DesktopMediaService::GetRadioRecordingSnapshot()
 {
-    return {};
+    if (!State)
+        return {};
+    if (!State->Recorders.empty())
+        return State->Recorders.back().Recorder->Snapshot();
+    return State->LastRecording;
 }

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "deck/diduro_playlist_storage.h"
 #include "services/json_file_utils.h"
 
 namespace fs = std::filesystem;
@@ -156,4 +157,14 @@ bool DIDuroRadioStationStore::Save(const fs::path& Path, std::string* ErrorMessa
         return false;
     }
     return true;
+}
+
+std::string DIDuroRadioRecordingName(const std::string& Name)
+{
+    if (Name.empty())
+        return "Radio Stream";
+    std::string Safe = DIDuroPlaylistStorage::SanitizeFilename(Name);
+    if (Safe.find_first_not_of(". ") == std::string::npos)
+        return "Radio Stream";
+    return Safe;
 }

@@ -28,6 +28,11 @@ struct DIDuroRadioStation
     bool operator==(const DIDuroRadioStation&) const = default;
 };
 
+// A folder or file stem for a radio recording made from a station name or stream title
+// (outside text): SanitizeFilename's replacements, and "Radio Stream" for a name that is
+// empty or left with only dots and spaces, so no name reaches a parent folder.
+std::string DIDuroRadioRecordingName(const std::string& Name);
+
 class DIDuroRadioStationStore
 {
 public:

@@ -133,6 +133,7 @@ void DIDuroPanel::Destroy()
     if (MediaService && MediaActionHandlerToken != 0)
         MediaService->UnregisterExternalActionHandler(MediaActionHandlerToken);
     MediaActionHandlerToken = 0;
+    RadioSearchLifetime.Reset();
     StopDurationScan();
     RaiseDurationProbeStop(); // a probe still in FFmpeg's open or stream-info read ends early
     RadioStore.Save(RuntimeRadioStationsFile(), nullptr);
@@ -150,9 +151,7 @@ void DIDuroPanel::Destroy()
     GLPanel::Destroy();
 }
 
-void DIDuroPanel::BackgroundTick() {}
 
-void DIDuroPanel::OnHostWindowClosing() {}
 
 void DIDuroPanel::Render(double OffsetX1, double OffsetY1, double OffsetX2, double OffsetY2, double DeltaX,
                          double DeltaY)
@@ -247,21 +246,6 @@ void DIDuroPanel::Render(double OffsetX1, double OffsetY1, double OffsetX2, doub
         UpdateDeleteLightningEffect();
 }
 
-bool DIDuroPanel::HandleGlobalKey(int KeySym, bool ShiftMod, bool ControlMod, bool AltMod)
-{
-    (void)KeySym, (void)ShiftMod, (void)ControlMod, (void)AltMod;
-    return false;
-}
-
-void DIDuroPanel::ApplyState(const json& j, const StateApplier& ApplyChild)
-{
-    GLPanel::ApplyState(j, ApplyChild);
-}
-
-bool DIDuroPanel::MigrateExtraState(json& j, int SavedVersion) const
-{
-    return GLPanel::MigrateExtraState(j, SavedVersion);
-}
 
 void DIDuroPanel::MouseProcessing()
 {
@@ -282,142 +266,8 @@ void DIDuroPanel::MouseProcessing()
 }
 
 // ---------------------------------------------------------------------------------------------
-// Status, focus, snapshots and the equaliser value tip
-// ---------------------------------------------------------------------------------------------
-
-void DIDuroPanel::SetStatus(const std::string& Text)
-{
-    SignalStatusChanged.emit(Text);
-}
-
-void DIDuroPanel::UpdateNowPlayingLabel(const std::string& Text)
-{
-    if (!pNowPlayingLabel)
-        return;
-    StyleNowPlayingStrip();
-    pNowPlayingLabel->sText = "Now playing:";
-    if (pNowPlayingTrackLabel)
-        pNowPlayingTrackLabel->sText = Text.empty() ? std::string("-") : Text;
-}
-
-void DIDuroPanel::EnsureKeyboardPaneFocus()
-{
-    if ((pBrowserList && pBrowserList->bHasFocus) || (pPlaylistList && pPlaylistList->bHasFocus))
-        return;
-    if (pBrowserList && pBrowserList->bVisible && pBrowserList->bActive) {
-        pBrowserList->bHasFocus = true;
-        bBrowserHasFocus = true;
-    } else if (pPlaylistList && pPlaylistList->bVisible && pPlaylistList->bActive) {
-        pPlaylistList->bHasFocus = true;
-        bBrowserHasFocus = false;
-    }
-    bHasFocus = false;
-}
-
-bool DIDuroPanel::GetPlaybackSnapshot(bool& Playing, bool& Paused, double& CurrentSeconds, double& DurationSeconds,
-                                      double& Volume) const
-{
-    Playing = Paused = false;
-    CurrentSeconds = DurationSeconds = Volume = 0.0;
-    return MediaService && MediaService->GetSnapshot(Playing, Paused, CurrentSeconds, DurationSeconds, Volume);
-}
-
-bool DIDuroPanel::SeekPlaybackTo(double Seconds)
-{
-    return MediaService && MediaService->Seek(Seconds);
-}
-
-void DIDuroPanel::ApplyEqualizerStateToPanel()
-{
-    if (!pEqualizerPanel)
-        return;
-    pEqualizerPanel->SetEnabled(bEqualizerEnabled, false);
-    pEqualizerPanel->SetAllBandGains(EqualizerBandGainsDb, false);
-    if (MediaService)
-        MediaService->SetEqualizer(bEqualizerEnabled, EqualizerBandGainsDb);
-}
-
-void DIDuroPanel::ShowEqualizerValueTip(std::size_t BandIndex, double GainDb)
-{
-    if (BandIndex >= EqualizerBandGainsDb.size() || !pEqualizerValueTip || !pEqualizerPanel)
-        return;
-    double X1 = 0.0, YTop = 0.0, X2 = 0.0, YBottom = 0.0;
-    if (!pEqualizerPanel->GetBandSliderBounds(BandIndex, X1, YTop, X2, YBottom))
-        return;
-    pEqualizerValueTip->bActive = false; // shown, never clicked
-    pEqualizerValueTip->bVisible = true;
-    pEqualizerValueTip->ShowNearRect(X1, YTop, X2, YBottom, gldeckpanel_detail::FormatEqualizerBandGain(GainDb),
-                                     GLToolTip::AnchorAbove);
-    EqualizerValueTipHideDueMs = sdl_compat::SDL_GetTicks() + 5000;
-}
-
-void DIDuroPanel::HideEqualizerValueTip()
-{
-    if (pEqualizerValueTip) {
-        pEqualizerValueTip->Hide();
-        pEqualizerValueTip->bVisible = false;
-        pEqualizerValueTip->bActive = false;
-    }
-    EqualizerValueTipHideDueMs = 0;
-}
-
-void DIDuroPanel::QueueDeckStateSave()
-{
-    if (bSuppressAutoSave)
-        return;
-    bDeckStateSavePending = true;
-    // A later change moves the deadline: a burst of changes saves once.
-    DeckStateSaveDueMs = sdl_compat::SDL_GetTicks() + 2000;
-}
-
-void DIDuroPanel::MarkDeckStateChanged()
-{
-    if (!bSuppressAutoSave)
-        QueueDeckStateSave();
-}
-
-// ---------------------------------------------------------------------------------------------
 // Still to come
 // ---------------------------------------------------------------------------------------------
-
-// Layout and playlist tabs.
-
-// Favourites and the music browser.
-void DIDuroPanel::AddCurrentPathToFavourites() {}
-void DIDuroPanel::SetFavouriteToCurrentPath(int) {}
-void DIDuroPanel::OpenFavourite(int) {}
-void DIDuroPanel::OpenFavouriteContextMenu(int) {}
-std::vector<DIVazaduvudListView::RowData> DIDuroPanel::BuildBrowserRows() { return {}; }
-void DIDuroPanel::RefreshBrowserRows() {}
-void DIDuroPanel::NavigateBrowserTo(const std::filesystem::path&) {}
-void DIDuroPanel::ActivateSelectedBrowserEntry() {}
-void DIDuroPanel::RememberBrowserSelectionForCurrentDirectory() {}
-void DIDuroPanel::RestoreBrowserSelectionForCurrentDirectory() {}
-
-// Transport, volume and equaliser.
-void DIDuroPanel::PlaySelectedTrackAt(double) {}
-void DIDuroPanel::PlaySelectedTrack() {}
-void DIDuroPanel::PreviousTrack() {}
-void DIDuroPanel::NextTrack() {}
-void DIDuroPanel::PlayPause() {}
-void DIDuroPanel::StopPlayback() {}
-void DIDuroPanel::RestorePlaybackSession() {}
-void DIDuroPanel::ProcessBackgroundPlayback() {}
-void DIDuroPanel::SetVolume(double, bool, bool) {}
-void DIDuroPanel::AdjustVolume(int) {}
-void DIDuroPanel::ToggleMute() {}
-void DIDuroPanel::UpdateVolumeButtonState() {}
-void DIDuroPanel::ToggleShuffle() {}
-void DIDuroPanel::ToggleLoop() {}
-void DIDuroPanel::UpdatePlaybackModeButtons() {}
-void DIDuroPanel::QueueEqualizerStateSave() {}
-void DIDuroPanel::FlushEqualizerStateSave(bool) {}
-bool DIDuroPanel::SeekPlaybackBy(double) { return false; }
-void DIDuroPanel::ApplyPendingSessionSeek() {}
-
-// Status, focus and the row context menu.
-void DIDuroPanel::OpenRowContextMenu(bool, int, double, double) {}
-void DIDuroPanel::EditContextRow() {}
 
 // Delete effect and the two overlays.
 void DIDuroPanel::OpenDeleteConfirmationDialog() {}
@@ -425,8 +275,6 @@ void DIDuroPanel::UpdateDeleteConfirmDialogVisibility(bool) {}
 void DIDuroPanel::CancelDeleteConfirmation() {}
 void DIDuroPanel::ConfirmActiveConfirmationDialog() {}
 void DIDuroPanel::UpdateRenameDialogVisibility(bool) {}
-
-// Playlist editing and undo.
 
 // Playlist header, rows and the duration scan.
 void DIDuroPanel::QueueVisibleDurationProbes() {}
@@ -469,33 +317,3 @@ bool DIDuroPanel::MoveFilePath(const std::filesystem::path&, const std::filesyst
     return false;
 }
 
-// Radio.
-void DIDuroPanel::SetRadioMode(bool) {}
-void DIDuroPanel::UpdateRadioModeUi() {}
-void DIDuroPanel::RefreshRadioRows() {}
-void DIDuroPanel::RefreshRadioStationRows() {}
-std::vector<DIVazaduvudListView::RowData> DIDuroPanel::BuildRadioStationRows() const { return {}; }
-void DIDuroPanel::RefreshRadioDetailRows() {}
-std::vector<DIVazaduvudListView::RowData> DIDuroPanel::BuildRadioDetailRows() const { return {}; }
-void DIDuroPanel::SyncRadioStreamSnapshot() {}
-void DIDuroPanel::AddRadioStationFromInput() {}
-void DIDuroPanel::RenameSelectedRadioStationFromInput() {}
-void DIDuroPanel::DeleteSelectedRadioStation() {}
-void DIDuroPanel::ToggleSelectedRadioFavourite() {}
-void DIDuroPanel::PlaySelectedRadioStation() {}
-void DIDuroPanel::StopRadioPlayback() {}
-void DIDuroPanel::ToggleRadioRecording() {}
-bool DIDuroPanel::StartRadioRecording(std::string*) { return false; }
-void DIDuroPanel::StopRadioRecording() {}
-void DIDuroPanel::QueueRadioRecordingSegmentTitle(const std::string&) {}
-void DIDuroPanel::SetRadioRecordingDirectory(const std::filesystem::path&, bool) {}
-void DIDuroPanel::SearchRadioStationsFromInput() {}
-
-// Deck state.
-void DIDuroPanel::SerializeProjectState(json&) const {}
-void DIDuroPanel::ApplyProjectState(const json&) {}
-void DIDuroPanel::ClearProjectState() {}
-bool DIDuroPanel::SaveRuntimeState(std::string*) const { return false; }
-bool DIDuroPanel::LoadRuntimeState(std::string*) { return false; }
-void DIDuroPanel::FlushDeckStateSave(bool) {}
-void DIDuroPanel::AutoSaveProjectState() {}

@@ -10,9 +10,15 @@
 // waiting for their behaviour), gldeckpanel_build.cpp (the widget tree and its wiring),
 // gldeckpanel_layout.cpp (layout hints and the playlist tabs), gldeckpanel_styles.cpp (the
 // style sheet, themes and favourite captions), gldeckpanel_effect.cpp (the delete lightning
-// effect and the confirmation looks), gldeckpanel_paths.cpp (the deck's directories, playlist file names
+// effect and the confirmation looks), gldeckpanel_keys.cpp (the key table),
+// gldeckpanel_transport.cpp (playback, volume, equaliser hand-off, seeking, the row editor,
+// status and focus), gldeckpanel_state.cpp (the state file and the widget-state migration),
+// gldeckpanel_paths.cpp (the deck's directories, playlist file names
 // and files, the music-file test), gldeckpanel_tracks.cpp (track entries and playlist rows),
-// gldeckpanel_scan.cpp (the playlist header, row refresh, duration scan and seek waveform);
+// gldeckpanel_browser.cpp (the music browser and the favourites), gldeckpanel_radio.cpp
+// (internet radio), gldeckpanel_radio_search.cpp (the station search),
+// gldeckpanel_scan.cpp (the playlist header, row refresh, duration scan and seek waveform),
+// gldeckpanel_undo.cpp (the undo history), gldeckpanel_edit.cpp (playlist editing);
 // gldeckpanel_text has the text rules they share with tests and the fuzz target.
 
 #include <atomic>
@@ -36,6 +42,7 @@
 #include "deck/diduro_radio.h"
 #include "text/glcolor.h"
 #include "ui/glpanel.h"
+#include "ui/lifetime_token.h"
 #include "ui/signalslot.h"
 
 class DIDuroEqualizerPanel;
@@ -536,6 +543,8 @@ public:
     std::atomic<bool> bRadioSearchRunning{false};
     std::uint64_t RadioSearchGeneration = 0;
     std::string LastRadioSearchQuery;
+    // The search's hand-back holds only Weak(): a result arriving after Destroy is dropped.
+    LifetimeToken RadioSearchLifetime;
     std::filesystem::path RadioRecordingDirectory; // empty: the default below the deck directory
     std::uint64_t LastRadioRecordingUiUpdateMs = 0;
 

@@ -6,6 +6,7 @@
 // [Wiring].
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <string>
 
 #include "deck_ui/diduro_equalizer_panel.h"
@@ -298,6 +299,8 @@ void DIDuroPanel::BuildUi()
     pBrowserHeaderRow->SetChildLayoutWeight(1, 1.0);
     StyleLabel(pBrowserHeader, true);
     pBrowserHeader->Alignment = GLLabel::AlignLeft;
+    pBrowserHeader->bElideLines = true; // a deep folder or a long stream status ends in "..."
+    pBrowserHeader->FontPx = 0;          // and follows the row's height
     if (pBrowserHeader->pTextColor)
         *pBrowserHeader->pTextColor = GetPlaylistNormalTextColor();
 
@@ -438,6 +441,11 @@ void DIDuroPanel::BuildUi()
     StyleButton(pRenameConfirmButton, true);
     pRenameCancelButton = DeckBuildButton(RenameButtons, 3, 18096, "Cancel", 120.0);
     StyleButton(pRenameCancelButton, false);
+    // Closed until its owner opens it; the key routing tests the dialog and the input.
+    for (GLChildWindow* Closed : std::initializer_list<GLChildWindow*>{pRenameDialog, pPlaylistRenameInput}) {
+        Closed->bVisible = false;
+        Closed->bActive = false;
+    }
     UpdateRenameDialogVisibility(false);
 
     pDeleteConfirmOverlay = DeckBuildOverlay(this, 91, 18097);
@@ -471,6 +479,8 @@ void DIDuroPanel::BuildUi()
     // Spacers were added first; the buttons sit between them.
     ConfirmButtons->ChildOrder = {1, 2, 3, 4};
     UpdateDeleteConfirmButtonStyles();
+    pDeleteConfirmDialog->bVisible = false;
+    pDeleteConfirmDialog->bActive = false;
     UpdateDeleteConfirmDialogVisibility(false);
 
     ChildOrder = {1, 5, 2, 3, 4, 90, 91};

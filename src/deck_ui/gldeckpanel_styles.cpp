@@ -224,8 +224,10 @@ void DIDuroPanel::SetPlaylistNormalTextColorPreset(int Preset, bool bPersist)
     PlaylistNormalTextColorPresetIndex = Clamped;
     StyleLabel(pPlaylistHeader, true);
     StyleLabel(pBrowserHeader, true);
-    if (pBrowserHeader)
+    if (pBrowserHeader) {
         pBrowserHeader->Alignment = GLLabel::AlignLeft;
+        pBrowserHeader->FontPx = 0; // the folder line follows the row's height
+    }
     if (pPlaylistDisplayToggle)
         DeckCopy(pPlaylistDisplayToggle->pTextColor, GetPlaylistNormalTextColor());
     StyleList(pPlaylistList);

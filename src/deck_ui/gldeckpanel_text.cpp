@@ -19,6 +19,30 @@ std::string LowercaseCopy(std::string Text)
     return Text;
 }
 
+bool LowercaseLess(const std::string& A, const std::string& B)
+{
+    return LowercaseCopy(A) < LowercaseCopy(B);
+}
+
+std::string ShellQuote(const std::string& Text)
+{
+    std::string Word = "'";
+    for (const char C : Text) {
+        if (C == '\'')
+            Word += "'\\''";
+        else
+            Word += C;
+    }
+    return Word + "'";
+}
+
+std::string CutUtf8(const std::string& Text, std::size_t MaxBytes)
+{
+    if (Text.size() <= MaxBytes)
+        return Text;
+    return Text.substr(0, static_cast<std::size_t>(GLUtf8::CharStart(Text, static_cast<int>(MaxBytes))));
+}
+
 std::string FormatTrackSize(std::uint64_t Size)
 {
     static const char* const Units[] = {"KB", "MB", "GB", "TB"};

@@ -13,6 +13,10 @@ namespace gldeckpanel_detail {
 // Every byte through the C library's tolower, in the C locale (ASCII only).
 std::string LowercaseCopy(std::string Text);
 
+// The browser's and the enqueue's ordering: LowercaseCopy of both, compared byte by byte (a
+// prefix first). Texts equal when lower-cased have no defined order.
+bool LowercaseLess(const std::string& A, const std::string& B);
+
 // "0 B" ... "1023 B", then one decimal in KB, MB, GB or TB ("TB" for anything larger).
 std::string FormatTrackSize(std::uint64_t Size);
 
@@ -44,6 +48,12 @@ inline constexpr std::array<double, 5> kPlaylistColumnFractions{0.78, 0.01, 0.11
 
 // Trimmed and lower-cased, the text starts with "http://" or "https://".
 bool LooksLikeHttpUrl(const std::string& Text);
+
+// Text in single quotes, every "'" written as '\'': one POSIX shell word of any bytes.
+std::string ShellQuote(const std::string& Text);
+
+// At most MaxBytes of Text, cut at the last character boundary within them.
+std::string CutUtf8(const std::string& Text, std::size_t MaxBytes);
 
 // "%+.1f dB" of the gain rounded to one decimal; "0 dB" when that is within 0.05 of zero.
 std::string FormatEqualizerBandGain(double GainDb);

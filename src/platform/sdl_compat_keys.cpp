@@ -148,4 +148,37 @@ void SetTickSource(TickSource Source)
     CurrentTickSource.store(Source);
 }
 
+namespace {
+bool HeldKeyState[SDL_SCANCODE_COUNT] = {};
+bool bHeldKeysSet = false; // the test seam's keys stand in for the keyboard
+} // namespace
+
+const bool* SDL_GetKeyboardState(int* NumKeys)
+{
+    if (NumKeys)
+        *NumKeys = SDL_SCANCODE_COUNT;
+    if (bHeldKeysSet)
+        return HeldKeyState;
+    int Count = 0;
+    const Uint8* Keys = ::SDL_GetKeyboardState(&Count);
+    for (int I = 0; I < SDL_SCANCODE_COUNT; ++I)
+        HeldKeyState[I] = Keys && I < Count && Keys[I] != 0;
+    return HeldKeyState;
+}
+
+void SetHeldKeys(const std::vector<SDL_Scancode>& Keys)
+{
+    bHeldKeysSet = true;
+    for (bool& Held : HeldKeyState)
+        Held = false;
+    for (const SDL_Scancode Key : Keys)
+        if (Key >= 0 && Key < SDL_SCANCODE_COUNT)
+            HeldKeyState[Key] = true;
+}
+
+void ClearHeldKeys()
+{
+    bHeldKeysSet = false;
+}
+
 } // namespace sdl_compat

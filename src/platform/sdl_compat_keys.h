@@ -10,10 +10,11 @@
 // event timestamp nanoseconds and mouse positions and wheel amounts floats.
 //
 // Sections, in order: [Event types], [Modifier masks], [Keycodes], [Events],
-// [Conversion from SDL2], [Key names and modifier state]
+// [Conversion from SDL2], [Key names and modifier state], [Polled keyboard]
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 union SDL_Event; // SDL2's event, the input of FromSDL2Event
 
@@ -285,5 +286,30 @@ std::uint64_t SDL_GetTicks();
 using TickSource = std::uint64_t (*)();
 // Null restores SDL's clock.
 void SetTickSource(TickSource Source);
+
+// ----
+// [Polled keyboard]
+// ----
+
+// Scancodes of keys read by polling (a held key acts on every frame, not once per press).
+// SDL2 numbers these keys the same.
+inline constexpr SDL_Scancode SDL_SCANCODE_R = 21;
+inline constexpr SDL_Scancode SDL_SCANCODE_MINUS = 45;
+inline constexpr SDL_Scancode SDL_SCANCODE_EQUALS = 46;
+inline constexpr SDL_Scancode SDL_SCANCODE_RIGHT = 79;
+inline constexpr SDL_Scancode SDL_SCANCODE_LEFT = 80;
+inline constexpr SDL_Scancode SDL_SCANCODE_DOWN = 81;
+inline constexpr SDL_Scancode SDL_SCANCODE_UP = 82;
+inline constexpr SDL_Scancode SDL_SCANCODE_KP_MINUS = 86;
+inline constexpr SDL_Scancode SDL_SCANCODE_KP_PLUS = 87;
+inline constexpr int SDL_SCANCODE_COUNT = 512;
+
+// Whether each key is held now, indexed by scancode, SDL_SCANCODE_COUNT entries (also written
+// to NumKeys when given). Main thread; the array stays valid and is refreshed by each call.
+const bool* SDL_GetKeyboardState(int* NumKeys);
+// Tests: exactly these keys read as held, without SDL_Init, until ClearHeldKeys hands the
+// state back to the keyboard. Codes outside 0..SDL_SCANCODE_COUNT-1 are ignored.
+void SetHeldKeys(const std::vector<SDL_Scancode>& Keys);
+void ClearHeldKeys();
 
 } // namespace sdl_compat

@@ -102,6 +102,38 @@ std::vector<std::string> ProgramCandidates(const std::string& Program, const std
     return Result;
 }
 
+// The child's last step: execve each candidate in turn, the shell for one without "#!", the
+// error execvp would give written to ErrorFd. Async-signal-safe only.
+[[noreturn]] void ExecCandidatesOrReport(std::vector<std::string>& Candidates, std::vector<char*>& Argv,
+                                         std::vector<char*>& Envp, std::vector<char*>& ShellArgv, int ErrorFd)
+{
+    // A permission problem seen anywhere beats "not found", and an error other than a
+    // missing file ends the search.
+    int Error = ENOENT;
+    bool bDenied = false;
+    for (std::string& Candidate : Candidates) {
+        execve(Candidate.c_str(), Argv.data(), Envp.data());
+        Error = errno;
+        if (Error == ENOEXEC) {
+            ShellArgv[1] = Candidate.data();
+            execve(kShell, ShellArgv.data(), Envp.data());
+            Error = errno;
+            break;
+        }
+        if (Error == EACCES) {
+            bDenied = true;
+            continue;
+        }
+        if (Error != ENOENT && Error != ESTALE && Error != ENOTDIR && Error != ENODEV && Error != ETIMEDOUT)
+            break;
+    }
+    if (bDenied && (Error == ENOENT || Error == ESTALE || Error == ENOTDIR || Error == ENODEV || Error == ETIMEDOUT))
+        Error = EACCES;
+    ssize_t Ignored = write(ErrorFd, &Error, sizeof Error);
+    (void)Ignored;
+    _exit(127);
+}
+
 } // namespace
 
 std::vector<std::pair<std::string, std::string>> ParseEnvironmentAssignments(const std::vector<std::string>& Env)
@@ -180,8 +212,11 @@ CommandResult RunCommandWithProgress(const std::vector<std::string>& Args, const
             CloseIfOpen(*Fd);
         return Result;
     }
+    const bool bGroupLeader = Options.bOwnProcessGroup || Options.bOwnSession;
     if (Child == 0) {
-        if (Options.bOwnProcessGroup)
+        if (Options.bOwnSession)
+            setsid();
+        else if (Options.bOwnProcessGroup)
             setpgid(0, 0);
         // The tool never waits on our terminal: its input is empty.
         if (NullInput >= 0)
@@ -189,35 +224,14 @@ CommandResult RunCommandWithProgress(const std::vector<std::string>& Args, const
         dup2(OutPipe[1], STDOUT_FILENO);
         if (ErrorStream == CommandErrorStream::Captured)
             dup2(OutPipe[1], STDERR_FILENO);
-        // The error execvp would give: a permission problem seen anywhere beats "not found",
-        // and an error other than a missing file ends the search.
-        int Error = ENOENT;
-        bool bDenied = false;
-        for (std::string& Candidate : Candidates) {
-            execve(Candidate.c_str(), Argv.data(), Envp.data());
-            Error = errno;
-            if (Error == ENOEXEC) {
-                ShellArgv[1] = Candidate.data();
-                execve(kShell, ShellArgv.data(), Envp.data());
-                Error = errno;
-                break;
-            }
-            if (Error == EACCES) {
-                bDenied = true;
-                continue;
-            }
-            if (Error != ENOENT && Error != ESTALE && Error != ENOTDIR && Error != ENODEV && Error != ETIMEDOUT)
-                break;
-        }
-        if (bDenied && (Error == ENOENT || Error == ESTALE || Error == ENOTDIR || Error == ENODEV || Error == ETIMEDOUT))
-            Error = EACCES;
-        ssize_t Ignored = write(ExecPipe[1], &Error, sizeof Error);
-        (void)Ignored;
-        _exit(127);
+        ExecCandidatesOrReport(Candidates, Argv, Envp, ShellArgv, ExecPipe[1]);
     }
-    if (Options.bOwnProcessGroup)
-        setpgid(Child, Child); // also from here, so no signal can be sent before the group exists
-    const pid_t Target = Options.bOwnProcessGroup ? -Child : Child;
+    // Also from here, so no signal can be sent before the group exists. Not for a session:
+    // setsid fails in a process that already leads a group, and the exec report below comes
+    // only after the child's setsid.
+    if (Options.bOwnProcessGroup && !Options.bOwnSession)
+        setpgid(Child, Child);
+    const pid_t Target = bGroupLeader ? -Child : Child;
 
     for (int* Fd : {&OutPipe[1], &ExecPipe[1], &NullInput})
         CloseIfOpen(*Fd);
@@ -315,6 +329,7 @@ CommandResult RunCommandWithProgress(const std::vector<std::string>& Args, const
     CloseIfOpen(ExitFd);
 
     Result.ExitCode = ExitCodeOf(Status);
+    Result.WaitStatus = Status;
     if (ExecError != 0) {
         Result.StartFailure = CommandStartFailure::Exec;
         Result.Output = "execvp failed for " + Args[0] + ": " + SystemErrorText(ExecError) + "\n";
@@ -383,4 +398,82 @@ std::string JoinCommandForLog(const std::vector<std::string>& Args)
         Line += '\'';
     }
     return Line;
+}
+
+DetachedStartResult StartDetached(const std::vector<std::string>& Args, const std::string& WorkingDirectory)
+{
+    DetachedStartResult Result;
+    if (Args.empty()) {
+        Result.StartFailure = CommandStartFailure::EmptyCommand;
+        Result.Error = "empty command";
+        return Result;
+    }
+    std::vector<std::string> Storage(Args);
+    std::vector<char*> Argv;
+    for (std::string& Arg : Storage)
+        Argv.push_back(Arg.data());
+    Argv.push_back(nullptr);
+    std::vector<std::string> Environment = ChildEnvironment({});
+    std::vector<char*> Envp;
+    for (std::string& Entry : Environment)
+        Envp.push_back(Entry.data());
+    Envp.push_back(nullptr);
+    std::vector<std::string> Candidates = ProgramCandidates(Args[0], Environment);
+    std::vector<char*> ShellArgv;
+    ShellArgv.push_back(const_cast<char*>(kShell));
+    ShellArgv.push_back(nullptr);
+    ShellArgv.insert(ShellArgv.end(), Argv.begin() + 1, Argv.end());
+
+    int ExecPipe[2] = {-1, -1};
+    if (pipe2(ExecPipe, O_CLOEXEC) != 0) {
+        Result.StartFailure = CommandStartFailure::Pipe;
+        Result.Error = "pipe failed: " + SystemErrorText(errno);
+        return Result;
+    }
+    int NullInput = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const pid_t Child = fork();
+    if (Child < 0) {
+        Result.StartFailure = CommandStartFailure::Fork;
+        Result.Error = "fork failed: " + SystemErrorText(errno);
+        for (int* Fd : {&ExecPipe[0], &ExecPipe[1], &NullInput})
+            CloseIfOpen(*Fd);
+        return Result;
+    }
+    if (Child == 0) {
+        setpgid(0, 0);
+        if (NullInput >= 0)
+            dup2(NullInput, STDIN_FILENO);
+        // Descriptors the caller left inheritable (sockets, pipes of other runs) stay ours.
+        syscall(SYS_close_range, 3U, ~0U, 4U /* CLOSE_RANGE_CLOEXEC */);
+        if (!WorkingDirectory.empty() && chdir(WorkingDirectory.c_str()) != 0) {
+            int Error = errno;
+            ssize_t Ignored = write(ExecPipe[1], &Error, sizeof Error);
+            (void)Ignored;
+            _exit(127);
+        }
+        ExecCandidatesOrReport(Candidates, Argv, Envp, ShellArgv, ExecPipe[1]);
+    }
+    setpgid(Child, Child);
+    CloseIfOpen(ExecPipe[1]);
+    CloseIfOpen(NullInput);
+    int ExecError = 0;
+    for (;;) {
+        const ssize_t Got = read(ExecPipe[0], &ExecError, sizeof ExecError);
+        if (Got < 0 && errno == EINTR)
+            continue;
+        if (Got != static_cast<ssize_t>(sizeof ExecError))
+            ExecError = 0;
+        break;
+    }
+    CloseIfOpen(ExecPipe[0]);
+    if (ExecError != 0) {
+        int Status = 0;
+        while (waitpid(Child, &Status, 0) < 0 && errno == EINTR) {
+        }
+        Result.StartFailure = CommandStartFailure::Exec;
+        Result.Error = "cannot start " + Args[0] + ": " + SystemErrorText(ExecError);
+        return Result;
+    }
+    Result.Pid = Child;
+    return Result;
 }

@@ -30,6 +30,8 @@ struct CommandResult
     bool OutputCut = false; // more came than the output cap; the rest was read and dropped
     CommandStartFailure StartFailure = CommandStartFailure::None;
     std::string Output;     // standard output (and error when captured) in arrival order, or the setup error
+    // The raw status from waitpid, for callers that tell an exit from a signal; -1 unknown.
+    int WaitStatus = -1;
 };
 
 // A program that writes nothing for this long and does not end is taken for hung.
@@ -46,6 +48,9 @@ struct CommandOptions
     // The child leads a process group of its own and every signal goes to that group, so
     // helpers the program started end with it.
     bool bOwnProcessGroup = true;
+    // The child starts a session of its own (which also makes it a group leader): without a
+    // controlling terminal nothing it starts can open /dev/tty to ask for input.
+    bool bOwnSession = false;
     // No output and no exit for this long: SIGTERM, SIGKILL 2 s later (TimedOut set). Zero
     // means no bound.
     std::chrono::milliseconds InactivityBound = kDefaultCommandInactivityBound;
@@ -100,3 +105,15 @@ std::string FindTool(const std::string& Name);
 // The arguments joined with single spaces for a log line; an argument holding a blank or a
 // quote is put in single quotes (an inner ' written as '\''). For reading, not for running.
 std::string JoinCommandForLog(const std::vector<std::string>& Args);
+
+struct DetachedStartResult
+{
+    int Pid = -1; // above 0 once the program runs; the caller reaps it
+    CommandStartFailure StartFailure = CommandStartFailure::None;
+    std::string Error;
+};
+
+// Starts Args without waiting: no shell, a process group of its own, standard input from
+// /dev/null, no descriptor of ours but 0-2 inherited, in WorkingDirectory when one is given.
+// Returns once the program has been exec'd or has failed to start (then already reaped).
+DetachedStartResult StartDetached(const std::vector<std::string>& Args, const std::string& WorkingDirectory = {});

@@ -112,6 +112,11 @@ int DesktopLoop::IdleWaitMs() const
         if (Due >= 0)
             Wait = int(std::min<std::int64_t>(Wait, Due));
     }
+    // A window polling its sources (the jobs list) asked for a turn by then.
+    if (p) {
+        if (const long long Due = p->MsUntilRequestedTurn(Clock::now()); Due >= 0)
+            Wait = int(std::clamp<long long>(Due, 1, Wait));
+    }
     return Wait;
 }
 
@@ -194,6 +199,8 @@ void DesktopLoop::Run()
         // cadence rather than bursting to catch up.
         NextSlot = Now - NextSlot < Period ? NextSlot + Period : Now + Period;
 
+        if (p)
+            p->ClearTurnRequest();
         const bool bDrawn = App.Frame(Pending);
         Pending.clear();
         if (bDrawn) {

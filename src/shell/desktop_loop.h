@@ -12,6 +12,9 @@
 // flag set by a signal handler (which may not touch the event queue) is seen within that
 // time.
 //
+// A window that polls its sources while nothing is drawn (the jobs list) asks the core for a
+// turn within its interval (Core::RequestTurnWithin); the idle wait ends by then.
+//
 // While a screen recording runs, a frame is wanted and drawn whenever a capture is due, so
 // an idle desktop still records at the capture rate; the idle wait never outlasts the time
 // until the next capture.

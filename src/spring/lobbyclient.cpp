@@ -188,6 +188,16 @@ void LobbyClient::Run(std::shared_ptr<Session> Link, std::string Host, int Port)
     std::string Writing;     // the line being written, with its LF
     std::string WritingLine; // the same without it, for the event
     std::size_t Written = 0;
+    // The next queued line becomes the one being written.
+    const auto TakeNext = [&] {
+        std::lock_guard<std::mutex> Lock(Link->OutboxMutex);
+        if (Link->Outbox.empty())
+            return;
+        WritingLine = std::move(Link->Outbox.front());
+        Link->Outbox.pop_front();
+        Writing = WritingLine + "\n";
+        Written = 0;
+    };
     const auto Lost = [&](const std::string& Why) {
         Push(EventType::Disconnected, Why);
         Connected = false;
@@ -202,15 +212,8 @@ void LobbyClient::Run(std::shared_ptr<Session> Link, std::string Host, int Port)
         std::uint64_t Drained = 0;
         while (read(Link->Wake, &Drained, sizeof Drained) > 0) {
         }
-        if (Writing.empty()) {
-            std::lock_guard<std::mutex> Lock(Link->OutboxMutex);
-            if (!Link->Outbox.empty()) {
-                WritingLine = std::move(Link->Outbox.front());
-                Link->Outbox.pop_front();
-                Writing = WritingLine + "\n";
-                Written = 0;
-            }
-        }
+        if (Writing.empty())
+            TakeNext();
         if (Writing.empty() && LobbyClockSeconds() - LastSend >= kLobbyKeepAliveSeconds) {
             WritingLine = "PING";
             Writing = "PING\n";
@@ -232,13 +235,7 @@ void LobbyClient::Run(std::shared_ptr<Session> Link, std::string Host, int Port)
                 Push(EventType::LineSent, std::move(WritingLine));
                 Writing.clear();
                 WritingLine.clear();
-                std::lock_guard<std::mutex> Lock(Link->OutboxMutex);
-                if (!Link->Outbox.empty()) {
-                    WritingLine = std::move(Link->Outbox.front());
-                    Link->Outbox.pop_front();
-                    Writing = WritingLine + "\n";
-                    Written = 0;
-                }
+                TakeNext();
             }
         }
 

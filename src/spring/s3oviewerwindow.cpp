@@ -42,10 +42,8 @@ TechAUnitBrowserWindow::TechAUnitBrowserWindow(std::uint64_t ID)
 
 TechAUnitBrowserWindow::~TechAUnitBrowserWindow()
 {
-    // A sync job still running sees the window gone through its weak reference.
-    if (TechASyncLifetimeToken)
-        TechASyncLifetimeToken->store(false);
-    TechASyncLifetimeToken.reset();
+    // A sync job still running sees the window gone, and none is halfway through an update.
+    ShutdownTechASyncWorker();
 }
 
 void TechAUnitBrowserWindow::SetLoadPathText(const std::string& Path, bool bEmitSignal)

@@ -8,7 +8,8 @@
 // s3oviewerwindow_texture.cpp (texture search, DDS decoding, team colour, upload),
 // s3oviewerwindow_view.cpp (flat mesh and model view drawing), s3oviewerwindow_model.cpp
 // (the reader and LoadModel), s3oviewerwindow_index.cpp (the unit definition index),
-// s3oviewerwindow_actions.cpp (scripts and rig controls).
+// s3oviewerwindow_actions.cpp (scripts and rig controls), s3oviewerwindow_sync.cpp (the
+// asset mirror job).
 //
 // The model view is the left 52.5 % of the content width and the top 80.5 % of its height.
 // GL thread only, except the sync record under TechASyncMutex.
@@ -37,6 +38,21 @@ class GLTabs;
 class GLTextArea;
 class GLTextInput;
 class GLToggleButton;
+
+// The asset mirror job's record. The window and its job both own it, so a job that outlives
+// its window still writes into live memory; the job's alive test and its update run under
+// TechASyncMutex, which ShutdownTechASyncWorker also takes, so no update is in progress
+// while the window goes.
+struct TechASyncRecord
+{
+    std::mutex TechASyncMutex; // guards the four flags and two texts below
+    bool bTechASyncRunning = false;
+    bool bTechASyncFinished = false;
+    bool bTechASyncSucceeded = false;
+    bool bTechASyncResultConsumed = false;
+    std::string TechASyncStatus;
+    std::string TechASyncLog;
+};
 
 namespace SimpleRenderer {
 
@@ -130,6 +146,20 @@ public:
     void UpdateAnimation();
     void LogAnimationDiagnostics();
 
+    // ---- Unit index and asset mirror (s3oviewerwindow_sync.cpp) ---------------------------
+    void RefreshUnitIndex();
+    // Starts the mirror job; a second call while one runs only shows its status.
+    void SyncTechAAssets();
+    static void SyncTechAAssetsWorker(std::string SourceRepoPath, std::string CachePath,
+                                      std::weak_ptr<std::atomic<bool>> LifetimeToken, std::uint64_t SyncGeneration,
+                                      std::shared_ptr<TechASyncRecord> Record, TechAUnitBrowserWindow* Owner);
+    void SetTechASyncProgress(const std::string& Status, const std::string& Log);
+    void FinishTechASync(bool bSucceeded, const std::string& Status, const std::string& Log);
+    // Every frame, from Render.
+    void PollTechASyncProgress();
+    // The running job, if any, is disowned: it runs on and publishes nothing.
+    void ShutdownTechASyncWorker();
+
     // ---- Signals -------------------------------------------------------------------------
     Signal<> SignalBrowseRequested;
 
@@ -172,13 +202,8 @@ public:
     // The sync job holds only a weak reference; false or gone means the window has left.
     std::shared_ptr<std::atomic<bool>> TechASyncLifetimeToken;
     std::atomic<std::uint64_t> TechASyncGeneration{0};
-    std::mutex TechASyncMutex; // guards the four flags and two texts below
-    bool bTechASyncRunning = false;
-    bool bTechASyncFinished = false;
-    bool bTechASyncSucceeded = false;
-    bool bTechASyncResultConsumed = false;
-    std::string TechASyncStatus;
-    std::string TechASyncLog;
+    std::shared_ptr<TechASyncRecord> TechASync = std::make_shared<TechASyncRecord>();
+    bool bTechASyncShownResult = false; // a result was shown, so idle frames restore the caption
     int SelectedUnitIndex = -1;
     std::string SelectedUnitInternalName;
     bool bUnitListKeyboardActive = false;

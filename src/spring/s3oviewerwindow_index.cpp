@@ -13,6 +13,7 @@
 #include "spring/s3oviewerwindow_index_internal.h"
 #include "spring/s3oviewerwindow_texture.h"
 #include "spring/springmap_files.h"
+#include "spring/techa_lua_scan.h"
 
 namespace fs = std::filesystem;
 
@@ -20,76 +21,18 @@ namespace tarvik_spring::unit_index {
 
 namespace {
 
-constexpr std::size_t NoMatch = std::string_view::npos;
-
-bool IsWordChar(char C)
-{
-    return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9') || C == '_';
-}
-
-bool IsSpaceChar(char C)
-{
-    return C == ' ' || C == '\t' || C == '\n' || C == '\v' || C == '\f' || C == '\r';
-}
-
-bool IsDigitChar(char C)
-{
-    return C >= '0' && C <= '9';
-}
-
-char LowerChar(char C)
-{
-    return C >= 'A' && C <= 'Z' ? char(C - 'A' + 'a') : C;
-}
-
-bool IsWordBoundary(std::string_view Text, std::size_t At)
-{
-    const bool bBefore = At > 0 && IsWordChar(Text[At - 1]);
-    const bool bAfter = At < Text.size() && IsWordChar(Text[At]);
-    return bBefore != bAfter;
-}
-
-// Word at At in any letter case, with a word boundary on both sides.
-bool MatchesWordAt(std::string_view Text, std::size_t At, std::string_view Word)
-{
-    // The letters first: most positions fail there, before any boundary test.
-    if (Word.empty() || At + Word.size() > Text.size())
-        return false;
-    for (std::size_t I = 0; I < Word.size(); ++I)
-        if (LowerChar(Text[At + I]) != LowerChar(Word[I]))
-            return false;
-    return IsWordBoundary(Text, At) && IsWordBoundary(Text, At + Word.size());
-}
-
-// The next position from At whose byte is Word's first letter in either case, or the end.
-std::size_t NextCandidate(std::string_view Text, std::size_t At, std::string_view Word)
-{
-    if (Word.empty())
-        return Text.size();
-    const char Lower = LowerChar(Word[0]);
-    const char Upper = Lower >= 'a' && Lower <= 'z' ? char(Lower - 'a' + 'A') : Lower;
-    const char* Begin = Text.data();
-    for (std::size_t I = At; I < Text.size(); ++I)
-        if (Begin[I] == Lower || Begin[I] == Upper)
-            return I;
-    return Text.size();
-}
-
-std::size_t SkipSpaces(std::string_view Text, std::size_t At)
-{
-    while (At < Text.size() && IsSpaceChar(Text[At]))
-        ++At;
-    return At;
-}
-
-// \s*=\s* from At: the position after it, or NoMatch.
-std::size_t MatchAssign(std::string_view Text, std::size_t At)
-{
-    At = SkipSpaces(Text, At);
-    if (At >= Text.size() || Text[At] != '=')
-        return NoMatch;
-    return SkipSpaces(Text, At + 1);
-}
+// The low-level helpers are the TechA scan module's, shared with the aircraft model scan.
+using techa_scan::IsDigitChar;
+using techa_scan::IsSpaceChar;
+using techa_scan::IsWordBoundary;
+using techa_scan::IsWordChar;
+using techa_scan::LowerChar;
+using techa_scan::MatchAssign;
+using techa_scan::MatchesWordAt;
+using techa_scan::MatchNumber;
+using techa_scan::NextCandidate;
+using techa_scan::NoMatch;
+using techa_scan::SkipSpaces;
 
 // (["'])(.*?)\1 at At: the closing quote's position, or NoMatch.
 std::size_t MatchQuoted(std::string_view Text, std::size_t At)
@@ -104,25 +47,6 @@ std::size_t MatchQuoted(std::string_view Text, std::size_t At)
             return NoMatch;
     }
     return NoMatch;
-}
-
-// -?[0-9]+(?:\.[0-9]+)? at At: its end, or NoMatch.
-std::size_t MatchNumber(std::string_view Text, std::size_t At)
-{
-    std::size_t I = At;
-    if (I < Text.size() && Text[I] == '-')
-        ++I;
-    const std::size_t Digits = I;
-    while (I < Text.size() && IsDigitChar(Text[I]))
-        ++I;
-    if (I == Digits)
-        return NoMatch;
-    if (I + 1 < Text.size() && Text[I] == '.' && IsDigitChar(Text[I + 1])) {
-        I += 2;
-        while (I < Text.size() && IsDigitChar(Text[I]))
-            ++I;
-    }
-    return I;
 }
 
 std::string_view Slice(std::string_view Text, std::size_t Begin, std::size_t End)
@@ -268,17 +192,11 @@ bool ScanStringField(std::string_view Text, std::string_view Key, std::size_t Fr
 
 bool ScanNumberField(std::string_view Text, std::string_view Key, std::size_t From, ScanMatch& Out)
 {
-    for (std::size_t I = NextCandidate(Text, From, Key); I < Text.size(); I = NextCandidate(Text, I + 1, Key)) {
-        if (!MatchesWordAt(Text, I, Key))
-            continue;
-        const std::size_t Start = MatchAssign(Text, I + Key.size());
-        const std::size_t End = Start == NoMatch ? NoMatch : MatchNumber(Text, Start);
-        if (End == NoMatch)
-            continue;
-        Out = ScanMatch{I, End, Slice(Text, Start, End), {}};
-        return true;
-    }
-    return false;
+    techa_scan::NumberMatch Match;
+    if (!techa_scan::FindNumberKey(Text, Key, From, Match))
+        return false;
+    Out = ScanMatch{Match.Begin, Match.End, Match.Number, {}};
+    return true;
 }
 
 bool ScanTableStart(std::string_view Text, std::string_view Key, std::size_t From, ScanMatch& Out)
@@ -533,7 +451,7 @@ std::string TrimCopy(std::string_view Text)
 
 } // namespace tarvik_spring
 
-using namespace tarvik_spring::unit_index;
+namespace ui = tarvik_spring::unit_index;
 
 bool TechAUnitIndex::ParseUnitFile(const std::string& Path, TechAUnitDef& OutUnit) const
 {
@@ -541,23 +459,23 @@ bool TechAUnitIndex::ParseUnitFile(const std::string& Path, TechAUnitDef& OutUni
     if (!tarvik_spring::ReadMapFileBytes(Path, tarvik_spring::UnitFileMaxBytes, true, Bytes) || Bytes.empty())
         return false;
     const std::string Text =
-        StripLuaComments(std::string_view(reinterpret_cast<const char*>(Bytes.data()), Bytes.size()));
+        ui::StripLuaComments(std::string_view(reinterpret_cast<const char*>(Bytes.data()), Bytes.size()));
     std::vector<std::uint8_t>().swap(Bytes);
 
     OutUnit = TechAUnitDef();
     OutUnit.SourceLuaPath = Path;
-    ScanMatch Key;
-    if (ScanFirstTableKey(Text, 0, Key))
+    ui::ScanMatch Key;
+    if (ui::ScanFirstTableKey(Text, 0, Key))
         OutUnit.InternalName = std::string(Key.Group1);
     else
         OutUnit.InternalName = fs::path(Path).stem().string();
-    ExtractLuaStringField(Text, "name", OutUnit.DisplayName);
-    ExtractLuaStringField(Text, "description", OutUnit.Description);
+    ui::ExtractLuaStringField(Text, "name", OutUnit.DisplayName);
+    ui::ExtractLuaStringField(Text, "description", OutUnit.Description);
     std::string Faction;
-    if (!ExtractLuaStringField(Text, "faction", Faction))
-        ExtractLuaStringField(Text, "side", Faction);
-    OutUnit.Faction = CanonicalFactionLabel(Faction, OutUnit.InternalName);
-    ExtractLuaStringField(Text, "objectName", OutUnit.ObjectName);
+    if (!ui::ExtractLuaStringField(Text, "faction", Faction))
+        ui::ExtractLuaStringField(Text, "side", Faction);
+    OutUnit.Faction = ui::CanonicalFactionLabel(Faction, OutUnit.InternalName);
+    ui::ExtractLuaStringField(Text, "objectName", OutUnit.ObjectName);
     const std::pair<const char*, double*> Numbers[] = {
         {"buildCostMetal", &OutUnit.BuildCostMetal}, {"buildCostEnergy", &OutUnit.BuildCostEnergy},
         {"buildTime", &OutUnit.BuildTime},           {"maxDamage", &OutUnit.MaxDamage},
@@ -565,8 +483,8 @@ bool TechAUnitIndex::ParseUnitFile(const std::string& Path, TechAUnitDef& OutUni
         {"brakerate", &OutUnit.BrakeRate},           {"turnrate", &OutUnit.TurnRate},
         {"sightDistance", &OutUnit.SightDistance},   {"radarDistance", &OutUnit.RadarDistance}};
     for (const auto& [Name, Field] : Numbers)
-        ExtractLuaNumberField(Text, Name, *Field);
-    OutUnit.WeaponDetails = ExtractWeaponDetails(Text, OutUnit.WeaponSummary);
+        ui::ExtractLuaNumberField(Text, Name, *Field);
+    OutUnit.WeaponDetails = ui::ExtractWeaponDetails(Text, OutUnit.WeaponSummary);
     if (!OutUnit.ObjectName.empty())
         OutUnit.ResolvedModelPath = ResolveModelPath(OutUnit.ObjectName);
     return !OutUnit.InternalName.empty();
@@ -580,28 +498,38 @@ std::string TechAUnitIndex::ResolveModelPath(const std::string& ObjectName) cons
     if (!Name.has_extension())
         Name += ".s3o";
     // The name comes from a unit file: it may not lead out of the model folder.
-    if (Name.has_root_directory() || Name.has_root_name())
+    const std::string Inside = tarvik_spring::PathInsideFolder((fs::path(CacheRoot) / "objects3d").string(), Name.string());
+    if (Inside.empty())
         return {};
-    const fs::path Models = (fs::path(CacheRoot) / "objects3d").lexically_normal();
-    const fs::path Candidate = (Models / Name).lexically_normal();
-    const fs::path Inside = Candidate.lexically_relative(Models);
-    if (Inside.empty() || *Inside.begin() == ".." || *Inside.begin() == ".")
-        return {};
+    const fs::path Candidate(Inside);
     if (tarvik_spring::IsRegularFileAfterLinks(Candidate.string()))
         return Candidate.string();
     const fs::path Folder = Candidate.parent_path();
     std::error_code Error;
     if (Folder.empty() || !fs::is_directory(Folder, Error))
         return {};
-    const std::string Wanted = LowerCopy(Candidate.filename().string());
+    const std::string Wanted = ui::LowerCopy(Candidate.filename().string());
     fs::directory_iterator It(Folder, Error), End;
     for (; !Error && It != End; It.increment(Error)) {
-        if (LowerCopy(It->path().filename().string()) != Wanted)
+        if (ui::LowerCopy(It->path().filename().string()) != Wanted)
             continue;
         if (tarvik_spring::IsRegularFileAfterLinks(It->path().string()))
             return It->path().string();
     }
     return {};
+}
+
+std::string tarvik_spring::PathInsideFolder(const std::string& Folder, const std::string& Relative)
+{
+    const fs::path Name(Relative);
+    if (Relative.empty() || Name.has_root_directory() || Name.has_root_name())
+        return {};
+    const fs::path Base = fs::path(Folder).lexically_normal();
+    const fs::path Candidate = (Base / Name).lexically_normal();
+    const fs::path Inside = Candidate.lexically_relative(Base);
+    if (Inside.empty() || *Inside.begin() == ".." || *Inside.begin() == ".")
+        return {};
+    return Candidate.string();
 }
 
 const TechAUnitDef* TechAUnitIndex::UnitAt(int Index) const
@@ -637,7 +565,7 @@ bool TechAUnitIndex::Rebuild(const std::string& CachePath)
         std::error_code KindError;
         if (!fs::is_regular_file(It->path(), KindError))
             continue;
-        if (LowerCopy(It->path().extension().string()) != ".lua")
+        if (ui::LowerCopy(It->path().extension().string()) != ".lua")
             continue;
         ++Found;
         TechAUnitDef Unit;
@@ -645,7 +573,7 @@ bool TechAUnitIndex::Rebuild(const std::string& CachePath)
             Units.push_back(std::move(Unit));
     }
     std::sort(Units.begin(), Units.end(), [](const TechAUnitDef& A, const TechAUnitDef& B) {
-        return LowerCopy(A.InternalName) < LowerCopy(B.InternalName);
+        return ui::LowerCopy(A.InternalName) < ui::LowerCopy(B.InternalName);
     });
     LastLog = Report + "unit files found=" + std::to_string(Found) + "\n" + "units indexed=" +
               std::to_string(Units.size()) + "\n";

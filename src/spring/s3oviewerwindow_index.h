@@ -55,5 +55,8 @@ inline constexpr unsigned long long UnitFileMaxBytes = 16ull * 1024 * 1024;
 std::string FormatStat(double Value);
 // Without leading and trailing space, tab, line feed, vertical tab, form feed and return.
 std::string TrimCopy(std::string_view Text);
+// Folder / Relative, lexically normal, when Relative (a name taken from a unit file) stays
+// inside Folder: no root, no leading "..", not Folder itself; else empty.
+std::string PathInsideFolder(const std::string& Folder, const std::string& Relative);
 
 } // namespace tarvik_spring

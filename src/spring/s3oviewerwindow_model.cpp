@@ -25,6 +25,22 @@ constexpr std::uint32_t S3OMaxPieces = 4096;
 constexpr std::uint32_t S3OMaxPieceVertices = 2000000;
 constexpr std::uint32_t S3OMaxPieceIndices = 6000000;
 
+// Little-endian words at a place already known to be inside the file; compilers make each a
+// single load.
+std::uint32_t S3OLoadU32(const std::uint8_t* At)
+{
+    return std::uint32_t(At[0]) | std::uint32_t(At[1]) << 8 | std::uint32_t(At[2]) << 16 |
+           std::uint32_t(At[3]) << 24;
+}
+
+float S3OLoadF32(const std::uint8_t* At)
+{
+    const std::uint32_t Bits = S3OLoadU32(At);
+    float Out;
+    std::memcpy(&Out, &Bits, sizeof Out);
+    return Out;
+}
+
 // Read-only view over the whole file; every range test in 64 bits, so offset + size never wraps.
 class BinaryView
 {
@@ -42,9 +58,7 @@ public:
     {
         if (!CanRead(Offset, 4))
             return false;
-        const std::uint8_t* At = Bytes + Offset;
-        Out = std::uint32_t(At[0]) | std::uint32_t(At[1]) << 8 | std::uint32_t(At[2]) << 16 |
-              std::uint32_t(At[3]) << 24;
+        Out = S3OLoadU32(Bytes + Offset);
         return true;
     }
 
@@ -56,6 +70,9 @@ public:
         std::memcpy(&Out, &Bits, sizeof Out);
         return true;
     }
+
+    // The first byte of a run that CanRead has passed.
+    const std::uint8_t* At(std::uint64_t Offset) const { return Bytes + Offset; }
 
     std::string ReadCString(std::uint64_t Offset, std::size_t MaxBytes) const
     {
@@ -146,26 +163,40 @@ bool AppendTriangleIndex(S3OPiece& Piece, std::uint32_t Index, const S3OPieceRaw
     return true;
 }
 
-bool S3OConvertIndexTable(const std::vector<std::uint32_t>& Table, const S3OPieceRaw& Raw, S3OPiece& Piece,
-                          std::string& Error)
+// TableBytes is the file's run of Count words, already known to be inside the file.
+bool S3OConvertIndexTable(const std::uint8_t* TableBytes, std::size_t Count, const S3OPieceRaw& Raw,
+                          S3OPiece& Piece, std::string& Error)
 {
-    const std::size_t Count = Table.size();
+    const auto Table = [TableBytes](std::size_t I) { return S3OLoadU32(TableBytes + I * 4); };
     switch (Raw.PrimitiveType) {
-    case 0:
+    case 0: {
         if (Count % 3 != 0) {
             Error = "triangle vertex table for piece '" + Piece.Name + "' is not divisible by 3";
             return false;
         }
-        Piece.Indices.reserve(Count);
-        for (std::uint32_t Index : Table)
-            if (!AppendTriangleIndex(Piece, Index, Raw, Error))
-                return false;
+        // Copied and range-tested in one pass without a branch per index; the first index out
+        // of range is looked for only when there is one.
+        Piece.Indices.resize(Count);
+        std::uint32_t* Out = Piece.Indices.data();
+        std::uint32_t Largest = 0;
+        for (std::size_t I = 0; I < Count; ++I) {
+            const std::uint32_t Index = Table(I);
+            Out[I] = Index;
+            Largest = Index > Largest ? Index : Largest;
+        }
+        if (Count != 0 && Largest >= Raw.VertexCount) {
+            Piece.Indices.clear();
+            for (std::size_t I = 0; I < Count; ++I)
+                if (!AppendTriangleIndex(Piece, Table(I), Raw, Error))
+                    return false;
+        }
         return true;
+    }
     case 1:
         // Strips flip their winding at every odd position; triangles with a repeated corner
         // are the joins between strips and carry no area.
         for (std::size_t I = 0; I + 2 < Count; ++I) {
-            const std::uint32_t A = Table[I], B = Table[I + 1], C = Table[I + 2];
+            const std::uint32_t A = Table(I), B = Table(I + 1), C = Table(I + 2);
             if (A == B || B == C || A == C)
                 continue;
             const bool bOdd = (I % 2) != 0;
@@ -182,8 +213,8 @@ bool S3OConvertIndexTable(const std::vector<std::uint32_t>& Table, const S3OPiec
         }
         Piece.Indices.reserve(Count / 4 * 6);
         for (std::size_t I = 0; I < Count; I += 4) {
-            const std::uint32_t Corners[6] = {Table[I], Table[I + 1], Table[I + 2],
-                                              Table[I], Table[I + 2], Table[I + 3]};
+            const std::uint32_t Corners[6] = {Table(I), Table(I + 1), Table(I + 2),
+                                              Table(I), Table(I + 2), Table(I + 3)};
             for (std::uint32_t Index : Corners)
                 if (!AppendTriangleIndex(Piece, Index, Raw, Error))
                     return false;
@@ -237,19 +268,16 @@ bool ReadPieceRecursive(S3OReadState& State, std::uint64_t Offset, std::uint32_t
         }
         if (!S3OGeometryFits(State, Bytes, Name, Error))
             return false;
+        // The whole run is inside the file (tested above), so each record is decoded without
+        // a test of its own.
         Piece.Vertices.resize(Raw.VertexCount);
-        for (std::uint32_t I = 0; I < Raw.VertexCount; ++I) {
-            S3OVertex& Vertex = Piece.Vertices[I];
-            float* const Fields[] = {&Vertex.X, &Vertex.Y, &Vertex.Z, &Vertex.NX,
-                                     &Vertex.NY, &Vertex.NZ, &Vertex.U, &Vertex.V};
-            std::uint64_t At = Raw.VerticesOffset + std::uint64_t(I) * S3OVertexRecordBytes;
-            for (float* Field : Fields) {
-                if (!View.ReadF32(At, *Field)) {
-                    Error = "failed to read vertex " + std::to_string(I) + " for piece '" + Name + "'";
-                    return false;
-                }
-                At += 4;
-            }
+        S3OVertex* Out = Piece.Vertices.data();
+        const std::uint8_t* Record = View.At(Raw.VerticesOffset);
+        for (std::uint32_t I = 0; I < Raw.VertexCount; ++I, Record += S3OVertexRecordBytes) {
+            Out[I].X = S3OLoadF32(Record), Out[I].Y = S3OLoadF32(Record + 4), Out[I].Z = S3OLoadF32(Record + 8);
+            Out[I].NX = S3OLoadF32(Record + 12), Out[I].NY = S3OLoadF32(Record + 16);
+            Out[I].NZ = S3OLoadF32(Record + 20);
+            Out[I].U = S3OLoadF32(Record + 24), Out[I].V = S3OLoadF32(Record + 28);
         }
     }
 
@@ -265,14 +293,7 @@ bool ReadPieceRecursive(S3OReadState& State, std::uint64_t Offset, std::uint32_t
         }
         if (!S3OGeometryFits(State, Bytes, Name, Error))
             return false;
-        std::vector<std::uint32_t> Table(Raw.VertexTableSize);
-        for (std::uint32_t I = 0; I < Raw.VertexTableSize; ++I) {
-            if (!View.ReadU32(Raw.VertexTableOffset + std::uint64_t(I) * 4, Table[I])) {
-                Error = "failed to read vertex table for piece '" + Name + "'";
-                return false;
-            }
-        }
-        if (!S3OConvertIndexTable(Table, Raw, Piece, Error))
+        if (!S3OConvertIndexTable(View.At(Raw.VertexTableOffset), Raw.VertexTableSize, Raw, Piece, Error))
             return false;
     }
 

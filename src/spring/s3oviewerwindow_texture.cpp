@@ -149,7 +149,7 @@ bool DDSHasParentComponent(const fs::path& Name)
     return false;
 }
 
-void AddBaseCandidates(std::vector<std::string>& Out, const fs::path& Base, const fs::path& Texture)
+void TextureAddBaseCandidates(std::vector<std::string>& Out, const fs::path& Base, const fs::path& Texture)
 {
     if (Base.empty())
         return;
@@ -241,7 +241,7 @@ std::vector<std::string> TextureCandidates(const std::string& Texture, const std
         return Out;
 
     const fs::path ModelFolder = fs::path(ModelPath).parent_path();
-    AddBaseCandidates(Out, ModelFolder, Name);
+    TextureAddBaseCandidates(Out, ModelFolder, Name);
     for (fs::path Folder = ModelFolder; !Folder.empty();) {
         Out.push_back((Folder / "unittextures" / Name).string());
         Out.push_back((Folder / "unittextures" / "tatex" / Name).string());
@@ -252,8 +252,8 @@ std::vector<std::string> TextureCandidates(const std::string& Texture, const std
     }
     const fs::path Runtime(AppPaths::RuntimeDir());
     if (!Runtime.empty())
-        AddBaseCandidates(Out, Runtime / "s3o", Name);
-    AddBaseCandidates(Out, Runtime, Name);
+        TextureAddBaseCandidates(Out, Runtime / "s3o", Name);
+    TextureAddBaseCandidates(Out, Runtime, Name);
     if (!CachePath.empty()) {
         const fs::path Cache(CachePath);
         Out.push_back((Cache / "unittextures" / Name).string());

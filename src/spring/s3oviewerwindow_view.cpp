@@ -20,8 +20,6 @@
 
 namespace {
 
-using Matrix4 = float[16];
-
 void S3OViewIdentity(float* M)
 {
     std::fill(M, M + 16, 0.0f);
@@ -107,37 +105,50 @@ void TechAUnitBrowserWindow::AppendPieceMesh(const S3OPiece& Piece, float X, flo
 {
     // Pieces carry offsets only, no rotation.
     const float OX = X + Piece.OffsetX, OY = Y + Piece.OffsetY, OZ = Z + Piece.OffsetZ;
-    const std::uint32_t Base = std::uint32_t(MeshVertices.size());
+    const std::size_t Base = MeshVertices.size();
+    const std::size_t Count = Piece.Vertices.size();
+    if (Count != 0 && !bHasBounds) {
+        // The first position starts the bounds; min and max of it with itself keep it.
+        const S3OVertex& First = Piece.Vertices.front();
+        BoundsMin[0] = BoundsMax[0] = First.X + OX;
+        BoundsMin[1] = BoundsMax[1] = First.Y + OY;
+        BoundsMin[2] = BoundsMax[2] = First.Z + OZ;
+        bHasBounds = true;
+    }
+    // Storage is reserved for the whole model, so appending never moves it; the bounds live
+    // in locals so that the loop stores nothing but vertices.
+    float Min[3] = {BoundsMin[0], BoundsMin[1], BoundsMin[2]};
+    float Max[3] = {BoundsMax[0], BoundsMax[1], BoundsMax[2]};
     for (const S3OVertex& In : Piece.Vertices) {
-        SimpleRenderer::MeshVertex Out;
-        Out.PX = In.X + OX;
-        Out.PY = In.Y + OY;
-        Out.PZ = In.Z + OZ;
+        SimpleRenderer::MeshVertex V;
+        V.PX = In.X + OX;
+        V.PY = In.Y + OY;
+        V.PZ = In.Z + OZ;
         const float Length = std::sqrt(In.NX * In.NX + In.NY * In.NY + In.NZ * In.NZ);
         if (Length > 0.000001f) {
-            Out.NX = In.NX / Length;
-            Out.NY = In.NY / Length;
-            Out.NZ = In.NZ / Length;
+            V.NX = In.NX / Length;
+            V.NY = In.NY / Length;
+            V.NZ = In.NZ / Length;
         } else {
-            Out.NY = 1.0f;
+            V.NY = 1.0f;
         }
         // S3O stores V from the bottom of the image; the texture's rows start at its top.
-        Out.U = In.U;
-        Out.V = 1.0f - In.V;
-        const float Position[3] = {Out.PX, Out.PY, Out.PZ};
+        V.U = In.U;
+        V.V = 1.0f - In.V;
+        const float Position[3] = {V.PX, V.PY, V.PZ};
         for (int Axis = 0; Axis < 3; ++Axis) {
-            if (!bHasBounds) {
-                BoundsMin[Axis] = BoundsMax[Axis] = Position[Axis];
-            } else {
-                BoundsMin[Axis] = std::min(BoundsMin[Axis], Position[Axis]);
-                BoundsMax[Axis] = std::max(BoundsMax[Axis], Position[Axis]);
-            }
+            Min[Axis] = std::min(Min[Axis], Position[Axis]);
+            Max[Axis] = std::max(Max[Axis], Position[Axis]);
         }
-        bHasBounds = true;
-        MeshVertices.push_back(Out);
+        MeshVertices.push_back(V);
     }
-    for (std::uint32_t Index : Piece.Indices)
-        MeshIndices.push_back(Base + Index);
+    std::copy(Min, Min + 3, BoundsMin);
+    std::copy(Max, Max + 3, BoundsMax);
+    const std::uint32_t First = std::uint32_t(Base);
+    const std::size_t IndexBase = MeshIndices.size();
+    MeshIndices.resize(IndexBase + Piece.Indices.size());
+    std::transform(Piece.Indices.begin(), Piece.Indices.end(), MeshIndices.begin() + std::ptrdiff_t(IndexBase),
+                   [First](std::uint32_t Index) { return First + Index; });
     for (const S3OPiece& Child : Piece.Children)
         AppendPieceMesh(Child, OX, OY, OZ);
 }

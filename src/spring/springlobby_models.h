@@ -140,3 +140,11 @@ public:
 };
 
 } // namespace springlobby
+
+namespace springlobby {
+
+// Short display texts for log lines, the battle list and the sync page.
+std::string EnginePlatformText(EnginePlatform Platform);
+std::string SyncStatusText(BattleSyncStatus Status);
+
+} // namespace springlobby

@@ -166,6 +166,14 @@ std::mutex PrivateDataDirLock;
 fs::path PrivateDataDir;
 pid_t PrivateDataDirOwner = 0;
 
+// At a normal exit the folder goes only when empty: what the engine left there is kept.
+void RemoveEmptyPrivateDataDir()
+{
+    std::lock_guard<std::mutex> Guard(PrivateDataDirLock);
+    if (PrivateDataDirOwner == ::getpid() && !PrivateDataDir.empty())
+        ::rmdir(PrivateDataDir.c_str());
+}
+
 // mkdtemp makes the folder 0700 under a name nobody could have taken before.
 fs::path LinuxPrivateDataDir()
 {
@@ -182,6 +190,8 @@ fs::path LinuxPrivateDataDir()
     std::string Template = (Base / "tarvik-spring-lobby-XXXXXX").string();
     if (::mkdtemp(Template.data()) == nullptr)
         return {};
+    static const bool bExitHook = std::atexit(RemoveEmptyPrivateDataDir) == 0;
+    (void)bExitHook;
     PrivateDataDir = Template;
     PrivateDataDirOwner = ::getpid();
     return PrivateDataDir;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "spring/springmap_renderer.h"
 
@@ -84,6 +85,87 @@ void VehicleAskToGiveWay(VehicleUnit& Vehicle, VehicleFlat Direction)
     Vehicle.YieldSeconds = std::max(Vehicle.YieldSeconds, 0.62f);
     const double Reach = std::max(1.75 * Vehicle.Radius, 24.0);
     Vehicle.YieldTarget = Vec3D{Vehicle.Position.X + Direction.X * Reach, 0.0, Vehicle.Position.Z + Direction.Z * Reach};
+}
+
+struct VehicleBody
+{
+    double X, Z, Radius;
+};
+
+// Below this many entries the plain pair loop is cheaper than binning.
+constexpr std::size_t kVehicleGridMinimum = 32;
+
+// Uniform grid over positions as they were when binned. Near gives every binned index whose
+// binned position lies within Reach of a point (and a few more); the caller adds to Reach how
+// far a body may have moved since and puts the indices back in list order, so the loop it
+// prunes visits exactly the entries, in the order, that the plain loop would not reject.
+struct VehicleGrid
+{
+    double MinX = 0.0, MinZ = 0.0, Cell = 1.0;
+    long long DimX = 1, DimZ = 1;
+    std::vector<std::pair<long long, std::size_t>> Entries; // (cell key, index), sorted
+    std::vector<long long> KeyOf;                         // −1: not binned (null entry)
+
+    // False when a position is not finite.
+    bool Build(const std::vector<VehicleBody>& Bodies, const std::vector<VehicleUnit*>& Present, double CellSize)
+    {
+        double MaxX = -1e300, MaxZ = -1e300;
+        MinX = 1e300;
+        MinZ = 1e300;
+        for (std::size_t I = 0; I < Bodies.size(); ++I) {
+            if (!Present[I])
+                continue;
+            if (!std::isfinite(Bodies[I].X) || !std::isfinite(Bodies[I].Z))
+                return false;
+            MinX = std::min(MinX, Bodies[I].X);
+            MaxX = std::max(MaxX, Bodies[I].X);
+            MinZ = std::min(MinZ, Bodies[I].Z);
+            MaxZ = std::max(MaxZ, Bodies[I].Z);
+        }
+        if (MinX > MaxX || !(CellSize > 0.0) || !std::isfinite(CellSize))
+            return false;
+        // A far-flung crowd gets coarser cells rather than keys that overflow.
+        Cell = std::max({CellSize, (MaxX - MinX) / 65536.0, (MaxZ - MinZ) / 65536.0});
+        DimX = (long long)std::floor((MaxX - MinX) / Cell) + 3;
+        DimZ = (long long)std::floor((MaxZ - MinZ) / Cell) + 3;
+        Entries.clear();
+        KeyOf.assign(Bodies.size(), -1);
+        for (std::size_t I = 0; I < Bodies.size(); ++I) {
+            if (!Present[I])
+                continue;
+            KeyOf[I] = ((long long)std::floor((Bodies[I].X - MinX) / Cell) + 1) * DimZ +
+                       (long long)std::floor((Bodies[I].Z - MinZ) / Cell) + 1;
+            Entries.emplace_back(KeyOf[I], I);
+        }
+        std::sort(Entries.begin(), Entries.end());
+        return true;
+    }
+
+    // Appends the binned indices from From on whose cells touch the square around (X, Z);
+    // the caller sorts and de-duplicates.
+    void Near(double X, double Z, double Reach, std::size_t From, std::vector<std::size_t>& Out) const
+    {
+        // The pad absorbs rounding in the cell arithmetic.
+        Reach += 1.0 + 1e-9 * (std::abs(X) + std::abs(Z) + Reach);
+        const auto CellOf = [&](double V, double Min, long long Dim) {
+            const double C = std::floor((V - Min) / Cell) + 1.0;
+            return (long long)std::clamp(C, 0.0, double(Dim - 1));
+        };
+        const long long X0 = CellOf(X - Reach, MinX, DimX), X1 = CellOf(X + Reach, MinX, DimX);
+        const long long Z0 = CellOf(Z - Reach, MinZ, DimZ), Z1 = CellOf(Z + Reach, MinZ, DimZ);
+        for (long long Row = X0; Row <= X1; ++Row) {
+            auto It = std::lower_bound(Entries.begin(), Entries.end(), std::make_pair(Row * DimZ + Z0, std::size_t(0)));
+            for (; It != Entries.end() && It->first <= Row * DimZ + Z1; ++It)
+                if (It->second >= From)
+                    Out.push_back(It->second);
+        }
+    }
+};
+
+void VehicleSortUnique(std::vector<std::size_t>& Indices)
+{
+    std::sort(Indices.begin(), Indices.end());
+    Indices.erase(std::unique(Indices.begin(), Indices.end()), Indices.end());
 }
 
 } // namespace
@@ -177,15 +259,14 @@ void VehicleUnit::Update(float DeltaSeconds, const SpringMapRenderer& Terrain,
         if (Candidate.X < Radius - C.HalfW || Candidate.X > C.HalfW - Radius || Candidate.Z < Radius - C.HalfL ||
             Candidate.Z > C.HalfL - Radius)
             return false;
-        if (C.SlopeAt(Candidate.X, Candidate.Z) > MaxSlopeDeg)
-            return false;
+        // Units before the slope: both tests are pure, and a neighbour is the cheaper one.
         if (C.Units) {
             for (const VehicleUnit* Other : *C.Units)
                 if (Other && Other != this && Other != Ignore &&
                     VehicleDistance(Other->Position, Candidate) < double(Radius) + Other->Radius + 4.0)
                     return false;
         }
-        return true;
+        return !(C.SlopeAt(Candidate.X, Candidate.Z) > MaxSlopeDeg);
     };
     if (bHasYieldTarget && !Valid(YieldTarget, nullptr)) {
         bHasYieldTarget = false;
@@ -402,15 +483,21 @@ void VehicleUnit::AvoidUnits(UpdateContext& C)
         UnitAvoidSide = Side;
         return double(Side);
     };
+    // Loop invariants held in locals: the stores the loop makes through this (side, timers)
+    // would otherwise make the compiler reload them for every other unit.
+    const VehicleFlat Steer = C.Steer;
+    const double OwnRadius = Radius;
+    const double AheadLimit = std::max(0.75 * MaxSpeed, 2.8 * Radius);
+    const double CrowdBase = std::max(18.0, 0.65 * Radius);
     for (VehicleUnit* Other : *C.Units) {
         if (!Other || Other == this)
             continue;
         const VehicleFlat D = VehicleFlatOf(Other->Position) - Self;
-        const double Forward = VehicleDot(D, C.Steer);
-        const double Lateral = std::abs(D.X * C.Steer.Z - D.Z * C.Steer.X);
-        const double Hull = double(Radius) + Other->Radius;
+        const double Forward = VehicleDot(D, Steer);
+        const double Lateral = std::abs(D.X * Steer.Z - D.Z * Steer.X);
+        const double Hull = OwnRadius + Other->Radius;
 
-        if (Forward > 0.0 && Forward < std::max(0.75 * MaxSpeed, 2.8 * Radius) + Hull && Lateral < 0.72 * Hull) {
+        if (Forward > 0.0 && Forward < AheadLimit + Hull && Lateral < 0.72 * Hull) {
             const double Side = ChooseSide(D);
             const double Reach = std::max(36.0, 2.2 * Radius) + Hull;
             const double Strength = std::clamp((Reach - Forward) / std::max(Reach, 1.0), 0.0, 1.0);
@@ -426,7 +513,7 @@ void VehicleUnit::AvoidUnits(UpdateContext& C)
 
         const VehicleFlat FutureOther = VehicleFlatOf(Other->Position) + VehicleFlatOf(Other->Velocity) * K;
         const VehicleFlat FutureOffset = FutureOther - FutureSelf;
-        const double Crowd = std::max(18.0, 0.65 * Radius) + Hull;
+        const double Crowd = CrowdBase + Hull;
         if (Crowd > 0.0 && VehicleDot(FutureOffset, FutureOffset) < Crowd * Crowd) {
             const double FutureDistance = VehicleLength(FutureOffset);
             const double Dist = std::max(VehicleLength(D), kVehicleTiny);
@@ -459,15 +546,17 @@ void VehicleUnit::PlanDetour(UpdateContext& C, const VehicleUnit& Blocker, float
     const double Forward = std::max(32.0, 2.7 * Radius) + 1.2 * Blocker.Radius;
     const double Aside = std::max(27.0, 1.18 * Radius) + HullDistance + (0.18 * Scale + 1.0) * Blocker.Radius;
     const VehicleFlat Start = VehicleFlatOf(Position);
+    // Units before the slope: both tests are pure, and where detours are planned most, in
+    // a crowd, a neighbour usually fails the point before the terrain need be sampled.
     const auto Valid = [&](const Vec3D& Candidate) {
         if (Candidate.X < Radius - C.HalfW || Candidate.X > C.HalfW - Radius || Candidate.Z < Radius - C.HalfL ||
-            Candidate.Z > C.HalfL - Radius || C.SlopeAt(Candidate.X, Candidate.Z) > MaxSlopeDeg)
+            Candidate.Z > C.HalfL - Radius)
             return false;
         for (const VehicleUnit* Other : *C.Units)
             if (Other && Other != this && Other != &Blocker &&
                 VehicleDistance(Other->Position, Candidate) < double(Radius) + Other->Radius + 4.0)
                 return false;
-        return true;
+        return !(C.SlopeAt(Candidate.X, Candidate.Z) > MaxSlopeDeg);
     };
     std::vector<Vec3D> Points;
     for (const double Sign : {double(Side), -double(Side)}) {
@@ -592,6 +681,8 @@ void VehicleUnit::ResolveObstacleCollisions(VehicleUnit& Vehicle, const std::vec
     }
 }
 
+bool VehicleUnit::bPairPruning = true;
+
 void VehicleUnit::ResolveVehicleCollisions(std::vector<VehicleUnit*> Vehicles)
 {
     const auto Move = [](VehicleUnit& Vehicle, VehicleFlat By) {
@@ -604,116 +695,165 @@ void VehicleUnit::ResolveVehicleCollisions(std::vector<VehicleUnit*> Vehicles)
     };
     // Most pairs of a crowd are far apart: they are rejected from a compact copy of the
     // positions and radii (kept in step with every correction) before a unit is touched.
-    struct Body
-    {
-        double X, Z, Radius;
-    };
-    std::vector<Body> Bodies(Vehicles.size(), Body{0.0, 0.0, 0.0});
+    std::vector<VehicleBody> Bodies(Vehicles.size(), VehicleBody{0.0, 0.0, 0.0});
     for (std::size_t I = 0; I < Vehicles.size(); ++I)
         if (Vehicles[I])
-            Bodies[I] = Body{Vehicles[I]->Position.X, Vehicles[I]->Position.Z, double(Vehicles[I]->Radius)};
+            Bodies[I] = VehicleBody{Vehicles[I]->Position.X, Vehicles[I]->Position.Z, double(Vehicles[I]->Radius)};
+    const auto Rejected = [&](std::size_t I, std::size_t J) {
+        const double Reach = Bodies[I].Radius + Bodies[J].Radius + 8.0;
+        const double OX = Bodies[J].X - Bodies[I].X;
+        const double OZ = Bodies[J].Z - Bodies[I].Z;
+        return Reach >= 0.0 && OX * OX + OZ * OZ > Reach * Reach;
+    };
+    const auto Resolve = [&](std::size_t I, std::size_t J, int Pass) {
+        if (!Vehicles[J] || Vehicles[I] == Vehicles[J])
+            return;
+        VehicleUnit& A = *Vehicles[I];
+        VehicleUnit& B = *Vehicles[J];
+        const VehicleFlat Offset = VehicleFlatOf(B.Position) - VehicleFlatOf(A.Position);
+        const double Contact = double(A.Radius) + B.Radius;
+        const double DistanceSquared = VehicleDot(Offset, Offset);
+        const double D = std::sqrt(DistanceSquared);
+        const VehicleFlat N = D > kVehicleTiny ? Offset * (1.0 / D)
+                                                : VehicleFlat{(I + J) % 2 == 1 ? 1.0 : -1.0, 0.0};
+        const VehicleFlat RelativeBefore = VehicleFlatOf(B.Velocity) - VehicleFlatOf(A.Velocity);
+        const double Approach = VehicleDot(RelativeBefore, N);
+        const VehicleFlat DirA = VehicleFlatOf(A.DriveDirection);
+        const VehicleFlat DirB = VehicleFlatOf(B.DriveDirection);
+        const bool bPushing = std::max(A.DriveIntent, B.DriveIntent) > 0.05f &&
+                              VehicleDot(DirA, DirA) + VehicleDot(DirB, DirB) > 0.1 && D < Contact + 1.0;
+        if (D > Contact + 8.0)
+            return;
+        const bool bApproaching = Approach < 0.0;
+        if (!bApproaching && D >= Contact && !bPushing)
+            return;
+
+        const double MassA = std::max(A.Mass, 0.05f);
+        const double MassB = std::max(B.Mass, 0.05f);
+        const double InvA = 1.0 / MassA;
+        const double InvB = 1.0 / MassB;
+        const double InvSum = std::max(InvA + InvB, 0.000001);
+        const double Overlap = std::max(Contact - D, 0.0);
+        const double Pressure =
+            bPushing ? std::min(std::max(A.DriveIntent, B.DriveIntent) * 5.5 + 0.18 * Overlap, 10.0) : 0.0;
+        const double Ratio =
+            std::clamp(std::max(A.Mass, B.Mass) / std::max(std::min(A.Mass, B.Mass), 0.05f), 1.0f, 8.0f);
+        double Bias = 0.0;
+        if (bApproaching)
+            Bias = std::min(-Approach * 0.036 * std::sqrt(Ratio) + Pressure, 9.0);
+        else if (bPushing)
+            Bias = std::min(Pressure, 9.0);
+        const double Correction = 1.18 * Overlap + Bias;
+        Move(A, N * (-Correction * InvA / InvSum));
+        Move(B, N * (Correction * InvB / InvSum));
+        Bodies[I].X = A.Position.X;
+        Bodies[I].Z = A.Position.Z;
+        Bodies[J].X = B.Position.X;
+        Bodies[J].Z = B.Position.Z;
+
+        if (Pass < 2) {
+            const double Share = 0.7 * (Contact > 1.0 ? Overlap / Contact : Overlap);
+            const double PressureA = (std::max(VehicleDot(DirA, N), 0.0) + Share) * A.DriveIntent;
+            const double PressureB = (std::max(-VehicleDot(DirB, N), 0.0) + Share) * B.DriveIntent;
+            const auto Shove = [&](VehicleUnit& Pusher, VehicleUnit& Pushed, double PusherMass, double PushedMass,
+                                   double PusherInv, double PushedInv, double PushPressure, VehicleFlat Normal) {
+                const double Priority = std::clamp(
+                    double(Pusher.MovementPriority) / std::max(double(Pushed.MovementPriority), 0.1), 0.35, 2.75);
+                const double Force = std::min(
+                    std::sqrt(PusherMass / PushedMass) * Pusher.MaxSpeed * 0.078 * PushPressure * Priority, 18.0);
+                VehiclePush(Pushed, Normal * (Force * PushedInv / InvSum));
+                VehiclePush(Pusher, Normal * (Force * -0.12 * PusherInv / InvSum));
+            };
+            if (PressureA > 0.05) {
+                Shove(A, B, MassA, MassB, InvA, InvB, PressureA, N);
+                if (A.MovementPriority >= 0.75f * B.MovementPriority) {
+                    const double Sign = DirA.X * N.Z - DirA.Z * N.X >= 0.0 ? 1.0 : -1.0;
+                    VehicleAskToGiveWay(B, VehicleRightOf(DirA) * (1.05 * Sign) + N * 0.62);
+                }
+            }
+            if (PressureB > 0.05) {
+                Shove(B, A, MassB, MassA, InvB, InvA, PressureB, N * -1.0);
+                if (B.MovementPriority >= 0.75f * A.MovementPriority) {
+                    const double Sign = DirB.X * N.Z - DirB.Z * N.X < 0.0 ? 1.0 : -1.0;
+                    VehicleAskToGiveWay(A, VehicleRightOf(DirB) * (1.05 * Sign) - N * 0.62);
+                }
+            }
+        }
+
+        if (bApproaching) {
+            const double Impulse = -1.08 * Approach / InvSum;
+            const VehicleFlat ChangeA = N * (-Impulse * InvA);
+            const VehicleFlat ChangeB = N * (Impulse * InvB);
+            AddVelocity(A, ChangeA);
+            AddVelocity(B, ChangeB);
+            VehiclePush(A, ChangeA * 0.65);
+            VehiclePush(B, ChangeB * 0.65);
+            const VehicleFlat T{N.Z, -N.X};
+            const double Friction = std::clamp(VehicleDot(RelativeBefore, T) / InvSum, -0.34 * Impulse, 0.34 * Impulse);
+            const VehicleFlat FrictionA = T * (Friction * InvA);
+            const VehicleFlat FrictionB = T * (-Friction * InvB);
+            AddVelocity(A, FrictionA);
+            AddVelocity(B, FrictionB);
+            VehiclePush(A, FrictionA * 0.35);
+            VehiclePush(B, FrictionB * 0.35);
+        }
+    };
+
+    // Pair pruning: bodies binned at the start of a pass; while none has moved more than
+    // the slack since, every J within reach of I lies within reach + 2 slack of where I was
+    // binned. A body pushed further: bin again, a few times per pass at most, then the plain
+    // loop finishes the pass.
+    VehicleGrid Grid;
+    std::vector<VehicleBody> Binned;
+    std::vector<std::size_t> Near;
+    double MaxRadius = 0.0;
+    bool bRadiiFit = bPairPruning && Vehicles.size() >= kVehicleGridMinimum;
+    for (std::size_t I = 0; I < Vehicles.size() && bRadiiFit; ++I)
+        if (Vehicles[I]) {
+            bRadiiFit = Bodies[I].Radius >= 0.0 && std::isfinite(Bodies[I].Radius);
+            MaxRadius = std::max(MaxRadius, Bodies[I].Radius);
+        }
+    const double Slack = 4.0 + 0.25 * MaxRadius;
+    // Cells a little wider than the padded reach: a query touches at most 3 × 3 of them.
+    const auto Bin = [&] {
+        Binned = Bodies;
+        return Grid.Build(Binned, Vehicles, 2.0 * MaxRadius + 8.0 + 2.0 * Slack + 2.0);
+    };
+    const auto Moved = [&](std::size_t I) {
+        const double DX = Bodies[I].X - Binned[I].X, DZ = Bodies[I].Z - Binned[I].Z;
+        return !(DX * DX + DZ * DZ <= Slack * Slack);
+    };
     for (int Pass = 0; Pass < 6; ++Pass) {
+        int Builds = 0;
+        bool bGrid = bRadiiFit && Bin();
+        bool bStale = false;
         for (std::size_t I = 0; I < Vehicles.size(); ++I) {
             if (!Vehicles[I])
                 continue;
-            for (std::size_t J = I + 1; J < Vehicles.size(); ++J) {
-                const double Reach = Bodies[I].Radius + Bodies[J].Radius + 8.0;
-                const double OX = Bodies[J].X - Bodies[I].X;
-                const double OZ = Bodies[J].Z - Bodies[I].Z;
-                if (Reach >= 0.0 && OX * OX + OZ * OZ > Reach * Reach)
-                    continue;
-                if (!Vehicles[J] || Vehicles[I] == Vehicles[J])
-                    continue;
-                VehicleUnit& A = *Vehicles[I];
-                VehicleUnit& B = *Vehicles[J];
-                const VehicleFlat Offset = VehicleFlatOf(B.Position) - VehicleFlatOf(A.Position);
-                const double Contact = double(A.Radius) + B.Radius;
-                const double DistanceSquared = VehicleDot(Offset, Offset);
-                const double D = std::sqrt(DistanceSquared);
-                const VehicleFlat N = D > kVehicleTiny ? Offset * (1.0 / D)
-                                                        : VehicleFlat{(I + J) % 2 == 1 ? 1.0 : -1.0, 0.0};
-                const VehicleFlat RelativeBefore = VehicleFlatOf(B.Velocity) - VehicleFlatOf(A.Velocity);
-                const double Approach = VehicleDot(RelativeBefore, N);
-                const VehicleFlat DirA = VehicleFlatOf(A.DriveDirection);
-                const VehicleFlat DirB = VehicleFlatOf(B.DriveDirection);
-                const bool bPushing = std::max(A.DriveIntent, B.DriveIntent) > 0.05f &&
-                                      VehicleDot(DirA, DirA) + VehicleDot(DirB, DirB) > 0.1 && D < Contact + 1.0;
-                if (D > Contact + 8.0)
-                    continue;
-                const bool bApproaching = Approach < 0.0;
-                if (!bApproaching && D >= Contact && !bPushing)
-                    continue;
-
-                const double MassA = std::max(A.Mass, 0.05f);
-                const double MassB = std::max(B.Mass, 0.05f);
-                const double InvA = 1.0 / MassA;
-                const double InvB = 1.0 / MassB;
-                const double InvSum = std::max(InvA + InvB, 0.000001);
-                const double Overlap = std::max(Contact - D, 0.0);
-                const double Pressure =
-                    bPushing ? std::min(std::max(A.DriveIntent, B.DriveIntent) * 5.5 + 0.18 * Overlap, 10.0) : 0.0;
-                const double Ratio =
-                    std::clamp(std::max(A.Mass, B.Mass) / std::max(std::min(A.Mass, B.Mass), 0.05f), 1.0f, 8.0f);
-                double Bias = 0.0;
-                if (bApproaching)
-                    Bias = std::min(-Approach * 0.036 * std::sqrt(Ratio) + Pressure, 9.0);
-                else if (bPushing)
-                    Bias = std::min(Pressure, 9.0);
-                const double Correction = 1.18 * Overlap + Bias;
-                Move(A, N * (-Correction * InvA / InvSum));
-                Move(B, N * (Correction * InvB / InvSum));
-                Bodies[I].X = A.Position.X;
-                Bodies[I].Z = A.Position.Z;
-                Bodies[J].X = B.Position.X;
-                Bodies[J].Z = B.Position.Z;
-
-                if (Pass < 2) {
-                    const double Share = 0.7 * (Contact > 1.0 ? Overlap / Contact : Overlap);
-                    const double PressureA = (std::max(VehicleDot(DirA, N), 0.0) + Share) * A.DriveIntent;
-                    const double PressureB = (std::max(-VehicleDot(DirB, N), 0.0) + Share) * B.DriveIntent;
-                    const auto Shove = [&](VehicleUnit& Pusher, VehicleUnit& Pushed, double PusherMass, double PushedMass,
-                                           double PusherInv, double PushedInv, double PushPressure, VehicleFlat Normal) {
-                        const double Priority = std::clamp(
-                            double(Pusher.MovementPriority) / std::max(double(Pushed.MovementPriority), 0.1), 0.35, 2.75);
-                        const double Force = std::min(
-                            std::sqrt(PusherMass / PushedMass) * Pusher.MaxSpeed * 0.078 * PushPressure * Priority, 18.0);
-                        VehiclePush(Pushed, Normal * (Force * PushedInv / InvSum));
-                        VehiclePush(Pusher, Normal * (Force * -0.12 * PusherInv / InvSum));
-                    };
-                    if (PressureA > 0.05) {
-                        Shove(A, B, MassA, MassB, InvA, InvB, PressureA, N);
-                        if (A.MovementPriority >= 0.75f * B.MovementPriority) {
-                            const double Sign = DirA.X * N.Z - DirA.Z * N.X >= 0.0 ? 1.0 : -1.0;
-                            VehicleAskToGiveWay(B, VehicleRightOf(DirA) * (1.05 * Sign) + N * 0.62);
-                        }
+            if (bGrid && bStale) {
+                bGrid = ++Builds <= 4 && Bin();
+                bStale = false;
+            }
+            std::size_t From = I + 1;
+            if (bGrid) {
+                Near.clear();
+                Grid.Near(Binned[I].X, Binned[I].Z, Binned[I].Radius + MaxRadius + 8.0 + 2.0 * Slack, I + 1, Near);
+                VehicleSortUnique(Near);
+                From = Vehicles.size();
+                for (const std::size_t J : Near) {
+                    if (Rejected(I, J))
+                        continue;
+                    Resolve(I, J, Pass);
+                    if (Moved(I) || Moved(J)) {
+                        bStale = true;
+                        From = J + 1;
+                        break;
                     }
-                    if (PressureB > 0.05) {
-                        Shove(B, A, MassB, MassA, InvB, InvA, PressureB, N * -1.0);
-                        if (B.MovementPriority >= 0.75f * A.MovementPriority) {
-                            const double Sign = DirB.X * N.Z - DirB.Z * N.X < 0.0 ? 1.0 : -1.0;
-                            VehicleAskToGiveWay(A, VehicleRightOf(DirB) * (1.05 * Sign) - N * 0.62);
-                        }
-                    }
-                }
-
-                if (bApproaching) {
-                    const double Impulse = -1.08 * Approach / InvSum;
-                    const VehicleFlat ChangeA = N * (-Impulse * InvA);
-                    const VehicleFlat ChangeB = N * (Impulse * InvB);
-                    AddVelocity(A, ChangeA);
-                    AddVelocity(B, ChangeB);
-                    VehiclePush(A, ChangeA * 0.65);
-                    VehiclePush(B, ChangeB * 0.65);
-                    const VehicleFlat T{N.Z, -N.X};
-                    const double Friction = std::clamp(VehicleDot(RelativeBefore, T) / InvSum, -0.34 * Impulse, 0.34 * Impulse);
-                    const VehicleFlat FrictionA = T * (Friction * InvA);
-                    const VehicleFlat FrictionB = T * (-Friction * InvB);
-                    AddVelocity(A, FrictionA);
-                    AddVelocity(B, FrictionB);
-                    VehiclePush(A, FrictionA * 0.35);
-                    VehiclePush(B, FrictionB * 0.35);
                 }
             }
+            for (std::size_t J = From; J < Vehicles.size(); ++J)
+                if (!Rejected(I, J))
+                    Resolve(I, J, Pass);
         }
     }
 }

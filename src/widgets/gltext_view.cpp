@@ -9,6 +9,7 @@
 #include "core/rend.h"
 #include "text/glcolor.h"
 #include "text/gltheme.h"
+#include "text/glyph_uv_cache.h"
 #include "text/ttf.h"
 #include "widgets/gltext.h"
 #include "widgets/glwidget_draw.h"
@@ -72,18 +73,12 @@ void GLText::Render(double OffsetX1, double OffsetY1, double OffsetX2, double Of
         }
 
         if (pTextColor) {
-            // The 256 glyph rectangles of this size, looked up once per frame rather than per cell.
-            float UV[256][4];
-            bool Known[256] = {};
+            GlyphUVCache Cells(*Font, PixelHeight);
             for (int vr = 0; vr < rows; ++vr) {
                 const int w = ScrollRow + vr;
                 for (int vc = 0; vc < cols; ++vc) {
                     const auto Byte = static_cast<unsigned char>(w < WrappedRowCount ? CellChar(w, vc) : ' ');
-                    float* G = UV[Byte];
-                    if (!Known[Byte]) {
-                        Font->GetGlyphUV(Byte, PixelHeight, G[0], G[1], G[2], G[3]);
-                        Known[Byte] = true;
-                    }
+                    const float* G = Cells.Get(Byte);
                     R->drawTexturedQuad(Atlas, CellX(vc), CellY(vr), CellX(vc + 1), CellY(vr + 1), G[0], G[1], G[2],
                                         G[3], *pTextColor, 0.0f, false);
                 }

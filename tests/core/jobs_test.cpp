@@ -26,7 +26,7 @@ TEST(jobs, RunsEveryJobAndStopFinishesTheQueue)
     Jobs.Stop();
     EXPECT_FALSE(Jobs.IsRunning());
     EXPECT_EQ(Sum.load(), 200 * 201 / 2);
-    EXPECT_EQ(Jobs.GetSnapshot().Completed, 200u);
+    EXPECT_EQ(Jobs.GetSnapshot().TotalCompleted, 200u);
     EXPECT_FALSE(Jobs.Enqueue([] {}, "late"));
 }
 
@@ -57,12 +57,12 @@ TEST(jobs, SnapshotListsRunningAndQueuedLabels)
     Started.get_future().wait();
     const JobSnapshot Snapshot = Jobs.GetSnapshot();
     Release.set_value();
-    ASSERT_EQ(Snapshot.Running.size(), 1u);
-    EXPECT_EQ(Snapshot.Running[0].Label, "commander copy");
-    ASSERT_EQ(Snapshot.Queued.size(), 2u);
-    EXPECT_EQ(Snapshot.Queued[0].Label, "thumbnail");
-    EXPECT_EQ(Snapshot.Queued[1].Label, "waveform");
-    EXPECT_LT(Snapshot.Running[0].Id, Snapshot.Queued[0].Id);
+    ASSERT_EQ(Snapshot.ActiveJobs.size(), 1u);
+    EXPECT_EQ(Snapshot.ActiveJobs[0].Label, "commander copy");
+    ASSERT_EQ(Snapshot.QueuedJobs.size(), 2u);
+    EXPECT_EQ(Snapshot.QueuedJobs[0].Label, "thumbnail");
+    EXPECT_EQ(Snapshot.QueuedJobs[1].Label, "waveform");
+    EXPECT_LT(Snapshot.ActiveJobs[0].Id, Snapshot.QueuedJobs[0].Id);
 }
 
 TEST(jobs, MainThreadCallbacksRunInOrderOncePerDrain)

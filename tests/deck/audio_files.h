@@ -42,4 +42,12 @@ inline bool MakeTone(const std::string& Path, const std::string& Left, const std
     return RunFfmpeg(Args);
 }
 
+// Ten seconds of Source (a lavfi source at 44.1 kHz) as plain stereo MP3 frames at 128 kbit/s,
+// no ID3 or Xing header, so a loopback station can loop the bytes.
+inline bool MakeLoopableMp3(const std::string& Path, const std::string& Source)
+{
+    return RunFfmpeg({"-f", "lavfi", "-i", Source, "-ac", "2", "-c:a", "libmp3lame", "-b:a", "128k", "-write_xing", "0",
+                      "-id3v2_version", "0", "-f", "mp3", Path});
+}
+
 } // namespace deck_test

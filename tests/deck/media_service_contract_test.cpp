@@ -201,19 +201,14 @@ TYPED_TEST(media_service_contract, WithoutAPlayerNothingAnswers)
     EXPECT_FALSE(S.Seek(1.0));
 }
 
-TYPED_TEST(media_service_contract, RadioRecordingIsNotAvailableYet)
+TYPED_TEST(media_service_contract, RadioRecordingCallsForAnOwnerThatRecordsNothing)
 {
     DesktopMediaService& S = *this->Service;
-    std::string Error;
-    EXPECT_FALSE(S.StartRadioRecording(42, this->Temp.Path(), "Station", 192, &Error));
-    EXPECT_EQ(Error, "Radio recording is not available yet.");
-    EXPECT_FALSE(S.StartRadioRecording(42, this->Temp.Path(), "Station", 192, nullptr));
-    S.SetRadioRecordingTitle(42, "Next Song");
-    S.StopRadioRecording(42);
+    EXPECT_FALSE(S.SetRadioRecordingTitle(42, "Next Song"));
+    EXPECT_FALSE(S.StopRadioRecording(42));
     const DesktopMediaService::RadioRecordingSnapshot Recording = S.GetRadioRecordingSnapshot();
     EXPECT_FALSE(Recording.Active);
     EXPECT_TRUE(Recording.Path.empty());
-    EXPECT_EQ(Recording.DataBytes, 0u);
 }
 
 TYPED_TEST(media_service_contract, PcmListenerTokensAreDistinctAndNonZero)

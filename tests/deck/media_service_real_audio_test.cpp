@@ -107,7 +107,7 @@ protected:
     bool JobsIdle()
     {
         const JobSnapshot S = Jobs.GetSnapshot();
-        return S.Running.empty() && S.Queued.empty();
+        return S.ActiveJobs.empty() && S.QueuedJobs.empty();
     }
 
     tarvik_test::TempDir Temp{"tarvik-media-real"};
@@ -274,7 +274,7 @@ TEST_F(media_service_real, RepeatedWaveformRequestsQueueOneJob)
     ASSERT_TRUE(WaitOnMainThread([&] { return JobsIdle(); }));
     S.StartWaveformLegacyMigration();
     ASSERT_TRUE(WaitOnMainThread([&] { return JobsIdle(); }));
-    const std::uint64_t Before = Jobs.GetSnapshot().Completed;
+    const std::uint64_t Before = Jobs.GetSnapshot().TotalCompleted;
 
     std::vector<float> Peaks;
     EXPECT_FALSE(S.LoadCachedWaveform(Path, Peaks));
@@ -284,7 +284,7 @@ TEST_F(media_service_real, RepeatedWaveformRequestsQueueOneJob)
     ASSERT_TRUE(WaitOnMainThread([&] { return S.GetWaveform(Path, Peaks); }));
     S.RequestWaveform(Path); // ready: nothing more to do
     ASSERT_TRUE(WaitOnMainThread([&] { return JobsIdle(); }));
-    EXPECT_EQ(Jobs.GetSnapshot().Completed - Before, 1u);
+    EXPECT_EQ(Jobs.GetSnapshot().TotalCompleted - Before, 1u);
     ASSERT_EQ(Peaks.size(), static_cast<std::size_t>(kWaveformBins));
     EXPECT_GT(*std::max_element(Peaks.begin(), Peaks.end()), 0.05f); // the sine is at 1/8 of full scale
 
@@ -327,9 +327,9 @@ TEST_F(media_service_real, RadioStreamReachesPlayingWithTheStationsName)
     EXPECT_LE(ViewOf(S).Duration, 0.0);
     EXPECT_FALSE(S.Seek(1.0)); // a stream has no length
 
-    // Recording is refused while the stream plays.
+    // A recording into a folder that is not there is refused with the reason.
     EXPECT_FALSE(S.StartRadioRecording(1, Temp / "recordings", "Tarvik Test Radio", 192, &Error));
-    EXPECT_EQ(Error, "Radio recording is not available yet.");
+    EXPECT_NE(Error.find("Failed to create radio recording file"), std::string::npos) << Error;
     EXPECT_FALSE(S.GetRadioRecordingSnapshot().Active);
 
     // A file's Stop is not a stream's; StopRadioStream ends it.

@@ -112,10 +112,7 @@ protected:
     {
         std::string Error;
         ASSERT_TRUE(Peer.Start(&Error)) << Error;
-        // Plain MP3 frames (no ID3 or Xing header), so the station can loop the bytes.
-        ASSERT_TRUE(deck_test::RunFfmpeg({"-f", "lavfi", "-i", "sine=f=1000:d=10:sample_rate=44100", "-ac", "2",
-                                          "-c:a", "libmp3lame", "-b:a", "128k", "-write_xing", "0", "-id3v2_version",
-                                          "0", "-f", "mp3", Mp3}));
+        ASSERT_TRUE(deck_test::MakeLoopableMp3(Mp3, "sine=f=1000:d=10:sample_rate=44100"));
         Station = std::make_unique<IcyServer>(ReadBytes(Mp3));
         ASSERT_TRUE(Station->Start(&Error)) << Error;
     }

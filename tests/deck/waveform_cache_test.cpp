@@ -49,7 +49,7 @@ protected:
     static std::vector<std::string> QueuedLabels(const JobSystem& Jobs)
     {
         std::vector<std::string> Labels;
-        for (const JobInfo& Job : Jobs.GetSnapshot().Queued)
+        for (const JobInfo& Job : Jobs.GetSnapshot().QueuedJobs)
             Labels.push_back(Job.Label);
         return Labels;
     }

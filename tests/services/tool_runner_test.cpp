@@ -3,7 +3,9 @@
 // concurrent runs and no child left behind; finding programs on PATH; the log rendering.
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <algorithm>
 #include <filesystem>
@@ -19,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include "build_paths.h"
 #include "services/tool_runner.h"
 #include "temp_dir.h"
 
@@ -328,6 +331,36 @@ TEST_F(tool_runner, OptionsSignalTheWholeGroup)
     EXPECT_TRUE(bGone);
 }
 
+TEST_F(tool_runner, OptionsGiveASessionWithoutTerminalAndItStillEndsOnCancel)
+{
+    // /proc/<pid>/stat after the ")" holds state, ppid, pgrp, session, tty_nr.
+    const std::string Fields = "read -r L < /proc/$$/stat; set -- ${L##*) }; echo \"$$ $3 $4 $5\"";
+    CommandOptions Options;
+    Options.bOwnSession = true;
+    const CommandResult R = RunCommandWithProgress({"sh", "-c", Fields}, NoCancel, {}, CommandErrorStream::Captured, Options);
+    unsigned long Pid = 0, Group = 0, Session = 0, Tty = 1;
+    ASSERT_EQ(std::sscanf(R.Output.c_str(), "%lu %lu %lu %lu", &Pid, &Group, &Session, &Tty), 4) << R.Output;
+    EXPECT_EQ(Group, Pid);
+    EXPECT_EQ(Session, Pid);
+    EXPECT_EQ(Tty, 0u);
+
+    std::atomic<bool> Cancel{true};
+    const CommandResult Ended = RunCommandWithProgress({"sleep", "1000"}, Cancel, {}, CommandErrorStream::Captured, Options);
+    EXPECT_TRUE(Ended.Cancelled);
+    EXPECT_EQ(Ended.ExitCode, 143);
+}
+
+TEST_F(tool_runner, TheWaitStatusTellsASignalFromAnExitOf137)
+{
+    const CommandResult Killed = RunCommand({"sh", "-c", "kill -9 $$"}, NoCancel);
+    const CommandResult Exited = RunCommand({"sh", "-c", "exit 137"}, NoCancel);
+    EXPECT_EQ(Killed.ExitCode, Exited.ExitCode);
+    ASSERT_TRUE(WIFSIGNALED(Killed.WaitStatus));
+    EXPECT_EQ(WTERMSIG(Killed.WaitStatus), 9);
+    ASSERT_TRUE(WIFEXITED(Exited.WaitStatus));
+    EXPECT_EQ(WEXITSTATUS(Exited.WaitStatus), 137);
+}
+
 TEST_F(tool_runner, OptionsEndASilentProgramAtTheInactivityBound)
 {
     CommandOptions Options;
@@ -367,4 +400,64 @@ TEST_F(tool_runner, OptionsCapTheKeptOutputAndReadTheRest)
     const CommandResult Exact = RunCommandWithProgress({"printf", "abcd"}, NoCancel, {}, CommandErrorStream::Captured, Options);
     EXPECT_FALSE(Exact.OutputCut);
     EXPECT_EQ(Exact.Output, "abcd");
+}
+
+// The detached start: it returns while the program runs, alone in its group, with empty
+// input, none of our descriptors and the given folder; a program or folder that cannot be
+// used is reported with the child already reaped.
+TEST_F(tool_runner, StartDetachedLeavesTheProgramRunningApart)
+{
+    tarvik_test::TempDir Dir;
+    std::filesystem::create_directory(Dir / "work");
+    int Leaky[2];
+    ASSERT_EQ(pipe(Leaky), 0);
+    tarvik_test::ScopedEnv Report("FAKE_ENGINE_REPORT", Dir / "report");
+    tarvik_test::ScopedEnv Mode("FAKE_ENGINE_MODE", "ignore-term");
+    const DetachedStartResult Started =
+        StartDetached({tarvik_test::BuildPath("fake_engine"), "two words", "$HOME;x"}, Dir / "work");
+    close(Leaky[0]);
+    close(Leaky[1]);
+    ASSERT_GT(Started.Pid, 0) << Started.Error;
+    EXPECT_EQ(Started.StartFailure, CommandStartFailure::None);
+    EXPECT_EQ(getpgid(Started.Pid), Started.Pid);
+    while (!std::filesystem::exists(Dir / "report")) // written once SIGTERM is ignored
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // SIGTERM is ignored: the program still runs, so the start did not wait for it.
+    ASSERT_EQ(kill(-Started.Pid, SIGTERM), 0);
+    int Status = 0;
+    EXPECT_EQ(waitpid(Started.Pid, &Status, WNOHANG), 0);
+    ASSERT_EQ(kill(-Started.Pid, SIGKILL), 0);
+    ASSERT_EQ(waitpid(Started.Pid, &Status, 0), Started.Pid);
+    EXPECT_TRUE(WIFSIGNALED(Status) && WTERMSIG(Status) == SIGKILL);
+
+    const std::string Text = tarvik_test::ReadFile(Dir / "report");
+    EXPECT_NE(Text.find("arg=two words\narg=$HOME;x\n"), std::string::npos) << Text;
+    EXPECT_NE(Text.find("cwd=" + std::filesystem::canonical(Dir / "work").string() + "\n"), std::string::npos) << Text;
+    EXPECT_NE(Text.find("pgid_is_pid=1\n"), std::string::npos);
+    EXPECT_NE(Text.find("stdin_null=1\n"), std::string::npos);
+    EXPECT_EQ(Text.find("fd="), std::string::npos) << Text;
+}
+
+TEST_F(tool_runner, StartDetachedReportsWhatCannotStart)
+{
+    tarvik_test::TempDir Dir;
+    struct Row
+    {
+        std::vector<std::string> Args;
+        std::string Folder;
+        CommandStartFailure Failure;
+        std::string Named;
+    };
+    const std::vector<Row> Rows = {
+        {{}, "", CommandStartFailure::EmptyCommand, ""},
+        {{Dir / "missing-program"}, "", CommandStartFailure::Exec, "missing-program"},
+        {{"tarvik-no-such-tool-anywhere"}, "", CommandStartFailure::Exec, "tarvik-no-such-tool-anywhere"},
+        {{tarvik_test::BuildPath("fake_engine")}, Dir / "no-folder", CommandStartFailure::Exec, "fake_engine"},
+    };
+    for (const Row& R : Rows) {
+        const DetachedStartResult Started = StartDetached(R.Args, R.Folder);
+        EXPECT_LE(Started.Pid, 0);
+        EXPECT_EQ(Started.StartFailure, R.Failure) << Started.Error;
+        EXPECT_NE(Started.Error.find(R.Named), std::string::npos) << Started.Error;
+    }
 }

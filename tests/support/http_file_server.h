@@ -13,14 +13,17 @@
 
 namespace tarvik_test {
 
+struct HttpFileServerOptions
+{
+    std::vector<std::string> CutFiles;   // file names sent half, then closed
+    std::vector<std::string> StallFiles; // file names sent half, then held open
+    bool bHttps = false;                 // TLS with a certificate for 127.0.0.1 signed by CaFile()
+};
+
 class HttpFileServer
 {
 public:
-    struct Options
-    {
-        std::vector<std::string> CutFiles;   // file names sent half, then closed
-        std::vector<std::string> StallFiles; // file names sent half, then held open
-    };
+    using Options = HttpFileServerOptions;
 
     // Serves Root (which the test fills) from a free port of 127.0.0.1.
     explicit HttpFileServer(std::string Root, Options Behaviour = {});
@@ -31,8 +34,10 @@ public:
 
     // Empty when the server runs; what went wrong otherwise.
     const std::string& Error() const { return Failure; }
-    // "http://127.0.0.1:<port>"
-    std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(Port); }
+    // "http://127.0.0.1:<port>", or "https://…" for an HTTPS server
+    std::string BaseUrl() const { return (bHttps ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(Port); }
+    // The CA to trust (CURL_CA_BUNDLE, wget's ca_certificate) for an HTTPS server.
+    std::string CaFile() const { return Dir / "ca.pem"; }
     // Request paths as sent, in arrival order.
     std::vector<std::string> Requests() const;
 
@@ -41,6 +46,7 @@ private:
     std::string Root;
     pid_t Server = -1;
     int Port = 0;
+    bool bHttps = false;
     std::string Failure;
 };
 

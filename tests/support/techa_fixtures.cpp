@@ -1,5 +1,6 @@
 #include "techa_fixtures.h"
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "dds_writer.h"
@@ -143,6 +144,71 @@ std::string TechACacheBuilder::AddScript(const std::string& Name, const std::str
 std::string TechACacheBuilder::AddWeapon(const std::string& Name, const std::string& Text)
 {
     return Put("weapons/" + Name, Text);
+}
+
+namespace {
+
+// Single quotes for the shell: the fixture's git steps are plain command lines.
+std::string TechAFixtureQuote(const std::string& Value)
+{
+    std::string Out = "'";
+    for (char C : Value)
+        Out += C == '\'' ? std::string("'\\''") : std::string(1, C);
+    return Out + "'";
+}
+
+bool TechAFixtureRun(const std::string& Command)
+{
+    // A fixed identity, so the repository needs no user configuration.
+    const std::string Identity = "export GIT_AUTHOR_NAME=techa GIT_AUTHOR_EMAIL=techa@localhost "
+                                 "GIT_COMMITTER_NAME=techa GIT_COMMITTER_EMAIL=techa@localhost; ";
+    return std::system(("(" + Identity + Command + ") >/dev/null 2>&1").c_str()) == 0;
+}
+
+} // namespace
+
+bool MakeTechABareRepository(const std::string& SourceRoot, const std::string& BarePath,
+                             const std::vector<std::string>& Branches)
+{
+    const std::string Work = BarePath + ".work";
+    const std::string W = TechAFixtureQuote(Work);
+    if (!TechAFixtureRun("git init -q --bare -b master " + TechAFixtureQuote(BarePath) + " && git init -q -b master " + W + " && cp -a " +
+                         TechAFixtureQuote(SourceRoot + "/.") + " " + W + " && git -C " + W + " add -A && git -C " + W +
+                         " commit -q -m tree && git -C " + W + " push -q " + TechAFixtureQuote(BarePath) + " master"))
+        return false;
+    for (const std::string& Branch : Branches) {
+        const std::string B = TechAFixtureQuote(Branch);
+        if (!TechAFixtureRun("git -C " + W + " checkout -q -b " + B + " master && mkdir -p " + W + "/units && echo " +
+                             B + " > " + W + "/units/" + B + ".lua && git -C " + W + " add -A && git -C " + W +
+                             " commit -q -m " + B + " && git -C " + W + " push -q " + TechAFixtureQuote(BarePath) +
+                             " " + B))
+            return false;
+    }
+    std::filesystem::remove_all(Work);
+    return true;
+}
+
+bool CommitToTechABareRepository(const std::string& BarePath, const std::string& Branch,
+                                 const std::string& RelativePath, const std::string& Text)
+{
+    const std::string Work = BarePath + ".commit";
+    const std::string W = TechAFixtureQuote(Work);
+    const std::string File = Work + "/" + RelativePath;
+    const bool bDone =
+        TechAFixtureRun("rm -rf " + W + " && git clone -q --branch " + TechAFixtureQuote(Branch) + " " +
+                        TechAFixtureQuote(BarePath) + " " + W + " && mkdir -p " +
+                        TechAFixtureQuote(std::filesystem::path(File).parent_path().string()) + " && printf %s " +
+                        TechAFixtureQuote(Text) + " > " + TechAFixtureQuote(File) + " && git -C " + W +
+                        " add -A && git -C " + W + " commit -q -m more && git -C " + W + " push -q origin " +
+                        TechAFixtureQuote(Branch));
+    std::filesystem::remove_all(Work);
+    return bDone;
+}
+
+std::vector<std::string> TechAGitRedirectEnvironment(const std::string& FileBase, const std::string& Prefix)
+{
+    return {"GIT_CONFIG_COUNT=1", "GIT_CONFIG_KEY_0=url.file://" + FileBase + "/.insteadOf",
+            "GIT_CONFIG_VALUE_0=" + Prefix};
 }
 
 std::string BOSScript(const std::vector<std::pair<std::string, std::string>>& Routines)

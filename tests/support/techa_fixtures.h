@@ -64,6 +64,18 @@ private:
     std::string Put(const std::string& RelativePath, const std::string& Bytes) const;
 };
 
+// A bare Git repository at BarePath whose commits hold the TechA tree below SourceRoot: the
+// first on "master", and every further branch of Branches forked from it with one more file,
+// "units/<branch>.lua". Made with the real git; false when a git step fails.
+bool MakeTechABareRepository(const std::string& SourceRoot, const std::string& BarePath,
+                             const std::vector<std::string>& Branches = {});
+// Adds a commit writing RelativePath with Text on Branch of the bare repository.
+bool CommitToTechABareRepository(const std::string& BarePath, const std::string& Branch,
+                                 const std::string& RelativePath, const std::string& Text);
+// The GIT_CONFIG_COUNT/KEY/VALUE assignments that make git read addresses starting with
+// Prefix from the folder FileBase ("file://" + FileBase + "/" + rest).
+std::vector<std::string> TechAGitRedirectEnvironment(const std::string& FileBase, const std::string& Prefix);
+
 // A BOS script of the named routines, each body as given.
 std::string BOSScript(const std::vector<std::pair<std::string, std::string>>& Routines);
 

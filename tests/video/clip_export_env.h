@@ -183,7 +183,7 @@ protected:
     {
         const bool bDone = deck_test::WaitUntil([&] {
             const JobSnapshot Now = Jobs.GetSnapshot();
-            return Now.Completed >= Count && Now.Running.empty();
+            return Now.TotalCompleted >= Count && Now.ActiveJobs.empty();
         });
         Jobs.RunMainThreadCallbacks();
         return bDone;

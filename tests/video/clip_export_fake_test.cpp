@@ -180,8 +180,8 @@ TEST_F(clip_export_fake, OnAWorkerASecondClickIsRefusedAndTheStatusFollowsTheRun
     ASSERT_TRUE(deck_test::WaitUntil([&] { return StartedCount() == 1; }));
 
     const JobSnapshot Running = Jobs.GetSnapshot();
-    ASSERT_EQ(Running.Running.size(), 1u);
-    EXPECT_EQ(Running.Running[0].Label, "clip export");
+    ASSERT_EQ(Running.ActiveJobs.size(), 1u);
+    EXPECT_EQ(Running.ActiveJobs[0].Label, "clip export");
     Panel::ExportStatus Status = Clip->GetExportStatus();
     EXPECT_TRUE(Status.bInProgress);
     EXPECT_EQ(Status.Message, Exporting);
@@ -333,6 +333,6 @@ TEST_F(clip_export_fake, WithoutARunningPoolTheExportRunsInline)
         EXPECT_EQ(TakeReports(), (std::vector<std::string>{Done})) << C.What;
         ExpectToast(Tarvik::NotificationInfo, Done, 2200);
     }
-    EXPECT_EQ(Stopped.GetSnapshot().Completed, 0u);
+    EXPECT_EQ(Stopped.GetSnapshot().TotalCompleted, 0u);
     p->pJobSystem = nullptr;
 }

@@ -295,7 +295,7 @@ TEST_F(preload, NoAudioNoEnvelopeAndCachesSkipTheJobs)
     std::atomic<bool> Release{false};
     ASSERT_TRUE(Jobs.Enqueue([&] { WaitUntil([&] { return Release.load(); }); }, "blocker"));
     // Until the worker holds the blocker, the blocker itself is the queued job.
-    WaitUntil([&] { return !Jobs.GetSnapshot().Running.empty(); });
+    WaitUntil([&] { return !Jobs.GetSnapshot().ActiveJobs.empty(); });
     Core Root;
     Root.pJobSystem = &Jobs;
     Core* Saved = p;
@@ -308,7 +308,7 @@ TEST_F(preload, NoAudioNoEnvelopeAndCachesSkipTheJobs)
         EXPECT_FALSE(Video.IsTimelineThumbnailPreloading());
         EXPECT_EQ(Video.GetAudioEnvelopePreloadProgress(), 1.0);
         EXPECT_EQ(Video.GetTimelineThumbnailPreloadProgress(), 1.0);
-        EXPECT_TRUE(Jobs.GetSnapshot().Queued.empty());
+        EXPECT_TRUE(Jobs.GetSnapshot().QueuedJobs.empty());
         EXPECT_EQ(Video.AudioEnvelopeBuckets.size(), Computed.size());
         EXPECT_TRUE(Video.HasTimelineThumbnails());
         Video.Destroy();

@@ -3,6 +3,7 @@
 // mkvinfo, seeks while recording, and the job queue with the worker held. Where a case
 // needs the queue fed by hand, the test thread stands in for the decode thread of a player
 // marked as playing.
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <sstream>
@@ -408,7 +409,19 @@ TEST_F(videorec_record, AStreamTurningMonoAndSmallerRecordsClean)
     EXPECT_EQ(V.value("width", 0), 320);
     EXPECT_EQ(V.value("height", 0), 240);
     EXPECT_EQ(rec_test::PacketCount(V), int(Out.EncodedFrames));
-    EXPECT_GT(Out.EncodedFrames, 50u);
+    // The player drops pictures that come late, so how many were taken depends on the
+    // machine; what counts is that they came from both parts. The recording started near
+    // the clip's start, so a picture more than 1.6 s after the first shows the smaller part.
+    const std::vector<Packet> Pictures = Packets(File, "video");
+    ASSERT_GT(Pictures.size(), 10u);
+    const double Zero = Pictures.front().Pts;
+    const auto Between = [&](double From, double To) {
+        return std::count_if(Pictures.begin(), Pictures.end(), [&](const Packet& P) {
+            return P.Pts - Zero >= From && P.Pts - Zero < To;
+        });
+    };
+    EXPECT_GT(Between(0.0, 1.0), 1);
+    EXPECT_GT(Between(1.6, 10.0), 1);
     EXPECT_EQ(A.value("channels", 0), 2);
     // Sound of both parts: well past the change at 1.5 s.
     const std::vector<Packet> Sound = Packets(File, "audio");

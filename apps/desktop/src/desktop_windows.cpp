@@ -23,9 +23,12 @@
 #include "tools/keybind_editor_window.h"
 #include "video/clip_list_window.h"
 #include "video/glvideowindow.h"
+#include "video/jobs_window.h"
 #include "video/media_bin_window.h"
+#include "video/screen_recorder_window.h"
 #include "video/wave_editor_window.h"
 #include "viewport/debugdraw_window.h"
+#include "viewport/quadrix_window.h"
 
 void RegisterDesktopWindows(WindowRegistry& Registry, std::function<void(std::uint64_t)> CloseWindow,
                             DesktopWindowHosts Hosts)
@@ -53,6 +56,7 @@ void RegisterDesktopWindows(WindowRegistry& Registry, std::function<void(std::ui
     Registry.Register<AudioCDRipperWindow>("cd_ripper");
     Registry.Register<GpuMonitorWindow>(GpuMonitorWindow::kRegistryName);
     Registry.Register<DebugDrawWindow>(DebugDrawWindow::kRegistryName);
+    Registry.Register<QuadrixWindow>(QuadrixWindow::kRegistryName);
     // The main video window on --video's file, under the id where the clip editor finds it.
     // Without a file that opens it stays an empty window (its Init fails, which is logged).
     Registry.Register(
@@ -64,6 +68,8 @@ void RegisterDesktopWindows(WindowRegistry& Registry, std::function<void(std::ui
     Registry.Register<ClipListWindow>(ClipListWindow::kRegistryName);
     Registry.Register<MediaBinWindow>(MediaBinWindow::kRegistryName);
     Registry.Register<WaveEditorWindow>(WaveEditorWindow::kRegistryName);
+    Registry.Register<ScreenRecorderWindow>(ScreenRecorderWindow::kRegistryName);
+    Registry.Register<JobsWindow>(JobsWindow::kRegistryName);
     // Under the id the Video Tiling window looks it up by.
     Registry.Register<GLStreamWindow>(GLStreamWindow::kRegistryName, GLStreamWindow::kWindowId);
     // The tiles and the main output show --video's file until they are given another, then
@@ -85,7 +91,11 @@ void RegisterDesktopWindows(WindowRegistry& Registry, std::function<void(std::ui
             return nullptr;
         Window->bHasStatusBar = true;
         Window->AttachPanel(Hosts.DeckMedia, [Window, Edit = Hosts.EditAudioFile](DIDuroPanel& Deck) {
-            Deck.SignalStatusChanged.connect([Window](std::string Text) { Window->SetStatusBarText(Text); });
+            // On the status bar, and in the log where a session's sentences can be read back.
+            Deck.SignalStatusChanged.connect([Window](std::string Text) {
+                Window->SetStatusBarText(Text);
+                Core::Info("DIDuro: %s\n", Text.c_str());
+            });
             Deck.SignalEditFileRequested.connect(
                 [Edit](std::string Path, std::vector<float> Peaks, double DurationSec) {
                     if (Edit)

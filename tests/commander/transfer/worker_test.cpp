@@ -351,7 +351,7 @@ void AnswerOneQuestion(const std::shared_ptr<DIVazaduvudTransferJob>& Job, JobSy
         DIVazaduvudTransferConflict Conflict;
         if (Job->GetPendingConflict(Conflict)) {
             if (Jobs)
-                for (const JobInfo& Info : Jobs->GetSnapshot().Running)
+                for (const JobInfo& Info : Jobs->GetSnapshot().ActiveJobs)
                     LabelSeen = Info.Label;
             Job->ResolveConflict(Action::Overwrite, "");
         }

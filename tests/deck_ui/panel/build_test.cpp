@@ -139,10 +139,10 @@ TEST_F(build, TreeHoldsEveryRowWithItsIdSizeAndVisibility)
         {"Delete", Deck.pPanRow, 8, 18040, 144.0, -1.0, true, Deck.pDeleteButton},
         {"shuffle", Deck.pPanRow, 9, 18036, 48.0, -1.0, true, Deck.pShuffleButton},
         {"loop", Deck.pPanRow, 10, 18037, 48.0, -1.0, true, Deck.pLoopButton},
-        {"rename dialog", Deck.pRenameOverlay, 1, 18091, -1.0, -1.0, true, Deck.pRenameDialog},
-        {"confirm dialog", Deck.pDeleteConfirmOverlay, 1, 18098, -1.0, -1.0, true, Deck.pDeleteConfirmDialog},
+        {"rename dialog", Deck.pRenameOverlay, 1, 18091, -1.0, -1.0, false, Deck.pRenameDialog},
+        {"confirm dialog", Deck.pDeleteConfirmOverlay, 1, 18098, -1.0, -1.0, false, Deck.pDeleteConfirmDialog},
         {"rename title", Deck.pRenameDialog, 1, 18092, 42.0, -1.0, true, Deck.pRenameTitleLabel},
-        {"rename input", Deck.pRenameDialog, 2, 18093, 46.0, -1.0, true, Deck.pPlaylistRenameInput},
+        {"rename input", Deck.pRenameDialog, 2, 18093, 46.0, -1.0, false, Deck.pPlaylistRenameInput},
         {"confirm title", Deck.pDeleteConfirmDialog, 1, 18099, 210.0, -1.0, true, Deck.pDeleteConfirmTitleLabel},
     };
     for (const Row& R : Rows) {

@@ -55,15 +55,19 @@ protected:
         Server = std::make_unique<tarvik_test::HttpFileServer>(Dir / "served", std::move(Behaviour));
         ASSERT_EQ(Server->Error(), "");
     }
-    // Tools on PATH: "curl" is the stand-in; any other name links the system's program.
+    // Tools on PATH: "curl" is the stand-in, "pr-downloader" the scripted one; any other name
+    // links the system's program ("curl!" the real curl).
     void Allow(const std::vector<std::string>& Tools) const
     {
-        for (const std::string& Tool : Tools) {
-            const std::string Link = Dir / ("tools/" + Tool);
+        for (std::string Tool : Tools) {
+            std::string Target = "/usr/bin/" + Tool;
             if (Tool == "curl")
-                fs::create_symlink(tarvik_test::SourcePath("tests/support/fake_curl.sh"), Link);
-            else
-                fs::create_symlink("/usr/bin/" + Tool, Link);
+                Target = tarvik_test::SourcePath("tests/support/fake_curl.sh");
+            else if (Tool == "pr-downloader")
+                Target = tarvik_test::SourcePath("tests/support/fake_pr_downloader");
+            else if (Tool == "curl!")
+                Target = "/usr/bin/curl", Tool = "curl";
+            fs::create_symlink(Target, Dir / ("tools/" + Tool));
         }
     }
     springlobby::Settings LobbySettings(const std::string& MirrorSuffix = "/maps") const

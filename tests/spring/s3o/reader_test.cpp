@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 #include <sys/stat.h>
@@ -226,6 +227,74 @@ TEST(reader, HeaderPiecesAndVerticesAreCopied)
     EXPECT_EQ(Root.Children[0].Children[0].Indices.size(), 9u);
     EXPECT_EQ(Root.Children[1].Name, "flare");
     EXPECT_TRUE(Root.Children[1].Vertices.empty());
+}
+
+// Odd bit patterns too (negative zero, a NaN with a payload, infinity, a denormal), so that
+// any decoding other than a plain copy of each stored float shows.
+TEST(reader, EveryVertexAndIndexOfEveryPieceIsCopiedBitForBit)
+{
+    const std::uint32_t Odd[] = {0x80000000u, 0x7fc01234u, 0x7f800000u, 0x00000001u, 0xbf800000u};
+    auto Sheet = [&](const std::string& Name, int Count, int Seed) {
+        S3OWriterPiece Piece;
+        Piece.Name = Name;
+        Piece.OffsetX = float(Seed), Piece.OffsetY = -0.5f * float(Seed), Piece.OffsetZ = 0.25f;
+        for (int I = 0; I < Count; ++I) {
+            float F[8];
+            for (int K = 0; K < 8; ++K) {
+                const std::uint32_t Plain = std::uint32_t(0x3f000000u + I * 977u + K * 31u + Seed);
+                const std::uint32_t Bits = (I + K + Seed) % 7 == 0 ? Odd[(I + K) % 5] : Plain;
+                std::memcpy(&F[K], &Bits, sizeof Bits);
+            }
+            Piece.Vertices.push_back({F[0], F[1], F[2], F[3], F[4], F[5], F[6], F[7]});
+        }
+        for (int I = 0; I + 2 < Count; ++I)
+            Piece.IndexTable.insert(Piece.IndexTable.end(),
+                                    {std::uint32_t(I + 2), std::uint32_t(I), std::uint32_t(I + 1)});
+        return Piece;
+    };
+    S3OWriterModel Written;
+    Written.Root = Sheet("hull", 37, 1);
+    S3OWriterPiece Turret = Sheet("turret", 64, 2);
+    Turret.Children = {Sheet("barrel", 5, 3), Sheet("flare", 0, 4)};
+    S3OWriterPiece Quads = Sheet("tracks", 8, 5);
+    Quads.PrimitiveType = 2;
+    Quads.IndexTable = {0, 1, 2, 3, 7, 6, 5, 4};
+    Written.Root.Children = {Turret, Quads, Sheet("antenna", 3, 6)};
+
+    tarvik_test::TempDir Dir;
+    const ReaderOutcome Out = ReadWritten(Dir, Written);
+    ASSERT_TRUE(Out.bOk) << Out.Error;
+    std::uint32_t Vertices = 0, Triangles = 0, Pieces = 0;
+    std::function<void(const S3OWriterPiece&, const S3OPiece&)> Compare = [&](const S3OWriterPiece& W,
+                                                                             const S3OPiece& R) {
+        SCOPED_TRACE(W.Name);
+        ++Pieces;
+        EXPECT_EQ(R.Name, W.Name);
+        EXPECT_EQ(0, std::memcmp(&R.OffsetX, &W.OffsetX, sizeof(float)));
+        EXPECT_EQ(0, std::memcmp(&R.OffsetY, &W.OffsetY, sizeof(float)));
+        EXPECT_EQ(0, std::memcmp(&R.OffsetZ, &W.OffsetZ, sizeof(float)));
+        ASSERT_EQ(R.Vertices.size(), W.Vertices.size());
+        for (std::size_t I = 0; I < W.Vertices.size(); ++I) {
+            const auto& A = W.Vertices[I];
+            const auto& B = R.Vertices[I];
+            const float Want[8] = {A.X, A.Y, A.Z, A.NX, A.NY, A.NZ, A.U, A.V};
+            const float Got[8] = {B.X, B.Y, B.Z, B.NX, B.NY, B.NZ, B.U, B.V};
+            EXPECT_EQ(0, std::memcmp(Want, Got, sizeof Want)) << "vertex " << I;
+        }
+        if (W.PrimitiveType == 2)
+            EXPECT_EQ(R.Indices, std::vector<std::uint32_t>({0, 1, 2, 0, 2, 3, 7, 6, 5, 7, 5, 4}));
+        else
+            EXPECT_EQ(R.Indices, W.IndexTable);
+        Vertices += std::uint32_t(R.Vertices.size());
+        Triangles += std::uint32_t(R.Indices.size() / 3);
+        ASSERT_EQ(R.Children.size(), W.Children.size());
+        for (std::size_t C = 0; C < W.Children.size(); ++C)
+            Compare(W.Children[C], R.Children[C]);
+    };
+    Compare(Written.Root, Out.Model.RootPiece);
+    EXPECT_EQ(Out.Model.PieceCount, Pieces);
+    EXPECT_EQ(Out.Model.VertexCount, Vertices);
+    EXPECT_EQ(Out.Model.TriangleCount, Triangles);
 }
 
 TEST(reader, PrimitiveTypesBecomeTriangleLists)

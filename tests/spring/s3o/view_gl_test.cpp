@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <functional>
+
 #include "log_watch.h"
 #include "mesh/core_mesh_renderer.h"
 #include "s3o_view_env.h"
@@ -140,6 +144,75 @@ TEST_F(view, FlatMeshFlipsVAndMendsZeroNormals)
     EXPECT_EQ(Window.RenderIndices(), (std::vector<std::uint32_t>{0, 1, 2, 6, 7, 4}));
     EXPECT_FLOAT_EQ(Window.BoundsMin[1], -1.0f);
     EXPECT_FLOAT_EQ(Window.BoundsMax[1], 11.0f);
+}
+
+// Every render vertex and index of a tree of pieces, bit for bit, against the flat mesh's
+// rule worked here in the same float operations: offsets summed down the tree, normals divided
+// by their length (or (0, 1, 0)), V flipped, indices after the vertices before them, and the
+// bounds of every position.
+TEST_F(view, FlatMeshOfATreeHoldsEveryVertexAndIndex)
+{
+    auto Sheet = [](const std::string& Name, int Count, float Seed) {
+        tarvik_test::S3OWriterPiece Piece;
+        Piece.Name = Name;
+        Piece.OffsetX = Seed, Piece.OffsetY = -0.3f * Seed, Piece.OffsetZ = 0.7f;
+        for (int I = 0; I < Count; ++I) {
+            tarvik_test::S3OWriterVertex V;
+            V.X = 0.1f * float(I) - Seed, V.Y = float(I % 7) * 1.3f, V.Z = -0.0f + float(I % 3) * Seed;
+            V.NX = float(I % 4) * 0.3f, V.NY = I % 5 == 0 ? 0.0f : 0.7f, V.NZ = float(I % 3) - 1.0f;
+            if (I % 6 == 0)
+                V.NX = V.NY = V.NZ = 0.0f;
+            V.U = float(I) / 17.0f, V.V = float(I % 9) / 9.0f;
+            Piece.Vertices.push_back(V);
+        }
+        for (int I = 0; I + 2 < Count; ++I)
+            Piece.IndexTable.insert(Piece.IndexTable.end(),
+                                    {std::uint32_t(I + 1), std::uint32_t(I), std::uint32_t(I + 2)});
+        return Piece;
+    };
+    tarvik_test::S3OWriterPiece Root = Sheet("hull", 40, 1.5f);
+    tarvik_test::S3OWriterPiece Turret = Sheet("turret", 23, -2.25f);
+    Turret.Children = {Sheet("barrel", 9, 3.0f), Sheet("flare", 0, 4.0f)};
+    Root.Children = {Turret, Sheet("antenna", 12, 0.125f)};
+    ASSERT_TRUE(Window.LoadModel(WriteModel("tree.s3o", Root)));
+
+    std::vector<SimpleRenderer::MeshVertex> Vertices;
+    std::vector<std::uint32_t> Indices;
+    float Min[3] = {}, Max[3] = {};
+    std::function<void(const tarvik_test::S3OWriterPiece&, float, float, float)> Walk =
+        [&](const tarvik_test::S3OWriterPiece& Piece, float X, float Y, float Z) {
+            const float OX = X + Piece.OffsetX, OY = Y + Piece.OffsetY, OZ = Z + Piece.OffsetZ;
+            const std::uint32_t Base = std::uint32_t(Vertices.size());
+            for (const auto& In : Piece.Vertices) {
+                SimpleRenderer::MeshVertex Out;
+                Out.PX = In.X + OX, Out.PY = In.Y + OY, Out.PZ = In.Z + OZ;
+                const float Length = std::sqrt(In.NX * In.NX + In.NY * In.NY + In.NZ * In.NZ);
+                if (Length > 0.000001f)
+                    Out.NX = In.NX / Length, Out.NY = In.NY / Length, Out.NZ = In.NZ / Length;
+                else
+                    Out.NY = 1.0f;
+                Out.U = In.U, Out.V = 1.0f - In.V;
+                const float P[3] = {Out.PX, Out.PY, Out.PZ};
+                for (int A = 0; A < 3; ++A) {
+                    Min[A] = Vertices.empty() ? P[A] : std::min(Min[A], P[A]);
+                    Max[A] = Vertices.empty() ? P[A] : std::max(Max[A], P[A]);
+                }
+                Vertices.push_back(Out);
+            }
+            for (std::uint32_t Index : Piece.IndexTable)
+                Indices.push_back(Base + Index);
+            for (const auto& Child : Piece.Children)
+                Walk(Child, OX, OY, OZ);
+        };
+    Walk(Root, 0.0f, 0.0f, 0.0f);
+
+    const auto& Got = Window.RenderVertices();
+    ASSERT_EQ(Got.size(), Vertices.size());
+    for (std::size_t I = 0; I < Vertices.size(); ++I)
+        EXPECT_EQ(0, std::memcmp(&Got[I], &Vertices[I], sizeof Vertices[I])) << "vertex " << I;
+    EXPECT_EQ(Window.RenderIndices(), Indices);
+    EXPECT_EQ(0, std::memcmp(Window.BoundsMin, Min, sizeof Min));
+    EXPECT_EQ(0, std::memcmp(Window.BoundsMax, Max, sizeof Max));
 }
 
 TEST_F(view, SinglePointBoundsDrawAtScaleOne)

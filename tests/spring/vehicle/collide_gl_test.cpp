@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -240,6 +241,51 @@ TEST_F(collide, RandomCrowdsStayFiniteInsideTheMapAndOffSteepGround)
             }
         }
     }
+}
+
+// The contact resolution prunes pairs with a grid over positions; a packed crowd (pushes
+// large enough to rebin mid-pass, coincident units, radius 0, a null entry) must come out
+// bit for bit as the plain pair loop leaves it.
+TEST_F(collide, PairPruningLeavesACrowdBitIdentical)
+{
+    Load(spring_test::WriteFlatPlainMap(Dir.Path()));
+    const auto Run = [&](bool bPruning) {
+        std::mt19937 Random(7);
+        const auto Uniform = [&](double Low, double High) {
+            return std::uniform_real_distribution<double>(Low, High)(Random);
+        };
+        std::vector<VehicleUnit> Units(120);
+        std::vector<VehicleUnit*> List;
+        for (std::size_t I = 0; I < Units.size(); ++I) {
+            VehicleUnit& U = Units[I];
+            U.Radius = float(I % 13 == 5 ? 0.0 : Uniform(4, 36));
+            U.Mass = float(Uniform(0.05, 8));
+            U.MaxSpeed = float(Uniform(20, 110));
+            U.Position = I % 17 == 9 ? Units[I - 1].Position : Vec3D{Uniform(-120, 120), 0, Uniform(-120, 120)};
+            U.SetWaypoint(Vec3D{Uniform(-200, 200), 0, Uniform(-200, 200)});
+            List.push_back(&U);
+            if (I == 60)
+                List.push_back(nullptr);
+        }
+        VehicleUnit::bPairPruning = bPruning;
+        for (int Tick = 0; Tick < 240; ++Tick) {
+            for (VehicleUnit& U : Units)
+                U.Update(1.0f / 60.0f, Terrain, nullptr, &List, nullptr);
+            VehicleUnit::ResolveVehicleCollisions(List);
+        }
+        VehicleUnit::bPairPruning = true;
+        std::vector<double> State;
+        for (const VehicleUnit& U : Units)
+            for (const Vec3D* V : {&U.Position, &U.Velocity, &U.ExternalVelocity, &U.YieldTarget})
+                State.insert(State.end(), {V->X, V->Y, V->Z});
+        return State;
+    };
+    const std::vector<double> Plain = Run(false);
+    const std::vector<double> Pruned = Run(true);
+    ASSERT_EQ(Plain.size(), Pruned.size());
+    for (std::size_t I = 0; I < Plain.size(); ++I)
+        ASSERT_EQ(std::memcmp(&Plain[I], &Pruned[I], sizeof(double)), 0)
+            << "value " << I << ": " << Plain[I] << " against " << Pruned[I];
 }
 
 } // namespace

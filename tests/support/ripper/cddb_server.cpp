@@ -16,9 +16,9 @@
 #include <nlohmann/json.hpp>
 
 #include "ripper/fake_drives.h"
+#include "loopback_peer.h"
+#include "test_certificates.h"
 #include "services/tool_runner.h"
-
-extern char** environ;
 
 namespace tarvik_test {
 
@@ -31,71 +31,18 @@ nlohmann::json ReplyJson(const CddbServer::Reply& R)
 
 } // namespace
 
-bool CddbServer::Run(const std::vector<std::string>& Args)
-{
-    const std::atomic<bool> NoCancel{false};
-    const CommandResult R = RunCommand(Args, NoCancel);
-    if (R.ExitCode != 0 && Failure.empty())
-        Failure = Args[0] + " " + Args[1] + " failed: " + R.Output;
-    return R.ExitCode == 0;
-}
-
 CddbServer::CddbServer(bool bUntrusted)
 {
     const std::string D = Dir.Path() + "/";
-    const std::vector<std::string> EcKey = {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
-    const auto MakeCa = [&](const std::string& Name) {
-        std::vector<std::string> Args = {"openssl", "req", "-x509"};
-        Args.insert(Args.end(), EcKey.begin(), EcKey.end());
-        Args.insert(Args.end(), {"-keyout", D + Name + ".key", "-out", D + Name + ".pem", "-days", "2", "-subj",
-                                 "/CN=Tarvik test CA " + Name, "-addext", "basicConstraints=critical,CA:TRUE", "-addext",
-                                 "keyUsage=critical,keyCertSign,cRLSign"});
-        return Run(Args);
-    };
-    WriteFile(D + "server.ext", "subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n"
-                                "keyUsage=digitalSignature\nextendedKeyUsage=serverAuth\n");
-    const std::string Signer = bUntrusted ? "other" : "ca";
-    std::vector<std::string> Request = {"openssl", "req"};
-    Request.insert(Request.end(), EcKey.begin(), EcKey.end());
-    Request.insert(Request.end(), {"-keyout", D + "server.key", "-out", D + "server.csr", "-subj", "/CN=127.0.0.1"});
-    const bool bMade = MakeCa("ca") && (!bUntrusted || MakeCa("other")) && Run(Request) &&
-                       Run({"openssl", "x509", "-req", "-in", D + "server.csr", "-CA", D + Signer + ".pem", "-CAkey",
-                            D + Signer + ".key", "-CAcreateserial", "-out", D + "server.pem", "-days", "2", "-extfile",
-                            D + "server.ext"});
-    if (!bMade)
+    if (!MakeLoopbackCertificates(Dir.Path(), bUntrusted, Failure))
         return;
     Script({200, "202 No match found.\r\n"}, {});
 
     std::vector<std::string> Args = {"/usr/bin/python3", tarvik_test::SourcePath("tests/support/ripper/cddb_server.py"), D + "server.pem", D + "server.key",
                                      D + "script.json", D + "requests.log", D + "port"};
-    std::vector<char*> Argv;
-    for (std::string& Arg : Args)
-        Argv.push_back(Arg.data());
-    Argv.push_back(nullptr);
-    posix_spawn_file_actions_t Actions;
-    posix_spawn_file_actions_init(&Actions);
-    posix_spawn_file_actions_addopen(&Actions, STDOUT_FILENO, (D + "server.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&Actions, STDOUT_FILENO, STDERR_FILENO);
-    const int Spawned = posix_spawn(&Server, Argv[0], &Actions, nullptr, Argv.data(), environ);
-    posix_spawn_file_actions_destroy(&Actions);
-    if (Spawned != 0) {
-        Server = -1;
-        Failure = "python3 did not start";
+    Server = StartLoopbackPeer(Args, D + "server.out", D + "port", Failure);
+    if (Server < 0)
         return;
-    }
-    bool bDied = false;
-    WaitUntil(
-        [&] {
-            bDied = waitpid(Server, nullptr, WNOHANG) == Server;
-            return bDied || access((D + "port").c_str(), F_OK) == 0;
-        },
-        60);
-    if (bDied)
-        Server = -1;
-    if (access((D + "port").c_str(), F_OK) != 0) {
-        Failure = "the CDDB server did not start: " + ReadFile(D + "server.out");
-        return;
-    }
     Port = std::atoi(ReadFile(D + "port").c_str());
 }
 

@@ -47,8 +47,6 @@ public:
     std::vector<Request> Requests() const;
 
 private:
-    bool Run(const std::vector<std::string>& Args);
-
     TempDir Dir{"ripper-cddb"};
     pid_t Server = -1;
     int Port = 0;

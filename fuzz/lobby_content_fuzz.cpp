@@ -1,0 +1,31 @@
+// Lua info files and rapid versions lists come from downloaded content: whatever their bytes
+// (unterminated strings and comments, stray braces, NUL, invalid UTF-8), the table reader and
+// the versions line reader end, and what they return comes from the input.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "spring/localcontentscanner_internal.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
+{
+    const std::string_view Text(reinterpret_cast<const char*>(Data), Size);
+    for (const int Depth : {0, 1, 2, 3})
+        for (const char* Key : {"name", "version", "NAME"})
+            for (const std::string& Value : springlobby::ReadLuaTableValues(Text, Depth, Key))
+                if (Value.size() > Size)
+                    std::abort();
+    std::size_t Lines = 0;
+    for (const char C : Text)
+        Lines += C == '\n';
+    const auto Versions = springlobby::ParseRapidVersions(Text);
+    if (Versions.size() > Lines + 1)
+        std::abort();
+    for (const springlobby::RapidVersionLine& Line : Versions) {
+        if (Line.Hash.empty() || Line.Tag.find(',') != std::string::npos || Line.Hash.find(',') != std::string::npos ||
+            Line.Depends.find(',') != std::string::npos || Line.Name.find('\n') != std::string::npos)
+            std::abort();
+    }
+    return 0;
+}

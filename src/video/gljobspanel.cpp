@@ -1,0 +1,409 @@
+#include "video/gljobspanel.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+
+#include "camera/glcameraview.h"
+#include "camera/v4l2_capture.h"
+#include "commander/divazaduvudpanel.h"
+#include "commander/divazaduvudtransfer.h"
+#include "core/core.h"
+#include "core/job_system.h"
+#include "core/rend.h"
+#include "core/tarvik.h"
+#include "text/glcolor.h"
+#include "ui/glwindow.h"
+#include "video/frame_recorder.h"
+#include "video/glclipcontrolpanel.h"
+#include "video/glvideo.h"
+#include "video/glvideowindow.h"
+#include "widgets/gllabel.h"
+#include "widgets/glscrollbarh.h"
+#include "widgets/glscrollbarv.h"
+#include "widgets/gltable.h"
+#include "widgets/gltable_model.h"
+#include "widgets/gltheme_styles.h"
+
+namespace {
+
+// Recent jobs shown at most.
+constexpr std::size_t kJobsPanelRecentRows = 8;
+
+enum JobsPanelKey
+{
+    JobsPanelKeyHeader = 0,
+    JobsPanelKeySummary = 1,
+    JobsPanelKeyTable = 2,
+    JobsPanelKeyTableScroll = 3,
+    JobsPanelKeyTableHScroll = 4,
+    JobsPanelKeyStatus = 5,
+    JobsPanelKeyHint = 6,
+};
+
+void JobsPanelPlace(GLChildWindow* pChild, double SX1, double SY1, double SX2, double SY2)
+{
+    pChild->SX1 = SX1, pChild->SY1 = SY1, pChild->SX2 = SX2, pChild->SY2 = SY2;
+}
+
+// A visible, active widget of type T, and those under it, depth first.
+template <typename T>
+void CollectChildrenOfTypeRecursive(GLChildWindow* pChild, std::vector<T*>& Out)
+{
+    if (!pChild || !pChild->bVisible || !pChild->bActive)
+        return;
+    if (T* Match = dynamic_cast<T*>(pChild))
+        Out.push_back(Match);
+    pChild->ForEachDirectChild([&Out](GLChildWindow* pNext) { CollectChildrenOfTypeRecursive(pNext, Out); });
+}
+
+// The widgets of type T in the visible, active top-level windows, in ascending window id.
+template <typename T>
+std::vector<T*> CollectWindowChildrenOfType(Tarvik* App)
+{
+    std::vector<T*> Found;
+    if (!App)
+        return Found;
+    for (const std::uint64_t Id : App->GetWindowIds()) {
+        GLWindow* Window = App->GetWindow(Id);
+        if (!Window || !Window->bVisible || !Window->bActive)
+            continue;
+        for (auto& [Key, pChild] : Window->GLChildWindowMap)
+            CollectChildrenOfTypeRecursive(pChild.get(), Found);
+    }
+    return Found;
+}
+
+// File name, then the rate, then any further piece, joined by " | ".
+std::string JobsPanelRecorderDetail(const std::string& FileName, double Fps, const std::string& Extra = {})
+{
+    std::string Detail;
+    const auto Append = [&Detail](const std::string& Piece) {
+        if (!Detail.empty())
+            Detail += " | ";
+        Detail += Piece;
+    };
+    if (!FileName.empty())
+        Append(FileName);
+    if (Fps > 0.0) {
+        std::ostringstream Rate;
+        Rate << Fps << " fps";
+        Append(Rate.str());
+    }
+    if (!Extra.empty())
+        Append(Extra);
+    return Detail;
+}
+
+std::string JobsPanelId(const JobInfo& Info)
+{
+    return "id " + std::to_string(Info.Id);
+}
+
+void JobsPanelAddJobSystemRows(const JobSystem& Jobs, std::vector<GLJobsPanel::JobRow>& Out)
+{
+    const JobSystem::Snapshot S = Jobs.GetSnapshot();
+    const bool bActive = !S.ActiveJobs.empty() || S.PendingWorkerJobs != 0 || S.PendingMainThreadCallbacks != 0;
+    Out.push_back({"System", "JobSystem", bActive ? "Active" : "Idle", GLJobsPanel::FormatPercent(S.WorkerUtilization01),
+                   std::to_string(S.WorkerCount) + " workers | queued " + std::to_string(S.PendingWorkerJobs) +
+                       " | callbacks " + std::to_string(S.PendingMainThreadCallbacks) + " | completed " +
+                       std::to_string(S.TotalCompleted) + " | failed " + std::to_string(S.TotalFailed)});
+    for (const JobInfo& Info : S.ActiveJobs)
+        Out.push_back({"Worker " + std::to_string(Info.WorkerIndex), Info.Label, "Running",
+                       GLJobsPanel::FormatMilliseconds(Info.AgeMs), JobsPanelId(Info)});
+    for (const JobInfo& Info : S.QueuedJobs)
+        Out.push_back({"Queue", Info.Label, "Queued", GLJobsPanel::FormatMilliseconds(Info.AgeMs), JobsPanelId(Info)});
+    for (std::size_t I = 0; I < S.RecentJobs.size() && I < kJobsPanelRecentRows; ++I) {
+        const JobInfo& Info = S.RecentJobs[I];
+        Out.push_back({"Recent", Info.Label, Info.bFailed ? "Failed" : "Done",
+                       GLJobsPanel::FormatMilliseconds(Info.DurationMs),
+                       JobsPanelId(Info) + " | worker " + std::to_string(Info.WorkerIndex)});
+    }
+}
+
+void JobsPanelAddVideoRows(const Tarvik& App, std::vector<GLJobsPanel::JobRow>& Out)
+{
+    // Hidden windows too: their caches and recordings run on.
+    for (const std::uint64_t Id : App.GetWindowIds()) {
+        const auto* Window = dynamic_cast<const GLVideoWindow*>(App.GetWindow(Id));
+        if (!Window || !Window->pGLVideo)
+            continue;
+        const GLVideo& Video = *Window->pGLVideo;
+        std::string Source = GLJobsPanel::BaseNameFromPath(Video.pFilename);
+        if (Source.empty())
+            Source = "Video";
+        if (Video.IsAudioEnvelopePreloading())
+            Out.push_back({Source, "Waveform Cache", "Running",
+                           GLJobsPanel::FormatPercent(Video.GetAudioEnvelopePreloadProgress()),
+                           "Building audio envelope cache"});
+        if (Video.IsTimelineThumbnailPreloading())
+            Out.push_back({Source, "Thumbnail Cache", "Running",
+                           GLJobsPanel::FormatPercent(Video.GetTimelineThumbnailPreloadProgress()),
+                           "Extracting timeline thumbnails"});
+        const GLVideo::RecordingStatus Recording = Video.GetRecordingStatus();
+        if (Recording.bRecording)
+            Out.push_back({Source, "Source Recorder", "Recording", "Live",
+                           JobsPanelRecorderDetail(Recording.FileName, Recording.SourceFPS)});
+    }
+}
+
+} // namespace
+
+GLJobsPanel::GLJobsPanel() = default;
+
+GLJobsPanel::GLJobsPanel(int iChildWindowID) : GLPanel(iChildWindowID) {}
+
+bool GLJobsPanel::Init()
+{
+    if (!GLPanel::Init())
+        return false;
+    bHasBackground = true;
+    bHasBorder = true;
+    BorderWidth = 4.0;
+    PaddingPx = 10.0;
+    GapPx = 8.0;
+    GLThemeStyles::ApplyEditorPanelSurface(this);
+
+    pHeaderLabel = EmplaceChild<GLLabel>(JobsPanelKeyHeader, 9000);
+    pSummaryLabel = EmplaceChild<GLLabel>(JobsPanelKeySummary, 9001);
+    pTable = EmplaceChild<GLTable>(JobsPanelKeyTable, 9002);
+    pTableScroll = EmplaceChild<GLScrollBarV>(JobsPanelKeyTableScroll, 9003);
+    pTableHScroll = EmplaceChild<GLScrollBarH>(JobsPanelKeyTableHScroll, 9004);
+    pStatusLabel = EmplaceChild<GLLabel>(JobsPanelKeyStatus, 9005);
+    pHintLabel = EmplaceChild<GLLabel>(JobsPanelKeyHint, 9006);
+    if (!pHeaderLabel || !pSummaryLabel || !pTable || !pTableScroll || !pTableHScroll || !pStatusLabel)
+        return false;
+
+    JobsPanelPlace(pHeaderLabel, 0.025, 0.025, 0.97, 0.085);
+    pHeaderLabel->sText = "Jobs";
+    StyleLabel(pHeaderLabel, false, true);
+    JobsPanelPlace(pSummaryLabel, 0.025, 0.095, 0.97, 0.155);
+    StyleLabel(pSummaryLabel, false, false);
+
+    JobsPanelPlace(pTable, 0.025, 0.175, 0.935, 0.895);
+    StyleTable(pTable);
+    pTable->bEditable = false;
+    pTable->bHasCellSelection = false;
+    pTable->MouseWheelRows = 2;
+    JobsPanelPlace(pTableScroll, 0.945, 0.175, 0.975, 0.895);
+    pTable->AttachScrollBar(pTableScroll);
+    JobsPanelPlace(pTableHScroll, 0.025, 0.905, 0.935, 0.935);
+    pTable->AttachHScrollBar(pTableHScroll);
+    pTableModel = std::make_shared<GLTableModel>();
+    pTableModel->SetHeaders({"Source", "Job", "State", "Progress/Time", "Detail"});
+    pTable->SetModel(pTableModel);
+    // Wider Job and Progress/Time columns than an even share: their longest texts ("Capture
+    // Recorder", the header) fit at 11 px; Detail still holds the job system's line.
+    pTable->SetColumnFractions({0.09, 0.15, 0.09, 0.125, 0.545});
+
+    JobsPanelPlace(pStatusLabel, 0.025, 0.945, 0.975, 0.985);
+    StyleLabel(pStatusLabel, true, false);
+    if (pHintLabel) {
+        pHintLabel->bActive = false;
+        pHintLabel->bVisible = false;
+        pHintLabel->sText.clear();
+        StyleLabel(pHintLabel, false, false);
+        pHintLabel->Alignment = GLLabel::AlignCenter;
+        pHintLabel->FontPx = 13;
+    }
+
+    SetTabFocusOrder({pTable});
+    SetStatusTextInternal("Polling background work queues.", false);
+    EnsureUiUpToDate(true);
+    return true;
+}
+
+void GLJobsPanel::Destroy()
+{
+    pHeaderLabel = pSummaryLabel = pStatusLabel = pHintLabel = nullptr;
+    pTable = nullptr;
+    pTableScroll = nullptr;
+    pTableHScroll = nullptr;
+    pTableModel.reset();
+    Rows.clear();
+    GLPanel::Destroy();
+}
+
+void GLJobsPanel::Render(double DeltaX, double DeltaY)
+{
+    EnsureUiUpToDate(false);
+    GLPanel::Render(DeltaX, DeltaY);
+}
+
+// What a window calls for its widgets.
+void GLJobsPanel::Render(double OffsetX1, double OffsetY1, double OffsetX2, double OffsetY2, double DeltaX,
+                         double DeltaY)
+{
+    EnsureUiUpToDate(false);
+    GLPanel::Render(OffsetX1, OffsetY1, OffsetX2, OffsetY2, DeltaX, DeltaY);
+}
+
+void GLJobsPanel::MouseProcessing()
+{
+    EnsureUiUpToDate(false);
+    GLPanel::MouseProcessing();
+}
+
+void GLJobsPanel::EnsureUiUpToDate(bool bForce)
+{
+    const Clock::time_point Now = SteadyNow ? SteadyNow() : Clock::now();
+    if (!bForce && LastPollTime != Clock::time_point{} && Now - LastPollTime < kRefreshInterval)
+        return;
+    LastPollTime = Now;
+    RefreshJobs();
+}
+
+void GLJobsPanel::RefreshJobs()
+{
+    std::vector<JobRow> Collected;
+    Tarvik* App = p ? p->pTarvik : nullptr;
+    if (App) {
+        if (p->pJobSystem)
+            JobsPanelAddJobSystemRows(*p->pJobSystem, Collected);
+        for (const DIVazaduvudTransferJobSnapshot& T : DIVazaduvudPanel::CollectActiveTransferJobSnapshots())
+            Collected.push_back({T.Source, T.Job, T.State, T.Progress, T.Detail});
+        JobsPanelAddVideoRows(*App, Collected);
+        if (p->pRend) {
+            const FrameRecorder::StatusSnapshot Screen = p->pRend->GetRecordingStatusSnapshot();
+            if (Screen.bRecording) {
+                const std::string Audio =
+                    Screen.ConfiguredAudioSource == FrameRecorder::AudioSourceMode::None
+                        ? std::string()
+                        : std::string("AUD ") + FrameRecorder::AudioSourceModeLabel(Screen.ConfiguredAudioSource);
+                Collected.push_back({"Screen", "App Recorder", "Recording", "Live",
+                                     JobsPanelRecorderDetail(Screen.FileName, Screen.EffectiveCaptureFPS, Audio)});
+            }
+        }
+        for (GLCameraView* View : CollectWindowChildrenOfType<GLCameraView>(App)) {
+            const std::shared_ptr<V4L2Capture> Capture = View->GetCapture();
+            if (!Capture)
+                continue;
+            const V4L2Capture::RecordingStatus Recording = Capture->GetRecordingStatus();
+            if (!Recording.bRecording)
+                continue;
+            std::string Source = BaseNameFromPath(Capture->GetActiveDevicePath());
+            if (Source.empty())
+                Source = "Camera";
+            Collected.push_back({Source, "Capture Recorder", "Recording", "Live",
+                                 JobsPanelRecorderDetail(Recording.FileName, Recording.CaptureFPS)});
+        }
+        for (GLClipControlPanel* Panel : CollectWindowChildrenOfType<GLClipControlPanel>(App)) {
+            const GLClipControlPanel::ExportStatus Export = Panel->GetExportStatus();
+            if (Export.bInProgress)
+                Collected.push_back({"Clip List", "Export", "Running", "--",
+                                     Export.Message.empty() ? std::string("Exporting selected clip") : Export.Message});
+        }
+    }
+    if (Collected.empty())
+        Collected.push_back({"System", "Jobs", "Idle", "-", "No active jobs."});
+
+    if (Collected != Rows) {
+        Rows = std::move(Collected);
+        ++RowsRevision;
+        if (pTableModel) {
+            GLTableModel::RowList Cells;
+            Cells.reserve(Rows.size());
+            for (const JobRow& Row : Rows)
+                Cells.push_back({Row.Source, Row.Job, Row.State, Row.Progress, Row.Detail});
+            pTableModel->SetRows(Cells);
+        }
+    }
+
+    std::size_t Active = 0;
+    for (const JobRow& Row : Rows)
+        Active += Row.State != "Idle";
+    const std::string Summary = Active == 0   ? std::string("Idle.")
+                                : Active == 1 ? std::string("1 active job.")
+                                              : std::to_string(Active) + " active jobs.";
+    if (pSummaryLabel)
+        pSummaryLabel->sText = Summary;
+    SetStatusTextInternal(Summary, false);
+}
+
+void GLJobsPanel::SetStatusTextInternal(const std::string& Text, bool bEmitSignal)
+{
+    const bool bChanged = Text != StatusText;
+    if (bChanged)
+        StatusText = Text;
+    if (pStatusLabel)
+        pStatusLabel->sText = StatusText;
+    if (bChanged || bEmitSignal)
+        SignalStatusChanged.emit(StatusText);
+}
+
+// ---- Formats ----
+
+std::string GLJobsPanel::BaseNameFromPath(const std::string& Path)
+{
+    if (Path.empty())
+        return {};
+    const std::string Name = std::filesystem::path(Path).filename().string();
+    return Name.empty() ? Path : Name;
+}
+
+std::string GLJobsPanel::FormatPercent(double Value01)
+{
+    if (!std::isfinite(Value01))
+        return "--";
+    return std::to_string(std::lround(std::clamp(Value01, 0.0, 1.0) * 100.0)) + "%";
+}
+
+std::string GLJobsPanel::FormatMilliseconds(double Milliseconds)
+{
+    if (!std::isfinite(Milliseconds))
+        return "--";
+    char Text[48];
+    if (Milliseconds < 1000.0)
+        std::snprintf(Text, sizeof Text, "%ld ms", std::lround(std::max(Milliseconds, 0.0)));
+    else if (Milliseconds < 60000.0)
+        std::snprintf(Text, sizeof Text, "%.2f s", Milliseconds / 1000.0);
+    else
+        std::snprintf(Text, sizeof Text, "%.1f min", Milliseconds / 60000.0);
+    return Text;
+}
+
+// ---- Styles ----
+
+void GLJobsPanel::StyleLabel(GLLabel* pLabel, bool bStatus, bool bHeader) const
+{
+    if (!pLabel)
+        return;
+    pLabel->Alignment = GLLabel::AlignLeft;
+    pLabel->bHasBackground = false;
+    pLabel->bHasBorder = false;
+    pLabel->FontPx = bHeader ? 15 : 12;
+    // The sizes as given, not grown with the placement.
+    pLabel->bScaleFontWithControl = false;
+    if (pLabel->pTextColor)
+        *pLabel->pTextColor = bHeader   ? GLColor(0.98f, 0.99f, 1.0f, 1.0f)
+                              : bStatus ? GLColor(0.96f, 0.88f, 0.48f, 1.0f)
+                                        : GLColor(0.86f, 0.91f, 0.97f, 1.0f);
+}
+
+void GLJobsPanel::StyleTable(GLTable* pTarget) const
+{
+    if (!pTarget)
+        return;
+    pTarget->FontPx = 11;
+    pTarget->bScaleFontWithControl = false;
+    pTarget->BorderWidth = 2.0;
+    pTarget->RowPaddingPx = 2.0;
+    pTarget->ColPaddingPx = 5.0;
+    pTarget->HeaderRatio = 0.13;
+    pTarget->bEditable = false;
+    pTarget->bResizableColumns = true;
+    const auto Set = [](GLColor* pColor, float R, float G, float B, float A) {
+        if (pColor)
+            *pColor = GLColor(R, G, B, A);
+    };
+    Set(pTarget->pBackColor, 0.04f, 0.06f, 0.10f, 0.98f);
+    Set(pTarget->pHeaderColor, 0.10f, 0.16f, 0.24f, 1.0f);
+    Set(pTarget->pHeaderTextColor, 0.98f, 0.99f, 1.0f, 1.0f);
+    Set(pTarget->pGridColor, 0.28f, 0.36f, 0.48f, 0.85f);
+    Set(pTarget->pRowAltColor, 0.07f, 0.09f, 0.15f, 0.82f);
+    Set(pTarget->pRowHoverColor, 0.16f, 0.20f, 0.30f, 0.90f);
+    Set(pTarget->pRowSelectedColor, 0.18f, 0.24f, 0.34f, 0.95f);
+    Set(pTarget->pTextColor, 0.89f, 0.93f, 0.98f, 1.0f);
+    Set(pTarget->pBorderColor, 0.70f, 0.78f, 0.92f, 1.0f);
+}

@@ -1,0 +1,31 @@
+#include "video/screen_recorder_window.h"
+
+#include "core/core.h"
+#include "text/glcolor.h"
+#include "ui/glwindow_placement.h"
+#include "video/glaudiocontrolpanel.h"
+
+namespace {
+
+constexpr double kScreenRecorderWidthPx = 720.0, kScreenRecorderHeightPx = 460.0;
+
+} // namespace
+
+bool ScreenRecorderWindow::Init()
+{
+    if (!GLWindow::Init())
+        return false;
+    SetTitle(kTitle);
+    *pColor = GLColor(0.03f, 0.05f, 0.10f, 1.0f);
+    bHasStatusBar = true;
+    PlaceWindowCentredPx(*this, kScreenRecorderWidthPx, kScreenRecorderHeightPx);
+
+    pPanel = EmplaceChild<GLAudioControlPanel>(kPanelKey, 2);
+    if (!pPanel->pStatusLabel || !pPanel->pSourceDrop) {
+        Core::Info("(EE) Screen Recorder: the audio panel could not build its widgets\n");
+        return false;
+    }
+    pPanel->SignalStatusChanged.connect([this](const std::string& Text) { SetStatusBarText(Text); });
+    SetStatusBarText(pPanel->GetStatusText());
+    return true;
+}

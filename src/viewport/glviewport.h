@@ -1,0 +1,305 @@
+#pragma once
+// GLViewport: the widget that shows a 3D scene inside a top-level window. One frame draws one
+// scene source: the listeners of SignalRenderViewport, an OBJ model, a Spring map with its
+// units or the demonstration tetrahedron (the default). Everything on a Spring map (vehicles,
+// aircraft, weapons, routes, effects) is state of this class too; its operations live in the
+// modules named after it (glviewport: class, life cycle, keys and local coordinates).
+//
+// Local coordinates ("01") run from 0 to 1 across the rendered rectangle, x right and y down
+// from its top edge; local pixels from 0 to the pixel width or height minus 1.
+//
+// The owner constructs it, makes it a window's child, calls Init before the first frame and
+// Destroy before deleting it; the destructor releases no GL object. Main thread only, except
+// VehicleRouteLifetimeToken, which route jobs hold.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <GL/gl.h>
+
+#include "core/math3d.h"
+#include "mesh/objimporter.h"
+#include "mesh/objrenderer.h"
+#include "spring/airsim.h"
+#include "spring/flamethrower.h"
+#include "spring/jetexhaust.h"
+#include "spring/s3oanimation.h"
+#include "spring/s3oviewerwindow.h"
+#include "spring/springmap_renderer.h"
+#include "spring/vehicleunit.h"
+#include "ui/glchildwindow.h"
+#include "ui/signalslot.h"
+
+class GLColor;
+class GLToggleButton;
+class ImmediateBatch;
+class ImmediateTexBatch;
+
+// The scene batches every viewport module draws through, so the camera the frame sets once
+// reaches every pass: created on first use, initialised whenever they have no program yet.
+ImmediateBatch& GetViewportImmBatch();
+ImmediateTexBatch& GetViewportImmTexBatch();
+
+enum class OstrelPostProcessPass : std::size_t
+{
+    HeatShimmer = 0,
+    Bloom = 1,
+    Count = 2,
+};
+
+class GLViewport : public GLChildWindow
+{
+public:
+    // The navigation panel's buttons; 0 is none.
+    enum NavAction : unsigned
+    {
+        NavZoomIn = 1,
+        NavZoomOut = 2,
+        NavReset = 3,
+        NavRotateUp = 4,
+        NavRotateDown = 5,
+        NavRotateLeft = 6,
+        NavRotateRight = 7,
+        NavPanUp = 8,
+        NavPanDown = 9,
+        NavPanLeft = 10,
+        NavPanRight = 11,
+    };
+
+    struct VehicleRoutePlan
+    {
+        bool Append = false;
+        std::vector<bool> Active;
+        std::vector<std::vector<Vec3D>> Routes;
+    };
+    // World units, units per second, seconds.
+    struct PlasmaProjectile
+    {
+        Vec3D Position, Velocity;
+        float Age = 0.0f;
+    };
+    struct KrogPlasmaProjectile
+    {
+        Vec3D Position, Velocity;
+        float Age = 0.0f;
+    };
+    struct PlasmaImpact
+    {
+        Vec3D Position;
+        float Age = 0.0f;
+    };
+
+    static constexpr int kAutoRotateToggleId = 1184;
+
+    GLViewport();
+    explicit GLViewport(int ID);
+    ~GLViewport() override;
+
+    // ---- Life cycle ----
+    // Colours, the auto-rotate toggle and the rainbow texture; always true.
+    bool Init() override;
+    // Route jobs retired, the base, the viewport's textures, the toggle and the colours.
+    void Destroy() override;
+
+    // ---- Keys and the debug outline ----
+    bool HandleGlobalKey(int KeySym, bool ShiftMod, bool ControlMod, bool AltMod) override;
+    bool WantsPriorityGlobalKey(int KeySym, bool ShiftMod, bool ControlMod, bool AltMod) const override;
+    // Nothing while air units are enabled.
+    void RenderDebugOverlay(double X1, double Y1, double X2, double Y2, double DeltaX, double DeltaY) const override;
+
+    // ---- Saved state: the navigation panel, the map's auto-rotation and the jet effects ----
+    void SerializeExtraState(json& State) const override;
+    // Values of the wrong type keep the member; numbers out of range are clamped; contrails
+    // come back off, auto-rotation only with its toggle shown.
+    void ApplyExtraState(const json& State) override;
+
+    // ---- OBJ model mode ----
+    // Imports FilePath with the current filters (the previous model cleared first).
+    bool LoadOBJModel(const std::string& FilePath);
+    // The last requested path again, also after a failed load; false when none was requested.
+    bool ReloadOBJModel();
+    void ClearOBJModel();
+    // Take effect at the next load.
+    void SetOBJObjectNameFilter(const std::vector<std::string>& ContainsList, bool bEnable);
+    void SetOBJObjectExcludeFilter(const std::vector<std::string>& ExcludeList, bool bEnable);
+    // The importer's exclude rule: a non-empty entry found in the name, ignoring ASCII case.
+    bool IsOBJObjectExcluded(const std::string& ObjectName) const;
+    // The preset text file of both filters, entries unescaped; false (the old file kept) when
+    // it could not be written whole.
+    bool SaveOBJFilterPreset(const std::string& FilePath) const;
+    // Replaces both filters; false when the file cannot be read. One "\r" before each line end
+    // is dropped, so presets saved with CRLF line ends read the same.
+    bool LoadOBJFilterPreset(const std::string& FilePath);
+    // Smooth, flat, wire, smooth.
+    void CycleOBJShadingMode();
+    int GetOBJShadingMode() const { return int(OBJModelRenderer.RenderShadingMode); }
+
+    // ---- Local coordinates ----
+    // NDC, Y1 the top, without the drag offset; the widget's own rectangle without a host.
+    void GetRenderedViewportRect(GLdouble& X1, GLdouble& Y1, GLdouble& X2, GLdouble& Y2) const;
+    // The host window's offset while it is dragged; (0, 0) otherwise.
+    void GetActiveWindowPreviewDelta(double& OutDeltaX, double& OutDeltaY) const;
+    // Clamped outputs; true when the point lies inside (edges included).
+    bool GlobalToLocal01(double GlobalX3D, double GlobalY3D, double& OutX01, double& OutY01) const;
+    bool GlobalToLocalPixels(double GlobalX3D, double GlobalY3D, int& OutXPx, int& OutYPx) const;
+
+    // ---- Scene ----
+    // The map vehicle, both escorts, the Krog, the Pyro and then the raiders, never skipped.
+    std::vector<VehicleUnit*> GetControllableVehicles();
+    std::vector<const VehicleUnit*> GetControllableVehicles() const;
+    // The 128 x 128 hue ramp; nothing when it exists.
+    void BuildRainbowTexture();
+
+    bool HasOBJModel() const { return ImportedOBJ.IsLoaded(); }
+    const std::string& GetOBJLoadError() const { return ImportedOBJ.GetLastError(); }
+    const std::vector<OBJObjectStat>& GetOBJObjectStats() const { return ImportedOBJ.GetObjectStats(); }
+    const std::vector<std::string>& GetOBJPreflightWarnings() const { return ImportedOBJ.GetPreflightWarnings(); }
+    const std::vector<std::string>& GetOBJObjectExcludeFilter() const { return OBJObjectNameExcludeFilter; }
+    bool HasSpringMap() const { return SpringMap.IsLoaded(); }
+    const std::string& GetSpringMapLoadError() const { return SpringMap.GetLastError(); }
+    void ToggleSpringMapWireframe() { bSpringMapWireframe = !bSpringMapWireframe; }
+    void SetSpringMapSMTTexturing(bool bEnabled) { SpringMap.bPreferSMTTexture = bEnabled; }
+    void SetSpringMapForceWater(bool bEnabled) { SpringMap.bForceWaterPlane = bEnabled; }
+    float GetTerrainHeight(float X, float Z) const { return SpringMap.GetTerrainHeight(X, Z); }
+    Vec3D GetTerrainNormal(float X, float Z) const { return SpringMap.GetTerrainNormal(X, Z); }
+    void SetJetEffectsPanelVisible(bool bVisible) { bShowJetEffectsPanel = bVisible; }
+    bool IsJetEffectsPanelVisible() const { return bShowJetEffectsPanel; }
+
+    // ---- State, in declaration order ----
+    GLColor* pBackColor = nullptr;
+    GLColor* pBorderColor = nullptr;
+    bool bHasBorder = true;
+    double BorderWidth = 5.0; // pixels
+    bool bClearColor = true, bClearDepth = true;
+    bool bRenderOBJModel = false;
+    bool bAutoRotateOBJ = true;
+    bool bFilterOBJByObjectName = false;
+    std::vector<std::string> OBJObjectNameContainsFilter;
+    bool bExcludeOBJByObjectName = false;
+    std::vector<std::string> OBJObjectNameExcludeFilter;
+    bool bRenderDemoTetrahedron = true;
+    bool bRenderSpringMap = false;
+    bool bEnableSpringMapUnits = true;
+    bool bEnableSpringMapAirUnits = false;
+    bool bSpringMapWireframe = false;
+    bool bAutoRotateSpringMap = true;
+    bool bShowPerfOverlay = true;
+    bool bUseRainbowTexture = true;
+    double RotationSpeedDegPerSec = 40.0;
+    double CameraDistance = 3.2;
+    double FovYDeg = 50.0;
+    double NearClip = 0.1, FarClip = 100.0;
+    // Read by nothing.
+    double LightOrbitSpeedDegPerSec = 22.0;
+    bool bEnableOrbitControls = true;
+    double OrbitYawDeg = 0.0, OrbitPitchDeg = -12.0;
+    double OrbitSensitivityDegPerPx = 0.28;
+    double ZoomStep = 0.25;
+    double MinCameraDistance = 1.6, MaxCameraDistance = 8.0;
+    double MouseLocalX01 = 0.0, MouseLocalY01 = 0.0;
+    int MouseLocalXPx = 0, MouseLocalYPx = 0;
+    bool bMouseInsideLocal = false;
+    bool bShowNavWidget = true;
+    bool bShowSpringMapAutoRotateToggle = false;
+    double NavWidgetSize01 = 0.25, NavWidgetMargin01 = 0.02;
+    double NavPanStepDeg = 4.5;
+    double NavPanStepWorld = 0.03;
+    double NavZoomStepMultiplier = 0.3;
+    double NavHoldStepsPerSec = 12.0;
+    double PanOffsetX = 0.0, PanOffsetY = 0.0;
+    double SpringMapPanX = 0.0, SpringMapPanZ = 0.0;
+    double SpringMapArrowPanSpeed = 0.75;
+    std::string LoadedOBJModelPath;
+    Signal<int, int, double> SignalRenderViewport;
+    GLuint RainbowTextureID = 0;
+    OBJImporter ImportedOBJ;
+    OBJRenderer OBJModelRenderer;
+    SpringMapRenderer SpringMap;
+    AirSimSystem AirSimulation;
+    JetExhaustSystem JetExhausts;
+    GLuint JetSceneFbo = 0, JetSceneColor = 0, JetSceneDepth = 0, JetShimmerFbo = 0, JetShimmerMask = 0,
+           JetCompositeProgram = 0, JetSoftParticleProgram = 0, JetBloomFboA = 0, JetBloomFboB = 0,
+           JetBloomTextureA = 0, JetBloomTextureB = 0, JetBloomExtractProgram = 0, JetBloomBlurProgram = 0;
+    int JetTargetWidth = 0, JetTargetHeight = 0;
+    double JetSceneCpuMs = 0.0, JetShimmerCpuMs = 0.0, JetSoftParticlesCpuMs = 0.0, JetBloomCpuMs = 0.0,
+           JetCompositeCpuMs = 0.0;
+    std::array<double, 5> JetGpuMs{};
+    GLuint JetGpuQueries[5][3] = {};
+    bool JetGpuQueryIssued[5][3] = {};
+    std::array<bool, 5> JetGpuPassActive{};
+    std::size_t JetGpuQuerySlot = 0;
+    double JetFramebufferMiB = 0.0;
+    double JetFrameBudgetMs = 16.6;
+    std::string JetShaderStatus = "Built-in fallback";
+    std::string JetEffectStatus = "Effect definition ready";
+    std::array<bool, std::size_t(OstrelPostProcessPass::Count)> OstrelPostProcessPasses{true, true};
+    TechAUnitBrowserWindow AirUnitAssetLoader{0};
+    bool bAirUnitModelLoaded = false;
+    float SpringAircraftTerrainClearance = 120.0f;
+    float SpringAircraftTerrainLookAheadSeconds = 4.0f;
+    float SpringAircraftTerrainLookAheadMinDistance = 180.0f, SpringAircraftTerrainLookAheadMaxDistance = 1200.0f;
+    VehicleUnit MapVehicle;
+    std::array<VehicleUnit, 2> EscortVehicles;
+    std::vector<VehicleUnit> RaiderVehicles;
+    VehicleUnit KrogVehicle, PyroVehicle;
+    FlamethrowerWeapon PyroFlamethrower;
+    float PyroCombatAccumulator = 0.0f;
+    std::vector<VehicleObstacle> VehicleObstacles;
+    bool bVehicleRoutePending = false;
+    std::uint64_t VehicleRouteRequestSerial = 0;
+    std::shared_ptr<bool> VehicleRouteLifetimeToken = std::make_shared<bool>(true);
+    TechAUnitBrowserWindow VehicleAssetLoader{0};
+    bool bVehicleModelLoaded = false;
+    TechAUnitBrowserWindow KrogAssetLoader{0}, PyroAssetLoader{0}, CorakAssetLoader{0}, AbsolutorAssetLoader{0};
+    S3OAnimationInstance KrogAnimation, CorakAnimation;
+    bool bKrogModelLoaded = false, bPyroModelLoaded = false, bKrogWalkAnimationActive = false,
+         bCorakModelLoaded = false, bAbsolutorModelLoaded = false, bCorakWalkAnimationActive = false;
+    double NextCorakLaserSeconds = 0.0, CorakLaserUntilSeconds = 0.0, NextAbsolutorLaserSeconds = 0.0,
+           AbsolutorLaserUntilSeconds = 0.0;
+    bool bCorakFireLeft = false;
+    std::uint64_t VehicleLastUpdateMs = 0;
+    std::vector<PlasmaProjectile> PlasmaProjectiles;
+    std::vector<KrogPlasmaProjectile> KrogPlasmaProjectiles;
+    std::vector<PlasmaImpact> PlasmaImpacts;
+    GLuint PlasmaSpriteTexture = 0, FlameSpriteTexture = 0, KrogBeamTexture = 0, AbsolutorBeamTexture = 0,
+           LaserFlareTexture = 0, KrogPlasmaImpactTexture = 0, KrogPlasmaImpactRingTexture = 0;
+    double NextPlasmaShotSeconds = 0.0, NextKrogBeamSeconds = 0.0, KrogBeamUntilSeconds = 0.0;
+    bool bKrogBeamFireKeyHeld = false, bKrogPlasmaFireKeyHeld = false;
+    bool bBezierDetourAvoidanceEnabled = false, bBezierDetourToggleKeyHeld = false;
+    bool bJetEffectsToggleKeyHeld = false, bJetShimmerToggleKeyHeld = false, bJetAttachmentsToggleKeyHeld = false,
+         bJetLengthDownKeyHeld = false, bJetLengthUpKeyHeld = false, bJetBrightnessDownKeyHeld = false,
+         bJetBrightnessUpKeyHeld = false, bJetDistortionDownKeyHeld = false, bJetDistortionUpKeyHeld = false,
+         bJetPreset1KeyHeld = false, bJetPreset2KeyHeld = false, bJetPreset3KeyHeld = false,
+         bJetPanelToggleKeyHeld = false, bJetShaderReloadKeyHeld = false, bJetShaderReloadPending = false,
+         bJetConfigReloadKeyHeld = false;
+    bool bShowJetEffectsPanel = false;
+    float JetPostProcessRenderScale = 1.0f;
+    int KrogPlasmaBurstRemaining = 0;
+    double NextKrogPlasmaBurstSeconds = 0.0;
+    std::unique_ptr<GLToggleButton> pAutoRotateToggle;
+    bool bOrbitDragging = false, bPanDragging = false, bUnitSelectionDragging = false,
+         bFormationOrderDragging = false, bFormationOrderDragMoved = false, bPatrolCommandMode = false,
+         bPatrolRoutePlaced = false, bPatrolKeyHeld = false, bPatrolEscapeKeyHeld = false;
+    double UnitSelectionStartX01 = 0.0, UnitSelectionStartY01 = 0.0, UnitSelectionEndX01 = 0.0,
+           UnitSelectionEndY01 = 0.0;
+    double FormationOrderStartX01 = 0.0, FormationOrderStartY01 = 0.0, FormationOrderEndX01 = 0.0,
+           FormationOrderEndY01 = 0.0;
+    Vec3D FormationOrderStartWorld, FormationOrderEndWorld;
+    std::vector<double> FormationOrderPathX01, FormationOrderPathY01;
+    std::vector<Vec3D> FormationOrderWorldPath;
+    std::vector<bool> SelectedVehicles{true, false, false, false, false};
+    bool bSelectedAirUnit = false;
+    int OrbitLastLocalX = 0, OrbitLastLocalY = 0, PanLastLocalX = 0, PanLastLocalY = 0;
+    unsigned int PanLastMouseX = 0, PanLastMouseY = 0;
+    int HoverNavButton = 0, ActiveNavButton = 0;
+    std::uint64_t NavRepeatNextMs = 0, NavRepeatLastMs = 0;
+    std::uint64_t PerfLastFrameMs = 0;
+    double PerfAccumSec = 0.0;
+    int PerfFrameCounter = 0;
+    double PerfFPS = 0.0;
+    int SelectedVehicleIndex = 0;
+};

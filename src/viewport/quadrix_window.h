@@ -1,0 +1,40 @@
+#pragma once
+// QuadrixWindow: the "Quadrix" window, owner of the renderer's text grid (p->pRend->pQuadrix).
+// It creates and initialises the grid once, lays it flat in its content area every frame,
+// maps the editing keys (arrows, Home, End, Page Up/Down, Return, Backspace, Delete, typed
+// ASCII, Ctrl+S to save) and asks for a frame whenever the cursor's blink phase turns.
+
+#include <cstdint>
+
+#include "ui/glwindow.h"
+
+class Quadrix;
+
+class QuadrixWindow : public GLWindow
+{
+public:
+    static constexpr const char* kRegistryName = "Quadrix";
+
+    QuadrixWindow() = default;
+    explicit QuadrixWindow(std::uint64_t inWindowID) : GLWindow(inWindowID) {}
+
+    bool Init() override;
+    // Deletes the grid it created and clears the renderer's member.
+    void Destroy() override;
+    void RenderBeforeChildWindows(double DeltaX, double DeltaY) override;
+    void BackgroundTick() override;
+    bool HandleGlobalKey(int KeySym, bool Shift, bool Control, bool Alt) override;
+    bool HandleTextInput(const char* Text) override;
+
+    // The grid this window works on; null before Init or without a renderer.
+    Quadrix* Grid() const;
+
+private:
+    // Seconds into the grid's blink period.
+    double BlinkSeconds() const;
+    // Whether the cursor shows now, by the grid's blink clock.
+    bool CursorPhase() const;
+
+    Quadrix* pOwned = nullptr;
+    bool bDrawnPhase = false;
+};

@@ -1,0 +1,118 @@
+// Internet radio as a person meets it: tarvik_desktop --windows DIDuro on a private Xvfb and a
+// private PipeWire session, with a station list of three stations on a loopback ICY server.
+// xdotool clicks "Radio" and double-clicks the first station, which connects to the station
+// and starts it; the screenshot of the deck in radio mode is
+// build/test-artifacts/deck-radio.png.
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "build_paths.h"
+#include "deck/diduro_radio.h"
+#include "desktop_run.h"
+#include "icy_server.h"
+#include "pipewire_peer.h"
+#include "shell/window_state_file.h"
+#include "temp_dir.h"
+#include "x11_screenshot.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using tarvik_test::RunShell;
+
+class radio_e2e : public testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(Sandbox.Display.Ok()) << Sandbox.Display.ErrorText(); }
+    tarvik_test::DesktopSandbox Sandbox{"tarvik-deck-radio-e2e", tarvik_test::BuildPath("artifacts")};
+};
+
+} // namespace
+
+TEST_F(radio_e2e, RadioModePlaysTheFirstStation)
+{
+    std::string Error;
+    tarvik_test::PipeWirePeer Peer;
+    ASSERT_TRUE(Peer.Start(&Error)) << Error;
+    const std::string Mp3 = Sandbox.Dir / "station.mp3";
+    ASSERT_EQ(RunShell("ffmpeg -nostdin -v error -y -f lavfi -i sine=f=1000:d=10:sample_rate=44100 -ac 2 -c:a "
+                       "libmp3lame -b:a 128k -write_xing 0 -id3v2_version 0 -f mp3 '" + Mp3 + "'"),
+              0);
+    std::ifstream In(Mp3, std::ios::binary);
+    const std::string Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+    tarvik_test::IcyServer Station(std::vector<std::uint8_t>(Bytes.begin(), Bytes.end()));
+    ASSERT_TRUE(Station.Start(&Error)) << Error;
+
+    DIDuroRadioStationStore Store;
+    for (const char* Name : {"Loopback One", "Loopback Two", "Loopback Three"})
+        Store.Stations.push_back({Name, Station.StreamUrl("/" + std::string(Name).substr(9)), "Test", "", false, ""});
+    ASSERT_TRUE(Store.Save(Sandbox.Dir / "runtime/diduro/radio_stations.json", &Error)) << Error;
+
+    SavedWindow Deck;
+    Deck.Name = "DIDuro";
+    Deck.X1 = -0.97, Deck.Y1 = 0.9, Deck.X2 = 0.97, Deck.Y2 = -0.9;
+    ASSERT_TRUE(SaveWindowStateFile(Sandbox.Dir / "runtime/state/window-state-session-diduro.json", {Deck}));
+
+    tarvik_test::DesktopRun Run(tarvik_test::BuildPath("desktop"), Sandbox.Dir / "desktop.log",
+                                {"--window-size", "1280x800", "--windows", "DIDuro"});
+    ASSERT_TRUE(Run.WaitFor("first frame after")) << Run.Output();
+    const std::string Window = Run.WaitForWindowId();
+    ASSERT_FALSE(Window.empty()) << Run.Output();
+    ASSERT_TRUE(Run.WaitFor("DIDuro: DIDuro ready.")) << Run.Output();
+
+    // "Radio" is the rightmost control of the tab row near the deck's top; the row's height
+    // follows the theme, so the click walks down the right edge until the deck says so.
+    bool bRadio = false;
+    for (int Y = 50; Y <= 160 && !bRadio; Y += 8) {
+        ASSERT_TRUE(tarvik_test::ClickInWindow(Window, 1200, Y));
+        bRadio = Run.WaitFor("DIDuro: Internet Radio mode.", 700ms);
+    }
+    ASSERT_TRUE(bRadio) << Run.Output();
+
+    // The station list fills the left column below its header: the first row is the first
+    // one a double-click walking down from the header reaches.
+    bool bPlaying = false;
+    for (int Y = 150; Y <= 330 && !bPlaying; Y += 6) {
+        ASSERT_EQ(RunShell("xdotool mousemove --window " + Window + " 200 " + std::to_string(Y) +
+                           " click --repeat 2 --delay 80 1"),
+                  0);
+        bPlaying = Run.WaitFor("DIDuro: Radio connecting: ", 500ms);
+    }
+    ASSERT_TRUE(bPlaying) << Run.Output();
+    EXPECT_TRUE(Run.WaitFor("DIDuro: Radio connecting: Loopback One", 1s)) << Run.Output();
+    const auto Deadline = std::chrono::steady_clock::now() + 30s;
+    while (Station.Connections() == 0 && std::chrono::steady_clock::now() < Deadline)
+        std::this_thread::sleep_for(100ms);
+    ASSERT_GE(Station.Connections(), 1);
+    EXPECT_NE(Station.Requests().front().find("GET /One"), std::string::npos) << Station.Requests().front();
+
+    const std::string Png = std::string(tarvik_test::BuildPath("artifacts")) + "/deck-radio.png";
+    std::optional<tarvik_test::RgbImage> Shot;
+    std::set<unsigned> Colours;
+    const auto ShotEnd = std::chrono::steady_clock::now() + 20s;
+    do {
+        std::this_thread::sleep_for(500ms);
+        Shot = tarvik_test::XwdScreenshotWindow(Window, Sandbox.Dir / "deck-radio.ppm", Png);
+        Colours.clear();
+        if (Shot)
+            for (std::size_t i = 0; i + 2 < Shot->Rgb.size(); i += 3)
+                Colours.insert(unsigned(Shot->Rgb[i]) << 16 | unsigned(Shot->Rgb[i + 1]) << 8 | Shot->Rgb[i + 2]);
+    } while ((!Shot || Colours.size() <= 16) && std::chrono::steady_clock::now() < ShotEnd);
+    ASSERT_TRUE(Shot) << Run.Output();
+    EXPECT_GT(Colours.size(), 16u);
+    EXPECT_EQ(Run.Stop(), 0) << Run.Output();
+
+    // Playing stamped the first station, and the list was saved with all three.
+    DIDuroRadioStationStore Saved;
+    ASSERT_TRUE(Saved.Load(Sandbox.Dir / "runtime/diduro/radio_stations.json", &Error)) << Error;
+    ASSERT_EQ(Saved.Stations.size(), 3u);
+    EXPECT_FALSE(Saved.Stations[0].LastPlayedTimestamp.empty());
+    EXPECT_TRUE(Saved.Stations[1].LastPlayedTimestamp.empty());
+}

@@ -1,0 +1,286 @@
+// The screen recorder's audio panel over the renderer's forwards to a real FrameRecorder:
+// its items, the device list from an injected capture listing, the user's choices written
+// through and the panel's own listing and read-back writing nothing, and the live status
+// while idle and during recordings. Runs on the window tests' core (recording renderer, no GL).
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/sdl_compat_audio.h"
+#include "services/app_paths.h"
+#include "temp_dir.h"
+#include "video/frame_recorder.h"
+#include "video/glaudiocontrolpanel.h"
+#include "widgets/glbutton.h"
+#include "widgets/gldropdown.h"
+#include "widgets/gllabel.h"
+#include "window_env.h"
+
+namespace recorder_panel_tests {
+
+namespace {
+
+using Mode = FrameRecorder::AudioSourceMode;
+
+// The recorder with its setters counted: what the panel writes, and how often.
+class RecPanelCountingRecorder : public FrameRecorder
+{
+public:
+    int Setters = 0;
+    std::vector<std::string> DeviceNamesSet;
+
+    void SetAudioSourceMode(AudioSourceMode Mode) override
+    {
+        ++Setters;
+        FrameRecorder::SetAudioSourceMode(Mode);
+    }
+    void SetPreferredAudioCaptureDeviceName(const std::string& Name) override
+    {
+        ++Setters;
+        DeviceNamesSet.push_back(Name);
+        FrameRecorder::SetPreferredAudioCaptureDeviceName(Name);
+    }
+    void SetCaptureCursor(bool bCapture) override
+    {
+        ++Setters;
+        FrameRecorder::SetCaptureCursor(bCapture);
+    }
+};
+
+class RecPanelFixture : public window_test::WindowTest
+{
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        AppPaths::SetCreateRuntimeSkeleton(false);
+        AppPaths::SetDefaultRoots(Dir.Path(), "", Dir / "runtime");
+        sdl_compat::ShutdownAudio();
+        Driver.emplace("SDL_AUDIODRIVER", "disk");
+        Output.emplace("SDL_DISKAUDIOFILE", Dir / "out.raw");
+        ASSERT_TRUE(sdl_compat::InitAudio());
+        List({});
+        Rend.pRecorder = &Recorder;
+    }
+    void TearDown() override
+    {
+        Panel.Destroy();
+        Recorder.Stop();
+        Rend.pRecorder = nullptr;
+        sdl_compat::SetAudioCaptureDeviceListerForTesting({});
+        sdl_compat::ShutdownAudio();
+        AppPaths::SetCreateRuntimeSkeleton(true);
+        AppPaths::SetDefaultRoots("", "", "");
+        WindowTest::TearDown();
+    }
+
+    // The capture devices SDL reports from now on.
+    void List(std::vector<std::string> Names)
+    {
+        Listed = std::move(Names);
+        sdl_compat::SetAudioCaptureDeviceListerForTesting([this](std::vector<const char*>& Out) {
+            for (const std::string& Name : Listed)
+                Out.push_back(Name.c_str());
+            return int(Listed.size());
+        });
+    }
+
+    void Init()
+    {
+        ASSERT_TRUE(Panel.Init());
+        Panel.SignalStatusChanged.connect([this](const std::string& Text) { Signalled.push_back(Text); });
+    }
+
+    static std::vector<std::string> Items(GLDropdown* Drop) { return Drop->GetItems(); }
+
+    tarvik_test::TempDir Dir{"recorder-panel"};
+    std::optional<tarvik_test::ScopedEnv> Driver, Output;
+    std::vector<std::string> Listed;
+    RecPanelCountingRecorder Recorder;
+    GLAudioControlPanel Panel{2};
+    std::vector<std::string> Signalled;
+};
+
+class recorder_panel_actions : public RecPanelFixture
+{
+};
+class recorder_panel_status : public RecPanelFixture
+{
+};
+
+} // namespace
+
+TEST_F(recorder_panel_actions, ItemsAndTheDevicesListedAgainByRefresh)
+{
+    Init();
+    EXPECT_EQ(Items(Panel.pSourceDrop), (std::vector<std::string>{"OFF", "VID", "CAM", "DECK"}));
+    EXPECT_EQ(Items(Panel.pCursorDrop), (std::vector<std::string>{"ON", "OFF"}));
+    EXPECT_EQ(Items(Panel.pDeviceDrop), (std::vector<std::string>{"Default Input"}));
+    EXPECT_EQ(Panel.GetStatusText(), "Choose AUD source and CAM input device.");
+    const std::pair<GLChildWindow*, std::uint64_t> Ids[] = {
+        {Panel.pHeaderLabel, 130}, {Panel.pSourceLabel, 131}, {Panel.pSourceDrop, 132},  {Panel.pDeviceLabel, 133},
+        {Panel.pDeviceDrop, 134},  {Panel.pRefreshButton, 135}, {Panel.pStatusLabel, 136}, {Panel.pHintLabel, 137},
+        {Panel.pCursorLabel, 141}, {Panel.pCursorDrop, 142},
+    };
+    for (const auto& [Widget, Id] : Ids)
+        EXPECT_EQ(Widget->ChildWindowID, Id);
+    EXPECT_STREQ(Panel.GetStateType(), "widget");
+
+    // Two devices appear; the renderer's choice is the second.
+    List({"USB Mic", "Loop Mic"});
+    Recorder.FrameRecorder::SetPreferredAudioCaptureDeviceName("Loop Mic");
+    Panel.pRefreshButton->SignalButtonClick.emit();
+    EXPECT_EQ(Items(Panel.pDeviceDrop), (std::vector<std::string>{"Default Input", "USB Mic", "Loop Mic"}));
+    EXPECT_EQ(Panel.DeviceValues, (std::vector<std::string>{"", "USB Mic", "Loop Mic"}));
+    EXPECT_EQ(Panel.pDeviceDrop->SelectedIndex, 2);
+    EXPECT_EQ(Panel.GetStatusText(), "Refreshing audio capture devices...");
+    EXPECT_EQ(Signalled, std::vector<std::string>{"Refreshing audio capture devices..."});
+    // The next frame shows the live status again, without a signal.
+    Panel.Render(0.0, 0.0);
+    EXPECT_EQ(Panel.GetStatusText(), "Ready | AUD OFF | CUR ON");
+    EXPECT_EQ(Signalled.size(), 1u);
+}
+
+TEST_F(recorder_panel_actions, ASavedDeviceNoLongerListedStaysLastAndSelected)
+{
+    List({"USB Mic"});
+    Recorder.FrameRecorder::SetPreferredAudioCaptureDeviceName("Gone Mic");
+    Init();
+    EXPECT_EQ(Items(Panel.pDeviceDrop), (std::vector<std::string>{"Default Input", "USB Mic", "Missing: Gone Mic"}));
+    EXPECT_EQ(Panel.pDeviceDrop->SelectedIndex, 2);
+    // Choosing it (after the default) sets the same name again.
+    Panel.pDeviceDrop->SetSelectedIndex(0, true);
+    Panel.pDeviceDrop->SetSelectedIndex(2, true);
+    EXPECT_EQ(Recorder.DeviceNamesSet, (std::vector<std::string>{"", "Gone Mic"}));
+    EXPECT_EQ(Signalled, (std::vector<std::string>{"CAM input = Default Input", "CAM input = Gone Mic"}));
+    Panel.Render(0.0, 0.0);
+    EXPECT_EQ(Panel.pDeviceDrop->SelectedIndex, 2);
+    // A name chosen elsewhere and never listed shows the default until "Refresh".
+    Recorder.FrameRecorder::SetPreferredAudioCaptureDeviceName("Other Mic");
+    Panel.Render(0.0, 0.0);
+    EXPECT_EQ(Panel.pDeviceDrop->SelectedIndex, 0);
+}
+
+TEST_F(recorder_panel_actions, ChoicesAreWrittenToTheRendererAndReported)
+{
+    List({"USB Mic"});
+    Init();
+    struct Case
+    {
+        GLDropdown* GLAudioControlPanel::*Drop;
+        int Index;
+        std::string Status;
+    };
+    const Case Cases[] = {
+        {&GLAudioControlPanel::pSourceDrop, 3, "AUD DECK"},
+        {&GLAudioControlPanel::pSourceDrop, 1, "AUD VID"},
+        {&GLAudioControlPanel::pSourceDrop, 2, "AUD CAM"},
+        {&GLAudioControlPanel::pDeviceDrop, 1, "CAM input = USB Mic"},
+        {&GLAudioControlPanel::pDeviceDrop, 0, "CAM input = Default Input"},
+        {&GLAudioControlPanel::pCursorDrop, 1, "Cursor capture OFF"},
+        {&GLAudioControlPanel::pCursorDrop, 0, "Cursor capture ON"},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Status);
+        Signalled.clear();
+        (Panel.*C.Drop)->SetSelectedIndex(C.Index, true);
+        EXPECT_EQ(Signalled, std::vector<std::string>{C.Status});
+        EXPECT_EQ(Panel.GetStatusText(), C.Status);
+        // Read back from the renderer, the dropdown keeps the choice.
+        Panel.Render(0.0, 0.0);
+        EXPECT_EQ((Panel.*C.Drop)->SelectedIndex, C.Index);
+    }
+    EXPECT_EQ(Recorder.DeviceNamesSet, (std::vector<std::string>{"USB Mic", ""}));
+    EXPECT_EQ(Rend.GetRecordingAudioSourceMode(), Mode::Camera);
+    EXPECT_TRUE(Rend.GetRecordingCaptureCursor());
+    // DECK was mode 3, and the live status names the mode set last.
+    Panel.pSourceDrop->SetSelectedIndex(3, true);
+    EXPECT_EQ(Rend.GetRecordingAudioSourceMode(), Mode::Deck);
+    Panel.Render(0.0, 0.0);
+    EXPECT_EQ(Panel.GetStatusText(), "Ready | AUD DECK | CUR ON");
+}
+
+TEST_F(recorder_panel_actions, ThePanelsOwnListingAndReadBackWriteNothing)
+{
+    List({"USB Mic", "Loop Mic"});
+    Recorder.FrameRecorder::SetAudioSourceMode(Mode::Camera);
+    Recorder.FrameRecorder::SetPreferredAudioCaptureDeviceName("Loop Mic");
+    Recorder.FrameRecorder::SetCaptureCursor(true);
+    Init();
+    EXPECT_EQ(Panel.pSourceDrop->SelectedIndex, 2);
+    EXPECT_EQ(Panel.pDeviceDrop->SelectedIndex, 2);
+    EXPECT_EQ(Panel.pCursorDrop->SelectedIndex, 0);
+    // Settings changed behind the panel's back are followed at the next frame.
+    Recorder.FrameRecorder::SetAudioSourceMode(Mode::None);
+    Recorder.FrameRecorder::SetPreferredAudioCaptureDeviceName("USB Mic");
+    Recorder.FrameRecorder::SetCaptureCursor(false);
+    Panel.MouseProcessing();
+    EXPECT_EQ(Panel.pSourceDrop->SelectedIndex, 0);
+    EXPECT_EQ(Panel.pDeviceDrop->SelectedIndex, 1);
+    EXPECT_EQ(Panel.pCursorDrop->SelectedIndex, 1);
+    Panel.RefreshDevices();
+    Panel.Render(0.0, 0.0);
+    EXPECT_EQ(Recorder.Setters, 0);
+    EXPECT_TRUE(Signalled.empty());
+}
+
+TEST_F(recorder_panel_actions, AListingErrorStaysInTheStatusAfterRefresh)
+{
+    Init();
+    sdl_compat::SetAudioCaptureDeviceListerForTesting([](std::vector<const char*>&) { return -1; });
+    Panel.pRefreshButton->SignalButtonClick.emit();
+    ASSERT_EQ(Signalled.size(), 1u);
+    EXPECT_EQ(Signalled[0].rfind("Could not enumerate audio capture devices: ", 0), 0u) << Signalled[0];
+    EXPECT_EQ(Panel.GetStatusText(), Signalled[0]);
+    EXPECT_EQ(Items(Panel.pDeviceDrop), (std::vector<std::string>{"Default Input"}));
+}
+
+TEST_F(recorder_panel_status, TheLiveStatusWhileIdleAndRecording)
+{
+    // Three recordings were made before: the next one is capture00003.mkv.
+    std::filesystem::create_directories(Dir / "runtime/recordings");
+    for (const char* Name : {"capture00000.mkv", "capture00001.mkv", "capture00002.mkv"})
+        std::ofstream(Dir / ("runtime/recordings/" + std::string(Name))) << "x";
+    Init();
+    struct Case
+    {
+        const char* What;
+        Mode Started;    // the source the recording took (None: no recording)
+        bool bDeckFeed;  // the deck's hook is there, so a Deck start has sound
+        Mode Configured; // the renderer's mode while the status is read
+        bool bCursor;
+        std::string Status;
+    };
+    const Case Cases[] = {
+        {"idle", Mode::None, false, Mode::Camera, false, "Ready | AUD CAM | CUR OFF | Default Input"},
+        {"idle, off", Mode::None, false, Mode::None, true, "Ready | AUD OFF | CUR ON"},
+        {"recording with sound", Mode::Deck, true, Mode::FocusedVideo, true,
+         "Recording | capture00003.mkv | AUD VID | CUR ON | Audio active"},
+        {"recording without sound", Mode::Deck, false, Mode::Camera, false,
+         "Recording | capture00004.mkv | AUD CAM | CUR OFF | Default Input | Audio inactive"},
+        {"recording, source off", Mode::Deck, true, Mode::None, true, "Recording | capture00005.mkv | AUD OFF | CUR ON"},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.What);
+        Recorder.FrameRecorder::SetCaptureCursor(C.bCursor);
+        if (C.Started != Mode::None) {
+            if (C.bDeckFeed)
+                Recorder.SetDeckAudioPCMCallback([](const float*, int, int, int, std::int64_t) {});
+            else
+                Recorder.SetDeckAudioPCMCallback(nullptr);
+            Recorder.FrameRecorder::SetAudioSourceMode(C.Started);
+            ASSERT_TRUE(Recorder.Start(30, 60, 64, 48, nullptr)) << Recorder.GetStatusSnapshot().LastError;
+        }
+        Recorder.FrameRecorder::SetAudioSourceMode(C.Configured);
+        Panel.Render(0.0, 0.0);
+        EXPECT_EQ(Panel.GetStatusText(), C.Status);
+        Recorder.Stop();
+    }
+    // The live status never signals.
+    EXPECT_TRUE(Signalled.empty());
+}
+
+} // namespace recorder_panel_tests

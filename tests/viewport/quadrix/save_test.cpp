@@ -1,0 +1,115 @@
+// The Quadrix's save file: every byte of the text, binary, in the local share folder of a
+// sandboxed data home; "saved" is logged only after a write that worked, and a failed one
+// leaves the old file as it was.
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "log_watch.h"
+#include "services/app_paths.h"
+#include "temp_dir.h"
+#include "viewport/quadrix.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int QxSaveCount(const tarvik_test::LogWatch& Log, const std::string& Part)
+{
+    int N = 0;
+    for (const std::string& Line : Log.Lines())
+        N += Line.find(Part) != std::string::npos;
+    return N;
+}
+
+class save : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const char* Old = std::getenv("XDG_DATA_HOME");
+        bHadData = Old != nullptr;
+        OldData = Old ? Old : "";
+        setenv("XDG_DATA_HOME", (Temp / "data").c_str(), 1);
+        AppPaths::SetCreateRuntimeSkeleton(false);
+        AppPaths::SetDefaultRoots(Temp.Path(), "", Temp / "runtime");
+        File = AppPaths::LocalShareDir() + "/quadrix.txt";
+    }
+    void TearDown() override
+    {
+        if (bHadData)
+            setenv("XDG_DATA_HOME", OldData.c_str(), 1);
+        else
+            unsetenv("XDG_DATA_HOME");
+        AppPaths::SetCreateRuntimeSkeleton(true);
+        AppPaths::SetDefaultRoots("", "", "");
+    }
+
+    tarvik_test::TempDir Temp{"tarvik-quadrix-save"};
+    std::string File;
+    bool bHadData = false;
+    std::string OldData;
+};
+
+} // namespace
+
+TEST_F(save, WritesEveryByteAndLogsOnlyAfterAWrite)
+{
+    ASSERT_EQ(File, Temp / "data/tarvik/quadrix.txt");
+    struct Case
+    {
+        const char* Name;
+        bool bPattern;
+        std::string Text;
+    };
+    for (const Case& C : {Case{"five letters", false, "hello"}, Case{"the pattern", true, ""}}) {
+        SCOPED_TRACE(C.Name);
+        Quadrix Q;
+        if (C.bPattern)
+            Q.Init();
+        else
+            Q.StrData = C.Text;
+        tarvik_test::LogWatch Log;
+        EXPECT_TRUE(Q.Save());
+        EXPECT_EQ(tarvik_test::ReadFile(File), Q.StrData);
+        EXPECT_EQ(fs::file_size(File), C.bPattern ? 128u : 5u);
+        EXPECT_EQ(QxSaveCount(Log, "quadrix.txt saved"), 1);
+    }
+}
+
+TEST_F(save, AnUnwritableTargetLogsTheFailureAndKeepsWhatWasThere)
+{
+    // A folder in the file's place refuses the rename whoever runs the test.
+    {
+        fs::create_directories(File);
+        tarvik_test::WriteFile(File + "/inside", "kept");
+        Quadrix Q;
+        Q.StrData = "second";
+        tarvik_test::LogWatch Log;
+        EXPECT_FALSE(Q.Save());
+        EXPECT_EQ(QxSaveCount(Log, "quadrix.txt saved"), 0);
+        EXPECT_EQ(QxSaveCount(Log, "quadrix.txt not saved: "), 1);
+        EXPECT_EQ(tarvik_test::ReadFile(File + "/inside"), "kept");
+        fs::remove_all(File);
+    }
+    // A folder without write permission, where the user's rights apply (not for root).
+    Quadrix Q;
+    Q.StrData = "first";
+    ASSERT_TRUE(Q.Save());
+    const fs::path Folder = fs::path(File).parent_path();
+    fs::permissions(Folder, fs::perms::owner_read | fs::perms::owner_exec);
+    if (access(Folder.c_str(), W_OK) == 0) {
+        fs::permissions(Folder, fs::perms::owner_all);
+        return;
+    }
+    Q.StrData = "second";
+    tarvik_test::LogWatch Log;
+    EXPECT_FALSE(Q.Save());
+    fs::permissions(Folder, fs::perms::owner_all);
+    EXPECT_EQ(QxSaveCount(Log, "quadrix.txt saved"), 0);
+    EXPECT_EQ(QxSaveCount(Log, "quadrix.txt not saved: "), 1);
+    EXPECT_EQ(tarvik_test::ReadFile(File), "first");
+}
