@@ -14,6 +14,7 @@
 #include "core/tarvik.h"
 #include "deck_ui/diduro_equalizer_panel.h"
 #include "deck_ui/diduro_spectrum_analyzer.h"
+#include "deck_ui/gldeckpanel_scan.h"
 #include "deck_ui/gldeckpanel_text.h"
 #include "platform/sdl_compat_keys.h"
 #include "widgets/glbutton.h"
@@ -56,7 +57,7 @@ std::filesystem::path DeckDefaultBrowserDirectory()
 
 } // namespace
 
-DIDuroPanel::DIDuroPanel() : GLPanel()
+DIDuroPanel::DIDuroPanel() : GLPanel(), DurationProbe(std::make_shared<DIDuroDurationProbeState>())
 {
     // The resume record starts with resuming off; the saved deck state turns it on.
     PlaybackSession.ResumeOnStartup = false;
@@ -134,6 +135,7 @@ void DIDuroPanel::Destroy()
     MediaActionHandlerToken = 0;
     RadioSearchLifetime.Reset();
     StopDurationScan();
+    RaiseDurationProbeStop(); // a probe still in FFmpeg's open or stream-info read ends early
     RadioStore.Save(RuntimeRadioStationsFile(), nullptr);
     FlushEqualizerStateSave(true);
     FlushDeckStateSave(true);
@@ -263,24 +265,9 @@ void DIDuroPanel::MouseProcessing()
     GLPanel::MouseProcessing();
 }
 
-void DIDuroPanel::StopDurationScan()
-{
-    DurationProbeGeneration.fetch_add(1);
-    bStopDurationProbeThread.store(true);
-    bStopDurationProbeThread.store(false);
-    bDurationProbeRunning = false;
-    DurationProbeTotal.store(0);
-    DurationProbeDone.store(0);
-    std::lock_guard<std::mutex> Lock(DurationProbeMutex);
-    DurationProbeResults.clear();
-}
-
 // ---------------------------------------------------------------------------------------------
 // Still to come
 // ---------------------------------------------------------------------------------------------
-
-// Layout and playlist tabs.
-void DIDuroPanel::OpenPlaylistContextMenu(int) {}
 
 // Delete effect and the two overlays.
 void DIDuroPanel::OpenDeleteConfirmationDialog() {}
@@ -289,41 +276,8 @@ void DIDuroPanel::CancelDeleteConfirmation() {}
 void DIDuroPanel::ConfirmActiveConfirmationDialog() {}
 void DIDuroPanel::UpdateRenameDialogVisibility(bool) {}
 
-// Playlist editing and undo.
-int DIDuroPanel::EnqueuePath(const std::filesystem::path&) { return 0; }
-void DIDuroPanel::EnqueueSelectedBrowserEntry() {}
-void DIDuroPanel::AddTrackToActivePlaylist(const std::filesystem::path&) {}
-void DIDuroPanel::RemoveSelectedPlaylistEntry() {}
-void DIDuroPanel::CommitRemoveSelectedPlaylistEntry() {}
-bool DIDuroPanel::RemovePlaylistSnapshotTracks(const std::vector<PlaylistTrackSnapshot>&) { return false; }
-bool DIDuroPanel::RestorePlaylistSnapshots(const std::vector<PlaylistTrackSnapshot>&) { return false; }
-void DIDuroPanel::DeletePlaylist(int) {}
-void DIDuroPanel::BeginRenamePlaylist(int) {}
-void DIDuroPanel::CommitRenamePlaylist() {}
-void DIDuroPanel::CancelRenamePlaylist() {}
-void DIDuroPanel::PushUndoCommand(std::unique_ptr<UndoCommand>) {}
-void DIDuroPanel::UpdateUndoRedoButtons() {}
-void DIDuroPanel::UndoLastAction() {}
-void DIDuroPanel::RedoLastAction() {}
-
 // Playlist header, rows and the duration scan.
-void DIDuroPanel::UpdatePlaylistHeader() {}
-void DIDuroPanel::RefreshPlaylistRows(bool) {}
-void DIDuroPanel::StartDurationScanForActivePlaylist() {}
-void DIDuroPanel::ApplyDurationProbeResults() {}
-void DIDuroPanel::ProcessDurationProbeBudget() {}
 void DIDuroPanel::QueueVisibleDurationProbes() {}
-// The cached text only: the file probe comes with the duration scan.
-std::string DIDuroPanel::ProbeAudioDurationText(const std::filesystem::path& Path) const
-{
-    std::string Text;
-    if (MediaService && MediaService->GetCachedWaveformDuration(Path.string(), Text) && !Text.empty())
-        return Text;
-    return "--:--";
-}
-void DIDuroPanel::QueueVisibleWaveformRequests() {}
-void DIDuroPanel::UpdateSeekWaveform() {}
-void DIDuroPanel::LoadSelectedPlaylistWaveformFromCache() {}
 
 // Stale entries.
 void DIDuroPanel::OpenRefreshPlaylistsConfirmationDialog() {}

@@ -4,7 +4,7 @@
 // search and recording, the spectrum analyser, the equaliser, the transport row, and two
 // modal overlays (rename and confirmation). Playback, waveforms and recording go through a
 // DesktopMediaService, given or owned. Main thread only, except the duration probe job,
-// which shares only DurationProbeResults (under DurationProbeMutex) and the atomics.
+// which shares only the DurationProbe block and the service's duration-cache handle.
 //
 // Files by topic: gldeckpanel.cpp (construction, life cycle, the frame and the members still
 // waiting for their behaviour), gldeckpanel_build.cpp (the widget tree and its wiring),
@@ -14,7 +14,11 @@
 // gldeckpanel_transport.cpp (playback, volume, equaliser hand-off, seeking, the row editor,
 // status and focus), gldeckpanel_state.cpp (the state file and the widget-state migration),
 // gldeckpanel_paths.cpp (the deck's directories, playlist file names
-// and files, the music-file test), gldeckpanel_tracks.cpp (track entries and playlist rows);
+// and files, the music-file test), gldeckpanel_tracks.cpp (track entries and playlist rows),
+// gldeckpanel_browser.cpp (the music browser and the favourites), gldeckpanel_radio.cpp
+// (internet radio), gldeckpanel_radio_search.cpp (the station search),
+// gldeckpanel_scan.cpp (the playlist header, row refresh, duration scan and seek waveform),
+// gldeckpanel_undo.cpp (the undo history), gldeckpanel_edit.cpp (playlist editing);
 // gldeckpanel_text has the text rules they share with tests and the fuzz target.
 
 #include <atomic>
@@ -44,6 +48,7 @@
 class DIDuroEqualizerPanel;
 class DIDuroIconButton;
 class DIDuroSpectrumAnalyzer;
+struct DIDuroDurationProbeState;
 class DIDuroStaleReportPanel;
 class GLButton;
 class GLContextMenu;
@@ -317,6 +322,9 @@ public:
     void QueueVisibleWaveformRequests();
     void UpdateSeekWaveform();
     void LoadSelectedPlaylistWaveformFromCache();
+    // The shared probe block, made on first use; the stop flag raised for good (teardown).
+    DIDuroDurationProbeState& DurationProbeBlock();
+    void RaiseDurationProbeStop();
 
     // --- Stale entries -----------------------------------------------------------------------
     void OpenRefreshPlaylistsConfirmationDialog();
@@ -543,12 +551,9 @@ public:
     // --- Seek waveform and the duration probe ------------------------------------------------
     std::string SeekWaveformPath;
     std::set<std::string> DurationProbeQueuedPaths; // filled, never read: no probe consumes it
-    std::mutex DurationProbeMutex;                  // guards DurationProbeResults
-    std::deque<DurationProbeResult> DurationProbeResults;
-    std::atomic<bool> bStopDurationProbeThread{false};
-    std::atomic<int> DurationProbeTotal{0};
-    std::atomic<int> DurationProbeDone{0};
-    std::atomic<std::uint64_t> DurationProbeGeneration{0};
+    // The result queue, its mutex, the counters, the generation and the stop flag: shared
+    // with the probe jobs, which may outlive the panel.
+    std::shared_ptr<DIDuroDurationProbeState> DurationProbe;
     bool bDurationProbeRunning = false;
     bool bDurationProbeRowsDirty = false;
 

@@ -187,6 +187,10 @@ void DIDuroPanel::BuildUi()
     StyleLabel(pPlaylistHeader, true);
     if (pPlaylistHeader->pTextColor)
         *pPlaylistHeader->pTextColor = GetPlaylistNormalTextColor();
+    // One line in the header row at its own size (grown with the row it ran past the row's
+    // bottom); a long name or the scan progress ends in "...".
+    pPlaylistHeader->bScaleFontWithControl = false;
+    pPlaylistHeader->bElideLines = true;
 
     pPlaylistDisplayToggle = pPlaylistHeaderRow->EmplaceChild<GLMultiToggleButton>(2, 18017);
     pPlaylistDisplayToggle->ClearOptions();

@@ -9,6 +9,7 @@
 #include "core/rend.h"
 #include "deck_ui/diduro_icon_button.h"
 #include "deck_ui/gldeckpanel.h"
+#include "deck_ui/gldeckpanel_edit.h"
 #include "deck_ui/gldeckpanel_text.h"
 #include "text/ttf.h"
 #include "ui/glchild_tree.h"
@@ -318,7 +319,7 @@ void DIDuroPanel::HandlePlaylistTabRightClick(int Slot)
 
 void DIDuroPanel::HandleAddPlaylistClick()
 {
-    PlaylistManager.AddPlaylist("Playlist " + std::to_string(PlaylistManager.Playlists.size() + 1));
+    PlaylistManager.AddPlaylist(gldeckpanel_detail::NextFreePlaylistName(PlaylistManager.Playlists));
     RefreshTabs();
     RefreshPlaylistRows(true);
     SetStatus("Created playlist: " + PlaylistManager.ActivePlaylist().Name);

@@ -261,10 +261,10 @@ TEST_F(tabs, RebuiltStripScalesTabsAndOrdersItsChildren)
     Deck.TabButtons[1]->SignalButtonClick.emit();
     EXPECT_EQ(Deck.PlaylistManager.ActiveIndex, 4);
     EXPECT_TRUE(Deck.bRefreshTabsPending);
-    // "+" appends a playlist and makes it active.
+    // "+" appends a playlist under the lowest free "Playlist N" and makes it active.
     static_cast<GLButton*>(Add)->SignalButtonClick.emit();
     EXPECT_EQ(Deck.PlaylistManager.Playlists.size(), 21u);
-    EXPECT_EQ(Deck.PlaylistManager.ActivePlaylist().Name, "Playlist 21");
+    EXPECT_EQ(Deck.PlaylistManager.ActivePlaylist().Name, "Playlist 1");
 }
 
 TEST_F(tabs, WheelOverTheStripScrollsItAndGoesNoFurther)

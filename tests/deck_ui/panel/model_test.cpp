@@ -6,6 +6,7 @@
 #include <string>
 
 #include "deck_ui/gldeckpanel.h"
+#include "deck_ui/gldeckpanel_scan.h"
 #include "fake_media_service.h"
 
 namespace {
@@ -126,11 +127,12 @@ TEST(model, ConstructedPanelHoldsNoWidgetsAndTheInitialState)
     // Seek waveform and the duration probe.
     EXPECT_TRUE(Panel.SeekWaveformPath.empty());
     EXPECT_TRUE(Panel.DurationProbeQueuedPaths.empty());
-    EXPECT_TRUE(Panel.DurationProbeResults.empty());
-    EXPECT_FALSE(Panel.bStopDurationProbeThread.load());
-    EXPECT_EQ(Panel.DurationProbeTotal.load(), 0);
-    EXPECT_EQ(Panel.DurationProbeDone.load(), 0);
-    EXPECT_EQ(Panel.DurationProbeGeneration.load(), 0u);
+    ASSERT_NE(Panel.DurationProbe, nullptr);
+    EXPECT_TRUE(Panel.DurationProbe->Results.empty());
+    EXPECT_FALSE(Panel.DurationProbe->bStop.load());
+    EXPECT_EQ(Panel.DurationProbe->Total.load(), 0);
+    EXPECT_EQ(Panel.DurationProbe->Done.load(), 0);
+    EXPECT_EQ(Panel.DurationProbe->Generation.load(), 0u);
     EXPECT_FALSE(Panel.bDurationProbeRunning);
     EXPECT_FALSE(Panel.bDurationProbeRowsDirty);
 

@@ -214,8 +214,8 @@ TEST_F(styles, ButtonsRedressedFromTheirState)
             << C.Selected;
         EXPECT_EQ(Deck.pRadioRecordButton->FontPx, 24);
     }
-    // Undo and redo follow their stacks; the other edit buttons can always act.
-    EXPECT_TRUE(StyleColourIs(Deck.pUndoButton->pButtonColor, ClassicIdle));
+    // Undo and redo follow their stacks (empty: greyed); the other edit buttons can always act.
+    EXPECT_TRUE(StyleColourIs(Deck.pUndoButton->pButtonColor, {0.18f, 0.18f, 0.18f}));
     EXPECT_TRUE(StyleColourIs(Deck.pEnqueueButton->pButtonColor, ClassicActive));
     EXPECT_EQ(Deck.pUndoButton->sText, "Undo");
     EXPECT_EQ(Deck.pUndoButton->FontPx, 28);
