@@ -2,7 +2,7 @@
 // port nothing listens on: the server source parser, the status text on the stepped clock,
 // the log forms of sent and received lines, the global keys, the page and rate limits, the
 // status bar's refresh rate, Init with and without a stored password, Destroy run once, and
-// the desktop's registration of the window.
+// the desktop's registration of the window and its link opener.
 #include <string>
 #include <vector>
 
@@ -346,4 +346,33 @@ TEST_F(session, TheDesktopRegistersVantrel)
         EXPECT_TRUE(static_cast<bool>(Lobby->OnOpenUrlInBrowser));
         EXPECT_EQ(Lobby->sTitleBarText, "Vantrel");
     }
+}
+
+TEST_F(session, TheDesktopOpensLinksThroughXdgOpen)
+{
+    WriteSettings(ClosedPort(), "alice", "");
+    const std::filesystem::path Bin = std::filesystem::path(Home.Path()) / "bin";
+    const std::filesystem::path Seen = std::filesystem::path(Home.Path()) / "opened.txt";
+    std::filesystem::create_directories(Bin);
+    {
+        std::ofstream Script(Bin / "xdg-open");
+        Script << "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > \"" << Seen.string() << ".part\"\nmv \"" << Seen.string()
+               << ".part\" \"" << Seen.string() << "\"\n";
+    }
+    std::filesystem::permissions(Bin / "xdg-open", std::filesystem::perms::owner_all);
+    tarvik_test::ScopedEnv PathEnv{"PATH", Bin.string() + ":/usr/bin:/bin"};
+
+    WindowRegistry Registry;
+    RegisterDesktopWindows(Registry, {});
+    SessionAdoptingTarvik Desk;
+    auto* Lobby = dynamic_cast<SpringLobbyWindow*>(Registry.Create("Vantrel", Desk, 77));
+    ASSERT_NE(Lobby, nullptr);
+    ASSERT_TRUE(static_cast<bool>(Lobby->OnOpenUrlInBrowser));
+    Lobby->OnOpenUrlInBrowser("https://example.org/a b;$(x)");
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!std::filesystem::exists(Seen) && std::chrono::steady_clock::now() < Deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::string Text;
+    std::getline(std::ifstream(Seen), Text);
+    EXPECT_EQ(Text, "1|https://example.org/a b;$(x)") << "one argument, passed without a shell";
 }
