@@ -1,5 +1,9 @@
 #include "desktop_windows.h"
 
+#include <sys/wait.h>
+
+#include <thread>
+
 #include <nlohmann/json.hpp>
 
 #include "desktop_project.h"
@@ -13,11 +17,13 @@
 #include "monitor/gpumonitorwindow.h"
 #include "ripper/audiocdripperwindow.h"
 #include "services/app_paths.h"
+#include "services/tool_runner.h"
 #include "shell/about_window.h"
 #include "shell/desktop_session.h"
 #include "shell/window_registry.h"
 #include "spring/aircraftflightwindow.h"
 #include "spring/s3oviewerwindow.h"
+#include "spring/springlobbywindow.h"
 #include "stream/glpreviewtilingwindow.h"
 #include "stream/glstreamwindow.h"
 #include "tools/debug_console_window.h"
@@ -31,6 +37,20 @@
 #include "video/wave_editor_window.h"
 #include "viewport/debugdraw_window.h"
 #include "viewport/quadrix_window.h"
+
+namespace {
+
+// The lobby's links go to the user's browser; xdg-open returns once it has handed the URL
+// on, so a waiting thread reaps it without holding up the frame.
+void OpenLobbyUrlInBrowser(const std::string& Url)
+{
+    const DetachedStartResult Started = StartDetached({"xdg-open", Url});
+    if (Started.Pid <= 0)
+        return;
+    std::thread([Pid = Started.Pid] { ::waitpid(Pid, nullptr, 0); }).detach();
+}
+
+} // namespace
 
 void RegisterDesktopWindows(WindowRegistry& Registry, std::function<void(std::uint64_t)> CloseWindow,
                             DesktopWindowHosts Hosts)
@@ -61,6 +81,12 @@ void RegisterDesktopWindows(WindowRegistry& Registry, std::function<void(std::ui
     Registry.Register<QuadrixWindow>(QuadrixWindow::kRegistryName);
     Registry.Register<AircraftFlightWindow>(AircraftFlightWindow::kRegistryName);
     Registry.Register<TechAUnitBrowserWindow>(TechAUnitBrowserWindow::kRegistryName);
+    Registry.Register(SpringLobbyWindow::kRegistryName, [](Tarvik& App, std::uint64_t WindowId) -> GLWindow* {
+        auto* Lobby = App.EmplaceWindow<SpringLobbyWindow>(WindowId, WindowId);
+        if (Lobby)
+            Lobby->OnOpenUrlInBrowser = OpenLobbyUrlInBrowser;
+        return Lobby;
+    });
     // The main video window on --video's file, under the id where the clip editor finds it.
     // Without a file that opens it stays an empty window (its Init fails, which is logged).
     Registry.Register(

@@ -1,0 +1,349 @@
+// SpringLobbyWindow: fields, start-up, the frame tick and its timers, the global keys, the
+// page selection, the standalone shell mode, logging and the frame rate; the view shell.
+#include "spring/springlobbywindow.h"
+
+#include <sys/random.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "core/core.h"
+#include "core/rend.h"
+#include "platform/sdl_compat_keys.h"
+#include "spring/lobbystate.h"
+#include "spring/runtime_platform.h"
+#include "spring/springlobby_paths.h"
+
+namespace {
+
+double LobbyWindowNowSeconds()
+{
+    return static_cast<double>(sdl_compat::SDL_GetTicks()) * 0.001;
+}
+
+} // namespace
+
+// [SECTION] View shell
+
+SpringLobbyView::SpringLobbyView(SpringLobbyWindow* Owner) : GLChildWindow(kWidgetId), Window(Owner) {}
+
+bool SpringLobbyView::CopySelectedChatToClipboard()
+{
+    return false; // no chat selection until the chat view exists
+}
+
+// [SECTION] Construction and life cycle
+
+SpringLobbyWindow::SpringLobbyWindow() : SpringLobbyWindow(0) {}
+
+SpringLobbyWindow::SpringLobbyWindow(std::uint64_t WindowId) : GLWindow(WindowId) {}
+
+SpringLobbyWindow::~SpringLobbyWindow()
+{
+    Destroy();
+}
+
+bool SpringLobbyWindow::Init()
+{
+    bDestroyed = false;
+    NetworkSessionShutdown = false;
+    if (!GLWindow::Init())
+        return false;
+
+    SetTitle(kRegistryName);
+    bHasStatusBar = true;
+    MinWidthPx = 860.0;
+    MinHeightPx = 560.0;
+
+    Settings = springlobby::Settings::LoadDefaults();
+
+    RejoinTarget.Restore(Settings.LastBattleHost);
+    LegacyRestoreBattleID = RejoinTarget.Enabled ? -1 : Settings.LastBattleID;
+
+    if (springlobby::ForceWindowsRules() && !Settings.EngineExecutable.empty()
+        && !springlobby::IsExecutablePath(Settings.EngineExecutable)) {
+        AddLog("stored engine executable is not a Windows executable; clearing it");
+        Settings.EngineExecutable.clear();
+        Settings.Save();
+    }
+
+    LobbyTopButtonsDraft = springlobby::JoinStrings(Settings.LobbyTopButtons, ", ");
+
+    State.ServerHost = Settings.ServerHost;
+    State.ServerPort = Settings.ServerPort;
+    State.Username = Settings.Username;
+    AutoLaunchOnStart = Settings.AutoLaunchOnStart;
+    LocalReady = Settings.LastReady;
+    LocalSpectator = Settings.LastSpectator;
+
+    SetStatusBarText("Vantrel: connect, login, scan local content, inspect battles, join/launch when synced.");
+
+    pView = EmplaceChild<SpringLobbyView>(kViewChildKey, this);
+    pView->SX1 = 0.0;
+    pView->SY1 = 0.0;
+    pView->SX2 = 1.0;
+    pView->SY2 = 1.0;
+    pView->bResizable = false;
+    pView->bDraggable = false;
+
+    QueueLocalContentScan();
+    if (!Settings.MapMirrorUrl.empty())
+        RefreshMapMirror();
+
+    if (!Settings.Username.empty() && !Settings.Password.empty()) {
+        AutoReloginAfterReconnect = true;
+        AddLog("auto connecting as " + Settings.Username);
+        if (RejoinTarget.Enabled)
+            AddLog("will restore the last joined room hosted by " + RejoinTarget.HostName);
+        Client.Connect(Settings.ServerHost, Settings.ServerPort);
+    }
+    return true;
+}
+
+void SpringLobbyWindow::Destroy()
+{
+    if (bDestroyed)
+        return;
+    bDestroyed = true;
+    RingAudio.Reset();
+    ClipboardRequest.Stop();
+    StopRunningEngine();
+    ShutdownNetworkSession();
+    {
+        std::lock_guard<std::mutex> Lock(LocalScanMutex);
+        if (LocalScanFuture.valid()) {
+            LocalScanFuture.wait();
+            LocalScanFuture = {};
+        }
+    }
+    LocalScanQueued = false;
+    pView = nullptr;
+    GLWindow::Destroy();
+}
+
+// [SECTION] Frame
+
+void SpringLobbyWindow::BackgroundTick()
+{
+    const std::size_t LogBefore = State.ServerLog.size();
+    const std::string StatusBefore = sStatusBarText;
+
+    ApplyClipboardRequest();
+    PollLocalContentScan();
+    PollEngineProcess();
+    PollLobbyEvents();
+
+    const double Now = LobbyWindowNowSeconds();
+
+    if (AutoReconnectAtSeconds > 0.0 && AutoReconnectAtSeconds <= Now && !State.Connected) {
+        AutoReloginAfterReconnect = true;
+        ServerHelloReceived = false;
+        AutoReconnectAtSeconds = 0.0;
+        if (DesiredBattleID >= 0)
+            AddLog("auto reconnecting to rejoin battle " + std::to_string(DesiredBattleID));
+        else if (RejoinTarget.Enabled)
+            AddLog("auto reconnecting to restore the room hosted by " + RejoinTarget.HostName);
+        else
+            AddLog("auto reconnecting to lobby server");
+        Client.Connect(Settings.ServerHost, Settings.ServerPort);
+    }
+
+    if (PendingReconnectLaunch && Now >= PendingReconnectLaunchAtSeconds) {
+        const bool AsSpectator = PendingReconnectAsSpectator;
+        PendingReconnectLaunch = false;
+        PendingReconnectAsSpectator = false;
+        if (AsSpectator) {
+            ReconnectLaunchAuthorized = true;
+            AddLog("no explicit SPADS reconnect response; launching spectator locally");
+            LaunchSelectedBattle();
+        } else {
+            ReconnectLaunchAuthorized = false;
+            AddLog("reconnect launch cancelled: no SPADS authorization response received");
+        }
+    }
+
+    if (VoteInProgress && VoteVisibleUntilSeconds > 0.0 && Now >= VoteVisibleUntilSeconds) {
+        VoteInProgress = false;
+        VoteVisibleUntilSeconds = 0.0;
+    }
+    if (VoteSuppressedUntilSeconds > 0.0 && Now >= VoteSuppressedUntilSeconds)
+        VoteSuppressedUntilSeconds = 0.0;
+
+    if (Now - LastStatusSeconds > 0.5) {
+        LastStatusSeconds = Now;
+        SetStatusBarText(GetConnectionStatusText() + " | battles " + std::to_string(State.Battles.size())
+                         + " | engines " + std::to_string(ContentDb.Engines.size()) + " maps "
+                         + std::to_string(ContentDb.Maps.size()) + " games " + std::to_string(ContentDb.Games.size()));
+    }
+
+    // Lobby traffic changes what the pages show without any input, so it must ask for a frame.
+    if (State.ServerLog.size() != LogBefore || sStatusBarText != StatusBefore) {
+        if (Rend* R = p ? p->pRend : nullptr)
+            R->invalidateRectNDC(float(X1), float(Y1), float(X2), float(Y2), RenderDamageReason::Unknown);
+    }
+}
+
+void SpringLobbyWindow::Render(double DeltaX, double DeltaY)
+{
+    GLWindow::Render(DeltaX, DeltaY);
+}
+
+bool SpringLobbyWindow::HandleGlobalKey(int KeySym, bool ShiftMod, bool ControlMod, bool AltMod)
+{
+    if (ModalVisible) {
+        if (KeySym == static_cast<int>(sdl_compat::SDLK_ESCAPE) || KeySym == static_cast<int>(sdl_compat::SDLK_RETURN))
+            CloseModal();
+        return true;
+    }
+    if (ActiveLoginField != LoginField::None) {
+        if (AltMod)
+            return GLWindow::HandleGlobalKey(KeySym, ShiftMod, ControlMod, AltMod);
+        if ((ControlMod && KeySym == 'v') || (ShiftMod && KeySym == static_cast<int>(sdl_compat::SDLK_INSERT)))
+            return PasteClipboardIntoActiveField();
+        if (!ControlMod) {
+            HandleLoginFieldKey(KeySym, ShiftMod);
+            return true;
+        }
+    } else if (!ControlMod && !AltMod) {
+        switch (KeySym) {
+        case static_cast<int>(sdl_compat::SDLK_RETURN):
+            LaunchSelectedBattle();
+            return true;
+        case 'c':
+            ConnectToServer();
+            return true;
+        case 'j':
+            JoinSelectedBattle();
+            return true;
+        case 'l':
+            Login();
+            return true;
+        case 's':
+            QueueLocalContentScan();
+            return true;
+        case 'y':
+            SyncSelectedBattle();
+            return true;
+        default:
+            break;
+        }
+        constexpr int FirstTabKey = static_cast<int>(sdl_compat::SDLK_1);
+        if (KeySym >= FirstTabKey && KeySym < FirstTabKey + 8) {
+            SetActiveTab(KeySym - FirstTabKey);
+            return true;
+        }
+        return GLWindow::HandleGlobalKey(KeySym, ShiftMod, false, false);
+    }
+    if (ControlMod && !AltMod && KeySym == 'c' && pView && pView->CopySelectedChatToClipboard())
+        return true;
+    return GLWindow::HandleGlobalKey(KeySym, ShiftMod, ControlMod, AltMod);
+}
+
+void SpringLobbyWindow::SetActiveTab(int Tab)
+{
+    ActiveTab = Tab < 0 ? 0 : (Tab > 7 ? 7 : Tab);
+}
+
+void SpringLobbyWindow::SetStandaloneShellMode(bool Enabled)
+{
+    StandaloneShellMode = Enabled;
+    bOcclusionOpaque = true;
+    bHasTitleBar = !Enabled;
+    bHasStatusBar = !Enabled;
+    bResizable = !Enabled;
+    bDraggable = !Enabled;
+    bShowBorder = !Enabled;
+    if (Enabled) {
+        X1 = -1.0;
+        Y1 = 1.0;
+        X2 = 1.0;
+        Y2 = -1.0;
+    }
+}
+
+void SpringLobbyWindow::AddLog(const std::string& Line, bool Server)
+{
+    springlobby::AddLog(State, Line, Server);
+    if (p)
+        Core::Info("[Vantrel] %s\n", Line.c_str());
+}
+
+void SpringLobbyWindow::AdjustRate(int Delta)
+{
+    if (!p)
+        return;
+    float Rate = p->Rate + static_cast<float>(Delta);
+    Rate = Rate < Core::kMinRate ? Core::kMinRate : (Rate > Core::kMaxRate ? Core::kMaxRate : Rate);
+    p->Rate = Rate;
+    p->ClampRuntimeSettings();
+    AddLog("rate set to " + std::to_string(static_cast<long>(std::lround(p->Rate))));
+}
+
+void SpringLobbyWindow::CloseModal()
+{
+    ModalVisible = false;
+    ModalConfirmation = false;
+    ModalRapidCleanupConfirm = false;
+    ModalProgress = false;
+}
+
+void SpringLobbyWindow::SetActiveLoginField(LoginField Field)
+{
+    ActiveLoginField = Field;
+}
+
+std::string SpringLobbyWindow::GenerateScriptPassword()
+{
+    unsigned char Bytes[4] = {};
+    std::size_t Filled = 0;
+    while (Filled < sizeof Bytes) {
+        const ssize_t Got = ::getrandom(Bytes + Filled, sizeof Bytes - Filled, 0);
+        if (Got > 0)
+            Filled += static_cast<std::size_t>(Got);
+        else if (Got < 0 && errno != EINTR)
+            break;
+    }
+    char Text[9] = {};
+    std::snprintf(Text, sizeof Text, "%02x%02x%02x%02x", Bytes[0], Bytes[1], Bytes[2], Bytes[3]);
+    return Text;
+}
+
+// [SECTION] Operations filled in by the content, sync, battle, engine, field and chat work
+
+void SpringLobbyWindow::QueueLocalContentScan() {}
+void SpringLobbyWindow::PollLocalContentScan() {}
+void SpringLobbyWindow::RefreshMapMirror() {}
+void SpringLobbyWindow::TryResumePendingBattleMapDownload() {}
+void SpringLobbyWindow::RefreshBattleSyncStatuses() {}
+void SpringLobbyWindow::ShowSyncErrorModal(const std::string& Message)
+{
+    (void)Message;
+}
+void SpringLobbyWindow::PollEngineProcess() {}
+void SpringLobbyWindow::StopRunningEngine() {}
+void SpringLobbyWindow::LaunchSelectedBattle() {}
+void SpringLobbyWindow::ApplyClipboardRequest() {}
+bool SpringLobbyWindow::PasteClipboardIntoActiveField()
+{
+    return false;
+}
+void SpringLobbyWindow::HandleLoginFieldKey(int KeySym, bool ShiftMod)
+{
+    (void)KeySym, (void)ShiftMod;
+}
+void SpringLobbyWindow::JoinSelectedBattle() {}
+void SpringLobbyWindow::SyncSelectedBattle() {}
+
+const springlobby::BattleInfo* SpringLobbyWindow::GetCurrentBattle() const
+{
+    for (const springlobby::BattleInfo& Battle : State.Battles)
+        if (Battle.BattleID == CurrentBattleID)
+            return &Battle;
+    return nullptr;
+}
+
+int SpringLobbyWindow::ParseDownloadPercent(const std::string& Message, const std::string& Keyword)
+{
+    (void)Message, (void)Keyword;
+    return -1;
+}

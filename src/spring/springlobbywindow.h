@@ -1,0 +1,263 @@
+#pragma once
+// SpringLobbyWindow: the "Vantrel" lobby window. It owns the whole lobby session (settings,
+// lobby client, state, models, content scan, downloads, engine start and every session flag)
+// and one child, SpringLobbyView, which draws the pages and calls back into the window.
+//
+// Files: springlobbywindow.cpp (fields, life cycle, frame tick, keys, the view shell),
+// springlobbywindow_connection.cpp (connect, login, registration, the event pump, the
+// status text), springlobbywindow_protocol.cpp (received lines), springlobbywindow_text.*
+// (text helpers the lobby files share).
+//
+// Nothing here runs a timer thread: every deadline is seconds on the lobby clock
+// (sdl_compat::SDL_GetTicks times 0.001), 0 meaning not armed, checked in BackgroundTick.
+// Main thread only.
+
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "services/desktop_clipboard.h"
+#include "spring/battle_rejoin.h"
+#include "spring/contentsyncmanager.h"
+#include "spring/enginelauncher.h"
+#include "spring/localcontentscanner.h"
+#include "spring/lobbyclient.h"
+#include "spring/springlobby_models.h"
+#include "spring/springlobby_settings.h"
+#include "spring/vantrel_ring_audio.h"
+#include "ui/glchildwindow.h"
+#include "ui/glwindow.h"
+
+class SpringLobbyWindow;
+
+// The lobby's one widget; it draws every page from the window's members.
+class SpringLobbyView : public GLChildWindow
+{
+public:
+    static constexpr unsigned long kWidgetId = 52000;
+
+    explicit SpringLobbyView(SpringLobbyWindow* Owner);
+
+    // Copies the selected chat text; false when nothing is selected.
+    bool CopySelectedChatToClipboard();
+
+    SpringLobbyWindow* Window = nullptr; // not owned
+    double LayoutScaleX = 1.0;
+    double LayoutScaleY = 1.0;
+};
+
+class SpringLobbyWindow : public GLWindow
+{
+public:
+    static constexpr const char* kRegistryName = "Vantrel";
+    static constexpr int kViewChildKey = 0;
+
+    enum class LoginField : std::int32_t
+    {
+        None = 0,
+        ServerSource = 1,
+        Host = 2,
+        Port = 3,
+        Username = 4,
+        Password = 5,
+        Email = 6,
+        ConfirmationCode = 7,
+        LobbyTopButtons = 8,
+        Chat = 9,
+        DownloadSearch = 10,
+    };
+
+    // One start area of the battle's map, in the protocol's 0..200 units.
+    struct StartBox
+    {
+        int AllyTeam = 0;
+        int Left = 0;
+        int Top = 0;
+        int Right = 0;
+        int Bottom = 0;
+    };
+
+    SpringLobbyWindow();
+    explicit SpringLobbyWindow(std::uint64_t WindowId);
+    ~SpringLobbyWindow() override;
+
+    // [SECTION] Life cycle and frame (springlobbywindow.cpp)
+    bool Init() override;
+    // Only the first call acts.
+    void Destroy() override;
+    void BackgroundTick() override;
+    void Render(double DeltaX, double DeltaY) override;
+    bool HandleGlobalKey(int KeySym, bool ShiftMod, bool ControlMod, bool AltMod) override;
+    // Clamped to 0 (Login) .. 7 (Settings).
+    void SetActiveTab(int Tab);
+    void SetStandaloneShellMode(bool Enabled);
+    void AddLog(const std::string& Line, bool Server = false);
+    void AdjustRate(int Delta);
+    void CloseModal();
+    void SetActiveLoginField(LoginField Field);
+    // 8 lowercase hex digits from the kernel's random source.
+    static std::string GenerateScriptPassword();
+
+    // [SECTION] Connection, login and registration (springlobbywindow_connection.cpp)
+    void ConnectToServer();
+    void Login();
+    void RegisterAccount();
+    void ConfirmRegistration();
+    void Logout();
+    void HandleLobbyDisconnected(const std::string& Reason);
+    void ShutdownNetworkSession();
+    std::string GetConnectionStatusText() const;
+    bool RequireLobbyReady(const std::string& ActionName);
+    std::string GetServerSourceText() const;
+    void SetServerSourceText(const std::string& Text);
+    void SetLobbySourcePreset(int Preset);
+    void SetRapidRepoSource(const std::string& Source);
+    void PollLobbyEvents();
+    // The log form of a line the client sent: passwords and script passwords masked.
+    std::string MaskSentLine(const std::string& Line) const;
+    // The log form of a received line: the script password of "JOINEDBATTLE" masked.
+    static std::string MaskReceivedLine(const std::string& Line);
+
+    // [SECTION] Received lines (springlobbywindow_protocol.cpp)
+    void ApplyProtocolLine(const std::string& Line);
+
+    // [SECTION] Operations whose bodies come with the content, sync, battle, engine, text
+    // field and chat work; until then they do nothing.
+    void QueueLocalContentScan();
+    void PollLocalContentScan();
+    void RefreshMapMirror();
+    void TryResumePendingBattleMapDownload();
+    void RefreshBattleSyncStatuses();
+    void ShowSyncErrorModal(const std::string& Message);
+    void PollEngineProcess();
+    void StopRunningEngine();
+    void LaunchSelectedBattle();
+    void ApplyClipboardRequest();
+    bool PasteClipboardIntoActiveField();
+    void HandleLoginFieldKey(int KeySym, bool ShiftMod);
+    void JoinSelectedBattle();
+    void SyncSelectedBattle();
+    const springlobby::BattleInfo* GetCurrentBattle() const;
+    // The percentage after Keyword in a download message; -1 when there is none.
+    static int ParseDownloadPercent(const std::string& Message, const std::string& Keyword);
+
+    // [SECTION] Owned components
+    std::function<void(const std::string&)> OnOpenUrlInBrowser;
+    springlobby::Settings Settings;
+    springlobby::LobbyClient Client;
+    springlobby::LobbyState State;
+    springlobby::BattleListModel Battles;
+    springlobby::ChatModel Chat;
+    springlobby::LocalContentScanner Scanner;
+    springlobby::ContentSyncManager SyncManager;
+    springlobby::DownloadManager Downloader;
+    springlobby::ScriptTxtWriter ScriptWriter;
+    springlobby::EngineLauncher Launcher;
+    springlobby::LocalContentDatabase ContentDb;
+    springlobby::VantrelRingAudio RingAudio;
+    SpringLobbyView* pView = nullptr; // owned by the child table
+
+    // [SECTION] Content scan and side names
+    std::string CachedBattleSideGameName;
+    std::vector<std::string> CachedBattleSideNames;
+    bool CachedBattleSideNamesValid = false;
+    std::future<springlobby::LocalContentDatabase> LocalScanFuture;
+    std::mutex LocalScanMutex;
+    bool LocalScanQueued = false;
+    bool LocalScanRescanPending = false;
+
+    // [SECTION] Pages and battle membership
+    int ActiveTab = 0;
+    int CurrentBattleID = -1;
+    int DesiredBattleID = -1;
+    int LegacyRestoreBattleID = -1;
+    springlobby::BattleRejoinTarget RejoinTarget;
+    int LocalTeam = 0;
+    int LocalAllyTeam = 0;
+    int LocalSide = 0;
+    int LocalColor = -1;
+    bool PendingLocalSide = false;
+    int PendingLocalSideValue = -1;
+    std::string PendingLocalSideName;
+    bool ServerHelloReceived = false;
+    bool LocalReady = false;
+    bool LocalSpectator = false;
+    bool PendingPreferredBattleStatus = false;
+    bool RoomStateStale = false;
+    bool StandaloneShellMode = false;
+    bool BattleAutoBalanceEnabled = false;
+    bool PendingTeamAllyEdit = false;
+    int PendingTeamAllyPreviousTeam = 0;
+    int PendingTeamAllyPreviousAlly = 0;
+
+    // [SECTION] Engine launch
+    bool AutoLaunchOnStart = true;
+    int RunningEnginePid = -1;
+    bool PendingStartLaunch = false;
+    bool PendingReconnectLaunch = false;
+    bool PendingReconnectAsSpectator = false;
+    bool ReconnectLaunchAuthorized = false;
+    double PendingReconnectLaunchAtSeconds = 0.0;
+
+    // [SECTION] Connection and registration
+    bool PendingRegistrationAfterConnect = false;
+    bool PendingConfirmAfterConnect = false;
+    bool AutoReloginAfterReconnect = false;
+    double AutoReconnectAtSeconds = 0.0;
+    bool NetworkSessionShutdown = false;
+
+    // [SECTION] Text input
+    LoginField ActiveLoginField = LoginField::None;
+    DesktopClipboard::TextRequest ClipboardRequest;
+    std::string ChatDraft;
+    int ChatDraftCursor = 0;
+    std::vector<std::string> ChatHistory;
+    std::string ChatHistoryDraftBeforeBrowse;
+    int ChatHistoryCursor = -1;
+    std::string DownloadSearch;
+    std::string RegistrationCode;
+    std::string LobbyTopButtonsDraft;
+
+    // [SECTION] Downloads and sync progress (percentages, -1 while none was seen)
+    int SelectedDownloadMapIndex = -1;
+    int DownloadSelectionAnchorIndex = -1;
+    std::set<int> SelectedDownloadMapIndices;
+    std::string LastSyncMessage;
+    int EngineDownloadProgress = -1;
+    int GameDownloadProgress = -1;
+    int MapDownloadProgress = -1;
+    bool PendingBattleMapDownloadAfterRefresh = false;
+    std::string PendingBattleMapName;
+
+    // [SECTION] Chat notifications
+    double PrivateChatFlashUntilSeconds = 0.0;
+    double LastRingSoundSeconds = 0.0;
+
+    // [SECTION] Modal dialog
+    bool ModalVisible = false;
+    bool ModalConfirmation = false;
+    bool ModalRapidCleanupConfirm = false;
+    bool ModalProgress = false;
+    std::string ModalTitle;
+    std::string ModalMessage;
+
+    // [SECTION] Votes, start areas and server bookkeeping
+    bool VoteInProgress = false;
+    double VoteVisibleUntilSeconds = 0.0;
+    double VoteSuppressedUntilSeconds = 0.0;
+    std::vector<StartBox> StartBoxes;
+    std::unordered_map<std::string, int> UserBattleIDs;
+    std::unordered_map<std::string, springlobby::BattleParticipant> KnownBattleStatuses;
+    std::unordered_set<std::string> RequestedUserInfo;
+    bool ServerUsesTechServerRankZeroFallback = false;
+
+    // [SECTION] Life cycle
+    double LastStatusSeconds = 0.0;
+    bool bDestroyed = false;
+};
