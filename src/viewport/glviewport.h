@@ -22,6 +22,7 @@
 #include <GL/gl.h>
 
 #include "core/math3d.h"
+#include "gfx/scene_camera.h"
 #include "mesh/objimporter.h"
 #include "mesh/objrenderer.h"
 #include "spring/airsim.h"
@@ -110,6 +111,20 @@ public:
     bool WantsPriorityGlobalKey(int KeySym, bool ShiftMod, bool ControlMod, bool AltMod) const override;
     // Nothing while air units are enabled.
     void RenderDebugOverlay(double X1, double Y1, double X2, double Y2, double DeltaX, double DeltaY) const override;
+
+    // ---- Frame (glviewport_view) ----
+    // Places the viewport in its host window's content area, then draws one frame.
+    void Render(double DeltaX, double DeltaY) override;
+    // One frame in the NDC rectangle (OffsetY1 the top) moved by the drag offset.
+    void Render(double OffsetX1, double OffsetY1, double OffsetX2, double OffsetY2, double DeltaX,
+                double DeltaY) override;
+    // Builds the frame's camera: this projection and the view of the current scene source
+    // at the frame time, handed to every renderer of the frame.
+    void SetPerspective(double FovYDeg, double Aspect, double ZNear, double ZFar) const;
+    void RenderDemoTetrahedron(double TSec);
+    // The camera of the last drawn frame, rebuilt from its time and pixel rectangle.
+    const SceneCamera& GetFrameCamera() const { return FrameCamera; }
+    double GetFrameTimeSec() const { return FrameTimeSec; }
 
     // ---- Saved state: the navigation panel, the map's auto-rotation and the jet effects ----
     void SerializeExtraState(json& State) const override;
@@ -302,4 +317,7 @@ public:
     int PerfFrameCounter = 0;
     double PerfFPS = 0.0;
     int SelectedVehicleIndex = 0;
+    // The frame's camera and the time T it was built from; picking reuses both.
+    mutable SceneCamera FrameCamera;
+    double FrameTimeSec = 0.0;
 };
