@@ -126,6 +126,16 @@ public:
     const SceneCamera& GetFrameCamera() const { return FrameCamera; }
     double GetFrameTimeSec() const { return FrameTimeSec; }
 
+    // ---- Picking (glviewport_nav) ----
+    // The ground under a 01 point along the ray of the last frame's map camera (its time and
+    // pixel size), refined twice against the terrain; Y is 0. False without a map, for a ray
+    // parallel to the ground or meeting it behind the eye.
+    bool ScreenToSpringMapWorld(double X01, double Y01, Vec3D& OutWorld) const;
+    // Where the same ray meets the plane y = Height.
+    bool ScreenToSpringMapWorldAtHeight(double X01, double Y01, double Height, Vec3D& OutWorld) const;
+    // The map's camera at time TSec for a view of that aspect (the orbit round the map pan).
+    void BuildSpringMapCamera(SceneCamera& Camera, double Aspect, double TSec) const;
+
     // ---- Saved state: the navigation panel, the map's auto-rotation and the jet effects ----
     void SerializeExtraState(json& State) const override;
     // Values of the wrong type keep the member; numbers out of range are clamped; contrails

@@ -66,9 +66,7 @@ void GLViewport::SetPerspective(double Fov, double Aspect, double ZNear, double 
         const double Yaw = OrbitYawDeg + (bAutoRotateOBJ ? T * RotationSpeedDegPerSec : 0.0);
         FrameCamera.SetOrbitView(PanOffsetX, PanOffsetY, CameraDistance, OrbitPitchDeg, Yaw);
     } else if (bMap) {
-        const double Yaw = OrbitYawDeg + (bAutoRotateSpringMap ? T * RotationSpeedDegPerSec : 0.0);
-        FrameCamera.SetOrbitView(PanOffsetX, PanOffsetY, CameraDistance, OrbitPitchDeg, Yaw,
-                                 Vec3D(SpringMapPanX, 0.0, SpringMapPanZ));
+        BuildSpringMapCamera(FrameCamera, Aspect, T);
     } else {
         // The tetrahedron (and a listener's scene): its spin is a model matrix.
         FrameCamera.SetOrbitView(PanOffsetX, PanOffsetY, CameraDistance, 0.0, 0.0);
