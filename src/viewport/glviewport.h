@@ -136,6 +136,37 @@ public:
     // The map's camera at time TSec for a view of that aspect (the orbit round the map pan).
     void BuildSpringMapCamera(SceneCamera& Camera, double Aspect, double TSec) const;
 
+    // ---- Navigation (glviewport_nav) ----
+    // Action 1 to 11 with its step times StepScale (negative or NaN: a zero step; the reset
+    // still resets); other numbers do nothing.
+    void ApplyNavigationAction(int ActionID, double StepScale) { ApplyNavButtonScaled(ActionID, StepScale); }
+    void ApplyNavButtonScaled(int ButtonID, double StepScale);
+    void ApplyNavButton(int ButtonID) { ApplyNavButtonScaled(ButtonID, 1.0); }
+    // The panel in local 01 coordinates, lower right; false when hidden or degenerate.
+    bool GetNavWidgetPanelRect(double& X1, double& Y1, double& X2, double& Y2) const;
+    // The action under a local point, 0 for none; edges count as inside.
+    int HitNavButton(double LocalX01, double LocalY01, bool* pbInsidePanel) const;
+    bool GetAutoRotateToggleRect(double& X1, double& Y1, double& X2, double& Y2) const;
+    // The pointer's side of a button: press applies one step and starts the hold, the hold
+    // repeats at NavHoldStepsPerSec after 90 ms (true when it applied a step), release ends.
+    void PressNavButton(int ButtonID);
+    bool UpdateNavButtonHold(bool bLeftHeld);
+    void ReleaseNavButton();
+    // A left press at a local point: inverts the map's auto-rotation when on the toggle.
+    bool ClickAutoRotateToggle(double LocalX01, double LocalY01);
+    void SyncAutoRotateToggleState() const;
+    void RenderAutoRotateToggleOverlay() const;
+    void RenderNavWidgetOverlay() const;
+
+    // ---- Spring map (glviewport) ----
+    // Replace the shown map: false with the renderer's error logged; the old map is gone
+    // either way.
+    bool LoadSpringMap(const std::string& FilePath);
+    bool LoadPreparedSpringMap(SpringMapRenderer::PreparedMap&& Prepared);
+    void ClearSpringMap();
+    // Fits the camera to the loaded map; nothing without one.
+    void ResetSpringMapCamera();
+
     // ---- Saved state: the navigation panel, the map's auto-rotation and the jet effects ----
     void SerializeExtraState(json& State) const override;
     // Values of the wrong type keep the member; numbers out of range are clamped; contrails

@@ -227,6 +227,18 @@ void GLViewport::Render(double OffsetX1, double OffsetY1, double OffsetX2, doubl
                 glEnable(GL_DEPTH_TEST);
         }
 
+        if (bShowNavWidget && p && p->pRend) {
+            // The panel is drawn in fractions of the viewport's own rectangle: the renderer's
+            // state comes back first, then the frame's viewport and scissor box over it.
+            p->pRend->invalidateGLStateCache();
+            p->pRend->flushFrame();
+            glViewport(Vx, Vy, Vw, Vh);
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(Vx, Vy, Vw, Vh);
+            RenderNavWidgetOverlay();
+            p->pRend->flushFrame();
+        }
+
         Batch.PopMatrix();
         Batch.PopMatrix();
         glScissor(SavedScissor[0], SavedScissor[1], SavedScissor[2], SavedScissor[3]);
@@ -238,6 +250,7 @@ void GLViewport::Render(double OffsetX1, double OffsetY1, double OffsetX2, doubl
         glDisable(GL_BLEND);
         glDisable(GL_STENCIL_TEST);
 
+        bAnimating = bAnimating || ActiveNavButton > 0;
         if (bAnimating && p && p->pRend)
             p->pRend->invalidateFullFrame(RenderDamageReason::Animation);
     }
@@ -252,6 +265,7 @@ void GLViewport::Render(double OffsetX1, double OffsetY1, double OffsetX2, doubl
         DrawLineNdc(BX2, BYB, BX1, BYB, *pBorderColor, Wd);
         DrawLineNdc(BX1, BYB, BX1, BYT, *pBorderColor, Wd);
     }
+    RenderAutoRotateToggleOverlay();
 }
 
 void GLViewport::RenderDemoTetrahedron(double TSec)
