@@ -28,6 +28,7 @@
 #include "video/screen_recorder_window.h"
 #include "video/wave_editor_window.h"
 #include "viewport/debugdraw_window.h"
+#include "viewport/glviewportwindow.h"
 #include "viewport/quadrix_window.h"
 
 void RegisterDesktopWindows(WindowRegistry& Registry, std::function<void(std::uint64_t)> CloseWindow,
@@ -57,6 +58,7 @@ void RegisterDesktopWindows(WindowRegistry& Registry, std::function<void(std::ui
     Registry.Register<GpuMonitorWindow>(GpuMonitorWindow::kRegistryName);
     Registry.Register<DebugDrawWindow>(DebugDrawWindow::kRegistryName);
     Registry.Register<QuadrixWindow>(QuadrixWindow::kRegistryName);
+    Registry.Register<GLViewportWindow>(GLViewportWindow::kRegistryName);
     // The main video window on --video's file, under the id where the clip editor finds it.
     // Without a file that opens it stays an empty window (its Init fails, which is logged).
     Registry.Register(
