@@ -129,6 +129,8 @@ void GLViewportWindow::FinishMapLoad(const std::string& Path, SpringMapRenderer:
         return;
     if (pViewport->LoadPreparedSpringMap(std::move(Prepared))) {
         Report("Loaded " + VwFileName(Path) + ".");
+        if (p)
+            Core::Info("Viewport: map '%s' loaded\n", Path.c_str());
         return;
     }
     if (p)
