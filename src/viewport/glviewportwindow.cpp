@@ -47,12 +47,16 @@ bool GLViewportWindow::Init()
     PlaceWindowCentredPx(*this, 960.0, 640.0);
 
     pViewport = EmplaceChild<GLViewport>(kViewportKey, kViewportKey);
-    GLComposite::Place(pViewport, 0.0, 0.0, 1.0, 1.0);
+    // A hair below the title bar: the cleared view would cover the title's descenders.
+    GLComposite::Place(pViewport, 0.0, 0.006, 1.0, 1.0);
     pViewport->bEnableSpringMapUnits = true;
     pViewport->bEnableSpringMapAirUnits = true;
+    // The window's own frame surrounds the view; a second border would reach into the title.
+    pViewport->bHasBorder = false;
 
     pOpenButton = EmplaceChild<GLButton>(kOpenButtonKey, kOpenButtonKey);
-    GLComposite::Place(pOpenButton, 0.015, 0.02, 0.135, 0.075);
+    // Top right: the frame-rate text holds the top left, the navigation panel the lower right.
+    GLComposite::Place(pOpenButton, 0.865, 0.02, 0.985, 0.075);
     GLThemeStyles::ApplyEditorButtonStyle(pOpenButton);
     pOpenButton->sText = "Open\u2026";
     pOpenButton->FontPx = 14;
