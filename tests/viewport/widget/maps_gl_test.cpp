@@ -1,7 +1,7 @@
 // Spring map loading in the viewport on headless GL with synthetic maps: the switch to map
 // display and the camera fit, a replacing load moving the route serial on, a missing file,
 // flat and tiny maps, the prepared path on a real job, the pitch limits and the reset of the
-// navigation while a map is shown, and the clear.
+// navigation while a map is shown, the clear, and a frame of the map with units off.
 #include <cmath>
 #include <memory>
 #include <string>
@@ -211,4 +211,30 @@ TEST_F(maps, NavigationLimitsPitchAndResetsToTheFitWhileShown)
     View.ApplyNavButton(GLViewport::NavReset);
     EXPECT_EQ(View.OrbitPitchDeg, -12.0);
     EXPECT_EQ(View.OrbitYawDeg, 0.0);
+}
+
+TEST_F(maps, FrameWithUnitsOffDrawsTheTerrainAndStepsNothing)
+{
+    tarvik_test::HeadlessGL Big(4, 5, 128, 128);
+    ASSERT_TRUE(Big.Ok()) << Big.ErrorText();
+    CoreSDL Screen;
+    Screen.Width = Screen.Height = 128;
+    Root.pCoreSDL = &Screen;
+    TestMapSpec Spec;
+    ASSERT_TRUE(View.Init());
+    ASSERT_TRUE(View.LoadSpringMap(Write("drawn", Spec)));
+    View.bEnableSpringMapUnits = false;
+    View.bEnableSpringMapAirUnits = false;
+    View.bHasBorder = false;
+    View.bShowNavWidget = false;
+    View.pBackColor->R = 0.0f, View.pBackColor->G = 0.0f, View.pBackColor->B = 1.0f, View.pBackColor->Alpha = 1.0f;
+    Big.Bind();
+    View.Render(-1.0, 1.0, 1.0, -1.0, 0.0, 0.0);
+    // The fitted camera looks at the map's centre: the terrain (the red minimap) fills it.
+    const tarvik_test::RGBA8 Centre = Big.ReadPixel(64, 64);
+    EXPECT_GT(Centre.R, 60) << Centre;
+    EXPECT_LT(Centre.B, 60) << Centre;
+    EXPECT_EQ(View.VehicleLastUpdateMs, 0u); // no simulation step without units
+    View.Destroy(); // while the context that made its objects is current
+    Root.pCoreSDL = nullptr;
 }
