@@ -101,7 +101,17 @@ TEST_F(window_e2e, OpenAMapThroughTheDialog)
     const RgbImage Before = Shot("before");
     Run("mousemove --window " + Window + " " + std::to_string(ButtonX) + " " + std::to_string(ButtonY) +
         " click 1");
-    std::this_thread::sleep_for(1500ms);
+    // Wait until the dialog covers the view: a loaded machine may be slow to draw it.
+    {
+        const auto Deadline = std::chrono::steady_clock::now() + 30s;
+        RgbImage Dialog;
+        do {
+            std::this_thread::sleep_for(300ms);
+            Dialog = Shot("dialog");
+        } while (VwE2EChanged(Before, Dialog) < 100000 && std::chrono::steady_clock::now() < Deadline);
+        ASSERT_GE(VwE2EChanged(Before, Dialog), 100000);
+        std::this_thread::sleep_for(300ms);
+    }
     // The dialog sits centred at its fixed size (760 x 520 px): its location field is the
     // second row. A click past the folder's text puts the caret at its end.
     Run("mousemove --window " + Window + " " + std::to_string(kVwE2EWidth / 2 + 290) + " " +
@@ -109,6 +119,7 @@ TEST_F(window_e2e, OpenAMapThroughTheDialog)
     std::this_thread::sleep_for(300ms);
     Run("key End");
     Run("type --delay 20 '" + Map.substr((Dir / "home").size()) + "'");
+    std::this_thread::sleep_for(300ms);
     Run("key Return");
     EXPECT_TRUE(Desktop.WaitFor("Viewport: map '" + Map + "' loaded", 60s)) << ReadFile(Output);
 
