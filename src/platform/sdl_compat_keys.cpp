@@ -6,6 +6,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <atomic>
 
 namespace sdl_compat {
@@ -146,6 +147,31 @@ std::uint64_t SDL_GetTicks()
 void SetTickSource(TickSource Source)
 {
     CurrentTickSource.store(Source);
+}
+
+namespace {
+std::atomic<std::uint64_t (*)()> CurrentPerfCounter{nullptr};
+std::atomic<std::uint64_t> CurrentPerfFrequency{1};
+} // namespace
+
+std::uint64_t SDL_GetPerformanceCounter()
+{
+    if (const auto Counter = CurrentPerfCounter.load())
+        return Counter();
+    return static_cast<std::uint64_t>(::SDL_GetPerformanceCounter());
+}
+
+std::uint64_t SDL_GetPerformanceFrequency()
+{
+    if (CurrentPerfCounter.load())
+        return std::max<std::uint64_t>(1, CurrentPerfFrequency.load());
+    return static_cast<std::uint64_t>(::SDL_GetPerformanceFrequency());
+}
+
+void SetPerformanceSource(PerformanceSource Source)
+{
+    CurrentPerfFrequency.store(Source.Frequency);
+    CurrentPerfCounter.store(Source.Counter);
 }
 
 namespace {

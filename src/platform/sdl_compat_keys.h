@@ -287,6 +287,18 @@ using TickSource = std::uint64_t (*)();
 // Null restores SDL's clock.
 void SetTickSource(TickSource Source);
 
+// The high-resolution counter and its ticks per second, for measuring spans. Tests replace
+// both through one source; a source frequency of 0 reads as 1.
+std::uint64_t SDL_GetPerformanceCounter();
+std::uint64_t SDL_GetPerformanceFrequency();
+struct PerformanceSource
+{
+    std::uint64_t (*Counter)() = nullptr;
+    std::uint64_t Frequency = 1;
+};
+// A null Counter restores SDL's counter.
+void SetPerformanceSource(PerformanceSource Source);
+
 // ----
 // [Polled keyboard]
 // ----

@@ -102,8 +102,8 @@ void GLViewport::Destroy()
     if (VehicleRouteLifetimeToken)
         *VehicleRouteLifetimeToken = false;
     VehicleRouteLifetimeToken.reset();
-    ++VehicleRouteRequestSerial;
-    bVehicleRoutePending = false;
+    // Also moves the route serial on and clears the pending plan.
+    ClearSpringMap();
     GLChildWindow::Destroy();
     for (GLuint* Texture : {&RainbowTextureID, &PlasmaSpriteTexture, &FlameSpriteTexture, &KrogBeamTexture,
                             &AbsolutorBeamTexture, &LaserFlareTexture, &KrogPlasmaImpactTexture,
@@ -496,4 +496,70 @@ void GLViewport::BuildRainbowTexture()
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kSide, kSide, 0, GL_RGBA, GL_UNSIGNED_BYTE, Pixels.data());
     glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+// ---- Spring map ----
+
+void GLViewport::ClearSpringMap()
+{
+    // A route plan still running for the old map comes back with a stale serial.
+    ++VehicleRouteRequestSerial;
+    bVehicleRoutePending = false;
+    SpringMap.Destroy();
+    bRenderSpringMap = false;
+    bVehicleModelLoaded = false;
+    VehicleLastUpdateMs = 0;
+    AirSimulation.Clear();
+    bSelectedAirUnit = false;
+}
+
+bool GLViewport::LoadSpringMap(const std::string& FilePath)
+{
+    ClearSpringMap();
+    const bool bOk = SpringMap.LoadMap(FilePath);
+    if (bOk) {
+        bRenderOBJModel = false;
+        bRenderDemoTetrahedron = false;
+        bRenderSpringMap = true;
+        ResetSpringMapCamera();
+    } else if (p) {
+        Core::Info("(WW) Spring map load failed '%s': %s\n", FilePath.c_str(), SpringMap.GetLastError().c_str());
+    }
+    return bOk;
+}
+
+bool GLViewport::LoadPreparedSpringMap(SpringMapRenderer::PreparedMap&& Prepared)
+{
+    ClearSpringMap();
+    const bool bOk = SpringMap.LoadPrepared(std::move(Prepared));
+    if (bOk) {
+        bRenderOBJModel = false;
+        bRenderDemoTetrahedron = false;
+        bRenderSpringMap = true;
+        ResetSpringMapCamera();
+    } else if (p) {
+        Core::Info("(WW) Prepared Spring map load failed: %s\n", SpringMap.GetLastError().c_str());
+    }
+    return bOk;
+}
+
+void GLViewport::ResetSpringMapCamera()
+{
+    const SpringMapLoader& Map = SpringMap.GetMap();
+    if (!Map.bLoaded || SpringMap.GetIndexCount() < 1)
+        return;
+    const double W = double(Map.MapSquaresX) * Map.SquareSize, L = double(Map.MapSquaresY) * Map.SquareSize;
+    const double E = std::max(double(Map.MaxHeight) - double(Map.MinHeight), 1.0);
+    const double R = 0.5 * std::sqrt(W * W + L * L + E * E);
+    PanOffsetX = SpringMapPanX = SpringMapPanZ = 0.0;
+    PanOffsetY = -double((Map.MaxHeight + Map.MinHeight) * 0.5f);
+    RotationSpeedDegPerSec = 10.0;
+    CameraDistance = std::max(1.55 * R, 32.0);
+    ZoomStep = std::max(0.08 * R, 16.0);
+    MinCameraDistance = std::max(0.04 * R, 8.0);
+    NearClip = std::max(0.0005 * R, 0.1);
+    FarClip = std::max(12.0 * R, 1000.0);
+    MaxCameraDistance = std::max(8.0 * R, 6.0 * CameraDistance);
+    OrbitYawDeg = 35.0;
+    OrbitPitchDeg = 52.0;
 }

@@ -22,6 +22,7 @@
 #include <GL/gl.h>
 
 #include "core/math3d.h"
+#include "gfx/scene_camera.h"
 #include "mesh/objimporter.h"
 #include "mesh/objrenderer.h"
 #include "spring/airsim.h"
@@ -110,6 +111,61 @@ public:
     bool WantsPriorityGlobalKey(int KeySym, bool ShiftMod, bool ControlMod, bool AltMod) const override;
     // Nothing while air units are enabled.
     void RenderDebugOverlay(double X1, double Y1, double X2, double Y2, double DeltaX, double DeltaY) const override;
+
+    // ---- Frame (glviewport_view) ----
+    // Places the viewport in its host window's content area, then draws one frame.
+    void Render(double DeltaX, double DeltaY) override;
+    // One frame in the NDC rectangle (OffsetY1 the top) moved by the drag offset.
+    void Render(double OffsetX1, double OffsetY1, double OffsetX2, double OffsetY2, double DeltaX,
+                double DeltaY) override;
+    // Builds the frame's camera: this projection and the view of the current scene source
+    // at the frame time, handed to every renderer of the frame.
+    void SetPerspective(double FovYDeg, double Aspect, double ZNear, double ZFar) const;
+    void RenderDemoTetrahedron(double TSec);
+    // The camera of the last drawn frame, rebuilt from its time and pixel rectangle.
+    const SceneCamera& GetFrameCamera() const { return FrameCamera; }
+    double GetFrameTimeSec() const { return FrameTimeSec; }
+
+    // ---- Picking (glviewport_nav) ----
+    // The ground under a 01 point along the ray of the last frame's map camera (its time and
+    // pixel size), refined twice against the terrain; Y is 0. False without a map, for a ray
+    // parallel to the ground or meeting it behind the eye.
+    bool ScreenToSpringMapWorld(double X01, double Y01, Vec3D& OutWorld) const;
+    // Where the same ray meets the plane y = Height.
+    bool ScreenToSpringMapWorldAtHeight(double X01, double Y01, double Height, Vec3D& OutWorld) const;
+    // The map's camera at time TSec for a view of that aspect (the orbit round the map pan).
+    void BuildSpringMapCamera(SceneCamera& Camera, double Aspect, double TSec) const;
+
+    // ---- Navigation (glviewport_nav) ----
+    // Action 1 to 11 with its step times StepScale (negative or NaN: a zero step; the reset
+    // still resets); other numbers do nothing.
+    void ApplyNavigationAction(int ActionID, double StepScale) { ApplyNavButtonScaled(ActionID, StepScale); }
+    void ApplyNavButtonScaled(int ButtonID, double StepScale);
+    void ApplyNavButton(int ButtonID) { ApplyNavButtonScaled(ButtonID, 1.0); }
+    // The panel in local 01 coordinates, lower right; false when hidden or degenerate.
+    bool GetNavWidgetPanelRect(double& X1, double& Y1, double& X2, double& Y2) const;
+    // The action under a local point, 0 for none; edges count as inside.
+    int HitNavButton(double LocalX01, double LocalY01, bool* pbInsidePanel) const;
+    bool GetAutoRotateToggleRect(double& X1, double& Y1, double& X2, double& Y2) const;
+    // The pointer's side of a button: press applies one step and starts the hold, the hold
+    // repeats at NavHoldStepsPerSec after 90 ms (true when it applied a step), release ends.
+    void PressNavButton(int ButtonID);
+    bool UpdateNavButtonHold(bool bLeftHeld);
+    void ReleaseNavButton();
+    // A left press at a local point: inverts the map's auto-rotation when on the toggle.
+    bool ClickAutoRotateToggle(double LocalX01, double LocalY01);
+    void SyncAutoRotateToggleState() const;
+    void RenderAutoRotateToggleOverlay() const;
+    void RenderNavWidgetOverlay() const;
+
+    // ---- Spring map (glviewport) ----
+    // Replace the shown map: false with the renderer's error logged; the old map is gone
+    // either way.
+    bool LoadSpringMap(const std::string& FilePath);
+    bool LoadPreparedSpringMap(SpringMapRenderer::PreparedMap&& Prepared);
+    void ClearSpringMap();
+    // Fits the camera to the loaded map; nothing without one.
+    void ResetSpringMapCamera();
 
     // ---- Saved state: the navigation panel, the map's auto-rotation and the jet effects ----
     void SerializeExtraState(json& State) const override;
@@ -302,4 +358,7 @@ public:
     int PerfFrameCounter = 0;
     double PerfFPS = 0.0;
     int SelectedVehicleIndex = 0;
+    // The frame's camera and the time T it was built from; picking reuses both.
+    mutable SceneCamera FrameCamera;
+    double FrameTimeSec = 0.0;
 };

@@ -36,6 +36,7 @@
 #include "video/screen_recorder_window.h"
 #include "video/wave_editor_window.h"
 #include "viewport/debugdraw_window.h"
+#include "viewport/glviewportwindow.h"
 #include "viewport/quadrix_window.h"
 
 namespace {
@@ -87,6 +88,7 @@ void RegisterDesktopWindows(WindowRegistry& Registry, std::function<void(std::ui
             Lobby->OnOpenUrlInBrowser = OpenLobbyUrlInBrowser;
         return Lobby;
     });
+    Registry.Register<GLViewportWindow>(GLViewportWindow::kRegistryName);
     // The main video window on --video's file, under the id where the clip editor finds it.
     // Without a file that opens it stays an empty window (its Init fails, which is logged).
     Registry.Register(

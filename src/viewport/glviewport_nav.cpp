@@ -1,0 +1,357 @@
+// GLViewport's navigation and picking: the eleven camera actions, the panel with its hit test,
+// click and hold, the map's auto-rotate toggle; the ground point under a viewport point, cast
+// along the ray of the camera the last frame drew the map with.
+#include "viewport/glviewport.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/core.h"
+#include "core/rend.h"
+#include "platform/sdl_compat_keys.h"
+#include "text/glcolor.h"
+#include "widgets/gltogglebutton.h"
+
+void GLViewport::BuildSpringMapCamera(SceneCamera& Camera, double Aspect, double TSec) const
+{
+    Camera.SetPerspective(FovYDeg, Aspect, NearClip, FarClip);
+    const double Yaw = OrbitYawDeg + (bAutoRotateSpringMap ? TSec * RotationSpeedDegPerSec : 0.0);
+    Camera.SetOrbitView(PanOffsetX, PanOffsetY, CameraDistance, OrbitPitchDeg, Yaw,
+                        Vec3D(SpringMapPanX, 0.0, SpringMapPanZ));
+}
+
+namespace {
+
+// The ray of the frame's map camera; false when it cannot meet a horizontal plane.
+bool VpNavPickRay(const GLViewport& View, double X01, double Y01, SceneRay& Ray)
+{
+    if (!View.SpringMap.IsLoaded())
+        return false;
+    const SceneCamera& Frame = View.GetFrameCamera();
+    SceneCamera Camera;
+    // Rebuilt from the frame's own time and pixel size, so the ray inverts what was drawn.
+    View.BuildSpringMapCamera(Camera, double(Frame.ViewportWidth()) / double(std::max(1, Frame.ViewportHeight())),
+                              View.GetFrameTimeSec());
+    Camera.SetViewport(Frame.ViewportX(), Frame.ViewportY(), Frame.ViewportWidth(), Frame.ViewportHeight());
+    Ray = Camera.RayThrough01(X01, Y01);
+    return std::fabs(Ray.Direction.Y) >= 1e-6;
+}
+
+} // namespace
+
+bool GLViewport::ScreenToSpringMapWorld(double X01, double Y01, Vec3D& OutWorld) const
+{
+    SceneRay Ray;
+    if (!VpNavPickRay(*this, X01, Y01, Ray))
+        return false;
+    const Vec3D& O = Ray.Origin;
+    const Vec3D& D = Ray.Direction;
+    const double S0 = -O.Y / D.Y;
+    if (S0 < 0.0)
+        return false;
+    const double H1 = SpringMap.GetTerrainHeight(float(O.X + S0 * D.X), float(O.Z + S0 * D.Z));
+    const double S1 = (H1 - O.Y) / D.Y;
+    const double H2 = SpringMap.GetTerrainHeight(float(O.X + S1 * D.X), float(O.Z + S1 * D.Z));
+    const double S2 = (H2 - O.Y) / D.Y;
+    if (S2 < 0.0)
+        return false;
+    OutWorld = Vec3D(O.X + S2 * D.X, 0.0, O.Z + S2 * D.Z);
+    return true;
+}
+
+bool GLViewport::ScreenToSpringMapWorldAtHeight(double X01, double Y01, double Height, Vec3D& OutWorld) const
+{
+    SceneRay Ray;
+    if (!VpNavPickRay(*this, X01, Y01, Ray))
+        return false;
+    const double S = (Height - Ray.Origin.Y) / Ray.Direction.Y;
+    if (S < 0.0)
+        return false;
+    OutWorld = Vec3D(Ray.Origin.X + S * Ray.Direction.X, Height, Ray.Origin.Z + S * Ray.Direction.Z);
+    return true;
+}
+
+// ---- Navigation ----
+
+namespace {
+
+struct VpNavButtonRect
+{
+    double X1, Y1, X2, Y2;
+};
+
+// Fractions of the panel, x from its left and y from its top, indexed by action - 1.
+constexpr VpNavButtonRect kVpNavButtons[11] = {
+    {0.04, 0.04, 0.30, 0.20}, {0.70, 0.04, 0.96, 0.20}, {0.34, 0.04, 0.66, 0.20}, {0.43, 0.26, 0.57, 0.37},
+    {0.43, 0.50, 0.57, 0.61}, {0.27, 0.38, 0.41, 0.49}, {0.59, 0.38, 0.73, 0.49}, {0.43, 0.62, 0.57, 0.73},
+    {0.43, 0.86, 0.57, 0.97}, {0.27, 0.74, 0.41, 0.85}, {0.59, 0.74, 0.73, 0.85},
+};
+
+double VpNavWrapDeg(double A)
+{
+    A = std::fmod(A, 360.0);
+    if (A > 180.0)
+        A -= 360.0;
+    else if (A <= -180.0)
+        A += 360.0;
+    return A;
+}
+
+bool VpNavMapShown(const GLViewport& View)
+{
+    return View.bRenderSpringMap && View.SpringMap.IsLoaded();
+}
+
+// Fractions of the current GL viewport, y down from the top.
+void VpNavDrawRect01(double X1, double Y1, double X2, double Y2, const GLColor& Colour)
+{
+    if (!p || !p->pRend || !p->pRend->beginFrame())
+        return;
+    p->pRend->drawRect(float(2 * X1 - 1), float(1 - 2 * Y1), float(2 * X2 - 1), float(1 - 2 * Y2), Colour);
+    p->pRend->endFrame();
+}
+
+void VpNavDrawLine01(double X1, double Y1, double X2, double Y2, const GLColor& Colour, float WidthPx)
+{
+    if (!p || !p->pRend || !p->pRend->beginFrame())
+        return;
+    p->pRend->drawLine(float(2 * X1 - 1), float(1 - 2 * Y1), float(2 * X2 - 1), float(1 - 2 * Y2), Colour, WidthPx);
+    p->pRend->endFrame();
+}
+
+} // namespace
+
+void GLViewport::ApplyNavButtonScaled(int ButtonID, double StepScale)
+{
+    if (ButtonID < 1 || ButtonID > 11)
+        return;
+    const double S = StepScale > 0.0 ? StepScale : 0.0; // NaN fails the test too
+    const double R = std::max(NavPanStepDeg, 0.01) * S;
+    const double P = std::max(CameraDistance / 3.2, 0.5) * std::max(NavPanStepWorld, 0.0005) * S;
+    const double Z = ZoomStep * NavZoomStepMultiplier * S;
+    const bool bMap = VpNavMapShown(*this);
+    auto SetPitch = [&](double Pitch) {
+        OrbitPitchDeg = bMap ? std::min(84.0, std::max(8.0, Pitch)) : VpNavWrapDeg(Pitch);
+    };
+    switch (ButtonID) {
+    case NavZoomIn:
+        CameraDistance = std::max(MinCameraDistance, CameraDistance - Z);
+        break;
+    case NavZoomOut:
+        CameraDistance = std::min(MaxCameraDistance, CameraDistance + Z);
+        break;
+    case NavReset:
+        if (bMap) {
+            ResetSpringMapCamera();
+            break;
+        }
+        CameraDistance = std::min(MaxCameraDistance, std::max(MinCameraDistance, 3.2));
+        OrbitYawDeg = 0.0;
+        OrbitPitchDeg = -12.0;
+        PanOffsetX = PanOffsetY = SpringMapPanX = SpringMapPanZ = 0.0;
+        break;
+    case NavRotateUp:
+        SetPitch(OrbitPitchDeg - R);
+        break;
+    case NavRotateDown:
+        SetPitch(OrbitPitchDeg + R);
+        break;
+    case NavRotateLeft:
+        OrbitYawDeg = VpNavWrapDeg(OrbitYawDeg - R);
+        break;
+    case NavRotateRight:
+        OrbitYawDeg = VpNavWrapDeg(OrbitYawDeg + R);
+        break;
+    case NavPanUp:
+        PanOffsetY += P;
+        break;
+    case NavPanDown:
+        PanOffsetY -= P;
+        break;
+    case NavPanLeft:
+        PanOffsetX -= P;
+        break;
+    case NavPanRight:
+        PanOffsetX += P;
+        break;
+    }
+}
+
+bool GLViewport::GetNavWidgetPanelRect(double& X1, double& Y1, double& X2, double& Y2) const
+{
+    if (!bShowNavWidget)
+        return false;
+    const double Size = std::clamp(NavWidgetSize01, 0.18, 0.48);
+    const double Margin = std::clamp(NavWidgetMargin01, 0.0, 0.2);
+    X2 = Y2 = 1.0 - Margin;
+    X1 = X2 - Size;
+    Y1 = Y2 - Size * 1.55;
+    for (double* V : {&X1, &Y1, &X2, &Y2})
+        *V = std::clamp(*V, 0.0, 1.0);
+    return X2 > X1 && Y2 > Y1;
+}
+
+int GLViewport::HitNavButton(double LocalX01, double LocalY01, bool* pbInsidePanel) const
+{
+    double X1, Y1, X2, Y2;
+    const bool bInside = GetNavWidgetPanelRect(X1, Y1, X2, Y2) && LocalX01 >= X1 && LocalX01 <= X2 &&
+                         LocalY01 >= Y1 && LocalY01 <= Y2;
+    if (pbInsidePanel)
+        *pbInsidePanel = bInside;
+    if (!bInside)
+        return 0;
+    const double U = (LocalX01 - X1) / std::max(X2 - X1, 1e-9), V = (LocalY01 - Y1) / std::max(Y2 - Y1, 1e-9);
+    for (int I = 0; I < 11; ++I) {
+        const VpNavButtonRect& B = kVpNavButtons[I];
+        if (U >= B.X1 && U <= B.X2 && V >= B.Y1 && V <= B.Y2)
+            return I + 1;
+    }
+    return 0;
+}
+
+bool GLViewport::GetAutoRotateToggleRect(double& X1, double& Y1, double& X2, double& Y2) const
+{
+    if (!bShowSpringMapAutoRotateToggle)
+        return false;
+    X1 = 0.89, Y1 = 0.935, X2 = 0.985, Y2 = 0.985;
+    return true;
+}
+
+void GLViewport::PressNavButton(int ButtonID)
+{
+    if (ButtonID <= 0)
+        return;
+    const std::uint64_t Now = sdl_compat::SDL_GetTicks();
+    ApplyNavButton(ButtonID);
+    bOrbitDragging = false;
+    ActiveNavButton = ButtonID;
+    NavRepeatNextMs = Now + 90;
+    NavRepeatLastMs = Now;
+}
+
+bool GLViewport::UpdateNavButtonHold(bool bLeftHeld)
+{
+    if (ActiveNavButton <= 0)
+        return false;
+    if (!bLeftHeld || HoverNavButton != ActiveNavButton) {
+        ActiveNavButton = 0;
+        return false;
+    }
+    const std::uint64_t Now = sdl_compat::SDL_GetTicks();
+    if (Now < NavRepeatNextMs)
+        return false;
+    const std::uint64_t Start = std::max(NavRepeatNextMs, NavRepeatLastMs);
+    if (Start >= Now)
+        return false;
+    const double Dt = double(Now - Start) / 1000.0;
+    ApplyNavButtonScaled(ActiveNavButton, Dt * std::max(NavHoldStepsPerSec, 1.0));
+    NavRepeatLastMs = Now;
+    return true;
+}
+
+void GLViewport::ReleaseNavButton()
+{
+    ActiveNavButton = 0;
+    NavRepeatLastMs = 0;
+}
+
+bool GLViewport::ClickAutoRotateToggle(double LocalX01, double LocalY01)
+{
+    double X1, Y1, X2, Y2;
+    if (!GetAutoRotateToggleRect(X1, Y1, X2, Y2) || LocalX01 < X1 || LocalX01 > X2 || LocalY01 < Y1 ||
+        LocalY01 > Y2)
+        return false;
+    bAutoRotateSpringMap = !bAutoRotateSpringMap;
+    bOrbitDragging = bPanDragging = false;
+    return true;
+}
+
+void GLViewport::SyncAutoRotateToggleState() const
+{
+    if (!pAutoRotateToggle)
+        return;
+    pAutoRotateToggle->bActive = pAutoRotateToggle->bVisible = bShowSpringMapAutoRotateToggle;
+    pAutoRotateToggle->pParentGLWindow = pParentGLWindow;
+    pAutoRotateToggle->SetChecked(bAutoRotateSpringMap, false);
+    pAutoRotateToggle->sText = "Rotate";
+}
+
+void GLViewport::RenderAutoRotateToggleOverlay() const
+{
+    double X1, Y1, X2, Y2;
+    if (!GetAutoRotateToggleRect(X1, Y1, X2, Y2) || !pAutoRotateToggle)
+        return;
+    SyncAutoRotateToggleState();
+    pAutoRotateToggle->Render(LX1 + (LX2 - LX1) * X1, LY1 + (LY2 - LY1) * Y1, LX1 + (LX2 - LX1) * X2,
+                              LY1 + (LY2 - LY1) * Y2, 0.0, 0.0);
+}
+
+void GLViewport::RenderNavWidgetOverlay() const
+{
+    double X1, Y1, X2, Y2;
+    if (!GetNavWidgetPanelRect(X1, Y1, X2, Y2))
+        return;
+    const bool bDepthWasOn = glIsEnabled(GL_DEPTH_TEST), bBlendWasOn = glIsEnabled(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    VpNavDrawRect01(X1, Y1, X2, Y2, GLColor(0.04f, 0.06f, 0.11f, 0.72f));
+    const GLColor Outline(0.92f, 0.95f, 1.0f, 0.95f), Icon(0.92f, 0.95f, 1.0f, 0.98f);
+    static constexpr int Order[11] = {1, 3, 2, 4, 6, 7, 5, 8, 10, 11, 9};
+    for (int B : Order) {
+        const VpNavButtonRect& F = kVpNavButtons[B - 1];
+        const double BX1 = X1 + (X2 - X1) * F.X1, BY1 = Y1 + (Y2 - Y1) * F.Y1;
+        const double BX2 = X1 + (X2 - X1) * F.X2, BY2 = Y1 + (Y2 - Y1) * F.Y2;
+        const bool bLit = HoverNavButton == B || ActiveNavButton == B;
+        float R, G, Bl;
+        if (B <= 2)
+            R = bLit ? 0.58f : 0.42f, G = bLit ? 0.44f : 0.28f, Bl = bLit ? 0.86f : 0.70f;
+        else if (B == 3)
+            R = G = bLit ? 0.52f : 0.36f, Bl = bLit ? 0.56f : 0.40f;
+        else if (B <= 7)
+            R = bLit ? 0.96f : 0.80f, G = bLit ? 0.60f : 0.44f, Bl = bLit ? 0.34f : 0.18f;
+        else
+            R = bLit ? 0.36f : 0.20f, G = bLit ? 0.72f : 0.56f, Bl = 0.88f;
+        VpNavDrawRect01(BX1, BY1, BX2, BY2, GLColor(R, G, Bl, 0.92f));
+        VpNavDrawLine01(BX1, BY1, BX2, BY1, Outline, 1.6f);
+        VpNavDrawLine01(BX2, BY1, BX2, BY2, Outline, 1.6f);
+        VpNavDrawLine01(BX2, BY2, BX1, BY2, Outline, 1.6f);
+        VpNavDrawLine01(BX1, BY2, BX1, BY1, Outline, 1.6f);
+        const double Cx = 0.5 * (BX1 + BX2), Cy = 0.5 * (BY1 + BY2);
+        const double Hx = 0.26 * (BX2 - BX1), Hy = 0.26 * (BY2 - BY1);
+        switch (B) {
+        case NavZoomIn:
+            VpNavDrawLine01(Cx - Hx, Cy, Cx + Hx, Cy, Icon, 2.2f);
+            VpNavDrawLine01(Cx, Cy - Hy, Cx, Cy + Hy, Icon, 2.2f);
+            break;
+        case NavZoomOut:
+            VpNavDrawLine01(Cx - Hx, Cy, Cx + Hx, Cy, Icon, 2.2f);
+            break;
+        case NavReset:
+            VpNavDrawLine01(Cx - Hx, Cy - Hy, Cx + Hx, Cy + Hy, Icon, 2.2f);
+            VpNavDrawLine01(Cx - Hx, Cy + Hy, Cx + Hx, Cy - Hy, Icon, 2.2f);
+            break;
+        default: {
+            // Arrow: tip direction (Dx, Dy) in local y-down terms.
+            const bool bUp = B == NavRotateUp || B == NavPanUp, bDown = B == NavRotateDown || B == NavPanDown;
+            const bool bLeft = B == NavRotateLeft || B == NavPanLeft;
+            const double Dx = bUp || bDown ? 0.0 : (bLeft ? -1.0 : 1.0), Dy = bUp ? -1.0 : (bDown ? 1.0 : 0.0);
+            const double TipX = Cx + Dx * Hx, TipY = Cy + Dy * Hy;
+            VpNavDrawLine01(Cx - Dx * Hx, Cy - Dy * Hy, TipX, TipY, Icon, 2.2f);
+            // The two head strokes end 0.35 of the half-extent from the centre along the
+            // shaft and 0.55 of it to either side.
+            const double BackX = Cx + Dx * 0.35 * Hx, BackY = Cy + Dy * 0.35 * Hy;
+            const double SideX = Dy != 0.0 ? 0.55 * Hx : 0.0, SideY = Dx != 0.0 ? 0.55 * Hy : 0.0;
+            VpNavDrawLine01(TipX, TipY, BackX + SideX, BackY + SideY, Icon, 2.2f);
+            VpNavDrawLine01(TipX, TipY, BackX - SideX, BackY - SideY, Icon, 2.2f);
+            break;
+        }
+        }
+    }
+    if (bDepthWasOn)
+        glEnable(GL_DEPTH_TEST);
+    else
+        glDisable(GL_DEPTH_TEST);
+    if (!bBlendWasOn)
+        glDisable(GL_BLEND);
+}

@@ -1,0 +1,308 @@
+// GLViewport's frame: placement in the host window, the pixel rectangle, the one camera of the
+// frame handed to every renderer, the scene source, the debug overlay, the frame-rate text and
+// the border; and the demonstration tetrahedron. Frames are drawn directly into the current
+// framebuffer (the effects post-process is not part of this module).
+#include "viewport/glviewport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include <GL/gl.h>
+
+#include "core/core.h"
+#include "core/debug_draw.h"
+#include "core/raw_gl_scope.h"
+#include "core/rend.h"
+#include "core/tarvik.h"
+#include "gfx/immediate_batch.h"
+#include "gfx/immediate_tex_batch.h"
+#include "platform/sdl_compat_keys.h"
+#include "text/glcolor.h"
+#include "text/gltheme.h"
+#include "text/ttf.h"
+#include "ui/glwindow.h"
+#include "widgets/ndc_draw.h"
+
+namespace {
+
+int VpViewClampInt(double V, int Hi)
+{
+    return int(std::clamp(V, 0.0, double(Hi)));
+}
+
+} // namespace
+
+void GLViewport::Render(double DeltaX, double DeltaY)
+{
+    if (!bVisible)
+        return;
+    if (!pParentGLWindow) {
+        Render(LX1, LY1, LX2, LY2, DeltaX, DeltaY);
+        return;
+    }
+    const GLWindow& Host = *pParentGLWindow;
+    double Ix = 0.0, Iy = 0.0;
+    if (Host.bInsetChildContentByBorder && p && p->pCoreSDL) {
+        Ix = 0.5 * Host.BorderWidth / std::max(1, p->pCoreSDL->Width);
+        Iy = 0.5 * Host.BorderWidth / std::max(1, p->pCoreSDL->Height);
+    }
+    const double Left = Host.X1 + Ix + (Host.X2 - Host.X1) * SX1;
+    const double Right = Host.X1 + (Host.X2 - Ix - Host.X1) * SX2;
+    const double Bottom = Host.Y1 + (Host.Y2 + Iy - Host.Y1) * SY2;
+    const double Top = Host.bHasTitleBar ? Host.Y1 + (Host.Y2 - Host.Y1) * SY1 - Host.TitleBarHeight
+                                         : Host.Y1 - Iy + (Host.Y2 - Host.Y1) * SY1;
+    if (Right > Left && Top > Bottom)
+        Render(Left, Top, Right, Bottom, DeltaX, DeltaY);
+}
+
+void GLViewport::SetPerspective(double Fov, double Aspect, double ZNear, double ZFar) const
+{
+    FrameCamera.SetPerspective(Fov, Aspect, ZNear, ZFar);
+    const double T = FrameTimeSec;
+    const bool bOBJ = bRenderOBJModel && ImportedOBJ.IsLoaded();
+    const bool bMap = !bOBJ && bRenderSpringMap && SpringMap.IsLoaded();
+    if (bOBJ) {
+        const double Yaw = OrbitYawDeg + (bAutoRotateOBJ ? T * RotationSpeedDegPerSec : 0.0);
+        FrameCamera.SetOrbitView(PanOffsetX, PanOffsetY, CameraDistance, OrbitPitchDeg, Yaw);
+    } else if (bMap) {
+        BuildSpringMapCamera(FrameCamera, Aspect, T);
+    } else {
+        // The tetrahedron (and a listener's scene): its spin is a model matrix.
+        FrameCamera.SetOrbitView(PanOffsetX, PanOffsetY, CameraDistance, 0.0, 0.0);
+    }
+}
+
+void GLViewport::Render(double OffsetX1, double OffsetY1, double OffsetX2, double OffsetY2, double DeltaX,
+                        double DeltaY)
+{
+    LX1 = OffsetX1, LY1 = OffsetY1, LX2 = OffsetX2, LY2 = OffsetY2;
+    if (!bVisible || OffsetX1 >= OffsetX2 || OffsetY1 <= OffsetY2)
+        return;
+    const double X1s = OffsetX1 + DeltaX, Y1s = OffsetY1 + DeltaY;
+    const double ClipX1 = std::clamp(X1s, -1.0, 1.0), ClipX2 = std::clamp(OffsetX2 + DeltaX, -1.0, 1.0);
+    const double ClipTop = std::clamp(Y1s, -1.0, 1.0), ClipBottom = std::clamp(OffsetY2 + DeltaY, -1.0, 1.0);
+    if (!(ClipX1 < ClipX2 && ClipBottom < ClipTop))
+        return;
+    if (p && p->pTarvik && pParentGLWindow) {
+        const bool bInteractive = bHasFocus || bHasMouseOver || pParentGLWindow->bHasFocus || pParentGLWindow->bMoving;
+        if (p->pTarvik->IsScreenRectOccludedByWindowsAbove(pParentGLWindow->WindowID, ClipX1, ClipTop, ClipX2,
+                                                           ClipBottom, bInteractive))
+            return;
+    }
+
+    const int W = std::max(1, p && p->pCoreSDL ? p->pCoreSDL->Width : 1);
+    const int H = std::max(1, p && p->pCoreSDL ? p->pCoreSDL->Height : 1);
+    const int Vx = VpViewClampInt(std::floor((ClipX1 + 1.0) / 2.0 * W), W);
+    const int Vy = VpViewClampInt(std::floor((ClipBottom + 1.0) / 2.0 * H), H);
+    const int Vw = std::max(1, VpViewClampInt(std::ceil((ClipX2 + 1.0) / 2.0 * W), W) - Vx);
+    const int Vh = std::max(1, VpViewClampInt(std::ceil((ClipTop + 1.0) / 2.0 * H), H) - Vy);
+
+    // No post-process targets exist in a direct frame: a pending reload has nothing to act on.
+    if (bJetShaderReloadPending)
+        bJetShaderReloadPending = false;
+
+    ImmediateBatch& Batch = GetViewportImmBatch();
+    ImmediateTexBatch& TexBatch = GetViewportImmTexBatch();
+    // Saved before the raw scope flushes the renderer, which applies its own state.
+    GLint SavedViewport[4] = {0, 0, W, H}, SavedScissor[4] = {0, 0, W, H};
+    GLint SavedActiveTexture = GL_TEXTURE0;
+    glGetIntegerv(GL_VIEWPORT, SavedViewport);
+    glGetIntegerv(GL_SCISSOR_BOX, SavedScissor);
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &SavedActiveTexture);
+    const bool bBlendWasOn = glIsEnabled(GL_BLEND), bStencilWasOn = glIsEnabled(GL_STENCIL_TEST);
+    {
+        RawGLScope Raw;
+
+        glViewport(Vx, Vy, Vw, Vh);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(Vx, Vy, Vw, Vh);
+        if (bStencilWasOn)
+            glDisable(GL_STENCIL_TEST);
+        if (bBlendWasOn)
+            glDisable(GL_BLEND);
+        glEnable(GL_DEPTH_TEST);
+
+        if (bClearColor) {
+            if (pBackColor)
+                glClearColor(pBackColor->R, pBackColor->G, pBackColor->B, pBackColor->Alpha);
+            glClearDepth(1.0);
+            glClear(GL_COLOR_BUFFER_BIT | (bClearDepth ? GL_DEPTH_BUFFER_BIT : 0));
+        } else if (bClearDepth) {
+            glClearDepth(1.0);
+            glClear(GL_DEPTH_BUFFER_BIT);
+        }
+
+        // One time T for the whole frame; the camera and every animation read it.
+        FrameTimeSec = double(sdl_compat::SDL_GetTicks()) / 1000.0;
+        const double T = FrameTimeSec;
+        Batch.PushMatrix();
+        SetPerspective(FovYDeg, double(Vw) / double(Vh), NearClip, FarClip);
+        FrameCamera.SetViewport(Vx, Vy, Vw, Vh);
+        Batch.PushMatrix();
+        Batch.LoadIdentity();
+        const std::uint64_t SceneStart = sdl_compat::SDL_GetPerformanceCounter();
+        const float* Proj = FrameCamera.Projection();
+        const float* View = FrameCamera.View();
+        Batch.SetProjection(Proj);
+        Batch.SetView(View);
+        TexBatch.SetProjection(Proj);
+        TexBatch.SetView(View);
+        SpringMap.SetCameraMatrices(Proj, View);
+        JetExhausts.SetProjectionMatrix(Proj);
+        JetExhausts.SetViewMatrix(View);
+        std::copy(Proj, Proj + 16, OBJModelRenderer.ProjectionMatrix);
+        std::copy(View, View + 16, OBJModelRenderer.ViewMatrix);
+        DebugDraw::SetCamera(Proj, View, Vx, Vy, Vw, Vh);
+
+        bool bAnimating = false;
+        if (!SignalRenderViewport.slots.empty()) {
+            SignalRenderViewport.emit(Vw, Vh, T);
+        } else if (bRenderOBJModel && ImportedOBJ.IsLoaded()) {
+            OBJModelRenderer.Render(ImportedOBJ);
+            bAnimating = bAutoRotateOBJ;
+        } else if (bRenderSpringMap && SpringMap.IsLoaded()) {
+            // Units are drawn by the scene-drawing pass; with them off the map pass is the
+            // terrain with its water.
+            SpringMap.Render(bSpringMapWireframe);
+            bAnimating = bAutoRotateSpringMap || bEnableSpringMapUnits || bEnableSpringMapAirUnits;
+        } else if (bRenderDemoTetrahedron) {
+            RenderDemoTetrahedron(T);
+            bAnimating = true;
+        }
+
+        if (bDebugOverlay) {
+            const bool bMapReady = SpringMap.IsLoaded();
+            DebugDraw::Cross(Vec3D(0, 0, 0), bRenderSpringMap ? 128.0 : 1.0, GLColor(1.0f, 0.25f, 0.18f, 1.0f), 0.0f,
+                             false, DebugDraw::General);
+            if (SpringMap.IsLoaded()) {
+                const float Px = float(SpringMapPanX), Pz = float(SpringMapPanZ);
+                const double Hp = SpringMap.GetTerrainHeight(Px, Pz);
+                DebugDraw::Circle(Vec3D(Px, Hp + 8, Pz), 96.0, GLColor(0.15f, 0.9f, 1.0f, 0.95f), 48, 0.0f, true,
+                                  DebugDraw::Terrain);
+                DebugDraw::Cross(Vec3D(Px, Hp + 18, Pz), 48.0, GLColor(1.0f, 0.95f, 0.2f, 1.0f), 0.0f, false,
+                                 DebugDraw::Terrain);
+                DebugDraw::Text(Vec3D(Px, Hp + 44, Pz), "terrain sample", GLColor(0.95f, 1.0f, 0.35f, 1.0f), 0.0f,
+                                false, DebugDraw::Terrain);
+            }
+        }
+
+        DebugDraw::Render(true);
+        JetSceneCpuMs = double(sdl_compat::SDL_GetPerformanceCounter() - SceneStart) * 1000.0 /
+                        double(std::max<std::uint64_t>(1, sdl_compat::SDL_GetPerformanceFrequency()));
+
+        if (bShowPerfOverlay && p && p->pRend && p->pRend->pTTF) {
+            const std::uint64_t Now = sdl_compat::SDL_GetTicks();
+            double Dt = 0.0;
+            if (PerfLastFrameMs != 0)
+                Dt = std::min(0.25, double(Now - PerfLastFrameMs) / 1000.0);
+            PerfLastFrameMs = Now;
+            PerfAccumSec += Dt;
+            PerfFrameCounter += 1;
+            if (PerfAccumSec >= 0.2) {
+                PerfFPS = PerfFrameCounter / PerfAccumSec;
+                PerfAccumSec = 0.0;
+                PerfFrameCounter = 0;
+            }
+            char Text[320];
+            if (bRenderOBJModel && ImportedOBJ.IsLoaded())
+                std::snprintf(Text, sizeof Text, "FPS %.1f | draw %d | vis %d | culled %d | idx %zu", PerfFPS,
+                              OBJModelRenderer.GetLastDrawCalls(), OBJModelRenderer.GetLastVisibleMeshes(),
+                              OBJModelRenderer.GetLastCulledMeshes(), OBJModelRenderer.GetLastDrawnIndices());
+            else
+                std::snprintf(Text, sizeof Text, "FPS %.1f", PerfFPS);
+            const bool bDepthWasOn = glIsEnabled(GL_DEPTH_TEST);
+            if (bDepthWasOn)
+                glDisable(GL_DEPTH_TEST);
+            // The renderer batches text: it draws with its state re-applied, under the stencil,
+            // before the frame's own state comes back.
+            p->pRend->invalidateGLStateCache();
+            glEnable(GL_STENCIL_TEST);
+            p->pRend->DefineStencil(float(ClipX1), float(ClipTop), float(ClipX2), float(ClipBottom));
+            p->pRend->pTTF->Text3DL(Text, float(X1s + 10.0 * 2.0 / W), float(Y1s - 14.0 * 2.0 / H), 0.02f,
+                                    std::max(8, p->pRend->FontSmallerPx), GLColor(0.95f, 0.98f, 1.0f, 1.0f));
+            p->pRend->flushFrame();
+            glDisable(GL_STENCIL_TEST);
+            if (bDepthWasOn)
+                glEnable(GL_DEPTH_TEST);
+        }
+
+        if (bShowNavWidget && p && p->pRend) {
+            // The panel is drawn in fractions of the viewport's own rectangle: the renderer's
+            // state comes back first, then the frame's viewport and scissor box over it.
+            p->pRend->invalidateGLStateCache();
+            p->pRend->flushFrame();
+            glViewport(Vx, Vy, Vw, Vh);
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(Vx, Vy, Vw, Vh);
+            RenderNavWidgetOverlay();
+            p->pRend->flushFrame();
+        }
+
+        Batch.PopMatrix();
+        Batch.PopMatrix();
+        glScissor(SavedScissor[0], SavedScissor[1], SavedScissor[2], SavedScissor[3]);
+        glViewport(SavedViewport[0], SavedViewport[1], SavedViewport[2], SavedViewport[3]);
+        glActiveTexture(GLenum(SavedActiveTexture));
+        // The frame leaves depth and scissor tests on, blending and stencil off.
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_SCISSOR_TEST);
+        glDisable(GL_BLEND);
+        glDisable(GL_STENCIL_TEST);
+
+        bAnimating = bAnimating || ActiveNavButton > 0;
+        if (bAnimating && p && p->pRend)
+            p->pRend->invalidateFullFrame(RenderDamageReason::Animation);
+    }
+
+    if (bHasBorder && pBorderColor) {
+        const float BX1 = float(LX1 + DeltaX), BX2 = float(LX2 + DeltaX);
+        const float BYT = float(LY1 + DeltaY), BYB = float(LY2 + DeltaY);
+        GLTheme::ApplyBorderColor(pBorderColor, bHasFocus);
+        const float Wd = float(BorderWidth);
+        DrawLineNdc(BX1, BYT, BX2, BYT, *pBorderColor, Wd);
+        DrawLineNdc(BX2, BYT, BX2, BYB, *pBorderColor, Wd);
+        DrawLineNdc(BX2, BYB, BX1, BYB, *pBorderColor, Wd);
+        DrawLineNdc(BX1, BYB, BX1, BYT, *pBorderColor, Wd);
+    }
+    RenderAutoRotateToggleOverlay();
+}
+
+void GLViewport::RenderDemoTetrahedron(double TSec)
+{
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    if (bUseRainbowTexture && RainbowTextureID != 0)
+        glBindTexture(GL_TEXTURE_2D, RainbowTextureID);
+    ImmediateBatch& Batch = GetViewportImmBatch();
+    Batch.PushMatrix();
+    Batch.Rotate(float(OrbitPitchDeg), 1.0f, 0.0f, 0.0f);
+    Batch.Rotate(float(OrbitYawDeg + TSec * RotationSpeedDegPerSec), 0.0f, 1.0f, 0.0f);
+    Batch.Rotate(float(TSec * RotationSpeedDegPerSec * 0.37), 1.0f, 0.0f, 0.0f);
+
+    struct VpTetCorner
+    {
+        float X, Y, Z, R, G, B;
+    };
+    static constexpr VpTetCorner Corners[4] = {{0.95f, 0.95f, 0.95f, 1.0f, 0.2f, 0.2f},
+                                               {-0.95f, -0.95f, 0.95f, 0.98f, 0.86f, 0.18f},
+                                               {-0.95f, 0.95f, -0.95f, 0.2f, 0.98f, 0.4f},
+                                               {0.95f, -0.95f, -0.95f, 0.28f, 0.62f, 1.0f}};
+    static constexpr int Faces[12] = {0, 1, 2, 0, 3, 1, 0, 2, 3, 1, 3, 2};
+    static constexpr int Edges[12] = {0, 1, 0, 2, 0, 3, 1, 2, 2, 3, 3, 1};
+    Batch.Begin(ImmediateBatch::PrimitiveType::Triangles);
+    for (int I : Faces) {
+        const VpTetCorner& C = Corners[I];
+        Batch.VertexColor(C.X, C.Y, C.Z, C.R, C.G, C.B, 1.0f);
+    }
+    Batch.End();
+    glLineWidth(1.4f);
+    Batch.Begin(ImmediateBatch::PrimitiveType::Lines);
+    Batch.Color(0.05f, 0.06f, 0.08f, 1.0f);
+    for (int I : Edges)
+        Batch.Vertex(Corners[I].X, Corners[I].Y, Corners[I].Z);
+    Batch.End();
+    Batch.PopMatrix();
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
