@@ -190,10 +190,14 @@ TEST_F(browser, ActivatingGoesUpOrEnqueues)
 
     Deck.NavigateBrowserTo(Root);
     Deck.bDeckStateSavePending = false;
+    const std::size_t Before = Deck.PlaylistManager.ActivePlaylist().Tracks.size();
     Select(Deck, 1);
     Deck.ActivateSelectedBrowserEntry();
     EXPECT_EQ(LastStatus(), "Enqueued: tone.ogg");
     EXPECT_EQ(Deck.BrowserDirectory, Root);
+    const auto& Tracks = Deck.PlaylistManager.ActivePlaylist().Tracks;
+    ASSERT_EQ(Tracks.size(), Before + 1);
+    EXPECT_EQ(fs::path(Tracks.back().FullPath), Root / "tone.ogg");
 
     Select(Deck, 0);
     Deck.ActivateSelectedBrowserEntry();

@@ -1,8 +1,10 @@
 // The deck's keys as a person presses them: tarvik_desktop --windows DIDuro on a private Xvfb
-// with a Music folder of small files. The hardware media keys reach the deck as SDL3's codes:
-// XF86AudioMute mutes (the status reads "Muted." and nothing starts playing), a second press
-// restores the volume, and XF86AudioPlay asks the deck to play (with no playlist row it says
-// so). The screenshot after the keys is build/test-artifacts/deck-keys.png.
+// and a private PipeWire session, with a Music folder of a small file. The hardware media keys
+// reach the deck as SDL3's codes: XF86AudioMute mutes (the status reads "Muted." and nothing
+// starts playing), a second press restores the volume, and XF86AudioPlay with no playlist row
+// says so. Once the browser has added the file and a click has selected its playlist row,
+// XF86AudioPlay plays it and a second press pauses it. The screenshot after play is
+// build/test-artifacts/deck-keys.png.
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -12,8 +14,9 @@
 #include <gtest/gtest.h>
 
 #include "build_paths.h"
+#include "deck_e2e.h"
 #include "desktop_run.h"
-#include "shell/window_state_file.h"
+#include "pipewire_peer.h"
 #include "temp_dir.h"
 #include "x11_screenshot.h"
 
@@ -33,15 +36,15 @@ protected:
 
 TEST_F(e2e_keys, MediaKeysReachTheDeck)
 {
+    std::string Error;
+    tarvik_test::PipeWirePeer Peer;
+    ASSERT_TRUE(Peer.Start(&Error)) << Error;
+
     const std::filesystem::path Music = Sandbox.Dir / "home/Music";
     std::filesystem::create_directories(Music);
-    ASSERT_EQ(RunShell("ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:duration=3 -ac 2 '" +
-                       (Music / "tone.ogg").string() + "'"),
-              0);
-    SavedWindow Deck;
-    Deck.Name = "DIDuro";
-    Deck.X1 = -0.97, Deck.Y1 = 0.9, Deck.X2 = 0.97, Deck.Y2 = -0.9;
-    ASSERT_TRUE(SaveWindowStateFile(Sandbox.Dir / "runtime/state/window-state-session-diduro.json", {Deck}));
+    // Long enough to be still playing when the second key pauses it.
+    ASSERT_TRUE(deck_e2e::MakeTone(Music / "tone.ogg", 440, 60));
+    ASSERT_TRUE(deck_e2e::PlaceDeckNearlyFullScreen(Sandbox.Dir.Path()));
 
     tarvik_test::DesktopRun Run(tarvik_test::BuildPath("desktop"), Sandbox.Dir / "desktop.log",
                                 {"--window-size", "1280x800", "--windows", "DIDuro"});
@@ -61,8 +64,21 @@ TEST_F(e2e_keys, MediaKeysReachTheDeck)
     ASSERT_EQ(RunShell("xdotool key --window " + Window + " XF86AudioPlay"), 0);
     ASSERT_TRUE(Run.WaitFor("DIDuro: No track selected.", 20s)) << Run.Output();
 
+    // The browser lists ".." first; the file is the row below it.
+    ASSERT_TRUE(deck_e2e::DoubleClickDownUntil(Run, Window, 800, 340, 400, 6, "DIDuro: Enqueued: tone.ogg"))
+        << Run.Output();
+    // One click on the playlist's first row, under its column header, selects it.
+    ASSERT_TRUE(tarvik_test::ClickInWindow(Window, 200, 230));
+    EXPECT_EQ(Run.Output().find("DIDuro: Playing"), std::string::npos) << Run.Output();
+
+    ASSERT_EQ(RunShell("xdotool key --window " + Window + " XF86AudioPlay"), 0);
+    ASSERT_TRUE(Run.WaitFor("DIDuro: Playing: tone.ogg", 20s)) << Run.Output();
     std::this_thread::sleep_for(300ms);
     EXPECT_TRUE(tarvik_test::XwdScreenshotWindow(Window, Sandbox.Dir / "deck-keys.ppm",
                                                  std::string(tarvik_test::BuildPath("artifacts")) + "/deck-keys.png"));
+
+    ASSERT_EQ(RunShell("xdotool key --window " + Window + " XF86AudioPlay"), 0);
+    ASSERT_TRUE(Run.WaitFor("DIDuro: Paused.", 20s)) << Run.Output();
+    EXPECT_EQ(Run.Output().find("DIDuro: Playback failed"), std::string::npos) << Run.Output();
     EXPECT_EQ(Run.Stop(), 0) << Run.Output();
 }

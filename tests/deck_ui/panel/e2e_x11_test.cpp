@@ -1,7 +1,10 @@
-// The deck as a person meets it: tarvik_desktop --windows DIDuro on a private Xvfb, over a
-// sandboxed HOME whose Music folder holds three small audio files. The deck window shows its
-// rows; its screenshot (build/test-artifacts/deck.png) holds the analyser's green grid among
-// many colours, and SIGTERM ends the desktop with status 0.
+// The deck as a person meets it: tarvik_desktop --windows DIDuro on a private Xvfb and a
+// private PipeWire session, over a sandboxed HOME whose Music folder holds three small audio
+// files. A double-click on the first browser file adds it, a double-click on its playlist row
+// plays it (the sink records its tone), and a click on pause silences the sink. The
+// screenshot taken while it plays (build/test-artifacts/deck.png) holds the analyser's green
+// grid among many colours, and SIGTERM ends the desktop with status 0.
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -13,15 +16,15 @@
 #include <gtest/gtest.h>
 
 #include "build_paths.h"
+#include "deck_e2e.h"
 #include "desktop_run.h"
-#include "shell/window_state_file.h"
+#include "pipewire_peer.h"
 #include "temp_dir.h"
 #include "x11_screenshot.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using tarvik_test::RunShell;
 
 // The analyser's grid lines (0, 0.22 ... 0.38, 0.08) in 8 bits.
 bool DeckE2eIsGridGreen(const unsigned char* Px)
@@ -40,30 +43,34 @@ protected:
 
 TEST_F(e2e, DeckWindowShowsItsRowsAndStopsCleanly)
 {
+    std::string Error;
+    tarvik_test::PipeWirePeer Peer;
+    ASSERT_TRUE(Peer.Start(&Error)) << Error;
+
     const std::filesystem::path Music = Sandbox.Dir / "home/Music";
     std::filesystem::create_directories(Music);
-    const struct
-    {
-        const char* Name;
-        int Hz;
-    } Files[] = {{"a_tone.ogg", 440}, {"b_tone.mp3", 660}, {"c_tone.flac", 880}};
-    for (const auto& F : Files)
-        ASSERT_EQ(RunShell("ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=" + std::to_string(F.Hz) +
-                           ":duration=3 -ac 2 '" + (Music / F.Name).string() + "'"),
-                  0)
-            << F.Name;
+    // Long enough that the tone is still running when pause is clicked.
+    ASSERT_TRUE(deck_e2e::MakeTone(Music / "a_tone.ogg", 440, 60));
+    ASSERT_TRUE(deck_e2e::MakeTone(Music / "b_tone.mp3", 660, 3));
+    ASSERT_TRUE(deck_e2e::MakeTone(Music / "c_tone.flac", 880, 3));
+    ASSERT_TRUE(deck_e2e::PlaceDeckNearlyFullScreen(Sandbox.Dir.Path()));
 
-    // The deck nearly fills the screen, as its saved place.
-    SavedWindow Deck;
-    Deck.Name = "DIDuro";
-    Deck.X1 = -0.97, Deck.Y1 = 0.9, Deck.X2 = 0.97, Deck.Y2 = -0.9;
-    ASSERT_TRUE(SaveWindowStateFile(Sandbox.Dir / "runtime/state/window-state-session-diduro.json", {Deck}));
+    tarvik_test::SinkRecorder Recorder(Peer, Sandbox.Dir / "sink.wav");
+    ASSERT_TRUE(Recorder.Start(&Error)) << Error;
 
     tarvik_test::DesktopRun Run(tarvik_test::BuildPath("desktop"), Sandbox.Dir / "desktop.log",
-                                {"--window-size", "1400x900", "--windows", "DIDuro"});
+                                {"--window-size", "1280x800", "--windows", "DIDuro"});
     ASSERT_TRUE(Run.WaitFor("first frame after")) << Run.Output();
     const std::string Window = Run.WaitForWindowId();
     ASSERT_FALSE(Window.empty()) << Run.Output();
+    ASSERT_TRUE(Run.WaitFor("DIDuro: DIDuro ready.")) << Run.Output();
+
+    // The browser lists ".." first; the first file is the row below it.
+    ASSERT_TRUE(deck_e2e::DoubleClickDownUntil(Run, Window, 800, 340, 400, 6, "DIDuro: Enqueued: ")) << Run.Output();
+    EXPECT_TRUE(Run.WaitFor("DIDuro: Enqueued: a_tone.ogg", 1s)) << Run.Output();
+    // The playlist's first row sits under its column header.
+    ASSERT_TRUE(deck_e2e::DoubleClickDownUntil(Run, Window, 200, 218, 262, 6, "DIDuro: Playing: ")) << Run.Output();
+    EXPECT_TRUE(Run.WaitFor("DIDuro: Playing: a_tone.ogg", 1s)) << Run.Output();
 
     const std::string Png = std::string(tarvik_test::BuildPath("artifacts")) + "/deck.png";
     std::optional<tarvik_test::RgbImage> Shot;
@@ -86,5 +93,24 @@ TEST_F(e2e, DeckWindowShowsItsRowsAndStopsCleanly)
     ASSERT_TRUE(Shot) << Run.Output();
     EXPECT_GE(Green, 50) << "the analyser's grid is not on screen";
     EXPECT_GT(Colours.size(), 16u);
+    ASSERT_EQ(Run.Output().find("DIDuro: Playback failed"), std::string::npos) << Run.Output();
+
+    // Pause is the second transport button at the bottom left.
+    ASSERT_TRUE(deck_e2e::ClickDownUntil(Run, Window, 122, 600, 660, 8, "DIDuro: Paused.")) << Run.Output();
+    // What the sink hears after the pause settles: nothing, for as long as it is recorded.
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(Recorder.Stop());
+
+    tarvik_test::WavAudio Audio;
+    ASSERT_TRUE(tarvik_test::ReadWav(Recorder.Path(), Audio, &Error)) << Error;
+    const std::size_t Span = std::size_t(Audio.SampleRate / 10);
+    ASSERT_GT(Audio.Frames(), 12 * Span);
+    double Loudest = 0.0;
+    for (std::size_t First = 0; First + Span <= Audio.Frames(); First += Span)
+        Loudest = std::max(Loudest, tarvik_test::ToneAmplitude(Audio, 0, 440.0, First, Span));
+    EXPECT_GT(Loudest, 0.03) << "the sink never heard the first file's tone";
+    const std::size_t Tail = Audio.Frames() - 5 * Span;
+    EXPECT_LT(tarvik_test::ChannelRms(Audio, 0, Tail, 5 * Span), 0.005) << "the tone went on after pause";
+
     EXPECT_EQ(Run.Stop(), 0) << Run.Output();
 }

@@ -15,10 +15,10 @@
 
 #include "build_paths.h"
 #include "deck/diduro_radio.h"
+#include "deck_e2e.h"
 #include "desktop_run.h"
 #include "icy_server.h"
 #include "pipewire_peer.h"
-#include "shell/window_state_file.h"
 #include "temp_dir.h"
 #include "x11_screenshot.h"
 
@@ -55,10 +55,7 @@ TEST_F(radio_e2e, RadioModePlaysTheFirstStation)
         Store.Stations.push_back({Name, Station.StreamUrl("/" + std::string(Name).substr(9)), "Test", "", false, ""});
     ASSERT_TRUE(Store.Save(Sandbox.Dir / "runtime/diduro/radio_stations.json", &Error)) << Error;
 
-    SavedWindow Deck;
-    Deck.Name = "DIDuro";
-    Deck.X1 = -0.97, Deck.Y1 = 0.9, Deck.X2 = 0.97, Deck.Y2 = -0.9;
-    ASSERT_TRUE(SaveWindowStateFile(Sandbox.Dir / "runtime/state/window-state-session-diduro.json", {Deck}));
+    ASSERT_TRUE(deck_e2e::PlaceDeckNearlyFullScreen(Sandbox.Dir.Path()));
 
     tarvik_test::DesktopRun Run(tarvik_test::BuildPath("desktop"), Sandbox.Dir / "desktop.log",
                                 {"--window-size", "1280x800", "--windows", "DIDuro"});
@@ -69,23 +66,13 @@ TEST_F(radio_e2e, RadioModePlaysTheFirstStation)
 
     // "Radio" is the rightmost control of the tab row near the deck's top; the row's height
     // follows the theme, so the click walks down the right edge until the deck says so.
-    bool bRadio = false;
-    for (int Y = 50; Y <= 160 && !bRadio; Y += 8) {
-        ASSERT_TRUE(tarvik_test::ClickInWindow(Window, 1200, Y));
-        bRadio = Run.WaitFor("DIDuro: Internet Radio mode.", 700ms);
-    }
-    ASSERT_TRUE(bRadio) << Run.Output();
+    ASSERT_TRUE(deck_e2e::ClickDownUntil(Run, Window, 1200, 50, 160, 8, "DIDuro: Internet Radio mode."))
+        << Run.Output();
 
     // The station list fills the left column below its header: the first row is the first
     // one a double-click walking down from the header reaches.
-    bool bPlaying = false;
-    for (int Y = 150; Y <= 330 && !bPlaying; Y += 6) {
-        ASSERT_EQ(RunShell("xdotool mousemove --window " + Window + " 200 " + std::to_string(Y) +
-                           " click --repeat 2 --delay 80 1"),
-                  0);
-        bPlaying = Run.WaitFor("DIDuro: Radio connecting: ", 500ms);
-    }
-    ASSERT_TRUE(bPlaying) << Run.Output();
+    ASSERT_TRUE(deck_e2e::DoubleClickDownUntil(Run, Window, 200, 150, 330, 6, "DIDuro: Radio connecting: "))
+        << Run.Output();
     EXPECT_TRUE(Run.WaitFor("DIDuro: Radio connecting: Loopback One", 1s)) << Run.Output();
     const auto Deadline = std::chrono::steady_clock::now() + 30s;
     while (Station.Connections() == 0 && std::chrono::steady_clock::now() < Deadline)
