@@ -121,8 +121,8 @@ TEST_F(engine, PrDownloaderEnvironmentAndTheDownloadFolder)
     EXPECT_EQ(PrDownloaderEnvironment(S), std::vector<std::string>{"PRD_RAPID_REPO_MASTER=https://rapid.example/repos.gz"});
 
     // Downloads stay in a private folder: the working folder's, or the private data folder's.
-    S.WorkingDirectory = "/work/lobby";
-    EXPECT_EQ(RuntimeDownloadPath(S), std::filesystem::path("/work/lobby/downloads"));
+    S.WorkingDirectory = "/srv/lobby";
+    EXPECT_EQ(RuntimeDownloadPath(S), std::filesystem::path("/srv/lobby/downloads"));
     S.WorkingDirectory.clear();
     // The process keeps its private folder while it exists: made here in a temporary folder
     // that goes with this test, so later tests make their own.
