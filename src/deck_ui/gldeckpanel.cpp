@@ -277,7 +277,6 @@ void DIDuroPanel::ConfirmActiveConfirmationDialog() {}
 void DIDuroPanel::UpdateRenameDialogVisibility(bool) {}
 
 // Playlist header, rows and the duration scan.
-void DIDuroPanel::QueueVisibleDurationProbes() {}
 
 // Stale entries.
 void DIDuroPanel::OpenRefreshPlaylistsConfirmationDialog() {}

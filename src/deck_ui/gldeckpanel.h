@@ -550,7 +550,7 @@ public:
 
     // --- Seek waveform and the duration probe ------------------------------------------------
     std::string SeekWaveformPath;
-    std::set<std::string> DurationProbeQueuedPaths; // filled, never read: no probe consumes it
+    std::set<std::string> DurationProbeQueuedPaths; // QueueVisibleDurationProbes fills it; no probe reads it yet
     // The result queue, its mutex, the counters, the generation and the stop flag: shared
     // with the probe jobs, which may outlive the panel.
     std::shared_ptr<DIDuroDurationProbeState> DurationProbe;

@@ -316,6 +316,19 @@ std::string DIDuroPanel::ProbeAudioDurationText(const fs::path& Path) const
 // [Seek waveform]
 // ----
 
+void DIDuroPanel::QueueVisibleDurationProbes()
+{
+    if (!pPlaylistList || PlaylistManager.Playlists.empty())
+        return;
+    const std::vector<DIDuroTrackEntry>& Tracks = PlaylistManager.ActivePlaylist().Tracks;
+    const std::size_t First = static_cast<std::size_t>(std::max(pPlaylistList->ScrollIndex, 0));
+    // The rows in view and four below them: those the user is about to see.
+    const std::size_t Span = static_cast<std::size_t>(std::max(pPlaylistList->VisibleRows(), 1)) + 4;
+    for (std::size_t I = First; I < Tracks.size() && I - First < Span; ++I)
+        if (Tracks[I].DurationText == "--:--" && !Tracks[I].FullPath.empty())
+            DurationProbeQueuedPaths.insert(Tracks[I].FullPath);
+}
+
 void DIDuroPanel::QueueVisibleWaveformRequests()
 {
     if (!MediaService || PlaylistManager.Playlists.empty())

@@ -3,6 +3,7 @@
 // job is still probing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +23,7 @@
 #include <unistd.h>
 
 #include "core/core.h"
+#include "commander/divazaduvudlistview.h"
 #include "core/job_system.h"
 #include "deck_panel_env.h"
 #include "deck_ui/gldeckpanel.h"
@@ -254,6 +257,30 @@ TEST_F(scan, ProbesMatchFfprobeInlineAndOnTheJobSystem)
     EXPECT_EQ(Measured, 0);
     Want.pop_back();
     EXPECT_EQ(Texts(), Want);
+}
+
+TEST_F(scan, VisibleUnmeasuredRowsAndFourBelowAreQueued)
+{
+    // No list: nothing queued.
+    for (int I = 0; I < 20; ++I)
+        Add(Dir / ("t" + std::to_string(I) + ".ogg"));
+    Panel.QueueVisibleDurationProbes();
+    EXPECT_TRUE(Panel.DurationProbeQueuedPaths.empty());
+
+    DIVazaduvudListView List;
+    Panel.pPlaylistList = &List;
+    List.ScrollIndex = 3;
+    auto& Tracks = Panel.PlaylistManager.Playlists[0].Tracks;
+    Tracks[4].DurationText = "0:02"; // measured already
+    Tracks[5].FullPath.clear();
+    const int Span = std::max(List.VisibleRows(), 1) + 4;
+    Panel.QueueVisibleDurationProbes();
+    std::set<std::string> Expected;
+    for (int I = 3; I < std::min(3 + Span, 20); ++I)
+        if (I != 4 && I != 5)
+            Expected.insert(Tracks[static_cast<std::size_t>(I)].FullPath);
+    EXPECT_EQ(Panel.DurationProbeQueuedPaths, Expected);
+    Panel.pPlaylistList = nullptr;
 }
 
 TEST_F(scan, DuplicatesEveryEntryGetsTheLengthAndKnownLengthsStartNoJob)
