@@ -274,7 +274,6 @@ void DIDuroPanel::OpenDeleteConfirmationDialog() {}
 void DIDuroPanel::UpdateDeleteConfirmDialogVisibility(bool) {}
 void DIDuroPanel::CancelDeleteConfirmation() {}
 void DIDuroPanel::ConfirmActiveConfirmationDialog() {}
-void DIDuroPanel::UpdateRenameDialogVisibility(bool) {}
 
 // Playlist header, rows and the duration scan.
 

@@ -4,6 +4,7 @@
 #include "deck_ui/gldeckpanel.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <system_error>
 #include <utility>
 
@@ -453,4 +454,26 @@ void DIDuroPanel::DeletePlaylist(int Index)
     RefreshPlaylistRows(true);
     SetStatus("Deleted playlist: " + Name);
     MarkDeckStateChanged();
+}
+
+// The rename dialog serves the playlist rename here and the file rename of the trash work.
+void DIDuroPanel::UpdateRenameDialogVisibility(bool bVisible_)
+{
+    // The title label stays as built: it shows only inside its dialog.
+    for (GLChildWindow* Part : std::initializer_list<GLChildWindow*>{
+             pRenameOverlay, pRenameDialog, pPlaylistRenameInput, pRenameConfirmButton, pRenameCancelButton}) {
+        if (Part) {
+            Part->bVisible = bVisible_;
+            Part->bActive = bVisible_;
+        }
+    }
+    if (pPlaylistRenameInput) {
+        pPlaylistRenameInput->bHasFocus = bVisible_;
+        if (bVisible_)
+            pPlaylistRenameInput->SetCursorToEnd();
+    }
+    if (bVisible_)
+        SetTabFocusOrder({pPlaylistRenameInput, pRenameConfirmButton, pRenameCancelButton});
+    else
+        SetTabFocusOrder({pPlaylistList, pBrowserList});
 }

@@ -242,7 +242,16 @@ TEST_F(edit, TabRowCancelsARenameAndPlusTakesTheLowestFreeName)
     ASSERT_GE(Panel->TabButtons.size(), 2u);
     Panel->BeginRenamePlaylist(0);
     ASSERT_EQ(Panel->RenamePlaylistIndex, 0);
+    // The dialog shows with its input focused and the caret after the name.
+    ASSERT_NE(Panel->pRenameOverlay, nullptr);
+    EXPECT_TRUE(Panel->pRenameOverlay->bVisible);
+    EXPECT_TRUE(Panel->pRenameDialog->bVisible);
+    EXPECT_TRUE(Panel->pRenameConfirmButton->bVisible && Panel->pRenameConfirmButton->bActive);
+    EXPECT_TRUE(Panel->pPlaylistRenameInput->bHasFocus);
+    EXPECT_EQ(Panel->pPlaylistRenameInput->CursorPos, int(std::string("Playlist 1").size()));
     Panel->TabButtons[1]->SignalButtonClick.emit();
+    EXPECT_FALSE(Panel->pRenameOverlay->bVisible);
+    EXPECT_FALSE(Panel->pPlaylistRenameInput->bHasFocus);
     EXPECT_EQ(Panel->RenamePlaylistIndex, -1);
     EXPECT_EQ(Panel->ActiveRenameDialogMode, DIDuroPanel::RenameDialogMode::None);
     EXPECT_EQ(Panel->PlaylistManager.ActiveIndex, 1);
