@@ -119,6 +119,20 @@ void HoldTone(std::uint64_t Id, std::uint64_t HoldMs)
     const auto Until = std::chrono::steady_clock::now() + std::chrono::milliseconds(HoldMs);
     R.Wake.wait_until(Guard, Until, [&R] { return R.ShutDown; });
     auto It = std::find_if(R.Tones.begin(), R.Tones.end(), [Id](const LiveTone& T) { return T.Id == Id; });
+    // A loaded machine can play slower than the clock: the sound's tail is still queued
+    // after HoldMs, and closing then would cut it. Wait (bounded) until the queue is empty.
+    const auto Latest = Until + std::chrono::milliseconds(HoldMs);
+    bool bWaited = false;
+    while (!R.ShutDown && It != R.Tones.end() && sdl_compat::QueuedAudioBytes(It->Stream) > 0 &&
+           std::chrono::steady_clock::now() < Latest) {
+        bWaited = true;
+        R.Wake.wait_for(Guard, std::chrono::milliseconds(20));
+        It = std::find_if(R.Tones.begin(), R.Tones.end(), [Id](const LiveTone& T) { return T.Id == Id; });
+    }
+    // The device has taken the last chunk from the queue; let it play out.
+    if (bWaited && !R.ShutDown)
+        R.Wake.wait_for(Guard, std::chrono::milliseconds(kDrainMs), [&R] { return R.ShutDown; });
+    It = std::find_if(R.Tones.begin(), R.Tones.end(), [Id](const LiveTone& T) { return T.Id == Id; });
     sdl_compat::AudioStream Stream;
     if (It != R.Tones.end())
         std::swap(Stream, It->Stream);

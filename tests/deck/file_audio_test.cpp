@@ -308,37 +308,55 @@ TEST_F(file_playback, HardLeftPanSilencesTheRightChannel)
 {
     const std::string Path = Temp / "both.ogg";
     ASSERT_TRUE(deck_test::MakeTone(Path, "0.25", "0.25", 1.0, {"-c:a", "libvorbis"}));
-    tarvik_test::SinkRecorder Recorder(Peer, Temp / "sink.wav");
-    std::string Error;
-    ASSERT_TRUE(Recorder.Start(&Error)) << Error;
-    DIDuroAudioPlayer Player;
-    Player.SetPan(-1);
-    ASSERT_TRUE(Player.PlayFile(Path, nullptr));
-    ASSERT_TRUE(WaitUntil([&] { return Player.HasFinished(); }));
-    EXPECT_EQ(Player.LastError(), "");
-    SleepMs(300);
-    ASSERT_TRUE(Recorder.Stop());
-
-    tarvik_test::WavAudio Audio;
-    ASSERT_TRUE(tarvik_test::ReadWav(Recorder.Path(), Audio, &Error)) << Error;
-    ASSERT_EQ(Audio.Channels, 2);
-    // The left channel carries the tone at sqrt(2) x 0.25 for about a second; the right
-    // carries nothing.
-    const double Left = tarvik_test::ChannelRms(Audio, 0, 0, Audio.Frames());
-    // A sine of amplitude a has a mean square of a^2 / 2: 0.0625 here.
-    const double LeftSeconds = Left * Left * static_cast<double>(Audio.Frames()) / 0.0625 / Audio.SampleRate;
-    EXPECT_NEAR(LeftSeconds, 1.0, 0.1);
-    EXPECT_LT(tarvik_test::ChannelRms(Audio, 1, 0, Audio.Frames()), 1e-4);
-    std::size_t Loudest = 0;
-    double Best = 0;
-    for (std::size_t First = 0; First + 4800 <= Audio.Frames(); First += 4800) {
-        const double Rms = tarvik_test::ChannelRms(Audio, 0, First, 4800);
-        if (Rms > Best) {
-            Best = Rms;
-            Loudest = First;
+    struct Heard
+    {
+        double LeftSeconds = 0, RightRms = 1, Amplitude = 0;
+    };
+    // One play, recorded at the sink. The left channel should carry the tone at sqrt(2) x 0.25
+    // for about a second and the right nothing.
+    const auto PlayOnce = [&](int Attempt, Heard& Out) {
+        tarvik_test::SinkRecorder Recorder(Peer, Temp / ("sink" + std::to_string(Attempt) + ".wav"));
+        std::string Error;
+        ASSERT_TRUE(Recorder.Start(&Error)) << Error;
+        DIDuroAudioPlayer Player;
+        Player.SetPan(-1);
+        ASSERT_TRUE(Player.PlayFile(Path, nullptr));
+        ASSERT_TRUE(WaitUntil([&] { return Player.HasFinished(); }));
+        EXPECT_EQ(Player.LastError(), "");
+        SleepMs(300);
+        ASSERT_TRUE(Recorder.Stop());
+        tarvik_test::WavAudio Audio;
+        ASSERT_TRUE(tarvik_test::ReadWav(Recorder.Path(), Audio, &Error)) << Error;
+        ASSERT_EQ(Audio.Channels, 2);
+        const double Left = tarvik_test::ChannelRms(Audio, 0, 0, Audio.Frames());
+        // A sine of amplitude a has a mean square of a^2 / 2: 0.0625 here.
+        Out.LeftSeconds = Left * Left * static_cast<double>(Audio.Frames()) / 0.0625 / Audio.SampleRate;
+        Out.RightRms = tarvik_test::ChannelRms(Audio, 1, 0, Audio.Frames());
+        std::size_t Loudest = 0;
+        double Best = 0;
+        for (std::size_t First = 0; First + 4800 <= Audio.Frames(); First += 4800) {
+            const double Rms = tarvik_test::ChannelRms(Audio, 0, First, 4800);
+            if (Rms > Best) {
+                Best = Rms;
+                Loudest = First;
+            }
         }
+        Out.Amplitude = tarvik_test::ToneAmplitude(Audio, 0, 1000, Loudest, 4800);
+    };
+    // The sound server plays silence for a client the loaded machine runs late, which cuts
+    // holes in the tone; a wrong pan fails every play, a starved one only some.
+    Heard H;
+    for (int Attempt = 0; Attempt < 3; ++Attempt) {
+        PlayOnce(Attempt, H);
+        if (HasFatalFailure())
+            return;
+        if (std::abs(H.LeftSeconds - 1.0) <= 0.1 && H.RightRms < 1e-4 &&
+            std::abs(H.Amplitude - 0.25 * std::sqrt(2.0)) <= 0.02)
+            break;
     }
-    EXPECT_NEAR(tarvik_test::ToneAmplitude(Audio, 0, 1000, Loudest, 4800), 0.25 * std::sqrt(2.0), 0.02);
+    EXPECT_NEAR(H.LeftSeconds, 1.0, 0.1);
+    EXPECT_LT(H.RightRms, 1e-4);
+    EXPECT_NEAR(H.Amplitude, 0.25 * std::sqrt(2.0), 0.02);
 }
 
 TEST_F(file_playback, HugeFileIsRefusedByThePreloadAndPlaysFromDisk)

@@ -97,6 +97,21 @@ TEST(playback, ReturnsAtOnceAndTheDevicePlaysTheWholePattern)
     WaitUntilFileStopsGrowing(Output);
 }
 
+// A device that plays slower than the clock (a loaded machine) still gets the tail: the
+// disk driver's per-buffer delay of 40 ms against 23 ms of sound stretches 2 s to 3.5 s.
+TEST(playback, DevicePlayingSlowerThanTheClockStillPlaysTheTail)
+{
+    TempDir Temp("tarvik-ringtone");
+    const std::string Output = Temp / "slow.raw";
+    ScopedEnv Driver("SDL_AUDIODRIVER", "disk");
+    ScopedEnv File("SDL_DISKAUDIOFILE", Output);
+    ScopedEnv Delay("SDL_DISKAUDIODELAY", "40");
+    const std::vector<float> Pattern = SynthesizeRingTone(RingTone::TransferComplete, 44100);
+    PlayDIVazaduvudTransferCompleteSound();
+    WaitUntilFileStopsGrowing(Output);
+    ExpectHoldsPattern(ReadSamples(Output), Pattern);
+}
+
 TEST(playback, OverlappingCallsBothPlay)
 {
     TempDir Temp("tarvik-ringtone");
