@@ -334,14 +334,6 @@ void SpringLobbyWindow::HandleLoginFieldKey(int KeySym, bool ShiftMod)
 void SpringLobbyWindow::JoinSelectedBattle() {}
 void SpringLobbyWindow::SyncSelectedBattle() {}
 
-const springlobby::BattleInfo* SpringLobbyWindow::GetCurrentBattle() const
-{
-    for (const springlobby::BattleInfo& Battle : State.Battles)
-        if (Battle.BattleID == CurrentBattleID)
-            return &Battle;
-    return nullptr;
-}
-
 int SpringLobbyWindow::ParseDownloadPercent(const std::string& Message, const std::string& Keyword)
 {
     (void)Message, (void)Keyword;
