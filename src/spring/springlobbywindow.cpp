@@ -287,11 +287,6 @@ void SpringLobbyWindow::CloseModal()
     ModalProgress = false;
 }
 
-void SpringLobbyWindow::SetActiveLoginField(LoginField Field)
-{
-    ActiveLoginField = Field;
-}
-
 std::string SpringLobbyWindow::GenerateScriptPassword()
 {
     unsigned char Bytes[4] = {};
@@ -322,15 +317,6 @@ void SpringLobbyWindow::ShowSyncErrorModal(const std::string& Message)
 void SpringLobbyWindow::PollEngineProcess() {}
 void SpringLobbyWindow::StopRunningEngine() {}
 void SpringLobbyWindow::LaunchSelectedBattle() {}
-void SpringLobbyWindow::ApplyClipboardRequest() {}
-bool SpringLobbyWindow::PasteClipboardIntoActiveField()
-{
-    return false;
-}
-void SpringLobbyWindow::HandleLoginFieldKey(int KeySym, bool ShiftMod)
-{
-    (void)KeySym, (void)ShiftMod;
-}
 void SpringLobbyWindow::JoinSelectedBattle() {}
 void SpringLobbyWindow::SyncSelectedBattle() {}
 

@@ -141,7 +141,7 @@ public:
     void LaunchSelectedBattle();
     void ApplyClipboardRequest();
     bool PasteClipboardIntoActiveField();
-    void HandleLoginFieldKey(int KeySym, bool ShiftMod);
+    bool HandleLoginFieldKey(int KeySym, bool ShiftMod);
     void JoinSelectedBattle();
     void SyncSelectedBattle();
     // The battle the server put us in, else the selected one, or null.
@@ -156,6 +156,43 @@ public:
     springlobby::BattleInfo* SelectedBattle();
     const springlobby::BattleInfo* SelectedBattle() const;
     // [END SECTION] Battle selection and membership
+    // [SECTION] Chat channels, private conversations and sending (springlobbywindow_chat.cpp)
+    // The newest sent lines the chat field's Up and Down browse.
+    static constexpr std::size_t kChatHistoryKept = 1000;
+    void SelectChannel(const std::string& Channel);
+    void OpenPrivateChat(const std::string& User);
+    // Incoming: from the peer; false for the local echo of one's own line.
+    void AddPrivateMessage(const springlobby::ChatMessage& Message, bool Incoming);
+    void SendChatMessage();
+    void SendChatPlaceholder();
+    // -1 older (Up), +1 newer (Down); always true.
+    bool NavigateChatHistory(int Direction);
+    void ResetChatHistoryBrowse();
+    void InvalidateChatDamage();
+    bool ShouldFlashChatButton() const;
+    // The ring tone; false (and one log line) when it could not play.
+    bool PlayPrivateMessageSound();
+    void ApplySplitCommandFromChat(const std::string& Text);
+
+    // [SECTION] Text fields and clipboard (springlobbywindow_fields.cpp)
+    // True when a field took the byte, also when its limit or kind refused it.
+    bool HandleLoginTextInputChar(char c);
+    // Whole typed text: each UTF-8 character goes in whole or not at all.
+    bool HandleLoginTextInput(const std::string& Text);
+    // Always true.
+    bool ApplyClipboardText(const std::string& Raw);
+    // Edited while the server source field is active; applied on Enter, Tab and when another
+    // field is activated, dropped by Escape (editing the composed "host:port" in place would
+    // re-parse it on every key).
+    std::string ServerSourceDraft;
+
+    // [SECTION] Hooks whose bodies come with the launch and autohost work; until then they do
+    // nothing and report false.
+    void HandleBattleChat(const springlobby::ChatMessage& Message);
+    void TryAutoLaunchWhenHostStarts(const std::string& UserName);
+    bool BattleAlreadyRunning() const;
+    bool LocalGameRunning() const;
+    void ApplyBattleOptionUpdateFromChat(const std::string& Text);
 
     // [SECTION] Owned components
     std::function<void(const std::string&)> OnOpenUrlInBrowser;
@@ -270,4 +307,19 @@ public:
     // [SECTION] Life cycle
     double LastStatusSeconds = 0.0;
     bool bDestroyed = false;
+
+private:
+    // [SECTION] Chat steps of ApplyProtocolLine (springlobbywindow_chat.cpp)
+    // The user, channel and chat words; each true when it took the line's word.
+    bool ApplyUserLine(const springlobby::LobbyMessage& Msg, const std::string& Line);
+    bool ApplyChannelLine(const springlobby::LobbyMessage& Msg);
+    bool ApplyChatLine(const springlobby::LobbyMessage& Msg, const std::string& Line);
+    // Rings the local user for a chat line that names them and asks to ring.
+    void NotifyRingIfNeeded(const springlobby::ChatMessage& Message);
+    // The "RING" word: another user rings the local one.
+    void HandleRingRequest(const std::string& Sender);
+    // What a line the local user sent to the battle room sets off.
+    void FollowUpOwnBattleLine(const std::string& Line);
+    // Field switching that applies or takes the server source draft.
+    void SwitchLoginField(LoginField Field, bool ApplyServerSourceDraft);
 };

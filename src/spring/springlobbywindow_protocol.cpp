@@ -56,6 +56,8 @@ void SpringLobbyWindow::ApplyProtocolLine(const std::string& Line)
     const std::string& Cmd = Msg.Command;
     const std::size_t AfterCommand = Cmd.size() + 1;
 
+    if (ApplyUserLine(Msg, Line) || ApplyChannelLine(Msg) || ApplyChatLine(Msg, Line))
+        return;
     if (Cmd == "TASSERVER") {
         ServerHelloReceived = true;
         if (PendingRegistrationAfterConnect) {

@@ -5,6 +5,9 @@
 #include <climits>
 #include <cstdlib>
 
+#include "spring/battle_rejoin.h"
+#include "spring/lobbystate.h"
+
 namespace springlobby {
 
 std::string TrimCopy(std::string_view Text)
@@ -41,6 +44,36 @@ bool ParseLobbyInt(const std::string& Text, int& Out)
         return false;
     Out = static_cast<int>(Value);
     return true;
+}
+
+} // namespace springlobby
+
+namespace springlobby {
+
+bool IsPrivateChannelName(std::string_view Channel)
+{
+    return Channel.size() >= 4 && Channel.substr(0, 3) == "pm:";
+}
+
+std::string PrivatePeerName(std::string_view Channel)
+{
+    return IsPrivateChannelName(Channel) ? std::string(Channel.substr(3)) : std::string();
+}
+
+std::string CurrentChatTimestamp()
+{
+    return LobbyTimestampNow();
+}
+
+int FindUserRank(const LobbyState& State, const std::string& Name)
+{
+    const std::string Key = NormalizeLobbyIdentity(Name);
+    if (Key.empty())
+        return -1;
+    for (const UserInfo& User : State.Users)
+        if (NormalizeLobbyIdentity(User.Name) == Key)
+            return User.Rank;
+    return -1;
 }
 
 } // namespace springlobby

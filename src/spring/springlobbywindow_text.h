@@ -21,3 +21,21 @@ const std::string& LocalUserName(const LobbyState& State, const Settings& S);
 bool ParseLobbyInt(const std::string& Text, int& Out);
 
 } // namespace springlobby
+
+namespace springlobby {
+
+// [SECTION] Chat names and times
+// "pm:" and at least one byte: a private conversation, named after its peer.
+bool IsPrivateChannelName(std::string_view Channel);
+// The peer of a private channel name; empty for any other name.
+std::string PrivatePeerName(std::string_view Channel);
+// The local wall-clock time as "%H:%M:%S".
+std::string CurrentChatTimestamp();
+// The rank of the first user whose identity matches Name; -1 when none does.
+int FindUserRank(const LobbyState& State, const std::string& Name);
+
+// Autohost announcements of automatic balancing; false until the autohost work reads them.
+bool LooksLikeAutobalanceEnabled(std::string_view Text);
+bool LooksLikeAutobalanceDisabled(std::string_view Text);
+
+} // namespace springlobby
