@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "spring/battle_rejoin.h"
 #include "spring/contentsyncmanager_discovery.h"
@@ -27,6 +28,32 @@ using LobbyDownloadsState = springlobby::DownloadManager::State;
 std::string LobbyDownloadsStemIdentity(const std::string& FileName)
 {
     return springlobby::NormalizeLobbyIdentity(fs::path(FileName).stem().string());
+}
+
+// Whether Needle occurs in Text, in time linear in both (Knuth-Morris-Pratt): mirror file
+// names and map names are outside text, and a plain search is quadratic on long repetitive
+// names. An empty needle occurs everywhere.
+bool LobbyDownloadsContains(const std::string& Text, const std::string& Needle)
+{
+    if (Needle.empty())
+        return true;
+    if (Needle.size() > Text.size())
+        return false;
+    std::vector<std::size_t> Border(Needle.size(), 0);
+    for (std::size_t At = 1, Length = 0; At < Needle.size(); ++At) {
+        while (Length > 0 && Needle[At] != Needle[Length])
+            Length = Border[Length - 1];
+        if (Needle[At] == Needle[Length])
+            ++Length;
+        Border[At] = Length;
+    }
+    for (std::size_t At = 0, Matched = 0; At < Text.size(); ++At) {
+        while (Matched > 0 && Text[At] != Needle[Matched])
+            Matched = Border[Matched - 1];
+        if (Text[At] == Needle[Matched] && ++Matched == Needle.size())
+            return true;
+    }
+    return false;
 }
 
 const char* LobbyDownloadsSetVariable(const char* Name)
@@ -100,8 +127,7 @@ std::vector<std::string> FindTrunmelCloseMatches(const std::string& BattleMapNam
         if (Matches.size() >= Limit)
             break;
         const std::string File = NormalizeLobbyIdentity(Entry.FileName);
-        if (File.find(Wanted) != std::string::npos
-            || Wanted.find(LobbyDownloadsStemIdentity(Entry.FileName)) != std::string::npos)
+        if (LobbyDownloadsContains(File, Wanted) || LobbyDownloadsContains(Wanted, LobbyDownloadsStemIdentity(Entry.FileName)))
             Matches.push_back(Entry.FileName);
     }
     return Matches;
