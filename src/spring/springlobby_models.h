@@ -128,6 +128,7 @@ public:
     const BattleInfo* GetBattleByIndex(int Index) const;
 
     std::vector<BattleInfo> Rows;
+    int SelectedIndex = -1; // the selected row, an index into the lobby state's Battles
 };
 
 // Chat lines in arrival order.

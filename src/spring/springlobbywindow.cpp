@@ -315,12 +315,3 @@ void SpringLobbyWindow::HandleLoginFieldKey(int KeySym, bool ShiftMod)
     (void)KeySym, (void)ShiftMod;
 }
 void SpringLobbyWindow::JoinSelectedBattle() {}
-void SpringLobbyWindow::SyncSelectedBattle() {}
-
-const springlobby::BattleInfo* SpringLobbyWindow::GetCurrentBattle() const
-{
-    for (const springlobby::BattleInfo& Battle : State.Battles)
-        if (Battle.BattleID == CurrentBattleID)
-            return &Battle;
-    return nullptr;
-}

@@ -5,8 +5,9 @@
 //
 // Files: springlobbywindow.cpp (fields, life cycle, frame tick, keys, the view shell),
 // springlobbywindow_connection.cpp (connect, login, registration, the event pump, the
-// status text), springlobbywindow_protocol.cpp (received lines), springlobbywindow_text.*
-// (text helpers the lobby files share).
+// status text), springlobbywindow_protocol.cpp (received lines), springlobbywindow_battle.cpp
+// (battle selection, membership and the local battle status), springlobbywindow_text.* (text
+// helpers the lobby files share).
 //
 // Nothing here runs a timer thread: every deadline is seconds on the lobby clock
 // (sdl_compat::SDL_GetTicks times 0.001), 0 meaning not armed, checked in BackgroundTick.
@@ -143,9 +144,18 @@ public:
     void HandleLoginFieldKey(int KeySym, bool ShiftMod);
     void JoinSelectedBattle();
     void SyncSelectedBattle();
+    // The battle the server put us in, else the selected one, or null.
     const springlobby::BattleInfo* GetCurrentBattle() const;
     // The percentage after Keyword in a download message; -1 when there is none.
     static int ParseDownloadPercent(const std::string& Message, const std::string& Keyword);
+
+    // [SECTION] Battle selection and membership (springlobbywindow_battle.cpp)
+    // Shows the battle list; Index is clamped to the listed battles, -1 for none.
+    void SelectBattle(int Index);
+    // The battle of Battles.SelectedIndex in State.Battles, or null.
+    springlobby::BattleInfo* SelectedBattle();
+    const springlobby::BattleInfo* SelectedBattle() const;
+    // [END SECTION] Battle selection and membership
 
     // [SECTION] Owned components
     std::function<void(const std::string&)> OnOpenUrlInBrowser;

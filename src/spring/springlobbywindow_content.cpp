@@ -116,6 +116,27 @@ void SpringLobbyWindow::RefreshBattleSyncStatuses()
 
 // [SECTION] Battle sync
 
+void SpringLobbyWindow::SyncSelectedBattle()
+{
+    RefreshBattleSyncStatuses();
+
+    const bool bRoomPage = ActiveTab == 4;
+    const springlobby::BattleInfo* Selected = SelectedBattle();
+    const springlobby::BattleInfo* Current = GetCurrentBattle();
+    const springlobby::BattleInfo* Chosen = bRoomPage ? (Current ? Current : Selected) : (Selected ? Selected : Current);
+    if (!Chosen) {
+        AddLog("sync blocked: no current or selected battle");
+        return;
+    }
+    const springlobby::BattleInfo& Battle = *Chosen;
+    if (!bRoomPage && Battle.BattleID == CurrentBattleID && !Selected)
+        AddLog("sync using current room battle; select a battle row to sync a battle-list item");
+
+    std::string Message;
+    const LobbyContentState Answer = Downloader.QueueMissingContent(Battle, Settings, Message);
+    ApplyBattleSyncAnswer(Battle, Answer, Message);
+}
+
 void SpringLobbyWindow::ApplyBattleSyncAnswer(const springlobby::BattleInfo& Battle,
                                               springlobby::DownloadManager::State Answer, const std::string& Message)
 {
