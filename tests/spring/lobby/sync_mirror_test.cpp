@@ -9,9 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "build_paths.h"
-#include "http_file_server.h"
-#include "lobbywindow_fixture.h"
+#include "lobbysync_fixture.h"
 #include "spring/springlobbywindow_downloads.h"
 
 namespace {
@@ -19,32 +17,13 @@ namespace {
 namespace fs = std::filesystem;
 using MirrorEntry = springlobby::DownloadManager::MapMirrorEntry;
 
-const char* const kSyncMirrorFiles[] = {"alpha_isle.sd7",         "comet_a.sd7", "comet_b.sd7", "comet_c.sd7",
-                                        "comet_d.sd7",            "comet_e.sd7", "comet_f.sd7", "red_comet_remake_1.8.sd7",
-                                        "throne_2.sd7"};
-
-class sync_mirror : public lobbywin_test::LobbyWindowTest
+class sync_mirror : public lobbysync_test::LobbySyncTest
 {
 protected:
     void SetUp() override
     {
-        LobbyWindowTest::SetUp();
-        fs::create_directories(Served / "maps");
-        fs::create_directories(Served / "empty");
-        fs::create_directories(Tools);
-        // The stand-in curl draws its bar at 10% and 55%, then the real curl fetches.
-        fs::create_symlink(tarvik_test::SourcePath("tests/support/fake_curl.sh"), Tools / "curl");
-        for (const char* Name : kSyncMirrorFiles)
-            tarvik_test::WriteFile(Served / "maps" / Name, std::string(4096, Name[0]));
-        Server = std::make_unique<tarvik_test::HttpFileServer>(Served.string());
-        ASSERT_EQ(Server->Error(), "");
-    }
-    SpringLobbyWindow& MakeMirrored(const std::string& Folder = "/maps")
-    {
-        SpringLobbyWindow& W = Make();
-        W.Settings.MapMirrorUrl = Server->BaseUrl() + Folder;
-        W.Settings.ContentPaths = {Content};
-        return W;
+        LobbySyncTest::SetUp();
+        StartMirror();
     }
     // A battle the window is in, so that it is the current one.
     void JoinBattleWithMap(const std::string& MapName)
@@ -55,37 +34,6 @@ protected:
         Window->State.Battles = {Battle};
         Window->CurrentBattleID = 12;
     }
-    void RefreshIndex()
-    {
-        Window->RefreshMapMirror();
-        ASSERT_TRUE(TickUntil([&] { return LoggedPrefix("map mirror refresh complete: "); }));
-        ASSERT_EQ(Window->Downloader.GetMapMirrorEntries().size(), std::size(kSyncMirrorFiles));
-    }
-    // Ticks until the newest job has ended and its final event was taken.
-    bool JobEnded()
-    {
-        using State = springlobby::DownloadManager::State;
-        const bool bEnded = TickUntil([&] {
-            const auto Records = Window->Downloader.GetJobRecords();
-            return Window->Downloader.GetState() != State::Queued && !Records.empty()
-                   && (Records.front().Status == State::Complete || Records.front().Status == State::Failed);
-        });
-        Window->BackgroundTick();
-        return bEnded;
-    }
-    int MapRequests(const std::string& Name) const
-    {
-        const std::vector<std::string> All = Server->Requests();
-        return static_cast<int>(std::count(All.begin(), All.end(), "/maps/" + Name));
-    }
-
-    tarvik_test::TempDir Work{"tarvik-lobby-mirror"};
-    fs::path Served = fs::path(Work.Path()) / "served";
-    fs::path Tools = fs::path(Work.Path()) / "tools";
-    fs::path Content = fs::path(Work.Path()) / "content";
-    tarvik_test::ScopedEnv ToolPath{"PATH", Tools.string()};
-    tarvik_test::ScopedEnv NoCurlBar{"FAKE_CURL_PROGRESS", std::nullopt};
-    std::unique_ptr<tarvik_test::HttpFileServer> Server;
 };
 
 std::vector<MirrorEntry> SyncMirrorEntries(const std::vector<std::string>& Names)
