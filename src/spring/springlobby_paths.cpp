@@ -31,8 +31,9 @@ std::string PathsWindowsUserName()
     return "kessor";
 }
 
-// The account's home from the passwd database; "/" when it names none.
-fs::path PathsPasswdHome()
+} // namespace
+
+fs::path PasswdHome()
 {
     std::vector<char> Buffer(16384);
     passwd Entry{};
@@ -43,14 +44,12 @@ fs::path PathsPasswdHome()
     return "/";
 }
 
-} // namespace
-
 fs::path DefaultSpringDataDir()
 {
     if (!ForceWindowsRules()) {
         if (const char* Home = PathsEnvValue("HOME"))
             return fs::path(Home) / ".spring";
-        return PathsPasswdHome() / ".spring";
+        return PasswdHome() / ".spring";
     }
     if (const char* Local = PathsEnvValue("LOCALAPPDATA"))
         return fs::path(Local) / "Spring";

@@ -14,6 +14,8 @@ namespace springlobby {
 // Where the engine keeps its data (unitsync's search, springsettings.cfg). Under Linux rules
 // with HOME unset the passwd home, never a relative ".spring".
 std::filesystem::path DefaultSpringDataDir();
+// The account's home from the passwd database, whatever HOME says; "/" when it names none.
+std::filesystem::path PasswdHome();
 // Windows rules: an existing regular file ending in ".exe" (any case); else one we may run.
 bool IsExecutablePath(const std::filesystem::path& Path);
 // The configured engine, else the first scanned one that passes IsExecutablePath, else "(auto)".

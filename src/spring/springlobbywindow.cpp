@@ -279,14 +279,6 @@ void SpringLobbyWindow::AdjustRate(int Delta)
     AddLog("rate set to " + std::to_string(static_cast<long>(std::lround(p->Rate))));
 }
 
-void SpringLobbyWindow::CloseModal()
-{
-    ModalVisible = false;
-    ModalConfirmation = false;
-    ModalRapidCleanupConfirm = false;
-    ModalProgress = false;
-}
-
 std::string SpringLobbyWindow::GenerateScriptPassword()
 {
     unsigned char Bytes[4] = {};
@@ -305,23 +297,7 @@ std::string SpringLobbyWindow::GenerateScriptPassword()
 
 // [SECTION] Operations filled in by the content, sync, battle, engine, field and chat work
 
-void SpringLobbyWindow::QueueLocalContentScan() {}
-void SpringLobbyWindow::PollLocalContentScan() {}
-void SpringLobbyWindow::RefreshMapMirror() {}
-void SpringLobbyWindow::TryResumePendingBattleMapDownload() {}
-void SpringLobbyWindow::RefreshBattleSyncStatuses() {}
-void SpringLobbyWindow::ShowSyncErrorModal(const std::string& Message)
-{
-    (void)Message;
-}
 void SpringLobbyWindow::PollEngineProcess() {}
 void SpringLobbyWindow::StopRunningEngine() {}
 void SpringLobbyWindow::LaunchSelectedBattle() {}
 void SpringLobbyWindow::JoinSelectedBattle() {}
-void SpringLobbyWindow::SyncSelectedBattle() {}
-
-int SpringLobbyWindow::ParseDownloadPercent(const std::string& Message, const std::string& Keyword)
-{
-    (void)Message, (void)Keyword;
-    return -1;
-}

@@ -282,6 +282,32 @@ public:
     bool PendingBattleMapDownloadAfterRefresh = false;
     std::string PendingBattleMapName;
 
+    // [SECTION] Content scan, battle sync, map mirror and rapid cleanup
+    // (springlobbywindow_content.cpp: the scan and the battle sync; springlobbywindow_downloads.cpp:
+    // the mirror, the Downloads selection, the modal answers and the cleanup)
+    void ScanLocalContent();
+    void ReevaluateBattles();
+    // Steps after the download manager answered a battle sync: log, modal, progress fields, hints.
+    void ApplyBattleSyncAnswer(const springlobby::BattleInfo& Battle, springlobby::DownloadManager::State Answer,
+                               const std::string& Message);
+    void DownloadBattleEngine();
+    void DownloadBattleMap();
+    void FindBattleMapInDownloads();
+    // Toggle: Ctrl held; Range: Shift held (tested first).
+    void SelectDownloadMap(int Index, bool Toggle, bool Range);
+    void DownloadSelectedMap();
+    void ShowMapDownloadNotFound(const std::string& MapName);
+    void ShowRapidCleanupConfirm();
+    void ConfirmRapidCleanup();
+    void ConfirmModalYes();
+    // The folder whose "rapid", "pool" and "cache" the cleanup empties: where downloads go.
+    std::filesystem::path RapidCleanupFolder() const;
+    // Raised once for every background scan whose result was installed; caches built from the
+    // scanned content key on it.
+    std::uint64_t LocalScanGeneration = 0;
+    // What the background scan runs on its copy of the settings; empty runs a fresh scanner.
+    std::function<springlobby::LocalContentDatabase(const springlobby::Settings&)> LocalScanBody;
+
     // [SECTION] Chat notifications
     double PrivateChatFlashUntilSeconds = 0.0;
     double LastRingSoundSeconds = 0.0;
