@@ -331,7 +331,6 @@ void SpringLobbyWindow::HandleLoginFieldKey(int KeySym, bool ShiftMod)
 {
     (void)KeySym, (void)ShiftMod;
 }
-void SpringLobbyWindow::JoinSelectedBattle() {}
 void SpringLobbyWindow::SyncSelectedBattle() {}
 
 int SpringLobbyWindow::ParseDownloadPercent(const std::string& Message, const std::string& Keyword)
