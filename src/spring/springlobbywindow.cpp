@@ -300,4 +300,3 @@ std::string SpringLobbyWindow::GenerateScriptPassword()
 void SpringLobbyWindow::PollEngineProcess() {}
 void SpringLobbyWindow::StopRunningEngine() {}
 void SpringLobbyWindow::LaunchSelectedBattle() {}
-void SpringLobbyWindow::JoinSelectedBattle() {}

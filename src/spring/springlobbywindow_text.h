@@ -20,6 +20,22 @@ const std::string& LocalUserName(const LobbyState& State, const Settings& S);
 // without leading digits or outside the int range.
 bool ParseLobbyInt(const std::string& Text, int& Out);
 
+// NormalizeLobbyIdentity(Name) == Key, without building the key: lookups by identity run
+// over every known user or status.
+bool LobbyIdentityEquals(std::string_view Name, std::string_view Key);
+// The Rank of the first user whose identity is Name's; -1 when none is.
+int FindUserRank(const LobbyState& State, const std::string& Name);
+
+// [SECTION] Script values (battle script tags and autohost replies)
+// A skill as hosts write it ("[25.3]", "~25", "#30,"): the number after stripping those marks;
+// false without one, out of range, or for "nan" and "inf", which are no skill.
+bool TryParseSkillValue(const std::string& Value, double& Skill);
+// The identity form of Value is exactly "1", "true", "yes", "on" or "enabled".
+bool IsTruthyScriptValue(const std::string& Value);
+// The identity form of Value is exactly "0", "false", "no", "off" or "disabled".
+bool IsFalsyScriptValue(const std::string& Value);
+// [END SECTION] Script values
+
 } // namespace springlobby
 
 namespace springlobby {
