@@ -130,15 +130,4 @@ std::string CurrentChatTimestamp()
     return LobbyTimestampNow();
 }
 
-int FindUserRank(const LobbyState& State, const std::string& Name)
-{
-    const std::string Key = NormalizeLobbyIdentity(Name);
-    if (Key.empty())
-        return -1;
-    for (const UserInfo& User : State.Users)
-        if (NormalizeLobbyIdentity(User.Name) == Key)
-            return User.Rank;
-    return -1;
-}
-
 } // namespace springlobby

@@ -47,8 +47,6 @@ bool IsPrivateChannelName(std::string_view Channel);
 std::string PrivatePeerName(std::string_view Channel);
 // The local wall-clock time as "%H:%M:%S".
 std::string CurrentChatTimestamp();
-// The rank of the first user whose identity matches Name; -1 when none does.
-int FindUserRank(const LobbyState& State, const std::string& Name);
 
 // Autohost announcements of automatic balancing; false until the autohost work reads them.
 bool LooksLikeAutobalanceEnabled(std::string_view Text);
