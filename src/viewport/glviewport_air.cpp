@@ -10,7 +10,6 @@
 #include "core/core.h"
 #include "services/app_paths.h"
 #include "spring/airsim_debug.h"
-#include "spring/s3oviewerwindow_texture.h"
 #include "viewport/glviewport_readers_internal.h"
 #include "viewport/techa_asset_paths.h"
 
@@ -60,18 +59,9 @@ void GLViewport::SetupSpringAircraft()
     const float Altitude = SpringMap.GetTerrainHeight(0.0f, 0.0f) + SpringAircraftTerrainClearance;
 
     const TechASearchRoots Roots = TechAAssetSearchRoots();
-    if (!bAirUnitModelLoaded) {
-        for (const std::string& Candidate : TechAModelCandidates(Roots, "corveng.s3o", true)) {
-            if (!tarvik_spring::IsRegularFileAfterLinks(Candidate))
-                continue;
-            bAirUnitModelLoaded =
-                AirUnitAssetLoader.LoadModel(Candidate) && !AirUnitAssetLoader.RenderVertices().empty();
-            if (bAirUnitModelLoaded) {
-                AirUnitAssetLoader.EnsureDiffuseTextureUploaded();
-                break;
-            }
-        }
-    }
+    if (!bAirUnitModelLoaded)
+        bAirUnitModelLoaded =
+            LoadTechAModelFromCandidates(AirUnitAssetLoader, TechAModelCandidates(Roots, "corveng.s3o", true));
 
     AirUnit& Unit = AirSimulation.SpawnAircraft();
     AircraftComponent& Craft = Unit.Aircraft;

@@ -1,7 +1,9 @@
 #include "viewport/techa_asset_paths.h"
 
 #include "services/app_paths.h"
+#include "spring/s3oviewerwindow.h"
 #include "spring/s3oviewerwindow_sync.h"
+#include "spring/s3oviewerwindow_texture.h"
 
 namespace {
 
@@ -48,4 +50,18 @@ std::vector<std::string> TechAUnitDefinitionCandidates(const TechASearchRoots& R
     TechAPathsAppend(Out, TechAJoinPath(Roots.Cache, "units/" + File));
     TechAPathsAppend(Out, TechAJoinPath(Roots.SourceTree, "units/" + File));
     return Out;
+}
+
+bool LoadTechAModelFromCandidates(TechAUnitBrowserWindow& Loader, const std::vector<std::string>& Candidates)
+{
+    for (const std::string& Candidate : Candidates) {
+        if (!tarvik_spring::IsRegularFileAfterLinks(Candidate))
+            continue;
+        // A file that parses without geometry does not count: the next candidate is tried.
+        if (Loader.LoadModel(Candidate) && !Loader.RenderVertices().empty()) {
+            Loader.EnsureDiffuseTextureUploaded();
+            return true;
+        }
+    }
+    return false;
 }

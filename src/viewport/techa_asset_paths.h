@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+class TechAUnitBrowserWindow;
+
 struct TechASearchRoots
 {
     std::string Cache;       // TechAAssetSync::DefaultCachePath()
@@ -26,3 +28,8 @@ std::vector<std::string> TechAModelCandidates(const TechASearchRoots& Roots, con
                                               bool bLocalFirst);
 // The unit definition File ("corraid.lua"): Cache/units, then SourceTree/units.
 std::vector<std::string> TechAUnitDefinitionCandidates(const TechASearchRoots& Roots, const std::string& File);
+
+// The first candidate that is a regular file (after links) and loads into Loader with mesh
+// vertices; its diffuse texture is then uploaded (GL context current). False when none does;
+// the loader logs why each one failed.
+bool LoadTechAModelFromCandidates(TechAUnitBrowserWindow& Loader, const std::vector<std::string>& Candidates);
