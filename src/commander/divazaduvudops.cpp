@@ -287,6 +287,18 @@ int RenameNoReplace(const fs::path& Source, const fs::path& Destination)
         return 0;
     if (errno != EINVAL && errno != ENOSYS)
         return errno;
+    // link(2) takes the name atomically, so nothing that appears at Destination meanwhile is
+    // replaced; it does not follow a link at Source.
+    if (::link(Source.c_str(), Destination.c_str()) == 0) {
+        if (::unlink(Source.c_str()) == 0)
+            return 0;
+        const int UnlinkErrno = errno;
+        ::unlink(Destination.c_str());
+        return UnlinkErrno;
+    }
+    // EPERM: a directory, or a file system without hard links.
+    if (errno != EPERM && errno != EMLINK && errno != ENOTSUP)
+        return errno;
     if (ExistsNoFollow(Destination))
         return EEXIST;
     return ::rename(Source.c_str(), Destination.c_str()) == 0 ? 0 : errno;
@@ -357,9 +369,12 @@ MoveOutcome MoveItem(const fs::path& Source, const fs::path& Destination, bool b
 namespace divazaduvudops_internal {
 
 bool MovePathPreservingType(const fs::path& Source, const fs::path& Destination, bool bDirectory,
-                            std::string& ErrorMessage)
+                            std::string& ErrorMessage, bool* bCopiedSourceLeft)
 {
-    return MoveItem(Source, Destination, bDirectory, ErrorMessage) == MoveOutcome::Moved;
+    const MoveOutcome Outcome = MoveItem(Source, Destination, bDirectory, ErrorMessage);
+    if (bCopiedSourceLeft)
+        *bCopiedSourceLeft = Outcome == MoveOutcome::RemoveFailed;
+    return Outcome == MoveOutcome::Moved;
 }
 
 } // namespace divazaduvudops_internal

@@ -5,7 +5,7 @@
 // throws for a file-system error (only std::bad_alloc leaves them).
 //
 // Sections, in order: [Typed text], [Canonical paths and comparison], [Typed paths],
-// [Single-item operations], [Trash and delete]
+// [Single-item operations], [Moves], [Trash and delete]
 
 #include <cstdint>
 #include <filesystem>
@@ -95,6 +95,31 @@ std::uintmax_t DIVazaduvudCalculateDirectorySize(const std::filesystem::path& Ro
 // stays at Destination, but never part of a file.
 bool DIVazaduvudCopyPathNoFollow(const std::filesystem::path& Source, const std::filesystem::path& Destination,
                                  bool bTree, std::error_code& Error);
+
+// ----
+// [Moves]
+// ----
+// The two moves every other one is built on (the file manager's transfers and trash, the
+// deck's trash and its file moves); they keep the namespace they were first written in.
+
+namespace divazaduvudops_internal {
+
+// rename(2) that never replaces an entry at Destination: 0, or the errno of the failure
+// (EEXIST when something is there). Where the file system refuses RENAME_NOREPLACE, a
+// non-directory is linked to Destination (which fails when the name is taken) and then
+// unlinked from Source; a directory, which cannot be linked, gets a plain rename after a
+// test.
+int RenameNoReplace(const std::filesystem::path& Source, const std::filesystem::path& Destination);
+
+// Moves one item: rename (never over an existing entry), else across file systems a copy
+// that keeps links as links and permission bits, then the removal of Source. A Source that
+// is a symbolic link is moved as the link whatever bDirectory says. A regular file whose
+// original cannot be removed after the copy loses the copy again (one copy stays); a tree
+// stays in both places, and bCopiedSourceLeft (when given) is set then.
+bool MovePathPreservingType(const std::filesystem::path& Source, const std::filesystem::path& Destination,
+                            bool bDirectory, std::string& ErrorMessage, bool* bCopiedSourceLeft = nullptr);
+
+} // namespace divazaduvudops_internal
 
 // ----
 // [Trash and delete]

@@ -14,16 +14,7 @@
 
 namespace divazaduvudops_internal {
 
-// Moves one item: rename (never over an existing entry), else across file systems a copy
-// that keeps links as links and permission bits, then the removal of Source. A Source that
-// is a symbolic link is moved as the link whatever bDirectory says.
-bool MovePathPreservingType(const std::filesystem::path& Source, const std::filesystem::path& Destination,
-                            bool bDirectory, std::string& ErrorMessage);
-
-// rename(2) that never replaces an entry at Destination: 0, or the errno of the failure
-// (EEXIST when something is there). File systems without RENAME_NOREPLACE get a plain rename
-// after a test.
-int RenameNoReplace(const std::filesystem::path& Source, const std::filesystem::path& Destination);
+// MovePathPreservingType and RenameNoReplace are declared in divazaduvudops.h ([Moves]).
 
 // RequestedPath when nothing is there (tested without following links: a dangling link or a
 // status error takes the name), else "name copy.ext", "name copy 2.ext" ... 9999, then

@@ -269,49 +269,9 @@ void DIDuroPanel::MouseProcessing()
 // Still to come
 // ---------------------------------------------------------------------------------------------
 
-// Delete effect and the two overlays.
-void DIDuroPanel::OpenDeleteConfirmationDialog() {}
-void DIDuroPanel::UpdateDeleteConfirmDialogVisibility(bool) {}
-void DIDuroPanel::CancelDeleteConfirmation() {}
-void DIDuroPanel::ConfirmActiveConfirmationDialog() {}
-
-// Playlist header, rows and the duration scan.
-
 // Stale entries.
 void DIDuroPanel::OpenRefreshPlaylistsConfirmationDialog() {}
 bool DIDuroPanel::RefreshPlaylistsForMissingFiles() { return false; }
 std::filesystem::path DIDuroPanel::DefaultStaleRemovalReportPath() const { return {}; }
 GLWindow* DIDuroPanel::EnsureStaleRemovalReportWindow() { return nullptr; }
 void DIDuroPanel::ShowStaleRemovalReport(const std::vector<StaleRemovalReportEntry>&) {}
-
-// Rename and delete through the deck trash.
-// Nothing to move until the trash work lands: start-up reports ready.
-bool DIDuroPanel::MigrateLegacyTrashDirectory(std::string*) { return true; }
-bool DIDuroPanel::MovePathToTrash(const std::filesystem::path&, std::filesystem::path*) { return false; }
-bool DIDuroPanel::DeletePathAndSyncPlaylists(const std::filesystem::path&, TrashDeleteSnapshot*) { return false; }
-bool DIDuroPanel::CommitDeleteSelection(const std::vector<std::filesystem::path>&) { return false; }
-void DIDuroPanel::DeleteSelectedItem(bool) {}
-bool DIDuroPanel::RestoreDeletedFileSnapshot(TrashDeleteSnapshot&) { return false; }
-bool DIDuroPanel::RedoDeletedFileSnapshot(TrashDeleteSnapshot&) { return false; }
-void DIDuroPanel::BeginRenameSelectedItem() {}
-void DIDuroPanel::CommitRenameSelectedItem() {}
-void DIDuroPanel::CancelRenameSelectedItem() {}
-bool DIDuroPanel::ApplyRenamedPathToLibrary(const std::filesystem::path&, const std::filesystem::path&)
-{
-    return false;
-}
-void DIDuroPanel::UpdatePlaylistAfterRename(const std::filesystem::path&, const std::filesystem::path&) {}
-void DIDuroPanel::UpdateBrowserAfterRename(const std::filesystem::path&, const std::filesystem::path&) {}
-bool DIDuroPanel::CollectDeleteSelectionTargets(std::vector<std::filesystem::path>& Paths,
-                                                std::vector<DeleteLightningRect>& Rects, bool& bBrowserFocus)
-{
-    Paths.clear();
-    Rects.clear();
-    bBrowserFocus = false;
-    return false;
-}
-bool DIDuroPanel::MoveFilePath(const std::filesystem::path&, const std::filesystem::path&, std::string*)
-{
-    return false;
-}
-

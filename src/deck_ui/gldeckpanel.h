@@ -18,7 +18,9 @@
 // gldeckpanel_browser.cpp (the music browser and the favourites), gldeckpanel_radio.cpp
 // (internet radio), gldeckpanel_radio_search.cpp (the station search),
 // gldeckpanel_scan.cpp (the playlist header, row refresh, duration scan and seek waveform),
-// gldeckpanel_undo.cpp (the undo history), gldeckpanel_edit.cpp (playlist editing);
+// gldeckpanel_undo.cpp (the undo history), gldeckpanel_edit.cpp (playlist editing),
+// gldeckpanel_trash.cpp (delete targets, file moves, the deck trash and the confirmation
+// dialog), gldeckpanel_rename.cpp (file rename and the library update after it);
 // gldeckpanel_text has the text rules they share with tests and the fuzz target.
 
 #include <atomic>

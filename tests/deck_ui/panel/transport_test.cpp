@@ -108,7 +108,11 @@ TEST_F(keys, TableRowsWithAndWithoutTheirConditions)
     EXPECT_TRUE(Key(Deck, sdl_compat::SDLK_RIGHTBRACKET));
     EXPECT_TRUE(Key(Deck, sdl_compat::SDLK_MEDIA_REWIND));
     EXPECT_EQ(Media.CountCalls("Seek"), 2);
+    // Delete asks first (the confirmation is on); Escape leaves everything as it was.
     EXPECT_TRUE(Key(Deck, sdl_compat::SDLK_DELETE));
+    EXPECT_TRUE(Deck.pDeleteConfirmDialog->bVisible);
+    EXPECT_TRUE(Key(Deck, sdl_compat::SDLK_ESCAPE));
+    EXPECT_FALSE(Deck.pDeleteConfirmDialog->bVisible);
     EXPECT_TRUE(Key(Deck, sdl_compat::SDLK_MEDIA_STOP));
     EXPECT_EQ(LastStatus(), "Stopped.");
 
@@ -176,7 +180,8 @@ TEST_F(keys, OpenDialogsAndTheRadioFieldTakeTheirKeys)
     Deck.pDeleteConfirmYesButton->bHasFocus = true;
     Deck.pDeleteConfirmNoButton->bHasFocus = false;
     Media.ClearCalls();
-    for (int Sym : {int(sdl_compat::SDLK_N), int(sdl_compat::SDLK_SPACE), int('q'), int(sdl_compat::SDLK_MEDIA_PLAY)})
+    // (Space would answer the dialog: it is Return's twin.)
+    for (int Sym : {int(sdl_compat::SDLK_N), int('q'), int(sdl_compat::SDLK_MEDIA_PLAY)})
         EXPECT_TRUE(Key(Deck, Sym)) << Sym;
     EXPECT_EQ(Media.CountCalls("PlayFile"), 0);
     EXPECT_TRUE(Key(Deck, sdl_compat::SDLK_RIGHT));
