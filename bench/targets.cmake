@@ -65,3 +65,6 @@ set(TARVIK_BENCH_LIBS_airsim_bench tarvik_spring)
 set(TARVIK_BENCH_LIBS_deck_duration_bench tarvik_deck_ui)
 set(TARVIK_BENCH_LIBS_deck_enqueue_bench tarvik_deck_ui tarvik_services)
 set(TARVIK_BENCH_LIBS_quadrix_render_bench tarvik_viewport tarvik_shell tarvik_test_support)
+# Boost Graph's A* is the route planner benchmark's yardstick only; nothing else links it.
+find_package(Boost 1.74 REQUIRED)
+set(TARVIK_BENCH_LIBS_route_planner_bench tarvik_viewport tarvik_spring_fixtures Boost::headers)

@@ -58,6 +58,8 @@ PACKAGES=(
   libglm-dev
   # the DXT1 yardstick of the DDS decoder and terrain preparation benchmarks (benchmarks only)
   libsquish-dev
+  # Boost Graph's A*: the route planner's yardstick (tests and benchmark only)
+  libboost-graph-dev
   # luac5.4 -p checks the tests' Lua unit files; lua5.4 is the unit index benchmark's peer
   lua5.4
   # the TechA asset mirror's copier and its tests' peer (git is in the base system)

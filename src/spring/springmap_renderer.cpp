@@ -280,9 +280,16 @@ float SpringMapTerrainHeight(const SpringMapLoader& Map, float WorldX, float Wor
 
 Vec3D SpringMapRenderer::GetTerrainNormal(float WorldX, float WorldZ) const
 {
+    return SpringMapTerrainNormal(Map, WorldX, WorldZ);
+}
+
+Vec3D SpringMapTerrainNormal(const SpringMapLoader& Map, float WorldX, float WorldZ)
+{
     const float Step = Map.GetSquareSize() > 0 ? float(Map.GetSquareSize()) : 1.0f;
-    const double DX = double(GetTerrainHeight(WorldX + Step, WorldZ)) - double(GetTerrainHeight(WorldX - Step, WorldZ));
-    const double DZ = double(GetTerrainHeight(WorldX, WorldZ + Step)) - double(GetTerrainHeight(WorldX, WorldZ - Step));
+    const double DX = double(SpringMapTerrainHeight(Map, WorldX + Step, WorldZ)) -
+                      double(SpringMapTerrainHeight(Map, WorldX - Step, WorldZ));
+    const double DZ = double(SpringMapTerrainHeight(Map, WorldX, WorldZ + Step)) -
+                      double(SpringMapTerrainHeight(Map, WorldX, WorldZ - Step));
     const double Run = 2.0 * double(Step);
     const double Length = std::sqrt(DX * DX + DZ * DZ + Run * Run);
     if (Length > 1e-8)

@@ -125,8 +125,10 @@ private:
     float ViewMatrix[16] = {};
 };
 
-// GetTerrainHeight on a loaded map: for threads that sample a copy of the renderer's map.
+// GetTerrainHeight and GetTerrainNormal on a loaded map: for threads that sample a copy of the
+// renderer's map.
 float SpringMapTerrainHeight(const SpringMapLoader& Map, float WorldX, float WorldZ);
+Vec3D SpringMapTerrainNormal(const SpringMapLoader& Map, float WorldX, float WorldZ);
 
 // GL thread, while the context is current, when map drawing is over: the GPU objects of the
 // module's mesh renderer and batch. A later draw creates them again.

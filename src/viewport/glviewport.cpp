@@ -102,7 +102,7 @@ void GLViewport::Destroy()
     if (VehicleRouteLifetimeToken)
         *VehicleRouteLifetimeToken = false;
     VehicleRouteLifetimeToken.reset();
-    // Also moves the route serial on and clears the pending plan.
+    // Also moves the route serial on and drops the pending and queued plans.
     ClearSpringMap();
     GLChildWindow::Destroy();
     for (GLuint* Texture : {&RainbowTextureID, &PlasmaSpriteTexture, &FlameSpriteTexture, &KrogBeamTexture,
@@ -503,8 +503,7 @@ void GLViewport::BuildRainbowTexture()
 void GLViewport::ClearSpringMap()
 {
     // A route plan still running for the old map comes back with a stale serial.
-    ++VehicleRouteRequestSerial;
-    bVehicleRoutePending = false;
+    DiscardVehicleRoutePlans();
     SpringMap.Destroy();
     bRenderSpringMap = false;
     bVehicleModelLoaded = false;

@@ -158,6 +158,43 @@ public:
     void RenderAutoRotateToggleOverlay() const;
     void RenderNavWidgetOverlay() const;
 
+    // ---- Vehicle routes and move orders (glviewport_route, glviewport_nav) ----
+    // The route planner on the live map with MapVehicle's radius (see glviewport_route.h).
+    std::vector<Vec3D> BuildVehicleRoute(const Vec3D& Start, const Vec3D& Goal, float MaxSlopeDeg) const;
+    // One goal and flag per controllable vehicle; other lengths are ignored, destroyed
+    // vehicles are never planned, and an order for no vehicle starts nothing. Planned on a
+    // "vehicle path route" job over a map copy and applied by a main-thread callback; at once
+    // without a running job system. An order given while a plan is pending waits in a queue
+    // and starts, in order, when that plan is applied or discarded.
+    void SubmitVehicleRoutePlan(const std::vector<Vec3D>& Goals, const std::vector<bool>& Active, bool bAppend);
+    void ApplyVehicleRoutePlan(const VehicleRoutePlan& Plan);
+    // Per frame: a plan pending for more than 5 s, or whose job system stopped, is given up
+    // (its late result discarded) and planned here instead.
+    void ApplyCompletedVehicleRoutePlan();
+    // A plan pending or queued; the frame's route refresh waits until neither.
+    bool IsVehicleRoutePlanBusy() const { return bVehicleRoutePending || !QueuedVehicleRoutePlans.empty(); }
+    // One vehicle at once on the live map; false (the vehicle stopped unless appending) when
+    // no route was found.
+    bool AssignVehicleRoute(VehicleUnit& Vehicle, const Vec3D& Goal, bool bAppend);
+    // Requested, or the first point ring by ring round it that MapVehicle can climb (Y 0).
+    Vec3D FindDriveableVehicleWaypoint(const Vec3D& Requested) const;
+    // Every controllable vehicle to a slot of a five-wide grid behind the waypoint.
+    void SetVehicleWaypoint(const Vec3D& Waypoint);
+    void QueueVehicleWaypoint(const Vec3D& Waypoint);
+    // The selection (and the selected aircraft first) to a point, spread round it on a
+    // golden-angle spiral, or along a drawn path by arc length.
+    void SubmitSelectedVehicleRoute(const Vec3D& Waypoint, bool bAppend);
+    void SubmitSelectedVehicleFormationRoute(const std::vector<Vec3D>& Path, bool bAppend);
+    // The selection to the map point under a screen position, with a status text; true when
+    // an order was given.
+    bool SetSpringVehicleWaypointFromScreen(double GlobalX, double GlobalY, bool bQueueWaypoint);
+    // Every aircraft at its own TargetAltitude; nothing unless the air units are selected.
+    void SubmitSelectedAirRoute(const std::vector<Vec3D>& Points, bool bAppend);
+    void SubmitSelectedAirPatrol(const Vec3D& Point, bool bAppend);
+    // Serial moved on, nothing pending or queued: a plan in flight comes back stale.
+    void DiscardVehicleRoutePlans();
+    // ---- end of vehicle routes and move orders ----
+
     // ---- Spring map (glviewport) ----
     // Replace the shown map: false with the renderer's error logged; the old map is gone
     // either way.
@@ -319,6 +356,26 @@ public:
     bool bVehicleRoutePending = false;
     std::uint64_t VehicleRouteRequestSerial = 0;
     std::shared_ptr<bool> VehicleRouteLifetimeToken = std::make_shared<bool>(true);
+    // ---- Route plan queue (glviewport_route) ----
+    struct QueuedVehicleRoutePlan
+    {
+        std::vector<Vec3D> Goals;
+        std::vector<bool> Active;
+        bool bAppend = false;
+    };
+    struct VehicleRoutePlanJob;
+    static constexpr std::uint64_t kVehicleRoutePlanTimeoutMs = 5000;
+    // Orders given while a plan was pending, oldest first; their starts are taken when they
+    // start, so queued appends chain.
+    std::vector<QueuedVehicleRoutePlan> QueuedVehicleRoutePlans;
+    // The pending plan's inputs, shared read-only with its job, to plan here if it is given up.
+    std::shared_ptr<const VehicleRoutePlanJob> PendingVehicleRoutePlan;
+    std::uint64_t VehicleRoutePendingSinceMs = 0; // sdl_compat tick
+    // Starts Order now: a job, or planned and applied at once.
+    void StartVehicleRoutePlan(const QueuedVehicleRoutePlan& Order);
+    // Starts queued orders until one is pending or none is left.
+    void StartQueuedVehicleRoutePlans();
+    // ---- end of route plan queue ----
     TechAUnitBrowserWindow VehicleAssetLoader{0};
     bool bVehicleModelLoaded = false;
     TechAUnitBrowserWindow KrogAssetLoader{0}, PyroAssetLoader{0}, CorakAssetLoader{0}, AbsolutorAssetLoader{0};

@@ -1,15 +1,19 @@
 // GLViewport's navigation and picking: the eleven camera actions, the panel with its hit test,
 // click and hold, the map's auto-rotate toggle; the ground point under a viewport point, cast
-// along the ray of the camera the last frame drew the map with.
+// along the ray of the camera the last frame drew the map with; the selection's move and
+// formation orders and the aircraft's route and patrol orders.
 #include "viewport/glviewport.h"
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "core/core.h"
 #include "core/rend.h"
 #include "platform/sdl_compat_keys.h"
 #include "text/glcolor.h"
+#include "ui/glwindow.h"
 #include "widgets/gltogglebutton.h"
 
 void GLViewport::BuildSpringMapCamera(SceneCamera& Camera, double Aspect, double TSec) const
@@ -354,4 +358,183 @@ void GLViewport::RenderNavWidgetOverlay() const
         glDisable(GL_DEPTH_TEST);
     if (!bBlendWasOn)
         glDisable(GL_BLEND);
+}
+
+// ---- Move orders ----
+
+namespace {
+
+// The vehicles an order moves: selected and not destroyed. Resets a selection of the wrong
+// length to all clear first.
+std::vector<bool> VpNavOrderable(GLViewport& View, const std::vector<VehicleUnit*>& Vehicles)
+{
+    if (View.SelectedVehicles.size() != Vehicles.size())
+        View.SelectedVehicles.assign(Vehicles.size(), false);
+    std::vector<bool> Out(Vehicles.size(), false);
+    for (std::size_t i = 0; i < Vehicles.size(); ++i)
+        Out[i] = View.SelectedVehicles[i] && !Vehicles[i]->bDestroyed;
+    return Out;
+}
+
+// Selected vehicle indices by their projection on Axis from Origin, smallest first: slot k of
+// a formation goes to entry k.
+std::vector<std::size_t> VpNavSlotOrder(const std::vector<VehicleUnit*>& Vehicles, const std::vector<bool>& Orderable,
+                                        const Vec3D& Origin, const Vec3D& Axis)
+{
+    std::vector<std::pair<double, std::size_t>> Order;
+    for (std::size_t i = 0; i < Vehicles.size(); ++i)
+        if (Orderable[i])
+            Order.push_back({(Vehicles[i]->Position.X - Origin.X) * Axis.X + (Vehicles[i]->Position.Z - Origin.Z) * Axis.Z,
+                             i});
+    std::stable_sort(Order.begin(), Order.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
+    std::vector<std::size_t> Out;
+    Out.reserve(Order.size());
+    for (const auto& Entry : Order)
+        Out.push_back(Entry.second);
+    return Out;
+}
+
+// The point at fraction T of the path's arc length (Y 0); Cumulative[i] is the length up to
+// point i.
+Vec3D VpNavPointAlong(const std::vector<Vec3D>& Path, const std::vector<double>& Cumulative, double T)
+{
+    const double Total = Cumulative.back();
+    if (Total <= 1e-5)
+        return Path.back();
+    const double D = std::clamp(T, 0.0, 1.0) * Total;
+    std::size_t i = 1;
+    while (i + 1 < Path.size() && D > Cumulative[i])
+        ++i;
+    const double Span = std::max(Cumulative[i] - Cumulative[i - 1], 1e-9);
+    const double U = std::clamp((D - Cumulative[i - 1]) / Span, 0.0, 1.0);
+    return Vec3D{Path[i - 1].X + (Path[i].X - Path[i - 1].X) * U, 0.0, Path[i - 1].Z + (Path[i].Z - Path[i - 1].Z) * U};
+}
+
+} // namespace
+
+void GLViewport::SubmitSelectedVehicleRoute(const Vec3D& Waypoint, bool bAppend)
+{
+    if (bSelectedAirUnit)
+        SubmitSelectedAirRoute({Waypoint}, bAppend);
+    const std::vector<VehicleUnit*> Vehicles = GetControllableVehicles();
+    const std::vector<bool> Orderable = VpNavOrderable(*this, Vehicles);
+    std::vector<Vec3D> Goals(Vehicles.size(), Waypoint);
+    double SumX = 0.0, SumZ = 0.0, LargestRadius = 0.0;
+    std::size_t Count = 0;
+    for (std::size_t i = 0; i < Vehicles.size(); ++i)
+        if (Orderable[i]) {
+            SumX += Vehicles[i]->Position.X;
+            SumZ += Vehicles[i]->Position.Z;
+            LargestRadius = std::max(LargestRadius, double(Vehicles[i]->Radius));
+            ++Count;
+        }
+    if (Count <= 1) {
+        for (std::size_t i = 0; i < Vehicles.size(); ++i)
+            if (Orderable[i])
+                Goals[i] = FindDriveableVehicleWaypoint(Waypoint);
+        SubmitVehicleRoutePlan(Goals, Orderable, bAppend);
+        return;
+    }
+    const Vec3D Centroid{SumX / double(Count), 0.0, SumZ / double(Count)};
+    Vec3D Forward{Waypoint.X - Centroid.X, 0.0, Waypoint.Z - Centroid.Z};
+    const double Length = std::hypot(Forward.X, Forward.Z);
+    Forward = Length > 1e-5 ? Vec3D{Forward.X / Length, 0.0, Forward.Z / Length} : Vec3D{0.0, 0.0, 1.0};
+    const Vec3D Right{Forward.Z, 0.0, -Forward.X};
+    const std::vector<std::size_t> Slots = VpNavSlotOrder(Vehicles, Orderable, Centroid, Right);
+    const double Spacing = std::max(LargestRadius * 1.58, 20.0);
+    // A golden-angle spiral: slot k at 0.72 × spacing × √k, so slots never stack up.
+    for (std::size_t k = 0; k < Slots.size(); ++k) {
+        double OffsetX = 0.0, OffsetZ = 0.0;
+        if (k > 0) {
+            const double Ring = Spacing * std::sqrt(double(k)) * 0.72, Angle = double(k) * 2.3999632297286535;
+            OffsetX = (Right.X * std::cos(Angle) + Forward.X * std::sin(Angle)) * Ring;
+            OffsetZ = (Right.Z * std::cos(Angle) + Forward.Z * std::sin(Angle)) * Ring;
+        }
+        Goals[Slots[k]] = FindDriveableVehicleWaypoint(Vec3D{Waypoint.X + OffsetX, 0.0, Waypoint.Z + OffsetZ});
+    }
+    SubmitVehicleRoutePlan(Goals, Orderable, bAppend);
+}
+
+void GLViewport::SubmitSelectedVehicleFormationRoute(const std::vector<Vec3D>& Path, bool bAppend)
+{
+    if (bSelectedAirUnit)
+        SubmitSelectedAirRoute(Path, bAppend);
+    const std::vector<VehicleUnit*> Vehicles = GetControllableVehicles();
+    const std::vector<bool> Orderable = VpNavOrderable(*this, Vehicles);
+    if (Path.size() < 2) {
+        if (Path.size() == 1)
+            SubmitSelectedVehicleRoute(Path.front(), bAppend);
+        return;
+    }
+    const Vec3D& Start = Path.front();
+    const Vec3D& End = Path.back();
+    Vec3D Axis{End.X - Start.X, 0.0, End.Z - Start.Z};
+    const double Length = std::hypot(Axis.X, Axis.Z);
+    if (Length < 1e-4) {
+        SubmitSelectedVehicleRoute(End, bAppend);
+        return;
+    }
+    Axis = Vec3D{Axis.X / Length, 0.0, Axis.Z / Length};
+    const std::vector<std::size_t> Slots = VpNavSlotOrder(Vehicles, Orderable, Start, Axis);
+    if (Slots.empty())
+        return;
+    std::vector<double> Cumulative(Path.size(), 0.0);
+    for (std::size_t i = 1; i < Path.size(); ++i)
+        Cumulative[i] = Cumulative[i - 1] + std::hypot(Path[i].X - Path[i - 1].X, Path[i].Z - Path[i - 1].Z);
+    std::vector<Vec3D> Goals(Vehicles.size(), End);
+    std::vector<bool> Active(Vehicles.size(), false);
+    // The rearmost vehicle along the axis takes the path's start, the foremost its end.
+    for (std::size_t k = 0; k < Slots.size(); ++k) {
+        const double T = Slots.size() == 1 ? 0.5 : double(k) / double(Slots.size() - 1);
+        Goals[Slots[k]] = FindDriveableVehicleWaypoint(VpNavPointAlong(Path, Cumulative, T));
+        Active[Slots[k]] = true;
+    }
+    SubmitVehicleRoutePlan(Goals, Active, bAppend);
+}
+
+bool GLViewport::SetSpringVehicleWaypointFromScreen(double GlobalX, double GlobalY, bool bQueueWaypoint)
+{
+    if (!bEnableSpringMapUnits)
+        return false;
+    double X01 = 0.0, Y01 = 0.0;
+    Vec3D Point;
+    if (!GlobalToLocal01(GlobalX, GlobalY, X01, Y01) || !ScreenToSpringMapWorld(X01, Y01, Point))
+        return false;
+    const std::vector<bool> Orderable = VpNavOrderable(*this, GetControllableVehicles());
+    if (std::find(Orderable.begin(), Orderable.end(), true) == Orderable.end() && !bSelectedAirUnit)
+        return false;
+    SubmitSelectedVehicleRoute(Point, bQueueWaypoint);
+    if (pParentGLWindow)
+        pParentGLWindow->SetStatusBarText(bQueueWaypoint ? "Waypoint queued for selected units."
+                                                         : "Selected units ordered to waypoint.");
+    return true;
+}
+
+// ---- Air orders ----
+
+void GLViewport::SubmitSelectedAirRoute(const std::vector<Vec3D>& Points, bool bAppend)
+{
+    if (!bSelectedAirUnit || Points.empty())
+        return;
+    // A plain move ends the patrol input mode.
+    if (!bAppend)
+        bPatrolCommandMode = bPatrolRoutePlaced = false;
+    for (const std::unique_ptr<AirUnit>& Unit : AirSimulation.Units()) {
+        if (!Unit)
+            continue;
+        std::vector<Vec3D> AtAltitude = Points;
+        for (Vec3D& Point : AtAltitude)
+            Point.Y = double(Unit->Aircraft.TargetAltitude);
+        SubmitAirMoveCommand(*Unit, std::move(AtAltitude), bAppend);
+    }
+}
+
+void GLViewport::SubmitSelectedAirPatrol(const Vec3D& Point, bool bAppend)
+{
+    if (!bSelectedAirUnit)
+        return;
+    for (const std::unique_ptr<AirUnit>& Unit : AirSimulation.Units())
+        if (Unit)
+            SubmitAirPatrolCommand(*Unit, Vec3D{Point.X, double(Unit->Aircraft.TargetAltitude), Point.Z}, bAppend,
+                                   1.0f);
 }

@@ -1,0 +1,31 @@
+#pragma once
+// A map built in memory shown by a viewport without GL: the renderer takes it with a token
+// mesh and no texture, so its terrain queries, IsLoaded and the map copy of the route jobs
+// work as with a map from disk.
+
+#include <utility>
+
+#include "route_test_maps.h"
+#include "spring/springmap_renderer.h"
+#include "viewport/glviewport.h"
+
+namespace route_test {
+
+inline bool LoadRouteMapIntoView(GLViewport& View, SpringMapLoader Map)
+{
+    SpringMapRenderer::PreparedMap Prepared;
+    Prepared.Map = std::move(Map);
+    Prepared.Vertices.resize(3);
+    Prepared.Indices = {0, 1, 2};
+    return View.LoadPreparedSpringMap(std::move(Prepared));
+}
+
+// 64 x 64 squares of 8: a wall 150 high, z from -16 to 16, with a gap for |x| < 40.
+inline SpringMapLoader MakeRidgeRouteMap()
+{
+    return MakeRouteMap(64, 64, 8, 0.0f, 200.0f, [](double X, double Z) {
+        return std::fabs(Z) <= 16.0 && std::fabs(X) >= 40.0 ? 150.0 : 0.0;
+    });
+}
+
+} // namespace route_test
