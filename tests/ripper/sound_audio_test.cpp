@@ -60,17 +60,10 @@ TEST(sound, PwPlayReachesTheSink)
     tarvik_test::WavAudio Audio;
     ASSERT_TRUE(tarvik_test::ReadWav(Recorder.Path(), Audio, &Error)) << Error;
     // The loudest tenth of a second holds the chord (C5 at 523.25 Hz).
-    const std::size_t Window = static_cast<std::size_t>(Audio.SampleRate) / 10;
-    double Loudest = 0.0, Tone = 0.0;
-    for (std::size_t First = 0; First + Window <= Audio.Frames(); First += Window / 2) {
-        const double Rms = tarvik_test::ChannelRms(Audio, 0, First, Window);
-        if (Rms > Loudest) {
-            Loudest = Rms;
-            Tone = tarvik_test::ToneAmplitude(Audio, 0, 523.25, First, Window);
-        }
-    }
-    EXPECT_GT(Loudest, 0.02);
-    EXPECT_GT(Tone, 0.02);
+    const tarvik_test::LoudestSpan Loudest =
+        tarvik_test::FindLoudestSpan(Audio, 0, 523.25, static_cast<std::size_t>(Audio.SampleRate) / 10);
+    EXPECT_GT(Loudest.Rms, 0.02);
+    EXPECT_GT(Loudest.Tone, 0.02);
     p = nullptr;
 }
 

@@ -1,5 +1,6 @@
 #include "pipewire_peer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -457,6 +458,20 @@ double ChannelRms(const WavAudio& Audio, int Channel, std::size_t FirstFrame, st
         Sum += Sample * Sample;
     }
     return std::sqrt(Sum / static_cast<double>(End - FirstFrame));
+}
+
+LoudestSpan FindLoudestSpan(const WavAudio& Audio, int Channel, double Hz, std::size_t Frames)
+{
+    LoudestSpan Loudest;
+    const std::size_t Step = std::max<std::size_t>(Frames / 2, 1);
+    for (std::size_t First = 0; First + Frames <= Audio.Frames(); First += Step) {
+        const double Rms = ChannelRms(Audio, Channel, First, Frames);
+        if (Rms > Loudest.Rms) {
+            Loudest.Rms = Rms;
+            Loudest.Tone = ToneAmplitude(Audio, Channel, Hz, First, Frames);
+        }
+    }
+    return Loudest;
 }
 
 double MonotonicSeconds()

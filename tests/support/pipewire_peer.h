@@ -126,6 +126,15 @@ double ToneAmplitude(const WavAudio& Audio, int Channel, double Hz, std::size_t 
 // Root mean square of one channel over the same span.
 double ChannelRms(const WavAudio& Audio, int Channel, std::size_t FirstFrame, std::size_t Frames);
 
+// Of the spans of Frames frames (starting every Frames / 2) the one with the highest root mean
+// square on Channel: that value and the Hz component's amplitude there.
+struct LoudestSpan
+{
+    double Rms = 0.0;
+    double Tone = 0.0;
+};
+LoudestSpan FindLoudestSpan(const WavAudio& Audio, int Channel, double Hz, std::size_t Frames);
+
 // The monotonic clock in seconds, the one PipeWire's time records use.
 double MonotonicSeconds();
 

@@ -225,9 +225,12 @@ TEST_F(chat_lines, ChatLinesRingTheLocalUserByTheWordRule)
     {
         const char* Line;
         bool Rings;
+        const char* Local = "alice";
     };
     const Case Cases[] = {
         {"SAID main bob hey alice ring", true},
+        {"SAID main bob ring !", false, ""},   // no local name: "!" has no identity either
+        {"SAID main bob ring !!", false, "!!"}, // a local name without identity never rings
         {"SAID main bob alice ring!", false},
         {"SAID main bob alice: bringing it", false},
         {"SAID main alice alice ring", false}, // one's own line
@@ -244,7 +247,7 @@ TEST_F(chat_lines, ChatLinesRingTheLocalUserByTheWordRule)
     };
     for (const Case& C : Cases) {
         SpringLobbyWindow& W = Offline();
-        W.State.Username = "alice";
+        W.State.Username = W.Settings.Username = C.Local;
         W.ApplyProtocolLine(C.Line);
         std::vector<Tarvik::Notification> Rings;
         for (const Tarvik::Notification& N : Notes())

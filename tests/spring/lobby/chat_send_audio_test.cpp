@@ -42,17 +42,10 @@ TEST_F(chat_send, AnUnseenPrivateMessageRingsOnTheSink)
     tarvik_test::WavAudio Audio;
     ASSERT_TRUE(tarvik_test::ReadWav(Recorder.Path(), Audio, &Error)) << Error;
     // The loudest twentieth of a second holds a beep.
-    const std::size_t Span = static_cast<std::size_t>(Audio.SampleRate) / 20;
-    double Loudest = 0.0, Tone = 0.0;
-    for (std::size_t First = 0; First + Span <= Audio.Frames(); First += Span / 2) {
-        const double Rms = tarvik_test::ChannelRms(Audio, 0, First, Span);
-        if (Rms > Loudest) {
-            Loudest = Rms;
-            Tone = tarvik_test::ToneAmplitude(Audio, 0, 880.0, First, Span);
-        }
-    }
-    EXPECT_GT(Loudest, 0.05);
-    EXPECT_GT(Tone, 0.1);
+    const tarvik_test::LoudestSpan Loudest =
+        tarvik_test::FindLoudestSpan(Audio, 0, 880.0, static_cast<std::size_t>(Audio.SampleRate) / 20);
+    EXPECT_GT(Loudest.Rms, 0.05);
+    EXPECT_GT(Loudest.Tone, 0.1);
 }
 
 } // namespace
