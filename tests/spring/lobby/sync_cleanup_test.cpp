@@ -55,6 +55,9 @@ protected:
 TEST_F(sync_cleanup, TheConfirmationNamesTheContentFolders)
 {
     SpringLobbyWindow& W = MakeWithContent();
+    // Over a sync's progress modal: the question stops following download events, which
+    // would otherwise rewrite it under a live "Yes".
+    W.ModalVisible = W.ModalProgress = true;
     W.ShowRapidCleanupConfirm();
     EXPECT_TRUE(W.ModalVisible);
     EXPECT_TRUE(W.ModalConfirmation);
