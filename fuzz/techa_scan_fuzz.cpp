@@ -1,4 +1,4 @@
-// Outside bytes as a TechA unit definition through all five searches: no crash, and every
+// Outside bytes as a TechA unit definition through all the searches: no crash, and every
 // value found lies inside the input and holds what its pattern allows.
 #include <cstdint>
 #include <cstdlib>
@@ -32,10 +32,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
             TechAScanInside(Text, Value);
             TechAScanRequire(!Value.empty() && Value.find('"') == std::string_view::npos);
         }
-    NumberMatch Number;
-    if (FindNumberKey(Text, "maxvelocity", 0, Number)) {
-        TechAScanInside(Text, Number.Number);
-        TechAScanRequire(Number.Begin < Number.End && Number.End <= Size && !Number.Number.empty());
+    // The keys of the unit index and of the viewport's movement reader.
+    for (const char* Key : {"maxvelocity", "acceleration", "brakerate", "turnrate"}) {
+        NumberMatch Number;
+        if (FindNumberKey(Text, Key, 0, Number)) {
+            TechAScanInside(Text, Number.Number);
+            TechAScanRequire(Number.Begin < Number.End && Number.End <= Size && !Number.Number.empty());
+        }
     }
     return 0;
 }

@@ -127,6 +127,7 @@ const BattleInfo* BattleListModel::GetBattleByIndex(int Index) const
 void ChatModel::AddMessage(ChatMessage Message)
 {
     Messages.push_back(std::move(Message));
+    LobbyKeepNewest(Messages);
 }
 
 } // namespace springlobby

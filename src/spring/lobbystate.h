@@ -1,8 +1,8 @@
 #pragma once
 // The lobby state's operations: users, channels and their chat, battles, the battle room's
 // participants and the log. Upserts replace the entry of the same name (battles: the same
-// BattleID) or append one. The log and each channel keep their newest 5,000 lines, so a
-// chatty server cannot grow them without end. Main thread only.
+// BattleID) or append one. The log, each channel and the chat model keep their newest 5,000
+// lines, so a chatty server cannot grow them without end. Main thread only.
 
 #include <cstddef>
 #include <string>

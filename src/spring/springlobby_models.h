@@ -91,7 +91,7 @@ struct BattleParticipant
     double Skill = -1.0; // -1 while unreported
     int Bonus = 0;       // 0 to 127
     int SyncStatus = 0;  // the status' two sync bits
-    int Color = -1;      // packed as the protocol sends it; -1 while unreported
+    int Color = -1;      // 0xRRGGBB (the wire's 0x00BBGGRR turned round); -1 while unreported
     bool Ready = false;
 };
 

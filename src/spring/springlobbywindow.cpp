@@ -279,11 +279,6 @@ void SpringLobbyWindow::AdjustRate(int Delta)
     AddLog("rate set to " + std::to_string(static_cast<long>(std::lround(p->Rate))));
 }
 
-void SpringLobbyWindow::SetActiveLoginField(LoginField Field)
-{
-    ActiveLoginField = Field;
-}
-
 std::string SpringLobbyWindow::GenerateScriptPassword()
 {
     unsigned char Bytes[4] = {};
@@ -305,13 +300,3 @@ std::string SpringLobbyWindow::GenerateScriptPassword()
 void SpringLobbyWindow::PollEngineProcess() {}
 void SpringLobbyWindow::StopRunningEngine() {}
 void SpringLobbyWindow::LaunchSelectedBattle() {}
-void SpringLobbyWindow::ApplyClipboardRequest() {}
-bool SpringLobbyWindow::PasteClipboardIntoActiveField()
-{
-    return false;
-}
-void SpringLobbyWindow::HandleLoginFieldKey(int KeySym, bool ShiftMod)
-{
-    (void)KeySym, (void)ShiftMod;
-}
-void SpringLobbyWindow::JoinSelectedBattle() {}

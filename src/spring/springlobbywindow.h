@@ -141,7 +141,7 @@ public:
     void LaunchSelectedBattle();
     void ApplyClipboardRequest();
     bool PasteClipboardIntoActiveField();
-    void HandleLoginFieldKey(int KeySym, bool ShiftMod);
+    bool HandleLoginFieldKey(int KeySym, bool ShiftMod);
     void JoinSelectedBattle();
     void SyncSelectedBattle();
     // The battle the server put us in, else the selected one, or null.
@@ -155,7 +155,118 @@ public:
     // The battle of Battles.SelectedIndex in State.Battles, or null.
     springlobby::BattleInfo* SelectedBattle();
     const springlobby::BattleInfo* SelectedBattle() const;
+    // Leaves the current battle first; the script password is kept per battle id. No gate.
+    void JoinBattle(springlobby::BattleInfo& Battle, bool AutoJoin);
+    void LeaveBattle();
+    // Opens a battle of the first scanned engine, map and game.
+    void HostBattlePlaceholder();
+    // The rejoin target and the settings' last battle follow a confirmed join.
+    void RememberJoinedBattle(int BattleID);
+    // The room's participants again, in UserBattleIDs order; picks a free colour when none.
+    void RebuildCurrentBattleParticipants();
+    // Player and spectator counts of one battle, each identity once; republishes the list.
+    void RefreshBattleCounts(int BattleID);
+    void RefreshCurrentBattleCounts();
+
+    // [SECTION] Local battle status (springlobbywindow_battle.cpp). Teams and ally teams are
+    // 0..15, shown 1-based in log lines; colours 0xRRGGBB.
+    static constexpr int kBattleColorPalette[16] = {
+        0xE53935, 0xFB8C00, 0xFDD835, 0x43A047, 0x00ACC1, 0x1E88E5, 0x3949AB, 0x8E24AA,
+        0xD81B60, 0x6D4C41, 0x546E7A, 0xFFFFFF, 0x8BC34A, 0xFF7043, 0x7E57C2, 0x26A69A,
+    };
+    // The lowest team (ally team) no other player holds; the local one clamped when all are.
+    int GetFreeTeam(bool ExcludeLocal) const;
+    int GetFreeAllyTeam(bool ExcludeLocal) const;
+    // Moves the local player off a taken (or, with Force, any) team and ally team; sends nothing.
+    void AssignFreePlayerTeamAlly(bool Force);
+    // Requests only: the local team changes when the host reports it.
+    void SetLocalTeam(int Team);
+    void SetLocalAllyTeam(int AllyTeam);
+    void CycleLocalTeam();
+    void CycleLocalAllyTeam();
+    void SetLocalTeamFromServer(int Team);
+    void SetLocalAllyTeamFromServer(int AllyTeam);
+    void SetLocalColor(int Color);
+    void SendReadyStatus(bool Ready, bool Spectator);
+    void ToggleLocalReady();
+    void ToggleLocalSpectator();
+    void SetLocalSpectator(bool Spectator);
+    void ApplyLocalBattleStatus(const springlobby::BattleParticipant& Participant, bool Log);
+    void SyncLocalBattleStatusFromParticipants();
+    // "MYBATTLESTATUS" with the local fields, Team and AllyTeam in place of the local ones;
+    // the sync bits say synced when the current battle's content is all here, else unsynced.
+    void SendLocalBattleStatus(int Team, int AllyTeam);
+    void SendLocalBattleStatus();
+
+    // [SECTION] Side names and the local side (springlobbywindow_battle.cpp)
+    // The current battle's game's sides: scanned, else a built-in list; never empty. Cached
+    // per game name.
+    std::vector<std::string> GetBattleSideNames() const;
+    std::string GetLocalSideName() const;
+    void SetLocalSide(int Index);
+    void CycleLocalSide(bool Forward);
+    void SetLocalSideFromServer(const std::string& SideName);
+    // Wanted names a local game when the identity forms of one of its name, archive name and
+    // version (those not empty) and of Wanted contain one another.
+    static bool GameNameMatches(const springlobby::LocalGame& Game, const std::string& Wanted);
+
+    // [SECTION] Battle list and room lines (springlobbywindow_battle_lines.cpp), dispatched by
+    // ApplyProtocolLine.
+    void HandleBattleOpenedLine(const springlobby::LobbyMessage& Msg);
+    void HandleBattleClosedLine(const springlobby::LobbyMessage& Msg);
+    void HandleUpdateBattleInfoLine(const springlobby::LobbyMessage& Msg);
+    void HandleJoinBattleLine(const springlobby::LobbyMessage& Msg);
+    void HandleJoinedBattleLine(const springlobby::LobbyMessage& Msg);
+    void HandleLeftBattleLine(const springlobby::LobbyMessage& Msg);
+    void HandleJoinBattleFailedLine(const std::string& Reason);
+    void HandleClientBattleStatusLine(const springlobby::LobbyMessage& Msg);
+    void HandleRequestBattleStatusLine();
+    void HandleForceTeamLine(const springlobby::LobbyMessage& Msg, bool AllyTeam);
+    void HandleAddStartRectLine(const springlobby::LobbyMessage& Msg);
+    void HandleRemoveStartRectLine(const springlobby::LobbyMessage& Msg);
+    void HandleSetScriptTagsLine(const springlobby::LobbyMessage& Msg);
+    // Drops a user's battle entries (of ExpectedBattleID, or all for -1) and, once the user
+    // is in no battle, its known statuses; returns the battle ids left, each once.
+    std::vector<int> removeTrackedUser(const std::string& UserName, int ExpectedBattleID);
+    void applyPlayerSkill(const std::string& PlayerName, double Skill);
     // [END SECTION] Battle selection and membership
+    // [SECTION] Chat channels, private conversations and sending (springlobbywindow_chat.cpp)
+    // The newest sent lines the chat field's Up and Down browse.
+    static constexpr std::size_t kChatHistoryKept = 1000;
+    void SelectChannel(const std::string& Channel);
+    void OpenPrivateChat(const std::string& User);
+    // Incoming: from the peer; false for the local echo of one's own line.
+    void AddPrivateMessage(const springlobby::ChatMessage& Message, bool Incoming);
+    void SendChatMessage();
+    void SendChatPlaceholder();
+    // -1 older (Up), +1 newer (Down); always true.
+    bool NavigateChatHistory(int Direction);
+    void ResetChatHistoryBrowse();
+    void InvalidateChatDamage();
+    bool ShouldFlashChatButton() const;
+    // The ring tone; false (and one log line) when it could not play.
+    bool PlayPrivateMessageSound();
+    void ApplySplitCommandFromChat(const std::string& Text);
+
+    // [SECTION] Text fields and clipboard (springlobbywindow_fields.cpp)
+    // True when a field took the byte, also when its limit or kind refused it.
+    bool HandleLoginTextInputChar(char c);
+    // Whole typed text: each UTF-8 character goes in whole or not at all.
+    bool HandleLoginTextInput(const std::string& Text);
+    // Always true.
+    bool ApplyClipboardText(const std::string& Raw);
+    // Edited while the server source field is active; applied on Enter, Tab and when another
+    // field is activated, dropped by Escape (editing the composed "host:port" in place would
+    // re-parse it on every key).
+    std::string ServerSourceDraft;
+
+    // [SECTION] Hooks whose bodies come with the launch and autohost work; until then they do
+    // nothing and report false.
+    void HandleBattleChat(const springlobby::ChatMessage& Message);
+    void TryAutoLaunchWhenHostStarts(const std::string& UserName);
+    bool BattleAlreadyRunning() const;
+    bool LocalGameRunning() const;
+    void ApplyBattleOptionUpdateFromChat(const std::string& Text);
 
     // [SECTION] Owned components
     std::function<void(const std::string&)> OnOpenUrlInBrowser;
@@ -174,9 +285,9 @@ public:
     SpringLobbyView* pView = nullptr; // owned by the child table
 
     // [SECTION] Content scan and side names
-    std::string CachedBattleSideGameName;
-    std::vector<std::string> CachedBattleSideNames;
-    bool CachedBattleSideNamesValid = false;
+    mutable std::string CachedBattleSideGameName;
+    mutable std::vector<std::string> CachedBattleSideNames;
+    mutable bool CachedBattleSideNamesValid = false;
     std::future<springlobby::LocalContentDatabase> LocalScanFuture;
     std::mutex LocalScanMutex;
     bool LocalScanQueued = false;
@@ -296,4 +407,19 @@ public:
     // [SECTION] Life cycle
     double LastStatusSeconds = 0.0;
     bool bDestroyed = false;
+
+private:
+    // [SECTION] Chat steps of ApplyProtocolLine (springlobbywindow_chat.cpp)
+    // The user, channel and chat words; each true when it took the line's word.
+    bool ApplyUserLine(const springlobby::LobbyMessage& Msg, const std::string& Line);
+    bool ApplyChannelLine(const springlobby::LobbyMessage& Msg);
+    bool ApplyChatLine(const springlobby::LobbyMessage& Msg, const std::string& Line);
+    // Rings the local user for a chat line that names them and asks to ring.
+    void NotifyRingIfNeeded(const springlobby::ChatMessage& Message);
+    // The "RING" word: another user rings the local one.
+    void HandleRingRequest(const std::string& Sender);
+    // What a line the local user sent to the battle room sets off.
+    void FollowUpOwnBattleLine(const std::string& Line);
+    // Field switching that applies or takes the server source draft.
+    void SwitchLoginField(LoginField Field, bool ApplyServerSourceDraft);
 };

@@ -56,6 +56,8 @@ void SpringLobbyWindow::ApplyProtocolLine(const std::string& Line)
     const std::string& Cmd = Msg.Command;
     const std::size_t AfterCommand = Cmd.size() + 1;
 
+    if (ApplyUserLine(Msg, Line) || ApplyChannelLine(Msg) || ApplyChatLine(Msg, Line))
+        return;
     if (Cmd == "TASSERVER") {
         ServerHelloReceived = true;
         if (PendingRegistrationAfterConnect) {
@@ -129,5 +131,31 @@ void SpringLobbyWindow::ApplyProtocolLine(const std::string& Line)
         AddLog("server agreement received; wait for AGREEMENTEND, then press Confirm Code");
     } else if (Cmd == "AGREEMENTEND") {
         AddLog("server agreement complete: enter the email verification code and press Confirm Code");
+    } else if (Cmd == "BATTLEOPENED" || Cmd == "ADDOPENBATTLE") {
+        HandleBattleOpenedLine(Msg);
+    } else if (Cmd == "BATTLECLOSED" || Cmd == "REMOVEOPENBATTLE") {
+        HandleBattleClosedLine(Msg);
+    } else if (Cmd == "UPDATEBATTLEINFO") {
+        HandleUpdateBattleInfoLine(Msg);
+    } else if (Cmd == "JOINBATTLE") {
+        HandleJoinBattleLine(Msg);
+    } else if (Cmd == "JOINEDBATTLE") {
+        HandleJoinedBattleLine(Msg);
+    } else if (Cmd == "LEFTBATTLE") {
+        HandleLeftBattleLine(Msg);
+    } else if (Cmd == "JOINBATTLEFAILED") {
+        HandleJoinBattleFailedLine(LobbyProtocolTextAfter(Line, AfterCommand));
+    } else if (Cmd == "CLIENTBATTLESTATUS") {
+        HandleClientBattleStatusLine(Msg);
+    } else if (Cmd == "REQUESTBATTLESTATUS") {
+        HandleRequestBattleStatusLine();
+    } else if (Cmd == "FORCETEAMNO" || Cmd == "FORCEALLYNO") {
+        HandleForceTeamLine(Msg, Cmd == "FORCEALLYNO");
+    } else if (Cmd == "ADDSTARTRECT") {
+        HandleAddStartRectLine(Msg);
+    } else if (Cmd == "REMOVESTARTRECT") {
+        HandleRemoveStartRectLine(Msg);
+    } else if (Cmd == "SETSCRIPTTAGS") {
+        HandleSetScriptTagsLine(Msg);
     }
 }

@@ -3,7 +3,14 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
+
+#include "spring/battle_rejoin.h"
+
+#include "spring/battle_rejoin.h"
+#include "spring/lobbystate.h"
 
 namespace springlobby {
 
@@ -41,6 +48,86 @@ bool ParseLobbyInt(const std::string& Text, int& Out)
         return false;
     Out = static_cast<int>(Value);
     return true;
+}
+
+bool LobbyIdentityEquals(std::string_view Name, std::string_view Key)
+{
+    std::size_t k = 0;
+    for (const char c : Name) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (!std::isalnum(u))
+            continue;
+        if (k >= Key.size() || static_cast<char>(std::tolower(u)) != Key[k])
+            return false;
+        ++k;
+    }
+    return k == Key.size();
+}
+
+int FindUserRank(const LobbyState& State, const std::string& Name)
+{
+    const std::string Key = NormalizeLobbyIdentity(Name);
+    if (Key.empty())
+        return -1;
+    for (const UserInfo& User : State.Users)
+        if (LobbyIdentityEquals(User.Name, Key))
+            return User.Rank;
+    return -1;
+}
+
+// [SECTION] Script values
+
+bool TryParseSkillValue(const std::string& Value, double& Skill)
+{
+    std::string Text = TrimCopy(Value);
+    std::size_t Begin = 0;
+    while (Begin < Text.size() && std::strchr("#(:=[~", Text[Begin]) && Text[Begin] != '\0')
+        ++Begin;
+    std::size_t End = Text.size();
+    while (End > Begin && std::strchr("#),;]", Text[End - 1]) && Text[End - 1] != '\0')
+        --End;
+    Text = TrimCopy(std::string_view(Text).substr(Begin, End - Begin));
+    if (Text.empty())
+        return false;
+    const char* First = Text.c_str();
+    char* Stop = nullptr;
+    errno = 0;
+    const double Read = std::strtod(First, &Stop);
+    if (Stop == First || errno == ERANGE || !std::isfinite(Read))
+        return false;
+    Skill = Read;
+    return true;
+}
+
+bool IsTruthyScriptValue(const std::string& Value)
+{
+    const std::string Key = NormalizeLobbyIdentity(Value);
+    return Key == "1" || Key == "true" || Key == "yes" || Key == "on" || Key == "enabled";
+}
+
+bool IsFalsyScriptValue(const std::string& Value)
+{
+    const std::string Key = NormalizeLobbyIdentity(Value);
+    return Key == "0" || Key == "false" || Key == "no" || Key == "off" || Key == "disabled";
+}
+
+} // namespace springlobby
+
+namespace springlobby {
+
+bool IsPrivateChannelName(std::string_view Channel)
+{
+    return Channel.size() >= 4 && Channel.substr(0, 3) == "pm:";
+}
+
+std::string PrivatePeerName(std::string_view Channel)
+{
+    return IsPrivateChannelName(Channel) ? std::string(Channel.substr(3)) : std::string();
+}
+
+std::string CurrentChatTimestamp()
+{
+    return LobbyTimestampNow();
 }
 
 } // namespace springlobby

@@ -20,4 +20,36 @@ const std::string& LocalUserName(const LobbyState& State, const Settings& S);
 // without leading digits or outside the int range.
 bool ParseLobbyInt(const std::string& Text, int& Out);
 
+// NormalizeLobbyIdentity(Name) == Key, without building the key: lookups by identity run
+// over every known user or status.
+bool LobbyIdentityEquals(std::string_view Name, std::string_view Key);
+// The Rank of the first user whose identity is Name's; -1 when none is.
+int FindUserRank(const LobbyState& State, const std::string& Name);
+
+// [SECTION] Script values (battle script tags and autohost replies)
+// A skill as hosts write it ("[25.3]", "~25", "#30,"): the number after stripping those marks;
+// false without one, out of range, or for "nan" and "inf", which are no skill.
+bool TryParseSkillValue(const std::string& Value, double& Skill);
+// The identity form of Value is exactly "1", "true", "yes", "on" or "enabled".
+bool IsTruthyScriptValue(const std::string& Value);
+// The identity form of Value is exactly "0", "false", "no", "off" or "disabled".
+bool IsFalsyScriptValue(const std::string& Value);
+// [END SECTION] Script values
+
+} // namespace springlobby
+
+namespace springlobby {
+
+// [SECTION] Chat names and times
+// "pm:" and at least one byte: a private conversation, named after its peer.
+bool IsPrivateChannelName(std::string_view Channel);
+// The peer of a private channel name; empty for any other name.
+std::string PrivatePeerName(std::string_view Channel);
+// The local wall-clock time as "%H:%M:%S".
+std::string CurrentChatTimestamp();
+
+// Autohost announcements of automatic balancing; false until the autohost work reads them.
+bool LooksLikeAutobalanceEnabled(std::string_view Text);
+bool LooksLikeAutobalanceDisabled(std::string_view Text);
+
 } // namespace springlobby

@@ -167,6 +167,17 @@ public:
     // Fits the camera to the loaded map; nothing without one.
     void ResetSpringMapCamera();
 
+    // ---- Spring aircraft (glviewport_air) ----
+    // Clears the air units; with air units enabled on a loaded map, puts one TechA Talon
+    // (corveng) on a looping figure eight over the map centre at terrain + clearance, tuned
+    // from its unit definition, with its jet exhaust file or a one-nozzle fallback. The model
+    // loads into AirUnitAssetLoader once per viewport; a failed search is tried again.
+    void SetupSpringAircraft();
+    // Before each air step: the target altitude from the highest terrain within the look-ahead
+    // along the route and then the heading; a steep climb raises the climb rate and, beyond
+    // 180 per second, slows the unit, both for this frame only. Nothing without a map.
+    void UpdateSpringAircraftTerrainNavigation(AirUnit& airUnit);
+
     // ---- Saved state: the navigation panel, the map's auto-rotation and the jet effects ----
     void SerializeExtraState(json& State) const override;
     // Values of the wrong type keep the member; numbers out of range are clamped; contrails

@@ -75,7 +75,8 @@ S: JOINEDBATTLE 12 alice deadbeef
     EXPECT_TRUE(Logged("> LOGIN Alice0 ******** 0 *"));
     EXPECT_TRUE(CoreLogHas("[Vantrel] < JOINEDBATTLE 12 alice ********"));
     EXPECT_FALSE(AnyLogHolds("deadbeef")) << "the script password reached a log";
-    EXPECT_EQ(W.GetConnectionStatusText(), "connected | logged in");
+    // The server put us in room 12 (with no other room asked for).
+    EXPECT_EQ(W.GetConnectionStatusText(), "connected | logged in | room 12");
 }
 
 TEST_F(wire_login, AClosedSessionReconnectsOnceTwoSecondsLater)

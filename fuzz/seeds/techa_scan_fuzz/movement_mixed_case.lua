@@ -1,0 +1,4 @@
+return { corraid = {
+  maxvelocity=2.53,
+  turnRate=512,
+} }

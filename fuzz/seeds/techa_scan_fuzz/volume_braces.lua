@@ -1,0 +1,1 @@
+return { u = { collisionvolumescales = {30, 20, 36} } }

@@ -1,0 +1,1 @@
+return { u = { collisionVolumeScales = "30 20 36" } }
