@@ -123,7 +123,8 @@ void SpringLobbyWindow::SyncSelectedBattle()
     const bool bRoomPage = ActiveTab == 4;
     const springlobby::BattleInfo* Selected = SelectedBattle();
     const springlobby::BattleInfo* Current = GetCurrentBattle();
-    const springlobby::BattleInfo* Chosen = bRoomPage ? (Current ? Current : Selected) : (Selected ? Selected : Current);
+    const springlobby::BattleInfo* Chosen =
+        bRoomPage ? (Current ? Current : Selected) : (Selected ? Selected : Current);
     if (!Chosen) {
         AddLog("sync blocked: no current or selected battle");
         return;

@@ -102,7 +102,8 @@ std::string LobbyDownloadsCleanupRefusal(const fs::path& Folder)
 
 namespace springlobby {
 
-int FindBestTrunmelMapEntry(const std::string& BattleMapName, const std::vector<DownloadManager::MapMirrorEntry>& Entries)
+int FindBestTrunmelMapEntry(const std::string& BattleMapName,
+                            const std::vector<DownloadManager::MapMirrorEntry>& Entries)
 {
     const std::string Wanted = NormalizeLobbyIdentity(BattleMapName);
     const std::string Stripped = NormalizeLobbyIdentity(StripTrailingDotZeroVersion(BattleMapName));
@@ -127,7 +128,8 @@ std::vector<std::string> FindTrunmelCloseMatches(const std::string& BattleMapNam
         if (Matches.size() >= Limit)
             break;
         const std::string File = NormalizeLobbyIdentity(Entry.FileName);
-        if (LobbyDownloadsContains(File, Wanted) || LobbyDownloadsContains(Wanted, LobbyDownloadsStemIdentity(Entry.FileName)))
+        if (LobbyDownloadsContains(File, Wanted)
+            || LobbyDownloadsContains(Wanted, LobbyDownloadsStemIdentity(Entry.FileName)))
             Matches.push_back(Entry.FileName);
     }
     return Matches;
@@ -376,7 +378,8 @@ void SpringLobbyWindow::ShowRapidCleanupConfirm()
                    "Use only if you need to resynchronize game/mod files, for example after hash mismatch when "
                    "switching repos.\n"
                    "Folders affected:\n"
-                   + (Folder / "rapid").string() + "\n" + (Folder / "pool").string() + "\n" + (Folder / "cache").string();
+                   + (Folder / "rapid").string() + "\n" + (Folder / "pool").string() + "\n"
+                   + (Folder / "cache").string();
 }
 
 void SpringLobbyWindow::ConfirmRapidCleanup()

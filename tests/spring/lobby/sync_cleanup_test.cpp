@@ -55,6 +55,9 @@ protected:
 TEST_F(sync_cleanup, TheConfirmationNamesTheContentFolders)
 {
     SpringLobbyWindow& W = MakeWithContent();
+    // Over a sync's progress modal: the question stops following download events, which
+    // would otherwise rewrite it under a live "Yes".
+    W.ModalVisible = W.ModalProgress = true;
     W.ShowRapidCleanupConfirm();
     EXPECT_TRUE(W.ModalVisible);
     EXPECT_TRUE(W.ModalConfirmation);
@@ -64,7 +67,8 @@ TEST_F(sync_cleanup, TheConfirmationNamesTheContentFolders)
     const std::string C = Content.string();
     EXPECT_EQ(W.ModalMessage, "Warning! This will delete your Spring RTS rapid data files under " + C + ".\n"
                               "Use only if you need to resynchronize game/mod files, for example after hash mismatch "
-                              "when switching repos.\nFolders affected:\n" + C + "/rapid\n" + C + "/pool\n" + C + "/cache");
+                              "when switching repos.\nFolders affected:\n"
+                                  + C + "/rapid\n" + C + "/pool\n" + C + "/cache");
 
     // "No" only closes; a plain message's "Yes" deletes nothing either.
     fs::create_directories(Content / "pool/keep");

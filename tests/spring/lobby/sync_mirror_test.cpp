@@ -207,7 +207,8 @@ TEST_F(sync_mirror, TheCloseMatchSearchListsAtMostFive)
     const auto Header = std::find(Lines.begin(), Lines.end(), "map search close matches for Comet:");
     for (auto It = Header + 1; It != Lines.end() && It->rfind("  ", 0) == 0; ++It)
         Listed.push_back(It->substr(2));
-    EXPECT_EQ(Listed, (std::vector<std::string>{"comet_a.sd7", "comet_b.sd7", "comet_c.sd7", "comet_d.sd7", "comet_e.sd7"}));
+    EXPECT_EQ(Listed,
+              (std::vector<std::string>{"comet_a.sd7", "comet_b.sd7", "comet_c.sd7", "comet_d.sd7", "comet_e.sd7"}));
     // Searching selects and queues nothing.
     EXPECT_TRUE(W.SelectedDownloadMapIndices.empty());
     EXPECT_EQ(W.Downloader.GetJobRecords().size(), 1u);

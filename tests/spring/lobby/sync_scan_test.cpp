@@ -1,7 +1,8 @@
 // The lobby window's background content scan: requests made while a scan is queued fold into
 // one follow-up, a finished scan installs its result (counts line, side-name cache cleared,
 // battles re-evaluated, generation raised once), Destroy waits for a running scan and drops its
-// result, and a scan that throws keeps the previous content.
+// result, and a scan that throws keeps the previous content; the synchronous scan installs its
+// result and leaves the caches and the generation alone.
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
@@ -160,4 +161,27 @@ TEST_F(sync_scan, AThrowingScanKeepsThePreviousContentAndIsNotRetried)
     ASSERT_TRUE(ScanSettled());
     EXPECT_EQ(W.ContentDb.Engines.size(), 2u);
     EXPECT_EQ(W.LocalScanGeneration, 1u);
+}
+
+TEST_F(sync_scan, TheSynchronousScanInstallsWithoutTouchingTheCaches)
+{
+    SpringLobbyWindow& W = Make();
+    const std::filesystem::path Content = std::filesystem::path(Home.Path()) / "content";
+    std::filesystem::create_directories(Content / "maps");
+    W.Settings.ContentPaths = {Content};
+    W.ContentDb = SyncScanContent(3, 0, 0);
+    springlobby::BattleInfo Battle;
+    Battle.BattleID = 7;
+    Battle.EngineVersion = "105.0";
+    Battle.HasEngine = true;
+    W.State.Battles = {Battle};
+    W.CachedBattleSideNamesValid = true;
+    W.ScanLocalContent();
+    EXPECT_TRUE(W.ContentDb.Engines.empty());
+    EXPECT_TRUE(LoggedPrefix("local scan: engines=0 maps="));
+    EXPECT_FALSE(W.State.Battles[0].HasEngine);
+    EXPECT_EQ(W.Battles.Rows.size(), 1u);
+    EXPECT_TRUE(W.CachedBattleSideNamesValid);
+    EXPECT_EQ(W.LocalScanGeneration, 0u);
+    EXPECT_FALSE(Logged("local scan queued"));
 }
