@@ -1,9 +1,10 @@
 // Lobby server lines are outside data: whatever their bytes (NUL, invalid UTF-8, any
 // length), splitting them, reading battle announcements from them and converting the status
 // and colour values they carry never fails, and the results keep their own rules. The input's
-// lines are also applied to one lobby window (no core object, no connection, a stepped clock)
-// that lives across inputs: its log, channels and chat model stay within their caps and the
-// texts being typed are never touched.
+// lines are also applied, in order, to one lobby window (no core object, no connection, a
+// stepped clock, settings under a private HOME) that lives across inputs: its log, channels
+// and chat model stay within their caps, the texts being typed are never touched and the
+// room keeps its ranges.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -35,6 +36,7 @@ SpringLobbyWindow& LobbyFuzzWindow()
         sdl_compat::SetTickSource(&LobbyFuzzTicks);
         static SpringLobbyWindow Lobby(1);
         Lobby.State.Username = "alice";
+        Lobby.Settings.Username = "alice";
         Lobby.ChatDraft = "draft";
         return &Lobby;
     }();
@@ -58,6 +60,20 @@ void LobbyFuzzApplyLines(const std::string& Input)
             std::abort();
     using Field = SpringLobbyWindow::LoginField;
     if (W.ChatDraft != "draft" || (W.ActiveLoginField != Field::None && W.ActiveLoginField != Field::Chat))
+        std::abort();
+    for (const SpringLobbyWindow::StartBox& Box : W.StartBoxes)
+        for (const int Edge : {Box.Left, Box.Top, Box.Right, Box.Bottom})
+            if (Edge < 0 || Edge > 200)
+                std::abort();
+    for (const int Slot : {W.LocalTeam, W.LocalAllyTeam})
+        if (Slot < 0 || Slot > 15)
+            std::abort();
+    if (W.Battles.Rows.size() != W.State.Battles.size())
+        std::abort();
+    if (const springlobby::BattleInfo* Current = W.GetCurrentBattle(); Current && W.CurrentBattleID >= 0 &&
+        Current->BattleID != W.CurrentBattleID && W.Battles.SelectedIndex < 0)
+        std::abort();
+    if (W.GetBattleSideNames().empty())
         std::abort();
 }
 
