@@ -1,6 +1,7 @@
 // SpringLobbyWindow: the chat half. Which channel the Chat page shows, private conversations
 // and their alerts, where a sent line goes and what an own battle line sets off, the history
 // the chat field browses, rings, and the start-box preview of a split command.
+#include <algorithm>
 #include <cctype>
 #include <sstream>
 
@@ -129,7 +130,12 @@ bool SpringLobbyWindow::ApplyUserLine(const springlobby::LobbyMessage& Msg, cons
             AddLog("TechServer does not expose user ranks; showing its default rank 0");
         }
     } else if (Cmd == "REMOVEUSER") {
+        const std::vector<int> Affected = removeTrackedUser(A[0], -1);
         springlobby::RemoveUser(State, A[0]);
+        for (const int Id : Affected)
+            RefreshBattleCounts(Id);
+        if (CurrentBattleID >= 0 && std::find(Affected.begin(), Affected.end(), CurrentBattleID) == Affected.end())
+            RefreshCurrentBattleCounts();
     } else if (Cmd == "CLIENTSTATUS") {
         int Status = 0;
         if (!springlobby::ParseLobbyInt(A[1], Status))

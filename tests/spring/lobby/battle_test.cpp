@@ -776,6 +776,22 @@ TEST_F(battle, BattleListLinesReplaceAHostsOlderRoom)
     EXPECT_TRUE(W.Battles.Rows.empty());
 }
 
+// A user who leaves the server leaves every battle they were in, and the counts follow.
+TEST_F(battle, AUserLeavingTheServerLeavesTheirBattles)
+{
+    SpringLobbyWindow& W = Make();
+    W.State.Username = "alice";
+    W.ApplyProtocolLine("BATTLEOPENED 12 0 0 HostBot 10.0.0.5 8452 16 1 0 -17\tSpring\t105.1.1\tDune Sea\tFriendly\tTechA");
+    W.ApplyProtocolLine("ADDUSER bob XX 0 7");
+    W.ApplyProtocolLine("JOINEDBATTLE 12 bob");
+    W.ApplyProtocolLine("JOINEDBATTLE 12 carol");
+    ASSERT_EQ(W.State.Battles[0].PlayerCount, 3);
+    W.ApplyProtocolLine("REMOVEUSER bob");
+    EXPECT_EQ(W.UserBattleIDs.count("bob"), 0u);
+    EXPECT_EQ(W.State.Battles[0].PlayerCount, 2);
+    EXPECT_EQ(W.Battles.Rows[0].PlayerCount, 2) << "the list model is republished";
+}
+
 TEST_F(battle, RoomMembershipLines)
 {
     SpringLobbyWindow& W = Make();
