@@ -319,9 +319,6 @@ void SpringLobbyWindow::ShowSyncErrorModal(const std::string& Message)
 {
     (void)Message;
 }
-void SpringLobbyWindow::PollEngineProcess() {}
-void SpringLobbyWindow::StopRunningEngine() {}
-void SpringLobbyWindow::LaunchSelectedBattle() {}
 void SpringLobbyWindow::ApplyClipboardRequest() {}
 bool SpringLobbyWindow::PasteClipboardIntoActiveField()
 {
