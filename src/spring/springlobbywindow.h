@@ -6,8 +6,11 @@
 // Files: springlobbywindow.cpp (fields, life cycle, frame tick, keys, the view shell),
 // springlobbywindow_connection.cpp (connect, login, registration, the event pump, the
 // status text), springlobbywindow_protocol.cpp (received lines), springlobbywindow_battle.cpp
-// (battle selection, membership and the local battle status), springlobbywindow_text.* (text
-// helpers the lobby files share).
+// (battle selection, membership, the local battle status and sides),
+// springlobbywindow_battle_lines.cpp (the battle list and room lines),
+// springlobbywindow_autohost.cpp (the autohost's replies, votes and options),
+// springlobbywindow_launch.cpp (the engine launch and process watch), springlobbywindow_text.*
+// (text helpers the lobby files share).
 //
 // Nothing here runs a timer thread: every deadline is seconds on the lobby clock
 // (sdl_compat::SDL_GetTicks times 0.001), 0 meaning not armed, checked in BackgroundTick.

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "lobbyroom_fixture.h"
+#include "recording_rend.h"
 #include "spring/springlobbywindow_text.h"
 
 namespace {
@@ -275,6 +276,27 @@ TEST_F(autohost_votes, VotesOpenForTwoMinutesAndCloseOnTheEnd)
     SpringLobbyWindow& Own = MakeRoom(false, "HostBot");
     Own.HandleBattleChat(RoomLine("HostBot", "vote y"));
     EXPECT_FALSE(Own.VoteInProgress);
+}
+
+TEST_F(autohost_votes, ALapsedVoteAsksForARedraw)
+{
+    tarvik_test::RecordingRend Rend;
+    Root.pRend = &Rend;
+    SpringLobbyWindow& W = MakeRoom();
+    W.HandleBattleChat(RoomLine("HostBot", "Vote in progress: change map"));
+    W.BackgroundTick();
+    gLobbyWinTicks += 100; // no status bar refresh in between
+    W.BackgroundTick();
+    Rend.Clear();
+    gLobbyWinTicks += 119900;
+    W.BackgroundTick();
+    EXPECT_FALSE(W.IsVoteInProgress());
+    EXPECT_FALSE(Rend.CallsNamed("invalidateRectNDC").empty()) << "the room still shows the vote";
+    Rend.Clear();
+    gLobbyWinTicks += 120000;
+    W.BackgroundTick();
+    EXPECT_TRUE(Rend.CallsNamed("invalidateRectNDC").empty()) << "nothing else changed";
+    Root.pRend = nullptr;
 }
 
 TEST_F(autohost_votes, OptionLinesSetTheRoomsTagsOnce)
