@@ -759,3 +759,19 @@ TEST_F(battle, AnIdThatDoesNotParseIsNeverOurRoom)
         EXPECT_TRUE(W.State.BattleParticipants.empty()) << Line;
     }
 }
+
+TEST_F(battle, AnOldSettingsRoomBecomesAHostTargetWhenListed)
+{
+    SpringLobbyWindow& W = Make();
+    W.State.Username = "alice";
+    W.LegacyRestoreBattleID = 12;
+    W.ApplyProtocolLine("BATTLEOPENED 11 0 0 Other 10.0.0.5 8452 16 1 0 -17\tSpring\t105.1.1\tDune Sea\tOther\tTechA");
+    EXPECT_FALSE(W.RejoinTarget.Enabled);
+    W.ApplyProtocolLine("BATTLEOPENED 12 0 0 HostBot 10.0.0.5 8452 16 1 0 -17\tSpring\t105.1.1\tDune Sea\tFriendly\tTechA");
+    EXPECT_TRUE(Logged("migrated the last room target to host HostBot"));
+    EXPECT_EQ(W.LegacyRestoreBattleID, -1);
+    EXPECT_EQ(W.RejoinTarget.HostName, "HostBot");
+    EXPECT_EQ(W.DesiredBattleID, 12) << "and the room is joined again";
+    EXPECT_TRUE(Logged("auto joining room 12 hosted by HostBot"));
+    EXPECT_EQ(W.ActiveTab, 4);
+}
