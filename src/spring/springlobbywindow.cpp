@@ -162,9 +162,12 @@ void SpringLobbyWindow::BackgroundTick()
         }
     }
 
+    // A vote's buttons go when its time is up, with no input to redraw the room.
+    bool bVoteLapsed = false;
     if (VoteInProgress && VoteVisibleUntilSeconds > 0.0 && Now >= VoteVisibleUntilSeconds) {
         VoteInProgress = false;
         VoteVisibleUntilSeconds = 0.0;
+        bVoteLapsed = true;
     }
     if (VoteSuppressedUntilSeconds > 0.0 && Now >= VoteSuppressedUntilSeconds)
         VoteSuppressedUntilSeconds = 0.0;
@@ -177,7 +180,7 @@ void SpringLobbyWindow::BackgroundTick()
     }
 
     // Lobby traffic changes what the pages show without any input, so it must ask for a frame.
-    if (State.ServerLog.size() != LogBefore || sStatusBarText != StatusBefore) {
+    if (State.ServerLog.size() != LogBefore || sStatusBarText != StatusBefore || bVoteLapsed) {
         if (Rend* R = p ? p->pRend : nullptr)
             R->invalidateRectNDC(float(X1), float(Y1), float(X2), float(Y2), RenderDamageReason::Unknown);
     }
@@ -295,8 +298,3 @@ std::string SpringLobbyWindow::GenerateScriptPassword()
     return Text;
 }
 
-// [SECTION] Operations filled in by the content, sync, battle, engine, field and chat work
-
-void SpringLobbyWindow::PollEngineProcess() {}
-void SpringLobbyWindow::StopRunningEngine() {}
-void SpringLobbyWindow::LaunchSelectedBattle() {}

@@ -6,14 +6,18 @@
 // Files: springlobbywindow.cpp (fields, life cycle, frame tick, keys, the view shell),
 // springlobbywindow_connection.cpp (connect, login, registration, the event pump, the
 // status text), springlobbywindow_protocol.cpp (received lines), springlobbywindow_battle.cpp
-// (battle selection, membership and the local battle status), springlobbywindow_text.* (text
-// helpers the lobby files share).
+// (battle selection, membership, the local battle status and sides),
+// springlobbywindow_battle_lines.cpp (the battle list and room lines),
+// springlobbywindow_autohost.cpp (the autohost's replies, votes and options),
+// springlobbywindow_launch.cpp (the engine launch and process watch), springlobbywindow_text.*
+// (text helpers the lobby files share).
 //
 // Nothing here runs a timer thread: every deadline is seconds on the lobby clock
 // (sdl_compat::SDL_GetTicks times 0.001), 0 meaning not armed, checked in BackgroundTick.
 // Main thread only.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -136,9 +140,6 @@ public:
     void TryResumePendingBattleMapDownload();
     void RefreshBattleSyncStatuses();
     void ShowSyncErrorModal(const std::string& Message);
-    void PollEngineProcess();
-    void StopRunningEngine();
-    void LaunchSelectedBattle();
     void ApplyClipboardRequest();
     bool PasteClipboardIntoActiveField();
     bool HandleLoginFieldKey(int KeySym, bool ShiftMod);
@@ -260,13 +261,44 @@ public:
     // re-parse it on every key).
     std::string ServerSourceDraft;
 
-    // [SECTION] Hooks whose bodies come with the launch and autohost work; until then they do
-    // nothing and report false.
+    // [SECTION] Autohost replies, votes and options (springlobbywindow_autohost.cpp)
+    // One battle-room line. The autohost's replies count only from the room's host: any player
+    // could otherwise start every lobby's engine, cancel a start or rewrite the options.
     void HandleBattleChat(const springlobby::ChatMessage& Message);
-    void TryAutoLaunchWhenHostStarts(const std::string& UserName);
-    bool BattleAlreadyRunning() const;
-    bool LocalGameRunning() const;
+    // True when the line reads as a vote being opened (also while a new vote is suppressed).
+    bool HandleBattleVoteState(const springlobby::ChatMessage& Message, bool IsLocalSender);
+    bool IsVoteInProgress() const;
+    void SendVote(bool Yes);
+    // Option values the host announces, into the current battle's script tags.
     void ApplyBattleOptionUpdateFromChat(const std::string& Text);
+    // The host's answer to "!start": confirms (and launches) or cancels.
+    void HandleBattleChatLaunchFeedback(const springlobby::ChatMessage& Message);
+
+    // [SECTION] Engine launch and process watch (springlobbywindow_launch.cpp)
+    // "!start" in a room that is not running, else a reconnect or a local launch.
+    void StartOrLaunchBattle();
+    // One engine at a time: refused while one is tracked.
+    void LaunchSelectedBattle();
+    void ReconnectRunningBattle(bool AsSpectator);
+    // From a client status saying UserName is in game.
+    void TryAutoLaunchWhenHostStarts(const std::string& UserName);
+    // Never blocks; reaps the engine, removes its start script, may set us unready.
+    void PollEngineProcess();
+    // SIGTERM to the engine's group, 1 s, SIGKILL, 1 s; blocks at most about 2 s.
+    void StopRunningEngine();
+    bool LocalGameRunning() const;
+    bool BattleAlreadyRunning() const;
+    void ToggleUnreadyOnGameEnd();
+    void ToggleAutoLaunchOnStart();
+    void SetDefaultEngineExecutable(int EngineIndex);
+    // The start script of the tracked engine; removed once the engine is gone.
+    std::filesystem::path RunningEngineScript;
+
+    // [SECTION] Stand-ins for the chat work's operations (springlobbywindow_autohost_standins.cpp);
+    // they go when the chat work is merged, which has the real ones.
+    void ApplySplitCommandFromChat(const std::string& Text);
+    void ApplyBattleChatLineStandIn(const springlobby::LobbyMessage& Msg, const std::string& Line);
+    // [END SECTION] Stand-ins
 
     // [SECTION] Owned components
     std::function<void(const std::string&)> OnOpenUrlInBrowser;

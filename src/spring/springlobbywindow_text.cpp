@@ -111,6 +111,64 @@ bool IsFalsyScriptValue(const std::string& Value)
     return Key == "0" || Key == "false" || Key == "no" || Key == "off" || Key == "disabled";
 }
 
+std::string FindScriptTagValue(const BattleInfo& Battle, std::initializer_list<const char*> Keys)
+{
+    for (const char* Candidate : Keys) {
+        const std::string Wanted = NormalizeLobbyIdentity(Candidate ? Candidate : "");
+        for (const auto& [Key, Value] : Battle.ScriptTags)
+            if (NormalizeLobbyIdentity(Key) == Wanted)
+                return Value;
+    }
+    return {};
+}
+
+std::vector<std::string> ExtractIntegerTokens(std::string_view Text)
+{
+    std::vector<std::string> Tokens;
+    std::string Current;
+    for (const char c : Text) {
+        if (c >= '0' && c <= '9') {
+            Current += c;
+        } else if (!Current.empty()) {
+            Tokens.push_back(std::move(Current));
+            Current.clear();
+        } else if (c == '-') {
+            Current = "-";
+        }
+    }
+    if (!Current.empty())
+        Tokens.push_back(std::move(Current));
+    return Tokens;
+}
+
+namespace {
+
+bool LobbyTextHasAny(const std::string& Compact, std::initializer_list<const char*> Phrases)
+{
+    for (const char* Phrase : Phrases)
+        if (Compact.find(Phrase) != std::string::npos)
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool LooksLikeAutobalanceEnabled(std::string_view Text)
+{
+    const std::string Compact = NormalizeLobbyIdentity(Text);
+    return LobbyTextHasAny(Compact, {"autobalance", "autobalancing"})
+           && LobbyTextHasAny(Compact, {"enabled", "cannot", "cant", "denied", "disabledteamselection", "ison",
+                                        "turnedon", "settoon", "autobalanceon", "autobalancingon", "autobalance1"});
+}
+
+bool LooksLikeAutobalanceDisabled(std::string_view Text)
+{
+    const std::string Compact = NormalizeLobbyIdentity(Text);
+    return LobbyTextHasAny(Compact, {"autobalance", "autobalancing"})
+           && LobbyTextHasAny(Compact, {"disabled", "isoff", "turnedoff", "settooff", "autobalanceoff",
+                                        "autobalancingoff", "autobalance0"});
+}
+
 } // namespace springlobby
 
 namespace springlobby {

@@ -2,8 +2,10 @@
 // Text helpers the lobby window's files share. Bytes are classified by the C library in the
 // "C" locale, so UTF-8 text passes through unchanged.
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "spring/springlobby_models.h"
 #include "spring/springlobby_settings.h"
@@ -34,6 +36,15 @@ bool TryParseSkillValue(const std::string& Value, double& Skill);
 bool IsTruthyScriptValue(const std::string& Value);
 // The identity form of Value is exactly "0", "false", "no", "off" or "disabled".
 bool IsFalsyScriptValue(const std::string& Value);
+// The value of the first tag (in key order) whose identity form is that of a candidate key,
+// candidates tried in order; empty when none matches.
+std::string FindScriptTagValue(const BattleInfo& Battle, std::initializer_list<const char*> Keys);
+// Digit runs, each with a "-" right before it; a lone "-" stays a token. Kept as text, so any
+// number of digits is fine.
+std::vector<std::string> ExtractIntegerTokens(std::string_view Text);
+// Autohost announcements of automatic balancing being switched on or off.
+bool LooksLikeAutobalanceEnabled(std::string_view Text);
+bool LooksLikeAutobalanceDisabled(std::string_view Text);
 // [END SECTION] Script values
 
 } // namespace springlobby
@@ -47,9 +58,5 @@ bool IsPrivateChannelName(std::string_view Channel);
 std::string PrivatePeerName(std::string_view Channel);
 // The local wall-clock time as "%H:%M:%S".
 std::string CurrentChatTimestamp();
-
-// Autohost announcements of automatic balancing; false until the autohost work reads them.
-bool LooksLikeAutobalanceEnabled(std::string_view Text);
-bool LooksLikeAutobalanceDisabled(std::string_view Text);
 
 } // namespace springlobby

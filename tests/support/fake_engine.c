@@ -2,7 +2,8 @@
  * FAKE_ENGINE_REPORT (argv, working folder, process group, open descriptors, the script's
  * text, whether stdin is /dev/null), then behaves as FAKE_ENGINE_MODE says:
  * "exit:<code>", "signal:<n>", "ignore-term" (sleeps, SIGTERM ignored), "grandchild"
- * (starts a sleeping child, then sleeps) or "sleep" (the default: sleeps until killed). */
+ * (starts a sleeping child, then sleeps), both ("ignore-term grandchild": the child ignores
+ * SIGTERM too) or "sleep" (the default: sleeps until killed). */
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <signal.h>
@@ -66,7 +67,7 @@ int main(int argc, char** argv)
     if (!mode)
         mode = "sleep";
     /* before the report, so a test that saw the report knows SIGTERM is ignored */
-    if (strcmp(mode, "ignore-term") == 0)
+    if (strstr(mode, "ignore-term"))
         signal(SIGTERM, SIG_IGN);
     report(argc, argv);
     if (strncmp(mode, "exit:", 5) == 0)
@@ -77,7 +78,7 @@ int main(int argc, char** argv)
         raise(sig);
         return 99;
     }
-    if (strcmp(mode, "grandchild") == 0 && fork() == 0) {
+    if (strstr(mode, "grandchild") && fork() == 0) {
         for (;;)
             pause();
     }

@@ -5,76 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "lobbywindow_fixture.h"
+#include "lobbyroom_fixture.h"
 #include "spring/lobbyprotocol.h"
 #include "spring/springlobbywindow_text.h"
 
 namespace {
 
-class battle : public lobbywin_test::LobbyWindowTest
+class battle : public lobbywin_test::LobbyRoomTest
 {
-protected:
-    static springlobby::BattleInfo BattleMakeListed(int Id, const std::string& Host, const std::string& Game = "TechA")
-    {
-        springlobby::BattleInfo B;
-        B.BattleID = Id;
-        B.Host = Host;
-        B.Title = "room " + std::to_string(Id);
-        B.GameName = Game;
-        return B;
-    }
-    static springlobby::BattleParticipant BattlePlayer(const std::string& Name, int Team, int Ally, bool Spectator = false)
-    {
-        springlobby::BattleParticipant P;
-        P.Name = Name;
-        P.Team = Team;
-        P.AllyTeam = Ally;
-        P.IsSpectator = Spectator;
-        return P;
-    }
-    // A window named alice, logged in on a connection to a server that records every line.
-    SpringLobbyWindow& MakeOnline()
-    {
-        StartServer("");
-        SpringLobbyWindow& W = Make();
-        W.Settings.Username = "alice";
-        W.State.Username = "alice";
-        W.Client.Connect("127.0.0.1", Server.Port());
-        const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!W.Client.Connected.load() && std::chrono::steady_clock::now() < Deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        EXPECT_TRUE(W.Client.Connected.load());
-        W.State.Connected = true;
-        W.State.LoggedIn = true;
-        return W;
-    }
-    // The lines sent since the last call: a marker is sent and waited for, so every line the
-    // window queued before it has arrived.
-    std::vector<std::string> Sent()
-    {
-        Window->Client.SendCommand("MARK");
-        const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        std::vector<std::string> Lines;
-        while (std::chrono::steady_clock::now() < Deadline) {
-            Lines = Server.ClientLines();
-            if (Lines.size() > Seen && Lines.back() == "MARK")
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        std::vector<std::string> Fresh(Lines.begin() + static_cast<std::ptrdiff_t>(std::min(Seen, Lines.size())),
-                                       Lines.end());
-        Seen = Lines.size();
-        if (!Fresh.empty() && Fresh.back() == "MARK")
-            Fresh.pop_back();
-        return Fresh;
-    }
-    // The status line the window sends for these values, unsynced.
-    static std::string StatusLine(bool Ready, bool Spectator, int Team, int Ally, int Side, int Color, int Sync = 2)
-    {
-        return springlobby::LobbyProtocol::SerializeMyBattleStatus(Ready, Spectator, Team, Ally, Side, Color, Sync);
-    }
-
-    std::size_t Seen = 0;
 };
 
 bool BattleIsScriptPassword(const std::string& Text)
@@ -101,7 +39,7 @@ TEST_F(battle, SelectionIsClampedToTheListedBattles)
     for (const Case& C : Cases) {
         SpringLobbyWindow& W = Make();
         for (int i = 0; i < C.Listed; ++i)
-            W.State.Battles.push_back(BattleMakeListed(10 + i, "host" + std::to_string(i)));
+            W.State.Battles.push_back(RoomBattle(10 + i, "host" + std::to_string(i)));
         W.ActiveTab = 0;
         W.SelectBattle(C.Index);
         EXPECT_EQ(W.Battles.SelectedIndex, C.Selected) << C.Listed << " battles, index " << C.Index;
@@ -119,7 +57,7 @@ TEST_F(battle, CurrentBattleIsTheJoinedOneElseTheSelectedOne)
 {
     SpringLobbyWindow& W = Make();
     EXPECT_EQ(W.GetCurrentBattle(), nullptr);
-    W.State.Battles = {BattleMakeListed(12, "HostBot"), BattleMakeListed(13, "Other")};
+    W.State.Battles = {RoomBattle(12, "HostBot"), RoomBattle(13, "Other")};
     EXPECT_EQ(W.GetCurrentBattle(), nullptr) << "nothing joined, nothing selected";
     W.SelectBattle(1);
     ASSERT_NE(W.GetCurrentBattle(), nullptr);
@@ -142,7 +80,7 @@ TEST_F(battle, CurrentBattleIsTheJoinedOneElseTheSelectedOne)
 TEST_F(battle, JoinKeepsOneScriptPasswordPerBattle)
 {
     SpringLobbyWindow& W = MakeOnline();
-    W.State.Battles = {BattleMakeListed(12, "HostBot"), BattleMakeListed(13, "Other")};
+    W.State.Battles = {RoomBattle(12, "HostBot"), RoomBattle(13, "Other")};
     W.JoinSelectedBattle();
     EXPECT_TRUE(Logged("no selected battle to join"));
 
@@ -170,7 +108,7 @@ TEST_F(battle, JoinKeepsOneScriptPasswordPerBattle)
     // Joining 13 from 12 leaves first and makes a new password; 12 again reuses its own
     // only while it is the last one joined.
     W.StartBoxes.push_back({});
-    W.State.BattleParticipants.push_back(BattlePlayer("alice", 0, 0));
+    W.State.BattleParticipants.push_back(RoomPlayer("alice", 0, 0));
     W.SelectBattle(1);
     W.JoinSelectedBattle();
     EXPECT_TRUE(Logged("leaving current battle before joining 13"));
@@ -194,7 +132,7 @@ TEST_F(battle, JoinKeepsOneScriptPasswordPerBattle)
 TEST_F(battle, GatedOperationsLogTheirRefusalOffline)
 {
     SpringLobbyWindow& W = Make();
-    W.State.Battles = {BattleMakeListed(12, "HostBot")};
+    W.State.Battles = {RoomBattle(12, "HostBot")};
     W.SelectBattle(0);
     W.CurrentBattleID = 12;
     W.JoinSelectedBattle();
@@ -219,14 +157,14 @@ TEST_F(battle, GatedOperationsLogTheirRefusalOffline)
 TEST_F(battle, LeaveClearsTheRoomAndTheRejoinTarget)
 {
     SpringLobbyWindow& W = MakeOnline();
-    W.State.Battles = {BattleMakeListed(12, "HostBot")};
+    W.State.Battles = {RoomBattle(12, "HostBot")};
     W.CurrentBattleID = 12;
     W.RejoinTarget.Restore("HostBot");
     W.PendingTeamAllyEdit = W.PendingPreferredBattleStatus = W.BattleAutoBalanceEnabled = true;
     W.PendingReconnectLaunch = W.ReconnectLaunchAuthorized = true;
     W.PendingReconnectLaunchAtSeconds = 5.0;
     W.PendingBattleMapName = "Dune";
-    W.State.BattleParticipants.push_back(BattlePlayer("alice", 0, 0));
+    W.State.BattleParticipants.push_back(RoomPlayer("alice", 0, 0));
     W.LeaveBattle();
     EXPECT_EQ(Sent(), std::vector<std::string>{"LEAVEBATTLE"});
     EXPECT_EQ(W.CurrentBattleID, -1);
@@ -269,12 +207,12 @@ TEST_F(battle, FreeTeamAndAllyIgnoreSpectatorsAndTheLocalPlayer)
     };
     std::vector<springlobby::BattleParticipant> Full;
     for (int i = 0; i < 16; ++i)
-        Full.push_back(BattlePlayer("p" + std::to_string(i), i, i));
+        Full.push_back(RoomPlayer("p" + std::to_string(i), i, i));
     const Case Cases[] = {
-        {"teams 0, 1, 3", {BattlePlayer("a", 0, 0), BattlePlayer("b", 1, 1), BattlePlayer("c", 3, 0)}, 0, 0, 2, 2},
-        {"a spectator's team is free", {BattlePlayer("a", 0, 0), BattlePlayer("s", 1, 1, true)}, 0, 0, 1, 1},
-        {"our own entry is free", {BattlePlayer("alice", 0, 0), BattlePlayer("b", 1, 1)}, 0, 0, 0, 0},
-        {"the configured name too", {BattlePlayer("Alice0", 0, 0)}, 5, 5, 0, 0},
+        {"teams 0, 1, 3", {RoomPlayer("a", 0, 0), RoomPlayer("b", 1, 1), RoomPlayer("c", 3, 0)}, 0, 0, 2, 2},
+        {"a spectator's team is free", {RoomPlayer("a", 0, 0), RoomPlayer("s", 1, 1, true)}, 0, 0, 1, 1},
+        {"our own entry is free", {RoomPlayer("alice", 0, 0), RoomPlayer("b", 1, 1)}, 0, 0, 0, 0},
+        {"the configured name too", {RoomPlayer("Alice0", 0, 0)}, 5, 5, 0, 0},
         {"16 others: our own, clamped", Full, 22, -3, 15, 0},
         {"nobody", {}, 7, 7, 0, 0},
     };
@@ -290,15 +228,15 @@ TEST_F(battle, FreeTeamAndAllyIgnoreSpectatorsAndTheLocalPlayer)
     }
     SpringLobbyWindow& W = Make();
     W.State.Username = "alice";
-    W.State.BattleParticipants = {BattlePlayer("alice", 0, 0)};
+    W.State.BattleParticipants = {RoomPlayer("alice", 0, 0)};
     EXPECT_EQ(W.GetFreeTeam(false), 1) << "counted when not excluded";
 }
 
 TEST_F(battle, BecomingAPlayerTakesAFreshSlot)
 {
     SpringLobbyWindow& W = MakeOnline();
-    W.State.BattleParticipants = {BattlePlayer("bob", 0, 0), BattlePlayer("carol", 1, 1),
-                                  BattlePlayer("alice", 0, 0, true)};
+    W.State.BattleParticipants = {RoomPlayer("bob", 0, 0), RoomPlayer("carol", 1, 1),
+                                  RoomPlayer("alice", 0, 0, true)};
     W.LocalSpectator = true;
     W.LocalColor = 0xFF0000;
     W.SendReadyStatus(false, false);
@@ -326,9 +264,9 @@ TEST_F(battle, BecomingAPlayerTakesAFreshSlot)
 TEST_F(battle, TeamAndAllyEditsWaitForTheHost)
 {
     SpringLobbyWindow& W = MakeOnline();
-    W.State.Battles = {BattleMakeListed(12, "HostBot")};
+    W.State.Battles = {RoomBattle(12, "HostBot")};
     W.CurrentBattleID = 12;
-    W.State.BattleParticipants = {BattlePlayer("bob", 1, 1), BattlePlayer("alice", 0, 0)};
+    W.State.BattleParticipants = {RoomPlayer("bob", 1, 1), RoomPlayer("alice", 0, 0)};
     W.LocalColor = 0x00FF00;
     W.SetLocalTeam(0);
     W.SetLocalTeam(1);
@@ -412,14 +350,14 @@ TEST_F(battle, StatusBitsAndColoursFromTheServer)
 TEST_F(battle, ColoursPickAFreePaletteEntryAndLeaveInWireOrder)
 {
     SpringLobbyWindow& W = MakeOnline();
-    W.State.Battles = {BattleMakeListed(12, "HostBot")};
+    W.State.Battles = {RoomBattle(12, "HostBot")};
     W.CurrentBattleID = 12;
     W.UserBattleIDs = {{"bob", 12}, {"carol", 12}, {"dave", 13}};
-    W.KnownBattleStatuses["bob"] = BattlePlayer("bob", 0, 0);
+    W.KnownBattleStatuses["bob"] = RoomPlayer("bob", 0, 0);
     W.KnownBattleStatuses["bob"].Color = SpringLobbyWindow::kBattleColorPalette[0];
-    W.KnownBattleStatuses["carol"] = BattlePlayer("carol", 1, 1);
+    W.KnownBattleStatuses["carol"] = RoomPlayer("carol", 1, 1);
     W.KnownBattleStatuses["carol"].Color = SpringLobbyWindow::kBattleColorPalette[1];
-    W.KnownBattleStatuses["dave"] = BattlePlayer("dave", 2, 2);
+    W.KnownBattleStatuses["dave"] = RoomPlayer("dave", 2, 2);
     W.KnownBattleStatuses["dave"].Color = SpringLobbyWindow::kBattleColorPalette[2];
     W.RebuildCurrentBattleParticipants();
     EXPECT_EQ(W.State.BattleParticipants.size(), 3u) << "bob, carol and us, not dave";
@@ -448,7 +386,7 @@ TEST_F(battle, ColoursPickAFreePaletteEntryAndLeaveInWireOrder)
     for (int i = 0; i < 16; ++i) {
         const std::string Name = "p" + std::to_string(i);
         W.UserBattleIDs[Name] = 12;
-        W.KnownBattleStatuses[Name] = BattlePlayer(Name, i, i);
+        W.KnownBattleStatuses[Name] = RoomPlayer(Name, i, i);
         W.KnownBattleStatuses[Name].Color = SpringLobbyWindow::kBattleColorPalette[i];
     }
     W.RebuildCurrentBattleParticipants();
@@ -462,7 +400,7 @@ TEST_F(battle, ReportedStatusWaitsForThePreferredReadiness)
     W.Settings.LastReady = true;
     W.Settings.LastSpectator = false;
     W.PendingPreferredBattleStatus = true;
-    springlobby::BattleParticipant Report = BattlePlayer("alice", 4, 2, true);
+    springlobby::BattleParticipant Report = RoomPlayer("alice", 4, 2, true);
     Report.Color = 0x112233;
     Report.Side = 1;
     W.ApplyLocalBattleStatus(Report, true);
@@ -492,10 +430,10 @@ TEST_F(battle, ReportedStatusWaitsForThePreferredReadiness)
 TEST_F(battle, CountsTakeEachIdentityOnce)
 {
     SpringLobbyWindow& W = Make();
-    W.State.Battles = {BattleMakeListed(12, "HostBot"), BattleMakeListed(13, "Other")};
+    W.State.Battles = {RoomBattle(12, "HostBot"), RoomBattle(13, "Other")};
     W.UserBattleIDs = {{"Bob", 12}, {"bob_", 12}, {"carol", 12}, {"dave", 12}, {"[]", 12}, {"Other", 13}};
-    W.KnownBattleStatuses["BOB"] = BattlePlayer("BOB", 0, 0, true);
-    W.KnownBattleStatuses["carol"] = BattlePlayer("carol", 1, 1);
+    W.KnownBattleStatuses["BOB"] = RoomPlayer("BOB", 0, 0, true);
+    W.KnownBattleStatuses["carol"] = RoomPlayer("carol", 1, 1);
     W.RefreshBattleCounts(12);
     EXPECT_EQ(W.State.Battles[0].PlayerCount, 3) << "carol, dave and a punctuation-only name";
     EXPECT_EQ(W.State.Battles[0].SpectatorCount, 1) << "Bob and bob_ are one spectator";
@@ -508,7 +446,7 @@ TEST_F(battle, CountsTakeEachIdentityOnce)
     // Nobody tracked for the current room: its participants are counted.
     W.UserBattleIDs.clear();
     W.CurrentBattleID = 12;
-    W.State.BattleParticipants = {BattlePlayer("x", 0, 0), BattlePlayer("y", 1, 1, true)};
+    W.State.BattleParticipants = {RoomPlayer("x", 0, 0), RoomPlayer("y", 1, 1, true)};
     W.RefreshCurrentBattleCounts();
     EXPECT_EQ(W.State.Battles[0].PlayerCount, 1);
     EXPECT_EQ(W.State.Battles[0].SpectatorCount, 1);
@@ -536,7 +474,7 @@ TEST_F(battle, SideNamesComeFromScannedGamesElseBuiltInLists)
         W.ContentDb.Games.push_back({"BA", "ba-1.0.sdz", "", "", "/g/ba", {}}); // matches, no names
         W.ContentDb.Games.push_back({"Balanced Annihilation", "ba.sdz", "2.0", "", "/g/ba2", {"Alpha", "Beta", "Gamma"}});
         if (C.Game) {
-            W.State.Battles = {BattleMakeListed(12, "HostBot", C.Game)};
+            W.State.Battles = {RoomBattle(12, "HostBot", C.Game)};
             W.CurrentBattleID = 12;
         }
         EXPECT_EQ(W.GetBattleSideNames(), C.Sides) << (C.Game ? C.Game : "no battle");
@@ -574,7 +512,7 @@ TEST_F(battle, GameNamesMatchByContainedIdentity)
 TEST_F(battle, SideCacheServesTheSameGameUntilCleared)
 {
     SpringLobbyWindow& W = Make();
-    W.State.Battles = {BattleMakeListed(12, "HostBot", "Balanced Annihilation")};
+    W.State.Battles = {RoomBattle(12, "HostBot", "Balanced Annihilation")};
     W.CurrentBattleID = 12;
     EXPECT_EQ(W.GetBattleSideNames(), (std::vector<std::string>{"ARM", "CORE"}));
     W.ContentDb.Games.push_back({"Balanced Annihilation", "ba.sdz", "", "", "/g/ba", {"Alpha", "Beta"}});
@@ -588,9 +526,9 @@ TEST_F(battle, SideCacheServesTheSameGameUntilCleared)
 TEST_F(battle, LocalSideWrapsAndWaitsForTheHost)
 {
     SpringLobbyWindow& W = MakeOnline();
-    W.State.Battles = {BattleMakeListed(12, "HostBot", "TechA")};
+    W.State.Battles = {RoomBattle(12, "HostBot", "TechA")};
     W.CurrentBattleID = 12;
-    W.State.BattleParticipants = {BattlePlayer("alice", 0, 0)};
+    W.State.BattleParticipants = {RoomPlayer("alice", 0, 0)};
     W.LocalColor = 0x0000FF;
     W.SetLocalSide(-1);
     EXPECT_EQ(W.LocalSide, 5);
@@ -612,7 +550,7 @@ TEST_F(battle, LocalSideWrapsAndWaitsForTheHost)
 
     // A report with another side leaves ours; the host's tag for another side sets it but
     // keeps the request; a report of the requested side ends it.
-    springlobby::BattleParticipant Report = BattlePlayer("alice", 0, 0);
+    springlobby::BattleParticipant Report = RoomPlayer("alice", 0, 0);
     Report.Side = 1;
     W.ApplyLocalBattleStatus(Report, false);
     EXPECT_EQ(W.LocalSide, 3);
@@ -703,7 +641,7 @@ TEST_F(battle, ScriptTagsSetTagsAutobalanceSideAndSkill)
     W.ApplyProtocolLine("SETSCRIPTTAGS game/autobalance=maybe");
     EXPECT_TRUE(W.BattleAutoBalanceEnabled) << "neither truthy nor falsy: unchanged";
 
-    W.State.Battles = {BattleMakeListed(12, "HostBot")};
+    W.State.Battles = {RoomBattle(12, "HostBot")};
     W.CurrentBattleID = 12;
     W.ApplyProtocolLine("SETSCRIPTTAGS game/startmetal=1000\tnoequals\t=x\tgame/hosttitle=Team game night\t"
                         "game/players/bob/skill=#25,\tgame/players/carol/skill=nan\tgame/players//skill=5\t"
@@ -717,27 +655,6 @@ TEST_F(battle, ScriptTagsSetTagsAutobalanceSideAndSkill)
     EXPECT_DOUBLE_EQ(W.KnownBattleStatuses.at("dave").Skill, 12.0);
     EXPECT_EQ(W.KnownBattleStatuses.count("carol"), 0u) << "nan is no skill";
     EXPECT_EQ(W.KnownBattleStatuses.count(""), 0u) << "a key with no player name";
-}
-
-TEST_F(battle, SkillValuesAsHostsWriteThem)
-{
-    struct Case
-    {
-        const char* Text;
-        bool Read;
-        double Skill;
-    };
-    const Case Cases[] = {
-        {"[25.3]", true, 25.3}, {"~25", true, 25.0},  {"#30,", true, 30.0},  {" (:=18.5); ", true, 18.5},
-        {"12 points", true, 12.0}, {"", false, 0.0}, {"[]", false, 0.0},     {"abc", false, 0.0},
-        {"nan", false, 0.0},    {"-inf", false, 0.0}, {"1e999", false, 0.0}, {"-4", true, -4.0},
-    };
-    for (const Case& C : Cases) {
-        double Skill = -1.0;
-        EXPECT_EQ(springlobby::TryParseSkillValue(C.Text, Skill), C.Read) << '"' << C.Text << '"';
-        const double Expected = C.Read ? C.Skill : -1.0;
-        EXPECT_DOUBLE_EQ(Skill, Expected) << '"' << C.Text << '"';
-    }
 }
 
 TEST_F(battle, BattleListLinesReplaceAHostsOlderRoom)
@@ -857,4 +774,20 @@ TEST_F(battle, AnIdThatDoesNotParseIsNeverOurRoom)
         EXPECT_TRUE(W.UserBattleIDs.empty()) << Line;
         EXPECT_TRUE(W.State.BattleParticipants.empty()) << Line;
     }
+}
+
+TEST_F(battle, AnOldSettingsRoomBecomesAHostTargetWhenListed)
+{
+    SpringLobbyWindow& W = Make();
+    W.State.Username = "alice";
+    W.LegacyRestoreBattleID = 12;
+    W.ApplyProtocolLine("BATTLEOPENED 11 0 0 Other 10.0.0.5 8452 16 1 0 -17\tSpring\t105.1.1\tDune Sea\tOther\tTechA");
+    EXPECT_FALSE(W.RejoinTarget.Enabled);
+    W.ApplyProtocolLine("BATTLEOPENED 12 0 0 HostBot 10.0.0.5 8452 16 1 0 -17\tSpring\t105.1.1\tDune Sea\tFriendly\tTechA");
+    EXPECT_TRUE(Logged("migrated the last room target to host HostBot"));
+    EXPECT_EQ(W.LegacyRestoreBattleID, -1);
+    EXPECT_EQ(W.RejoinTarget.HostName, "HostBot");
+    EXPECT_EQ(W.DesiredBattleID, 12) << "and the room is joined again";
+    EXPECT_TRUE(Logged("auto joining room 12 hosted by HostBot"));
+    EXPECT_EQ(W.ActiveTab, 4);
 }

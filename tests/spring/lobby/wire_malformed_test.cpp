@@ -73,8 +73,13 @@ TEST_F(wire_malformed, BadBattleLinesLeaveTheRoomAndTheConnection)
         const springlobby::BattleInfo* B = W.GetCurrentBattle();
         return B && B->ScriptTags.count("game/big");
     }));
-    for (int i = 0; i < 50; ++i)
-        W.BackgroundTick();
+    // The request after the bad lines is answered: the connection still works.
+    ASSERT_TRUE(TickUntil([&] {
+        for (const std::string& Line : Server.ClientLines())
+            if (Line.rfind("MYBATTLESTATUS ", 0) == 0)
+                return true;
+        return false;
+    }));
     ExpectScriptPassed();
 
     EXPECT_TRUE(W.State.Connected);
