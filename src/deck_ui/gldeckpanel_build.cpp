@@ -177,9 +177,11 @@ void DIDuroPanel::BuildUi()
     pPlaylistColumn->SetChildLayoutFixedPx(1, 44.0);
     pPlaylistListRow = GLPanelLayout::EmplaceRow(pPlaylistColumn, 2, 18012, 0.0, 0.0);
     pPlaylistColumn->SetChildLayoutWeight(2, 1.0);
-    // The analyser draws its axis on its own edges: a little padding keeps them inside the
-    // row's clip.
-    pPlaylistSpectrumRow = GLPanelLayout::EmplaceRow(pPlaylistColumn, 3, 18015, 0.0, 2.0);
+    // The analyser draws its 2 px axes across its own edges, and the frames drawn after it
+    // reach into the row: its own 5 px border 2.5 px, the column's 3 px border 1.5 px. Padding
+    // 8 (4 px, applied at half weight) keeps the whole axis clear of both and of the row's
+    // clip.
+    pPlaylistSpectrumRow = GLPanelLayout::EmplaceRow(pPlaylistColumn, 3, 18015, 0.0, 8.0);
     pPlaylistColumn->SetChildLayoutFixedPx(3, 135.0);
 
     pPlaylistHeader = pPlaylistHeaderRow->EmplaceChild<GLLabel>(1, 18011);

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "gfx/gl_release_hooks.h"
 #include "gfx/immediate_batch.h"
 #include "mesh/core_mesh_renderer.h"
 
@@ -43,6 +44,19 @@ int SpringStepsFor(double Span, double Unit, int Low, int High)
     return std::clamp(int(std::ceil(Span / Unit)), Low, High);
 }
 
+// The module's batch or mesh renderer ready to draw, made on first use; once made, they are
+// freed with the context's other shared objects.
+template <typename SharedGL>
+bool SpringSharedReady(SharedGL& Object)
+{
+    if (Object.IsReady())
+        return true;
+    if (!Object.Init())
+        return false;
+    GLReleaseHooks::Add(&ReleaseSpringMapRenderResources);
+    return true;
+}
+
 } // namespace
 
 CoreMeshRenderer& SpringMapRenderer::MeshRenderer()
@@ -67,7 +81,7 @@ void ReleaseSpringMapRenderResources()
 void SpringMapRenderer::SetCameraMatrices(const float* Projection, const float* View)
 {
     ImmediateBatch& Batch = GetImmBatch();
-    if (!Batch.IsReady() && !Batch.Init())
+    if (!SpringSharedReady(Batch))
         return;
     std::memcpy(ProjectionMatrix, Projection, sizeof(ProjectionMatrix));
     std::memcpy(ViewMatrix, View, sizeof(ViewMatrix));
@@ -80,7 +94,7 @@ void SpringMapRenderer::Render(bool bWireframe) const
     if (!IsLoaded())
         return;
     CoreMeshRenderer& Mesh = MeshRenderer();
-    if (!Mesh.IsReady() && !Mesh.Init())
+    if (!SpringSharedReady(Mesh))
         return;
     static const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     Mesh.SetModelMatrix(kIdentity);

@@ -3,7 +3,7 @@
 // files. A double-click on the first browser file adds it, a double-click on its playlist row
 // plays it (the sink records its tone), and a click on pause silences the sink. The
 // screenshot taken while it plays (build/test-artifacts/deck.png) holds the analyser's green
-// grid among many colours, and SIGTERM ends the desktop with status 0.
+// axes and grid among many colours, and SIGTERM ends the desktop with status 0.
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -30,6 +30,12 @@ using namespace std::chrono_literals;
 bool DeckE2eIsGridGreen(const unsigned char* Px)
 {
     return Px[0] <= 2 && Px[1] >= 54 && Px[1] <= 99 && Px[2] >= 18 && Px[2] <= 23;
+}
+
+// The analyser's axes (0, 0.95, 0.22), (0, 242, 56) within 2.
+bool DeckE2eIsAxisGreen(const unsigned char* Px)
+{
+    return Px[0] <= 2 && Px[1] >= 240 && Px[1] <= 244 && Px[2] >= 54 && Px[2] <= 58;
 }
 
 class e2e : public testing::Test
@@ -74,7 +80,7 @@ TEST_F(e2e, DeckWindowShowsItsRowsAndStopsCleanly)
 
     const std::string Png = std::string(tarvik_test::BuildPath("artifacts")) + "/deck.png";
     std::optional<tarvik_test::RgbImage> Shot;
-    int Green = 0;
+    int Green = 0, Axis = 0;
     std::set<unsigned> Colours;
     const auto End = std::chrono::steady_clock::now() + 30s;
     do {
@@ -82,15 +88,19 @@ TEST_F(e2e, DeckWindowShowsItsRowsAndStopsCleanly)
         Shot = tarvik_test::XwdScreenshotWindow(Window, Sandbox.Dir / "deck.ppm", Png);
         if (!Shot)
             continue;
-        Green = 0;
+        Green = Axis = 0;
         Colours.clear();
         for (std::size_t i = 0; i + 2 < Shot->Rgb.size(); i += 3) {
             const unsigned char* Px = &Shot->Rgb[i];
             Green += DeckE2eIsGridGreen(Px);
+            Axis += DeckE2eIsAxisGreen(Px);
             Colours.insert(unsigned(Px[0]) << 16 | unsigned(Px[1]) << 8 | Px[2]);
         }
-    } while ((Green < 50 || Colours.size() <= 16) && std::chrono::steady_clock::now() < End);
+    } while ((Axis < 1000 || Green < 50 || Colours.size() <= 16) && std::chrono::steady_clock::now() < End);
     ASSERT_TRUE(Shot) << Run.Output();
+    // The three 2 px axes, about 2,000 pixels at this size: the top and bottom ones along more
+    // than half the analyser's width, the left one down its height.
+    EXPECT_GE(Axis, 1000) << "the analyser's axes are not on screen";
     EXPECT_GE(Green, 50) << "the analyser's grid is not on screen";
     EXPECT_GT(Colours.size(), 16u);
     ASSERT_EQ(Run.Output().find("DIDuro: Playback failed"), std::string::npos) << Run.Output();

@@ -1,5 +1,6 @@
 // The analyser through the shell's renderer into a headless framebuffer: a tone's bar is lit
-// where a silent band's column shows only the dark background.
+// where a silent band's column shows only the dark background; the axes run 2 px wide across
+// the widget's left, top and bottom edges.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -45,6 +46,11 @@ protected:
         const double PW = PR - PL, GP = 0.0045 * PW, BW = (PW - 47.0 * GP) / 48.0;
         return PL + Band * (GP + BW) + 0.5 * BW;
     }
+    static bool IsAxisGreen(const tarvik_test::RGBA8& P)
+    {
+        // (0, 0.95, 0.22) in 8 bits.
+        return P.R <= 2 && std::abs(P.G - 242) <= 2 && std::abs(P.B - 56) <= 2;
+    }
     tarvik_test::RGBA8 PixelAt(double X, double Y) const
     {
         return GL.ReadPixel(int((X + 1.0) * 0.5 * kPixelsW), int((Y + 1.0) * 0.5 * kPixelsH));
@@ -82,6 +88,43 @@ TEST_F(spectrum_pixels, ToneLightsItsBarOnly)
     // The indicator box is filled black behind its figure, near its left edge.
     const tarvik_test::RGBA8 Box = PixelAt(A.ProgressorBoxX1 + 0.01, 0.5 * (A.ProgressorBoxYTop + A.ProgressorBoxYBottom));
     EXPECT_LT(int(Box.R) + Box.G + Box.B, 200) << Box;
+    A.Destroy();
+}
+
+TEST_F(spectrum_pixels, AxesRunAcrossTheLeftTopAndBottomEdges)
+{
+    DIDuroSpectrumAnalyzer A;
+    A.Init();
+    // Edges on pixel boundaries: x 24, rows 70 (top) and 10 (bottom) of 240 x 80.
+    const double XL = -0.8, XR = 0.9, YT = 0.75, YB = -0.75;
+    ASSERT_TRUE(Renderer.BeginScreenFrame(kPixelsW, kPixelsH));
+    ASSERT_TRUE(Renderer.beginFrame());
+    A.Render(XL, YT, XR, YB, 0.0, 0.0);
+    Renderer.endFrame();
+    Renderer.EndScreenFrame();
+    glFinish();
+    const double W = XR - XL, H = YT - YB, U = 0.018 * W;
+    const double AE = XR - std::min(0.4 * W, 0.92 * H) - 0.85 * U;
+    const int Left = 24, Top = 70, Bottom = 10, End = int((AE + 1.0) * 0.5 * kPixelsW);
+    ASSERT_GT(End, Left + 40);
+    // Each axis covers one pixel either side of its edge, between its end points (no caps).
+    for (int Y = Bottom; Y < Top; ++Y) {
+        EXPECT_TRUE(IsAxisGreen(GL.ReadPixel(Left - 1, Y))) << Y << " " << GL.ReadPixel(Left - 1, Y);
+        EXPECT_TRUE(IsAxisGreen(GL.ReadPixel(Left, Y))) << Y << " " << GL.ReadPixel(Left, Y);
+    }
+    for (int X = Left; X < End - 1; ++X)
+        for (int Y : {Top - 1, Top, Bottom - 1, Bottom})
+            EXPECT_TRUE(IsAxisGreen(GL.ReadPixel(X, Y))) << X << "," << Y << " " << GL.ReadPixel(X, Y);
+    // Nothing beside them: the widget's background inside, the untouched target outside.
+    for (int Y : {Bottom + 20, Top - 20}) {
+        EXPECT_FALSE(IsAxisGreen(GL.ReadPixel(Left - 2, Y))) << Y;
+        EXPECT_FALSE(IsAxisGreen(GL.ReadPixel(Left + 1, Y))) << Y;
+    }
+    for (int Y : {Top + 1, Top - 2, Bottom + 1, Bottom - 2})
+        EXPECT_FALSE(IsAxisGreen(GL.ReadPixel(Left + 30, Y))) << Y;
+    // The top and bottom axes stop short of the indicator box.
+    for (int Y : {Top - 1, Bottom})
+        EXPECT_FALSE(IsAxisGreen(GL.ReadPixel(End + 2, Y))) << Y << " " << GL.ReadPixel(End + 2, Y);
     A.Destroy();
 }
 

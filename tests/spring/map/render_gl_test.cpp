@@ -1,8 +1,9 @@
 // Terrain drawing on headless EGL, read back from the fixture's FBO: the terrain texture's mip
 // chains and its fallbacks under a lowered size limit, releases on reload, the terrain seen
-// from above, the water with its strict range and cell counts, the start boxes, wireframe, and
-// the GL state every draw leaves behind. A 64 × 64-square map of 8 seen from straight above
-// fills the 64 × 64 FBO, one pixel a square; world z grows down the picture.
+// from above, the water with its strict range and cell counts, the start boxes, wireframe, the
+// release hooks, and the GL state every draw leaves behind. A 64 × 64-square map of 8 seen
+// from straight above fills the 64 × 64 FBO, one pixel a square; world z grows down the
+// picture.
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "gfx/gl_release_hooks.h"
 #include "gfx/immediate_batch.h"
 #include "gl_fixture.h"
 #include "mesh/core_mesh_renderer.h"
@@ -494,6 +496,20 @@ TEST_F(render, ReleasedResourcesAreMadeAgainOnTheNextDraw)
     EXPECT_TRUE(Access::Batch().IsReady());
     const RGBA8 Tinted = RenderOverRed(0.08f, 0.46f, 0.82f, 0.34f);
     EXPECT_TRUE(RenderNear(Again[36 * 64 + 36], Tinted.R, Tinted.G, Tinted.B)) << Again[36 * 64 + 36];
+}
+
+TEST_F(render, TheContextsReleaseHooksFreeTheSharedObjects)
+{
+    // What the desktop's renderer runs before its context goes.
+    SpringMapRenderer Renderer;
+    ASSERT_TRUE(Renderer.LoadMap(FlatRedMap("hooked")));
+    Draw(Renderer);
+    ASSERT_TRUE(Access::Mesh().IsReady());
+    ASSERT_TRUE(Access::Batch().IsReady());
+    GLReleaseHooks::RunAll();
+    EXPECT_FALSE(Access::Mesh().IsReady());
+    EXPECT_FALSE(Access::Batch().IsReady());
+    EXPECT_TRUE(Access::Mesh().MeshCache.empty());
 }
 
 } // namespace

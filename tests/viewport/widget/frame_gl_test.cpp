@@ -1,7 +1,10 @@
 // GLViewport's frame on a headless context with the shell's renderer, read back: placement in
 // the host window, a rectangle half off-screen, an occluded viewport, a listener replacing the
-// scene, the tetrahedron's corners where the frame's camera projects them, the frame-rate
-// counters on a fake clock, the border and the GL state a frame leaves.
+// scene, the tetrahedron's corners where the frame's camera projects them, Debian's box.obj
+// inside its projected outline with the OBJ counters in the frame-rate text, a synthetic map
+// with units off (terrain and water), the frame-rate counters on a fake clock, the border and
+// the GL state a frame leaves.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -14,7 +17,10 @@
 #include "gl_fixture.h"
 #include "platform/sdl_compat_keys.h"
 #include "shell/gl_rend.h"
+#include "spring_test_maps.h"
+#include "temp_dir.h"
 #include "text/glcolor.h"
+#include "text/ttf.h"
 #include "text_env.h"
 #include "ui/glwindow.h"
 #include "ui/window_events.h"
@@ -25,6 +31,7 @@ namespace {
 using tarvik_test::RGBA8;
 
 constexpr int kFrSize = 256;
+const char* const kFrBoxObj = "/usr/share/assimp/models/OBJ/box.obj";
 
 std::uint64_t gFrTicks = 1000;
 std::uint64_t FrFakeTicks()
@@ -54,6 +61,49 @@ public:
     bool bOccluded = false;
     mutable int Queries = 0;
 };
+
+struct FrPoint
+{
+    double X, Y;
+};
+
+// The convex hull of Points, counter-clockwise (monotone chain).
+std::vector<FrPoint> FrConvexHull(std::vector<FrPoint> Points)
+{
+    std::sort(Points.begin(), Points.end(), [](const FrPoint& A, const FrPoint& B) {
+        return A.X < B.X || (A.X == B.X && A.Y < B.Y);
+    });
+    const auto Cross = [](const FrPoint& O, const FrPoint& A, const FrPoint& B) {
+        return (A.X - O.X) * (B.Y - O.Y) - (A.Y - O.Y) * (B.X - O.X);
+    };
+    std::vector<FrPoint> Hull(2 * Points.size());
+    std::size_t K = 0;
+    for (const FrPoint& P : Points) {
+        while (K >= 2 && Cross(Hull[K - 2], Hull[K - 1], P) <= 0)
+            --K;
+        Hull[K++] = P;
+    }
+    for (std::size_t I = Points.size() - 1, Lower = K + 1; I-- > 0;) {
+        while (K >= Lower && Cross(Hull[K - 2], Hull[K - 1], Points[I]) <= 0)
+            --K;
+        Hull[K++] = Points[I];
+    }
+    Hull.resize(K - 1);
+    return Hull;
+}
+
+// Distance from P to the hull's outline, positive inside.
+double FrHullDepth(const std::vector<FrPoint>& Hull, const FrPoint& P)
+{
+    double Depth = 1e30;
+    for (std::size_t I = 0; I < Hull.size(); ++I) {
+        const FrPoint& A = Hull[I];
+        const FrPoint& B = Hull[(I + 1) % Hull.size()];
+        const double Ex = B.X - A.X, Ey = B.Y - A.Y;
+        Depth = std::min(Depth, (Ex * (P.Y - A.Y) - Ey * (P.X - A.X)) / std::hypot(Ex, Ey));
+    }
+    return Depth;
+}
 
 class frame : public testing::Test
 {
@@ -269,6 +319,150 @@ TEST_F(frame, TetrahedronCornersAtTheCamerasProjectedPixels)
     }
     // Outside the tetrahedron the clear colour.
     EXPECT_TRUE(Near(All[2 * kFrSize + 2], 0, 0, 255, 0));
+}
+
+TEST_F(frame, ObjBoxInsideItsProjectedOutlineWithItsCountersInTheText)
+{
+    ASSERT_TRUE(View.LoadOBJModel(kFrBoxObj)) << View.GetOBJLoadError();
+    View.bAutoRotateOBJ = false;
+    View.OrbitYawDeg = 30.0, View.OrbitPitchDeg = 25.0;
+    View.CameraDistance = 6.0;
+    View.bShowPerfOverlay = false;
+    View.Render(-1.0, 1.0, 1.0, -1.0, 0.0, 0.0);
+    const std::vector<RGBA8> Plain = GL.ReadAll();
+    // One object of six quads: one draw of 36 indices, nothing culled.
+    EXPECT_EQ(View.OBJModelRenderer.GetLastDrawCalls(), 1);
+    EXPECT_EQ(View.OBJModelRenderer.GetLastVisibleMeshes(), 1);
+    EXPECT_EQ(View.OBJModelRenderer.GetLastCulledMeshes(), 0);
+    EXPECT_EQ(View.OBJModelRenderer.GetLastDrawnIndices(), 36u);
+
+    // The model is fitted into the cube -1 ... 1: its corners through the frame's camera
+    // outline what the frame drew.
+    std::vector<FrPoint> Corners;
+    for (int I = 0; I < 8; ++I) {
+        Vec3D Px;
+        ASSERT_TRUE(View.GetFrameCamera().WorldToPixel(
+            Vec3D(I & 1 ? 1.0 : -1.0, I & 2 ? 1.0 : -1.0, I & 4 ? 1.0 : -1.0), Px));
+        Corners.push_back({Px.X, Px.Y});
+    }
+    const std::vector<FrPoint> Hull = FrConvexHull(Corners);
+    ASSERT_GE(Hull.size(), 4u);
+    int Inside = 0, Outside = 0;
+    for (int Y = 0; Y < kFrSize; Y += 3)
+        for (int X = 0; X < kFrSize; X += 3) {
+            const double Depth = FrHullDepth(Hull, {X + 0.5, Y + 0.5});
+            const RGBA8 Got = Plain[Y * kFrSize + X];
+            if (Depth > 1.5) {
+                ++Inside;
+                ASSERT_FALSE(Near(Got, 0, 0, 255, 30)) << X << "," << Y << " " << Got;
+            } else if (Depth < -1.5) {
+                ++Outside;
+                ASSERT_TRUE(Near(Got, 0, 0, 255, 0)) << X << "," << Y << " " << Got;
+            }
+        }
+    EXPECT_GT(Inside, 500);
+    EXPECT_GT(Outside, 2000);
+
+    // The same frame with its text: one line with the counters of that render, which changes
+    // the frame's pixels inside its ink only.
+    struct Seen
+    {
+        std::vector<std::string> Texts;
+        TTF::DrawnRun Last;
+    } Runs;
+    TTF::SetDrawObserver(
+        [](void* User, const TTF::DrawnRun& Run) {
+            auto& S = *static_cast<Seen*>(User);
+            S.Texts.push_back(Run.Text);
+            S.Last = Run;
+        },
+        &Runs);
+    View.bShowPerfOverlay = true;
+    View.Render(-1.0, 1.0, 1.0, -1.0, 0.0, 0.0);
+    TTF::SetDrawObserver(nullptr, nullptr);
+    ASSERT_EQ(Runs.Texts, (std::vector<std::string>{"FPS 0.0 | draw 1 | vis 1 | culled 0 | idx 36"}));
+    // 10 px from the left edge, its top within the upper 14 px.
+    EXPECT_GE(Runs.Last.Left, 10.0f);
+    EXPECT_LT(Runs.Last.Left, 14.0f);
+    EXPECT_LT(Runs.Last.Top, 14.0f);
+    const std::vector<RGBA8> WithText = GL.ReadAll();
+    int Changed = 0;
+    for (int Y = 0; Y < kFrSize; ++Y)
+        for (int X = 0; X < kFrSize; ++X) {
+            // The observer counts rows from the top.
+            const double Row = kFrSize - 1 - Y + 0.5, Col = X + 0.5;
+            const bool bInInk = Col > Runs.Last.Left - 1 && Col < Runs.Last.Right + 1 && Row > Runs.Last.Top - 1 &&
+                                Row < Runs.Last.Bottom + 1;
+            const bool bSame = WithText[Y * kFrSize + X] == Plain[Y * kFrSize + X];
+            if (!bInInk)
+                ASSERT_TRUE(bSame) << X << "," << Y;
+            Changed += !bSame;
+        }
+    EXPECT_GT(Changed, 100);
+    View.ClearOBJModel();
+}
+
+struct FrWaterCase
+{
+    const char* Name;
+    bool bWaterPlane, bForce, bRenderWater;
+    float Level;
+    bool bTinted;
+};
+
+TEST_F(frame, MapWithUnitsOffDrawsItsTerrainAndItsWaterInsideTheHeightRange)
+{
+    tarvik_test::TempDir Dir{"tarvik-viewport-frame"};
+    // A flat red map at the lowest height of -50 ... 200; water level 0 lies inside.
+    const FrWaterCase Cases[] = {
+        {"water plane", true, false, true, 0.0f, true},
+        {"water drawing off", true, false, false, 0.0f, false},
+        {"level at the lowest height", true, false, true, -50.0f, false},
+        {"level at the highest height", true, false, true, 200.0f, false},
+        {"no water plane", false, false, true, 0.0f, false},
+        {"no water plane, forced", false, true, true, 0.0f, true},
+    };
+    // Water (0.08, 0.46, 0.82) at alpha 0.34 over the fully lit red minimap.
+    const auto Over = [](double Top, double Under) { return int(std::lround((Top * 0.34 + Under * 0.66) * 255.0)); };
+    const int TintR = Over(0.08, 1.0), TintG = Over(0.46, 0.0), TintB = Over(0.82, 0.0);
+    for (const FrWaterCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        spring_test::TestMapSpec Spec;
+        Spec.MinHeight = -50.0f;
+        Spec.MaxHeight = 200.0f;
+        Spec.bWaterPlane = C.bWaterPlane;
+        ASSERT_TRUE(View.LoadSpringMap(spring_test::WriteTestMap(Dir.Path(), C.bWaterPlane ? "wet" : "dry", Spec)))
+            << View.GetSpringMapLoadError();
+        View.bEnableSpringMapUnits = false;
+        View.bEnableSpringMapAirUnits = false;
+        View.bAutoRotateSpringMap = false;
+        View.bShowPerfOverlay = false;
+        // Straight down from 400 above the centre: the map fills the view.
+        View.OrbitYawDeg = 0.0, View.OrbitPitchDeg = 90.0;
+        View.CameraDistance = 400.0;
+        View.SpringMap.WaterLevel = C.Level;
+        View.SpringMap.bRenderWater = C.bRenderWater;
+        View.SetSpringMapForceWater(C.bForce);
+        ClearScreen();
+        View.Render(-1.0, 1.0, 1.0, -1.0, 0.0, 0.0);
+        const std::vector<RGBA8> All = GL.ReadAll();
+        EXPECT_EQ(View.VehicleLastUpdateMs, 0u);
+        // Between the water's grid lines (every 64 units from -256).
+        for (const double X : {-96.0, -32.0, 32.0, 96.0})
+            for (const double Z : {-96.0, 32.0}) {
+                Vec3D Px;
+                ASSERT_TRUE(View.GetFrameCamera().WorldToPixel(Vec3D(X, -50.0, Z), Px));
+                const int Ix = int(std::floor(Px.X)), Iy = int(std::floor(Px.Y));
+                ASSERT_TRUE(Ix >= 0 && Ix < kFrSize && Iy >= 0 && Iy < kFrSize) << Ix << "," << Iy;
+                const RGBA8 Got = All[Iy * kFrSize + Ix];
+                if (C.bTinted)
+                    EXPECT_TRUE(Near(Got, TintR, TintG, TintB, 3))
+                        << X << "," << Z << " " << Got << " want " << TintR << "," << TintG << "," << TintB;
+                else
+                    EXPECT_TRUE(Near(Got, 255, 0, 0, 3)) << X << "," << Z << " " << Got;
+            }
+    }
+    View.ClearSpringMap();
 }
 
 TEST_F(frame, FrameRateCountsFirstFrameAsZeroAndAStallAsAQuarterSecond)

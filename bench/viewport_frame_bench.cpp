@@ -1,0 +1,154 @@
+// One GLViewport frame drawn directly into a 1280 x 720 headless EGL target (llvmpipe here),
+// with the frame's defaults (frame-rate text, navigation panel, border): the demonstration
+// tetrahedron, Debian's WusonOBJ.obj and a synthetic hilly map of 1024 x 1024 squares with a
+// water plane (units off), 300 frames each after 20 warm-up frames. CPU ms is the performance
+// counter's span of the frame call (on llvmpipe it includes the vertex stage, which runs on
+// the calling thread); GPU ms a GL_TIME_ELAPSED query around it, read after the frame (llvmpipe
+// reports only part of its rasterisation there); finished ms the span from the frame call to
+// the end of a glFinish after the host's 2D drawing. No outside program draws this scene; the
+// yardstick is one frame at 60 Hz. Medians:
+//   viewport_frame <scene> cpu ms=<x> gpu ms=<y> finished ms=<z>
+//   ratio viewport_frame <scene> ours/frame_60hz=<x>   CPU ms over 16.7 ms
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/core.h"
+#include "gl_fixture.h"
+#include "platform/sdl_compat_keys.h"
+#include "shell/gl_rend.h"
+#include "spring_test_maps.h"
+#include "temp_dir.h"
+#include "text_env.h"
+#include "viewport/glviewport.h"
+
+namespace {
+
+constexpr int kVfW = 1280, kVfH = 720;
+constexpr int kVfWarmUp = 20, kVfFrames = 300;
+constexpr double kVfFrame60HzMs = 1000.0 / 60.0;
+
+struct VfTimes
+{
+    double CpuMs = 0.0, GpuMs = 0.0, FinishedMs = 0.0;
+};
+
+double VfMedian(std::vector<double> Values)
+{
+    std::sort(Values.begin(), Values.end());
+    return Values.empty() ? 0.0 : Values[Values.size() / 2];
+}
+
+VfTimes VfDrawFrames(GLViewport& View, GLRend& Renderer, const tarvik_test::HeadlessGL& GL, GLuint Query)
+{
+    const double Frequency = double(std::max<std::uint64_t>(1, sdl_compat::SDL_GetPerformanceFrequency()));
+    std::vector<double> Cpu, Gpu, Whole;
+    for (int I = 0; I < kVfWarmUp + kVfFrames; ++I) {
+        GL.Bind();
+        Renderer.BeginScreenFrame(kVfW, kVfH);
+        Renderer.beginFrame();
+        glBeginQuery(GL_TIME_ELAPSED, Query);
+        const std::uint64_t Start = sdl_compat::SDL_GetPerformanceCounter();
+        View.Render(-1.0, 1.0, 1.0, -1.0, 0.0, 0.0);
+        const std::uint64_t End = sdl_compat::SDL_GetPerformanceCounter();
+        glEndQuery(GL_TIME_ELAPSED);
+        Renderer.endFrame();
+        Renderer.EndScreenFrame();
+        // Nothing of this frame is left in flight when the next one is timed.
+        glFinish();
+        const std::uint64_t Finished = sdl_compat::SDL_GetPerformanceCounter();
+        GLuint64 Nanoseconds = 0;
+        glGetQueryObjectui64v(Query, GL_QUERY_RESULT, &Nanoseconds);
+        if (I < kVfWarmUp)
+            continue;
+        Cpu.push_back(double(End - Start) * 1000.0 / Frequency);
+        Gpu.push_back(double(Nanoseconds) / 1e6);
+        Whole.push_back(double(Finished - Start) * 1000.0 / Frequency);
+    }
+    return {VfMedian(Cpu), VfMedian(Gpu), VfMedian(Whole)};
+}
+
+void VfReport(const char* Scene, const VfTimes& T)
+{
+    std::printf("viewport_frame %s cpu ms=%.3f gpu ms=%.3f finished ms=%.3f\n", Scene, T.CpuMs, T.GpuMs,
+                T.FinishedMs);
+    std::printf("ratio viewport_frame %s ours/frame_60hz=%.3f\n", Scene, T.CpuMs / kVfFrame60HzMs);
+}
+
+spring_test::TestMapSpec VfHillyMap()
+{
+    spring_test::TestMapSpec Spec;
+    Spec.SquaresX = Spec.SquaresY = 1024;
+    Spec.MinHeight = -40.0f;
+    Spec.MaxHeight = 300.0f;
+    Spec.bWaterPlane = true;
+    Spec.Sample = [](int Column, int Row) {
+        const double V = 0.5 + 0.25 * std::sin(Column * 0.021) + 0.25 * std::cos(Row * 0.017);
+        return std::uint16_t(std::lround(std::clamp(V, 0.0, 1.0) * 65535.0));
+    };
+    return Spec;
+}
+
+} // namespace
+
+int main()
+{
+    text_test::AssetsRoot Assets;
+    tarvik_test::HeadlessGL GL(4, 5, kVfW, kVfH);
+    if (!GL.Ok()) {
+        std::fprintf(stderr, "no GL: %s\n", GL.ErrorText().c_str());
+        return 1;
+    }
+    CoreSDL Screen;
+    Screen.Width = kVfW;
+    Screen.Height = kVfH;
+    GLRend Renderer;
+    Core Root;
+    Root.pCoreSDL = &Screen;
+    Root.pRend = &Renderer;
+    p = &Root;
+    std::string Error;
+    if (!Renderer.Init(&Error)) {
+        std::fprintf(stderr, "renderer: %s\n", Error.c_str());
+        return 1;
+    }
+    Renderer.SetTargetSize(kVfW, kVfH);
+    GLuint Query = 0;
+    glGenQueries(1, &Query);
+    int Status = 0;
+    {
+        GLViewport View;
+        View.Init();
+        VfReport("tetrahedron", VfDrawFrames(View, Renderer, GL, Query));
+
+        if (View.LoadOBJModel("/usr/share/assimp/models/OBJ/WusonOBJ.obj")) {
+            VfReport("obj", VfDrawFrames(View, Renderer, GL, Query));
+        } else {
+            std::fprintf(stderr, "obj: %s\n", View.GetOBJLoadError().c_str());
+            Status = 1;
+        }
+        View.ClearOBJModel();
+
+        tarvik_test::TempDir Dir("tarvik-viewport-frame-bench");
+        if (View.LoadSpringMap(spring_test::WriteTestMap(Dir.Path(), "hills", VfHillyMap()))) {
+            View.bEnableSpringMapUnits = false;
+            View.bEnableSpringMapAirUnits = false;
+            VfReport("map", VfDrawFrames(View, Renderer, GL, Query));
+        } else {
+            std::fprintf(stderr, "map: %s\n", View.GetSpringMapLoadError().c_str());
+            Status = 1;
+        }
+        View.ClearSpringMap();
+        View.Destroy();
+    }
+    glDeleteQueries(1, &Query);
+    Renderer.Destroy();
+    p = nullptr;
+    return Status;
+}
