@@ -25,6 +25,7 @@
 #include "text/glcolor.h"
 #include "text/gltheme.h"
 #include "text/ttf.h"
+#include "ui/glutf8.h"
 #include "widgets/ndc_draw.h"
 
 namespace {
@@ -171,7 +172,8 @@ void SpringLobbyView::Render(double RX1, double RY1, double RX2, double RY2, dou
 
 void SpringLobbyView::DrawCenterPane(double x1, double yTop, double x2, double yBottom)
 {
-    DrawPane(x1, yTop, x2, yBottom, "Lobby");
+    // No pane title: the tab strip is drawn over the place where it would go.
+    DrawPane(x1, yTop, x2, yBottom, std::string());
     const double RoomInset = 0.01 * LayoutScaleX;
     const bool bRoom = Window && Window->ActiveTab == 4;
     double TabsX2 = x2 - 0.01;
@@ -219,7 +221,15 @@ void SpringLobbyView::DrawTabs(double x1, double yTop, double x2)
         if (Window && static_cast<std::size_t>(i) < Window->Settings.LobbyTopButtons.size()
             && !Window->Settings.LobbyTopButtons[static_cast<std::size_t>(i)].empty())
             Label = Window->Settings.LobbyTopButtons[static_cast<std::size_t>(i)];
-        const double Right = Left + std::max(MeasureTextAdvance(Label, 20) + Margin, MinW);
+        double Right = Left + std::max(MeasureTextAdvance(Label, 20) + Margin, MinW);
+        if (Right > x2) {
+            // The last tab ends at the strip's end, so neither it nor its caption leaves the
+            // window; the caption keeps the cells that fit.
+            Right = x2;
+            const double Cell = MeasureTextAdvance("M", 20);
+            const int Cells = static_cast<int>((Right - Left - 0.006) / Cell);
+            Label = GLUtf8::TruncateToWidth(Label, Cells, false);
+        }
         const bool bHover = LobbyViewPointerOver(Left, yTop, Right, YBottom);
         const bool bActive = i == ActiveTab;
         if (i == 2 && bFlash) {

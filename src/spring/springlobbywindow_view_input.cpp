@@ -132,7 +132,11 @@ void SpringLobbyView::MouseProcessing()
 
     // 3. Hover of the map preview.
     const bool bMapGeometry = MapViewer.IsLoaded() && MapViewer.GetIndexCount() > 0;
-    const bool mapHover = bMapGeometry && PointIn(mx, my, MapViewerX1, MapViewerYTop, MapViewerX2, MapViewerYBottom);
+    // A preview not drawn this frame has an empty rectangle at the origin, which the inclusive
+    // test alone would still find under a pointer at the screen's centre.
+    const bool bMapDrawn = MapViewerX2 > MapViewerX1 && MapViewerYTop > MapViewerYBottom;
+    const bool mapHover =
+        bMapGeometry && bMapDrawn && PointIn(mx, my, MapViewerX1, MapViewerYTop, MapViewerX2, MapViewerYBottom);
     if (mapHover != MapViewerHover) {
         MapViewerHover = mapHover;
         InvalidateMapViewer(RenderDamageReason::Input);
@@ -434,9 +438,9 @@ void SpringLobbyView::MouseProcessing()
     if (!leftPressed && !rightPressed)
         return;
 
-    // 19. The click goes to the topmost hit.
+    // 19. The click goes to the topmost hit; a right press reaches only the side control.
     if (const Hit* Target = TopmostHit(mx, my))
-        Dispatch(*Target, !leftPressed);
+        Dispatch(*Target, rightPressed);
 }
 
 void SpringLobbyView::ToggleDropdown(const Hit& Target, double RightEdge)

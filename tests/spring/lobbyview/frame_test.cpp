@@ -90,7 +90,9 @@ TEST_F(frame, TabsAtOrPastTheStripEndAreNeitherDrawnNorHit)
     ASSERT_LT(Tabs.size(), 8u);
     for (const Hit& Tab : Tabs)
         EXPECT_LT(Tab.X1, StripEnd);
-    EXPECT_GE(Tabs.back().X2 + 8.0 / 1280.0, StripEnd) << "a tab that starts before the end is drawn";
+    // The last tab drawn starts before the end and is cut there, so it stays in the window.
+    EXPECT_NEAR(Tabs.back().X2, StripEnd, 1e-12);
+    EXPECT_LT(Tabs.back().X2 - Tabs.back().X1, TabWidth("Battles"));
     EXPECT_EQ(CallsIn("drawRect", Idle).size() + CallsIn("drawRect", Active).size(), Tabs.size());
 }
 
