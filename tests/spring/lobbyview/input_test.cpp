@@ -32,6 +32,16 @@ protected:
     }
     // Redraws the frame, so the hits are those of one Render plus what the test adds.
     void Redraw() { Draw(); }
+    // The chat page with both lines in its area and a link over "https://a.example" of the
+    // lower line (bytes 4 to 21).
+    void ShowChatWithLink()
+    {
+        RegisterChatLines();
+        Window->ActiveTab = 2;
+        View->MainChatX1 = -0.5, View->MainChatYTop = 0.5, View->MainChatX2 = 0.9, View->MainChatYBottom = 0.39;
+        Redraw();
+        AddHit(Action::OpenUrl, -0.5 + 4 / 64.0, 0.44, -0.5 + 21 / 64.0, 0.39, 0, "https://a.example");
+    }
 
     std::vector<std::string> Opened;
 };
@@ -96,11 +106,7 @@ TEST_F(input, ContextMenuRowsCopyIntoTheClipboard)
 
 TEST_F(input, RightPressOnALinkSelectsItsLineAndOpensTheMenu)
 {
-    RegisterChatLines();
-    Window->ActiveTab = 2;
-    View->MainChatX1 = -0.5, View->MainChatYTop = 0.5, View->MainChatX2 = 0.9, View->MainChatYBottom = 0.39;
-    Redraw();
-    AddHit(Action::OpenUrl, -0.5 + 4 / 64.0, 0.44, -0.5 + 21 / 64.0, 0.39, 0, "https://a.example");
+    ShowChatWithLink();
 
     Click(-0.5 + 6 / 64.0, 0.41, 2);
     EXPECT_TRUE(View->IsChatLineSelected(1));
@@ -130,11 +136,7 @@ TEST_F(input, RightPressOnALinkSelectsItsLineAndOpensTheMenu)
 
 TEST_F(input, LeftDragSelectsLinesAndALinkOpensOnAPress)
 {
-    RegisterChatLines();
-    Window->ActiveTab = 2;
-    View->MainChatX1 = -0.5, View->MainChatYTop = 0.5, View->MainChatX2 = 0.9, View->MainChatYBottom = 0.39;
-    Redraw();
-    AddHit(Action::OpenUrl, -0.5 + 4 / 64.0, 0.44, -0.5 + 21 / 64.0, 0.39, 0, "https://a.example");
+    ShowChatWithLink();
 
     Frame(-0.5 + 2 / 64.0, 0.47, {0});
     EXPECT_TRUE(View->ChatSelecting);
