@@ -301,7 +301,12 @@ double SpringLobbyView::MeasureTextAdvance(const std::string& text, int px) cons
 double SpringLobbyView::WrappedTextLineHeight(int px) const
 {
     const double H = p && p->pCoreSDL ? std::max(1, p->pCoreSDL->Height) : 720.0;
-    return std::max(TextPx(px) / H * 1.62, 0.032);
+    double Pitch = std::max(TextPx(px) / H * 1.62, 0.032);
+    // Never closer than the font's own line: at the larger sizes the pitch above is less than
+    // a line of text, and wrapped lines would overlap.
+    if (TTF* Font = LobbyViewFont())
+        Pitch = std::max(Pitch, Font->GetCellHeight(TextPx(px)) * 2.0 / H);
+    return Pitch;
 }
 
 void SpringLobbyView::DrawPane(double x1, double yTop, double x2, double yBottom, const std::string& title) const
@@ -522,15 +527,19 @@ void SpringLobbyView::DrawModal(double x1, double yTop, double x2, double yBotto
 
     const std::string Title =
         !Window->ModalTitle.empty() ? Window->ModalTitle : (bConfirm ? "Confirm" : "Sync failed");
-    DrawText(Title, MX1 + 0.026, MTop - 0.045, 18, kRed);
+    const double TextX = MX1 + 0.026, TextW = std::max(MX2 - MX1 - 0.052, 0.12);
+    // Each line goes at least one line of its font below the last, and the subtitle is cut to
+    // the box: the fixed steps alone let them overlap and run out at small windows.
+    const double TitleY = MTop - 0.045;
+    DrawWrappedText(Title, TextX, TitleY, TextW, 18, kRed, 1);
     const char* Subtitle = bConfirm    ? "This action modifies local Spring RTS data files."
                            : bProgress ? "Engine, game/mod, and map downloads are processed in one queue."
                                        : "The lobby could not sync one or more required content items.";
-    DrawText(Subtitle, MX1 + 0.026, MTop - 0.086, 13, kDim);
+    const double SubtitleY = TitleY - std::max(0.041, WrappedTextLineHeight(18));
+    DrawWrappedText(Subtitle, TextX, SubtitleY, TextW, 13, kDim, 1);
 
-    const double TextX = MX1 + 0.026, TextW = std::max(MX2 - MX1 - 0.052, 0.12);
     const double MinY = MBottom + 0.105;
-    double Y = MTop - 0.13;
+    double Y = SubtitleY - std::max(0.044, WrappedTextLineHeight(13));
     int Drawn = 0;
     const std::string& Message = Window->ModalMessage;
     for (std::size_t From = 0; From <= Message.size() && Y > MinY && Drawn < 12;) {

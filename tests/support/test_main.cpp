@@ -49,5 +49,8 @@ int main(int argc, char** argv)
     }
     for (const std::string& Name : Ours)
         ::unsetenv(Name.c_str());
+    // The lobby refreshes its map mirror when it opens; in a test that must not reach the
+    // real mirror, so it asks a loopback port where nothing listens.
+    ::setenv("SPRING_MAP_MIRROR_URL", "http://127.0.0.1:9/maps", 1);
     return RUN_ALL_TESTS();
 }

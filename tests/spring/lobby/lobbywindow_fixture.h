@@ -72,6 +72,9 @@ protected:
         Root.pTarvik = &App;
         SavedCore = p;
         p = &Root;
+        // No map mirror unless a test names one: the window refreshes it when it opens.
+        std::filesystem::create_directories(SettingsPath().parent_path());
+        std::ofstream(SettingsPath()) << R"({"map_mirror_url": ""})";
     }
     void TearDown() override
     {

@@ -8,6 +8,7 @@
 
 #include "core/core.h"
 #include "lobbyview_fixture.h"
+#include "text/gltheme.h"
 #include "text_match.h"
 
 namespace {
@@ -219,27 +220,36 @@ TEST_F(controls, ModalCapsTheMessageAtTwelveLines)
     Window->ModalVisible = true;
     Window->ModalProgress = true;
     Window->ModalMessage = Message;
-    struct Case
-    {
-        int Height;
-        std::size_t Lines;
-    };
-    // 2000 pixels: rows 0.032 apart, room for 15 but the cap stops at 12; 720: rows 0.045
-    // apart, the space ends after 11.
-    for (const Case& C : {Case{2000, 12}, Case{720, 11}}) {
-        Screen.Height = C.Height;
+    // The modal's own geometry at full size: 0.78 high, text 0.026 in from 1.12 wide.
+    const double TextW = 1.12 - 0.052, MinY = -0.39 + 0.105;
+    const std::string Subtitle = "Engine, game/mod, and map downloads are processed in one queue.";
+    // 2000 pixels: room for more than 12 rows, the cap stops there; 720: the space ends first.
+    for (const int Height : {2000, 720}) {
+        SCOPED_TRACE(Height);
+        Screen.Height = Height;
+        const double P13 = View->WrappedTextLineHeight(13), P18 = View->WrappedTextLineHeight(18);
+        // Rows are never closer than a line of their font, or they would overlap.
+        EXPECT_GE(P13, Font->GetCellHeight(GLTheme::ScaleTextPx(20, 8, 96)) * 2.0 / Height);
+        std::size_t Expected = 0;
+        for (double Y = 0.39 - 0.045 - std::max(0.041, P18) - std::max(0.044, P13); Y > MinY && Expected < 12;
+             Y -= P13 + 0.006)
+            ++Expected;
+        if (Height == 2000)
+            EXPECT_EQ(Expected, 12u);
+        else
+            EXPECT_LT(Expected, 12u);
         Rend.Clear();
         View->Hits.clear();
         View->DrawModal(-1.0, 1.0, 1.0, -1.0);
         const std::vector<RendCall> Lines = Texts();
-        // Title, subtitle, the message lines, "OK".
-        ASSERT_EQ(Lines.size(), C.Lines + 3) << C.Height;
+        // Title, subtitle (cut to the box), the message lines, "OK".
+        ASSERT_EQ(Lines.size(), Expected + 3);
         EXPECT_TRUE(Shows(Lines[0], "Sync failed"));
-        EXPECT_TRUE(Shows(Lines[1], "Engine, game/mod, and map downloads are processed in one queue."));
+        EXPECT_TRUE(Shows(Lines[1], View->WrapTextLines(Subtitle, TextW, 13, 1).at(0)));
         EXPECT_TRUE(Shows(Lines[2], "line 1"));
         EXPECT_TRUE(SameColour(Lines[2].Color, SpringLobbyView::kHot));
         EXPECT_TRUE(SameColour(Lines[3].Color, SpringLobbyView::kText));
-        EXPECT_TRUE(Shows(Lines[C.Lines + 1], "line " + std::to_string(C.Lines)));
+        EXPECT_TRUE(Shows(Lines[Expected + 1], "line " + std::to_string(Expected)));
         EXPECT_TRUE(Shows(Lines.back(), "OK"));
     }
 }
@@ -276,8 +286,11 @@ TEST_F(controls, ModalKindsTitlesAndButtons)
         View->DrawModal(-1.0, 1.0, 1.0, -1.0);
         const std::vector<RendCall> Lines = Texts();
         ASSERT_EQ(Lines.size(), C.Texts.size()) << C.Texts[0];
-        for (std::size_t i = 0; i < Lines.size(); ++i)
-            EXPECT_TRUE(Shows(Lines[i], C.Texts[i])) << C.Texts[i];
+        for (std::size_t i = 0; i < Lines.size(); ++i) {
+            // The subtitle is cut to the box when it is wider.
+            const std::string Want = i == 1 ? View->WrapTextLines(C.Texts[i], 1.12 - 0.052, 13, 1).at(0) : C.Texts[i];
+            EXPECT_TRUE(Shows(Lines[i], Want)) << Want;
+        }
         std::vector<Action> Buttons;
         for (const Hit& H : View->Hits)
             Buttons.push_back(H.What);

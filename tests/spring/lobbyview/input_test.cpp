@@ -481,7 +481,12 @@ TEST_F(input, DispatchTable)
         {Action::RateDown, 0, "", Nothing, [&] { EXPECT_EQ(Root.Rate, 59.0f); }},
         {Action::RateUp, 0, "", Nothing, [&] { EXPECT_EQ(Root.Rate, 61.0f); }},
         {Action::RefreshDownloads, 0, "", Nothing, Nothing},
-        {Action::DeleteRapidPoolCache, 0, "", Nothing, Nothing},
+        {Action::DeleteRapidPoolCache, 0, "", Nothing,
+         [&] {
+             // The cleanup asks first; nothing is deleted by the click itself.
+             EXPECT_TRUE(Window->ModalVisible && Window->ModalRapidCleanupConfirm);
+             Window->CloseModal();
+         }},
         {Action::DownloadMap, 0, "", Nothing, Nothing},
         {Action::DownloadBattleMap, 0, "", Nothing, Nothing},
         {Action::DownloadBattleEngine, 0, "", Nothing, Nothing},
@@ -530,6 +535,7 @@ TEST_F(input, DispatchTable)
         Click(0.1, 0.1);
         R.Check();
         EXPECT_FALSE(Window->ModalVisible);
+        Window->CloseModal();
     }
     for (int i = 0; i < SpringLobbyView::kActionCount; ++i)
         EXPECT_TRUE(Seen[static_cast<std::size_t>(i)]) << "action " << i << " has no row";
@@ -561,9 +567,7 @@ TEST_F(input, DoubleClicksRememberTheRowAndTheTime)
     EXPECT_NEAR(View->LastDownloadMapClickSeconds, 200.3, 1e-9);
 }
 
-// The window side of the rows above whose operations the battle, chat, sync, download and
-// launch work fills in; enable once those bodies are in. Not connected, every gated operation
-// logs its refusal.
+// The window side of the rows above. Not connected, every gated operation logs its refusal.
 TEST_F(input, WindowOperationsTakeEffect)
 {
     struct Row
@@ -603,7 +607,7 @@ TEST_F(input, WindowOperationsTakeEffect)
     Redraw();
     AddHit(Action::SelectBattle, 0.0, 0.2, 0.2, 0.0, 0);
     Click(0.1, 0.1);
-    gLobbyWinTicks += 400;
+    gLobbyWinTicks += 350;
     Click(0.1, 0.1);
     EXPECT_EQ(LogCount("join battle blocked: " + Window->GetConnectionStatusText()), 1);
     AddHit(Action::SelectDownloadMap, 0.0, -0.2, 0.2, -0.4, 0);
