@@ -2,7 +2,8 @@
 // aircraft, the keyboard on the snapshot seam and the modifiers on the modifier seam: the time
 // step, the jet-effect keys with their gates and texts, the arrow pan, the detour switch, the
 // reservations, the flamethrower's fixed combat steps at three frame rates, the route refresh
-// cooldown, the walk scripts (read once per map load even when missing) and the wrecks.
+// cooldown, the walk scripts (read once per map load even when missing), the wrecks, the map
+// pass that runs the step, and the aircraft (floor, contrails, orbit after a finished order).
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -562,6 +563,53 @@ TEST_F(step, DrawnMapFramesRunTheStep)
         View.bVisible = true;
     }
     SetTickSource(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The aircraft's part of the step: it flies, leaves contrails when they are on, never sinks
+// below the terrain plus its clearance, and circles the end of a finished move order.
+TEST_F(step, AircraftFlyAboveTheFloorAndOrbitWhenDone)
+{
+    LoadMap(64, 64);
+    ASSERT_EQ(View.AirSimulation.Units().size(), 1u);
+    AirUnit& Unit = *View.AirSimulation.Units()[0];
+    View.JetExhausts.Debug().ContrailsEnabled = true;
+    const Vec3D Start = Unit.Aircraft.Position;
+    for (int I = 0; I < 30; ++I)
+        Frame(0.05);
+    EXPECT_GT(std::hypot(Unit.Aircraft.Position.X - Start.X, Unit.Aircraft.Position.Z - Start.Z), 10.0);
+    EXPECT_GT(View.JetExhausts.ParticleCount(), 0u);
+
+    // Sunk into the ground and falling: lifted to the floor, the fall stopped.
+    const float Floor = View.GetTerrainHeight(0.0f, 0.0f) + View.SpringAircraftTerrainClearance;
+    Unit.Aircraft.Position.Y = Floor - 100.0;
+    Unit.Aircraft.ClimbRate = 0.0f;
+    Frame(0.05);
+    EXPECT_GE(Unit.Aircraft.Position.Y, double(Floor) - 1e-3);
+    EXPECT_GE(Unit.Aircraft.Velocity.Y, 0.0);
+
+    struct Case
+    {
+        AirCommandType Type;
+        bool bOrbits;
+    };
+    for (const Case C : {Case{AirCommandType::Move, true}, Case{AirCommandType::Patrol, false}}) {
+        SCOPED_TRACE(int(C.Type));
+        Unit.bHasActiveOrder = true;
+        Unit.ActiveCommand.Type = C.Type;
+        Unit.ActiveOrderDestination = Vec3D(60.0, 0.0, -40.0);
+        Unit.Aircraft.MovementMode = AirMovementMode::Idle;
+        Frame(0.05);
+        EXPECT_EQ(Unit.Aircraft.MovementMode, C.bOrbits ? AirMovementMode::Orbit : AirMovementMode::Idle);
+        EXPECT_EQ(Unit.bHasActiveOrder, !C.bOrbits);
+        if (C.bOrbits) {
+            EXPECT_EQ(Unit.Aircraft.OrbitCenter.X, 60.0);
+            EXPECT_EQ(Unit.Aircraft.OrbitCenter.Z, -40.0);
+        }
+    }
 }
 
 } // namespace
