@@ -305,9 +305,24 @@ void SetPerformanceSource(PerformanceSource Source);
 
 // Scancodes of keys read by polling (a held key acts on every frame, not once per press).
 // SDL2 numbers these keys the same.
+inline constexpr SDL_Scancode SDL_SCANCODE_D = 7;
+inline constexpr SDL_Scancode SDL_SCANCODE_E = 8;
+inline constexpr SDL_Scancode SDL_SCANCODE_F = 9;
+inline constexpr SDL_Scancode SDL_SCANCODE_G = 10;
+inline constexpr SDL_Scancode SDL_SCANCODE_L = 15;
 inline constexpr SDL_Scancode SDL_SCANCODE_R = 21;
+inline constexpr SDL_Scancode SDL_SCANCODE_1 = 30;
+inline constexpr SDL_Scancode SDL_SCANCODE_2 = 31;
+inline constexpr SDL_Scancode SDL_SCANCODE_3 = 32;
 inline constexpr SDL_Scancode SDL_SCANCODE_MINUS = 45;
 inline constexpr SDL_Scancode SDL_SCANCODE_EQUALS = 46;
+inline constexpr SDL_Scancode SDL_SCANCODE_LEFTBRACKET = 47;
+inline constexpr SDL_Scancode SDL_SCANCODE_RIGHTBRACKET = 48;
+inline constexpr SDL_Scancode SDL_SCANCODE_COMMA = 54;
+inline constexpr SDL_Scancode SDL_SCANCODE_PERIOD = 55;
+inline constexpr SDL_Scancode SDL_SCANCODE_F6 = 63;
+inline constexpr SDL_Scancode SDL_SCANCODE_F7 = 64;
+inline constexpr SDL_Scancode SDL_SCANCODE_F8 = 65;
 inline constexpr SDL_Scancode SDL_SCANCODE_RIGHT = 79;
 inline constexpr SDL_Scancode SDL_SCANCODE_LEFT = 80;
 inline constexpr SDL_Scancode SDL_SCANCODE_DOWN = 81;

@@ -123,26 +123,16 @@ void GLViewport::Destroy()
 
 // ---- Keys ----
 
-namespace {
-
-// The host window is the application's focused window.
-bool ViewportHostFocused(const GLViewport& View)
-{
-    return p && p->pTarvik && View.pParentGLWindow && p->pTarvik->GetFocusedWindow() == View.pParentGLWindow;
-}
-
-} // namespace
-
 bool GLViewport::WantsPriorityGlobalKey(int KeySym, bool ShiftMod, bool ControlMod, bool AltMod) const
 {
     (void)AltMod;
-    return bEnableSpringMapAirUnits && ViewportHostFocused(*this) && KeySym == SDLK_E && ControlMod && ShiftMod;
+    return bEnableSpringMapAirUnits && IsHostWindowFocused() && KeySym == SDLK_E && ControlMod && ShiftMod;
 }
 
 bool GLViewport::HandleGlobalKey(int KeySym, bool ShiftMod, bool ControlMod, bool AltMod)
 {
     (void)AltMod;
-    if (!ViewportHostFocused(*this) || !bEnableSpringMapAirUnits)
+    if (!IsHostWindowFocused() || !bEnableSpringMapAirUnits)
         return false;
     const bool bCtrlShift = ControlMod && ShiftMod;
     switch (KeySym) {
@@ -508,6 +498,7 @@ void GLViewport::ClearSpringMap()
     bRenderSpringMap = false;
     bVehicleModelLoaded = false;
     VehicleLastUpdateMs = 0;
+    bKrogWalkScriptFailed = bCorakWalkScriptFailed = false;
     AirSimulation.Clear();
     bSelectedAirUnit = false;
 }

@@ -223,6 +223,37 @@ public:
     // Models other than the corraid's, and the textures, load once per viewport.
     void SetupSpringVehicle();
 
+    // ---- Spring scene frame step and unit weapons (glviewport_step, glviewport_weapons) ----
+    // One drawn frame of everything on a loaded map at application time TimeSeconds: the jet
+    // keys, the aircraft, the viewport keys, the ground vehicles with their collisions, the
+    // flamethrower in fixed 1/30 s steps, route refreshes, weapons, walk animations and shots.
+    // The step is 1/60 s after a map load, else the time since the last call, at most 0.05 s.
+    // Destroyed vehicles keep their place in the list but stand still, push nothing and take
+    // no refresh.
+    void UpdateSpringVehicle(double TimeSeconds);
+    // The map vehicle's cannon, its shots (hitting terrain and obstacles) and the ageing of
+    // every impact.
+    void UpdatePlasmaProjectiles(float dt, double timeSeconds);
+    // Exhaust quality with its shimmer and bloom, and the post-process scale (kept in 0.5 to
+    // 1.0), reported as "Ostrel effects: <Name> (<percent>%).".
+    void ApplyJetEffectsPreset(JetExhaustQuality Quality, float RenderScale, const char* Name);
+    // The selected aircraft's exhaust files read again; true when at least one loaded.
+    bool ReloadSelectedJetEffectDefinitions();
+    // The host window is the application's focused window (gates the jet keys).
+    bool IsHostWindowFocused() const;
+    // The rotation of an orientation as 16 column-major floats, no translation.
+    static void AircraftRotationMatrix(const Quat& Q, float Out[16]);
+    // Krog keys, beam and burst queue, the laser timers and the burst shots; Keys is the
+    // frame's keyboard snapshot by scancode.
+    void UpdateSpringUnitWeapons(const bool* Keys, double TimeSeconds);
+    void UpdateKrogPlasmaProjectiles(float dt);
+    // A walk script that failed to load is not read again until the next map load.
+    bool bKrogWalkScriptFailed = false, bCorakWalkScriptFailed = false;
+    // The last step's reservations, two per living vehicle in list order, nearer first;
+    // rebuilt every frame in place.
+    std::vector<VehicleReservation> VehicleReservations;
+    // ---- end of Spring scene frame step and unit weapons ----
+
     // ---- Saved state: the navigation panel, the map's auto-rotation and the jet effects ----
     void SerializeExtraState(json& State) const override;
     // Values of the wrong type keep the member; numbers out of range are clamped; contrails

@@ -163,7 +163,9 @@ void GLViewport::Render(double OffsetX1, double OffsetY1, double OffsetX2, doubl
             bAnimating = bAutoRotateOBJ;
         } else if (bRenderSpringMap && SpringMap.IsLoaded()) {
             // Units are drawn by the scene-drawing pass; with them off the map pass is the
-            // terrain with its water.
+            // terrain with its water. The scene advances only in frames that are drawn.
+            if (bEnableSpringMapUnits || bEnableSpringMapAirUnits)
+                UpdateSpringVehicle(T);
             SpringMap.Render(bSpringMapWireframe);
             bAnimating = bAutoRotateSpringMap || bEnableSpringMapUnits || bEnableSpringMapAirUnits;
         } else if (bRenderDemoTetrahedron) {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../viewport_window_e2e.h"
 #include "build_paths.h"
 #include "desktop_run.h"
 #include "shell/window_state_file.h"
@@ -27,36 +28,8 @@ using tarvik_test::DesktopRun;
 using tarvik_test::ReadFile;
 using tarvik_test::RgbImage;
 
-constexpr int kVwE2EWidth = 1024, kVwE2EHeight = 768;
-constexpr double kVwX1 = -0.8, kVwY1 = 0.8, kVwX2 = 0.8, kVwY2 = -0.8;
-
-int VwE2EChanged(const RgbImage& A, const RgbImage& B)
-{
-    if (A.Width != B.Width || A.Height != B.Height)
-        return -1;
-    int N = 0;
-    for (std::size_t I = 0; I + 2 < A.Rgb.size(); I += 3)
-        N += A.Rgb[I] != B.Rgb[I] || A.Rgb[I + 1] != B.Rgb[I + 1] || A.Rgb[I + 2] != B.Rgb[I + 2];
-    return N;
-}
-
-// The "Open…" button's centre in pixels from the top-left, from the same window opened
-// in-process on the same drawable size.
-bool VwE2EOpenButtonCentre(int& X, int& Y)
-{
-    tarvik_test::WindowProbe Probe(kVwE2EWidth, kVwE2EHeight);
-    GLWindow* Window = Probe.Open(GLViewportWindow::kRegistryName);
-    if (!Probe.Ok() || !Window)
-        return false;
-    Window->SetGeometry(kVwX1, kVwY1, kVwX2, kVwY2);
-    Probe.Draw();
-    const GLChildWindow* Button = Window->GetChild(GLViewportWindow::kOpenButtonKey);
-    if (!Button)
-        return false;
-    X = int(std::lround(((Button->LX1 + Button->LX2) * 0.5 + 1.0) * 0.5 * kVwE2EWidth));
-    Y = int(std::lround((1.0 - (Button->LY1 + Button->LY2) * 0.5) * 0.5 * kVwE2EHeight));
-    return true;
-}
+using viewport_e2e::kHeight;
+using viewport_e2e::kWidth;
 
 class window_e2e : public testing::Test
 {
@@ -75,14 +48,15 @@ TEST_F(window_e2e, OpenAMapThroughTheDialog)
     // In the sandbox's home, where the dialog opens: the location field then holds its folder.
     const std::string Map = spring_test::WriteTestMap(Dir / "home", "e2e_map", spring_test::TestMapSpec{});
     int ButtonX = 0, ButtonY = 0;
-    ASSERT_TRUE(VwE2EOpenButtonCentre(ButtonX, ButtonY));
+    ASSERT_TRUE(viewport_e2e::WindowLayout(ButtonX, ButtonY));
     SavedWindow Entry;
     Entry.Name = GLViewportWindow::kRegistryName;
-    Entry.X1 = kVwX1, Entry.Y1 = kVwY1, Entry.X2 = kVwX2, Entry.Y2 = kVwY2;
+    Entry.X1 = viewport_e2e::kX1, Entry.Y1 = viewport_e2e::kY1;
+    Entry.X2 = viewport_e2e::kX2, Entry.Y2 = viewport_e2e::kY2;
     ASSERT_TRUE(SaveWindowStateFile(Dir / "runtime/state/window-state-session-viewport.json", {Entry}));
 
     DesktopRun Desktop(tarvik_test::BuildPath("desktop"), Output,
-                       {"--window-size", std::to_string(kVwE2EWidth) + "x" + std::to_string(kVwE2EHeight),
+                       {"--window-size", std::to_string(kWidth) + "x" + std::to_string(kHeight),
                         "--windows", GLViewportWindow::kRegistryName});
     ASSERT_TRUE(Desktop.WaitFor("first frame after")) << ReadFile(Output);
     const std::string Window = Desktop.WaitForWindowId();
@@ -93,34 +67,14 @@ TEST_F(window_e2e, OpenAMapThroughTheDialog)
         EXPECT_TRUE(Image.has_value()) << Name;
         return Image.value_or(RgbImage{});
     };
-    auto Run = [&](const std::string& Args) {
-        const std::string Command = "xdotool windowfocus --sync " + Window + " " + Args;
-        ASSERT_EQ(tarvik_test::RunShell(Command), 0) << Command;
-    };
-
     const RgbImage Before = Shot("before");
-    Run("mousemove --window " + Window + " " + std::to_string(ButtonX) + " " + std::to_string(ButtonY) +
-        " click 1");
-    // Wait until the dialog covers the view: a loaded machine may be slow to draw it.
-    {
-        const auto Deadline = std::chrono::steady_clock::now() + 30s;
-        RgbImage Dialog;
-        do {
-            std::this_thread::sleep_for(300ms);
-            Dialog = Shot("dialog");
-        } while (VwE2EChanged(Before, Dialog) < 100000 && std::chrono::steady_clock::now() < Deadline);
-        ASSERT_GE(VwE2EChanged(Before, Dialog), 100000);
-        std::this_thread::sleep_for(300ms);
-    }
-    // The dialog sits centred at its fixed size (760 x 520 px): its location field is the
-    // second row. A click past the folder's text puts the caret at its end.
-    Run("mousemove --window " + Window + " " + std::to_string(kVwE2EWidth / 2 + 290) + " " +
-        std::to_string(kVwE2EHeight / 2 - 167) + " click 1");
-    std::this_thread::sleep_for(300ms);
-    Run("key End");
-    Run("type --delay 20 '" + Map.substr((Dir / "home").size()) + "'");
-    std::this_thread::sleep_for(300ms);
-    Run("key Return");
+    const std::string Failure = viewport_e2e::OpenMapThroughDialog(
+        Map, Dir / "home", ButtonX, ButtonY,
+        [&](const std::string& Args) {
+            return tarvik_test::RunShell("xdotool windowfocus --sync " + Window + " " + Args) == 0;
+        },
+        Shot, Window);
+    ASSERT_TRUE(Failure.empty()) << Failure;
     EXPECT_TRUE(Desktop.WaitFor("Viewport: map '" + Map + "' loaded", 60s)) << ReadFile(Output);
 
     // The map replaces the tetrahedron: many pixels change. A loaded machine may be slow to
@@ -130,8 +84,8 @@ TEST_F(window_e2e, OpenAMapThroughTheDialog)
     do {
         std::this_thread::sleep_for(500ms);
         After = Shot("map");
-    } while (VwE2EChanged(Before, After) < 20000 && std::chrono::steady_clock::now() < Deadline);
-    EXPECT_GE(VwE2EChanged(Before, After), 20000);
+    } while (viewport_e2e::ChangedPixels(Before, After) < 20000 && std::chrono::steady_clock::now() < Deadline);
+    EXPECT_GE(viewport_e2e::ChangedPixels(Before, After), 20000);
     tarvik_test::RunShell("convert ppm:" + (Dir / "map.ppm") + " png:" +
                           std::string(tarvik_test::BuildPath("artifacts")) + "/viewport-map.png 2>/dev/null");
     EXPECT_EQ(Desktop.Stop(), 0) << ReadFile(Output);

@@ -1,0 +1,127 @@
+// The jet-effect key as a person presses it: tarvik_desktop opens the "Viewport" window over a
+// sandboxed HOME on a private Xvfb, a synthetic map is opened through "Open…" (ground and
+// air units on), and F6 pressed with xdotool switches the exhaust effects off and, pressed
+// again, on: the window's status bar changes with each press, compared on screenshots before,
+// between and after. The key is held for a while, as a finger holds it: the scene reads the
+// keyboard once per frame, and a press and release inside one frame would read as no press.
+#include <chrono>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../viewport_window_e2e.h"
+#include "build_paths.h"
+#include "desktop_run.h"
+#include "shell/window_state_file.h"
+#include "spring_test_maps.h"
+#include "temp_dir.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using tarvik_test::DesktopRun;
+using tarvik_test::ReadFile;
+using tarvik_test::RgbImage;
+
+constexpr const char* kOffText = "Jet exhaust effects off.";
+constexpr const char* kOnText = "Jet exhaust effects on.";
+
+class keys_e2e : public testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(Box.Display.Ok()) << Box.Display.ErrorText(); }
+
+    tarvik_test::DesktopSandbox Box{"viewport-keys-e2e", tarvik_test::BuildPath("artifacts")};
+    const tarvik_test::TempDir& Dir = Box.Dir;
+    const std::string Output = Dir / "desktop.out";
+};
+
+} // namespace
+
+TEST_F(keys_e2e, F6SwitchesTheJetEffectsOffAndOn)
+{
+    const std::string Map = spring_test::WriteTestMap(Dir / "home", "keys_map", spring_test::TestMapSpec{});
+    int OpenX = 0, OpenY = 0;
+    viewport_e2e::PixelRect Bar;
+    // The two texts as the window draws them, to tell which one the desktop shows.
+    std::vector<RgbImage> Expected;
+    ASSERT_TRUE(viewport_e2e::WindowLayout(OpenX, OpenY, Bar, {kOffText, kOnText}, &Expected));
+    ASSERT_GT(Bar.Right - Bar.Left, 100);
+    ASSERT_GT(Bar.Bottom - Bar.Top, 8);
+    // The bar's outer rows touch the view above it, which moves with the scene.
+    Bar.Left += 2, Bar.Top += 2, Bar.Right -= 2, Bar.Bottom -= 2;
+    SavedWindow Entry;
+    Entry.Name = GLViewportWindow::kRegistryName;
+    Entry.X1 = viewport_e2e::kX1, Entry.Y1 = viewport_e2e::kY1, Entry.X2 = viewport_e2e::kX2;
+    Entry.Y2 = viewport_e2e::kY2;
+    ASSERT_TRUE(SaveWindowStateFile(Dir / "runtime/state/window-state-session-viewport.json", {Entry}));
+
+    DesktopRun Desktop(tarvik_test::BuildPath("desktop"), Output,
+                       {"--window-size",
+                        std::to_string(viewport_e2e::kWidth) + "x" + std::to_string(viewport_e2e::kHeight),
+                        "--windows", GLViewportWindow::kRegistryName});
+    ASSERT_TRUE(Desktop.WaitFor("first frame after")) << ReadFile(Output);
+    const std::string Window = Desktop.WaitForWindowId();
+    ASSERT_FALSE(Window.empty());
+    std::this_thread::sleep_for(1s);
+    auto Shot = [&](const char* Name) {
+        std::optional<RgbImage> Image = tarvik_test::ScreenshotWindow(Window, Dir / (std::string(Name) + ".ppm"));
+        EXPECT_TRUE(Image.has_value()) << Name;
+        return Image.value_or(RgbImage{});
+    };
+    auto Run = [&](const std::string& Args) {
+        return tarvik_test::RunShell("xdotool windowfocus --sync " + Window + " " + Args) == 0;
+    };
+    const std::string Failure = viewport_e2e::OpenMapThroughDialog(Map, Dir / "home", OpenX, OpenY, Run, Shot, Window);
+    ASSERT_TRUE(Failure.empty()) << Failure;
+    ASSERT_TRUE(Desktop.WaitFor("Viewport: map '" + Map + "' loaded", 60s)) << ReadFile(Output);
+
+    auto BarChanged = [&](const RgbImage& A, const RgbImage& B) {
+        return viewport_e2e::ChangedPixels(A, B, Bar.Left, Bar.Top, Bar.Right, Bar.Bottom);
+    };
+    // Which of the two texts the bar of a screenshot is nearer to: 0 off, 1 on.
+    auto ShownText = [&](const RgbImage& Image, int& OffDistance, int& OnDistance) {
+        OffDistance = viewport_e2e::DifferentPixels(Image, Expected[0], Bar.Left, Bar.Top, Bar.Right, Bar.Bottom, 48);
+        OnDistance = viewport_e2e::DifferentPixels(Image, Expected[1], Bar.Left, Bar.Top, Bar.Right, Bar.Bottom, 48);
+        return OffDistance < OnDistance ? kOffText : kOnText;
+    };
+    int OffDistance = 0, OnDistance = 0;
+    // Until the bar shows something other than Reference (a loaded machine may be slow to draw).
+    auto ShotOnceChanged = [&](const char* Name, const RgbImage& Reference) {
+        RgbImage Image;
+        const auto Deadline = std::chrono::steady_clock::now() + 20s;
+        do {
+            std::this_thread::sleep_for(300ms);
+            Image = Shot(Name);
+        } while (BarChanged(Reference, Image) < 50 && std::chrono::steady_clock::now() < Deadline);
+        return Image;
+    };
+    // The load's own status text first settles.
+    std::this_thread::sleep_for(2s);
+    const RgbImage Before = Shot("keys-before");
+    auto PressF6 = [&] {
+        ASSERT_TRUE(Run("keydown F6"));
+        std::this_thread::sleep_for(250ms);
+        ASSERT_TRUE(Run("keyup F6"));
+    };
+
+    PressF6();
+    const RgbImage Off = ShotOnceChanged("keys-off", Before);
+    EXPECT_GE(BarChanged(Before, Off), 50) << "no status text after the first press";
+    EXPECT_STREQ(ShownText(Off, OffDistance, OnDistance), kOffText) << OffDistance << " / " << OnDistance;
+    // A second look shows the same text.
+    std::this_thread::sleep_for(500ms);
+    const RgbImage Again = Shot("keys-off-again");
+    EXPECT_EQ(BarChanged(Off, Again), 0) << "the status bar changed without a press";
+
+    PressF6();
+    const RgbImage On = ShotOnceChanged("keys-on", Off);
+    EXPECT_GE(BarChanged(Off, On), 50) << "no status text after the second press";
+    EXPECT_STREQ(ShownText(On, OffDistance, OnDistance), kOnText) << OffDistance << " / " << OnDistance;
+    tarvik_test::RunShell("convert ppm:" + (Dir / "keys-on.ppm") + " png:" +
+                          std::string(tarvik_test::BuildPath("artifacts")) + "/viewport-keys.png 2>/dev/null");
+    EXPECT_EQ(Desktop.Stop(), 0) << ReadFile(Output);
+}

@@ -1,0 +1,154 @@
+#pragma once
+// What the "Viewport" window's end-to-end tests share: the drawable size and the window's
+// place, pixel comparison of screenshots, where the window's "Open…" button and status bar
+// fall (from the same window opened in-process on the same drawable size), and opening a map
+// through the file dialog with xdotool.
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "desktop_run.h"
+#include "ui/glwindow.h"
+#include "viewport/glviewportwindow.h"
+#include "window_probe.h"
+#include "x11_screenshot.h"
+
+namespace viewport_e2e {
+
+constexpr int kWidth = 1024, kHeight = 768;
+constexpr double kX1 = -0.8, kY1 = 0.8, kX2 = 0.8, kY2 = -0.8;
+
+// Pixels that differ; -1 for pictures of different sizes. With a region (pixels, top-left
+// origin, right and bottom exclusive) only those inside it count.
+inline int ChangedPixels(const tarvik_test::RgbImage& A, const tarvik_test::RgbImage& B, int Left = 0, int Top = 0,
+                         int Right = 1 << 30, int Bottom = 1 << 30)
+{
+    if (A.Width != B.Width || A.Height != B.Height)
+        return -1;
+    int N = 0;
+    for (int Y = std::max(Top, 0); Y < std::min(Bottom, A.Height); ++Y)
+        for (int X = std::max(Left, 0); X < std::min(Right, A.Width); ++X) {
+            const std::size_t I = (std::size_t(Y) * std::size_t(A.Width) + std::size_t(X)) * 3;
+            N += A.Rgb[I] != B.Rgb[I] || A.Rgb[I + 1] != B.Rgb[I + 1] || A.Rgb[I + 2] != B.Rgb[I + 2];
+        }
+    return N;
+}
+
+// Pixels inside the region (as ChangedPixels) whose channels differ by more than Tolerance:
+// for pictures drawn by two GL contexts, which may round colours apart.
+inline int DifferentPixels(const tarvik_test::RgbImage& A, const tarvik_test::RgbImage& B, int Left, int Top,
+                           int Right, int Bottom, int Tolerance)
+{
+    if (A.Width != B.Width || A.Height != B.Height)
+        return -1;
+    int N = 0;
+    for (int Y = std::max(Top, 0); Y < std::min(Bottom, A.Height); ++Y)
+        for (int X = std::max(Left, 0); X < std::min(Right, A.Width); ++X) {
+            const std::size_t I = (std::size_t(Y) * std::size_t(A.Width) + std::size_t(X)) * 3;
+            for (int C = 0; C < 3; ++C)
+                if (std::abs(int(A.Rgb[I + C]) - int(B.Rgb[I + C])) > Tolerance) {
+                    ++N;
+                    break;
+                }
+        }
+    return N;
+}
+
+struct PixelRect
+{
+    int Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+
+inline PixelRect ToPixels(double X1, double YTop, double X2, double YBottom)
+{
+    return {int(std::floor((X1 + 1.0) * 0.5 * kWidth)), int(std::floor((1.0 - YTop) * 0.5 * kHeight)),
+            int(std::ceil((X2 + 1.0) * 0.5 * kWidth)), int(std::ceil((1.0 - YBottom) * 0.5 * kHeight))};
+}
+
+// The "Open…" button's centre and the status bar, in pixels from the top-left; with Texts,
+// the window drawn in-process with each of them in its status bar, as RGB pictures of the
+// whole drawable (rows top to bottom), one per text in BarPictures.
+inline bool WindowLayout(int& OpenX, int& OpenY, PixelRect& StatusBar, const std::vector<std::string>& Texts = {},
+                         std::vector<tarvik_test::RgbImage>* BarPictures = nullptr)
+{
+    tarvik_test::WindowProbe Probe(kWidth, kHeight);
+    GLWindow* Window = Probe.Open(GLViewportWindow::kRegistryName);
+    if (!Probe.Ok() || !Window)
+        return false;
+    Window->SetGeometry(kX1, kY1, kX2, kY2);
+    Probe.Draw();
+    const GLChildWindow* Button = Window->GetChild(GLViewportWindow::kOpenButtonKey);
+    double X1 = 0, YT = 0, X2 = 0, YB = 0;
+    if (!Button || !Window->GetStatusBarRect(X1, YT, X2, YB))
+        return false;
+    OpenX = int(std::lround(((Button->LX1 + Button->LX2) * 0.5 + 1.0) * 0.5 * kWidth));
+    OpenY = int(std::lround((1.0 - (Button->LY1 + Button->LY2) * 0.5) * 0.5 * kHeight));
+    StatusBar = ToPixels(X1, YT, X2, YB);
+    for (const std::string& Text : Texts) {
+        Window->SetStatusBarText(Text);
+        Probe.Draw();
+        const std::vector<tarvik_test::RGBA8> Pixels = Probe.Pixels();
+        if (Pixels.size() != std::size_t(kWidth) * kHeight || !BarPictures)
+            return false;
+        tarvik_test::RgbImage Image;
+        Image.Width = kWidth, Image.Height = kHeight;
+        Image.Rgb.resize(std::size_t(kWidth) * kHeight * 3);
+        for (int Y = 0; Y < kHeight; ++Y)
+            for (int X = 0; X < kWidth; ++X) {
+                const tarvik_test::RGBA8& P = Pixels[std::size_t(kHeight - 1 - Y) * kWidth + std::size_t(X)];
+                unsigned char* Out = &Image.Rgb[(std::size_t(Y) * kWidth + std::size_t(X)) * 3];
+                Out[0] = P.R, Out[1] = P.G, Out[2] = P.B;
+            }
+        BarPictures->push_back(std::move(Image));
+    }
+    return true;
+}
+
+inline bool WindowLayout(int& OpenX, int& OpenY)
+{
+    PixelRect Unused;
+    return WindowLayout(OpenX, OpenY, Unused);
+}
+
+// Clicks "Open…", waits for the dialog to cover the view, types the map's path after the home
+// folder in its location field and presses Return. Empty on success, else what failed. Run
+// runs an xdotool command on the window (false when it failed); Shot takes a screenshot.
+inline std::string OpenMapThroughDialog(const std::string& MapPath, const std::string& Home, int OpenX, int OpenY,
+                                        const std::function<bool(const std::string&)>& Run,
+                                        const std::function<tarvik_test::RgbImage(const char*)>& Shot,
+                                        const std::string& Window)
+{
+    using namespace std::chrono_literals;
+    const tarvik_test::RgbImage Before = Shot("before-dialog");
+    if (!Run("mousemove --window " + Window + " " + std::to_string(OpenX) + " " + std::to_string(OpenY) + " click 1"))
+        return "click on Open failed";
+    // Wait until the dialog covers the view: a loaded machine may be slow to draw it.
+    const auto Deadline = std::chrono::steady_clock::now() + 30s;
+    tarvik_test::RgbImage Dialog;
+    do {
+        std::this_thread::sleep_for(300ms);
+        Dialog = Shot("dialog");
+    } while (ChangedPixels(Before, Dialog) < 100000 && std::chrono::steady_clock::now() < Deadline);
+    if (ChangedPixels(Before, Dialog) < 100000)
+        return "the file dialog did not show";
+    std::this_thread::sleep_for(300ms);
+    // The dialog sits centred at its fixed size (760 x 520 px): its location field is the
+    // second row. A click past the folder's text puts the caret at its end.
+    if (!Run("mousemove --window " + Window + " " + std::to_string(kWidth / 2 + 290) + " " +
+             std::to_string(kHeight / 2 - 167) + " click 1"))
+        return "click in the location field failed";
+    std::this_thread::sleep_for(300ms);
+    if (!Run("key End") || !Run("type --delay 20 '" + MapPath.substr(Home.size()) + "'"))
+        return "typing the path failed";
+    std::this_thread::sleep_for(300ms);
+    if (!Run("key Return"))
+        return "Return failed";
+    return {};
+}
+
+} // namespace viewport_e2e
