@@ -27,6 +27,11 @@ std::string LastError()
     return Text ? Text : "";
 }
 
+bool SDL_OpenURL(const std::string& Url)
+{
+    return ::SDL_OpenURL(Url.c_str()) == 0;
+}
+
 GLWindow CreateGLWindow(const GLWindowSpec& Spec, std::string* Error)
 {
     GLWindow Result;

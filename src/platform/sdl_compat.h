@@ -19,6 +19,9 @@ void ShutdownVideo();
 // The message of SDL's last error, empty when none.
 std::string LastError();
 
+// Hands the address to the desktop's URL handler; false (LastError says why) when it cannot.
+bool SDL_OpenURL(const std::string& Url);
+
 struct GLWindowSpec
 {
     const char* Title = "Tarvik";

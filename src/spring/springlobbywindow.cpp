@@ -1,5 +1,5 @@
 // SpringLobbyWindow: fields, start-up, the frame tick and its timers, the global keys, the
-// page selection, the standalone shell mode, logging and the frame rate; the view shell.
+// page selection, the standalone shell mode, logging and the frame rate.
 #include "spring/springlobbywindow.h"
 
 #include <sys/random.h>
@@ -22,15 +22,6 @@ double LobbyWindowNowSeconds()
 }
 
 } // namespace
-
-// [SECTION] View shell
-
-SpringLobbyView::SpringLobbyView(SpringLobbyWindow* Owner) : GLChildWindow(kWidgetId), Window(Owner) {}
-
-bool SpringLobbyView::CopySelectedChatToClipboard()
-{
-    return false; // no chat selection until the chat view exists
-}
 
 // [SECTION] Construction and life cycle
 

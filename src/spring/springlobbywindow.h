@@ -3,7 +3,7 @@
 // lobby client, state, models, content scan, downloads, engine start and every session flag)
 // and one child, SpringLobbyView, which draws the pages and calls back into the window.
 //
-// Files: springlobbywindow.cpp (fields, life cycle, frame tick, keys, the view shell),
+// Files: springlobbywindow.cpp (fields, life cycle, frame tick, keys),
 // springlobbywindow_connection.cpp (connect, login, registration, the event pump, the
 // status text), springlobbywindow_protocol.cpp (received lines), springlobbywindow_battle.cpp
 // (battle selection, membership and the local battle status), springlobbywindow_text.* (text
@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -31,27 +32,14 @@
 #include "spring/lobbyclient.h"
 #include "spring/springlobby_models.h"
 #include "spring/springlobby_settings.h"
+#include "spring/springmap_renderer.h"
 #include "spring/vantrel_ring_audio.h"
 #include "ui/glchildwindow.h"
 #include "ui/glwindow.h"
 
-class SpringLobbyWindow;
-
-// The lobby's one widget; it draws every page from the window's members.
-class SpringLobbyView : public GLChildWindow
-{
-public:
-    static constexpr unsigned long kWidgetId = 52000;
-
-    explicit SpringLobbyView(SpringLobbyWindow* Owner);
-
-    // Copies the selected chat text; false when nothing is selected.
-    bool CopySelectedChatToClipboard();
-
-    SpringLobbyWindow* Window = nullptr; // not owned
-    double LayoutScaleX = 1.0;
-    double LayoutScaleY = 1.0;
-};
+class GLColor;
+class SpringLobbyView;
+enum class RenderDamageReason : int;
 
 class SpringLobbyWindow : public GLWindow
 {
@@ -268,6 +256,15 @@ public:
     bool LocalGameRunning() const;
     void ApplyBattleOptionUpdateFromChat(const std::string& Text);
 
+    // [SECTION] Launch operations the view calls; their bodies come with the launch work
+    void SendVote(bool Yes);
+    void StartOrLaunchBattle();
+    void ReconnectRunningBattle(bool AsSpectator);
+    void ToggleAutoLaunchOnStart();
+    void ToggleUnreadyOnGameEnd();
+    void SetDefaultEngineExecutable(int EngineIndex);
+    // [END SECTION] Launch operations the view calls
+
     // [SECTION] Owned components
     std::function<void(const std::string&)> OnOpenUrlInBrowser;
     springlobby::Settings Settings;
@@ -422,4 +419,336 @@ private:
     void FollowUpOwnBattleLine(const std::string& Line);
     // Field switching that applies or takes the server source draft.
     void SwitchLoginField(LoginField Field, bool ApplyServerSourceDraft);
+};
+
+// The lobby's one widget: an immediate-mode view that draws every page from the window's
+// members each frame, records the frame's clickable rectangles as Hits and turns pointer
+// input on them into calls on the window (MouseProcessing). It owns only drawing state.
+//
+// Geometry is NDC of the whole drawable (y up), rectangles (x1, yTop, x2, yBottom), hit tests
+// with all four edges included. Text is measured as bytes times the font's cell width.
+//
+// Files: springlobbywindow_view.cpp (frame, primitives, controls, modal, rate strip),
+// springlobbywindow_view_input.cpp (pointer input and the action dispatch),
+// springlobbywindow_view_text.cpp (wrapped text, chat selection and copy),
+// springlobby_chat_scroll.* (the scroll thumb mapping). Main thread only.
+class SpringLobbyView : public GLChildWindow
+{
+public:
+    static constexpr unsigned long kWidgetId = 52000;
+
+    // What a click on a hit does (the dispatch of MouseProcessing). Values are fixed.
+    enum class Action : std::int32_t
+    {
+        None = 0,
+        Tab = 1,
+        Connect = 2,
+        Login = 3,
+        Register = 4,
+        ConfirmRegistration = 5,
+        Logout = 6,
+        SelectLobbySource = 7,
+        Scan = 8,
+        Join = 9,
+        Leave = 10,
+        Ready = 11,
+        Spectate = 12,
+        Sync = 13,
+        Launch = 14,
+        LaunchStart = 15,
+        ReconnectBattle = 16,
+        ReconnectSpec = 17,
+        CloseModal = 18,
+        ConfirmModalYes = 19,
+        AutoLaunch = 20,
+        UnreadyOnGameEnd = 21,
+        SelectRapidRepo = 22,
+        Host = 23,
+        Chat = 24,
+        SelectBattle = 25,
+        SelectChannel = 26,
+        ToggleChatChannels = 27,
+        LoginField = 28,
+        OpenUrl = 29,
+        LocalTeam = 30,
+        LocalAlly = 31,
+        SelectTeam = 32,
+        SelectAlly = 33,
+        LocalSide = 34,
+        SelectSide = 35,
+        LocalColor = 36,
+        SelectColor = 37,
+        LocalReady = 38,
+        LocalSpectator = 39,
+        SelectSpectatorMode = 40,
+        RateDown = 41,
+        RateUp = 42,
+        RefreshDownloads = 43,
+        DeleteRapidPoolCache = 44,
+        DownloadMap = 45,
+        DownloadBattleMap = 46,
+        DownloadBattleEngine = 47,
+        ToggleDownloadMissing = 48,
+        SelectDownloadMap = 49,
+        SelectEngine = 50,
+        FindBattleMap = 51,
+        CopyChatSelection = 52,
+        CopyChatLink = 53,
+        ToggleBattleSyncedFilter = 54,
+        ToggleBattleJoinableFilter = 55,
+        SortBattles = 56,
+        VoteYes = 57,
+        VoteNo = 58,
+    };
+    static constexpr int kActionCount = 59;
+
+    // One clickable rectangle of the current frame.
+    struct Hit
+    {
+        double X1 = 0.0, YTop = 0.0, X2 = 0.0, YBottom = 0.0;
+        Action What = Action::None;
+        int Value = 0;    // tab, row, preset or palette index
+        std::string Text; // channel name, link, copied text
+    };
+
+    // One cached faction or rank icon.
+    struct FactionIcon
+    {
+        unsigned TextureID = 0; // 0: none was made
+        int Width = 0, Height = 0;
+        bool Loaded = false;
+        std::string Source; // where the picture came from, for the log
+    };
+
+    // One chat line drawn this frame; ids run in reading order from 0 each frame.
+    struct SelectableChatLine
+    {
+        int Id = 0;
+        double X1 = 0.0, YTop = 0.0, X2 = 0.0, YBottom = 0.0;
+        double TextX = 0.0;
+        std::string Text;
+    };
+
+    // One wrapped line of one battle room message.
+    struct RoomChatDrawLine
+    {
+        std::string Prefix;
+        std::string Timestamp;
+        std::string Sender;
+        std::string Text;
+        std::string LinkOverride;
+        bool FromHost = false;
+        bool System = false;
+    };
+
+    // File-wide colours every page draws with.
+    static const GLColor kBack, kPanel, kBorder, kText, kDim, kHot, kRed, kBlue, kLinkPurple, kButton,
+        kButtonHover;
+
+    explicit SpringLobbyView(SpringLobbyWindow* Owner, unsigned long Id = kWidgetId);
+    // Drops pending map results, frees the map renderer and the icon textures (GL thread).
+    ~SpringLobbyView() override;
+
+    // [SECTION] Widget hooks
+    void Render(double RX1, double RY1, double RX2, double RY2, double DeltaX, double DeltaY) override;
+    bool HandleTextInputChar(char c) override;
+    // Whole UTF-8 text, so multi-byte characters reach the active field in one piece.
+    bool HandleTextInput(const char* Text) override;
+    void MouseProcessing() override;
+
+    // [SECTION] Primitives (no-ops without the core, its renderer or, for text, a font)
+    static bool PointIn(double x, double y, double x1, double yTop, double x2, double yBottom);
+    // Text sizes below 20 draw at 20 before the theme scales them.
+    static int TextPx(int px);
+    void DrawText(const std::string& text, double x, double y, int px, const GLColor& colour) const;
+    void DrawLine(double x1, double y1, double x2, double y2, const GLColor& colour, double width) const;
+    void DrawRect(double x1, double yTop, double x2, double yBottom, const GLColor& colour) const;
+    // Bytes times the cell advance at px.
+    double MeasureTextAdvance(const std::string& text, int px) const;
+    double WrappedTextLineHeight(int px) const;
+    void DrawPane(double x1, double yTop, double x2, double yBottom, const std::string& title) const;
+
+    // [SECTION] Controls (each appends its hits)
+    void DrawButton(const std::string& label, double x1, double yTop, double x2, double yBottom, Action action,
+                    int value);
+    void DrawButtonText(const std::string& label, double x1, double yTop, double x2, double yBottom, Action action,
+                        const std::string& text);
+    void DrawToggleButton(const std::string& label, bool checked, double x1, double yTop, double x2, double yBottom,
+                          Action action, bool centerContent);
+    void DrawMultiToggleButton(const std::vector<std::string>& labels, int selected, double x1, double yTop, double x2,
+                               double yBottom, Action action);
+    void DrawInput(const std::string& label, const std::string& value, bool password,
+                   SpringLobbyWindow::LoginField field, double x1, double yTop, double x2);
+    void DrawChatContextMenu();
+    void DrawStandaloneRateStrip(double x2, double yBottom);
+    void DrawModal(double x1, double yTop, double x2, double yBottom);
+
+    // [SECTION] Wrapped text and chat selection
+    // The lines DrawWrappedText draws: words joined while they fit maxWidth at px, a word
+    // wider than the line cut (after a path or query separator when that keeps most of the
+    // part, always on a character boundary), at most maxLines, the last ending in "..." when
+    // text was left over. Empty for empty text, a width of 0 or less or maxLines below 1.
+    std::vector<std::string> WrapTextLines(const std::string& text, double maxWidth, int px, int maxLines) const;
+    // Draws downward from y; returns the y below the last line drawn.
+    double DrawWrappedText(const std::string& text, double x, double y, double maxWidth, int px, const GLColor& c,
+                           int maxLines) const;
+    bool IsChatLineSelected(int Id) const;
+    int ChatLineAt(double x, double y) const;
+    int ChatCharAt(int Id, double x) const;
+    void BeginChatSelection(int Id, int CharIndex = 0);
+    void UpdateChatSelection(int Id, int CharIndex);
+    void ClearChatSelection();
+    void DrawChatSelectionHighlight(const SelectableChatLine& Line) const;
+    std::string SelectedChatText() const;
+    // False when nothing is selected.
+    bool CopySelectedChatToClipboard();
+    void InvalidateChatViewport() const;
+
+    // [SECTION] Map viewer
+    void InvalidateMapViewer(RenderDamageReason Reason) const;
+
+    // [SECTION] Window link and scale
+    SpringLobbyWindow* Window = nullptr; // not owned
+    double LayoutScaleX = 1.0;
+    double LayoutScaleY = 1.0;
+
+    // [SECTION] Hits of the last frame
+    std::vector<Hit> Hits;
+
+    // [SECTION] Icon caches
+    std::unordered_map<std::string, FactionIcon> FactionIconCache;
+    std::unordered_map<int, FactionIcon> RankIconCache;
+    bool UnitsyncIconErrorLogged = false;
+
+    // [SECTION] Room chat cache (invalid while count and revision are at their maximum)
+    std::vector<RoomChatDrawLine> RoomChatLineCache;
+    std::size_t RoomChatCachedMessageCount = static_cast<std::size_t>(-1);
+    std::uint64_t RoomChatCachedMessageRevision = static_cast<std::uint64_t>(-1);
+    std::size_t RoomChatCachedBodyLimit = 0;
+    std::string RoomChatCachedHost;
+
+    // [SECTION] Rank tooltip
+    bool PendingRankTooltip = false;
+    int PendingRankTooltipRank = -1;
+    double PendingRankTooltipX = 0.0, PendingRankTooltipY = 0.0;
+
+    // [SECTION] Room dropdowns
+    Action OpenDropdown = Action::None;
+    bool DropdownOpen = false;
+    double DropdownX1 = 0.0, DropdownTop = 0.0, DropdownX2 = 0.0;
+
+    // [SECTION] Double-click memory (seconds on the lobby clock)
+    int LastClickedBattle = -1;
+    double LastBattleClickSeconds = 0.0;
+    int LastClickedDownloadMap = -1;
+    double LastDownloadMapClickSeconds = 0.0;
+
+    // [SECTION] Battle table (column widths are fractions of the table width, sum 1)
+    double BattleColumnWidths[7] = {0.045, 0.16, 0.22, 0.24, 0.145, 0.095, 0.095};
+    double BattleColumnSplitX[6] = {};
+    bool BattleColumnDragging = false;
+    int BattleColumnDragIndex = -1;
+    double BattleTableX1 = 0.0, BattleTableX2 = 0.0, BattleTableYTop = 0.0, BattleTableYBottom = 0.0;
+    double BattleHeaderYTop = 0.0, BattleHeaderYBottom = 0.0;
+
+    // [SECTION] Battle list filters
+    bool BattleFilterSyncedOnly = false;
+    bool BattleFilterJoinableOnly = false;
+    int BattleSortMode = 0; // 0..4
+
+    // [SECTION] Frame-rate hold and strip cache
+    Action RateHoldAction = Action::None;
+    double RateHoldNextSeconds = 0.0;
+    bool StandaloneFpsCacheValid = false;
+    std::uint64_t StandaloneFpsLastUpdatedMs = 0;
+    double StandaloneFpsValue = 0.0;
+
+    // [SECTION] Room split
+    double RoomChatSplitRatio = 0.48;
+    bool RoomSplitDragging = false;
+    double RoomSplitX1 = 0.0, RoomSplitYTop = 0.0, RoomSplitX2 = 0.0, RoomSplitYBottom = 0.0;
+    double RoomSplitLayoutTop = 0.0, RoomSplitLayoutBottom = 0.0;
+
+    // [SECTION] Scroll areas. Each bar: left and right edge, track top and bottom, thumb top and
+    // bottom. Row lists count rows from the top, chat areas wrapped lines back from the newest.
+    double RoomChatX1 = 0.0, RoomChatYTop = 0.0, RoomChatX2 = 0.0, RoomChatYBottom = 0.0;
+    double RoomChatScrollX1 = 0.0, RoomChatScrollX2 = 0.0, RoomChatScrollTrackTop = 0.0,
+           RoomChatScrollTrackBottom = 0.0, RoomChatScrollThumbTop = 0.0, RoomChatScrollThumbBottom = 0.0;
+    bool RoomChatScrollDragging = false;
+    double RoomChatScrollDragOffset = 0.0;
+    int RoomChatScrollLines = 0, RoomChatMaxScrollLines = 0;
+
+    double RoomPlayerListX1 = 0.0, RoomPlayerListYTop = 0.0, RoomPlayerListX2 = 0.0, RoomPlayerListYBottom = 0.0;
+    double RoomPlayerScrollX1 = 0.0, RoomPlayerScrollX2 = 0.0, RoomPlayerScrollTrackTop = 0.0,
+           RoomPlayerScrollTrackBottom = 0.0, RoomPlayerScrollThumbTop = 0.0, RoomPlayerScrollThumbBottom = 0.0;
+    bool RoomPlayerScrollDragging = false;
+    double RoomPlayerScrollDragOffset = 0.0;
+    int RoomPlayerScrollRows = 0, RoomPlayerMaxScrollRows = 0;
+
+    double DownloadListX1 = 0.0, DownloadListYTop = 0.0, DownloadListX2 = 0.0, DownloadListYBottom = 0.0;
+    double DownloadScrollX1 = 0.0, DownloadScrollX2 = 0.0, DownloadScrollTrackTop = 0.0,
+           DownloadScrollTrackBottom = 0.0, DownloadScrollThumbTop = 0.0, DownloadScrollThumbBottom = 0.0;
+    bool DownloadScrollDragging = false;
+    double DownloadScrollDragOffset = 0.0;
+    int DownloadScrollRows = 0, DownloadMaxScrollRows = 0;
+    bool DownloadMissingOnly = false;
+
+    bool ChatChannelsCollapsed = true;
+    double MainChatX1 = 0.0, MainChatYTop = 0.0, MainChatX2 = 0.0, MainChatYBottom = 0.0;
+    double MainChatScrollX1 = 0.0, MainChatScrollX2 = 0.0, MainChatScrollTrackTop = 0.0,
+           MainChatScrollTrackBottom = 0.0, MainChatScrollThumbTop = 0.0, MainChatScrollThumbBottom = 0.0;
+    bool MainChatScrollDragging = false;
+    double MainChatScrollDragOffset = 0.0;
+    int MainChatScrollLines = 0, MainChatMaxScrollLines = 0;
+
+    double ChatChannelListX1 = 0.0, ChatChannelListX2 = 0.0, ChatChannelListYTop = 0.0, ChatChannelListYBottom = 0.0;
+    double ChatChannelScrollX1 = 0.0, ChatChannelScrollX2 = 0.0, ChatChannelScrollTrackTop = 0.0,
+           ChatChannelScrollTrackBottom = 0.0, ChatChannelScrollThumbTop = 0.0, ChatChannelScrollThumbBottom = 0.0;
+    bool ChatChannelScrollDragging = false;
+    double ChatChannelScrollDragOffset = 0.0;
+    int ChatChannelScrollRows = 0, ChatChannelMaxScrollRows = 0;
+
+    // [SECTION] Chat selection and menu (-1: no selection; offsets are bytes)
+    std::vector<SelectableChatLine> SelectableChatLines;
+    bool ChatSelecting = false;
+    bool ChatContextMenuOpen = false;
+    double ChatContextMenuX = 0.0, ChatContextMenuY = 0.0;
+    std::string ChatContextLink;
+    int ChatSelectionAnchor = -1, ChatSelectionCursor = -1;
+    int ChatSelectionAnchorChar = 0, ChatSelectionCursorChar = 0;
+    int NextSelectableChatLineId = 0;
+
+    // [SECTION] Map viewer (pointer pixels are whole pixels, y up)
+    SpringMapRenderer MapViewer;
+    std::string MapViewerKey, MapViewerLoadingKey, MapViewerMissingLoggedKey, MapViewerError;
+    std::uint64_t MapViewerRequestSerial = 0;
+    bool MapViewerLoading = false;
+    // A preparation job holds a copy; false once the view is gone.
+    std::shared_ptr<bool> MapViewerLifetimeToken = std::make_shared<bool>(true);
+    double MapViewerYawDeg = 35.0, MapViewerPitchDeg = 52.0, MapViewerDistance = 1000.0;
+    double MapViewerMinDistance = 20.0, MapViewerMaxDistance = 5000.0, MapViewerZoomStep = 40.0;
+    double MapViewerPanX = 0.0, MapViewerPanY = 0.0, MapViewerPanZ = 0.0;
+    bool MapViewerDragging = false, MapViewerPanning = false;
+    int MapViewerLastMouseX = 0, MapViewerLastMouseY = 0;
+    double MapViewerX1 = 0.0, MapViewerYTop = 0.0, MapViewerX2 = 0.0, MapViewerYBottom = 0.0;
+    bool MapViewerHover = false;
+
+    // [SECTION] Pages (their bodies come with the page work; each draws into the rectangle)
+    void DrawLogin(double x1, double yTop, double x2, double yBottom);
+    void DrawLog(double x1, double yTop, double x2, double yBottom);
+    void DrawChat(double x1, double yTop, double x2, double yBottom);
+    void DrawBattles(double x1, double yTop, double x2, double yBottom);
+    void DrawRoom(double x1, double yTop, double x2, double yBottom);
+    void DrawSync(double x1, double yTop, double x2, double yBottom);
+    void DrawDownloads(double x1, double yTop, double x2, double yBottom);
+    void DrawSettings(double x1, double yTop, double x2, double yBottom);
+
+private:
+    void DrawCenterPane(double x1, double yTop, double x2, double yBottom);
+    void DrawTabs(double x1, double yTop, double x2);
+    // The last hit under the point whose action passes Accept (all when null).
+    const Hit* TopmostHit(double x, double y, bool (*Accept)(Action) = nullptr) const;
+    void OpenLink(const std::string& Url) const;
+    void Dispatch(const Hit& Target, bool bRightPress);
+    void ToggleDropdown(const Hit& Target, double RightEdge);
 };

@@ -1,0 +1,565 @@
+// SpringLobbyView: the frame (layout scale, background, panel, tab strip, page dispatch), the
+// drawing primitives every page uses, the controls (buttons, toggles, inputs, the chat context
+// menu, the frame-rate strip) and the modal dialog.
+//
+// Index
+//   Colours and life cycle
+//   Frame          Render, DrawCenterPane, DrawTabs
+//   Primitives     DrawText, DrawLine, DrawRect, MeasureTextAdvance, WrappedTextLineHeight, DrawPane
+//   Controls       DrawButton ... DrawInput, DrawChatContextMenu, DrawStandaloneRateStrip
+//   Modal          DrawModal
+//   Map viewer     InvalidateMapViewer
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "core/core.h"
+#include "core/mouse.h"
+#include "core/rend.h"
+#include "core/tarvik.h"
+#include "platform/sdl_compat_keys.h"
+#include "spring/springlobbywindow.h"
+#include "text/glcolor.h"
+#include "text/gltheme.h"
+#include "text/ttf.h"
+#include "widgets/ndc_draw.h"
+
+namespace {
+
+Rend* LobbyViewRend()
+{
+    return p ? p->pRend : nullptr;
+}
+
+TTF* LobbyViewFont()
+{
+    Rend* R = LobbyViewRend();
+    return R ? R->pTTF : nullptr;
+}
+
+// The drawable width in pixels, 0 without a drawable state.
+int LobbyViewDrawableWidth()
+{
+    return p && p->pCoreSDL ? p->pCoreSDL->Width : 0;
+}
+
+bool LobbyViewPointerOver(double X1, double YTop, double X2, double YBottom)
+{
+    const Mouse* M = p ? p->pMouse : nullptr;
+    return M && SpringLobbyView::PointIn(M->X3D, M->Y3D, X1, YTop, X2, YBottom);
+}
+
+// The view screen the rectangle belongs to: the first holding its centre, else the one it
+// overlaps most (the first on ties), else the main one.
+Tarvik::ViewScreenRect LobbyViewScreenForNdcRect(const Tarvik& App, double X1, double YTop, double X2, double YBottom,
+                                                 double W, double H)
+{
+    const std::vector<Tarvik::ViewScreenRect> Screens = App.GetViewScreens();
+    if (Screens.empty())
+        return App.GetMainViewScreen();
+    const long Cx = std::lround(((X1 + X2) / 2.0 + 1.0) / 2.0 * W);
+    const long Cy = std::lround(((YTop + YBottom) / 2.0 + 1.0) / 2.0 * H);
+    const double Left = (std::min(X1, X2) + 1.0) / 2.0 * W, Right = (std::max(X1, X2) + 1.0) / 2.0 * W;
+    const double Bottom = (std::min(YTop, YBottom) + 1.0) / 2.0 * H, Top = (std::max(YTop, YBottom) + 1.0) / 2.0 * H;
+    const Tarvik::ViewScreenRect* Best = nullptr;
+    double BestArea = 0.0;
+    for (const Tarvik::ViewScreenRect& S : Screens) {
+        if (S.X <= Cx && Cx < S.X + S.Width && S.Y <= Cy && Cy < S.Y + S.Height)
+            return S;
+        const double Ox = std::max(0.0, std::min(Right, double(S.X + S.Width)) - std::max(Left, double(S.X)));
+        const double Oy = std::max(0.0, std::min(Top, double(S.Y + S.Height)) - std::max(Bottom, double(S.Y)));
+        if (!Best || Ox * Oy > BestArea) {
+            Best = &S;
+            BestArea = Ox * Oy;
+        }
+    }
+    return *Best;
+}
+
+const char* const kLobbyViewDefaultTabs[8] = {"Login", "Log", "Chat", "Battles", "Room", "Sync", "Downloads", "Settings"};
+
+} // namespace
+
+// [SECTION] Colours and life cycle
+
+const GLColor SpringLobbyView::kBack(0.01f, 0.016f, 0.024f, 1.0f);
+const GLColor SpringLobbyView::kPanel(0.025f, 0.035f, 0.048f, 0.96f);
+const GLColor SpringLobbyView::kBorder(0.12f, 0.42f, 0.56f, 1.0f);
+const GLColor SpringLobbyView::kText(0.1f, 1.0f, 0.24f, 1.0f);
+const GLColor SpringLobbyView::kDim(0.06f, 0.68f, 0.16f, 1.0f);
+const GLColor SpringLobbyView::kHot(1.0f, 0.95f, 0.05f, 1.0f);
+const GLColor SpringLobbyView::kRed(1.0f, 0.2f, 0.12f, 1.0f);
+const GLColor SpringLobbyView::kBlue(0.25f, 0.65f, 1.0f, 1.0f);
+const GLColor SpringLobbyView::kLinkPurple(0.78f, 0.38f, 1.0f, 1.0f);
+const GLColor SpringLobbyView::kButton(0.055f, 0.09f, 0.13f, 1.0f);
+const GLColor SpringLobbyView::kButtonHover(0.09f, 0.16f, 0.21f, 1.0f);
+
+SpringLobbyView::SpringLobbyView(SpringLobbyWindow* Owner, unsigned long Id) : GLChildWindow(Id), Window(Owner) {}
+
+SpringLobbyView::~SpringLobbyView()
+{
+    // A map preparation still running holds the token and drops its result once it is false.
+    if (MapViewerLifetimeToken)
+        *MapViewerLifetimeToken = false;
+    MapViewerLifetimeToken.reset();
+    MapViewer.Destroy();
+    const auto DeleteTextures = [](auto& Cache) {
+        for (auto& Entry : Cache)
+            if (Entry.second.TextureID != 0) {
+                const GLuint Texture = Entry.second.TextureID;
+                glDeleteTextures(1, &Texture);
+            }
+    };
+    DeleteTextures(FactionIconCache);
+    DeleteTextures(RankIconCache);
+    FactionIconCache.clear();
+    RankIconCache.clear();
+}
+
+bool SpringLobbyView::HandleTextInputChar(char c)
+{
+    return Window ? Window->HandleLoginTextInputChar(c) : false;
+}
+
+bool SpringLobbyView::HandleTextInput(const char* Text)
+{
+    return Window && Text ? Window->HandleLoginTextInput(Text) : false;
+}
+
+// [SECTION] Frame
+
+void SpringLobbyView::Render(double RX1, double RY1, double RX2, double RY2, double DeltaX, double DeltaY)
+{
+    LX1 = RX1, LY1 = RY1, LX2 = RX2, LY2 = RY2;
+    const double X1 = RX1 + DeltaX, X2 = RX2 + DeltaX, YTop = RY1 + DeltaY, YBottom = RY2 + DeltaY;
+
+    // The fraction of the drawable the view covers, capped by the fraction its screen covers.
+    double ScreenScaleX = std::numeric_limits<double>::infinity(), ScreenScaleY = ScreenScaleX;
+    if (p && p->pTarvik && p->pCoreSDL) {
+        const double W = std::max(1, p->pCoreSDL->Width), H = std::max(1, p->pCoreSDL->Height);
+        const Tarvik::ViewScreenRect S = LobbyViewScreenForNdcRect(*p->pTarvik, X1, YTop, X2, YBottom, W, H);
+        ScreenScaleX = S.Width / W;
+        ScreenScaleY = S.Height / H;
+    }
+    LayoutScaleX = std::min(1.0, std::max(0.05, std::min(ScreenScaleX, std::fabs(X2 - X1) * 0.5)));
+    LayoutScaleY = std::min(1.0, std::max(0.05, std::min(ScreenScaleY, std::fabs(YTop - YBottom) * 0.5)));
+
+    Hits.clear();
+    DrawRect(X1, YTop, X2, YBottom, kBack);
+
+    const double PadX = 0.014 * LayoutScaleX, PadY = 0.014 * LayoutScaleY;
+    const double PX1 = X1 + PadX, PTop = YTop - PadY, PX2 = X2 - PadX, PBottom = YBottom + PadY;
+    DrawRect(PX1, PTop, PX2, PBottom, kPanel);
+    DrawLine(PX1, PTop, PX2, PTop, kBorder, 1.4);
+
+    // No pointer input may reach a preview that is not drawn.
+    if (!Window || Window->ActiveTab != 4) {
+        MapViewerHover = MapViewerDragging = MapViewerPanning = false;
+        MapViewerX1 = MapViewerYTop = MapViewerX2 = MapViewerYBottom = 0.0;
+    }
+
+    DrawCenterPane(PX1 + 0.01 * LayoutScaleX, PTop - 0.012 * LayoutScaleY, PX2 - 0.01 * LayoutScaleX,
+                   PBottom + 0.012 * LayoutScaleY);
+    if (Window && Window->StandaloneShellMode)
+        DrawStandaloneRateStrip(PX2, PBottom);
+    if (Window && Window->ModalVisible)
+        DrawModal(PX1, PTop, PX2, PBottom);
+}
+
+void SpringLobbyView::DrawCenterPane(double x1, double yTop, double x2, double yBottom)
+{
+    DrawPane(x1, yTop, x2, yBottom, "Lobby");
+    const double RoomInset = 0.01 * LayoutScaleX;
+    const bool bRoom = Window && Window->ActiveTab == 4;
+    double TabsX2 = x2 - 0.01;
+    if (bRoom) {
+        // The room page keeps its right column free of tabs.
+        const double Left = x1 + RoomInset;
+        const double ColumnW = std::min(0.56 * LayoutScaleX,
+                                        std::max(0.4 * LayoutScaleX, 0.3 * std::min(2.0 * LayoutScaleX, x2 - RoomInset - Left)));
+        TabsX2 = std::max(x2 - RoomInset - ColumnW - 0.014, Left);
+    }
+    DrawTabs(x1 + 0.01, yTop - 0.012, TabsX2);
+
+    const double BodyTop = yTop - 0.075, BodyBottom = yBottom + 0.018;
+    const double BX1 = x1 + 0.02, BX2 = x2 - 0.02;
+    switch (Window ? Window->ActiveTab : 0) {
+    case 0: DrawLogin(BX1, BodyTop, BX2, BodyBottom); break;
+    case 1: DrawLog(BX1, BodyTop, BX2, BodyBottom); break;
+    case 2: DrawChat(BX1, BodyTop, BX2, BodyBottom); break;
+    case 3: DrawBattles(BX1, BodyTop, BX2, BodyBottom); break;
+    case 4: DrawRoom(x1 + RoomInset, BodyTop, x2 - RoomInset, BodyBottom); break;
+    case 5: DrawSync(BX1, BodyTop, BX2, BodyBottom); break;
+    case 6: DrawDownloads(BX1, BodyTop, BX2, BodyBottom); break;
+    case 7: DrawSettings(BX1, BodyTop, BX2, BodyBottom); break;
+    default: break;
+    }
+}
+
+void SpringLobbyView::DrawTabs(double x1, double yTop, double x2)
+{
+    static const GLColor Fill(0.5f, 0.02f, 0.02f, 1.0f), ActiveFill(0.8f, 0.1f, 0.1f, 1.0f),
+        HoverFill(0.08f, 0.78f, 0.08f, 1.0f), Edge(1.0f, 1.0f, 0.0f, 1.0f), Caption(1.0f, 1.0f, 0.0f, 1.0f),
+        FlashHover(1.0f, 0.26f, 0.18f, 1.0f);
+    const int W = LobbyViewDrawableWidth();
+    const double MinW = W > 0 ? 92.0 * 2.0 / W : 0.14375;
+    const double Margin = W > 0 ? 26.0 * 2.0 / W : 0.040625;
+    const double Gap = W > 0 ? 4.0 * 2.0 / W : 0.00625;
+    const int ActiveTab = Window ? Window->ActiveTab : 0;
+    // Flash phases: even 260 ms periods of the tick count.
+    const bool bFlash = Window && Window->ShouldFlashChatButton() && (sdl_compat::SDL_GetTicks() / 260) % 2 == 0;
+    const double YBottom = yTop - 0.044;
+
+    double Left = x1;
+    for (int i = 0; i < 8 && Left < x2; ++i) {
+        std::string Label = kLobbyViewDefaultTabs[i];
+        if (Window && static_cast<std::size_t>(i) < Window->Settings.LobbyTopButtons.size()
+            && !Window->Settings.LobbyTopButtons[static_cast<std::size_t>(i)].empty())
+            Label = Window->Settings.LobbyTopButtons[static_cast<std::size_t>(i)];
+        const double Right = Left + std::max(MeasureTextAdvance(Label, 20) + Margin, MinW);
+        const bool bHover = LobbyViewPointerOver(Left, yTop, Right, YBottom);
+        const bool bActive = i == ActiveTab;
+        if (i == 2 && bFlash) {
+            DrawRect(Left, yTop, Right, YBottom, bHover ? FlashHover : kRed);
+            DrawLine(Left, yTop, Right, yTop, kHot, 1.4);
+            DrawLine(Left, YBottom, Right, YBottom, kHot, 1.0);
+            DrawText(Label, Left + 0.006, yTop - 0.016, 14, kText);
+        } else {
+            DrawRect(Left, yTop, Right, YBottom, bHover ? HoverFill : (bActive ? ActiveFill : Fill));
+            DrawLine(Left, yTop, Right, yTop, Edge, bActive ? 2.0 : 1.4);
+            DrawLine(Left, YBottom, Right, YBottom, Edge, 1.0);
+            DrawLine(Left, yTop, Left, YBottom, Edge, 1.0);
+            DrawLine(Right, yTop, Right, YBottom, Edge, 1.0);
+            DrawText(Label, Left + 0.006, yTop - 0.016, 20, Caption);
+        }
+        Hits.push_back({Left, yTop, Right, YBottom, Action::Tab, i, {}});
+        if (bActive) {
+            DrawLine(Left + 0.006, yTop - 0.039, Right - 0.006, yTop - 0.039, Caption, 2.0);
+            DrawLine(Left, yTop, Right, yTop, Edge, 1.4);
+        }
+        Left = Right + Gap;
+    }
+}
+
+// [SECTION] Primitives
+
+bool SpringLobbyView::PointIn(double x, double y, double x1, double yTop, double x2, double yBottom)
+{
+    return x >= x1 && x <= x2 && y >= yBottom && y <= yTop;
+}
+
+int SpringLobbyView::TextPx(int px)
+{
+    return GLTheme::ScaleTextPx(std::max(px, 20), 8, 96);
+}
+
+void SpringLobbyView::DrawText(const std::string& text, double x, double y, int px, const GLColor& colour) const
+{
+    TTF* Font = LobbyViewFont();
+    if (text.empty() || !Font)
+        return;
+    Font->Text3DL(text.c_str(), float(x), float(y), 0.0f, TextPx(px), colour);
+}
+
+void SpringLobbyView::DrawLine(double x1, double y1, double x2, double y2, const GLColor& colour, double width) const
+{
+    DrawLineNdc(float(x1), float(y1), float(x2), float(y2), colour, float(width));
+}
+
+void SpringLobbyView::DrawRect(double x1, double yTop, double x2, double yBottom, const GLColor& colour) const
+{
+    DrawRectNdc(float(x1), float(yTop), float(x2), float(yBottom), colour);
+}
+
+double SpringLobbyView::MeasureTextAdvance(const std::string& text, int px) const
+{
+    const int W = LobbyViewDrawableWidth();
+    double Cell = 0.01;
+    if (W >= 1) {
+        const int Size = TextPx(px);
+        if (TTF* Font = LobbyViewFont())
+            Cell = std::max(Font->GetCellWidth(Size), 1) * 2.0 / W;
+        else
+            Cell = double(Size) / W;
+    }
+    return double(text.size()) * Cell;
+}
+
+double SpringLobbyView::WrappedTextLineHeight(int px) const
+{
+    const double H = p && p->pCoreSDL ? std::max(1, p->pCoreSDL->Height) : 720.0;
+    return std::max(TextPx(px) / H * 1.62, 0.032);
+}
+
+void SpringLobbyView::DrawPane(double x1, double yTop, double x2, double yBottom, const std::string& title) const
+{
+    static const GLColor Fill(0.012f, 0.02f, 0.03f, 0.98f), Bottom(0.05f, 0.16f, 0.22f, 1.0f);
+    DrawRect(x1, yTop, x2, yBottom, Fill);
+    DrawLine(x1, yTop, x2, yTop, kBorder, 1.2);
+    DrawLine(x1, yBottom, x2, yBottom, Bottom, 1.0);
+    DrawText(title, x1 + 0.01, yTop - 0.02, 20, kHot);
+}
+
+// [SECTION] Controls
+
+void SpringLobbyView::DrawButton(const std::string& label, double x1, double yTop, double x2, double yBottom,
+                                 Action action, int value)
+{
+    DrawRect(x1, yTop, x2, yBottom, LobbyViewPointerOver(x1, yTop, x2, yBottom) ? kButtonHover : kButton);
+    DrawLine(x1, yTop, x2, yTop, kBorder, 1.2);
+    DrawLine(x1, yBottom, x2, yBottom, kBorder, 1.0);
+    DrawText(label, x1 + 0.006, (yTop + yBottom) / 2.0 + 0.006, 20, kText);
+    Hits.push_back({x1, yTop, x2, yBottom, action, value, {}});
+}
+
+void SpringLobbyView::DrawButtonText(const std::string& label, double x1, double yTop, double x2, double yBottom,
+                                     Action action, const std::string& text)
+{
+    DrawButton(label, x1, yTop, x2, yBottom, action, 0);
+    Hits.back().Text = text;
+}
+
+void SpringLobbyView::DrawToggleButton(const std::string& label, bool checked, double x1, double yTop, double x2,
+                                       double yBottom, Action action, bool centerContent)
+{
+    static const GLColor HoverOn(0.16f, 0.68f, 0.32f, 1.0f), HoverOff(0.58f, 0.28f, 0.28f, 1.0f),
+        On(0.1f, 0.55f, 0.25f, 1.0f), Off(0.45f, 0.2f, 0.2f, 1.0f), BoxOn(0.2f, 0.95f, 0.35f, 1.0f),
+        BoxOff(0.85f, 0.3f, 0.3f, 1.0f), Mark(0.0f, 0.0f, 0.0f, 1.0f);
+    const bool bHover = LobbyViewPointerOver(x1, yTop, x2, yBottom);
+    DrawRect(x1, yTop, x2, yBottom, bHover ? (checked ? HoverOn : HoverOff) : (checked ? On : Off));
+    DrawLine(x1, yTop, x2, yTop, kBorder, 1.2);
+    DrawLine(x1, yBottom, x2, yBottom, kBorder, 1.0);
+
+    const double IndicatorW = std::min(0.034, (x2 - x1) * 0.22);
+    const double ContentOffset =
+        centerContent ? std::max(0.004, ((x2 - x1) - (MeasureTextAdvance(label, 13) + IndicatorW + 0.008)) / 2.0) : 0.006;
+    const double IX1 = x1 + ContentOffset, IX2 = IX1 + IndicatorW;
+    DrawRect(IX1, yTop - 0.007, IX2, yBottom + 0.007, checked ? BoxOn : BoxOff);
+
+    const double MidY = (yTop + yBottom) / 2.0;
+    const double Depth = std::min(0.01, (yTop - yBottom) * 0.25);
+    const double MarkLeft = IX1 + 0.18 * IndicatorW, MarkMid = IX1 + 0.46 * IndicatorW, MarkRight = IX1 + 0.84 * IndicatorW;
+    if (checked) {
+        DrawLine(MarkLeft, MidY, MarkMid, MidY - Depth, Mark, 1.4);
+        DrawLine(MarkMid, MidY - Depth, MarkRight, MidY + Depth, Mark, 1.4);
+    } else {
+        DrawLine(MarkLeft, MidY + Depth, MarkRight, MidY - Depth, Mark, 1.2);
+        DrawLine(MarkRight, MidY + Depth, MarkLeft, MidY - Depth, Mark, 1.2);
+    }
+    DrawText(label, IX2 + 0.008, MidY + 0.006, 13, kText);
+    Hits.push_back({x1, yTop, x2, yBottom, action, 0, {}});
+}
+
+void SpringLobbyView::DrawMultiToggleButton(const std::vector<std::string>& labels, int selected, double x1,
+                                            double yTop, double x2, double yBottom, Action action)
+{
+    static const GLColor Selected(0.1f, 0.55f, 0.25f, 1.0f);
+    if (labels.empty())
+        return;
+    DrawRect(x1, yTop, x2, yBottom, kButton);
+    DrawLine(x1, yTop, x2, yTop, kBorder, 1.2);
+    DrawLine(x1, yBottom, x2, yBottom, kBorder, 1.0);
+    const int N = static_cast<int>(labels.size());
+    const double SegmentW = (x2 - x1) / N;
+    for (int i = 0; i < N; ++i) {
+        const double SX1 = x1 + i * SegmentW;
+        const double SX2 = i == N - 1 ? x2 : SX1 + SegmentW;
+        const bool bSelected = i == selected;
+        if (bSelected || LobbyViewPointerOver(SX1, yTop, SX2, yBottom))
+            DrawRect(SX1 + 0.002, yTop - 0.004, SX2 - 0.002, yBottom + 0.004, bSelected ? Selected : kButtonHover);
+        if (i > 0)
+            DrawLine(SX1, yTop - 0.004, SX1, yBottom + 0.004, kBorder, 1.0);
+        DrawText(labels[static_cast<std::size_t>(i)], SX1 + 0.008, (yTop + yBottom) / 2.0 + 0.006, 20,
+                 bSelected ? kHot : kText);
+        Hits.push_back({SX1, yTop, SX2, yBottom, action, i, {}});
+    }
+}
+
+void SpringLobbyView::DrawInput(const std::string& label, const std::string& value, bool password,
+                                SpringLobbyWindow::LoginField field, double x1, double yTop, double x2)
+{
+    static const GLColor ActiveFill(0.025f, 0.055f, 0.06f, 1.0f), IdleFill(0.012f, 0.02f, 0.028f, 1.0f);
+    const bool bActive = Window && Window->ActiveLoginField == field;
+    const bool bChat = field == SpringLobbyWindow::LoginField::Chat;
+    DrawText(label, x1, yTop - 0.014, 15, kDim);
+
+    const double IX1 = x1 + 0.13, IBottom = yTop - 0.042;
+    if (bActive) {
+        DrawRect(IX1, yTop, x2, IBottom, ActiveFill);
+        DrawLine(IX1, yTop, x2, yTop, kHot, 1.8);
+        DrawLine(IX1, IBottom, x2, IBottom, kHot, 1.4);
+    } else {
+        DrawRect(IX1, yTop, x2, IBottom, IdleFill);
+        DrawLine(IX1, yTop, x2, yTop, kBorder, 1.0);
+        DrawLine(IX1, IBottom, x2, IBottom, kBorder, 1.0);
+    }
+
+    // A password shows one asterisk per byte, so its length decides what scrolls, not its content.
+    const std::string Display = password ? std::string(value.size(), '*') : value;
+    const double CharW = std::max(MeasureTextAdvance("M", 20), 0.001);
+    const double TextX = IX1 + 0.008, TextRight = x2 - 0.014;
+    const int MaxChars = std::max(1, static_cast<int>((TextRight - TextX) / CharW));
+    const int N = static_cast<int>(Display.size());
+
+    int CursorPos = 0;
+    int Start = 0;
+    if (bChat) {
+        CursorPos = std::clamp(Window ? Window->ChatDraftCursor : N, 0, N);
+        if (N > MaxChars)
+            Start = CursorPos < N - MaxChars ? CursorPos : N - MaxChars;
+    } else if (N > MaxChars) {
+        Start = N - MaxChars;
+    }
+    if (N == 0)
+        DrawText(bChat ? std::string() : std::string("(click to edit)"), TextX, yTop - 0.015, 15, kDim);
+    else
+        DrawText(Display.substr(static_cast<std::size_t>(Start), static_cast<std::size_t>(MaxChars)), TextX,
+                 yTop - 0.015, 15, kText);
+
+    if (bActive) {
+        if (bChat) {
+            if ((sdl_compat::SDL_GetTicks() / 500) % 2 == 0) {
+                const int VisibleCount = N == 0 ? 0 : std::min(MaxChars, CursorPos - std::min(CursorPos, Start));
+                const double CursorX = std::min(TextX + VisibleCount * CharW, TextRight);
+                DrawLine(CursorX, yTop - 0.008, CursorX, IBottom + 0.008, kHot, 1.5);
+            }
+        } else {
+            DrawText("_", x2 - 0.018, yTop - 0.015, 15, kHot);
+        }
+    }
+    Hits.push_back({IX1, yTop, x2, IBottom, Action::LoginField, static_cast<int>(field), {}});
+}
+
+void SpringLobbyView::DrawChatContextMenu()
+{
+    static const GLColor Fill(0.02f, 0.03f, 0.04f, 0.98f);
+    if (!ChatContextMenuOpen)
+        return;
+    const double x1 = ChatContextMenuX, yTop = ChatContextMenuY;
+    const bool bLink = !ChatContextLink.empty();
+    const double x2 = x1 + 0.17, yBottom = yTop - (bLink ? 0.1 : 0.05);
+    DrawRect(x1, yTop, x2, yBottom, Fill);
+    DrawOutlineNdc(float(x1), float(yTop), float(x2), float(yBottom), kBorder, 1.1f);
+    DrawText("Copy", x1 + 0.012, yTop - 0.026, 13, kText);
+    Hits.push_back({x1, yTop, x2, yTop - 0.05, Action::CopyChatSelection, 0, {}});
+    if (bLink) {
+        DrawLine(x1, yTop - 0.05, x2, yTop - 0.05, kBorder, 1.0);
+        DrawText("Copy Link", x1 + 0.012, yTop - 0.05 - 0.026, 13, kLinkPurple);
+        Hits.push_back({x1, yTop - 0.05, x2, yTop - 0.1, Action::CopyChatLink, 0, ChatContextLink});
+    }
+}
+
+void SpringLobbyView::DrawStandaloneRateStrip(double x2, double yBottom)
+{
+    static const GLColor Fill(0.018f, 0.036f, 0.046f, 0.94f), Edge(0.82f, 0.78f, 0.24f, 1.0f),
+        Figure(0.92f, 0.95f, 0.99f, 1.0f);
+    TTF* Font = LobbyViewFont();
+    if (!Window || !Window->StandaloneShellMode || !Font || !p->pCoreSDL)
+        return;
+    const double BoxBottom = yBottom + 0.018, BoxTop = BoxBottom + 0.046;
+    const double BoxX2 = x2 - 0.016, BoxX1 = BoxX2 - 0.41;
+
+    double Fps = 0.0;
+    if (p->MeasuredFps > 0.0)
+        Fps = p->MeasuredFps;
+    else if (p->ptWait)
+        Fps = 1.0 / std::max(p->ptWait->Delta, 0.000001);
+    // The figure changes at most five times a second; a clock that went back refreshes it.
+    const std::uint64_t NowMs = sdl_compat::SDL_GetTicks();
+    const std::int64_t AgeMs = static_cast<std::int64_t>(NowMs - StandaloneFpsLastUpdatedMs);
+    if (!StandaloneFpsCacheValid || NowMs < StandaloneFpsLastUpdatedMs || AgeMs >= 200) {
+        StandaloneFpsLastUpdatedMs = NowMs;
+        StandaloneFpsCacheValid = true;
+        StandaloneFpsValue = Fps;
+    }
+
+    DrawRect(BoxX1, BoxTop, BoxX2, BoxBottom, Fill);
+    DrawLine(BoxX1, BoxTop, BoxX2, BoxTop, Edge, 1.0);
+    DrawLine(BoxX1, BoxBottom, BoxX2, BoxBottom, Edge, 1.0);
+
+    const double MinusX1 = BoxX2 - 0.088;
+    DrawButton("+", BoxX2 - 0.044, BoxTop - 0.008, BoxX2 - 0.01, BoxTop - 0.038, Action::RateUp, 0);
+    DrawButton("-", MinusX1, BoxTop - 0.008, BoxX2 - 0.054, BoxTop - 0.038, Action::RateDown, 0);
+    DrawLine(MinusX1 - 0.006, BoxTop + 0.004, MinusX1 - 0.006, BoxBottom - 0.004, Edge, 1.0);
+
+    char Figures[96];
+    std::snprintf(Figures, sizeof Figures, "FPS %.1f | Rate %d", StandaloneFpsValue, static_cast<int>(std::lround(p->Rate)));
+    Font->Text3DR(Figures, float(MinusX1 - 0.014), float(BoxTop - 0.014), 0.0f, GLTheme::ScaleTextPx(22, 10, 48), Figure);
+}
+
+// [SECTION] Modal
+
+void SpringLobbyView::DrawModal(double x1, double yTop, double x2, double yBottom)
+{
+    static const GLColor Dim(0.0f, 0.0f, 0.0f, 0.62f), Fill(0.04f, 0.052f, 0.066f, 0.98f);
+    if (!Window)
+        return;
+    const bool bConfirm = Window->ModalConfirmation;
+    const bool bProgress = Window->ModalProgress && !bConfirm;
+
+    DrawRect(x1, yTop, x2, yBottom, Dim);
+    const double W = std::min((x2 - x1) * 0.88, 1.12), H = std::min((yTop - yBottom) * 0.82, 0.78);
+    const double MX1 = (x1 + x2 - W) / 2.0, MX2 = MX1 + W;
+    const double MTop = (yTop + yBottom + H) / 2.0, MBottom = MTop - H;
+    DrawRect(MX1, MTop, MX2, MBottom, Fill);
+    DrawLine(MX1, MTop, MX2, MTop, kRed, 2.0);
+    DrawLine(MX1, MBottom, MX2, MBottom, kBorder, 1.2);
+    DrawLine(MX1, MTop, MX1, MBottom, kBorder, 1.2);
+    DrawLine(MX2, MTop, MX2, MBottom, kBorder, 1.2);
+
+    const std::string Title =
+        !Window->ModalTitle.empty() ? Window->ModalTitle : (bConfirm ? "Confirm" : "Sync failed");
+    DrawText(Title, MX1 + 0.026, MTop - 0.045, 18, kRed);
+    const char* Subtitle = bConfirm    ? "This action modifies local Spring RTS data files."
+                           : bProgress ? "Engine, game/mod, and map downloads are processed in one queue."
+                                       : "The lobby could not sync one or more required content items.";
+    DrawText(Subtitle, MX1 + 0.026, MTop - 0.086, 13, kDim);
+
+    const double TextX = MX1 + 0.026, TextW = std::max(MX2 - MX1 - 0.052, 0.12);
+    const double MinY = MBottom + 0.105;
+    double Y = MTop - 0.13;
+    int Drawn = 0;
+    const std::string& Message = Window->ModalMessage;
+    for (std::size_t From = 0; From <= Message.size() && Y > MinY && Drawn < 12;) {
+        std::size_t To = Message.find('\n', From);
+        if (To == std::string::npos)
+            To = Message.size();
+        const std::string Line = Message.substr(From, To - From);
+        From = To + 1;
+        if (!Line.empty()) {
+            Y = DrawWrappedText(Line, TextX, Y, TextW, 13, Drawn == 0 ? kHot : kText, 3) - 0.006;
+            ++Drawn;
+        }
+        if (To == Message.size())
+            break;
+    }
+    if (Drawn == 0)
+        DrawText("Unable to find a working download source.", TextX, Y, 13, kText);
+
+    const double BTop = MBottom + 0.07, BBottom = BTop - 0.044;
+    if (bConfirm) {
+        DrawButton("No", MX2 - 0.26, BTop, MX2 - 0.15, BBottom, Action::CloseModal, 0);
+        DrawButton("Yes", MX2 - 0.13, BTop, MX2 - 0.026, BBottom, Action::ConfirmModalYes, 0);
+    } else {
+        DrawButton("OK", MX2 - 0.13, BTop, MX2 - 0.026, BBottom, Action::CloseModal, 0);
+    }
+}
+
+// [SECTION] Map viewer
+
+void SpringLobbyView::InvalidateMapViewer(RenderDamageReason Reason) const
+{
+    Rend* R = LobbyViewRend();
+    if (!R)
+        return;
+    if (MapViewerX2 > MapViewerX1 && MapViewerYTop > MapViewerYBottom)
+        R->invalidateRectNDC(float(MapViewerX1), float(MapViewerYTop), float(MapViewerX2), float(MapViewerYBottom), Reason);
+    else if (pParentGLWindow)
+        R->invalidateRectNDC(float(pParentGLWindow->X1), float(pParentGLWindow->Y1), float(pParentGLWindow->X2),
+                             float(pParentGLWindow->Y2), Reason);
+    else
+        R->invalidateFullFrame(Reason);
+}
