@@ -143,6 +143,20 @@ TTF* RankFont()
     return p && p->pRend ? p->pRend->pTTF : nullptr;
 }
 
+// libarchive's skip loses its place in a solid 7z stream after large stored chunks and
+// reports the archive truncated; a solid stream has to be decoded to get past an entry
+// anyway, so reading it through costs the same. Other formats seek past.
+void IconSkipArchiveEntry(struct archive* Reader)
+{
+    if (archive_format(Reader) != ARCHIVE_FORMAT_7ZIP) {
+        archive_read_data_skip(Reader);
+        return;
+    }
+    std::uint8_t Scratch[32768];
+    while (archive_read_data(Reader, Scratch, sizeof(Scratch)) > 0) {
+    }
+}
+
 } // namespace
 
 // [SECTION] Pixel steps
@@ -324,10 +338,14 @@ bool ReadFactionPictureFromArchive(const fs::path& Archive, const std::string& F
         const int Score = Name ? ScoreFactionArchiveEntry(Name, Faction) : 0;
         // Only an entry that could beat the best so far is read at all.
         if (!Name || Score <= BestScore) {
-            archive_read_data_skip(Reader);
+            IconSkipArchiveEntry(Reader);
             continue;
         }
-        if (!ReadArchiveEntryBytes(Reader, Bytes) || Bytes.empty())
+        if (!ReadArchiveEntryBytes(Reader, Bytes)) {
+            IconSkipArchiveEntry(Reader); // the rest of an entry past the bound
+            continue;
+        }
+        if (Bytes.empty())
             continue;
         std::vector<std::uint8_t> Decoded;
         int W = 0, H = 0;

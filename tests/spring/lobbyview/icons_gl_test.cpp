@@ -7,6 +7,7 @@
 #include <archive_entry.h>
 
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -201,6 +202,14 @@ TEST_F(icons_faction, ArchivesPreferSidepicsAndNeverDecodeAHugeEntry)
     HugeRed.resize(HugeRed.size() + 9u * 1024u * 1024u, 0); // trailing bytes after the PNG's end
     BigRed.resize(BigRed.size() + 1u * 1024u * 1024u, 0);
     const IconsTestEntry Side{"sidepics/arm.png", RedPng}, Logo{"LuaUI/Images/factions/arm_logo.png", BluePng};
+    // Incompressible unit files ahead of the picture in one solid 7z stream.
+    std::vector<std::uint8_t> Noise(1024 * 1024);
+    std::uint32_t Seed = 12345;
+    for (std::uint8_t& B : Noise) {
+        Seed = Seed * 1664525u + 1013904223u;
+        B = static_cast<std::uint8_t>(Seed >> 24);
+    }
+    const IconsTestEntry Unit1{"objects3d/u1.dae", Noise}, Unit2{"objects3d/u2.dae", Noise};
     struct Case
     {
         const char* What;
@@ -214,6 +223,7 @@ TEST_F(icons_faction, ArchivesPreferSidepicsAndNeverDecodeAHugeEntry)
         {"sidepics last in a zip", "c.sdz", {Logo, Side}, 240},
         {"a 9 MiB sidepics entry is skipped", "d.sdz", {{"sidepics/arm.png", HugeRed}, Logo}, 0},
         {"a 1 MiB one is read", "e.sdz", {{"sidepics/arm.png", BigRed}, Logo}, 240},
+        {"a 9 MiB one is skipped in a 7z too", "f.sd7", {{"sidepics/arm.png", HugeRed}, Logo}, 0},
     };
     for (const Case& C : Cases) {
         const fs::path Path = Content() / C.File;
@@ -223,6 +233,23 @@ TEST_F(icons_faction, ArchivesPreferSidepicsAndNeverDecodeAHugeEntry)
         ASSERT_TRUE(ReadFactionPictureFromArchive(Path, "Arm", Pixels, W, H)) << C.What;
         ASSERT_EQ(Pixels.size(), 64u) << C.What;
         EXPECT_EQ(Pixels[0], C.Red) << C.What;
+    }
+
+    // A solid stream made by 7z itself, the picture after big incompressible entries: the
+    // entries before it are read through, not skipped.
+    {
+        const fs::path Stage = Content() / "stage";
+        IconsTestWriteFile(Stage / "objects3d" / "u1.dae", Unit1.Bytes);
+        IconsTestWriteFile(Stage / "objects3d" / "u2.dae", Unit2.Bytes);
+        IconsTestWriteFile(Stage / "sidepics" / "arm.png", RedPng);
+        std::ofstream(Stage / "list.txt") << "objects3d/u1.dae\nobjects3d/u2.dae\nsidepics/arm.png\n";
+        const std::string Command = "cd '" + Stage.string() + "' && 7z a -bd -y -ms=on -mx=1 '"
+                                    + (Content() / "solid.sd7").string() + "' @list.txt >/dev/null";
+        ASSERT_EQ(std::system(Command.c_str()), 0) << "7z (p7zip-full, scripts/install-deps.sh)";
+        std::vector<std::uint8_t> Pixels;
+        int W = 0, H = 0;
+        ASSERT_TRUE(ReadFactionPictureFromArchive(Content() / "solid.sd7", "Arm", Pixels, W, H));
+        EXPECT_EQ(Pixels[0], 240);
     }
 
     // Through the lookup: the game is the archive file.
