@@ -20,6 +20,7 @@
 #include "spring/runtime_platform.h"
 #include "spring/springlobby_paths.h"
 #include "spring/springlobby_unitsync.h"
+#include "spring/springlobbywindow.h"
 #include "temp_dir.h"
 
 namespace {
@@ -267,6 +268,34 @@ TEST_F(unitsync, AChangedLibraryIsUninitialisedBeforeItCloses)
     ASSERT_GE(Lines.size(), 3u);
     Lines.erase(Lines.begin(), Lines.end() - 3);
     EXPECT_EQ(Lines, (std::vector<std::string>{"Init 0 0", "UnInit", "Init 0 0"}));
+}
+
+TEST_F(unitsync, BattleSideNamesAskTheLibraryFirstAndOnce)
+{
+    SpringLobbyWindow Window(41);
+    Window.Settings = SettingsFor(InstallStub("full", "sides/bin"));
+    springlobby::LocalGame Game = MakeGame();
+    Game.sideNames = {"Scanned"};
+    springlobby::LocalGame Other = Game;
+    Other.name = Other.archiveName = "Other Game";
+    Other.path = Root / "nowhere";
+    Other.sideNames = {"North", "South"};
+    Window.ContentDb.Games = {Game, Other};
+    springlobby::BattleInfo Battle;
+    Battle.BattleID = 3;
+    Battle.GameName = "Test Game";
+    Window.State.Battles.push_back(Battle);
+    Window.CurrentBattleID = 3;
+
+    EXPECT_EQ(Window.GetBattleSideNames(), (std::vector<std::string>{"Arm", "Core"}));
+    const std::size_t Calls = LogLines().size();
+    EXPECT_EQ(Window.GetBattleSideNames(), (std::vector<std::string>{"Arm", "Core"}));
+    EXPECT_EQ(LogLines().size(), Calls) << "the second call stays out of the library";
+
+    // A game the library cannot mount answers with its scanned names.
+    Window.State.Battles.front().GameName = "Other Game";
+    EXPECT_EQ(Window.GetBattleSideNames(), (std::vector<std::string>{"North", "South"}));
+    EXPECT_GT(LogLines().size(), Calls);
 }
 
 TEST_F(unitsync, WindowsVisiblePathTable)
