@@ -1,9 +1,9 @@
 // Two costs of the lobby's faction icons.
 //
-// 1. A faction picture out of a generated solid .sd7 of about 100 MB (incompressible unit
-//    files, made by "7z a -ms=on -mx=1") whose picture is stored last, against bsdtar
-//    decoding the same solid stream: "bsdtar -xOf game.sd7" into /dev/null (through sh for
-//    the redirection). bsdtar's own "-xOf game.sd7 sidepics/arm.png" stops on this archive
+// 1. A faction picture out of a generated solid .sd7 of about 100 MB (unit files of four
+//    random bits a byte, made by "7z a -ms=on -mx=1") whose picture is stored last, against
+//    bsdtar decoding the same solid stream: "bsdtar -xOf game.sd7" into /dev/null (through
+//    sh for the redirection). bsdtar's own "-xOf game.sd7 sidepics/arm.png" stops on this archive
 //    with "Truncated 7-Zip file body": libarchive's skip past large entries of a solid 7z
 //    fails, which is why our reader reads such entries through. Best of three wall times;
 //    bsdtar's includes its start-up. Prints "ratio lobby_icon_bench sd7=100MB ours/bsdtar=X".
@@ -90,7 +90,9 @@ int main(int argc, char** argv)
     std::string List;
     for (int I = 0; I < Megabytes; ++I) {
         for (std::size_t K = 0; K + 8 <= Chunk.size(); K += 8) {
-            const std::uint64_t V = Random();
+            // Four random bits a byte: the stream compresses to about half, so LZMA has real
+            // decoding to do (fully random chunks would be stored and only copied).
+            const std::uint64_t V = (Random() & 0x0F0F0F0F0F0F0F0Full) | 0x4040404040404040ull;
             std::memcpy(&Chunk[K], &V, 8);
         }
         // 7z groups a solid block by extension: one sorting before ".png" keeps the picture last.
