@@ -404,12 +404,8 @@ std::string UnitsyncSidePictureReader::ReadUnitsyncError()
     std::string Joined;
     if (!GetNextErrorFn)
         return Joined;
-    // The library hands out each pending text once; a bound keeps a library that never
-    // returns null from holding the lobby forever.
-    for (int i = 0; i < 1024; ++i) {
-        const char* Text = GetNextErrorFn();
-        if (!Text)
-            break;
+    // The library hands out each pending text once, then null.
+    while (const char* Text = GetNextErrorFn()) {
         if (!Joined.empty())
             Joined += "; ";
         Joined += Text;
