@@ -7,7 +7,8 @@
  * Variants (compile definitions): STUB_NO_GET_SIDE_NAME drops a required symbol;
  * STUB_INIT_FAILS makes Init return 0 with two pending error texts; STUB_NO_LISTING drops
  * InitDirListVFS and FindFilesVFS. With STUB_UNITSYNC_NO_ERRORS set, the failing Init leaves
- * no error text. */
+ * no error text; with STUB_UNITSYNC_UNTERMINATED set, FindFilesVFS fills the whole name
+ * buffer without a terminating NUL. */
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <fnmatch.h>
@@ -187,7 +188,13 @@ EXPORT int FindFilesVFS(int index, char* name, int size)
 {
     if (index < 0 || index >= g_listing_count || size <= 0)
         return 0;
-    snprintf(name, (size_t)size, "%s", g_listing[index]);
+    if (getenv("STUB_UNITSYNC_UNTERMINATED")) {
+        /* The whole buffer, no terminating NUL. */
+        memset(name, 'a', (size_t)size);
+        memcpy(name, g_listing[index], strnlen(g_listing[index], (size_t)size));
+    } else {
+        snprintf(name, (size_t)size, "%s", g_listing[index]);
+    }
     return index + 1;
 }
 #endif

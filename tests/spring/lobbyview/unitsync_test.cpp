@@ -146,8 +146,9 @@ TEST_F(unitsync, SearchTable)
         std::vector<fs::path> Searched;
         EXPECT_EQ(SearchUnitsyncLibrary(SettingsFor(C.Engine), Content, &Searched), C.Found) << C.What;
         EXPECT_EQ(FindUnitsyncLibraryPath(SettingsFor(C.Engine), Content), C.Found) << C.What;
-        if (!C.Searched.empty())
+        if (!C.Searched.empty()) {
             EXPECT_EQ(Searched, C.Searched) << C.What;
+        }
     }
 }
 
@@ -226,6 +227,19 @@ TEST_F(unitsync, FixedPathsWithoutTheListing)
     EXPECT_EQ(Reader->Error(), "unitsync could not map game archive for Nothing Here");
 }
 
+TEST_F(unitsync, ListedNamesThatFillTheBufferAreReadWithinIt)
+{
+    const springlobby::Settings S = SettingsFor(InstallStub("full", "unterminated/bin"));
+    UnitsyncSidePictureReader* Reader = UnitsyncReader();
+    ASSERT_TRUE(Reader->Load(S, NoContent)) << Reader->Error();
+    tarvik_test::ScopedEnv Unterminated{"STUB_UNITSYNC_UNTERMINATED", "1"};
+    std::vector<std::uint8_t> Pixels;
+    int W = 0, H = 0;
+    // The listed name runs to the buffer's end, so it names no picture.
+    EXPECT_FALSE(Reader->LoadSidePicture(MakeGame(), "Core", Pixels, W, H));
+    EXPECT_TRUE(Reader->LoadSidePicture(MakeGame(), "Arm", Pixels, W, H));
+}
+
 TEST_F(unitsync, LoadFailureTable)
 {
     struct Case
@@ -253,8 +267,9 @@ TEST_F(unitsync, LoadFailureTable)
         EXPECT_FALSE(Reader->Load(SettingsFor(Engine), NoContent)) << C.What;
         EXPECT_EQ(Reader->Error(), C.Error) << C.What;
         // Nothing is read through a library that did not initialise.
-        if (C.Variant)
+        if (C.Variant) {
             EXPECT_TRUE(Reader->GetSides(MakeGame()).empty()) << C.What;
+        }
     }
 }
 
