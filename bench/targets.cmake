@@ -71,3 +71,4 @@ set(TARVIK_BENCH_LIBS_quadrix_render_bench tarvik_viewport tarvik_shell tarvik_t
 find_package(Boost 1.74 REQUIRED)
 set(TARVIK_BENCH_LIBS_route_planner_bench tarvik_viewport tarvik_spring_fixtures Boost::headers)
 set(TARVIK_BENCH_LIBS_viewport_frame_bench tarvik_viewport tarvik_shell tarvik_spring_fixtures tarvik_widget_test_support)
+set(TARVIK_BENCH_LIBS_lobby_icon_bench tarvik_spring tarvik_test_files)

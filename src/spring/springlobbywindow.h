@@ -188,7 +188,8 @@ public:
     void SendLocalBattleStatus();
 
     // [SECTION] Side names and the local side (springlobbywindow_battle.cpp)
-    // The current battle's game's sides: scanned, else a built-in list; never empty. Cached
+    // The current battle's game's sides: unitsync's, else scanned, else a built-in list; never
+    // empty. Cached
     // per game name.
     std::vector<std::string> GetBattleSideNames() const;
     std::string GetLocalSideName() const;
@@ -396,6 +397,11 @@ public:
     std::uint64_t LocalScanGeneration = 0;
     // What the background scan runs on its copy of the settings; empty runs a fresh scanner.
     std::function<springlobby::LocalContentDatabase(const springlobby::Settings&)> LocalScanBody;
+
+    // [SECTION] Faction icons (springlobbywindow_view_icons.cpp)
+    // Deletes the view's faction icon textures and empties its cache; rank icons stay.
+    void InvalidateFactionIcons();
+    // [END SECTION] Faction icons
 
     // [SECTION] Chat notifications
     double PrivateChatFlashUntilSeconds = 0.0;
@@ -637,6 +643,23 @@ public:
     std::unordered_map<std::string, FactionIcon> FactionIconCache;
     std::unordered_map<int, FactionIcon> RankIconCache;
     bool UnitsyncIconErrorLogged = false;
+
+    // [SECTION] Faction and rank icons (springlobbywindow_view_icons.cpp)
+    // The faction's picture for the current battle's game, searched once per game and faction
+    // until the next content scan; the reference lives until the cache is cleared.
+    const FactionIcon& EnsureFactionIcon(const std::string& Faction);
+    // Fitted into the rectangle keeping its aspect, centred; a badge with the initial when no
+    // texture could be made.
+    void DrawFactionIcon(const std::string& Faction, double x1, double yTop, double x2, double yBottom);
+    // Ranks 0..7 each, every other rank shares one entry; loaded once per view.
+    const FactionIcon& EnsureRankIcon(int Rank);
+    // At most 24 pixels square, centred; the rank number as text without a picture. Records
+    // the hover for the tooltip.
+    void DrawRankIcon(int Rank, double x1, double yTop, double x2, double yBottom);
+    void DrawRankTooltip(int Rank, double x, double y);
+    // The window's LocalScanGeneration the faction icons were searched under.
+    std::uint64_t FactionIconScanGeneration = 0;
+    // [END SECTION] Faction and rank icons
 
     // [SECTION] Room chat cache (invalid while count and revision are at their maximum)
     std::vector<RoomChatDrawLine> RoomChatLineCache;
