@@ -4,7 +4,7 @@
 // BuildVehicleRouteFromMapSnapshot, and with the same planner steps around Boost Graph's
 // astar_search over the same eight-neighbour graph and drivability rules, once through the
 // same lazy per-cell cache and once after filling every cell first. The graph itself is built
-// before timing. Prints per grid "route_planner <grid> ours_ms=… bgl_lazy_ms=… bgl_eager_ms=…"
+// before timing; the engines take turns at going first. Prints per grid "route_planner <grid> ours_ms=… bgl_lazy_ms=… bgl_eager_ms=…"
 // (medians) and "ratio route_planner <grid> ours/bgl_lazy=<x>", "… ours/bgl_eager=<x>"; then
 // the main thread's copy of a full 1024 × 1024-square map (heightmap, minimap, tile tables) as
 // "ratio route_planner map_copy ours/frame_60hz=<x>", the median copy over a 60 Hz frame.
@@ -126,20 +126,31 @@ int main(int argc, char** argv)
             Vec3D Start, Goal;
             Grid.Pick(Random, Start, Goal);
             std::vector<Vec3D> Mine, Theirs, TheirsEager;
-            Ours.push_back(RbMs([&] {
-                Mine = BuildVehicleRouteFromMapSnapshot(Grid.Map, Start, Goal, kRbSlope, kRbRadius);
-            }));
-            Lazy.push_back(RbMs([&] {
-                VehicleRouteDriveability Drive(Grid.Map, VehicleRouteGrid::For(Grid.Map, kRbSlope, kRbRadius));
-                Theirs = PlanVehicleRoute(Drive, Start, Goal, route_test::RouteBglSearchHook,
-                                          const_cast<route_test::RouteBglGraph*>(&Graph));
-            }));
-            Eager.push_back(RbMs([&] {
-                VehicleRouteDriveability Drive(Grid.Map, VehicleRouteGrid::For(Grid.Map, kRbSlope, kRbRadius));
-                Drive.FillAll();
-                TheirsEager = PlanVehicleRoute(Drive, Start, Goal, route_test::RouteBglSearchHook,
-                                               const_cast<route_test::RouteBglGraph*>(&Graph));
-            }));
+            const std::function<void()> Engines[3] = {
+                [&] {
+                    Ours.push_back(RbMs([&] {
+                        Mine = BuildVehicleRouteFromMapSnapshot(Grid.Map, Start, Goal, kRbSlope, kRbRadius);
+                    }));
+                },
+                [&] {
+                    Lazy.push_back(RbMs([&] {
+                        VehicleRouteDriveability Drive(Grid.Map, VehicleRouteGrid::For(Grid.Map, kRbSlope, kRbRadius));
+                        Theirs = PlanVehicleRoute(Drive, Start, Goal, route_test::RouteBglSearchHook,
+                                                  const_cast<route_test::RouteBglGraph*>(&Graph));
+                    }));
+                },
+                [&] {
+                    Eager.push_back(RbMs([&] {
+                        VehicleRouteDriveability Drive(Grid.Map, VehicleRouteGrid::For(Grid.Map, kRbSlope, kRbRadius));
+                        Drive.FillAll();
+                        TheirsEager = PlanVehicleRoute(Drive, Start, Goal, route_test::RouteBglSearchHook,
+                                                       const_cast<route_test::RouteBglGraph*>(&Graph));
+                    }));
+                },
+            };
+            // Each engine goes first in turn, so none gains from a warm cache.
+            for (int k = 0; k < 3; ++k)
+                Engines[(i + k) % 3]();
             if (Mine.empty() != Theirs.empty() || Mine.empty() != TheirsEager.empty())
                 std::fprintf(stderr, "route_planner %s: route %d found by one engine only\n", Grid.Name, i);
             Points += Mine.size();

@@ -48,6 +48,8 @@ PACKAGES=(
   curl openssl python3 python3-libdiscid
   # the lobby's map and engine downloads without curl
   wget
+  # socat: the yardstick peer of the lobby flood benchmark (benchmark only)
+  socat
   # the terminal's shell start-up file and its terminfo table (tput)
   bash bash-completion ncurses-bin ncurses-base
   # the audio save's file checkers (ogginfo, mp3val)

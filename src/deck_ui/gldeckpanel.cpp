@@ -1,6 +1,5 @@
-// Construction and the widget protocol of the deck panel. The members below "Still to come"
-// hold the least body (nothing, false, empty) until the deck work that gives them their
-// behaviour lands; the paths and track entries live in their own files.
+// Construction and the widget protocol of the deck panel; the rest lives in the topic files
+// the header lists.
 #include "deck_ui/gldeckpanel.h"
 
 #include <algorithm>
@@ -146,6 +145,7 @@ void DIDuroPanel::Destroy()
         pEqualizerValueTip->Destroy();
         pEqualizerValueTip.reset();
     }
+    StaleReportLifetime.Reset(); // the report window stays with the application
     pStaleReportPanel = nullptr;
     pStaleReportWindow = nullptr;
     GLPanel::Destroy();
@@ -264,14 +264,3 @@ void DIDuroPanel::MouseProcessing()
     }
     GLPanel::MouseProcessing();
 }
-
-// ---------------------------------------------------------------------------------------------
-// Still to come
-// ---------------------------------------------------------------------------------------------
-
-// Stale entries.
-void DIDuroPanel::OpenRefreshPlaylistsConfirmationDialog() {}
-bool DIDuroPanel::RefreshPlaylistsForMissingFiles() { return false; }
-std::filesystem::path DIDuroPanel::DefaultStaleRemovalReportPath() const { return {}; }
-GLWindow* DIDuroPanel::EnsureStaleRemovalReportWindow() { return nullptr; }
-void DIDuroPanel::ShowStaleRemovalReport(const std::vector<StaleRemovalReportEntry>&) {}

@@ -6,8 +6,8 @@
 // DesktopMediaService, given or owned. Main thread only, except the duration probe job,
 // which shares only the DurationProbe block and the service's duration-cache handle.
 //
-// Files by topic: gldeckpanel.cpp (construction, life cycle, the frame and the members still
-// waiting for their behaviour), gldeckpanel_build.cpp (the widget tree and its wiring),
+// Files by topic: gldeckpanel.cpp (construction, life cycle and the frame),
+// gldeckpanel_build.cpp (the widget tree and its wiring),
 // gldeckpanel_layout.cpp (layout hints and the playlist tabs), gldeckpanel_styles.cpp (the
 // style sheet, themes and favourite captions), gldeckpanel_effect.cpp (the delete lightning
 // effect and the confirmation looks), gldeckpanel_keys.cpp (the key table),
@@ -20,7 +20,8 @@
 // gldeckpanel_scan.cpp (the playlist header, row refresh, duration scan and seek waveform),
 // gldeckpanel_undo.cpp (the undo history), gldeckpanel_edit.cpp (playlist editing),
 // gldeckpanel_trash.cpp (delete targets, file moves, the deck trash and the confirmation
-// dialog), gldeckpanel_rename.cpp (file rename and the library update after it);
+// dialog), gldeckpanel_rename.cpp (file rename and the library update after it),
+// gldeckpanel_stale.cpp (the stale-entry cleanup and its report window);
 // gldeckpanel_text has the text rules they share with tests and the fuzz target.
 
 #include <atomic>
@@ -415,8 +416,12 @@ public:
     GLPanel* pDeleteConfirmDialog = nullptr;
 
     // --- The stale-entry report window (made on first use) -----------------------------------
+    // The application owns the window; these only observe it. Its slots hold only Weak() of
+    // StaleReportLifetime, which Destroy resets: a Close or Save after the panel is gone
+    // reaches nothing.
     DIDuroStaleReportPanel* pStaleReportPanel = nullptr;
     GLWindow* pStaleReportWindow = nullptr;
+    LifetimeToken StaleReportLifetime;
 
     // --- Widgets (children of the tree, except the owned value tip) --------------------------
     std::unique_ptr<GLToolTip> pEqualizerValueTip;
@@ -576,6 +581,10 @@ private:
     void HandlePlaylistTabClick(int Slot);
     void HandlePlaylistTabRightClick(int Slot);
     void HandleAddPlaylistClick();
+
+    // Connects the report panel's Close and status to this panel, once per report panel.
+    void ConnectStaleReportSlots();
+    const DIDuroStaleReportPanel* StaleReportSlotsPanel = nullptr;
 
     // The loader both playlist readers use: a music file replaces the whole entry (marks
     // cleared); any other path is skipped.

@@ -11,7 +11,7 @@ template <typename List, typename Key> auto LobbyFindBy(List& Items, Key Matches
     return std::find_if(Items.begin(), Items.end(), Matches);
 }
 
-template <typename Item> void LobbyKeepNewest(std::vector<Item>& Lines)
+template <typename Container> void LobbyKeepNewest(Container& Lines)
 {
     if (Lines.size() > kLobbyKeptLines)
         Lines.erase(Lines.begin(), Lines.begin() + static_cast<std::ptrdiff_t>(Lines.size() - kLobbyKeptLines));
@@ -104,17 +104,22 @@ void AddLog(LobbyState& State, const std::string& Line, bool bServer)
 
 std::string LobbyTimestampNow()
 {
+    // Every logged line is stamped; the local time is worked out once per second.
+    thread_local std::time_t Last = -1;
+    thread_local char Text[16] = {};
     const std::time_t Now = std::time(nullptr);
-    std::tm Local{};
-    localtime_r(&Now, &Local);
-    char Text[16] = {};
-    std::strftime(Text, sizeof Text, "%H:%M:%S", &Local);
+    if (Now != Last) {
+        std::tm Local{};
+        localtime_r(&Now, &Local);
+        std::strftime(Text, sizeof Text, "%H:%M:%S", &Local);
+        Last = Now;
+    }
     return Text;
 }
 
-void BattleListModel::SetBattles(std::vector<BattleInfo> List)
+void BattleListModel::SetBattles(const std::vector<BattleInfo>& List)
 {
-    Rows = std::move(List);
+    Rows = List;
 }
 
 const BattleInfo* BattleListModel::GetBattleByIndex(int Index) const

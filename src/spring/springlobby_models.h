@@ -3,6 +3,7 @@
 // the server state. Plain values copied member by member; text is UTF-8 as received.
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -107,7 +108,9 @@ struct LobbyState
     std::vector<UserInfo> Users;
     std::vector<ChannelState> Channels;
     std::vector<BattleInfo> Battles;
-    std::vector<ChatMessage> ServerLog;
+    // Every received line lands here and the oldest leaves at the cap, so a deque: dropping
+    // the front of a vector would move every kept line for each new one.
+    std::deque<ChatMessage> ServerLog;
     std::vector<BattleParticipant> BattleParticipants;
 };
 
@@ -123,7 +126,9 @@ struct LobbyMessage
 class BattleListModel
 {
 public:
-    void SetBattles(std::vector<BattleInfo> List);
+    // Copies into the rows in place, reusing their storage: room lines republish the list
+    // for each change, so a busy server would otherwise rebuild every row each time.
+    void SetBattles(const std::vector<BattleInfo>& List);
     // Null when Index is out of range.
     const BattleInfo* GetBattleByIndex(int Index) const;
 

@@ -521,6 +521,8 @@ bool GLViewport::LoadSpringMap(const std::string& FilePath)
         bRenderDemoTetrahedron = false;
         bRenderSpringMap = true;
         ResetSpringMapCamera();
+        if (bEnableSpringMapUnits || bEnableSpringMapAirUnits)
+            SetupSpringVehicle();
     } else if (p) {
         Core::Info("(WW) Spring map load failed '%s': %s\n", FilePath.c_str(), SpringMap.GetLastError().c_str());
     }
@@ -536,6 +538,9 @@ bool GLViewport::LoadPreparedSpringMap(SpringMapRenderer::PreparedMap&& Prepared
         bRenderDemoTetrahedron = false;
         bRenderSpringMap = true;
         ResetSpringMapCamera();
+        // As for a map path: the aircraft is set up inside, so air units alone need it too.
+        if (bEnableSpringMapUnits || bEnableSpringMapAirUnits)
+            SetupSpringVehicle();
     } else if (p) {
         Core::Info("(WW) Prepared Spring map load failed: %s\n", SpringMap.GetLastError().c_str());
     }

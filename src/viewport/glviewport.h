@@ -215,6 +215,14 @@ public:
     // 180 per second, slows the unit, both for this frame only. Nothing without a map.
     void UpdateSpringAircraftTerrainNavigation(AirUnit& airUnit);
 
+    // ---- Spring ground units (glviewport_setup) ----
+    // Populates a loaded map (nothing without one): the corraid, two escorts, twenty raiders
+    // of team 1, the Krog and the Pyro at their start places with their tuning, the obstacles,
+    // the selection, the aircraft; the unit models and effect textures still missing; the
+    // corraid's size and motion from its model and unit definition; then the first order.
+    // Models other than the corraid's, and the textures, load once per viewport.
+    void SetupSpringVehicle();
+
     // ---- Saved state: the navigation panel, the map's auto-rotation and the jet effects ----
     void SerializeExtraState(json& State) const override;
     // Values of the wrong type keep the member; numbers out of range are clamped; contrails

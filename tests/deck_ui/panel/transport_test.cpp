@@ -11,6 +11,8 @@
 #include "deck_ui/diduro_icon_button.h"
 #include "platform/sdl_compat_keys.h"
 #include "widgets/glbutton.h"
+#include "widgets/glcontextmenu.h"
+#include "widgets/glscrollbarh.h"
 #include "widgets/glslider.h"
 #include "widgets/gltextinput.h"
 #include "widgets/gltooltip.h"

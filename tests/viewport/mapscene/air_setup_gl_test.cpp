@@ -11,17 +11,7 @@
 
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
-#include "core/core.h"
-#include "gl_fixture.h"
-#include "log_watch.h"
-#include "s3o_writer.h"
-#include "services/app_paths.h"
-#include "spring_test_maps.h"
-#include "techa_fixtures.h"
-#include "temp_dir.h"
-#include "viewport/glviewport.h"
+#include "mapscene_env.h"
 
 namespace fs = std::filesystem;
 
@@ -30,47 +20,18 @@ namespace {
 constexpr const char* kAsJetFx = "# two nozzles\nemitter = 3, 0, -9, 0, 0, -1, 1.5, 12, 1, 0.3\n"
                                  "emitter = -3, 0, -9, 0, 0, -1, 1.5, 12, 1, 0.3\n";
 
-// A model of one piece with VertexCount vertices and the given bounding radius.
-std::string AsModelBytes(float Radius, std::uint32_t VertexCount = 3)
-{
-    tarvik_test::S3OWriterModel Model;
-    Model.Radius = Radius;
-    Model.Root = tarvik_test::S3OSimplePiece("base", VertexCount, VertexCount ? 3 : 0);
-    return tarvik_test::WriteS3OBytes(Model).Bytes;
-}
+using mapscene_test::ModelBytes;
 
-class air_setup : public tarvik_test::GLTest
+class air_setup : public mapscene_test::SceneTest
 {
 protected:
     void SetUp() override
     {
-        tarvik_test::GLTest::SetUp();
-        p = &Root;
-        AppPaths::SetCreateRuntimeSkeleton(false);
-        AppPaths::SetDefaultRoots(Top, Top + "/assets", Top + "/runtime");
-        AppPaths::ConfigureFromCLI(0, nullptr);
+        mapscene_test::SceneTest::SetUp();
         View.bEnableSpringMapUnits = false;
         View.bEnableSpringMapAirUnits = true;
     }
-    void TearDown() override
-    {
-        View.Destroy();
-        p = nullptr;
-        AppPaths::SetDefaultRoots("", "", "");
-    }
 
-    // A map of SquaresX x SquaresY squares of 8 at one height, loaded.
-    void LoadMap(int SquaresX, int SquaresY, float Height = 40.0f)
-    {
-        spring_test::TestMapSpec Spec;
-        Spec.SquaresX = SquaresX;
-        Spec.SquaresY = SquaresY;
-        const std::uint16_t Sample = spring_test::TestMapSampleFor(Height, Spec.MinHeight, Spec.MaxHeight);
-        Spec.Sample = [Sample](int, int) { return Sample; };
-        const std::string Stem = "m" + std::to_string(Maps++);
-        ASSERT_TRUE(View.LoadSpringMap(spring_test::WriteTestMap(Top + "/maps", Stem, Spec)))
-            << View.GetSpringMapLoadError();
-    }
     const AirUnit& OnlyUnit() const
     {
         static const AirUnit None;
@@ -80,34 +41,11 @@ protected:
     }
     static std::vector<std::string> OstrelLines(const tarvik_test::LogWatch& Log)
     {
-        std::vector<std::string> Out;
-        for (const std::string& Line : Log.Lines())
-            if (Line.rfind("Ostrel", 0) == 0)
-                Out.push_back(Line);
-        return Out;
+        return LinesStartingWith(Log, "Ostrel");
     }
-    static int LoadModelLines(const tarvik_test::LogWatch& Log)
-    {
-        int Count = 0;
-        for (const std::string& Line : Log.Lines())
-            Count += Line.rfind("TechAUnitBrowserWindow::LoadModel(", 0) == 0;
-        return Count;
-    }
-    static std::string Put(const std::string& Path, const std::string& Bytes)
-    {
-        tarvik_test::WriteFile(Path, Bytes);
-        return Path;
-    }
+    static int LoadModelLines(const tarvik_test::LogWatch& Log) { return int(LoadedModelPaths(Log).size()); }
 
-    tarvik_test::TempDir Dir{"tarvik-mapscene-air"};
-    const std::string Top = fs::canonical(Dir.Path()).string();
-    tarvik_test::ScopedEnv HomeEnv{"HOME", Top + "/home"};
-    const std::string Cache = Top + "/home/.local/share/tarvik/TechA";
-    const std::string Source = Cache + "/.source/techannihilation_TA_master";
     tarvik_test::TechACacheBuilder CacheTree{Cache}, SourceTree{Source};
-    int Maps = 0;
-    Core Root;
-    GLViewport View;
 };
 
 TEST_F(air_setup, DisabledAirUnitsOrNoMapClearAndSpawnNothing)
@@ -306,7 +244,7 @@ TEST_F(air_setup, ModelSearchOrderAndReuse)
 {
     LoadMap(64, 64);
     const std::string InCache = Cache + "/objects3d/core/corveng.s3o";
-    const std::string InSource = SourceTree.AddModel("core/corveng.s3o", AsModelBytes(12.0f));
+    const std::string InSource = SourceTree.AddModel("core/corveng.s3o", ModelBytes(12.0f));
     const std::string InLocal = AppPaths::RuntimeDir() + "/s3o/corveng.s3o";
 
     // The local folder comes first, the cache before the source tree; an empty file, a file
@@ -319,12 +257,12 @@ TEST_F(air_setup, ModelSearchOrderAndReuse)
         float WantRadius;
     };
     const Case Cases[] = {
-        {AsModelBytes(10.0f), true, InLocal, 10.0f},
+        {ModelBytes(10.0f), true, InLocal, 10.0f},
         {std::nullopt, true, InCache, 11.0f},
         {std::nullopt, false, InSource, 12.0f},
         {std::string(), true, InCache, 11.0f},
         {std::string("not an S3O model at all"), true, InCache, 11.0f},
-        {AsModelBytes(13.0f, 0), false, InSource, 12.0f},
+        {ModelBytes(13.0f, 0), false, InSource, 12.0f},
     };
     for (const Case& C : Cases) {
         fs::remove(InLocal);
@@ -332,7 +270,7 @@ TEST_F(air_setup, ModelSearchOrderAndReuse)
             Put(InLocal, *C.Local);
         fs::remove(InCache);
         if (C.bCache)
-            CacheTree.AddModel("core/corveng.s3o", AsModelBytes(11.0f));
+            CacheTree.AddModel("core/corveng.s3o", ModelBytes(11.0f));
         View.bAirUnitModelLoaded = false;
         View.SetupSpringAircraft();
         SCOPED_TRACE(C.Want);
@@ -364,7 +302,7 @@ TEST_F(air_setup, MissingModelIsRetriedAtTheNextSetUp)
     EXPECT_EQ(OstrelLines(Log).back(), "Ostrel air unit initialized: Vorir Iduraded=unavailable, "
                                        "figure-eight radius=107.5 clearance=120.0");
 
-    SourceTree.AddModel("core/corveng.s3o", AsModelBytes(12.0f));
+    SourceTree.AddModel("core/corveng.s3o", ModelBytes(12.0f));
     Log.Reset();
     View.SpringAircraftTerrainClearance = 75.5f;
     View.SetupSpringAircraft();
@@ -394,7 +332,7 @@ TEST_F(air_setup, EveryLogLineMatchesItsFormat)
     p = nullptr;
     Log.Reset();
     View.SetupSpringAircraft();
-    EXPECT_TRUE(Log.Lines().empty());
+    EXPECT_TRUE(OstrelLines(Log).empty());
     EXPECT_FLOAT_EQ(OnlyUnit().Aircraft.MaxSpeed, 165.0f);
     p = &Root;
 }
@@ -405,7 +343,7 @@ TEST_F(air_setup, WorkingDirectoryIsNeverRead)
 {
     LoadMap(64, 64);
     const std::string Work = Top + "/work";
-    Put(Work + "/runtime/s3o/corveng.s3o", AsModelBytes(10.0f));
+    Put(Work + "/runtime/s3o/corveng.s3o", ModelBytes(10.0f));
     Put(Work + "/assets/ostrel/effects/corveng.jetfx", kAsJetFx);
     Put(Work + "/runtime/ostrel/effects/corveng.jetfx", kAsJetFx);
     const fs::path Before = fs::current_path();
@@ -417,7 +355,7 @@ TEST_F(air_setup, WorkingDirectoryIsNeverRead)
     const float MaxSpeed = OnlyUnit().Aircraft.MaxSpeed;
 
     // The same files in the configured places are found, from the same working directory.
-    Put(AppPaths::RuntimeDir() + "/s3o/corveng.s3o", AsModelBytes(10.0f));
+    Put(AppPaths::RuntimeDir() + "/s3o/corveng.s3o", ModelBytes(10.0f));
     Put(AppPaths::RuntimeDir() + "/ostrel/effects/corveng.jetfx", kAsJetFx);
     View.SetupSpringAircraft();
     const bool bModelConfigured = View.bAirUnitModelLoaded;

@@ -25,7 +25,8 @@ using route_test::LoadRouteMapIntoView;
 using route_test::MakeFlatRouteMap;
 using route_test::MakeRouteMap;
 
-// The slots of the Part's table as multiples of spacing along (right, forward).
+// The first seven slots of the golden-angle spiral, in spacings along (right, forward), to
+// three places.
 constexpr double kOrSlots[7][2] = {{0, 0},           {-0.531, 0.486}, {0.089, -1.014}, {0.759, 0.990},
                                    {-1.418, -0.251}, {1.358, -0.864}, {-0.458, 1.703}};
 

@@ -11,13 +11,20 @@
 
 namespace route_test {
 
+// The route tests place their own vehicles and count their own orders: the load's unit set-up
+// (and its first order) stays out of their way, the unit flags as they were afterwards.
 inline bool LoadRouteMapIntoView(GLViewport& View, SpringMapLoader Map)
 {
     SpringMapRenderer::PreparedMap Prepared;
     Prepared.Map = std::move(Map);
     Prepared.Vertices.resize(3);
     Prepared.Indices = {0, 1, 2};
-    return View.LoadPreparedSpringMap(std::move(Prepared));
+    const bool bUnits = View.bEnableSpringMapUnits, bAirUnits = View.bEnableSpringMapAirUnits;
+    View.bEnableSpringMapUnits = View.bEnableSpringMapAirUnits = false;
+    const bool bLoaded = View.LoadPreparedSpringMap(std::move(Prepared));
+    View.bEnableSpringMapUnits = bUnits;
+    View.bEnableSpringMapAirUnits = bAirUnits;
+    return bLoaded;
 }
 
 // 64 x 64 squares of 8: a wall 150 high, z from -16 to 16, with a gap for |x| < 40.
