@@ -1,7 +1,8 @@
 // The lobby's rapid cleanup against rm: one generated tree ("rapid", "pool" and "cache", each
 // 20,000 small files in 2,000 folders) emptied by ConfirmRapidCleanup, and a copy of it on the
 // same file system emptied by "rm -rf" of the three folders' contents (one shell, whose start
-// is in rm's figure). Best of three wall times, a fresh tree for every run. Prints
+// is in rm's figure). Best of three wall times, a fresh tree for every run, written out to
+// the disk before each side starts. Prints
 // "ratio lobby_cleanup_bench files=60000 ours/rm=X". --quick uses a tenth of the tree and one
 // run.
 #include <atomic>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "services/tool_runner.h"
@@ -55,6 +57,15 @@ double CleanupBenchSeconds(std::chrono::steady_clock::time_point Start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
 }
 
+// User and system seconds so far of this process (Who = RUSAGE_SELF) or of its reaped children.
+double CleanupBenchCpuSeconds(int Who)
+{
+    rusage Usage{};
+    ::getrusage(Who, &Usage);
+    const auto Seconds = [](const timeval& T) { return double(T.tv_sec) + double(T.tv_usec) * 1e-6; };
+    return Seconds(Usage.ru_utime) + Seconds(Usage.ru_stime);
+}
+
 bool CleanupBenchEmptied(const fs::path& Root)
 {
     for (const char* Top : {"rapid", "pool", "cache"})
@@ -79,6 +90,9 @@ int main(int argc, char** argv)
 
     double Ours = -1.0;
     double Rm = -1.0;
+    // Processor time of the best wall-time run: a loaded disk moves the wall times a lot.
+    double OursCpu = 0.0;
+    double RmCpu = 0.0;
     bool bOk = true;
     for (int Run = 0; Run < Runs && bOk; ++Run) {
         const fs::path Lobby = Base / "lobby";
@@ -88,14 +102,18 @@ int main(int argc, char** argv)
         if (!bOk)
             break;
 
+        // Both trees written out first, so that neither side pays for the other's writeback.
+        ::sync();
         {
             SpringLobbyWindow Window(1);
             Window.Settings.ContentPaths = {Lobby};
             // The rescan the cleanup queues walks nothing here.
             Window.LocalScanBody = [](const springlobby::Settings&) { return springlobby::LocalContentDatabase{}; };
+            const double CpuStart = CleanupBenchCpuSeconds(RUSAGE_SELF);
             const auto Start = std::chrono::steady_clock::now();
             Window.ConfirmRapidCleanup();
             const double Seconds = CleanupBenchSeconds(Start);
+            const double Cpu = CleanupBenchCpuSeconds(RUSAGE_SELF) - CpuStart;
             bOk = Window.ModalTitle == "Cleanup complete" && CleanupBenchEmptied(Lobby)
                   && Window.LastSyncMessage
                          == "rapid/pool/cache cleanup removed " + std::to_string(Files + 3 * Folders) + " entries";
@@ -103,15 +121,18 @@ int main(int argc, char** argv)
                 std::printf("lobby_cleanup_bench: cleanup gave \"%s\" / \"%s\"\n", Window.ModalTitle.c_str(),
                             Window.LastSyncMessage.c_str());
             if (Ours < 0 || Seconds < Ours)
-                Ours = Seconds;
+                Ours = Seconds, OursCpu = Cpu;
         }
 
+        ::sync();
+        const double CpuStart = CleanupBenchCpuSeconds(RUSAGE_CHILDREN);
         const auto Start = std::chrono::steady_clock::now();
         bOk = bOk && CleanupBenchRun({"sh", "-c", "rm -rf \"$0\"/rapid/* \"$0\"/pool/* \"$0\"/cache/*", Copy.string()});
         const double Seconds = CleanupBenchSeconds(Start);
+        const double Cpu = CleanupBenchCpuSeconds(RUSAGE_CHILDREN) - CpuStart;
         bOk = bOk && CleanupBenchEmptied(Copy);
         if (Rm < 0 || Seconds < Rm)
-            Rm = Seconds;
+            Rm = Seconds, RmCpu = Cpu;
         fs::remove_all(Lobby);
         fs::remove_all(Copy);
     }
@@ -120,7 +141,7 @@ int main(int argc, char** argv)
         std::printf("lobby_cleanup_bench: failed\n");
         return 1;
     }
-    std::printf("lobby_cleanup_bench cleanup %.4f s, rm %.4f s\n", Ours, Rm);
+    std::printf("lobby_cleanup_bench cleanup %.4f s (cpu %.4f s), rm %.4f s (cpu %.4f s)\n", Ours, OursCpu, Rm, RmCpu);
     std::printf("ratio lobby_cleanup_bench files=%d ours/rm=%.2f\n", Files, Ours / Rm);
     return 0;
 }

@@ -1,6 +1,7 @@
 // SpringLobbyWindow: the background content scan (one task at a time, requests made while it
 // runs folded into one follow-up), the battles' sync states against the scanned content, and
 // the battle sync with its progress modal, progress fields and error modal.
+#include <chrono>
 #include <exception>
 #include <utility>
 

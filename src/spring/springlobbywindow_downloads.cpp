@@ -87,9 +87,12 @@ std::string LobbyDownloadsCleanupRefusal(const fs::path& Folder)
     const fs::path Resolved = LobbyDownloadsResolved(Folder);
     if (Resolved == Resolved.root_path())
         return "rapid cleanup blocked: the content folder " + Folder.string() + " is the root folder";
+    // The account's home, HOME, and under the Windows rules the profile folder.
     std::vector<fs::path> Homes = {springlobby::PasswdHome()};
     if (const char* Home = LobbyDownloadsSetVariable("HOME"))
         Homes.emplace_back(Home);
+    if (const fs::path Profile = springlobby::Home(); Profile.is_absolute())
+        Homes.push_back(Profile);
     for (const fs::path& Home : Homes)
         if (LobbyDownloadsResolved(Home) == Resolved)
             return "rapid cleanup blocked: the content folder " + Folder.string() + " is the home folder";

@@ -206,6 +206,20 @@ TEST_F(sync_cleanup, TheGuardRefusesFoldersOutsideContent)
         EXPECT_FALSE(LoggedPrefix("rapid/pool/cache cleanup removed")) << C.Path;
         EXPECT_FALSE(W.LocalScanQueued) << C.Path;
     }
+    // Under the Windows rules the profile folder is a home as well.
+    {
+        springlobby::SetForceWindowsRulesOverride(true);
+        const fs::path Profile = fs::path(Work.Path()) / "profile";
+        fs::create_directories(Profile);
+        tarvik_test::ScopedEnv ProfileEnv{"USERPROFILE", Profile.string()};
+        SpringLobbyWindow& W = Make();
+        W.Settings.ContentPaths = {Profile};
+        W.ShowRapidCleanupConfirm();
+        EXPECT_NE(W.ModalMessage.find("is the home folder"), std::string::npos) << W.ModalMessage;
+        W.Settings.ContentPaths.clear();
+        EXPECT_EQ(W.RapidCleanupFolder(), Profile / "AppData/Local/Spring");
+        springlobby::SetForceWindowsRulesOverride(false);
+    }
     // An empty first content path counts as none set.
     SpringLobbyWindow& W = Make();
     W.Settings.ContentPaths = {""};
