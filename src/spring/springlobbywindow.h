@@ -781,6 +781,30 @@ public:
     bool MainChatWrapCacheEnabled = true;
     // [END SECTION] Login, settings, chat and log pages
 
+    // [SECTION] Battle list, sync and downloads pages (springlobbywindow_view_battles.cpp,
+    // springlobbywindow_view_sync.cpp)
+    // Text cut to maxWidth at size 13 with "..." (never inside a character); empty when not
+    // even "..." fits.
+    std::string FitBattleText(const std::string& text, double maxWidth) const;
+    // "3/8", "?/16+2": players (unknown while only spectators are counted) of the maximum.
+    static std::string BattlePlayersText(const springlobby::BattleInfo& Battle);
+    bool BattlePassesFilters(const springlobby::BattleInfo& Battle) const;
+    // Indices into Battles.Rows that pass the filters, in BattleSortMode's order.
+    std::vector<int> SortedBattleRows() const;
+    // A mirror file counts as local when a scanned map's archive or name is it (identity
+    // form) or holds its stem.
+    static bool IsMirrorMapLocal(const std::string& FileName, const springlobby::LocalContentDatabase& Content);
+    // The Downloads page's "local" answers per mirror position, kept while the mirror list
+    // and the content scan stay the same.
+    std::vector<char> DownloadLocalCache;
+    std::vector<springlobby::DownloadManager::MapMirrorEntry> DownloadLocalCacheEntries;
+    std::uint64_t DownloadLocalCacheScan = 0;
+    std::size_t DownloadLocalCacheMaps = 0;
+    bool DownloadLocalCacheValid = false;
+    // Off: every row asks IsMirrorMapLocal anew (the bench's baseline).
+    bool DownloadLocalCacheEnabled = true;
+    // [END SECTION] Battle list, sync and downloads pages
+
 private:
     void DrawCenterPane(double x1, double yTop, double x2, double yBottom);
     void DrawTabs(double x1, double yTop, double x2);

@@ -20,19 +20,7 @@ void SpringLobbyWindow::SetDefaultEngineExecutable(int EngineIndex)
 
 // [SECTION] Pages
 
-void SpringLobbyView::DrawBattles(double x1, double yTop, double x2, double yBottom)
-{
-    (void)x1, (void)yTop, (void)x2, (void)yBottom;
-}
 void SpringLobbyView::DrawRoom(double x1, double yTop, double x2, double yBottom)
-{
-    (void)x1, (void)yTop, (void)x2, (void)yBottom;
-}
-void SpringLobbyView::DrawSync(double x1, double yTop, double x2, double yBottom)
-{
-    (void)x1, (void)yTop, (void)x2, (void)yBottom;
-}
-void SpringLobbyView::DrawDownloads(double x1, double yTop, double x2, double yBottom)
 {
     (void)x1, (void)yTop, (void)x2, (void)yBottom;
 }

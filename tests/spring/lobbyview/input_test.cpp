@@ -31,8 +31,8 @@ protected:
                                      {1, -0.5, 0.44, 0.9, 0.39, -0.5, "see https://a.example now"}};
     }
     // Redraws the frame, so the hits are those of one Render plus what the test adds. The
-    // Chat page lays its areas, bars and lines out anew from the lobby state each frame; the
-    // ones the test placed by hand are put back.
+    // Chat, Battles and Downloads pages lay their areas, bars and lines out anew from the
+    // lobby state each frame; the ones the test placed by hand are put back.
     void Redraw()
     {
         SpringLobbyView& V = *View;
@@ -42,9 +42,17 @@ protected:
                                   &V.ChatChannelListX1, &V.ChatChannelListX2, &V.ChatChannelListYTop,
                                   &V.ChatChannelListYBottom, &V.ChatChannelScrollX1, &V.ChatChannelScrollX2,
                                   &V.ChatChannelScrollTrackTop, &V.ChatChannelScrollTrackBottom,
-                                  &V.ChatChannelScrollThumbTop, &V.ChatChannelScrollThumbBottom};
+                                  &V.ChatChannelScrollThumbTop, &V.ChatChannelScrollThumbBottom,
+                                  &V.BattleTableX1, &V.BattleTableX2, &V.BattleTableYTop, &V.BattleTableYBottom,
+                                  &V.BattleHeaderYTop, &V.BattleHeaderYBottom, &V.BattleColumnSplitX[0],
+                                  &V.BattleColumnSplitX[1], &V.BattleColumnSplitX[2], &V.BattleColumnSplitX[3],
+                                  &V.BattleColumnSplitX[4], &V.BattleColumnSplitX[5], &V.DownloadListX1,
+                                  &V.DownloadListYTop, &V.DownloadListX2, &V.DownloadListYBottom, &V.DownloadScrollX1,
+                                  &V.DownloadScrollX2, &V.DownloadScrollTrackTop, &V.DownloadScrollTrackBottom,
+                                  &V.DownloadScrollThumbTop, &V.DownloadScrollThumbBottom};
         int* const Counts[] = {&V.MainChatScrollLines, &V.MainChatMaxScrollLines, &V.ChatChannelScrollRows,
-                               &V.ChatChannelMaxScrollRows, &V.NextSelectableChatLineId};
+                               &V.ChatChannelMaxScrollRows, &V.NextSelectableChatLineId, &V.DownloadScrollRows,
+                               &V.DownloadMaxScrollRows};
         std::vector<double> PlacedAt;
         std::vector<int> Counted;
         for (double* Place : Places)
