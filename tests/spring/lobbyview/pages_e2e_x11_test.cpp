@@ -2,8 +2,9 @@
 // tarvik_desktop with the "Vantrel" window on a private Xvfb over a sandboxed HOME whose
 // settings name the runner. Keys sent to the window connect ("c"), log in as the default
 // user "guest" without a password ("l") and show the Chat page ("3"); the server then says
-// channel lines with a link and a mention. The runner's transcript must complete, the Chat
-// page's screenshot must show the link's purple, and SIGTERM must end the desktop with 0.
+// channel lines with a link and a mention and opens three battles. The runner's transcript
+// must complete, the Chat page's screenshot must show the link's purple, "4" must show the
+// Battles page, and SIGTERM must end the desktop with 0.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -34,19 +36,25 @@ using namespace std::chrono_literals;
 using tarvik_test::ReadFile;
 using tarvik_test::RunShell;
 
-constexpr const char* kPagesE2eTranscript = R"(S: TASSERVER 0.38 * 8201 0
+// The login, the channel with a link and a mention, and three open battles.
+const std::string kPagesE2eTranscript = std::string(R"(S: TASSERVER 0.38 * 8201 0
 C: LOGIN guest 1B2M2Y8AsgTpgAmY7PhCfg== 0 * *
 S: ACCEPTED guest
 C: MYSTATUS 0
 C: JOIN main
 C: CHANNELS
 S: ADDUSER bob DE 0 Vantrel
+S: ADDUSER alice DE 0 Vantrel
+S: ADDUSER carol DE 0 Vantrel
+S: ADDUSER dave DE 0 Vantrel
 S: JOIN main
 S: CLIENTS main guest bob
 S: SAID main bob the rules: https://springrts.com/wiki/Battle_Guide read them guest
 S: SAID main bob welcome to the lobby
-N: 300
-)";
+)") + "S: BATTLEOPENED 101 0 0 alice 10.0.0.5 8452 16 0 0 17\tSpring\t105.1.1\tDune Sea v2\tRoom one\tTechA 1.0\n"
+                                       "S: BATTLEOPENED 102 0 0 carol 10.0.0.6 8452 8 1 0 18\tSpring\t105.1.1\tComet Catcher\tTeams\tTechA 1.0\n"
+                                       "S: BATTLEOPENED 103 0 0 dave 10.0.0.7 8452 4 0 0 19\tSpring\t104.0\tThrone\tFFA\tBA 12\n"
+                                       "N: 300\n";
 
 // The runner as a child process with its output in a file.
 class PagesE2eRunner
@@ -165,6 +173,20 @@ TEST_F(pages_e2e, ChatPageShowsTheServersLinesAfterKeyboardLogin)
         Colours.insert(unsigned(Image->Rgb[i]) << 16 | unsigned(Image->Rgb[i + 1]) << 8 | Image->Rgb[i + 2]);
     EXPECT_GT(Colours.size(), 16u);
     EXPECT_TRUE(std::filesystem::exists(Png));
+
+    // "4" shows the Battles page with the three battles.
+    ASSERT_EQ(RunShell("xdotool windowfocus --sync " + Window + " sleep 0.3 key --clearmodifiers 4 sleep 1.5"), 0);
+    const std::string BattlesShot = Dir / "lobby-battles.ppm";
+    const std::optional<tarvik_test::RgbImage> Battles = tarvik_test::ScreenshotWindow(Window, BattlesShot);
+    ASSERT_TRUE(Battles);
+    const std::string BattlesPng = std::string(tarvik_test::BuildPath("artifacts")) + "/lobby-battles-e2e.png";
+    RunShell("convert ppm:" + BattlesShot + " png:" + BattlesPng + " 2>/dev/null");
+    std::set<unsigned> BattleColours;
+    for (std::size_t i = 0; i + 2 < Battles->Rgb.size(); i += 3)
+        BattleColours.insert(unsigned(Battles->Rgb[i]) << 16 | unsigned(Battles->Rgb[i + 1]) << 8 | Battles->Rgb[i + 2]);
+    EXPECT_GT(BattleColours.size(), 16u);
+    EXPECT_LT(PagesE2eLinkPixels(*Battles), Purple) << "the Chat page's link is gone";
+    EXPECT_TRUE(std::filesystem::exists(BattlesPng));
 
     EXPECT_EQ(Desktop.Stop(), 0) << ReadFile(Output);
     // The client closed the connection: the runner reports its transcript.
