@@ -6,17 +6,15 @@
 // the cleanup clears.
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <set>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "build_paths.h"
-#include "http_file_server.h"
+#include "lobbypages_mirror.h"
 #include "lobbyview_fixture.h"
 #include "spring/runtime_platform.h"
 #include "spring/springlobby_paths.h"
-#include "temp_dir.h"
 #include "text_match.h"
 
 namespace {
@@ -40,19 +38,9 @@ protected:
         springlobby::SetForceWindowsRulesOverride(std::nullopt);
         LobbyViewGLTest::TearDown();
     }
-    // Serves the files and lists them through the window's mirror refresh.
     void ServeMirror(const std::vector<std::string>& Files)
     {
-        fs::create_directories(Served / "maps");
-        fs::create_directories(Tools);
-        fs::create_symlink(tarvik_test::SourcePath("tests/support/fake_curl.sh"), Tools / "curl");
-        for (const std::string& Name : Files)
-            tarvik_test::WriteFile((Served / "maps" / Name).string(), "x");
-        Server = std::make_unique<tarvik_test::HttpFileServer>(Served.string());
-        ASSERT_EQ(Server->Error(), "");
-        Window->Settings.MapMirrorUrl = Server->BaseUrl() + "/maps";
-        Window->RefreshMapMirror();
-        ASSERT_TRUE(TickUntil([&] { return Window->Downloader.GetMapMirrorEntries().size() == Files.size(); }));
+        ASSERT_TRUE(Mirror.Serve(*Window, Files, [this](const std::function<bool()>& Done) { return TickUntil(Done); }));
     }
     std::vector<RendCall> TextCalls(const std::string& Text) const
     {
@@ -77,12 +65,7 @@ protected:
         return Out;
     }
 
-    tarvik_test::TempDir Work{"lobby-pages-sync"};
-    fs::path Served = fs::path(Work.Path()) / "served";
-    fs::path Tools = fs::path(Work.Path()) / "tools";
-    tarvik_test::ScopedEnv ToolPath{"PATH", Tools.string()};
-    tarvik_test::ScopedEnv NoCurlBar{"FAKE_CURL_PROGRESS", std::nullopt};
-    std::unique_ptr<tarvik_test::HttpFileServer> Server;
+    LobbyPagesMirror Mirror;
 };
 
 class pages_downloads : public SyncPagesTest
