@@ -770,9 +770,11 @@ public:
                                              const springlobby::LocalContentDatabase& Content);
     // The Settings page's "Rapid env:" value.
     static std::string RapidEnvText(const springlobby::Settings& S);
-    // The Chat page's wrapped lines, kept while channel, revision, count and widths match.
+    // The Chat page's wrapped lines, kept while channel, revision, count and widths match
+    // (and the newest message, since a channel list rebuilt after a reconnect starts its
+    // revisions again).
     std::vector<ChatWrapLine> MainChatWrapCache;
-    std::string MainChatWrapChannel;
+    std::string MainChatWrapChannel, MainChatWrapNewest;
     std::uint64_t MainChatWrapRevision = 0;
     std::size_t MainChatWrapCount = 0;
     double MainChatWrapWidth = -1.0, MainChatWrapCell = -1.0;

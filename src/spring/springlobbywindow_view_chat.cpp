@@ -336,9 +336,14 @@ void SpringLobbyView::DrawChat(double x1, double yTop, double x2, double yBottom
     const double WrapW = std::max(x2 - 0.022 - chatX, 0.0);
     const double Cell = MeasureTextAdvance("M", 13);
     const bool bCacheable = MainChatWrapCacheEnabled && Shown2 != nullptr;
+    std::string Newest;
+    if (MessageCount > 0) {
+        const springlobby::ChatMessage& Last = MessageAt(MessageCount - 1);
+        Newest = Last.Timestamp + '\n' + Last.Sender + '\n' + Last.Text;
+    }
     if (!(bCacheable && MainChatWrapValid && MainChatWrapChannel == Selected
           && MainChatWrapRevision == Shown2->MessageRevision && MainChatWrapCount == MessageCount
-          && MainChatWrapWidth == WrapW && MainChatWrapCell == Cell)) {
+          && MainChatWrapWidth == WrapW && MainChatWrapCell == Cell && MainChatWrapNewest == Newest)) {
         MainChatWrapCache.clear();
         for (std::size_t k = 0; k < MessageCount; ++k) {
             const springlobby::ChatMessage& Message = MessageAt(k);
@@ -352,6 +357,7 @@ void SpringLobbyView::DrawChat(double x1, double yTop, double x2, double yBottom
         MainChatWrapCount = MessageCount;
         MainChatWrapWidth = WrapW;
         MainChatWrapCell = Cell;
+        MainChatWrapNewest = std::move(Newest);
     }
     const std::vector<ChatWrapLine>& Lines = MainChatWrapCache;
     const int LineCount = static_cast<int>(std::min<std::size_t>(Lines.size(), 1u << 30));

@@ -331,6 +331,14 @@ TEST_F(pages_chat, CachedLinesEqualAFreshWrap)
     Say(Main, "eve", "newest");
     DrawChatPage();
     EXPECT_EQ(View->SelectableChatLines.back().Text, "[main] eve: newest");
+    // A channel list rebuilt after a reconnect counts its revisions again.
+    Window->State.Channels.clear();
+    springlobby::ChannelState& Again = AddChannel("main");
+    for (int i = 0; i < 51; ++i)
+        Say(Again, "amy", "after the reconnect " + std::to_string(i));
+    ASSERT_EQ(Again.MessageRevision, 51u);
+    DrawChatPage();
+    EXPECT_EQ(View->SelectableChatLines.back().Text, "[main] amy: after the reconnect 50");
     // A selected channel the list lacks shows the chat model's messages.
     springlobby::ChatMessage M;
     M.Channel = "gone";
