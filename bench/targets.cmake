@@ -54,6 +54,8 @@ set(TARVIK_BENCH_LIBS_map_archive_bench tarvik_spring)
 set(TARVIK_BENCH_LIBS_lobby_scan_bench tarvik_spring)
 set(TARVIK_BENCH_LIBS_lobby_cleanup_bench tarvik_spring)
 set(TARVIK_BENCH_LIBS_lobby_flood_bench tarvik_spring)
+set(TARVIK_BENCH_LIBS_lobby_wrap_bench tarvik_spring)
+set(TARVIK_BENCH_LIBS_lobby_pages_bench tarvik_spring tarvik_http_file_server)
 # libsquish is the DDS decoder benchmark's yardstick only; nothing else links it. Debian's
 # libsquish.pc names a wrong prefix, so the library is found by name.
 find_library(TARVIK_SQUISH_LIBRARY squish REQUIRED)
