@@ -305,7 +305,9 @@ void SetPerformanceSource(PerformanceSource Source);
 
 // Scancodes of keys read by polling (a held key acts on every frame, not once per press).
 // SDL2 numbers these keys the same.
+inline constexpr SDL_Scancode SDL_SCANCODE_P = 19;
 inline constexpr SDL_Scancode SDL_SCANCODE_R = 21;
+inline constexpr SDL_Scancode SDL_SCANCODE_ESCAPE = 41;
 inline constexpr SDL_Scancode SDL_SCANCODE_MINUS = 45;
 inline constexpr SDL_Scancode SDL_SCANCODE_EQUALS = 46;
 inline constexpr SDL_Scancode SDL_SCANCODE_RIGHT = 79;
