@@ -580,10 +580,13 @@ int VpNavHitEffectsPreset(const GLViewport& View)
     return -1;
 }
 
-bool VpNavAnySelected(const GLViewport& View)
+// The aircraft or a selected vehicle that can take an order (not destroyed).
+bool VpNavAnyOrderable(GLViewport& View)
 {
-    return View.bSelectedAirUnit ||
-           std::find(View.SelectedVehicles.begin(), View.SelectedVehicles.end(), true) != View.SelectedVehicles.end();
+    if (View.bSelectedAirUnit)
+        return true;
+    const std::vector<bool> Orderable = VpNavOrderable(View, View.GetControllableVehicles());
+    return std::find(Orderable.begin(), Orderable.end(), true) != Orderable.end();
 }
 
 } // namespace
@@ -725,7 +728,7 @@ void GLViewport::MouseProcessing()
 
         // Formation orders with the right button.
         Vec3D Ground;
-        if (bEnableSpringMapUnits && bMap && VpNavAnySelected(*this) && bInside && Pressed[2]) {
+        if (bEnableSpringMapUnits && bMap && VpNavAnyOrderable(*this) && bInside && Pressed[2]) {
             const bool bHit = ScreenToSpringMapWorld(MouseLocalX01, MouseLocalY01, Ground);
             FormationOrderStartWorld = bHit ? Ground : FormationOrderEndWorld;
             FormationOrderEndWorld = FormationOrderStartWorld;

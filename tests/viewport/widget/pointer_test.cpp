@@ -173,6 +173,15 @@ TEST_F(pointer, RightDragWithOnlyTheAircraftGivesAFormationAndWithNothingOnlyCon
     EXPECT_FALSE(Frame(1.3, 0.5, kPtRight)) << "held outside";
     EXPECT_FALSE(Frame(0.6, 0.5, kPtNone));
     EXPECT_EQ(Status(), "");
+
+    // A destroyed vehicle left selected takes no order: no drag, no text.
+    View.SelectedVehicles[0] = true;
+    View.MapVehicle.bDestroyed = true;
+    Frame(0.3, 0.5, kPtNone);
+    EXPECT_TRUE(Frame(0.3, 0.5, kPtRight));
+    EXPECT_FALSE(View.bFormationOrderDragging);
+    Frame(0.3, 0.5, kPtNone);
+    EXPECT_EQ(Status(), "");
 }
 
 TEST_F(pointer, LeftDragSelectsShiftAddsAndAltOrbits)
