@@ -747,15 +747,15 @@ void GLViewport::MouseProcessing()
         if (Held[2] && bFormationOrderDragging) {
             FormationOrderEndX01 = MouseLocalX01;
             FormationOrderEndY01 = MouseLocalY01;
-            if (std::hypot(FormationOrderEndX01 - FormationOrderStartX01, FormationOrderEndY01 - FormationOrderStartY01) >
-                0.006)
+            const double Moved01 = std::hypot(FormationOrderEndX01 - FormationOrderStartX01,
+                                              FormationOrderEndY01 - FormationOrderStartY01);
+            if (Moved01 > 0.006)
                 bFormationOrderDragMoved = true;
             if (ScreenToSpringMapWorld(MouseLocalX01, MouseLocalY01, Ground)) {
                 FormationOrderEndWorld = Ground;
-                const bool bFar01 =
-                    FormationOrderPathX01.empty() ||
-                    std::hypot(MouseLocalX01 - FormationOrderPathX01.back(), MouseLocalY01 - FormationOrderPathY01.back()) >
-                        0.006;
+                const bool bFar01 = FormationOrderPathX01.empty() ||
+                                    std::hypot(MouseLocalX01 - FormationOrderPathX01.back(),
+                                               MouseLocalY01 - FormationOrderPathY01.back()) > 0.006;
                 const bool bFarWorld =
                     FormationOrderWorldPath.empty() || std::hypot(Ground.X - FormationOrderWorldPath.back().X,
                                                                   Ground.Z - FormationOrderWorldPath.back().Z) > 12.0;
@@ -968,7 +968,8 @@ void GLViewport::SelectVehiclesInScreenRect(double X1, double Y1, double X2, dou
 
     if (!pParentGLWindow)
         return;
-    const long Count = long(std::count(SelectedVehicles.begin(), SelectedVehicles.end(), true)) + (bSelectedAirUnit ? 1 : 0);
+    const long Count =
+        long(std::count(SelectedVehicles.begin(), SelectedVehicles.end(), true)) + (bSelectedAirUnit ? 1 : 0);
     pParentGLWindow->SetStatusBarText(Count > 0 ? std::to_string(Count) + " unit(s) selected. Right click to move."
                                                 : std::string("No units selected."));
 }
