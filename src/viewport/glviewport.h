@@ -211,7 +211,6 @@ public:
     void RenderFormationOrderOverlay() const;
     // The effects panel in local 01 coordinates while it is shown.
     bool GetJetEffectsPanelRect(double& X1, double& Y1, double& X2, double& Y2) const;
-    void ApplyJetEffectsPreset(JetExhaustQuality Quality, float RenderScale, const char* Name);
     // ---- end of pointer, selection and order overlays ----
 
     // ---- Spring map (glviewport) ----

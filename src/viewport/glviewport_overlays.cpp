@@ -124,17 +124,3 @@ bool GLViewport::GetJetEffectsPanelRect(double& X1, double& Y1, double& X2, doub
     X1 = 0.60, Y1 = 0.02, X2 = 0.98, Y2 = 0.36;
     return true;
 }
-
-void GLViewport::ApplyJetEffectsPreset(JetExhaustQuality Quality, float RenderScale, const char* Name)
-{
-    JetExhaustDebugSettings& Settings = JetExhausts.Debug();
-    Settings.ShimmerEnabled = Quality != JetExhaustQuality::Low;
-    Settings.BloomEnabled = Quality == JetExhaustQuality::High;
-    Settings.DepthFogEnabled = false;
-    Settings.Quality = Quality;
-    JetPostProcessRenderScale = std::min(std::max(RenderScale, 0.5f), 1.0f);
-    if (pParentGLWindow)
-        pParentGLWindow->SetStatusBarText("Ostrel effects: " + std::string(Name ? Name : "") + " (" +
-                                          std::to_string(std::lround(double(JetPostProcessRenderScale) * 100.0)) +
-                                          "%).");
-}
