@@ -7,12 +7,14 @@
 //    with "Truncated 7-Zip file body": libarchive's skip past large entries of a solid 7z
 //    fails, which is why our reader reads such entries through. Best of three wall times;
 //    bsdtar's includes its start-up. Prints "ratio lobby_icon_bench sd7=100MB ours/bsdtar=X".
-// 2. unitsync's Load with a Debian-like engine as EngineExecutable (<root>/usr/games/spring,
-//    the library at <root>/usr/lib/spring/libunitsync.so, a filler tree under <root>/usr),
-//    where the candidate <root>/usr is walked recursively: the uncached search (what every
-//    Load paid before the path cache) against a Load answered from the cache. Also the
-//    walk over the machine's real /usr for "/usr/games/spring" without any library, the
-//    bound of that search. Prints "ratio lobby_icon_bench load uncached/cached=X".
+// 2. unitsync's Load with Debian's engine as EngineExecutable ("/usr/games/spring", packages
+//    spring and spring-common), where the candidate /usr is walked recursively before
+//    /usr/lib/spring/libunitsync.so turns up: a Load after a fresh search (what every Load
+//    paid before the path cache) against a Load answered from the cache, the engine's data and
+//    write folders in the bench's temporary folder. The first Load (search, dlopen, Init) is
+//    shown too. Without the engine, a Debian-like stand-in tree (<root>/usr/games/spring, the
+//    stub library at <root>/usr/lib/spring, a filler tree under <root>/usr) takes its place.
+//    Prints "ratio lobby_icon_bench load uncached/cached=X".
 // --quick uses 10 MB and one run.
 #include <atomic>
 #include <chrono>
@@ -129,46 +131,55 @@ int main(int argc, char** argv)
         return IconBenchRun({"sh", "-c", "exec bsdtar -xOf \"$0\" >/dev/null", Archive.string()}, &Out);
     });
 
-    // [2] The library search under a Debian-like /usr.
-    const fs::path Usr = Base / "usr";
-    std::vector<char> Small(64, 'x');
-    for (int D = 0; D < 200; ++D)
-        for (int F = 0; F < 100; ++F)
-            IconBenchWrite(Usr / "share" / ("pkg" + std::to_string(D)) / ("file" + std::to_string(F)), Small);
-    for (int D = 0; D < 50; ++D)
-        IconBenchWrite(Usr / "lib" / ("lib" + std::to_string(D)) / "libthing.so.1", Small);
-    fs::create_directories(Usr / "games");
-    IconBenchWrite(Usr / "games" / "spring", Small);
-    fs::create_directories(Usr / "lib" / "spring");
-    fs::copy_file(fs::path(tarvik_test::BuildPath("stub_unitsync_dir")) / "full" / "libunitsync.so",
-                  Usr / "lib" / "spring" / "libunitsync.so");
+    // [2] Load with Debian's engine, else with a stand-in tree shaped like it.
     springlobby::Settings S;
-    S.EngineExecutable = (Usr / "games" / "spring").string();
     S.ContentPaths.clear();
     const springlobby::LocalContentDatabase Content;
-    bool bLoaded = UnitsyncReader()->Load(S, Content);
-    const int LoadRuns = bQuick ? 3 : 20;
-    const double Uncached = IconBenchBest(LoadRuns, [&] {
-        return !SearchUnitsyncLibrary(S, Content, nullptr).empty();
+    const bool bDebian =
+        fs::is_regular_file("/usr/games/spring") && fs::is_regular_file("/usr/lib/spring/libunitsync.so");
+    if (bDebian) {
+        S.EngineExecutable = "/usr/games/spring";
+        fs::create_directories(Base / "springdata");
+        fs::create_directories(Base / "springwrite");
+        setenv("SPRING_DATADIR", ((Base / "springdata").string() + ":/usr/share/games/spring").c_str(), 1);
+        setenv("SPRING_WRITEDIR", (Base / "springwrite").c_str(), 1);
+    } else {
+        std::printf("lobby_icon_bench: Debian's spring is not installed (scripts/install-deps.sh); "
+                    "Load runs on a stand-in tree\n");
+        const fs::path Usr = Base / "usr";
+        std::vector<char> Small(64, 'x');
+        for (int D = 0; D < 200; ++D)
+            for (int F = 0; F < 100; ++F)
+                IconBenchWrite(Usr / "share" / ("pkg" + std::to_string(D)) / ("file" + std::to_string(F)), Small);
+        for (int D = 0; D < 50; ++D)
+            IconBenchWrite(Usr / "lib" / ("lib" + std::to_string(D)) / "libthing.so.1", Small);
+        IconBenchWrite(Usr / "games" / "spring", Small);
+        fs::create_directories(Usr / "lib" / "spring");
+        fs::copy_file(fs::path(tarvik_test::BuildPath("stub_unitsync_dir")) / "full" / "libunitsync.so",
+                      Usr / "lib" / "spring" / "libunitsync.so");
+        S.EngineExecutable = (Usr / "games" / "spring").string();
+    }
+    UnitsyncSidePictureReader* Reader = UnitsyncReader();
+    const double First = IconBenchBest(1, [&] { return Reader->Load(S, Content); });
+    if (First < 0)
+        std::printf("lobby_icon_bench: Load failed: %s\n", Reader->Error().c_str());
+    const int LoadRuns = bQuick ? 3 : 10;
+    // Before the cache every Load searched; the library itself stays initialised either way.
+    const double Uncached = First < 0 ? -1.0 : IconBenchBest(LoadRuns, [&] {
+        return !SearchUnitsyncLibrary(S, Content, nullptr).empty() && Reader->Load(S, Content);
     });
-    const double Cached = IconBenchBest(LoadRuns * 50, [&] { return UnitsyncReader()->Load(S, Content); });
-    springlobby::Settings RealUsr;
-    RealUsr.EngineExecutable = "/usr/games/spring";
-    // Tens of seconds on a full /usr: measured in the full run only.
-    const double RealWalk = bQuick ? 0.0 : IconBenchBest(1, [&] {
-        SearchUnitsyncLibrary(RealUsr, Content, nullptr);
-        return true;
-    });
+    const double Cached = First < 0 ? -1.0 : IconBenchBest(LoadRuns * 100, [&] { return Reader->Load(S, Content); });
     fs::remove_all(Base);
 
-    if (Ours < 0 || Bsdtar <= 0 || !bLoaded || Uncached < 0 || Cached <= 0) {
+    if (Ours < 0 || Bsdtar <= 0 || First < 0 || Uncached < 0 || Cached <= 0) {
         std::printf("lobby_icon_bench: a step failed\n");
         return 1;
     }
     std::printf("lobby_icon_bench: sd7 picture ours %.3f s, bsdtar %.3f s\n", Ours, Bsdtar);
     std::printf("ratio lobby_icon_bench sd7=%dMB ours/bsdtar=%.2f\n", Megabytes, Ours / Bsdtar);
-    std::printf("lobby_icon_bench: Load before the path cache %.3f ms, with it %.4f ms; walk of the real /usr %.1f ms\n",
-                Uncached * 1e3, Cached * 1e3, RealWalk * 1e3);
+    std::printf("lobby_icon_bench: Load with %s: first (search, dlopen, Init) %.1f ms; before the path cache "
+                "%.3f ms, with it %.4f ms\n",
+                bDebian ? "Debian's /usr/games/spring" : "a stand-in tree", First * 1e3, Uncached * 1e3, Cached * 1e3);
     std::printf("ratio lobby_icon_bench load uncached/cached=%.1f\n", Uncached / Cached);
     return 0;
 }

@@ -66,6 +66,9 @@ PACKAGES=(
   lua5.4
   # the TechA asset mirror's copier and its tests' peer (git is in the base system)
   rsync git
+  # the lobby's unitsync peer: the Spring engine's libunitsync.so (needs libminizip1) and
+  # the engine executable the library search starts from
+  spring spring-common libminizip1
 )
 
 missing=()

@@ -9,6 +9,8 @@
 #include "spring/springlobby_unitsync.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -389,7 +391,16 @@ bool UnitsyncSidePictureReader::Load(const springlobby::Settings& Settings,
         LastError = "libunitsync.so missing required symbols";
         return false;
     }
-    if (InitFn(false, 0) != 0) {
+    // The engine's Init changes the process's working folder to its write folder; the lobby
+    // resolves relative paths (the working folder's assets among them) against the old one.
+    const int WorkingFolder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int Status = InitFn(false, 0);
+    if (WorkingFolder >= 0) {
+        if (::fchdir(WorkingFolder) != 0)
+            LastError = "unitsync Init left the working folder";
+        ::close(WorkingFolder);
+    }
+    if (Status != 0) {
         Initialized = true;
         return true;
     }

@@ -3,6 +3,10 @@
 // through the listing, map checksums, springsettings.cfg under Windows rules, Wine paths and
 // the picture score. Each case loads its own copy of a stub variant, so the process-wide
 // reader moves to a new file (and uninitialises the old one) in every case.
+// The RealLibrary cases do the same against Debian's engine library (packages spring and
+// spring-common) on a game and a map generated here, with the engine's data and write
+// folders and HOME in temporary folders.
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -17,10 +21,12 @@
 #include "build_paths.h"
 #include "gl_fixture.h"
 #include "png_file.h"
+#include "spring/localcontentscanner.h"
 #include "spring/runtime_platform.h"
 #include "spring/springlobby_paths.h"
 #include "spring/springlobby_unitsync.h"
 #include "spring/springlobbywindow.h"
+#include "spring_map_fixtures.h"
 #include "temp_dir.h"
 
 namespace {
@@ -45,6 +51,22 @@ void UnitsyncTestSolidPng(const fs::path& Path, tarvik_test::RGBA8 Colour, int W
 {
     fs::create_directories(Path.parent_path());
     ASSERT_TRUE(tarvik_test::WritePng(Path.string(), std::vector<tarvik_test::RGBA8>(W * H, Colour), W, H));
+}
+
+// Debian's engine: the library the lobby loads and the executable its search starts from.
+const char* const kUnitsyncDebianLibrary = "/usr/lib/spring/libunitsync.so";
+const char* const kUnitsyncDebianEngine = "/usr/games/spring";
+
+::testing::AssertionResult UnitsyncDebianEngineInstalled()
+{
+    for (const char* Path : {kUnitsyncDebianLibrary, kUnitsyncDebianEngine}) {
+        std::error_code Ec;
+        if (!fs::is_regular_file(Path, Ec))
+            return ::testing::AssertionFailure()
+                   << Path << " is missing: install Debian's packages spring and spring-common "
+                   << "(scripts/install-deps.sh installs them)";
+    }
+    return ::testing::AssertionSuccess();
 }
 
 class unitsync : public ::testing::Test
@@ -95,6 +117,40 @@ protected:
     {
         const std::vector<std::string> Lines = LogLines();
         return static_cast<int>(std::count(Lines.begin(), Lines.end(), Line));
+    }
+
+    // The engine's folders for the real library: its data folder holds the generated game
+    // (testgame.sdd) and map (tinymap.sd7), the machine's engine data comes second.
+    struct RealEngineFolders
+    {
+        fs::path Data;
+        fs::path Write;
+    };
+    RealEngineFolders MakeRealEngineData()
+    {
+        RealEngineFolders F{fs::path(Root.Path()) / "springdata", fs::path(Root.Path()) / "springwrite"};
+        fs::create_directories(F.Write);
+        const fs::path Game = F.Data / "games" / "testgame.sdd";
+        UnitsyncTestWrite(Game / "modinfo.lua", "return {\n  name = 'Test Game',\n  shortname = 'TG',\n"
+                                                "  version = '1.0',\n  modtype = 1,\n  depend = {},\n}\n");
+        UnitsyncTestWrite(Game / "gamedata" / "sidedata.lua",
+                          "return {\n  [1] = { name = 'Arm', startunit = 'armcom' },\n"
+                          "  [2] = { name = 'Core', startunit = 'corcom' },\n}\n");
+        UnitsyncTestSolidPng(Game / "sidepics" / "arm.png", {200, 10, 10, 255});
+        UnitsyncTestSolidPng(Game / "LuaUI" / "Images" / "factions" / "core_logo.png", {10, 10, 200, 255});
+        // Also listed for Arm: the fixed path has to win over it.
+        UnitsyncTestSolidPng(Game / "LuaUI" / "Images" / "factions" / "arm_logo.png", {10, 200, 10, 255});
+
+        std::vector<spring_test::MapArchiveEntry> Map = spring_test::SmallMapArchiveEntries("tinymap", false);
+        for (spring_test::MapArchiveEntry& Entry : Map)
+            if (Entry.Name == "mapinfo.lua")
+                Entry.Data = "local mapinfo = {\n  name = 'Tiny Map',\n  shortname = 'TM',\n"
+                             "  description = 'A map of the unitsync tests',\n  version = '',\n"
+                             "  modtype = 3,\n  depend = {},\n  hasWaterPlane = false,\n}\n"
+                             "return mapinfo\n";
+        spring_test::WriteMapArchive((F.Data / "maps" / "tinymap.sd7").string(),
+                                     spring_test::MapArchiveFormat::SevenZip, Map);
+        return F;
     }
 
     tarvik_test::TempDir Root{"tarvik-unitsync"};
@@ -311,6 +367,90 @@ TEST_F(unitsync, BattleSideNamesAskTheLibraryFirstAndOnce)
     Window.State.Battles.front().GameName = "Other Game";
     EXPECT_EQ(Window.GetBattleSideNames(), (std::vector<std::string>{"North", "South"}));
     EXPECT_GT(LogLines().size(), Calls);
+}
+
+TEST_F(unitsync, RealLibraryIsFoundBesideTheDebianEngine)
+{
+    ASSERT_TRUE(UnitsyncDebianEngineInstalled());
+    const springlobby::Settings S = SettingsFor(kUnitsyncDebianEngine);
+    std::vector<fs::path> Searched;
+    const fs::path Found = SearchUnitsyncLibrary(S, NoContent, &Searched);
+    ASSERT_FALSE(Found.empty());
+    EXPECT_EQ(fs::canonical(Found), fs::canonical(kUnitsyncDebianLibrary));
+    // The engine's folder and its lib folder hold nothing; /usr is walked down to lib/spring.
+    // For an ordinary user that walk ends at the first unreadable folder (Debian's
+    // /usr/share/polkit-1/rules.d), and /usr/lib, the next candidate, holds the library.
+    std::vector<fs::path> Expected{"/usr/games", "/usr/games/lib", "/usr"};
+    if (Searched.size() == 4)
+        Expected.push_back("/usr/lib");
+    EXPECT_EQ(Searched, Expected);
+    EXPECT_EQ(FindUnitsyncLibraryPath(S, NoContent), Found);
+}
+
+TEST_F(unitsync, RealLibraryReadsSidesPicturesAndChecksums)
+{
+    ASSERT_TRUE(UnitsyncDebianEngineInstalled());
+    const RealEngineFolders F = MakeRealEngineData();
+    tarvik_test::ScopedEnv DataEnv{"SPRING_DATADIR", F.Data.string() + ":/usr/share/games/spring"};
+    tarvik_test::ScopedEnv WriteEnv{"SPRING_WRITEDIR", F.Write.string()};
+
+    springlobby::Settings S = SettingsFor(kUnitsyncDebianEngine);
+    S.ContentPaths = {F.Data.string()};
+    const springlobby::LocalContentDatabase Content = springlobby::LocalContentScanner().Scan(S);
+    ASSERT_EQ(Content.Games.size(), 1u);
+    ASSERT_EQ(Content.Maps.size(), 1u);
+    const springlobby::LocalGame& Game = Content.Games.front();
+    const springlobby::LocalMap& Map = Content.Maps.front();
+
+    const fs::path WorkingFolder = fs::current_path();
+    UnitsyncSidePictureReader* Reader = UnitsyncReader();
+    ASSERT_TRUE(Reader->Load(S, Content)) << Reader->Error();
+    EXPECT_EQ(fs::current_path(), WorkingFolder) << "Init moves the process to its write folder";
+    // Each Init writes the engine's settings file anew (its log only reaches the disk at exit).
+    const fs::path EngineSettings = F.Write / "springsettings.cfg";
+    ASSERT_TRUE(fs::exists(EngineSettings));
+    fs::remove(EngineSettings);
+    ASSERT_TRUE(Reader->Load(S, Content)) << Reader->Error();
+    EXPECT_FALSE(fs::exists(EngineSettings)) << "the second Load ran Init again";
+
+    EXPECT_EQ(Reader->GetSides(Game), (std::vector<std::string>{"Arm", "Core"}));
+    struct Case
+    {
+        const char* Side;
+        const char* Where;
+        std::uint8_t Red, Green, Blue;
+    };
+    for (const Case& C : {Case{"Arm", "sidepics/arm.png, a fixed path", 200, 10, 10},
+                          Case{"Core", "core_logo.png, only through the listing", 10, 10, 200}}) {
+        std::vector<std::uint8_t> Pixels;
+        int W = 0, H = 0;
+        ASSERT_TRUE(Reader->LoadSidePicture(Game, C.Side, Pixels, W, H)) << C.Where << ": " << Reader->Error();
+        ASSERT_EQ(W, 4);
+        ASSERT_EQ(H, 4);
+        ASSERT_EQ(Pixels.size(), 64u);
+        EXPECT_EQ((std::vector<std::uint8_t>(Pixels.begin(), Pixels.begin() + 4)),
+                  (std::vector<std::uint8_t>{C.Red, C.Green, C.Blue, 255}))
+            << C.Where;
+    }
+
+    // The oracle: the checksum the library itself lists for the map.
+    void* Library = dlopen(kUnitsyncDebianLibrary, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(Library, nullptr);
+    const auto GetMapCount = reinterpret_cast<int (*)()>(dlsym(Library, "GetMapCount"));
+    const auto GetMapName = reinterpret_cast<const char* (*)(int)>(dlsym(Library, "GetMapName"));
+    const auto GetMapChecksum = reinterpret_cast<unsigned (*)(int)>(dlsym(Library, "GetMapChecksum"));
+    ASSERT_TRUE(GetMapCount && GetMapName && GetMapChecksum);
+    std::uint32_t Checksum = 0;
+    const int MapCount = GetMapCount();
+    for (int I = 0; I < MapCount; ++I)
+        if (const char* Name = GetMapName(I); Name && std::string(Name) == "Tiny Map")
+            Checksum = GetMapChecksum(I);
+    dlclose(Library);
+    ASSERT_NE(Checksum, 0u) << "the library does not list Tiny Map";
+    EXPECT_EQ(Map.name, "Tiny Map");
+    EXPECT_TRUE(Reader->MapChecksumMatches(Map, Map.name, Checksum)) << Reader->Error();
+    EXPECT_FALSE(Reader->MapChecksumMatches(Map, Map.name, 0u));
+    EXPECT_FALSE(Reader->MapChecksumMatches(Map, Map.name, Checksum ^ 1u));
 }
 
 TEST_F(unitsync, WindowsVisiblePathTable)
