@@ -79,14 +79,6 @@ std::string ScanTestDump(const springlobby::LocalContentDatabase& Db, const std:
     return Out.str();
 }
 
-// The system's engine data folder (Debian's spring-common installs it) is scanned last when it
-// exists; it holds no maps or games of its own.
-std::string ScanTestSystemFolderLine()
-{
-    std::error_code Ec;
-    return fs::is_directory("/usr/share/games/spring", Ec) ? "scanned /usr/share/games/spring\n" : "";
-}
-
 class content_scan : public ::testing::Test
 {
 protected:
@@ -151,7 +143,7 @@ TEST_F(content_scan, TheWholeTreeIsFoundInPathOrder)
                                  "game Tanks|Tanks.sdz|1.2||<root>/games/Tanks.sdz|side Arm|side Core\n"
                                  "game Balanced V1, extra|aaaa1111.sdp|ba:stable|aaaa1111|<root>/packages/aaaa1111.sdp\n"
                                  "scanned <root>\n"
-                                 "scanned " + Home + "/.spring\n" + ScanTestSystemFolderLine();
+                                 "scanned " + Home + "/.spring\n";
     // "tarvik-scan-home." sorts before "tarvik-scan.": the home's engine comes first.
     const std::string Dump = ScanTestDump(Db, Root);
     EXPECT_EQ(Dump, Expected);
@@ -182,7 +174,7 @@ TEST_F(content_scan, BrokenArchivesWarnBoundsHoldAndLinksAreNotFollowed)
                                       "map Junk|Junk.sdz||<root>/maps/Junk.sdz\n"
                                       "map Whole|Whole.sd7||<root>/maps/Whole.sd7\n"
                                       "map \xff\xfe|\xff\xfe.sdd||<root>/maps/\xff\xfe.sdd\n"
-                                      "scanned <root>\n" + ScanTestSystemFolderLine());
+                                      "scanned <root>\n");
     ASSERT_EQ(Db.Warnings.size(), 2u);
     EXPECT_EQ(Db.Warnings[0].rfind("unreadable archive: " + Root + "/maps/", 0), 0u) << Db.Warnings[0];
     std::string Both = Db.Warnings[0] + "\n" + Db.Warnings[1];
