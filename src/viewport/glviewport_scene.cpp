@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -380,10 +381,8 @@ namespace {
 // What one body draw needs besides the unit.
 struct ScBodyDraw
 {
-    const GLViewport& View;
     GLViewport::SceneMeshCache& Cache;
     const ScBodyPass& Pass;
-    ImmediateBatch& Batch;
 
     // Map vehicle and raiders: turret, sleeve and barrel follow the unit's gun.
     void VehiclePieces(GLViewport::SceneMeshCache::Model& Model, const S3OPiece& Piece, const VehicleUnit& Unit,
@@ -447,7 +446,7 @@ void GLViewport::RenderSpringVehicle() const
         SceneMeshes = std::make_shared<SceneMeshCache>();
     SceneMeshCache& Cache = *SceneMeshes;
     const ScBodyPass Pass(FrameCamera);
-    const ScBodyDraw Body{*this, Cache, Pass, Batch};
+    const ScBodyDraw Body{Cache, Pass};
     const std::uint64_t Ticks = sdl_compat::SDL_GetTicks();
     const double Now = double(Ticks) / 1000.0;
     const auto Ground = [this](double X, double Z) { return double(SpringMap.GetTerrainHeight(float(X), float(Z))); };
@@ -930,7 +929,9 @@ void GLViewport::RenderSpringAircraft() const
     const auto Ground = [this](double X, double Z) { return double(SpringMap.GetTerrainHeight(float(X), float(Z))); };
     if (bModel && !SceneMeshes)
         SceneMeshes = std::make_shared<SceneMeshCache>();
-    const ScBodyPass Pass(FrameCamera);
+    std::optional<ScBodyPass> Pass;
+    if (bModel)
+        Pass.emplace(FrameCamera);
 
     for (const auto& Slot : AirSimulation.Units()) {
         if (!Slot)
@@ -952,15 +953,13 @@ void GLViewport::RenderSpringAircraft() const
         ScScale(M, ModelScale);
 
         bool bDrawn = false;
-        if (bModel) {
-            if (Pass.bReady) {
-                static constexpr float kWhite[3] = {1.0f, 1.0f, 1.0f};
-                Pass.Surface(Texture, kWhite);
-                const auto& Built = SceneMeshes->FlatMesh(AirUnitAssetLoader);
-                Pass.Draw(M, Built.Vertices, Built.Indices);
-                Pass.EndSurface(Texture);
-                bDrawn = true;
-            }
+        if (Pass && Pass->bReady) {
+            static constexpr float kWhite[3] = {1.0f, 1.0f, 1.0f};
+            Pass->Surface(Texture, kWhite);
+            const auto& Built = SceneMeshes->FlatMesh(AirUnitAssetLoader);
+            Pass->Draw(M, Built.Vertices, Built.Indices);
+            Pass->EndSurface(Texture);
+            bDrawn = true;
         }
         if (!bDrawn) {
             // Nose towards +Z: fuselage, then the two wings.
