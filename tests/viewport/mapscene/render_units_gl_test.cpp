@@ -334,3 +334,70 @@ TEST_F(render_units, ObstacleRingColoursByHealth)
     EXPECT_FALSE(SeenNear(Vec3D(90.0, 40.5, 0.0), Full, 2, 24));
     EXPECT_TRUE(SeenNear(Vec3D(30.0, 40.5, -80.0), Full, 2, 24)); // clamped at 1
 }
+
+TEST_F(render_units, HiddenAnimatedPieceHidesItsChildren)
+{
+    LoadDrawMap();
+    // The Corak: a bare root with a square child standing on it.
+    tarvik_test::S3OWriterPiece Base = tarvik_test::S3OSimplePiece("base", 0, 0);
+    Base.Children.push_back(RuSquare("hull", 20.0f, 3.0f));
+    LoadModel(View.CorakAssetLoader, Empty(28.0f, Base));
+    View.CorakAnimation.Bind(View.CorakAssetLoader.Model());
+    View.bCorakModelLoaded = true;
+    Place(View.EscortVehicles[1], 0, 0);
+    const auto Bluish = [](const tarvik_test::RGBA8& P) { return P.B > 120 && P.B > P.R + 40; };
+    for (bool bRootVisible : {true, false}) {
+        View.CorakAnimation.FindPiece("base")->bVisible = bRootVisible;
+        CameraFrame();
+        View.RenderSpringVehicle();
+        const Vec3D P = View.EscortVehicles[1].Position;
+        EXPECT_EQ(Bluish(At(Vec3D(P.X + 6.0, P.Y + 3.0, P.Z + 6.0))), bRootVisible) << At(P);
+    }
+}
+
+TEST_F(render_units, FormationPreviewDashesAndPathPoints)
+{
+    LoadDrawMap();
+    View.bFormationOrderDragging = true;
+    // Three points: only the first leg (an odd leg number) is drawn, split into parts no
+    // longer than max(1.25 x 8, 8) = 10 and submitted as line pairs.
+    View.FormationOrderWorldPath = {Vec3D(-80.0, 0.0, 0.0), Vec3D(0.0, 0.0, 0.0), Vec3D(0.0, 0.0, 80.0)};
+    CameraFrame();
+    View.RenderSpringVehicle();
+    const Rgb Path = Of(1.0f, 0.88f, 0.12f), Point = Of(0.2f, 0.95f, 1.0f);
+    EXPECT_TRUE(SeenNear(Vec3D(-75.0, 42.6, 0.0), Path));  // the first dash
+    EXPECT_FALSE(SeenNear(Vec3D(-65.0, 42.6, 0.0), Path, 1)); // the gap after it
+    EXPECT_FALSE(SeenNear(Vec3D(0.0, 42.6, 40.0), Path, 2));  // the second leg
+    for (const Vec3D& P : View.FormationOrderWorldPath)
+        EXPECT_TRUE(SeenNear(Vec3D(P.X, 43.1, P.Z), Point, 1)) << P.X << " " << P.Z;
+    View.bFormationOrderDragging = false;
+    CameraFrame();
+    View.RenderSpringVehicle();
+    EXPECT_FALSE(SeenNear(Vec3D(-75.0, 42.6, 0.0), Path, 2));
+}
+
+TEST_F(render_units, PyroRouteHiddenWhileFlamingAndNoRouteWithoutTarget)
+{
+    LoadDrawMap();
+    Place(View.PyroVehicle, -60, 0);
+    View.PyroVehicle.Target = Vec3D(-60.0, 0.0, 80.0);
+    View.PyroVehicle.bHasTarget = true;
+    Place(View.MapVehicle, 60, 0);
+    View.MapVehicle.Target = Vec3D(60.0, 0.0, 80.0);
+    View.MapVehicle.bHasTarget = false;
+    View.SelectedVehicles[0] = View.SelectedVehicles[4] = true;
+    const Rgb Yellow = Of(1.0f, 0.78f, 0.05f); // palette 0: the map vehicle and the Pyro (4)
+    for (bool bFlaming : {false, true}) {
+        View.PyroFlamethrower.Definition().TerrainCollision = false;
+        View.PyroFlamethrower.SetTrigger(bFlaming);
+        std::vector<VehicleUnit*> None;
+        // Aimed away from the route, behind the Pyro.
+        View.PyroFlamethrower.UpdateFixed(Vec3D(-60.0, 60.0, -10.0), Vec3D(-60.0, 60.0, -90.0), View.PyroVehicle,
+                                          View.SpringMap, None);
+        ASSERT_EQ(View.PyroFlamethrower.IsActive(), bFlaming);
+        CameraFrame();
+        View.RenderSpringVehicle();
+        EXPECT_EQ(SeenNear(Vec3D(-60.0, 41.8, 40.0), Yellow), !bFlaming) << bFlaming;
+        EXPECT_FALSE(SeenNear(Vec3D(60.0, 41.8, 40.0), Yellow, 3)) << bFlaming;
+    }
+}
