@@ -54,6 +54,8 @@ set(TARVIK_BENCH_LIBS_map_archive_bench tarvik_spring)
 set(TARVIK_BENCH_LIBS_lobby_scan_bench tarvik_spring)
 set(TARVIK_BENCH_LIBS_lobby_cleanup_bench tarvik_spring)
 set(TARVIK_BENCH_LIBS_lobby_flood_bench tarvik_spring)
+set(TARVIK_BENCH_LIBS_lobby_wrap_bench tarvik_spring)
+set(TARVIK_BENCH_LIBS_lobby_pages_bench tarvik_spring tarvik_http_file_server)
 # libsquish is the DDS decoder benchmark's yardstick only; nothing else links it. Debian's
 # libsquish.pc names a wrong prefix, so the library is found by name.
 find_library(TARVIK_SQUISH_LIBRARY squish REQUIRED)
@@ -71,3 +73,4 @@ set(TARVIK_BENCH_LIBS_quadrix_render_bench tarvik_viewport tarvik_shell tarvik_t
 find_package(Boost 1.74 REQUIRED)
 set(TARVIK_BENCH_LIBS_route_planner_bench tarvik_viewport tarvik_spring_fixtures Boost::headers)
 set(TARVIK_BENCH_LIBS_viewport_frame_bench tarvik_viewport tarvik_shell tarvik_spring_fixtures tarvik_widget_test_support)
+set(TARVIK_BENCH_LIBS_lobby_icon_bench tarvik_spring tarvik_test_files)

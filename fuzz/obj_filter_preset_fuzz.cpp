@@ -44,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     const std::string& Path = PresetFuzzPath();
     std::FILE* File = std::fopen(Path.c_str(), "wb");
     PresetFuzzRequire(File != nullptr);
-    PresetFuzzRequire(std::fwrite(Data, 1, Size, File) == Size);
+    // An empty input comes as a null pointer, which fwrite may not be given.
+    PresetFuzzRequire(Size == 0 || std::fwrite(Data, 1, Size, File) == Size);
     std::fclose(File);
     std::size_t Lines = 1;
     for (std::size_t I = 0; I < Size; ++I)

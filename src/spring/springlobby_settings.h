@@ -11,6 +11,8 @@
 namespace springlobby {
 
 inline constexpr const char* kDefaultLobbyServerHost = "lobby.springrts.com";
+// The second lobby preset: the TechA community's server (the login page's captions name both).
+inline constexpr const char* kTechALobbyServerHost = "lobby.techa-rts.com";
 inline constexpr const char* kDefaultMapMirrorUrl = "http://springfiles.springrts.com/files/springrts/maps";
 inline constexpr const char* kDefaultEngineMirrorUrl = "https://github.com/spring/spring/releases/download";
 // The alternate rapid source's index, shared with the lobby's rapid-source choice.

@@ -26,6 +26,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "services/desktop_clipboard.h"
@@ -188,7 +189,8 @@ public:
     void SendLocalBattleStatus();
 
     // [SECTION] Side names and the local side (springlobbywindow_battle.cpp)
-    // The current battle's game's sides: scanned, else a built-in list; never empty. Cached
+    // The current battle's game's sides: unitsync's, else scanned, else a built-in list; never
+    // empty. Cached
     // per game name.
     std::vector<std::string> GetBattleSideNames() const;
     std::string GetLocalSideName() const;
@@ -396,6 +398,11 @@ public:
     std::uint64_t LocalScanGeneration = 0;
     // What the background scan runs on its copy of the settings; empty runs a fresh scanner.
     std::function<springlobby::LocalContentDatabase(const springlobby::Settings&)> LocalScanBody;
+
+    // [SECTION] Faction icons (springlobbywindow_view_icons.cpp)
+    // Deletes the view's faction icon textures and empties its cache; rank icons stay.
+    void InvalidateFactionIcons();
+    // [END SECTION] Faction icons
 
     // [SECTION] Chat notifications
     double PrivateChatFlashUntilSeconds = 0.0;
@@ -638,6 +645,23 @@ public:
     std::unordered_map<int, FactionIcon> RankIconCache;
     bool UnitsyncIconErrorLogged = false;
 
+    // [SECTION] Faction and rank icons (springlobbywindow_view_icons.cpp)
+    // The faction's picture for the current battle's game, searched once per game and faction
+    // until the next content scan; the reference lives until the cache is cleared.
+    const FactionIcon& EnsureFactionIcon(const std::string& Faction);
+    // Fitted into the rectangle keeping its aspect, centred; a badge with the initial when no
+    // texture could be made.
+    void DrawFactionIcon(const std::string& Faction, double x1, double yTop, double x2, double yBottom);
+    // Ranks 0..7 each, every other rank shares one entry; loaded once per view.
+    const FactionIcon& EnsureRankIcon(int Rank);
+    // At most 24 pixels square, centred; the rank number as text without a picture. Records
+    // the hover for the tooltip.
+    void DrawRankIcon(int Rank, double x1, double yTop, double x2, double yBottom);
+    void DrawRankTooltip(int Rank, double x, double y);
+    // The window's LocalScanGeneration the faction icons were searched under.
+    std::uint64_t FactionIconScanGeneration = 0;
+    // [END SECTION] Faction and rank icons
+
     // [SECTION] Room chat cache (invalid while count and revision are at their maximum)
     std::vector<RoomChatDrawLine> RoomChatLineCache;
     std::size_t RoomChatCachedMessageCount = static_cast<std::size_t>(-1);
@@ -760,6 +784,69 @@ public:
     void DrawSync(double x1, double yTop, double x2, double yBottom);
     void DrawDownloads(double x1, double yTop, double x2, double yBottom);
     void DrawSettings(double x1, double yTop, double x2, double yBottom);
+
+    // [SECTION] Login, settings, chat and log pages (springlobbywindow_view_login.cpp,
+    // springlobbywindow_view_chat.cpp)
+    // One wrapped chat line: its text and its link override, the whole address on the pieces
+    // of an address too long for one line, else empty.
+    using ChatWrapLine = std::pair<std::string, std::string>;
+    // A message under a prefix that repeats on every line; maxLines 0 means no limit. Long
+    // words are cut on UTF-8 character boundaries, at least one whole character a piece.
+    std::vector<ChatWrapLine> WrapChatMessageToWidth(const std::string& prefix, const std::string& message,
+                                                     double maxWidth, int px, std::size_t maxLines) const;
+    // One line at baseline y: addresses in the link colour with an OpenUrl hit each, ownName
+    // (lower case; empty for none) in red wherever it occurs.
+    void DrawTextWithLinks(double x, double y, const std::string& text, int px, const GLColor& baseColor,
+                           const std::string& ownName);
+    // The pieces DrawTextWithLinks draws, in order; Link pieces start "http://" or "https://".
+    struct ChatTextPiece
+    {
+        std::string Text;
+        bool Link = false;
+    };
+    static std::vector<ChatTextPiece> SplitChatLinkPieces(const std::string& text);
+    // The pr-downloader the Settings page shows: configured, beside the engine, on PATH, else
+    // "(PATH)". Looks at the file system on every call.
+    static std::string ShownPrDownloaderPath(const springlobby::Settings& S,
+                                             const springlobby::LocalContentDatabase& Content);
+    // The Settings page's "Rapid env:" value.
+    static std::string RapidEnvText(const springlobby::Settings& S);
+    // The Chat page's wrapped lines, kept while channel, revision, count and widths match
+    // (and the newest message, since a channel list rebuilt after a reconnect starts its
+    // revisions again).
+    std::vector<ChatWrapLine> MainChatWrapCache;
+    std::string MainChatWrapChannel, MainChatWrapNewest;
+    std::uint64_t MainChatWrapRevision = 0;
+    std::size_t MainChatWrapCount = 0;
+    double MainChatWrapWidth = -1.0, MainChatWrapCell = -1.0;
+    bool MainChatWrapValid = false;
+    // Off: every frame wraps anew (the bench's baseline).
+    bool MainChatWrapCacheEnabled = true;
+    // [END SECTION] Login, settings, chat and log pages
+
+    // [SECTION] Battle list, sync and downloads pages (springlobbywindow_view_battles.cpp,
+    // springlobbywindow_view_sync.cpp)
+    // Text cut to maxWidth at size 13 with "..." (never inside a character); empty when not
+    // even "..." fits.
+    std::string FitBattleText(const std::string& text, double maxWidth) const;
+    // "3/8", "?/16+2": players (unknown while only spectators are counted) of the maximum.
+    static std::string BattlePlayersText(const springlobby::BattleInfo& Battle);
+    bool BattlePassesFilters(const springlobby::BattleInfo& Battle) const;
+    // Indices into Battles.Rows that pass the filters, in BattleSortMode's order.
+    std::vector<int> SortedBattleRows() const;
+    // A mirror file counts as local when a scanned map's archive or name is it (identity
+    // form) or holds its stem.
+    static bool IsMirrorMapLocal(const std::string& FileName, const springlobby::LocalContentDatabase& Content);
+    // The Downloads page's "local" answers per mirror position, kept while the mirror list
+    // and the content scan stay the same.
+    std::vector<char> DownloadLocalCache;
+    std::vector<springlobby::DownloadManager::MapMirrorEntry> DownloadLocalCacheEntries;
+    std::uint64_t DownloadLocalCacheScan = 0;
+    std::size_t DownloadLocalCacheMaps = 0;
+    bool DownloadLocalCacheValid = false;
+    // Off: every row asks IsMirrorMapLocal anew (the bench's baseline).
+    bool DownloadLocalCacheEnabled = true;
+    // [END SECTION] Battle list, sync and downloads pages
 
 private:
     void DrawCenterPane(double x1, double yTop, double x2, double yBottom);

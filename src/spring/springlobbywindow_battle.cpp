@@ -10,6 +10,7 @@
 #include "spring/lobbyprotocol.h"
 #include "spring/lobbystate.h"
 #include "spring/springlobbywindow.h"
+#include "spring/springlobby_unitsync.h"
 #include "spring/springlobbywindow_text.h"
 
 namespace {
@@ -617,14 +618,19 @@ std::vector<std::string> SpringLobbyWindow::GetBattleSideNames() const
     if (CachedBattleSideNamesValid && CachedBattleSideGameName == GameName)
         return CachedBattleSideNames;
 
-    // The engine's own library would come first; until it is bridged it counts as not loaded,
-    // so the scanned names and the built-in lists answer.
+    // The engine's own library first, then the scanned names, per matching game.
+    UnitsyncSidePictureReader* Reader = UnitsyncReader();
+    const bool ReaderLoaded = Reader->Load(Settings, ContentDb);
     std::vector<std::string> Names;
     for (const springlobby::LocalGame& Game : ContentDb.Games) {
-        if (!GameNameMatches(Game, GameName) || Game.sideNames.empty())
+        if (!GameNameMatches(Game, GameName))
             continue;
-        Names = Game.sideNames;
-        break;
+        if (ReaderLoaded)
+            Names = Reader->GetSides(Game);
+        if (Names.empty())
+            Names = Game.sideNames;
+        if (!Names.empty())
+            break;
     }
     if (Names.empty())
         Names = BattleBuiltInSideNames(GameName);

@@ -35,9 +35,6 @@ std::vector<std::string> LobbyConnectionWords(const std::string& Line)
     return Words;
 }
 
-// Preset 1: the TechA community's lobby server (the other preset is the settings' default).
-constexpr const char* kLobbyTechAServerHost = "lobby.techa-rts.com";
-
 } // namespace
 
 void SpringLobbyWindow::ConnectToServer()
@@ -282,7 +279,7 @@ void SpringLobbyWindow::SetServerSourceText(const std::string& Text)
 
 void SpringLobbyWindow::SetLobbySourcePreset(int Preset)
 {
-    SetServerSourceText(std::string(Preset == 1 ? kLobbyTechAServerHost : springlobby::kDefaultLobbyServerHost) + ":8200");
+    SetServerSourceText(std::string(Preset == 1 ? springlobby::kTechALobbyServerHost : springlobby::kDefaultLobbyServerHost) + ":8200");
     Settings.Save();
     AddLog("lobby source set to " + GetServerSourceText());
 }

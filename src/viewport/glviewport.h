@@ -195,6 +195,24 @@ public:
     void DiscardVehicleRoutePlans();
     // ---- end of vehicle routes and move orders ----
 
+    // ---- Pointer, selection and order overlays (glviewport_nav, glviewport_overlays) ----
+    // The per-frame pointer poll: patrol keys, overlay clicks, the navigation hold, patrol
+    // clicks, the selection rectangle, orbit, formation orders, pan and drags in progress.
+    void MouseProcessing() override;
+    // The wheel zooms inside the viewport; a right click on a shown map is only consumed.
+    void EventMouseClick(int ButtonID, double x, double y) override;
+    // Ends the gestures, except a middle or right drag whose button is still held.
+    void EventMouseOut() override;
+    // Corners in local 01 coordinates; a click (under 0.012 both ways) picks the nearest unit
+    // or the aircraft group, a rectangle everything inside its ground quadrilateral. Destroyed
+    // vehicles are never selected.
+    void SelectVehiclesInScreenRect(double X1, double Y1, double X2, double Y2, bool bAdditive);
+    void RenderUnitSelectionOverlay() const;
+    void RenderFormationOrderOverlay() const;
+    // The effects panel in local 01 coordinates while it is shown.
+    bool GetJetEffectsPanelRect(double& X1, double& Y1, double& X2, double& Y2) const;
+    // ---- end of pointer, selection and order overlays ----
+
     // ---- Spring map (glviewport) ----
     // Replace the shown map: false with the renderer's error logged; the old map is gone
     // either way.

@@ -1,16 +1,20 @@
 // GLViewport's navigation and picking: the eleven camera actions, the panel with its hit test,
 // click and hold, the map's auto-rotate toggle; the ground point under a viewport point, cast
 // along the ray of the camera the last frame drew the map with; the selection's move and
-// formation orders and the aircraft's route and patrol orders.
+// formation orders and the aircraft's route and patrol orders; the per-frame pointer poll, the
+// wheel and leaving the widget; the rectangle selection.
 #include "viewport/glviewport.h"
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "core/core.h"
+#include "core/mouse.h"
 #include "core/rend.h"
+#include "core/tarvik.h"
 #include "platform/sdl_compat_keys.h"
 #include "text/glcolor.h"
 #include "ui/glwindow.h"
@@ -537,4 +541,435 @@ void GLViewport::SubmitSelectedAirPatrol(const Vec3D& Point, bool bAppend)
         if (Unit)
             SubmitAirPatrolCommand(*Unit, Vec3D{Point.X, double(Unit->Aircraft.TargetAltitude), Point.Z}, bAppend,
                                    1.0f);
+}
+
+// ---- Pointer ----
+
+namespace {
+
+void VpNavConsume()
+{
+    if (p && p->pTarvik)
+        p->pTarvik->MarkChildWindowProcessed();
+}
+
+void VpNavStatus(GLWindow* Host, const char* Text)
+{
+    if (Host)
+        Host->SetStatusBarText(Text);
+}
+
+// The effects panel's preset button under the pointer, 0 to 2, or -1; the geometry the panel
+// draws, in single precision as it draws it.
+int VpNavHitEffectsPreset(const GLViewport& View)
+{
+    double X1, Y1, X2, Y2;
+    if (!View.GetJetEffectsPanelRect(X1, Y1, X2, Y2))
+        return -1;
+    const float W = float(View.LX2 - View.LX1), H = float(View.LY2 - View.LY1);
+    const float Left = float(View.LX1) + W * float(X1), Right = float(View.LX1) + W * float(X2);
+    const float Top = float(View.LY1) + H * float(Y1);
+    const float Mx = float(View.LX1) + W * float(View.MouseLocalX01);
+    const float My = float(View.LY1) + H * float(View.MouseLocalY01);
+    const float BW = (Right - Left - 0.04f) / 3.0f, Row = Top - 0.07f;
+    for (int B = 0; B < 3; ++B) {
+        const float BX = Left + 0.012f + float(B) * (BW + 0.006f);
+        if (Mx >= BX && Mx <= BX + BW && My >= Row - 0.02f && My <= Row)
+            return B;
+    }
+    return -1;
+}
+
+// The aircraft or a selected vehicle that can take an order (not destroyed).
+bool VpNavAnyOrderable(GLViewport& View)
+{
+    if (View.bSelectedAirUnit)
+        return true;
+    const std::vector<bool> Orderable = VpNavOrderable(View, View.GetControllableVehicles());
+    return std::find(Orderable.begin(), Orderable.end(), true) != Orderable.end();
+}
+
+} // namespace
+
+void GLViewport::MouseProcessing()
+{
+    if (!bActive || !bVisible || !(LX2 > LX1 && LY1 > LY2) || !p || !p->pMouse)
+        return;
+    const Mouse& M = *p->pMouse;
+    bool Held[3], Pressed[3], Released[3];
+    for (int B = 0; B < 3; ++B) {
+        Held[B] = M.pButton[B];
+        Pressed[B] = M.pButton[B] && !M.pPrevButton[B];
+        Released[B] = !M.pButton[B] && M.pPrevButton[B];
+    }
+
+    bMouseInsideLocal = GlobalToLocalPixels(M.X3D, M.Y3D, MouseLocalXPx, MouseLocalYPx);
+    GlobalToLocal01(M.X3D, M.Y3D, MouseLocalX01, MouseLocalY01);
+    const bool bInside = bMouseInsideLocal;
+    if (bInside)
+        bHasMouseOver = true;
+
+    const bool* Keys = sdl_compat::SDL_GetKeyboardState(nullptr);
+    const bool bPDown = bHasFocus && Keys[sdl_compat::SDL_SCANCODE_P];
+    const bool bEscapeDown = bHasFocus && Keys[sdl_compat::SDL_SCANCODE_ESCAPE];
+    if (bPDown && !bPatrolKeyHeld && bSelectedAirUnit) {
+        bPatrolCommandMode = true;
+        bPatrolRoutePlaced = false;
+        VpNavStatus(pParentGLWindow, "Patrol: left click to place; Shift-click appends; Escape/right click cancels.");
+    }
+    if (bEscapeDown && !bPatrolEscapeKeyHeld && (bPatrolCommandMode || bPatrolRoutePlaced)) {
+        bPatrolCommandMode = bPatrolRoutePlaced = false;
+        VpNavStatus(pParentGLWindow, "Patrol placement cancelled.");
+    }
+    bPatrolKeyHeld = bPDown;
+    bPatrolEscapeKeyHeld = bEscapeDown;
+    const sdl_compat::SDL_Keymod Mods = sdl_compat::SDL_GetModState();
+    const bool bShift = (Mods & sdl_compat::SDL_KMOD_SHIFT) != 0, bAlt = (Mods & sdl_compat::SDL_KMOD_ALT) != 0;
+
+    bool bInNavPanel = false;
+    HoverNavButton = HitNavButton(MouseLocalX01, MouseLocalY01, &bInNavPanel);
+    double EX1, EY1, EX2, EY2;
+    const bool bOverEffects = GetJetEffectsPanelRect(EX1, EY1, EX2, EY2) && MouseLocalX01 >= EX1 &&
+                              MouseLocalX01 <= EX2 && MouseLocalY01 >= EY1 && MouseLocalY01 <= EY2;
+    const bool bOverOverlay = bInNavPanel || bOverEffects;
+
+    if (Pressed[0]) {
+        if (bOverEffects && bInside) {
+            switch (VpNavHitEffectsPreset(*this)) {
+            case 0:
+                ApplyJetEffectsPreset(JetExhaustQuality::Low, 0.5f, "Low");
+                break;
+            case 1:
+                ApplyJetEffectsPreset(JetExhaustQuality::Medium, 0.75f, "Medium");
+                break;
+            case 2:
+                ApplyJetEffectsPreset(JetExhaustQuality::High, 1.0f, "High");
+                break;
+            default:
+                bOrbitDragging = bPanDragging = false;
+                break;
+            }
+            VpNavConsume();
+            return;
+        }
+        if (bInside && ClickAutoRotateToggle(MouseLocalX01, MouseLocalY01)) {
+            VpNavConsume();
+            return;
+        }
+        if (bInside && HoverNavButton > 0) {
+            PressNavButton(HoverNavButton);
+            VpNavConsume();
+            return;
+        }
+    }
+    if (UpdateNavButtonHold(Held[0]))
+        VpNavConsume();
+
+    const bool bMap = VpNavMapShown(*this);
+    if (bEnableOrbitControls) {
+        // Patrol placement.
+        if (bPatrolCommandMode && Pressed[2]) {
+            bPatrolCommandMode = bPatrolRoutePlaced = false;
+            VpNavStatus(pParentGLWindow, "Patrol placement cancelled.");
+            VpNavConsume();
+            return;
+        }
+        if ((bPatrolCommandMode || bPatrolRoutePlaced) && Pressed[0] && bInside && !bOverOverlay) {
+            Vec3D Ground;
+            if (bPatrolRoutePlaced && !bShift) {
+                bSelectedAirUnit = false;
+                bPatrolCommandMode = bPatrolRoutePlaced = false;
+                VpNavStatus(pParentGLWindow, "Air unit deselected.");
+            } else if (ScreenToSpringMapWorld(MouseLocalX01, MouseLocalY01, Ground)) {
+                SubmitSelectedAirPatrol(Ground, bShift);
+                bPatrolRoutePlaced = true;
+                if (!bShift) {
+                    bPatrolCommandMode = false;
+                    VpNavStatus(pParentGLWindow,
+                                "Patrol route issued. Shift-click to append; Escape/right click cancels.");
+                } else {
+                    VpNavStatus(pParentGLWindow, "Patrol point appended.");
+                }
+            }
+            VpNavConsume();
+            return;
+        }
+
+        // Selection rectangle: on a shown map a plain left drag selects, Alt+left orbits.
+        if (bEnableSpringMapUnits) {
+            if (bMap && Pressed[0] && bInside && !bOverOverlay && !bAlt) {
+                bUnitSelectionDragging = true;
+                bOrbitDragging = bPanDragging = false;
+                ActiveNavButton = 0;
+                UnitSelectionStartX01 = UnitSelectionEndX01 = MouseLocalX01;
+                UnitSelectionStartY01 = UnitSelectionEndY01 = MouseLocalY01;
+                VpNavConsume();
+            }
+            if (Held[0] && bUnitSelectionDragging) {
+                UnitSelectionEndX01 = MouseLocalX01;
+                UnitSelectionEndY01 = MouseLocalY01;
+                VpNavConsume();
+            }
+            if (Released[0] && bUnitSelectionDragging) {
+                SelectVehiclesInScreenRect(UnitSelectionStartX01, UnitSelectionStartY01, UnitSelectionEndX01,
+                                           UnitSelectionEndY01, bShift);
+                bUnitSelectionDragging = false;
+                VpNavConsume();
+            }
+        }
+
+        if (Pressed[0] && bInside && !bOverOverlay && !bUnitSelectionDragging) {
+            bOrbitDragging = true;
+            bPanDragging = false;
+            OrbitLastLocalX = MouseLocalXPx;
+            OrbitLastLocalY = MouseLocalYPx;
+            VpNavConsume();
+        }
+
+        // Formation orders with the right button.
+        Vec3D Ground;
+        if (bEnableSpringMapUnits && bMap && VpNavAnyOrderable(*this) && bInside && Pressed[2]) {
+            const bool bHit = ScreenToSpringMapWorld(MouseLocalX01, MouseLocalY01, Ground);
+            FormationOrderStartWorld = bHit ? Ground : FormationOrderEndWorld;
+            FormationOrderEndWorld = FormationOrderStartWorld;
+            bFormationOrderDragging = true;
+            bFormationOrderDragMoved = false;
+            bOrbitDragging = bPanDragging = false;
+            FormationOrderStartX01 = FormationOrderEndX01 = MouseLocalX01;
+            FormationOrderStartY01 = FormationOrderEndY01 = MouseLocalY01;
+            FormationOrderPathX01.assign(1, MouseLocalX01);
+            FormationOrderPathY01.assign(1, MouseLocalY01);
+            FormationOrderWorldPath.clear();
+            if (bHit)
+                FormationOrderWorldPath.push_back(Ground);
+            VpNavConsume();
+        }
+        if (Held[2] && bFormationOrderDragging) {
+            FormationOrderEndX01 = MouseLocalX01;
+            FormationOrderEndY01 = MouseLocalY01;
+            const double Moved01 = std::hypot(FormationOrderEndX01 - FormationOrderStartX01,
+                                              FormationOrderEndY01 - FormationOrderStartY01);
+            if (Moved01 > 0.006)
+                bFormationOrderDragMoved = true;
+            if (ScreenToSpringMapWorld(MouseLocalX01, MouseLocalY01, Ground)) {
+                FormationOrderEndWorld = Ground;
+                const bool bFar01 = FormationOrderPathX01.empty() ||
+                                    std::hypot(MouseLocalX01 - FormationOrderPathX01.back(),
+                                               MouseLocalY01 - FormationOrderPathY01.back()) > 0.006;
+                const bool bFarWorld =
+                    FormationOrderWorldPath.empty() || std::hypot(Ground.X - FormationOrderWorldPath.back().X,
+                                                                  Ground.Z - FormationOrderWorldPath.back().Z) > 12.0;
+                if (bFar01 || bFarWorld) {
+                    FormationOrderPathX01.push_back(MouseLocalX01);
+                    FormationOrderPathY01.push_back(MouseLocalY01);
+                    FormationOrderWorldPath.push_back(Ground);
+                }
+            }
+            VpNavConsume();
+        }
+        if (Released[2] && bFormationOrderDragging) {
+            if (ScreenToSpringMapWorld(MouseLocalX01, MouseLocalY01, Ground)) {
+                FormationOrderEndWorld = Ground;
+                if (FormationOrderWorldPath.empty() || std::hypot(Ground.X - FormationOrderWorldPath.back().X,
+                                                                  Ground.Z - FormationOrderWorldPath.back().Z) > 1.0)
+                    FormationOrderWorldPath.push_back(Ground);
+            }
+            const bool bDrag =
+                bFormationOrderDragMoved || std::hypot(FormationOrderEndX01 - FormationOrderStartX01,
+                                                       FormationOrderEndY01 - FormationOrderStartY01) > 0.006;
+            if (bDrag) {
+                if (FormationOrderWorldPath.size() < 2)
+                    FormationOrderWorldPath.push_back(FormationOrderEndWorld);
+                SubmitSelectedVehicleFormationRoute(FormationOrderWorldPath, bShift);
+                VpNavStatus(pParentGLWindow, bShift ? "Formation waypoint queued." : "Formation move order issued.");
+            } else {
+                SubmitSelectedVehicleRoute(FormationOrderEndWorld, bShift);
+                VpNavStatus(pParentGLWindow,
+                            bShift ? "Waypoint queued for selected units." : "Selected units ordered to waypoint.");
+            }
+            bFormationOrderDragging = bFormationOrderDragMoved = false;
+            VpNavConsume();
+            return;
+        }
+
+        if (Pressed[1] && bInside && !bOverOverlay && !bFormationOrderDragging) {
+            bOrbitDragging = false;
+            bPanDragging = true;
+            PanLastLocalX = MouseLocalXPx;
+            PanLastLocalY = MouseLocalYPx;
+            PanLastMouseX = M.X;
+            PanLastMouseY = M.Y;
+            VpNavConsume();
+        }
+
+        if (bOrbitDragging && Held[0]) {
+            const int Dx = MouseLocalXPx - OrbitLastLocalX, Dy = MouseLocalYPx - OrbitLastLocalY;
+            OrbitLastLocalX = MouseLocalXPx;
+            OrbitLastLocalY = MouseLocalYPx;
+            OrbitYawDeg = VpNavWrapDeg(OrbitYawDeg + Dx * OrbitSensitivityDegPerPx);
+            const double Pitch = OrbitPitchDeg + Dy * OrbitSensitivityDegPerPx;
+            OrbitPitchDeg = bMap ? std::min(84.0, std::max(8.0, Pitch)) : VpNavWrapDeg(Pitch);
+            VpNavConsume();
+        }
+        if (bPanDragging && Held[1] && !bFormationOrderDragging) {
+            const double DX = double(M.X) - double(PanLastMouseX), DY = double(M.Y) - double(PanLastMouseY);
+            PanLastMouseX = M.X;
+            PanLastMouseY = M.Y;
+            const int ScreenH = p->pCoreSDL ? std::max(1, p->pCoreSDL->Height) : 1;
+            const double H = double(std::max(std::lround((LY1 - LY2) * ScreenH * 0.5), 1L));
+            const double K = 2.0 * std::max(CameraDistance, 0.001) *
+                             std::tan(std::clamp(FovYDeg, 1.0, 170.0) * 3.14159265358979323846 / 360.0) / H;
+            PanOffsetX += DX * K;
+            PanOffsetY -= DY * K;
+            VpNavConsume();
+        }
+
+        if (!Held[0])
+            bOrbitDragging = false;
+        if (!Held[1])
+            bPanDragging = false;
+        if (!Held[2])
+            bFormationOrderDragging = bFormationOrderDragMoved = false;
+    }
+
+    if (Released[0])
+        ReleaseNavButton();
+    if (bInside && (Held[0] || Held[1] || Held[2] || bOverOverlay))
+        VpNavConsume();
+}
+
+void GLViewport::EventMouseClick(int ButtonID, double x, double y)
+{
+    double X01 = 0.0, Y01 = 0.0;
+    const bool bInside = GlobalToLocal01(x, y, X01, Y01);
+    if (ButtonID == 2 && bEnableSpringMapUnits && VpNavMapShown(*this) && bInside) {
+        VpNavConsume(); // the right button's work is MouseProcessing's
+        return;
+    }
+    if ((ButtonID == Mouse::kWheelUp || ButtonID == Mouse::kWheelDown) && bEnableOrbitControls && bInside) {
+        const double Step = VpNavMapShown(*this) ? std::max(0.08 * CameraDistance, ZoomStep) : ZoomStep;
+        const double Wanted = ButtonID == Mouse::kWheelUp ? CameraDistance - Step : CameraDistance + Step;
+        CameraDistance = std::min(MaxCameraDistance, std::max(MinCameraDistance, Wanted));
+        VpNavConsume();
+        return;
+    }
+    GLChildWindow::EventMouseClick(ButtonID, x, y);
+}
+
+void GLViewport::EventMouseOut()
+{
+    bHasMouseOver = bMouseInsideLocal = bOrbitDragging = bUnitSelectionDragging = false;
+    HoverNavButton = ActiveNavButton = 0;
+    NavRepeatLastMs = 0;
+    // A pan or formation drag leaving the widget with its button held goes on.
+    const Mouse* M = p ? p->pMouse : nullptr;
+    if (!M || !M->pButton[1])
+        bPanDragging = false;
+    if (!M || !M->pButton[2])
+        bFormationOrderDragging = bFormationOrderDragMoved = false;
+}
+
+// ---- Selection ----
+
+namespace {
+
+// Whether P lies inside the quadrilateral Q (either winding; points on an edge count).
+bool VpNavInsideQuad(const Vec3D (&Q)[4], const Vec3D& P)
+{
+    bool bPositive = false, bNegative = false;
+    for (int K = 0; K < 4; ++K) {
+        const Vec3D& A = Q[K];
+        const Vec3D& B = Q[(K + 1) % 4];
+        const double C = (B.X - A.X) * (P.Z - A.Z) - (B.Z - A.Z) * (P.X - A.X);
+        bPositive = bPositive || C > 1e-5;
+        bNegative = bNegative || C < -1e-5;
+    }
+    return !(bPositive && bNegative);
+}
+
+} // namespace
+
+void GLViewport::SelectVehiclesInScreenRect(double X1, double Y1, double X2, double Y2, bool bAdditive)
+{
+    if (!bEnableSpringMapUnits)
+        return;
+    const std::vector<VehicleUnit*> Vehicles = GetControllableVehicles();
+    if (SelectedVehicles.size() != Vehicles.size())
+        SelectedVehicles.assign(Vehicles.size(), false);
+    if (!bAdditive) {
+        SelectedVehicles.assign(Vehicles.size(), false);
+        bSelectedAirUnit = false;
+    }
+    // Destroyed vehicles take no orders: never selected, an earlier selection dropped.
+    for (std::size_t I = 0; I < Vehicles.size(); ++I)
+        if (Vehicles[I]->bDestroyed)
+            SelectedVehicles[I] = false;
+    const auto& Aircraft = AirSimulation.Units();
+    const AirUnit* FirstAir = nullptr;
+    for (const std::unique_ptr<AirUnit>& Unit : Aircraft)
+        if (Unit && !FirstAir)
+            FirstAir = Unit.get();
+
+    if (std::fabs(X2 - X1) < 0.012 && std::fabs(Y2 - Y1) < 0.012) {
+        Vec3D Ground;
+        if (!ScreenToSpringMapWorld(X1, Y1, Ground))
+            return;
+        Vec3D AirTest = Ground, AtHeight;
+        if (FirstAir && ScreenToSpringMapWorldAtHeight(X1, Y1, FirstAir->Aircraft.Position.Y, AtHeight))
+            AirTest = AtHeight;
+        double Best = 1e30;
+        int Choice = -1; // a vehicle index, or -2 for the aircraft
+        for (std::size_t I = 0; I < Vehicles.size(); ++I) {
+            if (Vehicles[I]->bDestroyed)
+                continue;
+            const double D = std::hypot(Vehicles[I]->Position.X - Ground.X, Vehicles[I]->Position.Z - Ground.Z);
+            if (D < std::max(1.45 * double(Vehicles[I]->Radius), 28.0) && D < Best) {
+                Best = D;
+                Choice = int(I);
+            }
+        }
+        for (const std::unique_ptr<AirUnit>& Unit : Aircraft) {
+            if (!Unit)
+                continue;
+            const double D = std::hypot(Unit->Aircraft.Position.X - AirTest.X, Unit->Aircraft.Position.Z - AirTest.Z);
+            if (D < 48.0 && D < Best) {
+                Best = D;
+                Choice = -2;
+            }
+        }
+        if (Choice >= 0) {
+            SelectedVehicles[std::size_t(Choice)] = true;
+            SelectedVehicleIndex = Choice;
+        } else if (Choice == -2) {
+            bSelectedAirUnit = true;
+        }
+    } else {
+        const double MinX = std::min(X1, X2), MaxX = std::max(X1, X2), MinY = std::min(Y1, Y2),
+                     MaxY = std::max(Y1, Y2);
+        const double Corners[4][2] = {{MinX, MinY}, {MaxX, MinY}, {MaxX, MaxY}, {MinX, MaxY}};
+        Vec3D Quad[4], AirQuad[4];
+        for (int K = 0; K < 4; ++K)
+            if (!ScreenToSpringMapWorld(Corners[K][0], Corners[K][1], Quad[K]))
+                return;
+        bool bAirQuad = FirstAir != nullptr;
+        for (int K = 0; K < 4 && bAirQuad; ++K)
+            bAirQuad = ScreenToSpringMapWorldAtHeight(Corners[K][0], Corners[K][1], FirstAir->Aircraft.Position.Y,
+                                                      AirQuad[K]);
+        for (std::size_t I = 0; I < Vehicles.size(); ++I)
+            if (!Vehicles[I]->bDestroyed && VpNavInsideQuad(Quad, Vehicles[I]->Position)) {
+                SelectedVehicles[I] = true;
+                SelectedVehicleIndex = int(I);
+            }
+        if (bAirQuad)
+            for (const std::unique_ptr<AirUnit>& Unit : Aircraft)
+                if (Unit && VpNavInsideQuad(AirQuad, Unit->Aircraft.Position))
+                    bSelectedAirUnit = true;
+    }
+
+    if (!pParentGLWindow)
+        return;
+    const long Count =
+        long(std::count(SelectedVehicles.begin(), SelectedVehicles.end(), true)) + (bSelectedAirUnit ? 1 : 0);
+    pParentGLWindow->SetStatusBarText(Count > 0 ? std::to_string(Count) + " unit(s) selected. Right click to move."
+                                                : std::string("No units selected."));
 }

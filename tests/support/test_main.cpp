@@ -1,6 +1,8 @@
 // Shared main of every test program: points HOME and the XDG base directories into a
 // private directory for the whole run, so nothing reads or writes the real home.
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -49,8 +51,10 @@ int main(int argc, char** argv)
     }
     for (const std::string& Name : Ours)
         ::unsetenv(Name.c_str());
-    // The lobby refreshes its map mirror when it opens; in a test that must not reach the
-    // real mirror, so it asks a loopback port where nothing listens.
-    ::setenv("SPRING_MAP_MIRROR_URL", "http://127.0.0.1:9/maps", 1);
+    // The lobby refreshes its map mirror when it opens; a test names its own mirror or none,
+    // never the real one.
+    ::unsetenv("SPRING_MAP_MIRROR_URL");
+    std::filesystem::create_directories(Home / ".config/tarvik");
+    std::ofstream(Home / ".config/tarvik/vantrel.json") << R"({"map_mirror_url": ""})";
     return RUN_ALL_TESTS();
 }

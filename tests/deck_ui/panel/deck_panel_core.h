@@ -57,6 +57,9 @@ protected:
     // Builds and initialises the panel in the host window, over Service (null: its own).
     DIDuroPanel& MakePanel(DesktopMediaService* Service)
     {
+        // A panel built again (a restart over the same files) lets the last one go first.
+        if (Panel)
+            Panel->Destroy();
         Panel = std::make_unique<DIDuroPanel>(7, Service);
         Panel->pParentGLWindow = &Host;
         Panel->LX1 = -1.0, Panel->LY1 = 1.0, Panel->LX2 = 1.0, Panel->LY2 = -1.0;

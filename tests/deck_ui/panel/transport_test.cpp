@@ -250,7 +250,10 @@ TEST_F(transport, ShuffleLoopEndsAndPrevious)
     One.NextTrack();
     EXPECT_EQ(LastPlayed(), "/music/t0.ogg");
 
+    // The decks above saved their modes when they went; this one plays in order, no loop.
     DIDuroPanel& Deck2 = MakeDeck(3);
+    Deck2.bShufflePlay = false;
+    Deck2.bLoopPlaylist = false;
     Select(Deck2, 2);
     Deck2.NextTrack();
     EXPECT_EQ(LastStatus(), "Reached end of playlist.");

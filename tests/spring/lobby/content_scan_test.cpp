@@ -55,19 +55,27 @@ std::string ScanTestDump(const springlobby::LocalContentDatabase& Db, const std:
         const std::string S = P.string();
         return S.rfind(Root, 0) == 0 ? "<root>" + S.substr(Root.size()) : S;
     };
+    // The system's own data folder belongs to whatever engine package the machine has, not
+    // to the fixture: its lines are left out.
+    const auto System = [](const fs::path& P) { return P.string().rfind("/usr/share/games/spring", 0) == 0; };
     std::ostringstream Out;
     for (const auto& E : Db.Engines)
-        Out << "engine " << E.version << " " << Rel(E.path) << " " << static_cast<int>(E.platform) << "\n";
+        if (!System(E.path))
+            Out << "engine " << E.version << " " << Rel(E.path) << " " << static_cast<int>(E.platform) << "\n";
     for (const auto& M : Db.Maps)
-        Out << "map " << M.name << "|" << M.archiveName << "|" << M.checksum << "|" << Rel(M.path) << "\n";
+        if (!System(M.path))
+            Out << "map " << M.name << "|" << M.archiveName << "|" << M.checksum << "|" << Rel(M.path) << "\n";
     for (const auto& G : Db.Games) {
+        if (System(G.path))
+            continue;
         Out << "game " << G.name << "|" << G.archiveName << "|" << G.version << "|" << G.checksum << "|" << Rel(G.path);
         for (const auto& Side : G.sideNames)
             Out << "|side " << Side;
         Out << "\n";
     }
     for (const auto& P : Db.ScannedPaths)
-        Out << "scanned " << Rel(P) << "\n";
+        if (!System(P))
+            Out << "scanned " << Rel(P) << "\n";
     return Out.str();
 }
 

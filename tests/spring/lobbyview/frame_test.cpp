@@ -144,13 +144,13 @@ TEST_F(frame, ActiveTabOutsideThePagesDrawsTabsWithNoneActive)
 
 TEST_F(frame, EveryFrameStartsWithAnEmptyHitList)
 {
-    AddHit(Action::Connect, -0.5, 0.0, 0.5, -0.5);
+    AddHit(Action::VoteYes, -0.5, 0.0, 0.5, -0.5);
     Draw();
-    EXPECT_TRUE(HitsOf(Action::Connect).empty());
+    EXPECT_TRUE(HitsOf(Action::VoteYes).empty());
     const std::size_t Count = View->Hits.size();
     Draw();
     EXPECT_EQ(View->Hits.size(), Count);
-    EXPECT_EQ(Count, 8u) << "the login page draws nothing yet: only the tabs";
+    EXPECT_EQ(Count, 8u + 15u) << "the tabs and the login page's seven inputs, two presets and six buttons";
 }
 
 TEST_F(frame, BackgroundPanelAndPaneFillTheViewInOrder)

@@ -30,8 +30,43 @@ protected:
         View->SelectableChatLines = {{0, -0.5, 0.50, 0.9, 0.45, -0.5, "first line"},
                                      {1, -0.5, 0.44, 0.9, 0.39, -0.5, "see https://a.example now"}};
     }
-    // Redraws the frame, so the hits are those of one Render plus what the test adds.
-    void Redraw() { Draw(); }
+    // Redraws the frame, so the hits are those of one Render plus what the test adds. The
+    // Chat, Battles and Downloads pages lay their areas, bars and lines out anew from the
+    // lobby state each frame; the ones the test placed by hand are put back.
+    void Redraw()
+    {
+        SpringLobbyView& V = *View;
+        double* const Places[] = {&V.MainChatX1, &V.MainChatYTop, &V.MainChatX2, &V.MainChatYBottom,
+                                  &V.MainChatScrollX1, &V.MainChatScrollX2, &V.MainChatScrollTrackTop,
+                                  &V.MainChatScrollTrackBottom, &V.MainChatScrollThumbTop, &V.MainChatScrollThumbBottom,
+                                  &V.ChatChannelListX1, &V.ChatChannelListX2, &V.ChatChannelListYTop,
+                                  &V.ChatChannelListYBottom, &V.ChatChannelScrollX1, &V.ChatChannelScrollX2,
+                                  &V.ChatChannelScrollTrackTop, &V.ChatChannelScrollTrackBottom,
+                                  &V.ChatChannelScrollThumbTop, &V.ChatChannelScrollThumbBottom,
+                                  &V.BattleTableX1, &V.BattleTableX2, &V.BattleTableYTop, &V.BattleTableYBottom,
+                                  &V.BattleHeaderYTop, &V.BattleHeaderYBottom, &V.BattleColumnSplitX[0],
+                                  &V.BattleColumnSplitX[1], &V.BattleColumnSplitX[2], &V.BattleColumnSplitX[3],
+                                  &V.BattleColumnSplitX[4], &V.BattleColumnSplitX[5], &V.DownloadListX1,
+                                  &V.DownloadListYTop, &V.DownloadListX2, &V.DownloadListYBottom, &V.DownloadScrollX1,
+                                  &V.DownloadScrollX2, &V.DownloadScrollTrackTop, &V.DownloadScrollTrackBottom,
+                                  &V.DownloadScrollThumbTop, &V.DownloadScrollThumbBottom};
+        int* const Counts[] = {&V.MainChatScrollLines, &V.MainChatMaxScrollLines, &V.ChatChannelScrollRows,
+                               &V.ChatChannelMaxScrollRows, &V.NextSelectableChatLineId, &V.DownloadScrollRows,
+                               &V.DownloadMaxScrollRows};
+        std::vector<double> PlacedAt;
+        std::vector<int> Counted;
+        for (double* Place : Places)
+            PlacedAt.push_back(*Place);
+        for (int* Count : Counts)
+            Counted.push_back(*Count);
+        const std::vector<SpringLobbyView::SelectableChatLine> Lines = V.SelectableChatLines;
+        Draw();
+        for (std::size_t k = 0; k < std::size(Places); ++k)
+            *Places[k] = PlacedAt[k];
+        for (std::size_t k = 0; k < std::size(Counts); ++k)
+            *Counts[k] = Counted[k];
+        V.SelectableChatLines = Lines;
+    }
     // The chat page with both lines in its area and a link over "https://a.example" of the
     // lower line (bytes 4 to 21).
     void ShowChatWithLink()

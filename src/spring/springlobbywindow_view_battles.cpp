@@ -1,0 +1,237 @@
+// SpringLobbyView: the Battles page. A tool row (join, sync, launch, the two filters, the sort
+// button), the summary line and the battle table with seven columns whose widths the column
+// drag changes. Filter and sort run every frame over row indices, never over copies.
+//
+// Index
+//   Helpers        FitBattleText, BattlePlayersText, BattlePassesFilters, SortedBattleRows
+//   Page           DrawBattles
+//
+// Titles, map, game and engine names are outside text of any length: cut to their columns
+// with "..." and never inside a UTF-8 character. There is no scrolling: only the rows that
+// fit are drawn.
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "core/core.h"
+#include "core/tarvik.h"
+#include "spring/springlobbywindow.h"
+#include "text/glcolor.h"
+#include "ui/glutf8.h"
+
+namespace {
+
+bool LobbyBattlesLessLower(const std::string& A, const std::string& B)
+{
+    return std::lexicographical_compare(A.begin(), A.end(), B.begin(), B.end(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) < std::tolower(static_cast<unsigned char>(b));
+    });
+}
+
+// Ready first, then Unknown, missing engine, map, game, partially synced.
+int LobbyBattlesSyncRank(springlobby::BattleSyncStatus Status)
+{
+    return Status == springlobby::BattleSyncStatus::Ready ? 0 : static_cast<int>(Status) + 1;
+}
+
+const char* const kLobbyBattlesSortCaptions[5] = {"Sort: host", "Sort: players", "Sort: map", "Sort: game",
+                                                  "Sort: sync"};
+
+} // namespace
+
+// [SECTION] Helpers
+
+std::string SpringLobbyView::FitBattleText(const std::string& text, double maxWidth) const
+{
+    if (text.empty() || maxWidth <= 0.0)
+        return {};
+    if (MeasureTextAdvance(text, 13) <= maxWidth)
+        return text;
+    if (MeasureTextAdvance("...", 13) > maxWidth)
+        return {};
+    const double Cell = MeasureTextAdvance("M", 13);
+    std::size_t Lo = 0, Hi = text.size();
+    while (Lo < Hi) {
+        const std::size_t Mid = (Lo + Hi + 1) / 2;
+        if (double(Mid + 3) * Cell <= maxWidth)
+            Lo = Mid;
+        else
+            Hi = Mid - 1;
+    }
+    const std::size_t Cut = static_cast<std::size_t>(GLUtf8::CharStart(text, static_cast<int>(Lo)));
+    return text.substr(0, Cut) + "...";
+}
+
+std::string SpringLobbyView::BattlePlayersText(const springlobby::BattleInfo& Battle)
+{
+    const std::string Max = std::to_string(std::max(Battle.MaxPlayers, 0));
+    std::string Text = Battle.PlayerCount > 0 || Battle.SpectatorCount == 0
+                           ? std::to_string(std::max(Battle.PlayerCount, 0)) + "/" + Max
+                           : "?/" + Max;
+    if (Battle.SpectatorCount > 0)
+        Text += "+" + std::to_string(Battle.SpectatorCount);
+    return Text;
+}
+
+bool SpringLobbyView::BattlePassesFilters(const springlobby::BattleInfo& Battle) const
+{
+    if (BattleFilterSyncedOnly && Battle.SyncStatus != springlobby::BattleSyncStatus::Ready)
+        return false;
+    if (BattleFilterJoinableOnly
+        && (Battle.Locked || Battle.Passworded || (Battle.MaxPlayers >= 1 && Battle.PlayerCount >= Battle.MaxPlayers)))
+        return false;
+    return true;
+}
+
+std::vector<int> SpringLobbyView::SortedBattleRows() const
+{
+    std::vector<int> Rows;
+    if (!Window)
+        return Rows;
+    const std::vector<springlobby::BattleInfo>& All = Window->Battles.Rows;
+    for (std::size_t k = 0; k < All.size(); ++k)
+        if (BattlePassesFilters(All[k]))
+            Rows.push_back(static_cast<int>(k));
+    const auto At = [&](int k) -> const springlobby::BattleInfo& { return All[static_cast<std::size_t>(k)]; };
+    switch (BattleSortMode) {
+    case 1:
+        std::stable_sort(Rows.begin(), Rows.end(), [&](int a, int b) {
+            if (At(a).PlayerCount != At(b).PlayerCount)
+                return At(a).PlayerCount > At(b).PlayerCount;
+            return At(a).Host < At(b).Host;
+        });
+        break;
+    case 2:
+        std::stable_sort(Rows.begin(), Rows.end(),
+                         [&](int a, int b) { return LobbyBattlesLessLower(At(a).MapName, At(b).MapName); });
+        break;
+    case 3:
+        std::stable_sort(Rows.begin(), Rows.end(),
+                         [&](int a, int b) { return LobbyBattlesLessLower(At(a).GameName, At(b).GameName); });
+        break;
+    case 4:
+        std::stable_sort(Rows.begin(), Rows.end(), [&](int a, int b) {
+            const int Ra = LobbyBattlesSyncRank(At(a).SyncStatus), Rb = LobbyBattlesSyncRank(At(b).SyncStatus);
+            if (Ra != Rb)
+                return Ra < Rb;
+            return At(a).Host < At(b).Host;
+        });
+        break;
+    default:
+        std::stable_sort(Rows.begin(), Rows.end(),
+                         [&](int a, int b) { return LobbyBattlesLessLower(At(a).Host, At(b).Host); });
+        break;
+    }
+    return Rows;
+}
+
+// [SECTION] Page
+
+void SpringLobbyView::DrawBattles(double x1, double yTop, double x2, double yBottom)
+{
+    static const GLColor TableFill(0.012f, 0.02f, 0.03f, 0.92f), HeaderFill(0.035f, 0.052f, 0.066f, 1.0f),
+        TableBottom(0.06f, 0.18f, 0.22f, 1.0f), Divider(0.045f, 0.095f, 0.12f, 1.0f),
+        HandleBand(1.0f, 0.95f, 0.05f, 0.11f), EditBand(1.0f, 0.95f, 0.05f, 0.18f),
+        SelectedFill(0.075f, 0.155f, 0.105f, 1.0f), OddFill(0.018f, 0.03f, 0.04f, 1.0f),
+        EvenFill(0.012f, 0.022f, 0.032f, 1.0f), RowLine(0.03f, 0.065f, 0.085f, 1.0f);
+    if (!Window)
+        return;
+    const springlobby::BattleListModel& Model = Window->Battles;
+
+    const double ButtonBottom = yTop - 0.04;
+    DrawButton("Join", x1, yTop, x1 + 0.085, ButtonBottom, Action::Join, 0);
+    DrawButton("Sync Missing", x1 + 0.094, yTop, x1 + 0.245, ButtonBottom, Action::Sync, 0);
+    DrawButton("Launch", x1 + 0.254, yTop, x1 + 0.35, ButtonBottom, Action::Launch, 0);
+    DrawToggleButton("Synced", BattleFilterSyncedOnly, x1 + 0.37, yTop, x1 + 0.475, ButtonBottom,
+                     Action::ToggleBattleSyncedFilter, false);
+    DrawToggleButton("Joinable", BattleFilterJoinableOnly, x1 + 0.485, yTop, x1 + 0.61, ButtonBottom,
+                     Action::ToggleBattleJoinableFilter, false);
+    DrawButton(kLobbyBattlesSortCaptions[std::clamp(BattleSortMode, 0, 4)], x1 + 0.62, yTop, x1 + 0.76, ButtonBottom,
+               Action::SortBattles, 0);
+
+    const double TableTop = yTop - 0.06, TableBottomY = yBottom + 0.014, HeaderBottom = TableTop - 0.046;
+    const double W = std::max(x2 - x1, 0.001);
+    BattleTableX1 = x1, BattleTableX2 = x2, BattleTableYTop = TableTop, BattleTableYBottom = TableBottomY;
+    BattleHeaderYTop = TableTop, BattleHeaderYBottom = HeaderBottom;
+
+    double Sum = 0.0;
+    for (const double Width : BattleColumnWidths)
+        Sum += Width;
+    if (std::abs(Sum - 1.0) > 0.0001) {
+        Sum = std::max(Sum, 0.001);
+        for (double& Width : BattleColumnWidths)
+            Width /= Sum;
+    }
+    double Left[7], Right[7];
+    double Before = 0.0;
+    for (int i = 0; i < 7; ++i) {
+        Left[i] = x1 + W * Before;
+        Before += BattleColumnWidths[i];
+        Right[i] = x1 + W * Before;
+        if (i < 6)
+            BattleColumnSplitX[i] = Right[i];
+    }
+
+    DrawRect(x1, TableTop, x2, TableBottomY, TableFill);
+    DrawRect(x1, TableTop, x2, HeaderBottom, HeaderFill);
+    DrawLine(x1, TableTop, x2, TableTop, kBorder, 1.0);
+    DrawLine(x1, HeaderBottom, x2, HeaderBottom, kBorder, 1.0);
+    DrawLine(x1, TableBottomY, x2, TableBottomY, TableBottom, 1.0);
+    static const char* const kTitles[7] = {"", "Host", "Map", "Game/mod", "Engine", "Players", "Sync"};
+    for (int i = 0; i < 7; ++i) {
+        DrawLine(Left[i], TableTop, Left[i], TableBottomY, Divider, 1.0);
+        DrawText(FitBattleText(kTitles[i], std::max(Right[i] - Left[i] - 0.016, 0.001)), Left[i] + 0.008,
+                 TableTop - 0.024, 13, kDim);
+    }
+    DrawLine(x2, TableTop, x2, TableBottomY, Divider, 1.0);
+    const bool bTransform = p && p->pTarvik && p->pTarvik->bAllowTransformEdit;
+    for (const double Split : BattleColumnSplitX) {
+        DrawRect(Split - 0.003, TableTop, Split + 0.003, HeaderBottom, HandleBand);
+        DrawLine(Split, TableTop, Split, HeaderBottom, kHot, 1.0);
+        if (bTransform) {
+            DrawRect(Split - 0.004, TableTop, Split + 0.004, TableBottomY, EditBand);
+            DrawLine(Split, TableTop, Split, TableBottomY, kHot, 1.2);
+        }
+    }
+
+    const std::vector<int> Rows = SortedBattleRows();
+    DrawText("Open battles: " + std::to_string(Model.Rows.size()) + "  Showing: " + std::to_string(Rows.size()),
+             x2 - 0.26, yTop - 0.01, 14, kHot);
+
+    if (Rows.empty()) {
+        DrawText(Model.Rows.empty() ? "No battles received yet." : "No battles match the active filters.", x1 + 0.018,
+                 HeaderBottom - 0.05, 14, kDim);
+        return;
+    }
+    double RowTop = HeaderBottom;
+    int Drawn = 0;
+    for (const int Index : Rows) {
+        const double RowBottom = RowTop - 0.05;
+        if (RowBottom <= TableBottomY)
+            break;
+        const springlobby::BattleInfo& B = Model.Rows[static_cast<std::size_t>(Index)];
+        DrawRect(x1, RowTop, x2, RowBottom, Index == Model.SelectedIndex ? SelectedFill : (Drawn % 2 == 0 ? OddFill : EvenFill));
+        DrawLine(x1, RowBottom, x2, RowBottom, RowLine, 1.0);
+        const bool bReady = B.SyncStatus == springlobby::BattleSyncStatus::Ready;
+        DrawRect(Left[0] + 0.01, RowTop - 0.015, Left[0] + 0.024, RowTop - 0.029, bReady ? kText : kHot);
+        const struct
+        {
+            std::string Text;
+            const GLColor& Colour;
+        } Cells[6] = {
+            {B.Host, kText},
+            {B.MapName.empty() ? std::string("(unknown)") : B.MapName, B.HasMap ? kText : kRed},
+            {B.GameName.empty() ? std::string("(unknown)") : B.GameName, B.HasGame ? kText : kRed},
+            {B.EngineVersion.empty() ? std::string("(auto)") : B.EngineVersion, B.HasEngine ? kText : kRed},
+            {BattlePlayersText(B), kText},
+            {springlobby::SyncStatusText(B.SyncStatus), bReady ? kText : kHot},
+        };
+        for (int c = 1; c < 7; ++c)
+            DrawText(FitBattleText(Cells[c - 1].Text, std::max(Right[c] - Left[c] - 0.016, 0.001)), Left[c] + 0.008,
+                     RowTop - 0.023, 20, Cells[c - 1].Colour);
+        Hits.push_back({x1, RowTop, x2, RowBottom, Action::SelectBattle, Index, {}});
+        RowTop = RowBottom;
+        ++Drawn;
+    }
+}

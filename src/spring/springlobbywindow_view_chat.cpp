@@ -1,0 +1,431 @@
+// SpringLobbyView: the Chat page (the roster of private conversations, users and channels, the
+// conversation viewport with its scroll bar, the input row) and the Log page, with the chat
+// text layout the battle room shares: WrapChatMessageToWidth and DrawTextWithLinks.
+//
+// Index
+//   Text layout    WrapChatMessageToWidth, SplitChatLinkPieces, DrawTextWithLinks
+//   Chat page      DrawChat (roster, conversation)
+//   Log page       DrawLog
+//
+// Messages, channel and user names are server text of any length and any bytes. Widths are
+// byte counts times one cell; cuts of words and names fall on UTF-8 character boundaries.
+// Only the rows that fit are drawn, however many channels, users or lines there are.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "spring/springlobbywindow.h"
+#include "spring/springlobbywindow_text.h"
+#include "text/glcolor.h"
+#include "ui/glutf8.h"
+
+namespace {
+
+bool LobbyChatIsBlank(char c)
+{
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+
+bool LobbyChatIsAddress(std::string_view Word)
+{
+    return Word.starts_with("http://") || Word.starts_with("https://");
+}
+
+// The first Bytes bytes of a name, shortened to end on a character boundary.
+std::string LobbyChatNameHead(const std::string& Name, std::size_t Bytes)
+{
+    if (Name.size() <= Bytes)
+        return Name;
+    return Name.substr(0, static_cast<std::size_t>(GLUtf8::CharStart(Name, static_cast<int>(Bytes))));
+}
+
+// Trailing punctuation that closes a sentence rather than the address.
+bool LobbyChatIsTrailingMark(char c)
+{
+    switch (c) {
+    case '!': case ')': case ',': case '.': case ':': case ';': case '?': case ']': case '}':
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool LobbyChatEndsAddress(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '<' || c == '>';
+}
+
+} // namespace
+
+// [SECTION] Text layout
+
+std::vector<SpringLobbyView::ChatWrapLine> SpringLobbyView::WrapChatMessageToWidth(const std::string& prefix,
+                                                                                   const std::string& message,
+                                                                                   double maxWidth, int px,
+                                                                                   std::size_t maxLines) const
+{
+    std::vector<ChatWrapLine> Lines;
+    if (maxWidth <= 0.0) {
+        Lines.push_back({prefix + message, {}});
+        return Lines;
+    }
+    const double Cell = MeasureTextAdvance("M", px);
+    const auto Fits = [&](std::size_t Bytes) { return double(prefix.size() + Bytes) * Cell <= maxWidth; };
+    const auto Full = [&] { return maxLines != 0 && Lines.size() >= maxLines; };
+
+    std::string Current;
+    const std::size_t N = message.size();
+    std::size_t i = 0;
+    while (i < N) {
+        while (i < N && LobbyChatIsBlank(message[i]))
+            ++i;
+        if (i >= N)
+            break;
+        std::size_t End = i;
+        while (End < N && !LobbyChatIsBlank(message[End]))
+            ++End;
+        const std::string_view Word(message.data() + i, End - i);
+        i = End;
+
+        if (Fits(Current.empty() ? Word.size() : Current.size() + 1 + Word.size())) {
+            if (!Current.empty())
+                Current += ' ';
+            Current += Word;
+            continue;
+        }
+        if (!Current.empty()) {
+            Lines.push_back({prefix + Current, {}});
+            Current.clear();
+            if (Full())
+                return Lines;
+        }
+        if (Fits(Word.size())) {
+            Current.assign(Word);
+            continue;
+        }
+        // Too wide even alone: cut into the longest leading parts that fit, each a whole number
+        // of characters and at least one. Every piece of an address opens the whole address,
+        // its last one too; any other word's fitting rest carries on as the line.
+        const bool bAddress = LobbyChatIsAddress(Word);
+        const std::string WordText(Word);
+        std::size_t From = 0;
+        while (From < WordText.size()) {
+            const std::size_t Left = WordText.size() - From;
+            if (!bAddress && Fits(Left)) {
+                Current.assign(WordText, From, Left);
+                break;
+            }
+            std::size_t Lo = 1, Hi = Left;
+            while (Lo < Hi) {
+                const std::size_t Mid = (Lo + Hi + 1) / 2;
+                if (Fits(Mid))
+                    Lo = Mid;
+                else
+                    Hi = Mid - 1;
+            }
+            std::size_t Cut = static_cast<std::size_t>(GLUtf8::CharStart(WordText, static_cast<int>(From + Lo)));
+            if (Cut <= From)
+                Cut = static_cast<std::size_t>(GLUtf8::NextCharIndex(WordText, static_cast<int>(From)));
+            Lines.push_back({prefix + WordText.substr(From, Cut - From), bAddress ? WordText : std::string()});
+            From = Cut;
+            if (Full())
+                return Lines;
+        }
+    }
+    if (!Current.empty())
+        Lines.push_back({prefix + Current, {}});
+    if (Lines.empty())
+        Lines.push_back({prefix, {}});
+    return Lines;
+}
+
+std::vector<SpringLobbyView::ChatTextPiece> SpringLobbyView::SplitChatLinkPieces(const std::string& text)
+{
+    std::vector<ChatTextPiece> Pieces;
+    std::size_t Pos = 0;
+    while (Pos < text.size()) {
+        const std::size_t Http = text.find("http://", Pos), Https = text.find("https://", Pos);
+        const std::size_t Start = std::min(Http, Https);
+        if (Start == std::string::npos)
+            break;
+        std::size_t End = Start;
+        while (End < text.size() && !LobbyChatEndsAddress(text[End]))
+            ++End;
+        // "http://" and "https://" end in '/', which is no trailing mark, so the link keeps them.
+        while (End > Start && LobbyChatIsTrailingMark(text[End - 1]))
+            --End;
+        if (Start > Pos)
+            Pieces.push_back({text.substr(Pos, Start - Pos), false});
+        Pieces.push_back({text.substr(Start, End - Start), true});
+        Pos = End;
+    }
+    if (Pos < text.size())
+        Pieces.push_back({text.substr(Pos), false});
+    return Pieces;
+}
+
+void SpringLobbyView::DrawTextWithLinks(double x, double y, const std::string& text, int px, const GLColor& baseColor,
+                                        const std::string& ownName)
+{
+    const double RowH = WrappedTextLineHeight(px) + 0.006;
+    const double Cell = MeasureTextAdvance("M", px);
+    double X = x;
+    for (const ChatTextPiece& Piece : SplitChatLinkPieces(text)) {
+        const double W = MeasureTextAdvance(Piece.Text, px);
+        if (Piece.Link) {
+            DrawText(Piece.Text, X, y, px, kLinkPurple);
+            DrawLine(X, y - 0.42 * RowH, X + W, y - 0.42 * RowH, kLinkPurple, 1.0);
+            Hits.push_back({X, y + 0.46 * RowH, X + W, y - 0.46 * RowH, Action::OpenUrl, 0, Piece.Text});
+        } else if (ownName.empty()) {
+            DrawText(Piece.Text, X, y, px, baseColor);
+        } else {
+            // The name's letters as they stand in the text, in red; the rest in the base colour.
+            const std::string Lower = springlobby::LowerText(Piece.Text);
+            std::size_t From = 0;
+            while (From < Piece.Text.size()) {
+                const std::size_t Found = Lower.find(ownName, From);
+                const std::size_t PlainEnd = Found == std::string::npos ? Piece.Text.size() : Found;
+                if (PlainEnd > From)
+                    DrawText(Piece.Text.substr(From, PlainEnd - From), X + Cell * double(From), y, px, baseColor);
+                if (Found == std::string::npos)
+                    break;
+                DrawText(Piece.Text.substr(Found, ownName.size()), X + Cell * double(Found), y, px, kRed);
+                From = Found + ownName.size();
+            }
+        }
+        X += W;
+    }
+}
+
+// [SECTION] Chat page
+
+void SpringLobbyView::DrawChat(double x1, double yTop, double x2, double yBottom)
+{
+    static const GLColor SelectedBand(0.08f, 0.15f, 0.08f, 1.0f), Track(0.018f, 0.032f, 0.042f, 1.0f),
+        ViewportFill(0.01f, 0.018f, 0.026f, 0.54f), ViewportEdge(0.045f, 0.12f, 0.145f, 1.0f);
+    SelectableChatLines.clear();
+    NextSelectableChatLineId = 0;
+    if (!Window)
+        return;
+    const springlobby::LobbyState& State = Window->State;
+    const double RowH = WrappedTextLineHeight(13) + 0.006;
+    const double Half = 0.46 * RowH;
+    const double rosterX2 = x1 + std::clamp((x2 - x1) * 0.26, 0.22, 0.34);
+    const double BandX1 = x1 - 0.004;
+
+    // Roster: private conversations, users, channels.
+    std::vector<const springlobby::ChannelState*> Private, Public;
+    for (const springlobby::ChannelState& Channel : State.Channels)
+        (springlobby::IsPrivateChannelName(Channel.Name) ? Private : Public).push_back(&Channel);
+
+    double y = yTop - 0.012;
+    DrawText("Private", x1, y, 15, kHot);
+    y -= WrappedTextLineHeight(15) + 0.008;
+    const auto RosterRow = [&](const std::string& Text, const std::string& Target, int Px, const GLColor& Colour,
+                               bool bSelected, double BandX2) {
+        if (bSelected)
+            DrawRect(BandX1, y + Half, BandX2, y - Half, SelectedBand);
+        DrawText(Text, x1 + 0.006, y, Px, bSelected ? kHot : Colour);
+        Hits.push_back({BandX1, y + Half, BandX2, y - Half, Action::SelectChannel, 0, Target});
+        y -= RowH;
+    };
+    for (std::size_t k = 0; k < Private.size() && k < 6 && y - yBottom >= 0.28; ++k)
+        RosterRow("@" + LobbyChatNameHead(springlobby::PrivatePeerName(Private[k]->Name), 20), Private[k]->Name, 20,
+                  kText, Private[k]->Name == State.SelectedChannel, rosterX2 - 0.012);
+    if (Private.size() > 6) {
+        DrawText("+" + std::to_string(Private.size() - 6) + " private", x1, y, 12, kDim);
+        y -= RowH;
+    }
+
+    y -= 0.018;
+    DrawText("Online " + std::to_string(State.Users.size()), x1, y, 13, kDim);
+    y -= RowH;
+    std::size_t Shown = 0;
+    for (; Shown < State.Users.size() && Shown < 10 && y - yBottom >= 0.22; ++Shown) {
+        const springlobby::UserInfo& User = State.Users[Shown];
+        std::string Text = LobbyChatNameHead(User.Name, 20);
+        if (User.InGame)
+            Text += " game";
+        if (User.Away)
+            Text += " away";
+        RosterRow(Text, "pm:" + User.Name, 13, User.Away ? kDim : kText, false, rosterX2 - 0.012);
+    }
+    if (Shown < State.Users.size()) {
+        DrawText("+" + std::to_string(State.Users.size() - Shown) + " online", x1, y, 12, kDim);
+        y -= RowH;
+    }
+
+    y -= 0.018;
+    DrawRect(x1, y + Half, x1 + 0.026, y - Half, ChatChannelsCollapsed ? kButton : kButtonHover);
+    DrawLine(x1, y + Half, x1 + 0.026, y + Half, kBorder, 1.0);
+    DrawLine(x1, y - Half, x1 + 0.026, y - Half, kBorder, 1.0);
+    DrawText(ChatChannelsCollapsed ? "+" : "-", x1 + 0.008, y - 0.003, 14, kHot);
+    DrawText("Channels " + std::to_string(Public.size()), x1 + 0.034, y, 15, kHot);
+    Hits.push_back({BandX1, y + Half, rosterX2 - 0.012, y - Half, Action::ToggleChatChannels, 0, {}});
+
+    const double First = y - (WrappedTextLineHeight(15) + 0.008);
+    ChatChannelListX1 = BandX1;
+    ChatChannelListX2 = rosterX2 - 0.012;
+    ChatChannelListYTop = First + Half;
+    ChatChannelListYBottom = yBottom + 0.02;
+    ChatChannelScrollX1 = rosterX2 - 0.026;
+    ChatChannelScrollX2 = rosterX2 - 0.014;
+    ChatChannelScrollTrackTop = ChatChannelListYTop;
+    ChatChannelScrollTrackBottom = ChatChannelListYBottom;
+    ChatChannelScrollThumbTop = ChatChannelScrollThumbBottom = 0.0;
+    if (ChatChannelsCollapsed) {
+        ChatChannelScrollRows = ChatChannelMaxScrollRows = 0;
+    } else {
+        const int Visible = std::max(static_cast<int>(std::floor((First - (yBottom + 0.02)) / RowH)) + 1, 0);
+        const int Count = static_cast<int>(std::min<std::size_t>(Public.size(), 1u << 30));
+        ChatChannelMaxScrollRows = std::max(Count - Visible, 0);
+        ChatChannelScrollRows = std::clamp(ChatChannelScrollRows, 0, ChatChannelMaxScrollRows);
+        const double RowX2 = ChatChannelMaxScrollRows > 0 ? rosterX2 - 0.032 : rosterX2 - 0.012;
+        y = First;
+        for (int k = ChatChannelScrollRows; k < Count && k < ChatChannelScrollRows + Visible; ++k) {
+            const springlobby::ChannelState& Channel = *Public[static_cast<std::size_t>(k)];
+            RosterRow("#" + LobbyChatNameHead(Channel.Name, 19) + " (" + std::to_string(Channel.Users.size()) + ")",
+                      Channel.Name, 13, kText, Channel.Name == State.SelectedChannel, RowX2);
+        }
+        if (ChatChannelMaxScrollRows > 0) {
+            const double TrackH = std::max(ChatChannelScrollTrackTop - ChatChannelScrollTrackBottom, 0.001);
+            DrawRect(ChatChannelScrollX1, ChatChannelScrollTrackTop, ChatChannelScrollX2, ChatChannelScrollTrackBottom,
+                     Track);
+            const double ThumbH = std::max(double(Visible) / double(std::max(Visible, Count)) * TrackH, 0.04);
+            ChatChannelScrollThumbTop = ChatChannelScrollTrackTop
+                                        - (TrackH - ThumbH) * double(ChatChannelScrollRows) / ChatChannelMaxScrollRows;
+            ChatChannelScrollThumbBottom = ChatChannelScrollThumbTop - ThumbH;
+            DrawRect(ChatChannelScrollX1 + 0.002, ChatChannelScrollThumbTop, ChatChannelScrollX2 - 0.002,
+                     ChatChannelScrollThumbBottom, kHot);
+        }
+    }
+
+    // Conversation.
+    const double chatX = rosterX2 + 0.026;
+    const std::string& Selected = State.SelectedChannel;
+    const bool bPrivate = springlobby::IsPrivateChannelName(Selected);
+    const std::string Peer = bPrivate ? springlobby::PrivatePeerName(Selected) : std::string();
+    DrawText(bPrivate ? "Private @" + Peer : "Channel #" + Selected, chatX, yTop - 0.01, 16, kHot);
+
+    const springlobby::ChannelState* Shown2 = nullptr;
+    for (const springlobby::ChannelState& Channel : State.Channels)
+        if (Channel.Name == Selected) {
+            Shown2 = &Channel;
+            break;
+        }
+    const auto& ChatModelMessages = Window->Chat.Messages;
+    const std::size_t MessageCount = Shown2 ? Shown2->Messages.size() : ChatModelMessages.size();
+    const auto MessageAt = [&](std::size_t k) -> const springlobby::ChatMessage& {
+        return Shown2 ? Shown2->Messages[k] : ChatModelMessages[k];
+    };
+
+    MainChatX1 = chatX - 0.006;
+    MainChatYTop = yTop - 0.024;
+    MainChatX2 = x2;
+    MainChatYBottom = yBottom + 0.1;
+    MainChatScrollX1 = x2 - 0.014;
+    MainChatScrollX2 = x2 - 0.004;
+    const double BottomBaseline = yBottom + 0.112, TopBaseline = yTop - 0.042;
+    const int Visible = std::max(static_cast<int>(std::floor((TopBaseline - BottomBaseline) / RowH)) + 1, 0);
+
+    // Wrapping costs a pass over every message; the lines stay while nothing they depend on
+    // changed (the channel's revision moves with every change to its messages).
+    const double WrapW = std::max(x2 - 0.022 - chatX, 0.0);
+    const double Cell = MeasureTextAdvance("M", 13);
+    const bool bCacheable = MainChatWrapCacheEnabled && Shown2 != nullptr;
+    std::string Newest;
+    if (MessageCount > 0) {
+        const springlobby::ChatMessage& Last = MessageAt(MessageCount - 1);
+        Newest = Last.Timestamp + '\n' + Last.Sender + '\n' + Last.Text;
+    }
+    if (!(bCacheable && MainChatWrapValid && MainChatWrapChannel == Selected
+          && MainChatWrapRevision == Shown2->MessageRevision && MainChatWrapCount == MessageCount
+          && MainChatWrapWidth == WrapW && MainChatWrapCell == Cell && MainChatWrapNewest == Newest)) {
+        MainChatWrapCache.clear();
+        for (std::size_t k = 0; k < MessageCount; ++k) {
+            const springlobby::ChatMessage& Message = MessageAt(k);
+            const std::string Prefix = (bPrivate ? std::string("[PM] ") : "[" + Message.Channel + "] ") + Message.Sender + ": ";
+            for (ChatWrapLine& Line : WrapChatMessageToWidth(Prefix, Message.Text, WrapW, 13, 0))
+                MainChatWrapCache.push_back(std::move(Line));
+        }
+        MainChatWrapValid = bCacheable;
+        MainChatWrapChannel = Selected;
+        MainChatWrapRevision = Shown2 ? Shown2->MessageRevision : 0;
+        MainChatWrapCount = MessageCount;
+        MainChatWrapWidth = WrapW;
+        MainChatWrapCell = Cell;
+        MainChatWrapNewest = std::move(Newest);
+    }
+    const std::vector<ChatWrapLine>& Lines = MainChatWrapCache;
+    const int LineCount = static_cast<int>(std::min<std::size_t>(Lines.size(), 1u << 30));
+    MainChatMaxScrollLines = std::max(LineCount - Visible, 0);
+    MainChatScrollLines = std::clamp(MainChatScrollLines, 0, MainChatMaxScrollLines);
+
+    DrawRect(MainChatX1, MainChatYTop, MainChatX2, MainChatYBottom, ViewportFill);
+    DrawLine(MainChatX1, MainChatYTop, MainChatX2, MainChatYTop, ViewportEdge, 1.0);
+    DrawLine(MainChatX1, MainChatYBottom, MainChatX2, MainChatYBottom, ViewportEdge, 1.0);
+
+    const std::string OwnName = springlobby::LowerText(springlobby::LocalUserName(State, Window->Settings));
+    const int EndLine = LineCount - MainChatScrollLines;
+    const int BeginLine = std::max(EndLine - Visible, 0);
+    for (int k = BeginLine; k < EndLine; ++k) {
+        const ChatWrapLine& Line = Lines[static_cast<std::size_t>(k)];
+        const double LineY = BottomBaseline + double(EndLine - 1 - k) * RowH;
+        SelectableChatLine Selectable{NextSelectableChatLineId++, MainChatX1,  LineY + Half, MainChatScrollX1 - 0.004,
+                                      LineY - Half,               chatX,       Line.first};
+        DrawChatSelectionHighlight(Selectable);
+        SelectableChatLines.push_back(std::move(Selectable));
+        if (!Line.second.empty()) {
+            const double W = MeasureTextAdvance(Line.first, 13);
+            DrawText(Line.first, chatX, LineY, 13, kLinkPurple);
+            DrawLine(chatX, LineY - 0.013, chatX + W, LineY - 0.013, kLinkPurple, 1.0);
+            Hits.push_back({chatX, LineY + Half, chatX + W, LineY - Half, Action::OpenUrl, 0, Line.second});
+        } else if (Line.first.find("http://") != std::string::npos || Line.first.find("https://") != std::string::npos) {
+            DrawTextWithLinks(chatX, LineY, Line.first, 13, kText, OwnName);
+        } else {
+            DrawText(Line.first, chatX, LineY, 13, kText);
+        }
+    }
+
+    MainChatScrollTrackTop = MainChatYTop - 0.006;
+    MainChatScrollTrackBottom = MainChatYBottom + 0.006;
+    DrawRect(MainChatScrollX1, MainChatScrollTrackTop, MainChatScrollX2, MainChatScrollTrackBottom, Track);
+    MainChatScrollThumbTop = MainChatScrollThumbBottom = 0.0;
+    if (MainChatMaxScrollLines > 0) {
+        const double TrackH = std::max(MainChatScrollTrackTop - MainChatScrollTrackBottom, 0.001);
+        const double ThumbH = std::max(double(Visible) / double(std::max<std::size_t>(Visible, MessageCount)) * TrackH, 0.04);
+        MainChatScrollThumbTop = MainChatScrollTrackBottom + ThumbH
+                                 + std::max(TrackH - ThumbH, 0.001) * double(MainChatScrollLines) / MainChatMaxScrollLines;
+        MainChatScrollThumbBottom = MainChatScrollThumbTop - ThumbH;
+        DrawRect(MainChatScrollX1 + 0.002, MainChatScrollThumbTop, MainChatScrollX2 - 0.002, MainChatScrollThumbBottom,
+                 kHot);
+    }
+
+    DrawInput("Message", Window->ChatDraft, false, SpringLobbyWindow::LoginField::Chat, chatX, yBottom + 0.08,
+              x2 - 0.11);
+    DrawButton("Send", x2 - 0.1, yBottom + 0.08, x2, yBottom + 0.036, Action::Chat, 0);
+    DrawText(bPrivate ? "Enter sends private message to @" + Peer + "." : "Enter sends to #" + Selected + ".", x1,
+             yBottom + 0.02, 13, kDim);
+    DrawChatContextMenu();
+}
+
+// [SECTION] Log page
+
+void SpringLobbyView::DrawLog(double x1, double yTop, double x2, double yBottom)
+{
+    if (!Window)
+        return;
+    const auto& Log = Window->State.ServerLog;
+    const double RowH = WrappedTextLineHeight(13) + 0.006;
+    const double Rows = std::max(std::floor((yTop - (yBottom + 0.02)) / RowH) + 1.0, 0.0);
+    const std::size_t Count = std::min(Log.size(), static_cast<std::size_t>(Rows));
+    const double W = std::max(x2 - x1 - 0.02, 0.08);
+    double y = yTop;
+    for (std::size_t k = Log.size() - Count; k < Log.size(); ++k) {
+        DrawWrappedText(Log[k].Text, x1, y, W, 13, Log[k].IsServer ? kText : kHot, 1);
+        y -= RowH;
+    }
+}

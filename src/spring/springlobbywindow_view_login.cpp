@@ -1,0 +1,194 @@
+// SpringLobbyView: the Login page (connection and account fields, the lobby presets, the
+// session buttons) and the Settings page (the effective configuration, the rapid source and
+// the unready switch). Both read the window's settings anew every frame; edits go through the
+// text fields and the actions of the dispatch.
+//
+// Index
+//   Shown values   ShownPrDownloaderPath, RapidEnvText
+//   Login          DrawLogin
+//   Settings       DrawSettings
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "spring/contentsyncmanager_sync.h"
+#include "spring/runtime_platform.h"
+#include "spring/springlobby_paths.h"
+#include "spring/springlobbywindow.h"
+#include "text/glcolor.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> LobbyLoginPrDownloaderNames()
+{
+    if (springlobby::ForceWindowsRules())
+        return {"pr-downloader.exe", "pr-downloader-static.exe", "pr-downloader", "pr-downloader-static"};
+    return {"pr-downloader", "pr-downloader-static"};
+}
+
+// The first of Dir/Name for the names that is executable; empty when none is.
+std::string LobbyLoginFindIn(const fs::path& Dir, const std::vector<std::string>& Names, bool bTryExe)
+{
+    for (const std::string& Name : Names) {
+        if (springlobby::IsExecutablePath(Dir / Name))
+            return springlobby::FullDisplayPath(Dir / Name);
+        if (bTryExe && Name.find(".exe") == std::string::npos && springlobby::IsExecutablePath(Dir / (Name + ".exe")))
+            return springlobby::FullDisplayPath(Dir / (Name + ".exe"));
+    }
+    return {};
+}
+
+} // namespace
+
+// [SECTION] Shown values
+
+std::string SpringLobbyView::ShownPrDownloaderPath(const springlobby::Settings& S,
+                                                   const springlobby::LocalContentDatabase& Content)
+{
+    if (!S.PrDownloaderExecutable.empty())
+        return springlobby::FullDisplayPath(S.PrDownloaderExecutable);
+    const std::vector<std::string> Names = LobbyLoginPrDownloaderNames();
+
+    const std::string Engine = springlobby::ResolveDisplayedEnginePath(S, Content);
+    if (!Engine.empty() && Engine != "(auto)") {
+        const fs::path Dir = fs::path(Engine).parent_path();
+        for (const fs::path& Near : {Dir, Dir / "bin", Dir.parent_path()}) {
+            const std::string Found = LobbyLoginFindIn(Near, Names, false);
+            if (!Found.empty())
+                return Found;
+        }
+    }
+
+    const char* Path = std::getenv("PATH");
+    if (Path) {
+        const std::string_view All(Path);
+        for (std::size_t From = 0; From <= All.size();) {
+            std::size_t To = All.find(':', From);
+            if (To == std::string_view::npos)
+                To = All.size();
+            if (To > From) {
+                const std::string Found = LobbyLoginFindIn(fs::path(std::string(All.substr(From, To - From))), Names, true);
+                if (!Found.empty())
+                    return Found;
+            }
+            From = To + 1;
+        }
+    }
+    return "(PATH)";
+}
+
+std::string SpringLobbyView::RapidEnvText(const springlobby::Settings& S)
+{
+    // The same variable the downloads hand to pr-downloader.
+    const std::vector<std::string> Env = springlobby::PrDownloaderEnvironment(S);
+    return Env.empty() ? std::string("(default pr-downloader repo)") : Env.front();
+}
+
+// [SECTION] Login
+
+void SpringLobbyView::DrawLogin(double x1, double yTop, double x2, double yBottom)
+{
+    (void)yBottom; // the page has a fixed height
+    if (!Window)
+        return;
+    using Field = SpringLobbyWindow::LoginField;
+    const springlobby::Settings& S = Window->Settings;
+    const double textW = std::max(x2 - x1 - 0.02, 0.06);
+    const double inputWide = std::min(x1 + 0.59, x2);
+    const double sourceX = std::max(std::min(x1 + 0.59, x2 - 0.258), x1 + 0.39);
+    const double lobbyInputX2 = std::min(x2, sourceX - 0.018);
+
+    const bool bSourceActive = Window->ActiveLoginField == Field::ServerSource;
+    DrawInput("Lobby", bSourceActive ? Window->ServerSourceDraft : Window->GetServerSourceText(), false,
+              Field::ServerSource, x1, yTop, lobbyInputX2);
+    DrawButton(std::string(springlobby::kDefaultLobbyServerHost) + ":8200", sourceX, yTop - 0.008,
+               std::min(sourceX + 0.215, x2), yTop - 0.048, Action::SelectLobbySource, 0);
+    DrawButton(std::string(springlobby::kTechALobbyServerHost) + ":8200", sourceX, yTop - 0.056,
+               std::min(sourceX + 0.258, x2), yTop - 0.096, Action::SelectLobbySource, 1);
+
+    const double y = yTop - 0.11;
+    DrawInput("Host", S.ServerHost, false, Field::Host, x1, y, inputWide);
+    DrawInput("Port", std::to_string(S.ServerPort), false, Field::Port, x1, y - 0.052, std::min(x1 + 0.26, x2));
+    DrawInput("User", S.Username, false, Field::Username, x1, y - 0.104, std::min(x1 + 0.36, x2));
+    DrawInput("Password", S.Password, true, Field::Password, x1, y - 0.156, std::min(x1 + 0.36, x2));
+    DrawInput("Email", S.RegistrationEmail, false, Field::Email, x1, y - 0.208, std::min(x1 + 0.48, x2));
+    DrawInput("Code", Window->RegistrationCode, false, Field::ConfirmationCode, x1, y - 0.26, std::min(x1 + 0.26, x2));
+
+    const double s = y - 0.33;
+    DrawText("Status", x1, s, 16, kDim);
+    DrawText(Window->GetConnectionStatusText(), x1 + 0.1, s, 16, Window->State.Connected ? kText : kRed);
+
+    DrawButton("Connect (C)", x1, s - 0.056, std::min(x1 + 0.14, x2), s - 0.101, Action::Connect, 0);
+    DrawButton("Login (L)", x1 + 0.152, s - 0.056, std::min(x1 + 0.28, x2), s - 0.101, Action::Login, 0);
+    DrawButton("Logout", x1 + 0.292, s - 0.056, std::min(x1 + 0.41, x2), s - 0.101, Action::Logout, 0);
+    DrawButton("Scan Local (S)", x1 + 0.422, s - 0.056, inputWide, s - 0.101, Action::Scan, 0);
+    DrawButton("Register", x1, s - 0.122, std::min(x1 + 0.14, x2), s - 0.167, Action::Register, 0);
+    DrawButton("Confirm Code", x1 + 0.152, s - 0.122, std::min(x1 + 0.315, x2), s - 0.167,
+               Action::ConfirmRegistration, 0);
+
+    static const char* const kNotes[] = {
+        "Email is optional for servers that allow it. Servers that require email send a verification code; "
+        "enter it, then press Confirm Code.",
+        "Click a field to edit. Tab changes field, Enter logs in or confirms code, Escape clears focus.",
+        "SPRING_ENGINE and SPRING_CONTENT_PATH are still read from the environment for now.",
+    };
+    double NoteY = s - 0.192;
+    for (const char* Note : kNotes)
+        NoteY = DrawWrappedText(Note, x1, NoteY, textW, 13, kDim, 2) - 0.01;
+}
+
+// [SECTION] Settings
+
+void SpringLobbyView::DrawSettings(double x1, double yTop, double x2, double yBottom)
+{
+    if (!Window)
+        return;
+    const springlobby::Settings& S = Window->Settings;
+    const double compactLabelW = std::clamp((x2 - x1) * 0.3, 0.205, 0.27);
+    const double compactValueX = x1 + compactLabelW;
+    const double compactValueW = std::max(x2 - compactValueX - 0.025, 0.08);
+    const double labelW = std::max(compactValueX - x1 - 0.024, 0.07);
+    double y = yTop - 0.06;
+    DrawText("Settings", x1, yTop, 18, kRed);
+
+    // Rows that do not fit above the bottom margin are left out, the lowest first.
+    const auto DrawRow = [&](const std::string& Label, const std::string& Value) {
+        if (y < yBottom + 0.12)
+            return;
+        const double LabelY = DrawWrappedText(Label, x1, y, labelW, 15, kHot, 1);
+        const double ValueY = DrawWrappedText(Value.empty() ? std::string("(empty)") : Value, compactValueX, y,
+                                              compactValueW, 15, kText, 1);
+        y = std::min(LabelY, ValueY) - 0.026;
+    };
+    DrawRow("Server:", S.ServerHost + ":" + std::to_string(S.ServerPort));
+    DrawRow("Username:", S.Username);
+    DrawRow("Spring binary:", springlobby::ResolveDisplayedEnginePath(S, Window->ContentDb));
+    DrawRow("pr-downloader binary:", ShownPrDownloaderPath(S, Window->ContentDb));
+    DrawRow("Script directory:", springlobby::FullDisplayPath(S.ScriptDirectory));
+    DrawRow("Map mirror:", S.MapMirrorUrl);
+    DrawRow("Engine mirror:", S.EngineMirrorUrl);
+
+    if (y >= yBottom + 0.13) {
+        const bool bAlternate = S.RapidRepoSource == springlobby::kBrennixRapidRepoSource;
+        DrawWrappedText("Rapid repo:", x1, y, labelW, 15, kHot, 1);
+        DrawMultiToggleButton({"SpringRTS", "Brennix"}, bAlternate ? 1 : 0, compactValueX, y + 0.012,
+                              std::min(compactValueX + 0.3, x2 - 0.025), y - 0.04, Action::SelectRapidRepo);
+        y -= WrappedTextLineHeight(15) + 0.026;
+    }
+    DrawRow("Rapid env:", RapidEnvText(S));
+
+    if (y >= yBottom + 0.07) {
+        DrawToggleButton("Unready on game end", S.UnreadyOnGameEnd, x1, y + 0.01, std::min(x1 + 0.26, x2), y - 0.034,
+                         Action::UnreadyOnGameEnd, false);
+        y -= 0.068;
+    }
+    if (y >= yBottom + 0.03)
+        DrawWrappedText("Settings are saved in the Vantrel user data directory.", x1, y, std::max(x2 - x1 - 0.018, 0.06),
+                        13, kDim, 2);
+}

@@ -1,0 +1,228 @@
+// The Battles page on the recording renderer with the real text renderer: the column widths'
+// normalisation, the filters, the five sort orders, the players text, cells cut to their
+// columns, red cells for missing content, only the rows that fit, and the sort button's cycle.
+#include <string>
+#include <vector>
+
+#include "lobbyview_fixture.h"
+#include "text_match.h"
+
+namespace {
+
+using namespace lobbyview_test;
+using Sync = springlobby::BattleSyncStatus;
+
+class pages_battles : public LobbyViewGLTest
+{
+protected:
+    std::vector<RendCall> TextCalls(const std::string& Text) const
+    {
+        std::vector<RendCall> Found;
+        for (const RendCall& Call : Rend.CallsNamed("drawTexturedQuads"))
+            if (video_test::ShowsText(Call, Text, *Font, 20))
+                Found.push_back(Call);
+        return Found;
+    }
+    bool Drew(const std::string& Text) const { return !TextCalls(Text).empty(); }
+    static springlobby::BattleInfo Battle(const std::string& Host, int Players = 0, int Max = 8,
+                                          Sync Status = Sync::Unknown)
+    {
+        springlobby::BattleInfo B;
+        B.Host = Host;
+        B.PlayerCount = Players;
+        B.MaxPlayers = Max;
+        B.SyncStatus = Status;
+        B.MapName = "Map of " + Host;
+        B.GameName = "Game";
+        B.EngineVersion = "105.1";
+        B.HasMap = B.HasGame = B.HasEngine = true;
+        return B;
+    }
+    void DrawPage(double YBottom = -0.9)
+    {
+        Rend.Clear();
+        View->Hits.clear();
+        View->DrawBattles(-0.9, 0.8, 0.9, YBottom);
+    }
+    std::vector<std::string> ShownHosts() const
+    {
+        std::vector<std::string> Out;
+        for (const int Index : View->SortedBattleRows())
+            Out.push_back(Window->Battles.Rows[static_cast<std::size_t>(Index)].Host);
+        return Out;
+    }
+};
+
+TEST_F(pages_battles, WidthsAreNormalisedAndStored)
+{
+    const double Start[7] = {0.045, 0.16, 0.22, 0.24, 0.145, 0.095, 0.095};
+    for (int i = 0; i < 7; ++i)
+        View->BattleColumnWidths[i] = Start[i] * 1.2;
+    DrawPage();
+    double Sum = 0.0, Edge = -0.9;
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_NEAR(View->BattleColumnWidths[i], Start[i], 1e-12) << i;
+        Sum += View->BattleColumnWidths[i];
+        Edge += 1.8 * View->BattleColumnWidths[i];
+        if (i < 6) {
+            EXPECT_NEAR(View->BattleColumnSplitX[i], Edge, 1e-9) << i;
+        }
+    }
+    EXPECT_NEAR(Sum, 1.0, 1e-12);
+    EXPECT_DOUBLE_EQ(View->BattleTableX1, -0.9);
+    EXPECT_DOUBLE_EQ(View->BattleTableX2, 0.9);
+    EXPECT_NEAR(View->BattleTableYTop, 0.74, 1e-12);
+    EXPECT_NEAR(View->BattleTableYBottom, -0.886, 1e-12);
+    EXPECT_NEAR(View->BattleHeaderYBottom, 0.694, 1e-12);
+    // Transform mode widens the handles over the whole table.
+    const GLColor EditBand(1.0f, 0.95f, 0.05f, 0.18f);
+    EXPECT_TRUE(CallsIn("drawRect", EditBand).empty());
+    App.bAllowTransformEdit = true;
+    DrawPage();
+    EXPECT_EQ(CallsIn("drawRect", EditBand).size(), 6u);
+}
+
+TEST_F(pages_battles, FiltersHideLockedPasswordedFullAndUnsynced)
+{
+    springlobby::BattleInfo Locked = Battle("locked", 1, 8, Sync::Ready), Passworded = Battle("passworded", 1, 8, Sync::Ready),
+                            Full = Battle("full", 8, 8, Sync::Ready), NoMax = Battle("nomax", 5, 0, Sync::Ready),
+                            Open = Battle("open", 2, 8, Sync::Ready), Missing = Battle("missing", 2, 8, Sync::MissingMap);
+    Locked.Locked = true;
+    Passworded.Passworded = true;
+    Window->Battles.Rows = {Locked, Passworded, Full, NoMax, Open, Missing};
+    struct Case
+    {
+        bool Synced, Joinable;
+        std::vector<std::string> Hosts;
+    };
+    const Case Cases[] = {
+        {false, false, {"full", "locked", "missing", "nomax", "open", "passworded"}},
+        {true, false, {"full", "locked", "nomax", "open", "passworded"}},
+        {false, true, {"missing", "nomax", "open"}},
+        {true, true, {"nomax", "open"}},
+    };
+    for (const Case& C : Cases) {
+        View->BattleFilterSyncedOnly = C.Synced;
+        View->BattleFilterJoinableOnly = C.Joinable;
+        EXPECT_EQ(ShownHosts(), C.Hosts) << C.Synced << C.Joinable;
+        DrawPage();
+        EXPECT_EQ(HitsOf(Action::SelectBattle).size(), C.Hosts.size());
+        EXPECT_TRUE(Drew("Open battles: 6  Showing: " + std::to_string(C.Hosts.size())));
+    }
+    View->BattleFilterSyncedOnly = true;
+    Window->Battles.Rows = {Missing};
+    DrawPage();
+    EXPECT_TRUE(Drew("No battles match the active filters."));
+    Window->Battles.Rows.clear();
+    DrawPage();
+    EXPECT_TRUE(Drew("No battles received yet."));
+}
+
+TEST_F(pages_battles, SortOrders)
+{
+    Window->Battles.Rows = {Battle("bob", 3, 8, Sync::MissingGame),   Battle("Zed", 5, 8, Sync::PartiallySynced),
+                            Battle("amy", 5, 8, Sync::Unknown),       Battle("carl", 8, 8, Sync::Ready),
+                            Battle("Dan", 1, 8, Sync::MissingEngine), Battle("eve", 0, 8, Sync::MissingMap)};
+    Window->Battles.Rows[0].MapName = "delta";
+    Window->Battles.Rows[1].MapName = "Alpha";
+    Window->Battles.Rows[2].MapName = "charlie";
+    Window->Battles.Rows[3].MapName = "bravo";
+    Window->Battles.Rows[4].MapName = "Echo";
+    Window->Battles.Rows[5].MapName = "foxtrot";
+    struct Case
+    {
+        int Mode;
+        std::vector<std::string> Hosts;
+    };
+    const Case Cases[] = {
+        {0, {"amy", "bob", "carl", "Dan", "eve", "Zed"}},
+        {1, {"carl", "Zed", "amy", "bob", "Dan", "eve"}}, // 5 players each: capitals first
+        {2, {"Zed", "carl", "amy", "bob", "Dan", "eve"}},
+        {3, {"bob", "Zed", "amy", "carl", "Dan", "eve"}}, // equal games keep the model order
+        {4, {"carl", "amy", "Dan", "eve", "bob", "Zed"}},
+        {9, {"amy", "bob", "carl", "Dan", "eve", "Zed"}},
+    };
+    for (const Case& C : Cases) {
+        View->BattleSortMode = C.Mode;
+        EXPECT_EQ(ShownHosts(), C.Hosts) << C.Mode;
+    }
+    // The rows draw in that order, each a hit with its model index.
+    View->BattleSortMode = 1;
+    DrawPage();
+    const std::vector<Hit> Rows = HitsOf(Action::SelectBattle);
+    ASSERT_EQ(Rows.size(), 6u);
+    EXPECT_EQ(Rows[0].Value, 3);
+    EXPECT_EQ(Rows[1].Value, 1);
+    EXPECT_GT(Rows[0].YTop, Rows[1].YTop);
+
+    // The sort button steps the mode, from 4 back to 0.
+    View->BattleSortMode = 4;
+    Window->ActiveTab = 3;
+    Draw();
+    EXPECT_TRUE(Drew("Sort: sync"));
+    const std::vector<Hit> Sort = HitsOf(Action::SortBattles);
+    ASSERT_EQ(Sort.size(), 1u);
+    Click((Sort[0].X1 + Sort[0].X2) / 2, (Sort[0].YTop + Sort[0].YBottom) / 2);
+    EXPECT_EQ(View->BattleSortMode, 0);
+    Draw();
+    EXPECT_TRUE(Drew("Sort: host"));
+}
+
+TEST_F(pages_battles, CellsShowPlayersCutNamesAndMissingContent)
+{
+    springlobby::BattleInfo Spectated = Battle("spec", 0, 16);
+    Spectated.SpectatorCount = 2;
+    springlobby::BattleInfo Long = Battle("long", 3, 8);
+    Long.MapName = "Comet Catcher Redux Remake With A Very Long Name 日本語 v3";
+    Long.GameName.clear();
+    Long.HasGame = false;
+    EXPECT_EQ(SpringLobbyView::BattlePlayersText(Spectated), "?/16+2");
+    EXPECT_EQ(SpringLobbyView::BattlePlayersText(Long), "3/8");
+    springlobby::BattleInfo Odd = Battle("odd", -3, -1);
+    Odd.SpectatorCount = 1;
+    EXPECT_EQ(SpringLobbyView::BattlePlayersText(Odd), "?/0+1");
+
+    Window->Battles.Rows = {Spectated, Long};
+    DrawPage();
+    EXPECT_TRUE(Drew("?/16+2"));
+    EXPECT_TRUE(Drew("3/8"));
+    const std::vector<RendCall> Unknown = TextCalls("(unknown)");
+    ASSERT_EQ(Unknown.size(), 1u);
+    EXPECT_TRUE(SameColour(Unknown[0].Color, SpringLobbyView::kRed));
+
+    const double MapW = 1.8 * View->BattleColumnWidths[2] - 0.016;
+    const std::string Cut = View->FitBattleText(Long.MapName, MapW);
+    ASSERT_GT(Cut.size(), 3u);
+    EXPECT_EQ(Cut.substr(Cut.size() - 3), "...");
+    EXPECT_LE(View->MeasureTextAdvance(Cut, 13), MapW);
+    EXPECT_TRUE(Drew(Cut));
+    // Never inside a character, and nothing when not even the ellipsis fits.
+    const double Cell = View->MeasureTextAdvance("M", 13);
+    EXPECT_EQ(View->FitBattleText("ab日本", 6 * Cell), "ab...");
+    EXPECT_EQ(View->FitBattleText("ab日本x", 8 * Cell), "ab日...");
+    EXPECT_EQ(View->FitBattleText("abcdef", 2 * Cell), "");
+    EXPECT_EQ(View->FitBattleText("abc", 3 * Cell), "abc");
+    EXPECT_EQ(View->FitBattleText("", 3 * Cell), "");
+}
+
+TEST_F(pages_battles, OnlyTheRowsThatFitAreDrawn)
+{
+    for (int i = 0; i < 40; ++i)
+        Window->Battles.Rows.push_back(Battle("host" + std::to_string(100 + i), i % 8, 8));
+    // Header bottom 0.694, table bottom 0.07: twelve rows of 0.05 fit, a thirteenth does not.
+    DrawPage(0.056);
+    EXPECT_EQ(HitsOf(Action::SelectBattle).size(), 12u);
+    EXPECT_TRUE(Drew("Open battles: 40  Showing: 40"));
+    Window->Battles.Rows.resize(10000, Battle("many"));
+    DrawPage(-0.9);
+    EXPECT_LT(HitsOf(Action::SelectBattle).size(), 40u);
+    // The selected row is filled, the ready one's square in the text colour.
+    Window->Battles.Rows.resize(2);
+    Window->Battles.Rows[1].SyncStatus = Sync::Ready;
+    Window->Battles.SelectedIndex = 0;
+    DrawPage();
+    EXPECT_EQ(CallsIn("drawRect", GLColor(0.075f, 0.155f, 0.105f, 1.0f)).size(), 1u);
+    EXPECT_EQ(CallsIn("drawRect", SpringLobbyView::kText).size(), 1u);
+}
+
+} // namespace

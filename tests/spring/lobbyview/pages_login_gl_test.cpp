@@ -1,0 +1,302 @@
+// The Login and Settings pages on the recording renderer with the real text renderer: the
+// Login rows and buttons with their actions as hits, the narrow-page preset rule, the server
+// source draft shown while its field is active; the Settings rows dropped from the bottom at
+// small heights, the rapid source's environment and the pr-downloader search.
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lobbyview_fixture.h"
+#include "spring/runtime_platform.h"
+#include "spring/springlobby_paths.h"
+#include "temp_dir.h"
+#include "text_match.h"
+
+namespace {
+
+using namespace lobbyview_test;
+using Field = SpringLobbyWindow::LoginField;
+
+class LoginPagesTest : public LobbyViewGLTest
+{
+protected:
+    void SetUp() override
+    {
+        LobbyViewGLTest::SetUp();
+        springlobby::SetForceWindowsRulesOverride(false);
+    }
+    void TearDown() override
+    {
+        springlobby::SetForceWindowsRulesOverride(std::nullopt);
+        LobbyViewGLTest::TearDown();
+    }
+    // Whether one text call of the last drawing shows Text.
+    bool Drew(const std::string& Text) const
+    {
+        for (const RendCall& Call : Rend.CallsNamed("drawTexturedQuads"))
+            if (video_test::ShowsText(Call, Text, *Font, 20))
+                return true;
+        return false;
+    }
+    void DrawLogin(double X1, double YTop, double X2, double YBottom = -0.9)
+    {
+        Rend.Clear();
+        View->Hits.clear();
+        View->DrawLogin(X1, YTop, X2, YBottom);
+    }
+    void DrawSettings(double X1, double YTop, double X2, double YBottom)
+    {
+        Rend.Clear();
+        View->Hits.clear();
+        View->DrawSettings(X1, YTop, X2, YBottom);
+    }
+    const Hit* Find(Action What, int Value) const
+    {
+        for (const Hit& H : View->Hits)
+            if (H.What == What && H.Value == Value)
+                return &H;
+        return nullptr;
+    }
+};
+
+class pages_login : public LoginPagesTest
+{};
+class pages_settings : public LoginPagesTest
+{};
+
+TEST_F(pages_login, RowsAndButtonsAreHitsWithTheirActions)
+{
+    const double X1 = -0.9, Top = 0.8, X2 = 0.9;
+    DrawLogin(X1, Top, X2);
+    const double y = Top - 0.11, s = y - 0.33;
+    struct Case
+    {
+        Action What;
+        int Value;
+        double X1, YTop, X2, YBottom;
+    };
+    // Inputs register their box, which starts 0.13 right of the label.
+    const Case Cases[] = {
+        {Action::LoginField, int(Field::ServerSource), X1 + 0.13, Top, X1 + 0.59 - 0.018, Top - 0.042},
+        {Action::SelectLobbySource, 0, X1 + 0.59, Top - 0.008, X1 + 0.59 + 0.215, Top - 0.048},
+        {Action::SelectLobbySource, 1, X1 + 0.59, Top - 0.056, X1 + 0.59 + 0.258, Top - 0.096},
+        {Action::LoginField, int(Field::Host), X1 + 0.13, y, X1 + 0.59, y - 0.042},
+        {Action::LoginField, int(Field::Port), X1 + 0.13, y - 0.052, X1 + 0.26, y - 0.094},
+        {Action::LoginField, int(Field::Username), X1 + 0.13, y - 0.104, X1 + 0.36, y - 0.146},
+        {Action::LoginField, int(Field::Password), X1 + 0.13, y - 0.156, X1 + 0.36, y - 0.198},
+        {Action::LoginField, int(Field::Email), X1 + 0.13, y - 0.208, X1 + 0.48, y - 0.25},
+        {Action::LoginField, int(Field::ConfirmationCode), X1 + 0.13, y - 0.26, X1 + 0.26, y - 0.302},
+        {Action::Connect, 0, X1, s - 0.056, X1 + 0.14, s - 0.101},
+        {Action::Login, 0, X1 + 0.152, s - 0.056, X1 + 0.28, s - 0.101},
+        {Action::Logout, 0, X1 + 0.292, s - 0.056, X1 + 0.41, s - 0.101},
+        {Action::Scan, 0, X1 + 0.422, s - 0.056, X1 + 0.59, s - 0.101},
+        {Action::Register, 0, X1, s - 0.122, X1 + 0.14, s - 0.167},
+        {Action::ConfirmRegistration, 0, X1 + 0.152, s - 0.122, X1 + 0.315, s - 0.167},
+    };
+    EXPECT_EQ(View->Hits.size(), std::size(Cases));
+    for (const Case& C : Cases) {
+        const Hit* H = Find(C.What, C.Value);
+        ASSERT_NE(H, nullptr) << int(C.What) << " " << C.Value;
+        EXPECT_NEAR(H->X1, C.X1, 1e-9) << int(C.What) << " " << C.Value;
+        EXPECT_NEAR(H->YTop, C.YTop, 1e-9) << int(C.What) << " " << C.Value;
+        EXPECT_NEAR(H->X2, C.X2, 1e-9) << int(C.What) << " " << C.Value;
+        EXPECT_NEAR(H->YBottom, C.YBottom, 1e-9) << int(C.What) << " " << C.Value;
+    }
+    EXPECT_TRUE(Drew("Connect (C)"));
+    EXPECT_TRUE(Drew("lobby.springrts.com:8200"));
+    EXPECT_TRUE(Drew("lobby.techa-rts.com:8200"));
+    EXPECT_TRUE(Drew("Status"));
+    EXPECT_TRUE(Drew(Window->GetConnectionStatusText()));
+
+    // A click on a preset goes through the dispatch to the window.
+    Draw();
+    const std::vector<Hit> Presets = HitsOf(Action::SelectLobbySource);
+    ASSERT_EQ(Presets.size(), 2u);
+    Click((Presets[1].X1 + Presets[1].X2) / 2, (Presets[1].YTop + Presets[1].YBottom) / 2);
+    EXPECT_EQ(Window->Settings.ServerHost, "lobby.techa-rts.com");
+    EXPECT_EQ(Window->Settings.ServerPort, 8200);
+}
+
+TEST_F(pages_login, NarrowPagesMoveThePresetsButNeverLeftOfTheFieldColumn)
+{
+    struct Case
+    {
+        double Width;
+        double PresetX; // from x1
+    };
+    const Case Cases[] = {{1.4, 0.59}, {0.8, 0.8 - 0.258}, {0.7, 0.7 - 0.258}, {0.5, 0.39}, {0.3, 0.39}};
+    const double X1 = -0.4;
+    for (const Case& C : Cases) {
+        const double X2 = X1 + C.Width;
+        DrawLogin(X1, 0.8, X2);
+        for (const Hit& H : View->Hits) {
+            if (H.What == Action::SelectLobbySource) {
+                EXPECT_NEAR(H.X1, X1 + C.PresetX, 1e-9) << C.Width;
+            }
+            EXPECT_LE(H.X2, X2 + 1e-12) << C.Width << ": every control ends at the page's edge";
+        }
+        const Hit* Source = Find(Action::LoginField, int(Field::ServerSource));
+        ASSERT_NE(Source, nullptr);
+        EXPECT_NEAR(Source->X2, std::min(X2, X1 + C.PresetX - 0.018), 1e-9) << C.Width;
+    }
+}
+
+TEST_F(pages_login, TheLobbyFieldShowsTheDraftWhileActive)
+{
+    // Short enough for the field's visible window.
+    Window->Settings.ServerHost = "s.ex";
+    Window->Settings.ServerPort = 82;
+    DrawLogin(-0.9, 0.8, 0.9);
+    EXPECT_TRUE(Drew("s.ex:82"));
+
+    Window->SetActiveLoginField(Field::ServerSource);
+    Window->ServerSourceDraft = "t.ex:12";
+    DrawLogin(-0.9, 0.8, 0.9);
+    EXPECT_TRUE(Drew("t.ex:12"));
+    EXPECT_FALSE(Drew("s.ex:82"));
+}
+
+TEST_F(pages_settings, SmallHeightsDropRowsFromTheBottomUp)
+{
+    Window->Settings.RapidRepoSource = "brennix";
+    Window->Settings.EngineMirrorUrl = "engine-mirror"; // the last row, found by its value
+    // Every row here is one line, so the rows stand at fixed steps below the heading.
+    const double Top = 0.8, Step = View->WrappedTextLineHeight(15) + 0.026;
+    const double LastRow = Top - 0.06 - 6 * Step, Repo = LastRow - Step, Env = Repo - Step, Switch = Env - Step,
+                 Note = Switch - 0.068;
+    const auto Shows = [&](const std::string& What) {
+        if (What == "switch")
+            return !HitsOf(Action::UnreadyOnGameEnd).empty();
+        if (What == "repo")
+            return !HitsOf(Action::SelectRapidRepo).empty();
+        return Drew(What);
+    };
+    struct Case
+    {
+        const char* What;
+        double LastBottom; // the highest bottom that still shows it while all above it show
+    };
+    // Lowest first: each goes while everything above it stays.
+    const Case Cases[] = {
+        {"Settings are saved in the Vantrel user data directory.", Note - 0.03},
+        {"switch", Switch - 0.07},
+        {"Rapid env:", Env - 0.12},
+        {"repo", Repo - 0.13},
+        {"engine-mirror", LastRow - 0.12},
+    };
+    for (std::size_t k = 0; k < std::size(Cases); ++k) {
+        const Case& C = Cases[k];
+        DrawSettings(-0.9, Top, 0.9, C.LastBottom - 0.002);
+        for (std::size_t Above = k; Above < std::size(Cases); ++Above)
+            EXPECT_TRUE(Shows(Cases[Above].What)) << C.What << ": " << Cases[Above].What;
+        DrawSettings(-0.9, Top, 0.9, C.LastBottom + 0.002);
+        EXPECT_FALSE(Shows(C.What)) << C.What;
+        for (std::size_t Above = k + 1; Above < std::size(Cases); ++Above)
+            EXPECT_TRUE(Shows(Cases[Above].What)) << C.What << " went, " << Cases[Above].What << " stays";
+        if (k > 0) {
+            EXPECT_LT(Cases[k - 1].LastBottom, C.LastBottom) << "dropped from the bottom up";
+        }
+    }
+    DrawSettings(-0.9, Top, 0.9, Top);
+    EXPECT_TRUE(Drew("Settings"));
+    EXPECT_FALSE(Drew("Server:")) << "no height, no rows";
+}
+
+TEST_F(pages_settings, RapidEnvironmentNamesTheSourcesIndex)
+{
+    struct Case
+    {
+        const char* Source;
+        const char* Master;
+        const char* Expected;
+    };
+    const Case Cases[] = {
+        {"brennix", "", "PRD_RAPID_REPO_MASTER=https://repos.brennix.net/repos.gz"},
+        {"brennix", "https://mirror.example/repos.gz", "PRD_RAPID_REPO_MASTER=https://mirror.example/repos.gz"},
+        {"springrts", "https://mirror.example/repos.gz", "(default pr-downloader repo)"},
+        {"Brennix", "", "(default pr-downloader repo)"},
+    };
+    for (const Case& C : Cases) {
+        Window->Settings.RapidRepoSource = C.Source;
+        Window->Settings.RapidRepoMasterUrl = C.Master;
+        EXPECT_EQ(SpringLobbyView::RapidEnvText(Window->Settings), C.Expected) << C.Source << " " << C.Master;
+        DrawSettings(-0.9, 0.8, 0.9, -0.9);
+        EXPECT_TRUE(Drew(C.Expected)) << C.Source;
+        const std::vector<Hit> Segments = HitsOf(Action::SelectRapidRepo);
+        ASSERT_EQ(Segments.size(), 2u);
+        EXPECT_EQ(Segments[1].Value, 1);
+    }
+    // The selector's segment 1 chooses the alternate source through the dispatch.
+    Window->Settings.RapidRepoSource = "springrts";
+    Window->ActiveTab = 7;
+    Draw();
+    const std::vector<Hit> Segments = HitsOf(Action::SelectRapidRepo);
+    ASSERT_EQ(Segments.size(), 2u);
+    Click((Segments[1].X1 + Segments[1].X2) / 2, (Segments[1].YTop + Segments[1].YBottom) / 2);
+    EXPECT_EQ(Window->Settings.RapidRepoSource, "brennix");
+}
+
+// An executable file with its folders.
+void LoginPagesTouchExecutable(const std::filesystem::path& Path)
+{
+    std::filesystem::create_directories(Path.parent_path());
+    std::ofstream(Path) << "#!/bin/sh\n";
+    ::chmod(Path.c_str(), 0755);
+}
+
+TEST_F(pages_settings, PrDownloaderSearchTable)
+{
+    tarvik_test::TempDir Root("lobby-prd");
+    const std::filesystem::path Opt = std::filesystem::path(Root.Path()) / "opt" / "spring";
+    const std::filesystem::path OnPath = std::filesystem::path(Root.Path()) / "path-bin";
+    const std::filesystem::path Empty = std::filesystem::path(Root.Path()) / "empty";
+    std::filesystem::create_directories(Empty);
+    LoginPagesTouchExecutable(Opt / "bin" / "spring");
+    LoginPagesTouchExecutable(Opt / "pr-downloader");
+    LoginPagesTouchExecutable(OnPath / "pr-downloader-static");
+    // Not executable: skipped.
+    std::filesystem::create_directories(Root.Path() + std::string("/plain"));
+    std::ofstream(Root.Path() + std::string("/plain/pr-downloader")) << "x";
+
+    struct Case
+    {
+        const char* What;
+        std::string Configured, Engine;
+        std::optional<std::string> Path;
+        std::string Expected;
+    };
+    const std::string Plain = Root.Path() + std::string("/plain");
+    const Case Cases[] = {
+        {"the engine's parent folder after bin and bin/bin", "", (Opt / "bin" / "spring").string(),
+         OnPath.string(), (Opt / "pr-downloader").string()},
+        {"the configured one wins", (OnPath / "x").string(), (Opt / "bin" / "spring").string(), OnPath.string(),
+         (OnPath / "x").string()},
+        {"no engine: PATH, empty parts and files that do not run skipped", "", "", "::" + Plain + "::" + OnPath.string(),
+         (OnPath / "pr-downloader-static").string()},
+        {"nothing found", "", "", Empty.string(), "(PATH)"},
+        {"PATH unset", "", "", std::nullopt, "(PATH)"},
+    };
+    for (const Case& C : Cases) {
+        const tarvik_test::ScopedEnv PathVar("PATH", C.Path);
+        springlobby::Settings S;
+        S.PrDownloaderExecutable = C.Configured;
+        S.EngineExecutable = C.Engine;
+        const std::string Expected = C.Expected == "(PATH)" ? C.Expected : springlobby::FullDisplayPath(C.Expected);
+        EXPECT_EQ(SpringLobbyView::ShownPrDownloaderPath(S, springlobby::LocalContentDatabase{}), Expected) << C.What;
+    }
+    // The engine's own folder comes before its parent.
+    LoginPagesTouchExecutable(Opt / "bin" / "pr-downloader-static");
+    {
+        springlobby::Settings S;
+        S.EngineExecutable = (Opt / "bin" / "spring").string();
+        EXPECT_EQ(SpringLobbyView::ShownPrDownloaderPath(S, {}),
+                  springlobby::FullDisplayPath(Opt / "bin" / "pr-downloader-static"));
+    }
+}
+
+} // namespace
