@@ -104,6 +104,7 @@ void GLViewport::Destroy()
     VehicleRouteLifetimeToken.reset();
     // Also moves the route serial on and drops the pending and queued plans.
     ClearSpringMap();
+    ReleaseSceneMeshes();
     GLChildWindow::Destroy();
     for (GLuint* Texture : {&RainbowTextureID, &PlasmaSpriteTexture, &FlameSpriteTexture, &KrogBeamTexture,
                             &AbsolutorBeamTexture, &LaserFlareTexture, &KrogPlasmaImpactTexture,

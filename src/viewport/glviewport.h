@@ -486,4 +486,24 @@ public:
     // The frame's camera and the time T it was built from; picking reuses both.
     mutable SceneCamera FrameCamera;
     double FrameTimeSec = 0.0;
+
+    // ---- Scene drawing (glviewport_scene) ----
+    // Each draws in world space with the frame's camera and changes no simulation state.
+    // The ground units: bodies, the Corak laser and the Absolutor and Krog beams, the flames,
+    // then the unit, order and selection overlays.
+    void RenderSpringVehicle() const;
+    // The plasma shots, the Krog's burst shots and the impact marks; with none of them no GL
+    // state is touched.
+    void RenderPlasmaProjectiles() const;
+    // The Pyro's flame stream as camera-facing sprites while its flamethrower is active.
+    void RenderFlamethrowerEffects() const;
+    // The aircraft with their exhaust; with the air units selected, their routes and rings.
+    void RenderSpringAircraft() const;
+    // Frees the unit meshes built for the shared mesh renderer; needs their context current.
+    void ReleaseSceneMeshes() const;
+    // One mesh per model piece and per flat model, built on first draw, rebuilt when the
+    // loader's model changes.
+    struct SceneMeshCache;
+    mutable std::shared_ptr<SceneMeshCache> SceneMeshes;
+    // ---- end of scene drawing ----
 };

@@ -162,11 +162,31 @@ void GLViewport::Render(double OffsetX1, double OffsetY1, double OffsetX2, doubl
             OBJModelRenderer.Render(ImportedOBJ);
             bAnimating = bAutoRotateOBJ;
         } else if (bRenderSpringMap && SpringMap.IsLoaded()) {
-            // Units are drawn by the scene-drawing pass; with them off the map pass is the
-            // terrain with its water. The scene advances only in frames that are drawn.
-            if (bEnableSpringMapUnits || bEnableSpringMapAirUnits)
+            if (!bEnableSpringMapUnits && !bEnableSpringMapAirUnits) {
+                SpringMap.Render(bSpringMapWireframe);
+            } else {
+                // The scene advances only in frames that are drawn.
                 UpdateSpringVehicle(T);
-            SpringMap.Render(bSpringMapWireframe);
+                if (bEnableSpringMapUnits && SpringMap.bRenderWater) {
+                    // The translucent water goes over the units, so those under it show through.
+                    SpringMap.bRenderWater = false;
+                    SpringMap.Render(bSpringMapWireframe);
+                    SpringMap.bRenderWater = true;
+                    RenderSpringVehicle();
+                    if (bEnableSpringMapAirUnits)
+                        RenderSpringAircraft();
+                    SpringMap.RenderWater();
+                    RenderPlasmaProjectiles();
+                } else {
+                    SpringMap.Render(bSpringMapWireframe);
+                    if (bEnableSpringMapUnits)
+                        RenderSpringVehicle();
+                    if (bEnableSpringMapAirUnits)
+                        RenderSpringAircraft();
+                    if (bEnableSpringMapUnits)
+                        RenderPlasmaProjectiles();
+                }
+            }
             bAnimating = bAutoRotateSpringMap || bEnableSpringMapUnits || bEnableSpringMapAirUnits;
         } else if (bRenderDemoTetrahedron) {
             RenderDemoTetrahedron(T);

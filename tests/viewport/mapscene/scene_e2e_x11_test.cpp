@@ -1,0 +1,167 @@
+// The Spring scene as a person sees it: tarvik_desktop opens the "Viewport" window over a
+// sandboxed HOME holding a TechA cache with a box model for every unit of the roster and the
+// aircraft, on a private Xvfb; a synthetic map is opened through "Open…"; every model loads,
+// the aircraft flies, and the view shows the unit rings and the map vehicle's selection ring
+// (drawn through the terrain). F (the Krog's beam) is pressed and a rectangle dragged with
+// xdotool; the desktop keeps drawing, and the last picture is kept as an artifact.
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../viewport_window_e2e.h"
+#include "build_paths.h"
+#include "desktop_run.h"
+#include "s3o_writer.h"
+#include "shell/window_state_file.h"
+#include "spring_test_maps.h"
+#include "techa_fixtures.h"
+#include "temp_dir.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using tarvik_test::DesktopRun;
+using tarvik_test::ReadFile;
+using tarvik_test::RgbImage;
+
+// A closed box of half size Half standing on the ground, faces outwards.
+std::string SeBoxModel(float Half)
+{
+    tarvik_test::S3OWriterModel Model;
+    Model.Radius = Half * 1.8f;
+    Model.Height = 2.0f * Half;
+    Model.Texture1 = "box.dds";
+    Model.Root.Name = "base";
+    // Each face: normal and its four corners counter-clockwise seen from outside.
+    const float H = Half, T = 2.0f * Half;
+    const float Faces[6][5][3] = {
+        {{0, 1, 0}, {-H, T, -H}, {-H, T, H}, {H, T, H}, {H, T, -H}},
+        {{0, -1, 0}, {-H, 0, -H}, {H, 0, -H}, {H, 0, H}, {-H, 0, H}},
+        {{1, 0, 0}, {H, 0, -H}, {H, T, -H}, {H, T, H}, {H, 0, H}},
+        {{-1, 0, 0}, {-H, 0, -H}, {-H, 0, H}, {-H, T, H}, {-H, T, -H}},
+        {{0, 0, 1}, {-H, 0, H}, {H, 0, H}, {H, T, H}, {-H, T, H}},
+        {{0, 0, -1}, {-H, 0, -H}, {-H, T, -H}, {H, T, -H}, {H, 0, -H}},
+    };
+    for (const auto& F : Faces) {
+        const std::uint32_t First = std::uint32_t(Model.Root.Vertices.size());
+        for (int C = 1; C <= 4; ++C) {
+            tarvik_test::S3OWriterVertex V;
+            V.X = F[C][0], V.Y = F[C][1], V.Z = F[C][2];
+            V.NX = F[0][0], V.NY = F[0][1], V.NZ = F[0][2];
+            V.U = C == 2 || C == 3 ? 1.0f : 0.0f, V.V = C >= 3 ? 1.0f : 0.0f;
+            Model.Root.Vertices.push_back(V);
+        }
+        for (std::uint32_t I : {0u, 1u, 2u, 0u, 2u, 3u})
+            Model.Root.IndexTable.push_back(First + I);
+    }
+    return tarvik_test::WriteS3OBytes(Model).Bytes;
+}
+
+// Pixels of the region within Tolerance of (R, G, B).
+int SeCount(const RgbImage& Image, const viewport_e2e::PixelRect& Box, int R, int G, int B, int Tolerance)
+{
+    int N = 0;
+    for (int Y = std::max(Box.Top, 0); Y < std::min(Box.Bottom, Image.Height); ++Y)
+        for (int X = std::max(Box.Left, 0); X < std::min(Box.Right, Image.Width); ++X) {
+            const unsigned char* P = &Image.Rgb[(std::size_t(Y) * std::size_t(Image.Width) + std::size_t(X)) * 3];
+            N += std::abs(P[0] - R) <= Tolerance && std::abs(P[1] - G) <= Tolerance && std::abs(P[2] - B) <= Tolerance;
+        }
+    return N;
+}
+
+class scene_e2e : public testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(Box.Display.Ok()) << Box.Display.ErrorText(); }
+
+    tarvik_test::DesktopSandbox Box{"viewport-scene-e2e", tarvik_test::BuildPath("artifacts")};
+    const tarvik_test::TempDir& Dir = Box.Dir;
+    const std::string Output = Dir / "desktop.out";
+};
+
+} // namespace
+
+TEST_F(scene_e2e, RosterAndAircraftDrawnWhileKeysAndDragsArrive)
+{
+    tarvik_test::TechACacheBuilder Cache(Dir / "home/.local/share/tarvik/TechA");
+    for (const char* Name : {"corraid", "corabsolutor", "corak", "corkrog", "corpyro", "corveng"})
+        Cache.AddModel(std::string("core/") + Name + ".s3o", SeBoxModel(std::string(Name) == "corkrog" ? 24.0f : 10.0f));
+    Cache.AddTexture("box.dds", 0x07E0);
+    const std::string Map = spring_test::WriteTestMap(Dir / "home", "scene_map", spring_test::TestMapSpec{});
+
+    int OpenX = 0, OpenY = 0;
+    ASSERT_TRUE(viewport_e2e::WindowLayout(OpenX, OpenY));
+    SavedWindow Entry;
+    Entry.Name = GLViewportWindow::kRegistryName;
+    Entry.X1 = viewport_e2e::kX1, Entry.Y1 = viewport_e2e::kY1, Entry.X2 = viewport_e2e::kX2;
+    Entry.Y2 = viewport_e2e::kY2;
+    ASSERT_TRUE(SaveWindowStateFile(Dir / "runtime/state/window-state-session-viewport.json", {Entry}));
+
+    DesktopRun Desktop(tarvik_test::BuildPath("desktop"), Output,
+                       {"--window-size",
+                        std::to_string(viewport_e2e::kWidth) + "x" + std::to_string(viewport_e2e::kHeight),
+                        "--windows", GLViewportWindow::kRegistryName});
+    ASSERT_TRUE(Desktop.WaitFor("first frame after")) << ReadFile(Output);
+    const std::string Window = Desktop.WaitForWindowId();
+    ASSERT_FALSE(Window.empty());
+    std::this_thread::sleep_for(1s);
+    auto Shot = [&](const char* Name) {
+        std::optional<RgbImage> Image = tarvik_test::ScreenshotWindow(Window, Dir / (std::string(Name) + ".ppm"));
+        EXPECT_TRUE(Image.has_value()) << Name;
+        return Image.value_or(RgbImage{});
+    };
+    auto Run = [&](const std::string& Args) {
+        return tarvik_test::RunShell("xdotool windowfocus --sync " + Window + " " + Args) == 0;
+    };
+    const std::string Failure = viewport_e2e::OpenMapThroughDialog(Map, Dir / "home", OpenX, OpenY, Run, Shot, Window);
+    ASSERT_TRUE(Failure.empty()) << Failure;
+    ASSERT_TRUE(Desktop.WaitFor("Viewport: map '" + Map + "' loaded", 60s)) << ReadFile(Output);
+    // Every model of the roster and the aircraft's came from the cache.
+    EXPECT_TRUE(Desktop.WaitFor("corraid=loaded corkrog=loaded")) << ReadFile(Output);
+    EXPECT_TRUE(Desktop.WaitFor("Ostrel Core Pyro: model loaded")) << ReadFile(Output);
+    EXPECT_TRUE(Desktop.WaitFor("Ostrel air unit initialized: Vorir Iduraded=loaded")) << ReadFile(Output);
+
+    // The middle of the view: the map's centre, where the roster stands.
+    const viewport_e2e::PixelRect View =
+        viewport_e2e::ToPixels(viewport_e2e::kX1 * 0.7, viewport_e2e::kY1 * 0.7, viewport_e2e::kX2 * 0.7,
+                               viewport_e2e::kY2 * 0.7);
+    // The map vehicle's ring (palette 0) and its selection ring, over the red terrain.
+    auto Rings = [&](const RgbImage& Image, int& Yellow, int& Teal) {
+        Yellow = SeCount(Image, View, 255, 199, 13, 40);
+        Teal = SeCount(Image, View, 61, 230, 209, 40);
+    };
+    int Yellow = 0, Teal = 0;
+    RgbImage Scene;
+    const auto Deadline = std::chrono::steady_clock::now() + 20s;
+    do {
+        std::this_thread::sleep_for(500ms);
+        Scene = Shot("scene");
+        Rings(Scene, Yellow, Teal);
+    } while ((Yellow == 0 || Teal == 0) && std::chrono::steady_clock::now() < Deadline);
+    EXPECT_GT(Yellow, 0);
+    EXPECT_GT(Teal, 0);
+
+    // F for the Krog's beam, held as a finger holds it; then a rectangle dragged over the middle.
+    ASSERT_TRUE(Run("keydown f"));
+    std::this_thread::sleep_for(250ms);
+    ASSERT_TRUE(Run("keyup f"));
+    const int X1 = View.Left + (View.Right - View.Left) / 4, Y1 = View.Top + (View.Bottom - View.Top) / 4;
+    const int X2 = View.Right - (View.Right - View.Left) / 4, Y2 = View.Bottom - (View.Bottom - View.Top) / 4;
+    ASSERT_TRUE(Run("mousemove --window " + Window + " " + std::to_string(X1) + " " + std::to_string(Y1) +
+                    " sleep 0.3 mousedown 1 sleep 0.3 mousemove --window " + Window + " " +
+                    std::to_string((X1 + X2) / 2) + " " + std::to_string((Y1 + Y2) / 2) + " sleep 0.3 mousemove --window " +
+                    Window + " " + std::to_string(X2) + " " + std::to_string(Y2) + " sleep 0.3 mouseup 1 sleep 0.5"));
+
+    // Still drawing the scene: the picture moves on, and the rings are there.
+    const RgbImage After = Shot("scene-after");
+    EXPECT_GT(viewport_e2e::ChangedPixels(Scene, After, View.Left, View.Top, View.Right, View.Bottom), 0);
+    tarvik_test::RunShell("convert ppm:" + (Dir / "scene-after.ppm") + " png:" +
+                          std::string(tarvik_test::BuildPath("artifacts")) + "/viewport-scene.png 2>/dev/null");
+    EXPECT_EQ(Desktop.Stop(), 0) << ReadFile(Output);
+}
