@@ -104,6 +104,7 @@ void GLViewport::Destroy()
     VehicleRouteLifetimeToken.reset();
     // Also moves the route serial on and drops the pending and queued plans.
     ClearSpringMap();
+    DestroyJetPostProcess();
     GLChildWindow::Destroy();
     for (GLuint* Texture : {&RainbowTextureID, &PlasmaSpriteTexture, &FlameSpriteTexture, &KrogBeamTexture,
                             &AbsolutorBeamTexture, &LaserFlareTexture, &KrogPlasmaImpactTexture,
@@ -504,6 +505,8 @@ void GLViewport::ClearSpringMap()
 {
     // A route plan still running for the old map comes back with a stale serial.
     DiscardVehicleRoutePlans();
+    // The next map may build the post-process where the last attempt failed.
+    ForgetJetPostProcessFailure();
     SpringMap.Destroy();
     bRenderSpringMap = false;
     bVehicleModelLoaded = false;
