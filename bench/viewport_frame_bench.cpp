@@ -14,7 +14,8 @@
 // render scales 0.5, 0.75 and 1.0; the yardstick is the direct frame (finished ms), the aim at
 // scale 1.0 at most 2.0 times it. Per pass (scene, soft particles, mask, bloom, composite) the
 // CPU ms of the frame's own spans and the GPU ms of its GPUProfiler scopes, median and 95th
-// percentile:
+// percentile. On llvmpipe the first pass that reads the scene target (bloom) waits for the
+// scene's rasterisation, so that wait shows in its CPU span:
 //   viewport_frame full_<mode> finished ms=<x> cpu ms=<y> pass cpu p50/p95=... gpu p50/p95=...
 //   ratio viewport_frame post_<scale> ours/direct=<x>
 #include <GL/gl.h>

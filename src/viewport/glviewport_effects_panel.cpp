@@ -139,7 +139,8 @@ void GLViewport::RenderJetEffectsOverlay() const
     const float BW = FxButtonWidth(Box);
     for (int B = 0; B < 3; ++B) {
         const float Xb = FxButtonLeft(Box, B);
-        const GLColor Colour = B == int(S.Quality) ? GLColor(0.18f, 0.7f, 1.0f, 0.82f) : GLColor(0.12f, 0.18f, 0.26f, 0.85f);
+        const GLColor Colour =
+            B == int(S.Quality) ? GLColor(0.18f, 0.7f, 1.0f, 0.82f) : GLColor(0.12f, 0.18f, 0.26f, 0.85f);
         R.drawRect(Xb, Top - 0.07f, Xb + BW, Top - 0.09f, Colour);
     }
     R.endFrame();
@@ -149,7 +150,9 @@ void GLViewport::RenderJetEffectsOverlay() const
     TTF& Text = *R.pTTF;
     const int Px = std::max(9, R.FontSmallerPx);
     const GLColor Plain(0.75f, 0.88f, 0.96f, 1.0f);
-    const auto Line = [&](const std::string& S, float Dy, const GLColor& C) { Text.Text3DL(S.c_str(), L, Top - Dy, 0.02f, Px, C); };
+    const auto Line = [&](const std::string& S, float Dy, const GLColor& C) {
+        Text.Text3DL(S.c_str(), L, Top - Dy, 0.02f, Px, C);
+    };
     const auto OnOff = [](bool B) { return B ? "ON" : "OFF"; };
     Line("OSTREL EFFECTS", 0.03f, GLColor(0.72f, 0.94f, 1.0f, 1.0f));
     Line(std::string("Preset ") + FxQualityName(S.Quality) + " | target " + std::to_string(JetTargetWidth) + "x" +
@@ -158,7 +161,8 @@ void GLViewport::RenderJetEffectsOverlay() const
     Line(std::string("Shimmer ") + OnOff(S.ShimmerEnabled) + "  Bloom " + OnOff(S.BloomEnabled) + "  Fog " +
              OnOff(S.DepthFogEnabled) + "  Trails " + OnOff(S.ContrailsEnabled),
          0.12f, Plain);
-    Line("Click presets/toggles; lower rows: scale then fog | Ctrl+Shift+R shaders | Ctrl+Shift+L effect", 0.19f, Plain);
+    Line("Click presets/toggles; lower rows: scale then fog | Ctrl+Shift+R shaders | Ctrl+Shift+L effect", 0.19f,
+         Plain);
     Line("CPU ms scene " + FxRounded(JetSceneCpuMs) + " mask " + FxRounded(JetShimmerCpuMs) + " bloom " +
              FxRounded(JetBloomCpuMs) + " composite " + FxRounded(JetCompositeCpuMs),
          0.22f, Plain);

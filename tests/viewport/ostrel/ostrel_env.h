@@ -85,8 +85,8 @@ protected:
         };
         View.bEnableSpringMapUnits = false;
         View.bEnableSpringMapAirUnits = false;
-        ASSERT_TRUE(View.LoadSpringMap(spring_test::WriteTestMap(Assets.Path("maps"), "m" + std::to_string(Maps++), Spec)))
-            << View.GetSpringMapLoadError();
+        const std::string Path = spring_test::WriteTestMap(Assets.Path("maps"), "m" + std::to_string(Maps++), Spec);
+        ASSERT_TRUE(View.LoadSpringMap(Path)) << View.GetSpringMapLoadError();
         View.bAutoRotateSpringMap = false;
         View.bEnableSpringMapAirUnits = true;
     }

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <unistd.h>
 
 #include "ostrel_env.h"
 
@@ -209,7 +208,8 @@ TEST_F(targets, BrokenCompositeDrawsDirectlyAndWaitsForAReason)
     const Reason Reasons[] = {
         {"shader reload request", [&] { View.bJetShaderReloadPending = true; }},
         {"effect definition reload", [&] { View.ReloadSelectedJetEffectDefinitions(); }},
-        {"size change", [&] { View.JetPostProcessRenderScale = View.JetPostProcessRenderScale == 1.0f ? 0.75f : 1.0f; }},
+        {"size change",
+         [&] { View.JetPostProcessRenderScale = View.JetPostProcessRenderScale == 1.0f ? 0.75f : 1.0f; }},
         {"map load", [&] { LoadMap(); }},
     };
     for (const Reason& R : Reasons) {
