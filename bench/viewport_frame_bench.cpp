@@ -9,11 +9,22 @@
 // yardstick is one frame at 60 Hz. Medians:
 //   viewport_frame <scene> cpu ms=<x> gpu ms=<y> finished ms=<z>
 //   ratio viewport_frame <scene> ours/frame_60hz=<x>   CPU ms over 16.7 ms
+// Then the full scene: the same map with the whole roster and the aircraft in flight, 300
+// frames after 30 warm-up frames drawn directly and through the Ostrel post-process (High) at
+// render scales 0.5, 0.75 and 1.0; the yardstick is the direct frame (finished ms), the aim at
+// scale 1.0 at most 2.0 times it. Per pass (scene, soft particles, mask, bloom, composite) the
+// CPU ms of the frame's own spans and the GPU ms of its GPUProfiler scopes, median and 95th
+// percentile. On llvmpipe the first pass that reads the scene target (bloom) waits for the
+// scene's rasterisation, so that wait shows in its CPU span:
+//   viewport_frame full_<mode> finished ms=<x> cpu ms=<y> pass cpu p50/p95=... gpu p50/p95=...
+//   ratio viewport_frame post_<scale> ours/direct=<x>
 #include <GL/gl.h>
 #include <GL/glext.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -31,7 +42,7 @@
 namespace {
 
 constexpr int kVfW = 1280, kVfH = 720;
-constexpr int kVfWarmUp = 20, kVfFrames = 300;
+constexpr int kVfWarmUp = 20, kVfFullWarmUp = 30, kVfFrames = 300;
 constexpr double kVfFrame60HzMs = 1000.0 / 60.0;
 
 struct VfTimes
@@ -39,17 +50,26 @@ struct VfTimes
     double CpuMs = 0.0, GpuMs = 0.0, FinishedMs = 0.0;
 };
 
-double VfMedian(std::vector<double> Values)
+double VfPercentile(std::vector<double> Values, double Fraction)
 {
     std::sort(Values.begin(), Values.end());
-    return Values.empty() ? 0.0 : Values[Values.size() / 2];
+    return Values.empty() ? 0.0 : Values[std::min(Values.size() - 1, std::size_t(double(Values.size()) * Fraction))];
 }
 
-VfTimes VfDrawFrames(GLViewport& View, GLRend& Renderer, const tarvik_test::HeadlessGL& GL, GLuint Query)
+double VfMedian(std::vector<double> Values)
+{
+    return VfPercentile(std::move(Values), 0.5);
+}
+
+// Per frame: the five passes' CPU ms, then their GPU ms.
+using VfPassTimes = std::array<double, 10>;
+
+VfTimes VfDrawFrames(GLViewport& View, GLRend& Renderer, const tarvik_test::HeadlessGL& GL, GLuint Query,
+                     int WarmUp = kVfWarmUp, std::vector<VfPassTimes>* Passes = nullptr)
 {
     const double Frequency = double(std::max<std::uint64_t>(1, sdl_compat::SDL_GetPerformanceFrequency()));
     std::vector<double> Cpu, Gpu, Whole;
-    for (int I = 0; I < kVfWarmUp + kVfFrames; ++I) {
+    for (int I = 0; I < WarmUp + kVfFrames; ++I) {
         GL.Bind();
         Renderer.BeginScreenFrame(kVfW, kVfH);
         Renderer.beginFrame();
@@ -65,8 +85,12 @@ VfTimes VfDrawFrames(GLViewport& View, GLRend& Renderer, const tarvik_test::Head
         const std::uint64_t Finished = sdl_compat::SDL_GetPerformanceCounter();
         GLuint64 Nanoseconds = 0;
         glGetQueryObjectui64v(Query, GL_QUERY_RESULT, &Nanoseconds);
-        if (I < kVfWarmUp)
+        if (I < WarmUp)
             continue;
+        if (Passes)
+            Passes->push_back({View.JetSceneCpuMs, View.JetSoftParticlesCpuMs, View.JetShimmerCpuMs, View.JetBloomCpuMs,
+                               View.JetCompositeCpuMs, View.JetGpuMs[0], View.JetGpuMs[1], View.JetGpuMs[2],
+                               View.JetGpuMs[3], View.JetGpuMs[4]});
         Cpu.push_back(double(End - Start) * 1000.0 / Frequency);
         Gpu.push_back(double(Nanoseconds) / 1e6);
         Whole.push_back(double(Finished - Start) * 1000.0 / Frequency);
@@ -79,6 +103,22 @@ void VfReport(const char* Scene, const VfTimes& T)
     std::printf("viewport_frame %s cpu ms=%.3f gpu ms=%.3f finished ms=%.3f\n", Scene, T.CpuMs, T.GpuMs,
                 T.FinishedMs);
     std::printf("ratio viewport_frame %s ours/frame_60hz=%.3f\n", Scene, T.CpuMs / kVfFrame60HzMs);
+}
+
+void VfReportFull(const char* Mode, const VfTimes& T, const std::vector<VfPassTimes>& Passes)
+{
+    std::printf("viewport_frame full_%s finished ms=%.3f cpu ms=%.3f", Mode, T.FinishedMs, T.CpuMs);
+    static const char* const Names[5] = {"scene", "particles", "mask", "bloom", "composite"};
+    for (int Kind = 0; Kind < 2; ++Kind) {
+        std::printf(" | %s p50/p95", Kind == 0 ? "cpu" : "gpu");
+        for (int Pass = 0; Pass < 5; ++Pass) {
+            std::vector<double> Values;
+            for (const VfPassTimes& P : Passes)
+                Values.push_back(P[std::size_t(Kind * 5 + Pass)]);
+            std::printf(" %s=%.3f/%.3f", Names[Pass], VfMedian(Values), VfPercentile(Values, 0.95));
+        }
+    }
+    std::printf("\n");
 }
 
 spring_test::TestMapSpec VfHillyMap()
@@ -100,6 +140,9 @@ spring_test::TestMapSpec VfHillyMap()
 int main()
 {
     text_test::AssetsRoot Assets;
+    // The unit set-up looks for TechA assets below HOME: an empty one of its own.
+    tarvik_test::TempDir Home("tarvik-viewport-frame-home");
+    setenv("HOME", Home.Path().c_str(), 1);
     tarvik_test::HeadlessGL GL(4, 5, kVfW, kVfH);
     if (!GL.Ok()) {
         std::fprintf(stderr, "no GL: %s\n", GL.ErrorText().c_str());
@@ -142,6 +185,34 @@ int main()
             VfReport("map", VfDrawFrames(View, Renderer, GL, Query));
         } else {
             std::fprintf(stderr, "map: %s\n", View.GetSpringMapLoadError().c_str());
+            Status = 1;
+        }
+        View.ClearSpringMap();
+
+        // The full scene: ground units and the aircraft, drawn directly and post-processed.
+        View.bEnableSpringMapUnits = true;
+        View.bEnableSpringMapAirUnits = true;
+        View.JetExhausts.Debug().ContrailsEnabled = true;
+        if (View.LoadSpringMap(spring_test::WriteTestMap(Dir.Path(), "hills_full", VfHillyMap()))) {
+            std::vector<VfPassTimes> Passes;
+            View.SetPostProcessPassEnabled(OstrelPostProcessPass::HeatShimmer, false);
+            const VfTimes Direct = VfDrawFrames(View, Renderer, GL, Query, kVfFullWarmUp, &Passes);
+            VfReportFull("direct", Direct, Passes);
+            View.SetPostProcessPassEnabled(OstrelPostProcessPass::HeatShimmer, true);
+            for (const auto& [Scale, Name] : {std::pair{0.5f, "0.5"}, std::pair{0.75f, "0.75"}, std::pair{1.0f, "1"}}) {
+                View.ApplyJetEffectsPreset(JetExhaustQuality::High, Scale, "High");
+                Passes.clear();
+                const VfTimes Post = VfDrawFrames(View, Renderer, GL, Query, kVfFullWarmUp, &Passes);
+                if (View.JetSceneFbo == 0) {
+                    std::fprintf(stderr, "post-process: %s\n", View.JetShaderStatus.c_str());
+                    Status = 1;
+                }
+                VfReportFull((std::string("post_") + Name).c_str(), Post, Passes);
+                std::printf("ratio viewport_frame post_%s ours/direct=%.3f\n", Name,
+                            Direct.FinishedMs > 0.0 ? Post.FinishedMs / Direct.FinishedMs : 0.0);
+            }
+        } else {
+            std::fprintf(stderr, "full map: %s\n", View.GetSpringMapLoadError().c_str());
             Status = 1;
         }
         View.ClearSpringMap();

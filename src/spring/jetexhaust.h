@@ -127,6 +127,9 @@ public:
     // Alpha-blended, depth writes off; blend enable, blend function and depth-write mask
     // restored.
     void RenderContrails() const;
+    // The triangles RenderContrails draws, appended as x, y, z, r, g, b, a per vertex; none
+    // while contrails are off, the exhaust is off or the quality is Low.
+    void AppendContrailVertices(std::vector<float>& Out) const;
     // (mask, mask / 2, 0) at the nozzle fading to black, for the distortion pass. Leaves
     // blending off; culling is restored.
     void RenderShimmerMask(const JetExhaustConfig& Config, const Vec3D& Position, const float* Orientation,

@@ -245,11 +245,30 @@ void JetExhaustSystem::SetViewMatrix(const float* M)
 // [Drawing]
 // ----
 
-void JetExhaustSystem::RenderContrails() const
+void JetExhaustSystem::AppendContrailVertices(std::vector<float>& Out) const
 {
     if (!Settings.Enabled || !Settings.ContrailsEnabled || Settings.Quality == JetExhaustQuality::Low)
         return;
-    if (std::none_of(Pool.begin(), Pool.end(), [](const Particle& P) { return P.Lifetime > 0.0f; }))
+    for (const Particle& P : Pool) {
+        if (P.Lifetime <= 0.0f)
+            continue;
+        const float F = JetClamp01(1.0f - P.Age / P.Lifetime);
+        const double Half = double(((1.0f - F) * 2.4f + 1.0f) * P.Size);
+        const float A = 0.17f * F * F;
+        const float Y = float(P.Position.Y);
+        const float X0 = float(P.Position.X - Half), X1 = float(P.Position.X + Half);
+        const float Z0 = float(P.Position.Z - Half), Z1 = float(P.Position.Z + Half);
+        const float Corners[6][2] = {{X0, Z0}, {X1, Z0}, {X1, Z1}, {X0, Z0}, {X1, Z1}, {X0, Z1}};
+        for (const auto& C : Corners)
+            Out.insert(Out.end(), {C[0], Y, C[1], 0.62f, 0.7f, 0.78f, A});
+    }
+}
+
+void JetExhaustSystem::RenderContrails() const
+{
+    std::vector<float> Vertices;
+    AppendContrailVertices(Vertices);
+    if (Vertices.empty())
         return;
     ImmediateBatch* Batch = JetReadyBatch();
     if (!Batch)
@@ -259,21 +278,9 @@ void JetExhaustSystem::RenderContrails() const
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
     Batch->Begin(ImmediateBatch::PrimitiveType::Triangles);
-    for (const Particle& P : Pool) {
-        if (P.Lifetime <= 0.0f)
-            continue;
-        const float F = JetClamp01(1.0f - P.Age / P.Lifetime);
-        const double Half = double(((1.0f - F) * 2.4f + 1.0f) * P.Size);
-        Batch->Color(0.62f, 0.7f, 0.78f, 0.17f * F * F);
-        const float Y = float(P.Position.Y);
-        const float X0 = float(P.Position.X - Half), X1 = float(P.Position.X + Half);
-        const float Z0 = float(P.Position.Z - Half), Z1 = float(P.Position.Z + Half);
-        Batch->Vertex(X0, Y, Z0);
-        Batch->Vertex(X1, Y, Z0);
-        Batch->Vertex(X1, Y, Z1);
-        Batch->Vertex(X0, Y, Z0);
-        Batch->Vertex(X1, Y, Z1);
-        Batch->Vertex(X0, Y, Z1);
+    for (std::size_t I = 0; I + 7 <= Vertices.size(); I += 7) {
+        const float* V = &Vertices[I];
+        Batch->VertexColor(V[0], V[1], V[2], V[3], V[4], V[5], V[6]);
     }
     Batch->End();
     Saved.Restore();

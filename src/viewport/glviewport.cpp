@@ -105,6 +105,7 @@ void GLViewport::Destroy()
     // Also moves the route serial on and drops the pending and queued plans.
     ClearSpringMap();
     ReleaseSceneMeshes();
+    DestroyJetPostProcess();
     GLChildWindow::Destroy();
     for (GLuint* Texture : {&RainbowTextureID, &PlasmaSpriteTexture, &FlameSpriteTexture, &KrogBeamTexture,
                             &AbsolutorBeamTexture, &LaserFlareTexture, &KrogPlasmaImpactTexture,
@@ -495,6 +496,8 @@ void GLViewport::ClearSpringMap()
 {
     // A route plan still running for the old map comes back with a stale serial.
     DiscardVehicleRoutePlans();
+    // The next map may build the post-process where the last attempt failed.
+    ForgetJetPostProcessFailure();
     SpringMap.Destroy();
     bRenderSpringMap = false;
     bVehicleModelLoaded = false;

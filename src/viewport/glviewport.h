@@ -209,8 +209,6 @@ public:
     void SelectVehiclesInScreenRect(double X1, double Y1, double X2, double Y2, bool bAdditive);
     void RenderUnitSelectionOverlay() const;
     void RenderFormationOrderOverlay() const;
-    // The effects panel in local 01 coordinates while it is shown.
-    bool GetJetEffectsPanelRect(double& X1, double& Y1, double& X2, double& Y2) const;
     // ---- end of pointer, selection and order overlays ----
 
     // ---- Spring map (glviewport) ----
@@ -252,11 +250,6 @@ public:
     // The map vehicle's cannon, its shots (hitting terrain and obstacles) and the ageing of
     // every impact.
     void UpdatePlasmaProjectiles(float dt, double timeSeconds);
-    // Exhaust quality with its shimmer and bloom, and the post-process scale (kept in 0.5 to
-    // 1.0), reported as "Ostrel effects: <Name> (<percent>%).".
-    void ApplyJetEffectsPreset(JetExhaustQuality Quality, float RenderScale, const char* Name);
-    // The selected aircraft's exhaust files read again; true when at least one loaded.
-    bool ReloadSelectedJetEffectDefinitions();
     // The host window is the application's focused window (gates the jet keys).
     bool IsHostWindowFocused() const;
     // The rotation of an orientation as 16 column-major floats, no translation.
@@ -506,4 +499,66 @@ public:
     struct SceneMeshCache;
     mutable std::shared_ptr<SceneMeshCache> SceneMeshes;
     // ---- end of scene drawing ----
+    // ---- Ostrel post-process (glviewport_post) ----
+    // Targets and programs for a W x H post-process; true when usable. A failed build is
+    // remembered with its size and not tried again at that size until a shader or effect
+    // reload request or the next map load (ForgetJetPostProcessFailure); after any failure
+    // every handle and size is 0. Override GLSL is read only from
+    // AppPaths::AssetsDir()/shaders/ostrel, then AppPaths::RuntimeDir()/shaders/ostrel:
+    // regular, non-empty files of at most 1 MiB.
+    bool EnsureJetPostProcess(int Width, int Height);
+    // A full rebuild at the current size, rereading the override files; false without one.
+    bool ReloadJetPostProcessShaders();
+    // Releases targets, programs and timer queries; the measured times and the status stay.
+    void DestroyJetPostProcess();
+    void ForgetJetPostProcessFailure() { bJetPostProcessFailed = false; }
+    // Count and above are ignored (false).
+    void SetPostProcessPassEnabled(OstrelPostProcessPass Pass, bool bEnabled);
+    bool IsPostProcessPassEnabled(OstrelPostProcessPass Pass) const;
+    // Timed passes 0 scene, 1 soft particles, 2 shimmer mask, 3 bloom, 4 composite: scopes of
+    // category "Ostrel" of GPUProfiler while it is enabled, else this viewport's own ring of
+    // three GL_TIME_ELAPSED queries per pass. Nothing here waits for the GPU.
+    void BeginJetGpuPass(std::size_t Pass);
+    void EndJetGpuPass(std::size_t Pass);
+    void PollJetGpuTimings();
+    // The passes of a post-processed frame, in the frame's order.
+    void RenderJetSoftParticles() const;
+    void RenderJetShimmerMask();
+    void RenderFlamethrowerShimmerMask() const;
+    void RenderJetBloomPass() const;
+    void CompositeJetPostProcess(GLuint DestinationFramebuffer, int ViewX, int ViewY, int Width, int Height) const;
+    void BindJetProgram(GLuint Program) const;
+    // Speed over max(1, MaxSpeed), clamped to 0 ... 1.
+    static float JetShimmerThrottle(float Speed, float MaxSpeed);
+    // The flame's shimmer strip at time TSec: 14 vertices of x, y, z, r, g, b, a (7 cross
+    // sections, two sides each); none for a flame shorter than 0.0001.
+    static std::vector<float> BuildFlameShimmerStrip(const Vec3D& Muzzle, const Vec3D& Endpoint, float StartRadius,
+                                                     float EndRadius, double TSec);
+
+    // ---- Effects presets and definition reload (glviewport_post) ----
+    // Quality with its switches and the render scale clamped to 0.5 ... 1.0, with a status.
+    void ApplyJetEffectsPreset(JetExhaustQuality Quality, float RenderScale, const char* Name);
+    // The selected aircraft's exhaust files again; true when at least one was reloaded.
+    bool ReloadSelectedJetEffectDefinitions();
+
+    // ---- Effects panel (glviewport_effects_panel) ----
+    // The panel in local 01 coordinates while it is shown.
+    bool GetJetEffectsPanelRect(double& X1, double& Y1, double& X2, double& Y2) const;
+    // The preset button (0 Low, 1 Medium, 2 High) under a local point, -1 for none; edges
+    // count as inside.
+    int HitJetEffectsPresetButton(double LocalX01, double LocalY01) const;
+    // A left press at a local point: true when it lies on the shown panel (edges included),
+    // applying the preset of the button under it.
+    bool ClickJetEffectsPanel(double LocalX01, double LocalY01);
+    void RenderJetEffectsOverlay() const;
+
+    // ---- Ostrel post-process state (glviewport_post) ----
+    GLuint JetSoftParticleVao = 0, JetSoftParticleVbo = 0;
+    // Shaders compiled since construction; tests count rebuild attempts with it.
+    std::uint64_t JetShaderCompileCount = 0;
+    bool bJetPostProcessFailed = false;
+    int JetFailedWidth = 0, JetFailedHeight = 0;
+    // GPUProfiler scope tokens of the running passes, 0 for none.
+    std::array<std::uint32_t, 5> JetGpuScopeTokens{};
+    // ---- end of Ostrel post-process ----
 };

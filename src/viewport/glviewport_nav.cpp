@@ -559,27 +559,6 @@ void VpNavStatus(GLWindow* Host, const char* Text)
         Host->SetStatusBarText(Text);
 }
 
-// The effects panel's preset button under the pointer, 0 to 2, or -1; the geometry the panel
-// draws, in single precision as it draws it.
-int VpNavHitEffectsPreset(const GLViewport& View)
-{
-    double X1, Y1, X2, Y2;
-    if (!View.GetJetEffectsPanelRect(X1, Y1, X2, Y2))
-        return -1;
-    const float W = float(View.LX2 - View.LX1), H = float(View.LY2 - View.LY1);
-    const float Left = float(View.LX1) + W * float(X1), Right = float(View.LX1) + W * float(X2);
-    const float Top = float(View.LY1) + H * float(Y1);
-    const float Mx = float(View.LX1) + W * float(View.MouseLocalX01);
-    const float My = float(View.LY1) + H * float(View.MouseLocalY01);
-    const float BW = (Right - Left - 0.04f) / 3.0f, Row = Top - 0.07f;
-    for (int B = 0; B < 3; ++B) {
-        const float BX = Left + 0.012f + float(B) * (BW + 0.006f);
-        if (Mx >= BX && Mx <= BX + BW && My >= Row - 0.02f && My <= Row)
-            return B;
-    }
-    return -1;
-}
-
 // The aircraft or a selected vehicle that can take an order (not destroyed).
 bool VpNavAnyOrderable(GLViewport& View)
 {
@@ -635,20 +614,10 @@ void GLViewport::MouseProcessing()
 
     if (Pressed[0]) {
         if (bOverEffects && bInside) {
-            switch (VpNavHitEffectsPreset(*this)) {
-            case 0:
-                ApplyJetEffectsPreset(JetExhaustQuality::Low, 0.5f, "Low");
-                break;
-            case 1:
-                ApplyJetEffectsPreset(JetExhaustQuality::Medium, 0.75f, "Medium");
-                break;
-            case 2:
-                ApplyJetEffectsPreset(JetExhaustQuality::High, 1.0f, "High");
-                break;
-            default:
+            // A press between the preset buttons ends a drag.
+            if (HitJetEffectsPresetButton(MouseLocalX01, MouseLocalY01) < 0)
                 bOrbitDragging = bPanDragging = false;
-                break;
-            }
+            ClickJetEffectsPanel(MouseLocalX01, MouseLocalY01);
             VpNavConsume();
             return;
         }

@@ -114,13 +114,3 @@ void GLViewport::RenderFormationOrderOverlay() const
     }
     R->endFrame();
 }
-
-// ---- Effects panel ----
-
-bool GLViewport::GetJetEffectsPanelRect(double& X1, double& Y1, double& X2, double& Y2) const
-{
-    if (!bShowJetEffectsPanel)
-        return false;
-    X1 = 0.60, Y1 = 0.02, X2 = 0.98, Y2 = 0.36;
-    return true;
-}

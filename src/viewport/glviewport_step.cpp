@@ -116,49 +116,6 @@ void GLViewport::AircraftRotationMatrix(const Quat& Q, float Out[16])
 
 // ---- Effect presets and definition reload ----
 
-void GLViewport::ApplyJetEffectsPreset(JetExhaustQuality Quality, float RenderScale, const char* Name)
-{
-    JetExhaustDebugSettings& S = JetExhausts.Debug();
-    S.ShimmerEnabled = Quality != JetExhaustQuality::Low;
-    S.BloomEnabled = Quality == JetExhaustQuality::High;
-    S.DepthFogEnabled = false;
-    S.Quality = Quality;
-    JetPostProcessRenderScale = std::min(std::max(RenderScale, 0.5f), 1.0f);
-    if (pParentGLWindow)
-        pParentGLWindow->SetStatusBarText(std::string("Ostrel effects: ") + (Name ? Name : "") + " (" +
-                                          std::to_string(std::lround(JetPostProcessRenderScale * 100.0f)) + "%).");
-}
-
-bool GLViewport::ReloadSelectedJetEffectDefinitions()
-{
-    if (!bSelectedAirUnit)
-        return false;
-    bool bLoadedAny = false;
-    for (const std::unique_ptr<AirUnit>& Unit : AirSimulation.Units()) {
-        if (!Unit || Unit->ExhaustDefinitionPath.empty())
-            continue;
-        JetExhaustConfig Config;
-        std::string Error;
-        if (LoadJetExhaustConfigFile(Unit->ExhaustDefinitionPath, Config, &Error)) {
-            Unit->ExhaustConfig.Emitters = std::move(Config.Emitters);
-            Unit->ExhaustConfig.IdleThrottle = Config.IdleThrottle;
-            Unit->ExhaustConfig.AfterburnerThrottle = Config.AfterburnerThrottle;
-            bLoadedAny = true;
-        } else {
-            JetEffectStatus = "Effect reload: " + Error;
-        }
-    }
-    if (bLoadedAny) {
-        JetEffectStatus = "Jet effect definition reloaded";
-        if (pParentGLWindow)
-            pParentGLWindow->SetStatusBarText("Selected jet effect definition reloaded.");
-        return true;
-    }
-    if (pParentGLWindow)
-        pParentGLWindow->SetStatusBarText(JetEffectStatus);
-    return false;
-}
-
 // ---- Frame step ----
 
 void GLViewport::UpdateSpringVehicle(double TimeSeconds)

@@ -1,7 +1,8 @@
 // GLViewport's frame: placement in the host window, the pixel rectangle, the one camera of the
 // frame handed to every renderer, the scene source, the debug overlay, the frame-rate text and
-// the border; and the demonstration tetrahedron. Frames are drawn directly into the current
-// framebuffer (the effects post-process is not part of this module).
+// the border; and the demonstration tetrahedron. A frame is drawn directly into the current
+// framebuffer, or through the Ostrel post-process (glviewport_post) into its scene target and
+// composited back.
 #include "viewport/glviewport.h"
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "core/raw_gl_scope.h"
 #include "core/rend.h"
 #include "core/tarvik.h"
+#include "gfx/gl_proc_loader.h"
 #include "gfx/immediate_batch.h"
 #include "gfx/immediate_tex_batch.h"
 #include "platform/sdl_compat_keys.h"
@@ -29,6 +31,20 @@ namespace {
 int VpViewClampInt(double V, int Hi)
 {
     return int(std::clamp(V, 0.0, double(Hi)));
+}
+
+void BindJetFramebuffer(GLuint Framebuffer)
+{
+    using BindFn = void (*)(GLenum, GLuint);
+    static const BindFn Bind = reinterpret_cast<BindFn>(TarvikGetGLProcAddress("glBindFramebuffer"));
+    if (Bind)
+        Bind(GL_FRAMEBUFFER, Framebuffer);
+}
+
+double VpSpanMs(std::uint64_t Start)
+{
+    return double(sdl_compat::SDL_GetPerformanceCounter() - Start) * 1000.0 /
+           double(std::max<std::uint64_t>(1, sdl_compat::SDL_GetPerformanceFrequency()));
 }
 
 } // namespace
@@ -98,25 +114,44 @@ void GLViewport::Render(double OffsetX1, double OffsetY1, double OffsetX2, doubl
     const int Vw = std::max(1, VpViewClampInt(std::ceil((ClipX2 + 1.0) / 2.0 * W), W) - Vx);
     const int Vh = std::max(1, VpViewClampInt(std::ceil((ClipTop + 1.0) / 2.0 * H), H) - Vy);
 
-    // No post-process targets exist in a direct frame: a pending reload has nothing to act on.
-    if (bJetShaderReloadPending)
+    // The post-process target: the view scaled, rounded half away from zero.
+    const int Tw = std::max(1, int(std::lround(float(Vw) * JetPostProcessRenderScale)));
+    const int Th = std::max(1, int(std::lround(float(Vh) * JetPostProcessRenderScale)));
+
+    // A reload request acts on existing targets only; it also lets a failed build try again.
+    if (bJetShaderReloadPending) {
         bJetShaderReloadPending = false;
+        ForgetJetPostProcessFailure();
+        if (JetSceneFbo != 0)
+            ReloadJetPostProcessShaders();
+    }
+    const JetExhaustDebugSettings& Fx = JetExhausts.Debug();
+    const bool bUsePost = bRenderSpringMap && (bEnableSpringMapAirUnits || bEnableSpringMapUnits) &&
+                          IsPostProcessPassEnabled(OstrelPostProcessPass::HeatShimmer) && Fx.Enabled &&
+                          Fx.ShimmerEnabled && Fx.Quality != JetExhaustQuality::Low && EnsureJetPostProcess(Tw, Th);
 
     ImmediateBatch& Batch = GetViewportImmBatch();
     ImmediateTexBatch& TexBatch = GetViewportImmTexBatch();
     // Saved before the raw scope flushes the renderer, which applies its own state.
     GLint SavedViewport[4] = {0, 0, W, H}, SavedScissor[4] = {0, 0, W, H};
-    GLint SavedActiveTexture = GL_TEXTURE0;
+    GLint SavedActiveTexture = GL_TEXTURE0, SavedFramebuffer = 0, SavedProgram = 0;
     glGetIntegerv(GL_VIEWPORT, SavedViewport);
     glGetIntegerv(GL_SCISSOR_BOX, SavedScissor);
     glGetIntegerv(GL_ACTIVE_TEXTURE, &SavedActiveTexture);
     const bool bBlendWasOn = glIsEnabled(GL_BLEND), bStencilWasOn = glIsEnabled(GL_STENCIL_TEST);
     {
         RawGLScope Raw;
+        // Read inside the scope: the renderer's flush may bind its own program.
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &SavedFramebuffer);
+        glGetIntegerv(GL_CURRENT_PROGRAM, &SavedProgram);
 
-        glViewport(Vx, Vy, Vw, Vh);
+        // The scene's rectangle: the whole post-process target, or the view in the window.
+        const int Rx = bUsePost ? 0 : Vx, Ry = bUsePost ? 0 : Vy, Rw = bUsePost ? Tw : Vw, Rh = bUsePost ? Th : Vh;
+        if (bUsePost)
+            BindJetFramebuffer(JetSceneFbo);
+        glViewport(Rx, Ry, Rw, Rh);
         glEnable(GL_SCISSOR_TEST);
-        glScissor(Vx, Vy, Vw, Vh);
+        glScissor(Rx, Ry, Rw, Rh);
         if (bStencilWasOn)
             glDisable(GL_STENCIL_TEST);
         if (bBlendWasOn)
@@ -142,6 +177,11 @@ void GLViewport::Render(double OffsetX1, double OffsetY1, double OffsetX2, doubl
         Batch.PushMatrix();
         Batch.LoadIdentity();
         const std::uint64_t SceneStart = sdl_compat::SDL_GetPerformanceCounter();
+        if (bUsePost) {
+            PollJetGpuTimings();
+            JetGpuQuerySlot = (JetGpuQuerySlot + 1) % 3;
+            BeginJetGpuPass(0);
+        }
         const float* Proj = FrameCamera.Projection();
         const float* View = FrameCamera.View();
         Batch.SetProjection(Proj);
@@ -153,7 +193,7 @@ void GLViewport::Render(double OffsetX1, double OffsetY1, double OffsetX2, doubl
         JetExhausts.SetViewMatrix(View);
         std::copy(Proj, Proj + 16, OBJModelRenderer.ProjectionMatrix);
         std::copy(View, View + 16, OBJModelRenderer.ViewMatrix);
-        DebugDraw::SetCamera(Proj, View, Vx, Vy, Vw, Vh);
+        DebugDraw::SetCamera(Proj, View, Rx, Ry, Rw, Rh);
 
         bool bAnimating = false;
         if (!SignalRenderViewport.slots.empty()) {
@@ -209,11 +249,58 @@ void GLViewport::Render(double OffsetX1, double OffsetY1, double OffsetX2, doubl
             }
         }
 
-        DebugDraw::Render(true);
-        JetSceneCpuMs = double(sdl_compat::SDL_GetPerformanceCounter() - SceneStart) * 1000.0 /
-                        double(std::max<std::uint64_t>(1, sdl_compat::SDL_GetPerformanceFrequency()));
+        // The navigation panel, drawn in fractions of the view's rectangle in the window: the
+        // renderer's state comes back first, then the frame's viewport and scissor box over it.
+        const auto DrawNavPanel = [&] {
+            if (!bShowNavWidget || !p || !p->pRend)
+                return;
+            p->pRend->invalidateGLStateCache();
+            p->pRend->flushFrame();
+            glViewport(Vx, Vy, Vw, Vh);
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(Vx, Vy, Vw, Vh);
+            RenderNavWidgetOverlay();
+            p->pRend->flushFrame();
+        };
+        if (bUsePost) {
+            EndJetGpuPass(0);
+            std::uint64_t Start = sdl_compat::SDL_GetPerformanceCounter();
+            BeginJetGpuPass(1);
+            RenderJetSoftParticles();
+            EndJetGpuPass(1);
+            JetSoftParticlesCpuMs = VpSpanMs(Start);
+            DebugDraw::Render(false);
+            JetSceneCpuMs = VpSpanMs(SceneStart);
+            Start = sdl_compat::SDL_GetPerformanceCounter();
+            BeginJetGpuPass(2);
+            RenderJetShimmerMask();
+            EndJetGpuPass(2);
+            JetShimmerCpuMs = VpSpanMs(Start);
+            Batch.PopMatrix();
+            Batch.PopMatrix();
+            Start = sdl_compat::SDL_GetPerformanceCounter();
+            BeginJetGpuPass(3);
+            RenderJetBloomPass();
+            EndJetGpuPass(3);
+            JetBloomCpuMs = VpSpanMs(Start);
+            Start = sdl_compat::SDL_GetPerformanceCounter();
+            BeginJetGpuPass(4);
+            CompositeJetPostProcess(GLuint(SavedFramebuffer), Vx, Vy, Vw, Vh);
+            EndJetGpuPass(4);
+            JetCompositeCpuMs = VpSpanMs(Start);
+            glScissor(SavedScissor[0], SavedScissor[1], SavedScissor[2], SavedScissor[3]);
+            glViewport(SavedViewport[0], SavedViewport[1], SavedViewport[2], SavedViewport[3]);
+            BindJetFramebuffer(GLuint(SavedFramebuffer));
+            BindJetProgram(GLuint(SavedProgram));
+            glActiveTexture(GLenum(SavedActiveTexture));
+            DrawNavPanel();
+        } else {
+            DebugDraw::Render(true);
+            JetSceneCpuMs = VpSpanMs(SceneStart);
+        }
 
-        if (bShowPerfOverlay && p && p->pRend && p->pRend->pTTF) {
+        // A post-processed frame shows no frame-rate text.
+        if (!bUsePost && bShowPerfOverlay && p && p->pRend && p->pRend->pTTF) {
             const std::uint64_t Now = sdl_compat::SDL_GetTicks();
             double Dt = 0.0;
             if (PerfLastFrameMs != 0)
@@ -249,20 +336,11 @@ void GLViewport::Render(double OffsetX1, double OffsetY1, double OffsetX2, doubl
                 glEnable(GL_DEPTH_TEST);
         }
 
-        if (bShowNavWidget && p && p->pRend) {
-            // The panel is drawn in fractions of the viewport's own rectangle: the renderer's
-            // state comes back first, then the frame's viewport and scissor box over it.
-            p->pRend->invalidateGLStateCache();
-            p->pRend->flushFrame();
-            glViewport(Vx, Vy, Vw, Vh);
-            glEnable(GL_SCISSOR_TEST);
-            glScissor(Vx, Vy, Vw, Vh);
-            RenderNavWidgetOverlay();
-            p->pRend->flushFrame();
+        if (!bUsePost) {
+            DrawNavPanel();
+            Batch.PopMatrix();
+            Batch.PopMatrix();
         }
-
-        Batch.PopMatrix();
-        Batch.PopMatrix();
         glScissor(SavedScissor[0], SavedScissor[1], SavedScissor[2], SavedScissor[3]);
         glViewport(SavedViewport[0], SavedViewport[1], SavedViewport[2], SavedViewport[3]);
         glActiveTexture(GLenum(SavedActiveTexture));
@@ -288,6 +366,7 @@ void GLViewport::Render(double OffsetX1, double OffsetY1, double OffsetX2, doubl
         DrawLineNdc(BX1, BYB, BX1, BYT, *pBorderColor, Wd);
     }
     RenderAutoRotateToggleOverlay();
+    RenderJetEffectsOverlay();
 }
 
 void GLViewport::RenderDemoTetrahedron(double TSec)

@@ -1,0 +1,235 @@
+// The post-process passes on headless GL: the composite against the directly drawn frame, the
+// shimmer mask of an aircraft, bloom only at High with its switches, the pass switches' Count,
+// the flame's shimmer strip, the throttle, and GPU times read without waiting, from the
+// viewport's own query ring and from GPUProfiler scopes.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "gfx/gpu_profiler.h"
+#include "ostrel_env.h"
+
+namespace {
+
+using ostrel_test::kSize;
+using tarvik_test::RGBA8;
+
+class passes : public ostrel_test::OstrelScene
+{
+protected:
+    void TearDown() override
+    {
+        GPUProfiler::Get()->ReleaseGLObjects();
+        GPUProfiler::Get()->SetEnabled(true);
+        OstrelScene::TearDown();
+    }
+    static bool Black(const RGBA8& P) { return P.R == 0 && P.G == 0 && P.B == 0; }
+};
+
+} // namespace
+
+TEST_F(passes, CompositeEqualsTheDirectFrameWhereTheMaskIsZero)
+{
+    LoadMap();
+    AddAircraft();
+    // Medium: no bloom, so only the mask can change a pixel.
+    View.ApplyJetEffectsPreset(JetExhaustQuality::Medium, 1.0f, "Medium");
+    View.SetPostProcessPassEnabled(OstrelPostProcessPass::HeatShimmer, false);
+    Frame();
+    const std::vector<RGBA8> Direct = GL.ReadAll();
+    EXPECT_EQ(View.JetSceneFbo, 0u);
+
+    View.SetPostProcessPassEnabled(OstrelPostProcessPass::HeatShimmer, true);
+    Frame();
+    ASSERT_NE(View.JetSceneFbo, 0u) << View.JetShaderStatus;
+    EXPECT_EQ(View.JetTargetWidth, kSize);
+    const std::vector<RGBA8> Post = GL.ReadAll();
+    int W = 0, H = 0;
+    const std::vector<RGBA8> Mask = ReadTexture(View.JetShimmerMask, W, H);
+    ASSERT_EQ(W, kSize);
+    ASSERT_EQ(H, kSize);
+    int Masked = 0, Compared = 0;
+    for (std::size_t I = 0; I < Mask.size(); ++I) {
+        if (Mask[I].R != 0 || Mask[I].G != 0) {
+            ++Masked;
+            continue;
+        }
+        ++Compared;
+        ASSERT_LE(std::abs(Post[I].R - Direct[I].R), 1) << I << " " << Post[I] << " vs " << Direct[I];
+        ASSERT_LE(std::abs(Post[I].G - Direct[I].G), 1) << I;
+        ASSERT_LE(std::abs(Post[I].B - Direct[I].B), 1) << I;
+    }
+    // The aircraft's exhaust marks part of the view, and most of it stays untouched.
+    EXPECT_GT(Masked, 30);
+    EXPECT_GT(Compared, kSize * kSize / 2);
+    // The mask is (s, s / 2, 0): red leads green.
+    for (const RGBA8& M : Mask)
+        if (M.R != 0 || M.G != 0)
+            ASSERT_GE(M.R, M.G);
+}
+
+TEST_F(passes, BloomOnlyAtHighWithBothSwitches)
+{
+    struct Case
+    {
+        const char* Name;
+        JetExhaustQuality Quality;
+        bool bPass, bSetting;
+        bool bBloom;
+    };
+    const Case Cases[] = {
+        {"high", JetExhaustQuality::High, true, true, true},
+        {"medium", JetExhaustQuality::Medium, true, true, false},
+        {"pass off", JetExhaustQuality::High, false, true, false},
+        {"setting off", JetExhaustQuality::High, true, false, false},
+    };
+    ASSERT_TRUE(View.EnsureJetPostProcess(64, 64)) << View.JetShaderStatus;
+    for (const Case& C : Cases) {
+        // A white scene: well above the bright-pass threshold.
+        glBindFramebuffer(GL_FRAMEBUFFER, View.JetSceneFbo);
+        glViewport(0, 0, 64, 64);
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(1, 1, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        JetExhaustDebugSettings& S = View.JetExhausts.Debug();
+        S.Quality = C.Quality;
+        S.BloomEnabled = C.bSetting;
+        View.SetPostProcessPassEnabled(OstrelPostProcessPass::Bloom, C.bPass);
+        View.RenderJetBloomPass();
+        int W = 0, H = 0;
+        const std::vector<RGBA8> Bloom = ReadTexture(View.JetBloomTextureA, W, H);
+        ASSERT_EQ(W, 32);
+        const RGBA8 Centre = Bloom[std::size_t(16 * W + 16)];
+        if (C.bBloom) {
+            // 0.28 of white through a blur whose weights add up to 1.
+            EXPECT_NEAR(Centre.R, 71, 3) << C.Name;
+        } else {
+            for (const RGBA8& T : Bloom)
+                ASSERT_TRUE(Black(T)) << C.Name << " " << T;
+        }
+        View.CompositeJetPostProcess(GL.Framebuffer(), 0, 0, kSize, kSize);
+        GLfloat Uniform = -1.0f;
+        glGetUniformfv(View.JetCompositeProgram, glGetUniformLocation(View.JetCompositeProgram, "bloom"), &Uniform);
+        EXPECT_FLOAT_EQ(Uniform, C.bBloom ? 0.85f : 0.0f) << C.Name;
+    }
+}
+
+TEST_F(passes, PassSwitchesIgnoreCount)
+{
+    EXPECT_TRUE(View.IsPostProcessPassEnabled(OstrelPostProcessPass::HeatShimmer));
+    EXPECT_TRUE(View.IsPostProcessPassEnabled(OstrelPostProcessPass::Bloom));
+    for (const auto Beyond : {OstrelPostProcessPass::Count, OstrelPostProcessPass(7)}) {
+        View.SetPostProcessPassEnabled(Beyond, false);
+        View.SetPostProcessPassEnabled(Beyond, true);
+        EXPECT_FALSE(View.IsPostProcessPassEnabled(Beyond));
+        EXPECT_TRUE(View.IsPostProcessPassEnabled(OstrelPostProcessPass::HeatShimmer));
+        EXPECT_TRUE(View.IsPostProcessPassEnabled(OstrelPostProcessPass::Bloom));
+    }
+    View.SetPostProcessPassEnabled(OstrelPostProcessPass::Bloom, false);
+    EXPECT_FALSE(View.IsPostProcessPassEnabled(OstrelPostProcessPass::Bloom));
+    EXPECT_TRUE(View.IsPostProcessPassEnabled(OstrelPostProcessPass::HeatShimmer));
+}
+
+TEST_F(passes, FlameShimmerStripGeometry)
+{
+    struct Case
+    {
+        const char* Name;
+        Vec3D Muzzle, Endpoint;
+        std::size_t Floats;
+        Vec3D Side; // the unit side vector the strip's first pair spans
+    };
+    const Case Cases[] = {
+        {"no length", {5, 6, 7}, {5, 6, 7}, 0, {0, 0, 0}},
+        {"straight up", {0, 0, 0}, {0, 100, 0}, 14 * 7, {1, 0, 0}},
+        {"straight down", {0, 50, 0}, {0, -50, 0}, 14 * 7, {1, 0, 0}},
+        {"along +z", {0, 0, 0}, {0, 0, 80}, 14 * 7, {-1, 0, 0}},
+        {"along +x", {0, 0, 0}, {80, 0, 0}, 14 * 7, {0, 0, 1}},
+    };
+    for (const Case& C : Cases) {
+        const std::vector<float> Strip = GLViewport::BuildFlameShimmerStrip(C.Muzzle, C.Endpoint, 5.0f, 24.0f, 0.0);
+        ASSERT_EQ(Strip.size(), C.Floats) << C.Name;
+        if (Strip.empty())
+            continue;
+        // Section 0 at time 0: no wobble, half width 1.65 × 5 + 4 on each side of the muzzle.
+        const double Hw = 1.65 * 5.0 + 4.0;
+        EXPECT_NEAR(Strip[0] - C.Muzzle.X, C.Side.X * Hw, 1e-4) << C.Name;
+        EXPECT_NEAR(Strip[1] - C.Muzzle.Y, C.Side.Y * Hw, 1e-4) << C.Name;
+        EXPECT_NEAR(Strip[2] - C.Muzzle.Z, C.Side.Z * Hw, 1e-4) << C.Name;
+        EXPECT_NEAR(Strip[7] - C.Muzzle.X, -C.Side.X * Hw, 1e-4) << C.Name;
+        EXPECT_NEAR(Strip[9] - C.Muzzle.Z, -C.Side.Z * Hw, 1e-4) << C.Name;
+        // Strength (1 − 0.55 t) × 0.68 × (0.28 sin(i) + 0.72): (A, 0.52 A, 0, 1).
+        EXPECT_NEAR(Strip[3], 0.68 * 0.72, 1e-5) << C.Name;
+        EXPECT_NEAR(Strip[4], 0.52 * 0.68 * 0.72, 1e-5) << C.Name;
+        EXPECT_EQ(Strip[5], 0.0f);
+        EXPECT_EQ(Strip[6], 1.0f);
+        // The last section sits at the endpoint, 1.65 × 24 + 4 wide (its wobble is along the
+        // side, so the centre moves only along it).
+        const float* Last = &Strip[12 * 7];
+        const float* LastB = &Strip[13 * 7];
+        EXPECT_NEAR(std::hypot(Last[0] - LastB[0], Last[1] - LastB[1], Last[2] - LastB[2]), 2 * (1.65 * 24 + 4), 1e-3)
+            << C.Name;
+    }
+}
+
+TEST_F(passes, ThrottleStaysWithinZeroToOne)
+{
+    struct Case
+    {
+        float Speed, MaxSpeed, Want;
+    };
+    const Case Cases[] = {{30, 60, 0.5f}, {0.5f, 0.2f, 0.5f}, {0.5f, 0.0f, 0.5f}, {100, 60, 1.0f},
+                          {-5, 60, 0.0f}, {NAN, 60, 0.0f},   {5, -3, 1.0f}};
+    for (const Case& C : Cases)
+        EXPECT_FLOAT_EQ(GLViewport::JetShimmerThrottle(C.Speed, C.MaxSpeed), C.Want) << C.Speed << " / " << C.MaxSpeed;
+}
+
+TEST_F(passes, GpuTimesArriveWithinThreeFramesWithoutWaiting)
+{
+    LoadMap();
+    AddAircraft();
+    // The viewport's own ring while the profiler is off.
+    GPUProfiler::Get()->SetEnabled(false);
+    View.JetGpuMs.fill(0.0);
+    int Frames = 0;
+    bool bArrived = false;
+    while (Frames < 3 && !bArrived) {
+        Frame();
+        ++Frames;
+        glFlush();
+        ASSERT_NE(View.JetSceneFbo, 0u) << View.JetShaderStatus;
+        bArrived = View.JetGpuMs[0] > 0.0 && View.JetGpuMs[4] > 0.0;
+    }
+    // The frame's own poll reads what is ready; one more poll stands for the next frame's.
+    if (!bArrived) {
+        View.PollJetGpuTimings();
+        bArrived = View.JetGpuMs[0] > 0.0 && View.JetGpuMs[4] > 0.0;
+    }
+    EXPECT_TRUE(bArrived) << "after " << Frames << " frames";
+    EXPECT_EQ(View.JetGpuQuerySlot, std::size_t(Frames % 3));
+
+    // A rebuild keeps the measured times and drops the queries.
+    const double Scene = View.JetGpuMs[0];
+    View.JetPostProcessRenderScale = 0.5f;
+    Frame();
+    EXPECT_EQ(View.JetTargetWidth, kSize / 2);
+    EXPECT_EQ(View.JetGpuMs[0], Scene);
+
+    // With the profiler on, the passes are its "Ostrel" scopes and come back from its snapshots.
+    GPUProfiler* Profiler = GPUProfiler::Get();
+    Profiler->SetEnabled(true);
+    View.JetGpuMs.fill(0.0);
+    for (int I = 0; I < 12 && View.JetGpuMs[0] <= 0.0; ++I) {
+        Profiler->BeginFrame();
+        Frame();
+        Profiler->EndFrame();
+        glFlush();
+    }
+    EXPECT_GT(View.JetGpuMs[0], 0.0);
+    GPUProfiler::FrameSnapshot Snapshot;
+    ASSERT_TRUE(Profiler->GetLatestSnapshot(&Snapshot));
+    int Ostrel = 0;
+    for (const GPUProfiler::ScopeResult& Scope : Snapshot.Scopes)
+        Ostrel += Scope.Category == "Ostrel";
+    EXPECT_EQ(Ostrel, 5);
+}
