@@ -37,6 +37,7 @@
 #include "spring/lobbyclient.h"
 #include "spring/springlobby_models.h"
 #include "spring/springlobby_settings.h"
+#include "spring/springlobbywindow_view_mapviewer.h"
 #include "spring/springmap_renderer.h"
 #include "spring/vantrel_ring_audio.h"
 #include "ui/glchildwindow.h"
@@ -774,6 +775,32 @@ public:
     int MapViewerLastMouseX = 0, MapViewerLastMouseY = 0;
     double MapViewerX1 = 0.0, MapViewerYTop = 0.0, MapViewerX2 = 0.0, MapViewerYBottom = 0.0;
     bool MapViewerHover = false;
+
+    // [SECTION] Map viewer preparation, drawing and camera (springlobbywindow_view_mapviewer.cpp)
+    // Every room-page frame: true when the renderer holds this battle's map and can draw;
+    // otherwise false with MapViewerError set (a preparation started or running, or none
+    // possible). The preparation runs as the job "vantrel map prepare".
+    bool EnsureMapViewer(const springlobby::BattleInfo& Battle);
+    // Draws the prepared map into the rectangle (NDC), skipped while a window above covers it.
+    void RenderMapViewer(double x1, double yTop, double x2, double yBottom, const springlobby::BattleInfo& Battle);
+    // Fits the camera to the loaded map; nothing without one.
+    void ResetMapViewerCamera();
+    // Loads the perspective into this view's immediate batcher.
+    void SetPerspective(double FovYDeg, double Aspect, double NearClip, double FarClip) const;
+    // The main-thread end of the preparation whose serial and key are still the latest.
+    void CompleteMapViewerPreparation(const std::string& Key, const std::string& Error,
+                                      SpringMapRenderer::PreparedMap&& Prepared);
+    // The last failed preparation: its key is not prepared again (every frame asks) until the
+    // key changes or a content scan completes, which may bring a repaired archive.
+    std::string MapViewerFailedKey, MapViewerFailedError;
+    std::uint64_t MapViewerFailedScanGeneration = 0;
+    // The archive choice mounts archives in unitsync: made once per battle map name, map hash
+    // and the window's LocalScanGeneration (whatever replaces ContentDb raises it).
+    bool MapViewerChoiceValid = false;
+    std::string MapViewerChoiceMapName, MapViewerChoiceMapHash;
+    std::uint64_t MapViewerChoiceScanGeneration = 0;
+    MapViewerChoice MapViewerChosen;
+    // [END SECTION] Map viewer preparation, drawing and camera
 
     // [SECTION] Pages (their bodies come with the page work; each draws into the rectangle)
     void DrawLogin(double x1, double yTop, double x2, double yBottom);
