@@ -294,12 +294,6 @@ public:
     // The start script of the tracked engine; removed once the engine is gone.
     std::filesystem::path RunningEngineScript;
 
-    // [SECTION] Stand-ins for the chat work's operations (springlobbywindow_autohost_standins.cpp);
-    // they go when the chat work is merged, which has the real ones.
-    void ApplySplitCommandFromChat(const std::string& Text);
-    void ApplyBattleChatLineStandIn(const springlobby::LobbyMessage& Msg, const std::string& Line);
-    // [END SECTION] Stand-ins
-
     // [SECTION] Owned components
     std::function<void(const std::string&)> OnOpenUrlInBrowser;
     springlobby::Settings Settings;

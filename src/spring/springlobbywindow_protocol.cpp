@@ -157,7 +157,5 @@ void SpringLobbyWindow::ApplyProtocolLine(const std::string& Line)
         HandleRemoveStartRectLine(Msg);
     } else if (Cmd == "SETSCRIPTTAGS") {
         HandleSetScriptTagsLine(Msg);
-    } else if (Cmd == "SAIDBATTLE" || Cmd == "SAIDBATTLEEX") {
-        ApplyBattleChatLineStandIn(Msg, Line); // the chat work's own handling replaces this
     }
 }
