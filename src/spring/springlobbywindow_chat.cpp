@@ -145,12 +145,8 @@ bool SpringLobbyWindow::ApplyUserLine(const springlobby::LobbyMessage& Msg, cons
         User.InGame = (Status & 1) != 0;
         User.Away = (Status & 2) != 0;
         User.Rank = (Status >> 2) & 7;
-        const std::string Key = NormalizeLobbyIdentity(A[0]);
-        for (const springlobby::UserInfo& Known : State.Users)
-            if (!Key.empty() && NormalizeLobbyIdentity(Known.Name) == Key) {
-                User.ClientDescription = Known.ClientDescription;
-                break;
-            }
+        if (const springlobby::UserInfo* Known = springlobby::FindUserByIdentity(State, NormalizeLobbyIdentity(A[0])))
+            User.ClientDescription = Known->ClientDescription;
         springlobby::UpsertUser(State, User);
         SetBattleRanks(A[0], User.Rank, false);
         if (User.InGame)
