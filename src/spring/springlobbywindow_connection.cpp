@@ -385,6 +385,7 @@ void SpringLobbyWindow::PollLobbyEvents()
     }
 
     using ClientEvent = springlobby::LobbyClient::EventType;
+    bBattleListDeferred = true;
     for (const springlobby::LobbyClient::Event& Event : Client.PollEvents()) {
         switch (Event.Type) {
         case ClientEvent::Connected:
@@ -410,6 +411,9 @@ void SpringLobbyWindow::PollLobbyEvents()
             break;
         }
     }
+    bBattleListDeferred = false;
+    if (bBattleListPending)
+        RepublishBattleList();
 
     if (State.Connected && !Client.Connected.load())
         HandleLobbyDisconnected("socket watchdog noticed closed connection");
