@@ -83,7 +83,7 @@ bool SpringLobbyWindow::ApplyUserLine(const springlobby::LobbyMessage& Msg, cons
     const auto SetBattleRanks = [&](const std::string& Name, int Rank, bool bByIdentity) {
         const std::string Key = NormalizeLobbyIdentity(Name);
         const auto Matches = [&](const std::string& Other) {
-            return bByIdentity ? !Key.empty() && NormalizeLobbyIdentity(Other) == Key : Other == Name;
+            return bByIdentity ? !Key.empty() && springlobby::LobbyIdentityEquals(Other, Key) : Other == Name;
         };
         for (springlobby::BattleParticipant& P : State.BattleParticipants)
             if (Matches(P.Name))
