@@ -29,7 +29,10 @@ extern char** environ;
 namespace {
 
 constexpr int kFloodUsers = 10000, kFloodBattles = 300, kFloodJoins = 3000, kFloodStatuses = 10000;
-constexpr const char* kFloodLastLine = "AGREEMENTEND";
+// The stream's end: a channel only the last line names. A log line would not do, as the
+// window's log keeps its newest 5,000 lines and the 10,000 rank queries it sends are logged
+// after the last received line.
+constexpr const char* kFloodLastChannel = "floodend";
 
 std::string FloodBenchStream()
 {
@@ -44,7 +47,7 @@ std::string FloodBenchStream()
                std::to_string(kFloodBattles + i) + "\n";
     for (int i = 0; i < kFloodStatuses; ++i)
         Out += "CLIENTSTATUS user" + std::to_string(i) + " " + std::to_string((i % 8) << 2) + "\n";
-    return Out + kFloodLastLine + "\n";
+    return Out + "CHANNEL " + kFloodLastChannel + "\n";
 }
 
 // One connection on a free loopback port: the stream is written, then the connection stays
@@ -119,12 +122,9 @@ FloodBenchRun FloodBenchOurs(const std::string& Bytes)
         const auto FrameEnd = std::chrono::steady_clock::now();
         Run.WorstFrameSeconds = std::max(Run.WorstFrameSeconds, std::chrono::duration<double>(FrameEnd - FrameStart).count());
         ++Run.Frames;
-        // The last line's log entry, a few entries back at most (sent lines may follow it).
-        const auto& Log = Window.State.ServerLog;
-        bool bDone = false;
-        for (std::size_t k = Log.size(); k > 0 && k + 8 > Log.size() && !bDone; --k)
-            bDone = Log[k - 1].Text.rfind("server agreement complete", 0) == 0;
-        if (bDone) {
+        const auto& Channels = Window.State.Channels;
+        if (std::any_of(Channels.begin(), Channels.end(),
+                        [](const springlobby::ChannelState& C) { return C.Name == kFloodLastChannel; })) {
             Run.Seconds = std::chrono::duration<double>(FrameEnd - Start).count();
             break;
         }

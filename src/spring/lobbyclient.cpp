@@ -100,11 +100,16 @@ void LobbyClient::SendCommand(const std::string& Line)
         Push(EventType::Error, "send failed: not connected");
         return;
     }
+    bool bWasEmpty = false;
     {
         std::lock_guard<std::mutex> Lock(Current->OutboxMutex);
+        bWasEmpty = Current->Outbox.empty();
         Current->Outbox.push_back(Line);
     }
-    Current->Notify();
+    // The worker writes queued lines until the queue is empty, so only a line that finds it
+    // empty needs to wake it: a burst of sends is one wake, not one system call each.
+    if (bWasEmpty)
+        Current->Notify();
 }
 
 std::vector<LobbyClient::Event> LobbyClient::PollEvents()

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <ctime>
 
+#include "spring/battle_rejoin.h"
+
 namespace springlobby {
 namespace {
 
@@ -17,20 +19,82 @@ template <typename Container> void LobbyKeepNewest(Container& Lines)
         Lines.erase(Lines.begin(), Lines.begin() + static_cast<std::ptrdiff_t>(Lines.size() - kLobbyKeptLines));
 }
 
+void LobbyIndexUser(LobbyUserIndex& Index, const std::string& Name, std::size_t Position)
+{
+    Index.ByName.try_emplace(Name, Position);
+    if (std::string Key = NormalizeLobbyIdentity(Name); !Key.empty())
+        Index.ByIdentity.try_emplace(std::move(Key), Position);
+}
+
+void LobbyRebuildUserIndex(const LobbyState& State)
+{
+    LobbyUserIndex& Index = State.UserIndex;
+    Index.ByName.clear();
+    Index.ByIdentity.clear();
+    for (std::size_t i = 0; i < State.Users.size(); ++i)
+        LobbyIndexUser(Index, State.Users[i].Name, i);
+    Index.Size = State.Users.size();
+    Index.Storage = State.Users.data();
+    Index.bBuilt = true;
+}
+
+LobbyUserIndex& LobbyCurrentUserIndex(const LobbyState& State)
+{
+    const LobbyUserIndex& Index = State.UserIndex;
+    if (!Index.bBuilt || Index.Size != State.Users.size() || Index.Storage != State.Users.data())
+        LobbyRebuildUserIndex(State);
+    return State.UserIndex;
+}
+
+// The position Map gives for Key when Fits confirms it; a position that does not fit means
+// the list was changed in place, so it is indexed again and asked once more.
+template <typename Fits>
+std::size_t LobbyUserPosition(const LobbyState& State, std::unordered_map<std::string, std::size_t> LobbyUserIndex::*Map,
+                              const std::string& Key, Fits&& Confirm)
+{
+    for (int Attempt = 0; Attempt < 2; ++Attempt) {
+        const auto& Positions = LobbyCurrentUserIndex(State).*Map;
+        const auto Found = Positions.find(Key);
+        if (Found == Positions.end())
+            return std::string::npos;
+        if (Found->second < State.Users.size() && Confirm(State.Users[Found->second]))
+            return Found->second;
+        LobbyRebuildUserIndex(State);
+    }
+    return std::string::npos;
+}
+
 } // namespace
 
 void UpsertUser(LobbyState& State, const UserInfo& User)
 {
-    const auto Found = LobbyFindBy(State.Users, [&](const UserInfo& U) { return U.Name == User.Name; });
-    if (Found != State.Users.end())
-        *Found = User;
-    else
-        State.Users.push_back(User);
+    const std::size_t Position = LobbyUserPosition(State, &LobbyUserIndex::ByName, User.Name,
+                                                   [&](const UserInfo& U) { return U.Name == User.Name; });
+    if (Position != std::string::npos) {
+        State.Users[Position] = User;
+        return;
+    }
+    State.Users.push_back(User);
+    LobbyUserIndex& Index = State.UserIndex;
+    LobbyIndexUser(Index, User.Name, State.Users.size() - 1);
+    Index.Size = State.Users.size();
+    Index.Storage = State.Users.data();
 }
 
 void RemoveUser(LobbyState& State, const std::string& Name)
 {
-    std::erase_if(State.Users, [&](const UserInfo& U) { return U.Name == Name; });
+    if (std::erase_if(State.Users, [&](const UserInfo& U) { return U.Name == Name; }) > 0)
+        State.UserIndex.bBuilt = false; // later users moved up
+}
+
+const UserInfo* FindUserByIdentity(const LobbyState& State, const std::string& Key)
+{
+    if (Key.empty())
+        return nullptr;
+    const std::size_t Position = LobbyUserPosition(State, &LobbyUserIndex::ByIdentity, Key, [&](const UserInfo& U) {
+        return NormalizeLobbyIdentity(U.Name) == Key;
+    });
+    return Position == std::string::npos ? nullptr : &State.Users[Position];
 }
 
 ChannelState& EnsureChannel(LobbyState& State, const std::string& Name)

@@ -6,6 +6,7 @@
 #include <deque>
 #include <filesystem>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "spring/battle_info.h"
@@ -96,6 +97,19 @@ struct BattleParticipant
     bool Ready = false;
 };
 
+// Where users are in LobbyState::Users, by exact name and by identity (the first user of
+// each): a busy server names thousands of users, each line one of them. Kept by the user
+// operations; a list changed some other way is indexed again once its size or storage is
+// not what the index saw.
+struct LobbyUserIndex
+{
+    std::unordered_map<std::string, std::size_t> ByName;
+    std::unordered_map<std::string, std::size_t> ByIdentity;
+    std::size_t Size = 0;
+    const UserInfo* Storage = nullptr;
+    bool bBuilt = false;
+};
+
 struct LobbyState
 {
     bool Connected = false;
@@ -112,6 +126,8 @@ struct LobbyState
     // the front of a vector would move every kept line for each new one.
     std::deque<ChatMessage> ServerLog;
     std::vector<BattleParticipant> BattleParticipants;
+    // Lookups build it, so const readers may too.
+    mutable LobbyUserIndex UserIndex;
 };
 
 // One protocol line split into words.

@@ -34,6 +34,7 @@
 #include "spring/contentsyncmanager.h"
 #include "spring/enginelauncher.h"
 #include "spring/localcontentscanner.h"
+#include "spring/lobby_user_battles.h"
 #include "spring/lobbyclient.h"
 #include "spring/springlobby_models.h"
 #include "spring/springlobby_settings.h"
@@ -121,6 +122,11 @@ public:
 
     // [SECTION] Received lines (springlobbywindow_protocol.cpp)
     void ApplyProtocolLine(const std::string& Line);
+    // Battles.SetBattles(State.Battles); while PollLobbyEvents applies a batch of lines, once
+    // after the batch instead (a burst of room lines would copy every row for each line).
+    void RepublishBattleList();
+    bool bBattleListDeferred = false;
+    bool bBattleListPending = false;
 
     // [SECTION] Operations whose bodies come with the content, sync, battle, engine, text
     // field and chat work; until then they do nothing.
@@ -285,7 +291,6 @@ public:
     // The start script of the tracked engine; removed once the engine is gone.
     std::filesystem::path RunningEngineScript;
 
-
     // [SECTION] Owned components
     std::function<void(const std::string&)> OnOpenUrlInBrowser;
     springlobby::Settings Settings;
@@ -422,7 +427,7 @@ public:
     double VoteVisibleUntilSeconds = 0.0;
     double VoteSuppressedUntilSeconds = 0.0;
     std::vector<StartBox> StartBoxes;
-    std::unordered_map<std::string, int> UserBattleIDs;
+    springlobby::LobbyUserBattles UserBattleIDs;
     std::unordered_map<std::string, springlobby::BattleParticipant> KnownBattleStatuses;
     std::unordered_set<std::string> RequestedUserInfo;
     bool ServerUsesTechServerRankZeroFallback = false;

@@ -233,7 +233,7 @@ void SpringLobbyWindow::ApplyBattleOptionUpdateFromChat(const std::string& Text)
     if (Compact.compare(0, 6, "preset") == 0)
         AddLog("SPADS preset command observed; option values will update from host feedback/script tags");
     if (bChanged)
-        Battles.SetBattles(State.Battles);
+        RepublishBattleList();
 }
 
 // [SECTION] Start feedback

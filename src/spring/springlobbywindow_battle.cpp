@@ -236,7 +236,7 @@ void SpringLobbyWindow::RebuildCurrentBattleParticipants()
     if (!LocalName.empty()) {
         const auto Entry = UserBattleIDs.find(LocalName);
         if (Entry == UserBattleIDs.end() || Entry->second != CurrentBattleID) {
-            UserBattleIDs[LocalName] = CurrentBattleID;
+            UserBattleIDs.Set(LocalName, CurrentBattleID);
             AddParticipant(LocalName);
         }
     }
@@ -264,17 +264,18 @@ void SpringLobbyWindow::RefreshBattleCounts(int BattleID)
         return;
     int Players = 0;
     int Spectators = 0;
-    std::vector<std::string> Counted;
-    for (const auto& [User, Id] : UserBattleIDs) {
-        if (Id != BattleID)
-            continue;
+    std::unordered_set<std::string> Counted; // identities, or the name when it has none
+    // Only this battle's members: which of two names of one identity comes first changes
+    // nothing, as both look up the same status.
+    static const springlobby::LobbyUserBattles::Members kNoMembers;
+    const springlobby::LobbyUserBattles::Members* Members = UserBattleIDs.MembersOf(BattleID);
+    for (const std::string& User : Members ? *Members : kNoMembers) {
         std::string Key = springlobby::NormalizeLobbyIdentity(User);
         const bool bRawKey = Key.empty();
         if (bRawKey)
             Key = User;
-        if (std::find(Counted.begin(), Counted.end(), Key) != Counted.end())
+        if (!Counted.insert(Key).second)
             continue;
-        Counted.push_back(Key);
         const springlobby::BattleParticipant* Known = nullptr;
         if (bRawKey) {
             if (const auto Found = KnownBattleStatuses.find(User); Found != KnownBattleStatuses.end())
@@ -300,7 +301,7 @@ void SpringLobbyWindow::RefreshBattleCounts(int BattleID)
             Battle.SpectatorCount = Spectators;
             break;
         }
-    Battles.SetBattles(State.Battles);
+    RepublishBattleList();
 }
 
 void SpringLobbyWindow::RefreshCurrentBattleCounts()

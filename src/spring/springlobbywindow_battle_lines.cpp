@@ -100,20 +100,20 @@ void SpringLobbyWindow::HandleBattleOpenedLine(const springlobby::LobbyMessage& 
 
     if (Id >= 0 && !Battle.Host.empty()) {
         if (!HostKey.empty())
-            std::erase_if(UserBattleIDs, [&](const auto& Entry) {
-                return Entry.first != Battle.Host && springlobby::LobbyIdentityEquals(Entry.first, HostKey);
+            UserBattleIDs.EraseIf([&](const std::string& User, int) {
+                return User != Battle.Host && springlobby::LobbyIdentityEquals(User, HostKey);
             });
-        UserBattleIDs[Battle.Host] = Id;
+        UserBattleIDs.Set(Battle.Host, Id);
     }
     bool bRehosted = false;
     for (const int Old : ReplacedIDs) {
         if (Old == Id)
             continue;
         bRehosted = bRehosted || Old >= 0;
-        std::erase_if(UserBattleIDs, [&](const auto& Entry) { return Entry.second == Old; });
+        UserBattleIDs.EraseIf([&](const std::string&, int BattleID) { return BattleID == Old; });
     }
     if (Id < 0)
-        Battles.SetBattles(State.Battles);
+        RepublishBattleList();
     else
         RefreshBattleCounts(Id);
 
@@ -159,7 +159,7 @@ void SpringLobbyWindow::HandleBattleClosedLine(const springlobby::LobbyMessage& 
             AddLog("room closed; waiting for " + RejoinTarget.HostName + " to rehost");
     }
     std::erase_if(State.Battles, [&](const springlobby::BattleInfo& B) { return B.BattleID == Id; });
-    Battles.SetBattles(State.Battles);
+    RepublishBattleList();
 }
 
 void SpringLobbyWindow::HandleUpdateBattleInfoLine(const springlobby::LobbyMessage& Msg)
@@ -178,7 +178,7 @@ void SpringLobbyWindow::HandleUpdateBattleInfoLine(const springlobby::LobbyMessa
         Battle = SyncManager.EvaluateBattle(std::move(Battle), ContentDb);
         break;
     }
-    Battles.SetBattles(State.Battles);
+    RepublishBattleList();
 }
 
 // [SECTION] Room membership
@@ -189,7 +189,7 @@ void SpringLobbyWindow::HandleJoinBattleLine(const springlobby::LobbyMessage& Ms
     const std::string& Password = BattleLineArg(Msg, 1);
     const std::string& LocalName = springlobby::LocalUserName(State, Settings);
     if (CurrentBattleID >= 0 && !LocalName.empty())
-        UserBattleIDs[LocalName] = CurrentBattleID;
+        UserBattleIDs.Set(LocalName, CurrentBattleID);
     DesiredBattleID = -1;
     RememberJoinedBattle(CurrentBattleID);
 
@@ -207,11 +207,11 @@ void SpringLobbyWindow::HandleJoinBattleLine(const springlobby::LobbyMessage& Ms
                 Battle->JoinPassword = Password;
             Battle->ScriptPassword = Settings.LastScriptPassword;
         }
-        Battles.SetBattles(State.Battles);
+        RepublishBattleList();
     } else if (bJoinPassword) {
         if (springlobby::BattleInfo* Battle = Listed())
             Battle->JoinPassword = Password;
-        Battles.SetBattles(State.Battles);
+        RepublishBattleList();
     }
 
     State.BattleParticipants.clear();
@@ -235,7 +235,7 @@ void SpringLobbyWindow::HandleJoinedBattleLine(const springlobby::LobbyMessage& 
         return;
     const std::string& User = Msg.Args[1];
     const std::string& LocalName = springlobby::LocalUserName(State, Settings);
-    UserBattleIDs[User] = Id;
+    UserBattleIDs.Set(User, Id);
 
     if (!LocalName.empty() && User == LocalName) {
         if (DesiredBattleID < 0 || DesiredBattleID == Id) {
@@ -256,7 +256,7 @@ void SpringLobbyWindow::HandleJoinedBattleLine(const springlobby::LobbyMessage& 
                     B.ScriptPassword = ScriptPassword;
                     break;
                 }
-            Battles.SetBattles(State.Battles);
+            RepublishBattleList();
             AddLog("server-confirmed script password received for battle " + std::to_string(Id));
         }
     }
@@ -456,17 +456,13 @@ std::vector<int> SpringLobbyWindow::removeTrackedUser(const std::string& UserNam
 {
     const std::string Key = springlobby::NormalizeLobbyIdentity(UserName);
     std::vector<int> Removed;
-    bool bErased = false;
-    for (auto It = UserBattleIDs.begin(); It != UserBattleIDs.end();) {
-        if (BattleSameUser(It->first, Key, UserName) && (ExpectedBattleID < 0 || It->second == ExpectedBattleID)) {
-            if (std::find(Removed.begin(), Removed.end(), It->second) == Removed.end())
-                Removed.push_back(It->second);
-            It = UserBattleIDs.erase(It);
-            bErased = true;
-        } else {
-            ++It;
-        }
-    }
+    const bool bErased = UserBattleIDs.EraseIf([&](const std::string& User, int BattleID) {
+        if (!BattleSameUser(User, Key, UserName) || (ExpectedBattleID >= 0 && BattleID != ExpectedBattleID))
+            return false;
+        if (std::find(Removed.begin(), Removed.end(), BattleID) == Removed.end())
+            Removed.push_back(BattleID);
+        return true;
+    }) > 0;
     const bool bStillSeated = std::any_of(UserBattleIDs.begin(), UserBattleIDs.end(),
                                           [&](const auto& Entry) { return BattleSameUser(Entry.first, Key, UserName); });
     if (ExpectedBattleID < 0 || (bErased && !bStillSeated))

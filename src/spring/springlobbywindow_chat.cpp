@@ -83,7 +83,7 @@ bool SpringLobbyWindow::ApplyUserLine(const springlobby::LobbyMessage& Msg, cons
     const auto SetBattleRanks = [&](const std::string& Name, int Rank, bool bByIdentity) {
         const std::string Key = NormalizeLobbyIdentity(Name);
         const auto Matches = [&](const std::string& Other) {
-            return bByIdentity ? !Key.empty() && NormalizeLobbyIdentity(Other) == Key : Other == Name;
+            return bByIdentity ? !Key.empty() && springlobby::LobbyIdentityEquals(Other, Key) : Other == Name;
         };
         for (springlobby::BattleParticipant& P : State.BattleParticipants)
             if (Matches(P.Name))
@@ -145,12 +145,8 @@ bool SpringLobbyWindow::ApplyUserLine(const springlobby::LobbyMessage& Msg, cons
         User.InGame = (Status & 1) != 0;
         User.Away = (Status & 2) != 0;
         User.Rank = (Status >> 2) & 7;
-        const std::string Key = NormalizeLobbyIdentity(A[0]);
-        for (const springlobby::UserInfo& Known : State.Users)
-            if (!Key.empty() && NormalizeLobbyIdentity(Known.Name) == Key) {
-                User.ClientDescription = Known.ClientDescription;
-                break;
-            }
+        if (const springlobby::UserInfo* Known = springlobby::FindUserByIdentity(State, NormalizeLobbyIdentity(A[0])))
+            User.ClientDescription = Known->ClientDescription;
         springlobby::UpsertUser(State, User);
         SetBattleRanks(A[0], User.Rank, false);
         if (User.InGame)

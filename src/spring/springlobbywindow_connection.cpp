@@ -382,6 +382,7 @@ void SpringLobbyWindow::PollLobbyEvents()
     }
 
     using ClientEvent = springlobby::LobbyClient::EventType;
+    bBattleListDeferred = true;
     for (const springlobby::LobbyClient::Event& Event : Client.PollEvents()) {
         switch (Event.Type) {
         case ClientEvent::Connected:
@@ -407,6 +408,9 @@ void SpringLobbyWindow::PollLobbyEvents()
             break;
         }
     }
+    bBattleListDeferred = false;
+    if (bBattleListPending)
+        RepublishBattleList();
 
     if (State.Connected && !Client.Connected.load())
         HandleLobbyDisconnected("socket watchdog noticed closed connection");

@@ -80,7 +80,7 @@ void SpringLobbyWindow::ApplyProtocolLine(const std::string& Line)
         State.BattleParticipants.clear();
         UserBattleIDs.clear();
         KnownBattleStatuses.clear();
-        Battles.SetBattles(State.Battles);
+        RepublishBattleList();
 
         Client.SendCommand("MYSTATUS 0");
         Client.SendCommand(springlobby::LobbyProtocol::SerializeJoinChannel("main"));
@@ -158,4 +158,14 @@ void SpringLobbyWindow::ApplyProtocolLine(const std::string& Line)
     } else if (Cmd == "SETSCRIPTTAGS") {
         HandleSetScriptTagsLine(Msg);
     }
+}
+
+void SpringLobbyWindow::RepublishBattleList()
+{
+    if (bBattleListDeferred) {
+        bBattleListPending = true;
+        return;
+    }
+    bBattleListPending = false;
+    Battles.SetBattles(State.Battles);
 }

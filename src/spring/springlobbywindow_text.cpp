@@ -8,8 +8,6 @@
 #include <cstring>
 
 #include "spring/battle_rejoin.h"
-
-#include "spring/battle_rejoin.h"
 #include "spring/lobbystate.h"
 
 namespace springlobby {
@@ -66,13 +64,8 @@ bool LobbyIdentityEquals(std::string_view Name, std::string_view Key)
 
 int FindUserRank(const LobbyState& State, const std::string& Name)
 {
-    const std::string Key = NormalizeLobbyIdentity(Name);
-    if (Key.empty())
-        return -1;
-    for (const UserInfo& User : State.Users)
-        if (LobbyIdentityEquals(User.Name, Key))
-            return User.Rank;
-    return -1;
+    const UserInfo* User = FindUserByIdentity(State, NormalizeLobbyIdentity(Name));
+    return User ? User->Rank : -1;
 }
 
 // [SECTION] Script values

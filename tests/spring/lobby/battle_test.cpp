@@ -709,6 +709,60 @@ TEST_F(battle, AUserLeavingTheServerLeavesTheirBattles)
     EXPECT_EQ(W.Battles.Rows[0].PlayerCount, 2) << "the list model is republished";
 }
 
+// Counts come from each battle's own members, so moves, renames of case and every way a user
+// leaves must keep those members right.
+TEST_F(battle, CountsFollowUsersMovingBetweenBattles)
+{
+    SpringLobbyWindow& W = Make();
+    W.State.Username = "alice";
+    const auto Open = [&](int Id, const std::string& Host) {
+        W.ApplyProtocolLine("BATTLEOPENED " + std::to_string(Id) + " 0 0 " + Host +
+                            " 10.0.0.5 8452 16 1 0 -17\tSpring\t105.1.1\tDune Sea\tRoom\tTechA");
+    };
+    const auto Counts = [&](int Id) {
+        for (const springlobby::BattleInfo& B : W.Battles.Rows)
+            if (B.BattleID == Id)
+                return std::to_string(B.PlayerCount) + "/" + std::to_string(B.SpectatorCount);
+        return std::string("unlisted");
+    };
+    Open(12, "HostBot");
+    Open(13, "Other");
+    W.ApplyProtocolLine("JOINEDBATTLE 12 Bob");
+    W.ApplyProtocolLine("JOINEDBATTLE 12 carol");
+    EXPECT_EQ(Counts(12), "3/0");
+    W.ApplyProtocolLine("JOINEDBATTLE 13 Bob");
+    EXPECT_EQ(Counts(13), "2/0") << "Bob moved to 13";
+    W.ApplyProtocolLine("JOINEDBATTLE 12 carol");
+    EXPECT_EQ(Counts(12), "2/0") << "a second join of the same room counts once";
+    W.ApplyProtocolLine("CLIENTBATTLESTATUS BOB 0");
+    W.ApplyProtocolLine("JOINEDBATTLE 13 bob_");
+    EXPECT_EQ(Counts(13), "1/1") << "Bob and bob_ are one spectator, by the status of BOB";
+    W.ApplyProtocolLine("LEFTBATTLE 13 bob_");
+    EXPECT_EQ(Counts(13), "1/0") << "leaving takes every name of the identity";
+    W.ApplyProtocolLine("JOINEDBATTLE 13 dave");
+    W.ApplyProtocolLine("REMOVEUSER DAVE");
+    EXPECT_EQ(Counts(13), "1/0");
+    EXPECT_EQ(W.UserBattleIDs.count("dave"), 0u);
+
+    // The host reopens under another id: its old room's members leave the map.
+    Open(14, "hostbot");
+    EXPECT_EQ(Counts(14), "1/0");
+    EXPECT_EQ(W.UserBattleIDs.count("carol"), 0u);
+    W.ApplyProtocolLine("BATTLECLOSED 13");
+    EXPECT_EQ(W.UserBattleIDs.count("Other"), 0u);
+
+    // The map set whole or entry by entry counts the same as the lines do.
+    W.UserBattleIDs = {{"x", 14}, {"y", 14}};
+    W.UserBattleIDs["z"] = 14;
+    W.UserBattleIDs["x"] = 99;
+    W.RefreshBattleCounts(14);
+    EXPECT_EQ(Counts(14), "2/0") << "y and z";
+    EXPECT_EQ(W.UserBattleIDs["x"], 99);
+    W.UserBattleIDs.clear();
+    W.RefreshBattleCounts(14);
+    EXPECT_EQ(Counts(14), "0/0");
+}
+
 TEST_F(battle, RoomMembershipLines)
 {
     SpringLobbyWindow& W = Make();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "spring/lobbystate.h"
+#include "spring/springlobbywindow_text.h"
 
 namespace {
 
@@ -67,6 +68,56 @@ TEST(proto_state, UpsertsReplaceByNameOrIdAndRemovalsDropOne)
     ChatModel Chat;
     Chat.AddMessage(StateTestLine("battle", "gl"));
     ASSERT_EQ(Chat.Messages.size(), 1u);
+}
+
+// Users are found through an index; it must follow removals (which move later users up),
+// names of one identity in other letter case, and lists changed without the operations.
+TEST(proto_state, UserLookupsFollowRemovalsCaseAndDirectChanges)
+{
+    LobbyState State;
+    const auto Named = [&](const std::string& Key) {
+        const UserInfo* User = FindUserByIdentity(State, Key);
+        return User ? User->Name : std::string("none");
+    };
+    UpsertUser(State, {"Bob", "", false, false, 1});
+    UpsertUser(State, {"bob_", "", false, false, 2});
+    UpsertUser(State, {"carol", "", false, false, 3});
+    UpsertUser(State, {"[]", "", false, false, 4});
+    EXPECT_EQ(Named("bob"), "Bob") << "the first of the identity";
+    EXPECT_EQ(FindUserRank(State, "BOB"), 1);
+    EXPECT_EQ(Named(""), "none");
+    EXPECT_EQ(FindUserRank(State, "[]"), -1) << "a name of punctuation only has no identity";
+    UpsertUser(State, {"[]", "x", false, false, 5});
+    EXPECT_EQ(State.Users.size(), 4u) << "the same exact name is replaced";
+
+    RemoveUser(State, "Bob");
+    EXPECT_EQ(Named("bob"), "bob_");
+    EXPECT_EQ(FindUserRank(State, "Carol"), 3);
+    UpsertUser(State, {"BOB", "", false, false, 6});
+    EXPECT_EQ(Named("bob"), "bob_") << "a later name of the identity stays behind the first";
+    UpsertUser(State, {"bob_", "", false, false, 7});
+    EXPECT_EQ(FindUserRank(State, "bob"), 7);
+    RemoveUser(State, "bob_");
+    EXPECT_EQ(FindUserRank(State, "bob"), 6);
+    UpsertUser(State, {"carol", "DE", true, false, 2});
+    ASSERT_EQ(State.Users.size(), 3u);
+    EXPECT_EQ(State.Users[0].Name, "carol");
+    EXPECT_EQ(State.Users[0].ClientDescription, "DE");
+
+    // Changed directly: added to, assigned whole, renamed in place, copied.
+    State.Users.push_back({"Dave", "", false, false, 0});
+    EXPECT_EQ(FindUserRank(State, "dave"), 0);
+    State.Users = {{"erin", "", false, false, 4}};
+    EXPECT_EQ(Named("bob"), "none");
+    EXPECT_EQ(FindUserRank(State, "ERIN"), 4);
+    State.Users[0].Name = "frank";
+    EXPECT_EQ(Named("erin"), "none");
+    EXPECT_EQ(Named("frank"), "frank");
+    const LobbyState Copy = State;
+    ASSERT_NE(FindUserByIdentity(Copy, "frank"), nullptr);
+    EXPECT_EQ(FindUserByIdentity(Copy, "frank"), &Copy.Users[0]);
+    UpsertUser(State, {"frank", "", false, false, 1});
+    EXPECT_EQ(State.Users.size(), 1u);
 }
 
 TEST(proto_state, ChannelsAreMadeOnDemandAndCountTheirRevisions)

@@ -1,13 +1,16 @@
 // A busy server's burst after login, against the scripted lobby server: 2,000 users, 300
 // battles, 1,000 room joins, 500 battle statuses and 2,000 client statuses, with a refusal of
-// the rank query midway. Every battle ends with its complete membership and counts, and no
-// identity's rank is asked for twice.
+// the rank query midway. Every battle ends with its complete membership and counts, every
+// identity's rank is asked for exactly once, and the refusal turns unknown ranks into 0.
+// Two users without a client status witness the switch: one added before the refusal, one
+// after it.
 #include <map>
 #include <string>
 #include <vector>
 
 #include "lobbywindow_fixture.h"
 #include "spring/battle_rejoin.h"
+#include "spring/springlobbywindow_text.h"
 
 namespace {
 
@@ -29,10 +32,13 @@ TEST_F(wire_flood, ABurstOfLinesGivesCompleteBattles)
     Expect("MYSTATUS 0");
     Expect("JOIN main");
     Expect("CHANNELS");
+    Send("ADDUSER early DE 0 Vantrel");
     for (int i = 0; i < kUsers; ++i) {
         Send("ADDUSER u" + std::to_string(i) + " DE 0 Vantrel");
-        if (i == kUsers / 2)
+        if (i == kUsers / 2) {
             Send("FAILED GETUSERINFO: Permission denied");
+            Send("ADDUSER late DE 0 Vantrel");
+        }
     }
     for (int b = 0; b < kBattles; ++b)
         Send("BATTLEOPENED " + std::to_string(100 + b) + " 0 0 host" + std::to_string(b) +
@@ -66,11 +72,23 @@ TEST_F(wire_flood, ABurstOfLinesGivesCompleteBattles)
         EXPECT_EQ(B.SpectatorCount, Spectators) << "battle " << B.BattleID;
         EXPECT_EQ(W.Battles.Rows[static_cast<std::size_t>(b)].PlayerCount, Players);
     }
-    std::map<std::string, int> Asked;
-    for (const std::string& Line : Server.ClientLines())
-        if (Line.rfind("GETUSERINFO ", 0) == 0)
-            ++Asked[springlobby::NormalizeLobbyIdentity(Line.substr(12))];
-    for (const auto& [Identity, Count] : Asked)
-        EXPECT_EQ(Count, 1) << Identity;
+    EXPECT_EQ(springlobby::FindUserRank(W.State, "early"), 0) << "asked before the refusal: -1 turned into 0";
+    EXPECT_EQ(springlobby::FindUserRank(W.State, "late"), 0) << "added after the refusal: 0 at once";
+    EXPECT_EQ(springlobby::FindUserRank(W.State, "u13"), 13 % 8) << "the client status' rank bits";
+
+    // The queries may still be on their way when the last line is applied.
+    const auto Asked = [&] {
+        std::map<std::string, int> Count;
+        for (const std::string& Line : Server.ClientLines())
+            if (Line.rfind("GETUSERINFO ", 0) == 0)
+                ++Count[springlobby::NormalizeLobbyIdentity(Line.substr(12))];
+        return Count;
+    };
+    EXPECT_TRUE(TickUntil([&] { return Asked().size() >= std::size_t(kUsers + 2); }));
+    const std::map<std::string, int> Count = Asked();
+    EXPECT_EQ(Count.size(), std::size_t(kUsers + 2)) << "every identity is asked";
+    for (const auto& [Identity, Times] : Count)
+        EXPECT_EQ(Times, 1) << Identity;
+    EXPECT_TRUE(Count.count("early") && Count.count("late") && Count.count("u1999"));
     EXPECT_TRUE(W.State.Connected);
 }
