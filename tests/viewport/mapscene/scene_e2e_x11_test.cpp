@@ -2,8 +2,9 @@
 // sandboxed HOME holding a TechA cache with a box model for every unit of the roster and the
 // aircraft, on a private Xvfb; a synthetic map is opened through "Open…"; every model loads,
 // the aircraft flies, and the view shows the unit rings and the map vehicle's selection ring
-// (drawn through the terrain). F (the Krog's beam) is pressed and a rectangle dragged with
-// xdotool; the desktop keeps drawing, and the last picture is kept as an artifact.
+// (drawn through the terrain). A rectangle dragged with xdotool selects the roster, which
+// shows more selection rings, and F fires the selected Krog's beam; the desktop keeps drawing,
+// and the last picture is kept as an artifact.
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -87,7 +88,7 @@ protected:
 
 } // namespace
 
-TEST_F(scene_e2e, RosterAndAircraftDrawnWhileKeysAndDragsArrive)
+TEST_F(scene_e2e, RosterAndAircraftDrawnSelectedByADragAndTheKrogFiring)
 {
     tarvik_test::TechACacheBuilder Cache(Dir / "home/.local/share/tarvik/TechA");
     for (const char* Name : {"corraid", "corabsolutor", "corak", "corkrog", "corpyro", "corveng"})
@@ -136,6 +137,8 @@ TEST_F(scene_e2e, RosterAndAircraftDrawnWhileKeysAndDragsArrive)
         Yellow = SeCount(Image, View, 255, 199, 13, 40);
         Teal = SeCount(Image, View, 61, 230, 209, 40);
     };
+    // The load's own status text and the dialog's last frame first go.
+    std::this_thread::sleep_for(2s);
     int Yellow = 0, Teal = 0;
     RgbImage Scene;
     const auto Deadline = std::chrono::steady_clock::now() + 20s;
@@ -147,16 +150,29 @@ TEST_F(scene_e2e, RosterAndAircraftDrawnWhileKeysAndDragsArrive)
     EXPECT_GT(Yellow, 0);
     EXPECT_GT(Teal, 0);
 
-    // F for the Krog's beam, held as a finger holds it; then a rectangle dragged over the middle.
-    ASSERT_TRUE(Run("keydown f"));
-    std::this_thread::sleep_for(250ms);
-    ASSERT_TRUE(Run("keyup f"));
-    const int X1 = View.Left + (View.Right - View.Left) / 4, Y1 = View.Top + (View.Bottom - View.Top) / 4;
-    const int X2 = View.Right - (View.Right - View.Left) / 4, Y2 = View.Bottom - (View.Bottom - View.Top) / 4;
+    // A rectangle dragged over the middle selects the roster standing there: more selection
+    // rings than the map vehicle's alone.
+    const int X1 = View.Left + (View.Right - View.Left) / 10, Y1 = View.Top + (View.Bottom - View.Top) / 10;
+    const int X2 = View.Right - (View.Right - View.Left) / 10, Y2 = View.Bottom - (View.Bottom - View.Top) / 10;
     ASSERT_TRUE(Run("mousemove --window " + Window + " " + std::to_string(X1) + " " + std::to_string(Y1) +
                     " sleep 0.3 mousedown 1 sleep 0.3 mousemove --window " + Window + " " +
                     std::to_string((X1 + X2) / 2) + " " + std::to_string((Y1 + Y2) / 2) + " sleep 0.3 mousemove --window " +
                     Window + " " + std::to_string(X2) + " " + std::to_string(Y2) + " sleep 0.3 mouseup 1 sleep 0.5"));
+    int SelectedYellow = 0, SelectedTeal = 0;
+    RgbImage Selected;
+    const auto SelectDeadline = std::chrono::steady_clock::now() + 20s;
+    do {
+        std::this_thread::sleep_for(500ms);
+        Selected = Shot("scene-selected");
+        Rings(Selected, SelectedYellow, SelectedTeal);
+    } while (SelectedTeal <= 2 * Teal && std::chrono::steady_clock::now() < SelectDeadline);
+    EXPECT_GT(SelectedTeal, 2 * Teal);
+
+    // F, held as a finger holds it: the selected Krog fires its beam at once.
+    ASSERT_TRUE(Run("keydown f"));
+    std::this_thread::sleep_for(250ms);
+    ASSERT_TRUE(Run("keyup f"));
+    EXPECT_TRUE(Desktop.WaitFor("(manual)", 20s)) << ReadFile(Output);
 
     // Still drawing the scene: the picture moves on, and the rings are there.
     const RgbImage After = Shot("scene-after");
