@@ -104,7 +104,8 @@ TEST_F(keys_e2e, F6SwitchesTheJetEffectsOffAndOn)
     const RgbImage Before = Shot("keys-before");
     auto PressF6 = [&] {
         ASSERT_TRUE(Run("keydown F6"));
-        std::this_thread::sleep_for(250ms);
+        // Held long enough for a slow frame of a loaded machine to see it down.
+        std::this_thread::sleep_for(1s);
         ASSERT_TRUE(Run("keyup F6"));
     };
 

@@ -170,7 +170,8 @@ TEST_F(scene_e2e, RosterAndAircraftDrawnSelectedByADragAndTheKrogFiring)
 
     // F, held as a finger holds it: the selected Krog fires its beam at once.
     ASSERT_TRUE(Run("keydown f"));
-    std::this_thread::sleep_for(250ms);
+    // Held long enough for a slow frame of a loaded machine to see it down.
+    std::this_thread::sleep_for(1s);
     ASSERT_TRUE(Run("keyup f"));
     EXPECT_TRUE(Desktop.WaitFor("(manual)", 20s)) << ReadFile(Output);
 
