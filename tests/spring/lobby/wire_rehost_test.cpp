@@ -37,7 +37,8 @@ TEST_F(wire_rehost, TheClientFollowsItsHostToTheNewRoom)
     EXPECT_EQ(W.CurrentBattleID, -1);
     W.Client.SendCommand("PING");
 
-    ASSERT_TRUE(TickUntil([&] { return W.CurrentBattleID == 13; }));
+    // Room 13's join and room 15's opening can arrive in one read: the log keeps the stay in 13.
+    ASSERT_TRUE(TickUntil([&] { return Logged("joined battle room 13"); }));
     EXPECT_TRUE(Logged("auto joining room 13 hosted by hostbot"));
     EXPECT_FALSE(RoomSays("battle rehosted by hostbot; auto rejoining")) << "room 13 replaced nothing";
     ASSERT_TRUE(TickUntil([&] { return W.CurrentBattleID == 15; }));
