@@ -608,8 +608,9 @@ public:
                           Action action, bool centerContent);
     void DrawMultiToggleButton(const std::vector<std::string>& labels, int selected, double x1, double yTop, double x2,
                                double yBottom, Action action);
+    // The box starts labelW right of the label (0.13 unless a page's labels need more).
     void DrawInput(const std::string& label, const std::string& value, bool password,
-                   SpringLobbyWindow::LoginField field, double x1, double yTop, double x2);
+                   SpringLobbyWindow::LoginField field, double x1, double yTop, double x2, double labelW = 0.13);
     void DrawChatContextMenu();
     void DrawStandaloneRateStrip(double x2, double yBottom);
     void DrawModal(double x1, double yTop, double x2, double yBottom);

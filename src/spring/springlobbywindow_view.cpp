@@ -394,14 +394,15 @@ void SpringLobbyView::DrawMultiToggleButton(const std::vector<std::string>& labe
 }
 
 void SpringLobbyView::DrawInput(const std::string& label, const std::string& value, bool password,
-                                SpringLobbyWindow::LoginField field, double x1, double yTop, double x2)
+                                SpringLobbyWindow::LoginField field, double x1, double yTop, double x2,
+                                double labelW)
 {
     static const GLColor ActiveFill(0.025f, 0.055f, 0.06f, 1.0f), IdleFill(0.012f, 0.02f, 0.028f, 1.0f);
     const bool bActive = Window && Window->ActiveLoginField == field;
     const bool bChat = field == SpringLobbyWindow::LoginField::Chat;
     DrawText(label, x1, yTop - 0.014, 15, kDim);
 
-    const double IX1 = x1 + 0.13, IBottom = yTop - 0.042;
+    const double IX1 = x1 + labelW, IBottom = yTop - 0.042;
     if (bActive) {
         DrawRect(IX1, yTop, x2, IBottom, ActiveFill);
         DrawLine(IX1, yTop, x2, yTop, kHot, 1.8);

@@ -221,9 +221,16 @@ void SpringLobbyView::DrawChat(double x1, double yTop, double x2, double yBottom
     for (const springlobby::ChannelState& Channel : State.Channels)
         (springlobby::IsPrivateChannelName(Channel.Name) ? Private : Public).push_back(&Channel);
 
+    // The private and user rows stop short of the bottom so that the channel section keeps
+    // room for its header and a first row: 0.22 (0.28 for private rows) at a small line
+    // pitch, more where the font's own lines are taller.
+    const double HeadingStep = WrappedTextLineHeight(15) + 0.008;
+    const double UserStop = std::max(0.22, 2.0 * RowH + 0.018 + HeadingStep + 0.02);
+    const double PrivateStop = UserStop + 0.06;
+
     double y = yTop - 0.012;
     DrawText("Private", x1, y, 15, kHot);
-    y -= WrappedTextLineHeight(15) + 0.008;
+    y -= HeadingStep;
     const auto RosterRow = [&](const std::string& Text, const std::string& Target, int Px, const GLColor& Colour,
                                bool bSelected, double BandX2) {
         if (bSelected)
@@ -232,7 +239,7 @@ void SpringLobbyView::DrawChat(double x1, double yTop, double x2, double yBottom
         Hits.push_back({BandX1, y + Half, BandX2, y - Half, Action::SelectChannel, 0, Target});
         y -= RowH;
     };
-    for (std::size_t k = 0; k < Private.size() && k < 6 && y - yBottom >= 0.28; ++k)
+    for (std::size_t k = 0; k < Private.size() && k < 6 && y - yBottom >= PrivateStop; ++k)
         RosterRow("@" + LobbyChatNameHead(springlobby::PrivatePeerName(Private[k]->Name), 20), Private[k]->Name, 20,
                   kText, Private[k]->Name == State.SelectedChannel, rosterX2 - 0.012);
     if (Private.size() > 6) {
@@ -244,7 +251,7 @@ void SpringLobbyView::DrawChat(double x1, double yTop, double x2, double yBottom
     DrawText("Online " + std::to_string(State.Users.size()), x1, y, 13, kDim);
     y -= RowH;
     std::size_t Shown = 0;
-    for (; Shown < State.Users.size() && Shown < 10 && y - yBottom >= 0.22; ++Shown) {
+    for (; Shown < State.Users.size() && Shown < 10 && y - yBottom >= UserStop; ++Shown) {
         const springlobby::UserInfo& User = State.Users[Shown];
         std::string Text = LobbyChatNameHead(User.Name, 20);
         if (User.InGame)
@@ -266,7 +273,7 @@ void SpringLobbyView::DrawChat(double x1, double yTop, double x2, double yBottom
     DrawText("Channels " + std::to_string(Public.size()), x1 + 0.034, y, 15, kHot);
     Hits.push_back({BandX1, y + Half, rosterX2 - 0.012, y - Half, Action::ToggleChatChannels, 0, {}});
 
-    const double First = y - (WrappedTextLineHeight(15) + 0.008);
+    const double First = y - HeadingStep;
     ChatChannelListX1 = BandX1;
     ChatChannelListX2 = rosterX2 - 0.012;
     ChatChannelListYTop = First + Half;

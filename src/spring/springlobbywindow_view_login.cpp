@@ -8,6 +8,7 @@
 //   Login          DrawLogin
 //   Settings       DrawSettings
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -20,6 +21,7 @@
 #include "spring/springlobby_paths.h"
 #include "spring/springlobbywindow.h"
 #include "text/glcolor.h"
+#include "ui/glutf8.h"
 
 namespace {
 
@@ -94,43 +96,73 @@ std::string SpringLobbyView::RapidEnvText(const springlobby::Settings& S)
 
 void SpringLobbyView::DrawLogin(double x1, double yTop, double x2, double yBottom)
 {
-    (void)yBottom; // the page has a fixed height
+    // The page has a fixed height; only the notes at its foot give way to a short page.
     if (!Window)
         return;
     using Field = SpringLobbyWindow::LoginField;
     const springlobby::Settings& S = Window->Settings;
+    // Every size renders at one monospace cell, so widths are byte counts times it. The fixed
+    // offsets hold while the text fits them; wider text pushes what follows along.
+    const double Cell = MeasureTextAdvance("M", 20);
+    // A caption starts 0.006 into its button; as much again keeps it off the right edge.
+    const auto CaptionW = [&](const std::string& Caption) { return MeasureTextAdvance(Caption, 20) + 0.012; };
+    // A button from X1, at least FixedW wide and as wide as its caption, ending at x2 at the
+    // latest; a caption that cannot fit whole ends in "...". Returns the right edge.
+    const auto Button = [&](const std::string& Caption, double X1, double FixedW, double YTop, double YBottom,
+                            Action What, int Value) {
+        const double X2 = std::min(X1 + std::max(FixedW, CaptionW(Caption)), x2);
+        std::string Shown = Caption;
+        if (CaptionW(Caption) > X2 - X1 + 1e-9)
+            Shown = GLUtf8::TruncateToWidth(Caption, std::max(static_cast<int>((X2 - X1 - 0.012) / Cell), 0), true);
+        DrawButton(Shown, X1, YTop, X2, YBottom, What, Value);
+        return X2;
+    };
+
+    // The field boxes line up right of the widest label; each keeps its width when that is
+    // more than the usual 0.13.
+    static const char* const kLabels[] = {"Lobby", "Host", "Port", "User", "Password", "Email", "Code"};
+    double labelW = 0.13;
+    for (const char* Label : kLabels)
+        labelW = std::max(labelW, MeasureTextAdvance(Label, 15) + Cell);
+    const double Extra = labelW - 0.13;
+    const auto FieldEnd = [&](double W) { return std::min(x1 + W + Extra, x2); };
+
+    const std::string Preset0 = std::string(springlobby::kDefaultLobbyServerHost) + ":8200";
+    const std::string Preset1 = std::string(springlobby::kTechALobbyServerHost) + ":8200";
+    const double PresetW = std::max({0.258, CaptionW(Preset0), CaptionW(Preset1)});
     const double textW = std::max(x2 - x1 - 0.02, 0.06);
     const double inputWide = std::min(x1 + 0.59, x2);
-    const double sourceX = std::max(std::min(x1 + 0.59, x2 - 0.258), x1 + 0.39);
+    const double sourceX = std::max(std::min(x1 + 0.59, x2 - PresetW), x1 + 0.39);
     const double lobbyInputX2 = std::min(x2, sourceX - 0.018);
 
     const bool bSourceActive = Window->ActiveLoginField == Field::ServerSource;
     DrawInput("Lobby", bSourceActive ? Window->ServerSourceDraft : Window->GetServerSourceText(), false,
-              Field::ServerSource, x1, yTop, lobbyInputX2);
-    DrawButton(std::string(springlobby::kDefaultLobbyServerHost) + ":8200", sourceX, yTop - 0.008,
-               std::min(sourceX + 0.215, x2), yTop - 0.048, Action::SelectLobbySource, 0);
-    DrawButton(std::string(springlobby::kTechALobbyServerHost) + ":8200", sourceX, yTop - 0.056,
-               std::min(sourceX + 0.258, x2), yTop - 0.096, Action::SelectLobbySource, 1);
+              Field::ServerSource, x1, yTop, lobbyInputX2, labelW);
+    Button(Preset0, sourceX, 0.215, yTop - 0.008, yTop - 0.048, Action::SelectLobbySource, 0);
+    Button(Preset1, sourceX, 0.258, yTop - 0.056, yTop - 0.096, Action::SelectLobbySource, 1);
 
     const double y = yTop - 0.11;
-    DrawInput("Host", S.ServerHost, false, Field::Host, x1, y, inputWide);
-    DrawInput("Port", std::to_string(S.ServerPort), false, Field::Port, x1, y - 0.052, std::min(x1 + 0.26, x2));
-    DrawInput("User", S.Username, false, Field::Username, x1, y - 0.104, std::min(x1 + 0.36, x2));
-    DrawInput("Password", S.Password, true, Field::Password, x1, y - 0.156, std::min(x1 + 0.36, x2));
-    DrawInput("Email", S.RegistrationEmail, false, Field::Email, x1, y - 0.208, std::min(x1 + 0.48, x2));
-    DrawInput("Code", Window->RegistrationCode, false, Field::ConfirmationCode, x1, y - 0.26, std::min(x1 + 0.26, x2));
+    DrawInput("Host", S.ServerHost, false, Field::Host, x1, y, FieldEnd(0.59), labelW);
+    DrawInput("Port", std::to_string(S.ServerPort), false, Field::Port, x1, y - 0.052, FieldEnd(0.26), labelW);
+    DrawInput("User", S.Username, false, Field::Username, x1, y - 0.104, FieldEnd(0.36), labelW);
+    DrawInput("Password", S.Password, true, Field::Password, x1, y - 0.156, FieldEnd(0.36), labelW);
+    DrawInput("Email", S.RegistrationEmail, false, Field::Email, x1, y - 0.208, FieldEnd(0.48), labelW);
+    DrawInput("Code", Window->RegistrationCode, false, Field::ConfirmationCode, x1, y - 0.26, FieldEnd(0.26), labelW);
 
     const double s = y - 0.33;
+    const double statusX = x1 + std::max(0.1, MeasureTextAdvance("Status", 16) + Cell);
     DrawText("Status", x1, s, 16, kDim);
-    DrawText(Window->GetConnectionStatusText(), x1 + 0.1, s, 16, Window->State.Connected ? kText : kRed);
+    DrawText(GLUtf8::TruncateToWidth(Window->GetConnectionStatusText(),
+                                     std::max(static_cast<int>((x2 - statusX) / Cell), 0), true),
+             statusX, s, 16, Window->State.Connected ? kText : kRed);
 
-    DrawButton("Connect (C)", x1, s - 0.056, std::min(x1 + 0.14, x2), s - 0.101, Action::Connect, 0);
-    DrawButton("Login (L)", x1 + 0.152, s - 0.056, std::min(x1 + 0.28, x2), s - 0.101, Action::Login, 0);
-    DrawButton("Logout", x1 + 0.292, s - 0.056, std::min(x1 + 0.41, x2), s - 0.101, Action::Logout, 0);
-    DrawButton("Scan Local (S)", x1 + 0.422, s - 0.056, inputWide, s - 0.101, Action::Scan, 0);
-    DrawButton("Register", x1, s - 0.122, std::min(x1 + 0.14, x2), s - 0.167, Action::Register, 0);
-    DrawButton("Confirm Code", x1 + 0.152, s - 0.122, std::min(x1 + 0.315, x2), s - 0.167,
-               Action::ConfirmRegistration, 0);
+    // Each button 0.012 right of the one before; where the captions fit, at the usual places.
+    double Right = Button("Connect (C)", x1, 0.14, s - 0.056, s - 0.101, Action::Connect, 0);
+    Right = Button("Login (L)", Right + 0.012, 0.128, s - 0.056, s - 0.101, Action::Login, 0);
+    Right = Button("Logout", Right + 0.012, 0.118, s - 0.056, s - 0.101, Action::Logout, 0);
+    Button("Scan Local (S)", Right + 0.012, inputWide - (Right + 0.012), s - 0.056, s - 0.101, Action::Scan, 0);
+    Right = Button("Register", x1, 0.14, s - 0.122, s - 0.167, Action::Register, 0);
+    Button("Confirm Code", Right + 0.012, 0.163, s - 0.122, s - 0.167, Action::ConfirmRegistration, 0);
 
     static const char* const kNotes[] = {
         "Email is optional for servers that allow it. Servers that require email send a verification code; "
@@ -138,9 +170,16 @@ void SpringLobbyView::DrawLogin(double x1, double yTop, double x2, double yBotto
         "Click a field to edit. Tab changes field, Enter logs in or confirms code, Escape clears focus.",
         "SPRING_ENGINE and SPRING_CONTENT_PATH are still read from the environment for now.",
     };
+    // A line of text reaches about half a line below the y it is drawn at; the lines that
+    // would pass the page's bottom are left out, the note shortened to the ones that fit.
+    const double NoteLineH = WrappedTextLineHeight(13);
     double NoteY = s - 0.192;
-    for (const char* Note : kNotes)
-        NoteY = DrawWrappedText(Note, x1, NoteY, textW, 13, kDim, 2) - 0.01;
+    for (const char* Note : kNotes) {
+        const int Lines = std::min(2, static_cast<int>(std::floor((NoteY - yBottom) / NoteLineH - 0.5)) + 1);
+        if (Lines < 1)
+            break;
+        NoteY = DrawWrappedText(Note, x1, NoteY, textW, 13, kDim, Lines) - 0.01;
+    }
 }
 
 // [SECTION] Settings

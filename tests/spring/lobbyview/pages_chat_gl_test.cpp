@@ -80,7 +80,12 @@ TEST_F(pages_chat, RosterCapsPrivateRowsAndUsersWithOverflowRows)
     AddChannel("main", 2);
     AddUsers(12);
     View->ChatChannelsCollapsed = false;
+    // Rows advance by the font's own line, so the caps show only on a drawable tall enough for
+    // every row: 6 private, their overflow, 10 users, theirs and two channels.
+    Screen.Height = 1080;
     DrawChatPage();
+    const double RowH = View->WrappedTextLineHeight(13) + 0.006;
+    ASSERT_GE(View->ChatChannelListYTop - View->ChatChannelListYBottom, RowH) << "room for both channel rows";
 
     std::vector<std::string> Expected;
     for (int i = 0; i < 6; ++i)
@@ -107,6 +112,42 @@ TEST_F(pages_chat, RosterCapsPrivateRowsAndUsersWithOverflowRows)
     EXPECT_EQ(CallsIn("drawRect", GLColor(0.08f, 0.15f, 0.08f, 1.0f)).size(), 1u);
     EXPECT_TRUE(Drew("Private @peer2"));
     EXPECT_TRUE(Drew("Enter sends private message to @peer2."));
+}
+
+TEST_F(pages_chat, CrowdedRosterKeepsRoomForTheChannelSection)
+{
+    // On a view three quarters of the drawable high, six private rows and twelve users do not
+    // all fit: the users stop early, their overflow row counts the rest, and the first public
+    // channel still gets its row.
+    for (int i = 0; i < 6; ++i)
+        AddChannel("pm:peer" + std::to_string(i));
+    AddChannel("main", 2);
+    AddChannel("dev", 1);
+    AddUsers(12);
+    View->ChatChannelsCollapsed = false;
+    Window->ActiveTab = 2;
+    Draw(-1.0, 1.0, 1.0, -0.5);
+
+    std::size_t Peers = 0, Users = 0;
+    std::vector<std::string> Channels;
+    for (const std::string& Target : SelectTargets()) {
+        if (Target.starts_with("pm:peer"))
+            ++Peers;
+        else if (Target.starts_with("pm:user"))
+            ++Users;
+        else
+            Channels.push_back(Target);
+    }
+    EXPECT_EQ(Peers, 6u);
+    ASSERT_LT(Users, 10u) << "the page is too short for the cap";
+    EXPECT_TRUE(Drew("+" + std::to_string(12 - Users) + " online"));
+    ASSERT_FALSE(Channels.empty());
+    EXPECT_EQ(Channels[0], "main");
+    EXPECT_TRUE(Drew("#main (2)"));
+    for (const Hit& H : HitsOf(Action::SelectChannel))
+        if (H.Text == "main") {
+            EXPECT_GE((H.YTop + H.YBottom) / 2, View->ChatChannelListYBottom);
+        }
 }
 
 TEST_F(pages_chat, ChannelListCollapsesAndScrolls)

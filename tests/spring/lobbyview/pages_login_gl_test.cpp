@@ -80,23 +80,40 @@ TEST_F(pages_login, RowsAndButtonsAreHitsWithTheirActions)
         int Value;
         double X1, YTop, X2, YBottom;
     };
-    // Inputs register their box, which starts 0.13 right of the label.
+    // Text is one cell a byte. The boxes start right of the widest label ("Password" and a
+    // cell, at least 0.13) and keep their usual widths; a button is its usual width or its
+    // caption's (0.006 either side), whichever is more, 0.012 after the one before.
+    const double Cell = View->MeasureTextAdvance("M", 20);
+    const double Box = X1 + std::max(0.13, View->MeasureTextAdvance("Password", 15) + Cell);
+    const double Extra = Box - (X1 + 0.13);
+    const auto Wide = [&](const char* Caption, double Usual) {
+        return std::max(Usual, View->MeasureTextAdvance(Caption, 20) + 0.012);
+    };
+    const double Preset = X1 + 0.59;
+    const double Connect = X1 + Wide("Connect (C)", 0.14);
+    const double Login = Connect + 0.012 + Wide("Login (L)", 0.128);
+    const double Logout = Login + 0.012 + Wide("Logout", 0.118);
+    const double Scan = std::max(X1 + 0.59, Logout + 0.012 + Wide("Scan Local (S)", 0.0));
+    const double Register = X1 + Wide("Register", 0.14);
+    const double Confirm = Register + 0.012 + Wide("Confirm Code", 0.163);
     const Case Cases[] = {
-        {Action::LoginField, int(Field::ServerSource), X1 + 0.13, Top, X1 + 0.59 - 0.018, Top - 0.042},
-        {Action::SelectLobbySource, 0, X1 + 0.59, Top - 0.008, X1 + 0.59 + 0.215, Top - 0.048},
-        {Action::SelectLobbySource, 1, X1 + 0.59, Top - 0.056, X1 + 0.59 + 0.258, Top - 0.096},
-        {Action::LoginField, int(Field::Host), X1 + 0.13, y, X1 + 0.59, y - 0.042},
-        {Action::LoginField, int(Field::Port), X1 + 0.13, y - 0.052, X1 + 0.26, y - 0.094},
-        {Action::LoginField, int(Field::Username), X1 + 0.13, y - 0.104, X1 + 0.36, y - 0.146},
-        {Action::LoginField, int(Field::Password), X1 + 0.13, y - 0.156, X1 + 0.36, y - 0.198},
-        {Action::LoginField, int(Field::Email), X1 + 0.13, y - 0.208, X1 + 0.48, y - 0.25},
-        {Action::LoginField, int(Field::ConfirmationCode), X1 + 0.13, y - 0.26, X1 + 0.26, y - 0.302},
-        {Action::Connect, 0, X1, s - 0.056, X1 + 0.14, s - 0.101},
-        {Action::Login, 0, X1 + 0.152, s - 0.056, X1 + 0.28, s - 0.101},
-        {Action::Logout, 0, X1 + 0.292, s - 0.056, X1 + 0.41, s - 0.101},
-        {Action::Scan, 0, X1 + 0.422, s - 0.056, X1 + 0.59, s - 0.101},
-        {Action::Register, 0, X1, s - 0.122, X1 + 0.14, s - 0.167},
-        {Action::ConfirmRegistration, 0, X1 + 0.152, s - 0.122, X1 + 0.315, s - 0.167},
+        {Action::LoginField, int(Field::ServerSource), Box, Top, Preset - 0.018, Top - 0.042},
+        {Action::SelectLobbySource, 0, Preset, Top - 0.008, Preset + Wide("lobby.springrts.com:8200", 0.215),
+         Top - 0.048},
+        {Action::SelectLobbySource, 1, Preset, Top - 0.056, Preset + Wide("lobby.techa-rts.com:8200", 0.258),
+         Top - 0.096},
+        {Action::LoginField, int(Field::Host), Box, y, X1 + 0.59 + Extra, y - 0.042},
+        {Action::LoginField, int(Field::Port), Box, y - 0.052, X1 + 0.26 + Extra, y - 0.094},
+        {Action::LoginField, int(Field::Username), Box, y - 0.104, X1 + 0.36 + Extra, y - 0.146},
+        {Action::LoginField, int(Field::Password), Box, y - 0.156, X1 + 0.36 + Extra, y - 0.198},
+        {Action::LoginField, int(Field::Email), Box, y - 0.208, X1 + 0.48 + Extra, y - 0.25},
+        {Action::LoginField, int(Field::ConfirmationCode), Box, y - 0.26, X1 + 0.26 + Extra, y - 0.302},
+        {Action::Connect, 0, X1, s - 0.056, Connect, s - 0.101},
+        {Action::Login, 0, Connect + 0.012, s - 0.056, Login, s - 0.101},
+        {Action::Logout, 0, Login + 0.012, s - 0.056, Logout, s - 0.101},
+        {Action::Scan, 0, Logout + 0.012, s - 0.056, Scan, s - 0.101},
+        {Action::Register, 0, X1, s - 0.122, Register, s - 0.167},
+        {Action::ConfirmRegistration, 0, Register + 0.012, s - 0.122, Confirm, s - 0.167},
     };
     EXPECT_EQ(View->Hits.size(), std::size(Cases));
     for (const Case& C : Cases) {
@@ -107,7 +124,8 @@ TEST_F(pages_login, RowsAndButtonsAreHitsWithTheirActions)
         EXPECT_NEAR(H->X2, C.X2, 1e-9) << int(C.What) << " " << C.Value;
         EXPECT_NEAR(H->YBottom, C.YBottom, 1e-9) << int(C.What) << " " << C.Value;
     }
-    EXPECT_TRUE(Drew("Connect (C)"));
+    for (const char* Caption : {"Connect (C)", "Login (L)", "Logout", "Scan Local (S)", "Register", "Confirm Code"})
+        EXPECT_TRUE(Drew(Caption)) << Caption << " whole";
     EXPECT_TRUE(Drew("lobby.springrts.com:8200"));
     EXPECT_TRUE(Drew("lobby.techa-rts.com:8200"));
     EXPECT_TRUE(Drew("Status"));
@@ -129,7 +147,11 @@ TEST_F(pages_login, NarrowPagesMoveThePresetsButNeverLeftOfTheFieldColumn)
         double Width;
         double PresetX; // from x1
     };
-    const Case Cases[] = {{1.4, 0.59}, {0.8, 0.8 - 0.258}, {0.7, 0.7 - 0.258}, {0.5, 0.39}, {0.3, 0.39}};
+    // The presets end at the page's edge when it is short of x1 + 0.59 plus the wider preset
+    // (its usual 0.258 or its caption's width), but never start left of x1 + 0.39.
+    const double W = std::max({0.258, View->MeasureTextAdvance("lobby.springrts.com:8200", 20) + 0.012,
+                               View->MeasureTextAdvance("lobby.techa-rts.com:8200", 20) + 0.012});
+    const Case Cases[] = {{W + 0.8, 0.59}, {W + 0.5, 0.5}, {W + 0.45, 0.45}, {W + 0.2, 0.39}, {0.3, 0.39}};
     const double X1 = -0.4;
     for (const Case& C : Cases) {
         const double X2 = X1 + C.Width;
