@@ -82,6 +82,7 @@ protected:
             List.Tracks = {Writer.BuildTrackEntry("/m/" + List.Name + ".ogg")};
         const bool bSaved = Writer.SaveRuntimeState(nullptr);
         Panel->bDeckStateSavePending = false;
+        Panel->Destroy();
         Panel.reset();
         return bSaved;
     }
@@ -139,6 +140,7 @@ TEST_F(state, FirstStartReadsTheListsAdoptsOthersAndWritesOnlyWhenSomeWereAdded)
         EXPECT_EQ(Deck.PlaylistManager.Playlists[1].Tracks.size(), 1u);
         EXPECT_FALSE(fs::exists(StatePath())); // nothing adopted, nothing written
         Deck.bDeckStateSavePending = false;
+        Panel->Destroy();
         Panel.reset();
     }
     WriteList("Jazz", {"/m/c.flac", "/m/d.ogg"});
@@ -177,6 +179,7 @@ TEST_F(state, OlderOrChangedFilesAreRewrittenAtOnce)
         EXPECT_EQ(Saved["project_state_version"], 7);
         EXPECT_EQ(Saved["playlists"].size(), 4u);
         Panel->bDeckStateSavePending = false;
+        Panel->Destroy();
         Panel.reset();
     }
     // A current file naming the same lists is not rewritten.
@@ -218,6 +221,7 @@ TEST_F(state, LoaderClampsEveryValue)
         EXPECT_DOUBLE_EQ(Deck.pVolumeSlider->Value, 1.5);
         EXPECT_EQ(Deck.BrowserDirectory.string(), DIVazaduvudCanonicalizePath((Dir / "home").c_str()));
         Panel->bDeckStateSavePending = false;
+        Panel->Destroy();
         Panel.reset();
     }
     struct Volume
@@ -238,6 +242,7 @@ TEST_F(state, LoaderClampsEveryValue)
         EXPECT_EQ(Deck.FavouritePaths, (std::vector<fs::path>{"/only", ""}));
         EXPECT_EQ(Deck.GetPlaylistButtonTheme(), DIDuroPanel::PlaylistButtonThemeClassic);
         Panel->bDeckStateSavePending = false;
+        Panel->Destroy();
         Panel.reset();
     }
 }
@@ -260,6 +265,7 @@ TEST_F(state, DamagedFileIsKeptAsideAndThePlaylistsStayWhole)
         for (const char* Name : {"House", "Dub", "Reggae", "Metal"})
             EXPECT_EQ(StateReadFile(ListPath(Name)), Before[i++]) << Name;
         Panel->bDeckStateSavePending = false;
+        Panel->Destroy();
         Panel.reset();
         fs::remove(StatePath());
     }
