@@ -1,8 +1,6 @@
 // Shared main of every test program: points HOME and the XDG base directories into a
 // private directory for the whole run, so nothing reads or writes the real home.
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +11,7 @@
 
 #include "build_paths.h"
 #include "temp_dir.h"
+#include "test_home.h"
 
 namespace {
 
@@ -51,10 +50,7 @@ int main(int argc, char** argv)
     }
     for (const std::string& Name : Ours)
         ::unsetenv(Name.c_str());
-    // The lobby refreshes its map mirror when it opens; a test names its own mirror or none,
-    // never the real one.
     ::unsetenv("SPRING_MAP_MIRROR_URL");
-    std::filesystem::create_directories(Home / ".config/tarvik");
-    std::ofstream(Home / ".config/tarvik/vantrel.json") << R"({"map_mirror_url": ""})";
+    tarvik_test::PrepareTestHome(Home.Path());
     return RUN_ALL_TESTS();
 }

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "build_paths.h"
+#include "test_home.h"
 #include "core/core.h"
 #include "core/job_system.h"
 #include "core/mouse.h"
@@ -241,6 +242,7 @@ WindowProbe::WindowProbe(int Width, int Height) : S(std::make_unique<State>(Widt
     fs::create_directories(Root / "home");
     for (const char* Font : kFonts)
         fs::create_symlink(fs::path(BuildPath("assets")) / Font, Root / "assets" / Font);
+    PrepareTestHome(Root / "home");
     S->HomeEnv = std::make_unique<ScopedEnv>("HOME", (Root / "home").string());
     S->ConfigEnv = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", (Root / "home/.config").string());
     S->DataEnv = std::make_unique<ScopedEnv>("XDG_DATA_HOME", (Root / "home/.local/share").string());
