@@ -72,9 +72,10 @@ inline PixelRect ToPixels(double X1, double YTop, double X2, double YBottom)
 
 // The "Open…" button's centre and the status bar, in pixels from the top-left; with Texts,
 // the window drawn in-process with each of them in its status bar, as RGB pictures of the
-// whole drawable (rows top to bottom), one per text in BarPictures.
+// whole drawable (rows top to bottom), one per text in BarPictures; with View, the 3D view's
+// rectangle.
 inline bool WindowLayout(int& OpenX, int& OpenY, PixelRect& StatusBar, const std::vector<std::string>& Texts = {},
-                         std::vector<tarvik_test::RgbImage>* BarPictures = nullptr)
+                         std::vector<tarvik_test::RgbImage>* BarPictures = nullptr, PixelRect* View = nullptr)
 {
     tarvik_test::WindowProbe Probe(kWidth, kHeight);
     GLWindow* Window = Probe.Open(GLViewportWindow::kRegistryName);
@@ -89,6 +90,12 @@ inline bool WindowLayout(int& OpenX, int& OpenY, PixelRect& StatusBar, const std
     OpenX = int(std::lround(((Button->LX1 + Button->LX2) * 0.5 + 1.0) * 0.5 * kWidth));
     OpenY = int(std::lround((1.0 - (Button->LY1 + Button->LY2) * 0.5) * 0.5 * kHeight));
     StatusBar = ToPixels(X1, YT, X2, YB);
+    if (View) {
+        const GLChildWindow* Widget = Window->GetChild(GLViewportWindow::kViewportKey);
+        if (!Widget)
+            return false;
+        *View = ToPixels(Widget->LX1, Widget->LY1, Widget->LX2, Widget->LY2);
+    }
     for (const std::string& Text : Texts) {
         Window->SetStatusBarText(Text);
         Probe.Draw();
