@@ -8,11 +8,16 @@
 #include <cstdlib>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "desktop_run.h"
+#include "shell/window_state_file.h"
+#include "temp_dir.h"
 #include "ui/glwindow.h"
 #include "viewport/glviewportwindow.h"
 #include "window_probe.h"
@@ -120,6 +125,38 @@ inline bool WindowLayout(int& OpenX, int& OpenY)
 {
     PixelRect Unused;
     return WindowLayout(OpenX, OpenY, Unused);
+}
+
+// The Viewport window saved where the layout above expects it, in the sandbox Dir's session.
+inline bool PlaceViewportWindow(const tarvik_test::TempDir& Dir)
+{
+    SavedWindow Entry;
+    Entry.Name = GLViewportWindow::kRegistryName;
+    Entry.X1 = kX1, Entry.Y1 = kY1, Entry.X2 = kX2;
+    Entry.Y2 = kY2;
+    return SaveWindowStateFile(Dir / "runtime/state/window-state-session-viewport.json", {Entry});
+}
+
+// The desktop's arguments: the Viewport window alone, at the layout's size.
+inline std::vector<std::string> ViewportDesktopArgs()
+{
+    return {"--window-size", std::to_string(kWidth) + "x" + std::to_string(kHeight), "--windows",
+            GLViewportWindow::kRegistryName};
+}
+
+// Window's picture, kept as Dir/Name.ppm; empty (and a failure) when it cannot be taken.
+inline tarvik_test::RgbImage ShotOf(const std::string& Window, const tarvik_test::TempDir& Dir, const char* Name)
+{
+    std::optional<tarvik_test::RgbImage> Image =
+        tarvik_test::ScreenshotWindow(Window, Dir / (std::string(Name) + ".ppm"));
+    EXPECT_TRUE(Image.has_value()) << Name;
+    return Image.value_or(tarvik_test::RgbImage{});
+}
+
+// xdotool with Window focused first.
+inline bool XdotoolOn(const std::string& Window, const std::string& Args)
+{
+    return tarvik_test::RunShell("xdotool windowfocus --sync " + Window + " " + Args) == 0;
 }
 
 // Clicks "Open…", waits for the dialog to cover the view, types the map's path after the home

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "build_paths.h"
-#include "lobbyview_fixture.h"
+#include "lobbyview_rend_fixture.h"
 #include "png_file.h"
 #include "shell/gl_rend.h"
 
@@ -21,60 +21,13 @@ namespace {
 using namespace lobbyview_test;
 using tarvik_test::RGBA8;
 
-class frame_gl : public LobbyViewGLTest
+class frame_gl : public LobbyViewRendTest
 {
 protected:
-    void SetUp() override
-    {
-        LobbyViewGLTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        Screen.Width = GL->Width();
-        Screen.Height = GL->Height();
-        ASSERT_TRUE(Renderer.Init(&Error)) << Error;
-        Root.pRend = &Renderer;
-    }
-    void TearDown() override
-    {
-        Root.pRend = &Rend;
-        Renderer.Destroy();
-        LobbyViewGLTest::TearDown();
-    }
-    // One frame of the view over the whole drawable, plus what Extra draws after it.
-    template <typename Fn>
-    std::vector<RGBA8> DrawFrame(Fn&& Extra)
-    {
-        GL->Bind();
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        EXPECT_TRUE(Renderer.BeginScreenFrame(GL->Width(), GL->Height()));
-        View->Render(-1.0, 1.0, 1.0, -1.0, 0.0, 0.0);
-        Extra();
-        Renderer.EndScreenFrame();
-        glFinish();
-        return GL->ReadAll();
-    }
-    RGBA8 At(const std::vector<RGBA8>& Pixels, double X, double Y) const
-    {
-        const int W = GL->Width(), H = GL->Height();
-        const int Px = std::clamp(static_cast<int>((X + 1.0) / 2.0 * W), 0, W - 1);
-        const int Py = std::clamp(static_cast<int>((Y + 1.0) / 2.0 * H), 0, H - 1);
-        return Pixels[static_cast<std::size_t>(Py) * W + Px];
-    }
     static bool Near(const RGBA8& P, int R, int G, int B, int Tolerance = 3)
     {
         return std::abs(P.R - R) <= Tolerance && std::abs(P.G - G) <= Tolerance && std::abs(P.B - B) <= Tolerance;
     }
-    void Save(const std::vector<RGBA8>& Pixels, const std::string& Name) const
-    {
-        const std::filesystem::path Folder = tarvik_test::BuildPath("artifacts");
-        std::error_code Ignored;
-        std::filesystem::create_directories(Folder, Ignored);
-        EXPECT_TRUE(tarvik_test::WritePng((Folder / Name).string(), Pixels, GL->Width(), GL->Height()));
-    }
-
-    GLRend Renderer;
-    std::string Error;
 };
 
 TEST_F(frame_gl, FrameTabsControlsAndModalOnScreen)

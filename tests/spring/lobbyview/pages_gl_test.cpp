@@ -14,7 +14,7 @@
 
 #include "build_paths.h"
 #include "lobbypages_mirror.h"
-#include "lobbyview_fixture.h"
+#include "lobbyview_rend_fixture.h"
 #include "png_file.h"
 #include "shell/gl_rend.h"
 
@@ -23,58 +23,15 @@ namespace {
 using namespace lobbyview_test;
 using tarvik_test::RGBA8;
 
-class pages_gl : public LobbyViewGLTest
+class pages_gl : public LobbyViewRendTest
 {
 protected:
-    void SetUp() override
-    {
-        LobbyViewGLTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        Screen.Width = GL->Width();
-        Screen.Height = GL->Height();
-        ASSERT_TRUE(Renderer.Init(&Error)) << Error;
-        Root.pRend = &Renderer;
-    }
-    void TearDown() override
-    {
-        Root.pRend = &Rend;
-        Renderer.Destroy();
-        LobbyViewGLTest::TearDown();
-    }
-    std::vector<RGBA8> DrawFrame()
-    {
-        GL->Bind();
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        EXPECT_TRUE(Renderer.BeginScreenFrame(GL->Width(), GL->Height()));
-        View->Render(-1.0, 1.0, 1.0, -1.0, 0.0, 0.0);
-        Renderer.EndScreenFrame();
-        glFinish();
-        return GL->ReadAll();
-    }
-    RGBA8 At(const std::vector<RGBA8>& Pixels, double X, double Y) const
-    {
-        const int W = GL->Width(), H = GL->Height();
-        const int Px = std::clamp(static_cast<int>((X + 1.0) / 2.0 * W), 0, W - 1);
-        const int Py = std::clamp(static_cast<int>((Y + 1.0) / 2.0 * H), 0, H - 1);
-        return Pixels[static_cast<std::size_t>(Py) * W + Px];
-    }
     static bool Near(const RGBA8& P, double R, double G, double B, int Tolerance = 3)
     {
         return std::abs(P.R - int(std::lround(R * 255))) <= Tolerance && std::abs(P.G - int(std::lround(G * 255))) <= Tolerance
                && std::abs(P.B - int(std::lround(B * 255))) <= Tolerance;
     }
-    void Save(const std::vector<RGBA8>& Pixels, const std::string& Name) const
-    {
-        const std::filesystem::path Folder = tarvik_test::BuildPath("artifacts");
-        std::error_code Ignored;
-        std::filesystem::create_directories(Folder, Ignored);
-        EXPECT_TRUE(tarvik_test::WritePng((Folder / Name).string(), Pixels, GL->Width(), GL->Height()));
-    }
 
-    GLRend Renderer;
-    std::string Error;
     LobbyPagesMirror Mirror;
 };
 

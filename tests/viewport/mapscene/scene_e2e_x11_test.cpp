@@ -98,28 +98,15 @@ TEST_F(scene_e2e, RosterAndAircraftDrawnSelectedByADragAndTheKrogFiring)
 
     int OpenX = 0, OpenY = 0;
     ASSERT_TRUE(viewport_e2e::WindowLayout(OpenX, OpenY));
-    SavedWindow Entry;
-    Entry.Name = GLViewportWindow::kRegistryName;
-    Entry.X1 = viewport_e2e::kX1, Entry.Y1 = viewport_e2e::kY1, Entry.X2 = viewport_e2e::kX2;
-    Entry.Y2 = viewport_e2e::kY2;
-    ASSERT_TRUE(SaveWindowStateFile(Dir / "runtime/state/window-state-session-viewport.json", {Entry}));
+    ASSERT_TRUE(viewport_e2e::PlaceViewportWindow(Dir));
 
-    DesktopRun Desktop(tarvik_test::BuildPath("desktop"), Output,
-                       {"--window-size",
-                        std::to_string(viewport_e2e::kWidth) + "x" + std::to_string(viewport_e2e::kHeight),
-                        "--windows", GLViewportWindow::kRegistryName});
+    DesktopRun Desktop(tarvik_test::BuildPath("desktop"), Output, viewport_e2e::ViewportDesktopArgs());
     ASSERT_TRUE(Desktop.WaitFor("first frame after")) << ReadFile(Output);
     const std::string Window = Desktop.WaitForWindowId();
     ASSERT_FALSE(Window.empty());
     std::this_thread::sleep_for(1s);
-    auto Shot = [&](const char* Name) {
-        std::optional<RgbImage> Image = tarvik_test::ScreenshotWindow(Window, Dir / (std::string(Name) + ".ppm"));
-        EXPECT_TRUE(Image.has_value()) << Name;
-        return Image.value_or(RgbImage{});
-    };
-    auto Run = [&](const std::string& Args) {
-        return tarvik_test::RunShell("xdotool windowfocus --sync " + Window + " " + Args) == 0;
-    };
+    auto Shot = [&](const char* Name) { return viewport_e2e::ShotOf(Window, Dir, Name); };
+    auto Run = [&](const std::string& Args) { return viewport_e2e::XdotoolOn(Window, Args); };
     const std::string Failure = viewport_e2e::OpenMapThroughDialog(Map, Dir / "home", OpenX, OpenY, Run, Shot, Window);
     ASSERT_TRUE(Failure.empty()) << Failure;
     ASSERT_TRUE(Desktop.WaitFor("Viewport: map '" + Map + "' loaded", 60s)) << ReadFile(Output);

@@ -49,30 +49,18 @@ TEST_F(window_e2e, OpenAMapThroughTheDialog)
     const std::string Map = spring_test::WriteTestMap(Dir / "home", "e2e_map", spring_test::TestMapSpec{});
     int ButtonX = 0, ButtonY = 0;
     ASSERT_TRUE(viewport_e2e::WindowLayout(ButtonX, ButtonY));
-    SavedWindow Entry;
-    Entry.Name = GLViewportWindow::kRegistryName;
-    Entry.X1 = viewport_e2e::kX1, Entry.Y1 = viewport_e2e::kY1;
-    Entry.X2 = viewport_e2e::kX2, Entry.Y2 = viewport_e2e::kY2;
-    ASSERT_TRUE(SaveWindowStateFile(Dir / "runtime/state/window-state-session-viewport.json", {Entry}));
+    ASSERT_TRUE(viewport_e2e::PlaceViewportWindow(Dir));
 
-    DesktopRun Desktop(tarvik_test::BuildPath("desktop"), Output,
-                       {"--window-size", std::to_string(kWidth) + "x" + std::to_string(kHeight),
-                        "--windows", GLViewportWindow::kRegistryName});
+    DesktopRun Desktop(tarvik_test::BuildPath("desktop"), Output, viewport_e2e::ViewportDesktopArgs());
     ASSERT_TRUE(Desktop.WaitFor("first frame after")) << ReadFile(Output);
     const std::string Window = Desktop.WaitForWindowId();
     ASSERT_FALSE(Window.empty());
     std::this_thread::sleep_for(1s);
-    auto Shot = [&](const char* Name) {
-        std::optional<RgbImage> Image = tarvik_test::ScreenshotWindow(Window, Dir / (std::string(Name) + ".ppm"));
-        EXPECT_TRUE(Image.has_value()) << Name;
-        return Image.value_or(RgbImage{});
-    };
+    auto Shot = [&](const char* Name) { return viewport_e2e::ShotOf(Window, Dir, Name); };
     const RgbImage Before = Shot("before");
     const std::string Failure = viewport_e2e::OpenMapThroughDialog(
         Map, Dir / "home", ButtonX, ButtonY,
-        [&](const std::string& Args) {
-            return tarvik_test::RunShell("xdotool windowfocus --sync " + Window + " " + Args) == 0;
-        },
+        [&](const std::string& Args) { return viewport_e2e::XdotoolOn(Window, Args); },
         Shot, Window);
     ASSERT_TRUE(Failure.empty()) << Failure;
     EXPECT_TRUE(Desktop.WaitFor("Viewport: map '" + Map + "' loaded", 60s)) << ReadFile(Output);
