@@ -11,7 +11,6 @@
 #include <nlohmann/json.hpp>
 
 #include "temp_dir.h"
-#include "test_home.h"
 #include "x11_screenshot.h"
 
 namespace tarvik_test {
@@ -64,7 +63,6 @@ DesktopSandbox::DesktopSandbox(const std::string& Prefix, const std::string& Art
 {
     std::error_code Code;
     std::filesystem::create_directories(Dir / "home", Code);
-    PrepareTestHome(Dir / "home");
     std::filesystem::create_directories(Dir / "runtime/state", Code);
     std::filesystem::create_directories(ArtifactsDir, Code);
 }
