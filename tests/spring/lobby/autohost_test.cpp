@@ -440,6 +440,17 @@ TEST_F(autohost_launch, MissingContentBlocksAndWritesNoScript)
     W.State.Battles.clear();
     W.LaunchSelectedBattle();
     EXPECT_TRUE(Logged("no selected battle to launch"));
+
+    // A launch that fails after the script was written takes the script (and its password)
+    // away again: no engine will read it.
+    W.State.Battles = {RoomReadyBattle(W, 12, "HostBot")};
+    W.State.Battles[0].SyncStatus = springlobby::BattleSyncStatus::Ready;
+    W.CurrentBattleID = 12;
+    W.ContentDb.Engines.clear();
+    W.LaunchSelectedBattle();
+    EXPECT_TRUE(Logged("launch auth: using script password"));
+    EXPECT_EQ(W.RunningEnginePid, -1);
+    EXPECT_TRUE(fs::is_empty(Home / "scripts"));
 }
 
 TEST_F(autohost_launch, StartAndJoinAsRequests)
