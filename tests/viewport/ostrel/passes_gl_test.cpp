@@ -8,6 +8,7 @@
 
 #include "gfx/gpu_profiler.h"
 #include "ostrel_env.h"
+#include "text/ttf.h"
 
 namespace {
 
@@ -232,4 +233,53 @@ TEST_F(passes, GpuTimesArriveWithinThreeFramesWithoutWaiting)
     for (const GPUProfiler::ScopeResult& Scope : Snapshot.Scopes)
         Ostrel += Scope.Category == "Ostrel";
     EXPECT_EQ(Ostrel, 5);
+}
+
+TEST_F(passes, PostProcessedFrameRestoresTheStateAndShowsNoFrameRate)
+{
+    LoadMap();
+    AddAircraft();
+    View.bShowPerfOverlay = true;
+    std::vector<std::string> Texts;
+    TTF::SetDrawObserver([](void* User, const TTF::DrawnRun& Run) {
+        static_cast<std::vector<std::string>*>(User)->push_back(Run.Text);
+    }, &Texts);
+    struct Case
+    {
+        const char* Name;
+        bool bPost;
+    };
+    for (const Case C : {Case{"direct", false}, Case{"post", true}}) {
+        View.SetPostProcessPassEnabled(OstrelPostProcessPass::HeatShimmer, C.bPost);
+        Texts.clear();
+        GL.Bind();
+        glUseProgram(0);
+        glActiveTexture(GL_TEXTURE3);
+        glViewport(3, 4, 50, 60);
+        glScissor(5, 6, 70, 80);
+        View.Render(-1.0, 1.0, 1.0, -1.0, 0.0, 0.0);
+        GLint Fbo = -1, Program = -1, Active = 0, Vp[4] = {}, Sc[4] = {};
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &Fbo);
+        glGetIntegerv(GL_CURRENT_PROGRAM, &Program);
+        glGetIntegerv(GL_ACTIVE_TEXTURE, &Active);
+        glGetIntegerv(GL_VIEWPORT, Vp);
+        glGetIntegerv(GL_SCISSOR_BOX, Sc);
+        EXPECT_EQ(View.JetSceneFbo != 0, C.bPost) << C.Name;
+        EXPECT_EQ(GLuint(Fbo), GL.Framebuffer()) << C.Name;
+        // The post-process puts back the program it found; a direct frame binds none of its own.
+        if (C.bPost)
+            EXPECT_EQ(Program, 0) << C.Name;
+        EXPECT_EQ(Active, GL_TEXTURE3) << C.Name;
+        EXPECT_EQ(Vp[0], 3) << C.Name;
+        EXPECT_EQ(Vp[3], 60) << C.Name;
+        EXPECT_EQ(Sc[2], 70) << C.Name;
+        EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST)) << C.Name;
+        EXPECT_FALSE(glIsEnabled(GL_BLEND)) << C.Name;
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << C.Name;
+        // The frame-rate text only in the direct frame.
+        const bool bFps = !Texts.empty() && Texts[0].rfind("FPS", 0) == 0;
+        EXPECT_EQ(bFps, !C.bPost) << C.Name;
+        glActiveTexture(GL_TEXTURE0);
+    }
+    TTF::SetDrawObserver(nullptr, nullptr);
 }
