@@ -2,6 +2,7 @@
 // shimmer mask of an aircraft, bloom only at High with its switches, the pass switches' Count,
 // the flame's shimmer strip, the throttle, and GPU times read without waiting, from the
 // viewport's own query ring and from GPUProfiler scopes.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -282,4 +283,56 @@ TEST_F(passes, PostProcessedFrameRestoresTheStateAndShowsNoFrameRate)
         glActiveTexture(GL_TEXTURE0);
     }
     TTF::SetDrawObserver(nullptr, nullptr);
+}
+
+TEST_F(passes, SoftContrailsFadeWhereTheyMeetTheScene)
+{
+    JetExhaustDebugSettings& S = View.JetExhausts.Debug();
+    S.ContrailsEnabled = true;
+    S.Quality = JetExhaustQuality::High;
+    JetExhaustConfig Config;
+    JetExhaustEmitterConfig Nozzle;
+    Nozzle.CoreRadius = 4.0f;
+    Config.Emitters = {Nozzle};
+    for (int I = 0; I < 20; ++I) {
+        View.JetExhausts.EmitContrail(Config, Vec3D(0, 0, 0), nullptr, 0.1f, 1.0f, 0.05f, true);
+        View.JetExhausts.Update(0.001f);
+    }
+    ASSERT_GT(View.JetExhausts.ParticleCount(), 0u);
+    ASSERT_TRUE(View.EnsureJetPostProcess(64, 64)) << View.JetShaderStatus;
+    // Looking straight down on the flat contrail quads from 5 units, near 1 and far 10: they
+    // lie at a window depth of about 0.889.
+    View.FrameCamera.SetPerspective(50.0, 1.0, 1.0, 10.0);
+    View.FrameCamera.SetOrbitView(0.0, 0.0, 5.0, 90.0, 0.0);
+    // The brightest blue the pass leaves over black, for a scene at that depth behind.
+    const auto Brightest = [&](double SceneDepth) {
+        glBindFramebuffer(GL_FRAMEBUFFER, View.JetSceneFbo);
+        glViewport(0, 0, 64, 64);
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(0, 0, 0, 1);
+        glClearDepth(SceneDepth);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glClearDepth(1.0);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+        View.RenderJetSoftParticles();
+        glDisable(GL_DEPTH_TEST);
+        int W = 0, H = 0, Max = 0;
+        for (const RGBA8& T : ReadTexture(View.JetSceneColor, W, H))
+            Max = std::max(Max, int(T.B));
+        return Max;
+    };
+    // Far behind: the stacked quads at full strength. Just behind (0.0005 in depth): faded to
+    // about a twentieth each. In front of them: hidden by the depth test.
+    const int Far = Brightest(1.0), Near = Brightest(0.8895), Hidden = Brightest(0.5);
+    EXPECT_GT(Far, 120);
+    EXPECT_GT(Near, 0);
+    EXPECT_LT(Near * 3, Far);
+    EXPECT_EQ(Hidden, 0);
+    // The pass leaves no program and unit 0 selected.
+    GLint Program = -1, Active = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &Program);
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &Active);
+    EXPECT_EQ(Program, 0);
+    EXPECT_EQ(Active, GL_TEXTURE0);
 }
