@@ -138,12 +138,11 @@ void GLViewport::Render(double OffsetX1, double OffsetY1, double OffsetX2, doubl
     glGetIntegerv(GL_VIEWPORT, SavedViewport);
     glGetIntegerv(GL_SCISSOR_BOX, SavedScissor);
     glGetIntegerv(GL_ACTIVE_TEXTURE, &SavedActiveTexture);
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &SavedFramebuffer);
+    glGetIntegerv(GL_CURRENT_PROGRAM, &SavedProgram);
     const bool bBlendWasOn = glIsEnabled(GL_BLEND), bStencilWasOn = glIsEnabled(GL_STENCIL_TEST);
     {
         RawGLScope Raw;
-        // Read inside the scope: the renderer's flush may bind its own program.
-        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &SavedFramebuffer);
-        glGetIntegerv(GL_CURRENT_PROGRAM, &SavedProgram);
 
         // The scene's rectangle: the whole post-process target, or the view in the window.
         const int Rx = bUsePost ? 0 : Vx, Ry = bUsePost ? 0 : Vy, Rw = bUsePost ? Tw : Vw, Rh = bUsePost ? Th : Vh;

@@ -2,12 +2,14 @@
 // shimmer mask of an aircraft, bloom only at High with its switches, the pass switches' Count,
 // the flame's shimmer strip, the throttle, and GPU times read without waiting, from the
 // viewport's own query ring and from GPUProfiler scopes.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "gfx/gpu_profiler.h"
 #include "ostrel_env.h"
+#include "text/ttf.h"
 
 namespace {
 
@@ -232,4 +234,105 @@ TEST_F(passes, GpuTimesArriveWithinThreeFramesWithoutWaiting)
     for (const GPUProfiler::ScopeResult& Scope : Snapshot.Scopes)
         Ostrel += Scope.Category == "Ostrel";
     EXPECT_EQ(Ostrel, 5);
+}
+
+TEST_F(passes, PostProcessedFrameRestoresTheStateAndShowsNoFrameRate)
+{
+    LoadMap();
+    AddAircraft();
+    View.bShowPerfOverlay = true;
+    std::vector<std::string> Texts;
+    TTF::SetDrawObserver([](void* User, const TTF::DrawnRun& Run) {
+        static_cast<std::vector<std::string>*>(User)->push_back(Run.Text);
+    }, &Texts);
+    struct Case
+    {
+        const char* Name;
+        bool bPost;
+    };
+    for (const Case C : {Case{"direct", false}, Case{"post", true}}) {
+        View.SetPostProcessPassEnabled(OstrelPostProcessPass::HeatShimmer, C.bPost);
+        Texts.clear();
+        GL.Bind();
+        glUseProgram(0);
+        glActiveTexture(GL_TEXTURE3);
+        glViewport(3, 4, 50, 60);
+        glScissor(5, 6, 70, 80);
+        View.Render(-1.0, 1.0, 1.0, -1.0, 0.0, 0.0);
+        GLint Fbo = -1, Program = -1, Active = 0, Vp[4] = {}, Sc[4] = {};
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &Fbo);
+        glGetIntegerv(GL_CURRENT_PROGRAM, &Program);
+        glGetIntegerv(GL_ACTIVE_TEXTURE, &Active);
+        glGetIntegerv(GL_VIEWPORT, Vp);
+        glGetIntegerv(GL_SCISSOR_BOX, Sc);
+        EXPECT_EQ(View.JetSceneFbo != 0, C.bPost) << C.Name;
+        EXPECT_EQ(GLuint(Fbo), GL.Framebuffer()) << C.Name;
+        // The post-process puts back the program it found; a direct frame binds none of its own.
+        if (C.bPost)
+            EXPECT_EQ(Program, 0) << C.Name;
+        EXPECT_EQ(Active, GL_TEXTURE3) << C.Name;
+        EXPECT_EQ(Vp[0], 3) << C.Name;
+        EXPECT_EQ(Vp[3], 60) << C.Name;
+        EXPECT_EQ(Sc[2], 70) << C.Name;
+        EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST)) << C.Name;
+        EXPECT_FALSE(glIsEnabled(GL_BLEND)) << C.Name;
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << C.Name;
+        // The frame-rate text only in the direct frame.
+        const bool bFps = !Texts.empty() && Texts[0].rfind("FPS", 0) == 0;
+        EXPECT_EQ(bFps, !C.bPost) << C.Name;
+        glActiveTexture(GL_TEXTURE0);
+    }
+    TTF::SetDrawObserver(nullptr, nullptr);
+}
+
+TEST_F(passes, SoftContrailsFadeWhereTheyMeetTheScene)
+{
+    JetExhaustDebugSettings& S = View.JetExhausts.Debug();
+    S.ContrailsEnabled = true;
+    S.Quality = JetExhaustQuality::High;
+    JetExhaustConfig Config;
+    JetExhaustEmitterConfig Nozzle;
+    Nozzle.CoreRadius = 4.0f;
+    Config.Emitters = {Nozzle};
+    for (int I = 0; I < 20; ++I) {
+        View.JetExhausts.EmitContrail(Config, Vec3D(0, 0, 0), nullptr, 0.1f, 1.0f, 0.05f, true);
+        View.JetExhausts.Update(0.001f);
+    }
+    ASSERT_GT(View.JetExhausts.ParticleCount(), 0u);
+    ASSERT_TRUE(View.EnsureJetPostProcess(64, 64)) << View.JetShaderStatus;
+    // Looking straight down on the flat contrail quads from 5 units, near 1 and far 10: they
+    // lie at a window depth of about 0.889.
+    View.FrameCamera.SetPerspective(50.0, 1.0, 1.0, 10.0);
+    View.FrameCamera.SetOrbitView(0.0, 0.0, 5.0, 90.0, 0.0);
+    // The brightest blue the pass leaves over black, for a scene at that depth behind.
+    const auto Brightest = [&](double SceneDepth) {
+        glBindFramebuffer(GL_FRAMEBUFFER, View.JetSceneFbo);
+        glViewport(0, 0, 64, 64);
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(0, 0, 0, 1);
+        glClearDepth(SceneDepth);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glClearDepth(1.0);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+        View.RenderJetSoftParticles();
+        glDisable(GL_DEPTH_TEST);
+        int W = 0, H = 0, Max = 0;
+        for (const RGBA8& T : ReadTexture(View.JetSceneColor, W, H))
+            Max = std::max(Max, int(T.B));
+        return Max;
+    };
+    // Far behind: the stacked quads at full strength. Just behind (0.0005 in depth): faded to
+    // about a twentieth each. In front of them: hidden by the depth test.
+    const int Far = Brightest(1.0), Near = Brightest(0.8895), Hidden = Brightest(0.5);
+    EXPECT_GT(Far, 120);
+    EXPECT_GT(Near, 0);
+    EXPECT_LT(Near * 3, Far);
+    EXPECT_EQ(Hidden, 0);
+    // The pass leaves no program and unit 0 selected.
+    GLint Program = -1, Active = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &Program);
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &Active);
+    EXPECT_EQ(Program, 0);
+    EXPECT_EQ(Active, GL_TEXTURE0);
 }
