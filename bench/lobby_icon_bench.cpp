@@ -30,6 +30,7 @@
 
 #include <unistd.h>
 
+#include "bench_process.h"
 #include "build_paths.h"
 #include "services/tool_runner.h"
 #include "spring/springlobby_unitsync.h"
@@ -53,20 +54,6 @@ bool IconBenchRun(const std::vector<std::string>& Args, std::string* Output = nu
     if (Result.ExitCode != 0)
         std::printf("lobby_icon_bench: %s failed (%d)\n", JoinCommandForLog(Args).c_str(), Result.ExitCode);
     return Result.ExitCode == 0;
-}
-
-double IconBenchBest(int Runs, const std::function<bool()>& Step)
-{
-    double Best = -1.0;
-    for (int Run = 0; Run < Runs; ++Run) {
-        const auto Start = std::chrono::steady_clock::now();
-        if (!Step())
-            return -1.0;
-        const double Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
-        if (Best < 0 || Seconds < Best)
-            Best = Seconds;
-    }
-    return Best;
 }
 
 void IconBenchWrite(const fs::path& Path, const std::vector<char>& Bytes)
@@ -121,12 +108,12 @@ int main(int argc, char** argv)
     if (Listing.rfind("Path = sidepics/arm.png") < Listing.rfind("Path = objects3d/"))
         std::printf("lobby_icon_bench: the picture is not stored last\n");
 
-    const double Ours = IconBenchBest(Runs, [&] {
+    const double Ours = bench::BestSeconds(Runs, [&] {
         std::vector<std::uint8_t> Pixels;
         int W = 0, H = 0;
         return ReadFactionPictureFromArchive(Archive, "Arm", Pixels, W, H) && W == 64 && H == 64;
     });
-    const double Bsdtar = IconBenchBest(Runs, [&] {
+    const double Bsdtar = bench::BestSeconds(Runs, [&] {
         std::string Out;
         return IconBenchRun({"sh", "-c", "exec bsdtar -xOf \"$0\" >/dev/null", Archive.string()}, &Out);
     });
@@ -160,15 +147,15 @@ int main(int argc, char** argv)
         S.EngineExecutable = (Usr / "games" / "spring").string();
     }
     UnitsyncSidePictureReader* Reader = UnitsyncReader();
-    const double First = IconBenchBest(1, [&] { return Reader->Load(S, Content); });
+    const double First = bench::BestSeconds(1, [&] { return Reader->Load(S, Content); });
     if (First < 0)
         std::printf("lobby_icon_bench: Load failed: %s\n", Reader->Error().c_str());
     const int LoadRuns = bQuick ? 3 : 10;
     // Before the cache every Load searched; the library itself stays initialised either way.
-    const double Uncached = First < 0 ? -1.0 : IconBenchBest(LoadRuns, [&] {
+    const double Uncached = First < 0 ? -1.0 : bench::BestSeconds(LoadRuns, [&] {
         return !SearchUnitsyncLibrary(S, Content, nullptr).empty() && Reader->Load(S, Content);
     });
-    const double Cached = First < 0 ? -1.0 : IconBenchBest(LoadRuns * 100, [&] { return Reader->Load(S, Content); });
+    const double Cached = First < 0 ? -1.0 : bench::BestSeconds(LoadRuns * 100, [&] { return Reader->Load(S, Content); });
     fs::remove_all(Base);
 
     if (Ours < 0 || Bsdtar <= 0 || First < 0 || Uncached < 0 || Cached <= 0) {

@@ -17,6 +17,7 @@
 
 #include <unistd.h>
 
+#include "bench_process.h"
 #include "services/tool_runner.h"
 #include "spring/localcontentscanner.h"
 
@@ -43,20 +44,6 @@ void ScanBenchWrite(const fs::path& Path, const std::string& Text)
 {
     fs::create_directories(Path.parent_path());
     std::ofstream(Path, std::ios::binary) << Text;
-}
-
-double ScanBenchBest(int Runs, const std::function<bool()>& Step)
-{
-    double Best = -1.0;
-    for (int Run = 0; Run < Runs; ++Run) {
-        const auto Start = std::chrono::steady_clock::now();
-        if (!Step())
-            return -1.0;
-        const double Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
-        if (Best < 0 || Seconds < Best)
-            Best = Seconds;
-    }
-    return Best;
 }
 
 } // namespace
@@ -92,12 +79,12 @@ int main(int argc, char** argv)
     springlobby::Settings S;
     S.ContentPaths = {Root};
     std::size_t Found = 0;
-    const double Ours = ScanBenchBest(Runs, [&] {
+    const double Ours = bench::BestSeconds(Runs, [&] {
         const springlobby::LocalContentDatabase Db = springlobby::LocalContentScanner().Scan(S);
         Found = Db.Maps.size() + Db.Games.size();
         return Found == static_cast<std::size_t>(Archives) && Db.Maps.front().name == "Bench Map";
     });
-    const double Find = ScanBenchBest(Runs, [&] {
+    const double Find = bench::BestSeconds(Runs, [&] {
         return ScanBenchRun({"find", Root.string(), "-name", "*.sd7", "-o", "-name", "*.sdz"});
     });
     fs::remove_all(Base);
