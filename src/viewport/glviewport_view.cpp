@@ -250,16 +250,29 @@ void GLViewport::Render(double OffsetX1, double OffsetY1, double OffsetX2, doubl
 
         // The navigation panel, drawn in fractions of the view's rectangle in the window: the
         // renderer's state comes back first, then the frame's viewport and scissor box over it.
+        // The selection and formation overlays draw in whole-screen coordinates, so the saved
+        // viewport and scissor box are back before them.
         const auto DrawNavPanel = [&] {
-            if (!bShowNavWidget || !p || !p->pRend)
+            if (!p || !p->pRend)
                 return;
-            p->pRend->invalidateGLStateCache();
-            p->pRend->flushFrame();
-            glViewport(Vx, Vy, Vw, Vh);
-            glEnable(GL_SCISSOR_TEST);
-            glScissor(Vx, Vy, Vw, Vh);
-            RenderNavWidgetOverlay();
-            p->pRend->flushFrame();
+            if (bShowNavWidget) {
+                p->pRend->invalidateGLStateCache();
+                p->pRend->flushFrame();
+                glViewport(Vx, Vy, Vw, Vh);
+                glEnable(GL_SCISSOR_TEST);
+                glScissor(Vx, Vy, Vw, Vh);
+                RenderNavWidgetOverlay();
+                p->pRend->flushFrame();
+            }
+            if (bEnableSpringMapUnits) {
+                p->pRend->invalidateGLStateCache();
+                p->pRend->flushFrame();
+                glViewport(SavedViewport[0], SavedViewport[1], SavedViewport[2], SavedViewport[3]);
+                glScissor(SavedScissor[0], SavedScissor[1], SavedScissor[2], SavedScissor[3]);
+                RenderUnitSelectionOverlay();
+                RenderFormationOrderOverlay();
+                p->pRend->flushFrame();
+            }
         };
         if (bUsePost) {
             EndJetGpuPass(0);

@@ -513,6 +513,30 @@ TEST_F(frame, BorderLinesAroundTheRectangle)
     EXPECT_TRUE(Near(All[20 * kFrSize + 20], 0, 0, 0, 0));
 }
 
+// With ground units on, a selection drag in progress is drawn over the frame in the window's
+// own coordinates: its edges at the dragged corners, the clear colour outside.
+TEST_F(frame, SelectionRectangleDrawnOverTheFrameAtItsCorners)
+{
+    View.bRenderDemoTetrahedron = false;
+    View.bShowPerfOverlay = false;
+    View.bEnableSpringMapUnits = true;
+    View.bUnitSelectionDragging = true;
+    View.UnitSelectionStartX01 = 0.25, View.UnitSelectionStartY01 = 0.25;
+    View.UnitSelectionEndX01 = 0.75, View.UnitSelectionEndY01 = 0.75;
+    ASSERT_TRUE(Renderer.beginFrame());
+    View.Render(-1.0, 1.0, 1.0, -1.0, 0.0, 0.0);
+    Renderer.endFrame();
+    GL.Bind();
+    const std::vector<RGBA8> All = GL.ReadAll();
+    // The edge colour (0.3, 0.92, 1.0) on the clear blue: green shows only where the edge is.
+    auto Edge = [](const RGBA8& P) { return P.G > 150; };
+    EXPECT_TRUE(Edge(All[128 * kFrSize + 64])) << All[128 * kFrSize + 64];
+    EXPECT_TRUE(Edge(All[128 * kFrSize + 191])) << All[128 * kFrSize + 191];
+    EXPECT_TRUE(Edge(All[64 * kFrSize + 128])) << All[64 * kFrSize + 128];
+    EXPECT_TRUE(Edge(All[191 * kFrSize + 128])) << All[191 * kFrSize + 128];
+    EXPECT_FALSE(Edge(All[20 * kFrSize + 20])) << All[20 * kFrSize + 20];
+}
+
 TEST_F(frame, LeavesDepthAndScissorOnBlendAndStencilOffAndRestoresTheRest)
 {
     ASSERT_TRUE(Renderer.beginFrame());
