@@ -808,7 +808,7 @@ public:
     MapViewerChoice MapViewerChosen;
     // [END SECTION] Map viewer preparation, drawing and camera
 
-    // [SECTION] Pages (their bodies come with the page work; each draws into the rectangle)
+    // [SECTION] Pages (each draws into the rectangle)
     void DrawLogin(double x1, double yTop, double x2, double yBottom);
     void DrawLog(double x1, double yTop, double x2, double yBottom);
     void DrawChat(double x1, double yTop, double x2, double yBottom);
@@ -880,6 +880,45 @@ public:
     // Off: every row asks IsMirrorMapLocal anew (the bench's baseline).
     bool DownloadLocalCacheEnabled = true;
     // [END SECTION] Battle list, sync and downloads pages
+
+    // [SECTION] Battle room page (springlobbywindow_view_room.cpp, springlobbywindow_view_roomchat.cpp,
+    // springlobbywindow_view_roomside.cpp)
+    // The page's geometry, recomputed every frame from its rectangle.
+    struct RoomLayout
+    {
+        double X1 = 0.0, YTop = 0.0, X2 = 0.0, YBottom = 0.0;
+        double Sx = 1.0, Sy = 1.0;  // LayoutScaleX, LayoutScaleY
+        double R = 0.0;             // right column width
+        double Xr = 0.0;            // right column left edge
+        double Xl = 0.0;            // left column right edge
+        double Xi = 0.0;            // player table inner right edge
+        double W = 0.0;             // player table width
+        double H = 0.0;             // page height, at least 0.001
+        double S = 0.0;             // split line between the player table and the chat
+        double Ct = 0.0, Cb = 0.0;  // local controls row top and bottom
+        double P = 0.02;            // ten-pixel step
+    };
+    // ScreenWidthPx below 1 (no drawable) gives the fallback step 0.02.
+    static RoomLayout ComputeRoomLayout(double x1, double yTop, double x2, double yBottom, double Sx, double Sy,
+                                        double SplitRatio, int ScreenWidthPx);
+    // The battle chat of the left column, below the split line (springlobbywindow_view_roomchat.cpp).
+    void DrawRoomChat(const RoomLayout& L, const springlobby::BattleInfo& Battle);
+    // The right column: divider, map preview, content, downloads, missing content, map options,
+    // vote and battle buttons (springlobbywindow_view_roomside.cpp).
+    void DrawRoomSideColumn(const RoomLayout& L, const springlobby::BattleInfo& Battle);
+
+    // [SECTION] Room page internals (springlobbywindow_view_room.cpp)
+    // [END SECTION] Room page internals
+
+
+    // [SECTION] Room chat internals (springlobbywindow_view_roomchat.cpp)
+    // [END SECTION] Room chat internals
+
+
+    // [SECTION] Room side column internals (springlobbywindow_view_roomside.cpp)
+    // [END SECTION] Room side column internals
+
+    // [END SECTION] Battle room page
 
 private:
     void DrawCenterPane(double x1, double yTop, double x2, double yBottom);
