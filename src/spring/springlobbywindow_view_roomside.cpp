@@ -52,11 +52,16 @@ void SpringLobbyView::DrawRoomSideColumn(const RoomLayout& L, const springlobby:
     const double mb = mt - std::max(0.5 * std::min(2.0 * sy, L.H), 0.24 * sy);
     DrawRect(xr, mt, x2, mb, PreviewFill);
     MapViewerX1 = xr, MapViewerYTop = mt, MapViewerX2 = x2, MapViewerYBottom = mb;
-    MapViewerHover = RoomSidePointerIn(xr, mt, x2, mb);
+    const bool bHover = RoomSidePointerIn(xr, mt, x2, mb);
 
-    if (EnsureMapViewer(Battle)) {
+    const bool bShown = EnsureMapViewer(Battle);
+    // The pointer input counts a hover only over a preview it can move and asks for a redraw
+    // whenever the field disagrees; set over the placeholder too, the field would flip every
+    // frame and keep the desktop drawing while the pointer rests there.
+    MapViewerHover = bHover && bShown;
+    if (bShown) {
         RenderMapViewer(MapViewerX1, MapViewerYTop, MapViewerX2, MapViewerYBottom, Battle);
-        if (MapViewerHover)
+        if (bHover)
             DrawText("Drag to orbit. Middle-drag to pan. Wheel to zoom.", MapViewerX1 + 0.01 * sx,
                      MapViewerYBottom + 0.02 * sy, 12, kText);
     } else {
@@ -70,7 +75,7 @@ void SpringLobbyView::DrawRoomSideColumn(const RoomLayout& L, const springlobby:
         DrawText(Battle.HasMap ? "local map detected" : "missing local map", tx, std::max(ty - 0.012, mb + 0.04), 12,
                  Battle.HasMap ? kDim : kRed);
     }
-    const GLColor& Frame = MapViewerHover ? kHot : kBorder;
+    const GLColor& Frame = bHover ? kHot : kBorder;
     DrawLine(xr, mt, x2, mt, Frame, 1.1);
     DrawLine(xr, mb, x2, mb, Frame, 1.1);
     DrawLine(xr, mt, xr, mb, Frame, 1.1);

@@ -1,10 +1,10 @@
 // The battle room's right column on the recording renderer with the real text renderer, so
-// texts are matched glyph for glyph and located by their pen origin: the preview rectangle,
-// its hover and placeholder; the content lines with the wrapped game name; the download rows;
-// the missing items with their buttons and the cut-off above the options; the map options
-// with their fallbacks and the water row decided by a fixture map loaded into the preview; the
-// vote buttons opened and closed by the host's chat; the battle buttons and the standalone
-// spectator selector.
+// texts are matched glyph for glyph and located by their pen origin: the preview rectangle, its
+// hover (a pointer resting on the placeholder asks for no redraw) and placeholder; the content
+// lines with the wrapped game name; the download rows; the missing items with their buttons
+// and the cut-off above the options; the map options with their fallbacks and the water row
+// decided by a fixture map loaded into the preview; the vote buttons opened and closed by the
+// host's chat; the battle buttons and the standalone spectator selector.
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -140,16 +140,21 @@ TEST_F(room_side, PreviewRectangleHoverAndPlaceholder)
         Root.pMouse = C.bMouse ? &Pointer : nullptr;
         DrawColumn(Battle);
         Root.pMouse = &Pointer;
-        EXPECT_EQ(View->MapViewerHover, C.bHover);
+        EXPECT_FALSE(View->MapViewerHover) << "no preview to move";
         EXPECT_DOUBLE_EQ(View->MapViewerX1, L.Xr);
         EXPECT_DOUBLE_EQ(View->MapViewerYTop, mt);
         EXPECT_DOUBLE_EQ(View->MapViewerX2, L.X2);
         EXPECT_NEAR(View->MapViewerYBottom, mb, 1e-12);
-        std::vector<RendCall> Frame;
+        std::vector<RendCall> FrameLines;
         for (const RendCall& Line : CallsIn("drawLine", C.bHover ? SpringLobbyView::kHot : SpringLobbyView::kBorder))
             if (Line.Args[4] == 1.1f)
-                Frame.push_back(Line);
-        EXPECT_EQ(Frame.size(), 4u) << "the frame in the hover colour";
+                FrameLines.push_back(Line);
+        EXPECT_EQ(FrameLines.size(), 4u) << "the frame in the hover colour";
+        if (C.bMouse) {
+            Rend.Clear();
+            Frame(C.X, C.Y);
+            EXPECT_TRUE(Rend.CallsNamed("invalidateRectNDC").empty()) << "a resting pointer asks for no redraw";
+        }
     }
 
     // The divider, the preview's fill and, without a local map, the placeholder and its texts.
@@ -429,6 +434,7 @@ TEST_F(room_side, WaterRowFollowsThePreviewedMap)
         // Hovered, the preview shows its hint instead of a placeholder.
         Pointer.X3D = L.Xr + 0.1, Pointer.Y3D = L.YTop - 0.1;
         DrawColumn(Battle);
+        EXPECT_TRUE(View->MapViewerHover);
         EXPECT_TRUE(CallsIn("drawRect", GLColor(0.045f, 0.032f, 0.026f, 0.92f)).empty());
         ExpectText("Drag to orbit. Middle-drag to pan. Wheel to zoom.", L.Xr + 0.01, View->MapViewerYBottom + 0.02,
                    SpringLobbyView::kText);
