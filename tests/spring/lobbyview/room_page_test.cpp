@@ -2,7 +2,9 @@
 // measured as its bytes times 20 / 1280): the controls row's geometry in normal, wide and narrow
 // standalone pages, the player table's visible rows, scroll clamp and thumb, shading by list
 // index, the local row's controls, a pending team or ally change, the team picker's overlapping
-// entries clicked through the real input handling, and outside data that is out of range.
+// entries clicked through the real input handling, the faction and colour pickers, the split
+// highlight in transform mode, and outside data that is out of range.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -309,6 +311,89 @@ TEST_F(room_page, AClickInAnEntrysOverlapSelectsTheLowerEntry)
         EXPECT_TRUE(LoggedPrefix(C.Logged)) << C.Logged;
         EXPECT_FALSE(View->DropdownOpen);
     }
+}
+
+TEST_F(room_page, FactionAndColourPickersLayOutTheirEntries)
+{
+    JoinRoom({{"ann", 1, 1}, {"me", 0, 0}});
+    View->DropdownOpen = true;
+    View->DropdownX1 = -0.5, View->DropdownTop = 0.5;
+    const std::size_t Sides = std::max<std::size_t>(Window->GetBattleSideNames().size(), 1);
+    struct Case
+    {
+        Action Open, Entry;
+        double X2, Width;
+        std::size_t Count;
+    };
+    const Case Cases[] = {
+        {Action::LocalSide, Action::SelectSide, -0.45, 0.17, Sides},  // at least 0.17 wide
+        {Action::LocalSide, Action::SelectSide, -0.2, 0.3, Sides},    // or as wide as asked
+        {Action::LocalColor, Action::SelectColor, -0.1, 0.16, 16},    // 0.16 whatever is asked
+    };
+    for (const Case& C : Cases) {
+        View->OpenDropdown = C.Open;
+        View->DropdownX2 = C.X2;
+        DrawPage();
+        const std::vector<Hit> Entries = HitsOf(C.Entry);
+        ASSERT_EQ(Entries.size(), C.Count) << static_cast<int>(C.Open);
+        double Right = -1.0;
+        for (std::size_t j = 0; j < Entries.size(); ++j) {
+            const Hit& E = Entries[j];
+            EXPECT_EQ(E.Value, static_cast<int>(j));
+            EXPECT_NEAR(E.YTop - E.YBottom, 0.04, 1e-9);
+            if (C.Open == Action::LocalColor) {
+                EXPECT_NEAR(E.X1, -0.5 + 0.04 * static_cast<double>(j % 4), 1e-9) << j;
+                EXPECT_NEAR(E.YTop, 0.5 - 0.04 * static_cast<double>(j / 4), 1e-9) << j;
+            } else {
+                EXPECT_NEAR(E.X1, -0.5, 1e-9);
+                EXPECT_NEAR(E.YTop, 0.5 - 0.04 * static_cast<double>(j), 1e-9) << j;
+            }
+            Right = std::max(Right, E.X2);
+        }
+        EXPECT_NEAR(Right, -0.5 + C.Width, 1e-9);
+    }
+
+    // The local colour is marked in the grid; one not in the palette marks nothing.
+    const auto Marks = [&] {
+        std::size_t Count = 0;
+        for (const RendCall& Call : CallsIn("drawLine", SpringLobbyView::kHot))
+            Count += std::fabs(Call.Args[4] - 1.5f) < 1e-6f;
+        return Count;
+    };
+    Window->LocalColor = SpringLobbyWindow::kBattleColorPalette[5];
+    DrawPage();
+    EXPECT_EQ(Marks(), 1u);
+    Window->LocalColor = 0x123456;
+    DrawPage();
+    EXPECT_EQ(Marks(), 0u);
+}
+
+TEST_F(room_page, TheSplitIsHighlightedOnlyInTransformMode)
+{
+    JoinRoom({{"ann"}});
+    const auto HotLines = [&](float Width) {
+        std::vector<RendCall> Found;
+        for (const RendCall& Call : CallsIn("drawLine", SpringLobbyView::kHot))
+            if (std::fabs(Call.Args[4] - Width) < 1e-6f)
+                Found.push_back(Call);
+        return Found;
+    };
+    DrawPage();
+    EXPECT_TRUE(HotLines(1.4f).empty());
+    EXPECT_TRUE(HotLines(1.2f).empty());
+    App.bAllowTransformEdit = true;
+    DrawPage();
+    const double S = -0.084;
+    const std::vector<RendCall> Split = HotLines(1.4f), Grips = HotLines(1.2f);
+    ASSERT_EQ(Split.size(), 1u);
+    EXPECT_NEAR(Split[0].Args[1], S + 0.006, 1e-6);
+    EXPECT_NEAR(Split[0].Args[0], -0.9, 1e-6);
+    EXPECT_NEAR(Split[0].Args[2], 0.346, 1e-6);
+    ASSERT_EQ(Grips.size(), 2u);
+    const double Middle = (-0.9 + 0.346) / 2.0;
+    EXPECT_NEAR(Grips[0].Args[0], Middle - 0.04, 1e-6);
+    EXPECT_NEAR(Grips[0].Args[1], S + 0.015, 1e-6);
+    EXPECT_NEAR(Grips[1].Args[1], S - 0.003, 1e-6);
 }
 
 TEST_F(room_page, OutsideValuesOutOfRangeDrawWithoutHarm)
