@@ -9,6 +9,7 @@
 
 #include "spring/battle_rejoin.h"
 #include "spring/lobbystate.h"
+#include "ui/glutf8.h"
 
 namespace springlobby {
 
@@ -29,6 +30,13 @@ std::string LowerText(std::string_view Text)
     for (char& c : Out)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return Out;
+}
+
+std::string Utf8Head(const std::string& Text, std::size_t Bytes)
+{
+    if (Text.size() <= Bytes)
+        return Text;
+    return Text.substr(0, static_cast<std::size_t>(GLUtf8::CharStart(Text, static_cast<int>(Bytes))));
 }
 
 const std::string& LocalUserName(const LobbyState& State, const Settings& S)
