@@ -6,12 +6,15 @@
 // Items are vertices. After the run:
 //   ratio immediate_tex_batch quads ours/immediate_batch=<x>
 //   ratio immediate_tex_batch points ours/immediate_batch=<x>
+//   ratio immediate_tex_batch triangles ours/immediate_batch=<x>
 //   ratio immediate_tex_batch points ours/raw_gl_points=<x>
 //   ratio immediate_tex_batch raw_gl points/triangles=<x>
-// The last two are the floor: the same 10,000 points (or the colour side's 10,000 triangle
-// vertices) uploaded and drawn by one glDrawArrays through a minimal program, so what the
-// batcher adds is apart from what the driver itself spends on points against triangles. A
-// pixel-sized point lights its pixel; most of the colour side's small triangles light none.
+// The third draws the colour side's triangles through ours: the batcher's own overhead with
+// the primitive the same. The last two are the floor: the same 10,000 points (or the colour
+// side's 10,000 triangle vertices) uploaded and drawn by one glDrawArrays through a minimal
+// program, so what the batcher adds is apart from what the driver itself spends on points
+// against triangles. A pixel-sized point lights its pixel; most of the colour side's small
+// triangles light none.
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
@@ -151,14 +154,27 @@ void BM_TexBatchPoints(benchmark::State& State)
 }
 
 // The same 100 vertices a primitive as triangles (33 of them; GL skips the last vertex).
+template <class BatchT> void PointCountTriangles(BatchT& Batch, int p)
+{
+    Batch.Begin(BatchT::PrimitiveType::Triangles);
+    Batch.Color(1.0f, 0.8f, 0.2f, 1.0f);
+    for (int i = p * kPerPrimitive; i < (p + 1) * kPerPrimitive; ++i)
+        Batch.Vertex(TriangleX(i), TriangleY(i), 0.0f);
+    Batch.End();
+}
+
 void BM_ColourBatchPointCount(benchmark::State& State)
 {
-    RunFrames<ColourBatch>(State, kPerPrimitive, [](ColourBatch& Batch, int p) {
-        Batch.Begin(ImmediateBatch::PrimitiveType::Triangles);
-        Batch.Color(1.0f, 0.8f, 0.2f, 1.0f);
-        for (int i = p * kPerPrimitive; i < (p + 1) * kPerPrimitive; ++i)
-            Batch.Vertex(TriangleX(i), TriangleY(i), 0.0f);
-        Batch.End();
+    RunFrames<ColourBatch>(State, kPerPrimitive, PointCountTriangles<ColourBatch>);
+}
+
+// Ours drawing the colour side's triangles untextured: the batcher against the batcher with
+// the primitive the same, so the points' remaining cost is apart from the batcher's own.
+void BM_TexBatchPointCountTriangles(benchmark::State& State)
+{
+    RunFrames<ImmediateTexBatch>(State, kPerPrimitive, [](ImmediateTexBatch& Batch, int p) {
+        Batch.SetTexture(0);
+        PointCountTriangles(Batch, p);
     });
 }
 
@@ -234,6 +250,7 @@ BENCHMARK(BM_TexBatchQuads)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ColourBatchQuads)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TexBatchPoints)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ColourBatchPointCount)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TexBatchPointCountTriangles)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawGLPoints)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawGLPointCountTriangles)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -256,6 +273,10 @@ int main(int argc, char** argv)
     if (PerIterationReporter::Ratio(Reporter.RealSeconds, "BM_TexBatchPoints/real_time",
                                      "BM_ColourBatchPointCount/real_time", Points))
         std::printf("ratio immediate_tex_batch points ours/immediate_batch=%.3f\n", Points);
+    double Triangles = 0.0;
+    if (PerIterationReporter::Ratio(Reporter.RealSeconds, "BM_TexBatchPointCountTriangles/real_time",
+                                     "BM_ColourBatchPointCount/real_time", Triangles))
+        std::printf("ratio immediate_tex_batch triangles ours/immediate_batch=%.3f\n", Triangles);
     double RawPoints = 0.0;
     if (PerIterationReporter::Ratio(Reporter.RealSeconds, "BM_TexBatchPoints/real_time", "BM_RawGLPoints/real_time",
                                      RawPoints))
