@@ -6,9 +6,15 @@
 // Items are vertices. After the run:
 //   ratio immediate_tex_batch quads ours/immediate_batch=<x>
 //   ratio immediate_tex_batch points ours/immediate_batch=<x>
+//   ratio immediate_tex_batch triangles ours/immediate_batch=<x>
 //   ratio immediate_tex_batch points ours/raw_gl_points=<x>
-// The last is the floor: the same 10,000 points uploaded and drawn by one glDrawArrays through
-// a minimal program, so what the batcher adds is apart from what the driver spends on points.
+//   ratio immediate_tex_batch raw_gl points/triangles=<x>
+// The third draws the colour side's triangles through ours: the batcher's own overhead with
+// the primitive the same. The last two are the floor: the same 10,000 points (or the colour
+// side's 10,000 triangle vertices) uploaded and drawn by one glDrawArrays through a minimal
+// program, so what the batcher adds is apart from what the driver itself spends on points
+// against triangles. A pixel-sized point lights its pixel; most of the colour side's small
+// triangles light none.
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
@@ -36,6 +42,15 @@ float GridX(int i)
 float GridY(int i)
 {
     return float(i / 100) * 0.02f - 1.0f;
+}
+// Vertex i of the colour side's point-count triangles, three to a small triangle.
+float TriangleX(int i)
+{
+    return GridX(i) + (i % 3 == 1 ? kQuad : 0.0f);
+}
+float TriangleY(int i)
+{
+    return GridY(i) + (i % 3 == 2 ? kQuad : 0.0f);
 }
 
 // The six corners of quad q as two triangles: (x, y, u, v).
@@ -139,19 +154,33 @@ void BM_TexBatchPoints(benchmark::State& State)
 }
 
 // The same 100 vertices a primitive as triangles (33 of them; GL skips the last vertex).
+template <class BatchT> void PointCountTriangles(BatchT& Batch, int p)
+{
+    Batch.Begin(BatchT::PrimitiveType::Triangles);
+    Batch.Color(1.0f, 0.8f, 0.2f, 1.0f);
+    for (int i = p * kPerPrimitive; i < (p + 1) * kPerPrimitive; ++i)
+        Batch.Vertex(TriangleX(i), TriangleY(i), 0.0f);
+    Batch.End();
+}
+
 void BM_ColourBatchPointCount(benchmark::State& State)
 {
-    RunFrames<ColourBatch>(State, kPerPrimitive, [](ColourBatch& Batch, int p) {
-        Batch.Begin(ImmediateBatch::PrimitiveType::Triangles);
-        Batch.Color(1.0f, 0.8f, 0.2f, 1.0f);
-        for (int i = p * kPerPrimitive; i < (p + 1) * kPerPrimitive; ++i)
-            Batch.Vertex(GridX(i) + (i % 3 == 1 ? kQuad : 0.0f), GridY(i) + (i % 3 == 2 ? kQuad : 0.0f), 0.0f);
-        Batch.End();
+    RunFrames<ColourBatch>(State, kPerPrimitive, PointCountTriangles<ColourBatch>);
+}
+
+// Ours drawing the colour side's triangles untextured: the batcher against the batcher with
+// the primitive the same, so the points' remaining cost is apart from the batcher's own.
+void BM_TexBatchPointCountTriangles(benchmark::State& State)
+{
+    RunFrames<ImmediateTexBatch>(State, kPerPrimitive, [](ImmediateTexBatch& Batch, int p) {
+        Batch.SetTexture(0);
+        PointCountTriangles(Batch, p);
     });
 }
 
-// No batcher: per frame the 10,000 positions go up in one buffer and down in one draw.
-void BM_RawGLPoints(benchmark::State& State)
+// No batcher: per frame the 10,000 positions go up in one buffer and down in one draw, as
+// points or as the triangles of BM_ColourBatchPointCount.
+void RawGLFrames(benchmark::State& State, GLenum Mode)
 {
     Context C;
     if (!C.GL.Ok()) {
@@ -176,14 +205,15 @@ void BM_RawGLPoints(benchmark::State& State)
     glGetProgramiv(Program, GL_LINK_STATUS, &Linked);
     if (!Linked) {
         glDeleteProgram(Program);
-        State.SkipWithError("raw points program did not link");
+        State.SkipWithError("raw program did not link");
         return;
     }
     constexpr int kPoints = kPrimitives * kPerPrimitive;
+    const bool bTriangles = Mode == GL_TRIANGLES;
     std::vector<float> Positions;
     Positions.reserve(kPoints * 3);
     for (int i = 0; i < kPoints; ++i)
-        Positions.insert(Positions.end(), {GridX(i), GridY(i), 0.0f});
+        Positions.insert(Positions.end(), {bTriangles ? TriangleX(i) : GridX(i), bTriangles ? TriangleY(i) : GridY(i), 0.0f});
     GLuint Vao = 0, Vbo = 0;
     glGenVertexArrays(1, &Vao);
     glGenBuffers(1, &Vbo);
@@ -195,7 +225,7 @@ void BM_RawGLPoints(benchmark::State& State)
     for (auto _ : State) {
         glClear(GL_COLOR_BUFFER_BIT);
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(Positions.size() * sizeof(float)), Positions.data(), GL_STREAM_DRAW);
-        glDrawArrays(GL_POINTS, 0, kPoints);
+        glDrawArrays(Mode, 0, kPoints);
         glFinish();
     }
     State.SetItemsProcessed(State.iterations() * int64_t(kPoints));
@@ -206,11 +236,23 @@ void BM_RawGLPoints(benchmark::State& State)
     glDeleteProgram(Program);
 }
 
+void BM_RawGLPoints(benchmark::State& State)
+{
+    RawGLFrames(State, GL_POINTS);
+}
+
+void BM_RawGLPointCountTriangles(benchmark::State& State)
+{
+    RawGLFrames(State, GL_TRIANGLES);
+}
+
 BENCHMARK(BM_TexBatchQuads)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ColourBatchQuads)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TexBatchPoints)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ColourBatchPointCount)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TexBatchPointCountTriangles)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawGLPoints)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawGLPointCountTriangles)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
@@ -231,9 +273,17 @@ int main(int argc, char** argv)
     if (PerIterationReporter::Ratio(Reporter.RealSeconds, "BM_TexBatchPoints/real_time",
                                      "BM_ColourBatchPointCount/real_time", Points))
         std::printf("ratio immediate_tex_batch points ours/immediate_batch=%.3f\n", Points);
+    double Triangles = 0.0;
+    if (PerIterationReporter::Ratio(Reporter.RealSeconds, "BM_TexBatchPointCountTriangles/real_time",
+                                     "BM_ColourBatchPointCount/real_time", Triangles))
+        std::printf("ratio immediate_tex_batch triangles ours/immediate_batch=%.3f\n", Triangles);
     double RawPoints = 0.0;
     if (PerIterationReporter::Ratio(Reporter.RealSeconds, "BM_TexBatchPoints/real_time", "BM_RawGLPoints/real_time",
                                      RawPoints))
         std::printf("ratio immediate_tex_batch points ours/raw_gl_points=%.3f\n", RawPoints);
+    double RawFloor = 0.0;
+    if (PerIterationReporter::Ratio(Reporter.RealSeconds, "BM_RawGLPoints/real_time",
+                                     "BM_RawGLPointCountTriangles/real_time", RawFloor))
+        std::printf("ratio immediate_tex_batch raw_gl points/triangles=%.3f\n", RawFloor);
     return 0;
 }

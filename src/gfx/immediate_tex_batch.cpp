@@ -2,43 +2,62 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include "gfx/gl_program.h"
 
 namespace {
 
 static_assert(sizeof(ImmediateTexBatch::VertexData) == 36, "the GL attribute layout assumes 36-byte vertices");
 
-const char* kTexBatchVertexSource = R"(#version 330 core
+// One source, two programs: the colour-only one (no TEXTURED) neither interpolates texture
+// coordinates nor samples. A uniform switch in one program still samples every fragment on
+// software GL, where both sides of the select run for every lit pixel.
+const char* kTexBatchVertexBody = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec4 aColor;
-layout(location = 2) in vec2 aUV;
 uniform mat4 uViewProjection;
 uniform float uPointSize;
 out vec4 vColor;
+#ifdef TEXTURED
+layout(location = 2) in vec2 aUV;
 out vec2 vUV;
+#endif
 void main()
 {
     gl_Position = uViewProjection * vec4(aPos, 1.0);
     gl_PointSize = uPointSize;
     vColor = aColor;
+#ifdef TEXTURED
     vUV = aUV;
+#endif
 }
 )";
 
-const char* kTexBatchFragmentSource = R"(#version 330 core
+const char* kTexBatchFragmentBody = R"(
 in vec4 vColor;
+out vec4 FragColor;
+#ifdef TEXTURED
 in vec2 vUV;
 uniform sampler2D uTexture;
-uniform int uUseTexture;
-out vec4 FragColor;
+#endif
 void main()
 {
-    FragColor = uUseTexture != 0 ? texture(uTexture, vUV) * vColor : vColor;
+#ifdef TEXTURED
+    FragColor = texture(uTexture, vUV) * vColor;
+#else
+    FragColor = vColor;
+#endif
 }
 )";
+
+std::string TexBatchSource(const char* Body, bool bTextured)
+{
+    return std::string("#version 330 core\n") + (bTextured ? "#define TEXTURED\n" : "") + Body;
+}
 
 const void* TexBatchOffset(size_t Bytes)
 {
@@ -64,15 +83,25 @@ bool ImmediateTexBatch::Init()
 {
     if (Program != 0)
         return true;
-    if (!LinkProgram("ImmediateTexBatch", kTexBatchVertexSource, kTexBatchFragmentSource))
+    const std::string ColourVertex = TexBatchSource(kTexBatchVertexBody, false);
+    const std::string ColourFragment = TexBatchSource(kTexBatchFragmentBody, false);
+    if (!LinkProgram("ImmediateTexBatch", ColourVertex.c_str(), ColourFragment.c_str()))
         return false;
-    LocUseTexture = glGetUniformLocation(Program, "uUseTexture");
+    const std::string TexturedVertex = TexBatchSource(kTexBatchVertexBody, true);
+    const std::string TexturedFragment = TexBatchSource(kTexBatchFragmentBody, true);
+    TexturedProgram = LinkGLProgram("ImmediateTexBatch", TexturedVertex.c_str(), TexturedFragment.c_str());
+    if (TexturedProgram == 0) {
+        DestroyObjects();
+        return false;
+    }
     LocPointSize = glGetUniformLocation(Program, "uPointSize");
+    LocTexturedMVP = glGetUniformLocation(TexturedProgram, "uViewProjection");
+    LocTexturedPointSize = glGetUniformLocation(TexturedProgram, "uPointSize");
 
     GLint OldProgram = 0;
     glGetIntegerv(GL_CURRENT_PROGRAM, &OldProgram);
-    glUseProgram(Program);
-    glUniform1i(glGetUniformLocation(Program, "uTexture"), 0);
+    glUseProgram(TexturedProgram);
+    glUniform1i(glGetUniformLocation(TexturedProgram, "uTexture"), 0);
     glUseProgram(GLuint(OldProgram));
 
     CreateVertexObjects();
@@ -95,6 +124,10 @@ bool ImmediateTexBatch::Init()
 
 void ImmediateTexBatch::Destroy()
 {
+    if (TexturedProgram != 0) {
+        glDeleteProgram(TexturedProgram);
+        TexturedProgram = 0;
+    }
     DestroyObjects();
 }
 
@@ -159,12 +192,13 @@ void ImmediateTexBatch::FlushBatch()
     if (bEnablePointSize)
         glEnable(GL_PROGRAM_POINT_SIZE);
 
-    glUseProgram(Program);
-    glUniformMatrix4fv(LocMVP, 1, GL_FALSE, VP.m);
-    glUniform1i(LocUseTexture, bTextured ? 1 : 0);
-    // NaN fails both comparisons and ends as the smallest size.
-    const float Size = PointSizePx >= PointSizeMin ? std::min(PointSizePx, PointSizeMax) : PointSizeMin;
-    glUniform1f(LocPointSize, Size);
+    glUseProgram(bTextured ? TexturedProgram : Program);
+    glUniformMatrix4fv(bTextured ? LocTexturedMVP : LocMVP, 1, GL_FALSE, VP.m);
+    if (bPoints) {
+        // NaN fails both comparisons and ends as the smallest size.
+        const float Size = PointSizePx >= PointSizeMin ? std::min(PointSizePx, PointSizeMax) : PointSizeMin;
+        glUniform1f(bTextured ? LocTexturedPointSize : LocPointSize, Size);
+    }
     glBindVertexArray(VAO);
     glBindBuffer(GL_ARRAY_BUFFER, VBO);
 

@@ -71,6 +71,9 @@ private:
     // The driver's point-size range, read by Init.
     float PointSizeMin = 1.0f;
     float PointSizeMax = 1.0f;
-    int LocUseTexture = -1;
+    // Program (the base's) draws colour only; this one texel x colour.
+    unsigned TexturedProgram = 0;
     int LocPointSize = -1;
+    int LocTexturedMVP = -1;
+    int LocTexturedPointSize = -1;
 };

@@ -108,34 +108,44 @@ TEST_F(batch, PointCoversItsPixelSizeAtTheCamerasProjection)
     Vec3D Pixel;
     ASSERT_TRUE(Camera.WorldToPixel(World, Pixel));
 
-    Batch.SetPointSize(9);
-    Batch.Begin(TexType::Points);
-    Batch.Color(1, 1, 1, 1);
-    Batch.Vertex(float(World.X), float(World.Y), float(World.Z));
-    Batch.End();
-    glFinish();
+    // Untextured and textured points come from different programs; both take the size.
+    const std::uint8_t White[16] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+    const GLuint Texture = MakeTexture2x2(White);
+    for (const GLuint Drawn : {GLuint(0), Texture}) {
+        SCOPED_TRACE(Drawn == 0 ? "untextured" : "textured");
+        glClear(GL_COLOR_BUFFER_BIT);
+        Batch.SetTexture(Drawn);
+        Batch.SetPointSize(9);
+        Batch.Begin(TexType::Points);
+        Batch.Color(1, 1, 1, 1);
+        Batch.TexCoord(0.25f, 0.25f);
+        Batch.Vertex(float(World.X), float(World.Y), float(World.Z));
+        Batch.End();
+        glFinish();
 
-    int MinX = kTexSize, MinY = kTexSize, MaxX = -1, MaxY = -1;
-    const std::vector<RGBA8> All = GL.ReadAll();
-    for (int y = 0; y < kTexSize; ++y)
-        for (int x = 0; x < kTexSize; ++x)
-            if (All[size_t(y * kTexSize + x)].R > 128) {
-                MinX = std::min(MinX, x);
-                MaxX = std::max(MaxX, x);
-                MinY = std::min(MinY, y);
-                MaxY = std::max(MaxY, y);
-            }
-    ASSERT_GE(MaxX, 0) << "no point drawn";
-    EXPECT_NEAR(MaxX - MinX + 1, 9, 1);
-    EXPECT_NEAR(MaxY - MinY + 1, 9, 1);
-    EXPECT_NEAR((MinX + MaxX + 1) / 2.0, Pixel.X, 1.0);
-    EXPECT_NEAR((MinY + MaxY + 1) / 2.0, Pixel.Y, 1.0);
-    // The block is solid: every pixel inside the bounds is lit.
-    for (int y = MinY; y <= MaxY; ++y)
-        for (int x = MinX; x <= MaxX; ++x)
-            ASSERT_GT(All[size_t(y * kTexSize + x)].R, 128) << x << "," << y;
-    // Program point size is the caller's again.
-    EXPECT_FALSE(glIsEnabled(GL_PROGRAM_POINT_SIZE));
+        int MinX = kTexSize, MinY = kTexSize, MaxX = -1, MaxY = -1;
+        const std::vector<RGBA8> All = GL.ReadAll();
+        for (int y = 0; y < kTexSize; ++y)
+            for (int x = 0; x < kTexSize; ++x)
+                if (All[size_t(y * kTexSize + x)].R > 128) {
+                    MinX = std::min(MinX, x);
+                    MaxX = std::max(MaxX, x);
+                    MinY = std::min(MinY, y);
+                    MaxY = std::max(MaxY, y);
+                }
+        ASSERT_GE(MaxX, 0) << "no point drawn";
+        EXPECT_NEAR(MaxX - MinX + 1, 9, 1);
+        EXPECT_NEAR(MaxY - MinY + 1, 9, 1);
+        EXPECT_NEAR((MinX + MaxX + 1) / 2.0, Pixel.X, 1.0);
+        EXPECT_NEAR((MinY + MaxY + 1) / 2.0, Pixel.Y, 1.0);
+        // The block is solid: every pixel inside the bounds is lit.
+        for (int y = MinY; y <= MaxY; ++y)
+            for (int x = MinX; x <= MaxX; ++x)
+                ASSERT_GT(All[size_t(y * kTexSize + x)].R, 128) << x << "," << y;
+        // Program point size is the caller's again.
+        EXPECT_FALSE(glIsEnabled(GL_PROGRAM_POINT_SIZE));
+    }
+    glDeleteTextures(1, &Texture);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
