@@ -4,7 +4,8 @@
 // address, the content tree of tests/data/lobby/room-content (its map's terrain written here)
 // and "Host" as the last room's host. The window logs in and rejoins that host's room by
 // itself; xdotool then presses the room page's Ready toggle where the same window state,
-// drawn in this process on the recording renderer at the desktop's window size, put it. The
+// drawn in this process on the recording renderer at the desktop's window size (texts
+// measured with the build's fonts, as the desktop measures them), put it. The
 // transcript must complete (the ready status after the click), the desktop's output must not
 // hold the script password or the account's password, the screenshot must show the players'
 // colours as they chose them and a drawn map preview, and SIGTERM must end the desktop with 0.
@@ -139,12 +140,12 @@ std::size_t RoomE2eDistinctColours(const tarvik_test::RgbImage& Shot)
     return Colours.size();
 }
 
-class room_e2e : public lobbyview_test::LobbyViewTest
+class room_e2e : public lobbyview_test::LobbyViewGLTest
 {
 protected:
     void SetUp() override
     {
-        LobbyViewTest::SetUp();
+        LobbyViewGLTest::SetUp();
         if (HasFatalFailure())
             return;
         // The tree as committed, and the small fixture map's terrain in its map folder.
