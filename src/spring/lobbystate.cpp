@@ -87,6 +87,13 @@ void RemoveUser(LobbyState& State, const std::string& Name)
         State.UserIndex.bBuilt = false; // later users moved up
 }
 
+const UserInfo* FindUserByName(const LobbyState& State, const std::string& Name)
+{
+    const std::size_t Position =
+        LobbyUserPosition(State, &LobbyUserIndex::ByName, Name, [&](const UserInfo& U) { return U.Name == Name; });
+    return Position == std::string::npos ? nullptr : &State.Users[Position];
+}
+
 const UserInfo* FindUserByIdentity(const LobbyState& State, const std::string& Key)
 {
     if (Key.empty())

@@ -15,6 +15,8 @@ inline constexpr std::size_t kLobbyKeptLines = 5000;
 
 void UpsertUser(LobbyState& State, const UserInfo& User);
 void RemoveUser(LobbyState& State, const std::string& Name);
+// The first user of exactly this name; null when there is none.
+const UserInfo* FindUserByName(const LobbyState& State, const std::string& Name);
 // The first user whose NormalizeLobbyIdentity is Key; null for an empty key or none.
 const UserInfo* FindUserByIdentity(const LobbyState& State, const std::string& Key);
 // The channel of that name, made when missing. The reference lasts until the next channel is

@@ -175,6 +175,11 @@ void SpringLobbyWindow::BackgroundTick()
         if (Rend* R = p ? p->pRend : nullptr)
             R->invalidateRectNDC(float(X1), float(Y1), float(X2), float(Y2), RenderDamageReason::Unknown);
     }
+    // So does the room header's receive age, counting up while nothing arrives.
+    if (pView && ActiveTab == 4 && pView->RoomReceiveAgeOutdated())
+        if (Rend* R = p ? p->pRend : nullptr)
+            R->invalidateRectNDC(float(pView->RoomNetX1), float(pView->RoomNetYTop), float(pView->RoomNetX2),
+                                 float(pView->RoomNetYBottom), RenderDamageReason::Telemetry);
 }
 
 void SpringLobbyWindow::Render(double DeltaX, double DeltaY)

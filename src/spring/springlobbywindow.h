@@ -908,6 +908,11 @@ public:
     void DrawRoomSideColumn(const RoomLayout& L, const springlobby::BattleInfo& Battle);
 
     // [SECTION] Room page internals (springlobbywindow_view_room.cpp)
+    // The header's receive age counts up without traffic or input, so the window's tick asks
+    // for a frame over its cell once the age it would show is not the one drawn.
+    bool RoomReceiveAgeOutdated() const;
+    long long RoomShownReceiveAge = -1; // whole seconds drawn; -1 while no age is shown
+    double RoomNetX1 = 0.0, RoomNetYTop = 0.0, RoomNetX2 = 0.0, RoomNetYBottom = 0.0;
     // [END SECTION] Room page internals
 
 

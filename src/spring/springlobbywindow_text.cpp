@@ -9,6 +9,7 @@
 
 #include "spring/battle_rejoin.h"
 #include "spring/lobbystate.h"
+#include "ui/glutf8.h"
 
 namespace springlobby {
 
@@ -21,6 +22,13 @@ std::string TrimCopy(std::string_view Text)
     while (End > Begin && std::isspace(static_cast<unsigned char>(Text[End - 1])))
         --End;
     return std::string(Text.substr(Begin, End - Begin));
+}
+
+std::string TextHead(const std::string& Text, std::size_t Bytes)
+{
+    if (Text.size() <= Bytes)
+        return Text;
+    return Text.substr(0, static_cast<std::size_t>(GLUtf8::CharStart(Text, static_cast<int>(Bytes))));
 }
 
 std::string LowerText(std::string_view Text)

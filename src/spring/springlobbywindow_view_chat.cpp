@@ -34,14 +34,6 @@ bool LobbyChatIsAddress(std::string_view Word)
     return Word.starts_with("http://") || Word.starts_with("https://");
 }
 
-// The first Bytes bytes of a name, shortened to end on a character boundary.
-std::string LobbyChatNameHead(const std::string& Name, std::size_t Bytes)
-{
-    if (Name.size() <= Bytes)
-        return Name;
-    return Name.substr(0, static_cast<std::size_t>(GLUtf8::CharStart(Name, static_cast<int>(Bytes))));
-}
-
 // Trailing punctuation that closes a sentence rather than the address.
 bool LobbyChatIsTrailingMark(char c)
 {
@@ -240,7 +232,7 @@ void SpringLobbyView::DrawChat(double x1, double yTop, double x2, double yBottom
         y -= RowH;
     };
     for (std::size_t k = 0; k < Private.size() && k < 6 && y - yBottom >= PrivateStop; ++k)
-        RosterRow("@" + LobbyChatNameHead(springlobby::PrivatePeerName(Private[k]->Name), 20), Private[k]->Name, 20,
+        RosterRow("@" + springlobby::TextHead(springlobby::PrivatePeerName(Private[k]->Name), 20), Private[k]->Name, 20,
                   kText, Private[k]->Name == State.SelectedChannel, rosterX2 - 0.012);
     if (Private.size() > 6) {
         DrawText("+" + std::to_string(Private.size() - 6) + " private", x1, y, 12, kDim);
@@ -253,7 +245,7 @@ void SpringLobbyView::DrawChat(double x1, double yTop, double x2, double yBottom
     std::size_t Shown = 0;
     for (; Shown < State.Users.size() && Shown < 10 && y - yBottom >= UserStop; ++Shown) {
         const springlobby::UserInfo& User = State.Users[Shown];
-        std::string Text = LobbyChatNameHead(User.Name, 20);
+        std::string Text = springlobby::TextHead(User.Name, 20);
         if (User.InGame)
             Text += " game";
         if (User.Away)
@@ -294,7 +286,7 @@ void SpringLobbyView::DrawChat(double x1, double yTop, double x2, double yBottom
         y = First;
         for (int k = ChatChannelScrollRows; k < Count && k < ChatChannelScrollRows + Visible; ++k) {
             const springlobby::ChannelState& Channel = *Public[static_cast<std::size_t>(k)];
-            RosterRow("#" + LobbyChatNameHead(Channel.Name, 19) + " (" + std::to_string(Channel.Users.size()) + ")",
+            RosterRow("#" + springlobby::TextHead(Channel.Name, 19) + " (" + std::to_string(Channel.Users.size()) + ")",
                       Channel.Name, 13, kText, Channel.Name == State.SelectedChannel, RowX2);
         }
         if (ChatChannelMaxScrollRows > 0) {

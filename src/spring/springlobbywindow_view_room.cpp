@@ -1,8 +1,71 @@
-// The battle room page: header band, player table, local controls row and the pickers; the
-// chat and the right column have their own files.
-#include "spring/springlobbywindow.h"
-
+// SpringLobbyView: the battle room page. The header band, the player table with its scroll
+// bar, the split line, the local controls row and the pickers are drawn here; the chat below
+// the split (springlobbywindow_view_roomchat.cpp) and the right column
+// (springlobbywindow_view_roomside.cpp) have their own files and are called in between.
+//
+// Index
+//   Geometry       ComputeRoomLayout
+//   Page           RoomReceiveAgeOutdated, DrawRoom (header, player table, split, controls row,
+//                  pickers)
+//
+// Titles, names and side names are outside text of any length and any bytes: each is cut to a
+// byte count that fits its cell, never inside a UTF-8 character. Only the visible rows of the
+// player table are drawn, however many participants the room has.
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/core.h"
+#include "core/tarvik.h"
+#include "spring/lobbystate.h"
+#include "spring/springlobbywindow.h"
+#include "spring/springlobbywindow_text.h"
+#include "text/glcolor.h"
+
+namespace {
+
+using springlobby::TextHead;
+
+// 0xRRGGBB, each byte divided by 255.
+GLColor LobbyRoomColour(int Rgb)
+{
+    return GLColor(((Rgb >> 16) & 0xFF) / 255.0f, ((Rgb >> 8) & 0xFF) / 255.0f, (Rgb & 0xFF) / 255.0f, 1.0f);
+}
+
+// "Allies 2v1": players per ally team in ascending order; spectators and negative ally teams
+// are not counted.
+std::string LobbyRoomAlliesText(const std::vector<springlobby::BattleParticipant>& Participants)
+{
+    std::map<int, int> Counts;
+    for (const springlobby::BattleParticipant& P : Participants)
+        if (!P.IsSpectator && P.AllyTeam >= 0)
+            ++Counts[P.AllyTeam];
+    std::string Text = "Allies ";
+    if (Counts.empty())
+        return Text + "0";
+    for (auto It = Counts.begin(); It != Counts.end(); ++It) {
+        if (It != Counts.begin())
+            Text += 'v';
+        Text += std::to_string(It->second);
+    }
+    return Text;
+}
+
+// The receive age in whole seconds as the header shows it; -1 when it is not a number.
+long long LobbyRoomShownAge(double Age)
+{
+    if (!std::isfinite(Age))
+        return -1;
+    // The cap only keeps the conversion defined; no session lives that long.
+    return static_cast<long long>(std::min(std::max(0.0, std::floor(Age)), 1e15));
+}
+
+} // namespace
+
+// [SECTION] Geometry
 
 SpringLobbyView::RoomLayout SpringLobbyView::ComputeRoomLayout(double x1, double yTop, double x2, double yBottom,
                                                                double Sx, double Sy, double SplitRatio,
@@ -25,7 +88,413 @@ SpringLobbyView::RoomLayout SpringLobbyView::ComputeRoomLayout(double x1, double
     return L;
 }
 
+// [SECTION] Page
+
+bool SpringLobbyView::RoomReceiveAgeOutdated() const
+{
+    // "?" and "Net down" change only with lobby traffic, which asks for its own frame.
+    return Window && RoomShownReceiveAge >= 0 && Window->State.Connected
+        && LobbyRoomShownAge(Window->Client.SecondsSinceLastReceive()) != RoomShownReceiveAge;
+}
+
 void SpringLobbyView::DrawRoom(double x1, double yTop, double x2, double yBottom)
 {
-    (void)x1, (void)yTop, (void)x2, (void)yBottom;
+    static const GLColor HeaderFill(0.018f, 0.036f, 0.046f, 0.96f), CellOk(0.02f, 0.1f, 0.05f, 1.0f),
+        CellUnknown(0.045f, 0.052f, 0.06f, 1.0f), CellMissing(0.13f, 0.026f, 0.022f, 1.0f),
+        TitleFill(0.035f, 0.048f, 0.06f, 1.0f), StaleFill(0.17f, 0.03f, 0.025f, 0.94f),
+        LocalRowFill(0.06f, 0.18f, 0.2f, 1.0f), EvenRowFill(0.02f, 0.03f, 0.038f, 1.0f),
+        InGameFill(0.01f, 0.018f, 0.024f, 1.0f), NoColour(0.03f, 0.04f, 0.048f, 1.0f),
+        PendingFill(0.035f, 0.045f, 0.055f, 1.0f), ValueFill(0.028f, 0.052f, 0.066f, 1.0f),
+        TrackFill(0.018f, 0.032f, 0.042f, 1.0f), SummaryFill(0.018f, 0.035f, 0.046f, 1.0f),
+        PickerFill(0.018f, 0.03f, 0.04f, 1.0f), NumberShadow(0.006f, 0.012f, 0.016f, 0.98f),
+        Shadow(0.004f, 0.01f, 0.014f, 1.0f), EntryFill(0.024f, 0.044f, 0.056f, 1.0f),
+        EntryLine(0.045f, 0.085f, 0.105f, 1.0f);
+
+    // 1. The battle chat refills these.
+    SelectableChatLines.clear();
+    NextSelectableChatLineId = 0;
+    RoomShownReceiveAge = -1;
+
+    // 2.
+    const springlobby::BattleInfo* Current = Window ? Window->GetCurrentBattle() : nullptr;
+    if (!Current) {
+        MapViewerHover = false;
+        MapViewerX1 = MapViewerYTop = MapViewerX2 = MapViewerYBottom = 0.0;
+        DrawText("Join or select a battle in the Battles tab.", x1, yTop, 16, kDim);
+        return;
+    }
+    const springlobby::BattleInfo& Battle = *Current;
+    const SpringLobbyWindow& Win = *Window;
+    const springlobby::LobbyState& State = Win.State;
+    const std::vector<springlobby::BattleParticipant>& Participants = State.BattleParticipants;
+
+    // 3.
+    const RoomLayout L = ComputeRoomLayout(x1, yTop, x2, yBottom, LayoutScaleX, LayoutScaleY, RoomChatSplitRatio,
+                                           p && p->pCoreSDL ? p->pCoreSDL->Width : 0);
+    const double t = yTop, xl = L.Xl, xi = L.Xi, W = L.W, S = L.S, P = L.P, sx = L.Sx;
+    const std::vector<std::string> SideNames = Win.GetBattleSideNames();
+    const std::string LocalSideLabel = Win.GetLocalSideName();
+    int PlayerCount = 0, SpectatorCount = 0;
+    for (const springlobby::BattleParticipant& Part : Participants)
+        ++(Part.IsSpectator ? SpectatorCount : PlayerCount);
+
+    // 4. Header band.
+    const double xh = x1 + 0.485 * W;
+    DrawRect(x1, t - 0.004, xl, t - 0.088, HeaderFill);
+    DrawLine(x1, t - 0.004, xl, t - 0.004, kBorder, 1.0);
+    DrawLine(x1, t - 0.088, xl, t - 0.088, kBorder, 1.0);
+
+    // 5.
+    DrawText(TextHead(Battle.Title.empty() ? std::string("(untitled battle)") : Battle.Title, 36), x1 + 0.01,
+             t - 0.026, 14, kHot);
+    DrawText(TextHead("Host " + Battle.Host, 28), x1 + 0.01, t - 0.066, 12, kText);
+    DrawText("Players " + std::to_string(PlayerCount) + "/" + std::to_string(std::max(Battle.MaxPlayers, 0)), xh,
+             t - 0.026, 12, kText);
+    DrawText("Specs " + std::to_string(SpectatorCount), xh + 0.27, t - 0.026, 12, kDim);
+    const bool bRunning = Win.BattleAlreadyRunning();
+    DrawText(bRunning ? "Running" : "Idle", xh, t - 0.068, 12, bRunning ? kText : kDim);
+    // The longest age text, so the damage covers any number that replaces the one drawn.
+    RoomNetX1 = xh + 0.392, RoomNetYTop = t - 0.004, RoomNetYBottom = t - 0.088;
+    RoomNetX2 = std::max(xl, RoomNetX1 + MeasureTextAdvance("Net RX 0000000000000000s", 12));
+    if (!State.Connected) {
+        DrawText("Net down", xh + 0.392, t - 0.026, 12, kRed);
+    } else {
+        const double Age = Win.Client.SecondsSinceLastReceive();
+        RoomShownReceiveAge = LobbyRoomShownAge(Age);
+        if (RoomShownReceiveAge < 0)
+            DrawText("Net RX ?", xh + 0.392, t - 0.026, 12, kText);
+        else
+            DrawText("Net RX " + std::to_string(RoomShownReceiveAge) + "s", xh + 0.392, t - 0.026, 12,
+                     Age > 35.0 ? kHot : kText);
+    }
+    if (Win.RoomStateStale)
+        DrawText("Restoring", xh + 0.392, t - 0.068, 12, kRed);
+
+    // 6. Content cells; the renderer's font at the size DrawText uses up to 20.
+    const auto ContentCell = [&](const char* Label, const std::string& Value, bool bPresent, double x, double y) {
+        const bool bBlank = springlobby::TrimCopy(Value).empty();
+        DrawRect(x, y + 0.011, x + 0.086, y - 0.011, bPresent ? CellOk : (bBlank ? CellUnknown : CellMissing));
+        DrawText(std::string(Label) + " " + (bPresent ? "OK" : (bBlank ? "?" : "NO")), x + 0.006, y + 0.004, 20,
+                 bPresent ? kText : (bBlank ? kDim : kRed));
+    };
+    ContentCell("Eng", Battle.EngineVersion, Battle.HasEngine, xh + 0.11, t - 0.065);
+    ContentCell("Mod", Battle.GameName, Battle.HasGame, xh + 0.204, t - 0.065);
+    ContentCell("Map", Battle.MapName, Battle.HasMap, xh + 0.298, t - 0.065);
+
+    // 7. Player table: visible rows and the list fields the input handling reads.
+    const int Count = static_cast<int>(std::min<std::size_t>(Participants.size(), 1u << 30));
+    const int V = std::max(1, static_cast<int>(std::floor((t - 0.162 - (S + 0.118)) / 0.036)) + 1);
+    RoomPlayerListX1 = x1, RoomPlayerListYTop = t - 0.1, RoomPlayerListX2 = xl, RoomPlayerListYBottom = S + 0.092;
+    RoomPlayerMaxScrollRows = std::max(0, Count - V);
+    RoomPlayerScrollRows = std::clamp(RoomPlayerScrollRows, 0, RoomPlayerMaxScrollRows);
+    RoomPlayerScrollX1 = xl - 0.016, RoomPlayerScrollX2 = xl - 0.002;
+    RoomPlayerScrollTrackTop = t - 0.146, RoomPlayerScrollTrackBottom = S + 0.092;
+
+    // 8. Column titles.
+    const double h = t - 0.122;
+    const double ColStatus = x1 + 0.006 * W, ColIn = x1 + 0.13 * W, ColSync = x1 + 0.175 * W,
+                 ColColour = x1 + 0.224 * W + P, ColFaction = x1 + 0.284 * W + 2 * P, ColRank = x1 + 0.388 * W + 3 * P,
+                 ColSkill = x1 + 0.443 * W + 4 * P, ColBonus = x1 + 0.505 * W + 5 * P, ColName = x1 + 0.565 * W + 6 * P,
+                 ColTeam = x1 + 0.815 * W, ColAlly = x1 + 0.905 * W;
+    DrawRect(x1, t - 0.1, xl, t - 0.142, TitleFill);
+    if (Win.RoomStateStale) {
+        DrawRect(x1, t - 0.098, xl, t - 0.144, StaleFill);
+        DrawText("Room state stale - reconnecting and restoring membership", x1 + 0.012, h, 13, kHot);
+    } else {
+        const struct
+        {
+            const char* Title;
+            double X;
+        } Titles[11] = {{"Status", ColStatus}, {"In", ColIn},       {"Sync", ColSync},       {"Color", ColColour},
+                        {"Faction", ColFaction}, {"Rank", ColRank}, {"Skill", ColSkill},     {"Bonus", ColBonus},
+                        {"Nickname", ColName}, {"Team", ColTeam},   {"Ally", ColAlly}};
+        for (const auto& Title : Titles)
+            DrawText(Title.Title, Title.X, h, 13, kDim);
+    }
+
+    // 9. Rows, list order from the scroll position; shading follows the list index.
+    PendingRankTooltip = false;
+    const std::string& SessionName = State.Username;
+    const std::string& SettingsName = Win.Settings.Username;
+    const int First = RoomPlayerScrollRows, End = std::min(Count, First + V);
+    for (int i = First; i < End; ++i) {
+        const springlobby::BattleParticipant& Part = Participants[static_cast<std::size_t>(i)];
+        const double y = t - 0.162 - 0.036 * (i - First);
+        // An empty name is nobody's, also before the session or the settings name one.
+        const bool bLocal = !Part.Name.empty() && (Part.Name == SessionName || Part.Name == SettingsName);
+
+        if (bLocal)
+            DrawRect(x1, y + 0.018, xi, y - 0.016, LocalRowFill);
+        else if (i % 2 == 0)
+            DrawRect(x1, y + 0.018, xi, y - 0.016, EvenRowFill);
+
+        if (bLocal) {
+            if (Win.LocalSpectator)
+                DrawText("spec", ColStatus, y, 12, kHot);
+            else
+                DrawToggleButton("Ready", Win.LocalReady, ColStatus, y + 0.017, ColStatus + 0.112, y - 0.017,
+                                 Action::LocalReady, false);
+        } else if (Part.IsSpectator) {
+            DrawText("spec", ColStatus, y, 12, kHot);
+        } else {
+            DrawText(Part.Ready ? "ready" : "wait", ColStatus, y, 12, Part.Ready ? kText : kRed);
+        }
+
+        DrawRect(ColIn, y + 0.012, ColIn + 0.022, y - 0.01, InGameFill);
+        DrawLine(ColIn, y + 0.012, ColIn + 0.022, y + 0.012, kBorder, 1.0);
+        DrawLine(ColIn, y - 0.01, ColIn + 0.022, y - 0.01, kBorder, 1.0);
+        DrawLine(ColIn, y + 0.012, ColIn, y - 0.01, kBorder, 1.0);
+        DrawLine(ColIn + 0.022, y + 0.012, ColIn + 0.022, y - 0.01, kBorder, 1.0);
+        if (const springlobby::UserInfo* User = springlobby::FindUserByName(State, Part.Name); User && User->InGame)
+            DrawText("X", ColIn + 0.006, y, 11, kText);
+
+        if (bLocal) {
+            static const char* const kLocalSync[6] = {"?", "OK", "ENG", "MAP", "MOD", "NO"};
+            const int Sync = static_cast<int>(Battle.SyncStatus);
+            const bool bKnown = Sync >= 0 && Sync <= 5;
+            DrawText(bKnown ? kLocalSync[Sync] : "?", ColSync + 0.004, y, 12,
+                     Sync == 1 ? kText : (Sync == 0 ? kDim : kRed));
+        } else {
+            DrawText(Part.SyncStatus == 1 ? "OK" : (Part.SyncStatus == 2 ? "NO" : "?"), ColSync + 0.004, y, 12,
+                     Part.SyncStatus == 1 ? kText : (Part.SyncStatus == 2 ? kRed : kDim));
+        }
+
+        if (bLocal)
+            DrawButton("", ColColour, y + 0.017, ColColour + 0.036, y - 0.017, Action::LocalColor, 0);
+        const double Sw1 = ColColour + 0.006, SwTop = y + 0.012, Sw2 = ColColour + 0.03, SwBottom = y - 0.012;
+        DrawRect(Sw1, SwTop, Sw2, SwBottom, Part.Color < 0 ? NoColour : LobbyRoomColour(Part.Color));
+        DrawLine(Sw1, SwTop, Sw2, SwTop, kBorder, 1.0);
+        DrawLine(Sw1, SwBottom, Sw2, SwBottom, kBorder, 1.0);
+        DrawLine(Sw1, SwTop, Sw1, SwBottom, kBorder, 1.0);
+        DrawLine(Sw2, SwTop, Sw2, SwBottom, kBorder, 1.0);
+
+        if (bLocal) {
+            DrawButton("", ColFaction, y + 0.017, ColFaction + 0.102, y - 0.017, Action::LocalSide, 0);
+            DrawFactionIcon(LocalSideLabel, ColFaction + 0.004, y + 0.013, ColFaction + 0.026, y - 0.013);
+            DrawText(TextHead(LocalSideLabel, 8), ColFaction + 0.032, y, 12, kText);
+        } else {
+            std::string Label = "-";
+            if (Part.Side >= 0)
+                Label = SideNames.empty() ? "Side " + std::to_string(Part.Side)
+                                          : SideNames[static_cast<std::size_t>(Part.Side) % SideNames.size()];
+            if (Label != "-")
+                DrawFactionIcon(Label, ColFaction + 0.004, y + 0.013, ColFaction + 0.026, y - 0.013);
+            DrawText(TextHead(Label, 8), ColFaction + 0.032, y, 12, Part.IsSpectator ? kDim : kText);
+        }
+
+        DrawRankIcon(Part.Rank, ColRank + 0.01, y + 0.014, ColRank + 0.036, y - 0.012);
+
+        if (Part.Skill >= 0.0) {
+            // Wide enough for any double in fixed notation; a longer one would only be cut.
+            char Skill[64];
+            std::snprintf(Skill, sizeof Skill, "%.2f", Part.Skill);
+            DrawText(Skill, ColSkill, y, 12, kText);
+        } else {
+            DrawText("-", ColSkill, y, 12, kDim);
+        }
+        DrawText(std::to_string(std::clamp(Part.Bonus, 0, 127)) + "%", ColBonus + 0.004, y, 12, kDim);
+        DrawText(TextHead(Part.Name, 18), ColName, y, 13, bLocal ? kRed : kText);
+
+        if (!bLocal) {
+            DrawText(std::to_string(static_cast<long long>(Part.Team) + 1), ColTeam + 0.014, y, 12, kDim);
+            DrawText(std::to_string(static_cast<long long>(Part.AllyTeam) + 1), ColAlly + 0.014, y, 12, kDim);
+            continue;
+        }
+        const struct
+        {
+            double X;
+            int Value;
+            Action What;
+        } Boxes[2] = {{ColTeam, Win.LocalTeam, Action::LocalTeam}, {ColAlly, Win.LocalAllyTeam, Action::LocalAlly}};
+        for (const auto& Box : Boxes) {
+            const std::string Number = std::to_string(static_cast<long long>(Box.Value) + 1);
+            if (Win.PendingTeamAllyEdit) {
+                // Waiting for the host: shown, not clickable.
+                DrawRect(Box.X, y + 0.017, Box.X + 0.062, y - 0.017, PendingFill);
+                DrawLine(Box.X, y + 0.017, Box.X + 0.062, y + 0.017, kBorder, 1.0);
+                DrawLine(Box.X, y - 0.017, Box.X + 0.062, y - 0.017, kBorder, 1.0);
+                DrawText(Number, Box.X + 0.006, y, 12, kDim);
+            } else {
+                DrawRect(Box.X, y + 0.017, Box.X + 0.062, y - 0.017, ValueFill);
+                DrawButton(Number, Box.X, y + 0.017, Box.X + 0.062, y - 0.017, Box.What, 0);
+            }
+        }
+    }
+
+    // 10.
+    if (PendingRankTooltip)
+        DrawRankTooltip(PendingRankTooltipRank, PendingRankTooltipX, PendingRankTooltipY);
+
+    // 11. Scroll bar; row 0 at the top.
+    {
+        const double TrackTop = RoomPlayerScrollTrackTop, TrackBottom = RoomPlayerScrollTrackBottom;
+        DrawRect(xl - 0.016, TrackTop, xl - 0.002, TrackBottom, TrackFill);
+        double ThumbTop = TrackTop, ThumbBottom = TrackBottom;
+        if (RoomPlayerMaxScrollRows >= 1) {
+            const double Length = std::max(TrackTop - TrackBottom, 0.001);
+            const double ThumbH = std::max(0.05, V * Length / std::max(Count, V));
+            const double c =
+                std::clamp(static_cast<double>(RoomPlayerScrollRows) / RoomPlayerMaxScrollRows, 0.0, 1.0);
+            ThumbTop = TrackTop - std::max(Length - ThumbH, 0.001) * c;
+            ThumbBottom = ThumbTop - ThumbH;
+        }
+        DrawRect(xl - 0.014, ThumbTop, xl - 0.004, ThumbBottom, RoomPlayerMaxScrollRows >= 1 ? kHot : kDim);
+        RoomPlayerScrollThumbTop = ThumbTop;
+        RoomPlayerScrollThumbBottom = ThumbBottom;
+    }
+
+    // 12.
+    DrawLine(x1, S + 0.092, xl, S + 0.092, kBorder, 1.0);
+
+    // 13. Split line: the band a press grabs, highlighted while transform mode allows the drag.
+    RoomSplitX1 = x1, RoomSplitYTop = S + 0.022, RoomSplitX2 = xl, RoomSplitYBottom = S - 0.01;
+    RoomSplitLayoutTop = yTop, RoomSplitLayoutBottom = yBottom;
+    if (p && p->pTarvik && p->pTarvik->bAllowTransformEdit) {
+        const double m = (x1 + xl) / 2.0;
+        DrawLine(x1, S + 0.006, xl, S + 0.006, kHot, 1.4);
+        DrawLine(m - 0.04, S + 0.015, m + 0.04, S + 0.015, kHot, 1.2);
+        DrawLine(m - 0.04, S - 0.003, m + 0.04, S - 0.003, kHot, 1.2);
+    }
+
+    // 14. Local controls row sizes.
+    const double ct = L.Ct, cb = L.Cb, Mid = (ct + cb) / 2.0;
+    const double A = std::max(xl - x1, 0.001);
+    const bool bStandalone = Win.StandaloneShellMode;
+    const double g = bStandalone ? std::max(0.01 * sx, 0.008) : std::max(0.008 * sx, 0.006);
+    const double k = bStandalone ? std::clamp(0.82 * sx, 0.38, 0.82) : std::clamp(0.62 * sx, 0.3, 0.62);
+    const double v = bStandalone ? std::min(0.21 * k, std::max(0.15 * k, 0.18 * A))
+                                 : std::min(0.18 * k, std::max(0.12 * k, 0.16 * A));
+    const double q = bStandalone ? std::max(0.0035 * sx, 0.0025) : std::max(0.002 * sx, 0.0015);
+    const double e = bStandalone ? std::max(0.003 * sx, 0.002) : std::max(0.0018 * sx, 0.0012);
+    const double nw = bStandalone ? std::max(MeasureTextAdvance("16", 13) + 0.01 * k, 0.031 * k)
+                                  : std::max(MeasureTextAdvance("16", 14) + 0.01 * k, 0.026 * k);
+    const double fw = bStandalone ? 0.062 * k
+                                  : std::max(MeasureTextAdvance(LocalSideLabel, 12) + 0.025 * k + 0.008 * k, 0.05 * k);
+    const std::vector<std::string> SpecLabels =
+        bStandalone ? std::vector<std::string>{"P", "S"} : std::vector<std::string>{"Player", "Spec"};
+    const double sw = std::max(MeasureTextAdvance("Start", 14) + 0.01, 0.07 * k);
+    const double pw =
+        2.0 * (std::max(MeasureTextAdvance(SpecLabels[0], 13), MeasureTextAdvance(SpecLabels[1], 13)) + 0.01);
+    const double rw = std::max((MeasureTextAdvance("Ready", 13) + 0.014) / 0.78, 0.092 * k);
+    const double aw = std::max((MeasureTextAdvance("Auto", 13) + 0.014) / 0.78, 0.064 * k);
+
+    // 15.
+    const double TeamGroup = MeasureTextAdvance("Team", 13) + e + nw;
+    const double AllyGroup = MeasureTextAdvance("Ally", 13) + e + nw;
+    const double FactionGroup = MeasureTextAdvance("Side", 13) + e + fw;
+    const double T = TeamGroup + q + AllyGroup + q + FactionGroup + q + pw + g + rw + q + aw + q + sw;
+    const bool bSummary = A >= T + g + v;
+
+    // 16. Left to right; each step leaves x past what it drew plus q.
+    double x = x1;
+    const auto LabelledValue = [&](const char* Label, int Value, double Width, Action What) {
+        DrawText(Label, x, ct - 0.026, 13, kDim);
+        x += MeasureTextAdvance(Label, 13) + e;
+        const std::string Text = std::to_string(static_cast<long long>(Value) + 1);
+        if (Win.PendingTeamAllyEdit) {
+            DrawRect(x, ct, x + Width, cb, PendingFill);
+            DrawLine(x, ct, x + Width, ct, kBorder, 1.0);
+            DrawLine(x, cb, x + Width, cb, kBorder, 1.0);
+            DrawText(Text, x + 0.005 * k, Mid + 0.006, 13, kDim);
+        } else {
+            DrawRect(x, ct, x + Width, cb, ValueFill);
+            DrawButton(Text, x, ct, x + Width, cb, What, 0);
+        }
+        x += Width + q;
+    };
+    LabelledValue("Team", Win.LocalTeam, nw, Action::LocalTeam);
+    LabelledValue("Ally", Win.LocalAllyTeam, nw, Action::LocalAlly);
+
+    DrawText("Side", x, ct - 0.026, 13, kDim);
+    x += MeasureTextAdvance("Side", 13) + e;
+    DrawButton("", x, ct, x + fw, cb, Action::LocalSide, 0);
+    DrawFactionIcon(LocalSideLabel, x + 0.003 * k, ct - 0.005 * k, x + 0.021 * k, cb + 0.005 * k);
+    DrawText(bStandalone ? TextHead(LocalSideLabel, k < 0.65 ? 2 : 3) : LocalSideLabel, x + 0.025 * k, Mid + 0.006,
+             12, kText);
+    x += fw + q;
+
+    DrawMultiToggleButton(SpecLabels, Win.LocalSpectator ? 1 : 0, x, ct, x + pw, cb, Action::SelectSpectatorMode);
+    x += pw + q;
+
+    double ReadyX, AutoX, StartX;
+    if (bStandalone && A >= T) {
+        const double E = bSummary ? xl - v - g : xl;
+        StartX = E - sw;
+        AutoX = StartX - q - aw;
+        ReadyX = AutoX - q - rw;
+    } else {
+        ReadyX = x;
+        AutoX = ReadyX + rw + q;
+        StartX = AutoX + aw + q;
+    }
+    DrawToggleButton("Ready", Win.LocalReady, ReadyX, ct, ReadyX + rw, cb, Action::LocalReady, true);
+    DrawToggleButton("Auto", Win.AutoLaunchOnStart, AutoX, ct, AutoX + aw, cb, Action::AutoLaunch, true);
+    DrawButton("Start", StartX, ct, StartX + sw, cb, Action::LaunchStart, 0);
+
+    // 17, 18. The ally summary, only where the whole row and it fit.
+    if (bSummary) {
+        const double SummaryX = bStandalone ? xl - v : StartX + sw + q;
+        DrawRect(SummaryX, ct, xl, cb, SummaryFill);
+        DrawLine(SummaryX, ct, xl, ct, kBorder, 1.0);
+        DrawLine(SummaryX, cb, xl, cb, kBorder, 1.0);
+        DrawText(LobbyRoomAlliesText(Participants), SummaryX + 0.008, Mid + 0.006, 20, kHot);
+    }
+
+    // 19, 20.
+    DrawRoomChat(L, Battle);
+    DrawRoomSideColumn(L, Battle);
+
+    // 28-30. The open picker, over everything else.
+    if (!DropdownOpen)
+        return;
+    const double X1 = DropdownX1, Y = DropdownTop;
+    const auto Frame = [&](double Right, double Bottom, const GLColor& ShadowColour) {
+        DrawRect(X1 - 0.004, Y + 0.004, Right + 0.004, Bottom - 0.004, ShadowColour);
+        DrawRect(X1, Y, Right, Bottom, PickerFill);
+        DrawLine(X1, Y, Right, Y, kBorder, 1.3);
+        DrawLine(X1, Bottom, Right, Bottom, kBorder, 1.3);
+        DrawLine(X1, Y, X1, Bottom, kBorder, 1.0);
+        DrawLine(Right, Y, Right, Bottom, kBorder, 1.0);
+    };
+    const auto Entry = [&](double Right, double Top, double Bottom, bool bSelected) {
+        DrawRect(X1, Top, Right, Bottom, bSelected ? LocalRowFill : EntryFill);
+        DrawLine(X1, Bottom, Right, Bottom, EntryLine, 1.0);
+    };
+    if ((OpenDropdown == Action::LocalTeam || OpenDropdown == Action::LocalAlly) && !Win.PendingTeamAllyEdit) {
+        const bool bTeam = OpenDropdown == Action::LocalTeam;
+        const int Selected = bTeam ? Win.LocalTeam : Win.LocalAllyTeam;
+        const double Right = X1 + std::max(DropdownX2 - X1, 0.072);
+        Frame(Right, Y - 0.48, NumberShadow);
+        for (int j = 0; j < 16; ++j) {
+            const double Top = Y - 0.03 * j;
+            Entry(Right, Top, Top - 0.03, j == Selected);
+            DrawText(std::to_string(j + 1), X1 + 0.014, Top - 0.01, 13, j == Selected ? kHot : kText);
+            // Reaches 0.006 into the entry below, whose later hit wins there.
+            Hits.push_back({X1, Top, Right, Top - 0.036, bTeam ? Action::SelectTeam : Action::SelectAlly, j, {}});
+        }
+    } else if (OpenDropdown == Action::LocalSide) {
+        const std::vector<std::string> Names = Win.GetBattleSideNames();
+        const int Entries = Names.empty() ? 1 : static_cast<int>(Names.size());
+        const double Right = X1 + std::max(DropdownX2 - X1, 0.17);
+        Frame(Right, Y - 0.04 * Entries, Shadow);
+        for (int j = 0; j < Entries; ++j) {
+            const double Top = Y - 0.04 * j;
+            const std::string Name = Names.empty() ? "Side " + std::to_string(j) : Names[static_cast<std::size_t>(j)];
+            const bool bSelected = j == Win.LocalSide;
+            Entry(Right, Top, Top - 0.04, bSelected);
+            DrawFactionIcon(Name, X1 + 0.007, Top - 0.005, X1 + 0.039, Top - 0.035);
+            DrawText(TextHead(Name, 18), X1 + 0.05, Top - 0.014, 13, bSelected ? kHot : kText);
+            Hits.push_back({X1, Top, Right, Top - 0.04, Action::SelectSide, j, {}});
+        }
+    } else if (OpenDropdown == Action::LocalColor) {
+        Frame(X1 + 0.16, Y - 0.16, Shadow);
+        for (int j = 0; j < 16; ++j) {
+            const double Left = X1 + 0.04 * (j % 4), Top = Y - 0.04 * (j / 4);
+            const int Colour = SpringLobbyWindow::kBattleColorPalette[j];
+            DrawRect(Left + 0.006, Top - 0.006, Left + 0.034, Top - 0.034, LobbyRoomColour(Colour));
+            if (Colour == Win.LocalColor)
+                DrawLine(Left + 0.004, Top - 0.004, Left + 0.036, Top - 0.004, kHot, 1.5);
+            Hits.push_back({Left, Top, Left + 0.04, Top - 0.04, Action::SelectColor, j, {}});
+        }
+    }
 }

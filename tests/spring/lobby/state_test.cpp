@@ -84,6 +84,9 @@ TEST(proto_state, UserLookupsFollowRemovalsCaseAndDirectChanges)
     UpsertUser(State, {"carol", "", false, false, 3});
     UpsertUser(State, {"[]", "", false, false, 4});
     EXPECT_EQ(Named("bob"), "Bob") << "the first of the identity";
+    ASSERT_NE(FindUserByName(State, "bob_"), nullptr);
+    EXPECT_EQ(FindUserByName(State, "bob_")->Rank, 2);
+    EXPECT_EQ(FindUserByName(State, "bob"), nullptr) << "exact names only";
     EXPECT_EQ(FindUserRank(State, "BOB"), 1);
     EXPECT_EQ(Named(""), "none");
     EXPECT_EQ(FindUserRank(State, "[]"), -1) << "a name of punctuation only has no identity";
@@ -113,6 +116,8 @@ TEST(proto_state, UserLookupsFollowRemovalsCaseAndDirectChanges)
     State.Users[0].Name = "frank";
     EXPECT_EQ(Named("erin"), "none");
     EXPECT_EQ(Named("frank"), "frank");
+    EXPECT_EQ(FindUserByName(State, "erin"), nullptr);
+    EXPECT_EQ(FindUserByName(State, "frank"), &State.Users[0]);
     const LobbyState Copy = State;
     ASSERT_NE(FindUserByIdentity(Copy, "frank"), nullptr);
     EXPECT_EQ(FindUserByIdentity(Copy, "frank"), &Copy.Users[0]);

@@ -175,8 +175,12 @@ TEST_F(frame, PreviewStateIsClearedOffTheRoomPage)
     View->MapViewerX1 = -0.2, View->MapViewerYTop = 0.2, View->MapViewerX2 = 0.2, View->MapViewerYBottom = -0.2;
     Window->ActiveTab = 4;
     Draw();
+    // On the room page the page owns the rectangle (without a battle it empties it itself);
+    // the frame leaves the camera drag alone.
     EXPECT_TRUE(View->MapViewerDragging);
-    EXPECT_EQ(View->MapViewerX2, 0.2);
+    EXPECT_TRUE(View->MapViewerPanning);
+    View->MapViewerHover = true;
+    View->MapViewerX1 = -0.2, View->MapViewerYTop = 0.2, View->MapViewerX2 = 0.2, View->MapViewerYBottom = -0.2;
     Window->ActiveTab = 3;
     Draw();
     EXPECT_FALSE(View->MapViewerHover || View->MapViewerDragging || View->MapViewerPanning);

@@ -1,0 +1,211 @@
+// The battle room page's texts with the real text renderer (the recording renderer keeps the
+// glyph quads): the receive age read from a real loopback connection at a stepped clock and the
+// frame its next second asks for, the content cells' three states, the ally summary, the local
+// row's values from the window and outside text cut to its cell.
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "room_fixture.h"
+#include "spring/springlobbywindow_text.h"
+#include "text_match.h"
+
+namespace {
+
+using namespace lobbyview_test;
+
+class room_page : public RoomPageFixture<LobbyViewGLTest>
+{
+protected:
+    void DrawPage()
+    {
+        Rend.Clear();
+        View->Hits.clear();
+        View->LayoutScaleX = View->LayoutScaleY = 1.0;
+        View->DrawRoom(-0.9, 0.8, 0.9, -0.9);
+    }
+    std::vector<RendCall> TextCalls(const std::string& Text) const
+    {
+        std::vector<RendCall> Found;
+        for (const RendCall& Call : Rend.CallsNamed("drawTexturedQuads"))
+            if (video_test::ShowsText(Call, Text, *Font, 20))
+                Found.push_back(Call);
+        return Found;
+    }
+    // One line received over a real connection at the lobby clock's present, its events
+    // dropped so that only the test moves the session. Closed unless KeepOpen, so that only
+    // the test reads the clock; kept open, the window's watchdog sees a live socket.
+    void ReceiveOneLine(bool KeepOpen = false)
+    {
+        StartServer("S: TASSERVER 0.38 * 8201 0\n");
+        Window->Client.Connect("127.0.0.1", Server.Port());
+        const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!std::isfinite(Window->Client.SecondsSinceLastReceive())
+               && std::chrono::steady_clock::now() < Deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_TRUE(std::isfinite(Window->Client.SecondsSinceLastReceive()));
+        if (!KeepOpen)
+            Window->Client.Disconnect();
+        Window->Client.PollEvents();
+        ExpectScriptPassed();
+    }
+    std::vector<RendCall> TelemetryDamage() const
+    {
+        std::vector<RendCall> Found;
+        for (const RendCall& Call : Rend.CallsNamed("invalidateRectNDC"))
+            if (Call.Reason == RenderDamageReason::Telemetry)
+                Found.push_back(Call);
+        return Found;
+    }
+    // The one call showing Text, in Colour.
+    void ExpectText(const std::string& Text, const GLColor& Colour) const
+    {
+        const std::vector<RendCall> Calls = TextCalls(Text);
+        ASSERT_EQ(Calls.size(), 1u) << Text;
+        EXPECT_TRUE(SameColour(Calls[0].Color, Colour)) << Text;
+    }
+};
+
+TEST_F(room_page, TheReceiveAgeIsHotAboveThirtyFiveSeconds)
+{
+    JoinRoom({{"ann"}});
+    Window->State.Connected = false;
+    DrawPage();
+    ExpectText("Net down", SpringLobbyView::kRed);
+
+    Window->State.Connected = true;
+    DrawPage();
+    ExpectText("Net RX ?", SpringLobbyView::kText);
+
+    ASSERT_NO_FATAL_FAILURE(ReceiveOneLine());
+    const std::uint64_t Received = gLobbyWinTicks;
+    struct Case
+    {
+        std::uint64_t AfterMs;
+        const char* Text;
+        const GLColor& Colour;
+    };
+    const Case Cases[] = {
+        {0, "Net RX 0s", SpringLobbyView::kText},
+        {35000, "Net RX 35s", SpringLobbyView::kText},
+        {35500, "Net RX 35s", SpringLobbyView::kHot}, // above 35 s, shown rounded down
+        {36000, "Net RX 36s", SpringLobbyView::kHot},
+    };
+    for (const Case& C : Cases) {
+        gLobbyWinTicks = Received + C.AfterMs;
+        DrawPage();
+        ExpectText(C.Text, C.Colour);
+    }
+}
+
+TEST_F(room_page, ContentCellsTellBlankFromAbsent)
+{
+    springlobby::BattleInfo& Battle = JoinRoom({{"ann"}});
+    Battle.EngineVersion = " \t ";
+    Battle.HasEngine = false;
+    Battle.GameName = "Test Game 1.0";
+    Battle.HasGame = false;
+    Battle.MapName = "Test Map";
+    Battle.HasMap = true;
+    DrawPage();
+    ExpectText("Eng ?", SpringLobbyView::kDim);
+    ExpectText("Mod NO", SpringLobbyView::kRed);
+    ExpectText("Map OK", SpringLobbyView::kText);
+    const struct
+    {
+        GLColor Fill;
+        const char* Name;
+    } Fills[] = {{GLColor(0.045f, 0.052f, 0.06f, 1.0f), "unknown"},
+                 {GLColor(0.13f, 0.026f, 0.022f, 1.0f), "missing"},
+                 {GLColor(0.02f, 0.1f, 0.05f, 1.0f), "present"}};
+    for (const auto& F : Fills)
+        EXPECT_EQ(CallsIn("drawRect", F.Fill).size(), 1u) << F.Name;
+}
+
+TEST_F(room_page, TheAllySummaryCountsPlayersPerAllyTeam)
+{
+    struct Case
+    {
+        std::vector<RoomPlayer> Players;
+        const char* Text;
+    };
+    const Case Cases[] = {
+        {{{"a", 0, 3}, {"b", 1, 0}, {"c", 2, 0}, {"s", 3, 1, true}, {"n", 4, -2}}, "Allies 2v1"},
+        {{{"a", 0, 2}, {"b", 1, 2}, {"c", 2, 0}, {"d", 3, 0}}, "Allies 2v2"},
+        {{{"s", 0, 0, true}, {"n", 1, -1}}, "Allies 0"},
+        {{}, "Allies 0"},
+    };
+    // A wide drawable in pixels, so the whole controls row and the summary fit the page.
+    Screen.Width = 2560;
+    for (const Case& C : Cases) {
+        JoinRoom(C.Players);
+        DrawPage();
+        ExpectText(C.Text, SpringLobbyView::kHot);
+    }
+}
+
+TEST_F(room_page, TheLocalRowShowsTheWindowsValuesAndTextIsCut)
+{
+    springlobby::BattleInfo& Battle =
+        JoinRoom({{"ann", 6, 7, false, true}, {"me", 2, 4}, {"abcdefghijklmnopqrstuvwxyz", 8, 9}});
+    Battle.Title = std::string(50, 'T');
+    Battle.Host = std::string(40, 'h');
+    Window->LocalTeam = 11;
+    Window->LocalAllyTeam = 13;
+    DrawPage();
+    ExpectText(std::string(36, 'T'), SpringLobbyView::kHot);
+    ExpectText("Host " + std::string(23, 'h'), SpringLobbyView::kText);
+    EXPECT_EQ(TextCalls("12").size(), 2u) << "the row's button and the controls row's";
+    EXPECT_EQ(TextCalls("14").size(), 2u);
+    EXPECT_TRUE(TextCalls("3").empty()) << "not the participant's own team";
+    EXPECT_TRUE(TextCalls("5").empty()) << "not the participant's own ally team";
+    ExpectText("7", SpringLobbyView::kDim);
+    ExpectText("8", SpringLobbyView::kDim);
+    ExpectText("me", SpringLobbyView::kRed);
+    ExpectText("ann", SpringLobbyView::kText);
+    ExpectText("ready", SpringLobbyView::kText);
+    ExpectText("wait", SpringLobbyView::kRed);
+    ExpectText("abcdefghijklmnopqr", SpringLobbyView::kText);
+
+    Window->LocalSpectator = true;
+    DrawPage();
+    ExpectText("spec", SpringLobbyView::kHot);
+}
+
+TEST_F(room_page, TheReceiveAgeAsksForAFrameWhenItsSecondChanges)
+{
+    JoinRoom({{"ann"}});
+    // Under the keep-alive's 30 s, so no ping and no answer resets the age.
+    ASSERT_NO_FATAL_FAILURE(ReceiveOneLine(true));
+    Window->State.Connected = true;
+    gLobbyWinTicks += 6000;
+    DrawPage();
+    ExpectText("Net RX 6s", SpringLobbyView::kText);
+    Rend.Clear();
+    gLobbyWinTicks += 900;
+    Window->BackgroundTick();
+    EXPECT_TRUE(TelemetryDamage().empty()) << "still 6 s";
+    gLobbyWinTicks += 100;
+    Window->BackgroundTick();
+    const std::vector<RendCall> Damage = TelemetryDamage();
+    ASSERT_EQ(Damage.size(), 1u);
+    EXPECT_NEAR(Damage[0].Args[0], View->RoomNetX1, 1e-6);
+    EXPECT_NEAR(Damage[0].Args[1], View->RoomNetYTop, 1e-6);
+    EXPECT_NEAR(Damage[0].Args[2], View->RoomNetX2, 1e-6);
+    EXPECT_NEAR(Damage[0].Args[3], View->RoomNetYBottom, 1e-6);
+    DrawPage();
+    ExpectText("Net RX 7s", SpringLobbyView::kText);
+    Rend.Clear();
+    Window->BackgroundTick();
+    EXPECT_TRUE(TelemetryDamage().empty()) << "drawn again";
+
+    // Off the room page nothing shows the age.
+    Window->ActiveTab = 3;
+    gLobbyWinTicks += 5000;
+    Window->BackgroundTick();
+    EXPECT_TRUE(TelemetryDamage().empty());
+}
+
+} // namespace
