@@ -917,6 +917,11 @@ public:
 
 
     // [SECTION] Room chat internals (springlobbywindow_view_roomchat.cpp)
+    // The scissor box (left, bottom, width, height in pixels) of an NDC rectangle on a
+    // drawable of WidthPx x HeightPx (each taken as at least 1); false when the rectangle is
+    // empty once held to the screen, which clips nothing.
+    static bool RoomChatClipPixels(double x1, double yTop, double x2, double yBottom, int WidthPx, int HeightPx,
+                                   int Box[4]);
     // [END SECTION] Room chat internals
 
 

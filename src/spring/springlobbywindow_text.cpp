@@ -39,6 +39,13 @@ std::string LowerText(std::string_view Text)
     return Out;
 }
 
+std::string Utf8Head(const std::string& Text, std::size_t Bytes)
+{
+    if (Text.size() <= Bytes)
+        return Text;
+    return Text.substr(0, static_cast<std::size_t>(GLUtf8::CharStart(Text, static_cast<int>(Bytes))));
+}
+
 const std::string& LocalUserName(const LobbyState& State, const Settings& S)
 {
     return State.Username.empty() ? S.Username : State.Username;

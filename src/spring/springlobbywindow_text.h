@@ -16,9 +16,9 @@ namespace springlobby {
 std::string TrimCopy(std::string_view Text);
 // Every byte through tolower (ASCII case folding).
 std::string LowerText(std::string_view Text);
-// The first Bytes bytes, shortened to end on a UTF-8 character boundary: outside text cut to a
-// cell that is measured in bytes.
-std::string TextHead(const std::string& Text, std::size_t Bytes);
+// The first MaxBytes bytes, shortened to end on a UTF-8 character boundary: names, titles and
+// values from the server cut to a column without half a character.
+std::string Utf8Head(const std::string& Text, std::size_t MaxBytes);
 // The local user's name: the session's when the server has given one, else the configured.
 const std::string& LocalUserName(const LobbyState& State, const Settings& S);
 // The decimal int at the start of Text (blanks, a sign, digits; the rest ignored); false

@@ -232,8 +232,8 @@ void SpringLobbyView::DrawChat(double x1, double yTop, double x2, double yBottom
         y -= RowH;
     };
     for (std::size_t k = 0; k < Private.size() && k < 6 && y - yBottom >= PrivateStop; ++k)
-        RosterRow("@" + springlobby::TextHead(springlobby::PrivatePeerName(Private[k]->Name), 20), Private[k]->Name, 20,
-                  kText, Private[k]->Name == State.SelectedChannel, rosterX2 - 0.012);
+        RosterRow("@" + springlobby::Utf8Head(springlobby::PrivatePeerName(Private[k]->Name), 20), Private[k]->Name,
+                  20, kText, Private[k]->Name == State.SelectedChannel, rosterX2 - 0.012);
     if (Private.size() > 6) {
         DrawText("+" + std::to_string(Private.size() - 6) + " private", x1, y, 12, kDim);
         y -= RowH;
@@ -245,7 +245,7 @@ void SpringLobbyView::DrawChat(double x1, double yTop, double x2, double yBottom
     std::size_t Shown = 0;
     for (; Shown < State.Users.size() && Shown < 10 && y - yBottom >= UserStop; ++Shown) {
         const springlobby::UserInfo& User = State.Users[Shown];
-        std::string Text = springlobby::TextHead(User.Name, 20);
+        std::string Text = springlobby::Utf8Head(User.Name, 20);
         if (User.InGame)
             Text += " game";
         if (User.Away)
@@ -286,7 +286,8 @@ void SpringLobbyView::DrawChat(double x1, double yTop, double x2, double yBottom
         y = First;
         for (int k = ChatChannelScrollRows; k < Count && k < ChatChannelScrollRows + Visible; ++k) {
             const springlobby::ChannelState& Channel = *Public[static_cast<std::size_t>(k)];
-            RosterRow("#" + springlobby::TextHead(Channel.Name, 19) + " (" + std::to_string(Channel.Users.size()) + ")",
+            RosterRow("#" + springlobby::Utf8Head(Channel.Name, 19) + " (" + std::to_string(Channel.Users.size())
+                          + ")",
                       Channel.Name, 13, kText, Channel.Name == State.SelectedChannel, RowX2);
         }
         if (ChatChannelMaxScrollRows > 0) {
