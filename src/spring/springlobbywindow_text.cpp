@@ -24,13 +24,6 @@ std::string TrimCopy(std::string_view Text)
     return std::string(Text.substr(Begin, End - Begin));
 }
 
-std::string TextHead(const std::string& Text, std::size_t Bytes)
-{
-    if (Text.size() <= Bytes)
-        return Text;
-    return Text.substr(0, static_cast<std::size_t>(GLUtf8::CharStart(Text, static_cast<int>(Bytes))));
-}
-
 std::string LowerText(std::string_view Text)
 {
     std::string Out(Text);
@@ -39,11 +32,11 @@ std::string LowerText(std::string_view Text)
     return Out;
 }
 
-std::string Utf8Head(const std::string& Text, std::size_t Bytes)
+std::string Utf8Head(const std::string& Text, std::size_t MaxBytes)
 {
-    if (Text.size() <= Bytes)
+    if (Text.size() <= MaxBytes)
         return Text;
-    return Text.substr(0, static_cast<std::size_t>(GLUtf8::CharStart(Text, static_cast<int>(Bytes))));
+    return Text.substr(0, static_cast<std::size_t>(GLUtf8::CharStart(Text, static_cast<int>(MaxBytes))));
 }
 
 const std::string& LocalUserName(const LobbyState& State, const Settings& S)

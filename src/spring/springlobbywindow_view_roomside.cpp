@@ -1,7 +1,198 @@
 // The battle room's right column: map preview, content, downloads, options and buttons.
+//
+// Index
+//   Map preview      the rectangle, its hover, the preview or the placeholder, the frame
+//   Content lines    engine, game (wrapped without a line limit), map
+//   Downloads        one progress band per running download
+//   Missing content  the items with the buttons that fetch them, cut off above the options
+//   Map options      eight rows from the script tags with their fallbacks
+//   Buttons          vote while a vote is open, re-sync, leave, start, spectator selector
+//
+// Every value shown comes from the server or the content folders: cut to its column in bytes,
+// never inside a UTF-8 character.
+#include <algorithm>
+#include <limits>
+#include <string>
+
+#include "core/core.h"
+#include "core/mouse.h"
 #include "spring/springlobbywindow.h"
+#include "spring/springlobbywindow_text.h"
+#include "text/glcolor.h"
+
+namespace {
+
+// The font's own size: DrawText draws every size up to 20 at it.
+constexpr int kRoomSideFontPx = 20;
+
+const char* const kRoomSideOptionLabels[8] = {"Size",        "Windspeed", "Metal Extraction", "Gravity",
+                                              "Water Level", "Max Units", "Start Energy",     "Start Metal"};
+// Left out rather than shown unknown when no tag and no fallback gives it.
+constexpr int kRoomSideWaterRow = 4;
+
+bool RoomSidePointerIn(double X1, double YTop, double X2, double YBottom)
+{
+    const Mouse* M = p ? p->pMouse : nullptr;
+    return M && SpringLobbyView::PointIn(M->X3D, M->Y3D, X1, YTop, X2, YBottom);
+}
+
+} // namespace
 
 void SpringLobbyView::DrawRoomSideColumn(const RoomLayout& L, const springlobby::BattleInfo& Battle)
 {
-    (void)L, (void)Battle;
+    static const GLColor PreviewFill(0.025f, 0.03f, 0.034f, 1.0f), PlaceholderFill(0.045f, 0.032f, 0.026f, 0.92f),
+        BandFill(0.012f, 0.02f, 0.028f, 1.0f), BarFill(1.0f, 0.02f, 0.02f, 1.0f);
+    if (!Window)
+        return;
+    const double sx = L.Sx, sy = L.Sy, xr = L.Xr, x2 = L.X2, R = L.R, yBottom = L.YBottom;
+
+    // [SECTION] Map preview
+    DrawLine(xr - 0.007 * sx, L.YTop, xr - 0.007 * sx, yBottom + 0.022, kBorder, 1.0);
+    const double mt = L.YTop - 0.006 * sy;
+    const double mb = mt - std::max(0.5 * std::min(2.0 * sy, L.H), 0.24 * sy);
+    DrawRect(xr, mt, x2, mb, PreviewFill);
+    MapViewerX1 = xr, MapViewerYTop = mt, MapViewerX2 = x2, MapViewerYBottom = mb;
+    const bool bHover = RoomSidePointerIn(xr, mt, x2, mb);
+
+    const bool bShown = EnsureMapViewer(Battle);
+    // The pointer input counts a hover only over a preview it can move and asks for a redraw
+    // whenever the field disagrees; set over the placeholder too, the field would flip every
+    // frame and keep the desktop drawing while the pointer rests there.
+    MapViewerHover = bHover && bShown;
+    if (bShown) {
+        RenderMapViewer(MapViewerX1, MapViewerYTop, MapViewerX2, MapViewerYBottom, Battle);
+        if (bHover)
+            DrawText("Drag to orbit. Middle-drag to pan. Wheel to zoom.", MapViewerX1 + 0.01 * sx,
+                     MapViewerYBottom + 0.02 * sy, 12, kText);
+    } else {
+        DrawRect(xr + 0.02, mt - 0.03, x2 - 0.02, mb + 0.03, PlaceholderFill);
+        const double tx = xr + 0.025, tw = std::max(0.05, x2 - tx - 0.025);
+        const std::string Reason = !MapViewerError.empty() ? MapViewerError
+                                   : Battle.HasMap         ? std::string("map viewer unavailable")
+                                                           : std::string("missing local map");
+        double ty = DrawWrappedText(Reason, tx, mt - 0.06, tw, 12, Battle.HasMap ? kHot : kRed, 2);
+        ty = DrawWrappedText(Battle.MapName, tx, ty - 0.012, tw, 14, Battle.HasMap ? kText : kRed, 2);
+        DrawText(Battle.HasMap ? "local map detected" : "missing local map", tx, std::max(ty - 0.012, mb + 0.04), 12,
+                 Battle.HasMap ? kDim : kRed);
+    }
+    const GLColor& Frame = bHover ? kHot : kBorder;
+    DrawLine(xr, mt, x2, mt, Frame, 1.1);
+    DrawLine(xr, mb, x2, mb, Frame, 1.1);
+    DrawLine(xr, mt, xr, mb, Frame, 1.1);
+    DrawLine(x2, mt, x2, mb, Frame, 1.1);
+
+    // [SECTION] Content lines
+    const double xv = xr + 0.2 * R;
+    const std::size_t Cut = static_cast<std::size_t>(std::clamp(static_cast<int>((x2 - xv) / 0.0105), 18, 58));
+    const auto Shown = [](const std::string& Value) { return Value.empty() ? std::string("(unknown)") : Value; };
+    const double y0 = mb - 0.036;
+    DrawText("Engine", xr, y0, 13, kHot);
+    DrawText(springlobby::Utf8Head(Shown(Battle.EngineVersion), Cut), xv, y0, 13, Battle.HasEngine ? kText : kRed);
+    DrawText("Mod", xr, y0 - 0.032, 13, kHot);
+    const std::string Game = Shown(Battle.GameName);
+    const GLColor& GameColour = Battle.HasGame ? kText : kRed;
+    const double GameW = std::max(0.05, x2 - xv - 0.006);
+    double y = y0 - 0.064;
+    if (MeasureTextAdvance(Game, 13) <= GameW)
+        DrawText(Game, xv, y0 - 0.032, 13, GameColour);
+    else
+        y = DrawWrappedText(Game, xv, y0 - 0.032, GameW, 13, GameColour, std::numeric_limits<int>::max()) - 0.004;
+    DrawText("Map", xr, y, 13, kHot);
+    DrawText(springlobby::Utf8Head(Shown(Battle.MapName), Cut), xv, y, 13, Battle.HasMap ? kText : kRed);
+
+    // [SECTION] Downloads
+    y -= 0.036;
+    static const char* const kDownloadLabels[3] = {"Downloading engine", "Downloading mod", "Downloading map"};
+    const int Progress[3] = {Window->EngineDownloadProgress, Window->GameDownloadProgress, Window->MapDownloadProgress};
+    bool bAnyDownload = false;
+    for (int i = 0; i < 3; ++i) {
+        if (Progress[i] < 0)
+            continue;
+        const int Percent = std::clamp(Progress[i], 0, 100);
+        DrawRect(xr, y, x2, y - 0.026, BandFill);
+        DrawRect(xr, y, xr + Percent / 100.0 * (x2 - xr), y - 0.026, BarFill);
+        DrawLine(xr, y, x2, y, kBorder, 1.0);
+        DrawLine(xr, y - 0.026, x2, y - 0.026, kBorder, 1.0);
+        DrawText(kDownloadLabels[i], xr + 0.006, y - 0.018, 12, kHot);
+        DrawText(std::to_string(Percent) + "%", x2 - 0.06, y - 0.018, 12, kHot);
+        y -= 0.054;
+        bAnyDownload = true;
+    }
+    if (bAnyDownload)
+        y -= 0.008;
+
+    // [SECTION] Missing content
+    if (!Battle.MissingItems.empty()) {
+        DrawText("Missing content", xr, y, 13, kDim);
+        double iy = y - 0.032;
+        for (const std::string& Item : Battle.MissingItems) {
+            DrawText(springlobby::Utf8Head(Item, 36), xr + 0.006, iy, 12, kRed);
+            const double bt = iy + 0.02, bb = iy - 0.008;
+            if (Item.starts_with("engine:")) {
+                DrawButton("Download engine", xr + 0.52 * R, bt, x2, bb, Action::DownloadBattleEngine, 0);
+            } else if (Item.starts_with("map:")) {
+                DrawButton("Download map", xr + 0.52 * R, bt, xr + 0.76 * R, bb, Action::DownloadBattleMap, 0);
+                DrawButton("Find", xr + 0.78 * R, bt, x2, bb, Action::FindBattleMap, 0);
+            } else if (Item.starts_with("game/mod:")) {
+                DrawButton("Sync game", xr + 0.52 * R, bt, x2, bb, Action::Sync, 0);
+            }
+            iy -= 0.048;
+            // What stays below belongs to the map options, the vote and the battle buttons.
+            if (iy < yBottom + 0.274)
+                break;
+        }
+        y = iy - 0.012;
+    }
+
+    // [SECTION] Map options
+    const std::string Found[8] = {
+        springlobby::FindScriptTagValue(Battle, {"game/mapoptions/size", "game/modoptions/size", "game/size"}),
+        springlobby::FindScriptTagValue(Battle, {"game/mapoptions/windspeed", "game/mapoptions/wind",
+                                                 "game/modoptions/windspeed", "game/modoptions/wind", "game/windspeed",
+                                                 "game/wind"}),
+        springlobby::FindScriptTagValue(Battle, {"game/mapoptions/metalextraction", "game/mapoptions/metalextractor",
+                                                 "game/modoptions/metalextraction", "game/modoptions/metalextractor",
+                                                 "game/metalextraction"}),
+        springlobby::FindScriptTagValue(Battle, {"game/mapoptions/gravity", "game/modoptions/gravity", "game/gravity"}),
+        springlobby::FindScriptTagValue(Battle, {"game/mapoptions/waterlevel", "game/mapoptions/water_level",
+                                                 "game/modoptions/waterlevel", "game/options/waterlevel",
+                                                 "game/waterlevel"}),
+        springlobby::FindScriptTagValue(Battle, {"game/modoptions/maxunits", "game/mapoptions/maxunits",
+                                                 "game/maxunits", "game/options/maxunits"}),
+        springlobby::FindScriptTagValue(Battle, {"game/modoptions/startenergy", "game/mapoptions/startenergy",
+                                                 "game/startenergy", "game/options/startenergy"}),
+        springlobby::FindScriptTagValue(Battle, {"game/modoptions/startmetal", "game/mapoptions/startmetal",
+                                                 "game/startmetal", "game/options/startmetal"}),
+    };
+    // The preview's map decides the water row: only a map with a water plane has a level to show.
+    const bool bWaterMap =
+        MapViewer.GetMap().IsLoaded() && MapViewer.GetIndexCount() > 0 && MapViewer.GetMap().HasWaterPlane();
+    const char* const Fallbacks[8] = {"14x30", "11-19", "4.7", "150", bWaterMap ? "0" : nullptr, nullptr, nullptr,
+                                      nullptr};
+    const double yo = y - 0.03;
+    int Row = 0;
+    for (int i = 0; i < 8; ++i) {
+        const std::string Value = Found[i].empty() && Fallbacks[i] ? std::string(Fallbacks[i]) : Found[i];
+        if (i == kRoomSideWaterRow && Value.empty())
+            continue;
+        const double ry = yo - 0.032 * Row++;
+        DrawText(kRoomSideOptionLabels[i], xr, ry, kRoomSideFontPx, kHot);
+        if (Value.empty())
+            DrawText("(unknown)", xr + 0.5 * R, ry, kRoomSideFontPx, kDim);
+        else
+            DrawText(springlobby::Utf8Head(Value, 24), xr + 0.5 * R, ry, kRoomSideFontPx, kText);
+    }
+
+    // [SECTION] Buttons
+    if (Window->IsVoteInProgress()) {
+        DrawButton("Vote Yes", xr, yBottom + 0.126, xr + 0.48 * R, yBottom + 0.086, Action::VoteYes, 0);
+        DrawButton("Vote No", xr + 0.52 * R, yBottom + 0.126, x2, yBottom + 0.086, Action::VoteNo, 0);
+    }
+    const double bt = yBottom + 0.074, bb = yBottom + 0.03;
+    DrawButton("Re-sync", xr, bt, xr + 0.095, bb, Action::Sync, 0);
+    DrawButton("Leave", xr + 0.105, bt, xr + 0.185, bb, Action::Leave, 0);
+    DrawButton("Start", xr + 0.195, bt, xr + 0.275, bb, Action::LaunchStart, 0);
+    if (Window->StandaloneShellMode)
+        DrawMultiToggleButton({"Player", "Spec"}, Window->LocalSpectator ? 1 : 0, x2 - 0.22, bt, x2, bb,
+                              Action::SelectSpectatorMode);
 }
