@@ -27,7 +27,7 @@
 
 namespace {
 
-using springlobby::TextHead;
+using springlobby::Utf8Head;
 
 // 0xRRGGBB, each byte divided by 255.
 GLColor LobbyRoomColour(int Rgb)
@@ -145,9 +145,9 @@ void SpringLobbyView::DrawRoom(double x1, double yTop, double x2, double yBottom
     DrawLine(x1, t - 0.088, xl, t - 0.088, kBorder, 1.0);
 
     // 5.
-    DrawText(TextHead(Battle.Title.empty() ? std::string("(untitled battle)") : Battle.Title, 36), x1 + 0.01,
+    DrawText(Utf8Head(Battle.Title.empty() ? std::string("(untitled battle)") : Battle.Title, 36), x1 + 0.01,
              t - 0.026, 14, kHot);
-    DrawText(TextHead("Host " + Battle.Host, 28), x1 + 0.01, t - 0.066, 12, kText);
+    DrawText(Utf8Head("Host " + Battle.Host, 28), x1 + 0.01, t - 0.066, 12, kText);
     DrawText("Players " + std::to_string(PlayerCount) + "/" + std::to_string(std::max(Battle.MaxPlayers, 0)), xh,
              t - 0.026, 12, kText);
     DrawText("Specs " + std::to_string(SpectatorCount), xh + 0.27, t - 0.026, 12, kDim);
@@ -271,7 +271,7 @@ void SpringLobbyView::DrawRoom(double x1, double yTop, double x2, double yBottom
         if (bLocal) {
             DrawButton("", ColFaction, y + 0.017, ColFaction + 0.102, y - 0.017, Action::LocalSide, 0);
             DrawFactionIcon(LocalSideLabel, ColFaction + 0.004, y + 0.013, ColFaction + 0.026, y - 0.013);
-            DrawText(TextHead(LocalSideLabel, 8), ColFaction + 0.032, y, 12, kText);
+            DrawText(Utf8Head(LocalSideLabel, 8), ColFaction + 0.032, y, 12, kText);
         } else {
             std::string Label = "-";
             if (Part.Side >= 0)
@@ -279,7 +279,7 @@ void SpringLobbyView::DrawRoom(double x1, double yTop, double x2, double yBottom
                                           : SideNames[static_cast<std::size_t>(Part.Side) % SideNames.size()];
             if (Label != "-")
                 DrawFactionIcon(Label, ColFaction + 0.004, y + 0.013, ColFaction + 0.026, y - 0.013);
-            DrawText(TextHead(Label, 8), ColFaction + 0.032, y, 12, Part.IsSpectator ? kDim : kText);
+            DrawText(Utf8Head(Label, 8), ColFaction + 0.032, y, 12, Part.IsSpectator ? kDim : kText);
         }
 
         DrawRankIcon(Part.Rank, ColRank + 0.01, y + 0.014, ColRank + 0.036, y - 0.012);
@@ -293,7 +293,7 @@ void SpringLobbyView::DrawRoom(double x1, double yTop, double x2, double yBottom
             DrawText("-", ColSkill, y, 12, kDim);
         }
         DrawText(std::to_string(std::clamp(Part.Bonus, 0, 127)) + "%", ColBonus + 0.004, y, 12, kDim);
-        DrawText(TextHead(Part.Name, 18), ColName, y, 13, bLocal ? kRed : kText);
+        DrawText(Utf8Head(Part.Name, 18), ColName, y, 13, bLocal ? kRed : kText);
 
         if (!bLocal) {
             DrawText(std::to_string(static_cast<long long>(Part.Team) + 1), ColTeam + 0.014, y, 12, kDim);
@@ -409,7 +409,7 @@ void SpringLobbyView::DrawRoom(double x1, double yTop, double x2, double yBottom
     x += MeasureTextAdvance("Side", 13) + e;
     DrawButton("", x, ct, x + fw, cb, Action::LocalSide, 0);
     DrawFactionIcon(LocalSideLabel, x + 0.003 * k, ct - 0.005 * k, x + 0.021 * k, cb + 0.005 * k);
-    DrawText(bStandalone ? TextHead(LocalSideLabel, k < 0.65 ? 2 : 3) : LocalSideLabel, x + 0.025 * k, Mid + 0.006,
+    DrawText(bStandalone ? Utf8Head(LocalSideLabel, k < 0.65 ? 2 : 3) : LocalSideLabel, x + 0.025 * k, Mid + 0.006,
              12, kText);
     x += fw + q;
 
@@ -483,7 +483,7 @@ void SpringLobbyView::DrawRoom(double x1, double yTop, double x2, double yBottom
             const bool bSelected = j == Win.LocalSide;
             Entry(Right, Top, Top - 0.04, bSelected);
             DrawFactionIcon(Name, X1 + 0.007, Top - 0.005, X1 + 0.039, Top - 0.035);
-            DrawText(TextHead(Name, 18), X1 + 0.05, Top - 0.014, 13, bSelected ? kHot : kText);
+            DrawText(Utf8Head(Name, 18), X1 + 0.05, Top - 0.014, 13, bSelected ? kHot : kText);
             Hits.push_back({X1, Top, Right, Top - 0.04, Action::SelectSide, j, {}});
         }
     } else if (OpenDropdown == Action::LocalColor) {

@@ -446,7 +446,7 @@ TEST_F(room_page, CutsEndOnACharacterBoundary)
         {"abc", 0, ""},
     };
     for (const auto& C : Cases)
-        EXPECT_EQ(springlobby::TextHead(C.Text, C.Bytes), C.Head) << C.Text << " " << C.Bytes;
+        EXPECT_EQ(springlobby::Utf8Head(C.Text, C.Bytes), C.Head) << C.Text << " " << C.Bytes;
 }
 
 TEST_F(room_page, WithoutABattleOnlyThePromptIsDrawnAndThePreviewIsEmpty)
