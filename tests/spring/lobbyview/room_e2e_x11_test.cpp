@@ -48,8 +48,8 @@ constexpr int kRoomE2eWidth = 1600, kRoomE2eHeight = 1000;
 constexpr double kRoomE2eX1 = -0.9, kRoomE2eY1 = 0.88, kRoomE2eX2 = 0.9, kRoomE2eY2 = -0.92;
 const char* const kRoomE2eUser = "tester";
 const char* const kRoomE2ePassword = "room-pass-7";
-// What the window logs when the host asks for our status, the transcript's last line before
-// it waits for the ready status.
+// What the window logs as it answers the host's request for our status; from then on the
+// runner waits 5 s at most for the ready status.
 const char* const kRoomE2eAsked = "[Vantrel] assigned free player slot: team=4 ally=3";
 
 // The players' colours as the room's players chose them, 0xRRGGBB; the transcript sends them
