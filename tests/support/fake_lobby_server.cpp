@@ -94,6 +94,12 @@ bool FakeLobbyServer::Finish(std::string* Failure)
     return FirstFailure.empty();
 }
 
+void FakeLobbyServer::WaitForClientClose()
+{
+    std::unique_lock<std::mutex> Lock(Mutex);
+    ScriptEnded.wait(Lock, [&] { return bServed; });
+}
+
 std::vector<std::string> FakeLobbyServer::ClientLines() const
 {
     std::lock_guard<std::mutex> Lock(Mutex);
@@ -163,6 +169,11 @@ void FakeLobbyServer::Run(std::vector<Step> Script, Options Behaviour)
     if (Connection >= 0)
         close(Connection);
     Connection = -1;
+    {
+        std::lock_guard<std::mutex> Lock(Mutex);
+        bServed = true;
+    }
+    ScriptEnded.notify_all();
 }
 
 void FakeLobbyServer::RunScript(std::vector<Step> Script, Options Behaviour)

@@ -58,6 +58,9 @@ public:
     // Waits for the script's end (each step is bounded); true when every step passed, else
     // false with the first failure.
     bool Finish(std::string* Failure = nullptr);
+    // After the script: waits until the client has closed the connection the script left
+    // open (at once when there is none).
+    void WaitForClientClose();
     // Every line the clients sent, in order, "PING" included.
     std::vector<std::string> ClientLines() const;
 
@@ -82,6 +85,7 @@ private:
     int Connection = -1; // the worker's
     std::condition_variable ScriptEnded;
     bool bScriptDone = false;
+    bool bServed = false; // the script's last connection is closed
 };
 
 } // namespace tarvik_test

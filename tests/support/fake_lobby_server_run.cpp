@@ -33,5 +33,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "fake_lobby_server_run: %s\n", Error.c_str());
         return 1;
     }
+    // The client still sees the lobby after the script, as a test looks at it.
+    Server.WaitForClientClose();
     return 0;
 }

@@ -5,11 +5,6 @@
 // channel lines with a link and a mention and opens three battles. The runner's transcript
 // must complete, the Chat page's screenshot must show the link's purple, "4" must show the
 // Battles page, and SIGTERM must end the desktop with 0.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -25,10 +20,9 @@
 
 #include "build_paths.h"
 #include "desktop_run.h"
+#include "lobby_runner.h"
 #include "temp_dir.h"
 #include "x11_screenshot.h"
-
-extern char** environ;
 
 namespace {
 
@@ -56,48 +50,6 @@ S: SAID main bob welcome to the lobby
                                        "S: BATTLEOPENED 103 0 0 dave 10.0.0.7 8452 4 0 0 19\tSpring\t104.0\tThrone\tFFA\tBA 12\n"
                                        "N: 300\n";
 
-// The runner as a child process with its output in a file.
-class PagesE2eRunner
-{
-public:
-    PagesE2eRunner(const std::string& Transcript, const std::string& Output)
-    {
-        posix_spawn_file_actions_t Actions;
-        posix_spawn_file_actions_init(&Actions);
-        posix_spawn_file_actions_addopen(&Actions, 1, Output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&Actions, 1, 2);
-        const std::string Binary = tarvik_test::BuildPath("fake_lobby_server_run");
-        std::vector<char*> Argv = {const_cast<char*>(Binary.c_str()), const_cast<char*>(Transcript.c_str()), nullptr};
-        if (posix_spawn(&Pid, Binary.c_str(), &Actions, nullptr, Argv.data(), environ) != 0)
-            Pid = -1;
-        posix_spawn_file_actions_destroy(&Actions);
-    }
-    ~PagesE2eRunner()
-    {
-        if (Pid > 0) {
-            ::kill(Pid, SIGKILL);
-            ::waitpid(Pid, nullptr, 0);
-        }
-    }
-    // Its exit status once it ended within Limit; -1 otherwise.
-    int Wait(std::chrono::milliseconds Limit)
-    {
-        const auto End = std::chrono::steady_clock::now() + Limit;
-        while (Pid > 0) {
-            int Status = 0;
-            if (::waitpid(Pid, &Status, WNOHANG) == Pid) {
-                Pid = -1;
-                return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
-            }
-            if (std::chrono::steady_clock::now() > End)
-                return -1;
-            std::this_thread::sleep_for(50ms);
-        }
-        return -1;
-    }
-    pid_t Pid = -1;
-};
-
 // Pixels close to the link colour (0.78, 0.38, 1.0).
 std::size_t PagesE2eLinkPixels(const tarvik_test::RgbImage& Shot)
 {
@@ -121,16 +73,9 @@ TEST_F(pages_e2e, ChatPageShowsTheServersLinesAfterKeyboardLogin)
     const std::string Transcript = Dir / "transcript.txt";
     std::ofstream(Transcript) << kPagesE2eTranscript;
     const std::string RunnerOut = Dir / "runner.out";
-    PagesE2eRunner Runner(Transcript, RunnerOut);
+    lobbyview_test::LobbyRunner Runner(Transcript, RunnerOut);
     ASSERT_GT(Runner.Pid, 0);
-    int Port = 0;
-    for (const auto End = std::chrono::steady_clock::now() + 10s; Port == 0 && std::chrono::steady_clock::now() < End;) {
-        const std::string Text = ReadFile(RunnerOut);
-        if (const std::size_t At = Text.find("PORT "); At != std::string::npos && Text.find('\n', At) != std::string::npos)
-            Port = std::atoi(Text.c_str() + At + 5);
-        else
-            std::this_thread::sleep_for(50ms);
-    }
+    const int Port = Runner.WaitForPort();
     ASSERT_GT(Port, 0) << ReadFile(RunnerOut);
 
     // The runner's address, no map mirror; the default user "guest" without a password, so

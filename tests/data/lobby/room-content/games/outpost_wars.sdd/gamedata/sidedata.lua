@@ -1,0 +1,4 @@
+return {
+  {name = "Vanguard", startunit = 'vgcom'},
+  {name = "Remnant", startunit = 'rmcom'},
+}

@@ -1,0 +1,6 @@
+local modinfo = {
+  name = "Outpost Wars",
+  shortname = "OW",
+  version = "2.1",
+}
+return modinfo
