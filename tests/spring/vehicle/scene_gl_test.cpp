@@ -199,31 +199,43 @@ TEST_F(scene, CrowdCrossesTheRidgeThroughItsGap)
     EXPECT_GT(Arrived, 0);
 }
 
-// Update's pair scans and the contact resolution skip pairs by cheap bounds and a grid; with
-// the skipping on, both crowds end bit for bit as with every pair visited, and as they did
-// before any of it was built (the digests: a deliberate change of the model renews them).
+struct SceneReplayCase
+{
+    const char* Name;
+    SceneCrowd (scene::*Build)();
+    double Seconds;
+    std::uint64_t Digest; // of the state at the end, as this model leaves it
+};
+
+// Digests of the crowds' end states; a deliberate change of the model renews them. They hold
+// for IEEE doubles without fused multiply-adds and this C library's maths functions.
+const SceneReplayCase kSceneReplays[] = {
+    {"ridge crossing", &scene::RidgeCrossing, 60.0, 0x52d650b2ec72b1e9ull},
+    {"mound crossing", &scene::MoundCrossing, 20.0, 0xca65b5b2b1823d3bull},
+};
+
+// Update's scans over the units and the contact resolution skip far pairs by cheap bounds and
+// a grid; both crowds must end bit for bit as with every pair visited.
 TEST_F(scene, PairPruningLeavesTheCrowdsBitIdentical)
 {
-    struct Case
-    {
-        const char* Name;
-        SceneCrowd (scene::*Build)();
-        double Seconds;
-        std::uint64_t Digest;
-    };
-    const Case Cases[] = {
-        {"ridge crossing", &scene::RidgeCrossing, 60.0, 0x52d650b2ec72b1e9ull},
-        {"mound crossing", &scene::MoundCrossing, 20.0, 0xca65b5b2b1823d3bull},
-    };
-    for (const Case& C : Cases) {
+    for (const SceneReplayCase& C : kSceneReplays) {
         SCOPED_TRACE(C.Name);
         const SceneCrowd Crowd = (this->*C.Build)();
         VehicleUnit::bPairPruning = false;
         const std::vector<double> Plain = Replay(Crowd, C.Seconds);
         VehicleUnit::bPairPruning = true;
         const std::vector<double> Pruned = Replay(Crowd, C.Seconds);
-        EXPECT_EQ(FirstStateDifference(Plain, Pruned), -1);
-        EXPECT_EQ(StateDigest(Pruned), C.Digest) << std::hex << StateDigest(Plain);
+        const long long First = FirstStateDifference(Plain, Pruned);
+        EXPECT_EQ(First, -1) << "value " << First;
+    }
+}
+
+// Both crowds end as they did before the pair scans were pruned.
+TEST_F(scene, CrowdsEndInTheirRecordedStates)
+{
+    for (const SceneReplayCase& C : kSceneReplays) {
+        SCOPED_TRACE(C.Name);
+        EXPECT_EQ(StateDigest(Replay((this->*C.Build)(), C.Seconds)), C.Digest);
     }
 }
 
