@@ -274,6 +274,10 @@ struct VehicleUnit::UpdateContext
     double Distance = 0.0;
     bool bNearFinal = false;
     VehicleFlat Steer;
+    // Positions in Units of units near this one, ascending, that unit avoidance found: a
+    // detour planned meanwhile looks at them first.
+    const std::uint32_t* NearUnits = nullptr;
+    std::size_t NearCount = 0;
     // The unit wants to drive but the ground under or ahead of it is too steep.
     bool bSlopeHeld = false;
 
@@ -593,11 +597,33 @@ void VehicleUnit::AvoidUnits(UpdateContext& C)
                                      1.001 +
                                  1.0,
                              std::max(1.72 / SteerLength, 1.0) * 1.001, K * 1.001};
+    // The units within the bound, gathered first (as many as fit; the scan goes on from there
+    // when more are near) and then visited in list order.
     const std::vector<VehicleUnit*>& Units = *C.Units;
+    constexpr std::size_t kNearRoom = 48;
+    std::uint32_t Near[kNearRoom];
+    std::size_t NearCount = 0;
+    bool bNearAll = false;
+    if (bPairPruning && Units.size() < 0xffffffffu) {
+        for (std::size_t Index = 0; NearCount < kNearRoom; ++Index) {
+            Index = VehicleNextWithinReach(Units, Index, this, Self, Bound);
+            if (Index == Units.size()) {
+                bNearAll = true;
+                break;
+            }
+            Near[NearCount++] = std::uint32_t(Index);
+        }
+        C.NearUnits = Near;
+        C.NearCount = NearCount;
+    }
+    std::size_t NextNear = 0;
     for (std::size_t Index = 0; Index < Units.size(); ++Index) {
         if (bPairPruning) {
-            Index = VehicleNextWithinReach(Units, Index, this, Self, Bound);
-            if (Index == Units.size())
+            if (NextNear < NearCount)
+                Index = Near[NextNear++];
+            else if (bNearAll)
+                break;
+            else if ((Index = VehicleNextWithinReach(Units, Index, this, Self, Bound)) == Units.size())
                 break;
         }
         VehicleUnit* Other = Units[Index];
@@ -639,6 +665,8 @@ void VehicleUnit::AvoidUnits(UpdateContext& C)
                 Sum += D * (-Strength * 0.35 / Dist);
         }
     }
+    C.NearUnits = nullptr;
+    C.NearCount = 0;
     if (VehicleLength(Sum) > 0.0001) {
         C.Steer += Sum;
         UnitAvoidSeconds = 0.35f;
@@ -691,6 +719,22 @@ void VehicleUnit::PlanDetour(UpdateContext& C, const VehicleUnit& Blocker, float
     // |its radius| with the pad against rounding).
     const double OwnRadius = Radius;
     const std::vector<VehicleUnit*>& Units = *C.Units;
+    const auto Lower = [&](const VehicleUnit& Other) {
+        for (int Attempt = 0; Attempt < 2; ++Attempt)
+            for (int K = 0; K < Limit[Attempt]; ++K)
+                if (VehicleCrowdsPoint(Other, OwnRadius, Samples[Attempt][K], bPairPruning)) {
+                    Limit[Attempt] = K;
+                    break;
+                }
+    };
+    // The limits are the lowest over all units, so the order does not matter: the units
+    // avoidance found near go first, and in a crowd they often end both curves at their first
+    // sample before the whole list is seen (seeing them twice changes nothing).
+    for (std::size_t Hint = 0; Hint < C.NearCount && (Limit[0] > 0 || Limit[1] > 0); ++Hint) {
+        const VehicleUnit* Other = Units[C.NearUnits[Hint]];
+        if (Other && Other != this && Other != &Blocker)
+            Lower(*Other);
+    }
     for (std::size_t Index = 0; Index < Units.size(); ++Index) {
         if (Limit[0] == 0 && Limit[1] == 0)
             break;
@@ -701,14 +745,8 @@ void VehicleUnit::PlanDetour(UpdateContext& C, const VehicleUnit& Blocker, float
                 break;
         }
         const VehicleUnit* Other = Units[Index];
-        if (!Other || Other == this || Other == &Blocker)
-            continue;
-        for (int Attempt = 0; Attempt < 2; ++Attempt)
-            for (int K = 0; K < Limit[Attempt]; ++K)
-                if (VehicleCrowdsPoint(*Other, OwnRadius, Samples[Attempt][K], bPairPruning)) {
-                    Limit[Attempt] = K;
-                    break;
-                }
+        if (Other && Other != this && Other != &Blocker)
+            Lower(*Other);
     }
     // The first curve when it is complete, else whatever the second (which starts empty)
     // collected.
