@@ -715,8 +715,8 @@ void VehicleUnit::PlanDetour(UpdateContext& C, const VehicleUnit& Blocker, float
             }
         }
     }
-    // A neighbour leaves no room within OwnRadius + its radius + 4 (below |OwnRadius + 4| + 1 +
-    // |its radius| with the pad against rounding).
+    // A neighbour leaves no room closer than OwnRadius + its radius + 4; the box is widened by
+    // |OwnRadius + 4| + 1 + |its radius|, which covers that with a pad against rounding.
     const double OwnRadius = Radius;
     const std::vector<VehicleUnit*>& Units = *C.Units;
     const auto Lower = [&](const VehicleUnit& Other) {
@@ -754,8 +754,12 @@ void VehicleUnit::PlanDetour(UpdateContext& C, const VehicleUnit& Blocker, float
     int Count = 0;
     for (;; ++Attempt) {
         Count = 0;
-        while (Count < Limit[Attempt] && !(C.SlopeAt(Samples[Attempt][Count].X, Samples[Attempt][Count].Z) > MaxSlopeDeg))
+        while (Count < Limit[Attempt]) {
+            const VehicleFlat P = Samples[Attempt][Count];
+            if (C.SlopeAt(P.X, P.Z) > MaxSlopeDeg)
+                break;
             ++Count;
+        }
         if (Count == kSamples || Attempt == 1)
             break;
     }
