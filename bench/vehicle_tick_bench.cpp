@@ -2,10 +2,12 @@
 // then ResolveVehicleCollisions, for 25 and for 200 vehicles spread over a 128 × 128-square
 // flat map (the map loaded untextured, so no GL context is needed), each driving to a goal
 // across the map. The crowd is stepped for two seconds first so that avoidance and contacts
-// are busy; then ticks are timed, best of three runs of 200 ticks.
+// are busy; then ticks are timed, best of five runs of 200 ticks for each size, the sizes in
+// turn.
 // Prints "vehicle_tick n=N us_per_tick=… us_per_vehicle=…" and
 // "ratio vehicle_tick n200 ours/n25=<x>", the time per vehicle at 200 over that at 25: the
 // cost of the pairwise terms. --quick runs fewer ticks.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -27,29 +29,25 @@ void VehicleTick(const SpringMapRenderer& Terrain, std::vector<VehicleUnit*>& Li
     VehicleUnit::ResolveVehicleCollisions(List);
 }
 
+// One run: a fresh crowd of Count from Random, stepped two seconds, then Ticks timed.
 // Microseconds per tick.
-double VehicleRun(const SpringMapRenderer& Terrain, int Count, int Ticks)
+double VehicleRun(const SpringMapRenderer& Terrain, int Count, int Ticks, std::mt19937& Random)
 {
-    std::mt19937 Random(Count);
     std::uniform_real_distribution<double> Across(-480.0, 480.0);
-    double Best = 1e30;
-    for (int Run = 0; Run < 3; ++Run) {
-        std::vector<VehicleUnit> Units(static_cast<std::size_t>(Count));
-        std::vector<VehicleUnit*> List;
-        for (VehicleUnit& Unit : Units) {
-            Unit.Position = Vec3D{Across(Random), 0.0, Across(Random)};
-            Unit.SetWaypoint(Vec3D{-Unit.Position.X, 0.0, -Unit.Position.Z});
-            List.push_back(&Unit);
-        }
-        for (int Tick = 0; Tick < 120; ++Tick)
-            VehicleTick(Terrain, List);
-        const auto Start = std::chrono::steady_clock::now();
-        for (int Tick = 0; Tick < Ticks; ++Tick)
-            VehicleTick(Terrain, List);
-        const double Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
-        Best = std::min(Best, Seconds / Ticks * 1e6);
+    std::vector<VehicleUnit> Units(static_cast<std::size_t>(Count));
+    std::vector<VehicleUnit*> List;
+    for (VehicleUnit& Unit : Units) {
+        Unit.Position = Vec3D{Across(Random), 0.0, Across(Random)};
+        Unit.SetWaypoint(Vec3D{-Unit.Position.X, 0.0, -Unit.Position.Z});
+        List.push_back(&Unit);
     }
-    return Best;
+    for (int Tick = 0; Tick < 120; ++Tick)
+        VehicleTick(Terrain, List);
+    const auto Start = std::chrono::steady_clock::now();
+    for (int Tick = 0; Tick < Ticks; ++Tick)
+        VehicleTick(Terrain, List);
+    const double Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+    return Seconds / Ticks * 1e6;
 }
 
 } // namespace
@@ -70,8 +68,14 @@ int main(int argc, char** argv)
         return 1;
     }
     const int Ticks = bQuick ? 40 : 200;
-    const double Small = VehicleRun(Terrain, 25, Ticks);
-    const double Large = VehicleRun(Terrain, 200, Ticks);
+    // The two sizes take turns, so that a busy spell of the machine falls on both rather than
+    // on the short runs of 25 alone; the best run of each counts.
+    std::mt19937 SmallRandom(25), LargeRandom(200);
+    double Small = 1e30, Large = 1e30;
+    for (int Round = 0; Round < 5; ++Round) {
+        Small = std::min(Small, VehicleRun(Terrain, 25, Ticks, SmallRandom));
+        Large = std::min(Large, VehicleRun(Terrain, 200, Ticks, LargeRandom));
+    }
     std::printf("vehicle_tick n=25 us_per_tick=%.1f us_per_vehicle=%.2f\n", Small, Small / 25);
     std::printf("vehicle_tick n=200 us_per_tick=%.1f us_per_vehicle=%.2f\n", Large, Large / 200);
     std::printf("ratio vehicle_tick n200 ours/n25=%.3f\n", (Large / 200) / (Small / 25));

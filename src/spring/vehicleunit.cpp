@@ -7,7 +7,9 @@
 #include "spring/vehicleunit.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 #include "spring/springmap_renderer.h"
@@ -87,6 +89,67 @@ void VehicleAskToGiveWay(VehicleUnit& Vehicle, VehicleFlat Direction)
     Vehicle.YieldTarget = Vec3D{Vehicle.Position.X + Direction.X * Reach, 0.0, Vehicle.Position.Z + Direction.Z * Reach};
 }
 
+// A neighbour centred closer to P than OwnRadius + its radius + 4 leaves no room at P. Most
+// neighbours of a crowd are far: the squared distance, padded well beyond rounding, rejects
+// them before the root that the exact test takes.
+bool VehicleCrowdsPoint(const VehicleUnit& Other, double OwnRadius, VehicleFlat P, bool bPrune)
+{
+    const double Reach = OwnRadius + Other.Radius + 4.0;
+    const VehicleFlat D = VehicleFlatOf(Other.Position) - P;
+    const double DistanceSquared = VehicleDot(D, D);
+    const double Pad = std::abs(Reach) + 1.0;
+    if (bPrune && DistanceSquared > Pad * Pad)
+        return false;
+    return std::sqrt(DistanceSquared) < Reach;
+}
+
+// How far a unit may lie from a point and still matter: Base + PerRadius × its radius (below
+// 0, or not a number, counting as 0) + PerSpeed × (|velocity X| + |velocity Z|).
+struct VehicleReach
+{
+    double Base, PerRadius, PerSpeed;
+};
+
+// The position in Units from From on of the first unit, other than Self, within its reach of
+// P; Units.size() when there is none. Kept apart from the terms it feeds, so that this loop,
+// which sees every unit of a crowd, stays small.
+[[gnu::noinline]] std::size_t VehicleNextWithinReach(const std::vector<VehicleUnit*>& Units, std::size_t From,
+                                                     const VehicleUnit* Self, VehicleFlat P, const VehicleReach& R)
+{
+    const double Base = R.Base, PerRadius = R.PerRadius, PerSpeed = R.PerSpeed;
+    for (std::size_t Index = From; Index < Units.size(); ++Index) {
+        const VehicleUnit* Other = Units[Index];
+        if (!Other || Other == Self)
+            continue;
+        const double DX = Other->Position.X - P.X;
+        const double DZ = Other->Position.Z - P.Z;
+        const double Reach = Base + PerRadius * double(std::max(0.0f, Other->Radius)) +
+                             PerSpeed * (std::abs(Other->Velocity.X) + std::abs(Other->Velocity.Z));
+        if (!(DX * DX + DZ * DZ > Reach * Reach))
+            return Index;
+    }
+    return Units.size();
+}
+
+// The position in Units from From on of the first unit, other than Self and Ignore, whose
+// centre lies within the box [MinX, MaxX] × [MinZ, MaxZ] widened by Widen + |its radius|;
+// Units.size() when there is none.
+[[gnu::noinline]] std::size_t VehicleNextNearBox(const std::vector<VehicleUnit*>& Units, std::size_t From,
+                                                 const VehicleUnit* Self, const VehicleUnit* Ignore, double MinX,
+                                                 double MaxX, double MinZ, double MaxZ, double Widen)
+{
+    for (std::size_t Index = From; Index < Units.size(); ++Index) {
+        const VehicleUnit* Other = Units[Index];
+        if (!Other || Other == Self || Other == Ignore)
+            continue;
+        const double X = Other->Position.X, Z = Other->Position.Z;
+        const double Out = std::max(std::max(MinX - X, X - MaxX), std::max(MinZ - Z, Z - MaxZ));
+        if (!(Out > Widen + std::abs(double(Other->Radius))))
+            return Index;
+    }
+    return Units.size();
+}
+
 struct VehicleBody
 {
     double X, Z, Radius;
@@ -95,16 +158,28 @@ struct VehicleBody
 // Below this many entries the plain pair loop is cheaper than binning.
 constexpr std::size_t kVehicleGridMinimum = 32;
 
-// Uniform grid over positions as they were when binned. Near gives every binned index whose
-// binned position lies within Reach of a point (and a few more); the caller adds to Reach how
-// far a body may have moved since and puts the indices back in list order, so the loop it
-// prunes visits exactly the entries, in the order, that the plain loop would not reject.
+// Uniform grid over positions as they were when binned, its cells one array ordered by cell
+// (a counting sort, so each cell lists its indices ascending). Near gives, in ascending
+// order, every binned index from From on whose binned position lies within Reach of a point
+// (and a few more); the caller adds to Reach how far a body may have moved since, so the loop
+// it prunes visits exactly the entries, in the order, that the plain loop would not reject.
 struct VehicleGrid
 {
-    double MinX = 0.0, MinZ = 0.0, Cell = 1.0;
+    double MinX = 0.0, MinZ = 0.0, InvCell = 1.0;
     long long DimX = 1, DimZ = 1;
-    std::vector<std::pair<long long, std::size_t>> Entries; // (cell key, index), sorted
-    std::vector<long long> KeyOf;                         // −1: not binned (null entry)
+    std::vector<std::uint32_t> Start;   // first entry of each cell, and the end
+    std::vector<std::uint32_t> Entries; // indices, cell by cell
+    std::vector<std::uint32_t> Fill;
+    std::vector<long long> KeyOf;
+    std::vector<std::uint64_t> Marks; // one bit per index, clear between queries
+
+    // Any mapping that never decreases with V serves binning and queries alike; truncating
+    // after the clamp is one (and cheaper than a floor). V is finite.
+    long long CellOf(double V, double Min, long long Dim) const
+    {
+        const long long C = (long long)std::clamp((V - Min) * InvCell, -1.0, double(Dim)) + 1;
+        return std::clamp(C, 0LL, Dim - 1);
+    }
 
     // False when a position is not finite.
     bool Build(const std::vector<VehicleBody>& Bodies, const std::vector<VehicleUnit*>& Present, double CellSize)
@@ -122,51 +197,63 @@ struct VehicleGrid
             MinZ = std::min(MinZ, Bodies[I].Z);
             MaxZ = std::max(MaxZ, Bodies[I].Z);
         }
-        if (MinX > MaxX || !(CellSize > 0.0) || !std::isfinite(CellSize))
+        if (MinX > MaxX || !(CellSize > 0.0) || !std::isfinite(CellSize) || Bodies.size() >= 0xffffffffu)
             return false;
-        // A far-flung crowd gets coarser cells rather than keys that overflow.
-        Cell = std::max({CellSize, (MaxX - MinX) / 65536.0, (MaxZ - MinZ) / 65536.0});
-        DimX = (long long)std::floor((MaxX - MinX) / Cell) + 3;
-        DimZ = (long long)std::floor((MaxZ - MinZ) / Cell) + 3;
-        Entries.clear();
+        // A far-flung crowd gets coarser cells rather than a grid larger than the crowd.
+        const double Cell = std::max({CellSize, (MaxX - MinX) / 64.0, (MaxZ - MinZ) / 64.0});
+        InvCell = 1.0 / Cell;
+        DimX = (long long)std::floor((MaxX - MinX) * InvCell) + 3;
+        DimZ = (long long)std::floor((MaxZ - MinZ) * InvCell) + 3;
+        Start.assign(std::size_t(DimX * DimZ + 1), 0);
         KeyOf.assign(Bodies.size(), -1);
+        std::size_t Count = 0;
         for (std::size_t I = 0; I < Bodies.size(); ++I) {
             if (!Present[I])
                 continue;
-            KeyOf[I] = ((long long)std::floor((Bodies[I].X - MinX) / Cell) + 1) * DimZ +
-                       (long long)std::floor((Bodies[I].Z - MinZ) / Cell) + 1;
-            Entries.emplace_back(KeyOf[I], I);
+            KeyOf[I] = CellOf(Bodies[I].X, MinX, DimX) * DimZ + CellOf(Bodies[I].Z, MinZ, DimZ);
+            ++Start[std::size_t(KeyOf[I]) + 1];
+            ++Count;
         }
-        std::sort(Entries.begin(), Entries.end());
+        for (std::size_t K = 1; K < Start.size(); ++K)
+            Start[K] += Start[K - 1];
+        Fill.assign(Start.begin(), Start.end() - 1);
+        Entries.resize(Count);
+        for (std::size_t I = 0; I < Bodies.size(); ++I)
+            if (KeyOf[I] >= 0)
+                Entries[Fill[std::size_t(KeyOf[I])]++] = std::uint32_t(I);
+        Marks.assign((Bodies.size() + 63) / 64, 0);
         return true;
     }
 
-    // Appends the binned indices from From on whose cells touch the square around (X, Z);
-    // the caller sorts and de-duplicates.
-    void Near(double X, double Z, double Reach, std::size_t From, std::vector<std::size_t>& Out) const
+    // Replaces Out with the binned indices from From on whose cells touch the square around
+    // (X, Z), ascending.
+    void Near(double X, double Z, double Reach, std::size_t From, std::vector<std::size_t>& Out)
     {
+        Out.clear();
         // The pad absorbs rounding in the cell arithmetic.
         Reach += 1.0 + 1e-9 * (std::abs(X) + std::abs(Z) + Reach);
-        const auto CellOf = [&](double V, double Min, long long Dim) {
-            const double C = std::floor((V - Min) / Cell) + 1.0;
-            return (long long)std::clamp(C, 0.0, double(Dim - 1));
-        };
         const long long X0 = CellOf(X - Reach, MinX, DimX), X1 = CellOf(X + Reach, MinX, DimX);
         const long long Z0 = CellOf(Z - Reach, MinZ, DimZ), Z1 = CellOf(Z + Reach, MinZ, DimZ);
+        std::size_t Low = Marks.size(), High = 0;
         for (long long Row = X0; Row <= X1; ++Row) {
-            auto It = std::lower_bound(Entries.begin(), Entries.end(), std::make_pair(Row * DimZ + Z0, std::size_t(0)));
-            for (; It != Entries.end() && It->first <= Row * DimZ + Z1; ++It)
-                if (It->second >= From)
-                    Out.push_back(It->second);
+            const std::uint32_t* Entry = Entries.data() + Start[std::size_t(Row * DimZ + Z0)];
+            const std::uint32_t* End = Entries.data() + Start[std::size_t(Row * DimZ + Z1 + 1)];
+            for (; Entry != End; ++Entry)
+                if (*Entry >= From) {
+                    const std::size_t Word = *Entry >> 6;
+                    Marks[Word] |= std::uint64_t(1) << (*Entry & 63);
+                    Low = std::min(Low, Word);
+                    High = std::max(High, Word);
+                }
         }
+        // The bits give the indices back in list order.
+        for (std::size_t Word = Low; Word <= High && Word < Marks.size(); ++Word)
+            for (std::uint64_t Bits = Marks[Word]; Bits != 0; Bits &= Bits - 1)
+                Out.push_back(Word * 64 + std::size_t(std::countr_zero(Bits)));
+        for (std::size_t Word = Low; Word <= High && Word < Marks.size(); ++Word)
+            Marks[Word] = 0;
     }
 };
-
-void VehicleSortUnique(std::vector<std::size_t>& Indices)
-{
-    std::sort(Indices.begin(), Indices.end());
-    Indices.erase(std::unique(Indices.begin(), Indices.end()), Indices.end());
-}
 
 } // namespace
 
@@ -187,6 +274,10 @@ struct VehicleUnit::UpdateContext
     double Distance = 0.0;
     bool bNearFinal = false;
     VehicleFlat Steer;
+    // Positions in Units of units near this one, ascending, that unit avoidance found: a
+    // detour planned meanwhile looks at them first.
+    const std::uint32_t* NearUnits = nullptr;
+    std::size_t NearCount = 0;
     // The unit wants to drive but the ground under or ahead of it is too steep.
     bool bSlopeHeld = false;
 
@@ -196,6 +287,12 @@ struct VehicleUnit::UpdateContext
     {
         const Vec3D N = Terrain.GetTerrainNormal(float(X), float(Z));
         return VehicleDegrees(std::acos(std::clamp(N.Y, -1.0, 1.0)));
+    }
+
+    // Inside the map shrunk by Radius on every side.
+    bool InsideShrunkMap(VehicleFlat P, double Radius) const
+    {
+        return !(P.X < Radius - HalfW || P.X > HalfW - Radius || P.Z < Radius - HalfL || P.Z > HalfL - Radius);
     }
 };
 
@@ -255,24 +352,23 @@ void VehicleUnit::Update(float DeltaSeconds, const SpringMapRenderer& Terrain,
     DriveDirection = Vec3D{};
     MovementPriority = Mass + (bHasTarget ? 2.0f : 0.0f);
 
-    const auto Valid = [&](const Vec3D& Candidate, const VehicleUnit* Ignore) {
-        if (Candidate.X < Radius - C.HalfW || Candidate.X > C.HalfW - Radius || Candidate.Z < Radius - C.HalfL ||
-            Candidate.Z > C.HalfL - Radius)
+    // Units before the slope: both tests are pure, and a neighbour is the cheaper one.
+    const auto Valid = [&](const Vec3D& Candidate) {
+        const VehicleFlat P = VehicleFlatOf(Candidate);
+        if (!C.InsideShrunkMap(P, Radius))
             return false;
-        // Units before the slope: both tests are pure, and a neighbour is the cheaper one.
         if (C.Units) {
             for (const VehicleUnit* Other : *C.Units)
-                if (Other && Other != this && Other != Ignore &&
-                    VehicleDistance(Other->Position, Candidate) < double(Radius) + Other->Radius + 4.0)
+                if (Other && Other != this && VehicleCrowdsPoint(*Other, Radius, P, bPairPruning))
                     return false;
         }
-        return !(C.SlopeAt(Candidate.X, Candidate.Z) > MaxSlopeDeg);
+        return !(C.SlopeAt(P.X, P.Z) > MaxSlopeDeg);
     };
-    if (bHasYieldTarget && !Valid(YieldTarget, nullptr)) {
+    if (bHasYieldTarget && !Valid(YieldTarget)) {
         bHasYieldTarget = false;
         YieldSeconds = 0.0f;
     }
-    if (bHasDetourTarget && (!Valid(DetourTarget, nullptr) || (!bDetourAvoidanceEnabled && bHasTarget)))
+    if (bHasDetourTarget && (!Valid(DetourTarget) || (!bDetourAvoidanceEnabled && bHasTarget)))
         EndDetour();
     if (!bHasDetourTarget)
         DetourWaypoints.clear();
@@ -489,7 +585,48 @@ void VehicleUnit::AvoidUnits(UpdateContext& C)
     const double OwnRadius = Radius;
     const double AheadLimit = std::max(0.75 * MaxSpeed, 2.8 * Radius);
     const double CrowdBase = std::max(18.0, 0.65 * Radius);
-    for (VehicleUnit* Other : *C.Units) {
+    // A unit far off takes part in neither term: a blocker lies within (AheadLimit + 1.72 ×
+    // hull) / |steer| (forward² + lateral² is |d|² |steer|²), a crowding one within CrowdBase +
+    // hull + K × its speed + LookAhead × |steer|. One bound linear in its radius and speed
+    // covers both, padded far beyond rounding; every unit inside it takes the exact tests.
+    // A zero steer makes the bound infinite or undefined, which rejects nothing.
+    const double SteerLength = VehicleLength(Steer);
+    const double OwnHull = std::max(OwnRadius, 0.0);
+    const VehicleReach Bound{std::max((std::max(AheadLimit, 0.0) + 1.72 * OwnHull) / SteerLength,
+                                      CrowdBase + OwnHull + std::abs(LookAhead) * SteerLength) *
+                                     1.001 +
+                                 1.0,
+                             std::max(1.72 / SteerLength, 1.0) * 1.001, K * 1.001};
+    // The units within the bound, gathered first (as many as fit; the scan goes on from there
+    // when more are near) and then visited in list order.
+    const std::vector<VehicleUnit*>& Units = *C.Units;
+    constexpr std::size_t kNearRoom = 48;
+    std::uint32_t Near[kNearRoom];
+    std::size_t NearCount = 0;
+    bool bNearAll = false;
+    if (bPairPruning && Units.size() < 0xffffffffu) {
+        for (std::size_t Index = 0; NearCount < kNearRoom; ++Index) {
+            Index = VehicleNextWithinReach(Units, Index, this, Self, Bound);
+            if (Index == Units.size()) {
+                bNearAll = true;
+                break;
+            }
+            Near[NearCount++] = std::uint32_t(Index);
+        }
+        C.NearUnits = Near;
+        C.NearCount = NearCount;
+    }
+    std::size_t NextNear = 0;
+    for (std::size_t Index = 0; Index < Units.size(); ++Index) {
+        if (bPairPruning) {
+            if (NextNear < NearCount)
+                Index = Near[NextNear++];
+            else if (bNearAll)
+                break;
+            else if ((Index = VehicleNextWithinReach(Units, Index, this, Self, Bound)) == Units.size())
+                break;
+        }
+        VehicleUnit* Other = Units[Index];
         if (!Other || Other == this)
             continue;
         const VehicleFlat D = VehicleFlatOf(Other->Position) - Self;
@@ -528,6 +665,8 @@ void VehicleUnit::AvoidUnits(UpdateContext& C)
                 Sum += D * (-Strength * 0.35 / Dist);
         }
     }
+    C.NearUnits = nullptr;
+    C.NearCount = 0;
     if (VehicleLength(Sum) > 0.0001) {
         C.Steer += Sum;
         UnitAvoidSeconds = 0.35f;
@@ -546,42 +685,92 @@ void VehicleUnit::PlanDetour(UpdateContext& C, const VehicleUnit& Blocker, float
     const double Forward = std::max(32.0, 2.7 * Radius) + 1.2 * Blocker.Radius;
     const double Aside = std::max(27.0, 1.18 * Radius) + HullDistance + (0.18 * Scale + 1.0) * Blocker.Radius;
     const VehicleFlat Start = VehicleFlatOf(Position);
-    // Units before the slope: both tests are pure, and where detours are planned most, in
-    // a crowd, a neighbour usually fails the point before the terrain need be sampled.
-    const auto Valid = [&](const Vec3D& Candidate) {
-        if (Candidate.X < Radius - C.HalfW || Candidate.X > C.HalfW - Radius || Candidate.Z < Radius - C.HalfL ||
-            Candidate.Z > C.HalfL - Radius)
-            return false;
-        for (const VehicleUnit* Other : *C.Units)
-            if (Other && Other != this && Other != &Blocker &&
-                VehicleDistance(Other->Position, Candidate) < double(Radius) + Other->Radius + 4.0)
-                return false;
-        return !(C.SlopeAt(Candidate.X, Candidate.Z) > MaxSlopeDeg);
-    };
-    std::vector<Vec3D> Points;
-    for (const double Sign : {double(Side), -double(Side)}) {
-        Points.clear();
+    // Both curves are sampled first. A curve ends at its first sample outside the shrunk map,
+    // with no room or too steep; all three tests are pure, so they may run in any order: the
+    // map bounds give each curve a limit, one pass over the units lowers it to the first
+    // sample a neighbour leaves no room at (the samples' bounding box, widened by the
+    // neighbour's reach, rejects most of a crowd at once, and a neighbour only tests samples
+    // before the limits), and the terrain is sampled only up to the limit.
+    constexpr int kSamples = 6;
+    constexpr double kSampleU[kSamples] = {0.2, 0.38, 0.56, 0.74, 0.9, 1.0};
+    VehicleFlat Samples[2][kSamples];
+    int Limit[2] = {kSamples, kSamples};
+    double MinX = HUGE_VAL, MaxX = -HUGE_VAL, MinZ = HUGE_VAL, MaxZ = -HUGE_VAL;
+    for (int Attempt = 0; Attempt < 2; ++Attempt) {
+        const double Sign = Attempt == 0 ? double(Side) : -double(Side);
         const VehicleFlat SideVector = VehicleRightOf(C.Steer) * Sign;
         const VehicleFlat End = Start + C.Steer * (2.02 * Forward) + SideVector * (0.22 * Aside);
         const VehicleFlat Control = Start + C.Steer * (0.76 * Forward) + SideVector * (1.54 * Aside);
-        bool bComplete = true;
-        for (const double U : {0.2, 0.38, 0.56, 0.74, 0.9, 1.0}) {
+        for (int K = 0; K < kSamples; ++K) {
+            const double U = kSampleU[K];
             const VehicleFlat P = Start * ((1 - U) * (1 - U)) + Control * (2 * U * (1 - U)) + End * (U * U);
-            const Vec3D Sample{P.X, 0.0, P.Z};
-            if (!Valid(Sample)) {
-                bComplete = false;
-                break;
+            Samples[Attempt][K] = P;
+            if (K < Limit[Attempt] && !C.InsideShrunkMap(P, Radius))
+                Limit[Attempt] = K;
+            if (K < Limit[Attempt]) {
+                MinX = std::min(MinX, P.X);
+                MaxX = std::max(MaxX, P.X);
+                MinZ = std::min(MinZ, P.Z);
+                MaxZ = std::max(MaxZ, P.Z);
             }
-            Points.push_back(Sample);
         }
-        if (bComplete)
+    }
+    // A neighbour leaves no room closer than OwnRadius + its radius + 4; the box is widened by
+    // |OwnRadius + 4| + 1 + |its radius|, which covers that with a pad against rounding.
+    const double OwnRadius = Radius;
+    const std::vector<VehicleUnit*>& Units = *C.Units;
+    const auto Lower = [&](const VehicleUnit& Other) {
+        for (int Attempt = 0; Attempt < 2; ++Attempt)
+            for (int K = 0; K < Limit[Attempt]; ++K)
+                if (VehicleCrowdsPoint(Other, OwnRadius, Samples[Attempt][K], bPairPruning)) {
+                    Limit[Attempt] = K;
+                    break;
+                }
+    };
+    // The limits are the lowest over all units, so the order does not matter: the units
+    // avoidance found near go first, and in a crowd they often end both curves at their first
+    // sample before the whole list is seen (seeing them twice changes nothing).
+    for (std::size_t Hint = 0; Hint < C.NearCount && (Limit[0] > 0 || Limit[1] > 0); ++Hint) {
+        const VehicleUnit* Other = Units[C.NearUnits[Hint]];
+        if (Other && Other != this && Other != &Blocker)
+            Lower(*Other);
+    }
+    for (std::size_t Index = 0; Index < Units.size(); ++Index) {
+        if (Limit[0] == 0 && Limit[1] == 0)
+            break;
+        if (bPairPruning) {
+            Index = VehicleNextNearBox(Units, Index, this, &Blocker, MinX, MaxX, MinZ, MaxZ,
+                                       std::abs(OwnRadius + 4.0) + 1.0);
+            if (Index == Units.size())
+                break;
+        }
+        const VehicleUnit* Other = Units[Index];
+        if (Other && Other != this && Other != &Blocker)
+            Lower(*Other);
+    }
+    // The first curve when it is complete, else whatever the second (which starts empty)
+    // collected.
+    int Attempt = 0;
+    int Count = 0;
+    for (;; ++Attempt) {
+        Count = 0;
+        while (Count < Limit[Attempt]) {
+            const VehicleFlat P = Samples[Attempt][Count];
+            if (C.SlopeAt(P.X, P.Z) > MaxSlopeDeg)
+                break;
+            ++Count;
+        }
+        if (Count == kSamples || Attempt == 1)
             break;
     }
     // Both sides blocked at their first sample: nothing to drive, plain avoidance goes on.
-    if (Points.empty())
+    if (Count == 0)
         return;
-    DetourTarget = Points.front();
-    DetourWaypoints.assign(Points.begin() + 1, Points.end());
+    const VehicleFlat* Points = Samples[Attempt];
+    DetourTarget = Vec3D{Points[0].X, 0.0, Points[0].Z};
+    DetourWaypoints.resize(std::size_t(Count - 1));
+    for (int K = 1; K < Count; ++K)
+        DetourWaypoints[std::size_t(K - 1)] = Vec3D{Points[K].X, 0.0, Points[K].Z};
     bHasDetourTarget = true;
     DetourSeconds = float(std::clamp(0.28 * Scale + 1.42, 1.55, 2.75));
 }
@@ -836,9 +1025,7 @@ void VehicleUnit::ResolveVehicleCollisions(std::vector<VehicleUnit*> Vehicles)
             }
             std::size_t From = I + 1;
             if (bGrid) {
-                Near.clear();
                 Grid.Near(Binned[I].X, Binned[I].Z, Binned[I].Radius + MaxRadius + 8.0 + 2.0 * Slack, I + 1, Near);
-                VehicleSortUnique(Near);
                 From = Vehicles.size();
                 for (const std::size_t J : Near) {
                     if (Rejected(I, J))

@@ -47,8 +47,9 @@ public:
     static void ResolveObstacleCollisions(VehicleUnit& Vehicle, const std::vector<VehicleObstacle>& Obstacles);
     // Six passes over every pair in list order; null entries are skipped.
     static void ResolveVehicleCollisions(std::vector<VehicleUnit*> Vehicles);
-    // Pair pruning by a grid over positions; the results are the same without it (it can
-    // be switched off to show that).
+    // Pair pruning: cheap distance rejects in Update's scans over the units and a grid over
+    // positions for the contacts; the results are the same without it (it can be switched
+    // off to show that).
     static bool bPairPruning;
 
     Vec3D Position;         // on the ground, Y including TerrainClearance

@@ -3,8 +3,6 @@
 // impulse terms, and a property run of random crowds on every test map.
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -274,18 +272,12 @@ TEST_F(collide, PairPruningLeavesACrowdBitIdentical)
             VehicleUnit::ResolveVehicleCollisions(List);
         }
         VehicleUnit::bPairPruning = true;
-        std::vector<double> State;
-        for (const VehicleUnit& U : Units)
-            for (const Vec3D* V : {&U.Position, &U.Velocity, &U.ExternalVelocity, &U.YieldTarget})
-                State.insert(State.end(), {V->X, V->Y, V->Z});
-        return State;
+        return StateOf(Units);
     };
     const std::vector<double> Plain = Run(false);
     const std::vector<double> Pruned = Run(true);
-    ASSERT_EQ(Plain.size(), Pruned.size());
-    for (std::size_t I = 0; I < Plain.size(); ++I)
-        ASSERT_EQ(std::memcmp(&Plain[I], &Pruned[I], sizeof(double)), 0)
-            << "value " << I << ": " << Plain[I] << " against " << Pruned[I];
+    const long long First = FirstStateDifference(Plain, Pruned);
+    EXPECT_EQ(First, -1) << "value " << First;
 }
 
 } // namespace
