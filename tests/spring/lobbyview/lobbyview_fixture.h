@@ -20,6 +20,7 @@
 #include "text/gltheme.h"
 #include "text/ttf.h"
 #include "text_env.h"
+#include "text_match.h"
 
 namespace lobbyview_test {
 
@@ -149,6 +150,16 @@ protected:
         LobbyViewTest::SetUp();
         Rend.pTTF = Font;
     }
+    // The recorded text draws that show Text (glyph for glyph at the view's text size).
+    std::vector<RendCall> TextCalls(const std::string& Text) const
+    {
+        std::vector<RendCall> Found;
+        for (const RendCall& Call : Rend.CallsNamed("drawTexturedQuads"))
+            if (video_test::ShowsText(Call, Text, *Font, 20))
+                Found.push_back(Call);
+        return Found;
+    }
+    bool Drew(const std::string& Text) const { return !TextCalls(Text).empty(); }
 
     inline static tarvik_test::HeadlessGL* GL = nullptr;
     inline static text_test::AssetsRoot* Assets = nullptr;

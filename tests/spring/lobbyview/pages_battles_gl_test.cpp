@@ -15,15 +15,6 @@ using Sync = springlobby::BattleSyncStatus;
 class pages_battles : public LobbyViewGLTest
 {
 protected:
-    std::vector<RendCall> TextCalls(const std::string& Text) const
-    {
-        std::vector<RendCall> Found;
-        for (const RendCall& Call : Rend.CallsNamed("drawTexturedQuads"))
-            if (video_test::ShowsText(Call, Text, *Font, 20))
-                Found.push_back(Call);
-        return Found;
-    }
-    bool Drew(const std::string& Text) const { return !TextCalls(Text).empty(); }
     static springlobby::BattleInfo Battle(const std::string& Host, int Players = 0, int Max = 8,
                                           Sync Status = Sync::Unknown)
     {

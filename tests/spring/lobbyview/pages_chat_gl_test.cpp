@@ -17,15 +17,6 @@ using Lines = std::vector<SpringLobbyView::ChatWrapLine>;
 class ChatPagesTest : public LobbyViewGLTest
 {
 protected:
-    bool Drew(const std::string& Text) const { return !TextCalls(Text).empty(); }
-    std::vector<RendCall> TextCalls(const std::string& Text) const
-    {
-        std::vector<RendCall> Found;
-        for (const RendCall& Call : Rend.CallsNamed("drawTexturedQuads"))
-            if (video_test::ShowsText(Call, Text, *Font, 20))
-                Found.push_back(Call);
-        return Found;
-    }
     double Cell() const { return View->MeasureTextAdvance("M", 13); }
     springlobby::ChannelState& AddChannel(const std::string& Name, int Users = 0)
     {

@@ -42,15 +42,6 @@ protected:
     {
         ASSERT_TRUE(Mirror.Serve(*Window, Files, [this](const std::function<bool()>& Done) { return TickUntil(Done); }));
     }
-    std::vector<RendCall> TextCalls(const std::string& Text) const
-    {
-        std::vector<RendCall> Found;
-        for (const RendCall& Call : Rend.CallsNamed("drawTexturedQuads"))
-            if (video_test::ShowsText(Call, Text, *Font, 20))
-                Found.push_back(Call);
-        return Found;
-    }
-    bool Drew(const std::string& Text) const { return !TextCalls(Text).empty(); }
     void DrawDownloads(double X1 = -0.9, double X2 = 0.9)
     {
         Rend.Clear();

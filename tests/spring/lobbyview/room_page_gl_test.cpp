@@ -26,14 +26,6 @@ protected:
         View->LayoutScaleX = View->LayoutScaleY = 1.0;
         View->DrawRoom(-0.9, 0.8, 0.9, -0.9);
     }
-    std::vector<RendCall> TextCalls(const std::string& Text) const
-    {
-        std::vector<RendCall> Found;
-        for (const RendCall& Call : Rend.CallsNamed("drawTexturedQuads"))
-            if (video_test::ShowsText(Call, Text, *Font, 20))
-                Found.push_back(Call);
-        return Found;
-    }
     // One line received over a real connection at the lobby clock's present, its events
     // dropped so that only the test moves the session. Closed unless KeepOpen, so that only
     // the test reads the clock; kept open, the window's watchdog sees a live socket.
