@@ -219,6 +219,11 @@ int ConnectOne(const addrinfo& Address)
     }
     if (Flags >= 0)
         ::fcntl(Descriptor, F_SETFL, Flags);
+    // libssh2 sends each SFTP request as a packet of its own; Nagle would hold every small
+    // one back until the previous one is acknowledged, so requests meant to be in flight
+    // together would go out one round trip apart.
+    const int NoDelay = 1;
+    ::setsockopt(Descriptor, IPPROTO_TCP, TCP_NODELAY, &NoDelay, sizeof(NoDelay));
     return Descriptor;
 }
 
