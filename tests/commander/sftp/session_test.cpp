@@ -221,14 +221,30 @@ TEST_F(session, TransportSnapshotReadsTheSocketAndTheChannel)
     EXPECT_EQ(Error, "SSH socket is unavailable while waiting for transfer progress.");
 }
 
-// Requests meant to travel together (a close with the next open, pipelined reads) must not
-// wait for each other's acknowledgement.
-TEST_F(session, TheConnectionSendsSmallRequestsAtOnce)
+// Paired requests must not wait for each other's acknowledgement; outside them the socket
+// keeps whatever the caller chose, as bulk writes go faster with Nagle.
+TEST_F(session, PairedRequestsGoOutAtOnceAndTheSocketIsLeftAsItWas)
 {
     RemoteSession Session;
     std::string Error;
     ASSERT_TRUE(Session.Open(Stored(), Error)) << Error;
+    EXPECT_EQ(SessionNoDelayFlags(Sshd.Port()), std::vector<int>{0});
+    std::vector<int> During;
+    const auto Record = [&] {
+        During = SessionNoDelayFlags(Sshd.Port());
+        return 0;
+    };
+    const auto Done = [] { return 0; };
+    ASSERT_TRUE(Session.RunSideBySide(Record, Done, Error)) << Error;
+    EXPECT_EQ(During, std::vector<int>{1});
+    EXPECT_EQ(SessionNoDelayFlags(Sshd.Port()), std::vector<int>{0});
+
+    Session.SendRequestsAtOnce(true);
+    EXPECT_TRUE(Session.SendsRequestsAtOnce());
+    ASSERT_TRUE(Session.RunSideBySide(Done, Done, Error)) << Error;
     EXPECT_EQ(SessionNoDelayFlags(Sshd.Port()), std::vector<int>{1});
+    Session.SendRequestsAtOnce(false);
+    EXPECT_EQ(SessionNoDelayFlags(Sshd.Port()), std::vector<int>{0});
 }
 
 TEST(session_status, NamesMatchTheLibrarysCodes)
