@@ -872,9 +872,20 @@ bool RemoteSession::CloseHandle(LIBSSH2_SFTP_HANDLE* Handle, const PendingReques
     return Result == 0;
 }
 
+void RemoteSession::SendRequestsAtOnce(bool bAtOnce) const
+{
+    if (Socket < 0 || bRequestsAtOnce == bAtOnce)
+        return;
+    const int NoDelay = bAtOnce ? 1 : 0;
+    if (::setsockopt(Socket, IPPROTO_TCP, TCP_NODELAY, &NoDelay, sizeof(NoDelay)) == 0)
+        bRequestsAtOnce = bAtOnce;
+}
+
 bool RemoteSession::RunSideBySide(const PendingRequest& First, const PendingRequest& Second,
                                   std::string& ErrorMessage) const
 {
+    const bool bWasAtOnce = bRequestsAtOnce;
+    SendRequestsAtOnce(true);
     const PendingRequest* Calls[2] = {&First, &Second};
     bool bDone[2] = {false, false};
     // The call whose packet went out only in part: the library takes no other packet until
@@ -907,6 +918,7 @@ bool RemoteSession::RunSideBySide(const PendingRequest& First, const PendingRequ
         }
     }
     libssh2_session_set_blocking(Session, 1);
+    SendRequestsAtOnce(bWasAtOnce);
     if (bStalled) {
         // A request left half-way would be taken up by the next call of its kind: nothing more
         // goes over this session.

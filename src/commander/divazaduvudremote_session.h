@@ -80,8 +80,15 @@ public:
     // on false ErrorMessage holds the SFTP error text for FailurePrefix, or the wait's text.
     bool CloseHandle(LIBSSH2_SFTP_HANDLE* Handle, const PendingRequest& Alongside, const std::string& FailurePrefix,
                      std::string& ErrorMessage) const;
-    // Runs both calls until each has finished, their requests in flight together. False, with
-    // the session abandoned, when the network stalls first.
+    // TCP_NODELAY on the socket. libssh2 sends every request as a packet of its own, and
+    // Nagle holds each small one back until the one before is acknowledged: pipelined reads
+    // and paired requests then go out one round trip apart. Bulk writes stay faster with
+    // Nagle, so it is off only where requests are meant to travel together.
+    void SendRequestsAtOnce(bool bAtOnce) const;
+    bool SendsRequestsAtOnce() const { return bRequestsAtOnce; }
+    // Runs both calls until each has finished, their requests in flight together (sent at
+    // once for the duration). False, with the session abandoned, when the network stalls
+    // first.
     bool RunSideBySide(const PendingRequest& First, const PendingRequest& Second, std::string& ErrorMessage) const;
 
     // A server that let a request time out is taken for gone: the socket is shut, so every
@@ -128,6 +135,7 @@ private:
     std::vector<int> RecordedKeyTypes;
     std::vector<RevokedHostKey> RevokedKeys;
     mutable bool bAbandoned = false;
+    mutable bool bRequestsAtOnce = false;
     mutable std::set<std::string> SweptDirectories;
     // Primitives are const; their bookkeeping is not part of the session's observable state.
     mutable SftpOperationCounts OperationCounts;

@@ -463,6 +463,8 @@ bool DownloadRemoteRange(const RemoteSession& Session, LIBSSH2_SFTP_HANDLE* Hand
     const DIVazaduvudSftpTransferRange& Range = Download.Ranges[Index];
     const std::size_t Count = Download.Ranges.size();
     const bool bToEnd = Index + 1 == Count;
+    // libssh2 keeps several read requests in flight; they must not wait for each other.
+    Session.SendRequestsAtOnce(true);
     if (Range.OffsetBytes != 0)
         libssh2_sftp_seek64(Handle, Range.OffsetBytes);
     const RemoteTransportSnapshot& Transport = Download.Transports[Index] = Session.TransportSnapshot();

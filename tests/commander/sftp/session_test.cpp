@@ -6,9 +6,11 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -51,6 +53,25 @@ struct Listener
     }
     ~Listener() { ::close(Descriptor); }
 };
+
+// TCP_NODELAY of every socket of this process connected to 127.0.0.1:Port, in descriptor order.
+std::vector<int> SessionNoDelayFlags(std::uint16_t Port)
+{
+    std::vector<int> Flags;
+    for (const auto& Entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int Descriptor = std::stoi(Entry.path().filename().string());
+        sockaddr_in Peer{};
+        socklen_t Length = sizeof(Peer);
+        if (::getpeername(Descriptor, reinterpret_cast<sockaddr*>(&Peer), &Length) != 0 ||
+            Peer.sin_family != AF_INET || ntohs(Peer.sin_port) != Port)
+            continue;
+        int Flag = 0;
+        Length = sizeof(Flag);
+        if (::getsockopt(Descriptor, IPPROTO_TCP, TCP_NODELAY, &Flag, &Length) == 0)
+            Flags.push_back(Flag != 0);
+    }
+    return Flags;
+}
 
 double Seconds(std::chrono::steady_clock::time_point Since)
 {
@@ -198,6 +219,32 @@ TEST_F(session, TransportSnapshotReadsTheSocketAndTheChannel)
     EXPECT_EQ(Empty.InitialChannelWindowBytes, 0u);
     EXPECT_FALSE(Closed.WaitForActivity(Error));
     EXPECT_EQ(Error, "SSH socket is unavailable while waiting for transfer progress.");
+}
+
+// Paired requests must not wait for each other's acknowledgement; outside them the socket
+// keeps whatever the caller chose, as bulk writes go faster with Nagle.
+TEST_F(session, PairedRequestsGoOutAtOnceAndTheSocketIsLeftAsItWas)
+{
+    RemoteSession Session;
+    std::string Error;
+    ASSERT_TRUE(Session.Open(Stored(), Error)) << Error;
+    EXPECT_EQ(SessionNoDelayFlags(Sshd.Port()), std::vector<int>{0});
+    std::vector<int> During;
+    const auto Record = [&] {
+        During = SessionNoDelayFlags(Sshd.Port());
+        return 0;
+    };
+    const auto Done = [] { return 0; };
+    ASSERT_TRUE(Session.RunSideBySide(Record, Done, Error)) << Error;
+    EXPECT_EQ(During, std::vector<int>{1});
+    EXPECT_EQ(SessionNoDelayFlags(Sshd.Port()), std::vector<int>{0});
+
+    Session.SendRequestsAtOnce(true);
+    EXPECT_TRUE(Session.SendsRequestsAtOnce());
+    ASSERT_TRUE(Session.RunSideBySide(Done, Done, Error)) << Error;
+    EXPECT_EQ(SessionNoDelayFlags(Sshd.Port()), std::vector<int>{1});
+    Session.SendRequestsAtOnce(false);
+    EXPECT_EQ(SessionNoDelayFlags(Sshd.Port()), std::vector<int>{0});
 }
 
 TEST(session_status, NamesMatchTheLibrarysCodes)
