@@ -40,6 +40,41 @@ bool SpringHeightMapUsable(const SpringMapLoader& Map)
     return X + 1 > 1 && Y + 1 > 1 && std::int64_t(Map.GetHeightMap().size()) == (X + 1) * (Y + 1);
 }
 
+struct SpringMeshGrid
+{
+    std::int64_t Step = 1, MeshW = 0, MeshH = 0;
+};
+
+// The decimation: the longer side gets at most kSpringMeshMaxPreviewGrid + 1 vertices.
+SpringMeshGrid SpringMeshGridOf(const SpringMapLoader& Map)
+{
+    const std::int64_t X = Map.GetMapSquaresX();
+    const std::int64_t Y = Map.GetMapSquaresY();
+    const std::int64_t Longest = std::max(X, Y) + 1;
+    SpringMeshGrid Grid;
+    Grid.Step = Longest <= kSpringMeshMaxPreviewGrid
+                    ? 1
+                    : (Longest + kSpringMeshMaxPreviewGrid - 1) / kSpringMeshMaxPreviewGrid;
+    Grid.MeshW = (X + Grid.Step - 1) / Grid.Step;
+    Grid.MeshH = (Y + Grid.Step - 1) / Grid.Step;
+    return Grid;
+}
+
+// Vertex records per kept row. A cell touches the vertex right of it in its row and the one
+// below it, whose indices differ by the row length less one; Mesa's draw module keeps shaded
+// vertices in slots chosen by index modulo 256, so with 257 vertices a row (every large map)
+// those two evict each other in every cell and each vertex is shaded about four times. Rows
+// whose length lies near a multiple of 256 are therefore kept with unused records at their
+// end; the triangles and every referenced vertex stay the same.
+std::int64_t SpringKeptRowPitch(std::int64_t Columns)
+{
+    constexpr std::int64_t kSlots = 256, kMargin = 32;
+    const std::int64_t Residue = Columns % kSlots;
+    if (Residue >= kMargin && Residue <= kSlots - kMargin)
+        return Columns;
+    return Columns + (kSlots + kMargin - Residue) % kSlots;
+}
+
 // World height of sample (Row, Column); the product first keeps the range's ends exact.
 float SpringSampleHeight(const SpringMapLoader& Map, int Row, int Column)
 {
@@ -139,19 +174,12 @@ SpringMapRenderer::PreparedMap SpringMapRenderer::PrepareMap(const std::string& 
         return Out;
     }
 
-    const std::int64_t X = Out.Map.GetMapSquaresX();
-    const std::int64_t Y = Out.Map.GetMapSquaresY();
-    const std::int64_t Longest = std::max(X, Y) + 1;
-    const std::int64_t Step = Longest <= kSpringMeshMaxPreviewGrid
-                                  ? 1
-                                  : (Longest + kSpringMeshMaxPreviewGrid - 1) / kSpringMeshMaxPreviewGrid;
-    const std::int64_t MeshW = (X + Step - 1) / Step;
-    const std::int64_t MeshH = (Y + Step - 1) / Step;
-    if (6 * MeshW * MeshH > kSpringMeshMaxIndices) {
+    const SpringMeshGrid Grid = SpringMeshGridOf(Out.Map);
+    if (6 * Grid.MeshW * Grid.MeshH > kSpringMeshMaxIndices) {
         Out.Error = "Spring map mesh exceeds GL index limit";
         return Out;
     }
-    SpringBuildMesh(Out.Map, int(Step), int(MeshW), int(MeshH), Out.Vertices, Out.Indices);
+    SpringBuildMesh(Out.Map, int(Grid.Step), int(Grid.MeshW), int(Grid.MeshH), Out.Vertices, Out.Indices);
 
     Out.TextureWidth = kSpringMinimapSide;
     Out.TextureHeight = kSpringMinimapSide;
@@ -184,8 +212,7 @@ bool SpringMapRenderer::LoadPrepared(PreparedMap&& Prepared)
         return false;
     }
     DropCachedMesh();
-    RenderVertices = Prepared.Vertices;
-    RenderIndices = Prepared.Indices;
+    KeepMesh(Prepared);
     IndexCount = int(RenderIndices.size());
 
     if (!Prepared.bHasTexture) {
@@ -218,6 +245,36 @@ void SpringMapRenderer::Destroy()
     std::vector<std::uint32_t>().swap(RenderIndices);
     Map.Clear();
     LastError.clear();
+}
+
+void SpringMapRenderer::KeepMesh(const PreparedMap& Prepared)
+{
+    RenderVertices.clear();
+    RenderIndices.clear();
+    // The grid PrepareMap builds for this map, rows re-spaced for the vertex stage; any other
+    // mesh is kept as it came.
+    const SpringMeshGrid Grid = SpringMeshGridOf(Map);
+    const std::int64_t Columns = Grid.MeshW + 1;
+    const std::int64_t Pitch = SpringKeptRowPitch(Columns);
+    const bool bGrid = SpringHeightMapUsable(Map) &&
+                       std::int64_t(Prepared.Vertices.size()) == Columns * (Grid.MeshH + 1) &&
+                       std::all_of(Prepared.Indices.begin(), Prepared.Indices.end(),
+                                   [&](std::uint32_t I) { return I < Prepared.Vertices.size(); });
+    if (!bGrid || Pitch == Columns) {
+        RenderVertices = Prepared.Vertices;
+        RenderIndices = Prepared.Indices;
+        return;
+    }
+    RenderVertices.reserve(std::size_t(Pitch * (Grid.MeshH + 1)));
+    for (std::int64_t Row = 0; Row <= Grid.MeshH; ++Row) {
+        const auto First = Prepared.Vertices.begin() + Row * Columns;
+        RenderVertices.insert(RenderVertices.end(), First, First + Columns);
+        // Never referenced; a copy of the row's last vertex keeps the buffer finite.
+        RenderVertices.insert(RenderVertices.end(), std::size_t(Pitch - Columns), *(First + Columns - 1));
+    }
+    RenderIndices.reserve(Prepared.Indices.size());
+    for (const std::uint32_t I : Prepared.Indices)
+        RenderIndices.push_back(std::uint32_t(std::int64_t(I) / Columns * Pitch + std::int64_t(I) % Columns));
 }
 
 void SpringMapRenderer::DropCachedMesh()
