@@ -60,19 +60,27 @@ SpringMeshGrid SpringMeshGridOf(const SpringMapLoader& Map)
     return Grid;
 }
 
-// Vertex records per kept row. A cell touches the vertex right of it in its row and the one
-// below it, whose indices differ by the row length less one; Mesa's draw module keeps shaded
-// vertices in slots chosen by index modulo 256, so with 257 vertices a row (every large map)
-// those two evict each other in every cell and each vertex is shaded about four times. Rows
-// whose length lies near a multiple of 256 are therefore kept with unused records at their
-// end; the triangles and every referenced vertex stay the same.
+// The kept mesh is laid out for Mesa's draw module, which shades each vertex once per run of
+// about a thousand indices and keeps shaded vertices in slots chosen by index modulo 256. The
+// cells go in blocks of kSpringKeptBlock × kSpringKeptBlock, so a run reuses most of its
+// vertices, and rows are kept kSpringKeptRowResidue records apart modulo 256 (unused records
+// at their end), so a block's vertices never share a slot. In the order of the prepared mesh,
+// with 257 vertices a row, the vertex right of a cell and the one below it shared a slot, and
+// each vertex was shaded about four times a frame. The triangles and every referenced vertex
+// stay the same.
+constexpr std::int64_t kSpringKeptBlock = 8;
+constexpr std::int64_t kSpringKeptRowResidue = 16;
+// Below this the vertex stage is cheap in any order, and the mesh is kept as it came.
+constexpr std::int64_t kSpringKeptMinColumns = 65;
+
 std::int64_t SpringKeptRowPitch(std::int64_t Columns)
 {
-    constexpr std::int64_t kSlots = 256, kMargin = 32;
+    constexpr std::int64_t kSlots = 256;
     const std::int64_t Residue = Columns % kSlots;
-    if (Residue >= kMargin && Residue <= kSlots - kMargin)
+    // Block rows at this spacing leave every block column its own slot.
+    if (Residue > kSpringKeptBlock && Residue * kSpringKeptBlock + kSpringKeptBlock < kSlots)
         return Columns;
-    return Columns + (kSlots + kMargin - Residue) % kSlots;
+    return Columns + (kSlots + kSpringKeptRowResidue - Residue) % kSlots;
 }
 
 // World height of sample (Row, Column); the product first keeps the range's ends exact.
@@ -251,20 +259,21 @@ void SpringMapRenderer::KeepMesh(const PreparedMap& Prepared)
 {
     RenderVertices.clear();
     RenderIndices.clear();
-    // The grid PrepareMap builds for this map, rows re-spaced for the vertex stage; any other
-    // mesh is kept as it came.
+    // Only the grid PrepareMap builds for this map is laid out anew; any other mesh is kept
+    // as it came.
     const SpringMeshGrid Grid = SpringMeshGridOf(Map);
     const std::int64_t Columns = Grid.MeshW + 1;
-    const std::int64_t Pitch = SpringKeptRowPitch(Columns);
-    const bool bGrid = SpringHeightMapUsable(Map) &&
+    const bool bGrid = SpringHeightMapUsable(Map) && Columns >= kSpringKeptMinColumns &&
                        std::int64_t(Prepared.Vertices.size()) == Columns * (Grid.MeshH + 1) &&
+                       std::int64_t(Prepared.Indices.size()) == 6 * Grid.MeshW * Grid.MeshH &&
                        std::all_of(Prepared.Indices.begin(), Prepared.Indices.end(),
                                    [&](std::uint32_t I) { return I < Prepared.Vertices.size(); });
-    if (!bGrid || Pitch == Columns) {
+    if (!bGrid) {
         RenderVertices = Prepared.Vertices;
         RenderIndices = Prepared.Indices;
         return;
     }
+    const std::int64_t Pitch = SpringKeptRowPitch(Columns);
     RenderVertices.reserve(std::size_t(Pitch * (Grid.MeshH + 1)));
     for (std::int64_t Row = 0; Row <= Grid.MeshH; ++Row) {
         const auto First = Prepared.Vertices.begin() + Row * Columns;
@@ -272,9 +281,18 @@ void SpringMapRenderer::KeepMesh(const PreparedMap& Prepared)
         // Never referenced; a copy of the row's last vertex keeps the buffer finite.
         RenderVertices.insert(RenderVertices.end(), std::size_t(Pitch - Columns), *(First + Columns - 1));
     }
+    // Each cell's six indices as prepared, cells block by block.
     RenderIndices.reserve(Prepared.Indices.size());
-    for (const std::uint32_t I : Prepared.Indices)
-        RenderIndices.push_back(std::uint32_t(std::int64_t(I) / Columns * Pitch + std::int64_t(I) % Columns));
+    for (std::int64_t BlockRow = 0; BlockRow < Grid.MeshH; BlockRow += kSpringKeptBlock)
+        for (std::int64_t BlockColumn = 0; BlockColumn < Grid.MeshW; BlockColumn += kSpringKeptBlock)
+            for (std::int64_t Row = BlockRow; Row < std::min(BlockRow + kSpringKeptBlock, Grid.MeshH); ++Row)
+                for (std::int64_t Column = BlockColumn;
+                     Column < std::min(BlockColumn + kSpringKeptBlock, Grid.MeshW); ++Column) {
+                    const auto Cell = Prepared.Indices.begin() + 6 * (Row * Grid.MeshW + Column);
+                    for (auto It = Cell; It != Cell + 6; ++It)
+                        RenderIndices.push_back(std::uint32_t(std::int64_t(*It) / Columns * Pitch +
+                                                              std::int64_t(*It) % Columns));
+                }
 }
 
 void SpringMapRenderer::DropCachedMesh()

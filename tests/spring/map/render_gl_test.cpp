@@ -262,13 +262,14 @@ TEST_F(render, FlatMapFromAboveShowsItsMinimapLitFully)
     EXPECT_TRUE(RenderNear(Draw(Renderer)[32 * 64 + 20], 255, 255, 255));
 }
 
-// 257 vertices a row, as on every large map: the kept rows are re-spaced for the vertex stage,
-// and the terrain must come out pixel for pixel as the prepared mesh drawn as it is.
+// A wide mesh is kept laid out anew for the vertex stage (rows further apart, cells in blocks,
+// the last ones cut short here on both sides); the terrain must come out pixel for pixel as
+// the prepared mesh drawn as it is.
 TEST_F(render, WideMeshDrawsExactlyThePreparedTriangles)
 {
     TestMapSpec Spec;
-    Spec.SquaresX = 256;
-    Spec.SquaresY = 64;
+    Spec.SquaresX = 253;
+    Spec.SquaresY = 61;
     Spec.MaxHeight = 300.0f;
     Spec.Sample = [](int Column, int Row) {
         const double V = 0.5 + 0.25 * std::sin(Column * 0.31) + 0.25 * std::cos(Row * 0.23);
@@ -276,13 +277,13 @@ TEST_F(render, WideMeshDrawsExactlyThePreparedTriangles)
     };
     SpringMapRenderer::PreparedMap Prepared = SpringMapRenderer::PrepareMap(Write("wide", Spec), false);
     ASSERT_TRUE(Prepared.Error.empty()) << Prepared.Error;
-    ASSERT_EQ(Prepared.Vertices.size(), 257u * 65u);
+    ASSERT_EQ(Prepared.Vertices.size(), 254u * 62u);
     const SpringMapRenderer::PreparedMap Reference = Prepared;
 
     SpringMapRenderer Renderer;
     Renderer.bRenderWater = false;
     ASSERT_TRUE(Renderer.LoadPrepared(std::move(Prepared)));
-    EXPECT_EQ(Renderer.GetIndexCount(), 6 * 256 * 64);
+    EXPECT_EQ(Renderer.GetIndexCount(), 6 * 253 * 61);
     const std::vector<RGBA8> Drawn = Draw(Renderer);
 
     // The same uniforms, the prepared arrays as they came.
