@@ -40,6 +40,49 @@ bool SpringHeightMapUsable(const SpringMapLoader& Map)
     return X + 1 > 1 && Y + 1 > 1 && std::int64_t(Map.GetHeightMap().size()) == (X + 1) * (Y + 1);
 }
 
+struct SpringMeshGrid
+{
+    std::int64_t Step = 1, MeshW = 0, MeshH = 0;
+};
+
+// The decimation: the longer side gets at most kSpringMeshMaxPreviewGrid + 1 vertices.
+SpringMeshGrid SpringMeshGridOf(const SpringMapLoader& Map)
+{
+    const std::int64_t X = Map.GetMapSquaresX();
+    const std::int64_t Y = Map.GetMapSquaresY();
+    const std::int64_t Longest = std::max(X, Y) + 1;
+    SpringMeshGrid Grid;
+    Grid.Step = Longest <= kSpringMeshMaxPreviewGrid
+                    ? 1
+                    : (Longest + kSpringMeshMaxPreviewGrid - 1) / kSpringMeshMaxPreviewGrid;
+    Grid.MeshW = (X + Grid.Step - 1) / Grid.Step;
+    Grid.MeshH = (Y + Grid.Step - 1) / Grid.Step;
+    return Grid;
+}
+
+// The kept mesh is laid out for Mesa's draw module, which shades each vertex once per run of
+// about a thousand indices and keeps shaded vertices in slots chosen by index modulo 256. The
+// cells go in blocks of kSpringKeptBlock × kSpringKeptBlock, so a run reuses most of its
+// vertices, and rows are kept kSpringKeptRowResidue records apart modulo 256 (unused records
+// at their end), so a block's vertices never share a slot. In the order of the prepared mesh,
+// with 257 vertices a row, the vertex right of a cell and the one below it shared a slot, and
+// each vertex was shaded about four times a frame. The triangles and every referenced vertex
+// stay the same.
+constexpr std::int64_t kSpringKeptBlock = 8;
+constexpr std::int64_t kSpringKeptRowResidue = 16;
+// Below this the vertex stage is cheap in any order, and the mesh is kept as it came.
+constexpr std::int64_t kSpringKeptMinColumns = 65;
+
+std::int64_t SpringKeptRowPitch(std::int64_t Columns)
+{
+    constexpr std::int64_t kSlots = 256;
+    const std::int64_t Residue = Columns % kSlots;
+    // Block rows at this spacing leave every block column its own slot.
+    if (Residue > kSpringKeptBlock && Residue * kSpringKeptBlock + kSpringKeptBlock < kSlots)
+        return Columns;
+    return Columns + (kSlots + kSpringKeptRowResidue - Residue) % kSlots;
+}
+
 // World height of sample (Row, Column); the product first keeps the range's ends exact.
 float SpringSampleHeight(const SpringMapLoader& Map, int Row, int Column)
 {
@@ -139,19 +182,12 @@ SpringMapRenderer::PreparedMap SpringMapRenderer::PrepareMap(const std::string& 
         return Out;
     }
 
-    const std::int64_t X = Out.Map.GetMapSquaresX();
-    const std::int64_t Y = Out.Map.GetMapSquaresY();
-    const std::int64_t Longest = std::max(X, Y) + 1;
-    const std::int64_t Step = Longest <= kSpringMeshMaxPreviewGrid
-                                  ? 1
-                                  : (Longest + kSpringMeshMaxPreviewGrid - 1) / kSpringMeshMaxPreviewGrid;
-    const std::int64_t MeshW = (X + Step - 1) / Step;
-    const std::int64_t MeshH = (Y + Step - 1) / Step;
-    if (6 * MeshW * MeshH > kSpringMeshMaxIndices) {
+    const SpringMeshGrid Grid = SpringMeshGridOf(Out.Map);
+    if (6 * Grid.MeshW * Grid.MeshH > kSpringMeshMaxIndices) {
         Out.Error = "Spring map mesh exceeds GL index limit";
         return Out;
     }
-    SpringBuildMesh(Out.Map, int(Step), int(MeshW), int(MeshH), Out.Vertices, Out.Indices);
+    SpringBuildMesh(Out.Map, int(Grid.Step), int(Grid.MeshW), int(Grid.MeshH), Out.Vertices, Out.Indices);
 
     Out.TextureWidth = kSpringMinimapSide;
     Out.TextureHeight = kSpringMinimapSide;
@@ -184,8 +220,7 @@ bool SpringMapRenderer::LoadPrepared(PreparedMap&& Prepared)
         return false;
     }
     DropCachedMesh();
-    RenderVertices = Prepared.Vertices;
-    RenderIndices = Prepared.Indices;
+    KeepMesh(Prepared);
     IndexCount = int(RenderIndices.size());
 
     if (!Prepared.bHasTexture) {
@@ -218,6 +253,46 @@ void SpringMapRenderer::Destroy()
     std::vector<std::uint32_t>().swap(RenderIndices);
     Map.Clear();
     LastError.clear();
+}
+
+void SpringMapRenderer::KeepMesh(const PreparedMap& Prepared)
+{
+    RenderVertices.clear();
+    RenderIndices.clear();
+    // Only the grid PrepareMap builds for this map is laid out anew; any other mesh is kept
+    // as it came.
+    const SpringMeshGrid Grid = SpringMeshGridOf(Map);
+    const std::int64_t Columns = Grid.MeshW + 1;
+    const bool bGrid = SpringHeightMapUsable(Map) && Columns >= kSpringKeptMinColumns &&
+                       std::int64_t(Prepared.Vertices.size()) == Columns * (Grid.MeshH + 1) &&
+                       std::int64_t(Prepared.Indices.size()) == 6 * Grid.MeshW * Grid.MeshH &&
+                       std::all_of(Prepared.Indices.begin(), Prepared.Indices.end(),
+                                   [&](std::uint32_t I) { return I < Prepared.Vertices.size(); });
+    if (!bGrid) {
+        RenderVertices = Prepared.Vertices;
+        RenderIndices = Prepared.Indices;
+        return;
+    }
+    const std::int64_t Pitch = SpringKeptRowPitch(Columns);
+    RenderVertices.reserve(std::size_t(Pitch * (Grid.MeshH + 1)));
+    for (std::int64_t Row = 0; Row <= Grid.MeshH; ++Row) {
+        const auto First = Prepared.Vertices.begin() + Row * Columns;
+        RenderVertices.insert(RenderVertices.end(), First, First + Columns);
+        // Never referenced; a copy of the row's last vertex keeps the buffer finite.
+        RenderVertices.insert(RenderVertices.end(), std::size_t(Pitch - Columns), *(First + Columns - 1));
+    }
+    // Each cell's six indices as prepared, cells block by block.
+    RenderIndices.reserve(Prepared.Indices.size());
+    for (std::int64_t BlockRow = 0; BlockRow < Grid.MeshH; BlockRow += kSpringKeptBlock)
+        for (std::int64_t BlockColumn = 0; BlockColumn < Grid.MeshW; BlockColumn += kSpringKeptBlock)
+            for (std::int64_t Row = BlockRow; Row < std::min(BlockRow + kSpringKeptBlock, Grid.MeshH); ++Row)
+                for (std::int64_t Column = BlockColumn;
+                     Column < std::min(BlockColumn + kSpringKeptBlock, Grid.MeshW); ++Column) {
+                    const auto Cell = Prepared.Indices.begin() + 6 * (Row * Grid.MeshW + Column);
+                    for (auto It = Cell; It != Cell + 6; ++It)
+                        RenderIndices.push_back(std::uint32_t(std::int64_t(*It) / Columns * Pitch +
+                                                              std::int64_t(*It) % Columns));
+                }
 }
 
 void SpringMapRenderer::DropCachedMesh()

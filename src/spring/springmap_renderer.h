@@ -114,6 +114,9 @@ private:
     // The mesh renderer holds buffers keyed by the kept arrays' addresses: drop them before
     // the arrays change or go.
     void DropCachedMesh();
+    // The prepared mesh as drawn: the same triangles, possibly in another order and with rows
+    // spaced further apart.
+    void KeepMesh(const PreparedMap& Prepared);
 
     SpringMapLoader Map;
     std::string LastError;

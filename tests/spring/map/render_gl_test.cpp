@@ -4,6 +4,7 @@
 // release hooks, and the GL state every draw leaves behind. A 64 × 64-square map of 8 seen
 // from straight above fills the 64 × 64 FBO, one pixel a square; world z grows down the
 // picture.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -259,6 +260,50 @@ TEST_F(render, FlatMapFromAboveShowsItsMinimapLitFully)
     // Untextured: the material's white.
     Renderer.bUseMinimapTexture = false;
     EXPECT_TRUE(RenderNear(Draw(Renderer)[32 * 64 + 20], 255, 255, 255));
+}
+
+// A wide mesh is kept laid out anew for the vertex stage (rows further apart, cells in blocks,
+// the last ones cut short here on both sides); the terrain must come out pixel for pixel as
+// the prepared mesh drawn as it is.
+TEST_F(render, WideMeshDrawsExactlyThePreparedTriangles)
+{
+    TestMapSpec Spec;
+    Spec.SquaresX = 253;
+    Spec.SquaresY = 61;
+    Spec.MaxHeight = 300.0f;
+    Spec.Sample = [](int Column, int Row) {
+        const double V = 0.5 + 0.25 * std::sin(Column * 0.31) + 0.25 * std::cos(Row * 0.23);
+        return std::uint16_t(std::lround(V * 65535.0));
+    };
+    SpringMapRenderer::PreparedMap Prepared = SpringMapRenderer::PrepareMap(Write("wide", Spec), false);
+    ASSERT_TRUE(Prepared.Error.empty()) << Prepared.Error;
+    ASSERT_EQ(Prepared.Vertices.size(), 254u * 62u);
+    const SpringMapRenderer::PreparedMap Reference = Prepared;
+
+    SpringMapRenderer Renderer;
+    Renderer.bRenderWater = false;
+    ASSERT_TRUE(Renderer.LoadPrepared(std::move(Prepared)));
+    EXPECT_EQ(Renderer.GetIndexCount(), 6 * 253 * 61);
+    const std::vector<RGBA8> Drawn = Draw(Renderer);
+
+    // The same uniforms, the prepared arrays as they came.
+    RenderClear();
+    Access::Mesh().DrawIndexed(reinterpret_cast<const CoreMeshRenderer::Vertex*>(Reference.Vertices.data()),
+                               std::uint32_t(Reference.Vertices.size()), Reference.Indices.data(),
+                               std::uint32_t(Reference.Indices.size()));
+    const std::vector<RGBA8> Expected = GL.ReadAll();
+    Access::Mesh().InvalidateMesh(Reference.Vertices.data(), std::uint32_t(Reference.Vertices.size()),
+                                  Reference.Indices.data(), std::uint32_t(Reference.Indices.size()));
+
+    int Darkest = 255, Brightest = 0, Differing = 0;
+    for (std::size_t I = 0; I < Drawn.size(); ++I) {
+        Darkest = std::min<int>(Darkest, Drawn[I].R);
+        Brightest = std::max<int>(Brightest, Drawn[I].R);
+        Differing += Drawn[I].R != Expected[I].R || Drawn[I].G != Expected[I].G || Drawn[I].B != Expected[I].B;
+    }
+    EXPECT_EQ(Differing, 0);
+    // The hills show in the light along the view, so a misplaced triangle would too.
+    EXPECT_GT(Brightest - Darkest, 20);
 }
 
 TEST_F(render, NothingIsDrawnWithTheZeroMatricesOfAFreshRenderer)
