@@ -4,6 +4,7 @@
 // [Normal matrix]
 #include "mesh/core_mesh_renderer.h"
 
+#include "core/math3d.h"
 #include "gfx/gl_program.h"
 
 #include <algorithm>
@@ -530,6 +531,16 @@ void CoreMeshRenderer::SetEyePosition(float X, float Y, float Z)
         return;
     glUniform3f(LocEyePos, X, Y, Z);
     glUseProgram(0);
+}
+
+void CoreMeshRenderer::SetHeadLight(const Vec3D& Forward, const Vec3D& Eye)
+{
+    Light Head;
+    Head.Direction[0] = float(Forward.X), Head.Direction[1] = float(Forward.Y), Head.Direction[2] = float(Forward.Z);
+    std::fill(Head.Ambient, Head.Ambient + 3, 0.35f);
+    std::fill(Head.Diffuse, Head.Diffuse + 3, 0.65f);
+    SetLight(Head);
+    SetEyePosition(float(Eye.X), float(Eye.Y), float(Eye.Z));
 }
 
 void CoreMeshRenderer::SetMaterial(const Material& Mat)

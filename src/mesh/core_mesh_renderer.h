@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <vector>
 
+struct Vec3D;
+
 class CoreMeshRenderer
 {
 public:
@@ -113,6 +115,9 @@ public:
     // Top, horizon and bottom colours (3 floats each); a non-positive intensity stores 0.
     void SetEnvironment(const float* Top, const float* Horizon, const float* Bottom, float Intensity);
     void SetEyePosition(float X, float Y, float Z); // world space
+    // One light along the view direction (ambient 0.35, diffuse 0.65) and the eye: what faces
+    // the camera is lit fully.
+    void SetHeadLight(const Vec3D& Forward, const Vec3D& Eye);
 
     // --- Material ----------------------------------------------------------------------
     void SetMaterial(const Material& Mat);

@@ -313,15 +313,7 @@ void AircraftFlightWindow::DrawAircraft(const SceneCamera& Camera) const
         Mesh.SetProjectionMatrix(Camera.Projection());
         Mesh.SetViewMatrix(Camera.View());
         Mesh.SetModelMatrix(Model);
-        // One light along the view direction: what faces the camera is lit fully.
-        const Vec3D Forward = Camera.Forward(), Eye = Camera.EyePosition();
-        CoreMeshRenderer::Light Light;
-        Light.Direction[0] = float(Forward.X), Light.Direction[1] = float(Forward.Y);
-        Light.Direction[2] = float(Forward.Z);
-        std::fill(Light.Ambient, Light.Ambient + 3, 0.35f);
-        std::fill(Light.Diffuse, Light.Diffuse + 3, 0.65f);
-        Mesh.SetLight(Light);
-        Mesh.SetEyePosition(float(Eye.X), float(Eye.Y), float(Eye.Z));
+        Mesh.SetHeadLight(Camera.Forward(), Camera.EyePosition());
         const unsigned Texture = AssetLoader.DiffuseTexture();
         CoreMeshRenderer::Material Material;
         std::fill(Material.Ambient, Material.Ambient + 3, 1.0f);

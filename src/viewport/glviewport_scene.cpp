@@ -300,14 +300,7 @@ struct ScBodyPass
         bReady = true;
         Mesh.SetProjectionMatrix(Camera.Projection());
         Mesh.SetViewMatrix(Camera.View());
-        const Vec3D Forward = Camera.Forward(), Eye = Camera.EyePosition();
-        CoreMeshRenderer::Light Light;
-        Light.Direction[0] = float(Forward.X), Light.Direction[1] = float(Forward.Y);
-        Light.Direction[2] = float(Forward.Z);
-        std::fill(Light.Ambient, Light.Ambient + 3, 0.35f);
-        std::fill(Light.Diffuse, Light.Diffuse + 3, 0.65f);
-        Mesh.SetLight(Light);
-        Mesh.SetEyePosition(float(Eye.X), float(Eye.Y), float(Eye.Z));
+        Mesh.SetHeadLight(Camera.Forward(), Camera.EyePosition());
         static const float kNone[3] = {0.0f, 0.0f, 0.0f};
         Mesh.SetEnvironment(kNone, kNone, kNone, 0.0f);
         Mesh.SetPBRMaterial(CoreMeshRenderer::PBRMaterial{});

@@ -236,7 +236,7 @@ void GLViewport::Render(double OffsetX1, double OffsetY1, double OffsetX2, doubl
             const bool bMapReady = SpringMap.IsLoaded();
             DebugDraw::Cross(Vec3D(0, 0, 0), bRenderSpringMap ? 128.0 : 1.0, GLColor(1.0f, 0.25f, 0.18f, 1.0f), 0.0f,
                              false, DebugDraw::General);
-            if (SpringMap.IsLoaded()) {
+            if (bMapReady) {
                 const float Px = float(SpringMapPanX), Pz = float(SpringMapPanZ);
                 const double Hp = SpringMap.GetTerrainHeight(Px, Pz);
                 DebugDraw::Circle(Vec3D(Px, Hp + 8, Pz), 96.0, GLColor(0.15f, 0.9f, 1.0f, 0.95f), 48, 0.0f, true,
