@@ -112,6 +112,31 @@ void ScTexVertex(ImmediateTexBatch& Batch, const Vec3D& P, float U, float V)
     Batch.Vertex(float(P.X), float(P.Y), float(P.Z));
 }
 
+// Depth test off and every fragment passing while it lives; the caller's test and function
+// come back after (overlays drawn through the terrain).
+class ScDepthOff
+{
+public:
+    ScDepthOff()
+    {
+        glGetIntegerv(GL_DEPTH_FUNC, &Func);
+        glDisable(GL_DEPTH_TEST);
+        glDepthFunc(GL_ALWAYS);
+    }
+    ~ScDepthOff()
+    {
+        glDepthFunc(GLenum(Func));
+        if (bWasOn)
+            glEnable(GL_DEPTH_TEST);
+    }
+    ScDepthOff(const ScDepthOff&) = delete;
+    ScDepthOff& operator=(const ScDepthOff&) = delete;
+
+private:
+    const bool bWasOn = glIsEnabled(GL_DEPTH_TEST);
+    GLint Func = GL_LESS;
+};
+
 // A closed ring as a line strip of Segments + 1 points, in the batch's current colour.
 void ScRing(ImmediateBatch& Batch, double CX, double Y, double CZ, double R, int Segments)
 {
@@ -745,11 +770,7 @@ void GLViewport::RenderSpringVehicle() const
 
     // Selection rings through the terrain.
     {
-        const bool bDepthWasOn = glIsEnabled(GL_DEPTH_TEST);
-        GLint DepthFunc = GL_LESS;
-        glGetIntegerv(GL_DEPTH_FUNC, &DepthFunc);
-        glDisable(GL_DEPTH_TEST);
-        glDepthFunc(GL_ALWAYS);
+        const ScDepthOff DepthOff;
         glLineWidth(1.5f);
         Batch.Color(0.24f, 0.9f, 0.82f, 1.0f);
         for (std::size_t I = 0; I < Units.size() && I < SelectedVehicles.size(); ++I) {
@@ -759,9 +780,6 @@ void GLViewport::RenderSpringVehicle() const
             ScRing(Batch, Unit.Position.X, Ground(Unit.Position.X, Unit.Position.Z) + 0.7, Unit.Position.Z,
                    0.82 * double(Unit.Radius), 32);
         }
-        glDepthFunc(GLenum(DepthFunc));
-        if (bDepthWasOn)
-            glEnable(GL_DEPTH_TEST);
     }
 
     glLineWidth(2.0f);
@@ -1006,17 +1024,10 @@ void GLViewport::RenderSpringAircraft() const
             ScRing(Batch, P.X, Ground(P.X, P.Z) + 0.8, P.Z, 8.0, 20);
     }
 
-    const bool bDepthWasOn = glIsEnabled(GL_DEPTH_TEST);
-    GLint DepthFunc = GL_LESS;
-    glGetIntegerv(GL_DEPTH_FUNC, &DepthFunc);
-    glDisable(GL_DEPTH_TEST);
-    glDepthFunc(GL_ALWAYS);
+    const ScDepthOff DepthOff;
     glLineWidth(1.8f);
     Batch.Color(0.24f, 0.9f, 0.82f, 1.0f);
     for (const auto& Slot : AirSimulation.Units())
         if (Slot)
             ScRing(Batch, Slot->Aircraft.Position.X, Slot->Aircraft.Position.Y, Slot->Aircraft.Position.Z, 18.0, 32);
-    glDepthFunc(GLenum(DepthFunc));
-    if (bDepthWasOn)
-        glEnable(GL_DEPTH_TEST);
 }
