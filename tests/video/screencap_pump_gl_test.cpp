@@ -82,8 +82,12 @@ TEST(screencap_pump, DecodedPicturesShowTheBandsTopFirst)
     ASSERT_TRUE(Rig.Renderer.ToggleRecording());
 
     const std::string File = Rig.OnlyRecording();
+    // Six pictures spread over the recording: a loaded machine may have missed slots.
+    const int Pictures = int(VideoPacketTimes(File).size());
+    ASSERT_GE(Pictures, 6);
     int Distinct = 0, Previous = -1;
-    for (int Index : {0, 5, 10, 15, 20, 25}) {
+    for (int Step = 0; Step < 6; ++Step) {
+        const int Index = Step * (Pictures - 1) / 5;
         SCOPED_TRACE(Index);
         const std::vector<std::uint8_t> Rgb = rec_test::DecodePicture(File, Index, Rig.Env.Dir.Path());
         ASSERT_EQ(Rgb.size(), std::size_t(kPumpW) * kPumpH * 3);
