@@ -20,6 +20,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include "commander/divazaduvudremote.h"
 #include "commander/divazaduvudremote_session.h"
@@ -123,6 +124,9 @@ public:
                  const std::function<bool()>& Work)
     {
         fs::remove_all(Result);
+        // The run before left up to a GiB of dirty pages: written back now, they do not slow
+        // whichever side runs next.
+        ::sync();
         const double CpuBefore = CpuSeconds(RUSAGE_SELF) + CpuSeconds(RUSAGE_CHILDREN);
         const auto Start = Clock::now();
         const bool bDone = Work();

@@ -306,8 +306,10 @@ DIVazaduvudTransferConflict MakeConflict(DIVazaduvudTransferConflictKind Kind, c
 }
 
 // A file of a directory's run of new files whose data is whole under its temporary name and
-// whose rename waits to travel with the next file's open: one round trip for both. The next
-// file's open, or the end of the run, completes it before anything else is reported.
+// whose rename waits to travel with the next file's open: one round trip for both. A small
+// file's handle waits too: its close travels with the next file's open and its rename with
+// that file's write. The next file, or the end of the run, completes it before anything else
+// is reported.
 struct DeferredUploadPublication
 {
     bool bActive = false;
@@ -316,7 +318,13 @@ struct DeferredUploadPublication
     std::string Target;
     struct stat Before{};
     bool bMove = false;
+    LIBSSH2_SFTP_HANDLE* Handle = nullptr;
 };
+
+// A file whose data fits in one write request: its write can travel with another request.
+constexpr std::uint64_t kPairedWriteBytes = 30000;
+
+constexpr const char kCloseUploadFailure[] = "Could not finalize a remote upload stream";
 
 // What follows a successful publication: the progress and, for a move, the local source.
 bool FinishPublishedUpload(const std::string& Source, const struct stat& Before, bool bMove,
@@ -338,20 +346,134 @@ bool FinishPublishedUpload(const std::string& Source, const struct stat& Before,
     return true;
 }
 
-// Publishes a deferred file, Alongside (when given) in flight with its rename; nothing to do
-// when none waits.
+// Closes a deferred file that is still open, Alongside (when given) in flight with the close.
+// A close that fails discards the file: the server may hold less of it than was sent.
+bool CloseDeferredUpload(const RemoteSession& Destination, DeferredUploadPublication& Deferred,
+                         std::string& ErrorMessage, const RemoteSession::PendingRequest* Alongside = nullptr)
+{
+    LIBSSH2_SFTP_HANDLE* Handle = std::exchange(Deferred.Handle, nullptr);
+    if (!Deferred.bActive || !Handle)
+        return true;
+    const bool bClosed = Alongside ? Destination.CloseHandle(Handle, *Alongside, kCloseUploadFailure, ErrorMessage)
+                                   : Destination.CloseHandle(Handle);
+    if (bClosed)
+        return true;
+    if (!Alongside)
+        ErrorMessage = SftpError(Destination.SessionHandle(), Destination.SftpHandle(), kCloseUploadFailure);
+    Deferred.bActive = false;
+    DiscardRemoteUpload(Destination, Deferred.UploadPath);
+    return false;
+}
+
+// Publishes a deferred file, Alongside (when given) in flight with its close when it is still
+// open, else with its rename; nothing to do when none waits.
 bool CompleteDeferredUpload(const RemoteSession& Destination, DeferredUploadPublication& Deferred,
                             DIVazaduvudTransferJob& Job, std::string& ErrorMessage,
                             const RemoteSession::PendingRequest* Alongside = nullptr)
 {
     if (!Deferred.bActive)
         return true;
+    if (Deferred.Handle) {
+        if (!CloseDeferredUpload(Destination, Deferred, ErrorMessage, Alongside))
+            return false;
+        Alongside = nullptr;
+    }
     Deferred.bActive = false;
     if (!PublishRemoteUpload(Destination, Deferred.UploadPath, Deferred.Target, false, ErrorMessage, Alongside)) {
         DiscardRemoteUpload(Destination, Deferred.UploadPath);
         return false;
     }
     return FinishPublishedUpload(Deferred.Source, Deferred.Before, Deferred.bMove, Job, ErrorMessage);
+}
+
+// A file of at most one write request in a run of new files, its temporary file open as
+// Handle: the write goes out with the rename of the file before (Deferred) and, once it is
+// acknowledged, this file waits in Deferred with its handle open. The earlier file is booked
+// first; on false its own failure or the earlier file's is in ErrorMessage, the earlier one
+// first, and this file's temporary file is gone.
+bool WriteSmallFileInRun(const std::string& Source, const RemoteSession& Destination, LIBSSH2_SFTP_HANDLE* Handle,
+                         const std::string& UploadPath, const std::string& Target, const struct stat& Before,
+                         bool bMove, DeferredUploadPublication& Deferred, DIVazaduvudTransferJob& Job,
+                         std::string& ErrorMessage)
+{
+    const auto Size = static_cast<std::size_t>(Before.st_size);
+    const auto Fail = [&](const std::string& Text) {
+        Destination.CloseHandle(Handle);
+        DiscardRemoteUpload(Destination, UploadPath);
+        std::string EarlierError;
+        ErrorMessage = CompleteDeferredUpload(Destination, Deferred, Job, EarlierError) ? Text : EarlierError;
+        return false;
+    };
+    SftpTransferMetrics Metrics;
+    Metrics.StartedAt = std::chrono::steady_clock::now();
+    std::string Data(Size, '\0');
+    {
+        std::ifstream Input(Source, std::ios::binary);
+        if (!Input)
+            return Fail("Failed to open source file.");
+        Input.read(Data.data(), static_cast<std::streamsize>(Size));
+        if (static_cast<std::size_t>(Input.gcount()) != Size)
+            return Fail(Input.bad() ? "Failed while reading source file."
+                                    : "Source file ended before its planned transfer range.");
+    }
+    Metrics.DiskIo = std::chrono::steady_clock::now() - Metrics.StartedAt;
+    Metrics.BytesSupplied = Size;
+    if (Job.IsCancelRequested())
+        return Fail("Transfer canceled.");
+
+    ssize_t Written = LIBSSH2_ERROR_EAGAIN;
+    bool bAsked = false;
+    std::string WriteError;
+    const RemoteSession::PendingRequest Write = [&] {
+        if (!bAsked)
+            Destination.NoteWrite();
+        bAsked = true;
+        Written = libssh2_sftp_write(Handle, Data.data(), Data.size());
+        if (Written < 0 && Written != LIBSSH2_ERROR_EAGAIN)
+            WriteError = SftpError(Destination.SessionHandle(), Destination.SftpHandle(),
+                                   "Could not write remote destination");
+        return Written >= 0 ? 0 : static_cast<int>(Written);
+    };
+    const auto LibraryStart = std::chrono::steady_clock::now();
+    std::string EarlierError;
+    const bool bEarlierDone = CompleteDeferredUpload(Destination, Deferred, Job, EarlierError, Size > 0 ? &Write : nullptr);
+    Job.SetCurrentPath(Source, Size);
+    if (Size > 0 && !bAsked)
+        Write();
+    // A single request is acknowledged whole; anything less is finished the usual way.
+    std::size_t Done = Written > 0 ? static_cast<std::size_t>(Written) : 0;
+    while (Size > 0 && Written >= 0 && Done < Size) {
+        Destination.NoteWrite();
+        Written = libssh2_sftp_write(Handle, Data.data() + Done, Size - Done);
+        if (Written > 0)
+            Done += static_cast<std::size_t>(Written);
+        else if (Written == 0)
+            Written = LIBSSH2_ERROR_SFTP_PROTOCOL;
+        if (Written < 0 && Written != LIBSSH2_ERROR_EAGAIN)
+            WriteError = SftpError(Destination.SessionHandle(), Destination.SftpHandle(),
+                                   "Could not write remote destination");
+    }
+    Metrics.LibraryWait = std::chrono::steady_clock::now() - LibraryStart;
+    Metrics.Calls = Size > 0 ? 1 : 0;
+    Metrics.Bytes = Done;
+    Metrics.MaximumRequestBytes = Metrics.MaximumBufferedBytes = Size;
+    const RemoteTransportSnapshot Transport = Destination.TransportSnapshot();
+    const DIVazaduvudSftpTransferTuning Tuning = RuntimeSftpTransferTuning(Transport.RoundTripTimeMicroseconds, Size, 0);
+    const bool bWhole = Done == Size;
+    LogSftpTransfer("sftp_transfer_begin", "upload", Target, Tuning, Transport, Metrics, true);
+    LogSftpTransfer("sftp_transfer_end", "upload", Target, Tuning, Transport, Metrics, bWhole);
+    if (!bEarlierDone || !bWhole) {
+        Destination.CloseHandle(Handle);
+        DiscardRemoteUpload(Destination, UploadPath);
+        // The write never finished when the network stalled with the rename.
+        ErrorMessage = !bEarlierDone          ? EarlierError
+                       : !WriteError.empty() ? WriteError
+                                             : "SSH transfer timed out waiting for the network.";
+        return false;
+    }
+    Job.AddBytesDone(Size);
+    Deferred = {true, Source, UploadPath, Target, Before, bMove, Handle};
+    return true;
 }
 
 // bTargetKnownMissing: Target lies in a directory this job has just made, so nothing can be
@@ -418,6 +540,7 @@ bool CopyLocalFileToRemote(const std::string& Source, RemoteSession& Destination
         StreamCount = Pool->RecommendedStreamCount(Size);
         Pool->EnsureStreamCount(StreamCount, ErrorMessage);
     }
+    const bool bPairedWrite = Deferred && !bReplace && StreamCount == 1 && Size <= kPairedWriteBytes;
     FileUpload Upload;
     Upload.Target = FinalTarget;
     Upload.Source = Source;
@@ -435,9 +558,13 @@ bool CopyLocalFileToRemote(const std::string& Source, RemoteSession& Destination
             OpenTemporary();
             continue;
         }
-        // The previous file's rename goes out with this open; it is finished first.
+        // The previous file's last request goes out with this open; it is finished first. A
+        // small file leaves that file's rename to travel with its own write.
         const RemoteSession::PendingRequest Open = OpenTemporary;
-        if (!CompleteDeferredUpload(Destination, *Deferred, Job, ErrorMessage, &Open)) {
+        const bool bEarlierDone = bPairedWrite && Deferred->Handle
+                                      ? CloseDeferredUpload(Destination, *Deferred, ErrorMessage, &Open)
+                                      : CompleteDeferredUpload(Destination, *Deferred, Job, ErrorMessage, &Open);
+        if (!bEarlierDone) {
             if (Upload.PrimaryHandle) {
                 Destination.NoteOpen();
                 Destination.CloseHandle(Upload.PrimaryHandle);
@@ -453,6 +580,9 @@ bool CopyLocalFileToRemote(const std::string& Source, RemoteSession& Destination
     }
     Destination.NoteOpen();
     SweepStaleRemoteUploads(Destination, RemoteParentDirectory(FinalTarget), Upload.PrimaryHandle);
+    if (bPairedWrite)
+        return WriteSmallFileInRun(Source, Destination, Upload.PrimaryHandle, Upload.UploadPath, FinalTarget, Before,
+                                   bMove, *Deferred, Job, ErrorMessage);
     Job.SetCurrentPath(Source, Size);
 
     Upload.Ranges = DIVazaduvudSplitSftpTransferRanges(Size, StreamCount);

@@ -155,8 +155,8 @@ public:
     bool FailPublish = false;
     bool RefuseExclusiveOpen = false;
     unsigned WriteDelayMs = 0;
-    // Renames onto these names (the last component) refused; closing a file of these names
-    // answered with a failure, after the server closed it.
+    // Renames onto these names (the last component) refused; closing a file of these names (or
+    // an upload's temporary file for one) answered with a failure, after the server closed it.
     std::set<std::string> RefuseRenameOnto;
     std::set<std::string> FailCloseOf;
 

@@ -24,8 +24,9 @@ def parse_rules(path):
     once), "fail_write_from" (writes at or past this offset fail), "fail_publish" (a rename of
     a temporary upload onto an existing file fails), "refuse_exclusive_open" and
     "write_delay_ms" (each write is acknowledged this late); "refuse_rename_onto" (renames
-    onto these names are refused) and "fail_close_of" (closing a file of these names answers a
-    failure, after the file was closed), names as hexadecimal bytes."""
+    onto these names are refused) and "fail_close_of" (closing a file of these names, or an
+    upload's temporary file for one, answers a failure, after the file was closed), names as
+    hexadecimal bytes."""
     with open(path, "r") as stream:
         raw = json.load(stream)
     rules = {kind: {bytes.fromhex(key): value for key, value in raw.get(kind, {}).items()}
@@ -199,7 +200,11 @@ class ScriptedSftp(paramiko.SFTPServer):
             key = msg.get_binary()
             msg.packet.seek(start)
             handle = self.file_table.get(key)
-            if handle is not None and getattr(handle, "name", None) in self.rules["fail_close_of"]:
+            # An upload's temporary file counts under the name it is published as.
+            name = getattr(handle, "name", None)
+            if name is not None:
+                name = name.split(b".tarvik-upload-")[0]
+            if handle is not None and name in self.rules["fail_close_of"]:
                 handle.close()
                 del self.file_table[key]
                 self._send_status(request_number, paramiko.SFTP_FAILURE)

@@ -341,3 +341,59 @@ TEST_F(upload, ARefusedRenameInARunEndsTheJobThereWithNothingTemporaryLeft)
         EXPECT_TRUE(Leftovers(Scripted.Root).empty());
     }
 }
+
+// A run of small files whose server fails one file's close or refuses its write, in the middle
+// of the run or at its end: each such write travels with the earlier file's rename and each
+// close with the next file's open, yet the job ends with that file's own error, the files
+// before it stand published (their moved sources gone), that file and the ones after it are
+// not, and nothing temporary is left.
+TEST_F(upload, AFailedCloseOrWriteInARunOfSmallFilesEndsTheJobThere)
+{
+    constexpr unsigned kFiles = 10;
+    struct Case
+    {
+        const char* Name;
+        bool bClose;
+        std::size_t Failing;
+        const char* Text;
+    };
+    const Case Cases[] = {
+        {"close mid-run", true, kFiles / 2, "Could not finalize a remote upload stream: SFTP error 4 (FAILURE)"},
+        {"close of the last", true, kFiles - 1, "Could not finalize a remote upload stream: SFTP error 4 (FAILURE)"},
+        {"write mid-run", false, kFiles / 2, "Could not write remote destination: SFTP error 4 (FAILURE)"},
+        {"write of the last", false, kFiles - 1, "Could not write remote destination: SFTP error 4 (FAILURE)"},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const std::string Tree = Local / C.Name;
+        fs::create_directories(Tree);
+        for (unsigned Index = 0; Index < kFiles; ++Index)
+            WriteFile(Tree + "/f" + std::to_string(Index), "");
+        // The job lists the directory in the order the file system gives; the sizes grow in
+        // that order, so a write limit refuses the failing file first.
+        std::vector<std::string> Order;
+        for (const auto& Entry : fs::directory_iterator(Tree))
+            Order.push_back(Entry.path().filename().string());
+        for (std::size_t Index = 0; Index < Order.size(); ++Index)
+            WriteFile(Tree + "/" + Order[Index], Bytes(1000 + Index, unsigned(Index)));
+        ScriptedDestination Scripted;
+        if (C.bClose)
+            Scripted.Server.FailCloseOf = {Order[C.Failing]};
+        else
+            Scripted.Server.FailWriteFrom = 1000 + C.Failing - 1;
+        Scripted.Serve(Sandbox.User());
+        JobRun Run({{C.Name, Tree, true}}, Scripted.RootUri, true, DIVazaduvudTransferConflictPolicy::Overwrite);
+        ASSERT_TRUE(Run.Finish());
+        EXPECT_FALSE(Run.Job->Succeeded);
+        EXPECT_TRUE(Contains(Run.Status(), C.Text)) << Run.Status();
+        for (std::size_t Index = 0; Index < Order.size(); ++Index) {
+            const std::string Published = Scripted.Root + "/" + C.Name + "/" + Order[Index];
+            EXPECT_EQ(fs::exists(Published), Index < C.Failing) << Order[Index];
+            if (Index < C.Failing)
+                EXPECT_TRUE(ReadFile(Published) == Bytes(1000 + Index, unsigned(Index))) << Order[Index];
+            EXPECT_EQ(fs::exists(Tree + "/" + Order[Index]), Index >= C.Failing) << Order[Index];
+        }
+        EXPECT_EQ(Run.Job->ItemsDone.load(), 1 + C.Failing);
+        EXPECT_TRUE(Leftovers(Scripted.Root).empty());
+    }
+}
