@@ -26,7 +26,11 @@ constexpr std::uint64_t kParallelWorkloadBytes = 67108864;
 constexpr std::uint32_t kParallelRttMicroseconds = 40000;
 constexpr std::uint64_t kParallelFileBytes = 4194304;
 constexpr std::uint64_t kCipherBoundFileBytes = 134217728;
-constexpr std::size_t kCipherBoundStreams = 2;
+// A large file on a fast link is bound by the cipher, which each session runs on one core:
+// one stream for every four hardware threads, between two and four.
+constexpr std::size_t kCipherBoundThreadsPerStream = 4;
+constexpr std::size_t kCipherBoundMinStreams = 2;
+constexpr std::size_t kCipherBoundMaxStreams = 4;
 
 constexpr const char kBufferVariable[] = "TARVIK_DIVAZADUVUD_SFTP_BUFFER_KIB";
 constexpr const char kStreamsVariable[] = "TARVIK_DIVAZADUVUD_SFTP_STREAMS";
@@ -118,7 +122,7 @@ std::size_t RecommendedSftpPoolStreamCount(bool bParallelExpansionDisabled, std:
         ParseSftpEnvironmentCount(std::getenv(kStreamsVariable), Forced))
         return Streams;
     const std::size_t Cpu = HardwareThreads == 0 ? HardwareThreadsOr1() : HardwareThreads;
-    return std::min(Cpu, kCipherBoundStreams);
+    return std::min(Cpu, std::clamp(Cpu / kCipherBoundThreadsPerStream, kCipherBoundMinStreams, kCipherBoundMaxStreams));
 }
 
 } // namespace divazaduvudremote_internal

@@ -161,17 +161,18 @@ TEST_F(download, RemoteLinkToAnAncestorEndsWithTheLoopText)
     EXPECT_NE(Error.find("Symbolic link loop at '"), std::string::npos) << Error;
 }
 
-// A large file may go in byte ranges over several sessions: by the automatic choice (two
-// streams for 128 MiB on loopback) or a forced count. Either way it replaces the old file only
+// A large file may go in byte ranges over several sessions: by the automatic choice (for
+// 128 MiB on loopback two to four streams, by the hardware threads) or a forced count. Either way it replaces the old file only
 // when whole, keeps that file's mode, and every stream logs its range's begin and end.
 TEST_F(download, ALargeFileInSeveralRangesArrivesWhole)
 {
+    const std::size_t Threads = std::max(1u, std::thread::hardware_concurrency());
     const struct
     {
         const char* Streams; // TARVIK_DIVAZADUVUD_SFTP_STREAMS, null: unset
         std::size_t Size;
         std::size_t Expected;
-    } Cases[] = {{nullptr, 128 * 1024 * 1024, std::thread::hardware_concurrency() >= 2 ? 2u : 1u},
+    } Cases[] = {{nullptr, 128 * 1024 * 1024, std::min<std::size_t>(Threads, std::clamp<std::size_t>(Threads / 4, 2, 4))},
                  {"4", 10 * 1024 * 1024 + 7, 4},
                  {"12", 3 * 1024 * 1024, 2}};
     for (const auto& Case : Cases) {

@@ -177,8 +177,8 @@ TEST(tuning, TheStreamsOfOneUpload)
 }
 
 // A session pool follows the upload rule, but on a fast link a file of 128 MiB or more takes
-// two streams when there are two hardware threads; a forced count or a pool that stopped
-// growing decides as it does for uploads.
+// one stream for every four hardware threads, two to four (one with a single thread); a
+// forced count or a pool that stopped growing decides as it does for uploads.
 TEST(tuning, TheStreamsOfOnePooledFile)
 {
     const struct
@@ -191,8 +191,11 @@ TEST(tuning, TheStreamsOfOnePooledFile)
         std::size_t Threads;
         std::size_t Expected;
     } Cases[] = {
-        {std::nullopt, false, 1, 1000, 128 * kMiB, 16, 2u},
-        {std::nullopt, false, 1, 0, 1ull << 40, 16, 2u},
+        {std::nullopt, false, 1, 1000, 128 * kMiB, 16, 4u},
+        {std::nullopt, false, 1, 1000, 128 * kMiB, 15, 3u},
+        {std::nullopt, false, 1, 1000, 128 * kMiB, 8, 2u},
+        {std::nullopt, false, 1, 1000, 128 * kMiB, 2, 2u},
+        {std::nullopt, false, 1, 0, 1ull << 40, 64, 4u},
         {std::nullopt, false, 1, 1000, 128 * kMiB - 1, 16, 1u},
         {std::nullopt, false, 1, 1000, 128 * kMiB, 1, 1u},
         {std::nullopt, false, 1, 250000, 100 * kMiB, 16, 4u},
@@ -200,7 +203,7 @@ TEST(tuning, TheStreamsOfOnePooledFile)
         {std::nullopt, true, 3, 1000, 10, 16, 3u},
         {std::string("1"), false, 1, 1000, 1ull << 30, 16, 1u},
         {std::string("8"), false, 1, 1000, 10 * kMiB, 16, 5u},
-        {std::string("0"), false, 1, 1000, 128 * kMiB, 16, 2u},
+        {std::string("0"), false, 1, 1000, 128 * kMiB, 16, 4u},
     };
     for (const auto& Case : Cases) {
         ScopedEnv Env(kStreams, Case.Forced);
