@@ -113,7 +113,7 @@ std::size_t RecommendedSftpUploadStreamCount(bool bParallelExpansionDisabled, st
 // Streams for one file that a session pool moves, up or down: the upload rule, except that on
 // a fast link a file of 128 MiB or more takes one stream for every four hardware threads, two
 // to four (never more than the threads), because there one session's cipher work, not the
-// link, sets the pace.
+// link, sets the pace. There HardwareThreads 0 counts the cores this process may run on.
 std::size_t RecommendedSftpPoolStreamCount(bool bParallelExpansionDisabled, std::size_t SessionsHeld,
                                            std::uint32_t RoundTripTimeMicroseconds, std::uint64_t WorkloadBytes,
                                            std::uint64_t FileSizeBytes, std::size_t HardwareThreads);

@@ -7,6 +7,8 @@
 #include <limits>
 #include <thread>
 
+#include <sched.h>
+
 #include "commander/divazaduvudremote.h"
 #include "commander/divazaduvudremote_internal.h"
 
@@ -44,6 +46,17 @@ std::size_t HardwareThreadsOr1()
 {
     const unsigned Threads = std::thread::hardware_concurrency();
     return Threads == 0 ? 1 : Threads;
+}
+
+// The cores this process may run on (a CPU set or affinity mask can leave fewer than the
+// machine has); the hardware count when the mask cannot be read.
+std::size_t UsableThreadsOr1()
+{
+    cpu_set_t Set;
+    CPU_ZERO(&Set);
+    if (::sched_getaffinity(0, sizeof(Set), &Set) == 0 && CPU_COUNT(&Set) > 0)
+        return static_cast<std::size_t>(CPU_COUNT(&Set));
+    return HardwareThreadsOr1();
 }
 
 } // namespace
@@ -121,7 +134,7 @@ std::size_t RecommendedSftpPoolStreamCount(bool bParallelExpansionDisabled, std:
     if (Streams > 1 || bParallelExpansionDisabled || FileSizeBytes < kCipherBoundFileBytes ||
         ParseSftpEnvironmentCount(std::getenv(kStreamsVariable), Forced))
         return Streams;
-    const std::size_t Cpu = HardwareThreads == 0 ? HardwareThreadsOr1() : HardwareThreads;
+    const std::size_t Cpu = HardwareThreads == 0 ? UsableThreadsOr1() : HardwareThreads;
     return std::min(Cpu, std::clamp(Cpu / kCipherBoundThreadsPerStream, kCipherBoundMinStreams, kCipherBoundMaxStreams));
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include "transfer_fixture.h"
 
@@ -166,7 +167,11 @@ TEST_F(download, RemoteLinkToAnAncestorEndsWithTheLoopText)
 // when whole, keeps that file's mode, and every stream logs its range's begin and end.
 TEST_F(download, ALargeFileInSeveralRangesArrivesWhole)
 {
-    const std::size_t Threads = std::max(1u, std::thread::hardware_concurrency());
+    cpu_set_t Usable;
+    CPU_ZERO(&Usable);
+    const std::size_t Threads = ::sched_getaffinity(0, sizeof(Usable), &Usable) == 0
+                                    ? std::size_t(CPU_COUNT(&Usable))
+                                    : std::max(1u, std::thread::hardware_concurrency());
     const struct
     {
         const char* Streams; // TARVIK_DIVAZADUVUD_SFTP_STREAMS, null: unset
