@@ -1,6 +1,7 @@
 // The screen recorder's capture through the GL renderer: what each drawn frame leaves in the
 // recording (how many pictures, when, which way up, with or without the pointer's arrow)
 // and its cost at 1920 x 1080.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -82,12 +83,15 @@ TEST(screencap_pump, DecodedPicturesShowTheBandsTopFirst)
     ASSERT_TRUE(Rig.Renderer.ToggleRecording());
 
     const std::string File = Rig.OnlyRecording();
-    // Six pictures spread over the recording: a loaded machine may have missed slots.
+    // Six pictures spread over the recording (a loaded machine may have missed slots), an odd
+    // number of pictures apart: at 60 frames to 30 pictures a second each picture moves the
+    // bands by two, so pictures an even number apart would look alike.
     const int Pictures = int(VideoPacketTimes(File).size());
     ASSERT_GE(Pictures, 6);
+    const int Stride = std::max(1, (Pictures - 1) / 5 - ((Pictures - 1) / 5 % 2 == 0 ? 1 : 0));
     int Distinct = 0, Previous = -1;
     for (int Step = 0; Step < 6; ++Step) {
-        const int Index = Step * (Pictures - 1) / 5;
+        const int Index = Step * Stride;
         SCOPED_TRACE(Index);
         const std::vector<std::uint8_t> Rgb = rec_test::DecodePicture(File, Index, Rig.Env.Dir.Path());
         ASSERT_EQ(Rgb.size(), std::size_t(kPumpW) * kPumpH * 3);
