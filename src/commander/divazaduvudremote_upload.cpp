@@ -397,6 +397,7 @@ bool WriteSmallFileInRun(const std::string& Source, const RemoteSession& Destina
                          std::string& ErrorMessage)
 {
     const auto Size = static_cast<std::size_t>(Before.st_size);
+    // Closes and discards this file, then settles the earlier one: its failure is reported first.
     const auto Fail = [&](const std::string& Text) {
         Destination.CloseHandle(Handle);
         DiscardRemoteUpload(Destination, UploadPath);
@@ -462,15 +463,12 @@ bool WriteSmallFileInRun(const std::string& Source, const RemoteSession& Destina
     const bool bWhole = Done == Size;
     LogSftpTransfer("sftp_transfer_begin", "upload", Target, Tuning, Transport, Metrics, true);
     LogSftpTransfer("sftp_transfer_end", "upload", Target, Tuning, Transport, Metrics, bWhole);
-    if (!bEarlierDone || !bWhole) {
-        Destination.CloseHandle(Handle);
-        DiscardRemoteUpload(Destination, UploadPath);
-        // The write never finished when the network stalled with the rename.
-        ErrorMessage = !bEarlierDone          ? EarlierError
-                       : !WriteError.empty() ? WriteError
-                                             : "SSH transfer timed out waiting for the network.";
-        return false;
-    }
+    // The earlier file is settled by now, so Fail reports the text given. The write never
+    // finished when the network stalled with the rename.
+    if (!bEarlierDone || !bWhole)
+        return Fail(!bEarlierDone          ? EarlierError
+                    : !WriteError.empty() ? WriteError
+                                          : "SSH transfer timed out waiting for the network.");
     Job.AddBytesDone(Size);
     Deferred = {true, Source, UploadPath, Target, Before, bMove, Handle};
     return true;
