@@ -414,9 +414,28 @@ void GLMediaBinPanel::AddPathFromInput()
         SetStatusTextInternal("Enter a media file path first.", true);
         return;
     }
+    // What the user names must play: a missing file or one without sound or pictures is not
+    // listed. Entries of a saved project are kept either way and marked by their labels.
+    if (const std::string Refusal = RefusalFor(Text); !Refusal.empty()) {
+        SetStatusTextInternal(Refusal, true);
+        return;
+    }
     SetStatusTextInternal(AddAssetPath(Text, true) ? "Added media asset to the project."
                                                    : "Media asset is already in the project.",
                           true);
+}
+
+std::string GLMediaBinPanel::RefusalFor(const std::string& Path)
+{
+    MediaAsset Probe;
+    Probe.Path = CanonicalizePath(Path);
+    (void)ProbeMediaMetadata(Probe);
+    const std::string Name = GLUtf8::ReplaceInvalid(Probe.Name.empty() ? TrimCopy(Path) : Probe.Name);
+    if (!Probe.bExists)
+        return "Not added: " + Name + " does not exist.";
+    if (!Probe.bHasStreams)
+        return "Not added: " + Name + " has no audio or video stream.";
+    return "";
 }
 
 bool GLMediaBinPanel::AddCurrentSourceAsset()
