@@ -214,6 +214,9 @@ void GLVideoWindow::BuildWidgets()
     pEmptyHintLabel->bHasBorder = false;
     pEmptyHintLabel->FontPx = 14;
     pEmptyHintLabel->bScaleFontWithControl = false;
+    // A narrow window wraps the line rather than cut it.
+    pEmptyHintLabel->bWrapText = true;
+    pEmptyHintLabel->MaxVisibleLines = 2;
     pEmptyHintLabel->bElideLines = true;
     SetRGB(pEmptyHintLabel->pTextColor, 0.92f, 0.95f, 0.99f);
 }
@@ -423,7 +426,7 @@ void GLVideoWindow::Render(double DeltaX, double DeltaY)
             R->drawRect(float(CX1 + RenderDX), float(Top + RenderDY), float(CX2 + RenderDX), float(Bottom + RenderDY),
                         GLColor(0.0f, 0.0f, 0.0f, 1.0f));
             R->flushFrame();
-            pEmptyHintLabel->Render(CX1, Middle + 2.0 * HalfLine, CX2, Middle - 2.0 * HalfLine, RenderDX, RenderDY);
+            pEmptyHintLabel->Render(CX1, Middle + 4.0 * HalfLine, CX2, Middle - 4.0 * HalfLine, RenderDX, RenderDY);
             R->endFrame();
         }
     }
