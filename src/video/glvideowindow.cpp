@@ -415,16 +415,18 @@ void GLVideoWindow::Render(double DeltaX, double DeltaY)
     }
 
     GLWindow::Render(DeltaX, DeltaY);
+    double WidthPx = 1.0, HeightPx = 1.0;
+    DrawableSizePx(WidthPx, HeightPx);
+    // The picture area's black starts just below the content's top: the title's descenders
+    // reach a pixel into it.
+    const double FillTop = CY1 - 2.0 * 2.0 / std::max(1.0, HeightPx), FillBottom = CY1 + (CY2 - CY1) * Split;
     if (!bIconified && !pGLVideo && pEmptyHintLabel && !bPreviewTileMode) {
         Rend* R = Renderer();
-        const double Top = CY1, Bottom = CY1 + (CY2 - CY1) * Split;
-        double WidthPx = 1.0, HeightPx = 1.0;
-        DrawableSizePx(WidthPx, HeightPx);
-        const double Middle = (Top + Bottom) * 0.5, HalfLine = 16.0 / std::max(1.0, HeightPx);
+        const double Middle = (FillTop + FillBottom) * 0.5, HalfLine = 16.0 / std::max(1.0, HeightPx);
         if (R && R->beginFrame()) {
             // The picture area as it looks around a picture, with the hint in its middle.
-            R->drawRect(float(CX1 + RenderDX), float(Top + RenderDY), float(CX2 + RenderDX), float(Bottom + RenderDY),
-                        GLColor(0.0f, 0.0f, 0.0f, 1.0f));
+            R->drawRect(float(CX1 + RenderDX), float(FillTop + RenderDY), float(CX2 + RenderDX),
+                        float(FillBottom + RenderDY), GLColor(0.0f, 0.0f, 0.0f, 1.0f));
             R->flushFrame();
             pEmptyHintLabel->Render(CX1, Middle + 4.0 * HalfLine, CX2, Middle - 4.0 * HalfLine, RenderDX, RenderDY);
             R->endFrame();
@@ -434,7 +436,7 @@ void GLVideoWindow::Render(double DeltaX, double DeltaY)
         // A picture of another shape leaves black bars in its area.
         Rend* R = Renderer();
         if (R && R->beginFrame()) {
-            R->drawRect(float(pGLVideo->X1 + RenderDX), float(pGLVideo->Y1 + RenderDY), float(pGLVideo->X2 + RenderDX),
+            R->drawRect(float(pGLVideo->X1 + RenderDX), float(FillTop + RenderDY), float(pGLVideo->X2 + RenderDX),
                         float(pGLVideo->Y2 + RenderDY), GLColor(0.0f, 0.0f, 0.0f, 1.0f));
             R->endFrame();
         }
