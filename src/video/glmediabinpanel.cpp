@@ -234,6 +234,8 @@ void GLMediaBinPanel::StyleLabel(GLLabel* pLabel, bool bStatus, bool bHeader) co
     // Fixed sizes: grown with its row's height, "Path" no longer fits its 72 px and the status
     // line no longer fits the window.
     pLabel->bScaleFontWithControl = false;
+    // A long path in the status line or the current source ends in "...".
+    pLabel->bElideLines = true;
 }
 
 void GLMediaBinPanel::StyleButton(GLButton* pButton) const
@@ -267,6 +269,8 @@ void GLMediaBinPanel::StyleTable(GLTable* pTarget) const
     pTarget->bEditable = false;
     pTarget->MinColumnWidthPx = 78.0;
     pTarget->SetColumnFractions({0.34, 0.28, 0.18, 0.20});
+    // A long file name ends in "..." inside its column.
+    pTarget->bElideCellText = true;
 }
 
 void GLMediaBinPanel::UpdateCurrentLabel()
