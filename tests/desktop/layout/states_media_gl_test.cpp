@@ -161,3 +161,25 @@ const bool kStreamRefused =
     });
 
 } // namespace
+
+namespace {
+
+// The pointer over the plot near its top, where the hover box shows.
+const bool kWaveHover = layout_test::AddState("Wave Editor", "hover", [](WindowProbe& Probe, GLWindow& Window) {
+    auto& Editor = dynamic_cast<WaveEditorWindow&>(Window);
+    const std::string Path = Probe.Home() + "/hover.wav";
+    ASSERT_TRUE(video_test::RunFfmpeg(
+        {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=4", "-ac", "2", Path}));
+    Editor.OpenFile(Path, {}, 0.0);
+    Probe.Settle(200);
+    const GLWaveEdit* Wave = Editor.GetEditor();
+    ASSERT_NE(Wave, nullptr);
+    const auto Px = [&](double X, double Y) {
+        return std::pair<int, int>{int((X + 1.0) * 0.5 * Probe.Width()), int((1.0 - Y) * 0.5 * Probe.Height())};
+    };
+    const auto [X, Y] = Px(Wave->LX1 + 0.3 * (Wave->LX2 - Wave->LX1), Wave->LY1 - 0.12 * (Wave->LY1 - Wave->LY2));
+    Probe.Send({tarvik_test::PointerMove(X, Y)});
+    Probe.Send({tarvik_test::PointerMove(X + 2, Y)});
+});
+
+} // namespace
