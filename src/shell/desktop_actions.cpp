@@ -276,6 +276,7 @@ void DesktopActions::BeginFrame()
             Window->SetVisible(true);
         if (GLWindow* Opened = Session.Open(Name))
             Remember(Opened->WindowID);
+        Core::Info("tarvik_desktop: window menu picked '%s'\n", Name.c_str());
     }
 }
 
@@ -351,6 +352,7 @@ void DesktopActions::CloseWindowMenu()
 {
     if (App.GetWindow(kMenuWindowId)) {
         App.DestroyWindow(kMenuWindowId);
+        Core::Info("tarvik_desktop: window menu closed\n");
         DamageScreen();
     }
 }
