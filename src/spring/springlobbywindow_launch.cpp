@@ -122,7 +122,11 @@ void SpringLobbyWindow::LaunchSelectedBattle()
         return;
     }
     if (Battle->SyncStatus != springlobby::BattleSyncStatus::Ready) {
-        AddLog("launch blocked: battle is " + springlobby::SyncStatusText(Battle->SyncStatus));
+        // A missing engine is named by its version: that is what has to be installed.
+        const bool bNamedEngine =
+            Battle->SyncStatus == springlobby::BattleSyncStatus::MissingEngine && !Battle->EngineVersion.empty();
+        AddLog("launch blocked: battle is " + springlobby::SyncStatusText(Battle->SyncStatus)
+               + (bNamedEngine ? " " + Battle->EngineVersion : std::string()));
         return;
     }
     if (CurrentBattleID >= 0 && BattleAlreadyRunning() && !PendingReconnectLaunch && !ReconnectLaunchAuthorized) {

@@ -453,6 +453,37 @@ TEST_F(autohost_launch, MissingContentBlocksAndWritesNoScript)
     EXPECT_TRUE(fs::is_empty(Home / "scripts"));
 }
 
+TEST_F(autohost_launch, TheBattlesEngineVersionStartsNotTheDefaultOne)
+{
+    SpringLobbyWindow& W = MakeReadyRoom();
+    const fs::path Default = fs::path(Home.Path()) / "engine" / "106.0" / "spring";
+    fs::create_directories(Default.parent_path());
+    fs::copy_file(tarvik_test::BuildPath("fake_engine"), Default);
+    W.ContentDb.Engines.push_back({"106.0", Default, springlobby::EnginePlatform::Linux});
+    W.SetDefaultEngineExecutable(1);
+    ASSERT_EQ(W.Settings.EngineExecutable, Default.string());
+    W.ReevaluateBattles();
+    EngineMode("exit:0");
+    W.LaunchSelectedBattle();
+    ASSERT_TRUE(WaitForReport());
+    EXPECT_NE(tarvik_test::ReadFile(ReportPath()).find("arg=" + std::string(tarvik_test::BuildPath("fake_engine")) + "\n"),
+              std::string::npos)
+        << "the battle asks for 105.1.1";
+    ASSERT_TRUE(TickUntil([&] { return W.RunningEnginePid == -1; }));
+
+    // A version no local engine has: the row names it and the start is refused with it.
+    fs::remove(ReportPath());
+    W.State.Battles[0].EngineVersion = "104.0";
+    W.ReevaluateBattles();
+    const springlobby::BattleInfo& Row = W.Battles.Rows.at(0);
+    EXPECT_FALSE(Row.HasEngine);
+    EXPECT_EQ(Row.MissingItems, std::vector<std::string>{"engine: 104.0"});
+    W.LaunchSelectedBattle();
+    EXPECT_TRUE(Logged("launch blocked: battle is missing engine 104.0"));
+    EXPECT_FALSE(fs::exists(ReportPath()));
+    EXPECT_EQ(W.RunningEnginePid, -1);
+}
+
 TEST_F(autohost_launch, StartAndJoinAsRequests)
 {
     SpringLobbyWindow& W = MakeReadyRoom(true);
