@@ -125,11 +125,13 @@ void SpringLobbyWindow::BackgroundTick()
     PollLobbyEvents();
 
     const double Now = LobbyWindowNowSeconds();
+    CheckLoginHandshakeDeadline(Now);
 
     if (AutoReconnectAtSeconds > 0.0 && AutoReconnectAtSeconds <= Now && !State.Connected) {
         AutoReloginAfterReconnect = true;
         ServerHelloReceived = false;
         AutoReconnectAtSeconds = 0.0;
+        AutoReconnectInFlight = true;
         if (DesiredBattleID >= 0)
             AddLog("auto reconnecting to rejoin battle " + std::to_string(DesiredBattleID));
         else if (RejoinTarget.Enabled)

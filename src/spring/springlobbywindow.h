@@ -115,6 +115,10 @@ public:
     void SetLobbySourcePreset(int Preset);
     void SetRapidRepoSource(const std::string& Source);
     void PollLobbyEvents();
+    // A connection whose server has not greeted it within kLobbyHandshakeSeconds is closed as
+    // lost; the first such loss is reconnected once like a lost session. Called by the tick.
+    void CheckLoginHandshakeDeadline(double Now);
+    static constexpr double kLobbyHandshakeSeconds = 30.0;
     // The log form of a line the client sent: passwords and script passwords masked.
     std::string MaskSentLine(const std::string& Line) const;
     // The log form of a received line: the script password of "JOINEDBATTLE" masked.
@@ -355,6 +359,12 @@ public:
     bool AutoReloginAfterReconnect = false;
     double AutoReconnectAtSeconds = 0.0;
     bool NetworkSessionShutdown = false;
+    // When the current connection's greeting is due (lobby clock); 0 = none awaited.
+    double LoginHandshakeDeadlineSeconds = 0.0;
+    // The last connection ended because its server never greeted it.
+    bool LoginHandshakeTimedOut = false;
+    // The current connection is the automatic reconnect: its time-out arms no other.
+    bool AutoReconnectInFlight = false;
 
     // [SECTION] Text input
     LoginField ActiveLoginField = LoginField::None;

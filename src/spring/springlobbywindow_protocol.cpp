@@ -60,6 +60,8 @@ void SpringLobbyWindow::ApplyProtocolLine(const std::string& Line)
         return;
     if (Cmd == "TASSERVER") {
         ServerHelloReceived = true;
+        LoginHandshakeDeadlineSeconds = 0.0;
+        AutoReconnectInFlight = false;
         if (PendingRegistrationAfterConnect) {
             RegisterAccount();
         } else if (PendingConfirmAfterConnect) {
