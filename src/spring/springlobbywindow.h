@@ -29,6 +29,8 @@
 #include <utility>
 #include <vector>
 
+#include <sys/random.h>
+
 #include "services/desktop_clipboard.h"
 #include "spring/battle_rejoin.h"
 #include "spring/contentsyncmanager.h"
@@ -97,8 +99,14 @@ public:
     void AdjustRate(int Delta);
     void CloseModal();
     void SetActiveLoginField(LoginField Field);
-    // 8 lowercase hex digits from the kernel's random source.
+    // 8 lowercase hex digits from the kernel's random source (getrandom, retried when
+    // interrupted, else the Device file); empty when neither gives the bytes.
+    using RandomFill = ssize_t (*)(void* Buffer, std::size_t Length, unsigned int Flags);
     static std::string GenerateScriptPassword();
+    static std::string GenerateScriptPassword(RandomFill Fill, const char* Device);
+    // The password of a join from the window's random sources; empty, with a log line, when
+    // they gave nothing.
+    std::string NewBattleScriptPassword();
 
     // [SECTION] Connection, login and registration (springlobbywindow_connection.cpp)
     void ConnectToServer();
@@ -352,6 +360,8 @@ public:
     bool PendingReconnectAsSpectator = false;
     bool ReconnectLaunchAuthorized = false;
     double PendingReconnectLaunchAtSeconds = 0.0;
+    // The joined room has no script password: the random sources gave nothing.
+    bool ScriptPasswordMissing = false;
 
     // [SECTION] Connection and registration
     bool PendingRegistrationAfterConnect = false;
@@ -414,6 +424,9 @@ public:
     std::uint64_t LocalScanGeneration = 0;
     // What the background scan runs on its copy of the settings; empty runs a fresh scanner.
     std::function<springlobby::LocalContentDatabase(const springlobby::Settings&)> LocalScanBody;
+    // The random sources of NewBattleScriptPassword; tests put failing ones here.
+    RandomFill ScriptPasswordRandom = &::getrandom;
+    const char* ScriptPasswordDevice = "/dev/urandom";
 
     // [SECTION] Faction icons (springlobbywindow_view_icons.cpp)
     // Deletes the view's faction icon textures and empties its cache; rank icons stay.

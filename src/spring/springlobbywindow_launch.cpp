@@ -129,6 +129,11 @@ void SpringLobbyWindow::LaunchSelectedBattle()
                + (bNamedEngine ? " " + Battle->EngineVersion : std::string()));
         return;
     }
+    // The host knows our joined room's password; an engine without it would be turned away.
+    if (ScriptPasswordMissing && CurrentBattleID >= 0 && Battle->BattleID == CurrentBattleID) {
+        AddLog("launch blocked: no script password could be made for this room");
+        return;
+    }
     if (CurrentBattleID >= 0 && BattleAlreadyRunning() && !PendingReconnectLaunch && !ReconnectLaunchAuthorized) {
         AddLog("battle already running; requesting SPADS authorization before local launch");
         ReconnectRunningBattle(LocalSpectator);
