@@ -403,6 +403,8 @@ public:
     // (springlobbywindow_content.cpp: the scan and the battle sync; springlobbywindow_downloads.cpp:
     // the mirror, the Downloads selection, the modal answers and the cleanup)
     void ScanLocalContent();
+    // Fills the scanned maps' checksums through unitsync when its library loads.
+    void FillLocalMapChecksums();
     void ReevaluateBattles();
     // Steps after the download manager answered a battle sync: log, modal, progress fields, hints.
     void ApplyBattleSyncAnswer(const springlobby::BattleInfo& Battle, springlobby::DownloadManager::State Answer,
