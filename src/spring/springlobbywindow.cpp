@@ -169,8 +169,12 @@ void SpringLobbyWindow::BackgroundTick()
 
     if (Now - LastStatusSeconds > 0.5) {
         LastStatusSeconds = Now;
+        // The version of the engine battles start with by default, beside the count.
+        const springlobby::LocalEngine* Engine = springlobby::ResolveDisplayedEngine(Settings, ContentDb);
+        const std::string EngineVersion =
+            Engine && !Engine->version.empty() ? " (" + Engine->version + ")" : std::string();
         SetStatusBarText(GetConnectionStatusText() + " | battles " + std::to_string(State.Battles.size())
-                         + " | engines " + std::to_string(ContentDb.Engines.size()) + " maps "
+                         + " | engines " + std::to_string(ContentDb.Engines.size()) + EngineVersion + " maps "
                          + std::to_string(ContentDb.Maps.size()) + " games " + std::to_string(ContentDb.Games.size()));
     }
 
