@@ -529,6 +529,23 @@ void ScanRapidIn(const fs::path& Root, LocalContentDatabase& Db)
     }
 }
 
+// Visits each line of Text (a CR before its LF dropped) until Visit returns true.
+template <typename Visitor> void ScanEachLine(std::string_view Text, Visitor Visit)
+{
+    std::size_t Start = 0;
+    while (Start < Text.size()) {
+        std::size_t End = Text.find('\n', Start);
+        if (End == std::string_view::npos)
+            End = Text.size();
+        std::string_view Line = Text.substr(Start, End - Start);
+        Start = End + 1;
+        if (!Line.empty() && Line.back() == '\r')
+            Line.remove_suffix(1);
+        if (Visit(Line))
+            return;
+    }
+}
+
 template <typename T> void ScanSortByPath(std::vector<T>& Items)
 {
     std::stable_sort(Items.begin(), Items.end(), [](const T& A, const T& B) { return A.path < B.path; });
@@ -566,54 +583,38 @@ std::vector<std::string> ReadLuaTableValues(std::string_view Text, int Depth, st
 std::vector<RapidVersionLine> ParseRapidVersions(std::string_view Text)
 {
     std::vector<RapidVersionLine> Lines;
-    std::size_t Start = 0;
-    while (Start < Text.size()) {
-        std::size_t End = Text.find('\n', Start);
-        if (End == std::string_view::npos)
-            End = Text.size();
-        std::string_view Line = Text.substr(Start, End - Start);
-        Start = End + 1;
-        if (!Line.empty() && Line.back() == '\r')
-            Line.remove_suffix(1);
+    ScanEachLine(Text, [&](std::string_view Line) {
         std::array<std::string_view, 3> Fields;
-        bool bComplete = true;
         for (std::string_view& Field : Fields) {
             const std::size_t Comma = Line.find(',');
-            if (Comma == std::string_view::npos) {
-                bComplete = false;
-                break;
-            }
+            if (Comma == std::string_view::npos)
+                return false;
             Field = Line.substr(0, Comma);
             Line.remove_prefix(Comma + 1);
         }
-        if (!bComplete || Fields[1].empty())
-            continue;
-        Lines.push_back({std::string(Fields[0]), std::string(Fields[1]), std::string(Fields[2]), std::string(Line)});
-    }
+        if (!Fields[1].empty())
+            Lines.push_back({std::string(Fields[0]), std::string(Fields[1]), std::string(Fields[2]), std::string(Line)});
+        return false;
+    });
     return Lines;
 }
 
 std::string ParseEngineVersionOutput(std::string_view Output)
 {
-    std::size_t Start = 0;
-    while (Start < Output.size()) {
-        std::size_t End = Output.find('\n', Start);
-        if (End == std::string_view::npos)
-            End = Output.size();
-        const std::string_view Line = Output.substr(Start, End - Start);
-        Start = End + 1;
+    std::string Version;
+    ScanEachLine(Output, [&](std::string_view Line) {
         const std::size_t At = ScanLower(std::string(Line)).find("version ");
         if (At == std::string::npos)
-            continue;
-        std::string_view Version = Line.substr(At + 8);
-        while (!Version.empty() && std::isspace(static_cast<unsigned char>(Version.front())))
-            Version.remove_prefix(1);
-        while (!Version.empty() && std::isspace(static_cast<unsigned char>(Version.back())))
-            Version.remove_suffix(1);
-        if (!Version.empty())
-            return std::string(Version);
-    }
-    return {};
+            return false;
+        Line.remove_prefix(At + 8);
+        while (!Line.empty() && std::isspace(static_cast<unsigned char>(Line.front())))
+            Line.remove_prefix(1);
+        while (!Line.empty() && std::isspace(static_cast<unsigned char>(Line.back())))
+            Line.remove_suffix(1);
+        Version = Line;
+        return !Version.empty();
+    });
+    return Version;
 }
 
 void SetSystemEngineLocations(const SystemEngineLocations& Locations)

@@ -68,6 +68,11 @@ protected:
     void SeatReadyRoom(SpringLobbyWindow& W)
     {
         SeatRoom(W);
+        OfferReadyBattle(W);
+    }
+    // Room 12's content is local and the start script goes to a private folder.
+    void OfferReadyBattle(SpringLobbyWindow& W)
+    {
         W.ContentDb = RoomContent();
         W.State.Battles = {RoomReadyBattle(W, 12, "HostBot")};
         EXPECT_EQ(W.State.Battles[0].SyncStatus, springlobby::BattleSyncStatus::Ready);
@@ -540,12 +545,7 @@ TEST_F(autohost_launch, TheScriptPasswordComesFromGetrandomElseTheDevice)
 
     // A join without random bytes: no "00000000" for the host, and no launch without it.
     SpringLobbyWindow& W = MakeOnline();
-    W.ContentDb = RoomContent();
-    W.State.Battles = {RoomReadyBattle(W, 12, "HostBot")};
-    ASSERT_EQ(W.State.Battles[0].SyncStatus, springlobby::BattleSyncStatus::Ready);
-    fs::create_directories(Home / "scripts");
-    fs::permissions(Home / "scripts", fs::perms::owner_all, fs::perm_options::replace);
-    W.Settings.ScriptDirectory = Home / "scripts";
+    OfferReadyBattle(W);
     W.ScriptPasswordRandom = &NoGetrandom;
     W.ScriptPasswordDevice = Missing.c_str();
     W.SelectBattle(0);
