@@ -46,6 +46,7 @@ void SpringLobbyWindow::ConnectToServer()
     if (!Settings.Username.empty() && !Settings.Password.empty())
         AutoReloginAfterReconnect = true;
     AutoReconnectInFlight = false;
+    LoginHandshakeTimedOut = false;
     AddLog("connecting to " + GetServerSourceText());
     Client.Connect(Settings.ServerHost, Settings.ServerPort);
 }
@@ -129,6 +130,7 @@ void SpringLobbyWindow::Logout()
 {
     AutoReconnectAtSeconds = 0.0;
     LoginHandshakeDeadlineSeconds = 0.0;
+    LoginHandshakeTimedOut = false;
     AutoReconnectInFlight = false;
     AutoReloginAfterReconnect = false;
     PendingRegistrationAfterConnect = false;
