@@ -61,8 +61,8 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: tarvik_desktop [options]\n"
+constexpr const char* kUsageLine = "Usage: tarvik_desktop [options]\n";
+constexpr const char* kUsageDetails =
     "\n"
     "The Tarvik desktop shell, drawn with OpenGL.\n"
     "\n"
@@ -252,9 +252,15 @@ int main(int argc, char** argv)
     const auto StartTime = std::chrono::steady_clock::now();
     for (int Index = 1; Index < argc; ++Index) {
         if (!std::strcmp(argv[Index], "--help") || !std::strcmp(argv[Index], "-h")) {
-            std::fputs(kUsage, stdout);
+            std::fputs(kUsageLine, stdout);
+            std::fputs(kUsageDetails, stdout);
             return 0;
         }
+    }
+    // A mistyped option would otherwise start a desktop that quietly does something else.
+    if (const std::string Problem = AppPaths::CommandLineProblem(argc, argv); !Problem.empty()) {
+        std::fprintf(stderr, "%starvik_desktop: %s (--help lists the options)\n", kUsageLine, Problem.c_str());
+        return 2;
     }
     InstallStopSignals();
     sdl_compat::PinGLDriversForLeakReports();
