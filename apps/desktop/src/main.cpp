@@ -177,7 +177,8 @@ DesktopMediaService::TransportAction MediaKeyAction(const sdl_compat::DesktopEve
 }
 
 // The debug overlay's keys: F4 switches the overlay, Alt+0 opens or closes its tool window,
-// Alt+1 .. Alt+9 switch the nine categories. Each acts once per frame, whatever the repeats.
+// Alt+1 .. Alt+9 switch the nine categories. Each acts once per frame, whatever the repeats,
+// and none while the focused window's widget claims the key.
 class DebugDrawKeys
 {
 public:
@@ -190,6 +191,11 @@ public:
     {
         shell_input::KeyPress Key;
         if (!shell_input::KeyPressOf(Event, Key) || !Key.bDown)
+            return false;
+        // A key a widget of the focused window takes ahead of the desktop (the Commander's
+        // F4, a terminal's function keys) is not the overlay's.
+        if (const GLWindow* Focused = App.GetFocusedWindow();
+            Focused && Focused->WantsPriorityGlobalKey(Key.KeySym, Key.bShift, Key.bControl, Key.bAlt))
             return false;
         bool bTaken = false;
         if (Pressed("ToggleDebugDraw")) {
