@@ -12,7 +12,9 @@ namespace tarvik_test {
 class TestDisplay
 {
 public:
-    TestDisplay();
+    // A private Xvfb's screen is Screen ("WIDTHxHEIGHTxDEPTH"); a shared display is taken as
+    // it is.
+    explicit TestDisplay(const std::string& Screen = "1920x1080x24");
     ~TestDisplay();
     TestDisplay(const TestDisplay&) = delete;
     TestDisplay& operator=(const TestDisplay&) = delete;
