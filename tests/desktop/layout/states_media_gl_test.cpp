@@ -47,7 +47,17 @@ std::string LongName(const char* Stem, int Index)
     return std::string(Stem) + " " + std::to_string(Index + 1) + " - the version the whole team agreed on";
 }
 
-const bool kVideoPaused = layout_test::AddState("Video", "paused-mid-way", [](WindowProbe& Probe, GLWindow& Window) {
+// A filled state at the window's default size and maximized.
+bool AddFilled(const std::string& Window, const std::string& State, layout_test::Filler Fill)
+{
+    layout_test::AddState(Window, State, Fill);
+    return layout_test::AddState(Window, State + "-maximized", [Fill](WindowProbe& Probe, GLWindow& Target) {
+        Fill(Probe, Target);
+        Target.SetMaximized(true, GLWindow::MaximizeViewScreen, false);
+    });
+}
+
+const bool kVideoPaused = AddFilled("Video", "paused-mid-way", [](WindowProbe& Probe, GLWindow& Window) {
     auto& Video = dynamic_cast<GLVideoWindow&>(Window);
     ASSERT_TRUE(Video.LoadVideoFile(MediaStateClip(Probe), false));
     Video.HandleMediaControlClick(2); // Play
@@ -68,7 +78,7 @@ void FillTiles(WindowProbe& Probe, GLWindow& Window, int Count)
 }
 
 const bool kTilingPaused =
-    layout_test::AddState("Video Tiling", "paused-mid-way", [](WindowProbe& Probe, GLWindow& Window) {
+    AddFilled("Video Tiling", "paused-mid-way", [](WindowProbe& Probe, GLWindow& Window) {
         FillTiles(Probe, Window, 2);
         auto& Tiling = dynamic_cast<GLPreviewTilingWindow&>(Window);
         ASSERT_NE(Tiling.GetMainPane(), nullptr);
@@ -78,11 +88,11 @@ const bool kTilingPaused =
         Main->Seek(1);
     });
 
-const bool kTilingEight = layout_test::AddState("Video Tiling", "eight-tiles", [](WindowProbe& Probe, GLWindow& Window) {
+const bool kTilingEight = AddFilled("Video Tiling", "eight-tiles", [](WindowProbe& Probe, GLWindow& Window) {
     FillTiles(Probe, Window, 8);
 });
 
-const bool kClipsTwenty = layout_test::AddState("Clip List", "twenty-clips", [](WindowProbe& Probe, GLWindow& Window) {
+const bool kClipsTwenty = AddFilled("Clip List", "twenty-clips", [](WindowProbe& Probe, GLWindow& Window) {
     auto* Panel = dynamic_cast<ClipListWindow&>(Window).GetPanel();
     ASSERT_NE(Panel, nullptr);
     const std::string Clip = MediaStateClip(Probe);
@@ -96,7 +106,7 @@ const bool kClipsTwenty = layout_test::AddState("Clip List", "twenty-clips", [](
     Panel->ApplyProjectState({{"clips", Clips}, {"selected_row", 2}});
 });
 
-const bool kBinThirty = layout_test::AddState("Media Bin", "thirty-files", [](WindowProbe& Probe, GLWindow& Window) {
+const bool kBinThirty = AddFilled("Media Bin", "thirty-files", [](WindowProbe& Probe, GLWindow& Window) {
     auto* Panel = dynamic_cast<MediaBinWindow&>(Window).GetPanel();
     ASSERT_NE(Panel, nullptr);
     const std::string Clip = MediaStateClip(Probe);
@@ -112,7 +122,7 @@ const bool kBinThirty = layout_test::AddState("Media Bin", "thirty-files", [](Wi
 });
 
 const bool kWaveThree =
-    layout_test::AddState("Wave Editor", "three-documents-selection", [](WindowProbe& Probe, GLWindow& Window) {
+    AddFilled("Wave Editor", "three-documents-selection", [](WindowProbe& Probe, GLWindow& Window) {
         auto& Editor = dynamic_cast<WaveEditorWindow&>(Window);
         for (int I = 0; I < 3; ++I) {
             const std::string Path = Probe.Home() + "/" + LongName("Voice over", I) + ".wav";
@@ -135,7 +145,7 @@ void EnqueueLongJobs(std::chrono::milliseconds Each)
                                            LongName("Thumbnail cache for the harbour footage", I)));
 }
 
-const bool kJobsRunning = layout_test::AddState("Jobs", "five-running", [](WindowProbe& Probe, GLWindow& Window) {
+const bool kJobsRunning = AddFilled("Jobs", "five-running", [](WindowProbe& Probe, GLWindow& Window) {
     (void)Probe;
     EnqueueLongJobs(std::chrono::milliseconds(2500));
     Probe.Settle(300);
@@ -153,7 +163,7 @@ const bool kJobsDone = layout_test::AddState("Jobs", "five-done", [](WindowProbe
 });
 
 const bool kStreamRefused =
-    layout_test::AddState("Streaming Lab", "failed-start", [](WindowProbe& Probe, GLWindow& Window) {
+    AddFilled("Streaming Lab", "failed-start", [](WindowProbe& Probe, GLWindow& Window) {
         (void)Probe;
         auto& Stream = dynamic_cast<GLStreamWindow&>(Window);
         ASSERT_NE(Stream.GetStartButton(), nullptr);
