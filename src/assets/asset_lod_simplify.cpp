@@ -723,9 +723,13 @@ void Simplifier::RunTo(std::uint64_t Target)
         if (!std::isfinite(Best.cost))
             continue;
         // Priorities are never updated in place: an entry whose cost moved since it was queued
-        // goes back in with the current cost.
+        // goes back in with the current cost. Where the cost rose, the entry the change queued
+        // (every change queues the edges of the vertex it moved) is still waiting with exactly
+        // that cost, and a second copy would only pop right after it to meet the same state; an
+        // edge that got cheaper has had its turn, and going back in gives it another.
         if (std::fabs(Best.cost - Top.cost) > (std::fabs(Best.cost) + 1.0) * 1e-8) {
-            queue.push({Best.cost, A, B});
+            if (Best.cost < Top.cost)
+                queue.push({Best.cost, A, B});
             continue;
         }
         if (CrossesSeam(vertices[A], vertices[B]))
