@@ -417,6 +417,31 @@ std::uint64_t EdgeKey(std::uint32_t U, std::uint32_t V)
     return U < V ? (std::uint64_t(U) << 32) | V : (std::uint64_t(V) << 32) | U;
 }
 
+using EdgeUse = std::pair<std::uint64_t, std::uint32_t>; // edge key, triangle
+
+// Sorts by key, equal keys in the order they came in: for uses listed by rising triangle, the
+// order of sorting the pairs themselves. Byte by byte from the lowest, skipping the bytes in
+// which all keys agree (most of them: vertex numbers are small).
+void SortEdgeUses(std::vector<EdgeUse>& Uses)
+{
+    std::uint32_t Counts[8][256] = {};
+    for (const EdgeUse& Use : Uses)
+        for (int Byte = 0; Byte < 8; ++Byte)
+            ++Counts[Byte][(Use.first >> (8 * Byte)) & 0xFF];
+    std::vector<EdgeUse> Scratch(Uses.size());
+    for (int Byte = 0; Byte < 8; ++Byte) {
+        std::uint32_t* Count = Counts[Byte];
+        if (Uses.empty() || Count[(Uses[0].first >> (8 * Byte)) & 0xFF] == Uses.size())
+            continue;
+        std::uint32_t Next = 0;
+        for (int Digit = 0; Digit < 256; ++Digit)
+            Next += std::exchange(Count[Digit], Next);
+        for (const EdgeUse& Use : Uses)
+            Scratch[Count[(Use.first >> (8 * Byte)) & 0xFF]++] = Use;
+        Uses.swap(Scratch);
+    }
+}
+
 void BlendVertex(AssetLODVertex& Out, const AssetLODVertex& A, const AssetLODVertex& B, const Vec3& Position)
 {
     Out.px = static_cast<float>(Position.x);
@@ -509,7 +534,7 @@ void Simplifier::AddFaceAndBoundaryQuadrics()
     std::vector<Vec3> Normals(triangles.size());
     // (edge, triangle) pairs sorted by edge then triangle: a run of one is a boundary edge, and
     // the first entry of a run is the first triangle that used the edge.
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> Edges;
+    std::vector<EdgeUse> Edges;
     Edges.reserve(triangles.size() * 3);
 
     for (std::uint32_t Index = 0; Index < triangles.size(); ++Index) {
@@ -531,7 +556,7 @@ void Simplifier::AddFaceAndBoundaryQuadrics()
         Edges.push_back({EdgeKey(T.b, T.c), Index});
         Edges.push_back({EdgeKey(T.c, T.a), Index});
     }
-    std::sort(Edges.begin(), Edges.end());
+    SortEdgeUses(Edges);
 
     for (std::size_t Start = 0; Start < Edges.size();) {
         std::size_t End = Start + 1;
@@ -569,10 +594,10 @@ void Simplifier::Attach(std::uint32_t TriangleIndex)
     Insert(adjacency[T.c], T.b);
 }
 
+// U and V are live neighbours: both callers take V from U's links.
 void Simplifier::PushEdge(std::uint32_t U, std::uint32_t V)
 {
-    if (U == V || !activeVertex[U] || !activeVertex[V] || !Contains(adjacency[U], V))
-        return;
+    assert(U != V && activeVertex[U] && activeVertex[V] && Contains(adjacency[U], V));
     const std::uint32_t A = std::min(U, V), B = std::max(U, V);
     const CollapsePosition Collapse = BestCollapsePosition(quadrics[A] + quadrics[B], vertices[A], vertices[B]);
     if (std::isfinite(Collapse.cost))
