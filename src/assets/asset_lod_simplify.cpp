@@ -421,9 +421,14 @@ using EdgeUse = std::pair<std::uint64_t, std::uint32_t>; // edge key, triangle
 
 // Sorts by key, equal keys in the order they came in: for uses listed by rising triangle, the
 // order of sorting the pairs themselves. Byte by byte from the lowest, skipping the bytes in
-// which all keys agree (most of them: vertex numbers are small).
+// which all keys agree (most of them: vertex numbers are small). A large list sorts in place:
+// a second one of its size would be the largest block the simplifier holds.
 void SortEdgeUses(std::vector<EdgeUse>& Uses)
 {
+    if (Uses.size() > (1u << 16)) {
+        std::sort(Uses.begin(), Uses.end());
+        return;
+    }
     std::uint32_t Counts[8][256] = {};
     for (const EdgeUse& Use : Uses)
         for (int Byte = 0; Byte < 8; ++Byte)
@@ -732,9 +737,9 @@ void Simplifier::RunTo(std::uint64_t Target)
     std::vector<std::uint32_t>& Affected = affectedScratch;
     while (activeTriangles > Target && !queue.empty()) {
         // Entries of vanished vertices would only be popped and dropped; clearing them in one
-        // sweep when they are a good part of the queue keeps it small, and the live entries pop
-        // in the same order.
-        if (deadEntries > 4096 && deadEntries * 2 > queue.size()) {
+        // sweep when they are a quarter of the queue keeps it small (a sweep reads the queue
+        // once, a pop touches a line per level), and the live entries pop in the same order.
+        if (deadEntries > 1024 && deadEntries * 4 > queue.size()) {
             queue.RemoveIf([this](const Candidate& Entry) { return !activeVertex[Entry.a] || !activeVertex[Entry.b]; });
             deadEntries = 0;
         }
