@@ -86,6 +86,17 @@ double Evaluate(const Quadric& Q, double X, double Y, double Z)
 
 namespace {
 
+using Double2 = double __attribute__((vector_size(16)));
+
+// Evaluate at two points at once: lane by lane the very operations of Evaluate, in its order,
+// so each lane has the bits Evaluate gives.
+Double2 Evaluate2(const Quadric& Q, Double2 X, Double2 Y, Double2 Z)
+{
+    const double* V = Q.values;
+    return X * X * V[0] + 2.0 * X * Y * V[1] + 2.0 * X * Z * V[2] + 2.0 * X * V[3] + Y * Y * V[4] +
+           2.0 * Y * Z * V[5] + 2.0 * Y * V[6] + Z * Z * V[7] + 2.0 * Z * V[8] + V[9];
+}
+
 double Determinant3(double A, double B, double C, double D, double E, double F, double G, double H, double I)
 {
     return A * (E * I - F * H) - B * (D * I - F * G) + C * (D * H - E * G);
@@ -143,11 +154,19 @@ CollapsePosition BestCollapsePosition(const Quadric& Q, const AssetLODVertex& Le
             Candidates[CandidateCount++] = Optimum;
     }
 
+    // Two candidates at a time; the fourth lane repeats the midpoint when there is no optimum.
+    if (CandidateCount == 3)
+        Candidates[3] = Candidates[2];
+    const Double2 Near = Evaluate2(Q, Double2{L.x, R.x}, Double2{L.y, R.y}, Double2{L.z, R.z});
+    const Double2 Far = Evaluate2(Q, Double2{Candidates[2].x, Candidates[3].x}, Double2{Candidates[2].y, Candidates[3].y},
+                                  Double2{Candidates[2].z, Candidates[3].z});
+    const double Costs[4] = {Near[0], Near[1], Far[0], Far[1]};
+
     CollapsePosition Best;
     Best.cost = std::numeric_limits<double>::infinity();
     for (int Index = 0; Index < CandidateCount; ++Index) {
         const Vec3& P = Candidates[Index];
-        const double Cost = Evaluate(Q, P.x, P.y, P.z);
+        const double Cost = Costs[Index];
         if (std::isfinite(Cost) && Cost < Best.cost) {
             Best.position = P;
             Best.cost = Cost;
