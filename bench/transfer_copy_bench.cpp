@@ -96,55 +96,13 @@ bool SameFile(const fs::path& A, const fs::path& B)
     }
 }
 
-bool SameTree(const fs::path& Source, const fs::path& Copy)
-{
-    if (fs::is_regular_file(Source))
-        return SameFile(Source, Copy);
-    std::size_t Count = 0;
-    for (const fs::directory_entry& Entry : fs::recursive_directory_iterator(Source)) {
-        const fs::path Other = Copy / Entry.path().lexically_relative(Source);
-        if (Entry.is_regular_file() ? !SameFile(Entry.path(), Other) : !fs::is_directory(Other))
-            return false;
-        ++Count;
-    }
-    std::size_t CopyCount = 0;
-    for ([[maybe_unused]] const fs::directory_entry& Entry : fs::recursive_directory_iterator(Copy))
-        ++CopyCount;
-    return Count == CopyCount;
-}
-
-// Entry by entry without following links: the same types, link targets, bits and
-// modification times (directories' too), the same content, and no more blocks than the
-// source (holes kept, within 64 KiB).
-bool SameTreeExactly(const fs::path& Source, const fs::path& Copy)
+// Every entry below Source matches its counterpart below Copy by Same, and Copy holds no other.
+bool TreesMatch(const fs::path& Source, const fs::path& Copy, bool (*Same)(const fs::path&, const fs::path&))
 {
     std::size_t Count = 0;
-    const auto Same = [](const fs::path& A, const fs::path& B) {
-        struct stat SA{}, SB{};
-        if (::lstat(A.c_str(), &SA) != 0 || ::lstat(B.c_str(), &SB) != 0)
-            return false;
-        if ((SA.st_mode & S_IFMT) != (SB.st_mode & S_IFMT) ||
-            (!S_ISLNK(SA.st_mode) && (SA.st_mode & 07777) != (SB.st_mode & 07777)) ||
-            SA.st_mtim.tv_sec != SB.st_mtim.tv_sec || SA.st_mtim.tv_nsec != SB.st_mtim.tv_nsec)
-            return false;
-        if (S_ISLNK(SA.st_mode))
-            return fs::read_symlink(A) == fs::read_symlink(B);
-        if (S_ISREG(SA.st_mode))
-            return SA.st_size == SB.st_size && SB.st_blocks * 512 <= SA.st_blocks * 512 + 65536 && SameFile(A, B);
-        return true;
-    };
-    if (!Same(Source, Copy))
-        return false;
     for (const fs::directory_entry& Entry : fs::recursive_directory_iterator(Source)) {
-        const fs::path Other = Copy / Entry.path().lexically_relative(Source);
-        if (!Same(Entry.path(), Other)) {
-            struct stat SA{}, SB{};
-            ::lstat(Entry.path().c_str(), &SA);
-            ::lstat(Other.c_str(), &SB);
-            std::fprintf(stderr, "differs: %s (mode %o/%o, size %lld/%lld, mtime %lld.%09ld/%lld.%09ld)\n",
-                         Entry.path().c_str(), unsigned(SA.st_mode), unsigned(SB.st_mode), (long long)SA.st_size,
-                         (long long)SB.st_size, (long long)SA.st_mtim.tv_sec, SA.st_mtim.tv_nsec,
-                         (long long)SB.st_mtim.tv_sec, SB.st_mtim.tv_nsec);
+        if (!Same(Entry.path(), Copy / Entry.path().lexically_relative(Source))) {
+            std::fprintf(stderr, "differs: %s\n", Entry.path().c_str());
             return false;
         }
         ++Count;
@@ -153,6 +111,41 @@ bool SameTreeExactly(const fs::path& Source, const fs::path& Copy)
     for ([[maybe_unused]] const fs::directory_entry& Entry : fs::recursive_directory_iterator(Copy))
         ++CopyCount;
     return Count == CopyCount;
+}
+
+bool SameContent(const fs::path& Source, const fs::path& Copy)
+{
+    return fs::is_regular_file(Source) ? SameFile(Source, Copy) : fs::is_directory(Copy);
+}
+
+bool SameTree(const fs::path& Source, const fs::path& Copy)
+{
+    return fs::is_regular_file(Source) ? SameFile(Source, Copy) : TreesMatch(Source, Copy, &SameContent);
+}
+
+// Without following links: the same type, link target, bits and modification time, the same
+// content, and no more blocks than the source (holes kept, within 64 KiB).
+bool SameEntry(const fs::path& Source, const fs::path& Copy)
+{
+    struct stat From{}, To{};
+    if (::lstat(Source.c_str(), &From) != 0 || ::lstat(Copy.c_str(), &To) != 0)
+        return false;
+    if ((From.st_mode & S_IFMT) != (To.st_mode & S_IFMT) ||
+        (!S_ISLNK(From.st_mode) && (From.st_mode & 07777) != (To.st_mode & 07777)) ||
+        From.st_mtim.tv_sec != To.st_mtim.tv_sec || From.st_mtim.tv_nsec != To.st_mtim.tv_nsec)
+        return false;
+    if (S_ISLNK(From.st_mode))
+        return fs::read_symlink(Source) == fs::read_symlink(Copy);
+    if (S_ISREG(From.st_mode))
+        return From.st_size == To.st_size && To.st_blocks * 512 <= From.st_blocks * 512 + 65536 &&
+               SameFile(Source, Copy);
+    return true;
+}
+
+// Entry by entry, directories' times included.
+bool SameTreeExactly(const fs::path& Source, const fs::path& Copy)
+{
+    return SameEntry(Source, Copy) && TreesMatch(Source, Copy, &SameEntry);
 }
 
 struct OursRun
