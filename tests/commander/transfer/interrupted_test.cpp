@@ -418,6 +418,7 @@ TEST_F(kept, HolesOfASparseFileStayHoles)
 // refusal is set; then it copies up to gKernelAllowed more bytes and refuses with
 // gKernelErrno (0: reports nothing copied, as at the end of a file).
 std::atomic<std::uint64_t> gKernelCopied{0};
+std::atomic<bool> gKernelUnable{false}; // the real one refused: this file system lacks it
 std::atomic<bool> gKernelRefuses{false};
 std::atomic<std::uint64_t> gKernelAllowed{0};
 int gKernelErrno = 0;
@@ -433,6 +434,8 @@ ssize_t CountingKernelCopy(int In, off_t* InOffset, int Out, off_t* OutOffset, s
         Length = static_cast<std::size_t>(std::min<std::uint64_t>(Length, Allowed));
     }
     const ssize_t Count = ::copy_file_range(In, InOffset, Out, OutOffset, Length, Flags);
+    if (Count < 0 && errno != EINTR)
+        gKernelUnable = true;
     if (Count > 0) {
         gKernelCopied += static_cast<std::uint64_t>(Count);
         if (gKernelRefuses)
@@ -464,10 +467,14 @@ TEST_F(kernel_copy, CopiesTheDataAndKeepsTheHolesOnOneFileSystem)
         const std::string Source = Directory + "sparse", Target = Directory + "copy";
         MakeSparseFile(Source, Data, Size);
         gKernelCopied = 0;
+        gKernelUnable = false;
         const Outcome Result = RunTransfer(MakePlan(false, Policy::Ask, {{Source, Target}}));
         ASSERT_TRUE(Result.bSucceeded) << Result.Message;
         EXPECT_EQ(Result.BytesDone, Size);
-        EXPECT_EQ(gKernelCopied.load(), DataBytes);
+        // The build machine's disk may lack the kernel copy (some FUSE file systems) and go
+        // through the loop instead; a tmpfs always has it.
+        if (Directory == At("") || !gKernelUnable)
+            EXPECT_EQ(gKernelCopied.load(), DataBytes);
         ExpectSparseCopy(Source, Target);
     }
 }
