@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <set>
 
+#include "commander/divazaduvudcdda_path.h"
 #include "commander/divazaduvudpanel.h"
 #include "commander/divazaduvudpanel_internal.h"
 #include "commander/divazaduvudremote.h"

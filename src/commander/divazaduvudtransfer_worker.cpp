@@ -31,7 +31,7 @@
 
 #include "commander/cdda_device.h"
 #include "commander/divazaduvudops_internal.h"
-#include "commander/divazaduvudpane.h"
+#include "commander/divazaduvudcdda_path.h"
 #include "commander/divazaduvudtransfer.h"
 #include "commander/divazaduvudtransfer_internal.h"
 #include "core/core.h"
