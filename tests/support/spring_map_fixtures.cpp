@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -272,6 +273,10 @@ std::vector<std::pair<std::string, std::string>> SmfMapFuzzSeeds()
     Short.Order = {SmfBlock::Heightmap};
     Short.CutBytes = 3;
 
+    // A NaN minimum height passes the minimum-above-maximum test.
+    SmfMap NanHeight = Plain;
+    NanHeight.MinHeight = std::nanf("");
+
     const std::string MapInfo = "local mapinfo = {\n  name = \"a--b\",\n  voidWater = false, -- comment\n"
                                 "  hasWaterPlane = true,\n  water = { damage = 0 },\n}\nreturn mapinfo\n";
     const std::string Smd = "[MAP]\n{\n  MinHeight = 300.5;\n  MaxHeight = -50;\n}\n[WATER]\n{\n}\n";
@@ -283,6 +288,7 @@ std::vector<std::pair<std::string, std::string>> SmfMapFuzzSeeds()
         {"names.bin", PackSmfMapFuzzInput(BuildSmf(Backslash), 1, "voidWater = true\n", Smt)},
         {"cut_entry.bin", PackSmfMapFuzzInput(BuildSmf(CutEntry), 2, "minheight = 1e3", Smt)},
         {"short_heightmap.bin", PackSmfMapFuzzInput(BuildSmf(Short), 0, "", Smt.substr(0, 100))},
+        {"nan_min_height.bin", PackSmfMapFuzzInput(BuildSmf(NanHeight), 0, "", Smt)},
     };
 }
 
