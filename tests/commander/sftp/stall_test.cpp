@@ -207,3 +207,36 @@ TEST(stall_names, TemporaryUploadNamesAreRecognisedExactly)
     for (const auto& C : Cases)
         EXPECT_EQ(IsTemporaryRemoteUploadName(C.Name), C.bOurs) << C.Name;
 }
+
+// The same server reached under another name is another server to the connection, which so
+// does not know the temporary file a killed upload left; the next upload into that folder
+// recognises it by its name as one this process left and removes it.
+TEST_F(stall, AKilledUploadsTemporaryGoesWithTheNextUploadIntoItsFolderUnderAnotherServerName)
+{
+    const std::string Dest = LoginPath("dest");
+    fs::create_directories(Dest);
+    const std::string Source = Local / "big";
+    WriteFile(Source, Bytes(64 * 1024 * 1024, 9));
+    auto Run = RunInterrupted({{"big", Source, false}}, Uri(Dest), 1000000, [] {}, [&](JobRun&) {
+        for (const pid_t Process : Sshd.SessionProcesses())
+            ::kill(Process, SIGKILL);
+    });
+    ASSERT_FALSE(Run->Job->Succeeded);
+    const std::vector<std::string> Killed = UploadLeftovers(Dest);
+    ASSERT_EQ(Killed.size(), 1u);
+
+    DIVazaduvudRemoteConnectionInfo Info;
+    std::string Error;
+    ASSERT_TRUE(DIVazaduvudRemoteConnect({"localhost", Sandbox.User(), "", "~", Sshd.Port(), true}, Info, Error))
+        << Error;
+    const std::string Small = Local / "small";
+    WriteFile(Small, "small");
+    JobRun Next({{"small", Small, false}},
+                "sftp://" + Sandbox.User() + "@localhost:" + std::to_string(Sshd.Port()) + Dest, false,
+                DIVazaduvudTransferConflictPolicy::Overwrite);
+    ASSERT_TRUE(Next.Finish());
+    ASSERT_TRUE(Next.Job->Succeeded) << Next.Status();
+    EXPECT_EQ(ReadFile(Dest + "/small"), "small");
+    EXPECT_TRUE(UploadLeftovers(Dest).empty()) << testing::PrintToString(UploadLeftovers(Dest));
+    EXPECT_TRUE(Mentions(LogText(), "event=sftp_left_upload_removed path=\"" + Dest + "/" + Killed[0] + "\""));
+}
