@@ -85,15 +85,22 @@ std::string ClaimingWav(std::uint32_t Rate, std::uint16_t Channels, std::uint32_
     return B;
 }
 
+// Opens Bytes as a preloaded file, as the player does; false (the reason in Error) when the
+// decoder refuses them.
+bool OpenFromMemory(const std::string& Bytes, da::CachedFileInput& Cache, da::FileDecoder& Decoder, std::string& Error)
+{
+    Cache.Bytes.assign(Bytes.begin(), Bytes.end());
+    return da::AttachCacheIo(Cache, &Error) && Decoder.Open("input", &Cache, &Error);
+}
+
 // Every frame a decoder gives for Bytes (opened from memory), through the end-of-file drain.
 long long DecodedFrames(const std::string& Bytes)
 {
     da::CachedFileInput Cache;
-    Cache.Bytes.assign(Bytes.begin(), Bytes.end());
     std::vector<float> Buffer;
     da::FileDecoder Decoder(Buffer);
     std::string Error;
-    if (!da::AttachCacheIo(Cache, nullptr) || !Decoder.Open("input", &Cache, &Error) || !Decoder.AllocateBuffers())
+    if (!OpenFromMemory(Bytes, Cache, Decoder, Error) || !Decoder.AllocateBuffers())
         return -1;
     long long Frames = 0;
     const da::FileDecoder::BlockFn Count = [&](float*, int Count, double) { Frames += Count; };
@@ -207,12 +214,10 @@ TEST_F(file_messages, HeaderClaimsOutsideTheLimitsAreRefused)
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Name);
         da::CachedFileInput Cache;
-        Cache.Bytes.assign(C.Bytes.begin(), C.Bytes.end());
-        ASSERT_TRUE(da::AttachCacheIo(Cache, nullptr));
         std::vector<float> Buffer;
         da::FileDecoder Decoder(Buffer);
         std::string Error;
-        EXPECT_EQ(Decoder.Open("input", &Cache, &Error), C.Expected.empty());
+        EXPECT_EQ(OpenFromMemory(C.Bytes, Cache, Decoder, Error), C.Expected.empty());
         EXPECT_EQ(Error, C.Expected);
         if (C.Expected.empty()) {
             EXPECT_EQ(Decoder.OutRate(), 48000);
@@ -288,12 +293,10 @@ TEST_F(file_messages, ChunksLargerThanTheFileAreRefused)
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Name);
         da::CachedFileInput Cache;
-        Cache.Bytes.assign(C.Bytes.begin(), C.Bytes.end());
-        ASSERT_TRUE(da::AttachCacheIo(Cache, nullptr));
         std::vector<float> Buffer;
         da::FileDecoder FromMemory(Buffer);
         std::string Error;
-        EXPECT_EQ(FromMemory.Open("input", &Cache, &Error), C.Expected.empty());
+        EXPECT_EQ(OpenFromMemory(C.Bytes, Cache, FromMemory, Error), C.Expected.empty());
         EXPECT_EQ(Error, C.Expected);
         const std::string Path = Temp / "chunks";
         tarvik_test::WriteFile(Path, C.Bytes);
