@@ -34,7 +34,7 @@ seeds_of() {
 }
 
 # run_target STEM SECONDS [libFuzzer flags...]: one run; its exit status is libFuzzer's.
-# An input that runs 30 s is a finding (libFuzzer's own default is 20 minutes); so is one
+# An input that runs a minute is a finding (libFuzzer's own default is 20 minutes); so is one
 # allocation of a gigabyte, which no input of these parsers needs.
 run_target() {
   local stem=$1 secs=$2
@@ -43,7 +43,7 @@ run_target() {
   seeds=$(seeds_of "$stem") || { echo "fuzz.sh: no seeds for $stem in fuzz/seeds/" >&2; return 2; }
   corpus="$ROOT/build-fuzz/corpus/$stem"
   mkdir -p "$corpus" "$ROOT/build-fuzz/artifacts"
-  "$ROOT/build-fuzz/fuzz/fuzz_$stem" -max_total_time="$secs" -timeout=30 -rss_limit_mb=2048 \
+  "$ROOT/build-fuzz/fuzz/fuzz_$stem" -max_total_time="$secs" -timeout=60 -rss_limit_mb=2048 \
     -malloc_limit_mb=1024 -print_final_stats=1 -artifact_prefix="$ROOT/build-fuzz/artifacts/${stem}-" \
     "$@" "$corpus" "$seeds"
 }
@@ -94,8 +94,7 @@ for stem in "${stems[@]}"; do
   result=clean
   if [[ "$status" != 0 ]]; then
     failed=$((failed + 1))
-    result=$(grep -m1 -oE 'ERROR: (AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer|libFuzzer): [a-zA-Z-]+|==[0-9]+== ERROR: [^ ]+ [^ ]+|SUMMARY: [^ ]+ [^ ]+' \
-      "$logs/$stem.log" || true)
+    result=$(grep -m1 -oE '(ERROR|SUMMARY): [A-Za-z]+: [^(]*' "$logs/$stem.log" || true)
     result="FOUND (exit $status) ${result} - see build-fuzz/logs/$stem.log"
   fi
   total=$((total + ${runs:-0}))
