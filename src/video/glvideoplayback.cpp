@@ -129,7 +129,10 @@ void GLVideo::SetPaused(bool bPause)
     if (bPause == bPaused.load())
         return;
     if (bPause) {
-        const std::int64_t Clock = std::max<std::int64_t>(GetAudioClockUs(), 0);
+        // Without sound the timer runs on past the last frame; paused there, the end is held.
+        std::int64_t Clock = std::max<std::int64_t>(GetAudioClockUs(), 0);
+        if (formatContext && formatContext->duration > 0)
+            Clock = std::min<std::int64_t>(Clock, formatContext->duration);
         bPaused = true;
         FrozenClockUs = Clock;
         LastRunningClockUs = Clock;
