@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "core/core.h"
 #include "core/rend.h"
@@ -287,6 +288,20 @@ void CopyColour(GLColor* To, const GLColor& From)
 {
     if (To)
         *To = From;
+}
+
+bool AdvanceCaretBlink(bool& bVisible, std::uint64_t& LastToggleMs, std::uint64_t IntervalMs, std::uint64_t NowMs)
+{
+    if (NowMs - LastToggleMs >= IntervalMs) {
+        bVisible = !bVisible;
+        LastToggleMs = NowMs;
+    }
+    if (Rend* R = p ? p->pRend : nullptr) {
+        const std::uint64_t Edge = LastToggleMs + IntervalMs;
+        const auto Left = std::chrono::milliseconds(Edge > NowMs ? Edge - NowMs : 0);
+        R->invalidateFullFrameAt(Rend::Clock::now() + Left, RenderDamageReason::Cursor);
+    }
+    return bVisible;
 }
 
 } // namespace GLWidgetDraw

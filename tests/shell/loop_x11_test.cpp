@@ -28,6 +28,33 @@ public:
     int Ticks = 0;
 };
 
+// Reports its damage before drawing, as the flight demonstration does, while it moves.
+class Animator : public GLWindow
+{
+public:
+    void BackgroundTick() override
+    {
+        if (bMoving && p && p->pRend)
+            p->pRend->invalidateFullFrame(RenderDamageReason::Animation);
+    }
+    bool bMoving = true;
+};
+
+// Draws a look that changes at a known time: each frame asks for the frame of its next edge.
+class Blinker : public GLWindow
+{
+public:
+    void Render(double, double) override
+    {
+        ++Draws;
+        if (p && p->pRend)
+            p->pRend->invalidateFullFrameAt(Rend::Clock::now() + std::chrono::milliseconds(EdgeMs),
+                                            RenderDamageReason::Cursor);
+    }
+    int EdgeMs = 250;
+    int Draws = 0;
+};
+
 class loop : public testing::Test
 {
 protected:
@@ -133,6 +160,54 @@ TEST_F(loop, IdleWaitsStillGiveWindowsTheirTurnWithoutDrawing)
     EXPECT_EQ(Loop.FramesDrawn(), 1u) << "nothing changed after the first frame";
     // The wakes are gone with the loop: later damage calls nothing that is not there.
     Rend.invalidateFullFrame(RenderDamageReason::Animation);
+}
+
+TEST_F(loop, AnimationReportedBeforeDrawingIsDrawnAtTheDisplaysPace)
+{
+    Animator* Window = App.EmplaceWindow<Animator>(1);
+    Window->X1 = -0.5, Window->Y1 = 0.5, Window->X2 = 0.5, Window->Y2 = -0.5;
+    DesktopLoop Loop(App, Surface, nullptr);
+    // Idle waits that ran out would give 20 turns a second.
+    Loop.IdleWakeMs = 50;
+    // A rate setting above the display's: the display's pace (60 Hz where it does not say)
+    // holds.
+    Root.Rate = 1000.0f;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point Start = Clock::now();
+    Clock::time_point Stopped{};
+    std::uint64_t MovingFrames = 0;
+    double MovingSeconds = 0.0;
+    Loop.ShouldQuit = [&] {
+        const Clock::time_point Now = Clock::now();
+        if (Window->bMoving && Now - Start >= std::chrono::seconds(1)) {
+            MovingFrames = Loop.FramesDrawn();
+            MovingSeconds = std::chrono::duration<double>(Now - Start).count();
+            Window->bMoving = false;
+            Stopped = Now;
+        }
+        return !Window->bMoving && Now - Stopped >= std::chrono::milliseconds(300);
+    };
+    Loop.Run();
+    const double Fps = double(MovingFrames) / MovingSeconds;
+    EXPECT_GT(Fps, 40.0) << "each frame of the animation was followed by the next";
+    EXPECT_LT(Fps, 66.0) << "no faster than the display";
+    EXPECT_EQ(Loop.FramesDrawn(), MovingFrames) << "stopped, it draws no more";
+}
+
+TEST_F(loop, TimedDamageDrawsAtItsEdgeAndNotBefore)
+{
+    Blinker* Window = App.EmplaceWindow<Blinker>(1);
+    Window->X1 = -0.5, Window->Y1 = 0.5, Window->X2 = 0.5, Window->Y2 = -0.5;
+    DesktopLoop Loop(App, Surface, nullptr);
+    Loop.IdleWakeMs = kNeverMs;
+    const auto Start = std::chrono::steady_clock::now();
+    Loop.ShouldQuit = [&] { return std::chrono::steady_clock::now() - Start >= std::chrono::milliseconds(1100); };
+    Loop.Run();
+    // The first frame and one for each 250 ms edge: four in 1.1 s (the wait never runs out,
+    // so only the timed damage woke it).
+    EXPECT_GE(Window->Draws, 4);
+    EXPECT_LE(Window->Draws, 6);
+    EXPECT_EQ(Loop.FramesDrawn(), std::uint64_t(Window->Draws));
 }
 
 TEST_F(loop, WaitTimerGivesTheLastFrameIntervalWhileRunning)

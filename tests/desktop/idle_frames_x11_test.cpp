@@ -1,0 +1,87 @@
+// Every registered window left alone, as a person meets it: tarvik_desktop --windows <Name>
+// on a private Xvfb, each window in a desktop of its own. Once start-up work has landed the
+// desktop is left without input for 3 s and the frames it drew in that time are read through
+// its frame count (SIGUSR1). A still window draws (almost) nothing: a focused field's caret
+// blinks at two frames a second at most. An animating one draws at the display's pace: 60
+// frames a second on Xvfb, which reports no refresh rate and has no vsync.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "build_paths.h"
+#include "desktop_run.h"
+#include "desktop_windows.h"
+#include "shell/window_registry.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Windows whose default content moves by itself: the flight demonstration, the unit
+// browser's spinning model (Rotate is on by default) and the viewport's demonstration
+// tetrahedron, which turns.
+const std::set<std::string> kAnimating = {"Flight Sim", "Unit Browser", "Viewport"};
+
+constexpr auto kSettle = 2500ms;
+constexpr auto kSpan = 3s;
+constexpr unsigned long long kMostStillFrames = 6;
+// 60 frames a second over 3 s is 180; the range leaves room for a loaded machine.
+constexpr double kFewestAnimatingFrames = 100.0, kMostAnimatingFrames = 200.0;
+
+std::vector<std::string> RegisteredWindows()
+{
+    WindowRegistry Registry;
+    RegisterDesktopWindows(Registry, [](std::uint64_t) {});
+    return Registry.Names();
+}
+
+std::string TestName(const testing::TestParamInfo<std::string>& Info)
+{
+    std::string Name;
+    for (char C : Info.param)
+        Name += std::isalnum(static_cast<unsigned char>(C)) ? C : '_';
+    return Name;
+}
+
+class idle_frames : public testing::TestWithParam<std::string>
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(Sandbox.Display.Ok()) << Sandbox.Display.ErrorText(); }
+
+    tarvik_test::DesktopSandbox Sandbox{"tarvik-idle-frames", tarvik_test::BuildPath("artifacts")};
+};
+
+TEST_P(idle_frames, Window)
+{
+    const std::string& Name = GetParam();
+    tarvik_test::DesktopRun Run(tarvik_test::BuildPath("desktop"), Sandbox.Dir / "desktop.log",
+                                {"--windows", Name, "--window-size", "1280x800"});
+    const tarvik_test::IdleFigures Figures = Run.MeasureIdle(kSettle, kSpan);
+    ASSERT_TRUE(Figures.Error.empty()) << Figures.Error << "\n" << Run.Output();
+    // Frames over exactly 3 s of the program's clock.
+    const double Frames = double(Figures.Frames) * std::chrono::duration<double>(kSpan).count() / Figures.WallSeconds;
+    RecordProperty("frames", std::to_string(Figures.Frames));
+    std::printf("%s: %llu frames in %.2f s, %.3f of a core\n", Name.c_str(), Figures.Frames, Figures.WallSeconds,
+                Figures.CpuPerCore());
+    if (kAnimating.count(Name)) {
+        EXPECT_GE(Frames, kFewestAnimatingFrames) << Name << " animates: it is drawn for every frame";
+        EXPECT_LE(Frames, kMostAnimatingFrames) << Name << " is drawn no faster than the display shows";
+    } else {
+        // The count is read when the loop next wakes, which may stretch the span a little.
+        const auto Most = (unsigned long long)std::ceil(double(kMostStillFrames) * Figures.WallSeconds /
+                                                        std::chrono::duration<double>(kSpan).count());
+        EXPECT_LE(Figures.Frames, std::max(Most, kMostStillFrames))
+            << Name << " drew " << Figures.Frames << " frames in " << Figures.WallSeconds
+            << " s with nothing changing";
+    }
+    EXPECT_EQ(Run.Stop(), 0) << Run.Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(registry, idle_frames, testing::ValuesIn(RegisteredWindows()), TestName);
+
+} // namespace
