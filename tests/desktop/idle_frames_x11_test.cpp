@@ -60,7 +60,7 @@ TEST_P(idle_frames, Window)
 {
     const std::string& Name = GetParam();
     tarvik_test::DesktopRun Run(tarvik_test::BuildPath("desktop"), Sandbox.Dir / "desktop.log",
-                                {"--windows", Name, "--window-size", "1280x800"});
+                                {"--windows", Name, "--window-size", "800x600"});
     const tarvik_test::IdleFigures Figures = Run.MeasureIdle(kSettle, kSpan);
     ASSERT_TRUE(Figures.Error.empty()) << Figures.Error << "\n" << Run.Output();
     // Frames over exactly 3 s of the program's clock.
