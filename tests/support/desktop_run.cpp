@@ -158,45 +158,43 @@ double ProcessCpuSeconds(pid_t Pid)
     return double(UserTicks + SystemTicks) / double(::sysconf(_SC_CLK_TCK));
 }
 
-bool DesktopRun::CountFrames(unsigned long long& Frames, double& Ms, std::chrono::milliseconds Limit) const
+bool AskFrameCount(pid_t Pid, const std::string& LogPath, const std::string& Program, unsigned long long& Frames,
+                   double& Ms, std::chrono::milliseconds Limit)
 {
-    static const std::string kMark = " frames drawn after ";
+    const std::string Mark = Program + ": ";
+    static const std::string kCount = " frames drawn after ";
     auto CountLines = [](const std::string& Text) {
         size_t Count = 0;
-        for (size_t At = Text.find(kMark); At != std::string::npos; At = Text.find(kMark, At + 1))
+        for (size_t At = Text.find(kCount); At != std::string::npos; At = Text.find(kCount, At + 1))
             ++Count;
         return Count;
     };
-    const size_t Before = CountLines(Output());
+    const size_t Before = CountLines(ReadFile(LogPath));
     if (Pid <= 0 || ::kill(Pid, SIGUSR1) != 0)
         return false;
     const auto End = std::chrono::steady_clock::now() + Limit;
     while (std::chrono::steady_clock::now() < End) {
-        const std::string Text = Output();
+        const std::string Text = ReadFile(LogPath);
         if (CountLines(Text) > Before) {
-            const size_t At = Text.rfind(kMark);
+            const size_t At = Text.rfind(kCount);
             const size_t LineStart = Text.rfind('\n', At);
             const std::string Line = Text.substr(LineStart == std::string::npos ? 0 : LineStart + 1);
-            return std::sscanf(Line.c_str(), "tarvik_desktop: %llu frames drawn after %lf ms", &Frames, &Ms) == 2;
+            return Line.rfind(Mark, 0) == 0 &&
+                   std::sscanf(Line.c_str() + Mark.size(), "%llu frames drawn after %lf ms", &Frames, &Ms) == 2;
         }
-        if (Exited())
-            return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
 }
 
-IdleFigures DesktopRun::MeasureIdle(std::chrono::milliseconds Settle, std::chrono::milliseconds Span) const
+IdleFigures MeasureIdleProgram(pid_t Pid, const std::string& LogPath, const std::string& Program,
+                               std::chrono::milliseconds Settle, std::chrono::milliseconds Span)
 {
     IdleFigures Figures;
-    if (!WaitFor("first frame after")) {
-        Figures.Error = "no first frame";
-        return Figures;
-    }
     std::this_thread::sleep_for(Settle);
     unsigned long long FramesBefore = 0, FramesAfter = 0;
     double MsBefore = 0.0, MsAfter = 0.0;
-    if (!CountFrames(FramesBefore, MsBefore)) {
+    if (!AskFrameCount(Pid, LogPath, Program, FramesBefore, MsBefore)) {
         Figures.Error = "no frame count before the span";
         return Figures;
     }
@@ -205,7 +203,7 @@ IdleFigures DesktopRun::MeasureIdle(std::chrono::milliseconds Settle, std::chron
     std::this_thread::sleep_for(Span);
     const double CpuAfter = ProcessCpuSeconds(Pid);
     const auto WallAfter = std::chrono::steady_clock::now();
-    if (!CountFrames(FramesAfter, MsAfter)) {
+    if (!AskFrameCount(Pid, LogPath, Program, FramesAfter, MsAfter)) {
         Figures.Error = "no frame count after the span";
         return Figures;
     }
@@ -217,6 +215,16 @@ IdleFigures DesktopRun::MeasureIdle(std::chrono::milliseconds Settle, std::chron
     else
         Figures.CpuSeconds = CpuAfter - CpuBefore;
     return Figures;
+}
+
+IdleFigures DesktopRun::MeasureIdle(std::chrono::milliseconds Settle, std::chrono::milliseconds Span) const
+{
+    if (!WaitFor("first frame after")) {
+        IdleFigures Figures;
+        Figures.Error = "no first frame";
+        return Figures;
+    }
+    return MeasureIdleProgram(Pid, LogPath, "tarvik_desktop", Settle, Span);
 }
 
 std::string DesktopRun::WindowId() const

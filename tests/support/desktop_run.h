@@ -63,6 +63,15 @@ struct IdleFigures
 
 // Processor seconds (user and system) process Pid used so far; negative when unreadable.
 double ProcessCpuSeconds(pid_t Pid);
+// Asks the running Program (tarvik_desktop, the asset library) for its frame count with
+// SIGUSR1 and reads the line it then writes into LogPath ("<Program>: N frames drawn after T
+// ms"): the frames drawn so far and the milliseconds since its start; false when none came.
+bool AskFrameCount(pid_t Pid, const std::string& LogPath, const std::string& Program, unsigned long long& Frames,
+                   double& Ms, std::chrono::milliseconds Limit = std::chrono::seconds(10));
+// After Settle for start-up work to land: the frames Program drew and the processor time it
+// took over Span with no input.
+IdleFigures MeasureIdleProgram(pid_t Pid, const std::string& LogPath, const std::string& Program,
+                               std::chrono::milliseconds Settle, std::chrono::milliseconds Span);
 
 class DesktopRun
 {
@@ -84,12 +93,7 @@ public:
     // Sends Signal and waits; the exit status, or -1 for a crash or a hang.
     int Stop(int Signal = SIGTERM);
 
-    // Asks the program for its frame count (SIGUSR1) and reads the line it prints: the
-    // frames drawn so far and the milliseconds since its start; false when none came.
-    bool CountFrames(unsigned long long& Frames, double& Ms,
-                     std::chrono::milliseconds Limit = std::chrono::seconds(10)) const;
-    // Once the first frame showed: Settle for start-up work to land, then frames and
-    // processor time over Span with no input.
+    // Once the first frame showed: MeasureIdleProgram.
     IdleFigures MeasureIdle(std::chrono::milliseconds Settle, std::chrono::milliseconds Span) const;
 
     // The X id of the program's first visible window; empty when it shows none.
