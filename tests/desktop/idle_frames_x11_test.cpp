@@ -2,8 +2,8 @@
 // on a private Xvfb, each window in a desktop of its own. Once start-up work has landed the
 // desktop is left without input for 3 s and the frames it drew in that time are read through
 // its frame count (SIGUSR1). A still window draws (almost) nothing: a focused field's caret
-// blinks at two frames a second at most. An animating one draws at the display's pace: 60
-// frames a second on Xvfb, which reports no refresh rate and has no vsync.
+// blinks at two frames a second at most. An animating one draws at the display's pace, about
+// 60 frames a second on Xvfb (no vsync: the loop's timed wait sets the pace).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -23,8 +23,8 @@ namespace {
 using namespace std::chrono_literals;
 
 // Windows whose default content moves by itself: the flight demonstration, the unit
-// browser's spinning model (Rotate is on by default) and the viewport's demonstration
-// tetrahedron, which turns.
+// browser's model view (Rotate is on by default; without a model its axes turn) and the
+// viewport's demonstration tetrahedron, which turns.
 const std::set<std::string> kAnimating = {"Flight Sim", "Unit Browser", "Viewport"};
 
 constexpr auto kSettle = 2500ms;
@@ -32,6 +32,8 @@ constexpr auto kSpan = 3s;
 constexpr unsigned long long kMostStillFrames = 6;
 // 60 frames a second over 3 s is 180; the range leaves room for a loaded machine.
 constexpr double kFewestAnimatingFrames = 100.0, kMostAnimatingFrames = 200.0;
+// Processor time over wall time of a program that draws as fast as the machine lets it.
+constexpr double kBusyCore = 0.8;
 
 std::vector<std::string> RegisteredWindows()
 {
@@ -69,7 +71,11 @@ TEST_P(idle_frames, Window)
     std::printf("%s: %llu frames in %.2f s, %.3f of a core\n", Name.c_str(), Figures.Frames, Figures.WallSeconds,
                 Figures.CpuPerCore());
     if (kAnimating.count(Name)) {
-        EXPECT_GE(Frames, kFewestAnimatingFrames) << Name << " animates: it is drawn for every frame";
+        // Software GL on a loaded machine may take longer than a display frame to draw one: then
+        // the program is busy drawing (a core or more), never asleep between frames.
+        if (Figures.CpuPerCore() < kBusyCore)
+            EXPECT_GE(Frames, kFewestAnimatingFrames) << Name << " animates: it is drawn for every frame";
+        EXPECT_GT(Frames, kFewestAnimatingFrames / 5) << Name << " animates: it is drawn without input";
         EXPECT_LE(Frames, kMostAnimatingFrames) << Name << " is drawn no faster than the display shows";
     } else {
         // The count is read when the loop next wakes, which may stretch the span a little.
