@@ -6,6 +6,7 @@
 
 #include "core/core.h"
 #include "core/job_system.h"
+#include "core/log.h"
 #include "core/rend.h"
 #include "platform/sdl_compat_displays.h"
 #include "shell/desktop_tarvik.h"
@@ -163,6 +164,9 @@ void DesktopLoop::Run()
         Renderer->SetDamageWake(&DesktopLoop::WakeFromAnyThread, this);
     if (Jobs)
         Jobs->SetMainThreadWake(&DesktopLoop::WakeFromAnyThread, this);
+    // An entry written while the loop sleeps (by another thread) gives a turn, in which the
+    // console that shows the log asks for its frame.
+    Log::Get().SetWrittenWake(&DesktopLoop::WakeFromAnyThread, this);
     Core* Root = p;
     if (Root)
         Root->ptWait = &FrameTimer;
@@ -178,6 +182,7 @@ void DesktopLoop::Run()
                 Renderer->SetDamageWake(nullptr, nullptr);
             if (Jobs)
                 Jobs->SetMainThreadWake(nullptr, nullptr);
+            Log::Get().SetWrittenWake(nullptr, nullptr);
             if (Root && Root->ptWait == Timer)
                 Root->ptWait = nullptr;
         }

@@ -8,8 +8,8 @@
 // second: without vsync, this is what holds an animation to the display's pace. Otherwise the
 // loop sleeps in the platform's event wait until the next due timer.
 //
-// Damage and queued job results from other threads wake the wait through one event of the
-// loop's own type (at most one queued at a time). A wait that runs out after IdleWakeMs
+// Damage, queued job results and log entries from other threads wake the wait through one
+// event of the loop's own type (at most one queued at a time). A wait that runs out after IdleWakeMs
 // still runs a turn, which draws nothing unless something changed, so windows' per-frame
 // work (timers, polled requests) goes on at that pace while nothing else happens, and a stop
 // flag set by a signal handler (which may not touch the event queue) is seen within that

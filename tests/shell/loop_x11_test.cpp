@@ -11,6 +11,7 @@
 
 #include "core/core.h"
 #include "core/job_system.h"
+#include "core/log.h"
 #include "core/mouse.h"
 #include "display.h"
 #include "platform/sdl_compat.h"
@@ -146,6 +147,38 @@ TEST_F(loop, JobResultWakesTheIdleWaitAndRunsOnTheMainThread)
     Loop.ShouldQuit = [&] { return bRan.load(); };
     Loop.Run();
     EXPECT_TRUE(bRanOnMain);
+}
+
+TEST_F(loop, LogEntryFromAnotherThreadGivesATurn)
+{
+    // What shows the log (the console) looks at it in its turn: an entry does not wait for
+    // the idle wait to run out.
+    using Clock = std::chrono::steady_clock;
+    DesktopLoop Loop(App, Surface, nullptr);
+    Loop.IdleWakeMs = 3000;
+    std::unique_ptr<std::thread> Writer;
+    std::atomic<bool> bWritten{false};
+    std::atomic<Clock::rep> WrittenAt{0};
+    Loop.OnFirstFrame = [&] {
+        Writer = std::make_unique<std::thread>([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            WrittenAt = Clock::now().time_since_epoch().count();
+            bWritten = true;
+            Log::Get().Info("test", "from another thread");
+        });
+    };
+    Clock::time_point SeenAt{};
+    Loop.ShouldQuit = [&] {
+        if (!bWritten)
+            return false;
+        SeenAt = Clock::now();
+        return true;
+    };
+    Loop.Run();
+    Writer->join();
+    const auto Waited = SeenAt - Clock::time_point(Clock::duration(WrittenAt.load()));
+    EXPECT_LT(Waited, std::chrono::milliseconds(1000)) << "the entry woke the wait";
+    EXPECT_EQ(Loop.FramesDrawn(), 1u) << "a turn, no frame: nothing asked for one";
 }
 
 TEST_F(loop, IdleWaitsStillGiveWindowsTheirTurnWithoutDrawing)
