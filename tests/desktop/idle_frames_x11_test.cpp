@@ -1,13 +1,15 @@
 // Every registered window left alone, as a person meets it: tarvik_desktop --windows <Name>
-// on a private Xvfb, each window in a desktop of its own. Once start-up work has landed the
+// on a private Xvfb, each window in a desktop of its own, its first editable text field (found
+// on the same window opened in-process) clicked into. Once start-up work has landed the
 // desktop is left without input for 3 s and the frames it drew in that time are read through
-// its frame count (SIGUSR1). A still window draws (almost) nothing: a focused field's caret
+// its frame count (SIGUSR1). A still window draws (almost) nothing: the focused field's caret
 // blinks at two frames a second at most. An animating one draws at the display's pace, about
 // 60 frames a second on Xvfb (no vsync: the loop's timed wait sets the pace).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -15,8 +17,11 @@
 
 #include "build_paths.h"
 #include "desktop_run.h"
-#include "desktop_windows.h"
-#include "shell/window_registry.h"
+#include "ui/glpanel.h"
+#include "ui/glwindow.h"
+#include "widgets/gltextarea.h"
+#include "widgets/gltextinput.h"
+#include "window_probe.h"
 
 namespace {
 
@@ -35,11 +40,39 @@ constexpr double kFewestAnimatingFrames = 100.0, kMostAnimatingFrames = 200.0;
 // Processor time over wall time of a program that draws as fast as the machine lets it.
 constexpr double kBusyCore = 0.8;
 
-std::vector<std::string> RegisteredWindows()
+constexpr int kScreenW = 1280, kScreenH = 800;
+
+// The centre, in pixels from the top-left, of the window's first visible, editable text field
+// as the window opens on the screen; false when it shows none.
+bool FirstTextFieldCentre(const std::string& Name, int& X, int& Y)
 {
-    WindowRegistry Registry;
-    RegisterDesktopWindows(Registry, [](std::uint64_t) {});
-    return Registry.Names();
+    tarvik_test::WindowProbe Probe(kScreenW, kScreenH);
+    GLWindow* Window = Probe.Ok() ? Probe.Open(Name) : nullptr;
+    if (!Window)
+        return false;
+    Probe.Settle(300);
+    Probe.Draw();
+    const GLChildWindow* Field = nullptr;
+    std::function<void(GLChildWindow*)> Visit = [&](GLChildWindow* Child) {
+        if (Field || !Child || !Child->bVisible || !Child->bActive)
+            return;
+        const auto* Input = dynamic_cast<const GLTextInput*>(Child);
+        const auto* Area = dynamic_cast<const GLTextArea*>(Child);
+        if ((Input && !Input->bReadOnly) || (Area && !Area->bReadOnly)) {
+            if (Child->LX2 > Child->LX1 && Child->LY1 > Child->LY2)
+                Field = Child;
+            return;
+        }
+        if (auto* Panel = dynamic_cast<GLPanel*>(Child))
+            Panel->ForEachChild([&](int, GLChildWindow* Inner) { Visit(Inner); });
+    };
+    for (auto& [Key, Child] : Window->GLChildWindowMap)
+        Visit(Child.get());
+    if (!Field)
+        return false;
+    X = int(std::lround(((Field->LX1 + Field->LX2) * 0.5 + 1.0) * 0.5 * kScreenW));
+    Y = int(std::lround((1.0 - (Field->LY1 + Field->LY2) * 0.5) * 0.5 * kScreenH));
+    return true;
 }
 
 std::string TestName(const testing::TestParamInfo<std::string>& Info)
@@ -61,8 +94,17 @@ protected:
 TEST_P(idle_frames, Window)
 {
     const std::string& Name = GetParam();
+    int FieldX = 0, FieldY = 0;
+    const bool bField = FirstTextFieldCentre(Name, FieldX, FieldY);
     tarvik_test::DesktopRun Run(tarvik_test::BuildPath("desktop"), Sandbox.Dir / "desktop.log",
-                                {"--windows", Name, "--window-size", "800x600"});
+                                {"--windows", Name, "--window-size",
+                                 std::to_string(kScreenW) + "x" + std::to_string(kScreenH)});
+    ASSERT_TRUE(Run.WaitFor("first frame after")) << Run.Output();
+    if (bField) {
+        const std::string Window = Run.WaitForWindowId();
+        ASSERT_FALSE(Window.empty()) << Run.Output();
+        ASSERT_TRUE(tarvik_test::ClickInWindow(Window, FieldX, FieldY));
+    }
     const tarvik_test::IdleFigures Figures = Run.MeasureIdle(kSettle, kSpan);
     ASSERT_TRUE(Figures.Error.empty()) << Figures.Error << "\n" << Run.Output();
     // Frames over exactly 3 s of the program's clock.
@@ -78,6 +120,9 @@ TEST_P(idle_frames, Window)
         EXPECT_GT(Frames, kFewestAnimatingFrames / 5) << Name << " animates: it is drawn without input";
         EXPECT_LE(Frames, kMostAnimatingFrames) << Name << " is drawn no faster than the display shows";
     } else {
+        if (bField)
+            EXPECT_GE(Figures.Frames, 3u) << Name << ": the field clicked at " << FieldX << ", " << FieldY
+                                          << " shows a blinking caret";
         // The count is read when the loop next wakes, which may stretch the span a little.
         const auto Most = (unsigned long long)std::ceil(double(kMostStillFrames) * Figures.WallSeconds /
                                                         std::chrono::duration<double>(kSpan).count());
@@ -88,6 +133,7 @@ TEST_P(idle_frames, Window)
     EXPECT_EQ(Run.Stop(), 0) << Run.Output();
 }
 
-INSTANTIATE_TEST_SUITE_P(registry, idle_frames, testing::ValuesIn(RegisteredWindows()), TestName);
+INSTANTIATE_TEST_SUITE_P(registry, idle_frames, testing::ValuesIn(tarvik_test::WindowProbe::RegisteredNames()),
+                         TestName);
 
 } // namespace
