@@ -5,8 +5,10 @@
 //
 //   ratio idle_cpu <window> ours/core=<cpu seconds / wall seconds> fps=<frames a second>
 //
-// Names have their spaces written as '_'. A still window should stay below 0.01; an animating
-// one is drawn at the display's pace (60 frames a second on Xvfb).
+// A window with an editable text field is measured a second time with the field clicked
+// into, as "<window>+field" (its caret blinks). Names have their spaces written as '_'. A
+// still window should stay below 0.01; an animating one is drawn at the display's pace (60
+// frames a second on Xvfb).
 //
 //   build/bench/idle_cpu [NAME...]      (no names: every window, then "asset_library")
 #include <chrono>
@@ -17,14 +19,14 @@
 
 #include "build_paths.h"
 #include "desktop_run.h"
-#include "desktop_windows.h"
-#include "shell/window_registry.h"
 #include "temp_dir.h"
+#include "window_probe.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
+constexpr int kScreenW = 1280, kScreenH = 800;
 constexpr auto kSettle = 2500ms;
 constexpr auto kSpan = 5s;
 constexpr const char* kAssetLibrary = "asset_library";
@@ -45,8 +47,17 @@ void Print(const std::string& Name, const tarvik_test::IdleFigures& Figures)
     std::fflush(stdout);
 }
 
-tarvik_test::IdleFigures MeasureWindow(const std::string& Name)
+// With bFocusField, the window's first editable text field is clicked into first; false in
+// Found when it has none (nothing is measured then).
+tarvik_test::IdleFigures MeasureWindow(const std::string& Name, bool bFocusField, bool* Found = nullptr)
 {
+    int FieldX = 0, FieldY = 0;
+    if (bFocusField) {
+        const bool bField = tarvik_test::WindowProbe::FirstTextFieldCentre(Name, kScreenW, kScreenH, FieldX, FieldY);
+        *Found = bField;
+        if (!bField)
+            return {};
+    }
     tarvik_test::DesktopSandbox Sandbox("tarvik-idle-cpu", tarvik_test::BuildPath("artifacts"));
     if (!Sandbox.Display.Ok()) {
         tarvik_test::IdleFigures Figures;
@@ -54,7 +65,10 @@ tarvik_test::IdleFigures MeasureWindow(const std::string& Name)
         return Figures;
     }
     tarvik_test::DesktopRun Run(tarvik_test::BuildPath("desktop"), Sandbox.Dir / "desktop.log",
-                                {"--windows", Name, "--window-size", "1280x800"});
+                                {"--windows", Name, "--window-size",
+                                 std::to_string(kScreenW) + "x" + std::to_string(kScreenH)});
+    if (bFocusField && Run.WaitFor("first frame after"))
+        tarvik_test::ClickInWindow(Run.WaitForWindowId(), FieldX, FieldY);
     tarvik_test::IdleFigures Figures = Run.MeasureIdle(kSettle, kSpan);
     Run.Stop();
     return Figures;
@@ -97,12 +111,19 @@ int main(int Argc, char** Argv)
 {
     std::vector<std::string> Names(Argv + 1, Argv + Argc);
     if (Names.empty()) {
-        WindowRegistry Registry;
-        RegisterDesktopWindows(Registry, [](std::uint64_t) {});
-        Names = Registry.Names();
+        Names = tarvik_test::WindowProbe::RegisteredNames();
         Names.push_back(kAssetLibrary);
     }
-    for (const std::string& Name : Names)
-        Print(Name, Name == kAssetLibrary ? MeasureAssetLibrary() : MeasureWindow(Name));
+    for (const std::string& Name : Names) {
+        if (Name == kAssetLibrary) {
+            Print(Name, MeasureAssetLibrary());
+            continue;
+        }
+        Print(Name, MeasureWindow(Name, false));
+        bool bField = false;
+        const tarvik_test::IdleFigures Focused = MeasureWindow(Name, true, &bField);
+        if (bField)
+            Print(Name + "+field", Focused);
+    }
     return 0;
 }

@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <functional>
 #include <set>
 #include <string>
 
@@ -17,10 +16,6 @@
 
 #include "build_paths.h"
 #include "desktop_run.h"
-#include "ui/glpanel.h"
-#include "ui/glwindow.h"
-#include "widgets/gltextarea.h"
-#include "widgets/gltextinput.h"
 #include "window_probe.h"
 
 namespace {
@@ -37,43 +32,11 @@ constexpr auto kSpan = 3s;
 constexpr unsigned long long kMostStillFrames = 6;
 // 60 frames a second over 3 s is 180; the range leaves room for a loaded machine.
 constexpr double kFewestAnimatingFrames = 100.0, kMostAnimatingFrames = 200.0;
-// Processor time over wall time of a program that draws as fast as the machine lets it.
-constexpr double kBusyCore = 0.8;
+// Processor time over wall time of a program that draws as fast as a loaded machine lets it
+// (a loop asleep between frames takes a few hundredths).
+constexpr double kBusyCore = 0.5;
 
 constexpr int kScreenW = 1280, kScreenH = 800;
-
-// The centre, in pixels from the top-left, of the window's first visible, editable text field
-// as the window opens on the screen; false when it shows none.
-bool FirstTextFieldCentre(const std::string& Name, int& X, int& Y)
-{
-    tarvik_test::WindowProbe Probe(kScreenW, kScreenH);
-    GLWindow* Window = Probe.Ok() ? Probe.Open(Name) : nullptr;
-    if (!Window)
-        return false;
-    Probe.Settle(300);
-    Probe.Draw();
-    const GLChildWindow* Field = nullptr;
-    std::function<void(GLChildWindow*)> Visit = [&](GLChildWindow* Child) {
-        if (Field || !Child || !Child->bVisible || !Child->bActive)
-            return;
-        const auto* Input = dynamic_cast<const GLTextInput*>(Child);
-        const auto* Area = dynamic_cast<const GLTextArea*>(Child);
-        if ((Input && !Input->bReadOnly) || (Area && !Area->bReadOnly)) {
-            if (Child->LX2 > Child->LX1 && Child->LY1 > Child->LY2)
-                Field = Child;
-            return;
-        }
-        if (auto* Panel = dynamic_cast<GLPanel*>(Child))
-            Panel->ForEachChild([&](int, GLChildWindow* Inner) { Visit(Inner); });
-    };
-    for (auto& [Key, Child] : Window->GLChildWindowMap)
-        Visit(Child.get());
-    if (!Field)
-        return false;
-    X = int(std::lround(((Field->LX1 + Field->LX2) * 0.5 + 1.0) * 0.5 * kScreenW));
-    Y = int(std::lround((1.0 - (Field->LY1 + Field->LY2) * 0.5) * 0.5 * kScreenH));
-    return true;
-}
 
 std::string TestName(const testing::TestParamInfo<std::string>& Info)
 {
@@ -95,7 +58,7 @@ TEST_P(idle_frames, Window)
 {
     const std::string& Name = GetParam();
     int FieldX = 0, FieldY = 0;
-    const bool bField = FirstTextFieldCentre(Name, FieldX, FieldY);
+    const bool bField = tarvik_test::WindowProbe::FirstTextFieldCentre(Name, kScreenW, kScreenH, FieldX, FieldY);
     tarvik_test::DesktopRun Run(tarvik_test::BuildPath("desktop"), Sandbox.Dir / "desktop.log",
                                 {"--windows", Name, "--window-size",
                                  std::to_string(kScreenW) + "x" + std::to_string(kScreenH)});
@@ -114,7 +77,7 @@ TEST_P(idle_frames, Window)
                 Figures.CpuPerCore());
     if (kAnimating.count(Name)) {
         // Software GL on a loaded machine may take longer than a display frame to draw one: then
-        // the program is busy drawing (a core or more), never asleep between frames.
+        // the program is busy drawing, never asleep between frames.
         if (Figures.CpuPerCore() < kBusyCore)
             EXPECT_GE(Frames, kFewestAnimatingFrames) << Name << " animates: it is drawn for every frame";
         EXPECT_GT(Frames, kFewestAnimatingFrames / 5) << Name << " animates: it is drawn without input";
