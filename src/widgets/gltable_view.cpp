@@ -480,7 +480,7 @@ void GLTable::DrawFrame(double DeltaX, double DeltaY)
             });
         }
 
-        const bool bCaretOn = bCellEditMode && (sdl_compat::SDL_GetTicks() / 500) % 2 == 0;
+        const bool bCaretOn = bCellEditMode && GLWidgetDraw::ClockCaretShown(sdl_compat::SDL_GetTicks());
         const double CellW = CellWidth(Font, Size) * 2.0 / S.W;
         for (int i = 0; i < K && ScrollIndex + i < Rows; ++i)
         {

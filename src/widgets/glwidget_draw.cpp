@@ -304,4 +304,13 @@ bool AdvanceCaretBlink(bool& bVisible, std::uint64_t& LastToggleMs, std::uint64_
     return bVisible;
 }
 
+bool ClockCaretShown(std::uint64_t NowMs, std::uint64_t PhaseMs)
+{
+    PhaseMs = std::max<std::uint64_t>(PhaseMs, 1);
+    if (Rend* R = p ? p->pRend : nullptr)
+        R->invalidateFullFrameAt(Rend::Clock::now() + std::chrono::milliseconds(PhaseMs - NowMs % PhaseMs),
+                                 RenderDamageReason::Cursor);
+    return (NowMs / PhaseMs) % 2 == 0;
+}
+
 } // namespace GLWidgetDraw

@@ -32,6 +32,9 @@ void ScreenSize(double& W, double& H);
 // LastToggleMs (which then becomes NowMs) and asks for the frame of the next edge, so a still
 // field costs two frames a second. Returns bVisible.
 bool AdvanceCaretBlink(bool& bVisible, std::uint64_t& LastToggleMs, std::uint64_t IntervalMs, std::uint64_t NowMs);
+// A caret that blinks on the clock (on in even half-periods of PhaseMs since SDL start): true
+// while it shows at NowMs; asks for the frame of the next edge.
+bool ClockCaretShown(std::uint64_t NowMs, std::uint64_t PhaseMs = 500);
 
 void DrawRect(double X1, double Y1, double X2, double Y2, const GLColor& Colour);
 void DrawLine(double X1, double Y1, double X2, double Y2, const GLColor& Colour, double Width);
