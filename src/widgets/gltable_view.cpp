@@ -488,7 +488,7 @@ void GLTable::DrawFrame(double DeltaX, double DeltaY)
             });
         }
 
-        const bool bCaretOn = bCellEditMode && (sdl_compat::SDL_GetTicks() / 500) % 2 == 0;
+        const bool bCaretOn = bCellEditMode && GLWidgetDraw::ClockCaretShown(sdl_compat::SDL_GetTicks());
         for (int i = 0; i < K && ScrollIndex + i < Rows; ++i)
         {
             const int Row = ScrollIndex + i;
