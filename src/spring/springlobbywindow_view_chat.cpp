@@ -227,7 +227,8 @@ void SpringLobbyView::DrawChat(double x1, double yTop, double x2, double yBottom
                                bool bSelected, double BandX2) {
         if (bSelected)
             DrawRect(BandX1, y + Half, BandX2, y - Half, SelectedBand);
-        DrawText(Text, x1 + 0.006, y, Px, bSelected ? kHot : Colour);
+        // Cut to the roster, so a long name stops short of the messages.
+        DrawText(FitBattleText(Text, BandX2 - x1 - 0.012), x1 + 0.006, y, Px, bSelected ? kHot : Colour);
         Hits.push_back({BandX1, y + Half, BandX2, y - Half, Action::SelectChannel, 0, Target});
         y -= RowH;
     };
@@ -407,8 +408,9 @@ void SpringLobbyView::DrawChat(double x1, double yTop, double x2, double yBottom
     DrawInput("Message", Window->ChatDraft, false, SpringLobbyWindow::LoginField::Chat, chatX, yBottom + 0.08,
               x2 - 0.11);
     DrawButton("Send", x2 - 0.1, yBottom + 0.08, x2, yBottom + 0.036, Action::Chat, 0);
+    // Below the field and its label, however tall the text.
     DrawText(bPrivate ? "Enter sends private message to @" + Peer + "." : "Enter sends to #" + Selected + ".", x1,
-             yBottom + 0.02, 13, kDim);
+             std::min(yBottom + 0.02, yBottom + 0.036 - HalfCellHeight(13)), 13, kDim);
     DrawChatContextMenu();
 }
 

@@ -9,11 +9,13 @@
 #include <gtest/gtest.h>
 
 #include "long_content.h"
+#include "states.h"
 #include "ui/glwindow.h"
 #include "window_probe.h"
 
 namespace {
 
+using layout_test::FileName;
 using tarvik_test::AuditTextLayout;
 using tarvik_test::WindowProbe;
 
@@ -36,14 +38,6 @@ std::vector<Case> AllCases()
         for (const ScreenSize& Size : kSizes)
             Cases.push_back({Name, Size});
     return Cases;
-}
-
-std::string FileName(const std::string& Name)
-{
-    std::string Out;
-    for (char C : Name)
-        Out += std::isalnum(static_cast<unsigned char>(C)) ? C : '_';
-    return Out;
 }
 
 void PrintTo(const Case& C, std::ostream* Out)

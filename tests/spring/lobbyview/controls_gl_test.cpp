@@ -141,7 +141,9 @@ TEST_F(controls, MultiToggleSegmentsEndExactlyAtTheRightEdge)
     const std::vector<RendCall> Labels = Texts();
     ASSERT_EQ(Labels.size(), 3u);
     EXPECT_TRUE(SameColour(Labels[1].Color, SpringLobbyView::kHot));
-    EXPECT_TRUE(Shows(Labels[2], "Three"));
+    // A label wider than its segment shrinks to it rather than run into the next.
+    EXPECT_TRUE(Shows(Labels[2], "Three", View->FitTextSize("Three", 0.1 - 0.012, 20)));
+    EXPECT_LT(View->FitTextSize("Three", 0.1 - 0.012, 20), SpringLobbyView::TextPx(20));
 
     Rend.Clear();
     View->Hits.clear();
