@@ -12,12 +12,12 @@
 
 namespace {
 
-constexpr int kFontPx = 14;
-constexpr double kPadPx = 10.0;
+constexpr int kBarFontPx = 14;
+constexpr double kBarPadPx = 10.0;
 
 const GLColor kBarColor(0.09f, 0.10f, 0.13f, 1.0f);
-const GLColor kEdgeColor(0.30f, 0.33f, 0.40f, 1.0f);
-const GLColor kTextColor(0.80f, 0.83f, 0.90f, 1.0f);
+const GLColor kBarEdgeColor(0.30f, 0.33f, 0.40f, 1.0f);
+const GLColor kBarTextColor(0.80f, 0.83f, 0.90f, 1.0f);
 
 } // namespace
 
@@ -43,7 +43,7 @@ void RenderGlobalStatusBar(const DesktopTarvik& App)
                                                    : H - BarPx;
     auto ToY = [H](double Px) { return float(1.0 - Px * 2.0 / H); };
     const float Top = ToY(TopPx), Bottom = ToY(TopPx + BarPx), Mid = ToY(TopPx + BarPx * 0.5);
-    const float Pad = float(kPadPx * 2.0 / W);
+    const float Pad = float(kBarPadPx * 2.0 / W);
     const GlobalStatusBarTexts Texts = ComposeGlobalStatusBar(App);
 
     if (!R->beginFrame())
@@ -51,12 +51,12 @@ void RenderGlobalStatusBar(const DesktopTarvik& App)
     R->drawRect(-1.0f, Top, 1.0f, Bottom, kBarColor);
     // A one-pixel edge on the side that faces the windows.
     const double EdgePx = App.bGlobalStatusBarAtTop ? TopPx + BarPx - 1.0 : TopPx;
-    R->drawRect(-1.0f, ToY(EdgePx), 1.0f, ToY(EdgePx + 1.0), kEdgeColor);
+    R->drawRect(-1.0f, ToY(EdgePx), 1.0f, ToY(EdgePx + 1.0), kBarEdgeColor);
     if (TTF* Text = R->pTTF) {
-        const int FontPx = GLTheme::ScaleTextPx(kFontPx, 8, 64);
+        const int FontPx = GLTheme::ScaleTextPx(kBarFontPx, 8, 64);
         if (R->PushScissor(-1.0f, Top, 1.0f, Bottom)) {
-            Text->Text3DL(Texts.Left.c_str(), -1.0f + Pad, Mid, 0.0f, FontPx, kTextColor);
-            Text->Text3DR(Texts.Right.c_str(), 1.0f - Pad, Mid, 0.0f, FontPx, kTextColor);
+            Text->Text3DL(Texts.Left.c_str(), -1.0f + Pad, Mid, 0.0f, FontPx, kBarTextColor);
+            Text->Text3DR(Texts.Right.c_str(), 1.0f - Pad, Mid, 0.0f, FontPx, kBarTextColor);
             R->PopScissor();
         }
     }

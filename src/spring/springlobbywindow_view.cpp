@@ -624,10 +624,11 @@ void SpringLobbyView::DrawModal(double x1, double yTop, double x2, double yBotto
                            : bProgress ? "Engine, game/mod, and map downloads are processed in one queue."
                                        : "The lobby could not sync one or more required content items.";
     const double SubtitleY = TitleY - std::max(0.041, WrappedTextLineHeight(18));
-    DrawWrappedText(Subtitle, TextX, SubtitleY, TextW, 13, kDim, 1);
+    // Two lines, so a narrow box still says the whole sentence.
+    const double SubtitleEnd = DrawWrappedText(Subtitle, TextX, SubtitleY, TextW, 13, kDim, 2);
 
     const double MinY = MBottom + 0.105;
-    double Y = SubtitleY - std::max(0.044, WrappedTextLineHeight(13));
+    double Y = SubtitleEnd - std::max(0.044 - WrappedTextLineHeight(13), 0.0);
     int Drawn = 0;
     const std::string& Message = Window->ModalMessage;
     for (std::size_t From = 0; From <= Message.size() && Y > MinY && Drawn < 12;) {

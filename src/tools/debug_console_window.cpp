@@ -143,7 +143,7 @@ bool DebugConsoleWindow::Init()
         {&pTimestamp, 8, 0.61, 0.035, 0.685, 0.095, "Time", "No Time", true},
         {&pCategory, 9, 0.695, 0.035, 0.76, 0.095, "Cat", "No Cat", true},
         {&pSeverity, 10, 0.77, 0.035, 0.845, 0.095, "Level", "No Level", true},
-        {&pWrap, 11, 0.855, 0.035, 0.925, 0.095, "Wrap", "No Wrap", false},
+        {&pWrap, 11, 0.855, 0.035, 0.965, 0.095, "Wrap", "No Wrap", false},
         {&pTrace, 12, 0.02, 0.105, 0.085, 0.15, "Trace", "Trace", true},
         {&pDebug, 13, 0.095, 0.105, 0.16, 0.15, "Debug", "Debug", true},
         {&pInfo, 14, 0.17, 0.105, 0.23, 0.15, "Info", "Info", true},

@@ -18,13 +18,20 @@
 #include "png_file.h"
 #include "services/app_paths.h"
 #include "services/input_actions.h"
+#include "shell/desktop_actions.h"
 #include "shell/desktop_session.h"
+#include "shell/desktop_surfaces.h"
 #include "shell/desktop_tarvik.h"
 #include "shell/gl_rend.h"
+#include "shell/toast_stack.h"
+#include "shell/top_panel.h"
 #include "shell/window_registry.h"
 #include "temp_dir.h"
 #include "text/ttf.h"
 #include "ui/glwindow.h"
+#include "widgets/gltext.h"
+#include "widgets/gltextarea.h"
+#include "widgets/gltextinput.h"
 
 namespace tarvik_test {
 
@@ -57,6 +64,15 @@ float Reach(const TextRunBox& Run, float L, float T, float R, float B)
 }
 
 } // namespace
+
+bool EndsInElisionMark(const std::string& Text)
+{
+    const auto EndsWith = [&Text](const char* Mark) {
+        const size_t N = std::char_traits<char>::length(Mark);
+        return Text.size() >= N && Text.compare(Text.size() - N, N, Mark) == 0;
+    };
+    return EndsWith("\xE2\x80\xA6") || EndsWith("...");
+}
 
 std::vector<std::string> AuditTextLayout(const FrameText& Frame, const PixelRectF& Bounds, float Slack)
 {
@@ -95,13 +111,19 @@ std::vector<std::string> AuditTextLayout(const FrameText& Frame, const PixelRect
                                  Overlap(Run.Top, Run.Bottom, Run.ClipTop, Run.ClipBottom) <= 0.0f;
             if (bHidden)
                 continue;
-            const float Past = Reach(Run, Run.ClipLeft, Run.ClipTop, Run.ClipRight, Run.ClipBottom);
+            const float Across = std::max(Run.ClipLeft - Run.Left, Run.Right - Run.ClipRight);
+            const float Down = std::max(Run.ClipTop - Run.Top, Run.Bottom - Run.ClipBottom);
+            // An editable field scrolls its text sideways under its clip.
+            const float Past = Run.bEditable ? Down : std::max(Across, Down);
             if (Past > Slack) {
                 std::ostringstream Out;
                 Out << Describe(Run) << " is cut by its clip [" << Run.ClipLeft << ", " << Run.ClipTop << " .. "
                     << Run.ClipRight << ", " << Run.ClipBottom << "] by " << Past << " px";
                 if (Run.Bottom - Run.ClipBottom > Slack && Run.Baseline <= Run.ClipBottom + Slack)
                     Out << " (below its baseline)";
+                if (Across > Slack && !Run.bEditable)
+                    Out << (EndsInElisionMark(Run.Text) ? " (its \"\xE2\x80\xA6\" is cut off)"
+                                                        : " with no \"\xE2\x80\xA6\"");
                 Problems.push_back(Out.str());
             }
         }
@@ -156,10 +178,39 @@ public:
         return GLRend::drawLine(X1, Y1, X2, Y2, Color, Width);
     }
 
+    // The stencil rectangle is a clip too (the toolkit's StencilClip): text sees the
+    // scissor and the stencil together. Its own rectangle is drawn unseen, no fill.
+    void DefineStencil(float X1, float Y1, float X2, float Y2) override
+    {
+        FrameText* Watching = Frame;
+        Frame = nullptr;
+        GLRend::DefineStencil(X1, Y1, X2, Y2);
+        Frame = Watching;
+        Stencil[0] = std::min(X1, X2), Stencil[1] = std::max(Y1, Y2);
+        Stencil[2] = std::max(X1, X2), Stencil[3] = std::min(Y1, Y2);
+        bStencil = true;
+    }
+    bool CurrentScissor(float& X1, float& YTop, float& X2, float& YBottom) const override
+    {
+        const bool bScissor = GLRend::CurrentScissor(X1, YTop, X2, YBottom);
+        if (!Frame || !bStencil || glIsEnabled(GL_STENCIL_TEST) != GL_TRUE)
+            return bScissor;
+        if (!bScissor) {
+            X1 = Stencil[0], YTop = Stencil[1], X2 = Stencil[2], YBottom = Stencil[3];
+            return true;
+        }
+        X1 = std::max(X1, Stencil[0]), YTop = std::min(YTop, Stencil[1]);
+        X2 = std::min(X2, Stencil[2]), YBottom = std::max(YBottom, Stencil[3]);
+        return true;
+    }
+
     FrameText* Frame = nullptr;
     int* Order = nullptr;
 
 private:
+    float Stencil[4] = {};
+    bool bStencil = false;
+
     void Note(float X1, float YTop, float X2, float YBottom)
     {
         if (!p || !p->pCoreSDL)
@@ -203,7 +254,13 @@ struct WindowProbe::State
     Core* Previous = nullptr;
     WindowRegistry Registry;
     std::unique_ptr<DesktopSession> Session;
+    std::unique_ptr<TopPanel> Panel;
+    ToastStack Toasts;
+    std::unique_ptr<DesktopActions> Actions;
     FrameText Frame;
+    // Runs drawn by the desktop's surfaces after the windows.
+    FrameText Desktop;
+    bool bDrawingDesktop = false;
     int Order = 0;
     std::vector<RGBA8> LastFrame;
     std::string Error;
@@ -226,7 +283,7 @@ void RecordRun(void* User, const TTF::DrawnRun& Run)
     Box.ClipLeft = Run.ClipLeft, Box.ClipTop = Run.ClipTop, Box.ClipRight = Run.ClipRight,
     Box.ClipBottom = Run.ClipBottom;
     Box.Order = S->Order++;
-    S->Frame.Runs.push_back(std::move(Box));
+    (S->bDrawingDesktop ? S->Desktop : S->Frame).Runs.push_back(std::move(Box));
 }
 
 } // namespace
@@ -269,6 +326,15 @@ WindowProbe::WindowProbe(int Width, int Height) : S(std::make_unique<State>(Widt
     S->App.SetViewScreens({Tarvik::ViewScreenRect{0, 0, Width, Height}}, 0);
     RegisterDesktopWindows(S->Registry, [this](std::uint64_t Id) { S->App.DestroyWindow(Id); });
     S->Session = std::make_unique<DesktopSession>(S->App, S->Registry);
+    S->Panel = std::make_unique<TopPanel>(*S->Session, S->Registry);
+    S->Actions = std::make_unique<DesktopActions>(S->App, *S->Session, S->Registry);
+    S->App.OnInputBeginFrame = [this] { S->Actions->BeginFrame(); };
+    InstallDesktopSurfaces(S->App, *S->Panel, S->Toasts, *S->Actions);
+    S->App.OnRenderAfterWindows = [this, Surfaces = S->App.OnRenderAfterWindows] {
+        S->bDrawingDesktop = true;
+        Surfaces();
+        S->bDrawingDesktop = false;
+    };
     TTF::SetDrawObserver(&RecordRun, S.get());
     S->bReady = true;
 }
@@ -281,6 +347,11 @@ WindowProbe::~WindowProbe()
         S->Jobs.RunMainThreadCallbacks();
     }
     S->App.DestroyAllWindows();
+    S->App.OnRenderAfterWindows = nullptr;
+    S->App.OnPointerBeforeWindows = nullptr;
+    S->App.OnInputBeginFrame = nullptr;
+    S->Actions.reset();
+    S->Panel.reset();
     S->Session.reset();
     S->Renderer.Destroy();
     if (S->bReady)
@@ -326,6 +397,26 @@ DesktopTarvik& WindowProbe::Desktop()
     return S->App;
 }
 
+DesktopSession& WindowProbe::Session()
+{
+    return *S->Session;
+}
+
+TopPanel& WindowProbe::Panel()
+{
+    return *S->Panel;
+}
+
+DesktopActions& WindowProbe::Actions()
+{
+    return *S->Actions;
+}
+
+ToastStack& WindowProbe::Toasts()
+{
+    return S->Toasts;
+}
+
 std::string WindowProbe::Home() const
 {
     return (fs::path(S->Folder.Path()) / "home").string();
@@ -346,9 +437,40 @@ void WindowProbe::Settle(int Milliseconds)
     }
 }
 
+void WindowProbe::Send(const std::vector<sdl_compat::DesktopEvent>& Events)
+{
+    S->GL.Bind();
+    S->App.Frame(Events);
+}
+
+namespace {
+
+// Editable fields of every window, pixel rectangles.
+void CollectEditable(const GLChildWindow* Child, float W, float H, std::vector<PixelRectF>& Out)
+{
+    if (!Child || !Child->bVisible)
+        return;
+    bool bEditable = false;
+    if (const auto* Input = dynamic_cast<const GLTextInput*>(Child))
+        bEditable = !Input->bReadOnly;
+    else if (const auto* Area = dynamic_cast<const GLTextArea*>(Child))
+        bEditable = !Area->bReadOnly;
+    else if (const auto* Text = dynamic_cast<const GLText*>(Child))
+        bEditable = Text->bEditable;
+    if (bEditable)
+        Out.push_back(PixelRectF{float((std::min(Child->LX1, Child->LX2) + 1.0) * 0.5 * W),
+                                 float((1.0 - std::max(Child->LY1, Child->LY2)) * 0.5 * H),
+                                 float((std::max(Child->LX1, Child->LX2) + 1.0) * 0.5 * W),
+                                 float((1.0 - std::min(Child->LY1, Child->LY2)) * 0.5 * H)});
+    Child->ForEachDirectChild([&](const GLChildWindow* Inner) { CollectEditable(Inner, W, H, Out); });
+}
+
+} // namespace
+
 FrameText WindowProbe::Draw()
 {
     S->Frame = {};
+    S->Desktop = {};
     S->Order = 0;
     S->Renderer.Frame = &S->Frame;
     S->Renderer.Order = &S->Order;
@@ -358,7 +480,24 @@ FrameText WindowProbe::Draw()
     glFinish();
     S->LastFrame = S->GL.ReadAll();
     S->Renderer.Frame = nullptr;
+    std::vector<PixelRectF> Fields;
+    const float W = float(S->Screen.Width), H = float(S->Screen.Height);
+    for (std::uint64_t Id : S->App.GetWindowIds())
+        if (const GLWindow* Window = S->App.GetWindow(Id))
+            for (const auto& [Key, Child] : Window->GLChildWindowMap)
+                CollectEditable(Child.get(), W, H, Fields);
+    for (TextRunBox& Run : S->Frame.Runs)
+        for (const PixelRectF& Field : Fields)
+            Run.bEditable = Run.bEditable ||
+                            (Run.bClipped && Run.ClipLeft >= Field.Left - 2 && Run.ClipRight <= Field.Right + 2 &&
+                             Run.ClipTop >= Field.Top - 2 && Run.ClipBottom <= Field.Bottom + 2);
+    S->Desktop.Fills = S->Frame.Fills;
     return S->Frame;
+}
+
+FrameText WindowProbe::DesktopText() const
+{
+    return S->Desktop;
 }
 
 std::vector<RGBA8> WindowProbe::Pixels() const
@@ -371,6 +510,47 @@ bool WindowProbe::SavePng(const std::string& Name) const
     std::error_code Ignored;
     fs::create_directories(BuildPath("artifacts"), Ignored);
     return WritePng(std::string(BuildPath("artifacts")) + "/" + Name + ".png", S->LastFrame, S->GL.Width(), S->GL.Height());
+}
+
+PixelRectF WindowProbe::ScreenRect() const
+{
+    return PixelRectF{0, 0, float(S->Screen.Width), float(S->Screen.Height)};
+}
+
+sdl_compat::DesktopEvent KeyPress(std::uint32_t KeyCode, std::uint16_t Mods)
+{
+    sdl_compat::DesktopEvent Event;
+    Event.Kind = sdl_compat::DesktopEventKind::KeyDown;
+    Event.Key.Code = KeyCode;
+    Event.Key.Mods = Mods;
+    return Event;
+}
+
+sdl_compat::DesktopEvent KeyRelease(std::uint32_t KeyCode, std::uint16_t Mods)
+{
+    sdl_compat::DesktopEvent Event = KeyPress(KeyCode, Mods);
+    Event.Kind = sdl_compat::DesktopEventKind::KeyUp;
+    return Event;
+}
+
+sdl_compat::DesktopEvent PointerMove(int X, int Y)
+{
+    sdl_compat::DesktopEvent Event;
+    Event.Kind = sdl_compat::DesktopEventKind::MouseMotion;
+    Event.Pointer.X = X;
+    Event.Pointer.Y = Y;
+    return Event;
+}
+
+sdl_compat::DesktopEvent Wheel(int X, int Y, int StepsY)
+{
+    sdl_compat::DesktopEvent Event;
+    Event.Kind = sdl_compat::DesktopEventKind::MouseWheel;
+    Event.Pointer.X = X;
+    Event.Pointer.Y = Y;
+    Event.Wheel.StepsY = StepsY;
+    Event.Wheel.PreciseY = float(StepsY);
+    return Event;
 }
 
 PixelRectF WindowProbe::WindowRect(const GLWindow& Window) const

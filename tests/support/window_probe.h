@@ -12,15 +12,24 @@
 //   Probe.Settle();                        // frames until background work has landed
 //   const auto Runs = Probe.Draw();        // one full frame; its text runs
 //   Probe.SavePng("layout-Commander");     // build/test-artifacts/layout-Commander.png
+//
+// The desktop's own surfaces are there as tarvik_desktop wires them: the top panel, the
+// window menu (Actions().OpenWindowMenu()), the global status bar and the toasts; Send runs a
+// frame on input events made by KeyPress, PointerMove and Wheel.
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "gl_fixture.h"
+#include "platform/sdl_compat_desktop_events.h"
 
 class GLWindow;
+class DesktopActions;
+class DesktopSession;
 class DesktopTarvik;
+class ToastStack;
+class TopPanel;
 
 namespace tarvik_test {
 
@@ -35,6 +44,9 @@ struct TextRunBox
     float ClipLeft = 0, ClipTop = 0, ClipRight = 0, ClipBottom = 0;
     // Place in the frame's drawing order, shared with FillBox.
     int Order = 0;
+    // Drawn inside an editable field (a text input, an editable text area): its clip may
+    // cut it, since the field scrolls its text under the caret.
+    bool bEditable = false;
 };
 
 // An opaque filled rectangle of the frame, cut to its clip: what a later fill hides of text
@@ -59,13 +71,25 @@ struct FrameText
 
 // What is wrong with a frame's text, one line each; empty when nothing is. A run fails when
 // its ink overlaps another run's by more than Slack pixels both ways (a copy of the same text
-// within 2 px, a drop shadow, is not an overlap), when it reaches past the clip in force or
-// past Bounds by more than Slack while part of it shows, or when a later opaque fill wider and
-// taller than 3 px covers part of it (cut short, or cut below its baseline). Runs wholly
-// outside their clip or wholly under a later fill are not seen and not judged.
+// within 2 px, a drop shadow, is not an overlap), when it reaches past Bounds by more than
+// Slack while part of it shows, or when a later opaque fill wider and taller than 3 px covers
+// part of it (cut short, or cut below its baseline). The clip in force (a scissor or a
+// stencil rectangle) may cut no run either: a text too long for its place is elided before
+// it is drawn, so that it ends in "…" (or the toolkit's "..."), and only an editable field's
+// scrolled text may run under its clip. Runs wholly outside their clip or wholly under a
+// later fill are not seen and not judged.
 std::vector<std::string> AuditTextLayout(const FrameText& Frame, const PixelRectF& Bounds, float Slack = 1.0f);
 // The problems one to an indented line, for an assertion's message.
 std::string ProblemLines(const std::vector<std::string>& Problems);
+// Text ends in an elision mark: "…" or "...".
+bool EndsInElisionMark(const std::string& Text);
+
+// Input events for WindowProbe::Send; positions in pixels from the top-left.
+sdl_compat::DesktopEvent KeyPress(std::uint32_t KeyCode, std::uint16_t Mods = 0);
+sdl_compat::DesktopEvent KeyRelease(std::uint32_t KeyCode, std::uint16_t Mods = 0);
+sdl_compat::DesktopEvent PointerMove(int X, int Y);
+// StepsY above 0 turns the wheel away from the user (up).
+sdl_compat::DesktopEvent Wheel(int X, int Y, int StepsY);
 
 class WindowProbe
 {
@@ -87,6 +111,10 @@ public:
     // null for an unknown name.
     GLWindow* Open(const std::string& Name);
     DesktopTarvik& Desktop();
+    DesktopSession& Session();
+    TopPanel& Panel();
+    DesktopActions& Actions();
+    ToastStack& Toasts();
     // The probe's temporary home and runtime folder.
     std::string Home() const;
     std::string Runtime() const;
@@ -94,8 +122,15 @@ public:
     // Runs desktop frames (background ticks, job callbacks, drawing) for about Milliseconds,
     // letting listings, samplers and decoders deliver.
     void Settle(int Milliseconds = 600);
-    // One frame drawn in full; the text and fills it drew.
+    // One desktop frame on these events (drawn or not, as the desktop decides).
+    void Send(const std::vector<sdl_compat::DesktopEvent>& Events);
+    // One frame drawn in full; the text the windows drew and every fill.
     FrameText Draw();
+    // The last frame's text of the desktop's own surfaces (top panel, window menu, global
+    // status bar, toasts) and every fill.
+    FrameText DesktopText() const;
+    // The screen's rectangle in pixels.
+    PixelRectF ScreenRect() const;
     // The last frame's pixels, rows bottom to top.
     std::vector<RGBA8> Pixels() const;
     // Saves the last frame as build/test-artifacts/<Name>.png; false on failure.

@@ -42,9 +42,9 @@
 #include "shell/desktop_actions.h"
 #include "shell/desktop_loop.h"
 #include "shell/desktop_session.h"
+#include "shell/desktop_surfaces.h"
 #include "shell/desktop_tarvik.h"
 #include "shell/gl_rend.h"
-#include "shell/global_status_bar.h"
 #include "shell/input_events.h"
 #include "shell/toast_stack.h"
 #include "shell/top_panel.h"
@@ -354,7 +354,7 @@ int main(int argc, char** argv)
                             DebugConsoleWindow::kRegistryName, KeybindEditorWindow::kRegistryName,
                             AboutWindow::kRegistryName});
     Actions.ReadScreen = DesktopActions::ReadGLDrawable;
-    Panel.OnLabelPressed = [&Actions] { Actions.OpenWindowMenu(); };
+    InstallDesktopSurfaces(Desktop, Panel, Toasts, Actions);
 
     DebugDrawKeys DebugKeys(Desktop, Session);
 
@@ -391,13 +391,6 @@ int main(int argc, char** argv)
         const sdl_compat::SDL_Event Converted = ToCompat(Event, bOk);
         if (bOk)
             Input::HandleMouseEvent(Converted);
-    };
-    Desktop.OnPointerBeforeWindows = [&] { return Panel.TakePointer(Desktop); };
-    Desktop.OnRenderAfterWindows = [&] {
-        Panel.Render(Desktop);
-        RenderGlobalStatusBar(Desktop);
-        Toasts.Render(Desktop);
-        Actions.AfterRender();
     };
 
     const std::string StateFile = ChooseWindowStateFile();

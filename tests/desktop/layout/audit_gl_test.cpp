@@ -1,6 +1,8 @@
 // The layout audit itself: on a window that draws text over text, past its clip and below its
-// baseline, every fault is reported; the same texts laid out apart pass.
+// baseline, or a word cut by its clip with no "…", every fault is reported; the same texts
+// laid out apart, or elided before drawing, pass.
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "shell/desktop_tarvik.h"
 #include "text/ttf.h"
 #include "ui/glwindow.h"
+#include "widgets/glwidget_draw.h"
 #include "window_probe.h"
 
 namespace {
@@ -29,6 +32,8 @@ public:
         float X = 0, Y = 0; // pixels from the top-left: left edge, line centre
         bool bClip = false;
         float ClipTop = 0, ClipBottom = 0; // pixel rows
+        // A stencil clip (the toolkit's StencilClip) from the left edge to this column.
+        float StencilRight = 0;
     };
 
     void Render(double DeltaX, double DeltaY) override
@@ -38,7 +43,12 @@ public:
         for (const Text& One : Texts) {
             if (One.bClip)
                 p->pRend->PushScissor(-1.0f, 1.0f - 2.0f * One.ClipTop / H, 1.0f, 1.0f - 2.0f * One.ClipBottom / H);
-            p->pRend->pTTF->Text3DL(One.Words.c_str(), 2.0f * One.X / W - 1.0f, 1.0f - 2.0f * One.Y / H, 0.0f, 20);
+            {
+                std::optional<GLWidgetDraw::StencilClip> Stencil;
+                if (One.StencilRight > 0)
+                    Stencil.emplace(-1.0, 1.0, 2.0 * One.StencilRight / W - 1.0, -1.0);
+                p->pRend->pTTF->Text3DL(One.Words.c_str(), 2.0f * One.X / W - 1.0f, 1.0f - 2.0f * One.Y / H, 0.0f, 20);
+            }
             if (One.bClip)
                 p->pRend->PopScissor();
         }
@@ -109,6 +119,52 @@ TEST(audit, ReportsTextOverTextCutTextAndTextOutsideItsWindow)
     };
     Window->Fills = {};
     EXPECT_EQ(AuditTextLayout(Probe.Draw(), Probe.WindowRect(*Window)), std::vector<std::string>{});
+}
+
+// A word cut by its clip, scissor or stencil, shows no mark that it is cut: it fails. The
+// same text elided before drawing, ending in "…" inside the clip, passes; a mark cut off
+// with the rest is no mark. An editable field's scrolled text may run under its clip.
+TEST(audit, ReportsAWordCutWithNoElisionMark)
+{
+    WindowProbe Probe(640, 400);
+    ASSERT_TRUE(Probe.Ok()) << Probe.ErrorText();
+    auto* Window = Probe.Desktop().EmplaceWindow<FixtureWindow>(1);
+    ASSERT_NE(Window, nullptr);
+    Window->bHasTitleBar = false;
+    Window->SetGeometry(-1.0, 1.0, 1.0, -1.0);
+    const int Cell = p->pRend->pTTF->GetCellWidth(20);
+    const float Right = 20.0f + 12.5f * float(Cell); // twelve cells and a half from x 20
+    Window->Texts = {
+        {"quarterly-report-of-the-north.pdf", 20, 150, false, 0, 0, Right},
+        {"quarterly-report-of-the-north.pdf", 20, 190, true, 170, 220}, // the scissor leaves it whole
+        {"quarterly-re\xE2\x80\xA6-north.pdf", 20, 230, false, 0, 0, Right},
+    };
+    const auto Cut = AuditTextLayout(Probe.Draw(), Probe.WindowRect(*Window));
+    EXPECT_TRUE(Says(Cut, "\"quarterly-report-of-the-north.pdf\" [")) << testing::PrintToString(Cut);
+    EXPECT_TRUE(Says(Cut, "with no \"\xE2\x80\xA6\"")) << testing::PrintToString(Cut);
+    EXPECT_TRUE(Says(Cut, "\"quarterly-re\xE2\x80\xA6-north.pdf\" [")) << testing::PrintToString(Cut);
+    EXPECT_EQ(Cut.size(), 2u) << testing::PrintToString(Cut);
+
+    // Elided to twelve cells, the mark last: inside the clip, passes; "..." counts as a mark.
+    Window->Texts = {
+        {"quarterly-r\xE2\x80\xA6", 20, 150, false, 0, 0, Right},
+        {"quarterly...", 20, 190, false, 0, 0, Right},
+    };
+    EXPECT_EQ(AuditTextLayout(Probe.Draw(), Probe.WindowRect(*Window)), std::vector<std::string>{});
+
+    // A mark past the clip is cut off with the word.
+    Window->Texts = {{"quarterly-report-of-the-n\xE2\x80\xA6", 20, 150, false, 0, 0, Right}};
+    const auto MarkCut = AuditTextLayout(Probe.Draw(), Probe.WindowRect(*Window));
+    EXPECT_TRUE(Says(MarkCut, "is cut off")) << testing::PrintToString(MarkCut);
+
+    // The same cut inside an editable field: the field scrolls its text, nothing is wrong.
+    FrameText Field = Probe.Draw();
+    ASSERT_EQ(Field.Runs.size(), 1u);
+    Field.Runs[0].bEditable = true;
+    EXPECT_EQ(AuditTextLayout(Field, Probe.WindowRect(*Window)), std::vector<std::string>{});
+    EXPECT_TRUE(tarvik_test::EndsInElisionMark("a\xE2\x80\xA6"));
+    EXPECT_TRUE(tarvik_test::EndsInElisionMark("a..."));
+    EXPECT_FALSE(tarvik_test::EndsInElisionMark("a.."));
 }
 
 TEST(audit, BoxesFollowTheInkOfTheGlyphs)

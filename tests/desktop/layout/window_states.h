@@ -1,0 +1,51 @@
+#pragma once
+// The layout audit's table of window states: besides "opened" and "maximized", which every
+// registered window has, a window lists the tabs, pages, modes and dialogs it can show, each
+// with filled content, as rows. A row's Enter brings the window, opened and settled at its
+// default place, into the state (filling it first where the state needs content); the audit
+// then settles, checks the frame at every screen size and saves it at 1280 x 800 as
+// build/test-artifacts/layout-<window>-<state>.png. Rows live in files of their own
+// (states_<window>_gl_test.cpp or long_content_<window>_gl_test.cpp) and add themselves at
+// start-up:
+//
+//   const bool kAdded = layout_test::AddState("cd_ripper", "settings", [](WindowProbe& Probe, GLWindow& Window) {
+//       FillRipper(Probe, Window);
+//       static_cast<AudioCDRipperWindow&>(Window).SelectTab(...);
+//   });
+//
+// A state's name is lower case words joined by "-"; "long" is the window's long content
+// (long_content.h).
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "window_probe.h"
+
+class GLWindow;
+
+namespace layout_test {
+
+using Filler = std::function<void(tarvik_test::WindowProbe& Probe, GLWindow& Window)>;
+
+struct WindowState
+{
+    std::string Window; // the registry's name
+    std::string State;
+    Filler Enter;
+    // Frames run after Enter before the audit.
+    int SettleMs = 600;
+};
+
+inline std::vector<WindowState>& StateRows()
+{
+    static std::vector<WindowState> Rows;
+    return Rows;
+}
+
+inline bool AddState(const std::string& Window, const std::string& State, Filler Enter, int SettleMs = 600)
+{
+    StateRows().push_back(WindowState{Window, State, std::move(Enter), SettleMs});
+    return true;
+}
+
+} // namespace layout_test
