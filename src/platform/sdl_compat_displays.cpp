@@ -18,6 +18,18 @@ std::vector<ScreenRect> DisplayBounds()
     return Displays;
 }
 
+std::vector<ScreenRect> UsableDisplayBounds()
+{
+    std::vector<ScreenRect> Areas;
+    const int Count = SDL_GetNumVideoDisplays();
+    for (int Index = 0; Index < Count; ++Index) {
+        SDL_Rect Bounds;
+        if (SDL_GetDisplayUsableBounds(Index, &Bounds) == 0)
+            Areas.push_back(ScreenRect{Bounds.x, Bounds.y, Bounds.w, Bounds.h});
+    }
+    return Areas;
+}
+
 ScreenRect WindowBounds(const GLWindow& Window)
 {
     ScreenRect Box;

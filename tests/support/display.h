@@ -12,7 +12,8 @@ namespace tarvik_test {
 class TestDisplay
 {
 public:
-    TestDisplay();
+    // Screen: Xvfb's -screen geometry, width x height x depth.
+    explicit TestDisplay(const char* Screen = "1920x1080x24");
     ~TestDisplay();
     TestDisplay(const TestDisplay&) = delete;
     TestDisplay& operator=(const TestDisplay&) = delete;
