@@ -960,6 +960,11 @@ public:
 
     // [END SECTION] Battle room page
 
+    // Why the last connection attempt failed or the connection dropped, from the log's newest
+    // lines since the last "CONNECTED"; empty while connected or when nothing failed. Every
+    // page shows it, not only the Log page.
+    std::string ConnectionNotice() const;
+
 private:
     void DrawCenterPane(double x1, double yTop, double x2, double yBottom);
     void DrawTabs(double x1, double yTop, double x2);

@@ -188,7 +188,17 @@ void SpringLobbyView::DrawCenterPane(double x1, double yTop, double x2, double y
 
     // A page's first line is centred on its top: that top lies far enough below the tab strip
     // (0.012 + 0.044) for the line's upper half to clear the tabs' captions.
-    const double BodyTop = yTop - std::max(0.075, 0.056 + HalfCellHeight(20) + 0.004), BodyBottom = yBottom + 0.018;
+    const double BodyTop = yTop - std::max(0.075, 0.056 + HalfCellHeight(20) + 0.004);
+    double BodyBottom = yBottom + 0.018;
+    // A failed connection is said at the foot of whatever page is open; the page ends above it.
+    if (const std::string Notice = ConnectionNotice(); !Notice.empty() && Window && Window->ActiveTab != 1) {
+        const double LineH = WrappedTextLineHeight(14), NoticeW = std::max(x2 - x1 - 0.04, 0.05);
+        const std::vector<std::string> Lines = WrapTextLines(Notice, NoticeW, 14, 2);
+        const double NoticeTop = BodyBottom + LineH * double(Lines.size()) + 0.012;
+        DrawLine(x1 + 0.01, NoticeTop, x2 - 0.01, NoticeTop, kRed, 1.0);
+        DrawWrappedText(Notice, x1 + 0.02, NoticeTop - 0.5 * LineH - 0.006, NoticeW, 14, kRed, 2);
+        BodyBottom = NoticeTop + 0.01;
+    }
     const double BX1 = x1 + 0.02, BX2 = x2 - 0.02;
     switch (Window ? Window->ActiveTab : 0) {
     case 0: DrawLogin(BX1, BodyTop, BX2, BodyBottom); break;
@@ -201,6 +211,24 @@ void SpringLobbyView::DrawCenterPane(double x1, double yTop, double x2, double y
     case 7: DrawSettings(BX1, BodyTop, BX2, BodyBottom); break;
     default: break;
     }
+}
+
+std::string SpringLobbyView::ConnectionNotice() const
+{
+    if (!Window || Window->State.Connected)
+        return {};
+    const auto& Log = Window->State.ServerLog;
+    int Looked = 0;
+    for (auto It = Log.rbegin(); It != Log.rend() && Looked < 64; ++It, ++Looked) {
+        const std::string& Text = It->Text;
+        if (Text.rfind("CONNECTED ", 0) == 0)
+            return {};
+        if (Text.rfind("ERROR connect", 0) == 0)
+            return "C" + Text.substr(7);
+        if (Text.rfind("DISCONNECTED ", 0) == 0 && Text != "DISCONNECTED connection failed")
+            return "Disconnected: " + Text.substr(13);
+    }
+    return {};
 }
 
 void SpringLobbyView::DrawTabs(double x1, double yTop, double x2)

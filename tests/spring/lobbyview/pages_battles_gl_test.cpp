@@ -234,4 +234,32 @@ TEST_F(pages_battles, OnlyTheRowsThatFitAreDrawn)
     EXPECT_EQ(CallsIn("drawRect", SpringLobbyView::kText).size(), 1u);
 }
 
+// A refused connection is told on the page the user is on, above the window's foot, and the
+// table ends above it; a connection made since takes it away.
+TEST_F(pages_battles, ARefusedConnectionIsToldOnThePageShown)
+{
+    Window->SetActiveTab(3);
+    Window->ConnectToServer();
+    ASSERT_TRUE(TickUntil([&] { return !View->ConnectionNotice().empty(); }));
+    const std::string Notice = View->ConnectionNotice();
+    EXPECT_EQ(Notice.rfind("Connect failed: 127.0.0.1:", 0), 0u) << Notice;
+    EXPECT_NE(Notice.find("refused"), std::string::npos) << Notice;
+    Draw();
+    const double TableBottom = View->BattleTableYBottom;
+    for (int Tab : {0, 2, 3, 5, 7}) {
+        Window->SetActiveTab(Tab);
+        Draw();
+        bool bOnPage = false;
+        for (const RendCall& Call : Rend.CallsNamed("drawTexturedQuads"))
+            bOnPage = bOnPage || SameColour(Call.Color, SpringLobbyView::kRed);
+        EXPECT_TRUE(bOnPage) << Tab;
+    }
+    Window->AddLog("CONNECTED 127.0.0.1:8200", true);
+    EXPECT_EQ(View->ConnectionNotice(), "");
+    // Without the notice the table reaches lower: it had ended above the notice.
+    Window->SetActiveTab(3);
+    Draw();
+    EXPECT_GT(TableBottom, View->BattleTableYBottom + 0.9 * View->WrappedTextLineHeight(14));
+}
+
 } // namespace
