@@ -39,6 +39,13 @@ void DDWindowLabel(GLLabel* Label, bool bStatus, const char* Text)
     Label->sText = Text;
 }
 
+// Light captions: the toolkit's black text all but vanished on the off state's maroon.
+void DDWindowToggleText(GLToggleButton* Toggle)
+{
+    if (Toggle->pTextColor)
+        *Toggle->pTextColor = GLColor(0.94f, 0.96f, 1.0f, 1.0f);
+}
+
 // Range and step, a narrow thumb, a click on the track jumps there; the value without a signal.
 void DDWindowSlider(GLSlider* Slider, double Min, double Max, double Step, double Value)
 {
@@ -74,6 +81,7 @@ bool DebugDrawWindow::Init()
     pEnabledToggle->sTextOn = "Enabled";
     pEnabledToggle->sTextOff = "Disabled";
     pEnabledToggle->bAutoText = true;
+    DDWindowToggleText(pEnabledToggle);
     pEnabledToggle->SetChecked(DebugDraw::IsEnabled(), false);
     pEnabledToggle->UpdateAutoText();
     pEnabledToggle->SignalToggled.connect([](bool bState) { DebugDraw::SetEnabled(bState); });
@@ -141,6 +149,7 @@ void DebugDrawWindow::CreateCategoryToggle(int index, const char* name)
     Toggle->sTextOn = name;
     Toggle->sTextOff = name;
     Toggle->bAutoText = true;
+    DDWindowToggleText(Toggle);
     const DebugDraw::Category Cat = kDDWindowCategories[index].Cat;
     Toggle->SetChecked(DebugDraw::IsCategoryEnabled(Cat), false);
     Toggle->UpdateAutoText();
