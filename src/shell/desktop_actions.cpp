@@ -32,7 +32,9 @@ const char* const kDesktopActionIds[] = {
 
 constexpr int kMenuKey = 1;
 
-// A bare host for the popup: no title, border or moves, exactly the popup's rectangle.
+// A bare host for the popup: no title bar, border or moves, exactly the popup's rectangle.
+// Its title, which the global status bar shows while it has the focus, is the desktop's
+// label that opens it.
 class WindowMenuHost : public GLWindow
 {
 public:
@@ -40,6 +42,9 @@ public:
     {
         if (!GLWindow::Init())
             return false;
+        sTitleBarText = "Tarvik";
+        // Only the popup shows: the window's own fill would peek out beneath it.
+        *pColor = GLColor(0.0f, 0.0f, 0.0f, 0.0f);
         bHasTitleBar = false;
         bShowBorder = false;
         bResizable = false;
@@ -57,6 +62,30 @@ public:
     {
         Menu = nullptr;
         GLWindow::Destroy();
+    }
+    // Three rows a step, as lists scroll.
+    bool HandleMouseWheel(int DX, int DY) override
+    {
+        (void)DX;
+        if (Menu && DY != 0)
+            Menu->ScrollBy(-3 * DY);
+        return Menu != nullptr;
+    }
+    // The popup's rectangle, which changes as the list scrolls to a row of another height.
+    void FitToMenu()
+    {
+        GLGeometry::Rect Rect;
+        if (Menu && Menu->GetOpenRect(Rect)) {
+            X1 = Rect.X1;
+            Y1 = Rect.YTop;
+            X2 = Rect.X2;
+            Y2 = Rect.YBottom;
+        }
+    }
+    void BackgroundTick() override
+    {
+        GLWindow::BackgroundTick();
+        FitToMenu();
     }
     GLContextMenu* Menu = nullptr;
 };
@@ -247,10 +276,16 @@ void DesktopActions::BeginFrame()
             Window->SetVisible(true);
         if (GLWindow* Opened = Session.Open(Name))
             Remember(Opened->WindowID);
+        Core::Info("tarvik_desktop: window menu picked '%s'\n", Name.c_str());
     }
 }
 
 void DesktopActions::OpenWindowMenu()
+{
+    OpenWindowMenu(Registry.Names(), 0.0);
+}
+
+void DesktopActions::OpenWindowMenu(const std::vector<std::string>& Names, double LeftPx)
 {
     CloseWindowMenu();
     auto* Host = App.EmplaceWindow<WindowMenuHost>(kMenuWindowId);
@@ -262,24 +297,26 @@ void DesktopActions::OpenWindowMenu()
     std::vector<GLContextMenu::Item> Items;
     const std::vector<std::string>& All = Registry.Names();
     for (size_t Index = 0; Index < All.size(); ++Index)
-        Items.push_back({int(Index) + 1, All[Index], true, false});
+        if (std::find(Names.begin(), Names.end(), All[Index]) != Names.end())
+            Items.push_back({int(Index) + 1, All[Index], true, false});
     Host->Menu->SetItems(Items);
     Host->Menu->SignalItemSelected.connect([this](int Id) {
         const std::vector<std::string>& Names = Registry.Names();
         if (Id >= 1 && size_t(Id) <= Names.size())
             PendingOpen = Names[size_t(Id) - 1];
     });
-    // Just under the panel's label, at the left edge.
+    // Just under the panel's label (or the entry that opened it), down to the global status
+    // bar at most.
+    const double W = p && p->pCoreSDL ? std::max(p->pCoreSDL->Width, 1) : 1;
     const double H = p && p->pCoreSDL ? std::max(p->pCoreSDL->Height, 1) : 1;
-    const double Top = 1.0 - 2.0 * (App.bTopPanelVisible ? App.GetTopPanelHeightPx() : 0.0) / H;
-    Host->Menu->OpenAt(-0.995, Top - 0.005, false);
-    GLGeometry::Rect Rect;
-    if (Host->Menu->GetOpenRect(Rect)) {
-        Host->X1 = Rect.X1;
-        Host->Y1 = Rect.YTop;
-        Host->X2 = Rect.X2;
-        Host->Y2 = Rect.YBottom;
-    }
+    const double PanelPx = App.bTopPanelVisible ? App.GetTopPanelHeightPx() : 0.0;
+    const double BarPx = App.GetGlobalStatusBarRenderedHeightPx();
+    const double TopPx = PanelPx + (App.bGlobalStatusBarAtTop ? BarPx : 0.0);
+    const double BottomPx = App.bGlobalStatusBarAtTop ? 0.0 : BarPx;
+    constexpr double kGapPx = 2.0;
+    Host->Menu->MaxMenuHeightPx = std::max(H - TopPx - BottomPx - 2.0 * kGapPx, 1.0);
+    Host->Menu->OpenAt(std::max(-0.995, LeftPx * 2.0 / W - 1.0), 1.0 - 2.0 * (TopPx + kGapPx) / H, false);
+    Host->FitToMenu();
     App.ActivateWindow(kMenuWindowId, true, true, false);
     Core::Info("tarvik_desktop: window menu open (%zu windows)\n", Items.size());
     DamageScreen();
@@ -315,6 +352,7 @@ void DesktopActions::CloseWindowMenu()
 {
     if (App.GetWindow(kMenuWindowId)) {
         App.DestroyWindow(kMenuWindowId);
+        Core::Info("tarvik_desktop: window menu closed\n");
         DamageScreen();
     }
 }

@@ -62,7 +62,12 @@ public:
     // Window ids, most recently focused first (visible windows only).
     std::vector<std::uint64_t> RecentOrder() const;
     // Opens the window menu under the top panel's label; it lists every registered window.
+    // Never taller than the screen between the top panel and the global status bar: a longer
+    // list scrolls (wheel, arrow keys, Page Up/Down); Escape closes it.
     void OpenWindowMenu();
+    // The same menu listing only Names (registered names), its left edge LeftPx pixels from
+    // the screen's: the top panel's overflow entry.
+    void OpenWindowMenu(const std::vector<std::string>& Names, double LeftPx);
     bool IsWindowMenuOpen() const;
     // The labels of the open menu, in order; empty when it is closed.
     std::vector<std::string> WindowMenuLabels() const;

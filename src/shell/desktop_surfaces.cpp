@@ -6,9 +6,15 @@
 #include "shell/toast_stack.h"
 #include "shell/top_panel.h"
 
+#include <string>
+#include <vector>
+
 void InstallDesktopSurfaces(DesktopTarvik& App, TopPanel& Panel, ToastStack& Toasts, DesktopActions& Actions)
 {
     Panel.OnLabelPressed = [&Actions] { Actions.OpenWindowMenu(); };
+    Panel.OnOverflowPressed = [&Actions](const std::vector<std::string>& Names, double LeftPx) {
+        Actions.OpenWindowMenu(Names, LeftPx);
+    };
     App.OnPointerBeforeWindows = [&App, &Panel] { return Panel.TakePointer(App); };
     App.OnRenderAfterWindows = [&App, &Panel, &Toasts, &Actions] {
         Panel.Render(App);

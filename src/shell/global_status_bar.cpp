@@ -4,10 +4,12 @@
 
 #include "core/core.h"
 #include "core/rend.h"
+#include "shell/desktop_actions.h"
 #include "shell/desktop_tarvik.h"
 #include "text/glcolor.h"
 #include "text/gltheme.h"
 #include "text/ttf.h"
+#include "ui/glutf8.h"
 #include "ui/glwindow.h"
 
 namespace {
@@ -26,7 +28,10 @@ GlobalStatusBarTexts ComposeGlobalStatusBar(const DesktopTarvik& App)
     GlobalStatusBarTexts Texts;
     const GLWindow* Focused = App.GetFocusedWindow();
     Texts.Left = Focused ? Focused->sTitleBarText : std::string("No window focused");
-    const size_t Count = App.GetStackingOrder().size();
+    // The window menu is the desktop's, not a window of the user's.
+    const std::vector<std::uint64_t>& Order = App.GetStackingOrder();
+    const size_t Count = size_t(std::count_if(Order.begin(), Order.end(),
+                                              [](std::uint64_t Id) { return Id != DesktopActions::kMenuWindowId; }));
     Texts.Right = std::to_string(Count) + (Count == 1 ? " window" : " windows");
     return Texts;
 }
@@ -54,8 +59,12 @@ void RenderGlobalStatusBar(const DesktopTarvik& App)
     R->drawRect(-1.0f, ToY(EdgePx), 1.0f, ToY(EdgePx + 1.0), kBarEdgeColor);
     if (TTF* Text = R->pTTF) {
         const int FontPx = GLTheme::ScaleTextPx(kBarFontPx, 8, 64);
+        // The title gives way to the window count, cut to "..." when it is too long.
+        const double Cell = std::max(Text->GetCellWidth(FontPx), 1);
+        const double RoomPx = W - 3.0 * kBarPadPx - Cell * double(GLUtf8::DisplayWidth(Texts.Right));
+        const std::string Left = GLUtf8::TruncateToWidth(Texts.Left, std::max(int(RoomPx / Cell), 0), true);
         if (R->PushScissor(-1.0f, Top, 1.0f, Bottom)) {
-            Text->Text3DL(Texts.Left.c_str(), -1.0f + Pad, Mid, 0.0f, FontPx, kBarTextColor);
+            Text->Text3DL(Left.c_str(), -1.0f + Pad, Mid, 0.0f, FontPx, kBarTextColor);
             Text->Text3DR(Texts.Right.c_str(), 1.0f - Pad, Mid, 0.0f, FontPx, kBarTextColor);
             R->PopScissor();
         }

@@ -33,23 +33,53 @@ double LabelWidthPx(int CellWidthPx)
     return kLabelPadPx * 2.0 + double(CellWidthPx) * double(std::char_traits<char>::length(TopPanel::kLabel));
 }
 
+std::string OverflowLabel(size_t Hidden)
+{
+    return "More (" + std::to_string(Hidden) + ")";
+}
+
+double EntryWidthPx(const std::string& Name, int Cell)
+{
+    return kEntryPadPx * 2.0 + double(Cell) * double(Name.size());
+}
+
 } // namespace
 
-std::vector<TopPanelEntry> LayoutTopPanel(const std::vector<std::string>& Names, int CellWidthPx)
+std::vector<TopPanelEntry> LayoutTopPanel(const std::vector<std::string>& Names, int CellWidthPx, double WidthPx)
 {
     const int Cell = std::max(CellWidthPx, 1);
     std::vector<TopPanelEntry> Entries;
     double X = LabelWidthPx(Cell);
-    for (const std::string& Name : Names) {
+    for (size_t Index = 0; Index < Names.size(); ++Index) {
         TopPanelEntry Entry;
-        Entry.Name = Name;
+        Entry.Name = Names[Index];
         Entry.LeftPx = X;
-        Entry.RightPx = X + kEntryPadPx * 2.0 + double(Cell) * double(Name.size());
+        Entry.RightPx = X + EntryWidthPx(Entry.Name, Cell);
         X = Entry.RightPx + kEntryGapPx;
         Entries.push_back(std::move(Entry));
     }
+    if (WidthPx <= 0.0 || Entries.empty() || Entries.back().RightPx <= WidthPx)
+        return Entries;
+    // Names give way from the end until the overflow entry fits after the last one kept.
+    while (!Entries.empty()) {
+        const size_t Hidden = Names.size() - Entries.size() + 1;
+        const double Left = Entries.size() > 1 ? Entries[Entries.size() - 2].RightPx + kEntryGapPx : Entries[0].LeftPx;
+        const std::string Label = OverflowLabel(Hidden);
+        if (Left + EntryWidthPx(Label, Cell) <= WidthPx || Entries.size() == 1) {
+            Entries.pop_back();
+            TopPanelEntry More;
+            More.Name = Label;
+            More.LeftPx = Left;
+            More.RightPx = Left + EntryWidthPx(Label, Cell);
+            More.bOverflow = true;
+            Entries.push_back(std::move(More));
+            break;
+        }
+        Entries.pop_back();
+    }
     return Entries;
 }
+
 
 int TopPanel::FontPx() const
 {
@@ -64,14 +94,29 @@ int TopPanel::CellWidthPx() const
     return std::max(int(std::lround(FontPx() * 0.6)), 1);
 }
 
+std::vector<TopPanelEntry> TopPanel::Entries() const
+{
+    const double WidthPx = p && p->pCoreSDL ? double(std::max(p->pCoreSDL->Width, 1)) : 0.0;
+    return LayoutTopPanel(Registry.Names(), CellWidthPx(), WidthPx);
+}
+
+std::vector<std::string> TopPanel::OverflowNames() const
+{
+    const std::vector<TopPanelEntry> Shown = Entries();
+    if (Shown.empty() || !Shown.back().bOverflow)
+        return {};
+    const std::vector<std::string>& Names = Registry.Names();
+    return std::vector<std::string>(Names.begin() + std::ptrdiff_t(Shown.size() - 1), Names.end());
+}
+
 int TopPanel::EntryAt(const Tarvik& App, double PixelX, double PixelY) const
 {
     if (!App.bTopPanelVisible || PixelY < 0.0 || PixelY >= App.GetTopPanelHeightPx())
         return -1;
-    const std::vector<TopPanelEntry> Entries = LayoutTopPanel(Registry.Names(), CellWidthPx());
-    for (size_t Index = 0; Index < Entries.size(); ++Index) {
-        if (PixelX >= Entries[Index].LeftPx && PixelX < Entries[Index].RightPx)
-            return int(Index);
+    const std::vector<TopPanelEntry> Shown = Entries();
+    for (size_t Index = 0; Index < Shown.size(); ++Index) {
+        if (PixelX >= Shown[Index].LeftPx && PixelX < Shown[Index].RightPx)
+            return Shown[Index].bOverflow ? kOverflow : int(Index);
     }
     return -1;
 }
@@ -81,10 +126,15 @@ bool TopPanel::HandlePress(const Tarvik& App, double PixelX, double PixelY)
     if (!App.bTopPanelVisible || PixelY < 0.0 || PixelY >= App.GetTopPanelHeightPx())
         return false;
     const int Index = EntryAt(App, PixelX, PixelY);
-    if (Index >= 0)
+    if (Index >= 0) {
         Session.Open(Registry.Names()[size_t(Index)]);
-    else if (PixelX >= 0.0 && PixelX < LabelWidthPx(CellWidthPx()) && OnLabelPressed)
+    } else if (Index == kOverflow) {
+        const std::vector<TopPanelEntry> Shown = Entries();
+        if (OnOverflowPressed)
+            OnOverflowPressed(OverflowNames(), Shown.back().LeftPx);
+    } else if (PixelX >= 0.0 && PixelX < LabelWidthPx(CellWidthPx()) && OnLabelPressed) {
         OnLabelPressed();
+    }
     return true;
 }
 
@@ -117,12 +167,13 @@ void TopPanel::Render(const Tarvik& App) const
     R->drawRect(-1.0f, EdgeY, 1.0f, Bottom, kPanelEdgeColor);
 
     const int Hovered = p->pMouse ? EntryAt(App, p->pMouse->X, p->pMouse->Y) : -1;
-    const std::vector<TopPanelEntry> Entries = LayoutTopPanel(Registry.Names(), CellWidthPx());
+    const std::vector<TopPanelEntry> Entries = this->Entries();
     for (size_t Index = 0; Index < Entries.size(); ++Index) {
         const TopPanelEntry& Entry = Entries[Index];
-        const GLColor& Fill = int(Index) == Hovered              ? kEntryHoverColor
-                              : Session.IsOpen(Entry.Name)       ? kEntryOpenColor
-                                                                 : kEntryColor;
+        const bool bHovered = Entry.bOverflow ? Hovered == kOverflow : int(Index) == Hovered;
+        const GLColor& Fill = bHovered                                        ? kEntryHoverColor
+                              : !Entry.bOverflow && Session.IsOpen(Entry.Name) ? kEntryOpenColor
+                                                                               : kEntryColor;
         R->drawRect(ToX(Entry.LeftPx), float(Top - InsetY), ToX(Entry.RightPx), float(Bottom + InsetY), Fill);
     }
     if (TTF* Text = R->pTTF) {

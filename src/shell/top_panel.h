@@ -1,7 +1,9 @@
 #pragma once
 // TopPanel: the strip along the top of the desktop (Tarvik::TopPanelHeightPx high) that
 // lists every registered application window; a primary press on a name opens that window,
-// or raises it when it is open. Drawn after the windows, so nothing covers it.
+// or raises it when it is open. When the names do not fit the screen's width, the panel
+// ends in an overflow entry ("More (n)") whose press lists the rest in a menu. Drawn after
+// the windows, so nothing covers it.
 
 #include <functional>
 #include <string>
@@ -16,11 +18,15 @@ struct TopPanelEntry
 {
     std::string Name;
     double LeftPx = 0.0, RightPx = 0.0;
+    // The overflow entry: it stands for the names after the last one shown.
+    bool bOverflow = false;
 };
 
 // Left to right after the desktop's own label, each name padded; CellWidthPx is the text
-// cell width of the panel font (every character one cell).
-std::vector<TopPanelEntry> LayoutTopPanel(const std::vector<std::string>& Names, int CellWidthPx);
+// cell width of the panel font (every character one cell). With WidthPx above 0, only the
+// names that fit it are laid out, followed by an overflow entry when some do not.
+std::vector<TopPanelEntry> LayoutTopPanel(const std::vector<std::string>& Names, int CellWidthPx,
+                                          double WidthPx = 0.0);
 
 class TopPanel
 {
@@ -39,11 +45,19 @@ public:
     // OnLabelPressed on the desktop's label. True when the press lay on the visible panel,
     // whether or not it hit a name.
     bool HandlePress(const Tarvik& App, double PixelX, double PixelY);
-    // Index into the registry's names of the entry under the pixel; -1 for none.
+    // Index into the registry's names of the entry under the pixel; -1 for none, kOverflow
+    // for the overflow entry.
     int EntryAt(const Tarvik& App, double PixelX, double PixelY) const;
+    static constexpr int kOverflow = -2;
+    // The entries as drawn on the current screen.
+    std::vector<TopPanelEntry> Entries() const;
+    // The names the overflow entry stands for; empty when all fit.
+    std::vector<std::string> OverflowNames() const;
 
     // The desktop's own label at the left edge was pressed (the desktop opens its menu).
     std::function<void()> OnLabelPressed;
+    // The overflow entry was pressed: the names it stands for and the entry's left edge.
+    std::function<void(const std::vector<std::string>& Names, double LeftPx)> OnOverflowPressed;
 
 private:
     int FontPx() const;

@@ -73,7 +73,7 @@ void GLVideo::Play()
     // After a still frame: from SeekValue with its sound, not from where the still's reading
     // stopped.
     if (bSeek)
-        Seek(AVSEEK_FLAG_BACKWARD);
+        SeekTo(AVSEEK_FLAG_BACKWARD, false);
     bPlaying = true;
     bPaused = false;
     AudioClockValid = false;
@@ -138,6 +138,16 @@ void GLVideo::SetPaused(bool bPause)
             AudioPlayer->SetActive(false);
         return;
     }
+    bool bSeek = false;
+    if (bPlaying) {
+        std::lock_guard<std::mutex> Lock(DecodeMutex);
+        std::swap(bSeek, bSeekOnPlay);
+    }
+    // A still shown while paused left the demuxer past it: playback goes on from the still.
+    if (bSeek) {
+        SeekValue = std::max<std::int64_t>(FrozenClockUs.load(), 0);
+        SeekTo(AVSEEK_FLAG_BACKWARD, false);
+    }
     const std::int64_t Frozen = FrozenClockUs.load();
     const std::int64_t Clock = Frozen >= 0 ? Frozen : std::max<std::int64_t>(LastRunningClockUs.load(), 0);
     RestartFallbackTimer(Clock);
@@ -164,6 +174,11 @@ void GLVideo::TogglePaused()
 }
 
 void GLVideo::Seek(int Flags)
+{
+    SeekTo(Flags, true);
+}
+
+void GLVideo::SeekTo(int Flags, bool bShowStill)
 {
     std::lock_guard<std::mutex> Lock(DecodeMutex);
     const bool bWasPaused = bPaused.load();
@@ -194,6 +209,15 @@ void GLVideo::Seek(int Flags)
     DebugUploadFps = 0.0;
     DebugFpsWindowFrames = 0;
     DebugFpsWindowStart = {};
+    // Nothing decodes while paused or stopped: the frame at the new position is shown now,
+    // and playback later starts from it with its sound.
+    if (bShowStill && formatContext && codecContext && buffer && videoStreamIndex >= 0 &&
+        (bWasPaused || !bPlaying)) {
+        ShowStillFrameLocked(SeekValue.load());
+        bSeekOnPlay = true;
+        FrozenClockUs = SeekValue.load();
+        bPaused = true;
+    }
 }
 
 void GLVideo::Seek()

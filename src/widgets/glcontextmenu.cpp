@@ -18,6 +18,9 @@ namespace {
 
 constexpr double SeparatorPx = 10.0;
 constexpr double ScreenMargin = 0.98;
+// The scroll thumb of a list taller than its popup, and the room kept for it.
+constexpr double kThumbPx = 3.0;
+constexpr double kThumbRoomPx = 8.0;
 
 std::vector<float> Corners(double L, double T, double R, double B)
 {
@@ -61,6 +64,7 @@ void GLContextMenu::SetItems(const std::vector<Item>& NewItems)
 {
     Items = NewItems;
     HoverIndex = -1;
+    FirstRow = 0;
     KeyboardNavigationActive = false;
 }
 
@@ -78,6 +82,7 @@ void GLContextMenu::OpenAt(double X, double Y, bool ConsumeOpeningPrimaryClick)
     KeyboardNavigationActive = false;
     IgnoreNextPrimaryClick = ConsumeOpeningPrimaryClick && bOpen;
     HoverIndex = -1;
+    FirstRow = 0;
     if (p && p->pMouse) {
         LastPointerX = p->pMouse->X3D;
         LastPointerY = p->pMouse->Y3D;
@@ -123,7 +128,38 @@ double GLContextMenu::ComputeMenuWidthNdc() const
             Columns = std::max(Columns, It.Label.size());
     TTF* Font = Text();
     const int Cell = Font ? CellWidth(Font, TextPx()) : 12;
-    return (2.0 * MenuPaddingPx + double(Columns) * Cell) * 2.0 / W;
+    // A list that scrolls keeps room for its thumb beside the longest label.
+    const double ThumbPx = RowsThatFit(0) < int(Items.size()) ? kThumbRoomPx : 0.0;
+    return (2.0 * MenuPaddingPx + double(Columns) * Cell + ThumbPx) * 2.0 / W;
+}
+
+double GLContextMenu::RowHeightPx(size_t Index) const
+{
+    return Items[Index].bSeparator ? SeparatorPx : MenuRowHeightPx;
+}
+
+int GLContextMenu::RowsThatFit(int From) const
+{
+    double W = 1.0, H = 1.0;
+    ScreenSize(W, H);
+    // Without a limit every row shows (the popup keeps its size and runs off the screen).
+    if (MaxMenuHeightPx <= 0.0)
+        return std::max(int(Items.size()) - std::max(From, 0), 0);
+    const double LimitPx = std::min(ScreenMargin * H, MaxMenuHeightPx);
+    double Px = 0.0;
+    int Count = 0;
+    for (size_t i = size_t(std::max(From, 0)); i < Items.size(); ++i) {
+        if (Px + RowHeightPx(i) > LimitPx + 1e-6 && Count > 0)
+            break;
+        Px += RowHeightPx(i);
+        ++Count;
+    }
+    return Count;
+}
+
+int GLContextMenu::GetShownRowCount() const
+{
+    return RowsThatFit(FirstRow);
 }
 
 double GLContextMenu::ComputeMenuHeightNdc() const
@@ -131,9 +167,39 @@ double GLContextMenu::ComputeMenuHeightNdc() const
     double W = 1.0, H = 1.0;
     ScreenSize(W, H);
     double Px = 0.0;
-    for (const Item& It : Items)
-        Px += It.bSeparator ? SeparatorPx : MenuRowHeightPx;
+    const int Shown = RowsThatFit(FirstRow);
+    for (int i = FirstRow; i < FirstRow + Shown; ++i)
+        Px += RowHeightPx(size_t(i));
     return Px * 2.0 / H;
+}
+
+bool GLContextMenu::ScrollBy(int Rows)
+{
+    if (!bOpen || Items.empty())
+        return false;
+    // The last start at which the rows down to the end still fill the popup.
+    int LastStart = int(Items.size()) - 1;
+    while (LastStart > 0 && RowsThatFit(LastStart - 1) >= int(Items.size()) - (LastStart - 1))
+        --LastStart;
+    if (RowsThatFit(0) >= int(Items.size()))
+        LastStart = 0;
+    const int Next = std::clamp(FirstRow + Rows, 0, LastStart);
+    if (Next == FirstRow)
+        return false;
+    FirstRow = Next;
+    if (p && p->pRend)
+        p->pRend->invalidateFullFrame(RenderDamageReason::Input);
+    return true;
+}
+
+void GLContextMenu::KeepRowInView(int Index)
+{
+    if (Index < 0)
+        return;
+    if (Index < FirstRow)
+        ScrollBy(Index - FirstRow);
+    while (Index >= FirstRow + RowsThatFit(FirstRow) && ScrollBy(1)) {
+    }
 }
 
 GLGeometry::Rect GLContextMenu::ComputeMenuRect() const
@@ -176,10 +242,11 @@ int GLContextMenu::HitTestItem(double X, double Y) const
     double W = 1.0, H = 1.0;
     ScreenSize(W, H);
     double Top = R.YTop;
-    for (size_t i = 0; i < Items.size(); ++i) {
-        const double Bottom = Top - (Items[i].bSeparator ? SeparatorPx : MenuRowHeightPx) * 2.0 / H;
-        if (!Items[i].bSeparator && Y <= Top && Y >= Bottom)
-            return int(i);
+    const int Shown = RowsThatFit(FirstRow);
+    for (int i = FirstRow; i < FirstRow + Shown; ++i) {
+        const double Bottom = Top - RowHeightPx(size_t(i)) * 2.0 / H;
+        if (!Items[size_t(i)].bSeparator && Y <= Top && Y >= Bottom)
+            return i;
         Top = Bottom;
     }
     return -1;
@@ -211,6 +278,7 @@ void GLContextMenu::MoveHighlight(int Direction)
     const int Start = HoverIndex >= 0 ? HoverIndex : (Direction > 0 ? -1 : int(Items.size()));
     HoverIndex = FindSelectableItem(Start, Direction);
     KeyboardNavigationActive = true;
+    KeepRowInView(HoverIndex);
 }
 
 void GLContextMenu::ActivateItem(int Index)
@@ -237,11 +305,28 @@ bool GLContextMenu::HandleGlobalKey(int KeySym, bool ShiftMod, bool ControlMod, 
     case sdl_compat::SDLK_HOME:
         HoverIndex = FindSelectableItem(-1, +1);
         KeyboardNavigationActive = true;
+        KeepRowInView(HoverIndex);
         return true;
     case sdl_compat::SDLK_END:
         HoverIndex = FindSelectableItem(int(Items.size()), -1);
         KeyboardNavigationActive = true;
+        KeepRowInView(HoverIndex);
         return true;
+    case sdl_compat::SDLK_PAGEUP:
+    case sdl_compat::SDLK_PAGEDOWN: {
+        // A page of rows, landing on the nearest row that can be picked.
+        const int Page = std::max(RowsThatFit(FirstRow) - 1, 1);
+        const int Direction = KeySym == sdl_compat::SDLK_PAGEDOWN ? +1 : -1;
+        const int From = HoverIndex >= 0 ? HoverIndex : (Direction > 0 ? -1 : int(Items.size()));
+        int Target = std::clamp(From + Direction * Page, 0, int(Items.size()) - 1);
+        while (Target != From && !Selectable(Target))
+            Target -= Direction;
+        if (Selectable(Target))
+            HoverIndex = Target;
+        KeyboardNavigationActive = true;
+        KeepRowInView(HoverIndex);
+        return true;
+    }
     case sdl_compat::SDLK_DOWN: MoveHighlight(+1); return true;
     case sdl_compat::SDLK_UP: MoveHighlight(-1); return true;
     default: return false;
@@ -378,10 +463,19 @@ void GLContextMenu::RenderOverlay(double OffsetX1, double OffsetY1, double Offse
     StencilClip Clip(L, T, R, B);
     const double PadX = MenuPaddingPx * 2.0 / W;
     const int Size = TextPx();
+    const int Shown = RowsThatFit(FirstRow);
+    if (Shown < int(Items.size())) {
+        // Where the rows shown lie in the whole list: a thumb along the right edge.
+        const double Track = T - B, Inset = (BorderWidth + 1.0) * 2.0 / W;
+        const double ThumbTop = T - Track * double(FirstRow) / double(Items.size());
+        const double ThumbBottom = ThumbTop - Track * double(Shown) / double(Items.size());
+        Rd->drawRect(float(R - Inset - kThumbPx * 2.0 / W), float(ThumbTop), float(R - Inset), float(ThumbBottom),
+                     *pMenuBorderColor);
+    }
     double Top = T;
-    for (size_t i = 0; i < Items.size(); ++i) {
+    for (size_t i = size_t(FirstRow); i < size_t(FirstRow + Shown); ++i) {
         const Item& It = Items[i];
-        const double Bottom = Top - (It.bSeparator ? SeparatorPx : MenuRowHeightPx) * 2.0 / H;
+        const double Bottom = Top - RowHeightPx(i) * 2.0 / H;
         const double Mid = 0.5 * (Top + Bottom);
         if (It.bSeparator) {
             const GLColor Line(pMenuBorderColor->R, pMenuBorderColor->G, pMenuBorderColor->B, 0.55f);

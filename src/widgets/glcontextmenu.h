@@ -4,7 +4,10 @@
 // or at the pointer on a right click; as a popup-only menu (bRenderTrigger cleared) it stays
 // hidden until the owner calls OpenAt and hides again when it closes. The popup is drawn in
 // the overlay pass, kept inside +-0.98 NDC by moving (never flipping), driven by keys, and
-// while open claims every pointer position so that a click anywhere reaches it.
+// while open claims every pointer position so that a click anywhere reaches it. With
+// MaxMenuHeightPx set, a longer list shows as many whole rows as fit that height (and the
+// screen) and scrolls: with ScrollBy (the owner's wheel), and with the keys, which keep the
+// highlighted row in view.
 //
 // NDC throughout (y up); W x H is the screen in pixels. GUI thread only.
 
@@ -47,7 +50,8 @@ public:
     void Render(double DeltaX, double DeltaY) override;
     // Button 0 left, 2 right.
     void EventMouseClick(int ButtonID, double x, double y) override;
-    // SDL3 key codes; a closed menu takes no key.
+    // SDL3 key codes; a closed menu takes no key. Up, Down, Home, End, Page Up and Page Down
+    // move the highlight, Return picks it, Escape closes.
     bool HandleGlobalKey(int KeySym, bool ShiftMod, bool ControlMod, bool AltMod) override;
     unsigned GetStatePersistenceFlags() const override { return PersistNone; }
     bool ContainsPoint(double X, double Y) const override;
@@ -67,6 +71,11 @@ public:
     bool GetOpenRect(GLGeometry::Rect& outRect) const;
     const std::vector<Item>& GetItems() const { return Items; }
     int GetHoverIndex() const { return HoverIndex; }
+    // Scrolls the open list by Rows (above 0 towards its end); false when it did not move.
+    bool ScrollBy(int Rows);
+    // The first row shown and the number of rows shown (all of them when nothing scrolls).
+    int GetFirstShownRow() const { return FirstRow; }
+    int GetShownRowCount() const;
 
     // ---- Fields --------------------------------------------------------------------------
     std::string sLabel;
@@ -88,6 +97,8 @@ public:
     double MenuWidthPx = 0.0;
     // Separator rows are 10 pixels.
     double MenuRowHeightPx = 34.0;
+    // Above 0: the popup is at most this tall and scrolls; 0 or less: it shows every row.
+    double MaxMenuHeightPx = 0.0;
     // 0 or less: the renderer's smaller font size, at least 10.
     int FontPx = 0;
     bool bScaleFontWithControl = true;
@@ -104,6 +115,10 @@ public:
 private:
     double ComputeMenuWidthNdc() const;
     double ComputeMenuHeightNdc() const;
+    double RowHeightPx(size_t Index) const;
+    // Rows from FirstRow that fit the height the popup may take.
+    int RowsThatFit(int From) const;
+    void KeepRowInView(int Index);
     GLGeometry::Rect ComputeMenuRect() const;
     int HitTestItem(double X, double Y) const;
     int FindSelectableItem(int Start, int Direction) const;
@@ -115,6 +130,7 @@ private:
     std::vector<Item> Items;
     double MenuOpenX = 0.0, MenuOpenY = 0.0;
     int HoverIndex = -1;
+    int FirstRow = 0;
     bool IgnoreNextPrimaryClick = false;
     // The highlight was moved by keys; a pointer that does not move leaves it alone.
     bool KeyboardNavigationActive = false;

@@ -66,6 +66,28 @@ TEST_F(overlays, TopPanelLaysOutNamesAndOpensTheOnePressed)
     EXPECT_FALSE(Panel.TakePointer(App)) << "below the panel the windows get the pointer";
 }
 
+// Names that do not fit the width give way from the end to an overflow entry, which always
+// fits after the names kept.
+TEST_F(overlays, TopPanelEndsInAnOverflowEntryWhenNamesDoNotFit)
+{
+    const std::vector<std::string> Names = {"About", "Commander", "File Browser", "Terminal", "Notes"};
+    const std::vector<TopPanelEntry> All = LayoutTopPanel(Names, 10, 2000.0);
+    ASSERT_EQ(All.size(), Names.size());
+    EXPECT_FALSE(All.back().bOverflow);
+    const double Width = All[2].RightPx + 5.0; // room for three names
+    const std::vector<TopPanelEntry> Cut = LayoutTopPanel(Names, 10, Width);
+    ASSERT_GE(Cut.size(), 2u);
+    EXPECT_TRUE(Cut.back().bOverflow);
+    EXPECT_LE(Cut.back().RightPx, Width);
+    const size_t Kept = Cut.size() - 1;
+    EXPECT_EQ(Cut.back().Name, "More (" + std::to_string(Names.size() - Kept) + ")");
+    for (size_t Index = 0; Index < Kept; ++Index) {
+        EXPECT_EQ(Cut[Index].Name, Names[Index]);
+        EXPECT_FALSE(Cut[Index].bOverflow);
+    }
+    EXPECT_GT(Cut.back().LeftPx, Cut[Kept - 1].RightPx);
+}
+
 TEST_F(overlays, ToastsShowInTurnAndExpireOnTime)
 {
     ToastStack Toasts;

@@ -12,7 +12,7 @@
 
 namespace tarvik_test {
 
-TestDisplay::TestDisplay(const char* Screen)
+TestDisplay::TestDisplay(const std::string& Screen)
 {
     ::setenv("SDL_VIDEODRIVER", "x11", 1);
     if (const char* Existing = std::getenv("DISPLAY"); Existing && *Existing) {
@@ -34,7 +34,7 @@ TestDisplay::TestDisplay(const char* Screen)
             ::dup2(Null, 2);
         // -noreset: a server whose last client leaves would otherwise refuse the next test's
         // connection while it resets.
-        ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", Screen, "-nolisten", "tcp", "-noreset",
+        ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", Screen.c_str(), "-nolisten", "tcp", "-noreset",
                  static_cast<char*>(nullptr));
         ::_exit(127);
     }

@@ -12,8 +12,9 @@ namespace tarvik_test {
 class TestDisplay
 {
 public:
-    // Screen: Xvfb's -screen geometry, width x height x depth.
-    explicit TestDisplay(const char* Screen = "1920x1080x24");
+    // A private Xvfb's screen is Screen ("WIDTHxHEIGHTxDEPTH"); a shared display is taken as
+    // it is.
+    explicit TestDisplay(const std::string& Screen = "1920x1080x24");
     ~TestDisplay();
     TestDisplay(const TestDisplay&) = delete;
     TestDisplay& operator=(const TestDisplay&) = delete;

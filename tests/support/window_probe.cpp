@@ -542,6 +542,15 @@ sdl_compat::DesktopEvent PointerMove(int X, int Y)
     return Event;
 }
 
+sdl_compat::DesktopEvent PointerButton(int X, int Y, int Button, bool bDown)
+{
+    sdl_compat::DesktopEvent Event = PointerMove(X, Y);
+    Event.Kind = bDown ? sdl_compat::DesktopEventKind::MouseButtonDown : sdl_compat::DesktopEventKind::MouseButtonUp;
+    Event.Pointer.Button = Button;
+    Event.Pointer.Clicks = 1;
+    return Event;
+}
+
 sdl_compat::DesktopEvent Wheel(int X, int Y, int StepsY)
 {
     sdl_compat::DesktopEvent Event;

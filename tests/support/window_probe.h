@@ -88,6 +88,8 @@ bool EndsInElisionMark(const std::string& Text);
 sdl_compat::DesktopEvent KeyPress(std::uint32_t KeyCode, std::uint16_t Mods = 0);
 sdl_compat::DesktopEvent KeyRelease(std::uint32_t KeyCode, std::uint16_t Mods = 0);
 sdl_compat::DesktopEvent PointerMove(int X, int Y);
+// A press (bDown) or release of a mouse button (sdl_compat::kMouseButton*).
+sdl_compat::DesktopEvent PointerButton(int X, int Y, int Button, bool bDown);
 // StepsY above 0 turns the wheel away from the user (up).
 sdl_compat::DesktopEvent Wheel(int X, int Y, int StepsY);
 

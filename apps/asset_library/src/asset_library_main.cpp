@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "asset_frame_limiter.h"
+#include "services/usable_cores.h"
 
 namespace tarvik::asset_library {
 namespace {
@@ -321,7 +322,7 @@ int GenerateForPaths(const std::vector<fs::path>& Paths, bool Regenerate, bool D
 {
     unsigned WorkerCount = 1;
     if (Parallel)
-        WorkerCount = std::max(1u, std::thread::hardware_concurrency());
+        WorkerCount = static_cast<unsigned>(tarvik_io::UsableCoreCount());
     std::uint64_t Failures = 0, Current = 0, Generated = 0;
     const auto Count = [&](const AssetLODGenerationReport& Report) {
         PrintGenerationReport(Report);

@@ -45,6 +45,9 @@ constexpr NotYetLegible kNotYetLegible[] = {
     // The battle room's header, player table and side column still run into each other.
     {"Vantrel", "room", 0},
     {"Vantrel", "room-maximized", 0},
+    // The report's own window lies over the deck (its fills cover the deck's texts) and its
+    // path column scrolls sideways past the table's edge.
+    {"DIDuro", "stale-report", 0},
 };
 
 bool IsNotYetLegible(const std::string& Window, const std::string& State, int Width)

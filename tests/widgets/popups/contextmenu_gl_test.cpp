@@ -101,6 +101,46 @@ TEST_F(contextmenu, PopupMovesOnScreenWithoutChangingSize)
     EXPECT_FALSE(M->GetOpenRect(R));
 }
 
+// With a height limit, a long list shows the whole rows that fit and scrolls: the wheel's
+// ScrollBy stops at both ends, the keys keep the highlight in view, a click picks the row
+// shown under the pointer.
+TEST_F(contextmenu, ALimitedPopupScrollsItsRows)
+{
+    std::vector<Item> Many;
+    for (int i = 0; i < 12; ++i)
+        Many.push_back({100 + i, "Row " + std::to_string(i), true, false});
+    Many[5].bSeparator = true;
+    GLContextMenu* M = Make(Many);
+    M->MaxMenuHeightPx = 175.0; // three 50 px rows and a half
+    M->OpenAt(-0.5, 0.9);
+    GLGeometry::Rect R;
+    ASSERT_TRUE(M->GetOpenRect(R));
+    EXPECT_EQ(M->GetShownRowCount(), 3);
+    EXPECT_NEAR(R.YTop - R.YBottom, 150.0 * 2.0 / 500, 1e-9) << "whole rows only";
+    EXPECT_FALSE(M->ScrollBy(-1)) << "at the top";
+    EXPECT_TRUE(M->ScrollBy(100));
+    EXPECT_EQ(M->GetFirstShownRow() + M->GetShownRowCount(), 12) << "the last row at the bottom";
+    EXPECT_FALSE(M->ScrollBy(1));
+    EXPECT_TRUE(M->HandleGlobalKey(sdl_compat::SDLK_HOME, false, false, false));
+    EXPECT_EQ(M->GetFirstShownRow(), 0);
+    for (int i = 0; i < 8; ++i)
+        M->HandleGlobalKey(sdl_compat::SDLK_DOWN, false, false, false);
+    EXPECT_EQ(M->GetHoverIndex(), 9) << "the separator is stepped over";
+    EXPECT_LE(M->GetFirstShownRow(), 9);
+    EXPECT_GT(M->GetFirstShownRow() + M->GetShownRowCount(), 9);
+    M->HandleGlobalKey(sdl_compat::SDLK_PAGEDOWN, false, false, false);
+    EXPECT_EQ(M->GetHoverIndex(), 11);
+    M->HandleGlobalKey(sdl_compat::SDLK_PAGEUP, false, false, false);
+    EXPECT_EQ(M->GetHoverIndex(), 9);
+    M->HandleGlobalKey(sdl_compat::SDLK_PAGEUP, false, false, false);
+    EXPECT_EQ(M->GetHoverIndex(), 7);
+    EXPECT_EQ(M->GetFirstShownRow(), 7);
+    // The top row shown is row 7: a click on it picks 107.
+    ASSERT_TRUE(M->GetOpenRect(R));
+    M->EventMouseClick(0, R.X1 + 0.05, R.YTop - 0.1);
+    EXPECT_EQ(Selected, std::vector<int>{107});
+}
+
 TEST_F(contextmenu, KeyTable)
 {
     // Separators and disabled rows at both ends and in between.
