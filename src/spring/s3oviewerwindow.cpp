@@ -622,7 +622,14 @@ void TechAUnitBrowserWindow::SelectUnit(int Index)
             SyncFactionTabsToSelection(Def);
             if (!Def->ResolvedModelPath.empty()) {
                 SetLoadPathText(Def->ResolvedModelPath, false);
-                LoadModel(Def->ResolvedModelPath);
+                if (!LoadModel(Def->ResolvedModelPath)) {
+                    // The unit's own model would not load: the view empties rather than go on
+                    // showing the unit before, and the status says why.
+                    ClearMesh();
+                    ReleaseGPUMesh();
+                    ReleaseTexture();
+                    SetStatusBarText("TechA Unit Browser: model failed for " + Def->InternalName + ": " + LastError());
+                }
             } else {
                 // ClearMesh releases the renderer's cache entry before the arrays go.
                 ClearMesh();

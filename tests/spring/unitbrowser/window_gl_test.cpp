@@ -315,6 +315,16 @@ TEST_F(window, SelectionLoadsModelOrReportsMissing)
     EXPECT_TRUE(W.RenderVertices().empty());
     EXPECT_EQ(W.DiffuseTexture(), 0u);
     EXPECT_EQ(SelectedName(), "cornomodel");
+
+    // A model file that does not read: the unit before is not left in the view.
+    W.SelectUnit(Ak);
+    ASSERT_FALSE(W.RenderVertices().empty());
+    tarvik_test::WriteFile(W.UnitIndex.Units[size_t(UnitPosition("armcom"))].ResolvedModelPath, "not an s3o file");
+    W.SelectUnit(UnitPosition("armcom"));
+    EXPECT_TRUE(W.RenderVertices().empty());
+    EXPECT_EQ(W.DiffuseTexture(), 0u);
+    EXPECT_EQ(W.sStatusBarText.rfind("TechA Unit Browser: model failed for armcom: ", 0), 0u) << W.sStatusBarText;
+    EXPECT_EQ(SelectedName(), "armcom");
 }
 
 TEST_F(window, SelectionFollowsNameAcrossRefreshes)
