@@ -127,9 +127,9 @@ bool DebugDrawWindow::Init()
     DDWindowLabel(pStatsLabel, true, "");
     pStatsLabel->Alignment = GLLabel::AlignLeft;
     pStatsLabel->bWrapText = true;
-    // 13 px, which the status style would raise to 14, and little padding: three lines
-    // once the first wraps.
-    pStatsLabel->FontPx = 13;
+    // 12 px, which the status style would raise to 14, and little padding: at 13 px the box
+    // of the default size held one line, and the wrapped rest of the statistics was lost.
+    pStatsLabel->FontPx = 12;
     pStatsLabel->PaddingPx = 2.0;
     pStatsLabel->VerticalAlignment = GLLabel::VerticalAlignTop;
 
