@@ -21,5 +21,6 @@ int main(int argc, char** argv)
         return al::RunAssetBatchJobs(Options);
     sdl_compat::PinGLDriversForLeakReports();
     return tarvik::asset_library_app::RunAssetLibraryViewer(Options.initialPath, Options.roots,
-                                                            Options.benchmarkSettings, Options.restoredSession);
+                                                            Options.benchmarkSettings, Options.restoredSession,
+                                                            Options.windowWidth, Options.windowHeight);
 }

@@ -225,6 +225,9 @@ struct AssetLibrarySessionState
     std::uint32_t fpsLimit = 120;
     std::uint32_t cinemaIntervalSeconds = 30;
     std::uint32_t viewportCount = 1;
+    // The viewer window's last size in screen units; 0 when none was kept.
+    std::int32_t windowWidth = 0;
+    std::int32_t windowHeight = 0;
     std::string selectedAssetPath;
     std::string category = "All";
     std::string search;

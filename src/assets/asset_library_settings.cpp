@@ -172,6 +172,8 @@ json SessionToJson(const AssetLibrarySessionState& State)
     Session["fps_limit"] = std::clamp<std::uint32_t>(State.fpsLimit, 1, 1000);
     Session["cinema_interval_seconds"] = std::clamp<std::uint32_t>(State.cinemaIntervalSeconds, 5, 600);
     Session["viewport_count"] = std::clamp<std::uint32_t>(State.viewportCount, 1, 16);
+    Session["window_width"] = std::clamp(State.windowWidth, 0, 16384);
+    Session["window_height"] = std::clamp(State.windowHeight, 0, 16384);
     Session["selected_asset"] = State.selectedAssetPath;
     Session["category"] = State.category;
     Session["search"] = State.search;
@@ -314,6 +316,8 @@ std::optional<AssetLibrarySessionState> LoadAssetLibrarySessionState()
         Session, "cinema_interval_seconds", static_cast<std::int32_t>(State.cinemaIntervalSeconds), 5, 600));
     State.viewportCount = static_cast<std::uint32_t>(
         ReadInt(Session, "viewport_count", static_cast<std::int32_t>(State.viewportCount), 1, 16));
+    State.windowWidth = ReadInt(Session, "window_width", State.windowWidth, 0, 16384);
+    State.windowHeight = ReadInt(Session, "window_height", State.windowHeight, 0, 16384);
     ReadString(Session, "selected_asset", State.selectedAssetPath);
     ReadString(Session, "category", State.category);
     ReadString(Session, "search", State.search);

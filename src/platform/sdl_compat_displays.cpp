@@ -6,16 +6,31 @@
 
 namespace sdl_compat {
 
-std::vector<ScreenRect> DisplayBounds()
+namespace {
+
+// Every display's rectangle as Query reports it; one it cannot tell is left out.
+std::vector<ScreenRect> EachDisplay(int (*Query)(int, SDL_Rect*))
 {
     std::vector<ScreenRect> Displays;
     const int Count = SDL_GetNumVideoDisplays();
     for (int Index = 0; Index < Count; ++Index) {
         SDL_Rect Bounds;
-        if (SDL_GetDisplayBounds(Index, &Bounds) == 0)
+        if (Query(Index, &Bounds) == 0)
             Displays.push_back(ScreenRect{Bounds.x, Bounds.y, Bounds.w, Bounds.h});
     }
     return Displays;
+}
+
+} // namespace
+
+std::vector<ScreenRect> DisplayBounds()
+{
+    return EachDisplay(&SDL_GetDisplayBounds);
+}
+
+std::vector<ScreenRect> UsableDisplayBounds()
+{
+    return EachDisplay(&SDL_GetDisplayUsableBounds);
 }
 
 ScreenRect WindowBounds(const GLWindow& Window)

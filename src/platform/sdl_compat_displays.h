@@ -17,6 +17,10 @@ struct ScreenRect
 // InitVideo.
 std::vector<ScreenRect> DisplayBounds();
 
+// Every display's usable area (its bounds less panels and docks, as the window manager tells
+// SDL), in the same order. Empty before InitVideo.
+std::vector<ScreenRect> UsableDisplayBounds();
+
 // The window's position and size; all zero for a window that is not open.
 ScreenRect WindowBounds(const GLWindow& Window);
 

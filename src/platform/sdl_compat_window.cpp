@@ -66,12 +66,17 @@ void SetCoreGLAttributes(int Major, int Minor)
     SDL_GL_SetAttribute(SDL_GL_FRAMEBUFFER_SRGB_CAPABLE, 1);
 }
 
-SDL_Window* CreateAppWindow(const char* Title, int Width, int Height, bool OpenGL)
+SDL_Window* CreateAppWindowAt(const char* Title, int X, int Y, int Width, int Height, bool OpenGL)
 {
     Uint32 Flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (OpenGL)
         Flags |= SDL_WINDOW_OPENGL;
-    return SDL_CreateWindow(Title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, Width, Height, Flags);
+    return SDL_CreateWindow(Title, X, Y, Width, Height, Flags);
+}
+
+SDL_Window* CreateAppWindow(const char* Title, int Width, int Height, bool OpenGL)
+{
+    return CreateAppWindowAt(Title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, Width, Height, OpenGL);
 }
 
 void DestroyAppWindow(SDL_Window* Window)

@@ -32,6 +32,8 @@ void SetCoreGLAttributes(int Major, int Minor);
 // A resizable, high-pixel-density window, centred; with OpenGL it can take an SDL context.
 // Null with SDL's error in LastError().
 SDL_Window* CreateAppWindow(const char* Title, int Width, int Height, bool OpenGL);
+// The same with its top-left corner at X, Y (desktop coordinates).
+SDL_Window* CreateAppWindowAt(const char* Title, int X, int Y, int Width, int Height, bool OpenGL);
 void DestroyAppWindow(SDL_Window* Window);
 
 // The X11 display (a Display*) and window id behind an SDL window; false when the window is

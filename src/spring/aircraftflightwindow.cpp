@@ -99,6 +99,10 @@ bool AircraftFlightWindow::Init()
                     : Index == 2 ? AirMovementMode::Orbit
                                  : AirMovementMode::FollowPath,
                     true);
+        // The status bar names the path flown now, not the one the window opened with.
+        static const char* const kModeNames[] = {"Figure-eight", "Patrol", "Orbit"};
+        SetStatusBarText(std::string(kModeNames[std::clamp(Index, 0, 2)]) +
+                         " mode: reusable waypoint-steered air unit around world origin.");
     });
 
     pResetButton = EmplaceChild<GLButton>(kResetButtonId, kResetButtonId);
@@ -122,7 +126,8 @@ bool AircraftFlightWindow::Init()
     });
 
     pModelLabel = EmplaceChild<GLLabel>(kModelLabelId, kModelLabelId);
-    pModelLabel->SX1 = 0.735, pModelLabel->SY1 = 0.905, pModelLabel->SX2 = 0.985, pModelLabel->SY2 = 0.975;
+    // Tall enough for its two lines whole at the minimum height.
+    pModelLabel->SX1 = 0.735, pModelLabel->SY1 = 0.897, pModelLabel->SX2 = 0.985, pModelLabel->SY2 = 0.99;
     GLThemeStyles::ApplyEditorLabelStyle(pModelLabel, false, true, 13);
     pModelLabel->Alignment = GLLabel::AlignLeft;
     pModelLabel->PaddingPx = 5.0;
@@ -169,24 +174,27 @@ void AircraftFlightWindow::CreateControl(Control Id, const char* Name, double Mi
 {
     const int c = int(Id);
     auto* NameLabel = EmplaceChild<GLLabel>(kFirstControlId + 3 * c, kFirstControlId + 3 * c);
-    NameLabel->SX1 = 0.735, NameLabel->SY1 = Y, NameLabel->SX2 = 0.905, NameLabel->SY2 = Y + 0.035;
+    // The value takes the room its longest text needs ("-8.0", "75 deg", "220 deg/s" at the
+    // minimum width), the name the rest of the row.
+    const double ValueW = Id == TurnRate ? 0.1 : Id == MaxBank ? 0.075 : 0.045;
+    NameLabel->SX1 = 0.735, NameLabel->SY1 = Y, NameLabel->SX2 = 0.98 - ValueW, NameLabel->SY2 = Y + 0.035;
     GLThemeStyles::ApplyEditorLabelStyle(NameLabel, false, false, 14);
     NameLabel->Alignment = GLLabel::AlignLeft;
     NameLabel->sText = Name;
     // At the style's size the longest name fits the column of a window of the minimum width;
     // grown with the row it would run under the value.
     NameLabel->bScaleFontWithControl = false;
+    NameLabel->bElideLines = true;
 
     auto* ValueLabel = EmplaceChild<GLLabel>(kFirstControlId + 3 * c + 1, kFirstControlId + 3 * c + 1);
-    ValueLabel->SX1 = 0.91, ValueLabel->SY1 = Y, ValueLabel->SX2 = 0.985, ValueLabel->SY2 = Y + 0.035;
+    ValueLabel->SX1 = 0.985 - ValueW, ValueLabel->SY1 = Y, ValueLabel->SX2 = 0.985, ValueLabel->SY2 = Y + 0.035;
     GLThemeStyles::ApplyEditorLabelStyle(ValueLabel, false, false, 14);
     ValueLabel->Alignment = GLLabel::AlignRight;
     ValueLabel->bScaleFontWithControl = false;
-    // "220 deg/s" fills the narrow column at the minimum width.
     ValueLabel->PaddingPx = 2.0;
 
     auto* Slider = EmplaceChild<GLSlider>(kFirstControlId + 3 * c + 2, kFirstControlId + 3 * c + 2);
-    Slider->SX1 = 0.735, Slider->SY1 = Y - 0.04, Slider->SX2 = 0.985, Slider->SY2 = Y - 0.012;
+    Slider->SX1 = 0.735, Slider->SY1 = Y + kSliderTop, Slider->SX2 = 0.985, Slider->SY2 = Y + kSliderBottom;
     Slider->SetRange(Min, Max);
     Slider->SetValue(Value, false);
     Slider->Step = (Max - Min) / 200.0;

@@ -57,8 +57,11 @@ public:
     static constexpr int kModelLabelId = 7112;
 
     // Top of control c's name row (fractions of the window from its top edge). The rows sit
-    // below the movement dropdown and above the buttons, the slider 0.04 above its name.
-    static double ControlRowY(int c) { return 0.26 + 0.075 * c; }
+    // below the movement dropdown and above the buttons, each slider right below its own
+    // name and value (above them it read as the slider of the row before).
+    static double ControlRowY(int c) { return 0.215 + 0.075 * c; }
+    // The slider's top and bottom below the row's top.
+    static constexpr double kSliderTop = 0.038, kSliderBottom = 0.066;
 
     explicit AircraftFlightWindow(unsigned long windowId = 0);
     ~AircraftFlightWindow() override;

@@ -93,6 +93,9 @@ void S3OViewControlStyle(GLButton* Button, int FontPx)
     S3OViewSetRgba(Button->pButtonColor, 0.22f, 0.28f, 0.38f, 0.92f);
     S3OViewSetRgba(Button->pBorderColor, 0.92f, 0.95f, 1.0f, 0.95f);
     Button->FontPx = FontPx;
+    // The action buttons are some 35 pixels wide at the default size: the style's 8-pixel
+    // padding left their captions room for "..." alone.
+    Button->TextPaddingPx = 2.0;
     Button->bVisible = true;
     Button->bActive = true;
 }
@@ -325,9 +328,11 @@ bool TechAUnitBrowserWindow::Init()
         Button->SignalButtonClick.connect([this, Routine] { RunSelectedUnitRoutine(Routine); });
         pScriptActionButtons[size_t(i)] = Button;
     }
+    // The rig row spans the view's width from the left edge: at 0.045 each its five-character
+    // captions did not fit a window of the default size.
     for (int i = 0; i < 8; ++i) {
-        const double SX1 = 0.145 + 0.047 * i;
-        GLButton* Button = S3OViewPlace(EmplaceChild<GLButton>(9408 + i, 9408 + i), SX1, 0.825, SX1 + 0.045, 0.87);
+        const double SX1 = 0.012 + 0.064 * i;
+        GLButton* Button = S3OViewPlace(EmplaceChild<GLButton>(9408 + i, 9408 + i), SX1, 0.825, SX1 + 0.062, 0.87);
         S3OViewControlStyle(Button, 13);
         Button->sText = S3OViewRigControls[i].Caption;
         const std::string Control = S3OViewRigControls[i].Name;
@@ -472,6 +477,19 @@ void TechAUnitBrowserWindow::Render(double DeltaX, double DeltaY)
         const int Fit = int(std::floor(0.62 * std::fabs(IY1 - IY2) * 0.5 * ScreenH));
         Input->FontPx = std::clamp(Fit, 8, 20);
     }
+    // A unit list holds the rows its height has room for at its font (as last drawn): a fixed
+    // ten rows ran into each other in a small window.
+    for (FactionTabState& Tab : FactionTabs) {
+        GLListBox* List = Tab.pList;
+        if (!List || ScreenH <= 0.0 || !(List->LY1 > List->LY2))
+            continue;
+        const double HeightPx = (List->LY1 - List->LY2) * 0.5 * ScreenH;
+        const int Rows = std::max(1, int(HeightPx / (std::max(List->FontPx, 8) * 1.3)));
+        if (Rows != List->VisibleRows) {
+            List->VisibleRows = Rows;
+            List->ClampView();
+        }
+    }
     GLWindow::Render(DeltaX, DeltaY);
     RenderModelInContent(DeltaX, DeltaY);
 
@@ -604,7 +622,14 @@ void TechAUnitBrowserWindow::SelectUnit(int Index)
             SyncFactionTabsToSelection(Def);
             if (!Def->ResolvedModelPath.empty()) {
                 SetLoadPathText(Def->ResolvedModelPath, false);
-                LoadModel(Def->ResolvedModelPath);
+                if (!LoadModel(Def->ResolvedModelPath)) {
+                    // The unit's own model would not load: the view empties rather than go on
+                    // showing the unit before, and the status says why.
+                    ClearMesh();
+                    ReleaseGPUMesh();
+                    ReleaseTexture();
+                    SetStatusBarText("TechA Unit Browser: model failed for " + Def->InternalName + ": " + LastError());
+                }
             } else {
                 // ClearMesh releases the renderer's cache entry before the arrays go.
                 ClearMesh();

@@ -622,6 +622,36 @@ public:
     // Bytes times the cell advance at px.
     double MeasureTextAdvance(const std::string& text, int px) const;
     double WrappedTextLineHeight(int px) const;
+    // Half the font's cell at px (NDC, y): how far a line's text reaches above and below the
+    // y it is drawn at. 0 without a font.
+    double HalfCellHeight(int px) const;
+    // Exactly Size pixels (no floor of 20, no theme scale): the rows that shrink to fit.
+    void DrawTextAtSize(const std::string& text, double x, double y, int Size, const GLColor& colour) const;
+    double MeasureTextAtSize(const std::string& text, int Size) const;
+    // The largest size from TextPx(px) down to 9 at which text fits Width; 8 when none does.
+    int FitTextSize(const std::string& text, double Width, int px) const;
+    // One control of a row laid out by LayoutRow: its caption, its least width and the room
+    // beside its caption (NDC at the row's full text size; ScaledPad shrinks with the text,
+    // Pad, an indicator's room, does not).
+    struct RowItem
+    {
+        std::string Caption;
+        double MinWidth = 0.0;
+        double Pad = 0.0;
+        double ScaledPad = 0.0;
+    };
+    struct RowBox
+    {
+        double X1 = 0.0, X2 = 0.0;
+    };
+    // Boxes left to right from x1, Gap apart, each max(MinWidth, caption + Pad) wide at
+    // TextPx(px). When they would pass x2, the largest smaller text size (down to 9 px) at
+    // which they fit, least widths and gaps shrunk with it; at 9 px the last boxes are held to
+    // x2. Size gets the text size the captions are drawn at.
+    std::vector<RowBox> LayoutRow(const std::vector<RowItem>& Items, double x1, double x2, double Gap, int px,
+                                  int& Size) const;
+    // Set while a laid-out row is drawn: its buttons' captions go at this size (0: their own).
+    int RowTextSize = 0;
     void DrawPane(double x1, double yTop, double x2, double yBottom, const std::string& title) const;
 
     // [SECTION] Controls (each appends its hits)
@@ -954,6 +984,11 @@ public:
     // [END SECTION] Room side column internals
 
     // [END SECTION] Battle room page
+
+    // Why the last connection attempt failed or the connection dropped, from the log's newest
+    // lines since the last "CONNECTED"; empty while connected or when nothing failed. Every
+    // page shows it, not only the Log page.
+    std::string ConnectionNotice() const;
 
 private:
     void DrawCenterPane(double x1, double yTop, double x2, double yBottom);

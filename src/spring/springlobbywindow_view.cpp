@@ -187,7 +187,19 @@ void SpringLobbyView::DrawCenterPane(double x1, double yTop, double x2, double y
     }
     DrawTabs(x1 + 0.01, yTop - 0.012, TabsX2);
 
-    const double BodyTop = yTop - 0.075, BodyBottom = yBottom + 0.018;
+    // A page's first line is centred on its top: that top lies far enough below the tab strip
+    // (0.012 + 0.044) for the line's upper half to clear the tabs' captions.
+    const double BodyTop = yTop - std::max(0.075, 0.056 + HalfCellHeight(20) + 0.004);
+    double BodyBottom = yBottom + 0.018;
+    // A failed connection is said at the foot of whatever page is open; the page ends above it.
+    if (const std::string Notice = ConnectionNotice(); !Notice.empty() && Window && Window->ActiveTab != 1) {
+        const double LineH = WrappedTextLineHeight(14), NoticeW = std::max(x2 - x1 - 0.04, 0.05);
+        const std::vector<std::string> Lines = WrapTextLines(Notice, NoticeW, 14, 2);
+        const double NoticeTop = BodyBottom + LineH * double(Lines.size()) + 0.012;
+        DrawLine(x1 + 0.01, NoticeTop, x2 - 0.01, NoticeTop, kRed, 1.0);
+        DrawWrappedText(Notice, x1 + 0.02, NoticeTop - 0.5 * LineH - 0.006, NoticeW, 14, kRed, 2);
+        BodyBottom = NoticeTop + 0.01;
+    }
     const double BX1 = x1 + 0.02, BX2 = x2 - 0.02;
     switch (Window ? Window->ActiveTab : 0) {
     case 0: DrawLogin(BX1, BodyTop, BX2, BodyBottom); break;
@@ -200,6 +212,24 @@ void SpringLobbyView::DrawCenterPane(double x1, double yTop, double x2, double y
     case 7: DrawSettings(BX1, BodyTop, BX2, BodyBottom); break;
     default: break;
     }
+}
+
+std::string SpringLobbyView::ConnectionNotice() const
+{
+    if (!Window || Window->State.Connected)
+        return {};
+    const auto& Log = Window->State.ServerLog;
+    int Looked = 0;
+    for (auto It = Log.rbegin(); It != Log.rend() && Looked < 64; ++It, ++Looked) {
+        const std::string& Text = It->Text;
+        if (Text.rfind("CONNECTED ", 0) == 0)
+            return {};
+        if (Text.rfind("ERROR connect", 0) == 0)
+            return "C" + Text.substr(7);
+        if (Text.rfind("DISCONNECTED ", 0) == 0 && Text != "DISCONNECTED connection failed")
+            return "Disconnected: " + Text.substr(13);
+    }
+    return {};
 }
 
 void SpringLobbyView::DrawTabs(double x1, double yTop, double x2)
@@ -216,20 +246,27 @@ void SpringLobbyView::DrawTabs(double x1, double yTop, double x2)
     const bool bFlash = Window && Window->ShouldFlashChatButton() && (sdl_compat::SDL_GetTicks() / 260) % 2 == 0;
     const double YBottom = yTop - 0.044;
 
-    double Left = x1;
-    for (int i = 0; i < 8 && Left < x2; ++i) {
+    // Every tab stays on the strip: when their captions do not fit at the page's size, all of
+    // them shrink together (a tab cut off could not be reached from this page).
+    std::vector<RowItem> Items;
+    for (int i = 0; i < 8; ++i) {
         std::string Label = kLobbyViewDefaultTabs[i];
         if (Window && static_cast<std::size_t>(i) < Window->Settings.LobbyTopButtons.size()
             && !Window->Settings.LobbyTopButtons[static_cast<std::size_t>(i)].empty())
             Label = Window->Settings.LobbyTopButtons[static_cast<std::size_t>(i)];
-        double Right = Left + std::max(MeasureTextAdvance(Label, 20) + Margin, MinW);
-        if (Right > x2) {
-            // The last tab ends at the strip's end, so neither it nor its caption leaves the
-            // window; the caption keeps the cells that fit.
-            Right = x2;
-            const double Cell = MeasureTextAdvance("M", 20);
-            const int Cells = static_cast<int>((Right - Left - 0.006) / Cell);
-            Label = GLUtf8::TruncateToWidth(Label, Cells, false);
+        Items.push_back({Label, MinW, 0.0, Margin});
+    }
+    int Size = 0;
+    const std::vector<RowBox> Boxes = LayoutRow(Items, x1, x2, Gap, 20, Size);
+    const double Inset = 0.006 * Size / TextPx(20);
+    for (int i = 0; i < 8; ++i) {
+        const double Left = Boxes[static_cast<std::size_t>(i)].X1, Right = Boxes[static_cast<std::size_t>(i)].X2;
+        if (Right - Left < 0.002)
+            break;
+        std::string Label = Items[static_cast<std::size_t>(i)].Caption;
+        if (MeasureTextAtSize(Label, Size) > Right - Left - Inset) {
+            const double Cell = std::max(MeasureTextAtSize("M", Size), 1e-6);
+            Label = GLUtf8::TruncateToWidth(Label, static_cast<int>((Right - Left - Inset) / Cell), true);
         }
         const bool bHover = LobbyViewPointerOver(Left, yTop, Right, YBottom);
         const bool bActive = i == ActiveTab;
@@ -237,21 +274,20 @@ void SpringLobbyView::DrawTabs(double x1, double yTop, double x2)
             DrawRect(Left, yTop, Right, YBottom, bHover ? FlashHover : kRed);
             DrawLine(Left, yTop, Right, yTop, kHot, 1.4);
             DrawLine(Left, YBottom, Right, YBottom, kHot, 1.0);
-            DrawText(Label, Left + 0.006, yTop - 0.016, 14, kText);
+            DrawTextAtSize(Label, Left + Inset, yTop - 0.016, Size, kText);
         } else {
             DrawRect(Left, yTop, Right, YBottom, bHover ? HoverFill : (bActive ? ActiveFill : Fill));
             DrawLine(Left, yTop, Right, yTop, Edge, bActive ? 2.0 : 1.4);
             DrawLine(Left, YBottom, Right, YBottom, Edge, 1.0);
             DrawLine(Left, yTop, Left, YBottom, Edge, 1.0);
             DrawLine(Right, yTop, Right, YBottom, Edge, 1.0);
-            DrawText(Label, Left + 0.006, yTop - 0.016, 20, Caption);
+            DrawTextAtSize(Label, Left + Inset, yTop - 0.016, Size, Caption);
         }
         Hits.push_back({Left, yTop, Right, YBottom, Action::Tab, i, {}});
         if (bActive) {
             DrawLine(Left + 0.006, yTop - 0.039, Right - 0.006, yTop - 0.039, Caption, 2.0);
             DrawLine(Left, yTop, Right, yTop, Edge, 1.4);
         }
-        Left = Right + Gap;
     }
 }
 
@@ -310,6 +346,71 @@ double SpringLobbyView::WrappedTextLineHeight(int px) const
     return Pitch;
 }
 
+double SpringLobbyView::HalfCellHeight(int px) const
+{
+    TTF* Font = LobbyViewFont();
+    if (!Font || !p || !p->pCoreSDL)
+        return 0.0;
+    return Font->GetCellHeight(TextPx(px)) / double(std::max(1, p->pCoreSDL->Height));
+}
+
+void SpringLobbyView::DrawTextAtSize(const std::string& text, double x, double y, int Size, const GLColor& colour) const
+{
+    TTF* Font = LobbyViewFont();
+    if (text.empty() || !Font)
+        return;
+    Font->Text3DL(text.c_str(), float(x), float(y), 0.0f, Size, colour);
+}
+
+double SpringLobbyView::MeasureTextAtSize(const std::string& text, int Size) const
+{
+    const int W = LobbyViewDrawableWidth();
+    if (W < 1)
+        return double(text.size()) * 0.01;
+    TTF* Font = LobbyViewFont();
+    const double Cell = Font ? double(std::max(Font->GetCellWidth(Size), 1)) : std::max(Size / 2.0, 1.0);
+    return double(GLUtf8::DisplayWidth(text, 0, int(text.size()))) * Cell * 2.0 / W;
+}
+
+int SpringLobbyView::FitTextSize(const std::string& text, double Width, int px) const
+{
+    int Size = TextPx(px);
+    while (Size >= 9 && MeasureTextAtSize(text, Size) > Width)
+        --Size;
+    return Size;
+}
+
+std::vector<SpringLobbyView::RowBox> SpringLobbyView::LayoutRow(const std::vector<RowItem>& Items, double x1,
+                                                                double x2, double Gap, int px, int& Size) const
+{
+    const int Full = TextPx(px);
+    const auto Widths = [&](int At, std::vector<double>& Out) {
+        const double Scale = double(At) / Full;
+        double Sum = 0.0;
+        Out.clear();
+        for (const RowItem& Item : Items) {
+            Out.push_back(std::max(Item.MinWidth * Scale,
+                                   MeasureTextAtSize(Item.Caption, At) + Item.Pad + Item.ScaledPad * Scale));
+            Sum += Out.back();
+        }
+        return Sum + Gap * Scale * double(Items.empty() ? 0 : Items.size() - 1);
+    };
+    std::vector<double> W;
+    Size = Full;
+    while (Size > 9 && Widths(Size, W) > x2 - x1)
+        --Size;
+    Widths(Size, W);
+    const double ScaledGap = Gap * double(Size) / Full;
+    std::vector<RowBox> Boxes;
+    double Left = x1;
+    for (const double Width : W) {
+        const double L = std::min(Left, x2), R = std::min(Left + Width, x2);
+        Boxes.push_back({L, R});
+        Left += Width + ScaledGap;
+    }
+    return Boxes;
+}
+
 void SpringLobbyView::DrawPane(double x1, double yTop, double x2, double yBottom, const std::string& title) const
 {
     static const GLColor Fill(0.012f, 0.02f, 0.03f, 0.98f), Bottom(0.05f, 0.16f, 0.22f, 1.0f);
@@ -327,7 +428,10 @@ void SpringLobbyView::DrawButton(const std::string& label, double x1, double yTo
     DrawRect(x1, yTop, x2, yBottom, LobbyViewPointerOver(x1, yTop, x2, yBottom) ? kButtonHover : kButton);
     DrawLine(x1, yTop, x2, yTop, kBorder, 1.2);
     DrawLine(x1, yBottom, x2, yBottom, kBorder, 1.0);
-    DrawText(label, x1 + 0.006, (yTop + yBottom) / 2.0 + 0.006, 20, kText);
+    if (RowTextSize > 0)
+        DrawTextAtSize(label, x1 + 0.006 * RowTextSize / TextPx(20), (yTop + yBottom) / 2.0, RowTextSize, kText);
+    else
+        DrawText(label, x1 + 0.006, (yTop + yBottom) / 2.0 + 0.006, 20, kText);
     Hits.push_back({x1, yTop, x2, yBottom, action, value, {}});
 }
 
@@ -365,7 +469,10 @@ void SpringLobbyView::DrawToggleButton(const std::string& label, bool checked, d
         DrawLine(MarkLeft, MidY + Depth, MarkRight, MidY - Depth, Mark, 1.2);
         DrawLine(MarkRight, MidY + Depth, MarkLeft, MidY - Depth, Mark, 1.2);
     }
-    DrawText(label, IX2 + 0.008, MidY + 0.006, 13, kText);
+    if (RowTextSize > 0)
+        DrawTextAtSize(label, IX2 + 0.008 * RowTextSize / TextPx(20), MidY, RowTextSize, kText);
+    else
+        DrawText(label, IX2 + 0.008, MidY + 0.006, 13, kText);
     Hits.push_back({x1, yTop, x2, yBottom, action, 0, {}});
 }
 
@@ -388,8 +495,13 @@ void SpringLobbyView::DrawMultiToggleButton(const std::vector<std::string>& labe
             DrawRect(SX1 + 0.002, yTop - 0.004, SX2 - 0.002, yBottom + 0.004, bSelected ? Selected : kButtonHover);
         if (i > 0)
             DrawLine(SX1, yTop - 0.004, SX1, yBottom + 0.004, kBorder, 1.0);
-        DrawText(labels[static_cast<std::size_t>(i)], SX1 + 0.008, (yTop + yBottom) / 2.0 + 0.006, 20,
-                 bSelected ? kHot : kText);
+        // Each label shrinks to its own segment rather than run into the next.
+        const std::string& Label = labels[static_cast<std::size_t>(i)];
+        const int Size = FitTextSize(Label, SX2 - SX1 - 0.012, 20);
+        if (Size == TextPx(20))
+            DrawText(Label, SX1 + 0.008, (yTop + yBottom) / 2.0 + 0.006, 20, bSelected ? kHot : kText);
+        else if (Size >= 9)
+            DrawTextAtSize(Label, SX1 + 0.006, (yTop + yBottom) / 2.0, Size, bSelected ? kHot : kText);
         Hits.push_back({SX1, yTop, SX2, yBottom, action, i, {}});
     }
 }
@@ -403,7 +515,9 @@ void SpringLobbyView::DrawInput(const std::string& label, const std::string& val
     const bool bChat = field == SpringLobbyWindow::LoginField::Chat;
     DrawText(label, x1, yTop - 0.014, 15, kDim);
 
-    const double IX1 = x1 + labelW, IBottom = yTop - 0.042;
+    // The box never starts under its label.
+    const double IX1 = x1 + std::max(labelW, label.empty() ? 0.0 : MeasureTextAdvance(label, 15) + 0.008),
+                 IBottom = yTop - 0.042;
     if (bActive) {
         DrawRect(IX1, yTop, x2, IBottom, ActiveFill);
         DrawLine(IX1, yTop, x2, yTop, kHot, 1.8);
@@ -511,7 +625,8 @@ void SpringLobbyView::DrawStandaloneRateStrip(double x2, double yBottom)
 
 void SpringLobbyView::DrawModal(double x1, double yTop, double x2, double yBottom)
 {
-    static const GLColor Dim(0.0f, 0.0f, 0.0f, 0.62f), Fill(0.04f, 0.052f, 0.066f, 0.98f);
+    // The box is opaque: the page's text would show through it between the lines.
+    static const GLColor Dim(0.0f, 0.0f, 0.0f, 0.62f), Fill(0.04f, 0.052f, 0.066f, 1.0f);
     if (!Window)
         return;
     const bool bConfirm = Window->ModalConfirmation;
@@ -538,10 +653,11 @@ void SpringLobbyView::DrawModal(double x1, double yTop, double x2, double yBotto
                            : bProgress ? "Engine, game/mod, and map downloads are processed in one queue."
                                        : "The lobby could not sync one or more required content items.";
     const double SubtitleY = TitleY - std::max(0.041, WrappedTextLineHeight(18));
-    DrawWrappedText(Subtitle, TextX, SubtitleY, TextW, 13, kDim, 1);
+    // Two lines, so a narrow box still says the whole sentence.
+    const double SubtitleEnd = DrawWrappedText(Subtitle, TextX, SubtitleY, TextW, 13, kDim, 2);
 
     const double MinY = MBottom + 0.105;
-    double Y = SubtitleY - std::max(0.044, WrappedTextLineHeight(13));
+    double Y = SubtitleEnd - std::max(0.044 - WrappedTextLineHeight(13), 0.0);
     int Drawn = 0;
     const std::string& Message = Window->ModalMessage;
     for (std::size_t From = 0; From <= Message.size() && Y > MinY && Drawn < 12;) {

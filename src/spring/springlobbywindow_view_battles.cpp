@@ -139,18 +139,49 @@ void SpringLobbyView::DrawBattles(double x1, double yTop, double x2, double yBot
         return;
     const springlobby::BattleListModel& Model = Window->Battles;
 
-    const double ButtonBottom = yTop - 0.04;
-    DrawButton("Join", x1, yTop, x1 + 0.085, ButtonBottom, Action::Join, 0);
-    DrawButton("Sync Missing", x1 + 0.094, yTop, x1 + 0.245, ButtonBottom, Action::Sync, 0);
-    DrawButton("Launch", x1 + 0.254, yTop, x1 + 0.35, ButtonBottom, Action::Launch, 0);
-    DrawToggleButton("Synced", BattleFilterSyncedOnly, x1 + 0.37, yTop, x1 + 0.475, ButtonBottom,
+    // The tool row keeps the widths it was given while they fit; on a narrow page the
+    // controls shrink together, each in a box of its own. The summary takes the room left at
+    // the right end, at a smaller size when it needs to, or shrinks with the controls.
+    const double ButtonBottom = yTop - 0.04, Gap = 0.01;
+    const std::vector<int> Rows = SortedBattleRows();
+    const std::string Summary =
+        "Open battles: " + std::to_string(Model.Rows.size()) + "  Showing: " + std::to_string(Rows.size());
+    const double TogglePad = 0.054, ButtonPad = 0.012;
+    std::vector<RowItem> Tools = {
+        {"Join", 0.085, ButtonPad},
+        {"Sync Missing", 0.151, ButtonPad},
+        {"Launch", 0.096, ButtonPad},
+        {"Synced", 0.105, TogglePad},
+        {"Joinable", 0.125, TogglePad},
+        {kLobbyBattlesSortCaptions[std::clamp(BattleSortMode, 0, 4)], 0.14, ButtonPad},
+    };
+    int ToolSize = 0;
+    std::vector<RowBox> Boxes = LayoutRow(Tools, x1, x2, Gap, 20, ToolSize);
+    int SummarySize = std::min(ToolSize, FitTextSize(Summary, x2 - Boxes.back().X2 - Gap, 20));
+    if (SummarySize < 9) {
+        Tools.push_back({Summary, 0.0, 0.0});
+        Boxes = LayoutRow(Tools, x1, x2, Gap, 20, ToolSize);
+        SummarySize = ToolSize;
+    }
+    RowTextSize = ToolSize == TextPx(20) ? 0 : ToolSize;
+    DrawButton(Tools[0].Caption, Boxes[0].X1, yTop, Boxes[0].X2, ButtonBottom, Action::Join, 0);
+    DrawButton(Tools[1].Caption, Boxes[1].X1, yTop, Boxes[1].X2, ButtonBottom, Action::Sync, 0);
+    DrawButton(Tools[2].Caption, Boxes[2].X1, yTop, Boxes[2].X2, ButtonBottom, Action::Launch, 0);
+    DrawToggleButton(Tools[3].Caption, BattleFilterSyncedOnly, Boxes[3].X1, yTop, Boxes[3].X2, ButtonBottom,
                      Action::ToggleBattleSyncedFilter, false);
-    DrawToggleButton("Joinable", BattleFilterJoinableOnly, x1 + 0.485, yTop, x1 + 0.61, ButtonBottom,
+    DrawToggleButton(Tools[4].Caption, BattleFilterJoinableOnly, Boxes[4].X1, yTop, Boxes[4].X2, ButtonBottom,
                      Action::ToggleBattleJoinableFilter, false);
-    DrawButton(kLobbyBattlesSortCaptions[std::clamp(BattleSortMode, 0, 4)], x1 + 0.62, yTop, x1 + 0.76, ButtonBottom,
-               Action::SortBattles, 0);
+    DrawButton(Tools[5].Caption, Boxes[5].X1, yTop, Boxes[5].X2, ButtonBottom, Action::SortBattles, 0);
+    RowTextSize = 0;
+    // The summary ends at the page's right edge.
+    const double SummaryW = MeasureTextAtSize(Summary, SummarySize);
+    if (SummaryW <= x2 - Boxes[5].X2)
+        DrawTextAtSize(Summary, x2 - SummaryW, yTop - 0.02, SummarySize, kHot);
 
-    const double TableTop = yTop - 0.06, TableBottomY = yBottom + 0.014, HeaderBottom = TableTop - 0.046;
+    // Header and rows are never lower than a line of their text, which would run into the next.
+    const double LineH = WrappedTextLineHeight(13);
+    const double HeaderH = std::max(0.046, LineH + 0.008), RowH = std::max(0.05, LineH + 0.006);
+    const double TableTop = yTop - 0.06, TableBottomY = yBottom + 0.014, HeaderBottom = TableTop - HeaderH;
     const double W = std::max(x2 - x1, 0.001);
     BattleTableX1 = x1, BattleTableX2 = x2, BattleTableYTop = TableTop, BattleTableYBottom = TableBottomY;
     BattleHeaderYTop = TableTop, BattleHeaderYBottom = HeaderBottom;
@@ -182,7 +213,7 @@ void SpringLobbyView::DrawBattles(double x1, double yTop, double x2, double yBot
     for (int i = 0; i < 7; ++i) {
         DrawLine(Left[i], TableTop, Left[i], TableBottomY, Divider, 1.0);
         DrawText(FitBattleText(kTitles[i], std::max(Right[i] - Left[i] - 0.016, 0.001)), Left[i] + 0.008,
-                 TableTop - 0.024, 13, kDim);
+                 TableTop - HeaderH / 2.0, 13, kDim);
     }
     DrawLine(x2, TableTop, x2, TableBottomY, Divider, 1.0);
     const bool bTransform = p && p->pTarvik && p->pTarvik->bAllowTransformEdit;
@@ -195,10 +226,6 @@ void SpringLobbyView::DrawBattles(double x1, double yTop, double x2, double yBot
         }
     }
 
-    const std::vector<int> Rows = SortedBattleRows();
-    DrawText("Open battles: " + std::to_string(Model.Rows.size()) + "  Showing: " + std::to_string(Rows.size()),
-             x2 - 0.26, yTop - 0.01, 14, kHot);
-
     if (Rows.empty()) {
         DrawText(Model.Rows.empty() ? "No battles received yet." : "No battles match the active filters.", x1 + 0.018,
                  HeaderBottom - 0.05, 14, kDim);
@@ -207,7 +234,7 @@ void SpringLobbyView::DrawBattles(double x1, double yTop, double x2, double yBot
     double RowTop = HeaderBottom;
     int Drawn = 0;
     for (const int Index : Rows) {
-        const double RowBottom = RowTop - 0.05;
+        const double RowBottom = RowTop - RowH;
         if (RowBottom <= TableBottomY)
             break;
         const springlobby::BattleInfo& B = Model.Rows[static_cast<std::size_t>(Index)];
@@ -229,7 +256,7 @@ void SpringLobbyView::DrawBattles(double x1, double yTop, double x2, double yBot
         };
         for (int c = 1; c < 7; ++c)
             DrawText(FitBattleText(Cells[c - 1].Text, std::max(Right[c] - Left[c] - 0.016, 0.001)), Left[c] + 0.008,
-                     RowTop - 0.023, 20, Cells[c - 1].Colour);
+                     RowTop - RowH / 2.0, 20, Cells[c - 1].Colour);
         Hits.push_back({x1, RowTop, x2, RowBottom, Action::SelectBattle, Index, {}});
         RowTop = RowBottom;
         ++Drawn;

@@ -227,7 +227,8 @@ void SpringLobbyView::DrawChat(double x1, double yTop, double x2, double yBottom
                                bool bSelected, double BandX2) {
         if (bSelected)
             DrawRect(BandX1, y + Half, BandX2, y - Half, SelectedBand);
-        DrawText(Text, x1 + 0.006, y, Px, bSelected ? kHot : Colour);
+        // Cut to the roster, so a long name stops short of the messages.
+        DrawText(FitBattleText(Text, BandX2 - x1 - 0.012), x1 + 0.006, y, Px, bSelected ? kHot : Colour);
         Hits.push_back({BandX1, y + Half, BandX2, y - Half, Action::SelectChannel, 0, Target});
         y -= RowH;
     };
@@ -333,8 +334,9 @@ void SpringLobbyView::DrawChat(double x1, double yTop, double x2, double yBottom
 
     // Wrapping costs a pass over every message; the lines stay while nothing they depend on
     // changed (the channel's revision moves with every change to its messages).
-    const double WrapW = std::max(x2 - 0.022 - chatX, 0.0);
+    // A cell short of the scroll bar: the last glyph's ink may reach past its cell.
     const double Cell = MeasureTextAdvance("M", 13);
+    const double WrapW = std::max(x2 - 0.022 - chatX - Cell, 0.0);
     const bool bCacheable = MainChatWrapCacheEnabled && Shown2 != nullptr;
     std::string Newest;
     if (MessageCount > 0) {
@@ -347,7 +349,12 @@ void SpringLobbyView::DrawChat(double x1, double yTop, double x2, double yBottom
         MainChatWrapCache.clear();
         for (std::size_t k = 0; k < MessageCount; ++k) {
             const springlobby::ChatMessage& Message = MessageAt(k);
-            const std::string Prefix = (bPrivate ? std::string("[PM] ") : "[" + Message.Channel + "] ") + Message.Sender + ": ";
+            // The prefix repeats on every line: a long name is cut so that it leaves at least
+            // half of the line to the message.
+            const std::string Tag = bPrivate ? std::string("[PM] ") : "[" + Message.Channel + "] ";
+            const std::string Prefix =
+                Tag + FitBattleText(Message.Sender, std::max(WrapW / 2.0 - double(Tag.size() + 2) * Cell, 3.0 * Cell)) +
+                ": ";
             for (ChatWrapLine& Line : WrapChatMessageToWidth(Prefix, Message.Text, WrapW, 13, 0))
                 MainChatWrapCache.push_back(std::move(Line));
         }
@@ -407,8 +414,9 @@ void SpringLobbyView::DrawChat(double x1, double yTop, double x2, double yBottom
     DrawInput("Message", Window->ChatDraft, false, SpringLobbyWindow::LoginField::Chat, chatX, yBottom + 0.08,
               x2 - 0.11);
     DrawButton("Send", x2 - 0.1, yBottom + 0.08, x2, yBottom + 0.036, Action::Chat, 0);
+    // Below the field and its label, however tall the text.
     DrawText(bPrivate ? "Enter sends private message to @" + Peer + "." : "Enter sends to #" + Selected + ".", x1,
-             yBottom + 0.02, 13, kDim);
+             std::min(yBottom + 0.02, yBottom + 0.036 - HalfCellHeight(13)), 13, kDim);
     DrawChatContextMenu();
 }
 

@@ -125,7 +125,10 @@ void SpringLobbyView::DrawLogin(double x1, double yTop, double x2, double yBotto
     for (const char* Label : kLabels)
         labelW = std::max(labelW, MeasureTextAdvance(Label, 15) + Cell);
     const double Extra = labelW - 0.13;
-    const auto FieldEnd = [&](double W) { return std::min(x1 + W + Extra, x2); };
+    // At least Cells characters wide besides its margins: a five-digit port shows whole.
+    const auto FieldEnd = [&](double W, int Cells = 0) {
+        return std::min(std::max(x1 + W + Extra, x1 + labelW + 0.03 + double(Cells) * Cell), x2);
+    };
 
     const std::string Preset0 = std::string(springlobby::kDefaultLobbyServerHost) + ":8200";
     const std::string Preset1 = std::string(springlobby::kTechALobbyServerHost) + ":8200";
@@ -143,7 +146,7 @@ void SpringLobbyView::DrawLogin(double x1, double yTop, double x2, double yBotto
 
     const double y = yTop - 0.11;
     DrawInput("Host", S.ServerHost, false, Field::Host, x1, y, FieldEnd(0.59), labelW);
-    DrawInput("Port", std::to_string(S.ServerPort), false, Field::Port, x1, y - 0.052, FieldEnd(0.26), labelW);
+    DrawInput("Port", std::to_string(S.ServerPort), false, Field::Port, x1, y - 0.052, FieldEnd(0.26, 6), labelW);
     DrawInput("User", S.Username, false, Field::Username, x1, y - 0.104, FieldEnd(0.36), labelW);
     DrawInput("Password", S.Password, true, Field::Password, x1, y - 0.156, FieldEnd(0.36), labelW);
     DrawInput("Email", S.RegistrationEmail, false, Field::Email, x1, y - 0.208, FieldEnd(0.48), labelW);

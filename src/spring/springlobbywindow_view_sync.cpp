@@ -112,11 +112,17 @@ void SpringLobbyView::DrawSync(double x1, double yTop, double x2, double yBottom
                  + "  Games/mods: " + std::to_string(Db.Games.size()),
              x1, y - lineH15, 15, kText);
 
-    DrawButton("Rescan", x1, actionTop, x1 + 0.12, actionBottom, Action::Scan, 0);
-    DrawButton("Sync", x1 + 0.134, actionTop, x1 + 0.244, actionBottom, Action::Sync, 0);
-    const double cleanupX1 = x1 + 0.258;
-    const double cleanupX2 = std::min(cleanupX1 + std::clamp(contentW - 0.258, 0.205, 0.28), x2);
+    // Each button as wide as its caption needs; all shrink together on a narrow page.
+    int ActionSize = 0;
+    const std::vector<RowBox> ActionBoxes = LayoutRow(
+        {{"Rescan", 0.12, 0.012}, {"Sync", 0.11, 0.012}, {"Clean rapid cache", std::clamp(contentW - 0.258, 0.205, 0.28), 0.012}},
+        x1, x2, 0.014, 20, ActionSize);
+    RowTextSize = ActionSize == TextPx(20) ? 0 : ActionSize;
+    DrawButton("Rescan", ActionBoxes[0].X1, actionTop, ActionBoxes[0].X2, actionBottom, Action::Scan, 0);
+    DrawButton("Sync", ActionBoxes[1].X1, actionTop, ActionBoxes[1].X2, actionBottom, Action::Sync, 0);
+    const double cleanupX1 = ActionBoxes[2].X1, cleanupX2 = ActionBoxes[2].X2;
     DrawButton("Clean rapid cache", cleanupX1, actionTop, cleanupX2, actionBottom, Action::DeleteRapidPoolCache, 0);
+    RowTextSize = 0;
     const bool bCleanupHover = LobbySyncPointerIn(cleanupX1, actionTop, cleanupX2, actionBottom);
 
     y = actionBottom - 0.026;
@@ -169,7 +175,8 @@ void SpringLobbyView::DrawSync(double x1, double yTop, double x2, double yBottom
                                                          : springlobby::EnginePlatform::Linux);
             DrawRect(x1, top, x2, top - rowH, bDefault ? DefaultFill : (i % 2 == 1 ? OddFill : EvenFill));
             const double TextY = top - 0.5 * (rowH - lineH12) - 0.01;
-            LobbySyncFontText(LobbySyncHead(Engine.version, 16), x1 + 0.012, TextY,
+            // The version is cut to its column, the path starts after it.
+            LobbySyncFontText(FitBattleText(LobbySyncHead(Engine.version, 16), 0.23 - 0.024), x1 + 0.012, TextY,
                               !bPlatformOk ? kRed : (bDefault ? kHot : kText));
             DrawWrappedText(springlobby::EnginePlatformText(Engine.platform) + "  " + Engine.path.string(), x1 + 0.23,
                             TextY, pathW, 12, bPlatformOk ? kDim : kRed, 1);
@@ -347,20 +354,31 @@ void SpringLobbyView::DrawDownloads(double x1, double yTop, double x2, double yB
         DrawText(DownloadMissingOnly ? "No missing maps match the filter." : "No maps match the search.", x1 + 0.012,
                  tableTop - 0.07, 14, kDim);
 
+    // The log: one line of text a row, each cut to the page, as many as the room below the
+    // list holds.
     DrawLine(x1, listBottom - 0.02, x2, listBottom - 0.02, kBorder, 1.0);
-    DrawText("Sync log", x1, listBottom - 0.05, 14, kDim);
+    const double LogLineH = WrappedTextLineHeight(12), LogW = std::max(x2 - x1 - 0.024, 0.02);
+    const double LogTop = listBottom - 0.02 - 0.5 * LogLineH;
+    DrawText("Sync log", x1, LogTop, 14, kDim);
     const std::vector<springlobby::DownloadManager::JobRecord> Jobs = Window->Downloader.GetJobRecords();
     if (Jobs.empty()) {
-        DrawText("No download jobs yet.", x1 + 0.012, listBottom - 0.084, 12, kDim);
+        DrawText("No download jobs yet.", x1 + 0.012, LogTop - LogLineH, 12, kDim);
         return;
     }
     const springlobby::DownloadManager::JobRecord& Job = Jobs.front();
-    DrawText("#" + std::to_string(Job.Id) + " " + Job.Kind + ": " + LobbySyncHead(Job.Name, 48), x1 + 0.1,
-             listBottom - 0.05, 12, kHot);
-    DrawText("Status: " + LobbySyncHead(Job.Message, 90), x1 + 0.012, listBottom - 0.08, 12,
+    const double TitleX = x1 + MeasureTextAdvance("Sync log ", 14);
+    DrawText(FitBattleText("#" + std::to_string(Job.Id) + " " + Job.Kind + ": " + LobbySyncHead(Job.Name, 48),
+                           x2 - TitleX),
+             TitleX, LogTop, 12, kHot);
+    double LineY = LogTop - LogLineH;
+    DrawText(FitBattleText("Status: " + LobbySyncHead(Job.Message, 90), LogW), x1 + 0.012, LineY, 12,
              Job.Status == springlobby::DownloadManager::State::Failed ? kRed : kText);
     const std::size_t LogCount = std::min<std::size_t>(Job.LogLines.size(), 4);
-    for (std::size_t k = 0; k < LogCount; ++k)
-        DrawText(LobbySyncHead(Job.LogLines[Job.LogLines.size() - 1 - k], 120), x1 + 0.012,
-                 listBottom - 0.11 - 0.026 * double(k), 11, k == 0 ? kHot : kDim);
+    for (std::size_t k = 0; k < LogCount; ++k) {
+        LineY -= LogLineH;
+        if (LineY - 0.5 * LogLineH < yBottom)
+            break;
+        DrawText(FitBattleText(LobbySyncHead(Job.LogLines[Job.LogLines.size() - 1 - k], 120), LogW), x1 + 0.012,
+                 LineY, 11, k == 0 ? kHot : kDim);
+    }
 }

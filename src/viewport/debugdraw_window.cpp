@@ -39,6 +39,13 @@ void DDWindowLabel(GLLabel* Label, bool bStatus, const char* Text)
     Label->sText = Text;
 }
 
+// Light captions: the toolkit's black text all but vanished on the off state's maroon.
+void DDWindowToggleText(GLToggleButton* Toggle)
+{
+    if (Toggle->pTextColor)
+        *Toggle->pTextColor = GLColor(0.94f, 0.96f, 1.0f, 1.0f);
+}
+
 // Range and step, a narrow thumb, a click on the track jumps there; the value without a signal.
 void DDWindowSlider(GLSlider* Slider, double Min, double Max, double Step, double Value)
 {
@@ -74,6 +81,7 @@ bool DebugDrawWindow::Init()
     pEnabledToggle->sTextOn = "Enabled";
     pEnabledToggle->sTextOff = "Disabled";
     pEnabledToggle->bAutoText = true;
+    DDWindowToggleText(pEnabledToggle);
     pEnabledToggle->SetChecked(DebugDraw::IsEnabled(), false);
     pEnabledToggle->UpdateAutoText();
     pEnabledToggle->SignalToggled.connect([](bool bState) { DebugDraw::SetEnabled(bState); });
@@ -119,9 +127,9 @@ bool DebugDrawWindow::Init()
     DDWindowLabel(pStatsLabel, true, "");
     pStatsLabel->Alignment = GLLabel::AlignLeft;
     pStatsLabel->bWrapText = true;
-    // 13 px, which the status style would raise to 14, and little padding: three lines
-    // once the first wraps.
-    pStatsLabel->FontPx = 13;
+    // 12 px, which the status style would raise to 14, and little padding: at 13 px the box
+    // of the default size held one line, and the wrapped rest of the statistics was lost.
+    pStatsLabel->FontPx = 12;
     pStatsLabel->PaddingPx = 2.0;
     pStatsLabel->VerticalAlignment = GLLabel::VerticalAlignTop;
 
@@ -141,6 +149,7 @@ void DebugDrawWindow::CreateCategoryToggle(int index, const char* name)
     Toggle->sTextOn = name;
     Toggle->sTextOff = name;
     Toggle->bAutoText = true;
+    DDWindowToggleText(Toggle);
     const DebugDraw::Category Cat = kDDWindowCategories[index].Cat;
     Toggle->SetChecked(DebugDraw::IsCategoryEnabled(Cat), false);
     Toggle->UpdateAutoText();

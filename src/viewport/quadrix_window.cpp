@@ -64,8 +64,11 @@ void QuadrixWindow::RenderBeforeChildWindows(double DeltaX, double DeltaY)
     GetChildContentRect(CX1, CY1, CX2, CY2);
     CX1 += DeltaX, CX2 += DeltaX, CY1 += DeltaY, CY2 += DeltaY;
     const double W = p->pCoreSDL->Width, H = p->pCoreSDL->Height;
-    const int Left = int((CX1 + 1.0) * 0.5 * W), Right = int((CX2 + 1.0) * 0.5 * W);
-    const int Top = int((CY1 + 1.0) * 0.5 * H), Bottom = int((CY2 + 1.0) * 0.5 * H);
+    // A margin inside the content: the first column's glyphs start at their cell's left edge,
+    // which the window's border would otherwise cut.
+    constexpr int kMarginPx = 6;
+    const int Left = int((CX1 + 1.0) * 0.5 * W) + kMarginPx, Right = int((CX2 + 1.0) * 0.5 * W) - kMarginPx;
+    const int Top = int((CY1 + 1.0) * 0.5 * H) - kMarginPx / 2, Bottom = int((CY2 + 1.0) * 0.5 * H);
     const int Width = Right - Left, Height = Top - Bottom;
     if (Width < 1 || Height < 1)
         return;

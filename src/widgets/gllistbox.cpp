@@ -17,6 +17,7 @@
 #include "text/glcolor.h"
 #include "text/gltheme.h"
 #include "text/ttf.h"
+#include "ui/glutf8.h"
 #include "widgets/glscrollbarv.h"
 #include "widgets/glvaluecontrol.h"
 #include "widgets/glwidget_draw.h"
@@ -338,10 +339,16 @@ void GLListBox::Render(double OffsetX1, double OffsetY1, double OffsetX2, double
         GLWidgetDraw::ScreenSize(W, H);
         const int Px = TextPx();
         const GLWidgetDraw::StencilClip Clip(x1, y1, x2, y2);
+        // An item wider than its row ends in "..." inside it rather than under the clip.
+        const int Cells = int(((x2 - x1) * 0.5 * W - 2.0 * RowPaddingPx) / std::max(Font->GetCellWidth(Px), 1));
         for (int Row = 0; Row < Shown; ++Row) {
             const int Item = ScrollIndex + Row;
-            Font->Text3DL(GetItem(Item)->c_str(), float(x1 + RowPaddingPx / W), float(RowTop(Row) - 0.5 * RowH),
-                          0.02f, Px, Item == SelectedIndex ? *pTextSelectedColor : *pTextColor);
+            const std::string& Text = *GetItem(Item);
+            const std::string Shown = GLUtf8::DisplayWidth(Text, 0, int(Text.size())) > Cells
+                                          ? GLUtf8::TruncateToWidth(Text, std::max(Cells, 0), true)
+                                          : Text;
+            Font->Text3DL(Shown.c_str(), float(x1 + RowPaddingPx / W), float(RowTop(Row) - 0.5 * RowH), 0.02f, Px,
+                          Item == SelectedIndex ? *pTextSelectedColor : *pTextColor);
         }
     }
 

@@ -97,6 +97,7 @@ struct AssetLibraryAppTestAccess
     static bool InitUI(App& app, const std::string& fontPath) { return app.ui.Init(fontPath); }
     static void DestroyUI(App& app) { app.ui.Destroy(); }
     static void RenderUI(App& app) { app.RenderUI(); }
+    static void RenderDeleteConfirmation(App& app) { app.RenderDeleteConfirmation(); }
     static App::InspectorFigures InspectorFigures(const App& app) { return app.SelectedInspectorFigures(); }
     static const std::string* ModelFailure(const App& app, const std::filesystem::path& path)
     {
@@ -291,6 +292,7 @@ struct AssetLibraryAppTestAccess
     static std::uint64_t LODGenerationRequests(const App& app) { return app.lodGenerationRequests; }
     static void RestoreSessionView(App& app) { app.RestoreSessionView(); }
     static const mesh_splitter::MeshSplitterUI& UI(const App& app) { return app.ui; }
+    static mesh_splitter::MeshSplitterUI& UIMutable(App& app) { return app.ui; }
 
     // Frame-rate limit and cinema.
     static void SetFpsLimit(App& app, std::int64_t fps) { app.SetFpsLimit(fps); }

@@ -111,6 +111,16 @@ TEST(cli, BadCommandLinesGiveTheirLine)
         {{"--bogus", "-h"}, "Unknown option: --bogus"},
         {{"--nvidia", "--fps-limit", "x", "--bogus"}, "Invalid FPS limit: x"},
         {{"--generate-lods", "--lod", "9", "--help"}, "Invalid benchmark LOD: 9"},
+        {{"--window-size"}, "--window-size requires WIDTHxHEIGHT"},
+        {{"--window-size", "1280"}, "Invalid window size: 1280"},
+        {{"--window-size", "1280x"}, "Invalid window size: 1280x"},
+        {{"--window-size", "x800"}, "Invalid window size: x800"},
+        {{"--window-size", "1280x800x2"}, "Invalid window size: 1280x800x2"},
+        {{"--window-size", "-1280x800"}, "Invalid window size: -1280x800"},
+        {{"--window-size", "1280 x 800"}, "Invalid window size: 1280 x 800"},
+        {{"--window-size", "100x100"}, "Invalid window size: 100x100"},
+        {{"--window-size", "99999x800"}, "Invalid window size: 99999x800"},
+        {{"--window-size", "1280x800px"}, "Invalid window size: 1280x800px"},
     };
     for (const auto& [Arguments, Message] : Cases) {
         AssetLibraryOptions Options;
@@ -401,7 +411,7 @@ TEST(cli, HelpTextMatchesGoldenCopy)
     const std::string Golden = ReadFile(tarvik_test::SourcePath("tests/asset_library/golden/help.txt"));
     ASSERT_FALSE(Golden.empty());
     EXPECT_EQ(AssetLibraryHelpText(), Golden);
-    EXPECT_EQ(std::count(Golden.begin(), Golden.end(), '\n'), 24);
+    EXPECT_EQ(std::count(Golden.begin(), Golden.end(), '\n'), 25);
 
     for (const Args& Arguments : {Args{"--help"}, Args{"--gpu=nvidia", "-h"}}) {
         const auto Result = RunInChild([&] {

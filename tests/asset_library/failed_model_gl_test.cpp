@@ -49,8 +49,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(sandbox.gl.Ok()) << sandbox.gl.ErrorText();
+        // 800 high: at 720 the inspector has no room for the geometry figures above the
+        // viewport controls, and leaves them out.
         Access::Width(app) = 1280;
-        Access::Height(app) = 720;
+        Access::Height(app) = 800;
     }
     void TearDown() override
     {

@@ -197,9 +197,11 @@ int AssetLibraryApp::Run()
 
 int RunAssetLibraryViewer(std::filesystem::path initialPath, std::vector<std::filesystem::path> roots,
                           AssetBenchmarkSettings benchmarkSettings,
-                          std::optional<AssetLibrarySessionState> restoredSession)
+                          std::optional<AssetLibrarySessionState> restoredSession, int windowWidth,
+                          int windowHeight)
 {
     AssetLibraryApp app(std::move(initialPath), std::move(roots), benchmarkSettings, std::move(restoredSession));
+    app.SetRequestedWindowSize(windowWidth, windowHeight);
     return app.Run();
 }
 

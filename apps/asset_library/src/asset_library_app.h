@@ -220,6 +220,12 @@ public:
     // ---- Main loop (asset_library_app.cpp, _update.cpp) ----------------------------------
     // 1 when start-up failed, else 0 once the window is closed.
     int Run();
+    // The --window-size of this run, before Run; 0 x 0 for the saved or default size.
+    void SetRequestedWindowSize(int Width, int Height)
+    {
+        requestedWindowWidth = Width;
+        requestedWindowHeight = Height;
+    }
     // One turn's work at SDL tick now; true when something visible changed.
     bool Update(std::uint64_t now);
     void ProcessEvent(const sdl_compat::SDL_Event& event);
@@ -514,6 +520,14 @@ private:
     bool finishBeforePresent = false;
     int width = 1440;
     int height = 900;
+    // --window-size for this run; 0: the saved session's size, else the default. Held to the
+    // screen's usable area when the window opens (asset_window_size.h).
+    int requestedWindowWidth = 0, requestedWindowHeight = 0;
+    // The size the window opened at: a size left unchanged since is not saved over the
+    // session's (a one-off --window-size stays one-off).
+    int openedWidth = 0, openedHeight = 0;
+    // Sets width and height and opens the window there, centred in the usable area.
+    SDL_Window* OpenPlacedWindow(bool openGL);
     bool running = true;
     std::uint64_t lastTicks = 0;
     // Set once InitializeSDL succeeded: only then is there a session worth saving.
@@ -742,6 +756,7 @@ private:
 // runs its loop and returns the exit status (1 when start-up failed, else 0).
 int RunAssetLibraryViewer(std::filesystem::path initialPath, std::vector<std::filesystem::path> roots,
                           AssetBenchmarkSettings benchmarkSettings,
-                          std::optional<AssetLibrarySessionState> restoredSession);
+                          std::optional<AssetLibrarySessionState> restoredSession, int windowWidth = 0,
+                          int windowHeight = 0);
 
 } // namespace tarvik::asset_library_app

@@ -38,7 +38,8 @@ UiRect AssetLibraryApp::BenchmarkButtonRect() const
 {
     const float top = ComputeAssetPreviewLayout(width, height, kInspectorWidth).Viewport.y1;
     const float w = static_cast<float>(width);
-    return UiRect{w - kInspectorWidth + 221.0f, top + 8.0f, w - 12.0f, top + 36.0f};
+    // Inside the inspector, whose right edge is 16 pixels in from the window's.
+    return UiRect{w - 121.0f, top + 8.0f, w - 24.0f, top + 36.0f};
 }
 
 // Both sliders span width − 316 to width − 28, whatever the inspector's drawn width.

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "platform/sdl_compat_window.h"
+
 namespace tarvik::asset_library_app {
 
 using namespace tarvik::asset_library;
@@ -46,6 +48,18 @@ AssetLibrarySessionState AssetLibraryApp::SessionStateToSave() const
     state.fpsLimit = keep(benchmarkSettings.targetFps, startup.targetFps, baseline.targetFps);
     state.cinemaIntervalSeconds = cinemaCycle.IntervalSeconds();
     state.viewportCount = viewportCount;
+    // The window's size once the user changed it; until then the loaded one stands, so a
+    // one-off --window-size is not kept.
+    state.windowWidth = loaded.windowWidth;
+    state.windowHeight = loaded.windowHeight;
+    if (window) {
+        int shownWidth = 0, shownHeight = 0;
+        sdl_compat::GetWindowSize(window, shownWidth, shownHeight);
+        if (shownWidth > 0 && shownHeight > 0 && (shownWidth != openedWidth || shownHeight != openedHeight)) {
+            state.windowWidth = shownWidth;
+            state.windowHeight = shownHeight;
+        }
+    }
     state.category = category;
     state.search = search;
 

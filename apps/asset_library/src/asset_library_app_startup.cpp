@@ -13,8 +13,10 @@
 #include <EGL/eglext.h>
 
 #include "asset_gpu_selection.h"
+#include "asset_window_size.h"
 #include "gfx/gl_proc_loader.h"
 #include "platform/sdl_compat.h"
+#include "platform/sdl_compat_displays.h"
 #include "platform/sdl_compat_window.h"
 
 namespace tarvik::asset_library_app {
@@ -43,11 +45,12 @@ std::string OrUnknown(const char* text)
     return text && *text ? text : "unknown";
 }
 
-// The state SDL's own path needs from step 4 on: window and current context.
-bool CreateSDLWindowAndContext(SDL_Window*& window, SDL_GLContext& context, int width, int height,
+// The state SDL's own path needs from step 4 on: the placed window (null when it did not
+// open) and a current context.
+bool CreateSDLWindowAndContext(SDL_Window* placed, SDL_Window*& window, SDL_GLContext& context,
                                std::string& error)
 {
-    window = sdl_compat::CreateAppWindow(kWindowTitle, width, height, true);
+    window = placed;
     if (!window) {
         error = "window creation failed: " + sdl_compat::LastError();
         sdl_compat::QuitAll();
@@ -175,6 +178,23 @@ bool AssetLibraryApp::InitializeSDL()
     return true;
 }
 
+SDL_Window* AssetLibraryApp::OpenPlacedWindow(bool openGL)
+{
+    // The primary display's usable area (without panels and docks), else its whole bounds.
+    AssetWindowRect usable;
+    if (const std::vector<sdl_compat::ScreenRect> areas = sdl_compat::UsableDisplayBounds(); !areas.empty())
+        usable = {areas[0].X, areas[0].Y, areas[0].Width, areas[0].Height};
+    const std::int32_t savedWidth = restoredSession ? restoredSession->windowWidth : 0;
+    const std::int32_t savedHeight = restoredSession ? restoredSession->windowHeight : 0;
+    const AssetWindowRect placed =
+        PlaceAssetWindow(requestedWindowWidth, requestedWindowHeight, savedWidth, savedHeight, usable);
+    width = openedWidth = placed.width;
+    height = openedHeight = placed.height;
+    if (usable.width > 0 && usable.height > 0)
+        return sdl_compat::CreateAppWindowAt(kWindowTitle, placed.x, placed.y, width, height, openGL);
+    return sdl_compat::CreateAppWindow(kWindowTitle, width, height, openGL);
+}
+
 bool AssetLibraryApp::StartVideo(bool nativeEGL, std::string& error)
 {
     if (!nativeEGL)
@@ -188,7 +208,7 @@ bool AssetLibraryApp::StartVideo(bool nativeEGL, std::string& error)
     }
     sdl_compat::SetCoreGLAttributes(3, 3);
     if (sdl_compat::VideoDriverName() != "x11")
-        return CreateSDLWindowAndContext(window, glContext, width, height, error);
+        return CreateSDLWindowAndContext(OpenPlacedWindow(true), window, glContext, error);
 
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
@@ -206,7 +226,7 @@ bool AssetLibraryApp::StartVideo(bool nativeEGL, std::string& error)
         return false;
     }
 
-    window = sdl_compat::CreateAppWindow(kWindowTitle, width, height, false);
+    window = OpenPlacedWindow(false);
     if (!window) {
         error = "window creation failed: " + sdl_compat::LastError();
         sdl_compat::QuitAll();
@@ -234,7 +254,7 @@ bool AssetLibraryApp::StartVideoSDL(std::string& error)
         return false;
     }
     sdl_compat::SetCoreGLAttributes(3, 3);
-    return CreateSDLWindowAndContext(window, glContext, width, height, error);
+    return CreateSDLWindowAndContext(OpenPlacedWindow(true), window, glContext, error);
 }
 
 bool AssetLibraryApp::InitializeNativeEGL(std::string& error)

@@ -136,7 +136,8 @@ void AssetLibraryApp::RenderButton(const std::string& label, const UiRect& rect,
     const float x = fontPx == 13 ? rect.x1 + 8.0f : rect.x1 + 10.0f;
     const float y = fontPx == 13 ? rect.y1 + 5.0f
                                  : rect.y1 + std::max(4.0f, (rect.y2 - rect.y1 - static_cast<float>(fontPx)) * 0.5f);
-    ui.Text(label, x, y, fontPx, 0.82f, 0.88f, 0.96f, 1.0f);
+    // A caption wider than its button ends in "..." inside it.
+    ui.Text(ui.FitText(label, fontPx, rect.x2 - x - 4.0f), x, y, fontPx, 0.82f, 0.88f, 0.96f, 1.0f);
 }
 
 void AssetLibraryApp::RenderUI()
@@ -261,8 +262,20 @@ void AssetLibraryApp::RenderUI()
     const UiRect viewport = ToUiRect(layout.Viewport);
     ui.Rect(viewport, 0.045f, 0.06f, 0.09f, 1.0f);
     ui.Outline(viewport, 0.13f, 0.22f, 0.34f, 1.0f, 1.0f);
-    for (const PreviewRect& tile : ComputeAssetViewportTiles(layout.Viewport, viewportCount, 6.0f))
+    const std::vector<PreviewRect> tiles = ComputeAssetViewportTiles(layout.Viewport, viewportCount, 6.0f);
+    for (const PreviewRect& tile : tiles)
         ui.Outline(ToUiRect(tile), 0.18f, 0.34f, 0.5f, 1.0f, 1.0f);
+    // A selection that failed to load leaves its tile empty: the tile says why.
+    if (const AssetRecord* shown = SelectedAsset(); shown && !tiles.empty() && !model.IsLoaded()) {
+        if (const std::string* failure = ModelFailure(shown->path)) {
+            const UiRect tile = ToUiRect(tiles.front());
+            const float room = tile.x2 - tile.x1 - 24.0f;
+            const float middle = (tile.y1 + tile.y2) * 0.5f;
+            ui.Text(ui.FitText("Could not load " + shown->name, 15, room), tile.x1 + 12.0f, middle - 22.0f, 15, 0.92f,
+                    0.5f, 0.56f, 1.0f);
+            ui.Text(ui.FitText(*failure, 13, room), tile.x1 + 12.0f, middle + 4.0f, 13, 0.82f, 0.62f, 0.66f, 1.0f);
+        }
+    }
 
     // Inspector.
     const UiRect inspector = ToUiRect(layout.Inspector);
@@ -287,8 +300,14 @@ void AssetLibraryApp::RenderUI()
         const AssetRecord& s = *selected;
         const Colour plain{0.88f, 0.9f, 0.96f, 1.0f};
         const Colour heading{0.55f, 0.76f, 0.94f, 1.0f};
+        // Each line cut to the column; a line that would reach the controls below the
+        // inspector (viewports, cinema, frame limit) is left out rather than drawn under them.
+        const float textRight = inspector.x2 - 12.0f;
+        const float textBottom = ViewportPanelRect().y1 - 2.0f;
         const auto line = [&](const std::string& text, float y, int size, const Colour& c) {
-            ui.Text(text, x0, y, size, c.r, c.g, c.b, c.a);
+            if (y + static_cast<float>(size) * 1.2f > textBottom)
+                return;
+            ui.Text(ui.FitText(text, size, textRight - x0), x0, y, size, c.r, c.g, c.b, c.a);
         };
         const float y = inspector.y1 + 47.0f;
         line(Shorten(s.name, 28), y, 18, Colour{0.9f, 0.95f, 1.0f, 1.0f});
@@ -331,18 +350,22 @@ void AssetLibraryApp::RenderUI()
             line(figures.reduction, actionTop + 94.0f, 13, Colour{0.62f, 0.78f, 0.92f, 1.0f});
         }
 
-        const float geometry = actionTop + 132.0f;
+        // On a short window the geometry lines close up (down to 17 pixels apart) before the
+        // last ones are left out.
+        const float fullGeometry = actionTop + 132.0f;
+        const float step = std::clamp((textBottom - (fullGeometry + 27.0f) - 16.0f) / 4.0f, 17.0f, 24.0f);
+        const float geometry = fullGeometry - (24.0f - step);
         line("GEOMETRY", geometry, 14, heading);
         float metadataY = geometry + 133.0f;
         if (figures.notLoaded.empty()) {
             line(figures.vertices, geometry + 27.0f, 13, plain);
-            line(figures.sourceTriangles, geometry + 51.0f, 13, plain);
-            line(figures.drawnTriangles, geometry + 75.0f, 13, plain);
+            line(figures.sourceTriangles, geometry + 27.0f + step, 13, plain);
+            line(figures.drawnTriangles, geometry + 27.0f + 2.0f * step, 13, plain);
             line(std::to_string(s.stats.primitives) + " primitives   " + std::to_string(s.stats.materials) +
                      " materials",
-                 geometry + 99.0f, 13, plain);
-            line(std::to_string(s.stats.textures) + " textures", geometry + 123.0f, 13, plain);
-            metadataY = geometry + 157.0f;
+                 geometry + 27.0f + 3.0f * step, 13, plain);
+            line(std::to_string(s.stats.textures) + " textures", geometry + 27.0f + 4.0f * step, 13, plain);
+            metadataY = geometry + 27.0f + 5.0f * step + 10.0f;
         }
         if (!s.metadata.creator.empty()) {
             line("Creator  " + Shorten(s.metadata.creator, 32), metadataY, 13, plain);

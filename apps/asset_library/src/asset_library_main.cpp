@@ -1,5 +1,7 @@
 #include "asset_library_main.h"
 
+#include "asset_window_size.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -196,6 +198,12 @@ AssetCommandLineResult ParseAssetLibraryArguments(const std::vector<std::string>
                 return Fail("Invalid benchmark spacing: " + Text);
             Benchmark.enabled = true;
             Benchmark.spacingScale = ClampBenchmarkSpacing(Scale);
+        } else if (Is("--window-size")) {
+            if (!HasValue)
+                return Fail(Argument + " requires WIDTHxHEIGHT");
+            const std::string& Text = Value();
+            if (!ParseAssetWindowSize(Text, Options.windowWidth, Options.windowHeight))
+                return Fail("Invalid window size: " + Text);
         } else if (Is("--no-cull", "--benchmark-no-cull")) {
             Benchmark.enabled = true;
             Benchmark.frustumCulling = false;
@@ -250,6 +258,7 @@ const std::string& AssetLibraryHelpText()
         "  --instances COUNT   benchmark instances, clamped to 1..25000\n"
         "  --lod LEVEL         benchmark LOD: Auto, 0..6, or LOD0..LOD6\n"
         "  --spacing SCALE     benchmark spacing scale, clamped to 1..3\n"
+        "  --window-size WxH   window size, held to the screen (default: saved size or 1440x900)\n"
         "  --no-cull            disable benchmark frustum culling\n"
         "  --no-rotate          disable benchmark formation rotation\n"
         "  --organize-root PATH  move root GLBs into a categorized asset pack\n"

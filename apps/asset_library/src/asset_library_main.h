@@ -39,6 +39,7 @@ struct AssetLibraryOptions
     AssetBenchmarkSettings benchmarkSettings;    // also carries the frame-rate limit (targetFps)
     std::optional<AssetLibrarySessionState> restoredSession;
     bool fpsLimitExplicit = false;               // --fps-limit was given
+    int windowWidth = 0, windowHeight = 0;       // --window-size; 0: the saved or default size
 };
 
 enum class AssetCommandLineResult

@@ -296,6 +296,8 @@ void MeshSplitterUI::Begin(int frameWidth, int frameHeight)
     width = frameWidth > 0 ? frameWidth : 1;
     height = frameHeight > 0 ? frameHeight : 1;
     clipStack.clear();
+    if (pFrameLog)
+        *pFrameLog = {};
     colorVertices.clear();
     for (TextDraw& draw : textDraws)
         draw.vertices.clear();
@@ -384,10 +386,51 @@ void MeshSplitterUI::Text(const std::string& text, float x, float y, int size, f
     if (!entry)
         return;
     const UiRect box{x, y, x + static_cast<float>(entry->width), y + static_cast<float>(entry->height)};
+    if (pFrameLog)
+        pFrameLog->texts.push_back({text, box, !clipStack.empty(), clipStack.empty() ? UiRect{} : clipStack.back()});
     const ClippedQuad quad = ClipTexturedQuad(box, clipStack);
     if (IsEmpty(quad.box))
         return;
     AppendQuad(DrawFor(entry->texture, textDraws, textDrawIndices).vertices, quad, r, g, b, a);
+}
+
+float MeshSplitterUI::TextWidth(const std::string& text, int size)
+{
+    if (text.empty())
+        return 0.0f;
+    const TextTexture* entry = TextureForText(text, size);
+    return entry ? static_cast<float>(entry->width) : 0.0f;
+}
+
+std::string MeshSplitterUI::FitText(const std::string& text, int size, float maxWidth)
+{
+    if (TextWidth(text, size) <= maxWidth)
+        return text;
+    const std::string key = std::to_string(size) + ":" + std::to_string(maxWidth) + ":" + text;
+    if (const auto it = fittedTexts.find(key); it != fittedTexts.end())
+        return it->second;
+    // The first k characters; a cut never splits a UTF-8 sequence.
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+            starts.push_back(i);
+    const auto prefix = [&](std::size_t k) { return text.substr(0, k < starts.size() ? starts[k] : text.size()); };
+    std::size_t lo = 0, hi = starts.empty() ? 0 : starts.size() - 1;
+    while (lo < hi) {
+        const std::size_t mid = (lo + hi + 1) / 2;
+        if (TextWidth(prefix(mid) + "...", size) <= maxWidth)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    std::string fitted = prefix(lo) + "...";
+    if (TextWidth(fitted, size) > maxWidth)
+        fitted.clear();
+    // The texts of a frame repeat frame after frame; a bound keeps changing ones from growing it.
+    if (fittedTexts.size() >= 1024)
+        fittedTexts.clear();
+    fittedTexts.emplace(key, fitted);
+    return fitted;
 }
 
 void MeshSplitterUI::Image(unsigned int texture, const UiRect& rect, float opacity)
@@ -397,6 +440,8 @@ void MeshSplitterUI::Image(unsigned int texture, const UiRect& rect, float opaci
     const ClippedQuad quad = ClipTexturedQuad(rect, clipStack);
     if (IsEmpty(quad.box))
         return;
+    if (pFrameLog)
+        pFrameLog->images.push_back(quad.box);
     AppendQuad(DrawFor(texture, imageDraws, imageDrawIndices).vertices, quad, 1.0f, 1.0f, 1.0f,
                opacity);
 }

@@ -100,11 +100,31 @@ public:
     // visible part. Text whose texture cannot be made is not drawn.
     void Text(const std::string& text, float x, float y, int size, float r, float g, float b,
               float a);
+    // The width text takes at size in pixels (its texture's), 0 when it cannot be drawn.
+    float TextWidth(const std::string& text, int size);
+    // text when it is at most maxWidth wide at size, else its longest prefix (whole UTF-8
+    // characters) with "..." that is; empty when not even "..." fits.
+    std::string FitText(const std::string& text, int size, float maxWidth);
     // The whole of texture stretched over rect, its first row at the top; opacity is passed
     // to the shader as it is. Nothing for texture 0.
     void Image(unsigned int texture, const UiRect& rect, float opacity);
 
     // ---- Inspection (read-only) ----------------------------------------------------------
+    // What a frame queued, for a layout check: each text with its texture's box and the clip
+    // in force, each image's rectangle. Recorded while pFrameLog is set; Begin clears it.
+    struct QueuedText
+    {
+        std::string text;
+        UiRect box;
+        bool clipped = false;
+        UiRect clip;
+    };
+    struct FrameLog
+    {
+        std::vector<QueuedText> texts;
+        std::vector<UiRect> images;
+    };
+    FrameLog* pFrameLog = nullptr;
     std::size_t TextTextureCount() const { return textTextures.size(); }
     // The texture of (text, size) when cached, else 0; does not count as a use.
     unsigned int CachedTextTexture(const std::string& text, int size) const;
@@ -136,6 +156,8 @@ private:
 
     int width = 1;
     int height = 1;
+    // FitText's answers by size, width and text.
+    std::unordered_map<std::string, std::string> fittedTexts;
 
     std::vector<ColorVertex> colorVertices;
     std::vector<TextDraw> textDraws;   // entries persist across frames, emptied by Begin

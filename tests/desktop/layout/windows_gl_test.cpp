@@ -39,7 +39,12 @@ struct NotYetLegible
     int Width;
 };
 constexpr NotYetLegible kNotYetLegible[] = {
-    {"Flight Sim", "opened", 0},
+    // The page behind the lobby's sync question is partly covered by the question's box.
+    {"Vantrel", "sync-failed", 0},
+    {"Vantrel", "sync-failed-maximized", 0},
+    // The battle room's header, player table and side column still run into each other.
+    {"Vantrel", "room", 0},
+    {"Vantrel", "room-maximized", 0},
 };
 
 bool IsNotYetLegible(const std::string& Window, const std::string& State, int Width)

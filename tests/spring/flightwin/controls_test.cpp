@@ -75,17 +75,22 @@ TEST_F(controls, InitBuildsTheControlColumn)
         {"Climb rate", 1, 45, 12},     {"Waypoint radius", 1, 30, 7},
     };
     for (int c = 0; c < AircraftFlightWindow::Count; ++c) {
-        const double Y = 0.26 + 0.075 * c;
+        const double Y = AircraftFlightWindow::ControlRowY(c);
         auto* Name = dynamic_cast<GLLabel*>(Window.GetChild(7000 + 3 * c));
         auto* Value = dynamic_cast<GLLabel*>(Window.GetChild(7001 + 3 * c));
         auto* S = dynamic_cast<GLSlider*>(Window.GetChild(7002 + 3 * c));
         ASSERT_TRUE(Name && Value && S) << c;
         EXPECT_EQ(Name->sText, Rows[c].Name);
         EXPECT_NEAR(Name->SY1, Y, 1e-12) << c;
-        EXPECT_NEAR(Name->SX2, 0.905, 1e-12) << c;
+        // Name and value share the row, the value as wide as its longest text needs.
+        EXPECT_NEAR(Value->SX2, 0.985, 1e-12) << c;
+        EXPECT_NEAR(Value->SX1 - Name->SX2, 0.005, 1e-12) << c;
         EXPECT_EQ(Value->Alignment, GLLabel::AlignRight) << c;
-        EXPECT_NEAR(S->SY1, Y - 0.04, 1e-12) << c;
-        EXPECT_NEAR(S->SY2, Y - 0.012, 1e-12) << c;
+        // Each slider lies right below its own name and value, above the next row's name.
+        EXPECT_NEAR(S->SY1, Y + 0.038, 1e-12) << c;
+        EXPECT_NEAR(S->SY2, Y + 0.066, 1e-12) << c;
+        EXPECT_GE(S->SY1, Name->SY2) << c;
+        EXPECT_LT(S->SY2, AircraftFlightWindow::ControlRowY(c + 1)) << c;
         EXPECT_EQ(S->MinValue, Rows[c].Min) << c;
         EXPECT_EQ(S->MaxValue, Rows[c].Max) << c;
         EXPECT_NEAR(S->Value, Rows[c].Value, 1e-9) << c;

@@ -533,3 +533,48 @@ TEST_F(view, DrawingRestoresTheGLState)
 }
 
 } // namespace
+
+// A drag along the slider drawn right below "Path radius", found by its name label's place:
+// the radius follows the pointer and no other control's value moves.
+TEST_F(view, TheSliderBesidePathRadiusSetsOnlyTheRadius)
+{
+    Open();
+    Window.Render(0.0, 0.0);
+    const GLChildWindow* Name = Window.GetChild(AircraftFlightWindow::kFirstControlId);
+    ASSERT_NE(Name, nullptr);
+    // The first slider whose track lies below the name and above the next row's name.
+    const GLChildWindow* NextName = Window.GetChild(AircraftFlightWindow::kFirstControlId + 3);
+    ASSERT_NE(NextName, nullptr);
+    const GLSlider* Under = nullptr;
+    for (const GLSlider* S : Window.Sliders)
+        if (S->LY1 <= Name->LY2 + 1e-9 && S->LY2 >= NextName->LY1 - 1e-9)
+            Under = S;
+    ASSERT_EQ(Under, Window.Sliders[AircraftFlightWindow::Radius]);
+
+    std::array<double, AircraftFlightWindow::Count> Before{};
+    for (int c = 0; c < AircraftFlightWindow::Count; ++c)
+        Before[std::size_t(c)] = Window.Sliders[std::size_t(c)]->Value;
+    const auto Px = [](double X, double Y, int& PX, int& PY) {
+        PX = int(std::lround((X + 1.0) * 0.5 * kViewW - 0.5));
+        PY = int(std::lround((1.0 - Y) * 0.5 * kViewH - 0.5));
+    };
+    // From the thumb to the track's right end.
+    double TX1 = 0, TY1 = 0, TX2 = 0, TY2 = 0;
+    Under->GetThumbBounds(TX1, TY1, TX2, TY2);
+    const double Y = (TY1 + TY2) / 2.0;
+    int X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
+    Px((TX1 + TX2) / 2.0, Y, X0, Y0);
+    Px(Under->LX2, Y, X1, Y1);
+    PointerFrame(X0, Y0, {0});
+    for (int Step = 1; Step <= 6; ++Step)
+        PointerFrame(X0 + (X1 - X0) * Step / 6, Y0, {0});
+    PointerFrame(X1, Y0, {});
+
+    const double Radius = Window.Sliders[AircraftFlightWindow::Radius]->Value;
+    EXPECT_GT(Radius, Before[AircraftFlightWindow::Radius] + 40.0);
+    EXPECT_GT(Radius, 12.0 + 0.9 * (260.0 - 12.0));
+    for (int c = 1; c < AircraftFlightWindow::Count; ++c) {
+        EXPECT_EQ(Window.Sliders[std::size_t(c)]->Value, Before[std::size_t(c)]) << c;
+    }
+    EXPECT_EQ(Window.pAircraft->Aircraft.TargetAltitude, float(Before[AircraftFlightWindow::Height]));
+}

@@ -141,7 +141,9 @@ TEST_F(controls, MultiToggleSegmentsEndExactlyAtTheRightEdge)
     const std::vector<RendCall> Labels = Texts();
     ASSERT_EQ(Labels.size(), 3u);
     EXPECT_TRUE(SameColour(Labels[1].Color, SpringLobbyView::kHot));
-    EXPECT_TRUE(Shows(Labels[2], "Three"));
+    // A label wider than its segment shrinks to it rather than run into the next.
+    EXPECT_TRUE(Shows(Labels[2], "Three", View->FitTextSize("Three", 0.1 - 0.012, 20)));
+    EXPECT_LT(View->FitTextSize("Three", 0.1 - 0.012, 20), SpringLobbyView::TextPx(20));
 
     Rend.Clear();
     View->Hits.clear();
@@ -230,9 +232,12 @@ TEST_F(controls, ModalCapsTheMessageAtTwelveLines)
         const double P13 = View->WrappedTextLineHeight(13), P18 = View->WrappedTextLineHeight(18);
         // Rows are never closer than a line of their font, or they would overlap.
         EXPECT_GE(P13, Font->GetCellHeight(GLTheme::ScaleTextPx(20, 8, 96)) * 2.0 / Height);
+        // The subtitle takes up to two lines, whole where they suffice.
+        const std::vector<std::string> Sub = View->WrapTextLines(Subtitle, TextW, 13, 2);
+        ASSERT_FALSE(Sub.empty());
         std::size_t Expected = 0;
-        for (double Y = 0.39 - 0.045 - std::max(0.041, P18) - std::max(0.044, P13); Y > MinY && Expected < 12;
-             Y -= P13 + 0.006)
+        for (double Y = 0.39 - 0.045 - std::max(0.041, P18) - double(Sub.size() - 1) * P13 - std::max(0.044, P13);
+             Y > MinY && Expected < 12; Y -= P13 + 0.006)
             ++Expected;
         if (Height == 2000)
             EXPECT_EQ(Expected, 12u);
@@ -242,14 +247,16 @@ TEST_F(controls, ModalCapsTheMessageAtTwelveLines)
         View->Hits.clear();
         View->DrawModal(-1.0, 1.0, 1.0, -1.0);
         const std::vector<RendCall> Lines = Texts();
-        // Title, subtitle (cut to the box), the message lines, "OK".
-        ASSERT_EQ(Lines.size(), Expected + 3);
+        // Title, subtitle, the message lines, "OK".
+        ASSERT_EQ(Lines.size(), Expected + 2 + Sub.size());
         EXPECT_TRUE(Shows(Lines[0], "Sync failed"));
-        EXPECT_TRUE(Shows(Lines[1], View->WrapTextLines(Subtitle, TextW, 13, 1).at(0)));
-        EXPECT_TRUE(Shows(Lines[2], "line 1"));
-        EXPECT_TRUE(SameColour(Lines[2].Color, SpringLobbyView::kHot));
-        EXPECT_TRUE(SameColour(Lines[3].Color, SpringLobbyView::kText));
-        EXPECT_TRUE(Shows(Lines[Expected + 1], "line " + std::to_string(Expected)));
+        for (std::size_t k = 0; k < Sub.size(); ++k)
+            EXPECT_TRUE(Shows(Lines[1 + k], Sub[k])) << Sub[k];
+        const std::size_t First = 1 + Sub.size();
+        EXPECT_TRUE(Shows(Lines[First], "line 1"));
+        EXPECT_TRUE(SameColour(Lines[First].Color, SpringLobbyView::kHot));
+        EXPECT_TRUE(SameColour(Lines[First + 1].Color, SpringLobbyView::kText));
+        EXPECT_TRUE(Shows(Lines[First + Expected - 1], "line " + std::to_string(Expected)));
         EXPECT_TRUE(Shows(Lines.back(), "OK"));
     }
 }
@@ -285,12 +292,14 @@ TEST_F(controls, ModalKindsTitlesAndButtons)
         View->Hits.clear();
         View->DrawModal(-1.0, 1.0, 1.0, -1.0);
         const std::vector<RendCall> Lines = Texts();
-        ASSERT_EQ(Lines.size(), C.Texts.size()) << C.Texts[0];
-        for (std::size_t i = 0; i < Lines.size(); ++i) {
-            // The subtitle is cut to the box when it is wider.
-            const std::string Want = i == 1 ? View->WrapTextLines(C.Texts[i], 1.12 - 0.052, 13, 1).at(0) : C.Texts[i];
-            EXPECT_TRUE(Shows(Lines[i], Want)) << Want;
-        }
+        // The subtitle wraps to at most two lines of the box.
+        std::vector<std::string> Wanted = {C.Texts[0]};
+        for (const std::string& Line : View->WrapTextLines(C.Texts[1], 1.12 - 0.052, 13, 2))
+            Wanted.push_back(Line);
+        Wanted.insert(Wanted.end(), C.Texts.begin() + 2, C.Texts.end());
+        ASSERT_EQ(Lines.size(), Wanted.size()) << C.Texts[0];
+        for (std::size_t i = 0; i < Lines.size(); ++i)
+            EXPECT_TRUE(Shows(Lines[i], Wanted[i])) << Wanted[i];
         std::vector<Action> Buttons;
         for (const Hit& H : View->Hits)
             Buttons.push_back(H.What);

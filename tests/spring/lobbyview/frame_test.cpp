@@ -79,20 +79,25 @@ TEST_F(frame, TabCaptionsTakeCustomTextsAndDefaultsForEmptyOnes)
     }
 }
 
-TEST_F(frame, TabsAtOrPastTheStripEndAreNeitherDrawnNorHit)
+TEST_F(frame, TabsOnANarrowStripShrinkToItsEnd)
 {
     static const GLColor Idle(0.5f, 0.02f, 0.02f, 1.0f), Active(0.8f, 0.1f, 0.1f, 1.0f);
     // A view 0.6 wide: scale 0.3, so the strip ends at -0.4 - 0.3 x (0.014 + 0.01) - 0.01.
     Draw(-1.0, 1.0, -0.4, -1.0);
     const double StripEnd = -0.4 - 0.3 * 0.014 - 0.3 * 0.01 - 0.01;
     const std::vector<Hit> Tabs = HitsOf(Action::Tab);
-    ASSERT_GT(Tabs.size(), 0u);
-    ASSERT_LT(Tabs.size(), 8u);
-    for (const Hit& Tab : Tabs)
-        EXPECT_LT(Tab.X1, StripEnd);
-    // The last tab drawn starts before the end and is cut there, so it stays in the window.
-    EXPECT_NEAR(Tabs.back().X2, StripEnd, 1e-12);
-    EXPECT_LT(Tabs.back().X2 - Tabs.back().X1, TabWidth("Battles"));
+    // Every page stays reachable: eight tabs side by side, in order, none past the end.
+    ASSERT_EQ(Tabs.size(), 8u);
+    for (std::size_t i = 0; i < Tabs.size(); ++i) {
+        EXPECT_EQ(Tabs[i].Value, int(i));
+        EXPECT_GT(Tabs[i].X2 - Tabs[i].X1, 0.02) << i;
+        EXPECT_LE(Tabs[i].X2, StripEnd + 1e-12) << i;
+        if (i > 0) {
+            EXPECT_GT(Tabs[i].X1, Tabs[i - 1].X2) << i;
+        }
+    }
+    // Narrower than at full size: the captions shrank with them.
+    EXPECT_LT(Tabs[3].X2 - Tabs[3].X1, TabWidth("Battles"));
     EXPECT_EQ(CallsIn("drawRect", Idle).size() + CallsIn("drawRect", Active).size(), Tabs.size());
 }
 

@@ -35,6 +35,18 @@ protected:
         View->Hits.clear();
         View->DrawBattles(-0.9, 0.8, 0.9, YBottom);
     }
+    // The header's bottom and the row height: never lower than a line of their text.
+    double HeaderBottom() const { return 0.74 - std::max(0.046, View->WrappedTextLineHeight(13) + 0.008); }
+    double RowHeight() const { return std::max(0.05, View->WrappedTextLineHeight(13) + 0.006); }
+    // The summary takes the room the tool row leaves, at whatever size fits there.
+    bool DrewSummary(const std::string& Text) const
+    {
+        for (int Px = 9; Px <= SpringLobbyView::TextPx(20); ++Px)
+            for (const RendCall& Call : Rend.CallsNamed("drawTexturedQuads"))
+                if (video_test::ShowsText(Call, Text, *Font, Px))
+                    return true;
+        return false;
+    }
     std::vector<std::string> ShownHosts() const
     {
         std::vector<std::string> Out;
@@ -64,7 +76,7 @@ TEST_F(pages_battles, WidthsAreNormalisedAndStored)
     EXPECT_DOUBLE_EQ(View->BattleTableX2, 0.9);
     EXPECT_NEAR(View->BattleTableYTop, 0.74, 1e-12);
     EXPECT_NEAR(View->BattleTableYBottom, -0.886, 1e-12);
-    EXPECT_NEAR(View->BattleHeaderYBottom, 0.694, 1e-12);
+    EXPECT_NEAR(View->BattleHeaderYBottom, HeaderBottom(), 1e-12);
     // Transform mode widens the handles over the whole table.
     const GLColor EditBand(1.0f, 0.95f, 0.05f, 0.18f);
     EXPECT_TRUE(CallsIn("drawRect", EditBand).empty());
@@ -98,7 +110,7 @@ TEST_F(pages_battles, FiltersHideLockedPasswordedFullAndUnsynced)
         EXPECT_EQ(ShownHosts(), C.Hosts) << C.Synced << C.Joinable;
         DrawPage();
         EXPECT_EQ(HitsOf(Action::SelectBattle).size(), C.Hosts.size());
-        EXPECT_TRUE(Drew("Open battles: 6  Showing: " + std::to_string(C.Hosts.size())));
+        EXPECT_TRUE(DrewSummary("Open battles: 6  Showing: " + std::to_string(C.Hosts.size())));
     }
     View->BattleFilterSyncedOnly = true;
     Window->Battles.Rows = {Missing};
@@ -200,10 +212,16 @@ TEST_F(pages_battles, OnlyTheRowsThatFitAreDrawn)
 {
     for (int i = 0; i < 40; ++i)
         Window->Battles.Rows.push_back(Battle("host" + std::to_string(100 + i), i % 8, 8));
-    // Header bottom 0.694, table bottom 0.07: twelve rows of 0.05 fit, a thirteenth does not.
+    // Table bottom 0.07: the rows that end above it are drawn, the next is not.
     DrawPage(0.056);
-    EXPECT_EQ(HitsOf(Action::SelectBattle).size(), 12u);
-    EXPECT_TRUE(Drew("Open battles: 40  Showing: 40"));
+    std::size_t Fit = 0;
+    while (HeaderBottom() - double(Fit + 1) * RowHeight() > 0.07)
+        ++Fit;
+    ASSERT_GT(Fit, 4u);
+    EXPECT_EQ(HitsOf(Action::SelectBattle).size(), Fit);
+    for (const Hit& Row : HitsOf(Action::SelectBattle))
+        EXPECT_NEAR(Row.YTop - Row.YBottom, RowHeight(), 1e-9);
+    EXPECT_TRUE(DrewSummary("Open battles: 40  Showing: 40"));
     Window->Battles.Rows.resize(10000, Battle("many"));
     DrawPage(-0.9);
     EXPECT_LT(HitsOf(Action::SelectBattle).size(), 40u);
@@ -214,6 +232,34 @@ TEST_F(pages_battles, OnlyTheRowsThatFitAreDrawn)
     DrawPage();
     EXPECT_EQ(CallsIn("drawRect", GLColor(0.075f, 0.155f, 0.105f, 1.0f)).size(), 1u);
     EXPECT_EQ(CallsIn("drawRect", SpringLobbyView::kText).size(), 1u);
+}
+
+// A refused connection is told on the page the user is on, above the window's foot, and the
+// table ends above it; a connection made since takes it away.
+TEST_F(pages_battles, ARefusedConnectionIsToldOnThePageShown)
+{
+    Window->SetActiveTab(3);
+    Window->ConnectToServer();
+    ASSERT_TRUE(TickUntil([&] { return !View->ConnectionNotice().empty(); }));
+    const std::string Notice = View->ConnectionNotice();
+    EXPECT_EQ(Notice.rfind("Connect failed: 127.0.0.1:", 0), 0u) << Notice;
+    EXPECT_NE(Notice.find("refused"), std::string::npos) << Notice;
+    Draw();
+    const double TableBottom = View->BattleTableYBottom;
+    for (int Tab : {0, 2, 3, 5, 7}) {
+        Window->SetActiveTab(Tab);
+        Draw();
+        bool bOnPage = false;
+        for (const RendCall& Call : Rend.CallsNamed("drawTexturedQuads"))
+            bOnPage = bOnPage || SameColour(Call.Color, SpringLobbyView::kRed);
+        EXPECT_TRUE(bOnPage) << Tab;
+    }
+    Window->AddLog("CONNECTED 127.0.0.1:8200", true);
+    EXPECT_EQ(View->ConnectionNotice(), "");
+    // Without the notice the table reaches lower: it had ended above the notice.
+    Window->SetActiveTab(3);
+    Draw();
+    EXPECT_GT(TableBottom, View->BattleTableYBottom + 0.9 * View->WrappedTextLineHeight(14));
 }
 
 } // namespace

@@ -301,13 +301,20 @@ TEST_F(pages_chat, RosterNamesEndOnACharacterBoundary)
     AddChannel(std::string(18, 'c') + "é" + "x");
     View->ChatChannelsCollapsed = false;
     DrawChatPage();
-    EXPECT_TRUE(Drew("@" + std::string(19, 'p')));
-    EXPECT_TRUE(Drew(std::string(19, 'u')));
-    EXPECT_TRUE(Drew("#" + std::string(18, 'c') + " (0)"));
-    // ASCII keeps its 20 bytes.
+    // Each row holds the name's first 20 bytes whole characters, cut again (with "...") to
+    // the roster's width, so it never runs into the messages.
+    const std::vector<Hit> Rows = HitsOf(Action::SelectChannel);
+    ASSERT_FALSE(Rows.empty());
+    const double Width = Rows[0].X2 - (Rows[0].X1 + 0.004) - 0.012;
+    EXPECT_TRUE(Drew(View->FitBattleText("@" + std::string(19, 'p'), Width)));
+    EXPECT_TRUE(Drew(View->FitBattleText(std::string(19, 'u'), Width)));
+    EXPECT_TRUE(Drew(View->FitBattleText("#" + std::string(18, 'c') + " (0)", Width)));
+    // ASCII keeps its 20 bytes before the cut.
     Window->State.Users[0].Name = std::string(25, 'v');
     DrawChatPage();
-    EXPECT_TRUE(Drew(std::string(20, 'v')));
+    EXPECT_TRUE(Drew(View->FitBattleText(std::string(20, 'v'), Width)));
+    for (const std::string& Name : {"@" + std::string(19, 'p'), std::string(20, 'v')})
+        EXPECT_LE(View->MeasureTextAdvance(View->FitBattleText(Name, Width), 13), Width) << Name;
 }
 
 TEST_F(pages_chat, WheelScrollingStopsAtBothEnds)

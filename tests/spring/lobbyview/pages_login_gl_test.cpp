@@ -103,7 +103,9 @@ TEST_F(pages_login, RowsAndButtonsAreHitsWithTheirActions)
         {Action::SelectLobbySource, 1, Preset, Top - 0.056, Preset + Wide("lobby.techa-rts.com:8200", 0.258),
          Top - 0.096},
         {Action::LoginField, int(Field::Host), Box, y, X1 + 0.59 + Extra, y - 0.042},
-        {Action::LoginField, int(Field::Port), Box, y - 0.052, X1 + 0.26 + Extra, y - 0.094},
+        // The port box holds six cells besides its margins.
+        {Action::LoginField, int(Field::Port), Box, y - 0.052, std::max(X1 + 0.26 + Extra, Box + 0.03 + 6 * Cell),
+         y - 0.094},
         {Action::LoginField, int(Field::Username), Box, y - 0.104, X1 + 0.36 + Extra, y - 0.146},
         {Action::LoginField, int(Field::Password), Box, y - 0.156, X1 + 0.36 + Extra, y - 0.198},
         {Action::LoginField, int(Field::Email), Box, y - 0.208, X1 + 0.48 + Extra, y - 0.25},
@@ -181,6 +183,21 @@ TEST_F(pages_login, TheLobbyFieldShowsTheDraftWhileActive)
     DrawLogin(-0.9, 0.8, 0.9);
     EXPECT_TRUE(Drew("t.ex:12"));
     EXPECT_FALSE(Drew("s.ex:82"));
+}
+
+// A five-digit port shows whole, as wide as the page is or as narrow as a window of the
+// default size makes it; the box ends at the page's edge.
+TEST_F(pages_login, AFiveDigitPortShowsWhole)
+{
+    Window->Settings.ServerPort = 18200;
+    for (const double Width : {1.8, 1.2, 0.9}) {
+        DrawLogin(-0.6, 0.8, -0.6 + Width);
+        EXPECT_TRUE(Drew("18200")) << Width;
+        EXPECT_FALSE(Drew("8200")) << Width;
+        const Hit* Port = Find(Action::LoginField, int(Field::Port));
+        ASSERT_NE(Port, nullptr);
+        EXPECT_LE(Port->X2, -0.6 + Width + 1e-12);
+    }
 }
 
 TEST_F(pages_settings, SmallHeightsDropRowsFromTheBottomUp)

@@ -81,7 +81,8 @@ TEST_F(pages_downloads, NarrowPagesPutTheSearchOnItsOwnRow)
     const std::vector<Hit> Narrow = HitsOf(Action::LoginField);
     ASSERT_EQ(Narrow.size(), 1u);
     EXPECT_LT(Narrow[0].YTop, Toggle.YBottom) << "below the toolbar";
-    EXPECT_DOUBLE_EQ(Narrow[0].X1, -0.9 + 0.13) << "from the page's left edge";
+    // From the page's left edge, past its label.
+    EXPECT_DOUBLE_EQ(Narrow[0].X1, -0.9 + std::max(0.13, View->MeasureTextAdvance("Search", 15) + 0.008));
     EXPECT_LT(View->DownloadListYTop, WideTop) << "the table starts lower";
     EXPECT_TRUE(Drew("Press Refresh index to list maps from "));
 }

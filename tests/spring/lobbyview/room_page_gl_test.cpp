@@ -201,3 +201,29 @@ TEST_F(room_page, TheReceiveAgeAsksForAFrameWhenItsSecondChanges)
 }
 
 } // namespace
+
+// A window of the default size on a 1280-pixel screen: the room page's tab strip ends left of
+// the right column, yet every tab is there, and a click on Sync lands on the Sync page.
+TEST_F(room_page, EveryTabIsReachableFromTheRoom)
+{
+    JoinRoom({{"ann"}, {"bob"}});
+    ASSERT_EQ(Window->ActiveTab, 4);
+    for (const int Target : {5, 6, 7}) {
+        Window->SetActiveTab(4);
+        Draw(-0.67, 0.8, 0.67, -0.8);
+        const std::vector<Hit> Tabs = HitsOf(Action::Tab);
+        ASSERT_EQ(Tabs.size(), 8u);
+        const Hit& Tab = Tabs[std::size_t(Target)];
+        // Its whole caption is drawn inside it.
+        const std::string Caption = Target == 5 ? "Sync" : Target == 6 ? "Downloads" : "Settings";
+        bool bCaption = false;
+        for (int Px = 9; Px <= SpringLobbyView::TextPx(20) && !bCaption; ++Px)
+            for (const RendCall& Call : Rend.CallsNamed("drawTexturedQuads"))
+                if (video_test::ShowsText(Call, Caption, *Font, Px) && !Call.Quads.empty()
+                    && Call.Quads.front().X1 >= Tab.X1 && Call.Quads.back().X2 <= Tab.X2)
+                    bCaption = true;
+        EXPECT_TRUE(bCaption) << Caption;
+        Click((Tab.X1 + Tab.X2) / 2, (Tab.YTop + Tab.YBottom) / 2);
+        EXPECT_EQ(Window->ActiveTab, Target) << Caption;
+    }
+}

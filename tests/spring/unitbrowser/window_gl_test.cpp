@@ -197,8 +197,8 @@ TEST_F(window, WidgetTableAndWindowSettings)
         {9401, 0.352, 0.925, 0.417, 0.97, "Stop", true, true},
         {9402, 0.165, 0.875, 0.213, 0.92, "Move", true, true},
         {9407, 0.415, 0.875, 0.463, 0.92, "Fire", true, true},
-        {9408, 0.145, 0.825, 0.19, 0.87, "Tor <", true, true},
-        {9415, 0.474, 0.825, 0.519, 0.87, "Legs-", true, true},
+        {9408, 0.012, 0.825, 0.074, 0.87, "Tor <", true, true},
+        {9415, 0.46, 0.825, 0.522, 0.87, "Legs-", true, true},
         {9416, 0.045, 0.875, 0.102, 0.92, "Tur <", true, true},
         {9417, 0.105, 0.875, 0.162, 0.92, "Tur >", true, true},
         {9420, 0.012, 0.925, 0.047, 0.97, "", true, true},
@@ -315,6 +315,16 @@ TEST_F(window, SelectionLoadsModelOrReportsMissing)
     EXPECT_TRUE(W.RenderVertices().empty());
     EXPECT_EQ(W.DiffuseTexture(), 0u);
     EXPECT_EQ(SelectedName(), "cornomodel");
+
+    // A model file that does not read: the unit before is not left in the view.
+    W.SelectUnit(Ak);
+    ASSERT_FALSE(W.RenderVertices().empty());
+    tarvik_test::WriteFile(W.UnitIndex.Units[size_t(UnitPosition("armcom"))].ResolvedModelPath, "not an s3o file");
+    W.SelectUnit(UnitPosition("armcom"));
+    EXPECT_TRUE(W.RenderVertices().empty());
+    EXPECT_EQ(W.DiffuseTexture(), 0u);
+    EXPECT_EQ(W.sStatusBarText.rfind("TechA Unit Browser: model failed for armcom: ", 0), 0u) << W.sStatusBarText;
+    EXPECT_EQ(SelectedName(), "armcom");
 }
 
 TEST_F(window, SelectionFollowsNameAcrossRefreshes)

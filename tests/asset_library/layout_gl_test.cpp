@@ -1,0 +1,258 @@
+// The asset library's own 2D interface in the states its users meet, at 1280 x 800 and
+// 1920 x 1080: the catalogue's cards under long names, a loaded model in the preview, 2 x 2
+// viewports, the inspector, the delete question and a model that failed to load. Every text
+// the frame queues is checked against every other and against its clip, the window and the
+// images drawn over it (images go after text); each state is saved as
+// test-artifacts/asset-layout-<state>-<W>x<H>.png.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include "app_test_access.h"
+#include "build_paths.h"
+#include "gl_fixture.h"
+#include "glb_builder.h"
+#include "png_file.h"
+#include "temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tarvik::asset_library_app::AssetLibraryApp;
+using Access = tarvik::asset_library_app::AssetLibraryAppTestAccess;
+using Ui = tarvik::mesh_splitter::MeshSplitterUI;
+using tarvik::mesh_splitter::UiRect;
+
+bool EndsInEllipsis(const std::string& Text)
+{
+    return Text.ends_with("...") || Text.ends_with("\xE2\x80\xA6");
+}
+
+// The overlap of two rectangles along each axis (negative when apart).
+float OverlapX(const UiRect& A, const UiRect& B)
+{
+    return std::min(A.x2, B.x2) - std::max(A.x1, B.x1);
+}
+float OverlapY(const UiRect& A, const UiRect& B)
+{
+    return std::min(A.y2, B.y2) - std::max(A.y1, B.y1);
+}
+
+// What is wrong with the frame's text, one line each. A text's box is its texture's (the
+// font's line high); Slack pixels of touching are allowed. Texts scrolled partly out of a clip
+// vertically (a list's first and last rows) are not judged; sideways a cut text must end in
+// "..." that shows.
+std::vector<std::string> AuditAssetFrame(const Ui::FrameLog& Frame, float W, float H, float Slack = 1.0f)
+{
+    std::vector<std::string> Problems;
+    const auto Name = [](const Ui::QueuedText& T) {
+        std::ostringstream Out;
+        Out << '"' << T.text.substr(0, 48) << "\" [" << T.box.x1 << ", " << T.box.y1 << " .. " << T.box.x2 << ", "
+            << T.box.y2 << "]";
+        return Out.str();
+    };
+    std::vector<UiRect> Visible;
+    for (const Ui::QueuedText& T : Frame.texts) {
+        UiRect V = T.box;
+        if (T.clipped) {
+            V = {std::max(V.x1, T.clip.x1), std::max(V.y1, T.clip.y1), std::min(V.x2, T.clip.x2),
+                 std::min(V.y2, T.clip.y2)};
+        }
+        Visible.push_back(V);
+    }
+    for (std::size_t i = 0; i < Frame.texts.size(); ++i) {
+        const Ui::QueuedText& T = Frame.texts[i];
+        const UiRect& V = Visible[i];
+        if (V.x2 - V.x1 <= 0.0f || V.y2 - V.y1 <= 0.0f)
+            continue;
+        if (T.box.x1 < -Slack || T.box.y1 < -Slack || T.box.x2 > W + Slack || T.box.y2 > H + Slack)
+            Problems.push_back(Name(T) + " reaches out of the window");
+        if (T.clipped && (T.box.x1 < T.clip.x1 - Slack || T.box.x2 > T.clip.x2 + Slack))
+            Problems.push_back(Name(T) + " is cut by its clip sideways" +
+                               (EndsInEllipsis(T.text) ? ", its \"...\" cut off" : " with no \"...\""));
+        for (std::size_t j = i + 1; j < Frame.texts.size(); ++j) {
+            const UiRect& U = Visible[j];
+            if (U.x2 - U.x1 <= 0.0f || U.y2 - U.y1 <= 0.0f)
+                continue;
+            const Ui::QueuedText& O = Frame.texts[j];
+            const bool bShadow = O.text == T.text && std::abs(O.box.x1 - T.box.x1) <= 2.0f &&
+                                 std::abs(O.box.y1 - T.box.y1) <= 2.0f;
+            if (!bShadow && OverlapX(V, U) > Slack && OverlapY(V, U) > Slack)
+                Problems.push_back(Name(T) + " overlaps " + Name(O));
+        }
+        for (const UiRect& Image : Frame.images)
+            if (OverlapX(V, Image) > 3.0f && OverlapY(V, Image) > 3.0f)
+                Problems.push_back(Name(T) + " lies under an image drawn over it");
+    }
+    return Problems;
+}
+
+std::string LongName(int Index)
+{
+    static const char* const Names[] = {"Rusted industrial storage tank with ladder and walkway", "Crate",
+                                        "Medieval stone bridge segment, mossy variant B",
+                                        "Scifi_corridor_module_straight_4m_lightstrips_blue"};
+    return std::string(Names[Index % 4]) + " " + std::to_string(Index);
+}
+
+struct Case
+{
+    std::string State;
+    int W = 0, H = 0;
+};
+
+void PrintTo(const Case& C, std::ostream* Out)
+{
+    *Out << C.State << " at " << C.W << " x " << C.H;
+}
+
+class states : public testing::TestWithParam<Case>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(gl.Ok()) << gl.ErrorText();
+        gl.Bind();
+        Access::Width(app) = GetParam().W;
+        Access::Height(app) = GetParam().H;
+    }
+    void TearDown() override
+    {
+        Access::UIMutable(app).pFrameLog = nullptr;
+        Access::StopModelPreloadWorkers(app);
+        Access::DestroyUI(app);
+        Access::DeleteThumbnailTextures(app);
+        GLBRenderer::ReleaseCurrentContextCache();
+    }
+    // Sixty models under long names and categories; the second file is no GLB.
+    void AddCatalogue()
+    {
+        tarvik_test::GLTFBuilder Builder;
+        Builder.AddMesh(nlohmann::json::array({Builder.TrianglePrimitive()}));
+        Builder.SetScene({Builder.AddNode({{"mesh", 0}})});
+        const std::string Good = Builder.Build();
+        for (int i = 0; i < 60; ++i) {
+            const fs::path Path = directory / ("model-" + std::to_string(i) + ".glb");
+            tarvik_test::WriteFile(Path, i == 1 ? std::string("not a model at all") : Good);
+            tarvik::asset_library::AssetRecord Record;
+            Record.path = Path;
+            Record.name = LongName(i);
+            Record.category = i % 3 ? "Architecture/Industrial/Very long category name" : "Props";
+            Record.relativePath = "packs/a-rather-long-pack-name/" + Record.name + ".glb";
+            Record.fileSize = 1234567u * std::uint64_t(i + 1);
+            Record.thumbnailPath = directory / ("thumbnails/model-" + std::to_string(i) + ".png");
+            Access::Records(app).push_back(Record);
+        }
+        Access::RebuildFilter(app, false, false);
+        Access::StartModelPreloadWorkers(app);
+    }
+    void SelectAndLoad(int Position)
+    {
+        Access::SelectFiltered(app, Position);
+        const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!Access::SelectedGroupCpuPreloadReady(app) && std::chrono::steady_clock::now() < Deadline) {
+            Access::DrainModelCpuPreloadResults(app);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_TRUE(Access::SelectedGroupCpuPreloadReady(app));
+        Access::LoadSelectedModel(app);
+    }
+
+    tarvik_test::HeadlessGL gl{3, 3, GetParam().W, GetParam().H};
+    tarvik_test::TempDir directory{"asset-layout"};
+    tarvik_test::ScopedEnv cache{"XDG_CACHE_HOME", directory / "cache"};
+    tarvik_test::ScopedEnv data{"XDG_DATA_HOME", directory / "data"};
+    AssetLibraryApp app{{}, {}, {}, std::nullopt};
+};
+
+TEST_P(states, TextIsLegible)
+{
+    const Case& C = GetParam();
+    AddCatalogue();
+    const std::map<std::string, std::function<void()>> States = {
+        {"cards", [&] { Access::SelectFiltered(app, 5); }},
+        {"preview", [&] { SelectAndLoad(0); }},
+        {"viewports",
+         [&] {
+             SelectAndLoad(0);
+             Access::SetViewportCountNow(app, 4);
+         }},
+        {"delete-question",
+         [&] {
+             SelectAndLoad(2);
+             Access::SetViewportCountNow(app, 4);
+             Access::SelectedViewportPath(app) = Access::Records(app)[2].path;
+             Access::RequestDelete(app);
+             ASSERT_TRUE(Access::DeleteConfirmationVisible(app));
+         }},
+        {"failed-model",
+         [&] {
+             SelectAndLoad(0);
+             SelectAndLoad(1);
+         }},
+    };
+    States.at(C.State)();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(Access::InitUI(app, Access::FindFontPath(app)));
+    Ui::FrameLog Frame;
+    Access::UIMutable(app).pFrameLog = &Frame;
+    glViewport(0, 0, C.W, C.H);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    Access::RenderUI(app);
+    glFinish();
+    const auto Audit = [&](const char* Pass) {
+        ASSERT_FALSE(Frame.texts.empty()) << Pass;
+        std::string Lines;
+        for (const std::string& P : AuditAssetFrame(Frame, float(C.W), float(C.H)))
+            Lines += "\n  " + P;
+        EXPECT_TRUE(Lines.empty()) << C.State << " " << Pass << ":" << Lines;
+    };
+    Audit("interface");
+    if (C.State == "failed-model") {
+        // The empty tile says which model failed and why, as the inspector does.
+        const bool bSays = std::any_of(Frame.texts.begin(), Frame.texts.end(), [](const Ui::QueuedText& T) {
+            return T.text.starts_with("Could not load Crate 1");
+        });
+        EXPECT_TRUE(bSays);
+    }
+    // The question is a pass of its own over the dimmed interface.
+    if (C.State == "delete-question") {
+        Access::RenderDeleteConfirmation(app);
+        glFinish();
+        Audit("question");
+    }
+    const std::string Artifacts = tarvik_test::BuildPath("artifacts");
+    fs::create_directories(Artifacts);
+    EXPECT_TRUE(tarvik_test::WritePng(Artifacts + "/asset-layout-" + C.State + "-" + std::to_string(C.W) + "x" +
+                                          std::to_string(C.H) + ".png",
+                                      gl.ReadAll(), C.W, C.H));
+}
+
+std::vector<Case> AllCases()
+{
+    std::vector<Case> Cases;
+    for (const char* State : {"cards", "preview", "viewports", "delete-question", "failed-model"})
+        for (const auto& [W, H] : {std::pair{1280, 800}, std::pair{1920, 1080}})
+            Cases.push_back({State, W, H});
+    return Cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(layout, states, testing::ValuesIn(AllCases()), [](const testing::TestParamInfo<Case>& Info) {
+    std::string Name = Info.param.State;
+    std::replace(Name.begin(), Name.end(), '-', '_');
+    return Name + "_" + std::to_string(Info.param.W) + "x" + std::to_string(Info.param.H);
+});
+
+} // namespace

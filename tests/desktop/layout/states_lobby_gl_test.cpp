@@ -1,0 +1,259 @@
+// Vantrel's pages with the content the scripted lobby server's transcripts carry, applied
+// as received lines through the window's own protocol handling on a connection to a server
+// that only records (the pages draw the same state a live script would leave): 400 log lines,
+// 300 chat lines under long names, 60 battles, a room of 16 with its chat, start boxes and a
+// vote, the sync page with engines and a failed sync, five map downloads from a loopback
+// mirror with their log, the settings, and a refused connection while the Battles page is
+// shown. Each state also maximized.
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "build_paths.h"
+#include "fake_lobby_server.h"
+#include "lobbypages_mirror.h"
+#include "spring/lobbystate.h"
+#include "spring/springlobbywindow.h"
+#include "window_states.h"
+
+namespace {
+
+using tarvik_test::WindowProbe;
+
+SpringLobbyWindow *Lobby(GLWindow &Window)
+{
+    auto *W = dynamic_cast<SpringLobbyWindow *>(&Window);
+    EXPECT_NE(W, nullptr);
+    return W;
+}
+
+void Receive(SpringLobbyWindow &W, const std::vector<std::string> &Lines)
+{
+    for (const std::string &Line : Lines)
+        W.ApplyProtocolLine(Line);
+}
+
+std::string LongName(int Index)
+{
+    static const char *const Names[] = {"Commander_of_the_northern_front", "mirela", "x",
+                                        "ferro_the_relentless_builder",    "oskar",  "SilentArtilleryOfficer2026"};
+    return std::string(Names[Index % 6]) + std::to_string(Index);
+}
+
+// Logged in as "tester" on a connection to a scripted server that only records,
+// with the users and 60 battles of the battles transcript's form.
+void LogIn(SpringLobbyWindow &W)
+{
+    static tarvik_test::FakeLobbyServer Server;
+    std::string Error;
+    ASSERT_TRUE(Server.Start({}, &Error)) << Error;
+    W.Settings.Username = "tester";
+    W.State.Username = "tester";
+    W.Client.Connect("127.0.0.1", Server.Port());
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!W.Client.Connected.load() && std::chrono::steady_clock::now() < Deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(W.Client.Connected.load());
+    W.State.Connected = W.State.LoggedIn = true;
+    std::vector<std::string> Lines = {"ADDUSER Host NL 0 SPADS"};
+    for (int i = 0; i < 60; ++i)
+        Lines.push_back("ADDUSER " + LongName(i) + " DE 0 Vantrel");
+    static const char *const Maps[] = {"Dune Sea v2", "Glacier", "Comet Catcher Redux v3.1", "Tabula-v6.1",
+                                       "Red Comet Remake 1.8"};
+    static const char *const Titles[] = {"Friendly 2v2 all welcome", "Evening skirmish",
+                                         "Team FFA - newcomers welcome, no rush before ten minutes please", "1v1",
+                                         "Coop vs AI (hard) with a rather long description of the rules"};
+    for (int i = 0; i < 60; ++i) {
+        const std::string Id = std::to_string(12 + i);
+        const std::string Host = i == 0 ? "Host" : LongName(i);
+        Lines.push_back("BATTLEOPENED " + Id + " 0 0 " + Host + " 10.0.0." + std::to_string(5 + i % 200) + " 8452 16 "
+                        + std::to_string(i % 3 == 0) + " 0 -1207\tSpring\t105.1.1\t" + Maps[i % 5] + "\t"
+                        + Titles[i % 5] + "\tTechA 1.0");
+    }
+    for (int i = 16; i < 40; ++i)
+        Lines.push_back("JOINEDBATTLE " + std::to_string(13 + i % 20) + " " + LongName(i + 20));
+    Receive(W, Lines);
+}
+
+// A port nothing listens on: bound, never listened to, then released.
+int ClosedPort()
+{
+    const int S = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in Address{};
+    Address.sin_family = AF_INET;
+    Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(S, reinterpret_cast<sockaddr *>(&Address), sizeof Address);
+    socklen_t Size = sizeof Address;
+    ::getsockname(S, reinterpret_cast<sockaddr *>(&Address), &Size);
+    ::close(S);
+    return ntohs(Address.sin_port);
+}
+
+void FillRoom(SpringLobbyWindow &W)
+{
+    LogIn(W);
+    std::vector<std::string> Lines = {"JOINBATTLE 12 -1207 __battle__12", "JOINEDBATTLE 12 tester",
+                                      "CLIENTBATTLESTATUS Host 4194304 16777215"};
+    for (int i = 0; i < 15; ++i) {
+        const std::string Name = LongName(i);
+        Lines.push_back("JOINEDBATTLE 12 " + Name);
+        // Team i, ally i % 4, ready on even players, spectators from the
+        // thirteenth.
+        const int Status = (i % 2 ? 0 : 2) | (i << 2) | ((i % 4) << 6) | (i >= 12 ? 0 : 1024) | (1 << 22);
+        Lines.push_back("CLIENTBATTLESTATUS " + Name + " " + std::to_string(Status) + " "
+                        + std::to_string(0x1334015 + i * 0x10203));
+    }
+    Lines.push_back("ADDSTARTRECT 0 0 0 60 200");
+    Lines.push_back("ADDSTARTRECT 1 140 0 200 200");
+    for (int i = 0; i < 40; ++i)
+        Lines.push_back("SAIDBATTLE " + LongName(i % 15) + " line " + std::to_string(i)
+                        + " of the room's chat, long enough to wrap at least once in "
+                          "the narrow chat column");
+    Lines.push_back("SAIDBATTLE Host Welcome tester! House rules: https://example.org/rules");
+    Lines.push_back("SAIDBATTLE Host Vote in progress: change map to Glacier, "
+                    "say !vote y or !vote n");
+    Receive(W, Lines);
+    W.SetActiveTab(4);
+}
+
+void FillSync(SpringLobbyWindow &W)
+{
+    springlobby::LocalContentDatabase Db;
+    Db.ScannedPaths = {"/home/tester/.spring", "/usr/share/games/spring"};
+    Db.Engines = {
+        {"105.1.1", tarvik_test::BuildPath("fake_engine"), springlobby::EnginePlatform::Linux},
+        {"2025.04.01-recoil-with-a-long-version-name", "/opt/recoil/2025.04.01/spring",
+         springlobby::EnginePlatform::Linux},
+        {"104.0.1", "/home/tester/.spring/engine/windows64/104.0.1/spring.exe", springlobby::EnginePlatform::Windows}};
+    Db.Maps = {{"Dune Sea v2", "dune_sea_v2.sd7", "", "/maps/dune_sea_v2.sd7"}};
+    Db.Games = {{"TechA 1.0", "techa-1.0.sdz", "1.0", "", "/games/techa-1.0.sdz", {}}};
+    W.LocalScanBody = [Db](const springlobby::Settings &) { return Db; };
+    W.ContentDb = Db;
+    W.LastSyncMessage = "Downloading map Comet Catcher Redux v3.1 from the rapid "
+                        "mirror: 47% of 38.2 MB";
+    W.SetActiveTab(5);
+}
+
+void OpenTab(WindowProbe &, GLWindow &Window, int Tab)
+{
+    if (SpringLobbyWindow *W = Lobby(Window)) {
+        LogIn(*W);
+        W->SetActiveTab(Tab);
+    }
+}
+
+// Each state as the window opens it and maximized.
+bool AddLobbyState(const std::string &State, const layout_test::Filler &Enter, int SettleMs = 600)
+{
+    layout_test::AddState("Vantrel", State, Enter, SettleMs);
+    return layout_test::AddState(
+        "Vantrel", State + "-maximized",
+        [Enter](WindowProbe &Probe, GLWindow &Window) {
+            Enter(Probe, Window);
+            Window.SetMaximized(true, GLWindow::MaximizeViewScreen, false);
+        },
+        SettleMs);
+}
+
+const bool kLoginAdded = AddLobbyState("login", [](WindowProbe &, GLWindow &Window) {
+    if (SpringLobbyWindow *W = Lobby(Window)) {
+        W->Settings.ServerHost = "lobby.example-community-server.org";
+        W->Settings.ServerPort = 18200;
+        W->Settings.Username = "Commander_of_the_northern_front";
+        W->SetActiveTab(0);
+    }
+});
+const bool kLogAdded = AddLobbyState("log", [](WindowProbe &, GLWindow &Window) {
+    if (SpringLobbyWindow *W = Lobby(Window)) {
+        for (int i = 0; i < 400; ++i)
+            W->AddLog("SAIDBATTLE " + LongName(i) + " line " + std::to_string(i)
+                          + " of a long log whose lines are wider than any window: "
+                            "/very/long/path/segment",
+                      i % 2 == 0);
+        W->SetActiveTab(1);
+    }
+});
+const bool kChatAdded = AddLobbyState("chat", [](WindowProbe &, GLWindow &Window) {
+    if (SpringLobbyWindow *W = Lobby(Window)) {
+        LogIn(*W);
+        std::vector<std::string> Lines = {"JOIN main"};
+        for (int i = 0; i < 24; ++i)
+            Lines.push_back("JOINED main " + LongName(i));
+        for (int i = 0; i < 300; ++i)
+            Lines.push_back("SAID main " + LongName(i % 24) + " message " + std::to_string(i)
+                            + (i % 3 ? " short"
+                                     : " which is long enough to wrap over more than one line of "
+                                       "the chat page, with a link "
+                                       "https://example.org/a/rather/long/path"));
+        Receive(*W, Lines);
+        W->SelectChannel("main");
+    }
+});
+const bool kBattlesAdded =
+    AddLobbyState("battles", [](WindowProbe &Probe, GLWindow &Window) { OpenTab(Probe, Window, 3); });
+const bool kBattlesRefusedAdded = AddLobbyState("battles-refused", [](WindowProbe &Probe, GLWindow &Window) {
+    if (SpringLobbyWindow *W = Lobby(Window)) {
+        W->Settings.ServerHost = "127.0.0.1";
+        W->Settings.ServerPort = ClosedPort();
+        W->SetActiveTab(3);
+        W->ConnectToServer();
+        Probe.Settle(800);
+    }
+});
+const bool kRoomAdded = AddLobbyState("room", [](WindowProbe &, GLWindow &Window) {
+    if (SpringLobbyWindow *W = Lobby(Window))
+        FillRoom(*W);
+});
+const bool kSyncAdded = AddLobbyState("sync", [](WindowProbe &, GLWindow &Window) {
+    if (SpringLobbyWindow *W = Lobby(Window)) {
+        LogIn(*W);
+        FillSync(*W);
+    }
+});
+const bool kSyncFailedAdded = AddLobbyState("sync-failed", [](WindowProbe &, GLWindow &Window) {
+    if (SpringLobbyWindow *W = Lobby(Window)) {
+        LogIn(*W);
+        FillSync(*W);
+        W->ShowSyncErrorModal("Map download failed: Comet Catcher Redux v3.1 (HTTP 404 from the "
+                              "mirror)\n"
+                              "Game download failed: TechA 1.0 has no rapid tag techa:stable\n"
+                              "Engine 105.1.1 is not offered for this platform");
+    }
+});
+const bool kDownloadsAdded = AddLobbyState("downloads", [](WindowProbe &Probe, GLWindow &Window) {
+    SpringLobbyWindow *W = Lobby(Window);
+    if (!W)
+        return;
+    static lobbyview_test::LobbyPagesMirror *Mirror = nullptr;
+    delete Mirror;
+    Mirror = new lobbyview_test::LobbyPagesMirror;
+    std::vector<std::string> Files;
+    for (int i = 0; i < 60; ++i)
+        Files.push_back("map_number_" + std::to_string(i) + (i % 4 ? "" : "_with_a_longer_archive_name") + "_v"
+                        + std::to_string(i % 7) + ".sd7");
+    const auto Until = [&](const std::function<bool()> &Done) {
+        for (int i = 0; i < 100 && !Done(); ++i)
+            Probe.Settle(50);
+        return Done();
+    };
+    ASSERT_TRUE(Mirror->Serve(*W, Files, Until));
+    for (int i = 0; i < 5; ++i) {
+        std::string Message;
+        W->Downloader.QueueMapDownload(W->Settings, Files[std::size_t(i * 3)], Message);
+        Until([&] { return W->Downloader.GetState() != springlobby::DownloadManager::State::Queued; });
+    }
+    W->SetActiveTab(6);
+});
+const bool kSettingsAdded =
+    AddLobbyState("settings", [](WindowProbe &Probe, GLWindow &Window) { OpenTab(Probe, Window, 7); });
+
+} // namespace

@@ -1,0 +1,98 @@
+// The 3D windows and the unit browser in their states: the Flight Sim in each path mode, the
+// Unit Browser with 300 units in each faction tab and a model loaded, Quadrix with every line
+// filled, DebugDraw with every category on and the demo drawn, and the Viewport with a map
+// and an OBJ model loaded.
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "core/debug_draw.h"
+#include "spring/aircraftflightwindow.h"
+#include "spring/s3oviewerwindow.h"
+#include "spring_test_maps.h"
+#include "techa_fixtures.h"
+#include "platform/sdl_compat_keys.h"
+#include "ui/glwindow.h"
+#include "viewport/glviewportwindow.h"
+#include "viewport/quadrix_window.h"
+#include "widgets/gldropdown.h"
+#include "window_states.h"
+
+namespace {
+
+using tarvik_test::WindowProbe;
+
+void FlyPath(GLWindow& Window, int Index)
+{
+    auto* Flight = dynamic_cast<AircraftFlightWindow*>(&Window);
+    ASSERT_NE(Flight, nullptr);
+    ASSERT_NE(Flight->pMovementDropdown, nullptr);
+    Flight->pMovementDropdown->SetSelectedIndex(Index, true);
+}
+
+const bool kFlightFigureEight =
+    layout_test::AddState("Flight Sim", "figure-eight", [](WindowProbe&, GLWindow& W) { FlyPath(W, 0); });
+const bool kFlightPatrol = layout_test::AddState("Flight Sim", "patrol", [](WindowProbe&, GLWindow& W) { FlyPath(W, 1); });
+const bool kFlightOrbit = layout_test::AddState("Flight Sim", "orbit", [](WindowProbe&, GLWindow& W) { FlyPath(W, 2); });
+
+// 300 units in each of the six faction tabs, under long names, each with a cube model.
+const bool kUnitsFilled = layout_test::AddState(
+    "Unit Browser", "many-units",
+    [](WindowProbe& Probe, GLWindow& Window) {
+        auto* Browser = dynamic_cast<TechAUnitBrowserWindow*>(&Window);
+        ASSERT_NE(Browser, nullptr);
+        tarvik_test::TechACacheBuilder Tree(Probe.Home() + "/.local/share/tarvik/TechA");
+        Tree.AddTexture("cube.dds");
+        Tree.AddCubeModel("cube.s3o");
+        static const char* const Factions[] = {"CORE", "ARM", "TLL", "TALON", "RUMAD", "GOK"};
+        for (int f = 0; f < 6; ++f)
+            for (int i = 0; i < 300; ++i) {
+                tarvik_test::LuaUnitFile U;
+                U.Key = std::string(Factions[f]) + "unit" + std::to_string(i);
+                U.Faction = Factions[f];
+                U.ObjectName = "cube.s3o";
+                U.Name = "Heavy assault walker with a rather long name, mark " + std::to_string(i);
+                U.Description = "Armoured all-terrain unit";
+                Tree.AddUnit(U.Key + ".lua", U);
+            }
+        Browser->RefreshUnitIndex();
+        Browser->RefreshUnitList();
+    },
+    1200);
+
+const bool kQuadrixFilled = layout_test::AddState("Quadrix", "filled", [](WindowProbe&, GLWindow& Window) {
+    for (int Line = 0; Line < 40; ++Line) {
+        std::string Text = "line " + std::to_string(Line) + ": ";
+        while (Text.size() < 120)
+            Text += "the quick brown fox jumps over the lazy dog ";
+        Window.HandleTextInput(Text.c_str());
+        Window.HandleGlobalKey(sdl_compat::SDLK_RETURN, false, false, false);
+    }
+});
+
+const bool kDebugDrawAll = layout_test::AddState("DebugDraw", "every-category", [](WindowProbe&, GLWindow&) {
+    DebugDraw::SetEnabled(true);
+    for (unsigned Bit = 0; Bit < unsigned(DebugDraw::kCategoryCount); ++Bit)
+        DebugDraw::SetCategoryEnabled(DebugDraw::Category(1u << Bit), true);
+    DebugDraw::SubmitDemo(Vec3D(), 10.0, 600.0f);
+});
+
+const bool kViewportLoaded = layout_test::AddState(
+    "Viewport", "map-and-model",
+    [](WindowProbe& Probe, GLWindow& Window) {
+        auto* View = dynamic_cast<GLViewportWindow*>(&Window);
+        ASSERT_NE(View, nullptr);
+        spring_test::TestMapSpec Spec;
+        Spec.Sample = [](int Column, int Row) { return std::uint16_t((Column * 521 + Row * 331) % 65536); };
+        const std::string Map = spring_test::WriteTestMap(Probe.Home(), "layout_hills", Spec);
+        ASSERT_TRUE(View->OpenPath(Map));
+        Probe.Settle(1500);
+        const std::string Obj = Probe.Home() + "/a-model-with-a-rather-long-file-name-for-the-status-bar.obj";
+        std::ofstream(Obj) << "v 0 0 0\nv 10 0 0\nv 0 10 0\nv 0 0 10\nf 1 2 3\nf 1 3 4\nf 1 2 4\nf 2 3 4\n";
+        ASSERT_TRUE(View->OpenPath(Obj));
+    },
+    800);
+
+} // namespace
