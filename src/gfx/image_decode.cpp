@@ -168,8 +168,10 @@ HeaderSize ProbeBmp(const ReadAtFn& Read)
 // GIF: the logical screen's sides follow the signature; SDL_image allocates the first
 // frame at its image descriptor's sides. The walk to that descriptor mirrors SDL_image's
 // own: extension blocks are stepped over, any other byte is skipped, the trailer ends it.
-// Both sizes are judged. Little-endian 16-bit throughout.
-HeaderSize ProbeGif(const ReadAtFn& Read)
+// Both sizes are judged. Little-endian 16-bit throughout. A frame larger than the bytes after
+// its descriptor could ever hold is damaged: LZW codes take at least 3 bits and none stands for
+// more than 4096 pixels, and SDL_image would allocate the whole frame for a few bytes.
+HeaderSize ProbeGif(const ReadAtFn& Read, std::uint64_t Size)
 {
     std::uint8_t Head[13];
     HeaderSize Result;
@@ -200,8 +202,13 @@ HeaderSize ProbeGif(const ReadAtFn& Read)
         } else if (Introducer == 0x2C) { // image descriptor: left, top, width, height
             std::uint8_t Descriptor[8];
             if (Read(Offset, Descriptor, sizeof Descriptor)) {
-                Result.Width = std::max<std::uint64_t>(Result.Width, LittleEndian16(Descriptor + 4));
-                Result.Height = std::max<std::uint64_t>(Result.Height, LittleEndian16(Descriptor + 6));
+                const std::uint64_t FrameWidth = LittleEndian16(Descriptor + 4);
+                const std::uint64_t FrameHeight = LittleEndian16(Descriptor + 6);
+                Result.Width = std::max<std::uint64_t>(Result.Width, FrameWidth);
+                Result.Height = std::max<std::uint64_t>(Result.Height, FrameHeight);
+                const std::uint64_t Left = Size > Offset + 9 ? Size - Offset - 9 : 0;
+                Result.Damaged = !SideTooLarge(Result.Width, Result.Height) &&
+                                 FrameWidth * FrameHeight > Left * 8 / 3 * 4096;
             }
             return Result;
         }
@@ -855,13 +862,15 @@ HeaderSize ProbeHeaderSize(const ReadAtFn& Read, std::uint64_t Size, bool NamedT
 {
     if (NamedTga)
         return ProbeTga(Read);
-    // These two also judge what lies past the header, for which they need the size.
+    // These three also judge what lies past the header, for which they need the size.
     if (HeaderSize Xcf = ProbeXcf(Read, Size); Xcf.Known)
         return Xcf;
     if (HeaderSize Xpm = ProbeXpm(Read, Size); Xpm.Known)
         return Xpm;
+    if (HeaderSize Gif = ProbeGif(Read, Size); Gif.Known)
+        return Gif;
     using Probe = HeaderSize (*)(const ReadAtFn&);
-    static constexpr Probe kProbes[] = {ProbePng, ProbeBmp, ProbeGif, ProbePcx, ProbePnm, ProbeQoi,
+    static constexpr Probe kProbes[] = {ProbePng, ProbeBmp, ProbePcx, ProbePnm, ProbeQoi,
                                         ProbeTiff, ProbeLbm, ProbeXv,  ProbeIco, ProbeWebp};
     for (const Probe Reader : kProbes)
         if (const HeaderSize Size = Reader(Read); Size.Known)

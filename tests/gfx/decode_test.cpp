@@ -358,6 +358,22 @@ std::string JpegWithWidth(std::uint16_t Width)
 // Sides above 16384 are refused; PNG, JPEG, BMP and GIF (like the other header-checked
 // formats below) from their headers, before any decoding, so a header promising 20000 x 20000 fails on the size and not on the missing
 // data, and a 40-byte GIF cannot make SDL_image fill a 1.4 GB frame.
+// A GIF frame within the side limit but far larger than its bytes could encode (LZW codes
+// of at least 3 bits, each at most 4096 pixels) is refused as damaged before SDL_image
+// allocates it: 11308 x 11308 in a few dozen bytes. Read from memory and from a file.
+TEST(decode, GifFrameLargerThanItsDataIsDamaged)
+{
+    std::string Bytes = ReadFile(TestData("tiny.gif"));
+    Bytes.replace(0x20, 4, "\x2C\x2C\x2C\x2C");
+    TempDir Dir;
+    WriteFile(Dir / "short.gif", Bytes);
+    for (const Decoded& Image : {FromMemory(Bytes), FromFile(Dir / "short.gif")}) {
+        EXPECT_FALSE(Image.Ok);
+        EXPECT_EQ(Image.Error, "image damaged");
+        EXPECT_TRUE(Image.OutputsUntouched());
+    }
+}
+
 TEST(decode, SizeLimitRefusesTooLargeImages)
 {
     const std::string Wide = Png(70000, 1, {1, 2, 3, 4});

@@ -104,6 +104,8 @@ TEST(clock, PauseAfterTheEndHoldsTheEnd)
     ASSERT_TRUE(Video.Init());
     const std::int64_t End = Video.formatContext->duration;
     ASSERT_GT(End, 0);
+    // Playing: a seek while paused or stopped shows its frame and holds the clock there.
+    Video.Play();
     Video.SeekValue = End;
     Video.Seek();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
