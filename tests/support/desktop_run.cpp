@@ -115,6 +115,12 @@ bool DesktopWindow::Type(const std::string& Text, int DelayMs) const
     return Xdotool("type --delay " + std::to_string(DelayMs) + " '" + Text + "'");
 }
 
+bool DesktopWindow::MoveTo(int X, int Y) const
+{
+    return RunShell("xdotool mousemove --sync --window " + WindowId + " " + std::to_string(X) + " " +
+                    std::to_string(Y)) == 0;
+}
+
 bool DesktopWindow::Click(int X, int Y, int Button) const
 {
     return ClickInWindow(WindowId, X, Y, Button);

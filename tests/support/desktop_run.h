@@ -100,6 +100,8 @@ public:
     bool Key(const std::string& Keys) const;
     // Text typed a letter every DelayMs.
     bool Type(const std::string& Text, int DelayMs = 20) const;
+    // The pointer to (X, Y) of the window, once the move has happened.
+    bool MoveTo(int X, int Y) const;
     // As ClickInWindow: the pointer rests on the spot before, between and after.
     bool Click(int X, int Y, int Button = 1) const;
     // Button held from (X1, Y1) through the middle to (X2, Y2), a frame's pause at each step.
