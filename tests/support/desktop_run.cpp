@@ -5,6 +5,7 @@
 #include <csignal>
 #include <filesystem>
 #include <thread>
+#include <unordered_set>
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -93,6 +94,14 @@ int ChangedPixels(const RgbImage& A, const RgbImage& B, const PixelBox& Box)
             N += A.Rgb[I] != B.Rgb[I] || A.Rgb[I + 1] != B.Rgb[I + 1] || A.Rgb[I + 2] != B.Rgb[I + 2];
         }
     return N;
+}
+
+std::size_t DistinctColours(const RgbImage& Image)
+{
+    std::unordered_set<unsigned> Colours;
+    for (size_t I = 0; I + 2 < Image.Rgb.size(); I += 3)
+        Colours.insert(unsigned(Image.Rgb[I]) << 16 | unsigned(Image.Rgb[I + 1]) << 8 | Image.Rgb[I + 2]);
+    return Colours.size();
 }
 
 DesktopWindow::DesktopWindow(std::string Id, std::string Dir, bool bXwd)

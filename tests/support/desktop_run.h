@@ -14,6 +14,7 @@
 //   EXPECT_EQ(Run.Stop(), 0);
 #include <chrono>
 #include <csignal>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -77,6 +78,8 @@ PixelBox ChildPixels(const Child& C, int Width, int Height)
 }
 // Pixels of Box that differ between two pictures; -1 when their sizes differ.
 int ChangedPixels(const RgbImage& A, const RgbImage& B, const PixelBox& Box = {});
+// How many colours a picture holds: a drawn window holds many, a blank or half-drawn one few.
+std::size_t DistinctColours(const RgbImage& Image);
 
 // The X window of a desktop run, driven and photographed as a person meets it: input through
 // xdotool at pixels of the window, pictures kept in Dir as <Name>.ppm. With bXwd they are
