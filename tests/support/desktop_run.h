@@ -23,6 +23,9 @@
 
 #include <sys/types.h>
 
+#include <gtest/gtest.h>
+
+#include "build_paths.h"
 #include "display.h"
 #include "temp_dir.h"
 #include "x11_screenshot.h"
@@ -41,6 +44,19 @@ struct DesktopSandbox
     TempDir Dir;
     ScopedEnv Home;
     ScopedEnv Runtime;
+};
+
+// A test of the desktop in a DesktopSandbox named after Prefix, which fails at once when the
+// private display did not start. The desktop's output goes to Output, in the sandbox Dir.
+class DesktopTest : public testing::Test
+{
+protected:
+    explicit DesktopTest(const std::string& Prefix) : Box(Prefix, BuildPath("artifacts")) {}
+    void SetUp() override { ASSERT_TRUE(Box.Display.Ok()) << Box.Display.ErrorText(); }
+
+    DesktopSandbox Box;
+    const TempDir& Dir = Box.Dir;
+    const std::string Output = Dir / "desktop.out";
 };
 
 // The window-state file of a --windows session in StateDir ("window-state-session-..."),
