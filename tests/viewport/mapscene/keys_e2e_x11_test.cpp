@@ -29,14 +29,10 @@ using tarvik_test::RgbImage;
 constexpr const char* kOffText = "Jet exhaust effects off.";
 constexpr const char* kOnText = "Jet exhaust effects on.";
 
-class keys_e2e : public testing::Test
+class keys_e2e : public tarvik_test::DesktopTest
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(Box.Display.Ok()) << Box.Display.ErrorText(); }
-
-    tarvik_test::DesktopSandbox Box{"viewport-keys-e2e", tarvik_test::BuildPath("artifacts")};
-    const tarvik_test::TempDir& Dir = Box.Dir;
-    const std::string Output = Dir / "desktop.out";
+    keys_e2e() : DesktopTest("viewport-keys-e2e") {}
 };
 
 } // namespace

@@ -76,14 +76,10 @@ int SeCount(const RgbImage& Image, const viewport_e2e::PixelRect& Box, int R, in
     return N;
 }
 
-class scene_e2e : public testing::Test
+class scene_e2e : public tarvik_test::DesktopTest
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(Box.Display.Ok()) << Box.Display.ErrorText(); }
-
-    tarvik_test::DesktopSandbox Box{"viewport-scene-e2e", tarvik_test::BuildPath("artifacts")};
-    const tarvik_test::TempDir& Dir = Box.Dir;
-    const std::string Output = Dir / "desktop.out";
+    scene_e2e() : DesktopTest("viewport-scene-e2e") {}
 };
 
 } // namespace
