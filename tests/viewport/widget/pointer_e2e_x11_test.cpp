@@ -35,14 +35,10 @@ std::string PeSelectedText(int Count)
     return std::to_string(Count) + " unit(s) selected. Right click to move.";
 }
 
-class pointer_e2e : public testing::Test
+class pointer_e2e : public tarvik_test::DesktopTest
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(Box.Display.Ok()) << Box.Display.ErrorText(); }
-
-    tarvik_test::DesktopSandbox Box{"viewport-pointer-e2e", tarvik_test::BuildPath("artifacts")};
-    const tarvik_test::TempDir& Dir = Box.Dir;
-    const std::string Output = Dir / "desktop.out";
+    pointer_e2e() : DesktopTest("viewport-pointer-e2e") {}
 };
 
 } // namespace

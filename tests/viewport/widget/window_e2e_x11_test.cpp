@@ -31,14 +31,10 @@ using tarvik_test::RgbImage;
 using viewport_e2e::kHeight;
 using viewport_e2e::kWidth;
 
-class window_e2e : public testing::Test
+class window_e2e : public tarvik_test::DesktopTest
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(Box.Display.Ok()) << Box.Display.ErrorText(); }
-
-    tarvik_test::DesktopSandbox Box{"viewport-e2e", tarvik_test::BuildPath("artifacts")};
-    const tarvik_test::TempDir& Dir = Box.Dir;
-    const std::string Output = Dir / "desktop.out";
+    window_e2e() : DesktopTest("viewport-e2e") {}
 };
 
 } // namespace
