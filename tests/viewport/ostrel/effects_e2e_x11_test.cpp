@@ -69,14 +69,10 @@ bool FxE2ELayout(FxE2EPixel& Open, FxE2EPixel& PanelTopLeft, FxE2EPixel& PanelBo
     return true;
 }
 
-class effects_e2e : public testing::Test
+class effects_e2e : public tarvik_test::DesktopTest
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(Box.Display.Ok()) << Box.Display.ErrorText(); }
-
-    tarvik_test::DesktopSandbox Box{"viewport-effects-e2e", tarvik_test::BuildPath("artifacts")};
-    const tarvik_test::TempDir& Dir = Box.Dir;
-    const std::string Output = Dir / "desktop.out";
+    effects_e2e() : DesktopTest("viewport-effects-e2e") {}
 };
 
 // The rectangle from A to B (inclusive).
