@@ -31,14 +31,10 @@ using tarvik_test::RgbImage;
 constexpr int kE2EWidth = 1280, kE2EHeight = 800;
 constexpr double kE2EX1 = -0.5, kE2EY1 = 0.8, kE2EX2 = 0.3, kE2EY2 = -0.7;
 
-class window_e2e : public testing::Test
+class window_e2e : public tarvik_test::DesktopTest
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(Box.Display.Ok()) << Box.Display.ErrorText(); }
-
-    tarvik_test::DesktopSandbox Box{"debugdraw-e2e", tarvik_test::BuildPath("artifacts")};
-    const tarvik_test::TempDir& Dir = Box.Dir;
-    const std::string Output = Dir / "desktop.out";
+    window_e2e() : DesktopTest("debugdraw-e2e") {}
 };
 
 TEST_F(window_e2e, DemoKeysAndThePanelKey)
