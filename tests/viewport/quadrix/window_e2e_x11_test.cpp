@@ -26,15 +26,11 @@ using tarvik_test::RgbImage;
 
 constexpr int kQxE2EWidth = 1024, kQxE2EHeight = 768;
 
-class window_e2e : public testing::Test
+class window_e2e : public tarvik_test::DesktopTest
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(Box.Display.Ok()) << Box.Display.ErrorText(); }
-
-    tarvik_test::DesktopSandbox Box{"quadrix-e2e", tarvik_test::BuildPath("artifacts")};
-    const tarvik_test::TempDir& Dir = Box.Dir;
+    window_e2e() : DesktopTest("quadrix-e2e") {}
     tarvik_test::ScopedEnv Data{"XDG_DATA_HOME", Dir / "home/.local/share"};
-    const std::string Output = Dir / "desktop.out";
 };
 
 } // namespace
