@@ -51,14 +51,10 @@ std::string FlightModel(const std::string& Texture)
     return tarvik_test::WriteS3OBytes(Model).Bytes;
 }
 
-class window_e2e : public testing::Test
+class window_e2e : public tarvik_test::DesktopTest
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(Box.Display.Ok()) << Box.Display.ErrorText(); }
-
-    tarvik_test::DesktopSandbox Box{"flight-sim-e2e", tarvik_test::BuildPath("artifacts")};
-    const tarvik_test::TempDir& Dir = Box.Dir;
-    const std::string Output = Dir / "desktop.out";
+    window_e2e() : DesktopTest("flight-sim-e2e") {}
 };
 
 TEST_F(window_e2e, PickAModelDragTheSpeedAndWatchItFly)
