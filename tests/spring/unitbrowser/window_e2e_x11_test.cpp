@@ -83,14 +83,10 @@ UnitE2ECounts UnitE2ECount(const tarvik_test::RgbImage& Shot, const tarvik_test:
     return Out;
 }
 
-class window_e2e : public testing::Test
+class window_e2e : public tarvik_test::DesktopTest
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(Box.Display.Ok()) << Box.Display.ErrorText(); }
-
-    tarvik_test::DesktopSandbox Box{"unit-browser-e2e", tarvik_test::BuildPath("artifacts")};
-    const tarvik_test::TempDir& Dir = Box.Dir;
-    const std::string Output = Dir / "desktop.out";
+    window_e2e() : DesktopTest("unit-browser-e2e") {}
 };
 
 TEST_F(window_e2e, ListClickAndDownSelectNextUnit)
