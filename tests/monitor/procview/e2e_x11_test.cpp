@@ -71,10 +71,10 @@ int CountNear(const std::string& Pixels, double R, double G, double B, int Toler
     return Count;
 }
 
-class e2e : public testing::Test
+class e2e : public tarvik_test::DesktopTest
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(Box.Display.Ok()) << Box.Display.ErrorText(); }
+    e2e() : DesktopTest("procview-e2e") {}
     std::unique_ptr<DesktopRun> Start()
     {
         return std::make_unique<DesktopRun>(tarvik_test::BuildPath("desktop"), Output,
@@ -102,10 +102,6 @@ protected:
         return false;
     }
     std::string Log() const { return ReadFile(Output); }
-
-    tarvik_test::DesktopSandbox Box{"procview-e2e", tarvik_test::BuildPath("artifacts")};
-    const TempDir& Dir = Box.Dir;
-    const std::string Output = Dir / "desktop.out";
 };
 
 TEST_F(e2e, ChartsMoveSpaceFreezesAndMSortsByMemory)
