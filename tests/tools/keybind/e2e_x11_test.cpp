@@ -77,10 +77,10 @@ Layout MeasureLayout()
     return Out;
 }
 
-class e2e : public testing::Test
+class e2e : public tarvik_test::DesktopTest
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(Box.Display.Ok()) << Box.Display.ErrorText(); }
+    e2e() : DesktopTest("keybind-e2e") {}
     std::unique_ptr<DesktopRun> Start()
     {
         return std::make_unique<DesktopRun>(tarvik_test::BuildPath("desktop"), Output,
@@ -120,10 +120,6 @@ protected:
         }
         return false;
     }
-
-    tarvik_test::DesktopSandbox Box{"keybind-e2e", tarvik_test::BuildPath("artifacts")};
-    const TempDir& Dir = Box.Dir;
-    const std::string Output = Dir / "desktop.out";
 };
 
 TEST_F(e2e, ClickingACellAndPressingAKeyRebindsAndSaves)
