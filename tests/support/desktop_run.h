@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -44,19 +45,6 @@ struct DesktopSandbox
     TempDir Dir;
     ScopedEnv Home;
     ScopedEnv Runtime;
-};
-
-// A test of the desktop in a DesktopSandbox named after Prefix, which fails at once when the
-// private display did not start. The desktop's output goes to Output, in the sandbox Dir.
-class DesktopTest : public testing::Test
-{
-protected:
-    explicit DesktopTest(const std::string& Prefix) : Box(Prefix, BuildPath("artifacts")) {}
-    void SetUp() override { ASSERT_TRUE(Box.Display.Ok()) << Box.Display.ErrorText(); }
-
-    DesktopSandbox Box;
-    const TempDir& Dir = Box.Dir;
-    const std::string Output = Dir / "desktop.out";
 };
 
 // The window-state file of a --windows session in StateDir ("window-state-session-..."),
@@ -181,6 +169,24 @@ private:
 
     std::string LogPath;
     pid_t Pid = -1;
+};
+
+// A test of the desktop in a DesktopSandbox named after Prefix, which fails at once when the
+// private display did not start. The desktop's output goes to Output, in the sandbox Dir.
+class DesktopTest : public testing::Test
+{
+protected:
+    explicit DesktopTest(const std::string& Prefix) : Box(Prefix, BuildPath("artifacts")) {}
+    void SetUp() override { ASSERT_TRUE(Box.Display.Ok()) << Box.Display.ErrorText(); }
+    // tarvik_desktop with Args, writing to Output.
+    std::unique_ptr<DesktopRun> StartDesktop(const std::vector<std::string>& Args) const
+    {
+        return std::make_unique<DesktopRun>(BuildPath("desktop"), Output, Args);
+    }
+
+    DesktopSandbox Box;
+    const TempDir& Dir = Box.Dir;
+    const std::string Output = Dir / "desktop.out";
 };
 
 } // namespace tarvik_test
