@@ -75,11 +75,7 @@ class e2e : public tarvik_test::DesktopTest
 {
 protected:
     e2e() : DesktopTest("procview-e2e") {}
-    std::unique_ptr<DesktopRun> Start()
-    {
-        return std::make_unique<DesktopRun>(tarvik_test::BuildPath("desktop"), Output,
-                                            tarvik_test::WindowsArgs("DOZaz", kWidth, kHeight));
-    }
+    std::unique_ptr<DesktopRun> Start() const { return StartDesktop(tarvik_test::WindowsArgs("DOZaz", kWidth, kHeight)); }
     // The window's area now; empty when the capture failed.
     std::string Capture(const tarvik_test::DesktopWindow& Window)
     {
