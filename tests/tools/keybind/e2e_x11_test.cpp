@@ -81,11 +81,7 @@ class e2e : public tarvik_test::DesktopTest
 {
 protected:
     e2e() : DesktopTest("keybind-e2e") {}
-    std::unique_ptr<DesktopRun> Start()
-    {
-        return std::make_unique<DesktopRun>(tarvik_test::BuildPath("desktop"), Output,
-                                            tarvik_test::WindowsArgs("Keybinds", kWidth, kHeight));
-    }
+    std::unique_ptr<DesktopRun> Start() const { return StartDesktop(tarvik_test::WindowsArgs("Keybinds", kWidth, kHeight)); }
     nlohmann::json Binding(int Slot) const
     {
         const nlohmann::json File =
