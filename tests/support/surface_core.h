@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <GL/gl.h>
@@ -55,9 +56,11 @@ struct SurfaceCore
         sdl_compat::GetDrawableSize(Surface, W, H);
         if (W != Width || H != Height)
             return "drawable of " + std::to_string(W) + "x" + std::to_string(H);
-        Renderer = std::make_unique<GLRend>();
-        if (!Renderer->Init(&Error))
+        // Kept only once it is up: a renderer that failed to start has nothing to destroy.
+        auto Started = std::make_unique<GLRend>();
+        if (!Started->Init(&Error))
             return Error;
+        Renderer = std::move(Started);
         Screen.Width = W;
         Screen.Height = H;
         Root.pCoreSDL = &Screen;
