@@ -21,11 +21,11 @@
 
 #include "core/core.h"
 #include "core/mouse.h"
+#include "core_wiring.h"
 #include "gl_fixture.h"
 #include "platform/sdl_compat.h"
 #include "shell/desktop_tarvik.h"
 #include "shell/gl_rend.h"
-#include "text/gltheme.h"
 #include "ui/glwindow.h"
 
 namespace tarvik_test {
@@ -61,16 +61,7 @@ struct SurfaceCore
         if (!Started->Init(&Error))
             return Error;
         Renderer = std::move(Started);
-        Screen.Width = W;
-        Screen.Height = H;
-        Root.pCoreSDL = &Screen;
-        Root.pRend = Renderer.get();
-        Root.pTarvik = &App;
-        Root.pMouse = &Pointer;
-        p = &Root;
-        GLTheme::SetUIScale(1.0);
-        App.bTopPanelVisible = false;
-        App.bGlobalStatusBarVisible = false;
+        WireCore(Root, Screen, W, H, Renderer.get(), App, &Pointer);
         App.OnApplyCursor = nullptr;
         return std::string();
     }
