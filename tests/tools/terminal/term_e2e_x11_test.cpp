@@ -71,14 +71,6 @@ int PixelsOf(const Image& Shot, const int (&C)[3])
     return Count;
 }
 
-int DistinctColours(const Image& Shot)
-{
-    std::set<unsigned> Seen;
-    for (size_t i = 0; i + 2 < Shot.Rgb.size(); i += 3)
-        Seen.insert(unsigned(Shot.Rgb[i]) << 16 | unsigned(Shot.Rgb[i + 1]) << 8 | Shot.Rgb[i + 2]);
-    return int(Seen.size());
-}
-
 std::string Quoted(const std::string& Text)
 {
     std::string Out = "'";
@@ -296,7 +288,7 @@ TEST_F(e2e, ColouredListingAndBoxDrawingScreenshots)
     std::optional<Image> Shot = ShotShowing("terminal-ls", BrightBlue);
     ASSERT_TRUE(Shot);
     EXPECT_GE(PixelsOf(*Shot, BrightBlue), 30) << "the folder's name";
-    EXPECT_GT(DistinctColours(*Shot), 16);
+    EXPECT_GT(tarvik_test::DistinctColours(*Shot), 16u);
 
     RunCommand("clear; printf '\\e(0lqqqqwqqqqk\\nx    x    x\\ntqqqqnqqqqu\\nx    x    x\\nmqqqqvqqqqj\\e(B\\n'; "
                "printf '\\e[1;33m\\u250f\\u2501\\u2501\\u2513 \\e[36m\\u256d\\u2500\\u2500\\u256e\\e[m\\n'; "
@@ -307,7 +299,7 @@ TEST_F(e2e, ColouredListingAndBoxDrawingScreenshots)
     ASSERT_TRUE(Shot);
     EXPECT_GE(PixelsOf(*Shot, BrightYellow), 30);
     EXPECT_GE(PixelsOf(*Shot, BrightCyan), 100);
-    EXPECT_GT(DistinctColours(*Shot), 16);
+    EXPECT_GT(tarvik_test::DistinctColours(*Shot), 16u);
     EXPECT_EQ(Run->Stop(), 0) << Run->Output();
 }
 
