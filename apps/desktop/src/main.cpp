@@ -61,8 +61,8 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: tarvik_desktop [options]\n"
+constexpr const char* kUsageLine = "Usage: tarvik_desktop [options]\n";
+constexpr const char* kUsageDetails =
     "\n"
     "The Tarvik desktop shell, drawn with OpenGL.\n"
     "\n"
@@ -177,7 +177,8 @@ DesktopMediaService::TransportAction MediaKeyAction(const sdl_compat::DesktopEve
 }
 
 // The debug overlay's keys: F4 switches the overlay, Alt+0 opens or closes its tool window,
-// Alt+1 .. Alt+9 switch the nine categories. Each acts once per frame, whatever the repeats.
+// Alt+1 .. Alt+9 switch the nine categories. Each acts once per frame, whatever the repeats,
+// and none while the focused window's widget claims the key.
 class DebugDrawKeys
 {
 public:
@@ -190,6 +191,11 @@ public:
     {
         shell_input::KeyPress Key;
         if (!shell_input::KeyPressOf(Event, Key) || !Key.bDown)
+            return false;
+        // A key a widget of the focused window takes ahead of the desktop (the Commander's
+        // F4, a terminal's function keys) is not the overlay's.
+        if (const GLWindow* Focused = App.GetFocusedWindow();
+            Focused && Focused->WantsPriorityGlobalKey(Key.KeySym, Key.bShift, Key.bControl, Key.bAlt))
             return false;
         bool bTaken = false;
         if (Pressed("ToggleDebugDraw")) {
@@ -252,9 +258,15 @@ int main(int argc, char** argv)
     const auto StartTime = std::chrono::steady_clock::now();
     for (int Index = 1; Index < argc; ++Index) {
         if (!std::strcmp(argv[Index], "--help") || !std::strcmp(argv[Index], "-h")) {
-            std::fputs(kUsage, stdout);
+            std::fputs(kUsageLine, stdout);
+            std::fputs(kUsageDetails, stdout);
             return 0;
         }
+    }
+    // A mistyped option would otherwise start a desktop that quietly does something else.
+    if (const std::string Problem = AppPaths::CommandLineProblem(argc, argv); !Problem.empty()) {
+        std::fprintf(stderr, "%starvik_desktop: %s (--help lists the options)\n", kUsageLine, Problem.c_str());
+        return 2;
     }
     InstallStopSignals();
     sdl_compat::PinGLDriversForLeakReports();

@@ -1,7 +1,8 @@
 // The Quadrix window as a person meets it: tarvik_desktop opens "Quadrix" over a sandboxed
 // HOME and data home on a private Xvfb; typed text shows in the grid, Ctrl+S writes it to
-// "quadrix.txt" in the sandbox's local share folder, and "saved" is logged. The picture is
-// kept as build/test-artifacts/quadrix.png.
+// "quadrix.txt" in the sandbox's local share folder, and "saved" is logged; after a restart
+// the grid shows that text again and Ctrl+S keeps the file byte for byte. The picture is kept
+// as build/test-artifacts/quadrix.png.
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -63,4 +64,21 @@ TEST_F(window_e2e, TypedTextShowsAndCtrlSSavesIt)
     EXPECT_EQ(Saved.substr(0, 5), "Hello");
     EXPECT_EQ(Saved[5], '\0');
     EXPECT_EQ(Desktop.Stop(), 0) << ReadFile(Output);
+
+    // A restart shows the saved text again, and Ctrl+S with nothing typed keeps it byte for
+    // byte (the grid must not start over with the test pattern).
+    const std::string Again = Dir / "desktop-again.out";
+    DesktopRun Restarted(tarvik_test::BuildPath("desktop"), Again,
+                         tarvik_test::WindowsArgs(QuadrixWindow::kRegistryName, kQxE2EWidth, kQxE2EHeight));
+    const tarvik_test::DesktopWindow Window2(Restarted.WaitForFirstWindow(), Dir);
+    ASSERT_TRUE(Window2.Ok()) << ReadFile(Again);
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(Window2.Key("ctrl+s"));
+    EXPECT_TRUE(Restarted.WaitFor("quadrix.txt saved", 20s)) << ReadFile(Again);
+    EXPECT_EQ(ReadFile(Dir / "home/.local/share/tarvik/quadrix.txt"), Saved);
+    // The same letters as before the restart, where the typed picture had them.
+    std::optional<RgbImage> Shown = Window2.TryShot("restarted");
+    ASSERT_TRUE(Shown.has_value());
+    EXPECT_LT(tarvik_test::ChangedPixels(After, *Shown), tarvik_test::ChangedPixels(Before, After) / 4);
+    EXPECT_EQ(Restarted.Stop(), 0) << ReadFile(Again);
 }
