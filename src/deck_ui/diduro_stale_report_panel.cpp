@@ -160,7 +160,7 @@ void DIDuroStaleReportPanel::BuildUi()
     pDialog->SetChildLayoutFixedPx(5, 42.0);
     GLLabel* FileLabel = SaveRow->EmplaceChild<GLLabel>(1, 18121);
     StaleStyleLabel(FileLabel, "File", 16, 0.98f, 0.95f, 0.28f);
-    SaveRow->SetChildLayoutFixedPx(1, 40.0);
+    SaveRow->SetChildLayoutFixedPx(1, 48.0); // "File" whole at 16 px
     pSavePathInput = SaveRow->EmplaceChild<GLTextInput>(2, 18122);
     pSavePathInput->Placeholder = "Text file path...";
     pSavePathInput->MaxLength = 4096;
@@ -183,6 +183,8 @@ void DIDuroStaleReportPanel::BuildUi()
     pTable->HeaderRatio = 0.12;
     pTable->RowPaddingPx = 3.0;
     pTable->ColPaddingPx = 5.0;
+    // A path longer than what shows of its column ends in "..." at the table's edge.
+    pTable->bElideCellText = true;
     pTableModel = std::make_shared<GLTableModel>();
     pTableModel->SetHeaders({"Playlist", "FilePath"});
     pTable->SetModel(pTableModel);

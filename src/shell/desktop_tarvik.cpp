@@ -368,6 +368,8 @@ bool DesktopTarvik::Frame(const std::vector<sdl_compat::DesktopEvent>& Events)
                 continue;
             double DX = 0.0, DY = 0.0;
             GetDragPreviewOffset(Id, DX, DY);
+            if (OnRenderWindow)
+                OnRenderWindow(Id);
             Window->Render(DX, DY);
         }
         if (OnRenderAfterWindows)

@@ -79,6 +79,9 @@ public:
     // Runs before the windows see the pointer (top panel, global status bar); true takes
     // this frame's pointer: no window processes it and no window-level event is sent.
     std::function<bool()> OnPointerBeforeWindows;
+    // Runs just before each visible window is drawn, bottom to top: what a frame's drawing
+    // belongs to (a layout audit tells windows apart by it).
+    std::function<void(std::uint64_t WindowId)> OnRenderWindow;
     // Drawn after the windows inside the same screen frame.
     std::function<void()> OnRenderAfterWindows;
     // Shows the cursor kind; defaults to the system's cursors.

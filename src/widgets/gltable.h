@@ -176,7 +176,8 @@ public:
     bool bScaleFontWithControl = true;
     bool bEditable = true;
     bool bResizableColumns = true;
-    // A header or cell text wider than its column is drawn cut to it, ending in "...".
+    // A header or cell text wider than the part of its column inside the table is drawn cut
+    // to it, ending in "..."; one scrolled out on the left starts with "..." at the edge.
     bool bElideCellText = false;
     double ResizeHandlePx = 8.0;
     double MinColumnWidthPx = 56.0;

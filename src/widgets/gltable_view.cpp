@@ -371,6 +371,32 @@ void DrawArrow(double CellLeft, double CellRight, double MidY, double Rh, bool b
                                MidY - Sign * 0.55 * B, GLColor(1.0f, 0.95f, 0.25f, 1.0f));
 }
 
+// Text whose first cell starts at Start, cells CellW wide, cut to the cells between Left and
+// Right (a column's part inside the table, less its padding): characters scrolled out on the
+// left give way to "..." at the left edge, those past Right to "..." at the end. X receives
+// where the shown text starts; empty when none of it shows.
+std::string ElideToSpan(const std::string& Text, double Start, double Left, double Right, double CellW, double& X)
+{
+    X = Start;
+    std::string Shown = Text;
+    if (Start < Left - 1e-9)
+    {
+        const int Hidden = int(std::ceil((Left - Start) / CellW - 1e-6));
+        const int End = int(Text.size());
+        int Index = 0, Dropped = 0;
+        while (Index < End && Dropped < Hidden + 3)
+        {
+            Dropped += GLUtf8::CellWidth(GLUtf8::DecodeCodepoint(Text, Index, End));
+            Index = GLUtf8::NextIndex(Text, Index, End);
+        }
+        if (Index >= End)
+            return std::string();
+        Shown = "..." + Text.substr(size_t(Index));
+        X = Start + (Dropped - 3) * CellW;
+    }
+    return GLUtf8::TruncateToWidth(Shown, int(std::floor((Right - X) / CellW + 1e-6)), true);
+}
+
 // Runs Draw with the renderer's clip narrowed to the cell; nothing when the cell is empty.
 template <typename Fn>
 void InCellClip(double L, double T, double R, double B, Fn&& Draw)
@@ -471,24 +497,27 @@ void GLTable::DrawFrame(double DeltaX, double DeltaY)
         const int Size = ResolvedFontPx();
         const double Pad = std::isfinite(ColPaddingPx) ? std::clamp(ColPaddingPx, -1e6, 1e6) / S.W : 0.0;
         const double CellW = CellWidth(Font, Size) * 2.0 / S.W;
-        // With bElideCellText a text wider than its column ends in "..." inside it.
-        const auto Fit = [&](const std::string& Text, int Column) -> std::string {
+        // With bElideCellText a text wider than the part of its column inside the table ends
+        // in "..." there; one scrolled out on the left starts with "..." at the table's edge.
+        const auto Fit = [&](const std::string& Text, int Column, double& X) -> std::string {
+            X = E[Column] + Pad;
             if (!bElideCellText || CellW <= 0.0)
                 return Text;
-            const double Room = E[Column + 1] - E[Column] - 2.0 * std::max(Pad, 0.0);
-            return GLUtf8::TruncateToWidth(Text, int(std::floor(Room / CellW + 1e-6)), true);
+            const double P = std::max(Pad, 0.0);
+            const double Left = E[Column] >= X1 ? X : X1 + P;
+            return ElideToSpan(Text, X, Left, std::min(E[Column + 1], X2) - P, CellW, X);
         };
         for (int i = 0; i < N; ++i)
         {
             const std::string* Title = GetHeader(i);
-            const std::string Text = Fit(Title ? *Title : "Col " + std::to_string(i + 1), i);
+            double X = 0.0;
+            const std::string Text = Fit(Title ? *Title : "Col " + std::to_string(i + 1), i, X);
             InCellClip(ClampX(E[i]), YTop, ClampX(E[i + 1]), BodyTop, [&] {
-                Font->Text3DL(Text.c_str(), float(E[i] + Pad), float(YTop - Header / 2), 0.03f, Size,
-                              *pHeaderTextColor);
+                Font->Text3DL(Text.c_str(), float(X), float(YTop - Header / 2), 0.03f, Size, *pHeaderTextColor);
             });
         }
 
-        const bool bCaretOn = bCellEditMode && (sdl_compat::SDL_GetTicks() / 500) % 2 == 0;
+        const bool bCaretOn = bCellEditMode && GLWidgetDraw::ClockCaretShown(sdl_compat::SDL_GetTicks());
         for (int i = 0; i < K && ScrollIndex + i < Rows; ++i)
         {
             const int Row = ScrollIndex + i;
@@ -504,8 +533,9 @@ void GLTable::DrawFrame(double DeltaX, double DeltaY)
                 const std::string* Cell = bEdited ? &EditBuffer : GetCell(Row, j);
                 if (Cell && !Cell->empty())
                     InCellClip(ClampX(E[j]), Top, ClampX(E[j + 1]), Bottom, [&] {
-                        const std::string Shown = bEdited ? *Cell : Fit(*Cell, j);
-                        Font->Text3DL(Shown.c_str(), float(E[j] + Pad), float(Mid), 0.03f, Size, *pTextColor);
+                        double X = E[j] + Pad;
+                        const std::string Shown = bEdited ? *Cell : Fit(*Cell, j, X);
+                        Font->Text3DL(Shown.c_str(), float(X), float(Mid), 0.03f, Size, *pTextColor);
                     });
                 if (j == DateColumn || j == DropdownColumn)
                 {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -28,6 +29,7 @@
 #include "shell/window_registry.h"
 #include "temp_dir.h"
 #include "text/ttf.h"
+#include "ui/glpanel.h"
 #include "ui/glwindow.h"
 #include "widgets/gltext.h"
 #include "widgets/gltextarea.h"
@@ -63,6 +65,22 @@ float Reach(const TextRunBox& Run, float L, float T, float R, float B)
     return std::max({L - Run.Left, T - Run.Top, Run.Right - R, Run.Bottom - B});
 }
 
+// Runs of two windows where the upper window's own fill, drawn after the lower run and before
+// the upper one, lies over both: the lower run is hidden there.
+bool BehindLaterWindow(const FrameText& Frame, const TextRunBox& A, const TextRunBox& B)
+{
+    if (A.Window == B.Window)
+        return false;
+    const TextRunBox& Lower = A.Order < B.Order ? A : B;
+    const TextRunBox& Upper = A.Order < B.Order ? B : A;
+    const float L = std::max(A.Left, B.Left), T = std::max(A.Top, B.Top);
+    const float R = std::min(A.Right, B.Right), Bt = std::min(A.Bottom, B.Bottom);
+    return std::any_of(Frame.Fills.begin(), Frame.Fills.end(), [&](const FillBox& Fill) {
+        return Fill.Window == Upper.Window && Fill.Order > Lower.Order && Fill.Order < Upper.Order &&
+               Fill.Left <= L && Fill.Right >= R && Fill.Top <= T && Fill.Bottom >= Bt;
+    });
+}
+
 } // namespace
 
 bool EndsInElisionMark(const std::string& Text)
@@ -93,7 +111,8 @@ std::vector<std::string> AuditTextLayout(const FrameText& Frame, const PixelRect
                 bHiddenByFill = true;
                 break;
             }
-            if (!Cut)
+            // Another window's fill over part of the run is that window lying in front.
+            if (!Cut && Fill.Window == Run.Window)
                 Cut = &Fill;
         }
         if (bHiddenByFill)
@@ -148,7 +167,7 @@ std::vector<std::string> AuditTextLayout(const FrameText& Frame, const PixelRect
                 continue;
             const bool bShadow = One.Text == Two.Text && std::abs(One.Left - Two.Left) <= 2.0f &&
                                  std::abs(One.Top - Two.Top) <= 2.0f;
-            if (bShadow)
+            if (bShadow || BehindLaterWindow(Frame, One, Two))
                 continue;
             Problems.push_back(Describe(Two) + " overlaps " + Describe(One));
         }
@@ -206,6 +225,7 @@ public:
 
     FrameText* Frame = nullptr;
     int* Order = nullptr;
+    const int* Window = nullptr;
 
 private:
     float Stencil[4] = {};
@@ -222,7 +242,8 @@ private:
         const float W = float(p->pCoreSDL->Width), H = float(p->pCoreSDL->Height);
         if (R > L && T > B)
             Frame->Fills.push_back(
-                FillBox{(L + 1) * 0.5f * W, (1 - T) * 0.5f * H, (R + 1) * 0.5f * W, (1 - B) * 0.5f * H, (*Order)++});
+                FillBox{(L + 1) * 0.5f * W, (1 - T) * 0.5f * H, (R + 1) * 0.5f * W, (1 - B) * 0.5f * H, (*Order)++,
+                        Window ? *Window : 0});
     }
 };
 
@@ -262,6 +283,8 @@ struct WindowProbe::State
     FrameText Desktop;
     bool bDrawingDesktop = false;
     int Order = 0;
+    // The window being drawn: 1 for the bottom one, 0 outside the windows.
+    int Window = 0;
     std::vector<RGBA8> LastFrame;
     std::string Error;
     bool bReady = false;
@@ -283,6 +306,7 @@ void RecordRun(void* User, const TTF::DrawnRun& Run)
     Box.ClipLeft = Run.ClipLeft, Box.ClipTop = Run.ClipTop, Box.ClipRight = Run.ClipRight,
     Box.ClipBottom = Run.ClipBottom;
     Box.Order = S->Order++;
+    Box.Window = S->Window;
     (S->bDrawingDesktop ? S->Desktop : S->Frame).Runs.push_back(std::move(Box));
 }
 
@@ -330,7 +354,9 @@ WindowProbe::WindowProbe(int Width, int Height) : S(std::make_unique<State>(Widt
     S->Actions = std::make_unique<DesktopActions>(S->App, *S->Session, S->Registry);
     S->App.OnInputBeginFrame = [this] { S->Actions->BeginFrame(); };
     InstallDesktopSurfaces(S->App, *S->Panel, S->Toasts, *S->Actions);
+    S->App.OnRenderWindow = [this](std::uint64_t) { ++S->Window; };
     S->App.OnRenderAfterWindows = [this, Surfaces = S->App.OnRenderAfterWindows] {
+        S->Window = 0;
         S->bDrawingDesktop = true;
         Surfaces();
         S->bDrawingDesktop = false;
@@ -348,6 +374,7 @@ WindowProbe::~WindowProbe()
     }
     S->App.DestroyAllWindows();
     S->App.OnRenderAfterWindows = nullptr;
+    S->App.OnRenderWindow = nullptr;
     S->App.OnPointerBeforeWindows = nullptr;
     S->App.OnInputBeginFrame = nullptr;
     S->Actions.reset();
@@ -378,6 +405,37 @@ int WindowProbe::Width() const
 int WindowProbe::Height() const
 {
     return S->Screen.Height;
+}
+
+bool WindowProbe::FirstTextFieldCentre(const std::string& Name, int Width, int Height, int& X, int& Y)
+{
+    WindowProbe Probe(Width, Height);
+    GLWindow* Window = Probe.Ok() ? Probe.Open(Name) : nullptr;
+    if (!Window)
+        return false;
+    Probe.Settle(300);
+    Probe.Draw();
+    const GLChildWindow* Field = nullptr;
+    std::function<void(GLChildWindow*)> Visit = [&](GLChildWindow* Child) {
+        if (Field || !Child || !Child->bVisible || !Child->bActive)
+            return;
+        const auto* Input = dynamic_cast<const GLTextInput*>(Child);
+        const auto* Area = dynamic_cast<const GLTextArea*>(Child);
+        if ((Input && !Input->bReadOnly) || (Area && !Area->bReadOnly)) {
+            if (Child->LX2 > Child->LX1 && Child->LY1 > Child->LY2)
+                Field = Child;
+            return;
+        }
+        if (auto* Panel = dynamic_cast<GLPanel*>(Child))
+            Panel->ForEachChild([&](int, GLChildWindow* Inner) { Visit(Inner); });
+    };
+    for (auto& [Key, Child] : Window->GLChildWindowMap)
+        Visit(Child.get());
+    if (!Field)
+        return false;
+    X = int(std::lround(((Field->LX1 + Field->LX2) * 0.5 + 1.0) * 0.5 * Width));
+    Y = int(std::lround((1.0 - (Field->LY1 + Field->LY2) * 0.5) * 0.5 * Height));
+    return true;
 }
 
 std::vector<std::string> WindowProbe::RegisteredNames()
@@ -472,8 +530,10 @@ FrameText WindowProbe::Draw()
     S->Frame = {};
     S->Desktop = {};
     S->Order = 0;
+    S->Window = 0;
     S->Renderer.Frame = &S->Frame;
     S->Renderer.Order = &S->Order;
+    S->Renderer.Window = &S->Window;
     S->GL.Bind();
     S->Renderer.invalidateFullFrame(RenderDamageReason::FullInvalidate);
     S->App.Frame({});

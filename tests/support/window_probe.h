@@ -47,6 +47,9 @@ struct TextRunBox
     // Drawn inside an editable field (a text input, an editable text area): its clip may
     // cut it, since the field scrolls its text under the caret.
     bool bEditable = false;
+    // The top-level window that drew it, shared with FillBox: its place in the frame's
+    // windows, 1 for the bottom one; 0 for what no window drew (the desktop's surfaces).
+    int Window = 0;
 };
 
 // An opaque filled rectangle of the frame, cut to its clip: what a later fill hides of text
@@ -55,6 +58,7 @@ struct FillBox
 {
     float Left = 0, Top = 0, Right = 0, Bottom = 0;
     int Order = 0;
+    int Window = 0;
 };
 
 struct PixelRectF
@@ -73,7 +77,9 @@ struct FrameText
 // its ink overlaps another run's by more than Slack pixels both ways (a copy of the same text
 // within 2 px, a drop shadow, is not an overlap), when it reaches past Bounds by more than
 // Slack while part of it shows, or when a later opaque fill wider and taller than 3 px covers
-// part of it (cut short, or cut below its baseline). The clip in force (a scissor or a
+// part of it (cut short, or cut below its baseline). Windows are judged each on its own: a
+// later window's fill may cover part of a run of one below it (windows stack), and runs of two
+// windows overlap only where no fill of the upper window lies between them. The clip in force (a scissor or a
 // stencil rectangle) may cut no run either: a text too long for its place is elided before
 // it is drawn, so that it ends in "…" (or the toolkit's "..."), and only an editable field's
 // scrolled text may run under its clip. Runs wholly outside their clip or wholly under a
@@ -108,6 +114,10 @@ public:
 
     // The names tarvik_desktop registers, in its order.
     static std::vector<std::string> RegisteredNames();
+    // The centre, in pixels from the top-left, of the first visible, editable text field of
+    // the window as it opens on a Width x Height screen (where the desktop puts it too); false
+    // when it shows none.
+    static bool FirstTextFieldCentre(const std::string& Name, int Width, int Height, int& X, int& Y);
 
     // Opens a registered window as the desktop's session does (made, Init, placed, focused);
     // null for an unknown name.

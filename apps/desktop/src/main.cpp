@@ -76,12 +76,15 @@ constexpr const char* kUsageDetails =
     "  --obj, --obj-filter, --menu-json, --demo-image, --runtime-image PATH\n"
     "\n"
     "Every option may be written --name=value, and has a TARVIK_ variable (TARVIK_WINDOWS,\n"
-    "TARVIK_WINDOW_SIZE, ...). Ends on closing the window, SIGINT or SIGTERM.\n";
+    "TARVIK_WINDOW_SIZE, ...). Ends on closing the window, SIGINT or SIGTERM; SIGUSR1 prints\n"
+    "the frames drawn so far.\n";
 
 // The file that marks the folder the program's assets live in, walking up from the binary.
 constexpr const char* kRootMarker = "assets/JetBrainsMono-Medium.ttf";
 
 volatile std::sig_atomic_t gStopSignal = 0;
+// SIGUSR1 asks for the frame count (the idle tests and bench read it as a line of output).
+volatile std::sig_atomic_t gFrameCountAsked = 0;
 
 // Only sets the flag: the loop sees it within DesktopLoop::kIdleWakeMs and shuts down on
 // the main thread, where GL objects and windows must be released.
@@ -100,6 +103,10 @@ void InstallStopSignals()
     Action.sa_flags = SA_RESETHAND;
     sigaction(SIGINT, &Action, nullptr);
     sigaction(SIGTERM, &Action, nullptr);
+    struct sigaction Count = {};
+    Count.sa_handler = [](int) { gFrameCountAsked = 1; };
+    sigemptyset(&Count.sa_mask);
+    sigaction(SIGUSR1, &Count, nullptr);
 }
 
 double MsSince(std::chrono::steady_clock::time_point Start)
@@ -419,7 +426,14 @@ int main(int argc, char** argv)
 
     // ---- Loop ------------------------------------------------------------------------------
     DesktopLoop Loop(Desktop, Surface, &Toasts);
-    Loop.ShouldQuit = [] { return gStopSignal != 0 || Input::WasActionPressed("QuitApplication"); };
+    Loop.ShouldQuit = [&] {
+        if (gFrameCountAsked != 0) {
+            gFrameCountAsked = 0;
+            Core::Info("tarvik_desktop: %llu frames drawn after %.1f ms\n",
+                       static_cast<unsigned long long>(Loop.FramesDrawn()), MsSince(StartTime));
+        }
+        return gStopSignal != 0 || Input::WasActionPressed("QuitApplication");
+    };
     Loop.OnFirstFrame = [&] {
         Core::Info("tarvik_desktop: first frame after %.1f ms (%dx%d, window state '%s')\n", MsSince(StartTime),
                    SDLState.Width, SDLState.Height, StateFile.c_str());

@@ -1,6 +1,6 @@
 // The layout audit itself: on a window that draws text over text, past its clip and below its
 // baseline, or a word cut by its clip with no "…", every fault is reported; the same texts
-// laid out apart, or elided before drawing, pass.
+// laid out apart, or elided before drawing, pass; a window over another is no fault of either.
 #include <array>
 #include <optional>
 #include <string>
@@ -165,6 +165,51 @@ TEST(audit, ReportsAWordCutWithNoElisionMark)
     EXPECT_TRUE(tarvik_test::EndsInElisionMark("a\xE2\x80\xA6"));
     EXPECT_TRUE(tarvik_test::EndsInElisionMark("a..."));
     EXPECT_FALSE(tarvik_test::EndsInElisionMark("a.."));
+}
+
+// A window opened over another (a report over the window that opened it) covers part of the
+// lower window's texts with its background and lays its texts over theirs: windows stack, so
+// neither is a fault. Inside one window a later fill still cuts its texts, and texts of two
+// windows still overlap where the upper one draws no background between them.
+TEST(audit, JudgesOverlappingWindowsEachOnItsOwn)
+{
+    WindowProbe Probe(640, 400);
+    ASSERT_TRUE(Probe.Ok()) << Probe.ErrorText();
+    auto* Lower = Probe.Desktop().EmplaceWindow<FixtureWindow>(1);
+    auto* Upper = Probe.Desktop().EmplaceWindow<FixtureWindow>(2);
+    ASSERT_TRUE(Lower && Upper);
+    for (FixtureWindow* Window : {Lower, Upper}) {
+        Window->bHasTitleBar = false;
+        Window->bHasStatusBar = false;
+        Window->BorderWidth = 0.0;
+    }
+    Lower->SetGeometry(-1.0, 1.0, 1.0, -1.0);
+    Upper->SetGeometry(0.0, 0.4, 0.875, -0.5); // pixels 320..600 across, 120..300 down
+    Upper->pColor->Alpha = 1.0f;
+    Lower->Texts = {
+        {"Playlist column", 40, 150},
+        {"Under the report", 250, 200}, // its right part lies under the upper window
+    };
+    Upper->Texts = {
+        {"Report row", 340, 203},     // over "Under the report", on the upper window's background
+        {"Save the report", 340, 260}, // a later fill of its own window covers its lower half
+    };
+    Upper->Fills = {{330, 262, 590, 290}};
+    const FrameText Frame = Probe.Draw();
+    ASSERT_EQ(Frame.Runs.size(), 4u);
+    EXPECT_EQ(Frame.Runs[0].Window, 1);
+    EXPECT_EQ(Frame.Runs[3].Window, 2);
+    const auto Problems = AuditTextLayout(Frame, Probe.ScreenRect());
+    EXPECT_TRUE(Says(Problems, "\"Save the report\" [")) << testing::PrintToString(Problems);
+    EXPECT_EQ(Problems.size(), 1u) << testing::PrintToString(Problems);
+
+    // An upper window with no background of its own: its text lies over the lower one's.
+    Upper->pColor->Alpha = 0.0f;
+    Upper->Fills = {};
+    const auto Through = AuditTextLayout(Probe.Draw(), Probe.ScreenRect());
+    EXPECT_TRUE(Says(Through, "\"Report row\" [")) << testing::PrintToString(Through);
+    EXPECT_TRUE(Says(Through, "overlaps \"Under the report\"")) << testing::PrintToString(Through);
+    EXPECT_EQ(Through.size(), 1u) << testing::PrintToString(Through);
 }
 
 TEST(audit, BoxesFollowTheInkOfTheGlyphs)

@@ -1,11 +1,17 @@
 // GLTable drawn through the shell's GL renderer: a cell's text stays inside its cell and
-// inside a smaller clip that the caller pushed.
+// inside a smaller clip that the caller pushed; an elided text scrolled sideways shows whole
+// characters inside the table, "..." where it goes on out of sight.
 #include <GL/gl.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "gl_fixture.h"
 #include "shell/gl_rend.h"
+#include "text/ttf.h"
 #include "text_env.h"
 #include "widgets/gltable.h"
 
@@ -92,6 +98,67 @@ TEST_F(draw, LongCellTextStaysInTheCallersClip)
     EXPECT_GT(Lit.size(), 50u);
     for (const auto& [X, Y] : Lit)
         EXPECT_TRUE(X >= 10 && X < 70 && Y >= 60 && Y < 90) << "lit at " << X << "," << Y;
+}
+
+// Two columns as wide as the table each, so the content is twice the table: each scroll shows
+// a column's text cut to its part in sight, whole characters only, with "..." on each side
+// where it goes on; a column scrolled wholly out draws nothing.
+TEST_F(draw, ElidedTextScrolledSidewaysEndsInMarksInsideTheTable)
+{
+    struct Seen
+    {
+        std::string Text;
+        float Left, Right, ClipLeft, ClipRight;
+    };
+    std::vector<Seen> Runs;
+    TTF::SetDrawObserver(
+        [](void* User, const TTF::DrawnRun& Run) {
+            const std::string Text = Run.Text ? Run.Text : "";
+            if (Text.find_first_of("WV") != std::string::npos)
+                static_cast<std::vector<Seen>*>(User)->push_back(
+                    {Text, Run.Left, Run.Right, Run.bClipped ? Run.ClipLeft : 0.0f, Run.bClipped ? Run.ClipRight : kW});
+        },
+        &Runs);
+    struct StopWatching
+    {
+        ~StopWatching() { TTF::SetDrawObserver(nullptr, nullptr); }
+    } Stop;
+    Table.bElideCellText = true;
+    Table.SetRows({{std::string(60, 'W'), std::string(60, 'V')}});
+    Table.SetColumnFractions({1.0, 1.0});
+    struct Case
+    {
+        double ScrollXPx;
+        // Per column: "" not drawn, else the marks it shows: "<" leading, ">" trailing.
+        const char* A;
+        const char* B;
+    };
+    for (const Case& C : {Case{0, ">", ""}, Case{60, "<>", ">"}, Case{240, "", ">"}})
+    {
+        Runs.clear();
+        Table.ScrollXPx = C.ScrollXPx;
+        Frame(nullptr);
+        for (const auto& [Letter, Marks] : {std::pair{'W', std::string(C.A)}, std::pair{'V', std::string(C.B)}})
+        {
+            const Seen* Run = nullptr;
+            for (const Seen& One : Runs)
+                if (One.Text.find(Letter) != std::string::npos)
+                    Run = &One;
+            SCOPED_TRACE(std::string("scroll ") + std::to_string(C.ScrollXPx) + ", column " + Letter);
+            if (Marks.empty())
+            {
+                EXPECT_EQ(Run, nullptr) << (Run ? Run->Text : std::string());
+                continue;
+            }
+            ASSERT_NE(Run, nullptr);
+            EXPECT_EQ(Run->Text.rfind("...", 0) == 0, Marks.find('<') != std::string::npos) << Run->Text;
+            EXPECT_EQ(Run->Text.size() > 3 && Run->Text.compare(Run->Text.size() - 3, 3, "...") == 0,
+                      Marks.find('>') != std::string::npos)
+                << Run->Text;
+            EXPECT_GE(Run->Left, std::max(Run->ClipLeft, 0.0f) - 0.5f) << Run->Text;
+            EXPECT_LE(Run->Right, std::min(Run->ClipRight, float(kW)) + 0.5f) << Run->Text;
+        }
+    }
 }
 
 } // namespace
