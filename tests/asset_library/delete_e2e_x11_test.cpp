@@ -19,14 +19,7 @@
 
 namespace {
 
-using asset_library_test::Capture;
-using asset_library_test::CaptureUntil;
-using asset_library_test::DrawnPixels;
-using asset_library_test::FourViewportTiles;
-using asset_library_test::Home;
-using asset_library_test::Image;
-using asset_library_test::ProgramRun;
-using asset_library_test::ShellOutput;
+using namespace asset_library_test;
 namespace fs = std::filesystem;
 using namespace tarvik::asset_library;
 

@@ -11,12 +11,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-using asset_library_test::Capture;
-using asset_library_test::Home;
-using asset_library_test::Image;
-using asset_library_test::ProgramRun;
-using asset_library_test::Rgb;
-using asset_library_test::ShellOutput;
+using namespace asset_library_test;
 namespace fs = std::filesystem;
 
 const std::string kModels = "/usr/share/assimp/models/";

@@ -36,10 +36,7 @@ using tarvik_test::ScopedEnv;
 using tarvik_test::TempDir;
 using tarvik_test::WriteFile;
 namespace fs = std::filesystem;
-using asset_library_test::Home;
-using asset_library_test::kDeadline;
-using asset_library_test::ProgramRun;
-using asset_library_test::ShellOutput;
+using namespace asset_library_test;
 
 class window_e2e : public asset_library_test::DisplayTest
 {

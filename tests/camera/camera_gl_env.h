@@ -16,6 +16,7 @@
 #include "camera/v4l2_capture.h"
 #include "camera/v4l2_capture_internal.h"
 #include "core/core.h"
+#include "core_wiring.h"
 #include "gl_fixture.h"
 #include "shell/desktop_tarvik.h"
 #include "shell/gl_rend.h"
@@ -72,15 +73,7 @@ protected:
         std::string Error;
         // Loads the renderer's own text renderer from the suite's fonts.
         ASSERT_TRUE(Renderer.Init(&Error)) << Error;
-        Screen.Width = Size;
-        Screen.Height = Size;
-        Root.pCoreSDL = &Screen;
-        Root.pRend = &Renderer;
-        Root.pTarvik = &App;
-        p = &Root;
-        GLTheme::SetUIScale(1.0);
-        App.bTopPanelVisible = false;
-        App.bGlobalStatusBarVisible = false;
+        tarvik_test::WireCore(Root, Screen, Size, Size, &Renderer, App, nullptr);
         Host.Init();
     }
     void TearDown() override

@@ -26,6 +26,7 @@
 #include "shell/desktop_loop.h"
 #include "shell/desktop_tarvik.h"
 #include "shell/gl_rend.h"
+#include "surface_core.h"
 #include "text/gltheme.h"
 #include "temp_dir.h"
 #include "text_env.h"
@@ -103,38 +104,11 @@ TEST(screenshot, CameraViewAndControlPanelOnTheShell)
     ASSERT_TRUE(Camera->Start(Path, camera_test::Mode(V4L2_PIX_FMT_YUYV, 320, 240), &Error)) << Error;
     ASSERT_TRUE(camera_test::WaitFor([&] { return Camera->GetLatestFrameRevision() > 0; }));
 
-    ASSERT_TRUE(sdl_compat::InitVideo(&Error)) << Error;
-    sdl_compat::GLWindowSpec Spec;
-    Spec.Title = "tarvik camera widgets";
-    Spec.Width = kWidth;
-    Spec.Height = kHeight;
-    Spec.Resizable = false;
-    sdl_compat::GLWindow Surface = sdl_compat::CreateGLWindow(Spec, &Error);
-    ASSERT_TRUE(Surface) << Error;
-    int W = 0, H = 0;
-    sdl_compat::GetDrawableSize(Surface, W, H);
-    ASSERT_EQ(W, kWidth);
-    ASSERT_EQ(H, kHeight);
+    tarvik_test::SurfaceCore Desk;
+    Error = Desk.Open("tarvik camera widgets", kWidth, kHeight);
+    ASSERT_TRUE(Error.empty()) << Error;
 
-    GLRend Renderer;
-    ASSERT_TRUE(Renderer.Init(&Error)) << Error;
-    CoreSDL Screen;
-    Screen.Width = W;
-    Screen.Height = H;
-    Mouse Pointer;
-    DesktopTarvik App;
-    App.OnApplyCursor = nullptr;
-    App.bTopPanelVisible = false;
-    App.bGlobalStatusBarVisible = false;
-    Core Root;
-    Root.pCoreSDL = &Screen;
-    Root.pRend = &Renderer;
-    Root.pMouse = &Pointer;
-    Root.pTarvik = &App;
-    p = &Root;
-    GLTheme::SetUIScale(1.0);
-
-    GLWindow* Window = App.EmplaceWindow<GLWindow>(1);
+    GLWindow* Window = Desk.App.EmplaceWindow<GLWindow>(1);
     Window->SetTitle("Camera Capture");
     Window->SetGeometry(-0.96, 0.94, 0.96, -0.94);
     Window->bHasStatusBar = true;
@@ -182,7 +156,7 @@ TEST(screenshot, CameraViewAndControlPanelOnTheShell)
         bDone = true;
     });
 
-    DesktopLoop Loop(App, Surface, nullptr);
+    DesktopLoop Loop(Desk.App, Desk.Surface, nullptr);
     Loop.IdleWakeMs = 20;
     const auto Start = std::chrono::steady_clock::now();
     Loop.ShouldQuit = [&] {
@@ -195,11 +169,11 @@ TEST(screenshot, CameraViewAndControlPanelOnTheShell)
                 bPlaced = true;
             }
         }
-        SeenX = int(Pointer.X);
-        SeenY = int(Pointer.Y);
-        if (Pointer.pButton[0] && !bSeenDown)
+        SeenX = int(Desk.Pointer.X);
+        SeenY = int(Desk.Pointer.Y);
+        if (Desk.Pointer.pButton[0] && !bSeenDown)
             ++SeenPresses;
-        bSeenDown = Pointer.pButton[0];
+        bSeenDown = Desk.Pointer.pButton[0];
         const auto Written = Fake.WrittenControls(Path);
         const bool bClicked = int64_t(Written.size()) > WrittenBefore && bPlaced;
         return (bDone && (bClicked || std::chrono::steady_clock::now() > Deadline)) ||
@@ -269,11 +243,7 @@ TEST(screenshot, CameraViewAndControlPanelOnTheShell)
     EXPECT_TRUE(Status == std::string(kToggleRow) + " disabled" || Status == "Loaded 14 camera controls.") << Status;
 
     Camera->Stop();
-    App.DestroyAllWindows();
-    Renderer.Destroy();
-    p = nullptr;
-    sdl_compat::DestroyGLWindow(Surface);
-    sdl_compat::ShutdownVideo();
+    Desk.Close();
 }
 
 } // namespace

@@ -48,13 +48,10 @@ protected:
 TEST_F(actions, DesktopKeysAndThePanelLabelAct)
 {
     DesktopRun Run(tarvik_test::BuildPath("desktop"), Dir / "run.log", {});
-    ASSERT_TRUE(Run.WaitFor("first frame after")) << Run.Output();
-    const std::string Window = Run.WaitForWindowId();
-    ASSERT_FALSE(Window.empty()) << Run.Output();
-    auto Key = [&](const std::string& Keys) {
-        const std::string Command = "xdotool windowfocus --sync " + Window + " key --clearmodifiers " + Keys;
-        ASSERT_EQ(tarvik_test::RunShell(Command), 0) << Command;
-    };
+    // Pictures taken with xwd and kept as build/test-artifacts/<Name>.png.
+    const tarvik_test::DesktopWindow Window(Run.WaitForFirstWindow(), Dir, true);
+    ASSERT_TRUE(Window.Ok()) << Run.Output();
+    auto Key = [&](const std::string& Keys) { ASSERT_TRUE(Window.Key(Keys)) << Keys; };
 
     struct Step
     {
@@ -77,13 +74,11 @@ TEST_F(actions, DesktopKeysAndThePanelLabelAct)
     EXPECT_TRUE(std::filesystem::exists(Dir / "runtime/screenshots/screenshot00000.png")) << Run.Output();
 
     // The label opens the window menu; Super+Space closes it (and would open it).
-    const std::string Click = "xdotool mousemove --window " + Window + " 20 10 sleep 0.2 click 1";
-    ASSERT_EQ(tarvik_test::RunShell(Click), 0) << Click;
+    ASSERT_TRUE(Window.Click(20, 10));
     ASSERT_TRUE(Run.WaitFor("window menu open", 20s)) << Run.Output();
     std::this_thread::sleep_for(500ms);
     std::filesystem::create_directories(tarvik_test::BuildPath("artifacts"));
-    const std::optional<tarvik_test::RgbImage> Shot = tarvik_test::XwdScreenshotWindow(
-        Window, Dir / "menu.ppm", std::string(tarvik_test::BuildPath("artifacts")) + "/desktop-menu.png");
+    const std::optional<tarvik_test::RgbImage> Shot = Window.TryShot("desktop-menu");
     ASSERT_TRUE(Shot.has_value());
     Key("super+space");
     EXPECT_TRUE(Run.WaitFor("action ToggleStartMenu", 20s)) << Run.Output();

@@ -78,37 +78,25 @@ protected:
 
     std::vector<std::string> Args() const
     {
-        return {"--window-size", std::to_string(kClipScreenW) + "x" + std::to_string(kClipScreenH), "--video", Clip(),
-                "--windows", "Video,Clip List"};
+        return tarvik_test::WindowsArgs("Video,Clip List", kClipScreenW, kClipScreenH, {"--video", Clip()});
     }
     std::string Clip() const { return Sandbox.Dir / "clip.mkv"; }
     std::string StateFile() const { return Sandbox.Dir / "runtime/state/window-state-session-video-clip-list.json"; }
 
-    std::optional<Image> Shot(const std::string& Window, const std::string& Name)
-    {
-        return tarvik_test::XwdScreenshotWindow(Window, Sandbox.Dir / (Name + ".ppm"),
-                                                std::string(tarvik_test::BuildPath("artifacts")) + "/" + Name + ".png");
-    }
+    // Pictures until Condition holds, each kept as build/test-artifacts/<Name>.png.
     template <typename Fn>
-    std::optional<Image> ShotUntil(const std::string& Window, const std::string& Name, Fn Condition)
+    static std::optional<Image> ShotUntil(const tarvik_test::DesktopWindow& Window, const std::string& Name,
+                                          Fn Condition)
     {
-        const auto End = std::chrono::steady_clock::now() + 60s;
-        std::optional<Image> Last;
-        do {
-            Last = Shot(Window, Name);
-            if (Last && Condition(*Last))
-                break;
-            std::this_thread::sleep_for(200ms);
-        } while (std::chrono::steady_clock::now() < End);
-        return Last;
+        return Window.ShotUntil(Name, Condition, 60s, 200ms);
     }
-    static void Xdo(const std::string& Window, const std::string& Command)
+    static void Xdo(const tarvik_test::DesktopWindow& Window, const std::string& Command)
     {
-        ASSERT_EQ(RunShell("xdotool " + Command), 0) << Command << " on " << Window;
+        ASSERT_TRUE(Window.Xdotool(Command)) << Command << " on " << Window.Id();
     }
-    static void MoveTo(const std::string& Window, int X, int Y)
+    static void MoveTo(const tarvik_test::DesktopWindow& Window, int X, int Y)
     {
-        Xdo(Window, "mousemove --window " + Window + " " + std::to_string(X) + " " + std::to_string(Y));
+        ASSERT_TRUE(Window.MoveTo(X, Y));
         std::this_thread::sleep_for(400ms);
     }
 
@@ -145,9 +133,8 @@ TEST_F(clip_list, SaveRangeListsTheClipAndARestartKeepsIt)
     int EmptyRows = 0;
     {
         tarvik_test::DesktopRun Run(tarvik_test::BuildPath("desktop"), Sandbox.Dir / "desktop.log", Args());
-        ASSERT_TRUE(Run.WaitFor("first frame after")) << Run.Output();
-        const std::string Window = Run.WaitForWindowId();
-        ASSERT_FALSE(Window.empty()) << Run.Output();
+        const tarvik_test::DesktopWindow Window(Run.WaitForFirstWindow(), Sandbox.Dir, true);
+        ASSERT_TRUE(Window.Ok()) << Run.Output();
         const std::optional<Image> Empty = ShotUntil(Window, "clip_list_start", [&](const Image& S) {
             return TextPixels(S, ListLeft(), NameRowMid - 12, ListRight(), NameRowMid + 12) > 50;
         });
@@ -194,9 +181,8 @@ TEST_F(clip_list, SaveRangeListsTheClipAndARestartKeepsIt)
 
     // The restart reads the same file and shows the clip again.
     tarvik_test::DesktopRun Again(tarvik_test::BuildPath("desktop"), Sandbox.Dir / "desktop-again.log", Args());
-    ASSERT_TRUE(Again.WaitFor("first frame after")) << Again.Output();
-    const std::string Window = Again.WaitForWindowId();
-    ASSERT_FALSE(Window.empty()) << Again.Output();
+    const tarvik_test::DesktopWindow Window(Again.WaitForFirstWindow(), Sandbox.Dir, true);
+    ASSERT_TRUE(Window.Ok()) << Again.Output();
     const std::optional<Image> Restored = ShotUntil(Window, "clip_list_restored", [&](const Image& S) {
         return TextPixels(S, ListLeft(), RowTop, ListRight(), RowBottom) > EmptyRows + 100;
     });

@@ -63,45 +63,24 @@ class media_bin : public testing::Test
 protected:
     void SetUp() override { ASSERT_TRUE(Sandbox.Display.Ok()) << Sandbox.Display.ErrorText(); }
 
-    std::optional<Image> Shot(const std::string& Name)
-    {
-        return tarvik_test::XwdScreenshotWindow(Window, Sandbox.Dir / (Name + ".ppm"),
-                                                std::string(tarvik_test::BuildPath("artifacts")) + "/" + Name + ".png");
-    }
+    std::optional<Image> Shot(const std::string& Name) { return Window.TryShot(Name); }
     template <typename Fn>
     std::optional<Image> ShotUntil(const std::string& Name, Fn Condition, std::chrono::seconds Limit = 30s)
     {
-        const auto End = std::chrono::steady_clock::now() + Limit;
-        std::optional<Image> Last;
-        do {
-            Last = Shot(Name);
-            if (Last && Condition(*Last))
-                break;
-            std::this_thread::sleep_for(200ms);
-        } while (std::chrono::steady_clock::now() < End);
-        return Last;
+        return Window.ShotUntil(Name, Condition, Limit, 200ms);
     }
     // The pointer rests on the spot before and after the click, so the window knows what
     // lies under it from the frames around the press.
-    void ClickAt(BinSpot At)
-    {
-        ASSERT_EQ(RunShell("xdotool mousemove --window " + Window + " " + std::to_string(At.X) + " " +
-                           std::to_string(At.Y) + " sleep 0.4 click 1 sleep 0.4"),
-                  0);
-    }
-    void Type(const std::string& Text)
-    {
-        ASSERT_EQ(RunShell("xdotool type --delay 20 '" + Text + "'"), 0);
-    }
+    void ClickAt(BinSpot At) { ASSERT_TRUE(Window.Click(At.X, At.Y)); }
+    void Type(const std::string& Text) { ASSERT_TRUE(Window.Type(Text)); }
     tarvik_test::DesktopRun Start()
     {
         return tarvik_test::DesktopRun(tarvik_test::BuildPath("desktop"), Sandbox.Dir / "desktop.log",
-                                       {"--window-size", std::to_string(kBinScreenW) + "x" + std::to_string(kBinScreenH),
-                                        "--windows", "Media Bin,Video"});
+                                       tarvik_test::WindowsArgs("Media Bin,Video", kBinScreenW, kBinScreenH));
     }
 
     tarvik_test::DesktopSandbox Sandbox{"tarvik-media-bin-e2e", tarvik_test::BuildPath("artifacts")};
-    std::string Window;
+    tarvik_test::DesktopWindow Window{"", Sandbox.Dir, true};
 };
 
 } // namespace
@@ -125,9 +104,8 @@ TEST_F(media_bin, BrowseAddLoadAndRestore)
 
     {
         tarvik_test::DesktopRun Run = Start();
-        ASSERT_TRUE(Run.WaitFor("first frame after")) << Run.Output();
-        Window = Run.WaitForWindowId();
-        ASSERT_FALSE(Window.empty()) << Run.Output();
+        Window = tarvik_test::DesktopWindow(Run.WaitForFirstWindow(), Sandbox.Dir, true);
+        ASSERT_TRUE(Window.Ok()) << Run.Output();
         ASSERT_TRUE(ShotUntil("media_bin_start", [](const Image& S) {
             return CountBinPixels(S, kBinLeft, 60, kBinRight, 120, IsBinText) > 200;
         }));
@@ -159,7 +137,7 @@ TEST_F(media_bin, BrowseAddLoadAndRestore)
         // click only selects the row again, so a person would simply try once more.
         const std::string Loaded = "Media Bin: Loaded clip.mkv into the main video window.";
         for (int Attempt = 0; Attempt < 4 && Run.Output().find(Loaded) == std::string::npos; ++Attempt) {
-            ASSERT_EQ(RunShell("xdotool mousemove --window " + Window + " " + std::to_string(kBinFirstRow.X) + " " +
+            ASSERT_EQ(RunShell("xdotool mousemove --window " + Window.Id() + " " + std::to_string(kBinFirstRow.X) + " " +
                                std::to_string(kBinFirstRow.Y) + " sleep 0.4 click --repeat 2 --delay 90 1"),
                       0);
             Run.WaitFor(Loaded, 5s);
@@ -188,8 +166,8 @@ TEST_F(media_bin, BrowseAddLoadAndRestore)
     tarvik_test::DesktopRun Again = Start();
     ASSERT_TRUE(Again.WaitFor("first frame after")) << Again.Output();
     ASSERT_TRUE(Again.WaitFor("Media Bin: " + Clip, 20s)) << Again.Output();
-    Window = Again.WaitForWindowId();
-    ASSERT_FALSE(Window.empty()) << Again.Output();
+    Window = tarvik_test::DesktopWindow(Again.WaitForWindowId(), Sandbox.Dir, true);
+    ASSERT_TRUE(Window.Ok()) << Again.Output();
     EXPECT_TRUE(ShotUntil("media_bin_restored", [](const Image& S) {
         return CountBinPixels(S, kBinLeft, kBinRowTop, kBinRight, kBinRowBottom, IsBinText) > 150;
     }));
@@ -236,9 +214,8 @@ TEST_F(media_bin, LoadedFileGetsTheTransportAndSpacePlaysIt)
     };
 
     tarvik_test::DesktopRun Run = Start();
-    ASSERT_TRUE(Run.WaitFor("first frame after")) << Run.Output();
-    Window = Run.WaitForWindowId();
-    ASSERT_FALSE(Window.empty()) << Run.Output();
+    Window = tarvik_test::DesktopWindow(Run.WaitForFirstWindow(), Sandbox.Dir, true);
+    ASSERT_TRUE(Window.Ok()) << Run.Output();
     const std::optional<Image> Empty = ShotUntil("media_bin_video_empty", [&](const Image& S) {
         return CountBinPixels(S, VideoLeft, 60, VideoRight, BandBottom, IsPlayIcon) > 40;
     });
@@ -275,9 +252,9 @@ TEST_F(media_bin, LoadedFileGetsTheTransportAndSpacePlaysIt)
     ASSERT_EQ(RunShell("xdotool key space"), 0);
     std::this_thread::sleep_for(500ms);
     const std::optional<Image> HeldA = Shot("media_bin_video_paused");
-    ASSERT_EQ(RunShell("xdotool mousemove --window " + Window + " 700 300 sleep 1 mousemove --window " + Window +
-                       " 720 320"),
-              0);
+    ASSERT_TRUE(Window.MoveTo(700, 300));
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(Window.MoveTo(720, 320));
     std::this_thread::sleep_for(300ms);
     const std::optional<Image> HeldB = Shot("media_bin_video_paused_later");
     ASSERT_TRUE(HeldA && HeldB && Playhead(*HeldA) && Playhead(*HeldB));

@@ -75,34 +75,26 @@ protected:
                                         {Panel, Jobs}));
 
         tarvik_test::DesktopRun Run(tarvik_test::BuildPath("desktop"), Sandbox.Dir / "desktop.log",
-                                    {"--window-size",
-                                     std::to_string(kRecWinScreenW) + "x" + std::to_string(kRecWinScreenH),
-                                     "--windows", "Screen Recorder,Jobs"});
-        ASSERT_TRUE(Run.WaitFor("first frame after")) << Run.Output();
-        const std::string Window = Run.WaitForWindowId();
-        ASSERT_FALSE(Window.empty()) << Run.Output();
+                                    tarvik_test::WindowsArgs("Screen Recorder,Jobs", kRecWinScreenW, kRecWinScreenH));
+        // Pictures kept as build/test-artifacts/<Name>-before.png and <Name>.png.
+        const tarvik_test::DesktopWindow Window(Run.WaitForFirstWindow(), Sandbox.Dir, true);
+        ASSERT_TRUE(Window.Ok()) << Run.Output();
         std::this_thread::sleep_for(1s);
-        const std::optional<Image> Before = tarvik_test::XwdScreenshotWindow(Window, Sandbox.Dir / "before.ppm");
+        const std::optional<Image> Before = Window.TryShot(Name + "-before");
         ASSERT_TRUE(Before);
 
-        const std::string Press = "xdotool windowfocus --sync " + Window + " key --clearmodifiers F9";
-        ASSERT_EQ(RunShell(Press), 0);
+        ASSERT_TRUE(Window.Key("F9"));
         ASSERT_TRUE(Run.WaitFor("Recording started")) << Run.Output();
         // Nothing is touched meanwhile: the windows follow the recorder on their own.
-        const std::string Png = std::string(tarvik_test::BuildPath("artifacts")) + "/" + Name + ".png";
-        std::optional<Image> After;
-        const auto End = std::chrono::steady_clock::now() + 20s;
-        do {
-            std::this_thread::sleep_for(200ms);
-            After = tarvik_test::XwdScreenshotWindow(Window, Sandbox.Dir / "after.ppm", Png);
-        } while ((!After || !Changed(*Before, *After)) && std::chrono::steady_clock::now() < End);
+        const auto Follows = [&](const Image& Now) { return Changed(*Before, Now); };
+        const std::optional<Image> After = Window.ShotUntil(Name, Follows, 20s, 200ms);
         ASSERT_TRUE(After);
         EXPECT_TRUE(Changed(*Before, *After)) << "before " << Lit(*Before, kRecWinPanelX1, kRecWinPanelX2) << "/"
                                               << Lit(*Before, kRecWinJobsX1, kRecWinJobsX2) << ", after "
                                               << Lit(*After, kRecWinPanelX1, kRecWinPanelX2) << "/"
                                               << Lit(*After, kRecWinJobsX1, kRecWinJobsX2);
 
-        ASSERT_EQ(RunShell(Press), 0);
+        ASSERT_TRUE(Window.Key("F9"));
         ASSERT_TRUE(Run.WaitFor("Recording stopped")) << Run.Output();
         EXPECT_EQ(Run.Stop(SIGTERM), 0) << Run.Output();
     }

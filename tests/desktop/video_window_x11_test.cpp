@@ -140,46 +140,22 @@ protected:
     }
 
     // Screenshot kept as build/test-artifacts/<Name>.png.
-    std::optional<Image> Shot(const std::string& Name)
-    {
-        return tarvik_test::XwdScreenshotWindow(Window, Sandbox.Dir / (Name + ".ppm"),
-                                                std::string(tarvik_test::BuildPath("artifacts")) + "/" + Name + ".png");
-    }
-
+    std::optional<Image> Shot(const std::string& Name) { return Window.TryShot(Name); }
     // Screenshots until Condition holds on one (generous: Mesa starts slowly on a loaded
     // machine); the last one either way.
     template <typename Fn>
     std::optional<Image> ShotUntil(const std::string& Name, Fn Condition, std::chrono::seconds Limit = 60s)
     {
-        const auto End = std::chrono::steady_clock::now() + Limit;
-        std::optional<Image> Last;
-        do {
-            Last = Shot(Name);
-            if (Last && Condition(*Last))
-                break;
-            std::this_thread::sleep_for(200ms);
-        } while (std::chrono::steady_clock::now() < End);
-        return Last;
+        return Window.ShotUntil(Name, Condition, Limit, 200ms);
     }
-
     // As a person clicks: the pointer rests on the spot before and after the click (the row
     // knows the button under the pointer from the frames before the press).
-    void ClickAt(int X, int Y)
-    {
-        MoveTo(X, Y);
-        std::this_thread::sleep_for(400ms);
-        ASSERT_EQ(RunShell("xdotool click 1"), 0);
-        std::this_thread::sleep_for(400ms);
-    }
-    void MoveTo(int X, int Y)
-    {
-        ASSERT_EQ(RunShell("xdotool mousemove --window " + Window + " " + std::to_string(X) + " " + std::to_string(Y)),
-                  0);
-    }
+    void ClickAt(int X, int Y) { ASSERT_TRUE(Window.Click(X, Y)); }
+    void MoveTo(int X, int Y) { ASSERT_TRUE(Window.MoveTo(X, Y)); }
 
     tarvik_test::DesktopSandbox Sandbox{"tarvik-video-window-e2e", tarvik_test::BuildPath("artifacts")};
     tarvik_test::PipeWirePeer Peer;
-    std::string Window;
+    tarvik_test::DesktopWindow Window{"", Sandbox.Dir, true};
 };
 
 } // namespace
@@ -201,11 +177,9 @@ TEST_F(video_window, PlaysSeeksPausesAndSounds)
     ASSERT_TRUE(Recorder.Start(&Error)) << Error;
 
     tarvik_test::DesktopRun Run(tarvik_test::BuildPath("desktop"), Sandbox.Dir / "desktop.log",
-                                {"--window-size", std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight),
-                                 "--video", Clip, "--windows", "Video"});
-    ASSERT_TRUE(Run.WaitFor("first frame after")) << Run.Output();
-    Window = Run.WaitForWindowId();
-    ASSERT_FALSE(Window.empty()) << Run.Output();
+                                tarvik_test::WindowsArgs("Video", kScreenWidth, kScreenHeight, {"--video", Clip}));
+    Window = tarvik_test::DesktopWindow(Run.WaitForFirstWindow(), Sandbox.Dir, true);
+    ASSERT_TRUE(Window.Ok()) << Run.Output();
     EXPECT_EQ(Run.Output().find("did not initialise"), std::string::npos) << Run.Output();
 
     // Nothing plays until Play (the middle of the transport row: 0.742 .. 0.805 of the content,

@@ -50,19 +50,11 @@ struct WaveSpot
 };
 constexpr WaveSpot kWaveDialogFirstRow{150, 246}, kWaveDialogOpenButton{736, 170};
 
-struct WaveBox
-{
-    int Left = 0, Top = 0, Right = 0, Bottom = 0;
-};
+using WaveBox = tarvik_test::PixelBox;
 
 WaveBox WaveBoxOf(double X1, double Y1, double X2, double Y2)
 {
-    WaveBox B;
-    B.Left = int(std::lround((std::min(X1, X2) + 1.0) * 0.5 * kWaveScreenW));
-    B.Right = int(std::lround((std::max(X1, X2) + 1.0) * 0.5 * kWaveScreenW));
-    B.Top = int(std::lround((1.0 - std::max(Y1, Y2)) * 0.5 * kWaveScreenH));
-    B.Bottom = int(std::lround((1.0 - std::min(Y1, Y2)) * 0.5 * kWaveScreenH));
-    return B;
+    return tarvik_test::NdcToPixels(X1, Y1, X2, Y2, kWaveScreenW, kWaveScreenH);
 }
 
 WaveSpot WaveCentreOf(const WaveBox& B)
@@ -141,12 +133,7 @@ class wave_editor : public testing::Test
 {
 protected:
     void SetUp() override { ASSERT_TRUE(Sandbox.Display.Ok()) << Sandbox.Display.ErrorText(); }
-    void ClickAt(WaveSpot At)
-    {
-        ASSERT_EQ(RunShell("xdotool mousemove --window " + Window + " " + std::to_string(At.X) + " " +
-                           std::to_string(At.Y) + " sleep 0.4 click 1 sleep 0.4"),
-                  0);
-    }
+    void ClickAt(WaveSpot At) { ASSERT_TRUE(Window.Click(At.X, At.Y)); }
     std::string MakeTone()
     {
         const std::string Path = Sandbox.Dir / "home/tone.ogg";
@@ -157,7 +144,7 @@ protected:
     }
 
     tarvik_test::DesktopSandbox Sandbox{"tarvik-wave-editor-e2e", tarvik_test::BuildPath("artifacts")};
-    std::string Window;
+    tarvik_test::DesktopWindow Window{"", Sandbox.Dir};
 };
 
 } // namespace
@@ -169,11 +156,9 @@ TEST_F(wave_editor, OpenSelectCopyPasteAndStop)
     ASSERT_TRUE(Layout.bOk);
 
     tarvik_test::DesktopRun Run(tarvik_test::BuildPath("desktop"), Sandbox.Dir / "desktop.log",
-                                {"--window-size", std::to_string(kWaveScreenW) + "x" + std::to_string(kWaveScreenH),
-                                 "--windows", WaveEditorWindow::kRegistryName});
-    ASSERT_TRUE(Run.WaitFor("first frame after")) << Run.Output();
-    Window = Run.WaitForWindowId();
-    ASSERT_FALSE(Window.empty()) << Run.Output();
+                                tarvik_test::WindowsArgs(WaveEditorWindow::kRegistryName, kWaveScreenW, kWaveScreenH));
+    Window = tarvik_test::DesktopWindow(Run.WaitForFirstWindow(), Sandbox.Dir);
+    ASSERT_TRUE(Window.Ok()) << Run.Output();
     std::this_thread::sleep_for(500ms);
 
     // "Open..." starts in HOME, whose one file is the tone.
@@ -188,10 +173,11 @@ TEST_F(wave_editor, OpenSelectCopyPasteAndStop)
     const int Y = (Layout.Editor.Top + Layout.Editor.Bottom) / 2;
     const int XA = Layout.Editor.Left + (Layout.Editor.Right - Layout.Editor.Left) * 3 / 10;
     const int XB = Layout.Editor.Left + (Layout.Editor.Right - Layout.Editor.Left) * 6 / 10;
-    ASSERT_EQ(RunShell("xdotool mousemove --window " + Window + " " + std::to_string(XA) + " " + std::to_string(Y) +
-                       " sleep 0.3 keydown shift sleep 0.3 mousedown 1 sleep 0.3 mousemove --window " + Window + " " +
+    const std::string& Id = Window.Id();
+    ASSERT_EQ(RunShell("xdotool mousemove --window " + Id + " " + std::to_string(XA) + " " + std::to_string(Y) +
+                       " sleep 0.3 keydown shift sleep 0.3 mousedown 1 sleep 0.3 mousemove --window " + Id + " " +
                        std::to_string((XA + XB) / 2) + " " + std::to_string(Y) + " sleep 0.3 mousemove --window " +
-                       Window + " " + std::to_string(XB) + " " + std::to_string(Y) +
+                       Id + " " + std::to_string(XB) + " " + std::to_string(Y) +
                        " sleep 0.3 mouseup 1 sleep 0.3 keyup shift sleep 0.3"),
               0);
     ClickAt(Layout.Copy);
@@ -203,7 +189,7 @@ TEST_F(wave_editor, OpenSelectCopyPasteAndStop)
     // The screenshot while the file's tab shows its selection.
     const std::string Full = Sandbox.Dir / "wave_editor_full.png";
     const std::optional<Image> Shot =
-        tarvik_test::XwdScreenshotWindow(Window, Sandbox.Dir / "wave_editor.ppm", Full);
+        tarvik_test::XwdScreenshotWindow(Window.Id(), Sandbox.Dir / "wave_editor.ppm", Full);
     ASSERT_TRUE(Shot);
     const WaveBox& W = Layout.Window;
     const std::string Png = std::string(tarvik_test::BuildPath("artifacts")) + "/wave_editor.png";

@@ -104,39 +104,40 @@ TEST_F(window_menu, TheLastWindowIsReachedByWheelAndByKeys)
     ASSERT_TRUE(Run.WaitFor("first frame after")) << Run.Output();
     ASSERT_NE(Run.Output().find("(" + std::to_string(kMenuScreenW) + "x" + std::to_string(kMenuScreenH)), std::string::npos)
         << "the desktop does not fill the screen: " << Run.Output();
-    const std::string Window = Run.WaitForWindowId();
-    ASSERT_FALSE(Window.empty()) << Run.Output();
+    // Pictures taken with xwd and kept as build/test-artifacts/<Name>.png.
+    const tarvik_test::DesktopWindow Window(Run.WaitForWindowId(), Dir, true);
+    ASSERT_TRUE(Window.Ok()) << Run.Output();
     auto Shell = [&](const std::string& Command) {
         ASSERT_EQ(tarvik_test::RunShell(Command), 0) << Command;
     };
     auto Key = [&](const std::string& Keys) {
-        Shell("xdotool windowfocus --sync " + Window + " key --clearmodifiers --delay 60 " + Keys);
+        ASSERT_TRUE(Window.Xdotool("key --clearmodifiers --delay 60 " + Keys)) << Keys;
+    };
+    auto MoveTo = [&](int X, int Y) {
+        ASSERT_TRUE(Window.MoveTo(X, Y));
+        std::this_thread::sleep_for(300ms);
     };
     const std::string Picked = "window menu picked '" + Last + "'";
 
     // The wheel, then a click on the last row.
     Key("super+space");
     ASSERT_TRUE(Run.WaitFor("window menu open", 20s)) << Run.Output();
-    const std::string Over = std::to_string(Row->X) + " " + std::to_string((Row->MenuTop + Row->MenuBottom) / 2);
-    Shell("xdotool mousemove --window " + Window + " " + Over + " sleep 0.3");
+    MoveTo(Row->X, (Row->MenuTop + Row->MenuBottom) / 2);
     for (size_t Turn = 0; Turn < Names.size(); ++Turn)
         Shell("xdotool click 5 sleep 0.05");
-    Shell("xdotool mousemove --window " + Window + " " + std::to_string(Row->X) + " " + std::to_string(Row->Y) +
-          " sleep 0.5");
+    MoveTo(Row->X, Row->Y);
+    std::this_thread::sleep_for(200ms);
     std::filesystem::create_directories(tarvik_test::BuildPath("artifacts"));
-    const std::optional<tarvik_test::RgbImage> Shot = tarvik_test::XwdScreenshotWindow(
-        Window, Dir / "menu.ppm",
-        std::string(tarvik_test::BuildPath("artifacts")) + "/desktop-window-menu-scrolled.png");
+    const std::optional<tarvik_test::RgbImage> Shot = Window.TryShot("desktop-window-menu-scrolled");
     ASSERT_TRUE(Shot.has_value());
     EXPECT_EQ(Shot->Width, kMenuScreenW);
     EXPECT_EQ(Shot->Height, kMenuScreenH);
-    ASSERT_TRUE(tarvik_test::ClickInWindow(Window, Row->X, Row->Y));
+    ASSERT_TRUE(Window.Click(Row->X, Row->Y));
     ASSERT_TRUE(Run.WaitFor(Picked, 20s)) << Run.Output();
 
     // The arrow keys from the top, one row each, then Return; the pointer away from the menu,
     // whose row under it would be the highlight to start from.
-    Shell("xdotool mousemove --window " + Window + " " + std::to_string(kMenuScreenW - 40) + " " +
-          std::to_string(kMenuScreenH / 2) + " sleep 0.3");
+    MoveTo(kMenuScreenW - 40, kMenuScreenH / 2);
     const size_t Opened = CountOf(Run.Output(), "window menu open (");
     Key("super+space");
     const auto OpenUntil = std::chrono::steady_clock::now() + 20s;

@@ -101,23 +101,20 @@ int CountColour(const tarvik_test::RgbImage& Shot, const int (&C)[3])
     return Count;
 }
 
-class desktop : public testing::Test
+class desktop : public tarvik_test::DesktopTest
 {
 protected:
+    desktop() : DesktopTest("ripper-desktop") {}
     void SetUp() override
     {
-        ASSERT_TRUE(Box.Display.Ok()) << Box.Display.ErrorText();
+        ASSERT_NO_FATAL_FAILURE(DesktopTest::SetUp());
         for (const char* Node : {"/dev/sr0", "/dev/cdrom", "/dev/dvd"})
             if (std::filesystem::exists(Node))
                 GTEST_SKIP() << "this machine has an optical drive (" << Node << "); the test needs none";
     }
-    std::unique_ptr<DesktopRun> Start()
+    std::unique_ptr<DesktopRun> Start() const
     {
-        return std::make_unique<DesktopRun>(
-            tarvik_test::BuildPath("desktop"), Output,
-            std::vector<std::string>{"--window-size",
-                                     std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight),
-                                     "--windows", "cd_ripper"});
+        return StartDesktop(tarvik_test::WindowsArgs("cd_ripper", kScreenWidth, kScreenHeight));
     }
     nlohmann::json RipperSettings() const
     {
@@ -136,16 +133,17 @@ protected:
         }
         return false;
     }
-    static bool Click(const std::string& Window, Point At) { return tarvik_test::ClickInWindow(Window, At.X, At.Y); }
+    static bool Click(const tarvik_test::DesktopWindow& Window, Point At) { return Window.Click(At.X, At.Y); }
     // The root window once Wanted shows in it: a loaded machine may map or draw the desktop
     // late, so the pointer nudges it (input redraws) between tries. The last shot either way.
-    std::optional<tarvik_test::RgbImage> RootShotShowing(const std::string& Window, const std::string& Name,
-                                                         const int (&Wanted)[3]) const
+    std::optional<tarvik_test::RgbImage> RootShotShowing(const tarvik_test::DesktopWindow& Window,
+                                                         const std::string& Name, const int (&Wanted)[3]) const
     {
         std::optional<tarvik_test::RgbImage> Shot;
         const auto End = std::chrono::steady_clock::now() + 30s;
         for (int Try = 0; std::chrono::steady_clock::now() < End; ++Try) {
-            RunShell("xdotool mousemove --window " + Window + " " + std::to_string(5 + Try % 2) + " 5 sleep 0.5");
+            Window.MoveTo(5 + Try % 2, 5);
+            std::this_thread::sleep_for(500ms);
             Shot = RootShot(Name);
             if (Shot && CountColour(*Shot, Wanted) > 500)
                 break;
@@ -154,17 +152,12 @@ protected:
     }
     std::optional<tarvik_test::RgbImage> RootShot(const std::string& Name) const
     {
-        const std::string Ppm = Dir / (Name + ".ppm");
-        std::optional<tarvik_test::RgbImage> Shot = tarvik_test::ScreenshotWindow("root", Ppm);
+        const tarvik_test::DesktopWindow Screen("root", Dir);
+        std::optional<tarvik_test::RgbImage> Shot = Screen.TryShot(Name);
         if (Shot)
-            RunShell("convert ppm:" + Ppm + " png:" + std::string(tarvik_test::BuildPath("artifacts")) + "/" + Name +
-                     ".png 2>/dev/null");
+            Screen.KeepPng(Name, Name);
         return Shot;
     }
-
-    tarvik_test::DesktopSandbox Box{"ripper-desktop", tarvik_test::BuildPath("artifacts")};
-    const TempDir& Dir = Box.Dir;
-    const std::string Output = Dir / "desktop.out";
 };
 
 } // namespace
@@ -187,9 +180,8 @@ TEST_F(desktop, SettingsAndFormatClickedThroughTheDesktopAreSaved)
     std::filesystem::remove(Dir / "runtime/state/diduro_cd_ripper.json");
 
     auto Desktop = Start();
-    ASSERT_TRUE(Desktop->WaitFor("first frame after")) << ReadFile(Output);
-    const std::string Window = Desktop->WaitForWindowId();
-    ASSERT_FALSE(Window.empty());
+    const tarvik_test::DesktopWindow Window(Desktop->WaitForFirstWindow(), Dir);
+    ASSERT_TRUE(Window.Ok()) << ReadFile(Output);
     // The placeholder tab is the selected one.
     const auto Before = RootShotShowing(Window, "ripper-desktop-placeholder", kSelectedTabFill);
     ASSERT_TRUE(Before);

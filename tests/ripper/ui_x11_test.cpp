@@ -34,6 +34,7 @@
 #include "ripper/media_probe.h"
 #include "shell/desktop_tarvik.h"
 #include "shell/gl_rend.h"
+#include "surface_core.h"
 #include "temp_dir.h"
 #include "text/gltheme.h"
 #include "text_env.h"
@@ -102,57 +103,23 @@ protected:
         ASSERT_TRUE(Display.Ok()) << Display.ErrorText();
         ASSERT_EQ(Server.Error(), "");
         ripper_test::ScriptTwoCandidates(Server);
-        std::string Error;
-        ASSERT_TRUE(sdl_compat::InitVideo(&Error)) << Error;
-        sdl_compat::GLWindowSpec Spec;
-        Spec.Title = "tarvik ripper test";
-        Spec.Width = kWidth;
-        Spec.Height = kHeight;
-        Spec.Resizable = false;
-        Surface = sdl_compat::CreateGLWindow(Spec, &Error);
-        ASSERT_TRUE(Surface) << Error;
-        sdl_compat::GetDrawableSize(Surface, W, H);
-        ASSERT_EQ(W, kWidth);
-        ASSERT_EQ(H, kHeight);
-        Renderer = std::make_unique<GLRend>();
-        ASSERT_TRUE(Renderer->Init(&Error)) << Error;
+        const std::string Error = Desk.Open("tarvik ripper test", kWidth, kHeight);
+        ASSERT_TRUE(Error.empty()) << Error;
 
-        Screen.Width = W;
-        Screen.Height = H;
-        Root.pCoreSDL = &Screen;
-        Root.pRend = Renderer.get();
-        Root.pTarvik = &App;
-        Root.pMouse = &Pointer;
-        p = &Root;
-        GLTheme::SetUIScale(1.0);
-        App.bTopPanelVisible = false;
-        App.bGlobalStatusBarVisible = false;
-        App.OnApplyCursor = nullptr;
-
-        Window = App.EmplaceWindow<AudioCDRipperWindow>(kWindowId, kWindowId);
+        Window = Desk.App.EmplaceWindow<AudioCDRipperWindow>(kWindowId, kWindowId);
         Window->SetGeometry(-0.98, 0.98, 0.98, -0.98);
         Window->Settings.OutputDirectory = Out;
-        App.ActivateWindow(kWindowId, true, true, false);
+        Desk.App.ActivateWindow(kWindowId, true, true, false);
         ASSERT_NE(Window->View, nullptr);
         ASSERT_EQ(Window->Drives.size(), 2u) << "sr0 and sr1 of the fake tree";
     }
-    void TearDown() override
-    {
-        App.DestroyAllWindows();
-        if (Renderer)
-            Renderer->Destroy();
-        Renderer.reset();
-        p = nullptr;
-        if (Surface)
-            sdl_compat::DestroyGLWindow(Surface);
-        sdl_compat::ShutdownVideo();
-    }
+    void TearDown() override { Desk.Close(); }
 
     // One turn of the desktop; a drawn frame is shown.
     void Turn(const std::vector<sdl_compat::DesktopEvent>& Events = {})
     {
-        if (App.Frame(Events))
-            sdl_compat::SwapWindow(Surface);
+        if (Desk.App.Frame(Events))
+            sdl_compat::SwapWindow(Desk.Surface);
     }
     // Turns until Condition holds (a generous limit: the machine may be loaded).
     bool TurnUntil(const std::function<bool()>& Condition, std::chrono::seconds Limit = 120s)
@@ -169,7 +136,7 @@ protected:
     // The region of the last drawn frame, drawn again first so that it is current.
     AudioCDRipperView::Hit Region(Action What, int Value = 0)
     {
-        Renderer->invalidateFullFrame(RenderDamageReason::FullInvalidate);
+        Desk.Renderer->invalidateFullFrame(RenderDamageReason::FullInvalidate);
         Turn();
         for (const AudioCDRipperView::Hit& R : Window->View->Hits)
             if (R.What == What && R.Value == Value)
@@ -188,18 +155,12 @@ protected:
     // The whole frame drawn and read back, kept as a PNG for review.
     std::vector<RGBA8> Shot(const std::string& Name)
     {
-        std::vector<RGBA8> Pixels(std::size_t(W) * std::size_t(H));
-        if (!Renderer->BeginScreenFrame(W, H))
+        std::vector<RGBA8> Pixels;
+        if (!Desk.DrawAndRead(*Window, Pixels))
             return Pixels;
-        Window->Render(0.0, 0.0);
-        Renderer->EndScreenFrame();
-        glFinish();
-        glReadBuffer(GL_BACK);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, Pixels.data());
-        sdl_compat::SwapWindow(Surface);
         std::filesystem::create_directories(tarvik_test::BuildPath("artifacts"));
-        EXPECT_TRUE(tarvik_test::WritePng(std::string(tarvik_test::BuildPath("artifacts")) + "/" + Name, Pixels, W, H));
+        EXPECT_TRUE(
+            tarvik_test::WritePng(std::string(tarvik_test::BuildPath("artifacts")) + "/" + Name, Pixels, Desk.W, Desk.H));
         return Pixels;
     }
     CDRipDriveState& Drive() { return *Window->Drives.at(0); }
@@ -222,13 +183,7 @@ protected:
     ScopedEnv Trust{"CURL_CA_BUNDLE", Server.CaFile()};
     ScopedEnv Tmp{"TMPDIR", Dir.Path()};
 
-    sdl_compat::GLWindow Surface;
-    int W = 0, H = 0;
-    std::unique_ptr<GLRend> Renderer;
-    CoreSDL Screen;
-    DesktopTarvik App;
-    Mouse Pointer;
-    Core Root;
+    tarvik_test::SurfaceCore Desk;
     AudioCDRipperWindow* Window = nullptr;
 };
 
@@ -271,7 +226,7 @@ TEST_F(ui, ScanPickACandidateDeselectATrackAndRip)
     // Rip Selected, slowed down: each read waits two seconds after its progress lines.
     ScopedEnv Progress("FAKE_CDPARANOIA_PROGRESS", "1");
     ScopedEnv Slow("FAKE_CDPARANOIA_READ_DELAY", "2");
-    App.TakeNotifications();
+    Desk.App.TakeNotifications();
     Click(Region(Action::Rip));
     ASSERT_TRUE(TurnUntil([&] {
         return Locked([](auto& D) {
@@ -291,11 +246,11 @@ TEST_F(ui, ScanPickACandidateDeselectATrackAndRip)
     ASSERT_EQ(Locked([](auto& D) { return D.Phase; }), CDRipPhase::Complete) << Locked([](auto& D) { return D.ErrorText; });
     EXPECT_EQ(Locked([](auto& D) { return D.CompletedTracks; }), 2);
     for (int Frame = 0; Frame < 5; ++Frame) {
-        Renderer->invalidateFullFrame(RenderDamageReason::FullInvalidate);
+        Desk.Renderer->invalidateFullFrame(RenderDamageReason::FullInvalidate);
         Turn();
     }
     int Toasts = 0;
-    for (const Tarvik::Notification& N : App.TakeNotifications())
+    for (const Tarvik::Notification& N : Desk.App.TakeNotifications())
         Toasts += N.Title == "CD Rip Complete";
     EXPECT_EQ(Toasts, 1);
 

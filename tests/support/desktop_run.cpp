@@ -1,17 +1,22 @@
 #include "desktop_run.h"
 
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <thread>
+#include <unordered_set>
 
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "build_paths.h"
 #include "temp_dir.h"
 #include "x11_screenshot.h"
 
@@ -58,6 +63,132 @@ bool ClickInWindow(const std::string& Window, int X, int Y, int Button)
     const std::string B = std::to_string(Button);
     return RunShell("xdotool mousemove --sync --window " + Window + " " + std::to_string(X) + " " + std::to_string(Y) +
                     " sleep 0.5 mousedown " + B + " sleep 0.5 mouseup " + B + " sleep 0.8") == 0;
+}
+
+std::vector<std::string> WindowsArgs(const std::string& Names, int Width, int Height,
+                                     const std::vector<std::string>& Extra)
+{
+    std::vector<std::string> Args = {"--window-size", std::to_string(Width) + "x" + std::to_string(Height)};
+    Args.insert(Args.end(), Extra.begin(), Extra.end());
+    Args.push_back("--windows");
+    Args.push_back(Names);
+    return Args;
+}
+
+PixelBox NdcToPixels(double X1, double Y1, double X2, double Y2, int Width, int Height)
+{
+    PixelBox Out;
+    Out.Left = int(std::lround((std::min(X1, X2) + 1.0) * 0.5 * Width));
+    Out.Right = int(std::lround((std::max(X1, X2) + 1.0) * 0.5 * Width));
+    Out.Top = int(std::lround((1.0 - std::max(Y1, Y2)) * 0.5 * Height));
+    Out.Bottom = int(std::lround((1.0 - std::min(Y1, Y2)) * 0.5 * Height));
+    return Out;
+}
+
+int ChangedPixels(const RgbImage& A, const RgbImage& B, const PixelBox& Box)
+{
+    if (A.Width != B.Width || A.Height != B.Height)
+        return -1;
+    int N = 0;
+    for (int Y = std::max(Box.Top, 0); Y < std::min(Box.Bottom, A.Height); ++Y)
+        for (int X = std::max(Box.Left, 0); X < std::min(Box.Right, A.Width); ++X) {
+            const size_t I = 3 * (size_t(Y) * size_t(A.Width) + size_t(X));
+            N += A.Rgb[I] != B.Rgb[I] || A.Rgb[I + 1] != B.Rgb[I + 1] || A.Rgb[I + 2] != B.Rgb[I + 2];
+        }
+    return N;
+}
+
+std::size_t DistinctColours(const RgbImage& Image)
+{
+    std::unordered_set<unsigned> Colours;
+    for (size_t I = 0; I + 2 < Image.Rgb.size(); I += 3)
+        Colours.insert(unsigned(Image.Rgb[I]) << 16 | unsigned(Image.Rgb[I + 1]) << 8 | Image.Rgb[I + 2]);
+    return Colours.size();
+}
+
+DesktopWindow::DesktopWindow(std::string Id, std::string Dir, bool bXwd)
+    : WindowId(std::move(Id)), Dir(std::move(Dir)), bXwd(bXwd)
+{
+}
+
+bool DesktopWindow::Xdotool(const std::string& Args) const
+{
+    return RunShell("xdotool windowfocus --sync " + WindowId + " " + Args) == 0;
+}
+
+bool DesktopWindow::Key(const std::string& Keys) const
+{
+    return Xdotool("key --clearmodifiers " + Keys);
+}
+
+bool DesktopWindow::Type(const std::string& Text, int DelayMs) const
+{
+    return Xdotool("type --delay " + std::to_string(DelayMs) + " '" + Text + "'");
+}
+
+bool DesktopWindow::MoveTo(int X, int Y) const
+{
+    return RunShell("xdotool mousemove --sync --window " + WindowId + " " + std::to_string(X) + " " +
+                    std::to_string(Y)) == 0;
+}
+
+bool DesktopWindow::Click(int X, int Y, int Button) const
+{
+    return ClickInWindow(WindowId, X, Y, Button);
+}
+
+bool DesktopWindow::Drag(int X1, int Y1, int X2, int Y2, int Button) const
+{
+    const auto Move = [&](int X, int Y) {
+        return "mousemove --sync --window " + WindowId + " " + std::to_string(X) + " " + std::to_string(Y);
+    };
+    const std::string B = std::to_string(Button);
+    return Xdotool(Move(X1, Y1) + " sleep 0.5 mousedown " + B + " sleep 0.3 " + Move((X1 + X2) / 2, (Y1 + Y2) / 2) +
+                   " sleep 0.3 " + Move(X2, Y2) + " sleep 0.5 mouseup " + B + " sleep 0.5");
+}
+
+std::optional<RgbImage> DesktopWindow::TryShot(const std::string& Name) const
+{
+    const std::string Ppm = Dir + "/" + Name + ".ppm";
+    if (bXwd)
+        return XwdScreenshotWindow(WindowId, Ppm, std::string(BuildPath("artifacts")) + "/" + Name + ".png");
+    return ScreenshotWindow(WindowId, Ppm);
+}
+
+RgbImage DesktopWindow::Shot(const std::string& Name) const
+{
+    std::optional<RgbImage> Image = TryShot(Name);
+    EXPECT_TRUE(Image.has_value()) << "no screenshot " << Name;
+    return Image.value_or(RgbImage{});
+}
+
+std::optional<RgbImage> DesktopWindow::ShotUntil(const std::string& Name,
+                                                 const std::function<bool(const RgbImage&)>& Done,
+                                                 std::chrono::milliseconds Limit,
+                                                 std::chrono::milliseconds Interval) const
+{
+    const auto End = std::chrono::steady_clock::now() + Limit;
+    std::optional<RgbImage> Last;
+    do {
+        std::this_thread::sleep_for(Interval);
+        Last = TryShot(Name);
+        if (Last && Done(*Last))
+            break;
+    } while (std::chrono::steady_clock::now() < End);
+    return Last;
+}
+
+RgbImage DesktopWindow::ShotOnceChanged(const std::string& Name, const RgbImage& Before, const PixelBox& Where,
+                                        int Pixels, std::chrono::milliseconds Limit) const
+{
+    const auto Changed = [&](const RgbImage& Now) { return ChangedPixels(Before, Now, Where) > Pixels; };
+    return ShotUntil(Name, Changed, Limit).value_or(RgbImage{});
+}
+
+bool DesktopWindow::KeepPng(const std::string& Name, const std::string& Png) const
+{
+    return RunShell("convert 'ppm:" + Dir + "/" + Name + ".ppm' 'png:" + std::string(BuildPath("artifacts")) + "/" +
+                    Png + ".png' 2>/dev/null") == 0;
 }
 
 DesktopSandbox::DesktopSandbox(const std::string& Prefix, const std::string& ArtifactsDir)
@@ -243,6 +374,11 @@ std::string DesktopRun::WaitForWindowId(std::chrono::milliseconds Limit) const
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     return std::string();
+}
+
+std::string DesktopRun::WaitForFirstWindow() const
+{
+    return WaitFor("first frame after") ? WaitForWindowId() : std::string();
 }
 
 bool DesktopRun::Exited() const

@@ -1,13 +1,12 @@
 #pragma once
 // What the "Viewport" window's end-to-end tests share: the drawable size and the window's
-// place, pixel comparison of screenshots, where the window's "Open…" button and status bar
+// place, pixel comparison of screenshots drawn by two GL contexts, where the window's "Open…" button and status bar
 // fall (from the same window opened in-process on the same drawable size), and opening a map
 // through the file dialog with xdotool.
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cmath>
-#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -28,32 +27,16 @@ namespace viewport_e2e {
 constexpr int kWidth = 1024, kHeight = 768;
 constexpr double kX1 = -0.8, kY1 = 0.8, kX2 = 0.8, kY2 = -0.8;
 
-// Pixels that differ; -1 for pictures of different sizes. With a region (pixels, top-left
-// origin, right and bottom exclusive) only those inside it count.
-inline int ChangedPixels(const tarvik_test::RgbImage& A, const tarvik_test::RgbImage& B, int Left = 0, int Top = 0,
-                         int Right = 1 << 30, int Bottom = 1 << 30)
+// Pixels of Box whose channels differ by more than Tolerance (-1 for pictures of different
+// sizes): for pictures drawn by two GL contexts, which may round colours apart.
+inline int DifferentPixels(const tarvik_test::RgbImage& A, const tarvik_test::RgbImage& B,
+                           const tarvik_test::PixelBox& Box, int Tolerance)
 {
     if (A.Width != B.Width || A.Height != B.Height)
         return -1;
     int N = 0;
-    for (int Y = std::max(Top, 0); Y < std::min(Bottom, A.Height); ++Y)
-        for (int X = std::max(Left, 0); X < std::min(Right, A.Width); ++X) {
-            const std::size_t I = (std::size_t(Y) * std::size_t(A.Width) + std::size_t(X)) * 3;
-            N += A.Rgb[I] != B.Rgb[I] || A.Rgb[I + 1] != B.Rgb[I + 1] || A.Rgb[I + 2] != B.Rgb[I + 2];
-        }
-    return N;
-}
-
-// Pixels inside the region (as ChangedPixels) whose channels differ by more than Tolerance:
-// for pictures drawn by two GL contexts, which may round colours apart.
-inline int DifferentPixels(const tarvik_test::RgbImage& A, const tarvik_test::RgbImage& B, int Left, int Top,
-                           int Right, int Bottom, int Tolerance)
-{
-    if (A.Width != B.Width || A.Height != B.Height)
-        return -1;
-    int N = 0;
-    for (int Y = std::max(Top, 0); Y < std::min(Bottom, A.Height); ++Y)
-        for (int X = std::max(Left, 0); X < std::min(Right, A.Width); ++X) {
+    for (int Y = std::max(Box.Top, 0); Y < std::min(Box.Bottom, A.Height); ++Y)
+        for (int X = std::max(Box.Left, 0); X < std::min(Box.Right, A.Width); ++X) {
             const std::size_t I = (std::size_t(Y) * std::size_t(A.Width) + std::size_t(X)) * 3;
             for (int C = 0; C < 3; ++C)
                 if (std::abs(int(A.Rgb[I + C]) - int(B.Rgb[I + C])) > Tolerance) {
@@ -64,10 +47,7 @@ inline int DifferentPixels(const tarvik_test::RgbImage& A, const tarvik_test::Rg
     return N;
 }
 
-struct PixelRect
-{
-    int Left = 0, Top = 0, Right = 0, Bottom = 0;
-};
+using PixelRect = tarvik_test::PixelBox;
 
 inline PixelRect ToPixels(double X1, double YTop, double X2, double YBottom)
 {
@@ -144,53 +124,33 @@ inline std::vector<std::string> ViewportDesktopArgs()
             GLViewportWindow::kRegistryName};
 }
 
-// Window's picture, kept as Dir/Name.ppm; empty (and a failure) when it cannot be taken.
-inline tarvik_test::RgbImage ShotOf(const std::string& Window, const tarvik_test::TempDir& Dir, const char* Name)
-{
-    std::optional<tarvik_test::RgbImage> Image =
-        tarvik_test::ScreenshotWindow(Window, Dir / (std::string(Name) + ".ppm"));
-    EXPECT_TRUE(Image.has_value()) << Name;
-    return Image.value_or(tarvik_test::RgbImage{});
-}
-
-// xdotool with Window focused first.
-inline bool XdotoolOn(const std::string& Window, const std::string& Args)
-{
-    return tarvik_test::RunShell("xdotool windowfocus --sync " + Window + " " + Args) == 0;
-}
-
-// Clicks "Open…", waits for the dialog to cover the view, types the map's path after the home
-// folder in its location field and presses Return. Empty on success, else what failed. Run
-// runs an xdotool command on the window (false when it failed); Shot takes a screenshot.
+// Clicks "Open…" once the window has drawn for a while, waits for the dialog to cover the
+// view, types the map's path after the home folder in its location field and presses Return.
+// Empty on success, else what failed.
 inline std::string OpenMapThroughDialog(const std::string& MapPath, const std::string& Home, int OpenX, int OpenY,
-                                        const std::function<bool(const std::string&)>& Run,
-                                        const std::function<tarvik_test::RgbImage(const char*)>& Shot,
-                                        const std::string& Window)
+                                        const tarvik_test::DesktopWindow& Window)
 {
     using namespace std::chrono_literals;
-    const tarvik_test::RgbImage Before = Shot("before-dialog");
-    if (!Run("mousemove --window " + Window + " " + std::to_string(OpenX) + " " + std::to_string(OpenY) + " click 1"))
+    std::this_thread::sleep_for(1s);
+    const tarvik_test::RgbImage Before = Window.Shot("before-dialog");
+    if (!Window.Xdotool("mousemove --window " + Window.Id() + " " + std::to_string(OpenX) + " " +
+                        std::to_string(OpenY) + " click 1"))
         return "click on Open failed";
     // Wait until the dialog covers the view: a loaded machine may be slow to draw it.
-    const auto Deadline = std::chrono::steady_clock::now() + 30s;
-    tarvik_test::RgbImage Dialog;
-    do {
-        std::this_thread::sleep_for(300ms);
-        Dialog = Shot("dialog");
-    } while (ChangedPixels(Before, Dialog) < 100000 && std::chrono::steady_clock::now() < Deadline);
-    if (ChangedPixels(Before, Dialog) < 100000)
+    const tarvik_test::RgbImage Dialog = Window.ShotOnceChanged("dialog", Before, {}, 99999, 30s);
+    if (tarvik_test::ChangedPixels(Before, Dialog) < 100000)
         return "the file dialog did not show";
     std::this_thread::sleep_for(300ms);
     // The dialog sits centred at its fixed size (760 x 520 px): its location field is the
     // second row. A click past the folder's text puts the caret at its end.
-    if (!Run("mousemove --window " + Window + " " + std::to_string(kWidth / 2 + 290) + " " +
-             std::to_string(kHeight / 2 - 167) + " click 1"))
+    if (!Window.Xdotool("mousemove --window " + Window.Id() + " " + std::to_string(kWidth / 2 + 290) + " " +
+                        std::to_string(kHeight / 2 - 167) + " click 1"))
         return "click in the location field failed";
     std::this_thread::sleep_for(300ms);
-    if (!Run("key End") || !Run("type --delay 20 '" + MapPath.substr(Home.size()) + "'"))
+    if (!Window.Xdotool("key End") || !Window.Type(MapPath.substr(Home.size())))
         return "typing the path failed";
     std::this_thread::sleep_for(300ms);
-    if (!Run("key Return"))
+    if (!Window.Xdotool("key Return"))
         return "Return failed";
     return {};
 }

@@ -47,39 +47,11 @@ WidgetGallery::WidgetGallery(int Width, int Height)
         return;
     }
     Assets = std::make_unique<text_test::AssetsRoot>();
-    if (!sdl_compat::InitVideo(&Error))
+    Error = Desk.Open("tarvik widget gallery", Width, Height);
+    if (!Error.empty())
         return;
-    bVideo = true;
-    sdl_compat::GLWindowSpec Spec;
-    Spec.Title = "tarvik widget gallery";
-    Spec.Width = Width;
-    Spec.Height = Height;
-    Spec.Resizable = false;
-    Surface = sdl_compat::CreateGLWindow(Spec, &Error);
-    if (!Surface)
-        return;
-    sdl_compat::GetDrawableSize(Surface, W, H);
-    if (W <= 0 || H <= 0) {
-        Error = "the window has no drawable size";
-        return;
-    }
-    Renderer = std::make_unique<GLRend>();
-    if (!Renderer->Init(&Error))
-        return;
-    bRendererReady = true;
 
-    Screen.Width = W;
-    Screen.Height = H;
-    Root.pCoreSDL = &Screen;
-    Root.pRend = Renderer.get();
-    Root.pTarvik = &App;
-    Root.pMouse = &Pointer;
-    p = &Root;
-    GLTheme::SetUIScale(1.0);
-    App.bTopPanelVisible = false;
-    App.bGlobalStatusBarVisible = false;
-
-    Host = App.EmplaceWindow<GLWindow>(1, 1);
+    Host = Desk.App.EmplaceWindow<GLWindow>(1, 1);
     Host->SetColor(&Fill);
     const GLColor& Border = GLTheme::OverlayBorderColor();
     GLColor* Borders[] = {Host->pBorderColor};
@@ -95,25 +67,16 @@ WidgetGallery::WidgetGallery(int Width, int Height)
 
 WidgetGallery::~WidgetGallery()
 {
-    App.DestroyAllWindows();
     Host = nullptr;
-    if (bRendererReady)
-        Renderer->Destroy();
-    Renderer.reset();
-    if (p == &Root)
-        p = nullptr;
-    if (Surface)
-        sdl_compat::DestroyGLWindow(Surface);
-    if (bVideo)
-        sdl_compat::ShutdownVideo();
+    Desk.Close();
 }
 
 void WidgetGallery::DrawFrame()
 {
-    if (!Renderer->BeginScreenFrame(W, H))
+    if (!Desk.Renderer->BeginScreenFrame(Desk.W, Desk.H))
         return;
     Host->Render(0.0, 0.0);
-    Renderer->EndScreenFrame();
+    Desk.Renderer->EndScreenFrame();
 }
 
 void WidgetGallery::Layout()
@@ -128,12 +91,12 @@ void WidgetGallery::PointerFrame(double X, double Y, bool bDown)
 {
     if (!Ok())
         return;
-    const int PX = int(std::lround((X + 1.0) * 0.5 * W - 0.5));
-    const int PY = int(std::lround((1.0 - Y) * 0.5 * H - 0.5));
-    Pointer.BeginFrame();
-    Pointer.SetPosition(PX, PY, W, H);
-    Pointer.SetButton(0, bDown);
-    App.BeginPointerFrame();
+    const int PX = int(std::lround((X + 1.0) * 0.5 * Desk.W - 0.5));
+    const int PY = int(std::lround((1.0 - Y) * 0.5 * Desk.H - 0.5));
+    Desk.Pointer.BeginFrame();
+    Desk.Pointer.SetPosition(PX, PY, Desk.W, Desk.H);
+    Desk.Pointer.SetButton(0, bDown);
+    Desk.App.BeginPointerFrame();
     Host->MouseProcessing();
 }
 
@@ -142,20 +105,14 @@ GalleryShot WidgetGallery::Capture(const std::string& Page)
     GalleryShot Shot;
     if (!Ok())
         return Shot;
-    DrawFrame();
-    glFinish();
-    Shot.W = W;
-    Shot.H = H;
-    Shot.Pixels.resize(size_t(W) * size_t(H));
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, Shot.Pixels.data());
+    Desk.DrawAndRead(*Host, Shot.Pixels);
+    Shot.W = Desk.W;
+    Shot.H = Desk.H;
     const std::filesystem::path Artifacts = tarvik_test::BuildPath("artifacts");
     std::filesystem::create_directories(Artifacts);
     LastPath = (Artifacts / ("widget_gallery_" + Page + ".png")).string();
-    if (!tarvik_test::WritePng(LastPath, Shot.Pixels, W, H))
+    if (!tarvik_test::WritePng(LastPath, Shot.Pixels, Desk.W, Desk.H))
         Error = "could not write " + LastPath;
-    sdl_compat::SwapWindow(Surface);
     return Shot;
 }
 

@@ -24,6 +24,7 @@
 #include "platform/sdl_compat.h"
 #include "shell/desktop_tarvik.h"
 #include "shell/gl_rend.h"
+#include "surface_core.h"
 #include "text/glcolor.h"
 #include "ui/glwindow.h"
 #include "text_env.h"
@@ -89,17 +90,9 @@ private:
     std::string LastPath;
     tarvik_test::TestDisplay Display;
     std::unique_ptr<text_test::AssetsRoot> Assets;
-    sdl_compat::GLWindow Surface{};
-    bool bVideo = false;
-    std::unique_ptr<GLRend> Renderer;
-    bool bRendererReady = false;
-    CoreSDL Screen;
-    DesktopTarvik App;
-    Mouse Pointer;
-    Core Root;
+    tarvik_test::SurfaceCore Desk;
     GLWindow* Host = nullptr;
     GLColor Fill{0.12f, 0.14f, 0.19f, 1.0f};
-    int W = 0, H = 0;
 };
 
 } // namespace widgets_test

@@ -14,7 +14,6 @@
 
 #include "build_paths.h"
 #include "desktop_run.h"
-#include "display.h"
 #include "fake_opener.h"
 #include "temp_dir.h"
 #include "x11_screenshot.h"
@@ -24,8 +23,6 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using tarvik_test::ReadFile;
-using tarvik_test::RunShell;
-using tarvik_test::ScopedEnv;
 using tarvik_test::TempDir;
 
 class e2e_keys : public testing::Test
@@ -33,21 +30,17 @@ class e2e_keys : public testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(Display.Ok()) << Display.ErrorText();
-        fs::create_directories(Sandbox / "home");
-        fs::create_directories(Sandbox / "runtime/state");
+        ASSERT_TRUE(Box.Display.Ok()) << Box.Display.ErrorText();
         fs::create_directories(Dir / "a");
         std::string Bytes;
         for (int i = 0; i < 100000; ++i)
             Bytes.push_back(char(i * 13 % 251));
         std::ofstream(Dir / "f.txt", std::ios::binary) << Bytes;
-        fs::create_directories(tarvik_test::BuildPath("artifacts"));
     }
     void Start()
     {
         Desktop.emplace(tarvik_test::BuildPath("desktop"), Sandbox / "desktop.log",
-                        std::vector<std::string>{"--window-size", "1600x1000", "--project-root", Dir / "a",
-                                                 "--windows", "Commander"});
+                        tarvik_test::WindowsArgs("Commander", 1600, 1000, {"--project-root", Dir / "a"}));
     }
     static bool WaitFor(const std::function<bool()>& Done)
     {
@@ -60,38 +53,32 @@ protected:
         return Done();
     }
     // The window as a person sees it, kept for review.
-    void Shot(const std::string& Window) const
+    static void Shot(const tarvik_test::DesktopWindow& Window)
     {
-        tarvik_test::ScreenshotWindow(Window, Sandbox / "keys.ppm");
-        RunShell("convert ppm:" + std::string(Sandbox / "keys.ppm") + " png:" + tarvik_test::BuildPath("artifacts") +
-                 "/commander_keys.png 2>/dev/null");
+        if (Window.TryShot("keys"))
+            Window.KeepPng("keys", "commander_keys");
     }
     // Keys to the window, one after the other with time for a frame between them.
-    int Keys(const std::string& Window, const std::vector<std::string>& Names) const
+    static int Keys(const tarvik_test::DesktopWindow& Window, const std::vector<std::string>& Names)
     {
-        std::string Command = "xdotool windowfocus --sync " + Window;
+        std::string Command;
         for (const std::string& Name : Names)
             Command += " sleep 0.4 key --clearmodifiers " + Name;
-        return RunShell(Command + " sleep 0.4");
+        return Window.Xdotool(Command + " sleep 0.4") ? 0 : 1;
     }
 
-    ScopedEnv NoSharedDisplay{"DISPLAY", std::nullopt};
-    tarvik_test::TestDisplay Display;
     // <dir> holds only "a" and f.txt, as the keys expect; home and runtime lie elsewhere.
     TempDir Dir{"commander-keys"};
-    TempDir Sandbox{"commander-keys-home"};
-    ScopedEnv Home{"HOME", Sandbox / "home"};
-    ScopedEnv Runtime{"TARVIK_RUNTIME_DIR", Sandbox / "runtime"};
+    tarvik_test::DesktopSandbox Box{"commander-keys-home", tarvik_test::BuildPath("artifacts")};
+    const TempDir& Sandbox = Box.Dir;
     std::optional<tarvik_test::DesktopRun> Desktop;
 };
 
 TEST_F(e2e_keys, CopyMakeDirectoryAndDeleteWithKeysOnly)
 {
     Start();
-    ASSERT_TRUE(WaitFor([&] { return ReadFile(Sandbox / "desktop.log").find("first frame after") != std::string::npos; }))
-        << ReadFile(Sandbox / "desktop.log");
-    const std::string Window = Desktop->WindowId();
-    ASSERT_FALSE(Window.empty());
+    const tarvik_test::DesktopWindow Window(Desktop->WaitForFirstWindow(), Sandbox);
+    ASSERT_TRUE(Window.Ok()) << ReadFile(Sandbox / "desktop.log");
     std::this_thread::sleep_for(500ms);
 
     // The right pane lists <dir>: "..", "a", "f.txt".
@@ -116,10 +103,8 @@ TEST_F(e2e_keys, F4HandsTheFileToXdgOpen)
 {
     const tarvik_test::FakeOpener Opener(Sandbox / "opener");
     Start();
-    ASSERT_TRUE(WaitFor([&] { return ReadFile(Sandbox / "desktop.log").find("first frame after") != std::string::npos; }))
-        << ReadFile(Sandbox / "desktop.log");
-    const std::string Window = Desktop->WindowId();
-    ASSERT_FALSE(Window.empty());
+    const tarvik_test::DesktopWindow Window(Desktop->WaitForFirstWindow(), Sandbox);
+    ASSERT_TRUE(Window.Ok()) << ReadFile(Sandbox / "desktop.log");
     std::this_thread::sleep_for(500ms);
     // The right pane lists <dir>: "..", "a", "f.txt"; F4 is the Commander's before the
     // desktop's own F4 (the debug overlay).

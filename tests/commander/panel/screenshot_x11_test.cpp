@@ -16,7 +16,6 @@
 
 #include "build_paths.h"
 #include "desktop_run.h"
-#include "display.h"
 #include "temp_dir.h"
 #include "x11_screenshot.h"
 
@@ -24,7 +23,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using tarvik_test::ReadFile;
-using tarvik_test::ScopedEnv;
 using tarvik_test::TempDir;
 
 constexpr int kWidth = 1600, kHeight = 1000;
@@ -33,16 +31,6 @@ constexpr int kActive[3] = {5, 56, 209};
 constexpr int kIdle[3] = {3, 28, 153};
 
 using Image = tarvik_test::RgbImage;
-using tarvik_test::RunShell;
-
-// The window read back, and kept as a PNG for people to look at.
-std::optional<Image> Screenshot(const std::string& WindowId, const std::string& Ppm, const std::string& Png)
-{
-    std::optional<Image> Shot = tarvik_test::ScreenshotWindow(WindowId, Ppm);
-    if (Shot)
-        RunShell("convert ppm:" + Ppm + " png:" + Png + " 2>/dev/null");
-    return Shot;
-}
 
 // Bounding box of the pixels in a colour: left, top, right, bottom; nullopt for none.
 struct Box
@@ -71,10 +59,8 @@ class screenshot : public testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(Display.Ok()) << Display.ErrorText();
+        ASSERT_TRUE(Sandbox.Display.Ok()) << Sandbox.Display.ErrorText();
         namespace fs = std::filesystem;
-        fs::create_directories(Dir / "home");
-        fs::create_directories(Dir / "runtime/state");
         fs::create_directories(Dir / "root/docs");
         fs::create_directories(Dir / "root/music");
         std::ofstream(Dir / "root/notes.txt") << "notes";
@@ -84,38 +70,27 @@ protected:
             std::ofstream Big(Dir / "root/large.bin");
         }
         fs::resize_file(Dir / "root/large.bin", 3u * 1024u * 1024u);
-        fs::create_directories(tarvik_test::BuildPath("artifacts"));
     }
     void Start()
     {
-        const std::string Log = Dir / "desktop.log";
-        const std::vector<std::string> Args = {"--window-size",
-                                               std::to_string(kWidth) + "x" + std::to_string(kHeight),
-                                               "--project-root", Dir / "root", "--windows", "Commander"};
-        Run.emplace(tarvik_test::BuildPath("desktop"), Log, Args);
+        Run.emplace(tarvik_test::BuildPath("desktop"), Dir / "desktop.log",
+                    tarvik_test::WindowsArgs("Commander", kWidth, kHeight, {"--project-root", Dir / "root"}));
     }
-    bool WaitForOutput(const std::string& Text) { return Run->WaitFor(Text); }
-    std::string WindowId() const { return Run->WindowId(); }
 
-    ScopedEnv NoSharedDisplay{"DISPLAY", std::nullopt};
-    tarvik_test::TestDisplay Display;
-    TempDir Dir{"commander-screenshot"};
-    ScopedEnv Home{"HOME", Dir / "home"};
-    ScopedEnv Runtime{"TARVIK_RUNTIME_DIR", Dir / "runtime"};
+    tarvik_test::DesktopSandbox Sandbox{"commander-screenshot", tarvik_test::BuildPath("artifacts")};
+    const TempDir& Dir = Sandbox.Dir;
     std::optional<tarvik_test::DesktopRun> Run;
 };
 
 TEST_F(screenshot, BothPanesAndTheActiveFillFollowsAClick)
 {
     Start();
-    ASSERT_TRUE(WaitForOutput("first frame after")) << ReadFile(Dir / "desktop.log");
-    const std::string Window = WindowId();
-    ASSERT_FALSE(Window.empty());
+    const tarvik_test::DesktopWindow Window(Run->WaitForFirstWindow(), Dir);
+    ASSERT_TRUE(Window.Ok()) << ReadFile(Dir / "desktop.log");
     std::this_thread::sleep_for(500ms);
-    const std::string Artifacts = tarvik_test::BuildPath("artifacts");
-    const std::optional<Image> First =
-        Screenshot(Window, Dir / "first.ppm", Artifacts + "/commander_panel.png");
+    const std::optional<Image> First = Window.TryShot("first");
     ASSERT_TRUE(First);
+    Window.KeepPng("first", "commander_panel");
     ASSERT_EQ(First->Width, kWidth);
     const auto Active = Find(*First, kActive), Idle = Find(*First, kIdle);
     ASSERT_TRUE(Active) << "no active title fill";
@@ -127,21 +102,15 @@ TEST_F(screenshot, BothPanesAndTheActiveFillFollowsAClick)
     // 40 and 42 px with 6 px gaps) and the list header (24 px), rows 24 px high.
     const int X = (Idle->L + Idle->R) / 2;
     const int Y = Idle->T + 34 + 6 + 40 + 6 + 40 + 6 + 42 + 6 + 24 + 24 + 12;
-    ASSERT_EQ(RunShell("xdotool mousemove --window " + Window + " " + std::to_string(X) + " " + std::to_string(Y) +
-                    " sleep 0.3 click 1 sleep 0.6"),
-              0);
+    ASSERT_TRUE(Window.Click(X, Y));
     // A loaded machine may draw the click's frame later than the click's last pause.
     std::optional<Box> Active2, Idle2;
-    const auto Deadline = std::chrono::steady_clock::now() + 30s;
-    do {
-        const std::optional<Image> Second =
-            Screenshot(Window, Dir / "second.ppm", Artifacts + "/commander_panel_clicked.png");
-        ASSERT_TRUE(Second);
-        Active2 = Find(*Second, kActive), Idle2 = Find(*Second, kIdle);
-        if (Active2 && Idle2 && Idle2->R < Active2->L)
-            break;
-        std::this_thread::sleep_for(250ms);
-    } while (std::chrono::steady_clock::now() < Deadline);
+    const auto Swapped = [&](const Image& Second) {
+        Active2 = Find(Second, kActive), Idle2 = Find(Second, kIdle);
+        return Active2 && Idle2 && Idle2->R < Active2->L;
+    };
+    ASSERT_TRUE(Window.ShotUntil("second", Swapped, 30s, 250ms));
+    Window.KeepPng("second", "commander_panel_clicked");
     ASSERT_TRUE(Active2 && Idle2);
     EXPECT_LT(Idle2->R, Active2->L) << "after the click the right title is the active one";
 }

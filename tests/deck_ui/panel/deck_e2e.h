@@ -1,9 +1,11 @@
 #pragma once
-// Shared steps of the deck's end-to-end tests: the deck's saved place, a Music folder of
-// ffmpeg-made tones and a double-click that walks down a column until the deck answers.
+// Shared steps of the deck's end-to-end tests: the deck's saved place and the desktop's
+// arguments, a Music folder of ffmpeg-made tones and a double-click that walks down a column
+// until the deck answers.
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +25,12 @@ inline bool PlaceDeckNearlyFullScreen(const std::filesystem::path& SandboxDir)
     return SaveWindowStateFile((SandboxDir / "runtime/state/window-state-session-diduro.json").string(), {Deck});
 }
 
+// tarvik_desktop with the deck alone on a 1280 x 800 drawable.
+inline std::vector<std::string> DeckArgs()
+{
+    return tarvik_test::WindowsArgs("DIDuro", 1280, 800);
+}
+
 // A stereo sine of Hz lasting Seconds, in the format the name's extension picks.
 inline bool MakeTone(const std::filesystem::path& Path, int Hz, int Seconds)
 {
@@ -32,11 +40,11 @@ inline bool MakeTone(const std::filesystem::path& Path, int Hz, int Seconds)
 
 // Rows sit at theme-dependent heights, so the double-click walks down from Y0 to Y1 until
 // Text appears in the desktop's output; false when it never did.
-inline bool DoubleClickDownUntil(const tarvik_test::DesktopRun& Run, const std::string& Window, int X, int Y0, int Y1,
-                                 int Step, const std::string& Text)
+inline bool DoubleClickDownUntil(const tarvik_test::DesktopRun& Run, const tarvik_test::DesktopWindow& Window, int X,
+                                 int Y0, int Y1, int Step, const std::string& Text)
 {
     for (int Y = Y0; Y <= Y1; Y += Step) {
-        if (tarvik_test::RunShell("xdotool mousemove --window " + Window + " " + std::to_string(X) + " " +
+        if (tarvik_test::RunShell("xdotool mousemove --window " + Window.Id() + " " + std::to_string(X) + " " +
                                   std::to_string(Y) + " click --repeat 2 --delay 80 1") != 0)
             return false;
         if (Run.WaitFor(Text, std::chrono::milliseconds(500)))
@@ -46,11 +54,11 @@ inline bool DoubleClickDownUntil(const tarvik_test::DesktopRun& Run, const std::
 }
 
 // The same with single clicks.
-inline bool ClickDownUntil(const tarvik_test::DesktopRun& Run, const std::string& Window, int X, int Y0, int Y1,
-                           int Step, const std::string& Text)
+inline bool ClickDownUntil(const tarvik_test::DesktopRun& Run, const tarvik_test::DesktopWindow& Window, int X,
+                           int Y0, int Y1, int Step, const std::string& Text)
 {
     for (int Y = Y0; Y <= Y1; Y += Step) {
-        if (!tarvik_test::ClickInWindow(Window, X, Y))
+        if (!Window.Click(X, Y))
             return false;
         if (Run.WaitFor(Text, std::chrono::milliseconds(700)))
             return true;

@@ -46,38 +46,35 @@ TEST_F(e2e_keys, MediaKeysReachTheDeck)
     ASSERT_TRUE(deck_e2e::MakeTone(Music / "tone.ogg", 440, 60));
     ASSERT_TRUE(deck_e2e::PlaceDeckNearlyFullScreen(Sandbox.Dir.Path()));
 
-    tarvik_test::DesktopRun Run(tarvik_test::BuildPath("desktop"), Sandbox.Dir / "desktop.log",
-                                {"--window-size", "1280x800", "--windows", "DIDuro"});
-    ASSERT_TRUE(Run.WaitFor("first frame after")) << Run.Output();
-    const std::string Window = Run.WaitForWindowId();
-    ASSERT_FALSE(Window.empty()) << Run.Output();
+    tarvik_test::DesktopRun Run(tarvik_test::BuildPath("desktop"), Sandbox.Dir / "desktop.log", deck_e2e::DeckArgs());
+    const tarvik_test::DesktopWindow Window(Run.WaitForFirstWindow(), Sandbox.Dir, true);
+    ASSERT_TRUE(Window.Ok()) << Run.Output();
     ASSERT_TRUE(Run.WaitFor("DIDuro: DIDuro ready.")) << Run.Output();
     // A click in the playlist area gives the deck the keyboard.
-    ASSERT_TRUE(tarvik_test::ClickInWindow(Window, 300, 400));
+    ASSERT_TRUE(Window.Click(300, 400));
 
-    ASSERT_EQ(RunShell("xdotool key --window " + Window + " XF86AudioMute"), 0);
+    ASSERT_EQ(RunShell("xdotool key --window " + Window.Id() + " XF86AudioMute"), 0);
     ASSERT_TRUE(Run.WaitFor("DIDuro: Muted.", 20s)) << Run.Output();
     EXPECT_EQ(Run.Output().find("DIDuro: Playing"), std::string::npos);
-    ASSERT_EQ(RunShell("xdotool key --window " + Window + " XF86AudioMute"), 0);
+    ASSERT_EQ(RunShell("xdotool key --window " + Window.Id() + " XF86AudioMute"), 0);
     ASSERT_TRUE(Run.WaitFor("DIDuro: Volume: 100%", 20s)) << Run.Output();
 
-    ASSERT_EQ(RunShell("xdotool key --window " + Window + " XF86AudioPlay"), 0);
+    ASSERT_EQ(RunShell("xdotool key --window " + Window.Id() + " XF86AudioPlay"), 0);
     ASSERT_TRUE(Run.WaitFor("DIDuro: No track selected.", 20s)) << Run.Output();
 
     // The browser lists ".." first; the file is the row below it.
     ASSERT_TRUE(deck_e2e::DoubleClickDownUntil(Run, Window, 800, 340, 400, 6, "DIDuro: Enqueued: tone.ogg"))
         << Run.Output();
     // One click on the playlist's first row, under its column header, selects it.
-    ASSERT_TRUE(tarvik_test::ClickInWindow(Window, 200, 230));
+    ASSERT_TRUE(Window.Click(200, 230));
     EXPECT_EQ(Run.Output().find("DIDuro: Playing"), std::string::npos) << Run.Output();
 
-    ASSERT_EQ(RunShell("xdotool key --window " + Window + " XF86AudioPlay"), 0);
+    ASSERT_EQ(RunShell("xdotool key --window " + Window.Id() + " XF86AudioPlay"), 0);
     ASSERT_TRUE(Run.WaitFor("DIDuro: Playing: tone.ogg", 20s)) << Run.Output();
     std::this_thread::sleep_for(300ms);
-    EXPECT_TRUE(tarvik_test::XwdScreenshotWindow(Window, Sandbox.Dir / "deck-keys.ppm",
-                                                 std::string(tarvik_test::BuildPath("artifacts")) + "/deck-keys.png"));
+    EXPECT_TRUE(Window.TryShot("deck-keys"));
 
-    ASSERT_EQ(RunShell("xdotool key --window " + Window + " XF86AudioPlay"), 0);
+    ASSERT_EQ(RunShell("xdotool key --window " + Window.Id() + " XF86AudioPlay"), 0);
     ASSERT_TRUE(Run.WaitFor("DIDuro: Paused.", 20s)) << Run.Output();
     EXPECT_EQ(Run.Output().find("DIDuro: Playback failed"), std::string::npos) << Run.Output();
     EXPECT_EQ(Run.Stop(), 0) << Run.Output();

@@ -41,19 +41,6 @@ class e2e_stale : public testing::Test
 {
 protected:
     void SetUp() override { ASSERT_TRUE(Sandbox.Display.Ok()) << Sandbox.Display.ErrorText(); }
-    // A screenshot of the desktop window once Ready says it is the one wanted, within Limit.
-    template <typename Pred>
-    std::optional<tarvik_test::RgbImage> ShotWhen(const std::string& Window, const std::string& Png, Pred Ready,
-                                                  std::chrono::milliseconds Limit = 20s)
-    {
-        std::optional<tarvik_test::RgbImage> Shot;
-        const auto End = std::chrono::steady_clock::now() + Limit;
-        do {
-            std::this_thread::sleep_for(300ms);
-            Shot = tarvik_test::XwdScreenshotWindow(Window, Sandbox.Dir / "stale.ppm", Png);
-        } while ((!Shot || !Ready(*Shot)) && std::chrono::steady_clock::now() < End);
-        return Shot;
-    }
     tarvik_test::DesktopSandbox Sandbox{"tarvik-deck-stale-e2e", tarvik_test::BuildPath("artifacts")};
 };
 
@@ -72,11 +59,9 @@ TEST_F(e2e_stale, RescanReportsTheDeletedFileSavesAndCloses)
     fs::remove(Music / "gone.ogg");
     ASSERT_TRUE(deck_e2e::PlaceDeckNearlyFullScreen(Sandbox.Dir.Path()));
 
-    tarvik_test::DesktopRun Run(tarvik_test::BuildPath("desktop"), Sandbox.Dir / "desktop.log",
-                                {"--window-size", "1280x800", "--windows", "DIDuro"});
-    ASSERT_TRUE(Run.WaitFor("first frame after")) << Run.Output();
-    const std::string Window = Run.WaitForWindowId();
-    ASSERT_FALSE(Window.empty()) << Run.Output();
+    tarvik_test::DesktopRun Run(tarvik_test::BuildPath("desktop"), Sandbox.Dir / "desktop.log", deck_e2e::DeckArgs());
+    const tarvik_test::DesktopWindow Window(Run.WaitForFirstWindow(), Sandbox.Dir, true);
+    ASSERT_TRUE(Window.Ok()) << Run.Output();
     ASSERT_TRUE(Run.WaitFor("DIDuro: DIDuro ready.")) << Run.Output();
 
     // The rescan icon sits in the tab row left of "+" and "Radio"; the question's "Yes" is
@@ -84,16 +69,15 @@ TEST_F(e2e_stale, RescanReportsTheDeletedFileSavesAndCloses)
     // follow the theme's heights, so each click walks a few pixels until the deck answers.
     bool bRemoved = false;
     for (int Y : {87, 79, 95}) {
-        ASSERT_TRUE(tarvik_test::ClickInWindow(Window, 1080, Y));
+        ASSERT_TRUE(Window.Click(1080, Y));
         bRemoved = deck_e2e::ClickDownUntil(Run, Window, 570, 390, 420, 10, "DIDuro: Removed 1 stale playlist entry.");
         if (bRemoved)
             break;
     }
     ASSERT_TRUE(bRemoved) << Run.Output();
 
-    const std::string Png = std::string(tarvik_test::BuildPath("artifacts")) + "/stale-report.png";
-    const std::optional<tarvik_test::RgbImage> Open =
-        ShotWhen(Window, Png, [](const tarvik_test::RgbImage& Shot) { return StaleE2eFramePixels(Shot) > 1000; });
+    const std::optional<tarvik_test::RgbImage> Open = Window.ShotUntil(
+        "stale-report", [](const tarvik_test::RgbImage& Shot) { return StaleE2eFramePixels(Shot) > 1000; });
     ASSERT_TRUE(Open) << Run.Output();
     EXPECT_GT(StaleE2eFramePixels(*Open), 1000) << "the report's frame is not on screen";
 
@@ -108,9 +92,9 @@ TEST_F(e2e_stale, RescanReportsTheDeletedFileSavesAndCloses)
     // "Close" hides the window: its frame leaves the screen.
     std::optional<tarvik_test::RgbImage> Closed;
     for (int Y = 550; Y <= 590; Y += 8) {
-        ASSERT_TRUE(tarvik_test::ClickInWindow(Window, 963, Y));
-        Closed = ShotWhen(Window, Sandbox.Dir / "closed.png",
-                          [](const tarvik_test::RgbImage& Shot) { return StaleE2eFramePixels(Shot) < 50; }, 3s);
+        ASSERT_TRUE(Window.Click(963, Y));
+        Closed = Window.ShotUntil(
+            "stale-closed", [](const tarvik_test::RgbImage& Shot) { return StaleE2eFramePixels(Shot) < 50; }, 3s);
         if (Closed && StaleE2eFramePixels(*Closed) < 50)
             break;
     }

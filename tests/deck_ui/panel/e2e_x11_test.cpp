@@ -64,11 +64,9 @@ TEST_F(e2e, DeckWindowShowsItsRowsAndStopsCleanly)
     tarvik_test::SinkRecorder Recorder(Peer, Sandbox.Dir / "sink.wav");
     ASSERT_TRUE(Recorder.Start(&Error)) << Error;
 
-    tarvik_test::DesktopRun Run(tarvik_test::BuildPath("desktop"), Sandbox.Dir / "desktop.log",
-                                {"--window-size", "1280x800", "--windows", "DIDuro"});
-    ASSERT_TRUE(Run.WaitFor("first frame after")) << Run.Output();
-    const std::string Window = Run.WaitForWindowId();
-    ASSERT_FALSE(Window.empty()) << Run.Output();
+    tarvik_test::DesktopRun Run(tarvik_test::BuildPath("desktop"), Sandbox.Dir / "desktop.log", deck_e2e::DeckArgs());
+    const tarvik_test::DesktopWindow Window(Run.WaitForFirstWindow(), Sandbox.Dir, true);
+    ASSERT_TRUE(Window.Ok()) << Run.Output();
     ASSERT_TRUE(Run.WaitFor("DIDuro: DIDuro ready.")) << Run.Output();
 
     // The browser lists ".." first; the first file is the row below it.
@@ -78,31 +76,24 @@ TEST_F(e2e, DeckWindowShowsItsRowsAndStopsCleanly)
     ASSERT_TRUE(deck_e2e::DoubleClickDownUntil(Run, Window, 200, 218, 262, 6, "DIDuro: Playing: ")) << Run.Output();
     EXPECT_TRUE(Run.WaitFor("DIDuro: Playing: a_tone.ogg", 1s)) << Run.Output();
 
-    const std::string Png = std::string(tarvik_test::BuildPath("artifacts")) + "/deck.png";
-    std::optional<tarvik_test::RgbImage> Shot;
     int Green = 0, Axis = 0;
-    std::set<unsigned> Colours;
-    const auto End = std::chrono::steady_clock::now() + 30s;
-    do {
-        std::this_thread::sleep_for(300ms);
-        Shot = tarvik_test::XwdScreenshotWindow(Window, Sandbox.Dir / "deck.ppm", Png);
-        if (!Shot)
-            continue;
+    std::size_t Colours = 0;
+    const auto Drawn = [&](const tarvik_test::RgbImage& Shot) {
         Green = Axis = 0;
-        Colours.clear();
-        for (std::size_t i = 0; i + 2 < Shot->Rgb.size(); i += 3) {
-            const unsigned char* Px = &Shot->Rgb[i];
-            Green += DeckE2eIsGridGreen(Px);
-            Axis += DeckE2eIsAxisGreen(Px);
-            Colours.insert(unsigned(Px[0]) << 16 | unsigned(Px[1]) << 8 | Px[2]);
+        for (std::size_t i = 0; i + 2 < Shot.Rgb.size(); i += 3) {
+            Green += DeckE2eIsGridGreen(&Shot.Rgb[i]);
+            Axis += DeckE2eIsAxisGreen(&Shot.Rgb[i]);
         }
-    } while ((Axis < 1000 || Green < 50 || Colours.size() <= 16) && std::chrono::steady_clock::now() < End);
+        Colours = tarvik_test::DistinctColours(Shot);
+        return Axis >= 1000 && Green >= 50 && Colours > 16;
+    };
+    const std::optional<tarvik_test::RgbImage> Shot = Window.ShotUntil("deck", Drawn, 30s);
     ASSERT_TRUE(Shot) << Run.Output();
     // The three 2 px axes, about 2,000 pixels at this size: the top and bottom ones along more
     // than half the analyser's width, the left one down its height.
     EXPECT_GE(Axis, 1000) << "the analyser's axes are not on screen";
     EXPECT_GE(Green, 50) << "the analyser's grid is not on screen";
-    EXPECT_GT(Colours.size(), 16u);
+    EXPECT_GT(Colours, 16u);
     ASSERT_EQ(Run.Output().find("DIDuro: Playback failed"), std::string::npos) << Run.Output();
 
     // Pause is the second transport button at the bottom left.

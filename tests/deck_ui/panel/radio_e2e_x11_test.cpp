@@ -57,11 +57,9 @@ TEST_F(radio_e2e, RadioModePlaysTheFirstStation)
 
     ASSERT_TRUE(deck_e2e::PlaceDeckNearlyFullScreen(Sandbox.Dir.Path()));
 
-    tarvik_test::DesktopRun Run(tarvik_test::BuildPath("desktop"), Sandbox.Dir / "desktop.log",
-                                {"--window-size", "1280x800", "--windows", "DIDuro"});
-    ASSERT_TRUE(Run.WaitFor("first frame after")) << Run.Output();
-    const std::string Window = Run.WaitForWindowId();
-    ASSERT_FALSE(Window.empty()) << Run.Output();
+    tarvik_test::DesktopRun Run(tarvik_test::BuildPath("desktop"), Sandbox.Dir / "desktop.log", deck_e2e::DeckArgs());
+    const tarvik_test::DesktopWindow Window(Run.WaitForFirstWindow(), Sandbox.Dir, true);
+    ASSERT_TRUE(Window.Ok()) << Run.Output();
     ASSERT_TRUE(Run.WaitFor("DIDuro: DIDuro ready.")) << Run.Output();
 
     // "Radio" is the rightmost control of the tab row near the deck's top; the row's height
@@ -80,20 +78,10 @@ TEST_F(radio_e2e, RadioModePlaysTheFirstStation)
     ASSERT_GE(Station.Connections(), 1);
     EXPECT_NE(Station.Requests().front().find("GET /One"), std::string::npos) << Station.Requests().front();
 
-    const std::string Png = std::string(tarvik_test::BuildPath("artifacts")) + "/deck-radio.png";
-    std::optional<tarvik_test::RgbImage> Shot;
-    std::set<unsigned> Colours;
-    const auto ShotEnd = std::chrono::steady_clock::now() + 20s;
-    do {
-        std::this_thread::sleep_for(500ms);
-        Shot = tarvik_test::XwdScreenshotWindow(Window, Sandbox.Dir / "deck-radio.ppm", Png);
-        Colours.clear();
-        if (Shot)
-            for (std::size_t i = 0; i + 2 < Shot->Rgb.size(); i += 3)
-                Colours.insert(unsigned(Shot->Rgb[i]) << 16 | unsigned(Shot->Rgb[i + 1]) << 8 | Shot->Rgb[i + 2]);
-    } while ((!Shot || Colours.size() <= 16) && std::chrono::steady_clock::now() < ShotEnd);
+    const auto Drawn = [](const tarvik_test::RgbImage& Shot) { return tarvik_test::DistinctColours(Shot) > 16; };
+    const std::optional<tarvik_test::RgbImage> Shot = Window.ShotUntil("deck-radio", Drawn, 20s, 500ms);
     ASSERT_TRUE(Shot) << Run.Output();
-    EXPECT_GT(Colours.size(), 16u);
+    EXPECT_GT(tarvik_test::DistinctColours(*Shot), 16u);
     EXPECT_EQ(Run.Stop(), 0) << Run.Output();
 
     // Playing stamped the first station, and the list was saved with all three.

@@ -16,7 +16,6 @@
 
 #include "build_paths.h"
 #include "desktop_run.h"
-#include "display.h"
 #include "fake_opener.h"
 #include "temp_dir.h"
 #include "x11_screenshot.h"
@@ -25,8 +24,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using tarvik_test::ReadFile;
-using tarvik_test::RunShell;
-using tarvik_test::ScopedEnv;
 using tarvik_test::TempDir;
 using Image = tarvik_test::RgbImage;
 
@@ -64,7 +61,7 @@ class screenshot : public testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(Display.Ok()) << Display.ErrorText();
+        ASSERT_TRUE(Sandbox.Display.Ok()) << Sandbox.Display.ErrorText();
         namespace fs = std::filesystem;
         // HOME sits between two fixture folders, so one of them is the tree row next to it.
         for (const char* Folder : {"alpha", "zeta"}) {
@@ -73,36 +70,21 @@ protected:
             fs::create_directories(Base / "gold-two");
             std::ofstream(Base / "notes.txt") << "notes";
         }
-        fs::create_directories(Dir / "home");
-        fs::create_directories(Dir / "runtime/state");
-        fs::create_directories(tarvik_test::BuildPath("artifacts"));
     }
     void Start()
     {
-        const std::string Log = Dir / "desktop.log";
-        const std::vector<std::string> Args = {"--window-size",
-                                               std::to_string(kWidth) + "x" + std::to_string(kHeight), "--windows",
-                                               "File Browser"};
-        Run.emplace(tarvik_test::BuildPath("desktop"), Log, Args);
+        Run.emplace(tarvik_test::BuildPath("desktop"), Dir / "desktop.log",
+                    tarvik_test::WindowsArgs("File Browser", kWidth, kHeight));
     }
     bool WaitForOutput(const std::string& Text, std::chrono::seconds Limit = 60s) { return Run->WaitFor(Text, Limit); }
-    std::string WindowId() const { return Run->WindowId(); }
-    bool Click(const std::string& Window, int X, int Y)
-    {
-        return RunShell("xdotool mousemove --window " + Window + " " + std::to_string(X) + " " + std::to_string(Y) +
-                        " sleep 0.3 click 1 sleep 0.6") == 0;
-    }
     std::string Browsing(const std::string& Folder) const
     {
         return "GLFileSystemBrowser: Browsing " + std::filesystem::canonical(Dir / Folder).string() +
                " (3 entries, filter *).";
     }
 
-    ScopedEnv NoSharedDisplay{"DISPLAY", std::nullopt};
-    tarvik_test::TestDisplay Display;
-    TempDir Dir{"file-browser-screenshot"};
-    ScopedEnv Home{"HOME", Dir / "home"};
-    ScopedEnv Runtime{"TARVIK_RUNTIME_DIR", Dir / "runtime"};
+    tarvik_test::DesktopSandbox Sandbox{"file-browser-screenshot", tarvik_test::BuildPath("artifacts")};
+    const TempDir& Dir = Sandbox.Dir;
     std::optional<tarvik_test::DesktopRun> Run;
 };
 
@@ -113,10 +95,10 @@ TEST_F(screenshot, ClickingAFolderNodeListsIt)
     const std::string Home = std::filesystem::canonical(Dir / "home").string();
     ASSERT_TRUE(WaitForOutput("GLFileSystemBrowser: Browsing " + Home + " (0 entries, filter *)."))
         << ReadFile(Dir / "desktop.log");
-    const std::string Window = WindowId();
-    ASSERT_FALSE(Window.empty());
+    const tarvik_test::DesktopWindow Window(Run->WaitForWindowId(), Dir);
+    ASSERT_TRUE(Window.Ok());
     std::this_thread::sleep_for(500ms);
-    const std::optional<Image> First = tarvik_test::ScreenshotWindow(Window, Dir / "first.ppm");
+    const std::optional<Image> First = Window.TryShot("first");
     ASSERT_TRUE(First);
     ASSERT_EQ(First->Width, kWidth);
     // The home node is the selected row; "alpha" is the row above it, "zeta" the row below.
@@ -124,18 +106,18 @@ TEST_F(screenshot, ClickingAFolderNodeListsIt)
     ASSERT_TRUE(Selected) << "no selected tree row";
     const int RowHeight = Selected->B - Selected->T + 1;
     const int X = (Selected->L + Selected->R) / 2;
-    ASSERT_TRUE(Click(Window, X, Selected->B + RowHeight / 2 + 1));
+    ASSERT_TRUE(Window.Click(X, Selected->B + RowHeight / 2 + 1));
     std::string Folder = "zeta";
     if (!WaitForOutput(Browsing(Folder), 10s)) {
         Folder = "alpha";
-        ASSERT_TRUE(Click(Window, X, Selected->T - RowHeight / 2 - 1));
+        ASSERT_TRUE(Window.Click(X, Selected->T - RowHeight / 2 - 1));
         ASSERT_TRUE(WaitForOutput(Browsing(Folder), 30s)) << ReadFile(Dir / "desktop.log");
     }
-    RunShell("xdotool mousemove --window " + Window + " 5 5 sleep 0.6");
-    const std::string Artifacts = tarvik_test::BuildPath("artifacts");
-    const std::optional<Image> Second = tarvik_test::ScreenshotWindow(Window, Dir / "second.ppm");
+    Window.MoveTo(5, 5);
+    std::this_thread::sleep_for(600ms);
+    const std::optional<Image> Second = Window.TryShot("second");
     ASSERT_TRUE(Second);
-    RunShell("convert ppm:" + (Dir / "second.ppm") + " png:" + Artifacts + "/file_browser.png 2>/dev/null");
+    Window.KeepPng("second", "file_browser");
     // The listed subfolders' names are drawn in the directory colour, right of the tree.
     const auto Gold = Find(*Second, kDirectoryText, 24, 20);
     ASSERT_TRUE(Gold) << "no directory names in the list";
@@ -151,22 +133,17 @@ TEST_F(screenshot, DoubleClickingAFileHandsItToXdgOpen)
     const std::string Home = std::filesystem::canonical(Dir / "home").string();
     ASSERT_TRUE(WaitForOutput("GLFileSystemBrowser: Browsing " + Home + " (1 entries, filter *)."))
         << ReadFile(Dir / "desktop.log");
-    const std::string Window = WindowId();
-    ASSERT_FALSE(Window.empty());
+    const tarvik_test::DesktopWindow Window(Run->WaitForWindowId(), Dir);
+    ASSERT_TRUE(Window.Ok());
     // The file is the row just below the list's header; a loaded machine may take a while to
     // draw it.
     std::optional<Box> Header;
-    for (int Try = 0; Try < 40 && !Header; ++Try) {
-        std::this_thread::sleep_for(500ms);
-        const std::optional<Image> Shot = tarvik_test::ScreenshotWindow(Window, Dir / "listed.ppm");
-        ASSERT_TRUE(Shot);
-        Header = Find(*Shot, kListHeader, 3, 2000);
-    }
+    const auto Listed = [&](const Image& Shot) { return (Header = Find(Shot, kListHeader, 3, 2000)).has_value(); };
+    ASSERT_TRUE(Window.ShotUntil("listed", Listed, 20s, 500ms));
     ASSERT_TRUE(Header) << "no list header";
     const int X = Header->L + 60, Y = Header->B + 10;
-    ASSERT_EQ(RunShell("xdotool mousemove --window " + Window + " " + std::to_string(X) + " " + std::to_string(Y) +
-                       " sleep 0.3 click --repeat 2 --delay 120 1"),
-              0);
+    ASSERT_TRUE(Window.MoveTo(X, Y));
+    ASSERT_TRUE(Window.Xdotool("sleep 0.3 click --repeat 2 --delay 120 1"));
     EXPECT_EQ(Opener.WaitForRecord(), "1\n" + Home + "/notes.txt\n") << ReadFile(Dir / "desktop.log");
 }
 

@@ -29,6 +29,7 @@
 #include "shell/desktop_loop.h"
 #include "shell/desktop_tarvik.h"
 #include "shell/gl_rend.h"
+#include "surface_core.h"
 #include "temp_dir.h"
 #include "text/gltheme.h"
 #include "text_env.h"
@@ -63,39 +64,13 @@ TEST(screenshot, HostedDialogShowsAFolderAndTakesATypedPath)
     tarvik_test::TestDisplay Display;
     ASSERT_TRUE(Display.Ok()) << Display.ErrorText();
     text_test::AssetsRoot Assets;
-    std::string Error;
-    ASSERT_TRUE(sdl_compat::InitVideo(&Error)) << Error;
-    sdl_compat::GLWindowSpec Spec;
-    Spec.Title = kSurfaceTitle;
-    Spec.Width = kWidth;
-    Spec.Height = kHeight;
-    Spec.Resizable = false;
-    sdl_compat::GLWindow Surface = sdl_compat::CreateGLWindow(Spec, &Error);
-    ASSERT_TRUE(Surface) << Error;
-    int W = 0, H = 0;
-    sdl_compat::GetDrawableSize(Surface, W, H);
-    auto Renderer = std::make_unique<GLRend>();
-    ASSERT_TRUE(Renderer->Init(&Error)) << Error;
-
-    CoreSDL Screen;
-    Screen.Width = W;
-    Screen.Height = H;
-    DesktopTarvik App;
-    Mouse Pointer;
-    Core Root;
-    Root.pCoreSDL = &Screen;
-    Root.pRend = Renderer.get();
-    Root.pTarvik = &App;
-    Root.pMouse = &Pointer;
-    p = &Root;
-    GLTheme::SetUIScale(1.0);
-    App.bTopPanelVisible = false;
-    App.bGlobalStatusBarVisible = false;
-    App.OnApplyCursor = nullptr;
+    tarvik_test::SurfaceCore Desk;
+    const std::string Error = Desk.Open(kSurfaceTitle, kWidth, kHeight);
+    ASSERT_TRUE(Error.empty()) << Error;
 
     // The host as the video tiling window keeps it: its own window, a fixed id, the three
     // signals, OpenAtPath each time it shows the dialog.
-    GLWindow* Host = App.EmplaceWindow<GLWindow>(kHostWindowId, 1);
+    GLWindow* Host = Desk.App.EmplaceWindow<GLWindow>(kHostWindowId, 1);
     Host->SetTitle("Open File");
     Host->SetGeometry(-0.95, 0.95, 0.95, -0.95);
     auto* Dialog = Host->EmplaceChild<GLFileDialogPanel>(1, 4200);
@@ -109,26 +84,19 @@ TEST(screenshot, HostedDialogShowsAFolderAndTakesATypedPath)
     Dialog->OpenAtPath(Fixture);
     EXPECT_EQ(Dialog->GetEntries().size(), 6u);
     Host->bVisible = true;
-    App.ActivateWindow(kHostWindowId, true, true, false);
+    Desk.App.ActivateWindow(kHostWindowId, true, true, false);
 
     // The first frame on the screen, then the frame drawn again, read back and kept for people
     // to look at.
-    DesktopLoop Loop(App, Surface, nullptr);
+    DesktopLoop Loop(Desk.App, Desk.Surface, nullptr);
     Loop.IdleWakeMs = 50;
     Loop.ShouldQuit = [&] { return Loop.FramesDrawn() >= 1; };
     Loop.Run();
-    ASSERT_TRUE(Renderer->BeginScreenFrame(W, H));
-    Host->Render(0.0, 0.0);
-    Renderer->EndScreenFrame();
-    glFinish();
-    std::vector<tarvik_test::RGBA8> Pixels(size_t(W) * size_t(H));
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, Pixels.data());
-    sdl_compat::SwapWindow(Surface);
+    std::vector<tarvik_test::RGBA8> Pixels;
+    ASSERT_TRUE(Desk.DrawAndRead(*Host, Pixels));
     fs::create_directories(tarvik_test::BuildPath("artifacts"));
     const std::string Shot = std::string(tarvik_test::BuildPath("artifacts")) + "/file_dialog.png";
-    ASSERT_TRUE(tarvik_test::WritePng(Shot, Pixels, W, H));
+    ASSERT_TRUE(tarvik_test::WritePng(Shot, Pixels, Desk.W, Desk.H));
     // Something was drawn: the table's rows and texts give the frame many colours.
     std::set<std::uint32_t> Colours;
     for (const auto& Px : Pixels)
@@ -136,7 +104,7 @@ TEST(screenshot, HostedDialogShowsAFolderAndTakesATypedPath)
     EXPECT_GT(Colours.size(), 20u);
 
     // The user replaces the location field's text with a file's path and presses Return.
-    App.FocusChildWindow(kHostWindowId, Access::Location(*Dialog));
+    Desk.App.FocusChildWindow(kHostWindowId, Access::Location(*Dialog));
     Access::Location(*Dialog)->bHasFocus = true;
     std::atomic<bool> bTyped{false};
     std::atomic<int> TypeStatus{-1};
@@ -167,10 +135,5 @@ TEST(screenshot, HostedDialogShowsAFolderAndTakesATypedPath)
     EXPECT_EQ(Statuses.back(), "Selected 1 file(s).");
     EXPECT_EQ(Dialog->GetSelectedPath(), Chosen);
 
-    App.DestroyAllWindows();
-    Renderer->Destroy();
-    Renderer.reset();
-    p = nullptr;
-    sdl_compat::DestroyGLWindow(Surface);
-    sdl_compat::ShutdownVideo();
+    Desk.Close();
 }

@@ -107,10 +107,10 @@ std::string LoaderPath()
     return Path;
 }
 
-class window_e2e : public testing::Test
+class window_e2e : public tarvik_test::DesktopTest
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(Box.Display.Ok()) << Box.Display.ErrorText(); }
+    window_e2e() : DesktopTest("gpu-monitor-e2e") {}
     // One device whose figures move every pass, each series in a band of its own so that
     // the lines do not hide one another.
     std::string Figures(int Step) const
@@ -123,9 +123,6 @@ protected:
                                        {"dev0.fan", std::to_string(90 + I)}});
     }
 
-    tarvik_test::DesktopSandbox Box{"gpu-monitor-e2e", tarvik_test::BuildPath("artifacts")};
-    const tarvik_test::TempDir& Dir = Box.Dir;
-    const std::string Output = Dir / "desktop.out";
     // The scenario (named by FAKE_NVML_SCENARIO) and the loader's path reach the child.
     tarvik_test::FakeNvml Fake;
     tarvik_test::ScopedEnv Loader{"LD_LIBRARY_PATH", LoaderPath()};
@@ -163,34 +160,22 @@ TEST_F(window_e2e, ChartFollowsAChangingDevice)
         }
     } Joiner{bStop, Changer};
 
-    auto Desktop = std::make_unique<DesktopRun>(
-        tarvik_test::BuildPath("desktop"), Output,
-        std::vector<std::string>{"--window-size", std::to_string(kWidth) + "x" + std::to_string(kHeight), "--windows",
-                                 "GPU Monitor"});
-    ASSERT_TRUE(Desktop->WaitFor("first frame after")) << ReadFile(Output);
-    const std::string Window = Desktop->WaitForWindowId();
-    ASSERT_FALSE(Window.empty());
+    auto Desktop = StartDesktop(tarvik_test::WindowsArgs("GPU Monitor", kWidth, kHeight));
+    const tarvik_test::DesktopWindow Window(Desktop->WaitForFirstWindow(), Dir);
+    ASSERT_TRUE(Window.Ok()) << ReadFile(Output);
     std::this_thread::sleep_for(2s);
 
     // A loaded machine may be slow to draw: look again until a generous deadline.
-    std::optional<tarvik_test::RgbImage> Shot;
     std::set<int> Seen;
-    const auto Deadline = std::chrono::steady_clock::now() + 60s;
-    do {
-        Shot = tarvik_test::ScreenshotWindow(Window, Dir / "gpu-monitor.ppm");
-        ASSERT_TRUE(Shot);
-        Seen = ColoursNearThePlotsRightEdge(*Shot, Chart);
-        if (Seen.size() >= 2)
-            break;
-        std::this_thread::sleep_for(500ms);
-    } while (std::chrono::steady_clock::now() < Deadline);
-    RunShell("convert ppm:" + (Dir / "gpu-monitor.ppm") + " png:" + std::string(tarvik_test::BuildPath("artifacts")) +
-             "/gpu-monitor.png 2>/dev/null");
+    const auto Drawn = [&](const tarvik_test::RgbImage& Image) {
+        Seen = ColoursNearThePlotsRightEdge(Image, Chart);
+        return Seen.size() >= 2;
+    };
+    const std::optional<tarvik_test::RgbImage> Shot = Window.ShotUntil("gpu-monitor", Drawn, 60s, 500ms);
+    ASSERT_TRUE(Shot);
+    Window.KeepPng("gpu-monitor", "gpu-monitor");
     EXPECT_GE(Seen.size(), 2u) << "series colours seen near the plot's right edge: " << Seen.size();
-    std::set<unsigned> Colours;
-    for (size_t i = 0; i + 2 < Shot->Rgb.size(); i += 3)
-        Colours.insert(unsigned(Shot->Rgb[i]) << 16 | unsigned(Shot->Rgb[i + 1]) << 8 | Shot->Rgb[i + 2]);
-    EXPECT_GT(Colours.size(), 16u);
+    EXPECT_GT(tarvik_test::DistinctColours(*Shot), 16u);
     EXPECT_TRUE(std::filesystem::exists(std::string(tarvik_test::BuildPath("artifacts")) + "/gpu-monitor.png"));
     EXPECT_EQ(Desktop->Stop(), 0) << ReadFile(Output);
     // The program met the stand-in through the loader, and let it go when the window closed.

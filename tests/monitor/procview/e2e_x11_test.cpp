@@ -71,28 +71,22 @@ int CountNear(const std::string& Pixels, double R, double G, double B, int Toler
     return Count;
 }
 
-class e2e : public testing::Test
+class e2e : public tarvik_test::DesktopTest
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(Box.Display.Ok()) << Box.Display.ErrorText(); }
-    std::unique_ptr<DesktopRun> Start()
-    {
-        return std::make_unique<DesktopRun>(
-            tarvik_test::BuildPath("desktop"), Output,
-            std::vector<std::string>{"--window-size", std::to_string(kWidth) + "x" + std::to_string(kHeight),
-                                     "--windows", "DOZaz"});
-    }
+    e2e() : DesktopTest("procview-e2e") {}
+    std::unique_ptr<DesktopRun> Start() const { return StartDesktop(tarvik_test::WindowsArgs("DOZaz", kWidth, kHeight)); }
     // The window's area now; empty when the capture failed.
-    std::string Capture(const std::string& Window)
+    std::string Capture(const tarvik_test::DesktopWindow& Window)
     {
-        const auto Shot = tarvik_test::ScreenshotWindow(Window, Dir / "shot.ppm");
+        const auto Shot = Window.TryShot("shot");
         if (!Shot || Shot->Width < kWidth || Shot->Height < kHeight)
             return std::string();
         return Crop(*Shot, WindowArea());
     }
     // Two captures a second apart; whether they are equal is asked of Wanted, tried a few
     // times, since a loaded machine may still be drawing an earlier change.
-    bool CapturesAreEqual(const std::string& Window, bool bWanted)
+    bool CapturesAreEqual(const tarvik_test::DesktopWindow& Window, bool bWanted)
     {
         for (int Attempt = 0; Attempt < 4; ++Attempt) {
             const std::string First = Capture(Window);
@@ -104,10 +98,6 @@ protected:
         return false;
     }
     std::string Log() const { return ReadFile(Output); }
-
-    tarvik_test::DesktopSandbox Box{"procview-e2e", tarvik_test::BuildPath("artifacts")};
-    const TempDir& Dir = Box.Dir;
-    const std::string Output = Dir / "desktop.out";
 };
 
 TEST_F(e2e, ChartsMoveSpaceFreezesAndMSortsByMemory)
@@ -118,24 +108,22 @@ TEST_F(e2e, ChartsMoveSpaceFreezesAndMSortsByMemory)
     ASSERT_TRUE(SaveWindowStateFile(Dir / "runtime/state/window-state-session-dozaz.json", {Viewer}));
 
     auto Desktop = Start();
-    ASSERT_TRUE(Desktop->WaitFor("first frame after")) << Log();
-    const std::string Window = Desktop->WaitForWindowId();
-    ASSERT_FALSE(Window.empty());
+    const tarvik_test::DesktopWindow Window(Desktop->WaitForFirstWindow(), Dir);
+    ASSERT_TRUE(Window.Ok()) << Log();
     // Focus, then a click on the CPU panel (left column, nowhere near a process button) so the
     // viewer is the desktop's active window; the pointer then leaves the viewer.
     const Area Where = WindowArea();
     const std::string CpuPanel = std::to_string(Where.X + 60) + " " + std::to_string(Where.Y + 80);
-    ASSERT_EQ(RunShell("xdotool windowfocus --sync " + Window + " sleep 0.5 mousemove --sync --window " + Window +
-                       " " + CpuPanel + " sleep 0.3 click 1 sleep 0.3 mousemove --window " + Window + " 2 2 sleep 0.5"),
-              0);
+    ASSERT_TRUE(Window.Xdotool("sleep 0.5 mousemove --sync --window " + Window.Id() + " " + CpuPanel +
+                               " sleep 0.3 click 1 sleep 0.3 mousemove --window " + Window.Id() + " 2 2 sleep 0.5"));
 
     EXPECT_TRUE(CapturesAreEqual(Window, false)) << "the charts move while sampling";
 
-    ASSERT_EQ(RunShell("xdotool key --window " + Window + " space sleep 1.5"), 0);
+    ASSERT_EQ(RunShell("xdotool key --window " + Window.Id() + " space sleep 1.5"), 0);
     EXPECT_TRUE(CapturesAreEqual(Window, true)) << "paused sampling freezes the picture";
     const std::string Paused = Capture(Window);
 
-    ASSERT_EQ(RunShell("xdotool key --window " + Window + " m sleep 1.5"), 0);
+    ASSERT_EQ(RunShell("xdotool key --window " + Window.Id() + " m sleep 1.5"), 0);
     std::string Sorted = Capture(Window);
     for (int Attempt = 0; Attempt < 5 && (Sorted.empty() || Sorted == Paused); ++Attempt) {
         std::this_thread::sleep_for(1s);

@@ -33,23 +33,13 @@ using tarvik_test::RunShell;
 constexpr int kWidth = 1400, kHeight = 900;
 constexpr double kX1 = -0.95, kY1 = 0.9, kX2 = 0.95, kY2 = -0.95;
 
-struct UnitE2EBox
+tarvik_test::PixelBox UnitE2EPixels(double X1, double YTop, double X2, double YBottom)
 {
-    int Left = 0, Top = 0, Right = 0, Bottom = 0;
-};
-
-UnitE2EBox UnitE2EPixels(double X1, double YTop, double X2, double YBottom)
-{
-    UnitE2EBox Out;
-    Out.Left = int(std::lround((X1 + 1.0) * 0.5 * kWidth));
-    Out.Right = int(std::lround((X2 + 1.0) * 0.5 * kWidth));
-    Out.Top = int(std::lround((1.0 - YTop) * 0.5 * kHeight));
-    Out.Bottom = int(std::lround((1.0 - YBottom) * 0.5 * kHeight));
-    return Out;
+    return tarvik_test::NdcToPixels(X1, YTop, X2, YBottom, kWidth, kHeight);
 }
 
 // The Core list and the model view, in pixels of the drawable, from a window laid out in-process.
-bool UnitE2EMeasure(UnitE2EBox& List, UnitE2EBox& View)
+bool UnitE2EMeasure(tarvik_test::PixelBox& List, tarvik_test::PixelBox& View)
 {
     tarvik_test::WindowProbe Probe(kWidth, kHeight);
     auto* Window = dynamic_cast<TechAUnitBrowserWindow*>(Probe.Open(TechAUnitBrowserWindow::kRegistryName));
@@ -74,7 +64,7 @@ struct UnitE2ECounts
     int Total = 0;
 };
 
-UnitE2ECounts UnitE2ECount(const tarvik_test::RgbImage& Shot, const UnitE2EBox& View)
+UnitE2ECounts UnitE2ECount(const tarvik_test::RgbImage& Shot, const tarvik_test::PixelBox& View)
 {
     UnitE2ECounts Out;
     Out.Total = Shot.Width * Shot.Height;
@@ -93,14 +83,10 @@ UnitE2ECounts UnitE2ECount(const tarvik_test::RgbImage& Shot, const UnitE2EBox& 
     return Out;
 }
 
-class window_e2e : public testing::Test
+class window_e2e : public tarvik_test::DesktopTest
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(Box.Display.Ok()) << Box.Display.ErrorText(); }
-
-    tarvik_test::DesktopSandbox Box{"unit-browser-e2e", tarvik_test::BuildPath("artifacts")};
-    const tarvik_test::TempDir& Dir = Box.Dir;
-    const std::string Output = Dir / "desktop.out";
+    window_e2e() : DesktopTest("unit-browser-e2e") {}
 };
 
 TEST_F(window_e2e, ListClickAndDownSelectNextUnit)
@@ -123,38 +109,31 @@ TEST_F(window_e2e, ListClickAndDownSelectNextUnit)
     Entry.Name = TechAUnitBrowserWindow::kRegistryName;
     Entry.X1 = kX1, Entry.Y1 = kY1, Entry.X2 = kX2, Entry.Y2 = kY2;
     ASSERT_TRUE(SaveWindowStateFile(Dir / "runtime/state/window-state-session-unit-browser.json", {Entry}));
-    UnitE2EBox List, View;
+    tarvik_test::PixelBox List, View;
     ASSERT_TRUE(UnitE2EMeasure(List, View));
     ASSERT_GT(List.Bottom - List.Top, 20);
     ASSERT_GT(View.Right - View.Left, 200);
 
     DesktopRun Desktop(tarvik_test::BuildPath("desktop"), Output,
-                       {"--window-size", std::to_string(kWidth) + "x" + std::to_string(kHeight), "--windows",
-                        TechAUnitBrowserWindow::kRegistryName});
+                       tarvik_test::WindowsArgs(TechAUnitBrowserWindow::kRegistryName, kWidth, kHeight));
     ASSERT_TRUE(Desktop.WaitFor("first frame after")) << ReadFile(Output);
     ASSERT_TRUE(Desktop.WaitFor("TechA selected unit='")) << ReadFile(Output);
-    const std::string Window = Desktop.WaitForWindowId();
-    ASSERT_FALSE(Window.empty());
+    const tarvik_test::DesktopWindow Window(Desktop.WaitForWindowId(), Dir);
+    ASSERT_TRUE(Window.Ok());
     // The first Core unit in the index's order is selected first; the other one is next.
     const std::string Log = ReadFile(Output);
     const bool bAFirst = Log.find("TechA selected unit='cora'") != std::string::npos;
     const std::string Next = bAFirst ? "corb" : "cora";
 
     // The model turns: look again until the texture shows, up to a generous deadline.
-    std::optional<tarvik_test::RgbImage> Shot;
     UnitE2ECounts Counts;
-    const std::string Ppm = Dir / "unit-browser.ppm";
-    const auto Deadline = std::chrono::steady_clock::now() + 60s;
-    do {
-        Shot = tarvik_test::ScreenshotWindow(Window, Ppm);
-        ASSERT_TRUE(Shot);
-        Counts = UnitE2ECount(*Shot, View);
-        if (Counts.Texture > 20 && Counts.Clear * 5 > Counts.Total)
-            break;
-        std::this_thread::sleep_for(300ms);
-    } while (std::chrono::steady_clock::now() < Deadline);
+    const auto Shown = [&](const tarvik_test::RgbImage& Shot) {
+        Counts = UnitE2ECount(Shot, View);
+        return Counts.Texture > 20 && Counts.Clear * 5 > Counts.Total;
+    };
+    ASSERT_TRUE(Window.ShotUntil("unit-browser", Shown, 60s));
     const std::string Png = std::string(tarvik_test::BuildPath("artifacts")) + "/unit-browser.png";
-    RunShell("convert ppm:" + Ppm + " png:" + Png + " 2>/dev/null");
+    Window.KeepPng("unit-browser", "unit-browser");
     EXPECT_TRUE(std::filesystem::exists(Png));
     EXPECT_GT(Counts.Clear * 5, Counts.Total) << Counts.Clear << " of " << Counts.Total;
     EXPECT_GT(Counts.Texture, 20);
@@ -162,8 +141,8 @@ TEST_F(window_e2e, ListClickAndDownSelectNextUnit)
     // A click on the first row, then Down.
     const int RowX = (List.Left + List.Right) / 2;
     const int RowY = List.Top + 14;
-    ASSERT_TRUE(tarvik_test::ClickInWindow(Window, RowX, RowY));
-    RunShell("xdotool key --window " + Window + " Down");
+    ASSERT_TRUE(Window.Click(RowX, RowY));
+    RunShell("xdotool key --window " + Window.Id() + " Down");
     EXPECT_TRUE(Desktop.WaitFor("TechA selected unit='" + Next + "'", 30s)) << ReadFile(Output);
     EXPECT_EQ(Desktop.Stop(), 0) << ReadFile(Output);
 }

@@ -52,33 +52,12 @@ LabBox FindLabColour(const Image& Shot, int R, int G, int B)
     return Box;
 }
 
-// Pixels that differ between two shots inside rows [Top, Bottom).
-int LabChangedPixels(const Image& A, const Image& B, int Top, int Bottom)
-{
-    int Changed = 0;
-    for (int Y = std::max(Top, 0); Y < std::min({Bottom, A.Height, B.Height}); ++Y)
-        for (int X = 0; X < std::min(A.Width, B.Width); ++X) {
-            const std::size_t At = (std::size_t(Y) * A.Width + X) * 3;
-            Changed += A.Rgb[At] != B.Rgb[At] || A.Rgb[At + 1] != B.Rgb[At + 1] || A.Rgb[At + 2] != B.Rgb[At + 2];
-        }
-    return Changed;
-}
-
 class e2e : public testing::Test
 {
 protected:
     void SetUp() override { ASSERT_TRUE(Sandbox.Display.Ok()) << Sandbox.Display.ErrorText(); }
 
-    std::optional<Image> Shot(const std::string& Name, const std::string& Png = {})
-    {
-        return tarvik_test::XwdScreenshotWindow(Window, Sandbox.Dir / (Name + ".ppm"), Png);
-    }
-    void ClickAt(int X, int Y)
-    {
-        ASSERT_EQ(RunShell("xdotool mousemove --window " + Window + " " + std::to_string(X) + " " +
-                           std::to_string(Y) + " sleep 0.4 click 1 sleep 0.4"),
-                  0);
-    }
+    void ClickAt(int X, int Y) { ASSERT_TRUE(Window.Click(X, Y)); }
     std::string Log() const { return ReadFile(Sandbox.Dir / "logs/streaming.log"); }
     bool WaitForLog(const std::string& Text, std::chrono::seconds Limit = 60s) const
     {
@@ -93,7 +72,8 @@ protected:
 
     tarvik_test::DesktopSandbox Sandbox{"tarvik-streaming-lab-e2e", tarvik_test::BuildPath("artifacts")};
     tarvik_test::ScopedEnv Logs{"TARVIK_LOGS_DIR", Sandbox.Dir / "logs"};
-    std::string Window;
+    // Each picture also kept as build/test-artifacts/<Name>.png.
+    tarvik_test::DesktopWindow Window{"", Sandbox.Dir, true};
 };
 
 } // namespace
@@ -106,28 +86,22 @@ TEST_F(e2e, TypeAKeyStartAndStop)
     ASSERT_TRUE(SaveWindowStateFile(Sandbox.Dir / "runtime/state/window-state-session-streaming-lab.json", {Lab}));
 
     tarvik_test::DesktopRun Run(tarvik_test::BuildPath("desktop"), Sandbox.Dir / "desktop.log",
-                                {"--window-size", std::to_string(kLabScreenW) + "x" + std::to_string(kLabScreenH),
-                                 "--windows", "Streaming Lab"});
-    ASSERT_TRUE(Run.WaitFor("first frame after")) << Run.Output();
-    Window = Run.WaitForWindowId();
-    ASSERT_FALSE(Window.empty()) << Run.Output();
+                                tarvik_test::WindowsArgs("Streaming Lab", kLabScreenW, kLabScreenH));
+    Window = tarvik_test::DesktopWindow(Run.WaitForFirstWindow(), Sandbox.Dir, true);
+    ASSERT_TRUE(Window.Ok()) << Run.Output();
     ASSERT_TRUE(WaitForLog("[session] [tid")) << Log();
     EXPECT_NE(Log().find("] constructed"), std::string::npos) << Log();
 
     // The window drawn: both action colours on screen.
     const std::string Artifact = std::string(tarvik_test::BuildPath("artifacts")) + "/streaming-lab.png";
-    std::optional<Image> First;
     LabBox Start, Stop;
-    const auto Deadline = std::chrono::steady_clock::now() + 60s;
-    do {
-        First = Shot("streaming-lab", Artifact);
-        ASSERT_TRUE(First);
-        Start = FindLabColour(*First, 46, 148, 82);
-        Stop = FindLabColour(*First, 158, 56, 51);
-        if (Start.Count > 200 && Stop.Count > 200)
-            break;
-        std::this_thread::sleep_for(300ms);
-    } while (std::chrono::steady_clock::now() < Deadline);
+    const auto Drawn = [&](const Image& Shot) {
+        Start = FindLabColour(Shot, 46, 148, 82);
+        Stop = FindLabColour(Shot, 158, 56, 51);
+        return Start.Count > 200 && Stop.Count > 200;
+    };
+    const std::optional<Image> First = Window.ShotUntil("streaming-lab", Drawn, 60s);
+    ASSERT_TRUE(First);
     ASSERT_GT(Start.Count, 200) << "no Start button green in " << Artifact;
     ASSERT_GT(Stop.Count, 200) << "no Stop button red in " << Artifact;
     EXPECT_TRUE(std::filesystem::exists(Artifact));
@@ -148,22 +122,15 @@ TEST_F(e2e, TypeAKeyStartAndStop)
     // The key typed into the masked field was the one applied, and became the setting.
     EXPECT_NE(ReadFile(Sandbox.Dir / "runtime/streaming-settings.json").find("e2e-room-key"), std::string::npos);
     // The status area (detail box and status bar, below the buttons) shows the new phase.
-    std::optional<Image> Second;
-    const auto StatusDeadline = std::chrono::steady_clock::now() + 30s;
-    do {
-        Second = Shot("streaming-lab-started", std::string(tarvik_test::BuildPath("artifacts")) +
-                                                   "/streaming-lab-started.png");
-        ASSERT_TRUE(Second);
-        if (LabChangedPixels(*First, *Second, Start.Bottom + 4, Second->Height) > 50)
-            break;
-        std::this_thread::sleep_for(300ms);
-    } while (std::chrono::steady_clock::now() < StatusDeadline);
-    EXPECT_GT(LabChangedPixels(*First, *Second, Start.Bottom + 4, Second->Height), 50);
+    tarvik_test::PixelBox Status;
+    Status.Top = Start.Bottom + 4;
+    const Image Second = Window.ShotOnceChanged("streaming-lab-started", *First, Status, 50, 30s);
+    EXPECT_GT(tarvik_test::ChangedPixels(*First, Second, Status), 50);
 
     ClickAt(Stop.CentreX(), Stop.CentreY());
     ASSERT_TRUE(WaitForLog("Idle | Stopped")) << Log();
     // Idle again: both buttons still there, in their own colours.
-    const std::optional<Image> Third = Shot("streaming-lab-stopped");
+    const std::optional<Image> Third = Window.TryShot("streaming-lab-stopped");
     ASSERT_TRUE(Third);
     EXPECT_GT(FindLabColour(*Third, 46, 148, 82).Count, 200);
     EXPECT_GT(FindLabColour(*Third, 41, 112, 179).Count, 200);

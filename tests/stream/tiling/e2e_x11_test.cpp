@@ -89,31 +89,16 @@ class e2e : public testing::Test
 protected:
     void SetUp() override { ASSERT_TRUE(Sandbox.Display.Ok()) << Sandbox.Display.ErrorText(); }
 
-    // Screenshot kept as build/test-artifacts/<Name>.png.
-    std::optional<Image> Shot(const std::string& Name)
-    {
-        return tarvik_test::XwdScreenshotWindow(Window, Sandbox.Dir / (Name + ".ppm"),
-                                                std::string(tarvik_test::BuildPath("artifacts")) + "/" + Name + ".png");
-    }
-
     // Screenshots until Condition holds on one (generous: Mesa starts slowly on a loaded
-    // machine); the last one either way.
+    // machine), each kept as build/test-artifacts/<Name>.png; the last one either way.
     template <typename Fn>
     std::optional<Image> ShotUntil(const std::string& Name, Fn Condition, std::chrono::seconds Limit = 60s)
     {
-        const auto End = std::chrono::steady_clock::now() + Limit;
-        std::optional<Image> Last;
-        do {
-            Last = Shot(Name);
-            if (Last && Condition(*Last))
-                break;
-            std::this_thread::sleep_for(200ms);
-        } while (std::chrono::steady_clock::now() < End);
-        return Last;
+        return Window.ShotUntil(Name, Condition, Limit, 200ms);
     }
 
     tarvik_test::DesktopSandbox Sandbox{"tarvik-tiling-e2e", tarvik_test::BuildPath("artifacts")};
-    std::string Window;
+    tarvik_test::DesktopWindow Window{"", Sandbox.Dir, true};
 };
 
 } // namespace
@@ -125,11 +110,9 @@ TEST_F(e2e, ShowsTheVideoInTilesAndOpensTheTileMenu)
                        "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 50 '" + Clip + "'"),
               0);
     tarvik_test::DesktopRun Run(tarvik_test::BuildPath("desktop"), Sandbox.Dir / "desktop.log",
-                                {"--window-size", std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight),
-                                 "--video", Clip, "--windows", "Video Tiling"});
-    ASSERT_TRUE(Run.WaitFor("first frame after")) << Run.Output();
-    Window = Run.WaitForWindowId();
-    ASSERT_FALSE(Window.empty()) << Run.Output();
+                                tarvik_test::WindowsArgs("Video Tiling", kScreenWidth, kScreenHeight, {"--video", Clip}));
+    Window = tarvik_test::DesktopWindow(Run.WaitForFirstWindow(), Sandbox.Dir, true);
+    ASSERT_TRUE(Window.Ok()) << Run.Output();
 
     // The main output and the five tiles: magenta over at least a twentieth of the screen,
     // and tile A's picture in the top strip.
@@ -149,7 +132,7 @@ TEST_F(e2e, ShowsTheVideoInTilesAndOpensTheTileMenu)
     std::optional<Image> Menu;
     const auto MenuShown = [&](const Image& S) { return DifferingPixels(*Before, S, TileA) > 200; };
     for (int Attempt = 0; Attempt < 3 && !(Menu && MenuShown(*Menu)); ++Attempt) {
-        ASSERT_TRUE(tarvik_test::ClickInWindow(Window, ClickX, ClickY, 3));
+        ASSERT_TRUE(Window.Click(ClickX, ClickY, 3));
         Menu = ShotUntil("video-tiling-menu", MenuShown, 20s);
     }
     ASSERT_TRUE(Menu);

@@ -36,13 +36,12 @@ protected:
 TEST_F(e2e, HelpTypedIntoTheCommandLineListsTheCommands)
 {
     DesktopRun Desktop(tarvik_test::BuildPath("desktop"), Dir / "desktop.out",
-                       {"--window-size", "1400x900", "--windows", "Debug Console", "--info-log", InfoLog});
+                       tarvik_test::WindowsArgs("Debug Console", 1400, 900, {"--info-log", InfoLog}));
     ASSERT_TRUE(Desktop.WaitForIn(InfoLog, "first frame after")) << ReadFile(Dir / "desktop.out");
-    const std::string Window = Desktop.WaitForWindowId();
-    ASSERT_FALSE(Window.empty());
-    ASSERT_EQ(RunShell("xdotool mousemove --window " + Window + " 700 60 windowfocus --sync " + Window +
-                       " sleep 0.5 type --delay 80 help"),
-              0);
+    const tarvik_test::DesktopWindow Window(Desktop.WaitForWindowId(), Dir);
+    ASSERT_TRUE(Window.Ok());
+    ASSERT_TRUE(Window.MoveTo(700, 60));
+    ASSERT_TRUE(Window.Xdotool("sleep 0.5 type --delay 80 help"));
     ASSERT_EQ(RunShell("xdotool sleep 0.3 key Return"), 0);
     ASSERT_TRUE(Desktop.WaitForIn(InfoLog, "[Info] Console: help - list the console commands", 30s))
         << ReadFile(InfoLog);
@@ -50,10 +49,9 @@ TEST_F(e2e, HelpTypedIntoTheCommandLineListsTheCommands)
     EXPECT_EQ(ReadFile(Dir / "runtime/state/console-history.txt"), "help\n");
 
     std::this_thread::sleep_for(1s);
-    const auto Shot = tarvik_test::ScreenshotWindow(Window, Dir / "console.ppm");
+    const auto Shot = Window.TryShot("console");
     ASSERT_TRUE(Shot);
-    const std::string Png = std::string(tarvik_test::BuildPath("artifacts")) + "/debug-console.png";
-    RunShell("convert ppm:" + (Dir / "console.ppm") + " png:" + Png + " 2>/dev/null");
+    Window.KeepPng("console", "debug-console");
     std::set<unsigned> Colours;
     size_t Green = 0;
     for (size_t i = 0; i + 2 < Shot->Rgb.size(); i += 3) {

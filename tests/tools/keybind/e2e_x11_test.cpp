@@ -77,17 +77,11 @@ Layout MeasureLayout()
     return Out;
 }
 
-class e2e : public testing::Test
+class e2e : public tarvik_test::DesktopTest
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(Box.Display.Ok()) << Box.Display.ErrorText(); }
-    std::unique_ptr<DesktopRun> Start()
-    {
-        return std::make_unique<DesktopRun>(
-            tarvik_test::BuildPath("desktop"), Output,
-            std::vector<std::string>{"--window-size", std::to_string(kWidth) + "x" + std::to_string(kHeight),
-                                     "--windows", "Keybinds"});
-    }
+    e2e() : DesktopTest("keybind-e2e") {}
+    std::unique_ptr<DesktopRun> Start() const { return StartDesktop(tarvik_test::WindowsArgs("Keybinds", kWidth, kHeight)); }
     nlohmann::json Binding(int Slot) const
     {
         const nlohmann::json File =
@@ -109,7 +103,6 @@ protected:
         }
         return false;
     }
-    static bool Click(const std::string& Window, Point At) { return tarvik_test::ClickInWindow(Window, At.X, At.Y); }
     // Runs Steps until the key-binding file shows the binding; a loaded machine may merge
     // input events into one frame, so a lost step is tried again (Escape ends a capture
     // left open).
@@ -123,10 +116,6 @@ protected:
         }
         return false;
     }
-
-    tarvik_test::DesktopSandbox Box{"keybind-e2e", tarvik_test::BuildPath("artifacts")};
-    const TempDir& Dir = Box.Dir;
-    const std::string Output = Dir / "desktop.out";
 };
 
 TEST_F(e2e, ClickingACellAndPressingAKeyRebindsAndSaves)
@@ -143,39 +132,35 @@ TEST_F(e2e, ClickingACellAndPressingAKeyRebindsAndSaves)
     ASSERT_TRUE(Where.bOk);
 
     auto Desktop = Start();
-    ASSERT_TRUE(Desktop->WaitFor("first frame after")) << ReadFile(Output);
-    const std::string Window = Desktop->WaitForWindowId();
-    ASSERT_FALSE(Window.empty());
-    ASSERT_EQ(RunShell("xdotool windowfocus --sync " + Window + " sleep 0.5"), 0);
+    const tarvik_test::DesktopWindow Window(Desktop->WaitForFirstWindow(), Dir);
+    ASSERT_TRUE(Window.Ok()) << ReadFile(Output);
+    ASSERT_TRUE(Window.Xdotool("sleep 0.5"));
 
     EXPECT_TRUE(Until(
         [&] {
-            Click(Window, Where.Primary);
+            Window.Click(Where.Primary.X, Where.Primary.Y);
             RunShell("xdotool keydown shift sleep 0.5 key a sleep 0.5 keyup shift sleep 0.8");
-            Click(Window, Where.Save);
+            Window.Click(Where.Save.X, Where.Save.Y);
         },
         0, "keyboard", 'a', true))
         << Binding(0).dump();
 
     EXPECT_TRUE(Until(
         [&] {
-            Click(Window, Where.Secondary);
+            Window.Click(Where.Secondary.X, Where.Secondary.Y);
             // One wheel step up; the zoom action holds the wheel too: K keeps it on both.
             RunShell("xdotool click 4 sleep 0.8 key k sleep 0.8");
-            Click(Window, Where.Save);
+            Window.Click(Where.Save.X, Where.Save.Y);
         },
         1, "mouse_wheel", 1, false))
         << Binding(1).dump();
 
-    RunShell("xdotool mousemove --window " + Window + " 5 5 sleep 0.6");
-    const auto Shot = tarvik_test::ScreenshotWindow(Window, Dir / "keybinds.ppm");
+    Window.MoveTo(5, 5);
+    std::this_thread::sleep_for(600ms);
+    const auto Shot = Window.TryShot("keybinds");
     ASSERT_TRUE(Shot);
-    RunShell("convert ppm:" + (Dir / "keybinds.ppm") + " png:" + std::string(tarvik_test::BuildPath("artifacts")) +
-             "/keybind-editor.png 2>/dev/null");
-    std::set<unsigned> Colours;
-    for (size_t i = 0; i + 2 < Shot->Rgb.size(); i += 3)
-        Colours.insert(unsigned(Shot->Rgb[i]) << 16 | unsigned(Shot->Rgb[i + 1]) << 8 | Shot->Rgb[i + 2]);
-    EXPECT_GT(Colours.size(), 16u);
+    Window.KeepPng("keybinds", "keybind-editor");
+    EXPECT_GT(tarvik_test::DistinctColours(*Shot), 16u);
     EXPECT_EQ(Desktop->Stop(), 0) << ReadFile(Output);
 }
 

@@ -28,7 +28,6 @@ namespace {
 using namespace std::chrono_literals;
 using tarvik_test::DesktopRun;
 using tarvik_test::RunShell;
-using tarvik_test::ScopedEnv;
 using tarvik_test::ShellOutput;
 using tarvik_test::TempDir;
 using Image = tarvik_test::RgbImage;
@@ -71,14 +70,6 @@ int PixelsOf(const Image& Shot, const int (&C)[3])
     return Count;
 }
 
-int DistinctColours(const Image& Shot)
-{
-    std::set<unsigned> Seen;
-    for (size_t i = 0; i + 2 < Shot.Rgb.size(); i += 3)
-        Seen.insert(unsigned(Shot.Rgb[i]) << 16 | unsigned(Shot.Rgb[i + 1]) << 8 | Shot.Rgb[i + 2]);
-    return int(Seen.size());
-}
-
 std::string Quoted(const std::string& Text)
 {
     std::string Out = "'";
@@ -92,10 +83,7 @@ class e2e : public testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(Display.Ok()) << Display.ErrorText();
-        std::filesystem::create_directories(Dir / "home");
-        std::filesystem::create_directories(Dir / "runtime/state");
-        std::filesystem::create_directories(tarvik_test::BuildPath("artifacts"));
+        ASSERT_TRUE(Sandbox.Display.Ok()) << Sandbox.Display.ErrorText();
     }
 
     // Starts the desktop with the terminal in a known place; Osc52 is the saved setting
@@ -109,12 +97,11 @@ protected:
             *Terminal.Extra = nlohmann::json{{"allow_osc52_clipboard", *Osc52}};
         ASSERT_TRUE(SaveWindowStateFile(Dir / "runtime/state/window-state-session-terminal.json", {Terminal}));
         Run.emplace(tarvik_test::BuildPath("desktop"), Dir / ("desktop-" + std::to_string(++Runs) + ".log"),
-                    std::vector<std::string>{"--window-size", std::to_string(kWidth) + "x" + std::to_string(kHeight),
-                                             "--windows", "Terminal"});
-        ASSERT_TRUE(Run->WaitFor("first frame after")) << Run->Output();
-        Window = Run->WindowId();
-        ASSERT_FALSE(Window.empty()) << "no visible window";
-        ShellOutput("xdotool windowfocus --sync " + Window);
+                    tarvik_test::WindowsArgs("Terminal", kWidth, kHeight));
+        Window = tarvik_test::DesktopWindow(Run->WaitForFirstWindow(), Dir);
+        ASSERT_TRUE(Window.Ok()) << "no visible window\n" << Run->Output();
+        // Keys go to the terminal from here on.
+        Window.Xdotool("");
         // The shell is up once a command it was given has run.
         TypeLine("touch " + Quoted(Dir / "ready"));
         ASSERT_TRUE(WaitForFile(Dir / "ready")) << Run->Output();
@@ -197,20 +184,16 @@ protected:
 
     std::optional<Image> Screenshot(const std::string& Name, bool Keep = false)
     {
-        const std::string Ppm = Dir / (Name + ".ppm");
-        std::optional<Image> Shot = tarvik_test::ScreenshotWindow(Window, Ppm);
+        std::optional<Image> Shot = Window.TryShot(Name);
         if (Shot && Keep)
-            RunShell("convert ppm:" + Ppm + " png:" + std::string(tarvik_test::BuildPath("artifacts")) + "/" + Name + ".png");
+            Window.KeepPng(Name, Name);
         return Shot;
     }
 
-    ScopedEnv NoSharedDisplay{"DISPLAY", std::nullopt};
-    tarvik_test::TestDisplay Display;
-    TempDir Dir{"term-e2e"};
-    ScopedEnv Home{"HOME", Dir / "home"};
-    ScopedEnv Runtime{"TARVIK_RUNTIME_DIR", Dir / "runtime"};
+    tarvik_test::DesktopSandbox Sandbox{"term-e2e", tarvik_test::BuildPath("artifacts")};
+    const TempDir& Dir = Sandbox.Dir;
     std::optional<DesktopRun> Run;
-    std::string Window;
+    tarvik_test::DesktopWindow Window{"", Dir};
     Box View{};
     int Commands = 0;
     int Runs = 0;
@@ -229,9 +212,7 @@ TEST_F(e2e, MiddleClickPastesAndADragSelectionIsCopied)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
     SetClipboard("echo pasted-$((6*7))");
-    ASSERT_EQ(RunShell("xdotool mousemove --window " + Window + " " + std::to_string((View.L + View.R) / 2) + " " +
-                       std::to_string((View.T + View.B) / 2) + " sleep 0.2 click 2 sleep 0.5"),
-              0);
+    ASSERT_TRUE(Window.Click((View.L + View.R) / 2, (View.T + View.B) / 2, 2));
     const std::string Marker = Dir / "pasted";
     TypeLine(" ; touch " + Quoted(Marker));
     ASSERT_TRUE(WaitForFile(Marker)) << "the pasted command did not run";
@@ -241,12 +222,7 @@ TEST_F(e2e, MiddleClickPastesAndADragSelectionIsCopied)
     // a few pixels right of the view's edge).
     RunCommand("clear; echo drag''me");
     const int Y = View.T + 12;
-    const std::string Drag = "xdotool mousemove --window " + Window + " " + std::to_string(View.L + 10) + " " +
-                             std::to_string(Y) + " sleep 0.2 mousedown 1 sleep 0.2 mousemove --window " + Window +
-                             " " + std::to_string(View.L + 150) + " " + std::to_string(Y) +
-                             " sleep 0.2 mousemove --window " + Window + " " + std::to_string(View.L + 400) + " " +
-                             std::to_string(Y) + " sleep 0.2 mouseup 1 sleep 0.3";
-    ASSERT_EQ(RunShell(Drag), 0);
+    ASSERT_TRUE(Window.Drag(View.L + 10, Y, View.L + 400, Y));
     EXPECT_EQ(WaitForClipboard("dragme"), "dragme");
     EXPECT_EQ(Run->Stop(), 0) << Run->Output();
 }
@@ -296,7 +272,7 @@ TEST_F(e2e, ColouredListingAndBoxDrawingScreenshots)
     std::optional<Image> Shot = ShotShowing("terminal-ls", BrightBlue);
     ASSERT_TRUE(Shot);
     EXPECT_GE(PixelsOf(*Shot, BrightBlue), 30) << "the folder's name";
-    EXPECT_GT(DistinctColours(*Shot), 16);
+    EXPECT_GT(tarvik_test::DistinctColours(*Shot), 16u);
 
     RunCommand("clear; printf '\\e(0lqqqqwqqqqk\\nx    x    x\\ntqqqqnqqqqu\\nx    x    x\\nmqqqqvqqqqj\\e(B\\n'; "
                "printf '\\e[1;33m\\u250f\\u2501\\u2501\\u2513 \\e[36m\\u256d\\u2500\\u2500\\u256e\\e[m\\n'; "
@@ -307,7 +283,7 @@ TEST_F(e2e, ColouredListingAndBoxDrawingScreenshots)
     ASSERT_TRUE(Shot);
     EXPECT_GE(PixelsOf(*Shot, BrightYellow), 30);
     EXPECT_GE(PixelsOf(*Shot, BrightCyan), 100);
-    EXPECT_GT(DistinctColours(*Shot), 16);
+    EXPECT_GT(tarvik_test::DistinctColours(*Shot), 16u);
     EXPECT_EQ(Run->Stop(), 0) << Run->Output();
 }
 

@@ -10,6 +10,7 @@
 
 #include "core/core.h"
 #include "core/mouse.h"
+#include "core_wiring.h"
 #include "recording_rend.h"
 #include "shell/desktop_tarvik.h"
 #include "text/gltheme.h"
@@ -23,16 +24,7 @@ class WindowTest : public testing::Test
 protected:
     void SetUp() override
     {
-        Screen.Width = 1000;
-        Screen.Height = 500;
-        Root.pCoreSDL = &Screen;
-        Root.pRend = &Rend;
-        Root.pTarvik = &App;
-        Root.pMouse = &Pointer;
-        p = &Root;
-        GLTheme::SetUIScale(1.0);
-        App.bTopPanelVisible = false;
-        App.bGlobalStatusBarVisible = false;
+        tarvik_test::WireCore(Root, Screen, 1000, 500, &Rend, App, &Pointer);
         App.GetWindowEventDispatcher().SubscribeAll(this, [](void* Self, const WindowEvent& Event) {
             static_cast<WindowTest*>(Self)->Events.push_back(Event);
         });

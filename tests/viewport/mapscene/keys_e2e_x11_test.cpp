@@ -29,14 +29,10 @@ using tarvik_test::RgbImage;
 constexpr const char* kOffText = "Jet exhaust effects off.";
 constexpr const char* kOnText = "Jet exhaust effects on.";
 
-class keys_e2e : public testing::Test
+class keys_e2e : public tarvik_test::DesktopTest
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(Box.Display.Ok()) << Box.Display.ErrorText(); }
-
-    tarvik_test::DesktopSandbox Box{"viewport-keys-e2e", tarvik_test::BuildPath("artifacts")};
-    const tarvik_test::TempDir& Dir = Box.Dir;
-    const std::string Output = Dir / "desktop.out";
+    keys_e2e() : DesktopTest("viewport-keys-e2e") {}
 };
 
 } // namespace
@@ -56,39 +52,28 @@ TEST_F(keys_e2e, F6SwitchesTheJetEffectsOffAndOn)
     ASSERT_TRUE(viewport_e2e::PlaceViewportWindow(Dir));
 
     DesktopRun Desktop(tarvik_test::BuildPath("desktop"), Output, viewport_e2e::ViewportDesktopArgs());
-    ASSERT_TRUE(Desktop.WaitFor("first frame after")) << ReadFile(Output);
-    const std::string Window = Desktop.WaitForWindowId();
-    ASSERT_FALSE(Window.empty());
-    std::this_thread::sleep_for(1s);
-    auto Shot = [&](const char* Name) { return viewport_e2e::ShotOf(Window, Dir, Name); };
-    auto Run = [&](const std::string& Args) { return viewport_e2e::XdotoolOn(Window, Args); };
-    const std::string Failure = viewport_e2e::OpenMapThroughDialog(Map, Dir / "home", OpenX, OpenY, Run, Shot, Window);
+    const tarvik_test::DesktopWindow Window(Desktop.WaitForFirstWindow(), Dir);
+    ASSERT_TRUE(Window.Ok()) << ReadFile(Output);
+    auto Run = [&](const std::string& Args) { return Window.Xdotool(Args); };
+    const std::string Failure = viewport_e2e::OpenMapThroughDialog(Map, Dir / "home", OpenX, OpenY, Window);
     ASSERT_TRUE(Failure.empty()) << Failure;
     ASSERT_TRUE(Desktop.WaitFor("Viewport: map '" + Map + "' loaded", 60s)) << ReadFile(Output);
 
-    auto BarChanged = [&](const RgbImage& A, const RgbImage& B) {
-        return viewport_e2e::ChangedPixels(A, B, Bar.Left, Bar.Top, Bar.Right, Bar.Bottom);
-    };
+    auto BarChanged = [&](const RgbImage& A, const RgbImage& B) { return tarvik_test::ChangedPixels(A, B, Bar); };
     // Which of the two texts the bar of a screenshot is nearer to: 0 off, 1 on.
     auto ShownText = [&](const RgbImage& Image, int& OffDistance, int& OnDistance) {
-        OffDistance = viewport_e2e::DifferentPixels(Image, Expected[0], Bar.Left, Bar.Top, Bar.Right, Bar.Bottom, 48);
-        OnDistance = viewport_e2e::DifferentPixels(Image, Expected[1], Bar.Left, Bar.Top, Bar.Right, Bar.Bottom, 48);
+        OffDistance = viewport_e2e::DifferentPixels(Image, Expected[0], Bar, 48);
+        OnDistance = viewport_e2e::DifferentPixels(Image, Expected[1], Bar, 48);
         return OffDistance < OnDistance ? kOffText : kOnText;
     };
     int OffDistance = 0, OnDistance = 0;
     // Until the bar shows something other than Reference (a loaded machine may be slow to draw).
     auto ShotOnceChanged = [&](const char* Name, const RgbImage& Reference) {
-        RgbImage Image;
-        const auto Deadline = std::chrono::steady_clock::now() + 20s;
-        do {
-            std::this_thread::sleep_for(300ms);
-            Image = Shot(Name);
-        } while (BarChanged(Reference, Image) < 50 && std::chrono::steady_clock::now() < Deadline);
-        return Image;
+        return Window.ShotOnceChanged(Name, Reference, Bar, 49);
     };
     // The load's own status text first settles.
     std::this_thread::sleep_for(2s);
-    const RgbImage Before = Shot("keys-before");
+    const RgbImage Before = Window.Shot("keys-before");
     auto PressF6 = [&] {
         ASSERT_TRUE(Run("keydown F6"));
         // Held long enough for a slow frame of a loaded machine to see it down.
@@ -102,14 +87,13 @@ TEST_F(keys_e2e, F6SwitchesTheJetEffectsOffAndOn)
     EXPECT_STREQ(ShownText(Off, OffDistance, OnDistance), kOffText) << OffDistance << " / " << OnDistance;
     // A second look shows the same text.
     std::this_thread::sleep_for(500ms);
-    const RgbImage Again = Shot("keys-off-again");
+    const RgbImage Again = Window.Shot("keys-off-again");
     EXPECT_EQ(BarChanged(Off, Again), 0) << "the status bar changed without a press";
 
     PressF6();
     const RgbImage On = ShotOnceChanged("keys-on", Off);
     EXPECT_GE(BarChanged(Off, On), 50) << "no status text after the second press";
     EXPECT_STREQ(ShownText(On, OffDistance, OnDistance), kOnText) << OffDistance << " / " << OnDistance;
-    tarvik_test::RunShell("convert ppm:" + (Dir / "keys-on.ppm") + " png:" +
-                          std::string(tarvik_test::BuildPath("artifacts")) + "/viewport-keys.png 2>/dev/null");
+    Window.KeepPng("keys-on", "viewport-keys");
     EXPECT_EQ(Desktop.Stop(), 0) << ReadFile(Output);
 }

@@ -76,14 +76,10 @@ int SeCount(const RgbImage& Image, const viewport_e2e::PixelRect& Box, int R, in
     return N;
 }
 
-class scene_e2e : public testing::Test
+class scene_e2e : public tarvik_test::DesktopTest
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(Box.Display.Ok()) << Box.Display.ErrorText(); }
-
-    tarvik_test::DesktopSandbox Box{"viewport-scene-e2e", tarvik_test::BuildPath("artifacts")};
-    const tarvik_test::TempDir& Dir = Box.Dir;
-    const std::string Output = Dir / "desktop.out";
+    scene_e2e() : DesktopTest("viewport-scene-e2e") {}
 };
 
 } // namespace
@@ -101,13 +97,10 @@ TEST_F(scene_e2e, RosterAndAircraftDrawnSelectedByADragAndTheKrogFiring)
     ASSERT_TRUE(viewport_e2e::PlaceViewportWindow(Dir));
 
     DesktopRun Desktop(tarvik_test::BuildPath("desktop"), Output, viewport_e2e::ViewportDesktopArgs());
-    ASSERT_TRUE(Desktop.WaitFor("first frame after")) << ReadFile(Output);
-    const std::string Window = Desktop.WaitForWindowId();
-    ASSERT_FALSE(Window.empty());
-    std::this_thread::sleep_for(1s);
-    auto Shot = [&](const char* Name) { return viewport_e2e::ShotOf(Window, Dir, Name); };
-    auto Run = [&](const std::string& Args) { return viewport_e2e::XdotoolOn(Window, Args); };
-    const std::string Failure = viewport_e2e::OpenMapThroughDialog(Map, Dir / "home", OpenX, OpenY, Run, Shot, Window);
+    const tarvik_test::DesktopWindow Window(Desktop.WaitForFirstWindow(), Dir);
+    ASSERT_TRUE(Window.Ok()) << ReadFile(Output);
+    auto Run = [&](const std::string& Args) { return Window.Xdotool(Args); };
+    const std::string Failure = viewport_e2e::OpenMapThroughDialog(Map, Dir / "home", OpenX, OpenY, Window);
     ASSERT_TRUE(Failure.empty()) << Failure;
     ASSERT_TRUE(Desktop.WaitFor("Viewport: map '" + Map + "' loaded", 60s)) << ReadFile(Output);
     // Every model of the roster and the aircraft's came from the cache.
@@ -127,13 +120,11 @@ TEST_F(scene_e2e, RosterAndAircraftDrawnSelectedByADragAndTheKrogFiring)
     // The load's own status text and the dialog's last frame first go.
     std::this_thread::sleep_for(2s);
     int Yellow = 0, Teal = 0;
-    RgbImage Scene;
-    const auto Deadline = std::chrono::steady_clock::now() + 20s;
-    do {
-        std::this_thread::sleep_for(500ms);
-        Scene = Shot("scene");
-        Rings(Scene, Yellow, Teal);
-    } while ((Yellow == 0 || Teal == 0) && std::chrono::steady_clock::now() < Deadline);
+    const auto Drawn = [&](const RgbImage& Image) {
+        Rings(Image, Yellow, Teal);
+        return Yellow > 0 && Teal > 0;
+    };
+    const RgbImage Scene = Window.ShotUntil("scene", Drawn, 20s, 500ms).value_or(RgbImage{});
     EXPECT_GT(Yellow, 0);
     EXPECT_GT(Teal, 0);
 
@@ -141,18 +132,13 @@ TEST_F(scene_e2e, RosterAndAircraftDrawnSelectedByADragAndTheKrogFiring)
     // rings than the map vehicle's alone.
     const int X1 = View.Left + (View.Right - View.Left) / 10, Y1 = View.Top + (View.Bottom - View.Top) / 10;
     const int X2 = View.Right - (View.Right - View.Left) / 10, Y2 = View.Bottom - (View.Bottom - View.Top) / 10;
-    ASSERT_TRUE(Run("mousemove --window " + Window + " " + std::to_string(X1) + " " + std::to_string(Y1) +
-                    " sleep 0.3 mousedown 1 sleep 0.3 mousemove --window " + Window + " " +
-                    std::to_string((X1 + X2) / 2) + " " + std::to_string((Y1 + Y2) / 2) + " sleep 0.3 mousemove --window " +
-                    Window + " " + std::to_string(X2) + " " + std::to_string(Y2) + " sleep 0.3 mouseup 1 sleep 0.5"));
+    ASSERT_TRUE(Window.Drag(X1, Y1, X2, Y2));
     int SelectedYellow = 0, SelectedTeal = 0;
-    RgbImage Selected;
-    const auto SelectDeadline = std::chrono::steady_clock::now() + 20s;
-    do {
-        std::this_thread::sleep_for(500ms);
-        Selected = Shot("scene-selected");
-        Rings(Selected, SelectedYellow, SelectedTeal);
-    } while (SelectedTeal <= 2 * Teal && std::chrono::steady_clock::now() < SelectDeadline);
+    const auto Selected = [&](const RgbImage& Image) {
+        Rings(Image, SelectedYellow, SelectedTeal);
+        return SelectedTeal > 2 * Teal;
+    };
+    EXPECT_TRUE(Window.ShotUntil("scene-selected", Selected, 20s, 500ms));
     EXPECT_GT(SelectedTeal, 2 * Teal);
 
     // F, held as a finger holds it: the selected Krog fires its beam at once.
@@ -163,9 +149,8 @@ TEST_F(scene_e2e, RosterAndAircraftDrawnSelectedByADragAndTheKrogFiring)
     EXPECT_TRUE(Desktop.WaitFor("(manual)", 20s)) << ReadFile(Output);
 
     // Still drawing the scene: the picture moves on, and the rings are there.
-    const RgbImage After = Shot("scene-after");
-    EXPECT_GT(viewport_e2e::ChangedPixels(Scene, After, View.Left, View.Top, View.Right, View.Bottom), 0);
-    tarvik_test::RunShell("convert ppm:" + (Dir / "scene-after.ppm") + " png:" +
-                          std::string(tarvik_test::BuildPath("artifacts")) + "/viewport-scene.png 2>/dev/null");
+    const RgbImage After = Window.Shot("scene-after");
+    EXPECT_GT(tarvik_test::ChangedPixels(Scene, After, View), 0);
+    Window.KeepPng("scene-after", "viewport-scene");
     EXPECT_EQ(Desktop.Stop(), 0) << ReadFile(Output);
 }

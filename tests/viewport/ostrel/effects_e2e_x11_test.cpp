@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../viewport_window_e2e.h"
 #include "build_paths.h"
 #include "desktop_run.h"
 #include "shell/window_state_file.h"
@@ -30,8 +31,8 @@ using tarvik_test::DesktopRun;
 using tarvik_test::ReadFile;
 using tarvik_test::RgbImage;
 
-constexpr int kFxE2EWidth = 1024, kFxE2EHeight = 768;
-constexpr double kFxX1 = -0.8, kFxY1 = 0.8, kFxX2 = 0.8, kFxY2 = -0.8;
+using viewport_e2e::kHeight;
+using viewport_e2e::kWidth;
 
 struct FxE2EPixel
 {
@@ -41,18 +42,18 @@ struct FxE2EPixel
 // Pixels from the top-left for an NDC point.
 FxE2EPixel FxE2EToPixels(double X, double Y)
 {
-    return {int(std::lround((X + 1.0) * 0.5 * kFxE2EWidth)), int(std::lround((1.0 - Y) * 0.5 * kFxE2EHeight))};
+    return {int(std::lround((X + 1.0) * 0.5 * kWidth)), int(std::lround((1.0 - Y) * 0.5 * kHeight))};
 }
 
 // From the same window opened in-process on the same drawable: the "Open…" button's centre,
 // the panel's top-left and bottom-right corners and the High button's centre.
 bool FxE2ELayout(FxE2EPixel& Open, FxE2EPixel& PanelTopLeft, FxE2EPixel& PanelBottomRight, FxE2EPixel& High)
 {
-    tarvik_test::WindowProbe Probe(kFxE2EWidth, kFxE2EHeight);
+    tarvik_test::WindowProbe Probe(kWidth, kHeight);
     auto* Window = dynamic_cast<GLViewportWindow*>(Probe.Open(GLViewportWindow::kRegistryName));
     if (!Probe.Ok() || !Window || !Window->Viewport())
         return false;
-    Window->SetGeometry(kFxX1, kFxY1, kFxX2, kFxY2);
+    Window->SetGeometry(viewport_e2e::kX1, viewport_e2e::kY1, viewport_e2e::kX2, viewport_e2e::kY2);
     Probe.Draw();
     const GLChildWindow* Button = Window->GetChild(GLViewportWindow::kOpenButtonKey);
     if (!Button)
@@ -68,29 +69,16 @@ bool FxE2ELayout(FxE2EPixel& Open, FxE2EPixel& PanelTopLeft, FxE2EPixel& PanelBo
     return true;
 }
 
-class effects_e2e : public testing::Test
+class effects_e2e : public tarvik_test::DesktopTest
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(Box.Display.Ok()) << Box.Display.ErrorText(); }
-
-    tarvik_test::DesktopSandbox Box{"viewport-effects-e2e", tarvik_test::BuildPath("artifacts")};
-    const tarvik_test::TempDir& Dir = Box.Dir;
-    const std::string Output = Dir / "desktop.out";
+    effects_e2e() : DesktopTest("viewport-effects-e2e") {}
 };
 
-// Pixels that differ between two shots inside the rectangle from A to B (inclusive).
-int FxE2EChangedIn(const RgbImage& First, const RgbImage& Second, const FxE2EPixel& A, const FxE2EPixel& B)
+// The rectangle from A to B (inclusive).
+tarvik_test::PixelBox FxE2EBox(const FxE2EPixel& A, const FxE2EPixel& B)
 {
-    if (First.Width != Second.Width || First.Height != Second.Height || First.Rgb.empty())
-        return -1;
-    int N = 0;
-    for (int Y = std::max(0, A.Y); Y <= std::min(First.Height - 1, B.Y); ++Y)
-        for (int X = std::max(0, A.X); X <= std::min(First.Width - 1, B.X); ++X) {
-            const std::size_t I = (std::size_t(Y) * std::size_t(First.Width) + std::size_t(X)) * 3;
-            N += First.Rgb[I] != Second.Rgb[I] || First.Rgb[I + 1] != Second.Rgb[I + 1] ||
-                 First.Rgb[I + 2] != Second.Rgb[I + 2];
-        }
-    return N;
+    return {A.X, A.Y, B.X + 1, B.Y + 1};
 }
 
 // The lit preset button's sky blue.
@@ -110,63 +98,33 @@ TEST_F(effects_e2e, PanelShownAndHighPresetClicked)
     // Its text, bars and buttons change a good part of the panel's area.
     const int PanelArea = (PanelBottomRight.X - PanelTopLeft.X) * (PanelBottomRight.Y - PanelTopLeft.Y);
     ASSERT_GT(PanelArea, 10000);
-    SavedWindow Entry;
-    Entry.Name = GLViewportWindow::kRegistryName;
-    Entry.X1 = kFxX1, Entry.Y1 = kFxY1, Entry.X2 = kFxX2, Entry.Y2 = kFxY2;
-    ASSERT_TRUE(SaveWindowStateFile(Dir / "runtime/state/window-state-session-viewport.json", {Entry}));
+    ASSERT_TRUE(viewport_e2e::PlaceViewportWindow(Dir));
 
-    DesktopRun Desktop(tarvik_test::BuildPath("desktop"), Output,
-                       {"--window-size", std::to_string(kFxE2EWidth) + "x" + std::to_string(kFxE2EHeight),
-                        "--windows", GLViewportWindow::kRegistryName});
-    ASSERT_TRUE(Desktop.WaitFor("first frame after")) << ReadFile(Output);
-    const std::string Window = Desktop.WaitForWindowId();
-    ASSERT_FALSE(Window.empty());
-    std::this_thread::sleep_for(1s);
-    auto Shot = [&](const char* Name) {
-        std::optional<RgbImage> Image = tarvik_test::ScreenshotWindow(Window, Dir / (std::string(Name) + ".ppm"));
-        EXPECT_TRUE(Image.has_value()) << Name;
-        return Image.value_or(RgbImage{});
-    };
-    auto Run = [&](const std::string& Args) {
-        const std::string Command = "xdotool windowfocus --sync " + Window + " " + Args;
-        ASSERT_EQ(tarvik_test::RunShell(Command), 0) << Command;
-    };
-    auto Click = [&](const FxE2EPixel& P) {
-        Run("mousemove --window " + Window + " " + std::to_string(P.X) + " " + std::to_string(P.Y) + " click 1");
-    };
+    DesktopRun Desktop(tarvik_test::BuildPath("desktop"), Output, viewport_e2e::ViewportDesktopArgs());
+    const tarvik_test::DesktopWindow Window(Desktop.WaitForFirstWindow(), Dir);
+    ASSERT_TRUE(Window.Ok()) << ReadFile(Output);
+    auto Click = [&](const FxE2EPixel& P) { ASSERT_TRUE(Window.Click(P.X, P.Y)); };
 
-    // The map through the dialog: its location field is the second row of the centred dialog.
-    Click(Open);
-    std::this_thread::sleep_for(2s);
-    Run("mousemove --window " + Window + " " + std::to_string(kFxE2EWidth / 2 + 290) + " " +
-        std::to_string(kFxE2EHeight / 2 - 167) + " click 1");
-    std::this_thread::sleep_for(300ms);
-    Run("key End");
-    Run("type --delay 20 '" + Map.substr((Dir / "home").size()) + "'");
-    std::this_thread::sleep_for(300ms);
-    Run("key Return");
+    // The map through the dialog.
+    const std::string Failure = viewport_e2e::OpenMapThroughDialog(Map, Dir / "home", Open.X, Open.Y, Window);
+    ASSERT_TRUE(Failure.empty()) << Failure;
     ASSERT_TRUE(Desktop.WaitFor("Viewport: map '" + Map + "' loaded", 60s)) << ReadFile(Output);
     std::this_thread::sleep_for(1s);
-    const RgbImage Before = Shot("before");
+    const RgbImage Before = Window.Shot("before");
     ASSERT_FALSE(FxE2EIsLitButton(Before, High)) << "the panel starts hidden";
 
     // Shown by the keys, with the High button lit (the default quality).
-    Run("key ctrl+shift+e");
-    RgbImage Shown;
-    const auto Deadline = std::chrono::steady_clock::now() + 20s;
-    do {
-        std::this_thread::sleep_for(400ms);
-        Shown = Shot("shown");
-    } while (!FxE2EIsLitButton(Shown, High) && std::chrono::steady_clock::now() < Deadline);
+    ASSERT_TRUE(Window.Xdotool("key ctrl+shift+e"));
+    const auto Lit = [&](const RgbImage& Image) { return FxE2EIsLitButton(Image, High); };
+    const RgbImage Shown = Window.ShotUntil("shown", Lit, 20s, 400ms).value_or(RgbImage{});
     EXPECT_TRUE(FxE2EIsLitButton(Shown, High));
-    EXPECT_GT(FxE2EChangedIn(Before, Shown, PanelTopLeft, PanelBottomRight), PanelArea / 20);
+    EXPECT_GT(tarvik_test::ChangedPixels(Before, Shown, FxE2EBox(PanelTopLeft, PanelBottomRight)), PanelArea / 20);
 
     Click(High);
     std::this_thread::sleep_for(1s);
-    const RgbImage After = Shot("effects");
+    const RgbImage After = Window.Shot("effects");
     EXPECT_TRUE(FxE2EIsLitButton(After, High));
-    EXPECT_GT(FxE2EChangedIn(Before, After, PanelTopLeft, PanelBottomRight), PanelArea / 20);
-    tarvik_test::RunShell("convert ppm:" + (Dir / "effects.ppm") + " png:" +
-                          std::string(tarvik_test::BuildPath("artifacts")) + "/viewport-effects.png 2>/dev/null");
+    EXPECT_GT(tarvik_test::ChangedPixels(Before, After, FxE2EBox(PanelTopLeft, PanelBottomRight)), PanelArea / 20);
+    Window.KeepPng("effects", "viewport-effects");
     EXPECT_EQ(Desktop.Stop(), 0) << ReadFile(Output);
 }

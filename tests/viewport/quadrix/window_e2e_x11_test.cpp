@@ -27,25 +27,11 @@ using tarvik_test::RgbImage;
 
 constexpr int kQxE2EWidth = 1024, kQxE2EHeight = 768;
 
-int QxE2EChanged(const RgbImage& A, const RgbImage& B)
-{
-    if (A.Width != B.Width || A.Height != B.Height)
-        return -1;
-    int N = 0;
-    for (std::size_t I = 0; I + 2 < A.Rgb.size(); I += 3)
-        N += A.Rgb[I] != B.Rgb[I] || A.Rgb[I + 1] != B.Rgb[I + 1] || A.Rgb[I + 2] != B.Rgb[I + 2];
-    return N;
-}
-
-class window_e2e : public testing::Test
+class window_e2e : public tarvik_test::DesktopTest
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(Box.Display.Ok()) << Box.Display.ErrorText(); }
-
-    tarvik_test::DesktopSandbox Box{"quadrix-e2e", tarvik_test::BuildPath("artifacts")};
-    const tarvik_test::TempDir& Dir = Box.Dir;
+    window_e2e() : DesktopTest("quadrix-e2e") {}
     tarvik_test::ScopedEnv Data{"XDG_DATA_HOME", Dir / "home/.local/share"};
-    const std::string Output = Dir / "desktop.out";
 };
 
 } // namespace
@@ -58,37 +44,19 @@ TEST_F(window_e2e, TypedTextShowsAndCtrlSSavesIt)
     ASSERT_TRUE(SaveWindowStateFile(Dir / "runtime/state/window-state-session-quadrix.json", {Entry}));
 
     DesktopRun Desktop(tarvik_test::BuildPath("desktop"), Output,
-                       {"--window-size", std::to_string(kQxE2EWidth) + "x" + std::to_string(kQxE2EHeight),
-                        "--windows", QuadrixWindow::kRegistryName});
-    ASSERT_TRUE(Desktop.WaitFor("first frame after")) << ReadFile(Output);
-    const std::string Window = Desktop.WaitForWindowId();
-    ASSERT_FALSE(Window.empty());
+                       tarvik_test::WindowsArgs(QuadrixWindow::kRegistryName, kQxE2EWidth, kQxE2EHeight));
+    const tarvik_test::DesktopWindow Window(Desktop.WaitForFirstWindow(), Dir);
+    ASSERT_TRUE(Window.Ok()) << ReadFile(Output);
     std::this_thread::sleep_for(1s);
-    auto Shot = [&](const char* Name) {
-        std::optional<RgbImage> Image = tarvik_test::ScreenshotWindow(Window, Dir / (std::string(Name) + ".ppm"));
-        EXPECT_TRUE(Image.has_value()) << Name;
-        return Image.value_or(RgbImage{});
-    };
-    auto Run = [&](const std::string& Args) {
-        const std::string Command = "xdotool windowfocus --sync " + Window + " " + Args;
-        ASSERT_EQ(tarvik_test::RunShell(Command), 0) << Command;
-    };
 
-    const RgbImage Before = Shot("before");
-    Run("type --delay 60 'Hello'");
-    // A loaded machine may be slow to draw: look again until a deadline. The cursor's blink
-    // alone changes a few pixels; the letters change many.
-    RgbImage After;
-    const auto Deadline = std::chrono::steady_clock::now() + 20s;
-    do {
-        std::this_thread::sleep_for(300ms);
-        After = Shot("typed");
-    } while (QxE2EChanged(Before, After) < 200 && std::chrono::steady_clock::now() < Deadline);
-    EXPECT_GE(QxE2EChanged(Before, After), 200);
-    tarvik_test::RunShell("convert ppm:" + (Dir / "typed.ppm") + " png:" +
-                          std::string(tarvik_test::BuildPath("artifacts")) + "/quadrix.png 2>/dev/null");
+    const RgbImage Before = Window.Shot("before");
+    ASSERT_TRUE(Window.Type("Hello", 60));
+    // The cursor's blink alone changes a few pixels; the letters change many.
+    const RgbImage After = Window.ShotOnceChanged("typed", Before, {}, 199);
+    EXPECT_GE(tarvik_test::ChangedPixels(Before, After), 200);
+    Window.KeepPng("typed", "quadrix");
 
-    Run("key --clearmodifiers ctrl+s");
+    ASSERT_TRUE(Window.Key("ctrl+s"));
     EXPECT_TRUE(Desktop.WaitFor("quadrix.txt saved", 20s)) << ReadFile(Output);
     const std::string Saved = ReadFile(Dir / "home/.local/share/tarvik/quadrix.txt");
     // Typed at the start of the test pattern, which follows byte for byte.
@@ -101,19 +69,16 @@ TEST_F(window_e2e, TypedTextShowsAndCtrlSSavesIt)
     // byte (the grid must not start over with the test pattern).
     const std::string Again = Dir / "desktop-again.out";
     DesktopRun Restarted(tarvik_test::BuildPath("desktop"), Again,
-                         {"--window-size", std::to_string(kQxE2EWidth) + "x" + std::to_string(kQxE2EHeight),
-                          "--windows", QuadrixWindow::kRegistryName});
-    ASSERT_TRUE(Restarted.WaitFor("first frame after")) << ReadFile(Again);
-    const std::string Window2 = Restarted.WaitForWindowId();
-    ASSERT_FALSE(Window2.empty());
+                         tarvik_test::WindowsArgs(QuadrixWindow::kRegistryName, kQxE2EWidth, kQxE2EHeight));
+    const tarvik_test::DesktopWindow Window2(Restarted.WaitForFirstWindow(), Dir);
+    ASSERT_TRUE(Window2.Ok()) << ReadFile(Again);
     std::this_thread::sleep_for(1s);
-    const std::string Command = "xdotool windowfocus --sync " + Window2 + " key --clearmodifiers ctrl+s";
-    ASSERT_EQ(tarvik_test::RunShell(Command), 0) << Command;
+    ASSERT_TRUE(Window2.Key("ctrl+s"));
     EXPECT_TRUE(Restarted.WaitFor("quadrix.txt saved", 20s)) << ReadFile(Again);
     EXPECT_EQ(ReadFile(Dir / "home/.local/share/tarvik/quadrix.txt"), Saved);
     // The same letters as before the restart, where the typed picture had them.
-    std::optional<RgbImage> Shown = tarvik_test::ScreenshotWindow(Window2, Dir / "restarted.ppm");
+    std::optional<RgbImage> Shown = Window2.TryShot("restarted");
     ASSERT_TRUE(Shown.has_value());
-    EXPECT_LT(QxE2EChanged(After, *Shown), QxE2EChanged(Before, After) / 4);
+    EXPECT_LT(tarvik_test::ChangedPixels(After, *Shown), tarvik_test::ChangedPixels(Before, After) / 4);
     EXPECT_EQ(Restarted.Stop(), 0) << ReadFile(Again);
 }

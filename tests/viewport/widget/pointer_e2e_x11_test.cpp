@@ -35,14 +35,10 @@ std::string PeSelectedText(int Count)
     return std::to_string(Count) + " unit(s) selected. Right click to move.";
 }
 
-class pointer_e2e : public testing::Test
+class pointer_e2e : public tarvik_test::DesktopTest
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(Box.Display.Ok()) << Box.Display.ErrorText(); }
-
-    tarvik_test::DesktopSandbox Box{"viewport-pointer-e2e", tarvik_test::BuildPath("artifacts")};
-    const tarvik_test::TempDir& Dir = Box.Dir;
-    const std::string Output = Dir / "desktop.out";
+    pointer_e2e() : DesktopTest("viewport-pointer-e2e") {}
 };
 
 } // namespace
@@ -70,55 +66,39 @@ TEST_F(pointer_e2e, RectangleOverTheMapSelectsTheRaidersAndARightClickOrdersThem
     ASSERT_TRUE(viewport_e2e::PlaceViewportWindow(Dir));
 
     DesktopRun Desktop(tarvik_test::BuildPath("desktop"), Output, viewport_e2e::ViewportDesktopArgs());
-    ASSERT_TRUE(Desktop.WaitFor("first frame after")) << ReadFile(Output);
-    const std::string Window = Desktop.WaitForWindowId();
-    ASSERT_FALSE(Window.empty());
-    std::this_thread::sleep_for(1s);
-    auto Shot = [&](const char* Name) { return viewport_e2e::ShotOf(Window, Dir, Name); };
-    auto Run = [&](const std::string& Args) { return viewport_e2e::XdotoolOn(Window, Args); };
-    const std::string Failure = viewport_e2e::OpenMapThroughDialog(Map, Dir / "home", OpenX, OpenY, Run, Shot, Window);
+    const tarvik_test::DesktopWindow Window(Desktop.WaitForFirstWindow(), Dir);
+    ASSERT_TRUE(Window.Ok()) << ReadFile(Output);
+    const std::string Failure = viewport_e2e::OpenMapThroughDialog(Map, Dir / "home", OpenX, OpenY, Window);
     ASSERT_TRUE(Failure.empty()) << Failure;
     ASSERT_TRUE(Desktop.WaitFor("Viewport: map '" + Map + "' loaded", 60s)) << ReadFile(Output);
     ASSERT_TRUE(Desktop.WaitFor("Spring vehicle initialized")) << ReadFile(Output);
 
-    auto BarChanged = [&](const RgbImage& A, const RgbImage& B) {
-        return viewport_e2e::ChangedPixels(A, B, Bar.Left, Bar.Top, Bar.Right, Bar.Bottom);
-    };
+    auto BarChanged = [&](const RgbImage& A, const RgbImage& B) { return tarvik_test::ChangedPixels(A, B, Bar); };
     // The index of the text whose in-process picture the bar of Image is nearest to.
     auto ShownText = [&](const RgbImage& Image, int& Distance) {
         int Best = -1;
         Distance = 1 << 30;
         for (std::size_t I = 0; I < Expected.size(); ++I) {
             const int D =
-                viewport_e2e::DifferentPixels(Image, Expected[I], Bar.Left, Bar.Top, Bar.Right, Bar.Bottom, 48);
+                viewport_e2e::DifferentPixels(Image, Expected[I], Bar, 48);
             if (D >= 0 && D < Distance)
                 Distance = D, Best = int(I);
         }
         return Best;
     };
     auto ShotOnceChanged = [&](const char* Name, const RgbImage& Reference) {
-        RgbImage Image;
-        const auto Deadline = std::chrono::steady_clock::now() + 20s;
-        do {
-            std::this_thread::sleep_for(300ms);
-            Image = Shot(Name);
-        } while (BarChanged(Reference, Image) < 50 && std::chrono::steady_clock::now() < Deadline);
-        return Image;
+        return Window.ShotOnceChanged(Name, Reference, Bar, 49);
     };
     // The load's own status text first settles.
     std::this_thread::sleep_for(2s);
-    const RgbImage Before = Shot("pointer-before");
+    const RgbImage Before = Window.Shot("pointer-before");
 
     // A left drag from near the view's top-left corner (clear of the navigation panel on the
     // right) to near its bottom-right one, with pauses so each step is a frame of its own.
     const int W = View.Right - View.Left, H = View.Bottom - View.Top;
     const int X1 = View.Left + W / 20, Y1 = View.Top + H / 20;
     const int X2 = View.Right - W / 20, Y2 = View.Bottom - H / 20;
-    auto Move = [&](int X, int Y) {
-        return "mousemove --window " + Window + " " + std::to_string(X) + " " + std::to_string(Y);
-    };
-    ASSERT_TRUE(Run(Move(X1, Y1) + " sleep 0.3 mousedown 1 sleep 0.3 " + Move((X1 + X2) / 2, (Y1 + Y2) / 2) +
-                    " sleep 0.3 " + Move(X2, Y2) + " sleep 0.3 mouseup 1 sleep 0.3"));
+    ASSERT_TRUE(Window.Drag(X1, Y1, X2, Y2));
     const RgbImage Selected = ShotOnceChanged("pointer-selected", Before);
     EXPECT_GE(BarChanged(Before, Selected), 50) << "no status text after the drag";
     int Distance = 0;
@@ -130,18 +110,17 @@ TEST_F(pointer_e2e, RectangleOverTheMapSelectsTheRaidersAndARightClickOrdersThem
     EXPECT_LT(SelectedIndex, kPeMostUnits) << Texts[std::size_t(SelectedIndex)] << " (" << Distance << ")";
     // A second look shows the same text.
     std::this_thread::sleep_for(500ms);
-    EXPECT_EQ(BarChanged(Selected, Shot("pointer-selected-again")), 0) << "the status bar changed by itself";
+    EXPECT_EQ(BarChanged(Selected, Window.Shot("pointer-selected-again")), 0) << "the status bar changed by itself";
 
     // A right click (press and release at one point) in the middle of the view.
     const int CX = (View.Left + View.Right) / 2, CY = (View.Top + View.Bottom) / 2;
-    ASSERT_TRUE(Run(Move(CX, CY) + " sleep 0.3 mousedown 3 sleep 0.3 mouseup 3 sleep 0.3"));
+    ASSERT_TRUE(Window.Click(CX, CY, 3));
     const RgbImage Ordered = ShotOnceChanged("pointer-ordered", Selected);
     EXPECT_GE(BarChanged(Selected, Ordered), 50) << "no status text after the right click";
     const int OrderedIndex = ShownText(Ordered, Distance);
     ASSERT_GE(OrderedIndex, 0);
     EXPECT_EQ(Texts[std::size_t(OrderedIndex)], kPeOrderedText) << Distance;
     for (const char* Name : {"pointer-selected", "pointer-ordered"})
-        tarvik_test::RunShell("convert ppm:" + (Dir / (std::string(Name) + ".ppm")) + " png:" +
-                              std::string(tarvik_test::BuildPath("artifacts")) + "/viewport-" + Name + ".png 2>/dev/null");
+        Window.KeepPng(Name, std::string("viewport-") + Name);
     EXPECT_EQ(Desktop.Stop(), 0) << ReadFile(Output);
 }

@@ -31,14 +31,10 @@ using tarvik_test::RgbImage;
 using viewport_e2e::kHeight;
 using viewport_e2e::kWidth;
 
-class window_e2e : public testing::Test
+class window_e2e : public tarvik_test::DesktopTest
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(Box.Display.Ok()) << Box.Display.ErrorText(); }
-
-    tarvik_test::DesktopSandbox Box{"viewport-e2e", tarvik_test::BuildPath("artifacts")};
-    const tarvik_test::TempDir& Dir = Box.Dir;
-    const std::string Output = Dir / "desktop.out";
+    window_e2e() : DesktopTest("viewport-e2e") {}
 };
 
 } // namespace
@@ -52,29 +48,17 @@ TEST_F(window_e2e, OpenAMapThroughTheDialog)
     ASSERT_TRUE(viewport_e2e::PlaceViewportWindow(Dir));
 
     DesktopRun Desktop(tarvik_test::BuildPath("desktop"), Output, viewport_e2e::ViewportDesktopArgs());
-    ASSERT_TRUE(Desktop.WaitFor("first frame after")) << ReadFile(Output);
-    const std::string Window = Desktop.WaitForWindowId();
-    ASSERT_FALSE(Window.empty());
-    std::this_thread::sleep_for(1s);
-    auto Shot = [&](const char* Name) { return viewport_e2e::ShotOf(Window, Dir, Name); };
-    const RgbImage Before = Shot("before");
-    const std::string Failure = viewport_e2e::OpenMapThroughDialog(
-        Map, Dir / "home", ButtonX, ButtonY,
-        [&](const std::string& Args) { return viewport_e2e::XdotoolOn(Window, Args); },
-        Shot, Window);
+    const tarvik_test::DesktopWindow Window(Desktop.WaitForFirstWindow(), Dir);
+    ASSERT_TRUE(Window.Ok()) << ReadFile(Output);
+    const RgbImage Before = Window.Shot("before");
+    const std::string Failure = viewport_e2e::OpenMapThroughDialog(Map, Dir / "home", ButtonX, ButtonY, Window);
     ASSERT_TRUE(Failure.empty()) << Failure;
     EXPECT_TRUE(Desktop.WaitFor("Viewport: map '" + Map + "' loaded", 60s)) << ReadFile(Output);
 
     // The map replaces the tetrahedron: many pixels change. A loaded machine may be slow to
     // draw, so look again until a deadline.
-    RgbImage After;
-    const auto Deadline = std::chrono::steady_clock::now() + 20s;
-    do {
-        std::this_thread::sleep_for(500ms);
-        After = Shot("map");
-    } while (viewport_e2e::ChangedPixels(Before, After) < 20000 && std::chrono::steady_clock::now() < Deadline);
-    EXPECT_GE(viewport_e2e::ChangedPixels(Before, After), 20000);
-    tarvik_test::RunShell("convert ppm:" + (Dir / "map.ppm") + " png:" +
-                          std::string(tarvik_test::BuildPath("artifacts")) + "/viewport-map.png 2>/dev/null");
+    const RgbImage After = Window.ShotOnceChanged("map", Before, {}, 19999);
+    EXPECT_GE(tarvik_test::ChangedPixels(Before, After), 20000);
+    Window.KeepPng("map", "viewport-map");
     EXPECT_EQ(Desktop.Stop(), 0) << ReadFile(Output);
 }
