@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/math3d.h"
+#include "math/math3d.h"
 
 class GLColor;
 

@@ -14,7 +14,7 @@
 // Degenerate input never produces a non-finite matrix: the field of view is clamped to
 // [1, 170] degrees, the aspect to at least 1e-9, near to at least 1e-4 and far above near.
 
-#include "core/math3d.h"
+#include "math/math3d.h"
 
 // A world-space ray: Origin + s x Direction for s >= 0; Direction has unit length.
 struct SceneRay

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/math3d.h"
+#include "math/math3d.h"
 
 class Bezier : public Entity3D
 {

@@ -4,7 +4,7 @@
 // [Normal matrix]
 #include "mesh/core_mesh_renderer.h"
 
-#include "core/math3d.h"
+#include "math/math3d.h"
 #include "gfx/gl_program.h"
 
 #include <algorithm>

@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "core/math3d.h"
+#include "math/math3d.h"
 
 struct AircraftComponent;
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "core/math3d.h"
+#include "math/math3d.h"
 #include "spring/aircraftflightwindow_scan.h"
 #include "spring/airsim.h"
 #include "spring/s3oviewerwindow.h"

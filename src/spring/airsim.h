@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/math3d.h"
+#include "math/math3d.h"
 #include "spring/aircraftflightcontroller.h"
 #include "spring/jetexhaust.h"
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "core/math3d.h"
+#include "math/math3d.h"
 
 struct AirUnit;
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "core/math3d.h"
+#include "math/math3d.h"
 
 class SpringMapRenderer;
 class VehicleUnit;

@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/math3d.h"
+#include "math/math3d.h"
 
 struct JetExhaustEmitterConfig
 {

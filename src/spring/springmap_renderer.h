@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/math3d.h"
+#include "math/math3d.h"
 #include "spring/springmap_loader.h"
 
 class CoreMeshRenderer;

@@ -21,7 +21,7 @@
 
 #include <GL/gl.h>
 
-#include "core/math3d.h"
+#include "math/math3d.h"
 #include "gfx/scene_camera.h"
 #include "mesh/objimporter.h"
 #include "mesh/objrenderer.h"

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/math3d.h"
+#include "math/math3d.h"
 #include "spring/springmap_loader.h"
 #include "spring/springmap_renderer.h"
 

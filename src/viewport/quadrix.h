@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "core/math3d.h"
+#include "math/math3d.h"
 #include "core/timer.h"
 
 struct TexVert;

@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "core/math3d.h"
+#include "math/math3d.h"
 #include "spring/springmap_loader.h"
 
 namespace route_test {
