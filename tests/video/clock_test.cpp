@@ -104,7 +104,9 @@ TEST(clock, PauseAfterTheEndHoldsTheEnd)
     ASSERT_TRUE(Video.Init());
     const std::int64_t End = Video.formatContext->duration;
     ASSERT_GT(End, 0);
-    // Playing: a seek while paused or stopped shows its frame and holds the clock there.
+    // Playing without looping: a seek while paused or stopped shows its frame and holds the
+    // clock there, and a loop would start the clip again.
+    Video.bLoop = false;
     Video.Play();
     Video.SeekValue = End;
     Video.Seek();
