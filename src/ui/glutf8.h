@@ -209,4 +209,40 @@ inline std::string TruncateToWidth(const std::string& text, int maxColumns, bool
     return Result;
 }
 
+// The text cut to at most maxColumns cells by leaving out its middle, marked by "...": for
+// paths, whose start and file name both matter. The end keeps two thirds of the room. At
+// most 3 columns: TruncateToWidth.
+inline std::string ElideMiddle(const std::string& text, int maxColumns)
+{
+    if ((maxColumns > 0 && text.size() <= static_cast<size_t>(maxColumns)) || DisplayWidth(text) <= maxColumns)
+        return text;
+    if (maxColumns <= 3)
+        return TruncateToWidth(text, maxColumns, false);
+    const int Room = maxColumns - 3;
+    const int HeadRoom = Room / 3, TailRoom = Room - HeadRoom;
+    const int End = static_cast<int>(text.size());
+    int Head = 0, Width = 0;
+    while (Head < End) {
+        const int Cells = CellWidth(DecodeCodepoint(text, Head, End));
+        if (Width + Cells > HeadRoom)
+            break;
+        Width += Cells;
+        Head = NextIndex(text, Head, End);
+    }
+    // The tail, walked back from the end a character at a time.
+    int Tail = End;
+    Width = 0;
+    while (Tail > Head) {
+        int Start = Tail - 1;
+        while (Start > 0 && detail::IsContinuation(detail::ByteAt(text, Start)))
+            --Start;
+        const int Cells = CellWidth(DecodeCodepoint(text, Start, End));
+        if (Width + Cells > TailRoom)
+            break;
+        Width += Cells;
+        Tail = Start;
+    }
+    return text.substr(0, static_cast<size_t>(Head)) + "..." + text.substr(static_cast<size_t>(Tail));
+}
+
 } // namespace GLUtf8

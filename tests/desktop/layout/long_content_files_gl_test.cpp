@@ -15,6 +15,7 @@
 
 #include "commander/commander_window.h"
 #include "commander/divazaduvudpanel.h"
+#include "commander/divazaduvudtransfer.h"
 #include "files/file_browser_window.h"
 #include "files/glfilesystembrowser.h"
 #include "long_content.h"
@@ -78,6 +79,52 @@ const bool kFileBrowserFillerAdded =
         ASSERT_NE(Browser, nullptr);
         ASSERT_NE(Browser->GetBrowser(), nullptr);
         Browser->GetBrowser()->OpenDirectory(MakeLongFilesFolder(Probe.Home()));
+    });
+
+// The Commander's F5 question on a 60-character file of the deep folder, and its question
+// when a copy meets a file already there: two long paths, their dates and sizes.
+const std::string kConflictName = LongFilesName("quarterly-report-of-the-northern-region-revision", 7, ".pdf");
+
+void SelectLongFile(DIVazaduvudPanel& Panel, const std::string& Name)
+{
+    DIVazaduvudListView& List = *Panel.LeftPane.pListView;
+    int Row = -1;
+    for (size_t i = 0; i < List.GetRows().size(); ++i)
+        if (fs::path(List.GetRows()[i].PathText).filename() == Name)
+            Row = int(i);
+    ASSERT_GE(Row, 0) << "the folder was not listed";
+    List.SetSelectedIndex(Row, true);
+}
+
+const bool kCommanderCopyState =
+    layout_test::AddState("Commander", "copy-question", [](WindowProbe& Probe, GLWindow& Window) {
+        NavigateCommander(Window, MakeLongFilesFolder(Probe.Home()));
+        Probe.Settle();
+        DIVazaduvudPanel& Panel = *static_cast<CommanderWindow&>(Window).GetPanel();
+        SelectLongFile(Panel, kConflictName);
+        Panel.BeginCopyPrompt();
+        ASSERT_EQ(Panel.ActivePrompt, DIVazaduvudPromptMode::Copy);
+    });
+
+const bool kCommanderConflictState =
+    layout_test::AddState("Commander", "conflict-question", [](WindowProbe& Probe, GLWindow& Window) {
+        const std::string Folder = MakeLongFilesFolder(Probe.Home());
+        NavigateCommander(Window, Folder);
+        Probe.Settle();
+        DIVazaduvudPanel& Panel = *static_cast<CommanderWindow&>(Window).GetPanel();
+        DIVazaduvudTransferConflict Conflict;
+        Conflict.Kind = DIVazaduvudTransferConflictKind::File;
+        Conflict.SourcePath = Folder + "/" + kConflictName;
+        Conflict.DestinationPath =
+            Probe.Home() + "/Backups/" + LongFilesName("backups-of-the-northern-region-kept-for-the-auditors", 1, "") +
+            "/" + kConflictName;
+        Conflict.SourceDate = "2026-12-28 20:19:02";
+        Conflict.DestinationDate = "2025-01-03 07:45:59";
+        Conflict.bSourceHasSize = Conflict.bDestinationHasSize = true;
+        Conflict.SourceSizeBytes = (std::uintmax_t(1) << 40) - (std::uintmax_t(1) << 27);
+        Conflict.DestinationSizeBytes = std::uintmax_t(47) << 30;
+        Panel.OpenTransferConflictPrompt(Conflict);
+        ASSERT_EQ(Panel.ActivePrompt, DIVazaduvudPromptMode::TransferFileConflict);
     });
 
 // On the narrowest screen, every size and date of the rows in view is drawn whole (the
