@@ -20,7 +20,8 @@
 namespace {
 
 constexpr int kFontPx = 22;
-const std::vector<double> kColumnFractions = {0.48, 0.12, 0.15, 0.25};
+// The date column holds "YYYY-MM-DD HH:MM" whole beside the scroll bar.
+const std::vector<double> kColumnFractions = {0.46, 0.10, 0.14, 0.30};
 
 void FixFont(GLLabel* pLabel)
 {
@@ -117,6 +118,8 @@ bool GLFileDialogPanel::Init()
     pTableModel = std::make_shared<GLTableModel>();
     pTableModel->SetHeaders({"Name", "Type", "Size", "Modified"});
     pTable->SetModel(pTableModel);
+    // Again now that the four columns exist: before, the fractions fell back to equal ones.
+    pTable->SetColumnFractions(kColumnFractions);
     pTable->SignalRowSelected.connect([this](int) {
         if (!bSyncingUi)
             SyncSelectionFromTable();
@@ -128,6 +131,10 @@ bool GLFileDialogPanel::Init()
     StyleLabel(pHintLabel, false, false);
     pHintLabel->Alignment = GLLabel::AlignCenter;
     FixFont(pHintLabel);
+    // A long path or a narrow dialog: the line ends in "..." rather than running under the
+    // label's edges.
+    pStatusLabel->bElideLines = true;
+    pHintLabel->bElideLines = true;
 
     SyncSelectionModeLabels();
     SetTabFocusOrder({pLocationInput, pRootButton, pHomeButton, pUpButton, pRefreshButton, pOpenButton,

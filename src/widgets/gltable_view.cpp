@@ -382,6 +382,14 @@ void InCellClip(double L, double T, double R, double B, Fn&& Draw)
     Rd->PopScissor();
 }
 
+// Text cut to the cells between a column's edges less the padding on both sides, ending in
+// "..." when cut.
+std::string FitToColumn(const std::string& Text, double Left, double Right, double Pad, double CellW)
+{
+    const int Cells = int(std::floor((Right - Left - 2.0 * std::max(Pad, 0.0)) / std::max(CellW, 1e-9) + 1e-6));
+    return GLUtf8::TruncateToWidth(Text, std::max(Cells, 0), true);
+}
+
 } // namespace
 
 void GLTable::DrawFrame(double DeltaX, double DeltaY)
@@ -470,10 +478,12 @@ void GLTable::DrawFrame(double DeltaX, double DeltaY)
         StencilClip Clip(X1, YTop, X2, YBot);
         const int Size = ResolvedFontPx();
         const double Pad = std::isfinite(ColPaddingPx) ? std::clamp(ColPaddingPx, -1e6, 1e6) / S.W : 0.0;
+        const double CellW = CellWidth(Font, Size) * 2.0 / S.W;
         for (int i = 0; i < N; ++i)
         {
             const std::string* Title = GetHeader(i);
-            const std::string Text = Title ? *Title : "Col " + std::to_string(i + 1);
+            const std::string Text =
+                FitToColumn(Title ? *Title : "Col " + std::to_string(i + 1), E[i], E[i + 1], Pad, CellW);
             InCellClip(ClampX(E[i]), YTop, ClampX(E[i + 1]), BodyTop, [&] {
                 Font->Text3DL(Text.c_str(), float(E[i] + Pad), float(YTop - Header / 2), 0.03f, Size,
                               *pHeaderTextColor);
@@ -481,7 +491,6 @@ void GLTable::DrawFrame(double DeltaX, double DeltaY)
         }
 
         const bool bCaretOn = bCellEditMode && (sdl_compat::SDL_GetTicks() / 500) % 2 == 0;
-        const double CellW = CellWidth(Font, Size) * 2.0 / S.W;
         for (int i = 0; i < K && ScrollIndex + i < Rows; ++i)
         {
             const int Row = ScrollIndex + i;
@@ -493,7 +502,9 @@ void GLTable::DrawFrame(double DeltaX, double DeltaY)
                 const std::string* Cell = bEdited ? &EditBuffer : GetCell(Row, j);
                 if (Cell && !Cell->empty())
                     InCellClip(ClampX(E[j]), Top, ClampX(E[j + 1]), Bottom, [&] {
-                        Font->Text3DL(Cell->c_str(), float(E[j] + Pad), float(Mid), 0.03f, Size, *pTextColor);
+                        // The text being edited scrolls under its caret; the others end in "...".
+                        const std::string Shown = bEdited ? *Cell : FitToColumn(*Cell, E[j], E[j + 1], Pad, CellW);
+                        Font->Text3DL(Shown.c_str(), float(E[j] + Pad), float(Mid), 0.03f, Size, *pTextColor);
                     });
                 if (j == DateColumn || j == DropdownColumn)
                 {

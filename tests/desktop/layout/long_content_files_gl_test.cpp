@@ -17,8 +17,10 @@
 #include "commander/divazaduvudpanel.h"
 #include "commander/divazaduvudtransfer.h"
 #include "files/file_browser_window.h"
+#include "files/glfiledialogpanel.h"
 #include "files/glfilesystembrowser.h"
 #include "long_content.h"
+#include "video/media_bin_window.h"
 #include "widgets/gllabel.h"
 
 namespace {
@@ -126,6 +128,37 @@ const bool kCommanderConflictState =
         Panel.OpenTransferConflictPrompt(Conflict);
         ASSERT_EQ(Panel.ActivePrompt, DIVazaduvudPromptMode::TransferFileConflict);
     });
+
+// The file dialog (here the media bin's, in a window of its own) on the deep folder, in its
+// file and folder modes.
+GLWindow* MediaBinDialog(WindowProbe& Probe, GLWindow& Window)
+{
+    return Probe.Desktop().GetWindow(static_cast<MediaBinWindow&>(Window).DialogWindowId());
+}
+
+void OpenLongFileDialog(WindowProbe& Probe, GLWindow& Window, GLFileDialogPanel::SelectionMode Mode)
+{
+    auto* Bin = dynamic_cast<MediaBinWindow*>(&Window);
+    ASSERT_NE(Bin, nullptr);
+    const std::string Folder = MakeLongFilesFolder(Probe.Home());
+    Bin->OpenFileDialog(Folder + "/" + kConflictName);
+    GLWindow* Host = MediaBinDialog(Probe, Window);
+    ASSERT_NE(Host, nullptr);
+    GLFileDialogPanel* Dialog = nullptr;
+    for (const auto& [Key, Child] : Host->GLChildWindowMap)
+        Dialog = Dialog ? Dialog : dynamic_cast<GLFileDialogPanel*>(Child.get());
+    ASSERT_NE(Dialog, nullptr);
+    Dialog->SetSelectionMode(Mode);
+}
+
+const bool kFileDialogState = layout_test::AddDialogState(
+    "Media Bin", "file-dialog",
+    [](WindowProbe& Probe, GLWindow& Window) { OpenLongFileDialog(Probe, Window, GLFileDialogPanel::OpenFile); },
+    MediaBinDialog);
+const bool kFolderDialogState = layout_test::AddDialogState(
+    "Media Bin", "file-dialog-select-folder",
+    [](WindowProbe& Probe, GLWindow& Window) { OpenLongFileDialog(Probe, Window, GLFileDialogPanel::SelectFolder); },
+    MediaBinDialog);
 
 // On the narrowest screen, every size and date of the rows in view is drawn whole (the
 // columns are sized to them) while the long names give way with "...".
