@@ -245,14 +245,9 @@ TEST(files_long_content, CommanderCopyQuestionIsLegible)
         NavigateCommander(*Window, Folder);
         Probe.Settle();
         DIVazaduvudPanel& Panel = *static_cast<CommanderWindow*>(Window)->GetPanel();
-        DIVazaduvudListView& List = *Panel.LeftPane.pListView;
-        const std::string Name = LongFilesName("quarterly-report-of-the-northern-region-revision", 7, ".pdf");
-        int Row = -1;
-        for (size_t i = 0; i < List.GetRows().size(); ++i)
-            if (fs::path(List.GetRows()[i].PathText).filename() == Name)
-                Row = int(i);
-        ASSERT_GE(Row, 0) << "the folder was not listed";
-        List.SetSelectedIndex(Row, true);
+        SelectLongFile(Panel, kConflictName);
+        if (HasFatalFailure())
+            return;
         Panel.BeginCopyPrompt();
         ASSERT_EQ(Panel.ActivePrompt, DIVazaduvudPromptMode::Copy);
         Probe.Settle(200);
