@@ -10,7 +10,8 @@
 // triangle counts: where one side stops short of a target, the other runs again to the count
 // the first reached, primitive by primitive.
 //
-// Timing is the thread's CPU time (the work, whatever else the machine runs). Ours is
+// Timing is the thread's CPU time (the work, whatever else the machine runs), the least of
+// three runs per side: on a busy machine a single run's figure moves by a third. Ours is
 // GenerateAssetLODLevels, what level generation pays: every level of every primitive in one
 // pass, the compact vertices of each level and the copy of level 0. Meshopt gets the welded
 // topology it expects (a shadow index buffer on positions, made once per primitive and
@@ -416,6 +417,8 @@ Made FromOurs(const std::vector<al::AssetLODPrimitive>& Primitives)
     return Level;
 }
 
+constexpr int kRuns = 3;
+
 void RunOurs(benchmark::State& State, Input& In)
 {
     Side& S = gRuns[In.name].ours;
@@ -429,9 +432,10 @@ void RunOurs(benchmark::State& State, Input& In)
             State.SkipWithError(Error.c_str());
             return;
         }
-        S.seconds = ThreadSeconds() - Start;
+        const double Took = ThreadSeconds() - Start;
+        S.seconds = S.seconds > 0 ? std::min(S.seconds, Took) : Took;
         S.peakBytes = Peak.Bytes();
-        State.SetIterationTime(S.seconds);
+        State.SetIterationTime(Took);
     }
     for (int Level = 1; Level < al::kAssetLODLevelCount; ++Level)
         S.levels[Level] = FromOurs(Levels[Level].primitives);
@@ -508,9 +512,10 @@ void RunMeshopt(benchmark::State& State, Input& In)
                 Out[Level][I] = Target == 0 ? P.indices : MeshoptSimplify(P, Shadow[I], Target);
             }
         }
-        S.seconds = ThreadSeconds() - Start;
+        const double Took = ThreadSeconds() - Start;
+        S.seconds = S.seconds > 0 ? std::min(S.seconds, Took) : Took;
         S.peakBytes = Peak.Bytes();
-        State.SetIterationTime(S.seconds);
+        State.SetIterationTime(Took);
     }
     for (int Level = 1; Level < al::kAssetLODLevelCount; ++Level)
         for (std::size_t I = 0; I < Count; ++I)
@@ -548,7 +553,7 @@ void Register(Input& In)
                 S.seconds > 0 ? double(In.triangles) * (al::kAssetLODLevelCount - 1) / S.seconds : 0.0;
             State.counters["peak_heap_MiB"] = double(S.peakBytes) / (1024.0 * 1024.0);
             State.counters["lod6_triangles"] = double(S.levels[al::kAssetLODLevelCount - 1].Triangles());
-        })->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+        })->Iterations(kRuns)->Unit(benchmark::kMillisecond)->UseManualTime();
     }
 }
 

@@ -9,6 +9,12 @@
 // yardstick is one frame at 60 Hz. Medians:
 //   viewport_frame <scene> cpu ms=<x> gpu ms=<y> finished ms=<z>
 //   ratio viewport_frame <scene> ours/frame_60hz=<x>   CPU ms over 16.7 ms
+// The map's floor, in the same run: the terrain mesh exactly as the map renderer keeps it,
+// drawn with the map renderer's own mesh program, texture, matrices and light by one raw
+// glDrawElements into a cleared target, nothing else in the frame (no water, text, panel or
+// border), timed as the viewport's frame is:
+//   viewport_frame raw_terrain cpu ms=<x> gpu ms=<y> finished ms=<z>
+//   ratio viewport_frame map ours/raw_terrain=<x>   CPU ms over the floor's CPU ms
 // Then the full scene: the same map with the whole roster and the aircraft in flight, 300
 // frames after 30 warm-up frames drawn directly and through the Ostrel post-process (High) at
 // render scales 0.5, 0.75 and 1.0; the yardstick is the direct frame (finished ms), the aim at
@@ -31,6 +37,7 @@
 #include <vector>
 
 #include "core/core.h"
+#include "mesh/core_mesh_renderer.h"
 #include "gl_fixture.h"
 #include "platform/sdl_compat_keys.h"
 #include "shell/gl_rend.h"
@@ -38,6 +45,20 @@
 #include "temp_dir.h"
 #include "text_env.h"
 #include "viewport/glviewport.h"
+
+// What the floor draws: the map renderer's mesh program, texture and kept arrays.
+struct SpringMapRendererTestAccess
+{
+    static CoreMeshRenderer& Mesh() { return SpringMapRenderer::MeshRenderer(); }
+    static unsigned Texture(const SpringMapRenderer& Map) { return Map.Texture; }
+    static const std::vector<SpringMapRenderer::Vertex>& Vertices(const SpringMapRenderer& Map)
+    {
+        return Map.RenderVertices;
+    }
+    static const std::vector<std::uint32_t>& Indices(const SpringMapRenderer& Map) { return Map.RenderIndices; }
+    static const float* View(const SpringMapRenderer& Map) { return Map.ViewMatrix; }
+    static const float* Projection(const SpringMapRenderer& Map) { return Map.ProjectionMatrix; }
+};
 
 namespace {
 
@@ -121,6 +142,70 @@ void VfReportFull(const char* Mode, const VfTimes& T, const std::vector<VfPassTi
     std::printf("\n");
 }
 
+// The map's terrain as the last viewport frame drew it, by one raw indexed draw per frame.
+VfTimes VfDrawRawTerrain(const SpringMapRenderer& Map, const tarvik_test::HeadlessGL& GL, GLuint Query)
+{
+    using Access = SpringMapRendererTestAccess;
+    CoreMeshRenderer& Mesh = Access::Mesh();
+    const auto& Vertices = Access::Vertices(Map);
+    const auto& Indices = Access::Indices(Map);
+    const CoreMeshRenderer::MeshBuffers* Buffers = nullptr;
+    for (const CoreMeshRenderer::MeshBuffers& Entry : Mesh.MeshCache)
+        if (Entry.Indices == Indices.data() && !Entry.HasTangents)
+            Buffers = &Entry;
+    if (!Buffers || !Mesh.IsReady())
+        return {};
+    static const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const float* View = Access::View(Map);
+    CoreMeshRenderer::Light Light;
+    Light.Direction[0] = -View[2], Light.Direction[1] = -View[6], Light.Direction[2] = -View[10];
+    std::fill(std::begin(Light.Diffuse), std::end(Light.Diffuse), 1.0f);
+    CoreMeshRenderer::Material Material;
+    std::fill(std::begin(Material.Ambient), std::end(Material.Ambient), 1.0f);
+    std::fill(std::begin(Material.Diffuse), std::end(Material.Diffuse), 1.0f);
+    Material.Shininess = 8.0f;
+    const double Frequency = double(std::max<std::uint64_t>(1, sdl_compat::SDL_GetPerformanceFrequency()));
+    std::vector<double> Cpu, Gpu, Whole;
+    for (int I = 0; I < kVfWarmUp + kVfFrames; ++I) {
+        GL.Bind();
+        glBeginQuery(GL_TIME_ELAPSED, Query);
+        const std::uint64_t Start = sdl_compat::SDL_GetPerformanceCounter();
+        glViewport(0, 0, kVfW, kVfH);
+        glDisable(GL_SCISSOR_TEST);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        Mesh.SetModelMatrix(kIdentity);
+        Mesh.SetViewMatrix(View);
+        Mesh.SetProjectionMatrix(Access::Projection(Map));
+        Mesh.SetLight(Light);
+        Mesh.SetEyePosition(0.0f, 0.0f, 0.0f);
+        Mesh.SetMaterial(Material);
+        Mesh.SetDiffuseTexture(Access::Texture(Map));
+        Mesh.SetColorOverride(0.0f, 0.0f, 0.0f, 0.0f);
+        Mesh.UseProgramForDraw(false, false);
+        glBindVertexArray(Buffers->VAO);
+        glDrawElements(GL_TRIANGLES, GLsizei(Indices.size()), GL_UNSIGNED_INT, nullptr);
+        glBindVertexArray(0);
+        const std::uint64_t End = sdl_compat::SDL_GetPerformanceCounter();
+        glEndQuery(GL_TIME_ELAPSED);
+        glFinish();
+        const std::uint64_t Finished = sdl_compat::SDL_GetPerformanceCounter();
+        GLuint64 Nanoseconds = 0;
+        glGetQueryObjectui64v(Query, GL_QUERY_RESULT, &Nanoseconds);
+        if (I < kVfWarmUp || Vertices.empty())
+            continue;
+        Cpu.push_back(double(End - Start) * 1000.0 / Frequency);
+        Gpu.push_back(double(Nanoseconds) / 1e6);
+        Whole.push_back(double(Finished - Start) * 1000.0 / Frequency);
+    }
+    glUseProgram(0);
+    return {VfMedian(Cpu), VfMedian(Gpu), VfMedian(Whole)};
+}
+
 spring_test::TestMapSpec VfHillyMap()
 {
     spring_test::TestMapSpec Spec;
@@ -182,7 +267,17 @@ int main()
         if (View.LoadSpringMap(spring_test::WriteTestMap(Dir.Path(), "hills", VfHillyMap()))) {
             View.bEnableSpringMapUnits = false;
             View.bEnableSpringMapAirUnits = false;
-            VfReport("map", VfDrawFrames(View, Renderer, GL, Query));
+            const VfTimes Map = VfDrawFrames(View, Renderer, GL, Query);
+            VfReport("map", Map);
+            const VfTimes Raw = VfDrawRawTerrain(View.SpringMap, GL, Query);
+            if (Raw.CpuMs > 0.0) {
+                std::printf("viewport_frame raw_terrain cpu ms=%.3f gpu ms=%.3f finished ms=%.3f\n", Raw.CpuMs,
+                            Raw.GpuMs, Raw.FinishedMs);
+                std::printf("ratio viewport_frame map ours/raw_terrain=%.3f\n", Map.CpuMs / Raw.CpuMs);
+            } else {
+                std::fprintf(stderr, "raw terrain: the map renderer's mesh buffers were not found\n");
+                Status = 1;
+            }
         } else {
             std::fprintf(stderr, "map: %s\n", View.GetSpringMapLoadError().c_str());
             Status = 1;

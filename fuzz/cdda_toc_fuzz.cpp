@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "commander/cdda_device.h"
+#include "commander/divazaduvudcdda_path.h"
 #include "commander/divazaduvudpane.h"
 #include "commander/divazaduvudpane_internal.h"
 #include "commander/divazaduvudtransfer_internal.h"

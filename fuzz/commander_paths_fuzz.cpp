@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "commander/divazaduvudcdda_path.h"
 #include "commander/divazaduvudops.h"
 #include "commander/divazaduvudpane.h"
 

@@ -86,6 +86,17 @@ double Evaluate(const Quadric& Q, double X, double Y, double Z)
 
 namespace {
 
+using Double2 = double __attribute__((vector_size(16)));
+
+// Evaluate at two points at once: lane by lane the very operations of Evaluate, in its order,
+// so each lane has the bits Evaluate gives.
+Double2 Evaluate2(const Quadric& Q, Double2 X, Double2 Y, Double2 Z)
+{
+    const double* V = Q.values;
+    return X * X * V[0] + 2.0 * X * Y * V[1] + 2.0 * X * Z * V[2] + 2.0 * X * V[3] + Y * Y * V[4] +
+           2.0 * Y * Z * V[5] + 2.0 * Y * V[6] + Z * Z * V[7] + 2.0 * Z * V[8] + V[9];
+}
+
 double Determinant3(double A, double B, double C, double D, double E, double F, double G, double H, double I)
 {
     return A * (E * I - F * H) - B * (D * I - F * G) + C * (D * H - E * G);
@@ -143,11 +154,19 @@ CollapsePosition BestCollapsePosition(const Quadric& Q, const AssetLODVertex& Le
             Candidates[CandidateCount++] = Optimum;
     }
 
+    // Two candidates at a time; the fourth lane repeats the midpoint when there is no optimum.
+    if (CandidateCount == 3)
+        Candidates[3] = Candidates[2];
+    const Double2 Near = Evaluate2(Q, Double2{L.x, R.x}, Double2{L.y, R.y}, Double2{L.z, R.z});
+    const Double2 Far = Evaluate2(Q, Double2{Candidates[2].x, Candidates[3].x}, Double2{Candidates[2].y, Candidates[3].y},
+                                  Double2{Candidates[2].z, Candidates[3].z});
+    const double Costs[4] = {Near[0], Near[1], Far[0], Far[1]};
+
     CollapsePosition Best;
     Best.cost = std::numeric_limits<double>::infinity();
     for (int Index = 0; Index < CandidateCount; ++Index) {
         const Vec3& P = Candidates[Index];
-        const double Cost = Evaluate(Q, P.x, P.y, P.z);
+        const double Cost = Costs[Index];
         if (std::isfinite(Cost) && Cost < Best.cost) {
             Best.position = P;
             Best.cost = Cost;
@@ -417,6 +436,36 @@ std::uint64_t EdgeKey(std::uint32_t U, std::uint32_t V)
     return U < V ? (std::uint64_t(U) << 32) | V : (std::uint64_t(V) << 32) | U;
 }
 
+using EdgeUse = std::pair<std::uint64_t, std::uint32_t>; // edge key, triangle
+
+// Sorts by key, equal keys in the order they came in: for uses listed by rising triangle, the
+// order of sorting the pairs themselves. Byte by byte from the lowest, skipping the bytes in
+// which all keys agree (most of them: vertex numbers are small). A large list sorts in place:
+// a second one of its size would be the largest block the simplifier holds.
+void SortEdgeUses(std::vector<EdgeUse>& Uses)
+{
+    if (Uses.size() > (1u << 16)) {
+        std::sort(Uses.begin(), Uses.end());
+        return;
+    }
+    std::uint32_t Counts[8][256] = {};
+    for (const EdgeUse& Use : Uses)
+        for (int Byte = 0; Byte < 8; ++Byte)
+            ++Counts[Byte][(Use.first >> (8 * Byte)) & 0xFF];
+    std::vector<EdgeUse> Scratch(Uses.size());
+    for (int Byte = 0; Byte < 8; ++Byte) {
+        std::uint32_t* Count = Counts[Byte];
+        if (Uses.empty() || Count[(Uses[0].first >> (8 * Byte)) & 0xFF] == Uses.size())
+            continue;
+        std::uint32_t Next = 0;
+        for (int Digit = 0; Digit < 256; ++Digit)
+            Next += std::exchange(Count[Digit], Next);
+        for (const EdgeUse& Use : Uses)
+            Scratch[Count[(Use.first >> (8 * Byte)) & 0xFF]++] = Use;
+        Uses.swap(Scratch);
+    }
+}
+
 void BlendVertex(AssetLODVertex& Out, const AssetLODVertex& A, const AssetLODVertex& B, const Vec3& Position)
 {
     Out.px = static_cast<float>(Position.x);
@@ -509,7 +558,7 @@ void Simplifier::AddFaceAndBoundaryQuadrics()
     std::vector<Vec3> Normals(triangles.size());
     // (edge, triangle) pairs sorted by edge then triangle: a run of one is a boundary edge, and
     // the first entry of a run is the first triangle that used the edge.
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> Edges;
+    std::vector<EdgeUse> Edges;
     Edges.reserve(triangles.size() * 3);
 
     for (std::uint32_t Index = 0; Index < triangles.size(); ++Index) {
@@ -531,7 +580,7 @@ void Simplifier::AddFaceAndBoundaryQuadrics()
         Edges.push_back({EdgeKey(T.b, T.c), Index});
         Edges.push_back({EdgeKey(T.c, T.a), Index});
     }
-    std::sort(Edges.begin(), Edges.end());
+    SortEdgeUses(Edges);
 
     for (std::size_t Start = 0; Start < Edges.size();) {
         std::size_t End = Start + 1;
@@ -569,10 +618,10 @@ void Simplifier::Attach(std::uint32_t TriangleIndex)
     Insert(adjacency[T.c], T.b);
 }
 
+// U and V are live neighbours: both callers take V from U's links.
 void Simplifier::PushEdge(std::uint32_t U, std::uint32_t V)
 {
-    if (U == V || !activeVertex[U] || !activeVertex[V] || !Contains(adjacency[U], V))
-        return;
+    assert(U != V && activeVertex[U] && activeVertex[V] && Contains(adjacency[U], V));
     const std::uint32_t A = std::min(U, V), B = std::max(U, V);
     const CollapsePosition Collapse = BestCollapsePosition(quadrics[A] + quadrics[B], vertices[A], vertices[B]);
     if (std::isfinite(Collapse.cost))
@@ -707,9 +756,9 @@ void Simplifier::RunTo(std::uint64_t Target)
     std::vector<std::uint32_t>& Affected = affectedScratch;
     while (activeTriangles > Target && !queue.empty()) {
         // Entries of vanished vertices would only be popped and dropped; clearing them in one
-        // sweep when they are a good part of the queue keeps it small, and the live entries pop
-        // in the same order.
-        if (deadEntries > 4096 && deadEntries * 2 > queue.size()) {
+        // sweep when they are a quarter of the queue keeps it small (a sweep reads the queue
+        // once, a pop touches a line per level), and the live entries pop in the same order.
+        if (deadEntries > 1024 && deadEntries * 4 > queue.size()) {
             queue.RemoveIf([this](const Candidate& Entry) { return !activeVertex[Entry.a] || !activeVertex[Entry.b]; });
             deadEntries = 0;
         }
@@ -723,9 +772,13 @@ void Simplifier::RunTo(std::uint64_t Target)
         if (!std::isfinite(Best.cost))
             continue;
         // Priorities are never updated in place: an entry whose cost moved since it was queued
-        // goes back in with the current cost.
+        // goes back in with the current cost. Where the cost rose, the entry the change queued
+        // (every change queues the edges of the vertex it moved) is still waiting with exactly
+        // that cost, and a second copy would only pop right after it to meet the same state; an
+        // edge that got cheaper has had its turn, and going back in gives it another.
         if (std::fabs(Best.cost - Top.cost) > (std::fabs(Best.cost) + 1.0) * 1e-8) {
-            queue.push({Best.cost, A, B});
+            if (Best.cost < Top.cost)
+                queue.push({Best.cost, A, B});
             continue;
         }
         if (CrossesSeam(vertices[A], vertices[B]))

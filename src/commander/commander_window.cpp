@@ -2,6 +2,7 @@
 
 #include "commander/divazaduvudpanel.h"
 #include "core/core.h"
+#include "core/rend.h"
 #include "text/glcolor.h"
 #include "ui/glwindow_placement.h"
 #include <nlohmann/json.hpp>
@@ -28,16 +29,29 @@ bool CommanderWindow::Init()
     pPanel = EmplaceChild<DIVazaduvudPanel>(kPanelKey, 1);
     pPanel->SX1 = 0.0, pPanel->SY1 = 0.0, pPanel->SX2 = 1.0, pPanel->SY2 = 1.0;
     pPanel->SignalStatusChanged.connect([this](const std::string& Text) { SetStatusBarText(Text); });
-    pPanel->SignalOpenImageRequested.connect(
-        [](const std::string& Path) { Core::Info("Commander: open image requested: %s\n", Path.c_str()); });
-    pPanel->SignalEditFileRequested.connect(
-        [](const std::string& Path) { Core::Info("Commander: edit file requested: %s\n", Path.c_str()); });
+    pPanel->SignalOpenImageRequested.connect([this](const std::string& Path) { OpenFile(Path); });
+    pPanel->SignalEditFileRequested.connect([this](const std::string& Path) { OpenFile(Path); });
     if (!pPanel->pContentLayout || !pPanel->LeftPane.pListView || !pPanel->RightPane.pListView) {
         Core::Info("(EE) Commander: the panel could not build its widgets\n");
         return false;
     }
     SetStatusBarText("Ready");
     return true;
+}
+
+void CommanderWindow::OpenFile(const std::string& Path)
+{
+    if (const std::string Error = Opener.Open(Path); !Error.empty())
+        SetStatusBarText(Error);
+}
+
+void CommanderWindow::BackgroundTick()
+{
+    for (const std::string& Failure : Opener.Reap()) {
+        SetStatusBarText(Failure);
+        if (Rend* R = p ? p->pRend : nullptr)
+            R->invalidateRectNDC(float(X1), float(Y1), float(X2), float(Y2), RenderDamageReason::Telemetry);
+    }
 }
 
 void CommanderWindow::SerializeExtraState(nlohmann::json& State) const

@@ -1,9 +1,11 @@
 #pragma once
 // CommanderWindow: the top-level window of the file manager. It hosts one
 // DIVazaduvudPanel over its whole content area, shows the panel's status in its status bar
-// and logs the image-viewer and edit requests until windows exist that take them. The
-// panel's panes are kept in the window's own keys of the window-state file.
+// and hands the image-viewer and edit requests to the desktop's default application (a
+// failure shows in the status bar). The panel's panes are kept in the window's own keys of
+// the window-state file.
 
+#include "services/file_opener.h"
 #include "ui/glwindow.h"
 
 class DIVazaduvudPanel;
@@ -25,7 +27,12 @@ public:
     void SerializeExtraState(nlohmann::json& State) const override;
     void ApplyExtraState(const nlohmann::json& State) override;
     static constexpr const char* kPanelStateKey = "commander_panel";
+    // Reaps the openers that ended, showing a failure one reported.
+    void BackgroundTick() override;
 
 private:
+    void OpenFile(const std::string& Path);
+
     DIVazaduvudPanel* pPanel = nullptr; // owned by the window's children
+    FileOpener Opener;
 };

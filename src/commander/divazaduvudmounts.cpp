@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 
+#include "commander/divazaduvudcdda_path.h"
 #include "commander/divazaduvudmounts_internal.h"
 #include "commander/divazaduvudops.h"
 #include "commander/divazaduvudpane.h"

@@ -213,15 +213,37 @@ FileCopyResult TemporaryFileBeside::Commit(const Finish& Options)
 namespace {
 
 constexpr std::size_t kCopyBufferBytes = 262144;
+constexpr std::size_t kKernelStepBytes = 8u << 20;
 
-// Data stretches are read and written at their offsets; holes are skipped over, and the
-// length is set at the end, so a hole at the end stays one too.
-FileCopyResult CopyBytesKeepingHoles(int In, int Out, char* Buffer, std::size_t BufferSize,
+ssize_t CopyFileRange(int In, off_t* InOffset, int Out, off_t* OutOffset, std::size_t Length, unsigned Flags)
+{
+    return ::copy_file_range(In, InOffset, Out, OutOffset, Length, Flags);
+}
+
+std::atomic<divazaduvudops_internal::KernelCopyFunction> gKernelCopy{&CopyFileRange};
+
+struct CopyBuffer
+{
+    char* Data;
+    std::size_t Size;
+    std::size_t KernelStep;
+};
+
+// Data stretches are copied at their offsets; holes are skipped over, and the length is set
+// at the end, so a hole at the end stays one too. Only a file with fewer blocks than its
+// length can have holes (as cp reasons); any other is one stretch of Status's size, or read
+// to its end when it claims none (as files of /proc and /sys do). The kernel copies while it
+// can; once it refuses, the rest goes through Buffer, which also tells a real read or write
+// failure from a refusal and finds the end of a file that ends early.
+FileCopyResult CopyBytesKeepingHoles(int In, int Out, const struct stat& Status, const CopyBuffer& Buffer,
                                      const divazaduvudops_internal::FileCopyHooks& Hooks)
 {
+    const divazaduvudops_internal::KernelCopyFunction KernelCopy = gKernelCopy.load();
     std::uint64_t Offset = 0;
     std::uint64_t Written = 0;
-    bool bSeek = true;
+    std::uint64_t WrittenEnd = 0; // the length the writes gave the file
+    bool bSeek = static_cast<std::uint64_t>(Status.st_blocks) * 512 < static_cast<std::uint64_t>(Status.st_size);
+    bool bKernel = Status.st_size > 0;
     bool bEnd = false;
     const auto Advance = [&](std::uint64_t Bytes) {
         if (Hooks.Progress && Bytes > 0)
@@ -229,7 +251,7 @@ FileCopyResult CopyBytesKeepingHoles(int In, int Out, char* Buffer, std::size_t 
     };
     while (!bEnd) {
         off_t Data = static_cast<off_t>(Offset);
-        off_t Hole = -1; // -1: read on to the end
+        off_t Hole = Status.st_size > 0 ? Status.st_size : -1; // -1: read on to the end
         if (bSeek) {
             Data = ::lseek(In, static_cast<off_t>(Offset), SEEK_DATA);
             if (Data < 0 && errno == ENXIO)
@@ -240,6 +262,7 @@ FileCopyResult CopyBytesKeepingHoles(int In, int Out, char* Buffer, std::size_t 
                     return {FileCopyFailure::Read, errno};
                 bSeek = false;
                 Data = static_cast<off_t>(Offset);
+                Hole = -1;
             } else {
                 Hole = ::lseek(In, Data, SEEK_HOLE);
             }
@@ -251,41 +274,64 @@ FileCopyResult CopyBytesKeepingHoles(int In, int Out, char* Buffer, std::size_t 
             Offset = static_cast<std::uint64_t>(Data);
         }
         while (Hole < 0 || Offset < static_cast<std::uint64_t>(Hole)) {
-            if (Hooks.BeforeRead)
-                if (const FileCopyFailure Stop = Hooks.BeforeRead(Offset); Stop != FileCopyFailure::None)
-                    return {Stop, 0};
-            std::size_t Want = BufferSize;
+            std::size_t Want = bKernel ? Buffer.KernelStep : Buffer.Size;
             if (Hole >= 0)
                 Want = static_cast<std::size_t>(std::min<std::uint64_t>(Want, std::uint64_t(Hole) - Offset));
-            const ssize_t Count = ::pread(In, Buffer, Want, static_cast<off_t>(Offset));
-            if (Count < 0 && errno == EINTR)
-                continue;
-            if (Count < 0)
-                return {FileCopyFailure::Read, errno};
-            if (Count == 0) {
-                bEnd = true;
-                break;
+            if (Hooks.BeforeRead)
+                if (const FileCopyFailure Stop = Hooks.BeforeRead(Offset, Want); Stop != FileCopyFailure::None)
+                    return {Stop, 0};
+            ssize_t Count = 0;
+            if (bKernel) {
+                off_t From = static_cast<off_t>(Offset), To = static_cast<off_t>(Offset);
+                Count = KernelCopy(In, &From, Out, &To, Want, 0);
+                if (Count < 0 && errno == EINTR)
+                    continue;
+                if (Count <= 0) {
+                    // Refused, or nothing where data was expected: the loop goes on from here.
+                    bKernel = false;
+                    if (::lseek(Out, static_cast<off_t>(Offset), SEEK_SET) < 0)
+                        return {FileCopyFailure::Write, errno};
+                    continue;
+                }
+            } else {
+                Count = ::pread(In, Buffer.Data, Want, static_cast<off_t>(Offset));
+                if (Count < 0 && errno == EINTR)
+                    continue;
+                if (Count < 0)
+                    return {FileCopyFailure::Read, errno};
+                if (Count == 0) {
+                    bEnd = true;
+                    break;
+                }
+                if (!divazaduvudops_internal::WriteAll(Out, Buffer.Data, static_cast<std::size_t>(Count)))
+                    return {FileCopyFailure::Write, errno};
             }
-            if (!divazaduvudops_internal::WriteAll(Out, Buffer, static_cast<std::size_t>(Count)))
-                return {FileCopyFailure::Write, errno};
             Offset += static_cast<std::uint64_t>(Count);
+            WrittenEnd = Offset;
             Written += static_cast<std::uint64_t>(Count);
             Advance(static_cast<std::uint64_t>(Count));
         }
         if (!bSeek)
             break;
     }
-    struct stat Status{};
-    if (!bEnd && ::fstat(In, &Status) == 0 && static_cast<std::uint64_t>(Status.st_size) > Offset) {
-        Advance(static_cast<std::uint64_t>(Status.st_size) - Offset);
-        Offset = static_cast<std::uint64_t>(Status.st_size);
+    // A hole at the end is only there in a file with holes, by the length it has now.
+    struct stat Now{};
+    if (bSeek && !bEnd && ::fstat(In, &Now) == 0 && static_cast<std::uint64_t>(Now.st_size) > Offset) {
+        Advance(static_cast<std::uint64_t>(Now.st_size) - Offset);
+        Offset = static_cast<std::uint64_t>(Now.st_size);
     }
-    if (::ftruncate(Out, static_cast<off_t>(Offset)) != 0)
+    if (Offset != WrittenEnd && ::ftruncate(Out, static_cast<off_t>(Offset)) != 0)
         return {FileCopyFailure::Write, errno};
     return {};
 }
 
 } // namespace
+
+divazaduvudops_internal::KernelCopyFunction
+divazaduvudops_internal::SetKernelCopyFunction(KernelCopyFunction Function)
+{
+    return gKernelCopy.exchange(Function ? Function : &CopyFileRange);
+}
 
 FileCopyResult divazaduvudops_internal::CopyFileBeside(const FileCopyRequest& Request)
 {
@@ -311,7 +357,8 @@ FileCopyResult divazaduvudops_internal::CopyFileBeside(const FileCopyRequest& Re
         Buffer = Local.data();
         BufferSize = Local.size();
     }
-    const FileCopyResult Copied = CopyBytesKeepingHoles(In, Temporary.Descriptor(), Buffer, BufferSize, Request.Hooks);
+    const CopyBuffer Steps{Buffer, BufferSize, Request.KernelStepBytes != 0 ? Request.KernelStepBytes : kKernelStepBytes};
+    const FileCopyResult Copied = CopyBytesKeepingHoles(In, Temporary.Descriptor(), Status, Steps, Request.Hooks);
     if (!Copied)
         return Copied; // the temporary file goes with Temporary
     TemporaryFileBeside::Finish Finish = Request.Finish;

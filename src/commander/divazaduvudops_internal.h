@@ -111,9 +111,9 @@ private:
 
 struct FileCopyHooks
 {
-    // Asked before every read with the bytes of the file done so far: None goes on,
-    // Canceled or Read stop the copy with that failure.
-    std::function<FileCopyFailure(std::uint64_t Done)> BeforeRead;
+    // Asked before every read of Length bytes from Done, the bytes of the file done so far:
+    // None goes on, Canceled or Read stop the copy with that failure.
+    std::function<FileCopyFailure(std::uint64_t Done, std::uint64_t Length)> BeforeRead;
     // After every stretch: Advanced more bytes of the file are done (a skipped hole counts
     // too) and Written data bytes have been written in all.
     std::function<void(std::uint64_t Advanced, std::uint64_t Written)> Progress;
@@ -127,12 +127,22 @@ struct FileCopyRequest
     mode_t CreateMode = 0600;           // bits while it is written (the umask narrows them)
     char* Buffer = nullptr;             // null: one of 256 KiB is allocated
     std::size_t BufferSize = 0;
+    // Bytes the kernel copies between two calls of the hooks; 0: 8 MiB.
+    std::size_t KernelStepBytes = 0;
     FileCopyHooks Hooks;
 };
 
+// copy_file_range as CopyFileBeside calls it; tests put one in that refuses.
+using KernelCopyFunction = ssize_t (*)(int In, off_t* InOffset, int Out, off_t* OutOffset, std::size_t Length,
+                                       unsigned Flags);
+// Replaces the function (null: copy_file_range again); returns the previous one.
+KernelCopyFunction SetKernelCopyFunction(KernelCopyFunction Function);
+
 // Copies Source to a temporary file beside Target, keeping its holes (SEEK_DATA and
 // SEEK_HOLE; read through where a file system cannot tell) and its times, and renames it to
-// Target once complete. Nothing of the copy remains on failure.
+// Target once complete. Data stretches go through the kernel (copy_file_range); where it
+// refuses (another file system, an older kernel, a file system without it) the rest of the
+// file is read and written through Buffer. Nothing of the copy remains on failure.
 FileCopyResult CopyFileBeside(const FileCopyRequest& Request);
 
 } // namespace divazaduvudops_internal

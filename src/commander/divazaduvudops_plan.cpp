@@ -5,6 +5,7 @@
 
 #include <system_error>
 
+#include "commander/divazaduvudcdda_path.h"
 #include "commander/divazaduvudpane.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // Pane entries and the local panes' queries: ASCII folding and the name/extension split, the
-// sort orders, the size text and cdda:// paths, then listing, path inspection and disk space,
+// sort orders and the size text, then listing, path inspection and disk space,
 // each run in a forked probe child that must answer within 30 seconds, so that a hung network
 // mount never blocks the interface. List rows are built apart, in divazaduvudpane_rows.cpp.
 //
-// Sections, in order: [Text], [Sort], [Size], [Cdda], [Public functions], [Probe], [Wire],
+// Sections, in order: [Text], [Sort], [Size], [Public functions], [Probe], [Wire],
 // [Toc], [Listing], [Queries]
 #include "commander/divazaduvudpane.h"
 
@@ -41,6 +41,7 @@
 #include <nlohmann/json.hpp>
 
 #include "commander/cdda_device.h"
+#include "commander/divazaduvudcdda_path.h"
 #include "commander/divazaduvudops.h"
 #include "commander/divazaduvudpane_internal.h"
 #include "services/app_paths.h"
@@ -173,49 +174,6 @@ bool Before(const SortKey& A, const SortKey& B, DIVazaduvudSortMode Mode)
 
 constexpr std::array<const char*, 5> kUnits = {"B", "KB", "MB", "GB", "TB"};
 
-// ----
-// [Cdda]
-// ----
-// cdda:// pseudo-paths.
-
-constexpr const char kCddaPrefix[] = "cdda://";
-constexpr std::size_t kCddaPrefixLength = sizeof(kCddaPrefix) - 1;
-constexpr const char kTrackMarker[] = "/track";
-
-bool IsCWhitespace(char Byte)
-{
-    return Byte == ' ' || Byte == '\t' || Byte == '\n' || Byte == '\v' || Byte == '\f' || Byte == '\r';
-}
-
-// std::stoi's reading (white space, sign, digits up to the first other byte) without its
-// exceptions: no digits or a value outside int give 0.
-int ReadInt(const std::string& Text, std::size_t Start)
-{
-    std::size_t Index = Start;
-    while (Index < Text.size() && IsCWhitespace(Text[Index]))
-        ++Index;
-    bool bNegative = false;
-    if (Index < Text.size() && (Text[Index] == '+' || Text[Index] == '-')) {
-        bNegative = Text[Index] == '-';
-        ++Index;
-    }
-    // Magnitudes are gathered up to one past INT_MAX's magnitude so that INT_MIN fits.
-    constexpr long long kLimit = static_cast<long long>(INT_MAX) + 1;
-    long long Value = 0;
-    bool bDigits = false;
-    for (; Index < Text.size() && Text[Index] >= '0' && Text[Index] <= '9'; ++Index) {
-        bDigits = true;
-        Value = Value * 10 + (Text[Index] - '0');
-        if (Value > kLimit)
-            return 0;
-    }
-    if (!bDigits)
-        return 0;
-    if (bNegative)
-        return static_cast<int>(-Value);
-    return Value > INT_MAX ? 0 : static_cast<int>(Value);
-}
-
 } // namespace
 
 // ----
@@ -287,35 +245,6 @@ std::string DIVazaduvudFormatFileSize(std::uintmax_t Size)
     Text += ' ';
     Text += kUnits[Unit];
     return Text;
-}
-
-bool DIVazaduvudIsCddaPath(const std::string& Path)
-{
-    return Path.size() >= kCddaPrefixLength && Path.compare(0, kCddaPrefixLength, kCddaPrefix) == 0;
-}
-
-std::string DIVazaduvudMakeCddaPath(const std::string& DevicePath)
-{
-    return kCddaPrefix + DevicePath;
-}
-
-std::string DIVazaduvudCddaDeviceFromPath(const std::string& Path)
-{
-    if (!DIVazaduvudIsCddaPath(Path))
-        return {};
-    const std::size_t Marker = Path.find(kTrackMarker, kCddaPrefixLength);
-    return Path.substr(kCddaPrefixLength, Marker == std::string::npos ? std::string::npos : Marker - kCddaPrefixLength);
-}
-
-int DIVazaduvudCddaTrackFromPath(const std::string& Path)
-{
-    if (!DIVazaduvudIsCddaPath(Path))
-        return 0;
-    // The first "/track" of the whole path; it can start at the prefix's last slash.
-    const std::size_t Marker = Path.find(kTrackMarker);
-    if (Marker == std::string::npos)
-        return 0;
-    return ReadInt(Path, Marker + sizeof(kTrackMarker) - 1);
 }
 
 // ----

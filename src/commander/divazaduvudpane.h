@@ -1,10 +1,9 @@
 #pragma once
 // Pane entries of the file manager: the record every listing produces (local directory,
-// audio CD, SFTP), its eight sort orders, the size text, the cdda:// pseudo-paths that name
-// audio-CD drives and tracks, and the three queries of the local panes (listing, path
+// audio CD, SFTP), its eight sort orders, the size text and the three queries of the local panes (listing, path
 // inspection, disk space). Nothing here keeps state or throws except std::bad_alloc.
 //
-// Sections, in order: [Sorting and size text], [Audio-CD pseudo-paths], [Local panes],
+// Sections, in order: [Sorting and size text], [Local panes],
 // [List rows]
 
 #include <cstdint>
@@ -56,20 +55,6 @@ const char* DIVazaduvudSortModeLabel(DIVazaduvudSortMode Mode);
 void DIVazaduvudSortEntries(std::vector<DIVazaduvudEntry>& Entries, DIVazaduvudSortMode SortMode);
 // 1024-based "0 B", "1.5 KB" ... "16777216.0 TB"; "." as the point whatever the locale.
 std::string DIVazaduvudFormatFileSize(std::uintmax_t Size);
-
-// ----
-// [Audio-CD pseudo-paths]
-// ----
-// Drive: "cdda://" + device path (cdda:///dev/sr0); track: drive path + "/track" + number
-// (cdda:///dev/sr0/track3). Plain bytes, case-sensitive, no escaping.
-
-bool DIVazaduvudIsCddaPath(const std::string& Path);
-std::string DIVazaduvudMakeCddaPath(const std::string& DevicePath);
-// Text after the prefix up to the first "/track"; empty for a path that is not cdda.
-std::string DIVazaduvudCddaDeviceFromPath(const std::string& Path);
-// The number after the first "/track" as std::stoi reads it; 0 when there is none or it
-// does not fit an int. Callers take every result below 1 as no track.
-int DIVazaduvudCddaTrackFromPath(const std::string& Path);
 
 // ----
 // [Local panes]

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <set>
 
+#include "commander/divazaduvudcdda_path.h"
 #include "commander/divazaduvudpanel.h"
 #include "commander/divazaduvudpanel_internal.h"
 #include "commander/divazaduvudremote.h"
@@ -276,8 +277,9 @@ void DIVazaduvudPanel::ActivateSelectedEntry(PaneID ID)
     else if (E.bDirectory)
         NavigateToPath(ID, E.Path, false, DirectoryNavigation::EnterDirectory);
     else if (IsImagePath(E.Path)) {
-        SignalOpenImageRequested.emit(std::string(E.Path));
+        // The status first: a failure the request reports is the last word.
         SetStatusTextInternal("Opening image viewer: " + E.Path, true);
+        SignalOpenImageRequested.emit(std::string(E.Path));
     } else
         SetStatusTextInternal("Selected file: " + E.Path, true);
 }
@@ -1081,8 +1083,8 @@ void DIVazaduvudPanel::HandleRowContextMenuItem(int ItemID)
     case 6:
         CloseRowContextMenu();
         if (!E.bDirectory && !E.bParentLink && IsMenuImageName(E.Name)) {
-            SignalOpenImageRequested.emit(std::string(E.Path));
             SetStatusTextInternal("Opening image viewer: " + E.Path, true);
+            SignalOpenImageRequested.emit(std::string(E.Path));
         }
         return;
     default:
@@ -1107,6 +1109,6 @@ void DIVazaduvudPanel::EditSelectedEntry()
         SetStatusTextInternal("Select a regular file to edit.", true);
         return;
     }
-    SignalEditFileRequested.emit(std::string(E.Path));
     SetStatusTextInternal("Opening VURire: " + E.Path, true);
+    SignalEditFileRequested.emit(std::string(E.Path));
 }

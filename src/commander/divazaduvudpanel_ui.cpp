@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <set>
 
+#include "commander/divazaduvudcdda_path.h"
 #include "commander/divazaduvudpanel.h"
 #include "commander/divazaduvudpanel_draw.h"
 #include "commander/divazaduvudpanel_internal.h"

@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr std::uint64_t kRemoteLogRotateBytes = 8ull << 20;
+
 // Held from path resolution to the close of the file, so records never interleave.
 std::mutex gRemoteLogMutex;
 
@@ -97,6 +99,19 @@ void RemoteVerboseLog(const std::string& Event, const std::string& Details)
     std::FILE* File = std::fopen(Path.c_str(), "ae");
     if (!File)
         return;
+    // A day of transfers writes about a hundred megabytes; the log keeps the newest 8 MiB and
+    // one older file of as much.
+    if (std::fseek(File, 0, SEEK_END) == 0) {
+        const long Size = std::ftell(File);
+        if (Size > 0 && std::uint64_t(Size) + Line.size() > kRemoteLogRotateBytes) {
+            std::fclose(File);
+            std::error_code Ignored;
+            std::filesystem::rename(Path, Path.string() + ".1", Ignored);
+            File = std::fopen(Path.c_str(), "ae");
+            if (!File)
+                return;
+        }
+    }
     std::fwrite(Line.data(), 1, Line.size(), File);
     std::fflush(File);
     std::fclose(File);

@@ -1,7 +1,8 @@
 #pragma once
 // The SFTP verbose log: one line per record, "<local time>.mmm thread=<id> event=<name>
-// [details]", appended under one process-wide lock. Logging never fails its caller: a record
-// that cannot be written is dropped. Not for callers outside src/commander.
+// [details]", appended under one process-wide lock. A record that would take the file past
+// 8 MiB first moves it to "<path>.1" (replacing the older one). Logging never fails its caller:
+// a record that cannot be written is dropped. Not for callers outside src/commander.
 
 #include <chrono>
 #include <cstddef>

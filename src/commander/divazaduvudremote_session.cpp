@@ -953,6 +953,22 @@ void RemoteSession::LeaveForNextSession(const std::string& Path) const
     RemoteVerboseLog("sftp_upload_left", "server=" + QuoteLogValue(ServerKey) + " path=" + QuoteLogValue(Path));
 }
 
+bool RemoteSession::TakeLeftUpload(const std::string& Path) const
+{
+    std::lock_guard Lock(LeftUploadsMutex);
+    for (auto Server = LeftUploads.begin(); Server != LeftUploads.end(); ++Server) {
+        std::vector<std::string>& Paths = Server->second;
+        const auto Found = std::find(Paths.begin(), Paths.end(), Path);
+        if (Found == Paths.end())
+            continue;
+        Paths.erase(Found);
+        if (Paths.empty())
+            LeftUploads.erase(Server);
+        return true;
+    }
+    return false;
+}
+
 bool RemoteSession::ClaimUploadSweep(const std::string& Directory) const
 {
     return SweptDirectories.insert(Directory).second;

@@ -99,6 +99,9 @@ public:
     // A temporary upload this session could not remove; the next session to the same server
     // (user, host and port) in this process removes it once its SFTP channel is up.
     void LeaveForNextSession(const std::string& Path) const;
+    // True, and Path forgotten, when a session of this process left a temporary upload at Path
+    // under any server name (the same server may be reached as another host or port).
+    bool TakeLeftUpload(const std::string& Path) const;
     // True once per directory and session: the first upload into Directory sweeps it for stale
     // temporary uploads. Directories this session created need no sweep.
     bool ClaimUploadSweep(const std::string& Directory) const;

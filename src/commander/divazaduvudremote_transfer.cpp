@@ -206,6 +206,17 @@ bool MarkSkippedRemoteTree(const RemoteSession& Session, const std::string& Path
     return true;
 }
 
+// The last step of a move: the source file or directory removed once its copy is whole.
+bool RemoveMovedSource(const RemoteSession& Source, const std::string& Path, bool bDirectory,
+                       std::string& ErrorMessage)
+{
+    std::string RemoveError;
+    if (bDirectory ? Source.RemoveDirectory(Path, RemoveError) : Source.RemoveFile(Path, RemoveError))
+        return true;
+    ErrorMessage = "Copied data but could not remove original '" + Path + "': " + RemoveError;
+    return false;
+}
+
 // ----
 // [Conflicts]
 // ----
@@ -263,6 +274,24 @@ void FillLocalConflictAttributes(DIVazaduvudTransferConflict& Conflict, const st
     SetSide(Conflict, bSource, bDirectory, bHasSize, Size, true, Ticks, LocalConflictDate(Time));
 }
 
+// A conflict of a remote source with an existing destination, remote (RemoteExisting) or
+// local, both sides filled.
+DIVazaduvudTransferConflict RemoteSourceConflict(DIVazaduvudTransferConflictKind Kind, const std::string& Path,
+                                                 const LIBSSH2_SFTP_ATTRIBUTES& Attributes, const std::string& Target,
+                                                 const LIBSSH2_SFTP_ATTRIBUTES* RemoteExisting)
+{
+    DIVazaduvudTransferConflict Conflict;
+    Conflict.Kind = Kind;
+    Conflict.SourcePath = Path;
+    Conflict.DestinationPath = Target;
+    FillConflictAttributes(Conflict, Attributes, true);
+    if (RemoteExisting)
+        FillConflictAttributes(Conflict, *RemoteExisting, false);
+    else
+        FillLocalConflictAttributes(Conflict, Target, false);
+    return Conflict;
+}
+
 bool ResolveRemoteFileConflict(DIVazaduvudTransferJob& Job, const DIVazaduvudTransferConflict& Conflict,
                                DIVazaduvudTransferConflictPolicy Policy, bool& OutSkip, bool& OutCompare,
                                std::string& Target, std::string& ErrorMessage)
@@ -311,16 +340,64 @@ bool ResolveRemoteDirectoryConflict(DIVazaduvudTransferJob& Job, const DIVazaduv
     if (Policy != DIVazaduvudTransferConflictPolicy::Ask)
         return true;
     Action Answer = Action::Cancel;
-    std::string RenamePath;
-    if (!AskConflict(Job, Conflict, Answer, RenamePath, OutSkip, ErrorMessage))
+    std::string NoRename; // a directory is merged or skipped, never renamed
+    if (!AskConflict(Job, Conflict, Answer, NoRename, OutSkip, ErrorMessage))
         return false;
-    if (OutSkip)
+    if (OutSkip || Answer == Action::Merge || Answer == Action::MergeAll)
         return true;
-    switch (Answer) {
-    case Action::Merge:
-    case Action::MergeAll: return true;
-    default: ErrorMessage = "Invalid directory merge decision."; return false;
+    ErrorMessage = "Invalid directory merge decision.";
+    return false;
+}
+
+// An existing destination directory: merged into, or
+// skipped with the whole source tree booked as done.
+bool MergeOrSkipRemoteDirectory(const RemoteSession& Source, DIVazaduvudTransferJob& Job,
+                                DIVazaduvudTransferConflictPolicy Policy, const std::string& Path,
+                                const LIBSSH2_SFTP_ATTRIBUTES& Attributes, const std::string& Target,
+                                const LIBSSH2_SFTP_ATTRIBUTES* RemoteExisting, bool& OutSkipped,
+                                std::string& ErrorMessage)
+{
+    const DIVazaduvudTransferConflict Conflict =
+        RemoteSourceConflict(DIVazaduvudTransferConflictKind::Directory, Path, Attributes, Target, RemoteExisting);
+    bool bSkip = false;
+    if (!ResolveRemoteDirectoryConflict(Job, Conflict, Policy, bSkip, ErrorMessage))
+        return false;
+    if (bSkip && !MarkSkippedRemoteTree(Source, Conflict.SourcePath, Job, ErrorMessage))
+        return false;
+    OutSkipped = bSkip;
+    return true;
+}
+
+// An existing destination file: the question asked or the
+// policy applied. FinalTarget is where the copy goes (the target, or the name a rename chose);
+// a skipped file, also one that "compare by content" found the same through SameContent, is
+// booked as done. A comparison that fails ends the copy with its error.
+bool AnswerRemoteFileConflict(DIVazaduvudTransferJob& Job, DIVazaduvudTransferConflictPolicy Policy,
+                              const std::string& Path, const LIBSSH2_SFTP_ATTRIBUTES& Attributes,
+                              const std::string& Target, const LIBSSH2_SFTP_ATTRIBUTES* RemoteExisting,
+                              const std::function<bool(const std::string&, std::string&)>& SameContent,
+                              std::string& FinalTarget, bool& OutSkipped, std::string& ErrorMessage)
+{
+    const DIVazaduvudTransferConflict Conflict =
+        RemoteSourceConflict(DIVazaduvudTransferConflictKind::File, Path, Attributes, Target, RemoteExisting);
+    bool bSkip = false, bCompare = false;
+    if (!ResolveRemoteFileConflict(Job, Conflict, Policy, bSkip, bCompare, FinalTarget, ErrorMessage))
+        return false;
+    if (bCompare) {
+        std::string CompareError;
+        const bool bSame = SameContent(FinalTarget, CompareError);
+        if (!CompareError.empty()) {
+            ErrorMessage = CompareError;
+            return false;
+        }
+        bSkip = bSame;
     }
+    if (bSkip) {
+        const std::uint64_t Size = (Attributes.flags & LIBSSH2_SFTP_ATTR_SIZE) ? Attributes.filesize : 0;
+        MarkSkippedTransferItem(Job, Path, 1, Size);
+    }
+    OutSkipped = bSkip;
+    return true;
 }
 
 bool LocalFilesHaveSameContent(const std::string& LocalPath, const RemoteSession& Remote,
@@ -599,14 +676,7 @@ bool FinishDownloadedFile(const RemoteSession& Source, const DownloadedFile& Fil
     }
     Job.SetCurrentFileProgress(File.Size, File.Size);
     Job.MarkItemsDone(1);
-    if (File.bMove) {
-        std::string RemoveError;
-        if (!Source.RemoveFile(File.Path, RemoveError)) {
-            ErrorMessage = "Copied data but could not remove original '" + File.Path + "': " + RemoveError;
-            return false;
-        }
-    }
-    return true;
+    return !File.bMove || RemoveMovedSource(Source, File.Path, false, ErrorMessage);
 }
 
 // Closes the deferred file's handle, Alongside (when given) in flight with the close, and
@@ -646,29 +716,14 @@ bool CopyRemoteFileToLocal(const RemoteSession& Source, const std::string& Path,
         return false;
     std::string FinalTarget = Target;
     if (bExists) {
-        DIVazaduvudTransferConflict Conflict;
-        Conflict.Kind = DIVazaduvudTransferConflictKind::File;
-        Conflict.SourcePath = Path;
-        Conflict.DestinationPath = Target;
-        FillConflictAttributes(Conflict, Attributes, true);
-        FillLocalConflictAttributes(Conflict, Target, false);
-        bool bSkip = false, bCompare = false;
-        if (!ResolveRemoteFileConflict(Job, Conflict, Policy, bSkip, bCompare, FinalTarget, ErrorMessage))
+        const auto Same = [&](const std::string& Chosen, std::string& Error) {
+            return !fs::is_directory(Chosen) && LocalFilesHaveSameContent(Chosen, Source, Path, Error);
+        };
+        if (!AnswerRemoteFileConflict(Job, Policy, Path, Attributes, Target, nullptr, Same, FinalTarget, OutSkipped,
+                                      ErrorMessage))
             return false;
-        if (bCompare && !fs::is_directory(FinalTarget)) {
-            std::string CompareError;
-            const bool bSame = LocalFilesHaveSameContent(FinalTarget, Source, Path, CompareError);
-            if (!CompareError.empty()) {
-                ErrorMessage = CompareError;
-                return false;
-            }
-            bSkip = bSame;
-        }
-        if (bSkip) {
-            MarkSkippedTransferItem(Job, Path, 1, Size);
-            OutSkipped = true;
+        if (OutSkipped)
             return true;
-        }
         if (FinalTarget != Target) {
             bool bRenameExists = false;
             if (!LocalDestinationExists(FinalTarget, bRenameExists, ErrorMessage))
@@ -812,6 +867,40 @@ bool CopyRemoteFileToLocal(const RemoteSession& Source, const std::string& Path,
     return FinishDownloadedFile(Source, File, bFailed, Job, ErrorMessage);
 }
 
+// A directory's children, after the directory itself was made: the walk guarded against
+// loops, the directory booked as one item, and after a move that skipped nothing the source
+// directory removed. CopyChild copies one child and says whether it was skipped; Finish, when
+// given, runs once the walk has ended and may fail it.
+bool CopyRemoteChildren(
+    const RemoteSession& Source, RemoteWalkGuard& Guard, const std::string& Path, DIVazaduvudTransferJob& Job,
+    bool bMove, bool& OutSkipped, std::string& ErrorMessage,
+    const std::function<bool(const std::string&, const LIBSSH2_SFTP_ATTRIBUTES&, bool&)>& CopyChild,
+    const std::function<bool()>& Finish = {})
+{
+    if (!Guard.Enter(Source, Path, ErrorMessage))
+        return false;
+    Job.SetCurrentPath(Path, 0);
+    Job.MarkItemsDone(1);
+    bool bAnySkipped = false;
+    bool bVisited = VisitRemoteChildren(
+        Source, Path,
+        [&](const std::string& Name, const LIBSSH2_SFTP_ATTRIBUTES& Child) {
+            bool bChildSkipped = false;
+            if (!CopyChild(Name, Child, bChildSkipped))
+                return false;
+            bAnySkipped = bAnySkipped || bChildSkipped;
+            return true;
+        },
+        ErrorMessage);
+    if (Finish && !Finish())
+        bVisited = false;
+    Guard.Leave();
+    if (!bVisited)
+        return false;
+    OutSkipped = bAnySkipped;
+    return !bMove || bAnySkipped || RemoveMovedSource(Source, Path, true, ErrorMessage);
+}
+
 // Deferred: the run of the directory above, whose last file may still wait to be finished.
 bool CopyRemoteEntry(const RemoteSession& Source, RemoteWalkGuard& Guard, const std::string& Path,
                      const LIBSSH2_SFTP_ATTRIBUTES* Listed, const std::string& Target, DIVazaduvudTransferJob& Job,
@@ -832,21 +921,11 @@ bool CopyRemoteEntry(const RemoteSession& Source, RemoteWalkGuard& Guard, const 
     if (!LocalDestinationExists(Target, bExists, ErrorMessage))
         return false;
     if (bExists) {
-        DIVazaduvudTransferConflict Conflict;
-        Conflict.Kind = DIVazaduvudTransferConflictKind::Directory;
-        Conflict.SourcePath = Path;
-        Conflict.DestinationPath = Target;
-        FillConflictAttributes(Conflict, Attributes, true);
-        FillLocalConflictAttributes(Conflict, Target, false);
-        bool bSkip = false;
-        if (!ResolveRemoteDirectoryConflict(Job, Conflict, Policy, bSkip, ErrorMessage))
+        if (!MergeOrSkipRemoteDirectory(Source, Job, Policy, Path, Attributes, Target, nullptr, OutSkipped,
+                                        ErrorMessage))
             return false;
-        if (bSkip) {
-            if (!MarkSkippedRemoteTree(Source, Path, Job, ErrorMessage))
-                return false;
-            OutSkipped = true;
+        if (OutSkipped)
             return true;
-        }
         std::error_code Error;
         if (!fs::is_directory(Target, Error)) {
             fs::remove_all(Target, Error);
@@ -862,44 +941,23 @@ bool CopyRemoteEntry(const RemoteSession& Source, RemoteWalkGuard& Guard, const 
         ErrorMessage = Error.message();
         return false;
     }
-    if (!Guard.Enter(Source, Path, ErrorMessage))
-        return false;
-    Job.SetCurrentPath(Path, 0);
-    Job.MarkItemsDone(1);
-    bool bAnySkipped = false;
     DeferredDownload Run;
     // The walk never hands over a name holding "/" or naming "." or "..", so every child's
     // target stays inside Target.
-    bool bVisited = VisitRemoteChildren(
-        Source, Path,
-        [&](const std::string& Name, const LIBSSH2_SFTP_ATTRIBUTES& Child) {
-            bool bChildSkipped = false;
-            if (!CopyRemoteEntry(Source, Guard, JoinRemoteDirectory(Path, Name), &Child,
-                                 (fs::path(Target) / Name).string(), Job, Policy, bMove, Pool, bChildSkipped,
-                                 ErrorMessage, &Run))
-                return false;
-            bAnySkipped = bAnySkipped || bChildSkipped;
-            return true;
-        },
-        ErrorMessage);
+    const auto CopyChild = [&](const std::string& Name, const LIBSSH2_SFTP_ATTRIBUTES& Child, bool& bChildSkipped) {
+        return CopyRemoteEntry(Source, Guard, JoinRemoteDirectory(Path, Name), &Child,
+                               (fs::path(Target) / Name).string(), Job, Policy, bMove, Pool, bChildSkipped,
+                               ErrorMessage, &Run);
+    };
     // The earlier file came first, so its failure is the one reported.
-    std::string EarlierError;
-    if (!CompleteDeferredDownload(Source, Run, Job, EarlierError)) {
+    const auto FinishRun = [&] {
+        std::string EarlierError;
+        if (CompleteDeferredDownload(Source, Run, Job, EarlierError))
+            return true;
         ErrorMessage = EarlierError;
-        bVisited = false;
-    }
-    Guard.Leave();
-    if (!bVisited)
         return false;
-    OutSkipped = bAnySkipped;
-    if (bMove && !bAnySkipped) {
-        std::string RemoveError;
-        if (!Source.RemoveDirectory(Path, RemoveError)) {
-            ErrorMessage = "Copied data but could not remove original '" + Path + "': " + RemoveError;
-            return false;
-        }
-    }
-    return true;
+    };
+    return CopyRemoteChildren(Source, Guard, Path, Job, bMove, OutSkipped, ErrorMessage, CopyChild, FinishRun);
 }
 
 } // namespace
@@ -925,15 +983,14 @@ bool RemoteDestinationExists(const RemoteSession& Session, const std::string& Pa
 
 namespace {
 
-bool CopyRemoteFileToRemote(const RemoteSession& Source, const std::string& Path, RemoteSession& Destination,
+// SourceAttributes: the source file's, as the caller's stat found them.
+bool CopyRemoteFileToRemote(const RemoteSession& Source, const std::string& Path,
+                            const LIBSSH2_SFTP_ATTRIBUTES& SourceAttributes, RemoteSession& Destination,
                             const std::string& Target, DIVazaduvudTransferJob& Job,
                             DIVazaduvudTransferConflictPolicy Policy, bool bMove, bool& OutSkipped,
                             std::string& ErrorMessage)
 {
     OutSkipped = false;
-    LIBSSH2_SFTP_ATTRIBUTES SourceAttributes{};
-    if (!Source.Stat(Path, SourceAttributes, ErrorMessage))
-        return false;
     const std::uint64_t Size = (SourceAttributes.flags & LIBSSH2_SFTP_ATTR_SIZE) ? SourceAttributes.filesize : 0;
     LIBSSH2_SFTP_ATTRIBUTES Existing{};
     bool bExists = false;
@@ -942,29 +999,14 @@ bool CopyRemoteFileToRemote(const RemoteSession& Source, const std::string& Path
     std::string FinalTarget = Target;
     bool bReplace = false;
     if (bExists) {
-        DIVazaduvudTransferConflict Conflict;
-        Conflict.Kind = DIVazaduvudTransferConflictKind::File;
-        Conflict.SourcePath = Path;
-        Conflict.DestinationPath = Target;
-        FillConflictAttributes(Conflict, SourceAttributes, true);
-        FillConflictAttributes(Conflict, Existing, false);
-        bool bSkip = false, bCompare = false;
-        if (!ResolveRemoteFileConflict(Job, Conflict, Policy, bSkip, bCompare, FinalTarget, ErrorMessage))
+        const auto Same = [&](const std::string&, std::string& Error) {
+            return !IsDirectory(Existing) && RemoteFilesHaveSameContent(Source, Path, Destination, Target, Error);
+        };
+        if (!AnswerRemoteFileConflict(Job, Policy, Path, SourceAttributes, Target, &Existing, Same, FinalTarget,
+                                      OutSkipped, ErrorMessage))
             return false;
-        if (!bSkip && bCompare && !IsDirectory(Existing)) {
-            std::string CompareError;
-            const bool bSame = RemoteFilesHaveSameContent(Source, Path, Destination, Target, CompareError);
-            if (!CompareError.empty()) {
-                ErrorMessage = CompareError;
-                return false;
-            }
-            bSkip = bSame;
-        }
-        if (bSkip) {
-            MarkSkippedTransferItem(Job, Path, 1, Size);
-            OutSkipped = true;
+        if (OutSkipped)
             return true;
-        }
         if (FinalTarget != Target) {
             LIBSSH2_SFTP_ATTRIBUTES Renamed{};
             bool bRenamedExists = false;
@@ -1099,14 +1141,7 @@ bool CopyRemoteFileToRemote(const RemoteSession& Source, const std::string& Path
     }
     Job.SetCurrentFileProgress(Size, Size);
     Job.MarkItemsDone(1);
-    if (bMove) {
-        std::string RemoveError;
-        if (!Source.RemoveFile(Path, RemoveError)) {
-            ErrorMessage = "Copied data but could not remove original '" + Path + "': " + RemoveError;
-            return false;
-        }
-    }
-    return true;
+    return !bMove || RemoveMovedSource(Source, Path, false, ErrorMessage);
 }
 
 bool CopyRemoteTreeToRemote(const RemoteSession& Source, RemoteWalkGuard& Guard, const std::string& Path,
@@ -1119,64 +1154,32 @@ bool CopyRemoteTreeToRemote(const RemoteSession& Source, RemoteWalkGuard& Guard,
     if (!Source.Stat(Path, Attributes, ErrorMessage))
         return false;
     if (!IsDirectory(Attributes))
-        return CopyRemoteFileToRemote(Source, Path, Destination, Target, Job, Policy, bMove, OutSkipped, ErrorMessage);
+        return CopyRemoteFileToRemote(Source, Path, Attributes, Destination, Target, Job, Policy, bMove, OutSkipped,
+                                      ErrorMessage);
 
     LIBSSH2_SFTP_ATTRIBUTES Existing{};
     bool bExists = false;
     if (!RemoteDestinationExists(Destination, Target, bExists, Existing, ErrorMessage))
         return false;
     if (bExists) {
-        DIVazaduvudTransferConflict Conflict;
-        Conflict.Kind = DIVazaduvudTransferConflictKind::Directory;
-        Conflict.SourcePath = Path;
-        Conflict.DestinationPath = Target;
-        FillConflictAttributes(Conflict, Attributes, true);
-        FillConflictAttributes(Conflict, Existing, false);
-        bool bSkip = false;
-        if (!ResolveRemoteDirectoryConflict(Job, Conflict, Policy, bSkip, ErrorMessage))
+        if (!MergeOrSkipRemoteDirectory(Source, Job, Policy, Path, Attributes, Target, &Existing, OutSkipped,
+                                        ErrorMessage))
             return false;
-        if (bSkip) {
-            if (!MarkSkippedRemoteTree(Source, Path, Job, ErrorMessage))
-                return false;
-            OutSkipped = true;
+        if (OutSkipped)
             return true;
-        }
         if (!IsDirectory(Existing) && !RemoveRemotePath(Destination, Target, Existing, ErrorMessage))
             return false;
     }
     if (!MakeRemoteDirectories(Destination, Target, ErrorMessage))
         return false;
-    if (!Guard.Enter(Source, Path, ErrorMessage))
-        return false;
-    Job.SetCurrentPath(Path, 0);
-    Job.MarkItemsDone(1);
-    bool bAnySkipped = false;
     // The walk never hands over a name holding "/" or naming "." or "..", so every child's
     // target stays inside Target.
-    const bool bVisited = VisitRemoteChildren(
-        Source, Path,
-        [&](const std::string& Name, const LIBSSH2_SFTP_ATTRIBUTES&) {
-            bool bChildSkipped = false;
-            if (!CopyRemoteTreeToRemote(Source, Guard, JoinRemoteDirectory(Path, Name), Destination,
-                                        JoinRemoteDirectory(Target, Name), Job, Policy, bMove, bChildSkipped,
-                                        ErrorMessage))
-                return false;
-            bAnySkipped = bAnySkipped || bChildSkipped;
-            return true;
-        },
-        ErrorMessage);
-    Guard.Leave();
-    if (!bVisited)
-        return false;
-    OutSkipped = bAnySkipped;
-    if (bMove && !bAnySkipped) {
-        std::string RemoveError;
-        if (!Source.RemoveDirectory(Path, RemoveError)) {
-            ErrorMessage = "Copied data but could not remove original '" + Path + "': " + RemoveError;
-            return false;
-        }
-    }
-    return true;
+    const auto CopyChild = [&](const std::string& Name, const LIBSSH2_SFTP_ATTRIBUTES&, bool& bChildSkipped) {
+        return CopyRemoteTreeToRemote(Source, Guard, JoinRemoteDirectory(Path, Name), Destination,
+                                      JoinRemoteDirectory(Target, Name), Job, Policy, bMove, bChildSkipped,
+                                      ErrorMessage);
+    };
+    return CopyRemoteChildren(Source, Guard, Path, Job, bMove, OutSkipped, ErrorMessage, CopyChild);
 }
 
 } // namespace

@@ -5,12 +5,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
-#include <thread>
-
-#include <sched.h>
 
 #include "commander/divazaduvudremote.h"
 #include "commander/divazaduvudremote_internal.h"
+#include "services/usable_cores.h"
 
 namespace {
 
@@ -40,23 +38,6 @@ constexpr const char kStreamsVariable[] = "TARVIK_DIVAZADUVUD_SFTP_STREAMS";
 std::uint64_t StartedPieces(std::uint64_t SizeBytes)
 {
     return SizeBytes / kBytesPerStream + (SizeBytes % kBytesPerStream != 0 ? 1 : 0);
-}
-
-std::size_t HardwareThreadsOr1()
-{
-    const unsigned Threads = std::thread::hardware_concurrency();
-    return Threads == 0 ? 1 : Threads;
-}
-
-// The cores this process may run on (a CPU set or affinity mask can leave fewer than the
-// machine has); the hardware count when the mask cannot be read.
-std::size_t UsableThreadsOr1()
-{
-    cpu_set_t Set;
-    CPU_ZERO(&Set);
-    if (::sched_getaffinity(0, sizeof(Set), &Set) == 0 && CPU_COUNT(&Set) > 0)
-        return static_cast<std::size_t>(CPU_COUNT(&Set));
-    return HardwareThreadsOr1();
 }
 
 } // namespace
@@ -114,7 +95,7 @@ std::size_t RecommendedSftpUploadStreamCount(bool bParallelExpansionDisabled, st
     if (bParallelExpansionDisabled)
         return std::clamp<std::size_t>(SessionsHeld, 1, kMaxStreams);
     std::uint64_t Result = DIVazaduvudChooseSftpParallelism(RoundTripTimeMicroseconds, WorkloadBytes, FileSizeBytes,
-                                                            HardwareThreads == 0 ? HardwareThreadsOr1()
+                                                            HardwareThreads == 0 ? tarvik_io::HardwareThreadCount()
                                                                                  : HardwareThreads);
     std::uint64_t Forced = 0;
     if (ParseSftpEnvironmentCount(std::getenv(kStreamsVariable), Forced))
@@ -134,7 +115,7 @@ std::size_t RecommendedSftpPoolStreamCount(bool bParallelExpansionDisabled, std:
     if (Streams > 1 || bParallelExpansionDisabled || FileSizeBytes < kCipherBoundFileBytes ||
         ParseSftpEnvironmentCount(std::getenv(kStreamsVariable), Forced))
         return Streams;
-    const std::size_t Cpu = HardwareThreads == 0 ? UsableThreadsOr1() : HardwareThreads;
+    const std::size_t Cpu = HardwareThreads == 0 ? tarvik_io::UsableCoreCount() : HardwareThreads;
     return std::min(Cpu, std::clamp(Cpu / kCipherBoundThreadsPerStream, kCipherBoundMinStreams, kCipherBoundMaxStreams));
 }
 
@@ -175,7 +156,7 @@ std::size_t DIVazaduvudChooseSftpParallelism(std::uint32_t RoundTripTimeMicrosec
     if (WorkloadBytes < kParallelWorkloadBytes || RoundTripTimeMicroseconds < kParallelRttMicroseconds
         || FileSizeBytes < kParallelFileBytes)
         return 1;
-    const std::uint64_t Cpu = AvailableCpuThreads == 0 ? HardwareThreadsOr1() : AvailableCpuThreads;
+    const std::uint64_t Cpu = AvailableCpuThreads == 0 ? tarvik_io::HardwareThreadCount() : AvailableCpuThreads;
     const std::uint64_t Desired = RoundTripTimeMicroseconds >= 200000 ? 4 : RoundTripTimeMicroseconds >= 100000 ? 3 : 2;
     return static_cast<std::size_t>(
         std::min({StartedPieces(FileSizeBytes), std::uint64_t{kMaxStreams}, Cpu, Desired}));

@@ -809,25 +809,32 @@ void SweepStaleRemoteUploads(const RemoteSession& Session, const std::string& Pa
         Session.Abandon();
     if (Result != 0 || !HasAll(Own, LIBSSH2_SFTP_ATTR_UIDGID | LIBSSH2_SFTP_ATTR_ACMODTIME))
         return;
-    std::vector<std::string> Stale;
+    // A day-old temporary is dead whoever made it; one this process left behind (an upload
+    // whose session died) is dead at once, however the server is reached now.
+    std::vector<std::pair<std::string, bool>> Dead; // path, left by this process
     std::string Error;
     const bool bListed = VisitRemoteChildren(
         Session, Directory,
         [&](const std::string& Name, const LIBSSH2_SFTP_ATTRIBUTES& Attributes) {
-            if (IsTemporaryRemoteUploadName(Name) && HasAll(Attributes, kNeeded) &&
-                (Attributes.permissions & LIBSSH2_SFTP_S_IFMT) == LIBSSH2_SFTP_S_IFREG && Attributes.uid == Own.uid &&
-                Attributes.mtime + kStaleUploadSeconds < Own.mtime)
-                Stale.push_back(JoinRemoteDirectory(Directory, Name));
+            if (!IsTemporaryRemoteUploadName(Name) || !HasAll(Attributes, kNeeded) ||
+                (Attributes.permissions & LIBSSH2_SFTP_S_IFMT) != LIBSSH2_SFTP_S_IFREG || Attributes.uid != Own.uid)
+                return true;
+            const std::string Path = JoinRemoteDirectory(Directory, Name);
+            if (Session.TakeLeftUpload(Path))
+                Dead.emplace_back(Path, true);
+            else if (Attributes.mtime + kStaleUploadSeconds < Own.mtime)
+                Dead.emplace_back(Path, false);
             return true;
         },
         Error);
     if (!bListed)
         RemoteVerboseLog("sftp_stale_upload_sweep_failed", "directory=" + QuoteLogValue(Directory) +
                                                                " error=" + QuoteLogValue(Error));
-    for (const std::string& Path : Stale) {
+    for (const auto& [Path, bLeft] : Dead) {
         const bool bRemoved = Session.RemoveFile(Path, Error);
-        RemoteVerboseLog(bRemoved ? "sftp_stale_upload_removed" : "sftp_stale_upload_kept",
-                         "path=" + QuoteLogValue(Path) + (bRemoved ? "" : " error=" + QuoteLogValue(Error)));
+        const char* Event = bLeft ? (bRemoved ? "sftp_left_upload_removed" : "sftp_left_upload_kept")
+                                  : (bRemoved ? "sftp_stale_upload_removed" : "sftp_stale_upload_kept");
+        RemoteVerboseLog(Event, "path=" + QuoteLogValue(Path) + (bRemoved ? "" : " error=" + QuoteLogValue(Error)));
     }
 }
 

@@ -33,7 +33,7 @@ using PacingClockFunction = std::int64_t (*)();
 using PacingSleepFunction = void (*)(std::int64_t Nanoseconds);
 PacingClockFunction SetPacingClock(PacingClockFunction Clock);
 PacingSleepFunction SetPacingSleep(PacingSleepFunction Sleep);
-// Every file copy's read fails as a read error once that many bytes of the file are read
+// Every file copy fails as a read error at the chunk that would read that offset of the file
 // (no medium here fails on demand); -1, the default, turns it off.
 void SetSourceReadFailureOffset(std::int64_t Offset);
 

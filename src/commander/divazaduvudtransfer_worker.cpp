@@ -24,13 +24,14 @@
 #include <fstream>
 #include <list>
 #include <sstream>
+#include <unordered_map>
 #include <unordered_set>
 #include <system_error>
 #include <thread>
 
 #include "commander/cdda_device.h"
 #include "commander/divazaduvudops_internal.h"
-#include "commander/divazaduvudpane.h"
+#include "commander/divazaduvudcdda_path.h"
 #include "commander/divazaduvudtransfer.h"
 #include "commander/divazaduvudtransfer_internal.h"
 #include "core/core.h"
@@ -162,10 +163,17 @@ bool RemovePathIfPresent(const fs::path& Path, std::string& ErrorMessage)
     return true;
 }
 
+// The directories that this run has swept of stale temporaries or created itself. Set up
+// by the run on its own thread.
+thread_local std::unordered_set<std::string>* tSweptDirectories = nullptr;
+
 bool EnsureDestinationParent(const fs::path& Destination, std::string& ErrorMessage)
 {
     const fs::path Parent = Destination.parent_path();
     if (Parent.empty())
+        return true;
+    // A directory this run made or swept was there already: the files of a tree ask for it once.
+    if (tSweptDirectories && tSweptDirectories->count(Parent.native()) != 0)
         return true;
     std::error_code Error;
     fs::create_directories(Parent, Error);
@@ -230,9 +238,19 @@ bool IsRemovableDestination(const fs::path& Destination)
     return bRemovable;
 }
 
-// The directories that this run has swept of stale temporaries or created itself. Set up
-// by the run on its own thread.
-thread_local std::unordered_set<std::string>* tSweptDirectories = nullptr;
+// The same for a new entry in Directory, asked once per directory of a run.
+thread_local std::unordered_map<std::string, bool>* tRemovableDirectories = nullptr;
+
+bool IsRemovableDirectory(const fs::path& Directory)
+{
+    if (tRemovableDirectories)
+        if (const auto Found = tRemovableDirectories->find(Directory.native()); Found != tRemovableDirectories->end())
+            return Found->second;
+    const bool bRemovable = IsRemovableDestination(Directory);
+    if (tRemovableDirectories)
+        tRemovableDirectories->emplace(Directory.native(), bRemovable);
+    return bRemovable;
+}
 
 // Temporaries that killed copies left in Directory go before the run writes there first.
 void SweepDirectoryOnce(const fs::path& Directory)
@@ -792,11 +810,12 @@ divazaduvudops_internal::FileCopyHooks MakeCopyHooks(Job& J, bool bPaced, std::i
 {
     using divazaduvudops_internal::FileCopyFailure;
     divazaduvudops_internal::FileCopyHooks Hooks;
-    Hooks.BeforeRead = [&J](std::uint64_t Done) {
+    Hooks.BeforeRead = [&J](std::uint64_t Done, std::uint64_t Length) {
         if (J.IsCancelRequested())
             return FileCopyFailure::Canceled;
+        // The chunk that would read the failing offset fails.
         const std::int64_t FailAt = gReadFailureOffset.load();
-        if (FailAt >= 0 && Done >= static_cast<std::uint64_t>(FailAt))
+        if (FailAt >= 0 && Done + Length > static_cast<std::uint64_t>(FailAt))
             return FileCopyFailure::Read;
         return FileCopyFailure::None;
     };
@@ -838,20 +857,21 @@ std::string FileCopyFailureText(const divazaduvudops_internal::FileCopyResult& R
     return {};
 }
 
-TransferCopyResult CopyFileWithProgress(const fs::path& Source, const fs::path& Destination, Job& J,
-                                        Policy ConflictPolicy, bool bMove, std::string& ErrorMessage)
+// SourceStatus is the source's, read without following a link; bFree says nothing was at
+// Destination a moment ago (a name taken since is never overwritten: the rename refuses it).
+TransferCopyResult CopyFileWithProgress(const fs::path& Source, const struct stat& SourceStatus,
+                                        const fs::path& Destination, bool bFree, Job& J, Policy ConflictPolicy,
+                                        bool bMove, std::string& ErrorMessage)
 {
     if (J.IsCancelRequested())
         return Fail(ErrorMessage, kCanceledText);
     const std::string Text = Source.native();
-    struct stat SourceStatus{};
-    if (const int Errno = StatusNoFollow(Source, SourceStatus); Errno != 0)
-        return Fail(ErrorMessage, "Could not read source file '" + Text + "': " + SystemText(Errno));
     const auto Size = static_cast<std::uint64_t>(SourceStatus.st_size);
 
-    fs::path FinalDestination;
+    fs::path FinalDestination = Destination;
     bool bSkip = false;
-    if (!ResolveLocalFileConflict(J, Source, Destination, ConflictPolicy, FinalDestination, bSkip, ErrorMessage))
+    if (!bFree &&
+        !ResolveLocalFileConflict(J, Source, Destination, ConflictPolicy, FinalDestination, bSkip, ErrorMessage))
         return TransferCopyResult::Failed;
     if (bSkip) {
         J.SetCurrentPath(Text, Size);
@@ -863,7 +883,8 @@ TransferCopyResult CopyFileWithProgress(const fs::path& Source, const fs::path& 
     if (!EnsureDestinationParent(FinalDestination, ErrorMessage))
         return TransferCopyResult::Failed;
     FileDestination Place;
-    if (ClearFileDestination(FinalDestination, Place, ErrorMessage) == TransferCopyResult::Failed)
+    Place.Target = FinalDestination;
+    if (!bFree && ClearFileDestination(FinalDestination, Place, ErrorMessage) == TransferCopyResult::Failed)
         return TransferCopyResult::Failed;
     // A file that could not be written in place is not replaced either.
     if (ReplacesRegularFile(Place) && ::faccessat(AT_FDCWD, Place.Target.c_str(), W_OK, AT_EACCESS) != 0)
@@ -887,7 +908,11 @@ TransferCopyResult CopyFileWithProgress(const fs::path& Source, const fs::path& 
     std::vector<char>& Buffer = tCopyBuffer ? *tCopyBuffer : LocalBuffer;
     Request.Buffer = Buffer.data();
     Request.BufferSize = Buffer.size();
-    Request.Hooks = MakeCopyHooks(J, IsRemovableDestination(Destination), PacingNow());
+    const bool bPaced = bFree ? IsRemovableDirectory(Destination.parent_path()) : IsRemovableDestination(Destination);
+    // A paced copy keeps the buffer's steps, so the pace stays as even as the loop's.
+    if (bPaced)
+        Request.KernelStepBytes = Buffer.size();
+    Request.Hooks = MakeCopyHooks(J, bPaced, PacingNow());
     if (const divazaduvudops_internal::FileCopyResult Result = divazaduvudops_internal::CopyFileBeside(Request);
         !Result)
         return Fail(ErrorMessage, FileCopyFailureText(Result, Place.Target));
@@ -1055,22 +1080,22 @@ TransferCopyResult CopyPathWithProgress(const fs::path& Source, const fs::path& 
         return Fail(ErrorMessage, "Source does not exist: " + Source.native());
     // A link is the same path only as the very same entry; its target does not count.
     bool bSame = false;
+    struct stat Other{};
+    const int DestinationErrno = StatusNoFollow(Destination, Other);
     if (S_ISLNK(Status.st_mode)) {
-        struct stat Other{};
-        bSame = StatusNoFollow(Destination, Other) == 0 && Other.st_dev == Status.st_dev &&
-                Other.st_ino == Status.st_ino;
+        bSame = DestinationErrno == 0 && Other.st_dev == Status.st_dev && Other.st_ino == Status.st_ino;
     } else {
         // Nothing at the destination cannot be the source: the canonical comparison, which
         // walks every component of both paths, is left for destinations that exist.
-        struct stat Other{};
-        bSame = StatusNoFollow(Destination, Other) != ENOENT && DIVazaduvudPathsEquivalentOrSame(Source, Destination);
+        bSame = DestinationErrno != ENOENT && DIVazaduvudPathsEquivalentOrSame(Source, Destination);
     }
     if (bSame)
         return Fail(ErrorMessage, "Source and destination are the same path.");
     if (S_ISDIR(Status.st_mode))
         return CopyDirectory(Source, Destination, Status, J, ConflictPolicy, bMove, ErrorMessage);
     if (S_ISREG(Status.st_mode))
-        return CopyFileWithProgress(Source, Destination, J, ConflictPolicy, bMove, ErrorMessage);
+        return CopyFileWithProgress(Source, Status, Destination, DestinationErrno == ENOENT, J, ConflictPolicy, bMove,
+                                    ErrorMessage);
     return CopySpecialEntry(Source, Destination, J, ConflictPolicy, bMove, ErrorMessage);
 }
 
@@ -1089,7 +1114,9 @@ void RunTransfer(Job& J, DIVazaduvudTransferPlan& Plan)
     std::vector<std::pair<dev_t, bool>> RemovableDevices;
     std::vector<char> CopyBuffer(kTransferBufferBytes, 0);
     std::unordered_set<std::string> SweptDirectories;
+    std::unordered_map<std::string, bool> RemovableDirectories;
     tRemovableDevices = &RemovableDevices;
+    tRemovableDirectories = &RemovableDirectories;
     tCopyBuffer = &CopyBuffer;
     tSweptDirectories = &SweptDirectories;
     struct Reset
@@ -1097,6 +1124,7 @@ void RunTransfer(Job& J, DIVazaduvudTransferPlan& Plan)
         ~Reset()
         {
             tRemovableDevices = nullptr;
+            tRemovableDirectories = nullptr;
             tCopyBuffer = nullptr;
             tSweptDirectories = nullptr;
         }

@@ -87,7 +87,7 @@ std::uint64_t Log::WriteAt(LogLevel Level, std::string_view Category, std::strin
 {
     if (!Message.empty() && Message.back() == '\n')
         Message.remove_suffix(1);
-    std::lock_guard Lock(Mutex);
+    std::unique_lock Lock(Mutex);
     if (int(Level) < int(MinLevel))
         return 0;
     LogEntry Entry;
@@ -107,7 +107,20 @@ std::uint64_t Log::WriteAt(LogLevel Level, std::string_view Category, std::strin
     Ring.push_back(std::move(Entry));
     while (Ring.size() > RingCapacity)
         Ring.pop_front();
-    return Ring.back().Sequence;
+    const std::uint64_t Sequence = Ring.back().Sequence;
+    const WrittenWakeFn Wake = WrittenWake;
+    void* const User = WrittenWakeUser;
+    Lock.unlock();
+    if (Wake)
+        Wake(User);
+    return Sequence;
+}
+
+void Log::SetWrittenWake(WrittenWakeFn Wake, void* User)
+{
+    std::lock_guard Lock(Mutex);
+    WrittenWake = Wake;
+    WrittenWakeUser = User;
 }
 
 std::uint64_t Log::Writef(LogLevel Level, std::string_view Category, const char* Format, ...)

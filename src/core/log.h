@@ -91,6 +91,12 @@ public:
         return Write(LogLevel::Info, Category, Message);
     }
 
+    // Called after every kept entry, on the writing thread and without the log's lock, so
+    // that a frame loop asleep in its event wait wakes up for what shows the log. Null removes
+    // it.
+    using WrittenWakeFn = void (*)(void* User);
+    void SetWrittenWake(WrittenWakeFn Wake, void* User);
+
     // The frame number later entries carry; the desktop loop advances it once per frame.
     void AdvanceFrame() { CurrentFrame.fetch_add(1, std::memory_order_relaxed); }
     std::uint64_t FrameNumber() const { return CurrentFrame.load(std::memory_order_relaxed); }
@@ -151,6 +157,8 @@ private:
     std::FILE* File = nullptr;
     std::string Path;
     std::atomic<std::uint64_t> CurrentFrame{0};
+    WrittenWakeFn WrittenWake = nullptr;
+    void* WrittenWakeUser = nullptr;
     const double StartSeconds;
 
     struct Command

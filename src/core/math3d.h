@@ -11,8 +11,13 @@ struct Point2D
     double X = 0.0, Y = 0.0;
 };
 
+// A constructor rather than parenthesised aggregate initialisation, which not every compiler
+// the tree builds with has.
 struct Vec3D
 {
+    constexpr Vec3D() = default;
+    constexpr Vec3D(double X_, double Y_, double Z_) : X(X_), Y(Y_), Z(Z_) {}
+
     double X = 0.0, Y = 0.0, Z = 0.0;
 };
 

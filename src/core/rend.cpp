@@ -92,7 +92,50 @@ RenderDamage Rend::ConsumeDamage()
     std::lock_guard Lock(DamageMutex);
     RenderDamage Out = Damage;
     Damage = RenderDamage{};
+    bLastDamageAnimated = Out.HasReason(RenderDamageReason::Animation);
+    bTimedDamage = false;
     return Out;
+}
+
+bool Rend::LastDamageAnimated() const
+{
+    std::lock_guard Lock(DamageMutex);
+    return bLastDamageAnimated;
+}
+
+void Rend::invalidateFullFrameAt(Clock::time_point Due, RenderDamageReason Reason)
+{
+    std::lock_guard Lock(DamageMutex);
+    if (bTimedDamage && TimedDamageDue <= Due)
+        return;
+    bTimedDamage = true;
+    TimedDamageDue = Due;
+    TimedDamageReason = Reason;
+}
+
+long long Rend::MsUntilTimedDamage(Clock::time_point Now) const
+{
+    std::lock_guard Lock(DamageMutex);
+    if (!bTimedDamage)
+        return -1;
+    if (TimedDamageDue <= Now)
+        return 0;
+    // Rounded up: a wake before the edge would draw the same phase again.
+    return std::chrono::ceil<std::chrono::milliseconds>(TimedDamageDue - Now).count();
+}
+
+bool Rend::ApplyDueTimedDamage(Clock::time_point Now)
+{
+    RenderDamageReason Reason = RenderDamageReason::None;
+    {
+        std::lock_guard Lock(DamageMutex);
+        if (!bTimedDamage || TimedDamageDue > Now)
+            return false;
+        bTimedDamage = false;
+        Reason = TimedDamageReason;
+    }
+    invalidateFullFrame(Reason);
+    return true;
 }
 
 void Rend::AdvanceFrameCounters()

@@ -14,9 +14,15 @@
 // - Idle frames are not drawn. Whatever changes its look without input (animation, a
 //   finished job, an uploaded thumbnail, an arrived paste) must call invalidateRectNDC or
 //   invalidateFullFrame every frame it changes, with the fitting reason (Animation for
-//   animation). Invalidation is safe from any thread.
+//   animation). Invalidation is safe from any thread. A look that changes at a known time
+//   (a caret's blink edge) asks for damage at that time instead (invalidateFullFrameAt),
+//   while it is drawn; the loop sleeps until then.
+// - A frame drawn for Animation damage is followed by another turn at the display's pace, so
+//   an animation that reports its damage before drawing (in a window's BackgroundTick) keeps
+//   its frames coming; it stops reporting when it stops, and the loop goes back to sleep.
 // - Drawing is main-thread only.
 
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -119,8 +125,20 @@ public:
     using DamageWakeFn = void (*)(void* User);
     void SetDamageWake(DamageWakeFn Wake, void* User);
     bool HasDamage() const;
-    // The damage gathered so far, cleared.
+    // The damage gathered so far, cleared, with the timed damage asked for by the frame it
+    // starts (each drawn frame asks again for what it still shows).
     RenderDamage ConsumeDamage();
+    // Whether the damage last consumed held the Animation reason.
+    bool LastDamageAnimated() const;
+
+    // Main thread, while drawing: the whole frame is damaged at Due. The earliest request of
+    // a frame stands until the next frame starts.
+    using Clock = std::chrono::steady_clock;
+    void invalidateFullFrameAt(Clock::time_point Due, RenderDamageReason Reason);
+    // Milliseconds until the timed damage is due, rounded up (0: due), -1 without one.
+    long long MsUntilTimedDamage(Clock::time_point Now) const;
+    // The frame loop: timed damage that is due becomes damage; true when some did.
+    bool ApplyDueTimedDamage(Clock::time_point Now);
 
     // The caller changed GL state itself; the next draw sets everything again.
     virtual void invalidateGLStateCache() = 0;
@@ -184,6 +202,10 @@ private:
 
     mutable std::mutex DamageMutex;
     RenderDamage Damage;
+    bool bLastDamageAnimated = false;
+    bool bTimedDamage = false;
+    Clock::time_point TimedDamageDue{};
+    RenderDamageReason TimedDamageReason = RenderDamageReason::None;
     DamageWakeFn DamageWake = nullptr;
     void* DamageWakeUser = nullptr;
 };

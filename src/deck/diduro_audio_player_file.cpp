@@ -224,9 +224,94 @@ bool CheckAudioClaims(int SampleRate, int Channels, int BytesPerSample, double D
     return true;
 }
 
+bool CheckChunkSizes(const ByteReader& Read, std::uint64_t FileSize, std::string* ErrorMessage)
+{
+    std::uint8_t Head[12];
+    if (FileSize < sizeof(Head) || !Read(0, Head, sizeof(Head)))
+        return true;
+    const auto Is = [](const std::uint8_t* At, const char* Id) { return std::memcmp(At, Id, 4) == 0; };
+    const bool bRiff = (Is(Head, "RIFF") || Is(Head, "RF64") || Is(Head, "BW64")) && Is(Head + 8, "WAVE");
+    const bool bAiff = Is(Head, "FORM") && (Is(Head + 8, "AIFF") || Is(Head + 8, "AIFC"));
+    if (!bRiff && !bAiff)
+        return true;
+    const char* SampleChunk = bRiff ? "data" : "SSND";
+    const auto Size32 = [bAiff](const std::uint8_t* At) {
+        return bAiff ? std::uint32_t(At[0]) << 24 | std::uint32_t(At[1]) << 16 | std::uint32_t(At[2]) << 8 | At[3]
+                     : std::uint32_t(At[3]) << 24 | std::uint32_t(At[2]) << 16 | std::uint32_t(At[1]) << 8 | At[0];
+    };
+    const auto Refuse = [&](const std::uint8_t* Id, std::uint32_t Size) {
+        std::string Name;
+        for (int i = 0; i < 4; ++i)
+            Name += Id[i] >= 0x20 && Id[i] < 0x7F ? char(Id[i]) : '?';
+        SetError(ErrorMessage, "Failed to open audio file: its \"" + Name + "\" chunk claims " + std::to_string(Size) +
+                                   " bytes, more than the file holds.");
+        return false;
+    };
+    // Chunks are padded to an even size. An ID3v1 tag (128 bytes from "TAG") may close the file.
+    std::uint64_t At = sizeof(Head);
+    std::uint8_t Chunk[12];
+    while (At + 8 <= FileSize && Read(At, Chunk, 8)) {
+        if (FileSize - At == 128 && std::memcmp(Chunk, "TAG", 3) == 0)
+            break;
+        const std::uint32_t Size = Size32(Chunk + 4);
+        const std::uint64_t Left = FileSize - At - 8;
+        if (Size > Left) {
+            if (Is(Chunk, SampleChunk))
+                break;
+            return Refuse(Chunk, Size);
+        }
+        if (bRiff && Is(Chunk, "LIST")) {
+            const std::uint64_t End = At + 8 + Size;
+            for (std::uint64_t Sub = At + 12; Sub + 8 <= End && Read(Sub, Chunk + 4, 8);) {
+                const std::uint32_t SubSize = Size32(Chunk + 8);
+                if (SubSize > FileSize - Sub - 8)
+                    return Refuse(Chunk + 4, SubSize);
+                Sub += 8 + std::uint64_t(SubSize) + (SubSize & 1);
+            }
+        }
+        At += 8 + std::uint64_t(Size) + (Size & 1);
+    }
+    return true;
+}
+
+namespace {
+
+bool CheckFileChunkSizes(const std::string& Path, const CachedFileInput* Cache, std::string* ErrorMessage)
+{
+    if (Cache && Cache->Avio) {
+        const std::vector<std::uint8_t>& Bytes = Cache->Bytes;
+        return CheckChunkSizes(
+            [&Bytes](std::uint64_t Offset, std::uint8_t* Out, std::size_t Count) {
+                if (Offset > Bytes.size() || Bytes.size() - Offset < Count)
+                    return false;
+                std::memcpy(Out, Bytes.data() + Offset, Count);
+                return true;
+            },
+            Bytes.size(), ErrorMessage);
+    }
+    // A file too large for the preload (or one that could not be preloaded) is read in place.
+    std::error_code Error;
+    const std::uintmax_t Size = std::filesystem::file_size(Path, Error);
+    std::ifstream In(Path, std::ios::binary);
+    if (Error || !In)
+        return true; // the demuxer's open says why
+    return CheckChunkSizes(
+        [&In](std::uint64_t Offset, std::uint8_t* Out, std::size_t Count) {
+            In.clear();
+            In.seekg(static_cast<std::streamoff>(Offset));
+            In.read(reinterpret_cast<char*>(Out), static_cast<std::streamsize>(Count));
+            return In.gcount() == static_cast<std::streamsize>(Count);
+        },
+        Size, ErrorMessage);
+}
+
+} // namespace
+
 bool OpenDecoder(const std::string& Path, CachedFileInput* Cache, AVFormatContext** OutFormat,
                  AVCodecContext** OutCodec, int* OutStreamIndex, std::string* ErrorMessage)
 {
+    if (!CheckFileChunkSizes(Path, Cache, ErrorMessage))
+        return false;
     AVFormatContext* Format = nullptr;
     if (Cache && Cache->Avio) {
         Format = avformat_alloc_context();
@@ -499,13 +584,27 @@ FileDecoder::Step FileDecoder::DecodePacket(const BlockFn& OnBlock, const std::f
 
 void FileDecoder::Drain(const BlockFn& OnBlock, const std::function<bool()>& ShouldStop)
 {
-    if (avcodec_send_packet(Codec, nullptr) < 0)
-        return;
-    while (avcodec_receive_frame(Codec, Frame) >= 0) {
-        PassFrame(OnBlock);
-        av_frame_unref(Frame);
-        if (ShouldStop && ShouldStop())
-            break;
+    if (avcodec_send_packet(Codec, nullptr) >= 0) {
+        while (avcodec_receive_frame(Codec, Frame) >= 0) {
+            PassFrame(OnBlock);
+            av_frame_unref(Frame);
+            if (ShouldStop && ShouldStop())
+                return;
+        }
+    }
+    // The resampler holds back the last few frames of every rate change for its filter.
+    while (Swr && !(ShouldStop && ShouldStop())) {
+        const int Capacity = swr_get_out_samples(Swr, 0);
+        if (Capacity <= 0 || Capacity > (1 << 24))
+            return;
+        const std::size_t Needed = static_cast<std::size_t>(Channels) * static_cast<std::size_t>(Capacity);
+        if (Buffer.size() < Needed)
+            Buffer.resize(Needed);
+        std::uint8_t* Out[1] = {reinterpret_cast<std::uint8_t*>(Buffer.data())};
+        const int Flushed = swr_convert(Swr, Out, Capacity, nullptr, 0);
+        if (Flushed <= 0)
+            return;
+        OnBlock(Buffer.data(), Flushed, -1);
     }
 }
 

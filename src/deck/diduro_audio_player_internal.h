@@ -124,8 +124,15 @@ std::string AvErrorText(int Code);
 // count, sample size or duration of 0 is not known yet and passes.
 bool CheckAudioClaims(int SampleRate, int Channels, int BytesPerSample, double DurationSec,
                       std::string* ErrorMessage);
+// Reads Count bytes at Offset of a file; false when they are not all there.
+using ByteReader = std::function<bool(std::uint64_t Offset, std::uint8_t* Out, std::size_t Count)>;
+// False, with the reason, for a RIFF/WAVE (RF64, BW64) or AIFF/AIFC file of FileSize bytes
+// whose chunk, or sub-chunk of a "LIST", declares more bytes than are left of the file; the
+// demuxer allocates some chunks whole by their declared size before reading a byte. The
+// sample data chunk may run past the end (a cut-off or streamed recording); other files pass.
+bool CheckChunkSizes(const ByteReader& Read, std::uint64_t FileSize, std::string* ErrorMessage);
 // The best audio stream's demuxer and decoder; the stream's header claims are checked before
-// the decoder is made.
+// the decoder is made, a container's chunk sizes before the demuxer opens it.
 bool OpenDecoder(const std::string& Path, CachedFileInput* Cache, AVFormatContext** OutFormat,
                  AVCodecContext** OutCodec, int* OutStreamIndex, std::string* ErrorMessage);
 // To 48 kHz stereo packed float; the decoder's rate and channel count pass CheckAudioClaims
@@ -173,7 +180,8 @@ public:
     // Reads one packet and passes each frame it yields to OnBlock; ShouldStop is asked after
     // every frame and ends the receiving.
     Step DecodePacket(const BlockFn& OnBlock, const std::function<bool()>& ShouldStop, std::string* Error);
-    // Flushes the decoder at the end of input, passing every remaining frame.
+    // Flushes the decoder, then the resampler, at the end of input, passing every remaining
+    // frame (the resampler's blocks carry no time).
     void Drain(const BlockFn& OnBlock, const std::function<bool()>& ShouldStop);
     // Seeks to the nearest point at or before TargetSec, flushes the decoder and renews the
     // resampler; false when either fails.

@@ -264,6 +264,8 @@ void DIDuroPanel::BuildUi()
     pPlaylistList->ColumnVisible[DIVazaduvudListView::ColumnExtension] = false;
     pPlaylistList->ColumnVisible[DIVazaduvudListView::ColumnPermissions] = false;
     pPlaylistList->SetColumnFractions(gldeckpanel_detail::kPlaylistColumnFractions);
+    // Size and Length as wide as their texts, the name the rest (ending in "..." there).
+    pPlaylistList->bFitColumnsToContent = true;
     pPlaylistList->AttachScrollBar(pPlaylistScroll);
 
     pSpectrumAnalyzer = pPlaylistSpectrumRow->EmplaceChild<DIDuroSpectrumAnalyzer>(1, 18016);
@@ -314,6 +316,7 @@ void DIDuroPanel::BuildUi()
     pBrowserList->ColumnVisible[DIVazaduvudListView::ColumnDate] = false;
     pBrowserList->ColumnVisible[DIVazaduvudListView::ColumnPermissions] = false;
     pBrowserList->SetColumnFractions({0.84, 0.0, 0.16, 0.0, 0.01});
+    pBrowserList->bFitColumnsToContent = true;
     pBrowserScroll = pBrowserListRow->EmplaceChild<GLScrollBarV>(2, 18024);
     pBrowserListRow->SetChildLayoutFixedPx(2, 20.0);
     pBrowserList->AttachScrollBar(pBrowserScroll);

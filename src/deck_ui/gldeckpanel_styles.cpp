@@ -436,6 +436,8 @@ void DIDuroPanel::StyleNowPlayingStrip()
         Label->bScaleFontWithControl = false;
         Label->PaddingPx = PaddingPx;
         Label->Alignment = GLLabel::AlignLeft;
+        // A long title (a radio stream's) ends in "..." inside the strip.
+        Label->bElideLines = true;
     }
     if (pNowPlayingLabel)
         DeckSetRgba(pNowPlayingLabel->pTextColor, 0.0f, 0.0f, 0.0f, 1.0f);

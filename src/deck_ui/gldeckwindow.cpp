@@ -1,11 +1,17 @@
 #include "deck_ui/gldeckwindow.h"
 
+#include <algorithm>
+
+#include "core/core.h"
 #include "deck_ui/gldeckpanel.h"
 #include "text/glcolor.h"
+#include "ui/glwindow_placement.h"
 
 namespace {
 
 const GLColor kDIDuroWindowColour(0.045f, 0.06f, 0.085f, 0.98f);
+constexpr double kDefaultWidthPx = 1200.0, kDefaultHeightPx = 700.0;
+constexpr double kMinWidthPx = 960.0, kMinHeightPx = 600.0;
 
 void DeckWindowFillPanel(DIDuroPanel* Panel)
 {
@@ -23,6 +29,14 @@ bool DIDuroWindow::Init()
         *pColor = kDIDuroWindowColour;
     bInsetChildContentByBorder = false;
     sTitleBarText = "DIDuro";
+    // Playlist, browser and favourites need this room for their rows: the window opens with it
+    // and does not shrink below it (nor past the screen on a small one).
+    const double ScreenW = p && p->pCoreSDL ? p->pCoreSDL->Width : 0, ScreenH = p && p->pCoreSDL ? p->pCoreSDL->Height : 0;
+    if (ScreenW > 0 && ScreenH > 0) {
+        MinWidthPx = std::min(kMinWidthPx, 0.96 * ScreenW);
+        MinHeightPx = std::min(kMinHeightPx, 0.88 * ScreenH);
+    }
+    PlaceWindowCentredPx(*this, kDefaultWidthPx, kDefaultHeightPx);
     return true;
 }
 

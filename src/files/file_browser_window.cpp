@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/core.h"
+#include "core/rend.h"
 #include "files/glfilesystembrowser.h"
 #include "text/glcolor.h"
 #include "ui/glwindow_placement.h"
@@ -31,8 +32,21 @@ bool FileBrowserWindow::Init()
     }
     pBrowser->SetMode(GLFileSystemBrowser::BrowseOnly);
     pBrowser->SignalStatusChanged.connect([this](const std::string& Text) { SetStatusBarText(Text); });
+    pBrowser->SignalPathActivated.connect([this](const std::string& Path) {
+        const std::string Error = Opener.Open(Path);
+        SetStatusBarText(Error.empty() ? "Opening " + Path : Error);
+    });
     SetStatusBarText(pBrowser->GetStatusText());
     return true;
+}
+
+void FileBrowserWindow::BackgroundTick()
+{
+    for (const std::string& Failure : Opener.Reap()) {
+        SetStatusBarText(Failure);
+        if (Rend* R = p ? p->pRend : nullptr)
+            R->invalidateRectNDC(float(X1), float(Y1), float(X2), float(Y2), RenderDamageReason::Telemetry);
+    }
 }
 
 void FileBrowserWindow::SerializeExtraState(nlohmann::json& State) const

@@ -66,8 +66,12 @@ bool GLFileDialogPanel::Init()
     pCancelButton = pButtonRow->EmplaceChild<GLButton>(5, 16008);
     pTable = pTableArea->EmplaceChild<GLTable>(0, 16009);
     pTableScroll = pTableArea->EmplaceChild<GLScrollBarV>(1, 16010);
+    pNameRow = GLPanelLayout::EmplaceRow(this, 6, 16023, 8.0, 0.0);
+    pNameRow->bHasBorder = false;
+    pNameLabel = pNameRow->EmplaceChild<GLLabel>(0, 16013);
+    pNameInput = pNameRow->EmplaceChild<GLTextInput>(1, 16014);
     if (!pHeaderLabel || !pLocationLabel || !pLocationInput || !pRootButton || !pHomeButton || !pUpButton ||
-        !pRefreshButton || !pOpenButton || !pCancelButton || !pTable || !pStatusLabel || !pHintLabel)
+        !pRefreshButton || !pOpenButton || !pCancelButton || !pTable || !pStatusLabel || !pHintLabel || !pNameInput)
         return false;
 
     SetChildLayoutFixedPx(0, 38.0);
@@ -76,6 +80,9 @@ bool GLFileDialogPanel::Init()
     SetChildLayoutWeight(3, 1.0);
     SetChildLayoutFixedPx(4, 38.0);
     SetChildLayoutFixedPx(5, 38.0);
+    SetChildLayoutFixedPx(6, 40.0);
+    pNameRow->SetChildLayoutFixedPx(0, 132.0);
+    pNameRow->SetChildLayoutWeight(1, 1.0);
     pLocationRow->SetChildLayoutFixedPx(0, 132.0);
     pLocationRow->SetChildLayoutWeight(1, 1.0);
     const double ButtonWeights[] = {0.82, 0.92, 0.82, 1.0, 0.9, 0.9};
@@ -94,6 +101,13 @@ bool GLFileDialogPanel::Init()
     StyleTextInput(pLocationInput);
     pLocationInput->FontPx = kFontPx;
     pLocationInput->SignalSubmitted.connect([this](const std::string&) { NavigateFromLocationInput(true); });
+    pNameLabel->sText = "Name";
+    StyleLabel(pNameLabel, false, false);
+    FixFont(pNameLabel);
+    pNameInput->Placeholder = "File name...";
+    StyleTextInput(pNameInput);
+    pNameInput->FontPx = kFontPx;
+    pNameInput->SignalSubmitted.connect([this](const std::string&) { ChooseSavePath(); });
 
     const std::pair<GLButton*, const char*> Texts[] = {
         {pRootButton, "Root"}, {pHomeButton, "Home"}, {pUpButton, "Up"}, {pRefreshButton, "Refresh"},
@@ -138,7 +152,7 @@ bool GLFileDialogPanel::Init()
 
     SyncSelectionModeLabels();
     SetTabFocusOrder({pLocationInput, pRootButton, pHomeButton, pUpButton, pRefreshButton, pOpenButton,
-                      pCancelButton, pTable});
+                      pCancelButton, pTable, pNameInput});
 
     CurrentDirectory = HomeDirectoryPath();
     if (CurrentDirectory.empty())
@@ -153,6 +167,7 @@ void GLFileDialogPanel::Destroy()
     pRootButton = nullptr, pHomeButton = nullptr, pUpButton = nullptr, pRefreshButton = nullptr;
     pOpenButton = nullptr, pCancelButton = nullptr, pTable = nullptr, pTableScroll = nullptr;
     pStatusLabel = nullptr, pHintLabel = nullptr;
+    pNameRow = nullptr, pNameLabel = nullptr, pNameInput = nullptr;
     pTableModel.reset();
     Entries.clear();
     CurrentDirectory.clear();
@@ -209,6 +224,8 @@ void GLFileDialogPanel::StyleTable(GLTable* pTarget) const
     pTarget->HeaderHeightPx = 36.0;
     pTarget->RowHeightPx = 38.0;
     pTarget->SetColumnFractions(kColumnFractions);
+    // A long name ends in "..." inside its column.
+    pTarget->bElideCellText = true;
 }
 
 // ----
@@ -217,8 +234,10 @@ void GLFileDialogPanel::StyleTable(GLTable* pTarget) const
 
 void GLFileDialogPanel::SetSelectionMode(SelectionMode Mode)
 {
-    if (Mode == CurrentSelectionMode)
+    if (Mode == CurrentSelectionMode) {
+        SyncSelectionModeLabels();
         return;
+    }
     CurrentSelectionMode = Mode;
     SelectedPath.clear();
     if (pTable) {
@@ -233,7 +252,19 @@ void GLFileDialogPanel::SyncSelectionModeLabels()
 {
     if (!pHeaderLabel || !pOpenButton || !pHintLabel)
         return;
+    // The input too, so that Tab passes it by in the other modes.
+    for (GLChildWindow* pName : {static_cast<GLChildWindow*>(pNameRow), static_cast<GLChildWindow*>(pNameInput)})
+        if (pName)
+            pName->bVisible = CurrentSelectionMode == SaveFile;
     switch (CurrentSelectionMode) {
+    case SaveFile: {
+        pHeaderLabel->sText = "Save File";
+        pOpenButton->sText = "Save";
+        const std::string Endings = SaveEndings();
+        pHintLabel->sText = Endings.empty() ? "Type a file name below, then press Save."
+                                            : "Type a name ending in " + Endings + " below, then press Save.";
+        break;
+    }
     case OpenMultipleFiles:
         pHeaderLabel->sText = "Open Files";
         pOpenButton->sText = "Open";
@@ -250,6 +281,17 @@ void GLFileDialogPanel::SyncSelectionModeLabels()
         pHintLabel->sText = "Double-click a folder to enter it, or a file to choose it.";
         break;
     }
+}
+
+void GLFileDialogPanel::SetSaveName(const std::string& Name)
+{
+    if (pNameInput)
+        pNameInput->SetText(Name, false);
+}
+
+std::string GLFileDialogPanel::GetSaveName() const
+{
+    return pNameInput ? TrimCopy(pNameInput->Text) : std::string();
 }
 
 void GLFileDialogPanel::SetStatusTextInternal(const std::string& Text, bool bEmitSignal)

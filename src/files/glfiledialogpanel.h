@@ -1,5 +1,5 @@
 #pragma once
-// GLFileDialogPanel: chooses one file, several files or one folder. One directory at a time
+// GLFileDialogPanel: chooses one file, several files, one folder, or a name to save under. One directory at a time
 // as a four-column table, a location field above it, navigation and confirm buttons, a status
 // line and a per-mode hint. A host puts it in a top-level window of its own, runs Init,
 // connects the signals and calls OpenAtPath each time it shows the dialog; a choice or a
@@ -35,6 +35,8 @@ public:
         OpenFile = 0,
         OpenMultipleFiles = 1,
         SelectFolder = 2,
+        // A name typed under the listing, in the current folder: a file that may not exist yet.
+        SaveFile = 3,
     };
 
     struct FileEntry
@@ -69,6 +71,9 @@ public:
     std::string GetSelectedFilePath() const;
     // Another mode clears the selection; the same mode keeps it.
     void SetSelectionMode(SelectionMode Mode);
+    // SaveFile's name field.
+    void SetSaveName(const std::string& Name);
+    std::string GetSaveName() const;
     SelectionMode GetSelectionMode() const { return CurrentSelectionMode; }
 
     const std::string& GetCurrentDirectory() const { return CurrentDirectory; }
@@ -83,6 +88,8 @@ public:
     static std::string CanonicalizePath(const std::string& Path);
 
     bool HideParentOnComplete = true;
+    // SaveFile: the extensions a name may end in (lower case, with the dot); empty takes any.
+    std::vector<std::string> SaveExtensions;
     Signal<std::string> SignalFileChosen;
     Signal<std::vector<std::string>> SignalFilesChosen;
     Signal<> SignalCancelled;
@@ -113,6 +120,10 @@ private:
     void NavigateToPath(const std::string& Path, bool bPreserveFileSelection);
     void NavigateFromLocationInput(bool bAcceptFile);
     void NavigateToParent();
+    // SaveFile's choice: the typed name in the current folder, or why not (status).
+    void ChooseSavePath();
+    // SaveExtensions as words: ".ogg or .mp3".
+    std::string SaveEndings() const;
     // A directory becomes the current one, nothing selected, listed now; false otherwise.
     bool ListIfDirectory(const std::filesystem::path& Target);
     // What the user typed is resolved against the current directory, else the home one.
@@ -137,6 +148,10 @@ private:
     GLScrollBarV* pTableScroll = nullptr;
     GLLabel* pStatusLabel = nullptr;
     GLLabel* pHintLabel = nullptr;
+    // The name row, shown in SaveFile mode only.
+    GLPanel* pNameRow = nullptr;
+    GLLabel* pNameLabel = nullptr;
+    GLTextInput* pNameInput = nullptr;
     std::shared_ptr<GLTableModel> pTableModel;
     std::string CurrentDirectory;
     std::string SelectedPath;

@@ -261,6 +261,9 @@ void GLFileDialogPanel::SyncSelectionFromTable()
 {
     const FileEntry* Entry = SelectedEntry();
     SelectedPath = Entry ? Entry->Path : std::string();
+    // Saving over a listed file starts from its name.
+    if (CurrentSelectionMode == SaveFile && Entry && !Entry->bDirectory)
+        SetSaveName(Entry->Name);
     if (!Entry)
         SetStatusTextInternal("Browsing " + CurrentDirectory, true);
     else
@@ -270,6 +273,12 @@ void GLFileDialogPanel::SyncSelectionFromTable()
 std::vector<std::string> GLFileDialogPanel::GetSelectedFilePaths() const
 {
     const FileEntry* Entry = SelectedEntry();
+    if (CurrentSelectionMode == SaveFile) {
+        const std::string Name = GetSaveName();
+        if (Name.empty())
+            return {};
+        return {ResolveUserPath(Name, BaseDirectory()).string()};
+    }
     if (CurrentSelectionMode == SelectFolder) {
         if (Entry && Entry->bDirectory)
             return {Entry->Path};
@@ -309,8 +318,54 @@ std::string GLFileDialogPanel::GetSelectedFilePath() const
 // [Choosing]
 // ----
 
+std::string GLFileDialogPanel::SaveEndings() const
+{
+    std::string Endings;
+    for (std::size_t I = 0; I < SaveExtensions.size(); ++I)
+        Endings += (I == 0 ? "" : I + 1 == SaveExtensions.size() ? " or " : ", ") + SaveExtensions[I];
+    return Endings;
+}
+
+void GLFileDialogPanel::ChooseSavePath()
+{
+    const std::string Name = GetSaveName();
+    if (Name.empty()) {
+        SetStatusTextInternal("Type a file name to save under.", true);
+        return;
+    }
+    const fs::path Target = ResolveUserPath(Name, BaseDirectory());
+    // A folder's name opens it: the name is typed again there.
+    if (ListIfDirectory(Target)) {
+        SetSaveName("");
+        return;
+    }
+    if (!SaveExtensions.empty()) {
+        std::string Extension = Target.extension().string();
+        std::transform(Extension.begin(), Extension.end(), Extension.begin(),
+                       [](unsigned char C) { return char(C >= 'A' && C <= 'Z' ? C - 'A' + 'a' : C); });
+        if (std::find(SaveExtensions.begin(), SaveExtensions.end(), Extension) == SaveExtensions.end()) {
+            SetStatusTextInternal("Cannot save " + GLUtf8::ReplaceInvalid(Target.filename().string()) +
+                                      ": use a name ending in " + SaveEndings() + ".",
+                                  true);
+            return;
+        }
+    }
+    if (!IsDirectory(Target.parent_path())) {
+        SetStatusTextInternal("Folder not found: " + GLUtf8::ReplaceInvalid(Target.parent_path().string()), true);
+        return;
+    }
+    SignalFilesChosen.emit(std::vector<std::string>{Target.string()});
+    SignalFileChosen.emit(Target.string());
+    SetStatusTextInternal("Saving as " + GLUtf8::ReplaceInvalid(Target.string()), true);
+    HideParentWindow();
+}
+
 void GLFileDialogPanel::OpenSelectedPath()
 {
+    if (CurrentSelectionMode == SaveFile) {
+        ChooseSavePath();
+        return;
+    }
     const std::vector<std::string> Paths = GetSelectedFilePaths();
     const bool bFolder = CurrentSelectionMode == SelectFolder;
     if (Paths.empty()) {
@@ -332,6 +387,8 @@ void GLFileDialogPanel::EnterSelectedEntry()
     }
     if (Entry->bDirectory)
         NavigateToPath(Entry->Path, true);
+    else if (CurrentSelectionMode == SaveFile)
+        ChooseSavePath();
     else
         OpenSelectedPath();
 }

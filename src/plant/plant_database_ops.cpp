@@ -22,6 +22,12 @@ using plant_sql::ColumnText;
 
 namespace {
 
+// An event id bound as a link: 0 is stored as NULL ("no event").
+struct EventLink
+{
+    std::int64_t ID = 0;
+};
+
 // One prepared statement, finalized however the operation ends.
 class Statement
 {
@@ -44,6 +50,14 @@ public:
         return Value == 0 ? (bOk = bOk && sqlite3_bind_null(Handle, Index) == SQLITE_OK) : Int64(Index, Value);
     }
 
+    // Binds ?1, ?2, ... to the values in order, each by its type.
+    template <typename... Values>
+    bool Bind(const Values&... Vs)
+    {
+        int Index = 0;
+        return (BindOne(++Index, Vs) && ...);
+    }
+
     // Runs a write statement: true when its one step completes.
     bool Done() { return bOk && sqlite3_step(Handle) == SQLITE_DONE; }
     bool Row() { return bOk && sqlite3_step(Handle) == SQLITE_ROW; }
@@ -53,7 +67,27 @@ public:
     int IntAt(int Column) const { return sqlite3_column_int(Handle, Column); }
     double DoubleAt(int Column) const { return sqlite3_column_double(Handle, Column); }
 
+    // Reads columns 0, 1, ... of the current row into the fields in order, each by its type.
+    template <typename... Fields>
+    void Read(Fields&... Fs) const
+    {
+        int Column = 0;
+        (ReadOne(Column++, Fs), ...);
+    }
+
 private:
+    bool BindOne(int Index, const std::string& Value) { return Text(Index, Value); }
+    bool BindOne(int Index, const char* Value) { return Text(Index, Value); }
+    bool BindOne(int Index, double Value) { return Double(Index, Value); }
+    bool BindOne(int Index, std::int64_t Value) { return Int64(Index, Value); }
+    bool BindOne(int Index, int Value) { return Int(Index, Value); }
+    bool BindOne(int Index, EventLink Value) { return Link(Index, Value.ID); }
+
+    void ReadOne(int Column, std::string& Out) const { Out = TextAt(Column); }
+    void ReadOne(int Column, std::int64_t& Out) const { Out = Int64At(Column); }
+    void ReadOne(int Column, int& Out) const { Out = IntAt(Column); }
+    void ReadOne(int Column, double& Out) const { Out = DoubleAt(Column); }
+
     sqlite3_stmt* Handle = nullptr;
     bool bOk = false;
 };
@@ -111,6 +145,19 @@ bool ListByText(sqlite3* Db, const char* Sql, const std::string& Key, std::vecto
     return true;
 }
 
+// A list of dated, typed entries of one plant (timeline events, journal entries): columns ID,
+// PlantUUID, the date, the type's name and Details.
+template <typename Record, typename Kind>
+bool ListTypedEntries(sqlite3* Db, const char* Sql, const std::string& PlantUUID, std::vector<Record>& Out,
+                      std::string Record::*Date, Kind Record::*Type, Kind (*KindFromName)(const std::string&))
+{
+    return ListByText<Record>(Db, Sql, PlantUUID, Out, [&](const Statement& Row, Record& E) {
+        std::string Name;
+        Row.Read(E.ID, E.PlantUUID, E.*Date, Name, E.Details);
+        E.*Type = KindFromName(Name);
+    });
+}
+
 // Fixed-point with the given decimals, rounded to nearest, in the classic form whatever the
 // process locale says.
 std::string Fixed(double Value, int Decimals)
@@ -122,11 +169,40 @@ std::string Fixed(double Value, int Decimals)
 
 int ClampSeverity(int Severity) { return std::clamp(Severity, 1, 5); }
 
-// One row deleted by its id; true when the statement completes (also when no row matched).
-bool DeleteRow(sqlite3* Db, const char* Sql, std::int64_t ID)
+// One write statement with its values; true when it completes (also when no row matched).
+template <typename... Values>
+bool Execute(sqlite3* Db, const char* Sql, const Values&... Vs)
 {
-    Statement Delete(Db, Sql);
-    return Delete.Int64(1, ID) && Delete.Done();
+    Statement Write(Db, Sql);
+    return Write.Bind(Vs...) && Write.Done();
+}
+
+// One row deleted by its id.
+bool DeleteRow(sqlite3* Db, const char* Sql, std::int64_t ID) { return Execute(Db, Sql, ID); }
+
+// One row inserted; its new id written to NewID only when the insert completes.
+template <typename... Values>
+bool InsertRow(sqlite3* Db, const char* Sql, std::int64_t& NewID, const Values&... Vs)
+{
+    if (!Execute(Db, Sql, Vs...))
+        return false;
+    NewID = sqlite3_last_insert_rowid(Db);
+    return true;
+}
+
+constexpr const char* kInsertEvent =
+    "INSERT INTO PlantEvents (PlantUUID, EventDate, EventType, Details) VALUES (?1, ?2, ?3, ?4);";
+constexpr const char* kUpdateEvent =
+    "UPDATE PlantEvents SET EventDate = ?1, EventType = ?2, Details = ?3 WHERE ID = ?4 AND PlantUUID = ?5;";
+
+// The timeline event of a care entry or harvest: created when it has none (its id written
+// back), else rewritten. Runs inside the caller's transaction.
+bool WriteLinkedEvent(sqlite3* Db, std::int64_t& EventID, const std::string& PlantUUID, const std::string& Date,
+                      const char* Type, const std::string& Details)
+{
+    if (EventID == 0)
+        return InsertRow(Db, kInsertEvent, EventID, PlantUUID, Date, Type, Details);
+    return Execute(Db, kUpdateEvent, Date, Type, Details, EventID, PlantUUID);
 }
 
 constexpr const char* kPlantColumns =
@@ -136,49 +212,25 @@ constexpr const char* kPlantColumns =
 
 void ReadPlant(const Statement& Row, Plant& P)
 {
-    P.ID = Row.Int64At(0);
-    P.UUID = Row.TextAt(1);
-    P.Name = Row.TextAt(2);
-    P.Strain = Row.TextAt(3);
-    P.MotherPlantUUID = Row.TextAt(4);
-    P.Stage = PlantStageFromName(Row.TextAt(5));
-    P.Sex = PlantSexFromName(Row.TextAt(6));
-    P.Tent = Row.TextAt(7);
-    P.PotSize = Row.TextAt(8);
-    P.Medium = Row.TextAt(9);
-    P.SeedDate = Row.TextAt(10);
-    P.FlipHeightCm = Row.DoubleAt(11);
-    P.FinalHeightCm = Row.DoubleAt(12);
-    P.CloneDate = Row.TextAt(13);
-    P.TransplantDate = Row.TextAt(14);
-    P.FlipDate = Row.TextAt(15);
-    P.HarvestDate = Row.TextAt(16);
-    P.Notes = Row.TextAt(17);
+    std::string Stage, Sex;
+    Row.Read(P.ID, P.UUID, P.Name, P.Strain, P.MotherPlantUUID, Stage, Sex, P.Tent, P.PotSize, P.Medium, P.SeedDate,
+             P.FlipHeightCm, P.FinalHeightCm, P.CloneDate, P.TransplantDate, P.FlipDate, P.HarvestDate, P.Notes);
+    P.Stage = PlantStageFromName(Stage);
+    P.Sex = PlantSexFromName(Sex);
 }
 
-// Binds a plant's columns from Strain on, starting at Index: Name, Strain, the mother
-// (resolved by the statement from its UUID), Stage ... Notes.
-bool BindPlantColumns(Statement& S, int Index, const Plant& P)
+// A plant's columns from Name on, then Tail: Name, Strain, the mother (resolved by the
+// statement from its UUID), Stage ... Notes, Tail.
+bool BindPlant(Statement& S, const Plant& P, const std::string& Tail)
 {
-    return S.Text(Index, P.Name) && S.Text(Index + 1, P.Strain) && S.Text(Index + 2, P.MotherPlantUUID) &&
-           S.Text(Index + 3, PlantStageName(P.Stage)) && S.Text(Index + 4, PlantSexName(P.Sex)) &&
-           S.Text(Index + 5, P.Tent) && S.Text(Index + 6, P.PotSize) && S.Text(Index + 7, P.Medium) &&
-           S.Text(Index + 8, P.SeedDate) && S.Double(Index + 9, P.FlipHeightCm) &&
-           S.Double(Index + 10, P.FinalHeightCm) && S.Text(Index + 11, P.CloneDate) &&
-           S.Text(Index + 12, P.TransplantDate) && S.Text(Index + 13, P.FlipDate) &&
-           S.Text(Index + 14, P.HarvestDate) && S.Text(Index + 15, P.Notes);
+    return S.Bind(P.Name, P.Strain, P.MotherPlantUUID, PlantStageName(P.Stage), PlantSexName(P.Sex), P.Tent,
+                  P.PotSize, P.Medium, P.SeedDate, P.FlipHeightCm, P.FinalHeightCm, P.CloneDate, P.TransplantDate,
+                  P.FlipDate, P.HarvestDate, P.Notes, Tail);
 }
 
 constexpr const char* kStrainColumns = "SELECT ID, Name, Breeder, FloweringWeeks, Notes FROM Strains ";
 
-void ReadStrain(const Statement& Row, Strain& S)
-{
-    S.ID = Row.Int64At(0);
-    S.Name = Row.TextAt(1);
-    S.Breeder = Row.TextAt(2);
-    S.FloweringWeeks = Row.IntAt(3);
-    S.Notes = Row.TextAt(4);
-}
+void ReadStrain(const Statement& Row, Strain& S) { Row.Read(S.ID, S.Name, S.Breeder, S.FloweringWeeks, S.Notes); }
 
 const char* CareEventType(PlantCareAction Action)
 {
@@ -223,11 +275,11 @@ bool PlantRepository::CreatePlant(Plant& P)
     if (!HasValidMotherLink(P))
         return false;
     Statement Insert(DB.NativeHandle(),
-                     "INSERT INTO Plants (UUID, Name, Strain, MotherPlantID, Stage, Sex, Tent, PotSize, Medium, "
-                     "SeedDate, FlipHeightCm, FinalHeightCm, CloneDate, TransplantDate, FlipDate, HarvestDate, Notes) "
-                     "VALUES (?1, ?2, ?3, (SELECT ID FROM Plants WHERE UUID = ?4), ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, "
+                     "INSERT INTO Plants (Name, Strain, MotherPlantID, Stage, Sex, Tent, PotSize, Medium, SeedDate, "
+                     "FlipHeightCm, FinalHeightCm, CloneDate, TransplantDate, FlipDate, HarvestDate, Notes, UUID) "
+                     "VALUES (?1, ?2, (SELECT ID FROM Plants WHERE UUID = ?3), ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, "
                      "?13, ?14, ?15, ?16, ?17);");
-    if (!Insert.Text(1, P.UUID) || !BindPlantColumns(Insert, 2, P) || !Insert.Done())
+    if (!BindPlant(Insert, P, P.UUID) || !Insert.Done())
         return false;
     P.ID = sqlite3_last_insert_rowid(DB.NativeHandle());
     return true;
@@ -242,13 +294,12 @@ bool PlantRepository::UpdatePlant(const Plant& P)
                      "Stage = ?4, Sex = ?5, Tent = ?6, PotSize = ?7, Medium = ?8, SeedDate = ?9, FlipHeightCm = ?10, "
                      "FinalHeightCm = ?11, CloneDate = ?12, TransplantDate = ?13, FlipDate = ?14, HarvestDate = ?15, "
                      "Notes = ?16 WHERE UUID = ?17;");
-    return BindPlantColumns(Update, 1, P) && Update.Text(17, P.UUID) && Update.Done();
+    return BindPlant(Update, P, P.UUID) && Update.Done();
 }
 
 bool PlantRepository::DeletePlant(const std::string& UUID)
 {
-    Statement Delete(DB.NativeHandle(), "DELETE FROM Plants WHERE UUID = ?1;");
-    return Delete.Text(1, UUID) && Delete.Done();
+    return Execute(DB.NativeHandle(), "DELETE FROM Plants WHERE UUID = ?1;", UUID);
 }
 
 bool PlantRepository::DuplicatePlant(const Plant& Source, Plant& Out)
@@ -285,12 +336,9 @@ bool PlantRepository::CreateStrain(Strain& S)
 {
     if (S.Name.empty())
         return false;
-    Statement Insert(DB.NativeHandle(), "INSERT INTO Strains (Name, Breeder, FloweringWeeks, Notes) VALUES (?1, ?2, ?3, ?4);");
-    if (!Insert.Text(1, S.Name) || !Insert.Text(2, S.Breeder) || !Insert.Int(3, S.FloweringWeeks) ||
-        !Insert.Text(4, S.Notes) || !Insert.Done())
-        return false;
-    S.ID = sqlite3_last_insert_rowid(DB.NativeHandle());
-    return true;
+    return InsertRow(DB.NativeHandle(),
+                     "INSERT INTO Strains (Name, Breeder, FloweringWeeks, Notes) VALUES (?1, ?2, ?3, ?4);", S.ID, S.Name,
+                     S.Breeder, S.FloweringWeeks, S.Notes);
 }
 
 bool PlantRepository::UpdateStrain(const Strain& S)
@@ -307,18 +355,13 @@ bool PlantRepository::UpdateStrain(const Strain& S)
     Transaction Work(DB.NativeHandle());
     if (!Work.Begun())
         return false;
-    {
-        Statement Update(DB.NativeHandle(),
-                         "UPDATE Strains SET Name = ?1, Breeder = ?2, FloweringWeeks = ?3, Notes = ?4 WHERE ID = ?5;");
-        if (!Update.Text(1, S.Name) || !Update.Text(2, S.Breeder) || !Update.Int(3, S.FloweringWeeks) ||
-            !Update.Text(4, S.Notes) || !Update.Int64(5, S.ID) || !Update.Done())
-            return false;
-    }
-    if (S.Name != OldName) {
-        Statement Rename(DB.NativeHandle(), "UPDATE Plants SET Strain = ?1 WHERE Strain = ?2;");
-        if (!Rename.Text(1, S.Name) || !Rename.Text(2, OldName) || !Rename.Done())
-            return false;
-    }
+    if (!Execute(DB.NativeHandle(),
+                 "UPDATE Strains SET Name = ?1, Breeder = ?2, FloweringWeeks = ?3, Notes = ?4 WHERE ID = ?5;", S.Name,
+                 S.Breeder, S.FloweringWeeks, S.Notes, S.ID))
+        return false;
+    if (S.Name != OldName &&
+        !Execute(DB.NativeHandle(), "UPDATE Plants SET Strain = ?1 WHERE Strain = ?2;", S.Name, OldName))
+        return false;
     return Work.Commit();
 }
 
@@ -363,8 +406,7 @@ bool PlantRepository::EnsureStrain(const std::string& Name)
 {
     if (Name.empty())
         return true;
-    Statement Insert(DB.NativeHandle(), "INSERT INTO Strains (Name) VALUES (?1) ON CONFLICT(Name) DO NOTHING;");
-    return Insert.Text(1, Name) && Insert.Done();
+    return Execute(DB.NativeHandle(), "INSERT INTO Strains (Name) VALUES (?1) ON CONFLICT(Name) DO NOTHING;", Name);
 }
 
 // Walks up the stored mother links from the proposed mother, one keyed lookup per step; the
@@ -427,40 +469,26 @@ std::string CreatePlantUUID()
 
 bool PlantRepository::ListPlantEvents(const std::string& PlantUUID, std::vector<PlantEvent>& Out)
 {
-    return ListByText<PlantEvent>(DB.NativeHandle(),
-                                  "SELECT ID, PlantUUID, EventDate, EventType, Details FROM PlantEvents "
-                                  "WHERE PlantUUID = ?1 ORDER BY EventDate DESC, ID DESC;",
-                                  PlantUUID, Out, [](const Statement& Row, PlantEvent& E) {
-                                      E.ID = Row.Int64At(0);
-                                      E.PlantUUID = Row.TextAt(1);
-                                      E.EventDate = Row.TextAt(2);
-                                      E.Type = PlantEventTypeFromName(Row.TextAt(3));
-                                      E.Details = Row.TextAt(4);
-                                  });
+    return ListTypedEntries(DB.NativeHandle(),
+                            "SELECT ID, PlantUUID, EventDate, EventType, Details FROM PlantEvents "
+                            "WHERE PlantUUID = ?1 ORDER BY EventDate DESC, ID DESC;",
+                            PlantUUID, Out, &PlantEvent::EventDate, &PlantEvent::Type, PlantEventTypeFromName);
 }
 
 bool PlantRepository::CreatePlantEvent(PlantEvent& Event)
 {
     if (Event.PlantUUID.empty())
         return false;
-    Statement Insert(DB.NativeHandle(),
-                     "INSERT INTO PlantEvents (PlantUUID, EventDate, EventType, Details) VALUES (?1, ?2, ?3, ?4);");
-    if (!Insert.Text(1, Event.PlantUUID) || !Insert.Text(2, Event.EventDate) ||
-        !Insert.Text(3, PlantEventTypeName(Event.Type)) || !Insert.Text(4, Event.Details) || !Insert.Done())
-        return false;
-    Event.ID = sqlite3_last_insert_rowid(DB.NativeHandle());
-    return true;
+    return InsertRow(DB.NativeHandle(), kInsertEvent, Event.ID, Event.PlantUUID, Event.EventDate,
+                     PlantEventTypeName(Event.Type), Event.Details);
 }
 
 bool PlantRepository::UpdatePlantEvent(const PlantEvent& Event)
 {
     if (Event.ID == 0 || Event.PlantUUID.empty())
         return false;
-    Statement Update(DB.NativeHandle(), "UPDATE PlantEvents SET EventDate = ?1, EventType = ?2, Details = ?3 "
-                                        "WHERE ID = ?4 AND PlantUUID = ?5;");
-    return Update.Text(1, Event.EventDate) && Update.Text(2, PlantEventTypeName(Event.Type)) &&
-           Update.Text(3, Event.Details) && Update.Int64(4, Event.ID) && Update.Text(5, Event.PlantUUID) &&
-           Update.Done();
+    return Execute(DB.NativeHandle(), kUpdateEvent, Event.EventDate, PlantEventTypeName(Event.Type), Event.Details,
+                   Event.ID, Event.PlantUUID);
 }
 
 bool PlantRepository::DeletePlantEvent(std::int64_t ID)
@@ -477,39 +505,18 @@ bool PlantRepository::ListPlantCareEntries(const std::string& PlantUUID, std::ve
         "SELECT ID, TimelineEventID, PlantUUID, CareDate, Action, Product, AmountMl, EC, PH, RunoffMl, Notes "
         "FROM PlantCareEntries WHERE PlantUUID = ?1 ORDER BY CareDate DESC, ID DESC;",
         PlantUUID, Out, [](const Statement& Row, PlantCareEntry& C) {
-            C.ID = Row.Int64At(0);
-            C.TimelineEventID = Row.Int64At(1);
-            C.PlantUUID = Row.TextAt(2);
-            C.CareDate = Row.TextAt(3);
-            C.Action = PlantCareActionFromName(Row.TextAt(4));
-            C.Product = Row.TextAt(5);
-            C.AmountMl = Row.DoubleAt(6);
-            C.EC = Row.DoubleAt(7);
-            C.PH = Row.DoubleAt(8);
-            C.RunoffMl = Row.DoubleAt(9);
-            C.Notes = Row.TextAt(10);
+            std::string Action;
+            Row.Read(C.ID, C.TimelineEventID, C.PlantUUID, C.CareDate, Action, C.Product, C.AmountMl, C.EC, C.PH,
+                     C.RunoffMl, C.Notes);
+            C.Action = PlantCareActionFromName(Action);
         });
 }
 
-// The care entry's event: created when the entry has none (its id written back), else
-// rewritten. Runs inside the caller's transaction.
+// The care entry's event. Runs inside the caller's transaction.
 bool PlantRepository::WriteCareEvent(PlantCareEntry& Entry)
 {
-    const std::string Details = CareTimelineDetails(Entry);
-    if (Entry.TimelineEventID == 0) {
-        Statement Insert(DB.NativeHandle(),
-                         "INSERT INTO PlantEvents (PlantUUID, EventDate, EventType, Details) VALUES (?1, ?2, ?3, ?4);");
-        if (!Insert.Text(1, Entry.PlantUUID) || !Insert.Text(2, Entry.CareDate) ||
-            !Insert.Text(3, CareEventType(Entry.Action)) || !Insert.Text(4, Details) || !Insert.Done())
-            return false;
-        Entry.TimelineEventID = sqlite3_last_insert_rowid(DB.NativeHandle());
-        return true;
-    }
-    Statement Update(DB.NativeHandle(), "UPDATE PlantEvents SET EventDate = ?1, EventType = ?2, Details = ?3 "
-                                        "WHERE ID = ?4 AND PlantUUID = ?5;");
-    return Update.Text(1, Entry.CareDate) && Update.Text(2, CareEventType(Entry.Action)) &&
-           Update.Text(3, Details) && Update.Int64(4, Entry.TimelineEventID) && Update.Text(5, Entry.PlantUUID) &&
-           Update.Done();
+    return WriteLinkedEvent(DB.NativeHandle(), Entry.TimelineEventID, Entry.PlantUUID, Entry.CareDate,
+                            CareEventType(Entry.Action), CareTimelineDetails(Entry));
 }
 
 bool PlantRepository::CreatePlantCareEntry(PlantCareEntry& Entry)
@@ -522,15 +529,13 @@ bool PlantRepository::CreatePlantCareEntry(PlantCareEntry& Entry)
     Entry.TimelineEventID = 0;
     if (!WriteCareEvent(Entry))
         return false;
-    Statement Insert(DB.NativeHandle(),
-                     "INSERT INTO PlantCareEntries (TimelineEventID, PlantUUID, CareDate, Action, Product, AmountMl, "
-                     "EC, PH, RunoffMl, Notes) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10);");
-    if (!Insert.Link(1, Entry.TimelineEventID) || !Insert.Text(2, Entry.PlantUUID) || !Insert.Text(3, Entry.CareDate) ||
-        !Insert.Text(4, PlantCareActionName(Entry.Action)) || !Insert.Text(5, Entry.Product) ||
-        !Insert.Double(6, Entry.AmountMl) || !Insert.Double(7, Entry.EC) || !Insert.Double(8, Entry.PH) ||
-        !Insert.Double(9, Entry.RunoffMl) || !Insert.Text(10, Entry.Notes) || !Insert.Done())
+    if (!InsertRow(DB.NativeHandle(),
+                   "INSERT INTO PlantCareEntries (TimelineEventID, PlantUUID, CareDate, Action, Product, AmountMl, "
+                   "EC, PH, RunoffMl, Notes) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10);",
+                   Entry.ID, EventLink{Entry.TimelineEventID}, Entry.PlantUUID, Entry.CareDate,
+                   PlantCareActionName(Entry.Action), Entry.Product, Entry.AmountMl, Entry.EC, Entry.PH,
+                   Entry.RunoffMl, Entry.Notes))
         return false;
-    Entry.ID = sqlite3_last_insert_rowid(DB.NativeHandle());
     return Work.Commit();
 }
 
@@ -541,14 +546,11 @@ bool PlantRepository::UpdatePlantCareEntry(PlantCareEntry& Entry)
     Transaction Work(DB.NativeHandle());
     if (!Work.Begun() || !WriteCareEvent(Entry))
         return false;
-    Statement Update(DB.NativeHandle(),
-                     "UPDATE PlantCareEntries SET TimelineEventID = ?1, CareDate = ?2, Action = ?3, Product = ?4, "
-                     "AmountMl = ?5, EC = ?6, PH = ?7, RunoffMl = ?8, Notes = ?9 WHERE ID = ?10 AND PlantUUID = ?11;");
-    if (!Update.Link(1, Entry.TimelineEventID) || !Update.Text(2, Entry.CareDate) ||
-        !Update.Text(3, PlantCareActionName(Entry.Action)) || !Update.Text(4, Entry.Product) ||
-        !Update.Double(5, Entry.AmountMl) || !Update.Double(6, Entry.EC) || !Update.Double(7, Entry.PH) ||
-        !Update.Double(8, Entry.RunoffMl) || !Update.Text(9, Entry.Notes) || !Update.Int64(10, Entry.ID) ||
-        !Update.Text(11, Entry.PlantUUID) || !Update.Done())
+    if (!Execute(DB.NativeHandle(),
+                 "UPDATE PlantCareEntries SET TimelineEventID = ?1, CareDate = ?2, Action = ?3, Product = ?4, "
+                 "AmountMl = ?5, EC = ?6, PH = ?7, RunoffMl = ?8, Notes = ?9 WHERE ID = ?10 AND PlantUUID = ?11;",
+                 EventLink{Entry.TimelineEventID}, Entry.CareDate, PlantCareActionName(Entry.Action), Entry.Product,
+                 Entry.AmountMl, Entry.EC, Entry.PH, Entry.RunoffMl, Entry.Notes, Entry.ID, Entry.PlantUUID))
         return false;
     return Work.Commit();
 }
@@ -584,35 +586,15 @@ bool PlantRepository::GetHarvestRecord(const std::string& PlantUUID, HarvestReco
                     "SeedYield, CureOutcome, Notes FROM HarvestRecords WHERE PlantUUID = ?1;");
     if (!Query.Text(1, PlantUUID) || !Query.Row())
         return false;
-    Out.ID = Query.Int64At(0);
-    Out.TimelineEventID = Query.Int64At(1);
-    Out.PlantUUID = Query.TextAt(2);
-    Out.HarvestDate = Query.TextAt(3);
-    Out.WetWeightG = Query.DoubleAt(4);
-    Out.DryWeightG = Query.DoubleAt(5);
-    Out.QualityRating = Query.DoubleAt(6);
-    Out.SeedYield = Query.IntAt(7);
-    Out.CureOutcome = Query.TextAt(8);
-    Out.Notes = Query.TextAt(9);
+    Query.Read(Out.ID, Out.TimelineEventID, Out.PlantUUID, Out.HarvestDate, Out.WetWeightG, Out.DryWeightG,
+               Out.QualityRating, Out.SeedYield, Out.CureOutcome, Out.Notes);
     return true;
 }
 
 bool PlantRepository::WriteHarvestEvent(HarvestRecord& Record)
 {
-    const std::string Details = HarvestTimelineDetails(Record);
-    if (Record.TimelineEventID == 0) {
-        Statement Insert(DB.NativeHandle(), "INSERT INTO PlantEvents (PlantUUID, EventDate, EventType, Details) "
-                                            "VALUES (?1, ?2, 'Harvest', ?3);");
-        if (!Insert.Text(1, Record.PlantUUID) || !Insert.Text(2, Record.HarvestDate) || !Insert.Text(3, Details) ||
-            !Insert.Done())
-            return false;
-        Record.TimelineEventID = sqlite3_last_insert_rowid(DB.NativeHandle());
-        return true;
-    }
-    Statement Update(DB.NativeHandle(), "UPDATE PlantEvents SET EventDate = ?1, EventType = 'Harvest', Details = ?2 "
-                                        "WHERE ID = ?3 AND PlantUUID = ?4;");
-    return Update.Text(1, Record.HarvestDate) && Update.Text(2, Details) && Update.Int64(3, Record.TimelineEventID) &&
-           Update.Text(4, Record.PlantUUID) && Update.Done();
+    return WriteLinkedEvent(DB.NativeHandle(), Record.TimelineEventID, Record.PlantUUID, Record.HarvestDate,
+                            "Harvest", HarvestTimelineDetails(Record));
 }
 
 bool PlantRepository::SaveHarvestRecord(Plant& P, HarvestRecord& Record)
@@ -634,21 +616,17 @@ bool PlantRepository::SaveHarvestRecord(Plant& P, HarvestRecord& Record)
                                 : "UPDATE HarvestRecords SET TimelineEventID = ?1, HarvestDate = ?3, WetWeightG = ?4, "
                                   "DryWeightG = ?5, QualityRating = ?6, SeedYield = ?7, CureOutcome = ?8, Notes = ?9 "
                                   "WHERE PlantUUID = ?2 AND ID = ?10;");
-        if (!Write.Link(1, Record.TimelineEventID) || !Write.Text(2, Record.PlantUUID) ||
-            !Write.Text(3, Record.HarvestDate) || !Write.Double(4, Record.WetWeightG) ||
-            !Write.Double(5, Record.DryWeightG) || !Write.Double(6, Record.QualityRating) ||
-            !Write.Int(7, Record.SeedYield) || !Write.Text(8, Record.CureOutcome) || !Write.Text(9, Record.Notes) ||
+        if (!Write.Bind(EventLink{Record.TimelineEventID}, Record.PlantUUID, Record.HarvestDate, Record.WetWeightG,
+                        Record.DryWeightG, Record.QualityRating, Record.SeedYield, Record.CureOutcome,
+                        Record.Notes) ||
             (!bInsert && !Write.Int64(10, Record.ID)) || !Write.Done())
             return false;
         if (bInsert)
             Record.ID = sqlite3_last_insert_rowid(DB.NativeHandle());
     }
-    {
-        Statement Mark(DB.NativeHandle(), "UPDATE Plants SET Stage = 'Harvested', HarvestDate = ?1 WHERE UUID = ?2;");
-        if (!Mark.Text(1, Record.HarvestDate) || !Mark.Text(2, P.UUID) || !Mark.Done())
-            return false;
-    }
-    if (!Work.Commit())
+    if (!Execute(DB.NativeHandle(), "UPDATE Plants SET Stage = 'Harvested', HarvestDate = ?1 WHERE UUID = ?2;",
+                 Record.HarvestDate, P.UUID) ||
+        !Work.Commit())
         return false;
     P.Stage = PlantStage::Harvested;
     P.HarvestDate = Record.HarvestDate;
@@ -663,11 +641,8 @@ bool PlantRepository::DeleteHarvestRecord(const std::string& PlantUUID)
     Transaction Work(DB.NativeHandle());
     if (!Work.Begun())
         return false;
-    {
-        Statement Delete(DB.NativeHandle(), "DELETE FROM HarvestRecords WHERE PlantUUID = ?1;");
-        if (!Delete.Text(1, PlantUUID) || !Delete.Done())
-            return false;
-    }
+    if (!Execute(DB.NativeHandle(), "DELETE FROM HarvestRecords WHERE PlantUUID = ?1;", PlantUUID))
+        return false;
     if (Record.TimelineEventID != 0) {
         if (!DeleteRow(DB.NativeHandle(), "DELETE FROM PlantEvents WHERE ID = ?1;", Record.TimelineEventID))
             return false;
@@ -716,12 +691,7 @@ bool PlantRepository::ListPlantPhotos(const std::string& PlantUUID, std::vector<
                                   "SELECT ID, UUID, PlantUUID, PhotoDate, FilePath, Caption FROM PlantPhotos "
                                   "WHERE PlantUUID = ?1 ORDER BY PhotoDate DESC, ID DESC;",
                                   PlantUUID, Out, [](const Statement& Row, PlantPhoto& P) {
-                                      P.ID = Row.Int64At(0);
-                                      P.UUID = Row.TextAt(1);
-                                      P.PlantUUID = Row.TextAt(2);
-                                      P.PhotoDate = Row.TextAt(3);
-                                      P.FilePath = Row.TextAt(4);
-                                      P.Caption = Row.TextAt(5);
+                                      Row.Read(P.ID, P.UUID, P.PlantUUID, P.PhotoDate, P.FilePath, P.Caption);
                                   });
 }
 
@@ -731,31 +701,25 @@ bool PlantRepository::CreatePlantPhoto(PlantPhoto& Photo)
         return false;
     if (Photo.UUID.empty())
         Photo.UUID = CreatePlantUUID();
-    Statement Insert(DB.NativeHandle(), "INSERT INTO PlantPhotos (UUID, PlantUUID, PhotoDate, FilePath, Caption) "
-                                        "VALUES (?1, ?2, ?3, ?4, ?5);");
-    if (!Insert.Text(1, Photo.UUID) || !Insert.Text(2, Photo.PlantUUID) || !Insert.Text(3, Photo.PhotoDate) ||
-        !Insert.Text(4, Photo.FilePath) || !Insert.Text(5, Photo.Caption) || !Insert.Done())
-        return false;
-    Photo.ID = sqlite3_last_insert_rowid(DB.NativeHandle());
-    return true;
+    return InsertRow(DB.NativeHandle(),
+                     "INSERT INTO PlantPhotos (UUID, PlantUUID, PhotoDate, FilePath, Caption) VALUES (?1, ?2, ?3, ?4, ?5);",
+                     Photo.ID, Photo.UUID, Photo.PlantUUID, Photo.PhotoDate, Photo.FilePath, Photo.Caption);
 }
 
 bool PlantRepository::UpdatePlantPhoto(const PlantPhoto& Photo)
 {
     if (Photo.ID == 0 || Photo.UUID.empty() || Photo.PlantUUID.empty() || Photo.FilePath.empty())
         return false;
-    Statement Update(DB.NativeHandle(), "UPDATE PlantPhotos SET PhotoDate = ?1, FilePath = ?2, Caption = ?3 "
-                                        "WHERE UUID = ?4 AND PlantUUID = ?5;");
-    return Update.Text(1, Photo.PhotoDate) && Update.Text(2, Photo.FilePath) && Update.Text(3, Photo.Caption) &&
-           Update.Text(4, Photo.UUID) && Update.Text(5, Photo.PlantUUID) && Update.Done();
+    return Execute(DB.NativeHandle(),
+                   "UPDATE PlantPhotos SET PhotoDate = ?1, FilePath = ?2, Caption = ?3 WHERE UUID = ?4 AND PlantUUID = ?5;",
+                   Photo.PhotoDate, Photo.FilePath, Photo.Caption, Photo.UUID, Photo.PlantUUID);
 }
 
 bool PlantRepository::DeletePlantPhoto(const std::string& PhotoUUID)
 {
     if (PhotoUUID.empty())
         return false;
-    Statement Delete(DB.NativeHandle(), "DELETE FROM PlantPhotos WHERE UUID = ?1;");
-    return Delete.Text(1, PhotoUUID) && Delete.Done();
+    return Execute(DB.NativeHandle(), "DELETE FROM PlantPhotos WHERE UUID = ?1;", PhotoUUID);
 }
 
 bool PlantRepository::ListPlantHealthObservations(const std::string& PlantUUID,
@@ -766,13 +730,7 @@ bool PlantRepository::ListPlantHealthObservations(const std::string& PlantUUID,
         "SELECT ID, PlantUUID, ObservationDate, Issue, Severity, Treatment, Notes FROM PlantHealthObservations "
         "WHERE PlantUUID = ?1 ORDER BY ObservationDate DESC, ID DESC;",
         PlantUUID, Out, [](const Statement& Row, PlantHealthObservation& O) {
-            O.ID = Row.Int64At(0);
-            O.PlantUUID = Row.TextAt(1);
-            O.ObservationDate = Row.TextAt(2);
-            O.Issue = Row.TextAt(3);
-            O.Severity = Row.IntAt(4);
-            O.Treatment = Row.TextAt(5);
-            O.Notes = Row.TextAt(6);
+            Row.Read(O.ID, O.PlantUUID, O.ObservationDate, O.Issue, O.Severity, O.Treatment, O.Notes);
         });
 }
 
@@ -781,27 +739,22 @@ bool PlantRepository::CreatePlantHealthObservation(PlantHealthObservation& Obser
     if (Observation.PlantUUID.empty() || Observation.Issue.empty())
         return false;
     Observation.Severity = ClampSeverity(Observation.Severity);
-    Statement Insert(DB.NativeHandle(), "INSERT INTO PlantHealthObservations (PlantUUID, ObservationDate, Issue, "
-                                        "Severity, Treatment, Notes) VALUES (?1, ?2, ?3, ?4, ?5, ?6);");
-    if (!Insert.Text(1, Observation.PlantUUID) || !Insert.Text(2, Observation.ObservationDate) ||
-        !Insert.Text(3, Observation.Issue) || !Insert.Int(4, Observation.Severity) ||
-        !Insert.Text(5, Observation.Treatment) || !Insert.Text(6, Observation.Notes) || !Insert.Done())
-        return false;
-    Observation.ID = sqlite3_last_insert_rowid(DB.NativeHandle());
-    return true;
+    return InsertRow(DB.NativeHandle(),
+                     "INSERT INTO PlantHealthObservations (PlantUUID, ObservationDate, Issue, Severity, Treatment, "
+                     "Notes) VALUES (?1, ?2, ?3, ?4, ?5, ?6);",
+                     Observation.ID, Observation.PlantUUID, Observation.ObservationDate, Observation.Issue,
+                     Observation.Severity, Observation.Treatment, Observation.Notes);
 }
 
 bool PlantRepository::UpdatePlantHealthObservation(const PlantHealthObservation& Observation)
 {
     if (Observation.ID == 0 || Observation.PlantUUID.empty() || Observation.Issue.empty())
         return false;
-    Statement Update(DB.NativeHandle(),
-                     "UPDATE PlantHealthObservations SET ObservationDate = ?1, Issue = ?2, Severity = ?3, "
-                     "Treatment = ?4, Notes = ?5 WHERE ID = ?6 AND PlantUUID = ?7;");
-    return Update.Text(1, Observation.ObservationDate) && Update.Text(2, Observation.Issue) &&
-           Update.Int(3, ClampSeverity(Observation.Severity)) && Update.Text(4, Observation.Treatment) &&
-           Update.Text(5, Observation.Notes) && Update.Int64(6, Observation.ID) &&
-           Update.Text(7, Observation.PlantUUID) && Update.Done();
+    return Execute(DB.NativeHandle(),
+                   "UPDATE PlantHealthObservations SET ObservationDate = ?1, Issue = ?2, Severity = ?3, "
+                   "Treatment = ?4, Notes = ?5 WHERE ID = ?6 AND PlantUUID = ?7;",
+                   Observation.ObservationDate, Observation.Issue, ClampSeverity(Observation.Severity),
+                   Observation.Treatment, Observation.Notes, Observation.ID, Observation.PlantUUID);
 }
 
 bool PlantRepository::DeletePlantHealthObservation(std::int64_t ID)
@@ -813,40 +766,29 @@ bool PlantRepository::DeletePlantHealthObservation(std::int64_t ID)
 
 bool PlantRepository::ListPlantJournalEntries(const std::string& PlantUUID, std::vector<PlantJournalEntry>& Out)
 {
-    return ListByText<PlantJournalEntry>(DB.NativeHandle(),
-                                         "SELECT ID, PlantUUID, EntryDate, Type, Details FROM PlantJournalEntries "
-                                         "WHERE PlantUUID = ?1 ORDER BY EntryDate DESC, ID DESC;",
-                                         PlantUUID, Out, [](const Statement& Row, PlantJournalEntry& E) {
-                                             E.ID = Row.Int64At(0);
-                                             E.PlantUUID = Row.TextAt(1);
-                                             E.EntryDate = Row.TextAt(2);
-                                             E.Type = PlantJournalTypeFromName(Row.TextAt(3));
-                                             E.Details = Row.TextAt(4);
-                                         });
+    return ListTypedEntries(DB.NativeHandle(),
+                            "SELECT ID, PlantUUID, EntryDate, Type, Details FROM PlantJournalEntries "
+                            "WHERE PlantUUID = ?1 ORDER BY EntryDate DESC, ID DESC;",
+                            PlantUUID, Out, &PlantJournalEntry::EntryDate, &PlantJournalEntry::Type,
+                            PlantJournalTypeFromName);
 }
 
 bool PlantRepository::CreatePlantJournalEntry(PlantJournalEntry& Entry)
 {
     if (Entry.PlantUUID.empty())
         return false;
-    Statement Insert(DB.NativeHandle(), "INSERT INTO PlantJournalEntries (PlantUUID, EntryDate, Type, Details) "
-                                        "VALUES (?1, ?2, ?3, ?4);");
-    if (!Insert.Text(1, Entry.PlantUUID) || !Insert.Text(2, Entry.EntryDate) ||
-        !Insert.Text(3, PlantJournalTypeName(Entry.Type)) || !Insert.Text(4, Entry.Details) || !Insert.Done())
-        return false;
-    Entry.ID = sqlite3_last_insert_rowid(DB.NativeHandle());
-    return true;
+    return InsertRow(DB.NativeHandle(),
+                     "INSERT INTO PlantJournalEntries (PlantUUID, EntryDate, Type, Details) VALUES (?1, ?2, ?3, ?4);",
+                     Entry.ID, Entry.PlantUUID, Entry.EntryDate, PlantJournalTypeName(Entry.Type), Entry.Details);
 }
 
 bool PlantRepository::UpdatePlantJournalEntry(const PlantJournalEntry& Entry)
 {
     if (Entry.ID == 0 || Entry.PlantUUID.empty())
         return false;
-    Statement Update(DB.NativeHandle(), "UPDATE PlantJournalEntries SET EntryDate = ?1, Type = ?2, Details = ?3 "
-                                        "WHERE ID = ?4 AND PlantUUID = ?5;");
-    return Update.Text(1, Entry.EntryDate) && Update.Text(2, PlantJournalTypeName(Entry.Type)) &&
-           Update.Text(3, Entry.Details) && Update.Int64(4, Entry.ID) && Update.Text(5, Entry.PlantUUID) &&
-           Update.Done();
+    return Execute(DB.NativeHandle(),
+                   "UPDATE PlantJournalEntries SET EntryDate = ?1, Type = ?2, Details = ?3 WHERE ID = ?4 AND PlantUUID = ?5;",
+                   Entry.EntryDate, PlantJournalTypeName(Entry.Type), Entry.Details, Entry.ID, Entry.PlantUUID);
 }
 
 bool PlantRepository::DeletePlantJournalEntry(std::int64_t ID)

@@ -28,4 +28,15 @@ ScreenRect WindowBounds(const GLWindow& Window)
     return Box;
 }
 
+int WindowDisplayRefreshRate(const GLWindow& Window)
+{
+    if (!Window.Window)
+        return 0;
+    const int Index = SDL_GetWindowDisplayIndex(Window.Window);
+    SDL_DisplayMode Mode;
+    if (Index < 0 || SDL_GetCurrentDisplayMode(Index, &Mode) != 0)
+        return 0;
+    return Mode.refresh_rate > 0 ? Mode.refresh_rate : 0;
+}
+
 } // namespace sdl_compat

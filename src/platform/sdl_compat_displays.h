@@ -20,4 +20,8 @@ std::vector<ScreenRect> DisplayBounds();
 // The window's position and size; all zero for a window that is not open.
 ScreenRect WindowBounds(const GLWindow& Window);
 
+// The refresh rate in Hz of the display the window is on; 0 when the display does not say
+// (a virtual server) or the window is not open.
+int WindowDisplayRefreshRate(const GLWindow& Window);
+
 } // namespace sdl_compat

@@ -253,7 +253,15 @@ struct OptionValues
 {
     std::array<std::string, OptionCount> Values;
     std::vector<std::string> SessionTokens;
+    // The first argument the scan could not take, said for the user; empty when none.
+    std::string Problem;
 };
+
+void NoteProblem(OptionValues& Options, const std::string& Problem)
+{
+    if (Options.Problem.empty())
+        Options.Problem = Problem;
+}
 
 void AppendWindowSessionValue(OptionValues& Options, const std::string& Value)
 {
@@ -270,8 +278,8 @@ bool StartsWithDoubleDash(const std::string& Arg)
     return Arg.size() >= 2 && Arg[0] == '-' && Arg[1] == '-';
 }
 
-// The 17 option values after the scan and the TARVIK_ fallback, with the session tokens.
-OptionValues ReadOptions(int argc, char** argv)
+// The 17 option values the command line gives, with the session tokens.
+OptionValues ScanArguments(int argc, char** argv)
 {
     OptionValues Options;
     // A null entry inside the vector reads as empty text.
@@ -290,6 +298,8 @@ OptionValues ReadOptions(int argc, char** argv)
                 Matched = true;
                 if (Index < argc)
                     Options.Values[Opt] = ArgAt(Index++);
+                else
+                    NoteProblem(Options, std::string(kOptions[Opt].Flag) + " needs a value");
             }
         }
         for (std::size_t Opt = 0; Opt < OptionCount && !Matched; ++Opt) {
@@ -301,7 +311,18 @@ OptionValues ReadOptions(int argc, char** argv)
                     AppendWindowSessionValue(Options, Value);
             }
         }
+        if (!Matched && Arg != "--help" && Arg != "-h")
+            NoteProblem(Options, StartsWithDoubleDash(Arg) || (Arg.size() > 1 && Arg[0] == '-')
+                                     ? "unknown option '" + Arg + "'"
+                                     : "unexpected argument '" + Arg + "'");
     }
+    return Options;
+}
+
+// The same after the TARVIK_ fallback.
+OptionValues ReadOptions(int argc, char** argv)
+{
+    OptionValues Options = ScanArguments(argc, argv);
     for (std::size_t Opt = 0; Opt < OptionCount; ++Opt)
         if (Options.Values[Opt].empty())
             Options.Values[Opt] = Env(kOptions[Opt].EnvVar);
@@ -351,18 +372,23 @@ bool ParseLeadingInt32(std::string_view Text, std::int32_t& Out)
     return true;
 }
 
-// "<w>x<h>", "<w>X<h>" or "<w>,<h>". A rejected value leaves both outputs unchanged.
-bool ParseWindowSize(const std::string& Value, int& OutWidth, int& OutHeight)
+// "<w>x<h>", "<w>X<h>" or "<w>,<h>", whatever the sizes.
+bool ParseWindowSizeText(const std::string& Value, std::int32_t& Width, std::int32_t& Height)
 {
     const std::size_t Separator = Value.find_first_of("xX,");
     if (Separator == std::string::npos)
         return false;
+    const std::string_view Text(Value);
+    return ParseLeadingInt32(Text.substr(0, Separator), Width) && ParseLeadingInt32(Text.substr(Separator + 1), Height);
+}
+
+// The same, at least the smallest start-up size. A rejected value leaves both outputs
+// unchanged.
+bool ParseWindowSize(const std::string& Value, int& OutWidth, int& OutHeight)
+{
     std::int32_t Width = 0;
     std::int32_t Height = 0;
-    const std::string_view Text(Value);
-    if (!ParseLeadingInt32(Text.substr(0, Separator), Width) || !ParseLeadingInt32(Text.substr(Separator + 1), Height))
-        return false;
-    if (Width < kMinStartupWidth || Height < kMinStartupHeight)
+    if (!ParseWindowSizeText(Value, Width, Height) || Width < kMinStartupWidth || Height < kMinStartupHeight)
         return false;
     OutWidth = Width;
     OutHeight = Height;
@@ -393,6 +419,24 @@ const GfxPreset& ResolveGfxPreset(const std::string& Value)
         if (Lower == Preset.Value)
             return Preset;
     return kFallbackPreset;
+}
+
+// Why a value the command line gives cannot be used; empty when it can.
+std::string ValueProblem(const OptionValues& Given)
+{
+    const std::string& Size = Given.Values[OptWindowSize];
+    int Width = 0, Height = 0;
+    std::int32_t AnyWidth = 0, AnyHeight = 0;
+    if (!Size.empty() && !ParseWindowSize(Size, Width, Height)) {
+        const std::string Least = std::to_string(kMinStartupWidth) + "x" + std::to_string(kMinStartupHeight);
+        if (ParseWindowSizeText(Size, AnyWidth, AnyHeight))
+            return "--window-size " + Size + " is smaller than the smallest usable size, " + Least;
+        return "--window-size '" + Size + "' is not WIDTHxHEIGHT (at least " + Least + ")";
+    }
+    const std::string& Preset = Given.Values[OptGfxPreset];
+    if (!Preset.empty() && &ResolveGfxPreset(Preset) == &kFallbackPreset)
+        return "--gfxpreset '" + Preset + "' is none of 1080p, 1440p, 2160p, 4k";
+    return {};
 }
 
 // Letters and digits lower-cased, every other byte a hyphen, hyphen runs folded to one.
@@ -671,6 +715,12 @@ void AppPaths::ConfigureFromCLI(int argc, char** argv)
     CreateRuntimeTree(Paths);
     Paths.Configured = true;
     gPaths = std::move(Paths);
+}
+
+std::string AppPaths::CommandLineProblem(int argc, char** argv)
+{
+    const OptionValues Given = ScanArguments(argc, argv);
+    return Given.Problem.empty() ? ValueProblem(Given) : Given.Problem;
 }
 
 void AppPaths::SetDefaultRoots(const std::string& projectRoot, const std::string& assetsDir,

@@ -23,6 +23,11 @@ public:
     // tree (see SetCreateRuntimeSkeleton) and moves the old map archive cache into place.
     // Always runs in full. argc 0 with a null argv uses the environment and defaults only.
     static void ConfigureFromCLI(int argc, char** argv);
+    // Why the command line cannot be taken as it stands, for the user: the first unknown
+    // option or stray argument, an option without its value, or a --window-size or
+    // --gfxpreset value that ConfigureFromCLI would pass over. Empty when every argument is
+    // understood ("--help" and "-h" included). Reads no environment and configures nothing.
+    static std::string CommandLineProblem(int argc, char** argv);
 
     // Default roots used when neither option nor TARVIK_ variable names one. Each is stored
     // in canonical form (empty stays empty). Drops the configuration.

@@ -6,7 +6,9 @@
 
 #include "core/core.h"
 #include "core/job_system.h"
+#include "core/log.h"
 #include "core/rend.h"
+#include "platform/sdl_compat_displays.h"
 #include "shell/desktop_tarvik.h"
 #include "shell/toast_stack.h"
 #include "ui/glwindow.h"
@@ -62,7 +64,10 @@ bool DesktopLoop::Take(const sdl_compat::DesktopEvent& Event)
     case Kind::WindowCloseRequested: return false;
     case Kind::WindowPixelSizeChanged: ApplyDrawableSize(); break;
     case Kind::WindowMoved:
-    case Kind::DisplayChanged: App.RefreshViewScreens(Surface); break;
+    case Kind::DisplayChanged:
+        App.RefreshViewScreens(Surface);
+        ReadDisplayRate();
+        break;
     case Kind::WindowExposed:
     case Kind::WindowShown:
     case Kind::WindowRestored:
@@ -87,7 +92,7 @@ bool DesktopLoop::Drain()
 
 bool DesktopLoop::WantsFrame() const
 {
-    if (!Pending.empty() || App.HasDeferredInput())
+    if (!Pending.empty() || App.HasDeferredInput() || bAnimationTurn)
         return true;
     if (p && p->pRend && p->pRend->HasDamage())
         return true;
@@ -117,7 +122,26 @@ int DesktopLoop::IdleWaitMs() const
         if (const long long Due = p->MsUntilRequestedTurn(Clock::now()); Due >= 0)
             Wait = int(std::clamp<long long>(Due, 1, Wait));
     }
+    // What the last frame showed changes then (a caret's blink edge).
+    if (p && p->pRend) {
+        if (const long long Due = p->pRend->MsUntilTimedDamage(Clock::now()); Due >= 0)
+            Wait = int(std::clamp<long long>(Due, 1, Wait));
+    }
     return Wait;
+}
+
+void DesktopLoop::ReadDisplayRate()
+{
+    DisplayHz = sdl_compat::WindowDisplayRefreshRate(Surface);
+}
+
+DesktopLoop::Clock::duration DesktopLoop::FramePeriod() const
+{
+    // The display's pace (60 Hz when it does not say), never above the rate setting.
+    double Rate = DisplayHz > 0 ? double(DisplayHz) : kFallbackDisplayHz;
+    if (p && std::isfinite(p->Rate) && p->Rate > 0.0f)
+        Rate = std::min(Rate, double(p->Rate));
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / Rate));
 }
 
 void DesktopLoop::CountFrame(Clock::time_point Now)
@@ -140,6 +164,9 @@ void DesktopLoop::Run()
         Renderer->SetDamageWake(&DesktopLoop::WakeFromAnyThread, this);
     if (Jobs)
         Jobs->SetMainThreadWake(&DesktopLoop::WakeFromAnyThread, this);
+    // An entry written while the loop sleeps (by another thread) gives a turn, in which the
+    // console that shows the log asks for its frame.
+    Log::Get().SetWrittenWake(&DesktopLoop::WakeFromAnyThread, this);
     Core* Root = p;
     if (Root)
         Root->ptWait = &FrameTimer;
@@ -155,12 +182,14 @@ void DesktopLoop::Run()
                 Renderer->SetDamageWake(nullptr, nullptr);
             if (Jobs)
                 Jobs->SetMainThreadWake(nullptr, nullptr);
+            Log::Get().SetWrittenWake(nullptr, nullptr);
             if (Root && Root->ptWait == Timer)
                 Root->ptWait = nullptr;
         }
     } Remove{Renderer, Jobs, Root, &FrameTimer};
 
     ApplyDrawableSize();
+    ReadDisplayRate();
     Clock::time_point NextSlot = Clock::now();
     // A wait that timed out has just pumped the event queue: skipping the next Drain halves the
     // system calls of an idle wake.
@@ -172,6 +201,8 @@ void DesktopLoop::Run()
         if (Toasts && Toasts->Update(App, NowMs()) && p && p->pRend)
             p->pRend->invalidateFullFrame(RenderDamageReason::Animation);
         DamageForRecording();
+        if (p && p->pRend)
+            p->pRend->ApplyDueTimedDamage(Clock::now());
 
         if (!WantsFrame()) {
             sdl_compat::DesktopEvent Event;
@@ -187,14 +218,14 @@ void DesktopLoop::Run()
                 return;
         }
 
-        // Pacing: at most Rate turns per second; events keep queueing meanwhile.
+        // Pacing: at most one turn per display frame; events keep queueing meanwhile. Without
+        // vsync nothing else holds an animation to the display's pace.
         const Clock::time_point Now = Clock::now();
         if (Now < NextSlot) {
             std::this_thread::sleep_until(NextSlot);
             continue;
         }
-        const double Rate = p && std::isfinite(p->Rate) && p->Rate > 0.0f ? double(p->Rate) : 60.0;
-        const auto Period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / Rate));
+        const Clock::duration Period = FramePeriod();
         // On schedule the cadence holds; a turn that starts late (after idling) starts a new
         // cadence rather than bursting to catch up.
         NextSlot = Now - NextSlot < Period ? NextSlot + Period : Now + Period;
@@ -203,6 +234,9 @@ void DesktopLoop::Run()
             p->ClearTurnRequest();
         const bool bDrawn = App.Frame(Pending);
         Pending.clear();
+        // An animation drawn in this frame is given the next one, where it reports its damage
+        // again while it still moves.
+        bAnimationTurn = bDrawn && p && p->pRend && p->pRend->LastDamageAnimated();
         if (bDrawn) {
             sdl_compat::SwapWindow(Surface);
             CountFrame(Clock::now());

@@ -2,11 +2,14 @@
 // DesktopLoop: the desktop's frame loop. Each turn gathers the platform's events, runs one
 // DesktopTarvik::Frame and swaps only when that frame drew. A turn runs at once when
 // something asks for one: input or window events, renderer damage (from any thread),
-// main-thread job results, or a toast coming or going; turns are paced at p->Rate per
-// second. Otherwise the loop sleeps in the platform's event wait until the next due timer.
+// main-thread job results, a toast coming or going, damage timed by the last frame (a caret's
+// blink edge), or a frame drawn for animation, which is followed by another turn. Turns are
+// paced at the display's refresh rate (60 Hz when it does not say), at most p->Rate a
+// second: without vsync, this is what holds an animation to the display's pace. Otherwise the
+// loop sleeps in the platform's event wait until the next due timer.
 //
-// Damage and queued job results from other threads wake the wait through one event of the
-// loop's own type (at most one queued at a time). A wait that runs out after IdleWakeMs
+// Damage, queued job results and log entries from other threads wake the wait through one
+// event of the loop's own type (at most one queued at a time). A wait that runs out after IdleWakeMs
 // still runs a turn, which draws nothing unless something changed, so windows' per-frame
 // work (timers, polled requests) goes on at that pace while nothing else happens, and a stop
 // flag set by a signal handler (which may not touch the event queue) is seen within that
@@ -37,6 +40,7 @@ class DesktopLoop
 {
 public:
     static constexpr int kIdleWakeMs = 500;
+    static constexpr double kFallbackDisplayHz = 60.0;
 
     DesktopLoop(DesktopTarvik& App, const sdl_compat::GLWindow& Surface, ToastStack* Toasts)
         : App(App), Surface(Surface), Toasts(Toasts)
@@ -74,6 +78,10 @@ private:
     // Milliseconds the idle wait may last.
     int IdleWaitMs() const;
     void CountFrame(Clock::time_point Now);
+    // The refresh rate of the display the window is on (0: unknown).
+    void ReadDisplayRate();
+    // Time between turns.
+    Clock::duration FramePeriod() const;
     // Any thread: queues the wake event unless one is queued already.
     static void WakeFromAnyThread(void* Self);
 
@@ -85,6 +93,9 @@ private:
     // Installed as the core's ptWait while Run runs.
     FrameWaitTimer FrameTimer;
     std::uint64_t Drawn = 0;
+    int DisplayHz = 0;
+    // The last frame drew for animation: the next turn runs at its slot.
+    bool bAnimationTurn = false;
     // Event type of the wake (0: none could be registered).
     std::uint32_t WakeEventType = 0;
     std::atomic<bool> bWakeQueued{false};

@@ -127,7 +127,8 @@ private:
     // Steps 1 and 4 of the frame.
     void ProcessInputEvents(const std::vector<sdl_compat::DesktopEvent>& Events, int W, int H);
     void ProcessPointer();
-    void RouteKey(const sdl_compat::DesktopEvent& Event);
+    // True when a desktop-wide key (OnDesktopKey) took the press.
+    bool RouteKey(const sdl_compat::DesktopEvent& Event);
     void RouteWheel(const sdl_compat::DesktopEvent& Event);
     // MouseProcessing of every window, the one under the pointer first.
     void RunWindowMouseProcessing(std::uint64_t HitId);
@@ -178,6 +179,8 @@ private:
     // Input carried to the next frame, and the time of each button's press in this batch
     // (untimed: pressed without an event, e.g. set on Mouse directly).
     std::vector<sdl_compat::DesktopEvent> DeferredEvents;
+    // The last key press went to a desktop-wide key: the text it types is not for a window.
+    bool bDropTextOfKey = false;
     std::uint64_t PressTimeMs[Mouse::kButtonCount] = {};
     bool bPressTimed[Mouse::kButtonCount] = {};
     // Last press for double clicks; the window each held button was pressed on, for its

@@ -97,14 +97,20 @@ void DesktopTarvik::ProcessInputEvents(const std::vector<sdl_compat::DesktopEven
         if (Kind == shell_input::EventKind::Keyboard) {
             if (OnInputKeyboardEvent)
                 OnInputKeyboardEvent(Event);
-            RouteKey(Event);
+            const bool bDesktopKey = RouteKey(Event);
+            // A press's text follows it (before or after its release); the next press owns
+            // the text after that.
+            if (Event.Kind == sdl_compat::DesktopEventKind::KeyDown)
+                bDropTextOfKey = bDesktopKey;
         } else if (Kind == shell_input::EventKind::MouseEvent) {
             if (OnInputMouseEvent)
                 OnInputMouseEvent(Event);
             RouteWheel(Event);
         } else if (Kind == shell_input::EventKind::TextInput) {
             GLWindow* Focused = GetFocusedWindow();
-            if (Focused && Focused->bVisible && Focused->bActive)
+            if (bDropTextOfKey)
+                bDropTextOfKey = false;
+            else if (Focused && Focused->bVisible && Focused->bActive)
                 Focused->DispatchTextInput(shell_input::TextOf(Event));
         }
         if (Kind != shell_input::EventKind::Other)
@@ -112,39 +118,40 @@ void DesktopTarvik::ProcessInputEvents(const std::vector<sdl_compat::DesktopEven
     }
 }
 
-void DesktopTarvik::RouteKey(const sdl_compat::DesktopEvent& Event)
+bool DesktopTarvik::RouteKey(const sdl_compat::DesktopEvent& Event)
 {
     shell_input::KeyPress Key;
     if (!shell_input::KeyPressOf(Event, Key))
-        return;
+        return false;
     // A window taking raw input gets the key itself, ahead of widgets and focus.
     if (GLWindow* Capturing = GetInputCaptureWindow()) {
         if (Key.bDown)
             Capturing->HandleGlobalKey(Key.KeySym, Key.bShift, Key.bControl, Key.bAlt);
         else
             Capturing->HandleGlobalKeyRelease(Key.KeySym, Key.bShift, Key.bControl, Key.bAlt);
-        return;
+        return false;
     }
     if (Key.bDown && OnDesktopKey && OnDesktopKey(Event))
-        return;
+        return true;
     GLWindow* Focused = GetFocusedWindow();
     if (!Focused || !Focused->bVisible || !Focused->bActive) {
         if (Key.bDown && OnUnhandledKey)
             OnUnhandledKey(Event);
-        return;
+        return false;
     }
     if (!Key.bDown) {
         Focused->HandleGlobalKeyRelease(Key.KeySym, Key.bShift, Key.bControl, Key.bAlt);
-        return;
+        return false;
     }
     const std::uint64_t Id = Focused->WindowID;
     if (Focused->DispatchPriorityGlobalKey(Key.KeySym, Key.bShift, Key.bControl, Key.bAlt))
-        return;
+        return false;
     // A priority handler may have closed the window.
     if (GetWindow(Id) != Focused)
-        return;
+        return false;
     if (!Focused->DispatchGlobalKey(Key.KeySym, Key.bShift, Key.bControl, Key.bAlt) && OnUnhandledKey)
         OnUnhandledKey(Event);
+    return false;
 }
 
 void DesktopTarvik::RouteWheel(const sdl_compat::DesktopEvent& Event)

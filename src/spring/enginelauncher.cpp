@@ -184,13 +184,29 @@ void ScriptTxtWriter::RemoveScript(const fs::path& ScriptPath)
 
 fs::path EngineLauncher::ChooseEngine(const BattleInfo& Battle, const LocalContentDatabase& Content, const Settings& S)
 {
-    if (!S.EngineExecutable.empty())
-        return S.EngineExecutable;
     const std::string Wanted = StripTrailingDotZeroVersion(Battle.EngineVersion);
-    if (Wanted.empty())
-        return {};
+    const auto Fits = [&](const LocalEngine& Engine) {
+        return !Wanted.empty() && StripTrailingDotZeroVersion(Engine.version) == Wanted &&
+               LauncherPlatformAllowed(Engine.platform);
+    };
+    if (!S.EngineExecutable.empty()) {
+        // A configured engine the scan knows has a version, and serves only battles of it;
+        // one the scan does not know is taken on the user's word.
+        std::error_code Error;
+        const fs::path Configured = fs::weakly_canonical(S.EngineExecutable, Error);
+        const LocalEngine* Scanned = nullptr;
+        for (const LocalEngine& Engine : Content.Engines) {
+            std::error_code Ignored;
+            if (Engine.path == S.EngineExecutable || (!Error && fs::weakly_canonical(Engine.path, Ignored) == Configured))
+                Scanned = &Engine;
+            if (Scanned)
+                break;
+        }
+        if (!Scanned || Fits(*Scanned))
+            return S.EngineExecutable;
+    }
     for (const LocalEngine& Engine : Content.Engines)
-        if (StripTrailingDotZeroVersion(Engine.version) == Wanted && LauncherPlatformAllowed(Engine.platform))
+        if (Fits(Engine))
             return Engine.path;
     return {};
 }

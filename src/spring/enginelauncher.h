@@ -33,8 +33,9 @@ struct LaunchResult
 class EngineLauncher
 {
 public:
-    // The configured engine, else the first scanned one of the battle's version (a trailing
-    // ".0" ignored on both sides) whose platform the active rules allow; empty when none.
+    // The first scanned engine of the battle's version (a trailing ".0" ignored on both sides)
+    // whose platform the active rules allow, the configured one first; a configured engine the
+    // scan did not find is taken whatever the version. Empty when none.
     static std::filesystem::path ChooseEngine(const BattleInfo& Battle, const LocalContentDatabase& Content,
                                               const Settings& S);
     // Starts [engine, script] detached in the settings' working folder; the caller reaps Pid.

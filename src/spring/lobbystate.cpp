@@ -13,10 +13,11 @@ template <typename List, typename Key> auto LobbyFindBy(List& Items, Key Matches
     return std::find_if(Items.begin(), Items.end(), Matches);
 }
 
-template <typename Container> void LobbyKeepNewest(Container& Lines)
+// The histories are deques: dropping the oldest line leaves the others where they are.
+void LobbyKeepNewest(std::deque<ChatMessage>& Lines)
 {
-    if (Lines.size() > kLobbyKeptLines)
-        Lines.erase(Lines.begin(), Lines.begin() + static_cast<std::ptrdiff_t>(Lines.size() - kLobbyKeptLines));
+    while (Lines.size() > kLobbyKeptLines)
+        Lines.pop_front();
 }
 
 void LobbyIndexUser(LobbyUserIndex& Index, const std::string& Name, std::size_t Position)

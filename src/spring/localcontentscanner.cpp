@@ -4,15 +4,20 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <set>
 #include <system_error>
 
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "services/tool_runner.h"
 #include "spring/contentsyncmanager_discovery.h"
 #include "spring/localcontentscanner_internal.h"
 #include "spring/runtime_platform.h"
@@ -323,6 +328,75 @@ void ScanEnginesIn(const fs::path& Folder, LocalContentDatabase& Db)
     }
 }
 
+std::mutex ScanSystemLock;
+SystemEngineLocations ScanSystemLocations;
+
+// A system engine's "--version" answer, kept per program file (path, size, change time) so
+// that rescans do not start it again.
+std::string ScanSystemEngineVersion(const fs::path& Program)
+{
+    struct stat Info{};
+    if (stat(Program.c_str(), &Info) != 0)
+        return {};
+    const std::string Key = Program.string() + '\0' + std::to_string(Info.st_size) + '\0' +
+                            std::to_string(Info.st_mtim.tv_sec) + '.' + std::to_string(Info.st_mtim.tv_nsec);
+    static std::mutex MemoLock;
+    static std::map<std::string, std::string> Memo;
+    {
+        std::lock_guard<std::mutex> Guard(MemoLock);
+        if (const auto Found = Memo.find(Key); Found != Memo.end())
+            return Found->second;
+    }
+    CommandOptions Options;
+    Options.bOwnSession = true;
+    Options.InactivityBound = std::chrono::seconds(10);
+    Options.OutputCap = 4096;
+    const std::atomic<bool> Never{false};
+    const CommandResult Run =
+        RunCommandWithProgress({Program.string(), "--version"}, Never, {}, CommandErrorStream::Captured, Options);
+    const std::string Version = Run.ExitCode == 0 ? ParseEngineVersionOutput(Run.Output) : std::string();
+    std::lock_guard<std::mutex> Guard(MemoLock);
+    Memo[Key] = Version;
+    return Version;
+}
+
+// Linux engine programs outside the engine folders: the package's, then PATH's, once each.
+std::vector<fs::path> ScanSystemEnginePrograms(const SystemEngineLocations& Where)
+{
+    std::vector<fs::path> Candidates;
+    if (!Where.Root.empty())
+        Candidates.push_back(Where.Root / "usr" / "games" / "spring");
+    if (const char* Path = std::getenv("PATH"); Where.bSearchPath && Path) {
+        const std::string_view All(Path);
+        for (std::size_t From = 0; From <= All.size();) {
+            std::size_t To = All.find(':', From);
+            if (To == std::string_view::npos)
+                To = All.size();
+            // An empty element is the working folder: not a place an engine is installed to.
+            if (To > From)
+                Candidates.push_back(fs::path(std::string(All.substr(From, To - From))) / "spring");
+            From = To + 1;
+        }
+    }
+    std::vector<fs::path> Programs;
+    std::set<fs::path> Seen;
+    for (const fs::path& Candidate : Candidates) {
+        std::error_code Error;
+        const fs::path Canonical = fs::weakly_canonical(Candidate, Error);
+        if (Error || !ScanIsFile(Candidate) || access(Candidate.c_str(), X_OK) != 0 ||
+            ScanPlatformOf(Candidate) != EnginePlatform::Linux || !Seen.insert(Canonical).second)
+            continue;
+        Programs.push_back(Candidate);
+    }
+    return Programs;
+}
+
+// A system engine's data folder: PREFIX/share/games/spring beside PREFIX/games or PREFIX/bin.
+fs::path ScanSystemEngineData(const fs::path& Program)
+{
+    return Program.parent_path().parent_path() / "share" / "games" / "spring";
+}
+
 enum class ScanArchiveKind
 {
     None,
@@ -455,6 +529,23 @@ void ScanRapidIn(const fs::path& Root, LocalContentDatabase& Db)
     }
 }
 
+// Visits each line of Text (a CR before its LF dropped) until Visit returns true.
+template <typename Visitor> void ScanEachLine(std::string_view Text, Visitor Visit)
+{
+    std::size_t Start = 0;
+    while (Start < Text.size()) {
+        std::size_t End = Text.find('\n', Start);
+        if (End == std::string_view::npos)
+            End = Text.size();
+        std::string_view Line = Text.substr(Start, End - Start);
+        Start = End + 1;
+        if (!Line.empty() && Line.back() == '\r')
+            Line.remove_suffix(1);
+        if (Visit(Line))
+            return;
+    }
+}
+
 template <typename T> void ScanSortByPath(std::vector<T>& Items)
 {
     std::stable_sort(Items.begin(), Items.end(), [](const T& A, const T& B) { return A.path < B.path; });
@@ -492,41 +583,67 @@ std::vector<std::string> ReadLuaTableValues(std::string_view Text, int Depth, st
 std::vector<RapidVersionLine> ParseRapidVersions(std::string_view Text)
 {
     std::vector<RapidVersionLine> Lines;
-    std::size_t Start = 0;
-    while (Start < Text.size()) {
-        std::size_t End = Text.find('\n', Start);
-        if (End == std::string_view::npos)
-            End = Text.size();
-        std::string_view Line = Text.substr(Start, End - Start);
-        Start = End + 1;
-        if (!Line.empty() && Line.back() == '\r')
-            Line.remove_suffix(1);
+    ScanEachLine(Text, [&](std::string_view Line) {
         std::array<std::string_view, 3> Fields;
-        bool bComplete = true;
         for (std::string_view& Field : Fields) {
             const std::size_t Comma = Line.find(',');
-            if (Comma == std::string_view::npos) {
-                bComplete = false;
-                break;
-            }
+            if (Comma == std::string_view::npos)
+                return false;
             Field = Line.substr(0, Comma);
             Line.remove_prefix(Comma + 1);
         }
-        if (!bComplete || Fields[1].empty())
-            continue;
-        Lines.push_back({std::string(Fields[0]), std::string(Fields[1]), std::string(Fields[2]), std::string(Line)});
-    }
+        if (!Fields[1].empty())
+            Lines.push_back({std::string(Fields[0]), std::string(Fields[1]), std::string(Fields[2]), std::string(Line)});
+        return false;
+    });
     return Lines;
+}
+
+std::string ParseEngineVersionOutput(std::string_view Output)
+{
+    std::string Version;
+    ScanEachLine(Output, [&](std::string_view Line) {
+        const std::size_t At = ScanLower(std::string(Line)).find("version ");
+        if (At == std::string::npos)
+            return false;
+        Line.remove_prefix(At + 8);
+        while (!Line.empty() && std::isspace(static_cast<unsigned char>(Line.front())))
+            Line.remove_prefix(1);
+        while (!Line.empty() && std::isspace(static_cast<unsigned char>(Line.back())))
+            Line.remove_suffix(1);
+        Version = Line;
+        return !Version.empty();
+    });
+    return Version;
+}
+
+void SetSystemEngineLocations(const SystemEngineLocations& Locations)
+{
+    std::lock_guard<std::mutex> Guard(ScanSystemLock);
+    ScanSystemLocations = Locations;
+}
+
+SystemEngineLocations GetSystemEngineLocations()
+{
+    std::lock_guard<std::mutex> Guard(ScanSystemLock);
+    return ScanSystemLocations;
 }
 
 LocalContentDatabase LocalContentScanner::Scan(const Settings& S) const
 {
     LocalContentDatabase Db;
+    const SystemEngineLocations System = GetSystemEngineLocations();
+    // The engine folders' programs are version-named; a system engine says its version.
+    const std::vector<fs::path> SystemPrograms =
+        ForceWindowsRules() ? std::vector<fs::path>{} : ScanSystemEnginePrograms(System);
     std::vector<fs::path> Candidates;
     Candidates.push_back(ContentWritePath(S));
     Candidates.insert(Candidates.end(), S.ContentPaths.begin(), S.ContentPaths.end());
     Candidates.push_back(DefaultSpringDataDir());
-    Candidates.push_back("/usr/share/games/spring");
+    if (!System.Root.empty())
+        Candidates.push_back(System.Root / "usr" / "share" / "games" / "spring");
+    for (const fs::path& Program : SystemPrograms)
+        Candidates.push_back(ScanSystemEngineData(Program));
 
     std::vector<fs::path> Roots;
     std::set<fs::path> Seen;
@@ -557,6 +674,22 @@ LocalContentDatabase LocalContentScanner::Scan(const Settings& S) const
         const fs::path Key = fs::weakly_canonical(Folder, Error);
         if (SeenEngineFolders.insert(Error ? Folder : Key).second)
             ScanEnginesIn(Error ? Folder : Key, Db);
+    }
+    for (const fs::path& Program : SystemPrograms) {
+        std::error_code Error;
+        const fs::path Canonical = fs::weakly_canonical(Program, Error);
+        const bool bKnown = std::any_of(Db.Engines.begin(), Db.Engines.end(), [&](const LocalEngine& Engine) {
+            std::error_code Ignored;
+            return fs::weakly_canonical(Engine.path, Ignored) == Canonical;
+        });
+        if (bKnown)
+            continue;
+        std::string Version = ScanSystemEngineVersion(Program);
+        if (Version.empty()) {
+            Db.Warnings.push_back("engine without a version: " + Program.string());
+            continue;
+        }
+        Db.Engines.push_back({std::move(Version), Program, EnginePlatform::Linux});
     }
     for (const fs::path& Root : Roots) {
         Db.ScannedPaths.push_back(Root);

@@ -24,6 +24,10 @@ struct RapidVersionLine
 // name keeps any further commas.
 std::vector<RapidVersionLine> ParseRapidVersions(std::string_view Text);
 
+// The version out of an engine's "--version" output: what follows "version " on the first
+// line that has it ("spring version 106.0" gives "106.0"), trimmed; empty when none.
+std::string ParseEngineVersionOutput(std::string_view Output);
+
 // Bound on every archive member, Lua file and unpacked versions list the scan reads.
 inline constexpr std::size_t kScanMemberBound = 1u << 20;
 inline constexpr std::size_t kScanVersionsBound = 16u << 20;

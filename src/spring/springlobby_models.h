@@ -77,7 +77,8 @@ struct ChannelState
 {
     std::string Name;
     std::vector<std::string> Users;
-    std::vector<ChatMessage> Messages; // oldest first
+    // Oldest first; a deque, so that dropping the oldest of a full history costs no shift.
+    std::deque<ChatMessage> Messages;
     // Changes whenever Messages does, so views know when to lay their lines out again.
     std::uint64_t MessageRevision = 0;
 };
@@ -158,7 +159,7 @@ class ChatModel
 public:
     void AddMessage(ChatMessage Message);
 
-    std::vector<ChatMessage> Messages;
+    std::deque<ChatMessage> Messages;
 };
 
 } // namespace springlobby

@@ -83,10 +83,24 @@ std::string ResolveDisplayedEnginePath(const Settings& S, const LocalContentData
 {
     if (!S.EngineExecutable.empty())
         return FullDisplayPath(S.EngineExecutable);
+    if (const LocalEngine* Engine = ResolveDisplayedEngine(S, Content))
+        return FullDisplayPath(Engine->path);
+    return "(auto)";
+}
+
+const LocalEngine* ResolveDisplayedEngine(const Settings& S, const LocalContentDatabase& Content)
+{
+    if (!S.EngineExecutable.empty()) {
+        const std::string Configured = FullDisplayPath(S.EngineExecutable);
+        for (const LocalEngine& Engine : Content.Engines)
+            if (FullDisplayPath(Engine.path) == Configured)
+                return &Engine;
+        return nullptr;
+    }
     for (const LocalEngine& Engine : Content.Engines)
         if (IsExecutablePath(Engine.path))
-            return FullDisplayPath(Engine.path);
-    return "(auto)";
+            return &Engine;
+    return nullptr;
 }
 
 std::string FullDisplayPath(const fs::path& Path)

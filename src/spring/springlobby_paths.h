@@ -20,6 +20,9 @@ std::filesystem::path PasswdHome();
 bool IsExecutablePath(const std::filesystem::path& Path);
 // The configured engine, else the first scanned one that passes IsExecutablePath, else "(auto)".
 std::string ResolveDisplayedEnginePath(const Settings& S, const LocalContentDatabase& Content);
+// The scanned engine that path names: the configured one when the scan found it, else the
+// first that passes IsExecutablePath; null when none.
+const LocalEngine* ResolveDisplayedEngine(const Settings& S, const LocalContentDatabase& Content);
 // Absolute and weakly canonical, else absolute, else unchanged; empty stays empty.
 std::string FullDisplayPath(const std::filesystem::path& Path);
 std::string JoinStrings(const std::vector<std::string>& Values, const char* Sep);

@@ -551,12 +551,9 @@ bool UnitsyncSidePictureReader::LoadSidePicture(const springlobby::LocalGame& Ga
     return false;
 }
 
-bool UnitsyncSidePictureReader::MapChecksumMatches(const springlobby::LocalMap& Map, const std::string& WantedName,
-                                                   std::uint32_t Checksum)
+bool UnitsyncSidePictureReader::FindMapChecksum(const springlobby::LocalMap& Map, const std::string& WantedName,
+                                                const std::function<bool(std::uint32_t)>& Found)
 {
-    std::lock_guard<std::mutex> Lock(Mutex);
-    if (!Initialized || !AddAllArchivesFn || !GetMapChecksumFromNameFn)
-        return false;
     std::vector<std::string> MapNames;
     UnitsyncAddUnique(MapNames, Map.name);
     UnitsyncAddUnique(MapNames, Map.archiveName);
@@ -573,7 +570,7 @@ bool UnitsyncSidePictureReader::MapChecksumMatches(const springlobby::LocalMap& 
         AddAllArchivesFn(Archive.c_str());
         for (const std::string& Name : MapNames) {
             const std::uint32_t Got = static_cast<std::uint32_t>(GetMapChecksumFromNameFn(Name.c_str()));
-            if (Got != 0 && Got == Checksum) {
+            if (Got != 0 && Found(Got)) {
                 ResetVfs();
                 return true;
             }
@@ -581,6 +578,27 @@ bool UnitsyncSidePictureReader::MapChecksumMatches(const springlobby::LocalMap& 
     }
     ResetVfs();
     return false;
+}
+
+bool UnitsyncSidePictureReader::MapChecksumMatches(const springlobby::LocalMap& Map, const std::string& WantedName,
+                                                   std::uint32_t Checksum)
+{
+    std::lock_guard<std::mutex> Lock(Mutex);
+    if (!Initialized || !AddAllArchivesFn || !GetMapChecksumFromNameFn)
+        return false;
+    return FindMapChecksum(Map, WantedName, [&](std::uint32_t Got) { return Got == Checksum; });
+}
+
+void UnitsyncSidePictureReader::FillMapChecksums(std::vector<springlobby::LocalMap>& Maps)
+{
+    std::lock_guard<std::mutex> Lock(Mutex);
+    if (!Initialized || !AddAllArchivesFn || !GetMapChecksumFromNameFn)
+        return;
+    for (springlobby::LocalMap& Map : Maps)
+        FindMapChecksum(Map, {}, [&](std::uint32_t Got) {
+            Map.checksum = std::to_string(Got);
+            return true;
+        });
 }
 
 // [SECTION] Scores and identities

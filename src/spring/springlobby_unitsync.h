@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -31,6 +32,9 @@ public:
     // True when mounting the map's archive makes the library report Checksum (never 0) for
     // one of the map's names.
     bool MapChecksumMatches(const springlobby::LocalMap& Map, const std::string& WantedName, std::uint32_t Checksum);
+    // Each map's checksum as the library reports it for the map's archive, in decimal; a map
+    // it reports none for keeps its own. Nothing changes while the library is not ready.
+    void FillMapChecksums(std::vector<springlobby::LocalMap>& Maps);
     // The last failure's text; a success does not clear it.
     const std::string& Error() const { return LastError; }
 
@@ -58,6 +62,10 @@ private:
     std::vector<std::string> FindSidePictureMatches(const std::string& Side);
     bool ReadVfsFile(const std::string& Path, std::vector<unsigned char>& Bytes);
     std::string ReadUnitsyncError();
+    // Offers Found every checksum (never 0) the library reports for the map, archive by
+    // archive and name by name, until Found takes one; leaves the file system empty.
+    bool FindMapChecksum(const springlobby::LocalMap& Map, const std::string& WantedName,
+                         const std::function<bool(std::uint32_t)>& Found);
     template <typename Fn> Fn Symbol(const char* Name) const;
 
     std::mutex Mutex;

@@ -2,7 +2,9 @@
 // page selection, the standalone shell mode, logging and the frame rate.
 #include "spring/springlobbywindow.h"
 
+#include <fcntl.h>
 #include <sys/random.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -125,11 +127,13 @@ void SpringLobbyWindow::BackgroundTick()
     PollLobbyEvents();
 
     const double Now = LobbyWindowNowSeconds();
+    CheckLoginHandshakeDeadline(Now);
 
     if (AutoReconnectAtSeconds > 0.0 && AutoReconnectAtSeconds <= Now && !State.Connected) {
         AutoReloginAfterReconnect = true;
         ServerHelloReceived = false;
         AutoReconnectAtSeconds = 0.0;
+        AutoReconnectInFlight = true;
         if (DesiredBattleID >= 0)
             AddLog("auto reconnecting to rejoin battle " + std::to_string(DesiredBattleID));
         else if (RejoinTarget.Enabled)
@@ -165,8 +169,12 @@ void SpringLobbyWindow::BackgroundTick()
 
     if (Now - LastStatusSeconds > 0.5) {
         LastStatusSeconds = Now;
+        // The version of the engine battles start with by default, beside the count.
+        const springlobby::LocalEngine* Engine = springlobby::ResolveDisplayedEngine(Settings, ContentDb);
+        const std::string EngineVersion =
+            Engine && !Engine->version.empty() ? " (" + Engine->version + ")" : std::string();
         SetStatusBarText(GetConnectionStatusText() + " | battles " + std::to_string(State.Battles.size())
-                         + " | engines " + std::to_string(ContentDb.Engines.size()) + " maps "
+                         + " | engines " + std::to_string(ContentDb.Engines.size()) + EngineVersion + " maps "
                          + std::to_string(ContentDb.Maps.size()) + " games " + std::to_string(ContentDb.Games.size()));
     }
 
@@ -280,17 +288,46 @@ void SpringLobbyWindow::AdjustRate(int Delta)
 
 std::string SpringLobbyWindow::GenerateScriptPassword()
 {
+    return GenerateScriptPassword(&::getrandom, "/dev/urandom");
+}
+
+std::string SpringLobbyWindow::GenerateScriptPassword(RandomFill Fill, const char* Device)
+{
     unsigned char Bytes[4] = {};
     std::size_t Filled = 0;
     while (Filled < sizeof Bytes) {
-        const ssize_t Got = ::getrandom(Bytes + Filled, sizeof Bytes - Filled, 0);
+        const ssize_t Got = Fill(Bytes + Filled, sizeof Bytes - Filled, 0);
         if (Got > 0)
             Filled += static_cast<std::size_t>(Got);
-        else if (Got < 0 && errno != EINTR)
+        else if (Got == 0 || errno != EINTR)
             break;
     }
+    if (Filled < sizeof Bytes) {
+        // Without getrandom (an old kernel, a seccomp filter) the device serves.
+        Filled = 0;
+        const int Fd = ::open(Device, O_RDONLY | O_CLOEXEC);
+        while (Fd >= 0 && Filled < sizeof Bytes) {
+            const ssize_t Got = ::read(Fd, Bytes + Filled, sizeof Bytes - Filled);
+            if (Got > 0)
+                Filled += static_cast<std::size_t>(Got);
+            else if (Got == 0 || errno != EINTR)
+                break;
+        }
+        if (Fd >= 0)
+            ::close(Fd);
+    }
+    if (Filled < sizeof Bytes)
+        return {};
     char Text[9] = {};
     std::snprintf(Text, sizeof Text, "%02x%02x%02x%02x", Bytes[0], Bytes[1], Bytes[2], Bytes[3]);
     return Text;
+}
+
+std::string SpringLobbyWindow::NewBattleScriptPassword()
+{
+    std::string Password = GenerateScriptPassword(ScriptPasswordRandom, ScriptPasswordDevice);
+    if (Password.empty())
+        AddLog("script password: no random bytes from getrandom or " + std::string(ScriptPasswordDevice));
+    return Password;
 }
 

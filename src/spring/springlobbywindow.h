@@ -29,6 +29,8 @@
 #include <utility>
 #include <vector>
 
+#include <sys/random.h>
+
 #include "services/desktop_clipboard.h"
 #include "spring/battle_rejoin.h"
 #include "spring/contentsyncmanager.h"
@@ -97,8 +99,14 @@ public:
     void AdjustRate(int Delta);
     void CloseModal();
     void SetActiveLoginField(LoginField Field);
-    // 8 lowercase hex digits from the kernel's random source.
+    // 8 lowercase hex digits from the kernel's random source (getrandom, retried when
+    // interrupted, else the Device file); empty when neither gives the bytes.
+    using RandomFill = ssize_t (*)(void* Buffer, std::size_t Length, unsigned int Flags);
     static std::string GenerateScriptPassword();
+    static std::string GenerateScriptPassword(RandomFill Fill, const char* Device);
+    // The password of a join from the window's random sources; empty, with a log line, when
+    // they gave nothing.
+    std::string NewBattleScriptPassword();
 
     // [SECTION] Connection, login and registration (springlobbywindow_connection.cpp)
     void ConnectToServer();
@@ -115,6 +123,10 @@ public:
     void SetLobbySourcePreset(int Preset);
     void SetRapidRepoSource(const std::string& Source);
     void PollLobbyEvents();
+    // A connection whose server has not greeted it within kLobbyHandshakeSeconds is closed as
+    // lost; the first such loss is reconnected once like a lost session. Called by the tick.
+    void CheckLoginHandshakeDeadline(double Now);
+    static constexpr double kLobbyHandshakeSeconds = 30.0;
     // The log form of a line the client sent: passwords and script passwords masked.
     std::string MaskSentLine(const std::string& Line) const;
     // The log form of a received line: the script password of "JOINEDBATTLE" masked.
@@ -348,6 +360,8 @@ public:
     bool PendingReconnectAsSpectator = false;
     bool ReconnectLaunchAuthorized = false;
     double PendingReconnectLaunchAtSeconds = 0.0;
+    // The joined room has no script password: the random sources gave nothing.
+    bool ScriptPasswordMissing = false;
 
     // [SECTION] Connection and registration
     bool PendingRegistrationAfterConnect = false;
@@ -355,6 +369,12 @@ public:
     bool AutoReloginAfterReconnect = false;
     double AutoReconnectAtSeconds = 0.0;
     bool NetworkSessionShutdown = false;
+    // When the current connection's greeting is due (lobby clock); 0 = none awaited.
+    double LoginHandshakeDeadlineSeconds = 0.0;
+    // The last connection ended because its server never greeted it.
+    bool LoginHandshakeTimedOut = false;
+    // The current connection is the automatic reconnect: its time-out arms no other.
+    bool AutoReconnectInFlight = false;
 
     // [SECTION] Text input
     LoginField ActiveLoginField = LoginField::None;
@@ -383,6 +403,8 @@ public:
     // (springlobbywindow_content.cpp: the scan and the battle sync; springlobbywindow_downloads.cpp:
     // the mirror, the Downloads selection, the modal answers and the cleanup)
     void ScanLocalContent();
+    // Fills the scanned maps' checksums through unitsync when its library loads.
+    void FillLocalMapChecksums();
     void ReevaluateBattles();
     // Steps after the download manager answered a battle sync: log, modal, progress fields, hints.
     void ApplyBattleSyncAnswer(const springlobby::BattleInfo& Battle, springlobby::DownloadManager::State Answer,
@@ -404,6 +426,9 @@ public:
     std::uint64_t LocalScanGeneration = 0;
     // What the background scan runs on its copy of the settings; empty runs a fresh scanner.
     std::function<springlobby::LocalContentDatabase(const springlobby::Settings&)> LocalScanBody;
+    // The random sources of NewBattleScriptPassword; tests put failing ones here.
+    RandomFill ScriptPasswordRandom = &::getrandom;
+    const char* ScriptPasswordDevice = "/dev/urandom";
 
     // [SECTION] Faction icons (springlobbywindow_view_icons.cpp)
     // Deletes the view's faction icon textures and empties its cache; rank icons stay.

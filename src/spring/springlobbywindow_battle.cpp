@@ -148,9 +148,10 @@ void SpringLobbyWindow::JoinBattle(springlobby::BattleInfo& Battle, bool AutoJoi
     // must present the password the engine host already knows.
     if (Id != Settings.LastBattleID || Settings.LastScriptPassword.empty()) {
         Settings.LastBattleID = Id;
-        Settings.LastScriptPassword = GenerateScriptPassword();
+        Settings.LastScriptPassword = NewBattleScriptPassword();
         Settings.Save();
     }
+    ScriptPasswordMissing = Settings.LastScriptPassword.empty();
     Battle.ScriptPassword = Settings.LastScriptPassword;
     Client.SendCommand(springlobby::LobbyProtocol::SerializeJoinBattle(Id, "", Settings.LastScriptPassword));
 

@@ -45,6 +45,8 @@ void SpringLobbyWindow::ConnectToServer()
     ServerUsesTechServerRankZeroFallback = false;
     if (!Settings.Username.empty() && !Settings.Password.empty())
         AutoReloginAfterReconnect = true;
+    AutoReconnectInFlight = false;
+    LoginHandshakeTimedOut = false;
     AddLog("connecting to " + GetServerSourceText());
     Client.Connect(Settings.ServerHost, Settings.ServerPort);
 }
@@ -62,6 +64,7 @@ void SpringLobbyWindow::Login()
     if (!State.Connected) {
         AutoReloginAfterReconnect = true;
         AddLog("login queued until connected");
+        AutoReconnectInFlight = false;
         Client.Connect(Settings.ServerHost, Settings.ServerPort);
         return;
     }
@@ -89,6 +92,7 @@ void SpringLobbyWindow::RegisterAccount()
         PendingConfirmAfterConnect = false;
         if (!State.Connected) {
             AddLog("registration queued until connected");
+            AutoReconnectInFlight = false;
             Client.Connect(Settings.ServerHost, Settings.ServerPort);
         } else {
             AddLog("registration queued until server handshake");
@@ -111,6 +115,7 @@ void SpringLobbyWindow::ConfirmRegistration()
         PendingConfirmAfterConnect = true;
         if (!State.Connected) {
             AddLog("confirmation queued until connected");
+            AutoReconnectInFlight = false;
             Client.Connect(Settings.ServerHost, Settings.ServerPort);
         } else {
             AddLog("confirmation queued until server handshake");
@@ -124,6 +129,9 @@ void SpringLobbyWindow::ConfirmRegistration()
 void SpringLobbyWindow::Logout()
 {
     AutoReconnectAtSeconds = 0.0;
+    LoginHandshakeDeadlineSeconds = 0.0;
+    LoginHandshakeTimedOut = false;
+    AutoReconnectInFlight = false;
     AutoReloginAfterReconnect = false;
     PendingRegistrationAfterConnect = false;
     PendingConfirmAfterConnect = false;
@@ -176,6 +184,7 @@ void SpringLobbyWindow::HandleLobbyDisconnected(const std::string& Reason)
     PendingTeamAllyEdit = false;
     ReconnectLaunchAuthorized = false;
     PendingReconnectLaunchAtSeconds = 0.0;
+    LoginHandshakeDeadlineSeconds = 0.0;
 
     AddLog("DISCONNECTED " + Reason, true);
 
@@ -196,6 +205,7 @@ void SpringLobbyWindow::ShutdownNetworkSession()
         return;
     NetworkSessionShutdown = true;
     AutoReconnectAtSeconds = 0.0;
+    LoginHandshakeDeadlineSeconds = 0.0;
     AutoReloginAfterReconnect = false;
     PendingReconnectLaunch = false;
     PendingReconnectAsSpectator = false;
@@ -205,13 +215,36 @@ void SpringLobbyWindow::ShutdownNetworkSession()
     Client.Disconnect();
 }
 
+void SpringLobbyWindow::CheckLoginHandshakeDeadline(double Now)
+{
+    if (LoginHandshakeDeadlineSeconds <= 0.0 || Now < LoginHandshakeDeadlineSeconds)
+        return;
+    LoginHandshakeDeadlineSeconds = 0.0;
+    if (!State.Connected || ServerHelloReceived)
+        return;
+    // Taken before the loss clears anything: a silent server is retried once, as a lost
+    // session is, and only with the credentials a login needs.
+    const bool bRetry = !AutoReconnectInFlight && !Settings.Username.empty() && !Settings.Password.empty();
+    Client.Disconnect();
+    HandleLobbyDisconnected("server did not answer the login handshake within "
+                            + std::to_string(static_cast<int>(kLobbyHandshakeSeconds)) + " s");
+    LoginHandshakeTimedOut = true;
+    if (bRetry && AutoReconnectAtSeconds <= 0.0) {
+        AutoReloginAfterReconnect = true;
+        AutoReconnectAtSeconds = Now + 2.0;
+    }
+}
+
 std::string SpringLobbyWindow::GetConnectionStatusText() const
 {
+    const char* const kSilentServer = " | server did not answer";
     if (AutoReconnectAtSeconds > 0.0 && !State.Connected) {
         double Left = std::ceil(AutoReconnectAtSeconds - LobbyConnectionNowSeconds());
         if (Left < 0.0)
             Left = 0.0;
         std::string Text = "reconnecting in " + std::to_string(static_cast<long long>(Left)) + "s";
+        if (LoginHandshakeTimedOut)
+            Text += kSilentServer;
         if (DesiredBattleID >= 0)
             Text += " | will rejoin room " + std::to_string(DesiredBattleID);
         else if (RejoinTarget.Enabled)
@@ -219,7 +252,7 @@ std::string SpringLobbyWindow::GetConnectionStatusText() const
         return Text;
     }
     if (!State.Connected)
-        return "disconnected";
+        return LoginHandshakeTimedOut ? std::string("disconnected") + kSilentServer : std::string("disconnected");
     if (!State.LoggedIn)
         return AutoReloginAfterReconnect ? "connected | waiting for login handshake" : "connected | not logged in";
     std::string Text = "connected | logged in";
@@ -388,6 +421,8 @@ void SpringLobbyWindow::PollLobbyEvents()
         case ClientEvent::Connected:
             State.Connected = true;
             ServerHelloReceived = false;
+            LoginHandshakeTimedOut = false;
+            LoginHandshakeDeadlineSeconds = LobbyConnectionNowSeconds() + kLobbyHandshakeSeconds;
             AddLog("CONNECTED " + Event.Text, true);
             break;
         case ClientEvent::Disconnected:

@@ -7,6 +7,7 @@
 
 #include "core/core.h"
 #include "core/tarvik.h"
+#include "spring/springlobby_unitsync.h"
 #include "spring/springlobbywindow.h"
 
 namespace {
@@ -67,6 +68,7 @@ void SpringLobbyWindow::PollLocalContentScan()
 
     try {
         ContentDb = Finished.get();
+        FillLocalMapChecksums();
         CachedBattleSideNamesValid = false;
         CachedBattleSideGameName.clear();
         CachedBattleSideNames.clear();
@@ -96,9 +98,21 @@ void SpringLobbyWindow::PollLocalContentScan()
 void SpringLobbyWindow::ScanLocalContent()
 {
     ContentDb = Scanner.Scan(Settings);
+    FillLocalMapChecksums();
     ReevaluateBattles();
     AddLog("local scan: engines=" + std::to_string(ContentDb.Engines.size()) + " maps="
            + std::to_string(ContentDb.Maps.size()) + " games=" + std::to_string(ContentDb.Games.size()));
+}
+
+void SpringLobbyWindow::FillLocalMapChecksums()
+{
+    // The scan reads no checksum; without one the map viewer could tell two versions of a
+    // map apart only by name.
+    if (ContentDb.Maps.empty())
+        return;
+    UnitsyncSidePictureReader* Reader = UnitsyncReader();
+    if (Reader->Load(Settings, ContentDb))
+        Reader->FillMapChecksums(ContentDb.Maps);
 }
 
 // [SECTION] Sync states

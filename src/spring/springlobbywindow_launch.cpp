@@ -122,7 +122,16 @@ void SpringLobbyWindow::LaunchSelectedBattle()
         return;
     }
     if (Battle->SyncStatus != springlobby::BattleSyncStatus::Ready) {
-        AddLog("launch blocked: battle is " + springlobby::SyncStatusText(Battle->SyncStatus));
+        // A missing engine is named by its version: that is what has to be installed.
+        const bool bNamedEngine =
+            Battle->SyncStatus == springlobby::BattleSyncStatus::MissingEngine && !Battle->EngineVersion.empty();
+        AddLog("launch blocked: battle is " + springlobby::SyncStatusText(Battle->SyncStatus)
+               + (bNamedEngine ? " " + Battle->EngineVersion : std::string()));
+        return;
+    }
+    // The host knows our joined room's password; an engine without it would be turned away.
+    if (ScriptPasswordMissing && CurrentBattleID >= 0 && Battle->BattleID == CurrentBattleID) {
+        AddLog("launch blocked: no script password could be made for this room");
         return;
     }
     if (CurrentBattleID >= 0 && BattleAlreadyRunning() && !PendingReconnectLaunch && !ReconnectLaunchAuthorized) {

@@ -60,6 +60,8 @@ void SpringLobbyWindow::ApplyProtocolLine(const std::string& Line)
         return;
     if (Cmd == "TASSERVER") {
         ServerHelloReceived = true;
+        LoginHandshakeDeadlineSeconds = 0.0;
+        AutoReconnectInFlight = false;
         if (PendingRegistrationAfterConnect) {
             RegisterAccount();
         } else if (PendingConfirmAfterConnect) {
@@ -92,9 +94,10 @@ void SpringLobbyWindow::ApplyProtocolLine(const std::string& Line)
             LocalSpectator = Settings.LastSpectator;
             if (Settings.LastBattleID != DesiredBattleID || Settings.LastScriptPassword.empty()) {
                 Settings.LastBattleID = DesiredBattleID;
-                Settings.LastScriptPassword = GenerateScriptPassword();
+                Settings.LastScriptPassword = NewBattleScriptPassword();
                 Settings.Save();
             }
+            ScriptPasswordMissing = Settings.LastScriptPassword.empty();
             Client.SendCommand(
                 springlobby::LobbyProtocol::SerializeJoinBattle(DesiredBattleID, "", Settings.LastScriptPassword));
             ActiveTab = 4;

@@ -26,6 +26,7 @@
 #include "text/gltheme.h"
 #include "text/ttf.h"
 #include "ui/glutf8.h"
+#include "widgets/glwidget_draw.h"
 #include "widgets/ndc_draw.h"
 
 namespace {
@@ -437,7 +438,7 @@ void SpringLobbyView::DrawInput(const std::string& label, const std::string& val
 
     if (bActive) {
         if (bChat) {
-            if ((sdl_compat::SDL_GetTicks() / 500) % 2 == 0) {
+            if (GLWidgetDraw::ClockCaretShown(sdl_compat::SDL_GetTicks())) {
                 const int VisibleCount = N == 0 ? 0 : std::min(MaxChars, CursorPos - std::min(CursorPos, Start));
                 const double CursorX = std::min(TextX + VisibleCount * CharW, TextRight);
                 DrawLine(CursorX, yTop - 0.008, CursorX, IBottom + 0.008, kHot, 1.5);

@@ -129,11 +129,16 @@ MapViewerChoice ChooseMapViewerArchive(const springlobby::BattleInfo& Battle,
         if (Bridge && Bridge->Load(Settings, Content))
             for (MapViewerCandidate& Candidate : Candidates)
                 Candidate.HashMatches = Bridge->MapChecksumMatches(*Candidate.Map, Battle.MapName, *Requested);
+        // The scan's checksum is unsigned decimal, the server's hash may be signed: compared
+        // as 32-bit values when both read as numbers, else as text.
         const std::string WantedLower = springlobby::LowerText(WantedHash);
         for (MapViewerCandidate& Candidate : Candidates) {
             const std::string Scanned = springlobby::TrimCopy(Candidate.Map->checksum);
-            if (!Candidate.HashMatches && !Scanned.empty() && springlobby::LowerText(Scanned) == WantedLower)
-                Candidate.HashMatches = true;
+            if (Candidate.HashMatches || Scanned.empty())
+                continue;
+            const std::optional<std::uint32_t> ScannedValue = ParseMapViewerHash(Scanned);
+            Candidate.HashMatches = Requested && ScannedValue ? *ScannedValue == *Requested
+                                                              : springlobby::LowerText(Scanned) == WantedLower;
         }
     }
 

@@ -1,6 +1,7 @@
 #include "spring/springmap_loader.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <new>
@@ -271,8 +272,12 @@ bool SpringMapLoader::LoadFile(const std::string& Path)
     const std::int32_t HeightOffset = SmfReadInt32(Data + 52);
     const std::int32_t TableOffset = SmfReadInt32(Data + 60);
     const std::int32_t MinimapOffset = SmfReadInt32(Data + 64);
+    // A NaN passes every ordering test and a range wider than a float turns every height
+    // derived from it infinite.
+    const bool bHeightsFinite = std::isfinite(MinHeight) && std::isfinite(MaxHeight) &&
+                                std::isfinite(MaxHeight - MinHeight);
     if ((Version != 1 && Version != 2) || Width < 1 || Width > kMaxSquares || Depth < 1 ||
-        Depth > kMaxSquares || Square <= 0) {
+        Depth > kMaxSquares || Square <= 0 || !bHeightsFinite) {
         LastError = "Unsupported or invalid SMF dimensions/version";
         return false;
     }

@@ -83,12 +83,14 @@ std::int64_t SpringKeptRowPitch(std::int64_t Columns)
     return Columns + (kSlots + kSpringKeptRowResidue - Residue) % kSlots;
 }
 
-// World height of sample (Row, Column); the product first keeps the range's ends exact.
+// World height of sample (Row, Column); the product first keeps the range's ends exact, and
+// in double it cannot overflow for any range a float holds.
 float SpringSampleHeight(const SpringMapLoader& Map, int Row, int Column)
 {
     const std::size_t Stride = std::size_t(Map.GetMapSquaresX()) + 1;
-    const float Sample = float(Map.GetHeightMap()[std::size_t(Row) * Stride + std::size_t(Column)]);
-    return Map.GetMinHeight() + Sample * (Map.GetMaxHeight() - Map.GetMinHeight()) / 65535.0f;
+    const double Sample = double(Map.GetHeightMap()[std::size_t(Row) * Stride + std::size_t(Column)]);
+    const double Low = Map.GetMinHeight();
+    return float(Low + Sample * (double(Map.GetMaxHeight()) - Low) / 65535.0);
 }
 
 void SpringBuildMesh(const SpringMapLoader& Map, int Step, int MeshW, int MeshH,
@@ -108,14 +110,16 @@ void SpringBuildMesh(const SpringMapLoader& Map, int Step, int MeshW, int MeshH,
             V.x = (float(SX) - float(X) / 2.0f) * S;
             V.y = SpringSampleHeight(Map, SY, SX);
             V.z = (float(SY) - float(Y) / 2.0f) * S;
-            const float DX = SpringSampleHeight(Map, SY, std::min(SX + Step, X)) -
-                             SpringSampleHeight(Map, SY, std::max(SX - Step, 0));
-            const float DZ = SpringSampleHeight(Map, std::min(SY + Step, Y), SX) -
-                             SpringSampleHeight(Map, std::max(SY - Step, 0), SX);
-            const float Length = std::sqrt(DX * DX + Run * Run + DZ * DZ);
-            V.nx = -DX / Length;
-            V.ny = Run / Length;
-            V.nz = -DZ / Length;
+            // In double, as the height queries do: the square of a height step of a map whose
+            // range is near a float's limit does not fit a float.
+            const double DX = double(SpringSampleHeight(Map, SY, std::min(SX + Step, X))) -
+                              double(SpringSampleHeight(Map, SY, std::max(SX - Step, 0)));
+            const double DZ = double(SpringSampleHeight(Map, std::min(SY + Step, Y), SX)) -
+                              double(SpringSampleHeight(Map, std::max(SY - Step, 0), SX));
+            const double Length = std::sqrt(DX * DX + double(Run) * Run + DZ * DZ);
+            V.nx = float(-DX / Length);
+            V.ny = float(Run / Length);
+            V.nz = float(-DZ / Length);
             V.u = float(SX) / float(X);
             V.v = float(SY) / float(Y);
         }

@@ -4,6 +4,7 @@
 // [Source and camera modes], [Apply and start], [Source hand-over]
 #include "stream/glstreamwindow.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "camera/glstreampreview.h"
@@ -11,6 +12,8 @@
 #include "core/rend.h"
 #include "core/tarvik.h"
 #include "text/glcolor.h"
+#include "text/gltheme.h"
+#include "text/ttf.h"
 #include "stream/rtc_session.h"
 #include "stream/rtc_settings.h"
 #include "ui/glpanel.h"
@@ -180,7 +183,12 @@ bool GLStreamWindow::Init()
     pRoot->SetChildLayoutFixedPx(4, 30.0);
     pRoot->SetChildLayoutFixedPx(6, 30.0);
     pRoot->SetChildLayoutFixedPx(8, 30.0);
-    pRoot->SetChildLayoutFixedPx(10, 52.0);
+    // Room for its three lines whole at the theme's text size, border and padding included.
+    {
+        TTF* Font = p && p->pRend ? p->pRend->pTTF : nullptr;
+        const double LinePx = Font ? Font->GetCellHeight(GLTheme::ScaleTextPx(pDetailLabel->FontPx, 8, 64)) : 14.0;
+        pRoot->SetChildLayoutFixedPx(10, std::max(52.0, 3.0 * LinePx + 2.0 * (pDetailLabel->PaddingPx + pDetailLabel->BorderWidth) + 4.0));
+    }
 
     // Preview row: local and remote panels, each a title over its preview.
     PreviewRow->bHasBackground = false;

@@ -1,11 +1,6 @@
 // Sections, in order: [Actions], [Keys]
 #include "tools/debug_console_window.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -26,8 +21,6 @@
 #include "widgets/gltextarea.h"
 #include "widgets/gltextinput.h"
 #include "widgets/gltogglebutton.h"
-
-extern char** environ;
 
 namespace {
 
@@ -72,10 +65,7 @@ DebugConsoleWindow::DebugConsoleWindow() = default;
 
 DebugConsoleWindow::DebugConsoleWindow(std::uint64_t inWindowID) : GLWindow(inWindowID) {}
 
-DebugConsoleWindow::~DebugConsoleWindow()
-{
-    ReapViewers();
-}
+DebugConsoleWindow::~DebugConsoleWindow() = default;
 
 std::string DebugConsoleWindow::SnapshotPath()
 {
@@ -357,40 +347,18 @@ void DebugConsoleWindow::SaveLog()
         SetStatus(Error);
 }
 
-// Started without a shell (the path is one argument, whatever it holds) and reaped from
-// BackgroundTick, so that no click leaves a zombie behind.
 void DebugConsoleWindow::OpenLogFile()
 {
     const std::string Path = Log::Get().CurrentLogFilePath();
     if (Path.empty())
         return;
-    posix_spawn_file_actions_t Actions;
-    posix_spawn_file_actions_init(&Actions);
-    posix_spawn_file_actions_addopen(&Actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&Actions, 2, "/dev/null", O_WRONLY, 0);
-    std::string Program = "xdg-open";
-    std::vector<char*> Argv = {Program.data(), const_cast<char*>(Path.c_str()), nullptr};
-    pid_t Pid = -1;
-    if (posix_spawnp(&Pid, Program.c_str(), &Actions, nullptr, Argv.data(), environ) == 0 && Pid > 0)
-        ViewerPids.push_back(Pid);
-    posix_spawn_file_actions_destroy(&Actions);
-    SetStatus("Opening " + Path);
-}
-
-void DebugConsoleWindow::ReapViewers()
-{
-    ViewerPids.erase(std::remove_if(ViewerPids.begin(), ViewerPids.end(),
-                                    [](pid_t Pid) {
-                                        const pid_t Done = ::waitpid(Pid, nullptr, WNOHANG);
-                                        // Ended, or no longer ours to wait for.
-                                        return Done == Pid || Done < 0;
-                                    }),
-                     ViewerPids.end());
+    const std::string Error = Viewers.Open(Path);
+    SetStatus(Error.empty() ? "Opening " + Path : Error);
 }
 
 void DebugConsoleWindow::BackgroundTick()
 {
-    ReapViewers();
+    Viewers.Reap();
     if (!bVisible || bIconified)
         return;
     const std::uint64_t Latest = Log::Get().LatestSequence();

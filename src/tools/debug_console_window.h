@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "core/log.h"
+#include "services/file_opener.h"
 #include "text/ttf.h"
 #include "ui/glwindow.h"
 
@@ -110,7 +111,6 @@ private:
     void CopyAll();
     void SaveLog();
     void OpenLogFile();
-    void ReapViewers();
     bool ToggleOn(const GLToggleButton* Toggle) const;
 
     // ---- Commands (debug_console_window_commands.cpp) ---------------------------------------
@@ -187,6 +187,6 @@ private:
 
     // The newest log sequence when the window was last drawn (the damage decision).
     std::uint64_t DrawnSequence = 0;
-    // Viewers started by "Open File" that have not been reaped yet.
-    std::vector<pid_t> ViewerPids;
+    // Viewers started by "Open File", reaped from BackgroundTick.
+    FileOpener Viewers;
 };

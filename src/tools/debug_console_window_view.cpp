@@ -160,8 +160,23 @@ void DebugConsoleWindow::UpdateFilterButtons()
         pCategoryFilter->sText = CategoryFilter.empty() ? "Cat: All" : "Cat: " + CategoryFilter;
 }
 
+namespace {
+
+constexpr std::string_view kSlowRenderCategory = "Performance";
+constexpr std::string_view kSlowRenderPrefix = "DebugConsole render slow: ";
+
+// The console's own timing warning: shown, it would be drawn, timed and logged again.
+bool IsOwnSlowRenderEntry(const Log::Entry& Entry)
+{
+    return Entry.Category == kSlowRenderCategory && Entry.Message.rfind(kSlowRenderPrefix, 0) == 0;
+}
+
+} // namespace
+
 bool DebugConsoleWindow::EntryPassesFilter(const Log::Entry& entry) const
 {
+    if (IsOwnSlowRenderEntry(entry))
+        return false;
     if (!SeverityEnabled[LevelIndex(entry.Level)])
         return false;
     if (!CategoryFilter.empty() && entry.Category != CategoryFilter)
@@ -232,9 +247,14 @@ void DebugConsoleWindow::Render(double deltaX, double deltaY)
         LastSlowRenderLogMs = Now;
         char Times[160];
         std::snprintf(Times, sizeof Times, "rebuild=%fms render=%fms", RebuildMs, RenderMs);
-        Log::Get().Debug("Performance", std::string("DebugConsole render slow: ") + Times +
-                                            " lines=" + std::to_string(FilteredEntries.size()) +
-                                            " wrap=" + (pLog && pLog->bWordWrap ? "on" : "off"));
+        const std::uint64_t Written =
+            Log::Get().Debug(kSlowRenderCategory, std::string(kSlowRenderPrefix) + Times +
+                                                      " lines=" + std::to_string(FilteredEntries.size()) +
+                                                      " wrap=" + (pLog && pLog->bWordWrap ? "on" : "off"));
+        // Nothing else arrived since this frame read the log: the warning alone asks for no
+        // frame.
+        if (Written == DrawnSequence + 1)
+            DrawnSequence = Written;
     }
 }
 

@@ -271,6 +271,8 @@ public:
     // ---- Keys and text (the window must be visible and active) ---------------------------
     bool DispatchGlobalKey(int KeySym, bool ShiftMod, bool ControlMod, bool AltMod);
     bool DispatchPriorityGlobalKey(int KeySym, bool ShiftMod, bool ControlMod, bool AltMod);
+    // Whether a widget would take the key through DispatchPriorityGlobalKey.
+    bool WantsPriorityGlobalKey(int KeySym, bool ShiftMod, bool ControlMod, bool AltMod) const;
     bool DispatchTextInput(const char* Text);
     // Stops at the first widget that consumes the character.
     bool DispatchTextInputChar(char c);

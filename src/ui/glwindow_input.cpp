@@ -556,17 +556,35 @@ bool GLWindow::DispatchGlobalKey(int KeySym, bool ShiftMod, bool ControlMod, boo
     return false;
 }
 
+namespace {
+
+bool ChildWantsPriorityKey(const GLChildWindow* Child, int KeySym, bool ShiftMod, bool ControlMod, bool AltMod)
+{
+    return Child && Child->bVisible && Child->bActive && Child->WantsPriorityGlobalKey(KeySym, ShiftMod, ControlMod, AltMod);
+}
+
+} // namespace
+
 bool GLWindow::DispatchPriorityGlobalKey(int KeySym, bool ShiftMod, bool ControlMod, bool AltMod)
 {
     if (!bVisible || !bActive)
         return false;
     for (const int Key : ChildKeys(GLChildWindowMap)) {
         GLChildWindow* Child = GetChild(Key);
-        if (Child && Child->bVisible && Child->bActive &&
-            Child->WantsPriorityGlobalKey(KeySym, ShiftMod, ControlMod, AltMod) &&
+        if (ChildWantsPriorityKey(Child, KeySym, ShiftMod, ControlMod, AltMod) &&
             Child->DispatchGlobalKey(KeySym, ShiftMod, ControlMod, AltMod))
             return true;
     }
+    return false;
+}
+
+bool GLWindow::WantsPriorityGlobalKey(int KeySym, bool ShiftMod, bool ControlMod, bool AltMod) const
+{
+    if (!bVisible || !bActive)
+        return false;
+    for (const int Key : ChildKeys(GLChildWindowMap))
+        if (ChildWantsPriorityKey(GetChild(Key), KeySym, ShiftMod, ControlMod, AltMod))
+            return true;
     return false;
 }
 

@@ -266,15 +266,22 @@ void GLClipControlPanel::StyleTextInput(GLTextInput* pInput) const
         GLThemeStyles::ApplyEditorTextInputStyle(pInput);
 }
 
+int GLClipControlPanel::ClipTableStyleFontPx()
+{
+    const int SmallerPx = p && p->pRend ? p->pRend->FontSmallerPx : 14;
+    return SmallerPx <= 17 ? 8 : SmallerPx / 2;
+}
+
 void GLClipControlPanel::StyleTable(GLTable* pTarget) const
 {
     if (!pTarget)
         return;
     pTarget->HeaderRatio = 0.16;
     pTarget->MouseWheelRows = 1;
-    const int SmallerPx = p && p->pRend ? p->pRend->FontSmallerPx : 14;
-    pTarget->FontPx = SmallerPx <= 17 ? 8 : SmallerPx / 2;
+    pTarget->FontPx = ClipTableStyleFontPx();
     pTarget->bScaleFontWithControl = true;
+    // A name or source wider than its column ends in "..." inside it.
+    pTarget->bElideCellText = true;
     pTarget->bEditable = false;
     pTarget->MinColumnWidthPx = 48.0;
     pTarget->SetColumnFractions({0.11, 0.07, 0.07, 0.07, 0.05, 0.63});

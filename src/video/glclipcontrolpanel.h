@@ -215,6 +215,8 @@ protected:
     void StyleButton(GLButton* pButton) const;
     void StyleTextInput(GLTextInput* pInput) const;
     void StyleTable(GLTable* pTarget) const;
+    // The table's text size before it grows with the table's height.
+    static int ClipTableStyleFontPx();
 
 private:
     // The ordinal of a new clip (counted on), its palette entry and its default name.

@@ -37,6 +37,7 @@ extern "C" {
 #include "text/gltheme.h"
 #include "text/ttf.h"
 #include "ui/glchild_tree.h"
+#include "ui/glutf8.h"
 #include "ui/glwindow.h"
 #include "video/gltimecontrol.h"
 #include "video/glvideo.h"
@@ -932,23 +933,53 @@ void GLClipControlPanel::UpdateTableColumnLayout()
     if (Empty(Table))
         return;
 
-    int TextPx = std::max(pTable->FontPx, 8);
-    if (pTable->bScaleFontWithControl) {
-        const double RefPx = std::max(2.2 * p->pRend->FontSmallPx, 1.0);
-        const double TableHeightPx = std::abs(Table.Y1 - Table.Y2) * H * 0.5;
-        TextPx = int(std::lround(std::clamp(TableHeightPx / RefPx, 0.5, 4.0) * TextPx));
-    }
-    TextPx = GLTheme::ScaleTextPx(TextPx, 8, 220);
+    // The text grows with the table's height, as the table would grow it, but only as far as
+    // the short columns (times, colour) still hold their header and cells whole; the table
+    // then draws at that size.
+    const int StylePx = ClipTableStyleFontPx();
+    const double RefPx = std::max(2.2 * p->pRend->FontSmallPx, 1.0);
+    const double TableHeightPx = std::abs(Table.Y1 - Table.Y2) * H * 0.5;
+    int BasePx = int(std::lround(std::clamp(TableHeightPx / RefPx, 0.5, 4.0) * std::max(StylePx, 8)));
 
     ColumnFit Fit;
     Fit.Headers = pTableModel->Headers;
     Fit.Rows.reserve(Clips.size());
-    for (const SavedClip& Clip : Clips)
+    // A long name or source widens its column only so far: past that it ends in "...", and
+    // the times keep their room.
+    constexpr int kNameFitCells = 24, kSourceFitCells = 32;
+    for (const SavedClip& Clip : Clips) {
         Fit.Rows.push_back(ClipRow(Clip));
-    Fit.CellWidthPx = std::max(p->pRend->pTTF->GetCellWidth(TextPx), 1);
+        std::vector<std::string>& Row = Fit.Rows.back();
+        Row[0] = GLUtf8::TruncateToWidth(Row[0], kNameFitCells, true);
+        if (Row.size() > kSourceColumn)
+            Row[kSourceColumn] = GLUtf8::TruncateToWidth(Row[kSourceColumn], kSourceFitCells, true);
+    }
     Fit.ColPaddingPx = pTable->ColPaddingPx;
     Fit.AvailablePx = std::max((Table.X2 - Table.X1) * W * 0.5, 1.0);
-    const std::vector<double> Widths = FitColumnWidthsPx(Fit);
+    std::vector<double> Widths;
+    for (;; --BasePx) {
+        const int TextPx = GLTheme::ScaleTextPx(BasePx, 8, 220);
+        Fit.CellWidthPx = std::max(p->pRend->pTTF->GetCellWidth(TextPx), 1);
+        Widths = FitColumnWidthsPx(Fit);
+        bool bWhole = true;
+        for (std::size_t Col = 1; Col < kSourceColumn && Col < Widths.size(); ++Col) {
+            std::size_t Cells = Col < Fit.Headers.size() ? GLUtf8::DisplayWidth(Fit.Headers[Col]) : 0;
+            for (const std::vector<std::string>& Row : Fit.Rows)
+                if (Col < Row.size())
+                    Cells = std::max<std::size_t>(Cells, GLUtf8::DisplayWidth(Row[Col]));
+            bWhole = bWhole && Widths[Col] >= double(Cells) * Fit.CellWidthPx + 2.0 * std::max(Fit.ColPaddingPx, 0.0);
+        }
+        if (bWhole || BasePx <= 8)
+            break;
+    }
+    pTable->FontPx = BasePx;
+    pTable->bScaleFontWithControl = false;
+    // Source takes the room the other columns leave.
+    double UsedPx = 0.0;
+    for (double Px : Widths)
+        UsedPx += Px;
+    if (Widths.size() > kSourceColumn && UsedPx < Fit.AvailablePx)
+        Widths[kSourceColumn] += Fit.AvailablePx - UsedPx;
     double TotalPx = 0.0;
     for (double Px : Widths)
         TotalPx += Px;

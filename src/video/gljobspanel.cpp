@@ -148,6 +148,15 @@ void JobsPanelAddVideoRows(const Tarvik& App, std::vector<GLJobsPanel::JobRow>& 
     }
 }
 
+// The count says what runs now: the job system's own line sums up the rows under it, and a
+// finished or failed job is history.
+bool JobsPanelRowRuns(const GLJobsPanel::JobRow& Row)
+{
+    if (Row.Source == "System")
+        return false;
+    return Row.State != "Idle" && Row.State != "Done" && Row.State != "Failed";
+}
+
 } // namespace
 
 GLJobsPanel::GLJobsPanel() = default;
@@ -312,7 +321,7 @@ void GLJobsPanel::RefreshJobs()
 
     std::size_t Active = 0;
     for (const JobRow& Row : Rows)
-        Active += Row.State != "Idle";
+        Active += JobsPanelRowRuns(Row);
     const std::string Summary = Active == 0   ? std::string("Idle.")
                                 : Active == 1 ? std::string("1 active job.")
                                               : std::to_string(Active) + " active jobs.";
@@ -393,6 +402,8 @@ void GLJobsPanel::StyleTable(GLTable* pTarget) const
     pTarget->HeaderRatio = 0.13;
     pTarget->bEditable = false;
     pTarget->bResizableColumns = true;
+    // A long job name ends in "..." inside its column.
+    pTarget->bElideCellText = true;
     const auto Set = [](GLColor* pColor, float R, float G, float B, float A) {
         if (pColor)
             *pColor = GLColor(R, G, B, A);

@@ -4,8 +4,9 @@
 // each video window's cache builds and source recording, the screen recorder, the camera
 // recorders of visible camera views and the exports of visible clip panels. Nothing reports
 // to it: it polls every source itself, at most every 160 ms, from Render and
-// MouseProcessing, and rewrites its table only when some cell changed. The summary of the
-// rows that are not idle is also the status text. Main thread only.
+// MouseProcessing, and rewrites its table only when some cell changed. The summary counts
+// what runs (running, queued, recording, transferring, exporting; not the job system's own
+// line, nor finished jobs) and is also the status text. Main thread only.
 
 #include <chrono>
 #include <cstdint>

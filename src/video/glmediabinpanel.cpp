@@ -234,6 +234,8 @@ void GLMediaBinPanel::StyleLabel(GLLabel* pLabel, bool bStatus, bool bHeader) co
     // Fixed sizes: grown with its row's height, "Path" no longer fits its 72 px and the status
     // line no longer fits the window.
     pLabel->bScaleFontWithControl = false;
+    // A long path in the status line or the current source ends in "...".
+    pLabel->bElideLines = true;
 }
 
 void GLMediaBinPanel::StyleButton(GLButton* pButton) const
@@ -267,6 +269,8 @@ void GLMediaBinPanel::StyleTable(GLTable* pTarget) const
     pTarget->bEditable = false;
     pTarget->MinColumnWidthPx = 78.0;
     pTarget->SetColumnFractions({0.34, 0.28, 0.18, 0.20});
+    // A long file name ends in "..." inside its column.
+    pTarget->bElideCellText = true;
 }
 
 void GLMediaBinPanel::UpdateCurrentLabel()
@@ -414,9 +418,28 @@ void GLMediaBinPanel::AddPathFromInput()
         SetStatusTextInternal("Enter a media file path first.", true);
         return;
     }
+    // What the user names must play: a missing file or one without sound or pictures is not
+    // listed. Entries of a saved project are kept either way and marked by their labels.
+    if (const std::string Refusal = RefusalFor(Text); !Refusal.empty()) {
+        SetStatusTextInternal(Refusal, true);
+        return;
+    }
     SetStatusTextInternal(AddAssetPath(Text, true) ? "Added media asset to the project."
                                                    : "Media asset is already in the project.",
                           true);
+}
+
+std::string GLMediaBinPanel::RefusalFor(const std::string& Path)
+{
+    MediaAsset Probe;
+    Probe.Path = CanonicalizePath(Path);
+    (void)ProbeMediaMetadata(Probe);
+    const std::string Name = GLUtf8::ReplaceInvalid(Probe.Name.empty() ? TrimCopy(Path) : Probe.Name);
+    if (!Probe.bExists)
+        return "Not added: " + Name + " does not exist.";
+    if (!Probe.bHasStreams)
+        return "Not added: " + Name + " has no audio or video stream.";
+    return "";
 }
 
 bool GLMediaBinPanel::AddCurrentSourceAsset()

@@ -36,6 +36,7 @@ public:
         double DurationSec = 0.0; // 0 when no length was found
         std::string CacheLabel;
         bool bExists = false; // at the last probe
+        bool bHasStreams = false; // an audio or video stream, at the last probe
     };
 
     GLMediaBinPanel();
@@ -110,6 +111,8 @@ private:
     void AddPathFromInput();
     // False when Path is blank or already listed (then selected when bSelectAdded).
     bool AddAssetPath(const std::string& Path, bool bSelectAdded);
+    // Why a path the user gives is not added: "" when it exists and holds audio or video.
+    static std::string RefusalFor(const std::string& Path);
     void LoadSelectedAsset();
     void RemoveSelectedAsset();
     void SelectRow(int Row);

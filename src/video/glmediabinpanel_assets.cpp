@@ -109,6 +109,7 @@ bool GLMediaBinPanel::ProbeMediaMetadata(MediaAsset& Asset)
     Asset.VideoLabel = "Unknown";
     Asset.DurationLabel = "--:--";
     Asset.DurationSec = 0.0;
+    Asset.bHasStreams = false;
     Asset.bExists = !Asset.Path.empty() && MediaBinPathExists(Asset.Path);
     Asset.CacheLabel = BuildCacheLabel(Asset.Path, Asset.bExists);
     if (!Asset.bExists) {
@@ -144,10 +145,13 @@ bool GLMediaBinPanel::ProbeMediaMetadata(MediaAsset& Asset)
         Asset.DurationLabel = FormatDurationLabel(Asset.DurationSec);
     }
     const int Video = av_find_best_stream(Format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (Video >= 0 && unsigned(Video) < Format->nb_streams)
+    if (Video >= 0 && unsigned(Video) < Format->nb_streams) {
         Asset.VideoLabel = MediaBinVideoLabel(Format->streams[Video]);
-    else if (av_find_best_stream(Format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) >= 0)
+        Asset.bHasStreams = true;
+    } else if (av_find_best_stream(Format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) >= 0) {
         Asset.VideoLabel = "Audio Only";
+        Asset.bHasStreams = true;
+    }
     avformat_close_input(&Format);
     return true;
 }

@@ -226,10 +226,40 @@ void GLTimeControl::Render(double OffsetX1, double OffsetY1, double OffsetX2, do
             Ticks.emplace_back(F(XAt(Tick)), F(YBottom + LabelBand));
         }
         DrawLineSegmentsNdc(Ticks, *pTickColor);
-        if (Font)
-            for (double Tick : Times)
-                Font->Text3DC(FormatTimeLabel(Tick).c_str(), F(XAt(Tick)), F(YBottom + 0.6 * LabelBand + LabelTextLift),
-                              0.03f, FontSize, *pTextColor);
+        if (Font) {
+            // Each label under its tick but inside the control's border, so the first and the
+            // last do not spill out of the window; one that would touch a kept neighbour is
+            // left out, the end's label kept before the one next to it.
+            const double Inner = std::max(PadX, 2.0 * (BorderWidth + 3.0) / W);
+            const double Gap = 0.0;
+            struct Placed
+            {
+                std::string Text;
+                double Centre, Half;
+            };
+            std::vector<Placed> Labels;
+            for (double Tick : Times) {
+                std::string Text = FormatTimeLabel(Tick);
+                const double Half = CellW * TextCells(Text) / W;
+                const double Low = X1 + Inner + Half, High = X2 - Inner - Half;
+                const double Centre = Low <= High ? std::clamp(XAt(Tick), Low, High) : 0.5 * (X1 + X2);
+                Labels.push_back({std::move(Text), Centre, Half});
+            }
+            const auto Apart = [Gap](const Placed& A, const Placed& B) {
+                return std::fabs(A.Centre - B.Centre) >= A.Half + B.Half + Gap;
+            };
+            std::vector<const Placed*> Kept;
+            for (std::size_t I = 0; I < Labels.size(); ++I) {
+                if (I + 1 == Labels.size())
+                    while (Kept.size() > 1 && !Apart(*Kept.back(), Labels[I]))
+                        Kept.pop_back();
+                if (Kept.empty() || Apart(*Kept.back(), Labels[I]))
+                    Kept.push_back(&Labels[I]);
+            }
+            for (const Placed* L : Kept)
+                Font->Text3DC(L->Text.c_str(), F(L->Centre), F(YBottom + 0.6 * LabelBand + LabelTextLift), 0.03f,
+                              FontSize, *pTextColor);
+        }
     }
 
     // ---- Playhead ----

@@ -559,10 +559,26 @@ bool GLVideo::LoadStaticFrameAtSeconds(double Seconds)
         Seconds = 0.0;
     const std::int64_t Target = std::llround(Seconds * 1000000.0);
 
+    std::lock_guard<std::mutex> Lock(DecodeMutex);
+    // The still's reading leaves the demuxer past its packets either way.
+    bSeekOnPlay = true;
+    if (!ShowStillFrameLocked(Target))
+        return false;
+    SeekValue = Target;
+    FrozenClockUs = Target;
+    LastRunningClockUs = Target;
+    RestartFallbackTimer(Target);
+    AudioClockValid = false;
+    UsingFallbackClock = true;
+    bPaused = true;
+    return true;
+}
+
+bool GLVideo::ShowStillFrameLocked(std::int64_t Target)
+{
     AVFrame* Work = av_frame_alloc();
     if (!Work)
         return false;
-    std::lock_guard<std::mutex> Lock(DecodeMutex);
 
     const std::int64_t Start = formatContext->start_time != AV_NOPTS_VALUE ? formatContext->start_time : 0;
     if (av_seek_frame(formatContext, -1, Target + Start, AVSEEK_FLAG_BACKWARD) < 0) {
@@ -574,7 +590,6 @@ bool GLVideo::LoadStaticFrameAtSeconds(double Seconds)
         }
     }
     ResetPipeline();
-    bSeekOnPlay = true;
 
     std::vector<std::uint8_t> Best;
     std::int64_t BestPts = -1;
@@ -625,14 +640,7 @@ bool GLVideo::LoadStaticFrameAtSeconds(double Seconds)
     PublishBuffer();
     UploadBufferToTexture();
 
-    SeekValue = Target;
     LastUploadedPtsUs = BestPts;
-    FrozenClockUs = Target;
-    LastRunningClockUs = Target;
-    RestartFallbackTimer(Target);
-    AudioClockValid = false;
-    UsingFallbackClock = true;
-    bPaused = true;
     return true;
 }
 

@@ -451,6 +451,11 @@ private:
     void ForwardHeardAudio();
     void DropHeldAudio(std::deque<HeldAudioFrame>& Held);
     void FlushDecoders();
+    // Seeks to Target (µs) and decodes the nearest frame into the buffer and the texture
+    // (DecodeMutex held, main thread); false when none decodes.
+    bool ShowStillFrameLocked(std::int64_t Target);
+    // Seek; with bShowStill a paused or stopped video shows the frame at the target.
+    void SeekTo(int Flags, bool bShowStill);
     // After a repositioning (DecodeMutex held): flushes the decoders, the audio output and the
     // queue; the next frame keeps its own time and the next audio anchors the clock.
     void ResetPipeline();

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <utility>
 
 extern "C" {
@@ -27,6 +28,7 @@ extern "C" {
 #include "text/gltheme.h"
 #include "text/ttf.h"
 #include "ui/glchild_tree.h"
+#include "ui/glutf8.h"
 #include "ui/glwindow.h"
 #include "video/glmediacontrols.h"
 #include "video/glvideo.h"
@@ -401,8 +403,12 @@ bool GLVideoPane::LoadVideoFile(const std::string& Path, bool bAutoPlay)
     Loaded->bAuxiliaryPreloadsEnabled = bAuxiliaryPreloadsEnabled;
     if (!Loaded->Init()) {
         Loaded->Destroy();
+        // An empty pane says why it is empty.
+        if (!pVideo && SourceMode == SourceFile)
+            EmptyReason = "Cannot open " + GLUtf8::ReplaceInvalid(std::filesystem::path(Path).filename().string());
         return false;
     }
+    EmptyReason.clear();
     Loaded->SetAudioOutputEnabled(bAudioEnabled);
     ReleaseCameraCapture();
     ReleaseStreamSource();
@@ -669,6 +675,8 @@ void GLVideoPane::Render(double RX1, double RY1, double RX2, double RY2, double 
     }
 
     DrawPaneLabel(X1, YTop, X2, YBottom);
+    if (SourceMode == SourceFile && !pVideo)
+        DrawEmptyReason(VX1, VY1, VX2, VY2);
 
     // The widgets at their own heights; in a low pane they overlap the picture.
     if (pTimeControl && pTimeControl->bVisible)
@@ -694,18 +702,41 @@ void GLVideoPane::DrawPaneBackground(double X1, double YTop, double X2, double Y
     });
 }
 
+void GLVideoPane::DrawEmptyReason(double X1, double YTop, double X2, double YBottom) const
+{
+    Rend* R = Renderer();
+    if (!R || !R->pTTF || !(X2 > X1) || !(YTop > YBottom))
+        return;
+    double Width = 1.0, Height = 1.0;
+    DrawableSizePx(Width, Height);
+    const int Px = GLTheme::ScaleTextPx(bMainOutput ? 14 : 10, 8, 64);
+    const std::string Reason = EmptyReason.empty() ? std::string("No source: right-click to choose one") : EmptyReason;
+    const double RoomPx = (X2 - X1) * Width * 0.5 - 16.0;
+    const std::string Shown =
+        GLUtf8::TruncateToWidth(Reason, int(RoomPx / std::max(1, R->pTTF->GetCellWidth(Px))), true);
+    if (Shown.empty() || !R->beginFrame())
+        return;
+    R->pTTF->Text3DC(Shown.c_str(), float(0.5 * (X1 + X2)), float(0.5 * (YTop + YBottom)), 0.08f, Px,
+                     GLColor(0.78f, 0.84f, 0.92f, 0.94f));
+    R->endFrame();
+}
+
 void GLVideoPane::DrawPaneLabel(double X1, double YTop, double X2, double YBottom) const
 {
-    (void)X2, (void)YBottom;
+    (void)YBottom;
     Rend* R = Renderer();
     if (!R || !R->pTTF || Title.empty())
         return;
     double Width = 1.0, Height = 1.0;
     DrawableSizePx(Width, Height);
     const int Px = bMainOutput ? GLTheme::ScaleTextPx(14, 8, 64) : GLTheme::ScaleTextPx(10, 8, 64);
-    if (!R->beginFrame())
+    // A long file name ends in "..." inside the pane.
+    const double RoomPx = (X2 - X1) * Width * 0.5 - 16.0;
+    const std::string Shown =
+        GLUtf8::TruncateToWidth(Title, int(RoomPx / std::max(1, R->pTTF->GetCellWidth(Px))), true);
+    if (Shown.empty() || !R->beginFrame())
         return;
-    R->pTTF->Text3DL(Title.c_str(), float(X1 + 8.0 / Width), float(YTop - 8.0 / Height), 0.08f, Px,
+    R->pTTF->Text3DL(Shown.c_str(), float(X1 + 8.0 / Width), float(YTop - 8.0 / Height), 0.08f, Px,
                      GLColor(0.90f, 0.94f, 0.99f, 0.94f));
     R->endFrame();
 }

@@ -119,11 +119,15 @@ private:
     void UpdateTimelinePlaybackState();
     void ReleaseCameraCapture();
     void ReleaseStreamSource();
+    // The line an empty pane shows in its picture area: why it is empty, or how to fill it.
+    void DrawEmptyReason(double X1, double YTop, double X2, double YBottom) const;
     void DestroyVideo();
     bool ShowsSeekableRemoteStream() const;
     void DrawPaneBackground(double X1, double YTop, double X2, double YBottom) const;
     void DrawPaneLabel(double X1, double YTop, double X2, double YBottom) const;
 
+    // Why the last file did not open; empty once one did.
+    std::string EmptyReason;
     std::unique_ptr<GLVideo> pVideo;
     std::shared_ptr<V4L2Capture> pCameraCapture;
     GLCameraView* pCameraView = nullptr;

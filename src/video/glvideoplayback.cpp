@@ -73,7 +73,7 @@ void GLVideo::Play()
     // After a still frame: from SeekValue with its sound, not from where the still's reading
     // stopped.
     if (bSeek)
-        Seek(AVSEEK_FLAG_BACKWARD);
+        SeekTo(AVSEEK_FLAG_BACKWARD, false);
     bPlaying = true;
     bPaused = false;
     AudioClockValid = false;
@@ -129,7 +129,10 @@ void GLVideo::SetPaused(bool bPause)
     if (bPause == bPaused.load())
         return;
     if (bPause) {
-        const std::int64_t Clock = std::max<std::int64_t>(GetAudioClockUs(), 0);
+        // Without sound the timer runs on past the last frame; paused there, the end is held.
+        std::int64_t Clock = std::max<std::int64_t>(GetAudioClockUs(), 0);
+        if (formatContext && formatContext->duration > 0)
+            Clock = std::min<std::int64_t>(Clock, formatContext->duration);
         bPaused = true;
         FrozenClockUs = Clock;
         LastRunningClockUs = Clock;
@@ -137,6 +140,16 @@ void GLVideo::SetPaused(bool bPause)
         if (AudioPlayer)
             AudioPlayer->SetActive(false);
         return;
+    }
+    bool bSeek = false;
+    if (bPlaying) {
+        std::lock_guard<std::mutex> Lock(DecodeMutex);
+        std::swap(bSeek, bSeekOnPlay);
+    }
+    // A still shown while paused left the demuxer past it: playback goes on from the still.
+    if (bSeek) {
+        SeekValue = std::max<std::int64_t>(FrozenClockUs.load(), 0);
+        SeekTo(AVSEEK_FLAG_BACKWARD, false);
     }
     const std::int64_t Frozen = FrozenClockUs.load();
     const std::int64_t Clock = Frozen >= 0 ? Frozen : std::max<std::int64_t>(LastRunningClockUs.load(), 0);
@@ -164,6 +177,11 @@ void GLVideo::TogglePaused()
 }
 
 void GLVideo::Seek(int Flags)
+{
+    SeekTo(Flags, true);
+}
+
+void GLVideo::SeekTo(int Flags, bool bShowStill)
 {
     std::lock_guard<std::mutex> Lock(DecodeMutex);
     const bool bWasPaused = bPaused.load();
@@ -194,6 +212,15 @@ void GLVideo::Seek(int Flags)
     DebugUploadFps = 0.0;
     DebugFpsWindowFrames = 0;
     DebugFpsWindowStart = {};
+    // Nothing decodes while paused or stopped: the frame at the new position is shown now,
+    // and playback later starts from it with its sound.
+    if (bShowStill && formatContext && codecContext && buffer && videoStreamIndex >= 0 &&
+        (bWasPaused || !bPlaying)) {
+        ShowStillFrameLocked(SeekValue.load());
+        bSeekOnPlay = true;
+        FrozenClockUs = SeekValue.load();
+        bPaused = true;
+    }
 }
 
 void GLVideo::Seek()

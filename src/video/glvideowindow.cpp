@@ -36,8 +36,10 @@ using GLVideoShared::kSeekFromKeyFrame;
 using GLVideoShared::Renderer;
 
 constexpr int kWindowTimeControlKey = 0, kWindowStripKey = 1, kWindowControlsKey = 2;
-constexpr int kPreloadLabelId = 1000, kPreloadBarId = 1001;
+constexpr int kPreloadLabelId = 1000, kPreloadBarId = 1001, kEmptyHintId = 1002;
 constexpr const char* kTitle = "Video Analysis";
+constexpr const char* kEmptyHint = "No video: open one with \"Open...\" in the Media Bin.";
+constexpr int kSpaceKey = 0x20;
 
 // Placements (SX1, SY1, SX2, SY2) in the child content rectangle, measured down from its top.
 struct Placement
@@ -74,6 +76,8 @@ GLVideoWindow::~GLVideoWindow()
 {
     // Only what Destroy did not release: a decode thread must not outlive its window.
     DestroyVideo();
+    if (pEmptyHintLabel)
+        pEmptyHintLabel->Destroy();
     if (pAudioPreloadBar)
         pAudioPreloadBar->Destroy();
     if (pAudioPreloadLabel)
@@ -97,18 +101,27 @@ bool GLVideoWindow::Init()
 {
     if (!GLWindow::Init())
         return false;
+    // The widgets come whether or not a file opens: a file loaded later (Media Bin, Clip
+    // List, tiling) gets the same transport row and time control as one opened at start.
+    BuildWidgets();
+    SetTitle(kTitle);
+    ApplyPreviewTileMode();
     if (!pGLVideo)
         return false;
     pGLVideo->bAuxiliaryPreloadsEnabled = !bPreviewTileMode;
     if (!pGLVideo->Init()) {
-        // No half-open video stays behind: the window draws empty and names no file.
+        // No half-open video stays behind: the window names no file and says how to open one.
         DestroyVideo();
         return false;
     }
     pGLVideo->SetAudioOutputEnabled(!bPreviewTileMode);
     // Paused on the first frame rather than black until Play.
     pGLVideo->LoadStaticFrameAtSeconds(0.0);
+    return true;
+}
 
+void GLVideoWindow::BuildWidgets()
+{
     auto Seek = [this](double Sec, bool bCommit) {
         if (!pGLVideo)
             return;
@@ -192,14 +205,29 @@ bool GLVideoWindow::Init()
     SetRGB(pAudioPreloadBar->pBorderColor, 0.92f, 0.82f, 0.30f);
     SetRGB(pAudioPreloadBar->pTextColor, 0.96f, 0.97f, 1.0f);
 
-    SetTitle(kTitle);
-    ApplyPreviewTileMode();
-    return true;
+    pEmptyHintLabel = std::make_unique<GLLabel>(kEmptyHintId);
+    pEmptyHintLabel->pParentGLWindow = this;
+    pEmptyHintLabel->Init();
+    pEmptyHintLabel->sText = kEmptyHint;
+    pEmptyHintLabel->Alignment = GLLabel::AlignCenter;
+    pEmptyHintLabel->bHasBackground = false;
+    pEmptyHintLabel->bHasBorder = false;
+    pEmptyHintLabel->FontPx = 14;
+    pEmptyHintLabel->bScaleFontWithControl = false;
+    // A narrow window wraps the line rather than cut it.
+    pEmptyHintLabel->bWrapText = true;
+    pEmptyHintLabel->MaxVisibleLines = 2;
+    pEmptyHintLabel->bElideLines = true;
+    SetRGB(pEmptyHintLabel->pTextColor, 0.92f, 0.95f, 0.99f);
 }
 
 void GLVideoWindow::Destroy()
 {
     DestroyVideo();
+    if (pEmptyHintLabel) {
+        pEmptyHintLabel->Destroy();
+        pEmptyHintLabel.reset();
+    }
     if (pAudioPreloadBar) {
         pAudioPreloadBar->Destroy();
         pAudioPreloadBar.reset();
@@ -387,11 +415,28 @@ void GLVideoWindow::Render(double DeltaX, double DeltaY)
     }
 
     GLWindow::Render(DeltaX, DeltaY);
+    double WidthPx = 1.0, HeightPx = 1.0;
+    DrawableSizePx(WidthPx, HeightPx);
+    // The picture area's black starts just below the content's top: the title's descenders
+    // reach a pixel into it.
+    const double FillTop = CY1 - 2.0 * 2.0 / std::max(1.0, HeightPx), FillBottom = CY1 + (CY2 - CY1) * Split;
+    if (!bIconified && !pGLVideo && pEmptyHintLabel && !bPreviewTileMode) {
+        Rend* R = Renderer();
+        const double Middle = (FillTop + FillBottom) * 0.5, HalfLine = 16.0 / std::max(1.0, HeightPx);
+        if (R && R->beginFrame()) {
+            // The picture area as it looks around a picture, with the hint in its middle.
+            R->drawRect(float(CX1 + RenderDX), float(FillTop + RenderDY), float(CX2 + RenderDX),
+                        float(FillBottom + RenderDY), GLColor(0.0f, 0.0f, 0.0f, 1.0f));
+            R->flushFrame();
+            pEmptyHintLabel->Render(CX1, Middle + 4.0 * HalfLine, CX2, Middle - 4.0 * HalfLine, RenderDX, RenderDY);
+            R->endFrame();
+        }
+    }
     if (!bIconified && pGLVideo) {
         // A picture of another shape leaves black bars in its area.
         Rend* R = Renderer();
         if (R && R->beginFrame()) {
-            R->drawRect(float(pGLVideo->X1 + RenderDX), float(pGLVideo->Y1 + RenderDY), float(pGLVideo->X2 + RenderDX),
+            R->drawRect(float(pGLVideo->X1 + RenderDX), float(FillTop + RenderDY), float(pGLVideo->X2 + RenderDX),
                         float(pGLVideo->Y2 + RenderDY), GLColor(0.0f, 0.0f, 0.0f, 1.0f));
             R->endFrame();
         }
@@ -512,6 +557,17 @@ void GLVideoWindow::RenderAudioPreloadOverlay(double DeltaX, double DeltaY)
 // ----
 // [Pointer]
 // ----
+
+bool GLVideoWindow::HandleGlobalKey(int KeySym, bool Shift, bool Control, bool Alt)
+{
+    (void)Shift;
+    if (KeySym != kSpaceKey || Control || Alt || !pGLVideo)
+        return false;
+    // Space plays and pauses, as the transport row's Play and Pause do.
+    const bool bRunning = pGLVideo->bPlaying && !pGLVideo->bPaused;
+    HandleMediaControlClick(bRunning ? GLMediaControls::ButtonPause : GLMediaControls::ButtonPlay);
+    return true;
+}
 
 void GLVideoWindow::EventMouseClick(int ButtonID, double x, double y)
 {

@@ -36,13 +36,15 @@ public:
     GLVideoWindow(unsigned long iWindowID, std::string sVideoFileName, bool bStartAsPreviewTile);
     ~GLVideoWindow() override;
 
-    // False without a video, or when it does not open: the window then has no children and
-    // no video, and draws as an empty window.
+    // False without a video, or when it does not open: the window then has its widgets but
+    // no video, and says in its picture area how to open a file.
     bool Init() override;
     void Destroy() override;
     void Render(double DeltaX, double DeltaY) override;
     void EventMouseClick(int ButtonID, double x, double y) override;
     void EventMouseDoubleClick(int ButtonID) override;
+    // Space plays and pauses the video.
+    bool HandleGlobalKey(int KeySym, bool Shift, bool Control, bool Alt) override;
 
     // False for an empty path or a file that does not open (the current video stays).
     bool LoadVideoFile(const std::string& Path, bool bAutoPlay);
@@ -64,9 +66,13 @@ public:
     // The preload overlay's widgets (not window children).
     std::unique_ptr<GLLabel> pAudioPreloadLabel;
     std::unique_ptr<GLProgressBar> pAudioPreloadBar;
+    // The line shown in the picture area while no video is loaded (not a window child).
+    std::unique_ptr<GLLabel> pEmptyHintLabel;
     Signal<GLVideoWindow*> SignalPreviewFocusRequested;
 
 private:
+    // The time control, strip and transport row, and the overlay labels.
+    void BuildWidgets();
     void ApplyPreviewTileMode();
     // Stores the clamped target in the video's pending seek position.
     void StorePendingSeek(double TargetSec);

@@ -1079,7 +1079,8 @@ void GLWaveEdit::Render(double OffsetX1, double OffsetY1, double OffsetX2, doubl
                 Hover += "  Amp " + std::to_string(std::lround(100.0 * HoverPeak));
             const double TipW = (Hover.size() * CellW + 18.0) * 2.0 / W;
             const double TipX1 = std::min(X2 - PadX - TipW, std::max(X1 + PadX, HoverX - TipW / 2.0));
-            const double TipY2 = PY1 + 16.0 / H, TipY1 = TipY2 + (CellH + 8.0) * 2.0 / H;
+            // Inside the plot, under the info box: above the plot it would cover the tab strip.
+            const double TipY1 = BoxY2 - 8.0 / H, TipY2 = TipY1 - (CellH + 8.0) * 2.0 / H;
             DrawRectNdc(F(TipX1), F(TipY1), F(TipX1 + TipW), F(TipY2), GLColor(0.03f, 0.05f, 0.08f, 0.94f));
             DrawOutlineNdc(F(TipX1), F(TipY1), F(TipX1 + TipW), F(TipY2), *pHoverColor, 1.0f);
             Text(Hover, TipX1 + TipW / 2.0, (TipY1 + TipY2) / 2.0, 0.053, *pTextColor);

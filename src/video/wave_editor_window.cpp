@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+
+#include <nlohmann/json.hpp>
 
 #include "core/core.h"
 #include "core/tarvik.h"
@@ -30,6 +33,19 @@ std::string WaveFileName(const std::string& Path)
 bool WaveEndsWith(const std::string& Text, const std::string& Tail)
 {
     return Text.size() >= Tail.size() && Text.compare(Text.size() - Tail.size(), Tail.size(), Tail) == 0;
+}
+
+// The name Save As proposes: the document's own, in a format it saves (".ogg" for another
+// extension: "voice.wav" becomes "voice.ogg", not "voice.wav.ogg").
+std::string SaveNameFor(const std::string& SourcePath)
+{
+    std::string Name = WaveFileName(SourcePath);
+    if (Name.empty())
+        return "untitled.ogg";
+    if (WaveEndsWith(Name, ".ogg") || WaveEndsWith(Name, ".mp3"))
+        return Name;
+    const std::size_t Dot = Name.rfind('.');
+    return (Dot == std::string::npos || Dot == 0 ? Name : Name.substr(0, Dot)) + ".ogg";
 }
 
 } // namespace
@@ -192,12 +208,9 @@ void WaveEditorWindow::OpenFileDialog(bool bForSaving)
             if (!Owner || !Owner->GetEditor())
                 return;
             if (Owner->bDialogSaves) {
-                std::string Name = WaveFileName(Owner->GetEditor()->SourcePath());
-                if (Name.empty())
-                    Name = "untitled.ogg";
-                if (!WaveEndsWith(Name, ".ogg") && !WaveEndsWith(Name, ".mp3"))
-                    Name += ".ogg";
-                Owner->SaveTo(Path + "/" + Name);
+                // The next Save As starts in the folder saved into.
+                if (Owner->SaveTo(Path))
+                    Owner->SaveFolder = std::filesystem::path(Path).parent_path().string();
             } else {
                 Owner->OpenFile(Path, {}, 0.0);
             }
@@ -205,12 +218,16 @@ void WaveEditorWindow::OpenFileDialog(bool bForSaving)
         });
     }
     if (GLWindow* Host = App.GetWindow(DialogWindowId()))
-        Host->SetTitle(bForSaving ? "Save Audio Into Folder" : "Open Audio File");
-    Dialog->SetSelectionMode(bForSaving ? GLFileDialogPanel::SelectFolder : GLFileDialogPanel::OpenFile);
+        Host->SetTitle(bForSaving ? "Save Audio As" : "Open Audio File");
+    Dialog->SaveExtensions = {".ogg", ".mp3"};
+    Dialog->SetSelectionMode(bForSaving ? GLFileDialogPanel::SaveFile : GLFileDialogPanel::OpenFile);
     const std::string Source = pEditor ? pEditor->SourcePath() : std::string();
     const std::size_t Slash = Source.rfind('/');
     const char* Home = std::getenv("HOME");
-    Dialog->OpenAtPath(Slash != std::string::npos ? Source.substr(0, Slash) : std::string(Home ? Home : "/"));
+    const std::string SourceFolder = Slash != std::string::npos ? Source.substr(0, Slash) : std::string(Home ? Home : "/");
+    Dialog->OpenAtPath(bForSaving && !SaveFolder.empty() ? SaveFolder : SourceFolder);
+    if (bForSaving)
+        Dialog->SetSaveName(SaveNameFor(Source));
     if (GLWindow* Host = App.GetWindow(DialogWindowId())) {
         Host->SetVisible(true);
         App.ActivateWindow(Host->WindowID, true, true, false);
@@ -228,4 +245,20 @@ WaveEditorWindow* WaveEditorWindow::OpenOrRaise(Tarvik& App, std::uint64_t NewWi
     Found->SetVisible(true);
     App.ActivateWindow(Found->WindowID, true, true, false);
     return Found;
+}
+
+void WaveEditorWindow::SerializeExtraState(nlohmann::json& State) const
+{
+    GLWindow::SerializeExtraState(State);
+    if (!SaveFolder.empty())
+        State["save_folder"] = SaveFolder;
+}
+
+void WaveEditorWindow::ApplyExtraState(const nlohmann::json& State)
+{
+    GLWindow::ApplyExtraState(State);
+    if (!State.is_object())
+        return;
+    if (const auto It = State.find("save_folder"); It != State.end() && It->is_string())
+        SaveFolder = It->get<std::string>();
 }

@@ -5,8 +5,9 @@
 // "Play/Pause", "Stop"), with its messages in the status bar (and the log).
 //
 // "Open..." and "Save As..." share one file dialog in a window of its own, looked up by id on
-// every use as the media bin does: "Save As..." picks a folder, and the document is saved
-// there under its own file name (".ogg" unless it ends in ".mp3").
+// every use as the media bin does. "Save As..." is the dialog's save mode: a name field that
+// proposes the document's name as ".ogg" (or ".mp3"), the format following the extension
+// typed (another one is refused in the dialog), in the folder last saved into.
 
 #include <cstdint>
 #include <string>
@@ -41,8 +42,12 @@ public:
     void OpenFile(const std::string& Path, const std::vector<float>& Peaks, double DurationSec);
     // Saves the active document to Path at kSaveBitrateKbps; the outcome goes to the status bar.
     bool SaveTo(const std::string& Path);
-    // The file dialog, picking a file to open or a folder to save into.
+    // The file dialog, picking a file to open or a name to save under.
     void OpenFileDialog(bool bForSaving);
+    // The folder last saved into ("save_folder"): where the next Save As starts.
+    void SerializeExtraState(nlohmann::json& State) const override;
+    void ApplyExtraState(const nlohmann::json& State) override;
+    const std::string& GetSaveFolder() const { return SaveFolder; }
     std::uint64_t DialogWindowId() const { return kDialogWindowIdBase + WindowID; }
     GLFileDialogPanel* FindFileDialog() const;
     GLWaveEdit* GetEditor() const { return pEditor; }
@@ -59,4 +64,5 @@ private:
     GLWaveEdit* pEditor = nullptr;  // owned by the root panel
     GLTextInput* pGainInput = nullptr;
     bool bDialogSaves = false;
+    std::string SaveFolder;
 };

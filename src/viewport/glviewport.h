@@ -122,6 +122,11 @@ public:
     // at the frame time, handed to every renderer of the frame.
     void SetPerspective(double FovYDeg, double Aspect, double ZNear, double ZFar) const;
     void RenderDemoTetrahedron(double TSec);
+    // The debug overlay's unit items of one frame: the selected ground vehicles (selection
+    // marks, their route and target) on a loaded map, and every air unit's navigation state
+    // with the selected one's ring and label.
+    void SubmitSelectedVehicleDebug() const;
+    void SubmitAirUnitDebug() const;
     // The camera of the last drawn frame, rebuilt from its time and pixel rectangle.
     const SceneCamera& GetFrameCamera() const { return FrameCamera; }
     double GetFrameTimeSec() const { return FrameTimeSec; }

@@ -16,6 +16,8 @@
 #include "core/raw_gl_scope.h"
 #include "core/rend.h"
 #include "core/tarvik.h"
+#include "spring/airsim.h"
+#include "spring/airsim_debug.h"
 #include "gfx/gl_proc_loader.h"
 #include "gfx/immediate_batch.h"
 #include "gfx/immediate_tex_batch.h"
@@ -245,7 +247,10 @@ void GLViewport::Render(double OffsetX1, double OffsetY1, double OffsetX2, doubl
                                  DebugDraw::Terrain);
                 DebugDraw::Text(Vec3D(Px, Hp + 44, Pz), "terrain sample", GLColor(0.95f, 1.0f, 0.35f, 1.0f), 0.0f,
                                 false, DebugDraw::Terrain);
+                SubmitSelectedVehicleDebug();
             }
+            if (bEnableSpringMapAirUnits)
+                SubmitAirUnitDebug();
         }
 
         // The navigation panel, drawn in fractions of the view's rectangle in the window: the
@@ -418,4 +423,53 @@ void GLViewport::RenderDemoTetrahedron(double TSec)
     Batch.End();
     Batch.PopMatrix();
     glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void GLViewport::SubmitSelectedVehicleDebug() const
+{
+    const GLColor SelectColor(0.24f, 0.9f, 0.82f, 1.0f), BoxColor(0.24f, 0.9f, 0.82f, 0.85f);
+    const GLColor LabelColor(0.78f, 1.0f, 0.94f, 1.0f), RouteColor(1.0f, 0.82f, 0.16f, 1.0f);
+    const auto Ground = [this](const Vec3D& P, double Above) {
+        return Vec3D{P.X, double(SpringMap.GetTerrainHeight(float(P.X), float(P.Z))) + Above, P.Z};
+    };
+    const std::vector<const VehicleUnit*> Vehicles = GetControllableVehicles();
+    for (std::size_t I = 0; I < Vehicles.size() && I < SelectedVehicles.size(); ++I) {
+        const VehicleUnit* Vehicle = Vehicles[I];
+        if (!SelectedVehicles[I] || !Vehicle)
+            continue;
+        const double R = Vehicle->Radius;
+        const Vec3D Base = Ground(Vehicle->Position, 0.0);
+        const double X = Base.X, Hv = Base.Y, Z = Base.Z;
+        DebugDraw::Circle(Vec3D{X, Hv + 1.5, Z}, std::max(R, 4.0), SelectColor, 32, 0.0f, false, DebugDraw::Selection);
+        DebugDraw::Box(Vec3D{X - R, Hv, Z - R}, Vec3D{X + R, Hv + std::max(R, 18.0), Z + R}, BoxColor, 0.0f, false,
+                       DebugDraw::Selection);
+        DebugDraw::Text(Vec3D{X, Hv + std::max(1.6 * R, 28.0), Z}, "selected", LabelColor, 0.0f, false,
+                        DebugDraw::Selection);
+        if (!Vehicle->bHasTarget)
+            continue;
+        std::vector<Vec3D> Route;
+        Route.reserve(Vehicle->WaypointQueue.size() + 2);
+        Route.push_back(Ground(Vehicle->Position, 4.0));
+        Route.push_back(Ground(Vehicle->Target, 4.0));
+        for (const Vec3D& Waypoint : Vehicle->WaypointQueue)
+            Route.push_back(Ground(Waypoint, 4.0));
+        DebugDraw::Path(Route, RouteColor, 0.0f, true, DebugDraw::Pathfinding);
+        DebugDraw::Cross(Ground(Vehicle->Target, 16.0), std::max(R, 12.0), RouteColor, 0.0f, false,
+                         DebugDraw::Pathfinding);
+    }
+}
+
+void GLViewport::SubmitAirUnitDebug() const
+{
+    for (const std::unique_ptr<AirUnit>& Unit : AirSimulation.Units()) {
+        if (!Unit)
+            continue;
+        AirDebugRenderer::Submit(*Unit, true, bSelectedAirUnit);
+        if (!bSelectedAirUnit)
+            continue;
+        const Vec3D& P = Unit->Aircraft.Position;
+        DebugDraw::Circle(P, 18.0, GLColor(0.24f, 0.9f, 0.82f, 1.0f), 32, 0.0f, false, DebugDraw::Selection);
+        DebugDraw::Text(Vec3D{P.X, P.Y + 24.0, P.Z}, "selected air unit", GLColor(0.78f, 1.0f, 0.94f, 1.0f), 0.0f,
+                        false, DebugDraw::Selection);
+    }
 }

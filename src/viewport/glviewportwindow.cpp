@@ -91,6 +91,8 @@ bool GLViewportWindow::OpenPath(const std::string& Path)
     const std::string Ext = VwLowerExtension(Path);
     if (Ext == ".obj") {
         if (pViewport->LoadOBJModel(Path)) {
+            // The toggle turns the map only.
+            pViewport->bShowSpringMapAutoRotateToggle = false;
             Report("Loaded " + VwFileName(Path) + ".");
             return true;
         }
@@ -132,6 +134,8 @@ void GLViewportWindow::FinishMapLoad(const std::string& Path, SpringMapRenderer:
     if (!pViewport)
         return;
     if (pViewport->LoadPreparedSpringMap(std::move(Prepared))) {
+        // A shown map turns by itself: its "Rotate" toggle (lower right) is how to stop it.
+        pViewport->bShowSpringMapAutoRotateToggle = true;
         Report("Loaded " + VwFileName(Path) + ".");
         if (p)
             Core::Info("Viewport: map '%s' loaded\n", Path.c_str());

@@ -2,11 +2,32 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+
+#include <sys/stat.h>
 
 #include "core/core.h"
 #include "services/app_paths.h"
 #include "services/json_file_utils.h"
+
+namespace {
+
+// Bytes 0 to 127 in order.
+std::string TestPattern()
+{
+    std::string Pattern;
+    for (int Byte = 0; Byte < 128; ++Byte)
+        Pattern.push_back(char(Byte));
+    return Pattern;
+}
+
+std::string SaveFilePath()
+{
+    return AppPaths::LocalShareDir() + "/quadrix.txt";
+}
+
+} // namespace
 
 Quadrix::Quadrix()
 {
@@ -22,8 +43,7 @@ Quadrix::~Quadrix() = default;
 bool Quadrix::Init()
 {
     CalcSize();
-    for (int Byte = 0; Byte < 128; ++Byte)
-        StrData.push_back(char(Byte));
+    StrData += TestPattern();
     ParseStringMap();
     tCursor.Start();
     return true;
@@ -345,13 +365,51 @@ char Quadrix::GetChar() const
     return StrPos == StrData.size() ? ' ' : '\0';
 }
 
+bool Quadrix::Load()
+{
+    const std::string Path = SaveFilePath();
+    std::FILE* File = std::fopen(Path.c_str(), "rb");
+    if (!File) {
+        if (errno != ENOENT)
+            Core::Info("quadrix.txt not loaded: %s\n", std::strerror(errno));
+        return false;
+    }
+    std::string Text;
+    char Buffer[65536];
+    std::size_t Got = 0;
+    while ((Got = std::fread(Buffer, 1, sizeof Buffer, File)) > 0)
+        Text.append(Buffer, Got);
+    const bool bFailed = std::ferror(File) != 0;
+    const int Cause = errno;
+    std::fclose(File);
+    if (bFailed) {
+        Core::Info("quadrix.txt not loaded: %s\n", Cause ? std::strerror(Cause) : "read failed");
+        return false;
+    }
+    StrData = std::move(Text);
+    Cursor = {};
+    Scroll_X = Scroll_Y = 0;
+    ParseStringMap();
+    ClampCursor();
+    GetStrPos();
+    tCursor.Start();
+    return true;
+}
+
 bool Quadrix::Save()
 {
-    const std::string Path = AppPaths::LocalShareDir() + "/quadrix.txt";
+    const std::string Path = SaveFilePath();
+    // A grid that could not read the file (or started before another wrote it) still holds
+    // the test pattern; writing that would destroy the text saved there.
+    struct stat Existing;
+    if (StrData == TestPattern() && (::lstat(Path.c_str(), &Existing) == 0 || errno != ENOENT)) {
+        Core::Info("quadrix.txt not saved: the untouched test pattern does not replace the saved text\n");
+        return false;
+    }
     errno = 0;
     if (!tarvik_io::WriteFileAtomically(Path, StrData.data(), StrData.size())) {
         const int Cause = errno;
-        Core::Info("quadrix.txt not saved: %s", Cause ? std::strerror(Cause) : "write failed");
+        Core::Info("quadrix.txt not saved: %s\n", Cause ? std::strerror(Cause) : "write failed");
         return false;
     }
     Core::Info("quadrix.txt saved\n");

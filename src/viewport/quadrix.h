@@ -3,7 +3,8 @@
 // screen (Render2D) or on a quadrilateral in 3D (Render3D). The text is bytes, lines split by
 // "\n"; the line map gives every line one end blank where its "\n" stands (the last line too),
 // so the cursor can rest after the last character. The owner (p->pRend->pQuadrix) calls Init
-// once, forwards keys to the moves and edits and calls a render every frame. Main thread only.
+// once (then Load, to go on with the text saved last), forwards keys to the moves and edits
+// and calls a render every frame. Main thread only.
 //
 // The joystick's axes 0 to 3 place, size or turn the grid in the renders; missing axes read 0.
 // A grid smaller than 1 x 1 draws nothing and moves no cursor, and when the grid shrinks the
@@ -48,8 +49,13 @@ public:
 
     // The byte under the cursor; a blank at the text's end, 0 beyond.
     char GetChar() const;
+    // The text saved last: the bytes of "quadrix.txt" in the local share folder, as they are,
+    // replace the text and the cursor goes to its start. False, the text kept, when there is
+    // no such file or it could not be read (the reason logged).
+    bool Load();
     // Every byte to "quadrix.txt" in the local share folder, replaced atomically; false (the
-    // reason logged, the old file kept) when it could not be written.
+    // reason logged, the old file kept) when it could not be written, and when the text is the
+    // untouched test pattern and a file is already there.
     bool Save();
 
     void Render2D();

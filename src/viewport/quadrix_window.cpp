@@ -32,6 +32,8 @@ bool QuadrixWindow::Init()
     if (R && !R->pQuadrix) {
         pOwned = new Quadrix();
         pOwned->Init();
+        // The text saved last, so that Ctrl+S after a restart keeps it.
+        pOwned->Load();
         R->pQuadrix = pOwned;
     }
     return true;

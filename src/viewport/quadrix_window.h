@@ -1,8 +1,9 @@
 #pragma once
 // QuadrixWindow: the "Quadrix" window, owner of the renderer's text grid (p->pRend->pQuadrix).
-// It creates and initialises the grid once, lays it flat in its content area every frame,
-// maps the editing keys (arrows, Home, End, Page Up/Down, Return, Backspace, Delete, typed
-// ASCII, Ctrl+S to save) and asks for a frame whenever the cursor's blink phase turns.
+// It creates and initialises the grid once, with the text saved last when there is one, lays
+// it flat in its content area every frame, maps the editing keys (arrows, Home, End, Page
+// Up/Down, Return, Backspace, Delete, typed ASCII, Ctrl+S to save) and asks for a frame
+// whenever the cursor's blink phase turns.
 
 #include <cstdint>
 

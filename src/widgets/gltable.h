@@ -176,6 +176,8 @@ public:
     bool bScaleFontWithControl = true;
     bool bEditable = true;
     bool bResizableColumns = true;
+    // A header or cell text wider than its column is drawn cut to it, ending in "...".
+    bool bElideCellText = false;
     double ResizeHandlePx = 8.0;
     double MinColumnWidthPx = 56.0;
     bool bAlwaysShowScrollBars = false;

@@ -382,14 +382,6 @@ void InCellClip(double L, double T, double R, double B, Fn&& Draw)
     Rd->PopScissor();
 }
 
-// Text cut to the cells between a column's edges less the padding on both sides, ending in
-// "..." when cut.
-std::string FitToColumn(const std::string& Text, double Left, double Right, double Pad, double CellW)
-{
-    const int Cells = int(std::floor((Right - Left - 2.0 * std::max(Pad, 0.0)) / std::max(CellW, 1e-9) + 1e-6));
-    return GLUtf8::TruncateToWidth(Text, std::max(Cells, 0), true);
-}
-
 } // namespace
 
 void GLTable::DrawFrame(double DeltaX, double DeltaY)
@@ -479,31 +471,40 @@ void GLTable::DrawFrame(double DeltaX, double DeltaY)
         const int Size = ResolvedFontPx();
         const double Pad = std::isfinite(ColPaddingPx) ? std::clamp(ColPaddingPx, -1e6, 1e6) / S.W : 0.0;
         const double CellW = CellWidth(Font, Size) * 2.0 / S.W;
+        // With bElideCellText a text wider than its column ends in "..." inside it.
+        const auto Fit = [&](const std::string& Text, int Column) -> std::string {
+            if (!bElideCellText || CellW <= 0.0)
+                return Text;
+            const double Room = E[Column + 1] - E[Column] - 2.0 * std::max(Pad, 0.0);
+            return GLUtf8::TruncateToWidth(Text, int(std::floor(Room / CellW + 1e-6)), true);
+        };
         for (int i = 0; i < N; ++i)
         {
             const std::string* Title = GetHeader(i);
-            const std::string Text =
-                FitToColumn(Title ? *Title : "Col " + std::to_string(i + 1), E[i], E[i + 1], Pad, CellW);
+            const std::string Text = Fit(Title ? *Title : "Col " + std::to_string(i + 1), i);
             InCellClip(ClampX(E[i]), YTop, ClampX(E[i + 1]), BodyTop, [&] {
                 Font->Text3DL(Text.c_str(), float(E[i] + Pad), float(YTop - Header / 2), 0.03f, Size,
                               *pHeaderTextColor);
             });
         }
 
-        const bool bCaretOn = bCellEditMode && (sdl_compat::SDL_GetTicks() / 500) % 2 == 0;
+        const bool bCaretOn = bCellEditMode && GLWidgetDraw::ClockCaretShown(sdl_compat::SDL_GetTicks());
         for (int i = 0; i < K && ScrollIndex + i < Rows; ++i)
         {
             const int Row = ScrollIndex + i;
             const double Top = BandTop(i), Bottom = BandBottom(i);
             const double Mid = BodyTop - (i + 0.5) * Rh;
+            // A fitted table shows no row cut across by its bottom edge: its text would be
+            // half a line.
+            if (bElideCellText && BodyTop - (i + 1) * Rh < YBot - 1e-9)
+                break;
             for (int j = 0; j < N; ++j)
             {
                 const bool bEdited = bCellEditMode && Row == EditRow && j == EditCol;
                 const std::string* Cell = bEdited ? &EditBuffer : GetCell(Row, j);
                 if (Cell && !Cell->empty())
                     InCellClip(ClampX(E[j]), Top, ClampX(E[j + 1]), Bottom, [&] {
-                        // The text being edited scrolls under its caret; the others end in "...".
-                        const std::string Shown = bEdited ? *Cell : FitToColumn(*Cell, E[j], E[j + 1], Pad, CellW);
+                        const std::string Shown = bEdited ? *Cell : Fit(*Cell, j);
                         Font->Text3DL(Shown.c_str(), float(E[j] + Pad), float(Mid), 0.03f, Size, *pTextColor);
                     });
                 if (j == DateColumn || j == DropdownColumn)

@@ -409,14 +409,8 @@ void GLTextArea::Render(double OffsetX1, double OffsetY1, double OffsetX2, doubl
             }
         }
         if (bHasFocus) {
-            const std::uint64_t Now = sdl_compat::SDL_GetTicks();
-            if (Now - LastBlinkToggleMs >= BlinkIntervalMs) {
-                LastBlinkToggleMs = Now;
-                bCaretVisible = !bCaretVisible;
-            }
-            // The blink changes the look without input: ask for the frame of the next phase.
-            R->invalidateRectNDC(float(x1), float(yT), float(x2), float(yB), RenderDamageReason::Animation);
-            if (bCaretVisible) {
+            if (GLWidgetDraw::AdvanceCaretBlink(bCaretVisible, LastBlinkToggleMs, BlinkIntervalMs,
+                                                sdl_compat::SDL_GetTicks())) {
                 int Row = 0, Col = 0;
                 GetWrappedRowColFromRawIndex(CursorPos, Px, Row, Col);
                 if (Row >= ScrollRow && Row < ScrollRow + Visible) {

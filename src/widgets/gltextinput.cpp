@@ -175,16 +175,24 @@ void GLTextInput::MoveCursor(int NewCursor, bool ShiftMod)
                                [this](int i) { return NormalizeUtf8Index(i); });
 }
 
-void GLTextInput::DeleteSelection(bool bEmitSignal)
+int GLTextInput::EraseSelection()
 {
     if (!HasSelection())
-        return;
+        return -1;
     int Start = 0, End = 0;
     GetSelectionRange(Start, End);
     if (Start >= End)
-        return;
+        return -1;
     Text.erase(static_cast<size_t>(Start), static_cast<size_t>(End - Start));
-    CursorPos = SelectionAnchor = SelectionCaret = Start;
+    return Start;
+}
+
+void GLTextInput::DeleteSelection(bool bEmitSignal)
+{
+    const int Start = EraseSelection();
+    if (Start < 0)
+        return;
+    CollapseCaretAfterEdit(Start);
     if (bEmitSignal)
         SignalTextChanged.emit(Text);
 }
@@ -193,12 +201,22 @@ void GLTextInput::DeleteSelection(bool bEmitSignal)
 // [Editing]
 // ----
 
+void GLTextInput::CollapseCaretAfterEdit(int Index)
+{
+    CursorPos = SelectionAnchor = SelectionCaret = NormalizeUtf8Index(Index);
+}
+
 void GLTextInput::InsertText(const std::string& Input, bool bEmitSignal)
 {
     if (bReadOnly)
         return;
-    if (HasSelection())
-        DeleteSelection(false);
+    // Replacing text goes where the selection started, even when the bytes either side of it
+    // joined into one character: the new text parts them again.
+    int At = EraseSelection();
+    if (At >= 0)
+        CollapseCaretAfterEdit(At);
+    else
+        At = NormalizeUtf8Index(CursorPos);
     const int Length = static_cast<int>(Text.size());
     if (Input.empty() || Length >= MaxLength)
         return;
@@ -206,10 +224,8 @@ void GLTextInput::InsertText(const std::string& Input, bool bEmitSignal)
     const int n = GLUtf8::ValidPrefixLength(Input, std::min(Room, static_cast<int>(Input.size())));
     if (n <= 0)
         return;
-    CursorPos = NormalizeUtf8Index(CursorPos);
-    Text.insert(static_cast<size_t>(CursorPos), Input, 0, static_cast<size_t>(n));
-    CursorPos += n;
-    SelectionAnchor = SelectionCaret = CursorPos;
+    Text.insert(static_cast<size_t>(At), Input, 0, static_cast<size_t>(n));
+    CollapseCaretAfterEdit(At + n);
     if (bEmitSignal)
         SignalTextChanged.emit(Text);
 }
@@ -261,7 +277,7 @@ bool GLTextInput::HandleGlobalKey(int KeySym, bool ShiftMod, bool ControlMod, bo
         } else if (CursorPos > 0 && !Text.empty()) {
             const int Previous = PreviousUtf8Index(CursorPos);
             Text.erase(static_cast<size_t>(Previous), static_cast<size_t>(CursorPos - Previous));
-            CursorPos = SelectionAnchor = SelectionCaret = Previous;
+            CollapseCaretAfterEdit(Previous);
             SignalTextChanged.emit(Text);
         }
         return true;
@@ -273,6 +289,7 @@ bool GLTextInput::HandleGlobalKey(int KeySym, bool ShiftMod, bool ControlMod, bo
         } else if (CursorPos < Length) {
             const int Next = NextUtf8Index(CursorPos);
             Text.erase(static_cast<size_t>(CursorPos), static_cast<size_t>(Next - CursorPos));
+            CollapseCaretAfterEdit(CursorPos);
             SignalTextChanged.emit(Text);
         }
         return true;
@@ -352,17 +369,9 @@ void GLTextInput::ApplyClipboardRequest()
         SignalClipboardDebug.emit(Raw);
     if (!bHasFocus || bReadOnly)
         return;
-    std::string Filtered = WithoutControlBytes(Raw);
-    if (!Filtered.empty()) {
-        if (HasSelection())
-            DeleteSelection(false);
-        const int Room = MaxLength - static_cast<int>(Text.size());
-        if (Room > 0) {
-            if (static_cast<int>(Filtered.size()) > Room)
-                Filtered.resize(static_cast<size_t>(Room));
-            InsertText(Filtered, true);
-        }
-    }
+    const std::string Filtered = WithoutControlBytes(Raw);
+    if (!Filtered.empty())
+        InsertText(Filtered, true);
     RestartBlink();
 }
 

@@ -110,7 +110,13 @@ private:
     void GetSelectionRange(int& Start, int& End) const;
     void ClearSelection(bool bCollapseToCursor);
     void MoveCursor(int NewCursor, bool ShiftMod);
+    // The start of the selected bytes after erasing them, or -1 with nothing selected; the
+    // caret is the caller's.
+    int EraseSelection();
     void DeleteSelection(bool bEmitSignal);
+    // After bytes were erased or inserted: the caret, with no selection, at the start of the
+    // character holding Index (stray bytes either side of an erased run may have joined).
+    void CollapseCaretAfterEdit(int Index);
     void ApplyClipboardRequest();
     void RestartBlink();
     void CopyToClipboard();

@@ -130,16 +130,9 @@ void GLTextInput::Render(double OffsetX1, double OffsetY1, double OffsetX2, doub
     if (!bHasFocus)
         return;
     bool bDrawCaret = true;
-    if (bBlinkCaret) {
-        const std::uint64_t Now = sdl_compat::SDL_GetTicks();
-        if (Now - LastBlinkToggleMs >= BlinkIntervalMs) {
-            bCaretVisible = !bCaretVisible;
-            LastBlinkToggleMs = Now;
-        }
-        bDrawCaret = bCaretVisible;
-        // The blink changes the look without input: ask for the frame that shows the next phase.
-        R->invalidateRectNDC(float(x1), float(Top), float(x2), float(Bottom), RenderDamageReason::Animation);
-    }
+    if (bBlinkCaret)
+        bDrawCaret =
+            GLWidgetDraw::AdvanceCaretBlink(bCaretVisible, LastBlinkToggleMs, BlinkIntervalMs, sdl_compat::SDL_GetTicks());
     if (!bDrawCaret)
         return;
     const double CX = ColumnX(CursorPos);

@@ -409,8 +409,12 @@ void GLThumbnailStrip::Render(double OffsetX1, double OffsetY1, double OffsetX2,
         if (bPreloading && UploadedThumbnails.empty()) {
             const std::string Loading =
                 "Loading Thumbnails " + std::to_string(std::lround(Limit01(Progress) * 100.0)) + "%";
+            // Smaller in a low strip: the line stays inside it.
+            int LoadingPx = FontSize;
+            while (LoadingPx > 8 && Font->GetCellHeight(LoadingPx) > StripH / SY - 2.0)
+                --LoadingPx;
             Font->Text3DC(Loading.c_str(), float((StripX1 + StripX2) / 2.0), float((StripY1 + StripY2) / 2.0), 0.07f,
-                          FontSize, *pTextColor);
+                          LoadingPx, *pTextColor);
             // Thumbnails are on their way: the frames that bring them must be drawn.
             Damage();
         } else if (bHover || bDragging) {

@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "core/core.h"
 #include "core/rend.h"
@@ -287,6 +288,29 @@ void CopyColour(GLColor* To, const GLColor& From)
 {
     if (To)
         *To = From;
+}
+
+bool AdvanceCaretBlink(bool& bVisible, std::uint64_t& LastToggleMs, std::uint64_t IntervalMs, std::uint64_t NowMs)
+{
+    if (NowMs - LastToggleMs >= IntervalMs) {
+        bVisible = !bVisible;
+        LastToggleMs = NowMs;
+    }
+    if (Rend* R = p ? p->pRend : nullptr) {
+        const std::uint64_t Edge = LastToggleMs + IntervalMs;
+        const auto Left = std::chrono::milliseconds(Edge > NowMs ? Edge - NowMs : 0);
+        R->invalidateFullFrameAt(Rend::Clock::now() + Left, RenderDamageReason::Cursor);
+    }
+    return bVisible;
+}
+
+bool ClockCaretShown(std::uint64_t NowMs, std::uint64_t PhaseMs)
+{
+    PhaseMs = std::max<std::uint64_t>(PhaseMs, 1);
+    if (Rend* R = p ? p->pRend : nullptr)
+        R->invalidateFullFrameAt(Rend::Clock::now() + std::chrono::milliseconds(PhaseMs - NowMs % PhaseMs),
+                                 RenderDamageReason::Cursor);
+    return (NowMs / PhaseMs) % 2 == 0;
 }
 
 } // namespace GLWidgetDraw

@@ -5,6 +5,7 @@
 // Every Draw* call opens a group of its own and draws nothing without a core, a renderer or
 // when beginFrame refuses. GUI thread only.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,14 @@ bool PlaceInHostContent(const GLChildWindow& Widget, double& X1, double& YTop, d
 
 // Screen size in pixels, each at least 1.
 void ScreenSize(double& W, double& H);
+
+// A drawn caret's blink at NowMs (SDL ticks): flips bVisible when IntervalMs has passed since
+// LastToggleMs (which then becomes NowMs) and asks for the frame of the next edge, so a still
+// field costs two frames a second. Returns bVisible.
+bool AdvanceCaretBlink(bool& bVisible, std::uint64_t& LastToggleMs, std::uint64_t IntervalMs, std::uint64_t NowMs);
+// A caret that blinks on the clock (on in even half-periods of PhaseMs since SDL start): true
+// while it shows at NowMs; asks for the frame of the next edge.
+bool ClockCaretShown(std::uint64_t NowMs, std::uint64_t PhaseMs = 500);
 
 void DrawRect(double X1, double Y1, double X2, double Y2, const GLColor& Colour);
 void DrawLine(double X1, double Y1, double X2, double Y2, const GLColor& Colour, double Width);

@@ -10,8 +10,9 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include <sched.h>
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,37 @@ std::string Summary(int Scanned, int Current, int Generated, int Failed)
     return "LOD summary: scanned " + std::to_string(Scanned) + ", current " + std::to_string(Current) +
            ", generated " + std::to_string(Generated) + ", failed " + std::to_string(Failed);
 }
+
+// The cores this thread may run on, which a child started from it inherits.
+cpu_set_t OwnCores()
+{
+    cpu_set_t Set;
+    CPU_ZERO(&Set);
+    EXPECT_EQ(::sched_getaffinity(0, sizeof(Set), &Set), 0);
+    return Set;
+}
+
+// Narrows this thread to the first Count of its cores for its lifetime.
+class FewerCores
+{
+public:
+    explicit FewerCores(int Count) : saved(OwnCores())
+    {
+        cpu_set_t Fewer;
+        CPU_ZERO(&Fewer);
+        for (int Cpu = 0; Cpu < CPU_SETSIZE && CPU_COUNT(&Fewer) < Count; ++Cpu)
+            if (CPU_ISSET(Cpu, &saved))
+                CPU_SET(Cpu, &Fewer);
+        kept = CPU_COUNT(&Fewer);
+        EXPECT_EQ(::sched_setaffinity(0, sizeof(Fewer), &Fewer), 0);
+    }
+    ~FewerCores() { ::sched_setaffinity(0, sizeof(saved), &saved); }
+    int Kept() const { return kept; }
+
+private:
+    cpu_set_t saved;
+    int kept = 0;
+};
 
 bool Contains(const std::vector<std::string>& Lines, const std::string& Line)
 {
@@ -179,8 +211,13 @@ TEST_F(batch_e2e, GenerationSerialCurrentAndParallel)
     ExpectReports(Result.out, Models, true);
     EXPECT_TRUE(Contains(Lines(Result.out), Summary(2, 2, 0, 0))) << Result.out;
 
-    const unsigned Workers = std::max(1u, std::thread::hardware_concurrency());
-    Result = Run({"--asset-path", G.string(), "--regenerate-lods", "--parallel"});
+    // One worker per core the program may run on, however many the machine has.
+    int Workers = 0;
+    {
+        const FewerCores Two(2);
+        Workers = Two.Kept();
+        Result = Run({"--asset-path", G.string(), "--regenerate-lods", "--parallel"});
+    }
     ASSERT_EQ(Result.status, 0) << Show(Result);
     EXPECT_TRUE(Contains(Lines(Result.out), "LOD parallel mode: " + std::to_string(Workers) + " CPU workers for 2 assets"))
         << Result.out;
@@ -273,7 +310,8 @@ TEST_F(batch_e2e, OverlappingRootsInParallelKeepEachModelOnce)
     EXPECT_EQ(Result.err.find("could not be queued"), std::string::npos) << Result.err;
     ExpectReports(Result.out, {G / "2CylinderEngine.glb", G / "BoxTextured.glb", G / "sub/Crate.glb"}, false);
     EXPECT_TRUE(Contains(Lines(Result.out), Summary(3, 0, 3, 0))) << Result.out;
-    const unsigned Workers = std::max(1u, std::thread::hardware_concurrency());
+    cpu_set_t Cores = OwnCores();
+    const int Workers = std::max(1, CPU_COUNT(&Cores));
     EXPECT_TRUE(Contains(Lines(Result.out), "LOD parallel mode: " + std::to_string(Workers) + " CPU workers for 3 assets"))
         << Result.out;
 }

@@ -85,6 +85,40 @@ std::string ClaimingWav(std::uint32_t Rate, std::uint16_t Channels, std::uint32_
     return B;
 }
 
+// Opens Bytes as a preloaded file, as the player does; false (the reason in Error) when the
+// decoder refuses them.
+bool OpenFromMemory(const std::string& Bytes, da::CachedFileInput& Cache, da::FileDecoder& Decoder, std::string& Error)
+{
+    Cache.Bytes.assign(Bytes.begin(), Bytes.end());
+    return da::AttachCacheIo(Cache, &Error) && Decoder.Open("input", &Cache, &Error);
+}
+
+// Every frame a decoder gives for Bytes (opened from memory), through the end-of-file drain.
+long long DecodedFrames(const std::string& Bytes)
+{
+    da::CachedFileInput Cache;
+    std::vector<float> Buffer;
+    da::FileDecoder Decoder(Buffer);
+    std::string Error;
+    if (!OpenFromMemory(Bytes, Cache, Decoder, Error) || !Decoder.AllocateBuffers())
+        return -1;
+    long long Frames = 0;
+    const da::FileDecoder::BlockFn Count = [&](float*, int Count, double) { Frames += Count; };
+    while (Decoder.DecodePacket(Count, nullptr, &Error) == da::FileDecoder::Step::Decoded) {
+    }
+    Decoder.Drain(Count, nullptr);
+    return Frames;
+}
+
+// Appends a RIFF or AIFF chunk: Id, the declared size (little- or big-endian), then Body.
+void PutChunk(std::string& B, const char* Id, std::uint32_t Declared, const std::string& Body, bool bBigEndian = false)
+{
+    B.append(Id, 4);
+    for (int i = 0; i < 4; ++i)
+        B.push_back(static_cast<char>(Declared >> (bBigEndian ? 24 - 8 * i : 8 * i)));
+    B += Body;
+}
+
 // --- Without a daemon --------------------------------------------------------------------
 
 class file_messages : public ::testing::Test
@@ -180,12 +214,10 @@ TEST_F(file_messages, HeaderClaimsOutsideTheLimitsAreRefused)
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Name);
         da::CachedFileInput Cache;
-        Cache.Bytes.assign(C.Bytes.begin(), C.Bytes.end());
-        ASSERT_TRUE(da::AttachCacheIo(Cache, nullptr));
         std::vector<float> Buffer;
         da::FileDecoder Decoder(Buffer);
         std::string Error;
-        EXPECT_EQ(Decoder.Open("input", &Cache, &Error), C.Expected.empty());
+        EXPECT_EQ(OpenFromMemory(C.Bytes, Cache, Decoder, Error), C.Expected.empty());
         EXPECT_EQ(Error, C.Expected);
         if (C.Expected.empty()) {
             EXPECT_EQ(Decoder.OutRate(), 48000);
@@ -211,6 +243,76 @@ TEST_F(file_messages, HeaderClaimsOutsideTheLimitsAreRefused)
         EXPECT_EQ(Error.empty(), C.Ok) << Error;
         EXPECT_EQ(da::CheckAudioClaims(C.Rate, C.Channels, C.Bytes, C.Seconds, nullptr), C.Ok);
     }
+}
+
+// A chunk, or a sub-chunk of a "LIST", that declares more bytes than are left of the file is
+// refused before the demuxer opens it: FFmpeg checks an INFO entry only against its list's
+// declared size and allocates it whole (1.95 GB for the first case, 270 bytes). The samples
+// may run past the end, and an ID3v1 tag may close the file. From memory and from the path.
+TEST_F(file_messages, ChunksLargerThanTheFileAreRefused)
+{
+    const std::string Wav = ClaimingWav(44100, 2, 44); // 220 bytes, the data chunk last
+    const std::size_t DataAt = Wav.find("data");
+    const std::string Title = "A title of exactly thirty bytes";
+    const std::uint32_t EntryRoom = std::uint32_t(270 - (DataAt + 12) - 8); // from the entry's data to the end
+    const auto WithList = [&](std::uint32_t ListSize, std::uint32_t EntrySize) {
+        std::string List = "INFO";
+        PutChunk(List, "INAM", EntrySize, Title.substr(0, 30));
+        std::string B = Wav.substr(0, DataAt);
+        PutChunk(B, "LIST", ListSize, List);
+        return B + Wav.substr(DataAt);
+    };
+    const auto Claims = [](const char* Id, std::uint32_t Size) {
+        return "Failed to open audio file: its \"" + std::string(Id) + "\" chunk claims " + std::to_string(Size) +
+               " bytes, more than the file holds.";
+    };
+    std::string Aiff = "FORM";
+    Aiff += std::string("\0\0\0\x20" "AIFF", 8);
+    PutChunk(Aiff, "NAME", 0x7fffff00u, "tone", true);
+    std::string CutData = Wav;
+    CutData.resize(CutData.size() - 40);
+    std::string BigFmt = Wav;
+    BigFmt[16] = '\x10', BigFmt[19] = '\x01'; // "fmt " declares 16 MiB and 16 bytes
+    struct Case
+    {
+        const char* Name;
+        std::string Bytes;
+        std::string Expected; // empty: opens
+    };
+    const Case Cases[] = {
+        {"LIST and INFO entry of 0x74707480 bytes", WithList(0x74707490u, 0x74707480u), Claims("LIST", 0x74707490u)},
+        {"INFO entry past the end of a whole list", WithList(42, 0x74707480u), Claims("INAM", 0x74707480u)},
+        {"INFO entry one byte too long", WithList(42, EntryRoom + 1), Claims("INAM", EntryRoom + 1)},
+        {"INFO entry that fits", WithList(42, 30), ""},
+        {"fmt past the end", BigFmt, Claims("fmt ", 0x01000010u)},
+        {"samples cut off", CutData, ""},
+        {"ID3v1 tag at the end", Wav + "TAG" + std::string(125, 'x'), ""},
+        {"AIFF name past the end", Aiff, Claims("NAME", 0x7fffff00u)},
+    };
+    ASSERT_EQ(Cases[0].Bytes.size(), 270u);
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        da::CachedFileInput Cache;
+        std::vector<float> Buffer;
+        da::FileDecoder FromMemory(Buffer);
+        std::string Error;
+        EXPECT_EQ(OpenFromMemory(C.Bytes, Cache, FromMemory, Error), C.Expected.empty());
+        EXPECT_EQ(Error, C.Expected);
+        const std::string Path = Temp / "chunks";
+        tarvik_test::WriteFile(Path, C.Bytes);
+        da::FileDecoder FromPath(Buffer);
+        Error.clear();
+        EXPECT_EQ(FromPath.Open(Path, nullptr, &Error), C.Expected.empty());
+        EXPECT_EQ(Error, C.Expected);
+    }
+}
+
+// The resampler holds back the last frames of a 44.1 kHz file until it is drained: a second of
+// 44,100 frames gives exactly 48,000.
+TEST_F(file_messages, EveryFrameOfA44kHzFileIsConverted)
+{
+    EXPECT_EQ(DecodedFrames(ClaimingWav(44100, 2, 44100)), 48000);
+    EXPECT_EQ(DecodedFrames(ClaimingWav(48000, 2, 4800)), 4800);
 }
 
 TEST_F(file_messages, PreloadLimits)
@@ -392,6 +494,20 @@ TEST_F(file_playback, FileWithoutDurationReportsZeroAndRefusesSeeks)
     EXPECT_EQ(Player.CurrentSeconds(), 0.0);
     ASSERT_TRUE(WaitUntil([&] { return Player.HasFinished(); }));
     EXPECT_EQ(Player.LastError(), "");
+}
+
+// Played, every frame of a 44.1 kHz file reaches the output, the resampler's tail too.
+TEST_F(file_playback, A44kHzFileReachesTheOutputToItsLastFrame)
+{
+    const std::string Path = Temp / "cd.wav";
+    tarvik_test::WriteFile(Path, ClaimingWav(44100, 2, 22050));
+    DIDuroAudioPlayer Player;
+    std::atomic<long long> Frames{0};
+    Player.SetAudioPCMCallback([&](const float*, int Count, int, int, std::int64_t) { Frames += Count; });
+    ASSERT_TRUE(Player.PlayFile(Path, nullptr));
+    ASSERT_TRUE(WaitUntil([&] { return Player.HasFinished(); }));
+    EXPECT_EQ(Player.LastError(), "");
+    EXPECT_EQ(Frames.load(), 24000);
 }
 
 TEST_F(file_playback, TapSeesEveryBlockAndMayReplaceItself)

@@ -195,3 +195,92 @@ TEST_F(media_bin, BrowseAddLoadAndRestore)
     }));
     EXPECT_EQ(Again.Stop(SIGTERM), 0) << Again.Output();
 }
+
+// A file loaded through the bin into a Video window opened without one plays as one given with
+// --video: the window shows its transport row from the start (with a line on how to open a
+// file), and after "Load" a click on the picture and Space play it, the playhead moving along
+// the time control; Space again holds it.
+TEST_F(media_bin, LoadedFileGetsTheTransportAndSpacePlaysIt)
+{
+    const std::string Clip = Sandbox.Dir / "clip.mkv";
+    ASSERT_EQ(RunShell("ffmpeg -nostdin -v error -y -f lavfi -i color=c=magenta:s=640x160:r=25:d=10 "
+                       "-c:v libx264 -preset ultrafast -pix_fmt yuv420p '" + Clip + "'"),
+              0);
+    SavedWindow Bin, Video;
+    Bin.Name = "Media Bin";
+    Bin.X1 = -0.98, Bin.Y1 = 0.88, Bin.X2 = 0.16, Bin.Y2 = -0.92;
+    Video.Name = "Video";
+    Video.X1 = 0.2, Video.Y1 = 0.88, Video.X2 = 0.98, Video.Y2 = -0.92;
+    ASSERT_TRUE(SaveWindowStateFile(Sandbox.Dir / "runtime/state/window-state-session-media-bin-video.json", {Bin, Video}));
+
+    // The video window's columns, and its lower band where the strip and the time control lie.
+    const int VideoLeft = int(std::lround(1.2 * 0.5 * kBinScreenW)) + 6, VideoRight = kBinScreenW - 16;
+    const int BandTop = int(std::lround((1.0 - (0.88 - 0.06 - 0.80 * 1.74)) * 0.5 * kBinScreenH));
+    const int BandBottom = int(std::lround((1.0 + 0.92) * 0.5 * kBinScreenH)) - 2;
+    // The Play icon of the transport row, and the time control's playhead.
+    const auto IsPlayIcon = [](const unsigned char* Px) {
+        return std::abs(Px[0] - 250) <= 10 && std::abs(Px[1] - 224) <= 10 && std::abs(Px[2] - 46) <= 10;
+    };
+    const auto Playhead = [&](const Image& S) -> std::optional<double> {
+        double Sum = 0;
+        int Count = 0;
+        for (int Y = BandTop; Y <= BandBottom; ++Y)
+            for (int X = VideoLeft; X <= VideoRight; ++X) {
+                const unsigned char* Px = &S.Rgb[(size_t(Y) * size_t(S.Width) + size_t(X)) * 3];
+                if (std::abs(Px[0] - 255) <= 8 && std::abs(Px[1] - 230) <= 8 && std::abs(Px[2] - 66) <= 8)
+                    Sum += X, ++Count;
+            }
+        if (Count < 5)
+            return std::nullopt;
+        return (Sum / Count - VideoLeft) / double(VideoRight - VideoLeft);
+    };
+
+    tarvik_test::DesktopRun Run = Start();
+    ASSERT_TRUE(Run.WaitFor("first frame after")) << Run.Output();
+    Window = Run.WaitForWindowId();
+    ASSERT_FALSE(Window.empty()) << Run.Output();
+    const std::optional<Image> Empty = ShotUntil("media_bin_video_empty", [&](const Image& S) {
+        return CountBinPixels(S, VideoLeft, 60, VideoRight, BandBottom, IsPlayIcon) > 40;
+    });
+    ASSERT_TRUE(Empty);
+    EXPECT_GT(CountBinPixels(*Empty, VideoLeft, 60, VideoRight, BandBottom, IsPlayIcon), 40)
+        << "the transport row stands before a file is loaded";
+    EXPECT_GT(CountBinPixels(*Empty, VideoLeft, 150, VideoRight, 300, IsBinText), 100) << "the line on opening a file";
+
+    // Typed, added with Return, loaded with "Load" (the action row's third button).
+    ClickAt(kPathInput);
+    Type(Clip);
+    ASSERT_EQ(RunShell("xdotool key Return"), 0);
+    ASSERT_TRUE(Run.WaitFor("Media Bin: Added media asset to the project.", 20s)) << Run.Output();
+    ClickAt({312, 189});
+    ASSERT_TRUE(Run.WaitFor("Media Bin: Loaded clip.mkv into the main video window.", 20s)) << Run.Output();
+    const std::optional<Image> Loaded = ShotUntil("media_bin_video_loaded", [&](const Image& S) {
+        return CountBinPixels(S, VideoLeft, 60, VideoRight, BandBottom, IsBinMagenta) > 5000 && Playhead(S);
+    });
+    ASSERT_TRUE(Loaded && Playhead(*Loaded)) << Run.Output();
+    const double Start = *Playhead(*Loaded);
+    EXPECT_LT(Start, 0.1);
+
+    // A click on the picture gives the window the keys; Space plays.
+    ClickAt({(VideoLeft + VideoRight) / 2, 200});
+    ASSERT_EQ(RunShell("xdotool key space"), 0);
+    const std::optional<Image> Playing = ShotUntil("media_bin_video_playing", [&](const Image& S) {
+        const std::optional<double> F = Playhead(S);
+        return F && *F > Start + 0.15;
+    });
+    ASSERT_TRUE(Playing && Playhead(*Playing));
+    EXPECT_GT(*Playhead(*Playing), Start + 0.15) << "the time moved on";
+
+    // Space again holds it: two screenshots a second apart, the pointer moving between them.
+    ASSERT_EQ(RunShell("xdotool key space"), 0);
+    std::this_thread::sleep_for(500ms);
+    const std::optional<Image> HeldA = Shot("media_bin_video_paused");
+    ASSERT_EQ(RunShell("xdotool mousemove --window " + Window + " 700 300 sleep 1 mousemove --window " + Window +
+                       " 720 320"),
+              0);
+    std::this_thread::sleep_for(300ms);
+    const std::optional<Image> HeldB = Shot("media_bin_video_paused_later");
+    ASSERT_TRUE(HeldA && HeldB && Playhead(*HeldA) && Playhead(*HeldB));
+    EXPECT_NEAR(*Playhead(*HeldA), *Playhead(*HeldB), 2.0 / (VideoRight - VideoLeft));
+    EXPECT_EQ(Run.Stop(SIGTERM), 0) << Run.Output();
+}

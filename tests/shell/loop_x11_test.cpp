@@ -11,6 +11,7 @@
 
 #include "core/core.h"
 #include "core/job_system.h"
+#include "core/log.h"
 #include "core/mouse.h"
 #include "display.h"
 #include "platform/sdl_compat.h"
@@ -26,6 +27,33 @@ class TickCounter : public GLWindow
 public:
     void BackgroundTick() override { ++Ticks; }
     int Ticks = 0;
+};
+
+// Reports its damage before drawing, as the flight demonstration does, while it moves.
+class Animator : public GLWindow
+{
+public:
+    void BackgroundTick() override
+    {
+        if (bMoving && p && p->pRend)
+            p->pRend->invalidateFullFrame(RenderDamageReason::Animation);
+    }
+    bool bMoving = true;
+};
+
+// Draws a look that changes at a known time: each frame asks for the frame of its next edge.
+class Blinker : public GLWindow
+{
+public:
+    void Render(double, double) override
+    {
+        ++Draws;
+        if (p && p->pRend)
+            p->pRend->invalidateFullFrameAt(Rend::Clock::now() + std::chrono::milliseconds(EdgeMs),
+                                            RenderDamageReason::Cursor);
+    }
+    int EdgeMs = 250;
+    int Draws = 0;
 };
 
 class loop : public testing::Test
@@ -121,6 +149,38 @@ TEST_F(loop, JobResultWakesTheIdleWaitAndRunsOnTheMainThread)
     EXPECT_TRUE(bRanOnMain);
 }
 
+TEST_F(loop, LogEntryFromAnotherThreadGivesATurn)
+{
+    // What shows the log (the console) looks at it in its turn: an entry does not wait for
+    // the idle wait to run out.
+    using Clock = std::chrono::steady_clock;
+    DesktopLoop Loop(App, Surface, nullptr);
+    Loop.IdleWakeMs = 3000;
+    std::unique_ptr<std::thread> Writer;
+    std::atomic<bool> bWritten{false};
+    std::atomic<Clock::rep> WrittenAt{0};
+    Loop.OnFirstFrame = [&] {
+        Writer = std::make_unique<std::thread>([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            WrittenAt = Clock::now().time_since_epoch().count();
+            bWritten = true;
+            Log::Get().Info("test", "from another thread");
+        });
+    };
+    Clock::time_point SeenAt{};
+    Loop.ShouldQuit = [&] {
+        if (!bWritten)
+            return false;
+        SeenAt = Clock::now();
+        return true;
+    };
+    Loop.Run();
+    Writer->join();
+    const auto Waited = SeenAt - Clock::time_point(Clock::duration(WrittenAt.load()));
+    EXPECT_LT(Waited, std::chrono::milliseconds(1000)) << "the entry woke the wait";
+    EXPECT_EQ(Loop.FramesDrawn(), 1u) << "a turn, no frame: nothing asked for one";
+}
+
 TEST_F(loop, IdleWaitsStillGiveWindowsTheirTurnWithoutDrawing)
 {
     TickCounter* Window = App.EmplaceWindow<TickCounter>(1);
@@ -133,6 +193,54 @@ TEST_F(loop, IdleWaitsStillGiveWindowsTheirTurnWithoutDrawing)
     EXPECT_EQ(Loop.FramesDrawn(), 1u) << "nothing changed after the first frame";
     // The wakes are gone with the loop: later damage calls nothing that is not there.
     Rend.invalidateFullFrame(RenderDamageReason::Animation);
+}
+
+TEST_F(loop, AnimationReportedBeforeDrawingIsDrawnAtTheDisplaysPace)
+{
+    Animator* Window = App.EmplaceWindow<Animator>(1);
+    Window->X1 = -0.5, Window->Y1 = 0.5, Window->X2 = 0.5, Window->Y2 = -0.5;
+    DesktopLoop Loop(App, Surface, nullptr);
+    // Idle waits that ran out would give 20 turns a second.
+    Loop.IdleWakeMs = 50;
+    // A rate setting above the display's: the display's pace (60 Hz where it does not say)
+    // holds.
+    Root.Rate = 1000.0f;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point Start = Clock::now();
+    Clock::time_point Stopped{};
+    std::uint64_t MovingFrames = 0;
+    double MovingSeconds = 0.0;
+    Loop.ShouldQuit = [&] {
+        const Clock::time_point Now = Clock::now();
+        if (Window->bMoving && Now - Start >= std::chrono::seconds(1)) {
+            MovingFrames = Loop.FramesDrawn();
+            MovingSeconds = std::chrono::duration<double>(Now - Start).count();
+            Window->bMoving = false;
+            Stopped = Now;
+        }
+        return !Window->bMoving && Now - Stopped >= std::chrono::milliseconds(300);
+    };
+    Loop.Run();
+    const double Fps = double(MovingFrames) / MovingSeconds;
+    EXPECT_GT(Fps, 40.0) << "each frame of the animation was followed by the next";
+    EXPECT_LT(Fps, 66.0) << "no faster than the display";
+    EXPECT_EQ(Loop.FramesDrawn(), MovingFrames) << "stopped, it draws no more";
+}
+
+TEST_F(loop, TimedDamageDrawsAtItsEdgeAndNotBefore)
+{
+    Blinker* Window = App.EmplaceWindow<Blinker>(1);
+    Window->X1 = -0.5, Window->Y1 = 0.5, Window->X2 = 0.5, Window->Y2 = -0.5;
+    DesktopLoop Loop(App, Surface, nullptr);
+    Loop.IdleWakeMs = kNeverMs;
+    const auto Start = std::chrono::steady_clock::now();
+    Loop.ShouldQuit = [&] { return std::chrono::steady_clock::now() - Start >= std::chrono::milliseconds(1100); };
+    Loop.Run();
+    // The first frame and one for each 250 ms edge: four in 1.1 s (the wait never runs out,
+    // so only the timed damage woke it).
+    EXPECT_GE(Window->Draws, 4);
+    EXPECT_LE(Window->Draws, 6);
+    EXPECT_EQ(Loop.FramesDrawn(), std::uint64_t(Window->Draws));
 }
 
 TEST_F(loop, WaitTimerGivesTheLastFrameIntervalWhileRunning)

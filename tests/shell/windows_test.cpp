@@ -817,6 +817,20 @@ TEST_F(windows, AKeyTheDesktopTakesSkipsTheFocusedWindowUnlessOneCapturesRawInpu
     Step({Key(false, sc::SDLK_F1)});
     EXPECT_EQ(Calls(), Trace{"Left.KeyUp " + std::to_string(sc::SDLK_F1)});
 
+    // The text a taken press types is dropped, in its batch or the next, before or after its
+    // release; the next press's text is typed again.
+    Event Grave;
+    Grave.Kind = Kind::TextInput;
+    Grave.Text = "`";
+    Step({Key(true, sc::SDLK_F1), Grave});
+    EXPECT_EQ(Calls(), Trace{"desktop F1"});
+    Step({Key(true, sc::SDLK_F1)});
+    EXPECT_EQ(Calls(), Trace{"desktop F1"});
+    Step({Key(false, sc::SDLK_F1), Grave});
+    EXPECT_EQ(Calls(), Trace{"Left.KeyUp " + std::to_string(sc::SDLK_F1)});
+    Step({Key(true, sc::SDLK_F1), Key(true, sc::SDLK_A), Grave, Grave});
+    EXPECT_EQ(Calls(), (Trace{"desktop F1", "desktop pass", "Left.Key 97", "Left.Text `", "Left.Text `"}));
+
     Binder->bCapturing = true;
     Step({Key(true, sc::SDLK_F1)});
     EXPECT_EQ(Calls(), Trace{"Binder.Key " + std::to_string(sc::SDLK_F1)}) << "a capturing window gets the key alone";

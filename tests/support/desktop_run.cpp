@@ -1,7 +1,9 @@
 #include "desktop_run.h"
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
 #include <fcntl.h>
@@ -134,6 +136,95 @@ int DesktopRun::Stop(int Signal)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return -1;
+}
+
+double ProcessCpuSeconds(pid_t Pid)
+{
+    // Fields after the command name, which sits in parentheses and may hold spaces.
+    const std::string Stat = ReadFile("/proc/" + std::to_string(Pid) + "/stat");
+    const size_t Close = Stat.rfind(')');
+    if (Close == std::string::npos)
+        return -1.0;
+    std::istringstream Fields(Stat.substr(Close + 2));
+    std::string Field;
+    unsigned long long UserTicks = 0, SystemTicks = 0;
+    // State is field 3 of the whole line; utime and stime are 14 and 15.
+    for (int Index = 3; Index <= 15 && Fields >> Field; ++Index) {
+        if (Index == 14)
+            UserTicks = std::stoull(Field);
+        else if (Index == 15)
+            SystemTicks = std::stoull(Field);
+    }
+    return double(UserTicks + SystemTicks) / double(::sysconf(_SC_CLK_TCK));
+}
+
+bool AskFrameCount(pid_t Pid, const std::string& LogPath, const std::string& Program, unsigned long long& Frames,
+                   double& Ms, std::chrono::milliseconds Limit)
+{
+    const std::string Mark = Program + ": ";
+    static const std::string kCount = " frames drawn after ";
+    auto CountLines = [](const std::string& Text) {
+        size_t Count = 0;
+        for (size_t At = Text.find(kCount); At != std::string::npos; At = Text.find(kCount, At + 1))
+            ++Count;
+        return Count;
+    };
+    const size_t Before = CountLines(ReadFile(LogPath));
+    if (Pid <= 0 || ::kill(Pid, SIGUSR1) != 0)
+        return false;
+    const auto End = std::chrono::steady_clock::now() + Limit;
+    while (std::chrono::steady_clock::now() < End) {
+        const std::string Text = ReadFile(LogPath);
+        if (CountLines(Text) > Before) {
+            const size_t At = Text.rfind(kCount);
+            const size_t LineStart = Text.rfind('\n', At);
+            const std::string Line = Text.substr(LineStart == std::string::npos ? 0 : LineStart + 1);
+            return Line.rfind(Mark, 0) == 0 &&
+                   std::sscanf(Line.c_str() + Mark.size(), "%llu frames drawn after %lf ms", &Frames, &Ms) == 2;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+IdleFigures MeasureIdleProgram(pid_t Pid, const std::string& LogPath, const std::string& Program,
+                               std::chrono::milliseconds Settle, std::chrono::milliseconds Span)
+{
+    IdleFigures Figures;
+    std::this_thread::sleep_for(Settle);
+    unsigned long long FramesBefore = 0, FramesAfter = 0;
+    double MsBefore = 0.0, MsAfter = 0.0;
+    if (!AskFrameCount(Pid, LogPath, Program, FramesBefore, MsBefore)) {
+        Figures.Error = "no frame count before the span";
+        return Figures;
+    }
+    const double CpuBefore = ProcessCpuSeconds(Pid);
+    const auto WallBefore = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(Span);
+    const double CpuAfter = ProcessCpuSeconds(Pid);
+    const auto WallAfter = std::chrono::steady_clock::now();
+    if (!AskFrameCount(Pid, LogPath, Program, FramesAfter, MsAfter)) {
+        Figures.Error = "no frame count after the span";
+        return Figures;
+    }
+    Figures.WallSeconds = (MsAfter - MsBefore) / 1000.0;
+    Figures.Frames = FramesAfter - FramesBefore;
+    Figures.CpuWallSeconds = std::chrono::duration<double>(WallAfter - WallBefore).count();
+    if (CpuBefore < 0.0 || CpuAfter < 0.0)
+        Figures.Error = "no processor time in /proc";
+    else
+        Figures.CpuSeconds = CpuAfter - CpuBefore;
+    return Figures;
+}
+
+IdleFigures DesktopRun::MeasureIdle(std::chrono::milliseconds Settle, std::chrono::milliseconds Span) const
+{
+    if (!WaitFor("first frame after")) {
+        IdleFigures Figures;
+        Figures.Error = "no first frame";
+        return Figures;
+    }
+    return MeasureIdleProgram(Pid, LogPath, "tarvik_desktop", Settle, Span);
 }
 
 std::string DesktopRun::WindowId() const

@@ -45,6 +45,34 @@ bool PlaceSessionWindow(const std::string& StateDir, const std::string& Name, do
 // each with time for a frame of its own; false when xdotool failed.
 bool ClickInWindow(const std::string& Window, int X, int Y, int Button = 1);
 
+// What a desktop left without input did over a measured span: the frames it drew between
+// two counts (timed by its own clock) and the processor time it took (user and system) over
+// the wall time of the span.
+struct IdleFigures
+{
+    double WallSeconds = 0.0;
+    unsigned long long Frames = 0;
+    double CpuSeconds = 0.0;
+    double CpuWallSeconds = 0.0;
+    // Empty when both counts were read.
+    std::string Error;
+
+    double CpuPerCore() const { return CpuWallSeconds > 0.0 ? CpuSeconds / CpuWallSeconds : 0.0; }
+    double FramesPerSecond() const { return WallSeconds > 0.0 ? double(Frames) / WallSeconds : 0.0; }
+};
+
+// Processor seconds (user and system) process Pid used so far; negative when unreadable.
+double ProcessCpuSeconds(pid_t Pid);
+// Asks the running Program (tarvik_desktop, the asset library) for its frame count with
+// SIGUSR1 and reads the line it then writes into LogPath ("<Program>: N frames drawn after T
+// ms"): the frames drawn so far and the milliseconds since its start; false when none came.
+bool AskFrameCount(pid_t Pid, const std::string& LogPath, const std::string& Program, unsigned long long& Frames,
+                   double& Ms, std::chrono::milliseconds Limit = std::chrono::seconds(10));
+// After Settle for start-up work to land: the frames Program drew and the processor time it
+// took over Span with no input.
+IdleFigures MeasureIdleProgram(pid_t Pid, const std::string& LogPath, const std::string& Program,
+                               std::chrono::milliseconds Settle, std::chrono::milliseconds Span);
+
 class DesktopRun
 {
 public:
@@ -64,6 +92,9 @@ public:
 
     // Sends Signal and waits; the exit status, or -1 for a crash or a hang.
     int Stop(int Signal = SIGTERM);
+
+    // Once the first frame showed: MeasureIdleProgram.
+    IdleFigures MeasureIdle(std::chrono::milliseconds Settle, std::chrono::milliseconds Span) const;
 
     // The X id of the program's first visible window; empty when it shows none.
     std::string WindowId() const;

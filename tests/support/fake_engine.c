@@ -3,7 +3,8 @@
  * text, whether stdin is /dev/null), then behaves as FAKE_ENGINE_MODE says:
  * "exit:<code>", "signal:<n>", "ignore-term" (sleeps, SIGTERM ignored), "grandchild"
  * (starts a sleeping child, then sleeps), both ("ignore-term grandchild": the child ignores
- * SIGTERM too) or "sleep" (the default: sleeps until killed). */
+ * SIGTERM too) or "sleep" (the default: sleeps until killed). Asked for "--version", it
+ * prints "spring version " and FAKE_ENGINE_VERSION (else "0.1") and exits. */
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <signal.h>
@@ -63,6 +64,11 @@ static void report(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && strcmp(argv[1], "--version") == 0) {
+        const char* version = getenv("FAKE_ENGINE_VERSION");
+        printf("spring version %s\n", version && *version ? version : "0.1");
+        return 0;
+    }
     const char* mode = getenv("FAKE_ENGINE_MODE");
     if (!mode)
         mode = "sleep";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -272,6 +273,17 @@ std::vector<std::pair<std::string, std::string>> SmfMapFuzzSeeds()
     Short.Order = {SmfBlock::Heightmap};
     Short.CutBytes = 3;
 
+    // A NaN minimum height passes the minimum-above-maximum test.
+    SmfMap NanHeight = Plain;
+    NanHeight.MinHeight = std::nanf("");
+
+    // A height range near a float's limit, whose samples alternate between its ends.
+    SmfMap Tall = Plain;
+    Tall.MinHeight = -1.5e38f;
+    Tall.MaxHeight = 1.5e38f;
+    for (int Sample = 0; Sample < 7 * 7; ++Sample)
+        Tall.Heights.push_back(Sample % 2 ? 65535 : 0);
+
     const std::string MapInfo = "local mapinfo = {\n  name = \"a--b\",\n  voidWater = false, -- comment\n"
                                 "  hasWaterPlane = true,\n  water = { damage = 0 },\n}\nreturn mapinfo\n";
     const std::string Smd = "[MAP]\n{\n  MinHeight = 300.5;\n  MaxHeight = -50;\n}\n[WATER]\n{\n}\n";
@@ -283,6 +295,8 @@ std::vector<std::pair<std::string, std::string>> SmfMapFuzzSeeds()
         {"names.bin", PackSmfMapFuzzInput(BuildSmf(Backslash), 1, "voidWater = true\n", Smt)},
         {"cut_entry.bin", PackSmfMapFuzzInput(BuildSmf(CutEntry), 2, "minheight = 1e3", Smt)},
         {"short_heightmap.bin", PackSmfMapFuzzInput(BuildSmf(Short), 0, "", Smt.substr(0, 100))},
+        {"nan_min_height.bin", PackSmfMapFuzzInput(BuildSmf(NanHeight), 0, "", Smt)},
+        {"tall_height_range.bin", PackSmfMapFuzzInput(BuildSmf(Tall), 0, "", Smt)},
     };
 }
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -28,6 +29,7 @@
 #include "shell/window_registry.h"
 #include "temp_dir.h"
 #include "text/ttf.h"
+#include "ui/glpanel.h"
 #include "ui/glwindow.h"
 #include "widgets/gltext.h"
 #include "widgets/gltextarea.h"
@@ -384,6 +386,37 @@ int WindowProbe::Width() const
 int WindowProbe::Height() const
 {
     return S->Screen.Height;
+}
+
+bool WindowProbe::FirstTextFieldCentre(const std::string& Name, int Width, int Height, int& X, int& Y)
+{
+    WindowProbe Probe(Width, Height);
+    GLWindow* Window = Probe.Ok() ? Probe.Open(Name) : nullptr;
+    if (!Window)
+        return false;
+    Probe.Settle(300);
+    Probe.Draw();
+    const GLChildWindow* Field = nullptr;
+    std::function<void(GLChildWindow*)> Visit = [&](GLChildWindow* Child) {
+        if (Field || !Child || !Child->bVisible || !Child->bActive)
+            return;
+        const auto* Input = dynamic_cast<const GLTextInput*>(Child);
+        const auto* Area = dynamic_cast<const GLTextArea*>(Child);
+        if ((Input && !Input->bReadOnly) || (Area && !Area->bReadOnly)) {
+            if (Child->LX2 > Child->LX1 && Child->LY1 > Child->LY2)
+                Field = Child;
+            return;
+        }
+        if (auto* Panel = dynamic_cast<GLPanel*>(Child))
+            Panel->ForEachChild([&](int, GLChildWindow* Inner) { Visit(Inner); });
+    };
+    for (auto& [Key, Child] : Window->GLChildWindowMap)
+        Visit(Child.get());
+    if (!Field)
+        return false;
+    X = int(std::lround(((Field->LX1 + Field->LX2) * 0.5 + 1.0) * 0.5 * Width));
+    Y = int(std::lround((1.0 - (Field->LY1 + Field->LY2) * 0.5) * 0.5 * Height));
+    return true;
 }
 
 std::vector<std::string> WindowProbe::RegisteredNames()

@@ -108,6 +108,10 @@ public:
 
     // The names tarvik_desktop registers, in its order.
     static std::vector<std::string> RegisteredNames();
+    // The centre, in pixels from the top-left, of the first visible, editable text field of
+    // the window as it opens on a Width x Height screen (where the desktop puts it too); false
+    // when it shows none.
+    static bool FirstTextFieldCentre(const std::string& Name, int Width, int Height, int& X, int& Y);
 
     // Opens a registered window as the desktop's session does (made, Init, placed, focused);
     // null for an unknown name.

@@ -301,7 +301,10 @@ TEST_F(clip_panel_view, ColumnsFitTheRealFontInTheirWindow)
     ASSERT_EQ(Short.size(), 6u);
     EXPECT_NEAR(ClipViewSum(Short), 1.0, 1e-9);
     EXPECT_DOUBLE_EQ(Clip->pTable->MinColumnWidthPx, 44.0);
-    EXPECT_GT(Short[5], Short[0]) << "Source takes the room the short texts leave";
+    // The text is as large as leaves the times and the colour whole; Source, then Name, take
+    // the rest.
+    for (std::size_t Col = 1; Col < 5; ++Col)
+        EXPECT_GT(Short[5], Short[Col]) << "Source takes the room the short texts leave, column " << Col;
 
     // A long name takes a larger share.
     Clip->Clips[0].Name = std::string(60, 'L');

@@ -1,13 +1,16 @@
 // The media clock's rules, the frame queue's rules (pop, timestamps, bound, back-pressure),
 // the frame-rate fallback, queue damage and the recorder's "not recording" answers. No
 // GL, no audio output: the rules are driven with injected values.
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern "C" {
+#include <libavformat/avformat.h>
 #include <libavutil/frame.h>
 }
 
@@ -85,6 +88,29 @@ TEST(clock, PauseFreezesAndResumeContinues)
     EXPECT_EQ(Video.GetAudioClockUs(), 0);
     Video.SeekForward();
     EXPECT_EQ(Video.GetAudioClockUs(), 5000000);
+}
+
+// Paused after the timer ran past the end of a clip, the clock and the seek target hold the
+// clip's end, not a position it does not have.
+TEST(clock, PauseAfterTheEndHoldsTheEnd)
+{
+    video_test::NoPipeWire Silent;
+    TempDir Temp{"tarvik-video-clock"};
+    const std::string Path = Temp / "short.mp4";
+    ASSERT_TRUE(video_test::MakeQuadrants(Path, 0.5));
+    GLVideo Video;
+    Video.pFilename = Path;
+    Video.bAuxiliaryPreloadsEnabled = false;
+    ASSERT_TRUE(Video.Init());
+    const std::int64_t End = Video.formatContext->duration;
+    ASSERT_GT(End, 0);
+    Video.SeekValue = End;
+    Video.Seek();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_GT(Video.GetAudioClockUs(), End);
+    Video.SetPaused(true);
+    EXPECT_EQ(Video.SeekValue.load(), End);
+    EXPECT_EQ(Video.GetAudioClockUs(), End);
 }
 
 TEST(clock, ConstructedValues)

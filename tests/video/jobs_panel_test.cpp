@@ -210,9 +210,9 @@ TEST_F(jobs_panel_rows, TheJobSystemsSummaryWorkersQueueAndRecentJobs)
     EXPECT_EQ(Held[5].Source, "Queue");
     EXPECT_EQ(Held[5].Job, "waiting");
     EXPECT_EQ(Held[5].State, "Queued");
-    EXPECT_EQ(Panel.GetStatusText(), "6 active jobs.");
+    EXPECT_EQ(Panel.GetStatusText(), "5 active jobs.") << "four running and one queued; the summary line is none";
 
-    // Twelve finished jobs: eight of them shown, newest first, and they count as active.
+    // Twelve finished jobs: eight of them shown, newest first; none runs.
     Latch.Open();
     for (int I = 0; I < 7; ++I)
         ASSERT_TRUE(Jobs.Enqueue([] {}, "quick"));
@@ -227,7 +227,7 @@ TEST_F(jobs_panel_rows, TheJobSystemsSummaryWorkersQueueAndRecentJobs)
         EXPECT_EQ(Done[I].State, "Done");
         EXPECT_NE(Done[I].Detail.find(" | worker "), std::string::npos) << Done[I].Detail;
     }
-    EXPECT_EQ(Panel.GetStatusText(), "8 active jobs.");
+    EXPECT_EQ(Panel.GetStatusText(), "Idle.");
     Jobs.Stop();
 }
 
@@ -243,17 +243,17 @@ TEST_F(jobs_panel_rows, FailedJobsAndAPendingCallback)
     EXPECT_EQ(Panel.GetRows()[0].Detail, "1 workers | queued 0 | callbacks 0 | completed 0 | failed 1");
     EXPECT_EQ(Panel.GetRows()[1].Job, "thumbnail");
     EXPECT_EQ(Panel.GetRows()[1].State, "Failed");
-    EXPECT_EQ(Panel.GetStatusText(), "1 active job.");
+    EXPECT_EQ(Panel.GetStatusText(), "Idle.") << "a failed job runs no more";
     Jobs.Stop();
 
-    // A snapshot with nothing but one callback: the summary row alone is active.
+    // A snapshot with nothing but one callback: the summary row reads active, no job runs.
     JobSystem Fresh(2);
     Root.pJobSystem = &Fresh;
     Fresh.EnqueueMainThread([] {});
     Poll(160);
     ASSERT_EQ(Panel.GetRows().size(), 1u);
     EXPECT_EQ(Panel.GetRows()[0].State, "Active");
-    EXPECT_EQ(Panel.GetStatusText(), "1 active job.");
+    EXPECT_EQ(Panel.GetStatusText(), "Idle.");
     Fresh.RunMainThreadCallbacks();
 }
 
@@ -387,13 +387,26 @@ TEST_F(jobs_panel_rows, AnUnchangedRefreshLeavesTheModelAndTheSignalAlone)
     EXPECT_EQ(Panel.GetRowsRevision(), Revision);
     EXPECT_EQ(*Panel.pTableModel->CellAt(0, 4), "marked");
     EXPECT_TRUE(Signalled.empty());
-    // A change rewrites it, and a new summary is signalled once.
+    // A change rewrites it; the summary, still "Idle.", is not signalled again.
     Jobs.EnqueueMainThread([] {});
     Poll(160);
     EXPECT_EQ(*Panel.pTableModel->CellAt(0, 2), "Active");
     EXPECT_NE(*Panel.pTableModel->CellAt(0, 4), "marked");
-    EXPECT_EQ(Signalled, std::vector<std::string>{"1 active job."});
+    EXPECT_TRUE(Signalled.empty());
     Jobs.RunMainThreadCallbacks();
+    // A job that starts and ends: each new summary is signalled once.
+    ASSERT_TRUE(Jobs.Start());
+    JobsPanelLatch Latch;
+    ASSERT_TRUE(Jobs.Enqueue(Latch.Job(), "held"));
+    ASSERT_TRUE(JobsPanelWait([&] { return Latch.Started.load() == 1; }));
+    Poll(160);
+    Poll(160);
+    EXPECT_EQ(Signalled, std::vector<std::string>{"1 active job."});
+    Latch.Open();
+    ASSERT_TRUE(JobsPanelWait([&] { return Jobs.GetSnapshot().TotalCompleted == 1; }));
+    Poll(160);
+    EXPECT_EQ(Signalled, (std::vector<std::string>{"1 active job.", "Idle."}));
+    Jobs.Stop();
 }
 
 } // namespace jobs_panel_tests

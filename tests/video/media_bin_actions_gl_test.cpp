@@ -164,14 +164,38 @@ TEST_F(media_bin_actions, OneFileUnderTwoSpellingsIsOneEntry)
     EXPECT_EQ(*Row, (std::vector<std::string>{"clip.mp4", "160x120 @25", "0:01", "-"}));
 }
 
-TEST_F(media_bin_actions, MissingFileIsListedButNotLoaded)
+TEST_F(media_bin_actions, RefusesWhatDoesNotPlayAndNamesIt)
+{
+    ScopedWorkingDirectory InFiles(Dir);
+    Add(File("clip.mp4"));
+    ASSERT_EQ(Paths(), (std::vector<std::string>{File("clip.mp4")}));
+    Statuses.clear();
+    const struct
+    {
+        std::string Typed, Status;
+    } Cases[] = {
+        {File("ghost.mp4"), "Not added: ghost.mp4 does not exist."},
+        {" ghost.mp4 ", "Not added: ghost.mp4 does not exist."},
+        {File("notes.txt"), "Not added: notes.txt has no audio or video stream."},
+        {File("sub"), "Not added: sub has no audio or video stream."},
+    };
+    for (const auto& C : Cases) {
+        Add(C.Typed);
+        EXPECT_EQ(LastStatus(), C.Status) << C.Typed;
+    }
+    EXPECT_EQ(Statuses.size(), std::size(Cases));
+    EXPECT_EQ(Paths(), (std::vector<std::string>{File("clip.mp4")})) << "nothing was added";
+    EXPECT_EQ(Access::Model(*Bin).RowCount(), 1);
+}
+
+TEST_F(media_bin_actions, SavedMissingFileIsListedButNotLoaded)
 {
     GLVideoWindow* Video = OpenVideoWindow();
     ASSERT_TRUE(Video->LoadVideoFile(File("clip.mp4"), false));
     const GLVideo* Before = Video->pGLVideo;
 
-    Add(File("ghost.mp4"));
-    EXPECT_EQ(LastStatus(), "Added media asset to the project.");
+    // A project's entry whose file has gone stays listed, marked.
+    Bin->ApplyProjectState(json{{"assets", {File("ghost.mp4"), Runtime / "gone.mp4"}}, {"selected_row", 0}});
     const auto* Row = Access::Model(*Bin).RowAt(0);
     ASSERT_NE(Row, nullptr);
     EXPECT_EQ(*Row, (std::vector<std::string>{"ghost.mp4", "Missing", "--:--", "Missing"}));
@@ -182,9 +206,8 @@ TEST_F(media_bin_actions, MissingFileIsListedButNotLoaded)
     EXPECT_EQ(Video->pGLVideo->pFilename, File("clip.mp4"));
 
     // The last probe's word holds: a file that appears later still needs a Refresh.
-    fs::copy_file(File("clip.mp4"), Runtime / "late.mp4");
-    Add(Runtime / "gone.mp4");
-    fs::rename(Runtime / "late.mp4", Runtime / "gone.mp4");
+    fs::copy_file(File("clip.mp4"), Runtime / "gone.mp4");
+    Select(1);
     Access::Load(*Bin);
     EXPECT_EQ(LastStatus(), "Selected media file is missing on disk.");
     Access::Refresh(*Bin);
@@ -204,7 +227,10 @@ TEST_F(media_bin_actions, LoadOpensTheFileInTheMainVideoWindow)
     EXPECT_EQ(LastStatus(), "Main video window is not available.");
     GLVideoWindow* Video = OpenVideoWindow();
     ASSERT_EQ(Video->pGLVideo, nullptr);
-    Add(File("notes.txt"));
+    // A file that played when added and was overwritten since, not refreshed.
+    fs::copy_file(File("clip.mp4"), Runtime / "changed.mp4");
+    Add(Runtime / "changed.mp4");
+    tarvik_test::WriteFile(Runtime / "changed.mp4", "words, not pictures\n");
     Access::Load(*Bin);
     EXPECT_EQ(LastStatus(), "Failed to load selected media asset.");
     EXPECT_EQ(Video->pGLVideo, nullptr);
@@ -376,6 +402,7 @@ TEST_F(media_bin_actions, ProjectStateOfAnEmptyBin)
 TEST_F(media_bin_actions, PathsThatAreNotUtf8AreSavedRepaired)
 {
     const std::string Odd = File("bad\xff" "name.mkv");
+    fs::copy_file(File("clip.mp4"), Odd, fs::copy_options::overwrite_existing);
     Add(Odd);
     ASSERT_EQ(Paths(), (std::vector<std::string>{Odd}));
     json Project = json::object();

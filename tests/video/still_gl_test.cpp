@@ -135,10 +135,11 @@ TEST_F(still, DebugTextOfAnIdleVideo)
     Video.SetPaused(true);
     Video.SeekValue = 500000;
     Video.Seek(4);
+    // A paused seek shows the frame there (the one of 0.48 s holds 0.5 s at 25 fps).
     EXPECT_EQ(Video.DebugOverlayText(), "VIDEO DEBUG\n"
                                         "  audioClock: 0.500 s (fallback)\n"
                                         "  videoQ:     0\n"
-                                        "  uploaded:   (none)  fps=0.0\n"
+                                        "  uploaded:   0.480 s  fps=0.0\n"
                                         "  pwTime:     (unavailable)\n"
                                         "  frameDur:   40 ms\n");
     // With frames queued the queue line tells how far they reach.

@@ -106,7 +106,8 @@ TEST_F(timecontrol_render, RulerTicksAndLabelsFollowTheNiceStep)
 
     DrawTrack(100, 7);
     EXPECT_EQ(RulerTicks().size(), 8u); // 0 .. 7 s, one per second
-    EXPECT_EQ(Texts({"00:00", "00:05"}), (Strings{"00:00", "00:05"}));
+    // Two labels do not fit in 100 px: the first stays, inside the track, the other is left out.
+    EXPECT_EQ(Texts({"00:00", "00:05"}), (Strings{"00:00"}));
 }
 
 TEST_F(timecontrol_render, ClaimedHugeDurationDrawsABoundedRuler)
@@ -117,7 +118,10 @@ TEST_F(timecontrol_render, ClaimedHugeDurationDrawsABoundedRuler)
     EXPECT_LE(Ruler, 5u * 10u + 6u);
     EXPECT_GE(Band, 8u);
     EXPECT_LE(Band, 12u);
-    EXPECT_EQ(TextCalls(*T->pTextColor).size(), Band);
+    // Labels of hundreds of millions of hours are too wide for every tick: those that would
+    // touch a neighbour are left out.
+    EXPECT_GE(TextCalls(*T->pTextColor).size(), 2u);
+    EXPECT_LT(TextCalls(*T->pTextColor).size(), Band);
 }
 
 TEST_F(timecontrol_render, EnvelopeResolutionFollowsTheTrackWidth)
@@ -128,14 +132,15 @@ TEST_F(timecontrol_render, EnvelopeResolutionFollowsTheTrackWidth)
         ++Calls;
         return 0.5f;
     };
-    // Label steps: 5 s on 1920 px (21 labels), 60 s on 300 and 60 px (2 labels).
+    // Label steps: 5 s on 1920 px (21 labels), 60 s on 300 and 60 px (2 labels, of which one
+    // fits in 60 px).
     struct Case
     {
         double Px;
         int Samples;
         size_t Labels;
     };
-    for (const auto& [Px, Samples, Labels] : std::vector<Case>{{1920, 260, 21}, {300, 100, 2}, {60, 40, 2}}) {
+    for (const auto& [Px, Samples, Labels] : std::vector<Case>{{1920, 260, 21}, {300, 100, 2}, {60, 40, 1}}) {
         Calls = 0;
         DrawTrack(Px, 100);
         EXPECT_EQ(Calls, Samples) << Px;
@@ -146,7 +151,7 @@ TEST_F(timecontrol_render, EnvelopeResolutionFollowsTheTrackWidth)
         ASSERT_EQ(Fill.size(), 1u) << Px;
         EXPECT_EQ(Fill[0].Points.size(), 2u * 3u * 2u * (Samples - 1)) << Px;
         EXPECT_TRUE(RulerTicks().empty()) << "no ruler in envelope mode";
-        EXPECT_EQ(BandTicks().size(), Labels) << "but the label band";
+        EXPECT_EQ(BandTicks().size(), std::max<size_t>(Labels, 2)) << "but the label band";
         EXPECT_EQ(TextCalls(*T->pTextColor).size(), Labels);
     }
 }

@@ -3,6 +3,7 @@
 // time, and the environment that hides every PipeWire daemon.
 
 #include <string>
+#include <vector>
 
 #include "../deck/audio_files.h"
 #include "temp_dir.h"
@@ -73,6 +74,22 @@ inline bool MakeSolid(const std::string& Path, const std::string& Colour, const 
     return RunFfmpeg({"-f", "lavfi", "-i",
                       "color=c=" + Colour + ":s=" + Size + ":r=25:d=" + std::to_string(Seconds) + ",setsar=" + Sar,
                       "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", Path});
+}
+
+// Two seconds of each Colours entry in turn (ffmpeg colours), 80 x 60 at 25 fps, a key frame
+// every second, H.264 with a 1 kHz sine (AAC, 48 kHz stereo) in MP4.
+inline bool MakeColourSteps(const std::string& Path, const std::vector<std::string>& Colours)
+{
+    std::string Graph, Inputs;
+    for (std::size_t I = 0; I < Colours.size(); ++I) {
+        Graph += "color=c=" + Colours[I] + ":s=80x60:r=25:d=2[c" + std::to_string(I) + "];";
+        Inputs += "[c" + std::to_string(I) + "]";
+    }
+    Graph += Inputs + "concat=n=" + std::to_string(Colours.size()) + ":v=1:a=0";
+    const std::string D = std::to_string(2.0 * double(Colours.size()));
+    return RunFfmpeg({"-f", "lavfi", "-i", Graph, "-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=48000:duration=" + D,
+                      "-ac", "2", "-c:a", "aac", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
+                      "-g", "25", Path});
 }
 
 // 0.2 s at 1000 fps in Matroska.

@@ -53,6 +53,7 @@ protected:
         ASSERT_TRUE(video_test::MakeQuadrants(*Files / "sound.mp4", 6.0, false));
         ASSERT_TRUE(video_test::MakeQuadrants(*Files / "long.mp4", 30.0, true));
         ASSERT_TRUE(video_test::MakeSolid(*Files / "wide.mp4", "0xD07020", "1920x800", "1", 0.4));
+        ASSERT_TRUE(video_test::MakeColourSteps(*Files / "steps.mp4", {"red", "blue", "lime"}));
     }
     static void TearDownTestSuite()
     {
@@ -458,13 +459,76 @@ TEST_F(window, PreviewTileShowsTheRowAndReportsClicks)
     EXPECT_EQ(Requests, 2);
 }
 
-TEST_F(window, WindowWithoutAFileDrawsEmptyAndCloses)
+TEST_F(window, PausedSeekShowsTheFrameThereAndSpacePlaysOnFromIt)
+{
+    // Red for 0..2 s, blue for 2..4 s, lime for 4..6 s.
+    const auto Centre = [](const Shot& S, const GLVideo& Video) {
+        return S.At((Video.X1 + Video.X2) * 0.5, (Video.Y1 + Video.Y2) * 0.5);
+    };
+    GLVideoWindow* Win = Open(*Files / "steps.mp4");
+    ASSERT_NE(Win->pGLVideo, nullptr);
+    GLVideo* Video = Win->pGLVideo;
+    EXPECT_TRUE(Near(Centre(Draw(*Win, "video_window_steps_opened"), *Video), 255, 0, 0, 24));
+
+    // Space plays, and pauses again.
+    EXPECT_TRUE(Win->HandleGlobalKey(' ', false, false, false));
+    EXPECT_TRUE(Video->bPlaying);
+    EXPECT_FALSE(Video->bPaused);
+    EXPECT_FALSE(Win->HandleGlobalKey(' ', false, true, false)) << "Ctrl+Space is not the window's";
+    ASSERT_TRUE(WaitUntil([&] { return Win->GetPlaybackTimeSeconds() > 0.2; }));
+    EXPECT_TRUE(Win->HandleGlobalKey(' ', false, false, false));
+    EXPECT_TRUE(Video->bPaused);
+
+    // Seeks while paused: the picture is the frame of the new position, the clock holds it.
+    struct Case
+    {
+        double Sec;
+        int R, G, B;
+    };
+    for (const Case& C : {Case{3.0, 0, 0, 255}, Case{4.6, 0, 255, 0}, Case{0.5, 255, 0, 0}, Case{2.5, 0, 0, 255}}) {
+        ASSERT_TRUE(Win->SeekToSeconds(C.Sec, true));
+        EXPECT_TRUE(Near(Centre(Draw(*Win, "video_window_steps_seeked"), *Video), C.R, C.G, C.B, 24)) << C.Sec;
+        EXPECT_NEAR(Win->GetPlaybackTimeSeconds(), C.Sec, 1e-6);
+        EXPECT_TRUE(Video->bPaused);
+    }
+    // A step back from the transport row, paused: 2.5 s less five is the start.
+    ControlsOf(*Win)->SignalButtonClick.emit(GLMediaControls::ButtonPrevious);
+    EXPECT_TRUE(Near(Centre(Draw(*Win, "video_window_steps_back"), *Video), 255, 0, 0, 24));
+    ASSERT_TRUE(Win->SeekToSeconds(2.5, true));
+
+    // Space again: playback goes on from the shown frame, not from where it was paused.
+    EXPECT_TRUE(Win->HandleGlobalKey(' ', false, false, false));
+    EXPECT_FALSE(Video->bPaused);
+    ASSERT_TRUE(WaitUntil([&] { return Video->QueuedFrameCount() > 0; }));
+    {
+        std::lock_guard<std::mutex> Lock(Video->VideoQueueMutex);
+        EXPECT_GE(Video->VideoQueue.front().ptsUs, 2400000);
+        EXPECT_LE(Video->VideoQueue.front().ptsUs, 2600000);
+    }
+    const double Now = Win->GetPlaybackTimeSeconds();
+    EXPECT_GE(Now, 2.5);
+    EXPECT_LT(Now, 3.5);
+    Video->Stop();
+
+    // Stopped, a seek shows its frame too and leaves the video paused there.
+    ASSERT_TRUE(Win->SeekToSeconds(4.5, true));
+    EXPECT_TRUE(Near(Centre(Draw(*Win, "video_window_steps_stopped_seek"), *Video), 0, 255, 0, 24));
+    EXPECT_NEAR(Win->GetPlaybackTimeSeconds(), 4.5, 1e-6);
+}
+
+TEST_F(window, WindowWithoutAFileSaysHowToOpenOneAndGetsItsWidgetsOnLoad)
 {
     Log::Get().Clear();
     GLVideoWindow* Missing = Open(*Files / "missing.mp4");
     EXPECT_TRUE(LogHas("window 3 did not initialise"));
     EXPECT_EQ(Missing->pGLVideo, nullptr);
-    EXPECT_TRUE(Missing->GLChildWindowMap.empty());
+    // The widgets stand from the start, so a file loaded later is played like one given at start.
+    EXPECT_NE(TimeOf(*Missing), nullptr);
+    EXPECT_NE(StripOf(*Missing), nullptr);
+    EXPECT_NE(ControlsOf(*Missing), nullptr);
+    ASSERT_NE(Missing->pEmptyHintLabel, nullptr);
+    EXPECT_NE(Missing->pEmptyHintLabel->sText.find("\"Open...\" in the Media Bin"), std::string::npos);
+    EXPECT_FALSE(Missing->HandleGlobalKey(' ', false, false, false));
     EXPECT_TRUE(Missing->LoadedFilePath().empty());
     EXPECT_FALSE(Missing->SeekToSeconds(1.0, true));
     EXPECT_DOUBLE_EQ(Missing->GetDurationSeconds(), 0.0);
@@ -483,9 +547,15 @@ TEST_F(window, WindowWithoutAFileDrawsEmptyAndCloses)
     EXPECT_FALSE(Bare.Init());
     Bare.Destroy();
 
-    // A failed window can still load a file later.
+    // A failed window can still load a file later, and plays it from its transport row and Space.
     GLVideoWindow* Later = Open(*Files / "missing.mp4");
     ASSERT_TRUE(Later->LoadVideoFile(Ten(), false));
     EXPECT_EQ(Later->LoadedFilePath(), Ten());
+    Draw(*Later, "video_window_loaded_later");
+    EXPECT_NEAR(TimeOf(*Later)->DurationSec, 10.0, 1e-9);
+    ControlsOf(*Later)->SignalButtonClick.emit(GLMediaControls::ButtonPlay);
+    EXPECT_TRUE(Later->pGLVideo->bPlaying);
+    EXPECT_TRUE(Later->HandleGlobalKey(' ', false, false, false));
+    EXPECT_TRUE(Later->pGLVideo->bPaused);
 }
 

@@ -2,6 +2,7 @@
 #include "asset_library_app.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <thread>
 
@@ -12,6 +13,19 @@
 namespace tarvik::asset_library_app {
 
 using namespace tarvik::asset_library;
+
+namespace {
+
+// SIGUSR1 asks for the frame count (the idle tests and bench read it as a line of output);
+// the loop answers within its idle wait.
+volatile std::sig_atomic_t gFrameCountAsked = 0;
+
+void AskForFrameCount(int)
+{
+    gFrameCountAsked = 1;
+}
+
+} // namespace
 
 int ScoreAssetEGLConfig(int alphaSize, int depthSize, int stencilSize, int samples)
 {
@@ -101,10 +115,16 @@ int AssetLibraryApp::Run()
         return 1;
     }
 
+    struct sigaction countAction = {};
+    countAction.sa_handler = AskForFrameCount;
+    sigemptyset(&countAction.sa_mask);
+    sigaction(SIGUSR1, &countAction, nullptr);
+
     const auto firstFrame = Clock::now();
     Render();
     frameLimiter.MarkFrameStarted(firstFrame);
     bool renderPending = false;
+    unsigned long long framesDrawn = 1;
 
     // Waits up to milliseconds for one event and routes it; true when one arrived.
     auto handleNext = [this](int milliseconds) {
@@ -124,11 +144,20 @@ int AssetLibraryApp::Run()
     };
 
     while (running) {
+        if (gFrameCountAsked != 0) {
+            gFrameCountAsked = 0;
+            std::fprintf(stderr, "Tarvik Asset Library: %llu frames drawn after %.1f ms\n", framesDrawn,
+                         std::chrono::duration<double, std::milli>(Clock::now() - firstFrame).count());
+        }
         ReapFolderOpeners();
+        // A loaded model that stands still is drawn on change only, like an empty preview; a
+        // turning one is paced by the frame limiter.
+        const bool benchmarkRunning = benchmarkSettings.enabled && !benchmarkWorkloadPaused;
+        const bool modelTurning = model.IsLoaded() && !orbiting && autoRotate && !benchmarkRunning;
         const bool animationActive = fpsLimitButtonRepeater.Active() || cinemaIntervalButtonRepeater.Active() ||
-                                     modelLoadingPresentation.Visible() ||
-                                     (benchmarkSettings.enabled && !benchmarkWorkloadPaused) || orbiting;
-        const bool keepRendering = animationActive || panning || model.IsLoaded();
+                                     modelLoadingPresentation.Visible() || benchmarkRunning || orbiting ||
+                                     modelTurning;
+        const bool keepRendering = animationActive || panning;
 
         if (!keepRendering && !renderPending) {
             const bool receivedEvent = handleNext(250);
@@ -156,6 +185,7 @@ int AssetLibraryApp::Run()
         const auto now = Clock::now();
         if (frameLimiter.FrameDue(now)) {
             Render();
+            ++framesDrawn;
             frameLimiter.MarkFrameStarted(now);
             renderPending = false;
         } else {

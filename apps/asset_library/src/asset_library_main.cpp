@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "asset_frame_limiter.h"
+#include "services/usable_cores.h"
 
 namespace tarvik::asset_library {
 namespace {
@@ -312,7 +313,7 @@ int GenerateForPaths(const std::vector<fs::path>& Paths, bool Regenerate, bool D
 {
     unsigned WorkerCount = 1;
     if (Parallel)
-        WorkerCount = std::max(1u, std::thread::hardware_concurrency());
+        WorkerCount = static_cast<unsigned>(tarvik_io::UsableCoreCount());
     std::uint64_t Failures = 0, Current = 0, Generated = 0;
     const auto Count = [&](const AssetLODGenerationReport& Report) {
         PrintGenerationReport(Report);

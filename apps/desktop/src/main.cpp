@@ -61,8 +61,8 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: tarvik_desktop [options]\n"
+constexpr const char* kUsageLine = "Usage: tarvik_desktop [options]\n";
+constexpr const char* kUsageDetails =
     "\n"
     "The Tarvik desktop shell, drawn with OpenGL.\n"
     "\n"
@@ -76,12 +76,15 @@ constexpr const char* kUsage =
     "  --obj, --obj-filter, --menu-json, --demo-image, --runtime-image PATH\n"
     "\n"
     "Every option may be written --name=value, and has a TARVIK_ variable (TARVIK_WINDOWS,\n"
-    "TARVIK_WINDOW_SIZE, ...). Ends on closing the window, SIGINT or SIGTERM.\n";
+    "TARVIK_WINDOW_SIZE, ...). Ends on closing the window, SIGINT or SIGTERM; SIGUSR1 prints\n"
+    "the frames drawn so far.\n";
 
 // The file that marks the folder the program's assets live in, walking up from the binary.
 constexpr const char* kRootMarker = "assets/JetBrainsMono-Medium.ttf";
 
 volatile std::sig_atomic_t gStopSignal = 0;
+// SIGUSR1 asks for the frame count (the idle tests and bench read it as a line of output).
+volatile std::sig_atomic_t gFrameCountAsked = 0;
 
 // Only sets the flag: the loop sees it within DesktopLoop::kIdleWakeMs and shuts down on
 // the main thread, where GL objects and windows must be released.
@@ -100,6 +103,10 @@ void InstallStopSignals()
     Action.sa_flags = SA_RESETHAND;
     sigaction(SIGINT, &Action, nullptr);
     sigaction(SIGTERM, &Action, nullptr);
+    struct sigaction Count = {};
+    Count.sa_handler = [](int) { gFrameCountAsked = 1; };
+    sigemptyset(&Count.sa_mask);
+    sigaction(SIGUSR1, &Count, nullptr);
 }
 
 double MsSince(std::chrono::steady_clock::time_point Start)
@@ -177,7 +184,8 @@ DesktopMediaService::TransportAction MediaKeyAction(const sdl_compat::DesktopEve
 }
 
 // The debug overlay's keys: F4 switches the overlay, Alt+0 opens or closes its tool window,
-// Alt+1 .. Alt+9 switch the nine categories. Each acts once per frame, whatever the repeats.
+// Alt+1 .. Alt+9 switch the nine categories. Each acts once per frame, whatever the repeats,
+// and none while the focused window's widget claims the key.
 class DebugDrawKeys
 {
 public:
@@ -190,6 +198,11 @@ public:
     {
         shell_input::KeyPress Key;
         if (!shell_input::KeyPressOf(Event, Key) || !Key.bDown)
+            return false;
+        // A key a widget of the focused window takes ahead of the desktop (the Commander's
+        // F4, a terminal's function keys) is not the overlay's.
+        if (const GLWindow* Focused = App.GetFocusedWindow();
+            Focused && Focused->WantsPriorityGlobalKey(Key.KeySym, Key.bShift, Key.bControl, Key.bAlt))
             return false;
         bool bTaken = false;
         if (Pressed("ToggleDebugDraw")) {
@@ -252,9 +265,15 @@ int main(int argc, char** argv)
     const auto StartTime = std::chrono::steady_clock::now();
     for (int Index = 1; Index < argc; ++Index) {
         if (!std::strcmp(argv[Index], "--help") || !std::strcmp(argv[Index], "-h")) {
-            std::fputs(kUsage, stdout);
+            std::fputs(kUsageLine, stdout);
+            std::fputs(kUsageDetails, stdout);
             return 0;
         }
+    }
+    // A mistyped option would otherwise start a desktop that quietly does something else.
+    if (const std::string Problem = AppPaths::CommandLineProblem(argc, argv); !Problem.empty()) {
+        std::fprintf(stderr, "%starvik_desktop: %s (--help lists the options)\n", kUsageLine, Problem.c_str());
+        return 2;
     }
     InstallStopSignals();
     sdl_compat::PinGLDriversForLeakReports();
@@ -407,7 +426,14 @@ int main(int argc, char** argv)
 
     // ---- Loop ------------------------------------------------------------------------------
     DesktopLoop Loop(Desktop, Surface, &Toasts);
-    Loop.ShouldQuit = [] { return gStopSignal != 0 || Input::WasActionPressed("QuitApplication"); };
+    Loop.ShouldQuit = [&] {
+        if (gFrameCountAsked != 0) {
+            gFrameCountAsked = 0;
+            Core::Info("tarvik_desktop: %llu frames drawn after %.1f ms\n",
+                       static_cast<unsigned long long>(Loop.FramesDrawn()), MsSince(StartTime));
+        }
+        return gStopSignal != 0 || Input::WasActionPressed("QuitApplication");
+    };
     Loop.OnFirstFrame = [&] {
         Core::Info("tarvik_desktop: first frame after %.1f ms (%dx%d, window state '%s')\n", MsSince(StartTime),
                    SDLState.Width, SDLState.Height, StateFile.c_str());

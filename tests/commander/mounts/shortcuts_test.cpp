@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "commander/divazaduvudcdda_path.h"
 #include "commander/divazaduvudmounts.h"
 #include "commander/divazaduvudpane.h"
 #include "commander/divazaduvudremote_internal.h"

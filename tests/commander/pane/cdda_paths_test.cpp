@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "commander/divazaduvudcdda_path.h"
 #include "commander/divazaduvudpane.h"
 
 TEST(cdda_paths, PathsAreRecognisedAndTakenApart)

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "commander/cdda_device.h"
+#include "commander/divazaduvudcdda_path.h"
 #include "commander/divazaduvudpane.h"
 #include "commander/divazaduvudpane_internal.h"
 #include "system_sandbox.h"

@@ -1,7 +1,7 @@
 // The Commander's keys end to end: tarvik_desktop on a private Xvfb with a sandboxed HOME,
 // driven only with xdotool keys: Tab to the right pane, copy a file into the left pane's
 // directory with F5 and Return, make a directory there with F7, and delete it for good with
-// Shift+F8 once the lightning effect has played.
+// Shift+F8 once the lightning effect has played; F4 hands a file to xdg-open.
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +15,7 @@
 #include "build_paths.h"
 #include "desktop_run.h"
 #include "display.h"
+#include "fake_opener.h"
 #include "temp_dir.h"
 #include "x11_screenshot.h"
 
@@ -109,6 +110,23 @@ TEST_F(e2e_keys, CopyMakeDirectoryAndDeleteWithKeysOnly)
     EXPECT_TRUE(WaitFor([&] { return !fs::exists(Dir / "a/new-directory"); })) << ReadFile(Sandbox / "desktop.log");
     EXPECT_TRUE(fs::exists(Dir / "a/f.txt"));
     EXPECT_FALSE(fs::exists(Sandbox / "home/.local/share/Trash/files/new-directory"));
+}
+
+TEST_F(e2e_keys, F4HandsTheFileToXdgOpen)
+{
+    const tarvik_test::FakeOpener Opener(Sandbox / "opener");
+    Start();
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(Sandbox / "desktop.log").find("first frame after") != std::string::npos; }))
+        << ReadFile(Sandbox / "desktop.log");
+    const std::string Window = Desktop->WindowId();
+    ASSERT_FALSE(Window.empty());
+    std::this_thread::sleep_for(500ms);
+    // The right pane lists <dir>: "..", "a", "f.txt"; F4 is the Commander's before the
+    // desktop's own F4 (the debug overlay).
+    ASSERT_EQ(Keys(Window, {"Tab", "Down", "Down", "F4"}), 0);
+    EXPECT_EQ(Opener.WaitForRecord(), "1\n" + fs::canonical(Dir / "f.txt").string() + "\n")
+        << ReadFile(Sandbox / "desktop.log");
+    EXPECT_EQ(ReadFile(Sandbox / "desktop.log").find("debug draw o"), std::string::npos) << "the overlay took F4";
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // prompt with its focus rules, Cancel and Skip per mode, and the action row's buttons.
 #include <gtest/gtest.h>
 
+#include "commander/divazaduvudcdda_path.h"
 #include "commander/divazaduvudprompt.h"
 #include "panel_env.h"
 #include "widgets/glbutton.h"

@@ -54,6 +54,30 @@ TEST_F(log_file, AMissingDirectoryIsCreatedAndEmptyDetailsEndAtTheEvent)
     EXPECT_EQ(Records[1].substr(Records[1].find(" event=")), " event=transfer_plan items=2 bytes=10");
 }
 
+// The log keeps at most 8 MiB: a record that fits exactly is appended, the next one moves the
+// full file to ".1" (the older one there goes) and starts a new file.
+TEST_F(log_file, RotatesAt8MiBKeepingOneOlderFile)
+{
+    constexpr std::uintmax_t kLimit = 8ull << 20;
+    RemoteVerboseLog("sftp_upload_left", "path=\"/a\"");
+    const std::uintmax_t Record = std::filesystem::file_size(Path);
+    tarvik_test::WriteFile(Path, std::string(kLimit - Record, 'o'));
+    tarvik_test::WriteFile(Path + ".1", "ancient\n");
+    RemoteVerboseLog("sftp_upload_left", "path=\"/b\"");
+    ASSERT_EQ(std::filesystem::file_size(Path), kLimit);
+    EXPECT_EQ(ReadFile(Path + ".1"), "ancient\n");
+
+    RemoteVerboseLog("sftp_upload_left", "path=\"/c\"");
+    const std::string Old = ReadFile(Path + ".1");
+    EXPECT_EQ(Old.size(), kLimit);
+    EXPECT_EQ(Old.substr(0, 8), "oooooooo");
+    EXPECT_NE(Old.find("path=\"/b\"\n"), std::string::npos);
+    const auto Records = Lines(ReadFile(Path));
+    ASSERT_EQ(Records.size(), 1u);
+    EXPECT_EQ(Field(Records[0], "path"), "\"/c\"");
+    EXPECT_FALSE(std::filesystem::exists(Path + ".2"));
+}
+
 TEST(log_path, AnEmptyVariableLogsToTheLogsDirectory)
 {
     TempDir Logs("tarvik-logs");

@@ -71,15 +71,34 @@ protected:
         return Found;
     }
 
-    // A small upload into Directory through a job of its own: the next connection.
-    void UploadInto(const std::string& Directory)
+    // A small upload into Directory through a job of its own: the next connection. DirectoryUri
+    // names the directory on the server in another way.
+    void UploadInto(const std::string& Directory, const std::string& DirectoryUri = "")
     {
         const std::string Small = Local / "small";
         WriteFile(Small, "small");
-        JobRun Next({{"small", Small, false}}, Uri(Directory), false, DIVazaduvudTransferConflictPolicy::Overwrite);
+        JobRun Next({{"small", Small, false}}, DirectoryUri.empty() ? Uri(Directory) : DirectoryUri, false,
+                    DIVazaduvudTransferConflictPolicy::Overwrite);
         ASSERT_TRUE(Next.Finish());
         ASSERT_TRUE(Next.Job->Succeeded) << Next.Status();
         EXPECT_EQ(ReadFile(Directory + "/small"), "small");
+    }
+
+    // 64 MiB of Pattern uploaded into Directory, the server's session processes killed after
+    // the first megabyte; the one temporary file name the upload left ("" when not one).
+    std::string KilledUploadInto(const std::string& Directory, int Pattern)
+    {
+        const std::string Source = Local / "big";
+        WriteFile(Source, Bytes(64 * 1024 * 1024, Pattern));
+        auto Run = RunInterrupted({{"big", Source, false}}, Uri(Directory), 1000000, [] {}, [&](JobRun&) {
+            for (const pid_t Process : Sshd.SessionProcesses())
+                ::kill(Process, SIGKILL);
+        });
+        EXPECT_FALSE(Run->Job->Succeeded);
+        EXPECT_FALSE(fs::exists(Directory + "/big"));
+        const std::vector<std::string> Killed = UploadLeftovers(Directory);
+        EXPECT_EQ(Killed.size(), 1u);
+        return Killed.size() == 1 ? Killed[0] : "";
     }
 };
 
@@ -137,16 +156,8 @@ TEST_F(stall, AKilledUploadLeavesNoTemporaryFileAfterTheNextConnection)
 {
     const std::string Dest = LoginPath("dest");
     fs::create_directories(Dest + "/other");
-    const std::string Source = Local / "big";
-    WriteFile(Source, Bytes(64 * 1024 * 1024, 8));
-    auto Run = RunInterrupted({{"big", Source, false}}, Uri(Dest), 1000000, [] {}, [&](JobRun&) {
-        for (const pid_t Process : Sshd.SessionProcesses())
-            ::kill(Process, SIGKILL);
-    });
-    ASSERT_FALSE(Run->Job->Succeeded);
-    EXPECT_FALSE(fs::exists(Dest + "/big"));
-    const std::vector<std::string> Killed = UploadLeftovers(Dest);
-    ASSERT_EQ(Killed.size(), 1u);
+    const std::string Killed = KilledUploadInto(Dest, 8);
+    ASSERT_FALSE(Killed.empty());
 
     const struct
     {
@@ -176,7 +187,7 @@ TEST_F(stall, AKilledUploadLeavesNoTemporaryFileAfterTheNextConnection)
 
     UploadInto(Dest);
     EXPECT_EQ(UploadLeftovers(Dest), Expected);
-    EXPECT_TRUE(Mentions(LogText(), "event=sftp_left_upload_removed path=\"" + Dest + "/" + Killed[0] + "\""));
+    EXPECT_TRUE(Mentions(LogText(), "event=sftp_left_upload_removed path=\"" + Dest + "/" + Killed + "\""));
     EXPECT_TRUE(Mentions(LogText(), "event=sftp_stale_upload_removed path=\"" + Dest + "/old.tarvik-upload-"));
 }
 
@@ -206,4 +217,23 @@ TEST(stall_names, TemporaryUploadNamesAreRecognisedExactly)
     };
     for (const auto& C : Cases)
         EXPECT_EQ(IsTemporaryRemoteUploadName(C.Name), C.bOurs) << C.Name;
+}
+
+// The same server reached under another name is another server to the connection, which so
+// does not know the temporary file a killed upload left; the next upload into that folder
+// recognises it by its name as one this process left and removes it.
+TEST_F(stall, AKilledUploadsTemporaryGoesWithTheNextUploadIntoItsFolderUnderAnotherServerName)
+{
+    const std::string Dest = LoginPath("dest");
+    fs::create_directories(Dest);
+    const std::string Killed = KilledUploadInto(Dest, 9);
+    ASSERT_FALSE(Killed.empty());
+
+    DIVazaduvudRemoteConnectionInfo Info;
+    std::string Error;
+    ASSERT_TRUE(DIVazaduvudRemoteConnect({"localhost", Sandbox.User(), "", "~", Sshd.Port(), true}, Info, Error))
+        << Error;
+    UploadInto(Dest, "sftp://" + Sandbox.User() + "@localhost:" + std::to_string(Sshd.Port()) + Dest);
+    EXPECT_TRUE(UploadLeftovers(Dest).empty()) << testing::PrintToString(UploadLeftovers(Dest));
+    EXPECT_TRUE(Mentions(LogText(), "event=sftp_left_upload_removed path=\"" + Dest + "/" + Killed + "\""));
 }

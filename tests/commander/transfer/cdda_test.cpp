@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "commander/cdda_device.h"
+#include "commander/divazaduvudcdda_path.h"
 #include "commander/divazaduvudops_plan.h"
 #include "commander/divazaduvudpane.h"
 #include "commander/divazaduvudtransfer.h"

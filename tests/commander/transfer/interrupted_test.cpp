@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include "commander/divazaduvudops_internal.h"
 #include "commander/divazaduvudtransfer.h"
 #include "commander/divazaduvudtransfer_internal.h"
 #include "services/system_roots.h"
@@ -351,18 +352,47 @@ protected:
     TempDir Disk{"tarvik-kept"}; // the build machine's disk file system
 };
 
+struct Extent
+{
+    std::uint64_t Offset, Size;
+};
+
+// A file of Size bytes with pattern data at Data and holes elsewhere.
+void MakeSparseFile(const std::string& Path, const std::vector<Extent>& Data, std::uint64_t Size)
+{
+    fs::remove(Path);
+    const int Fd = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(Fd, 0);
+    unsigned Seed = 1;
+    for (const Extent& E : Data) {
+        const std::string Bytes = Pattern(static_cast<std::size_t>(E.Size), Seed++);
+        ASSERT_EQ(::pwrite(Fd, Bytes.data(), Bytes.size(), static_cast<off_t>(E.Offset)),
+                  static_cast<ssize_t>(Bytes.size()));
+    }
+    ASSERT_EQ(::ftruncate(Fd, static_cast<off_t>(Size)), 0);
+    ::close(Fd);
+}
+
+// Target is a whole copy of Source with no more blocks allocated than Source (within 64 KiB,
+// as file systems round differently).
+void ExpectSparseCopy(const std::string& Source, const std::string& Target)
+{
+    const struct stat From = StatusOf(Source);
+    const struct stat To = StatusOf(Target);
+    EXPECT_EQ(To.st_size, From.st_size) << Target;
+    EXPECT_LE(To.st_blocks * 512, From.st_blocks * 512 + 64 * 1024) << Target;
+    EXPECT_TRUE(SameFileContent(Source, Target)) << Target;
+}
+
+constexpr std::uint64_t kMiB = 1 << 20;
+
 TEST_F(kept, HolesOfASparseFileStayHoles)
 {
-    struct Extent
-    {
-        std::uint64_t Offset, Size;
-    };
     struct Case
     {
         const char* Name;
         std::vector<Extent> Data;
     };
-    constexpr std::uint64_t kMiB = 1 << 20;
     const std::uint64_t Size = 256 * kMiB;
     const std::vector<Case> Cases{
         {"a few extents and a hole at the end", {{0, kMiB}, {100 * kMiB, kMiB}, {200 * kMiB, 64 * 1024}}},
@@ -373,31 +403,118 @@ TEST_F(kept, HolesOfASparseFileStayHoles)
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Name);
         const std::string Source = At("sparse");
-        fs::remove(Source);
-        {
-            const int Fd = ::open(Source.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ASSERT_GE(Fd, 0);
-            unsigned Seed = 1;
-            for (const Extent& E : C.Data) {
-                const std::string Bytes = Pattern(static_cast<std::size_t>(E.Size), Seed++);
-                ASSERT_EQ(::pwrite(Fd, Bytes.data(), Bytes.size(), static_cast<off_t>(E.Offset)),
-                          static_cast<ssize_t>(Bytes.size()));
-            }
-            ASSERT_EQ(::ftruncate(Fd, static_cast<off_t>(Size)), 0);
-            ::close(Fd);
-        }
-        const struct stat From = StatusOf(Source);
+        MakeSparseFile(Source, C.Data, Size);
         for (const std::string& Target : {At("copy"), Disk / "copy"}) {
             fs::remove(Target);
             const Outcome Result = RunTransfer(MakePlan(false, Policy::Ask, {{Source, Target}}));
             ASSERT_TRUE(Result.bSucceeded) << Result.Message;
             EXPECT_EQ(Result.BytesDone, Size); // the holes count as done
-            const struct stat To = StatusOf(Target);
-            EXPECT_EQ(static_cast<std::uint64_t>(To.st_size), Size) << Target;
-            // Within 64 KiB of the source's allocation (file systems round differently).
-            EXPECT_LE(To.st_blocks * 512, From.st_blocks * 512 + 64 * 1024) << Target;
-            EXPECT_TRUE(SameFileContent(Source, Target)) << Target;
+            ExpectSparseCopy(Source, Target);
         }
+    }
+}
+
+// The kernel copy as the tests see it: the real one, counting the bytes it copied, until a
+// refusal is set; then it copies up to gKernelAllowed more bytes and refuses with
+// gKernelErrno (0: reports nothing copied, as at the end of a file).
+std::atomic<std::uint64_t> gKernelCopied{0};
+std::atomic<bool> gKernelUnable{false}; // the real one refused: this file system lacks it
+std::atomic<bool> gKernelRefuses{false};
+std::atomic<std::uint64_t> gKernelAllowed{0};
+int gKernelErrno = 0;
+
+ssize_t CountingKernelCopy(int In, off_t* InOffset, int Out, off_t* OutOffset, std::size_t Length, unsigned Flags)
+{
+    if (gKernelRefuses) {
+        const std::uint64_t Allowed = gKernelAllowed.load();
+        if (Allowed == 0) {
+            errno = gKernelErrno;
+            return gKernelErrno == 0 ? 0 : -1;
+        }
+        Length = static_cast<std::size_t>(std::min<std::uint64_t>(Length, Allowed));
+    }
+    const ssize_t Count = ::copy_file_range(In, InOffset, Out, OutOffset, Length, Flags);
+    if (Count < 0 && errno != EINTR)
+        gKernelUnable = true;
+    if (Count > 0) {
+        gKernelCopied += static_cast<std::uint64_t>(Count);
+        if (gKernelRefuses)
+            gKernelAllowed -= static_cast<std::uint64_t>(Count);
+    }
+    return Count;
+}
+
+class kernel_copy : public kept
+{
+protected:
+    kernel_copy() { divazaduvudops_internal::SetKernelCopyFunction(&CountingKernelCopy); }
+    ~kernel_copy() override
+    {
+        divazaduvudops_internal::SetKernelCopyFunction(nullptr);
+        gKernelRefuses = false;
+    }
+    const std::vector<Extent> Data{{0, 3 * kMiB}, {40 * kMiB, 9 * kMiB + 4096}, {90 * kMiB, 64 * 1024}};
+    const std::uint64_t DataBytes = 12 * kMiB + 4096 + 64 * 1024;
+    const std::uint64_t Size = 128 * kMiB;
+};
+
+// On one file system the kernel copies the data stretches, every byte of them and nothing of
+// the holes, so the copy is as sparse as its source.
+TEST_F(kernel_copy, CopiesTheDataAndKeepsTheHolesOnOneFileSystem)
+{
+    for (const std::string& Directory : {At(""), Disk / ""}) {
+        SCOPED_TRACE(Directory);
+        const std::string Source = Directory + "sparse", Target = Directory + "copy";
+        MakeSparseFile(Source, Data, Size);
+        gKernelCopied = 0;
+        gKernelUnable = false;
+        const Outcome Result = RunTransfer(MakePlan(false, Policy::Ask, {{Source, Target}}));
+        ASSERT_TRUE(Result.bSucceeded) << Result.Message;
+        EXPECT_EQ(Result.BytesDone, Size);
+        // The build machine's disk may lack the kernel copy (some FUSE file systems) and go
+        // through the loop instead; a tmpfs always has it.
+        if (Directory == At("") || !gKernelUnable)
+            EXPECT_EQ(gKernelCopied.load(), DataBytes);
+        ExpectSparseCopy(Source, Target);
+    }
+}
+
+// Where the kernel refuses, at once or part way through, the read and write loop copies the
+// rest from where it stopped: the copy is whole, its holes stay holes, and a replaced file is
+// replaced as before.
+TEST_F(kernel_copy, TheLoopTakesOverWhereTheKernelRefuses)
+{
+    struct Case
+    {
+        const char* Name;
+        int Errno;
+        std::uint64_t Allowed; // bytes copied before the refusal
+    };
+    const std::vector<Case> Cases{
+        {"another file system", EXDEV, 0},
+        {"a file system without it", EOPNOTSUPP, 0},
+        {"an older kernel", ENOSYS, 0},
+        {"an argument it rejects", EINVAL, 0},
+        {"nothing copied, as at the end", 0, 0},
+        {"refused inside the first stretch", EXDEV, kMiB + 512},
+        {"refused in the second stretch", EIO, 5 * kMiB},
+    };
+    const std::string Source = At("sparse"), Target = At("copy");
+    MakeSparseFile(Source, Data, Size);
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        WriteFile(Target, "old");
+        gKernelErrno = C.Errno;
+        gKernelAllowed = C.Allowed;
+        gKernelRefuses = true;
+        gKernelCopied = 0;
+        const Outcome Result = RunTransfer(MakePlan(false, Policy::Overwrite, {{Source, Target}}));
+        gKernelRefuses = false;
+        ASSERT_TRUE(Result.bSucceeded) << Result.Message;
+        EXPECT_EQ(Result.BytesDone, Size);
+        EXPECT_EQ(gKernelCopied.load(), C.Allowed);
+        ExpectSparseCopy(Source, Target);
+        EXPECT_TRUE(TemporariesIn(At("")).empty());
     }
 }
 

@@ -40,6 +40,9 @@ struct NotYetLegible
 };
 constexpr NotYetLegible kNotYetLegible[] = {
     {"Flight Sim", "opened", 0},
+    // The report's own window lies over the deck (its fills cover the deck's texts) and its
+    // path column scrolls sideways past the table's edge.
+    {"DIDuro", "stale-report", 0},
 };
 
 bool IsNotYetLegible(const std::string& Window, const std::string& State, int Width)

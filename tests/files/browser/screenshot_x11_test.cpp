@@ -1,6 +1,6 @@
 // The File Browser as a person meets it: tarvik_desktop opens it over a sandboxed HOME on a
 // private Xvfb; a click on a fixture folder's node in the tree lists that folder, whose
-// subfolders show in the directory colour.
+// subfolders show in the directory colour; a double click on a file hands it to xdg-open.
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -17,6 +17,7 @@
 #include "build_paths.h"
 #include "desktop_run.h"
 #include "display.h"
+#include "fake_opener.h"
 #include "temp_dir.h"
 #include "x11_screenshot.h"
 
@@ -33,6 +34,8 @@ constexpr int kWidth = 1600, kHeight = 1000;
 // The tree's selected row and the list's directory text, in bytes.
 constexpr int kSelectedRow[3] = {59, 97, 153};
 constexpr int kDirectoryText[3] = {250, 237, 140};
+// The list's column header.
+constexpr int kListHeader[3] = {3, 36, 173};
 
 struct Box
 {
@@ -137,6 +140,34 @@ TEST_F(screenshot, ClickingAFolderNodeListsIt)
     const auto Gold = Find(*Second, kDirectoryText, 24, 20);
     ASSERT_TRUE(Gold) << "no directory names in the list";
     EXPECT_GT(Gold->L, Selected->R);
+}
+
+TEST_F(screenshot, DoubleClickingAFileHandsItToXdgOpen)
+{
+    std::ofstream(Dir / "home/notes.txt") << "notes";
+    const tarvik_test::FakeOpener Opener(Dir / "opener");
+    Start();
+    ASSERT_TRUE(WaitForOutput("first frame after")) << ReadFile(Dir / "desktop.log");
+    const std::string Home = std::filesystem::canonical(Dir / "home").string();
+    ASSERT_TRUE(WaitForOutput("GLFileSystemBrowser: Browsing " + Home + " (1 entries, filter *)."))
+        << ReadFile(Dir / "desktop.log");
+    const std::string Window = WindowId();
+    ASSERT_FALSE(Window.empty());
+    // The file is the row just below the list's header; a loaded machine may take a while to
+    // draw it.
+    std::optional<Box> Header;
+    for (int Try = 0; Try < 40 && !Header; ++Try) {
+        std::this_thread::sleep_for(500ms);
+        const std::optional<Image> Shot = tarvik_test::ScreenshotWindow(Window, Dir / "listed.ppm");
+        ASSERT_TRUE(Shot);
+        Header = Find(*Shot, kListHeader, 3, 2000);
+    }
+    ASSERT_TRUE(Header) << "no list header";
+    const int X = Header->L + 60, Y = Header->B + 10;
+    ASSERT_EQ(RunShell("xdotool mousemove --window " + Window + " " + std::to_string(X) + " " + std::to_string(Y) +
+                       " sleep 0.3 click --repeat 2 --delay 120 1"),
+              0);
+    EXPECT_EQ(Opener.WaitForRecord(), "1\n" + Home + "/notes.txt\n") << ReadFile(Dir / "desktop.log");
 }
 
 } // namespace

@@ -20,6 +20,8 @@ struct GLFileDialogPanelTestAccess
     using D = GLFileDialogPanel;
     static GLTable* Table(D& d) { return d.pTable; }
     static GLTextInput* Location(D& d) { return d.pLocationInput; }
+    static GLTextInput* Name(D& d) { return d.pNameInput; }
+    static GLPanel* NameRow(D& d) { return d.pNameRow; }
     static GLTableModel& Model(D& d) { return *d.pTableModel; }
     static void Ensure(D& d) { d.EnsureUiUpToDate(); }
     static void Open(D& d) { d.OpenSelectedPath(); }

@@ -76,8 +76,12 @@ TEST_F(init, WidgetTreeLayoutAndStyles)
                        {2, 16021, typeid(GLPanel), 32, 0, nullptr},
                        {3, 16022, typeid(GLPanel), 0, 1, nullptr},
                        {4, 16011, typeid(GLLabel), 38, 0, nullptr},
-                       {5, 16012, typeid(GLLabel), 38, 0, nullptr}});
-    EXPECT_EQ(D.GetChild(6), nullptr);
+                       {5, 16012, typeid(GLLabel), 38, 0, nullptr},
+                       {6, 16023, typeid(GLPanel), 40, 0, nullptr}});
+    EXPECT_EQ(D.GetChild(7), nullptr);
+    auto& NameRow = *static_cast<GLPanel*>(D.GetChild(6));
+    ExpectChildren(NameRow, {{0, 16013, typeid(GLLabel), 132, 0, "Name"}, {1, 16014, typeid(GLTextInput), 0, 1, nullptr}});
+    EXPECT_FALSE(NameRow.bVisible) << "shown in the save mode only";
     auto& Location = *static_cast<GLPanel*>(D.GetChild(1));
     auto& Buttons = *static_cast<GLPanel*>(D.GetChild(2));
     auto& Area = *static_cast<GLPanel*>(D.GetChild(3));
@@ -130,6 +134,7 @@ TEST_F(init, ModeLabelsAndHints)
          "Use Shift-click to select a file range, then press Open."},
         {GLFileDialogPanel::SelectFolder, "Select Folder", "Select",
          "Open folders to browse, then press Select for the current folder."},
+        {GLFileDialogPanel::SaveFile, "Save File", "Save", "Type a file name below, then press Save."},
         {GLFileDialogPanel::OpenFile, "Open File", "Open", "Double-click a folder to enter it, or a file to choose it."},
         {static_cast<GLFileDialogPanel::SelectionMode>(9), "Open File", "Open",
          "Double-click a folder to enter it, or a file to choose it."},

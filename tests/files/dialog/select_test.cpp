@@ -260,3 +260,56 @@ TEST_F(navigate, OpenAtPathCases)
         EXPECT_TRUE(Log.Events.empty()); // a listing that reads to the end reports nothing
     }
 }
+
+// Save mode: a name typed in the current folder, its ending checked, a listed file's name
+// taken by a click, a folder's name entered; what does not save keeps the dialog open.
+TEST_F(select, SaveModeChoosesATypedNameInTheCurrentFolder)
+{
+    GLFileDialogPanel& D = Make();
+    EXPECT_FALSE(Access::NameRow(D)->bVisible) << "the name row is the save mode's";
+    D.SaveExtensions = {".ogg", ".mp3"};
+    D.SetSelectionMode(GLFileDialogPanel::SaveFile);
+    EXPECT_TRUE(Access::NameRow(D)->bVisible);
+    D.OpenAtPath(M);
+    D.SetSaveName("voice.ogg");
+    EXPECT_EQ(D.GetSelectedFilePath(), M + "/voice.ogg") << "a file that does not exist yet";
+    EXPECT_EQ(Button(4)->sText, "Save");
+    DialogLog Log(D);
+
+    const struct
+    {
+        std::string Typed, Status;
+    } Refused[] = {
+        {"", "status Type a file name to save under."},
+        {"voice.wav", "status Cannot save voice.wav: use a name ending in .ogg or .mp3."},
+        {"voice", "status Cannot save voice: use a name ending in .ogg or .mp3."},
+        {"gone/voice.ogg", "status Folder not found: " + M + "/gone"},
+    };
+    for (const auto& C : Refused) {
+        Access::Name(D)->SetText(C.Typed, false);
+        Button(4)->EventMouseClick(0, 0, 0);
+        EXPECT_EQ(Log.Take(), std::vector<std::string>{C.Status}) << C.Typed;
+        EXPECT_TRUE(Host.bVisible);
+    }
+
+    // A folder's name opens it; Return in the name field then saves there, any case of ending.
+    Access::Name(D)->SetText("sub", false);
+    Access::Name(D)->SignalSubmitted.emit(std::string("sub"));
+    EXPECT_EQ(D.GetCurrentDirectory(), M + "/sub");
+    EXPECT_EQ(D.GetSaveName(), "");
+    Log.Take();
+    Access::Name(D)->SetText(" Take.MP3 ", false);
+    Access::Name(D)->SignalSubmitted.emit(std::string("ignored"));
+    EXPECT_EQ(Log.Take(), (std::vector<std::string>{"files 1", "file " + M + "/sub/Take.MP3",
+                                                    "status Saving as " + M + "/sub/Take.MP3"}));
+    EXPECT_FALSE(Host.bVisible);
+
+    // A click on a listed file takes its name; a double click saves over it.
+    Host.bVisible = true;
+    ClickRow(Row("s2"));
+    EXPECT_EQ(D.GetSaveName(), "s2");
+    D.SaveExtensions.clear();
+    Log.Take();
+    Access::Enter(D);
+    EXPECT_EQ(Log.Take(), (std::vector<std::string>{"files 1", "file " + M + "/sub/s2", "status Saving as " + M + "/sub/s2"}));
+}

@@ -21,8 +21,9 @@ namespace paths_test {
 
 namespace fs = std::filesystem;
 
-// Runs ConfigureFromCLI with Args after a program name.
-inline void Configure(const std::vector<std::string>& Args)
+// Calls Run(argc, argv) with Args after a program name.
+template <typename Call>
+auto WithArgv(const std::vector<std::string>& Args, Call Run)
 {
     std::vector<std::string> Storage = {"tarvik_desktop"};
     Storage.insert(Storage.end(), Args.begin(), Args.end());
@@ -30,7 +31,13 @@ inline void Configure(const std::vector<std::string>& Args)
     for (std::string& Arg : Storage)
         Argv.push_back(Arg.data());
     Argv.push_back(nullptr);
-    AppPaths::ConfigureFromCLI(static_cast<int>(Storage.size()), Argv.data());
+    return Run(static_cast<int>(Storage.size()), Argv.data());
+}
+
+// Runs ConfigureFromCLI with Args after a program name.
+inline void Configure(const std::vector<std::string>& Args)
+{
+    WithArgv(Args, AppPaths::ConfigureFromCLI);
 }
 
 inline bool OnSameFileSystem(const std::string& A, const std::string& B)

@@ -130,3 +130,36 @@ TEST_F(session, DefaultStartupSizeOverride)
     Configure({});
     EXPECT_EQ(AppPaths::GfxPresetName(), "1440p");
 }
+
+TEST_F(session, CommandLineProblemNamesTheFirstArgumentThatCannotBeTaken)
+{
+    // A size in the variable is not the command line's.
+    ScopedEnv Size("TARVIK_WINDOW_SIZE", "10x10");
+    struct Case
+    {
+        std::vector<std::string> Args;
+        std::string Problem;
+    };
+    // clang-format off
+    const std::vector<Case> Cases = {
+        {{}, ""},
+        {{"--windows", "Deck, Files", "--window-session", "a", "-b", "c", "--gfxpreset=4K", "--window-size", " +800x 600",
+          "--video=", "--help", "-h"}, ""},
+        {{"--window-size", "1920x1080x2", "--gfxpreset", "1080P", "--project-root", "--weird-but-a-value"}, ""},
+        {{"--bogus"}, "unknown option '--bogus'"},
+        {{"-x"}, "unknown option '-x'"},
+        {{"--windows", "Quadrix", "stray"}, "unexpected argument 'stray'"},
+        {{"--window-size"}, "--window-size needs a value"},
+        {{"--bogus", "--window-size", "10x10"}, "unknown option '--bogus'"},
+        {{"--window-size", "10x10"}, "--window-size 10x10 is smaller than the smallest usable size, 320x240"},
+        {{"--window-size=1000x239"}, "--window-size 1000x239 is smaller than the smallest usable size, 320x240"},
+        {{"--window-size", "1920"}, "--window-size '1920' is not WIDTHxHEIGHT (at least 320x240)"},
+        {{"--window-size", "99999999999x600"}, "--window-size '99999999999x600' is not WIDTHxHEIGHT (at least 320x240)"},
+        {{"--gfxpreset", "720p"}, "--gfxpreset '720p' is none of 1080p, 1440p, 2160p, 4k"},
+    };
+    // clang-format on
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(testing::PrintToString(C.Args));
+        EXPECT_EQ(paths_test::WithArgv(C.Args, AppPaths::CommandLineProblem), C.Problem);
+    }
+}

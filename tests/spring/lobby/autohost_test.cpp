@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -65,6 +68,11 @@ protected:
     void SeatReadyRoom(SpringLobbyWindow& W)
     {
         SeatRoom(W);
+        OfferReadyBattle(W);
+    }
+    // Room 12's content is local and the start script goes to a private folder.
+    void OfferReadyBattle(SpringLobbyWindow& W)
+    {
         W.ContentDb = RoomContent();
         W.State.Battles = {RoomReadyBattle(W, 12, "HostBot")};
         EXPECT_EQ(W.State.Battles[0].SyncStatus, springlobby::BattleSyncStatus::Ready);
@@ -451,6 +459,106 @@ TEST_F(autohost_launch, MissingContentBlocksAndWritesNoScript)
     EXPECT_TRUE(Logged("launch auth: using script password"));
     EXPECT_EQ(W.RunningEnginePid, -1);
     EXPECT_TRUE(fs::is_empty(Home / "scripts"));
+}
+
+TEST_F(autohost_launch, TheBattlesEngineVersionStartsNotTheDefaultOne)
+{
+    SpringLobbyWindow& W = MakeReadyRoom();
+    const fs::path Default = fs::path(Home.Path()) / "engine" / "106.0" / "spring";
+    fs::create_directories(Default.parent_path());
+    fs::copy_file(tarvik_test::BuildPath("fake_engine"), Default);
+    W.ContentDb.Engines.push_back({"106.0", Default, springlobby::EnginePlatform::Linux});
+    W.SetDefaultEngineExecutable(1);
+    ASSERT_EQ(W.Settings.EngineExecutable, Default.string());
+    W.ReevaluateBattles();
+    EngineMode("exit:0");
+    W.LaunchSelectedBattle();
+    ASSERT_TRUE(WaitForReport());
+    EXPECT_NE(tarvik_test::ReadFile(ReportPath()).find("arg=" + std::string(tarvik_test::BuildPath("fake_engine")) + "\n"),
+              std::string::npos)
+        << "the battle asks for 105.1.1";
+    ASSERT_TRUE(TickUntil([&] { return W.RunningEnginePid == -1; }));
+
+    // A version no local engine has: the row names it and the start is refused with it.
+    fs::remove(ReportPath());
+    W.State.Battles[0].EngineVersion = "104.0";
+    W.ReevaluateBattles();
+    const springlobby::BattleInfo& Row = W.Battles.Rows.at(0);
+    EXPECT_FALSE(Row.HasEngine);
+    EXPECT_EQ(Row.MissingItems, std::vector<std::string>{"engine: 104.0"});
+    W.LaunchSelectedBattle();
+    EXPECT_TRUE(Logged("launch blocked: battle is missing engine 104.0"));
+    EXPECT_FALSE(fs::exists(ReportPath()));
+    EXPECT_EQ(W.RunningEnginePid, -1);
+}
+
+namespace {
+
+int gFillCalls = 0;
+ssize_t InterruptedTwiceThenBytes(void* Buffer, std::size_t Length, unsigned int)
+{
+    if (++gFillCalls <= 2) {
+        errno = EINTR;
+        return -1;
+    }
+    const unsigned char Bytes[4] = {0xde, 0xad, 0xbe, 0xef};
+    const std::size_t Given = std::min<std::size_t>(Length, 4);
+    std::memcpy(Buffer, Bytes + (4 - Length), Given);
+    return static_cast<ssize_t>(Given);
+}
+ssize_t NoGetrandom(void*, std::size_t, unsigned int)
+{
+    errno = ENOSYS;
+    return -1;
+}
+ssize_t NoBytes(void*, std::size_t, unsigned int)
+{
+    return 0;
+}
+
+} // namespace
+
+TEST_F(autohost_launch, TheScriptPasswordComesFromGetrandomElseTheDevice)
+{
+    const fs::path Device = fs::path(Home.Path()) / "random";
+    std::ofstream(Device, std::ios::binary) << std::string("\x01\x02\x03\x04\x05", 5);
+    const std::string Missing = (fs::path(Home.Path()) / "missing").string();
+    const struct
+    {
+        const char* What;
+        SpringLobbyWindow::RandomFill Fill;
+        std::string Device;
+        std::string Password;
+    } Cases[] = {
+        {"interrupted getrandom is retried", &InterruptedTwiceThenBytes, Missing, "deadbeef"},
+        {"no getrandom: the device", &NoGetrandom, Device.string(), "01020304"},
+        {"getrandom gives nothing: the device", &NoBytes, Device.string(), "01020304"},
+        {"neither", &NoGetrandom, Missing, ""},
+    };
+    for (const auto& C : Cases) {
+        gFillCalls = 0;
+        EXPECT_EQ(SpringLobbyWindow::GenerateScriptPassword(C.Fill, C.Device.c_str()), C.Password) << C.What;
+    }
+    const std::string Real = SpringLobbyWindow::GenerateScriptPassword();
+    EXPECT_EQ(Real.size(), 8u);
+    EXPECT_EQ(Real.find_first_not_of("0123456789abcdef"), std::string::npos) << Real;
+
+    // A join without random bytes: no "00000000" for the host, and no launch without it.
+    SpringLobbyWindow& W = MakeOnline();
+    OfferReadyBattle(W);
+    W.ScriptPasswordRandom = &NoGetrandom;
+    W.ScriptPasswordDevice = Missing.c_str();
+    W.SelectBattle(0);
+    W.JoinSelectedBattle();
+    EXPECT_TRUE(Logged("script password: no random bytes from getrandom or " + Missing));
+    for (const std::string& Line : Sent())
+        EXPECT_EQ(Line.find("00000000"), std::string::npos) << Line;
+    W.ApplyProtocolLine("JOINBATTLE 12 0");
+    ASSERT_EQ(W.CurrentBattleID, 12);
+    W.LaunchSelectedBattle();
+    EXPECT_TRUE(Logged("launch blocked: no script password could be made for this room"));
+    EXPECT_TRUE(fs::is_empty(Home / "scripts"));
+    EXPECT_EQ(W.RunningEnginePid, -1);
 }
 
 TEST_F(autohost_launch, StartAndJoinAsRequests)

@@ -155,6 +155,11 @@ TEST_F(content_launch, EngineChoice)
     };
     const std::vector<Row> Rows = {
         {false, "/cfg/spring", "106", "/cfg/spring"}, // configured first
+        {false, "/cfg/spring", "", "/cfg/spring"},    // an engine the scan did not find: no version known
+        {false, "/e/lin107", "107", "/e/lin107"},      // a scanned configured engine serves its version
+        {false, "/e/lin107", "106", "/e/lin106"},      // and leaves other versions to their engines
+        {false, "/e/x/../lin107", "106.0", "/e/lin106"},
+        {false, "/e/lin106", "109", ""},               // no engine of the battle's version at all
         {false, "", "106.0", "/e/lin106"},             // "106.0" matches "106"; Windows build skipped
         {false, "", "107", "/e/lin107"},
         {true, "", "106", "/e/win106"},

@@ -1,7 +1,8 @@
 // The content scan over a tree built here with zip and 7z: engines, packed and unpacked maps
 // and games, a rapid pool with one package present and one missing; the database compared
 // whole and equal over two runs; a truncated archive warns, an oversized member stops at the
-// bound, a link loop ends.
+// bound, a link loop ends. An engine installed as Debian's package lays it out (and one on
+// PATH) is found with the version it reports, on a tree of its own and on the real package.
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -11,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include "build_paths.h"
 #include "spring/localcontentscanner.h"
 #include "spring/localcontentscanner_internal.h"
+#include "spring/springlobby_unitsync.h"
 #include "temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -87,7 +90,10 @@ protected:
         Root = fs::weakly_canonical(Tree.Path()).string() + "/root";
         fs::create_directories(Root);
         Settings.ContentPaths = {Root, Tree / "root/../root"};
+        // The machine's own engine package stays out unless a case asks for it.
+        springlobby::SetSystemEngineLocations({Tree / "no-system", false});
     }
+    void TearDown() override { springlobby::SetSystemEngineLocations({}); }
 
     TempDir Tree{"tarvik-scan"};
     TempDir FakeHome{"tarvik-scan-home"};
@@ -200,4 +206,112 @@ TEST_F(content_scan, LuaTablesAndRapidLines)
     EXPECT_EQ(Lines[0].Depends, "d");
     EXPECT_EQ(Lines[1].Hash, "h2");
     EXPECT_EQ(Lines[1].Name, "N2");
+}
+
+namespace {
+
+// Copies a built helper to Path, executable.
+void ScanTestInstall(const fs::path& From, const fs::path& Path)
+{
+    fs::create_directories(Path.parent_path());
+    fs::copy_file(From, Path, fs::copy_options::overwrite_existing);
+    chmod(Path.c_str(), 0755);
+}
+
+} // namespace
+
+TEST_F(content_scan, AnEngineLaidOutAsDebiansPackageAndOnePathNamesAreFound)
+{
+    // usr/games/spring, usr/lib/spring/libunitsync.so and usr/share/games/spring, as
+    // "dpkg -L spring spring-common" lists them, below a root of the test's own.
+    const fs::path System = fs::weakly_canonical(Tree.Path()) / "system";
+    ScanTestInstall(tarvik_test::BuildPath("fake_engine"), System / "usr/games/spring");
+    ScanTestInstall(fs::path(tarvik_test::BuildPath("stub_unitsync_dir")) / "full" / "libunitsync.so",
+                    System / "usr/lib/spring/libunitsync.so");
+    ScanTestPack((System / "usr/share/games/spring/maps/Packaged.sdz").string(),
+                 {{"mapinfo.lua", "return { name = 'Packaged Plains' }"}});
+    // A second engine on PATH, a script named spring and a PATH folder naming the package's
+    // engine again: the script is no engine, the package's engine is listed once.
+    const fs::path Local = fs::weakly_canonical(Tree.Path()) / "local";
+    ScanTestInstall(tarvik_test::BuildPath("fake_engine"), Local / "bin/spring");
+    ScanTestEngine((Local / "scripts/spring").string(), "#!/bin/sh\necho spring version 9\n");
+    ScopedEnv Version{"FAKE_ENGINE_VERSION", "106.0"};
+    ScopedEnv Path{"PATH", (Local / "scripts").string() + ":" + (System / "usr/games").string() + "::" +
+                               (Local / "bin").string() + ":/usr/bin:/bin"};
+
+    const struct
+    {
+        const char* What;
+        bool bSearchPath;
+        std::string Engines;
+    } Cases[] = {
+        {"the package alone", false, "engine 106.0 <system>/usr/games/spring 2\n"},
+        {"with PATH", true,
+         "engine 106.0 <local>/bin/spring 2\nengine 106.0 <system>/usr/games/spring 2\n"},
+    };
+    for (const auto& C : Cases) {
+        springlobby::SetSystemEngineLocations({System, C.bSearchPath});
+        const springlobby::LocalContentDatabase Db = springlobby::LocalContentScanner().Scan(Settings);
+        std::string Engines;
+        for (const auto& E : Db.Engines) {
+            std::string Shown = E.path.string();
+            for (const auto& [From, To] : {std::pair{System.string(), "<system>"}, std::pair{Local.string(), "<local>"}})
+                if (Shown.rfind(From, 0) == 0)
+                    Shown = To + Shown.substr(From.size());
+            Engines += "engine " + E.version + " " + Shown + " " + std::to_string(static_cast<int>(E.platform)) + "\n";
+        }
+        EXPECT_EQ(Engines, C.Engines) << C.What;
+        ASSERT_EQ(Db.Maps.size(), 1u) << C.What;
+        EXPECT_EQ(Db.Maps[0].name, "Packaged Plains") << C.What;
+        EXPECT_EQ(Db.Maps[0].path, System / "usr/share/games/spring/maps/Packaged.sdz") << C.What;
+        EXPECT_TRUE(Db.Warnings.empty()) << C.What << ": " << Db.Warnings.front();
+        // The lobby's unitsync search finds the package's library from the scanned engine.
+        springlobby::Settings NoEngine = Settings;
+        springlobby::LocalContentDatabase PackageOnly = Db;
+        std::erase_if(PackageOnly.Engines, [&](const auto& E) { return E.path.string().rfind(System.string(), 0) != 0; });
+        EXPECT_EQ(SearchUnitsyncLibrary(NoEngine, PackageOnly, nullptr), System / "usr/lib/spring/libunitsync.so")
+            << C.What;
+    }
+}
+
+TEST_F(content_scan, TheInstalledDebianEngineIsFoundWithItsVersion)
+{
+    const fs::path Engine = "/usr/games/spring";
+    const fs::path Library = "/usr/lib/spring/libunitsync.so";
+    ASSERT_TRUE(fs::is_regular_file(Engine) && fs::is_regular_file(Library))
+        << "install Debian's packages spring and spring-common (scripts/install-deps.sh installs them)";
+    // The package's upstream version: "106.0+dfsg-1" is version 106.0.
+    std::string Package = ShellOutput("dpkg-query -W -f '${Version}' spring");
+    Package = Package.substr(0, Package.find_first_of("+-~"));
+    ASSERT_FALSE(Package.empty());
+
+    springlobby::SetSystemEngineLocations({});
+    ScopedEnv Path{"PATH", "/usr/bin:/bin"};
+    const springlobby::LocalContentDatabase Db = springlobby::LocalContentScanner().Scan(Settings);
+    ASSERT_EQ(Db.Engines.size(), 1u);
+    EXPECT_EQ(Db.Engines[0].path, Engine);
+    EXPECT_EQ(Db.Engines[0].version, Package);
+    EXPECT_EQ(Db.Engines[0].platform, springlobby::EnginePlatform::Linux);
+    EXPECT_NE(std::find(Db.ScannedPaths.begin(), Db.ScannedPaths.end(), fs::path("/usr/share/games/spring")),
+              Db.ScannedPaths.end());
+    const fs::path Found = FindUnitsyncLibraryPath(Settings, Db);
+    ASSERT_FALSE(Found.empty());
+    EXPECT_EQ(fs::canonical(Found), fs::canonical(Library));
+}
+
+TEST_F(content_scan, EngineVersionOutput)
+{
+    const struct
+    {
+        const char* Output;
+        const char* Version;
+    } Cases[] = {
+        {"spring version 106.0\n[gflags::flush_exit]\n", "106.0"},
+        {"[init] starting\nSpring Version  105.1.1-2511-g747f18b BAR105 \r\n", "105.1.1-2511-g747f18b BAR105"},
+        {"no such option\n", ""},
+        {"version \n", ""},
+        {"", ""},
+    };
+    for (const auto& C : Cases)
+        EXPECT_EQ(springlobby::ParseEngineVersionOutput(C.Output), C.Version) << C.Output;
 }

@@ -26,6 +26,7 @@
 #include "fake_lobby_server.h"
 #include "log_watch.h"
 #include "platform/sdl_compat_keys.h"
+#include "spring/localcontentscanner.h"
 #include "spring/springlobbywindow.h"
 #include "temp_dir.h"
 #include "ui/window_events.h"
@@ -69,6 +70,8 @@ protected:
     {
         gLobbyWinTicks = 100000;
         sdl_compat::SetTickSource(&LobbyWinTicks);
+        // The machine's engine package is not the fixture's content.
+        springlobby::SetSystemEngineLocations({std::filesystem::path(Home.Path()) / "system", false});
         Root.pTarvik = &App;
         SavedCore = p;
         p = &Root;
@@ -81,6 +84,7 @@ protected:
         Window.reset();
         p = SavedCore;
         sdl_compat::SetTickSource(nullptr);
+        springlobby::SetSystemEngineLocations({});
     }
 
     std::filesystem::path SettingsPath() const

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "desktop_windows.h"
+#include "build_paths.h"
 #include "lobbywindow_fixture.h"
 #include "shell/window_registry.h"
 
@@ -232,6 +233,31 @@ TEST_F(session, RateStaysWithinOneToAThousand)
     W.State.ServerLog.clear();
     W.AdjustRate(+1);
     EXPECT_TRUE(W.State.ServerLog.empty());
+}
+
+TEST_F(session, StatusBarNamesTheDefaultEnginesVersion)
+{
+    WriteSettings(ClosedPort(), "alice", "");
+    SpringLobbyWindow& W = Make();
+    const std::string Engine = tarvik_test::BuildPath("fake_engine");
+    const struct
+    {
+        const char* What;
+        std::string Configured;
+        std::string Shown;
+    } Cases[] = {
+        {"the first runnable engine", "", " | engines 2 (106.0) maps 0 games 0"},
+        {"the configured one", "/elsewhere/../nowhere/../" + Engine.substr(1), " | engines 2 (106.0) maps 0 games 0"},
+        {"a configured engine the scan did not find", "/opt/spring/spring", " | engines 2 maps 0 games 0"},
+    };
+    for (const auto& C : Cases) {
+        W.ContentDb.Engines = {{"105.0", "/missing/spring", springlobby::EnginePlatform::Linux},
+                               {"106.0", Engine, springlobby::EnginePlatform::Linux}};
+        W.Settings.EngineExecutable = C.Configured;
+        gLobbyWinTicks += 1000;
+        W.BackgroundTick();
+        EXPECT_NE(W.sStatusBarText.find(C.Shown), std::string::npos) << C.What << ": " << W.sStatusBarText;
+    }
 }
 
 TEST_F(session, StatusBarRefreshesAtMostTwiceAClockSecond)

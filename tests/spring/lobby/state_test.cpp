@@ -169,3 +169,25 @@ TEST(proto_state, ChannelsAndTheLogKeepTheirNewestLines)
     EXPECT_TRUE(State.ServerLog.back().IsServer);
     EXPECT_EQ(State.ServerLog.back().Timestamp.size(), 8u);
 }
+
+TEST(proto_state, TwentyThousandLinesKeepTheNewestInOrder)
+{
+    LobbyState State;
+    ChatModel Chat;
+    for (int I = 0; I < 20000; ++I) {
+        AddChannelMessage(State, StateTestLine("main", std::to_string(I)));
+        Chat.AddMessage(StateTestLine("main", std::to_string(I)));
+        AddLog(State, std::to_string(I), false);
+    }
+    const auto Expect = [](const auto& Lines, const char* What) {
+        ASSERT_EQ(Lines.size(), kLobbyKeptLines) << What;
+        for (std::size_t I = 0; I < Lines.size(); ++I)
+            if (Lines[I].Text != std::to_string(15000 + I)) {
+                ADD_FAILURE() << What << ": line " << I << " is " << Lines[I].Text;
+                return;
+            }
+    };
+    Expect(State.Channels.at(0).Messages, "channel");
+    Expect(Chat.Messages, "chat model");
+    Expect(State.ServerLog, "log");
+}

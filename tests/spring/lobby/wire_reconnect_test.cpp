@@ -52,3 +52,43 @@ TEST_F(wire_reconnect, TheRoomIsRejoinedAfterTheNextLogin)
     EXPECT_EQ(Joins[0], Joins[1]) << "the same script password after the reconnect";
     EXPECT_EQ(W.State.Battles.size(), 1u);
 }
+
+TEST_F(wire_reconnect, ASilentServerTimesOutAndIsRetriedOnce)
+{
+    // The server takes each connection and never greets it.
+    StartServer("N: 100\nACCEPT\nN: 100\n");
+    WriteSettings(Server.Port(), "alice", "secret");
+    SpringLobbyWindow& W = Make();
+    ASSERT_TRUE(W.Init());
+    ASSERT_TRUE(TickUntil([&] { return W.State.Connected; }));
+    EXPECT_EQ(W.GetConnectionStatusText(), "connected | waiting for login handshake");
+
+    gLobbyWinTicks += 29900;
+    for (int I = 0; I < 3; ++I)
+        W.BackgroundTick();
+    EXPECT_TRUE(W.State.Connected) << "the deadline is 30 s";
+    gLobbyWinTicks += 100;
+    W.BackgroundTick();
+    EXPECT_FALSE(W.State.Connected);
+    EXPECT_TRUE(Logged("DISCONNECTED server did not answer the login handshake within 30 s"));
+    EXPECT_EQ(W.GetConnectionStatusText(), "reconnecting in 2s | server did not answer");
+
+    gLobbyWinTicks += 2000;
+    ASSERT_TRUE(TickUntil([&] { return W.State.Connected; }));
+    EXPECT_TRUE(Logged("auto reconnecting to lobby server"));
+    EXPECT_EQ(W.GetConnectionStatusText(), "connected | waiting for login handshake");
+
+    // The reconnect meets the same silence: it ends there, and the status says why.
+    gLobbyWinTicks += 30000;
+    W.BackgroundTick();
+    EXPECT_FALSE(W.State.Connected);
+    EXPECT_EQ(W.GetConnectionStatusText(), "disconnected | server did not answer");
+    gLobbyWinTicks += 60000;
+    for (int I = 0; I < 5; ++I)
+        W.BackgroundTick();
+    EXPECT_FALSE(W.State.Connected);
+    EXPECT_EQ(W.AutoReconnectAtSeconds, 0.0);
+    EXPECT_EQ(LogCount("auto reconnecting to lobby server"), 1);
+    ExpectScriptPassed();
+    EXPECT_TRUE(Server.ClientLines().empty()) << "no login was sent to a server that never greeted";
+}

@@ -163,6 +163,12 @@ TEST_F(mapview_choice, ScannedChecksumMatchBeatsAHigherScore)
     const MapViewerChoice Single = ChooseMapViewerArchive(ChoiceBattle("Delta", "abcdef"), Content, NoEngine);
     EXPECT_EQ(Single.Map.archiveName, "delta.sd7");
     EXPECT_FALSE(Single.bHashMatches);
+    // The scan fills checksums as unsigned decimal; servers may send the same value signed.
+    Content.Maps = {ChoiceMap("Delta", "delta.sd7", "/maps/delta.sd7", "1"),
+                    ChoiceMap("", "delta.sdz", "/maps/old/delta.sdz", "3735928559")};
+    const MapViewerChoice Signed = ChooseMapViewerArchive(ChoiceBattle("Delta", "-559038737"), Content, NoEngine);
+    EXPECT_EQ(Signed.Map.archiveName, "delta.sdz");
+    EXPECT_TRUE(Signed.bHashMatches);
 }
 
 TEST_F(mapview_choice, UnitsyncChecksumMatchBeatsAHigherScore)

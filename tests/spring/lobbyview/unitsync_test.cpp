@@ -10,7 +10,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -369,6 +371,39 @@ TEST_F(unitsync, BattleSideNamesAskTheLibraryFirstAndOnce)
     EXPECT_GT(LogLines().size(), Calls);
 }
 
+TEST_F(unitsync, ScannedMapsGetTheirChecksumsWhenTheLibraryLoads)
+{
+    const fs::path Known = fs::path(Archives.Path()) / "known.sdd";
+    UnitsyncTestWrite(Known / "sides", "");
+    UnitsyncTestWrite(Known / "checksum", "Known Map\n3735928559\n");
+    springlobby::LocalContentDatabase Scanned;
+    Scanned.Maps = {{"Known Map", "known.sdd", "", Known}, {"Unknown Map", "gone.sd7", "77", fs::path(Root.Path()) / "gone.sd7"}};
+
+    SpringLobbyWindow Window(41);
+    Window.LocalScanBody = [&](const springlobby::Settings&) { return Scanned; };
+    const auto ScanAndWait = [&] {
+        Window.QueueLocalContentScan();
+        for (int I = 0; I < 5000 && Window.LocalScanQueued; ++I) {
+            Window.PollLocalContentScan();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_FALSE(Window.LocalScanQueued);
+    };
+    // Without a library the checksums stay as scanned.
+    Window.Settings = SettingsFor((fs::path(Root.Path()) / "nolib" / "spring").string());
+    ScanAndWait();
+    ASSERT_EQ(Window.ContentDb.Maps.size(), 2u);
+    EXPECT_EQ(Window.ContentDb.Maps[0].checksum, "");
+    EXPECT_EQ(Window.ContentDb.Maps[1].checksum, "77");
+
+    Window.Settings = SettingsFor(InstallStub("full", "maps/bin"));
+    ScanAndWait();
+    ASSERT_EQ(Window.ContentDb.Maps.size(), 2u);
+    EXPECT_EQ(Window.ContentDb.Maps[0].checksum, "3735928559");
+    EXPECT_EQ(Window.ContentDb.Maps[1].checksum, "77") << "a map the library does not know keeps its own";
+    EXPECT_EQ(LogLines().back(), "RemoveAllArchives") << "nothing stays mounted";
+}
+
 TEST_F(unitsync, RealLibraryIsFoundBesideTheDebianEngine)
 {
     ASSERT_TRUE(UnitsyncDebianEngineInstalled());
@@ -451,6 +486,11 @@ TEST_F(unitsync, RealLibraryReadsSidesPicturesAndChecksums)
     EXPECT_TRUE(Reader->MapChecksumMatches(Map, Map.name, Checksum)) << Reader->Error();
     EXPECT_FALSE(Reader->MapChecksumMatches(Map, Map.name, 0u));
     EXPECT_FALSE(Reader->MapChecksumMatches(Map, Map.name, Checksum ^ 1u));
+
+    // The scanned map takes the checksum the library lists for it.
+    std::vector<springlobby::LocalMap> Maps = Content.Maps;
+    Reader->FillMapChecksums(Maps);
+    EXPECT_EQ(Maps.front().checksum, std::to_string(Checksum));
 }
 
 TEST_F(unitsync, WindowsVisiblePathTable)

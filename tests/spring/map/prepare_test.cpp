@@ -164,6 +164,27 @@ TEST_F(prepare, SlopedMapNormalsLeanAgainstTheRise)
     EXPECT_NEAR(Edge.nx, -1.0f / std::sqrt(1.0f + 256.0f), 1e-6f);
 }
 
+// A height range near a float's limit is a finite header: the heights span it exactly and
+// the normals of its steepest slopes stay finite (in float, the sample times the range and
+// the squared height step overflowed).
+TEST_F(prepare, HeightRangeNearTheFloatLimitGivesFiniteTerrain)
+{
+    TestMapSpec Spec;
+    Spec.MinHeight = -1.5e38f;
+    Spec.MaxHeight = 1.5e38f;
+    Spec.Sample = [](int Column, int) { return std::uint16_t(Column % 2 ? 65535 : 0); };
+    const Prepared Map = PrepareOffContext(Write("tall", Spec), false);
+    ASSERT_EQ(Map.Error, "");
+    bool bLowest = false, bHighest = false;
+    for (const SpringMapRenderer::Vertex& V : Map.Vertices) {
+        ASSERT_TRUE(std::isfinite(V.y) && std::isfinite(V.nx) && std::isfinite(V.ny) && std::isfinite(V.nz));
+        EXPECT_NEAR(V.nx * V.nx + V.ny * V.ny + V.nz * V.nz, 1.0f, 1e-5f);
+        bLowest = bLowest || V.y == -1.5e38f;
+        bHighest = bHighest || V.y == 1.5e38f;
+    }
+    EXPECT_TRUE(bLowest && bHighest);
+}
+
 TEST_F(prepare, CornerOfARectangularMapSitsAtMinusHalfItsSize)
 {
     TestMapSpec Spec;

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "console_fixture.h"
+#include "fake_opener.h"
 #include "services/desktop_clipboard.h"
 
 namespace console_test {
@@ -94,19 +95,13 @@ protected:
         actions::SetUp();
         if (HasFatalFailure())
             return;
-        Record = Runtime->Dir / "args.txt";
-        const std::string Bin = Runtime->Dir / "bin";
-        std::filesystem::create_directories(Bin);
         // Records its argument count and each argument on a line of its own.
-        tarvik_test::WriteFile(Bin + "/xdg-open", "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \"" +
-                                                      Record + ".tmp\"\nmv \"" + Record + ".tmp\" \"" + Record + "\"\n");
-        ::chmod((Bin + "/xdg-open").c_str(), 0755);
-        const char* Old = std::getenv("PATH");
-        Path = std::make_unique<tarvik_test::ScopedEnv>("PATH", Bin + ":" + (Old ? Old : "/usr/bin:/bin"));
+        Opener = std::make_unique<tarvik_test::FakeOpener>(Runtime->Dir / "opener");
+        Record = Opener->RecordFile();
     }
     void TearDown() override
     {
-        Path.reset();
+        Opener.reset();
         actions::TearDown();
     }
     bool WaitFor(const std::function<bool()>& Done)
@@ -120,7 +115,7 @@ protected:
         return false;
     }
     std::string Record;
-    std::unique_ptr<tarvik_test::ScopedEnv> Path;
+    std::unique_ptr<tarvik_test::FakeOpener> Opener;
 };
 
 TEST_F(open_file, StartsXdgOpenWithThePathAsItsOnlyArgumentAndReapsIt)

@@ -67,7 +67,7 @@ struct DebugConsoleAccess
     CONSOLE_FIELD(LogRenderRevision)
     CONSOLE_FIELD(CachedCategoryRuns)
     CONSOLE_FIELD(CachedMessageRuns)
-    CONSOLE_FIELD(ViewerPids)
+    static std::vector<int> ViewerPids(DebugConsoleWindow& W) { return W.Viewers.Pids(); }
     static void Rebuild(DebugConsoleWindow& W, bool bForce) { W.RebuildLog(bForce); }
     static void Submit(DebugConsoleWindow& W, const std::string& Command) { W.SubmitCommand(Command); }
     static void LoadSettings(DebugConsoleWindow& W) { W.LoadSettings(); }

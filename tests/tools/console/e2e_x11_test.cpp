@@ -1,6 +1,7 @@
 // The debug console as a person meets it: tarvik_desktop opens it over a sandboxed HOME on a
 // private Xvfb with the typing focus on its command line; "help" and Return put the command
-// list into the log file, and the window shows those entries.
+// list into the log file, and the window shows those entries. Alt+` closes and opens it
+// without typing its "`" into the command line.
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -64,6 +65,30 @@ TEST_F(e2e, HelpTypedIntoTheCommandLineListsTheCommands)
     }
     EXPECT_GT(Colours.size(), 16u);
     EXPECT_GT(Green, 50u);
+    EXPECT_EQ(Desktop.Stop(), 0) << ReadFile(Dir / "desktop.out");
+}
+
+TEST_F(e2e, AltGraveTwiceLeavesTheCommandLineEmpty)
+{
+    DesktopRun Desktop(tarvik_test::BuildPath("desktop"), Dir / "desktop.out",
+                       {"--window-size", "1400x900", "--windows", "Debug Console", "--info-log", InfoLog});
+    ASSERT_TRUE(Desktop.WaitForIn(InfoLog, "first frame after")) << ReadFile(Dir / "desktop.out");
+    const std::string Window = Desktop.WaitForWindowId();
+    ASSERT_FALSE(Window.empty());
+    // Closed and opened again; the grave of either press must not land in the command line.
+    ASSERT_EQ(RunShell("xdotool mousemove --window " + Window + " 700 60 windowfocus --sync " + Window +
+                       " sleep 0.5 key alt+grave sleep 0.5 key alt+grave sleep 0.8"),
+              0);
+    const auto Shot = tarvik_test::ScreenshotWindow(Window, Dir / "reopened.ppm");
+    ASSERT_TRUE(Shot);
+    RunShell("convert ppm:" + (Dir / "reopened.ppm") + " png:" + std::string(tarvik_test::BuildPath("artifacts")) +
+             "/debug-console-reopened.png 2>/dev/null");
+    // What the command line held runs as the command: only the typed word may be there.
+    ASSERT_EQ(RunShell("xdotool type --delay 80 help"), 0);
+    ASSERT_EQ(RunShell("xdotool sleep 0.3 key Return"), 0);
+    ASSERT_TRUE(Desktop.WaitForIn(InfoLog, "[Info] Console: help - list the console commands", 30s))
+        << ReadFile(InfoLog);
+    EXPECT_EQ(ReadFile(Dir / "runtime/state/console-history.txt"), "help\n");
     EXPECT_EQ(Desktop.Stop(), 0) << ReadFile(Dir / "desktop.out");
 }
 

@@ -529,6 +529,14 @@ TEST_F(view, SlowFramesAreReportedAtMostOnceASecond)
     ASSERT_EQ(SlowMessages().size(), 1u);
     EXPECT_EQ(SlowMessages()[0],
               "DebugConsole render slow: rebuild=5.000000ms render=5.000000ms lines=1 wrap=off");
+    // The warning goes to the log but not back into the console: it is not listed, and it
+    // asks for no frame (a redraw would time itself and warn again).
+    Rend.ConsumeDamage();
+    W.BackgroundTick();
+    EXPECT_FALSE(Rend.HasDamage());
+    A::Rebuild(W, true);
+    ASSERT_EQ(A::FilteredEntries(W).size(), 1u);
+    EXPECT_EQ(A::FilteredEntries(W)[0].Message, "one");
     TickNow += 999;
     DrawConsole();
     EXPECT_EQ(SlowMessages().size(), 1u) << "within a second";

@@ -1,6 +1,7 @@
 // The Quadrix's save file: every byte of the text, binary, in the local share folder of a
 // sandboxed data home; "saved" is logged only after a write that worked, and a failed one
-// leaves the old file as it was.
+// leaves the old file as it was. A new grid (a restart) goes on with the saved bytes, and the
+// untouched test pattern never replaces a file that is there.
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -67,6 +68,8 @@ TEST_F(save, WritesEveryByteAndLogsOnlyAfterAWrite)
     };
     for (const Case& C : {Case{"five letters", false, "hello"}, Case{"the pattern", true, ""}}) {
         SCOPED_TRACE(C.Name);
+        // The pattern is written only where no saved text is.
+        fs::remove(File);
         Quadrix Q;
         if (C.bPattern)
             Q.Init();
@@ -112,4 +115,82 @@ TEST_F(save, AnUnwritableTargetLogsTheFailureAndKeepsWhatWasThere)
     EXPECT_EQ(QxSaveCount(Log, "quadrix.txt saved"), 0);
     EXPECT_EQ(QxSaveCount(Log, "quadrix.txt not saved: "), 1);
     EXPECT_EQ(tarvik_test::ReadFile(File), "first");
+}
+
+TEST_F(save, ARestartGoesOnWithTheSavedTextAndSavesItAgainByteForByte)
+{
+    std::string EveryByte;
+    for (int Byte = 255; Byte >= 0; --Byte)
+        EveryByte.push_back(char(Byte));
+    struct Case
+    {
+        const char* Name;
+        std::string Text;
+    };
+    for (const Case& C : {Case{"letters and lines", "first line\nsecond\r\n\tthird"},
+                          Case{"every byte value", EveryByte}, Case{"empty", ""}}) {
+        SCOPED_TRACE(C.Name);
+        fs::remove(File);
+        {
+            Quadrix First;
+            First.Init();
+            EXPECT_FALSE(First.Load());
+            First.StrData = C.Text;
+            ASSERT_TRUE(First.Save());
+        }
+        ASSERT_EQ(tarvik_test::ReadFile(File), C.Text);
+
+        // The restart: a new grid as the window makes it.
+        Quadrix Second;
+        Second.Init();
+        ASSERT_TRUE(Second.Load());
+        EXPECT_EQ(Second.StrData, C.Text);
+        EXPECT_EQ(Second.StrPos, 0u);
+        EXPECT_EQ(Second.Cursor.X, 0);
+        EXPECT_EQ(Second.Cursor.Y, 0);
+        ASSERT_TRUE(Second.Save());
+        EXPECT_EQ(tarvik_test::ReadFile(File), C.Text);
+
+        // Typing goes on at the start of the loaded text.
+        Second.AddCharacter("!");
+        ASSERT_TRUE(Second.Save());
+        EXPECT_EQ(tarvik_test::ReadFile(File), "!" + C.Text);
+    }
+}
+
+TEST_F(save, TheUntouchedPatternNeverReplacesASavedText)
+{
+    // A grid that started before another desktop saved (or could not read the file) holds
+    // the pattern.
+    Quadrix Early;
+    Early.Init();
+    EXPECT_FALSE(Early.Load());
+    const std::string Pattern = Early.StrData;
+    tarvik_test::WriteFile(File, "saved elsewhere");
+    {
+        tarvik_test::LogWatch Log;
+        EXPECT_FALSE(Early.Save());
+        EXPECT_EQ(QxSaveCount(Log, "quadrix.txt saved"), 0);
+        EXPECT_EQ(QxSaveCount(Log, "quadrix.txt not saved: "), 1);
+        EXPECT_EQ(tarvik_test::ReadFile(File), "saved elsewhere");
+    }
+    // An unreadable file (a folder in its place) keeps the pattern and is not replaced.
+    fs::remove(File);
+    fs::create_directories(File);
+    {
+        Quadrix Q;
+        Q.Init();
+        tarvik_test::LogWatch Log;
+        EXPECT_FALSE(Q.Load());
+        EXPECT_EQ(Q.StrData, Pattern);
+        EXPECT_EQ(QxSaveCount(Log, "quadrix.txt not loaded: "), 1);
+        EXPECT_FALSE(Q.Save());
+        EXPECT_TRUE(fs::is_directory(File));
+    }
+    fs::remove_all(File);
+    // Once edited, the text is the user's and is written.
+    Early.AddCharacter("x");
+    tarvik_test::WriteFile(File, "saved elsewhere");
+    ASSERT_TRUE(Early.Save());
+    EXPECT_EQ(tarvik_test::ReadFile(File), "x" + Pattern);
 }

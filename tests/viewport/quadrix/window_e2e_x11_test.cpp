@@ -1,7 +1,8 @@
 // The Quadrix window as a person meets it: tarvik_desktop opens "Quadrix" over a sandboxed
 // HOME and data home on a private Xvfb; typed text shows in the grid, Ctrl+S writes it to
-// "quadrix.txt" in the sandbox's local share folder, and "saved" is logged. The picture is
-// kept as build/test-artifacts/quadrix.png.
+// "quadrix.txt" in the sandbox's local share folder, and "saved" is logged; after a restart
+// the grid shows that text again and Ctrl+S keeps the file byte for byte. The picture is kept
+// as build/test-artifacts/quadrix.png.
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -95,4 +96,24 @@ TEST_F(window_e2e, TypedTextShowsAndCtrlSSavesIt)
     EXPECT_EQ(Saved.substr(0, 5), "Hello");
     EXPECT_EQ(Saved[5], '\0');
     EXPECT_EQ(Desktop.Stop(), 0) << ReadFile(Output);
+
+    // A restart shows the saved text again, and Ctrl+S with nothing typed keeps it byte for
+    // byte (the grid must not start over with the test pattern).
+    const std::string Again = Dir / "desktop-again.out";
+    DesktopRun Restarted(tarvik_test::BuildPath("desktop"), Again,
+                         {"--window-size", std::to_string(kQxE2EWidth) + "x" + std::to_string(kQxE2EHeight),
+                          "--windows", QuadrixWindow::kRegistryName});
+    ASSERT_TRUE(Restarted.WaitFor("first frame after")) << ReadFile(Again);
+    const std::string Window2 = Restarted.WaitForWindowId();
+    ASSERT_FALSE(Window2.empty());
+    std::this_thread::sleep_for(1s);
+    const std::string Command = "xdotool windowfocus --sync " + Window2 + " key --clearmodifiers ctrl+s";
+    ASSERT_EQ(tarvik_test::RunShell(Command), 0) << Command;
+    EXPECT_TRUE(Restarted.WaitFor("quadrix.txt saved", 20s)) << ReadFile(Again);
+    EXPECT_EQ(ReadFile(Dir / "home/.local/share/tarvik/quadrix.txt"), Saved);
+    // The same letters as before the restart, where the typed picture had them.
+    std::optional<RgbImage> Shown = tarvik_test::ScreenshotWindow(Window2, Dir / "restarted.ppm");
+    ASSERT_TRUE(Shown.has_value());
+    EXPECT_LT(QxE2EChanged(After, *Shown), QxE2EChanged(Before, After) / 4);
+    EXPECT_EQ(Restarted.Stop(), 0) << ReadFile(Again);
 }

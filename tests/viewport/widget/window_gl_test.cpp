@@ -168,6 +168,22 @@ TEST_F(window, ChosenFilesLoadByKind)
     }
 }
 
+TEST_F(window, ALoadedMapShowsItsRotateToggle)
+{
+    GLViewport& View = *Window->Viewport();
+    double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+    EXPECT_FALSE(View.GetAutoRotateToggleRect(X1, Y1, X2, Y2)) << "nothing to turn before a map";
+    Choose(spring_test::WriteTestMap(Dir.Path(), "turning", spring_test::TestMapSpec{}));
+    FinishJobs();
+    ASSERT_TRUE(View.HasSpringMap());
+    ASSERT_TRUE(View.GetAutoRotateToggleRect(X1, Y1, X2, Y2)) << "the map turns by itself: the toggle shows";
+    ASSERT_TRUE(View.bAutoRotateSpringMap);
+    EXPECT_TRUE(View.ClickAutoRotateToggle((X1 + X2) / 2, (Y1 + Y2) / 2));
+    EXPECT_FALSE(View.bAutoRotateSpringMap) << "the toggle stops the turning";
+    Choose("/usr/share/assimp/models/OBJ/box.obj");
+    EXPECT_FALSE(View.GetAutoRotateToggleRect(X1, Y1, X2, Y2)) << "a model: the map's toggle goes";
+}
+
 TEST_F(window, MapResultAfterTheWindowWentIsDropped)
 {
     const std::string Map = spring_test::WriteTestMap(Dir.Path(), "late", spring_test::TestMapSpec{});

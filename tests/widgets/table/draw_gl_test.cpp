@@ -312,6 +312,18 @@ TEST_F(draw, CaretStandsAfterWholeCharacters)
     EXPECT_NEAR(Lines[0].Args[1], YT - PY, 1e-6);
     EXPECT_NEAR(Lines[0].Args[3], YB + PY, 1e-6);
     EXPECT_EQ(TextCalls(*T->pTextColor).size(), 6u); // the buffer in place of the cell
+
+    // The frame of the caret's next turn is asked for by the edge, within half a second, and
+    // none once editing ends.
+    Rend.ConsumeDamage();
+    Frame(*T);
+    const long long Due = Rend.MsUntilTimedDamage(Rend::Clock::now());
+    EXPECT_GE(Due, 0);
+    EXPECT_LE(Due, 500);
+    T->bCellEditMode = false;
+    Rend.ConsumeDamage();
+    Frame(*T);
+    EXPECT_EQ(Rend.MsUntilTimedDamage(Rend::Clock::now()), -1);
 }
 
 TEST_F(draw, GLStateAsBeforeTheFrame)

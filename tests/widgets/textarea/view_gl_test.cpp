@@ -332,21 +332,25 @@ TEST_F(view, PlaceholderAndBlinkingCaret)
     {
         std::uint64_t At;
         bool Shown;
+        long long MsToEdge;
     };
     T->SetText("", false);
     ASSERT_TRUE(T->HandleTextInput("")); // nothing typed: the blink is not restarted
     gTicks = 1000;
     ASSERT_TRUE(T->HandleGlobalKey(int(keys::SDLK_HOME), false, false, false)); // restarts it at 1000
-    const Step Steps[] = {{1000, true}, {1529, true}, {1530, false}, {2059, false}, {2060, true}};
+    // The frame of the next edge is asked for, nothing sooner.
+    const Step Steps[] = {{1000, true, 530}, {1529, true, 1}, {1530, false, 530}, {2059, false, 1}, {2060, true, 530}};
     for (const Step& S : Steps) {
         gTicks = S.At;
+        Rend.ConsumeDamage(); // as a frame starts
         Draw();
         EXPECT_EQ(TextCalls(*T->pPlaceholderColor).size(), 1u);
         ASSERT_EQ(Carets().size(), S.Shown ? 1u : 0u) << S.At;
         if (S.Shown) {
             EXPECT_NEAR(Carets()[0].Args[0], T->LX1, 1e-6);
         }
-        EXPECT_EQ(Rend.Count("invalidateRectNDC"), 1u);
+        EXPECT_EQ(Rend.Count("invalidateRectNDC"), 0u) << S.At;
+        EXPECT_NEAR(double(Rend.MsUntilTimedDamage(Rend::Clock::now())), double(S.MsToEdge), 1.0) << S.At;
     }
     gTicks = 2600;
     Draw();
@@ -356,9 +360,11 @@ TEST_F(view, PlaceholderAndBlinkingCaret)
     EXPECT_EQ(Carets().size(), 1u);
     // Without focus: no caret and no blink damage.
     T->bHasFocus = false;
+    Rend.ConsumeDamage();
     Draw();
     EXPECT_TRUE(Carets().empty());
     EXPECT_EQ(Rend.Count("invalidateRectNDC"), 0u);
+    EXPECT_EQ(Rend.MsUntilTimedDamage(Rend::Clock::now()), -1);
 }
 
 TEST_F(view, WrappedCaretAtTheRowBoundary)

@@ -9,6 +9,7 @@
 
 #include "services/desktop_clipboard.h"
 #include "textinput_env.h"
+#include "ui/glutf8.h"
 
 namespace {
 
@@ -194,6 +195,83 @@ TEST_F(clipboard, PasswordMode)
     Render();
     EXPECT_EQ(T->Text, "secret!2");
     EXPECT_EQ(Take(), Strings{"changed:secret!2"});
+}
+
+// Erasing the bytes between a stray lead byte and a stray continuation byte joins them into one
+// character: after cut, Delete, Backspace and a paste over a selection, of every run of
+// characters in texts of broken sequences, the caret lies on a character boundary, no
+// selection is left, and exactly the chosen bytes went (a paste lands where the selection
+// started).
+TEST_F(clipboard, EveryEditLeavesTheCaretOnACharacter)
+{
+    const std::string Texts[] = {
+        "\xC3" "a" "\xA9",                        // lead, letter, continuation: U+00E9 once joined
+        "\xE2\x82" "xy" "\xAC",                   // a cut-off three-byte sequence and its last byte
+        "\xF0\x9F" "\xC3\xA9" "\x98\x80",         // halves of U+1F600 around a whole character
+        "a\x80\xC3" "\xFF" "\x80\x80",            // one continuation joins, the next stays stray
+        "\xE6\x97\xA5\xE6" "b" "\x97\xA5",
+    };
+    enum class Edit { Cut, Delete, Backspace, Paste };
+    struct Op { Edit Kind; const char* Name; };
+    const Op Ops[] = {{Edit::Cut, "cut"}, {Edit::Delete, "delete"}, {Edit::Backspace, "backspace"},
+                      {Edit::Paste, "paste"}};
+    const auto CheckCaret = [this] {
+        const int Length = int(T->Text.size());
+        for (int Offset : {T->CursorPos, A::Anchor(*T), A::Caret(*T)}) {
+            EXPECT_GE(Offset, 0);
+            EXPECT_LE(Offset, Length);
+            EXPECT_EQ(A::Normalize(*T, Offset), Offset) << "inside a character at " << Offset;
+        }
+        EXPECT_FALSE(A::HasSelection(*T));
+    };
+    for (const std::string& Text : Texts) {
+        T->SetText(Text, false);
+        std::vector<int> Bounds{0};
+        while (Bounds.back() < int(Text.size()))
+            Bounds.push_back(GLUtf8::NextCharIndex(Text, Bounds.back()));
+        const int Count = int(Bounds.size());
+        for (const Op& O : Ops)
+            for (int First = 0; First < Count; ++First)
+                for (int Last = First + 1; Last < Count; ++Last) {
+                    // Delete and Backspace take one character, at the caret.
+                    const bool bOneKey = O.Kind == Edit::Delete || O.Kind == Edit::Backspace;
+                    if (bOneKey && Last != First + 1)
+                        continue;
+                    const int From = Bounds[First], To = Bounds[Last];
+                    SCOPED_TRACE(testing::Message() << O.Name << " of bytes " << From << ".." << To << " of "
+                                                    << testing::PrintToString(Text));
+                    T->SetText(Text, false);
+                    Key(keys::SDLK_HOME);
+                    for (int Step = 0; Step < (O.Kind == Edit::Backspace ? Last : First); ++Step)
+                        Key(keys::SDLK_RIGHT);
+                    for (int Step = First; !bOneKey && Step < Last; ++Step)
+                        Key(keys::SDLK_RIGHT, true);
+                    std::string Want = Text.substr(0, From) + Text.substr(To);
+                    switch (O.Kind) {
+                    case Edit::Cut: EXPECT_TRUE(Key(keys::SDLK_X, false, true)); break;
+                    case Edit::Delete: EXPECT_TRUE(Key(keys::SDLK_DELETE)); break;
+                    case Edit::Backspace: EXPECT_TRUE(Key(keys::SDLK_BACKSPACE)); break;
+                    case Edit::Paste:
+                        Paste("<");
+                        Render();
+                        Want.insert(std::size_t(From), "<");
+                        EXPECT_EQ(T->CursorPos, From + 1);
+                        break;
+                    }
+                    EXPECT_EQ(T->Text, Want);
+                    if (O.Kind != Edit::Paste)
+                        EXPECT_LE(T->CursorPos, From);
+                    CheckCaret();
+                }
+    }
+    // The first text's cut joins U+00E9, with the caret before it.
+    T->SetText(Texts[0], false);
+    Key(keys::SDLK_HOME);
+    Key(keys::SDLK_RIGHT);
+    Key(keys::SDLK_RIGHT, true);
+    Key(keys::SDLK_X, false, true);
+    EXPECT_EQ(T->Text, "\xC3\xA9");
+    EXPECT_EQ(T->CursorPos, 0);
 }
 
 } // namespace

@@ -199,13 +199,18 @@ TEST_F(render, FontSizeFollowsTheBox)
 
 TEST_F(render, BlinkPhases)
 {
-    struct Step { std::uint64_t At; bool Shown; };
-    const Step Steps[] = {{1000, true}, {1529, true}, {1530, false}, {2059, false}, {2060, true}};
+    // Each frame asks for no damage now, only for the frame of the next edge: a still field
+    // is drawn twice a second.
+    struct Step { std::uint64_t At; bool Shown; long long MsToEdge; };
+    const Step Steps[] = {{1000, true, 530}, {1529, true, 1}, {1530, false, 530}, {2059, false, 1}, {2060, true, 530}};
     for (const Step& S : Steps) {
         gTicks = S.At;
+        Rend.ConsumeDamage(); // as a frame starts
         Draw();
         EXPECT_EQ(Carets().size(), S.Shown ? 1u : 0u) << S.At;
-        EXPECT_EQ(Rend.Count("invalidateRectNDC"), 1u);
+        EXPECT_EQ(Rend.Count("invalidateRectNDC"), 0u) << S.At;
+        EXPECT_FALSE(Rend.HasDamage()) << S.At;
+        EXPECT_NEAR(double(Rend.MsUntilTimedDamage(Rend::Clock::now())), double(S.MsToEdge), 1.0) << S.At;
     }
     gTicks = 2600;
     Draw();
@@ -216,8 +221,10 @@ TEST_F(render, BlinkPhases)
     T->SetCaretBlinkEnabled(false);
     for (std::uint64_t At : {3000u, 3600u, 4200u}) {
         gTicks = At;
+        Rend.ConsumeDamage();
         Draw();
         EXPECT_EQ(Carets().size(), 1u) << At;
+        EXPECT_EQ(Rend.MsUntilTimedDamage(Rend::Clock::now()), -1) << "a steady caret asks for no frame";
     }
 }
 

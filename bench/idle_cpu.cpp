@@ -1,0 +1,129 @@
+// Processor time of programs left alone: every registered window opened in turn, each in a
+// tarvik_desktop of its own on a private Xvfb (tarvik_desktop --windows <Name>), then the asset
+// library with a loaded model that stands still. After the start-up settled, the frames drawn
+// and the processor time (user and system, from /proc) are read over 5 s without input:
+//
+//   ratio idle_cpu <window> ours/core=<cpu seconds / wall seconds> fps=<frames a second>
+//
+// A window with an editable text field is measured a second time with the field clicked
+// into, as "<window>+field" (its caret blinks). Names have their spaces written as '_'. A
+// still window should stay below 0.01; an animating one is drawn at the display's pace (60
+// frames a second on Xvfb).
+//
+//   build/bench/idle_cpu [NAME...]      (no names: every window, then "asset_library")
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "build_paths.h"
+#include "desktop_run.h"
+#include "temp_dir.h"
+#include "window_probe.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kScreenW = 1280, kScreenH = 800;
+constexpr auto kSettle = 2500ms;
+constexpr auto kSpan = 5s;
+constexpr const char* kAssetLibrary = "asset_library";
+constexpr const char* kSampleModel = "/usr/share/assimp/models/glTF2/2CylinderEngine-glTF-Binary/2CylinderEngine.glb";
+
+void Print(const std::string& Name, const tarvik_test::IdleFigures& Figures)
+{
+    std::string Shown = Name;
+    for (char& C : Shown)
+        if (C == ' ')
+            C = '_';
+    if (!Figures.Error.empty()) {
+        std::printf("idle_cpu %s: %s\n", Shown.c_str(), Figures.Error.c_str());
+        return;
+    }
+    std::printf("ratio idle_cpu %s ours/core=%.4f fps=%.1f\n", Shown.c_str(), Figures.CpuPerCore(),
+                Figures.FramesPerSecond());
+    std::fflush(stdout);
+}
+
+// With bFocusField, the window's first editable text field is clicked into first; false in
+// Found when it has none (nothing is measured then).
+tarvik_test::IdleFigures MeasureWindow(const std::string& Name, bool bFocusField, bool* Found = nullptr)
+{
+    int FieldX = 0, FieldY = 0;
+    if (bFocusField) {
+        const bool bField = tarvik_test::WindowProbe::FirstTextFieldCentre(Name, kScreenW, kScreenH, FieldX, FieldY);
+        *Found = bField;
+        if (!bField)
+            return {};
+    }
+    tarvik_test::DesktopSandbox Sandbox("tarvik-idle-cpu", tarvik_test::BuildPath("artifacts"));
+    if (!Sandbox.Display.Ok()) {
+        tarvik_test::IdleFigures Figures;
+        Figures.Error = Sandbox.Display.ErrorText();
+        return Figures;
+    }
+    tarvik_test::DesktopRun Run(tarvik_test::BuildPath("desktop"), Sandbox.Dir / "desktop.log",
+                                {"--windows", Name, "--window-size",
+                                 std::to_string(kScreenW) + "x" + std::to_string(kScreenH)});
+    if (bFocusField && Run.WaitFor("first frame after"))
+        tarvik_test::ClickInWindow(Run.WaitForWindowId(), FieldX, FieldY);
+    tarvik_test::IdleFigures Figures = Run.MeasureIdle(kSettle, kSpan);
+    Run.Stop();
+    return Figures;
+}
+
+tarvik_test::IdleFigures MeasureAssetLibrary()
+{
+    tarvik_test::DesktopSandbox Sandbox("tarvik-idle-cpu-assets", tarvik_test::BuildPath("artifacts"));
+    tarvik_test::IdleFigures Figures;
+    if (!Sandbox.Display.Ok()) {
+        Figures.Error = Sandbox.Display.ErrorText();
+        return Figures;
+    }
+    const std::string Root = Sandbox.Dir.Path();
+    const tarvik_test::ScopedEnv Data("XDG_DATA_HOME", Root + "/data"), Cache("XDG_CACHE_HOME", Root + "/cache"),
+        Config("XDG_CONFIG_HOME", Root + "/config"), State("XDG_STATE_HOME", Root + "/state");
+    const std::filesystem::path Models = Root + "/models";
+    std::error_code Code;
+    std::filesystem::create_directories(Models, Code);
+    const std::filesystem::path Model = Models / std::filesystem::path(kSampleModel).filename();
+    if (!std::filesystem::copy_file(kSampleModel, Model, Code)) {
+        Figures.Error = std::string("no sample model ") + kSampleModel;
+        return Figures;
+    }
+    const std::string Log = Root + "/asset_library.log";
+    tarvik_test::DesktopRun Run(tarvik_test::BuildPath("asset_library"), Log,
+                                {"--asset-path", Models.string(), "--open", Model.string()});
+    if (!Run.WaitFor("model group ready", 120s)) {
+        Figures.Error = "the model did not load";
+        return Figures;
+    }
+    Figures = tarvik_test::MeasureIdleProgram(Run.Id(), Log, "Tarvik Asset Library", kSettle, kSpan);
+    Run.Stop();
+    return Figures;
+}
+
+} // namespace
+
+int main(int Argc, char** Argv)
+{
+    std::vector<std::string> Names(Argv + 1, Argv + Argc);
+    if (Names.empty()) {
+        Names = tarvik_test::WindowProbe::RegisteredNames();
+        Names.push_back(kAssetLibrary);
+    }
+    for (const std::string& Name : Names) {
+        if (Name == kAssetLibrary) {
+            Print(Name, MeasureAssetLibrary());
+            continue;
+        }
+        Print(Name, MeasureWindow(Name, false));
+        bool bField = false;
+        const tarvik_test::IdleFigures Focused = MeasureWindow(Name, true, &bField);
+        if (bField)
+            Print(Name + "+field", Focused);
+    }
+    return 0;
+}

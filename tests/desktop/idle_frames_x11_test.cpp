@@ -1,0 +1,102 @@
+// Every registered window left alone, as a person meets it: tarvik_desktop --windows <Name>
+// on a private Xvfb, each window in a desktop of its own, its first editable text field (found
+// on the same window opened in-process) clicked into. Once start-up work has landed the
+// desktop is left without input for 3 s and the frames it drew in that time are read through
+// its frame count (SIGUSR1). A still window draws (almost) nothing: the focused field's caret
+// blinks at two frames a second at most. An animating one draws at the display's pace, about
+// 60 frames a second on Xvfb (no vsync: the loop's timed wait sets the pace).
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "build_paths.h"
+#include "desktop_run.h"
+#include "window_probe.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Windows whose default content moves by itself: the flight demonstration, the unit
+// browser's model view (Rotate is on by default; without a model its axes turn) and the
+// viewport's demonstration tetrahedron, which turns.
+const std::set<std::string> kAnimating = {"Flight Sim", "Unit Browser", "Viewport"};
+
+constexpr auto kSettle = 2500ms;
+constexpr auto kSpan = 3s;
+constexpr unsigned long long kMostStillFrames = 6;
+// 60 frames a second over 3 s is 180; the range leaves room for a loaded machine.
+constexpr double kFewestAnimatingFrames = 100.0, kMostAnimatingFrames = 200.0;
+// Processor time over wall time of a program that draws as fast as a loaded machine lets it
+// (a loop asleep between frames takes a few hundredths).
+constexpr double kBusyCore = 0.5;
+
+constexpr int kScreenW = 1280, kScreenH = 800;
+
+std::string TestName(const testing::TestParamInfo<std::string>& Info)
+{
+    std::string Name;
+    for (char C : Info.param)
+        Name += std::isalnum(static_cast<unsigned char>(C)) ? C : '_';
+    return Name;
+}
+
+class idle_frames : public testing::TestWithParam<std::string>
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(Sandbox.Display.Ok()) << Sandbox.Display.ErrorText(); }
+
+    tarvik_test::DesktopSandbox Sandbox{"tarvik-idle-frames", tarvik_test::BuildPath("artifacts")};
+};
+
+TEST_P(idle_frames, Window)
+{
+    const std::string& Name = GetParam();
+    int FieldX = 0, FieldY = 0;
+    const bool bField = tarvik_test::WindowProbe::FirstTextFieldCentre(Name, kScreenW, kScreenH, FieldX, FieldY);
+    tarvik_test::DesktopRun Run(tarvik_test::BuildPath("desktop"), Sandbox.Dir / "desktop.log",
+                                {"--windows", Name, "--window-size",
+                                 std::to_string(kScreenW) + "x" + std::to_string(kScreenH)});
+    ASSERT_TRUE(Run.WaitFor("first frame after")) << Run.Output();
+    if (bField) {
+        const std::string Window = Run.WaitForWindowId();
+        ASSERT_FALSE(Window.empty()) << Run.Output();
+        ASSERT_TRUE(tarvik_test::ClickInWindow(Window, FieldX, FieldY));
+    }
+    const tarvik_test::IdleFigures Figures = Run.MeasureIdle(kSettle, kSpan);
+    ASSERT_TRUE(Figures.Error.empty()) << Figures.Error << "\n" << Run.Output();
+    // Frames over exactly 3 s of the program's clock.
+    const double Frames = double(Figures.Frames) * std::chrono::duration<double>(kSpan).count() / Figures.WallSeconds;
+    RecordProperty("frames", std::to_string(Figures.Frames));
+    std::printf("%s: %llu frames in %.2f s, %.3f of a core\n", Name.c_str(), Figures.Frames, Figures.WallSeconds,
+                Figures.CpuPerCore());
+    if (kAnimating.count(Name)) {
+        // Software GL on a loaded machine may take longer than a display frame to draw one: then
+        // the program is busy drawing, never asleep between frames.
+        if (Figures.CpuPerCore() < kBusyCore)
+            EXPECT_GE(Frames, kFewestAnimatingFrames) << Name << " animates: it is drawn for every frame";
+        EXPECT_GT(Frames, kFewestAnimatingFrames / 5) << Name << " animates: it is drawn without input";
+        EXPECT_LE(Frames, kMostAnimatingFrames) << Name << " is drawn no faster than the display shows";
+    } else {
+        if (bField)
+            EXPECT_GE(Figures.Frames, 3u) << Name << ": the field clicked at " << FieldX << ", " << FieldY
+                                          << " shows a blinking caret";
+        // The count is read when the loop next wakes, which may stretch the span a little.
+        const auto Most = (unsigned long long)std::ceil(double(kMostStillFrames) * Figures.WallSeconds /
+                                                        std::chrono::duration<double>(kSpan).count());
+        EXPECT_LE(Figures.Frames, std::max(Most, kMostStillFrames))
+            << Name << " drew " << Figures.Frames << " frames in " << Figures.WallSeconds
+            << " s with nothing changing";
+    }
+    EXPECT_EQ(Run.Stop(), 0) << Run.Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(registry, idle_frames, testing::ValuesIn(tarvik_test::WindowProbe::RegisteredNames()),
+                         TestName);
+
+} // namespace
