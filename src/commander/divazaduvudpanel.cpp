@@ -311,12 +311,15 @@ bool DIVazaduvudPanel::Init()
     for (GLLabel* L : {pConflictSourceLabel, pConflictDestinationLabel}) {
         StyleLabel(L, false, false);
         L->FontPx = 20;
-        L->bScaleFontWithControl = false; // six wrapped lines of paths in a 160 px row
-        L->bWrapText = true;
+        // One line per item, each fitted to the label (FitConflictDetails); a line the fit
+        // has not reached yet ends in "...".
+        L->bScaleFontWithControl = false;
+        L->bWrapText = false;
+        L->bElideLines = true;
         L->bHasBackground = true;
         L->bHasBorder = true;
         L->VerticalAlignment = GLLabel::VerticalAlignTop;
-        L->MaxVisibleLines = 6;
+        L->MaxVisibleLines = 0;
         L->PaddingPx = 12.0;
         *L->pBackgroundColor = GLColor(0.025f, 0.105f, 0.42f, 1.0f);
         *L->pBorderColor = GLColor(0.28f, 0.48f, 0.82f, 1.0f);

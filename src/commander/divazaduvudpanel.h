@@ -410,4 +410,11 @@ private:
     // Runs the per-frame steps before the children draw.
     void RunFrameUpdates();
     void RunFrameOverlays(double DeltaX, double DeltaY);
+    // The conflict question's two sides, one line per item, fitted to their labels as last
+    // laid out: a font that fits every line's height, each path shortened in its middle.
+    // True when a label's text or size changed.
+    bool FitConflictDetails();
+
+    std::string ConflictSourceText, ConflictDestinationText;
+    double ConflictFitWidthPx = -1.0, ConflictFitHeightPx = -1.0;
 };

@@ -841,14 +841,16 @@ void DIVazaduvudPanel::OpenTransferConflictPrompt(const DIVazaduvudTransferConfl
         pPromptLabel->sText = bDirectory ? "Directory already exists" : "File already exists";
         pPromptLabel->FontPx = 22;
     }
+    ConflictSourceText = BuildConflictSideText("SOURCE", Conflict.SourcePath, Conflict.SourceDate,
+                                               Conflict.bSourceHasSize, Conflict.SourceSizeBytes, MountShortcuts);
+    ConflictDestinationText =
+        BuildConflictSideText("DESTINATION", Conflict.DestinationPath, Conflict.DestinationDate,
+                              Conflict.bDestinationHasSize, Conflict.DestinationSizeBytes, MountShortcuts);
     if (pConflictSourceLabel)
-        pConflictSourceLabel->sText =
-            BuildConflictSideText("SOURCE", Conflict.SourcePath, Conflict.SourceDate, Conflict.bSourceHasSize,
-                                  Conflict.SourceSizeBytes, MountShortcuts);
+        pConflictSourceLabel->sText = ConflictSourceText;
     if (pConflictDestinationLabel)
-        pConflictDestinationLabel->sText =
-            BuildConflictSideText("DESTINATION", Conflict.DestinationPath, Conflict.DestinationDate,
-                                  Conflict.bDestinationHasSize, Conflict.DestinationSizeBytes, MountShortcuts);
+        pConflictDestinationLabel->sText = ConflictDestinationText;
+    ConflictFitWidthPx = ConflictFitHeightPx = -1.0;
     if (pPromptConfirmButton)
         pPromptConfirmButton->sText = "Overwrite";
     if (pPromptInput)

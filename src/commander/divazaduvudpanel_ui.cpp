@@ -28,6 +28,7 @@
 #include "widgets/glprogressbar.h"
 #include "widgets/glscrollbarv.h"
 #include "widgets/gltextinput.h"
+#include "ui/glutf8.h"
 
 namespace {
 
@@ -1003,11 +1004,49 @@ void DIVazaduvudPanel::RunFrameOverlays(double DeltaX, double DeltaY)
     RenderTransferProgressGear(DeltaX, DeltaY);
 }
 
+bool DIVazaduvudPanel::FitConflictDetails()
+{
+    TTF* Font = p && p->pRend ? p->pRend->pTTF : nullptr;
+    if (!Font || !p->pCoreSDL || !pConflictSourceLabel || !pConflictDestinationLabel ||
+        !pConflictSourceLabel->bVisible)
+        return false;
+    const double W = std::max(p->pCoreSDL->Width, 1), H = std::max(p->pCoreSDL->Height, 1);
+    GLLabel& Sample = *pConflictSourceLabel;
+    const double WidthPx = std::fabs(Sample.LX2 - Sample.LX1) * W / 2.0;
+    const double HeightPx = std::fabs(Sample.LY1 - Sample.LY2) * H / 2.0;
+    if (WidthPx <= 1.0 || HeightPx <= 1.0 ||
+        (std::fabs(WidthPx - ConflictFitWidthPx) < 0.5 && std::fabs(HeightPx - ConflictFitHeightPx) < 0.5))
+        return false;
+    ConflictFitWidthPx = WidthPx, ConflictFitHeightPx = HeightPx;
+    constexpr int kLargestPx = 20, kSmallestPx = 10;
+    const std::pair<GLLabel*, const std::string*> Sides[] = {{pConflictSourceLabel, &ConflictSourceText},
+                                                             {pConflictDestinationLabel, &ConflictDestinationText}};
+    for (const auto& [Label, Full] : Sides) {
+        const std::vector<std::string> Lines = SplitLabelLines(*Full);
+        const double Room = std::fabs(Label->LY1 - Label->LY2) * H / 2.0 - 2.0 * Label->PaddingPx;
+        int Px = kLargestPx;
+        while (Px > kSmallestPx && 1.15 * Font->GetCellHeight(Px) * double(Lines.size()) > Room)
+            --Px;
+        Label->FontPx = Px;
+        const double Across = std::fabs(Label->LX2 - Label->LX1) * W / 2.0 - 2.0 * Label->PaddingPx;
+        const int Cells = int(std::floor(Across / std::max(Font->GetCellWidth(Px), 1)));
+        std::string Text;
+        for (const std::string& Line : Lines)
+            Text += (Text.empty() ? "" : "\n") + GLUtf8::ElideMiddle(Line, Cells);
+        Label->sText = Text;
+    }
+    return true;
+}
+
 void DIVazaduvudPanel::Render(double OffsetX1, double OffsetY1, double OffsetX2, double OffsetY2, double DeltaX,
                               double DeltaY)
 {
     RunFrameUpdates();
+    FitConflictDetails();
     GLPanel::Render(OffsetX1, OffsetY1, OffsetX2, OffsetY2, DeltaX, DeltaY);
+    // Laid out afresh: a label of another size is fitted for the next frame.
+    if (FitConflictDetails() && p && p->pRend)
+        p->pRend->invalidateFullFrame(RenderDamageReason::Unknown);
     RunFrameOverlays(DeltaX, DeltaY);
 }
 

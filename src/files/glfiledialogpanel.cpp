@@ -20,7 +20,8 @@
 namespace {
 
 constexpr int kFontPx = 22;
-const std::vector<double> kColumnFractions = {0.48, 0.12, 0.15, 0.25};
+// The date column holds "YYYY-MM-DD HH:MM" whole beside the scroll bar.
+const std::vector<double> kColumnFractions = {0.46, 0.10, 0.14, 0.30};
 
 void FixFont(GLLabel* pLabel)
 {
@@ -131,6 +132,8 @@ bool GLFileDialogPanel::Init()
     pTableModel = std::make_shared<GLTableModel>();
     pTableModel->SetHeaders({"Name", "Type", "Size", "Modified"});
     pTable->SetModel(pTableModel);
+    // Again now that the four columns exist: before, the fractions fell back to equal ones.
+    pTable->SetColumnFractions(kColumnFractions);
     pTable->SignalRowSelected.connect([this](int) {
         if (!bSyncingUi)
             SyncSelectionFromTable();
@@ -142,6 +145,10 @@ bool GLFileDialogPanel::Init()
     StyleLabel(pHintLabel, false, false);
     pHintLabel->Alignment = GLLabel::AlignCenter;
     FixFont(pHintLabel);
+    // A long path or a narrow dialog: the line ends in "..." rather than running under the
+    // label's edges.
+    pStatusLabel->bElideLines = true;
+    pHintLabel->bElideLines = true;
 
     SyncSelectionModeLabels();
     SetTabFocusOrder({pLocationInput, pRootButton, pHomeButton, pUpButton, pRefreshButton, pOpenButton,
@@ -217,6 +224,8 @@ void GLFileDialogPanel::StyleTable(GLTable* pTarget) const
     pTarget->HeaderHeightPx = 36.0;
     pTarget->RowHeightPx = 38.0;
     pTarget->SetColumnFractions(kColumnFractions);
+    // A long name ends in "..." inside its column.
+    pTarget->bElideCellText = true;
 }
 
 // ----

@@ -60,6 +60,10 @@ bool DOZazWindow::Init()
     StatusBarHeightPx = 36.0;
     MinWidthPx = 1100.0;
     MinHeightPx = 720.0;
+    // Six panels side by side: as much of the screen as the desktop gives a new window, so
+    // that the process names keep more than their first letters.
+    DefaultWidthPx = 1600.0;
+    DefaultHeightPx = 1000.0;
 
     if (!TelemetryService) {
         OwnedTelemetryService = std::make_unique<DesktopSystemTelemetryService>();

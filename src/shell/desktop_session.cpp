@@ -15,6 +15,8 @@ constexpr double kDefaultHeightPx = 360.0, kMaxDefaultHeightPx = 640.0;
 // Each further window opens this far right and down, wrapping after kCascadeSteps.
 constexpr double kCascadePx = 32.0;
 constexpr int kCascadeSteps = 8;
+// Kept free above and below a window as large as the usable area allows.
+constexpr double kUsableMarginPx = 8.0;
 
 } // namespace
 
@@ -94,14 +96,19 @@ void DesktopSession::PlaceNew(GLWindow& Window) const
 {
     const double W = p && p->pCoreSDL ? std::max(p->pCoreSDL->Width, 1) : 1;
     const double H = p && p->pCoreSDL ? std::max(p->pCoreSDL->Height, 1) : 1;
-    const double WidthPx = std::min(std::clamp(W * 0.5, kDefaultWidthPx, kMaxDefaultWidthPx), W * 0.92);
-    const double HeightPx = std::min(std::clamp(H * 0.5, kDefaultHeightPx, kMaxDefaultHeightPx), H * 0.8);
-
-    // Centre of the area between the top panel and the global status bar.
+    // The area between the top panel and the global status bar.
     const double PanelPx = App.bTopPanelVisible ? App.GetTopPanelHeightPx() : 0.0;
     const double BarPx = App.GetGlobalStatusBarRenderedHeightPx();
     const double TopPx = PanelPx + (App.bGlobalStatusBarAtTop ? BarPx : 0.0);
     const double BottomPx = App.bGlobalStatusBarAtTop ? 0.0 : BarPx;
+    // A window that asks for more room gets it, up to the usable area less a margin.
+    const double UsableHeightPx = std::max(H - TopPx - BottomPx - 2.0 * kUsableMarginPx, 1.0);
+    const double WidthPx = std::min(
+        std::max({std::clamp(W * 0.5, kDefaultWidthPx, kMaxDefaultWidthPx), Window.DefaultWidthPx, Window.MinWidthPx}),
+        W * 0.92);
+    const double HeightPx = std::min(std::max({std::clamp(H * 0.5, kDefaultHeightPx, kMaxDefaultHeightPx),
+                                               Window.DefaultHeightPx, Window.MinHeightPx}),
+                                     Window.DefaultHeightPx > 0.0 ? UsableHeightPx : std::min(H * 0.8, UsableHeightPx));
     const double CentreXPx = W * 0.5;
     const double CentreYPx = TopPx + (H - TopPx - BottomPx) * 0.5;
 

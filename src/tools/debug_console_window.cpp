@@ -89,6 +89,9 @@ bool DebugConsoleWindow::Init()
     StatusBarHeightPx = 24.0;
     MinWidthPx = 820.0;
     MinHeightPx = 500.0;
+    // Room for the message column beside the time, frame, level and category columns.
+    DefaultWidthPx = 1200.0;
+    DefaultHeightPx = 680.0;
 
     const int B = kBaseChildID;
     pSearch = Place(EmplaceChild<GLSearchBox>(B + 1, B + 1), 0.02, 0.035, 0.42, 0.095);

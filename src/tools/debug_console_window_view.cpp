@@ -116,7 +116,7 @@ size_t LayOutColumns(const Log::Entry& Entry, bool bShowTime, bool bShowSeverity
     if (bShowCategory) {
         std::string Shown = "[" + Entry.Category + "] ";
         if (Shown.size() > 22)
-            Shown = DebugConsoleWindow::CutUtf8(Shown, 20) + "] ";
+            Shown = DebugConsoleWindow::CutUtf8(Shown, 17) + "...] ";
         Add(Column::Category, std::move(Shown), 22, true);
     }
     return Cell;

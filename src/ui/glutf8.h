@@ -181,6 +181,22 @@ inline int DisplayWidth(const std::string& text)
     return DisplayWidth(text, 0, -1);
 }
 
+// The byte index after the longest start of the text that takes at most maxColumns cells.
+inline int PrefixEnd(const std::string& text, int maxColumns)
+{
+    const int End = static_cast<int>(text.size());
+    int Index = 0;
+    int Width = 0;
+    while (Index < End) {
+        const int Cells = CellWidth(DecodeCodepoint(text, Index, End));
+        if (Width + Cells > maxColumns)
+            break;
+        Width += Cells;
+        Index = NextIndex(text, Index, End);
+    }
+    return Index;
+}
+
 // The text cut to at most maxColumns cells; with ellipsis (and more than 2 columns) the cut
 // text ends in "...". A wide character that would not fit whole is left out.
 inline std::string TruncateToWidth(const std::string& text, int maxColumns, bool ellipsis)
@@ -193,20 +209,39 @@ inline std::string TruncateToWidth(const std::string& text, int maxColumns, bool
         return text;
     const bool bEllipsis = ellipsis && maxColumns > 2;
     const int Content = maxColumns - (bEllipsis ? 3 : 0);
-    const int End = static_cast<int>(text.size());
-    int Index = 0;
-    int Width = 0;
-    while (Index < End) {
-        const int Cells = CellWidth(DecodeCodepoint(text, Index, End));
-        if (Width + Cells > Content)
-            break;
-        Width += Cells;
-        Index = NextIndex(text, Index, End);
-    }
-    std::string Result = text.substr(0, static_cast<size_t>(Index));
+    std::string Result = text.substr(0, static_cast<size_t>(PrefixEnd(text, Content)));
     if (bEllipsis)
         Result += "...";
     return Result;
+}
+
+// The text cut to at most maxColumns cells by leaving out its middle, marked by "...": for
+// paths, whose start and file name both matter. The end keeps two thirds of the room. At
+// most 3 columns: TruncateToWidth.
+inline std::string ElideMiddle(const std::string& text, int maxColumns)
+{
+    if ((maxColumns > 0 && text.size() <= static_cast<size_t>(maxColumns)) || DisplayWidth(text) <= maxColumns)
+        return text;
+    if (maxColumns <= 3)
+        return TruncateToWidth(text, maxColumns, false);
+    const int Room = maxColumns - 3;
+    const int HeadRoom = Room / 3, TailRoom = Room - HeadRoom;
+    const int End = static_cast<int>(text.size());
+    const int Head = PrefixEnd(text, HeadRoom);
+    // The tail, walked back from the end a character at a time.
+    int Tail = End;
+    int Width = 0;
+    while (Tail > Head) {
+        int Start = Tail - 1;
+        while (Start > 0 && detail::IsContinuation(detail::ByteAt(text, Start)))
+            --Start;
+        const int Cells = CellWidth(DecodeCodepoint(text, Start, End));
+        if (Width + Cells > TailRoom)
+            break;
+        Width += Cells;
+        Tail = Start;
+    }
+    return text.substr(0, static_cast<size_t>(Head)) + "..." + text.substr(static_cast<size_t>(Tail));
 }
 
 } // namespace GLUtf8

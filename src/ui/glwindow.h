@@ -307,6 +307,9 @@ public:
     double BorderWidth = 20.0;
     double ResizeHandlePx = 8.0;
     double MinWidthPx = 0.0, MinHeightPx = 0.0;
+    // The size a new window opens at when the screen has room (0: the desktop's choice, which
+    // these only enlarge); never beyond the usable area.
+    double DefaultWidthPx = 0.0, DefaultHeightPx = 0.0;
     // After a touch the border shows for BorderAutoHideDelaySec seconds.
     bool bBorderAutoHideEnabled = false;
     double BorderAutoHideDelaySec = 5.0;

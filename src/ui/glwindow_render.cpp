@@ -128,7 +128,9 @@ void DrawTitleText(const GLWindow& Window, double OX, double OY)
     // Still too long at the smallest size: cut with "..." rather than run under the border.
     const int Columns = int(std::floor(Avail / std::max(1, Font->GetCellWidth(Size)) + 1e-6));
     const std::string Title = GLUtf8::TruncateToWidth(Window.sTitleBarText, Columns, true);
-    Font->Text3DC(Title.c_str(), float(0.5 * (Left + Right)), float(Window.Y1 - 0.5 * TH - BY + OY), 0.0f, Size,
+    // Centred in the part of the bar the widgets leave uncovered: the bar starts below the
+    // top border, the widgets th below the window's top (GetChildContentRect).
+    Font->Text3DC(Title.c_str(), float(0.5 * (Left + Right)), float(Window.Y1 - 0.5 * (TH + BY) + OY), 0.0f, Size,
                   *Window.pTitleBarTextColor);
 }
 

@@ -190,10 +190,8 @@ public:
     // Thick straight lines are bars too (borders, separators).
     bool drawLine(float X1, float Y1, float X2, float Y2, const GLColor& Color, float Width) override
     {
-        if (Frame && Color.Alpha >= 0.99f && Width > 3.0f && p && p->pCoreSDL && (X1 == X2 || Y1 == Y2)) {
-            const float HalfX = Width / float(p->pCoreSDL->Width), HalfY = Width / float(p->pCoreSDL->Height);
-            Note(std::min(X1, X2) - HalfX, std::max(Y1, Y2) + HalfY, std::max(X1, X2) + HalfX, std::min(Y1, Y2) - HalfY);
-        }
+        if (Frame && Color.Alpha >= 0.99f && Width > 3.0f)
+            NoteBar(X1, Y1, X2, Y2, Width);
         return GLRend::drawLine(X1, Y1, X2, Y2, Color, Width);
     }
 
@@ -230,6 +228,14 @@ public:
 private:
     float Stencil[4] = {};
     bool bStencil = false;
+
+    void NoteBar(float X1, float Y1, float X2, float Y2, float Width)
+    {
+        if (!p || !p->pCoreSDL || !(X1 == X2 || Y1 == Y2))
+            return;
+        const float HalfX = Width / float(p->pCoreSDL->Width), HalfY = Width / float(p->pCoreSDL->Height);
+        Note(std::min(X1, X2) - HalfX, std::max(Y1, Y2) + HalfY, std::max(X1, X2) + HalfX, std::min(Y1, Y2) - HalfY);
+    }
 
     void Note(float X1, float YTop, float X2, float YBottom)
     {

@@ -95,6 +95,29 @@ TEST(headers, TruncateToWidth)
         EXPECT_EQ(GLUtf8::TruncateToWidth(C.Text, C.Columns, C.bEllipsis), C.Result) << C.Name;
 }
 
+// A path cut in its middle keeps its start and, with two thirds of the room, its file name.
+TEST(headers, ElideMiddle)
+{
+    struct Case
+    {
+        const char* Name;
+        std::string Text;
+        int Columns;
+        std::string Result;
+    };
+    const std::string Cjk = kIdeograph + kIdeograph + kIdeograph + kIdeograph;
+    const Case Cases[] = {
+        {"fits", "/home/a.pdf", 11, "/home/a.pdf"},
+        {"start and end", "/home/user/projects/report.pdf", 15, "/hom...port.pdf"},
+        {"too narrow for the mark", "/home/user", 3, "/ho"},
+        {"wide characters stay whole", "a" + Cjk + "b", 7, "a..." + kIdeograph + "b"},
+    };
+    for (const Case& C : Cases) {
+        EXPECT_EQ(GLUtf8::ElideMiddle(C.Text, C.Columns), C.Result) << C.Name;
+        EXPECT_LE(GLUtf8::DisplayWidth(GLUtf8::ElideMiddle(C.Text, C.Columns)), C.Columns) << C.Name;
+    }
+}
+
 TEST(headers, DecodingRules)
 {
     EXPECT_EQ(GLUtf8::DecodeCodepoint(kEmoji, 0, 4), 0x1F600u);

@@ -3,7 +3,8 @@
 // lists the rest), the window menu (never taller than the screen between the panel and the
 // status bar; every registered window reachable with the wheel and the mouse, and with the
 // arrow and page keys; Escape closes it), the global status bar (the focused window's title,
-// the menu's own while it has the focus, never a raw id; a long title elided) and the toasts.
+// the menu's own while it has the focus, never a raw id; a long title elided), the toasts,
+// and a restored window larger than the screen.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "shell/desktop_tarvik.h"
 #include "shell/global_status_bar.h"
 #include "shell/toast_stack.h"
+#include "shell/window_state_file.h"
 #include "shell/top_panel.h"
 #include "ui/glwindow.h"
 #include "widgets/glcontextmenu.h"
@@ -226,6 +228,28 @@ TEST_P(desktop_surfaces, ToastsFitTheCorner)
     if (Size.W == 1280) {
         EXPECT_TRUE(Probe.SavePng(Artifact("toasts")));
     }
+}
+
+// A window saved on a larger screen comes back inside this one's usable area, whole.
+TEST_P(desktop_surfaces, RestoredWindowsAreClampedToTheScreen)
+{
+    const Screen Size = GetParam();
+    WindowProbe Probe(Size.W, Size.H);
+    ASSERT_TRUE(Probe.Ok()) << Probe.ErrorText();
+    SavedWindow Huge;
+    Huge.Name = "Debug Console";
+    Huge.X1 = -1.6, Huge.Y1 = 1.4, Huge.X2 = 2.2, Huge.Y2 = -1.9; // 3,800 x 3,300 px of a 4K screen
+    ASSERT_EQ(Probe.Session().Restore({Huge}), 1u);
+    GLWindow* Window = Probe.Session().Find("Debug Console");
+    ASSERT_NE(Window, nullptr);
+    Probe.Settle(100);
+    const tarvik_test::PixelRectF Rect = Probe.WindowRect(*Window);
+    EXPECT_GE(Rect.Left, -0.5f);
+    EXPECT_LE(Rect.Right, Size.W + 0.5f);
+    EXPECT_GE(Rect.Top, UsableTopPx(Probe.Desktop()) - 0.5);
+    EXPECT_LE(Rect.Bottom, UsableBottomPx(Probe.Desktop(), Size.H) + 0.5);
+    const auto Problems = AuditTextLayout(Probe.Draw(), Rect);
+    EXPECT_TRUE(Problems.empty()) << ProblemLines(Problems);
 }
 
 INSTANTIATE_TEST_SUITE_P(screens, desktop_surfaces,

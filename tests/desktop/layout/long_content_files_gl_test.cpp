@@ -15,9 +15,12 @@
 
 #include "commander/commander_window.h"
 #include "commander/divazaduvudpanel.h"
+#include "commander/divazaduvudtransfer.h"
 #include "files/file_browser_window.h"
+#include "files/glfiledialogpanel.h"
 #include "files/glfilesystembrowser.h"
 #include "long_content.h"
+#include "video/media_bin_window.h"
 #include "widgets/gllabel.h"
 
 namespace {
@@ -79,6 +82,83 @@ const bool kFileBrowserFillerAdded =
         ASSERT_NE(Browser->GetBrowser(), nullptr);
         Browser->GetBrowser()->OpenDirectory(MakeLongFilesFolder(Probe.Home()));
     });
+
+// The Commander's F5 question on a 60-character file of the deep folder, and its question
+// when a copy meets a file already there: two long paths, their dates and sizes.
+const std::string kConflictName = LongFilesName("quarterly-report-of-the-northern-region-revision", 7, ".pdf");
+
+void SelectLongFile(DIVazaduvudPanel& Panel, const std::string& Name)
+{
+    DIVazaduvudListView& List = *Panel.LeftPane.pListView;
+    int Row = -1;
+    for (size_t i = 0; i < List.GetRows().size(); ++i)
+        if (fs::path(List.GetRows()[i].PathText).filename() == Name)
+            Row = int(i);
+    ASSERT_GE(Row, 0) << "the folder was not listed";
+    List.SetSelectedIndex(Row, true);
+}
+
+const bool kCommanderCopyState =
+    layout_test::AddState("Commander", "copy-question", [](WindowProbe& Probe, GLWindow& Window) {
+        NavigateCommander(Window, MakeLongFilesFolder(Probe.Home()));
+        Probe.Settle();
+        DIVazaduvudPanel& Panel = *static_cast<CommanderWindow&>(Window).GetPanel();
+        SelectLongFile(Panel, kConflictName);
+        Panel.BeginCopyPrompt();
+        ASSERT_EQ(Panel.ActivePrompt, DIVazaduvudPromptMode::Copy);
+    });
+
+const bool kCommanderConflictState =
+    layout_test::AddState("Commander", "conflict-question", [](WindowProbe& Probe, GLWindow& Window) {
+        const std::string Folder = MakeLongFilesFolder(Probe.Home());
+        NavigateCommander(Window, Folder);
+        Probe.Settle();
+        DIVazaduvudPanel& Panel = *static_cast<CommanderWindow&>(Window).GetPanel();
+        DIVazaduvudTransferConflict Conflict;
+        Conflict.Kind = DIVazaduvudTransferConflictKind::File;
+        Conflict.SourcePath = Folder + "/" + kConflictName;
+        Conflict.DestinationPath =
+            Probe.Home() + "/Backups/" + LongFilesName("backups-of-the-northern-region-kept-for-the-auditors", 1, "") +
+            "/" + kConflictName;
+        Conflict.SourceDate = "2026-12-28 20:19:02";
+        Conflict.DestinationDate = "2025-01-03 07:45:59";
+        Conflict.bSourceHasSize = Conflict.bDestinationHasSize = true;
+        Conflict.SourceSizeBytes = (std::uintmax_t(1) << 40) - (std::uintmax_t(1) << 27);
+        Conflict.DestinationSizeBytes = std::uintmax_t(47) << 30;
+        Panel.OpenTransferConflictPrompt(Conflict);
+        ASSERT_EQ(Panel.ActivePrompt, DIVazaduvudPromptMode::TransferFileConflict);
+    });
+
+// The file dialog (here the media bin's, in a window of its own) on the deep folder, in its
+// file and folder modes.
+GLWindow* MediaBinDialog(WindowProbe& Probe, GLWindow& Window)
+{
+    return Probe.Desktop().GetWindow(static_cast<MediaBinWindow&>(Window).DialogWindowId());
+}
+
+void OpenLongFileDialog(WindowProbe& Probe, GLWindow& Window, GLFileDialogPanel::SelectionMode Mode)
+{
+    auto* Bin = dynamic_cast<MediaBinWindow*>(&Window);
+    ASSERT_NE(Bin, nullptr);
+    const std::string Folder = MakeLongFilesFolder(Probe.Home());
+    Bin->OpenFileDialog(Folder + "/" + kConflictName);
+    GLWindow* Host = MediaBinDialog(Probe, Window);
+    ASSERT_NE(Host, nullptr);
+    GLFileDialogPanel* Dialog = nullptr;
+    for (const auto& [Key, Child] : Host->GLChildWindowMap)
+        Dialog = Dialog ? Dialog : dynamic_cast<GLFileDialogPanel*>(Child.get());
+    ASSERT_NE(Dialog, nullptr);
+    Dialog->SetSelectionMode(Mode);
+}
+
+const bool kFileDialogState = layout_test::AddDialogState(
+    "Media Bin", "file-dialog",
+    [](WindowProbe& Probe, GLWindow& Window) { OpenLongFileDialog(Probe, Window, GLFileDialogPanel::OpenFile); },
+    MediaBinDialog);
+const bool kFolderDialogState = layout_test::AddDialogState(
+    "Media Bin", "file-dialog-select-folder",
+    [](WindowProbe& Probe, GLWindow& Window) { OpenLongFileDialog(Probe, Window, GLFileDialogPanel::SelectFolder); },
+    MediaBinDialog);
 
 // On the narrowest screen, every size and date of the rows in view is drawn whole (the
 // columns are sized to them) while the long names give way with "...".
@@ -165,14 +245,9 @@ TEST(files_long_content, CommanderCopyQuestionIsLegible)
         NavigateCommander(*Window, Folder);
         Probe.Settle();
         DIVazaduvudPanel& Panel = *static_cast<CommanderWindow*>(Window)->GetPanel();
-        DIVazaduvudListView& List = *Panel.LeftPane.pListView;
-        const std::string Name = LongFilesName("quarterly-report-of-the-northern-region-revision", 7, ".pdf");
-        int Row = -1;
-        for (size_t i = 0; i < List.GetRows().size(); ++i)
-            if (fs::path(List.GetRows()[i].PathText).filename() == Name)
-                Row = int(i);
-        ASSERT_GE(Row, 0) << "the folder was not listed";
-        List.SetSelectedIndex(Row, true);
+        SelectLongFile(Panel, kConflictName);
+        if (HasFatalFailure())
+            return;
         Panel.BeginCopyPrompt();
         ASSERT_EQ(Panel.ActivePrompt, DIVazaduvudPromptMode::Copy);
         Probe.Settle(200);

@@ -81,4 +81,11 @@ void FillRipper(WindowProbe& Probe, GLWindow& Window)
 
 const bool kRipperLongContent = layout_test::AddLongContent("cd_ripper", FillRipper);
 
+// The settings tab after the drives, with the long output folder and naming template.
+const bool kRipperSettingsState = layout_test::AddState("cd_ripper", "settings", [](WindowProbe& Probe, GLWindow& Window) {
+    FillRipper(Probe, Window);
+    auto& Ripper = static_cast<AudioCDRipperWindow&>(Window);
+    Ripper.SelectTab(static_cast<int>(Ripper.Drives.size()));
+});
+
 } // namespace

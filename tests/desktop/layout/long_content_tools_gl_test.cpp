@@ -6,7 +6,9 @@
 
 #include "core/log.h"
 #include "long_content.h"
+#include "tools/debug_console_window.h"
 #include "tools/glterminalwindow.h"
+#include "widgets/gltogglebutton.h"
 
 namespace {
 
@@ -32,12 +34,23 @@ const bool kTerminalFillerAdded = layout_test::AddLongContent(
         Terminal->GetView()->ProcessBytes(Bytes.data(), Bytes.size());
     });
 
-const bool kConsoleFillerAdded = layout_test::AddLongContent(
-    "Debug Console", [](tarvik_test::WindowProbe&, GLWindow&) {
-        const LogLevel Levels[] = {LogLevel::Debug, LogLevel::Info, LogLevel::Warning, LogLevel::Error};
-        for (int Index = 0; Index < 400; ++Index)
-            Log::Get().Write(Levels[Index % 4], Index % 3 ? "layout.filler.with-a-long-category-name" : "layout",
-                             LongLine(Index));
+void FillConsole(tarvik_test::WindowProbe&, GLWindow&)
+{
+    const LogLevel Levels[] = {LogLevel::Debug, LogLevel::Info, LogLevel::Warning, LogLevel::Error};
+    for (int Index = 0; Index < 400; ++Index)
+        Log::Get().Write(Levels[Index % 4], Index % 3 ? "layout.filler.with-a-long-category-name" : "layout",
+                         LongLine(Index));
+}
+
+const bool kConsoleFillerAdded = layout_test::AddLongContent("Debug Console", FillConsole);
+
+// The same log with word wrap on: every message on as many rows as it takes.
+const bool kConsoleWrappedState =
+    layout_test::AddState("Debug Console", "long-wrapped", [](tarvik_test::WindowProbe& Probe, GLWindow& Window) {
+        FillConsole(Probe, Window);
+        auto* Wrap = dynamic_cast<GLToggleButton*>(Window.GetChild(DebugConsoleWindow::kBaseChildID + 11));
+        ASSERT_NE(Wrap, nullptr);
+        Wrap->SetChecked(true, true);
     });
 
 } // namespace

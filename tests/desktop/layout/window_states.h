@@ -26,6 +26,9 @@ class GLWindow;
 namespace layout_test {
 
 using Filler = std::function<void(tarvik_test::WindowProbe& Probe, GLWindow& Window)>;
+// The window a state shows when it is not the registered window itself (a dialog in a
+// window of its own): the audit draws it alone.
+using FrontWindow = std::function<GLWindow*(tarvik_test::WindowProbe& Probe, GLWindow& Window)>;
 
 struct WindowState
 {
@@ -34,6 +37,7 @@ struct WindowState
     Filler Enter;
     // Frames run after Enter before the audit.
     int SettleMs = 600;
+    FrontWindow Front;
 };
 
 inline std::vector<WindowState>& StateRows()
@@ -44,7 +48,14 @@ inline std::vector<WindowState>& StateRows()
 
 inline bool AddState(const std::string& Window, const std::string& State, Filler Enter, int SettleMs = 600)
 {
-    StateRows().push_back(WindowState{Window, State, std::move(Enter), SettleMs});
+    StateRows().push_back(WindowState{Window, State, std::move(Enter), SettleMs, {}});
+    return true;
+}
+
+// A state shown in a window of its own (Front finds it once Enter has run).
+inline bool AddDialogState(const std::string& Window, const std::string& State, Filler Enter, FrontWindow Front)
+{
+    StateRows().push_back(WindowState{Window, State, std::move(Enter), 600, std::move(Front)});
     return true;
 }
 

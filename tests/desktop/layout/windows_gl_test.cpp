@@ -60,6 +60,7 @@ struct Case
     std::string State;
     layout_test::Filler Enter;
     int SettleMs = 600;
+    layout_test::FrontWindow Front;
     ScreenSize Size;
 };
 
@@ -67,13 +68,13 @@ std::vector<Case> AllCases()
 {
     std::vector<Case> Cases;
     for (const std::string& Name : WindowProbe::RegisteredNames()) {
-        std::vector<layout_test::WindowState> States = {{Name, "opened", {}, 0}, {Name, "maximized", {}, 200}};
+        std::vector<layout_test::WindowState> States = {{Name, "opened", {}, 0, {}}, {Name, "maximized", {}, 200, {}}};
         for (const layout_test::WindowState& Row : layout_test::StateRows())
             if (Row.Window == Name)
                 States.push_back(Row);
         for (const layout_test::WindowState& State : States)
             for (const ScreenSize& Size : kSizes)
-                Cases.push_back({Name, State.State, State.Enter, State.SettleMs, Size});
+                Cases.push_back({Name, State.State, State.Enter, State.SettleMs, State.Front, Size});
     }
     return Cases;
 }
@@ -122,7 +123,35 @@ TEST_P(windows, TextIsLegible)
             return;
     }
     Probe.Settle(C.SettleMs);
-    const auto Problems = AuditTextLayout(Probe.Draw(), Probe.WindowRect(*Window));
+    if (C.Front) {
+        // A dialog of its own, drawn alone: the windows under it are not its text.
+        GLWindow* Front = C.Front(Probe, *Window);
+        ASSERT_NE(Front, nullptr) << C.State << " shows no window";
+        for (std::uint64_t Id : Probe.Desktop().GetWindowIds())
+            if (GLWindow* Other = Probe.Desktop().GetWindow(Id); Other && Other != Front)
+                Other->bVisible = false;
+        Window = Front;
+    }
+    const tarvik_test::FrameText Frame = Probe.Draw();
+    const auto Problems = AuditTextLayout(Frame, Probe.WindowRect(*Window));
+    if (Window->bHasTitleBar && !Window->sTitleBarText.empty()) {
+        // The title shows whole or elided, above the widgets (which may cover the bar's foot).
+        double CX1 = 0, CTop = 0, CX2 = 0, CBottom = 0;
+        Window->GetChildContentRect(CX1, CTop, CX2, CBottom);
+        const float ContentTopPx = float((1.0 - CTop) * 0.5 * C.Size.H);
+        const std::string& Title = Window->sTitleBarText;
+        const auto Shown = std::find_if(Frame.Runs.begin(), Frame.Runs.end(), [&](const tarvik_test::TextRunBox& Run) {
+            if (Run.Text == Title)
+                return true;
+            const size_t Mark = Run.Text.size() >= 3 ? Run.Text.size() - 3 : 0;
+            return tarvik_test::EndsInElisionMark(Run.Text) && Title.compare(0, Mark, Run.Text, 0, Mark) == 0;
+        });
+        if (Shown == Frame.Runs.end()) {
+            ADD_FAILURE() << "the title \"" << Title << "\" is not drawn";
+        } else {
+            EXPECT_LE(Shown->Bottom, ContentTopPx + 1.0f) << "the title \"" << Title << "\" runs under the widgets";
+        }
+    }
     if (IsNotYetLegible(C.Name, C.State, C.Size.W)) {
         if (!Problems.empty()) {
             std::cout << C.Name << " " << C.State << " (not yet legible):" << tarvik_test::ProblemLines(Problems)

@@ -231,7 +231,9 @@ TEST_F(view, RowsAreDrawnAsColouredColumns)
             EXPECT_TRUE(widgets_test::SameColour(Run.Colour, GLColor(1.0f, 0.84f, 0.35f, 1.0f)));
         }
     }
-    EXPECT_EQ(Categories, (std::vector<std::string>{"[" + std::string(19, 'c') + "] ", "[" + std::string(19, 'd') + "] ",
+    // Cut categories end in "..." within the column's 22 bytes; one that fits is whole.
+    EXPECT_EQ(Categories, (std::vector<std::string>{"[" + std::string(16, 'c') + "...] ",
+                                                    "[" + std::string(16, 'd') + "...] ",
                                                     "[" + std::string(19, 'e') + "] "}));
     EXPECT_EQ(Frames.size(), 3u);
     EXPECT_EQ(Levels.size(), 1u);
@@ -585,8 +587,8 @@ TEST_F(view, ColumnCutsKeepUtf8CharactersWhole)
     DebugConsoleWindow& W = Open();
     DrawConsole();
     ASSERT_EQ(A::CachedCategoryRuns(W).size(), 1u);
-    // "[" and nine é (19 bytes): the twentieth byte would split the tenth.
-    EXPECT_EQ(A::CachedCategoryRuns(W)[0].Text, "[" + Accents.substr(0, 18) + "] ");
+    // "[" and eight é (17 bytes) before the dots: the eighteenth byte would split the ninth.
+    EXPECT_EQ(A::CachedCategoryRuns(W)[0].Text, "[" + Accents.substr(0, 16) + "...] ");
     // Wider than its column without word wrap: one row, whole characters, then the dots.
     ASSERT_EQ(A::CachedMessageRuns(W)[2].size(), 1u);
     std::string Message = A::CachedMessageRuns(W)[2][0].Text;
