@@ -178,7 +178,7 @@ TEST_F(settings, EverySaveKeepsForeignTopLevelKeysAndOnlyItsOwnSessionMembers)
     EXPECT_EQ(File["schema_version"], 1);
     EXPECT_EQ(File["additional_roots"], json::array()) << "an empty list stays present";
     EXPECT_EQ(File["fps_limit"], 144) << "the session's limit is also the top-level one";
-    EXPECT_EQ(File["session"].size(), 26u);
+    EXPECT_EQ(File["session"].size(), 28u); // with the window's saved width and height
     EXPECT_FALSE(File["session"].contains("legacy"));
     EXPECT_EQ(File["session"]["version"], 1);
     EXPECT_EQ(al::LoadAssetLibraryFpsLimit(), 144u);

@@ -37,13 +37,7 @@ TEST(lifecycle, TheProgramsPartsStartDrawAndShutDownInItsOrder)
     const std::string StateFile = Dir / "state/window-state.json";
 
     std::string Error;
-    ASSERT_TRUE(sdl_compat::InitVideo(&Error)) << Error;
-    sdl_compat::GLWindowSpec Spec;
-    Spec.Title = "tarvik lifecycle";
-    Spec.Width = 800;
-    Spec.Height = 500;
-    Spec.Hidden = true;
-    sdl_compat::GLWindow Surface = sdl_compat::CreateGLWindow(Spec, &Error);
+    sdl_compat::GLWindow Surface = tarvik_test::OpenTestGLWindow("tarvik lifecycle", 800, 500, true, true, Error);
     ASSERT_TRUE(Surface) << Error;
 
     std::size_t Frames = 0;

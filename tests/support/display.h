@@ -7,6 +7,8 @@
 
 #include <sys/types.h>
 
+#include "platform/sdl_compat.h"
+
 namespace tarvik_test {
 
 class TestDisplay
@@ -29,5 +31,21 @@ private:
     std::string DisplayName;
     pid_t XvfbPid = -1;
 };
+
+// An SDL GL window titled Title of Width x Height on the test display, video started first;
+// empty, with Error set, when either fails.
+inline sdl_compat::GLWindow OpenTestGLWindow(const char* Title, int Width, int Height, bool bHidden,
+                                             bool bResizable, std::string& Error)
+{
+    if (!sdl_compat::InitVideo(&Error))
+        return {};
+    sdl_compat::GLWindowSpec Spec;
+    Spec.Title = Title;
+    Spec.Width = Width;
+    Spec.Height = Height;
+    Spec.Hidden = bHidden;
+    Spec.Resizable = bResizable;
+    return sdl_compat::CreateGLWindow(Spec, &Error);
+}
 
 } // namespace tarvik_test

@@ -80,13 +80,8 @@ TEST(screenshot, TwoWindowsDrawnByTheShellRenderer)
     ASSERT_TRUE(Display.Ok()) << Display.ErrorText();
     text_test::AssetsRoot Assets;
     std::string Error;
-    ASSERT_TRUE(sdl_compat::InitVideo(&Error)) << Error;
-    sdl_compat::GLWindowSpec Spec;
-    Spec.Title = "tarvik window screenshot";
-    Spec.Width = 1000;
-    Spec.Height = 600;
-    Spec.Resizable = false;
-    sdl_compat::GLWindow Surface = sdl_compat::CreateGLWindow(Spec, &Error);
+    sdl_compat::GLWindow Surface =
+        tarvik_test::OpenTestGLWindow("tarvik window screenshot", 1000, 600, false, false, Error);
     ASSERT_TRUE(Surface) << Error;
     int W = 0, H = 0;
     sdl_compat::GetDrawableSize(Surface, W, H);
