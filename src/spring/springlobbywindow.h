@@ -621,6 +621,8 @@ public:
     void DrawRect(double x1, double yTop, double x2, double yBottom, const GLColor& colour) const;
     // Bytes times the cell advance at px.
     double MeasureTextAdvance(const std::string& text, int px) const;
+    // Text as it fits Width at px: whole, or cut to whole characters ending in "…".
+    std::string FitText(const std::string& text, double Width, int px) const;
     double WrappedTextLineHeight(int px) const;
     // Half the font's cell at px (NDC, y): how far a line's text reaches above and below the
     // y it is drawn at. 0 without a font.

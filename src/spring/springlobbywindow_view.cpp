@@ -335,6 +335,14 @@ double SpringLobbyView::MeasureTextAdvance(const std::string& text, int px) cons
     return double(text.size()) * Cell;
 }
 
+std::string SpringLobbyView::FitText(const std::string& text, double Width, int px) const
+{
+    if (MeasureTextAdvance(text, px) <= Width + 1e-9)
+        return text;
+    const double Cell = std::max(MeasureTextAdvance("M", px), 1e-9);
+    return GLUtf8::TruncateToWidth(text, std::max(static_cast<int>(std::floor(Width / Cell + 1e-6)), 0), true);
+}
+
 double SpringLobbyView::WrappedTextLineHeight(int px) const
 {
     const double H = p && p->pCoreSDL ? std::max(1, p->pCoreSDL->Height) : 720.0;

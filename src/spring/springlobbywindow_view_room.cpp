@@ -131,108 +131,168 @@ void SpringLobbyView::DrawRoom(double x1, double yTop, double x2, double yBottom
     // 3.
     const RoomLayout L = ComputeRoomLayout(x1, yTop, x2, yBottom, LayoutScaleX, LayoutScaleY, RoomChatSplitRatio,
                                            p && p->pCoreSDL ? p->pCoreSDL->Width : 0);
-    const double t = yTop, xl = L.Xl, xi = L.Xi, W = L.W, S = L.S, P = L.P, sx = L.Sx;
+    const double t = yTop, xl = L.Xl, xi = L.Xi, W = L.W, S = L.S, sx = L.Sx;
     const std::vector<std::string> SideNames = Win.GetBattleSideNames();
     const std::string LocalSideLabel = Win.GetLocalSideName();
     int PlayerCount = 0, SpectatorCount = 0;
     for (const springlobby::BattleParticipant& Part : Participants)
         ++(Part.IsSpectator ? SpectatorCount : PlayerCount);
 
-    // 4. Header band.
+    // 4. Header band: two lines of text, taller than its usual 0.084 where the font needs it.
+    const double Line = 2.0 * HalfCellHeight(14), Cell = MeasureTextAdvance("M", 12);
+    const double y1 = t - 0.004 - std::max(0.022, Line / 2.0 + 0.004);
+    const double y2 = y1 - std::max(0.04, Line + 0.004);
+    const double hb = std::min(t - 0.088, y2 - Line / 2.0 - 0.004);
+    // How far the taller header and title band push the table down.
+    const double tb = std::max(0.042, Line + 0.006);
+    const double dh = t - 0.088 - hb, d = dh + tb - 0.042;
     const double xh = x1 + 0.485 * W;
-    DrawRect(x1, t - 0.004, xl, t - 0.088, HeaderFill);
+    DrawRect(x1, t - 0.004, xl, hb, HeaderFill);
     DrawLine(x1, t - 0.004, xl, t - 0.004, kBorder, 1.0);
-    DrawLine(x1, t - 0.088, xl, t - 0.088, kBorder, 1.0);
+    DrawLine(x1, hb, xl, hb, kBorder, 1.0);
 
-    // 5.
-    DrawText(Utf8Head(Battle.Title.empty() ? std::string("(untitled battle)") : Battle.Title, 36), x1 + 0.01,
-             t - 0.026, 14, kHot);
-    DrawText(Utf8Head("Host " + Battle.Host, 28), x1 + 0.01, t - 0.066, 12, kText);
-    DrawText("Players " + std::to_string(PlayerCount) + "/" + std::to_string(std::max(Battle.MaxPlayers, 0)), xh,
-             t - 0.026, 12, kText);
-    DrawText("Specs " + std::to_string(SpectatorCount), xh + 0.27, t - 0.026, 12, kDim);
+    // 5. Each cell after the one before it, all cut at the column's edge.
+    const auto HeaderText = [&](const std::string& Text, double x, double y, int px, const GLColor& Colour,
+                                double Right) {
+        const std::string Shown = FitText(Text, Right - x, px);
+        DrawText(Shown, x, y, px, Colour);
+        return x + MeasureTextAdvance(Shown, px) + 0.5 * Cell;
+    };
+    HeaderText(Battle.Title.empty() ? std::string("(untitled battle)") : Battle.Title, x1 + 0.01, y1, 14, kHot,
+               xh - Cell);
+    HeaderText("Host " + Battle.Host, x1 + 0.01, y2, 12, kText, xh - Cell);
+    double hx = HeaderText("Players " + std::to_string(PlayerCount) + "/" + std::to_string(std::max(Battle.MaxPlayers, 0)),
+                           xh, y1, 12, kText, xl);
+    hx = HeaderText("Specs " + std::to_string(SpectatorCount), std::max(hx, xh + 0.27), y1, 12, kDim, xl);
+    hx = std::max(hx, xh + 0.392);
     const bool bRunning = Win.BattleAlreadyRunning();
-    DrawText(bRunning ? "Running" : "Idle", xh, t - 0.068, 12, bRunning ? kText : kDim);
+    HeaderText(bRunning ? "Running" : "Idle", xh, y2, 12, bRunning ? kText : kDim, xl);
     // The longest age text, so the damage covers any number that replaces the one drawn.
-    RoomNetX1 = xh + 0.392, RoomNetYTop = t - 0.004, RoomNetYBottom = t - 0.088;
+    RoomNetX1 = std::min(hx, xl), RoomNetYTop = t - 0.004, RoomNetYBottom = hb;
     RoomNetX2 = std::max(xl, RoomNetX1 + MeasureTextAdvance("Net RX 0000000000000000s", 12));
     if (!State.Connected) {
-        DrawText("Net down", xh + 0.392, t - 0.026, 12, kRed);
+        HeaderText("Net down", RoomNetX1, y1, 12, kRed, xl);
     } else {
         const double Age = Win.Client.SecondsSinceLastReceive();
         RoomShownReceiveAge = LobbyRoomShownAge(Age);
         if (RoomShownReceiveAge < 0)
-            DrawText("Net RX ?", xh + 0.392, t - 0.026, 12, kText);
+            HeaderText("Net RX ?", RoomNetX1, y1, 12, kText, xl);
         else
-            DrawText("Net RX " + std::to_string(RoomShownReceiveAge) + "s", xh + 0.392, t - 0.026, 12,
-                     Age > 35.0 ? kHot : kText);
+            HeaderText("Net RX " + std::to_string(RoomShownReceiveAge) + "s", RoomNetX1, y1, 12,
+                       Age > 35.0 ? kHot : kText, xl);
     }
-    if (Win.RoomStateStale)
-        DrawText("Restoring", xh + 0.392, t - 0.068, 12, kRed);
 
-    // 6. Content cells; the renderer's font at the size DrawText uses up to 20.
-    const auto ContentCell = [&](const char* Label, const std::string& Value, bool bPresent, double x, double y) {
+    // 6. Content cells, each as wide as its longest text; the renderer's font at the size
+    // DrawText uses up to 20.
+    const double cw = std::max(0.086, MeasureTextAdvance("Eng NO", 20) + 0.012);
+    double cx = xh + std::max(0.11, MeasureTextAdvance("Running", 12) + Cell);
+    const auto ContentCell = [&](const char* Label, const std::string& Value, bool bPresent) {
         const bool bBlank = springlobby::TrimCopy(Value).empty();
-        DrawRect(x, y + 0.011, x + 0.086, y - 0.011, bPresent ? CellOk : (bBlank ? CellUnknown : CellMissing));
-        DrawText(std::string(Label) + " " + (bPresent ? "OK" : (bBlank ? "?" : "NO")), x + 0.006, y + 0.004, 20,
-                 bPresent ? kText : (bBlank ? kDim : kRed));
+        const double Right = std::min(cx + cw, xl);
+        if (Right - cx < 0.012)
+            return;
+        DrawRect(cx, y2 + 0.011, Right, y2 - 0.011, bPresent ? CellOk : (bBlank ? CellUnknown : CellMissing));
+        DrawText(FitText(std::string(Label) + " " + (bPresent ? "OK" : (bBlank ? "?" : "NO")), Right - cx - 0.012, 20),
+                 cx + 0.006, y2, 20, bPresent ? kText : (bBlank ? kDim : kRed));
+        cx += cw + 0.008;
     };
-    ContentCell("Eng", Battle.EngineVersion, Battle.HasEngine, xh + 0.11, t - 0.065);
-    ContentCell("Mod", Battle.GameName, Battle.HasGame, xh + 0.204, t - 0.065);
-    ContentCell("Map", Battle.MapName, Battle.HasMap, xh + 0.298, t - 0.065);
+    ContentCell("Eng", Battle.EngineVersion, Battle.HasEngine);
+    ContentCell("Mod", Battle.GameName, Battle.HasGame);
+    ContentCell("Map", Battle.MapName, Battle.HasMap);
+    if (Win.RoomStateStale)
+        HeaderText("Restoring", cx, y2, 12, kRed, xl);
 
-    // 7. Player table: visible rows and the list fields the input handling reads.
+    // 7. Player table: visible rows and the list fields the input handling reads. A row is
+    // at least as tall as its text.
+    const double Pitch = std::max(0.036, 2.0 * HalfCellHeight(13) + 0.002), Half = Pitch / 2.0;
+    const double r0 = std::min(t - 0.162 - d, t - 0.1 - dh - tb - Half - 0.002);
     const int Count = static_cast<int>(std::min<std::size_t>(Participants.size(), 1u << 30));
-    const int V = std::max(1, static_cast<int>(std::floor((t - 0.162 - (S + 0.118)) / 0.036)) + 1);
-    RoomPlayerListX1 = x1, RoomPlayerListYTop = t - 0.1, RoomPlayerListX2 = xl, RoomPlayerListYBottom = S + 0.092;
+    const int V = std::max(1, static_cast<int>(std::floor((r0 - (S + 0.118)) / Pitch)) + 1);
+    RoomPlayerListX1 = x1, RoomPlayerListYTop = t - 0.1 - dh, RoomPlayerListX2 = xl, RoomPlayerListYBottom = S + 0.092;
     RoomPlayerMaxScrollRows = std::max(0, Count - V);
     RoomPlayerScrollRows = std::clamp(RoomPlayerScrollRows, 0, RoomPlayerMaxScrollRows);
     RoomPlayerScrollX1 = xl - 0.016, RoomPlayerScrollX2 = xl - 0.002;
-    RoomPlayerScrollTrackTop = t - 0.146, RoomPlayerScrollTrackBottom = S + 0.092;
+    RoomPlayerScrollTrackTop = t - 0.146 - d, RoomPlayerScrollTrackBottom = S + 0.092;
+    const int First = RoomPlayerScrollRows, End = std::min(Count, First + V);
 
-    // 8. Column titles.
-    const double h = t - 0.122;
-    const double ColStatus = x1 + 0.006 * W, ColIn = x1 + 0.13 * W, ColSync = x1 + 0.175 * W,
-                 ColColour = x1 + 0.224 * W + P, ColFaction = x1 + 0.284 * W + 2 * P, ColRank = x1 + 0.388 * W + 3 * P,
-                 ColSkill = x1 + 0.443 * W + 4 * P, ColBonus = x1 + 0.505 * W + 5 * P, ColName = x1 + 0.565 * W + 6 * P,
-                 ColTeam = x1 + 0.815 * W, ColAlly = x1 + 0.905 * W;
-    DrawRect(x1, t - 0.1, xl, t - 0.142, TitleFill);
+    // 8. Columns as wide as what their rows show, half a cell apart; the nickname takes what
+    // is left and Team and Ally keep the right edge.
+    const auto SideLabel = [&](const springlobby::BattleParticipant& Part) {
+        if (Part.Side < 0)
+            return std::string("-");
+        return SideNames.empty() ? "Side " + std::to_string(Part.Side)
+                                 : SideNames[static_cast<std::size_t>(Part.Side) % SideNames.size()];
+    };
+    const auto SkillText = [](double Skill) {
+        // Wide enough for any double in fixed notation; a longer one would only be cut.
+        char Text[64];
+        std::snprintf(Text, sizeof Text, "%.2f", Skill);
+        return std::string(Text);
+    };
+    double SideW = MeasureTextAdvance(LocalSideLabel, 12), SkillW = MeasureTextAdvance("-", 12);
+    for (int i = First; i < End; ++i) {
+        const springlobby::BattleParticipant& Part = Participants[static_cast<std::size_t>(i)];
+        SideW = std::max(SideW, MeasureTextAdvance(SideLabel(Part), 12));
+        if (Part.Skill >= 0.0)
+            SkillW = std::max(SkillW, MeasureTextAdvance(SkillText(Part.Skill), 12));
+    }
+    const double cg = 0.5 * Cell;
+    const double ColStatus = x1 + 0.006 * W;
+    // The local Ready toggle: indicator and gaps (at most 0.048), then its caption.
+    const double StatusW = std::max({0.112, MeasureTextAdvance("ready", 12), 0.052 + MeasureTextAdvance("Ready", 13)});
+    const double ColIn = ColStatus + StatusW + cg;
+    const double ColSync = ColIn + std::max(0.022, MeasureTextAdvance("In", 13)) + cg;
+    const double ColColour = ColSync + std::max(MeasureTextAdvance("Sync", 13), 0.004 + MeasureTextAdvance("ENG", 12)) + cg;
+    const double ColFaction = ColColour + 0.036 + cg;
+    const double FactionW = 0.036 + std::min(SideW, 8.0 * Cell);
+    const double ColRank = ColFaction + FactionW + cg;
+    const double ColSkill = ColRank + 0.036 + cg;
+    const double ColBonus = ColSkill + SkillW + cg;
+    const double ColName = ColBonus + 0.004 + MeasureTextAdvance("127%", 12) + cg;
+    const double BoxW = std::max(0.062, MeasureTextAdvance("16", 12) + 0.014);
+    const double ColAlly = xi - BoxW, ColTeam = ColAlly - cg - BoxW;
+    const double NameW = std::max(0.0, ColTeam - cg - ColName);
+    const double ht = t - 0.1 - dh, h = ht - tb / 2.0;
+    DrawRect(x1, ht, xl, ht - tb, TitleFill);
     if (Win.RoomStateStale) {
-        DrawRect(x1, t - 0.098, xl, t - 0.144, StaleFill);
-        DrawText("Room state stale - reconnecting and restoring membership", x1 + 0.012, h, 13, kHot);
+        DrawRect(x1, ht + 0.002, xl, ht - tb - 0.002, StaleFill);
+        DrawText(FitText("Room state stale - reconnecting and restoring membership", xl - x1 - 0.024, 13), x1 + 0.012,
+                 h, 13, kHot);
     } else {
         const struct
         {
             const char* Title;
-            double X;
-        } Titles[11] = {{"Status", ColStatus}, {"In", ColIn},       {"Sync", ColSync},       {"Color", ColColour},
-                        {"Faction", ColFaction}, {"Rank", ColRank}, {"Skill", ColSkill},     {"Bonus", ColBonus},
-                        {"Nickname", ColName}, {"Team", ColTeam},   {"Ally", ColAlly}};
+            double X, Right;
+        } Titles[11] = {{"Status", ColStatus, ColIn},     {"In", ColIn, ColSync},
+                        {"Sync", ColSync, ColColour},     {"Color", ColColour, ColFaction},
+                        {"Faction", ColFaction, ColRank}, {"Rank", ColRank, ColSkill},
+                        {"Skill", ColSkill, ColBonus},    {"Bonus", ColBonus, ColName},
+                        {"Nickname", ColName, ColTeam},   {"Team", ColTeam, ColAlly},
+                        {"Ally", ColAlly, xi}};
         for (const auto& Title : Titles)
-            DrawText(Title.Title, Title.X, h, 13, kDim);
+            DrawText(FitText(Title.Title, Title.Right - Title.X - cg, 13), Title.X, h, 13, kDim);
     }
 
     // 9. Rows, list order from the scroll position; shading follows the list index.
     PendingRankTooltip = false;
     const std::string& SessionName = State.Username;
     const std::string& SettingsName = Win.Settings.Username;
-    const int First = RoomPlayerScrollRows, End = std::min(Count, First + V);
     for (int i = First; i < End; ++i) {
         const springlobby::BattleParticipant& Part = Participants[static_cast<std::size_t>(i)];
-        const double y = t - 0.162 - 0.036 * (i - First);
+        const double y = r0 - Pitch * (i - First);
         // An empty name is nobody's, also before the session or the settings name one.
         const bool bLocal = !Part.Name.empty() && (Part.Name == SessionName || Part.Name == SettingsName);
 
         if (bLocal)
-            DrawRect(x1, y + 0.018, xi, y - 0.016, LocalRowFill);
+            DrawRect(x1, y + Half, xi, y - Half + 0.002, LocalRowFill);
         else if (i % 2 == 0)
-            DrawRect(x1, y + 0.018, xi, y - 0.016, EvenRowFill);
+            DrawRect(x1, y + Half, xi, y - Half + 0.002, EvenRowFill);
 
         if (bLocal) {
             if (Win.LocalSpectator)
                 DrawText("spec", ColStatus, y, 12, kHot);
             else
-                DrawToggleButton("Ready", Win.LocalReady, ColStatus, y + 0.017, ColStatus + 0.112, y - 0.017,
+                DrawToggleButton("Ready", Win.LocalReady, ColStatus, y + 0.017, ColStatus + StatusW, y - 0.017,
                                  Action::LocalReady, false);
         } else if (Part.IsSpectator) {
             DrawText("spec", ColStatus, y, 12, kHot);
@@ -269,31 +329,25 @@ void SpringLobbyView::DrawRoom(double x1, double yTop, double x2, double yBottom
         DrawLine(Sw2, SwTop, Sw2, SwBottom, kBorder, 1.0);
 
         if (bLocal) {
-            DrawButton("", ColFaction, y + 0.017, ColFaction + 0.102, y - 0.017, Action::LocalSide, 0);
+            DrawButton("", ColFaction, y + 0.017, ColFaction + FactionW, y - 0.017, Action::LocalSide, 0);
             DrawFactionIcon(LocalSideLabel, ColFaction + 0.004, y + 0.013, ColFaction + 0.026, y - 0.013);
-            DrawText(Utf8Head(LocalSideLabel, 8), ColFaction + 0.032, y, 12, kText);
+            DrawText(FitText(LocalSideLabel, FactionW - 0.036, 12), ColFaction + 0.032, y, 12, kText);
         } else {
-            std::string Label = "-";
-            if (Part.Side >= 0)
-                Label = SideNames.empty() ? "Side " + std::to_string(Part.Side)
-                                          : SideNames[static_cast<std::size_t>(Part.Side) % SideNames.size()];
+            const std::string Label = SideLabel(Part);
             if (Label != "-")
                 DrawFactionIcon(Label, ColFaction + 0.004, y + 0.013, ColFaction + 0.026, y - 0.013);
-            DrawText(Utf8Head(Label, 8), ColFaction + 0.032, y, 12, Part.IsSpectator ? kDim : kText);
+            DrawText(FitText(Label, FactionW - 0.036, 12), ColFaction + 0.032, y, 12, Part.IsSpectator ? kDim : kText);
         }
 
         DrawRankIcon(Part.Rank, ColRank + 0.01, y + 0.014, ColRank + 0.036, y - 0.012);
 
         if (Part.Skill >= 0.0) {
-            // Wide enough for any double in fixed notation; a longer one would only be cut.
-            char Skill[64];
-            std::snprintf(Skill, sizeof Skill, "%.2f", Part.Skill);
-            DrawText(Skill, ColSkill, y, 12, kText);
+            DrawText(SkillText(Part.Skill), ColSkill, y, 12, kText);
         } else {
             DrawText("-", ColSkill, y, 12, kDim);
         }
         DrawText(std::to_string(std::clamp(Part.Bonus, 0, 127)) + "%", ColBonus + 0.004, y, 12, kDim);
-        DrawText(Utf8Head(Part.Name, 18), ColName, y, 13, bLocal ? kRed : kText);
+        DrawText(FitText(Part.Name, NameW, 13), ColName, y, 13, bLocal ? kRed : kText);
 
         if (!bLocal) {
             DrawText(std::to_string(static_cast<long long>(Part.Team) + 1), ColTeam + 0.014, y, 12, kDim);
@@ -310,13 +364,13 @@ void SpringLobbyView::DrawRoom(double x1, double yTop, double x2, double yBottom
             const std::string Number = std::to_string(static_cast<long long>(Box.Value) + 1);
             if (Win.PendingTeamAllyEdit) {
                 // Waiting for the host: shown, not clickable.
-                DrawRect(Box.X, y + 0.017, Box.X + 0.062, y - 0.017, PendingFill);
-                DrawLine(Box.X, y + 0.017, Box.X + 0.062, y + 0.017, kBorder, 1.0);
-                DrawLine(Box.X, y - 0.017, Box.X + 0.062, y - 0.017, kBorder, 1.0);
+                DrawRect(Box.X, y + 0.017, Box.X + BoxW, y - 0.017, PendingFill);
+                DrawLine(Box.X, y + 0.017, Box.X + BoxW, y + 0.017, kBorder, 1.0);
+                DrawLine(Box.X, y - 0.017, Box.X + BoxW, y - 0.017, kBorder, 1.0);
                 DrawText(Number, Box.X + 0.006, y, 12, kDim);
             } else {
-                DrawRect(Box.X, y + 0.017, Box.X + 0.062, y - 0.017, ValueFill);
-                DrawButton(Number, Box.X, y + 0.017, Box.X + 0.062, y - 0.017, Box.What, 0);
+                DrawRect(Box.X, y + 0.017, Box.X + BoxW, y - 0.017, ValueFill);
+                DrawButton(Number, Box.X, y + 0.017, Box.X + BoxW, y - 0.017, Box.What, 0);
             }
         }
     }
@@ -427,9 +481,17 @@ void SpringLobbyView::DrawRoom(double x1, double yTop, double x2, double yBottom
         AutoX = ReadyX + rw + q;
         StartX = AutoX + aw + q;
     }
-    DrawToggleButton("Ready", Win.LocalReady, ReadyX, ct, ReadyX + rw, cb, Action::LocalReady, true);
-    DrawToggleButton("Auto", Win.AutoLaunchOnStart, AutoX, ct, AutoX + aw, cb, Action::AutoLaunch, true);
-    DrawButton("Start", StartX, ct, StartX + sw, cb, Action::LaunchStart, 0);
+    // Held to the column: a control that has no room left is not drawn, a caption that does
+    // not fit ends in "…".
+    if (xl - ReadyX >= 0.06)
+        DrawToggleButton(FitText("Ready", std::min(rw, xl - ReadyX) - 0.052, 13), Win.LocalReady, ReadyX, ct,
+                         std::min(ReadyX + rw, xl), cb, Action::LocalReady, true);
+    if (xl - AutoX >= 0.06)
+        DrawToggleButton(FitText("Auto", std::min(aw, xl - AutoX) - 0.052, 13), Win.AutoLaunchOnStart, AutoX, ct,
+                         std::min(AutoX + aw, xl), cb, Action::AutoLaunch, true);
+    if (xl - StartX >= 0.03)
+        DrawButton(FitText("Start", std::min(sw, xl - StartX) - 0.012, 14), StartX, ct, std::min(StartX + sw, xl), cb,
+                   Action::LaunchStart, 0);
 
     // 17, 18. The ally summary, only where the whole row and it fit.
     if (bSummary) {
@@ -437,7 +499,8 @@ void SpringLobbyView::DrawRoom(double x1, double yTop, double x2, double yBottom
         DrawRect(SummaryX, ct, xl, cb, SummaryFill);
         DrawLine(SummaryX, ct, xl, ct, kBorder, 1.0);
         DrawLine(SummaryX, cb, xl, cb, kBorder, 1.0);
-        DrawText(LobbyRoomAlliesText(Participants), SummaryX + 0.008, Mid + 0.006, 20, kHot);
+        DrawText(FitText(LobbyRoomAlliesText(Participants), xl - SummaryX - 0.012, 20), SummaryX + 0.008, Mid + 0.006,
+                 20, kHot);
     }
 
     // 19, 20.

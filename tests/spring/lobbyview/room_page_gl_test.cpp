@@ -24,7 +24,7 @@ protected:
         Rend.Clear();
         View->Hits.clear();
         View->LayoutScaleX = View->LayoutScaleY = 1.0;
-        View->DrawRoom(-0.9, 0.8, 0.9, -0.9);
+        View->DrawRoom(-1.0, 0.8, 1.0, -0.9);
     }
     // One line received over a real connection at the lobby clock's present, its events
     // dropped so that only the test moves the session. Closed unless KeepOpen, so that only
@@ -147,8 +147,9 @@ TEST_F(room_page, TheLocalRowShowsTheWindowsValuesAndTextIsCut)
     Window->LocalTeam = 11;
     Window->LocalAllyTeam = 13;
     DrawPage();
-    ExpectText(std::string(36, 'T'), SpringLobbyView::kHot);
-    ExpectText("Host " + std::string(23, 'h'), SpringLobbyView::kText);
+    // Cut where the header's middle column starts, the cut marked.
+    ExpectText(std::string(24, 'T') + "...", SpringLobbyView::kHot);
+    ExpectText("Host " + std::string(19, 'h') + "...", SpringLobbyView::kText);
     EXPECT_EQ(TextCalls("12").size(), 2u) << "the row's button and the controls row's";
     EXPECT_EQ(TextCalls("14").size(), 2u);
     EXPECT_TRUE(TextCalls("3").empty()) << "not the participant's own team";
@@ -159,7 +160,8 @@ TEST_F(room_page, TheLocalRowShowsTheWindowsValuesAndTextIsCut)
     ExpectText("ann", SpringLobbyView::kText);
     ExpectText("ready", SpringLobbyView::kText);
     ExpectText("wait", SpringLobbyView::kRed);
-    ExpectText("abcdefghijklmnopqr", SpringLobbyView::kText);
+    // Cut where the Team column starts.
+    ExpectText("abcdefghijklmnopqrst...", SpringLobbyView::kText);
 
     Window->LocalSpectator = true;
     DrawPage();

@@ -92,7 +92,7 @@ TEST_F(room_page, ControlsRowFollowsTheSizeTablesAndTheStandaloneFlow)
          {-0.3297019, -0.231625}, {-0.228125, -0.14}, false, {}},
         {"standalone narrow: flowed after the selector, no summary", true, 0.2, {-0.8345, -0.79505},
          {-0.72605, -0.6866}, {-0.6176, -0.56676}, {-0.56326, -0.51201}, {-0.50851, -0.390401},
-         {-0.386901, -0.2888241}, {-0.2853241, -0.1971991}, false, {}},
+         {-0.386901, -0.2888241}, {-0.2853241, -0.214}, false, {}}, // Start held to the column's edge
     };
     const double Ct = -0.026, Cb = -0.066; // S = -0.084 on this page height
     for (const Case& C : Cases) {
