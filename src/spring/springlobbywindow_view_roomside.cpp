@@ -72,8 +72,8 @@ void SpringLobbyView::DrawRoomSideColumn(const RoomLayout& L, const springlobby:
                                                            : std::string("missing local map");
         double ty = DrawWrappedText(Reason, tx, mt - 0.06, tw, 12, Battle.HasMap ? kHot : kRed, 2);
         ty = DrawWrappedText(Battle.MapName, tx, ty - 0.012, tw, 14, Battle.HasMap ? kText : kRed, 2);
-        DrawText(Battle.HasMap ? "local map detected" : "missing local map", tx, std::max(ty - 0.012, mb + 0.04), 12,
-                 Battle.HasMap ? kDim : kRed);
+        DrawText(FitText(Battle.HasMap ? "local map detected" : "missing local map", tw, 12), tx,
+                 std::max(ty - 0.012, mb + 0.04), 12, Battle.HasMap ? kDim : kRed);
     }
     const GLColor& Frame = bHover ? kHot : kBorder;
     DrawLine(xr, mt, x2, mt, Frame, 1.1);
@@ -82,26 +82,28 @@ void SpringLobbyView::DrawRoomSideColumn(const RoomLayout& L, const springlobby:
     DrawLine(x2, mt, x2, mb, Frame, 1.1);
 
     // [SECTION] Content lines
-    const double xv = xr + 0.2 * R;
-    const std::size_t Cut = static_cast<std::size_t>(std::clamp(static_cast<int>((x2 - xv) / 0.0105), 18, 58));
+    // Lines at least as far apart as the font is tall; values right of the widest label.
+    const double Cell = MeasureTextAdvance("M", 13);
+    const double lp = std::max(0.032, 2.0 * HalfCellHeight(13) + 0.004);
+    const double xv = xr + std::max(0.2 * R, MeasureTextAdvance("Engine", 13) + Cell);
     const auto Shown = [](const std::string& Value) { return Value.empty() ? std::string("(unknown)") : Value; };
-    const double y0 = mb - 0.036;
+    const double y0 = mb - std::max(0.036, lp);
     DrawText("Engine", xr, y0, 13, kHot);
-    DrawText(springlobby::Utf8Head(Shown(Battle.EngineVersion), Cut), xv, y0, 13, Battle.HasEngine ? kText : kRed);
-    DrawText("Mod", xr, y0 - 0.032, 13, kHot);
+    DrawText(FitText(Shown(Battle.EngineVersion), x2 - xv, 13), xv, y0, 13, Battle.HasEngine ? kText : kRed);
+    DrawText("Mod", xr, y0 - lp, 13, kHot);
     const std::string Game = Shown(Battle.GameName);
     const GLColor& GameColour = Battle.HasGame ? kText : kRed;
     const double GameW = std::max(0.05, x2 - xv - 0.006);
-    double y = y0 - 0.064;
+    double y = y0 - 2.0 * lp;
     if (MeasureTextAdvance(Game, 13) <= GameW)
-        DrawText(Game, xv, y0 - 0.032, 13, GameColour);
+        DrawText(Game, xv, y0 - lp, 13, GameColour);
     else
-        y = DrawWrappedText(Game, xv, y0 - 0.032, GameW, 13, GameColour, std::numeric_limits<int>::max()) - 0.004;
+        y = DrawWrappedText(Game, xv, y0 - lp, GameW, 13, GameColour, std::numeric_limits<int>::max()) - 0.004;
     DrawText("Map", xr, y, 13, kHot);
-    DrawText(springlobby::Utf8Head(Shown(Battle.MapName), Cut), xv, y, 13, Battle.HasMap ? kText : kRed);
+    DrawText(FitText(Shown(Battle.MapName), x2 - xv, 13), xv, y, 13, Battle.HasMap ? kText : kRed);
 
     // [SECTION] Downloads
-    y -= 0.036;
+    y -= std::max(0.036, lp);
     static const char* const kDownloadLabels[3] = {"Downloading engine", "Downloading mod", "Downloading map"};
     const int Progress[3] = {Window->EngineDownloadProgress, Window->GameDownloadProgress, Window->MapDownloadProgress};
     bool bAnyDownload = false;
@@ -121,22 +123,33 @@ void SpringLobbyView::DrawRoomSideColumn(const RoomLayout& L, const springlobby:
     if (bAnyDownload)
         y -= 0.008;
 
+    const double ButtonsTop = yBottom + (Window->IsVoteInProgress() ? 0.126 : 0.074);
+
     // [SECTION] Missing content
-    if (!Battle.MissingItems.empty()) {
+    const double ip = std::max(0.048, 2.0 * HalfCellHeight(20) + 0.01);
+    const double iy0 = y - std::max(0.032, HalfCellHeight(13) + ip / 2.0);
+    // Left out whole where not even its first item would end above the buttons.
+    if (!Battle.MissingItems.empty() && iy0 - ip / 2.0 >= ButtonsTop + 0.004) {
         DrawText("Missing content", xr, y, 13, kDim);
-        double iy = y - 0.032;
+        // A button's caption starts 0.006 into it and keeps as much off its right edge.
+        const auto Button = [&](const char* Caption, double X1, double X2, double Top, double Bottom, Action What) {
+            DrawButton(FitText(Caption, X2 - X1 - 0.012, 20), X1, Top, X2, Bottom, What, 0);
+        };
+        double iy = iy0;
         for (const std::string& Item : Battle.MissingItems) {
-            DrawText(springlobby::Utf8Head(Item, 36), xr + 0.006, iy, 12, kRed);
-            const double bt = iy + 0.02, bb = iy - 0.008;
+            if (iy - ip / 2.0 < ButtonsTop + 0.004)
+                break;
+            DrawText(FitText(Item, 0.51 * R - 0.012, 12), xr + 0.006, iy, 12, kRed);
+            const double bt = iy + ip / 2.0 - 0.004, bb = iy - ip / 2.0 + 0.004;
             if (Item.starts_with("engine:")) {
-                DrawButton("Download engine", xr + 0.52 * R, bt, x2, bb, Action::DownloadBattleEngine, 0);
+                Button("Download engine", xr + 0.52 * R, x2, bt, bb, Action::DownloadBattleEngine);
             } else if (Item.starts_with("map:")) {
-                DrawButton("Download map", xr + 0.52 * R, bt, xr + 0.76 * R, bb, Action::DownloadBattleMap, 0);
-                DrawButton("Find", xr + 0.78 * R, bt, x2, bb, Action::FindBattleMap, 0);
+                Button("Download map", xr + 0.52 * R, xr + 0.76 * R, bt, bb, Action::DownloadBattleMap);
+                Button("Find", xr + 0.78 * R, x2, bt, bb, Action::FindBattleMap);
             } else if (Item.starts_with("game/mod:")) {
-                DrawButton("Sync game", xr + 0.52 * R, bt, x2, bb, Action::Sync, 0);
+                Button("Sync game", xr + 0.52 * R, x2, bt, bb, Action::Sync);
             }
-            iy -= 0.048;
+            iy -= ip;
             // What stays below belongs to the map options, the vote and the battle buttons.
             if (iy < yBottom + 0.274)
                 break;
@@ -169,29 +182,55 @@ void SpringLobbyView::DrawRoomSideColumn(const RoomLayout& L, const springlobby:
         MapViewer.GetMap().IsLoaded() && MapViewer.GetIndexCount() > 0 && MapViewer.GetMap().HasWaterPlane();
     const char* const Fallbacks[8] = {"14x30", "11-19", "4.7", "150", bWaterMap ? "0" : nullptr, nullptr, nullptr,
                                       nullptr};
-    const double yo = y - 0.03;
+    // Rows as far apart as the font is tall, values right of the widest label, and only the
+    // rows that end above the vote and battle buttons.
+    const double op = std::max(0.032, 2.0 * HalfCellHeight(kRoomSideFontPx) + 0.004);
+    double LabelW = 0.0;
+    for (const char* Label : kRoomSideOptionLabels)
+        LabelW = std::max(LabelW, MeasureTextAdvance(Label, kRoomSideFontPx));
+    const double OptionCell = MeasureTextAdvance("M", kRoomSideFontPx);
+    const double ox = std::min(xr + std::max(0.5 * R, LabelW + OptionCell), x2);
+    const double yo = y - std::max(0.03, op - 0.002);
     int Row = 0;
     for (int i = 0; i < 8; ++i) {
         const std::string Value = Found[i].empty() && Fallbacks[i] ? std::string(Fallbacks[i]) : Found[i];
         if (i == kRoomSideWaterRow && Value.empty())
             continue;
-        const double ry = yo - 0.032 * Row++;
-        DrawText(kRoomSideOptionLabels[i], xr, ry, kRoomSideFontPx, kHot);
-        if (Value.empty())
-            DrawText("(unknown)", xr + 0.5 * R, ry, kRoomSideFontPx, kDim);
-        else
-            DrawText(springlobby::Utf8Head(Value, 24), xr + 0.5 * R, ry, kRoomSideFontPx, kText);
+        const double ry = yo - op * Row++;
+        if (ry - op / 2.0 < ButtonsTop + 0.004)
+            break;
+        DrawText(FitText(kRoomSideOptionLabels[i], ox - xr - OptionCell, kRoomSideFontPx), xr, ry, kRoomSideFontPx,
+                 kHot);
+        DrawText(FitText(Value.empty() ? std::string("(unknown)") : Value, x2 - ox, kRoomSideFontPx), ox, ry,
+                 kRoomSideFontPx, Value.empty() ? kDim : kText);
     }
 
     // [SECTION] Buttons
+    // Each at least its usual width and as wide as its caption, the caption cut where the
+    // column ends first.
+    const auto Button = [&](const char* Caption, double X1, double MinW, double Right, double Top, double Bottom,
+                            Action What) {
+        const double X2 = std::min(X1 + std::max(MinW, MeasureTextAdvance(Caption, 20) + 0.012), Right);
+        if (X2 - X1 >= 0.012)
+            DrawButton(FitText(Caption, X2 - X1 - 0.012, 20), X1, Top, X2, Bottom, What, 0);
+        return X2;
+    };
     if (Window->IsVoteInProgress()) {
-        DrawButton("Vote Yes", xr, yBottom + 0.126, xr + 0.48 * R, yBottom + 0.086, Action::VoteYes, 0);
-        DrawButton("Vote No", xr + 0.52 * R, yBottom + 0.126, x2, yBottom + 0.086, Action::VoteNo, 0);
+        Button("Vote Yes", xr, 0.48 * R, xr + 0.48 * R, yBottom + 0.126, yBottom + 0.086, Action::VoteYes);
+        Button("Vote No", xr + 0.52 * R, 0.48 * R, x2, yBottom + 0.126, yBottom + 0.086, Action::VoteNo);
     }
     const double bt = yBottom + 0.074, bb = yBottom + 0.03;
-    DrawButton("Re-sync", xr, bt, xr + 0.095, bb, Action::Sync, 0);
-    DrawButton("Leave", xr + 0.105, bt, xr + 0.185, bb, Action::Leave, 0);
-    DrawButton("Start", xr + 0.195, bt, xr + 0.275, bb, Action::LaunchStart, 0);
+    const double br = Window->StandaloneShellMode ? x2 - 0.23 : x2;
+    const char* const Captions[3] = {"Re-sync", "Leave", "Start"};
+    const Action Actions[3] = {Action::Sync, Action::Leave, Action::LaunchStart};
+    double Widths[3] = {0.095, 0.08, 0.08}, Sum = 0.0;
+    for (int i = 0; i < 3; ++i)
+        Sum += Widths[i] = std::max(Widths[i], MeasureTextAdvance(Captions[i], 20) + 0.012);
+    // Where the row is too narrow for all three, each gives up its share, so none is lost.
+    const double Scale = std::min(1.0, std::max(br - xr - 0.02, 0.0) / Sum);
+    double bx = xr;
+    for (int i = 0; i < 3; ++i)
+        bx = Button(Captions[i], bx, Widths[i] * Scale, bx + Widths[i] * Scale, bt, bb, Actions[i]) + 0.01;
     if (Window->StandaloneShellMode)
         DrawMultiToggleButton({"Player", "Spec"}, Window->LocalSpectator ? 1 : 0, x2 - 0.22, bt, x2, bb,
                               Action::SelectSpectatorMode);

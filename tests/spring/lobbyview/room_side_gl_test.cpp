@@ -21,7 +21,10 @@ namespace {
 using namespace lobbyview_test;
 using mapview_test::Packing;
 
-// Pen origins are whole pixels apart at most; rows are 0.032 apart.
+const char* const kOptionLabels[8] = {"Size",        "Windspeed",    "Metal Extraction", "Gravity",
+                                      "Water Level", "Max Units",    "Start Energy",     "Start Metal"};
+
+// Pen origins are whole pixels apart at most; rows are a line height apart.
 constexpr double kRoomSideNear = 0.004;
 
 struct RoomSideText
@@ -100,10 +103,50 @@ protected:
         EXPECT_NEAR(H.X2, X2, 1e-9);
         EXPECT_NEAR(H.YBottom, YBottom, 1e-9);
     }
+    // Content lines lie as far apart as the 13 px font is tall, never closer than 0.032.
+    double ContentPitch() const { return std::max(0.032, 2.0 * View->HalfCellHeight(13) + 0.004); }
+    // Values start right of the widest content label and a cell.
+    double ValueX() const
+    {
+        return L.Xr + std::max(0.2 * L.R, View->MeasureTextAdvance("Engine", 13) + View->MeasureTextAdvance("M", 13));
+    }
     // The first content line: below the preview, which the column's geometry alone decides.
-    double ContentTop() const { return View->MapViewerYBottom - 0.036; }
+    double ContentTop() const { return View->MapViewerYBottom - std::max(0.036, ContentPitch()); }
     // Where the downloads start when the game name takes one line.
-    double DownloadsTop() const { return ContentTop() - 0.064 - 0.036; }
+    double DownloadsTop() const { return ContentTop() - 2.0 * ContentPitch() - std::max(0.036, ContentPitch()); }
+    // Option rows lie as far apart as their font is tall; values right of the widest label.
+    double OptionPitch() const { return std::max(0.032, 2.0 * View->HalfCellHeight(20) + 0.004); }
+    double OptionValueX() const
+    {
+        double W = 0.0;
+        for (const char* Label : kOptionLabels)
+            W = std::max(W, View->MeasureTextAdvance(Label, 20));
+        return std::min(L.Xr + std::max(0.5 * L.R, W + View->MeasureTextAdvance("M", 20)), L.X2);
+    }
+    // Missing items lie a button's height apart.
+    double ItemPitch() const { return std::max(0.048, 2.0 * View->HalfCellHeight(20) + 0.01); }
+    double FirstItemY(double y) const { return y - std::max(0.032, View->HalfCellHeight(13) + ItemPitch() / 2.0); }
+    // The top of the vote buttons while a vote is open, else of the battle buttons.
+    double ButtonsTop() const { return L.YBottom + (Window->IsVoteInProgress() ? 0.126 : 0.074); }
+    // The option rows from y on: Labels drawn in order, each a pitch below the last, as many as
+    // end above the buttons; the rest not drawn. Returns how many were drawn.
+    std::size_t ExpectOptionRows(double y, const std::vector<std::string>& Labels) const
+    {
+        const double yo = y - std::max(0.03, OptionPitch() - 0.002);
+        std::size_t Drawn = 0;
+        for (std::size_t i = 0; i < Labels.size(); ++i) {
+            SCOPED_TRACE(Labels[i]);
+            const double ry = yo - OptionPitch() * i;
+            if (ry - OptionPitch() / 2.0 < ButtonsTop() + 0.004) {
+                EXPECT_TRUE(TextsOf(Labels[i]).empty()) << "a row that would reach the buttons";
+                continue;
+            }
+            EXPECT_EQ(Drawn, i) << "no gap before a drawn row";
+            ExpectText(Labels[i], L.Xr, ry, SpringLobbyView::kHot);
+            ++Drawn;
+        }
+        return Drawn;
+    }
     // Replaces what the fixture maps entered with one map under the battle's map name.
     void UseLocalMap(const std::string& Stem, bool bWater)
     {
@@ -193,9 +236,9 @@ TEST_F(room_side, PreviewRectangleHoverAndPlaceholder)
 TEST_F(room_side, ContentLinesCutAndWrap)
 {
     springlobby::BattleInfo& Battle = JoinRoom({{"me"}});
-    const double xv = L.Xr + 0.2 * L.R;
-    const std::size_t Cut = std::size_t((L.X2 - xv) / 0.0105);
-    ASSERT_EQ(Cut, 42u) << "between 18 and 58 here";
+    const double xv = ValueX(), lp = ContentPitch();
+    EXPECT_GE(xv - L.Xr, View->MeasureTextAdvance("Engine", 13)) << "values clear of their labels";
+    EXPECT_GE(lp, 2.0 * View->HalfCellHeight(13)) << "lines clear of each other";
     const double GameW = L.X2 - xv - 0.006;
     const std::string LongGame = "Beyond All Reason test build with a name far too long for the column of the room";
 
@@ -206,11 +249,15 @@ TEST_F(room_side, ContentLinesCutAndWrap)
         bool bPresent;
         std::string ShownEngine, ShownMap;
     };
-    const std::string LongMap = std::string(41, 'm') + "\xC3\xA9" + "tail"; // é across byte 42
+    const std::string LongMap = std::string(60, 'm') + "\xC3\xA9" + "tail";
+    const std::string CutMap = View->FitText(LongMap, L.X2 - xv, 13);
+    ASSERT_NE(CutMap, LongMap) << "wider than the column";
+    ASSERT_TRUE(CutMap.ends_with("...")) << CutMap;
+    EXPECT_LE(View->MeasureTextAdvance(CutMap, 13), L.X2 - xv + 1e-9);
     const Case Cases[] = {
         {"all present", "105.1.1", "Test Game 1.0", "Test Map", true, "105.1.1", "Test Map"},
         {"absent and unknown", "", "", "", false, "(unknown)", "(unknown)"},
-        {"long map name", "105.1.1", "Test Game 1.0", LongMap, false, "105.1.1", std::string(41, 'm')},
+        {"long map name", "105.1.1", "Test Game 1.0", LongMap, false, "105.1.1", CutMap},
         {"wide game name", "105.1.1", LongGame, "Test Map", true, "105.1.1", "Test Map"},
     };
     for (const Case& C : Cases) {
@@ -222,22 +269,33 @@ TEST_F(room_side, ContentLinesCutAndWrap)
         const double y0 = ContentTop();
         ExpectText("Engine", L.Xr, y0, SpringLobbyView::kHot);
         ExpectTextAt(C.ShownEngine, xv, y0, Value);
-        ExpectText("Mod", L.Xr, y0 - 0.032, SpringLobbyView::kHot);
+        ExpectText("Mod", L.Xr, y0 - lp, SpringLobbyView::kHot);
         const std::string Game = C.Game.empty() ? "(unknown)" : C.Game;
         const std::vector<std::string> Lines = View->WrapTextLines(Game, GameW, 13, INT_MAX);
-        double MapY = y0 - 0.064;
+        double MapY = y0 - 2.0 * lp;
         if (Lines.size() > 1) {
             EXPECT_GE(Lines.size(), 3u) << "wrapped without a line limit";
             for (std::size_t k = 0; k < Lines.size(); ++k)
-                ExpectTextAt(Lines[k], xv, y0 - 0.032 - k * View->WrappedTextLineHeight(13), Value);
-            MapY = y0 - 0.032 - Lines.size() * View->WrappedTextLineHeight(13) - 0.004;
+                ExpectTextAt(Lines[k], xv, y0 - lp - k * View->WrappedTextLineHeight(13), Value);
+            MapY = y0 - lp - Lines.size() * View->WrappedTextLineHeight(13) - 0.004;
         } else {
-            ExpectTextAt(Game, xv, y0 - 0.032, Value);
+            ExpectTextAt(Game, xv, y0 - lp, Value);
         }
         ExpectText("Map", L.Xr, MapY, SpringLobbyView::kHot);
         ExpectTextAt(C.ShownMap, xv, MapY, Value);
         if (C.ShownMap == "(unknown)") {
-            EXPECT_EQ(TextsOf("(unknown)").size(), 6u) << "engine, game, map and the last three options";
+            // Engine, game, map and those of the last three options that fit above the buttons.
+            const std::size_t Rows = ExpectOptionRows(DownloadsTop(), {"Size", "Windspeed", "Metal Extraction",
+                                                                       "Gravity", "Max Units", "Start Energy",
+                                                                       "Start Metal"});
+            const std::string Option = View->FitText("(unknown)", L.X2 - OptionValueX(), 20);
+            const std::size_t Options = Rows > 4 ? Rows - 4 : 0;
+            if (Option == "(unknown)") {
+                EXPECT_EQ(TextsOf("(unknown)").size(), 3u + Options);
+            } else {
+                EXPECT_EQ(TextsOf("(unknown)").size(), 3u);
+                EXPECT_EQ(TextsOf(Option).size(), Options);
+            }
         }
     }
 }
@@ -284,9 +342,9 @@ TEST_F(room_side, DownloadRowsStackInOrder)
             ExpectText(C.Rows[i].Label, L.Xr + 0.006, Top - 0.018, SpringLobbyView::kHot);
             ExpectText(C.Rows[i].Percent, L.X2 - 0.06, Top - 0.018, SpringLobbyView::kHot);
         }
-        // The options follow the rows, 0.008 further down after any.
+        // The options follow the rows, 0.008 further down after any, as many as fit.
         const double After = DownloadsTop() - 0.054 * C.Rows.size() - (C.Rows.empty() ? 0.0 : 0.008);
-        ExpectText("Size", L.Xr, After - 0.03, SpringLobbyView::kHot);
+        EXPECT_GE(ExpectOptionRows(After, {"Size", "Windspeed"}), 1u);
     }
 }
 
@@ -295,30 +353,53 @@ TEST_F(room_side, DownloadRowsStackInOrder)
 TEST_F(room_side, MissingItemsHaveTheirButtons)
 {
     springlobby::BattleInfo& Battle = JoinRoom({{"me"}});
-    const std::string LongItem = "game/mod:" + std::string(26, 'g') + "\xE6\x97\xA5" + "tail"; // 日 across byte 36
+    const std::string LongItem = "game/mod:" + std::string(60, 'g') + "\xE6\x97\xA5" + "tail";
     Battle.MissingItems = {"engine:105.1.1", "map:Test Map", LongItem, "sidedata: unknown"};
     DrawColumn(Battle);
-    const double y = DownloadsTop(), x52 = L.Xr + 0.52 * L.R;
+    const double y = DownloadsTop(), x52 = L.Xr + 0.52 * L.R, ip = ItemPitch();
+    EXPECT_GE(ip, 2.0 * View->HalfCellHeight(20)) << "item buttons clear of each other";
     ExpectText("Missing content", L.Xr, y, SpringLobbyView::kDim);
-    const double iy[4] = {y - 0.032, y - 0.08, y - 0.128, y - 0.176};
-    ExpectText("engine:105.1.1", L.Xr + 0.006, iy[0], SpringLobbyView::kRed);
-    ExpectText("map:Test Map", L.Xr + 0.006, iy[1], SpringLobbyView::kRed);
-    ExpectText(LongItem.substr(0, 35), L.Xr + 0.006, iy[2], SpringLobbyView::kRed);
-    ExpectText("sidedata: unknown", L.Xr + 0.006, iy[3], SpringLobbyView::kRed);
+    double iy[5];
+    for (int i = 0; i < 5; ++i)
+        iy[i] = FirstItemY(y) - i * ip;
+    EXPECT_LE(iy[0] + ip / 2.0, y - View->HalfCellHeight(13)) << "the first button below the heading";
+    // An item is drawn while it lies above the cut-off for the options and ends above the buttons.
+    int Drawn = 0;
+    while (Drawn < 4 && (Drawn == 0 || iy[Drawn] >= L.YBottom + 0.274) && iy[Drawn] - ip / 2.0 >= ButtonsTop() + 0.004)
+        ++Drawn;
+    ASSERT_GE(Drawn, 3) << "every kind of button on this page";
+    // Items are cut to the space left of their buttons.
+    const std::string CutItem = View->FitText(LongItem, 0.51 * L.R - 0.012, 12);
+    ASSERT_TRUE(CutItem.ends_with("...")) << CutItem;
+    for (int i = 0; i < 4; ++i) {
+        const std::string Shown = View->FitText(Battle.MissingItems[i], 0.51 * L.R - 0.012, 12);
+        if (i < Drawn)
+            ExpectText(Shown, L.Xr + 0.006, iy[i], SpringLobbyView::kRed);
+        else
+            EXPECT_TRUE(TextsOf(Shown).empty()) << Shown;
+    }
 
     const std::vector<Hit> Engine = HitsOf(Action::DownloadBattleEngine), Map = HitsOf(Action::DownloadBattleMap),
                            Find = HitsOf(Action::FindBattleMap), Sync = HitsOf(Action::Sync);
+    const auto Top = [&](int i) { return iy[i] + ip / 2.0 - 0.004; };
+    const auto Bottom = [&](int i) { return iy[i] - ip / 2.0 + 0.004; };
     ASSERT_EQ(Engine.size(), 1u);
-    ExpectHit(Engine[0], x52, iy[0] + 0.02, L.X2, iy[0] - 0.008);
+    ExpectHit(Engine[0], x52, Top(0), L.X2, Bottom(0));
     ASSERT_EQ(Map.size(), 1u);
-    ExpectHit(Map[0], x52, iy[1] + 0.02, L.Xr + 0.76 * L.R, iy[1] - 0.008);
+    ExpectHit(Map[0], x52, Top(1), L.Xr + 0.76 * L.R, Bottom(1));
     ASSERT_EQ(Find.size(), 1u);
-    ExpectHit(Find[0], L.Xr + 0.78 * L.R, iy[1] + 0.02, L.X2, iy[1] - 0.008);
+    ExpectHit(Find[0], L.Xr + 0.78 * L.R, Top(1), L.X2, Bottom(1));
     ASSERT_EQ(Sync.size(), 2u) << "Sync game and Re-sync";
-    ExpectHit(Sync[0], x52, iy[2] + 0.02, L.X2, iy[2] - 0.008);
-    for (const char* Caption : {"Download engine", "Download map", "Find", "Sync game"})
-        EXPECT_EQ(TextsOf(Caption).size(), 1u) << Caption;
-    ExpectText("Size", L.Xr, iy[3] - 0.048 - 0.012 - 0.03, SpringLobbyView::kHot);
+    ExpectHit(Sync[0], x52, Top(2), L.X2, Bottom(2));
+    // Each caption whole or cut with an ellipsis, inside its button.
+    const std::pair<const char*, const Hit*> Captions[] = {
+        {"Download engine", &Engine[0]}, {"Download map", &Map[0]}, {"Find", &Find[0]}, {"Sync game", &Sync[0]}};
+    for (const auto& [Caption, H] : Captions) {
+        const std::string Shown = View->FitText(Caption, H->X2 - H->X1 - 0.012, 20);
+        EXPECT_EQ(TextsOf(Shown).size(), 1u) << Caption;
+        EXPECT_LE(View->MeasureTextAdvance(Shown, 20), H->X2 - H->X1 - 0.012 + 1e-9) << Caption;
+    }
+    ExpectOptionRows(iy[Drawn] - 0.012, {"Size"});
 
     // The button reaches the window: the map is looked for on the Downloads page.
     Click((Find[0].X1 + Find[0].X2) / 2.0, (Find[0].YTop + Find[0].YBottom) / 2.0);
@@ -335,12 +416,13 @@ TEST_F(room_side, MissingListStopsAboveTheOptions)
     const std::vector<Hit> Shown = HitsOf(Action::DownloadBattleMap);
     ASSERT_GE(Shown.size(), 2u);
     ASSERT_LT(Shown.size(), 30u);
-    const double Cutoff = L.YBottom + 0.274;
-    const double Last = Shown.back().YTop - 0.02;
+    const double Cutoff = L.YBottom + 0.274, ip = ItemPitch();
+    const double Last = Shown.back().YTop - ip / 2.0 + 0.004;
     EXPECT_GE(Last, Cutoff - 1e-9) << "no item below the cut-off";
-    EXPECT_LT(Last - 0.048, Cutoff) << "the next would lie below it";
+    EXPECT_GE(Shown.back().YBottom, ButtonsTop()) << "nor over the buttons";
+    EXPECT_LT(Last - ip, Cutoff) << "the next would lie below it";
     EXPECT_TRUE(TextsOf("map:m" + std::to_string(Shown.size())).empty());
-    ExpectText("Size", L.Xr, Last - 0.048 - 0.012 - 0.03, SpringLobbyView::kHot);
+    ExpectOptionRows(Last - ip - 0.012, {"Size"});
 }
 
 // [SECTION] Map options
@@ -361,7 +443,9 @@ TEST_F(room_side, MapOptionsFromTagsWithTheirFallbacks)
         Tags Given;
         std::vector<Row> Rows;
     };
-    const std::string LongValue = std::string(23, 'a') + "\xC3\xA9" + "zz"; // é across byte 24
+    const std::string LongValue = std::string(60, 'a') + "\xC3\xA9" + "zz";
+    const std::string CutValue = View->FitText(LongValue, L.X2 - OptionValueX(), 20);
+    ASSERT_TRUE(CutValue.ends_with("...")) << CutValue;
     const Case Cases[] = {
         {"no tags",
          {},
@@ -378,26 +462,33 @@ TEST_F(room_side, MapOptionsFromTagsWithTheirFallbacks)
           {"game/modoptions/wind", "8-12"},
           {"game/mapoptions/water_level", "2"},
           {"game/options/maxunits", "2000"},
+          {"game/gravity", LongValue},
           {"game/startmetal", LongValue},
-          {"game/modoptions/startenergy", std::string(30, 'e')}},
+          {"game/modoptions/startenergy", std::string(60, 'e')}},
          {{"Size", "20x20", true},
           {"Windspeed", "8-12", true},
           {"Metal Extraction", "4.7", true},
-          {"Gravity", "150", true},
+          {"Gravity", CutValue, true},
           {"Water Level", "2", true},
           {"Max Units", "2000", true},
-          {"Start Energy", std::string(24, 'e'), true},
-          {"Start Metal", std::string(23, 'a'), true}}},
+          {"Start Energy", View->FitText(std::string(60, 'e'), L.X2 - OptionValueX(), 20), true},
+          {"Start Metal", CutValue, true}}},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Name);
         Battle.ScriptTags = C.Given;
         DrawColumn(Battle);
-        const double yo = DownloadsTop() - 0.03;
-        for (std::size_t i = 0; i < C.Rows.size(); ++i) {
+        const double yo = DownloadsTop() - std::max(0.03, OptionPitch() - 0.002), ox = OptionValueX();
+        EXPECT_GE(OptionPitch(), 2.0 * View->HalfCellHeight(20)) << "rows clear of each other";
+        std::vector<std::string> Labels;
+        for (const Row& R : C.Rows)
+            Labels.push_back(R.Label);
+        const std::size_t Drawn = ExpectOptionRows(DownloadsTop(), Labels);
+        EXPECT_GE(Drawn, 4u) << "down to the gravity at least";
+        for (std::size_t i = 0; i < Drawn; ++i) {
             SCOPED_TRACE(C.Rows[i].Label);
-            ExpectText(C.Rows[i].Label, L.Xr, yo - 0.032 * i, SpringLobbyView::kHot);
-            ExpectTextAt(C.Rows[i].Value, L.Xr + 0.5 * L.R, yo - 0.032 * i,
+            EXPECT_GE(ox - L.Xr, View->MeasureTextAdvance(C.Rows[i].Label, 20)) << "the value clear of its label";
+            ExpectTextAt(View->FitText(C.Rows[i].Value, L.X2 - ox, 20), ox, yo - OptionPitch() * i,
                          C.Rows[i].bKnown ? SpringLobbyView::kText : SpringLobbyView::kDim);
         }
         if (C.Given.empty()) {
@@ -439,18 +530,18 @@ TEST_F(room_side, WaterRowFollowsThePreviewedMap)
         ExpectText("Drag to orbit. Middle-drag to pan. Wheel to zoom.", L.Xr + 0.01, View->MapViewerYBottom + 0.02,
                    SpringLobbyView::kText);
 
-        const double yo = DownloadsTop() - 0.03;
+        const double yo = DownloadsTop() - std::max(0.03, OptionPitch() - 0.002);
         std::vector<std::string> Labels = {"Size", "Windspeed", "Metal Extraction", "Gravity"};
         if (!C.Shown.empty())
             Labels.push_back("Water Level");
         for (const char* Label : {"Max Units", "Start Energy", "Start Metal"})
             Labels.push_back(Label);
-        for (std::size_t i = 0; i < Labels.size(); ++i)
-            ExpectText(Labels[i], L.Xr, yo - 0.032 * i, SpringLobbyView::kHot);
+        const std::size_t Drawn = ExpectOptionRows(DownloadsTop(), Labels);
         if (C.Shown.empty()) {
             EXPECT_TRUE(TextsOf("Water Level").empty());
         } else {
-            ExpectText(C.Shown, L.Xr + 0.5 * L.R, yo - 0.032 * 4, SpringLobbyView::kText);
+            ASSERT_GE(Drawn, 5u) << "the water row fits";
+            ExpectText(C.Shown, OptionValueX(), yo - OptionPitch() * 4, SpringLobbyView::kText);
         }
     }
 }
@@ -503,14 +594,33 @@ TEST_F(room_side, BattleButtonsAndTheStandaloneSelector)
         DrawColumn(Battle);
         const std::vector<Hit> Sync = HitsOf(Action::Sync), Leave = HitsOf(Action::Leave),
                                Start = HitsOf(Action::LaunchStart), Mode = HitsOf(Action::SelectSpectatorMode);
+        // Each at least its usual width and as wide as its caption, 0.01 apart; beside the
+        // selector, where the three do not fit, each shrinks by the same factor.
+        const double W[3] = {std::max(0.095, View->MeasureTextAdvance("Re-sync", 20) + 0.012),
+                             std::max(0.08, View->MeasureTextAdvance("Leave", 20) + 0.012),
+                             std::max(0.08, View->MeasureTextAdvance("Start", 20) + 0.012)};
+        const double Room = (bStandalone ? L.X2 - 0.23 : L.X2) - L.Xr - 0.02;
+        const double Scale = std::min(1.0, Room / (W[0] + W[1] + W[2]));
+        EXPECT_EQ(Scale < 1.0, bStandalone) << "whole captions fit without the selector";
+        const double SyncR = L.Xr + W[0] * Scale, LeaveR = SyncR + 0.01 + W[1] * Scale,
+                     StartR = LeaveR + 0.01 + W[2] * Scale;
+        EXPECT_LE(StartR, L.X2 - (bStandalone ? 0.23 : 0.0) + 1e-9) << "clear of the selector";
         ASSERT_EQ(Sync.size(), 1u);
-        ExpectHit(Sync[0], L.Xr, Top, L.Xr + 0.095, Bottom);
+        ExpectHit(Sync[0], L.Xr, Top, SyncR, Bottom);
         ASSERT_EQ(Leave.size(), 1u);
-        ExpectHit(Leave[0], L.Xr + 0.105, Top, L.Xr + 0.185, Bottom);
+        ExpectHit(Leave[0], SyncR + 0.01, Top, LeaveR, Bottom);
         ASSERT_EQ(Start.size(), 1u);
-        ExpectHit(Start[0], L.Xr + 0.195, Top, L.Xr + 0.275, Bottom);
-        for (const char* Caption : {"Re-sync", "Leave", "Start"})
-            EXPECT_EQ(TextsOf(Caption).size(), 1u) << Caption;
+        ExpectHit(Start[0], LeaveR + 0.01, Top, StartR, Bottom);
+        // Captions whole, or cut with an ellipsis inside a shrunk button.
+        std::map<std::string, std::size_t> Shown;
+        for (const Hit* H : {&Sync[0], &Leave[0], &Start[0]}) {
+            const char* Caption = H == &Sync[0] ? "Re-sync" : H == &Leave[0] ? "Leave" : "Start";
+            const std::string Fit = View->FitText(Caption, H->X2 - H->X1 - 0.012, 20);
+            EXPECT_EQ(Fit == Caption, !bStandalone) << Caption;
+            ++Shown[Fit];
+        }
+        for (const auto& [Text, Count] : Shown)
+            EXPECT_EQ(TextsOf(Text).size(), Count) << Text;
         if (!bStandalone) {
             EXPECT_TRUE(Mode.empty());
             continue;
