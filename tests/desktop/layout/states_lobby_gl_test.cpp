@@ -7,6 +7,7 @@
 // shown. Each state also maximized.
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,7 +54,11 @@ std::string LongName(int Index)
 // with the users and 60 battles of the battles transcript's form.
 void LogIn(SpringLobbyWindow &W)
 {
-    static tarvik_test::FakeLobbyServer Server;
+    // One server per window: the last one goes (its worker joined) before the next starts.
+    static std::unique_ptr<tarvik_test::FakeLobbyServer> Held;
+    Held.reset();
+    Held = std::make_unique<tarvik_test::FakeLobbyServer>();
+    tarvik_test::FakeLobbyServer& Server = *Held;
     std::string Error;
     ASSERT_TRUE(Server.Start({}, &Error)) << Error;
     W.Settings.Username = "tester";
