@@ -12,9 +12,11 @@
 // Sections, in order: [Levels], [Profile], [Records], [Geometry], [Simplifier], [Cache],
 // [Generator], [Cleanup]
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -181,8 +183,12 @@ struct AssetLODLevelData
 // per source primitive with the source's header fields. A level may keep more triangles than
 // asked when no acceptable collapse remains. The output depends only on the input.
 // On false *Error (when given) says why; the levels already made stay in Levels (discard them).
+// ForEach, when given, runs Body(0) .. Body(Count - 1) (in any order, on any threads) and
+// returns when all have; the primitives are then simplified through it. The output is the same.
+using AssetLODForEach = std::function<void(std::size_t Count, const std::function<void(std::size_t)>& Body)>;
 bool GenerateAssetLODLevels(const AssetLODMesh& Source, const AssetLODProfile& Profile,
-                            std::vector<AssetLODLevelData>& Levels, std::string* Error = nullptr);
+                            std::vector<AssetLODLevelData>& Levels, std::string* Error = nullptr,
+                            const AssetLODForEach& ForEach = {});
 
 // ----
 // [Cache]
@@ -230,6 +236,8 @@ public:
     AssetLODJobInfo Query(const std::filesystem::path& AssetPath) const;
     // The reports finished since the last call, in finishing order; each is returned once.
     std::vector<AssetLODGenerationReport> Poll();
+    // As Poll, but waits up to Wait for a report when none is there yet.
+    std::vector<AssetLODGenerationReport> Poll(std::chrono::milliseconds Wait);
     // One generation on the caller's thread; updates the job but gives no report to Poll.
     AssetLODGenerationReport GenerateNow(const std::filesystem::path& AssetPath, bool Regenerate = false);
 

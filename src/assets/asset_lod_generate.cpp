@@ -224,7 +224,7 @@ bool IsCacheLockStale(const fs::path& Lock)
     return IsStale(Lock, ReadSmallFile(Lock / kCacheLockOwnerName));
 }
 
-AssetLODGenerationReport GenerateNowImpl(const fs::path& RequestedPath, bool Regenerate)
+AssetLODGenerationReport GenerateNowImpl(const fs::path& RequestedPath, bool Regenerate, const AssetLODForEach& ForEach)
 {
     const auto Start = std::chrono::steady_clock::now();
     AssetLODGenerationReport Report;
@@ -275,7 +275,7 @@ AssetLODGenerationReport GenerateNowImpl(const fs::path& RequestedPath, bool Reg
     if (!Error.empty())
         return Failed(Error, true);
     std::vector<AssetLODLevelData> Levels;
-    if (!GenerateAssetLODLevels(Mesh, DefaultAssetLODProfile(), Levels, &Error))
+    if (!GenerateAssetLODLevels(Mesh, DefaultAssetLODProfile(), Levels, &Error, ForEach))
         return Failed(Error.empty() ? "LOD generation failed" : Error, true);
     for (const AssetLODLevelData& Level : Levels) {
         if (Level.level < 0 || Level.level >= static_cast<int>(Report.manifest.levels.size()))

@@ -3,11 +3,17 @@
 // One mutex guards the queue, the job table, the finished reports and the stop flag. The
 // generation itself runs unlocked; Request and Query read a manifest and hash a fingerprint
 // under the lock, so they wait for each other by that much.
+//
+// A generation shares its primitives with idle workers (a Share), so the last models of a
+// batch do not run on one core each while the others wait.
 #include "assets/asset_library_internal.h"
 #include "assets/asset_lod_internal.h"
 
+#include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -43,23 +49,98 @@ AssetLODJobState Outcome(const AssetLODGenerationReport& Report)
     return Report.success ? AssetLODJobState::Ready : AssetLODJobState::Failed;
 }
 
+// The items of one ForEach call, claimed one at a time by its caller and by idle workers.
+// Body is called only for a claimed item, and the caller waits for every claimed item, so
+// Body outlives its calls; a late helper that claims nothing touches only the Share.
+struct Share
+{
+    std::size_t count = 0;
+    const std::function<void(std::size_t)>* body = nullptr;
+    std::atomic<std::size_t> next{0};
+    std::size_t done = 0;       // under the generator's mutex
+    std::exception_ptr failure; // under the generator's mutex
+    std::condition_variable finished;
+};
+
 } // namespace
 
 struct AssetLODGenerator::Impl
 {
     std::mutex mutex;
     std::condition_variable condition;
+    std::condition_variable reported;
     std::deque<Task> tasks;
+    std::deque<std::shared_ptr<Share>> shares; // those with items not yet claimed
     std::unordered_map<std::string, AssetLODJobInfo> jobs;
     std::vector<AssetLODGenerationReport> completed;
     bool stop = false;
     std::vector<std::thread> workers;
 
+    // Runs items of Piece until none is left to claim. Called without the lock.
+    void Work(Share& Piece)
+    {
+        std::size_t Ran = 0;
+        std::exception_ptr Failure;
+        for (;;) {
+            const std::size_t Item = Piece.next.fetch_add(1);
+            if (Item >= Piece.count)
+                break;
+            try {
+                (*Piece.body)(Item);
+            } catch (...) {
+                if (!Failure)
+                    Failure = std::current_exception();
+            }
+            ++Ran;
+        }
+        std::lock_guard<std::mutex> Lock(mutex);
+        const auto It = std::find_if(shares.begin(), shares.end(),
+                                     [&](const std::shared_ptr<Share>& Entry) { return Entry.get() == &Piece; });
+        if (It != shares.end())
+            shares.erase(It);
+        if (Ran == 0)
+            return;
+        if (Failure && !Piece.failure)
+            Piece.failure = Failure;
+        Piece.done += Ran;
+        if (Piece.done == Piece.count)
+            Piece.finished.notify_all();
+    }
+
+    void ForEach(std::size_t Count, const std::function<void(std::size_t)>& Body)
+    {
+        auto Piece = std::make_shared<Share>();
+        Piece->count = Count;
+        Piece->body = &Body;
+        {
+            std::lock_guard<std::mutex> Lock(mutex);
+            shares.push_back(Piece);
+        }
+        condition.notify_all();
+        Work(*Piece);
+        std::unique_lock<std::mutex> Lock(mutex);
+        Piece->finished.wait(Lock, [&] { return Piece->done == Piece->count; });
+        if (Piece->failure)
+            std::rethrow_exception(Piece->failure);
+    }
+
     void Run()
     {
+        const AssetLODForEach Spread = [this](std::size_t Count, const std::function<void(std::size_t)>& Body) {
+            ForEach(Count, Body);
+        };
         std::unique_lock<std::mutex> Lock(mutex);
+        const bool Alone = workers.size() < 2;
         for (;;) {
-            condition.wait(Lock, [this] { return stop || !tasks.empty(); });
+            condition.wait(Lock, [this] { return stop || !tasks.empty() || !shares.empty(); });
+            // A started generation is helped before a new one starts.
+            if (!shares.empty()) {
+                const std::shared_ptr<Share> Piece = shares.front();
+                Lock.unlock();
+                Work(*Piece);
+                Lock.lock();
+                continue;
+            }
             // The destructor empties the queue before it stops, so stop means nothing is left.
             if (stop)
                 return;
@@ -69,13 +150,15 @@ struct AssetLODGenerator::Impl
             jobs[Key] = Job(Next.path, Key, AssetLODJobState::Generating);
             Lock.unlock();
 
-            AssetLODGenerationReport Report = GenerateNowImpl(Next.path, Next.regenerate);
+            AssetLODGenerationReport Report =
+                GenerateNowImpl(Next.path, Next.regenerate, Alone ? AssetLODForEach{} : Spread);
 
             Lock.lock();
             AssetLODJobInfo& Info = jobs[Key];
             Info.state = Outcome(Report);
             Info.error = Report.error;
             completed.push_back(std::move(Report));
+            reported.notify_all();
         }
     }
 };
@@ -84,6 +167,8 @@ AssetLODGenerator::AssetLODGenerator(unsigned WorkerCount) : impl(std::make_uniq
 {
     const unsigned Count = WorkerCount == 0 ? 1 : WorkerCount;
     impl->workers.reserve(Count);
+    // Workers read the pool's size when they start; none starts before all are placed.
+    std::lock_guard<std::mutex> Lock(impl->mutex);
     for (unsigned Index = 0; Index < Count; ++Index)
         impl->workers.emplace_back([this] { impl->Run(); });
 }
@@ -150,7 +235,14 @@ AssetLODJobInfo AssetLODGenerator::Query(const fs::path& AssetPath) const
 
 std::vector<AssetLODGenerationReport> AssetLODGenerator::Poll()
 {
-    std::lock_guard<std::mutex> Lock(impl->mutex);
+    return Poll(std::chrono::milliseconds(0));
+}
+
+std::vector<AssetLODGenerationReport> AssetLODGenerator::Poll(std::chrono::milliseconds Wait)
+{
+    std::unique_lock<std::mutex> Lock(impl->mutex);
+    if (Wait.count() > 0)
+        impl->reported.wait_for(Lock, Wait, [this] { return !impl->completed.empty(); });
     std::vector<AssetLODGenerationReport> Reports = std::move(impl->completed);
     impl->completed.clear();
     return Reports;

@@ -85,6 +85,8 @@ std::string CurrentBootId();
 bool IsCacheLockStale(const std::filesystem::path& Lock);
 
 // Brings one model's cache up to date on the calling thread (see AssetLODGenerator).
-AssetLODGenerationReport GenerateNowImpl(const std::filesystem::path& RequestedPath, bool Regenerate);
+// ForEach as for GenerateAssetLODLevels.
+AssetLODGenerationReport GenerateNowImpl(const std::filesystem::path& RequestedPath, bool Regenerate,
+                                         const AssetLODForEach& ForEach = {});
 
 } // namespace tarvik::asset_library

@@ -937,7 +937,8 @@ bool ValidatePrimitive(const AssetLODPrimitive& Primitive, std::uint64_t& Triang
 } // namespace
 
 bool GenerateAssetLODLevels(const AssetLODMesh& Source, const AssetLODProfile& Profile,
-                            std::vector<AssetLODLevelData>& Levels, std::string* Error)
+                            std::vector<AssetLODLevelData>& Levels, std::string* Error,
+                            const AssetLODForEach& ForEach)
 {
     if (Source.primitives.empty()) {
         if (Error)
@@ -978,15 +979,28 @@ bool GenerateAssetLODLevels(const AssetLODMesh& Source, const AssetLODProfile& P
     }
 
     // Every level of a primitive comes from one pass of the simplifier.
+    // Each primitive writes only its own slots, so they may run in any order on any thread.
     std::vector<std::vector<bool>> Ok(Source.primitives.size());
-    std::vector<AssetLODPrimitive*> Destinations(Ratios.size());
-    for (std::size_t Index = 0; Index < Source.primitives.size(); ++Index) {
-        const AssetLODPrimitive& Primitive = Source.primitives[Index];
-        if (!IsSimplifiable(Primitive))
-            continue;
+    std::vector<std::size_t> Work;
+    for (std::size_t Index = 0; Index < Source.primitives.size(); ++Index)
+        if (IsSimplifiable(Source.primitives[Index]))
+            Work.push_back(Index);
+    // Largest first, so a parallel run does not end waiting on one big primitive.
+    std::stable_sort(Work.begin(), Work.end(), [&](std::size_t A, std::size_t B) {
+        return Source.primitives[A].indices.size() > Source.primitives[B].indices.size();
+    });
+    const auto Simplify = [&](std::size_t Item) {
+        const std::size_t Index = Work[Item];
+        std::vector<AssetLODPrimitive*> Destinations(Ratios.size());
         for (std::size_t Level = 0; Level < Ratios.size(); ++Level)
             Destinations[Level] = &Made[Level + 1].primitives[Index];
-        SimplifyTrianglePrimitiveLevels(Primitive, Ratios, Destinations, Ok[Index]);
+        SimplifyTrianglePrimitiveLevels(Source.primitives[Index], Ratios, Destinations, Ok[Index]);
+    };
+    if (ForEach && Work.size() > 1) {
+        ForEach(Work.size(), Simplify);
+    } else {
+        for (std::size_t Item = 0; Item < Work.size(); ++Item)
+            Simplify(Item);
     }
 
     // The first failure in level order is the one reported; the levels before it are kept.

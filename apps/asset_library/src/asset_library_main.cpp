@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <iomanip>
 #include <iostream>
+#include <malloc.h>
 #include <sstream>
-#include <thread>
 
 #include "asset_frame_limiter.h"
 #include "services/usable_cores.h"
@@ -21,7 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kUnknownGpuMode = "Unknown GPU mode (use auto, intel, or nvidia): ";
-constexpr auto kPollInterval = std::chrono::milliseconds(50);
+// How long one wait for a finished generation lasts; a report ends it at once.
+constexpr auto kPollInterval = std::chrono::milliseconds(500);
 
 bool IsGLBFile(const fs::path& Path)
 {
@@ -318,8 +319,20 @@ void PrintGenerationReport(const AssetLODGenerationReport& Report)
     std::cout << std::flush;
 }
 
+// A batch allocates and frees the same large buffers model after model. By default the
+// allocator hands them back to the kernel (trim, munmap) and faults them in again for the next
+// model; with several workers those faults and unmaps serialise on the address space and cost
+// about a fifth of the run. The batch keeps its memory instead; it ends with the process.
+void KeepBatchMemory()
+{
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TOP_PAD, 16 << 20);
+}
+
 int GenerateForPaths(const std::vector<fs::path>& Paths, bool Regenerate, bool DryRun, bool Parallel)
 {
+    KeepBatchMemory();
     unsigned WorkerCount = 1;
     if (Parallel)
         WorkerCount = static_cast<unsigned>(tarvik_io::UsableCoreCount());
@@ -360,11 +373,7 @@ int GenerateForPaths(const std::vector<fs::path>& Paths, bool Regenerate, bool D
                           << std::flush;
             }
             while (Pending != 0) {
-                const std::vector<AssetLODGenerationReport> Reports = Generator.Poll();
-                if (Reports.empty()) {
-                    std::this_thread::sleep_for(kPollInterval);
-                    continue;
-                }
+                const std::vector<AssetLODGenerationReport> Reports = Generator.Poll(kPollInterval);
                 for (const AssetLODGenerationReport& Report : Reports) {
                     Count(Report);
                     if (Pending != 0)

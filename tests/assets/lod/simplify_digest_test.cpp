@@ -4,7 +4,9 @@
 // change to them (a faster queue or adjacency that collapses in another order) fails here.
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -37,11 +39,11 @@ std::uint64_t Digest(const al::AssetLODLevelData& Level)
     return Hash;
 }
 
-std::vector<std::string> Digests(const al::AssetLODMesh& Mesh)
+std::vector<std::string> Digests(const al::AssetLODMesh& Mesh, const al::AssetLODForEach& ForEach = {})
 {
     std::vector<al::AssetLODLevelData> Levels;
     std::string Error;
-    EXPECT_TRUE(al::GenerateAssetLODLevels(Mesh, al::DefaultAssetLODProfile(), Levels, &Error)) << Error;
+    EXPECT_TRUE(al::GenerateAssetLODLevels(Mesh, al::DefaultAssetLODProfile(), Levels, &Error, ForEach)) << Error;
     std::vector<std::string> Out;
     for (const al::AssetLODLevelData& Level : Levels) {
         char Text[64];
@@ -59,6 +61,29 @@ TEST(simplify, TwoCylinderEngineLevelsKeepTheirBytes)
     const al::AssetLODMesh Mesh = al::LoadCpuMesh(lod_test::kTwoCylinderEngine, Error);
     ASSERT_FALSE(Mesh.primitives.empty()) << Error;
     EXPECT_EQ(Digests(Mesh), (std::vector<std::string>{"121496:cfa6900d7a8e39ee", "55122:873edf5e57766b98", "27542:8e59321984a92a77", "10945:cfe4e0a2e6f3e2cb", "3230:f0c34a5a9de7748e", "1076:166da2e3dd6fa143", "389:0ff4ed1c3637f912"}));
+}
+
+// Primitives spread over threads, last first: the same bytes as one thread in order.
+TEST(simplify, TwoCylinderEngineLevelsDoNotDependOnHowPrimitivesAreSpread)
+{
+    std::string Error;
+    const al::AssetLODMesh Mesh = al::LoadCpuMesh(lod_test::kTwoCylinderEngine, Error);
+    ASSERT_FALSE(Mesh.primitives.empty()) << Error;
+    std::size_t Calls = 0;
+    const al::AssetLODForEach Spread = [&](std::size_t Count, const std::function<void(std::size_t)>& Body) {
+        ++Calls;
+        std::vector<std::thread> Threads;
+        for (std::size_t Start = 0; Start < 4; ++Start)
+            Threads.emplace_back([&, Start] {
+                for (std::size_t Item = Count; Item-- > 0;)
+                    if (Item % 4 == Start)
+                        Body(Item);
+            });
+        for (std::thread& Thread : Threads)
+            Thread.join();
+    };
+    EXPECT_EQ(Digests(Mesh, Spread), Digests(Mesh));
+    EXPECT_EQ(Calls, 1u);
 }
 
 // The bench's sphere has 8 subdivisions (1.3M triangles); its levels take minutes under the
