@@ -175,7 +175,8 @@ OursRun RunOurs(const fs::path& Source, const fs::path& Destination)
             Run.ScanSeconds = Seconds(Clock::now() - Start);
         if (Run.FirstBytesSeconds < 0 && Snapshot.DoneBytes > 0)
             Run.FirstBytesSeconds = Seconds(Clock::now() - Start);
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
+        // A window polls once a frame; every millisecond keeps the first-bytes figure exact enough.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     Worker.join();
     Run.Seconds = Seconds(Clock::now() - Start);

@@ -1,7 +1,7 @@
-// Files written beside their target: the temporary name, the copy that keeps holes, the
-// commit (bits, owner, times, fsync when it replaces a file, rename) and the sweep of
-// temporaries that copies killed on the way left behind. The local transfer worker and the
-// move across file systems both copy files this way.
+// Files written beside their target: the temporary (unnamed where it can be), the copy that
+// keeps holes, the commit (bits, owner, times, fsync when it replaces a file, rename or link)
+// and the sweep of temporaries that copies killed on the way left behind. The local transfer
+// worker and the move across file systems both copy files this way.
 //
 // Sections, in order: [Names], [Sweep], [Temporary file], [Copy]
 
@@ -136,11 +136,46 @@ TemporaryFileBeside::~TemporaryFileBeside()
     Abandon();
 }
 
-int TemporaryFileBeside::Create(const fs::path& Target, mode_t Mode)
+namespace {
+
+std::atomic<bool> gUnnamedAllowed{true};
+
+// The link of an unnamed file goes through /proc (linkat with AT_EMPTY_PATH needs a capability).
+bool CanLinkUnnamed()
+{
+    static const bool bProc = ::access("/proc/self/fd", X_OK) == 0;
+    return bProc && gUnnamedAllowed.load();
+}
+
+std::string DescriptorPath(int Descriptor)
+{
+    return "/proc/self/fd/" + std::to_string(Descriptor);
+}
+
+} // namespace
+
+bool SetUnnamedTemporaries(bool bAllowed)
+{
+    return gUnnamedAllowed.exchange(bAllowed);
+}
+
+int TemporaryFileBeside::Create(const fs::path& Target, mode_t Mode, bool bNewTarget)
 {
     Abandon();
     TargetPath = Target;
     const fs::path Directory = Target.parent_path();
+    // A named temporary and its rename cost about as much again as a small file's copy.
+    if (bNewTarget && CanLinkUnnamed()) {
+        const int Descriptor =
+            ::open(Directory.empty() ? "." : Directory.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, Mode & 0777);
+        if (Descriptor >= 0) {
+            Fd = Descriptor;
+            return 0;
+        }
+        // File systems without unnamed files refuse in several ways; they take the named path.
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT)
+            return errno;
+    }
     for (int Attempt = 0; Attempt < 64; ++Attempt) {
         const fs::path Candidate = Directory / TemporaryCopyName(Target.filename().native());
         const int Descriptor =
@@ -191,6 +226,21 @@ FileCopyResult TemporaryFileBeside::Commit(const Finish& Options)
     // A file system that cannot sync (EINVAL) has nothing to flush.
     if (Options.bReplace && ::fsync(Fd) != 0 && errno != EINVAL)
         return Fail(FileCopyFailure::Finish, errno);
+    if (TemporaryPath.empty()) {
+        // Unnamed: the link makes it the target, and refuses a name taken in the meantime.
+        if (Options.bReplace)
+            return Fail(FileCopyFailure::Place, EINVAL);
+        if (::linkat(AT_FDCWD, DescriptorPath(Fd).c_str(), AT_FDCWD, TargetPath.c_str(), AT_SYMLINK_FOLLOW) != 0)
+            return Fail(FileCopyFailure::Place, errno);
+        const int Descriptor = Fd;
+        Fd = -1;
+        if (::close(Descriptor) != 0 && errno != EINTR) {
+            const int Errno = errno;
+            ::unlink(TargetPath.c_str());
+            return {FileCopyFailure::Finish, Errno};
+        }
+        return {};
+    }
     const int Descriptor = Fd;
     Fd = -1;
     if (::close(Descriptor) != 0 && errno != EINTR)
@@ -347,7 +397,7 @@ FileCopyResult divazaduvudops_internal::CopyFileBeside(const FileCopyRequest& Re
     if (::fstat(In, &Status) != 0)
         return {FileCopyFailure::OpenSource, errno};
     TemporaryFileBeside Temporary;
-    if (const int Errno = Temporary.Create(Request.Target, Request.CreateMode); Errno != 0)
+    if (const int Errno = Temporary.Create(Request.Target, Request.CreateMode, !Request.Finish.bReplace); Errno != 0)
         return {FileCopyFailure::CreateTemporary, Errno};
     std::vector<char> Local;
     char* Buffer = Request.Buffer;

@@ -70,7 +70,9 @@ struct FileCopyResult
     explicit operator bool() const { return Failure == FileCopyFailure::None; }
 };
 
-// A new file under a temporary name beside Target, removed again unless committed.
+// A new file under a temporary name beside Target, removed again unless committed. Where the
+// target is new and the file system can, the file has no name at all until it is whole
+// (O_TMPFILE, then linked to the target): nothing is left behind if the copy dies.
 class TemporaryFileBeside
 {
 public:
@@ -79,10 +81,13 @@ public:
     TemporaryFileBeside(const TemporaryFileBeside&) = delete;
     TemporaryFileBeside& operator=(const TemporaryFileBeside&) = delete;
 
-    // Created exclusively with Mode (the umask narrows it); 0 or the errno.
-    int Create(const std::filesystem::path& Target, mode_t Mode);
+    // Created exclusively with Mode (the umask narrows it); 0 or the errno. bNewTarget: the
+    // commit will not replace anything at Target, so the file may be an unnamed one.
+    int Create(const std::filesystem::path& Target, mode_t Mode, bool bNewTarget = false);
     int Descriptor() const { return Fd; }
+    // Empty for an unnamed file.
     const std::filesystem::path& Path() const { return TemporaryPath; }
+    bool IsUnnamed() const { return Fd >= 0 && TemporaryPath.empty(); }
 
     // What the finished file gets before it is renamed to the target.
     struct Finish
@@ -97,8 +102,8 @@ public:
         timespec ModifiedTime{};
         bool bReplace = false; // an entry at the target is replaced; otherwise never
     };
-    // Bits, owner and times, fsync (when it replaces an entry), close and the rename; the
-    // file is removed on failure.
+    // Bits, owner and times, fsync (when it replaces an entry), close and the rename (for an
+    // unnamed file the link, which never replaces either); the file is removed on failure.
     FileCopyResult Commit(const Finish& Options);
     // Closes and removes the file now.
     void Abandon();
@@ -137,6 +142,9 @@ using KernelCopyFunction = ssize_t (*)(int In, off_t* InOffset, int Out, off_t* 
                                        unsigned Flags);
 // Replaces the function (null: copy_file_range again); returns the previous one.
 KernelCopyFunction SetKernelCopyFunction(KernelCopyFunction Function);
+// Whether new targets may be written as unnamed files (true unless a test turns it off to
+// take the named path); returns the previous setting.
+bool SetUnnamedTemporaries(bool bAllowed);
 
 // Copies Source to a temporary file beside Target, keeping its holes (SEEK_DATA and
 // SEEK_HOLE; read through where a file system cannot tell) and its times, and renames it to

@@ -10,6 +10,7 @@
 // that stops anywhere leaves the destination as it was or the whole new file, never part of
 // one. Files keep their holes; files, links and created directories keep their times.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -26,6 +27,7 @@
 #include <sstream>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 #include <system_error>
 #include <thread>
 
@@ -703,35 +705,84 @@ bool ExtractCddaTrackToWav(const std::string& Source, const fs::path& Destinatio
 // ----
 // Totals of one plan item.
 
-bool ScanDirectoryTree(const fs::path& Root, Job& J, TransferTotals& Totals, std::string& ErrorMessage)
+// Counts what lies below the directory Descriptor (closed here), named Path on the progress
+// line, which shows each directory as it is counted. Entries are read relative to their
+// directory and only regular files (or entries of unknown type) are asked their status: a
+// tree of small files is counted in a fraction of the time whole-path lookups take. Links are
+// entries, never descended into; a directory that may not be read is skipped.
+bool ScanDirectoryAt(int Descriptor, const std::string& Path, Job& J, TransferTotals& Totals,
+                     std::string& ErrorMessage)
 {
-    std::error_code Error;
-    // Links to directories are entries, not descended into.
-    fs::recursive_directory_iterator Iterator(Root, fs::directory_options::skip_permission_denied, Error);
-    for (const fs::recursive_directory_iterator End; Iterator != End;) {
-        if (Error)
+    DIR* Stream = ::fdopendir(Descriptor);
+    if (!Stream) {
+        ErrorMessage = SystemText(errno);
+        ::close(Descriptor);
+        return false;
+    }
+    struct CloseOnExit
+    {
+        DIR* Stream;
+        ~CloseOnExit() { ::closedir(Stream); }
+    } Closer{Stream};
+    J.SetCurrentPath(Path, 0);
+    const int Here = ::dirfd(Stream);
+    std::vector<std::string> Directories;
+    for (;;) {
+        errno = 0;
+        const dirent* Entry = ::readdir(Stream);
+        if (!Entry) {
+            if (errno != 0) {
+                ErrorMessage = SystemText(errno);
+                return false;
+            }
             break;
+        }
+        const char* Name = Entry->d_name;
+        if (Name[0] == '.' && (Name[1] == 0 || (Name[1] == '.' && Name[2] == 0)))
+            continue;
         if (J.IsCancelRequested()) {
             ErrorMessage = kCanceledText;
             return false;
         }
-        const fs::path& Entry = Iterator->path();
-        J.SetCurrentPath(Entry.native(), 0);
-        struct stat Status{};
-        if (const int Errno = StatusNoFollow(Entry, Status); Errno != 0) {
-            ErrorMessage = SystemText(Errno);
+        ++Totals.ItemCount;
+        if (Entry->d_type == DT_DIR) {
+            Directories.emplace_back(Name);
+        } else if (Entry->d_type == DT_REG || Entry->d_type == DT_UNKNOWN) {
+            struct stat Status{};
+            if (::fstatat(Here, Name, &Status, AT_SYMLINK_NOFOLLOW) != 0) {
+                ErrorMessage = SystemText(errno);
+                return false;
+            }
+            if (S_ISREG(Status.st_mode))
+                Totals.ByteCount += static_cast<std::uint64_t>(Status.st_size);
+            else if (S_ISDIR(Status.st_mode))
+                Directories.emplace_back(Name);
+        }
+    }
+    for (const std::string& Name : Directories) {
+        const int Child = ::openat(Here, Name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (Child < 0) {
+            if (errno == EACCES)
+                continue;
+            ErrorMessage = SystemText(errno);
             return false;
         }
-        ++Totals.ItemCount;
-        if (S_ISREG(Status.st_mode))
-            Totals.ByteCount += static_cast<std::uint64_t>(Status.st_size);
-        Iterator.increment(Error);
-    }
-    if (Error) {
-        ErrorMessage = Error.message();
-        return false;
+        if (!ScanDirectoryAt(Child, Path + "/" + Name, J, Totals, ErrorMessage))
+            return false;
     }
     return true;
+}
+
+bool ScanDirectoryTree(const fs::path& Root, Job& J, TransferTotals& Totals, std::string& ErrorMessage)
+{
+    const int Descriptor = ::open(Root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (Descriptor < 0) {
+        if (errno == EACCES)
+            return true; // as below: what may not be read is not counted
+        ErrorMessage = SystemText(errno);
+        return false;
+    }
+    return ScanDirectoryAt(Descriptor, Root.native(), J, Totals, ErrorMessage);
 }
 
 bool ScanTransferPath(const fs::path& Source, Job& J, TransferTotals& OutTotals, std::string& ErrorMessage)

@@ -334,6 +334,9 @@ TEST_F(move, AKilledCrossingLeavesTheSourceWholeAndNoPartOfAFile)
         fs::remove(Destination);
         const pid_t Child = ::fork();
         if (Child == 0) {
+            // The named temporary, whose leftover the next move sweeps (the unnamed one leaves
+            // nothing: transfer.interrupted).
+            divazaduvudops_internal::SetUnnamedTemporaries(false);
             std::string Message;
             ::_exit(MovePathPreservingType(Source, Destination, false, Message) ? 0 : 1);
         }

@@ -71,6 +71,22 @@ std::vector<std::string> TemporariesIn(const std::string& Directory, pid_t Pid =
                                             kTemporaryPrefix + (Pid > 0 ? std::to_string(Pid) + "-" : ""));
 }
 
+// The files without a name (O_TMPFILE) that the process Pid is writing in Directory, as the
+// /proc links through which they can be read: such a file shows as "<Directory>/#<inode>".
+std::vector<std::string> UnnamedFilesIn(const std::string& Directory, pid_t Pid)
+{
+    std::vector<std::string> Found;
+    std::error_code Error;
+    for (fs::directory_iterator It("/proc/" + std::to_string(Pid) + "/fd", Error), End; !Error && It != End;
+         It.increment(Error)) {
+        std::error_code LinkError;
+        const std::string Target = fs::read_symlink(It->path(), LinkError).native();
+        if (!LinkError && Target.rfind(Directory + "/#", 0) == 0)
+            Found.push_back(It->path().native());
+    }
+    return Found;
+}
+
 std::uint64_t SizeOf(const std::string& Path)
 {
     struct stat Status{};
@@ -153,7 +169,7 @@ protected:
 
     // The plan's transfer in a child process that copies one chunk, then one more for every
     // byte the test writes into Gate.
-    GatedCopy StartGated(const DIVazaduvudTransferPlan& Plan)
+    GatedCopy StartGated(const DIVazaduvudTransferPlan& Plan, bool bUnnamed = false)
     {
         int Pipe[2] = {-1, -1};
         EXPECT_EQ(::pipe2(Pipe, O_CLOEXEC), 0);
@@ -161,6 +177,7 @@ protected:
         if (Child == 0) {
             ::close(Pipe[1]);
             gGate = Pipe[0];
+            divazaduvudops_internal::SetUnnamedTemporaries(bUnnamed);
             divazaduvudtransfer_internal::SetPacingClock(&FrozenClock);
             divazaduvudtransfer_internal::SetPacingSleep(&WaitAtTheGate);
             auto Job = std::make_shared<DIVazaduvudTransferJob>(Plan.bMove, Plan.Items.size(), "Commander");
@@ -172,7 +189,7 @@ protected:
     }
 
     // Lets the child write Bytes (whole chunks) and waits until its temporary file in
-    // Directory holds them; false when that does not happen within a minute.
+    // Directory, named or not, holds them; false when that does not happen within a minute.
     bool RunUntil(const GatedCopy& Copy, const std::string& Directory, std::uint64_t Bytes)
     {
         const std::string Tokens(Bytes / kChunk - 1, 'x');
@@ -182,6 +199,11 @@ protected:
         while (std::chrono::steady_clock::now() < Deadline) {
             const std::vector<std::string> Found = TemporariesIn(Directory, Copy.Child);
             if (Found.size() == 1 && SizeOf(Found[0]) >= Bytes)
+                return true;
+            const std::vector<std::string> Unnamed = UnnamedFilesIn(Directory, Copy.Child);
+            struct stat Status{};
+            if (Found.empty() && Unnamed.size() == 1 && ::stat(Unnamed[0].c_str(), &Status) == 0 &&
+                static_cast<std::uint64_t>(Status.st_size) >= Bytes)
                 return true;
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
@@ -207,6 +229,9 @@ TEST_F(interrupted, AKilledCopyLeavesNothingTheOldFileOrTheNewOneAtTheName)
         bool bOverwrite;
         bool bMove;            // from another file system
         std::uint64_t KillAt;  // bytes the temporary file holds when killed; 0: not killed
+        // A new file may be written with no name at all; otherwise a named temporary, which
+        // is what a file system without unnamed files gets, and what any replacement gets.
+        bool bUnnamed = false;
     };
     const std::vector<Case> Cases{
         {"new file, first chunk", false, false, kChunk},
@@ -217,6 +242,11 @@ TEST_F(interrupted, AKilledCopyLeavesNothingTheOldFileOrTheNewOneAtTheName)
         {"over an old file, left to finish", true, false, 0},
         {"move across file systems, half", false, true, kBig / 2},
         {"move across file systems over an old file, every byte", true, true, kBig},
+        {"unnamed new file, first chunk", false, false, kChunk, true},
+        {"unnamed new file, every byte but not linked", false, false, kBig, true},
+        {"unnamed new file, left to finish", false, false, 0, true},
+        {"unnamed, move across file systems, half", false, true, kBig / 2, true},
+        {"over an old file when unnamed ones may be used, half", true, false, kBig / 2, true},
     };
     const std::string Out = At("out");
     fs::create_directories(Out);
@@ -235,7 +265,7 @@ TEST_F(interrupted, AKilledCopyLeavesNothingTheOldFileOrTheNewOneAtTheName)
         fs::remove(Target);
         if (C.bOverwrite)
             fs::copy_file(At("old.ref"), Target);
-        GatedCopy Copy = StartGated(MakePlan(C.bMove, Policy::Overwrite, {{Source, Target}}));
+        GatedCopy Copy = StartGated(MakePlan(C.bMove, Policy::Overwrite, {{Source, Target}}), C.bUnnamed);
         int Status = 0;
         if (C.KillAt > 0) {
             ASSERT_TRUE(RunUntil(Copy, Out, C.KillAt));
@@ -248,7 +278,8 @@ TEST_F(interrupted, AKilledCopyLeavesNothingTheOldFileOrTheNewOneAtTheName)
                 EXPECT_FALSE(Exists(Target));
             }
             EXPECT_TRUE(SameFileContent(Source, At("new.ref")));
-            ASSERT_EQ(TemporariesIn(Out, Copy.Child).size(), 1u);
+            // An unnamed file leaves nothing; a named one stays for the sweep.
+            ASSERT_EQ(TemporariesIn(Out, Copy.Child).size(), C.bUnnamed && !C.bOverwrite ? 0u : 1u);
         } else {
             ::close(Copy.Gate);
             ::waitpid(Copy.Child, &Status, 0);
@@ -473,8 +504,9 @@ TEST_F(kernel_copy, CopiesTheDataAndKeepsTheHolesOnOneFileSystem)
         EXPECT_EQ(Result.BytesDone, Size);
         // The build machine's disk may lack the kernel copy (some FUSE file systems) and go
         // through the loop instead; a tmpfs always has it.
-        if (Directory == At("") || !gKernelUnable)
+        if (Directory == At("") || !gKernelUnable) {
             EXPECT_EQ(gKernelCopied.load(), DataBytes);
+        }
         ExpectSparseCopy(Source, Target);
     }
 }
