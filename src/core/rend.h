@@ -117,6 +117,11 @@ public:
     // caller enables GL_STENCIL_TEST just before and disables it after the clipped drawing.
     virtual void DefineStencil(float X1, float Y1, float X2, float Y2) = 0;
 
+    // What the current window draws from here on is a layer over what it drew before (a modal
+    // box over its page), as a window over another is. Drawing is unchanged; a renderer that
+    // watches the layout judges each layer on its own.
+    virtual void BeginCoveringLayer() {}
+
     // Damage, from any thread.
     virtual void invalidateRectNDC(float X1, float YTop, float X2, float YBottom, RenderDamageReason Reason);
     virtual void invalidateFullFrame(RenderDamageReason Reason);

@@ -952,12 +952,18 @@ public:
         double W = 0.0;             // player table width
         double H = 0.0;             // page height, at least 0.001
         double S = 0.0;             // split line between the player table and the chat
+        double TableBottom = 0.0;   // the player table's lower edge
         double Ct = 0.0, Cb = 0.0;  // local controls row top and bottom
+        double Labels = 0.0;        // the controls row's labels' text line
+        double Heading = 0.0;       // the "Battle chat" heading's text line
+        double ChatTop = 0.0;       // the chat area's top
         double P = 0.02;            // ten-pixel step
     };
-    // ScreenWidthPx below 1 (no drawable) gives the fallback step 0.02.
+    // ScreenWidthPx below 1 (no drawable) gives the fallback step 0.02. TextCell is the height
+    // of a line of the page's text (2 * HalfCellHeight(13), 0 without a font): the controls
+    // row, the heading and the chat area below it are each at least a line apart.
     static RoomLayout ComputeRoomLayout(double x1, double yTop, double x2, double yBottom, double Sx, double Sy,
-                                        double SplitRatio, int ScreenWidthPx);
+                                        double SplitRatio, int ScreenWidthPx, double TextCell);
     // The battle chat of the left column, below the split line (springlobbywindow_view_roomchat.cpp).
     void DrawRoomChat(const RoomLayout& L, const springlobby::BattleInfo& Battle);
     // The right column: divider, map preview, content, downloads, missing content, map options,

@@ -640,6 +640,9 @@ void SpringLobbyView::DrawModal(double x1, double yTop, double x2, double yBotto
     const bool bConfirm = Window->ModalConfirmation;
     const bool bProgress = Window->ModalProgress && !bConfirm;
 
+    // Over the page as a window over another: the box hides what lies under it.
+    if (Rend* R = LobbyViewRend())
+        R->BeginCoveringLayer();
     DrawRect(x1, yTop, x2, yBottom, Dim);
     const double W = std::min((x2 - x1) * 0.88, 1.12), H = std::min((yTop - yBottom) * 0.82, 0.78);
     const double MX1 = (x1 + x2 - W) / 2.0, MX2 = MX1 + W;

@@ -69,7 +69,7 @@ long long LobbyRoomShownAge(double Age)
 
 SpringLobbyView::RoomLayout SpringLobbyView::ComputeRoomLayout(double x1, double yTop, double x2, double yBottom,
                                                                double Sx, double Sy, double SplitRatio,
-                                                               int ScreenWidthPx)
+                                                               int ScreenWidthPx, double TextCell)
 {
     RoomLayout L;
     L.X1 = x1, L.YTop = yTop, L.X2 = x2, L.YBottom = yBottom;
@@ -84,6 +84,14 @@ SpringLobbyView::RoomLayout SpringLobbyView::ComputeRoomLayout(double x1, double
     L.S = std::min(std::max(yTop - 0.185, yBottom + 0.284), std::max(yBottom + 0.284, yBottom + L.H * SplitRatio));
     L.Ct = L.S + 0.058;
     L.Cb = L.S + 0.018;
+    // Texts reach half a line above and below their line. The row's captions go 0.006 above
+    // its middle, its labels 0.006 below: the table ends above the captions, the heading's
+    // line starts below the labels, and the chat area starts below the heading.
+    const double Captions = (L.Ct + L.Cb) / 2.0 + 0.006;
+    L.Labels = L.Ct - 0.026;
+    L.TableBottom = std::max(L.S + 0.092, Captions + TextCell / 2.0);
+    L.Heading = L.Labels - std::max(0.032, TextCell);
+    L.ChatTop = L.Heading - std::max(0.026, TextCell / 2.0);
     L.P = ScreenWidthPx >= 1 ? 20.0 / ScreenWidthPx : 0.02;
     return L;
 }
@@ -130,7 +138,7 @@ void SpringLobbyView::DrawRoom(double x1, double yTop, double x2, double yBottom
 
     // 3.
     const RoomLayout L = ComputeRoomLayout(x1, yTop, x2, yBottom, LayoutScaleX, LayoutScaleY, RoomChatSplitRatio,
-                                           p && p->pCoreSDL ? p->pCoreSDL->Width : 0);
+                                           p && p->pCoreSDL ? p->pCoreSDL->Width : 0, 2.0 * HalfCellHeight(13));
     const double t = yTop, xl = L.Xl, xi = L.Xi, W = L.W, S = L.S, sx = L.Sx;
     const std::vector<std::string> SideNames = Win.GetBattleSideNames();
     const std::string LocalSideLabel = Win.GetLocalSideName();
@@ -203,16 +211,17 @@ void SpringLobbyView::DrawRoom(double x1, double yTop, double x2, double yBottom
         HeaderText("Restoring", cx, y2, 12, kRed, xl);
 
     // 7. Player table: visible rows and the list fields the input handling reads. A row is
-    // at least as tall as its text.
+    // at least as tall as its text; the lowest one, shading included, ends above the table's edge.
     const double Pitch = std::max(0.036, 2.0 * HalfCellHeight(13) + 0.002), Half = Pitch / 2.0;
     const double r0 = std::min(t - 0.162 - d, t - 0.1 - dh - tb - Half - 0.002);
     const int Count = static_cast<int>(std::min<std::size_t>(Participants.size(), 1u << 30));
-    const int V = std::max(1, static_cast<int>(std::floor((r0 - (S + 0.118)) / Pitch)) + 1);
-    RoomPlayerListX1 = x1, RoomPlayerListYTop = t - 0.1 - dh, RoomPlayerListX2 = xl, RoomPlayerListYBottom = S + 0.092;
+    const double Tb = L.TableBottom;
+    const int V = std::max(1, static_cast<int>(std::floor((r0 - (Tb + std::max(0.026, Half))) / Pitch)) + 1);
+    RoomPlayerListX1 = x1, RoomPlayerListYTop = t - 0.1 - dh, RoomPlayerListX2 = xl, RoomPlayerListYBottom = Tb;
     RoomPlayerMaxScrollRows = std::max(0, Count - V);
     RoomPlayerScrollRows = std::clamp(RoomPlayerScrollRows, 0, RoomPlayerMaxScrollRows);
     RoomPlayerScrollX1 = xl - 0.016, RoomPlayerScrollX2 = xl - 0.002;
-    RoomPlayerScrollTrackTop = t - 0.146 - d, RoomPlayerScrollTrackBottom = S + 0.092;
+    RoomPlayerScrollTrackTop = t - 0.146 - d, RoomPlayerScrollTrackBottom = Tb;
     const int First = RoomPlayerScrollRows, End = std::min(Count, First + V);
 
     // 8. Columns as wide as what their rows show, half a cell apart; the nickname takes what
@@ -398,7 +407,7 @@ void SpringLobbyView::DrawRoom(double x1, double yTop, double x2, double yBottom
     }
 
     // 12.
-    DrawLine(x1, S + 0.092, xl, S + 0.092, kBorder, 1.0);
+    DrawLine(x1, Tb, xl, Tb, kBorder, 1.0);
 
     // 13. Split line: the band a press grabs, highlighted while transform mode allows the drag.
     RoomSplitX1 = x1, RoomSplitYTop = S + 0.022, RoomSplitX2 = xl, RoomSplitYBottom = S - 0.01;
@@ -442,7 +451,7 @@ void SpringLobbyView::DrawRoom(double x1, double yTop, double x2, double yBottom
     // 16. Left to right; each step leaves x past what it drew plus q.
     double x = x1;
     const auto LabelledValue = [&](const char* Label, int Value, double Width, Action What) {
-        DrawText(Label, x, ct - 0.026, 13, kDim);
+        DrawText(Label, x, L.Labels, 13, kDim);
         x += MeasureTextAdvance(Label, 13) + e;
         const std::string Text = std::to_string(static_cast<long long>(Value) + 1);
         if (Win.PendingTeamAllyEdit) {
@@ -459,7 +468,7 @@ void SpringLobbyView::DrawRoom(double x1, double yTop, double x2, double yBottom
     LabelledValue("Team", Win.LocalTeam, nw, Action::LocalTeam);
     LabelledValue("Ally", Win.LocalAllyTeam, nw, Action::LocalAlly);
 
-    DrawText("Side", x, ct - 0.026, 13, kDim);
+    DrawText("Side", x, L.Labels, 13, kDim);
     x += MeasureTextAdvance("Side", 13) + e;
     DrawButton("", x, ct, x + fw, cb, Action::LocalSide, 0);
     DrawFactionIcon(LocalSideLabel, x + 0.003 * k, ct - 0.005 * k, x + 0.021 * k, cb + 0.005 * k);

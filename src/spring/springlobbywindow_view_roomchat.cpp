@@ -98,21 +98,23 @@ void SpringLobbyView::DrawRoomChat(const RoomLayout& L, const springlobby::Battl
     if (!Window)
         return;
     const springlobby::LobbyState& State = Window->State;
-    const double x1 = L.X1, xl = L.Xl, S = L.S, yBottom = L.YBottom;
+    const double x1 = L.X1, xl = L.Xl, yBottom = L.YBottom;
     const double tx = x1 + 0.008, tr = xl - 0.028;
     const double ww = std::max(0.0, tr - tx);
     const double lh = WrappedTextLineHeight(13) + 0.006;
     const double hh = 0.46 * lh, ud = 0.42 * lh;
-    const double Slots = (S - 0.035 - (yBottom + 0.169)) / lh;
+    const double AreaTop = L.ChatTop, AreaBottom = yBottom + 0.141;
+    // Each line's slot lies inside the area, the first one starting at its top.
+    const double FirstY = AreaTop - lh / 2.0, LowestY = AreaBottom + std::max(0.028, lh / 2.0);
+    const double Slots = (FirstY - LowestY) / lh;
     const int V = std::max(0, static_cast<int>(std::clamp(std::trunc(Slots), -1.0, 1e6)) + 1);
 
-    DrawText("Battle chat", x1, S, 15, kDim);
+    DrawText("Battle chat", x1, L.Heading, 15, kDim);
 
     const springlobby::ChannelState* Channel = RoomChatBattleChannel(State);
     const std::size_t MessageCount = Channel ? Channel->Messages.size() : 0;
     const std::uint64_t Revision = Channel ? Channel->MessageRevision : 0;
 
-    const double AreaTop = S - 0.026, AreaBottom = yBottom + 0.141;
     DrawRect(x1, AreaTop, xl, AreaBottom, AreaFill);
     DrawLine(x1, AreaTop, xl, AreaTop, AreaEdge, 1.0);
     DrawLine(x1, AreaBottom, xl, AreaBottom, AreaEdge, 1.0);
@@ -162,7 +164,7 @@ void SpringLobbyView::DrawRoomChat(const RoomLayout& L, const springlobby::Battl
         const RoomChatScissorScope Clip(bClip ? Box : nullptr);
         for (int i = First; i < End; ++i) {
             const RoomChatDrawLine& Line = RoomChatLineCache[static_cast<std::size_t>(i)];
-            const double y = S - 0.035 - double(i - First) * lh;
+            const double y = FirstY - double(i - First) * lh;
             SelectableChatLine Selectable{NextSelectableChatLineId++, RoomChatX1, y + hh, RoomChatScrollX1 - 0.004,
                                           y - hh, tx, Line.Text};
             DrawChatSelectionHighlight(Selectable);

@@ -168,6 +168,11 @@ void RecordingRend::DefineStencil(float X1, float Y1, float X2, float Y2)
     Push(Make("DefineStencil", {X1, Y1, X2, Y2}));
 }
 
+void RecordingRend::BeginCoveringLayer()
+{
+    Push(Make("BeginCoveringLayer"));
+}
+
 void RecordingRend::invalidateRectNDC(float X1, float YTop, float X2, float YBottom, RenderDamageReason Reason)
 {
     // Not Make: the group and clip depths belong to the drawing thread.

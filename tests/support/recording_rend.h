@@ -71,6 +71,7 @@ public:
     // The intersection of the pushed clips, as the GL renderer keeps it.
     bool CurrentScissor(float& X1, float& YTop, float& X2, float& YBottom) const override;
     void DefineStencil(float X1, float Y1, float X2, float Y2) override;
+    void BeginCoveringLayer() override;
 
     void invalidateRectNDC(float X1, float YTop, float X2, float YBottom, RenderDamageReason Reason) override;
     void invalidateFullFrame(RenderDamageReason Reason) override;

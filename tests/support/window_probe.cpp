@@ -221,9 +221,16 @@ public:
         return true;
     }
 
+    // A covering layer counts as a window of its own; outside the windows there is none.
+    void BeginCoveringLayer() override
+    {
+        if (Frame && Window && *Window > 0)
+            ++*Window;
+    }
+
     FrameText* Frame = nullptr;
     int* Order = nullptr;
-    const int* Window = nullptr;
+    int* Window = nullptr;
 
 private:
     float Stencil[4] = {};

@@ -48,7 +48,9 @@ struct TextRunBox
     // cut it, since the field scrolls its text under the caret.
     bool bEditable = false;
     // The top-level window that drew it, shared with FillBox: its place in the frame's
-    // windows, 1 for the bottom one; 0 for what no window drew (the desktop's surfaces).
+    // windows, 1 for the bottom one; 0 for what no window drew (the desktop's surfaces). A
+    // covering layer a window begins (Rend::BeginCoveringLayer, a modal box over its page)
+    // takes the next place, as a window over it would.
     int Window = 0;
 };
 
@@ -79,7 +81,8 @@ struct FrameText
 // Slack while part of it shows, or when a later opaque fill wider and taller than 3 px covers
 // part of it (cut short, or cut below its baseline). Windows are judged each on its own: a
 // later window's fill may cover part of a run of one below it (windows stack), and runs of two
-// windows overlap only where no fill of the upper window lies between them. The clip in force (a scissor or a
+// windows overlap only where no fill of the upper window lies between them; a window's
+// covering layer is judged as a window over it. The clip in force (a scissor or a
 // stencil rectangle) may cut no run either: a text too long for its place is elided before
 // it is drawn, so that it ends in "…" (or the toolkit's "..."), and only an editable field's
 // scrolled text may run under its clip. Runs wholly outside their clip or wholly under a

@@ -1,6 +1,7 @@
 // The layout audit itself: on a window that draws text over text, past its clip and below its
 // baseline, or a word cut by its clip with no "…", every fault is reported; the same texts
-// laid out apart, or elided before drawing, pass; a window over another is no fault of either.
+// laid out apart, or elided before drawing, pass; a window over another, or a window's
+// covering layer over its page, is no fault of either.
 #include <array>
 #include <optional>
 #include <string>
@@ -39,8 +40,32 @@ public:
     void Render(double DeltaX, double DeltaY) override
     {
         GLWindow::Render(DeltaX, DeltaY);
+        DrawTexts(Texts);
+        DrawFills(Fills);
+        if (Box.empty())
+            return;
+        if (bBoxIsLayer)
+            p->pRend->BeginCoveringLayer();
+        DrawFills(Box);
+        DrawTexts(BoxTexts);
+        DrawFills(BoxFills);
+    }
+
+    std::vector<Text> Texts;
+    // Opaque rectangles drawn after the texts: left, top, right, bottom in pixels.
+    std::vector<std::array<float, 4>> Fills;
+    // A box drawn after all of them (a modal question over the page), with texts and fills
+    // of its own; a covering layer unless bBoxIsLayer is false.
+    std::vector<std::array<float, 4>> Box;
+    std::vector<Text> BoxTexts;
+    std::vector<std::array<float, 4>> BoxFills;
+    bool bBoxIsLayer = true;
+
+private:
+    void DrawTexts(const std::vector<Text>& List) const
+    {
         const float W = float(p->pCoreSDL->Width), H = float(p->pCoreSDL->Height);
-        for (const Text& One : Texts) {
+        for (const Text& One : List) {
             if (One.bClip)
                 p->pRend->PushScissor(-1.0f, 1.0f - 2.0f * One.ClipTop / H, 1.0f, 1.0f - 2.0f * One.ClipBottom / H);
             {
@@ -52,14 +77,14 @@ public:
             if (One.bClip)
                 p->pRend->PopScissor();
         }
-        for (const auto& Fill : Fills)
+    }
+    void DrawFills(const std::vector<std::array<float, 4>>& List) const
+    {
+        const float W = float(p->pCoreSDL->Width), H = float(p->pCoreSDL->Height);
+        for (const auto& Fill : List)
             p->pRend->drawRect(2.0f * Fill[0] / W - 1.0f, 1.0f - 2.0f * Fill[1] / H, 2.0f * Fill[2] / W - 1.0f,
                                1.0f - 2.0f * Fill[3] / H, GLColor(0.1f, 0.2f, 0.3f, 1.0f));
     }
-
-    std::vector<Text> Texts;
-    // Opaque rectangles drawn after the texts: left, top, right, bottom in pixels.
-    std::vector<std::array<float, 4>> Fills;
 };
 
 bool Says(const std::vector<std::string>& Problems, const std::string& Part)
@@ -210,6 +235,47 @@ TEST(audit, JudgesOverlappingWindowsEachOnItsOwn)
     EXPECT_TRUE(Says(Through, "\"Report row\" [")) << testing::PrintToString(Through);
     EXPECT_TRUE(Says(Through, "overlaps \"Under the report\"")) << testing::PrintToString(Through);
     EXPECT_EQ(Through.size(), 1u) << testing::PrintToString(Through);
+}
+
+// A modal box a window draws over its own page as a covering layer hides the page's texts
+// under it as a window over it would; drawn as part of the page, it cuts them. Inside the
+// layer a later fill still cuts the box's own texts.
+TEST(audit, JudgesACoveringLayerAsAWindowOverItsPage)
+{
+    WindowProbe Probe(640, 400);
+    ASSERT_TRUE(Probe.Ok()) << Probe.ErrorText();
+    auto* Window = Probe.Desktop().EmplaceWindow<FixtureWindow>(1);
+    ASSERT_NE(Window, nullptr);
+    Window->bHasTitleBar = false;
+    Window->SetGeometry(-1.0, 1.0, 1.0, -1.0);
+    Window->Texts = {
+        {"Engines: 3  Maps: 1", 40, 150}, // its right part lies under the box
+        {"Progress of the download", 40, 200},
+    };
+    Window->Box = {{200, 120, 600, 320}};
+    Window->BoxTexts = {
+        {"Sync failed", 220, 203}, // over "Progress of the download", on the box
+        {"Map download failed", 220, 260},
+    };
+
+    const FrameText Layered = Probe.Draw();
+    ASSERT_EQ(Layered.Runs.size(), 4u);
+    EXPECT_EQ(Layered.Runs[0].Window, 1);
+    EXPECT_EQ(Layered.Runs[2].Window, 2);
+    EXPECT_EQ(AuditTextLayout(Layered, Probe.ScreenRect()), std::vector<std::string>{});
+
+    Window->BoxFills = {{210, 262, 590, 290}}; // over the lower half of "Map download failed"
+    const auto Cut = AuditTextLayout(Probe.Draw(), Probe.ScreenRect());
+    EXPECT_TRUE(Says(Cut, "\"Map download failed\" [")) << testing::PrintToString(Cut);
+    EXPECT_EQ(Cut.size(), 1u) << testing::PrintToString(Cut);
+
+    // The same box as part of the page.
+    Window->BoxFills = {};
+    Window->bBoxIsLayer = false;
+    const auto Page = AuditTextLayout(Probe.Draw(), Probe.ScreenRect());
+    EXPECT_TRUE(Says(Page, "\"Engines: 3  Maps: 1\" [")) << testing::PrintToString(Page);
+    EXPECT_TRUE(Says(Page, "partly covered by a later fill")) << testing::PrintToString(Page);
+    EXPECT_TRUE(Says(Page, "overlaps \"Progress of the download\"")) << testing::PrintToString(Page);
 }
 
 TEST(audit, BoxesFollowTheInkOfTheGlyphs)

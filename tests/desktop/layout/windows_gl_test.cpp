@@ -31,21 +31,14 @@ struct ScreenSize
 constexpr ScreenSize kSizes[] = {{1280, 800}, {1440, 900}, {1920, 1080}};
 
 // Window states that do not pass yet, each to be mended and its row taken out: their problems
-// are printed, not failed. Width 0 stands for every screen size.
+// are printed, not failed. Width 0 stands for every screen size. None at present.
 struct NotYetLegible
 {
     const char* Window;
     const char* State;
     int Width;
 };
-constexpr NotYetLegible kNotYetLegible[] = {
-    // The page behind the lobby's sync question is partly covered by the question's box.
-    {"Vantrel", "sync-failed", 0},
-    {"Vantrel", "sync-failed-maximized", 0},
-    // The battle room's header, player table and side column still run into each other.
-    {"Vantrel", "room", 0},
-    {"Vantrel", "room-maximized", 0},
-};
+const std::vector<NotYetLegible> kNotYetLegible = {};
 
 bool IsNotYetLegible(const std::string& Window, const std::string& State, int Width)
 {

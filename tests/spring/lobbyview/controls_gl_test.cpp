@@ -291,6 +291,10 @@ TEST_F(controls, ModalKindsTitlesAndButtons)
         Rend.Clear();
         View->Hits.clear();
         View->DrawModal(-1.0, 1.0, 1.0, -1.0);
+        // A layer over the page, begun before anything of it is drawn.
+        ASSERT_FALSE(Rend.Calls().empty());
+        EXPECT_EQ(Rend.Calls().front().Name, "BeginCoveringLayer");
+        EXPECT_EQ(Rend.Count("BeginCoveringLayer"), 1u);
         const std::vector<RendCall> Lines = Texts();
         // The subtitle wraps to at most two lines of the box.
         std::vector<std::string> Wanted = {C.Texts[0]};

@@ -33,7 +33,8 @@ protected:
     Layout RoomChatLayout(double X1 = -1.0, double YTop = 0.9, double X2 = 1.0, double YBottom = -1.0) const
     {
         return SpringLobbyView::ComputeRoomLayout(X1, YTop, X2, YBottom, View->LayoutScaleX, View->LayoutScaleY,
-                                                  View->RoomChatSplitRatio, Screen.Width);
+                                                  View->RoomChatSplitRatio, Screen.Width,
+                                                  2.0 * View->HalfCellHeight(13));
     }
     // What the room page does for its chat within one frame.
     void RoomChatDraw(const Layout& L)
@@ -58,9 +59,13 @@ protected:
         springlobby::AddChannelMessage(Window->State, M);
     }
     double RoomChatLineH() const { return View->WrappedTextLineHeight(13) + 0.006; }
+    // The first line's centre: its slot starts at the chat area's top.
+    double RoomChatFirstY(const Layout& L) const { return L.ChatTop - RoomChatLineH() / 2.0; }
+    // As many slots as lie between the area's top and 0.028 (or half a slot) above its bottom.
     int RoomChatVisible(const Layout& L) const
     {
-        return std::max(0, static_cast<int>(std::trunc((L.S - 0.035 - (L.YBottom + 0.169)) / RoomChatLineH())) + 1);
+        const double Lowest = L.YBottom + 0.141 + std::max(0.028, RoomChatLineH() / 2.0);
+        return std::max(0, static_cast<int>(std::trunc((RoomChatFirstY(L) - Lowest) / RoomChatLineH())) + 1);
     }
     springlobby::ChannelState& RoomChatChannel()
     {
@@ -239,7 +244,7 @@ TEST_F(room_chat, ScrollingShowsOlderLinesAndClamps)
     EXPECT_EQ(View->RoomChatMaxScrollLines, 20);
     EXPECT_EQ(RoomChatShown(), ShownRange(20, Count)) << "the newest V lines";
     ASSERT_EQ(View->SelectableChatLines.size(), static_cast<std::size_t>(V));
-    const double LowestY = L.S - 0.035 - double(V - 1) * lh;
+    const double LowestY = RoomChatFirstY(L) - double(V - 1) * lh;
     EXPECT_NEAR(View->SelectableChatLines.back().YTop, LowestY + 0.46 * lh, 1e-9) << "the newest in the lowest slot";
     EXPECT_NEAR(View->RoomChatScrollThumbBottom, View->RoomChatScrollTrackBottom, 1e-9) << "thumb at the bottom";
     const double ThumbH = View->RoomChatScrollThumbTop - View->RoomChatScrollThumbBottom;
@@ -284,7 +289,7 @@ TEST_F(room_chat, ScrollingShowsOlderLinesAndClamps)
     EXPECT_EQ(View->RoomChatMaxScrollLines, 0);
     EXPECT_EQ(View->RoomChatScrollLines, 0);
     EXPECT_EQ(RoomChatShown(), ShownRange(0, 2));
-    EXPECT_NEAR(View->SelectableChatLines.front().YTop, L.S - 0.035 + 0.46 * lh, 1e-9) << "from the top slot";
+    EXPECT_NEAR(View->SelectableChatLines.front().YTop, RoomChatFirstY(L) + 0.46 * lh, 1e-9) << "from the top slot";
     EXPECT_DOUBLE_EQ(View->RoomChatScrollThumbTop, View->RoomChatScrollTrackTop);
     EXPECT_DOUBLE_EQ(View->RoomChatScrollThumbBottom, View->RoomChatScrollTrackBottom);
     EXPECT_TRUE(RoomChatHasRect(SpringLobbyView::kDim, L.Xl - 0.016, View->RoomChatScrollTrackTop, L.Xl - 0.006,
@@ -353,7 +358,7 @@ TEST_F(room_chat, LineAndInputGeometry)
     RoomChatDraw(L);
     const double lh = RoomChatLineH();
     EXPECT_DOUBLE_EQ(View->RoomChatX1, L.X1);
-    EXPECT_DOUBLE_EQ(View->RoomChatYTop, L.S - 0.026);
+    EXPECT_DOUBLE_EQ(View->RoomChatYTop, L.ChatTop);
     EXPECT_DOUBLE_EQ(View->RoomChatX2, L.Xl);
     EXPECT_DOUBLE_EQ(View->RoomChatYBottom, L.YBottom + 0.141);
     EXPECT_DOUBLE_EQ(View->RoomChatScrollX1, L.Xl - 0.018);
@@ -368,14 +373,19 @@ TEST_F(room_chat, LineAndInputGeometry)
     EXPECT_DOUBLE_EQ(Line.X1, L.X1);
     EXPECT_DOUBLE_EQ(Line.X2, L.Xl - 0.022);
     EXPECT_DOUBLE_EQ(Line.TextX, L.X1 + 0.008);
-    EXPECT_NEAR(Line.YTop, L.S - 0.035 + 0.46 * lh, 1e-9);
-    EXPECT_NEAR(Line.YBottom, L.S - 0.035 - 0.46 * lh, 1e-9);
+    // The heading above the area, the first line's slot inside it from its top: the line's
+    // selection and text stay under the heading and inside the area's clip.
+    EXPECT_LT(L.ChatTop, L.Heading);
+    EXPECT_NEAR(Line.YTop, L.ChatTop - 0.04 * lh, 1e-9);
+    EXPECT_NEAR(Line.YBottom, L.ChatTop - 0.96 * lh, 1e-9);
+    EXPECT_LE(Line.YTop, View->RoomChatYTop);
+    EXPECT_GE(Line.YBottom, View->RoomChatYBottom);
 
     // The area's fill and its two edges.
     const GLColor Fill(0.01f, 0.018f, 0.026f, 0.72f), Edge(0.045f, 0.12f, 0.145f, 1.0f);
     const auto Fills = CallsIn("drawRect", Fill);
     ASSERT_EQ(Fills.size(), 1u);
-    EXPECT_EQ(Fills[0].Args, (std::vector<float>{float(L.X1), float(L.S - 0.026), float(L.Xl),
+    EXPECT_EQ(Fills[0].Args, (std::vector<float>{float(L.X1), float(L.ChatTop), float(L.Xl),
                                                  float(L.YBottom + 0.141)}));
     EXPECT_EQ(CallsIn("drawLine", Edge).size(), 2u);
 

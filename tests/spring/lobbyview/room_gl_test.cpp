@@ -35,7 +35,8 @@ protected:
     {
         const SpringLobbyView& V = *this->View;
         return SpringLobbyView::ComputeRoomLayout(X1, YTop, X2, YBottom, V.LayoutScaleX, V.LayoutScaleY,
-                                                  V.RoomChatSplitRatio, this->Screen.Width);
+                                                  V.RoomChatSplitRatio, this->Screen.Width,
+                                                  2.0 * V.HalfCellHeight(13));
     }
     void RoomChatGLDrawChat(const Layout& L)
     {

@@ -1,7 +1,9 @@
 // The battle room page's texts with the real text renderer (the recording renderer keeps the
 // glyph quads): the receive age read from a real loopback connection at a stepped clock and the
 // frame its next second asks for, the content cells' three states, the ally summary, the local
-// row's values from the window and outside text cut to its cell.
+// row's values from the window, outside text cut to its cell, and the left column's texts kept
+// apart at any screen height.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <string>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "room_fixture.h"
+#include "spring/lobbystate.h"
 #include "spring/springlobbywindow_text.h"
 #include "text_match.h"
 
@@ -166,6 +169,63 @@ TEST_F(room_page, TheLocalRowShowsTheWindowsValuesAndTextIsCut)
     Window->LocalSpectator = true;
     DrawPage();
     ExpectText("spec", SpringLobbyView::kHot);
+}
+
+// At any screen height the texts of the left column keep to their bands: none crosses the
+// player table's lower edge or the chat area's top or bottom, and the "Battle chat" heading
+// lies below every text of the controls row, above the chat's first line.
+TEST_F(room_page, TableControlsHeadingAndChatLinesKeepApart)
+{
+    std::vector<RoomPlayer> Players;
+    for (int i = 0; i < 12; ++i)
+        Players.push_back({"player" + std::to_string(i), i % 4, i % 2});
+    Players.push_back({"me", 1, 1});
+    JoinRoom(Players);
+    for (int i = 0; i < 30; ++i) {
+        springlobby::ChatMessage M;
+        M.Channel = "battle";
+        M.Sender = "bob";
+        M.Text = "line " + std::to_string(i);
+        M.Timestamp = "09:15:00";
+        springlobby::AddChannelMessage(Window->State, M);
+    }
+    struct Span
+    {
+        double Top, Bottom;
+    };
+    for (const int Height : {600, 720, 800, 900, 1080}) {
+        SCOPED_TRACE(Height);
+        Screen.Height = Height;
+        DrawPage();
+        const double Edge = View->RoomPlayerListYBottom, AreaTop = View->RoomChatYTop,
+                     AreaBottom = View->RoomChatYBottom, Xl = View->RoomPlayerListX2;
+        std::vector<Span> Row;
+        std::vector<Span> Heading;
+        double FirstLineTop = -1.0;
+        for (const RendCall& Call : Rend.CallsNamed("drawTexturedQuads")) {
+            if (Call.Quads.empty() || Call.Quads.front().X1 >= Xl)
+                continue; // the right column's
+            Span Box{-1.0, 1.0};
+            for (const RendTexturedQuad& Q : Call.Quads) {
+                Box.Top = std::max({Box.Top, double(Q.Y1), double(Q.Y2)});
+                Box.Bottom = std::min({Box.Bottom, double(Q.Y1), double(Q.Y2)});
+            }
+            for (const double Line : {Edge, AreaTop, AreaBottom})
+                EXPECT_FALSE(Box.Top > Line + 1e-6 && Box.Bottom < Line - 1e-6) << "a text across " << Line;
+            if (video_test::ShowsText(Call, "Battle chat", *Font, 20))
+                Heading.push_back(Box);
+            else if (Box.Bottom >= AreaTop - 1e-6 && Box.Top <= Edge + 1e-6)
+                Row.push_back(Box);
+            else if (Box.Top <= AreaTop + 1e-6 && Box.Bottom >= AreaBottom - 1e-6)
+                FirstLineTop = std::max(FirstLineTop, Box.Top);
+        }
+        ASSERT_EQ(Heading.size(), 1u);
+        ASSERT_GE(Row.size(), 5u) << "Team, Ally, Side and their values";
+        for (const Span& Text : Row)
+            EXPECT_GE(Text.Bottom, Heading[0].Top - 1e-6) << "a controls row text reaches the heading";
+        ASSERT_GT(FirstLineTop, AreaBottom) << "chat lines are drawn";
+        EXPECT_LE(FirstLineTop, Heading[0].Bottom + 1e-6) << "the first line reaches the heading";
+    }
 }
 
 TEST_F(room_page, TheReceiveAgeAsksForAFrameWhenItsSecondChanges)

@@ -45,10 +45,11 @@ protected:
         Draw();
     }
 
-    // The page rectangle of a 1280-pixel drawable at full scale: R 0.56, xr 0.41.
+    // The page rectangle of a 1280-pixel drawable at full scale: R 0.56, xr 0.41. The column
+    // does not depend on the text height.
     static SpringLobbyView::RoomLayout Layout()
     {
-        return SpringLobbyView::ComputeRoomLayout(-0.97, 0.85, 0.97, -0.95, 1.0, 1.0, 0.48, 1280);
+        return SpringLobbyView::ComputeRoomLayout(-0.97, 0.85, 0.97, -0.95, 1.0, 1.0, 0.48, 1280, 0.0);
     }
     void DrawColumn(const springlobby::BattleInfo& Battle)
     {
@@ -224,7 +225,7 @@ TEST_F(room_side, PreviewRectangleHoverAndPlaceholder)
 
     // On a short page a two-line map name would push the last line out of the panel: it stays
     // 0.04 above the preview's bottom.
-    L = SpringLobbyView::ComputeRoomLayout(-0.97, 0.3, 0.97, -0.2, 1.0, 1.0, 0.48, 1280);
+    L = SpringLobbyView::ComputeRoomLayout(-0.97, 0.3, 0.97, -0.2, 1.0, 1.0, 0.48, 1280, 0.0);
     Battle.MapName = "A map whose name takes two whole lines of the placeholder panel";
     DrawColumn(Battle);
     ASSERT_EQ(View->WrapTextLines(Battle.MapName, tw, 14, 2).size(), 2u);
