@@ -78,14 +78,16 @@ TEST_P(idle_frames, Window)
     if (kAnimating.count(Name)) {
         // Software GL on a loaded machine may take longer than a display frame to draw one: then
         // the program is busy drawing, never asleep between frames.
-        if (Figures.CpuPerCore() < kBusyCore)
+        if (Figures.CpuPerCore() < kBusyCore) {
             EXPECT_GE(Frames, kFewestAnimatingFrames) << Name << " animates: it is drawn for every frame";
+        }
         EXPECT_GT(Frames, kFewestAnimatingFrames / 5) << Name << " animates: it is drawn without input";
         EXPECT_LE(Frames, kMostAnimatingFrames) << Name << " is drawn no faster than the display shows";
     } else {
-        if (bField)
+        if (bField) {
             EXPECT_GE(Figures.Frames, 3u) << Name << ": the field clicked at " << FieldX << ", " << FieldY
                                           << " shows a blinking caret";
+        }
         // The count is read when the loop next wakes, which may stretch the span a little.
         const auto Most = (unsigned long long)std::ceil(double(kMostStillFrames) * Figures.WallSeconds /
                                                         std::chrono::duration<double>(kSpan).count());

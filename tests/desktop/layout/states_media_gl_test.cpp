@@ -37,8 +37,9 @@ using tarvik_test::WindowProbe;
 std::string MediaStateClip(WindowProbe& Probe)
 {
     const std::string Path = Probe.Home() + "/Harbour at dawn, the long take from the east pier.mp4";
-    if (!fs::exists(Path))
+    if (!fs::exists(Path)) {
         EXPECT_TRUE(video_test::MakeQuadrants(Path, 10.0, false));
+    }
     return Path;
 }
 

@@ -176,9 +176,11 @@ TEST_F(controls, EachMovementGivesItsPath)
         // A new mode starts on its first point.
         EXPECT_EQ(Aircraft().Position.X, Path()[0].X) << C.Index;
         EXPECT_EQ(Aircraft().Position.Z, Path()[0].Z) << C.Index;
-        if (C.Mode == AirMovementMode::Orbit)
-            for (const Vec3D& P : Path())
+        if (C.Mode == AirMovementMode::Orbit) {
+            for (const Vec3D& P : Path()) {
                 EXPECT_NEAR(HorizontalDistance(P, Vec3D{}), R, 1e-4);
+            }
+        }
         if (C.Mode == AirMovementMode::Patrol)
             for (const Vec3D& P : Path()) {
                 EXPECT_NEAR(std::fabs(P.X), R, 1e-5);

@@ -451,8 +451,9 @@ TEST_F(window, UpDownTiltOnlyWithoutFocusOverTheView)
         W.UpdateCameraInput();
         sdl_compat::SetHeldKeys({});
         EXPECT_EQ(W.OrbitPitchDeg != 0.0, C.bTilts);
-        if (C.bTilts)
+        if (C.bTilts) {
             EXPECT_NEAR(W.OrbitPitchDeg, 1.152, 1e-9);
+        }
     }
 }
 
