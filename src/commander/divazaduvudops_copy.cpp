@@ -140,16 +140,29 @@ namespace {
 
 std::atomic<bool> gUnnamedAllowed{true};
 
-// The link of an unnamed file goes through /proc (linkat with AT_EMPTY_PATH needs a capability).
+// An unnamed file can always be linked through /proc (see LinkUnnamed).
 bool CanLinkUnnamed()
 {
     static const bool bProc = ::access("/proc/self/fd", X_OK) == 0;
     return bProc && gUnnamedAllowed.load();
 }
 
-std::string DescriptorPath(int Descriptor)
+std::atomic<bool> gEmptyPathRefused{false};
+
+// Gives the unnamed file Descriptor the name Target; false with errno set. Kernels since 6.10
+// link a file by its descriptor for whoever opened it; older ones want a capability for that,
+// and answer ENOENT, so the link goes through /proc from then on.
+bool LinkUnnamed(int Descriptor, const fs::path& Target)
 {
-    return "/proc/self/fd/" + std::to_string(Descriptor);
+    if (!gEmptyPathRefused.load(std::memory_order_relaxed)) {
+        if (::linkat(Descriptor, "", AT_FDCWD, Target.c_str(), AT_EMPTY_PATH) == 0)
+            return true;
+        if (errno != ENOENT && errno != EPERM)
+            return false;
+        gEmptyPathRefused = true;
+    }
+    const std::string Link = "/proc/self/fd/" + std::to_string(Descriptor);
+    return ::linkat(AT_FDCWD, Link.c_str(), AT_FDCWD, Target.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
 } // namespace
@@ -230,7 +243,7 @@ FileCopyResult TemporaryFileBeside::Commit(const Finish& Options)
         // Unnamed: the link makes it the target, and refuses a name taken in the meantime.
         if (Options.bReplace)
             return Fail(FileCopyFailure::Place, EINVAL);
-        if (::linkat(AT_FDCWD, DescriptorPath(Fd).c_str(), AT_FDCWD, TargetPath.c_str(), AT_SYMLINK_FOLLOW) != 0)
+        if (!LinkUnnamed(Fd, TargetPath))
             return Fail(FileCopyFailure::Place, errno);
         const int Descriptor = Fd;
         Fd = -1;

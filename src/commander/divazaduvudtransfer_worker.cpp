@@ -942,7 +942,8 @@ TransferCopyResult CopyFileWithProgress(const fs::path& Source, const struct sta
         return Fail(ErrorMessage, "Failed to open destination file.");
 
     J.SetCurrentPath(Text, Size);
-    SweepDirectoryOnce(Place.Target.parent_path());
+    const fs::path Directory = Place.Target.parent_path();
+    SweepDirectoryOnce(Directory);
     const mode_t Mode = SourceStatus.st_mode & 07777;
     divazaduvudops_internal::FileCopyRequest Request;
     Request.Source = Source;
@@ -959,7 +960,8 @@ TransferCopyResult CopyFileWithProgress(const fs::path& Source, const struct sta
     std::vector<char>& Buffer = tCopyBuffer ? *tCopyBuffer : LocalBuffer;
     Request.Buffer = Buffer.data();
     Request.BufferSize = Buffer.size();
-    const bool bPaced = bFree ? IsRemovableDirectory(Destination.parent_path()) : IsRemovableDestination(Destination);
+    // A free destination is the target itself, so Directory is its parent.
+    const bool bPaced = bFree ? IsRemovableDirectory(Directory) : IsRemovableDestination(Destination);
     // A paced copy keeps the buffer's steps, so the pace stays as even as the loop's.
     if (bPaced)
         Request.KernelStepBytes = Buffer.size();
