@@ -115,6 +115,7 @@ TEST(clock, PauseAfterTheEndHoldsTheEnd)
     Video.SetPaused(true);
     EXPECT_EQ(Video.SeekValue.load(), End);
     EXPECT_EQ(Video.GetAudioClockUs(), End);
+    Video.Destroy();
 }
 
 TEST(clock, ConstructedValues)
