@@ -985,10 +985,11 @@ bool GenerateAssetLODLevels(const AssetLODMesh& Source, const AssetLODProfile& P
     for (std::size_t Index = 0; Index < Source.primitives.size(); ++Index)
         if (IsSimplifiable(Source.primitives[Index]))
             Work.push_back(Index);
-    // Largest first, so a parallel run does not end waiting on one big primitive.
-    std::stable_sort(Work.begin(), Work.end(), [&](std::size_t A, std::size_t B) {
-        return Source.primitives[A].indices.size() > Source.primitives[B].indices.size();
-    });
+    // Spread, the largest go first, so the run does not end waiting on one big primitive.
+    if (ForEach)
+        std::stable_sort(Work.begin(), Work.end(), [&](std::size_t A, std::size_t B) {
+            return Source.primitives[A].indices.size() > Source.primitives[B].indices.size();
+        });
     const auto Simplify = [&](std::size_t Item) {
         const std::size_t Index = Work[Item];
         std::vector<AssetLODPrimitive*> Destinations(Ratios.size());
