@@ -187,8 +187,9 @@ TEST_F(recaudio_capture, InjectedDeviceListsAndTheirStarts)
         std::string StartError;
         EXPECT_EQ(R.StartAudioCapture(&StartError), C.bStarts) << StartError;
         EXPECT_EQ(StartError.rfind(C.StartError, 0), 0u) << StartError;
-        if (C.StartError.rfind("Audio input device is no longer available: ", 0) == 0)
+        if (C.StartError.rfind("Audio input device is no longer available: ", 0) == 0) {
             EXPECT_EQ(StartError, C.StartError);
+        }
         {
             std::lock_guard<std::mutex> Lock(R.Mutex);
             EXPECT_EQ(R.AudioCaptureStream != nullptr, C.bStarts);

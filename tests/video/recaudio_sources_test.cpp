@@ -56,8 +56,9 @@ TEST(recaudio_sources, DeckRecordingsThroughTheFeedKeepTheirToneTwice)
             const std::vector<float> Pcm = RecSourcesTone(660.0, 48000, 2, 480, Played);
             Service.FeedPcm(Pcm.data(), 480, 48000, 2, Played * 1000000 / 48000);
             Played += 480;
-            if (Block % 10 == 0)
+            if (Block % 10 == 0) {
                 ASSERT_TRUE(R.QueueEncodeJob(VideoJob(64, 48, Block / 10)));
+            }
         }
         EXPECT_EQ(OtherBlocks.load(), Before + 100);
         ASSERT_TRUE(R.Stop());
