@@ -152,17 +152,17 @@ std::atomic<bool> gEmptyPathRefused{false};
 // Gives the unnamed file Descriptor the name Target; false with errno set. Kernels since 6.10
 // link a file by its descriptor for whoever opened it; older ones want a capability for that,
 // and answer ENOENT, so the link goes through /proc from then on.
-bool LinkUnnamed(int Descriptor, const fs::path& Target)
+bool LinkUnnamed(int Descriptor, int Directory, const char* Target)
 {
     if (!gEmptyPathRefused.load(std::memory_order_relaxed)) {
-        if (::linkat(Descriptor, "", AT_FDCWD, Target.c_str(), AT_EMPTY_PATH) == 0)
+        if (::linkat(Descriptor, "", Directory, Target, AT_EMPTY_PATH) == 0)
             return true;
         if (errno != ENOENT && errno != EPERM)
             return false;
         gEmptyPathRefused = true;
     }
     const std::string Link = "/proc/self/fd/" + std::to_string(Descriptor);
-    return ::linkat(AT_FDCWD, Link.c_str(), AT_FDCWD, Target.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    return ::linkat(AT_FDCWD, Link.c_str(), Directory, Target, AT_SYMLINK_FOLLOW) == 0;
 }
 
 } // namespace
@@ -172,15 +172,20 @@ bool SetUnnamedTemporaries(bool bAllowed)
     return gUnnamedAllowed.exchange(bAllowed);
 }
 
-int TemporaryFileBeside::Create(const fs::path& Target, mode_t Mode, bool bNewTarget)
+int TemporaryFileBeside::Create(const fs::path& Target, mode_t Mode, bool bNewTarget, int InDirectory,
+                                const std::string* Name)
 {
     Abandon();
     TargetPath = Target;
-    const fs::path Directory = Target.parent_path();
+    TargetDirectory = InDirectory >= 0 && Name ? InDirectory : -1;
+    TargetName = TargetDirectory >= 0 ? *Name : std::string();
     // A named temporary and its rename cost about as much again as a small file's copy.
     if (bNewTarget && CanLinkUnnamed()) {
         const int Descriptor =
-            ::open(Directory.empty() ? "." : Directory.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, Mode & 0777);
+            TargetDirectory >= 0
+                ? ::openat(TargetDirectory, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, Mode & 0777)
+                : ::open(Target.has_parent_path() ? Target.parent_path().c_str() : ".",
+                         O_WRONLY | O_TMPFILE | O_CLOEXEC, Mode & 0777);
         if (Descriptor >= 0) {
             Fd = Descriptor;
             return 0;
@@ -189,6 +194,7 @@ int TemporaryFileBeside::Create(const fs::path& Target, mode_t Mode, bool bNewTa
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT)
             return errno;
     }
+    const fs::path Directory = Target.parent_path();
     for (int Attempt = 0; Attempt < 64; ++Attempt) {
         const fs::path Candidate = Directory / TemporaryCopyName(Target.filename().native());
         const int Descriptor =
@@ -243,7 +249,9 @@ FileCopyResult TemporaryFileBeside::Commit(const Finish& Options)
         // Unnamed: the link makes it the target, and refuses a name taken in the meantime.
         if (Options.bReplace)
             return Fail(FileCopyFailure::Place, EINVAL);
-        if (!LinkUnnamed(Fd, TargetPath))
+        const bool bLinked = TargetDirectory >= 0 ? LinkUnnamed(Fd, TargetDirectory, TargetName.c_str())
+                                                  : LinkUnnamed(Fd, AT_FDCWD, TargetPath.c_str());
+        if (!bLinked)
             return Fail(FileCopyFailure::Place, errno);
         const int Descriptor = Fd;
         Fd = -1;
@@ -398,7 +406,9 @@ divazaduvudops_internal::SetKernelCopyFunction(KernelCopyFunction Function)
 
 FileCopyResult divazaduvudops_internal::CopyFileBeside(const FileCopyRequest& Request)
 {
-    const int In = ::open(Request.Source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int In = Request.SourceDirectory >= 0
+                       ? ::openat(Request.SourceDirectory, Request.SourceName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)
+                       : ::open(Request.Source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (In < 0)
         return {FileCopyFailure::OpenSource, errno};
     struct CloseOnExit
@@ -410,7 +420,9 @@ FileCopyResult divazaduvudops_internal::CopyFileBeside(const FileCopyRequest& Re
     if (::fstat(In, &Status) != 0)
         return {FileCopyFailure::OpenSource, errno};
     TemporaryFileBeside Temporary;
-    if (const int Errno = Temporary.Create(Request.Target, Request.CreateMode, !Request.Finish.bReplace); Errno != 0)
+    if (const int Errno = Temporary.Create(Request.Target, Request.CreateMode, !Request.Finish.bReplace,
+                                           Request.TargetDirectory, &Request.TargetName);
+        Errno != 0)
         return {FileCopyFailure::CreateTemporary, Errno};
     std::vector<char> Local;
     char* Buffer = Request.Buffer;

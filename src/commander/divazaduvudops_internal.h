@@ -83,7 +83,10 @@ public:
 
     // Created exclusively with Mode (the umask narrows it); 0 or the errno. bNewTarget: the
     // commit will not replace anything at Target, so the file may be an unnamed one.
-    int Create(const std::filesystem::path& Target, mode_t Mode, bool bNewTarget = false);
+    // Directory, when not -1, is an open descriptor of Target's directory (kept open until
+    // the commit) and Name Target's name in it: the unnamed file is made and linked there.
+    int Create(const std::filesystem::path& Target, mode_t Mode, bool bNewTarget = false, int Directory = -1,
+               const std::string* Name = nullptr);
     int Descriptor() const { return Fd; }
     // Empty for an unnamed file.
     const std::filesystem::path& Path() const { return TemporaryPath; }
@@ -112,6 +115,8 @@ private:
     int Fd = -1;
     std::filesystem::path TemporaryPath;
     std::filesystem::path TargetPath;
+    int TargetDirectory = -1;
+    std::string TargetName;
 };
 
 struct FileCopyHooks
@@ -128,6 +133,12 @@ struct FileCopyRequest
 {
     std::filesystem::path Source; // a regular file, opened without following a link
     std::filesystem::path Target; // the final name
+    // Optional open descriptors of the two directories with the names in them, so that a tree
+    // of small files is not looked up by whole paths again and again; -1: by the paths.
+    int SourceDirectory = -1;
+    std::string SourceName;
+    int TargetDirectory = -1; // used for a new target only
+    std::string TargetName;
     TemporaryFileBeside::Finish Finish; // its times are always the source's
     mode_t CreateMode = 0600;           // bits while it is written (the umask narrows them)
     char* Buffer = nullptr;             // null: one of 256 KiB is allocated

@@ -817,8 +817,18 @@ bool ScanTransferPath(const fs::path& Source, Job& J, TransferTotals& OutTotals,
 // ----
 // Files, special entries, directories.
 
+// An entry of a directory being copied: descriptors of the source directory and of the
+// destination directory, both open while the entries are copied, and the entry's name in them.
+struct EntryAt
+{
+    int SourceDirectory = -1;
+    int DestinationDirectory = -1;
+    std::string Name;
+};
+
 TransferCopyResult CopyPathWithProgress(const fs::path& Source, const fs::path& Destination, Job& J,
-                                        Policy ConflictPolicy, bool bMove, std::string& ErrorMessage);
+                                        Policy ConflictPolicy, bool bMove, std::string& ErrorMessage,
+                                        const EntryAt* At = nullptr);
 
 TransferCopyResult Fail(std::string& ErrorMessage, std::string Text)
 {
@@ -912,7 +922,7 @@ std::string FileCopyFailureText(const divazaduvudops_internal::FileCopyResult& R
 // Destination a moment ago (a name taken since is never overwritten: the rename refuses it).
 TransferCopyResult CopyFileWithProgress(const fs::path& Source, const struct stat& SourceStatus,
                                         const fs::path& Destination, bool bFree, Job& J, Policy ConflictPolicy,
-                                        bool bMove, std::string& ErrorMessage)
+                                        bool bMove, std::string& ErrorMessage, const EntryAt* At)
 {
     if (J.IsCancelRequested())
         return Fail(ErrorMessage, kCanceledText);
@@ -948,6 +958,16 @@ TransferCopyResult CopyFileWithProgress(const fs::path& Source, const struct sta
     divazaduvudops_internal::FileCopyRequest Request;
     Request.Source = Source;
     Request.Target = Place.Target;
+    if (At) {
+        Request.SourceDirectory = At->SourceDirectory;
+        Request.SourceName = At->Name;
+        // Only a free destination is the entry of the open directory; a renamed or replaced
+        // one goes by its path.
+        if (bFree) {
+            Request.TargetDirectory = At->DestinationDirectory;
+            Request.TargetName = At->Name;
+        }
+    }
     // A new file gets the source's bits (the umask narrowing them) from its creation on.
     Request.CreateMode = Mode & 0777;
     Request.Finish.bReplace = Place.bReplaces;
@@ -1085,13 +1105,31 @@ TransferCopyResult CopyDirectory(const fs::path& Source, const fs::path& Destina
     }
     J.MarkItemsDone(1);
 
+    // Both directories stay open while their entries are copied, which are then found by name
+    // in them rather than by whole paths; without a descriptor the paths serve.
+    struct Directories
+    {
+        EntryAt At;
+        ~Directories()
+        {
+            if (At.SourceDirectory >= 0)
+                ::close(At.SourceDirectory);
+            if (At.DestinationDirectory >= 0)
+                ::close(At.DestinationDirectory);
+        }
+    } Open;
+    Open.At.SourceDirectory = ::open(Source.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    Open.At.DestinationDirectory = ::open(Destination.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const EntryAt* At = Open.At.SourceDirectory >= 0 && Open.At.DestinationDirectory >= 0 ? &Open.At : nullptr;
     std::error_code Error;
     fs::directory_iterator Iterator(Source, fs::directory_options::skip_permission_denied, Error);
     for (const fs::directory_iterator End; !Error && Iterator != End; Iterator.increment(Error)) {
         if (J.IsCancelRequested())
             return Fail(ErrorMessage, kCanceledText);
         const fs::path Child = Iterator->path();
-        if (CopyPathWithProgress(Child, Destination / Child.filename(), J, ConflictPolicy, bMove, ErrorMessage) ==
+        const fs::path Name = Child.filename();
+        Open.At.Name = Name.native();
+        if (CopyPathWithProgress(Child, Destination / Name, J, ConflictPolicy, bMove, ErrorMessage, At) ==
             TransferCopyResult::Failed)
             return TransferCopyResult::Failed;
     }
@@ -1112,7 +1150,8 @@ TransferCopyResult CopyDirectory(const fs::path& Source, const fs::path& Destina
 }
 
 TransferCopyResult CopyPathWithProgress(const fs::path& Source, const fs::path& Destination, Job& J,
-                                        Policy ConflictPolicy, bool bMove, std::string& ErrorMessage)
+                                        Policy ConflictPolicy, bool bMove, std::string& ErrorMessage,
+                                        const EntryAt* At)
 {
     if (DIVazaduvudIsCddaPath(Source.native())) {
         // A track is extracted, never removed, also for a move.
@@ -1128,13 +1167,19 @@ TransferCopyResult CopyPathWithProgress(const fs::path& Source, const fs::path& 
         return ExtractCddaTrackToWav(Source.native(), FinalDestination, J, ErrorMessage) ? TransferCopyResult::Succeeded
                                                                                          : TransferCopyResult::Failed;
     }
+    // Statuses by name in the open directories where there are some: the same entries.
+    const auto StatusOf = [&](const fs::path& Path, int Directory, struct stat& Out) {
+        if (!At || Directory < 0)
+            return StatusNoFollow(Path, Out);
+        return ::fstatat(Directory, At->Name.c_str(), &Out, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+    };
     struct stat Status{};
-    if (StatusNoFollow(Source, Status) != 0)
+    if (StatusOf(Source, At ? At->SourceDirectory : -1, Status) != 0)
         return Fail(ErrorMessage, "Source does not exist: " + Source.native());
     // A link is the same path only as the very same entry; its target does not count.
     bool bSame = false;
     struct stat Other{};
-    const int DestinationErrno = StatusNoFollow(Destination, Other);
+    const int DestinationErrno = StatusOf(Destination, At ? At->DestinationDirectory : -1, Other);
     if (S_ISLNK(Status.st_mode)) {
         bSame = DestinationErrno == 0 && Other.st_dev == Status.st_dev && Other.st_ino == Status.st_ino;
     } else {
@@ -1148,7 +1193,7 @@ TransferCopyResult CopyPathWithProgress(const fs::path& Source, const fs::path& 
         return CopyDirectory(Source, Destination, Status, J, ConflictPolicy, bMove, ErrorMessage);
     if (S_ISREG(Status.st_mode))
         return CopyFileWithProgress(Source, Status, Destination, DestinationErrno == ENOENT, J, ConflictPolicy, bMove,
-                                    ErrorMessage);
+                                    ErrorMessage, At);
     return CopySpecialEntry(Source, Destination, J, ConflictPolicy, bMove, ErrorMessage);
 }
 
