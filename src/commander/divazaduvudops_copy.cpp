@@ -179,7 +179,8 @@ int TemporaryFileBeside::Create(const fs::path& Target, mode_t Mode, bool bNewTa
     TargetPath = Target;
     TargetDirectory = InDirectory >= 0 && Name ? InDirectory : -1;
     TargetName = TargetDirectory >= 0 ? *Name : std::string();
-    // A named temporary and its rename cost about as much again as a small file's copy.
+    // Linked once when whole, where a name would take an entry and a rename; a copy that dies
+    // leaves nothing to sweep.
     if (bNewTarget && CanLinkUnnamed()) {
         const int Descriptor =
             TargetDirectory >= 0

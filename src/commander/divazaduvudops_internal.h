@@ -90,7 +90,6 @@ public:
     int Descriptor() const { return Fd; }
     // Empty for an unnamed file.
     const std::filesystem::path& Path() const { return TemporaryPath; }
-    bool IsUnnamed() const { return Fd >= 0 && TemporaryPath.empty(); }
 
     // What the finished file gets before it is renamed to the target.
     struct Finish

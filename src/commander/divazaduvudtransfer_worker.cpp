@@ -1169,7 +1169,7 @@ TransferCopyResult CopyPathWithProgress(const fs::path& Source, const fs::path& 
     }
     // Statuses by name in the open directories where there are some: the same entries.
     const auto StatusOf = [&](const fs::path& Path, int Directory, struct stat& Out) {
-        if (!At || Directory < 0)
+        if (Directory < 0)
             return StatusNoFollow(Path, Out);
         return ::fstatat(Directory, At->Name.c_str(), &Out, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
     };

@@ -332,7 +332,6 @@ void KeepBatchMemory()
 
 int GenerateForPaths(const std::vector<fs::path>& Paths, bool Regenerate, bool DryRun, bool Parallel)
 {
-    KeepBatchMemory();
     unsigned WorkerCount = 1;
     if (Parallel)
         WorkerCount = static_cast<unsigned>(tarvik_io::UsableCoreCount());
@@ -391,6 +390,7 @@ int GenerateForPaths(const std::vector<fs::path>& Paths, bool Regenerate, bool D
 
 int RunAssetBatchJobs(const AssetLibraryOptions& Options)
 {
+    KeepBatchMemory();
     if (!Options.organizeRoot.empty()) {
         const fs::path Destination =
             Options.packOutput.empty() ? UserAssetRoot() / "packs" / Options.packID : Options.packOutput;
