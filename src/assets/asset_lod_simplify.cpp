@@ -16,6 +16,7 @@
 #include "assets/asset_lod_simplify.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cmath>
 #include <limits>
@@ -162,16 +163,21 @@ CollapsePosition BestCollapsePosition(const Quadric& Q, const AssetLODVertex& Le
                                   Double2{Candidates[2].z, Candidates[3].z});
     const double Costs[4] = {Near[0], Near[1], Far[0], Far[1]};
 
-    CollapsePosition Best;
-    Best.cost = std::numeric_limits<double>::infinity();
-    for (int Index = 0; Index < CandidateCount; ++Index) {
-        const Vec3& P = Candidates[Index];
-        const double Cost = Costs[Index];
-        if (std::isfinite(Cost) && Cost < Best.cost) {
-            Best.position = P;
-            Best.cost = Cost;
-        }
+    // The first finite least cost, chosen without branches: which candidate wins is anyone's
+    // guess. A repeated midpoint never wins over the first, its cost being the same.
+    double BestCost = std::numeric_limits<double>::infinity();
+    int BestIndex = -1;
+    for (int Index = 0; Index < 4; ++Index) {
+        const int Take = (Costs[Index] < BestCost) & (Costs[Index] > -std::numeric_limits<double>::infinity());
+        const std::uint64_t Mask = std::uint64_t(0) - std::uint64_t(Take);
+        BestCost = std::bit_cast<double>((std::bit_cast<std::uint64_t>(Costs[Index]) & Mask) |
+                                         (std::bit_cast<std::uint64_t>(BestCost) & ~Mask));
+        BestIndex = Take * Index + (1 - Take) * BestIndex;
     }
+    CollapsePosition Best;
+    Best.cost = BestCost;
+    if (BestIndex >= 0)
+        Best.position = Candidates[BestIndex];
     return Best;
 }
 
@@ -261,10 +267,10 @@ bool Contains(const SmallSet& Set, std::uint32_t Value)
     return std::find(Set.begin(), Set.end(), Value) != Set.end();
 }
 
-void Insert(SmallSet& Set, std::uint32_t Value)
+// Value must be in the set.
+void Replace(SmallSet& Set, std::uint32_t Value, std::uint32_t By)
 {
-    if (!Contains(Set, Value))
-        Set.push_back(Value);
+    *std::find(Set.begin(), Set.end(), Value) = By;
 }
 
 void Erase(SmallSet& Set, std::uint32_t Value)
@@ -281,24 +287,42 @@ struct Triangle
     std::uint32_t a = 0, b = 0, c = 0;
     bool active = true;
 
-    bool Uses(std::uint32_t Vertex) const { return a == Vertex || b == Vertex || c == Vertex; }
+    bool Uses(std::uint32_t Vertex) const { return (a == Vertex) | (b == Vertex) | (c == Vertex); }
 };
 
+// An entry is one 128-bit key: the cost's order-preserving bit pattern (negative zero as
+// zero, which compares equal to it) above a << 32 | b, so that ordering two entries is one
+// integer comparison.
 struct Candidate
 {
-    double cost = 0.0;
-    std::uint32_t a = 0, b = 0; // a < b
+    unsigned __int128 key = 0;
+
+    Candidate() = default;
+    Candidate(double Cost, std::uint32_t A, std::uint32_t B)
+        : key(static_cast<unsigned __int128>(Order(Cost + 0.0)) << 64 | (std::uint64_t(A) << 32 | B))
+    {
+    }
+
+    double cost() const
+    {
+        const auto Ordered = static_cast<std::uint64_t>(key >> 64);
+        return std::bit_cast<double>(Ordered >> 63 ? Ordered & ~(std::uint64_t(1) << 63) : ~Ordered);
+    }
+    std::uint32_t a() const { return static_cast<std::uint32_t>(static_cast<std::uint64_t>(key) >> 32); }
+    std::uint32_t b() const { return static_cast<std::uint32_t>(key); }
+
+private:
+    static std::uint64_t Order(double Cost)
+    {
+        const auto Bits = std::bit_cast<std::uint64_t>(Cost);
+        return Bits >> 63 ? ~Bits : Bits | (std::uint64_t(1) << 63);
+    }
 };
 
 // Heap order: the top is the least cost, then the least a, then the least b.
 struct CandidateWorse
 {
-    bool operator()(const Candidate& X, const Candidate& Y) const
-    {
-        if (X.cost != Y.cost)
-            return X.cost > Y.cost;
-        return std::pair(X.a, X.b) > std::pair(Y.a, Y.b);
-    }
+    bool operator()(const Candidate& X, const Candidate& Y) const { return X.key > Y.key; }
 };
 
 // Min-queue of candidates as a 4-ary heap whose sibling groups each fill one cache line (entry
@@ -336,30 +360,44 @@ public:
         At(Index) = Entry;
     }
 
+    // The hole left at the top sinks along the lesser children to the bottom, where the last
+    // entry, which mostly belongs near there, rises into it: one comparison a level fewer than
+    // sifting the last entry down, and no guess at where it stops.
     Candidate pop()
     {
         const Candidate Top = At(0);
         const Candidate Last = At(--count);
-        const std::size_t Size = count;
+        if (count == 0)
+            return Top;
         std::size_t Index = 0;
-        while (Size > 0) {
+        while (true) {
             const std::size_t First = Index * 4 + 1;
-            if (First >= Size)
+            std::size_t Best;
+            if (First + 4 <= count) {
+                for (std::size_t Child = First; Child < First + 4; ++Child)
+                    __builtin_prefetch(&At(std::min(Child * 4 + 1, count)));
+                // Index arithmetic rather than branches: which child wins is a coin toss.
+                const std::size_t Low = First + worse(At(First), At(First + 1));
+                const std::size_t High = First + 2 + worse(At(First + 2), At(First + 3));
+                Best = Low + (High - Low) * worse(At(Low), At(High));
+            } else if (First < count) {
+                Best = First;
+                for (std::size_t Child = First + 1; Child < count; ++Child)
+                    Best = worse(At(Best), At(Child)) ? Child : Best;
+            } else {
                 break;
-            const std::size_t End = std::min(First + 4, Size);
-            for (std::size_t Child = First; Child < End; ++Child)
-                __builtin_prefetch(&At(std::min(Child * 4 + 1, Size)));
-            std::size_t Best = First;
-            for (std::size_t Child = First + 1; Child < End; ++Child)
-                if (worse(At(Best), At(Child)))
-                    Best = Child;
-            if (!worse(Last, At(Best)))
-                break;
+            }
             At(Index) = At(Best);
             Index = Best;
         }
-        if (Size > 0)
-            At(Index) = Last;
+        while (Index > 0) {
+            const std::size_t Parent = (Index - 1) / 4;
+            if (!worse(At(Parent), Last))
+                break;
+            At(Index) = At(Parent);
+            Index = Parent;
+        }
+        At(Index) = Last;
         return Top;
     }
 
@@ -369,9 +407,10 @@ public:
     template <class Predicate> void RemoveIf(Predicate Drop)
     {
         std::size_t Kept = 0;
-        for (std::size_t Index = 0; Index < count; ++Index)
-            if (!Drop(At(Index)))
-                At(Kept++) = At(Index);
+        for (std::size_t Index = 0; Index < count; ++Index) {
+            At(Kept) = At(Index);
+            Kept += !Drop(At(Index));
+        }
         count = Kept;
         for (std::size_t Index = count / 4 + 1; Index-- > 0;)
             SiftDown(Index, At(Index));
@@ -528,14 +567,11 @@ public:
     void Write(AssetLODPrimitive& Destination) const;
 
 private:
-    void AddFaceAndBoundaryQuadrics();
-    void Attach(std::uint32_t TriangleIndex);
+    void AddQuadricsAndLinks();
     void PushEdge(std::uint32_t U, std::uint32_t V);
-    bool FlipsNeighbour(const std::vector<std::uint32_t>& Affected, std::uint32_t A, std::uint32_t B,
-                        const Vec3& Position) const;
-    bool RemovesEverything(const std::vector<std::uint32_t>& Affected, std::uint32_t A, std::uint32_t B) const;
-    void Collapse(std::uint32_t A, std::uint32_t B, const Quadric& Combined, const Vec3& Position,
-                  const std::vector<std::uint32_t>& Affected);
+    void SplitFans(std::uint32_t A, std::uint32_t B);
+    bool FlipsNeighbour(std::uint32_t A, std::uint32_t B, const Vec3& Position) const;
+    void Collapse(std::uint32_t A, std::uint32_t B, const Quadric& Combined, const Vec3& Position);
 
     std::vector<Triangle> triangles;
     std::vector<AssetLODVertex> vertices;
@@ -545,14 +581,15 @@ private:
     std::vector<SmallSet> adjacency; // neighbour vertices
     CandidateQueue queue;
     std::uint64_t activeTriangles = 0;
-    // Reused by every collapse: the neighbours of both ends before it.
-    std::vector<std::uint32_t> neighbourScratch;
-    std::vector<std::uint32_t> affectedScratch;
+    // The triangles of both ends of the edge being weighed: those on it, and the others.
+    std::vector<std::uint32_t> onEdge, around;
     // About how many queued entries name a vertex collapsed away since the last clean-up.
     std::size_t deadEntries = 0;
 };
 
-void Simplifier::AddFaceAndBoundaryQuadrics()
+// The face and boundary quadrics, and the links of every edge of a live triangle (the sorted
+// edge list names each edge once).
+void Simplifier::AddQuadricsAndLinks()
 {
     // Unit face normals, kept for the boundary planes; degenerate triangles drop out here.
     std::vector<Vec3> Normals(triangles.size());
@@ -600,22 +637,13 @@ void Simplifier::AddFaceAndBoundaryQuadrics()
                 quadrics[V] += Plane;
             }
         }
+        // Each edge once, in both ends' links.
+        const std::uint32_t U = static_cast<std::uint32_t>(Edges[Start].first >> 32);
+        const std::uint32_t V = static_cast<std::uint32_t>(Edges[Start].first & 0xFFFFFFFFu);
+        adjacency[U].push_back(V);
+        adjacency[V].push_back(U);
         Start = End;
     }
-}
-
-void Simplifier::Attach(std::uint32_t TriangleIndex)
-{
-    const Triangle& T = triangles[TriangleIndex];
-    Insert(incident[T.a], TriangleIndex);
-    Insert(incident[T.b], TriangleIndex);
-    Insert(incident[T.c], TriangleIndex);
-    Insert(adjacency[T.a], T.b);
-    Insert(adjacency[T.a], T.c);
-    Insert(adjacency[T.b], T.a);
-    Insert(adjacency[T.b], T.c);
-    Insert(adjacency[T.c], T.a);
-    Insert(adjacency[T.c], T.b);
 }
 
 // U and V are live neighbours: both callers take V from U's links.
@@ -625,21 +653,32 @@ void Simplifier::PushEdge(std::uint32_t U, std::uint32_t V)
     const std::uint32_t A = std::min(U, V), B = std::max(U, V);
     const CollapsePosition Collapse = BestCollapsePosition(quadrics[A] + quadrics[B], vertices[A], vertices[B]);
     if (std::isfinite(Collapse.cost))
-        queue.push({Collapse.cost, A, B});
+        queue.push(Candidate(Collapse.cost, A, B));
 }
 
-bool Simplifier::FlipsNeighbour(const std::vector<std::uint32_t>& Affected, std::uint32_t A, std::uint32_t B,
-                                const Vec3& Position) const
+// The sets hold live triangles only, and a triangle of B uses A exactly when it is also A's.
+void Simplifier::SplitFans(std::uint32_t A, std::uint32_t B)
 {
-    for (const std::uint32_t Index : Affected) {
+    onEdge.clear();
+    around.clear();
+    for (const std::uint32_t Index : incident[A])
+        (triangles[Index].Uses(B) ? onEdge : around).push_back(Index);
+    for (const std::uint32_t Index : incident[B])
+        if (!triangles[Index].Uses(A))
+            around.push_back(Index);
+}
+
+// Whether a triangle that stays would turn over (or collapse to a sliver) with A and B at
+// Position; the triangles on the edge vanish and are not asked.
+bool Simplifier::FlipsNeighbour(std::uint32_t A, std::uint32_t B, const Vec3& Position) const
+{
+    for (const std::uint32_t Index : around) {
         const Triangle& T = triangles[Index];
-        if (!T.active || (T.Uses(A) && T.Uses(B)))
-            continue; // triangles on the edge itself vanish
         const std::uint32_t Corners[3] = {T.a, T.b, T.c};
         Vec3 Old[3], New[3];
         for (int Corner = 0; Corner < 3; ++Corner) {
             Old[Corner] = PositionOf(vertices[Corners[Corner]]);
-            New[Corner] = Corners[Corner] == A || Corners[Corner] == B ? Position : Old[Corner];
+            New[Corner] = (Corners[Corner] == A) | (Corners[Corner] == B) ? Position : Old[Corner];
         }
         const Vec3 OldNormal = Cross(Old[1] - Old[0], Old[2] - Old[0]);
         const Vec3 NewNormal = Cross(New[1] - New[0], New[2] - New[0]);
@@ -650,75 +689,54 @@ bool Simplifier::FlipsNeighbour(const std::vector<std::uint32_t>& Affected, std:
     return false;
 }
 
-// An edge shared by every remaining triangle (the last two faces of a closed or tube-like
-// part) would take them all with it and leave the primitive empty; it is refused like a flip.
-bool Simplifier::RemovesEverything(const std::vector<std::uint32_t>& Affected, std::uint32_t A,
-                                   std::uint32_t B) const
-{
-    std::uint64_t Removed = 0;
-    for (const std::uint32_t Index : Affected)
-        if (triangles[Index].active && triangles[Index].Uses(A) && triangles[Index].Uses(B))
-            ++Removed;
-    return Removed >= activeTriangles;
-}
-
-// Updates the links in place: the triangles on the edge die, those of B move to A, A's
-// neighbours become the corners of its triangles, and every former neighbour of A or B loses B
-// and keeps A only where a triangle still joins them. Links between two other vertices never
-// change, so the sets end as if the whole fan had been detached and attached again.
-void Simplifier::Collapse(std::uint32_t A, std::uint32_t B, const Quadric& Combined, const Vec3& Position,
-                          const std::vector<std::uint32_t>& Affected)
+// Updates the links in place: the triangles on the edge die and those of B move to A. A takes
+// over the neighbours of B it lacked; a neighbour both had stays A's only while a triangle still
+// joins them (the others keep one: the triangle that linked them survives, now with A); links
+// between two other vertices never change. The sets end as if the whole fan had been detached
+// and attached again.
+void Simplifier::Collapse(std::uint32_t A, std::uint32_t B, const Quadric& Combined, const Vec3& Position)
 {
     assert(A < B && activeVertex[A] && activeVertex[B]);
-    std::vector<std::uint32_t>& Around = neighbourScratch;
-    Around.assign(adjacency[A].begin(), adjacency[A].end());
-    for (const std::uint32_t Neighbour : adjacency[B])
-        if (!Contains(adjacency[A], Neighbour))
-            Around.push_back(Neighbour);
-
     const AssetLODVertex Left = vertices[A], Right = vertices[B];
     BlendVertex(vertices[A], Left, Right, Position);
     quadrics[A] = Combined;
     activeVertex[B] = false;
 
+    for (const std::uint32_t Index : onEdge) {
+        Triangle& T = triangles[Index];
+        const std::uint32_t Third = T.a != A && T.a != B ? T.a : (T.b != A && T.b != B ? T.b : T.c);
+        Erase(incident[Third], Index);
+        T.active = false;
+        --activeTriangles;
+    }
     SmallSet& Fan = incident[A];
     Fan.clear();
-    for (const std::uint32_t Index : Affected) {
+    for (const std::uint32_t Index : around) {
         Triangle& T = triangles[Index];
-        if (!T.active)
-            continue;
-        if (T.Uses(A) && T.Uses(B)) {
-            const std::uint32_t Third = T.a != A && T.a != B ? T.a : (T.b != A && T.b != B ? T.b : T.c);
-            Erase(incident[Third], Index);
-            T.active = false;
-            --activeTriangles;
-            continue;
-        }
-        if (T.a == B)
-            T.a = A;
-        if (T.b == B)
-            T.b = A;
-        if (T.c == B)
-            T.c = A;
+        T.a = T.a == B ? A : T.a;
+        T.b = T.b == B ? A : T.b;
+        T.c = T.c == B ? A : T.c;
         Fan.push_back(Index);
     }
     SmallSet& Neighbours = adjacency[A];
-    Neighbours.clear();
-    for (const std::uint32_t Index : Fan) {
-        const Triangle& T = triangles[Index];
-        for (const std::uint32_t Corner : {T.a, T.b, T.c})
-            if (Corner != A)
-                Insert(Neighbours, Corner);
-    }
-    for (const std::uint32_t Neighbour : Around) {
-        if (Neighbour == A || Neighbour == B)
+    Erase(Neighbours, B);
+    for (const std::uint32_t Neighbour : adjacency[B]) {
+        if (Neighbour == A)
             continue;
         SmallSet& Links = adjacency[Neighbour];
+        if (!Contains(Neighbours, Neighbour)) {
+            Replace(Links, B, A);
+            Neighbours.push_back(Neighbour);
+            continue;
+        }
         Erase(Links, B);
-        if (Contains(Neighbours, Neighbour))
-            Insert(Links, A);
-        else
+        bool Joined = false;
+        for (const std::uint32_t Index : Fan)
+            Joined |= triangles[Index].Uses(Neighbour);
+        if (!Joined) {
             Erase(Links, A);
+            Erase(Neighbours, Neighbour);
+        }
     }
     deadEntries += adjacency[B].size();
     incident[B].clear();
@@ -731,10 +749,13 @@ void Simplifier::Collapse(std::uint32_t A, std::uint32_t B, const Quadric& Combi
 
 void Simplifier::Start()
 {
-    AddFaceAndBoundaryQuadrics();
+    AddQuadricsAndLinks();
     for (std::uint32_t Index = 0; Index < triangles.size(); ++Index) {
         if (triangles[Index].active) {
-            Attach(Index);
+            const Triangle& T = triangles[Index];
+            incident[T.a].push_back(Index);
+            incident[T.b].push_back(Index);
+            incident[T.c].push_back(Index);
             ++activeTriangles;
         }
     }
@@ -753,17 +774,16 @@ void Simplifier::Start()
 // leaves.
 void Simplifier::RunTo(std::uint64_t Target)
 {
-    std::vector<std::uint32_t>& Affected = affectedScratch;
     while (activeTriangles > Target && !queue.empty()) {
         // Entries of vanished vertices would only be popped and dropped; clearing them in one
         // sweep when they are a quarter of the queue keeps it small (a sweep reads the queue
         // once, a pop touches a line per level), and the live entries pop in the same order.
         if (deadEntries > 1024 && deadEntries * 4 > queue.size()) {
-            queue.RemoveIf([this](const Candidate& Entry) { return !activeVertex[Entry.a] || !activeVertex[Entry.b]; });
+            queue.RemoveIf([this](const Candidate& Entry) { return !activeVertex[Entry.a()] || !activeVertex[Entry.b()]; });
             deadEntries = 0;
         }
         const Candidate Top = queue.pop();
-        const std::uint32_t A = Top.a, B = Top.b;
+        const std::uint32_t A = Top.a(), B = Top.b();
         if (!activeVertex[A] || !activeVertex[B] || !Contains(adjacency[A], B))
             continue;
 
@@ -776,21 +796,20 @@ void Simplifier::RunTo(std::uint64_t Target)
         // (every change queues the edges of the vertex it moved) is still waiting with exactly
         // that cost, and a second copy would only pop right after it to meet the same state; an
         // edge that got cheaper has had its turn, and going back in gives it another.
-        if (std::fabs(Best.cost - Top.cost) > (std::fabs(Best.cost) + 1.0) * 1e-8) {
-            if (Best.cost < Top.cost)
-                queue.push({Best.cost, A, B});
+        if (std::fabs(Best.cost - Top.cost()) > (std::fabs(Best.cost) + 1.0) * 1e-8) {
+            if (Best.cost < Top.cost())
+                queue.push(Candidate(Best.cost, A, B));
             continue;
         }
         if (CrossesSeam(vertices[A], vertices[B]))
             continue;
 
-        Affected.assign(incident[A].begin(), incident[A].end());
-        for (const std::uint32_t Index : incident[B])
-            if (!Contains(incident[A], Index))
-                Affected.push_back(Index);
-        if (FlipsNeighbour(Affected, A, B, Best.position) || RemovesEverything(Affected, A, B))
+        // An edge of every remaining triangle (the last two faces of a closed or tube-like part)
+        // would leave the primitive empty; it is refused like a flip.
+        SplitFans(A, B);
+        if (onEdge.size() >= activeTriangles || FlipsNeighbour(A, B, Best.position))
             continue;
-        Collapse(A, B, Combined, Best.position, Affected);
+        Collapse(A, B, Combined, Best.position);
     }
 }
 
