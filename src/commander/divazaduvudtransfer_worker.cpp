@@ -826,9 +826,12 @@ struct EntryAt
     std::string Name;
 };
 
+// Within a directory being copied, Nested is true: the destination was found outside the
+// source where the copy began, and every directory below is a real one on both sides (a link
+// in the way is replaced, never entered), so it stays outside all the way down.
 TransferCopyResult CopyPathWithProgress(const fs::path& Source, const fs::path& Destination, Job& J,
                                         Policy ConflictPolicy, bool bMove, std::string& ErrorMessage,
-                                        const EntryAt* At = nullptr);
+                                        const EntryAt* At = nullptr, bool bNested = false);
 
 TransferCopyResult Fail(std::string& ErrorMessage, std::string Text)
 {
@@ -1072,9 +1075,10 @@ TransferCopyResult CopySpecialEntry(const fs::path& Source, const fs::path& Dest
 }
 
 TransferCopyResult CopyDirectory(const fs::path& Source, const fs::path& Destination, const struct stat& SourceStatus,
-                                 Job& J, Policy ConflictPolicy, bool bMove, std::string& ErrorMessage)
+                                 Job& J, Policy ConflictPolicy, bool bMove, std::string& ErrorMessage, bool bNested)
 {
-    if (DIVazaduvudPathIsInside(Source, Destination))
+    // Canonical paths walk every component: once, at the top.
+    if (!bNested && DIVazaduvudPathIsInside(Source, Destination))
         return Fail(ErrorMessage, "Destination cannot be inside the source directory.");
     bool bSkip = false;
     if (!ResolveLocalDirectoryConflict(J, Source, Destination, ConflictPolicy, bSkip, ErrorMessage))
@@ -1129,7 +1133,7 @@ TransferCopyResult CopyDirectory(const fs::path& Source, const fs::path& Destina
         const fs::path Child = Iterator->path();
         const fs::path Name = Child.filename();
         Open.At.Name = Name.native();
-        if (CopyPathWithProgress(Child, Destination / Name, J, ConflictPolicy, bMove, ErrorMessage, At) ==
+        if (CopyPathWithProgress(Child, Destination / Name, J, ConflictPolicy, bMove, ErrorMessage, At, true) ==
             TransferCopyResult::Failed)
             return TransferCopyResult::Failed;
     }
@@ -1151,7 +1155,7 @@ TransferCopyResult CopyDirectory(const fs::path& Source, const fs::path& Destina
 
 TransferCopyResult CopyPathWithProgress(const fs::path& Source, const fs::path& Destination, Job& J,
                                         Policy ConflictPolicy, bool bMove, std::string& ErrorMessage,
-                                        const EntryAt* At)
+                                        const EntryAt* At, bool bNested)
 {
     if (DIVazaduvudIsCddaPath(Source.native())) {
         // A track is extracted, never removed, also for a move.
@@ -1190,7 +1194,7 @@ TransferCopyResult CopyPathWithProgress(const fs::path& Source, const fs::path& 
     if (bSame)
         return Fail(ErrorMessage, "Source and destination are the same path.");
     if (S_ISDIR(Status.st_mode))
-        return CopyDirectory(Source, Destination, Status, J, ConflictPolicy, bMove, ErrorMessage);
+        return CopyDirectory(Source, Destination, Status, J, ConflictPolicy, bMove, ErrorMessage, bNested);
     if (S_ISREG(Status.st_mode))
         return CopyFileWithProgress(Source, Status, Destination, DestinationErrno == ENOENT, J, ConflictPolicy, bMove,
                                     ErrorMessage, At);
