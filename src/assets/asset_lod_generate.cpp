@@ -138,7 +138,8 @@ public:
     bool IsLocked() const { return locked; }
 
 private:
-    // The directory itself is the lock; the owner record is best effort.
+    // The directory itself is the lock; the owner record is best effort (a lock without one
+    // ages from the directory's time), so nothing waits for it to reach the disk.
     bool TryCreate()
     {
         if (::mkdir(path.c_str(), 0755) != 0)
@@ -146,7 +147,7 @@ private:
         const std::string Owner = CacheLockOwnerText(::getpid(), CurrentBootId(), UnixSeconds());
         const fs::path OwnerPath = path / kCacheLockOwnerName;
         tarvik_io::ReplaceFileThroughTemporary(OwnerPath.string(), OwnerPath.string() + TempSuffix(), Owner.data(),
-                                               Owner.size());
+                                               Owner.size(), 0666, tarvik_io::AtomicWriteDurability::Unsynced);
         return true;
     }
 
@@ -186,7 +187,8 @@ bool WriteDataFile(const AssetLODManifest& Manifest, const std::vector<AssetLODL
     }
     const std::string Temporary = Manifest.dataPath.string() + TempSuffix();
     const tarvik_io::AtomicWriteResult Result =
-        tarvik_io::ReplaceFileThroughTemporary(Manifest.dataPath.string(), Temporary, Bytes.data(), Bytes.size());
+        tarvik_io::ReplaceFileThroughTemporary(Manifest.dataPath.string(), Temporary, Bytes.data(), Bytes.size(),
+                                               0666, tarvik_io::AtomicWriteDurability::Whole);
     switch (Result.failedStep) {
     case tarvik_io::AtomicWriteStep::None:
         return true;
