@@ -349,15 +349,7 @@ public:
     {
         if (count == capacity)
             Grow(capacity ? capacity * 2 : 1024);
-        std::size_t Index = count++;
-        while (Index > 0) {
-            const std::size_t Parent = (Index - 1) / 4;
-            if (!worse(At(Parent), Entry))
-                break;
-            At(Index) = At(Parent);
-            Index = Parent;
-        }
-        At(Index) = Entry;
+        SiftUp(count++, Entry);
     }
 
     // The hole left at the top sinks along the lesser children to the bottom, where the last
@@ -370,34 +362,15 @@ public:
         if (count == 0)
             return Top;
         std::size_t Index = 0;
-        while (true) {
-            const std::size_t First = Index * 4 + 1;
-            std::size_t Best;
-            if (First + 4 <= count) {
+        for (std::size_t First = 1; First < count; First = Index * 4 + 1) {
+            if (First + 4 <= count)
                 for (std::size_t Child = First; Child < First + 4; ++Child)
                     __builtin_prefetch(&At(std::min(Child * 4 + 1, count)));
-                // Index arithmetic rather than branches: which child wins is a coin toss.
-                const std::size_t Low = First + worse(At(First), At(First + 1));
-                const std::size_t High = First + 2 + worse(At(First + 2), At(First + 3));
-                Best = Low + (High - Low) * worse(At(Low), At(High));
-            } else if (First < count) {
-                Best = First;
-                for (std::size_t Child = First + 1; Child < count; ++Child)
-                    Best = worse(At(Best), At(Child)) ? Child : Best;
-            } else {
-                break;
-            }
+            const std::size_t Best = LeastChild(First);
             At(Index) = At(Best);
             Index = Best;
         }
-        while (Index > 0) {
-            const std::size_t Parent = (Index - 1) / 4;
-            if (!worse(At(Parent), Last))
-                break;
-            At(Index) = At(Parent);
-            Index = Parent;
-        }
-        At(Index) = Last;
+        SiftUp(Index, Last);
         return Top;
     }
 
@@ -419,17 +392,37 @@ public:
 private:
     static constexpr std::size_t kShift = 3;
 
+    // The least of the children from First (there is one at least); where all four are there,
+    // by index arithmetic rather than branches: which one wins is a coin toss.
+    std::size_t LeastChild(std::size_t First)
+    {
+        if (First + 4 <= count) {
+            const std::size_t Low = First + worse(At(First), At(First + 1));
+            const std::size_t High = First + 2 + worse(At(First + 2), At(First + 3));
+            return Low + (High - Low) * worse(At(Low), At(High));
+        }
+        std::size_t Best = First;
+        for (std::size_t Child = First + 1; Child < count; ++Child)
+            Best = worse(At(Best), At(Child)) ? Child : Best;
+        return Best;
+    }
+
+    void SiftUp(std::size_t Index, const Candidate Entry)
+    {
+        while (Index > 0) {
+            const std::size_t Parent = (Index - 1) / 4;
+            if (!worse(At(Parent), Entry))
+                break;
+            At(Index) = At(Parent);
+            Index = Parent;
+        }
+        At(Index) = Entry;
+    }
+
     void SiftDown(std::size_t Index, const Candidate Entry)
     {
-        while (true) {
-            const std::size_t First = Index * 4 + 1;
-            if (First >= count)
-                break;
-            const std::size_t End = std::min(First + 4, count);
-            std::size_t Best = First;
-            for (std::size_t Child = First + 1; Child < End; ++Child)
-                if (worse(At(Best), At(Child)))
-                    Best = Child;
+        for (std::size_t First = Index * 4 + 1; First < count; First = Index * 4 + 1) {
+            const std::size_t Best = LeastChild(First);
             if (!worse(Entry, At(Best)))
                 break;
             At(Index) = At(Best);
