@@ -138,8 +138,7 @@ public:
     bool IsLocked() const { return locked; }
 
 private:
-    // The directory itself is the lock; the owner record is best effort (a lock without one
-    // ages from the directory's time), so nothing waits for it to reach the disk.
+    // The directory itself is the lock; the owner record is best effort.
     bool TryCreate()
     {
         if (::mkdir(path.c_str(), 0755) != 0)
@@ -147,7 +146,7 @@ private:
         const std::string Owner = CacheLockOwnerText(::getpid(), CurrentBootId(), UnixSeconds());
         const fs::path OwnerPath = path / kCacheLockOwnerName;
         tarvik_io::ReplaceFileThroughTemporary(OwnerPath.string(), OwnerPath.string() + TempSuffix(), Owner.data(),
-                                               Owner.size(), 0666, tarvik_io::AtomicWriteDurability::Unsynced);
+                                               Owner.size());
         return true;
     }
 
@@ -187,8 +186,7 @@ bool WriteDataFile(const AssetLODManifest& Manifest, const std::vector<AssetLODL
     }
     const std::string Temporary = Manifest.dataPath.string() + TempSuffix();
     const tarvik_io::AtomicWriteResult Result =
-        tarvik_io::ReplaceFileThroughTemporary(Manifest.dataPath.string(), Temporary, Bytes.data(), Bytes.size(),
-                                               0666, tarvik_io::AtomicWriteDurability::Whole);
+        tarvik_io::ReplaceFileThroughTemporary(Manifest.dataPath.string(), Temporary, Bytes.data(), Bytes.size());
     switch (Result.failedStep) {
     case tarvik_io::AtomicWriteStep::None:
         return true;

@@ -266,8 +266,7 @@ bool WriteManifest(const AssetLODManifest& Manifest, std::string* Error)
     const std::string Temporary = Manifest.manifestPath.string() + TempSuffix();
     const std::string Text = ManifestText(Manifest);
     const tarvik_io::AtomicWriteResult Result =
-        tarvik_io::ReplaceFileThroughTemporary(Manifest.manifestPath.string(), Temporary, Text.data(), Text.size(),
-                                               0666, tarvik_io::AtomicWriteDurability::Whole);
+        tarvik_io::ReplaceFileThroughTemporary(Manifest.manifestPath.string(), Temporary, Text.data(), Text.size());
     switch (Result.failedStep) {
     case tarvik_io::AtomicWriteStep::None:
         return true;

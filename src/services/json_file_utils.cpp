@@ -111,25 +111,10 @@ void RemoveQuietly(const std::string& FilePath)
     fs::remove(FilePath, Ignored);
 }
 
-AtomicWriteResult RenameOver(const std::string& Path, const std::string& TempPath, bool bSyncDirectory)
-{
-    AtomicWriteResult Result;
-    if (::rename(TempPath.c_str(), Path.c_str()) != 0) {
-        Result.failedStep = AtomicWriteStep::Rename;
-        Result.code = LastSystemError();
-        RemoveQuietly(TempPath);
-        return Result;
-    }
-    if (bSyncDirectory)
-        SyncParentDirectory(Path);
-    return Result;
-}
-
 } // namespace
 
 AtomicWriteResult ReplaceFileThroughTemporary(const std::string& Path, const std::string& TempPath,
-                                              const void* Data, std::size_t Size, mode_t Mode,
-                                              AtomicWriteDurability Durability)
+                                              const void* Data, std::size_t Size, mode_t Mode)
 {
     AtomicWriteResult Result;
     const int Fd = ::open(TempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, Mode);
@@ -159,7 +144,7 @@ AtomicWriteResult ReplaceFileThroughTemporary(const std::string& Path, const std
         Done += static_cast<std::size_t>(Written);
     }
     // Written data that never reaches the disk fails here (a full disk on some file systems).
-    if (!Result.code && Durability != AtomicWriteDurability::Unsynced && ::fsync(Fd) != 0)
+    if (!Result.code && ::fsync(Fd) != 0)
         Result.code = LastSystemError();
     if (::close(Fd) != 0 && !Result.code)
         Result.code = LastSystemError();
@@ -168,12 +153,20 @@ AtomicWriteResult ReplaceFileThroughTemporary(const std::string& Path, const std
         RemoveQuietly(TempPath);
         return Result;
     }
-    return RenameOver(Path, TempPath, Durability == AtomicWriteDurability::Durable);
+    return CommitTemporaryFile(Path, TempPath);
 }
 
 AtomicWriteResult CommitTemporaryFile(const std::string& Path, const std::string& TempPath)
 {
-    return RenameOver(Path, TempPath, true);
+    AtomicWriteResult Result;
+    if (::rename(TempPath.c_str(), Path.c_str()) != 0) {
+        Result.failedStep = AtomicWriteStep::Rename;
+        Result.code = LastSystemError();
+        RemoveQuietly(TempPath);
+        return Result;
+    }
+    SyncParentDirectory(Path);
+    return Result;
 }
 
 bool WriteFileAtomically(const std::string& Path, const void* Data, std::size_t Size, mode_t Mode)

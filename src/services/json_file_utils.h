@@ -40,25 +40,12 @@ struct AtomicWriteResult
     explicit operator bool() const { return failedStep == AtomicWriteStep::None; }
 };
 
-// How much of a replacement survives a crash. Durable: the new file, once the call returns.
-// Whole: the old file or the new one, each complete (the file is synced before the rename,
-// the directory not after it), for data that can be made again, such as caches: the rename
-// can be lost, never the bytes under it. Unsynced: nothing is synced, so the name may also
-// hold a short or empty file; for records whose readers take that as no record.
-enum class AtomicWriteDurability
-{
-    Durable,
-    Whole,
-    Unsynced,
-};
-
 // The step under WriteFileAtomically for callers that name the temporary file themselves and
 // report each failure on its own: writes Data to TempPath (beside Path, so the rename stays on
 // one file system), syncs it and renames it over Path. Creates no directory. On failure the
 // temporary file is removed (ignoring errors) and Path is left as it was.
 AtomicWriteResult ReplaceFileThroughTemporary(const std::string& Path, const std::string& TempPath,
-                                              const void* Data, std::size_t Size, mode_t Mode = 0666,
-                                              AtomicWriteDurability Durability = AtomicWriteDurability::Durable);
+                                              const void* Data, std::size_t Size, mode_t Mode = 0666);
 
 // The last step of ReplaceFileThroughTemporary for writers that fill TempPath themselves (an
 // encoder streaming into it) and have synced it: renames it over Path and syncs the directory.

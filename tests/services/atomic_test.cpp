@@ -402,31 +402,3 @@ TEST(atomic, ModeIsSetOnTheNewFile)
     EXPECT_EQ(ReadFile(Target), "abc");
     ::umask(OldMask);
 }
-
-// Every durability replaces the file in one step and reports a refused rename the same way:
-// they differ only in what they wait for.
-TEST(atomic, EveryDurabilityReplacesWholeAndReportsARefusedRename)
-{
-    using tarvik_io::AtomicWriteDurability;
-    using tarvik_io::AtomicWriteStep;
-    TempDir Dir;
-    for (const AtomicWriteDurability Durability :
-         {AtomicWriteDurability::Durable, AtomicWriteDurability::Whole, AtomicWriteDurability::Unsynced}) {
-        SCOPED_TRACE(static_cast<int>(Durability));
-        const std::string Target = Dir / "record.txt";
-        WriteFile(Target, "older record");
-        const std::string Temporary = Target + ".tmp.one";
-        EXPECT_TRUE(tarvik_io::ReplaceFileThroughTemporary(Target, Temporary, "new", 3, 0666, Durability));
-        EXPECT_EQ(ReadFile(Target), "new");
-        EXPECT_FALSE(fs::exists(Temporary));
-
-        const std::string Folder = Dir / "folder";
-        fs::create_directories(Folder + "/inside");
-        const tarvik_io::AtomicWriteResult Refused =
-            tarvik_io::ReplaceFileThroughTemporary(Folder, Folder + ".tmp.two", "data", 4, 0666, Durability);
-        EXPECT_EQ(Refused.failedStep, AtomicWriteStep::Rename);
-        EXPECT_TRUE(Refused.code);
-        EXPECT_TRUE(fs::is_directory(Folder + "/inside"));
-        EXPECT_TRUE(TempFilesIn(Dir.Path()).empty());
-    }
-}
