@@ -205,6 +205,21 @@ TEST_F(worker, IntoItselfAndOntoItselfAreRefused)
     }
     EXPECT_EQ(ReadFile(At("file")), "x");
     EXPECT_FALSE(Exists(At("tree/inner/tree")));
+
+    // Merging into a destination whose folder is a link into the source: the link goes and a
+    // real folder takes its place; nothing is written through it into the source.
+    MakeDirs("src/sub/deeper");
+    WriteFile(At("src/sub/new.txt"), "copied");
+    MakeDirs("merged");
+    ASSERT_EQ(::symlink(At("src/sub/deeper").c_str(), At("merged/sub").c_str()), 0);
+    const Outcome Merged = RunTransfer(MakePlan(false, Policy::Overwrite, {{At("src"), At("merged")}}));
+    ASSERT_TRUE(Merged.bSucceeded) << Merged.Message;
+    struct stat Status{};
+    ASSERT_EQ(::lstat(At("merged/sub").c_str(), &Status), 0);
+    EXPECT_TRUE(S_ISDIR(Status.st_mode));
+    EXPECT_EQ(ReadFile(At("merged/sub/new.txt")), "copied");
+    EXPECT_FALSE(Exists(At("src/sub/deeper/new.txt")));
+    EXPECT_TRUE(fs::is_directory(At("src/sub/deeper")));
 }
 
 TEST_F(worker, FifoOrDeviceNodeInATreeFailsWithTheLibraryText)
