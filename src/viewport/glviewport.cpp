@@ -381,7 +381,15 @@ void GLViewport::GetRenderedViewportRect(GLdouble& X1, GLdouble& Y1, GLdouble& X
         X1 = LX1, Y1 = LY1, X2 = LX2, Y2 = LY2;
         return;
     }
-    pParentGLWindow->GetChildRectScaling(this, X1, Y1, X2, Y2);
+    const GLWindow& W = *pParentGLWindow;
+    W.GetChildRectScaling(this, X1, Y1, X2, Y2);
+    // The content rectangle reaches into the inner half of the window's frame, which the title
+    // and status bars keep clear of; so does the cleared view.
+    if (W.bInsetChildContentByBorder && p && p->pCoreSDL) {
+        const double Inner = W.GetScaledBorderWidthPx() / std::max(1, p->pCoreSDL->Width);
+        X1 = std::max(X1, W.X1 + Inner);
+        X2 = std::min(X2, W.X2 - Inner);
+    }
 }
 
 void GLViewport::GetActiveWindowPreviewDelta(double& OutDeltaX, double& OutDeltaY) const
