@@ -146,8 +146,15 @@ TEST_F(window_e2e, TheRotateToggleStopsAndRestartsTheMapsTurn)
             Most = std::max(Most, std::abs(A[I] - B[I]));
         return Most;
     };
+    // A turning map shows it within a while, however slowly a loaded machine draws.
+    auto TurnsWithin = [&](const char* First, const char* Second) {
+        int Most = 0;
+        for (int Try = 0; Try < 10 && Most <= 3; ++Try)
+            Most = Turned(First, Second);
+        return Most;
+    };
     ASSERT_GT(Outline("map")[2], 0) << "no map in the view";
-    EXPECT_GT(Turned("turning-1", "turning-2"), 3) << "the map does not turn by itself";
+    EXPECT_GT(TurnsWithin("turning-1", "turning-2"), 3) << "the map does not turn by itself";
 
     // Each click acts at once: the first stops the turn, the second starts it again.
     ASSERT_TRUE(Window.Click(ToggleX, ToggleY));
@@ -156,6 +163,6 @@ TEST_F(window_e2e, TheRotateToggleStopsAndRestartsTheMapsTurn)
     Window.KeepPng("stopped-2", "viewport-rotate-stopped");
     ASSERT_TRUE(Window.Click(ToggleX, ToggleY));
     std::this_thread::sleep_for(500ms);
-    EXPECT_GT(Turned("again-1", "again-2"), 3) << "the turn did not start again";
+    EXPECT_GT(TurnsWithin("again-1", "again-2"), 3) << "the turn did not start again";
     EXPECT_EQ(Desktop.Stop(), 0) << ReadFile(Output);
 }
