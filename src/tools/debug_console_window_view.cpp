@@ -147,6 +147,34 @@ void DebugConsoleWindow::SetStatus(const std::string& text)
     SetStatusBarText(text);
 }
 
+void DebugConsoleWindow::ShowNotice(const std::string& text)
+{
+    SetStatus(text);
+    NoticeUntilMs = sdl_compat::SDL_GetTicks() + kNoticeMs;
+    bNoticeFresh = true;
+}
+
+bool DebugConsoleWindow::EndNotice()
+{
+    if (NoticeUntilMs == 0)
+        return false;
+    NoticeUntilMs = 0;
+    bNoticeFresh = false;
+    ShowCounts();
+    return true;
+}
+
+void DebugConsoleWindow::ShowCounts()
+{
+    LastStatusUpdateMs = sdl_compat::SDL_GetTicks();
+    std::string Status = std::to_string(FilteredEntries.size());
+    if (FilteredEntries.size() < LastFilteredCount)
+        Status += " latest";
+    Status += " shown / " + std::to_string(LastFilteredCount) + " matching / " + std::to_string(LastSourceCount) +
+              " total | " + Log::Get().CurrentLogFilePath();
+    SetStatus(Status);
+}
+
 void DebugConsoleWindow::UpdateFilterButtons()
 {
     GLToggleButton* Levels[6] = {pTrace, pDebug, pInfo, pWarning, pError, pCritical};
@@ -217,20 +245,16 @@ void DebugConsoleWindow::RebuildLog(bool force)
     if (pScroll && ToggleOn(pAutoScroll))
         pScroll->Value = 0.0;
 
+    // A shown notice keeps the line until it ends; the counts follow then.
     const std::uint64_t Now = sdl_compat::SDL_GetTicks();
-    if (force || Now - LastStatusUpdateMs >= kStatusRefreshMs || Now < LastStatusUpdateMs) {
-        LastStatusUpdateMs = Now;
-        std::string Status = std::to_string(FilteredEntries.size());
-        if (FilteredEntries.size() < Matching)
-            Status += " latest";
-        Status += " shown / " + std::to_string(Matching) + " matching / " + std::to_string(Source.size()) +
-                  " total | " + Log::Get().CurrentLogFilePath();
-        SetStatus(Status);
-    }
+    if (NoticeUntilMs == 0 && (force || Now - LastStatusUpdateMs >= kStatusRefreshMs || Now < LastStatusUpdateMs))
+        ShowCounts();
 }
 
 void DebugConsoleWindow::Render(double deltaX, double deltaY)
 {
+    // The action that made a notice has had its frame: the next one ends it.
+    bNoticeFresh = false;
     const auto T0 = SteadyNow();
     RebuildLog(false);
     const auto T1 = SteadyNow();

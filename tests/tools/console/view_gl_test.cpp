@@ -692,5 +692,26 @@ TEST_F(view, FocusCommandInputMakesTypingReachTheCommandLine)
     EXPECT_EQ(A::pCommand(W)->Text, "help");
 }
 
+TEST_F(view, AClickInTheLogTakesTheFocusOffTheCommandLineAndTypingBringsItBack)
+{
+    DebugConsoleWindow& W = Open();
+    W.FocusCommandInput();
+    DrawConsole();
+    ASSERT_TRUE(A::pCommand(W)->bHasFocus);
+    double LX1 = 0, LY1 = 0, LX2 = 0, LY2 = 0;
+    W.GetChildRectScaling(A::pLog(W), LX1, LY1, LX2, LY2);
+    const double X = 0.5 * (LX1 + LX2), Y = 0.5 * (LY1 + LY2);
+    W.EventMouseClick(0, X, Y);
+    EXPECT_FALSE(A::pCommand(W)->bHasFocus) << "the log takes the focus off the line";
+    EXPECT_EQ(App.GetFocusedWindow(), &W) << "the window keeps it";
+    // A click elsewhere in the window leaves the focus where it is.
+    W.EventMouseClick(0, W.X1 + 0.001, W.Y2 + 0.001);
+    EXPECT_FALSE(A::pCommand(W)->bHasFocus);
+    // Typing goes to the line again.
+    W.DispatchTextInput("he");
+    EXPECT_TRUE(A::pCommand(W)->bHasFocus);
+    EXPECT_EQ(A::pCommand(W)->Text, "he");
+}
+
 } // namespace
 } // namespace console_test
