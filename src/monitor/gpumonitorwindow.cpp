@@ -194,6 +194,9 @@ void GpuMonitorWindow::BackgroundTick()
 {
     if (!bVisible || bIconified)
         return;
+    // Nothing to sample: the status drawn last stands until the monitors say otherwise.
+    if (bDrawnWithoutData && Monitor.Status() == pSummary->sText && Monitor.Snapshot().empty())
+        return;
     if (Rend* R = p ? p->pRend : nullptr)
         R->invalidateRectNDC(float(X1), float(Y1), float(X2), float(Y2), RenderDamageReason::Telemetry);
 }
@@ -313,6 +316,7 @@ void GpuMonitorWindow::RefreshTelemetry()
     if (!pSummary || !ChartModel)
         return;
     const std::vector<GpuTelemetryHistory> Histories = Monitor.Snapshot();
+    bDrawnWithoutData = Histories.empty();
     if (Histories.empty()) {
         pSummary->sText = Monitor.Status();
         return;
