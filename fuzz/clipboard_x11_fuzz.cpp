@@ -2,8 +2,8 @@
 // started here: refusals, replies of any type and format (8, 16 or 32 bits), and STRING
 // answers in INCR pieces of any size, with or without their closing empty piece. The reader
 // must end within its deadline, and what it returns is non-empty and within the size limit.
-// Once the script is used up the owner answers
-// "end" in UTF-8, so that most inputs finish quickly.
+// Once the script is used up the owner answers "end" in UTF-8, so that most inputs finish
+// quickly.
 #include <chrono>
 #include <csignal>
 #include <cstdint>
