@@ -5,6 +5,7 @@
 // NUL-separated words that the command-line check judges: the same words always get the same
 // answer, and words it accepts configure a sound start.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -39,11 +40,14 @@ struct ScratchCleanup
     }
 } Cleanup;
 
-void Check(bool Condition)
-{
-    if (!Condition)
-        std::abort();
-}
+// Says which rule broke, so that a finding explains itself.
+#define Check(Condition)                                                                           \
+    do {                                                                                           \
+        if (!(Condition)) {                                                                        \
+            std::fprintf(stderr, "broken rule at line %d: %s\n", __LINE__, #Condition);           \
+            std::abort();                                                                          \
+        }                                                                                          \
+    } while (0)
 
 std::vector<std::string> Words(const std::uint8_t* Data, std::size_t Size)
 {

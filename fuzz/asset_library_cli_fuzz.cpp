@@ -2,6 +2,7 @@
 // with one line (never a line feed), the same words always get the same answer, and options
 // that are read keep their ranges. The GPU mode's value reader takes exactly its three words.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -12,11 +13,14 @@ namespace {
 
 namespace al = tarvik::asset_library;
 
-void Check(bool Condition)
-{
-    if (!Condition)
-        std::abort();
-}
+// Says which rule broke, so that a finding explains itself.
+#define Check(Condition)                                                                           \
+    do {                                                                                           \
+        if (!(Condition)) {                                                                        \
+            std::fprintf(stderr, "broken rule at line %d: %s\n", __LINE__, #Condition);           \
+            std::abort();                                                                          \
+        }                                                                                          \
+    } while (0)
 
 } // namespace
 

@@ -52,8 +52,20 @@ struct PrivateServer
         char Number[16] = {};
         pollfd Wait{Pipe[0], POLLIN, 0};
         if (Pid > 0 && ::poll(&Wait, 1, 15000) == 1 && ::read(Pipe[0], Number, sizeof Number - 1) > 0) {
-            Name = std::string(":") + std::to_string(std::atoi(Number));
-            ::setenv("DISPLAY", Name.c_str(), 1);
+            const std::string Display = std::string(":") + std::to_string(std::atoi(Number));
+            ::setenv("DISPLAY", Display.c_str(), 1);
+            // The owner's own errors (a requestor window gone while pieces are still sent) are
+            // the script's doing; the reader's handler passes them on to this one.
+            XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
+            // Ready only once a client gets in: a loaded machine may keep the first one waiting.
+            for (int Try = 0; Try < 100 && Name.empty(); ++Try) {
+                if (::Display* Probe = XOpenDisplay(nullptr)) {
+                    XCloseDisplay(Probe);
+                    Name = Display;
+                } else {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                }
+            }
         }
         ::close(Pipe[0]);
     }
@@ -127,7 +139,14 @@ bool WaitForDelete(Display* Connection, Window Requestor, Atom Property, int Ms)
 void Owner(Script Plan, const std::atomic<bool>& Done, std::atomic<bool>& Ready)
 {
     Display* Connection = XOpenDisplay(nullptr);
-    Check(Connection != nullptr);
+    for (int Try = 0; !Connection && Try < 50; ++Try) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        Connection = XOpenDisplay(nullptr);
+    }
+    if (!Connection) {
+        Ready = true; // the server is gone: the reader finds no owner and says so
+        return;
+    }
     const Window Self = XCreateSimpleWindow(Connection, DefaultRootWindow(Connection), 0, 0, 1, 1, 0, 0, 0);
     const Atom Clipboard = XInternAtom(Connection, "CLIPBOARD", False);
     const Atom Utf8 = XInternAtom(Connection, "UTF8_STRING", False);

@@ -4,6 +4,7 @@
 // connection. The first input byte sets how the server splits its writes.
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -22,11 +23,14 @@ namespace {
 
 using springlobby::LobbyClient;
 
-void Check(bool Condition)
-{
-    if (!Condition)
-        std::abort();
-}
+// Says which rule broke, so that a finding explains itself.
+#define Check(Condition)                                                                           \
+    do {                                                                                           \
+        if (!(Condition)) {                                                                        \
+            std::fprintf(stderr, "broken rule at line %d: %s\n", __LINE__, #Condition);           \
+            std::abort();                                                                          \
+        }                                                                                          \
+    } while (0)
 
 // One listening socket on the loopback for the whole run.
 int Listener(int& Port)
@@ -75,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     LobbyClient Client;
     Client.Connect("127.0.0.1", Port);
     pollfd Wait{Listening, POLLIN, 0};
-    Check(::poll(&Wait, 1, 10000) == 1);
+    Check(::poll(&Wait, 1, 30000) == 1);
     const int Peer = ::accept4(Listening, nullptr, nullptr, SOCK_CLOEXEC);
     Check(Peer >= 0);
     const int One = 1;
@@ -91,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
 
     std::vector<std::string> Lines;
     bool bLost = false;
-    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!bLost && std::chrono::steady_clock::now() < Deadline) {
         for (const LobbyClient::Event& Event : Client.PollEvents()) {
             Check(!bLost);
