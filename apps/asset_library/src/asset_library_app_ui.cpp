@@ -145,6 +145,8 @@ void AssetLibraryApp::RenderUI()
     const float W = static_cast<float>(width);
     const float H = static_cast<float>(height);
     const AssetPreviewLayout layout = ComputeAssetPreviewLayout(width, height, kInspectorWidth);
+    const std::uint64_t ticks = sdl_compat::GetTicks();
+    drawnTimedLook = TimedLookAt(ticks);
     ui.Begin(width, height);
 
     // Header.
@@ -186,20 +188,16 @@ void AssetLibraryApp::RenderUI()
         const bool paused = cinemaCycle.PausedForLoading();
         ui.Rect(UiRect{0.0f, 42.0f, W, 68.0f}, 0.035f, 0.07f, 0.105f, 1.0f);
         ui.Text(paused ? "CINEMA PAUSED" : "CINEMA NEXT ASSET", 16.0f, 49.0f, 11, 0.56f, 0.76f, 0.94f, 1.0f);
-        const float trackEnd = std::max(176.0f, W - 72.0f);
-        const UiRect track{144.0f, 47.0f, trackEnd, 63.0f};
+        const UiRect track = CinemaTrackRect();
         ui.Rect(track, 0.025f, 0.045f, 0.072f, 1.0f);
-        const double progress = cinemaCycle.ProgressFraction(sdl_compat::GetTicks());
+        const double progress = cinemaCycle.ProgressFraction(ticks);
         if (progress > 0.0)
-            ui.Rect(UiRect{144.0f, 47.0f, 144.0f + (trackEnd - 144.0f) * static_cast<float>(progress), 63.0f}, 0.16f,
-                    0.64f, 0.98f, 1.0f);
+            ui.Rect(UiRect{track.x1, track.y1, track.x1 + (track.x2 - track.x1) * static_cast<float>(progress),
+                           track.y2},
+                    0.16f, 0.64f, 0.98f, 1.0f);
         ui.Outline(track, 0.2f, 0.48f, 0.74f, 1.0f, 1.0f);
-        std::string left = "LOAD";
-        if (!paused) {
-            const double seconds = std::max(0.0, std::ceil((1.0 - progress) * cinemaCycle.IntervalSeconds()));
-            left = std::to_string(static_cast<std::uint64_t>(seconds)) + "s";
-        }
-        ui.Text(left, trackEnd + 9.0f, 49.0f, 11, 0.82f, 0.9f, 0.98f, 1.0f);
+        const std::string left = paused ? "LOAD" : std::to_string(drawnTimedLook.countdown.secondsLeft) + "s";
+        ui.Text(left, track.x2 + 9.0f, 49.0f, 11, 0.82f, 0.9f, 0.98f, 1.0f);
     }
 
     const bool rotating = benchmarkSettings.enabled ? benchmarkSettings.autoRotate : autoRotate;
