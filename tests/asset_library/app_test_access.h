@@ -282,6 +282,7 @@ struct AssetLibraryAppTestAccess
     static std::vector<GLBPrimitive>& SourceGeometry(App& app) { return app.sourceGeometry; }
     static void ConfigurePreviewRenderer(App& app, const float* eye) { app.ConfigurePreviewRenderer(eye); }
     static void RenderModel(App& app, const UiRect& viewport) { app.RenderModel(viewport, false); }
+    static void RenderPreviewTiles(App& app) { app.RenderPreviewTiles(app.ViewportTiles(), false); }
     static void FrameModel(App& app) { app.FrameModel(); }
     static float ProjectedModelPixels(const App& app) { return app.ProjectedModelPixels(); }
     static void UpdateAutoLOD(App& app) { app.UpdateAutoLOD(); }

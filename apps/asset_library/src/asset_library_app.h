@@ -230,6 +230,25 @@ public:
     bool Update(std::uint64_t now);
     void ProcessEvent(const sdl_compat::SDL_Event& event);
 
+    // What the interface shows that changes without input, by the clock or by a worker: the
+    // cinema strip's countdown and the scan panel's counts. A look that differs from the one
+    // the last frame drew is a change to draw.
+    struct TimedLook
+    {
+        bool cinemaOn = false;
+        bool cinemaPaused = false;
+        asset_library::AssetCinemaCycle::Countdown countdown;
+        bool scanShown = false;
+        std::uint64_t scanEntries = 0;
+        std::uint64_t scanFound = 0;
+        bool operator==(const TimedLook&) const = default;
+    };
+    TimedLook TimedLookAt(std::uint64_t now) const;
+    // The tick at which the timed look may next change: the countdown's next second or pixel,
+    // or, while a scan runs, the next frame slot of the limit (its counts are polled). 0 when
+    // nothing moves by itself.
+    std::uint64_t NextTimedChangeTicks(std::uint64_t now) const;
+
     // ---- Window and context (asset_library_app_startup.cpp) ------------------------------
     bool InitializeSDL();
     bool InitializeNativeEGL(std::string& error);
@@ -478,6 +497,9 @@ private:
 
     // ---- Frame rendering (asset_library_app_render.cpp) ----------------------------------
     void Render();
+    // The 3D previews into their tiles (the window's height flips them to GL's rows); leaves
+    // the scissor test off.
+    void RenderPreviewTiles(const std::vector<asset_library::PreviewRect>& tiles, bool measured);
     void RenderModel(const UiRect& viewport, bool renderBenchmarkWorkload);
     void ConfigurePreviewRenderer(const float* eye);
     void RenderGrid(const float* view, const float* projection, const float* center, float extent, float groundY);
@@ -490,6 +512,8 @@ private:
     bool IsInThumbnailRail(float x, float y) const;
     float LODSelectorTop() const;
     float LODActionTop() const;
+    // The cinema strip's progress track, from x 144 to max(176, width - 72), 47 to 63.
+    UiRect CinemaTrackRect() const;
 
     // ---- Interface drawing (asset_library_app_ui.cpp) ------------------------------------
     void RenderUI();
@@ -696,6 +720,19 @@ private:
     bool benchmarkResumeProbeRequested = false;
     std::uint64_t nextBenchmarkResumeProbeTicks = 0;
 
+    // The camera the single previews had when the benchmark took it over, and whose model it
+    // framed: leaving the benchmark gives it back (or frames a model chosen meanwhile).
+    struct PreviewCamera
+    {
+        float yaw = 0.0f;
+        float pitch = 0.0f;
+        float distance = 0.0f;
+        float target[3] = {};
+        float modelExtent = 0.0f;
+        std::filesystem::path modelPath;
+    };
+    std::optional<PreviewCamera> cameraBeforeBenchmark;
+
     // ---- Benchmark controls and statistics -----------------------------------------------
     AssetBenchmarkSettings benchmarkSettings;
     asset_library::BenchmarkFrameHistory benchmarkHistory;
@@ -720,6 +757,8 @@ private:
 
     // ---- Interface drawing -----------------------------------------------------------------
     mesh_splitter::MeshSplitterUI ui;
+    // The timed look the last interface pass drew.
+    TimedLook drawnTimedLook;
     std::string status = "Scanning asset roots...";
     // Replaces FindFontPath's candidates when set (tests).
     std::optional<std::vector<std::filesystem::path>> fontCandidatesOverride;
