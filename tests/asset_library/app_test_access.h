@@ -94,7 +94,10 @@ struct AssetLibraryAppTestAccess
     }
 
     // Interface drawing.
-    static bool InitUI(App& app, const std::string& fontPath) { return app.ui.Init(fontPath); }
+    static bool InitUI(App& app, const std::string& fontPath)
+    {
+        return app.ui.Init(fontPath, app.FindFallbackFontPaths());
+    }
     static void DestroyUI(App& app) { app.ui.Destroy(); }
     static void RenderUI(App& app) { app.RenderUI(); }
     static void RenderDeleteConfirmation(App& app) { app.RenderDeleteConfirmation(); }

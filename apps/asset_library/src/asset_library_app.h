@@ -77,6 +77,11 @@ int ScoreAssetEGLConfig(int alphaSize, int depthSize, int stencilSize, int sampl
 // with no executable path the relative candidates are left out.
 std::vector<std::filesystem::path> AssetFontCandidates(const std::filesystem::path& executable);
 
+// The fonts that draw what the interface font lacks, in the order they are asked: each the
+// first of, beside the executable, assets/<name> and ../share/tarvik/assets/<name> (left out
+// without an absolute executable path), then where Debian installs it.
+std::vector<std::vector<std::filesystem::path>> AssetFallbackFontCandidates(const std::filesystem::path& executable);
+
 // Removes the last whole UTF-8 character (a lone continuation byte counts as one).
 void RemoveLastUtf8Character(std::string& text);
 
@@ -532,6 +537,8 @@ private:
     void RenderButton(const std::string& label, const UiRect& rect, bool active, int fontPx);
     void RenderScanProgress();
     std::string FindFontPath() const;
+    // The fallback fonts of AssetFallbackFontFiles that exist.
+    std::vector<std::string> FindFallbackFontPaths() const;
 
     // ---- Window and context ----------------------------------------------------------------
     SDL_Window* window = nullptr;
