@@ -85,8 +85,8 @@ std::vector<std::vector<std::filesystem::path>> AssetFallbackFontCandidates(cons
 // Removes the last whole UTF-8 character (a lone continuation byte counts as one).
 void RemoveLastUtf8Character(std::string& text);
 
-// Size of the model pre-load pool: the hardware thread count capped at 16, 2 when unknown (0).
-unsigned ModelPreloadWorkerCount(unsigned hardwareThreads);
+// Size of the model pre-load pool: the cores the process may use capped at 16, 2 when unknown (0).
+unsigned ModelPreloadWorkerCount(unsigned usableCores);
 
 // The triangles the primitives draw (lists, strips and fans; points and lines draw none).
 std::uint64_t CountDrawnTriangles(const std::vector<GLBPrimitive>& primitives);
@@ -370,8 +370,8 @@ private:
     // The thumbnail step at SDL tick now, window or not (ProcessThumbnail's body).
     bool ThumbnailStep(bool allowGeneration, std::uint64_t now);
     void DeleteThumbnailTextures();
-    // min(hardware threads, 4), or 2 when the platform reports 0.
-    static std::size_t ThumbnailDecodeThreadCount(unsigned hardwareThreads);
+    // min(usable cores, 4), or 2 when the platform reports 0.
+    static std::size_t ThumbnailDecodeThreadCount(unsigned usableCores);
     void ThumbnailDecodeWorker();
     void QueueThumbnailDecode(const std::filesystem::path& path, bool priority);
     void QueueThumbnailPrefetch();
