@@ -1,6 +1,7 @@
-// Lua info files and rapid versions lists come from downloaded content: whatever their bytes
-// (unterminated strings and comments, stray braces, NUL, invalid UTF-8), the table reader and
-// the versions line reader end, and what they return comes from the input.
+// Lua info files and rapid versions lists come from downloaded content, an engine's
+// "--version" answer from a program found on disk: whatever their bytes (unterminated strings
+// and comments, stray braces, NUL, invalid UTF-8), the table reader, the versions line reader
+// and the version reader end, and what they return comes from the input.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -27,5 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
             Line.Depends.find(',') != std::string::npos || Line.Name.find('\n') != std::string::npos)
             std::abort();
     }
+    // An engine's "--version" answer: what follows "version " on one line, trimmed.
+    const std::string Version = springlobby::ParseEngineVersionOutput(Text);
+    if (Version.size() > Size || Version.find('\n') != std::string::npos ||
+        (!Version.empty() && (Version.front() == ' ' || Version.back() == ' ')) ||
+        (!Version.empty() && Text.find("version ") == std::string_view::npos))
+        std::abort();
     return 0;
 }
