@@ -59,7 +59,12 @@ struct SandboxedModelApp
     ScopedEnv cache{"XDG_CACHE_HOME", directory / "cache"};
     tarvik::asset_library_app::AssetLibraryApp app{{}, {}, {}, std::nullopt};
 
-    ~SandboxedModelApp() { tarvik::asset_library_app::AssetLibraryAppTestAccess::StopModelPreloadWorkers(app); }
+    ~SandboxedModelApp()
+    {
+        tarvik::asset_library_app::AssetLibraryAppTestAccess::StopModelPreloadWorkers(app);
+        // While the context is current: the next case's context would get these names.
+        GLBRenderer::ReleaseCurrentContextCache();
+    }
 };
 
 } // namespace tarvik_test
