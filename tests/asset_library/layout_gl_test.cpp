@@ -22,6 +22,7 @@
 #include "build_paths.h"
 #include "gl_fixture.h"
 #include "glb_builder.h"
+#include "model_fixture.h"
 #include "png_file.h"
 #include "temp_dir.h"
 
@@ -162,17 +163,7 @@ protected:
         Access::RebuildFilter(app, false, false);
         Access::StartModelPreloadWorkers(app);
     }
-    void SelectAndLoad(int Position)
-    {
-        Access::SelectFiltered(app, Position);
-        const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!Access::SelectedGroupCpuPreloadReady(app) && std::chrono::steady_clock::now() < Deadline) {
-            Access::DrainModelCpuPreloadResults(app);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        ASSERT_TRUE(Access::SelectedGroupCpuPreloadReady(app));
-        Access::LoadSelectedModel(app);
-    }
+    void SelectAndLoad(int Position) { tarvik_test::SelectAndLoad(app, Position); }
 
     tarvik_test::HeadlessGL gl{3, 3, GetParam().W, GetParam().H};
     tarvik_test::TempDir directory{"asset-layout"};

@@ -10,6 +10,7 @@
 
 #include "app_test_access.h"
 #include "gl_fixture.h"
+#include "model_fixture.h"
 #include "temp_dir.h"
 
 namespace {
@@ -61,19 +62,7 @@ protected:
         Access::RebuildFilter(app, false, false);
         Access::StartModelPreloadWorkers(app);
     }
-    // Selects the card at position, waits for its group's pre-load and loads it as the update
-    // does once the loading notice was shown.
-    void SelectAndLoad(int position)
-    {
-        Access::SelectFiltered(app, position);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!Access::SelectedGroupCpuPreloadReady(app) && std::chrono::steady_clock::now() < deadline) {
-            Access::DrainModelCpuPreloadResults(app);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        ASSERT_TRUE(Access::SelectedGroupCpuPreloadReady(app));
-        Access::LoadSelectedModel(app);
-    }
+    void SelectAndLoad(int position) { tarvik_test::SelectAndLoad(app, position); }
     // The share of each tile's pixels that a model drew, 0 to 1.
     std::vector<double> TileInk()
     {

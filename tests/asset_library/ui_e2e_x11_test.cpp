@@ -142,23 +142,10 @@ TEST_F(ui_e2e, CataloguePanelsAndSearch)
 }
 
 // A screen that holds a 1920 x 1080 window whole.
-class ui_e2e_sizes : public testing::Test
+class ui_e2e_sizes : public asset_library_test::DisplayTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(display.Ok()) << display.ErrorText();
-        keepAlive = XOpenDisplay(nullptr);
-        ASSERT_NE(keepAlive, nullptr);
-    }
-    void TearDown() override
-    {
-        if (keepAlive)
-            XCloseDisplay(keepAlive);
-    }
-    tarvik_test::ScopedEnv sharedDisplay{"DISPLAY", std::nullopt};
-    tarvik_test::TestDisplay display{"2560x1440x24"};
-    _XDisplay* keepAlive = nullptr;
+    ui_e2e_sizes() : DisplayTest("2560x1440x24") {}
 };
 
 // The lit text pixels of card position's name line.
