@@ -123,19 +123,17 @@ size_t LayOutColumns(const Log::Entry& Entry, bool bShowTime, bool bShowSeverity
 }
 
 // The message as drawn rows in a column Room cells wide: wrapped (at spaces where it can) when
-// bWrap, else its first line alone, cut to end in "..." when anything of it is left out.
+// bWrap, else one row, its lines joined, its middle left out for "..." when it is wider: the
+// start and the end (a path, a figure) both show.
 std::vector<std::string> MessageRows(const std::string& Message, int Room, bool bWrap)
 {
     const std::string Shown = EscapeInlineColorText(Message);
     if (bWrap)
         return WrapLabelLines(Shown, Room);
-    const std::vector<std::string> Lines = SplitLabelLines(Shown);
-    if (Lines.size() == 1 && GLUtf8::DisplayWidth(Lines[0]) <= Room)
-        return Lines;
-    // Cut at the column's end, not mid-glyph at the log's edge. TruncateToWidth adds the dots
-    // only where it cuts, so a first line that fits before further lines gets them here.
-    const std::string Cut = GLUtf8::TruncateToWidth(Lines[0], Room, true);
-    return {Cut.size() == Lines[0].size() ? GLUtf8::TruncateToWidth(Lines[0] + "...", Room, true) : Cut};
+    std::string One;
+    for (const std::string& Line : SplitLabelLines(Shown))
+        One += (One.empty() ? "" : " ") + Line;
+    return {GLUtf8::ElideMiddle(One, Room)};
 }
 
 } // namespace
