@@ -253,6 +253,7 @@ public:
 
     // --- Status, focus and the row context menu ----------------------------------------------
     void SetStatus(const std::string& Text);
+    // "Now playing:" with Text; with no Text "Stopped" and nothing after it.
     void UpdateNowPlayingLabel(const std::string& Text);
     void EnsureKeyboardPaneFocus();
     void OpenRowContextMenu(bool bBrowser, int Index, double X, double Y);

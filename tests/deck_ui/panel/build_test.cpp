@@ -198,8 +198,8 @@ TEST_F(build, TreeHoldsEveryRowWithItsIdSizeAndVisibility)
     EXPECT_EQ(Deck.pEqualizerValueTip->FixedHeightPx, 36.0);
 
     // Initial states.
-    EXPECT_EQ(Deck.pNowPlayingLabel->sText, "Now playing:");
-    EXPECT_EQ(Deck.pNowPlayingTrackLabel->sText, "-");
+    EXPECT_EQ(Deck.pNowPlayingLabel->sText, "Stopped");
+    EXPECT_EQ(Deck.pNowPlayingTrackLabel->sText, "");
     EXPECT_EQ(Deck.pPlaylistDisplayToggle->GetSelectedIndex(), 0);
     EXPECT_TRUE(Deck.pDeleteConfirmToggle->bChecked);
     EXPECT_EQ(Deck.pPlaylistList->ColumnHeaders[0], "FileName");
