@@ -28,8 +28,8 @@ void DeckLayoutWeightOnly(GLPanel* Parent, int Key, double Weight)
 }
 
 constexpr double kDIDuroBrowserHeaderHeightPx = 32.0;
-constexpr double kDIDuroBrowserEqHeightPx = 139.5;
-constexpr double kDIDuroSpectrumHeightPx = 135.0;
+constexpr double kDIDuroBrowserEqHeightPx = 175.5;
+constexpr double kDIDuroSpectrumHeightPx = 171.0;
 constexpr double kDIDuroPlaylistTabGapPx = 3.0;
 constexpr double kDIDuroPlaylistTabMinWidthPx = 112.0;
 constexpr int kDIDuroPlaylistTabMaxVisible = 12;

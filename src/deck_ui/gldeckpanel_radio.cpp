@@ -135,7 +135,7 @@ void DIDuroPanel::UpdateRadioModeUi()
         pBrowserEqRow->bVisible = true;
     }
     if (pBrowserColumn)
-        pBrowserColumn->SetChildLayoutFixedPx(4, 139.5);
+        pBrowserColumn->SetChildLayoutFixedPx(4, 175.5);
     for (GLChildWindow* Toggle : {static_cast<GLChildWindow*>(pPlaylistDisplayToggle),
                                   static_cast<GLChildWindow*>(pDeleteConfirmToggle)})
         if (Toggle) {
