@@ -39,6 +39,7 @@ constexpr double kEqGainStepDb = 0.5;
 // Band label sizes (the theme scales them) and the room around a label's text.
 constexpr int kEqValueLabelPx = 10, kEqFreqLabelPx = 13;
 constexpr double kEqLabelMarginPx = 2.0, kEqLabelGapPx = 4.0;
+constexpr const char* kEqWidestGain = "-18.0 dB";
 
 const GLColor kEqOnGreen(0.0f, 0.75f, 0.0f, 1.0f);
 
@@ -336,9 +337,10 @@ void DIDuroEqualizerPanel::PlaceBandLabels(double X1, double YTop, double X2, do
             Label->bScaleFontWithControl = false;
             const int Px = Label->TextPxFor(0.0);
             K.LinePx = std::max(K.LinePx, 1.15 * Text->GetCellHeight(Px) + kEqLabelMarginPx);
-            Width[i] = std::min(Text->GetCellWidth(Px) * double(GLUtf8::DisplayWidth(Label->sText)) +
-                                    2.0 * kEqLabelMarginPx,
-                                RowPx);
+            // A gain is as wide as the widest it can read, so that moving a slider moves no label.
+            const int Cells = std::max(GLUtf8::DisplayWidth(Label->sText),
+                                       K.Labels == &BandValueLabels ? GLUtf8::DisplayWidth(kEqWidestGain) : 0);
+            Width[i] = std::min(Text->GetCellWidth(Px) * double(Cells) + 2.0 * kEqLabelMarginPx, RowPx);
             K.Left[i] = BandColumns[i]->SX1 * RowPx, K.Right[i] = BandColumns[i]->SX2 * RowPx;
             if (Width[i] > K.Right[i] - K.Left[i])
                 K.bTwoLines = true;

@@ -56,6 +56,7 @@ class DIDuroStaleReportPanel;
 class GLButton;
 class GLContextMenu;
 class GLLabel;
+class DIDuroHeadingLabel;
 class GLMediaControls;
 class GLMultiToggleButton;
 class GLScrollBarH;
@@ -427,7 +428,7 @@ public:
     // --- Widgets (children of the tree, except the owned value tip) --------------------------
     std::unique_ptr<GLToolTip> pEqualizerValueTip;
     GLLabel* pNowPlayingLabel = nullptr;
-    GLLabel* pPlaylistHeader = nullptr;
+    DIDuroHeadingLabel* pPlaylistHeader = nullptr;
     GLMultiToggleButton* pPlaylistDisplayToggle = nullptr;
     GLToggleButton* pDeleteConfirmToggle = nullptr;
     GLLabel* pBrowserHeader = nullptr;

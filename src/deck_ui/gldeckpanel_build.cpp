@@ -14,6 +14,7 @@
 #include "deck_ui/diduro_seekbar.h"
 #include "deck_ui/diduro_spectrum_analyzer.h"
 #include "deck_ui/diduro_volume_slider.h"
+#include "deck_ui/diduro_heading_label.h"
 #include "deck_ui/gldeckpanel.h"
 #include "deck_ui/gldeckpanel_text.h"
 #include "ui/glpanel_layout_utils.h"
@@ -184,7 +185,7 @@ void DIDuroPanel::BuildUi()
     pPlaylistSpectrumRow = GLPanelLayout::EmplaceRow(pPlaylistColumn, 3, 18015, 0.0, 8.0);
     pPlaylistColumn->SetChildLayoutFixedPx(3, 171.0);
 
-    pPlaylistHeader = pPlaylistHeaderRow->EmplaceChild<GLLabel>(1, 18011);
+    pPlaylistHeader = pPlaylistHeaderRow->EmplaceChild<DIDuroHeadingLabel>(1, 18011);
     pPlaylistHeader->sText.clear(); // the playlist's name and count come with its rows
     StyleLabel(pPlaylistHeader, true);
     if (pPlaylistHeader->pTextColor)

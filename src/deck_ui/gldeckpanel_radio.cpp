@@ -2,6 +2,7 @@
 // change, failures unreported), playing and stopping through the media service, recording,
 // and the detail table with the title history. Stream metadata is network text: it is shown
 // cut at character boundaries and never names a folder without DIDuroRadioRecordingName.
+#include "deck_ui/diduro_heading_label.h"
 #include "deck_ui/gldeckpanel.h"
 
 #include <algorithm>
@@ -178,7 +179,7 @@ std::vector<DIVazaduvudListView::RowData> DIDuroPanel::BuildRadioStationRows() c
 void DIDuroPanel::RefreshRadioStationRows()
 {
     if (pPlaylistHeader)
-        pPlaylistHeader->sText = "Internet Radio";
+        pPlaylistHeader->SetHeading("Internet Radio", {});
     if (!pPlaylistList)
         return;
     pPlaylistList->ColumnHeaders[0] = "Station";
@@ -437,9 +438,11 @@ void DIDuroPanel::RefreshRadioDetailRows()
         pBrowserHeader->sText = Line;
     }
     if (pBrowserList) {
-        pBrowserList->ColumnHeaders[DIVazaduvudListView::ColumnName] = "Field";
+        // The field names in a column sized to the widest of them, the values in the rest.
+        pBrowserList->ColumnHeaders[DIVazaduvudListView::ColumnExtension] = "Field";
         pBrowserList->ColumnHeaders[DIVazaduvudListView::ColumnSize] = "Value";
-        pBrowserList->ColumnVisible[DIVazaduvudListView::ColumnExtension] = false;
+        pBrowserList->ColumnVisible[DIVazaduvudListView::ColumnName] = false;
+        pBrowserList->ColumnVisible[DIVazaduvudListView::ColumnExtension] = true;
         pBrowserList->ColumnVisible[DIVazaduvudListView::ColumnDate] = false;
         pBrowserList->ColumnVisible[DIVazaduvudListView::ColumnPermissions] = false;
         pBrowserList->SetRows(BuildRadioDetailRows());
@@ -457,7 +460,7 @@ std::vector<DIVazaduvudListView::RowData> DIDuroPanel::BuildRadioDetailRows() co
     std::vector<DIVazaduvudListView::RowData> Rows;
     const auto add = [&Rows](const std::string& Label, const std::string& Value) {
         DIVazaduvudListView::RowData Row;
-        Row.NameText = Label;
+        Row.ExtensionText = Label;
         Row.SizeText = Value.empty() ? std::string("-") : Value;
         Rows.push_back(std::move(Row));
     };

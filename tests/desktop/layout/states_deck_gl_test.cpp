@@ -1,10 +1,15 @@
 // DIDuro filled as a user fills it: three playlists of 200 tracks with long artists and titles,
-// the music browser in a folder of 300 files, radio mode with 40 stations and a long
-// now-playing title, the equaliser set, and the stale-entries report; the playlists also
-// maximized.
+// 500 tracks with long names outside ASCII, the music browser in a folder of 300 files, radio
+// mode with 40 stations and a long now-playing title, the equaliser set, and the
+// stale-entries report; the playlists, the long names, the radio page and the equaliser also
+// maximized. The radio page's field names and the equaliser's band labels show whole at the
+// smallest and the largest screen, windowed and maximized.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -12,6 +17,7 @@
 #include "deck_ui/diduro_equalizer_panel.h"
 #include "deck_ui/gldeckpanel.h"
 #include "deck_ui/gldeckwindow.h"
+#include "ui/glwindow.h"
 #include "window_states.h"
 
 namespace {
@@ -56,6 +62,47 @@ void FillDeckPlaylists(WindowProbe& Probe, DIDuroPanel& Deck)
     Deck.RefreshPlaylistRows(false);
 }
 
+// One playlist of 500 tracks named in several scripts, longer than any column.
+void FillDeckLongNames(WindowProbe& Probe, DIDuroPanel& Deck)
+{
+    const std::string Folder = Probe.Home() + "/Music";
+    fs::create_directories(Folder);
+    Deck.PlaylistManager.Playlists.clear();
+    DIDuroPlaylist List{"Ünïcødé ✓ 日本語 のプレイリスト", {}, 0};
+    for (int I = 0; I < 500; ++I) {
+        DIDuroTrackEntry Track;
+        Track.Artist = "Ünïcødé ✓ 日本語 オーケストラ " + std::to_string(I + 1);
+        Track.Title = "Ça va très bien, naïve café ✓ 夜の音楽 — édition spéciale " + std::to_string(I + 1);
+        Track.Filename = Track.Artist + " - " + Track.Title + ".flac";
+        Track.FullPath = Folder + "/" + Track.Filename;
+        Track.DurationText = I % 7 ? "4:05" : "1:02:03";
+        Track.FileSize = 31000000 + 7919 * I;
+        Track.bHasFileSize = true;
+        List.Tracks.push_back(std::move(Track));
+    }
+    Deck.PlaylistManager.Playlists.push_back(std::move(List));
+    Deck.PlaylistManager.ActiveIndex = 0;
+    Deck.RefreshTabs();
+    Deck.RefreshPlaylistRows(false);
+}
+
+void DeckMaximize(GLWindow& Window)
+{
+    Window.SetMaximized(true, GLWindow::MaximizeViewScreen, false);
+}
+
+const bool kDeckLongNames = layout_test::AddState("DIDuro", "long-names-500-tracks", [](WindowProbe& Probe, GLWindow& Window) {
+    if (DIDuroPanel* Deck = DeckOf(Window))
+        FillDeckLongNames(Probe, *Deck);
+});
+
+const bool kDeckLongNamesMax =
+    layout_test::AddState("DIDuro", "long-names-500-tracks-maximized", [](WindowProbe& Probe, GLWindow& Window) {
+        if (DIDuroPanel* Deck = DeckOf(Window))
+            FillDeckLongNames(Probe, *Deck);
+        DeckMaximize(Window);
+    });
+
 const bool kDeckPlaylists = layout_test::AddState("DIDuro", "three-playlists", [](WindowProbe& Probe, GLWindow& Window) {
     if (DIDuroPanel* Deck = DeckOf(Window))
         FillDeckPlaylists(Probe, *Deck);
@@ -65,7 +112,7 @@ const bool kDeckPlaylistsMax =
     layout_test::AddState("DIDuro", "three-playlists-maximized", [](WindowProbe& Probe, GLWindow& Window) {
         if (DIDuroPanel* Deck = DeckOf(Window))
             FillDeckPlaylists(Probe, *Deck);
-        Window.SetMaximized(true, GLWindow::MaximizeViewScreen, false);
+        DeckMaximize(Window);
     });
 
 const bool kDeckBrowser = layout_test::AddState("DIDuro", "browser-300-files", [](WindowProbe& Probe, GLWindow& Window) {
@@ -79,35 +126,56 @@ const bool kDeckBrowser = layout_test::AddState("DIDuro", "browser-300-files", [
     Deck->NavigateBrowserTo(Folder);
 });
 
-const bool kDeckRadio = layout_test::AddState("DIDuro", "radio-40-stations", [](WindowProbe& Probe, GLWindow& Window) {
-    (void)Probe;
-    DIDuroPanel* Deck = DeckOf(Window);
-    if (!Deck)
-        return;
-    Deck->RadioStore.Stations.clear();
+void FillDeckRadio(DIDuroPanel& Deck)
+{
+    Deck.RadioStore.Stations.clear();
     for (int I = 0; I < 40; ++I) {
         DIDuroRadioStation Station;
         Station.Name = DeckLong("Radio Harbour Lights, the station of the long evenings", I);
         Station.Url = "http://127.0.0.1:9/stream/" + std::to_string(I);
         Station.Genre = "Ambient, downtempo and everything in between";
         Station.Homepage = "http://127.0.0.1:9/";
-        Deck->RadioStore.Stations.push_back(std::move(Station));
+        Deck.RadioStore.Stations.push_back(std::move(Station));
     }
-    Deck->SetRadioMode(true);
-    Deck->RefreshRadioRows();
-    Deck->UpdateNowPlayingLabel("The Orchestra of the Harbour Lights - A very long title that keeps on going and "
-                                "going (extended night mix, remastered edition)");
-});
+    Deck.SetRadioMode(true);
+    Deck.RefreshRadioRows();
+    Deck.UpdateNowPlayingLabel("The Orchestra of the Harbour Lights - A very long title that keeps on going and "
+                               "going (extended night mix, remastered edition)");
+}
 
-const bool kDeckEqualiser = layout_test::AddState("DIDuro", "equaliser", [](WindowProbe& Probe, GLWindow& Window) {
-    (void)Probe;
-    DIDuroPanel* Deck = DeckOf(Window);
-    if (!Deck || !Deck->pEqualizerPanel)
+void FillDeckEqualiser(DIDuroPanel& Deck)
+{
+    if (!Deck.pEqualizerPanel)
         return;
     std::array<double, DIDuroEqualizerPanel::BandCount> Gains{};
     for (std::size_t I = 0; I < Gains.size(); ++I)
         Gains[I] = (I % 2 ? -11.5 : 12.0);
-    Deck->pEqualizerPanel->SetAllBandGains(Gains, true);
+    Deck.pEqualizerPanel->SetAllBandGains(Gains, true);
+    // The gain tip follows a slider the user holds; set all at once, none is held.
+    Deck.HideEqualizerValueTip();
+}
+
+const bool kDeckRadio = layout_test::AddState("DIDuro", "radio-40-stations", [](WindowProbe&, GLWindow& Window) {
+    if (DIDuroPanel* Deck = DeckOf(Window))
+        FillDeckRadio(*Deck);
+});
+
+const bool kDeckRadioMax =
+    layout_test::AddState("DIDuro", "radio-40-stations-maximized", [](WindowProbe&, GLWindow& Window) {
+        if (DIDuroPanel* Deck = DeckOf(Window))
+            FillDeckRadio(*Deck);
+        DeckMaximize(Window);
+    });
+
+const bool kDeckEqualiser = layout_test::AddState("DIDuro", "equaliser", [](WindowProbe&, GLWindow& Window) {
+    if (DIDuroPanel* Deck = DeckOf(Window))
+        FillDeckEqualiser(*Deck);
+});
+
+const bool kDeckEqualiserMax = layout_test::AddState("DIDuro", "equaliser-maximized", [](WindowProbe&, GLWindow& Window) {
+    if (DIDuroPanel* Deck = DeckOf(Window))
+        FillDeckEqualiser(*Deck);
+    DeckMaximize(Window);
 });
 
 const bool kDeckStale = layout_test::AddState("DIDuro", "stale-report", [](WindowProbe& Probe, GLWindow& Window) {
@@ -120,5 +188,49 @@ const bool kDeckStale = layout_test::AddState("DIDuro", "stale-report", [](Windo
                            Probe.Home() + "/Music/Gone/" + DeckLong("A track that is no longer there", I) + ".flac"});
     Deck->ShowStaleRemovalReport(Entries);
 });
+
+// The radio page's field names (scrolled through) and the equaliser's gains and band labels,
+// each drawn as one whole run: no caption cut or elided, none missing.
+TEST(deck_captions, RadioFieldsAndEqualiserLabelsAreWhole)
+{
+    const std::vector<std::string> Fields = {"State",         "Station", "URL",          "Genre",
+                                             "Homepage",      "Favourite", "Last played", "Now playing",
+                                             "Metadata time", "Codec",   "Sample rate",  "ICY sample rate"};
+    const std::vector<std::string> Bands = {"31 Hz", "62 Hz", "125 Hz", "250 Hz", "500 Hz",
+                                            "1 kHz", "2 kHz", "4 kHz",  "8 kHz",  "16 kHz"};
+    for (const auto& [W, H] : {std::pair{1280, 800}, std::pair{1920, 1080}})
+        for (const bool bMaximized : {false, true}) {
+            SCOPED_TRACE(testing::Message() << W << " x " << H << (bMaximized ? " maximized" : " windowed"));
+            WindowProbe Probe(W, H);
+            ASSERT_TRUE(Probe.Ok()) << Probe.ErrorText();
+            GLWindow* Window = Probe.Open("DIDuro");
+            ASSERT_NE(Window, nullptr);
+            Probe.Settle();
+            DIDuroPanel* Deck = DeckOf(*Window);
+            ASSERT_TRUE(Deck && Deck->pBrowserList);
+            FillDeckRadio(*Deck);
+            FillDeckEqualiser(*Deck);
+            if (bMaximized)
+                DeckMaximize(*Window);
+            std::set<std::string> Drawn;
+            for (int First = 0; First < int(Deck->pBrowserList->Rows.size()); First += 2) {
+                Deck->pBrowserList->ScrollIndex = First;
+                Probe.Settle(100);
+                for (const tarvik_test::TextRunBox& Run : Probe.Draw().Runs) {
+                    Drawn.insert(Run.Text);
+                    if (!tarvik_test::EndsInElisionMark(Run.Text) || Run.Text.size() <= 3)
+                        continue;
+                    for (const std::string& Caption : Fields)
+                        EXPECT_NE(Caption.rfind(Run.Text.substr(0, Run.Text.size() - 3), 0), 0u)
+                            << "\"" << Caption << "\" is drawn as \"" << Run.Text << "\"";
+                }
+            }
+            for (const std::vector<std::string>* Captions : {&Fields, &Bands})
+                for (const std::string& Caption : *Captions)
+                    EXPECT_TRUE(Drawn.count(Caption)) << "\"" << Caption << "\" is not drawn whole";
+            for (const char* Gain : {"+12.0 dB", "-11.5 dB"})
+                EXPECT_TRUE(Drawn.count(Gain)) << Gain;
+        }
+}
 
 } // namespace
