@@ -336,7 +336,7 @@ void DIDuroEqualizerPanel::PlaceBandLabels(double X1, double YTop, double X2, do
             Label->FontPx = K.FontPx;
             Label->bScaleFontWithControl = false;
             const int Px = Label->TextPxFor(0.0);
-            K.LinePx = std::max(K.LinePx, 1.15 * Text->GetCellHeight(Px) + kEqLabelMarginPx);
+            K.LinePx = std::max(K.LinePx, std::ceil(1.15 * Text->GetCellHeight(Px)));
             // A gain is as wide as the widest it can read, so that moving a slider moves no label.
             const int Cells = std::max(GLUtf8::DisplayWidth(Label->sText),
                                        K.Labels == &BandValueLabels ? GLUtf8::DisplayWidth(kEqWidestGain) : 0);

@@ -183,7 +183,7 @@ void DIDuroPanel::BuildUi()
     // 8 (4 px, applied at half weight) keeps the whole axis clear of both and of the row's
     // clip.
     pPlaylistSpectrumRow = GLPanelLayout::EmplaceRow(pPlaylistColumn, 3, 18015, 0.0, 8.0);
-    pPlaylistColumn->SetChildLayoutFixedPx(3, 171.0);
+    pPlaylistColumn->SetChildLayoutFixedPx(3, 163.0);
 
     pPlaylistHeader = pPlaylistHeaderRow->EmplaceChild<DIDuroHeadingLabel>(1, 18011);
     pPlaylistHeader->sText.clear(); // the playlist's name and count come with its rows
@@ -278,7 +278,7 @@ void DIDuroPanel::BuildUi()
     pBrowserListRow = GLPanelLayout::EmplaceRow(pBrowserColumn, 3, 18022, 0.0, 0.0);
     pBrowserColumn->SetChildLayoutWeight(3, 1.0);
     pBrowserEqRow = GLPanelLayout::EmplaceRow(pBrowserColumn, 4, 18027, 0.0, 0.0);
-    pBrowserColumn->SetChildLayoutFixedPx(4, 175.5);
+    pBrowserColumn->SetChildLayoutFixedPx(4, 167.5);
 
     pBrowserFavouriteRows.clear();
     FavouriteButtons.clear();

@@ -6,6 +6,7 @@
 #include "deck_ui/gldeckpanel.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <climits>
 #include <ctime>
@@ -27,6 +28,9 @@ namespace fs = std::filesystem;
 using gldeckpanel_detail::CutUtf8;
 
 namespace {
+
+// Station, (hidden), favourite mark, genre, (hidden).
+constexpr std::array<double, 5> kRadioStationColumnFractions{0.62, 0.01, 0.1, 0.28, 0.01};
 
 using StreamState = DesktopMediaService::RadioStreamState;
 
@@ -136,7 +140,7 @@ void DIDuroPanel::UpdateRadioModeUi()
         pBrowserEqRow->bVisible = true;
     }
     if (pBrowserColumn)
-        pBrowserColumn->SetChildLayoutFixedPx(4, 175.5);
+        pBrowserColumn->SetChildLayoutFixedPx(4, 167.5);
     for (GLChildWindow* Toggle : {static_cast<GLChildWindow*>(pPlaylistDisplayToggle),
                                   static_cast<GLChildWindow*>(pDeleteConfirmToggle)})
         if (Toggle) {
@@ -187,6 +191,10 @@ void DIDuroPanel::RefreshRadioStationRows()
     pPlaylistList->ColumnHeaders[3] = "Genre";
     pPlaylistList->ColumnVisible[1] = false;
     pPlaylistList->ColumnVisible[4] = false;
+    // The station's name is what a person looks for: it has the most room, not the genre
+    // (which sizing to content would give its widest text).
+    pPlaylistList->bFitColumnsToContent = false;
+    pPlaylistList->SetColumnFractions(kRadioStationColumnFractions);
     pPlaylistList->SetRows(BuildRadioStationRows());
     const int Count = static_cast<int>(RadioStore.Stations.size());
     if (Count > 0) {

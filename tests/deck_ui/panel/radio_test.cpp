@@ -305,7 +305,7 @@ TEST_F(radio, ModeSwitchSizesTheRows)
     EXPECT_TRUE(Deck.pRadioControlRow->bVisible);
     EXPECT_FALSE(Deck.pBrowserFavouriteRow->bVisible);
     EXPECT_DOUBLE_EQ(FixedPx(*Deck.pBrowserColumn, 1), 0.0);
-    EXPECT_DOUBLE_EQ(FixedPx(*Deck.pBrowserColumn, 4), 175.5);
+    EXPECT_DOUBLE_EQ(FixedPx(*Deck.pBrowserColumn, 4), 167.5);
     EXPECT_FALSE(Deck.pPlaylistDisplayToggle->bVisible);
     EXPECT_FALSE(Deck.pDeleteConfirmToggle->bVisible);
 
@@ -315,7 +315,7 @@ TEST_F(radio, ModeSwitchSizesTheRows)
     EXPECT_FALSE(Deck.pRadioControlRow->bVisible);
     EXPECT_TRUE(Deck.pBrowserFavouriteRow->bVisible);
     EXPECT_GT(FixedPx(*Deck.pBrowserColumn, 1), 0.0);
-    EXPECT_DOUBLE_EQ(FixedPx(*Deck.pBrowserColumn, 4), 175.5);
+    EXPECT_DOUBLE_EQ(FixedPx(*Deck.pBrowserColumn, 4), 167.5);
     EXPECT_TRUE(Deck.pPlaylistDisplayToggle->bVisible);
     const std::size_t Said = Status.size();
     Deck.SetRadioMode(false);
