@@ -137,7 +137,7 @@ void DIDuroPanel::BuildUi()
     pRadioControlRow->SetChildLayoutWeight(1, 1.0);
     StyleTextInput(pRadioUrlInput);
     pRadioUrlInput->PaddingPx = 6.0;
-    pRadioUrlInput->Placeholder = "Stream URL, station name, or search term";
+    pRadioUrlInput->Placeholder = "Stream URL or station search";
     struct RadioButtonRow
     {
         GLButton** Member;

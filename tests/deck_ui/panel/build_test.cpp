@@ -210,7 +210,7 @@ TEST_F(build, TreeHoldsEveryRowWithItsIdSizeAndVisibility)
     EXPECT_TRUE(Deck.pBrowserList->bShiftSelectionToggleMode);
     EXPECT_EQ(Deck.pVolumeSlider->MaxValue, 1.5);
     EXPECT_EQ(Deck.pVolumeSlider->Value, 1.0); // no player: the default volume
-    EXPECT_EQ(Deck.pRadioUrlInput->Placeholder, "Stream URL, station name, or search term");
+    EXPECT_EQ(Deck.pRadioUrlInput->Placeholder, "Stream URL or station search");
     EXPECT_EQ(Deck.TabFocusOrder, (std::vector<GLChildWindow*>{Deck.pPlaylistList, Deck.pBrowserList}));
 }
 

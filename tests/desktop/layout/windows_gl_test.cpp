@@ -51,11 +51,6 @@ struct NotYetLegible
 const std::vector<NotYetLegible> kNotYetLegible = {
     {"Clip List", "twenty-clips", 0, "list name"},
     {"Clip List", "twenty-clips-maximized", 0, "list name"},
-    {"DIDuro", "browser-300-files", 0, "number"},
-    {"DIDuro", "equaliser", 0, "number"},
-    {"DIDuro", "maximized", 0, "number"},
-    {"DIDuro", "opened", 0, "number"},
-    {"DIDuro", "radio-40-stations", 0, "caption"},
     {"DIDuro", "stale-report", 0, "list name"},
     {"DOZaz", "long", 0, "number"},
     {"Debug Console", "long", 0, "caption"},
