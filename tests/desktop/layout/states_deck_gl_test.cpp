@@ -91,29 +91,22 @@ void DeckMaximize(GLWindow& Window)
     Window.SetMaximized(true, GLWindow::MaximizeViewScreen, false);
 }
 
-const bool kDeckLongNames = layout_test::AddState("DIDuro", "long-names-500-tracks", [](WindowProbe& Probe, GLWindow& Window) {
-    if (DIDuroPanel* Deck = DeckOf(Window))
-        FillDeckLongNames(Probe, *Deck);
-});
+// A state and its maximized twin, both filled by Fill.
+bool AddDeckStates(const std::string& State, void (*Fill)(WindowProbe&, DIDuroPanel&))
+{
+    for (const bool bMaximized : {false, true})
+        layout_test::AddState("DIDuro", bMaximized ? State + "-maximized" : State,
+                              [Fill, bMaximized](WindowProbe& Probe, GLWindow& Window) {
+                                  if (DIDuroPanel* Deck = DeckOf(Window))
+                                      Fill(Probe, *Deck);
+                                  if (bMaximized)
+                                      DeckMaximize(Window);
+                              });
+    return true;
+}
 
-const bool kDeckLongNamesMax =
-    layout_test::AddState("DIDuro", "long-names-500-tracks-maximized", [](WindowProbe& Probe, GLWindow& Window) {
-        if (DIDuroPanel* Deck = DeckOf(Window))
-            FillDeckLongNames(Probe, *Deck);
-        DeckMaximize(Window);
-    });
-
-const bool kDeckPlaylists = layout_test::AddState("DIDuro", "three-playlists", [](WindowProbe& Probe, GLWindow& Window) {
-    if (DIDuroPanel* Deck = DeckOf(Window))
-        FillDeckPlaylists(Probe, *Deck);
-});
-
-const bool kDeckPlaylistsMax =
-    layout_test::AddState("DIDuro", "three-playlists-maximized", [](WindowProbe& Probe, GLWindow& Window) {
-        if (DIDuroPanel* Deck = DeckOf(Window))
-            FillDeckPlaylists(Probe, *Deck);
-        DeckMaximize(Window);
-    });
+const bool kDeckLongNames = AddDeckStates("long-names-500-tracks", FillDeckLongNames);
+const bool kDeckPlaylists = AddDeckStates("three-playlists", FillDeckPlaylists);
 
 const bool kDeckBrowser = layout_test::AddState("DIDuro", "browser-300-files", [](WindowProbe& Probe, GLWindow& Window) {
     DIDuroPanel* Deck = DeckOf(Window);
@@ -155,28 +148,9 @@ void FillDeckEqualiser(DIDuroPanel& Deck)
     Deck.HideEqualizerValueTip();
 }
 
-const bool kDeckRadio = layout_test::AddState("DIDuro", "radio-40-stations", [](WindowProbe&, GLWindow& Window) {
-    if (DIDuroPanel* Deck = DeckOf(Window))
-        FillDeckRadio(*Deck);
-});
-
-const bool kDeckRadioMax =
-    layout_test::AddState("DIDuro", "radio-40-stations-maximized", [](WindowProbe&, GLWindow& Window) {
-        if (DIDuroPanel* Deck = DeckOf(Window))
-            FillDeckRadio(*Deck);
-        DeckMaximize(Window);
-    });
-
-const bool kDeckEqualiser = layout_test::AddState("DIDuro", "equaliser", [](WindowProbe&, GLWindow& Window) {
-    if (DIDuroPanel* Deck = DeckOf(Window))
-        FillDeckEqualiser(*Deck);
-});
-
-const bool kDeckEqualiserMax = layout_test::AddState("DIDuro", "equaliser-maximized", [](WindowProbe&, GLWindow& Window) {
-    if (DIDuroPanel* Deck = DeckOf(Window))
-        FillDeckEqualiser(*Deck);
-    DeckMaximize(Window);
-});
+const bool kDeckRadio = AddDeckStates("radio-40-stations", [](WindowProbe&, DIDuroPanel& Deck) { FillDeckRadio(Deck); });
+const bool kDeckEqualiser =
+    AddDeckStates("equaliser", [](WindowProbe&, DIDuroPanel& Deck) { FillDeckEqualiser(Deck); });
 
 const bool kDeckStale = layout_test::AddState("DIDuro", "stale-report", [](WindowProbe& Probe, GLWindow& Window) {
     DIDuroPanel* Deck = DeckOf(Window);
