@@ -5,6 +5,7 @@
 // maximized. The radio page's field names and the equaliser's band labels show whole at the
 // smallest and the largest screen, windowed and maximized.
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -37,53 +38,56 @@ std::string DeckLong(const char* Stem, int Index)
     return std::string(Stem) + " " + std::to_string(Index + 1) + " (extended night mix, remastered edition)";
 }
 
-void FillDeckPlaylists(WindowProbe& Probe, DIDuroPanel& Deck)
+// A track in the sandbox's Music folder (which is made).
+DIDuroTrackEntry DeckTrack(WindowProbe& Probe, const std::string& Artist, const std::string& Title,
+                           const char* Duration, std::uint64_t Size)
 {
     const std::string Folder = Probe.Home() + "/Music";
     fs::create_directories(Folder);
-    Deck.PlaylistManager.Playlists.clear();
-    for (const char* Name : {"Late night listening with the windows open", "Dub", "Reggae classics"}) {
-        DIDuroPlaylist List{Name, {}, 3};
-        for (int I = 0; I < 200; ++I) {
-            DIDuroTrackEntry Track;
-            Track.Artist = DeckLong("The Orchestra of the Harbour Lights", I);
-            Track.Title = DeckLong("A very long title that keeps on going", I);
-            Track.Filename = Track.Artist + " - " + Track.Title + ".flac";
-            Track.FullPath = Folder + "/" + Track.Filename;
-            Track.DurationText = "12:34";
-            Track.FileSize = 48000000 + 1000 * I;
-            Track.bHasFileSize = true;
-            List.Tracks.push_back(std::move(Track));
-        }
-        Deck.PlaylistManager.Playlists.push_back(std::move(List));
-    }
+    DIDuroTrackEntry Track;
+    Track.Artist = Artist;
+    Track.Title = Title;
+    Track.Filename = Track.Artist + " - " + Track.Title + ".flac";
+    Track.FullPath = Folder + "/" + Track.Filename;
+    Track.DurationText = Duration;
+    Track.FileSize = Size;
+    Track.bHasFileSize = true;
+    return Track;
+}
+
+// The deck's playlists replaced by Lists, the first one shown.
+void SetDeckPlaylists(DIDuroPanel& Deck, std::vector<DIDuroPlaylist> Lists)
+{
+    Deck.PlaylistManager.Playlists = std::move(Lists);
     Deck.PlaylistManager.ActiveIndex = 0;
     Deck.RefreshTabs();
     Deck.RefreshPlaylistRows(false);
 }
 
+void FillDeckPlaylists(WindowProbe& Probe, DIDuroPanel& Deck)
+{
+    std::vector<DIDuroPlaylist> Lists;
+    for (const char* Name : {"Late night listening with the windows open", "Dub", "Reggae classics"}) {
+        DIDuroPlaylist List{Name, {}, 3};
+        for (int I = 0; I < 200; ++I)
+            List.Tracks.push_back(DeckTrack(Probe, DeckLong("The Orchestra of the Harbour Lights", I),
+                                            DeckLong("A very long title that keeps on going", I), "12:34",
+                                            48000000 + 1000 * I));
+        Lists.push_back(std::move(List));
+    }
+    SetDeckPlaylists(Deck, std::move(Lists));
+}
+
 // One playlist of 500 tracks named in several scripts, longer than any column.
 void FillDeckLongNames(WindowProbe& Probe, DIDuroPanel& Deck)
 {
-    const std::string Folder = Probe.Home() + "/Music";
-    fs::create_directories(Folder);
-    Deck.PlaylistManager.Playlists.clear();
     DIDuroPlaylist List{"Ünïcødé ✓ 日本語 のプレイリスト", {}, 0};
-    for (int I = 0; I < 500; ++I) {
-        DIDuroTrackEntry Track;
-        Track.Artist = "Ünïcødé ✓ 日本語 オーケストラ " + std::to_string(I + 1);
-        Track.Title = "Ça va très bien, naïve café ✓ 夜の音楽 — édition spéciale " + std::to_string(I + 1);
-        Track.Filename = Track.Artist + " - " + Track.Title + ".flac";
-        Track.FullPath = Folder + "/" + Track.Filename;
-        Track.DurationText = I % 7 ? "4:05" : "1:02:03";
-        Track.FileSize = 31000000 + 7919 * I;
-        Track.bHasFileSize = true;
-        List.Tracks.push_back(std::move(Track));
-    }
-    Deck.PlaylistManager.Playlists.push_back(std::move(List));
-    Deck.PlaylistManager.ActiveIndex = 0;
-    Deck.RefreshTabs();
-    Deck.RefreshPlaylistRows(false);
+    for (int I = 0; I < 500; ++I)
+        List.Tracks.push_back(DeckTrack(Probe, "Ünïcødé ✓ 日本語 オーケストラ " + std::to_string(I + 1),
+                                        "Ça va très bien, naïve café ✓ 夜の音楽 — édition spéciale " +
+                                            std::to_string(I + 1),
+                                        I % 7 ? "4:05" : "1:02:03", 31000000 + 7919 * I));
+    SetDeckPlaylists(Deck, {std::move(List)});
 }
 
 void DeckMaximize(GLWindow& Window)
