@@ -57,7 +57,6 @@ const std::vector<NotYetLegible> kNotYetLegible = {
     {"DIDuro", "opened", 0, "number"},
     {"DIDuro", "radio-40-stations", 0, "caption"},
     {"DIDuro", "stale-report", 0, "list name"},
-    {"DOZaz", "long", 0, "number"},
     {"Debug Console", "long", 0, "caption"},
     {"Debug Console", "long-wrapped", 0, "caption"},
     {"Debug Console", "maximized", 0, "caption"},
