@@ -186,6 +186,14 @@ void GLStreamPreview::DrawTextPlaceholder(double X1, double YTop, double X2, dou
         if (bFits || Size <= Smallest)
             break;
     }
+    // Wrapped, the lines are more than the box holds: one row for each line, its middle left
+    // out where it is too wide.
+    if (1.2 * double(Lines.size()) * Font->GetCellHeight(Size) > RoomH) {
+        const int Columns = std::max(1, int(RoomW / std::max(1, Font->GetCellWidth(Size))));
+        Lines.clear();
+        for (const std::string& Line : Given)
+            Lines.push_back(GLUtf8::ElideMiddle(Line, Columns));
+    }
     const double Step = 1.2 * Font->GetCellHeight(Size) * 2.0 / ScreenH;
     const double MidX = 0.5 * (X1 + X2), MidY = 0.5 * (YTop + YBottom);
     for (size_t Index = 0; Index < Lines.size(); ++Index) {

@@ -122,14 +122,14 @@ TEST_F(preview, LongPlaceholderStaysInsideItsBox)
 {
     const RGBA8 Text = camera_gl::Bytes(GLTheme::PrimaryTextColor());
     Preview->PlaceholderText = "Local\nCamera: /srv/media/recordings/2026/december/a-very-long-folder-name/clip.mkv";
-    // The middle half of the screen.
-    Frame([&] { Preview->Render(-0.5, 0.5, 0.5, -0.5, 0.0, 0.0); });
-    const int Quarter = camera_gl::Size / 4;
+    // The middle of the screen, an eighth of it left free on every side.
+    Frame([&] { Preview->Render(-0.75, 0.75, 0.75, -0.75, 0.0, 0.0); });
+    const int Margin = camera_gl::Size / 8;
     int Inside = 0, Outside = 0;
     for (int Y = 0; Y < camera_gl::Size; ++Y)
         for (int X = 0; X < camera_gl::Size; ++X) {
-            const bool bIn = X >= Quarter && X < 3 * Quarter && Y >= Quarter && Y < 3 * Quarter;
-            (bIn ? Inside : Outside) += camera_gl::Near(Pixel(X, Y), Text, 3);
+            const bool bIn = X >= Margin && X < camera_gl::Size - Margin && Y >= Margin && Y < camera_gl::Size - Margin;
+            (bIn ? Inside : Outside) += camera_gl::Near(Pixel(X, Y), Text, 24);
         }
     EXPECT_GT(Inside, 10);
     EXPECT_EQ(Outside, 0);
