@@ -116,6 +116,9 @@ bool GpuMonitorWindow::Init()
     // Room for the five summary lines beside the controls and a chart under them.
     MinWidthPx = 820.0;
     MinHeightPx = 560.0;
+    // The five summary lines unwrapped beside the interval control, however wide the figures
+    // grow; held to the screen.
+    DefaultWidthPx = 1040.0;
     if (pColor)
         *pColor = GLColor(0.035f, 0.055f, 0.09f, 1.0f);
     SetRgb(pBorderColor, 0.3f, 0.46f, 0.68f);
