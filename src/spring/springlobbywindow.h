@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <iosfwd>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -585,6 +586,28 @@ public:
         std::string Text;
     };
 
+    // The whole address every piece of a cut address opens: one copy however many lines
+    // share it, so a long address cut into many lines costs its length once.
+    class ChatLinkText
+    {
+    public:
+        ChatLinkText() = default;
+        ChatLinkText(const char* Text) : ChatLinkText(std::string(Text)) {}
+        ChatLinkText(std::string Text)
+            : Shared(Text.empty() ? nullptr : std::make_shared<const std::string>(std::move(Text)))
+        {
+        }
+        bool empty() const { return !Shared; }
+        const std::string& str() const;
+        operator const std::string&() const { return str(); }
+        friend bool operator==(const ChatLinkText& A, const ChatLinkText& B) { return A.str() == B.str(); }
+        friend bool operator==(const ChatLinkText& A, const std::string& B) { return A.str() == B; }
+        friend std::ostream& operator<<(std::ostream& Out, const ChatLinkText& Link);
+
+    private:
+        std::shared_ptr<const std::string> Shared;
+    };
+
     // One wrapped line of one battle room message.
     struct RoomChatDrawLine
     {
@@ -592,7 +615,7 @@ public:
         std::string Timestamp;
         std::string Sender;
         std::string Text;
-        std::string LinkOverride;
+        ChatLinkText LinkOverride;
         bool FromHost = false;
         bool System = false;
     };
@@ -879,9 +902,12 @@ public:
     // springlobbywindow_view_chat.cpp)
     // One wrapped chat line: its text and its link override, the whole address on the pieces
     // of an address too long for one line, else empty.
-    using ChatWrapLine = std::pair<std::string, std::string>;
+    using ChatWrapLine = std::pair<std::string, ChatLinkText>;
     // A message under a prefix that repeats on every line; maxLines 0 means no limit. Long
-    // words are cut on UTF-8 character boundaries, at least one whole character a piece.
+    // words are cut on UTF-8 character boundaries, at least one whole character a piece. A
+    // prefix wider than half the line is cut in its middle to half the line, so that every
+    // line keeps at least half its room for the message and the lines grow with the message
+    // alone, not with the message times the prefix.
     std::vector<ChatWrapLine> WrapChatMessageToWidth(const std::string& prefix, const std::string& message,
                                                      double maxWidth, int px, std::size_t maxLines) const;
     // One line at baseline y: addresses in the link colour with an OpenUrl hit each, ownName
