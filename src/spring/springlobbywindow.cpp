@@ -211,6 +211,12 @@ bool SpringLobbyWindow::HandleGlobalKey(int KeySym, bool ShiftMod, bool ControlM
             HandleLoginFieldKey(KeySym, ShiftMod);
             return true;
         }
+        // Copy takes the field's selection first, else selected chat lines, else the field.
+        int Start = 0, End = 0;
+        if (KeySym == 'c' && !ActiveFieldSelection(Start, End) && pView && pView->CopySelectedChatToClipboard())
+            return true;
+        if (HandleLoginFieldControlKey(KeySym))
+            return true;
     } else if (!ControlMod && !AltMod) {
         switch (KeySym) {
         case static_cast<int>(sdl_compat::SDLK_RETURN):

@@ -152,6 +152,13 @@ public:
     void ApplyClipboardRequest();
     bool PasteClipboardIntoActiveField();
     bool HandleLoginFieldKey(int KeySym, bool ShiftMod);
+    // Control+A (select all), Control+C (copy the selection, else the whole text; a password
+    // never), Control+X (cut) in the active field; false for any other key or without a field.
+    bool HandleLoginFieldControlKey(int KeySym);
+    // The active field's selection in bytes of its text (its port digits); false without one.
+    bool ActiveFieldSelection(int& Start, int& End) const;
+    // The active field's caret in bytes of the text it edits.
+    int ActiveFieldCaret() const;
     void JoinSelectedBattle();
     void SyncSelectedBattle();
     // The battle the server put us in, else the selected one, or null.
@@ -382,6 +389,11 @@ public:
     DesktopClipboard::TextRequest ClipboardRequest;
     std::string ChatDraft;
     int ChatDraftCursor = 0;
+    // The caret of the active field other than the chat (whose caret is ChatDraftCursor), in
+    // bytes; -1 keeps it at the end, however the text changes. FieldAnchor is where the
+    // selection started (-1: none), in any field; Ctrl+A sets it to 0 with the caret at the end.
+    int FieldCaret = -1;
+    int FieldAnchor = -1;
     std::vector<std::string> ChatHistory;
     std::string ChatHistoryDraftBeforeBrowse;
     int ChatHistoryCursor = -1;
