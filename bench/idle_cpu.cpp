@@ -1,6 +1,6 @@
 // Processor time of programs left alone: every registered window opened in turn, each in a
 // tarvik_desktop of its own on a private Xvfb (tarvik_desktop --windows <Name>), then the asset
-// library with a loaded model that stands still. After the start-up settled, the frames drawn
+// library with a loaded model that stands still, and the lobby in a room of 16 players. After the start-up settled, the frames drawn
 // and the processor time (user and system, from /proc) are read over 5 s without input:
 //
 //   ratio idle_cpu <window> ours/core=<cpu seconds / wall seconds> fps=<frames a second>
@@ -10,7 +10,7 @@
 // still window should stay below 0.01; an animating one is drawn at the display's pace (60
 // frames a second on Xvfb).
 //
-//   build/bench/idle_cpu [NAME...]      (no names: every window, then "asset_library")
+//   build/bench/idle_cpu [NAME...]      (no names: every window, "Vantrel room16", "asset_library")
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -19,6 +19,7 @@
 
 #include "build_paths.h"
 #include "desktop_run.h"
+#include "lobby_room_session.h"
 #include "temp_dir.h"
 #include "window_probe.h"
 
@@ -30,6 +31,7 @@ constexpr int kScreenW = 1280, kScreenH = 800;
 constexpr auto kSettle = 2500ms;
 constexpr auto kSpan = 5s;
 constexpr const char* kAssetLibrary = "asset_library";
+constexpr const char* kLobbyRoom = "Vantrel room16";
 constexpr const char* kSampleModel = "/usr/share/assimp/models/glTF2/2CylinderEngine-glTF-Binary/2CylinderEngine.glb";
 
 void Print(const std::string& Name, const tarvik_test::IdleFigures& Figures)
@@ -74,6 +76,32 @@ tarvik_test::IdleFigures MeasureWindow(const std::string& Name, bool bFocusField
     return Figures;
 }
 
+// The lobby in a battle room of 16 players (the scripted lobby server), its chat field active
+// as the room leaves it.
+tarvik_test::IdleFigures MeasureLobbyRoom()
+{
+    tarvik_test::DesktopSandbox Sandbox("tarvik-idle-cpu-room", tarvik_test::BuildPath("artifacts"));
+    tarvik_test::IdleFigures Figures;
+    if (!Sandbox.Display.Ok()) {
+        Figures.Error = Sandbox.Display.ErrorText();
+        return Figures;
+    }
+    tarvik_test::LobbyRoomSession Room;
+    if (!Room.Start(16, &Figures.Error))
+        return Figures;
+    Room.WriteSettings(Sandbox.Dir / "home");
+    tarvik_test::DesktopRun Run(tarvik_test::BuildPath("desktop"), Sandbox.Dir / "desktop.log",
+                                {"--windows", "Vantrel", "--window-size",
+                                 std::to_string(kScreenW) + "x" + std::to_string(kScreenH)});
+    if (!Room.Server.Finish(&Figures.Error) || !Run.WaitFor("line 6 of the room's chat", 30s)) {
+        Figures.Error = "the room was not joined " + Figures.Error;
+        return Figures;
+    }
+    Figures = Run.MeasureIdle(kSettle, kSpan);
+    Run.Stop();
+    return Figures;
+}
+
 tarvik_test::IdleFigures MeasureAssetLibrary()
 {
     tarvik_test::DesktopSandbox Sandbox("tarvik-idle-cpu-assets", tarvik_test::BuildPath("artifacts"));
@@ -112,11 +140,16 @@ int main(int Argc, char** Argv)
     std::vector<std::string> Names(Argv + 1, Argv + Argc);
     if (Names.empty()) {
         Names = tarvik_test::WindowProbe::RegisteredNames();
+        Names.push_back(kLobbyRoom);
         Names.push_back(kAssetLibrary);
     }
     for (const std::string& Name : Names) {
         if (Name == kAssetLibrary) {
             Print(Name, MeasureAssetLibrary());
+            continue;
+        }
+        if (Name == kLobbyRoom) {
+            Print(Name, MeasureLobbyRoom());
             continue;
         }
         Print(Name, MeasureWindow(Name, false));

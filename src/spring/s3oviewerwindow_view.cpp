@@ -268,8 +268,11 @@ void TechAUnitBrowserWindow::RenderModelInContent(double DeltaX, double DeltaY)
     if (!Batch.IsReady())
         Batch.Init();
 
-    // 24 degrees per second from the clock, so a stalled frame does not slow the turn.
-    const double Spin = bAutoRotate ? 24.0 * double(sdl_compat::SDL_GetTicks()) / 1000.0 : 0.0;
+    // 24 degrees per second from the clock, so a stalled frame does not slow the turn. Only a
+    // model turns: the axes shown without one stand still, and so costs an empty view nothing.
+    const bool bHasModel = !MeshVertices.empty() && !MeshIndices.empty();
+    const bool bTurning = bAutoRotate && bHasModel;
+    const double Spin = bTurning ? 24.0 * double(sdl_compat::SDL_GetTicks()) / 1000.0 : 0.0;
     Batch.PushMatrix();
     SetPerspective(40.0, double(PixelW) / double(PixelH), 0.1, 500.0);
     Batch.PushMatrix();
@@ -371,7 +374,7 @@ void TechAUnitBrowserWindow::RenderModelInContent(double DeltaX, double DeltaY)
         // The renderer's GL state cache does not know of these bindings.
         p->pRend->invalidateGLStateCache();
         // A turning or animated model changes without input: the next frame must come.
-        if (bAutoRotate || (bAnimationEnabled && Animation.IsBound()))
+        if (bTurning || (bAnimationEnabled && Animation.IsBound()))
             p->pRend->invalidateRectNDC(float(Left), float(Top), float(Right), float(Bottom),
                                         RenderDamageReason::Animation);
     }
