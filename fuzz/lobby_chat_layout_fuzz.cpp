@@ -1,7 +1,7 @@
 // Chat messages, channel and user names are server text. The input's first three bytes choose
 // the line width (in cells of 1/64; some below zero), the text size and the line limit; the
 // bytes up to the first line feed are the prefix, the rest the message. The chat wrap puts
-// the prefix (cut to half the line when wider) before every line, grows linearly with the
+// the prefix (cut to two thirds of the line when wider) before every line, grows linearly with the
 // message, keeps to the limit, and gives link overrides only as whole
 // addresses of the message; the link pieces of each line rebuild it, links starting
 // "http://" or "https://" with an OpenUrl hit each; the general wrap keeps its limit too.
@@ -15,7 +15,6 @@
 #include "core/core.h"
 #include "recording_rend.h"
 #include "spring/springlobbywindow.h"
-#include "spring/springlobbywindow_text.h"
 
 namespace {
 
@@ -81,16 +80,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         View.WrapChatMessageToWidth(Prefix, Message, Width, Px, MaxLines);
     if (Lines.empty() || (MaxLines != 0 && Lines.size() > MaxLines))
         std::abort();
-    // The prefix stands whole before every line while it takes at most half the line; a wider
-    // one is cut to half the line, so the lines grow with the message, never with message
-    // times prefix.
+    // The prefix stands before every line, cut to two thirds of the line when wider, so the
+    // lines grow with the message, never with message times prefix.
     const double Cell = View.MeasureTextAdvance("M", Px);
-    const std::size_t HalfLine = Width > 0.0 ? std::size_t(Width / 2.0 / Cell + 1e-9) : Prefix.size();
-    const std::string Shown = springlobby::Utf8ElideMiddle(Prefix, HalfLine);
+    const std::string Shown = View.ChatWrapShownPrefix(Prefix, Width, Px);
+    if (Shown != Prefix && double(Shown.size()) * Cell > Width * 2.0 / 3.0 + 1e-9)
+        std::abort();
     std::size_t Bytes = 0;
     for (const SpringLobbyView::ChatWrapLine& Line : Lines)
         Bytes += Line.first.size();
-    if (Bytes > 9 * Message.size() + Prefix.size() + 16)
+    if (Bytes > 17 * Message.size() + Prefix.size() + 16)
         std::abort();
     for (const SpringLobbyView::ChatWrapLine& Line : Lines) {
         if (!Line.first.starts_with(Shown))

@@ -47,6 +47,10 @@ bool SpringLobbyWindow::Init()
     bHasStatusBar = true;
     MinWidthPx = 860.0;
     MinHeightPx = 560.0;
+    // The room's table, controls row and side column need this much to show their captions
+    // and names whole; the desktop holds it to the screen.
+    DefaultWidthPx = 1240.0;
+    DefaultHeightPx = 720.0;
 
     Settings = springlobby::Settings::LoadDefaults();
 

@@ -658,6 +658,11 @@ public:
     double MeasureTextAdvance(const std::string& text, int px) const;
     // Text as it fits Width at px: whole, or cut to whole characters ending in "…".
     std::string FitText(const std::string& text, double Width, int px) const;
+    // As FitText, with the middle left out instead of the end: for names that differ at their
+    // ends.
+    std::string FitTextMiddle(const std::string& text, double Width, int px) const;
+    // The width a toggle button needs for its indicator, gaps and the whole caption at 13.
+    double ToggleButtonWidth(const std::string& label) const;
     double WrappedTextLineHeight(int px) const;
     // Half the font's cell at px (NDC, y): how far a line's text reaches above and below the
     // y it is drawn at. 0 without a font.
@@ -916,10 +921,13 @@ public:
     // of an address too long for one line, else empty.
     using ChatWrapLine = std::pair<std::string, ChatLinkText>;
     // A message under a prefix that repeats on every line; maxLines 0 means no limit. Long
-    // words are cut on UTF-8 character boundaries, at least one whole character a piece. A
-    // prefix wider than half the line is cut in its middle to half the line, so that every
-    // line keeps at least half its room for the message and the lines grow with the message
-    // alone, not with the message times the prefix.
+    // words are cut on UTF-8 character boundaries, at least one whole character a piece. The
+    // prefix stands as ChatWrapShownPrefix gives it, so that every line keeps at least a third
+    // of its room for the message and the lines grow with the message alone, not with the
+    // message times the prefix.
+    // The prefix as every wrapped line starts: whole while it takes at most two thirds of the
+    // line, else cut in its middle to that.
+    std::string ChatWrapShownPrefix(const std::string& prefix, double maxWidth, int px) const;
     std::vector<ChatWrapLine> WrapChatMessageToWidth(const std::string& prefix, const std::string& message,
                                                      double maxWidth, int px, std::size_t maxLines) const;
     // One line at baseline y: addresses in the link colour with an OpenUrl hit each, ownName

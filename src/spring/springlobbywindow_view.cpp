@@ -343,6 +343,21 @@ std::string SpringLobbyView::FitText(const std::string& text, double Width, int 
     return GLUtf8::TruncateToWidth(text, std::max(static_cast<int>(std::floor(Width / Cell + 1e-6)), 0), true);
 }
 
+std::string SpringLobbyView::FitTextMiddle(const std::string& text, double Width, int px) const
+{
+    if (MeasureTextAdvance(text, px) <= Width + 1e-9)
+        return text;
+    const double Cell = std::max(MeasureTextAdvance("M", px), 1e-9);
+    return GLUtf8::ElideMiddle(text, std::max(static_cast<int>(std::floor(Width / Cell + 1e-6)), 0));
+}
+
+double SpringLobbyView::ToggleButtonWidth(const std::string& label) const
+{
+    // DrawToggleButton: 0.006 in, the indicator (0.034 at most), 0.008 to the caption, and as
+    // much again after it as before the indicator.
+    return 0.006 + 0.034 + 0.008 + MeasureTextAdvance(label, 13) + 0.012;
+}
+
 double SpringLobbyView::WrappedTextLineHeight(int px) const
 {
     const double H = p && p->pCoreSDL ? std::max(1, p->pCoreSDL->Height) : 720.0;

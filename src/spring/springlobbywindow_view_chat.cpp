@@ -69,6 +69,15 @@ std::ostream& operator<<(std::ostream& Out, const SpringLobbyView::ChatLinkText&
     return Out << '"' << Link.str() << '"';
 }
 
+std::string SpringLobbyView::ChatWrapShownPrefix(const std::string& prefix, double maxWidth, int px) const
+{
+    if (maxWidth <= 0.0)
+        return prefix;
+    const double Cell = std::max(MeasureTextAdvance("M", px), 1e-9);
+    const double Room = std::floor(maxWidth * 2.0 / 3.0 / Cell + 1e-9);
+    return double(prefix.size()) <= Room ? prefix : springlobby::Utf8ElideMiddle(prefix, std::size_t(Room));
+}
+
 std::vector<SpringLobbyView::ChatWrapLine> SpringLobbyView::WrapChatMessageToWidth(const std::string& prefix,
                                                                                    const std::string& message,
                                                                                    double maxWidth, int px,
@@ -80,9 +89,7 @@ std::vector<SpringLobbyView::ChatWrapLine> SpringLobbyView::WrapChatMessageToWid
         return Lines;
     }
     const double Cell = std::max(MeasureTextAdvance("M", px), 1e-9);
-    const double HalfCells = std::floor(maxWidth / 2.0 / Cell + 1e-9);
-    const std::string Shown =
-        double(prefix.size()) <= HalfCells ? prefix : springlobby::Utf8ElideMiddle(prefix, std::size_t(HalfCells));
+    const std::string Shown = ChatWrapShownPrefix(prefix, maxWidth, px);
     const auto Fits = [&](std::size_t Bytes) { return double(Shown.size() + Bytes) * Cell <= maxWidth; };
     const auto Full = [&] { return maxLines != 0 && Lines.size() >= maxLines; };
 

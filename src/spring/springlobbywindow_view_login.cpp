@@ -226,7 +226,8 @@ void SpringLobbyView::DrawSettings(double x1, double yTop, double x2, double yBo
     DrawRow("Rapid env:", RapidEnvText(S));
 
     if (y >= yBottom + 0.07) {
-        DrawToggleButton("Unready on game end", S.UnreadyOnGameEnd, x1, y + 0.01, std::min(x1 + 0.26, x2), y - 0.034,
+        DrawToggleButton("Unready on game end", S.UnreadyOnGameEnd, x1, y + 0.01,
+                         std::min(x1 + std::max(0.26, ToggleButtonWidth("Unready on game end")), x2), y - 0.034,
                          Action::UnreadyOnGameEnd, false);
         y -= 0.068;
     }

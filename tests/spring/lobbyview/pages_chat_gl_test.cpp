@@ -280,14 +280,15 @@ TEST_F(pages_chat, WrapRepeatsThePrefixAndCutsOnCharacterBoundaries)
         {"the limit holds after a line", "> ", "aa bb cc", 5, 1, {{"> aa", ""}}},
         {"no width: the message as it came", "> ", "a  b", 0, 0, {{"> a  b", ""}}},
         {"an empty message is the prefix", "> ", " \t ", 10, 0, {{"> ", ""}}},
-        {"a prefix wider than half the line is cut in its middle to half the line",
+        {"a prefix wider than two thirds of the line is cut in its middle to that",
          "[a-very-long-channel] bob: ", "one two three four five", 20, 0,
-         {{"[a...bob: one two", ""}, {"[a...bob: three four", ""}, {"[a...bob: five", ""}}},
+         {{"[a-...] bob: one two", ""}, {"[a-...] bob: three", ""}, {"[a-...] bob: four", ""},
+          {"[a-...] bob: five", ""}}},
         {"a line too narrow for an ellipsis keeps the prefix's head", "[very long] ", "abc", 4, 0,
          {{"[vab", ""}, {"[vc", ""}}},
         // Ours: never inside a character.
         {"three-byte characters stay whole", "> ", "日本語日本語", 9, 0, {{"> 日本", ""}, {"> 語日", ""}, {"> 本語", ""}}},
-        {"a too narrow line takes one whole character", "> ", "日本", 3, 0, {{">日", ""}, {">本", ""}}},
+        {"a too narrow line takes one whole character", "> ", "日本", 3, 0, {{"> 日", ""}, {"> 本", ""}}},
     };
     for (const Case& K : Cases) {
         EXPECT_EQ(View->WrapChatMessageToWidth(K.Prefix, K.Message, K.Width * C, 13, K.MaxLines), K.Expected)
