@@ -217,8 +217,10 @@ void TechAUnitBrowserWindow::RenderModelInContent(double DeltaX, double DeltaY)
     GetChildContentRect(CX1, CY1, CX2, CY2);
     const double ScreenW = std::max(1, p->pCoreSDL->Width);
     const double ScreenH = std::max(1, p->pCoreSDL->Height);
-    double Left = CX1 + DeltaX;
-    double Right = Left + 0.525 * std::max(0.0, CX2 - CX1);
+    // The content rectangle starts inside the border's outer half; the view keeps off all of
+    // it, as the title and status bars do.
+    double Left = CX1 + GetScaledBorderWidthNDCX() + DeltaX;
+    double Right = CX1 + DeltaX + 0.525 * std::max(0.0, CX2 - CX1);
     double Top = CY1 - 4.0 / ScreenH + DeltaY;
     double Bottom = CY1 - 0.805 * std::max(0.0, CY1 - CY2) - 4.0 / ScreenH + DeltaY;
     if (!(Right > Left && Top > Bottom))
