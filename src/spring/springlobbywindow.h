@@ -705,9 +705,13 @@ public:
                           Action action, bool centerContent);
     void DrawMultiToggleButton(const std::vector<std::string>& labels, int selected, double x1, double yTop, double x2,
                                double yBottom, Action action);
-    // The box starts labelW right of the label (0.13 unless a page's labels need more).
+    // The box starts labelW right of the label (0.13 unless a page's labels need more) and is
+    // boxH high (0.042 when 0 or less), its text in the middle.
     void DrawInput(const std::string& label, const std::string& value, bool password,
-                   SpringLobbyWindow::LoginField field, double x1, double yTop, double x2, double labelW = 0.13);
+                   SpringLobbyWindow::LoginField field, double x1, double yTop, double x2, double labelW = 0.13,
+                   double boxH = 0.0);
+    // The height of an input box whose text, at the font's own height, stays inside its lines.
+    double InputBoxHeight() const;
     void DrawChatContextMenu();
     void DrawStandaloneRateStrip(double x2, double yBottom);
     void DrawModal(double x1, double yTop, double x2, double yBottom);

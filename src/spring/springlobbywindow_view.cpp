@@ -351,6 +351,11 @@ std::string SpringLobbyView::FitTextMiddle(const std::string& text, double Width
     return GLUtf8::ElideMiddle(text, std::max(static_cast<int>(std::floor(Width / Cell + 1e-6)), 0));
 }
 
+double SpringLobbyView::InputBoxHeight() const
+{
+    return std::max(0.042, 2.0 * HalfCellHeight(15) + 0.01);
+}
+
 double SpringLobbyView::ToggleButtonWidth(const std::string& label) const
 {
     // DrawToggleButton: 0.006 in, the indicator (0.034 at most), 0.008 to the caption, and as
@@ -531,17 +536,19 @@ void SpringLobbyView::DrawMultiToggleButton(const std::vector<std::string>& labe
 
 void SpringLobbyView::DrawInput(const std::string& label, const std::string& value, bool password,
                                 SpringLobbyWindow::LoginField field, double x1, double yTop, double x2,
-                                double labelW)
+                                double labelW, double boxH)
 {
+    // A taller box moves its label and text down with its middle.
+    const double BoxH = boxH > 0.0 ? boxH : 0.042, Drop = (BoxH - 0.042) / 2.0;
     static const GLColor ActiveFill(0.025f, 0.055f, 0.06f, 1.0f), IdleFill(0.012f, 0.02f, 0.028f, 1.0f),
         Selected(0.15f, 0.26f, 0.34f, 0.62f);
     const bool bActive = Window && Window->ActiveLoginField == field;
     const bool bChat = field == SpringLobbyWindow::LoginField::Chat;
-    DrawText(label, x1, yTop - 0.014, 15, kDim);
+    DrawText(label, x1, yTop - 0.014 - Drop, 15, kDim);
 
     // The box never starts under its label.
     const double IX1 = x1 + std::max(labelW, label.empty() ? 0.0 : MeasureTextAdvance(label, 15) + 0.008),
-                 IBottom = yTop - 0.042;
+                 IBottom = yTop - BoxH;
     if (bActive) {
         DrawRect(IX1, yTop, x2, IBottom, ActiveFill);
         DrawLine(IX1, yTop, x2, yTop, kHot, 1.8);
@@ -578,13 +585,14 @@ void SpringLobbyView::DrawInput(const std::string& label, const std::string& val
         Start = Cursor < N - MaxChars ? Cursor : N - MaxChars;
     }
     if (N == 0) {
-        DrawText(bChat || bActive ? std::string() : std::string("(click to edit)"), TextX, yTop - 0.015, 15, kDim);
+        DrawText(bChat || bActive ? std::string() : std::string("(click to edit)"), TextX, yTop - 0.015 - Drop, 15,
+                 kDim);
     } else if (!bActive && !bChat && N > MaxChars) {
-        DrawText(GLUtf8::TruncateToWidth(Display, MaxChars, true), TextX, yTop - 0.015, 15, kText);
+        DrawText(GLUtf8::TruncateToWidth(Display, MaxChars, true), TextX, yTop - 0.015 - Drop, 15, kText);
     } else {
         const std::size_t From = static_cast<std::size_t>(GLUtf8::CharStart(Display, Start));
         const std::size_t To = static_cast<std::size_t>(GLUtf8::CharStart(Display, std::min(Start + MaxChars, N)));
-        DrawText(Display.substr(From, To - From), TextX, yTop - 0.015, 15, kText);
+        DrawText(Display.substr(From, To - From), TextX, yTop - 0.015 - Drop, 15, kText);
     }
 
     if (bActive && GLWidgetDraw::ClockCaretShown(sdl_compat::SDL_GetTicks())) {
