@@ -335,7 +335,10 @@ void SpringLobbyView::DrawChat(double x1, double yTop, double x2, double yBottom
     const std::string& Selected = State.SelectedChannel;
     const bool bPrivate = springlobby::IsPrivateChannelName(Selected);
     const std::string Peer = bPrivate ? springlobby::PrivatePeerName(Selected) : std::string();
-    DrawText(bPrivate ? "Private @" + Peer : "Channel #" + Selected, chatX, yTop - 0.01, 16, kHot);
+    // Cut to the page, a name of any length; the viewport starts below the heading's text.
+    DrawText(FitTextMiddle(bPrivate ? "Private @" + Peer : "Channel #" + Selected, x2 - chatX, 16), chatX, yTop - 0.01,
+             16, kHot);
+    const double HeadingFoot = yTop - 0.01 - HalfCellHeight(16) - 0.004;
 
     const springlobby::ChannelState* Shown2 = nullptr;
     for (const springlobby::ChannelState& Channel : State.Channels)
@@ -350,12 +353,14 @@ void SpringLobbyView::DrawChat(double x1, double yTop, double x2, double yBottom
     };
 
     MainChatX1 = chatX - 0.006;
-    MainChatYTop = yTop - 0.024;
+    MainChatYTop = std::min(yTop - 0.024, HeadingFoot);
     MainChatX2 = x2;
     MainChatYBottom = yBottom + 0.1;
     MainChatScrollX1 = x2 - 0.014;
     MainChatScrollX2 = x2 - 0.004;
-    const double BottomBaseline = yBottom + 0.112, TopBaseline = yTop - 0.042;
+    // The lowest line's text ends above the viewport's foot, clear of the input below it.
+    const double BottomBaseline = std::max(yBottom + 0.112, MainChatYBottom + HalfCellHeight(13) + 0.004),
+                 TopBaseline = std::min(yTop - 0.042, MainChatYTop - Half - 0.002);
     const int Visible = std::max(static_cast<int>(std::floor((TopBaseline - BottomBaseline) / RowH)) + 1, 0);
 
     // Wrapping costs a pass over every message; the lines stay while nothing they depend on

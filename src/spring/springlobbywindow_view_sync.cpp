@@ -269,7 +269,10 @@ void SpringLobbyView::DrawDownloads(double x1, double yTop, double x2, double yB
     const double tableTop = controlsBottom - 0.064;
     const double rowH = WrappedTextLineHeight(13) + 0.012;
     const double listX2 = x2 - 14 * pxW - 8 * pxW;
-    const double ArchiveX = x1 + 12 * pxW, LocalX = listX2 - 170 * pxW, SourceX = listX2 - 95 * pxW;
+    // The two right columns as wide as their widest text and a gap, at least their usual widths.
+    const double SourceX = listX2 - std::max(95 * pxW, MeasureTextAdvance("Trunmel", 13) + 10 * pxW);
+    const double LocalX = SourceX - std::max(75 * pxW, MeasureTextAdvance("Local", 13) + 12 * pxW);
+    const double ArchiveX = x1 + 12 * pxW;
     const double TextOffset = 0.5 * (rowH - WrappedTextLineHeight(13));
     DrawRect(x1, tableTop, listX2, tableTop - rowH, HeaderFill);
     DrawText("Map archive", ArchiveX, tableTop - TextOffset - 0.01, 13, kRed);
@@ -347,12 +350,14 @@ void SpringLobbyView::DrawDownloads(double x1, double yTop, double x2, double yB
                  kHot);
     }
 
+    // Hints end at the list's edge, clear of the scroll bar; a long mirror address wraps.
+    const double HintW = std::max(listX2 - x1 - 0.024, 0.05);
     if (Entries.empty())
-        DrawText("Press Refresh index to list maps from " + Window->Settings.MapMirrorUrl, x1 + 0.012, tableTop - 0.07,
-                 14, kDim);
+        DrawWrappedText("Press Refresh index to list maps from " + Window->Settings.MapMirrorUrl, x1 + 0.012,
+                        tableTop - 0.07, HintW, 14, kDim, 3);
     else if (Filtered.empty())
-        DrawText(DownloadMissingOnly ? "No missing maps match the filter." : "No maps match the search.", x1 + 0.012,
-                 tableTop - 0.07, 14, kDim);
+        DrawWrappedText(DownloadMissingOnly ? "No missing maps match the filter." : "No maps match the search.",
+                        x1 + 0.012, tableTop - 0.07, HintW, 14, kDim, 2);
 
     // The log: one line of text a row, each cut to the page, as many as the room below the
     // list holds.
