@@ -7,18 +7,12 @@
 #include <GL/gl.h>
 
 #include "services/app_paths.h"
+#include "services/fallback_fonts.h"
 #include "text/ttf_internal.h"
 
 namespace sc = sdl_compat;
 
 namespace {
-
-constexpr const char* kFallbackFontNames[] = {
-    "NotoSansMono-Regular.ttf",
-    "NotoSansSymbols-Regular.ttf",
-    "NotoSansCJK-Regular.ttc",
-    "NotoColorEmoji.ttf",
-};
 
 // The page's texture, storage only (the margins are never written). False when GL gave no
 // texture name.
@@ -90,10 +84,9 @@ namespace ttf_detail {
 
 std::vector<std::string> UnicodeFallbackFontFiles()
 {
-    const std::filesystem::path Assets = AppPaths::AssetsDir();
     std::vector<std::string> Files;
-    for (const char* Name : kFallbackFontNames)
-        Files.push_back((Assets / Name).string());
+    for (const std::filesystem::path& File : tarvik_io::UnicodeFallbackFontFiles(AppPaths::AssetsDir()))
+        Files.push_back(File.string());
     return Files;
 }
 
