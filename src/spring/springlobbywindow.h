@@ -394,6 +394,14 @@ public:
     // selection started (-1: none), in any field; Ctrl+A sets it to 0 with the caret at the end.
     int FieldCaret = -1;
     int FieldAnchor = -1;
+    // When the user last typed, pressed an editing key or clicked into a field (lobby clock,
+    // ms); the caret blinks for kFieldCaretBlinkMs after it, then stays on, so that a field left
+    // alone (the room's chat, entered by the server's line) costs no frames.
+    std::uint64_t FieldInputAtMs = 0;
+    bool bFieldInputSeen = false;
+    static constexpr std::uint64_t kFieldCaretBlinkMs = 10000;
+    void NoteFieldInput();
+    bool FieldCaretBlinks() const;
     std::vector<std::string> ChatHistory;
     std::string ChatHistoryDraftBeforeBrowse;
     int ChatHistoryCursor = -1;

@@ -260,6 +260,17 @@ void SpringLobbyWindow::SwitchLoginField(LoginField Field, bool ApplyServerSourc
     FieldAnchor = -1;
 }
 
+void SpringLobbyWindow::NoteFieldInput()
+{
+    FieldInputAtMs = sdl_compat::SDL_GetTicks();
+    bFieldInputSeen = true;
+}
+
+bool SpringLobbyWindow::FieldCaretBlinks() const
+{
+    return bFieldInputSeen && sdl_compat::SDL_GetTicks() - FieldInputAtMs < kFieldCaretBlinkMs;
+}
+
 bool SpringLobbyWindow::ActiveFieldSelection(int& Start, int& End) const
 {
     LobbyFieldEditor Edit(const_cast<SpringLobbyWindow&>(*this));
@@ -276,6 +287,7 @@ int SpringLobbyWindow::ActiveFieldCaret() const
 
 bool SpringLobbyWindow::HandleLoginTextInputChar(char c)
 {
+    NoteFieldInput();
     if (ActiveLoginField == LoginField::None || static_cast<unsigned char>(c) < 32)
         return false;
     LobbyFieldEditor Edit(*this);
@@ -295,6 +307,7 @@ bool SpringLobbyWindow::HandleLoginTextInputChar(char c)
 
 bool SpringLobbyWindow::HandleLoginTextInput(const std::string& Typed)
 {
+    NoteFieldInput();
     if (ActiveLoginField == LoginField::None)
         return false;
     if (ActiveLoginField == LoginField::Chat)
@@ -330,6 +343,7 @@ bool SpringLobbyWindow::HandleLoginTextInput(const std::string& Typed)
 
 bool SpringLobbyWindow::HandleLoginFieldKey(int KeySym, bool ShiftMod)
 {
+    NoteFieldInput();
     using namespace sdl_compat;
     const LoginField Field = ActiveLoginField;
     const bool bChat = Field == LoginField::Chat;
@@ -445,6 +459,7 @@ bool SpringLobbyWindow::HandleLoginFieldKey(int KeySym, bool ShiftMod)
 
 bool SpringLobbyWindow::HandleLoginFieldControlKey(int KeySym)
 {
+    NoteFieldInput();
     LobbyFieldEditor Edit(*this);
     if (!Edit.Valid())
         return false;
@@ -485,6 +500,7 @@ bool SpringLobbyWindow::HandleLoginFieldControlKey(int KeySym)
 
 bool SpringLobbyWindow::PasteClipboardIntoActiveField()
 {
+    NoteFieldInput();
     if (ActiveLoginField == LoginField::None)
         return false;
     ApplyClipboardRequest();

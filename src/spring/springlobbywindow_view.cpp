@@ -595,7 +595,8 @@ void SpringLobbyView::DrawInput(const std::string& label, const std::string& val
         DrawText(Display.substr(From, To - From), TextX, yTop - 0.015 - Drop, 15, kText);
     }
 
-    if (bActive && GLWidgetDraw::ClockCaretShown(sdl_compat::SDL_GetTicks())) {
+    // Blinking after input, then steady: a field left alone asks for no frames.
+    if (bActive && (!Window->FieldCaretBlinks() || GLWidgetDraw::ClockCaretShown(sdl_compat::SDL_GetTicks()))) {
         const int VisibleCount = std::min(MaxChars, CursorPos - std::min(CursorPos, Start));
         const double CursorX = std::min(TextX + VisibleCount * CharW, TextRight);
         DrawLine(CursorX, yTop - 0.008, CursorX, IBottom + 0.008, kHot, 1.5);

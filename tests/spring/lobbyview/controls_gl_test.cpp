@@ -101,11 +101,14 @@ TEST_F(controls, InputShowsItsVisibleWindow)
     EXPECT_TRUE(Shows(Texts()[1], Long.substr(0, Max)));
 }
 
-TEST_F(controls, EveryFieldsCaretBlinksEvery500Ms)
+TEST_F(controls, EveryFieldsCaretBlinksEvery500MsAfterInputThenStaysOn)
 {
     Window->ChatDraft = "hello";
     Window->ChatDraftCursor = 2;
     Window->ActiveLoginField = Field::Chat;
+    // It blinks for 10 s after the last input.
+    gLobbyWinTicks = 100000;
+    Window->NoteFieldInput();
     const double CaretX = -0.9 + 0.13 + 0.008 + 2 * CharW();
     struct Phase
     {
@@ -124,7 +127,21 @@ TEST_F(controls, EveryFieldsCaretBlinksEvery500Ms)
             EXPECT_NEAR(Carets[0].Args[0], float(CaretX), 1e-6f);
     }
 
+    // Then it stays on and asks for no frame.
+    for (const std::uint64_t Ms : {110000ull, 110500ull}) {
+        gLobbyWinTicks = Ms;
+        Rend.ConsumeDamage();
+        DrawInputAt("hello", false, Field::Chat);
+        std::size_t Carets = 0;
+        for (const RendCall& Line : CallsIn("drawLine", SpringLobbyView::kHot))
+            Carets += Line.Args[4] == 1.5f;
+        EXPECT_EQ(Carets, 1u) << Ms;
+        EXPECT_EQ(Rend.MsUntilTimedDamage(Rend::Clock::now()), -1) << Ms;
+    }
+
     // Any other field: the same caret, at its end unless moved.
+    gLobbyWinTicks = 100000;
+    Window->NoteFieldInput();
     Window->SetActiveLoginField(Field::Host);
     Window->Settings.ServerHost = "lobby";
     const double EndX = -0.9 + 0.13 + 0.008 + 5 * CharW();
