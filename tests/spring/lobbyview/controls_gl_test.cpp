@@ -28,6 +28,15 @@ protected:
     // The input box of DrawInput(…, -0.9, 0.5, -0.2): how many bytes it shows and their width.
     double CharW() const { return View->MeasureTextAdvance("M", 20); }
     int MaxChars() const { return static_cast<int>(((-0.2 - 0.014) - (-0.9 + 0.13 + 0.008)) / CharW()); }
+    // The caret: the input's one hot line 1.5 wide.
+    std::vector<RendCall> CaretLines() const
+    {
+        std::vector<RendCall> Carets;
+        for (const RendCall& Line : CallsIn("drawLine", SpringLobbyView::kHot))
+            if (Line.Args[4] == 1.5f)
+                Carets.push_back(Line);
+        return Carets;
+    }
     void DrawInputAt(const std::string& Value, bool bPassword, Field F)
     {
         Rend.Clear();
@@ -118,10 +127,7 @@ TEST_F(controls, EveryFieldsCaretBlinksEvery500MsAfterInputThenStaysOn)
     for (const Phase& P : {Phase{100000, true}, Phase{100499, true}, Phase{100500, false}, Phase{101000, true}}) {
         gLobbyWinTicks = P.Ms;
         DrawInputAt("hello", false, Field::Chat);
-        std::vector<RendCall> Carets;
-        for (const RendCall& Line : CallsIn("drawLine", SpringLobbyView::kHot))
-            if (Line.Args[4] == 1.5f)
-                Carets.push_back(Line);
+        const std::vector<RendCall> Carets = CaretLines();
         ASSERT_EQ(Carets.size(), P.bShown ? 1u : 0u) << P.Ms;
         if (P.bShown)
             EXPECT_NEAR(Carets[0].Args[0], float(CaretX), 1e-6f);
@@ -132,10 +138,7 @@ TEST_F(controls, EveryFieldsCaretBlinksEvery500MsAfterInputThenStaysOn)
         gLobbyWinTicks = Ms;
         Rend.ConsumeDamage();
         DrawInputAt("hello", false, Field::Chat);
-        std::size_t Carets = 0;
-        for (const RendCall& Line : CallsIn("drawLine", SpringLobbyView::kHot))
-            Carets += Line.Args[4] == 1.5f;
-        EXPECT_EQ(Carets, 1u) << Ms;
+        EXPECT_EQ(CaretLines().size(), 1u) << Ms;
         EXPECT_EQ(Rend.MsUntilTimedDamage(Rend::Clock::now()), -1) << Ms;
     }
 
@@ -148,10 +151,7 @@ TEST_F(controls, EveryFieldsCaretBlinksEvery500MsAfterInputThenStaysOn)
     for (const Phase& P : {Phase{100000, true}, Phase{100500, false}}) {
         gLobbyWinTicks = P.Ms;
         DrawInputAt("lobby", false, Field::Host);
-        std::vector<RendCall> Carets;
-        for (const RendCall& Line : CallsIn("drawLine", SpringLobbyView::kHot))
-            if (Line.Args[4] == 1.5f)
-                Carets.push_back(Line);
+        const std::vector<RendCall> Carets = CaretLines();
         ASSERT_EQ(Carets.size(), P.bShown ? 1u : 0u) << P.Ms;
         if (P.bShown)
             EXPECT_NEAR(Carets[0].Args[0], float(EndX), 1e-6f);
