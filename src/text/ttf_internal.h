@@ -50,6 +50,8 @@ struct TTF::Impl
         float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
         // Owns texId (deleted per glyph in Destroy).
         bool standalone = false;
+        // No font has the code point: the image is a font's missing-glyph box.
+        bool missing = false;
     };
 
     // A 2048 x 2048 page filled by shelves, left to right, top to bottom.

@@ -150,8 +150,10 @@ TTF::Impl::GlyphTexture& EnsureGlyphTexture(TTF* self, TTF::Impl* impl, int pixe
     }
     if (!Image)
         throw std::runtime_error("SDL_ConvertSurface failed");
-    return StoreGlyphImage(self, impl, Bucket, Codepoint, Image.Pixels(), Image.Width(), Image.Height(),
-                           Image.Pitch());
+    TTF::Impl::GlyphTexture& Stored = StoreGlyphImage(self, impl, Bucket, Codepoint, Image.Pixels(), Image.Width(),
+                                                      Image.Height(), Image.Pitch());
+    Stored.missing = !sc::TTF_FontHasGlyph(Font, Codepoint);
+    return Stored;
 }
 
 TTF::Impl::GlyphTexture& StoreGlyphImage(TTF* self, TTF::Impl* impl, int bucketPx, std::uint32_t Codepoint,
