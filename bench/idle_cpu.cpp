@@ -1,16 +1,19 @@
 // Processor time of programs left alone: every registered window opened in turn, each in a
 // tarvik_desktop of its own on a private Xvfb (tarvik_desktop --windows <Name>), then the asset
-// library with a loaded model that stands still, and the lobby in a room of 16 players. After the start-up settled, the frames drawn
-// and the processor time (user and system, from /proc) are read over 5 s without input:
+// library with a loaded model that stands still, and the lobby in a room of 16 players. After
+// the start-up settled, the frames drawn and the processor time (user and system, from
+// /proc) are read over 5 s without input:
 //
 //   ratio idle_cpu <window> ours/core=<cpu seconds / wall seconds> fps=<frames a second>
 //
 // A window with an editable text field is measured a second time with the field clicked
-// into, as "<window>+field" (its caret blinks). Names have their spaces written as '_'. A
+// into, as "<window>+field" (its caret blinks). "DIDuro+filled" is the deck stopped with a
+// playlist of 500 tracks. Names have their spaces written as '_'. A
 // still window should stay below 0.01; an animating one is drawn at the display's pace (60
 // frames a second on Xvfb).
 //
-//   build/bench/idle_cpu [NAME...]      (no names: every window, "Vantrel room16", "asset_library")
+//   build/bench/idle_cpu [NAME...]      (no names: every window, "DIDuro+filled", "Vantrel room16",
+//                                        then "asset_library")
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +21,7 @@
 #include <vector>
 
 #include "build_paths.h"
+#include "deck_fill.h"
 #include "desktop_run.h"
 #include "lobby_room_session.h"
 #include "temp_dir.h"
@@ -31,6 +35,7 @@ constexpr int kScreenW = 1280, kScreenH = 800;
 constexpr auto kSettle = 2500ms;
 constexpr auto kSpan = 5s;
 constexpr const char* kAssetLibrary = "asset_library";
+constexpr const char* kFilledDeck = "DIDuro+filled";
 constexpr const char* kLobbyRoom = "Vantrel room16";
 constexpr const char* kSampleModel = "/usr/share/assimp/models/glTF2/2CylinderEngine-glTF-Binary/2CylinderEngine.glb";
 
@@ -72,6 +77,29 @@ tarvik_test::IdleFigures MeasureWindow(const std::string& Name, bool bFocusField
     if (bFocusField && Run.WaitFor("first frame after"))
         tarvik_test::ClickInWindow(Run.WaitForWindowId(), FieldX, FieldY);
     tarvik_test::IdleFigures Figures = Run.MeasureIdle(kSettle, kSpan);
+    Run.Stop();
+    return Figures;
+}
+
+tarvik_test::IdleFigures MeasureFilledDeck()
+{
+    tarvik_test::DesktopSandbox Sandbox("tarvik-idle-cpu-deck", tarvik_test::BuildPath("artifacts"));
+    tarvik_test::IdleFigures Figures;
+    if (!Sandbox.Display.Ok()) {
+        Figures.Error = Sandbox.Display.ErrorText();
+        return Figures;
+    }
+    if (!tarvik_test::FillDeckPlaylist(Sandbox.Dir.Path(), 500, Figures.Error))
+        return Figures;
+    tarvik_test::DesktopRun Run(tarvik_test::BuildPath("desktop"), Sandbox.Dir / "desktop.log",
+                                {"--windows", "DIDuro", "--window-size",
+                                 std::to_string(kScreenW) + "x" + std::to_string(kScreenH)});
+    if (!Run.WaitFor("DIDuro: DIDuro ready.")) {
+        Figures.Error = "the deck did not open";
+        return Figures;
+    }
+    // Its first start probes the 500 lengths in a job: that work lands before the span.
+    Figures = Run.MeasureIdle(10s, kSpan);
     Run.Stop();
     return Figures;
 }
@@ -140,12 +168,17 @@ int main(int Argc, char** Argv)
     std::vector<std::string> Names(Argv + 1, Argv + Argc);
     if (Names.empty()) {
         Names = tarvik_test::WindowProbe::RegisteredNames();
+        Names.push_back(kFilledDeck);
         Names.push_back(kLobbyRoom);
         Names.push_back(kAssetLibrary);
     }
     for (const std::string& Name : Names) {
         if (Name == kAssetLibrary) {
             Print(Name, MeasureAssetLibrary());
+            continue;
+        }
+        if (Name == kFilledDeck) {
+            Print(Name, MeasureFilledDeck());
             continue;
         }
         if (Name == kLobbyRoom) {
