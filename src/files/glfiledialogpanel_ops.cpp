@@ -33,13 +33,6 @@ bool IsDirectory(const fs::path& Path)
     return fs::is_directory(Path, Ec) && !Ec;
 }
 
-fs::path WeaklyCanonical(const fs::path& Path)
-{
-    std::error_code Ec;
-    const fs::path Canonical = fs::weakly_canonical(Path, Ec);
-    return Ec || Canonical.empty() ? Path.lexically_normal() : Canonical;
-}
-
 // Directories first; then by name with ASCII letters folded, a prefix first.
 bool ListedBefore(const GLFileDialogPanel::FileEntry& A, const GLFileDialogPanel::FileEntry& B)
 {
@@ -111,7 +104,7 @@ fs::path GLFileDialogPanel::ResolveUserPath(const std::string& Text, const fs::p
         return {};
     // A leading "~" is a name like any other.
     const fs::path Typed(Text);
-    return WeaklyCanonical(Typed.has_root_directory() ? Typed : BaseDirectory / Typed);
+    return glfsb::AbsoluteWeaklyCanonical((Typed.has_root_directory() ? Typed : BaseDirectory / Typed).string());
 }
 
 std::string GLFileDialogPanel::BaseDirectory() const
@@ -412,7 +405,7 @@ void GLFileDialogPanel::NavigateToPath(const std::string& Path, bool bPreserveFi
     const std::string Text = TrimCopy(Path);
     if (Text.empty())
         return;
-    const fs::path Target = WeaklyCanonical(ResolveUserPath(Text, BaseDirectory()));
+    const fs::path Target = ResolveUserPath(Text, BaseDirectory());
     if (ListIfDirectory(Target))
         return;
     if (Exists(Target)) {
@@ -458,7 +451,7 @@ void GLFileDialogPanel::OpenAtPath(const std::string& Path)
         RefreshDirectoryListing();
         return;
     }
-    const fs::path Target = WeaklyCanonical(ResolveUserPath(Text, BaseDirectory()));
+    const fs::path Target = ResolveUserPath(Text, BaseDirectory());
     if (ListIfDirectory(Target))
         return;
     const fs::path Parent = Target.parent_path();
