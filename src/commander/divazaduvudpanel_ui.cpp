@@ -590,7 +590,10 @@ void DIVazaduvudPanel::CompleteActiveTransferIfReady()
         if (bActiveTransferClearsMarks)
             Pane(ActiveTransferSourcePane).MarkedPaths.clear();
         RefreshAllPanes();
-        SetStatusTextInternal(bActiveTransferClearsMarks ? "Moved items successfully." : "Copied items successfully.",
+        const std::uint64_t Left = Snap.SkippedItems + Snap.MergedItems;
+        SetStatusTextInternal(divazaduvudpanel_internal::TransferOutcomeText(
+                                  ActiveTransferJob->IsMove(), Snap.DoneItems > Left ? Snap.DoneItems - Left : 0,
+                                  Snap.SkippedItems),
                               true);
     } else {
         RefreshAllPanes();
@@ -655,6 +658,23 @@ void DIVazaduvudPanel::RequestActiveTransferCancel()
 // ----
 
 namespace divazaduvudpanel_internal {
+
+std::string TransferOutcomeText(bool bMove, std::uint64_t WrittenItems, std::uint64_t SkippedItems)
+{
+    const char* Verb = bMove ? "Moved" : "Copied";
+    if (SkippedItems == 0)
+        return std::string(Verb) + " items successfully.";
+    const auto Items = [](std::uint64_t N) { return std::to_string(N) + (N == 1 ? " item" : " items"); };
+    if (WrittenItems == 0)
+        return std::string(bMove ? "Nothing moved: " : "Nothing copied: ") + Items(SkippedItems) + " skipped.";
+    return std::string(Verb) + " " + Items(WrittenItems) + ", " + std::to_string(SkippedItems) + " skipped.";
+}
+
+std::string TransferPausedText(bool bMove, bool bDirectory)
+{
+    return std::string(bMove ? "Move" : "Copy") + " paused: " + (bDirectory ? "directory" : "file") +
+           " already exists.";
+}
 
 std::string TransferRestoreText(bool bMove, double OverallProgress01, const std::string& IoText)
 {
