@@ -131,8 +131,9 @@ public:
     // With bFitColumnsToContent: sizes the columns for a list WidthPx wide, with text cells
     // PrimaryCell (header, Name) and SecondaryCell (the other columns) pixels wide. Every
     // column but Name gets the width of its widest text or header label (with room for the
-    // sort arrow); Name takes the rest, at least a quarter of the width (or 16 characters
-    // when less). Short of room the header labels are cut first, then all columns evenly.
+    // sort arrow where it is drawn); Name takes the rest, at least a quarter of the width (or
+    // 16 characters when less). Short of room the header labels are cut first, then the
+    // texts of Ext and Perms; sizes and dates stay whole, Name keeping what they leave.
     // The details view calls it each frame.
     void FitColumnsToContent(double WidthPx, int PrimaryCell, int SecondaryCell);
     // The shares ColumnBounds uses: the fitted ones once fitted, else ColumnFractions.

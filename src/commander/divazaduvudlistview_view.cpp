@@ -183,7 +183,10 @@ void DIVazaduvudListView::RenderDetails(double X1, double Top, double X2, double
 {
     const double W = ScreenW();
     const double BodyTop = Top - HeaderN(*this);
-    const int Visible = VisibleRows();
+    // A body lower than one row shows none: a row squeezed into it would be drawn over the
+    // header.
+    const bool bRowFits = ViewHeightPx(*this) - HeaderPx(*this) >= RowPx(*this) - 1e-6;
+    const int Visible = bRowFits ? VisibleRows() : 0;
     const double RowHeight = RowN(*this);
     const int Count = static_cast<int>(Rows.size());
     const bool bActiveCursor = bUseActiveSelectionColor && bHasFocus;
@@ -235,11 +238,17 @@ void DIVazaduvudListView::RenderDetails(double X1, double Top, double X2, double
         const int PrimaryCell = std::max(Text->GetCellWidth(Primary), 1);
         const int SecondaryCell = std::max(Text->GetCellWidth(Secondary), 1);
         const double PadN = 2.0 * FiniteOr(RowPaddingPx, 0.0) / W;
-        // Size and Date are right-aligned, the others left-aligned.
+        // Size and Date are right-aligned, the others left-aligned. A name too long for its
+        // column loses its middle, so rows that differ at the end stay apart; a size or date is
+        // never cut (the fit keeps their columns wide enough).
         const auto DrawCell = [&](const std::string& Content, int Column, double L, double R, double Y, int Px,
-                                  int Cell, const GLColor& Colour, float Z) {
-            const std::string Shown =
-                GLUtf8::TruncateToWidth(Content, ColumnTextChars((R - L) * W / 2.0, RowPaddingPx, Cell), true);
+                                  int Cell, const GLColor& Colour, float Z, bool bRow) {
+            const int Chars = ColumnTextChars((R - L) * W / 2.0, RowPaddingPx, Cell);
+            const std::string Shown = !bRow ? GLUtf8::TruncateToWidth(Content, Chars, true)
+                                      : Column == ColumnName ? GLUtf8::ElideMiddle(Content, Chars)
+                                      : Column == ColumnSize || Column == ColumnDate
+                                          ? Content
+                                          : GLUtf8::TruncateToWidth(Content, Chars, true);
             if (Shown.empty())
                 return;
             if (Column == ColumnSize || Column == ColumnDate)
@@ -262,7 +271,8 @@ void DIVazaduvudListView::RenderDetails(double X1, double Top, double X2, double
                     GLWidgetDraw::DrawOutline(L, Top, R, BodyTop, kHoverOutline, 1.0);
                 }
                 if (pHeaderTextColor)
-                    DrawCell(HeaderLabel(*this, c), c, L, R, LabelY, Primary, PrimaryCell, *pHeaderTextColor, kHeaderTextZ);
+                    DrawCell(HeaderLabel(*this, c), c, L, R, LabelY, Primary, PrimaryCell, *pHeaderTextColor, kHeaderTextZ,
+                             false);
             }
             for (int c = 0; c < ColumnCount - 1; ++c) {
                 double L = 0.0, R = 0.0;
@@ -296,9 +306,9 @@ void DIVazaduvudListView::RenderDetails(double X1, double Top, double X2, double
                 double L = 0.0, R = 0.0;
                 ColumnBounds(c, X1, X2, L, R);
                 if (c == ColumnName)
-                    DrawCell(*Texts[c], c, L, R, Y, Primary, PrimaryCell, *Main, kRowTextZ);
+                    DrawCell(*Texts[c], c, L, R, Y, Primary, PrimaryCell, *Main, kRowTextZ, true);
                 else
-                    DrawCell(*Texts[c], c, L, R, Y, Secondary, SecondaryCell, *Second, kRowTextZ);
+                    DrawCell(*Texts[c], c, L, R, Y, Secondary, SecondaryCell, *Second, kRowTextZ, true);
             }
         }
     }
@@ -375,7 +385,7 @@ void DIVazaduvudListView::RenderThumbnails(double X1, double Top, double X2, dou
                 std::string Label = Row.NameText;
                 if (!Row.ExtensionText.empty())
                     Label += "." + Row.ExtensionText;
-                Label = GLUtf8::TruncateToWidth(Label, LabelChars, true);
+                Label = GLUtf8::ElideMiddle(Label, LabelChars);
                 const GLColor* Colour = bSelected && bActiveCursor ? pActiveSelectedTextColor : pTextColor;
                 const double LabelY = CBottom + (Pad + 0.5 * Band) * 2.0 / H;
                 if (!Label.empty() && Colour)
