@@ -128,10 +128,25 @@ void DIVazaduvudListView::FinishMarking(bool bEmitSignal)
     EmitSelection(bEmitSignal);
 }
 
+void DIVazaduvudListView::MeasureWideGlyphs()
+{
+    bRowsHaveWideGlyphs = false;
+    for (const RowData& Row : Rows) {
+        const std::string& Name = Row.NameText;
+        const int End = static_cast<int>(Name.size());
+        for (int i = 0; i < End && !bRowsHaveWideGlyphs; i = GLUtf8::NextIndex(Name, i, End))
+            bRowsHaveWideGlyphs = static_cast<unsigned char>(Name[static_cast<size_t>(i)]) >= 0x80 &&
+                                  GLUtf8::CellWidth(GLUtf8::DecodeCodepoint(Name, i, End)) > 1;
+        if (bRowsHaveWideGlyphs)
+            return;
+    }
+}
+
 void DIVazaduvudListView::SetRows(const std::vector<RowData>& NewRows)
 {
     Rows = NewRows;
     bContentMeasured = false;
+    MeasureWideGlyphs();
     RebuildMarkedPathCache();
     RepairSelection();
     ClampView();
@@ -146,6 +161,7 @@ void DIVazaduvudListView::SetRowsPreserveView(const std::vector<RowData>& NewRow
     CaptureMarkedPathCache();
     Rows = NewRows;
     bContentMeasured = false;
+    MeasureWideGlyphs();
     if (!MarkedPathCache.empty())
         for (RowData& Row : Rows)
             if (MarkedPathCache.count(Row.PathText))
@@ -162,6 +178,7 @@ void DIVazaduvudListView::ClearRows()
 {
     Rows.clear();
     bContentMeasured = false;
+    bRowsHaveWideGlyphs = false;
     MarkedPathCache.clear();
     ThumbnailScrollPx = 0.0;
     SelectedIndex = -1;

@@ -177,6 +177,10 @@ public:
     int ScrollIndex = 0; // details: first visible row; thumbnails: first visible grid row
     int SelectionAnchorIndex = -1;
     double ThumbnailScrollPx = 0.0;
+    // Some row's name holds a wide character (CJK from the fallback fonts), whose glyphs stand
+    // taller than the configured row: the rows then take the text's whole cell. Set with the
+    // rows.
+    bool bRowsHaveWideGlyphs = false;
 
     // ---- Configuration (metrics in pixels) ---------------------------------------------
     int MouseWheelRows = 3;
@@ -254,6 +258,7 @@ private:
 
     void RebuildMarkedPathCache();
     void CaptureMarkedPathCache();
+    void MeasureWideGlyphs();
     void RepairSelection();
     void EmitSelection(bool bEmitSignal);
     // The end of a marking operation that moved the cursor: cache, scroll, bar, signal.

@@ -93,7 +93,8 @@ struct DIVazaduvudTransferUiSnapshot
     bool bCancelRequested = false; // and not finished yet
     std::string TitleText;         // left to the caller
     std::string StageText;
-    std::string PathText;
+    std::string PathText;    // "Current: " and the path, shortened past 88 bytes
+    std::string CurrentPath; // the path whole, for a caller that shortens it to its room
     std::string OverallText;
     std::string IoText;
     std::string MessageText;

@@ -120,6 +120,7 @@ DIVazaduvudTransferUiSnapshot DIVazaduvudTransferJob::MakeUiSnapshot() const
     if (!Status.empty() && Status != Label)
         Snap.StageText += " | " + Status;
     Snap.PathText = "Current: " + (Path.empty() ? std::string("Waiting...") : ShortenedPath(Path));
+    Snap.CurrentPath = Path;
     if (TotalBytes > 0)
         Snap.OverallText = "Overall " + FormatBinarySize(DoneBytes) + " / " + FormatBinarySize(TotalBytes) +
                            " | Items " + std::to_string(DoneItems) + " / " + std::to_string(TotalItems);
