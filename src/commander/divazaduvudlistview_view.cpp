@@ -239,16 +239,13 @@ void DIVazaduvudListView::RenderDetails(double X1, double Top, double X2, double
         const int SecondaryCell = std::max(Text->GetCellWidth(Secondary), 1);
         const double PadN = 2.0 * FiniteOr(RowPaddingPx, 0.0) / W;
         // Size and Date are right-aligned, the others left-aligned. A name too long for its
-        // column loses its middle, so rows that differ at the end stay apart; a size or date is
-        // never cut (the fit keeps their columns wide enough).
+        // column loses its middle, so rows that differ at the end stay apart. (Sizes and dates
+        // are kept whole by the fit to content; columns set by hand may still cut them.)
         const auto DrawCell = [&](const std::string& Content, int Column, double L, double R, double Y, int Px,
                                   int Cell, const GLColor& Colour, float Z, bool bRow) {
             const int Chars = ColumnTextChars((R - L) * W / 2.0, RowPaddingPx, Cell);
-            const std::string Shown = !bRow ? GLUtf8::TruncateToWidth(Content, Chars, true)
-                                      : Column == ColumnName ? GLUtf8::ElideMiddle(Content, Chars)
-                                      : Column == ColumnSize || Column == ColumnDate
-                                          ? Content
-                                          : GLUtf8::TruncateToWidth(Content, Chars, true);
+            const std::string Shown = bRow && Column == ColumnName ? GLUtf8::ElideMiddle(Content, Chars)
+                                                                    : GLUtf8::TruncateToWidth(Content, Chars, true);
             if (Shown.empty())
                 return;
             if (Column == ColumnSize || Column == ColumnDate)
