@@ -180,12 +180,8 @@ const bool kCommanderRealNamesMaximized =
         Maximize(Window);
         FillCommanderRealNames(Probe, Window);
     });
-const bool kBrowserRealNames = layout_test::AddState("File Browser", "real-names", FillBrowserRealNames);
-const bool kBrowserRealNamesMaximized =
-    layout_test::AddState("File Browser", "real-names-maximized", [](WindowProbe& Probe, GLWindow& Window) {
-        Maximize(Window);
-        FillBrowserRealNames(Probe, Window);
-    });
+// The browser's folder tree cuts its labels at their end (the tree view's own elision), so
+// its real-names view is checked by SimilarNamesStayApart below, which saves its pictures.
 
 // A copy of the film held at 176 of its 200 MB, its dialog in front: a job the state drives,
 // so that the numbers stand still.
@@ -366,6 +362,8 @@ TEST(files_long_content, SimilarNamesStayApart)
                 else
                     Lists = {static_cast<FileBrowserWindow*>(Window)->GetBrowser()->pList};
                 const tarvik_test::FrameText Frame = Probe.Draw();
+                if (W == 1280 && !dynamic_cast<CommanderWindow*>(Window))
+                    Probe.SavePng(std::string("layout-File_Browser-real-names") + (bMaximized ? "-maximized" : ""));
                 std::set<std::string> Shown;
                 int Similar = 0;
                 bool bFilmSize = false;

@@ -80,8 +80,6 @@ const std::vector<NotYetLegible> kNotYetLegible = {
     {"Jobs", "opened", 0, "list name"},
     {"Keybinds", "long", 0, "caption, list name"},
     {"Keybinds", "opened", 0, "caption"},
-    {"Media Bin", "file-dialog", 0, "list name"},
-    {"Media Bin", "file-dialog-select-folder", 0, "list name"},
     {"Media Bin", "thirty-files", 0, "list name"},
     {"Media Bin", "thirty-files-maximized", 0, "list name"},
     {"Screen Recorder", "maximized", 0, "wrap"},
