@@ -132,6 +132,26 @@ std::vector<std::uint8_t> ShrinkRGBA(const std::vector<std::uint8_t>& Pixels, in
     return Out;
 }
 
+bool IsDigit(char C)
+{
+    return C >= '0' && C <= '9';
+}
+
+// A name too long for Chars cells without its middle. A cut between two digits would read as a
+// number cut short ("run_2...4591"), so the cut moves a little until one side is no digit.
+std::string ElideName(const std::string& Name, int Chars)
+{
+    std::string Shown = GLUtf8::ElideMiddle(Name, Chars);
+    const auto BetweenDigits = [](const std::string& Text) {
+        const size_t Mark = Text.find("...");
+        return Mark != std::string::npos && Mark > 0 && Mark + 3 < Text.size() && IsDigit(Text[Mark - 1]) &&
+               IsDigit(Text[Mark + 3]);
+    };
+    for (int Less = 1; Less <= 8 && Chars - Less > 3 && Shown != Name && BetweenDigits(Shown); ++Less)
+        Shown = GLUtf8::ElideMiddle(Name, Chars - Less);
+    return Shown;
+}
+
 } // namespace
 
 namespace divazaduvudlistview_internal {
@@ -244,7 +264,7 @@ void DIVazaduvudListView::RenderDetails(double X1, double Top, double X2, double
         const auto DrawCell = [&](const std::string& Content, int Column, double L, double R, double Y, int Px,
                                   int Cell, const GLColor& Colour, float Z, bool bRow) {
             const int Chars = ColumnTextChars((R - L) * W / 2.0, RowPaddingPx, Cell);
-            const std::string Shown = bRow && Column == ColumnName ? GLUtf8::ElideMiddle(Content, Chars)
+            const std::string Shown = bRow && Column == ColumnName ? ElideName(Content, Chars)
                                                                     : GLUtf8::TruncateToWidth(Content, Chars, true);
             if (Shown.empty())
                 return;
@@ -382,7 +402,7 @@ void DIVazaduvudListView::RenderThumbnails(double X1, double Top, double X2, dou
                 std::string Label = Row.NameText;
                 if (!Row.ExtensionText.empty())
                     Label += "." + Row.ExtensionText;
-                Label = GLUtf8::ElideMiddle(Label, LabelChars);
+                Label = ElideName(Label, LabelChars);
                 const GLColor* Colour = bSelected && bActiveCursor ? pActiveSelectedTextColor : pTextColor;
                 const double LabelY = CBottom + (Pad + 0.5 * Band) * 2.0 / H;
                 if (!Label.empty() && Colour)

@@ -4,6 +4,7 @@
 // through their own navigation. Also the Commander's F5 copy question about one of those
 // files, at every screen size.
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -110,25 +111,34 @@ const bool kCommanderCopyState =
         ASSERT_EQ(Panel.ActivePrompt, DIVazaduvudPromptMode::Copy);
     });
 
+// The question of a copy that meets a file already there, the Commander showing Folder.
+void OpenFileConflict(WindowProbe& Probe, GLWindow& Window, const std::string& Folder, const std::string& Source,
+                      const std::string& Destination, std::uintmax_t SourceBytes, std::uintmax_t DestinationBytes)
+{
+    NavigateCommander(Window, Folder);
+    Probe.Settle();
+    DIVazaduvudPanel& Panel = *static_cast<CommanderWindow&>(Window).GetPanel();
+    DIVazaduvudTransferConflict Conflict;
+    Conflict.Kind = DIVazaduvudTransferConflictKind::File;
+    Conflict.SourcePath = Source;
+    Conflict.DestinationPath = Destination;
+    Conflict.SourceDate = "2026-12-28 20:19:02";
+    Conflict.DestinationDate = "2025-01-03 07:45:59";
+    Conflict.bSourceHasSize = Conflict.bDestinationHasSize = true;
+    Conflict.SourceSizeBytes = SourceBytes;
+    Conflict.DestinationSizeBytes = DestinationBytes;
+    Panel.OpenTransferConflictPrompt(Conflict);
+    ASSERT_EQ(Panel.ActivePrompt, DIVazaduvudPromptMode::TransferFileConflict);
+}
+
 const bool kCommanderConflictState =
     layout_test::AddState("Commander", "conflict-question", [](WindowProbe& Probe, GLWindow& Window) {
         const std::string Folder = MakeLongFilesFolder(Probe.Home());
-        NavigateCommander(Window, Folder);
-        Probe.Settle();
-        DIVazaduvudPanel& Panel = *static_cast<CommanderWindow&>(Window).GetPanel();
-        DIVazaduvudTransferConflict Conflict;
-        Conflict.Kind = DIVazaduvudTransferConflictKind::File;
-        Conflict.SourcePath = Folder + "/" + kConflictName;
-        Conflict.DestinationPath =
-            Probe.Home() + "/Backups/" + LongFilesName("backups-of-the-northern-region-kept-for-the-auditors", 1, "") +
-            "/" + kConflictName;
-        Conflict.SourceDate = "2026-12-28 20:19:02";
-        Conflict.DestinationDate = "2025-01-03 07:45:59";
-        Conflict.bSourceHasSize = Conflict.bDestinationHasSize = true;
-        Conflict.SourceSizeBytes = (std::uintmax_t(1) << 40) - (std::uintmax_t(1) << 27);
-        Conflict.DestinationSizeBytes = std::uintmax_t(47) << 30;
-        Panel.OpenTransferConflictPrompt(Conflict);
-        ASSERT_EQ(Panel.ActivePrompt, DIVazaduvudPromptMode::TransferFileConflict);
+        OpenFileConflict(Probe, Window, Folder, Folder + "/" + kConflictName,
+                         Probe.Home() + "/Backups/" +
+                             LongFilesName("backups-of-the-northern-region-kept-for-the-auditors", 1, "") + "/" +
+                             kConflictName,
+                         (std::uintmax_t(1) << 40) - (std::uintmax_t(1) << 27), std::uintmax_t(47) << 30);
     });
 
 // Real content: a name of accents, a check mark and CJK, a 200 MB film (sparse) and 80 names
@@ -202,25 +212,12 @@ void HoldFilmCopy(WindowProbe& Probe, GLWindow& Window)
     Panel.bTransferDialogForeground = true;
 }
 
-
 // The question of a copy that meets the film already there, over the 80 similar names.
 void OpenFilmConflict(WindowProbe& Probe, GLWindow& Window)
 {
     const std::string Folder = MakeRealNamesFolder(Probe.Home());
-    NavigateCommander(Window, Folder);
-    Probe.Settle();
-    DIVazaduvudPanel& Panel = *static_cast<CommanderWindow&>(Window).GetPanel();
-    DIVazaduvudTransferConflict Conflict;
-    Conflict.Kind = DIVazaduvudTransferConflictKind::File;
-    Conflict.SourcePath = Folder + "/" + kFilmName;
-    Conflict.DestinationPath = Probe.Home() + "/Backups/Ünïcødé ✓ 日本語/" + kFilmName;
-    Conflict.SourceDate = "2026-12-28 20:19:02";
-    Conflict.DestinationDate = "2025-01-03 07:45:59";
-    Conflict.bSourceHasSize = Conflict.bDestinationHasSize = true;
-    Conflict.SourceSizeBytes = kFilmBytes;
-    Conflict.DestinationSizeBytes = std::uintmax_t(176) << 20;
-    Panel.OpenTransferConflictPrompt(Conflict);
-    ASSERT_EQ(Panel.ActivePrompt, DIVazaduvudPromptMode::TransferFileConflict);
+    OpenFileConflict(Probe, Window, Folder, Folder + "/" + kFilmName,
+                     Probe.Home() + "/Backups/Ünïcødé ✓ 日本語/" + kFilmName, kFilmBytes, std::uintmax_t(176) << 20);
 }
 
 const bool kCommanderFilmConflict = layout_test::AddState("Commander", "film-conflict", OpenFilmConflict);
@@ -492,6 +489,36 @@ TEST(files_long_content, FileDialogNamesShowBothEnds)
         EXPECT_TRUE(bFilmSize);
         EXPECT_FALSE(bCut) << "a name is cut at its end";
     }
+}
+
+// Names of digits and dashes (job folders, UUIDs) lose their middle at a place where the mark
+// does not stand between two digits, so no row reads as a number cut short.
+TEST(files_long_content, NamesAreNotCutBetweenDigits)
+{
+    WindowProbe Probe(1280, 800);
+    ASSERT_TRUE(Probe.Ok()) << Probe.ErrorText();
+    GLWindow* Window = Probe.Open("Commander");
+    ASSERT_NE(Window, nullptr);
+    Probe.Settle();
+    const fs::path Dir = fs::path(Probe.Home()) / "jobs";
+    fs::create_directories(Dir);
+    for (int i = 0; i < 12; ++i)
+        std::ofstream(Dir / ("202-612-2" + std::to_string(10 + i) + "-004-591-967-012-592-078-551.log")) << "x";
+    NavigateCommander(*Window, Dir.string());
+    Probe.Settle();
+    int Names = 0;
+    for (const tarvik_test::TextRunBox& Run : Probe.Draw().Runs) {
+        if (Run.Text.rfind("202", 0) != 0 || Run.Text.find("2026-12-") == 0)
+            continue;
+        ++Names;
+        const size_t Mark = Run.Text.find("...");
+        if (Mark != std::string::npos && Mark > 0 && Mark + 3 < Run.Text.size()) {
+            EXPECT_FALSE(std::isdigit(static_cast<unsigned char>(Run.Text[Mark - 1])) &&
+                         std::isdigit(static_cast<unsigned char>(Run.Text[Mark + 3])))
+                << Run.Text;
+        }
+    }
+    EXPECT_GE(Names, 12);
 }
 
 // The free space under each Commander list is one line inside its bar, clear of the bar's
