@@ -70,8 +70,6 @@ const std::vector<NotYetLegible> kNotYetLegible = {
     {"Jobs", "five-running-maximized", 0, "list name"},
     {"Jobs", "opened", 0, "list name"},
     {"Keybinds", "long", 0, "list name"},
-    {"Media Bin", "file-dialog", 0, "list name"},
-    {"Media Bin", "file-dialog-select-folder", 0, "list name"},
     {"Media Bin", "thirty-files", 0, "list name"},
     {"Media Bin", "thirty-files-maximized", 0, "list name"},
     {"Screen Recorder", "maximized", 0, "wrap"},
