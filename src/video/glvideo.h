@@ -304,6 +304,9 @@ public:
 
     // ---- Source and decoders ----
     std::string pFilename;
+    // Why the last Init or OpenDecoders failed, a lower-case phrase for a sentence about the
+    // file ("its video decoder does not open"); empty after a success.
+    std::string OpenError;
     AVFormatContext* formatContext = nullptr;
     AVCodecContext* codecContext = nullptr;
     AVCodecContext* audioCodecContext = nullptr;

@@ -356,7 +356,7 @@ void GLVideo::StartAudioEnvelopePreload()
         return;
     }
     StartPreload(this, AudioEnvelopePreloadState, bAudioEnvelopePreloadCancel, bAudioEnvelopePreloading,
-                 AudioEnvelopePreloadProgress, "video audio envelope preload", &GLVideoPreloadAudioEnvelope);
+                 AudioEnvelopePreloadProgress, GLVideoCache::kAudioEnvelopeJobLabel, &GLVideoPreloadAudioEnvelope);
 }
 
 void GLVideo::StopAudioEnvelopePreload()
@@ -375,7 +375,7 @@ void GLVideo::StartTimelineThumbnailPreload()
         return;
     }
     StartPreload(this, TimelineThumbnailPreloadState, bTimelineThumbnailPreloadCancel, bTimelineThumbnailPreloading,
-                 TimelineThumbnailPreloadProgress, "video timeline thumbnail preload",
+                 TimelineThumbnailPreloadProgress, GLVideoCache::kThumbnailJobLabel,
                  &GLVideoPreloadTimelineThumbnails);
 }
 
@@ -419,12 +419,8 @@ struct DecodePass
         Stream = av_find_best_stream(Format, Type, -1, -1, nullptr, 0);
         if (Stream < 0)
             return false;
-        const AVCodec* Decoder = avcodec_find_decoder(Format->streams[Stream]->codecpar->codec_id);
-        if (!Decoder)
-            return false;
-        Codec = avcodec_alloc_context3(Decoder);
-        if (!Codec || avcodec_parameters_to_context(Codec, Format->streams[Stream]->codecpar) < 0 ||
-            avcodec_open2(Codec, Decoder, nullptr) < 0)
+        Codec = GLVideoInternal::OpenStreamDecoder(Format->streams[Stream]->codecpar, false);
+        if (!Codec)
             return false;
         Frame = av_frame_alloc();
         Packet = av_packet_alloc();

@@ -110,7 +110,9 @@ bool GLVideoWindow::Init()
         return false;
     pGLVideo->bAuxiliaryPreloadsEnabled = !bPreviewTileMode;
     if (!pGLVideo->Init()) {
-        // No half-open video stays behind: the window names no file and says how to open one.
+        // No half-open video stays behind: the window says why the file did not play and how
+        // to open another.
+        ShowLoadFailure(pGLVideo->pFilename, pGLVideo->OpenError);
         DestroyVideo();
         return false;
     }
@@ -216,7 +218,8 @@ void GLVideoWindow::BuildWidgets()
     pEmptyHintLabel->bScaleFontWithControl = false;
     // A narrow window wraps the line rather than cut it.
     pEmptyHintLabel->bWrapText = true;
-    pEmptyHintLabel->MaxVisibleLines = 2;
+    // The reason a file did not play, then the hint: room for both wrapped once.
+    pEmptyHintLabel->MaxVisibleLines = 4;
     pEmptyHintLabel->bElideLines = true;
     SetRGB(pEmptyHintLabel->pTextColor, 0.92f, 0.95f, 0.99f);
 }
@@ -251,6 +254,8 @@ bool GLVideoWindow::LoadVideoFile(const std::string& Path, bool bAutoPlay)
     Loaded->pFilename = Path;
     Loaded->bAuxiliaryPreloadsEnabled = !bPreviewTileMode;
     if (!Loaded->Init()) {
+        // The current video, if any, plays on; without one the picture area says why.
+        ShowLoadFailure(Path, Loaded->OpenError);
         Loaded->Destroy();
         delete Loaded;
         return false;
@@ -258,6 +263,9 @@ bool GLVideoWindow::LoadVideoFile(const std::string& Path, bool bAutoPlay)
     Loaded->SetAudioOutputEnabled(!bPreviewTileMode);
     DestroyVideo();
     pGLVideo = Loaded;
+    LoadFailureText.clear();
+    if (pEmptyHintLabel)
+        pEmptyHintLabel->sText = kEmptyHint;
     bRangeLoopArmed = true;
     // A path ending in "/" names no file: the title stays.
     const std::string Name = std::filesystem::path(Path).filename().string();
@@ -268,6 +276,18 @@ bool GLVideoWindow::LoadVideoFile(const std::string& Path, bool bAutoPlay)
     else
         pGLVideo->LoadStaticFrameAtSeconds(0.0);
     return true;
+}
+
+void GLVideoWindow::ShowLoadFailure(const std::string& Path, const std::string& Reason)
+{
+    if (Path.empty())
+        return;
+    const std::string Name = std::filesystem::path(Path).filename().string();
+    LoadFailureText = "Cannot play \"" + (Name.empty() ? Path : Name) + "\"";
+    LoadFailureText += Reason.empty() ? std::string(".") : ": " + Reason + ".";
+    Core::Info("GLVideoWindow: %s\n", LoadFailureText.c_str());
+    if (pEmptyHintLabel)
+        pEmptyHintLabel->sText = LoadFailureText + "\n" + kEmptyHint;
 }
 
 void GLVideoWindow::StorePendingSeek(double TargetSec)
@@ -422,13 +442,13 @@ void GLVideoWindow::Render(double DeltaX, double DeltaY)
     const double FillTop = CY1 - 2.0 * 2.0 / std::max(1.0, HeightPx), FillBottom = CY1 + (CY2 - CY1) * Split;
     if (!bIconified && !pGLVideo && pEmptyHintLabel && !bPreviewTileMode) {
         Rend* R = Renderer();
-        const double Middle = (FillTop + FillBottom) * 0.5, HalfLine = 16.0 / std::max(1.0, HeightPx);
         if (R && R->beginFrame()) {
             // The picture area as it looks around a picture, with the hint in its middle.
             R->drawRect(float(CX1 + RenderDX), float(FillTop + RenderDY), float(CX2 + RenderDX),
                         float(FillBottom + RenderDY), GLColor(0.0f, 0.0f, 0.0f, 1.0f));
             R->flushFrame();
-            pEmptyHintLabel->Render(CX1, Middle + 4.0 * HalfLine, CX2, Middle - 4.0 * HalfLine, RenderDX, RenderDY);
+            // The whole area: the lines sit in its middle, however many the width wraps them to.
+            pEmptyHintLabel->Render(CX1, FillTop, CX2, FillBottom, RenderDX, RenderDY);
             R->endFrame();
         }
     }

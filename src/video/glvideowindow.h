@@ -48,6 +48,9 @@ public:
 
     // False for an empty path or a file that does not open (the current video stays).
     bool LoadVideoFile(const std::string& Path, bool bAutoPlay);
+    // The sentence on the last file that did not play ("Cannot play "x.avi": ..."), shown in
+    // the picture area while no video is loaded; empty once a file loads.
+    const std::string& LoadFailure() const { return LoadFailureText; }
     void SetPreviewTileMode(bool bEnabled);
     bool IsPreviewTileMode() const { return bPreviewTileMode; }
     // The border colours of a tile; kept for when tile mode comes.
@@ -80,7 +83,10 @@ private:
     void UpdateRangeLoop(GLTimeControl& TimeControl, double CurrentSec, double DurationSec);
     void RenderAudioPreloadOverlay(double DeltaX, double DeltaY);
     void DestroyVideo();
+    // Logs the failure and puts it above the hint of the picture area.
+    void ShowLoadFailure(const std::string& Path, const std::string& Reason);
 
+    std::string LoadFailureText;
     bool bRangeLoopArmed = true;
     bool bPreviewTileMode = false;
     bool bPreviewFocusSelected = false;

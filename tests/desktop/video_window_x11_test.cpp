@@ -265,3 +265,53 @@ TEST_F(video_window, PlaysSeeksPausesAndSounds)
 
     EXPECT_EQ(Run.Stop(SIGTERM), 0) << Run.Output();
 }
+
+// A file whose decoder does not open (a crafted AVI that turns into raw video with an invalid
+// pixel format): the desktop stays up, the window says the file cannot be played, and its
+// transport row answers a click on Play with nothing to play.
+TEST_F(video_window, FileThatCannotPlayLeavesTheWindowUpSayingSo)
+{
+    const std::string Crafted = Sandbox.Dir / "crafted.avi";
+    std::filesystem::copy_file(tarvik_test::SourcePath("fuzz/seeds/video_decode_fuzz/rawvideo_bad_pixel_format.avi"),
+                               Crafted);
+    SavedWindow Video;
+    Video.Name = "Video";
+    Video.X1 = kX1, Video.Y1 = kY1, Video.X2 = kX2, Video.Y2 = kY2;
+    ASSERT_TRUE(SaveWindowStateFile(Sandbox.Dir / "runtime/state/window-state-session-video.json", {Video}));
+
+    tarvik_test::DesktopRun Run(tarvik_test::BuildPath("desktop"), Sandbox.Dir / "desktop.log",
+                                tarvik_test::WindowsArgs("Video", kScreenWidth, kScreenHeight, {"--video", Crafted}));
+    Window = tarvik_test::DesktopWindow(Run.WaitForFirstWindow(), Sandbox.Dir, true);
+    ASSERT_TRUE(Window.Ok()) << Run.Output();
+    ASSERT_TRUE(Run.WaitFor("Cannot play \"crafted.avi\": its video decoder does not open.", 20s)) << Run.Output();
+
+    const auto PxX = [](double Ndc) { return int(std::lround((Ndc + 1.0) * 0.5 * kScreenWidth)); };
+    const auto PxY = [](double Ndc) { return int(std::lround((1.0 - Ndc) * 0.5 * kScreenHeight)); };
+    const double ContentTop = kY1 - 0.06, ContentBottom = kY2;
+    const int RowY = PxY(ContentTop + 0.7735 * (ContentBottom - ContentTop));
+    const int AreaTop = PxY(ContentTop) + 4, AreaBottom = PxY(ContentTop + 0.742 * (ContentBottom - ContentTop)) - 4;
+    // The picture area: black, with the sentence and the hint (light text) in its middle.
+    const auto Light = [&](const Image& S) {
+        int Count = 0;
+        for (int Y = AreaTop; Y <= AreaBottom; ++Y)
+            for (int X = PxX(-0.85); X <= PxX(0.85); ++X) {
+                const unsigned char* Px = &S.Rgb[(size_t(Y) * size_t(S.Width) + size_t(X)) * 3];
+                Count += Px[0] > 170 && Px[1] > 170 && Px[2] > 170;
+            }
+        return Count;
+    };
+    const auto Said = [&](const Image& S) {
+        return CountIn(S, PxX(-0.85), AreaTop, PxX(0.85), AreaBottom, kBlack) > (AreaBottom - AreaTop) * 400 &&
+               Light(S) > 300;
+    };
+    const std::optional<Image> Shown = ShotUntil("desktop_video_cannot_play", Said);
+    ASSERT_TRUE(Shown && Said(*Shown)) << Run.Output();
+    EXPECT_GT(CountIn(*Shown, PxX(-0.3), RowY - 8, PxX(0.3), RowY + 8, kPlayIcon), 40) << "the transport row stands";
+
+    // Play with no video: nothing happens, and the desktop goes on drawing.
+    ClickAt(PxX(0.0), RowY);
+    MoveTo(PxX(0.3), PxY(0.2));
+    const std::optional<Image> After = ShotUntil("desktop_video_cannot_play_after", Said, 20s);
+    ASSERT_TRUE(After && Said(*After));
+    EXPECT_EQ(Run.Stop(SIGTERM), 0) << Run.Output();
+}

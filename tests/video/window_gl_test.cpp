@@ -559,3 +559,48 @@ TEST_F(window, WindowWithoutAFileSaysHowToOpenOneAndGetsItsWidgetsOnLoad)
     EXPECT_TRUE(Later->pGLVideo->bPaused);
 }
 
+
+// A file whose decoder does not open (raw video with an invalid pixel format): the window
+// stays, says which file cannot be played and why above the hint, and loads another later.
+TEST_F(window, FileThatCannotPlaySaysSoAndTheWindowStays)
+{
+    const std::string Crafted = *Files / "crafted.avi";
+    std::filesystem::copy_file(tarvik_test::SourcePath("fuzz/seeds/video_decode_fuzz/rawvideo_bad_pixel_format.avi"),
+                               Crafted, std::filesystem::copy_options::overwrite_existing);
+    Log::Get().Clear();
+    GLVideoWindow* Win = Open(Crafted);
+    EXPECT_EQ(Win->pGLVideo, nullptr);
+    const std::string Said = "Cannot play \"crafted.avi\": its video decoder does not open.";
+    EXPECT_EQ(Win->LoadFailure(), Said);
+    EXPECT_TRUE(LogHas(Said));
+    ASSERT_NE(Win->pEmptyHintLabel, nullptr);
+    EXPECT_EQ(Win->pEmptyHintLabel->sText.rfind(Said + "\n", 0), 0u) << Win->pEmptyHintLabel->sText;
+    // Light text: the sentence adds to what a window with only the hint shows.
+    const auto Lit = [](const Shot& S) {
+        int Count = 0;
+        for (const RGBA8& Px : S.Pixels)
+            Count += Px.R > 200 && Px.G > 200 && Px.B > 200;
+        return Count;
+    };
+    const int WithSentence = Lit(Draw(*Win, "video_window_cannot_play"));
+    EXPECT_TRUE(Host.App.DestroyWindow(GLVideoWindow::kMainWindowId));
+    const int HintOnly = Lit(Draw(*Open(""), "video_window_no_path"));
+    EXPECT_GT(WithSentence, HintOnly + 100) << "the sentence shows";
+    EXPECT_TRUE(Host.App.DestroyWindow(GLVideoWindow::kMainWindowId));
+    Win = Open(Crafted);
+    ASSERT_EQ(Win->LoadFailure(), Said);
+
+    // Loading it again through the window (the Media Bin's way) fails the same way.
+    EXPECT_FALSE(Win->LoadVideoFile(Crafted, true));
+    EXPECT_EQ(Win->pGLVideo, nullptr);
+    EXPECT_EQ(Win->LoadFailure(), Said);
+
+    // A good file then plays, and the failure is gone.
+    ASSERT_TRUE(Win->LoadVideoFile(Ten(), false));
+    EXPECT_TRUE(Win->LoadFailure().empty());
+    EXPECT_EQ(Win->pEmptyHintLabel->sText.find("Cannot play"), std::string::npos);
+    // With a video showing, a file that cannot play leaves it playing.
+    EXPECT_FALSE(Win->LoadVideoFile(Crafted, false));
+    EXPECT_EQ(Win->LoadedFilePath(), Ten());
+    EXPECT_TRUE(Host.App.DestroyWindow(GLVideoWindow::kMainWindowId));
+}
