@@ -791,7 +791,7 @@ void GLClipControlPanel::ExportSelectedClip()
                     completeExport(bSuccess, Message);
                 });
             },
-            "clip export");
+            kExportJobLabel);
         // A pool stopping in between refuses the job; the export then runs here, so the panel
         // still leaves Running.
         if (bQueued)
