@@ -392,6 +392,7 @@ void GLVideo::Destroy()
     {
         std::lock_guard<std::mutex> Lock(TimelineThumbnailMutex);
         TimelineThumbnails.clear();
+        TimelineThumbnailRevision = NextTimelineThumbnailRevision();
     }
     if (TexID != 0) {
         glDeleteTextures(1, &TexID);

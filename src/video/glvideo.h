@@ -244,6 +244,8 @@ public:
     // Timeline thumbnails
     bool HasTimelineThumbnails();
     bool CopyTimelineThumbnails(std::vector<TimelineThumbnail>& Out, std::uint64_t& RevisionOut);
+    // A revision no thumbnail set of any video had before (never 0).
+    static std::uint64_t NextTimelineThumbnailRevision();
     bool IsTimelineThumbnailPreloading() const { return bTimelineThumbnailPreloading; }
     double GetTimelineThumbnailPreloadProgress() const;
     void StartTimelineThumbnailPreload();
@@ -382,7 +384,9 @@ public:
     std::atomic<bool> bTimelineThumbnailPreloading{false};
     std::atomic<bool> bTimelineThumbnailPreloadCancel{false};
     std::atomic<double> TimelineThumbnailPreloadProgress{0.0};
-    std::atomic<std::uint64_t> TimelineThumbnailRevision{0};
+    // Unique across every GLVideo of the process (NextTimelineThumbnailRevision): a strip that
+    // showed another video's set sees a new revision however few sets either video had.
+    std::atomic<std::uint64_t> TimelineThumbnailRevision{NextTimelineThumbnailRevision()};
 
     // ---- Latest frame copy ----
     std::mutex FrameMutex;

@@ -260,6 +260,12 @@ bool GLVideo::HasTimelineThumbnails()
     return !TimelineThumbnails.empty();
 }
 
+std::uint64_t GLVideo::NextTimelineThumbnailRevision()
+{
+    static std::atomic<std::uint64_t> Revisions{0};
+    return ++Revisions;
+}
+
 bool GLVideo::CopyTimelineThumbnails(std::vector<TimelineThumbnail>& Out, std::uint64_t& RevisionOut)
 {
     std::lock_guard<std::mutex> Lock(TimelineThumbnailMutex);
@@ -598,7 +604,7 @@ bool GLVideoPreloadTimelineThumbnails(GLVideo* Video)
     {
         std::lock_guard<std::mutex> Lock(Video->TimelineThumbnailMutex);
         Video->TimelineThumbnails.swap(List);
-        ++Video->TimelineThumbnailRevision;
+        Video->TimelineThumbnailRevision = GLVideo::NextTimelineThumbnailRevision();
     }
     Video->TimelineThumbnailPreloadProgress = 1.0;
     GLVideoSaveTimelineThumbnailCache(Video);

@@ -160,7 +160,7 @@ void GLVideoWindow::BuildWidgets()
     Strip->SignalSeekPreview.connect([Seek](double Sec) { Seek(Sec, false); });
     Strip->SignalSeekCommitted.connect([Seek](double Sec) { Seek(Sec, true); });
     Strip->ThumbnailProvider = [this](std::vector<GLVideo::TimelineThumbnail>& Out, std::uint64_t& Revision) {
-        return pGLVideo && pGLVideo->CopyTimelineThumbnails(Out, Revision);
+        return CopyVideoThumbnailsForStrip(pGLVideo, Out, Revision);
     };
     Strip->IsPreloadingProvider = [this] { return pGLVideo && pGLVideo->IsTimelineThumbnailPreloading(); };
     Strip->PreloadProgressProvider = [this] {

@@ -604,3 +604,60 @@ TEST_F(window, FileThatCannotPlaySaysSoAndTheWindowStays)
     EXPECT_EQ(Win->LoadedFilePath(), Ten());
     EXPECT_TRUE(Host.App.DestroyWindow(GLVideoWindow::kMainWindowId));
 }
+
+// Two files in turn, a 720p red one and a 4:3 blue one: from the moment the second is loaded
+// the strip shows none of the first file's frames (none at all while the second's are built
+// behind a busy worker), then the second file's own.
+TEST_F(window, StripShowsTheThumbnailsOfTheFileLoaded)
+{
+    ASSERT_TRUE(video_test::MakeSolid(*Files / "red720.mp4", "red", "1280x720", "1", 3.0));
+    ASSERT_TRUE(video_test::MakeSolid(*Files / "blue43.mp4", "blue", "640x480", "1", 3.0));
+    JobSystem Jobs(1);
+    ASSERT_TRUE(Jobs.Start());
+    Host.Scope.Root.pJobSystem = &Jobs;
+
+    // Pixels across the strip's middle row that are mostly red or mostly blue.
+    struct Tally
+    {
+        int Red = 0, Blue = 0;
+    };
+    const auto StripColours = [](const Shot& S, const GLThumbnailStrip& Strip) {
+        Tally Out;
+        const double Y = 0.5 * (Strip.LY1 + Strip.LY2);
+        for (int I = 1; I < 100; ++I) {
+            const RGBA8 Px = S.At(Strip.LX1 + (Strip.LX2 - Strip.LX1) * I / 100.0, Y);
+            Out.Red += Px.R > 180 && Px.G < 60 && Px.B < 60;
+            Out.Blue += Px.B > 180 && Px.R < 60 && Px.G < 60;
+        }
+        return Out;
+    };
+
+    GLVideoWindow* Win = Open(*Files / "red720.mp4");
+    ASSERT_NE(Win->pGLVideo, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return !Win->pGLVideo->IsTimelineThumbnailPreloading(); }));
+    ASSERT_TRUE(Win->pGLVideo->HasTimelineThumbnails());
+    const Tally First = StripColours(Draw(*Win, "video_window_strip_first"), *StripOf(*Win));
+    EXPECT_GT(First.Red, 50) << "the first file's frames";
+    EXPECT_EQ(First.Blue, 0);
+
+    // The only worker is busy: the second file's thumbnails wait in the queue.
+    std::atomic<bool> Release{false};
+    ASSERT_TRUE(Jobs.Enqueue([&] { WaitUntil([&] { return Release.load(); }); }, "blocker"));
+    ASSERT_TRUE(WaitUntil([&] { return !Jobs.GetSnapshot().ActiveJobs.empty(); }));
+    ASSERT_TRUE(Win->LoadVideoFile(*Files / "blue43.mp4", false));
+    ASSERT_TRUE(Win->pGLVideo->IsTimelineThumbnailPreloading());
+    const Tally Waiting = StripColours(Draw(*Win, "video_window_strip_waiting"), *StripOf(*Win));
+    EXPECT_EQ(Waiting.Red, 0) << "none of the first file's frames";
+
+    Release = true;
+    ASSERT_TRUE(WaitUntil([&] { return !Win->pGLVideo->IsTimelineThumbnailPreloading(); }));
+    ASSERT_TRUE(Win->pGLVideo->HasTimelineThumbnails());
+    const Tally Second = StripColours(Draw(*Win, "video_window_strip_second"), *StripOf(*Win));
+    EXPECT_GT(Second.Blue, 50) << "the second file's frames";
+    EXPECT_EQ(Second.Red, 0);
+
+    Host.App.DestroyAllWindows();
+    Jobs.Stop();
+    Jobs.RunMainThreadCallbacks();
+    Host.Scope.Root.pJobSystem = nullptr;
+}
