@@ -467,13 +467,21 @@ void GLMediaBinPanel::LoadSelectedAsset()
         SetStatusTextInternal("Selected media file is missing on disk.", true);
         return;
     }
+    // Copies: opening and loading run the desktop's and the video window's code, which must
+    // not see the entry move.
+    const std::string Path = Selected->Path, Name = Selected->Name;
     GLVideoWindow* Window = MediaBinMainVideoWindow();
+    if (!Window && OpenVideoWindow) {
+        OpenVideoWindow();
+        Window = MediaBinMainVideoWindow();
+    }
     if (!Window) {
         SetStatusTextInternal("Main video window is not available.", true);
         return;
     }
-    // Copies: loading runs the video window's code, which must not see the entry move.
-    const std::string Path = Selected->Path, Name = Selected->Name;
+    // In front and given the keys, also when the load fails: the window then says why.
+    p->pTarvik->ActivateWindow(GLVideoWindow::kMainWindowId, true, true, true);
+    SignalVideoWindowActivated.emit();
     if (!Window->LoadVideoFile(Path, false)) {
         SetStatusTextInternal("Failed to load selected media asset.", true);
         return;
