@@ -472,6 +472,8 @@ void GLVideo::UpdateTexture()
         return;
     PublishBuffer();
     UploadBufferToTexture();
+    if (bPlaying && !bPaused)
+        ++PresentedFrames;
 }
 
 void GLVideo::PublishBuffer()
@@ -523,6 +525,7 @@ void GLVideo::Render(double X, double Y)
 {
     UpdateTexture();
     StoreDamageRect(X, Y);
+    ScheduleNextPicture();
     if (!p || !p->pRend)
         return;
     Rend& R = *p->pRend;
@@ -543,6 +546,30 @@ void GLVideo::StoreDamageRect(double X, double Y)
     DamageX2 = static_cast<float>(X + std::max(X1, X2));
     DamageYTop = static_cast<float>(Y + std::max(Y1, Y2));
     DamageYBottom = static_cast<float>(Y + std::min(Y1, Y2));
+}
+
+void GLVideo::ScheduleNextPicture()
+{
+    if (!bPlaying || bPaused || !p || !p->pRend)
+        return;
+    std::int64_t NextPts = -1;
+    {
+        std::lock_guard<std::mutex> Lock(VideoQueueMutex);
+        if (VideoQueue.size() >= 2)
+            NextPts = VideoQueue[1].ptsUs;
+    }
+    // Without a next picture queued, the decode thread reports it when it comes.
+    if (NextPts < 0)
+        return;
+    // UpdateTexture takes the next picture from half a frame before its time on.
+    const std::int64_t Half = std::max<std::int64_t>(ApproxVideoFrameDurationUs, 0) / 2;
+    const std::int64_t WaitUs = NextPts - Half - GetAudioClockUs();
+    if (WaitUs <= 0) {
+        ReportFrameDamage();
+        return;
+    }
+    p->pRend->invalidateFullFrameAt(std::chrono::steady_clock::now() + std::chrono::microseconds(WaitUs),
+                                    RenderDamageReason::Animation);
 }
 
 void GLVideo::ReportFrameDamage()

@@ -223,6 +223,10 @@ public:
     bool NextFrame();
     std::int64_t GetAudioClockUs();
     void FrameTickThread();
+    // Distinct pictures put on screen while playing, since construction. Each stretch of
+    // playback (Play or a resume, up to a pause or Stop) is logged when it ends: "GLVideo:
+    // "clip.mkv" showed 88 frames in 3.01 s of playback".
+    std::uint64_t PresentedFrameCount() const { return PresentedFrames; }
 
     // Audio envelope: min and max of every AudioEnvelopeBucketSec of audio. Times in seconds,
     // start and end in either order; a range touches the buckets of the index rule in
@@ -354,6 +358,11 @@ public:
     double DebugUploadFps = 0.0;
     int DebugFpsWindowFrames = 0;
     std::chrono::steady_clock::time_point DebugFpsWindowStart{};
+    // The presented-frame count and the stretch of playback being counted (main thread).
+    std::uint64_t PresentedFrames = 0;
+    std::uint64_t SpanStartFrames = 0;
+    std::chrono::steady_clock::time_point SpanStart{};
+    bool bSpanOpen = false;
 
     // ---- Locks, threads and audio output ----
     std::mutex DecodeMutex;
@@ -457,6 +466,9 @@ private:
     bool SourceRecorderTakesAudio() const;
     void ForwardHeardAudio();
     void DropHeldAudio(std::deque<HeldAudioFrame>& Held);
+    // The stretch of playback whose presented frames are logged (see PresentedFrameCount).
+    void BeginPresentationSpan();
+    void EndPresentationSpan();
     void FlushDecoders();
     // Seeks to Target (µs) and decodes the nearest frame into the buffer and the texture
     // (DecodeMutex held, main thread); false when none decodes.
@@ -474,6 +486,10 @@ private:
     bool TailPresented();
     // Reports damage for the video's rectangle where it was last drawn.
     void ReportFrameDamage();
+    // While playing: the desktop draws again when the next queued picture is due (Render,
+    // after showing the current one), so each picture is shown at its time, not when it was
+    // decoded up to a second before.
+    void ScheduleNextPicture();
     void StoreDamageRect(double X, double Y);
 
     // A fresh anchor: the clock takes the heard audio as soon as it is under way, even when

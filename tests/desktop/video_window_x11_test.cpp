@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -313,5 +314,74 @@ TEST_F(video_window, FileThatCannotPlayLeavesTheWindowUpSayingSo)
     MoveTo(PxX(0.3), PxY(0.2));
     const std::optional<Image> After = ShotUntil("desktop_video_cannot_play_after", Said, 20s);
     ASSERT_TRUE(After && Said(*After));
+    EXPECT_EQ(Run.Stop(SIGTERM), 0) << Run.Output();
+}
+
+// A 30 fps clip with sound played for 3 s shows (nearly) every one of its frames at its time:
+// the video counts the distinct pictures it put on screen and logs them when paused. Paused,
+// the desktop then draws nothing and takes next to no processor time.
+TEST_F(video_window, PlaysEveryFrameAtItsTimeAndIsStillWhenPaused)
+{
+    const std::string Clip = Sandbox.Dir / "thirty.mkv";
+    ASSERT_EQ(RunShell("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=s=640x360:r=30:d=12 "
+                       "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=12 -ac 2 "
+                       "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 30 -c:a aac '" + Clip + "'"),
+              0);
+    SavedWindow Video;
+    Video.Name = "Video";
+    Video.X1 = kX1, Video.Y1 = kY1, Video.X2 = kX2, Video.Y2 = kY2;
+    ASSERT_TRUE(SaveWindowStateFile(Sandbox.Dir / "runtime/state/window-state-session-video.json", {Video}));
+    const std::string Log = Sandbox.Dir / "desktop.log";
+    tarvik_test::DesktopRun Run(tarvik_test::BuildPath("desktop"), Log,
+                                tarvik_test::WindowsArgs("Video", kScreenWidth, kScreenHeight, {"--video", Clip}));
+    Window = tarvik_test::DesktopWindow(Run.WaitForFirstWindow(), Sandbox.Dir, true);
+    ASSERT_TRUE(Window.Ok()) << Run.Output();
+
+    const auto PxX = [](double Ndc) { return int(std::lround((Ndc + 1.0) * 0.5 * kScreenWidth)); };
+    const auto PxY = [](double Ndc) { return int(std::lround((1.0 - Ndc) * 0.5 * kScreenHeight)); };
+    const double ContentTop = kY1 - 0.06, ContentBottom = kY2;
+    const int RowY = PxY(ContentTop + 0.7735 * (ContentBottom - ContentTop));
+    ASSERT_TRUE(ShotUntil("desktop_video_pacing_start", [&](const Image& S) {
+        return CountIn(S, PxX(-0.3), RowY - 8, PxX(0.3), RowY + 8, kPlayIcon) > 40;
+    }));
+    // Cache builds of the file run at start; playback is measured once they are done.
+    std::this_thread::sleep_for(2s);
+
+    // What the desktop drew meanwhile and the processor time it took, for the record.
+    unsigned long long DrawnBefore = 0, DrawnAfter = 0;
+    double MsBefore = 0.0, MsAfter = 0.0;
+    ASSERT_TRUE(tarvik_test::AskFrameCount(Run.Id(), Log, "tarvik_desktop", DrawnBefore, MsBefore));
+    const double CpuBefore = tarvik_test::ProcessCpuSeconds(Run.Id());
+    ClickAt(PxX(0.0), RowY);
+    std::this_thread::sleep_for(3s);
+    ASSERT_EQ(RunShell("xdotool key space"), 0);
+    ASSERT_TRUE(Run.WaitFor("GLVideo: \"thirty.mkv\" showed ", 20s)) << Run.Output();
+    const double CpuAfter = tarvik_test::ProcessCpuSeconds(Run.Id());
+    ASSERT_TRUE(tarvik_test::AskFrameCount(Run.Id(), Log, "tarvik_desktop", DrawnAfter, MsAfter));
+    const std::string Out = Run.Output();
+    const std::size_t At = Out.find("GLVideo: \"thirty.mkv\" showed ");
+    unsigned long long Frames = 0;
+    double Seconds = 0.0;
+    ASSERT_EQ(std::sscanf(Out.c_str() + At, "GLVideo: \"thirty.mkv\" showed %llu frames in %lf s", &Frames, &Seconds), 2)
+        << Out.substr(At, 120);
+    RecordProperty("presented_frames", std::to_string(Frames));
+    RecordProperty("played_seconds", std::to_string(Seconds));
+    ASSERT_GE(Seconds, 2.9) << "paused before 3 s of playback";
+    EXPECT_GE(double(Frames), 0.9 * 30.0 * Seconds - 3.0)
+        << Frames << " distinct frames in " << Seconds << " s of a 30 fps clip";
+    EXPECT_LE(double(Frames), 30.0 * Seconds + 2.0) << "no frame shown twice as new";
+
+    // Paused, nothing moves: no frame is drawn while the desktop is left alone.
+    const tarvik_test::IdleFigures Idle = Run.MeasureIdle(1s, 3s);
+    ASSERT_TRUE(Idle.Error.empty()) << Idle.Error;
+    RecordProperty("paused_frames", std::to_string(Idle.Frames));
+    RecordProperty("paused_cpu_per_core", std::to_string(Idle.CpuPerCore()));
+    EXPECT_LE(Idle.Frames, 1u) << "frames drawn while paused";
+    const double WallSec = (MsAfter - MsBefore) / 1000.0;
+    std::printf("playback: %llu frames in %.2f s (%.1f a second); the desktop drew %llu frames and took %.2f of a "
+                "core over %.2f s; paused: %llu frames and %.3f of a core over %.1f s\n",
+                Frames, Seconds, Frames / Seconds, DrawnAfter - DrawnBefore,
+                WallSec > 0.0 ? (CpuAfter - CpuBefore) / WallSec : 0.0, WallSec, Idle.Frames, Idle.CpuPerCore(),
+                Idle.WallSeconds);
     EXPECT_EQ(Run.Stop(SIGTERM), 0) << Run.Output();
 }
