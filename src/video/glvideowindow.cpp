@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <system_error>
 #include <utility>
 
 extern "C" {
@@ -54,6 +55,12 @@ constexpr Placement kControlsTilePlace{0.0, 0.805, 1.0, 1.0};
 void Place(GLChildWindow* Child, const Placement& At)
 {
     Child->SX1 = At.SX1, Child->SY1 = At.SY1, Child->SX2 = At.SX2, Child->SY2 = At.SY2;
+}
+
+// At moved up by Shift of the content (its top only, for the time control, which grows).
+Placement ShiftedUp(const Placement& At, double Shift, bool bTopOnly)
+{
+    return Placement{At.SX1, At.SY1 - Shift, At.SX2, bTopOnly ? At.SY2 : At.SY2 - Shift};
 }
 
 } // namespace
@@ -110,9 +117,11 @@ bool GLVideoWindow::Init()
         return false;
     pGLVideo->bAuxiliaryPreloadsEnabled = !bPreviewTileMode;
     if (!pGLVideo->Init()) {
-        // No half-open video stays behind: the window says why the file did not play and how
-        // to open another.
-        ShowLoadFailure(pGLVideo->pFilename, pGLVideo->OpenError);
+        // No half-open video stays behind: the window says why a file there did not play (a
+        // default path with no file says nothing) and how to open another.
+        std::error_code Missing;
+        if (std::filesystem::exists(pGLVideo->pFilename, Missing))
+            ShowLoadFailure(pGLVideo->pFilename, pGLVideo->OpenError);
         DestroyVideo();
         return false;
     }
@@ -352,15 +361,15 @@ void GLVideoWindow::ApplyPreviewTileMode()
     if (!bPreviewTileMode) {
         if (Time) {
             Time->bVisible = true;
-            Place(Time, kTimeControlPlace);
+            Place(Time, ShiftedUp(kTimeControlPlace, TimelineShift, true));
         }
         if (Strip) {
             Strip->bVisible = true;
-            Place(Strip, kStripPlace);
+            Place(Strip, ShiftedUp(kStripPlace, TimelineShift, false));
         }
         if (Controls) {
             Controls->bVisible = true;
-            Place(Controls, kControlsPlace);
+            Place(Controls, ShiftedUp(kControlsPlace, TimelineShift, false));
         }
         if (pGLVideo)
             pGLVideo->SetAudioOutputEnabled(true);
@@ -400,6 +409,37 @@ void GLVideoWindow::SetPreviewFocusSelected(bool bSelected)
 // [Drawing]
 // ----
 
+void GLVideoWindow::PlaceTimelineWidgets(GLChildWindow* Time, GLChildWindow* Strip, GLChildWindow* Controls,
+                                         double ContentHeightNdc)
+{
+    // The time control at least as tall as its In/Out tags need to stay clear of its time
+    // labels; the strip and the transport row move up by what it gains, and the picture
+    // gives it up.
+    double Shift = 0.0;
+    if (auto* TimeControl = dynamic_cast<GLTimeControl*>(Time); TimeControl && ContentHeightNdc > 0.0) {
+        double WidthPx = 1.0, HeightPx = 1.0;
+        DrawableSizePx(WidthPx, HeightPx);
+        const double ContentPx = 0.5 * ContentHeightNdc * HeightPx;
+        const double HavePx = (kTimeControlPlace.SY2 - kTimeControlPlace.SY1) * ContentPx;
+        if (ContentPx > 1.0)
+            Shift = std::clamp((TimeControl->MinimumHeightPx() - HavePx) / ContentPx, 0.0, 0.25);
+    }
+    if (Shift == TimelineShift)
+        return;
+    // A widget someone else placed elsewhere stays where they put it.
+    const auto Follow = [&](GLChildWindow* Child, const Placement& At, bool bTopOnly) {
+        if (!Child)
+            return;
+        const Placement Was = ShiftedUp(At, TimelineShift, bTopOnly);
+        if (Child->SX1 == Was.SX1 && Child->SY1 == Was.SY1 && Child->SX2 == Was.SX2 && Child->SY2 == Was.SY2)
+            Place(Child, ShiftedUp(At, Shift, bTopOnly));
+    };
+    Follow(Time, kTimeControlPlace, true);
+    Follow(Strip, kStripPlace, false);
+    Follow(Controls, kControlsPlace, false);
+    TimelineShift = Shift;
+}
+
 void GLVideoWindow::Render(double DeltaX, double DeltaY)
 {
     if (!bVisible)
@@ -409,6 +449,8 @@ void GLVideoWindow::Render(double DeltaX, double DeltaY)
     auto* Controls = dynamic_cast<GLMediaControls*>(GetChild(kWindowControlsKey));
     double CX1 = 0.0, CY1 = 0.0, CX2 = 0.0, CY2 = 0.0;
     GetChildContentRect(CX1, CY1, CX2, CY2);
+    if (!bPreviewTileMode)
+        PlaceTimelineWidgets(Time, Strip, Controls, CY1 - CY2);
 
     // The picture ends where the highest visible widget begins, and keeps the top 20 %.
     double Split = 1.0;

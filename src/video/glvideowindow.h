@@ -18,6 +18,7 @@
 #include "ui/signalslot.h"
 
 class GLVideo;
+class GLChildWindow;
 class GLLabel;
 class GLProgressBar;
 class GLTimeControl;
@@ -77,6 +78,10 @@ private:
     // The time control, strip and transport row, and the overlay labels.
     void BuildWidgets();
     void ApplyPreviewTileMode();
+    // The time control, strip and transport row at their places, moved up as far as the time
+    // control needs for its tags at the window's size.
+    void PlaceTimelineWidgets(GLChildWindow* Time, GLChildWindow* Strip, GLChildWindow* Controls,
+                              double ContentHeightNdc);
     // Stores the clamped target in the video's pending seek position.
     void StorePendingSeek(double TargetSec);
     // Jumps back to In when playback reaches Out with looping on (once per arrival).
@@ -87,6 +92,8 @@ private:
     void ShowLoadFailure(const std::string& Path, const std::string& Reason);
 
     std::string LoadFailureText;
+    // How far up (a fraction of the content) the timeline widgets sit from their places.
+    double TimelineShift = 0.0;
     bool bRangeLoopArmed = true;
     bool bPreviewTileMode = false;
     bool bPreviewFocusSelected = false;

@@ -117,7 +117,12 @@ TEST_F(window, PictureTakesWhatTheWidgetsLeave)
     Win->GetChildContentRect(CX1, CY1, CX2, CY2);
 
     Draw(*Win, "video_window");
-    EXPECT_NEAR(Win->pGLVideo->Y2, CY1 + (CY2 - CY1) * 0.742, 1e-9) << "down to the transport row";
+    // A small window gives its time control the height its tags need: the row moves up.
+    const double RowTop = ControlsOf(*Win)->SY1;
+    EXPECT_LE(RowTop, 0.742);
+    EXPECT_NEAR(Win->pGLVideo->Y2, CY1 + (CY2 - CY1) * RowTop, 1e-9) << "down to the transport row";
+    const GLTimeControl& Time = *TimeOf(*Win);
+    EXPECT_GE((Time.LY1 - Time.LY2) * 0.5 * kH + 0.5, Time.MinimumHeightPx()) << "room for the In/Out tags";
     EXPECT_DOUBLE_EQ(Win->pGLVideo->X1, CX1);
     EXPECT_DOUBLE_EQ(Win->pGLVideo->X2, CX2);
 
