@@ -455,8 +455,9 @@ void GLJobsPanel::StyleTable(GLTable* pTarget) const
     pTarget->HeaderRatio = 0.13;
     pTarget->bEditable = false;
     pTarget->bResizableColumns = true;
-    // A long job name ends in "..." inside its column.
+    // A long job name leaves out its middle ("...") inside its column.
     pTarget->bElideCellText = true;
+    pTarget->bElideCellTextMiddle = true;
     const auto Set = [](GLColor* pColor, float R, float G, float B, float A) {
         if (pColor)
             *pColor = GLColor(R, G, B, A);

@@ -269,8 +269,10 @@ void GLMediaBinPanel::StyleTable(GLTable* pTarget) const
     pTarget->bEditable = false;
     pTarget->MinColumnWidthPx = 78.0;
     pTarget->SetColumnFractions({0.34, 0.28, 0.18, 0.20});
-    // A long file name ends in "..." inside its column.
+    // A long file name leaves out its middle ("...") inside its column: its start and its
+    // extension show.
     pTarget->bElideCellText = true;
+    pTarget->bElideCellTextMiddle = true;
 }
 
 void GLMediaBinPanel::UpdateCurrentLabel()

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -73,6 +74,19 @@ protected:
     // lies under it from the frames around the press.
     void ClickAt(BinSpot At) { ASSERT_TRUE(Window.Click(At.X, At.Y)); }
     void Type(const std::string& Text) { ASSERT_TRUE(Window.Type(Text)); }
+    // A double click on the bin's first row until Done holds. The table times the two presses
+    // as it sees them, and a loaded machine may draw the frames between them too slowly; a
+    // missed double click only selects the row again, so a person would simply try once more.
+    void DoubleClickFirstRowUntil(const std::function<bool()>& Done)
+    {
+        for (int Attempt = 0; Attempt < 4 && !Done(); ++Attempt) {
+            ASSERT_EQ(RunShell("xdotool mousemove --window " + Window.Id() + " " + std::to_string(kBinFirstRow.X) + " " +
+                               std::to_string(kBinFirstRow.Y) + " sleep 0.4 click --repeat 2 --delay 90 1"),
+                      0);
+            for (int Wait = 0; Wait < 25 && !Done(); ++Wait)
+                std::this_thread::sleep_for(200ms);
+        }
+    }
     tarvik_test::DesktopRun Start()
     {
         return tarvik_test::DesktopRun(tarvik_test::BuildPath("desktop"), Sandbox.Dir / "desktop.log",
@@ -132,16 +146,9 @@ TEST_F(media_bin, BrowseAddLoadAndRestore)
         EXPECT_LT(CountBinPixels(*Listed, kBinLeft, kBinRowBottom + 4, kBinRight, kBinRowBottom + 26, IsBinText), 10)
             << "one row only";
 
-        // A double click on the row loads it. The table times the two presses as it sees them,
-        // and a loaded machine may draw the frames between them too slowly; a missed double
-        // click only selects the row again, so a person would simply try once more.
+        // A double click on the row loads it.
         const std::string Loaded = "Media Bin: Loaded clip.mkv into the main video window.";
-        for (int Attempt = 0; Attempt < 4 && Run.Output().find(Loaded) == std::string::npos; ++Attempt) {
-            ASSERT_EQ(RunShell("xdotool mousemove --window " + Window.Id() + " " + std::to_string(kBinFirstRow.X) + " " +
-                               std::to_string(kBinFirstRow.Y) + " sleep 0.4 click --repeat 2 --delay 90 1"),
-                      0);
-            Run.WaitFor(Loaded, 5s);
-        }
+        DoubleClickFirstRowUntil([&] { return Run.Output().find(Loaded) != std::string::npos; });
         ASSERT_TRUE(Run.WaitFor(Loaded, 20s)) << Run.Output();
         const std::optional<Image> Shown = ShotUntil("media_bin_loaded", [](const Image& S) {
             return CountBinPixels(S, kBinScreenW * 6 / 10, 60, kBinScreenW - 20, kBinScreenH - 40, IsBinMagenta) > 5000;
@@ -304,15 +311,8 @@ TEST_F(media_bin, DoubleClickOpensTheClosedVideoWindowInFrontWithTheKeys)
             ++Count;
         return Count;
     };
-    // As in BrowseAddLoadAndRestore: a missed double click only selects the row again.
     const auto DoubleClickRow = [&](std::size_t Loads) {
-        for (int Attempt = 0; Attempt < 4 && LoadedCount() < Loads; ++Attempt) {
-            ASSERT_EQ(RunShell("xdotool mousemove --window " + Window.Id() + " " + std::to_string(kBinFirstRow.X) + " " +
-                               std::to_string(kBinFirstRow.Y) + " sleep 0.4 click --repeat 2 --delay 90 1"),
-                      0);
-            for (int Wait = 0; Wait < 25 && LoadedCount() < Loads; ++Wait)
-                std::this_thread::sleep_for(200ms);
-        }
+        DoubleClickFirstRowUntil([&] { return LoadedCount() >= Loads; });
         ASSERT_GE(LoadedCount(), Loads) << Run.Output();
     };
     DoubleClickRow(1);
