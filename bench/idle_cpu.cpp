@@ -6,11 +6,12 @@
 //   ratio idle_cpu <window> ours/core=<cpu seconds / wall seconds> fps=<frames a second>
 //
 // A window with an editable text field is measured a second time with the field clicked
-// into, as "<window>+field" (its caret blinks). Names have their spaces written as '_'. A
+// into, as "<window>+field" (its caret blinks). "DIDuro+filled" is the deck stopped with a
+// playlist of 500 tracks. Names have their spaces written as '_'. A
 // still window should stay below 0.01; an animating one is drawn at the display's pace (60
 // frames a second on Xvfb).
 //
-//   build/bench/idle_cpu [NAME...]      (no names: every window, then "asset_library")
+//   build/bench/idle_cpu [NAME...]      (no names: every window, "DIDuro+filled", then "asset_library")
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "build_paths.h"
+#include "deck_fill.h"
 #include "desktop_run.h"
 #include "temp_dir.h"
 #include "window_probe.h"
@@ -30,6 +32,7 @@ constexpr int kScreenW = 1280, kScreenH = 800;
 constexpr auto kSettle = 2500ms;
 constexpr auto kSpan = 5s;
 constexpr const char* kAssetLibrary = "asset_library";
+constexpr const char* kFilledDeck = "DIDuro+filled";
 constexpr const char* kSampleModel = "/usr/share/assimp/models/glTF2/2CylinderEngine-glTF-Binary/2CylinderEngine.glb";
 
 void Print(const std::string& Name, const tarvik_test::IdleFigures& Figures)
@@ -74,6 +77,29 @@ tarvik_test::IdleFigures MeasureWindow(const std::string& Name, bool bFocusField
     return Figures;
 }
 
+tarvik_test::IdleFigures MeasureFilledDeck()
+{
+    tarvik_test::DesktopSandbox Sandbox("tarvik-idle-cpu-deck", tarvik_test::BuildPath("artifacts"));
+    tarvik_test::IdleFigures Figures;
+    if (!Sandbox.Display.Ok()) {
+        Figures.Error = Sandbox.Display.ErrorText();
+        return Figures;
+    }
+    if (!tarvik_test::FillDeckPlaylist(Sandbox.Dir.Path(), 500, Figures.Error))
+        return Figures;
+    tarvik_test::DesktopRun Run(tarvik_test::BuildPath("desktop"), Sandbox.Dir / "desktop.log",
+                                {"--windows", "DIDuro", "--window-size",
+                                 std::to_string(kScreenW) + "x" + std::to_string(kScreenH)});
+    if (!Run.WaitFor("DIDuro: DIDuro ready.")) {
+        Figures.Error = "the deck did not open";
+        return Figures;
+    }
+    // Its first start probes the 500 lengths in a job: that work lands before the span.
+    Figures = Run.MeasureIdle(10s, kSpan);
+    Run.Stop();
+    return Figures;
+}
+
 tarvik_test::IdleFigures MeasureAssetLibrary()
 {
     tarvik_test::DesktopSandbox Sandbox("tarvik-idle-cpu-assets", tarvik_test::BuildPath("artifacts"));
@@ -112,11 +138,16 @@ int main(int Argc, char** Argv)
     std::vector<std::string> Names(Argv + 1, Argv + Argc);
     if (Names.empty()) {
         Names = tarvik_test::WindowProbe::RegisteredNames();
+        Names.push_back(kFilledDeck);
         Names.push_back(kAssetLibrary);
     }
     for (const std::string& Name : Names) {
         if (Name == kAssetLibrary) {
             Print(Name, MeasureAssetLibrary());
+            continue;
+        }
+        if (Name == kFilledDeck) {
+            Print(Name, MeasureFilledDeck());
             continue;
         }
         Print(Name, MeasureWindow(Name, false));

@@ -11,11 +11,15 @@
 #include <cstdio>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "build_paths.h"
+#include "deck_fill.h"
 #include "desktop_run.h"
+#include "pipewire_peer.h"
 #include "window_probe.h"
 
 namespace {
@@ -96,6 +100,49 @@ TEST_P(idle_frames, Window)
             << " s with nothing changing";
     }
     EXPECT_EQ(Run.Stop(), 0) << Run.Output();
+}
+
+// DIDuro with a playlist of 500 tracks, stopped: as it opens, after its first track played
+// and was stopped, and after a restart that brings the deck back as it was.
+TEST(idle_frames_deck, FilledPlaylistStoppedIsStill)
+{
+    tarvik_test::DesktopSandbox Sandbox{"tarvik-idle-deck", tarvik_test::BuildPath("artifacts")};
+    ASSERT_TRUE(Sandbox.Display.Ok()) << Sandbox.Display.ErrorText();
+    std::string Error;
+    tarvik_test::PipeWirePeer Peer;
+    ASSERT_TRUE(Peer.Start(&Error)) << Error;
+    ASSERT_TRUE(tarvik_test::FillDeckPlaylist(Sandbox.Dir.Path(), 500, Error)) << Error;
+    const auto Still = [](const tarvik_test::DesktopRun& Run, const char* When) {
+        const tarvik_test::IdleFigures Figures = Run.MeasureIdle(kSettle, kSpan);
+        ASSERT_TRUE(Figures.Error.empty()) << Figures.Error << "\n" << Run.Output();
+        std::printf("DIDuro filled, %s: %llu frames in %.2f s, %.3f of a core\n", When, Figures.Frames,
+                    Figures.WallSeconds, Figures.CpuPerCore());
+        EXPECT_LE(Figures.Frames, kMostStillFrames) << "DIDuro with 500 tracks " << When;
+    };
+    const std::vector<std::string> Args = {"--windows", "DIDuro", "--window-size", "1280x800"};
+    {
+        tarvik_test::DesktopRun Run(tarvik_test::BuildPath("desktop"), Sandbox.Dir / "desktop.log", Args);
+        const tarvik_test::DesktopWindow Window(Run.WaitForFirstWindow(), Sandbox.Dir, true);
+        ASSERT_TRUE(Window.Ok() && Run.WaitFor("DIDuro: DIDuro ready.")) << Run.Output();
+        Still(Run, "as it opens");
+        EXPECT_TRUE(Window.TryShot("idle-deck-filled"));
+        // Rows sit at theme-dependent heights: double-clicks walk down until one plays.
+        bool bPlaying = false;
+        for (int Y = 218; Y <= 262 && !bPlaying; Y += 6)
+            bPlaying = Window.Xdotool("mousemove --window " + Window.Id() + " 200 " + std::to_string(Y) +
+                                      " click --repeat 2 --delay 80 1") &&
+                       Run.WaitFor("DIDuro: Playing: ", 500ms);
+        ASSERT_TRUE(bPlaying) << Run.Output();
+        std::this_thread::sleep_for(1s);
+        ASSERT_TRUE(Window.Key("XF86AudioStop"));
+        ASSERT_TRUE(Run.WaitFor("DIDuro: Stopped.", 20s)) << Run.Output();
+        Still(Run, "after play and stop");
+        ASSERT_EQ(Run.Stop(), 0) << Run.Output();
+    }
+    tarvik_test::DesktopRun Again(tarvik_test::BuildPath("desktop"), Sandbox.Dir / "again.log", Args);
+    ASSERT_TRUE(Again.WaitFor("DIDuro: DIDuro ready.")) << Again.Output();
+    Still(Again, "after a restart");
+    EXPECT_EQ(Again.Stop(), 0) << Again.Output();
 }
 
 INSTANTIATE_TEST_SUITE_P(registry, idle_frames, testing::ValuesIn(tarvik_test::WindowProbe::RegisteredNames()),

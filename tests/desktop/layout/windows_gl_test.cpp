@@ -49,13 +49,7 @@ struct NotYetLegible
     const char* Rule;
 };
 const std::vector<NotYetLegible> kNotYetLegible = {
-    {"DIDuro", "browser-300-files", 0, "number"},
-    {"DIDuro", "equaliser", 0, "number"},
-    {"DIDuro", "maximized", 0, "number"},
-    {"DIDuro", "opened", 0, "number"},
-    {"DIDuro", "radio-40-stations", 0, "caption"},
     {"DIDuro", "stale-report", 0, "list name"},
-    {"DOZaz", "long", 0, "number"},
     {"Debug Console", "long", 0, "caption"},
     {"Debug Console", "long-wrapped", 0, "caption"},
     {"Debug Console", "maximized", 0, "caption"},
@@ -76,10 +70,6 @@ const std::vector<NotYetLegible> kNotYetLegible = {
     {"Keybinds", "opened", 0, "caption"},
     {"Media Bin", "file-dialog", 0, "list name"},
     {"Media Bin", "file-dialog-select-folder", 0, "list name"},
-    {"Streaming Lab", "failed-start", 0, "caption, wrap"},
-    {"Streaming Lab", "failed-start-maximized", 0, "caption, wrap"},
-    {"Streaming Lab", "maximized", 0, "caption, wrap"},
-    {"Streaming Lab", "opened", 0, "caption, wrap"},
     {"Unit Browser", "many-units", 0, "caption, list name"},
     {"Unit Browser", "maximized", 0, "caption"},
     {"Unit Browser", "opened", 0, "caption"},
