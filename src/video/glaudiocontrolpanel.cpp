@@ -5,6 +5,9 @@
 #include "core/core.h"
 #include "core/rend.h"
 #include "text/glcolor.h"
+#include "text/gltheme.h"
+#include "text/ttf.h"
+#include "ui/glutf8.h"
 #include "ui/glpanel_layout_utils.h"
 #include "video/frame_recorder.h"
 #include "widgets/glbutton.h"
@@ -76,8 +79,15 @@ bool GLAudioControlPanel::Init()
     SetChildLayoutFixedPx(AudioPanelKeyCursorRow, 40.0);
     SetChildLayoutFixedPx(AudioPanelKeyStatus, 56.0);
     SetChildLayoutWeight(AudioPanelKeyHint, 1.0);
+    // The captions' column holds the longest caption on one line.
+    double CaptionPx = 96.0;
+    if (TTF* Font = p && p->pRend ? p->pRend->pTTF : nullptr) {
+        const int TextPx = GLTheme::ScaleTextPx(16, 8, 256);
+        const double LongestCells = double(GLUtf8::DisplayWidth("CAM Input"));
+        CaptionPx = std::max(CaptionPx, LongestCells * Font->GetCellWidth(TextPx) + 2.0 * 8.0 + 2.0 * 4.0 + 4.0);
+    }
     for (GLPanel* pRow : {pSourceRow, pDeviceRow, pCursorRow}) {
-        pRow->SetChildLayoutFixedPx(0, 96.0);
+        pRow->SetChildLayoutFixedPx(0, CaptionPx);
         pRow->SetChildLayoutWeight(1, 1.0);
     }
     pDeviceRow->SetChildLayoutFixedPx(2, 120.0);

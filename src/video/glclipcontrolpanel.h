@@ -36,6 +36,9 @@ class GLVideoWindow;
 class GLClipControlPanel : public GLPanel
 {
 public:
+    // The job-system label an export runs under.
+    static constexpr const char* kExportJobLabel = "clip export";
+
     struct SavedClip
     {
         std::string Name;

@@ -791,7 +791,7 @@ void GLClipControlPanel::ExportSelectedClip()
                     completeExport(bSuccess, Message);
                 });
             },
-            "clip export");
+            kExportJobLabel);
         // A pool stopping in between refuses the job; the export then runs here, so the panel
         // still leaves Running.
         if (bQueued)
@@ -974,6 +974,12 @@ void GLClipControlPanel::UpdateTableColumnLayout()
     }
     pTable->FontPx = BasePx;
     pTable->bScaleFontWithControl = false;
+    // Rows at least as tall as the text's cells, so that descenders ("g", "p", "y") are not
+    // cut by the row's clip; otherwise the table's own row height.
+    const double CellPx = p->pRend->pTTF->GetCellHeight(GLTheme::ScaleTextPx(BasePx, 8, 220));
+    pTable->RowHeightPx = 0.0;
+    const double OwnRowPx = pTable->BodyRowHeight() * H * 0.5;
+    pTable->RowHeightPx = OwnRowPx < CellPx + 2.0 ? CellPx + 2.0 : 0.0;
     // Source takes the room the other columns leave.
     double UsedPx = 0.0;
     for (double Px : Widths)

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <sstream>
 
 #include "camera/glcameraview.h"
@@ -18,6 +19,7 @@
 #include "video/frame_recorder.h"
 #include "video/glclipcontrolpanel.h"
 #include "video/glvideo.h"
+#include "video/glvideocache.h"
 #include "video/glvideowindow.h"
 #include "widgets/gllabel.h"
 #include "widgets/glscrollbarh.h"
@@ -155,6 +157,59 @@ bool JobsPanelRowRuns(const GLJobsPanel::JobRow& Row)
     if (Row.Source == "System")
         return false;
     return Row.State != "Idle" && Row.State != "Done" && Row.State != "Failed";
+}
+
+// A running or queued job of the job system, listed under its label.
+bool JobsPanelPoolRow(const GLJobsPanel::JobRow& Row)
+{
+    return Row.Source == "Queue" || Row.Source.rfind("Worker ", 0) == 0;
+}
+
+// Work that a feature lists in a row of its own while a job-system job of the given label
+// does it: the feature's row and the job's row are one job. The recorders' rows are work on
+// threads of their own and count by themselves.
+struct JobsPanelPooledWork
+{
+    const char* Job;
+    const char* PoolLabel;
+};
+constexpr JobsPanelPooledWork kJobsPanelPooledWork[] = {
+    {"Export", GLClipControlPanel::kExportJobLabel},
+    {"Waveform Cache", GLVideoCache::kAudioEnvelopeJobLabel},
+    {"Thumbnail Cache", GLVideoCache::kThumbnailJobLabel},
+    // The file manager's transfers (its "commander copy" and "commander move" jobs).
+    {"Copy", "commander copy"},
+    {"Move", "commander move"},
+};
+
+// Each job once: every pool row counts, and a feature row counts only when no pool row of its
+// job's label is left to stand for it (its work runs inline when the job system is stopped).
+std::size_t JobsPanelActiveJobs(const std::vector<GLJobsPanel::JobRow>& Rows)
+{
+    std::map<std::string, std::size_t> Unclaimed;
+    std::size_t Active = 0;
+    for (const GLJobsPanel::JobRow& Row : Rows)
+        if (JobsPanelPoolRow(Row) && JobsPanelRowRuns(Row)) {
+            ++Active;
+            ++Unclaimed[Row.Job];
+        }
+    for (const GLJobsPanel::JobRow& Row : Rows) {
+        if (JobsPanelPoolRow(Row) || !JobsPanelRowRuns(Row))
+            continue;
+        bool bClaimed = false;
+        for (const JobsPanelPooledWork& Work : kJobsPanelPooledWork) {
+            if (Row.Job != Work.Job)
+                continue;
+            const auto It = Unclaimed.find(Work.PoolLabel);
+            if (It != Unclaimed.end() && It->second > 0) {
+                --It->second;
+                bClaimed = true;
+            }
+            break;
+        }
+        Active += !bClaimed;
+    }
+    return Active;
 }
 
 } // namespace
@@ -319,9 +374,7 @@ void GLJobsPanel::RefreshJobs()
         }
     }
 
-    std::size_t Active = 0;
-    for (const JobRow& Row : Rows)
-        Active += JobsPanelRowRuns(Row);
+    const std::size_t Active = JobsPanelActiveJobs(Rows);
     const std::string Summary = Active == 0   ? std::string("Idle.")
                                 : Active == 1 ? std::string("1 active job.")
                                               : std::to_string(Active) + " active jobs.";
@@ -402,8 +455,9 @@ void GLJobsPanel::StyleTable(GLTable* pTarget) const
     pTarget->HeaderRatio = 0.13;
     pTarget->bEditable = false;
     pTarget->bResizableColumns = true;
-    // A long job name ends in "..." inside its column.
+    // A long job name leaves out its middle ("...") inside its column.
     pTarget->bElideCellText = true;
+    pTarget->bElideCellTextMiddle = true;
     const auto Set = [](GLColor* pColor, float R, float G, float B, float A) {
         if (pColor)
             *pColor = GLColor(R, G, B, A);

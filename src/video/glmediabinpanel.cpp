@@ -269,8 +269,10 @@ void GLMediaBinPanel::StyleTable(GLTable* pTarget) const
     pTarget->bEditable = false;
     pTarget->MinColumnWidthPx = 78.0;
     pTarget->SetColumnFractions({0.34, 0.28, 0.18, 0.20});
-    // A long file name ends in "..." inside its column.
+    // A long file name leaves out its middle ("...") inside its column: its start and its
+    // extension show.
     pTarget->bElideCellText = true;
+    pTarget->bElideCellTextMiddle = true;
 }
 
 void GLMediaBinPanel::UpdateCurrentLabel()
@@ -467,13 +469,21 @@ void GLMediaBinPanel::LoadSelectedAsset()
         SetStatusTextInternal("Selected media file is missing on disk.", true);
         return;
     }
+    // Copies: opening and loading run the desktop's and the video window's code, which must
+    // not see the entry move.
+    const std::string Path = Selected->Path, Name = Selected->Name;
     GLVideoWindow* Window = MediaBinMainVideoWindow();
+    if (!Window && OpenVideoWindow) {
+        OpenVideoWindow();
+        Window = MediaBinMainVideoWindow();
+    }
     if (!Window) {
         SetStatusTextInternal("Main video window is not available.", true);
         return;
     }
-    // Copies: loading runs the video window's code, which must not see the entry move.
-    const std::string Path = Selected->Path, Name = Selected->Name;
+    // In front and given the keys, also when the load fails: the window then says why.
+    p->pTarvik->ActivateWindow(GLVideoWindow::kMainWindowId, true, true, true);
+    SignalVideoWindowActivated.emit();
     if (!Window->LoadVideoFile(Path, false)) {
         SetStatusTextInternal("Failed to load selected media asset.", true);
         return;

@@ -1,14 +1,16 @@
 #pragma once
 // GLMediaBinPanel: the media files of a project in one table (file name, video description,
 // length, whether the player's ".gaec" and ".gvtc" caches exist), a path input to add more,
-// and "Load" into the main video window (id 3, looked up on every use, never held). The
-// owner keeps the list in its project (SerializeProjectState, ApplyProjectState,
+// and "Load" into the main video window (id 3, looked up on every use, never held), which is
+// brought in front with the keyboard focus, and opened first through OpenVideoWindow when it
+// is closed. The owner keeps the list in its project (SerializeProjectState, ApplyProjectState,
 // ClearProjectState) and answers SignalBrowseRequested; the panel writes no file itself.
 //
 // Files: glmediabinpanel.cpp (widgets, actions, states), glmediabinpanel_assets.cpp (paths,
 // the probe through libavformat, the labels). Main thread only: a probe opens its file
 // synchronously.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,6 +100,11 @@ public:
     Signal<std::string> SignalStatusChanged;
     // "Open..." with BrowseSeedPath().
     Signal<std::string> SignalBrowseRequested;
+    // Opens the main video window while none is open (the desktop's window registry); empty,
+    // a load needs the window open.
+    std::function<void()> OpenVideoWindow;
+    // A load brought the main video window in front of the bin and gave it the keys.
+    Signal<> SignalVideoWindowActivated;
 
 private:
     friend struct GLMediaBinPanelTestAccess;

@@ -71,6 +71,9 @@ public:
     void Render(double DeltaX, double DeltaY) override;
     void Render(double OffsetX1, double OffsetY1, double OffsetX2, double OffsetY2, double DeltaX,
                 double DeltaY) override;
+    // The height in pixels at which the In/Out tags and the range line sit in the track clear
+    // of the time labels below it; a host gives the control at least this.
+    double MinimumHeightPx() const;
 
     // ---- State (gltimecontrol_state.cpp) --------------------------------------------------
     const char* GetStateType() const override { return "time_control"; }

@@ -57,6 +57,19 @@ void DrawTextBox(double X1, double Top, double X2, double Bottom, const GLColor&
         Font->Text3DC(Text.c_str(), float(0.5 * (X1 + X2)), float(0.5 * (Top + Bottom)), float(Z), Px, TextColour);
 }
 
+// Pixel sizes of the text the control draws at its font size.
+struct TimeControlTextPx
+{
+    int FontSize = 14;
+    double CellW = 8.0, CellH = 12.0;
+};
+
+// A rectangle in NDC, y up.
+struct TagBox
+{
+    double X1, Top, X2, Bottom;
+};
+
 } // namespace
 
 // The ruler's major step for a timeline: NiceTimeStep of the rough step, widened beyond its
@@ -100,6 +113,38 @@ std::vector<GLTimeControl::EnvelopeSample> GLTimeControl::EnvelopeSamples(double
     return Samples;
 }
 
+namespace {
+
+TimeControlTextPx TimeControlText(int FontPx)
+{
+    Rend* R = p ? p->pRend : nullptr;
+    TTF* Font = R ? R->pTTF : nullptr;
+    TimeControlTextPx Out;
+    Out.FontSize = FontPx > 0 ? GLTheme::ScaleTextPx(FontPx, 8, 96) : (R ? R->FontSmallerPx : 14);
+    if (Font) {
+        Out.CellH = std::max(1, Font->GetCellHeight(Out.FontSize));
+        Out.CellW = std::max(1, Font->GetCellWidth(Out.FontSize));
+    }
+    return Out;
+}
+
+} // namespace
+
+double GLTimeControl::MinimumHeightPx() const
+{
+    // Pixels up from the control's bottom, by Render's geometry (its NDC lengths over the
+    // screen size are half these pixel sizes for the padding and the band).
+    const TimeControlTextPx Text = TimeControlText(FontPx);
+    const double PadPx = 0.5 * PaddingPx;
+    const double BandPx = 0.5 * std::max(Text.CellH + BorderWidth + 12.0, LabelBandPx);
+    const double LiftPx = 0.5 * std::max(0.8 * BorderWidth, 4.0);
+    const double TrackBottomPx = PadPx + BandPx + 0.25 * LiftPx;
+    const double LabelTopPx = 0.6 * BandPx + LiftPx + 0.5 * Text.CellH;
+    // A tag and the range line hang from 0.4 of a tag below the track's top.
+    const double TagPx = Text.CellH + 6.0, LinePx = Text.CellH + 8.0;
+    return PadPx + 0.4 * TagPx + std::max(TagPx, LinePx) + std::max(TrackBottomPx, LabelTopPx) + 2.0;
+}
+
 void GLTimeControl::Render(double OffsetX1, double OffsetY1, double OffsetX2, double OffsetY2, double DeltaX,
                            double DeltaY)
 {
@@ -114,9 +159,9 @@ void GLTimeControl::Render(double OffsetX1, double OffsetY1, double OffsetX2, do
     const double X1 = LX1 + DeltaX, X2 = LX2 + DeltaX, YTop = LY1 + DeltaY, YBottom = LY2 + DeltaY;
     Rend* R = p ? p->pRend : nullptr;
     TTF* Font = R ? R->pTTF : nullptr;
-    const int FontSize = FontPx > 0 ? GLTheme::ScaleTextPx(FontPx, 8, 96) : (R ? R->FontSmallerPx : 14);
-    const double CellH = Font ? std::max(1, Font->GetCellHeight(FontSize)) : 12.0;
-    const double CellW = Font ? std::max(1, Font->GetCellWidth(FontSize)) : 8.0;
+    const TimeControlTextPx Text = TimeControlText(FontPx);
+    const int FontSize = Text.FontSize;
+    const double CellH = Text.CellH, CellW = Text.CellW;
     const double PadX = PaddingPx / W, PadY = PaddingPx / H;
     const double LabelBand = std::max(CellH + BorderWidth + 12.0, LabelBandPx) / H;
     const double LabelTextLift = std::max(0.8 * BorderWidth, 4.0) / H;
@@ -196,6 +241,9 @@ void GLTimeControl::Render(double OffsetX1, double OffsetY1, double OffsetX2, do
     }
 
     // ---- In/Out flags ----
+    // The tags' boxes, for the range line to keep clear of.
+    std::vector<TagBox> Tags;
+    const double TagH = 2.0 * (CellH + 6.0) / H, TagTop = GY1 - 0.4 * TagH;
     const auto DrawRangeBound = [&](double Time, const GLColor& C, const char* Label, double Z) {
         if (!bHasDuration)
             return;
@@ -204,11 +252,11 @@ void GLTimeControl::Render(double OffsetX1, double OffsetY1, double OffsetX2, do
         DrawTriangleNdc(F(X), F(GY1 - 10.0 / H), F(X - 7.0 / W), F(GY1), F(X + 7.0 / W), F(GY1), C);
         if (!Font)
             return;
-        const double BoxW = 2.0 * (CellW * TextCells(Label) + 12.0) / W, BoxH = 2.0 * (CellH + 6.0) / H;
+        const double BoxW = 2.0 * (CellW * TextCells(Label) + 12.0) / W;
         const double BX1 = std::min(GX2 - BoxW, std::max(GX1, X - 0.5 * BoxW));
-        const double Top = GY1 - 0.4 * BoxH;
-        DrawTextBox(BX1, Top, BX1 + BoxW, Top - BoxH, GLColor(0.03f, 0.05f, 0.08f, 0.92f), WithAlpha(C, 1.0f), 1.0,
-                    Font, Label, FontSize, *pTextColor, Z + 0.004);
+        DrawTextBox(BX1, TagTop, BX1 + BoxW, TagTop - TagH, GLColor(0.03f, 0.05f, 0.08f, 0.92f), WithAlpha(C, 1.0f),
+                    1.0, Font, Label, FontSize, *pTextColor, Z + 0.004);
+        Tags.push_back({BX1, TagTop, BX1 + BoxW, TagTop - TagH});
     };
     if (bHasInPoint)
         DrawRangeBound(InPointSec, *pRangeInColor, "IN", 0.026);
@@ -309,10 +357,34 @@ void GLTimeControl::Render(double OffsetX1, double OffsetY1, double OffsetX2, do
             if (bLoopRange)
                 Text += "   LOOP";
             const double StatusW = 2.0 * (CellW * TextCells(Text) + 18.0) / W, StatusH = 2.0 * (CellH + 8.0) / H;
-            const double Bottom = GY2 + 0.15 * StatusH;
-            DrawTextBox(std::max(GX1, GX2 - StatusW), Bottom + StatusH, GX2, Bottom,
-                        GLColor(0.03f, 0.05f, 0.08f, 0.86f), GLColor(0.92f, 0.82f, 0.30f, 0.95f), 1.0, Font, Text,
-                        FontSize, *pTextColor, 0.063);
+            // At the track's bottom right when the track holds it below the tags; else on the
+            // tags' row, in the rightmost stretch no tag covers. Where neither holds it, it is
+            // left out rather than drawn over the tags, the time labels or the widget above.
+            const double Gap = 4.0 * 2.0 / W;
+            bool bPlaced = false;
+            double SX1 = 0.0, SX2 = 0.0, STop = 0.0;
+            const double LowTop = GY2 + 1.15 * StatusH;
+            const double TagsBottom = Tags.empty() ? GY1 : TagTop - TagH;
+            if (LowTop <= TagsBottom && LowTop <= GY1) {
+                SX1 = std::max(GX1, GX2 - StatusW), SX2 = GX2, STop = LowTop;
+                bPlaced = true;
+            } else if (TagTop - StatusH >= GY2) {
+                std::vector<TagBox> Sorted = Tags;
+                std::sort(Sorted.begin(), Sorted.end(), [](const TagBox& A, const TagBox& B) { return A.X1 < B.X1; });
+                double Right = GX2;
+                for (std::size_t I = Sorted.size() + 1; I-- > 0 && !bPlaced;) {
+                    const double Left = I == 0 ? GX1 : Sorted[I - 1].X2 + Gap;
+                    if (Right - Left >= StatusW) {
+                        SX1 = Right - StatusW, SX2 = Right, STop = TagTop;
+                        bPlaced = true;
+                    }
+                    if (I > 0)
+                        Right = std::min(Right, Sorted[I - 1].X1 - Gap);
+                }
+            }
+            if (bPlaced)
+                DrawTextBox(SX1, STop, SX2, STop - StatusH, GLColor(0.03f, 0.05f, 0.08f, 0.86f),
+                            GLColor(0.92f, 0.82f, 0.30f, 0.95f), 1.0, Font, Text, FontSize, *pTextColor, 0.063);
         }
     }
 

@@ -150,9 +150,32 @@ AVRational StreamFrameRate(AVFormatContext* Format, AVStream* Stream)
     return Rate;
 }
 
+AVCodecContext* OpenStreamDecoder(const AVCodecParameters* Parameters, bool bPictureThreads)
+{
+    if (!Parameters)
+        return nullptr;
+    const AVCodec* Codec = avcodec_find_decoder(Parameters->codec_id);
+    if (!Codec)
+        return nullptr;
+    AVCodecContext* Context = avcodec_alloc_context3(Codec);
+    if (!Context)
+        return nullptr;
+    if (avcodec_parameters_to_context(Context, Parameters) >= 0) {
+        if (bPictureThreads) {
+            Context->flags2 |= AV_CODEC_FLAG2_FAST;
+            Context->thread_count = 0;
+            Context->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+        }
+        if (avcodec_open2(Context, Codec, nullptr) >= 0)
+            return Context;
+    }
+    avcodec_free_context(&Context);
+    return nullptr;
+}
+
 void FlushDecoder(AVCodecContext* Codec)
 {
-    if (Codec)
+    if (Codec && avcodec_is_open(Codec))
         avcodec_flush_buffers(Codec);
 }
 
@@ -189,8 +212,10 @@ GLVideo::~GLVideo()
 
 bool GLVideo::Init()
 {
+    OpenError.clear();
     if (avformat_open_input(&formatContext, pFilename.c_str(), nullptr, nullptr) < 0) {
         Core::Info("Could not open video file \"%s\"\n", pFilename.c_str());
+        OpenError = "the file does not open";
         return false;
     }
     if (!OpenDecoders())
@@ -233,10 +258,14 @@ bool GLVideo::Init()
 
 bool GLVideo::OpenDecoders()
 {
-    if (!formatContext)
+    OpenError.clear();
+    if (!formatContext) {
+        OpenError = "the file does not open";
         return false;
+    }
     if (avformat_find_stream_info(formatContext, nullptr) < 0) {
         Core::Info("Could not find stream information\n");
+        OpenError = "its streams cannot be read";
         return false;
     }
     ResetAudioEnvelope();
@@ -245,6 +274,7 @@ bool GLVideo::OpenDecoders()
     if (videoStreamIndex < 0) {
         videoStreamIndex = -1;
         Core::Info("Could not find video stream\n");
+        OpenError = "it holds no video stream";
         return false;
     }
     audioStreamIndex = av_find_best_stream(formatContext, AVMEDIA_TYPE_AUDIO, -1, videoStreamIndex, nullptr, 0);
@@ -252,21 +282,17 @@ bool GLVideo::OpenDecoders()
         audioStreamIndex = -1;
 
     AVStream* VideoStream = formatContext->streams[videoStreamIndex];
-    const AVCodec* Codec = avcodec_find_decoder(VideoStream->codecpar->codec_id);
-    if (!Codec) {
+    if (!avcodec_find_decoder(VideoStream->codecpar->codec_id)) {
         Core::Info("Unsupported video codec\n");
+        OpenError = "its video codec is not supported";
         return false;
     }
-    codecContext = avcodec_alloc_context3(Codec);
-    if (!codecContext || avcodec_parameters_to_context(codecContext, VideoStream->codecpar) < 0) {
-        Core::Info("Failed to copy video codec parameters\n");
-        return false;
-    }
-    codecContext->flags2 |= AV_CODEC_FLAG2_FAST;
-    codecContext->thread_count = 0;
-    codecContext->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
-    if (avcodec_open2(codecContext, Codec, nullptr) < 0) {
+    // A context that failed to open is freed here: the teardown after a failed open must not
+    // meet a decoder FFmpeg never set up.
+    codecContext = GLVideoInternal::OpenStreamDecoder(VideoStream->codecpar, true);
+    if (!codecContext) {
         Core::Info("Could not open video codec\n");
+        OpenError = "its video decoder does not open";
         return false;
     }
 
@@ -274,6 +300,7 @@ bool GLVideo::OpenDecoders()
     frameRGB = av_frame_alloc();
     if (!frame || !frameRGB) {
         Core::Info("Could not allocate video frames\n");
+        OpenError = "out of memory";
         return false;
     }
 
@@ -283,15 +310,18 @@ bool GLVideo::OpenDecoders()
     if (FrameBufferSize < 0) {
         FrameBufferSize = 0;
         Core::Info("Could not calculate video buffer size\n");
+        OpenError = "its picture size is not valid";
         return false;
     }
     buffer = static_cast<std::uint8_t*>(av_malloc(static_cast<std::size_t>(FrameBufferSize)));
     if (!buffer) {
         Core::Info("Could not allocate video buffer\n");
+        OpenError = "out of memory";
         return false;
     }
     if (av_image_fill_arrays(frameRGB->data, frameRGB->linesize, buffer, AV_PIX_FMT_BGRA, Width, Height, 1) < 0) {
         Core::Info("Could not setup RGB frame\n");
+        OpenError = "its picture size is not valid";
         return false;
     }
     TextureWidth = Width;
@@ -306,6 +336,7 @@ bool GLVideo::OpenDecoders()
                                         SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
         if (!swsContext) {
             Core::Info("Could not create video scaler\n");
+            OpenError = "its pixel format cannot be converted";
             return false;
         }
     }
@@ -317,12 +348,9 @@ bool GLVideo::OpenDecoders()
 
     // Audio: any failure leaves the file silent, never unopened.
     if (audioStreamIndex >= 0) {
-        AVStream* AudioStream = formatContext->streams[audioStreamIndex];
-        const AVCodec* AudioCodec = avcodec_find_decoder(AudioStream->codecpar->codec_id);
-        if (AudioCodec)
-            audioCodecContext = avcodec_alloc_context3(AudioCodec);
-        bool bOpen = audioCodecContext && avcodec_parameters_to_context(audioCodecContext, AudioStream->codecpar) >= 0 &&
-                     avcodec_open2(audioCodecContext, AudioCodec, nullptr) >= 0;
+        audioCodecContext =
+            GLVideoInternal::OpenStreamDecoder(formatContext->streams[audioStreamIndex]->codecpar, false);
+        bool bOpen = audioCodecContext != nullptr;
         if (bOpen) {
             audioFrame = av_frame_alloc();
             bOpen = audioFrame != nullptr;
@@ -364,6 +392,7 @@ void GLVideo::Destroy()
     {
         std::lock_guard<std::mutex> Lock(TimelineThumbnailMutex);
         TimelineThumbnails.clear();
+        TimelineThumbnailRevision = NextTimelineThumbnailRevision();
     }
     if (TexID != 0) {
         glDeleteTextures(1, &TexID);
@@ -443,6 +472,8 @@ void GLVideo::UpdateTexture()
         return;
     PublishBuffer();
     UploadBufferToTexture();
+    if (bPlaying && !bPaused)
+        ++PresentedFrames;
 }
 
 void GLVideo::PublishBuffer()
@@ -494,6 +525,7 @@ void GLVideo::Render(double X, double Y)
 {
     UpdateTexture();
     StoreDamageRect(X, Y);
+    ScheduleNextPicture();
     if (!p || !p->pRend)
         return;
     Rend& R = *p->pRend;
@@ -514,6 +546,30 @@ void GLVideo::StoreDamageRect(double X, double Y)
     DamageX2 = static_cast<float>(X + std::max(X1, X2));
     DamageYTop = static_cast<float>(Y + std::max(Y1, Y2));
     DamageYBottom = static_cast<float>(Y + std::min(Y1, Y2));
+}
+
+void GLVideo::ScheduleNextPicture()
+{
+    if (!bPlaying || bPaused || !p || !p->pRend)
+        return;
+    std::int64_t NextPts = -1;
+    {
+        std::lock_guard<std::mutex> Lock(VideoQueueMutex);
+        if (VideoQueue.size() >= 2)
+            NextPts = VideoQueue[1].ptsUs;
+    }
+    // Without a next picture queued, the decode thread reports it when it comes.
+    if (NextPts < 0)
+        return;
+    // UpdateTexture takes the next picture from half a frame before its time on.
+    const std::int64_t Half = std::max<std::int64_t>(ApproxVideoFrameDurationUs, 0) / 2;
+    const std::int64_t WaitUs = NextPts - Half - GetAudioClockUs();
+    if (WaitUs <= 0) {
+        ReportFrameDamage();
+        return;
+    }
+    p->pRend->invalidateFullFrameAt(std::chrono::steady_clock::now() + std::chrono::microseconds(WaitUs),
+                                    RenderDamageReason::Animation);
 }
 
 void GLVideo::ReportFrameDamage()

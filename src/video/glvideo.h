@@ -223,6 +223,10 @@ public:
     bool NextFrame();
     std::int64_t GetAudioClockUs();
     void FrameTickThread();
+    // Distinct pictures put on screen while playing, since construction. Each stretch of
+    // playback (Play or a resume, up to a pause or Stop) is logged when it ends: "GLVideo:
+    // "clip.mkv" showed 88 frames in 3.01 s of playback".
+    std::uint64_t PresentedFrameCount() const { return PresentedFrames; }
 
     // Audio envelope: min and max of every AudioEnvelopeBucketSec of audio. Times in seconds,
     // start and end in either order; a range touches the buckets of the index rule in
@@ -244,6 +248,8 @@ public:
     // Timeline thumbnails
     bool HasTimelineThumbnails();
     bool CopyTimelineThumbnails(std::vector<TimelineThumbnail>& Out, std::uint64_t& RevisionOut);
+    // A revision no thumbnail set of any video had before (never 0).
+    static std::uint64_t NextTimelineThumbnailRevision();
     bool IsTimelineThumbnailPreloading() const { return bTimelineThumbnailPreloading; }
     double GetTimelineThumbnailPreloadProgress() const;
     void StartTimelineThumbnailPreload();
@@ -304,6 +310,9 @@ public:
 
     // ---- Source and decoders ----
     std::string pFilename;
+    // Why the last Init or OpenDecoders failed, a lower-case phrase for a sentence about the
+    // file ("its video decoder does not open"); empty after a success.
+    std::string OpenError;
     AVFormatContext* formatContext = nullptr;
     AVCodecContext* codecContext = nullptr;
     AVCodecContext* audioCodecContext = nullptr;
@@ -349,6 +358,11 @@ public:
     double DebugUploadFps = 0.0;
     int DebugFpsWindowFrames = 0;
     std::chrono::steady_clock::time_point DebugFpsWindowStart{};
+    // The presented-frame count and the stretch of playback being counted (main thread).
+    std::uint64_t PresentedFrames = 0;
+    std::uint64_t SpanStartFrames = 0;
+    std::chrono::steady_clock::time_point SpanStart{};
+    bool bSpanOpen = false;
 
     // ---- Locks, threads and audio output ----
     std::mutex DecodeMutex;
@@ -379,7 +393,9 @@ public:
     std::atomic<bool> bTimelineThumbnailPreloading{false};
     std::atomic<bool> bTimelineThumbnailPreloadCancel{false};
     std::atomic<double> TimelineThumbnailPreloadProgress{0.0};
-    std::atomic<std::uint64_t> TimelineThumbnailRevision{0};
+    // Unique across every GLVideo of the process (NextTimelineThumbnailRevision): a strip that
+    // showed another video's set sees a new revision however few sets either video had.
+    std::atomic<std::uint64_t> TimelineThumbnailRevision{NextTimelineThumbnailRevision()};
 
     // ---- Latest frame copy ----
     std::mutex FrameMutex;
@@ -450,6 +466,9 @@ private:
     bool SourceRecorderTakesAudio() const;
     void ForwardHeardAudio();
     void DropHeldAudio(std::deque<HeldAudioFrame>& Held);
+    // The stretch of playback whose presented frames are logged (see PresentedFrameCount).
+    void BeginPresentationSpan();
+    void EndPresentationSpan();
     void FlushDecoders();
     // Seeks to Target (µs) and decodes the nearest frame into the buffer and the texture
     // (DecodeMutex held, main thread); false when none decodes.
@@ -467,6 +486,10 @@ private:
     bool TailPresented();
     // Reports damage for the video's rectangle where it was last drawn.
     void ReportFrameDamage();
+    // While playing: the desktop draws again when the next queued picture is due (Render,
+    // after showing the current one), so each picture is shown at its time, not when it was
+    // decoded up to a second before.
+    void ScheduleNextPicture();
     void StoreDamageRect(double X, double Y);
 
     // A fresh anchor: the clock takes the heard audio as soon as it is under way, even when

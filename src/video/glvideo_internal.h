@@ -24,7 +24,13 @@ AVRational StreamFrameRate(AVFormatContext* Format, AVStream* Stream);
 // A pixel format the scaler takes as its source (libswscale aborts on one it does not know).
 bool ScalableFormat(int Format);
 
-// Flushes the decoder's buffered frames; nothing for a null context.
+// A decoder for the stream's parameters, opened; null, with nothing left allocated, when it
+// cannot be found, configured or opened. bPictureThreads asks for frame and slice threads
+// and the fast decoding flag (the player's picture decoder).
+AVCodecContext* OpenStreamDecoder(const AVCodecParameters* Parameters, bool bPictureThreads);
+
+// Flushes the decoder's buffered frames; nothing for a null context or one that never opened
+// (FFmpeg's flush assumes an opened codec).
 void FlushDecoder(AVCodecContext* Codec);
 
 // Frees every queued frame reference and empties the queue (VideoQueueMutex taken here).

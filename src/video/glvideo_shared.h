@@ -9,8 +9,7 @@
 #include "core/core.h"
 #include "text/glcolor.h"
 #include "video/gltimecontrol.h"
-
-class GLVideo;
+#include "video/glvideo.h"
 
 // The pending seek position for a target in seconds over a container duration in µs: the
 // target rounded to µs and kept within 0 .. duration − 1 ms (only at or above 0 when the
@@ -28,6 +27,13 @@ bool BuildVideoEnvelopeSamples(GLVideo* Video, double StartSec, double EndSec, i
 // pauses, Play starts (when stopped) and resumes, Stop stops, Next seeks forward; other
 // values do nothing.
 void RunVideoTransportButton(GLVideo& Video, int ButtonID);
+
+// The thumbnail strip's provider over a video: its set and revision, and true even while the
+// set is empty, so that another file's set replaces the strip's pictures at once (an empty
+// one while it is built); without a video an empty set under revision 0. The strip keeps
+// what it shows when its provider answers false.
+bool CopyVideoThumbnailsForStrip(GLVideo* Video, std::vector<GLVideo::TimelineThumbnail>& Out,
+                                 std::uint64_t& Revision);
 
 // Sets the colour's components and keeps its alpha; nothing for null.
 inline void SetRGB(GLColor* Colour, float R, float G, float B)

@@ -260,6 +260,12 @@ bool GLVideo::HasTimelineThumbnails()
     return !TimelineThumbnails.empty();
 }
 
+std::uint64_t GLVideo::NextTimelineThumbnailRevision()
+{
+    static std::atomic<std::uint64_t> Revisions{0};
+    return ++Revisions;
+}
+
 bool GLVideo::CopyTimelineThumbnails(std::vector<TimelineThumbnail>& Out, std::uint64_t& RevisionOut)
 {
     std::lock_guard<std::mutex> Lock(TimelineThumbnailMutex);
@@ -356,7 +362,7 @@ void GLVideo::StartAudioEnvelopePreload()
         return;
     }
     StartPreload(this, AudioEnvelopePreloadState, bAudioEnvelopePreloadCancel, bAudioEnvelopePreloading,
-                 AudioEnvelopePreloadProgress, "video audio envelope preload", &GLVideoPreloadAudioEnvelope);
+                 AudioEnvelopePreloadProgress, GLVideoCache::kAudioEnvelopeJobLabel, &GLVideoPreloadAudioEnvelope);
 }
 
 void GLVideo::StopAudioEnvelopePreload()
@@ -375,7 +381,7 @@ void GLVideo::StartTimelineThumbnailPreload()
         return;
     }
     StartPreload(this, TimelineThumbnailPreloadState, bTimelineThumbnailPreloadCancel, bTimelineThumbnailPreloading,
-                 TimelineThumbnailPreloadProgress, "video timeline thumbnail preload",
+                 TimelineThumbnailPreloadProgress, GLVideoCache::kThumbnailJobLabel,
                  &GLVideoPreloadTimelineThumbnails);
 }
 
@@ -419,12 +425,8 @@ struct DecodePass
         Stream = av_find_best_stream(Format, Type, -1, -1, nullptr, 0);
         if (Stream < 0)
             return false;
-        const AVCodec* Decoder = avcodec_find_decoder(Format->streams[Stream]->codecpar->codec_id);
-        if (!Decoder)
-            return false;
-        Codec = avcodec_alloc_context3(Decoder);
-        if (!Codec || avcodec_parameters_to_context(Codec, Format->streams[Stream]->codecpar) < 0 ||
-            avcodec_open2(Codec, Decoder, nullptr) < 0)
+        Codec = GLVideoInternal::OpenStreamDecoder(Format->streams[Stream]->codecpar, false);
+        if (!Codec)
             return false;
         Frame = av_frame_alloc();
         Packet = av_packet_alloc();
@@ -602,7 +604,7 @@ bool GLVideoPreloadTimelineThumbnails(GLVideo* Video)
     {
         std::lock_guard<std::mutex> Lock(Video->TimelineThumbnailMutex);
         Video->TimelineThumbnails.swap(List);
-        ++Video->TimelineThumbnailRevision;
+        Video->TimelineThumbnailRevision = GLVideo::NextTimelineThumbnailRevision();
     }
     Video->TimelineThumbnailPreloadProgress = 1.0;
     GLVideoSaveTimelineThumbnailCache(Video);

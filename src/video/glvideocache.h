@@ -34,6 +34,9 @@ using Bucket = GLVideo::AudioEnvelopeBucket;
 inline constexpr std::size_t kMaxEnvelopeBuckets = 8388608;
 inline constexpr int kMaxThumbnails = 48;
 inline constexpr int kThumbnailPacketLimit = 800;
+// The job-system labels the two preloads run under.
+inline constexpr const char* kAudioEnvelopeJobLabel = "video audio envelope preload";
+inline constexpr const char* kThumbnailJobLabel = "video timeline thumbnail preload";
 
 // The buckets a time range touches: first = floor(max(s, 0) / w), last = floor(max(e - 1e-9,
 // max(s, 0)) / w), times ordered first. False for non-finite times or w <= 0.000001.

@@ -341,7 +341,7 @@ bool GLVideoLoadTimelineThumbnailCache(GLVideo* Video)
     {
         std::lock_guard<std::mutex> Lock(Video->TimelineThumbnailMutex);
         Video->TimelineThumbnails.swap(List);
-        ++Video->TimelineThumbnailRevision;
+        Video->TimelineThumbnailRevision = GLVideo::NextTimelineThumbnailRevision();
     }
     Video->TimelineThumbnailPreloadProgress = 1.0;
     return true;

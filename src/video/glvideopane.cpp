@@ -111,6 +111,16 @@ bool BuildVideoEnvelopeSamples(GLVideo* Video, double StartSec, double EndSec, i
     return !Out.empty();
 }
 
+bool CopyVideoThumbnailsForStrip(GLVideo* Video, std::vector<GLVideo::TimelineThumbnail>& Out,
+                                 std::uint64_t& Revision)
+{
+    Out.clear();
+    Revision = 0;
+    if (Video)
+        Video->CopyTimelineThumbnails(Out, Revision);
+    return true;
+}
+
 GLVideoPane::GLVideoPane() = default;
 
 GLVideoPane::GLVideoPane(int iChildWindowID) : GLPanel(iChildWindowID) {}
@@ -201,8 +211,7 @@ void GLVideoPane::EnsureMainTimelineWidgets()
         pThumbnailStrip->SignalSeekCommitted.connect([this](double Sec) { CommitSeek(Sec); });
         pThumbnailStrip->ThumbnailProvider = [FileVideo](std::vector<GLVideo::TimelineThumbnail>& Out,
                                                          std::uint64_t& Revision) {
-            GLVideo* Video = FileVideo();
-            return Video && Video->CopyTimelineThumbnails(Out, Revision);
+            return CopyVideoThumbnailsForStrip(FileVideo(), Out, Revision);
         };
         pThumbnailStrip->IsPreloadingProvider = [FileVideo] {
             GLVideo* Video = FileVideo();

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <string>
 #include <utility>
 
 extern "C" {
@@ -11,6 +13,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "core/core.h"
 #include "deck/pipewire_player.h"
 #include "video/glvideo_internal.h"
 
@@ -92,10 +95,12 @@ void GLVideo::Play()
     if (DecodeThread.joinable())
         DecodeThread.join();
     DecodeThread = std::thread(&GLVideo::FrameTickThread, this);
+    BeginPresentationSpan();
 }
 
 void GLVideo::Stop()
 {
+    EndPresentationSpan();
     bPlaying = false;
     bPaused = false;
     if (DecodeThread.joinable())
@@ -139,6 +144,7 @@ void GLVideo::SetPaused(bool bPause)
         SeekValue = Clock;
         if (AudioPlayer)
             AudioPlayer->SetActive(false);
+        EndPresentationSpan();
         return;
     }
     bool bSeek = false;
@@ -169,6 +175,27 @@ void GLVideo::SetPaused(bool bPause)
     bPaused = false;
     if (AudioPlayer)
         AudioPlayer->SetActive(bAudioOutputEnabled);
+    if (bPlaying)
+        BeginPresentationSpan();
+}
+
+void GLVideo::BeginPresentationSpan()
+{
+    EndPresentationSpan();
+    bSpanOpen = true;
+    SpanStart = std::chrono::steady_clock::now();
+    SpanStartFrames = PresentedFrames;
+}
+
+void GLVideo::EndPresentationSpan()
+{
+    if (!bSpanOpen)
+        return;
+    bSpanOpen = false;
+    const double Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - SpanStart).count();
+    const std::string Name = std::filesystem::path(pFilename).filename().string();
+    Core::Info("GLVideo: \"%s\" showed %llu frames in %.2f s of playback\n", Name.c_str(),
+               static_cast<unsigned long long>(PresentedFrames - SpanStartFrames), Seconds);
 }
 
 void GLVideo::TogglePaused()

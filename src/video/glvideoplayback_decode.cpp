@@ -240,7 +240,9 @@ void GLVideo::HandleVideoFrame()
     LastQueuedVideoPtsUs = Pts;
     AVFrame* Ref = av_frame_alloc();
     if (Ref && av_frame_ref(Ref, frame) >= 0) {
-        if (PushQueuedFrame(Pts, Ref))
+        // A picture behind others is drawn at its time by the frame that shows the one before
+        // it (ScheduleNextPicture); one that is next to come, or the only one, asks now.
+        if (PushQueuedFrame(Pts, Ref) && QueuedFrameCount() <= 2)
             ReportFrameDamage();
     } else {
         av_frame_free(&Ref);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <system_error>
 #include <utility>
 
 extern "C" {
@@ -54,6 +55,12 @@ constexpr Placement kControlsTilePlace{0.0, 0.805, 1.0, 1.0};
 void Place(GLChildWindow* Child, const Placement& At)
 {
     Child->SX1 = At.SX1, Child->SY1 = At.SY1, Child->SX2 = At.SX2, Child->SY2 = At.SY2;
+}
+
+// At moved up by Shift of the content (its top only, for the time control, which grows).
+Placement ShiftedUp(const Placement& At, double Shift, bool bTopOnly)
+{
+    return Placement{At.SX1, At.SY1 - Shift, At.SX2, bTopOnly ? At.SY2 : At.SY2 - Shift};
 }
 
 } // namespace
@@ -110,7 +117,11 @@ bool GLVideoWindow::Init()
         return false;
     pGLVideo->bAuxiliaryPreloadsEnabled = !bPreviewTileMode;
     if (!pGLVideo->Init()) {
-        // No half-open video stays behind: the window names no file and says how to open one.
+        // No half-open video stays behind: the window says why a file there did not play (a
+        // default path with no file says nothing) and how to open another.
+        std::error_code Missing;
+        if (std::filesystem::exists(pGLVideo->pFilename, Missing))
+            ShowLoadFailure(pGLVideo->pFilename, pGLVideo->OpenError);
         DestroyVideo();
         return false;
     }
@@ -158,7 +169,7 @@ void GLVideoWindow::BuildWidgets()
     Strip->SignalSeekPreview.connect([Seek](double Sec) { Seek(Sec, false); });
     Strip->SignalSeekCommitted.connect([Seek](double Sec) { Seek(Sec, true); });
     Strip->ThumbnailProvider = [this](std::vector<GLVideo::TimelineThumbnail>& Out, std::uint64_t& Revision) {
-        return pGLVideo && pGLVideo->CopyTimelineThumbnails(Out, Revision);
+        return CopyVideoThumbnailsForStrip(pGLVideo, Out, Revision);
     };
     Strip->IsPreloadingProvider = [this] { return pGLVideo && pGLVideo->IsTimelineThumbnailPreloading(); };
     Strip->PreloadProgressProvider = [this] {
@@ -216,7 +227,8 @@ void GLVideoWindow::BuildWidgets()
     pEmptyHintLabel->bScaleFontWithControl = false;
     // A narrow window wraps the line rather than cut it.
     pEmptyHintLabel->bWrapText = true;
-    pEmptyHintLabel->MaxVisibleLines = 2;
+    // The reason a file did not play, then the hint: room for both wrapped once.
+    pEmptyHintLabel->MaxVisibleLines = 4;
     pEmptyHintLabel->bElideLines = true;
     SetRGB(pEmptyHintLabel->pTextColor, 0.92f, 0.95f, 0.99f);
 }
@@ -251,6 +263,8 @@ bool GLVideoWindow::LoadVideoFile(const std::string& Path, bool bAutoPlay)
     Loaded->pFilename = Path;
     Loaded->bAuxiliaryPreloadsEnabled = !bPreviewTileMode;
     if (!Loaded->Init()) {
+        // The current video, if any, plays on; without one the picture area says why.
+        ShowLoadFailure(Path, Loaded->OpenError);
         Loaded->Destroy();
         delete Loaded;
         return false;
@@ -258,6 +272,9 @@ bool GLVideoWindow::LoadVideoFile(const std::string& Path, bool bAutoPlay)
     Loaded->SetAudioOutputEnabled(!bPreviewTileMode);
     DestroyVideo();
     pGLVideo = Loaded;
+    LoadFailureText.clear();
+    if (pEmptyHintLabel)
+        pEmptyHintLabel->sText = kEmptyHint;
     bRangeLoopArmed = true;
     // A path ending in "/" names no file: the title stays.
     const std::string Name = std::filesystem::path(Path).filename().string();
@@ -268,6 +285,18 @@ bool GLVideoWindow::LoadVideoFile(const std::string& Path, bool bAutoPlay)
     else
         pGLVideo->LoadStaticFrameAtSeconds(0.0);
     return true;
+}
+
+void GLVideoWindow::ShowLoadFailure(const std::string& Path, const std::string& Reason)
+{
+    if (Path.empty())
+        return;
+    const std::string Name = std::filesystem::path(Path).filename().string();
+    LoadFailureText = "Cannot play \"" + (Name.empty() ? Path : Name) + "\"";
+    LoadFailureText += Reason.empty() ? std::string(".") : ": " + Reason + ".";
+    Core::Info("GLVideoWindow: %s\n", LoadFailureText.c_str());
+    if (pEmptyHintLabel)
+        pEmptyHintLabel->sText = LoadFailureText + "\n" + kEmptyHint;
 }
 
 void GLVideoWindow::StorePendingSeek(double TargetSec)
@@ -332,15 +361,15 @@ void GLVideoWindow::ApplyPreviewTileMode()
     if (!bPreviewTileMode) {
         if (Time) {
             Time->bVisible = true;
-            Place(Time, kTimeControlPlace);
+            Place(Time, ShiftedUp(kTimeControlPlace, TimelineShift, true));
         }
         if (Strip) {
             Strip->bVisible = true;
-            Place(Strip, kStripPlace);
+            Place(Strip, ShiftedUp(kStripPlace, TimelineShift, false));
         }
         if (Controls) {
             Controls->bVisible = true;
-            Place(Controls, kControlsPlace);
+            Place(Controls, ShiftedUp(kControlsPlace, TimelineShift, false));
         }
         if (pGLVideo)
             pGLVideo->SetAudioOutputEnabled(true);
@@ -380,6 +409,37 @@ void GLVideoWindow::SetPreviewFocusSelected(bool bSelected)
 // [Drawing]
 // ----
 
+void GLVideoWindow::PlaceTimelineWidgets(GLChildWindow* Time, GLChildWindow* Strip, GLChildWindow* Controls,
+                                         double ContentHeightNdc)
+{
+    // The time control at least as tall as its In/Out tags need to stay clear of its time
+    // labels; the strip and the transport row move up by what it gains, and the picture
+    // gives it up.
+    double Shift = 0.0;
+    if (auto* TimeControl = dynamic_cast<GLTimeControl*>(Time); TimeControl && ContentHeightNdc > 0.0) {
+        double WidthPx = 1.0, HeightPx = 1.0;
+        DrawableSizePx(WidthPx, HeightPx);
+        const double ContentPx = 0.5 * ContentHeightNdc * HeightPx;
+        const double HavePx = (kTimeControlPlace.SY2 - kTimeControlPlace.SY1) * ContentPx;
+        if (ContentPx > 1.0)
+            Shift = std::clamp((TimeControl->MinimumHeightPx() - HavePx) / ContentPx, 0.0, 0.25);
+    }
+    if (Shift == TimelineShift)
+        return;
+    // A widget someone else placed elsewhere stays where they put it.
+    const auto Follow = [&](GLChildWindow* Child, const Placement& At, bool bTopOnly) {
+        if (!Child)
+            return;
+        const Placement Was = ShiftedUp(At, TimelineShift, bTopOnly);
+        if (Child->SX1 == Was.SX1 && Child->SY1 == Was.SY1 && Child->SX2 == Was.SX2 && Child->SY2 == Was.SY2)
+            Place(Child, ShiftedUp(At, Shift, bTopOnly));
+    };
+    Follow(Time, kTimeControlPlace, true);
+    Follow(Strip, kStripPlace, false);
+    Follow(Controls, kControlsPlace, false);
+    TimelineShift = Shift;
+}
+
 void GLVideoWindow::Render(double DeltaX, double DeltaY)
 {
     if (!bVisible)
@@ -389,6 +449,8 @@ void GLVideoWindow::Render(double DeltaX, double DeltaY)
     auto* Controls = dynamic_cast<GLMediaControls*>(GetChild(kWindowControlsKey));
     double CX1 = 0.0, CY1 = 0.0, CX2 = 0.0, CY2 = 0.0;
     GetChildContentRect(CX1, CY1, CX2, CY2);
+    if (!bPreviewTileMode)
+        PlaceTimelineWidgets(Time, Strip, Controls, CY1 - CY2);
 
     // The picture ends where the highest visible widget begins, and keeps the top 20 %.
     double Split = 1.0;
@@ -422,13 +484,13 @@ void GLVideoWindow::Render(double DeltaX, double DeltaY)
     const double FillTop = CY1 - 2.0 * 2.0 / std::max(1.0, HeightPx), FillBottom = CY1 + (CY2 - CY1) * Split;
     if (!bIconified && !pGLVideo && pEmptyHintLabel && !bPreviewTileMode) {
         Rend* R = Renderer();
-        const double Middle = (FillTop + FillBottom) * 0.5, HalfLine = 16.0 / std::max(1.0, HeightPx);
         if (R && R->beginFrame()) {
             // The picture area as it looks around a picture, with the hint in its middle.
             R->drawRect(float(CX1 + RenderDX), float(FillTop + RenderDY), float(CX2 + RenderDX),
                         float(FillBottom + RenderDY), GLColor(0.0f, 0.0f, 0.0f, 1.0f));
             R->flushFrame();
-            pEmptyHintLabel->Render(CX1, Middle + 4.0 * HalfLine, CX2, Middle - 4.0 * HalfLine, RenderDX, RenderDY);
+            // The whole area: the lines sit in its middle, however many the width wraps them to.
+            pEmptyHintLabel->Render(CX1, FillTop, CX2, FillBottom, RenderDX, RenderDY);
             R->endFrame();
         }
     }

@@ -18,6 +18,7 @@
 #include "ui/signalslot.h"
 
 class GLVideo;
+class GLChildWindow;
 class GLLabel;
 class GLProgressBar;
 class GLTimeControl;
@@ -48,6 +49,9 @@ public:
 
     // False for an empty path or a file that does not open (the current video stays).
     bool LoadVideoFile(const std::string& Path, bool bAutoPlay);
+    // The sentence on the last file that did not play ("Cannot play "x.avi": ..."), shown in
+    // the picture area while no video is loaded; empty once a file loads.
+    const std::string& LoadFailure() const { return LoadFailureText; }
     void SetPreviewTileMode(bool bEnabled);
     bool IsPreviewTileMode() const { return bPreviewTileMode; }
     // The border colours of a tile; kept for when tile mode comes.
@@ -74,13 +78,22 @@ private:
     // The time control, strip and transport row, and the overlay labels.
     void BuildWidgets();
     void ApplyPreviewTileMode();
+    // The time control, strip and transport row at their places, moved up as far as the time
+    // control needs for its tags at the window's size.
+    void PlaceTimelineWidgets(GLChildWindow* Time, GLChildWindow* Strip, GLChildWindow* Controls,
+                              double ContentHeightNdc);
     // Stores the clamped target in the video's pending seek position.
     void StorePendingSeek(double TargetSec);
     // Jumps back to In when playback reaches Out with looping on (once per arrival).
     void UpdateRangeLoop(GLTimeControl& TimeControl, double CurrentSec, double DurationSec);
     void RenderAudioPreloadOverlay(double DeltaX, double DeltaY);
     void DestroyVideo();
+    // Logs the failure and puts it above the hint of the picture area.
+    void ShowLoadFailure(const std::string& Path, const std::string& Reason);
 
+    std::string LoadFailureText;
+    // How far up (a fraction of the content) the timeline widgets sit from their places.
+    double TimelineShift = 0.0;
     bool bRangeLoopArmed = true;
     bool bPreviewTileMode = false;
     bool bPreviewFocusSelected = false;

@@ -8,6 +8,7 @@
 #include "text/glcolor.h"
 #include "ui/glwindow_placement.h"
 #include "video/glmediabinpanel.h"
+#include "video/glvideowindow.h"
 
 namespace {
 
@@ -32,6 +33,11 @@ bool MediaBinWindow::Init()
         Core::Info("Media Bin: %s\n", Text.c_str());
     });
     pPanel->SignalBrowseRequested.connect([this](const std::string& Seed) { OpenFileDialog(Seed); });
+    pPanel->OpenVideoWindow = [this] {
+        if (OpenRegisteredWindow)
+            OpenRegisteredWindow(GLVideoWindow::kRegistryName);
+    };
+    pPanel->SignalVideoWindowActivated.connect([this] { bVideoInFrontThisFrame = true; });
     SetStatusBarText(pPanel->GetStatusText());
     return true;
 }
@@ -45,6 +51,22 @@ void MediaBinWindow::Destroy()
             Dialog->bVisible = false;
     pPanel = nullptr;
     GLWindow::Destroy();
+}
+
+void MediaBinWindow::BackgroundTick()
+{
+    GLWindow::BackgroundTick();
+    bVideoInFrontThisFrame = false;
+}
+
+void MediaBinWindow::EventMouseClick(int ButtonID, double x, double y)
+{
+    GLWindow::EventMouseClick(ButtonID, x, y);
+    // The widgets poll the pointer before the desktop hands the press to the window, and the
+    // desktop raises the pressed window first: a row's double click that loaded a file in
+    // this frame would otherwise leave the video window behind the bin.
+    if (bVideoInFrontThisFrame && p && p->pTarvik)
+        p->pTarvik->ActivateWindow(GLVideoWindow::kMainWindowId, true, true, true);
 }
 
 void MediaBinWindow::FillWithPanel()

@@ -7,6 +7,7 @@
 // the same way when a file is chosen: neither holds the other, so either may be closed first.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "ui/glwindow.h"
@@ -30,6 +31,10 @@ public:
     using GLWindow::GLWindow;
     bool Init() override;
     void Destroy() override;
+    void BackgroundTick() override;
+    // A press raises this window after the widgets saw it: a double click that loaded a row
+    // puts the video window back in front here.
+    void EventMouseClick(int ButtonID, double x, double y) override;
     void SerializeExtraState(nlohmann::json& State) const override;
     void ApplyExtraState(const nlohmann::json& State) override;
 
@@ -40,8 +45,15 @@ public:
     GLFileDialogPanel* FindFileDialog() const;
     GLMediaBinPanel* GetPanel() const { return pPanel; }
 
+    // The desktop's opening of a registered window by name (raised and focused when open);
+    // the bin opens the "Video" window through it when a load finds that window closed.
+    // Empty where no desktop session runs: a load then needs the window open.
+    std::function<GLWindow*(const std::string& Name)> OpenRegisteredWindow;
+
 private:
     void FillWithPanel();
 
     GLMediaBinPanel* pPanel = nullptr; // owned by the window's children
+    // A load in this frame brought the video window in front; cleared by the next frame.
+    bool bVideoInFrontThisFrame = false;
 };

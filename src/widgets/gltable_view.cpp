@@ -375,9 +375,12 @@ void DrawArrow(double CellLeft, double CellRight, double MidY, double Rh, bool b
 // Right (a column's part inside the table, less its padding): characters scrolled out on the
 // left give way to "..." at the left edge, those past Right to "..." at the end. X receives
 // where the shown text starts; empty when none of it shows.
-std::string ElideToSpan(const std::string& Text, double Start, double Left, double Right, double CellW, double& X)
+std::string ElideToSpan(const std::string& Text, double Start, double Left, double Right, double CellW, double& X,
+                        bool bMiddle = false)
 {
     X = Start;
+    if (bMiddle && Start >= Left - 1e-9)
+        return GLUtf8::ElideMiddle(Text, std::max(0, int(std::floor((Right - X) / CellW + 1e-6))));
     std::string Shown = Text;
     if (Start < Left - 1e-9)
     {
@@ -499,19 +502,20 @@ void GLTable::DrawFrame(double DeltaX, double DeltaY)
         const double CellW = CellWidth(Font, Size) * 2.0 / S.W;
         // With bElideCellText a text wider than the part of its column inside the table ends
         // in "..." there; one scrolled out on the left starts with "..." at the table's edge.
-        const auto Fit = [&](const std::string& Text, int Column, double& X) -> std::string {
+        const auto Fit = [&](const std::string& Text, int Column, double& X, bool bBody) -> std::string {
             X = E[Column] + Pad;
             if (!bElideCellText || CellW <= 0.0)
                 return Text;
             const double P = std::max(Pad, 0.0);
             const double Left = E[Column] >= X1 ? X : X1 + P;
-            return ElideToSpan(Text, X, Left, std::min(E[Column + 1], X2) - P, CellW, X);
+            return ElideToSpan(Text, X, Left, std::min(E[Column + 1], X2) - P, CellW, X,
+                               bBody && bElideCellTextMiddle);
         };
         for (int i = 0; i < N; ++i)
         {
             const std::string* Title = GetHeader(i);
             double X = 0.0;
-            const std::string Text = Fit(Title ? *Title : "Col " + std::to_string(i + 1), i, X);
+            const std::string Text = Fit(Title ? *Title : "Col " + std::to_string(i + 1), i, X, false);
             InCellClip(ClampX(E[i]), YTop, ClampX(E[i + 1]), BodyTop, [&] {
                 Font->Text3DL(Text.c_str(), float(X), float(YTop - Header / 2), 0.03f, Size, *pHeaderTextColor);
             });
@@ -534,7 +538,7 @@ void GLTable::DrawFrame(double DeltaX, double DeltaY)
                 if (Cell && !Cell->empty())
                     InCellClip(ClampX(E[j]), Top, ClampX(E[j + 1]), Bottom, [&] {
                         double X = E[j] + Pad;
-                        const std::string Shown = bEdited ? *Cell : Fit(*Cell, j, X);
+                        const std::string Shown = bEdited ? *Cell : Fit(*Cell, j, X, true);
                         Font->Text3DL(Shown.c_str(), float(X), float(Mid), 0.03f, Size, *pTextColor);
                     });
                 if (j == DateColumn || j == DropdownColumn)

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -73,6 +74,19 @@ protected:
     // lies under it from the frames around the press.
     void ClickAt(BinSpot At) { ASSERT_TRUE(Window.Click(At.X, At.Y)); }
     void Type(const std::string& Text) { ASSERT_TRUE(Window.Type(Text)); }
+    // A double click on the bin's first row until Done holds. The table times the two presses
+    // as it sees them, and a loaded machine may draw the frames between them too slowly; a
+    // missed double click only selects the row again, so a person would simply try once more.
+    void DoubleClickFirstRowUntil(const std::function<bool()>& Done)
+    {
+        for (int Attempt = 0; Attempt < 4 && !Done(); ++Attempt) {
+            ASSERT_EQ(RunShell("xdotool mousemove --window " + Window.Id() + " " + std::to_string(kBinFirstRow.X) + " " +
+                               std::to_string(kBinFirstRow.Y) + " sleep 0.4 click --repeat 2 --delay 90 1"),
+                      0);
+            for (int Wait = 0; Wait < 25 && !Done(); ++Wait)
+                std::this_thread::sleep_for(200ms);
+        }
+    }
     tarvik_test::DesktopRun Start()
     {
         return tarvik_test::DesktopRun(tarvik_test::BuildPath("desktop"), Sandbox.Dir / "desktop.log",
@@ -132,16 +146,9 @@ TEST_F(media_bin, BrowseAddLoadAndRestore)
         EXPECT_LT(CountBinPixels(*Listed, kBinLeft, kBinRowBottom + 4, kBinRight, kBinRowBottom + 26, IsBinText), 10)
             << "one row only";
 
-        // A double click on the row loads it. The table times the two presses as it sees them,
-        // and a loaded machine may draw the frames between them too slowly; a missed double
-        // click only selects the row again, so a person would simply try once more.
+        // A double click on the row loads it.
         const std::string Loaded = "Media Bin: Loaded clip.mkv into the main video window.";
-        for (int Attempt = 0; Attempt < 4 && Run.Output().find(Loaded) == std::string::npos; ++Attempt) {
-            ASSERT_EQ(RunShell("xdotool mousemove --window " + Window.Id() + " " + std::to_string(kBinFirstRow.X) + " " +
-                               std::to_string(kBinFirstRow.Y) + " sleep 0.4 click --repeat 2 --delay 90 1"),
-                      0);
-            Run.WaitFor(Loaded, 5s);
-        }
+        DoubleClickFirstRowUntil([&] { return Run.Output().find(Loaded) != std::string::npos; });
         ASSERT_TRUE(Run.WaitFor(Loaded, 20s)) << Run.Output();
         const std::optional<Image> Shown = ShotUntil("media_bin_loaded", [](const Image& S) {
             return CountBinPixels(S, kBinScreenW * 6 / 10, 60, kBinScreenW - 20, kBinScreenH - 40, IsBinMagenta) > 5000;
@@ -259,5 +266,85 @@ TEST_F(media_bin, LoadedFileGetsTheTransportAndSpacePlaysIt)
     const std::optional<Image> HeldB = Shot("media_bin_video_paused_later");
     ASSERT_TRUE(HeldA && HeldB && Playhead(*HeldA) && Playhead(*HeldB));
     EXPECT_NEAR(*Playhead(*HeldA), *Playhead(*HeldB), 2.0 / (VideoRight - VideoLeft));
+    EXPECT_EQ(Run.Stop(SIGTERM), 0) << Run.Output();
+}
+
+// With the video window closed, a double click on a row opens it in front of the bin with the
+// file loaded and the keyboard focus: Space, typed with no click between, plays the clip
+// (magenta, then green). With the bin raised over it again, another double click brings it
+// back in front.
+TEST_F(media_bin, DoubleClickOpensTheClosedVideoWindowInFrontWithTheKeys)
+{
+    const std::string Clip = Sandbox.Dir / "clip.mkv";
+    ASSERT_EQ(RunShell("ffmpeg -nostdin -v error -y -f lavfi -i 'color=c=magenta:s=640x160:r=25:d=1.5[a];"
+                       "color=c=lime:s=640x160:r=25:d=4[b];[a][b]concat=n=2:v=1:a=0' "
+                       "-c:v libx264 -preset ultrafast -pix_fmt yuv420p '" + Clip + "'"),
+              0);
+    SavedWindow Bin;
+    Bin.Name = "Media Bin";
+    Bin.X1 = -0.98, Bin.Y1 = 0.88, Bin.X2 = 0.16, Bin.Y2 = -0.92;
+    ASSERT_TRUE(SaveWindowStateFile(Sandbox.Dir / "runtime/state/window-state-session-media-bin.json", {Bin}));
+
+    tarvik_test::DesktopRun Run(tarvik_test::BuildPath("desktop"), Sandbox.Dir / "desktop.log",
+                                tarvik_test::WindowsArgs("Media Bin", kBinScreenW, kBinScreenH));
+    Window = tarvik_test::DesktopWindow(Run.WaitForFirstWindow(), Sandbox.Dir, true);
+    ASSERT_TRUE(Window.Ok()) << Run.Output();
+    ASSERT_TRUE(ShotUntil("media_bin_alone", [](const Image& S) {
+        return CountBinPixels(S, kBinLeft, 60, kBinRight, 120, IsBinText) > 200;
+    }));
+    ClickAt(kPathInput);
+    Type(Clip);
+    ASSERT_EQ(RunShell("xdotool key Return"), 0);
+    ASSERT_TRUE(Run.WaitFor("Media Bin: Added media asset to the project.", 20s)) << Run.Output();
+
+    // The new window opens centred on the screen, over the bin's right part; the bin shows
+    // neither colour of the clip.
+    const auto Covered = [](const Image& S, bool (*Test)(const unsigned char*)) {
+        return CountBinPixels(S, 300, 60, kBinRight - 20, kBinScreenH - 40, Test);
+    };
+    const auto IsLime = [](const unsigned char* Px) { return Px[0] < 40 && Px[1] > 220 && Px[2] < 40; };
+    const std::string Loaded = "Media Bin: Loaded clip.mkv into the main video window.";
+    const auto LoadedCount = [&] {
+        std::size_t Count = 0;
+        const std::string Out = Run.Output();
+        for (std::size_t At = Out.find(Loaded); At != std::string::npos; At = Out.find(Loaded, At + 1))
+            ++Count;
+        return Count;
+    };
+    const auto DoubleClickRow = [&](std::size_t Loads) {
+        DoubleClickFirstRowUntil([&] { return LoadedCount() >= Loads; });
+        ASSERT_GE(LoadedCount(), Loads) << Run.Output();
+    };
+    DoubleClickRow(1);
+    EXPECT_EQ(Run.Output().find("Main video window is not available."), std::string::npos);
+    const std::optional<Image> Opened = ShotUntil("media_bin_video_opened", [&](const Image& S) {
+        return Covered(S, IsBinMagenta) > 5000;
+    });
+    ASSERT_TRUE(Opened);
+    EXPECT_GT(Covered(*Opened, IsBinMagenta), 5000) << "the video window lies over the bin with the clip";
+
+    // Space goes to the video window: the clip plays on into its green part.
+    ASSERT_EQ(RunShell("xdotool key space"), 0);
+    const std::optional<Image> Played = ShotUntil("media_bin_video_keys", [&](const Image& S) {
+        return Covered(S, IsLime) > 5000;
+    });
+    ASSERT_TRUE(Played);
+    EXPECT_GT(Covered(*Played, IsLime), 5000) << "Space played the clip";
+
+    // A click on the bin brings it back over the video window ...
+    ClickAt({90, 100});
+    const std::optional<Image> Behind = ShotUntil("media_bin_over_video", [&](const Image& S) {
+        return Covered(S, IsBinMagenta) + Covered(S, IsLime) < 100;
+    });
+    ASSERT_TRUE(Behind);
+    EXPECT_LT(Covered(*Behind, IsBinMagenta) + Covered(*Behind, IsLime), 100) << "the bin covers it";
+    // ... and a double click on the row brings the video window in front again, the file
+    // loaded anew on its first picture.
+    DoubleClickRow(2);
+    const std::optional<Image> Again = ShotUntil("media_bin_video_in_front", [&](const Image& S) {
+        return Covered(S, IsBinMagenta) > 5000;
+    });
+    ASSERT_TRUE(Again);
+    EXPECT_GT(Covered(*Again, IsBinMagenta), 5000) << "in front again";
     EXPECT_EQ(Run.Stop(SIGTERM), 0) << Run.Output();
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -44,6 +45,23 @@ constexpr Rgb kGraphBack{20, 31, 46};
 // The Play and Previous icons of the transport row.
 constexpr Rgb kPlayIcon{250, 224, 46};
 constexpr Rgb kPreviousIcon{250, 46, 46};
+
+// Pixels of an NDC position on the screen.
+int VideoPxX(double Ndc)
+{
+    return int(std::lround((Ndc + 1.0) * 0.5 * kScreenWidth));
+}
+int VideoPxY(double Ndc)
+{
+    return int(std::lround((1.0 - Ndc) * 0.5 * kScreenHeight));
+}
+// The content starts a title bar below the window's top.
+constexpr double kVideoContentTop = kY1 - 0.06, kVideoContentBottom = kY2;
+// The middle of the transport row (0.742 .. 0.805 of the content).
+int VideoTransportRowY()
+{
+    return VideoPxY(kVideoContentTop + 0.7735 * (kVideoContentBottom - kVideoContentTop));
+}
 
 bool Is(const Image& Shot, int X, int Y, Rgb C, int Tolerance = 10)
 {
@@ -151,6 +169,14 @@ protected:
     // As a person clicks: the pointer rests on the spot before and after the click (the row
     // knows the button under the pointer from the frames before the press).
     void ClickAt(int X, int Y) { ASSERT_TRUE(Window.Click(X, Y)); }
+    // The session of the runs: the Video window alone, at its test placement.
+    void SaveVideoSession()
+    {
+        SavedWindow Video;
+        Video.Name = "Video";
+        Video.X1 = kX1, Video.Y1 = kY1, Video.X2 = kX2, Video.Y2 = kY2;
+        ASSERT_TRUE(SaveWindowStateFile(Sandbox.Dir / "runtime/state/window-state-session-video.json", {Video}));
+    }
     void MoveTo(int X, int Y) { ASSERT_TRUE(Window.MoveTo(X, Y)); }
 
     tarvik_test::DesktopSandbox Sandbox{"tarvik-video-window-e2e", tarvik_test::BuildPath("artifacts")};
@@ -167,10 +193,7 @@ TEST_F(video_window, PlaysSeeksPausesAndSounds)
                        "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=20 -ac 2 "
                        "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac '" + Clip + "'"),
               0);
-    SavedWindow Video;
-    Video.Name = "Video";
-    Video.X1 = kX1, Video.Y1 = kY1, Video.X2 = kX2, Video.Y2 = kY2;
-    ASSERT_TRUE(SaveWindowStateFile(Sandbox.Dir / "runtime/state/window-state-session-video.json", {Video}));
+    SaveVideoSession();
 
     tarvik_test::SinkRecorder Recorder(Peer, Sandbox.Dir / "sink.wav");
     std::string Error;
@@ -182,20 +205,16 @@ TEST_F(video_window, PlaysSeeksPausesAndSounds)
     ASSERT_TRUE(Window.Ok()) << Run.Output();
     EXPECT_EQ(Run.Output().find("did not initialise"), std::string::npos) << Run.Output();
 
-    // Nothing plays until Play (the middle of the transport row: 0.742 .. 0.805 of the content,
-    // which starts a title bar below the window's top).
-    const auto PxX = [](double Ndc) { return int(std::lround((Ndc + 1.0) * 0.5 * kScreenWidth)); };
-    const auto PxY = [](double Ndc) { return int(std::lround((1.0 - Ndc) * 0.5 * kScreenHeight)); };
-    const double ContentTop = kY1 - 0.06, ContentBottom = kY2;
-    const int RowY = PxY(ContentTop + 0.7735 * (ContentBottom - ContentTop));
+    // Nothing plays until Play, in the middle of the transport row.
+    const int RowY = VideoTransportRowY();
     // The window is laid out once its row shows the Play icon there.
     ASSERT_TRUE(ShotUntil("desktop_video_start", [&](const Image& S) {
-        return CountIn(S, PxX(-0.3), RowY - 8, PxX(0.3), RowY + 8, kPlayIcon) > 40;
+        return CountIn(S, VideoPxX(-0.3), RowY - 8, VideoPxX(0.3), RowY + 8, kPlayIcon) > 40;
     }));
     std::optional<Image> Playing;
     for (int Attempt = 0; Attempt < 3 && !(Playing && FindPicture(*Playing)); ++Attempt) {
-        ClickAt(PxX(0.0), RowY);
-        MoveTo(PxX(0.0), PxY(0.5));
+        ClickAt(VideoPxX(0.0), RowY);
+        MoveTo(VideoPxX(0.0), VideoPxY(0.5));
         Playing = ShotUntil("desktop_video_playing", [](const Image& S) { return FindPicture(S).has_value(); }, 20s);
     }
     ASSERT_TRUE(Playing);
@@ -263,5 +282,113 @@ TEST_F(video_window, PlaysSeeksPausesAndSounds)
     EXPECT_GT(Tone, 0.06) << "the sink did not hear 440 Hz";
     EXPECT_GT(Tone, 5.0 * tarvik_test::ToneAmplitude(Audio, 0, 1000.0, Loudest, Block));
 
+    EXPECT_EQ(Run.Stop(SIGTERM), 0) << Run.Output();
+}
+
+// A file whose decoder does not open (a crafted AVI that turns into raw video with an invalid
+// pixel format): the desktop stays up, the window says the file cannot be played, and its
+// transport row answers a click on Play with nothing to play.
+TEST_F(video_window, FileThatCannotPlayLeavesTheWindowUpSayingSo)
+{
+    const std::string Crafted = Sandbox.Dir / "crafted.avi";
+    std::filesystem::copy_file(tarvik_test::SourcePath("fuzz/seeds/video_decode_fuzz/rawvideo_bad_pixel_format.avi"),
+                               Crafted);
+    SaveVideoSession();
+
+    tarvik_test::DesktopRun Run(tarvik_test::BuildPath("desktop"), Sandbox.Dir / "desktop.log",
+                                tarvik_test::WindowsArgs("Video", kScreenWidth, kScreenHeight, {"--video", Crafted}));
+    Window = tarvik_test::DesktopWindow(Run.WaitForFirstWindow(), Sandbox.Dir, true);
+    ASSERT_TRUE(Window.Ok()) << Run.Output();
+    ASSERT_TRUE(Run.WaitFor("Cannot play \"crafted.avi\": its video decoder does not open.", 20s)) << Run.Output();
+
+    const int RowY = VideoTransportRowY();
+    const int AreaTop = VideoPxY(kVideoContentTop) + 4;
+    const int AreaBottom = VideoPxY(kVideoContentTop + 0.742 * (kVideoContentBottom - kVideoContentTop)) - 4;
+    // The picture area: black, with the sentence and the hint (light text) in its middle.
+    const auto Light = [&](const Image& S) {
+        int Count = 0;
+        for (int Y = AreaTop; Y <= AreaBottom; ++Y)
+            for (int X = VideoPxX(-0.85); X <= VideoPxX(0.85); ++X) {
+                const unsigned char* Px = &S.Rgb[(size_t(Y) * size_t(S.Width) + size_t(X)) * 3];
+                Count += Px[0] > 170 && Px[1] > 170 && Px[2] > 170;
+            }
+        return Count;
+    };
+    const auto Said = [&](const Image& S) {
+        return CountIn(S, VideoPxX(-0.85), AreaTop, VideoPxX(0.85), AreaBottom, kBlack) > (AreaBottom - AreaTop) * 400 &&
+               Light(S) > 300;
+    };
+    const std::optional<Image> Shown = ShotUntil("desktop_video_cannot_play", Said);
+    ASSERT_TRUE(Shown && Said(*Shown)) << Run.Output();
+    EXPECT_GT(CountIn(*Shown, VideoPxX(-0.3), RowY - 8, VideoPxX(0.3), RowY + 8, kPlayIcon), 40) << "the transport row stands";
+
+    // Play with no video: nothing happens, and the desktop goes on drawing.
+    ClickAt(VideoPxX(0.0), RowY);
+    MoveTo(VideoPxX(0.3), VideoPxY(0.2));
+    const std::optional<Image> After = ShotUntil("desktop_video_cannot_play_after", Said, 20s);
+    ASSERT_TRUE(After && Said(*After));
+    EXPECT_EQ(Run.Stop(SIGTERM), 0) << Run.Output();
+}
+
+// A 30 fps clip with sound played for 3 s shows (nearly) every one of its frames at its time:
+// the video counts the distinct pictures it put on screen and logs them when paused. Paused,
+// the desktop then draws nothing and takes next to no processor time.
+TEST_F(video_window, PlaysEveryFrameAtItsTimeAndIsStillWhenPaused)
+{
+    const std::string Clip = Sandbox.Dir / "thirty.mkv";
+    ASSERT_EQ(RunShell("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=s=640x360:r=30:d=12 "
+                       "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=12 -ac 2 "
+                       "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 30 -c:a aac '" + Clip + "'"),
+              0);
+    SaveVideoSession();
+    const std::string Log = Sandbox.Dir / "desktop.log";
+    tarvik_test::DesktopRun Run(tarvik_test::BuildPath("desktop"), Log,
+                                tarvik_test::WindowsArgs("Video", kScreenWidth, kScreenHeight, {"--video", Clip}));
+    Window = tarvik_test::DesktopWindow(Run.WaitForFirstWindow(), Sandbox.Dir, true);
+    ASSERT_TRUE(Window.Ok()) << Run.Output();
+
+    const int RowY = VideoTransportRowY();
+    ASSERT_TRUE(ShotUntil("desktop_video_pacing_start", [&](const Image& S) {
+        return CountIn(S, VideoPxX(-0.3), RowY - 8, VideoPxX(0.3), RowY + 8, kPlayIcon) > 40;
+    }));
+    // Cache builds of the file run at start; playback is measured once they are done.
+    std::this_thread::sleep_for(2s);
+
+    // What the desktop drew meanwhile and the processor time it took, for the record.
+    unsigned long long DrawnBefore = 0, DrawnAfter = 0;
+    double MsBefore = 0.0, MsAfter = 0.0;
+    ASSERT_TRUE(tarvik_test::AskFrameCount(Run.Id(), Log, "tarvik_desktop", DrawnBefore, MsBefore));
+    const double CpuBefore = tarvik_test::ProcessCpuSeconds(Run.Id());
+    ClickAt(VideoPxX(0.0), RowY);
+    std::this_thread::sleep_for(3s);
+    ASSERT_EQ(RunShell("xdotool key space"), 0);
+    ASSERT_TRUE(Run.WaitFor("GLVideo: \"thirty.mkv\" showed ", 20s)) << Run.Output();
+    const double CpuAfter = tarvik_test::ProcessCpuSeconds(Run.Id());
+    ASSERT_TRUE(tarvik_test::AskFrameCount(Run.Id(), Log, "tarvik_desktop", DrawnAfter, MsAfter));
+    const std::string Out = Run.Output();
+    const std::size_t At = Out.find("GLVideo: \"thirty.mkv\" showed ");
+    unsigned long long Frames = 0;
+    double Seconds = 0.0;
+    ASSERT_EQ(std::sscanf(Out.c_str() + At, "GLVideo: \"thirty.mkv\" showed %llu frames in %lf s", &Frames, &Seconds), 2)
+        << Out.substr(At, 120);
+    RecordProperty("presented_frames", std::to_string(Frames));
+    RecordProperty("played_seconds", std::to_string(Seconds));
+    ASSERT_GE(Seconds, 2.9) << "paused before 3 s of playback";
+    EXPECT_GE(double(Frames), 0.9 * 30.0 * Seconds - 3.0)
+        << Frames << " distinct frames in " << Seconds << " s of a 30 fps clip";
+    EXPECT_LE(double(Frames), 30.0 * Seconds + 2.0) << "no frame shown twice as new";
+
+    // Paused, nothing moves: no frame is drawn while the desktop is left alone.
+    const tarvik_test::IdleFigures Idle = Run.MeasureIdle(1s, 3s);
+    ASSERT_TRUE(Idle.Error.empty()) << Idle.Error;
+    RecordProperty("paused_frames", std::to_string(Idle.Frames));
+    RecordProperty("paused_cpu_per_core", std::to_string(Idle.CpuPerCore()));
+    EXPECT_LE(Idle.Frames, 1u) << "frames drawn while paused";
+    const double WallSec = (MsAfter - MsBefore) / 1000.0;
+    std::printf("playback: %llu frames in %.2f s (%.1f a second); the desktop drew %llu frames and took %.2f of a "
+                "core over %.2f s; paused: %llu frames and %.3f of a core over %.1f s\n",
+                Frames, Seconds, Frames / Seconds, DrawnAfter - DrawnBefore,
+                WallSec > 0.0 ? (CpuAfter - CpuBefore) / WallSec : 0.0, WallSec, Idle.Frames, Idle.CpuPerCore(),
+                Idle.WallSeconds);
     EXPECT_EQ(Run.Stop(SIGTERM), 0) << Run.Output();
 }

@@ -81,12 +81,15 @@ TEST_F(cache, RoundTrips)
     EXPECT_TRUE(gc::IsEmpty(Again.AudioEnvelopeBuckets[1]));
     EXPECT_TRUE(Again.HasAudioEnvelope());
     EXPECT_EQ(Again.GetAudioEnvelopePreloadProgress(), 1.0);
+    const std::uint64_t Empty = Again.TimelineThumbnailRevision;
     ASSERT_TRUE(GLVideoLoadTimelineThumbnailCache(&Again));
     ASSERT_EQ(Again.TimelineThumbnails.size(), 2u);
     EXPECT_EQ(Again.TimelineThumbnails[0].TimeSec, 2.5);
     EXPECT_EQ(Again.TimelineThumbnails[0].Width, 2);
     EXPECT_EQ(Again.TimelineThumbnails[0].PixelsBGRA, (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}));
-    EXPECT_EQ(Again.TimelineThumbnailRevision, 1u);
+    // A revision no other set had, this video's or another's.
+    EXPECT_GT(Again.TimelineThumbnailRevision, Empty);
+    EXPECT_NE(Again.TimelineThumbnailRevision, Video.TimelineThumbnailRevision);
     EXPECT_EQ(Again.GetTimelineThumbnailPreloadProgress(), 1.0);
 
     // The envelope file's layout: 49 + P header bytes, then 8 per bucket.

@@ -79,6 +79,9 @@ TEST_F(jobs_panel_rows, AVideoWindowsCacheBuildsAndItsSourceRecording)
         Refresh();
         EXPECT_EQ(JobsPanelGlRowsOf(Panel, "Waveform Cache"), std::vector<Row>{Caches[0]});
         EXPECT_EQ(JobsPanelGlRowsOf(Panel, "Thumbnail Cache"), std::vector<Row>{Caches[1]});
+        // The blocker and the two cache jobs, each once: a cache's row and its queued job's
+        // row are one job.
+        EXPECT_EQ(Panel.GetStatusText(), "3 active jobs.");
     }
 
     Release = true;

@@ -22,6 +22,7 @@
 #include "temp_dir.h"
 #include "video/frame_recorder.h"
 #include "video/gljobspanel.h"
+#include "video/jobs_window.h"
 #include "widgets/gllabel.h"
 #include "widgets/glscrollbarh.h"
 #include "widgets/glscrollbarv.h"
@@ -363,6 +364,11 @@ TEST_F(jobs_panel_rows, AClipExportHeldByTheEncoderShowsItsMessage)
     EXPECT_EQ(Rows[1].Source.rfind("Worker ", 0), 0u);
     EXPECT_EQ(Rows[1].Job, "clip export");
     EXPECT_EQ(Rows[2], (Row{"Clip List", "Export", "Running", "--", "Exporting Take to clip_00000_Take.mkv..."}));
+    EXPECT_EQ(Panel.GetStatusText(), "1 active job.") << "the export's row and its worker's row are one job";
+    // The Jobs window says the same in its status bar.
+    auto* JobsWin = App.EmplaceWindow<JobsWindow>(8, 8);
+    JobsWin->BackgroundTick();
+    EXPECT_EQ(JobsWin->sStatusBarText, "1 active job.");
     OpenGate();
     ASSERT_TRUE(FinishJobs(1));
     Clips->MouseProcessing();

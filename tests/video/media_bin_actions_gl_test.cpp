@@ -258,6 +258,48 @@ TEST_F(media_bin_actions, LoadOpensTheFileInTheMainVideoWindow)
     EXPECT_EQ(Access::Current(*Bin)->sText, "Current Source: third.mp4");
 }
 
+// A load with the video window closed opens it through the owner's hook; open or just
+// opened, the window comes in front of the bin with the keyboard focus and the file loaded.
+TEST_F(media_bin_actions, LoadBringsTheVideoWindowInFrontOpeningItWhenClosed)
+{
+    int Opened = 0;
+    Bin->OpenVideoWindow = [&] {
+        ++Opened;
+        OpenVideoWindow()->bVisible = true;
+    };
+    Add(File("clip.mp4"));
+    Add(File("other.mp4"));
+    Select(0);
+    Host.App.ActivateWindow(Host.Window->WindowID, true, true, false);
+    Access::Load(*Bin);
+    EXPECT_EQ(Opened, 1);
+    auto* Video = Host.App.GetWindowAs<GLVideoWindow>(GLVideoWindow::kMainWindowId);
+    ASSERT_NE(Video, nullptr);
+    ASSERT_NE(Video->pGLVideo, nullptr);
+    EXPECT_EQ(Video->LoadedFilePath(), File("clip.mp4"));
+    EXPECT_EQ(LastStatus(), "Loaded clip.mp4 into the main video window.");
+    EXPECT_EQ(Host.App.GetWindowIdsFrontToBack().front(), GLVideoWindow::kMainWindowId);
+    EXPECT_EQ(Host.App.GetFocusedWindow(), Video);
+
+    // The bin comes back over it; a double click on a row brings the open window in front
+    // again, opening none.
+    Host.App.ActivateWindow(Host.Window->WindowID, true, true, false);
+    ASSERT_EQ(Host.App.GetWindowIdsFrontToBack().front(), Host.Window->WindowID);
+    Select(1);
+    Access::Table(*Bin)->SignalRowActivated.emit(1);
+    EXPECT_EQ(Opened, 1);
+    EXPECT_EQ(Video->LoadedFilePath(), File("other.mp4"));
+    EXPECT_EQ(Host.App.GetWindowIdsFrontToBack().front(), GLVideoWindow::kMainWindowId);
+    EXPECT_EQ(Host.App.GetFocusedWindow(), Video);
+
+    // A hook that opens nothing: the bin says so.
+    EXPECT_TRUE(Host.App.DestroyWindow(GLVideoWindow::kMainWindowId));
+    Bin->OpenVideoWindow = [&] { ++Opened; };
+    Access::Load(*Bin);
+    EXPECT_EQ(Opened, 2);
+    EXPECT_EQ(LastStatus(), "Main video window is not available.");
+}
+
 TEST_F(media_bin_actions, AddCurrentTakesTheVideoWindowsFile)
 {
     EXPECT_FALSE(Bin->AddCurrentSourceAsset());

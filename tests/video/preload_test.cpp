@@ -173,14 +173,16 @@ TEST_F(preload, ThumbnailsOfARealFile)
     Video.pFilename = Path;
     Video.bAuxiliaryPreloadsEnabled = false;
     ASSERT_TRUE(Video.Init());
-    // Inline without a job system.
+    // Inline without a job system. Each set has a revision of its own (unique across videos).
+    const std::uint64_t Empty = Video.TimelineThumbnailRevision;
     Video.StartTimelineThumbnailPreload();
     EXPECT_FALSE(Video.IsTimelineThumbnailPreloading());
     EXPECT_EQ(Video.GetTimelineThumbnailPreloadProgress(), 1.0);
     std::vector<GLVideo::TimelineThumbnail> List;
     std::uint64_t Revision = 0;
     ASSERT_TRUE(Video.CopyTimelineThumbnails(List, Revision));
-    EXPECT_EQ(Revision, 1u);
+    EXPECT_NE(Revision, Empty);
+    const std::uint64_t First = Revision;
     ASSERT_EQ(List.size(), 14u);
     for (std::size_t Index = 0; Index < List.size(); ++Index) {
         EXPECT_NEAR(List[Index].TimeSec, 2.5 + 5.0 * Index, 0.051) << Index;
@@ -193,7 +195,8 @@ TEST_F(preload, ThumbnailsOfARealFile)
     Video.StartTimelineThumbnailPreload();
     ASSERT_TRUE(Video.CopyTimelineThumbnails(List, Revision));
     EXPECT_EQ(List.size(), 48u);
-    EXPECT_EQ(Revision, 2u);
+    EXPECT_NE(Revision, First);
+    EXPECT_NE(Revision, Empty);
     Video.Destroy();
 }
 

@@ -117,7 +117,12 @@ TEST_F(window, PictureTakesWhatTheWidgetsLeave)
     Win->GetChildContentRect(CX1, CY1, CX2, CY2);
 
     Draw(*Win, "video_window");
-    EXPECT_NEAR(Win->pGLVideo->Y2, CY1 + (CY2 - CY1) * 0.742, 1e-9) << "down to the transport row";
+    // A small window gives its time control the height its tags need: the row moves up.
+    const double RowTop = ControlsOf(*Win)->SY1;
+    EXPECT_LE(RowTop, 0.742);
+    EXPECT_NEAR(Win->pGLVideo->Y2, CY1 + (CY2 - CY1) * RowTop, 1e-9) << "down to the transport row";
+    const GLTimeControl& Time = *TimeOf(*Win);
+    EXPECT_GE((Time.LY1 - Time.LY2) * 0.5 * kH + 0.5, Time.MinimumHeightPx()) << "room for the In/Out tags";
     EXPECT_DOUBLE_EQ(Win->pGLVideo->X1, CX1);
     EXPECT_DOUBLE_EQ(Win->pGLVideo->X2, CX2);
 
@@ -559,3 +564,105 @@ TEST_F(window, WindowWithoutAFileSaysHowToOpenOneAndGetsItsWidgetsOnLoad)
     EXPECT_TRUE(Later->pGLVideo->bPaused);
 }
 
+
+// A file whose decoder does not open (raw video with an invalid pixel format): the window
+// stays, says which file cannot be played and why above the hint, and loads another later.
+TEST_F(window, FileThatCannotPlaySaysSoAndTheWindowStays)
+{
+    const std::string Crafted = *Files / "crafted.avi";
+    std::filesystem::copy_file(tarvik_test::SourcePath("fuzz/seeds/video_decode_fuzz/rawvideo_bad_pixel_format.avi"),
+                               Crafted, std::filesystem::copy_options::overwrite_existing);
+    Log::Get().Clear();
+    GLVideoWindow* Win = Open(Crafted);
+    EXPECT_EQ(Win->pGLVideo, nullptr);
+    const std::string Said = "Cannot play \"crafted.avi\": its video decoder does not open.";
+    EXPECT_EQ(Win->LoadFailure(), Said);
+    EXPECT_TRUE(LogHas(Said));
+    ASSERT_NE(Win->pEmptyHintLabel, nullptr);
+    EXPECT_EQ(Win->pEmptyHintLabel->sText.rfind(Said + "\n", 0), 0u) << Win->pEmptyHintLabel->sText;
+    // Light text: the sentence adds to what a window with only the hint shows.
+    const auto Lit = [](const Shot& S) {
+        int Count = 0;
+        for (const RGBA8& Px : S.Pixels)
+            Count += Px.R > 200 && Px.G > 200 && Px.B > 200;
+        return Count;
+    };
+    const int WithSentence = Lit(Draw(*Win, "video_window_cannot_play"));
+    EXPECT_TRUE(Host.App.DestroyWindow(GLVideoWindow::kMainWindowId));
+    const int HintOnly = Lit(Draw(*Open(""), "video_window_no_path"));
+    EXPECT_GT(WithSentence, HintOnly + 100) << "the sentence shows";
+    EXPECT_TRUE(Host.App.DestroyWindow(GLVideoWindow::kMainWindowId));
+    Win = Open(Crafted);
+    ASSERT_EQ(Win->LoadFailure(), Said);
+
+    // Loading it again through the window (the Media Bin's way) fails the same way.
+    EXPECT_FALSE(Win->LoadVideoFile(Crafted, true));
+    EXPECT_EQ(Win->pGLVideo, nullptr);
+    EXPECT_EQ(Win->LoadFailure(), Said);
+
+    // A good file then plays, and the failure is gone.
+    ASSERT_TRUE(Win->LoadVideoFile(Ten(), false));
+    EXPECT_TRUE(Win->LoadFailure().empty());
+    EXPECT_EQ(Win->pEmptyHintLabel->sText.find("Cannot play"), std::string::npos);
+    // With a video showing, a file that cannot play leaves it playing.
+    EXPECT_FALSE(Win->LoadVideoFile(Crafted, false));
+    EXPECT_EQ(Win->LoadedFilePath(), Ten());
+    EXPECT_TRUE(Host.App.DestroyWindow(GLVideoWindow::kMainWindowId));
+}
+
+// Two files in turn, a 720p red one and a 4:3 blue one: from the moment the second is loaded
+// the strip shows none of the first file's frames (none at all while the second's are built
+// behind a busy worker), then the second file's own.
+TEST_F(window, StripShowsTheThumbnailsOfTheFileLoaded)
+{
+    ASSERT_TRUE(video_test::MakeSolid(*Files / "red720.mp4", "red", "1280x720", "1", 3.0));
+    ASSERT_TRUE(video_test::MakeSolid(*Files / "blue43.mp4", "blue", "640x480", "1", 3.0));
+    JobSystem Jobs(1);
+    ASSERT_TRUE(Jobs.Start());
+    Host.Scope.Root.pJobSystem = &Jobs;
+
+    // Pixels across the strip's middle row that are mostly red or mostly blue.
+    struct Tally
+    {
+        int Red = 0, Blue = 0;
+    };
+    const auto StripColours = [](const Shot& S, const GLThumbnailStrip& Strip) {
+        Tally Out;
+        const double Y = 0.5 * (Strip.LY1 + Strip.LY2);
+        for (int I = 1; I < 100; ++I) {
+            const RGBA8 Px = S.At(Strip.LX1 + (Strip.LX2 - Strip.LX1) * I / 100.0, Y);
+            Out.Red += Px.R > 180 && Px.G < 60 && Px.B < 60;
+            Out.Blue += Px.B > 180 && Px.R < 60 && Px.G < 60;
+        }
+        return Out;
+    };
+
+    GLVideoWindow* Win = Open(*Files / "red720.mp4");
+    ASSERT_NE(Win->pGLVideo, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return !Win->pGLVideo->IsTimelineThumbnailPreloading(); }));
+    ASSERT_TRUE(Win->pGLVideo->HasTimelineThumbnails());
+    const Tally First = StripColours(Draw(*Win, "video_window_strip_first"), *StripOf(*Win));
+    EXPECT_GT(First.Red, 50) << "the first file's frames";
+    EXPECT_EQ(First.Blue, 0);
+
+    // The only worker is busy: the second file's thumbnails wait in the queue.
+    std::atomic<bool> Release{false};
+    ASSERT_TRUE(Jobs.Enqueue([&] { WaitUntil([&] { return Release.load(); }); }, "blocker"));
+    ASSERT_TRUE(WaitUntil([&] { return !Jobs.GetSnapshot().ActiveJobs.empty(); }));
+    ASSERT_TRUE(Win->LoadVideoFile(*Files / "blue43.mp4", false));
+    ASSERT_TRUE(Win->pGLVideo->IsTimelineThumbnailPreloading());
+    const Tally Waiting = StripColours(Draw(*Win, "video_window_strip_waiting"), *StripOf(*Win));
+    EXPECT_EQ(Waiting.Red, 0) << "none of the first file's frames";
+
+    Release = true;
+    ASSERT_TRUE(WaitUntil([&] { return !Win->pGLVideo->IsTimelineThumbnailPreloading(); }));
+    ASSERT_TRUE(Win->pGLVideo->HasTimelineThumbnails());
+    const Tally Second = StripColours(Draw(*Win, "video_window_strip_second"), *StripOf(*Win));
+    EXPECT_GT(Second.Blue, 50) << "the second file's frames";
+    EXPECT_EQ(Second.Red, 0);
+
+    Host.App.DestroyAllWindows();
+    Jobs.Stop();
+    Jobs.RunMainThreadCallbacks();
+    Host.Scope.Root.pJobSystem = nullptr;
+}

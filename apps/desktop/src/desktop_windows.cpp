@@ -98,7 +98,13 @@ void RegisterDesktopWindows(WindowRegistry& Registry, std::function<void(std::ui
         },
         GLVideoWindow::kMainWindowId);
     Registry.Register<ClipListWindow>(ClipListWindow::kRegistryName);
-    Registry.Register<MediaBinWindow>(MediaBinWindow::kRegistryName);
+    // A load into a closed video window opens it through the session.
+    Registry.Register(MediaBinWindow::kRegistryName, [Hosts](Tarvik& App, std::uint64_t WindowId) -> GLWindow* {
+        auto* Bin = App.EmplaceWindow<MediaBinWindow>(WindowId, WindowId);
+        if (Bin)
+            Bin->OpenRegisteredWindow = Hosts.OpenWindow;
+        return Bin;
+    });
     Registry.Register<WaveEditorWindow>(WaveEditorWindow::kRegistryName);
     Registry.Register<ScreenRecorderWindow>(ScreenRecorderWindow::kRegistryName);
     Registry.Register<JobsWindow>(JobsWindow::kRegistryName);

@@ -8,6 +8,7 @@
 #include <vector>
 
 class DesktopMediaService;
+class GLWindow;
 class DesktopSession;
 class WindowRegistry;
 
@@ -18,6 +19,9 @@ struct DesktopWindowHosts
     DesktopMediaService* DeckMedia = nullptr;
     // The deck's "Edit" of an audio file: path, waveform peaks, duration in seconds.
     std::function<void(const std::string&, const std::vector<float>&, double)> EditAudioFile;
+    // Opens a registered window by name, or raises and focuses it when open (the session's
+    // Open); the Media Bin opens the video window with it.
+    std::function<GLWindow*(const std::string&)> OpenWindow;
 };
 
 // CloseWindow destroys the window of an id (the terminal asks for it once its shell ends).

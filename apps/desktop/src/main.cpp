@@ -363,6 +363,9 @@ int main(int argc, char** argv)
         if (OpenSession)
             OpenAudioFileInWaveEditor(*OpenSession, Path, Peaks, Duration);
     };
+    Hosts.OpenWindow = [&OpenSession](const std::string& Name) -> GLWindow* {
+        return OpenSession ? OpenSession->Open(Name) : nullptr;
+    };
     RegisterDesktopWindows(Registry, [&Desktop](std::uint64_t Id) { Desktop.DestroyWindow(Id); }, Hosts);
     DesktopSession Session(Desktop, Registry);
     OpenSession = &Session;

@@ -49,8 +49,6 @@ struct NotYetLegible
     const char* Rule;
 };
 const std::vector<NotYetLegible> kNotYetLegible = {
-    {"Clip List", "twenty-clips", 0, "list name"},
-    {"Clip List", "twenty-clips-maximized", 0, "list name"},
     {"DIDuro", "stale-report", 0, "list name"},
     {"Debug Console", "long", 0, "caption"},
     {"Debug Console", "long-wrapped", 0, "caption"},
@@ -65,15 +63,7 @@ const std::vector<NotYetLegible> kNotYetLegible = {
     {"Flight Sim", "opened", 0, "wrap"},
     {"Flight Sim", "orbit", 0, "number, wrap"},
     {"Flight Sim", "patrol", 0, "number, wrap"},
-    {"Jobs", "five-done", 0, "list name"},
-    {"Jobs", "five-running", 0, "list name"},
-    {"Jobs", "five-running-maximized", 0, "list name"},
-    {"Jobs", "opened", 0, "list name"},
     {"Keybinds", "long", 0, "list name"},
-    {"Media Bin", "thirty-files", 0, "list name"},
-    {"Media Bin", "thirty-files-maximized", 0, "list name"},
-    {"Screen Recorder", "maximized", 0, "wrap"},
-    {"Screen Recorder", "opened", 0, "wrap"},
     {"Unit Browser", "many-units", 0, "caption, list name"},
     {"Unit Browser", "maximized", 0, "caption"},
     {"Unit Browser", "opened", 0, "caption"},

@@ -1,6 +1,7 @@
 // GLTable drawn through the shell's GL renderer: a cell's text stays inside its cell and
 // inside a smaller clip that the caller pushed; an elided text scrolled sideways shows whole
-// characters inside the table, "..." where it goes on out of sight.
+// characters inside the table, "..." where it goes on out of sight; a cell elided in the middle
+// keeps both its ends.
 #include <GL/gl.h>
 
 #include <gtest/gtest.h>
@@ -158,6 +159,57 @@ TEST_F(draw, ElidedTextScrolledSidewaysEndsInMarksInsideTheTable)
             EXPECT_GE(Run->Left, std::max(Run->ClipLeft, 0.0f) - 0.5f) << Run->Text;
             EXPECT_LE(Run->Right, std::min(Run->ClipRight, float(kW)) + 0.5f) << Run->Text;
         }
+    }
+}
+
+// With bElideCellTextMiddle a body cell too wide for its column keeps its start and its end
+// ("Harbo...st pier.mp4") inside the column; the header still ends in its mark, and a column
+// scrolled out on the left starts with one as before.
+TEST_F(draw, MiddleElisionKeepsBothEndsOfACell)
+{
+    std::vector<std::string> Runs;
+    TTF::SetDrawObserver(
+        [](void* User, const TTF::DrawnRun& Run) {
+            static_cast<std::vector<std::string>*>(User)->push_back(Run.Text ? Run.Text : "");
+        },
+        &Runs);
+    struct StopWatching
+    {
+        ~StopWatching() { TTF::SetDrawObserver(nullptr, nullptr); }
+    } Stop;
+    const std::string Name = "Harbour at dawn " + std::string(60, 'W') + " east pier.mp4";
+    Table.bElideCellText = true;
+    Table.bElideCellTextMiddle = true;
+    Table.SetColumns({"Name " + std::string(60, 'H'), "Other"});
+    Table.SetRows({{Name, std::string(60, 'V')}});
+    Table.SetColumnFractions({1.0, 1.0});
+    struct Case
+    {
+        double ScrollXPx;
+        bool bWholeStart;
+    };
+    for (const Case& C : {Case{0, true}, Case{60, false}}) {
+        SCOPED_TRACE(C.ScrollXPx);
+        Runs.clear();
+        Table.ScrollXPx = C.ScrollXPx;
+        Frame(nullptr);
+        const auto Cell = std::find_if(Runs.begin(), Runs.end(), [](const std::string& R) {
+            return R.find_first_of("WHarbp") != std::string::npos && R.find("HHH") == std::string::npos &&
+                   R.find("Name") == std::string::npos && R != "Other";
+        });
+        ASSERT_NE(Cell, Runs.end()) << testing::PrintToString(Runs);
+        EXPECT_LT(Cell->size(), Name.size()) << *Cell;
+        if (C.bWholeStart) {
+            EXPECT_EQ(Cell->rfind("Harb", 0), 0u) << *Cell;
+            EXPECT_NE(Cell->find("..."), std::string::npos) << *Cell;
+            EXPECT_EQ(Cell->compare(Cell->size() - 8, 8, "pier.mp4"), 0) << *Cell;
+        } else {
+            EXPECT_EQ(Cell->rfind("...", 0), 0u) << *Cell;
+        }
+        const auto Header = std::find_if(Runs.begin(), Runs.end(),
+                                         [](const std::string& R) { return R.find("HHH") != std::string::npos; });
+        ASSERT_NE(Header, Runs.end());
+        EXPECT_EQ(Header->compare(Header->size() - 3, 3, "..."), 0) << *Header;
     }
 }
 

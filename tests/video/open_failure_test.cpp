@@ -1,0 +1,86 @@
+// Files the player cannot open: Init fails with a reason, leaves no decoder behind that FFmpeg
+// never opened, and every teardown (Destroy, twice, then the destructor) copes. The crafted
+// AVI is a stream that turns into raw video with an invalid pixel format, whose decoder is
+// allocated but refuses to open.
+#include <filesystem>
+#include <string>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <gtest/gtest.h>
+
+#include "build_paths.h"
+#include "temp_dir.h"
+#include "video/glvideo.h"
+#include "video_files.h"
+
+namespace {
+
+struct UnopenableCase
+{
+    const char* Label;
+    // Made in Dir; returns the path.
+    std::string (*Make)(const tarvik_test::TempDir& Dir);
+    const char* Reason;
+};
+
+const UnopenableCase kUnopenable[] = {
+    {"crafted raw video with an invalid pixel format",
+     [](const tarvik_test::TempDir& Dir) {
+         const std::string Path = Dir / "crafted.avi";
+         std::filesystem::copy_file(tarvik_test::SourcePath("fuzz/seeds/video_decode_fuzz/rawvideo_bad_pixel_format.avi"),
+                                    Path);
+         return Path;
+     },
+     "its video decoder does not open"},
+    {"missing file", [](const tarvik_test::TempDir& Dir) { return std::string(Dir / "missing.mp4"); },
+     "the file does not open"},
+    {"sound without pictures",
+     [](const tarvik_test::TempDir& Dir) {
+         const std::string Path = Dir / "tone.flac";
+         EXPECT_TRUE(video_test::RunFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=8000:duration=0.5",
+                                            "-c:a", "flac", Path}));
+         return Path;
+     },
+     "it holds no video stream"},
+};
+
+} // namespace
+
+TEST(open_failure, InitFailsWithAReasonAndEveryTeardownCopes)
+{
+    video_test::NoPipeWire Silent;
+    tarvik_test::TempDir Dir("tarvik-video-open-failure");
+    for (const UnopenableCase& Case : kUnopenable) {
+        SCOPED_TRACE(Case.Label);
+        const std::string Path = Case.Make(Dir);
+        {
+            GLVideo Video;
+            Video.bAuxiliaryPreloadsEnabled = false;
+            Video.pFilename = Path;
+            EXPECT_FALSE(Video.Init());
+            EXPECT_EQ(Video.OpenError, Case.Reason);
+            EXPECT_EQ(Video.codecContext, nullptr) << "a decoder that did not open is not kept";
+            EXPECT_EQ(Video.audioCodecContext, nullptr);
+            // As the windows and the pane do after a failed Init, then once more, then the
+            // destructor's own teardown.
+            Video.Destroy();
+            Video.Destroy();
+            EXPECT_EQ(Video.formatContext, nullptr);
+        }
+        {
+            // Init's decoder part over a format context opened by the caller, as the fuzz
+            // target drives it.
+            GLVideo Video;
+            Video.pFilename = Path;
+            if (avformat_open_input(&Video.formatContext, Path.c_str(), nullptr, nullptr) >= 0) {
+                EXPECT_FALSE(Video.OpenDecoders());
+                EXPECT_EQ(Video.OpenError, Case.Reason);
+            }
+            Video.Stop();
+            Video.Destroy();
+        }
+    }
+}
