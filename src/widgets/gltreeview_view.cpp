@@ -137,7 +137,8 @@ void GLTreeView::Render(double RX1, double RY1, double RX2, double RY2, double D
         StencilClip Clip(X1, YTop, X2, YBottom);
         const int Size = ResolvedFontPx(Rh);
         const double Gap = (Finite(ExpanderWidthPx, 0.0) + Finite(ExpanderGapPx, 0.0)) * SX;
-        // Labels end before the padding and the border: a longer one is cut to "...".
+        // Labels end before the padding and the border: a longer one loses its middle, so
+        // names that share a start (or an end) still read apart.
         const double Bw = bHasBorder && std::isfinite(BorderWidth) ? std::clamp(BorderWidth, 0.0, 1e4) : 0.0;
         const double TextRight = X2 - std::max(Finite(RowPaddingPx, 0.0), Bw) * SX;
         const double CellW = std::max(1, Font->GetCellWidth(Size)) * SX;
@@ -151,7 +152,7 @@ void GLTreeView::Render(double RX1, double RY1, double RX2, double RY2, double D
             const double RowTop = YTop - (i - ScrollIndex) * Rh;
             const double X = BaseX + Rows[size_t(i)].Depth * Indent + Gap;
             const std::string Label =
-                GLUtf8::TruncateToWidth(N->Text, int(std::floor(std::max(TextRight - X, 0.0) / CellW)), true);
+                GLUtf8::ElideMiddle(N->Text, int(std::floor(std::max(TextRight - X, 0.0) / CellW)));
             if (!Label.empty())
                 Font->Text3DL(Label.c_str(), float(X), float(RowTop - 0.5 * Rh), 0.02f, Size,
                               WithAlpha(Base, Base.Alpha * A));

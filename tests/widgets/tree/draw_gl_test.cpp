@@ -1,6 +1,6 @@
 // GLTreeView drawing: on the recording renderer (rows, guides, expanders and labels with
 // their colours, a disabled node dimmed, one group per primitive, nothing when beginFrame
-// refuses) and through the shell's GL renderer (labels cut to "..." inside the widget, GL
+// refuses) and through the shell's GL renderer (labels cut in their middle inside the widget, GL
 // state as before the frame).
 #include <GL/gl.h>
 
@@ -200,7 +200,7 @@ TEST_F(draw_pixels, LabelsStayInsideTheWidgetAndGLStateIsKept)
         EXPECT_GE(Y, 40);
         EXPECT_LT(Y, 100);
     }
-    // The long label runs across the widget and is cut to "..." before the right padding
+    // The long label runs across the widget and loses its middle before the right padding
     // (6 px): no glyph is left cut by the clip.
     EXPECT_TRUE(std::any_of(Lit.begin(), Lit.end(), [](const auto& P) { return P.first >= 100; }));
     EXPECT_TRUE(std::all_of(Lit.begin(), Lit.end(), [](const auto& P) { return P.first < 114; }));
