@@ -1,11 +1,17 @@
 // The pointer and the window stack as a person meets them, each on a private Xvfb through
 // xdotool: the Viewport's "Open…" brings its file dialog up in front and focused; the
 // Streaming Lab's Connect/Host list is picked by mouse, over the Peer field below it; Play in
-// the Video Tiling window starts playback when clicked the moment the pointer arrives. Where
+// the Video Tiling window starts playback when clicked the moment the pointer arrives; a burst
+// of wheel notches 50 ms apart scrolls the Commander's list and the Terminal's scroll-back as
+// far as the same notches spaced out (700 ms apart, a wake of the idle desktop between each
+// two). Where
 // things lie is read from the same windows laid out in process on a screen of the same size.
 // Pictures are kept as build/test-artifacts/pointer-*.png.
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -13,6 +19,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "build_paths.h"
 #include "desktop_run.h"
@@ -101,13 +108,16 @@ class pointer : public testing::Test
 protected:
     void SetUp() override { ASSERT_TRUE(Sandbox.Display.Ok()) << Sandbox.Display.ErrorText(); }
 
-    // The window saved at the test's place in the session of --windows Name.
+    // The window saved at the test's place (with its own State) in the session of --windows
+    // Name.
     std::vector<std::string> Start(const std::string& Name, const std::string& Key,
-                                   const std::vector<std::string>& Extra = {})
+                                   const std::vector<std::string>& Extra = {}, const nlohmann::json& State = {})
     {
         SavedWindow Entry;
         Entry.Name = Name;
         Entry.X1 = kX1, Entry.Y1 = kY1, Entry.X2 = kX2, Entry.Y2 = kY2;
+        if (State.is_object())
+            *Entry.Extra = State;
         EXPECT_TRUE(SaveWindowStateFile(Sandbox.Dir / ("runtime/state/window-state-session-" + Key + ".json"), {Entry}));
         return tarvik_test::WindowsArgs(Name, kScreenW, kScreenH, Extra);
     }
@@ -278,6 +288,93 @@ TEST_F(pointer, PlayClickedTheMomentThePointerArrivesPlays)
     const Image Later = Window.Shot("pointer-tiling-playing-later");
     EXPECT_GT(tarvik_test::ChangedPixels(First, Later, Picture), 200) << "Play did not start playback; log:\n"
                                                                        << Run.Output();
+    EXPECT_EQ(Run.Stop(), 0) << Run.Output();
+}
+
+namespace {
+
+// Ten notches of the wheel (button 4 up, 5 down) DelayMs apart, at the pointer.
+bool Notches(const tarvik_test::DesktopWindow& Window, int Button, int DelayMs)
+{
+    const bool bSent = Window.Xdotool("click --repeat 10 --delay " + std::to_string(DelayMs) + " " +
+                                      std::to_string(Button));
+    // Let the last notch be drawn.
+    std::this_thread::sleep_for(700ms);
+    return bSent;
+}
+
+// Over Box: ten notches 700 ms apart from Start, then bursts of ten 50 ms apart back and on
+// again. Each burst must land where the spaced notches did; the spaced ones must move the view.
+void ExpectBurstsScrollAsFarAsSpacedNotches(const tarvik_test::DesktopWindow& Window, const PixelBox& Box,
+                                            int Away, int Back, const std::string& Name)
+{
+    ASSERT_TRUE(Window.MoveTo(Box.CentreX(), Box.CentreY()));
+    std::this_thread::sleep_for(500ms);
+    const Image Start = Window.Shot("pointer-" + Name + "-start");
+    ASSERT_TRUE(Notches(Window, Away, 700));
+    const Image Spaced = Window.Shot("pointer-" + Name + "-spaced");
+    ASSERT_GT(tarvik_test::ChangedPixels(Start, Spaced, Box), 500) << "ten notches did not scroll " << Name;
+
+    ASSERT_TRUE(Notches(Window, Back, 50));
+    const Image BackAgain = Window.Shot("pointer-" + Name + "-burst-back");
+    EXPECT_EQ(tarvik_test::ChangedPixels(Start, BackAgain, Box), 0)
+        << "ten quick notches did not bring " << Name << " back as far as ten spaced ones took it";
+    ASSERT_TRUE(Notches(Window, Away, 50));
+    const Image Burst = Window.Shot("pointer-" + Name + "-burst");
+    EXPECT_EQ(tarvik_test::ChangedPixels(Spaced, Burst, Box), 0)
+        << "ten quick notches did not scroll " << Name << " as far as ten spaced ones";
+}
+
+} // namespace
+
+TEST_F(pointer, AQuickBurstOfWheelNotchesScrollsTheCommanderListNotchByNotch)
+{
+    // More rows than the pane shows by far.
+    const std::filesystem::path Home = Sandbox.Dir / "home";
+    std::filesystem::create_directories(Home);
+    for (int Index = 0; Index < 300; ++Index) {
+        char Name[32];
+        std::snprintf(Name, sizeof Name, "file-%03d.txt", Index);
+        std::ofstream(Home / Name) << Index;
+    }
+    tarvik_test::DesktopRun Run(tarvik_test::BuildPath("desktop"), Sandbox.Dir / "commander.log",
+                                Start("Commander", "commander", {},
+                                      {{"commander_panel",
+                                        {{"left_directory", Home.string()}, {"right_directory", Home.string()}}}}));
+    const tarvik_test::DesktopWindow Window(Run.WaitForFirstWindow(), Sandbox.Dir, true);
+    ASSERT_TRUE(Window.Ok()) << Run.Output();
+    const PixelBox Frame = Pixels(kX1, kY1, kX2, kY2);
+    // The left pane's rows: the left half of the window, clear of its header and foot.
+    const int High = Frame.Bottom - Frame.Top;
+    const PixelBox List{Frame.Left + 20, Frame.Top + High / 4, Frame.CentreX() - 20, Frame.Bottom - High / 4};
+    ASSERT_TRUE(Window.ShotUntil("pointer-commander", [&](const Image& S) {
+        return tarvik_test::DistinctColours(S) > 20;
+    }));
+    std::this_thread::sleep_for(1s);
+    ExpectBurstsScrollAsFarAsSpacedNotches(Window, List, 5, 4, "commander");
+    EXPECT_EQ(Run.Stop(), 0) << Run.Output();
+}
+
+TEST_F(pointer, AQuickBurstOfWheelNotchesScrollsTheTerminalBackNotchByNotch)
+{
+    tarvik_test::DesktopRun Run(tarvik_test::BuildPath("desktop"), Sandbox.Dir / "terminal.log",
+                                Start("Terminal", "terminal"));
+    const tarvik_test::DesktopWindow Window(Run.WaitForFirstWindow(), Sandbox.Dir, true);
+    ASSERT_TRUE(Window.Ok()) << Run.Output();
+    // Three hundred numbered lines, then a marker once the shell has written them.
+    const std::string Marker = Sandbox.Dir / "printed";
+    ASSERT_TRUE(Window.Type("seq 1 300; touch '" + Marker + "'"));
+    ASSERT_TRUE(Window.Key("Return"));
+    const auto Until = std::chrono::steady_clock::now() + 60s;
+    while (!std::filesystem::exists(Marker) && std::chrono::steady_clock::now() < Until)
+        std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(std::filesystem::exists(Marker)) << Run.Output();
+    std::this_thread::sleep_for(1s);
+    // The text above the prompt (whose cursor blinks).
+    const PixelBox Frame = Pixels(kX1, kY1, kX2, kY2);
+    const int High = Frame.Bottom - Frame.Top;
+    const PixelBox Text{Frame.Left + 20, Frame.Top + High / 8, Frame.Right - 40, Frame.Top + High * 5 / 8};
+    ExpectBurstsScrollAsFarAsSpacedNotches(Window, Text, 4, 5, "terminal");
     EXPECT_EQ(Run.Stop(), 0) << Run.Output();
 }
 
