@@ -141,7 +141,8 @@ private:
     void RouteWheel(const sdl_compat::DesktopEvent& Event);
     // MouseProcessing of every window, the one under the pointer first.
     void RunWindowMouseProcessing(std::uint64_t HitId);
-    void SendWindowPointerEvents(std::uint64_t HitId);
+    // UnderId: the window really under the pointer, without the resize bands.
+    void SendWindowPointerEvents(std::uint64_t HitId, std::uint64_t UnderId);
     // Clicks and releases for a window that takes the pointer whole (no chrome, no raise);
     // with bWheel also the wheel's one-frame buttons.
     void SendRawPointerEvents(GLWindow& Window, bool bWheel);

@@ -253,6 +253,9 @@ void DesktopTarvik::ProcessPointerPass()
     }
 
     const std::uint64_t HitId = WindowIdAt(pMouse->X3D, pMouse->Y3D, true);
+    // The window under the pointer when its widgets see the press is the one pressed, even
+    // when they open another window there.
+    const std::uint64_t UnderId = WindowIdAt(pMouse->X3D, pMouse->Y3D, false);
     RunWindowMouseProcessing(HitId);
     if (PointerCapture == PointerCaptureResizeWindow) {
         // A window handed its edge resize over at this press.
@@ -262,7 +265,7 @@ void DesktopTarvik::ProcessPointerPass()
     }
     // Another capture of the desktop (the global status bar, panning) keeps windows quiet.
     if (!HasTopLevelPointerCapture())
-        SendWindowPointerEvents(HitId);
+        SendWindowPointerEvents(HitId, UnderId);
 }
 
 void DesktopTarvik::RunWindowMouseProcessing(std::uint64_t HitId)
@@ -289,7 +292,7 @@ void DesktopTarvik::RunWindowMouseProcessing(std::uint64_t HitId)
     FocusAfterWidgets = FocusedWindowId;
 }
 
-void DesktopTarvik::SendWindowPointerEvents(std::uint64_t HitId)
+void DesktopTarvik::SendWindowPointerEvents(std::uint64_t HitId, std::uint64_t UnderId)
 {
     if (GLWindow* Capturing = GetInputCaptureWindow()) {
         SendRawPointerEvents(*Capturing, true);
@@ -297,8 +300,7 @@ void DesktopTarvik::SendWindowPointerEvents(std::uint64_t HitId)
     }
     const Mouse& Pointer = *p->pMouse;
     // The resize band just outside a window belongs to its resize alone; clicks and title
-    // controls go to the window really under the pointer.
-    const std::uint64_t UnderId = WindowIdAt(Pointer.X3D, Pointer.Y3D, false);
+    // controls go to the window really under the pointer (UnderId).
     UpdateTitleControlHover(UnderId);
     for (int Button = 0; Button < Mouse::kButtonCount; ++Button) {
         if (IsWheelButton(Button) || !NewlyPressed(Pointer, Button))

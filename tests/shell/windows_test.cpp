@@ -938,8 +938,14 @@ public:
         if (Pointer.pButton[0] && !Pointer.pPrevButton[0]) {
             Log->push_back(Tag + (bHover ? ".PressHovered" : ".PressNotHovered"));
             if (bHover && OpenId != 0) {
-                if (!p->pTarvik->GetWindow(OpenId))
-                    p->pTarvik->EmplaceWindow<Probe>(OpenId, Log, "Dialog");
+                // Focusing the pressed widget raises its own window first, as widgets do.
+                p->pTarvik->FocusChildWindow(WindowID, nullptr);
+                if (!p->pTarvik->GetWindow(OpenId)) {
+                    GLWindow* Dialog = p->pTarvik->EmplaceWindow<Probe>(OpenId, Log, "Dialog");
+                    // Centred over the owner, where the pointer is.
+                    Dialog->X1 = -0.2, Dialog->Y1 = 0.2, Dialog->X2 = 0.2, Dialog->Y2 = -0.6;
+                    Dialog->SetUsableViewportClampEnabled(false);
+                }
                 p->pTarvik->ActivateWindow(OpenId, true, true, false);
             }
         }
@@ -987,13 +993,17 @@ TEST_F(windows, AWindowAPressOpensComesUpInFrontWithTheFocus)
         EXPECT_EQ(App.GetStackingOrder().back(), 7u) << "the dialog stays above the window pressed, " << bDialogExists;
         ASSERT_NE(App.GetFocusedWindow(), nullptr);
         EXPECT_EQ(App.GetFocusedWindow()->WindowID, 7u) << bDialogExists;
+        EXPECT_TRUE(Contains(Log, "Owner.Click 0")) << "the press is the owner's, not the dialog's now under it";
+        EXPECT_FALSE(Contains(Log, "Dialog.Click 0"));
         Step({Button(false, 0.0, -0.3)});
 
         // A press that opens nothing raises and focuses the window pressed, as ever.
         Owner->OpenId = 0;
-        Step({Button(true, 0.0, -0.3)});
+        Owner->X1 = 0.3, Owner->X2 = 0.9;
+        Step({Motion(0.6, -0.3)});
+        Step({Button(true, 0.6, -0.3)});
         EXPECT_EQ(App.GetStackingOrder().back(), 1u);
         EXPECT_EQ(App.GetFocusedWindow(), Owner);
-        Step({Button(false, 0.0, -0.3)});
+        Step({Button(false, 0.6, -0.3)});
     }
 }
