@@ -1,5 +1,6 @@
-// Typed paths and cdda:// paths from outside: any bytes must give a result, never an
-// exception, and the rules every result keeps must hold.
+// Typed paths, cdda:// paths and names found in folders come from outside: any bytes must
+// give a result, never an exception, and the rules every result keeps must hold.
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 
 #include "commander/divazaduvudcdda_path.h"
 #include "commander/divazaduvudops.h"
+#include "commander/divazaduvudops_internal.h"
 #include "commander/divazaduvudpane.h"
 
 namespace {
@@ -91,5 +93,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     Check(Trimmed.empty() == Resolved.empty());
     (void)DIVazaduvudResolveUserPath(Text, Base);
     Check(!DIVazaduvudPathIsInside(Resolved, Resolved));
+
+    // Names found in a folder while sweeping leftover copies: only a positive pid is read.
+    pid_t Pid = 0;
+    if (divazaduvudops_internal::ParseTemporaryCopyName(Text, Pid))
+        Check(Pid > 0);
+    const std::string Temporary = divazaduvudops_internal::TemporaryCopyName(Text);
+    Check(Temporary.size() <= NAME_MAX);
+    Check(divazaduvudops_internal::ParseTemporaryCopyName(Temporary, Pid) && Pid == ::getpid());
     return 0;
 }

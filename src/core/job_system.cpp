@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/core.h"
+#include "services/usable_cores.h"
 
 namespace {
 
@@ -30,12 +31,18 @@ double JobMs(std::chrono::steady_clock::duration Span)
 
 } // namespace
 
+unsigned JobSystem::DefaultWorkerCount(std::size_t UsableCores)
+{
+    // The main thread keeps a core of its own; two workers at least, so that one long job
+    // (a directory walk, a download) does not hold up every other.
+    const std::size_t Spare = UsableCores > 1 ? UsableCores - 1 : 1;
+    return static_cast<unsigned>(std::max<std::size_t>(kMinimumWorkers, Spare));
+}
+
 JobSystem::JobSystem(unsigned WorkerCount)
 {
-    if (WorkerCount == 0) {
-        const unsigned Hardware = std::thread::hardware_concurrency();
-        WorkerCount = Hardware > 1 ? Hardware - 1 : 1;
-    }
+    if (WorkerCount == 0)
+        WorkerCount = DefaultWorkerCount(tarvik_io::UsableCoreCount());
     Workers = WorkerCount;
 }
 

@@ -57,9 +57,13 @@ class JobSystem
 public:
     using Snapshot = JobSnapshot;
     static constexpr std::size_t kRecentJobLimit = 32;
+    static constexpr unsigned kMinimumWorkers = 2;
 
-    // WorkerCount 0: one less than the hardware threads, at least 1.
+    // WorkerCount 0: DefaultWorkerCount of the cores this process may run on (its affinity
+    // mask, not the machine's thread count).
     explicit JobSystem(unsigned WorkerCount = 0);
+    // One less than UsableCores, at least kMinimumWorkers.
+    static unsigned DefaultWorkerCount(std::size_t UsableCores);
     // Stops the pool (see Stop).
     ~JobSystem();
     JobSystem(const JobSystem&) = delete;

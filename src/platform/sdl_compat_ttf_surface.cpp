@@ -27,6 +27,16 @@ void CloseFont(TTF_Font* Font)
         ::TTF_CloseFont(Font);
 }
 
+bool FontHasGlyph(TTF_Font* Font, std::uint32_t Codepoint)
+{
+    return Font && ::TTF_GlyphIsProvided32(Font, Codepoint) != 0;
+}
+
+int FontAscent(TTF_Font* Font)
+{
+    return Font ? ::TTF_FontAscent(Font) : 0;
+}
+
 SDL_Surface* RenderTextBlended(TTF_Font* Font, const std::string& Text, TextColor Color)
 {
     if (!Font)

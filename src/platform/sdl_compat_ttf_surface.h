@@ -27,6 +27,10 @@ void QuitTTF();
 TTF_Font* OpenFont(const char* Path, int PointSize);
 // Closes a font; null is ignored.
 void CloseFont(TTF_Font* Font);
+// The font has its own glyph for the code point (not its missing-glyph box); false for null.
+bool FontHasGlyph(TTF_Font* Font, std::uint32_t Codepoint);
+// Pixels from the top of the font's line to its baseline; 0 for null.
+int FontAscent(TTF_Font* Font);
 
 struct TextColor
 {

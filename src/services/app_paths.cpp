@@ -6,6 +6,7 @@
 // Sections, in order: [Record], [Helpers], [CommandLine], [Session], [Roots], [Migration],
 // [Configure], [AppPaths]
 #include "services/app_paths.h"
+#include "services/printable_text.h"
 
 // Every file-system call uses its error-code form: configuration must not throw, and a
 // failing call only leaves a path unresolved or a directory missing.
@@ -720,7 +721,7 @@ void AppPaths::ConfigureFromCLI(int argc, char** argv)
 std::string AppPaths::CommandLineProblem(int argc, char** argv)
 {
     const OptionValues Given = ScanArguments(argc, argv);
-    return Given.Problem.empty() ? ValueProblem(Given) : Given.Problem;
+    return tarvik_text::VisibleControls(Given.Problem.empty() ? ValueProblem(Given) : Given.Problem);
 }
 
 void AppPaths::SetDefaultRoots(const std::string& projectRoot, const std::string& assetsDir,

@@ -124,6 +124,8 @@ public:
         float Baseline = 0;
         bool bClipped = false;
         float ClipLeft = 0, ClipTop = 0, ClipRight = 0, ClipBottom = 0;
+        // Glyphs no font has, drawn as a missing-glyph box.
+        int MissingGlyphs = 0;
     };
     using DrawObserver = void (*)(void* User, const DrawnRun& Run);
     // One observer for the process; null stops watching. Main thread only.

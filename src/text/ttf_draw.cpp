@@ -33,6 +33,7 @@ struct GlyphDraw
     unsigned Tex = 0;
     RendTexturedQuad Quad;
     std::uint32_t Code = 0;
+    bool bMissing = false;
 };
 
 enum class Align
@@ -226,6 +227,7 @@ public:
         Add(Left + A.inkLeft[Code], Top + A.inkTop[Code], Left + A.inkRight[Code], Top + A.inkBottom[Code]);
     }
     void AddQuad(const RendTexturedQuad& Quad) { Add(ScreenX(Quad.X1), ScreenY(Quad.Y2), ScreenX(Quad.X2), ScreenY(Quad.Y1)); }
+    void AddMissing(bool bMissing) { Run.MissingGlyphs += bMissing ? 1 : 0; }
     // Tells the observer; CellTop (NDC) places the baseline.
     void Report(const char* Text, int pixelHeight, const Atlas& A, float CellTop)
     {
@@ -271,6 +273,7 @@ void ReportGlyphs(const char* Text, int pixelHeight, const Atlas& A, const std::
             Box.AddCell(A, static_cast<unsigned char>(Draw.Code), Draw.Quad);
         else
             Box.AddQuad(Draw.Quad);
+        Box.AddMissing(Draw.bMissing);
     }
     Box.Report(Text, pixelHeight, A, CellTop);
 }
@@ -365,7 +368,7 @@ void DrawUnicode3D(TTF* self, const char* Text, const std::vector<std::uint32_t>
         }
         const Glyph& G = ttf_detail::EnsureGlyphTexture(self, self->impl, pixelHeight, Codepoint);
         if (G.texId != 0)
-            Glyphs.push_back({G.texId, BoxedGlyphQuad(G, A, Width, Left, Y, w, h), Codepoint});
+            Glyphs.push_back({G.texId, BoxedGlyphQuad(G, A, Width, Left, Y, w, h), Codepoint, G.missing});
     };
 
     if (How == Align::Right) {
@@ -426,7 +429,7 @@ void DrawUnicode2D(TTF* self, const char* Text, const std::vector<std::uint32_t>
         Glyphs.push_back({G.texId,
                           MakeQuad(PixelToNdcX(X1), PixelToNdcY(Y1), PixelToNdcX(X1 + GW), PixelToNdcY(Y1 + GH), G.u0,
                                    G.v0, G.u1, G.v1),
-                          Codepoint});
+                          Codepoint, G.missing});
     }
     DrawGlyphRuns(Glyphs, Color);
     ReportGlyphs(Text, pixelHeight, A, Glyphs, PixelToNdcY(Y));
@@ -603,6 +606,7 @@ void TTF::Codepoint3D(std::uint32_t Codepoint, float X, float Y, float Z, int pi
         if (gDrawObserver) {
             InkBox Box;
             Box.AddQuad(Q);
+            Box.AddMissing(G.missing);
             Box.Report("", pixelHeight, A, Y + h / 2.0f);
         }
     } catch (const std::exception& Error) {

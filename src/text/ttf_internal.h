@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/sdl_compat_ttf.h"
+#include "services/utf8_decode.h"
 #include "text/ttf.h"
 
 struct TTF::Impl
@@ -49,6 +50,8 @@ struct TTF::Impl
         float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
         // Owns texId (deleted per glyph in Destroy).
         bool standalone = false;
+        // No font has the code point: the image is a font's missing-glyph box.
+        bool missing = false;
     };
 
     // A 2048 x 2048 page filled by shelves, left to right, top to bottom.
@@ -141,11 +144,11 @@ void SetAtlasFigures(std::uint64_t PageCount, std::uint64_t UsedPixels);
 // ----
 // [UTF-8 (ttf_utf8.cpp)]
 // ----
-// Decodes one code point at Cursor and moves Cursor past the bytes it used. False at the
-// terminating zero. Bad sequences give '?': a stray or invalid lead byte uses one byte; a bad
-// continuation byte is swallowed with its sequence; a sequence cut off by the end gives one
-// '?' and leaves Cursor on the zero; surrogates and values above U+10FFFF give '?'.
-bool DecodeUtf8(const char*& Cursor, std::uint32_t& Codepoint);
+// tarvik_io::DecodeUtf8 (services/utf8_decode.h).
+inline bool DecodeUtf8(const char*& Cursor, std::uint32_t& Codepoint)
+{
+    return tarvik_io::DecodeUtf8(Cursor, Codepoint);
+}
 // Cells a code point takes on the 3D lines: 0 (controls, combining marks, variation
 // selectors), 2 (wide East Asian and emoji) or 1.
 int UnicodeCellWidth(std::uint32_t Codepoint);

@@ -7,18 +7,12 @@
 #include <GL/gl.h>
 
 #include "services/app_paths.h"
+#include "services/fallback_fonts.h"
 #include "text/ttf_internal.h"
 
 namespace sc = sdl_compat;
 
 namespace {
-
-constexpr const char* kFallbackFontNames[] = {
-    "NotoSansMono-Regular.ttf",
-    "NotoSansSymbols-Regular.ttf",
-    "NotoSansCJK-Regular.ttc",
-    "NotoColorEmoji.ttf",
-};
 
 // The page's texture, storage only (the margins are never written). False when GL gave no
 // texture name.
@@ -90,10 +84,9 @@ namespace ttf_detail {
 
 std::vector<std::string> UnicodeFallbackFontFiles()
 {
-    const std::filesystem::path Assets = AppPaths::AssetsDir();
     std::vector<std::string> Files;
-    for (const char* Name : kFallbackFontNames)
-        Files.push_back((Assets / Name).string());
+    for (const std::filesystem::path& File : tarvik_io::UnicodeFallbackFontFiles(AppPaths::AssetsDir()))
+        Files.push_back(File.string());
     return Files;
 }
 
@@ -157,8 +150,10 @@ TTF::Impl::GlyphTexture& EnsureGlyphTexture(TTF* self, TTF::Impl* impl, int pixe
     }
     if (!Image)
         throw std::runtime_error("SDL_ConvertSurface failed");
-    return StoreGlyphImage(self, impl, Bucket, Codepoint, Image.Pixels(), Image.Width(), Image.Height(),
-                           Image.Pitch());
+    TTF::Impl::GlyphTexture& Stored = StoreGlyphImage(self, impl, Bucket, Codepoint, Image.Pixels(), Image.Width(),
+                                                      Image.Height(), Image.Pitch());
+    Stored.missing = !sc::TTF_FontHasGlyph(Font, Codepoint);
+    return Stored;
 }
 
 TTF::Impl::GlyphTexture& StoreGlyphImage(TTF* self, TTF::Impl* impl, int bucketPx, std::uint32_t Codepoint,

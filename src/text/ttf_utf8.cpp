@@ -1,13 +1,9 @@
-// UTF-8 decoding and the cell width classes of the text renderer. Text comes from file
-// names, titles, terminals and the network, so every byte sequence decodes to something and
-// decoding always moves forward.
+// The cell width classes of the text renderer (its UTF-8 decoding is services/utf8_decode).
 #include <cstdint>
 
 #include "text/ttf_internal.h"
 
 namespace {
-
-constexpr std::uint32_t kReplacement = '?';
 
 struct Range
 {
@@ -39,51 +35,6 @@ bool InRanges(const Range (&Table)[N], std::uint32_t Codepoint)
 } // namespace
 
 namespace ttf_detail {
-
-bool DecodeUtf8(const char*& Cursor, std::uint32_t& Codepoint)
-{
-    const auto Lead = static_cast<unsigned char>(*Cursor);
-    if (Lead == 0)
-        return false;
-    ++Cursor;
-    if (Lead < 0x80) {
-        Codepoint = Lead;
-        return true;
-    }
-    int Continuations = 0;
-    std::uint32_t Value = 0;
-    if ((Lead & 0xE0) == 0xC0) {
-        Continuations = 1;
-        Value = Lead & 0x1F;
-    } else if ((Lead & 0xF0) == 0xE0) {
-        Continuations = 2;
-        Value = Lead & 0x0F;
-    } else if ((Lead & 0xF8) == 0xF0) {
-        Continuations = 3;
-        Value = Lead & 0x07;
-    } else {
-        Codepoint = kReplacement; // stray continuation byte or 0xF8..0xFF
-        return true;
-    }
-    for (int Index = 0; Index < Continuations; ++Index) {
-        const auto Next = static_cast<unsigned char>(*Cursor);
-        if (Next == 0) {
-            Codepoint = kReplacement; // cut off: the zero ends the text at the next call
-            return true;
-        }
-        ++Cursor;
-        if ((Next & 0xC0) != 0x80) {
-            Codepoint = kReplacement; // the offending byte goes with the sequence
-            return true;
-        }
-        Value = (Value << 6) | (Next & 0x3F);
-    }
-    // Overlong forms are accepted; they decode to the value they spell.
-    if ((Value >= 0xD800 && Value <= 0xDFFF) || Value > 0x10FFFF)
-        Value = kReplacement;
-    Codepoint = Value;
-    return true;
-}
 
 int UnicodeCellWidth(std::uint32_t Codepoint)
 {

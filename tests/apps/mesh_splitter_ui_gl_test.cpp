@@ -1,6 +1,7 @@
 // The asset program's 2D batcher on a headless 3.3 core context with no display: frame size,
 // clipping, shapes, text textures and their cache, drawing order by kind, and images, all
 // checked through pixels read back (the y axis flipped: the interface counts from the top).
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "gl_fixture.h"
 #include "mesh_splitter_ui.h"
 #include "png_file.h"
+#include "services/fallback_fonts.h"
 #include "temp_dir.h"
 
 namespace {
@@ -397,6 +399,64 @@ TEST_F(mesh_splitter_ui, ImagesShowTheirFirstRowOnTopAndClipLikeText)
     const RGBA8 Half = At(110, 10);
     EXPECT_NEAR(Half.R, 128, 2);
     EXPECT_EQ(At(10, 10), kClear);
+}
+
+// The lit pixels of Text drawn by Ui at (10, 20), size 24, on a cleared frame.
+std::vector<bool> Ink(MeshSplitterUI& Ui, const HeadlessGL& GL, const std::string& Text)
+{
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    Ui.Begin(kWidth, kHeight);
+    Ui.Text(Text, 10, 20, 24, 1, 1, 1, 1);
+    Ui.End();
+    std::vector<bool> Lit;
+    for (const RGBA8& Pixel : GL.ReadAll())
+        Lit.push_back(Pixel.R > 0);
+    return Lit;
+}
+
+std::size_t Count(const std::vector<bool>& Lit)
+{
+    return static_cast<std::size_t>(std::count(Lit.begin(), Lit.end(), true));
+}
+
+// Characters the interface font lacks (DejaVu Sans has no CJK) come from the fallback fonts:
+// three different characters draw three different glyphs, where the font alone draws the
+// same missing-glyph box for each; Latin beside them keeps its place on the baseline.
+TEST_F(mesh_splitter_ui, CharactersTheFontLacksComeFromAFallback)
+{
+    std::vector<std::string> Fallbacks;
+    for (const auto& Font : tarvik_io::UnicodeFallbackFonts())
+        Fallbacks.push_back((std::filesystem::path(Font.SystemDirectory) / Font.FileName).string());
+    ASSERT_TRUE(std::filesystem::is_regular_file(Fallbacks[2])) << Fallbacks[2] << " (fonts-noto-cjk)";
+
+    // The fault this guards against: without fallbacks, every such character is one box.
+    ASSERT_EQ(Ink(UI, GL, "日本語"), Ink(UI, GL, "日日日"));
+
+    MeshSplitterUI Fallback;
+    ASSERT_TRUE(Fallback.Init(kFont, Fallbacks));
+    const std::vector<bool> Japanese = Ink(Fallback, GL, "日本語");
+    const std::vector<bool> Repeated = Ink(Fallback, GL, "日日日");
+    EXPECT_NE(Japanese, Repeated) << "each character its own glyph";
+    EXPECT_GT(Count(Japanese), 150u) << "strokes, not a hairline";
+    EXPECT_NE(Japanese, Ink(UI, GL, "日本語")) << "not the missing-glyph boxes";
+    EXPECT_GT(Fallback.TextWidth("日本語", 24), 3.0f * 20.0f) << "full-width characters";
+
+    // "A" and the start of "A日" light the same pixels: the fallback's taller line does not
+    // push the Latin text down.
+    const std::vector<bool> Latin = Ink(Fallback, GL, "A");
+    const std::vector<bool> Mixed = Ink(Fallback, GL, "A日");
+    const int LatinRight = 10 + static_cast<int>(Fallback.TextWidth("A", 24));
+    int Compared = 0;
+    for (int Y = 0; Y < kHeight; ++Y)
+        for (int X = 0; X < LatinRight - 1; ++X) {
+            const std::size_t Index = static_cast<std::size_t>(Y) * kWidth + X;
+            ASSERT_EQ(Mixed[Index], Latin[Index]) << X << ", " << (kHeight - 1 - Y);
+            Compared += Latin[Index] ? 1 : 0;
+        }
+    EXPECT_GT(Compared, 20);
+    EXPECT_GT(Count(Mixed), Count(Latin) + 50) << "and the fallback glyph beside it";
+    Fallback.Destroy();
 }
 
 TEST_F(mesh_splitter_ui, FrameOfEveryKindIsWrittenAsAnArtefact)

@@ -589,6 +589,53 @@ TEST(units, CinemaStandsStillWhileLoading)
     EXPECT_TRUE(Cycle.ConsumeDue(110000));
 }
 
+// The countdown strip: what it shows, and the next tick at which that changes; walking from
+// change to change visits every pixel of the track and every second once, and nothing else.
+TEST(units, CinemaCountdownChangesAtItsOwnRate)
+{
+    AssetCinemaCycle Cycle;
+    EXPECT_EQ(Cycle.NextCountdownChange(0, 100.0f), 0u) << "off: nothing counts down";
+    Cycle.SetEnabled(true, 1000); // 30 s, due at 31000
+    EXPECT_EQ(Cycle.CountdownAt(1000, 100.0f), (AssetCinemaCycle::Countdown{0, 30}));
+    EXPECT_EQ(Cycle.CountdownAt(16000, 100.0f), (AssetCinemaCycle::Countdown{50, 15}));
+    EXPECT_EQ(Cycle.CountdownAt(16001, 100.0f), (AssetCinemaCycle::Countdown{50, 15}));
+    EXPECT_EQ(Cycle.CountdownAt(17000, 100.0f), (AssetCinemaCycle::Countdown{53, 14}));
+
+    struct Case
+    {
+        float Track;
+        std::uint64_t Changes; // pixels plus seconds, less those that fall on one tick
+    };
+    for (const Case& Each : {Case{100.0f, 100 + 29 - 9}, Case{10.0f, 10 + 29 - 9}, Case{1064.0f, 1064}}) {
+        SCOPED_TRACE(Each.Track);
+        std::uint64_t Tick = 1000;
+        std::uint64_t Changes = 0;
+        AssetCinemaCycle::Countdown Shown = Cycle.CountdownAt(Tick, Each.Track);
+        while (Tick < 31000) {
+            const std::uint64_t Next = Cycle.NextCountdownChange(Tick, Each.Track);
+            ASSERT_GT(Next, Tick);
+            ASSERT_LE(Next, 31000u);
+            // Nothing changes before the tick it names.
+            EXPECT_EQ(Cycle.CountdownAt(Next - 1, Each.Track), Shown) << Next;
+            const AssetCinemaCycle::Countdown Now = Cycle.CountdownAt(Next, Each.Track);
+            if (Next < 31000)
+                EXPECT_NE(Now, Shown) << Next;
+            Shown = Now;
+            Tick = Next;
+            ++Changes;
+        }
+        EXPECT_EQ(Tick, 31000u) << "the advance itself is a change";
+        if (Each.Track < 1000.0f)
+            EXPECT_EQ(Changes, Each.Changes);
+        else
+            EXPECT_GE(Changes, Each.Changes) << "every pixel, and seconds between";
+    }
+
+    Cycle.PauseForLoading();
+    EXPECT_EQ(Cycle.NextCountdownChange(5000, 100.0f), 0u) << "paused: it waits for the model";
+    EXPECT_EQ(Cycle.CountdownAt(5000, 100.0f), (AssetCinemaCycle::Countdown{}));
+}
+
 TEST(units, PrefetchListsTheNextGroup)
 {
     struct Case

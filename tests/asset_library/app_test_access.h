@@ -94,7 +94,10 @@ struct AssetLibraryAppTestAccess
     }
 
     // Interface drawing.
-    static bool InitUI(App& app, const std::string& fontPath) { return app.ui.Init(fontPath); }
+    static bool InitUI(App& app, const std::string& fontPath)
+    {
+        return app.ui.Init(fontPath, app.FindFallbackFontPaths());
+    }
     static void DestroyUI(App& app) { app.ui.Destroy(); }
     static void RenderUI(App& app) { app.RenderUI(); }
     static void RenderDeleteConfirmation(App& app) { app.RenderDeleteConfirmation(); }
@@ -282,6 +285,7 @@ struct AssetLibraryAppTestAccess
     static std::vector<GLBPrimitive>& SourceGeometry(App& app) { return app.sourceGeometry; }
     static void ConfigurePreviewRenderer(App& app, const float* eye) { app.ConfigurePreviewRenderer(eye); }
     static void RenderModel(App& app, const UiRect& viewport) { app.RenderModel(viewport, false); }
+    static void RenderPreviewTiles(App& app) { app.RenderPreviewTiles(app.ViewportTiles(), false); }
     static void FrameModel(App& app) { app.FrameModel(); }
     static float ProjectedModelPixels(const App& app) { return app.ProjectedModelPixels(); }
     static void UpdateAutoLOD(App& app) { app.UpdateAutoLOD(); }

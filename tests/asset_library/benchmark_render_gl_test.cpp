@@ -42,7 +42,13 @@ protected:
         settings.autoRotate = false;
         Access::SetBenchmarkEnabled(app, true);
     }
-    void TearDown() override { Access::SetBenchmarkEnabled(app, false); }
+    // The renderer's cache outlives the context: the next case's context would get this
+    // one's buffer names and draw nothing.
+    void TearDown() override
+    {
+        Access::SetBenchmarkEnabled(app, false);
+        GLBRenderer::ReleaseCurrentContextCache();
+    }
 
     static void Clear()
     {

@@ -121,6 +121,9 @@ TEST(cli, BadCommandLinesGiveTheirLine)
         {{"--window-size", "100x100"}, "Invalid window size: 100x100"},
         {{"--window-size", "99999x800"}, "Invalid window size: 99999x800"},
         {{"--window-size", "1280x800px"}, "Invalid window size: 1280x800px"},
+        // Control bytes in a quoted argument are shown, so the error stays one plain line.
+        {{"--fps-limit", "60\nrm"}, "Invalid FPS limit: 60\\x0Arm"},
+        {{"--bogus\x1b[2J"}, "Unknown option: --bogus\\x1B[2J"},
     };
     for (const auto& [Arguments, Message] : Cases) {
         AssetLibraryOptions Options;

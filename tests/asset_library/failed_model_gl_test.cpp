@@ -71,18 +71,7 @@ protected:
         record.thumbnailPath = sandbox.directory / ("thumbnails/" + name + ".png");
         Access::Records(app).push_back(record);
     }
-    // Selects the card at position, waits for its pre-load and loads it as the update would.
-    void SelectAndLoad(int position)
-    {
-        Access::SelectFiltered(app, position);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!Access::SelectedGroupCpuPreloadReady(app) && std::chrono::steady_clock::now() < deadline) {
-            Access::DrainModelCpuPreloadResults(app);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        ASSERT_TRUE(Access::SelectedGroupCpuPreloadReady(app));
-        Access::LoadSelectedModel(app);
-    }
+    void SelectAndLoad(int position) { tarvik_test::SelectAndLoad(app, position); }
 
     tarvik_test::SandboxedModelApp sandbox;
     AssetLibraryApp& app = sandbox.app;

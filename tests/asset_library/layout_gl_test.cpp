@@ -22,6 +22,7 @@
 #include "build_paths.h"
 #include "gl_fixture.h"
 #include "glb_builder.h"
+#include "model_fixture.h"
 #include "png_file.h"
 #include "temp_dir.h"
 
@@ -101,8 +102,9 @@ std::string LongName(int Index)
 {
     static const char* const Names[] = {"Rusted industrial storage tank with ladder and walkway", "Crate",
                                         "Medieval stone bridge segment, mossy variant B",
-                                        "Scifi_corridor_module_straight_4m_lightstrips_blue"};
-    return std::string(Names[Index % 4]) + " " + std::to_string(Index);
+                                        "Scifi_corridor_module_straight_4m_lightstrips_blue",
+                                        "日本語の城 天守閣 modular castle keep"};
+    return std::string(Names[Index % 5]) + " " + std::to_string(Index);
 }
 
 struct Case
@@ -125,6 +127,11 @@ protected:
         gl.Bind();
         Access::Width(app) = GetParam().W;
         Access::Height(app) = GetParam().H;
+        // The program's own font: a test run beside no assets folder would fall back to a
+        // narrower system font and hide what is cut.
+        const fs::path Font = fs::path(tarvik_test::BuildPath("assets")) / "JetBrainsMono-Medium.ttf";
+        ASSERT_TRUE(fs::is_regular_file(Font)) << Font;
+        Access::SetFontCandidates(app, {Font});
     }
     void TearDown() override
     {
@@ -156,17 +163,7 @@ protected:
         Access::RebuildFilter(app, false, false);
         Access::StartModelPreloadWorkers(app);
     }
-    void SelectAndLoad(int Position)
-    {
-        Access::SelectFiltered(app, Position);
-        const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!Access::SelectedGroupCpuPreloadReady(app) && std::chrono::steady_clock::now() < Deadline) {
-            Access::DrainModelCpuPreloadResults(app);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        ASSERT_TRUE(Access::SelectedGroupCpuPreloadReady(app));
-        Access::LoadSelectedModel(app);
-    }
+    void SelectAndLoad(int Position) { tarvik_test::SelectAndLoad(app, Position); }
 
     tarvik_test::HeadlessGL gl{3, 3, GetParam().W, GetParam().H};
     tarvik_test::TempDir directory{"asset-layout"};
@@ -199,6 +196,12 @@ TEST_P(states, TextIsLegible)
          [&] {
              SelectAndLoad(0);
              SelectAndLoad(1);
+         }},
+        {"long-status",
+         [&] {
+             SelectAndLoad(4);
+             Access::StatusText(app) = "LOD generation failed for " + LongName(4) +
+                                       ": could not replace LOD cache (No space left on device, 12,345 bytes)";
          }},
     };
     States.at(C.State)();
@@ -243,7 +246,7 @@ TEST_P(states, TextIsLegible)
 std::vector<Case> AllCases()
 {
     std::vector<Case> Cases;
-    for (const char* State : {"cards", "preview", "viewports", "delete-question", "failed-model"})
+    for (const char* State : {"cards", "preview", "viewports", "delete-question", "failed-model", "long-status"})
         for (const auto& [W, H] : {std::pair{1280, 800}, std::pair{1920, 1080}})
             Cases.push_back({State, W, H});
     return Cases;

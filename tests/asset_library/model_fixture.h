@@ -36,6 +36,21 @@ inline void SelectAndWaitForPreload(tarvik::asset_library_app::AssetLibraryApp& 
     ASSERT_TRUE(Access::SelectedGroupCpuPreloadReady(app));
 }
 
+// Selects the filtered card at position, waits (generously) for its group's pre-load and
+// loads it as the update does once the loading notice was shown.
+inline void SelectAndLoad(tarvik::asset_library_app::AssetLibraryApp& app, int position)
+{
+    using Access = tarvik::asset_library_app::AssetLibraryAppTestAccess;
+    Access::SelectFiltered(app, position);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!Access::SelectedGroupCpuPreloadReady(app) && std::chrono::steady_clock::now() < deadline) {
+        Access::DrainModelCpuPreloadResults(app);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(Access::SelectedGroupCpuPreloadReady(app));
+    Access::LoadSelectedModel(app);
+}
+
 // Runs updates until the status starts with prefix; false after a generous deadline.
 inline bool UpdateUntilStatus(tarvik::asset_library_app::AssetLibraryApp& app, const std::string& prefix)
 {
@@ -59,7 +74,12 @@ struct SandboxedModelApp
     ScopedEnv cache{"XDG_CACHE_HOME", directory / "cache"};
     tarvik::asset_library_app::AssetLibraryApp app{{}, {}, {}, std::nullopt};
 
-    ~SandboxedModelApp() { tarvik::asset_library_app::AssetLibraryAppTestAccess::StopModelPreloadWorkers(app); }
+    ~SandboxedModelApp()
+    {
+        tarvik::asset_library_app::AssetLibraryAppTestAccess::StopModelPreloadWorkers(app);
+        // While the context is current: the next case's context would get these names.
+        GLBRenderer::ReleaseCurrentContextCache();
+    }
 };
 
 } // namespace tarvik_test

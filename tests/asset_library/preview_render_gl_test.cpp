@@ -110,6 +110,8 @@ struct Scene
         Access::Model(application).SetBorrowedGeometry({});
         Access::CompareModel(application).SetBorrowedGeometry({});
         Access::DestroyLineRenderer(application);
+        // With the context: a later case's context would get this one's program and buffers.
+        GLBRenderer::ReleaseCurrentContextCache();
     }
     // Draws the preview and counts the pixels that differ from the black background.
     int Draw(int fromRow = 0, int toRow = kSize)

@@ -193,6 +193,8 @@ private:
 class DisplayTest : public testing::Test
 {
 protected:
+    // Screen as TestDisplay takes it ("WIDTHxHEIGHTxDEPTH").
+    explicit DisplayTest(const std::string& screen = "1920x1080x24") : display(screen) {}
     void SetUp() override
     {
         ASSERT_TRUE(display.Ok()) << display.ErrorText();

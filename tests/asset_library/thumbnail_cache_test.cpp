@@ -5,6 +5,7 @@
 
 #include "app_test_access.h"
 #include "temp_dir.h"
+#include "services/usable_cores.h"
 
 namespace {
 
@@ -101,8 +102,9 @@ TEST(thumbnail_cache, DecodePoolHasTwoThreadsWhenUnknownAndAtMostFour)
 
     AssetLibraryApp app({}, {}, {}, std::nullopt);
     Access::StartThumbnailDecodeWorkers(app);
+    // Sized by the cores this process may run on.
     EXPECT_EQ(Access::ThumbnailDecodeWorkerCount(app),
-              Access::ThumbnailDecodeThreadCount(std::thread::hardware_concurrency()));
+              Access::ThumbnailDecodeThreadCount(static_cast<unsigned>(tarvik_io::UsableCoreCount())));
     Access::StopThumbnailDecodeWorkers(app);
     EXPECT_EQ(Access::ThumbnailDecodeWorkerCount(app), 0u);
 }

@@ -2,6 +2,7 @@
 // samples on the test display, its window is captured with xwd, and the header, the cards,
 // the inspector and the status bar are checked by their pixels; then a search typed through
 // xdotool leaves one card. The first capture is kept as test-artifacts/asset_ui.png.
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -138,6 +139,61 @@ TEST_F(ui_e2e, CataloguePanelsAndSearch)
 
     run.Signal(SIGTERM);
     EXPECT_EQ(run.Wait(), 0) << run.Log();
+}
+
+// A screen that holds a 1920 x 1080 window whole.
+class ui_e2e_sizes : public asset_library_test::DisplayTest
+{
+protected:
+    ui_e2e_sizes() : DisplayTest("2560x1440x24") {}
+};
+
+// The lit text pixels of card position's name line.
+std::vector<bool> CardNameInk(const Image& image, int position)
+{
+    std::vector<bool> ink;
+    const int top = 82 + position * 150;
+    for (int y = top + 92; y < top + 112; ++y)
+        for (int x = 19; x < 164; ++x) {
+            const Rgb pixel = image.At(x, y);
+            ink.push_back(pixel[0] + pixel[1] + pixel[2] > 240);
+        }
+    return ink;
+}
+
+// Names in Japanese are drawn with their own glyphs, from the fallback fonts: two cards whose
+// names differ only in their characters show different ink (missing-glyph boxes would be the
+// same), at both window sizes; each size is kept as test-artifacts/asset_ui_<W>x<H>.png.
+TEST_F(ui_e2e_sizes, JapaneseNamesAtBothSizes)
+{
+    const fs::path sample = kSampleModels[2];
+    ASSERT_TRUE(fs::is_regular_file(sample)) << sample << " (assimp-testmodels)";
+    for (const auto& [width, height] : {std::pair{1280, 800}, std::pair{1920, 1080}}) {
+        const std::string size = std::to_string(width) + "x" + std::to_string(height);
+        SCOPED_TRACE(size);
+        Home home;
+        tarvik_test::TempDir models("tarvik-asset-models");
+        fs::copy_file(sample, fs::path(models.Path()) / "日日日日日.glb");
+        fs::copy_file(sample, fs::path(models.Path()) / "日本語の城.glb");
+        ProgramRun run(home, {"--asset-path", models.Path(), "--window-size", size}, {});
+        const std::string window = run.Window();
+        ASSERT_FALSE(window.empty()) << run.Log();
+        const std::optional<Image> image = CaptureUntil(window, home.root.Path(), [&](const Image& shot) {
+            return shot.width == width && shot.height == height && ShowsCards(shot, 2) &&
+                   shot.BrightPixels(19, 82 + 150 + 92, 164, 82 + 150 + 112) > 20;
+        });
+        ASSERT_TRUE(image) << run.Log();
+        Capture(window, home.root.Path(), tarvik_test::BuildPath("artifacts") / fs::path("asset_ui_" + size + ".png"));
+        ASSERT_EQ(image->width, width);
+        ASSERT_EQ(image->height, height);
+        const std::vector<bool> first = CardNameInk(*image, 0);
+        const std::vector<bool> second = CardNameInk(*image, 1);
+        EXPECT_GT(std::count(first.begin(), first.end(), true), 40);
+        EXPECT_GT(std::count(second.begin(), second.end(), true), 40);
+        EXPECT_NE(first, second) << "each character its own glyph; see asset_ui_" << size << ".png";
+        run.Signal(SIGTERM);
+        EXPECT_EQ(run.Wait(), 0) << run.Log();
+    }
 }
 
 } // namespace

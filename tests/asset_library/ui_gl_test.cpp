@@ -5,6 +5,7 @@
 
 #include "app_test_access.h"
 #include "gl_fixture.h"
+#include "platform/sdl_compat_window.h"
 
 namespace {
 
@@ -153,6 +154,41 @@ TEST_F(ui_gl, ScanPanelBarFollowsTheEntriesAndFillsWhenReady)
     glFinish();
     EXPECT_TRUE(Near(at(0.99), barY, fill));
     Access::ScanResultReady(app) = false;
+}
+
+// What moves without input is a change until a frame has drawn it: a running scan's counts
+// (polled at the frame limit) and the cinema's countdown (woken for its next second or pixel).
+TEST_F(ui_gl, CountdownAndScanCountsAreChangesUntilDrawn)
+{
+    Open(1280, 800);
+    std::uint64_t now = sdl_compat::GetTicks();
+    Draw();
+    EXPECT_FALSE(app.Update(now)) << "nothing moves";
+    EXPECT_EQ(app.NextTimedChangeTicks(now), 0u);
+
+    Access::ScanInProgress(app) = true;
+    Access::SetScanEntriesScanned(app, 5);
+    EXPECT_TRUE(app.Update(now)) << "the scan panel appears";
+    EXPECT_EQ(app.NextTimedChangeTicks(now), now + 1000 / 120) << "polled at the 120 frames-a-second limit";
+    Draw();
+    EXPECT_FALSE(app.Update(now)) << "drawn as it stands";
+    Access::SetScanEntriesScanned(app, 6);
+    EXPECT_TRUE(app.Update(now)) << "one more entry checked";
+    Draw();
+    Access::ScanInProgress(app) = false;
+    EXPECT_TRUE(app.Update(now)) << "the panel goes";
+    Draw();
+
+    Access::SetCinemaEnabled(app, true);
+    now = sdl_compat::GetTicks();
+    EXPECT_TRUE(app.Update(now)) << "the strip appears";
+    Draw();
+    const std::uint64_t drawnAt = sdl_compat::GetTicks();
+    const std::uint64_t next = app.NextTimedChangeTicks(drawnAt);
+    EXPECT_GT(next, drawnAt);
+    EXPECT_LE(next, drawnAt + 1000) << "the seconds left fall within a second";
+    EXPECT_TRUE(app.Update(drawnAt + 1000)) << "a second later the strip shows another count";
+    Access::SetCinemaEnabled(app, false);
 }
 
 } // namespace

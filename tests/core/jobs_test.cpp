@@ -1,9 +1,16 @@
 // The worker pool: jobs run, labels show in snapshots, and main-thread callbacks keep order.
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <filesystem>
+
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -125,6 +132,70 @@ TEST(jobs, ThrowingMainThreadCallbackIsLoggedAndTheBatchGoesOn)
     ASSERT_EQ(Lines.size(), 2u);
     EXPECT_NE(Lines[0].find("widget gone"), std::string::npos) << Lines[0];
     EXPECT_NE(Lines[1].find("main-thread callback failed"), std::string::npos) << Lines[1];
+}
+
+// The threads of this process, from /proc.
+std::size_t ThreadCount()
+{
+    std::size_t Count = 0;
+    for ([[maybe_unused]] const auto& Entry : std::filesystem::directory_iterator("/proc/self/task"))
+        ++Count;
+    return Count;
+}
+
+// In a child process held to Cores of this process's cores: a pool of the default size
+// started there. The child's exit status is the workers it reports, or 100 + the threads it
+// really started when those differ; 255 when the mask could not be set.
+int DefaultPoolWorkersOn(const std::vector<int>& Cores)
+{
+    const pid_t Child = ::fork();
+    if (Child == 0) {
+        cpu_set_t Set;
+        CPU_ZERO(&Set);
+        for (int Core : Cores)
+            CPU_SET(Core, &Set);
+        if (::sched_setaffinity(0, sizeof Set, &Set) != 0)
+            ::_exit(255);
+        const std::size_t Before = ThreadCount();
+        JobSystem Jobs;
+        Jobs.Start();
+        const unsigned Workers = Jobs.GetSnapshot().WorkerCount;
+        const std::size_t Started = ThreadCount() - Before;
+        Jobs.Stop();
+        ::_exit(Started == Workers ? static_cast<int>(Workers) : 100 + static_cast<int>(Started));
+    }
+    int Status = 0;
+    if (Child < 0 || ::waitpid(Child, &Status, 0) != Child || !WIFEXITED(Status))
+        return -1;
+    return WEXITSTATUS(Status);
+}
+
+TEST(jobs, DefaultPoolFollowsTheCoresTheProcessMayUse)
+{
+    cpu_set_t Own;
+    CPU_ZERO(&Own);
+    ASSERT_EQ(::sched_getaffinity(0, sizeof Own, &Own), 0);
+    std::vector<int> Allowed;
+    for (int Core = 0; Core < CPU_SETSIZE; ++Core)
+        if (CPU_ISSET(Core, &Own))
+            Allowed.push_back(Core);
+    ASSERT_FALSE(Allowed.empty());
+
+    // One worker less than the cores (the main thread keeps one), never below the minimum.
+    const struct
+    {
+        std::size_t Cores;
+        int Workers;
+    } Cases[] = {{1, 2}, {2, 2}, {3, 2}, {4, 3}, {6, 5}};
+    for (const auto& Case : Cases) {
+        if (Case.Cores > Allowed.size())
+            continue; // this machine lets the test use fewer cores
+        SCOPED_TRACE(std::to_string(Case.Cores) + " cores");
+        const std::vector<int> Cores(Allowed.begin(), Allowed.begin() + static_cast<std::ptrdiff_t>(Case.Cores));
+        EXPECT_EQ(DefaultPoolWorkersOn(Cores), Case.Workers);
+        EXPECT_EQ(JobSystem::DefaultWorkerCount(Case.Cores), static_cast<unsigned>(Case.Workers));
+    }
+    EXPECT_EQ(JobSystem::DefaultWorkerCount(0), JobSystem::kMinimumWorkers);
 }
 
 } // namespace

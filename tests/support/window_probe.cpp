@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -28,12 +29,23 @@
 #include "shell/top_panel.h"
 #include "shell/window_registry.h"
 #include "temp_dir.h"
+#include "text/glcolor.h"
 #include "text/ttf.h"
 #include "ui/glpanel.h"
+#include "ui/glutf8.h"
 #include "ui/glwindow.h"
+#include "widgets/glbutton.h"
+#include "widgets/gldropdown.h"
+#include "widgets/gllabel.h"
+#include "widgets/gllistbox.h"
+#include "widgets/glmultitogglebutton.h"
+#include "widgets/gltable.h"
+#include "widgets/gltabs.h"
 #include "widgets/gltext.h"
 #include "widgets/gltextarea.h"
 #include "widgets/gltextinput.h"
+#include "widgets/gltogglebutton.h"
+#include "widgets/gltreeview.h"
 
 namespace tarvik_test {
 
@@ -81,7 +93,287 @@ bool BehindLaterWindow(const FrameText& Frame, const TextRunBox& A, const TextRu
     });
 }
 
+constexpr std::uint32_t kMark = 0x2026;
+
+// The code points of Text, each "..." taken as one "…".
+std::u32string MarkedCodepoints(const std::string& Text)
+{
+    std::u32string Out;
+    const int End = int(Text.size());
+    for (int Index = 0; Index < End; Index = GLUtf8::NextIndex(Text, Index, End)) {
+        if (Text.compare(size_t(Index), 3, "...") == 0) {
+            Out.push_back(kMark);
+            Index += 2;
+            continue;
+        }
+        Out.push_back(GLUtf8::DecodeCodepoint(Text, Index, End));
+    }
+    return Out;
+}
+
+bool IsDigit(std::uint32_t C)
+{
+    return C >= '0' && C <= '9';
+}
+
+bool IsBlank(std::uint32_t C)
+{
+    return C == ' ' || C == '\t' || C == '\n' || C == '\r' || C == 0xA0 || C == 0x3000;
+}
+
+bool IsLetter(std::uint32_t C)
+{
+    return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z');
+}
+
+// A figure with at most a short unit stuck to it: "200", "200.", "6.1G", "12:3", "98%".
+bool IsFigure(const std::u32string& Word)
+{
+    size_t End = Word.size(), Unit = 0;
+    while (End > 0 && Unit < 4 && (IsLetter(Word[End - 1]) || Word[End - 1] == '%'))
+        --End, ++Unit;
+    size_t Start = 0;
+    if (Start < End && (Word[Start] == '+' || Word[Start] == '-'))
+        ++Start;
+    bool bDigit = false;
+    for (size_t Index = Start; Index < End; ++Index) {
+        const std::uint32_t C = Word[Index];
+        if (IsDigit(C))
+            bDigit = true;
+        else if (C != '.' && C != ',' && C != ':')
+            return false;
+    }
+    return bDigit;
+}
+
+// A unit of measure cut short ("M" of "MB"): what follows a number it belongs to.
+bool IsCutUnit(const std::u32string& Word)
+{
+    static const char* const kUnits[] = {"B",   "KB", "MB",  "GB",  "TB",  "KiB", "MiB", "GiB", "TiB", "kB",
+                                         "ms",  "s",  "sec", "min", "h",   "Hz",  "kHz", "MHz", "fps", "px",
+                                         "dB",  "kbps", "Mbps", "%",  "deg"};
+    if (Word.empty())
+        return false;
+    return std::any_of(std::begin(kUnits), std::end(kUnits), [&Word](const char* Unit) {
+        const std::string Text = Unit;
+        if (Word.size() >= Text.size())
+            return false;
+        for (size_t Index = 0; Index < Word.size(); ++Index)
+            if (Word[Index] != std::uint32_t(static_cast<unsigned char>(Text[Index])))
+                return false;
+        return true;
+    });
+}
+
+// The last word of Text before End and the word before that.
+void LastWords(const std::u32string& Text, size_t End, std::u32string& Last, std::u32string& Before)
+{
+    size_t Stop = End;
+    while (Stop > 0 && IsBlank(Text[Stop - 1]))
+        --Stop;
+    size_t Start = Stop;
+    while (Start > 0 && !IsBlank(Text[Start - 1]))
+        --Start;
+    Last = Text.substr(Start, Stop - Start);
+    size_t PrevStop = Start;
+    while (PrevStop > 0 && IsBlank(Text[PrevStop - 1]))
+        --PrevStop;
+    size_t PrevStart = PrevStop;
+    while (PrevStart > 0 && !IsBlank(Text[PrevStart - 1]))
+        --PrevStart;
+    Before = Text.substr(PrevStart, PrevStop - PrevStart);
+}
+
+// Nothing but blanks and closing brackets after Index: the mark there ends the text.
+bool EndsAfter(const std::u32string& Text, size_t Index)
+{
+    return std::all_of(Text.begin() + std::ptrdiff_t(Index) + 1, Text.end(),
+                       [](std::uint32_t C) { return IsBlank(C) || C == ')' || C == ']'; });
+}
+
+std::string Utf8Of(std::uint32_t C)
+{
+    std::string Out;
+    if (C < 0x80) {
+        Out += char(C);
+    } else if (C < 0x800) {
+        Out += char(0xC0 | (C >> 6)), Out += char(0x80 | (C & 0x3F));
+    } else if (C < 0x10000) {
+        Out += char(0xE0 | (C >> 12)), Out += char(0x80 | ((C >> 6) & 0x3F)), Out += char(0x80 | (C & 0x3F));
+    } else {
+        Out += char(0xF0 | (C >> 18)), Out += char(0x80 | ((C >> 12) & 0x3F)), Out += char(0x80 | ((C >> 6) & 0x3F));
+        Out += char(0x80 | (C & 0x3F));
+    }
+    return Out;
+}
+
+// The characters of Text but white space.
+std::u32string Ink(const std::string& Text)
+{
+    std::u32string Out;
+    const int End = int(Text.size());
+    for (int Index = 0; Index < End; Index = GLUtf8::NextIndex(Text, Index, End))
+        if (const std::uint32_t C = GLUtf8::DecodeCodepoint(Text, Index, End); !IsBlank(C))
+            Out.push_back(C);
+    return Out;
+}
+
+const char* KindName(WidgetBox::Kind What)
+{
+    switch (What) {
+    case WidgetBox::Kind::Caption:
+        return "caption";
+    case WidgetBox::Kind::Field:
+        return "field";
+    case WidgetBox::Kind::List:
+        return "list";
+    case WidgetBox::Kind::Paragraph:
+        return "paragraph";
+    }
+    return "widget";
+}
+
+std::string DescribeBox(const WidgetBox& Box)
+{
+    std::ostringstream Out;
+    Out << KindName(Box.What);
+    if (!Box.Texts.empty() && !Box.Texts[0].empty())
+        Out << " \"" << Box.Texts[0] << '"';
+    Out << " [" << Box.Left << ", " << Box.Top << " .. " << Box.Right << ", " << Box.Bottom << "]";
+    return Out.str();
+}
+
+bool CentreInside(const TextRunBox& Run, const WidgetBox& Box, float Slack)
+{
+    const float X = (Run.Left + Run.Right) * 0.5f, Y = (Run.Top + Run.Bottom) * 0.5f;
+    return X >= Box.Left - Slack && X <= Box.Right + Slack && Y >= Box.Top - Slack && Y <= Box.Bottom + Slack;
+}
+
+// The smallest box of the run's window of one of the kinds that holds the run's centre.
+const WidgetBox* HoldingBox(const FrameText& Frame, const TextRunBox& Run, float Slack,
+                            std::initializer_list<WidgetBox::Kind> Kinds)
+{
+    const WidgetBox* Best = nullptr;
+    for (const WidgetBox& Box : Frame.Widgets) {
+        if (Box.Window != Run.Window || std::find(Kinds.begin(), Kinds.end(), Box.What) == Kinds.end() ||
+            !CentreInside(Run, Box, Slack))
+            continue;
+        if (!Best || (Box.Right - Box.Left) * (Box.Bottom - Box.Top) < (Best->Right - Best->Left) * (Best->Bottom - Best->Top))
+            Best = &Box;
+    }
+    return Best;
+}
+
+// A shorter start of the caption: the caption cut with no mark.
+bool IsCutCaption(const std::string& Shown, const WidgetBox& Box)
+{
+    const std::u32string Seen = Ink(Shown);
+    if (Seen.empty())
+        return false;
+    bool bPart = false;
+    for (const std::string& Text : Box.Texts) {
+        const std::u32string Whole = Ink(Text);
+        if (Whole == Seen)
+            return false;
+        bPart = bPart || (Whole.size() > Seen.size() && Whole.compare(0, Seen.size(), Seen) == 0);
+    }
+    return bPart;
+}
+
+// The caption, field and list boxes the run reaches into or out of.
+void CheckBoxes(const FrameText& Frame, const TextRunBox& Run, float Slack, std::vector<std::string>& Problems)
+{
+    for (const WidgetBox& Box : Frame.Widgets) {
+        if (Box.Window != Run.Window || Box.What == WidgetBox::Kind::Paragraph)
+            continue;
+        const float Across = Overlap(Run.Left, Run.Right, Box.Left, Box.Right);
+        const float Down = Overlap(Run.Top, Run.Bottom, Box.Top, Box.Bottom);
+        if (Across <= Slack || Down <= Slack)
+            continue;
+        if (Run.Left >= Box.Left - Slack && Run.Right <= Box.Right + Slack && Run.Top >= Box.Top - Slack &&
+            Run.Bottom <= Box.Bottom + Slack)
+            continue;
+        // Another window's fill over the meeting place: that window lies in front.
+        const float L = std::max(Run.Left, Box.Left), T = std::max(Run.Top, Box.Top);
+        const float R = std::min(Run.Right, Box.Right), B = std::min(Run.Bottom, Box.Bottom);
+        const bool bBehind = std::any_of(Frame.Fills.begin(), Frame.Fills.end(), [&](const FillBox& Fill) {
+            return Fill.Window != Run.Window && Fill.Order > Run.Order && Fill.Left <= L && Fill.Right >= R &&
+                   Fill.Top <= T && Fill.Bottom >= B;
+        });
+        if (bBehind)
+            continue;
+        Problems.push_back(Describe(Run) + (CentreInside(Run, Box, 0.0f) ? " reaches out of the box of "
+                                                                          : " reaches into the box of ") +
+                           DescribeBox(Box));
+    }
+}
+
+// The paragraph's visible runs read top to bottom, left to right, against its text.
+void CheckParagraph(const WidgetBox& Box, const std::vector<const TextRunBox*>& Seen, float Slack,
+                    std::vector<std::string>& Problems)
+{
+    if (Box.Texts.empty())
+        return;
+    std::vector<const TextRunBox*> Lines;
+    for (const TextRunBox* Run : Seen)
+        if (Run->Window == Box.Window && CentreInside(*Run, Box, Slack))
+            Lines.push_back(Run);
+    if (Lines.empty())
+        return;
+    std::stable_sort(Lines.begin(), Lines.end(), [](const TextRunBox* A, const TextRunBox* B) {
+        if (std::abs(A->Baseline - B->Baseline) > 1.0f)
+            return A->Baseline < B->Baseline;
+        return A->Left < B->Left;
+    });
+    std::u32string Shown;
+    std::string ShownText;
+    for (const TextRunBox* Run : Lines) {
+        Shown += Ink(Run->Text);
+        ShownText += (ShownText.empty() ? "" : " | ") + Run->Text;
+    }
+    const std::u32string Whole = Ink(Box.Texts[0]);
+    if (Shown == Whole)
+        return;
+    size_t Same = 0;
+    while (Same < Shown.size() && Same < Whole.size() && Shown[Same] == Whole[Same])
+        ++Same;
+    std::ostringstream Out;
+    Out << "the " << DescribeBox(Box) << " shows \"" << ShownText << "\": ";
+    if (Same < Whole.size())
+        Out << "\"" << Utf8Of(Whole[Same]) << "\" (character " << Same + 1 << " of " << Whole.size() << ") is lost";
+    else
+        Out << "it shows more than its text";
+    Problems.push_back(Out.str());
+}
+
 } // namespace
+
+bool HasElisionMark(const std::string& Text)
+{
+    return Text.find("\xE2\x80\xA6") != std::string::npos || Text.find("...") != std::string::npos;
+}
+
+bool ElisionCutsNumber(const std::string& Text, bool bMiddleToo)
+{
+    const std::u32string Marked = MarkedCodepoints(Text);
+    for (size_t Index = 0; Index < Marked.size(); ++Index) {
+        if (Marked[Index] != kMark)
+            continue;
+        if (EndsAfter(Marked, Index)) {
+            // A blank before the mark: the word before it is whole.
+            if (Index > 0 && IsBlank(Marked[Index - 1]))
+                continue;
+            std::u32string Last, Before;
+            LastWords(Marked, Index, Last, Before);
+            // "200…", "6.1G…"; "200 M…": the unit after a number.
+            if (IsFigure(Last) || (IsCutUnit(Last) && IsFigure(Before)))
+                return true;
+        } else if (bMiddleToo && Index > 0 && IsDigit(Marked[Index - 1]) && IsDigit(Marked[Index + 1])) {
+            return true;
+        }
+    }
+    return false;
+}
 
 bool EndsInElisionMark(const std::string& Text)
 {
@@ -155,6 +447,41 @@ std::vector<std::string> AuditTextLayout(const FrameText& Frame, const PixelRect
         }
         Seen.push_back(&Run);
     }
+    for (const TextRunBox* Seen1 : Seen) {
+        const TextRunBox& Run = *Seen1;
+        if (Run.MissingGlyphs > 0) {
+            std::ostringstream Out;
+            Out << Describe(Run) << " draws " << Run.MissingGlyphs
+                << " glyph(s) no font has (a missing-glyph box in place of a character)";
+            Problems.push_back(Out.str());
+        }
+        const WidgetBox* Holder = HoldingBox(Frame, Run, Slack,
+                                             {WidgetBox::Kind::Caption, WidgetBox::Kind::Field, WidgetBox::Kind::List});
+        const bool bInList = Holder && Holder->What == WidgetBox::Kind::List;
+        if (ElisionCutsNumber(Run.Text, !bInList))
+            Problems.push_back(Describe(Run) + " elides a number: a size, time, count or percentage shows whole");
+        if (Holder && Holder->What != WidgetBox::Kind::List && HasElisionMark(Run.Text)) {
+            const bool bOwnMark = std::any_of(Holder->Texts.begin(), Holder->Texts.end(),
+                                              [](const std::string& Text) { return HasElisionMark(Text); });
+            if (!bOwnMark)
+                Problems.push_back(Describe(Run) + " is an elided " + DescribeBox(*Holder) + ": a caption shows whole");
+        } else if (Holder && Holder->What == WidgetBox::Kind::Caption && !Holder->bWrapped &&
+                   IsCutCaption(Run.Text, *Holder)) {
+            Problems.push_back(Describe(Run) + " is a cut " + DescribeBox(*Holder) + ": a caption shows whole");
+        }
+        if (bInList && EndsInElisionMark(Run.Text))
+            Problems.push_back(Describe(Run) + " ends in its mark in a " + DescribeBox(*Holder) +
+                               ": a name in a list elides in the middle, so its end shows");
+        CheckBoxes(Frame, Run, Slack, Problems);
+        if (Run.OverBorderPx > Slack && Reach(Run, Bounds.Left, Bounds.Top, Bounds.Right, Bounds.Bottom) <= Slack) {
+            std::ostringstream Out;
+            Out << Describe(Run) << " lies " << Run.OverBorderPx << " px over its window's border";
+            Problems.push_back(Out.str());
+        }
+    }
+    for (const WidgetBox& Box : Frame.Widgets)
+        if (Box.What == WidgetBox::Kind::Paragraph)
+            CheckParagraph(Box, Seen, Slack, Problems);
     // Top to bottom, so each run is compared only with those that start above its bottom.
     std::stable_sort(Seen.begin(), Seen.end(), [](const TextRunBox* A, const TextRunBox* B) { return A->Top < B->Top; });
     for (size_t A = 0; A < Seen.size(); ++A) {
@@ -298,6 +625,8 @@ struct WindowProbe::State
     int Order = 0;
     // The window being drawn: 1 for the bottom one, 0 outside the windows.
     int Window = 0;
+    // Each window's place in the last frame drawn.
+    std::map<std::uint64_t, int> WindowPlace;
     std::vector<RGBA8> LastFrame;
     std::string Error;
     bool bReady = false;
@@ -318,6 +647,7 @@ void RecordRun(void* User, const TTF::DrawnRun& Run)
     Box.bClipped = Run.bClipped;
     Box.ClipLeft = Run.ClipLeft, Box.ClipTop = Run.ClipTop, Box.ClipRight = Run.ClipRight,
     Box.ClipBottom = Run.ClipBottom;
+    Box.MissingGlyphs = Run.MissingGlyphs;
     Box.Order = S->Order++;
     Box.Window = S->Window;
     (S->bDrawingDesktop ? S->Desktop : S->Frame).Runs.push_back(std::move(Box));
@@ -367,7 +697,7 @@ WindowProbe::WindowProbe(int Width, int Height) : S(std::make_unique<State>(Widt
     S->Actions = std::make_unique<DesktopActions>(S->App, *S->Session, S->Registry);
     S->App.OnInputBeginFrame = [this] { S->Actions->BeginFrame(); };
     InstallDesktopSurfaces(S->App, *S->Panel, S->Toasts, *S->Actions);
-    S->App.OnRenderWindow = [this](std::uint64_t) { ++S->Window; };
+    S->App.OnRenderWindow = [this](std::uint64_t Id) { S->WindowPlace[Id] = ++S->Window; };
     S->App.OnRenderAfterWindows = [this, Surfaces = S->App.OnRenderAfterWindows] {
         S->Window = 0;
         S->bDrawingDesktop = true;
@@ -536,6 +866,125 @@ void CollectEditable(const GLChildWindow* Child, float W, float H, std::vector<P
     Child->ForEachDirectChild([&](const GLChildWindow* Inner) { CollectEditable(Inner, W, H, Out); });
 }
 
+// The border is drawn centred on the window's edge; a widget's background drawn after it hides
+// its inner half. Where a strip of the border under the run's ink still shows its colour (a
+// fifth of the pixels or more), the run lies over the border: how deep, in pixels.
+// One of the four bars of the window's border: as thick as the border, along an edge.
+bool IsBorderBar(const FillBox& Fill, const WindowFrame& Window)
+{
+    const float Thick = std::min(Fill.Right - Fill.Left, Fill.Bottom - Fill.Top);
+    const float Near = Window.BorderPx + 1.0f;
+    const bool bAlongEdge = std::abs(Fill.Left - Window.Left) <= Near || std::abs(Fill.Right - Window.Right) <= Near ||
+                            std::abs(Fill.Top - Window.Top) <= Near || std::abs(Fill.Bottom - Window.Bottom) <= Near;
+    return Thick <= Window.BorderPx + 1.0f && bAlongEdge;
+}
+
+float OverBorder(const TextRunBox& Run, const WindowFrame& Window, const GLColor& Colour, const FrameText& Frame,
+                 const std::vector<RGBA8>& Pixels, int Width, int Height)
+{
+    // A widget's own background drawn over the border (of the border's colour or not) is no
+    // border.
+    int BorderOrder = -1;
+    for (const FillBox& Fill : Frame.Fills)
+        if (Fill.Window == Run.Window && Fill.Order < Run.Order && IsBorderBar(Fill, Window))
+            BorderOrder = std::max(BorderOrder, Fill.Order);
+    std::vector<const FillBox*> Over;
+    for (const FillBox& Fill : Frame.Fills)
+        if (Fill.Window == Run.Window && Fill.Order > BorderOrder && Fill.Order < Run.Order && !IsBorderBar(Fill, Window))
+            Over.push_back(&Fill);
+    const auto Hidden = [&Over](int X, int Y) {
+        return std::any_of(Over.begin(), Over.end(), [&](const FillBox* Fill) {
+            return X + 0.5f >= Fill->Left && X + 0.5f <= Fill->Right && Y + 0.5f >= Fill->Top && Y + 0.5f <= Fill->Bottom;
+        });
+    };
+    const float Inset = Window.BorderPx * 0.5f;
+    if (Inset < 1.0f || Pixels.size() < size_t(Width) * size_t(Height))
+        return 0.0f;
+    const auto Channel = [](float C) { return int(std::lround(std::clamp(C, 0.0f, 1.0f) * 255.0f)); };
+    const int CR = Channel(Colour.R), CG = Channel(Colour.G), CB = Channel(Colour.B);
+    const PixelRectF Strips[] = {
+        {Window.Left, Window.Top, Window.Left + Inset, Window.Bottom},
+        {Window.Right - Inset, Window.Top, Window.Right, Window.Bottom},
+        {Window.Left, Window.Top, Window.Right, Window.Top + Inset},
+        {Window.Left, Window.Bottom - Inset, Window.Right, Window.Bottom},
+    };
+    float Deepest = 0.0f;
+    for (const PixelRectF& Strip : Strips) {
+        const int L = std::max(0, int(std::floor(std::max(Run.Left, Strip.Left))));
+        const int T = std::max(0, int(std::floor(std::max(Run.Top, Strip.Top))));
+        const int R = std::min(Width, int(std::ceil(std::min(Run.Right, Strip.Right))));
+        const int B = std::min(Height, int(std::ceil(std::min(Run.Bottom, Strip.Bottom))));
+        if (R - L < 2 || B - T < 2)
+            continue;
+        int Match = 0, All = 0;
+        for (int Y = T; Y < B; ++Y)
+            for (int X = L; X < R; ++X) {
+                const RGBA8& Pixel = Pixels[size_t(Height - 1 - Y) * size_t(Width) + size_t(X)];
+                ++All;
+                if (Hidden(X, Y))
+                    continue;
+                Match += std::abs(Pixel.R - CR) <= 12 && std::abs(Pixel.G - CG) <= 12 && std::abs(Pixel.B - CB) <= 12;
+            }
+        if (All > 0 && Match * 5 >= All)
+            Deepest = std::max(Deepest, float(std::min(R - L, B - T)));
+    }
+    return Deepest;
+}
+
+PixelRectF PixelRectOf(double X1, double Y1, double X2, double Y2, float W, float H)
+{
+    return PixelRectF{float((std::min(X1, X2) + 1.0) * 0.5 * W), float((1.0 - std::max(Y1, Y2)) * 0.5 * H),
+                      float((std::max(X1, X2) + 1.0) * 0.5 * W), float((1.0 - std::min(Y1, Y2)) * 0.5 * H)};
+}
+
+void AddBox(std::vector<WidgetBox>& Out, WidgetBox::Kind What, const PixelRectF& Rect, int Window,
+            std::vector<std::string> Texts, bool bWrapped = false)
+{
+    if (Rect.Right - Rect.Left < 1.0f || Rect.Bottom - Rect.Top < 1.0f)
+        return;
+    Out.push_back(WidgetBox{What, Rect.Left, Rect.Top, Rect.Right, Rect.Bottom, Window, std::move(Texts), bWrapped});
+}
+
+// The captions, fields, lists and paragraphs of the visible widgets under Child.
+void CollectWidgets(const GLChildWindow* Child, float W, float H, int Window, std::vector<WidgetBox>& Out)
+{
+    if (!Child || !Child->bVisible)
+        return;
+    using Kind = WidgetBox::Kind;
+    const PixelRectF Rect = PixelRectOf(Child->LX1, Child->LY1, Child->LX2, Child->LY2, W, H);
+    if (const auto* Tabs = dynamic_cast<const GLTabs*>(Child)) {
+        for (size_t Index = 0; Index < Tabs->Tabs.size(); ++Index) {
+            double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+            Tabs->GetTabRect(int(Index), X1, Y1, X2, Y2);
+            AddBox(Out, Kind::Caption, PixelRectOf(X1, Y1, X2, Y2, W, H), Window, {Tabs->Tabs[Index].Label});
+        }
+    } else if (const auto* Multi = dynamic_cast<const GLMultiToggleButton*>(Child)) {
+        std::vector<std::string> Texts = {Multi->sText};
+        for (const auto& Option : Multi->Options)
+            Texts.push_back(Option.Text);
+        AddBox(Out, Kind::Caption, Rect, Window, std::move(Texts), Multi->bWrapText);
+    } else if (const auto* Toggle = dynamic_cast<const GLToggleButton*>(Child)) {
+        AddBox(Out, Kind::Caption, Rect, Window, {Toggle->sText, Toggle->sTextOn, Toggle->sTextOff}, Toggle->bWrapText);
+    } else if (const auto* Button = dynamic_cast<const GLButton*>(Child)) {
+        if (!Button->sText.empty()) {
+            AddBox(Out, Kind::Caption, Rect, Window, {Button->sText}, Button->bWrapText);
+            if (Button->bWrapText)
+                AddBox(Out, Kind::Paragraph, Rect, Window, {Button->sText});
+        }
+    } else if (const auto* Input = dynamic_cast<const GLTextInput*>(Child)) {
+        AddBox(Out, Kind::Field, Rect, Window, {Input->Text, Input->Placeholder, Input->sPrefix, Input->sSuffix});
+    } else if (const auto* Dropdown = dynamic_cast<const GLDropdown*>(Child)) {
+        AddBox(Out, Kind::Field, Rect, Window, Dropdown->GetItems());
+    } else if (dynamic_cast<const GLListBox*>(Child) || dynamic_cast<const GLTable*>(Child) ||
+               dynamic_cast<const GLTreeView*>(Child)) {
+        AddBox(Out, Kind::List, Rect, Window, {});
+    } else if (const auto* Label = dynamic_cast<const GLLabel*>(Child)) {
+        if (Label->bWrapText || Label->sText.find('\n') != std::string::npos)
+            AddBox(Out, Kind::Paragraph, Rect, Window, {Label->sText});
+    }
+    Child->ForEachDirectChild([&](const GLChildWindow* Inner) { CollectWidgets(Inner, W, H, Window, Out); });
+}
+
 } // namespace
 
 FrameText WindowProbe::Draw()
@@ -544,6 +993,7 @@ FrameText WindowProbe::Draw()
     S->Desktop = {};
     S->Order = 0;
     S->Window = 0;
+    S->WindowPlace.clear();
     S->Renderer.Frame = &S->Frame;
     S->Renderer.Order = &S->Order;
     S->Renderer.Window = &S->Window;
@@ -564,6 +1014,23 @@ FrameText WindowProbe::Draw()
             Run.bEditable = Run.bEditable ||
                             (Run.bClipped && Run.ClipLeft >= Field.Left - 2 && Run.ClipRight <= Field.Right + 2 &&
                              Run.ClipTop >= Field.Top - 2 && Run.ClipBottom <= Field.Bottom + 2);
+    for (const auto& [Id, Place] : S->WindowPlace) {
+        const GLWindow* Window = S->App.GetWindow(Id);
+        if (!Window || !Window->bVisible)
+            continue;
+        const PixelRectF Rect = WindowRect(*Window);
+        S->Frame.Windows.push_back(WindowFrame{Place, Rect.Left, Rect.Top, Rect.Right, Rect.Bottom,
+                                               Window->bShowBorder ? float(Window->GetScaledBorderWidthPx()) : 0.0f});
+        const GLColor* Border = Window->bHasFocus ? Window->pBorderColorFocussed : Window->pBorderColor;
+        if (Window->bShowBorder && Border)
+            for (TextRunBox& Run : S->Frame.Runs)
+                if (Run.Window == Place)
+                    Run.OverBorderPx = std::max(Run.OverBorderPx, OverBorder(Run, S->Frame.Windows.back(), *Border,
+                                                                            S->Frame, S->LastFrame, S->Screen.Width,
+                                                                            S->Screen.Height));
+        for (const auto& [Key, Child] : Window->GLChildWindowMap)
+            CollectWidgets(Child.get(), W, H, Place, S->Frame.Widgets);
+    }
     S->Desktop.Fills = S->Frame.Fills;
     return S->Frame;
 }

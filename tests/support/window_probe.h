@@ -52,6 +52,11 @@ struct TextRunBox
     // covering layer a window begins (Rend::BeginCoveringLayer, a modal box over its page)
     // takes the next place, as a window over it would.
     int Window = 0;
+    // Glyphs of the run no font has (drawn as the missing-glyph box).
+    int MissingGlyphs = 0;
+    // How far its ink lies over the visible part of its window's border (pixels of the
+    // border's colour around it in the frame read back); 0 when it does not.
+    float OverBorderPx = 0;
 };
 
 // An opaque filled rectangle of the frame, cut to its clip: what a later fill hides of text
@@ -68,11 +73,44 @@ struct PixelRectF
     float Left = 0, Top = 0, Right = 0, Bottom = 0;
 };
 
-// A frame's text runs and opaque fills, in drawing order.
+// A widget whose text the audit judges by what the widget is: a caption (a button, toggle or
+// tab: shown whole), a field (a text input or drop-down: no "…" of its own), a list (a list,
+// table or tree: names elided in the middle) or a paragraph (wrapped or multi-line text: every
+// character of Texts[0] shows). Texts are what the widget means to show.
+struct WidgetBox
+{
+    enum class Kind
+    {
+        Caption,
+        Field,
+        List,
+        Paragraph,
+    };
+    Kind What = Kind::Caption;
+    float Left = 0, Top = 0, Right = 0, Bottom = 0;
+    // The place of the window that holds it, as TextRunBox::Window.
+    int Window = 0;
+    std::vector<std::string> Texts;
+    // A caption wrapped over lines: each line is a part of it.
+    bool bWrapped = false;
+};
+
+// A window of the frame: its rectangle and the width of the border drawn centred on its edge.
+struct WindowFrame
+{
+    int Window = 0;
+    float Left = 0, Top = 0, Right = 0, Bottom = 0;
+    float BorderPx = 0;
+};
+
+// A frame's text runs and opaque fills, in drawing order, with its windows and the widgets
+// that hold captions, fields, lists and paragraphs.
 struct FrameText
 {
     std::vector<TextRunBox> Runs;
     std::vector<FillBox> Fills;
+    std::vector<WidgetBox> Widgets;
+    std::vector<WindowFrame> Windows;
 };
 
 // What is wrong with a frame's text, one line each; empty when nothing is. A run fails when
@@ -87,11 +125,26 @@ struct FrameText
 // it is drawn, so that it ends in "…" (or the toolkit's "..."), and only an editable field's
 // scrolled text may run under its clip. Runs wholly outside their clip or wholly under a
 // later fill are not seen and not judged.
+//
+// What shows must also be readable. A caption of a button, toggle or tab is whole: it carries
+// no elision mark its widget's text lacks and is no shorter part of it; a field shows no mark
+// of its own. A number (a size, time, count or percentage) is never elided (ElisionCutsNumber;
+// in a list a mark between digits is a name's middle). A name in a list
+// elides in the middle, so a list's run never ends in a mark. A paragraph's runs, read top to
+// bottom, hold every character of its text but white space. A run stays off the part of its
+// window's border that shows (TextRunBox::OverBorderPx) and does not reach into the box of a
+// caption, field or list it is not inside (or out of the one it is inside). A glyph no font
+// has is a fault.
 std::vector<std::string> AuditTextLayout(const FrameText& Frame, const PixelRectF& Bounds, float Slack = 1.0f);
 // The problems one to an indented line, for an assertion's message.
 std::string ProblemLines(const std::vector<std::string>& Problems);
 // Text ends in an elision mark: "…" or "...".
 bool EndsInElisionMark(const std::string& Text);
+// Text holds an elision mark anywhere.
+bool HasElisionMark(const std::string& Text);
+// An elision mark of Text cuts a number: it follows a figure ("200…", "6.1G…") or a unit cut
+// short after one ("200 M…"), or (bMiddleToo) lies between two digits.
+bool ElisionCutsNumber(const std::string& Text, bool bMiddleToo = true);
 
 // Input events for WindowProbe::Send; positions in pixels from the top-left.
 sdl_compat::DesktopEvent KeyPress(std::uint32_t KeyCode, std::uint16_t Mods = 0);

@@ -1,4 +1,4 @@
-// Sections, in order: [Timer], [Mappings]
+// Sections, in order: [Timer], [Countdown], [Mappings]
 #include "asset_cinema.h"
 
 #include <algorithm>
@@ -71,6 +71,54 @@ double AssetCinemaCycle::ProgressFraction(std::uint64_t now) const
     if (remaining >= interval)
         return 0.0;
     return std::clamp(1.0 - static_cast<double>(remaining) / static_cast<double>(interval), 0.0, 1.0);
+}
+
+// ----
+// [Countdown]
+// ----
+
+AssetCinemaCycle::Countdown AssetCinemaCycle::CountdownAt(std::uint64_t now, float trackPixels) const
+{
+    Countdown countdown;
+    if (!enabled || pausedForLoading || nextModelTicks == 0)
+        return countdown;
+    // Whole milliseconds, so that a second or a pixel turns exactly at its tick.
+    const std::uint64_t interval = IntervalMilliseconds();
+    const std::uint64_t remaining = std::min(interval, nextModelTicks - std::min(now, nextModelTicks));
+    const double elapsed = static_cast<double>(interval - remaining);
+    countdown.filledPixels = static_cast<std::uint32_t>(
+        std::floor(std::max(0.0, static_cast<double>(trackPixels)) * elapsed / static_cast<double>(interval)));
+    countdown.secondsLeft = (remaining + 999) / 1000;
+    return countdown;
+}
+
+std::uint64_t AssetCinemaCycle::NextCountdownChange(std::uint64_t now, float trackPixels) const
+{
+    if (!enabled || pausedForLoading || nextModelTicks == 0)
+        return 0;
+    if (now >= nextModelTicks)
+        return now + 1;
+    const std::uint64_t interval = IntervalMilliseconds();
+    const Countdown shown = CountdownAt(now, trackPixels);
+    std::uint64_t next = nextModelTicks;
+    // The whole seconds left drop when the time left reaches the next lower whole second.
+    if (shown.secondsLeft > 1)
+        next = std::min(next, nextModelTicks - std::min(nextModelTicks, (shown.secondsLeft - 1) * 1000));
+    // The next pixel of the track: its tick from the closed form, then moved to the first
+    // tick that shows it (the division may round either way).
+    if (trackPixels > 0.0f && nextModelTicks >= interval) {
+        const std::uint64_t start = nextModelTicks - interval;
+        const double wanted = (static_cast<double>(shown.filledPixels) + 1.0) * static_cast<double>(interval) /
+                              static_cast<double>(trackPixels);
+        std::uint64_t pixel = std::clamp(start + static_cast<std::uint64_t>(std::ceil(wanted)), now + 1, next);
+        const auto moved = [&](std::uint64_t tick) { return CountdownAt(tick, trackPixels).filledPixels != shown.filledPixels; };
+        while (pixel > now + 1 && moved(pixel - 1))
+            --pixel;
+        while (pixel < next && !moved(pixel))
+            ++pixel;
+        next = std::min(next, pixel);
+    }
+    return std::max(next, now + 1);
 }
 
 // ----

@@ -34,6 +34,21 @@ public:
     std::uint32_t IntervalSeconds() const { return intervalSeconds; }
     std::uint64_t IntervalMilliseconds() const { return std::uint64_t{intervalSeconds} * 1000; }
 
+    // ---- Countdown -----------------------------------------------------------------------
+    // What a countdown strip shows at now: the whole pixels of a track trackPixels wide that
+    // the elapsed part fills, and the whole seconds left (rounded up); both 0 unless waiting.
+    struct Countdown
+    {
+        std::uint32_t filledPixels = 0;
+        std::uint64_t secondsLeft = 0;
+        bool operator==(const Countdown&) const = default;
+    };
+    Countdown CountdownAt(std::uint64_t now, float trackPixels) const;
+    // The first tick after now at which CountdownAt changes or the advance falls due; 0 when
+    // nothing counts down (off or paused). A strip drawn at these ticks moves as often as it
+    // can be seen to, and no more.
+    std::uint64_t NextCountdownChange(std::uint64_t now, float trackPixels) const;
+
     // ---- Mappings ------------------------------------------------------------------------
     static std::uint32_t ClampIntervalSeconds(std::int64_t seconds); // 5..600
     // Positions the selection moves per advance: one per viewport, at least 1.

@@ -160,7 +160,13 @@ int AssetLibraryApp::Run()
         const bool keepRendering = animationActive || panning;
 
         if (!keepRendering && !renderPending) {
-            const bool receivedEvent = handleNext(250);
+            // Asleep until an event, the next change of the countdown or scan panel, or the
+            // idle update's 250 ms.
+            int waitMilliseconds = 250;
+            const std::uint64_t ticks = sdl_compat::GetTicks();
+            if (const std::uint64_t timed = NextTimedChangeTicks(ticks); timed != 0)
+                waitMilliseconds = static_cast<int>(std::clamp<std::uint64_t>(timed - std::min(timed, ticks), 1, 250));
+            const bool receivedEvent = handleNext(waitMilliseconds);
             if (receivedEvent)
                 drainQueued();
             const bool updated = Update(sdl_compat::GetTicks());

@@ -77,11 +77,16 @@ int ScoreAssetEGLConfig(int alphaSize, int depthSize, int stencilSize, int sampl
 // with no executable path the relative candidates are left out.
 std::vector<std::filesystem::path> AssetFontCandidates(const std::filesystem::path& executable);
 
+// The fonts that draw what the interface font lacks, in the order they are asked: each the
+// first of, beside the executable, assets/<name> and ../share/tarvik/assets/<name> (left out
+// without an absolute executable path), then where Debian installs it.
+std::vector<std::vector<std::filesystem::path>> AssetFallbackFontCandidates(const std::filesystem::path& executable);
+
 // Removes the last whole UTF-8 character (a lone continuation byte counts as one).
 void RemoveLastUtf8Character(std::string& text);
 
-// Size of the model pre-load pool: the hardware thread count capped at 16, 2 when unknown (0).
-unsigned ModelPreloadWorkerCount(unsigned hardwareThreads);
+// Size of the model pre-load pool: the cores the process may use capped at 16, 2 when unknown (0).
+unsigned ModelPreloadWorkerCount(unsigned usableCores);
 
 // The triangles the primitives draw (lists, strips and fans; points and lines draw none).
 std::uint64_t CountDrawnTriangles(const std::vector<GLBPrimitive>& primitives);
@@ -230,6 +235,25 @@ public:
     bool Update(std::uint64_t now);
     void ProcessEvent(const sdl_compat::SDL_Event& event);
 
+    // What the interface shows that changes without input, by the clock or by a worker: the
+    // cinema strip's countdown and the scan panel's counts. A look that differs from the one
+    // the last frame drew is a change to draw.
+    struct TimedLook
+    {
+        bool cinemaOn = false;
+        bool cinemaPaused = false;
+        asset_library::AssetCinemaCycle::Countdown countdown;
+        bool scanShown = false;
+        std::uint64_t scanEntries = 0;
+        std::uint64_t scanFound = 0;
+        bool operator==(const TimedLook&) const = default;
+    };
+    TimedLook TimedLookAt(std::uint64_t now) const;
+    // The tick at which the timed look may next change: the countdown's next second or pixel,
+    // or, while a scan runs, the next frame slot of the limit (its counts are polled). 0 when
+    // nothing moves by itself.
+    std::uint64_t NextTimedChangeTicks(std::uint64_t now) const;
+
     // ---- Window and context (asset_library_app_startup.cpp) ------------------------------
     bool InitializeSDL();
     bool InitializeNativeEGL(std::string& error);
@@ -346,8 +370,8 @@ private:
     // The thumbnail step at SDL tick now, window or not (ProcessThumbnail's body).
     bool ThumbnailStep(bool allowGeneration, std::uint64_t now);
     void DeleteThumbnailTextures();
-    // min(hardware threads, 4), or 2 when the platform reports 0.
-    static std::size_t ThumbnailDecodeThreadCount(unsigned hardwareThreads);
+    // min(usable cores, 4), or 2 when the platform reports 0.
+    static std::size_t ThumbnailDecodeThreadCount(unsigned usableCores);
     void ThumbnailDecodeWorker();
     void QueueThumbnailDecode(const std::filesystem::path& path, bool priority);
     void QueueThumbnailPrefetch();
@@ -478,6 +502,9 @@ private:
 
     // ---- Frame rendering (asset_library_app_render.cpp) ----------------------------------
     void Render();
+    // The 3D previews into their tiles (the window's height flips them to GL's rows); leaves
+    // the scissor test off.
+    void RenderPreviewTiles(const std::vector<asset_library::PreviewRect>& tiles, bool measured);
     void RenderModel(const UiRect& viewport, bool renderBenchmarkWorkload);
     void ConfigurePreviewRenderer(const float* eye);
     void RenderGrid(const float* view, const float* projection, const float* center, float extent, float groundY);
@@ -490,6 +517,8 @@ private:
     bool IsInThumbnailRail(float x, float y) const;
     float LODSelectorTop() const;
     float LODActionTop() const;
+    // The cinema strip's progress track, from x 144 to max(176, width - 72), 47 to 63.
+    UiRect CinemaTrackRect() const;
 
     // ---- Interface drawing (asset_library_app_ui.cpp) ------------------------------------
     void RenderUI();
@@ -508,6 +537,8 @@ private:
     void RenderButton(const std::string& label, const UiRect& rect, bool active, int fontPx);
     void RenderScanProgress();
     std::string FindFontPath() const;
+    // The fallback fonts of AssetFallbackFontFiles that exist.
+    std::vector<std::string> FindFallbackFontPaths() const;
 
     // ---- Window and context ----------------------------------------------------------------
     SDL_Window* window = nullptr;
@@ -696,6 +727,19 @@ private:
     bool benchmarkResumeProbeRequested = false;
     std::uint64_t nextBenchmarkResumeProbeTicks = 0;
 
+    // The camera the single previews had when the benchmark took it over, and whose model it
+    // framed: leaving the benchmark gives it back (or frames a model chosen meanwhile).
+    struct PreviewCamera
+    {
+        float yaw = 0.0f;
+        float pitch = 0.0f;
+        float distance = 0.0f;
+        float target[3] = {};
+        float modelExtent = 0.0f;
+        std::filesystem::path modelPath;
+    };
+    std::optional<PreviewCamera> cameraBeforeBenchmark;
+
     // ---- Benchmark controls and statistics -----------------------------------------------
     AssetBenchmarkSettings benchmarkSettings;
     asset_library::BenchmarkFrameHistory benchmarkHistory;
@@ -720,6 +764,8 @@ private:
 
     // ---- Interface drawing -----------------------------------------------------------------
     mesh_splitter::MeshSplitterUI ui;
+    // The timed look the last interface pass drew.
+    TimedLook drawnTimedLook;
     std::string status = "Scanning asset roots...";
     // Replaces FindFontPath's candidates when set (tests).
     std::optional<std::vector<std::filesystem::path>> fontCandidatesOverride;

@@ -390,7 +390,7 @@ void AssetLibraryApp::RenderAdditionalViewportBenchmark(AdditionalViewportModel&
     const float m = std::max(0.1f, scene.formationRadius + scene.modelBounds.radius);
     const float fit = FitFormation(m);
     const float primaryFit = FitFormation(std::max(0.1f, benchmarkScene.formationRadius + benchmarkModelRadius));
-    const float d = primaryViewportDeleted ? fit : ApplyAssetViewportZoom(fit, primaryFit, distance);
+    const float d = primaryViewportDeleted || !model.IsLoaded() ? fit : ApplyAssetViewportZoom(fit, primaryFit, distance);
 
     // Around the origin: panning the primary tile does not move the others.
     const float origin[3] = {0.0f, 0.0f, 0.0f};
@@ -471,6 +471,12 @@ void AssetLibraryApp::SetBenchmarkEnabled(bool enabled)
     benchmarkWorkloadPaused = false;
     benchmarkPauseReason = BenchmarkPauseReason::NotPaused;
     if (enabled) {
+        cameraBeforeBenchmark.reset();
+        if (model.IsLoaded()) {
+            PreviewCamera camera{yaw, pitch, distance, {target[0], target[1], target[2]}, modelExtent,
+                                 inspectedModelPath};
+            cameraBeforeBenchmark = camera;
+        }
         if (model.IsLoaded())
             ApplyLODLevel(AssetLODLevel::LOD0);
         PrepareBenchmarkModels();
@@ -507,8 +513,21 @@ void AssetLibraryApp::SetBenchmarkEnabled(bool enabled)
     lastBenchmarkFrameStarted = {};
     lastBenchmarkLogTicks = 0;
     lastBenchmarkStatsTextTicks = 0;
-    if (model.IsLoaded())
+    // The formation's distance would leave every preview zoomed out to dots.
+    if (model.IsLoaded()) {
+        if (cameraBeforeBenchmark && cameraBeforeBenchmark->modelPath == inspectedModelPath) {
+            const PreviewCamera& camera = *cameraBeforeBenchmark;
+            yaw = camera.yaw;
+            pitch = camera.pitch;
+            distance = camera.distance;
+            std::copy(std::begin(camera.target), std::end(camera.target), target);
+            modelExtent = camera.modelExtent;
+        } else {
+            FrameModel();
+        }
         ApplySelectedLOD();
+    }
+    cameraBeforeBenchmark.reset();
     for (AdditionalViewportModel& entry : additionalViewportModels) {
         ReleaseLevelModels(entry.lodModels);
         entry.benchmarkScene = BenchmarkSceneData{};

@@ -10,6 +10,7 @@
 
 #include "asset_camera_fit.h"
 #include "asset_library_app_layout.h"
+#include "services/usable_cores.h"
 
 namespace tarvik::asset_library_app {
 
@@ -29,9 +30,9 @@ double MillisecondsBetween(std::chrono::steady_clock::time_point from, std::chro
 
 } // namespace
 
-unsigned ModelPreloadWorkerCount(unsigned hardwareThreads)
+unsigned ModelPreloadWorkerCount(unsigned usableCores)
 {
-    return hardwareThreads == 0 ? 2u : std::min(hardwareThreads, 16u);
+    return usableCores == 0 ? 2u : std::min(usableCores, 16u);
 }
 
 std::uint64_t CountDrawnTriangles(const std::vector<GLBPrimitive>& primitives)
@@ -65,7 +66,8 @@ void AssetLibraryApp::StartModelPreloadWorkers()
         std::lock_guard<std::mutex> lock(modelPreloadMutex);
         modelPreloadStopping = false;
     }
-    const unsigned count = ModelPreloadWorkerCount(std::thread::hardware_concurrency());
+    // Sized by the cores the process may run on, not the machine's: more only contend.
+    const unsigned count = ModelPreloadWorkerCount(static_cast<unsigned>(tarvik_io::UsableCoreCount()));
     for (unsigned i = 0; i < count; ++i)
         modelPreloadWorkers.emplace_back([this] { ModelPreloadWorker(); });
 }

@@ -117,6 +117,11 @@ float AssetLibraryApp::LODActionTop() const
     return LODSelectorTop() + 72.0f;
 }
 
+UiRect AssetLibraryApp::CinemaTrackRect() const
+{
+    return UiRect{144.0f, 47.0f, std::max(176.0f, static_cast<float>(width) - 72.0f), 63.0f};
+}
+
 bool AssetLibraryApp::InitializeLineRenderer()
 {
     static const char* const kVertexShader = R"(#version 330 core
@@ -254,6 +259,32 @@ void AssetLibraryApp::RenderModel(const UiRect& viewport, bool renderBenchmarkWo
     RenderGrid(view, projection);
 }
 
+void AssetLibraryApp::RenderPreviewTiles(const std::vector<PreviewRect>& tiles, bool measured)
+{
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_SCISSOR_TEST);
+    for (std::size_t tile = 0; tile < tiles.size(); ++tile) {
+        const PreviewRect& rect = tiles[tile];
+        const int x = static_cast<int>(rect.x1);
+        const int y = height - static_cast<int>(rect.y2);
+        const int tileWidth = std::max(1, static_cast<int>(rect.x2 - rect.x1));
+        const int tileHeight = std::max(1, static_cast<int>(rect.y2 - rect.y1));
+        glViewport(x, y, tileWidth, tileHeight);
+        glScissor(x, y, tileWidth, tileHeight);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        if (tile == 0) {
+            if (!primaryViewportDeleted)
+                RenderModel(ToUiRect(rect), measured);
+        } else if (tile - 1 < additionalViewportModels.size()) {
+            AdditionalViewportModel& viewport = additionalViewportModels[tile - 1];
+            if (!viewport.deletedPlaceholder && viewport.model && viewport.model->IsLoaded())
+                RenderAdditionalViewportModel(viewport, ToUiRect(rect), measured);
+        }
+    }
+    glDisable(GL_SCISSOR_TEST);
+}
+
 void AssetLibraryApp::Render()
 {
     const auto frameStart = std::chrono::steady_clock::now();
@@ -293,29 +324,8 @@ void AssetLibraryApp::Render()
 
     const std::vector<PreviewRect> tiles = ViewportTiles();
     const std::uint32_t scope = measured ? profiler->BeginScope("Asset Benchmark", "GPU") : 0;
-    glEnable(GL_DEPTH_TEST);
-    glDepthMask(GL_TRUE);
-    glEnable(GL_SCISSOR_TEST);
-    if (!previewsSkipped) {
-        for (std::size_t tile = 0; tile < tiles.size(); ++tile) {
-            const PreviewRect& rect = tiles[tile];
-            const int x = static_cast<int>(rect.x1);
-            const int y = height - static_cast<int>(rect.y2);
-            const int tileWidth = std::max(1, static_cast<int>(rect.x2 - rect.x1));
-            const int tileHeight = std::max(1, static_cast<int>(rect.y2 - rect.y1));
-            glViewport(x, y, tileWidth, tileHeight);
-            glScissor(x, y, tileWidth, tileHeight);
-            glClear(GL_DEPTH_BUFFER_BIT);
-            if (tile == 0) {
-                if (!primaryViewportDeleted)
-                    RenderModel(ToUiRect(rect), measured);
-            } else if (tile - 1 < additionalViewportModels.size()) {
-                AdditionalViewportModel& viewport = additionalViewportModels[tile - 1];
-                if (!viewport.deletedPlaceholder && viewport.model && viewport.model->IsLoaded())
-                    RenderAdditionalViewportModel(viewport, ToUiRect(rect), measured);
-            }
-        }
-    }
+    if (!previewsSkipped)
+        RenderPreviewTiles(tiles, measured);
     if (measured) {
         benchmarkAggregateVisibleInstances = benchmarkVisibleInstances;
         benchmarkAggregateCulledInstances = benchmarkCulledInstances;

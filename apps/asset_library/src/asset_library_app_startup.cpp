@@ -154,7 +154,7 @@ bool AssetLibraryApp::InitializeSDL()
     }
 
     const std::string fontPath = FindFontPath();
-    if (fontPath.empty() || !ui.Init(fontPath) || !InitializeLineRenderer()) {
+    if (fontPath.empty() || !ui.Init(fontPath, FindFallbackFontPaths()) || !InitializeLineRenderer()) {
         status = "failed to initialize OpenGL/UI resources";
         return false;
     }

@@ -14,6 +14,7 @@
 #include "asset_library_app_layout.h"
 #include "gfx/image_decode.h"
 #include "platform/sdl_compat_window.h"
+#include "services/usable_cores.h"
 
 namespace tarvik::asset_library_app {
 
@@ -131,9 +132,9 @@ void AssetLibraryApp::UpdateThumbnailScrollbarDrag(float y)
 // [Decode pool]
 // ----
 
-std::size_t AssetLibraryApp::ThumbnailDecodeThreadCount(unsigned hardwareThreads)
+std::size_t AssetLibraryApp::ThumbnailDecodeThreadCount(unsigned usableCores)
 {
-    return hardwareThreads == 0 ? 2 : std::min<std::size_t>(hardwareThreads, 4);
+    return usableCores == 0 ? 2 : std::min<std::size_t>(usableCores, 4);
 }
 
 void AssetLibraryApp::StartThumbnailDecodeWorkers()
@@ -144,7 +145,7 @@ void AssetLibraryApp::StartThumbnailDecodeWorkers()
         std::lock_guard<std::mutex> lock(thumbnailDecodeMutex);
         thumbnailDecodeStopping = false;
     }
-    const std::size_t count = ThumbnailDecodeThreadCount(std::thread::hardware_concurrency());
+    const std::size_t count = ThumbnailDecodeThreadCount(static_cast<unsigned>(tarvik_io::UsableCoreCount()));
     for (std::size_t i = 0; i < count; ++i)
         thumbnailDecodeWorkers.emplace_back([this] { ThumbnailDecodeWorker(); });
 }

@@ -9,6 +9,7 @@
 #include "asset_library_app_layout.h"
 #include "asset_library_ui_format.h"
 #include "platform/sdl_compat_window.h"
+#include "services/fallback_fonts.h"
 
 namespace tarvik::asset_library_app {
 
@@ -104,23 +105,56 @@ std::vector<std::filesystem::path> AssetFontCandidates(const std::filesystem::pa
     return candidates;
 }
 
-std::string AssetLibraryApp::FindFontPath() const
+std::vector<std::vector<std::filesystem::path>> AssetFallbackFontCandidates(const std::filesystem::path& executable)
 {
-    std::vector<std::filesystem::path> candidates;
-    if (fontCandidatesOverride) {
-        candidates = *fontCandidatesOverride;
-    } else {
-        std::error_code error;
-        const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
-        candidates = AssetFontCandidates(error ? std::filesystem::path() : executable);
+    std::vector<std::vector<std::filesystem::path>> fonts;
+    for (const tarvik_io::FallbackFont& font : tarvik_io::UnicodeFallbackFonts()) {
+        std::vector<std::filesystem::path>& candidates = fonts.emplace_back();
+        if (executable.is_absolute()) {
+            const std::filesystem::path directory = executable.parent_path();
+            candidates.push_back(directory / "assets" / font.FileName);
+            candidates.push_back(directory / ".." / "share" / "tarvik" / "assets" / font.FileName);
+        }
+        candidates.push_back(std::filesystem::path(font.SystemDirectory) / font.FileName);
     }
+    return fonts;
+}
+
+namespace {
+
+std::filesystem::path ExecutablePath()
+{
+    std::error_code error;
+    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::path() : executable;
+}
+
+// The first candidate that is a file; empty when none is. A candidate whose status cannot be
+// read (a directory without access) is skipped.
+std::string FirstRegularFile(const std::vector<std::filesystem::path>& candidates)
+{
     for (const std::filesystem::path& candidate : candidates) {
-        // A candidate whose status cannot be read (a directory without access) is skipped.
         std::error_code error;
         if (std::filesystem::is_regular_file(candidate, error))
             return candidate.string();
     }
     return {};
+}
+
+} // namespace
+
+std::string AssetLibraryApp::FindFontPath() const
+{
+    return FirstRegularFile(fontCandidatesOverride ? *fontCandidatesOverride : AssetFontCandidates(ExecutablePath()));
+}
+
+std::vector<std::string> AssetLibraryApp::FindFallbackFontPaths() const
+{
+    std::vector<std::string> paths;
+    for (const std::vector<std::filesystem::path>& candidates : AssetFallbackFontCandidates(ExecutablePath()))
+        if (std::string path = FirstRegularFile(candidates); !path.empty())
+            paths.push_back(std::move(path));
+    return paths;
 }
 
 void AssetLibraryApp::RenderButton(const std::string& label, const UiRect& rect, bool active, int fontPx)
@@ -145,6 +179,8 @@ void AssetLibraryApp::RenderUI()
     const float W = static_cast<float>(width);
     const float H = static_cast<float>(height);
     const AssetPreviewLayout layout = ComputeAssetPreviewLayout(width, height, kInspectorWidth);
+    const std::uint64_t ticks = sdl_compat::GetTicks();
+    drawnTimedLook = TimedLookAt(ticks);
     ui.Begin(width, height);
 
     // Header.
@@ -186,20 +222,16 @@ void AssetLibraryApp::RenderUI()
         const bool paused = cinemaCycle.PausedForLoading();
         ui.Rect(UiRect{0.0f, 42.0f, W, 68.0f}, 0.035f, 0.07f, 0.105f, 1.0f);
         ui.Text(paused ? "CINEMA PAUSED" : "CINEMA NEXT ASSET", 16.0f, 49.0f, 11, 0.56f, 0.76f, 0.94f, 1.0f);
-        const float trackEnd = std::max(176.0f, W - 72.0f);
-        const UiRect track{144.0f, 47.0f, trackEnd, 63.0f};
+        const UiRect track = CinemaTrackRect();
         ui.Rect(track, 0.025f, 0.045f, 0.072f, 1.0f);
-        const double progress = cinemaCycle.ProgressFraction(sdl_compat::GetTicks());
+        const double progress = cinemaCycle.ProgressFraction(ticks);
         if (progress > 0.0)
-            ui.Rect(UiRect{144.0f, 47.0f, 144.0f + (trackEnd - 144.0f) * static_cast<float>(progress), 63.0f}, 0.16f,
-                    0.64f, 0.98f, 1.0f);
+            ui.Rect(UiRect{track.x1, track.y1, track.x1 + (track.x2 - track.x1) * static_cast<float>(progress),
+                           track.y2},
+                    0.16f, 0.64f, 0.98f, 1.0f);
         ui.Outline(track, 0.2f, 0.48f, 0.74f, 1.0f, 1.0f);
-        std::string left = "LOAD";
-        if (!paused) {
-            const double seconds = std::max(0.0, std::ceil((1.0 - progress) * cinemaCycle.IntervalSeconds()));
-            left = std::to_string(static_cast<std::uint64_t>(seconds)) + "s";
-        }
-        ui.Text(left, trackEnd + 9.0f, 49.0f, 11, 0.82f, 0.9f, 0.98f, 1.0f);
+        const std::string left = paused ? "LOAD" : std::to_string(drawnTimedLook.countdown.secondsLeft) + "s";
+        ui.Text(left, track.x2 + 9.0f, 49.0f, 11, 0.82f, 0.9f, 0.98f, 1.0f);
     }
 
     const bool rotating = benchmarkSettings.enabled ? benchmarkSettings.autoRotate : autoRotate;
@@ -240,8 +272,11 @@ void AssetLibraryApp::RenderUI()
             ui.Rect(image, 0.08f, 0.11f, 0.16f, 1.0f);
             ui.Text("rendering", x + 28.0f, y + 37.0f, 11, 0.48f, 0.6f, 0.72f, 1.0f);
         }
-        ui.Text(Shorten(record.name, 21), x + 7.0f, y + 94.0f, 12, 0.86f, 0.91f, 0.98f, 1.0f);
-        ui.Text(Shorten(record.category, 19), x + 7.0f, y + 113.0f, 10, 0.5f, 0.64f, 0.78f, 1.0f);
+        // Inside the card's border: a name keeps its start and end, a category its start.
+        const float textRoom = card.x2 - card.x1 - 14.0f;
+        ui.Text(ui.FitTextMiddle(record.name, 12, textRoom), x + 7.0f, y + 94.0f, 12, 0.86f, 0.91f, 0.98f, 1.0f);
+        ui.Text(ui.FitText(Shorten(record.category, 19), 10, textRoom), x + 7.0f, y + 113.0f, 10, 0.5f, 0.64f, 0.78f,
+                1.0f);
     }
     ui.PopClip();
 
@@ -381,10 +416,19 @@ void AssetLibraryApp::RenderUI()
     // Status bar.
     ui.Rect(UiRect{0.0f, H - 38.0f, W, H}, 0.055f, 0.075f, 0.11f, 1.0f);
     RenderButton("Path", UiRect{16.0f, H - 33.0f, 96.0f, H - 5.0f}, false, 13);
-    ui.Text(Shorten(status, 100), 108.0f, H - 27.0f, 11, 0.63f, 0.75f, 0.86f, 1.0f);
-    if (W >= 900.0f)
-        ui.Text("Ctrl+P path   F5 rescan   LMB select/orbit   Del delete   F frame   B benchmark   M cinema   A rotate",
-                W - 610.0f, H - 27.0f, 10, 0.45f, 0.58f, 0.7f, 1.0f);
+    // The status line comes first: the key help, right-aligned, shows only where the whole
+    // status leaves it room, and the status is cut only where the bar ends (an error's
+    // figures at its end are what it is read for).
+    const char* const keyHelp =
+        "Ctrl+P path   F5 rescan   LMB select/orbit   Del delete   F frame   B benchmark   M cinema   A rotate";
+    const std::string& statusText = status;
+    const float statusLeft = 108.0f;
+    const float helpLeft = W - 16.0f - ui.TextWidth(keyHelp, 10);
+    const bool helpShown = W >= 900.0f && statusLeft + ui.TextWidth(statusText, 11) + 24.0f <= helpLeft;
+    ui.Text(ui.FitText(statusText, 11, W - 16.0f - statusLeft), statusLeft, H - 27.0f, 11, 0.63f, 0.75f, 0.86f,
+            1.0f);
+    if (helpShown)
+        ui.Text(keyHelp, helpLeft, H - 27.0f, 10, 0.45f, 0.58f, 0.7f, 1.0f);
     ui.End();
 }
 

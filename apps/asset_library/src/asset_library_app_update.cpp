@@ -153,7 +153,37 @@ bool AssetLibraryApp::Update(std::uint64_t now)
     // 14.
     if (window && ProcessThumbnail(true))
         changed = true;
+
+    // 15. The countdown and the scan's counts, which move without input.
+    if (TimedLookAt(now) != drawnTimedLook)
+        changed = true;
     return changed;
+}
+
+AssetLibraryApp::TimedLook AssetLibraryApp::TimedLookAt(std::uint64_t now) const
+{
+    TimedLook look;
+    look.cinemaOn = cinemaCycle.Enabled();
+    look.cinemaPaused = cinemaCycle.PausedForLoading();
+    const UiRect track = CinemaTrackRect();
+    look.countdown = cinemaCycle.CountdownAt(now, track.x2 - track.x1);
+    look.scanShown = scanInProgress.load() || scanResultReady.load();
+    if (look.scanShown) {
+        look.scanEntries = scanEntriesScanned.load();
+        look.scanFound = scanAssetsFound.load();
+    }
+    return look;
+}
+
+std::uint64_t AssetLibraryApp::NextTimedChangeTicks(std::uint64_t now) const
+{
+    const UiRect track = CinemaTrackRect();
+    std::uint64_t next = cinemaCycle.NextCountdownChange(now, track.x2 - track.x1);
+    if (scanInProgress.load()) {
+        const std::uint64_t slot = now + std::max<std::uint64_t>(1, 1000 / std::max(1u, benchmarkSettings.targetFps));
+        next = next == 0 ? slot : std::min(next, slot);
+    }
+    return next;
 }
 
 } // namespace tarvik::asset_library_app

@@ -235,7 +235,8 @@ void AssetLibraryApp::RenderAdditionalViewportModel(AdditionalViewportModel& ent
     const float fitted =
         FitAssetBoundsDistance(Corner(shown.BoundsMin), Corner(shown.BoundsMax), angle, pitch, 0.72f, aspect, 1.015f);
     float eyeDistance = fitted;
-    if (!primaryViewportDeleted) {
+    // Without a primary model (deleted, or it failed to load) there is no zoom to follow.
+    if (!primaryViewportDeleted && model.IsLoaded()) {
         const float primaryFitted =
             FitAssetBoundsDistance(Corner(model.BoundsMin), Corner(model.BoundsMax), yaw, pitch, 0.72f, aspect, 1.015f);
         eyeDistance = ApplyAssetViewportZoom(fitted, primaryFitted, distance);

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "asset_frame_limiter.h"
+#include "services/printable_text.h"
 #include "services/usable_cores.h"
 
 namespace tarvik::asset_library {
@@ -127,8 +128,9 @@ AssetCommandLineResult ParseAssetLibraryArguments(const std::vector<std::string>
                                                   AssetLibraryOptions& Options, std::string& Error)
 {
     AssetBenchmarkSettings& Benchmark = Options.benchmarkSettings;
-    const auto Fail = [&Error](std::string Text) {
-        Error = std::move(Text);
+    // Arguments are quoted in the line: their control bytes are shown, never sent as they are.
+    const auto Fail = [&Error](const std::string& Text) {
+        Error = tarvik_text::VisibleControls(Text);
         return AssetCommandLineResult::Error;
     };
 

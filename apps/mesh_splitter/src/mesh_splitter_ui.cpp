@@ -16,6 +16,7 @@
 #include "gfx/gl_program.h"
 #include "platform/sdl_compat_image.h"
 #include "platform/sdl_compat_ttf_surface.h"
+#include "services/utf8_decode.h"
 
 namespace tarvik::mesh_splitter {
 namespace {
@@ -200,9 +201,10 @@ MeshSplitterUI::~MeshSplitterUI()
 // [Life]
 // ----
 
-bool MeshSplitterUI::Init(const std::string& path)
+bool MeshSplitterUI::Init(const std::string& path, std::vector<std::string> fallbacks)
 {
     fontPath = path;
+    fallbackPaths = std::move(fallbacks);
     if (!ttfStarted) {
         if (!sdl_compat::InitTTF())
             return false;
@@ -261,6 +263,10 @@ void MeshSplitterUI::Destroy()
     for (auto& [size, font] : fonts)
         sdl_compat::CloseFont(font);
     fonts.clear();
+    for (auto& [size, opened] : fallbackFonts)
+        for (TTF_Font* font : opened)
+            sdl_compat::CloseFont(font);
+    fallbackFonts.clear();
     sdl_compat::CloseFont(baseFont);
     baseFont = nullptr;
 
@@ -404,26 +410,44 @@ float MeshSplitterUI::TextWidth(const std::string& text, int size)
 
 std::string MeshSplitterUI::FitText(const std::string& text, int size, float maxWidth)
 {
+    return Fit(text, size, maxWidth, false);
+}
+
+std::string MeshSplitterUI::FitTextMiddle(const std::string& text, int size, float maxWidth)
+{
+    return Fit(text, size, maxWidth, true);
+}
+
+std::string MeshSplitterUI::Fit(const std::string& text, int size, float maxWidth, bool keepEnd)
+{
     if (TextWidth(text, size) <= maxWidth)
         return text;
-    const std::string key = std::to_string(size) + ":" + std::to_string(maxWidth) + ":" + text;
+    const std::string key =
+        std::to_string(size) + (keepEnd ? ":m" : ":") + std::to_string(maxWidth) + ":" + text;
     if (const auto it = fittedTexts.find(key); it != fittedTexts.end())
         return it->second;
-    // The first k characters; a cut never splits a UTF-8 sequence.
+    // k characters kept, all at the start or split between start and end; a cut never
+    // splits a UTF-8 sequence.
     std::vector<std::size_t> starts;
     for (std::size_t i = 0; i < text.size(); ++i)
         if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
             starts.push_back(i);
-    const auto prefix = [&](std::size_t k) { return text.substr(0, k < starts.size() ? starts[k] : text.size()); };
+    const auto at = [&](std::size_t k) { return k < starts.size() ? starts[k] : text.size(); };
+    const auto kept = [&](std::size_t k) {
+        if (!keepEnd)
+            return text.substr(0, at(k)) + "...";
+        const std::size_t tail = k / 2;
+        return text.substr(0, at(k - tail)) + "..." + text.substr(at(starts.size() - tail));
+    };
     std::size_t lo = 0, hi = starts.empty() ? 0 : starts.size() - 1;
     while (lo < hi) {
         const std::size_t mid = (lo + hi + 1) / 2;
-        if (TextWidth(prefix(mid) + "...", size) <= maxWidth)
+        if (TextWidth(kept(mid), size) <= maxWidth)
             lo = mid;
         else
             hi = mid - 1;
     }
-    std::string fitted = prefix(lo) + "...";
+    std::string fitted = kept(lo);
     if (TextWidth(fitted, size) > maxWidth)
         fitted.clear();
     // The texts of a frame repeat frame after frame; a bound keeps changing ones from growing it.
@@ -469,6 +493,15 @@ TTF_Font* MeshSplitterUI::FontForSize(int size)
     return font;
 }
 
+TTF_Font* MeshSplitterUI::FallbackFontForSize(std::size_t index, int size)
+{
+    std::vector<TTF_Font*>& opened = fallbackFonts[size];
+    opened.resize(fallbackPaths.size(), nullptr);
+    if (!opened[index])
+        opened[index] = sdl_compat::OpenFont(fallbackPaths[index].c_str(), size);
+    return opened[index];
+}
+
 const MeshSplitterUI::TextTexture* MeshSplitterUI::TextureForText(const std::string& text, int size)
 {
     std::string key = std::to_string(size) + ":" + text;
@@ -480,14 +513,85 @@ const MeshSplitterUI::TextTexture* MeshSplitterUI::TextureForText(const std::str
     TTF_Font* font = FontForSize(size);
     if (!font)
         return nullptr;
-    SDL_Surface* rendered = sdl_compat::RenderTextBlended(font, text);
-    if (!rendered)
+
+    // Runs of characters by the font that draws them: the interface font where it has the
+    // glyph, else the first fallback that has it (else the interface font's missing box).
+    struct Run
+    {
+        TTF_Font* font = nullptr;
+        std::string text;
+    };
+    std::vector<Run> runs;
+    const char* cursor = text.c_str();
+    for (;;) {
+        const char* begin = cursor;
+        std::uint32_t codepoint = 0;
+        if (!tarvik_io::DecodeUtf8(cursor, codepoint))
+            break;
+        TTF_Font* drawer = font;
+        if (codepoint >= 0x80 && !sdl_compat::FontHasGlyph(font, codepoint)) {
+            for (std::size_t index = 0; index < fallbackPaths.size(); ++index) {
+                TTF_Font* candidate = FallbackFontForSize(index, size);
+                if (candidate && sdl_compat::FontHasGlyph(candidate, codepoint)) {
+                    drawer = candidate;
+                    break;
+                }
+            }
+        }
+        if (runs.empty() || runs.back().font != drawer)
+            runs.push_back(Run{drawer, {}});
+        runs.back().text.append(begin, cursor);
+    }
+
+    // Each run drawn on its own and laid side by side, every baseline on the interface
+    // font's: the texture keeps that font's top, so mixed text sits where plain text does
+    // (a taller fallback loses rows above that top, which its glyphs rarely reach).
+    struct Piece
+    {
+        SDL_Surface* surface = nullptr;
+        int top = 0;
+    };
+    std::vector<Piece> pieces;
+    int canvasWidth = 0;
+    int canvasHeight = 0;
+    const int ascent = sdl_compat::FontAscent(font);
+    for (const Run& run : runs) {
+        SDL_Surface* rendered = sdl_compat::RenderTextBlended(run.font, run.text);
+        if (!rendered && run.font != font)
+            rendered = sdl_compat::RenderTextBlended(font, run.text); // a fallback that cannot draw
+        if (!rendered)
+            continue;
+        SDL_Surface* converted = sdl_compat::ConvertToRGBA32(rendered);
+        sdl_compat::DestroySurface(rendered);
+        if (!converted)
+            continue;
+        const sdl_compat::SurfacePixels piece = sdl_compat::PixelsOf(converted);
+        const int top = run.font == font ? 0 : ascent - sdl_compat::FontAscent(run.font);
+        canvasWidth += piece.Width;
+        canvasHeight = std::max(canvasHeight, top + piece.Height);
+        pieces.push_back(Piece{converted, top});
+    }
+    if (pieces.empty())
         return nullptr;
-    SDL_Surface* surface = sdl_compat::ConvertToRGBA32(rendered);
-    sdl_compat::DestroySurface(rendered);
-    if (!surface)
-        return nullptr;
-    const sdl_compat::SurfacePixels pixels = sdl_compat::PixelsOf(surface);
+    std::vector<unsigned char> canvas;
+    sdl_compat::SurfacePixels pixels = sdl_compat::PixelsOf(pieces.front().surface);
+    if (pieces.size() > 1 || pieces.front().top != 0) {
+        canvas.assign(static_cast<std::size_t>(canvasWidth) * static_cast<std::size_t>(canvasHeight) * 4, 0);
+        int left = 0;
+        for (const Piece& piece : pieces) {
+            const sdl_compat::SurfacePixels source = sdl_compat::PixelsOf(piece.surface);
+            for (int row = 0; row < source.Height; ++row) {
+                const int y = piece.top + row;
+                if (y < 0 || y >= canvasHeight)
+                    continue;
+                std::copy_n(source.Pixels + static_cast<std::ptrdiff_t>(row) * source.Pitch,
+                            static_cast<std::size_t>(source.Width) * 4,
+                            canvas.data() + (static_cast<std::size_t>(y) * canvasWidth + left) * 4);
+            }
+            left += source.Width;
+        }
+        pixels = sdl_compat::SurfacePixels{canvas.data(), canvasWidth, canvasHeight, canvasWidth * 4};
+    }
 
     TextTexture entry;
     entry.width = pixels.Width;
@@ -506,7 +610,8 @@ const MeshSplitterUI::TextTexture* MeshSplitterUI::TextureForText(const std::str
                  GL_UNSIGNED_BYTE, pixels.Pixels);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glBindTexture(GL_TEXTURE_2D, 0);
-    sdl_compat::DestroySurface(surface);
+    for (const Piece& piece : pieces)
+        sdl_compat::DestroySurface(piece.surface);
 
     entry.lastUse = ++textTextureUseClock;
     return &textTextures.emplace(std::move(key), entry).first->second;

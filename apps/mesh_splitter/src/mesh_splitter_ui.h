@@ -72,8 +72,10 @@ public:
     // Opens the TrueType font at fontPath at 16 points and builds the three GL programs,
     // vertex arrays and buffers on the current context. False when the font library cannot
     // start, the font cannot be opened or a program does not build; nothing is printed, and
-    // whatever was made stays until Destroy.
-    bool Init(const std::string& fontPath);
+    // whatever was made stays until Destroy. A character the font has no glyph for is drawn
+    // with the first of fallbackPaths that has one (each opened on first need; files that do
+    // not open are passed over), its baseline on the font's.
+    bool Init(const std::string& fontPath, std::vector<std::string> fallbackPaths = {});
     // Deletes every GL object and font of this instance. Needs the Init context current when
     // anything was made; safe to call twice.
     void Destroy();
@@ -105,6 +107,10 @@ public:
     // text when it is at most maxWidth wide at size, else its longest prefix (whole UTF-8
     // characters) with "..." that is; empty when not even "..." fits.
     std::string FitText(const std::string& text, int size, float maxWidth);
+    // The same keeping both ends: the longest start and end (whole UTF-8 characters, the start
+    // one longer when they differ) with "..." between that fit. For names, whose endings
+    // tell them apart.
+    std::string FitTextMiddle(const std::string& text, int size, float maxWidth);
     // The whole of texture stretched over rect, its first row at the top; opacity is passed
     // to the shader as it is. Nothing for texture 0.
     void Image(unsigned int texture, const UiRect& rect, float opacity);
@@ -131,6 +137,9 @@ public:
 
 private:
     TTF_Font* FontForSize(int size);
+    std::string Fit(const std::string& text, int size, float maxWidth, bool keepEnd);
+    // Fallback index at size; null when it does not open (tried again at the next need).
+    TTF_Font* FallbackFontForSize(std::size_t index, int size);
     const TextTexture* TextureForText(const std::string& text, int size);
     void EvictTextTextures();
 
@@ -152,6 +161,8 @@ private:
     TTF_Font* baseFont = nullptr; // 16 points
     std::string fontPath;
     std::map<int, TTF_Font*> fonts; // point size -> font, sizes other than 16
+    std::vector<std::string> fallbackPaths;
+    std::map<int, std::vector<TTF_Font*>> fallbackFonts; // point size -> one per path, null until opened
     bool ttfStarted = false;        // this instance holds a font library reference
 
     int width = 1;

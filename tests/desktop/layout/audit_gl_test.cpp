@@ -1,7 +1,10 @@
 // The layout audit itself: on a window that draws text over text, past its clip and below its
 // baseline, or a word cut by its clip with no "…", every fault is reported; the same texts
 // laid out apart, or elided before drawing, pass; a window over another, or a window's
-// covering layer over its page, is no fault of either.
+// covering layer over its page, is no fault of either. Each rule of what must show whole (a
+// caption, a number, a list name's end, a wrapped paragraph's characters, a glyph from a font
+// that has it, text off borders and other widgets' boxes) fails on a crafted cut and passes
+// on the sound form.
 #include <array>
 #include <optional>
 #include <string>
@@ -13,7 +16,10 @@
 #include "core/rend.h"
 #include "shell/desktop_tarvik.h"
 #include "text/ttf.h"
+#include "ui/glutf8.h"
 #include "ui/glwindow.h"
+#include "widgets/glbutton.h"
+#include "widgets/gllabel.h"
 #include "widgets/glwidget_draw.h"
 #include "window_probe.h"
 
@@ -21,6 +27,7 @@ namespace {
 
 using tarvik_test::AuditTextLayout;
 using tarvik_test::FrameText;
+using tarvik_test::WidgetBox;
 using tarvik_test::WindowProbe;
 
 // Draws its texts at fixed pixel rows; each text can have a clip of its own.
@@ -298,6 +305,234 @@ TEST(audit, BoxesFollowTheInkOfTheGlyphs)
     EXPECT_NEAR(Runs[0].Baseline, Runs[1].Baseline, 0.5f);
     EXPECT_LT(Runs[1].Top, Runs[1].Baseline);
     EXPECT_GT(Runs[1].Bottom, Runs[1].Baseline) << "the g goes below the baseline";
+}
+
+// A box of the frame's window 1 in pixels, holding the texts it means to show.
+void AddBox(FrameText& Frame, WidgetBox::Kind What, float L, float T, float R, float B,
+            std::vector<std::string> Texts = {})
+{
+    Frame.Widgets.push_back(WidgetBox{What, L, T, R, B, 1, std::move(Texts), false});
+}
+
+FixtureWindow* FullScreenFixture(WindowProbe& Probe)
+{
+    auto* Window = Probe.Desktop().EmplaceWindow<FixtureWindow>(1);
+    if (!Window)
+        return nullptr;
+    Window->bHasTitleBar = false;
+    Window->SetGeometry(-1.0, 1.0, 1.0, -1.0);
+    return Window;
+}
+
+// A button's caption too long for its box is elided by the button: the audit finds the button
+// and fails the "…" its caption lacks. The same button wide enough shows it whole and passes.
+// A tab's caption cut with no mark (a shorter start of it) fails too; a field's own "..."
+// (its placeholder) is no elision.
+TEST(audit, CaptionShowsWhole)
+{
+    WindowProbe Probe(640, 400);
+    ASSERT_TRUE(Probe.Ok()) << Probe.ErrorText();
+    FixtureWindow* Window = FullScreenFixture(Probe);
+    ASSERT_NE(Window, nullptr);
+    auto* Button = Window->EmplaceChild<GLButton>(1, 1);
+    ASSERT_NE(Button, nullptr);
+    Button->sText = "Remote preview settings";
+    Button->SX1 = 0.1, Button->SX2 = 0.2, Button->SY1 = 0.1, Button->SY2 = 0.2;
+    const FrameText Narrow = Probe.Draw();
+    ASSERT_EQ(Narrow.Widgets.size(), 1u) << "the button is a caption's box";
+    EXPECT_EQ(Narrow.Widgets[0].What, WidgetBox::Kind::Caption);
+    const auto Elided = AuditTextLayout(Narrow, Probe.WindowRect(*Window));
+    EXPECT_TRUE(Says(Elided, "is an elided caption \"Remote preview settings\"")) << testing::PrintToString(Elided);
+
+    Button->SX1 = 0.1, Button->SX2 = 0.7;
+    const FrameText Wide = Probe.Draw();
+    ASSERT_EQ(Wide.Runs.size(), 1u);
+    EXPECT_EQ(Wide.Runs[0].Text, "Remote preview settings");
+    EXPECT_EQ(AuditTextLayout(Wide, Probe.WindowRect(*Window)), std::vector<std::string>{});
+
+    Button->bVisible = false;
+    Window->Texts = {{"Sett", 40, 200}, {"Settings", 240, 200}, {"Type here...", 40, 250}};
+    FrameText Tabs = Probe.Draw();
+    AddBox(Tabs, WidgetBox::Kind::Caption, 30, 185, 200, 215, {"Settings"});
+    AddBox(Tabs, WidgetBox::Kind::Caption, 230, 185, 400, 215, {"Settings"});
+    AddBox(Tabs, WidgetBox::Kind::Field, 30, 235, 400, 265, {"", "Type here..."});
+    const auto Cut = AuditTextLayout(Tabs, Probe.WindowRect(*Window));
+    EXPECT_TRUE(Says(Cut, "\"Sett\" [")) << testing::PrintToString(Cut);
+    EXPECT_TRUE(Says(Cut, "is a cut caption \"Settings\"")) << testing::PrintToString(Cut);
+    EXPECT_EQ(Cut.size(), 1u) << testing::PrintToString(Cut);
+}
+
+// A size, time, count or percentage never ends in "…", loses its unit to one or digits to a
+// mark in its middle; a word elided after a number, or a mark between letters, is no number
+// cut.
+TEST(audit, NumberShowsWhole)
+{
+    struct Row
+    {
+        const char* Text;
+        bool bCut;
+    };
+    const Row Rows[] = {
+        {"200\xE2\x80\xA6", true},           {"200.\xE2\x80\xA6", true},
+        {"Size: 200 M\xE2\x80\xA6", true},   {"12:3\xE2\x80\xA6", true},
+        {"Tracks 12\xE2\x80\xA6" "34", true}, {"98%...", true},
+        {"200 MB", false},                   {"Copying 12 files to Docu\xE2\x80\xA6", false},
+        {"report\xE2\x80\xA6" "final.pdf", false}, {"Open...", false},
+        {"map_number_12_with_a_lon...", false}, {"/tmp/probe.0nqwfN/home/Musi...", false},
+        {"maps 0 ...", false}, {"Movement 8 Al...", false}, {"Sampling 100 m\xE2\x80\xA6", true},
+        {"Sampling 100 ms\xE2\x80\xA6", false},
+    };
+    for (const Row& One : Rows)
+        EXPECT_EQ(tarvik_test::ElisionCutsNumber(One.Text), One.bCut) << One.Text;
+    EXPECT_FALSE(tarvik_test::ElisionCutsNumber("IMG_2024\xE2\x80\xA6" "0012.jpg", false))
+        << "a name in a list may lose digits in its middle";
+
+    WindowProbe Probe(640, 400);
+    ASSERT_TRUE(Probe.Ok()) << Probe.ErrorText();
+    FixtureWindow* Window = FullScreenFixture(Probe);
+    ASSERT_NE(Window, nullptr);
+    Window->Texts = {{"200.\xE2\x80\xA6", 40, 100}, {"Free: 6.1 G\xE2\x80\xA6", 40, 140}};
+    const auto Cut = AuditTextLayout(Probe.Draw(), Probe.WindowRect(*Window));
+    EXPECT_TRUE(Says(Cut, "\"200.\xE2\x80\xA6\" [")) << testing::PrintToString(Cut);
+    EXPECT_TRUE(Says(Cut, "\"Free: 6.1 G\xE2\x80\xA6\" [")) << testing::PrintToString(Cut);
+    EXPECT_TRUE(Says(Cut, "elides a number")) << testing::PrintToString(Cut);
+    EXPECT_EQ(Cut.size(), 2u) << testing::PrintToString(Cut);
+
+    Window->Texts = {{"200.5 MB", 40, 100}, {"Free: 6.1 GB", 40, 140}};
+    EXPECT_EQ(AuditTextLayout(Probe.Draw(), Probe.WindowRect(*Window)), std::vector<std::string>{});
+}
+
+// A name in a list cut at its end hides its end (the extension, the last words): it fails; the
+// same name elided in the middle shows both ends and passes.
+TEST(audit, ListNameElidesInTheMiddle)
+{
+    WindowProbe Probe(640, 400);
+    ASSERT_TRUE(Probe.Ok()) << Probe.ErrorText();
+    FixtureWindow* Window = FullScreenFixture(Probe);
+    ASSERT_NE(Window, nullptr);
+    const std::string Name = "\xC3\x9cn\xC3\xAF" "c\xC3\xB8" "d\xC3\xA9 \xE2\x9C\x93 \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.txt";
+    Window->Texts = {{"\xC3\x9cn\xC3\xAF" "c\xC3\xB8" "d\xC3\xA9 \xE2\x9C\x93 \xE6\x97\xA5...", 40, 100},
+                     {"Notes for the quarterly re\xE2\x80\xA6", 40, 130}};
+    FrameText End = Probe.Draw();
+    AddBox(End, WidgetBox::Kind::List, 30, 80, 500, 150);
+    const auto Problems = AuditTextLayout(End, Probe.WindowRect(*Window));
+    EXPECT_TRUE(Says(Problems, "ends in its mark in a list")) << testing::PrintToString(Problems);
+    EXPECT_TRUE(Says(Problems, "\"Notes for the quarterly re\xE2\x80\xA6\" [")) << testing::PrintToString(Problems);
+    EXPECT_EQ(Problems.size(), 2u) << testing::PrintToString(Problems);
+
+    // Outside a list an end-elided text is no list name.
+    FrameText Plain = Probe.Draw();
+    EXPECT_EQ(AuditTextLayout(Plain, Probe.WindowRect(*Window)), std::vector<std::string>{});
+
+    Window->Texts = {{GLUtf8::ElideMiddle(Name, 12), 40, 100}, {"Notes for...-report.txt", 40, 130}};
+    FrameText Middle = Probe.Draw();
+    AddBox(Middle, WidgetBox::Kind::List, 30, 80, 500, 150);
+    EXPECT_EQ(AuditTextLayout(Middle, Probe.WindowRect(*Window)), std::vector<std::string>{});
+}
+
+// A wrapped label whose last lines do not fit its height loses them: the audit reads the
+// label's lines against its text and names the first character lost. A line break that eats a
+// character is found the same way. Tall enough, every character shows and it passes.
+TEST(audit, WrappedTextLosesNoCharacter)
+{
+    WindowProbe Probe(640, 400);
+    ASSERT_TRUE(Probe.Ok()) << Probe.ErrorText();
+    FixtureWindow* Window = FullScreenFixture(Probe);
+    ASSERT_NE(Window, nullptr);
+    auto* Label = Window->EmplaceChild<GLLabel>(1, 1);
+    ASSERT_NE(Label, nullptr);
+    Label->sText = "The local preview shows what the camera sends before the remote side answers.";
+    Label->bWrapText = true;
+    Label->FontPx = 16;
+    Label->bScaleFontWithControl = false;
+    Label->SX1 = 0.05, Label->SX2 = 0.5, Label->SY1 = 0.1, Label->SY2 = 0.2;
+    const FrameText Short = Probe.Draw();
+    ASSERT_EQ(Short.Widgets.size(), 1u) << "the wrapped label is a paragraph";
+    EXPECT_EQ(Short.Widgets[0].What, WidgetBox::Kind::Paragraph);
+    const auto Lost = AuditTextLayout(Short, Probe.WindowRect(*Window));
+    EXPECT_TRUE(Says(Lost, "is lost")) << testing::PrintToString(Lost);
+
+    Label->SY2 = 0.8;
+    const FrameText Tall = Probe.Draw();
+    EXPECT_GT(Tall.Runs.size(), 2u) << "the text wraps";
+    EXPECT_EQ(AuditTextLayout(Tall, Probe.WindowRect(*Window)), std::vector<std::string>{});
+
+    // A break that drops the first letter of the next line.
+    Label->bVisible = false;
+    Window->Texts = {{"The quick brown", 40, 300}, {"ox jumps", 40, 325}};
+    FrameText Eaten = Probe.Draw();
+    AddBox(Eaten, WidgetBox::Kind::Paragraph, 30, 285, 400, 340, {"The quick brown fox jumps"});
+    const auto Dropped = AuditTextLayout(Eaten, Probe.WindowRect(*Window));
+    EXPECT_TRUE(Says(Dropped, "\"f\" (character 14 of 21) is lost")) << testing::PrintToString(Dropped);
+    Window->Texts = {{"The quick brown", 40, 300}, {"fox jumps", 40, 325}};
+    FrameText Whole = Probe.Draw();
+    AddBox(Whole, WidgetBox::Kind::Paragraph, 30, 285, 400, 340, {"The quick brown fox jumps"});
+    EXPECT_EQ(AuditTextLayout(Whole, Probe.WindowRect(*Window)), std::vector<std::string>{});
+}
+
+// Characters beyond the primary font are drawn from the fallback fonts (accents, symbols,
+// CJK); a code point no font has shows as the missing-glyph box, and the audit fails its run.
+TEST(audit, GlyphsComeFromAFallbackFont)
+{
+    WindowProbe Probe(640, 400);
+    ASSERT_TRUE(Probe.Ok()) << Probe.ErrorText();
+    FixtureWindow* Window = FullScreenFixture(Probe);
+    ASSERT_NE(Window, nullptr);
+    const std::string Name = "\xC3\x9cn\xC3\xAF" "c\xC3\xB8" "d\xC3\xA9 \xE2\x9C\x93 \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.txt";
+    Window->Texts = {{Name, 40, 100}};
+    const FrameText Covered = Probe.Draw();
+    ASSERT_EQ(Covered.Runs.size(), 1u);
+    EXPECT_EQ(Covered.Runs[0].MissingGlyphs, 0);
+    EXPECT_EQ(AuditTextLayout(Covered, Probe.WindowRect(*Window)), std::vector<std::string>{});
+
+    // U+E000, of the private use area, is in none of the fonts.
+    Window->Texts = {{"Track \xEE\x80\x80 one", 40, 100}};
+    const FrameText Missing = Probe.Draw();
+    ASSERT_EQ(Missing.Runs.size(), 1u);
+    EXPECT_EQ(Missing.Runs[0].MissingGlyphs, 1);
+    const auto Problems = AuditTextLayout(Missing, Probe.WindowRect(*Window));
+    EXPECT_TRUE(Says(Problems, "glyph(s) no font has")) << testing::PrintToString(Problems);
+}
+
+// A text over the window's border, one reaching into a button's box from beside it, and a
+// caption wider than its own box all fail; the same texts inside their places pass.
+TEST(audit, TextStaysOffBordersAndOtherBoxes)
+{
+    WindowProbe Probe(640, 400);
+    ASSERT_TRUE(Probe.Ok()) << Probe.ErrorText();
+    FixtureWindow* Window = FullScreenFixture(Probe);
+    ASSERT_NE(Window, nullptr);
+    Window->BorderWidth = 20.0;
+    const FrameText Plain = Probe.Draw();
+    ASSERT_EQ(Plain.Windows.size(), 1u);
+    const float Border = Plain.Windows[0].BorderPx;
+    ASSERT_GT(Border, 4.0f);
+    Window->Texts = {
+        {"Over the border", 1.0f + Border * 0.25f, 100}, // its left lies on the border's inner half
+        {"Into the button", 40, 200},
+        {"Save the session", 320, 260},
+    };
+    FrameText Cross = Probe.Draw();
+    AddBox(Cross, WidgetBox::Kind::Caption, 200, 185, 380, 215, {"Apply"});
+    AddBox(Cross, WidgetBox::Kind::Caption, 310, 245, 500, 275, {"Save the session"});
+    const auto Problems = AuditTextLayout(Cross, Probe.WindowRect(*Window));
+    EXPECT_TRUE(Says(Problems, "\"Over the border\" [")) << testing::PrintToString(Problems);
+    EXPECT_TRUE(Says(Problems, "over its window's border")) << testing::PrintToString(Problems);
+    EXPECT_TRUE(Says(Problems, "\"Into the button\" [")) << testing::PrintToString(Problems);
+    EXPECT_TRUE(Says(Problems, "reaches into the box of caption \"Apply\"")) << testing::PrintToString(Problems);
+    EXPECT_TRUE(Says(Problems, "reaches out of the box of caption \"Save the session\""))
+        << testing::PrintToString(Problems);
+    EXPECT_EQ(Problems.size(), 3u) << testing::PrintToString(Problems);
+
+    Window->Texts = {
+        {"Off the border", Border + 4.0f, 100},
+        {"Beside", 40, 200},
+        {"Save", 320, 260},
+    };
+    FrameText Apart = Probe.Draw();
+    AddBox(Apart, WidgetBox::Kind::Caption, 200, 185, 380, 215, {"Apply"});
+    AddBox(Apart, WidgetBox::Kind::Caption, 310, 245, 500, 275, {"Save"});
+    EXPECT_EQ(AuditTextLayout(Apart, Probe.WindowRect(*Window)), std::vector<std::string>{});
 }
 
 } // namespace

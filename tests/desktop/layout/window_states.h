@@ -40,6 +40,10 @@ struct WindowState
     FrontWindow Front;
 };
 
+// A window state listed as not yet legible (windows_gl_test.cpp's table) at this screen width:
+// its audit problems are printed, not failed.
+bool IsNotYetLegible(const std::string& Window, const std::string& State, int Width);
+
 inline std::vector<WindowState>& StateRows()
 {
     static std::vector<WindowState> Rows;

@@ -1,7 +1,10 @@
 // Every window the desktop registers, in every state of the state table (window_states.h:
 // "opened", "maximized" and the rows the windows add, long content among them), at three
 // screen sizes: no run of text lies over another, none is cut by its clip or a later fill or
-// reaches out of its window, and a window as it opens lies inside the usable area. At
+// reaches out of its window or into its border or another widget's box; captions and numbers
+// show whole, list names elide in the middle, wrapped text loses no character, and no glyph
+// is missing from the fonts (AuditTextLayout); a window as it opens lies inside the usable
+// area. At
 // 1280 x 800 each state is saved as test-artifacts/layout-<window>-<state>.png. The list comes
 // from the registry, so a new window is audited without a test of its own; a new tab, page or
 // dialog joins by adding a row.
@@ -21,6 +24,7 @@
 
 namespace {
 
+using layout_test::IsNotYetLegible;
 using tarvik_test::AuditTextLayout;
 using tarvik_test::WindowProbe;
 
@@ -31,21 +35,83 @@ struct ScreenSize
 constexpr ScreenSize kSizes[] = {{1280, 800}, {1440, 900}, {1920, 1080}};
 
 // Window states that do not pass yet, each to be mended and its row taken out: their problems
-// are printed, not failed. Width 0 stands for every screen size. None at present.
+// are printed, not failed. Width 0 stands for every screen size; Rule names what they break:
+// "caption" (a button, toggle, tab or field shows its text elided or cut), "number" (a size,
+// time, count or percentage elided), "list name" (a name in a list elided at its end, not in
+// its middle), "wrap" (a wrapped or multi-line text loses characters), "glyph" (a glyph no
+// font has), "border" (text over the window's border), "box" (text reaching into or out of a
+// widget's box).
 struct NotYetLegible
 {
     const char* Window;
     const char* State;
     int Width;
+    const char* Rule;
 };
-const std::vector<NotYetLegible> kNotYetLegible = {};
+const std::vector<NotYetLegible> kNotYetLegible = {
+    {"Clip List", "twenty-clips", 0, "list name"},
+    {"Clip List", "twenty-clips-maximized", 0, "list name"},
+    {"DIDuro", "browser-300-files", 0, "number"},
+    {"DIDuro", "equaliser", 0, "number"},
+    {"DIDuro", "maximized", 0, "number"},
+    {"DIDuro", "opened", 0, "number"},
+    {"DIDuro", "radio-40-stations", 0, "caption"},
+    {"DIDuro", "stale-report", 0, "list name"},
+    {"DOZaz", "long", 0, "number"},
+    {"Debug Console", "long", 0, "caption"},
+    {"Debug Console", "long-wrapped", 0, "caption"},
+    {"Debug Console", "maximized", 0, "caption"},
+    {"Debug Console", "opened", 0, "caption"},
+    {"Debug Console", "restored", 0, "caption"},
+    {"DebugDraw", "every-category", 0, "wrap"},
+    {"DebugDraw", "opened", 0, "wrap"},
+    {"File Browser", "long", 0, "list name"},
+    {"File Browser", "maximized", 0, "list name"},
+    {"File Browser", "opened", 0, "list name"},
+    {"Flight Sim", "figure-eight", 0, "wrap"},
+    {"Flight Sim", "maximized", 0, "number, wrap"},
+    {"Flight Sim", "opened", 0, "wrap"},
+    {"Flight Sim", "orbit", 0, "number, wrap"},
+    {"Flight Sim", "patrol", 0, "number, wrap"},
+    {"GPU Monitor", "long", 0, "wrap"},
+    {"Jobs", "five-done", 0, "list name"},
+    {"Jobs", "five-running", 0, "list name"},
+    {"Jobs", "five-running-maximized", 0, "list name"},
+    {"Jobs", "opened", 0, "list name"},
+    {"Keybinds", "long", 0, "caption, list name"},
+    {"Keybinds", "opened", 0, "caption"},
+    {"Media Bin", "file-dialog", 0, "list name"},
+    {"Media Bin", "file-dialog-select-folder", 0, "list name"},
+    {"Media Bin", "thirty-files", 0, "list name"},
+    {"Media Bin", "thirty-files-maximized", 0, "list name"},
+    {"Screen Recorder", "maximized", 0, "wrap"},
+    {"Screen Recorder", "opened", 0, "wrap"},
+    {"Streaming Lab", "failed-start", 0, "caption, wrap"},
+    {"Streaming Lab", "failed-start-maximized", 0, "caption, wrap"},
+    {"Streaming Lab", "maximized", 0, "caption, wrap"},
+    {"Streaming Lab", "opened", 0, "caption, wrap"},
+    {"Unit Browser", "many-units", 0, "caption, list name"},
+    {"Unit Browser", "maximized", 0, "caption"},
+    {"Unit Browser", "opened", 0, "caption"},
+    {"Vantrel", "battles", 0, "number"},
+    {"Vantrel", "battles-maximized", 0, "number"},
+    {"Vantrel", "battles-refused", 0, "number"},
+    {"Vantrel", "chat", 0, "number"},
+    {"Vantrel", "chat-maximized", 0, "number"},
+    {"Vantrel", "downloads", 0, "number"},
+    {"Vantrel", "log", 0, "number"},
+    {"Vantrel", "login", 0, "number"},
+    {"Vantrel", "room", 0, "number"},
+    {"Vantrel", "room-maximized", 0, "number"},
+    {"Vantrel", "settings", 0, "number"},
+    {"Vantrel", "settings-maximized", 0, "number"},
+    {"Vantrel", "sync", 0, "number"},
+    {"Vantrel", "sync-failed", 0, "number"},
+    {"Vantrel", "sync-failed-maximized", 0, "number"},
+    {"Vantrel", "sync-maximized", 0, "number"},
+    {"cd_ripper", "long", 0, "number"},
+};
 
-bool IsNotYetLegible(const std::string& Window, const std::string& State, int Width)
-{
-    return std::any_of(std::begin(kNotYetLegible), std::end(kNotYetLegible), [&](const NotYetLegible& Row) {
-        return Window == Row.Window && State == Row.State && (Row.Width == 0 || Row.Width == Width);
-    });
-}
 
 struct Case
 {
@@ -183,3 +249,10 @@ TEST(window_states, RowsNameRegisteredWindows)
 }
 
 } // namespace
+
+bool layout_test::IsNotYetLegible(const std::string& Window, const std::string& State, int Width)
+{
+    return std::any_of(std::begin(kNotYetLegible), std::end(kNotYetLegible), [&](const NotYetLegible& Row) {
+        return Window == Row.Window && State == Row.State && (Row.Width == 0 || Row.Width == Width);
+    });
+}

@@ -156,6 +156,9 @@ TEST_F(session, CommandLineProblemNamesTheFirstArgumentThatCannotBeTaken)
         {{"--window-size", "1920"}, "--window-size '1920' is not WIDTHxHEIGHT (at least 320x240)"},
         {{"--window-size", "99999999999x600"}, "--window-size '99999999999x600' is not WIDTHxHEIGHT (at least 320x240)"},
         {{"--gfxpreset", "720p"}, "--gfxpreset '720p' is none of 1080p, 1440p, 2160p, 4k"},
+        // Control bytes of a quoted argument are shown, so the problem stays one plain line.
+        {{"--bogus\n--help"}, "unknown option '--bogus\\x0A--help'"},
+        {{"--gfxpreset", "\x1b[31m4k"}, "--gfxpreset '\\x1B[31m4k' is none of 1080p, 1440p, 2160p, 4k"},
     };
     // clang-format on
     for (const Case& C : Cases) {
