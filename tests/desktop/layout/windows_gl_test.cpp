@@ -49,8 +49,6 @@ struct NotYetLegible
     const char* Rule;
 };
 const std::vector<NotYetLegible> kNotYetLegible = {
-    {"Clip List", "twenty-clips", 0, "list name"},
-    {"Clip List", "twenty-clips-maximized", 0, "list name"},
     {"DIDuro", "browser-300-files", 0, "number"},
     {"DIDuro", "equaliser", 0, "number"},
     {"DIDuro", "maximized", 0, "number"},
@@ -74,16 +72,8 @@ const std::vector<NotYetLegible> kNotYetLegible = {
     {"Flight Sim", "orbit", 0, "number, wrap"},
     {"Flight Sim", "patrol", 0, "number, wrap"},
     {"GPU Monitor", "long", 0, "wrap"},
-    {"Jobs", "five-done", 0, "list name"},
-    {"Jobs", "five-running", 0, "list name"},
-    {"Jobs", "five-running-maximized", 0, "list name"},
-    {"Jobs", "opened", 0, "list name"},
     {"Keybinds", "long", 0, "caption, list name"},
     {"Keybinds", "opened", 0, "caption"},
-    {"Media Bin", "file-dialog", 0, "list name"},
-    {"Media Bin", "file-dialog-select-folder", 0, "list name"},
-    {"Media Bin", "thirty-files", 0, "list name"},
-    {"Media Bin", "thirty-files-maximized", 0, "list name"},
     {"Screen Recorder", "maximized", 0, "wrap"},
     {"Screen Recorder", "opened", 0, "wrap"},
     {"Streaming Lab", "failed-start", 0, "caption, wrap"},

@@ -102,7 +102,8 @@ TEST_F(draw, LongCellTextStaysInTheCallersClip)
 
 // Two columns as wide as the table each, so the content is twice the table: each scroll shows
 // a column's text cut to its part in sight, whole characters only, with "..." on each side
-// where it goes on; a column scrolled wholly out draws nothing.
+// where it goes on out of sight; a column in sight whole leaves out the middle of a text too
+// wide for it; a column scrolled wholly out draws nothing.
 TEST_F(draw, ElidedTextScrolledSidewaysEndsInMarksInsideTheTable)
 {
     struct Seen
@@ -129,11 +130,12 @@ TEST_F(draw, ElidedTextScrolledSidewaysEndsInMarksInsideTheTable)
     struct Case
     {
         double ScrollXPx;
-        // Per column: "" not drawn, else the marks it shows: "<" leading, ">" trailing.
+        // Per column: "" not drawn, else the marks it shows: "<" leading, ">" trailing, "|" in
+        // the middle.
         const char* A;
         const char* B;
     };
-    for (const Case& C : {Case{0, ">", ""}, Case{60, "<>", ">"}, Case{240, "", ">"}})
+    for (const Case& C : {Case{0, "|", ""}, Case{60, "<>", ">"}, Case{240, "", "|"}})
     {
         Runs.clear();
         Table.ScrollXPx = C.ScrollXPx;
@@ -154,6 +156,10 @@ TEST_F(draw, ElidedTextScrolledSidewaysEndsInMarksInsideTheTable)
             EXPECT_EQ(Run->Text.rfind("...", 0) == 0, Marks.find('<') != std::string::npos) << Run->Text;
             EXPECT_EQ(Run->Text.size() > 3 && Run->Text.compare(Run->Text.size() - 3, 3, "...") == 0,
                       Marks.find('>') != std::string::npos)
+                << Run->Text;
+            const size_t Middle = Run->Text.find("...");
+            EXPECT_EQ(Middle != std::string::npos && Middle > 0 && Middle + 3 < Run->Text.size(),
+                      Marks.find('|') != std::string::npos)
                 << Run->Text;
             EXPECT_GE(Run->Left, std::max(Run->ClipLeft, 0.0f) - 0.5f) << Run->Text;
             EXPECT_LE(Run->Right, std::min(Run->ClipRight, float(kW)) + 0.5f) << Run->Text;
