@@ -6,11 +6,14 @@
 //   ratio idle_cpu <window> ours/core=<cpu seconds / wall seconds> fps=<frames a second>
 //
 // A window with an editable text field is measured a second time with the field clicked
-// into, as "<window>+field" (its caret blinks). Names have their spaces written as '_'. A
-// still window should stay below 0.01; an animating one is drawn at the display's pace (60
-// frames a second on Xvfb).
+// into, as "<window>+field" (its caret blinks). "DIDuro+filled" is the deck stopped with a
+// playlist of 500 tracks; the states of idle_states.h follow, named by their labels. Names
+// have their spaces written as '_'. A still window should stay below 0.01; an animating one
+// is drawn at the display's pace (60 frames a second on Xvfb).
 //
-//   build/bench/idle_cpu [NAME...]      (no names: every window, then "asset_library")
+//   build/bench/idle_cpu [NAME...]      (no names: every window, "DIDuro+filled",
+//                                        "asset_library", then the states)
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -18,7 +21,9 @@
 #include <vector>
 
 #include "build_paths.h"
+#include "deck_fill.h"
 #include "desktop_run.h"
+#include "idle_states.h"
 #include "temp_dir.h"
 #include "window_probe.h"
 
@@ -30,6 +35,7 @@ constexpr int kScreenW = 1280, kScreenH = 800;
 constexpr auto kSettle = 2500ms;
 constexpr auto kSpan = 5s;
 constexpr const char* kAssetLibrary = "asset_library";
+constexpr const char* kFilledDeck = "DIDuro+filled";
 constexpr const char* kSampleModel = "/usr/share/assimp/models/glTF2/2CylinderEngine-glTF-Binary/2CylinderEngine.glb";
 
 void Print(const std::string& Name, const tarvik_test::IdleFigures& Figures)
@@ -48,8 +54,9 @@ void Print(const std::string& Name, const tarvik_test::IdleFigures& Figures)
 }
 
 // With bFocusField, the window's first editable text field is clicked into first; false in
-// Found when it has none (nothing is measured then).
-tarvik_test::IdleFigures MeasureWindow(const std::string& Name, bool bFocusField, bool* Found = nullptr)
+// Found when it has none (nothing is measured then). With State, its click instead.
+tarvik_test::IdleFigures MeasureWindow(const std::string& Name, bool bFocusField, bool* Found = nullptr,
+                                       const tarvik_test::IdleState* State = nullptr)
 {
     int FieldX = 0, FieldY = 0;
     if (bFocusField) {
@@ -69,7 +76,35 @@ tarvik_test::IdleFigures MeasureWindow(const std::string& Name, bool bFocusField
                                  std::to_string(kScreenW) + "x" + std::to_string(kScreenH)});
     if (bFocusField && Run.WaitFor("first frame after"))
         tarvik_test::ClickInWindow(Run.WaitForWindowId(), FieldX, FieldY);
+    if (State && Run.WaitFor("first frame after") && !tarvik_test::EnterIdleState(*State, Run, kScreenW, kScreenH)) {
+        tarvik_test::IdleFigures Figures;
+        Figures.Error = "the state's click could not be made";
+        return Figures;
+    }
     tarvik_test::IdleFigures Figures = Run.MeasureIdle(kSettle, kSpan);
+    Run.Stop();
+    return Figures;
+}
+
+tarvik_test::IdleFigures MeasureFilledDeck()
+{
+    tarvik_test::DesktopSandbox Sandbox("tarvik-idle-cpu-deck", tarvik_test::BuildPath("artifacts"));
+    tarvik_test::IdleFigures Figures;
+    if (!Sandbox.Display.Ok()) {
+        Figures.Error = Sandbox.Display.ErrorText();
+        return Figures;
+    }
+    if (!tarvik_test::FillDeckPlaylist(Sandbox.Dir.Path(), 500, Figures.Error))
+        return Figures;
+    tarvik_test::DesktopRun Run(tarvik_test::BuildPath("desktop"), Sandbox.Dir / "desktop.log",
+                                {"--windows", "DIDuro", "--window-size",
+                                 std::to_string(kScreenW) + "x" + std::to_string(kScreenH)});
+    if (!Run.WaitFor("DIDuro: DIDuro ready.")) {
+        Figures.Error = "the deck did not open";
+        return Figures;
+    }
+    // Its first start probes the 500 lengths in a job: that work lands before the span.
+    Figures = Run.MeasureIdle(10s, kSpan);
     Run.Stop();
     return Figures;
 }
@@ -112,11 +147,24 @@ int main(int Argc, char** Argv)
     std::vector<std::string> Names(Argv + 1, Argv + Argc);
     if (Names.empty()) {
         Names = tarvik_test::WindowProbe::RegisteredNames();
+        Names.push_back(kFilledDeck);
         Names.push_back(kAssetLibrary);
+        for (const tarvik_test::IdleState& State : tarvik_test::IdleStates())
+            Names.push_back(State.Label);
     }
     for (const std::string& Name : Names) {
         if (Name == kAssetLibrary) {
             Print(Name, MeasureAssetLibrary());
+            continue;
+        }
+        if (Name == kFilledDeck) {
+            Print(Name, MeasureFilledDeck());
+            continue;
+        }
+        const std::vector<tarvik_test::IdleState> States = tarvik_test::IdleStates();
+        const auto State = std::find_if(States.begin(), States.end(), [&](const auto& S) { return Name == S.Label; });
+        if (State != States.end()) {
+            Print(Name, MeasureWindow(State->Window, false, nullptr, &*State));
             continue;
         }
         Print(Name, MeasureWindow(Name, false));

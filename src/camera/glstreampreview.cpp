@@ -5,13 +5,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "camera/glframe_texture.h"
+#include "core/core.h"
 #include "core/raw_gl_scope.h"
 #include "core/rend.h"
 #include "text/glcolor.h"
 #include "text/gltheme.h"
 #include "text/ttf.h"
+#include "ui/glutf8.h"
 #include "ui/glwindow.h"
 #include "widgets/glwidget_draw.h"
 
@@ -132,6 +136,68 @@ void GLStreamPreview::DrawTextPlaceholder(double X1, double YTop, double X2, dou
     TTF* Font = GLWidgetDraw::Text();
     if (!Font || !pTextColor || PlaceholderText.empty())
         return;
-    Font->Text3DC(PlaceholderText.c_str(), float(0.5 * (X1 + X2)), float(0.5 * (YTop + YBottom)), 0.0f,
-                  GLTheme::ScaleTextPx(26, 8, 256), *pTextColor);
+    std::vector<std::string> Given;
+    for (size_t Start = 0;;) {
+        const size_t End = PlaceholderText.find('\n', Start);
+        Given.push_back(PlaceholderText.substr(Start, End == std::string::npos ? std::string::npos : End - Start));
+        if (End == std::string::npos)
+            break;
+        Start = End + 1;
+    }
+    double ScreenW = 1.0, ScreenH = 1.0;
+    GLWidgetDraw::ScreenSize(ScreenW, ScreenH);
+    const double Inset = BorderWidth + 4.0;
+    const double RoomW = std::max(1.0, std::fabs(X2 - X1) * ScreenW / 2.0 - 2.0 * Inset);
+    const double RoomH = std::max(1.0, std::fabs(YTop - YBottom) * ScreenH / 2.0 - 2.0 * Inset);
+    // Large while the lines fit, wrapped at spaces, never below the theme's text size; a word
+    // still too wide (a long path) loses its middle, so its start and its file name both show.
+    const int Smallest = GLTheme::ScaleTextPx(p && p->pRend ? p->pRend->FontSmallPx : 16, 8, 256);
+    int Size = std::max(Smallest, GLTheme::ScaleTextPx(26, 8, 256));
+    std::vector<std::string> Lines;
+    for (;; --Size) {
+        const int Columns = std::max(1, int(RoomW / std::max(1, Font->GetCellWidth(Size))));
+        Lines.clear();
+        bool bWhole = true;
+        for (const std::string& Line : Given) {
+            std::string Current;
+            for (size_t Start = 0; Start <= Line.size();) {
+                size_t End = Line.find(' ', Start);
+                if (End == std::string::npos)
+                    End = Line.size();
+                std::string Word = Line.substr(Start, End - Start);
+                Start = End + 1;
+                if (Word.empty())
+                    continue;
+                if (GLUtf8::DisplayWidth(Word) > Columns) {
+                    bWhole = false;
+                    Word = GLUtf8::ElideMiddle(Word, Columns);
+                }
+                const std::string Joined = Current.empty() ? Word : Current + " " + Word;
+                if (!Current.empty() && GLUtf8::DisplayWidth(Joined) > Columns) {
+                    Lines.push_back(Current);
+                    Current = Word;
+                } else {
+                    Current = Joined;
+                }
+            }
+            Lines.push_back(Current);
+        }
+        const bool bFits = bWhole && 1.2 * double(Lines.size()) * Font->GetCellHeight(Size) <= RoomH;
+        if (bFits || Size <= Smallest)
+            break;
+    }
+    // Wrapped, the lines are more than the box holds: one row for each line, its middle left
+    // out where it is too wide.
+    if (1.2 * double(Lines.size()) * Font->GetCellHeight(Size) > RoomH) {
+        const int Columns = std::max(1, int(RoomW / std::max(1, Font->GetCellWidth(Size))));
+        Lines.clear();
+        for (const std::string& Line : Given)
+            Lines.push_back(GLUtf8::ElideMiddle(Line, Columns));
+    }
+    const double Step = 1.2 * Font->GetCellHeight(Size) * 2.0 / ScreenH;
+    const double MidX = 0.5 * (X1 + X2), MidY = 0.5 * (YTop + YBottom);
+    for (size_t Index = 0; Index < Lines.size(); ++Index) {
+        const double Y = MidY + ((double(Lines.size()) - 1.0) / 2.0 - double(Index)) * Step;
+        Font->Text3DC(Lines[Index].c_str(), float(MidX), float(Y), 0.0f, Size, *pTextColor);
+    }
 }

@@ -224,6 +224,24 @@ bool CheckAudioClaims(int SampleRate, int Channels, int BytesPerSample, double D
     return true;
 }
 
+namespace {
+
+// The chunks the demuxer takes into memory whole, by their declared size: the format, tags and
+// text. A size past the end of the file would have it allocate that much before reading a byte.
+// Any other chunk it skips by seeking, and stops at one that runs past the end.
+bool IsReadWhole(const std::uint8_t* Id, bool bRiff)
+{
+    static constexpr const char* kRiff[] = {"fmt ", "LIST", "id3 ", "ID3 ", "bext", "iXML", "axml"};
+    static constexpr const char* kAiff[] = {"COMM", "NAME", "AUTH", "(c) ", "ANNO", "COMT",
+                                            "ID3 ", "id3 ", "wave", "APPL"};
+    const auto Listed = [Id](const auto& Ids) {
+        return std::any_of(std::begin(Ids), std::end(Ids), [Id](const char* C) { return std::memcmp(Id, C, 4) == 0; });
+    };
+    return bRiff ? Listed(kRiff) : Listed(kAiff);
+}
+
+} // namespace
+
 bool CheckChunkSizes(const ByteReader& Read, std::uint64_t FileSize, std::string* ErrorMessage)
 {
     std::uint8_t Head[12];
@@ -234,7 +252,6 @@ bool CheckChunkSizes(const ByteReader& Read, std::uint64_t FileSize, std::string
     const bool bAiff = Is(Head, "FORM") && (Is(Head + 8, "AIFF") || Is(Head + 8, "AIFC"));
     if (!bRiff && !bAiff)
         return true;
-    const char* SampleChunk = bRiff ? "data" : "SSND";
     const auto Size32 = [bAiff](const std::uint8_t* At) {
         return bAiff ? std::uint32_t(At[0]) << 24 | std::uint32_t(At[1]) << 16 | std::uint32_t(At[2]) << 8 | At[3]
                      : std::uint32_t(At[3]) << 24 | std::uint32_t(At[2]) << 16 | std::uint32_t(At[1]) << 8 | At[0];
@@ -247,18 +264,17 @@ bool CheckChunkSizes(const ByteReader& Read, std::uint64_t FileSize, std::string
                                    " bytes, more than the file holds.");
         return false;
     };
-    // Chunks are padded to an even size. An ID3v1 tag (128 bytes from "TAG") may close the file.
+    // Chunks are padded to an even size. The walk ends where the demuxer's does: at a chunk
+    // that runs past the end, which it leaves unread unless it would take that chunk in.
     std::uint64_t At = sizeof(Head);
     std::uint8_t Chunk[12];
     while (At + 8 <= FileSize && Read(At, Chunk, 8)) {
-        if (FileSize - At == 128 && std::memcmp(Chunk, "TAG", 3) == 0)
-            break;
         const std::uint32_t Size = Size32(Chunk + 4);
         const std::uint64_t Left = FileSize - At - 8;
         if (Size > Left) {
-            if (Is(Chunk, SampleChunk))
-                break;
-            return Refuse(Chunk, Size);
+            if (IsReadWhole(Chunk, bRiff))
+                return Refuse(Chunk, Size);
+            break; // the samples cut off, or what follows them: a tag footer, padding, a cut chunk
         }
         if (bRiff && Is(Chunk, "LIST")) {
             const std::uint64_t End = At + 8 + Size;
@@ -274,8 +290,6 @@ bool CheckChunkSizes(const ByteReader& Read, std::uint64_t FileSize, std::string
     return true;
 }
 
-namespace {
-
 bool CheckFileChunkSizes(const std::string& Path, const CachedFileInput* Cache, std::string* ErrorMessage)
 {
     if (Cache && Cache->Avio) {
@@ -290,11 +304,14 @@ bool CheckFileChunkSizes(const std::string& Path, const CachedFileInput* Cache, 
             Bytes.size(), ErrorMessage);
     }
     // A file too large for the preload (or one that could not be preloaded) is read in place.
+    // Only a regular file is opened here: a FIFO would block the open.
     std::error_code Error;
     const std::uintmax_t Size = std::filesystem::file_size(Path, Error);
-    std::ifstream In(Path, std::ios::binary);
-    if (Error || !In)
+    if (Error)
         return true; // the demuxer's open says why
+    std::ifstream In(Path, std::ios::binary);
+    if (!In)
+        return true;
     return CheckChunkSizes(
         [&In](std::uint64_t Offset, std::uint8_t* Out, std::size_t Count) {
             In.clear();
@@ -304,8 +321,6 @@ bool CheckFileChunkSizes(const std::string& Path, const CachedFileInput* Cache, 
         },
         Size, ErrorMessage);
 }
-
-} // namespace
 
 bool OpenDecoder(const std::string& Path, CachedFileInput* Cache, AVFormatContext** OutFormat,
                  AVCodecContext** OutCodec, int* OutStreamIndex, std::string* ErrorMessage)

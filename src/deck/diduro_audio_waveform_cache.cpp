@@ -19,6 +19,7 @@ extern "C" {
 #include <nlohmann/json.hpp>
 
 #include "core/job_system.h"
+#include "deck/diduro_audio_player_internal.h"
 
 namespace fs = std::filesystem;
 
@@ -149,6 +150,9 @@ bool GenerateWaveform(const std::string& Path, std::vector<float>& OutPeaks)
 
     // Local files only: a path text such as "http://..." or "pipe:0", or a playlist posing as
     // an audio file, must not make a background job open a network address or a stream.
+    // Nor a crafted chunk make the demuxer allocate what the file does not hold.
+    if (!DIDuroAudio::CheckFileChunkSizes(Path, nullptr, nullptr))
+        return false;
     AVDictionary* Options = nullptr;
     av_dict_set(&Options, "protocol_whitelist", "file", 0);
     AVFormatContext* RawFormat = nullptr;

@@ -33,10 +33,13 @@ constexpr int kEqColumnId = 19200;
 constexpr int kEqSliderId = 19400;
 constexpr int kEqFreqLabelId = 19500;
 constexpr int kEqValueLabelId = 19600;
+constexpr int kEqLabelRoomId = 19700;
 
 constexpr double kEqGainStepDb = 0.5;
-// Band label sizes before fitting, and the least size a label is drawn at.
-constexpr int kEqValueLabelPx = 10, kEqFreqLabelPx = 13, kEqLeastLabelPx = 8;
+// Band label sizes (the theme scales them) and the room around a label's text.
+constexpr int kEqValueLabelPx = 10, kEqFreqLabelPx = 13;
+constexpr double kEqLabelMarginPx = 2.0, kEqLabelGapPx = 4.0;
+constexpr const char* kEqWidestGain = "-18.0 dB";
 
 const GLColor kEqOnGreen(0.0f, 0.75f, 0.0f, 1.0f);
 
@@ -239,9 +242,16 @@ void DIDuroEqualizerPanel::BuildUi()
         BandSliders[i] = Column->EmplaceChild<GLSlider>(1, kEqSliderId + Offset);
         BandValueLabels[i] = Column->EmplaceChild<GLLabel>(2, kEqValueLabelId + Offset);
         BandFreqLabels[i] = Column->EmplaceChild<GLLabel>(3, kEqFreqLabelId + Offset);
+        // The labels sit in the room below the slider, placed by PlaceBandLabels: a label
+        // wider than its column spans its neighbours' halves, on a line of its own.
+        GLPanel* Room = Column->EmplaceChild<GLPanel>(4, kEqLabelRoomId + Offset);
+        Room->bHasBackground = false;
+        Room->bHasBorder = false;
+        Column->SetChildLayoutExempt(2, true);
+        Column->SetChildLayoutExempt(3, true);
+        Column->bClipChildren = false;
         Column->SetChildLayoutWeight(1, 1.0);
-        Column->SetChildLayoutFixedPx(2, 20.0);
-        Column->SetChildLayoutFixedPx(3, 28.0);
+        Column->SetChildLayoutFixedPx(4, 48.0);
         BandSliders[i]->SignalValueChanged.connect([this, i](double Value) { HandleBandSliderChanged(i, Value); });
     }
 
@@ -285,41 +295,97 @@ void DIDuroEqualizerPanel::SyncBandViews()
         UpdateBandValueLabel(i);
 }
 
-void DIDuroEqualizerPanel::FitBandLabelsToColumns()
+void DIDuroEqualizerPanel::PlaceBandLabels(double X1, double YTop, double X2, double YBottom)
 {
     TTF* Text = p && p->pRend ? p->pRend->pTTF : nullptr;
-    if (!Text)
+    if (!Text || !pBandRow || !(X2 > X1) || !(YTop > YBottom))
         return;
+    // This frame's layout of the panel and the band row, so that the first frame is right.
+    LX1 = X1, LY1 = YTop, LX2 = X2, LY2 = YBottom;
+    ApplyLinearLayout();
+    GetChildRect(pBandRow, pBandRow->LX1, pBandRow->LY1, pBandRow->LX2, pBandRow->LY2);
+    pBandRow->ApplyLinearLayout();
     double W = 1.0, H = 1.0;
     DrawableSizePx(W, H);
-    for (std::size_t i = 0; i < BandCount; ++i) {
-        const GLPanel* Column = BandColumns[i];
-        if (!Column || !(Column->LX2 > Column->LX1))
-            continue; // not laid out yet: the next frame fits it
-        const double WidthPx = (Column->LX2 - Column->LX1) * W * 0.5;
-        const std::pair<GLLabel*, int> Labels[] = {{BandValueLabels[i], kEqValueLabelPx},
-                                                   {BandFreqLabels[i], kEqFreqLabelPx}};
-        for (const auto& Entry : Labels) {
-            // Named, not a structured binding: the lambda below captures it (clang 14 refuses
-            // to capture a binding).
-            GLLabel* const Label = Entry.first;
-            const int BasePx = Entry.second;
-            if (!Label)
+    const double RowPx = (pBandRow->LX2 - pBandRow->LX1) * W * 0.5;
+    if (!(RowPx > 0.0))
+        return;
+
+    // Each kind of label on one line while every text fits its column, else on two: even
+    // bands above, odd below, each text centred on its column (held inside the row, and kept
+    // kEqLabelGapPx from the next text of its line), so it may reach over its neighbours,
+    // whose texts are on the other line.
+    struct Kind
+    {
+        std::array<GLLabel*, BandCount>* Labels;
+        int FontPx;
+        bool bTwoLines = false;
+        double LinePx = 0.0;
+        std::array<double, BandCount> Left{}, Right{}; // in pixels from the row's left edge
+    };
+    Kind Kinds[] = {{&BandValueLabels, kEqValueLabelPx}, {&BandFreqLabels, kEqFreqLabelPx}};
+    double RoomPx = 0.0;
+    for (Kind& K : Kinds) {
+        std::array<double, BandCount> Width{};
+        for (std::size_t i = 0; i < BandCount; ++i) {
+            GLLabel* Label = (*K.Labels)[i];
+            if (!Label || !BandColumns[i])
                 continue;
-            if (Label == BandFreqLabels[i])
+            if (K.Labels == &BandFreqLabels)
                 Label->sText = kBandSpecs[i].Label;
-            // The size the label would take from its height, then down to the width; the
-            // drawn size is what TextPxFor makes of FontPx (the theme's text scale included).
-            Label->FontPx = BasePx;
-            Label->bScaleFontWithControl = true;
-            const int Cells = std::max(GLUtf8::DisplayWidth(Label->sText), 1);
-            Label->FontPx = Label->TextPxFor((Label->LY1 - Label->LY2) * H * 0.5);
+            Label->FontPx = K.FontPx;
             Label->bScaleFontWithControl = false;
-            const auto Fits = [&] { return Text->GetCellWidth(Label->TextPxFor(0.0)) * Cells <= WidthPx; };
-            while (Label->FontPx > kEqLeastLabelPx && !Fits())
-                --Label->FontPx;
-            if (!Fits())
-                Label->sText.clear();
+            const int Px = Label->TextPxFor(0.0);
+            K.LinePx = std::max(K.LinePx, std::ceil(1.15 * Text->GetCellHeight(Px)));
+            // A gain is as wide as the widest it can read, so that moving a slider moves no label.
+            const int Cells = std::max(GLUtf8::DisplayWidth(Label->sText),
+                                       K.Labels == &BandValueLabels ? GLUtf8::DisplayWidth(kEqWidestGain) : 0);
+            Width[i] = std::min(Text->GetCellWidth(Px) * double(Cells) + 2.0 * kEqLabelMarginPx, RowPx);
+            K.Left[i] = BandColumns[i]->SX1 * RowPx, K.Right[i] = BandColumns[i]->SX2 * RowPx;
+            if (Width[i] > K.Right[i] - K.Left[i])
+                K.bTwoLines = true;
+        }
+        if (K.bTwoLines) {
+            for (std::size_t i = 0; i < BandCount; ++i) {
+                const double Centre = (K.Left[i] + K.Right[i]) / 2.0;
+                K.Left[i] = std::clamp(Centre - Width[i] / 2.0, 0.0, RowPx - Width[i]);
+                K.Right[i] = K.Left[i] + Width[i];
+            }
+            // Each line pushed apart from its ends inwards where two texts would meet.
+            for (std::size_t i = 2; i < BandCount; ++i)
+                if (K.Left[i] < K.Right[i - 2] + kEqLabelGapPx) {
+                    K.Left[i] = std::min(K.Right[i - 2] + kEqLabelGapPx, RowPx - Width[i]);
+                    K.Right[i] = K.Left[i] + Width[i];
+                }
+            for (std::size_t i = BandCount - 2; i-- > 0;)
+                if (K.Right[i] > K.Left[i + 2] - kEqLabelGapPx) {
+                    K.Right[i] = std::max(K.Left[i + 2] - kEqLabelGapPx, Width[i]);
+                    K.Left[i] = K.Right[i] - Width[i];
+                }
+        }
+        RoomPx += K.LinePx * (K.bTwoLines ? 2.0 : 1.0);
+    }
+    RoomPx = std::ceil(RoomPx);
+    for (std::size_t i = 0; i < BandCount; ++i) {
+        GLPanel* Column = BandColumns[i];
+        if (!Column)
+            continue;
+        Column->SetChildLayoutFixedPx(4, RoomPx);
+        pBandRow->GetChildRect(Column, Column->LX1, Column->LY1, Column->LX2, Column->LY2);
+        const double HeightPx = (Column->LY1 - Column->LY2) * H * 0.5;
+        const double ColumnLeft = Column->SX1 * RowPx, ColumnPx = (Column->SX2 - Column->SX1) * RowPx;
+        if (!(HeightPx > 0.0) || !(ColumnPx > 0.0))
+            continue;
+        double TopPx = std::max(HeightPx - RoomPx, 0.0);
+        for (const Kind& K : Kinds) {
+            if (GLLabel* Label = (*K.Labels)[i]) {
+                const double LineTop = TopPx + (K.bTwoLines && i % 2 == 1 ? K.LinePx : 0.0);
+                Label->SX1 = (K.Left[i] - ColumnLeft) / ColumnPx, Label->SX2 = (K.Right[i] - ColumnLeft) / ColumnPx;
+                Label->SY1 = LineTop / HeightPx, Label->SY2 = std::min(LineTop + K.LinePx, HeightPx) / HeightPx;
+                Label->Alignment = GLLabel::AlignCenter;
+                Label->VerticalAlignment = GLLabel::VerticalAlignCenter;
+            }
+            TopPx += K.LinePx * (K.bTwoLines ? 2.0 : 1.0);
         }
     }
 }
@@ -450,7 +516,7 @@ void DIDuroEqualizerPanel::Render(double OffsetX1, double OffsetY1, double Offse
                                   double DeltaY)
 {
     SyncBandViews();
-    FitBandLabelsToColumns();
+    PlaceBandLabels(OffsetX1, OffsetY1, OffsetX2, OffsetY2);
     GLPanel::Render(OffsetX1, OffsetY1, OffsetX2, OffsetY2, DeltaX, DeltaY);
 }
 

@@ -94,9 +94,10 @@ private:
     void StyleControlBox();
     void StyleBandColumn(std::size_t BandIndex);
     void SyncBandViews();
-    // Shrinks each band label's text to its column's width; a text that fits at no legible
-    // size is not drawn.
-    void FitBandLabelsToColumns();
+    // Lays the band labels out below the sliders at their own size: a kind of label whose
+    // texts do not all fit their columns goes on two lines, each text as wide as its
+    // neighbours' centres allow. Runs this frame's layout first, so the first frame is right.
+    void PlaceBandLabels(double X1, double YTop, double X2, double YBottom);
     void UpdateBandValueLabel(std::size_t BandIndex);
     void ApplyBandVisualState(std::size_t BandIndex);
     void HandleBandSliderChanged(std::size_t BandIndex, double GainDb);

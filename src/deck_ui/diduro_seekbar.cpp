@@ -58,14 +58,21 @@ DIDuroSeekBar::DIDuroSeekBar(int iChildWindowID) : GLScrollBarH(iChildWindowID) 
 
 DIDuroSeekBar::~DIDuroSeekBar() = default;
 
+// The deck hands over its peaks every frame: only a change asks for a frame.
 void DIDuroSeekBar::SetWaveformPeaks(const std::vector<float>& Peaks)
 {
+    if (Peaks.size() == WaveformPeaks.size() &&
+        std::equal(Peaks.begin(), Peaks.end(), WaveformPeaks.begin(),
+                   [](float A, float B) { return A == B || (std::isnan(A) && std::isnan(B)); }))
+        return;
     WaveformPeaks = Peaks;
     ReportDamage();
 }
 
 void DIDuroSeekBar::ClearWaveformPeaks()
 {
+    if (WaveformPeaks.empty())
+        return;
     WaveformPeaks.clear();
     ReportDamage();
 }

@@ -16,7 +16,8 @@ public:
     ~DIDuroSeekBar() override;
 
     // Kept as given (no scaling, no clamping); one bar per value, left to right over the
-    // track. Both report the bar's rectangle as damage: the look changes without input.
+    // track. Both report the bar's rectangle as damage when they change the peaks: the look
+    // changes without input.
     void SetWaveformPeaks(const std::vector<float>& Peaks);
     // Back to the placeholder pattern.
     void ClearWaveformPeaks();

@@ -197,7 +197,10 @@ void DIDuroPanel::Render(double OffsetX1, double OffsetY1, double OffsetX2, doub
             RefreshRadioDetailRows();
             if (pNowPlayingTrackLabel && MediaService) {
                 const DesktopMediaService::RadioStreamSnapshot Stream = MediaService->GetRadioStreamSnapshot();
-                if (!Stream.NowPlaying.empty())
+                const bool bLive = Stream.State != DesktopMediaService::RadioStreamState::Idle &&
+                                   Stream.State != DesktopMediaService::RadioStreamState::Error &&
+                                   Stream.State != DesktopMediaService::RadioStreamState::Stopped;
+                if (bLive && !Stream.NowPlaying.empty())
                     UpdateNowPlayingLabel(Stream.NowPlaying);
             }
         }

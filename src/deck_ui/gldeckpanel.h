@@ -56,6 +56,7 @@ class DIDuroStaleReportPanel;
 class GLButton;
 class GLContextMenu;
 class GLLabel;
+class DIDuroHeadingLabel;
 class GLMediaControls;
 class GLMultiToggleButton;
 class GLScrollBarH;
@@ -253,6 +254,7 @@ public:
 
     // --- Status, focus and the row context menu ----------------------------------------------
     void SetStatus(const std::string& Text);
+    // "Now playing:" with Text; with no Text "Stopped" and nothing after it.
     void UpdateNowPlayingLabel(const std::string& Text);
     void EnsureKeyboardPaneFocus();
     void OpenRowContextMenu(bool bBrowser, int Index, double X, double Y);
@@ -426,7 +428,7 @@ public:
     // --- Widgets (children of the tree, except the owned value tip) --------------------------
     std::unique_ptr<GLToolTip> pEqualizerValueTip;
     GLLabel* pNowPlayingLabel = nullptr;
-    GLLabel* pPlaylistHeader = nullptr;
+    DIDuroHeadingLabel* pPlaylistHeader = nullptr;
     GLMultiToggleButton* pPlaylistDisplayToggle = nullptr;
     GLToggleButton* pDeleteConfirmToggle = nullptr;
     GLLabel* pBrowserHeader = nullptr;

@@ -125,6 +125,7 @@ void DIDuroPanel::RefreshBrowserRows()
     if (pBrowserList) {
         pBrowserList->ColumnHeaders[DIVazaduvudListView::ColumnName] = "Filename";
         pBrowserList->ColumnHeaders[DIVazaduvudListView::ColumnSize] = "Size";
+        pBrowserList->ColumnVisible[DIVazaduvudListView::ColumnName] = true;
         pBrowserList->ColumnVisible[DIVazaduvudListView::ColumnExtension] = false;
         pBrowserList->ColumnVisible[DIVazaduvudListView::ColumnDate] = false;
         pBrowserList->ColumnVisible[DIVazaduvudListView::ColumnPermissions] = false;

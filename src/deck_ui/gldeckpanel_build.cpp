@@ -14,6 +14,7 @@
 #include "deck_ui/diduro_seekbar.h"
 #include "deck_ui/diduro_spectrum_analyzer.h"
 #include "deck_ui/diduro_volume_slider.h"
+#include "deck_ui/diduro_heading_label.h"
 #include "deck_ui/gldeckpanel.h"
 #include "deck_ui/gldeckpanel_text.h"
 #include "ui/glpanel_layout_utils.h"
@@ -136,7 +137,7 @@ void DIDuroPanel::BuildUi()
     pRadioControlRow->SetChildLayoutWeight(1, 1.0);
     StyleTextInput(pRadioUrlInput);
     pRadioUrlInput->PaddingPx = 6.0;
-    pRadioUrlInput->Placeholder = "Stream URL, station name, or search term";
+    pRadioUrlInput->Placeholder = "Stream URL or station search";
     struct RadioButtonRow
     {
         GLButton** Member;
@@ -182,9 +183,9 @@ void DIDuroPanel::BuildUi()
     // 8 (4 px, applied at half weight) keeps the whole axis clear of both and of the row's
     // clip.
     pPlaylistSpectrumRow = GLPanelLayout::EmplaceRow(pPlaylistColumn, 3, 18015, 0.0, 8.0);
-    pPlaylistColumn->SetChildLayoutFixedPx(3, 135.0);
+    pPlaylistColumn->SetChildLayoutFixedPx(3, 163.0);
 
-    pPlaylistHeader = pPlaylistHeaderRow->EmplaceChild<GLLabel>(1, 18011);
+    pPlaylistHeader = pPlaylistHeaderRow->EmplaceChild<DIDuroHeadingLabel>(1, 18011);
     pPlaylistHeader->sText.clear(); // the playlist's name and count come with its rows
     StyleLabel(pPlaylistHeader, true);
     if (pPlaylistHeader->pTextColor)
@@ -277,7 +278,7 @@ void DIDuroPanel::BuildUi()
     pBrowserListRow = GLPanelLayout::EmplaceRow(pBrowserColumn, 3, 18022, 0.0, 0.0);
     pBrowserColumn->SetChildLayoutWeight(3, 1.0);
     pBrowserEqRow = GLPanelLayout::EmplaceRow(pBrowserColumn, 4, 18027, 0.0, 0.0);
-    pBrowserColumn->SetChildLayoutFixedPx(4, 139.5);
+    pBrowserColumn->SetChildLayoutFixedPx(4, 167.5);
 
     pBrowserFavouriteRows.clear();
     FavouriteButtons.clear();

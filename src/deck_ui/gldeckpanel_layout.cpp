@@ -28,8 +28,8 @@ void DeckLayoutWeightOnly(GLPanel* Parent, int Key, double Weight)
 }
 
 constexpr double kDIDuroBrowserHeaderHeightPx = 32.0;
-constexpr double kDIDuroBrowserEqHeightPx = 139.5;
-constexpr double kDIDuroSpectrumHeightPx = 135.0;
+constexpr double kDIDuroBrowserEqHeightPx = 167.5;
+constexpr double kDIDuroSpectrumHeightPx = 163.0;
 constexpr double kDIDuroPlaylistTabGapPx = 3.0;
 constexpr double kDIDuroPlaylistTabMinWidthPx = 112.0;
 constexpr int kDIDuroPlaylistTabMaxVisible = 12;
@@ -126,6 +126,7 @@ void DIDuroPanel::UpdatePlaylistDisplayMode()
         pPlaylistList->ColumnVisible[DIVazaduvudListView::ColumnExtension] = false;
         pPlaylistList->ColumnVisible[DIVazaduvudListView::ColumnPermissions] = false;
         pPlaylistList->SetColumnFractions(gldeckpanel_detail::kPlaylistColumnFractions);
+        pPlaylistList->bFitColumnsToContent = true; // the radio's station list had its own shares
     }
     if (pPlaylistDisplayToggle)
         pPlaylistDisplayToggle->SetSelectedIndex(bPlaylistShowFullPath ? 1 : 0, false);

@@ -2,9 +2,11 @@
 // change, failures unreported), playing and stopping through the media service, recording,
 // and the detail table with the title history. Stream metadata is network text: it is shown
 // cut at character boundaries and never names a folder without DIDuroRadioRecordingName.
+#include "deck_ui/diduro_heading_label.h"
 #include "deck_ui/gldeckpanel.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <climits>
 #include <ctime>
@@ -26,6 +28,9 @@ namespace fs = std::filesystem;
 using gldeckpanel_detail::CutUtf8;
 
 namespace {
+
+// Station, (hidden), favourite mark, genre, (hidden).
+constexpr std::array<double, 5> kRadioStationColumnFractions{0.62, 0.01, 0.1, 0.28, 0.01};
 
 using StreamState = DesktopMediaService::RadioStreamState;
 
@@ -135,7 +140,7 @@ void DIDuroPanel::UpdateRadioModeUi()
         pBrowserEqRow->bVisible = true;
     }
     if (pBrowserColumn)
-        pBrowserColumn->SetChildLayoutFixedPx(4, 139.5);
+        pBrowserColumn->SetChildLayoutFixedPx(4, 167.5);
     for (GLChildWindow* Toggle : {static_cast<GLChildWindow*>(pPlaylistDisplayToggle),
                                   static_cast<GLChildWindow*>(pDeleteConfirmToggle)})
         if (Toggle) {
@@ -178,7 +183,7 @@ std::vector<DIVazaduvudListView::RowData> DIDuroPanel::BuildRadioStationRows() c
 void DIDuroPanel::RefreshRadioStationRows()
 {
     if (pPlaylistHeader)
-        pPlaylistHeader->sText = "Internet Radio";
+        pPlaylistHeader->SetHeading("Internet Radio", {});
     if (!pPlaylistList)
         return;
     pPlaylistList->ColumnHeaders[0] = "Station";
@@ -186,6 +191,10 @@ void DIDuroPanel::RefreshRadioStationRows()
     pPlaylistList->ColumnHeaders[3] = "Genre";
     pPlaylistList->ColumnVisible[1] = false;
     pPlaylistList->ColumnVisible[4] = false;
+    // The station's name is what a person looks for: it has the most room, not the genre
+    // (which sizing to content would give its widest text).
+    pPlaylistList->bFitColumnsToContent = false;
+    pPlaylistList->SetColumnFractions(kRadioStationColumnFractions);
     pPlaylistList->SetRows(BuildRadioStationRows());
     const int Count = static_cast<int>(RadioStore.Stations.size());
     if (Count > 0) {
@@ -437,9 +446,11 @@ void DIDuroPanel::RefreshRadioDetailRows()
         pBrowserHeader->sText = Line;
     }
     if (pBrowserList) {
-        pBrowserList->ColumnHeaders[DIVazaduvudListView::ColumnName] = "Field";
+        // The field names in a column sized to the widest of them, the values in the rest.
+        pBrowserList->ColumnHeaders[DIVazaduvudListView::ColumnExtension] = "Field";
         pBrowserList->ColumnHeaders[DIVazaduvudListView::ColumnSize] = "Value";
-        pBrowserList->ColumnVisible[DIVazaduvudListView::ColumnExtension] = false;
+        pBrowserList->ColumnVisible[DIVazaduvudListView::ColumnName] = false;
+        pBrowserList->ColumnVisible[DIVazaduvudListView::ColumnExtension] = true;
         pBrowserList->ColumnVisible[DIVazaduvudListView::ColumnDate] = false;
         pBrowserList->ColumnVisible[DIVazaduvudListView::ColumnPermissions] = false;
         pBrowserList->SetRows(BuildRadioDetailRows());
@@ -457,7 +468,7 @@ std::vector<DIVazaduvudListView::RowData> DIDuroPanel::BuildRadioDetailRows() co
     std::vector<DIVazaduvudListView::RowData> Rows;
     const auto add = [&Rows](const std::string& Label, const std::string& Value) {
         DIVazaduvudListView::RowData Row;
-        Row.NameText = Label;
+        Row.ExtensionText = Label;
         Row.SizeText = Value.empty() ? std::string("-") : Value;
         Rows.push_back(std::move(Row));
     };

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -19,6 +20,7 @@ extern "C" {
 #include "commander/divazaduvudlistview.h"
 #include "core/core.h"
 #include "core/job_system.h"
+#include "deck_ui/diduro_heading_label.h"
 #include "deck_ui/diduro_seekbar.h"
 #include "deck_ui/gldeckpanel_text.h"
 #include "widgets/gllabel.h"
@@ -91,15 +93,15 @@ void DIDuroPanel::UpdatePlaylistHeader()
             std::snprintf(Buffer, sizeof(Buffer), "%.1fh", Hours);
         Time = Buffer;
     }
-    std::string Text = Playlist.Name + " - " + std::to_string(Playlist.Tracks.size()) + " tracks | " + Time + " | " +
-                       gldeckpanel_detail::FormatTrackSize(Bytes);
+    std::vector<std::string> Figures = {std::to_string(Playlist.Tracks.size()) + " tracks", Time,
+                                        gldeckpanel_detail::FormatTrackSize(Bytes)};
     const DIDuroDurationProbeState& State = DurationProbeBlock();
     const int Total = State.Total.load();
     if (bDurationProbeRunning && Total > 0) {
         const double Percent = std::clamp(std::round(State.Done.load() * 100.0 / Total), 0.0, 100.0);
-        Text += " | lengths " + std::to_string(static_cast<int>(Percent)) + "%";
+        Figures.push_back("lengths " + std::to_string(static_cast<int>(Percent)) + "%");
     }
-    pPlaylistHeader->sText = Text;
+    pPlaylistHeader->SetHeading(Playlist.Name, Figures);
 }
 
 void DIDuroPanel::RefreshPlaylistRows(bool bRestartDurationScan)

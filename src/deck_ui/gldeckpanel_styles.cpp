@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <string>
 
+#include "core/core.h"
+#include "core/rend.h"
 #include "deck/desktop_media_service.h"
 #include "deck_ui/diduro_icon_button.h"
 #include "deck_ui/gldeckpanel.h"
+#include "text/ttf.h"
 #include "widgets/glbutton.h"
 #include "widgets/gllabel.h"
 #include "widgets/glmultitogglebutton.h"
@@ -369,7 +372,11 @@ void DIDuroPanel::StyleList(DIVazaduvudListView* List) const
     List->bShowHeader = true;
     List->RowGapPx = 0.0;
     List->HeaderHeightPx = PlaylistTextPx + 4.0;
-    List->RowHeightPx = PlaylistTextPx + 5.0;
+    // A row holds a whole text cell: glyphs beyond ASCII (accents above capitals, CJK) fill
+    // it, and on shorter rows they would reach into the next one.
+    TTF* Font = p && p->pRend ? p->pRend->pTTF : nullptr;
+    const double CellPx = Font ? double(Font->GetCellHeight(PlaylistTextPx)) : 0.0;
+    List->RowHeightPx = std::max(PlaylistTextPx + 5.0, CellPx + 1.0);
     List->RowPaddingPx = std::max(0.14 * PlaylistTextPx, 3.0);
     DeckSetRgb(List->pBackColor, 0.035f, 0.045f, 0.065f);
     for (GLColor* Text : {List->pHeaderTextColor, List->pTextColor, List->pDirectoryTextColor})

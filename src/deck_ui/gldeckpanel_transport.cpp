@@ -229,10 +229,11 @@ void DIDuroPanel::RestorePlaybackSession()
         LoadSelectedPlaylistWaveformFromCache();
         if (pSeekScrollBar)
             pSeekScrollBar->Value = 0.0;
+        // Brought back selected; it plays again only when the deck was told to resume.
         if (PlaybackSession.ResumeOnStartup)
             PlaySelectedTrackAt(PlaybackSession.LastPosition);
         else
-            UpdateNowPlayingLabel(Playlist.Tracks[static_cast<std::size_t>(Track)].Filename);
+            UpdateNowPlayingLabel(std::string());
     }
     PlaybackSession.ClearRestoredTrack();
 }
@@ -489,9 +490,10 @@ void DIDuroPanel::UpdateNowPlayingLabel(const std::string& Text)
     if (!pNowPlayingLabel)
         return;
     StyleNowPlayingStrip();
-    pNowPlayingLabel->sText = "Now playing:";
+    // Nothing given is nothing playing: the line says so rather than naming a track.
+    pNowPlayingLabel->sText = Text.empty() ? "Stopped" : "Now playing:";
     if (pNowPlayingTrackLabel)
-        pNowPlayingTrackLabel->sText = Text.empty() ? std::string("-") : Text;
+        pNowPlayingTrackLabel->sText = Text;
 }
 
 void DIDuroPanel::EnsureKeyboardPaneFocus()

@@ -154,13 +154,15 @@ bool GLStreamWindow::Init()
     GLPanel* SourceRow = Row(4, 1704, 6.0);
     GLPanel* Spacer1 = HiddenRow(5, 1705);
     GLPanel* IceRow = Row(6, 1706, 6.0);
-    GLPanel* Spacer2 = HiddenRow(7, 1707);
+    GLPanel* TurnRow = Row(7, 1707, 6.0);
     GLPanel* RoomRow = Row(8, 1708, 6.0);
     GLPanel* Spacer3 = HiddenRow(9, 1709);
     pDetailLabel = pRoot->EmplaceChild<GLLabel>(10, 1710);
-    if (!InfoLabel || !PreviewRow || !pBackendLabel || !SourceRow || !Spacer1 || !IceRow || !Spacer2 || !RoomRow ||
+    if (!InfoLabel || !PreviewRow || !pBackendLabel || !SourceRow || !Spacer1 || !IceRow || !TurnRow || !RoomRow ||
         !Spacer3 || !pDetailLabel)
         return false;
+    pInfoLabel = InfoLabel;
+    pSourceRow = SourceRow;
     InfoLabel->sText = kStreamInfoText;
     StyleLabel(InfoLabel, false);
     StyleLabel(pBackendLabel, true);
@@ -172,18 +174,23 @@ bool GLStreamWindow::Init()
     pDetailLabel->PaddingPx = 4.0;
     pDetailLabel->FontPx = 9;
     pDetailLabel->bScaleFontWithControl = false;
-    pDetailLabel->bWrapText = false;
-    pDetailLabel->MaxVisibleLines = 3;
-    // The status lines run to some 1,500 px; on a narrower window they end in "...".
-    for (GLLabel* Label : {InfoLabel, pBackendLabel, pDetailLabel})
-        Label->bElideLines = true;
+    // The status lines run to some 1,500 px: they wrap, and FitLayoutToContent makes the
+    // labels as tall as their lines at the theme's text size.
+    InfoLabel->FontPx = 15;
+    pBackendLabel->FontPx = 13;
+    for (GLLabel* Label : {InfoLabel, pBackendLabel, pDetailLabel}) {
+        Label->bWrapText = true;
+        Label->bElideLines = false;
+        Label->bScaleFontWithControl = false;
+    }
     pRoot->SetChildLayoutFixedPx(1, 24.0);
     pRoot->SetChildLayoutWeight(2, 1.0);
     pRoot->SetChildLayoutFixedPx(3, 20.0);
     pRoot->SetChildLayoutFixedPx(4, 30.0);
     pRoot->SetChildLayoutFixedPx(6, 30.0);
+    pRoot->SetChildLayoutFixedPx(7, 30.0);
     pRoot->SetChildLayoutFixedPx(8, 30.0);
-    // Room for its three lines whole at the theme's text size, border and padding included.
+    // Room for its three lines at first; FitLayoutToContent sizes it to its wrapped lines.
     {
         TTF* Font = p && p->pRend ? p->pRend->pTTF : nullptr;
         const double LinePx = Font ? Font->GetCellHeight(GLTheme::ScaleTextPx(pDetailLabel->FontPx, 8, 64)) : 14.0;
@@ -262,14 +269,15 @@ bool GLStreamWindow::Init()
     SourceRow->SetChildLayoutFixedPx(3, 300.0);
     SourceRow->SetChildLayoutWeight(6, 1.0);
 
-    // ICE row.
+    // ICE row and, below it, the TURN row: on one row their fields would not show their
+    // texts whole on a 1280 px screen.
     GLLabel* IceLabel = IceRow->EmplaceChild<GLLabel>(0, 1735);
     pStunURLInput = IceRow->EmplaceChild<GLTextInput>(1, 1736);
     pConnectionPasswordInput = IceRow->EmplaceChild<GLTextInput>(2, 1737);
-    GLLabel* TurnLabel = IceRow->EmplaceChild<GLLabel>(3, 1738);
-    pTurnURLInput = IceRow->EmplaceChild<GLTextInput>(4, 1739);
-    pTurnUserInput = IceRow->EmplaceChild<GLTextInput>(5, 1740);
-    pTurnPasswordInput = IceRow->EmplaceChild<GLTextInput>(6, 1741);
+    GLLabel* TurnLabel = TurnRow->EmplaceChild<GLLabel>(0, 1738);
+    pTurnURLInput = TurnRow->EmplaceChild<GLTextInput>(1, 1739);
+    pTurnUserInput = TurnRow->EmplaceChild<GLTextInput>(2, 1740);
+    pTurnPasswordInput = TurnRow->EmplaceChild<GLTextInput>(3, 1741);
     if (!IceLabel || !pStunURLInput || !pConnectionPasswordInput || !TurnLabel || !pTurnURLInput || !pTurnUserInput ||
         !pTurnPasswordInput)
         return false;
@@ -284,13 +292,13 @@ bool GLStreamWindow::Init()
     pTurnUserInput->Placeholder = "TURN user";
     pTurnPasswordInput->Placeholder = "TURN password";
     pTurnPasswordInput->bPasswordMode = true;
-    IceRow->SetChildLayoutFixedPx(0, 54.0);
+    IceRow->SetChildLayoutFixedPx(0, 62.0);
     IceRow->SetChildLayoutWeight(1, 1.0);
-    IceRow->SetChildLayoutWeight(2, 0.65);
-    IceRow->SetChildLayoutFixedPx(3, 62.0);
-    IceRow->SetChildLayoutWeight(4, 1.0);
-    IceRow->SetChildLayoutFixedPx(5, 190.0);
-    IceRow->SetChildLayoutFixedPx(6, 210.0);
+    IceRow->SetChildLayoutWeight(2, 1.0);
+    TurnRow->SetChildLayoutFixedPx(0, 62.0);
+    TurnRow->SetChildLayoutWeight(1, 1.0);
+    TurnRow->SetChildLayoutFixedPx(2, 190.0);
+    TurnRow->SetChildLayoutFixedPx(3, 210.0);
 
     // Room row.
     pRoomInput = RoomRow->EmplaceChild<GLTextInput>(0, 1742);

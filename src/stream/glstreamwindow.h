@@ -139,6 +139,10 @@ private:
     void StyleButton(GLButton* Button, const GLColor& BaseColor);
     void StylePreviewPanel(GLPanel* Panel, GLLabel* Title, GLStreamPreview* Body);
     void UpdateStatusPresentation();
+    // Sizes the rows from what they show at the window's present width: the drop-downs as
+    // wide as their longest item, the info and status labels wrapped and as tall as their
+    // lines.
+    void FitLayoutToContent();
     // The previews' frame providers: the session's local and remote pictures, or a camera's.
     void InstallSessionLocalPreviewProvider();
     void InstallSessionRemotePreviewProvider();
@@ -163,6 +167,8 @@ private:
     GLTextInput* pPeerInput = nullptr;
     GLTextInput* pSecretInput = nullptr;
     GLTextInput* pConnectionPasswordInput = nullptr;
+    GLPanel* pSourceRow = nullptr;
+    GLLabel* pInfoLabel = nullptr;
     GLLabel* pBackendLabel = nullptr;
     GLLabel* pDetailLabel = nullptr;
     GLStreamPreview* pLocalPreview = nullptr;

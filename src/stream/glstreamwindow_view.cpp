@@ -2,14 +2,24 @@
 // and remote playback commands.
 //
 // Sections, in order: [Status], [Frame providers], [Connected stream], [Render]
+#include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <utility>
 
 #include "camera/glstreampreview.h"
+#include "core/core.h"
+#include "core/rend.h"
 #include "stream/glstreamwindow.h"
 #include "stream/rtc_session.h"
+#include "text/gltheme.h"
+#include "text/ttf.h"
+#include "ui/glpanel.h"
+#include "ui/glutf8.h"
 #include "widgets/gldropdown.h"
 #include "widgets/gllabel.h"
+#include "widgets/gltextinput.h"
+#include "widgets/glwidget_draw.h"
 
 namespace {
 
@@ -208,10 +218,73 @@ bool GLStreamWindow::GetRemotePlaybackState(double& OutCurrentSec, double& OutDu
 // [Render]
 // ----
 
+void GLStreamWindow::FitLayoutToContent()
+{
+    TTF* Font = p && p->pRend ? p->pRend->pTTF : nullptr;
+    if (!Font || !pRoot || !pSourceRow)
+        return;
+    double ScreenW = 1.0, ScreenH = 1.0;
+    GLWidgetDraw::ScreenSize(ScreenW, ScreenH);
+    double CX1 = 0.0, CY1 = 0.0, CX2 = 0.0, CY2 = 0.0;
+    GetChildContentRect(CX1, CY1, CX2, CY2);
+    // The root spans its share of the content area less its padding; labels take all of it.
+    const double RowPx = std::max(1.0, (CX2 - CX1) * ScreenW / 2.0 * (pRoot->SX2 - pRoot->SX1) - 2.0 * pRoot->PaddingPx);
+
+    // A hint that changes after a frame was drawn with the old one asks for another frame.
+    bool bChanged = false;
+    const auto Fix = [&bChanged](GLPanel& Panel, int Key, double Px) {
+        const auto Found = Panel.AutoLayoutFixedPx.find(Key);
+        if (Found != Panel.AutoLayoutFixedPx.end() && std::fabs(Found->second - Px) < 0.5)
+            return;
+        Panel.SetChildLayoutFixedPx(Key, Px);
+        bChanged = true;
+    };
+    // A drop-down's text runs from its padding to the arrow, which takes 1.5 times the larger
+    // of a twentieth of the width and 10 px; before its first layout it has no size to go by.
+    const auto DropWidth = [&](const GLDropdown& Drop) {
+        int Cells = 0;
+        for (const std::string& Item : Drop.GetItems())
+            Cells = std::max(Cells, GLUtf8::DisplayWidth(Item));
+        const double Need = Drop.RowPaddingPx + Cells * GLWidgetDraw::CellWidth(Font, Drop.TextPx());
+        return std::ceil(std::max(Need / 0.925, Need + 15.0) + 10.0);
+    };
+    // The signaling address keeps room for its text; the camera modes take what is left.
+    const auto FieldWidth = [&](const GLTextInput& Input) {
+        const double HeightPx = std::fabs(Input.LY1 - Input.LY2) * ScreenH / 2.0;
+        const int Px = Input.FontPx > 0 ? Input.FontPx : std::clamp(int(std::floor(0.62 * HeightPx)), 8, 220);
+        const int Cells = std::max(GLUtf8::DisplayWidth(Input.Placeholder), GLUtf8::DisplayWidth(Input.Text));
+        return 2.0 * Input.PaddingPx + (Cells + 1) * GLWidgetDraw::CellWidth(Font, Px);
+    };
+    if (pCameraModeDrop && pConnectionModeDrop && pSignalingURLInput && pCameraModeDrop->LY1 > pCameraModeDrop->LY2 &&
+        pConnectionModeDrop->LY1 > pConnectionModeDrop->LY2 && pSignalingURLInput->LY1 > pSignalingURLInput->LY2) {
+        const double Connect = DropWidth(*pConnectionModeDrop);
+        const double Left = RowPx - Connect - 2.0 * pSourceRow->GapPx - FieldWidth(*pSignalingURLInput);
+        Fix(*pSourceRow, 4, Connect);
+        Fix(*pSourceRow, 3, std::max(120.0, std::min(DropWidth(*pCameraModeDrop), std::floor(Left))));
+    }
+
+    // The labels wrap at their width; each is as tall as its lines.
+    const auto FitLabel = [&](int Key, GLLabel* Label, double MinPx) {
+        if (!Label)
+            return;
+        const int Px = Label->TextPxFor(MinPx);
+        const std::vector<std::string> Lines = Label->LinesFor(Label->sText, RowPx, GLWidgetDraw::CellWidth(Font, Px));
+        const double Border = Label->bHasBorder ? 2.0 * Label->BorderWidth : 0.0;
+        const double Need = double(Lines.size()) * 1.15 * Font->GetCellHeight(Px) + 2.0 * Label->PaddingPx + Border + 2.0;
+        Fix(*pRoot, Key, std::max(MinPx, std::ceil(Need)));
+    };
+    FitLabel(1, pInfoLabel, 24.0);
+    FitLabel(3, pBackendLabel, 20.0);
+    FitLabel(10, pDetailLabel, 52.0);
+    if (bChanged && p && p->pRend)
+        p->pRend->invalidateRectNDC(float(X1), float(Y1), float(X2), float(Y2), RenderDamageReason::WindowResize);
+}
+
 void GLStreamWindow::Render(double DeltaX, double DeltaY)
 {
     if (pSession)
         pSession->PublishLocalPlaybackState();
     UpdateStatusPresentation();
+    FitLayoutToContent();
     GLWindow::Render(DeltaX, DeltaY);
 }

@@ -1,5 +1,5 @@
 // The stream preview on a real GL context: one upload per revision, opaque pictures from BGRA,
-// the fit, the placeholder, short buffers skipped, the picture kept without a provider, and
+// the fit, the placeholder (kept inside its box), short buffers skipped, the picture kept without a provider, and
 // the placement in a window.
 #include "camera/glstreampreview.h"
 #include "camera_gl_env.h"
@@ -103,8 +103,9 @@ TEST_F(preview, PlaceholderInThePrimaryTextColourUntilAPicture)
 {
     const RGBA8 Text = camera_gl::Bytes(GLTheme::PrimaryTextColor());
     Draw();
+    // Wrapped to the box's width ("Preview" over "unavailable."), around its middle.
     int InColour = 0;
-    for (int Y = 80; Y < 120; ++Y)
+    for (int Y = 50; Y < 150; ++Y)
         for (int X = 0; X < camera_gl::Size; ++X)
             InColour += camera_gl::Near(Pixel(X, Y), Text, 3);
     EXPECT_GT(InColour, 20);
@@ -113,6 +114,25 @@ TEST_F(preview, PlaceholderInThePrimaryTextColourUntilAPicture)
     Preview->PlaceholderText.clear();
     Draw();
     EXPECT_EQ(OthersInMiddle(kBlack), 0);
+}
+
+// A placeholder too long for the box (a deep path under a title line) stays inside it: its
+// lines wrap at spaces and a path wider than the box loses its middle, never its ends.
+TEST_F(preview, LongPlaceholderStaysInsideItsBox)
+{
+    const RGBA8 Text = camera_gl::Bytes(GLTheme::PrimaryTextColor());
+    Preview->PlaceholderText = "Local\nCamera: /srv/media/recordings/2026/december/a-very-long-folder-name/clip.mkv";
+    // The middle of the screen, an eighth of it left free on every side.
+    Frame([&] { Preview->Render(-0.75, 0.75, 0.75, -0.75, 0.0, 0.0); });
+    const int Margin = camera_gl::Size / 8;
+    int Inside = 0, Outside = 0;
+    for (int Y = 0; Y < camera_gl::Size; ++Y)
+        for (int X = 0; X < camera_gl::Size; ++X) {
+            const bool bIn = X >= Margin && X < camera_gl::Size - Margin && Y >= Margin && Y < camera_gl::Size - Margin;
+            (bIn ? Inside : Outside) += camera_gl::Near(Pixel(X, Y), Text, 24);
+        }
+    EXPECT_GT(Inside, 10);
+    EXPECT_EQ(Outside, 0);
 }
 
 TEST_F(preview, ShortOrEmptyFramesKeepThePreviousPicture)

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 extern "C" {
@@ -23,6 +24,8 @@ extern "C" {
 #include <gtest/gtest.h>
 
 #include "audio_files.h"
+#include "build_paths.h"
+#include "child_process.h"
 #include "deck/diduro_audio_player.h"
 #include "deck/diduro_audio_player_internal.h"
 #include "pipewire_peer.h"
@@ -245,10 +248,32 @@ TEST_F(file_messages, HeaderClaimsOutsideTheLimitsAreRefused)
     }
 }
 
-// A chunk, or a sub-chunk of a "LIST", that declares more bytes than are left of the file is
-// refused before the demuxer opens it: FFmpeg checks an INFO entry only against its list's
-// declared size and allocates it whole (1.95 GB for the first case, 270 bytes). The samples
-// may run past the end, and an ID3v1 tag may close the file. From memory and from the path.
+// An APEv2 tag as taggers write it (header, one item, footer), Bytes long when they follow the
+// audio: the header and footer begin "APETAGEX", read as a chunk that claims 0x58454741 bytes.
+std::string ApeTag()
+{
+    std::string Item;
+    const auto Put = [](std::string& B, std::uint32_t Value) {
+        for (int i = 0; i < 4; ++i)
+            B.push_back(static_cast<char>(Value >> (8 * i)));
+    };
+    Put(Item, 6), Put(Item, 0);
+    Item += std::string("Title\0", 6) + "A tone";
+    const auto Frame = [&](std::uint32_t Flags) {
+        std::string B = "APETAGEX";
+        Put(B, 2000), Put(B, std::uint32_t(Item.size() + 32)), Put(B, 1), Put(B, Flags);
+        return B + std::string(8, '\0');
+    };
+    return Frame(0xA0000000u) + Item + Frame(0x80000000u); // has a header; is the header
+}
+
+// A chunk the demuxer takes into memory whole (the format, a "LIST" and its INFO entries, an
+// ID3 tag, AIFF text) that declares more bytes than are left of the file is refused before the
+// demuxer opens it: FFmpeg checks an INFO entry only against its list's declared size and
+// allocates it whole (1.95 GB for the first case, 270 bytes). Anything else may run past the
+// end, as FFmpeg plays such files: the samples, and after them a tag footer (APEv2, ID3v1),
+// padding or a cut chunk, which decode to the same frames as the bare file. From memory and
+// from the path.
 TEST_F(file_messages, ChunksLargerThanTheFileAreRefused)
 {
     const std::string Wav = ClaimingWav(44100, 2, 44); // 220 bytes, the data chunk last
@@ -287,9 +312,18 @@ TEST_F(file_messages, ChunksLargerThanTheFileAreRefused)
         {"fmt past the end", BigFmt, Claims("fmt ", 0x01000010u)},
         {"samples cut off", CutData, ""},
         {"ID3v1 tag at the end", Wav + "TAG" + std::string(125, 'x'), ""},
+        {"ID3v1 tag with a short title", Wav + "TAG" + "Tone" + std::string(121, '\0'), ""},
+        {"APEv2 tag at the end", Wav + ApeTag(), ""},
+        {"APEv2 footer alone at the end", Wav + ApeTag().substr(ApeTag().size() - 32), ""},
+        {"padding at the end", Wav + std::string(3, '\0'), ""},
+        {"unknown chunk cut off at the end", Wav + "junk" + std::string("\xe8\x03\0\0", 4) + "cut", ""},
+        {"ID3 chunk past the end", Wav + "id3 " + std::string("\0\0\0\x40", 4) + "ID3", Claims("id3 ", 0x40000000u)},
         {"AIFF name past the end", Aiff, Claims("NAME", 0x7fffff00u)},
     };
     ASSERT_EQ(Cases[0].Bytes.size(), 270u);
+    ASSERT_EQ(Cases[0].Bytes, tarvik_test::ReadFile(tarvik_test::SourcePath("fuzz/seeds/deck_file_decode_fuzz/list_info_1950mb.wav")));
+    const long long BareFrames = DecodedFrames(Wav);
+    EXPECT_GT(BareFrames, 0);
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Name);
         da::CachedFileInput Cache;
@@ -304,7 +338,47 @@ TEST_F(file_messages, ChunksLargerThanTheFileAreRefused)
         Error.clear();
         EXPECT_EQ(FromPath.Open(Path, nullptr, &Error), C.Expected.empty());
         EXPECT_EQ(Error, C.Expected);
+        if (C.Expected.empty() && C.Bytes.compare(0, Wav.size(), Wav) == 0) {
+            EXPECT_EQ(DecodedFrames(C.Bytes), BareFrames);
+        }
     }
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define DECK_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define DECK_TEST_SANITIZED 1
+#endif
+#endif
+
+// The player's own steps over files on disk (preload, then open) in a child whose address
+// space is capped at 512 MiB: the crafted list is refused without the allocation it asks for,
+// a tagged file opens. Sanitizer runtimes reserve terabytes up front, so they run uncapped.
+TEST_F(file_messages, CraftedListIsRefusedWithinHalfAGigabyte)
+{
+    const std::string Crafted = Temp / "crafted.wav", Tagged = Temp / "tagged.wav";
+    ASSERT_TRUE(fs::copy_file(tarvik_test::SourcePath("fuzz/seeds/deck_file_decode_fuzz/list_info_1950mb.wav"),
+                              Crafted));
+    tarvik_test::WriteFile(Tagged, ClaimingWav(44100, 2, 4410) + ApeTag());
+    const auto Opens = [](const std::string& Path, std::string& Error) {
+        da::CachedFileInput Cache;
+        std::vector<float> Buffer;
+        da::FileDecoder Decoder(Buffer);
+        return da::LoadFileIntoCache(Path, Cache, &Error) && Decoder.Open(Path, &Cache, &Error);
+    };
+    EXPECT_TRUE(deck_test::InChild([&] {
+#ifndef DECK_TEST_SANITIZED
+        const rlimit Limit{512u << 20, 512u << 20};
+        if (::setrlimit(RLIMIT_AS, &Limit) != 0)
+            return false;
+#endif
+        std::string Refused, Opened;
+        return !Opens(Crafted, Refused) &&
+               Refused == "Failed to open audio file: its \"LIST\" chunk claims 1953526928 bytes, more than the "
+                          "file holds." &&
+               Opens(Tagged, Opened) && Opened.empty();
+    }));
 }
 
 // The resampler holds back the last frames of a 44.1 kHz file until it is drained: a second of

@@ -11,11 +11,16 @@
 #include <cstdio>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "build_paths.h"
+#include "deck_fill.h"
 #include "desktop_run.h"
+#include "idle_states.h"
+#include "pipewire_peer.h"
 #include "window_probe.h"
 
 namespace {
@@ -98,7 +103,85 @@ TEST_P(idle_frames, Window)
     EXPECT_EQ(Run.Stop(), 0) << Run.Output();
 }
 
+// DIDuro with a playlist of 500 tracks, stopped: as it opens, after its first track played
+// and was stopped, and after a restart that brings the deck back as it was.
+TEST(idle_frames_deck, FilledPlaylistStoppedIsStill)
+{
+    tarvik_test::DesktopSandbox Sandbox{"tarvik-idle-deck", tarvik_test::BuildPath("artifacts")};
+    ASSERT_TRUE(Sandbox.Display.Ok()) << Sandbox.Display.ErrorText();
+    std::string Error;
+    tarvik_test::PipeWirePeer Peer;
+    ASSERT_TRUE(Peer.Start(&Error)) << Error;
+    ASSERT_TRUE(tarvik_test::FillDeckPlaylist(Sandbox.Dir.Path(), 500, Error)) << Error;
+    const auto Still = [](const tarvik_test::DesktopRun& Run, const char* When) {
+        const tarvik_test::IdleFigures Figures = Run.MeasureIdle(kSettle, kSpan);
+        ASSERT_TRUE(Figures.Error.empty()) << Figures.Error << "\n" << Run.Output();
+        std::printf("DIDuro filled, %s: %llu frames in %.2f s, %.3f of a core\n", When, Figures.Frames,
+                    Figures.WallSeconds, Figures.CpuPerCore());
+        EXPECT_LE(Figures.Frames, kMostStillFrames) << "DIDuro with 500 tracks " << When;
+    };
+    const std::vector<std::string> Args = {"--windows", "DIDuro", "--window-size", "1280x800"};
+    {
+        tarvik_test::DesktopRun Run(tarvik_test::BuildPath("desktop"), Sandbox.Dir / "desktop.log", Args);
+        const tarvik_test::DesktopWindow Window(Run.WaitForFirstWindow(), Sandbox.Dir, true);
+        ASSERT_TRUE(Window.Ok() && Run.WaitFor("DIDuro: DIDuro ready.")) << Run.Output();
+        Still(Run, "as it opens");
+        EXPECT_TRUE(Window.TryShot("idle-deck-filled"));
+        // Rows sit at theme-dependent heights: double-clicks walk down until one plays.
+        bool bPlaying = false;
+        for (int Y = 218; Y <= 262 && !bPlaying; Y += 6)
+            bPlaying = Window.Xdotool("mousemove --window " + Window.Id() + " 200 " + std::to_string(Y) +
+                                      " click --repeat 2 --delay 80 1") &&
+                       Run.WaitFor("DIDuro: Playing: ", 500ms);
+        ASSERT_TRUE(bPlaying) << Run.Output();
+        std::this_thread::sleep_for(1s);
+        ASSERT_TRUE(Window.Key("XF86AudioStop"));
+        ASSERT_TRUE(Run.WaitFor("DIDuro: Stopped.", 20s)) << Run.Output();
+        Still(Run, "after play and stop");
+        ASSERT_EQ(Run.Stop(), 0) << Run.Output();
+    }
+    tarvik_test::DesktopRun Again(tarvik_test::BuildPath("desktop"), Sandbox.Dir / "again.log", Args);
+    ASSERT_TRUE(Again.WaitFor("DIDuro: DIDuro ready.")) << Again.Output();
+    Still(Again, "after a restart");
+    EXPECT_EQ(Again.Stop(), 0) << Again.Output();
+}
+
 INSTANTIATE_TEST_SUITE_P(registry, idle_frames, testing::ValuesIn(tarvik_test::WindowProbe::RegisteredNames()),
                          TestName);
+
+// Windows in a state a person leaves them in (idle_states.h): still, nothing blinks, so
+// not even a caret's two frames a second (six in the span) are drawn; a late frame from
+// before the span may be.
+constexpr unsigned long long kMostRestingFrames = 2;
+
+class idle_states : public testing::TestWithParam<tarvik_test::IdleState>
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(Sandbox.Display.Ok()) << Sandbox.Display.ErrorText(); }
+
+    tarvik_test::DesktopSandbox Sandbox{"tarvik-idle-states", tarvik_test::BuildPath("artifacts")};
+};
+
+TEST_P(idle_states, State)
+{
+    const tarvik_test::IdleState& State = GetParam();
+    tarvik_test::DesktopRun Run(tarvik_test::BuildPath("desktop"), Sandbox.Dir / "desktop.log",
+                                {"--windows", State.Window, "--window-size",
+                                 std::to_string(kScreenW) + "x" + std::to_string(kScreenH)});
+    ASSERT_TRUE(Run.WaitFor("first frame after")) << Run.Output();
+    ASSERT_TRUE(tarvik_test::EnterIdleState(State, Run, kScreenW, kScreenH)) << State.Label << "\n" << Run.Output();
+    const tarvik_test::IdleFigures Figures = Run.MeasureIdle(kSettle, kSpan);
+    ASSERT_TRUE(Figures.Error.empty()) << Figures.Error << "\n" << Run.Output();
+    std::printf("%s: %llu frames in %.2f s, %.3f of a core\n", State.Label, Figures.Frames, Figures.WallSeconds,
+                Figures.CpuPerCore());
+    EXPECT_LE(Figures.Frames, kMostRestingFrames) << State.Label << " drew " << Figures.Frames << " frames in "
+                                                << Figures.WallSeconds << " s with nothing changing";
+    EXPECT_EQ(Run.Stop(), 0) << Run.Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(states, idle_states, testing::ValuesIn(tarvik_test::IdleStates()),
+                         [](const testing::TestParamInfo<tarvik_test::IdleState>& Info) {
+                             return TestName({Info.param.Label, Info.index});
+                         });
 
 } // namespace

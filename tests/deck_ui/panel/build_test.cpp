@@ -109,7 +109,7 @@ TEST_F(build, TreeHoldsEveryRowWithItsIdSizeAndVisibility)
         {"row menu", Main, 197, 18197, 0.0, -1.0, false, Deck.pRowContextMenu},
         {"playlist header row", Deck.pPlaylistColumn, 1, 18011, 44.0, -1.0, true, Deck.pPlaylistHeaderRow},
         {"playlist list row", Deck.pPlaylistColumn, 2, 18012, -1.0, 1.0, true, Deck.pPlaylistListRow},
-        {"spectrum row", Deck.pPlaylistColumn, 3, 18015, 135.0, -1.0, true, Deck.pPlaylistSpectrumRow},
+        {"spectrum row", Deck.pPlaylistColumn, 3, 18015, 163.0, -1.0, true, Deck.pPlaylistSpectrumRow},
         {"playlist header", Deck.pPlaylistHeaderRow, 1, 18011, -1.0, -1.0, true, Deck.pPlaylistHeader},
         {"display toggle", Deck.pPlaylistHeaderRow, 2, 18017, -1.0, -1.0, true, Deck.pPlaylistDisplayToggle},
         {"confirm toggle", Deck.pPlaylistHeaderRow, 3, 18018, -1.0, -1.0, true, Deck.pDeleteConfirmToggle},
@@ -119,7 +119,7 @@ TEST_F(build, TreeHoldsEveryRowWithItsIdSizeAndVisibility)
         {"favourites", Deck.pBrowserColumn, 1, 18021, 90.0, -1.0, true, Deck.pBrowserFavouriteRow},
         {"browser header row", Deck.pBrowserColumn, 2, 18026, 32.0, -1.0, true, Deck.pBrowserHeaderRow},
         {"browser list row", Deck.pBrowserColumn, 3, 18022, -1.0, 1.0, true, Deck.pBrowserListRow},
-        {"eq row", Deck.pBrowserColumn, 4, 18027, 139.5, -1.0, true, Deck.pBrowserEqRow},
+        {"eq row", Deck.pBrowserColumn, 4, 18027, 167.5, -1.0, true, Deck.pBrowserEqRow},
         {"favourite menu", Deck.pBrowserFavouriteRow, 99, 18079, 0.0, -1.0, false, Deck.pFavouriteContextMenu},
         {"browser header", Deck.pBrowserHeaderRow, 1, 18025, -1.0, 1.0, true, Deck.pBrowserHeader},
         {"browser list", Deck.pBrowserListRow, 1, 18023, -1.0, 1.0, true, Deck.pBrowserList},
@@ -198,8 +198,8 @@ TEST_F(build, TreeHoldsEveryRowWithItsIdSizeAndVisibility)
     EXPECT_EQ(Deck.pEqualizerValueTip->FixedHeightPx, 36.0);
 
     // Initial states.
-    EXPECT_EQ(Deck.pNowPlayingLabel->sText, "Now playing:");
-    EXPECT_EQ(Deck.pNowPlayingTrackLabel->sText, "-");
+    EXPECT_EQ(Deck.pNowPlayingLabel->sText, "Stopped");
+    EXPECT_EQ(Deck.pNowPlayingTrackLabel->sText, "");
     EXPECT_EQ(Deck.pPlaylistDisplayToggle->GetSelectedIndex(), 0);
     EXPECT_TRUE(Deck.pDeleteConfirmToggle->bChecked);
     EXPECT_EQ(Deck.pPlaylistList->ColumnHeaders[0], "FileName");
@@ -210,7 +210,7 @@ TEST_F(build, TreeHoldsEveryRowWithItsIdSizeAndVisibility)
     EXPECT_TRUE(Deck.pBrowserList->bShiftSelectionToggleMode);
     EXPECT_EQ(Deck.pVolumeSlider->MaxValue, 1.5);
     EXPECT_EQ(Deck.pVolumeSlider->Value, 1.0); // no player: the default volume
-    EXPECT_EQ(Deck.pRadioUrlInput->Placeholder, "Stream URL, station name, or search term");
+    EXPECT_EQ(Deck.pRadioUrlInput->Placeholder, "Stream URL or station search");
     EXPECT_EQ(Deck.TabFocusOrder, (std::vector<GLChildWindow*>{Deck.pPlaylistList, Deck.pBrowserList}));
 }
 

@@ -111,7 +111,8 @@ TEST_F(edit, RemovingThePlayingEntryStopsAndAboveItMovesTheIndex)
     Panel->CommitRemoveSelectedPlaylistEntry();
     EXPECT_EQ(Panel->PlayingPlaylistIndex, -1);
     EXPECT_EQ(Media.CountCalls("Stop"), 1);
-    EXPECT_EQ(Panel->pNowPlayingTrackLabel->sText, "-");
+    EXPECT_EQ(Panel->pNowPlayingLabel->sText, "Stopped");
+    EXPECT_EQ(Panel->pNowPlayingTrackLabel->sText, "");
     EXPECT_EQ(Names(), (std::vector<std::string>{"t0.mp3", "t2.mp3", "t4.mp3"}));
 }
 

@@ -78,11 +78,11 @@ TEST_F(layout, FourFunctionsSetTheirHintsFromTheFirstFrame)
         {"confirm toggle", Deck.pPlaylistHeaderRow, 3, 160.0, -1.0},
         {"browser header", Deck.pBrowserColumn, 2, 32.0, -1.0},
         {"browser list", Deck.pBrowserColumn, 3, -1.0, 1.0},
-        {"equaliser row", Deck.pBrowserColumn, 4, 139.5, -1.0},
+        {"equaliser row", Deck.pBrowserColumn, 4, 167.5, -1.0},
         {"equaliser", Deck.pBrowserEqRow, 1, -1.0, 1.0},
         {"playlist header", Deck.pPlaylistColumn, 1, 34.0, -1.0},
         {"playlist list", Deck.pPlaylistColumn, 2, -1.0, 1.0},
-        {"spectrum", Deck.pPlaylistColumn, 3, 135.0, -1.0},
+        {"spectrum", Deck.pPlaylistColumn, 3, 163.0, -1.0},
         {"volume icon", Deck.pPanRow, 1, 52.0, -1.0},
         {"volume slider", Deck.pPanRow, 2, -1.0, 1.0}, // the stray fixed size is gone
         {"Undo", Deck.pPanRow, 3, 108.0, -1.0},

@@ -12,6 +12,7 @@
 
 #include "deck/diduro_radio.h"
 #include "deck_panel_core.h"
+#include "deck_ui/diduro_heading_label.h"
 #include "deck_ui/gldeckpanel_text.h"
 #include "services/tool_runner.h"
 #include "widgets/glbutton.h"
@@ -48,7 +49,7 @@ protected:
     {
         std::vector<std::string> Out;
         for (const DIVazaduvudListView::RowData& Row : Deck.BuildRadioDetailRows())
-            if (Row.NameText == Field)
+            if (Row.ExtensionText == Field)
                 Out.push_back(Row.SizeText);
         return Out;
     }
@@ -192,7 +193,7 @@ TEST_F(radio, PlayingStoppingAndFailures)
     ASSERT_FALSE(Rows.empty());
     EXPECT_EQ(Rows[0].SizeText, "Idle");
     for (const auto& Row : Rows)
-        if (Row.NameText == "Now playing" || Row.NameText == "Codec")
+        if (Row.ExtensionText == "Now playing" || Row.ExtensionText == "Codec")
             EXPECT_EQ(Row.SizeText, "-");
 }
 
@@ -219,12 +220,12 @@ TEST_F(radio, TitleHistoryKeepsTwelveNewestFirst)
     EXPECT_EQ(Deck.RadioTitleHistory.size(), 12u);
     const auto Rows = Deck.BuildRadioDetailRows();
     std::size_t History = 0;
-    while (History < Rows.size() && Rows[History].NameText != "History")
+    while (History < Rows.size() && Rows[History].ExtensionText != "History")
         ++History;
     ASSERT_EQ(Rows.size() - History, 12u) << "the history rows come last";
     EXPECT_EQ(Rows[History].SizeText, "Title 13");
     for (std::size_t i = History + 1; i < Rows.size(); ++i)
-        EXPECT_EQ(Rows[i].NameText, "");
+        EXPECT_EQ(Rows[i].ExtensionText, "");
 }
 
 TEST_F(radio, DetailTableAndStatusLine)
@@ -243,11 +244,11 @@ TEST_F(radio, DetailTableAndStatusLine)
     Media.SetRadioStream(First);
     Deck.RefreshRadioDetailRows();
     EXPECT_EQ(Deck.pBrowserHeader->sText, "Radio: Playing | " + std::string(79, 'a'));
-    EXPECT_EQ(Deck.pBrowserList->ColumnHeaders[DIVazaduvudListView::ColumnName], "Field");
+    EXPECT_EQ(Deck.pBrowserList->ColumnHeaders[DIVazaduvudListView::ColumnExtension], "Field");
     EXPECT_EQ(Deck.pBrowserList->ColumnHeaders[DIVazaduvudListView::ColumnSize], "Value");
     std::vector<std::string> Fields, Shown;
     for (const auto& Row : Deck.pBrowserList->Rows) {
-        Fields.push_back(Row.NameText);
+        Fields.push_back(Row.ExtensionText);
         Shown.push_back(Row.SizeText);
     }
     const std::vector<std::string> Order = {
@@ -304,7 +305,7 @@ TEST_F(radio, ModeSwitchSizesTheRows)
     EXPECT_TRUE(Deck.pRadioControlRow->bVisible);
     EXPECT_FALSE(Deck.pBrowserFavouriteRow->bVisible);
     EXPECT_DOUBLE_EQ(FixedPx(*Deck.pBrowserColumn, 1), 0.0);
-    EXPECT_DOUBLE_EQ(FixedPx(*Deck.pBrowserColumn, 4), 139.5);
+    EXPECT_DOUBLE_EQ(FixedPx(*Deck.pBrowserColumn, 4), 167.5);
     EXPECT_FALSE(Deck.pPlaylistDisplayToggle->bVisible);
     EXPECT_FALSE(Deck.pDeleteConfirmToggle->bVisible);
 
@@ -314,7 +315,7 @@ TEST_F(radio, ModeSwitchSizesTheRows)
     EXPECT_FALSE(Deck.pRadioControlRow->bVisible);
     EXPECT_TRUE(Deck.pBrowserFavouriteRow->bVisible);
     EXPECT_GT(FixedPx(*Deck.pBrowserColumn, 1), 0.0);
-    EXPECT_DOUBLE_EQ(FixedPx(*Deck.pBrowserColumn, 4), 139.5);
+    EXPECT_DOUBLE_EQ(FixedPx(*Deck.pBrowserColumn, 4), 167.5);
     EXPECT_TRUE(Deck.pPlaylistDisplayToggle->bVisible);
     const std::size_t Said = Status.size();
     Deck.SetRadioMode(false);

@@ -26,6 +26,7 @@
 #include "commander/divazaduvudlistview.h"
 #include "core/job_system.h"
 #include "deck_panel_env.h"
+#include "deck_ui/diduro_heading_label.h"
 #include "deck_ui/gldeckpanel.h"
 #include "deck_ui/gldeckpanel_scan.h"
 #include "deck_ui/gldeckpanel_text.h"
@@ -134,7 +135,7 @@ protected:
     Core Root;
     Core* SavedCore = nullptr;
     JobSystem Jobs{2};
-    GLLabel Header;
+    DIDuroHeadingLabel Header;
     tarvik_test::FakeMediaService Service;
     DIDuroPanel Panel{0, &Service};
 };

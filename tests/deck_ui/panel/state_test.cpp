@@ -368,3 +368,38 @@ TEST_F(state, ListsTheFileDoesNotFindKeepTheirOwnFiles)
     EXPECT_EQ(StateReadFile(ListPath("Dub")), Dub);
     EXPECT_EQ(nlohmann::json::parse(StateReadFile(StatePath()))["project_state_version"], 7);
 }
+
+// A restart over the saved state brings the last track back selected; unless the deck was
+// told to resume, nothing plays, and the now-playing line says so instead of naming it.
+TEST_F(state, RestartWithoutResumeSelectsTheTrackAndTheLineSaysStopped)
+{
+    DIDuroPanel& Writer = Load();
+    DIDuroPlaylist& List = Writer.PlaylistManager.ActivePlaylist();
+    List.Tracks = {Writer.BuildTrackEntry("/m/a.ogg"), Writer.BuildTrackEntry("/m/b.ogg")};
+    Writer.RefreshPlaylistRows(false);
+    Writer.pPlaylistList->SetSelectedIndex(1, false);
+    Writer.PlaySelectedTrack();
+    ASSERT_EQ(Media.CountCalls("PlayFile"), 1);
+    EXPECT_EQ(Writer.pNowPlayingLabel->sText, "Now playing:");
+    EXPECT_EQ(Writer.pNowPlayingTrackLabel->sText, "b.ogg");
+    EXPECT_FALSE(Writer.PlaybackSession.ResumeOnStartup);
+    ASSERT_TRUE(Writer.SaveRuntimeState(nullptr));
+    Panel->bDeckStateSavePending = false;
+
+    // A new process: its media service plays nothing.
+    Media.SetPlayback({});
+    Media.ClearCalls();
+    DIDuroPanel& Again = Load();
+    RenderFrame();
+    EXPECT_EQ(Again.PlaylistManager.ActivePlaylist().SelectedIndex, 1);
+    EXPECT_EQ(Media.CountCalls("PlayFile"), 0);
+    EXPECT_EQ(Again.pNowPlayingLabel->sText, "Stopped");
+    EXPECT_EQ(Again.pNowPlayingTrackLabel->sText, "");
+
+    Again.PlaySelectedTrack();
+    EXPECT_EQ(Again.pNowPlayingLabel->sText, "Now playing:");
+    EXPECT_EQ(Again.pNowPlayingTrackLabel->sText, "b.ogg");
+    Again.StopPlayback();
+    EXPECT_EQ(Again.pNowPlayingLabel->sText, "Stopped");
+    EXPECT_EQ(Again.pNowPlayingTrackLabel->sText, "");
+}

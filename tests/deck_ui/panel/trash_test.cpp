@@ -196,7 +196,8 @@ TEST_F(trash, ThePlayingTrackStopsPlaybackAnEarlierOneShiftsTheIndex)
     ASSERT_TRUE(Panel->CommitDeleteSelection({Tracks[3]}));
     EXPECT_EQ(Panel->PlayingPlaylistIndex, -1);
     EXPECT_EQ(Media.CountCalls("Stop"), 1);
-    EXPECT_EQ(Panel->pNowPlayingTrackLabel->sText, "-");
+    EXPECT_EQ(Panel->pNowPlayingLabel->sText, "Stopped");
+    EXPECT_EQ(Panel->pNowPlayingTrackLabel->sText, "");
     EXPECT_EQ(Names(0), (std::vector<std::string>{"t0.mp3", "t2.mp3", "t4.mp3"}));
 }
 

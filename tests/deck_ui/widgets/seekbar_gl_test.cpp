@@ -430,6 +430,24 @@ TEST_F(seekbar, NewPeaksReportTheBarAsDamage)
     }
 }
 
+// The deck hands the bar its peaks on every frame: the same peaks again change nothing, so
+// they ask for no frame (a stopped deck would otherwise redraw for ever).
+TEST_F(seekbar, UnchangedPeaksReportNoDamage)
+{
+    Bar->SetWaveformPeaks({0.1f, 0.9f});
+    Render();
+    Rend.Clear();
+    Bar->SetWaveformPeaks({0.1f, 0.9f});
+    EXPECT_TRUE(Rend.CallsNamed("invalidateRectNDC").empty());
+    EXPECT_TRUE(Rend.CallsNamed("invalidateFullFrame").empty());
+    Bar->SetWaveformPeaks({0.1f, 0.8f});
+    EXPECT_EQ(Rend.CallsNamed("invalidateRectNDC").size(), 1u);
+    Bar->ClearWaveformPeaks();
+    Rend.Clear();
+    Bar->ClearWaveformPeaks();
+    EXPECT_TRUE(Rend.CallsNamed("invalidateRectNDC").empty());
+}
+
 TEST_F(seekbar, InputStaysTheScrollBars)
 {
     std::vector<double> Seen;

@@ -47,6 +47,7 @@ public:
     void Render(double DeltaX, double DeltaY) override
     {
         GLWindow::Render(DeltaX, DeltaY);
+        DrawFills(Under);
         DrawTexts(Texts);
         DrawFills(Fills);
         if (Box.empty())
@@ -59,6 +60,8 @@ public:
     }
 
     std::vector<Text> Texts;
+    // Opaque rectangles drawn before the texts (a widget's background).
+    std::vector<std::array<float, 4>> Under;
     // Opaque rectangles drawn after the texts: left, top, right, bottom in pixels.
     std::vector<std::array<float, 4>> Fills;
     // A box drawn after all of them (a modal question over the page), with texts and fills
@@ -495,7 +498,8 @@ TEST(audit, GlyphsComeFromAFallbackFont)
 }
 
 // A text over the window's border, one reaching into a button's box from beside it, and a
-// caption wider than its own box all fail; the same texts inside their places pass.
+// caption wider than its own box all fail; the same texts inside their places, or on a
+// widget's background that hides the border, pass.
 TEST(audit, TextStaysOffBordersAndOtherBoxes)
 {
     WindowProbe Probe(640, 400);
@@ -533,6 +537,12 @@ TEST(audit, TextStaysOffBordersAndOtherBoxes)
     AddBox(Apart, WidgetBox::Kind::Caption, 200, 185, 380, 215, {"Apply"});
     AddBox(Apart, WidgetBox::Kind::Caption, 310, 245, 500, 275, {"Save"});
     EXPECT_EQ(AuditTextLayout(Apart, Probe.WindowRect(*Window)), std::vector<std::string>{});
+
+    // A widget's background drawn over the border's inner half hides it there: a text on it
+    // lies on the widget, not on the border.
+    Window->Under = {{1.0f, 80, 300, 120}};
+    Window->Texts = {{"Over the border", 1.0f + Border * 0.25f, 100}};
+    EXPECT_EQ(AuditTextLayout(Probe.Draw(), Probe.WindowRect(*Window)), std::vector<std::string>{});
 }
 
 } // namespace

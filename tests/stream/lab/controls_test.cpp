@@ -51,14 +51,14 @@ TEST(controls, TreeAfterInit)
     const Node Nodes[] = {
         {{1}, 1701, 24, -1, true},       {{2}, 1702, -1, 1, true},        {{3}, 1703, 20, -1, true},
         {{4}, 1704, 30, -1, true},       {{5}, 1705, 0, -1, false},       {{6}, 1706, 30, -1, true},
-        {{7}, 1707, 0, -1, false},       {{8}, 1708, 30, -1, true},       {{9}, 1709, 0, -1, false},
+        {{7}, 1707, 30, -1, true},       {{8}, 1708, 30, -1, true},       {{9}, 1709, 0, -1, false},
         {{10}, 1710, 64, -1, true},      {{2, 0}, 1710, -1, 1, true},     {{2, 1}, 1711, -1, 1, true},
         {{2, 0, 0}, 1712, 20, -1, true}, {{2, 0, 1}, 1713, -1, 1, true},  {{2, 1, 0}, 1714, 20, -1, true},
         {{2, 1, 1}, 1715, -1, 1, true},  {{4, 0}, 1720, 0, -1, false},    {{4, 1}, 1721, 0, -1, false},
         {{4, 2}, 1722, 0, -1, false},    {{4, 3}, 1723, 300, -1, true},   {{4, 4}, 1731, 130, -1, true},
-        {{4, 5}, 17315, 0, -1, false},   {{4, 6}, 1732, -1, 1, true},     {{6, 0}, 1735, 54, -1, true},
-        {{6, 1}, 1736, -1, 1, true},     {{6, 2}, 1737, -1, 0.65, true},  {{6, 3}, 1738, 62, -1, true},
-        {{6, 4}, 1739, -1, 1, true},     {{6, 5}, 1740, 190, -1, true},   {{6, 6}, 1741, 210, -1, true},
+        {{4, 5}, 17315, 0, -1, false},   {{4, 6}, 1732, -1, 1, true},     {{6, 0}, 1735, 62, -1, true},
+        {{6, 1}, 1736, -1, 1, true},     {{6, 2}, 1737, -1, 1, true},     {{7, 0}, 1738, 62, -1, true},
+        {{7, 1}, 1739, -1, 1, true},     {{7, 2}, 1740, 190, -1, true},   {{7, 3}, 1741, 210, -1, true},
         {{8, 0}, 1742, -1, 1, true},     {{8, 1}, 1743, -1, 1, true},     {{8, 2}, 1744, -1, 1, true},
         {{8, 3}, 1750, 150, -1, true},   {{8, 4}, 1751, 170, -1, true},   {{8, 5}, 1752, 150, -1, true},
     };
@@ -87,9 +87,11 @@ TEST(controls, TreeAfterInit)
               "machine.");
     EXPECT_EQ(static_cast<GLLabel*>(LabChild(LabChild(LabChild(Root, 2), 0), 0))->sText, "Local Preview");
     EXPECT_EQ(static_cast<GLLabel*>(LabChild(LabChild(LabChild(Root, 2), 1), 0))->sText, "Remote Preview");
-    EXPECT_EQ(W->GetDetailLabel()->MaxVisibleLines, 3);
+    // The status lines wrap; the window makes the label as tall as they are.
+    EXPECT_EQ(W->GetDetailLabel()->MaxVisibleLines, 0);
     EXPECT_EQ(W->GetDetailLabel()->FontPx, 9);
-    EXPECT_FALSE(W->GetDetailLabel()->bWrapText);
+    EXPECT_TRUE(W->GetDetailLabel()->bWrapText);
+    EXPECT_FALSE(W->GetDetailLabel()->bElideLines);
 
     EXPECT_EQ(W->GetConnectionModeDrop()->GetItems(), (std::vector<std::string>{"Connect", "Host"}));
     EXPECT_EQ(W->GetConnectionModeDrop()->SelectedIndex, 0);

@@ -4,6 +4,8 @@
 // and one frame drawn under headless EGL with a camera delivering pure red.
 #include <GL/gl.h>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "gl_fixture.h"
@@ -13,6 +15,7 @@
 #include "stream/rtc_session_internal.h"
 #include "stream/rtc_video_bridge_internal.h"
 #include "text_env.h"
+#include "ui/glpanel.h"
 
 using namespace lab_test;
 
@@ -252,14 +255,24 @@ TEST(status, LocalCameraPreviewDrawsRedAsRed)
     EXPECT_TRUE(tarvik_test::WritePng(std::string(tarvik_test::BuildPath("artifacts")) + "/streaming-lab-red.png",
                                       Pixels, GL.Width(), GL.Height()));
 
-    // The preview is the one large picture in the frame: a red one, no blue one. (Swapped, the
-    // camera's red would come out blue.)
+    // The preview is the one large picture in the frame: a red one filling its box at the
+    // camera's 4:3, no blue one. (Swapped, the camera's red would come out blue.)
+    auto* Row = static_cast<GLPanel*>(W->GetRoot()->GetChild(2));
+    ASSERT_NE(Row, nullptr);
+    auto* Local = static_cast<GLPanel*>(Row->GetChild(0));
+    ASSERT_NE(Local, nullptr);
+    double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+    Local->GetChildRect(W->GetLocalPreview(), X1, Y1, X2, Y2);
+    const double BoxW = (X2 - X1) * ScreenW / 2.0, BoxH = (Y1 - Y2) * ScreenH / 2.0;
+    const double Picture = std::min(BoxW, BoxH * 4.0 / 3.0) * std::min(BoxH, BoxW * 3.0 / 4.0);
+    EXPECT_GT(Picture, Pixels.size() / 50.0) << "the preview box is " << BoxW << " x " << BoxH << " px";
     std::size_t Red = 0, Blue = 0;
     for (const tarvik_test::RGBA8& P : Pixels) {
         Red += P.R > 180 && P.G < 80 && P.B < 80;
         Blue += P.B > 180 && P.R < 80 && P.G < 80;
     }
-    EXPECT_GT(Red, Pixels.size() / 10);
+    EXPECT_GT(double(Red), 0.9 * Picture);
+    EXPECT_LT(double(Red), 1.1 * Picture + 2.0 * (BoxW + BoxH));
     EXPECT_EQ(Blue, 0u);
     Capture->Stop();
     H.App.DestroyAllWindows();
