@@ -7,8 +7,11 @@ void Mouse::BeginFrame()
     PrevX = X;
     PrevY = Y;
     std::copy(pButton, pButton + kButtonCount, pPrevButton);
-    pButton[kWheelUp] = false;
-    pButton[kWheelDown] = false;
+    // The wheel is no held button: a notch in this frame is new even when the last frame
+    // turned it too.
+    pButton[kWheelUp] = pPrevButton[kWheelUp] = false;
+    pButton[kWheelDown] = pPrevButton[kWheelDown] = false;
+    WheelUpNotches = WheelDownNotches = 0;
 }
 
 void Mouse::SetPosition(int PixelX, int PixelY, int ViewWidth, int ViewHeight)
@@ -30,8 +33,22 @@ void Mouse::SetButton(int Index, bool bDown)
 
 void Mouse::AddWheel(int Steps)
 {
-    if (Steps > 0)
+    if (Steps > 0) {
         pButton[kWheelUp] = true;
-    else if (Steps < 0)
+        WheelUpNotches += Steps;
+    } else if (Steps < 0) {
         pButton[kWheelDown] = true;
+        WheelDownNotches -= Steps;
+    }
+}
+
+int Mouse::Presses(int Button) const
+{
+    if (Button == kWheelUp)
+        return pButton[kWheelUp] ? std::max(WheelUpNotches, 1) : 0;
+    if (Button == kWheelDown)
+        return pButton[kWheelDown] ? std::max(WheelDownNotches, 1) : 0;
+    if (Button < 0 || Button >= kButtonCount)
+        return 0;
+    return pButton[Button] && !pPrevButton[Button] ? 1 : 0;
 }

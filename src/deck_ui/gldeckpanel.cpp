@@ -256,10 +256,10 @@ void DIDuroPanel::MouseProcessing()
         return;
     const Mouse* M = p ? p->pMouse : nullptr;
     if (M && pTabRow) {
-        const bool bNewUp = M->pButton[Mouse::kWheelUp] && !M->pPrevButton[Mouse::kWheelUp];
-        const bool bNewDown = M->pButton[Mouse::kWheelDown] && !M->pPrevButton[Mouse::kWheelDown];
-        if ((bNewUp || bNewDown) && pTabRow->bActive && pTabRow->bVisible && pTabRow->ContainsPoint(M->X3D, M->Y3D)) {
-            ScrollPlaylistTabs(bNewUp ? -1 : +1);
+        // Every notch of the frame counts.
+        const int Up = M->Presses(Mouse::kWheelUp), Down = M->Presses(Mouse::kWheelDown);
+        if ((Up > 0 || Down > 0) && pTabRow->bActive && pTabRow->bVisible && pTabRow->ContainsPoint(M->X3D, M->Y3D)) {
+            ScrollPlaylistTabs(Down - Up);
             if (p->pTarvik)
                 p->pTarvik->MarkChildWindowProcessed();
             return;

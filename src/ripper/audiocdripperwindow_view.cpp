@@ -1209,16 +1209,17 @@ void AudioCDRipperView::MouseProcessing()
     };
 
     // 5. A wheel step scrolls the track list or the log under the pointer.
-    const bool bWheelUp = Pressed(Mouse::kWheelUp), bWheelDown = Pressed(Mouse::kWheelDown);
-    if (bWheelUp || bWheelDown) {
+    // Every notch of the frame counts.
+    const int WheelNotches = M->Presses(Mouse::kWheelDown) - M->Presses(Mouse::kWheelUp);
+    if (M->Presses(Mouse::kWheelUp) > 0 || M->Presses(Mouse::kWheelDown) > 0) {
         const Hit* Region =
             TopmostAt([](const Hit& H) { return H.What == Action::TrackScroll || H.What == Action::LogVScroll; });
         if (!Region)
             return;
         if (Region->What == Action::TrackScroll) {
-            TrackScrollRow = ClampInt(TrackScrollRow + (bWheelDown ? 3 : -3), 0, std::max(LastTrackMax, 0));
+            TrackScrollRow = ClampInt(TrackScrollRow + 3 * WheelNotches, 0, std::max(LastTrackMax, 0));
         } else {
-            LogScrollRow = ClampInt(LogScrollRow + (bWheelUp ? 3 : -3), 0, std::max(LastLogVMax, 0));
+            LogScrollRow = ClampInt(LogScrollRow - 3 * WheelNotches, 0, std::max(LastLogVMax, 0));
             LogFollowTail = LogScrollRow <= 0;
             SyncLogBarValue();
         }

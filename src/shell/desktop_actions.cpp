@@ -170,6 +170,8 @@ bool DesktopActions::Run(const std::string& ActionId, bool bShift)
         } else if (Loaded.Windows.empty()) {
             App.QueueNotification(Tarvik::NotificationInfo, "Window state", "Nothing saved yet", 0);
         } else {
+            // The closed windows' saved state comes along, kept for when they open.
+            Loaded.Windows.insert(Loaded.Windows.end(), Loaded.Closed.begin(), Loaded.Closed.end());
             const size_t Count = Session.Restore(Loaded.Windows);
             App.QueueNotification(Tarvik::NotificationSuccess, "Window state",
                                   "Restored " + std::to_string(Count) + (Count == 1 ? " window" : " windows"), 0);

@@ -71,6 +71,35 @@ GLWindow* DesktopSession::Create(const std::string& RegisteredName)
     return Window;
 }
 
+bool DesktopSession::Keep(const SavedWindow& Entry)
+{
+    const std::string Registered = Registry.Find(Entry.Name);
+    if (Registered.empty())
+        return false;
+    SavedWindow Closed = Entry;
+    Closed.bOpen = false;
+    for (auto& [Name, Held] : Kept) {
+        if (Name == Registered) {
+            Held = std::move(Closed);
+            return true;
+        }
+    }
+    Kept.emplace_back(Registered, std::move(Closed));
+    return true;
+}
+
+bool DesktopSession::TakeKept(const std::string& RegisteredName, SavedWindow& Out)
+{
+    for (auto It = Kept.begin(); It != Kept.end(); ++It) {
+        if (It->first == RegisteredName) {
+            Out = std::move(It->second);
+            Kept.erase(It);
+            return true;
+        }
+    }
+    return false;
+}
+
 GLWindow* DesktopSession::Open(const std::string& Name)
 {
     const std::string Registered = Registry.Find(Name);
@@ -85,6 +114,10 @@ GLWindow* DesktopSession::Open(const std::string& Name)
     GLWindow* Window = Create(Registered);
     if (!Window)
         return nullptr;
+    // A window with a kept state comes back as it was saved (its place, its content).
+    SavedWindow Entry;
+    if (TakeKept(Registered, Entry))
+        ApplyWindowState(*Window, Entry);
     if (Window->X1 == Window->X2 || Window->Y1 == Window->Y2)
         PlaceNew(*Window);
     Window->ClampToUsableViewport();
@@ -132,6 +165,14 @@ size_t DesktopSession::Restore(const std::vector<SavedWindow>& Saved)
             Core::Info("(WW) DesktopSession::Restore() - unknown window '%s' skipped\n", Entry.Name.c_str());
             continue;
         }
+        if (!Entry.bOpen) {
+            // An open window's present state wins over the saved one of a closed window.
+            if (!Find(Registered))
+                Keep(Entry);
+            continue;
+        }
+        SavedWindow Stale;
+        TakeKept(Registered, Stale);
         GLWindow* Window = Find(Registered);
         if (!Window)
             Window = Create(Registered);
@@ -187,10 +228,21 @@ void DesktopSession::Start(const std::string& WindowsSpec, const std::vector<Sav
             OpenRestored(Name, Registered.empty() ? nullptr : SavedEntry(Registered));
         }
     } else {
-        for (const SavedWindow& Entry : Saved)
-            OpenRestored(Entry.Name, &Entry);
+        for (const SavedWindow& Entry : Saved) {
+            if (Entry.bOpen)
+                OpenRestored(Entry.Name, &Entry);
+        }
     }
     Prune();
+    // What did not open keeps its saved state (the first entry of a name, as it was read).
+    for (const SavedWindow& Entry : Saved) {
+        const std::string Registered = Registry.Find(Entry.Name);
+        if (Registered.empty() || Find(Registered))
+            continue;
+        const bool bHeld = std::any_of(Kept.begin(), Kept.end(), [&](const auto& Held) { return Held.first == Registered; });
+        if (!bHeld)
+            Keep(Entry);
+    }
     if (Names.empty() && !DefaultName.empty())
         Open(DefaultName);
 }
@@ -204,6 +256,10 @@ std::vector<SavedWindow> DesktopSession::Capture() const
         const GLWindow* Window = App.GetWindow(Id);
         if (It != Names.end() && Window)
             Out.push_back(CaptureWindowState(*Window, It->second));
+    }
+    for (const auto& [Name, Entry] : Kept) {
+        if (!Find(Name))
+            Out.push_back(Entry);
     }
     return Out;
 }

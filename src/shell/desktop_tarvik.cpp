@@ -165,6 +165,7 @@ void DesktopTarvik::AdoptWindow(std::uint64_t WindowId, GLWindow* Window)
     RetireWindow(WindowId);
     Windows[WindowId] = std::move(Owned);
     Stacking.push_back(WindowId);
+    NoteRaisedByWidgets(WindowId);
     if (!Window->Init())
         Core::Info("(WW) DesktopTarvik::EmplaceWindow() - window %lu did not initialise\n",
                    static_cast<unsigned long>(WindowId));
@@ -197,7 +198,30 @@ bool DesktopTarvik::RaiseWindow(std::uint64_t WindowId)
         Stacking.push_back(WindowId);
         Emit(WindowId, WindowEventType::ZOrderChanged);
     }
+    NoteRaisedByWidgets(WindowId);
     return true;
+}
+
+void DesktopTarvik::NoteRaisedByWidgets(std::uint64_t WindowId)
+{
+    if (!bNoteRaises)
+        return;
+    RaisedByWidgets.erase(std::remove(RaisedByWidgets.begin(), RaisedByWidgets.end(), WindowId), RaisedByWidgets.end());
+    RaisedByWidgets.push_back(WindowId);
+}
+
+void DesktopTarvik::KeepRaisedByWidgetsAbove(std::uint64_t PressedId)
+{
+    const std::vector<std::uint64_t> Raised = std::move(RaisedByWidgets);
+    RaisedByWidgets.clear();
+    for (std::uint64_t Id : Raised) {
+        const GLWindow* Window = GetWindow(Id);
+        if (Id != PressedId && Window && Window->bVisible)
+            RaiseWindow(Id);
+    }
+    if (FocusAfterWidgets != PressedId && GetWindow(FocusAfterWidgets) &&
+        std::find(Raised.begin(), Raised.end(), FocusAfterWidgets) != Raised.end())
+        SetFocusedWindow(FocusAfterWidgets);
 }
 
 // ----

@@ -14,8 +14,9 @@
 //   2. Main-thread callbacks of the job system.
 //   3. BackgroundTick of every window, bottom to top; then windows that ask for it are
 //      clamped into the usable area.
-//   4. Pointer: the per-frame flags are cleared; OnPointerBeforeWindows may take the
-//      pointer. While a window is moved or resized the capture owns the pointer and no
+//   4. Pointer: a press at a place the windows have not seen the pointer at yet is preceded
+//      by a pass of the window under the pointer without it, so hover is the press's own.
+//      Then the per-frame flags are cleared; OnPointerBeforeWindows may take the pointer. While a window is moved or resized the capture owns the pointer and no
 //      window processes it; a window with HasExclusivePointerCapture gets it alone.
 //      Otherwise MouseProcessing runs for the front-most window under the pointer first,
 //      then for the others top to bottom (stopping when one starts an edge resize), and then
@@ -130,12 +131,18 @@ private:
     // Steps 1 and 4 of the frame.
     void ProcessInputEvents(const std::vector<sdl_compat::DesktopEvent>& Events, int W, int H);
     void ProcessPointer();
+    // One pass of the windows over the pointer as Mouse holds it.
+    void ProcessPointerPass();
+    // The window under the pointer (or the one taking it whole) sees it move, with no button
+    // change.
+    void HoverPass();
     // True when a desktop-wide key (OnDesktopKey) took the press.
     bool RouteKey(const sdl_compat::DesktopEvent& Event);
     void RouteWheel(const sdl_compat::DesktopEvent& Event);
     // MouseProcessing of every window, the one under the pointer first.
     void RunWindowMouseProcessing(std::uint64_t HitId);
-    void SendWindowPointerEvents(std::uint64_t HitId);
+    // UnderId: the window really under the pointer, without the resize bands.
+    void SendWindowPointerEvents(std::uint64_t HitId, std::uint64_t UnderId);
     // Clicks and releases for a window that takes the pointer whole (no chrome, no raise);
     // with bWheel also the wheel's one-frame buttons.
     void SendRawPointerEvents(GLWindow& Window, bool bWheel);
@@ -163,6 +170,13 @@ private:
     void FocusFrontMostOtherThan(std::uint64_t Except);
     // Destroyed event and Destroy(); the object goes to Graveyard or is deleted at once.
     void RetireWindow(std::uint64_t WindowId);
+    // A window raised or opened while the windows' widgets handle the pointer (a dialog that a
+    // button opened for the user); the press's own raise of the window it landed on comes
+    // after them and must not bury them.
+    void NoteRaisedByWidgets(std::uint64_t WindowId);
+    // After the press raised and focused PressedId: the windows noted come back above it in
+    // their order, and the focus goes back to the one of them that had it.
+    void KeepRaisedByWidgetsAbove(std::uint64_t PressedId);
     // Windows above WindowId, lowest first; empty when it is unknown.
     std::vector<const GLWindow*> WindowsAbove(std::uint64_t WindowId) const;
 
@@ -178,6 +192,11 @@ private:
     std::vector<std::unique_ptr<GLWindow>> Graveyard;
     // DestroyAllWindows is running: no focus hand-over between the windows it removes.
     bool bClosingAll = false;
+    // While widgets handle the pointer: the windows raised or opened meanwhile, in order, and
+    // the window focused at its end.
+    bool bNoteRaises = false;
+    std::vector<std::uint64_t> RaisedByWidgets;
+    std::uint64_t FocusAfterWidgets = 0;
 
     // Input carried to the next frame, and the time of each button's press in this batch
     // (untimed: pressed without an event, e.g. set on Mouse directly).

@@ -42,7 +42,7 @@ bool NewlyReleased(const Mouse& Pointer, int Button)
 // The wheel's one-frame buttons reach windows through HandleMouseWheel instead.
 bool IsWheelButton(int Button)
 {
-    return Button == Mouse::kWheelUp || Button == Mouse::kWheelDown;
+    return Mouse::IsWheel(Button);
 }
 
 bool HasRect(const GLWindow& Window, double X1, double Y1, double X2, double Y2)
@@ -192,6 +192,41 @@ GLWindow* DesktopTarvik::GetInputCaptureWindow() const
 
 void DesktopTarvik::ProcessPointer()
 {
+    Mouse* pMouse = p ? p->pMouse : nullptr;
+    bool bPressAfterMove = false;
+    for (int Button = 0; pMouse && Button < Mouse::kButtonCount; ++Button)
+        bPressAfterMove |= !IsWheelButton(Button) && NewlyPressed(*pMouse, Button);
+    bPressAfterMove = bPressAfterMove && (pMouse->X != pMouse->PrevX || pMouse->Y != pMouse->PrevY);
+    if (bPressAfterMove) {
+        // The pointer arrived with the press: the window under it first sees it there with the
+        // buttons as they were, so that the hover a click handler reads is the one at the
+        // press, not the last frame's. The press follows with the motion already seen.
+        const Mouse AtPress = *pMouse;
+        std::copy(std::begin(AtPress.pPrevButton), std::end(AtPress.pPrevButton), pMouse->pButton);
+        pMouse->pButton[Mouse::kWheelUp] = pMouse->pButton[Mouse::kWheelDown] = false;
+        pMouse->WheelUpNotches = pMouse->WheelDownNotches = 0;
+        HoverPass();
+        *pMouse = AtPress;
+        pMouse->PrevX = AtPress.X;
+        pMouse->PrevY = AtPress.Y;
+    }
+    ProcessPointerPass();
+}
+
+void DesktopTarvik::HoverPass()
+{
+    BeginPointerFrame();
+    if (PointerCapture != PointerCaptureNone || (OnPointerBeforeWindows && OnPointerBeforeWindows()))
+        return;
+    GLWindow* Target = FrontMostWhere([](const GLWindow& W) { return W.HasExclusivePointerCapture(); });
+    if (!Target)
+        Target = GetWindow(WindowIdAt(p->pMouse->X3D, p->pMouse->Y3D, true));
+    if (Target)
+        Target->MouseProcessing();
+}
+
+void DesktopTarvik::ProcessPointerPass()
+{
     BeginPointerFrame();
     HoveredTitleControlWindowID = 0;
     bHoverClose = bHoverMinimize = bHoverWindowed = bHoverMaximize = false;
@@ -218,6 +253,9 @@ void DesktopTarvik::ProcessPointer()
     }
 
     const std::uint64_t HitId = WindowIdAt(pMouse->X3D, pMouse->Y3D, true);
+    // The window under the pointer when its widgets see the press is the one pressed, even
+    // when they open another window there.
+    const std::uint64_t UnderId = WindowIdAt(pMouse->X3D, pMouse->Y3D, false);
     RunWindowMouseProcessing(HitId);
     if (PointerCapture == PointerCaptureResizeWindow) {
         // A window handed its edge resize over at this press.
@@ -227,7 +265,7 @@ void DesktopTarvik::ProcessPointer()
     }
     // Another capture of the desktop (the global status bar, panning) keeps windows quiet.
     if (!HasTopLevelPointerCapture())
-        SendWindowPointerEvents(HitId);
+        SendWindowPointerEvents(HitId, UnderId);
 }
 
 void DesktopTarvik::RunWindowMouseProcessing(std::uint64_t HitId)
@@ -241,6 +279,8 @@ void DesktopTarvik::RunWindowMouseProcessing(std::uint64_t HitId)
             Order.push_back(*It);
     }
     const bool bCapturedBefore = HasTopLevelPointerCapture();
+    RaisedByWidgets.clear();
+    bNoteRaises = true;
     for (std::uint64_t Id : Order) {
         if (GLWindow* Window = GetWindow(Id))
             Window->MouseProcessing();
@@ -248,9 +288,11 @@ void DesktopTarvik::RunWindowMouseProcessing(std::uint64_t HitId)
         if (!bCapturedBefore && HasTopLevelPointerCapture())
             break;
     }
+    bNoteRaises = false;
+    FocusAfterWidgets = FocusedWindowId;
 }
 
-void DesktopTarvik::SendWindowPointerEvents(std::uint64_t HitId)
+void DesktopTarvik::SendWindowPointerEvents(std::uint64_t HitId, std::uint64_t UnderId)
 {
     if (GLWindow* Capturing = GetInputCaptureWindow()) {
         SendRawPointerEvents(*Capturing, true);
@@ -258,8 +300,7 @@ void DesktopTarvik::SendWindowPointerEvents(std::uint64_t HitId)
     }
     const Mouse& Pointer = *p->pMouse;
     // The resize band just outside a window belongs to its resize alone; clicks and title
-    // controls go to the window really under the pointer.
-    const std::uint64_t UnderId = WindowIdAt(Pointer.X3D, Pointer.Y3D, false);
+    // controls go to the window really under the pointer (UnderId).
     UpdateTitleControlHover(UnderId);
     for (int Button = 0; Button < Mouse::kButtonCount; ++Button) {
         if (IsWheelButton(Button) || !NewlyPressed(Pointer, Button))
@@ -295,7 +336,11 @@ void DesktopTarvik::SendRawPointerEvents(GLWindow& Window, bool bWheel)
     for (int Button = 0; Button < Mouse::kButtonCount && GetWindow(Id) == &Window; ++Button) {
         if (IsWheelButton(Button) && !bWheel)
             continue;
-        if (NewlyPressed(Pointer, Button)) {
+        if (IsWheelButton(Button)) {
+            // Every notch of the frame, one at a time.
+            for (int Press = Pointer.Presses(Button); Press > 0 && GetWindow(Id) == &Window; --Press)
+                Window.EventMouseClick(Button, Pointer.X3D, Pointer.Y3D);
+        } else if (NewlyPressed(Pointer, Button)) {
             PressWindowId[Button] = Id;
             Window.EventMouseClick(Button, Pointer.X3D, Pointer.Y3D);
         } else if (NewlyReleased(Pointer, Button)) {
@@ -318,8 +363,11 @@ void DesktopTarvik::PressOnWindow(GLWindow& Window, int Button)
             return;
         }
         const bool bOnTitle = window_hit::InTitleStrip(Window, X, Y);
-        if (bOnTitle || !IsChildFocusRaiseSuppressed())
+        if (bOnTitle || !IsChildFocusRaiseSuppressed()) {
             ActivateWindow(Id, true, true, false);
+            // A window its widgets opened at this press (a file dialog) stays in front.
+            KeepRaisedByWidgetsAbove(Id);
+        }
         if (Window.bIconified && bOnTitle) {
             // Restoring is not the first half of a double click (which would maximize).
             LastPressWindowId = 0;

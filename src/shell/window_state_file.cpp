@@ -111,9 +111,11 @@ bool ReadWholeFile(const std::string& Path, std::string& Out, std::string& Error
 // ----
 
 bool ParseWindowState(std::string_view Text, std::vector<SavedWindow>& Out, std::vector<std::string>* Skipped,
-                      std::string* Error)
+                      std::string* Error, std::vector<SavedWindow>* Closed)
 {
     Out.clear();
+    if (Closed)
+        Closed->clear();
     auto Fail = [&](const char* Reason) {
         if (Error)
             *Error = Reason;
@@ -134,15 +136,26 @@ bool ParseWindowState(std::string_view Text, std::vector<SavedWindow>& Out, std:
     if (Windows == Root.end() || !Windows->is_array())
         return Fail("no \"windows\" list");
 
-    size_t Index = 0;
-    for (const json& Entry : *Windows) {
-        SavedWindow Window;
-        const std::string Reason = ParseEntry(Entry, Window);
-        if (Reason.empty())
-            Out.push_back(std::move(Window));
+    auto ReadList = [Skipped](const json& List, bool bOpen, const char* What, std::vector<SavedWindow>& Into) {
+        size_t Index = 0;
+        for (const json& Entry : List) {
+            SavedWindow Window;
+            const std::string Reason = ParseEntry(Entry, Window);
+            Window.bOpen = bOpen;
+            if (Reason.empty())
+                Into.push_back(std::move(Window));
+            else if (Skipped)
+                Skipped->push_back(What + std::to_string(Index) + ": " + Reason);
+            ++Index;
+        }
+    };
+    ReadList(*Windows, true, "entry ", Out);
+    // A "closed" list that is not a list is left out whole: the open windows still count.
+    if (const auto ClosedList = Root.find("closed"); Closed && ClosedList != Root.end()) {
+        if (ClosedList->is_array())
+            ReadList(*ClosedList, false, "closed entry ", *Closed);
         else if (Skipped)
-            Skipped->push_back("entry " + std::to_string(Index) + ": " + Reason);
-        ++Index;
+            Skipped->push_back("\"closed\" is not a list");
     }
     return true;
 }
@@ -150,6 +163,7 @@ bool ParseWindowState(std::string_view Text, std::vector<SavedWindow>& Out, std:
 json WindowStateToJson(const std::vector<SavedWindow>& Windows)
 {
     json List = json::array();
+    json ClosedList = json::array();
     for (const SavedWindow& Window : Windows) {
         json Entry = {{"name", Window.Name},
                       {"x1", Window.X1},
@@ -162,9 +176,12 @@ json WindowStateToJson(const std::vector<SavedWindow>& Windows)
             Entry["windowed"] = {Window.WindowedX1, Window.WindowedY1, Window.WindowedX2, Window.WindowedY2};
         if (Window.Extra->is_object() && !Window.Extra->empty())
             Entry["extra"] = *Window.Extra;
-        List.push_back(std::move(Entry));
+        (Window.bOpen ? List : ClosedList).push_back(std::move(Entry));
     }
-    return {{"format", kWindowStateFormat}, {"version", kWindowStateVersion}, {"windows", std::move(List)}};
+    json Root = {{"format", kWindowStateFormat}, {"version", kWindowStateVersion}, {"windows", std::move(List)}};
+    if (!ClosedList.empty())
+        Root["closed"] = std::move(ClosedList);
+    return Root;
 }
 
 // ----
@@ -180,12 +197,13 @@ WindowStateLoadResult LoadWindowStateFile(const std::string& Path)
 
     std::string Text;
     if (ReadWholeFile(Path, Text, Result.Error) &&
-        ParseWindowState(Text, Result.Windows, &Result.Skipped, &Result.Error)) {
+        ParseWindowState(Text, Result.Windows, &Result.Skipped, &Result.Error, &Result.Closed)) {
         Result.Status = WindowStateLoadStatus::Loaded;
         return Result;
     }
     Result.Status = WindowStateLoadStatus::Damaged;
     Result.Windows.clear();
+    Result.Closed.clear();
     Result.Skipped.clear();
     const std::string Aside = Path + ".bad";
     std::filesystem::rename(Path, Aside, Code);

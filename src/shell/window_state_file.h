@@ -1,6 +1,7 @@
 #pragma once
 // The window-state file: which application windows were open (bottom to top), where they
-// stood, and the keys each window adds through SerializeExtraState. Written atomically on
+// stood, and the keys each window adds through SerializeExtraState; beside them, the saved
+// state of windows that were not open, kept for when they open again. Written atomically on
 // exit, read once at start.
 //
 //   {
@@ -11,7 +12,8 @@
 //         "maximized": false, "maximize_target": 0,
 //         "windowed": [-0.4, 0.5, 0.4, -0.3],      (only when the window has windowed bounds)
 //         "extra": { ... } }                       (only when the window wrote keys)
-//     ]
+//     ],
+//     "closed": [ ... ]                            (entries of the same form; only when any)
 //   }
 //
 // Rectangles are NDC, left, top, right, bottom. The file is outside data: anything that is
@@ -42,6 +44,8 @@ struct SavedWindow
     double WindowedX1 = 0.0, WindowedY1 = 0.0, WindowedX2 = 0.0, WindowedY2 = 0.0;
     // The window's own keys; null when it wrote none.
     tarvik_io::JsonBox Extra;
+    // False: the window was not open; its entry only keeps its state (the "closed" list).
+    bool bOpen = true;
 };
 
 inline constexpr const char* kWindowStateFormat = "tarvik-window-state";
@@ -52,9 +56,11 @@ inline constexpr int kWindowStateVersion = 1;
 // ----
 // False with the reason when Text is not a window-state document (not JSON, another format
 // or version, no "windows" array). Usable entries go to Out in file order; each entry left
-// out adds "entry N: reason" to Skipped (when given).
+// out adds "entry N: reason" to Skipped (when given). The "closed" list's usable entries go
+// to Closed (when given) with bOpen false; "closed entry N: reason" for those left out.
 bool ParseWindowState(std::string_view Text, std::vector<SavedWindow>& Out, std::vector<std::string>* Skipped,
-                      std::string* Error);
+                      std::string* Error, std::vector<SavedWindow>* Closed = nullptr);
+// Entries with bOpen go to "windows" in their order, the others to "closed".
 nlohmann::json WindowStateToJson(const std::vector<SavedWindow>& Windows);
 
 // ----
@@ -73,6 +79,8 @@ struct WindowStateLoadResult
 {
     WindowStateLoadStatus Status = WindowStateLoadStatus::Missing;
     std::vector<SavedWindow> Windows;
+    // Saved state of windows that were not open (bOpen false).
+    std::vector<SavedWindow> Closed;
     std::vector<std::string> Skipped;
     // Why the file was refused.
     std::string Error;

@@ -359,8 +359,8 @@ void GLTerminalView::MouseProcessing()
     if (!Inside && !ScrollbarDragging)
         return;
 
-    const bool WheelUp = M.pButton[Mouse::kWheelUp] && !M.pPrevButton[Mouse::kWheelUp];
-    const bool WheelDown = M.pButton[Mouse::kWheelDown] && !M.pPrevButton[Mouse::kWheelDown];
+    // Notches that arrived together each count.
+    const int UpNotches = M.Presses(Mouse::kWheelUp), DownNotches = M.Presses(Mouse::kWheelDown);
     bool Tracking = false, ButtonMotion = false, AnyMotion = false, Alternate = false;
     {
         std::lock_guard<std::mutex> Lock(Mutex);
@@ -376,8 +376,10 @@ void GLTerminalView::MouseProcessing()
     const bool OnCell = MouseToCell(X, Y, Row, Col);
     const bool Reports = Tracking && !Shift && !OnScrollbar && Inside && OnCell;
 
-    // Wheel.
-    if (WheelUp || WheelDown) {
+    // Wheel, one notch at a time.
+    for (int Notch = 0; Notch < UpNotches + DownNotches; ++Notch) {
+        const bool WheelUp = Notch < UpNotches;
+        const bool LastNotch = Notch + 1 == UpNotches + DownNotches;
         if (!Alternate) {
             bool Report = false;
             {
@@ -393,13 +395,16 @@ void GLTerminalView::MouseProcessing()
             if (Report) {
                 SendMouseReport(WheelUp ? 64 : 65, true, Row, Col);
                 MarkProcessed();
-                return;
+                if (LastNotch)
+                    return;
+                continue;
             }
             MarkProcessed();
         } else if (Reports) {
             SendMouseReport(WheelUp ? 64 : 65, true, Row, Col);
             MarkProcessed();
-            return;
+            if (LastNotch)
+                return;
         } else {
             // Programs on the alternate screen without mouse reporting (less, man) scroll by
             // cursor keys; always the normal form.

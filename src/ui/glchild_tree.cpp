@@ -51,6 +51,14 @@ GLDirectChildHit FindPopupDirectChildAtPoint(const std::vector<int>& Order,
     });
 }
 
+GLDirectChildHit FindPointerChildAtPoint(const std::vector<int>& Order,
+                                         const std::function<GLChildWindow*(int)>& Resolve,
+                                         const std::function<void(GLChildWindow*)>& Prepare, double X, double Y)
+{
+    const GLDirectChildHit Popup = FindPopupDirectChildAtPoint(Order, Resolve, Prepare, X, Y);
+    return Popup.Child ? Popup : FindTopmostDirectChildAtPoint(Order, Resolve, Prepare, X, Y);
+}
+
 void PropagateParentWindowRecursive(GLChildWindow* Child, GLWindow* Window)
 {
     if (!Child)

@@ -31,6 +31,12 @@ GLDirectChildHit FindPopupDirectChildAtPoint(const std::vector<int>& Order,
                                              const std::function<GLChildWindow*(int)>& Resolve,
                                              const std::function<void(GLChildWindow*)>& Prepare, double X, double Y);
 
+// What takes the pointer at (X, Y) among the children: an open popup first (it lies above
+// every rectangle), else the front-most rectangle. Every container routes by it.
+GLDirectChildHit FindPointerChildAtPoint(const std::vector<int>& Order,
+                                         const std::function<GLChildWindow*(int)>& Resolve,
+                                         const std::function<void(GLChildWindow*)>& Prepare, double X, double Y);
+
 // Sets pParentGLWindow of Child and of all its descendants to Window.
 void PropagateParentWindowRecursive(GLChildWindow* Child, GLWindow* Window);
 

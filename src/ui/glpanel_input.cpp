@@ -234,7 +234,7 @@ void GLPanel::EventMouseClick(int ButtonID, double x, double y)
 {
     if (ButtonID != 0 || !GLChildWindow::ContainsPoint(x, y))
         return;
-    const GLDirectChildHit Hit = FindTopmostDirectChildAtPoint(
+    const GLDirectChildHit Hit = FindPointerChildAtPoint(
         ChildOrder, [this](int Key) { return GetChild(Key); },
         [this](GLChildWindow* Child) { GetChildRect(Child, Child->LX1, Child->LY1, Child->LX2, Child->LY2); }, x, y);
     // A child under the pointer is served by MouseProcessing.
@@ -328,7 +328,8 @@ void GLPanel::MouseProcessing()
     auto Prepare = [this](GLChildWindow* Child) {
         GetChildRect(Child, Child->LX1, Child->LY1, Child->LX2, Child->LY2);
     };
-    const GLDirectChildHit Hit = FindTopmostDirectChildAtPoint(ChildOrder, Resolve, Prepare, MX, MY);
+    // An open popup of a child (a drop-down's list) lies above every sibling's rectangle.
+    const GLDirectChildHit Hit = FindPointerChildAtPoint(ChildOrder, Resolve, Prepare, MX, MY);
     const int TopKey = Hit.Child ? Hit.Key : -1;
 
     int HoverMode = InteractNone;
@@ -390,8 +391,9 @@ void GLPanel::MouseProcessing()
                 break;
             }
         }
+        // Each wheel notch of the frame is a press of its own.
         for (int Button = 0; Button < Mouse::kButtonCount && IsLiveChild(Key, Child); ++Button)
-            if (M.pButton[Button] && !M.pPrevButton[Button])
+            for (int Press = M.Presses(Button); Press > 0 && IsLiveChild(Key, Child); --Press)
             {
                 Child->EventMouseClick(Button, MX, MY);
                 if (Button == 0)

@@ -82,12 +82,12 @@ bool LoseHoverWhenCovered(GLWindow& Window, Tarvik* A)
     return true;
 }
 
-// This frame's button presses, then its releases, at the pointer; stops when a handler
-// removed the widget.
+// This frame's button presses (each wheel notch one), then its releases, at the pointer;
+// stops when a handler removed the widget.
 void SendButtonEdges(GLWindow& Window, int Key, GLChildWindow* Child, const Mouse& M)
 {
     for (int Button = 0; Button < Mouse::kButtonCount && Window.GetChild(Key) == Child; ++Button)
-        if (M.pButton[Button] && !M.pPrevButton[Button])
+        for (int Press = M.Presses(Button); Press > 0 && Window.GetChild(Key) == Child; --Press)
             Child->EventMouseClick(Button, M.X3D, M.Y3D);
     for (int Button = 0; Button < Mouse::kButtonCount && Window.GetChild(Key) == Child; ++Button)
         if (!M.pButton[Button] && M.pPrevButton[Button])
@@ -300,9 +300,7 @@ void GLWindow::ChildWindowMouseProcessingScaling()
         GetChildRectScaling(Child, Child->LX1, Child->LY1, Child->LX2, Child->LY2);
     };
     // An open popup lies above every widget's rectangle.
-    GLDirectChildHit TopHoverHit = FindPopupDirectChildAtPoint(Keys, Resolve, Prepare, MX, MY);
-    if (!TopHoverHit.Child)
-        TopHoverHit = FindTopmostDirectChildAtPoint(Keys, Resolve, Prepare, MX, MY);
+    const GLDirectChildHit TopHoverHit = FindPointerChildAtPoint(Keys, Resolve, Prepare, MX, MY);
     const int TopHoverKey = TopHoverHit.Child ? TopHoverHit.Key : -1;
     int HoverHandleMode = 0;
     if (!bInsideTopLevelResizeZone && bAllow && TopHoverHit.Child) {
@@ -491,7 +489,7 @@ void GLWindow::EventMouseClick(int ButtonID, double x, double y)
     TouchBorderAutoHide();
     if (ButtonID != 0)
         return;
-    const GLDirectChildHit Hit = FindTopmostDirectChildAtPoint(
+    const GLDirectChildHit Hit = FindPointerChildAtPoint(
         ChildKeys(GLChildWindowMap), [this](int Key) { return GetChild(Key); },
         [this](GLChildWindow* Child) { GetChildRectScaling(Child, Child->LX1, Child->LY1, Child->LX2, Child->LY2); },
         x, y);

@@ -283,7 +283,6 @@ void GLClipControlPanel::StyleTable(GLTable* pTarget) const
     // A name or source wider than its column leaves out its middle ("...") inside it, so
     // both its ends show.
     pTarget->bElideCellText = true;
-    pTarget->bElideCellTextMiddle = true;
     pTarget->bEditable = false;
     pTarget->MinColumnWidthPx = 48.0;
     pTarget->SetColumnFractions({0.11, 0.07, 0.07, 0.07, 0.05, 0.63});

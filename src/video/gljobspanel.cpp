@@ -457,7 +457,6 @@ void GLJobsPanel::StyleTable(GLTable* pTarget) const
     pTarget->bResizableColumns = true;
     // A long job name leaves out its middle ("...") inside its column.
     pTarget->bElideCellText = true;
-    pTarget->bElideCellTextMiddle = true;
     const auto Set = [](GLColor* pColor, float R, float G, float B, float A) {
         if (pColor)
             *pColor = GLColor(R, G, B, A);

@@ -272,7 +272,6 @@ void GLMediaBinPanel::StyleTable(GLTable* pTarget) const
     // A long file name leaves out its middle ("...") inside its column: its start and its
     // extension show.
     pTarget->bElideCellText = true;
-    pTarget->bElideCellTextMiddle = true;
 }
 
 void GLMediaBinPanel::UpdateCurrentLabel()

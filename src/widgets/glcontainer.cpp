@@ -37,7 +37,7 @@ void DeliverPointerFrame(GLChildWindow& Child)
     if (M.X != M.PrevX || M.Y != M.PrevY)
         Child.EventMouseOver();
     for (int Button = 0; Button < Mouse::kButtonCount; ++Button)
-        if (M.pButton[Button] && !M.pPrevButton[Button])
+        for (int Press = M.Presses(Button); Press > 0; --Press)
             Child.EventMouseClick(Button, X, Y);
     for (int Button = 0; Button < Mouse::kButtonCount; ++Button)
         if (!M.pButton[Button] && M.pPrevButton[Button])

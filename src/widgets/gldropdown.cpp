@@ -253,11 +253,10 @@ void GLDropdown::MouseProcessing()
     bHasMouseOver = bOver || bScrollBarCapture;
 
     if (bOver || bExpanded) {
-        if (NewlyDown(*M, Mouse::kWheelUp)) {
-            ScrollBy(-MouseWheelRows);
-            GLValueControl::MarkConsumed();
-        } else if (NewlyDown(*M, Mouse::kWheelDown)) {
-            ScrollBy(MouseWheelRows);
+        // Every notch of the frame scrolls.
+        const int Up = M->Presses(Mouse::kWheelUp), Down = M->Presses(Mouse::kWheelDown);
+        if (Up > 0 || Down > 0) {
+            ScrollBy((Down - Up) * MouseWheelRows);
             GLValueControl::MarkConsumed();
         }
     }

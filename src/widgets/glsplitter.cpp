@@ -280,7 +280,7 @@ void GLSplitter::MouseProcessing()
     };
     GLChildWindow* TopHover = nullptr;
     if (!bOnHandle)
-        TopHover = FindTopmostDirectChildAtPoint(Order, Resolve, Place, MX, MY).Child;
+        TopHover = FindPointerChildAtPoint(Order, Resolve, Place, MX, MY).Child;
 
     // The drag keeps the pointer wherever it goes until the left release.
     if (bLeftPressed && bOnHandle) {

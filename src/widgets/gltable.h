@@ -176,12 +176,10 @@ public:
     bool bScaleFontWithControl = true;
     bool bEditable = true;
     bool bResizableColumns = true;
-    // A header or cell text wider than the part of its column inside the table is drawn cut
-    // to it, ending in "..."; one scrolled out on the left starts with "..." at the edge.
+    // A header or cell text wider than its column is drawn cut to it: with its middle left out
+    // while the column shows whole, ending in "..." where the table's edge cuts the column, and
+    // starting with "..." when the column is scrolled out on the left.
     bool bElideCellText = false;
-    // With bElideCellText: a body cell of a column not scrolled out on the left leaves out its
-    // middle instead ("Harbour at...east pier.mp4"), so a name shows its start and its end.
-    bool bElideCellTextMiddle = false;
     double ResizeHandlePx = 8.0;
     double MinColumnWidthPx = 56.0;
     bool bAlwaysShowScrollBars = false;

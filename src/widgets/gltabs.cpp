@@ -344,7 +344,7 @@ void GLTabs::MouseProcessing()
         if (Page->bActive)
             Order.push_back(ActiveTab);
     }
-    const GLDirectChildHit Hit = FindTopmostDirectChildAtPoint(
+    const GLDirectChildHit Hit = FindPointerChildAtPoint(
         Order,
         [this](int Key) -> GLChildWindow* {
             return Key >= 0 && Key < int(Tabs.size()) ? Tabs[size_t(Key)].Content.get() : nullptr;

@@ -330,10 +330,10 @@ void GLTextArea::MouseProcessing()
     const bool bInside = ContainsPoint(M.X3D, M.Y3D);
     if (bInside)
         bHasMouseOver = true;
-    const bool bWheelUp = M.pButton[3] && !M.pPrevButton[3];
-    const bool bWheelDown = M.pButton[4] && !M.pPrevButton[4];
-    if ((bInside || bHasFocus) && (bWheelUp || bWheelDown)) {
-        ScrollRow += bWheelUp ? -MouseWheelRows : MouseWheelRows;
+    // Every notch of the frame scrolls.
+    const int Notches = M.Presses(Mouse::kWheelDown) - M.Presses(Mouse::kWheelUp);
+    if ((bInside || bHasFocus) && (M.Presses(Mouse::kWheelUp) > 0 || M.Presses(Mouse::kWheelDown) > 0)) {
+        ScrollRow += Notches * MouseWheelRows;
         ScrollRow = std::clamp(ScrollRow, 0, MaxScrollRow(Px));
         SyncScrollBarFromView(Px);
         MarkProcessed();

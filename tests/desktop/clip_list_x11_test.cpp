@@ -3,7 +3,10 @@
 // In and Out are set on the video's time control (the pointer over it, keys i and o), a click
 // on "Save Range" saves the range as a clip whose row then shows in the table
 // (build/test-artifacts/clip_list.png); SIGTERM ends the desktop with status 0, and a restart
-// on the same window-state file lists the clip again.
+// on the same window-state file lists the clip again. A session that starts with the Media Bin
+// alone keeps the Clip List's saved clips through a quit, and the Clip List opened from the
+// window menu then shows them.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <optional>
@@ -18,6 +21,7 @@
 #include "desktop_run.h"
 #include "shell/window_state_file.h"
 #include "temp_dir.h"
+#include "window_probe.h"
 #include "x11_screenshot.h"
 
 namespace {
@@ -54,13 +58,14 @@ int TextPixels(const Image& Shot, int Left, int Top, int Right, int Bottom)
     return Count;
 }
 
-// The clips the window-state file keeps for the Clip List window.
+// The clips the window-state file keeps for the Clip List window, open or closed.
 nlohmann::json SavedClips(const std::string& StateFile)
 {
-    std::vector<SavedWindow> Windows;
+    std::vector<SavedWindow> Windows, Closed;
     std::string Error;
-    if (!ParseWindowState(tarvik_test::ReadFile(StateFile), Windows, nullptr, &Error))
+    if (!ParseWindowState(tarvik_test::ReadFile(StateFile), Windows, nullptr, &Error, &Closed))
         return nlohmann::json();
+    Windows.insert(Windows.end(), Closed.begin(), Closed.end());
     for (const SavedWindow& W : Windows) {
         if (W.Name != "Clip List")
             continue;
@@ -190,4 +195,111 @@ TEST_F(clip_list, SaveRangeListsTheClipAndARestartKeepsIt)
     EXPECT_GT(TextPixels(*Restored, ListLeft(), RowTop, ListRight(), RowBottom), EmptyRows + 100);
     ASSERT_EQ(Again.Stop(SIGTERM), 0) << Again.Output();
     EXPECT_EQ(SavedClips(StateFile()), Clips);
+}
+
+// The Clip List's entry as the file holds it (in "windows" when it was open, else in
+// "closed"), and which list it was in; null when there is none.
+nlohmann::json ClipListEntry(const std::string& StateFile, bool& bOpen)
+{
+    const nlohmann::json Root = nlohmann::json::parse(tarvik_test::ReadFile(StateFile), nullptr, false);
+    for (const char* List : {"windows", "closed"}) {
+        if (!Root.is_object() || !Root.contains(List) || !Root[List].is_array())
+            continue;
+        for (const nlohmann::json& Entry : Root[List]) {
+            if (Entry.is_object() && Entry.value("name", "") == "Clip List") {
+                bOpen = std::string(List) == "windows";
+                return Entry;
+            }
+        }
+    }
+    return nlohmann::json();
+}
+
+TEST_F(clip_list, ASessionThatLeavesTheClipListClosedKeepsItsClips)
+{
+    constexpr size_t kClips = 21;
+    const std::string BinFile = Sandbox.Dir / "runtime/state/window-state-session-media-bin.json";
+    const std::string ListFile = Sandbox.Dir / "runtime/state/window-state-session-clip-list.json";
+
+    // The clips as the program itself writes them: a run of the Clip List alone takes a
+    // plain list and saves the window's whole state.
+    SavedWindow List;
+    List.Name = "Clip List";
+    List.X1 = kListX1, List.Y1 = kTop, List.X2 = kListX2, List.Y2 = kBottom;
+    nlohmann::json Clips = nlohmann::json::array();
+    for (size_t Index = 0; Index < kClips; ++Index) {
+        Clips.push_back({{"name", "Take " + std::to_string(Index + 1)},
+                         {"source_path", Clip()},
+                         {"start_sec", 1.25 * double(Index)},
+                         {"end_sec", 1.25 * double(Index) + 0.8}});
+    }
+    *List.Extra = {{"clip_list", {{"clips", Clips}}}};
+    ASSERT_TRUE(SaveWindowStateFile(ListFile, {List}));
+    {
+        tarvik_test::DesktopRun Run(tarvik_test::BuildPath("desktop"), Sandbox.Dir / "list.log",
+                                    tarvik_test::WindowsArgs("Clip List", kClipScreenW, kClipScreenH));
+        ASSERT_TRUE(Run.WaitFor("first frame after")) << Run.Output();
+        ASSERT_EQ(Run.Stop(SIGTERM), 0) << Run.Output();
+    }
+    bool bOpen = false;
+    nlohmann::json Entry = ClipListEntry(ListFile, bOpen);
+    ASSERT_TRUE(bOpen) << tarvik_test::ReadFile(ListFile);
+    ASSERT_EQ(SavedClips(ListFile).size(), kClips) << tarvik_test::ReadFile(ListFile);
+
+    // A Media Bin session whose last run had the Clip List open beside it.
+    SavedWindow Bin;
+    Bin.Name = "Media Bin";
+    Bin.X1 = kVideoX1, Bin.Y1 = kTop, Bin.X2 = kVideoX2, Bin.Y2 = kBottom;
+    nlohmann::json Session = WindowStateToJson({Bin});
+    Session["windows"].push_back(Entry);
+    tarvik_test::WriteFile(BinFile, Session.dump(2));
+    const std::string Kept = Entry.dump();
+    const std::vector<std::string> BinArgs = tarvik_test::WindowsArgs("Media Bin", kClipScreenW, kClipScreenH);
+
+    // Started with the Media Bin alone and stopped at once: the clips stay, byte for byte.
+    {
+        tarvik_test::DesktopRun Run(tarvik_test::BuildPath("desktop"), Sandbox.Dir / "bin.log", BinArgs);
+        ASSERT_TRUE(Run.WaitFor("first frame after")) << Run.Output();
+        ASSERT_EQ(Run.Stop(SIGTERM), 0) << Run.Output();
+    }
+    Entry = ClipListEntry(BinFile, bOpen);
+    EXPECT_FALSE(bOpen) << "the Clip List was not open";
+    EXPECT_EQ(Entry.dump(), Kept) << tarvik_test::ReadFile(BinFile);
+    ASSERT_EQ(SavedClips(BinFile).size(), kClips) << tarvik_test::ReadFile(BinFile);
+
+    // Started the same way, the Clip List opened from the window menu shows the clips where
+    // it stood.
+    const std::vector<std::string> Names = tarvik_test::WindowProbe::RegisteredNames();
+    const auto At = std::find(Names.begin(), Names.end(), "Clip List");
+    ASSERT_NE(At, Names.end());
+    {
+        tarvik_test::DesktopRun Run(tarvik_test::BuildPath("desktop"), Sandbox.Dir / "bin-menu.log", BinArgs);
+        const tarvik_test::DesktopWindow Window(Run.WaitForFirstWindow(), Sandbox.Dir, true);
+        ASSERT_TRUE(Window.Ok()) << Run.Output();
+        ASSERT_TRUE(Window.Key("super+space"));
+        ASSERT_TRUE(Run.WaitFor("window menu open", 20s)) << Run.Output();
+        std::string Downs;
+        for (auto It = Names.begin(); It <= At; ++It)
+            Downs += " Down";
+        ASSERT_TRUE(Window.Xdotool("key --clearmodifiers --delay 60" + Downs + " Return"));
+        ASSERT_TRUE(Run.WaitFor("window menu picked 'Clip List'", 20s)) << Run.Output();
+
+        // The table's rows, below its header, as in the window laid out from that entry.
+        const int NameRowMid = ListContentTop() + 6 + 28 + 5 + 26 + 5 + 26 + 5 + 26 + 5 + 17;
+        const int TableTop = NameRowMid + 17 + 5 + 32 + 5 + 32 + 5;
+        const int RowsTop = TableTop + 50, RowsBottom = TableTop + 200;
+        const std::optional<Image> Shown = ShotUntil(Window, "clip_list_from_menu", [&](const Image& S) {
+            return TextPixels(S, ListLeft(), RowsTop, ListRight(), RowsBottom) > 400;
+        });
+        ASSERT_TRUE(Shown);
+        EXPECT_GT(TextPixels(*Shown, ListLeft(), RowsTop, ListRight(), RowsBottom), 400)
+            << "the table shows no rows; log:\n"
+            << Run.Output();
+        ASSERT_EQ(Run.Stop(SIGTERM), 0) << Run.Output();
+    }
+    Entry = ClipListEntry(BinFile, bOpen);
+    EXPECT_TRUE(bOpen) << "the Clip List was open at the quit";
+    const nlohmann::json After = SavedClips(BinFile);
+    ASSERT_EQ(After.size(), kClips) << tarvik_test::ReadFile(BinFile);
+    EXPECT_EQ(After, SavedClips(ListFile)) << "the same clips the window wrote before";
 }

@@ -4,9 +4,12 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include "core/log.h"
+#include "temp_dir.h"
 #include "desktop_fixture.h"
 #include "shell/about_window.h"
 #include "shell/desktop_session.h"
@@ -147,6 +150,80 @@ TEST_F(session, SavedWindowOffScreenComesBackIntoView)
     EXPECT_LE(Notes->X2, 1.0);
     EXPECT_LE(Notes->Y1, 1.0);
     EXPECT_NEAR(Notes->X2 - Notes->X1, 0.5, 1e-9) << "moved, not resized";
+}
+
+// A run that never opened a window writes its saved state back unchanged, through the file
+// and a second run, and the window opens from that state when it opens later.
+TEST_F(session, SavedStateOfAWindowLeftClosedIsKeptAndOpensWithIt)
+{
+    tarvik_test::TempDir Dir{"tarvik-session-kept"};
+    const std::string File = Dir / "window-state.json";
+    SavedWindow Notes = Saved("Notes", -0.7, 0.6, 0.2, -0.3);
+    *Notes.Extra = {{"note", "21 clips"}, {"rows", {1, 2.5, "three"}}};
+    const nlohmann::json NotesEntry = WindowStateToJson({Notes})["windows"][0];
+
+    const struct
+    {
+        const char* Spec;
+        bool bNotesOpenInFile;
+    } Cases[] = {
+        {"about", true},
+        {"about", false},
+        {"", false},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(std::string("spec '") + Case.Spec + "', saved " + (Case.bNotesOpenInFile ? "open" : "closed"));
+        Notes.bOpen = Case.bNotesOpenInFile;
+        ASSERT_TRUE(SaveWindowStateFile(File, {Saved("About", -0.3, 0.4, 0.3, -0.2), Notes}));
+        // Two runs that leave Notes closed, each writing the file on quit.
+        for (int Run = 0; Run < 2; ++Run) {
+            App.DestroyAllWindows();
+            DesktopSession Session(App, Registry);
+            WindowStateLoadResult Loaded = LoadWindowStateFile(File);
+            ASSERT_EQ(Loaded.Status, WindowStateLoadStatus::Loaded);
+            Loaded.Windows.insert(Loaded.Windows.end(), Loaded.Closed.begin(), Loaded.Closed.end());
+            Session.Start(Case.Spec, Loaded.Windows, "About");
+            EXPECT_EQ(OpenNames(Session), std::vector<std::string>{"About"}) << "a closed window does not open";
+            ASSERT_TRUE(Session.SaveTo(File, nullptr));
+            const nlohmann::json Written = nlohmann::json::parse(tarvik_test::ReadFile(File));
+            ASSERT_EQ(Written["windows"].size(), 1u) << Written.dump();
+            ASSERT_TRUE(Written.contains("closed")) << Written.dump();
+            ASSERT_EQ(Written["closed"].size(), 1u) << Written.dump();
+            EXPECT_EQ(Written["closed"][0].dump(), NotesEntry.dump()) << "kept byte for byte";
+        }
+
+        // Opened from the menu, it starts from that state; the next capture is the window's own.
+        App.DestroyAllWindows();
+        DesktopSession Session(App, Registry);
+        WindowStateLoadResult Loaded = LoadWindowStateFile(File);
+        Loaded.Windows.insert(Loaded.Windows.end(), Loaded.Closed.begin(), Loaded.Closed.end());
+        Session.Start(Case.Spec, Loaded.Windows, "About");
+        auto* Opened = dynamic_cast<NoteWindow*>(Session.Open("Notes"));
+        ASSERT_NE(Opened, nullptr);
+        EXPECT_EQ(Opened->Note, "21 clips");
+        EXPECT_DOUBLE_EQ(Opened->X1, -0.7);
+        EXPECT_DOUBLE_EQ(Opened->Y2, -0.3);
+        Opened->Note = "22 clips";
+        const std::vector<SavedWindow> Captured = Session.Capture();
+        ASSERT_EQ(Captured.size(), 2u);
+        EXPECT_EQ(Captured[1].Name, "Notes");
+        EXPECT_TRUE(Captured[1].bOpen);
+        EXPECT_EQ((*Captured[1].Extra)["note"], "22 clips");
+    }
+}
+
+TEST_F(session, RestoringASessionKeepsClosedWindowsClosed)
+{
+    DesktopSession Session(App, Registry);
+    Session.Start("about", {}, "About");
+    SavedWindow Notes = Saved("Notes", -0.7, 0.6, 0.2, -0.3);
+    *Notes.Extra = {{"note", "kept"}};
+    Notes.bOpen = false;
+    EXPECT_EQ(Session.Restore({Saved("About", -0.3, 0.4, 0.3, -0.2), Notes}), 1u);
+    EXPECT_EQ(OpenNames(Session), std::vector<std::string>{"About"});
+    auto* Opened = dynamic_cast<NoteWindow*>(Session.Open("Notes"));
+    ASSERT_NE(Opened, nullptr);
+    EXPECT_EQ(Opened->Note, "kept");
 }
 
 TEST_F(session, OneWindowPerNameAndClosedWindowsAreNotSaved)

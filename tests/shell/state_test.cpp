@@ -1,5 +1,6 @@
 // The window-state file: round trip through a window, refusal of what is not a
-// window-state document, entries left out one by one, and damaged files kept aside.
+// window-state document, entries left out one by one, the closed windows' list, and damaged
+// files kept aside.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -142,6 +143,58 @@ TEST_F(state, LeavesOutEntriesThatCannotBeUsed)
         Document(R"([{"name": "A", "x1": 0, "y1": 0, "x2": 1, "y2": -1, "extra": [1]}])"), Windows, nullptr, nullptr));
     ASSERT_EQ(Windows.size(), 1u);
     EXPECT_TRUE(Windows[0].Extra->is_null());
+}
+
+TEST_F(state, ClosedWindowsKeepTheirStateInAListOfTheirOwn)
+{
+    SavedWindow Open, Closed;
+    Open.Name = "About";
+    Open.X1 = -0.5, Open.Y1 = 0.5, Open.X2 = 0.5, Open.Y2 = -0.5;
+    Closed.Name = "Notes";
+    Closed.X1 = -0.25, Closed.Y1 = 0.25, Closed.X2 = 0.75, Closed.Y2 = -0.75;
+    *Closed.Extra = {{"note", "kept"}};
+    Closed.bOpen = false;
+    const json Root = WindowStateToJson({Closed, Open});
+    ASSERT_EQ(Root["windows"].size(), 1u);
+    EXPECT_EQ(Root["windows"][0]["name"], "About");
+    ASSERT_EQ(Root["closed"].size(), 1u);
+    EXPECT_EQ(Root["closed"][0]["extra"]["note"], "kept");
+    EXPECT_FALSE(WindowStateToJson({Open}).contains("closed")) << "no list when nothing is closed";
+
+    std::vector<SavedWindow> Windows, ClosedOut;
+    std::vector<std::string> Skipped;
+    ASSERT_TRUE(ParseWindowState(Root.dump(), Windows, &Skipped, nullptr, &ClosedOut));
+    ASSERT_EQ(Windows.size(), 1u);
+    EXPECT_TRUE(Windows[0].bOpen);
+    ASSERT_EQ(ClosedOut.size(), 1u);
+    EXPECT_FALSE(ClosedOut[0].bOpen);
+    EXPECT_EQ(ClosedOut[0].Name, "Notes");
+    EXPECT_DOUBLE_EQ(ClosedOut[0].Y2, -0.75);
+    EXPECT_TRUE(Skipped.empty());
+    // Without a list to fill, the open windows alone, as before.
+    ASSERT_TRUE(ParseWindowState(Root.dump(), Windows, nullptr, nullptr));
+    EXPECT_EQ(Windows.size(), 1u);
+
+    // A "closed" that cannot be used loses those entries only.
+    const struct
+    {
+        const char* Closed;
+        const char* Reason;
+        size_t Kept;
+    } Cases[] = {
+        {"7", "\"closed\" is not a list", 0},
+        {R"([{"name": "A"}, {"name": "B", "x1": 0, "y1": 0, "x2": 1, "y2": -1}])",
+         "closed entry 0: geometry is not four finite numbers", 1},
+    };
+    for (const auto& Case : Cases) {
+        json Damaged = Root;
+        Damaged["closed"] = json::parse(Case.Closed);
+        Skipped.clear();
+        ASSERT_TRUE(ParseWindowState(Damaged.dump(), Windows, &Skipped, nullptr, &ClosedOut)) << Case.Closed;
+        EXPECT_EQ(Windows.size(), 1u) << Case.Closed;
+        EXPECT_EQ(ClosedOut.size(), Case.Kept) << Case.Closed;
+        EXPECT_EQ(Skipped, std::vector<std::string>{Case.Reason}) << Case.Closed;
+    }
 }
 
 TEST_F(state, DamagedFileIsKeptAsideAndAMissingOneIsLeftAlone)

@@ -746,7 +746,16 @@ TEST_F(windows, AWindowTakingRawInputGetsKeysAndClicksAlone)
                               "Binder.Click 3"}));
     EXPECT_EQ(App.GetFocusedWindow(), Other) << "no raise, no focus change";
     Step({Button(false, 0.5, 0.0, 0, sc::kMouseButtonMiddle)});
-    EXPECT_EQ(Calls(), (Trace{"Binder.Release 1", "Binder.Release 3"})) << "the wheel's button lasts one frame";
+    EXPECT_EQ(Calls(), Trace{"Binder.Release 1"}) << "a wheel notch holds no button: nothing to release";
+
+    // Every notch counts, however close together: three before one frame, then one in the
+    // very next frame.
+    Wheel.Wheel.StepsY = -1;
+    Step({Wheel, Wheel, Wheel});
+    EXPECT_EQ(Calls(), (Trace{"Other.Wheel 0 -1", "Other.Wheel 0 -1", "Other.Wheel 0 -1", "Binder.Click 4",
+                              "Binder.Click 4", "Binder.Click 4"}));
+    Step({Wheel});
+    EXPECT_EQ(Calls(), (Trace{"Other.Wheel 0 -1", "Binder.Click 4"}));
 
     Binder->bCapturing = false;
     EXPECT_EQ(App.GetInputCaptureWindow(), nullptr);
@@ -911,3 +920,90 @@ TEST_F(windows, ClosingTheMovedWindowEndsTheCapture)
 }
 
 } // namespace
+
+namespace {
+
+// A window whose one widget spans its lower half: it is hovered when the pointer lies there
+// (found in MouseProcessing, as widgets find it), and a press records what its hover was.
+// With Opens set, a primary press on it opens or raises that window the way a dialog is
+// shown for the user: raised and focused.
+class HoverProbe : public Probe
+{
+public:
+    using Probe::Probe;
+    void MouseProcessing() override
+    {
+        const Mouse& Pointer = *p->pMouse;
+        bHover = Pointer.X3D >= X1 && Pointer.X3D <= X2 && Pointer.Y3D <= (Y1 + Y2) * 0.5 && Pointer.Y3D >= Y2;
+        if (Pointer.pButton[0] && !Pointer.pPrevButton[0]) {
+            Log->push_back(Tag + (bHover ? ".PressHovered" : ".PressNotHovered"));
+            if (bHover && OpenId != 0) {
+                // Focusing the pressed widget raises its own window first, as widgets do.
+                p->pTarvik->FocusChildWindow(WindowID, nullptr);
+                if (!p->pTarvik->GetWindow(OpenId)) {
+                    GLWindow* Dialog = p->pTarvik->EmplaceWindow<Probe>(OpenId, Log, "Dialog");
+                    // Centred over the owner, where the pointer is.
+                    Dialog->X1 = -0.2, Dialog->Y1 = 0.2, Dialog->X2 = 0.2, Dialog->Y2 = -0.6;
+                    Dialog->SetUsableViewportClampEnabled(false);
+                }
+                p->pTarvik->ActivateWindow(OpenId, true, true, false);
+            }
+        }
+    }
+    bool bHover = false;
+    std::uint64_t OpenId = 0;
+};
+
+} // namespace
+
+TEST_F(windows, APressActsOnTheHoverWhereThePointerArrivedWithIt)
+{
+    auto* Window = App.EmplaceWindow<HoverProbe>(1, &Log, "W");
+    Window->X1 = -0.5, Window->Y1 = 0.5, Window->X2 = 0.5, Window->Y2 = -0.5;
+    Window->SetUsableViewportClampEnabled(false);
+    Step({Motion(0.0, 0.3)});
+    ASSERT_FALSE(Window->bHover);
+    // The pointer moves onto the widget and presses before any frame: one batch.
+    Step({Motion(0.0, -0.3), Button(true, 0.0, -0.3)});
+    EXPECT_TRUE(Contains(Log, "W.PressHovered"));
+    EXPECT_FALSE(Contains(Log, "W.PressNotHovered"));
+    EXPECT_EQ(std::count(Log.begin(), Log.end(), "W.PressHovered"), 1) << "one press, one action";
+    Step({Button(false, 0.0, -0.3)});
+    // A press with no event of its own for the move (the position only in the press).
+    Step({Button(true, 0.0, -0.35)});
+    EXPECT_TRUE(Contains(Log, "W.PressHovered"));
+}
+
+TEST_F(windows, AWindowAPressOpensComesUpInFrontWithTheFocus)
+{
+    for (const bool bDialogExists : {false, true}) {
+        App.DestroyAllWindows();
+        auto* Owner = App.EmplaceWindow<HoverProbe>(1, &Log, "Owner");
+        Owner->X1 = -0.5, Owner->Y1 = 0.5, Owner->X2 = 0.5, Owner->Y2 = -0.5;
+        Owner->SetUsableViewportClampEnabled(false);
+        Owner->OpenId = 7;
+        if (bDialogExists)
+            Open(7, "Dialog", 0.6, 0.9, 0.9, 0.7);
+        Open(2, "Other", -0.9, 0.9, -0.6, 0.7);
+        App.ActivateWindow(2, true, true, false);
+
+        Step({Motion(0.0, -0.3)});
+        Step({Button(true, 0.0, -0.3)});
+        ASSERT_TRUE(Contains(Log, "Owner.PressHovered")) << bDialogExists;
+        EXPECT_EQ(App.GetStackingOrder().back(), 7u) << "the dialog stays above the window pressed, " << bDialogExists;
+        ASSERT_NE(App.GetFocusedWindow(), nullptr);
+        EXPECT_EQ(App.GetFocusedWindow()->WindowID, 7u) << bDialogExists;
+        EXPECT_TRUE(Contains(Log, "Owner.Click 0")) << "the press is the owner's, not the dialog's now under it";
+        EXPECT_FALSE(Contains(Log, "Dialog.Click 0"));
+        Step({Button(false, 0.0, -0.3)});
+
+        // A press that opens nothing raises and focuses the window pressed, as ever.
+        Owner->OpenId = 0;
+        Owner->X1 = 0.3, Owner->X2 = 0.9;
+        Step({Motion(0.6, -0.3)});
+        Step({Button(true, 0.6, -0.3)});
+        EXPECT_EQ(App.GetStackingOrder().back(), 1u);
+        EXPECT_EQ(App.GetFocusedWindow(), Owner);
+        Step({Button(false, 0.6, -0.3)});
+    }
+}

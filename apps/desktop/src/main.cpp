@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -132,6 +133,9 @@ std::vector<SavedWindow> LoadSavedWindows(const std::string& Path)
     }
     for (const std::string& Reason : Loaded.Skipped)
         Core::Info("(WW) tarvik_desktop: window state '%s': %s; skipped\n", Path.c_str(), Reason.c_str());
+    // Windows that were closed come along: the session keeps their state for when they open.
+    Loaded.Windows.insert(Loaded.Windows.end(), std::make_move_iterator(Loaded.Closed.begin()),
+                          std::make_move_iterator(Loaded.Closed.end()));
     return std::move(Loaded.Windows);
 }
 

@@ -289,9 +289,8 @@ TEST_F(tabs, WheelOverTheStripScrollsItAndGoesNoFurther)
     EXPECT_EQ(Deck.PlaylistTabScrollIndex, 1);
     EXPECT_TRUE(App.IsChildWindowProcessed());
     EXPECT_TRUE(Deck.bRefreshTabsPending);
-    // The same flag held into the next frame is no new step.
+    // A frame in which the wheel did not turn takes no step.
     Pointer.BeginFrame();
-    Pointer.pButton[Mouse::kWheelDown] = true;
     App.BeginPointerFrame();
     Deck.MouseProcessing();
     EXPECT_EQ(Deck.PlaylistTabScrollIndex, 1);

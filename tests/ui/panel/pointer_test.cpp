@@ -230,3 +230,67 @@ TEST_F(pointer, PanelResizesItselfInItsWindow)
 }
 
 } // namespace
+
+namespace {
+
+// A child with an open popup that reaches below its own rectangle, as a drop-down's list
+// does: the popup lies over whatever is below.
+class PopupProbe : public PointerProbe
+{
+public:
+    using PointerProbe::PointerProbe;
+    bool ContainsPoint(double X, double Y) const override
+    {
+        return GLChildWindow::ContainsPoint(X, Y) || (X >= LX1 && X <= LX2 && Y < LY2 && Y >= LY2 - PopupHeight);
+    }
+    double PopupHeight = 0.0;
+};
+
+} // namespace
+
+TEST_F(pointer, AnOpenPopupTakesThePointerBeforeTheSiblingUnderIt)
+{
+    App.bAllowTransformEdit = false;
+    PopupProbe* Drop = Panel.EmplaceChild<PopupProbe>(1, 1ul);
+    Drop->SX1 = 0.1, Drop->SY1 = 0.1, Drop->SX2 = 0.5, Drop->SY2 = 0.3;
+    // Added later, so drawn above the drop-down's rectangle.
+    PointerProbe* Field = Add(2, 0.1, 0.4, 0.9, 0.6);
+    Drop->PopupHeight = 0.8; // down to 0.8 of the inner rectangle, over the field
+
+    Frame(NX(0.3), NY(0.5), false);
+    Frame(NX(0.3), NY(0.5), true);
+    EXPECT_EQ(Drop->Clicks, std::vector<int>{0}) << "the popup under the pointer takes the press";
+    EXPECT_TRUE(Field->Clicks.empty()) << "nothing reaches the field under the popup";
+    EXPECT_GT(Drop->Processed, 0) << "the popup sees the pointer every frame (its hover)";
+    EXPECT_EQ(Field->Processed, 0);
+
+    // Closed, the field is what lies there.
+    Drop->PopupHeight = 0.0;
+    Frame(NX(0.3), NY(0.5), false);
+    Frame(NX(0.3), NY(0.5), true);
+    EXPECT_EQ(Field->Clicks, std::vector<int>{0});
+    EXPECT_EQ(Drop->Clicks, std::vector<int>{0});
+}
+
+TEST_F(pointer, EveryWheelNotchReachesTheWidget)
+{
+    App.bAllowTransformEdit = false;
+    PointerProbe* A = Add(1, 0.25, 0.25, 0.75, 0.75);
+    const struct
+    {
+        int Steps;
+        std::vector<int> Clicks;
+    } Frames[] = {
+        {-3, {4, 4, 4}}, // three notches arrived before one frame
+        {-1, {4}},       // the next frame's notch is new too
+        {2, {3, 3}},
+        {0, {}},
+    };
+    for (const auto& F : Frames) {
+        A->Clicks.clear();
+        widget_test::ScriptPointerFrame(MouseState, App, NX(0.5), NY(0.5), false);
+        MouseState.AddWheel(F.Steps);
+        Panel.MouseProcessing();
+        EXPECT_EQ(A->Clicks, F.Clicks) << F.Steps << " notches";
+    }
+}

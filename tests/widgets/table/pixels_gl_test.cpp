@@ -103,7 +103,8 @@ TEST_F(draw, LongCellTextStaysInTheCallersClip)
 
 // Two columns as wide as the table each, so the content is twice the table: each scroll shows
 // a column's text cut to its part in sight, whole characters only, with "..." on each side
-// where it goes on; a column scrolled wholly out draws nothing.
+// where it goes on out of sight; a column in sight whole leaves out the middle of a text too
+// wide for it; a column scrolled wholly out draws nothing.
 TEST_F(draw, ElidedTextScrolledSidewaysEndsInMarksInsideTheTable)
 {
     struct Seen
@@ -130,11 +131,12 @@ TEST_F(draw, ElidedTextScrolledSidewaysEndsInMarksInsideTheTable)
     struct Case
     {
         double ScrollXPx;
-        // Per column: "" not drawn, else the marks it shows: "<" leading, ">" trailing.
+        // Per column: "" not drawn, else the marks it shows: "<" leading, ">" trailing, "|" in
+        // the middle.
         const char* A;
         const char* B;
     };
-    for (const Case& C : {Case{0, ">", ""}, Case{60, "<>", ">"}, Case{240, "", ">"}})
+    for (const Case& C : {Case{0, "|", ""}, Case{60, "<>", ">"}, Case{240, "", "|"}})
     {
         Runs.clear();
         Table.ScrollXPx = C.ScrollXPx;
@@ -156,15 +158,19 @@ TEST_F(draw, ElidedTextScrolledSidewaysEndsInMarksInsideTheTable)
             EXPECT_EQ(Run->Text.size() > 3 && Run->Text.compare(Run->Text.size() - 3, 3, "...") == 0,
                       Marks.find('>') != std::string::npos)
                 << Run->Text;
+            const size_t Middle = Run->Text.find("...");
+            EXPECT_EQ(Middle != std::string::npos && Middle > 0 && Middle + 3 < Run->Text.size(),
+                      Marks.find('|') != std::string::npos)
+                << Run->Text;
             EXPECT_GE(Run->Left, std::max(Run->ClipLeft, 0.0f) - 0.5f) << Run->Text;
             EXPECT_LE(Run->Right, std::min(Run->ClipRight, float(kW)) + 0.5f) << Run->Text;
         }
     }
 }
 
-// With bElideCellTextMiddle a body cell too wide for its column keeps its start and its end
-// ("Harbo...st pier.mp4") inside the column; the header still ends in its mark, and a column
-// scrolled out on the left starts with one as before.
+// A body cell too wide for its column, while the column shows whole, keeps its start and its
+// end ("Harbo...st pier.mp4") inside the column; the header is cut too, and a column scrolled
+// out on the left starts with a mark as before.
 TEST_F(draw, MiddleElisionKeepsBothEndsOfACell)
 {
     std::vector<std::string> Runs;
@@ -179,7 +185,6 @@ TEST_F(draw, MiddleElisionKeepsBothEndsOfACell)
     } Stop;
     const std::string Name = "Harbour at dawn " + std::string(60, 'W') + " east pier.mp4";
     Table.bElideCellText = true;
-    Table.bElideCellTextMiddle = true;
     Table.SetColumns({"Name " + std::string(60, 'H'), "Other"});
     Table.SetRows({{Name, std::string(60, 'V')}});
     Table.SetColumnFractions({1.0, 1.0});
@@ -209,7 +214,7 @@ TEST_F(draw, MiddleElisionKeepsBothEndsOfACell)
         const auto Header = std::find_if(Runs.begin(), Runs.end(),
                                          [](const std::string& R) { return R.find("HHH") != std::string::npos; });
         ASSERT_NE(Header, Runs.end());
-        EXPECT_EQ(Header->compare(Header->size() - 3, 3, "..."), 0) << *Header;
+        EXPECT_NE(Header->find("..."), std::string::npos) << *Header;
     }
 }
 
