@@ -179,6 +179,10 @@ public:
     // A header or cell text wider than the part of its column inside the table is drawn cut
     // to it, ending in "..."; one scrolled out on the left starts with "..." at the edge.
     bool bElideCellText = false;
+    // Indexed by column (missing entries are false): with bElideCellText, a cell text of a
+    // column marked true that does not fit is cut in its middle instead, so a name or path
+    // keeps its start and end. Headers are cut at the end as before.
+    std::vector<bool> ElideMiddleColumns;
     double ResizeHandlePx = 8.0;
     double MinColumnWidthPx = 56.0;
     bool bAlwaysShowScrollBars = false;

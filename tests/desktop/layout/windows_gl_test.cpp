@@ -51,7 +51,6 @@ struct NotYetLegible
 const std::vector<NotYetLegible> kNotYetLegible = {
     {"Clip List", "twenty-clips", 0, "list name"},
     {"Clip List", "twenty-clips-maximized", 0, "list name"},
-    {"DIDuro", "stale-report", 0, "list name"},
     {"Debug Console", "long", 0, "caption"},
     {"Debug Console", "long-wrapped", 0, "caption"},
     {"Debug Console", "maximized", 0, "caption"},
@@ -78,8 +77,6 @@ const std::vector<NotYetLegible> kNotYetLegible = {
     {"Media Bin", "file-dialog-select-folder", 0, "list name"},
     {"Media Bin", "thirty-files", 0, "list name"},
     {"Media Bin", "thirty-files-maximized", 0, "list name"},
-    {"Screen Recorder", "maximized", 0, "wrap"},
-    {"Screen Recorder", "opened", 0, "wrap"},
     {"Unit Browser", "many-units", 0, "caption, list name"},
     {"Unit Browser", "maximized", 0, "caption"},
     {"Unit Browser", "opened", 0, "caption"},
@@ -99,7 +96,6 @@ const std::vector<NotYetLegible> kNotYetLegible = {
     {"Vantrel", "sync-failed", 0, "number"},
     {"Vantrel", "sync-failed-maximized", 0, "number"},
     {"Vantrel", "sync-maximized", 0, "number"},
-    {"cd_ripper", "long", 0, "number"},
 };
 
 
