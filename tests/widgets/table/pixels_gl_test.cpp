@@ -1,6 +1,7 @@
 // GLTable drawn through the shell's GL renderer: a cell's text stays inside its cell and
 // inside a smaller clip that the caller pushed; an elided text scrolled sideways shows whole
-// characters inside the table, "..." where it goes on out of sight.
+// characters inside the table, "..." where it goes on out of sight; a column marked to cut in
+// the middle keeps its text's start and end.
 #include <GL/gl.h>
 
 #include <gtest/gtest.h>
@@ -18,6 +19,13 @@
 namespace {
 
 constexpr int kW = 240, kH = 120;
+
+// A run of cell text the font drew, with its clip (the screen when none).
+struct Seen
+{
+    std::string Text;
+    float Left, Right, ClipLeft, ClipRight;
+};
 
 class draw : public testing::Test
 {
@@ -105,11 +113,6 @@ TEST_F(draw, LongCellTextStaysInTheCallersClip)
 // where it goes on; a column scrolled wholly out draws nothing.
 TEST_F(draw, ElidedTextScrolledSidewaysEndsInMarksInsideTheTable)
 {
-    struct Seen
-    {
-        std::string Text;
-        float Left, Right, ClipLeft, ClipRight;
-    };
     std::vector<Seen> Runs;
     TTF::SetDrawObserver(
         [](void* User, const TTF::DrawnRun& Run) {
@@ -159,6 +162,47 @@ TEST_F(draw, ElidedTextScrolledSidewaysEndsInMarksInsideTheTable)
             EXPECT_LE(Run->Right, std::min(Run->ClipRight, float(kW)) + 0.5f) << Run->Text;
         }
     }
+}
+
+// A column marked to cut in the middle shows its text's start and end around one "...",
+// inside its cell; an unmarked column beside it still ends in "...".
+TEST_F(draw, MiddleElidedColumnKeepsStartAndEnd)
+{
+    std::vector<Seen> Runs;
+    TTF::SetDrawObserver(
+        [](void* User, const TTF::DrawnRun& Run) {
+            const std::string Text = Run.Text ? Run.Text : "";
+            if (Text.find_first_of("WV") != std::string::npos)
+                static_cast<std::vector<Seen>*>(User)->push_back(
+                    {Text, Run.Left, Run.Right, Run.bClipped ? Run.ClipLeft : 0.0f, Run.bClipped ? Run.ClipRight : kW});
+        },
+        &Runs);
+    struct StopWatching
+    {
+        ~StopWatching() { TTF::SetDrawObserver(nullptr, nullptr); }
+    } Stop;
+    Table.bElideCellText = true;
+    Table.ElideMiddleColumns = {false, true};
+    const std::string Name = "Wstart" + std::string(40, 'V') + "end.flac";
+    Table.SetRows({{std::string(60, 'W'), Name}});
+    Frame(nullptr);
+    const Seen* Plain = nullptr;
+    const Seen* Middle = nullptr;
+    for (const Seen& One : Runs)
+        (One.Left >= 119.5f ? Middle : Plain) = &One;
+    ASSERT_NE(Plain, nullptr);
+    ASSERT_NE(Middle, nullptr);
+    EXPECT_EQ(Plain->Text.substr(Plain->Text.size() - 3), "...") << Plain->Text;
+    // Head + "..." + tail: a start and an end of the name, each kept.
+    const std::size_t Mark = Middle->Text.find("...");
+    ASSERT_NE(Mark, std::string::npos) << Middle->Text;
+    const std::string Head = Middle->Text.substr(0, Mark), Tail = Middle->Text.substr(Mark + 3);
+    EXPECT_FALSE(Head.empty()) << Middle->Text;
+    EXPECT_GE(Tail.size(), 4u) << Middle->Text;
+    EXPECT_EQ(Name.rfind(Head, 0), 0u) << Middle->Text;
+    EXPECT_EQ(Name.compare(Name.size() - Tail.size(), Tail.size(), Tail), 0) << Middle->Text;
+    // The second column spans x 120 .. 239.
+    EXPECT_LE(Middle->Right, float(kW) + 0.5f) << Middle->Text;
 }
 
 } // namespace
