@@ -7,11 +7,13 @@
 //
 // A window with an editable text field is measured a second time with the field clicked
 // into, as "<window>+field" (its caret blinks). "DIDuro+filled" is the deck stopped with a
-// playlist of 500 tracks. Names have their spaces written as '_'. A
-// still window should stay below 0.01; an animating one is drawn at the display's pace (60
-// frames a second on Xvfb).
+// playlist of 500 tracks; the states of idle_states.h follow, named by their labels. Names
+// have their spaces written as '_'. A still window should stay below 0.01; an animating one
+// is drawn at the display's pace (60 frames a second on Xvfb).
 //
-//   build/bench/idle_cpu [NAME...]      (no names: every window, "DIDuro+filled", then "asset_library")
+//   build/bench/idle_cpu [NAME...]      (no names: every window, "DIDuro+filled",
+//                                        "asset_library", then the states)
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -21,6 +23,7 @@
 #include "build_paths.h"
 #include "deck_fill.h"
 #include "desktop_run.h"
+#include "idle_states.h"
 #include "temp_dir.h"
 #include "window_probe.h"
 
@@ -51,8 +54,9 @@ void Print(const std::string& Name, const tarvik_test::IdleFigures& Figures)
 }
 
 // With bFocusField, the window's first editable text field is clicked into first; false in
-// Found when it has none (nothing is measured then).
-tarvik_test::IdleFigures MeasureWindow(const std::string& Name, bool bFocusField, bool* Found = nullptr)
+// Found when it has none (nothing is measured then). With State, its click instead.
+tarvik_test::IdleFigures MeasureWindow(const std::string& Name, bool bFocusField, bool* Found = nullptr,
+                                       const tarvik_test::IdleState* State = nullptr)
 {
     int FieldX = 0, FieldY = 0;
     if (bFocusField) {
@@ -72,6 +76,11 @@ tarvik_test::IdleFigures MeasureWindow(const std::string& Name, bool bFocusField
                                  std::to_string(kScreenW) + "x" + std::to_string(kScreenH)});
     if (bFocusField && Run.WaitFor("first frame after"))
         tarvik_test::ClickInWindow(Run.WaitForWindowId(), FieldX, FieldY);
+    if (State && Run.WaitFor("first frame after") && !tarvik_test::EnterIdleState(*State, Run, kScreenW, kScreenH)) {
+        tarvik_test::IdleFigures Figures;
+        Figures.Error = "the state's click could not be made";
+        return Figures;
+    }
     tarvik_test::IdleFigures Figures = Run.MeasureIdle(kSettle, kSpan);
     Run.Stop();
     return Figures;
@@ -140,6 +149,8 @@ int main(int Argc, char** Argv)
         Names = tarvik_test::WindowProbe::RegisteredNames();
         Names.push_back(kFilledDeck);
         Names.push_back(kAssetLibrary);
+        for (const tarvik_test::IdleState& State : tarvik_test::IdleStates())
+            Names.push_back(State.Label);
     }
     for (const std::string& Name : Names) {
         if (Name == kAssetLibrary) {
@@ -148,6 +159,12 @@ int main(int Argc, char** Argv)
         }
         if (Name == kFilledDeck) {
             Print(Name, MeasureFilledDeck());
+            continue;
+        }
+        const std::vector<tarvik_test::IdleState> States = tarvik_test::IdleStates();
+        const auto State = std::find_if(States.begin(), States.end(), [&](const auto& S) { return Name == S.Label; });
+        if (State != States.end()) {
+            Print(Name, MeasureWindow(State->Window, false, nullptr, &*State));
             continue;
         }
         Print(Name, MeasureWindow(Name, false));

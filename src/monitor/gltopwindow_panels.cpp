@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "monitor/dozaz_gpu_metrics.h"
 #include "monitor/gltopwindow_view.h"
 #include "text/gltheme.h"
+#include "widgets/glbutton.h"
 
 namespace {
 
@@ -578,11 +580,23 @@ void DOZazView::DrawGpuPanel(const std::vector<GpuTelemetryHistory>& Histories, 
     const double Left = X1 + kPanelInset;
     const double Right = X2 - kPanelInset;
 
-    // Without samples one line in place of the rows.
+    // Without samples a note in place of the rows, wrapped to the panel's width; a line that
+    // would fall below the panel is not drawn, the last shown one elided.
     const auto DrawNote = [&](const std::string& Text) {
-        const std::string Shown = ElideText(Text, 15, Right - Left);
-        const double Y = LineBelow(PanelTitleY(YTop), PanelTitleLine("GPU"), YTop - 0.058, {Shown, 15});
-        DrawText(Shown, Left, Y, 15, kTopTextSecondary);
+        const double Cell = std::max(MeasureTextNdc("M", 15), 1e-6);
+        const int Cells = std::max(1, int(std::floor((Right - Left) / Cell)));
+        const std::vector<std::string> Lines = WrapLabelLines(Text, Cells);
+        const double Step = 2.0 * 15.0 * 1.25 / ScreenHeightPx();
+        double Y = 0.0;
+        for (std::size_t I = 0; I < Lines.size(); ++I) {
+            Y = I == 0 ? LineBelow(PanelTitleY(YTop), PanelTitleLine("GPU"), YTop - 0.058, {Lines[0], 15})
+                       : LineBelow(Y, {Lines[I - 1], 15}, Y - Step, {Lines[I], 15});
+            const bool bLast = I + 1 == Lines.size() || Y - 2.0 * Step < YBottom;
+            DrawText(bLast && I + 1 < Lines.size() ? ElideText(Lines[I] + " ...", 15, Right - Left) : Lines[I], Left,
+                     Y, 15, kTopTextSecondary);
+            if (bLast)
+                break;
+        }
     };
     if (Histories.empty()) {
         DrawNote(Status.empty() ? "NVML unavailable / NVIDIA GPU monitoring disabled." : Status);

@@ -116,6 +116,9 @@ bool GpuMonitorWindow::Init()
     // Room for the five summary lines beside the controls and a chart under them.
     MinWidthPx = 820.0;
     MinHeightPx = 560.0;
+    // The five summary lines unwrapped beside the interval control, however wide the figures
+    // grow; held to the screen.
+    DefaultWidthPx = 1040.0;
     if (pColor)
         *pColor = GLColor(0.035f, 0.055f, 0.09f, 1.0f);
     SetRgb(pBorderColor, 0.3f, 0.46f, 0.68f);
@@ -193,6 +196,9 @@ void GpuMonitorWindow::Destroy()
 void GpuMonitorWindow::BackgroundTick()
 {
     if (!bVisible || bIconified)
+        return;
+    // Nothing to sample: the status drawn last stands until the monitors say otherwise.
+    if (bDrawnWithoutData && Monitor.Status() == pSummary->sText && Monitor.Snapshot().empty())
         return;
     if (Rend* R = p ? p->pRend : nullptr)
         R->invalidateRectNDC(float(X1), float(Y1), float(X2), float(Y2), RenderDamageReason::Telemetry);
@@ -313,6 +319,7 @@ void GpuMonitorWindow::RefreshTelemetry()
     if (!pSummary || !ChartModel)
         return;
     const std::vector<GpuTelemetryHistory> Histories = Monitor.Snapshot();
+    bDrawnWithoutData = Histories.empty();
     if (Histories.empty()) {
         pSummary->sText = Monitor.Status();
         return;

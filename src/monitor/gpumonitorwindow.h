@@ -6,7 +6,8 @@
 //
 // The desktop draws only what changed, so while the window is visible and not minimised it
 // reports Telemetry damage for its rectangle every frame; each drawn frame takes a fresh
-// snapshot at most every 100 ms of ticks (sdl_compat::SDL_GetTicks, 64-bit).
+// snapshot at most every 100 ms of ticks (sdl_compat::SDL_GetTicks, 64-bit). With no GPU
+// and no data to show, it draws the monitors' status once and rests until that changes.
 //
 // GUI thread only; the histories the samplers write reach it as copies (Snapshot).
 
@@ -43,7 +44,8 @@ public:
     bool Init() override;
     // Stops sampling, forgets the widgets and the model, then the base's Destroy.
     void Destroy() override;
-    // Telemetry damage for the window while it is visible and not minimised.
+    // Telemetry damage for the window while it is visible and not minimised and has data or
+    // a status it has not drawn.
     void BackgroundTick() override;
     // Refreshes when due, then draws as the base does.
     void Render(double DeltaX, double DeltaY) override;
@@ -81,4 +83,6 @@ private:
     std::shared_ptr<GLLineChartModel> ChartModel;
     // Seconds of the tick counter at the last refresh.
     double LastRefreshSeconds = 0.0;
+    // The last refresh found no history: the summary holds the monitors' status.
+    bool bDrawnWithoutData = false;
 };

@@ -325,7 +325,7 @@ void DebugConsoleWindow::CopyLast()
     if (FilteredEntries.empty())
         return;
     DesktopClipboard::WriteText(Log::FormatEntry(FilteredEntries.back(), true, true, true, true));
-    SetStatus("Copied latest visible log entry");
+    ShowNotice("Copied latest visible log entry");
 }
 
 void DebugConsoleWindow::CopyAll()
@@ -334,7 +334,7 @@ void DebugConsoleWindow::CopyAll()
     for (const Log::Entry& Entry : FilteredEntries)
         Text += Log::FormatEntry(Entry, true, true, true, true) + "\n";
     DesktopClipboard::WriteText(Text);
-    SetStatus("Copied visible log entries");
+    ShowNotice("Copied visible log entries");
 }
 
 void DebugConsoleWindow::SaveLog()
@@ -342,9 +342,9 @@ void DebugConsoleWindow::SaveLog()
     const std::string Path = SnapshotPath();
     std::string Error;
     if (Log::Get().SaveSnapshot(Path, &Error))
-        SetStatus("Saved " + Path);
+        ShowNotice("Saved " + Path);
     else
-        SetStatus(Error);
+        ShowNotice(Error);
 }
 
 void DebugConsoleWindow::OpenLogFile()
@@ -353,12 +353,22 @@ void DebugConsoleWindow::OpenLogFile()
     if (Path.empty())
         return;
     const std::string Error = Viewers.Open(Path);
-    SetStatus(Error.empty() ? "Opening " + Path : Error);
+    ShowNotice(Error.empty() ? "Opening " + Path : Error);
 }
 
 void DebugConsoleWindow::BackgroundTick()
 {
     Viewers.Reap();
+    if (NoticeUntilMs != 0) {
+        const std::uint64_t Now = sdl_compat::SDL_GetTicks();
+        if (Now >= NoticeUntilMs) {
+            EndNotice();
+            if (Rend* R = p ? p->pRend : nullptr)
+                R->invalidateRectNDC(float(X1), float(Y1), float(X2), float(Y2), RenderDamageReason::Telemetry);
+        } else if (p) {
+            p->RequestTurnWithin(std::chrono::milliseconds(NoticeUntilMs - Now));
+        }
+    }
     if (!bVisible || bIconified)
         return;
     const std::uint64_t Latest = Log::Get().LatestSequence();
@@ -372,8 +382,39 @@ void DebugConsoleWindow::BackgroundTick()
 // [Keys]
 // ----
 
+void DebugConsoleWindow::EventMouseClick(int ButtonID, double x, double y)
+{
+    if (!bNoticeFresh)
+        EndNotice();
+    GLWindow::EventMouseClick(ButtonID, x, y);
+    double LX1 = 0, LY1 = 0, LX2 = 0, LY2 = 0;
+    if (!pLog || !pCommand || !pCommand->bHasFocus)
+        return;
+    GetChildRectScaling(pLog, LX1, LY1, LX2, LY2);
+    if (x < LX1 || x > LX2 || y > LY1 || y < LY2)
+        return;
+    // The log reads, it takes no text: the line's caret stops and the window can rest.
+    if (Tarvik* App = p ? p->pTarvik : nullptr; App && App->GetWindow(WindowID) == this)
+        App->FocusChildWindow(WindowID, nullptr);
+    pCommand->bHasFocus = false;
+}
+
+bool DebugConsoleWindow::HandleTextInput(const char* Text)
+{
+    if (!bNoticeFresh)
+        EndNotice();
+    const GLTextInput* Search = pSearch ? pSearch->GetInput() : nullptr;
+    const bool bFieldFocused = (pCommand && pCommand->bHasFocus) || (Search && Search->bHasFocus);
+    // The command line takes it, in the children's turn after this.
+    if (!bFieldFocused && Text && *Text)
+        FocusCommandInput();
+    return false;
+}
+
 bool DebugConsoleWindow::HandleGlobalKey(int keySym, bool shiftMod, bool controlMod, bool altMod)
 {
+    if (!bNoticeFresh)
+        EndNotice();
     const bool bFocused = pCommand && pCommand->bHasFocus;
     const bool bPlain = !shiftMod && !controlMod && !altMod;
     if (bPlain) {

@@ -52,6 +52,8 @@ public:
     static constexpr int kBaseChildID = 89300;
     static constexpr size_t kMaxVisibleConsoleEntries = 240;
     static constexpr std::uint64_t kStatusRefreshMs = 250;
+    // How long a confirmation ("Saved …") stays in the status line when nothing is done.
+    static constexpr std::uint64_t kNoticeMs = 4000;
 
     DebugConsoleWindow();
     explicit DebugConsoleWindow(std::uint64_t inWindowID);
@@ -63,7 +65,12 @@ public:
     // Rebuilds when the log changed, draws the window, then the log rows.
     void Render(double deltaX, double deltaY) override;
     bool HandleGlobalKey(int keySym, bool shiftMod, bool controlMod, bool altMod) override;
-    // Reaps finished viewers and reports damage when the log changed since the last frame.
+    // Typing with no field focused goes to the command line.
+    bool HandleTextInput(const char* Text) override;
+    // A click in the log takes the typing focus off the command line.
+    void EventMouseClick(int ButtonID, double x, double y) override;
+    // Reaps finished viewers and reports damage when the log changed since the last frame
+    // or a confirmation's time is up.
     void BackgroundTick() override;
 
     void SetCloseHandler(std::function<void()> Handler) { CloseConsole = std::move(Handler); }
@@ -97,6 +104,12 @@ private:
 
     // ---- View (debug_console_window_view.cpp) -----------------------------------------------
     void SetStatus(const std::string& text);
+    // A confirmation or error of an action: it holds the status line, over the counts, until
+    // the next user action or kNoticeMs.
+    void ShowNotice(const std::string& text);
+    // Back to the counts; true when a notice was shown.
+    bool EndNotice();
+    void ShowCounts();
     void RebuildLog(bool force);
     bool EntryPassesFilter(const Log::Entry& entry) const;
     void RenderLogBody(double deltaX, double deltaY);
@@ -163,6 +176,10 @@ private:
     std::string CategoryFilter;
     std::uint64_t LastSequence = 0;
     std::uint64_t LastStatusUpdateMs = 0;
+    // The shown notice's end (0: the counts are shown); fresh until the frame after the
+    // action that made it, whose own press or key must not end it.
+    std::uint64_t NoticeUntilMs = 0;
+    bool bNoticeFresh = false;
     std::uint64_t LastSlowRenderLogMs = 0;
     size_t LastSourceCount = 0;
     size_t LastFilteredCount = 0;

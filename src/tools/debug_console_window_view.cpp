@@ -123,19 +123,17 @@ size_t LayOutColumns(const Log::Entry& Entry, bool bShowTime, bool bShowSeverity
 }
 
 // The message as drawn rows in a column Room cells wide: wrapped (at spaces where it can) when
-// bWrap, else its first line alone, cut to end in "..." when anything of it is left out.
+// bWrap, else one row, its lines joined, its middle left out for "..." when it is wider: the
+// start and the end (a path, a figure) both show.
 std::vector<std::string> MessageRows(const std::string& Message, int Room, bool bWrap)
 {
     const std::string Shown = EscapeInlineColorText(Message);
     if (bWrap)
         return WrapLabelLines(Shown, Room);
-    const std::vector<std::string> Lines = SplitLabelLines(Shown);
-    if (Lines.size() == 1 && GLUtf8::DisplayWidth(Lines[0]) <= Room)
-        return Lines;
-    // Cut at the column's end, not mid-glyph at the log's edge. TruncateToWidth adds the dots
-    // only where it cuts, so a first line that fits before further lines gets them here.
-    const std::string Cut = GLUtf8::TruncateToWidth(Lines[0], Room, true);
-    return {Cut.size() == Lines[0].size() ? GLUtf8::TruncateToWidth(Lines[0] + "...", Room, true) : Cut};
+    std::string One;
+    for (const std::string& Line : SplitLabelLines(Shown))
+        One += (One.empty() ? "" : " ") + Line;
+    return {GLUtf8::ElideMiddle(One, Room)};
 }
 
 } // namespace
@@ -145,6 +143,34 @@ void DebugConsoleWindow::SetStatus(const std::string& text)
     if (pStatus)
         pStatus->sText = text;
     SetStatusBarText(text);
+}
+
+void DebugConsoleWindow::ShowNotice(const std::string& text)
+{
+    SetStatus(text);
+    NoticeUntilMs = sdl_compat::SDL_GetTicks() + kNoticeMs;
+    bNoticeFresh = true;
+}
+
+bool DebugConsoleWindow::EndNotice()
+{
+    if (NoticeUntilMs == 0)
+        return false;
+    NoticeUntilMs = 0;
+    bNoticeFresh = false;
+    ShowCounts();
+    return true;
+}
+
+void DebugConsoleWindow::ShowCounts()
+{
+    LastStatusUpdateMs = sdl_compat::SDL_GetTicks();
+    std::string Status = std::to_string(FilteredEntries.size());
+    if (FilteredEntries.size() < LastFilteredCount)
+        Status += " latest";
+    Status += " shown / " + std::to_string(LastFilteredCount) + " matching / " + std::to_string(LastSourceCount) +
+              " total | " + Log::Get().CurrentLogFilePath();
+    SetStatus(Status);
 }
 
 void DebugConsoleWindow::UpdateFilterButtons()
@@ -217,20 +243,16 @@ void DebugConsoleWindow::RebuildLog(bool force)
     if (pScroll && ToggleOn(pAutoScroll))
         pScroll->Value = 0.0;
 
+    // A shown notice keeps the line until it ends; the counts follow then.
     const std::uint64_t Now = sdl_compat::SDL_GetTicks();
-    if (force || Now - LastStatusUpdateMs >= kStatusRefreshMs || Now < LastStatusUpdateMs) {
-        LastStatusUpdateMs = Now;
-        std::string Status = std::to_string(FilteredEntries.size());
-        if (FilteredEntries.size() < Matching)
-            Status += " latest";
-        Status += " shown / " + std::to_string(Matching) + " matching / " + std::to_string(Source.size()) +
-                  " total | " + Log::Get().CurrentLogFilePath();
-        SetStatus(Status);
-    }
+    if (NoticeUntilMs == 0 && (force || Now - LastStatusUpdateMs >= kStatusRefreshMs || Now < LastStatusUpdateMs))
+        ShowCounts();
 }
 
 void DebugConsoleWindow::Render(double deltaX, double deltaY)
 {
+    // The action that made a notice has had its frame: the next one ends it.
+    bNoticeFresh = false;
     const auto T0 = SteadyNow();
     RebuildLog(false);
     const auto T1 = SteadyNow();

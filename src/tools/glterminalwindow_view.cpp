@@ -400,13 +400,14 @@ void GLTerminalView::Render(double RX1, double RY1, double RX2, double RY2, doub
         R.endFrame();
     }
 
-    // ---- Cursor: a bar under the cell; never while scrolled back on the main screen ----
+    // ---- Cursor: a bar under the glyphs, inside its cell (the last row's stays above the
+    // status bar); never while scrolled back on the main screen ----
     const bool ScrolledBack = !SnapAlternate && Offset != 0;
     if (!ScrolledBack && SnapCursorVisible && HasTerminalFocus() && R.beginFrame()) {
         const double x = X1 + 0.01 + SnapCursorCol * w;
         const double y = RowTop - 0.5 * h - SnapCursorRow * h;
-        R.drawRect(static_cast<float>(x), static_cast<float>(y - 0.62 * h), static_cast<float>(x + 0.85 * w),
-                   static_cast<float>(y - 0.75 * h), GLColor(0.85f, 0.95f, 1.0f, 0.95f));
+        R.drawRect(static_cast<float>(x), static_cast<float>(y - 0.32 * h), static_cast<float>(x + 0.85 * w),
+                   static_cast<float>(y - 0.45 * h), GLColor(0.85f, 0.95f, 1.0f, 0.95f));
         R.endFrame();
     }
 }

@@ -149,6 +149,8 @@ bool KeybindEditorWindow::Init()
     StatusBarHeightPx = 20.0;
     MinWidthPx = 720.0;
     MinHeightPx = 420.0;
+    // The button row's captions whole at the buttons' fractions; held to the screen.
+    DefaultWidthPx = 960.0;
 
     const int B = kBaseChildID;
     pSearch = Place(EmplaceChild<GLSearchBox>(B + 1, B + 1), 0.03, 0.045, 0.97, 0.115);

@@ -68,6 +68,8 @@ bool DebugDrawWindow::Init()
     SetStatusBarText("Alt+0");
     MinWidthPx = 320.0;
     MinHeightPx = 360.0;
+    // Both lines of the counts in the stats strip, whole; held to the screen.
+    DefaultHeightPx = 540.0;
     // A dark tool window, as the other tool windows are.
     for (auto [Colour, Value] : {std::pair{pColor, GLColor(0.035f, 0.055f, 0.09f, 1.0f)},
                                  {pBorderColor, GLColor(0.3f, 0.46f, 0.68f, 1.0f)},

@@ -375,20 +375,21 @@ void GLViewport::CycleOBJShadingMode()
 
 void GLViewport::GetRenderedViewportRect(GLdouble& X1, GLdouble& Y1, GLdouble& X2, GLdouble& Y2) const
 {
-    const GLWindow* W = pParentGLWindow;
-    if (!W || !p || !p->pCoreSDL) {
+    // The rectangle the host lays the widget out in (inside its border, above its status
+    // bar), so that the pointer meets the view and its overlays where they are drawn.
+    if (!pParentGLWindow) {
         X1 = LX1, Y1 = LY1, X2 = LX2, Y2 = LY2;
         return;
     }
-    double IX = 0.0, IY = 0.0;
-    if (W->bInsetChildContentByBorder) {
-        IX = 0.5 * W->BorderWidth / std::max(1, p->pCoreSDL->Width);
-        IY = 0.5 * W->BorderWidth / std::max(1, p->pCoreSDL->Height);
+    const GLWindow& W = *pParentGLWindow;
+    W.GetChildRectScaling(this, X1, Y1, X2, Y2);
+    // The content rectangle reaches into the inner half of the window's frame, which the title
+    // and status bars keep clear of; so does the cleared view.
+    if (W.bInsetChildContentByBorder && p && p->pCoreSDL) {
+        const double Inner = W.GetScaledBorderWidthPx() / std::max(1, p->pCoreSDL->Width);
+        X1 = std::max(X1, W.X1 + Inner);
+        X2 = std::min(X2, W.X2 - Inner);
     }
-    X1 = W->X1 + IX + (W->X2 - W->X1) * SX1;
-    Y1 = W->bHasTitleBar ? W->Y1 + (W->Y2 - W->Y1) * SY1 - W->TitleBarHeight : W->Y1 - IY + (W->Y2 - W->Y1) * SY1;
-    X2 = W->X1 + (W->X2 - IX - W->X1) * SX2;
-    Y2 = W->Y1 + (W->Y2 + IY - W->Y1) * SY2;
 }
 
 void GLViewport::GetActiveWindowPreviewDelta(double& OutDeltaX, double& OutDeltaY) const

@@ -298,7 +298,8 @@ public:
     int GetOBJShadingMode() const { return int(OBJModelRenderer.RenderShadingMode); }
 
     // ---- Local coordinates ----
-    // NDC, Y1 the top, without the drag offset; the widget's own rectangle without a host.
+    // NDC, Y1 the top, without the drag offset: where the host lays the widget out (its own
+    // rectangle without a host).
     void GetRenderedViewportRect(GLdouble& X1, GLdouble& Y1, GLdouble& X2, GLdouble& Y2) const;
     // The host window's offset while it is dragged; (0, 0) otherwise.
     void GetActiveWindowPreviewDelta(double& OutDeltaX, double& OutDeltaY) const;

@@ -269,6 +269,10 @@ bool GLViewport::ClickAutoRotateToggle(double LocalX01, double LocalY01)
     if (!GetAutoRotateToggleRect(X1, Y1, X2, Y2) || LocalX01 < X1 || LocalX01 > X2 || LocalY01 < Y1 ||
         LocalY01 > Y2)
         return false;
+    // The turn is the clock's angle added to the orbit's: fold it in (or out) so that the map
+    // stops, and later starts again, where it is shown.
+    const double Turn = double(sdl_compat::SDL_GetTicks()) / 1000.0 * RotationSpeedDegPerSec;
+    OrbitYawDeg = std::fmod(OrbitYawDeg + (bAutoRotateSpringMap ? Turn : -Turn), 360.0);
     bAutoRotateSpringMap = !bAutoRotateSpringMap;
     bOrbitDragging = bPanDragging = false;
     return true;

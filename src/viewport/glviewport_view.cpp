@@ -59,17 +59,8 @@ void GLViewport::Render(double DeltaX, double DeltaY)
         Render(LX1, LY1, LX2, LY2, DeltaX, DeltaY);
         return;
     }
-    const GLWindow& Host = *pParentGLWindow;
-    double Ix = 0.0, Iy = 0.0;
-    if (Host.bInsetChildContentByBorder && p && p->pCoreSDL) {
-        Ix = 0.5 * Host.BorderWidth / std::max(1, p->pCoreSDL->Width);
-        Iy = 0.5 * Host.BorderWidth / std::max(1, p->pCoreSDL->Height);
-    }
-    const double Left = Host.X1 + Ix + (Host.X2 - Host.X1) * SX1;
-    const double Right = Host.X1 + (Host.X2 - Ix - Host.X1) * SX2;
-    const double Bottom = Host.Y1 + (Host.Y2 + Iy - Host.Y1) * SY2;
-    const double Top = Host.bHasTitleBar ? Host.Y1 + (Host.Y2 - Host.Y1) * SY1 - Host.TitleBarHeight
-                                         : Host.Y1 - Iy + (Host.Y2 - Host.Y1) * SY1;
+    GLdouble Left = 0.0, Top = 0.0, Right = 0.0, Bottom = 0.0;
+    GetRenderedViewportRect(Left, Top, Right, Bottom);
     if (Right > Left && Top > Bottom)
         Render(Left, Top, Right, Bottom, DeltaX, DeltaY);
 }

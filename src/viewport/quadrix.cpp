@@ -27,6 +27,13 @@ std::string SaveFilePath()
     return AppPaths::LocalShareDir() + "/quadrix.txt";
 }
 
+// The saved text ends at the first zero byte: what follows it is the tail of the start-up
+// pattern, never shown as the user's text.
+std::size_t QxTextEnd(const std::string& Text)
+{
+    return std::min(Text.find('\0'), Text.size());
+}
+
 } // namespace
 
 Quadrix::Quadrix()
@@ -386,6 +393,8 @@ bool Quadrix::Load()
         Core::Info("quadrix.txt not loaded: %s\n", Cause ? std::strerror(Cause) : "read failed");
         return false;
     }
+    // A file written before saves stopped at the zero byte still carries the pattern's tail.
+    Text.resize(QxTextEnd(Text));
     StrData = std::move(Text);
     Cursor = {};
     Scroll_X = Scroll_Y = 0;
@@ -407,7 +416,7 @@ bool Quadrix::Save()
         return false;
     }
     errno = 0;
-    if (!tarvik_io::WriteFileAtomically(Path, StrData.data(), StrData.size())) {
+    if (!tarvik_io::WriteFileAtomically(Path, StrData.data(), QxTextEnd(StrData))) {
         const int Cause = errno;
         Core::Info("quadrix.txt not saved: %s\n", Cause ? std::strerror(Cause) : "write failed");
         return false;

@@ -49,13 +49,14 @@ public:
 
     // The byte under the cursor; a blank at the text's end, 0 beyond.
     char GetChar() const;
-    // The text saved last: the bytes of "quadrix.txt" in the local share folder, as they are,
-    // replace the text and the cursor goes to its start. False, the text kept, when there is
-    // no such file or it could not be read (the reason logged).
+    // The text saved last: the bytes of "quadrix.txt" in the local share folder up to the
+    // first zero byte replace the text and the cursor goes to its start. False, the text
+    // kept, when there is no such file or it could not be read (the reason logged).
     bool Load();
-    // Every byte to "quadrix.txt" in the local share folder, replaced atomically; false (the
-    // reason logged, the old file kept) when it could not be written, and when the text is the
-    // untouched test pattern and a file is already there.
+    // The text up to its first zero byte (all of it when it holds none; nothing for the
+    // untouched pattern, which starts with byte 0) to "quadrix.txt" in the local share
+    // folder, replaced atomically; false (the reason logged, the old file kept) when it could
+    // not be written, and when the text is the untouched pattern and a file is already there.
     bool Save();
 
     void Render2D();

@@ -21,6 +21,10 @@ bool QuadrixWindow::Init()
     SetTitle("Quadrix");
     MinWidthPx = 320.0;
     MinHeightPx = 240.0;
+    // The still grid (16 x 16 cells of 16 x 32 px) whole below the title bar, with the
+    // margins and the frame; the desktop holds it to the screen.
+    DefaultWidthPx = 16 * 16 + 2 * 6 + 2 * BorderWidth + 40.0;
+    DefaultHeightPx = 16 * 32 + 3 + 2 * BorderWidth + 40.0;
     // A dark ground under the white glyphs, as the other tool windows have.
     for (auto [Colour, Value] : {std::pair{pColor, GLColor(0.035f, 0.055f, 0.09f, 1.0f)},
                                  {pBorderColor, GLColor(0.3f, 0.46f, 0.68f, 1.0f)},

@@ -19,6 +19,7 @@
 #include "build_paths.h"
 #include "deck_fill.h"
 #include "desktop_run.h"
+#include "idle_states.h"
 #include "pipewire_peer.h"
 #include "window_probe.h"
 
@@ -147,5 +148,40 @@ TEST(idle_frames_deck, FilledPlaylistStoppedIsStill)
 
 INSTANTIATE_TEST_SUITE_P(registry, idle_frames, testing::ValuesIn(tarvik_test::WindowProbe::RegisteredNames()),
                          TestName);
+
+// Windows in a state a person leaves them in (idle_states.h): still, nothing blinks, so
+// not even a caret's two frames a second (six in the span) are drawn; a late frame from
+// before the span may be.
+constexpr unsigned long long kMostRestingFrames = 2;
+
+class idle_states : public testing::TestWithParam<tarvik_test::IdleState>
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(Sandbox.Display.Ok()) << Sandbox.Display.ErrorText(); }
+
+    tarvik_test::DesktopSandbox Sandbox{"tarvik-idle-states", tarvik_test::BuildPath("artifacts")};
+};
+
+TEST_P(idle_states, State)
+{
+    const tarvik_test::IdleState& State = GetParam();
+    tarvik_test::DesktopRun Run(tarvik_test::BuildPath("desktop"), Sandbox.Dir / "desktop.log",
+                                {"--windows", State.Window, "--window-size",
+                                 std::to_string(kScreenW) + "x" + std::to_string(kScreenH)});
+    ASSERT_TRUE(Run.WaitFor("first frame after")) << Run.Output();
+    ASSERT_TRUE(tarvik_test::EnterIdleState(State, Run, kScreenW, kScreenH)) << State.Label << "\n" << Run.Output();
+    const tarvik_test::IdleFigures Figures = Run.MeasureIdle(kSettle, kSpan);
+    ASSERT_TRUE(Figures.Error.empty()) << Figures.Error << "\n" << Run.Output();
+    std::printf("%s: %llu frames in %.2f s, %.3f of a core\n", State.Label, Figures.Frames, Figures.WallSeconds,
+                Figures.CpuPerCore());
+    EXPECT_LE(Figures.Frames, kMostRestingFrames) << State.Label << " drew " << Figures.Frames << " frames in "
+                                                << Figures.WallSeconds << " s with nothing changing";
+    EXPECT_EQ(Run.Stop(), 0) << Run.Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(states, idle_states, testing::ValuesIn(tarvik_test::IdleStates()),
+                         [](const testing::TestParamInfo<tarvik_test::IdleState>& Info) {
+                             return TestName({Info.param.Label, Info.index});
+                         });
 
 } // namespace

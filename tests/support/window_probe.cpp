@@ -781,6 +781,22 @@ bool WindowProbe::FirstTextFieldCentre(const std::string& Name, int Width, int H
     return true;
 }
 
+bool WindowProbe::ChildCentre(const std::string& Name, int Key, int Width, int Height, int& X, int& Y)
+{
+    WindowProbe Probe(Width, Height);
+    GLWindow* Window = Probe.Ok() ? Probe.Open(Name) : nullptr;
+    const GLChildWindow* Child = Window ? Window->GetChild(Key) : nullptr;
+    if (!Child)
+        return false;
+    double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+    Window->GetChildRectScaling(Child, X1, Y1, X2, Y2);
+    if (!(X2 > X1 && Y1 > Y2))
+        return false;
+    X = int(std::lround(((X1 + X2) * 0.5 + 1.0) * 0.5 * Width));
+    Y = int(std::lround((1.0 - (Y1 + Y2) * 0.5) * 0.5 * Height));
+    return true;
+}
+
 std::vector<std::string> WindowProbe::RegisteredNames()
 {
     WindowRegistry Registry;

@@ -174,6 +174,9 @@ public:
     // the window as it opens on a Width x Height screen (where the desktop puts it too); false
     // when it shows none.
     static bool FirstTextFieldCentre(const std::string& Name, int Width, int Height, int& X, int& Y);
+    // The centre of the window's child Key (hidden or not) as it opens there; false when it
+    // has no such child or the child no room.
+    static bool ChildCentre(const std::string& Name, int Key, int Width, int Height, int& X, int& Y);
 
     // Opens a registered window as the desktop's session does (made, Init, placed, focused);
     // null for an unknown name.

@@ -124,11 +124,12 @@ inline std::vector<std::string> ViewportDesktopArgs()
             GLViewportWindow::kRegistryName};
 }
 
-// Clicks "Open…" once the window has drawn for a while, waits for the dialog to cover the
+// Clicks "Open…" once the window has drawn for a while (on a screen of the given size), waits for the dialog to cover the
 // view, types the map's path after the home folder in its location field and presses Return.
 // Empty on success, else what failed.
 inline std::string OpenMapThroughDialog(const std::string& MapPath, const std::string& Home, int OpenX, int OpenY,
-                                        const tarvik_test::DesktopWindow& Window)
+                                        const tarvik_test::DesktopWindow& Window, int ScreenWidth = kWidth,
+                                        int ScreenHeight = kHeight)
 {
     using namespace std::chrono_literals;
     std::this_thread::sleep_for(1s);
@@ -143,8 +144,8 @@ inline std::string OpenMapThroughDialog(const std::string& MapPath, const std::s
     std::this_thread::sleep_for(300ms);
     // The dialog sits centred at its fixed size (760 x 520 px): its location field is the
     // second row. A click past the folder's text puts the caret at its end.
-    if (!Window.Xdotool("mousemove --window " + Window.Id() + " " + std::to_string(kWidth / 2 + 290) + " " +
-                        std::to_string(kHeight / 2 - 167) + " click 1"))
+    if (!Window.Xdotool("mousemove --window " + Window.Id() + " " + std::to_string(ScreenWidth / 2 + 290) + " " +
+                        std::to_string(ScreenHeight / 2 - 167) + " click 1"))
         return "click in the location field failed";
     std::this_thread::sleep_for(300ms);
     if (!Window.Xdotool("key End") || !Window.Type(MapPath.substr(Home.size())))

@@ -565,6 +565,25 @@ TEST_F(window, TelemetryDamageOnlyWhileShown)
     EXPECT_EQ(Damage().size(), 1u);
 }
 
+TEST_F(window, WithoutAGpuItDrawsTheStatusOnceAndRests)
+{
+    SetNvmlLibraryPathForTesting("/nonexistent/libnvidia-ml.so.1");
+    GpuMonitorWindow& W = Open();
+    auto Damage = [&] {
+        Rend.Clear();
+        W.BackgroundTick();
+        return Rend.CallsNamed("invalidateRectNDC").size();
+    };
+    EXPECT_EQ(Damage(), 1u) << "the status is not drawn yet";
+    FrameAt(2000);
+    EXPECT_EQ(Summary(), kNoNvml + "  " + kNoDrm);
+    for (int Tick = 0; Tick < 5; ++Tick)
+        EXPECT_EQ(Damage(), 0u) << "nothing to sample, nothing new to draw";
+    W.SetVisible(false);
+    W.SetVisible(true);
+    EXPECT_EQ(Damage(), 0u);
+}
+
 TEST_F(window, DestroyStopsBothSamplers)
 {
     Tree.AddAmdCard();

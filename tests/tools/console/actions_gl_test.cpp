@@ -74,6 +74,47 @@ TEST_F(actions, SaveWritesTheSnapshotIntoTheLogsFolder)
     EXPECT_NE(tarvik_test::ReadFile(Path).find("[Warning] [disk] almost full\n"), std::string::npos);
 }
 
+TEST_F(actions, TheSaveConfirmationStaysUntilTheNextActionOrItsTime)
+{
+    DebugConsoleWindow& W = Open();
+    const std::string Saved = "Saved " + AppPaths::LogsDir() + "/console-snapshot.log";
+    // The press on the button: its own click and frame leave the confirmation.
+    auto Save = [&] {
+        A::pSave(W)->SignalButtonClick.emit();
+        W.EventMouseClick(0, 0.0, 0.0);
+        DrawConsole();
+    };
+    Save();
+    EXPECT_EQ(A::pStatus(W)->sText, Saved);
+    // New entries and the refresh time pass: the counts wait.
+    Write(LogLevel::Info, "a", "after the save");
+    TickNow += 1000;
+    DrawConsole();
+    EXPECT_EQ(A::pStatus(W)->sText, Saved);
+    EXPECT_EQ(W.sStatusBarText, Saved);
+    // The next click, anywhere, brings the counts back.
+    W.EventMouseClick(0, 0.0, 0.0);
+    EXPECT_EQ(A::pStatus(W)->sText.find(" shown / "), 1u) << A::pStatus(W)->sText;
+
+    // Left alone, it goes when its time is up, with a frame to show the counts.
+    Save();
+    EXPECT_EQ(A::pStatus(W)->sText, Saved);
+    TickNow += DebugConsoleWindow::kNoticeMs - 1;
+    Rend.Clear();
+    W.BackgroundTick();
+    EXPECT_EQ(A::pStatus(W)->sText, Saved);
+    TickNow += 1;
+    Rend.Clear();
+    W.BackgroundTick();
+    EXPECT_EQ(Rend.CallsNamed("invalidateRectNDC").size(), 1u);
+    EXPECT_NE(A::pStatus(W)->sText.find(" shown / "), std::string::npos) << A::pStatus(W)->sText;
+
+    // A key is an action too.
+    Save();
+    W.HandleGlobalKey(sdl_compat::SDLK_PAGEUP, false, false, false);
+    EXPECT_NE(A::pStatus(W)->sText.find(" shown / "), std::string::npos) << A::pStatus(W)->sText;
+}
+
 TEST_F(actions, AFailingSaveShowsTheLogsErrorText)
 {
     DebugConsoleWindow& W = Open();

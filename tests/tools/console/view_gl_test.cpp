@@ -249,7 +249,7 @@ TEST_F(view, RowsAreDrawnAsColouredColumns)
         EXPECT_EQ(Run.Text.find("[Warning]"), std::string::npos);
 }
 
-TEST_F(view, LongMessagesWrapInTheirColumnOrEndInDots)
+TEST_F(view, LongMessagesWrapInTheirColumnOrLoseTheirMiddle)
 {
     // Four rows or so in the column: the entry fits the view whole.
     const std::string Long = "longer than the column this window has";
@@ -258,7 +258,7 @@ TEST_F(view, LongMessagesWrapInTheirColumnOrEndInDots)
         const char* Name;
         const char* Category;
         bool bWrap;      // the Wrap toggle
-        bool bWhole;     // drawn whole over several rows, else one row ending in "..."
+        bool bWhole;     // drawn whole over several rows, else one row with "..." for its middle
     } const Cases[] = {
         {"command output wraps without the toggle", "Console", false, true},
         {"other entries are cut", "net", false, false},
@@ -300,9 +300,13 @@ TEST_F(view, LongMessagesWrapInTheirColumnOrEndInDots)
         } else {
             ASSERT_EQ(Rows.size(), 1u);
             const std::string& Shown = Rows[0].second;
-            ASSERT_GT(Shown.size(), 3u);
-            EXPECT_EQ(Shown.substr(Shown.size() - 3), "...");
-            EXPECT_EQ(Long.compare(0, Shown.size() - 3, Shown, 0, Shown.size() - 3), 0) << Shown;
+            const size_t Dots = Shown.find("...");
+            ASSERT_NE(Dots, std::string::npos) << Shown;
+            ASSERT_GT(Dots, 0u) << "the start shows";
+            const std::string Head = Shown.substr(0, Dots), Tail = Shown.substr(Dots + 3);
+            ASSERT_FALSE(Tail.empty()) << "the end shows";
+            EXPECT_EQ(Long.rfind(Head, 0), 0u) << Shown;
+            EXPECT_EQ(Long.compare(Long.size() - Tail.size(), Tail.size(), Tail), 0) << Shown;
             EXPECT_GT(Shown.size() * CharW, Right - MessageColumnX() - CharW) << "fills the column";
         }
         // The other columns stay on the first row of each entry.
@@ -589,14 +593,19 @@ TEST_F(view, ColumnCutsKeepUtf8CharactersWhole)
     ASSERT_EQ(A::CachedCategoryRuns(W).size(), 1u);
     // "[" and eight é (17 bytes) before the dots: the eighteenth byte would split the ninth.
     EXPECT_EQ(A::CachedCategoryRuns(W)[0].Text, "[" + Accents.substr(0, 16) + "...] ");
-    // Wider than its column without word wrap: one row, whole characters, then the dots.
+    // Wider than its column without word wrap: one row, whole characters on both sides of the
+    // dots that stand for its middle.
     ASSERT_EQ(A::CachedMessageRuns(W)[2].size(), 1u);
-    std::string Message = A::CachedMessageRuns(W)[2][0].Text;
-    ASSERT_GT(Message.size(), 12u);
-    ASSERT_EQ(Message.substr(Message.size() - 3), "...");
-    Message.resize(Message.size() - 3);
-    EXPECT_EQ(Message.size() % 3, 0u) << "whole characters only";
-    EXPECT_EQ(Cjk.compare(0, Message.size(), Message), 0);
+    const std::string Message = A::CachedMessageRuns(W)[2][0].Text;
+    const size_t Dots = Message.find("...");
+    ASSERT_NE(Dots, std::string::npos) << Message;
+    const std::string Head = Message.substr(0, Dots), Tail = Message.substr(Dots + 3);
+    ASSERT_FALSE(Head.empty());
+    ASSERT_FALSE(Tail.empty());
+    EXPECT_EQ(Head.size() % 3, 0u) << "whole characters only";
+    EXPECT_EQ(Tail.size() % 3, 0u) << "whole characters only";
+    EXPECT_EQ(Cjk.compare(0, Head.size(), Head), 0);
+    EXPECT_EQ(Cjk.compare(Cjk.size() - Tail.size(), Tail.size(), Tail), 0);
 
     // ASCII keeps the exact byte cut.
     EXPECT_EQ(DebugConsoleWindow::CutUtf8("abcdef", 4), "abcd");
@@ -690,6 +699,27 @@ TEST_F(view, FocusCommandInputMakesTypingReachTheCommandLine)
     EXPECT_EQ(App.GetFocusedWindow(), &W);
     W.DispatchTextInput("help");
     EXPECT_EQ(A::pCommand(W)->Text, "help");
+}
+
+TEST_F(view, AClickInTheLogTakesTheFocusOffTheCommandLineAndTypingBringsItBack)
+{
+    DebugConsoleWindow& W = Open();
+    W.FocusCommandInput();
+    DrawConsole();
+    ASSERT_TRUE(A::pCommand(W)->bHasFocus);
+    double LX1 = 0, LY1 = 0, LX2 = 0, LY2 = 0;
+    W.GetChildRectScaling(A::pLog(W), LX1, LY1, LX2, LY2);
+    const double X = 0.5 * (LX1 + LX2), Y = 0.5 * (LY1 + LY2);
+    W.EventMouseClick(0, X, Y);
+    EXPECT_FALSE(A::pCommand(W)->bHasFocus) << "the log takes the focus off the line";
+    EXPECT_EQ(App.GetFocusedWindow(), &W) << "the window keeps it";
+    // A click elsewhere in the window leaves the focus where it is.
+    W.EventMouseClick(0, W.X1 + 0.001, W.Y2 + 0.001);
+    EXPECT_FALSE(A::pCommand(W)->bHasFocus);
+    // Typing goes to the line again.
+    W.DispatchTextInput("he");
+    EXPECT_TRUE(A::pCommand(W)->bHasFocus);
+    EXPECT_EQ(A::pCommand(W)->Text, "he");
 }
 
 } // namespace

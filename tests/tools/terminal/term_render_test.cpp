@@ -121,6 +121,20 @@ TEST(render, CursorOnlyOnTheLiveScreen)
     EXPECT_TRUE(WithColour(Rig.Draw(), Cursor).empty());
 }
 
+TEST(render, TheCursorOnTheLastRowStaysInsideTheView)
+{
+    RenderRig Rig;
+    const GLColor Cursor(0.85f, 0.95f, 1.0f, 0.95f);
+    // 1000 px high, 37 rows of 27 px: the last row ends 1 px above the bottom.
+    Rig.Draw();
+    Rig.T.View.MoveCursor(Rig.T.View.Rows - 1, 0);
+    const auto Rects = WithColour(Rig.Draw(), Cursor);
+    ASSERT_EQ(Rects.size(), 1u);
+    const double RowPx = 2.0 * 27.0 / 1000.0, LastRowBottom = 1.0 - Rig.T.View.Rows * RowPx;
+    EXPECT_GE(std::min(Rects[0].Args[1], Rects[0].Args[3]), LastRowBottom - 1e-6) << "under the last row";
+    EXPECT_LE(std::max(Rects[0].Args[1], Rects[0].Args[3]), LastRowBottom + RowPx) << "above the last row";
+}
+
 TEST(render, ScrollBarThumb)
 {
     RenderRig Rig;

@@ -1,5 +1,5 @@
-// The Quadrix's save file: every byte of the text, binary, in the local share folder of a
-// sandboxed data home; "saved" is logged only after a write that worked, and a failed one
+// The Quadrix's save file: the text up to its first zero byte (the start-up pattern's tail is
+// never the user's), binary, in the local share folder of a sandboxed data home; "saved" is logged only after a write that worked, and a failed one
 // leaves the old file as it was. A new grid (a restart) goes on with the saved bytes, and the
 // untouched test pattern never replaces a file that is there.
 #include <cstdlib>
@@ -57,16 +57,30 @@ protected:
 
 } // namespace
 
-TEST_F(save, WritesEveryByteAndLogsOnlyAfterAWrite)
+TEST_F(save, WritesTheTextUpToItsFirstZeroByteAndLogsOnlyAfterAWrite)
 {
     ASSERT_EQ(File, Temp / "data/tarvik/quadrix.txt");
+    std::string Typed = "hello";
+    {
+        // Typed over the grid: the letters go in before the pattern's byte 0.
+        Quadrix Pattern;
+        Pattern.Init();
+        for (const char* C = "hello"; *C; ++C)
+            Pattern.AddCharacter(C);
+        Typed = Pattern.StrData;
+    }
+    ASSERT_EQ(Typed.size(), 5u + 128u);
     struct Case
     {
         const char* Name;
         bool bPattern;
         std::string Text;
+        std::string Written;
     };
-    for (const Case& C : {Case{"five letters", false, "hello"}, Case{"the pattern", true, ""}}) {
+    for (const Case& C : {Case{"five letters", false, "hello", "hello"},
+                          Case{"typed over the pattern", false, Typed, "hello"},
+                          Case{"a zero byte between lines", false, std::string("ab\ncd\0ef\n", 9), "ab\ncd"},
+                          Case{"the pattern", true, "", ""}}) {
         SCOPED_TRACE(C.Name);
         // The pattern is written only where no saved text is.
         fs::remove(File);
@@ -77,8 +91,8 @@ TEST_F(save, WritesEveryByteAndLogsOnlyAfterAWrite)
             Q.StrData = C.Text;
         tarvik_test::LogWatch Log;
         EXPECT_TRUE(Q.Save());
-        EXPECT_EQ(tarvik_test::ReadFile(File), Q.StrData);
-        EXPECT_EQ(fs::file_size(File), C.bPattern ? 128u : 5u);
+        EXPECT_EQ(tarvik_test::ReadFile(File), C.Written);
+        EXPECT_EQ(fs::file_size(File), C.Written.size());
         EXPECT_EQ(QxSaveCount(Log, "quadrix.txt saved"), 1);
     }
 }
@@ -119,8 +133,9 @@ TEST_F(save, AnUnwritableTargetLogsTheFailureAndKeepsWhatWasThere)
 
 TEST_F(save, ARestartGoesOnWithTheSavedTextAndSavesItAgainByteForByte)
 {
+    // Every byte value but zero, which ends the saved text.
     std::string EveryByte;
-    for (int Byte = 255; Byte >= 0; --Byte)
+    for (int Byte = 255; Byte >= 1; --Byte)
         EveryByte.push_back(char(Byte));
     struct Case
     {
@@ -192,5 +207,23 @@ TEST_F(save, TheUntouchedPatternNeverReplacesASavedText)
     Early.AddCharacter("x");
     tarvik_test::WriteFile(File, "saved elsewhere");
     ASSERT_TRUE(Early.Save());
-    EXPECT_EQ(tarvik_test::ReadFile(File), "x" + Pattern);
+    EXPECT_EQ(tarvik_test::ReadFile(File), "x");
+}
+
+TEST_F(save, AFileWithAZeroByteLoadsUpToItAndTheNextSaveDropsTheRest)
+{
+    // As the pattern's tail was once saved after the typed letters.
+    std::string Old = "Hi";
+    {
+        Quadrix Pattern;
+        Pattern.Init();
+        Old += Pattern.StrData;
+    }
+    tarvik_test::WriteFile(File, Old);
+    Quadrix Q;
+    Q.Init();
+    ASSERT_TRUE(Q.Load());
+    EXPECT_EQ(Q.StrData, "Hi");
+    ASSERT_TRUE(Q.Save());
+    EXPECT_EQ(tarvik_test::ReadFile(File), "Hi");
 }

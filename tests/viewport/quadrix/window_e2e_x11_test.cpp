@@ -1,7 +1,8 @@
 // The Quadrix window as a person meets it: tarvik_desktop opens "Quadrix" over a sandboxed
-// HOME and data home on a private Xvfb; typed text shows in the grid, Ctrl+S writes it to
+// HOME and data home on a private Xvfb; typed text shows in the grid, Ctrl+S writes it (the
+// text up to the start-up pattern's zero byte, which the letters went in before) to
 // "quadrix.txt" in the sandbox's local share folder, and "saved" is logged; after a restart
-// the grid shows that text again and Ctrl+S keeps the file byte for byte. The picture is kept
+// the grid shows that text alone and Ctrl+S keeps the file byte for byte. The picture is kept
 // as build/test-artifacts/quadrix.png.
 #include <chrono>
 #include <filesystem>
@@ -59,10 +60,8 @@ TEST_F(window_e2e, TypedTextShowsAndCtrlSSavesIt)
     ASSERT_TRUE(Window.Key("ctrl+s"));
     EXPECT_TRUE(Desktop.WaitFor("quadrix.txt saved", 20s)) << ReadFile(Output);
     const std::string Saved = ReadFile(Dir / "home/.local/share/tarvik/quadrix.txt");
-    // Typed at the start of the test pattern, which follows byte for byte.
-    ASSERT_EQ(Saved.size(), 5u + 128u);
-    EXPECT_EQ(Saved.substr(0, 5), "Hello");
-    EXPECT_EQ(Saved[5], '\0');
+    // Typed at the start of the test pattern, whose first byte is zero: the letters alone.
+    EXPECT_EQ(Saved, "Hello");
     EXPECT_EQ(Desktop.Stop(), 0) << ReadFile(Output);
 
     // A restart shows the saved text again, and Ctrl+S with nothing typed keeps it byte for

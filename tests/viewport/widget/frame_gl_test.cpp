@@ -176,11 +176,12 @@ TEST_F(frame, PlacementFollowsTheHostWindowsContentArea)
         double Left, Top, Right, Bottom;
     };
     // Host from (-0.5, 0.5) to (0.5, -0.5); border 20 px on 256 px: inset 20 / 256 / 2 ... as
-    // the content rule gives it, title bar 0.06.
+    // the content rule gives it, title bar 0.06; left and right, clear of the frame's inner
+    // half (10 px), as the title and status bars are.
     const double I = 0.5 * 20.0 / kFrSize;
     const Case Cases[] = {
         {false, false, 0, 0, 1, 1, -0.5, 0.5, 0.5, -0.5},
-        {false, true, 0, 0, 1, 1, -0.5 + I, 0.5 - I, 0.5 - I, -0.5 + I},
+        {false, true, 0, 0, 1, 1, -0.5 + 2 * I, 0.5 - I, 0.5 - 2 * I, -0.5 + I},
         {true, false, 0, 0, 1, 1, -0.5, 0.5 - 0.06, 0.5, -0.5},
         {false, false, 0.5, 0.5, 1, 1, 0.0, 0.0, 0.5, -0.5},
     };
