@@ -27,6 +27,27 @@ struct Seen
     float Left, Right, ClipLeft, ClipRight;
 };
 
+// The runs drawn with a "W" or "V" in them while it lives.
+struct SeenRuns
+{
+    SeenRuns()
+    {
+        TTF::SetDrawObserver(
+            [](void* User, const TTF::DrawnRun& Run) {
+                const std::string Text = Run.Text ? Run.Text : "";
+                if (Text.find_first_of("WV") != std::string::npos)
+                    static_cast<std::vector<Seen>*>(User)->push_back({Text, Run.Left, Run.Right,
+                                                                      Run.bClipped ? Run.ClipLeft : 0.0f,
+                                                                      Run.bClipped ? Run.ClipRight : kW});
+            },
+            &Runs);
+    }
+    ~SeenRuns() { TTF::SetDrawObserver(nullptr, nullptr); }
+    SeenRuns(const SeenRuns&) = delete;
+    SeenRuns& operator=(const SeenRuns&) = delete;
+    mutable std::vector<Seen> Runs;
+};
+
 class draw : public testing::Test
 {
 protected:
@@ -113,19 +134,8 @@ TEST_F(draw, LongCellTextStaysInTheCallersClip)
 // where it goes on; a column scrolled wholly out draws nothing.
 TEST_F(draw, ElidedTextScrolledSidewaysEndsInMarksInsideTheTable)
 {
-    std::vector<Seen> Runs;
-    TTF::SetDrawObserver(
-        [](void* User, const TTF::DrawnRun& Run) {
-            const std::string Text = Run.Text ? Run.Text : "";
-            if (Text.find_first_of("WV") != std::string::npos)
-                static_cast<std::vector<Seen>*>(User)->push_back(
-                    {Text, Run.Left, Run.Right, Run.bClipped ? Run.ClipLeft : 0.0f, Run.bClipped ? Run.ClipRight : kW});
-        },
-        &Runs);
-    struct StopWatching
-    {
-        ~StopWatching() { TTF::SetDrawObserver(nullptr, nullptr); }
-    } Stop;
+    const SeenRuns Watch;
+    std::vector<Seen>& Runs = Watch.Runs;
     Table.bElideCellText = true;
     Table.SetRows({{std::string(60, 'W'), std::string(60, 'V')}});
     Table.SetColumnFractions({1.0, 1.0});
@@ -168,19 +178,8 @@ TEST_F(draw, ElidedTextScrolledSidewaysEndsInMarksInsideTheTable)
 // inside its cell; an unmarked column beside it still ends in "...".
 TEST_F(draw, MiddleElidedColumnKeepsStartAndEnd)
 {
-    std::vector<Seen> Runs;
-    TTF::SetDrawObserver(
-        [](void* User, const TTF::DrawnRun& Run) {
-            const std::string Text = Run.Text ? Run.Text : "";
-            if (Text.find_first_of("WV") != std::string::npos)
-                static_cast<std::vector<Seen>*>(User)->push_back(
-                    {Text, Run.Left, Run.Right, Run.bClipped ? Run.ClipLeft : 0.0f, Run.bClipped ? Run.ClipRight : kW});
-        },
-        &Runs);
-    struct StopWatching
-    {
-        ~StopWatching() { TTF::SetDrawObserver(nullptr, nullptr); }
-    } Stop;
+    const SeenRuns Watch;
+    std::vector<Seen>& Runs = Watch.Runs;
     Table.bElideCellText = true;
     Table.ElideMiddleColumns = {false, true};
     const std::string Name = "Wstart" + std::string(40, 'V') + "end.flac";
