@@ -1,7 +1,8 @@
 // Processor time of programs left alone: every registered window opened in turn, each in a
 // tarvik_desktop of its own on a private Xvfb (tarvik_desktop --windows <Name>), then the asset
-// library with a loaded model that stands still. After the start-up settled, the frames drawn
-// and the processor time (user and system, from /proc) are read over 5 s without input:
+// library with a loaded model that stands still, and the lobby in a room of 16 players. After
+// the start-up settled, the frames drawn and the processor time (user and system, from
+// /proc) are read over 5 s without input:
 //
 //   ratio idle_cpu <window> ours/core=<cpu seconds / wall seconds> fps=<frames a second>
 //
@@ -12,7 +13,7 @@
 // is drawn at the display's pace (60 frames a second on Xvfb).
 //
 //   build/bench/idle_cpu [NAME...]      (no names: every window, "DIDuro+filled",
-//                                        "asset_library", then the states)
+//                                        "Vantrel room16", "asset_library", then the states)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -24,6 +25,7 @@
 #include "deck_fill.h"
 #include "desktop_run.h"
 #include "idle_states.h"
+#include "lobby_room_session.h"
 #include "temp_dir.h"
 #include "window_probe.h"
 
@@ -36,6 +38,7 @@ constexpr auto kSettle = 2500ms;
 constexpr auto kSpan = 5s;
 constexpr const char* kAssetLibrary = "asset_library";
 constexpr const char* kFilledDeck = "DIDuro+filled";
+constexpr const char* kLobbyRoom = "Vantrel room16";
 constexpr const char* kSampleModel = "/usr/share/assimp/models/glTF2/2CylinderEngine-glTF-Binary/2CylinderEngine.glb";
 
 void Print(const std::string& Name, const tarvik_test::IdleFigures& Figures)
@@ -109,6 +112,32 @@ tarvik_test::IdleFigures MeasureFilledDeck()
     return Figures;
 }
 
+// The lobby in a battle room of 16 players (the scripted lobby server), its chat field active
+// as the room leaves it.
+tarvik_test::IdleFigures MeasureLobbyRoom()
+{
+    tarvik_test::DesktopSandbox Sandbox("tarvik-idle-cpu-room", tarvik_test::BuildPath("artifacts"));
+    tarvik_test::IdleFigures Figures;
+    if (!Sandbox.Display.Ok()) {
+        Figures.Error = Sandbox.Display.ErrorText();
+        return Figures;
+    }
+    tarvik_test::LobbyRoomSession Room;
+    if (!Room.Start(16, &Figures.Error))
+        return Figures;
+    Room.WriteSettings(Sandbox.Dir / "home");
+    tarvik_test::DesktopRun Run(tarvik_test::BuildPath("desktop"), Sandbox.Dir / "desktop.log",
+                                {"--windows", "Vantrel", "--window-size",
+                                 std::to_string(kScreenW) + "x" + std::to_string(kScreenH)});
+    if (!Room.Server.Finish(&Figures.Error) || !Run.WaitFor("line 6 of the room's chat", 30s)) {
+        Figures.Error = "the room was not joined " + Figures.Error;
+        return Figures;
+    }
+    Figures = Run.MeasureIdle(kSettle, kSpan);
+    Run.Stop();
+    return Figures;
+}
+
 tarvik_test::IdleFigures MeasureAssetLibrary()
 {
     tarvik_test::DesktopSandbox Sandbox("tarvik-idle-cpu-assets", tarvik_test::BuildPath("artifacts"));
@@ -148,6 +177,7 @@ int main(int Argc, char** Argv)
     if (Names.empty()) {
         Names = tarvik_test::WindowProbe::RegisteredNames();
         Names.push_back(kFilledDeck);
+        Names.push_back(kLobbyRoom);
         Names.push_back(kAssetLibrary);
         for (const tarvik_test::IdleState& State : tarvik_test::IdleStates())
             Names.push_back(State.Label);
@@ -159,6 +189,10 @@ int main(int Argc, char** Argv)
         }
         if (Name == kFilledDeck) {
             Print(Name, MeasureFilledDeck());
+            continue;
+        }
+        if (Name == kLobbyRoom) {
+            Print(Name, MeasureLobbyRoom());
             continue;
         }
         const std::vector<tarvik_test::IdleState> States = tarvik_test::IdleStates();

@@ -1,7 +1,8 @@
 // Chat messages, channel and user names are server text. The input's first three bytes choose
 // the line width (in cells of 1/64; some below zero), the text size and the line limit; the
 // bytes up to the first line feed are the prefix, the rest the message. The chat wrap puts
-// the prefix before every line, keeps to the limit, and gives link overrides only as whole
+// the prefix (cut to two thirds of the line when wider) before every line, grows linearly with the
+// message, keeps to the limit, and gives link overrides only as whole
 // addresses of the message; the link pieces of each line rebuild it, links starting
 // "http://" or "https://" with an OpenUrl hit each; the general wrap keeps its limit too.
 #include <cstdint>
@@ -79,11 +80,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         View.WrapChatMessageToWidth(Prefix, Message, Width, Px, MaxLines);
     if (Lines.empty() || (MaxLines != 0 && Lines.size() > MaxLines))
         std::abort();
+    // The prefix stands before every line, cut to two thirds of the line when wider, so the
+    // lines grow with the message, never with message times prefix.
+    const double Cell = View.MeasureTextAdvance("M", Px);
+    const std::string Shown = View.ChatWrapShownPrefix(Prefix, Width, Px);
+    if (Shown != Prefix && double(Shown.size()) * Cell > Width * 2.0 / 3.0 + 1e-9)
+        std::abort();
+    std::size_t Bytes = 0;
+    for (const SpringLobbyView::ChatWrapLine& Line : Lines)
+        Bytes += Line.first.size();
+    if (Bytes > 17 * Message.size() + Prefix.size() + 16)
+        std::abort();
     for (const SpringLobbyView::ChatWrapLine& Line : Lines) {
-        if (!Line.first.starts_with(Prefix))
+        if (!Line.first.starts_with(Shown))
             std::abort();
         if (!Line.second.empty()) {
-            if (!ChatLayoutFuzzIsAddress(Line.second))
+            if (!ChatLayoutFuzzIsAddress(Line.second.str()))
                 std::abort();
             bool bWhole = false;
             for (const std::string& Word : Words)

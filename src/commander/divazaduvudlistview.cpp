@@ -128,10 +128,25 @@ void DIVazaduvudListView::FinishMarking(bool bEmitSignal)
     EmitSelection(bEmitSignal);
 }
 
+void DIVazaduvudListView::MeasureWideGlyphs()
+{
+    bRowsHaveWideGlyphs = false;
+    for (const RowData& Row : Rows) {
+        const std::string& Name = Row.NameText;
+        const int End = static_cast<int>(Name.size());
+        for (int i = 0; i < End && !bRowsHaveWideGlyphs; i = GLUtf8::NextIndex(Name, i, End))
+            bRowsHaveWideGlyphs = static_cast<unsigned char>(Name[static_cast<size_t>(i)]) >= 0x80 &&
+                                  GLUtf8::CellWidth(GLUtf8::DecodeCodepoint(Name, i, End)) > 1;
+        if (bRowsHaveWideGlyphs)
+            return;
+    }
+}
+
 void DIVazaduvudListView::SetRows(const std::vector<RowData>& NewRows)
 {
     Rows = NewRows;
     bContentMeasured = false;
+    MeasureWideGlyphs();
     RebuildMarkedPathCache();
     RepairSelection();
     ClampView();
@@ -146,6 +161,7 @@ void DIVazaduvudListView::SetRowsPreserveView(const std::vector<RowData>& NewRow
     CaptureMarkedPathCache();
     Rows = NewRows;
     bContentMeasured = false;
+    MeasureWideGlyphs();
     if (!MarkedPathCache.empty())
         for (RowData& Row : Rows)
             if (MarkedPathCache.count(Row.PathText))
@@ -162,6 +178,7 @@ void DIVazaduvudListView::ClearRows()
 {
     Rows.clear();
     bContentMeasured = false;
+    bRowsHaveWideGlyphs = false;
     MarkedPathCache.clear();
     ThumbnailScrollPx = 0.0;
     SelectedIndex = -1;
@@ -505,27 +522,38 @@ void DIVazaduvudListView::FitColumnsToContent(double WidthPx, int PrimaryCell, i
     // widest text (the label may end in "..."), at least three header characters.
     const double Primary = std::max(PrimaryCell, 1), Secondary = std::max(SecondaryCell, 1);
     std::array<double, 5> Px{}, Least{};
-    double Wanted = 0.0, Needed = 0.0;
+    double Wanted = 0.0, Needed = 0.0, Whole = 0.0;
     for (size_t c = 0; c < 5; ++c) {
         if (!ColumnVisible[c] || int(c) == Flexible)
             continue;
         const double Body = ContentColumns[c] * Secondary;
-        Px[c] = std::max((GLUtf8::DisplayWidth(ColumnHeaders[c]) + 2.0) * Primary, Body) + Pad;
+        // Room for the sort arrow only where it is drawn.
+        const double Arrow = int(c) == SortColumn ? 2.0 : 0.0;
+        Px[c] = std::max((GLUtf8::DisplayWidth(ColumnHeaders[c]) + Arrow) * Primary, Body) + Pad;
         Least[c] = std::max(3.0 * Primary, Body) + Pad;
         Least[c] = std::min(Least[c], Px[c]);
         Wanted += Px[c];
         Needed += Least[c];
+        if (c == ColumnSize || c == ColumnDate)
+            Whole += Least[c];
     }
     // Name keeps a quarter of the width, or 16 characters when that is less.
     const double Room = Width - std::min(0.25 * Width, 16.0 * Primary + Pad);
     double Fixed = Wanted;
     if (Wanted > Room) {
-        // Short of room: the labels give way first, then the texts too, evenly.
+        // Short of room: the labels give way first, then the other texts, evenly; sizes and
+        // dates stay whole, a number cut short being a wrong number, and Name takes what is
+        // left (it is elided in its middle).
         const double Share = Needed < Room ? (Room - Needed) / std::max(Wanted - Needed, 1e-9) : 0.0;
-        const double Scale = Needed < Room ? 1.0 : Room / std::max(Needed, 1e-9);
-        for (size_t c = 0; c < 5; ++c)
-            Px[c] = (Least[c] + (Px[c] - Least[c]) * Share) * Scale;
-        Fixed = Room;
+        const double Scale = Needed < Room ? 1.0 : std::max(0.0, Room - Whole) / std::max(Needed - Whole, 1e-9);
+        Fixed = 0.0;
+        for (size_t c = 0; c < 5; ++c) {
+            Px[c] = Least[c] + (Px[c] - Least[c]) * Share;
+            if (c != ColumnSize && c != ColumnDate)
+                Px[c] *= Scale;
+            Fixed += Px[c];
+        }
+        Fixed = std::min(Fixed, Width);
     }
     Px[static_cast<size_t>(Flexible)] = Width - Fixed;
     for (size_t c = 0; c < 5; ++c)

@@ -131,8 +131,9 @@ public:
     // With bFitColumnsToContent: sizes the columns for a list WidthPx wide, with text cells
     // PrimaryCell (header, Name) and SecondaryCell (the other columns) pixels wide. Every
     // column but Name gets the width of its widest text or header label (with room for the
-    // sort arrow); Name takes the rest, at least a quarter of the width (or 16 characters
-    // when less). Short of room the header labels are cut first, then all columns evenly.
+    // sort arrow where it is drawn); Name takes the rest, at least a quarter of the width (or
+    // 16 characters when less). Short of room the header labels are cut first, then the
+    // texts of Ext and Perms; sizes and dates stay whole, Name keeping what they leave.
     // The details view calls it each frame.
     void FitColumnsToContent(double WidthPx, int PrimaryCell, int SecondaryCell);
     // The shares ColumnBounds uses: the fitted ones once fitted, else ColumnFractions.
@@ -176,6 +177,10 @@ public:
     int ScrollIndex = 0; // details: first visible row; thumbnails: first visible grid row
     int SelectionAnchorIndex = -1;
     double ThumbnailScrollPx = 0.0;
+    // Some row's name holds a wide character (CJK from the fallback fonts), whose glyphs stand
+    // taller than the configured row: the rows then take the text's whole cell. Set with the
+    // rows.
+    bool bRowsHaveWideGlyphs = false;
 
     // ---- Configuration (metrics in pixels) ---------------------------------------------
     int MouseWheelRows = 3;
@@ -253,6 +258,7 @@ private:
 
     void RebuildMarkedPathCache();
     void CaptureMarkedPathCache();
+    void MeasureWideGlyphs();
     void RepairSelection();
     void EmitSelection(bool bEmitSignal);
     // The end of a marking operation that moved the cursor: cache, scroll, bar, signal.

@@ -9,6 +9,8 @@
 
 #include "commander/divazaduvudlistview.h"
 #include "core/core.h"
+#include "core/rend.h"
+#include "text/ttf.h"
 #include "text/gltheme.h"
 
 namespace divazaduvudlistview_internal {
@@ -71,10 +73,15 @@ inline double HeaderN(const DIVazaduvudListView& L)
     return 2.0 * HeaderPx(L) / ScreenH();
 }
 
-// Row pitch used to count rows.
+// Row pitch used to count rows: the configured height; with wide characters in the names,
+// at least the text's cell with a pixel above and below, so that their glyphs (taller than
+// the font's own) in neighbouring rows never meet.
 inline double RowPx(const DIVazaduvudListView& L)
 {
-    return std::max(GLTheme::ScalePx(FiniteOr(L.RowHeightPx, 0.0), 16.0, 72.0), 12.0);
+    const double Configured = std::max(GLTheme::ScalePx(FiniteOr(L.RowHeightPx, 0.0), 16.0, 72.0), 12.0);
+    // A size that follows the row (FontPx 0) fits it by its making.
+    TTF* Font = L.bRowsHaveWideGlyphs && L.FontPx > 0 && p && p->pRend ? p->pRend->pTTF : nullptr;
+    return Font ? std::max(Configured, Font->GetCellHeight(L.ResolvedFontPx()) + 2.0) : Configured;
 }
 
 // The free strip under each row background, in NDC.

@@ -132,6 +132,26 @@ std::vector<std::uint8_t> ShrinkRGBA(const std::vector<std::uint8_t>& Pixels, in
     return Out;
 }
 
+bool IsDigit(char C)
+{
+    return C >= '0' && C <= '9';
+}
+
+// A name too long for Chars cells without its middle. A cut between two digits would read as a
+// number cut short ("run_2...4591"), so the cut moves a little until one side is no digit.
+std::string ElideName(const std::string& Name, int Chars)
+{
+    std::string Shown = GLUtf8::ElideMiddle(Name, Chars);
+    const auto BetweenDigits = [](const std::string& Text) {
+        const size_t Mark = Text.find("...");
+        return Mark != std::string::npos && Mark > 0 && Mark + 3 < Text.size() && IsDigit(Text[Mark - 1]) &&
+               IsDigit(Text[Mark + 3]);
+    };
+    for (int Less = 1; Less <= 8 && Chars - Less > 3 && Shown != Name && BetweenDigits(Shown); ++Less)
+        Shown = GLUtf8::ElideMiddle(Name, Chars - Less);
+    return Shown;
+}
+
 } // namespace
 
 namespace divazaduvudlistview_internal {
@@ -183,7 +203,10 @@ void DIVazaduvudListView::RenderDetails(double X1, double Top, double X2, double
 {
     const double W = ScreenW();
     const double BodyTop = Top - HeaderN(*this);
-    const int Visible = VisibleRows();
+    // A body lower than one row shows none: a row squeezed into it would be drawn over the
+    // header.
+    const bool bRowFits = ViewHeightPx(*this) - HeaderPx(*this) >= RowPx(*this) - 1e-6;
+    const int Visible = bRowFits ? VisibleRows() : 0;
     const double RowHeight = RowN(*this);
     const int Count = static_cast<int>(Rows.size());
     const bool bActiveCursor = bUseActiveSelectionColor && bHasFocus;
@@ -235,11 +258,14 @@ void DIVazaduvudListView::RenderDetails(double X1, double Top, double X2, double
         const int PrimaryCell = std::max(Text->GetCellWidth(Primary), 1);
         const int SecondaryCell = std::max(Text->GetCellWidth(Secondary), 1);
         const double PadN = 2.0 * FiniteOr(RowPaddingPx, 0.0) / W;
-        // Size and Date are right-aligned, the others left-aligned.
+        // Size and Date are right-aligned, the others left-aligned. A name too long for its
+        // column loses its middle, so rows that differ at the end stay apart. (Sizes and dates
+        // are kept whole by the fit to content; columns set by hand may still cut them.)
         const auto DrawCell = [&](const std::string& Content, int Column, double L, double R, double Y, int Px,
-                                  int Cell, const GLColor& Colour, float Z) {
-            const std::string Shown =
-                GLUtf8::TruncateToWidth(Content, ColumnTextChars((R - L) * W / 2.0, RowPaddingPx, Cell), true);
+                                  int Cell, const GLColor& Colour, float Z, bool bRow) {
+            const int Chars = ColumnTextChars((R - L) * W / 2.0, RowPaddingPx, Cell);
+            const std::string Shown = bRow && Column == ColumnName ? ElideName(Content, Chars)
+                                                                    : GLUtf8::TruncateToWidth(Content, Chars, true);
             if (Shown.empty())
                 return;
             if (Column == ColumnSize || Column == ColumnDate)
@@ -262,7 +288,8 @@ void DIVazaduvudListView::RenderDetails(double X1, double Top, double X2, double
                     GLWidgetDraw::DrawOutline(L, Top, R, BodyTop, kHoverOutline, 1.0);
                 }
                 if (pHeaderTextColor)
-                    DrawCell(HeaderLabel(*this, c), c, L, R, LabelY, Primary, PrimaryCell, *pHeaderTextColor, kHeaderTextZ);
+                    DrawCell(HeaderLabel(*this, c), c, L, R, LabelY, Primary, PrimaryCell, *pHeaderTextColor, kHeaderTextZ,
+                             false);
             }
             for (int c = 0; c < ColumnCount - 1; ++c) {
                 double L = 0.0, R = 0.0;
@@ -296,9 +323,9 @@ void DIVazaduvudListView::RenderDetails(double X1, double Top, double X2, double
                 double L = 0.0, R = 0.0;
                 ColumnBounds(c, X1, X2, L, R);
                 if (c == ColumnName)
-                    DrawCell(*Texts[c], c, L, R, Y, Primary, PrimaryCell, *Main, kRowTextZ);
+                    DrawCell(*Texts[c], c, L, R, Y, Primary, PrimaryCell, *Main, kRowTextZ, true);
                 else
-                    DrawCell(*Texts[c], c, L, R, Y, Secondary, SecondaryCell, *Second, kRowTextZ);
+                    DrawCell(*Texts[c], c, L, R, Y, Secondary, SecondaryCell, *Second, kRowTextZ, true);
             }
         }
     }
@@ -375,7 +402,7 @@ void DIVazaduvudListView::RenderThumbnails(double X1, double Top, double X2, dou
                 std::string Label = Row.NameText;
                 if (!Row.ExtensionText.empty())
                     Label += "." + Row.ExtensionText;
-                Label = GLUtf8::TruncateToWidth(Label, LabelChars, true);
+                Label = ElideName(Label, LabelChars);
                 const GLColor* Colour = bSelected && bActiveCursor ? pActiveSelectedTextColor : pTextColor;
                 const double LabelY = CBottom + (Pad + 0.5 * Band) * 2.0 / H;
                 if (!Label.empty() && Colour)

@@ -208,7 +208,8 @@ bool DIVazaduvudPanel::Init()
     pTransferOverlay->bClipChildren = false;
     pTransferDialog = pTransferOverlay->EmplaceChild<GLPanel>(0, 17020);
     pTransferDialog->SX1 = 0.14, pTransferDialog->SX2 = 0.86, pTransferDialog->SY1 = 0.16, pTransferDialog->SY2 = 0.80;
-    *pTransferDialog->pBackgroundColor = GLColor(0.08f, 0.11f, 0.17f, 0.98f);
+    // Opaque: the panes' text would show through it between the lines.
+    *pTransferDialog->pBackgroundColor = GLColor(0.08f, 0.11f, 0.17f, 1.0f);
     pTransferDialog->bHasBorder = true;
     pTransferDialog->BorderWidth = 4.0;
     *pTransferDialog->pBorderColor = GLColor(0.86f, 0.74f, 0.28f, 1.0f);

@@ -41,12 +41,15 @@ class GLScrollBarV;
 class GLTextInput;
 
 // The transfer dialog's backdrop: it lies over the panel's content column instead of taking
-// a place beside it in the panel's automatic layout.
+// a place beside it in the panel's automatic layout, and hides it as a window over it would.
 class DIVazaduvudTransferOverlay : public GLPanel
 {
 public:
     using GLPanel::GLPanel;
     bool TakesLinearLayoutPlace() const override { return false; }
+    void Render(double OffsetX1, double OffsetY1, double OffsetX2, double OffsetY2, double DeltaX,
+                double DeltaY) override;
+    using GLPanel::Render;
 };
 
 class DIVazaduvudPanel : public GLPanel
@@ -414,7 +417,18 @@ private:
     // laid out: a font that fits every line's height, each path shortened in its middle.
     // True when a label's text or size changed.
     bool FitConflictDetails();
+    // The transfer dialog's lines fitted to their labels as last laid out: the dialog as wide
+    // as its longest line needs at the theme's text size (up to nearly the panel), the text as
+    // large as its rows allow while every line fits, the path shortened in its middle. Within
+    // one job the dialog only widens and the text only shrinks, so changing figures do not
+    // make it jump. True when a size changed.
+    bool FitTransferDialogText();
 
     std::string ConflictSourceText, ConflictDestinationText;
     double ConflictFitWidthPx = -1.0, ConflictFitHeightPx = -1.0;
+    const DIVazaduvudTransferJob* pTransferFitJob = nullptr; // identity only, never followed
+    double TransferFitOverlayWidthPx = -1.0, TransferFitOverlayHeightPx = -1.0;
+    double TransferDialogWidth01 = 0.72; // of the overlay
+    int TransferTextPx = 0;              // 0: not fitted yet
+    std::string TransferCurrentPath;     // the job's current path, whole
 };

@@ -841,6 +841,10 @@ void DIVazaduvudPanel::OpenTransferConflictPrompt(const DIVazaduvudTransferConfl
         pPromptLabel->sText = bDirectory ? "Directory already exists" : "File already exists";
         pPromptLabel->FontPx = 22;
     }
+    // The line under the question says what the transfer does now: it waits.
+    SetStatusTextInternal(divazaduvudpanel_internal::TransferPausedText(ActiveTransferJob && ActiveTransferJob->IsMove(),
+                                                                        bDirectory),
+                          true);
     ConflictSourceText = BuildConflictSideText("SOURCE", Conflict.SourcePath, Conflict.SourceDate,
                                                Conflict.bSourceHasSize, Conflict.SourceSizeBytes, MountShortcuts);
     ConflictDestinationText =
@@ -908,6 +912,8 @@ bool DIVazaduvudPanel::ResolveActiveTransferConflict(DIVazaduvudTransferConflict
     }
     if (Action == DIVazaduvudTransferConflictAction::Cancel)
         SetStatusTextInternal("Transfer cancel requested.", true);
+    else
+        SetStatusTextInternal(ActiveTransferJob->IsMove() ? "Move resumed." : "Copy resumed.", true);
     ClosePrompt(true);
     return true;
 }

@@ -42,6 +42,12 @@ std::string BuildConflictSideText(const std::string& Heading, const std::string&
                                   bool bHasSize, std::uint64_t SizeBytes,
                                   const std::vector<DIVazaduvudMountShortcut>& Shortcuts);
 
+// The status of a transfer that ended well: "Copied items successfully." when nothing was
+// skipped, "Nothing copied: 3 items skipped." when nothing was written, else "Copied 2 items,
+// 1 skipped." ("Moved" and "moved" for a move).
+std::string TransferOutcomeText(bool bMove, std::uint64_t WrittenItems, std::uint64_t SkippedItems);
+// The status while a conflict question waits: "Copy paused: file already exists.".
+std::string TransferPausedText(bool bMove, bool bDirectory);
 // "Restore Copy 40% | <IoText>"; "--" in place of a percent that is not a number.
 std::string TransferRestoreText(bool bMove, double OverallProgress01, const std::string& IoText);
 // "%02d%%" of the nearest whole percent of the clamped fraction.

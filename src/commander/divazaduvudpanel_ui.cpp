@@ -472,7 +472,8 @@ void DIVazaduvudPanel::ApplyTransferDialogLayout()
         {pTransferTitleLabel, 0.01, 0.02, 0.66},         {pTransferStageLabel, 0.06, 0.16, 0.66},
         {pTransferPathLabel, 0.18, 0.30, 0.66},          {pTransferOverallProgressBar, 0.35, 0.44, 0.68},
         {pTransferFileProgressBar, 0.48, 0.57, 0.68},    {pTransferOverallStatsLabel, 0.62, 0.70, 0.66},
-        {pTransferIoStatsLabel, 0.72, 0.80, 0.66},       {pTransferHintLabel, 0.82, 0.89, 0.66},
+        // The hint lies below the gear card, so it takes the dialog's width, as the buttons do.
+        {pTransferIoStatsLabel, 0.72, 0.80, 0.66},       {pTransferHintLabel, 0.82, 0.89, 0.98},
         {pTransferDialog->GetChild(10), 0.92, 0.99, 0.98},
     };
     for (const Place& P : Places) {
@@ -547,6 +548,7 @@ void DIVazaduvudPanel::UpdateTransferUi()
     SetText(pTransferTitleLabel, Snap.TitleText);
     SetText(pTransferStageLabel, Snap.StageText);
     SetText(pTransferPathLabel, Snap.PathText);
+    TransferCurrentPath = Snap.CurrentPath;
     SetText(pTransferOverallStatsLabel, Snap.OverallText);
     SetText(pTransferIoStatsLabel, Snap.IoText);
     SetText(pTransferHintLabel, Snap.HintText);
@@ -590,7 +592,10 @@ void DIVazaduvudPanel::CompleteActiveTransferIfReady()
         if (bActiveTransferClearsMarks)
             Pane(ActiveTransferSourcePane).MarkedPaths.clear();
         RefreshAllPanes();
-        SetStatusTextInternal(bActiveTransferClearsMarks ? "Moved items successfully." : "Copied items successfully.",
+        const std::uint64_t Left = Snap.SkippedItems + Snap.MergedItems;
+        SetStatusTextInternal(divazaduvudpanel_internal::TransferOutcomeText(
+                                  ActiveTransferJob->IsMove(), Snap.DoneItems > Left ? Snap.DoneItems - Left : 0,
+                                  Snap.SkippedItems),
                               true);
     } else {
         RefreshAllPanes();
@@ -655,6 +660,23 @@ void DIVazaduvudPanel::RequestActiveTransferCancel()
 // ----
 
 namespace divazaduvudpanel_internal {
+
+std::string TransferOutcomeText(bool bMove, std::uint64_t WrittenItems, std::uint64_t SkippedItems)
+{
+    const char* Verb = bMove ? "Moved" : "Copied";
+    if (SkippedItems == 0)
+        return std::string(Verb) + " items successfully.";
+    const auto Items = [](std::uint64_t N) { return std::to_string(N) + (N == 1 ? " item" : " items"); };
+    if (WrittenItems == 0)
+        return std::string(bMove ? "Nothing moved: " : "Nothing copied: ") + Items(SkippedItems) + " skipped.";
+    return std::string(Verb) + " " + Items(WrittenItems) + ", " + std::to_string(SkippedItems) + " skipped.";
+}
+
+std::string TransferPausedText(bool bMove, bool bDirectory)
+{
+    return std::string(bMove ? "Move" : "Copy") + " paused: " + (bDirectory ? "directory" : "file") +
+           " already exists.";
+}
 
 std::string TransferRestoreText(bool bMove, double OverallProgress01, const std::string& IoText)
 {
@@ -732,7 +754,7 @@ void DIVazaduvudPanel::RenderTransferProgressGear(double DeltaX, double DeltaY)
     const double CardTop = Y1 - 0.14 * H, CardBottom = Y2 + 0.18 * H;
     DIVazaduvudPanelDraw::DrawRect(CardX1, CardTop, CardX2, CardBottom,
                                    pTransferDialog->pBackgroundColor ? *pTransferDialog->pBackgroundColor
-                                                                     : GLColor(0.08f, 0.11f, 0.17f, 0.98f));
+                                                                     : GLColor(0.08f, 0.11f, 0.17f, 1.0f));
     // Radii are heights in NDC; x is scaled by the screen's aspect so the gear stays round.
     const double CardWPx = (CardX2 - CardX1) * ScreenW * 0.5, CardHPx = (CardTop - CardBottom) * ScreenH * 0.5;
     const double RadiusPx = 0.34 * std::min(CardWPx, CardHPx);
@@ -1038,14 +1060,100 @@ bool DIVazaduvudPanel::FitConflictDetails()
     return true;
 }
 
+void DIVazaduvudTransferOverlay::Render(double OffsetX1, double OffsetY1, double OffsetX2, double OffsetY2,
+                                        double DeltaX, double DeltaY)
+{
+    // Over the panes as a window over another: the dialog hides what lies under it.
+    if (bVisible && p && p->pRend)
+        p->pRend->BeginCoveringLayer();
+    GLPanel::Render(OffsetX1, OffsetY1, OffsetX2, OffsetY2, DeltaX, DeltaY);
+}
+
+bool DIVazaduvudPanel::FitTransferDialogText()
+{
+    TTF* Font = p && p->pRend ? p->pRend->pTTF : nullptr;
+    if (!Font || !p->pCoreSDL || !pTransferOverlay || !pTransferDialog || !pTransferDialog->bVisible ||
+        !ActiveTransferJob || !pTransferPathLabel)
+        return false;
+    const double W = std::max(p->pCoreSDL->Width, 1), H = std::max(p->pCoreSDL->Height, 1);
+    const auto WidthPx = [&](const GLChildWindow& C) { return std::fabs(C.LX2 - C.LX1) * W / 2.0; };
+    const auto HeightPx = [&](const GLChildWindow& C) { return std::fabs(C.LY1 - C.LY2) * H / 2.0; };
+    const double OverlayW = WidthPx(*pTransferOverlay), OverlayH = HeightPx(*pTransferOverlay);
+    if (OverlayW <= 1.0 || OverlayH <= 1.0 || WidthPx(*pTransferPathLabel) <= 1.0)
+        return false;
+    if (pTransferFitJob != ActiveTransferJob.get() || std::fabs(OverlayW - TransferFitOverlayWidthPx) > 0.5 ||
+        std::fabs(OverlayH - TransferFitOverlayHeightPx) > 0.5) {
+        pTransferFitJob = ActiveTransferJob.get();
+        TransferFitOverlayWidthPx = OverlayW, TransferFitOverlayHeightPx = OverlayH;
+        TransferDialogWidth01 = 0.72;
+        TransferTextPx = 0;
+    }
+    // The path is shortened to its label; every other line is shown whole.
+    GLLabel* const Lines[] = {pTransferStageLabel, pTransferOverallStatsLabel, pTransferIoStatsLabel,
+                              pTransferHintLabel};
+    constexpr int kThemePx = 18, kLargestPx = 40;
+    const auto Cell = [&](int Px) { return std::max(Font->GetCellWidth(GLTheme::ScaleTextPx(Px, 8, 256)), 1); };
+    const auto Across = [&](const GLLabel& L) { return WidthPx(L) - 2.0 * std::max(L.PaddingPx, 0.0); };
+
+    // Wide enough for every line at the theme's size, up to nearly the whole panel.
+    double Wanted = TransferDialogWidth01;
+    for (GLLabel* L : Lines)
+        if (L && Across(*L) > 1.0) {
+            const double Needed = (GLUtf8::DisplayWidth(L->sText) + 1) * double(Cell(kThemePx));
+            Wanted = std::max(Wanted, TransferDialogWidth01 * (Needed + WidthPx(*L) - Across(*L)) / WidthPx(*L));
+        }
+    const double Width01 = std::clamp(Wanted, 0.72, 0.98);
+    // The rows' heights set the size as they would for the label alone; a line that would not
+    // fit its width takes it down, never below the theme's size.
+    int Px = kLargestPx;
+    for (; Px > kThemePx; --Px) {
+        bool bFits = true;
+        for (GLLabel* L : Lines) {
+            if (!L)
+                continue;
+            const int ByHeight = int(std::lround(
+                kThemePx *
+                std::clamp(HeightPx(*L) / std::max(1.0, 1.2 * (p->pRend ? p->pRend->FontSmallPx : 16)), 0.5, 4.0)));
+            const double Scale = Width01 / TransferDialogWidth01; // the labels after this frame's widening
+            bFits = bFits && Px <= ByHeight &&
+                    (GLUtf8::DisplayWidth(L->sText) + 1) * double(Cell(Px)) <= Across(*L) * Scale;
+        }
+        if (bFits)
+            break;
+    }
+    if (TransferTextPx > 0)
+        Px = std::min(Px, TransferTextPx);
+    const bool bChanged = Px != TransferTextPx || Width01 != TransferDialogWidth01;
+    TransferTextPx = Px;
+    TransferDialogWidth01 = Width01;
+    pTransferDialog->SX1 = 0.5 - 0.5 * Width01;
+    pTransferDialog->SX2 = 0.5 + 0.5 * Width01;
+    for (GLLabel* L : {pTransferStageLabel, pTransferPathLabel, pTransferOverallStatsLabel, pTransferIoStatsLabel,
+                       pTransferHintLabel})
+        if (L) {
+            L->bScaleFontWithControl = false;
+            L->FontPx = Px;
+        }
+    // "Current: " stays; the whole path loses its middle, as much as its room asks.
+    if (!TransferCurrentPath.empty()) {
+        static const std::string kPrefix = "Current: ";
+        const int Cells = int(std::floor(Across(*pTransferPathLabel) / Cell(Px))) - 1;
+        pTransferPathLabel->sText =
+            kPrefix + GLUtf8::ElideMiddle(GLUtf8::ReplaceInvalid(TransferCurrentPath), Cells - int(kPrefix.size()));
+    }
+    return bChanged;
+}
+
 void DIVazaduvudPanel::Render(double OffsetX1, double OffsetY1, double OffsetX2, double OffsetY2, double DeltaX,
                               double DeltaY)
 {
     RunFrameUpdates();
     FitConflictDetails();
+    FitTransferDialogText();
     GLPanel::Render(OffsetX1, OffsetY1, OffsetX2, OffsetY2, DeltaX, DeltaY);
     // Laid out afresh: a label of another size is fitted for the next frame.
-    if (FitConflictDetails() && p && p->pRend)
+    const bool bConflictRefit = FitConflictDetails();
+    if ((FitTransferDialogText() || bConflictRefit) && p && p->pRend)
         p->pRend->invalidateFullFrame(RenderDamageReason::Unknown);
     RunFrameOverlays(DeltaX, DeltaY);
 }

@@ -193,7 +193,7 @@ void MarkSkippedTransferItem(DIVazaduvudTransferJob& Job, const std::string& Sou
         Job.AddBytesDone(Bytes);
         Job.SetCurrentFileProgress(Bytes, Bytes);
     }
-    Job.MarkItemsDone(Items);
+    Job.MarkItemsSkipped(Items);
 }
 
 bool MarkSkippedRemoteTree(const RemoteSession& Session, const std::string& Path, DIVazaduvudTransferJob& Job,
@@ -364,6 +364,8 @@ bool MergeOrSkipRemoteDirectory(const RemoteSession& Source, DIVazaduvudTransfer
         return false;
     if (bSkip && !MarkSkippedRemoteTree(Source, Conflict.SourcePath, Job, ErrorMessage))
         return false;
+    if (!bSkip && Conflict.bDestinationDirectory)
+        Job.MarkDirectoryMerged();
     OutSkipped = bSkip;
     return true;
 }

@@ -656,7 +656,7 @@ bool CopyLocalLinkToRemote(const std::string& Source, RemoteSession& Destination
             return false;
         if (bSkip) {
             Job.SetCurrentPath(Source, 0);
-            Job.MarkItemsDone(1);
+            Job.MarkItemsSkipped(1);
             OutSkipped = true;
             return true;
         }
@@ -734,7 +734,9 @@ bool CopyLocalDirectoryToRemote(const std::string& Source, RemoteSession& Destin
             OutSkipped = true;
             return true;
         }
-        if (!IsDirectory(Attributes) && !RemoveRemotePath(Destination, Target, Attributes, ErrorMessage))
+        if (IsDirectory(Attributes))
+            Job.MarkDirectoryMerged();
+        else if (!RemoveRemotePath(Destination, Target, Attributes, ErrorMessage))
             return false;
     }
     if (!MakeRemoteDirectories(Destination, Target, ErrorMessage))

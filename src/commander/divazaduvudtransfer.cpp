@@ -91,6 +91,20 @@ void DIVazaduvudTransferJob::MarkItemsDone(std::uint64_t Count)
         ItemsDone.fetch_add(Count);
 }
 
+void DIVazaduvudTransferJob::MarkItemsSkipped(std::uint64_t Count)
+{
+    if (Count == 0)
+        return;
+    // Skipped first: a snapshot between the two never counts more written than there were.
+    ItemsSkipped.fetch_add(Count);
+    ItemsDone.fetch_add(Count);
+}
+
+void DIVazaduvudTransferJob::MarkDirectoryMerged()
+{
+    ItemsMerged.fetch_add(1);
+}
+
 void DIVazaduvudTransferJob::SetCurrentFileProgress(std::uint64_t DoneBytes, std::uint64_t TotalBytesForFile)
 {
     CurrentFileTotalBytes.store(TotalBytesForFile);

@@ -93,7 +93,8 @@ struct DIVazaduvudTransferUiSnapshot
     bool bCancelRequested = false; // and not finished yet
     std::string TitleText;         // left to the caller
     std::string StageText;
-    std::string PathText;
+    std::string PathText;    // "Current: " and the path, shortened past 88 bytes
+    std::string CurrentPath; // the path whole, for a caller that shortens it to its room
     std::string OverallText;
     std::string IoText;
     std::string MessageText;
@@ -104,6 +105,10 @@ struct DIVazaduvudTransferUiSnapshot
     std::uint64_t DoneBytes = 0;
     std::uint64_t TotalItems = 0;
     std::uint64_t DoneItems = 0;
+    // Of DoneItems: left alone by a conflict's answer or the policy (with everything under a
+    // skipped directory), and existing directories merged into; the rest were written.
+    std::uint64_t SkippedItems = 0;
+    std::uint64_t MergedItems = 0;
     std::uint64_t CurrentFileTotalBytes = 0;
     std::uint64_t CurrentFileDoneBytes = 0;
     std::uint64_t TransferRateBytesPerSecond = 0;
@@ -138,6 +143,10 @@ public:
     void SetCurrentPath(const std::string& Path, std::uint64_t FileTotalBytes);
     void SetTotals(std::uint64_t TotalItems, std::uint64_t TotalBytes);
     void MarkItemsDone(std::uint64_t Count);
+    // Done, and not written: a skipped entry (each one under a skipped directory too).
+    void MarkItemsSkipped(std::uint64_t Count);
+    // A directory counted done that existed already: merged into, not written.
+    void MarkDirectoryMerged();
     // Note the order: done first, total second.
     void SetCurrentFileProgress(std::uint64_t DoneBytes, std::uint64_t TotalBytesForFile);
     // Counts bytes overall and for the current file, and samples the rate at most every
@@ -199,6 +208,8 @@ public:
     std::atomic<bool> Canceled{false};
     std::atomic<std::uint64_t> ItemsTotal{0};
     std::atomic<std::uint64_t> ItemsDone{0};
+    std::atomic<std::uint64_t> ItemsSkipped{0};
+    std::atomic<std::uint64_t> ItemsMerged{0};
     std::atomic<std::uint64_t> BytesTotal{0};
     std::atomic<std::uint64_t> BytesDone{0};
     std::atomic<std::uint64_t> CurrentFileTotalBytes{0};

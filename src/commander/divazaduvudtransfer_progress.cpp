@@ -58,6 +58,8 @@ DIVazaduvudTransferUiSnapshot DIVazaduvudTransferJob::MakeUiSnapshot() const
     DIVazaduvudTransferUiSnapshot Snap;
     const DIVazaduvudTransferStage StageNow = Stage.load();
     const std::uint64_t TotalItems = ItemsTotal.load();
+    const std::uint64_t SkippedItems = ItemsSkipped.load();
+    const std::uint64_t MergedItems = ItemsMerged.load();
     const std::uint64_t DoneItems = ItemsDone.load();
     const std::uint64_t TotalBytes = BytesTotal.load();
     const std::uint64_t DoneBytes = BytesDone.load();
@@ -105,6 +107,8 @@ DIVazaduvudTransferUiSnapshot DIVazaduvudTransferJob::MakeUiSnapshot() const
     Snap.DoneBytes = DoneBytes;
     Snap.TotalItems = TotalItems;
     Snap.DoneItems = DoneItems;
+    Snap.SkippedItems = SkippedItems;
+    Snap.MergedItems = MergedItems;
     Snap.CurrentFileTotalBytes = FileTotal;
     Snap.CurrentFileDoneBytes = FileDone;
     Snap.TransferRateBytesPerSecond = Rate;
@@ -116,6 +120,7 @@ DIVazaduvudTransferUiSnapshot DIVazaduvudTransferJob::MakeUiSnapshot() const
     if (!Status.empty() && Status != Label)
         Snap.StageText += " | " + Status;
     Snap.PathText = "Current: " + (Path.empty() ? std::string("Waiting...") : ShortenedPath(Path));
+    Snap.CurrentPath = Path;
     if (TotalBytes > 0)
         Snap.OverallText = "Overall " + FormatBinarySize(DoneBytes) + " / " + FormatBinarySize(TotalBytes) +
                            " | Items " + std::to_string(DoneItems) + " / " + std::to_string(TotalItems);

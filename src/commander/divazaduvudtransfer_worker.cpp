@@ -500,7 +500,7 @@ bool MarkSkippedPath(const fs::path& Path, Job& J, std::string& ErrorMessage)
     const std::string Text = Path.native();
     if (S_ISDIR(Status.st_mode)) {
         J.SetCurrentPath(Text, 0);
-        J.MarkItemsDone(1);
+        J.MarkItemsSkipped(1);
         std::error_code Error;
         fs::directory_iterator Iterator(Path, fs::directory_options::skip_permission_denied, Error);
         for (const fs::directory_iterator End; !Error && Iterator != End; Iterator.increment(Error)) {
@@ -516,11 +516,11 @@ bool MarkSkippedPath(const fs::path& Path, Job& J, std::string& ErrorMessage)
             J.AddBytesDone(Size);
             J.SetCurrentFileProgress(Size, Size);
         }
-        J.MarkItemsDone(1);
+        J.MarkItemsSkipped(1);
         return true;
     }
     J.SetCurrentPath(Text, 0);
-    J.MarkItemsDone(1);
+    J.MarkItemsSkipped(1);
     return true;
 }
 
@@ -941,7 +941,7 @@ TransferCopyResult CopyFileWithProgress(const fs::path& Source, const struct sta
         J.SetCurrentPath(Text, Size);
         J.AddBytesDone(Size);
         J.SetCurrentFileProgress(Size, Size);
-        J.MarkItemsDone(1);
+        J.MarkItemsSkipped(1);
         return TransferCopyResult::Skipped;
     }
     if (!EnsureDestinationParent(FinalDestination, ErrorMessage))
@@ -1030,7 +1030,7 @@ TransferCopyResult CopySpecialEntry(const fs::path& Source, const fs::path& Dest
         return TransferCopyResult::Failed;
     if (bSkip) {
         J.SetCurrentPath(Text, 0);
-        J.MarkItemsDone(1);
+        J.MarkItemsSkipped(1);
         return TransferCopyResult::Skipped;
     }
     if (!EnsureDestinationParent(FinalDestination, ErrorMessage))
@@ -1108,6 +1108,8 @@ TransferCopyResult CopyDirectory(const fs::path& Source, const fs::path& Destina
         MarkDirectorySwept(Destination);
     }
     J.MarkItemsDone(1);
+    if (!bCreated)
+        J.MarkDirectoryMerged();
 
     // Both directories stay open while their entries are copied, which are then found by name
     // in them rather than by whole paths; without a descriptor the paths serve.
@@ -1165,7 +1167,7 @@ TransferCopyResult CopyPathWithProgress(const fs::path& Source, const fs::path& 
             return TransferCopyResult::Failed;
         if (bSkip) {
             J.SetCurrentPath(Source.native(), 0);
-            J.MarkItemsDone(1);
+            J.MarkItemsSkipped(1);
             return TransferCopyResult::Skipped;
         }
         return ExtractCddaTrackToWav(Source.native(), FinalDestination, J, ErrorMessage) ? TransferCopyResult::Succeeded

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/core.h"
+#include "core/rend.h"
 #include "text/gltheme.h"
 #include "widgets/gltheme_styles.h"
 #include "ui/glpanel_layout_utils.h"
@@ -179,7 +181,27 @@ void GLFileDialogPanel::Destroy()
 void GLFileDialogPanel::Render(double DeltaX, double DeltaY)
 {
     EnsureUiUpToDate();
+    FitTableToContent();
     GLPanel::Render(DeltaX, DeltaY);
+    RefitAfterLayout();
+}
+
+void GLFileDialogPanel::Render(double OffsetX1, double OffsetY1, double OffsetX2, double OffsetY2, double DeltaX,
+                               double DeltaY)
+{
+    EnsureUiUpToDate();
+    FitTableToContent();
+    GLPanel::Render(OffsetX1, OffsetY1, OffsetX2, OffsetY2, DeltaX, DeltaY);
+    RefitAfterLayout();
+}
+
+void GLFileDialogPanel::RefitAfterLayout()
+{
+    // Laid out afresh (the first frame, a new size): fitted for the next frame.
+    const double Before = FittedTableWidthPx;
+    FitTableToContent();
+    if (FittedTableWidthPx != Before && p && p->pRend)
+        p->pRend->invalidateFullFrame(RenderDamageReason::Unknown);
 }
 
 void GLFileDialogPanel::MouseProcessing()

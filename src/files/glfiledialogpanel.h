@@ -57,6 +57,8 @@ public:
     bool Init() override;
     void Destroy() override;
     void Render(double DeltaX, double DeltaY) override;
+    void Render(double OffsetX1, double OffsetY1, double OffsetX2, double OffsetY2, double DeltaX,
+                double DeltaY) override;
     void SerializeState(json& j, const StateSerializer& SerializeChild) const override;
     void ApplyState(const json& j, const StateApplier& ApplyChild) override;
     const char* GetStateType() const override { return "file_dialog_panel"; }
@@ -111,6 +113,11 @@ private:
     // Listing, selection and navigation (glfiledialogpanel_ops.cpp).
     void EnsureUiUpToDate();
     void RebuildTableModel();
+    // The table's columns sized to the listing as last laid out: Type, Size and Modified as
+    // wide as their widest text (sizes and times are never cut), Name the rest, each name
+    // too long for it shortened in its middle. Again when the listing or the width changes.
+    void FitTableToContent();
+    void RefitAfterLayout();
     void SyncSelectionFromTable();
     int SelectedEntryIndex() const;
     const FileEntry* SelectedEntry() const;
@@ -162,4 +169,7 @@ private:
     SelectionMode CurrentSelectionMode = OpenFile;
     // The directory the table's cell range was made in: a listing of another one clears it.
     std::string ListedDirectory;
+    bool bTableFitPending = true;
+    double FittedTableWidthPx = -1.0;
+    int FittedCellPx = 0;
 };

@@ -4,12 +4,16 @@
 //
 // Sections, in order: [Path and text helpers], [Listing], [Selection], [Choosing], [Navigation]
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
 
 #include "files/glfiledialogpanel.h"
 #include "files/glfilesystembrowser_internal.h"
+#include "core/core.h"
+#include "core/rend.h"
+#include "text/ttf.h"
 #include "ui/glutf8.h"
 #include "widgets/gltable.h"
 #include "widgets/gltable_model.h"
@@ -31,13 +35,6 @@ bool IsDirectory(const fs::path& Path)
 {
     std::error_code Ec;
     return fs::is_directory(Path, Ec) && !Ec;
-}
-
-fs::path WeaklyCanonical(const fs::path& Path)
-{
-    std::error_code Ec;
-    const fs::path Canonical = fs::weakly_canonical(Path, Ec);
-    return Ec || Canonical.empty() ? Path.lexically_normal() : Canonical;
 }
 
 // Directories first; then by name with ASCII letters folded, a prefix first.
@@ -111,7 +108,7 @@ fs::path GLFileDialogPanel::ResolveUserPath(const std::string& Text, const fs::p
         return {};
     // A leading "~" is a name like any other.
     const fs::path Typed(Text);
-    return WeaklyCanonical(Typed.has_root_directory() ? Typed : BaseDirectory / Typed);
+    return glfsb::AbsoluteWeaklyCanonical((Typed.has_root_directory() ? Typed : BaseDirectory / Typed).string());
 }
 
 std::string GLFileDialogPanel::BaseDirectory() const
@@ -227,10 +224,48 @@ void GLFileDialogPanel::RebuildTableModel()
         Rows.push_back({GLUtf8::ReplaceInvalid(Entry.Name), Entry.TypeLabel, Entry.SizeLabel, Entry.ModifiedLabel});
     }
     pTableModel->Rows = std::move(Rows);
+    bTableFitPending = true;
     if (pTable) {
         pTable->SelectedRow = Selected;
         pTable->ActiveRow = Selected;
     }
+}
+
+void GLFileDialogPanel::FitTableToContent()
+{
+    TTF* Font = p && p->pRend ? p->pRend->pTTF : nullptr;
+    if (!Font || !p->pCoreSDL || !pTable || !pTableModel || pTableModel->GetHeaders().size() != 4)
+        return;
+    const double WidthPx = (pTable->LX2 - pTable->LX1) * std::max(p->pCoreSDL->Width, 1) / 2.0;
+    const int Cell = std::max(Font->GetCellWidth(pTable->ResolvedFontPx()), 1);
+    if (!(WidthPx > 1.0))
+        return;
+    if (std::fabs(WidthPx - FittedTableWidthPx) > 0.5 || Cell != FittedCellPx)
+        bTableFitPending = true;
+    if (!bTableFitPending)
+        return;
+    bTableFitPending = false;
+    FittedTableWidthPx = WidthPx, FittedCellPx = Cell;
+    // Padding on both sides and a cell to spare, so that rounding never costs a character.
+    const double Pad = 2.0 * std::max(pTable->ColPaddingPx, 0.0) + Cell;
+    std::vector<double> Px(4, 0.0);
+    for (std::size_t Column = 1; Column < 4; ++Column) {
+        int Cells = GLUtf8::DisplayWidth(pTableModel->GetHeaders()[Column]);
+        for (const FileEntry& Entry : Entries) {
+            const std::string& Text = Column == 1 ? Entry.TypeLabel : Column == 2 ? Entry.SizeLabel : Entry.ModifiedLabel;
+            Cells = std::max(Cells, GLUtf8::DisplayWidth(Text));
+        }
+        Px[Column] = std::max(Cells * double(Cell) + Pad, pTable->MinColumnWidthPx);
+    }
+    Px[0] = std::max(WidthPx - Px[1] - Px[2] - Px[3], pTable->MinColumnWidthPx);
+    std::vector<double> Fractions;
+    for (double Column : Px)
+        Fractions.push_back(Column / WidthPx);
+    pTable->SetColumnFractions(Fractions);
+    const int NameCells = int(std::floor((Px[0] - Pad) / Cell));
+    for (std::size_t i = 0; i < Entries.size() && i < pTableModel->Rows.size(); ++i)
+        if (!pTableModel->Rows[i].empty())
+            pTableModel->Rows[i][0] = GLUtf8::ElideMiddle(GLUtf8::ReplaceInvalid(Entries[i].Name), NameCells);
 }
 
 // ----
@@ -412,7 +447,7 @@ void GLFileDialogPanel::NavigateToPath(const std::string& Path, bool bPreserveFi
     const std::string Text = TrimCopy(Path);
     if (Text.empty())
         return;
-    const fs::path Target = WeaklyCanonical(ResolveUserPath(Text, BaseDirectory()));
+    const fs::path Target = ResolveUserPath(Text, BaseDirectory());
     if (ListIfDirectory(Target))
         return;
     if (Exists(Target)) {
@@ -458,7 +493,7 @@ void GLFileDialogPanel::OpenAtPath(const std::string& Path)
         RefreshDirectoryListing();
         return;
     }
-    const fs::path Target = WeaklyCanonical(ResolveUserPath(Text, BaseDirectory()));
+    const fs::path Target = ResolveUserPath(Text, BaseDirectory());
     if (ListIfDirectory(Target))
         return;
     const fs::path Parent = Target.parent_path();

@@ -16,7 +16,8 @@ std::string HomeDirectoryPath();
 // Absolute, weakly canonical; "" for blank text.
 std::string CanonicalizePath(const std::string& Text);
 // The same for a non-empty text taken as it is: made absolute against the working directory,
-// weakly canonical, else lexically normal.
+// weakly canonical, else lexically normal; never ending in "/" but for the root itself, so
+// that one folder has one spelling.
 std::string AbsoluteWeaklyCanonical(const std::string& Text);
 // The nearest existing directory; finally "/".
 std::string ResolveDirectoryPath(const std::string& Text);

@@ -116,6 +116,19 @@ std::string CanonicalizePath(const std::string& Text)
     return Trimmed.empty() ? "" : AbsoluteWeaklyCanonical(Trimmed);
 }
 
+namespace {
+
+// One spelling per folder: "/data/", "/data" and "/data/x/.." all give "/data" (the folding of
+// "x/.." leaves a separator behind, the canonical form of an existing prefix does not).
+std::string WithoutTrailingSeparators(std::string Path)
+{
+    while (Path.size() > 1 && Path.back() == '/')
+        Path.pop_back();
+    return Path;
+}
+
+} // namespace
+
 std::string AbsoluteWeaklyCanonical(const std::string& Text)
 {
     std::error_code Ec;
@@ -123,13 +136,13 @@ std::string AbsoluteWeaklyCanonical(const std::string& Text)
     if (!Path.has_root_directory()) {
         const fs::path Cwd = fs::current_path(Ec);
         if (Ec)
-            return fs::path("/" + Text).lexically_normal().string();
+            return WithoutTrailingSeparators(fs::path("/" + Text).lexically_normal().string());
         Path = Cwd / Path;
     }
     const fs::path Canonical = fs::weakly_canonical(Path, Ec);
     if (!Ec && !Canonical.empty())
-        return Canonical.string();
-    return Path.lexically_normal().string();
+        return WithoutTrailingSeparators(Canonical.string());
+    return WithoutTrailingSeparators(Path.lexically_normal().string());
 }
 
 std::string ResolveDirectoryPath(const std::string& Text)

@@ -128,7 +128,9 @@ bool AircraftFlightWindow::WorldViewRect(double& VX1, double& VYTop, double& VX2
     double CX1 = 0.0, CYTop = 0.0, CX2 = 0.0, CYBottom = 0.0;
     GetChildContentRect(CX1, CYTop, CX2, CYBottom);
     const double H = std::max(1, p->pCoreSDL->Height);
-    VX1 = CX1;
+    // The content rectangle starts inside the border's outer half; the view keeps off all of
+    // it, as the title and status bars do.
+    VX1 = CX1 + GetScaledBorderWidthNDCX();
     VX2 = CX1 + 0.715 * (CX2 - CX1);
     VYTop = CYTop - 16.0 / H;
     VYBottom = CYBottom + 16.0 / H;

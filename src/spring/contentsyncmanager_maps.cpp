@@ -105,8 +105,13 @@ std::string MapStem(const std::string& Name)
 // [SECTION] Mirror index
 
 std::vector<std::string> FetchMirrorArchiveLinks(const std::string& BaseUrl, const std::string& Curl,
-                                                 const std::string& Wget, std::vector<std::string>& Logs)
+                                                 const std::string& Wget, std::vector<std::string>& Logs,
+                                                 std::string* Failure)
 {
+    const auto Fail = [&](std::string Why) {
+        if (Failure)
+            *Failure = std::move(Why);
+    };
     const std::string CurlArg = CommandPathArg(Curl);
     const std::string WgetArg = CommandPathArg(Wget);
     std::vector<std::string> Args;
@@ -116,6 +121,7 @@ std::vector<std::string> FetchMirrorArchiveLinks(const std::string& BaseUrl, con
         Args = {WgetArg, "-qO-", BaseUrl + "/"};
     if (Args.empty()) {
         Logs.push_back("sync: scanning map mirror index with built-in Windows downloader");
+        Fail("neither curl nor wget was found to read " + BaseUrl);
         return {};
     }
     Logs.push_back("sync: scanning map mirror index for exact filename casing");
@@ -123,6 +129,11 @@ std::vector<std::string> FetchMirrorArchiveLinks(const std::string& BaseUrl, con
     // A page past the output cap is as unreadable as a failed transfer.
     if (Result.ExitCode != 0 || Result.OutputCut) {
         Logs.push_back("sync: failed to read map mirror index");
+        std::string Why = NetworkFailureReason(Args, Result, Args.back());
+        if (Why.empty())
+            Why = Result.OutputCut ? "the index at " + BaseUrl + " is too large"
+                                   : "could not read " + Args.back() + " (exit " + std::to_string(Result.ExitCode) + ")";
+        Fail(std::move(Why));
         return {};
     }
     std::vector<std::string> Links = ExtractMirrorArchiveLinks(Result.Output);
@@ -210,11 +221,15 @@ void DownloadManager::RunMapIndexRefresh(Settings S)
     const std::string Curl = FindHostExecutable(S.CurlExecutable, {"curl"});
     const std::string Wget = FindHostExecutable(S.WgetExecutable, {"wget"});
     std::vector<std::string> Logs;
-    const std::vector<std::string> Links = FetchMirrorArchiveLinks(S.MapMirrorUrl, Curl, Wget, Logs);
+    std::string Failure;
+    const std::vector<std::string> Links = FetchMirrorArchiveLinks(S.MapMirrorUrl, Curl, Wget, Logs, &Failure);
     for (const std::string& Line : Logs)
         PushEvent({State::Queued, Line, false});
     if (Links.empty()) {
-        PushEvent({State::Failed, "map mirror refresh failed: no archive links found at " + S.MapMirrorUrl, false});
+        PushEvent({State::Failed,
+                   "map mirror refresh failed: "
+                       + (Failure.empty() ? "no archive links found at " + S.MapMirrorUrl : Failure),
+                   false});
         FinishJob(State::Failed);
         return;
     }
@@ -255,7 +270,8 @@ std::vector<std::string> MapDownloadCommand(const std::string& Curl, const std::
 
 bool DownloadMapArchive(const std::string& Curl, const std::string& Wget, const fs::path& MapsDir,
                         const std::string& FileName, const std::string& Url, const std::string& Label,
-                        std::vector<std::string>& Logs, const std::function<void(const std::string&)>& Progress)
+                        std::vector<std::string>& Logs, const std::function<void(const std::string&)>& Progress,
+                        std::string* NetworkFailure)
 {
     if (!IsPlainMapFileName(FileName)) {
         Logs.push_back("sync: skipped unsafe map file name: " + FileName);
@@ -267,7 +283,7 @@ bool DownloadMapArchive(const std::string& Curl, const std::string& Wget, const 
     if (Args.empty())
         return false;
     std::error_code Error;
-    if (RunLoggedMapDownload(Args, Label, Logs, Progress)) {
+    if (RunLoggedMapDownload(Args, Label, Logs, Progress, NetworkFailure)) {
         fs::rename(Partial, Destination, Error);
         if (!Error)
             return true;
@@ -279,7 +295,7 @@ bool DownloadMapArchive(const std::string& Curl, const std::string& Wget, const 
 
 bool DownloadMapFromMirror(const BattleInfo& Battle, const Settings& S, const std::string& Curl,
                            const std::string& Wget, std::vector<std::string>& Logs,
-                           const std::function<void(const std::string&)>& Progress)
+                           const std::function<void(const std::string&)>& Progress, std::string* NetworkFailure)
 {
     if (S.MapMirrorUrl.empty() || Battle.MapName.empty())
         return false;
@@ -296,11 +312,21 @@ bool DownloadMapFromMirror(const BattleInfo& Battle, const Settings& S, const st
         if (Progress)
             Progress(Line);
     };
-    const auto Fetch = [&](const std::string& Name) {
-        return DownloadMapArchive(Curl, Wget, MapsDir, Name, Prefix + "/" + UrlEncode(Name), Battle.MapName, Logs,
-                                  Progress);
+    const auto Note = [&](const std::string& Why) {
+        if (NetworkFailure && NetworkFailure->empty() && Why.starts_with("cannot reach "))
+            *NetworkFailure = Why;
     };
-    for (const std::string& Archive : FetchMirrorArchiveLinks(Prefix, Curl, Wget, Logs)) {
+    const auto Fetch = [&](const std::string& Name) {
+        std::string Why;
+        const bool bOk = DownloadMapArchive(Curl, Wget, MapsDir, Name, Prefix + "/" + UrlEncode(Name), Battle.MapName,
+                                            Logs, Progress, &Why);
+        Note(Why);
+        return bOk;
+    };
+    std::string IndexFailure;
+    const std::vector<std::string> Listed = FetchMirrorArchiveLinks(Prefix, Curl, Wget, Logs, &IndexFailure);
+    Note(IndexFailure);
+    for (const std::string& Archive : Listed) {
         if (!MirrorArchiveMatchesMap(Archive, Battle.MapName, DirectCandidates))
             continue;
         Tell("map download " + Battle.MapName + ": matched mirror file " + Archive);
@@ -392,11 +418,13 @@ void DownloadManager::RunMapDownloads(Settings S, std::vector<std::string> Files
     const std::string Count = std::to_string(Files.size());
     std::size_t Completed = 0;
     bool bAllOk = true;
+    std::string FirstUnreachable;
     for (std::size_t Index = 0; Index < Files.size(); ++Index) {
         const std::string& Name = Files[Index];
         std::vector<std::string> Logs;
         PushEvent({State::Queued, "map download started " + std::to_string(Index + 1) + "/" + Count + ": " + Name, false});
         bool bOk = false;
+        std::string Unreachable;
         if (!Curl.empty() || !Wget.empty()) {
             bOk = DownloadMapArchive(Curl, Wget, MapsDir, Name, Prefix + "/" + UrlEncode(Name), Name, Logs,
                                      [&](const std::string& Line) {
@@ -404,7 +432,8 @@ void DownloadManager::RunMapDownloads(Settings S, std::vector<std::string> Files
                                                     Line.rfind("map download ", 0) == 0 ? Line
                                                                                         : "map download " + Name + ": " + Line,
                                                     false});
-                                     });
+                                     },
+                                     &Unreachable);
         } else {
             Logs.push_back("sync: curl/wget not found and built-in downloader failed for " + Name);
         }
@@ -414,7 +443,10 @@ void DownloadManager::RunMapDownloads(Settings S, std::vector<std::string> Files
             ++Completed;
             PushEvent({State::Queued, "map download complete: " + Name, false});
         } else {
-            PushEvent({State::Failed, "map download failed: " + Name, false});
+            PushEvent({State::Failed, "map download failed: " + Name + (Unreachable.empty() ? "" : ": " + Unreachable),
+                       false});
+            if (FirstUnreachable.empty())
+                FirstUnreachable = Unreachable;
             bAllOk = false;
         }
     }
@@ -424,7 +456,9 @@ void DownloadManager::RunMapDownloads(Settings S, std::vector<std::string> Files
                    "map download complete: " + std::to_string(Completed) + "/" + Count + " maps; rescanning local content",
                    bAnyComplete});
     else
-        PushEvent({State::Failed, "map download incomplete: " + std::to_string(Completed) + "/" + Count + " maps downloaded",
+        PushEvent({State::Failed,
+                   "map download incomplete: " + std::to_string(Completed) + "/" + Count + " maps downloaded"
+                       + (FirstUnreachable.empty() ? "" : "; " + FirstUnreachable),
                    bAnyComplete});
     FinishJob(bAllOk ? State::Complete : State::Failed);
 }

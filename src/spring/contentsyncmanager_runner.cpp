@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <span>
 #include <string_view>
 
 namespace springlobby {
@@ -148,7 +149,8 @@ bool RunLogged(const std::vector<std::string>& Args, std::vector<std::string>& L
 }
 
 bool RunLoggedMapDownload(const std::vector<std::string>& Args, const std::string& MapName,
-                          std::vector<std::string>& Logs, const std::function<void(const std::string&)>& Progress)
+                          std::vector<std::string>& Logs, const std::function<void(const std::string&)>& Progress,
+                          std::string* NetworkFailure)
 {
     Logs.push_back("sync running: " + ShellishCommand(Args));
     int LastPercent = -1;
@@ -173,11 +175,66 @@ bool RunLoggedMapDownload(const std::vector<std::string>& Args, const std::strin
     }
     if (Result.ExitCode != 0) {
         Logs.push_back("sync command failed with exit " + std::to_string(Result.ExitCode));
+        if (NetworkFailure)
+            *NetworkFailure = NetworkFailureReason(Args, Result, Args.empty() ? std::string() : Args.back());
         return false;
     }
     if (LastPercent < 100)
         Tell(100);
     return true;
+}
+
+std::string UrlHostText(const std::string& Url)
+{
+    const std::size_t Scheme = Url.find("://");
+    if (Scheme == std::string::npos)
+        return Url;
+    const std::size_t Start = Scheme + 3;
+    std::size_t End = Url.find_first_of("/?#", Start);
+    if (End == std::string::npos)
+        End = Url.size();
+    std::string Host = Url.substr(Start, End - Start);
+    // Credentials are nobody's business in a message.
+    const std::size_t At = Host.rfind('@');
+    return At == std::string::npos ? Host : Host.substr(At + 1);
+}
+
+std::string NetworkFailureReason(const std::vector<std::string>& Args, const CommandResult& Result,
+                                 const std::string& Url)
+{
+    if (Args.empty() || Result.ExitCode == 0 || Result.StartFailure != CommandStartFailure::None)
+        return {};
+    const std::string Tool = std::filesystem::path(Args.front()).filename().string();
+    const bool bWget = Tool.find("wget") != std::string::npos;
+    // The exit statuses each tool documents for a host that could not be reached.
+    struct Reason
+    {
+        int Code;
+        const char* Text;
+    };
+    static constexpr Reason kCurl[] = {
+        {5, "proxy name not resolved"},  {6, "host name not resolved"}, {7, "connection failed"},
+        {28, "timed out"},               {35, "TLS handshake failed"},  {52, "empty reply"},
+        {55, "send failed"},             {56, "connection lost"},       {60, "certificate not trusted"},
+    };
+    static constexpr Reason kWget[] = {{4, "network failure"}, {5, "TLS certificate not verified"}};
+    const char* Fallback = nullptr;
+    for (const Reason& R : bWget ? std::span<const Reason>(kWget) : std::span<const Reason>(kCurl))
+        if (R.Code == Result.ExitCode)
+            Fallback = R.Text;
+    if (!Result.TimedOut && !Fallback)
+        return {};
+    std::string Said;
+    // curl's own words, "curl: (7) Failed to connect to ...": more exact than the status.
+    for (const std::string_view Line : RunnerSplitLines(Result.Output)) {
+        const std::size_t Mark = Line.find("curl: (");
+        const std::size_t Close = Mark == std::string_view::npos ? Mark : Line.find(") ", Mark);
+        if (Close != std::string_view::npos)
+            Said = TrimProgressLine(std::string(Line.substr(Close + 2, kRunnerLoggedLineBytes)));
+    }
+    if (Said.empty())
+        Said = Fallback ? Fallback : "no answer";
+    return "cannot reach " + UrlHostText(Url) + ": " + Said;
 }
 
 std::string ShellishCommand(const std::vector<std::string>& Args)

@@ -55,9 +55,22 @@ CommandResult RunCommandStreaming(const std::vector<std::string>& Args,
 bool RunLogged(const std::vector<std::string>& Args, std::vector<std::string>& Logs,
                const std::vector<std::string>& Env = {});
 // Logs as RunLogged with 20 trimmed lines; Progress (may be empty) gets "map download
-// <MapName>: <n>%" on every change of percentage and a closing 100 % after success.
+// <MapName>: <n>%" on every change of percentage and a closing 100 % after success. A
+// failure for a network reason is also told in NetworkFailure (when given).
 bool RunLoggedMapDownload(const std::vector<std::string>& Args, const std::string& MapName,
-                          std::vector<std::string>& Logs, const std::function<void(const std::string&)>& Progress);
+                          std::vector<std::string>& Logs, const std::function<void(const std::string&)>& Progress,
+                          std::string* NetworkFailure = nullptr);
+
+// [SECTION] Transfer failures
+// "cannot reach <host>: <reason>" when a curl or wget run (Args[0] names the tool) fetching Url
+// failed because the host could not be reached (name lookup, connection, time-out, TLS, a
+// reply cut off); the reason is the tool's own message where it gave one. Empty for a run that
+// succeeded or failed otherwise (an HTTP error status, a missing program, a local error).
+std::string NetworkFailureReason(const std::vector<std::string>& Args, const CommandResult& Result,
+                                 const std::string& Url);
+// The host (and port, when the URL names one) of Url: "mirror.example:8080"; Url itself when
+// it has no "scheme://" form.
+std::string UrlHostText(const std::string& Url);
 
 // The line cutting of RunCommandStreaming: text before each LF or CR, trimmed, handed over
 // when not empty; Finish hands over the rest. A stream that never ends a line keeps no more

@@ -333,7 +333,9 @@ void DownloadManager::RunBattleSync(BattleInfo Battle, Settings S)
     if (!Battle.HasMap && !Battle.MapName.empty()) {
         const std::string& M = Battle.MapName;
         Push(State::Queued, "map download " + M + ": 0%");
-        bool bDone = DownloadMapFromMirror(Battle, S, Curl, Wget, Logs, [&](const std::string& Text) { Push(State::Queued, Text); });
+        std::string Unreachable;
+        bool bDone = DownloadMapFromMirror(
+            Battle, S, Curl, Wget, Logs, [&](const std::string& Text) { Push(State::Queued, Text); }, &Unreachable);
         if (!bDone && !Pr.empty()) {
             Push(State::Queued, "map download " + M + ": pr-downloader");
             bDone = RunPr("--download-map", M);
@@ -341,8 +343,10 @@ void DownloadManager::RunBattleSync(BattleInfo Battle, Settings S)
         if (bDone) {
             Push(State::Queued, "map download " + M + ": 100%");
         } else {
-            Push(State::Failed, "map download " + M + ": failed");
-            Logs.push_back("map not found on server, cannot download: " + M);
+            Push(State::Failed, "map download " + M + ": failed" + (Unreachable.empty() ? "" : ": " + Unreachable));
+            // Unreachable mirror: the map may well be there.
+            Logs.push_back(Unreachable.empty() ? "map not found on server, cannot download: " + M
+                                               : "map download failed: " + M + ": " + Unreachable);
             bOk = false;
         }
     }

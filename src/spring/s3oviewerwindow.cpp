@@ -409,7 +409,8 @@ bool TechAUnitBrowserWindow::Init()
     pFactionTabs->SetActiveTab(0, false);
     pFactionTabs->SignalTabChanged.connect([this](int Tab) { HandleFactionTabChanged(Tab); });
 
-    pStatsText = S3OViewPlace(EmplaceChild<GLTextArea>(9312, 9312), 0.53, 0.47, 0.98, 0.98);
+    // Left of its scroll bar, so that the bar covers no wrapped line's last character.
+    pStatsText = S3OViewPlace(EmplaceChild<GLTextArea>(9312, 9312), 0.53, 0.47, 0.96, 0.98);
     pStatsText->bReadOnly = true;
     pStatsText->ForceScrollBarVisible = true;
     pStatsText->bHasBorder = true;

@@ -217,8 +217,10 @@ void TechAUnitBrowserWindow::RenderModelInContent(double DeltaX, double DeltaY)
     GetChildContentRect(CX1, CY1, CX2, CY2);
     const double ScreenW = std::max(1, p->pCoreSDL->Width);
     const double ScreenH = std::max(1, p->pCoreSDL->Height);
-    double Left = CX1 + DeltaX;
-    double Right = Left + 0.525 * std::max(0.0, CX2 - CX1);
+    // The content rectangle starts inside the border's outer half; the view keeps off all of
+    // it, as the title and status bars do.
+    double Left = CX1 + GetScaledBorderWidthNDCX() + DeltaX;
+    double Right = CX1 + DeltaX + 0.525 * std::max(0.0, CX2 - CX1);
     double Top = CY1 - 4.0 / ScreenH + DeltaY;
     double Bottom = CY1 - 0.805 * std::max(0.0, CY1 - CY2) - 4.0 / ScreenH + DeltaY;
     if (!(Right > Left && Top > Bottom))
@@ -268,8 +270,11 @@ void TechAUnitBrowserWindow::RenderModelInContent(double DeltaX, double DeltaY)
     if (!Batch.IsReady())
         Batch.Init();
 
-    // 24 degrees per second from the clock, so a stalled frame does not slow the turn.
-    const double Spin = bAutoRotate ? 24.0 * double(sdl_compat::SDL_GetTicks()) / 1000.0 : 0.0;
+    // 24 degrees per second from the clock, so a stalled frame does not slow the turn. Only a
+    // model turns: the axes shown without one stand still, and so costs an empty view nothing.
+    const bool bHasModel = !MeshVertices.empty() && !MeshIndices.empty();
+    const bool bTurning = bAutoRotate && bHasModel;
+    const double Spin = bTurning ? 24.0 * double(sdl_compat::SDL_GetTicks()) / 1000.0 : 0.0;
     Batch.PushMatrix();
     SetPerspective(40.0, double(PixelW) / double(PixelH), 0.1, 500.0);
     Batch.PushMatrix();
@@ -371,7 +376,7 @@ void TechAUnitBrowserWindow::RenderModelInContent(double DeltaX, double DeltaY)
         // The renderer's GL state cache does not know of these bindings.
         p->pRend->invalidateGLStateCache();
         // A turning or animated model changes without input: the next frame must come.
-        if (bAutoRotate || (bAnimationEnabled && Animation.IsBound()))
+        if (bTurning || (bAnimationEnabled && Animation.IsBound()))
             p->pRend->invalidateRectNDC(float(Left), float(Top), float(Right), float(Bottom),
                                         RenderDamageReason::Animation);
     }

@@ -47,6 +47,10 @@ bool SpringLobbyWindow::Init()
     bHasStatusBar = true;
     MinWidthPx = 860.0;
     MinHeightPx = 560.0;
+    // The room's table, controls row and side column need this much to show their captions
+    // and names whole; the desktop holds it to the screen.
+    DefaultWidthPx = 1240.0;
+    DefaultHeightPx = 720.0;
 
     Settings = springlobby::Settings::LoadDefaults();
 
@@ -211,6 +215,12 @@ bool SpringLobbyWindow::HandleGlobalKey(int KeySym, bool ShiftMod, bool ControlM
             HandleLoginFieldKey(KeySym, ShiftMod);
             return true;
         }
+        // Copy takes the field's selection first, else selected chat lines, else the field.
+        int Start = 0, End = 0;
+        if (KeySym == 'c' && !ActiveFieldSelection(Start, End) && pView && pView->CopySelectedChatToClipboard())
+            return true;
+        if (HandleLoginFieldControlKey(KeySym))
+            return true;
     } else if (!ControlMod && !AltMod) {
         switch (KeySym) {
         case static_cast<int>(sdl_compat::SDLK_RETURN):

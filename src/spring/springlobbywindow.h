@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <iosfwd>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -151,6 +152,13 @@ public:
     void ApplyClipboardRequest();
     bool PasteClipboardIntoActiveField();
     bool HandleLoginFieldKey(int KeySym, bool ShiftMod);
+    // Control+A (select all), Control+C (copy the selection, else the whole text; a password
+    // never), Control+X (cut) in the active field; false for any other key or without a field.
+    bool HandleLoginFieldControlKey(int KeySym);
+    // The active field's selection in bytes of its text (its port digits); false without one.
+    bool ActiveFieldSelection(int& Start, int& End) const;
+    // The active field's caret in bytes of the text it edits.
+    int ActiveFieldCaret() const;
     void JoinSelectedBattle();
     void SyncSelectedBattle();
     // The battle the server put us in, else the selected one, or null.
@@ -381,6 +389,19 @@ public:
     DesktopClipboard::TextRequest ClipboardRequest;
     std::string ChatDraft;
     int ChatDraftCursor = 0;
+    // The caret of the active field other than the chat (whose caret is ChatDraftCursor), in
+    // bytes; -1 keeps it at the end, however the text changes. FieldAnchor is where the
+    // selection started (-1: none), in any field; Ctrl+A sets it to 0 with the caret at the end.
+    int FieldCaret = -1;
+    int FieldAnchor = -1;
+    // When the user last typed, pressed an editing key or clicked into a field (lobby clock,
+    // ms); the caret blinks for kFieldCaretBlinkMs after it, then stays on, so that a field left
+    // alone (the room's chat, entered by the server's line) costs no frames.
+    std::uint64_t FieldInputAtMs = 0;
+    bool bFieldInputSeen = false;
+    static constexpr std::uint64_t kFieldCaretBlinkMs = 10000;
+    void NoteFieldInput();
+    bool FieldCaretBlinks() const;
     std::vector<std::string> ChatHistory;
     std::string ChatHistoryDraftBeforeBrowse;
     int ChatHistoryCursor = -1;
@@ -585,6 +606,28 @@ public:
         std::string Text;
     };
 
+    // The whole address every piece of a cut address opens: one copy however many lines
+    // share it, so a long address cut into many lines costs its length once.
+    class ChatLinkText
+    {
+    public:
+        ChatLinkText() = default;
+        ChatLinkText(const char* Text) : ChatLinkText(std::string(Text)) {}
+        ChatLinkText(std::string Text)
+            : Shared(Text.empty() ? nullptr : std::make_shared<const std::string>(std::move(Text)))
+        {
+        }
+        bool empty() const { return !Shared; }
+        const std::string& str() const;
+        operator const std::string&() const { return str(); }
+        friend bool operator==(const ChatLinkText& A, const ChatLinkText& B) { return A.str() == B.str(); }
+        friend bool operator==(const ChatLinkText& A, const std::string& B) { return A.str() == B; }
+        friend std::ostream& operator<<(std::ostream& Out, const ChatLinkText& Link);
+
+    private:
+        std::shared_ptr<const std::string> Shared;
+    };
+
     // One wrapped line of one battle room message.
     struct RoomChatDrawLine
     {
@@ -592,7 +635,7 @@ public:
         std::string Timestamp;
         std::string Sender;
         std::string Text;
-        std::string LinkOverride;
+        ChatLinkText LinkOverride;
         bool FromHost = false;
         bool System = false;
     };
@@ -623,6 +666,11 @@ public:
     double MeasureTextAdvance(const std::string& text, int px) const;
     // Text as it fits Width at px: whole, or cut to whole characters ending in "…".
     std::string FitText(const std::string& text, double Width, int px) const;
+    // As FitText, with the middle left out instead of the end: for names that differ at their
+    // ends.
+    std::string FitTextMiddle(const std::string& text, double Width, int px) const;
+    // The width a toggle button needs for its indicator, gaps and the whole caption at 13.
+    double ToggleButtonWidth(const std::string& label) const;
     double WrappedTextLineHeight(int px) const;
     // Half the font's cell at px (NDC, y): how far a line's text reaches above and below the
     // y it is drawn at. 0 without a font.
@@ -665,9 +713,13 @@ public:
                           Action action, bool centerContent);
     void DrawMultiToggleButton(const std::vector<std::string>& labels, int selected, double x1, double yTop, double x2,
                                double yBottom, Action action);
-    // The box starts labelW right of the label (0.13 unless a page's labels need more).
+    // The box starts labelW right of the label (0.13 unless a page's labels need more) and is
+    // boxH high (0.042 when 0 or less), its text in the middle.
     void DrawInput(const std::string& label, const std::string& value, bool password,
-                   SpringLobbyWindow::LoginField field, double x1, double yTop, double x2, double labelW = 0.13);
+                   SpringLobbyWindow::LoginField field, double x1, double yTop, double x2, double labelW = 0.13,
+                   double boxH = 0.0);
+    // The height of an input box whose text, at the font's own height, stays inside its lines.
+    double InputBoxHeight() const;
     void DrawChatContextMenu();
     void DrawStandaloneRateStrip(double x2, double yBottom);
     void DrawModal(double x1, double yTop, double x2, double yBottom);
@@ -879,9 +931,15 @@ public:
     // springlobbywindow_view_chat.cpp)
     // One wrapped chat line: its text and its link override, the whole address on the pieces
     // of an address too long for one line, else empty.
-    using ChatWrapLine = std::pair<std::string, std::string>;
+    using ChatWrapLine = std::pair<std::string, ChatLinkText>;
     // A message under a prefix that repeats on every line; maxLines 0 means no limit. Long
-    // words are cut on UTF-8 character boundaries, at least one whole character a piece.
+    // words are cut on UTF-8 character boundaries, at least one whole character a piece. The
+    // prefix stands as ChatWrapShownPrefix gives it, so that every line keeps at least a third
+    // of its room for the message and the lines grow with the message alone, not with the
+    // message times the prefix.
+    // The prefix as every wrapped line starts: whole while it takes at most two thirds of the
+    // line, else cut in its middle to that.
+    std::string ChatWrapShownPrefix(const std::string& prefix, double maxWidth, int px) const;
     std::vector<ChatWrapLine> WrapChatMessageToWidth(const std::string& prefix, const std::string& message,
                                                      double maxWidth, int px, std::size_t maxLines) const;
     // One line at baseline y: addresses in the link colour with an OpenUrl hit each, ownName

@@ -39,6 +39,9 @@ std::vector<std::string> LobbyConnectionWords(const std::string& Line)
 
 void SpringLobbyWindow::ConnectToServer()
 {
+    // What the lobby field shows is what is used, also before Enter or Tab applied it.
+    if (ActiveLoginField == LoginField::ServerSource)
+        SetServerSourceText(ServerSourceDraft);
     Settings.Save();
     ServerHelloReceived = false;
     RequestedUserInfo.clear();

@@ -87,18 +87,6 @@ void LobbySetPort(SpringLobbyWindow& W, const std::string& Digits)
     W.State.ServerPort = Port;
 }
 
-// Appends the digits of Text that fit in the port's five.
-void LobbyAppendPortDigits(SpringLobbyWindow& W, const std::string& Text)
-{
-    std::string Digits = LobbyPortDigits(W.Settings.ServerPort);
-    if (Digits.size() >= kLobbyPortDigits)
-        return;
-    for (const char c : Text)
-        if (c >= '0' && c <= '9' && Digits.size() < kLobbyPortDigits)
-            Digits += c;
-    LobbySetPort(W, Digits);
-}
-
 // Bytes of Text that fit in Room without cutting a character.
 std::size_t LobbyFittingBytes(const std::string& Text, std::size_t Room)
 {
@@ -135,6 +123,106 @@ std::string LobbyCleanPaste(const std::string& Raw)
     return Clean;
 }
 
+// The active field as the editing keys see it: its text (the port as its digits), its limit
+// and its caret. A caret of -1 outside the chat stays at the end; the chat's caret is
+// ChatDraftCursor, whose negative values mean its start.
+class LobbyFieldEditor
+{
+public:
+    explicit LobbyFieldEditor(SpringLobbyWindow& Owner) : W(Owner), Field(Owner.ActiveLoginField)
+    {
+        bChat = Field == LobbyField::Chat;
+        bPort = Field == LobbyField::Port;
+        if (bPort) {
+            Digits = LobbyPortDigits(W.Settings.ServerPort);
+            Text = &Digits;
+            Limit = kLobbyPortDigits;
+        } else if (bChat) {
+            Text = &W.ChatDraft;
+            Limit = kLobbyChatLimit;
+        } else {
+            Text = LobbyFieldText(W, Field, Limit);
+        }
+    }
+    bool Valid() const { return Text != nullptr; }
+    bool IsChat() const { return bChat; }
+    bool IsPort() const { return bPort; }
+    const std::string& Value() const { return *Text; }
+    int Length() const { return static_cast<int>(Text->size()); }
+    std::size_t Room() const { return Text->size() < Limit ? Limit - Text->size() : 0; }
+    int Caret() const
+    {
+        const int C = bChat ? W.ChatDraftCursor : W.FieldCaret;
+        return C < 0 ? (bChat ? 0 : Length()) : std::min(C, Length());
+    }
+    void SetCaret(int At)
+    {
+        if (bChat)
+            W.ChatDraftCursor = At;
+        else
+            W.FieldCaret = At >= Length() ? -1 : At;
+    }
+    bool Selection(int& Start, int& End) const
+    {
+        if (W.FieldAnchor < 0)
+            return false;
+        const int Anchor = std::min(W.FieldAnchor, Length()), At = Caret();
+        Start = std::min(Anchor, At);
+        End = std::max(Anchor, At);
+        return Start < End;
+    }
+    // Moves the caret; with Extend the selection grows from where the caret was.
+    void MoveCaret(int At, bool Extend)
+    {
+        if (Extend && W.FieldAnchor < 0)
+            W.FieldAnchor = Caret();
+        else if (!Extend)
+            W.FieldAnchor = -1;
+        SetCaret(std::clamp(At, 0, Length()));
+    }
+    bool EraseSelection()
+    {
+        int Start = 0, End = 0;
+        const bool bAny = Selection(Start, End);
+        W.FieldAnchor = -1;
+        if (!bAny)
+            return false;
+        Text->erase(static_cast<std::size_t>(Start), static_cast<std::size_t>(End - Start));
+        SetCaret(Start);
+        return true;
+    }
+    // Piece goes in at the caret as it is: the caller has fitted it to Room.
+    void Insert(const std::string& Piece)
+    {
+        if (Piece.empty())
+            return;
+        const int At = bChat ? std::clamp(W.ChatDraftCursor, 0, Length()) : Caret();
+        Text->insert(static_cast<std::size_t>(At), Piece);
+        SetCaret(At + static_cast<int>(Piece.size()));
+    }
+    void Erase(int Start, int End)
+    {
+        Text->erase(static_cast<std::size_t>(Start), static_cast<std::size_t>(End - Start));
+        SetCaret(Start);
+    }
+    // The edited text back where it lives, and the session's copies.
+    void Commit()
+    {
+        if (bPort)
+            LobbySetPort(W, Digits);
+        else
+            LobbyFieldChanged(W, Field);
+    }
+
+private:
+    SpringLobbyWindow& W;
+    LobbyField Field;
+    bool bChat = false, bPort = false;
+    std::string Digits;
+    std::string* Text = nullptr;
+    std::size_t Limit = 0;
+};
+
 } // namespace
 
 // [SECTION] Active field
@@ -167,47 +255,67 @@ void SpringLobbyWindow::SwitchLoginField(LoginField Field, bool ApplyServerSourc
     if (Field == LoginField::ServerSource)
         ServerSourceDraft = GetServerSourceText();
     ActiveLoginField = Field;
+    // A field is entered with its caret at the end and nothing selected.
+    FieldCaret = -1;
+    FieldAnchor = -1;
+}
+
+void SpringLobbyWindow::NoteFieldInput()
+{
+    FieldInputAtMs = sdl_compat::SDL_GetTicks();
+    bFieldInputSeen = true;
+}
+
+bool SpringLobbyWindow::FieldCaretBlinks() const
+{
+    return bFieldInputSeen && sdl_compat::SDL_GetTicks() - FieldInputAtMs < kFieldCaretBlinkMs;
+}
+
+bool SpringLobbyWindow::ActiveFieldSelection(int& Start, int& End) const
+{
+    LobbyFieldEditor Edit(const_cast<SpringLobbyWindow&>(*this));
+    return Edit.Valid() && Edit.Selection(Start, End);
+}
+
+int SpringLobbyWindow::ActiveFieldCaret() const
+{
+    LobbyFieldEditor Edit(const_cast<SpringLobbyWindow&>(*this));
+    return Edit.Valid() ? Edit.Caret() : 0;
 }
 
 // [SECTION] Typing
 
 bool SpringLobbyWindow::HandleLoginTextInputChar(char c)
 {
+    NoteFieldInput();
     if (ActiveLoginField == LoginField::None || static_cast<unsigned char>(c) < 32)
         return false;
-    const std::string One(1, c);
-    if (ActiveLoginField == LoginField::Port) {
-        if (c >= '0' && c <= '9')
-            LobbyAppendPortDigits(*this, One);
+    LobbyFieldEditor Edit(*this);
+    if (!Edit.Valid())
         return true;
-    }
-    if (ActiveLoginField == LoginField::Chat) {
+    if (Edit.IsPort() && (c < '0' || c > '9'))
+        return true;
+    if (Edit.IsChat())
         ResetChatHistoryBrowse();
-        if (ChatDraft.size() < kLobbyChatLimit) {
-            const int Length = static_cast<int>(ChatDraft.size());
-            ChatDraftCursor = ChatDraftCursor < 0 ? 0 : (ChatDraftCursor > Length ? Length : ChatDraftCursor);
-            ChatDraft.insert(static_cast<std::size_t>(ChatDraftCursor), One);
-            ++ChatDraftCursor;
-        }
-        return true;
-    }
-    std::size_t Limit = 0;
-    if (std::string* Text = LobbyFieldText(*this, ActiveLoginField, Limit)) {
-        if (Text->size() < Limit)
-            *Text += c;
-        LobbyFieldChanged(*this, ActiveLoginField);
-    }
+    // Typing replaces the selection; single bytes build a character a byte at a time.
+    Edit.EraseSelection();
+    if (Edit.Room() > 0)
+        Edit.Insert(std::string(1, c));
+    Edit.Commit();
     return true;
 }
 
 bool SpringLobbyWindow::HandleLoginTextInput(const std::string& Typed)
 {
+    NoteFieldInput();
     if (ActiveLoginField == LoginField::None)
         return false;
     if (ActiveLoginField == LoginField::Chat)
         ResetChatHistoryBrowse();
-    std::size_t Limit = 0;
-    std::string* Text = LobbyFieldText(*this, ActiveLoginField, Limit);
+    LobbyFieldEditor Edit(*this);
+    if (!Edit.Valid())
+        return true;
+    bool bReplaced = false;
     const int End = static_cast<int>(Typed.size());
     for (int At = 0; At < End;) {
         const int Next = GLUtf8::NextCharIndex(Typed, At);
@@ -215,20 +323,19 @@ bool SpringLobbyWindow::HandleLoginTextInput(const std::string& Typed)
         At = Next;
         if (static_cast<unsigned char>(Char[0]) < 32)
             continue;
-        if (ActiveLoginField == LoginField::Port) {
-            if (Char.size() == 1 && Char[0] >= '0' && Char[0] <= '9')
-                LobbyAppendPortDigits(*this, Char);
-        } else if (ActiveLoginField == LoginField::Chat) {
-            if (ChatDraft.size() + Char.size() <= kLobbyChatLimit) {
+        if (Edit.IsPort() && (Char.size() != 1 || Char[0] < '0' || Char[0] > '9'))
+            continue;
+        if (!bReplaced) {
+            Edit.EraseSelection();
+            bReplaced = true;
+        }
+        if (Char.size() <= Edit.Room()) {
+            if (Edit.IsChat())
                 ChatDraftCursor = LobbyChatCaret(ChatDraft, ChatDraftCursor);
-                ChatDraft.insert(static_cast<std::size_t>(ChatDraftCursor), Char);
-                ChatDraftCursor += static_cast<int>(Char.size());
-            }
-        } else if (Text && Text->size() + Char.size() <= Limit) {
-            *Text += Char;
+            Edit.Insert(Char);
         }
     }
-    LobbyFieldChanged(*this, ActiveLoginField);
+    Edit.Commit();
     return true;
 }
 
@@ -236,40 +343,41 @@ bool SpringLobbyWindow::HandleLoginTextInput(const std::string& Typed)
 
 bool SpringLobbyWindow::HandleLoginFieldKey(int KeySym, bool ShiftMod)
 {
+    NoteFieldInput();
     using namespace sdl_compat;
     const LoginField Field = ActiveLoginField;
     const bool bChat = Field == LoginField::Chat;
 
     if (KeySym == LobbyKey(SDLK_BACKSPACE) || KeySym == LobbyKey(SDLK_DELETE)) {
-        if (bChat) {
+        LobbyFieldEditor Edit(*this);
+        if (!Edit.Valid())
+            return true;
+        if (bChat)
             ResetChatHistoryBrowse();
+        if (Edit.EraseSelection()) {
+            Edit.Commit();
+            return true;
+        }
+        if (bChat) {
             const int Length = static_cast<int>(ChatDraft.size());
             if (ChatDraftCursor < 0) {
                 ChatDraftCursor = 0;
             } else if (KeySym == LobbyKey(SDLK_BACKSPACE)) {
                 const int Caret = LobbyChatCaret(ChatDraft, ChatDraftCursor);
-                const int Before = GLUtf8::PrevCharIndex(ChatDraft, Caret);
-                ChatDraft.erase(static_cast<std::size_t>(Before), static_cast<std::size_t>(Caret - Before));
-                ChatDraftCursor = Before;
+                Edit.Erase(GLUtf8::PrevCharIndex(ChatDraft, Caret), Caret);
             } else if (ChatDraftCursor > Length) {
                 ChatDraftCursor = Length;
             } else {
                 const int Caret = LobbyChatCaret(ChatDraft, ChatDraftCursor);
-                const int After = GLUtf8::NextCharIndex(ChatDraft, Caret);
-                ChatDraft.erase(static_cast<std::size_t>(Caret), static_cast<std::size_t>(After - Caret));
-                ChatDraftCursor = Caret;
+                Edit.Erase(Caret, GLUtf8::NextCharIndex(ChatDraft, Caret));
             }
-        } else if (Field == LoginField::Port) {
-            std::string Digits = LobbyPortDigits(Settings.ServerPort);
-            if (!Digits.empty())
-                Digits.pop_back();
-            LobbySetPort(*this, Digits);
         } else {
-            std::size_t Limit = 0;
-            if (std::string* Text = LobbyFieldText(*this, Field, Limit)) {
-                Text->resize(static_cast<std::size_t>(GLUtf8::PrevCharIndex(*Text, static_cast<int>(Text->size()))));
-                LobbyFieldChanged(*this, Field);
-            }
+            const int Caret = GLUtf8::CharStart(Edit.Value(), Edit.Caret());
+            if (KeySym == LobbyKey(SDLK_BACKSPACE))
+                Edit.Erase(GLUtf8::PrevCharIndex(Edit.Value(), Caret), Caret);
+            else
+                Edit.Erase(Caret, GLUtf8::NextCharIndex(Edit.Value(), Caret));
+            Edit.Commit();
         }
         return true;
     }
@@ -326,20 +434,22 @@ bool SpringLobbyWindow::HandleLoginFieldKey(int KeySym, bool ShiftMod)
         SwitchLoginField(LoginField::None, false);
         return true;
     }
-    if (!bChat)
+    // The caret keys of the toolkit's text input, Shift extending the selection.
+    LobbyFieldEditor Edit(*this);
+    if (!Edit.Valid())
         return false;
-    const int Length = static_cast<int>(ChatDraft.size());
+    const int Caret = GLUtf8::CharStart(Edit.Value(), Edit.Caret());
     if (KeySym == LobbyKey(SDLK_HOME)) {
-        ChatDraftCursor = 0;
+        Edit.MoveCaret(0, ShiftMod);
     } else if (KeySym == LobbyKey(SDLK_END)) {
-        ChatDraftCursor = Length;
+        Edit.MoveCaret(Edit.Length(), ShiftMod);
     } else if (KeySym == LobbyKey(SDLK_RIGHT)) {
-        ChatDraftCursor = GLUtf8::NextCharIndex(ChatDraft, LobbyChatCaret(ChatDraft, ChatDraftCursor));
+        Edit.MoveCaret(GLUtf8::NextCharIndex(Edit.Value(), Caret), ShiftMod);
     } else if (KeySym == LobbyKey(SDLK_LEFT)) {
-        ChatDraftCursor = GLUtf8::PrevCharIndex(ChatDraft, LobbyChatCaret(ChatDraft, ChatDraftCursor));
-    } else if (KeySym == LobbyKey(SDLK_DOWN)) {
+        Edit.MoveCaret(GLUtf8::PrevCharIndex(Edit.Value(), Caret), ShiftMod);
+    } else if (bChat && KeySym == LobbyKey(SDLK_DOWN)) {
         return NavigateChatHistory(1);
-    } else if (KeySym == LobbyKey(SDLK_UP)) {
+    } else if (bChat && KeySym == LobbyKey(SDLK_UP)) {
         return NavigateChatHistory(-1);
     } else {
         return false;
@@ -347,10 +457,50 @@ bool SpringLobbyWindow::HandleLoginFieldKey(int KeySym, bool ShiftMod)
     return true;
 }
 
+bool SpringLobbyWindow::HandleLoginFieldControlKey(int KeySym)
+{
+    NoteFieldInput();
+    LobbyFieldEditor Edit(*this);
+    if (!Edit.Valid())
+        return false;
+    const bool bPassword = ActiveLoginField == LoginField::Password;
+    const auto Copy = [&] {
+        int Start = 0, End = 0;
+        const std::string Copied = Edit.Selection(Start, End)
+                                       ? Edit.Value().substr(static_cast<std::size_t>(Start),
+                                                             static_cast<std::size_t>(End - Start))
+                                       : Edit.Value();
+        if (!Copied.empty())
+            DesktopClipboard::WriteText(Copied);
+    };
+    switch (KeySym) {
+    case 'a':
+        FieldAnchor = 0;
+        Edit.SetCaret(Edit.Length());
+        return true;
+    case 'c':
+        // A password never leaves its field.
+        if (!bPassword)
+            Copy();
+        return true;
+    case 'x':
+        if (bPassword)
+            return true;
+        Copy();
+        if (!Edit.EraseSelection())
+            Edit.Erase(0, Edit.Length());
+        Edit.Commit();
+        return true;
+    default:
+        return false;
+    }
+}
+
 // [SECTION] Paste
 
 bool SpringLobbyWindow::PasteClipboardIntoActiveField()
 {
+    NoteFieldInput();
     if (ActiveLoginField == LoginField::None)
         return false;
     ApplyClipboardRequest();
@@ -370,27 +520,19 @@ void SpringLobbyWindow::ApplyClipboardRequest()
 
 bool SpringLobbyWindow::ApplyClipboardText(const std::string& Raw)
 {
-    const std::string Clean = LobbyCleanPaste(Raw);
-    if (Clean.empty())
+    std::string Clean = LobbyCleanPaste(Raw);
+    LobbyFieldEditor Edit(*this);
+    if (Edit.IsPort())
+        Clean.erase(std::remove_if(Clean.begin(), Clean.end(), [](char c) { return c < '0' || c > '9'; }), Clean.end());
+    if (Clean.empty() || !Edit.Valid())
         return true;
-    if (ActiveLoginField == LoginField::Port) {
-        LobbyAppendPortDigits(*this, Clean);
-        return true;
-    }
-    if (ActiveLoginField == LoginField::Chat) {
+    if (Edit.IsChat()) {
         ResetChatHistoryBrowse();
-        if (ChatDraft.size() < kLobbyChatLimit) {
-            const std::size_t Bytes = LobbyFittingBytes(Clean, kLobbyChatLimit - ChatDraft.size());
-            ChatDraftCursor = LobbyChatCaret(ChatDraft, ChatDraftCursor);
-            ChatDraft.insert(static_cast<std::size_t>(ChatDraftCursor), Clean, 0, Bytes);
-            ChatDraftCursor += static_cast<int>(Bytes);
-        }
-        return true;
+        ChatDraftCursor = LobbyChatCaret(ChatDraft, ChatDraftCursor);
     }
-    std::size_t Limit = 0;
-    if (std::string* Text = LobbyFieldText(*this, ActiveLoginField, Limit); Text && Text->size() < Limit) {
-        Text->append(Clean, 0, LobbyFittingBytes(Clean, Limit - Text->size()));
-        LobbyFieldChanged(*this, ActiveLoginField);
-    }
+    // A paste replaces the selection, as typing does.
+    Edit.EraseSelection();
+    Edit.Insert(Clean.substr(0, LobbyFittingBytes(Clean, Edit.Room())));
+    Edit.Commit();
     return true;
 }

@@ -39,6 +39,21 @@ std::string Utf8Head(const std::string& Text, std::size_t MaxBytes)
     return Text.substr(0, static_cast<std::size_t>(GLUtf8::CharStart(Text, static_cast<int>(MaxBytes))));
 }
 
+std::string Utf8ElideMiddle(const std::string& Text, std::size_t MaxBytes)
+{
+    if (Text.size() <= MaxBytes)
+        return Text;
+    if (MaxBytes <= 3)
+        return Utf8Head(Text, MaxBytes);
+    const std::size_t Room = MaxBytes - 3, HeadRoom = Room / 3, TailRoom = Room - HeadRoom;
+    const std::string Head = Utf8Head(Text, HeadRoom);
+    const int From = static_cast<int>(Text.size() - TailRoom);
+    int Tail = GLUtf8::CharStart(Text, From);
+    if (Tail < From)
+        Tail = GLUtf8::NextCharIndex(Text, From);
+    return Head + "..." + Text.substr(static_cast<std::size_t>(Tail));
+}
+
 const std::string& LocalUserName(const LobbyState& State, const Settings& S)
 {
     return State.Username.empty() ? S.Username : State.Username;

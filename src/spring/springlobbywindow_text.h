@@ -19,6 +19,9 @@ std::string LowerText(std::string_view Text);
 // The first MaxBytes bytes, shortened to end on a UTF-8 character boundary: names, titles and
 // values from the server cut to a column without half a character.
 std::string Utf8Head(const std::string& Text, std::size_t MaxBytes);
+// At most MaxBytes bytes with the middle left out and marked by "...", start and end whole
+// characters: names that differ only at their end stay apart. At most 3 bytes: Utf8Head.
+std::string Utf8ElideMiddle(const std::string& Text, std::size_t MaxBytes);
 // The local user's name: the session's when the server has given one, else the configured.
 const std::string& LocalUserName(const LobbyState& State, const Settings& S);
 // The decimal int at the start of Text (blanks, a sign, digits; the rest ignored); false

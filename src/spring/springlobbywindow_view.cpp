@@ -343,6 +343,26 @@ std::string SpringLobbyView::FitText(const std::string& text, double Width, int 
     return GLUtf8::TruncateToWidth(text, std::max(static_cast<int>(std::floor(Width / Cell + 1e-6)), 0), true);
 }
 
+std::string SpringLobbyView::FitTextMiddle(const std::string& text, double Width, int px) const
+{
+    if (MeasureTextAdvance(text, px) <= Width + 1e-9)
+        return text;
+    const double Cell = std::max(MeasureTextAdvance("M", px), 1e-9);
+    return GLUtf8::ElideMiddle(text, std::max(static_cast<int>(std::floor(Width / Cell + 1e-6)), 0));
+}
+
+double SpringLobbyView::InputBoxHeight() const
+{
+    return std::max(0.042, 2.0 * HalfCellHeight(15) + 0.01);
+}
+
+double SpringLobbyView::ToggleButtonWidth(const std::string& label) const
+{
+    // DrawToggleButton: 0.006 in, the indicator (0.034 at most), 0.008 to the caption, and as
+    // much again after it as before the indicator.
+    return 0.006 + 0.034 + 0.008 + MeasureTextAdvance(label, 13) + 0.012;
+}
+
 double SpringLobbyView::WrappedTextLineHeight(int px) const
 {
     const double H = p && p->pCoreSDL ? std::max(1, p->pCoreSDL->Height) : 720.0;
@@ -516,16 +536,19 @@ void SpringLobbyView::DrawMultiToggleButton(const std::vector<std::string>& labe
 
 void SpringLobbyView::DrawInput(const std::string& label, const std::string& value, bool password,
                                 SpringLobbyWindow::LoginField field, double x1, double yTop, double x2,
-                                double labelW)
+                                double labelW, double boxH)
 {
-    static const GLColor ActiveFill(0.025f, 0.055f, 0.06f, 1.0f), IdleFill(0.012f, 0.02f, 0.028f, 1.0f);
+    // A taller box moves its label and text down with its middle.
+    const double BoxH = boxH > 0.0 ? boxH : 0.042, Drop = (BoxH - 0.042) / 2.0;
+    static const GLColor ActiveFill(0.025f, 0.055f, 0.06f, 1.0f), IdleFill(0.012f, 0.02f, 0.028f, 1.0f),
+        Selected(0.15f, 0.26f, 0.34f, 0.62f);
     const bool bActive = Window && Window->ActiveLoginField == field;
     const bool bChat = field == SpringLobbyWindow::LoginField::Chat;
-    DrawText(label, x1, yTop - 0.014, 15, kDim);
+    DrawText(label, x1, yTop - 0.014 - Drop, 15, kDim);
 
     // The box never starts under its label.
     const double IX1 = x1 + std::max(labelW, label.empty() ? 0.0 : MeasureTextAdvance(label, 15) + 0.008),
-                 IBottom = yTop - 0.042;
+                 IBottom = yTop - BoxH;
     if (bActive) {
         DrawRect(IX1, yTop, x2, IBottom, ActiveFill);
         DrawLine(IX1, yTop, x2, yTop, kHot, 1.8);
@@ -543,31 +566,40 @@ void SpringLobbyView::DrawInput(const std::string& label, const std::string& val
     const int MaxChars = std::max(1, static_cast<int>((TextRight - TextX) / CharW));
     const int N = static_cast<int>(Display.size());
 
-    int CursorPos = 0;
+    // The active field scrolls to keep its caret in view; one at rest shows its start, with
+    // "..." where it goes on, so that no part of it passes for the whole.
+    int CursorPos = N;
     int Start = 0;
-    if (bChat) {
-        CursorPos = std::clamp(Window ? Window->ChatDraftCursor : N, 0, N);
-        if (N > MaxChars)
-            Start = CursorPos < N - MaxChars ? CursorPos : N - MaxChars;
-    } else if (N > MaxChars) {
-        Start = N - MaxChars;
-    }
-    if (N == 0)
-        DrawText(bChat ? std::string() : std::string("(click to edit)"), TextX, yTop - 0.015, 15, kDim);
-    else
-        DrawText(Display.substr(static_cast<std::size_t>(Start), static_cast<std::size_t>(MaxChars)), TextX,
-                 yTop - 0.015, 15, kText);
-
     if (bActive) {
-        if (bChat) {
-            if (GLWidgetDraw::ClockCaretShown(sdl_compat::SDL_GetTicks())) {
-                const int VisibleCount = N == 0 ? 0 : std::min(MaxChars, CursorPos - std::min(CursorPos, Start));
-                const double CursorX = std::min(TextX + VisibleCount * CharW, TextRight);
-                DrawLine(CursorX, yTop - 0.008, CursorX, IBottom + 0.008, kHot, 1.5);
-            }
-        } else {
-            DrawText("_", x2 - 0.018, yTop - 0.015, 15, kHot);
+        CursorPos = std::clamp(Window->ActiveFieldCaret(), 0, N);
+        if (N > MaxChars)
+            Start = std::clamp(CursorPos - MaxChars, 0, N - MaxChars);
+        int SelStart = 0, SelEnd = 0;
+        if (Window->ActiveFieldSelection(SelStart, SelEnd)) {
+            const int From = std::clamp(SelStart - Start, 0, MaxChars), To = std::clamp(SelEnd - Start, 0, MaxChars);
+            if (To > From)
+                DrawRect(TextX + From * CharW, yTop - 0.006, TextX + To * CharW, IBottom + 0.006, Selected);
         }
+    } else if (bChat && Window && N > MaxChars) {
+        const int Cursor = std::clamp(Window->ChatDraftCursor, 0, N);
+        Start = Cursor < N - MaxChars ? Cursor : N - MaxChars;
+    }
+    if (N == 0) {
+        DrawText(bChat || bActive ? std::string() : std::string("(click to edit)"), TextX, yTop - 0.015 - Drop, 15,
+                 kDim);
+    } else if (!bActive && !bChat && N > MaxChars) {
+        DrawText(GLUtf8::TruncateToWidth(Display, MaxChars, true), TextX, yTop - 0.015 - Drop, 15, kText);
+    } else {
+        const std::size_t From = static_cast<std::size_t>(GLUtf8::CharStart(Display, Start));
+        const std::size_t To = static_cast<std::size_t>(GLUtf8::CharStart(Display, std::min(Start + MaxChars, N)));
+        DrawText(Display.substr(From, To - From), TextX, yTop - 0.015 - Drop, 15, kText);
+    }
+
+    // Blinking after input, then steady: a field left alone asks for no frames.
+    if (bActive && (!Window->FieldCaretBlinks() || GLWidgetDraw::ClockCaretShown(sdl_compat::SDL_GetTicks()))) {
+        const int VisibleCount = std::min(MaxChars, CursorPos - std::min(CursorPos, Start));
+        const double CursorX = std::min(TextX + VisibleCount * CharW, TextRight);
+        DrawLine(CursorX, yTop - 0.008, CursorX, IBottom + 0.008, kHot, 1.5);
     }
     Hits.push_back({IX1, yTop, x2, IBottom, Action::LoginField, static_cast<int>(field), {}});
 }

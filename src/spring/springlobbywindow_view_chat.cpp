@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,9 @@
 #include "ui/glutf8.h"
 
 namespace {
+
+// The channel name in a message's line prefix, which repeats on every wrapped line.
+constexpr std::size_t kChatTagChannelBytes = 24;
 
 bool LobbyChatIsBlank(char c)
 {
@@ -54,6 +58,26 @@ bool LobbyChatEndsAddress(char c)
 
 // [SECTION] Text layout
 
+const std::string& SpringLobbyView::ChatLinkText::str() const
+{
+    static const std::string None;
+    return Shared ? *Shared : None;
+}
+
+std::ostream& operator<<(std::ostream& Out, const SpringLobbyView::ChatLinkText& Link)
+{
+    return Out << '"' << Link.str() << '"';
+}
+
+std::string SpringLobbyView::ChatWrapShownPrefix(const std::string& prefix, double maxWidth, int px) const
+{
+    if (maxWidth <= 0.0)
+        return prefix;
+    const double Cell = std::max(MeasureTextAdvance("M", px), 1e-9);
+    const double Room = std::floor(maxWidth * 2.0 / 3.0 / Cell + 1e-9);
+    return double(prefix.size()) <= Room ? prefix : springlobby::Utf8ElideMiddle(prefix, std::size_t(Room));
+}
+
 std::vector<SpringLobbyView::ChatWrapLine> SpringLobbyView::WrapChatMessageToWidth(const std::string& prefix,
                                                                                    const std::string& message,
                                                                                    double maxWidth, int px,
@@ -64,8 +88,9 @@ std::vector<SpringLobbyView::ChatWrapLine> SpringLobbyView::WrapChatMessageToWid
         Lines.push_back({prefix + message, {}});
         return Lines;
     }
-    const double Cell = MeasureTextAdvance("M", px);
-    const auto Fits = [&](std::size_t Bytes) { return double(prefix.size() + Bytes) * Cell <= maxWidth; };
+    const double Cell = std::max(MeasureTextAdvance("M", px), 1e-9);
+    const std::string Shown = ChatWrapShownPrefix(prefix, maxWidth, px);
+    const auto Fits = [&](std::size_t Bytes) { return double(Shown.size() + Bytes) * Cell <= maxWidth; };
     const auto Full = [&] { return maxLines != 0 && Lines.size() >= maxLines; };
 
     std::string Current;
@@ -89,7 +114,7 @@ std::vector<SpringLobbyView::ChatWrapLine> SpringLobbyView::WrapChatMessageToWid
             continue;
         }
         if (!Current.empty()) {
-            Lines.push_back({prefix + Current, {}});
+            Lines.push_back({Shown + Current, {}});
             Current.clear();
             if (Full())
                 return Lines;
@@ -103,6 +128,7 @@ std::vector<SpringLobbyView::ChatWrapLine> SpringLobbyView::WrapChatMessageToWid
         // its last one too; any other word's fitting rest carries on as the line.
         const bool bAddress = LobbyChatIsAddress(Word);
         const std::string WordText(Word);
+        const ChatLinkText Link = bAddress ? ChatLinkText(WordText) : ChatLinkText();
         std::size_t From = 0;
         while (From < WordText.size()) {
             const std::size_t Left = WordText.size() - From;
@@ -121,16 +147,16 @@ std::vector<SpringLobbyView::ChatWrapLine> SpringLobbyView::WrapChatMessageToWid
             std::size_t Cut = static_cast<std::size_t>(GLUtf8::CharStart(WordText, static_cast<int>(From + Lo)));
             if (Cut <= From)
                 Cut = static_cast<std::size_t>(GLUtf8::NextCharIndex(WordText, static_cast<int>(From)));
-            Lines.push_back({prefix + WordText.substr(From, Cut - From), bAddress ? WordText : std::string()});
+            Lines.push_back({Shown + WordText.substr(From, Cut - From), Link});
             From = Cut;
             if (Full())
                 return Lines;
         }
     }
     if (!Current.empty())
-        Lines.push_back({prefix + Current, {}});
+        Lines.push_back({Shown + Current, {}});
     if (Lines.empty())
-        Lines.push_back({prefix, {}});
+        Lines.push_back({Shown, {}});
     return Lines;
 }
 
@@ -309,7 +335,10 @@ void SpringLobbyView::DrawChat(double x1, double yTop, double x2, double yBottom
     const std::string& Selected = State.SelectedChannel;
     const bool bPrivate = springlobby::IsPrivateChannelName(Selected);
     const std::string Peer = bPrivate ? springlobby::PrivatePeerName(Selected) : std::string();
-    DrawText(bPrivate ? "Private @" + Peer : "Channel #" + Selected, chatX, yTop - 0.01, 16, kHot);
+    // Cut to the page, a name of any length; the viewport starts below the heading's text.
+    DrawText(FitTextMiddle(bPrivate ? "Private @" + Peer : "Channel #" + Selected, x2 - chatX, 16), chatX, yTop - 0.01,
+             16, kHot);
+    const double HeadingFoot = yTop - 0.01 - HalfCellHeight(16) - 0.004;
 
     const springlobby::ChannelState* Shown2 = nullptr;
     for (const springlobby::ChannelState& Channel : State.Channels)
@@ -324,12 +353,14 @@ void SpringLobbyView::DrawChat(double x1, double yTop, double x2, double yBottom
     };
 
     MainChatX1 = chatX - 0.006;
-    MainChatYTop = yTop - 0.024;
+    MainChatYTop = std::min(yTop - 0.024, HeadingFoot);
     MainChatX2 = x2;
     MainChatYBottom = yBottom + 0.1;
     MainChatScrollX1 = x2 - 0.014;
     MainChatScrollX2 = x2 - 0.004;
-    const double BottomBaseline = yBottom + 0.112, TopBaseline = yTop - 0.042;
+    // The lowest line's text ends above the viewport's foot, clear of the input below it.
+    const double BottomBaseline = std::max(yBottom + 0.112, MainChatYBottom + HalfCellHeight(13) + 0.004),
+                 TopBaseline = std::min(yTop - 0.042, MainChatYTop - Half - 0.002);
     const int Visible = std::max(static_cast<int>(std::floor((TopBaseline - BottomBaseline) / RowH)) + 1, 0);
 
     // Wrapping costs a pass over every message; the lines stay while nothing they depend on
@@ -351,7 +382,8 @@ void SpringLobbyView::DrawChat(double x1, double yTop, double x2, double yBottom
             const springlobby::ChatMessage& Message = MessageAt(k);
             // The prefix repeats on every line: a long name is cut so that it leaves at least
             // half of the line to the message.
-            const std::string Tag = bPrivate ? std::string("[PM] ") : "[" + Message.Channel + "] ";
+            const std::string Tag =
+                bPrivate ? std::string("[PM] ") : "[" + springlobby::Utf8ElideMiddle(Message.Channel, kChatTagChannelBytes) + "] ";
             const std::string Prefix =
                 Tag + FitBattleText(Message.Sender, std::max(WrapW / 2.0 - double(Tag.size() + 2) * Cell, 3.0 * Cell)) +
                 ": ";

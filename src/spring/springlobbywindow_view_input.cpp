@@ -505,6 +505,7 @@ void SpringLobbyView::Dispatch(const Hit& Target, bool bRightPress)
     case Action::LoginField:
         bHasFocus = true;
         W.SetActiveLoginField(static_cast<SpringLobbyWindow::LoginField>(V));
+        W.NoteFieldInput();
         break;
     case Action::OpenUrl: OpenLink(Target.Text); break;
     case Action::LocalTeam:

@@ -138,21 +138,27 @@ void SpringLobbyView::DrawLogin(double x1, double yTop, double x2, double yBotto
     const double sourceX = std::max(std::min(x1 + 0.59, x2 - PresetW), x1 + 0.39);
     const double lobbyInputX2 = std::min(x2, sourceX - 0.018);
 
+    // Boxes and buttons as tall as the font's own lines, rows a box and a gap apart: no box
+    // line runs through the text of a row.
+    const double BoxH = InputBoxHeight(), Pitch = std::max(0.052, BoxH + 0.01);
+    const double BtnH = std::max(0.04, 2.0 * HalfCellHeight(20) + 0.006);
     const bool bSourceActive = Window->ActiveLoginField == Field::ServerSource;
     DrawInput("Lobby", bSourceActive ? Window->ServerSourceDraft : Window->GetServerSourceText(), false,
-              Field::ServerSource, x1, yTop, lobbyInputX2, labelW);
-    Button(Preset0, sourceX, 0.215, yTop - 0.008, yTop - 0.048, Action::SelectLobbySource, 0);
-    Button(Preset1, sourceX, 0.258, yTop - 0.056, yTop - 0.096, Action::SelectLobbySource, 1);
+              Field::ServerSource, x1, yTop, lobbyInputX2, labelW, BoxH);
+    const double Preset0Top = yTop - 0.008, Preset1Top = Preset0Top - BtnH - 0.008;
+    Button(Preset0, sourceX, 0.215, Preset0Top, Preset0Top - BtnH, Action::SelectLobbySource, 0);
+    Button(Preset1, sourceX, 0.258, Preset1Top, Preset1Top - BtnH, Action::SelectLobbySource, 1);
 
-    const double y = yTop - 0.11;
-    DrawInput("Host", S.ServerHost, false, Field::Host, x1, y, FieldEnd(0.59), labelW);
-    DrawInput("Port", std::to_string(S.ServerPort), false, Field::Port, x1, y - 0.052, FieldEnd(0.26, 6), labelW);
-    DrawInput("User", S.Username, false, Field::Username, x1, y - 0.104, FieldEnd(0.36), labelW);
-    DrawInput("Password", S.Password, true, Field::Password, x1, y - 0.156, FieldEnd(0.36), labelW);
-    DrawInput("Email", S.RegistrationEmail, false, Field::Email, x1, y - 0.208, FieldEnd(0.48), labelW);
-    DrawInput("Code", Window->RegistrationCode, false, Field::ConfirmationCode, x1, y - 0.26, FieldEnd(0.26), labelW);
+    const double y = std::min({yTop - 0.11, Preset1Top - BtnH - 0.014, yTop - BoxH - 0.014});
+    DrawInput("Host", S.ServerHost, false, Field::Host, x1, y, FieldEnd(0.59), labelW, BoxH);
+    DrawInput("Port", std::to_string(S.ServerPort), false, Field::Port, x1, y - Pitch, FieldEnd(0.26, 6), labelW, BoxH);
+    DrawInput("User", S.Username, false, Field::Username, x1, y - 2 * Pitch, FieldEnd(0.36), labelW, BoxH);
+    DrawInput("Password", S.Password, true, Field::Password, x1, y - 3 * Pitch, FieldEnd(0.36), labelW, BoxH);
+    DrawInput("Email", S.RegistrationEmail, false, Field::Email, x1, y - 4 * Pitch, FieldEnd(0.48), labelW, BoxH);
+    DrawInput("Code", Window->RegistrationCode, false, Field::ConfirmationCode, x1, y - 5 * Pitch, FieldEnd(0.26),
+              labelW, BoxH);
 
-    const double s = y - 0.33;
+    const double s = y - 5 * Pitch - BoxH - std::max(0.028, HalfCellHeight(16) + 0.008);
     const double statusX = x1 + std::max(0.1, MeasureTextAdvance("Status", 16) + Cell);
     DrawText("Status", x1, s, 16, kDim);
     DrawText(GLUtf8::TruncateToWidth(Window->GetConnectionStatusText(),
@@ -160,12 +166,13 @@ void SpringLobbyView::DrawLogin(double x1, double yTop, double x2, double yBotto
              statusX, s, 16, Window->State.Connected ? kText : kRed);
 
     // Each button 0.012 right of the one before; where the captions fit, at the usual places.
-    double Right = Button("Connect (C)", x1, 0.14, s - 0.056, s - 0.101, Action::Connect, 0);
-    Right = Button("Login (L)", Right + 0.012, 0.128, s - 0.056, s - 0.101, Action::Login, 0);
-    Right = Button("Logout", Right + 0.012, 0.118, s - 0.056, s - 0.101, Action::Logout, 0);
-    Button("Scan Local (S)", Right + 0.012, inputWide - (Right + 0.012), s - 0.056, s - 0.101, Action::Scan, 0);
-    Right = Button("Register", x1, 0.14, s - 0.122, s - 0.167, Action::Register, 0);
-    Button("Confirm Code", Right + 0.012, 0.163, s - 0.122, s - 0.167, Action::ConfirmRegistration, 0);
+    const double Row1 = s - std::max(0.056, HalfCellHeight(16) + 0.012), Row2 = Row1 - BtnH - 0.021;
+    double Right = Button("Connect (C)", x1, 0.14, Row1, Row1 - BtnH, Action::Connect, 0);
+    Right = Button("Login (L)", Right + 0.012, 0.128, Row1, Row1 - BtnH, Action::Login, 0);
+    Right = Button("Logout", Right + 0.012, 0.118, Row1, Row1 - BtnH, Action::Logout, 0);
+    Button("Scan Local (S)", Right + 0.012, inputWide - (Right + 0.012), Row1, Row1 - BtnH, Action::Scan, 0);
+    Right = Button("Register", x1, 0.14, Row2, Row2 - BtnH, Action::Register, 0);
+    Button("Confirm Code", Right + 0.012, 0.163, Row2, Row2 - BtnH, Action::ConfirmRegistration, 0);
 
     static const char* const kNotes[] = {
         "Email is optional for servers that allow it. Servers that require email send a verification code; "
@@ -176,7 +183,7 @@ void SpringLobbyView::DrawLogin(double x1, double yTop, double x2, double yBotto
     // A line of text reaches about half a line below the y it is drawn at; the lines that
     // would pass the page's bottom are left out, the note shortened to the ones that fit.
     const double NoteLineH = WrappedTextLineHeight(13);
-    double NoteY = s - 0.192;
+    double NoteY = std::min(s - 0.192, Row2 - BtnH - 0.014 - WrappedTextLineHeight(13) / 2.0);
     for (const char* Note : kNotes) {
         const int Lines = std::min(2, static_cast<int>(std::floor((NoteY - yBottom) / NoteLineH - 0.5)) + 1);
         if (Lines < 1)
@@ -226,7 +233,8 @@ void SpringLobbyView::DrawSettings(double x1, double yTop, double x2, double yBo
     DrawRow("Rapid env:", RapidEnvText(S));
 
     if (y >= yBottom + 0.07) {
-        DrawToggleButton("Unready on game end", S.UnreadyOnGameEnd, x1, y + 0.01, std::min(x1 + 0.26, x2), y - 0.034,
+        DrawToggleButton("Unready on game end", S.UnreadyOnGameEnd, x1, y + 0.01,
+                         std::min(x1 + std::max(0.26, ToggleButtonWidth("Unready on game end")), x2), y - 0.034,
                          Action::UnreadyOnGameEnd, false);
         y -= 0.068;
     }

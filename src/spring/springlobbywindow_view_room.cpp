@@ -356,7 +356,8 @@ void SpringLobbyView::DrawRoom(double x1, double yTop, double x2, double yBottom
             DrawText("-", ColSkill, y, 12, kDim);
         }
         DrawText(std::to_string(std::clamp(Part.Bonus, 0, 127)) + "%", ColBonus + 0.004, y, 12, kDim);
-        DrawText(FitText(Part.Name, NameW, 13), ColName, y, 13, bLocal ? kRed : kText);
+        // Names alike but for their ends stay apart: the middle goes.
+        DrawText(FitTextMiddle(Part.Name, NameW, 13), ColName, y, 13, bLocal ? kRed : kText);
 
         if (!bLocal) {
             DrawText(std::to_string(static_cast<long long>(Part.Team) + 1), ColTeam + 0.014, y, 12, kDim);
@@ -438,8 +439,8 @@ void SpringLobbyView::DrawRoom(double x1, double yTop, double x2, double yBottom
     const double sw = std::max(MeasureTextAdvance("Start", 14) + 0.01, 0.07 * k);
     const double pw =
         2.0 * (std::max(MeasureTextAdvance(SpecLabels[0], 13), MeasureTextAdvance(SpecLabels[1], 13)) + 0.01);
-    const double rw = std::max((MeasureTextAdvance("Ready", 13) + 0.014) / 0.78, 0.092 * k);
-    const double aw = std::max((MeasureTextAdvance("Auto", 13) + 0.014) / 0.78, 0.064 * k);
+    const double rw = std::max(ToggleButtonWidth("Ready"), 0.092 * k);
+    const double aw = std::max(ToggleButtonWidth("Auto"), 0.064 * k);
 
     // 15.
     const double TeamGroup = MeasureTextAdvance("Team", 13) + e + nw;

@@ -133,8 +133,9 @@ void SpringLobbyView::DrawRoomChat(const RoomLayout& L, const springlobby::Battl
             const springlobby::ChatMessage& Message = Channel->Messages[k];
             RoomChatDrawLine Line;
             Line.Timestamp = Message.Timestamp.empty() ? Now : Message.Timestamp;
-            Line.Sender = springlobby::Utf8Head(Message.Sender, kRoomChatSenderBytes);
-            Line.Prefix = "[" + Line.Timestamp + "] " + Line.Sender + ": ";
+            Line.Sender = springlobby::Utf8ElideMiddle(Message.Sender, kRoomChatSenderBytes);
+            // As the wrap shows it: cut in its middle where the column is too narrow for it.
+            Line.Prefix = ChatWrapShownPrefix("[" + Line.Timestamp + "] " + Line.Sender + ": ", ww, 13);
             Line.FromHost = !Battle.Host.empty() && Message.Sender == Battle.Host;
             Line.System = Message.IsServer || Message.Sender == "system";
             for (ChatWrapLine& Wrapped : WrapChatMessageToWidth(Line.Prefix, Message.Text, ww, 13, 0)) {
@@ -171,6 +172,7 @@ void SpringLobbyView::DrawRoomChat(const RoomLayout& L, const springlobby::Battl
             SelectableChatLines.push_back(std::move(Selectable));
 
             const GLColor& Base = Line.FromHost || Line.System ? kHot : kText;
+            // The body follows the prefix as the line holds it, whole or cut.
             const std::string Body =
                 Line.Text.size() > Line.Prefix.size() ? Line.Text.substr(Line.Prefix.size()) : std::string();
             double x = tx;
@@ -178,9 +180,14 @@ void SpringLobbyView::DrawRoomChat(const RoomLayout& L, const springlobby::Battl
                 DrawTextWithLinks(x, y, Text, 13, Colour, Own);
                 x += MeasureTextAdvance(Text, 13);
             };
-            Piece("[" + Line.Timestamp + "] ", kBlue, {});
-            Piece(Line.Sender, !OwnName.empty() && springlobby::LowerText(Line.Sender) == OwnName ? kRed : kBlue, {});
-            Piece(": ", kBlue, {});
+            if (Line.Prefix.size() == Line.Timestamp.size() + Line.Sender.size() + 5) {
+                Piece("[" + Line.Timestamp + "] ", kBlue, {});
+                Piece(Line.Sender, !OwnName.empty() && springlobby::LowerText(Line.Sender) == OwnName ? kRed : kBlue,
+                      {});
+                Piece(": ", kBlue, {});
+            } else {
+                Piece(Line.Prefix, kBlue, {});
+            }
             if (!Line.LinkOverride.empty()) {
                 const double W = MeasureTextAdvance(Body, 13);
                 DrawText(Body, x, y, 13, kLinkPurple);

@@ -139,7 +139,14 @@ void SpringLobbyView::DrawRoomSideColumn(const RoomLayout& L, const springlobby:
         for (const std::string& Item : Battle.MissingItems) {
             if (iy - ip / 2.0 < ButtonsTop + 0.004)
                 break;
-            DrawText(FitText(Item, 0.51 * R - 0.012, 12), xr + 0.006, iy, 12, kRed);
+            // Its kind ("engine: ") goes first where the value does not fit, as the button
+            // beside it names the kind; a value still too long loses its middle.
+            const double ItemW = 0.51 * R - 0.012;
+            std::string Shown = Item;
+            if (const std::size_t Colon = Item.find(':');
+                MeasureTextAdvance(Item, 12) > ItemW && Colon != std::string::npos)
+                Shown = springlobby::TrimCopy(Item.substr(Colon + 1));
+            DrawText(FitTextMiddle(Shown, ItemW, 12), xr + 0.006, iy, 12, kRed);
             const double bt = iy + ip / 2.0 - 0.004, bb = iy - ip / 2.0 + 0.004;
             if (Item.starts_with("engine:")) {
                 Button("Download engine", xr + 0.52 * R, x2, bt, bb, Action::DownloadBattleEngine);

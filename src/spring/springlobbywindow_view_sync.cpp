@@ -158,11 +158,17 @@ void SpringLobbyView::DrawSync(double x1, double yTop, double x2, double yBottom
         const double rowH = std::max(lineH12 + 0.02, 0.05);
         DrawRect(x1, y, x2, y - rowH, HeaderFill);
         const double HeaderTextY = y - 0.5 * (rowH - lineH13) - 0.01;
-        DrawText("Version", x1 + 0.012, HeaderTextY, 13, kRed);
-        DrawText("Executable", x1 + 0.23, HeaderTextY, 13, kRed);
-        const double pathW = std::max(x2 - (x1 + 0.23) - 0.116, 0.06);
         const int maxRows = std::max(static_cast<int>(std::floor((y - rowH - yBottom) / rowH)), 0);
         const int rows = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(maxRows), Db.Engines.size()));
+        // The version column as wide as the longest shown version (versions are numbers: whole
+        // where the page allows), at most 45 % of the page; the path starts after it.
+        double VersionW = 0.23;
+        for (int i = 0; i < rows; ++i)
+            VersionW = std::max(VersionW, MeasureTextAdvance(Db.Engines[static_cast<std::size_t>(i)].version, 12) + 0.024);
+        VersionW = std::min(VersionW, std::max(0.23, 0.45 * (x2 - x1)));
+        DrawText("Version", x1 + 0.012, HeaderTextY, 13, kRed);
+        DrawText("Executable", x1 + VersionW, HeaderTextY, 13, kRed);
+        const double pathW = std::max(x2 - (x1 + VersionW) - 0.116, 0.06);
         const bool bWindows = springlobby::ForceWindowsRules();
         const std::string& Configured = Window->Settings.EngineExecutable;
         for (int i = 0; i < rows; ++i) {
@@ -175,11 +181,11 @@ void SpringLobbyView::DrawSync(double x1, double yTop, double x2, double yBottom
                                                          : springlobby::EnginePlatform::Linux);
             DrawRect(x1, top, x2, top - rowH, bDefault ? DefaultFill : (i % 2 == 1 ? OddFill : EvenFill));
             const double TextY = top - 0.5 * (rowH - lineH12) - 0.01;
-            // The version is cut to its column, the path starts after it.
-            LobbySyncFontText(FitBattleText(LobbySyncHead(Engine.version, 16), 0.23 - 0.024), x1 + 0.012, TextY,
+            // A version still too long for its column loses its middle, its start and end kept.
+            LobbySyncFontText(FitTextMiddle(Engine.version, VersionW - 0.024, 12), x1 + 0.012, TextY,
                               !bPlatformOk ? kRed : (bDefault ? kHot : kText));
-            DrawWrappedText(springlobby::EnginePlatformText(Engine.platform) + "  " + Engine.path.string(), x1 + 0.23,
-                            TextY, pathW, 12, bPlatformOk ? kDim : kRed, 1);
+            DrawWrappedText(springlobby::EnginePlatformText(Engine.platform) + "  " + Engine.path.string(),
+                            x1 + VersionW, TextY, pathW, 12, bPlatformOk ? kDim : kRed, 1);
             DrawButton(bDefault ? "Default" : "Use", x2 - 0.096, top - 0.006, x2 - 0.01, top - rowH + 0.006,
                        Action::SelectEngine, i);
         }
@@ -269,7 +275,10 @@ void SpringLobbyView::DrawDownloads(double x1, double yTop, double x2, double yB
     const double tableTop = controlsBottom - 0.064;
     const double rowH = WrappedTextLineHeight(13) + 0.012;
     const double listX2 = x2 - 14 * pxW - 8 * pxW;
-    const double ArchiveX = x1 + 12 * pxW, LocalX = listX2 - 170 * pxW, SourceX = listX2 - 95 * pxW;
+    // The two right columns as wide as their widest text and a gap, at least their usual widths.
+    const double SourceX = listX2 - std::max(95 * pxW, MeasureTextAdvance("Trunmel", 13) + 10 * pxW);
+    const double LocalX = SourceX - std::max(75 * pxW, MeasureTextAdvance("Local", 13) + 12 * pxW);
+    const double ArchiveX = x1 + 12 * pxW;
     const double TextOffset = 0.5 * (rowH - WrappedTextLineHeight(13));
     DrawRect(x1, tableTop, listX2, tableTop - rowH, HeaderFill);
     DrawText("Map archive", ArchiveX, tableTop - TextOffset - 0.01, 13, kRed);
@@ -347,12 +356,14 @@ void SpringLobbyView::DrawDownloads(double x1, double yTop, double x2, double yB
                  kHot);
     }
 
+    // Hints end at the list's edge, clear of the scroll bar; a long mirror address wraps.
+    const double HintW = std::max(listX2 - x1 - 0.024, 0.05);
     if (Entries.empty())
-        DrawText("Press Refresh index to list maps from " + Window->Settings.MapMirrorUrl, x1 + 0.012, tableTop - 0.07,
-                 14, kDim);
+        DrawWrappedText("Press Refresh index to list maps from " + Window->Settings.MapMirrorUrl, x1 + 0.012,
+                        tableTop - 0.07, HintW, 14, kDim, 3);
     else if (Filtered.empty())
-        DrawText(DownloadMissingOnly ? "No missing maps match the filter." : "No maps match the search.", x1 + 0.012,
-                 tableTop - 0.07, 14, kDim);
+        DrawWrappedText(DownloadMissingOnly ? "No missing maps match the filter." : "No maps match the search.",
+                        x1 + 0.012, tableTop - 0.07, HintW, 14, kDim, 2);
 
     // The log: one line of text a row, each cut to the page, as many as the room below the
     // list holds.

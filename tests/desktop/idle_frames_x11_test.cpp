@@ -20,6 +20,7 @@
 #include "deck_fill.h"
 #include "desktop_run.h"
 #include "idle_states.h"
+#include "lobby_room_session.h"
 #include "pipewire_peer.h"
 #include "window_probe.h"
 
@@ -27,10 +28,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Windows whose default content moves by itself: the flight demonstration, the unit
-// browser's model view (Rotate is on by default; without a model its axes turn) and the
-// viewport's demonstration tetrahedron, which turns.
-const std::set<std::string> kAnimating = {"Flight Sim", "Unit Browser", "Viewport"};
+// Windows whose default content moves by itself: the flight demonstration and the viewport's
+// demonstration tetrahedron, which turns. (The unit browser turns only a model it shows.)
+const std::set<std::string> kAnimating = {"Flight Sim", "Viewport"};
 
 constexpr auto kSettle = 2500ms;
 constexpr auto kSpan = 3s;
@@ -100,6 +100,30 @@ TEST_P(idle_frames, Window)
             << Name << " drew " << Figures.Frames << " frames in " << Figures.WallSeconds
             << " s with nothing changing";
     }
+    EXPECT_EQ(Run.Stop(), 0) << Run.Output();
+}
+
+// Filled states: a window with real content left alone is as still as an empty one.
+TEST(idle_frames_filled, LobbyRoomOfSixteenPlayers)
+{
+    tarvik_test::DesktopSandbox Sandbox{"tarvik-idle-room", tarvik_test::BuildPath("artifacts")};
+    ASSERT_TRUE(Sandbox.Display.Ok()) << Sandbox.Display.ErrorText();
+    tarvik_test::LobbyRoomSession Room;
+    std::string Error;
+    ASSERT_TRUE(Room.Start(16, &Error)) << Error;
+    Room.WriteSettings(Sandbox.Dir / "home");
+    tarvik_test::DesktopRun Run(tarvik_test::BuildPath("desktop"), Sandbox.Dir / "desktop.log",
+                                {"--windows", "Vantrel", "--window-size",
+                                 std::to_string(kScreenW) + "x" + std::to_string(kScreenH)});
+    ASSERT_TRUE(Run.WaitFor("first frame after")) << Run.Output();
+    // Every line of the room sent and taken in: the last chat line is logged.
+    ASSERT_TRUE(Room.Server.Finish(&Error)) << Error << "\n" << Run.Output();
+    ASSERT_TRUE(Run.WaitFor("line 6 of the room's chat", 30s)) << Run.Output();
+    const tarvik_test::IdleFigures Figures = Run.MeasureIdle(kSettle, kSpan);
+    ASSERT_TRUE(Figures.Error.empty()) << Figures.Error << "\n" << Run.Output();
+    std::printf("Vantrel room of 16: %llu frames in %.2f s, %.3f of a core\n", Figures.Frames, Figures.WallSeconds,
+                Figures.CpuPerCore());
+    EXPECT_LE(Figures.Frames, kMostStillFrames) << "the room drew with nothing changing";
     EXPECT_EQ(Run.Stop(), 0) << Run.Output();
 }
 

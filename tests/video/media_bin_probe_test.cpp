@@ -201,6 +201,37 @@ TEST_F(media_bin_probe, CanonicalPaths)
         EXPECT_EQ(GLMediaBinPanel::CanonicalizePath(C.In), C.Out) << "[" << C.In << "]";
 }
 
+// A folder listed as "<dir>/", "<dir>", "<dir>/x/..", "." and "~/.." (no "~" here: a name like
+// any other) is one entry, and what the bin saves restores to the same list.
+TEST_F(media_bin_probe, AFolderSpelledFiveWaysIsListedOnce)
+{
+    const TempDir Work("tarvik-media-bin-folder");
+    const std::string Root = fs::canonical(Work.Path()).string();
+    fs::create_directories(Root + "/data/x");
+    ScopedWorkingDirectory InRoot(Root + "/data");
+    GLMediaBinPanel Bin(8100);
+    ASSERT_TRUE(Bin.Init());
+    const nlohmann::json State = {
+        {"assets", {Root + "/data/", Root + "/data", Root + "/data/x/..", ".", "~/..", Root + "/data/x/"}}};
+    Bin.ApplyState(State, [](GLChildWindow*, const nlohmann::json&) {});
+    std::vector<std::string> Listed;
+    for (const Asset& A : Bin.GetAssets())
+        Listed.push_back(A.Path);
+    EXPECT_EQ(Listed, (std::vector<std::string>{Root + "/data", Root + "/data/x"}));
+
+    nlohmann::json Saved = nlohmann::json::object();
+    Bin.SerializeState(Saved, [](const GLChildWindow*) { return nlohmann::json(); });
+    GLMediaBinPanel Again(8101);
+    ASSERT_TRUE(Again.Init());
+    Again.ApplyState(Saved, [](GLChildWindow*, const nlohmann::json&) {});
+    std::vector<std::string> Restored;
+    for (const Asset& A : Again.GetAssets())
+        Restored.push_back(A.Path);
+    EXPECT_EQ(Restored, Listed);
+    Again.Destroy();
+    Bin.Destroy();
+}
+
 // Every probe is checked against ffprobe's reading of the same file as well as against the
 // label a person expects.
 TEST_F(media_bin_probe, MediaFilesAgreeWithFfprobe)

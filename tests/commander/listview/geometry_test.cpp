@@ -296,12 +296,13 @@ TEST_F(fitted, ColumnsTakeTheWidthOfTheirTexts)
         double WidthPx;
         bool bValuesWhole, bHeadersWhole;
     };
-    // Wanted: Ext 5 header cells (67 px), Size 9 cells (89), Date 16 cells (145): 301 px.
+    // Wanted: Ext 3 header cells (47 px; the arrow stands in Name's), Size 9 cells (89), Date
+    // 16 cells (145): 281 px.
     const Case Cases[] = {
-        {1000, true, true}, // Name takes the other 699
+        {1000, true, true}, // Name takes the other 719
         {700, true, true},
-        {390, true, false}, // Name keeps a quarter: the Ext label gives way, the values stay
-        {300, false, false}, // the quarter is 75 px: every column gives way evenly
+        {370, true, false}, // Name keeps a quarter: the Ext label gives way, the values stay
+        {300, true, false}, // the quarter is 75 px: Ext gives way, the values stay whole
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.WidthPx);
@@ -312,10 +313,11 @@ TEST_F(fitted, ColumnsTakeTheWidthOfTheirTexts)
         EXPECT_NEAR(Sum, C.WidthPx, 1e-6);
         EXPECT_EQ(ColumnPx(4), 0.0); // hidden
         EXPECT_EQ(Holds(2, 8) >= 9 && Holds(3, 8) >= 16, C.bValuesWhole);
-        EXPECT_EQ(Holds(1, 10) >= 5, C.bHeadersWhole); // "Ext ^"
-        EXPECT_GE(ColumnPx(0), std::min(0.25 * C.WidthPx, 177.0) - 1e-6);
+        EXPECT_EQ(Holds(1, 10) >= 3, C.bHeadersWhole); // "Ext"
+        // Name keeps a quarter, or what the whole sizes and dates (89 + 145 px) leave.
+        EXPECT_GE(ColumnPx(0), std::min({0.25 * C.WidthPx, 177.0, C.WidthPx - 234.0}) - 1e-6);
         if (C.bHeadersWhole) {
-            EXPECT_NEAR(ColumnPx(0), C.WidthPx - 301.0, 1e-6);
+            EXPECT_NEAR(ColumnPx(0), C.WidthPx - 281.0, 1e-6);
         }
     }
     // With fitting off the fractions rule.
@@ -337,11 +339,15 @@ TEST_F(fitted, RowsAndVisibilityRefit)
     List.ColumnVisible = {false, true, true, true, false};
     FitAt(1000);
     EXPECT_EQ(ColumnPx(0), 0.0);
-    EXPECT_NEAR(ColumnPx(3), 1000.0 - 67.0 - 89.0, 1e-6);
+    EXPECT_NEAR(ColumnPx(3), 1000.0 - 47.0 - 89.0, 1e-6);
     List.ClearRows();
     List.ColumnVisible = {true, true, true, true, false};
     FitAt(1000);
-    EXPECT_NEAR(ColumnPx(2), 6 * 10 + 17, 1e-6); // the header label alone
+    EXPECT_NEAR(ColumnPx(2), 4 * 10 + 17, 1e-6); // the header label alone
+    // Sorted by Size: its label gets room for the arrow.
+    List.SetSortIndicator(2, false);
+    FitAt(1000);
+    EXPECT_NEAR(ColumnPx(2), 6 * 10 + 17, 1e-6);
 }
 
 TEST_F(fitted, ASeparatorDragStartsFromTheFittedWidths)
@@ -352,8 +358,8 @@ TEST_F(fitted, ASeparatorDragStartsFromTheFittedWidths)
     List.ResizeColumnSeparator(2, DateLeft - 20 * kPx);
     EXPECT_FALSE(List.bFitColumnsToContent);
     EXPECT_NEAR(ColumnPx(3), 165.0, 1e-6);
-    EXPECT_NEAR(ColumnPx(1), 67.0, 1e-6);
-    EXPECT_NEAR(ColumnPx(0), 1000.0 - 301.0, 1e-6);
+    EXPECT_NEAR(ColumnPx(1), 47.0, 1e-6);
+    EXPECT_NEAR(ColumnPx(0), 1000.0 - 281.0, 1e-6);
     const auto F = List.GetColumnFractions();
     EXPECT_NEAR(F[0] + F[1] + F[2] + F[3] + F[4], 1.0, 1e-12);
     // Later fits no longer move what the user set.

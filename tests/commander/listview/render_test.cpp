@@ -284,5 +284,26 @@ TEST_F(render, SortArrowInTheHeaderLabel)
     EXPECT_EQ(lvi::HeaderLabel(List, 0), "Name");
 }
 
+// A list squeezed below its header and one row (the panes under a tall question) draws no
+// row: a row forced into the sliver would lie over the header band.
+TEST_F(render, NoRowInABodyLowerThanARow)
+{
+    List.SetRows(MakeRows(5));
+    List.SelectedIndex = 0;
+    List.HoverIndex = 1;
+    const struct
+    {
+        double BodyPx;
+        bool bRows;
+    } Cases[] = {{0.0, false}, {10.0, false}, {23.0, false}, {24.0, true}, {60.0, true}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.BodyPx);
+        Place(-1.0, 1.0, 1.0, 1.0 - (26.0 + C.BodyPx) * kPx);
+        Draw();
+        EXPECT_EQ(!In("drawRect", *List.pSelectedColor).empty(), C.bRows);
+        EXPECT_EQ(!In("drawRect", *List.pHoverColor).empty(), C.BodyPx >= 48.0); // row 1 too
+    }
+}
+
 } // namespace
 } // namespace listview_test

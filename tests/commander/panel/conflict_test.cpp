@@ -35,6 +35,10 @@ protected:
         return FramesUntil([&] { return Panel->ActivePrompt == Mode || !Panel->ActiveTransferJob; }) &&
                Panel->ActivePrompt == Mode;
     }
+    bool IsActiveTransferConflictMode() const
+    {
+        return Panel->ActivePrompt == M::TransferFileConflict || Panel->ActivePrompt == M::TransferDirectoryConflict;
+    }
     std::vector<std::string> VisibleConflictButtons() const
     {
         std::vector<std::string> Texts;
@@ -102,7 +106,93 @@ TEST_F(conflict, DirectoryAndFileConflictsAnsweredThroughTheButtons)
             EXPECT_EQ(ReadFile(fs::path(Dir / "dst/d") / Name), std::string("new ") + Name); // covered by Overwrite All
         }
     EXPECT_EQ(ReadFile(Dir / "dst/d/extra5"), "x");
-    EXPECT_EQ(Statuses.back(), "Copied items successfully.");
+    // Nine files written into the merged directory, the one skipped told as such.
+    EXPECT_EQ(Statuses.back(), "Copied 9 items, 1 skipped.");
+}
+
+// What the status says while a question waits and once the copy or move ended: the skipped
+// items told, and "successfully" only when nothing was left out.
+TEST_F(conflict, TheStatusSaysWhatWasSkipped)
+{
+    struct Case
+    {
+        const char* Name;
+        std::vector<std::string> Sources;  // under src: files, or "d/" for a folder of two files
+        std::vector<std::string> Existing; // under dst
+        bool bMove;
+        const char* Button; // the answer to every question
+        const char* Paused;
+        const char* Outcome;
+    };
+    const Case Cases[] = {
+        {"all three skipped", {"a", "b", "c"}, {"a", "b", "c"}, false, "Skip All", "Copy paused: file already exists.",
+         "Nothing copied: 3 items skipped."},
+        {"two of three skipped", {"a", "b", "c"}, {"a", "c"}, false, "Skip All", "Copy paused: file already exists.",
+         "Copied 1 item, 2 skipped."},
+        {"one skipped by itself", {"a", "b"}, {"b"}, false, "Skip", "Copy paused: file already exists.",
+         "Copied 1 item, 1 skipped."},
+        {"a move of which all is skipped", {"a", "b"}, {"a", "b"}, true, "Skip All",
+         "Move paused: file already exists.", "Nothing moved: 2 items skipped."},
+        {"a folder skipped with its files", {"d/"}, {"d/"}, false, "Skip", "Copy paused: directory already exists.",
+         "Nothing copied: 3 items skipped."},
+        {"nothing skipped", {"a", "b"}, {"b"}, false, "Overwrite All", "Copy paused: file already exists.",
+         "Copied items successfully."},
+    };
+    MakeOverTrees();
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        fs::remove_all(Dir / "src");
+        fs::remove_all(Dir / "dst");
+        fs::create_directories(Dir / "src");
+        fs::create_directories(Dir / "dst");
+        const auto Make = [&](const fs::path& Root, const std::string& Name, const std::string& Text) {
+            if (Name.back() == '/') {
+                fs::create_directories(Root / Name);
+                for (const char* File : {"x", "y"})
+                    WriteFile(Root / Name / File, Text);
+            } else {
+                WriteFile(Root / Name, Text);
+            }
+        };
+        for (const std::string& Name : C.Sources)
+            Make(fs::path(Dir / "src"), Name, "new");
+        for (const std::string& Name : C.Existing)
+            Make(fs::path(Dir / "dst"), Name, "old");
+        Panel->RefreshAllPanes();
+        Frame();
+        std::vector<const char*> Names;
+        for (const std::string& Name : C.Sources)
+            Names.push_back(Name.back() == '/' ? "d" : Name.c_str());
+        Panel->Pane(Pane::PaneLeft).MarkedPaths.clear();
+        for (const char* Name : Names)
+            Panel->Pane(Pane::PaneLeft).MarkedPaths.insert(Canonical(fs::path(Dir / "src") / Name));
+        Panel->RebuildPaneTable(Pane::PaneLeft);
+        const std::vector<DIVazaduvudOperationEntry> Entries = Panel->CollectOperationEntries(Pane::PaneLeft);
+        ASSERT_EQ(Entries.size(), C.Sources.size());
+        const std::string Target = Panel->RightPane.CurrentDirectory;
+        ASSERT_TRUE(C.bMove ? Panel->PerformMove(Entries, Target, DIVazaduvudTransferConflictPolicy::Ask)
+                            : Panel->PerformCopy(Entries, Target, DIVazaduvudTransferConflictPolicy::Ask));
+        // Every question: the status under it says the transfer waits, then the answer.
+        int Questions = 0;
+        while (FramesUntil([&] { return IsActiveTransferConflictMode() || !Panel->ActiveTransferJob; }) &&
+               Panel->ActiveTransferJob) {
+            ++Questions;
+            EXPECT_EQ(Statuses.back(), C.Paused);
+            GLButton* Answer = nullptr;
+            for (GLButton* B : {Panel->pConflictSkipButton, Panel->pConflictSkipAllButton,
+                                Panel->pConflictOverwriteAllButton})
+                if (B->bVisible && B->sText == C.Button)
+                    Answer = B;
+            ASSERT_NE(Answer, nullptr) << C.Button << " is not offered";
+            Answer->SignalButtonClick.emit();
+        }
+        EXPECT_GE(Questions, 1);
+        EXPECT_FALSE(Panel->ActiveTransferJob);
+        EXPECT_EQ(Statuses.back(), C.Outcome);
+        for (const std::string& Name : C.Existing)
+            if (Name.back() != '/' && std::string(C.Button) != "Overwrite All")
+                EXPECT_EQ(ReadFile(fs::path(Dir / "dst") / Name), "old") << Name;
+    }
 }
 
 TEST_F(conflict, CancelStopsTheTransferAndALateAnswerIsRefused)

@@ -4,10 +4,13 @@
 // through their own navigation. Also the Commander's F5 copy question about one of those
 // files, at every screen size.
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -108,25 +111,120 @@ const bool kCommanderCopyState =
         ASSERT_EQ(Panel.ActivePrompt, DIVazaduvudPromptMode::Copy);
     });
 
+// The question of a copy that meets a file already there, the Commander showing Folder.
+void OpenFileConflict(WindowProbe& Probe, GLWindow& Window, const std::string& Folder, const std::string& Source,
+                      const std::string& Destination, std::uintmax_t SourceBytes, std::uintmax_t DestinationBytes)
+{
+    NavigateCommander(Window, Folder);
+    Probe.Settle();
+    DIVazaduvudPanel& Panel = *static_cast<CommanderWindow&>(Window).GetPanel();
+    DIVazaduvudTransferConflict Conflict;
+    Conflict.Kind = DIVazaduvudTransferConflictKind::File;
+    Conflict.SourcePath = Source;
+    Conflict.DestinationPath = Destination;
+    Conflict.SourceDate = "2026-12-28 20:19:02";
+    Conflict.DestinationDate = "2025-01-03 07:45:59";
+    Conflict.bSourceHasSize = Conflict.bDestinationHasSize = true;
+    Conflict.SourceSizeBytes = SourceBytes;
+    Conflict.DestinationSizeBytes = DestinationBytes;
+    Panel.OpenTransferConflictPrompt(Conflict);
+    ASSERT_EQ(Panel.ActivePrompt, DIVazaduvudPromptMode::TransferFileConflict);
+}
+
 const bool kCommanderConflictState =
     layout_test::AddState("Commander", "conflict-question", [](WindowProbe& Probe, GLWindow& Window) {
         const std::string Folder = MakeLongFilesFolder(Probe.Home());
-        NavigateCommander(Window, Folder);
-        Probe.Settle();
-        DIVazaduvudPanel& Panel = *static_cast<CommanderWindow&>(Window).GetPanel();
-        DIVazaduvudTransferConflict Conflict;
-        Conflict.Kind = DIVazaduvudTransferConflictKind::File;
-        Conflict.SourcePath = Folder + "/" + kConflictName;
-        Conflict.DestinationPath =
-            Probe.Home() + "/Backups/" + LongFilesName("backups-of-the-northern-region-kept-for-the-auditors", 1, "") +
-            "/" + kConflictName;
-        Conflict.SourceDate = "2026-12-28 20:19:02";
-        Conflict.DestinationDate = "2025-01-03 07:45:59";
-        Conflict.bSourceHasSize = Conflict.bDestinationHasSize = true;
-        Conflict.SourceSizeBytes = (std::uintmax_t(1) << 40) - (std::uintmax_t(1) << 27);
-        Conflict.DestinationSizeBytes = std::uintmax_t(47) << 30;
-        Panel.OpenTransferConflictPrompt(Conflict);
-        ASSERT_EQ(Panel.ActivePrompt, DIVazaduvudPromptMode::TransferFileConflict);
+        OpenFileConflict(Probe, Window, Folder, Folder + "/" + kConflictName,
+                         Probe.Home() + "/Backups/" +
+                             LongFilesName("backups-of-the-northern-region-kept-for-the-auditors", 1, "") + "/" +
+                             kConflictName,
+                         (std::uintmax_t(1) << 40) - (std::uintmax_t(1) << 27), std::uintmax_t(47) << 30);
+    });
+
+// Real content: a name of accents, a check mark and CJK, a 200 MB film (sparse) and 80 names
+// that differ only at their end, as a camera or a scanner writes them.
+const std::string kRealName = "Ünïcødé ✓ 日本語.txt";
+const std::string kFilmName = "Ünïcødé ✓ 日本語 film.mkv";
+constexpr std::uintmax_t kFilmBytes = std::uintmax_t(200) << 20; // "200.0 MB"
+
+std::string SimilarName(int Index)
+{
+    const std::string Number = std::to_string(1000 + Index).substr(1);
+    return "Ünïcødé ✓ 日本語 meeting notes of the northern region, part " + Number + ".txt";
+}
+
+std::string MakeRealNamesFolder(const std::string& Home)
+{
+    const fs::path Dir = fs::path(Home) / "Documents" / "Ünïcødé ✓ 日本語";
+    fs::create_directories(Dir);
+    std::ofstream(Dir / kRealName) << "text";
+    {
+        std::ofstream(Dir / kFilmName).put('M');
+    }
+    fs::resize_file(Dir / kFilmName, kFilmBytes);
+    for (int i = 1; i <= 80; ++i)
+        std::ofstream(Dir / SimilarName(i)) << std::string(std::size_t(i) * 37, 'x');
+    return Dir.string();
+}
+
+void Maximize(GLWindow& Window)
+{
+    Window.SetMaximized(true, GLWindow::MaximizeViewScreen, false);
+}
+
+void FillCommanderRealNames(WindowProbe& Probe, GLWindow& Window)
+{
+    NavigateCommander(Window, MakeRealNamesFolder(Probe.Home()));
+}
+
+void FillBrowserRealNames(WindowProbe& Probe, GLWindow& Window)
+{
+    auto* Browser = dynamic_cast<FileBrowserWindow*>(&Window);
+    ASSERT_NE(Browser, nullptr);
+    Browser->GetBrowser()->OpenDirectory(MakeRealNamesFolder(Probe.Home()));
+}
+
+const bool kCommanderRealNames = layout_test::AddState("Commander", "real-names", FillCommanderRealNames);
+const bool kCommanderRealNamesMaximized =
+    layout_test::AddState("Commander", "real-names-maximized", [](WindowProbe& Probe, GLWindow& Window) {
+        Maximize(Window);
+        FillCommanderRealNames(Probe, Window);
+    });
+// The browser's folder tree cuts its labels at their end (the tree view's own elision), so
+// its real-names view is checked by SimilarNamesStayApart below, which saves its pictures.
+
+// A copy of the film held at 176 of its 200 MB, its dialog in front: a job the state drives,
+// so that the numbers stand still.
+void HoldFilmCopy(WindowProbe& Probe, GLWindow& Window)
+{
+    const std::string Folder = MakeRealNamesFolder(Probe.Home());
+    NavigateCommander(Window, Folder);
+    Probe.Settle();
+    DIVazaduvudPanel& Panel = *static_cast<CommanderWindow&>(Window).GetPanel();
+    auto Job = std::make_shared<DIVazaduvudTransferJob>(false, 3, "Commander");
+    Job->SetStage(DIVazaduvudTransferStage::Copying, "Copying items");
+    Job->SetTotals(3, kFilmBytes + 8);
+    Job->MarkItemsDone(1);
+    Job->SetCurrentPath(Folder + "/" + kFilmName, kFilmBytes);
+    Job->AddBytesDone(std::uintmax_t(176) << 20);
+    Panel.ActiveTransferJob = Job;
+    Panel.ActiveTransferSourcePane = DIVazaduvudPanel::PaneLeft;
+    Panel.bTransferDialogForeground = true;
+}
+
+// The question of a copy that meets the film already there, over the 80 similar names.
+void OpenFilmConflict(WindowProbe& Probe, GLWindow& Window)
+{
+    const std::string Folder = MakeRealNamesFolder(Probe.Home());
+    OpenFileConflict(Probe, Window, Folder, Folder + "/" + kFilmName,
+                     Probe.Home() + "/Backups/Ünïcødé ✓ 日本語/" + kFilmName, kFilmBytes, std::uintmax_t(176) << 20);
+}
+
+const bool kCommanderFilmConflict = layout_test::AddState("Commander", "film-conflict", OpenFilmConflict);
+const bool kCommanderFilmConflictMaximized =
+    layout_test::AddState("Commander", "film-conflict-maximized", [](WindowProbe& Probe, GLWindow& Window) {
+        Maximize(Window);
+        OpenFilmConflict(Probe, Window);
     });
 
 // The file dialog (here the media bin's, in a window of its own) on the deep folder, in its
@@ -158,6 +256,25 @@ const bool kFileDialogState = layout_test::AddDialogState(
 const bool kFolderDialogState = layout_test::AddDialogState(
     "Media Bin", "file-dialog-select-folder",
     [](WindowProbe& Probe, GLWindow& Window) { OpenLongFileDialog(Probe, Window, GLFileDialogPanel::SelectFolder); },
+    MediaBinDialog);
+
+void OpenRealNamesDialog(WindowProbe& Probe, GLWindow& Window)
+{
+    auto* Bin = dynamic_cast<MediaBinWindow*>(&Window);
+    ASSERT_NE(Bin, nullptr);
+    Bin->OpenFileDialog(MakeRealNamesFolder(Probe.Home()) + "/" + kFilmName);
+    ASSERT_NE(MediaBinDialog(Probe, Window), nullptr);
+}
+
+const bool kRealNamesDialogState =
+    layout_test::AddDialogState("Media Bin", "file-dialog-real-names", OpenRealNamesDialog, MediaBinDialog);
+const bool kRealNamesDialogMaximizedState = layout_test::AddDialogState(
+    "Media Bin", "file-dialog-real-names-maximized",
+    [](WindowProbe& Probe, GLWindow& Window) {
+        OpenRealNamesDialog(Probe, Window);
+        if (GLWindow* Dialog = MediaBinDialog(Probe, Window))
+            Maximize(*Dialog);
+    },
     MediaBinDialog);
 
 // On the narrowest screen, every size and date of the rows in view is drawn whole (the
@@ -199,6 +316,209 @@ TEST(files_long_content, SizesAndDatesShowWhole)
             EXPECT_GE(Drawn[Text], Count) << '"' << Text << "\" is not drawn whole";
         EXPECT_GT(CutNames, 0);
     }
+}
+
+// Drawn is Full, or Full with its middle left out for "...".
+bool ShowsEndsOf(const std::string& Drawn, const std::string& Full)
+{
+    if (Drawn == Full)
+        return true;
+    const size_t Mark = Drawn.find("...");
+    if (Mark == std::string::npos || Mark == 0 || Mark + 3 >= Drawn.size())
+        return false;
+    const std::string Head = Drawn.substr(0, Mark), Tail = Drawn.substr(Mark + 3);
+    return Full.size() > Head.size() + Tail.size() && Full.compare(0, Head.size(), Head) == 0 &&
+           Full.compare(Full.size() - Tail.size(), Tail.size(), Tail) == 0;
+}
+
+// In the folder of 80 names that differ only at their end, every name in view shows its start
+// and its end ("... part 007"), so no two rows look alike; the film's "200.0 MB" shows whole.
+// Both file lists, on the narrowest and the widest screen, windowed and maximised.
+TEST(files_long_content, SimilarNamesStayApart)
+{
+    const std::pair<int, int> kSizes[] = {{1280, 800}, {1920, 1080}};
+    for (const char* Name : {"Commander", "File Browser"})
+        for (const auto& [W, H] : kSizes)
+            for (const bool bMaximized : {false, true}) {
+                SCOPED_TRACE(std::string(Name) + " at " + std::to_string(W) + (bMaximized ? ", maximised" : ""));
+                WindowProbe Probe(W, H);
+                ASSERT_TRUE(Probe.Ok()) << Probe.ErrorText();
+                GLWindow* Window = Probe.Open(Name);
+                ASSERT_NE(Window, nullptr);
+                Probe.Settle();
+                if (bMaximized)
+                    Maximize(*Window);
+                if (auto* Commander = dynamic_cast<CommanderWindow*>(Window))
+                    FillCommanderRealNames(Probe, *Commander);
+                else
+                    FillBrowserRealNames(Probe, *Window);
+                Probe.Settle();
+                std::vector<const DIVazaduvudListView*> Lists;
+                if (auto* Commander = dynamic_cast<CommanderWindow*>(Window))
+                    Lists = {Commander->GetPanel()->LeftPane.pListView};
+                else
+                    Lists = {static_cast<FileBrowserWindow*>(Window)->GetBrowser()->pList};
+                const tarvik_test::FrameText Frame = Probe.Draw();
+                if (W == 1280 && !dynamic_cast<CommanderWindow*>(Window))
+                    Probe.SavePng(std::string("layout-File_Browser-real-names") + (bMaximized ? "-maximized" : ""));
+                std::set<std::string> Shown;
+                int Similar = 0;
+                bool bFilmSize = false;
+                for (const DIVazaduvudListView* List : Lists) {
+                    const auto& Rows = List->GetRows();
+                    const size_t End = std::min(Rows.size(), size_t(List->ScrollIndex + List->VisibleRows()));
+                    for (size_t i = size_t(List->ScrollIndex); i < End; ++i) {
+                        if (Rows[i].NameText.find("meeting notes") == std::string::npos)
+                            continue;
+                        ++Similar;
+                        const auto Run = std::find_if(Frame.Runs.begin(), Frame.Runs.end(), [&](const auto& R) {
+                            return ShowsEndsOf(R.Text, Rows[i].NameText) && !Shown.count(R.Text);
+                        });
+                        if (Run == Frame.Runs.end()) {
+                            ADD_FAILURE() << "\"" << Rows[i].NameText << "\" is not shown with its end";
+                            continue;
+                        }
+                        // The number that sets the row apart, at least.
+                        const std::string Number = Rows[i].NameText.substr(Rows[i].NameText.size() - 3);
+                        EXPECT_EQ(Run->Text.compare(Run->Text.size() - 3, 3, Number), 0) << Run->Text;
+                        Shown.insert(Run->Text);
+                    }
+                }
+                for (const tarvik_test::TextRunBox& Run : Frame.Runs)
+                    bFilmSize = bFilmSize || Run.Text == "200.0 MB";
+                EXPECT_GE(Similar, 7) << "the folder was not listed";
+                EXPECT_TRUE(bFilmSize);
+            }
+}
+
+// The transfer dialog in front, a copy of the 200 MB film held at 176 MB: every line inside the
+// dialog whole (its figures above all) and clear of the others, the path shortened in its
+// middle; on every screen, windowed and maximised. (The panes' texts under the dialog's edge
+// are covered on purpose: the audit looks at the dialog.)
+TEST(files_long_content, CommanderTransferDialogIsLegible)
+{
+    const std::pair<int, int> kSizes[] = {{1280, 800}, {1440, 900}, {1920, 1080}};
+    for (const auto& [W, H] : kSizes)
+        for (const bool bMaximized : {false, true}) {
+            SCOPED_TRACE(std::to_string(W) + " x " + std::to_string(H) + (bMaximized ? ", maximised" : ""));
+            WindowProbe Probe(W, H);
+            ASSERT_TRUE(Probe.Ok()) << Probe.ErrorText();
+            GLWindow* Window = Probe.Open("Commander");
+            ASSERT_NE(Window, nullptr);
+            Probe.Settle();
+            if (bMaximized)
+                Maximize(*Window);
+            HoldFilmCopy(Probe, *Window);
+            if (HasFatalFailure())
+                return;
+            Probe.Settle(300);
+            tarvik_test::FrameText Frame = Probe.Draw();
+            if (W == 1280)
+                Probe.SavePng(std::string("layout-Commander-transfer-dialog") + (bMaximized ? "-maximized" : ""));
+            DIVazaduvudPanel& Panel = *static_cast<CommanderWindow*>(Window)->GetPanel();
+            ASSERT_TRUE(Panel.pTransferDialog->bVisible);
+            const GLChildWindow& D = *Panel.pTransferDialog;
+            const tarvik_test::PixelRectF Area{float((D.LX1 + 1.0) * 0.5 * W), float((1.0 - D.LY1) * 0.5 * H),
+                                               float((D.LX2 + 1.0) * 0.5 * W), float((1.0 - D.LY2) * 0.5 * H)};
+            std::erase_if(Frame.Runs, [&](const tarvik_test::TextRunBox& Run) {
+                return Run.Left < Area.Left || Run.Right > Area.Right || Run.Top < Area.Top ||
+                       Run.Bottom > Area.Bottom;
+            });
+            std::set<std::string> Drawn;
+            for (const tarvik_test::TextRunBox& Run : Frame.Runs)
+                Drawn.insert(Run.Text);
+            for (const GLLabel* Line : {Panel.pTransferStageLabel, Panel.pTransferOverallStatsLabel,
+                                        Panel.pTransferIoStatsLabel, Panel.pTransferHintLabel})
+                EXPECT_TRUE(Drawn.count(Line->sText)) << '"' << Line->sText << "\" is not drawn whole";
+            for (const char* Figure : {"176.0 MB", "200.0 MB", "Items 1 / 3", "Spent "})
+                EXPECT_NE(Panel.pTransferOverallStatsLabel->sText.find(Figure) == std::string::npos &&
+                              Panel.pTransferIoStatsLabel->sText.find(Figure) == std::string::npos,
+                          true)
+                    << Figure;
+            const std::string& Path = Panel.pTransferPathLabel->sText;
+            EXPECT_TRUE(Drawn.count(Path)) << '"' << Path << "\" is not drawn whole";
+            EXPECT_EQ(Path.rfind("Current: /", 0), 0u) << Path;
+            const std::string End = " film.mkv";
+            EXPECT_EQ(Path.compare(Path.size() - End.size(), End.size(), End), 0) << Path;
+            std::string Report;
+            for (const std::string& Problem : tarvik_test::AuditTextLayout(Frame, Area))
+                Report += "\n  " + Problem;
+            EXPECT_TRUE(Report.empty()) << Report;
+        }
+}
+
+// The file dialog on the folder of similar names: the names in view show their start and
+// their end, each one another, and the sizes stand whole, narrowest and widest screen.
+TEST(files_long_content, FileDialogNamesShowBothEnds)
+{
+    const std::pair<int, int> kSizes[] = {{1280, 800}, {1920, 1080}};
+    for (const auto& [W, H] : kSizes) {
+        SCOPED_TRACE(std::to_string(W) + " x " + std::to_string(H));
+        WindowProbe Probe(W, H);
+        ASSERT_TRUE(Probe.Ok()) << Probe.ErrorText();
+        GLWindow* Window = Probe.Open("Media Bin");
+        ASSERT_NE(Window, nullptr);
+        Probe.Settle();
+        OpenRealNamesDialog(Probe, *Window);
+        if (HasFatalFailure())
+            return;
+        Probe.Settle();
+        GLWindow* Host = MediaBinDialog(Probe, *Window);
+        ASSERT_NE(Host, nullptr);
+        GLFileDialogPanel* Dialog = nullptr;
+        for (const auto& [Key, Child] : Host->GLChildWindowMap)
+            Dialog = Dialog ? Dialog : dynamic_cast<GLFileDialogPanel*>(Child.get());
+        ASSERT_NE(Dialog, nullptr);
+        const tarvik_test::FrameText Frame = Probe.Draw();
+        std::set<std::string> Shown;
+        for (const GLFileDialogPanel::FileEntry& Entry : Dialog->GetEntries()) {
+            if (Entry.Name.find("meeting notes") == std::string::npos)
+                continue;
+            for (const tarvik_test::TextRunBox& Run : Frame.Runs)
+                if (ShowsEndsOf(Run.Text, Entry.Name) && Run.Text.size() > 3 &&
+                    Run.Text.compare(Run.Text.size() - 7, 7, Entry.Name.substr(Entry.Name.size() - 7)) == 0)
+                    Shown.insert(Run.Text);
+        }
+        EXPECT_GE(Shown.size(), 7u) << "fewer similar names than rows in view show their ends";
+        bool bFilmSize = false, bCut = false;
+        for (const tarvik_test::TextRunBox& Run : Frame.Runs) {
+            bFilmSize = bFilmSize || Run.Text == "200 MB";
+            bCut = bCut || (Run.Text.find(" ...") != std::string::npos && Run.Text.rfind("...") + 3 == Run.Text.size() &&
+                            Run.Text.find("meeting") != std::string::npos);
+        }
+        EXPECT_TRUE(bFilmSize);
+        EXPECT_FALSE(bCut) << "a name is cut at its end";
+    }
+}
+
+// Names of digits and dashes (job folders, UUIDs) lose their middle at a place where the mark
+// does not stand between two digits, so no row reads as a number cut short.
+TEST(files_long_content, NamesAreNotCutBetweenDigits)
+{
+    WindowProbe Probe(1280, 800);
+    ASSERT_TRUE(Probe.Ok()) << Probe.ErrorText();
+    GLWindow* Window = Probe.Open("Commander");
+    ASSERT_NE(Window, nullptr);
+    Probe.Settle();
+    const fs::path Dir = fs::path(Probe.Home()) / "jobs";
+    fs::create_directories(Dir);
+    for (int i = 0; i < 12; ++i)
+        std::ofstream(Dir / ("202-612-2" + std::to_string(10 + i) + "-004-591-967-012-592-078-551.log")) << "x";
+    NavigateCommander(*Window, Dir.string());
+    Probe.Settle();
+    int Names = 0;
+    for (const tarvik_test::TextRunBox& Run : Probe.Draw().Runs) {
+        if (Run.Text.rfind("202", 0) != 0 || Run.Text.find("2026-12-") == 0)
+            continue;
+        ++Names;
+        const size_t Mark = Run.Text.find("...");
+        if (Mark != std::string::npos && Mark > 0 && Mark + 3 < Run.Text.size()) {
+            EXPECT_FALSE(std::isdigit(static_cast<unsigned char>(Run.Text[Mark - 1])) &&
+                         std::isdigit(static_cast<unsigned char>(Run.Text[Mark + 3])))
+                << Run.Text;
+        }
+    }
+    EXPECT_GE(Names, 12);
 }
 
 // The free space under each Commander list is one line inside its bar, clear of the bar's

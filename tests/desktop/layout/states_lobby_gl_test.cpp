@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +22,7 @@
 
 #include "build_paths.h"
 #include "fake_lobby_server.h"
+#include "lobby_room_session.h"
 #include "lobbypages_mirror.h"
 #include "spring/lobbystate.h"
 #include "spring/springlobbywindow.h"
@@ -217,6 +219,20 @@ const bool kBattlesRefusedAdded = AddLobbyState("battles-refused", [](WindowProb
 const bool kRoomAdded = AddLobbyState("room", [](WindowProbe &, GLWindow &Window) {
     if (SpringLobbyWindow *W = Lobby(Window))
         FillRoom(*W);
+});
+// 16 players whose long non-ASCII names differ only at their ends, as the scripted server's
+// room of 16 sends them.
+const bool kRoomUnicodeAdded = AddLobbyState("room-unicode", [](WindowProbe &, GLWindow &Window) {
+    if (SpringLobbyWindow *W = Lobby(Window)) {
+        LogIn(*W);
+        std::istringstream In(tarvik_test::LobbyRoomSession::Transcript(16));
+        std::vector<std::string> Lines;
+        for (std::string Line; std::getline(In, Line);)
+            if (Line.rfind("S: ", 0) == 0 && Line.rfind("S: TASSERVER", 0) != 0 && Line.rfind("S: ACCEPTED", 0) != 0)
+                Lines.push_back(Line.substr(3));
+        Receive(*W, Lines);
+        W->SetActiveTab(4);
+    }
 });
 const bool kSyncAdded = AddLobbyState("sync", [](WindowProbe &, GLWindow &Window) {
     if (SpringLobbyWindow *W = Lobby(Window)) {

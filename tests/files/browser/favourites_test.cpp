@@ -224,6 +224,32 @@ TEST_F(favourites, PlusButtonAndRootLabels)
     EXPECT_EQ(B.GetFavourites()[0].Path, H + "/c");
 }
 
+// A folder saved as "<dir>/" or "<dir>/x/.." is the folder "<dir>": its slot is labelled with
+// the folder's name, and "+" in that folder finds it, so the folder is listed once.
+TEST_F(favourites, OneFolderHasOneSpelling)
+{
+    fs::create_directories(H + "/Music/x");
+    GLFileSystemBrowser& B = Make();
+    std::vector<std::string> Statuses;
+    B.SignalStatusChanged.connect([&](const std::string& S) { Statuses.push_back(S); });
+    for (const std::string& Saved : {H + "/Music/", H + "/Music/x/..", H + "/Music//"}) {
+        SCOPED_TRACE(Saved);
+        nlohmann::json State = {{"favourites", {{{"path", Saved}}}}};
+        B.ApplyState(State, [](GLChildWindow*, const nlohmann::json&) {});
+        EXPECT_EQ(B.GetFavourites()[0].Path, H + "/Music");
+        EXPECT_EQ(ButtonTexts(B)[0], "Music");
+        for (const std::string& Opened : {H + "/Music/", H + "/Music", H + "/Music/x/.."}) {
+            Open(B, Opened);
+            B.pAddFavouriteButton->EventMouseClick(0, 0.0, 0.0);
+            EXPECT_EQ(Statuses.back(), "Favourite already exists: " + H + "/Music");
+        }
+        EXPECT_EQ(Filled(B), 1u);
+    }
+    EXPECT_EQ(glfsb::CanonicalizePath(H + "/Music/x/.."), H + "/Music");
+    EXPECT_EQ(glfsb::CanonicalizePath(H + "/not/there/"), H + "/not/there");
+    EXPECT_EQ(glfsb::CanonicalizePath("/"), "/");
+}
+
 TEST_F(favourites, ContextMenuItemsAndLabelField)
 {
     Mouse M;

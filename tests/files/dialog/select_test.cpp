@@ -1,5 +1,7 @@
 // Choosing: by mode, Shift-ranges and what survives navigation, the order of the choice's
 // signals and the hidden window; navigating: Up, typed locations, OpenAtPath.
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include "dialog_env.h"
@@ -312,4 +314,31 @@ TEST_F(select, SaveModeChoosesATypedNameInTheCurrentFolder)
     Log.Take();
     Access::Enter(D);
     EXPECT_EQ(Log.Take(), (std::vector<std::string>{"files 1", "file " + M + "/sub/s2", "status Saving as " + M + "/sub/s2"}));
+}
+
+// A folder reached as "<dir>/", "<dir>" or "<dir>/x/.." is one folder: the location shows one
+// spelling and choosing it gives one path, so a caller that lists chosen folders lists it once.
+TEST_F(select, OneFolderHasOneSpelling)
+{
+    const std::string Data = Home + "/data";
+    fs::create_directories(Data + "/x");
+    GLFileDialogPanel& D = Make();
+    D.SetSelectionMode(GLFileDialogPanel::SelectFolder);
+    std::set<std::string> Chosen;
+    for (const std::string& Spelling : {Data + "/", Data, Data + "/x/..", Data + "//", Data + "/./"}) {
+        SCOPED_TRACE(Spelling);
+        Access::Navigate(D, Spelling);
+        Access::Ensure(D);
+        EXPECT_EQ(Access::Location(D)->Text, Data);
+        Access::Table(D)->SelectedRow = Access::Table(D)->ActiveRow = -1;
+        const std::vector<std::string> Paths = D.GetSelectedFilePaths();
+        ASSERT_EQ(Paths.size(), 1u);
+        Chosen.insert(Paths.front());
+    }
+    EXPECT_EQ(Chosen, std::set<std::string>{Data});
+    // The same for a location that does not exist (yet), and the root keeps its one "/".
+    EXPECT_EQ(GLFileDialogPanel::CanonicalizePath(Home + "/no/such/"), Home + "/no/such");
+    EXPECT_EQ(GLFileDialogPanel::CanonicalizePath(Home + "/no/such/x/.."), Home + "/no/such");
+    EXPECT_EQ(GLFileDialogPanel::CanonicalizePath("//"), "/");
+    EXPECT_EQ(GLFileDialogPanel::CanonicalizePath("/"), "/");
 }

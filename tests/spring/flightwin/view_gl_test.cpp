@@ -578,3 +578,22 @@ TEST_F(view, TheSliderBesidePathRadiusSetsOnlyTheRadius)
     }
     EXPECT_EQ(Window.pAircraft->Aircraft.TargetAltitude, float(Before[AircraftFlightWindow::Height]));
 }
+
+TEST_F(view, TheSceneKeepsOffTheWindowBorder)
+{
+    // Every pixel between the window's outer edge and the inner edge of its border stays as it
+    // was: the scene starts where the title and status bars do.
+    Open();
+    glClearColor(0.5f, 0.5f, 0.5f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    Window.RenderFlightWorld(0.0, 0.0);
+    double CX1 = 0, CYTop = 0, CX2 = 0, CYBottom = 0;
+    Window.GetChildContentRect(CX1, CYTop, CX2, CYBottom);
+    const double Inner = CX1 + Window.GetScaledBorderWidthNDCX();
+    const int InnerPx = int(std::floor((Inner + 1.0) * 0.5 * kViewW));
+    const int MidY = int(std::floor(((CYTop + CYBottom) / 2.0 + 1.0) * 0.5 * kViewH));
+    ASSERT_GT(InnerPx, 0);
+    for (int X = 0; X < InnerPx; ++X)
+        EXPECT_EQ(GL.ReadPixel(X, MidY), (RGBA8{128, 128, 128, 255})) << X;
+    EXPECT_NE(GL.ReadPixel(InnerPx + 1, MidY), (RGBA8{128, 128, 128, 255})) << "the scene starts at the border";
+}

@@ -1,6 +1,7 @@
 // The lobby's one-line inputs: every field's byte limit, the port's digit rules, the cleaning
 // of pasted text, Tab and Shift+Tab orders, what Enter and Escape do, the top buttons draft,
-// the chat field's caret keys (and that they are nobody else's), the server source edited as a
+// the text input's keys in every field (caret, selection, select all), the chat field's history
+// keys (and that they are nobody else's), the server source edited as a
 // draft, and whole UTF-8 characters for the editing keys, typed text and the limits.
 #include <string>
 #include <vector>
@@ -281,18 +282,67 @@ TEST_F(chat_fields, TopButtonsDraftIsAppliedOnEnter)
     EXPECT_EQ(W.ActiveLoginField, LF::None);
 }
 
-TEST_F(chat_fields, CaretKeysBelongToTheChatField)
+TEST_F(chat_fields, EveryFieldFollowsTheTextInputKeys)
 {
     SpringLobbyWindow& W = Offline();
-    const int CaretKeys[] = {kFieldsHome, kFieldsEnd, kFieldsLeft, kFieldsRight, kFieldsUp, kFieldsDown, 'a'};
+    // Keys as the desktop hands them over: Control through HandleGlobalKey.
+    const auto Key = [&](int Sym, bool Shift = false, bool Control = false) {
+        return W.HandleGlobalKey(Sym, Shift, Control, false);
+    };
+    for (const LF Field : {LF::ServerSource, LF::Host, LF::Username, LF::Password, LF::Email, LF::ConfirmationCode,
+                           LF::LobbyTopButtons, LF::DownloadSearch, LF::Chat}) {
+        SCOPED_TRACE(int(Field));
+        Put(Field, "abcd");
+        struct Step
+        {
+            int Sym;
+            bool Shift, Control;
+            const char* Typed;
+            const char* After;
+        } const Steps[] = {
+            {kFieldsHome, false, false, "x", "xabcd"},  {kFieldsEnd, false, false, "y", "xabcdy"},
+            {kFieldsLeft, false, false, "", "xabcdy"},  {kFieldsLeft, false, false, "", "xabcdy"},
+            {kFieldsBackspace, false, false, "", "xabdy"}, {kFieldsDelete, false, false, "", "xaby"},
+            {kFieldsLeft, false, false, "", "xaby"},    {kFieldsHome, true, false, "z", "zby"},
+            {kFieldsRight, true, false, "", "zby"},      {kFieldsRight, true, false, "w", "zw"},
+            {'a', false, true, "q", "q"},                {'a', false, true, "", "q"},
+            {kFieldsBackspace, false, false, "", ""},
+        };
+        for (const Step& S : Steps) {
+            EXPECT_TRUE(Key(S.Sym, S.Shift, S.Control)) << S.Sym;
+            W.HandleLoginTextInput(S.Typed);
+            EXPECT_EQ(TextOf(Field), S.After) << S.Sym;
+        }
+        // A paste replaces the selection too.
+        Put(Field, "old text");
+        Key('a', false, true);
+        W.ApplyClipboardText("new");
+        EXPECT_EQ(TextOf(Field), "new");
+    }
+    // The port edits its digits the same way.
+    W.SetActiveLoginField(LF::Port);
+    W.Settings.ServerPort = W.State.ServerPort = 8200;
+    Key(kFieldsHome);
+    W.HandleLoginTextInputChar('1');
+    EXPECT_EQ(W.Settings.ServerPort, 18200);
+    Key('a', false, true);
+    W.HandleLoginTextInput("80");
+    EXPECT_EQ(W.Settings.ServerPort, 80);
+    EXPECT_EQ(W.State.ServerPort, 80);
+    // Up and Down are the chat history's, and unknown keys belong to nobody.
     for (const LF Field : {LF::ServerSource, LF::Host, LF::Port, LF::Username, LF::Password, LF::Email,
                            LF::ConfirmationCode, LF::LobbyTopButtons, LF::DownloadSearch}) {
-        for (const int Key : CaretKeys) {
+        for (const int Sym : {kFieldsUp, kFieldsDown, int('a')}) {
             Put(Field, "ab");
-            EXPECT_FALSE(W.HandleLoginFieldKey(Key, false)) << int(Field) << " " << Key;
+            EXPECT_FALSE(W.HandleLoginFieldKey(Sym, false)) << int(Field) << " " << Sym;
             EXPECT_EQ(W.ActiveLoginField, Field);
         }
     }
+}
+
+TEST_F(chat_fields, CaretKeysOfTheChatField)
+{
+    SpringLobbyWindow& W = Offline();
     W.State.Connected = W.State.LoggedIn = true;
     Put(LF::Chat, "old");
     W.HandleLoginFieldKey(kFieldsEnter, false);
@@ -434,8 +484,12 @@ TEST_F(chat_fields, WholeUtf8CharactersAtLimitsAndEdits)
     W.HandleLoginFieldKey(kFieldsBackspace, false);
     EXPECT_EQ(W.Settings.Password, "p");
     Put(LF::Password, "p\xff");
-    W.HandleLoginFieldKey(kFieldsDelete, false);
+    W.HandleLoginFieldKey(kFieldsBackspace, false);
     EXPECT_EQ(W.Settings.Password, "p") << "a stray byte is a character of its own";
+    Put(LF::Password, Sun + "p");
+    W.HandleLoginFieldKey(kFieldsHome, false);
+    W.HandleLoginFieldKey(kFieldsDelete, false);
+    EXPECT_EQ(W.Settings.Password, "p") << "Delete takes the whole character after the caret";
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Pasting into the lobby's fields from another client's clipboard (xclip) on a private display:
 // Control+V and Shift+Insert start a read, the cleaned text arrives frames later in the active
-// field and asks for a frame; a read that finishes with no field active is dropped.
+// field and asks for a frame; a read that finishes with no field active is dropped; Control+C
+// copies a field's selection, never a password.
 #include <memory>
 #include <string>
 
@@ -103,3 +104,33 @@ TEST_F(chat_paste, AReadFinishingWithoutAFieldIsDropped)
 }
 
 } // namespace
+
+TEST_F(chat_paste, ControlCCopiesTheFieldsSelectionAndNeverThePassword)
+{
+    // Another client reads what Control+C put on the clipboard.
+    SpringLobbyWindow& W = Offline();
+    const auto Key = [&](int Sym, bool Shift, bool Control) { return W.HandleGlobalKey(Sym, Shift, Control, false); };
+    const auto Holds = [](const std::string& Text) {
+        return clipboard_test::WaitUntil([&] { return clipboard_test::XclipOut().Out == Text; },
+                                         std::chrono::milliseconds(10000));
+    };
+    W.SetActiveLoginField(LF::Host);
+    W.Settings.ServerHost = "lobby.example.org";
+    EXPECT_TRUE(Key('a', false, true));
+    EXPECT_TRUE(Key('c', false, true));
+    EXPECT_TRUE(Holds("lobby.example.org"));
+    // The caret's end of a Shift selection.
+    Key(int(sdl_compat::SDLK_END), false, false);
+    for (int i = 0; i < 3; ++i)
+        Key(int(sdl_compat::SDLK_LEFT), true, false);
+    Key('c', false, true);
+    EXPECT_TRUE(Holds("org"));
+    // A password stays in its field: neither copy nor cut takes it.
+    W.SetActiveLoginField(LF::Password);
+    W.Settings.Password = "secret";
+    Key('a', false, true);
+    Key('c', false, true);
+    Key('x', false, true);
+    EXPECT_EQ(W.Settings.Password, "secret");
+    EXPECT_TRUE(Holds("org"));
+}

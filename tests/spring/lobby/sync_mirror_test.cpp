@@ -99,6 +99,23 @@ TEST_F(sync_mirror, AFailedRefreshDropsTheWaitingRequest)
     EXPECT_FALSE(Logged("map download pending: refreshing the Trunmel index"));
 }
 
+TEST_F(sync_mirror, AnUnreachableMirrorShowsTheNetworkReason)
+{
+    SpringLobbyWindow& W = MakeMirrored();
+    const std::string Url = W.Settings.MapMirrorUrl;
+    ASSERT_EQ(Url.rfind("http://", 0), 0u);
+    const std::string Host = Url.substr(7, Url.find('/', 7) - 7);
+    // No network to the mirror: its server is gone and nothing listens on its port.
+    Server.reset();
+    W.RefreshMapMirror();
+    ASSERT_TRUE(TickUntil([&] { return LoggedPrefix("map mirror refresh failed: "); }));
+    ASSERT_TRUE(JobEnded());
+    EXPECT_TRUE(W.ModalVisible);
+    EXPECT_EQ(W.ModalTitle, "Sync failed");
+    EXPECT_EQ(W.ModalMessage.rfind("map mirror refresh failed: cannot reach " + Host + ": ", 0), 0u) << W.ModalMessage;
+    EXPECT_EQ(W.ModalMessage.find("no archive links"), std::string::npos) << W.ModalMessage;
+}
+
 TEST_F(sync_mirror, AnIndexStillEmptyAfterTheRefreshShowsTheNotFoundModal)
 {
     SpringLobbyWindow& W = MakeMirrored();

@@ -182,3 +182,42 @@ TEST_F(wire_login, BadServerLinesLeaveNoHalfLogin)
         EXPECT_TRUE(Logged("login/confirmation denied: nope"));
     }
 }
+
+TEST_F(wire_login, AHostTypedOverASelectedOneIsTheOneConnectedTo)
+{
+    // The host field held another server's name: select all, type the server's address,
+    // press Connect; the server sees the login.
+    StartServer(kWireLoginAccepted);
+    // The start's own connection goes nowhere: port 1.
+    WriteSettings(1, "alice", "secret");
+    SpringLobbyWindow& W = Make();
+    ASSERT_TRUE(W.Init());
+    W.Settings.ServerHost = W.State.ServerHost = "lobby.springrts.com";
+    W.Settings.ServerPort = W.State.ServerPort = Server.Port();
+    W.SetActiveLoginField(SpringLobbyWindow::LoginField::Host);
+    EXPECT_TRUE(W.HandleGlobalKey('a', false, true, false));
+    EXPECT_TRUE(W.HandleGlobalKey(int(sdl_compat::SDLK_BACKSPACE), false, false, false));
+    W.HandleLoginTextInput("127.0.0.1");
+    EXPECT_EQ(W.Settings.ServerHost, "127.0.0.1");
+    W.ConnectToServer();
+    ASSERT_TRUE(TickUntil([&] { return W.State.LoggedIn; }));
+    ExpectScriptPassed();
+}
+
+TEST_F(wire_login, TheLobbyFieldAsShownIsConnectedToWithoutEnter)
+{
+    // The lobby field edits "host:port" as a draft; Connect takes what it shows. The start's
+    // own connection goes nowhere: port 1.
+    StartServer(kWireLoginAccepted);
+    WriteSettings(1, "alice", "secret");
+    SpringLobbyWindow& W = Make();
+    ASSERT_TRUE(W.Init());
+    W.SetActiveLoginField(SpringLobbyWindow::LoginField::ServerSource);
+    W.HandleGlobalKey('a', false, true, false);
+    W.HandleLoginTextInput("127.0.0.1:" + std::to_string(Server.Port()));
+    EXPECT_EQ(W.ServerSourceDraft, "127.0.0.1:" + std::to_string(Server.Port()));
+    W.ConnectToServer();
+    EXPECT_EQ(W.Settings.ServerPort, Server.Port());
+    ASSERT_TRUE(TickUntil([&] { return W.State.LoggedIn; }));
+    ExpectScriptPassed();
+}

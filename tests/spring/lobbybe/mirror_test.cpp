@@ -1,6 +1,7 @@
 // The map mirror index: the link scan with its decoding, the archive extensions, the sorted
 // entries, and refreshes against the file server's real listing with curl, with wget alone
 // and with no tool, with a trailing "/" in the mirror URL, and a failure after a success.
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -121,7 +122,8 @@ TEST_F(mirror, WithoutAToolTheRefreshFails)
     const auto Events = lobbybe_test::WaitForJobEnd(M);
     const std::vector<std::string> Expected = {"map mirror refresh started: " + S.MapMirrorUrl,
                                                "sync: scanning map mirror index with built-in Windows downloader",
-                                               "map mirror refresh failed: no archive links found at " + S.MapMirrorUrl};
+                                               "map mirror refresh failed: neither curl nor wget was found to read "
+                                                   + S.MapMirrorUrl};
     EXPECT_EQ(lobbybe_test::Messages(Events), Expected);
     EXPECT_EQ(M.GetState(), State::Failed);
     EXPECT_TRUE(Server->Requests().empty());
@@ -159,8 +161,46 @@ TEST_F(mirror, AFailedRefreshKeepsTheEarlierIndex)
         ASSERT_GE(Events.size(), 2u);
         EXPECT_EQ(Events[Events.size() - 2].Message, Suffix == "/empty" ? "sync: mirror index returned 0 archive links"
                                                                         : "sync: failed to read map mirror index");
+        // A page without archives and a page that is not there are told apart.
+        const std::string Url = LobbySettings(Suffix).MapMirrorUrl;
+        EXPECT_EQ(Events.back().Message, Suffix == "/empty"
+                                             ? "map mirror refresh failed: no archive links found at " + Url
+                                             : "map mirror refresh failed: could not read " + Url + "/ (exit 22)");
         EXPECT_EQ(Events.back().Status, State::Failed);
         EXPECT_EQ(M.GetState(), State::Failed);
         EXPECT_EQ(M.GetMapMirrorEntries(), ExpectedFive());
     }
+}
+
+TEST_F(mirror, AnUnreachableMirrorSaysSoForTheIndexAndForADownload)
+{
+    ServeFive();
+    Start();
+    Allow({"curl"});
+    const springlobby::Settings S = LobbySettings();
+    ASSERT_EQ(S.MapMirrorUrl.rfind("http://", 0), 0u);
+    const std::string Host = S.MapMirrorUrl.substr(7, S.MapMirrorUrl.find('/', 7) - 7);
+    // The server stops: nothing listens on its port any more.
+    Server.reset();
+
+    Manager M;
+    std::string Out;
+    M.QueueMapIndexRefresh(S, Out);
+    auto Events = lobbybe_test::WaitForJobEnd(M);
+    ASSERT_FALSE(Events.empty());
+    EXPECT_EQ(Events.back().Status, State::Failed);
+    const std::string Refused = "map mirror refresh failed: cannot reach " + Host + ": ";
+    EXPECT_EQ(Events.back().Message.rfind(Refused, 0), 0u) << Events.back().Message;
+    EXPECT_GT(Events.back().Message.size(), Refused.size()) << "the reason follows";
+    EXPECT_EQ(Events.back().Message.find("no archive links"), std::string::npos);
+
+    ASSERT_EQ(M.QueueMapDownloads(S, {"Alpha.sd7"}, Out), State::Queued);
+    Events = lobbybe_test::WaitForJobEnd(M);
+    const std::vector<std::string> Lines = lobbybe_test::Messages(Events);
+    const std::string Failed = "map download failed: Alpha.sd7: cannot reach " + Host + ": ";
+    EXPECT_NE(std::find_if(Lines.begin(), Lines.end(), [&](const std::string& L) { return L.rfind(Failed, 0) == 0; }),
+              Lines.end());
+    EXPECT_EQ(Events.back().Message.rfind("map download incomplete: 0/1 maps downloaded; cannot reach " + Host + ": ", 0),
+              0u)
+        << Events.back().Message;
 }

@@ -168,6 +168,40 @@ TEST_F(runner, MapDownloadReportsEachNewPercentageAndAClosingHundred)
     EXPECT_EQ(Logs.back(), "sync: l20");
 }
 
+TEST_F(runner, NetworkFailuresAreToldApartFromOtherFailures)
+{
+    // Stand-ins named after the tools, as the reason depends on which tool ran.
+    const auto Tool = [&](const std::string& Name, const std::string& Body) {
+        const std::string Path = Dir / Name;
+        tarvik_test::WriteFile(Path, "#!/bin/sh\n" + Body + "\n");
+        chmod(Path.c_str(), 0755);
+        return Path;
+    };
+    const struct
+    {
+        const char* Tool;
+        const char* Body;
+        const char* Url;
+        const char* Reason;
+    } Cases[] = {
+        {"curl", "echo 'curl: (7) Failed to connect to m.example port 81: Connection refused' >&2; exit 7",
+         "http://m.example:81/maps/", "cannot reach m.example:81: Failed to connect to m.example port 81: Connection refused"},
+        {"curl", "exit 6", "https://user:pw@m.example/maps/", "cannot reach m.example: host name not resolved"},
+        {"curl", "exit 28", "http://m.example/x", "cannot reach m.example: timed out"},
+        {"curl", "echo 'curl: (22) The requested URL returned error: 404' >&2; exit 22", "http://m.example/x", ""},
+        {"curl", "exit 0", "http://m.example/x", ""},
+        {"wget", "exit 4", "http://m.example/x?y", "cannot reach m.example: network failure"},
+        {"wget", "exit 8", "http://m.example/x", ""},
+    };
+    for (const auto& Case : Cases) {
+        const std::vector<std::string> Args = {Tool(Case.Tool, Case.Body), Case.Url};
+        EXPECT_EQ(NetworkFailureReason(Args, RunCommand(Args), Case.Url), Case.Reason) << Case.Tool << " " << Case.Body;
+    }
+    // A program that is not there is no network failure.
+    const std::vector<std::string> Missing = {Dir / "none/curl", "http://m.example/"};
+    EXPECT_EQ(NetworkFailureReason(Missing, RunCommand(Missing), "http://m.example/"), "");
+}
+
 TEST_F(runner, StreamingSplitsAtCarriageReturnsAndLineFeeds)
 {
     std::vector<std::string> Lines;

@@ -8,6 +8,7 @@
 
 #include "core/core.h"
 #include "lobbyview_fixture.h"
+#include "platform/sdl_compat_keys.h"
 #include "text/gltheme.h"
 #include "text_match.h"
 
@@ -27,6 +28,15 @@ protected:
     // The input box of DrawInput(…, -0.9, 0.5, -0.2): how many bytes it shows and their width.
     double CharW() const { return View->MeasureTextAdvance("M", 20); }
     int MaxChars() const { return static_cast<int>(((-0.2 - 0.014) - (-0.9 + 0.13 + 0.008)) / CharW()); }
+    // The caret: the input's one hot line 1.5 wide.
+    std::vector<RendCall> CaretLines() const
+    {
+        std::vector<RendCall> Carets;
+        for (const RendCall& Line : CallsIn("drawLine", SpringLobbyView::kHot))
+            if (Line.Args[4] == 1.5f)
+                Carets.push_back(Line);
+        return Carets;
+    }
     void DrawInputAt(const std::string& Value, bool bPassword, Field F)
     {
         Rend.Clear();
@@ -54,8 +64,10 @@ TEST_F(controls, InputShowsItsVisibleWindow)
     const Case Cases[] = {
         {"a three-byte password", "abc", true, Field::Password, 0, "***", false},
         {"a password counts bytes", "日本", true, Field::Password, 0, "******", false},
-        {"a long password shows its last bytes", Long, true, Field::Password, 0, std::string(Max, '*'), false},
-        {"a long value shows its last characters", Long, false, Field::Host, 0, Long.substr(Long.size() - Max), false},
+        {"a long password at rest shows its first bytes and that it goes on", Long, true, Field::Password, 0,
+         std::string(Max - 3, '*') + "...", false},
+        {"a long value at rest shows its start and that it goes on", Long, false, Field::Host, 0,
+         Long.substr(0, Max - 3) + "...", false},
         {"the chat field starts at a cursor far left", Long, false, Field::Chat, 3, Long.substr(3, Max), false},
         {"the chat field with the cursor at the end", Long, false, Field::Chat, static_cast<int>(Long.size()),
          Long.substr(Long.size() - Max), false},
@@ -85,13 +97,27 @@ TEST_F(controls, InputShowsItsVisibleWindow)
         EXPECT_DOUBLE_EQ(Box.X1, -0.9 + 0.13);
         EXPECT_DOUBLE_EQ(Box.YBottom, 0.5 - 0.042);
     }
+    // Being edited, a field scrolls to its caret: at the end its last characters, at the start
+    // its first ones.
+    Window->SetActiveLoginField(Field::Host);
+    Window->Settings.ServerHost = Long;
+    DrawInputAt(Long, false, Field::Host);
+    ASSERT_EQ(Texts().size(), 2u);
+    EXPECT_TRUE(Shows(Texts()[1], Long.substr(Long.size() - Max)));
+    Window->HandleLoginFieldKey(int(sdl_compat::SDLK_HOME), false);
+    DrawInputAt(Long, false, Field::Host);
+    ASSERT_EQ(Texts().size(), 2u);
+    EXPECT_TRUE(Shows(Texts()[1], Long.substr(0, Max)));
 }
 
-TEST_F(controls, ChatCaretBlinksEvery500MsOtherFieldsShowASteadyMark)
+TEST_F(controls, EveryFieldsCaretBlinksEvery500MsAfterInputThenStaysOn)
 {
     Window->ChatDraft = "hello";
     Window->ChatDraftCursor = 2;
     Window->ActiveLoginField = Field::Chat;
+    // It blinks for 10 s after the last input.
+    gLobbyWinTicks = 100000;
+    Window->NoteFieldInput();
     const double CaretX = -0.9 + 0.13 + 0.008 + 2 * CharW();
     struct Phase
     {
@@ -101,23 +127,35 @@ TEST_F(controls, ChatCaretBlinksEvery500MsOtherFieldsShowASteadyMark)
     for (const Phase& P : {Phase{100000, true}, Phase{100499, true}, Phase{100500, false}, Phase{101000, true}}) {
         gLobbyWinTicks = P.Ms;
         DrawInputAt("hello", false, Field::Chat);
-        std::vector<RendCall> Carets;
-        for (const RendCall& Line : CallsIn("drawLine", SpringLobbyView::kHot))
-            if (Line.Args[4] == 1.5f)
-                Carets.push_back(Line);
+        const std::vector<RendCall> Carets = CaretLines();
         ASSERT_EQ(Carets.size(), P.bShown ? 1u : 0u) << P.Ms;
         if (P.bShown)
             EXPECT_NEAR(Carets[0].Args[0], float(CaretX), 1e-6f);
     }
 
-    Window->ActiveLoginField = Field::Host;
-    for (const std::uint64_t Ms : {100000ull, 100500ull}) {
+    // Then it stays on and asks for no frame.
+    for (const std::uint64_t Ms : {110000ull, 110500ull}) {
         gLobbyWinTicks = Ms;
+        Rend.ConsumeDamage();
+        DrawInputAt("hello", false, Field::Chat);
+        EXPECT_EQ(CaretLines().size(), 1u) << Ms;
+        EXPECT_EQ(Rend.MsUntilTimedDamage(Rend::Clock::now()), -1) << Ms;
+    }
+
+    // Any other field: the same caret, at its end unless moved.
+    gLobbyWinTicks = 100000;
+    Window->NoteFieldInput();
+    Window->SetActiveLoginField(Field::Host);
+    Window->Settings.ServerHost = "lobby";
+    const double EndX = -0.9 + 0.13 + 0.008 + 5 * CharW();
+    for (const Phase& P : {Phase{100000, true}, Phase{100500, false}}) {
+        gLobbyWinTicks = P.Ms;
         DrawInputAt("lobby", false, Field::Host);
-        const std::vector<RendCall> Marks = CallsIn("drawTexturedQuads", SpringLobbyView::kHot);
-        ASSERT_EQ(Marks.size(), 1u) << Ms;
-        EXPECT_TRUE(Shows(Marks[0], "_"));
-        EXPECT_TRUE(CallsIn("drawLine", SpringLobbyView::kHot).size() == 2u) << "the active box's two edges";
+        const std::vector<RendCall> Carets = CaretLines();
+        ASSERT_EQ(Carets.size(), P.bShown ? 1u : 0u) << P.Ms;
+        if (P.bShown)
+            EXPECT_NEAR(Carets[0].Args[0], float(EndX), 1e-6f);
+        EXPECT_TRUE(CallsIn("drawTexturedQuads", SpringLobbyView::kHot).empty()) << "no steady mark besides";
     }
 }
 

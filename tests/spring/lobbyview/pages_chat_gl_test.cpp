@@ -280,8 +280,12 @@ TEST_F(pages_chat, WrapRepeatsThePrefixAndCutsOnCharacterBoundaries)
         {"the limit holds after a line", "> ", "aa bb cc", 5, 1, {{"> aa", ""}}},
         {"no width: the message as it came", "> ", "a  b", 0, 0, {{"> a  b", ""}}},
         {"an empty message is the prefix", "> ", " \t ", 10, 0, {{"> ", ""}}},
-        {"a prefix wider than the line still takes a character a piece", "[very long] ", "abc", 4, 0,
-         {{"[very long] a", ""}, {"[very long] b", ""}, {"[very long] c", ""}}},
+        {"a prefix wider than two thirds of the line is cut in its middle to that",
+         "[a-very-long-channel] bob: ", "one two three four five", 20, 0,
+         {{"[a-...] bob: one two", ""}, {"[a-...] bob: three", ""}, {"[a-...] bob: four", ""},
+          {"[a-...] bob: five", ""}}},
+        {"a line too narrow for an ellipsis keeps the prefix's head", "[very long] ", "abc", 4, 0,
+         {{"[vab", ""}, {"[vc", ""}}},
         // Ours: never inside a character.
         {"three-byte characters stay whole", "> ", "日本語日本語", 9, 0, {{"> 日本", ""}, {"> 語日", ""}, {"> 本語", ""}}},
         {"a too narrow line takes one whole character", "> ", "日本", 3, 0, {{"> 日", ""}, {"> 本", ""}}},
@@ -290,6 +294,39 @@ TEST_F(pages_chat, WrapRepeatsThePrefixAndCutsOnCharacterBoundaries)
         EXPECT_EQ(View->WrapChatMessageToWidth(K.Prefix, K.Message, K.Width * C, 13, K.MaxLines), K.Expected)
             << K.What;
     }
+}
+
+TEST_F(pages_chat, AHugeChannelNameAndMessageWrapToTextOfTheirOwnSize)
+{
+    // A server may send a channel name and a message of any length: the lines of one message
+    // must grow with the message, not with the message times its line prefix.
+    const std::string Name(32 * 1024, 'c');
+    springlobby::ChannelState& Channel = AddChannel(Name, 1);
+    Say(Channel, "bob", std::string(32 * 1024, 't'));
+    Window->State.SelectedChannel = Name;
+    DrawChatPage();
+    std::size_t Bytes = 0;
+    for (const SpringLobbyView::ChatWrapLine& Line : View->MainChatWrapCache)
+        Bytes += Line.first.size() + Line.second.str().size();
+    EXPECT_LT(Bytes, std::size_t(1) << 20);
+    ASSERT_FALSE(View->MainChatWrapCache.empty());
+    // Every line still names the channel and the sender.
+    for (const SpringLobbyView::ChatWrapLine& Line : View->MainChatWrapCache) {
+        ASSERT_TRUE(Line.first.starts_with("[ccc")) << Line.first.substr(0, 40);
+        ASSERT_NE(Line.first.find("bob: t"), std::string::npos) << Line.first.substr(0, 40);
+    }
+    // The message is all there, line after line.
+    std::size_t Message = 0;
+    for (const SpringLobbyView::ChatWrapLine& Line : View->MainChatWrapCache)
+        Message += Line.first.size() - (Line.first.find("bob: t") + 5);
+    EXPECT_EQ(Message, 32u * 1024u);
+
+    // A huge address too: its pieces share one copy of it.
+    Say(Channel, "bob", "https://h.example/" + std::string(32 * 1024, 'z'));
+    DrawChatPage();
+    const SpringLobbyView::ChatWrapLine& Last = View->MainChatWrapCache.back();
+    ASSERT_FALSE(Last.second.empty());
+    EXPECT_EQ(&Last.second.str(), &View->MainChatWrapCache[View->MainChatWrapCache.size() - 2].second.str());
 }
 
 TEST_F(pages_chat, RosterNamesEndOnACharacterBoundary)

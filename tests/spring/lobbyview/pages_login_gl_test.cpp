@@ -73,7 +73,15 @@ TEST_F(pages_login, RowsAndButtonsAreHitsWithTheirActions)
 {
     const double X1 = -0.9, Top = 0.8, X2 = 0.9;
     DrawLogin(X1, Top, X2);
-    const double y = Top - 0.11, s = y - 0.33;
+    // Boxes and buttons as tall as the font's lines: no box line runs through a row's text.
+    const double BoxH = View->InputBoxHeight(), Pitch = std::max(0.052, BoxH + 0.01);
+    const double BtnH = std::max(0.04, 2.0 * View->HalfCellHeight(20) + 0.006);
+    ASSERT_GE(BoxH, 2.0 * View->HalfCellHeight(15));
+    ASSERT_GE(Pitch, BoxH);
+    const double P0 = Top - 0.008, P1 = P0 - BtnH - 0.008;
+    const double y = std::min({Top - 0.11, P1 - BtnH - 0.014, Top - BoxH - 0.014});
+    const double s = y - 5 * Pitch - BoxH - std::max(0.028, View->HalfCellHeight(16) + 0.008);
+    const double R1 = s - std::max(0.056, View->HalfCellHeight(16) + 0.012), R2 = R1 - BtnH - 0.021;
     struct Case
     {
         Action What;
@@ -97,25 +105,23 @@ TEST_F(pages_login, RowsAndButtonsAreHitsWithTheirActions)
     const double Register = X1 + Wide("Register", 0.14);
     const double Confirm = Register + 0.012 + Wide("Confirm Code", 0.163);
     const Case Cases[] = {
-        {Action::LoginField, int(Field::ServerSource), Box, Top, Preset - 0.018, Top - 0.042},
-        {Action::SelectLobbySource, 0, Preset, Top - 0.008, Preset + Wide("lobby.springrts.com:8200", 0.215),
-         Top - 0.048},
-        {Action::SelectLobbySource, 1, Preset, Top - 0.056, Preset + Wide("lobby.techa-rts.com:8200", 0.258),
-         Top - 0.096},
-        {Action::LoginField, int(Field::Host), Box, y, X1 + 0.59 + Extra, y - 0.042},
+        {Action::LoginField, int(Field::ServerSource), Box, Top, Preset - 0.018, Top - BoxH},
+        {Action::SelectLobbySource, 0, Preset, P0, Preset + Wide("lobby.springrts.com:8200", 0.215), P0 - BtnH},
+        {Action::SelectLobbySource, 1, Preset, P1, Preset + Wide("lobby.techa-rts.com:8200", 0.258), P1 - BtnH},
+        {Action::LoginField, int(Field::Host), Box, y, X1 + 0.59 + Extra, y - BoxH},
         // The port box holds six cells besides its margins.
-        {Action::LoginField, int(Field::Port), Box, y - 0.052, std::max(X1 + 0.26 + Extra, Box + 0.03 + 6 * Cell),
-         y - 0.094},
-        {Action::LoginField, int(Field::Username), Box, y - 0.104, X1 + 0.36 + Extra, y - 0.146},
-        {Action::LoginField, int(Field::Password), Box, y - 0.156, X1 + 0.36 + Extra, y - 0.198},
-        {Action::LoginField, int(Field::Email), Box, y - 0.208, X1 + 0.48 + Extra, y - 0.25},
-        {Action::LoginField, int(Field::ConfirmationCode), Box, y - 0.26, X1 + 0.26 + Extra, y - 0.302},
-        {Action::Connect, 0, X1, s - 0.056, Connect, s - 0.101},
-        {Action::Login, 0, Connect + 0.012, s - 0.056, Login, s - 0.101},
-        {Action::Logout, 0, Login + 0.012, s - 0.056, Logout, s - 0.101},
-        {Action::Scan, 0, Logout + 0.012, s - 0.056, Scan, s - 0.101},
-        {Action::Register, 0, X1, s - 0.122, Register, s - 0.167},
-        {Action::ConfirmRegistration, 0, Register + 0.012, s - 0.122, Confirm, s - 0.167},
+        {Action::LoginField, int(Field::Port), Box, y - Pitch, std::max(X1 + 0.26 + Extra, Box + 0.03 + 6 * Cell),
+         y - Pitch - BoxH},
+        {Action::LoginField, int(Field::Username), Box, y - 2 * Pitch, X1 + 0.36 + Extra, y - 2 * Pitch - BoxH},
+        {Action::LoginField, int(Field::Password), Box, y - 3 * Pitch, X1 + 0.36 + Extra, y - 3 * Pitch - BoxH},
+        {Action::LoginField, int(Field::Email), Box, y - 4 * Pitch, X1 + 0.48 + Extra, y - 4 * Pitch - BoxH},
+        {Action::LoginField, int(Field::ConfirmationCode), Box, y - 5 * Pitch, X1 + 0.26 + Extra, y - 5 * Pitch - BoxH},
+        {Action::Connect, 0, X1, R1, Connect, R1 - BtnH},
+        {Action::Login, 0, Connect + 0.012, R1, Login, R1 - BtnH},
+        {Action::Logout, 0, Login + 0.012, R1, Logout, R1 - BtnH},
+        {Action::Scan, 0, Logout + 0.012, R1, Scan, R1 - BtnH},
+        {Action::Register, 0, X1, R2, Register, R2 - BtnH},
+        {Action::ConfirmRegistration, 0, Register + 0.012, R2, Confirm, R2 - BtnH},
     };
     EXPECT_EQ(View->Hits.size(), std::size(Cases));
     for (const Case& C : Cases) {

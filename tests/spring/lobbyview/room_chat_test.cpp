@@ -125,20 +125,21 @@ TEST_F(room_chat, ContinuationLinesRepeatTheTimestampSenderAndColon)
     EXPECT_EQ(Late.Prefix, "[" + Late.Timestamp + "] bob: ");
 }
 
-TEST_F(room_chat, SendersAreCutToSixteenBytesOnACharacterBoundary)
+TEST_F(room_chat, SendersAreCutToSixteenBytesInTheirMiddleOnCharacterBoundaries)
 {
+    // Senders alike but for their ends stay apart: the middle goes, marked.
     struct Case
     {
         std::string Sender, Shown;
     };
     const std::string Fifteen(15, 'a');
+    const std::string Face = "\xF0\x9F\x98\x80";
     const Case Cases[] = {
         {"exactlysixteen16", "exactlysixteen16"},
-        {"seventeen_chars_x", "seventeen_chars_"},
-        {Fifteen + "\xC3\xA9", Fifteen},                 // a two-byte letter across the cut
-        {std::string(11, 'b') + "\xE2\x82\xAC\xE2\x82\xAC", std::string(11, 'b') + "\xE2\x82\xAC"},
-        {"\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80",
-         "\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80"},
+        {"seventeen_chars_x", "seve...n_chars_x"},
+        {Fifteen + "\xC3\xA9", "aaaa...aaaaaaa\xC3\xA9"}, // a two-byte letter kept whole at the end
+        {std::string(11, 'b') + "\xE2\x82\xAC\xE2\x82\xAC", "bbbb...bbb\xE2\x82\xAC\xE2\x82\xAC"},
+        {Face + Face + Face + Face + Face, Face + "..." + Face + Face},
         {"", ""},
     };
     for (const Case& C : Cases)

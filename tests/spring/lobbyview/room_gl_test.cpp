@@ -279,8 +279,8 @@ TEST_F(room_chat_gl, ScissorStateIsPutBackExactly)
 
 TEST_F(room_chat_gl, LinesAreClippedToTheTextColumn)
 {
-    // A narrow page: the prefix alone is wider than the wrap width, so every line reaches far
-    // past the chat's right edge and only the clip keeps it in.
+    // A narrow page: the prefix alone is wider than the wrap width. It is cut in its middle to
+    // half the line, so every line keeps room for the message and ends inside the column.
     RoomChatGLSay("a_long_sender_nm", "abcdefghi");
     const Layout L = RoomChatGLLayout(-0.9, 0.9, -0.2, -0.9);
     const double tx = L.X1 + 0.008, tr = L.Xl - 0.028;
@@ -298,6 +298,8 @@ TEST_F(room_chat_gl, LinesAreClippedToTheTextColumn)
         LineY = (Line.YTop + Line.YBottom) / 2;
         LineText = Line.Text;
     });
+    EXPECT_NE(LineText.find("..."), std::string::npos) << LineText;
+    EXPECT_LE(View->MeasureTextAdvance(LineText, 13), tr - tx + 1e-9) << LineText;
     // The same line drawn without a clip, for comparison.
     const std::vector<tarvik_test::RGBA8> Unclipped = RoomChatGLFrame(
         [&] { View->DrawTextWithLinks(tx, LineY, LineText, 13, SpringLobbyView::kText, {}); });
@@ -305,7 +307,7 @@ TEST_F(room_chat_gl, LinesAreClippedToTheTextColumn)
 
     const tarvik_test::RGBA8 Black{0, 0, 0, 255};
     const double Half = 0.012;
-    EXPECT_GT(CountNot(Unclipped, L.Xl + 0.01, L.X2, LineY, Half, Black), 0) << "the line reaches past the column";
+    EXPECT_EQ(CountNot(Unclipped, L.Xl + 0.01, L.X2, LineY, Half, Black), 0) << "the line fits the column";
     EXPECT_EQ(CountNot(Clipped, L.Xl + 0.01, L.X2, LineY, Half, Black), 0) << "nothing of it right of the chat";
     // Right of the text column, before the scroll track, only the area's fill; left of it the text.
     const tarvik_test::RGBA8 Fill = At(Clipped, tr + 0.006, View->RoomChatYBottom + 0.012);

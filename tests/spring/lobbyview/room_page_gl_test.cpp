@@ -163,8 +163,8 @@ TEST_F(room_page, TheLocalRowShowsTheWindowsValuesAndTextIsCut)
     ExpectText("ann", SpringLobbyView::kText);
     ExpectText("ready", SpringLobbyView::kText);
     ExpectText("wait", SpringLobbyView::kRed);
-    // Cut where the Team column starts.
-    ExpectText("abcdefghijklmnopqrst...", SpringLobbyView::kText);
+    // Cut where the Team column starts, in its middle: names alike but for their ends stay apart.
+    ExpectText("abcdef...mnopqrstuvwxyz", SpringLobbyView::kText);
 
     Window->LocalSpectator = true;
     DrawPage();

@@ -369,13 +369,21 @@ TEST_F(room_side, MissingItemsHaveTheirButtons)
     while (Drawn < 4 && (Drawn == 0 || iy[Drawn] >= L.YBottom + 0.274) && iy[Drawn] - ip / 2.0 >= ButtonsTop() + 0.004)
         ++Drawn;
     ASSERT_GE(Drawn, 3) << "every kind of button on this page";
-    // Items are cut to the space left of their buttons.
-    const std::string CutItem = View->FitText(LongItem, 0.51 * L.R - 0.012, 12);
-    ASSERT_TRUE(CutItem.ends_with("...")) << CutItem;
+    // Items fit the space left of their buttons: one too wide shows its value alone (the button
+    // names the kind), a value still too wide loses its middle, so that a version shows whole.
+    const double ItemW = 0.51 * L.R - 0.012;
+    const auto ShownItem = [&](const std::string& Item) {
+        if (View->MeasureTextAdvance(Item, 12) <= ItemW)
+            return Item;
+        return View->FitTextMiddle(springlobby::TrimCopy(Item.substr(Item.find(':') + 1)), ItemW, 12);
+    };
+    const std::string CutItem = ShownItem(LongItem);
+    ASSERT_NE(CutItem.find("..."), std::string::npos) << CutItem;
+    ASSERT_TRUE(CutItem.ends_with("tail")) << CutItem;
     for (int i = 0; i < 4; ++i) {
-        const std::string Shown = View->FitText(Battle.MissingItems[i], 0.51 * L.R - 0.012, 12);
+        const std::string Shown = ShownItem(Battle.MissingItems[i]);
         if (i < Drawn)
-            ExpectText(Shown, L.Xr + 0.006, iy[i], SpringLobbyView::kRed);
+            ExpectTextAt(Shown, L.Xr + 0.006, iy[i], SpringLobbyView::kRed);
         else
             EXPECT_TRUE(TextsOf(Shown).empty()) << Shown;
     }

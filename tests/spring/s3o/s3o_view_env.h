@@ -135,7 +135,8 @@ protected:
     {
         double CX1 = 0, CY1 = 0, CX2 = 0, CY2 = 0;
         Window.GetChildContentRect(CX1, CY1, CX2, CY2);
-        const double Left = CX1, Right = CX1 + 0.525 * (CX2 - CX1);
+        // Clear of the whole border, whose outer half the content rectangle starts in.
+        const double Left = CX1 + Window.GetScaledBorderWidthNDCX(), Right = CX1 + 0.525 * (CX2 - CX1);
         const double Top = CY1 - 4.0 / 768, Bottom = CY1 - 0.805 * (CY1 - CY2) - 4.0 / 768;
         X0 = int(std::floor((Left + 1) / 2 * 1024));
         X1 = int(std::ceil((Right + 1) / 2 * 1024));

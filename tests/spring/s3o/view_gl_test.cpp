@@ -11,6 +11,7 @@
 
 #include "log_watch.h"
 #include "mesh/core_mesh_renderer.h"
+#include "recording_rend.h"
 #include "s3o_view_env.h"
 #include "spring/s3oviewerwindow_view.h"
 
@@ -353,4 +354,40 @@ TEST_F(view, GLStateIsRestored)
     EXPECT_FALSE(glIsEnabled(GL_BLEND));
     EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+namespace {
+
+std::uint64_t gViewTurnTicks = 0;
+std::uint64_t ViewTurnTicks()
+{
+    return gViewTurnTicks;
+}
+
+} // namespace
+
+TEST_F(view, OnlyAShownModelTurnsAndAsksForFrames)
+{
+    // Rotate is on, as the window starts. Without a model the axes stand still and no next
+    // frame is asked for; with one it turns with the clock and asks for the next frame.
+    tarvik_test::RecordingRend Rend;
+    Root.pRend = &Rend;
+    sdl_compat::SetTickSource(ViewTurnTicks);
+    Window.bAutoRotate = true;
+    Window.OrbitPitchDeg = 20.0;
+    gViewTurnTicks = 1000;
+    Rend.ConsumeDamage();
+    const auto EmptyA = Draw();
+    EXPECT_FALSE(Rend.ConsumeDamage().HasReason(RenderDamageReason::Animation)) << "an empty view asks for nothing";
+    gViewTurnTicks = 3000;
+    EXPECT_EQ(Draw(), EmptyA) << "the axes stand still";
+
+    ASSERT_TRUE(Window.LoadModel(CubePath()));
+    Rend.ConsumeDamage();
+    gViewTurnTicks = 1000;
+    const auto CubeA = Draw();
+    EXPECT_TRUE(Rend.ConsumeDamage().HasReason(RenderDamageReason::Animation)) << "a turning model asks for frames";
+    gViewTurnTicks = 3000;
+    EXPECT_NE(Draw(), CubeA) << "the model turned with the clock";
+    Root.pRend = nullptr;
 }

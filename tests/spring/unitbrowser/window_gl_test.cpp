@@ -205,7 +205,7 @@ TEST_F(window, WidgetTableAndWindowSettings)
         {9426, 0.246, 0.925, 0.281, 0.97, "", true, true},
         {9304, 0.235, 0.748, 0.435, 0.788, nullptr, false, false},
         {9310, 0.53, 0.225, 0.98, 0.455, nullptr, true, true},
-        {9312, 0.53, 0.47, 0.98, 0.98, nullptr, true, true},
+        {9312, 0.53, 0.47, 0.96, 0.98, nullptr, true, true},
         {9313, 0.963, 0.475, 0.978, 0.975, nullptr, true, true},
     };
     for (const WidgetRow& Row : Table) {
