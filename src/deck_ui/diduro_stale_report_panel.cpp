@@ -183,13 +183,16 @@ void DIDuroStaleReportPanel::BuildUi()
     pTable->HeaderRatio = 0.12;
     pTable->RowPaddingPx = 3.0;
     pTable->ColPaddingPx = 5.0;
-    // A path longer than what shows of its column ends in "..." at the table's edge.
+    // A playlist name or path longer than what shows of its column gives up its middle, so
+    // the folder it starts in and the file name both show.
     pTable->bElideCellText = true;
+    pTable->ElideMiddleColumns = {true, true};
     pTableModel = std::make_shared<GLTableModel>();
     pTableModel->SetHeaders({"Playlist", "FilePath"});
     pTable->SetModel(pTableModel);
-    // Twice the visible width: the horizontal bar reaches the rest of a long path.
-    pTable->SetColumnFractions({0.22, 1.78});
+    // Twice the visible width: the horizontal bar reaches the rest of a long path. The first
+    // column holds its header ("Playlist" at the table's 32 px) whole on the smallest screen.
+    pTable->SetColumnFractions({0.27, 1.73});
     pTable->AttachScrollBar(pTableScrollV);
     pTable->AttachHScrollBar(pTableScrollH);
 

@@ -2,8 +2,8 @@
 // DIDuroStaleReportPanel: the report the deck shows after removing playlist entries whose
 // files are gone. A framed dialog over a dark backdrop: a title, "N stale entr(y/ies)
 // removed.", a two-column table (playlist, file path; twice as wide as the table, so the
-// horizontal bar reaches long paths; a text cut by its column or the table's edge ends in
-// "..."), the save path input with "Save" and "Close". The deck
+// horizontal bar reaches long paths; a name or path cut by its column or the table's edge
+// gives up its middle to "..."), the save path input with "Save" and "Close". The deck
 // fills it with ShowReport and hears back through the two signals; it writes no state.
 //
 // Saving never replaces a file: a taken name moves to the first free numbered name beside

@@ -304,6 +304,51 @@ std::string FirstLine(std::string Text)
     return Trim(std::move(Text));
 }
 
+namespace {
+
+bool CompactBlank(char C)
+{
+    return C == ' ' || C == '\t';
+}
+
+// The start of the word that ends at End (End itself after a blank).
+std::size_t CompactWordStart(const std::string& Text, std::size_t End)
+{
+    while (End > 0 && !CompactBlank(Text[End - 1]))
+        --End;
+    return End;
+}
+
+bool CompactHasDigit(const std::string& Text, std::size_t From, std::size_t To)
+{
+    return std::any_of(Text.begin() + std::ptrdiff_t(From), Text.begin() + std::ptrdiff_t(To),
+                       [](char C) { return C >= '0' && C <= '9'; });
+}
+
+// Where a cut before "..." leaves no figure cut or touching the mark: Cut, or the start of
+// the figure's word (or of the figure before a short word the cut falls in, a unit).
+std::size_t CompactCutBeforeFigure(const std::string& Text, std::size_t Cut)
+{
+    const std::size_t Word = CompactWordStart(Text, Cut);
+    if (Word == Cut)
+        return Cut;
+    std::size_t Back = Cut;
+    if (CompactHasDigit(Text, Word, Cut)) {
+        Back = Word;
+    } else if (Cut - Word <= 3 && Cut < Text.size() && !CompactBlank(Text[Cut])) {
+        std::size_t BeforeEnd = Word;
+        while (BeforeEnd > 0 && CompactBlank(Text[BeforeEnd - 1]))
+            --BeforeEnd;
+        const std::size_t Before = CompactWordStart(Text, BeforeEnd);
+        if (Before < BeforeEnd && CompactHasDigit(Text, Before, BeforeEnd))
+            Back = Before;
+    }
+    // A text that is one figure from its start keeps the plain cut.
+    return Back > 0 ? Back : Cut;
+}
+
+} // namespace
+
 std::string CompactText(const std::string& Text, std::size_t MaxLen)
 {
     if (Text.size() <= MaxLen)
@@ -312,7 +357,9 @@ std::string CompactText(const std::string& Text, std::size_t MaxLen)
     // Back to the first byte of the character the cut falls in.
     while (Cut > 0 && (static_cast<unsigned char>(Text[Cut]) & 0xC0) == 0x80)
         --Cut;
-    return MaxLen > 3 ? Text.substr(0, Cut) + "..." : Text.substr(0, Cut);
+    if (MaxLen <= 3)
+        return Text.substr(0, Cut);
+    return Text.substr(0, CompactCutBeforeFigure(Text, Cut)) + "...";
 }
 
 void PushDriveLogLine(CDRipDriveState& State, const std::string& Line)

@@ -159,7 +159,9 @@ std::string Trim(std::string Text);
 // The text up to the first line feed, trimmed.
 std::string FirstLine(std::string Text);
 // At most MaxLen bytes: longer texts keep their first MaxLen - 3 bytes and "..." (for MaxLen
-// above 3), else their first MaxLen bytes; a cut never splits a UTF-8 character.
+// above 3), else their first MaxLen bytes; a cut never splits a UTF-8 character. A figure
+// never stands cut or right before the "...": the cut goes back to the blank before it (and
+// before a unit cut short after it, "754 M"), unless the text has no blank before it.
 std::string CompactText(const std::string& Text, std::size_t MaxLen);
 
 // Appends Line to the drive's log, keeping the newest 400 lines; the caller holds its mutex.

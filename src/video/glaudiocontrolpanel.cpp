@@ -1,14 +1,15 @@
 #include "video/glaudiocontrolpanel.h"
 
 #include <algorithm>
+#include <cmath>
+#include <initializer_list>
 
 #include "core/core.h"
 #include "core/rend.h"
 #include "text/glcolor.h"
-#include "text/gltheme.h"
 #include "text/ttf.h"
-#include "ui/glutf8.h"
 #include "ui/glpanel_layout_utils.h"
+#include "ui/glutf8.h"
 #include "video/frame_recorder.h"
 #include "widgets/glbutton.h"
 #include "widgets/gldropdown.h"
@@ -32,6 +33,21 @@ enum AudioPanelKey
 Rend* AudioPanelRend()
 {
     return p ? p->pRend : nullptr;
+}
+
+// The captions' column: the widest caption on one line with its padding, 96 px at least.
+double AudioPanelCaptionColumnPx(std::initializer_list<const GLLabel*> Labels)
+{
+    Rend* R = AudioPanelRend();
+    TTF* Font = R ? R->pTTF : nullptr;
+    double Widest = 96.0;
+    for (const GLLabel* pLabel : Labels) {
+        // The captions' size is fixed, not grown with the row.
+        const int Px = pLabel->TextPxFor(0.0);
+        const int Cell = Font ? std::max(Font->GetCellWidth(Px), 1) : std::max(Px * 3 / 5, 1);
+        Widest = std::max(Widest, GLUtf8::DisplayWidth(pLabel->sText) * double(Cell) + 2.0 * pLabel->PaddingPx + 2.0);
+    }
+    return std::ceil(Widest);
 }
 
 // The first item whose device is Name; 0 (the default input) when none is.
@@ -79,17 +95,8 @@ bool GLAudioControlPanel::Init()
     SetChildLayoutFixedPx(AudioPanelKeyCursorRow, 40.0);
     SetChildLayoutFixedPx(AudioPanelKeyStatus, 56.0);
     SetChildLayoutWeight(AudioPanelKeyHint, 1.0);
-    // The captions' column holds the longest caption on one line.
-    double CaptionPx = 96.0;
-    if (TTF* Font = p && p->pRend ? p->pRend->pTTF : nullptr) {
-        const int TextPx = GLTheme::ScaleTextPx(16, 8, 256);
-        const double LongestCells = double(GLUtf8::DisplayWidth("CAM Input"));
-        CaptionPx = std::max(CaptionPx, LongestCells * Font->GetCellWidth(TextPx) + 2.0 * 8.0 + 2.0 * 4.0 + 4.0);
-    }
-    for (GLPanel* pRow : {pSourceRow, pDeviceRow, pCursorRow}) {
-        pRow->SetChildLayoutFixedPx(0, CaptionPx);
+    for (GLPanel* pRow : {pSourceRow, pDeviceRow, pCursorRow})
         pRow->SetChildLayoutWeight(1, 1.0);
-    }
     pDeviceRow->SetChildLayoutFixedPx(2, 120.0);
 
     pHeaderLabel->sText = "Screen Recorder";
@@ -116,6 +123,11 @@ bool GLAudioControlPanel::Init()
         pCursorDrop->SetItems({"ON", "OFF"});
         pCursorDrop->SignalSelectionChanged.connect([this](int Index) { HandleCursorChosen(Index); });
     }
+
+    // Each caption on one line: a wrapped one would lose its second line to the row's height.
+    const double CaptionColumnPx = AudioPanelCaptionColumnPx({pSourceLabel, pDeviceLabel, pCursorLabel});
+    for (GLPanel* pRow : {pSourceRow, pDeviceRow, pCursorRow})
+        pRow->SetChildLayoutFixedPx(0, CaptionColumnPx);
 
     StyleLabel(pStatusLabel, true, false);
     // Two lines of a recording's live status fit the row.

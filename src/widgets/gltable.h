@@ -180,6 +180,10 @@ public:
     // while the column shows whole, ending in "..." where the table's edge cuts the column, and
     // starting with "..." when the column is scrolled out on the left.
     bool bElideCellText = false;
+    // Indexed by column (missing entries are false): with bElideCellText, a cell text of a
+    // column marked true is cut in its middle also while the table's edge cuts the column, so
+    // a name or path keeps its start and end in a table scrolled sideways.
+    std::vector<bool> ElideMiddleColumns;
     double ResizeHandlePx = 8.0;
     double MinColumnWidthPx = 56.0;
     bool bAlwaysShowScrollBars = false;

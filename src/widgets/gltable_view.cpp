@@ -373,15 +373,16 @@ void DrawArrow(double CellLeft, double CellRight, double MidY, double Rh, bool b
 
 // Text whose first cell starts at Start, cells CellW wide, cut to the cells between Left and
 // Right (a column's part inside the table, less its padding): characters scrolled out on the
-// left give way to "..." at the left edge, those past Right to "..." at the end. A column in
-// sight whole (bWhole) shows a text too wide for it with its middle left out, so that both
-// ends of a name show. X receives where the shown text starts; empty when none of it shows.
-std::string ElideToSpan(const std::string& Text, double Start, double Left, double Right, double CellW, bool bWhole,
+// left give way to "..." at the left edge, those past Right to "..." at the end. With bMiddle
+// (a column in sight whole, or one asked to) a text whose start is in sight gives up its
+// middle instead, so that both ends of a name show. X receives where the shown text starts;
+// empty when none of it shows.
+std::string ElideToSpan(const std::string& Text, double Start, double Left, double Right, double CellW, bool bMiddle,
                         double& X)
 {
     X = Start;
     std::string Shown = Text;
-    if (bWhole && Start >= Left - 1e-9)
+    if (bMiddle && Start >= Left - 1e-9)
         return GLUtf8::ElideMiddle(Text, std::max(int(std::floor((Right - X) / CellW + 1e-6)), 0));
     if (Start < Left - 1e-9)
     {
@@ -501,23 +502,24 @@ void GLTable::DrawFrame(double DeltaX, double DeltaY)
         const int Size = ResolvedFontPx();
         const double Pad = std::isfinite(ColPaddingPx) ? std::clamp(ColPaddingPx, -1e6, 1e6) / S.W : 0.0;
         const double CellW = CellWidth(Font, Size) * 2.0 / S.W;
-        // With bElideCellText a text wider than its column, when the column shows whole, loses
-        // its middle; one cut by the table's edge ends in "..." there, and one scrolled out on
-        // the left starts with "..." at the table's edge.
-        const auto Fit = [&](const std::string& Text, int Column, double& X) -> std::string {
+        // With bElideCellText a text wider than its column, when the column shows whole (or is
+        // one of ElideMiddleColumns), loses its middle; one cut by the table's edge ends in "..."
+        // there, and one scrolled out on the left starts with "..." at the table's edge.
+        const auto Fit = [&](const std::string& Text, int Column, double& X, bool bCell) -> std::string {
             X = E[Column] + Pad;
             if (!bElideCellText || CellW <= 0.0)
                 return Text;
             const double P = std::max(Pad, 0.0);
             const double Left = E[Column] >= X1 ? X : X1 + P;
             const bool bWhole = E[Column] >= X1 - 1e-9 && E[Column + 1] <= X2 + 1e-9;
-            return ElideToSpan(Text, X, Left, std::min(E[Column + 1], X2) - P, CellW, bWhole, X);
+            const bool bAsked = bCell && Column < int(ElideMiddleColumns.size()) && ElideMiddleColumns[size_t(Column)];
+            return ElideToSpan(Text, X, Left, std::min(E[Column + 1], X2) - P, CellW, bWhole || bAsked, X);
         };
         for (int i = 0; i < N; ++i)
         {
             const std::string* Title = GetHeader(i);
             double X = 0.0;
-            const std::string Text = Fit(Title ? *Title : "Col " + std::to_string(i + 1), i, X);
+            const std::string Text = Fit(Title ? *Title : "Col " + std::to_string(i + 1), i, X, false);
             InCellClip(ClampX(E[i]), YTop, ClampX(E[i + 1]), BodyTop, [&] {
                 Font->Text3DL(Text.c_str(), float(X), float(YTop - Header / 2), 0.03f, Size, *pHeaderTextColor);
             });
@@ -540,7 +542,7 @@ void GLTable::DrawFrame(double DeltaX, double DeltaY)
                 if (Cell && !Cell->empty())
                     InCellClip(ClampX(E[j]), Top, ClampX(E[j + 1]), Bottom, [&] {
                         double X = E[j] + Pad;
-                        const std::string Shown = bEdited ? *Cell : Fit(*Cell, j, X);
+                        const std::string Shown = bEdited ? *Cell : Fit(*Cell, j, X, true);
                         Font->Text3DL(Shown.c_str(), float(X), float(Mid), 0.03f, Size, *pTextColor);
                     });
                 if (j == DateColumn || j == DropdownColumn)

@@ -265,6 +265,13 @@ TEST(log, CompactTextTrimAndFirstLine)
         {"\xC3\xA9\xC3\xA9", 3, "\xC3\xA9"},
         {"\xC3\xA9\xC3\xA9", 1, ""},
         {"\xE2\x80\x93\xE2\x80\x93\xE2\x80\x93", 8, "\xE2\x80\x93..."},
+        // A figure is shown whole or not at all, never right before the mark.
+        {"OGG Vorbis quality 5 Encoding", 23, "OGG Vorbis quality ..."},
+        {"track 12345678", 10, "track ..."},
+        {"track 7 of 24 done", 14, "track 7 of ..."},
+        {"left 754 MB free", 13, "left ..."},
+        {"left 754 MB free", 14, "left 754 MB..."},
+        {"12345678", 6, "123..."},
     };
     for (const auto& Case : Cases) {
         const std::string Compact = CompactText(Case.Text, Case.MaxLen);

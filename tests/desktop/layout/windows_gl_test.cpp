@@ -49,7 +49,6 @@ struct NotYetLegible
     const char* Rule;
 };
 const std::vector<NotYetLegible> kNotYetLegible = {
-    {"DIDuro", "stale-report", 0, "list name"},
     {"Debug Console", "long", 0, "caption"},
     {"Debug Console", "long-wrapped", 0, "caption"},
     {"Debug Console", "maximized", 0, "caption"},
@@ -68,7 +67,6 @@ const std::vector<NotYetLegible> kNotYetLegible = {
     {"Vantrel", "room-unicode-maximized", 1280, "number"},
     {"Vantrel", "sync-failed-maximized", 0, "number"},
     {"Vantrel", "sync-maximized", 0, "number"},
-    {"cd_ripper", "long", 0, "number"},
 };
 
 

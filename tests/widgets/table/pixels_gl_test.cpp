@@ -1,7 +1,7 @@
 // GLTable drawn through the shell's GL renderer: a cell's text stays inside its cell and
 // inside a smaller clip that the caller pushed; an elided text scrolled sideways shows whole
-// characters inside the table, "..." where it goes on out of sight; a cell elided in the middle
-// keeps both its ends.
+// characters inside the table, "..." where it goes on out of sight; a cell of a column in
+// sight whole, or of one marked to cut in the middle, keeps both its ends.
 #include <GL/gl.h>
 
 #include <gtest/gtest.h>
@@ -19,6 +19,34 @@
 namespace {
 
 constexpr int kW = 240, kH = 120;
+
+// A run of cell text the font drew, with its clip (the screen when none).
+struct Seen
+{
+    std::string Text;
+    float Left, Right, ClipLeft, ClipRight;
+};
+
+// The runs drawn with a "W" or "V" in them while it lives.
+struct SeenRuns
+{
+    SeenRuns()
+    {
+        TTF::SetDrawObserver(
+            [](void* User, const TTF::DrawnRun& Run) {
+                const std::string Text = Run.Text ? Run.Text : "";
+                if (Text.find_first_of("WV") != std::string::npos)
+                    static_cast<std::vector<Seen>*>(User)->push_back({Text, Run.Left, Run.Right,
+                                                                      Run.bClipped ? Run.ClipLeft : 0.0f,
+                                                                      Run.bClipped ? Run.ClipRight : kW});
+            },
+            &Runs);
+    }
+    ~SeenRuns() { TTF::SetDrawObserver(nullptr, nullptr); }
+    SeenRuns(const SeenRuns&) = delete;
+    SeenRuns& operator=(const SeenRuns&) = delete;
+    mutable std::vector<Seen> Runs;
+};
 
 class draw : public testing::Test
 {
@@ -107,24 +135,8 @@ TEST_F(draw, LongCellTextStaysInTheCallersClip)
 // wide for it; a column scrolled wholly out draws nothing.
 TEST_F(draw, ElidedTextScrolledSidewaysEndsInMarksInsideTheTable)
 {
-    struct Seen
-    {
-        std::string Text;
-        float Left, Right, ClipLeft, ClipRight;
-    };
-    std::vector<Seen> Runs;
-    TTF::SetDrawObserver(
-        [](void* User, const TTF::DrawnRun& Run) {
-            const std::string Text = Run.Text ? Run.Text : "";
-            if (Text.find_first_of("WV") != std::string::npos)
-                static_cast<std::vector<Seen>*>(User)->push_back(
-                    {Text, Run.Left, Run.Right, Run.bClipped ? Run.ClipLeft : 0.0f, Run.bClipped ? Run.ClipRight : kW});
-        },
-        &Runs);
-    struct StopWatching
-    {
-        ~StopWatching() { TTF::SetDrawObserver(nullptr, nullptr); }
-    } Stop;
+    const SeenRuns Watch;
+    std::vector<Seen>& Runs = Watch.Runs;
     Table.bElideCellText = true;
     Table.SetRows({{std::string(60, 'W'), std::string(60, 'V')}});
     Table.SetColumnFractions({1.0, 1.0});
@@ -216,6 +228,38 @@ TEST_F(draw, MiddleElisionKeepsBothEndsOfACell)
         ASSERT_NE(Header, Runs.end());
         EXPECT_NE(Header->find("..."), std::string::npos) << *Header;
     }
+}
+
+// A column marked to cut in the middle shows its text's start and end around one "...",
+// inside the table, also while the table's edge cuts the column.
+TEST_F(draw, MiddleElidedColumnKeepsStartAndEnd)
+{
+    const SeenRuns Watch;
+    std::vector<Seen>& Runs = Watch.Runs;
+    Table.bElideCellText = true;
+    Table.ElideMiddleColumns = {false, true};
+    // The second column runs on past the table's right edge.
+    Table.SetColumnFractions({0.5, 1.5});
+    const std::string Name = "Wstart" + std::string(40, 'V') + "end.flac";
+    Table.SetRows({{std::string(60, 'W'), Name}});
+    Frame(nullptr);
+    const Seen* Plain = nullptr;
+    const Seen* Middle = nullptr;
+    for (const Seen& One : Runs)
+        (One.Left >= 119.5f ? Middle : Plain) = &One;
+    ASSERT_NE(Plain, nullptr);
+    ASSERT_NE(Middle, nullptr);
+    EXPECT_NE(Plain->Text.find("..."), std::string::npos) << Plain->Text;
+    // Head + "..." + tail: a start and an end of the name, each kept.
+    const std::size_t Mark = Middle->Text.find("...");
+    ASSERT_NE(Mark, std::string::npos) << Middle->Text;
+    const std::string Head = Middle->Text.substr(0, Mark), Tail = Middle->Text.substr(Mark + 3);
+    EXPECT_FALSE(Head.empty()) << Middle->Text;
+    EXPECT_GE(Tail.size(), 4u) << Middle->Text;
+    EXPECT_EQ(Name.rfind(Head, 0), 0u) << Middle->Text;
+    EXPECT_EQ(Name.compare(Name.size() - Tail.size(), Tail.size(), Tail), 0) << Middle->Text;
+    // The second column starts at x 120; the table ends at 240.
+    EXPECT_LE(Middle->Right, float(kW) + 0.5f) << Middle->Text;
 }
 
 } // namespace
