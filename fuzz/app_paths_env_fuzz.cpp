@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "services/app_paths.h"
+#include "fuzz_check.h"
 
 namespace {
 
@@ -40,14 +41,6 @@ struct ScratchCleanup
     }
 } Cleanup;
 
-// Says which rule broke, so that a finding explains itself.
-#define Check(Condition)                                                                           \
-    do {                                                                                           \
-        if (!(Condition)) {                                                                        \
-            std::fprintf(stderr, "broken rule at line %d: %s\n", __LINE__, #Condition);           \
-            std::abort();                                                                          \
-        }                                                                                          \
-    } while (0)
 
 std::vector<std::string> Words(const std::uint8_t* Data, std::size_t Size)
 {
@@ -74,11 +67,11 @@ std::vector<char*> Argv(std::vector<std::string>& Args)
 void CheckConfiguration(const std::string& Dir)
 {
     int Width = 0, Height = 0;
-    Check(AppPaths::StartupWindowSize(Width, Height) && Width >= 320 && Height >= 240);
+    FUZZ_CHECK(AppPaths::StartupWindowSize(Width, Height) && Width >= 320 && Height >= 240);
     const std::vector<std::string> Tokens = AppPaths::WindowSessionTokens();
-    Check(!Tokens.empty() && !Tokens.front().empty() && Tokens.front() == AppPaths::WindowSessionName());
-    Check(AppPaths::WindowSessionStateFile().rfind(Dir + "/ws/window-state-session-", 0) == 0);
-    Check(AppPaths::RuntimeDir() == Dir + "/rt");
+    FUZZ_CHECK(!Tokens.empty() && !Tokens.front().empty() && Tokens.front() == AppPaths::WindowSessionName());
+    FUZZ_CHECK(AppPaths::WindowSessionStateFile().rfind(Dir + "/ws/window-state-session-", 0) == 0);
+    FUZZ_CHECK(AppPaths::RuntimeDir() == Dir + "/rt");
     (void)AppPaths::GfxPresetName();
     (void)AppPaths::WindowSessionWindowsSpec();
 }
@@ -121,8 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     std::vector<char*> Args = Argv(Words);
     const std::string Problem = AppPaths::CommandLineProblem(int(Words.size()), Args.data());
     std::vector<char*> Again = Argv(Words);
-    Check(AppPaths::CommandLineProblem(int(Words.size()), Again.data()) == Problem);
-    Check(Problem.find('\n') == std::string::npos);
+    FUZZ_CHECK(AppPaths::CommandLineProblem(int(Words.size()), Again.data()) == Problem);
+    FUZZ_CHECK(Problem.find('\n') == std::string::npos);
     if (!Problem.empty())
         return 0;
     Words.insert(Words.end(), Fixed.begin() + 1, Fixed.end());

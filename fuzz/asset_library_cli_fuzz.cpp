@@ -8,19 +8,12 @@
 #include <vector>
 
 #include "asset_library_main.h"
+#include "fuzz_check.h"
 
 namespace {
 
 namespace al = tarvik::asset_library;
 
-// Says which rule broke, so that a finding explains itself.
-#define Check(Condition)                                                                           \
-    do {                                                                                           \
-        if (!(Condition)) {                                                                        \
-            std::fprintf(stderr, "broken rule at line %d: %s\n", __LINE__, #Condition);           \
-            std::abort();                                                                          \
-        }                                                                                          \
-    } while (0)
 
 } // namespace
 
@@ -37,12 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     al::AssetLibraryOptions Second = First;
     std::string Error, ErrorAgain;
     const al::AssetCommandLineResult Result = al::ParseAssetLibraryArguments(Words, First, Error);
-    Check(al::ParseAssetLibraryArguments(Words, Second, ErrorAgain) == Result && Error == ErrorAgain);
-    Check(Error.find('\n') == std::string::npos);
-    Check((Result == al::AssetCommandLineResult::Error) == !Error.empty());
+    FUZZ_CHECK(al::ParseAssetLibraryArguments(Words, Second, ErrorAgain) == Result && Error == ErrorAgain);
+    FUZZ_CHECK(Error.find('\n') == std::string::npos);
+    FUZZ_CHECK((Result == al::AssetCommandLineResult::Error) == !Error.empty());
     if (Result == al::AssetCommandLineResult::Run) {
-        Check(First.windowWidth >= 0 && First.windowHeight >= 0);
-        Check((First.windowWidth == 0) == (First.windowHeight == 0));
+        FUZZ_CHECK(First.windowWidth >= 0 && First.windowHeight >= 0);
+        FUZZ_CHECK((First.windowWidth == 0) == (First.windowHeight == 0));
         (void)al::HasAssetBatchJob(First);
     }
     for (const std::string& Word : Words) {
@@ -50,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         (void)al::ParseBenchmarkCount(Word, Count);
         al::AssetGpuMode Mode = al::AssetGpuMode::Auto;
         const bool Known = Word == "auto" || Word == "intel" || Word == "nvidia";
-        Check(al::SetAssetGpuModeFromValue(Word, Mode) == Known);
+        FUZZ_CHECK(al::SetAssetGpuModeFromValue(Word, Mode) == Known);
     }
     return 0;
 }

@@ -17,17 +17,13 @@
 
 #include "assets/asset_library.h"
 #include "assets/asset_lod.h"
+#include "fuzz_check.h"
+#include "work_folder.h"
 
 namespace {
 
 namespace al = tarvik::asset_library;
 namespace fs = std::filesystem;
-
-void Check(bool Condition)
-{
-    if (!Condition)
-        std::abort();
-}
 
 struct Tree
 {
@@ -39,7 +35,7 @@ const Tree& TheTree()
 {
     static const Tree Made = [] {
         Tree T;
-        T.base = fs::temp_directory_path() / ("asset-scan-files-fuzz-" + std::to_string(::getpid()));
+        T.base = FuzzWorkFolder("asset-scan-files-fuzz");
         fs::create_directories(T.base / "assets/pack/sub");
         T.base = fs::canonical(T.base);
         ::setenv("XDG_CACHE_HOME", (T.base / "cache").c_str(), 1);
@@ -56,15 +52,6 @@ const Tree& TheTree()
     }();
     return Made;
 }
-
-struct Cleanup
-{
-    ~Cleanup()
-    {
-        std::error_code Ignored;
-        fs::remove_all(fs::temp_directory_path() / ("asset-scan-files-fuzz-" + std::to_string(::getpid())), Ignored);
-    }
-} gCleanup;
 
 std::string Substitute(std::string Text, const Tree& T)
 {
@@ -101,11 +88,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
 
     al::AssetIndex Index;
     std::string Error;
-    Check(Index.Scan({T.root}, &Error));
-    Check(Index.Records().size() == 1);
+    FUZZ_CHECK(Index.Scan({T.root}, &Error));
+    FUZZ_CHECK(Index.Records().size() == 1);
     const al::AssetRecord& Record = Index.Records().front();
-    Check(Record.path == T.model && Record.lodCacheKey == T.key);
-    Check(!Record.lod.cacheValid || Record.lod.status == "ready");
+    FUZZ_CHECK(Record.path == T.model && Record.lodCacheKey == T.key);
+    FUZZ_CHECK(!Record.lod.cacheValid || Record.lod.status == "ready");
     (void)al::MatchesFilter(Record, "fighter", "");
 
     std::vector<al::AssetLODCacheRemoval> Removed;
@@ -113,9 +100,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     Removed.clear();
     (void)al::CleanStaleAssetLODCaches({T.root}, false, Removed, &Error);
     for (const al::AssetLODCacheRemoval& Gone : Removed)
-        Check(Gone.directory.parent_path() == T.cacheRoot);
+        FUZZ_CHECK(Gone.directory.parent_path() == T.cacheRoot);
     // The model and the pack's own files are never a cache.
     std::error_code Code;
-    Check(fs::exists(T.model, Code) && fs::exists(T.sidecar, Code) && fs::exists(T.packManifest, Code));
+    FUZZ_CHECK(fs::exists(T.model, Code) && fs::exists(T.sidecar, Code) && fs::exists(T.packManifest, Code));
     return 0;
 }

@@ -22,14 +22,9 @@
 #include <unistd.h>
 
 #include "services/x11_clipboard.h"
+#include "fuzz_check.h"
 
 namespace {
-
-void Check(bool Condition)
-{
-    if (!Condition)
-        std::abort();
-}
 
 // A private server for the whole run, stopped at exit.
 struct PrivateServer
@@ -234,8 +229,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     Done = true;
     Serving.join();
     // The reader's own deadline is 2 s; a loaded machine may add a little.
-    Check(Took < std::chrono::seconds(10));
-    Check(Read == !Text.empty());
-    Check(Text.size() <= DesktopClipboard::MaxClipboardBytes);
+    FUZZ_CHECK(Took < std::chrono::seconds(10));
+    FUZZ_CHECK(Read == !Text.empty());
+    FUZZ_CHECK(Text.size() <= DesktopClipboard::MaxClipboardBytes);
     return 0;
 }

@@ -9,32 +9,25 @@
 #include <system_error>
 #include <vector>
 
-#include <stdlib.h>
 
 #include "services/app_paths.h"
 #include "tools/debug_console_window.h"
+#include "work_folder.h"
 
 namespace {
 
-struct Folder
+// The program's folders inside a private work folder, configured once.
+const std::string& Configured()
 {
-    Folder()
-    {
-        char Template[] = "/tmp/console-history-fuzz-XXXXXX";
-        if (const char* Made = ::mkdtemp(Template))
-            Path = Made;
-        AppPaths::SetDefaultRoots(Path, "", Path + "/runtime");
+    static const std::string Path = [] {
+        const std::string Work = FuzzWorkFolder("console-history-fuzz").string();
+        AppPaths::SetDefaultRoots(Work, "", Work + "/runtime");
         AppPaths::ConfigureFromCLI(0, nullptr);
-        std::filesystem::create_directories(Path + "/runtime/state");
-    }
-    ~Folder()
-    {
-        std::error_code Code;
-        if (!Path.empty())
-            std::filesystem::remove_all(Path, Code);
-    }
-    std::string Path;
-};
+        std::filesystem::create_directories(Work + "/runtime/state");
+        return Work;
+    }();
+    return Path;
+}
 
 // The file's non-empty lines as a reader of lines sees them.
 std::vector<std::string> Lines(const std::string& Bytes)
@@ -56,15 +49,15 @@ std::vector<std::string> Lines(const std::string& Bytes)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
 {
-    static Folder Runtime;
-    if (Runtime.Path.empty() || Size == 0)
+    const std::string& Work = Configured();
+    if (Size == 0)
         return 0;
     // The first byte sets the history's length; the rest is the file.
     const std::size_t Max = std::size_t(Data[0]) + 1;
     const std::string Bytes(reinterpret_cast<const char*>(Data + 1), Size - 1);
     // Two files in turn, so that every input counts as a newly chosen history file.
     static int Turn = 0;
-    const std::string File = Runtime.Path + "/history-" + std::to_string(Turn++ & 1) + ".txt";
+    const std::string File = Work + "/history-" + std::to_string(Turn++ & 1) + ".txt";
     {
         std::ofstream Out(File, std::ios::binary | std::ios::trunc);
         Out.write(Bytes.data(), std::streamsize(Bytes.size()));

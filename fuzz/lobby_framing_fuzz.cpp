@@ -18,19 +18,12 @@
 #include <unistd.h>
 
 #include "spring/lobbyclient.h"
+#include "fuzz_check.h"
 
 namespace {
 
 using springlobby::LobbyClient;
 
-// Says which rule broke, so that a finding explains itself.
-#define Check(Condition)                                                                           \
-    do {                                                                                           \
-        if (!(Condition)) {                                                                        \
-            std::fprintf(stderr, "broken rule at line %d: %s\n", __LINE__, #Condition);           \
-            std::abort();                                                                          \
-        }                                                                                          \
-    } while (0)
 
 // One listening socket on the loopback for the whole run.
 int Listener(int& Port)
@@ -79,9 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     LobbyClient Client;
     Client.Connect("127.0.0.1", Port);
     pollfd Wait{Listening, POLLIN, 0};
-    Check(::poll(&Wait, 1, 30000) == 1);
+    FUZZ_CHECK(::poll(&Wait, 1, 30000) == 1);
     const int Peer = ::accept4(Listening, nullptr, nullptr, SOCK_CLOEXEC);
-    Check(Peer >= 0);
+    FUZZ_CHECK(Peer >= 0);
     const int One = 1;
     ::setsockopt(Peer, IPPROTO_TCP, TCP_NODELAY, &One, sizeof One);
     for (std::size_t Sent = 0; Sent < Bytes.size();) {
@@ -98,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!bLost && std::chrono::steady_clock::now() < Deadline) {
         for (const LobbyClient::Event& Event : Client.PollEvents()) {
-            Check(!bLost);
+            FUZZ_CHECK(!bLost);
             if (Event.Type == LobbyClient::EventType::LineReceived)
                 Lines.push_back(Event.Text);
             else if (Event.Type == LobbyClient::EventType::Disconnected)
@@ -107,11 +100,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         if (!bLost)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    Check(bLost);
+    FUZZ_CHECK(bLost);
     const std::vector<std::string> Expected = ExpectedLines(Bytes);
-    Check(Lines == Expected);
+    FUZZ_CHECK(Lines == Expected);
     for (const std::string& Line : Lines)
-        Check(Line.find('\n') == std::string::npos);
+        FUZZ_CHECK(Line.find('\n') == std::string::npos);
     Client.Disconnect();
     return 0;
 }

@@ -8,38 +8,26 @@
 #include <string>
 #include <system_error>
 
-#include <stdlib.h>
 
 #include "services/app_paths.h"
 #include "viewport/quadrix.h"
+#include "fuzz_check.h"
+#include "work_folder.h"
 
 namespace {
 
-struct Folder
+// The program's folders inside a private work folder, configured once.
+const std::string& Configured()
 {
-    Folder()
-    {
-        char Template[] = "/tmp/quadrix-text-fuzz-XXXXXX";
-        if (const char* Made = ::mkdtemp(Template))
-            Path = Made;
-        ::setenv("XDG_DATA_HOME", (Path + "/share").c_str(), 1);
-        AppPaths::SetDefaultRoots(Path, "", Path + "/runtime");
+    static const std::string Path = [] {
+        const std::string Work = FuzzWorkFolder("quadrix-text-fuzz").string();
+        ::setenv("XDG_DATA_HOME", (Work + "/share").c_str(), 1);
+        AppPaths::SetDefaultRoots(Work, "", Work + "/runtime");
         AppPaths::ConfigureFromCLI(0, nullptr);
         std::filesystem::create_directories(AppPaths::LocalShareDir());
-    }
-    ~Folder()
-    {
-        std::error_code Code;
-        if (!Path.empty())
-            std::filesystem::remove_all(Path, Code);
-    }
-    std::string Path;
-};
-
-void Check(bool Condition)
-{
-    if (!Condition)
-        std::abort();
+        return Work;
+    }();
+    return Path;
 }
 
 void CheckInvariants(Quadrix& Grid)
@@ -47,17 +35,17 @@ void CheckInvariants(Quadrix& Grid)
     std::string Joined;
     int Expected = 0;
     for (const auto& [Number, Line] : Grid.StrMap) {
-        Check(Number == Expected++);
-        Check(!Line.empty() && Line.back() == ' ');
+        FUZZ_CHECK(Number == Expected++);
+        FUZZ_CHECK(!Line.empty() && Line.back() == ' ');
         if (Number > 0)
             Joined += '\n';
         Joined.append(Line, 0, Line.size() - 1);
     }
-    Check(Grid.StrData.empty() ? Grid.StrMap.empty() : Joined == Grid.StrData);
-    Check(Grid.StrPos <= Grid.StrData.size());
+    FUZZ_CHECK(Grid.StrData.empty() ? Grid.StrMap.empty() : Joined == Grid.StrData);
+    FUZZ_CHECK(Grid.StrPos <= Grid.StrData.size());
     if (!Grid.StrMap.empty()) {
-        Check(Grid.Cursor.X >= 0 && Grid.Cursor.X < Grid.Grid_X);
-        Check(Grid.Cursor.Y >= 0 && Grid.Cursor.Y < Grid.Grid_Y);
+        FUZZ_CHECK(Grid.Cursor.X >= 0 && Grid.Cursor.X < Grid.Grid_X);
+        FUZZ_CHECK(Grid.Cursor.Y >= 0 && Grid.Cursor.Y < Grid.Grid_Y);
     }
     (void)Grid.GetChar();
 }
@@ -66,9 +54,7 @@ void CheckInvariants(Quadrix& Grid)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
 {
-    static Folder Share;
-    if (Share.Path.empty())
-        return 0;
+    (void)Configured();
     const std::string Bytes(reinterpret_cast<const char*>(Data), Size);
     {
         std::ofstream Out(AppPaths::LocalShareDir() + "/quadrix.txt", std::ios::binary | std::ios::trunc);

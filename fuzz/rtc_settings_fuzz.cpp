@@ -9,40 +9,28 @@
 #include <string>
 #include <system_error>
 
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 
 #include "services/app_paths.h"
 #include "stream/rtc_settings.h"
+#include "fuzz_check.h"
+#include "work_folder.h"
 
 namespace {
 
-struct Folder
+// The program's folders inside a private work folder, configured once.
+const std::string& Configured()
 {
-    Folder()
-    {
-        char Template[] = "/tmp/rtc-settings-fuzz-XXXXXX";
-        if (const char* Made = ::mkdtemp(Template))
-            Path = Made;
-        AppPaths::SetDefaultRoots(Path, "", Path + "/runtime");
+    static const std::string Path = [] {
+        const std::string Work = FuzzWorkFolder("rtc-settings-fuzz").string();
+        AppPaths::SetDefaultRoots(Work, "", Work + "/runtime");
         AppPaths::ConfigureFromCLI(0, nullptr);
         std::filesystem::create_directories(std::filesystem::path(RTC::StreamingSettingsFilePath()).parent_path());
-    }
-    ~Folder()
-    {
-        std::error_code Code;
-        if (!Path.empty())
-            std::filesystem::remove_all(Path, Code);
-    }
-    std::string Path;
-};
-
-void Check(bool Condition)
-{
-    if (!Condition)
-        std::abort();
+        return Work;
+    }();
+    return Path;
 }
 
 nlohmann::json ReadBack(const std::string& Path)
@@ -57,9 +45,7 @@ nlohmann::json ReadBack(const std::string& Path)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
 {
-    static Folder Runtime;
-    if (Runtime.Path.empty())
-        return 0;
+    (void)Configured();
     const std::string Path = RTC::StreamingSettingsFilePath();
     const std::string Bytes(reinterpret_cast<const char*>(Data), Size);
     {
@@ -70,25 +56,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     const bool bObject = !Root.is_discarded() && Root.is_object();
 
     const std::string Address = RTC::HostListenAddress();
-    Check(!Address.empty());
+    FUZZ_CHECK(!Address.empty());
     if (bObject && Root.contains("host_listen_address") && Root["host_listen_address"].is_string() &&
         !Root["host_listen_address"].get<std::string>().empty())
-        Check(Address == Root["host_listen_address"].get<std::string>());
+        FUZZ_CHECK(Address == Root["host_listen_address"].get<std::string>());
 
     (void)RTC::DefaultRoomKey();
     if (!RTC::SetDefaultRoomKey("fuzz room"))
         return 0;
-    Check(RTC::DefaultRoomKey() == "fuzz room");
+    FUZZ_CHECK(RTC::DefaultRoomKey() == "fuzz room");
     const nlohmann::json Written = ReadBack(Path);
-    Check(!Written.is_discarded() && Written.is_object());
-    Check(Written.value("default_room_key", std::string()) == "fuzz room");
+    FUZZ_CHECK(!Written.is_discarded() && Written.is_object());
+    FUZZ_CHECK(Written.value("default_room_key", std::string()) == "fuzz room");
     if (bObject) {
         nlohmann::json Before = Root, After = Written;
         Before.erase("default_room_key");
         After.erase("default_room_key");
-        Check(Before == After);
+        FUZZ_CHECK(Before == After);
     }
     struct stat Status {};
-    Check(::stat(Path.c_str(), &Status) == 0 && (Status.st_mode & 077) == 0);
+    FUZZ_CHECK(::stat(Path.c_str(), &Status) == 0 && (Status.st_mode & 077) == 0);
     return 0;
 }

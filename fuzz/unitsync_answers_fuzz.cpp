@@ -16,16 +16,11 @@
 #include "spring/springlobby_models.h"
 #include "spring/springlobby_settings.h"
 #include "spring/springlobby_unitsync.h"
+#include "fuzz_check.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-void Check(bool Condition)
-{
-    if (!Condition)
-        std::abort();
-}
 
 struct Engine
 {
@@ -38,6 +33,7 @@ Engine& TheEngine()
 {
     static Engine Made = [] {
         Engine E;
+        // Not the tmpfs work folder: the library is mapped from here, and /dev/shm may forbid it.
         E.base = fs::temp_directory_path() / ("unitsync-answers-fuzz-" + std::to_string(::getpid()));
         fs::create_directories(E.base / "engine");
         fs::create_directories(E.base / "home");
@@ -94,11 +90,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     Game.archiveName = "fuzzgame.sdz";
     Game.path = E.base / "fuzzgame.sdz";
     for (const std::string& Side : Reader->GetSides(Game))
-        Check(!Side.empty());
+        FUZZ_CHECK(!Side.empty());
     std::vector<std::uint8_t> Pixels;
     int Width = 0, Height = 0;
     if (Reader->LoadSidePicture(Game, "Arm", Pixels, Width, Height))
-        Check(Width > 0 && Height > 0 && Pixels.size() == std::size_t(Width) * std::size_t(Height) * 4);
+        FUZZ_CHECK(Width > 0 && Height > 0 && Pixels.size() == std::size_t(Width) * std::size_t(Height) * 4);
 
     std::vector<springlobby::LocalMap> Maps(2);
     Maps[0].name = "Fuzz Map";
@@ -110,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     (void)Reader->MapChecksumMatches(Maps[0], "Fuzz Map", 1234u);
     Reader->FillMapChecksums(Maps);
     for (const springlobby::LocalMap& Map : Maps)
-        Check(Map.checksum.empty() || Decimal(Map.checksum));
+        FUZZ_CHECK(Map.checksum.empty() || Decimal(Map.checksum));
     // The stand-in keeps no pointer into this input beyond the call.
     E.setAnswers(nullptr, 0);
     return 0;
