@@ -127,7 +127,9 @@ std::int64_t SeekCachedFile(void* Opaque, std::int64_t Offset, int Whence)
     default:
         return AVERROR(EINVAL);
     }
-    if (Target < 0 || Target > Size)
+    // Past the end is allowed, as on a file: the next read meets the end. A refused seek would
+    // leave the demuxer reading on right behind a chunk that claims more than the file holds.
+    if (Target < 0)
         return AVERROR(EINVAL);
     Cache->Position = static_cast<std::size_t>(Target);
     return Target;

@@ -163,14 +163,16 @@ TEST(player_avio, ReadAndSeekStayInsideTheBuffer)
     };
     const SeekCase Seeks[] = {
         {100, SEEK_SET, 100, 100},                     // exactly the end
-        {101, SEEK_SET, AVERROR(EINVAL), 100},         // one beyond
+        {101, SEEK_SET, 101, 101},                     // beyond, as on a file
+        {100, SEEK_SET, 100, 100},
         {-1, SEEK_SET, AVERROR(EINVAL), 100},
         {0, AVSEEK_SIZE, 100, 100},                    // the size, without moving
         {10, SEEK_SET | AVSEEK_FORCE, 10, 10},
         {5, SEEK_CUR, 15, 15},
         {-16, SEEK_CUR, AVERROR(EINVAL), 15},
         {-10, SEEK_END, 90, 90},
-        {1, SEEK_END, AVERROR(EINVAL), 90},
+        {1, SEEK_END, 101, 101},
+        {-10, SEEK_END, 90, 90},
         {INT64_MAX, SEEK_CUR, AVERROR(EINVAL), 90},    // no overflow
         {0, 7, AVERROR(EINVAL), 90},
     };
