@@ -289,6 +289,16 @@ bool CheckChunkSizes(const ByteReader& Read, std::uint64_t FileSize, std::string
         }
         At += 8 + std::uint64_t(Size) + (Size & 1);
     }
+    // A header cut by the end of the file: the demuxer reads the missing size bytes as zeros,
+    // and takes in a chunk of the size that leaves.
+    if (At + 4 <= FileSize && At + 8 > FileSize) {
+        std::fill(std::begin(Chunk), std::end(Chunk), std::uint8_t(0));
+        if (Read(At, Chunk, std::size_t(FileSize - At))) {
+            const std::uint32_t Size = Size32(Chunk + 4);
+            if (Size > 0 && IsReadWhole(Chunk, bRiff))
+                return Refuse(Chunk, Size);
+        }
+    }
     return true;
 }
 

@@ -319,6 +319,10 @@ TEST_F(file_messages, ChunksLargerThanTheFileAreRefused)
         {"unknown chunk cut off at the end", Wav + "junk" + std::string("\xe8\x03\0\0", 4) + "cut", ""},
         {"ID3 chunk past the end", Wav + "id3 " + std::string("\0\0\0\x40", 4) + "ID3", Claims("id3 ", 0x40000000u)},
         {"AIFF name past the end", Aiff, Claims("NAME", 0x7fffff00u)},
+        // The demuxer reads a size cut by the end of the file as if its missing bytes were zero.
+        {"AIFF note whose size the end cuts", std::string("FORM\x02\0\0\x36" "AIFF" "ANNO\x7d\0", 18),
+         Claims("ANNO", 0x7d000000u)},
+        {"WAV list whose size the end cuts", Wav + std::string("LIST\0\0\x40", 7), Claims("LIST", 0x400000u)},
     };
     ASSERT_EQ(Cases[0].Bytes.size(), 270u);
     ASSERT_EQ(Cases[0].Bytes, tarvik_test::ReadFile(tarvik_test::SourcePath("fuzz/seeds/deck_file_decode_fuzz/list_info_1950mb.wav")));
