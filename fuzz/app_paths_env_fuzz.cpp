@@ -15,6 +15,7 @@
 
 #include "services/app_paths.h"
 #include "fuzz_check.h"
+#include "work_folder.h"
 
 namespace {
 
@@ -25,22 +26,6 @@ constexpr const char* kVariables[] = {
     "TARVIK_DEMO_IMAGE_FILE", "TARVIK_RUNTIME_IMAGE_FILE", "TARVIK_FONT_FILE", "TARVIK_WINDOW_STATE_FILE",
     "TARVIK_INFO_LOG_FILE", "TARVIK_WINDOW_SESSION", "TARVIK_WINDOWS",         "TARVIK_GFX_PRESET",
     "TARVIK_WINDOW_SIZE"};
-
-std::string Scratch()
-{
-    const char* Base = std::getenv("TMPDIR");
-    return std::string(Base && *Base ? Base : "/tmp") + "/tarvik-fuzz-env-" + std::to_string(::getpid());
-}
-
-struct ScratchCleanup
-{
-    ~ScratchCleanup()
-    {
-        std::error_code Ignored;
-        std::filesystem::remove_all(Scratch(), Ignored);
-    }
-} Cleanup;
-
 
 std::vector<std::string> Words(const std::uint8_t* Data, std::size_t Size)
 {
@@ -80,7 +65,7 @@ void CheckConfiguration(const std::string& Dir)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
 {
-    static const std::string Dir = Scratch();
+    static const std::string Dir = FuzzWorkFolder("tarvik-fuzz-env").string();
     static const bool Ready = [] {
         AppPaths::SetCreateRuntimeSkeleton(false);
         return true;
