@@ -126,13 +126,16 @@ bool IsLetter(std::uint32_t C)
     return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z');
 }
 
-// A figure with at most a short unit stuck to it: "200", "200.", "6.1G", "12:3", "98%".
+// A figure with at most a short unit stuck to it: "200", "200.", "6.1G", "12:3", "98%", also
+// opened by a bracket or quote: "(10", "[3".
 bool IsFigure(const std::u32string& Word)
 {
     size_t End = Word.size(), Unit = 0;
     while (End > 0 && Unit < 4 && (IsLetter(Word[End - 1]) || Word[End - 1] == '%'))
         --End, ++Unit;
     size_t Start = 0;
+    while (Start < End && (Word[Start] == '(' || Word[Start] == '[' || Word[Start] == '"' || Word[Start] == '\''))
+        ++Start;
     if (Start < End && (Word[Start] == '+' || Word[Start] == '-'))
         ++Start;
     bool bDigit = false;

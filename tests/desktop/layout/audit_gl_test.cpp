@@ -383,7 +383,8 @@ TEST(audit, NumberShowsWhole)
         {"report\xE2\x80\xA6" "final.pdf", false}, {"Open...", false},
         {"map_number_12_with_a_lon...", false}, {"/tmp/probe.0nqwfN/home/Musi...", false},
         {"maps 0 ...", false}, {"Movement 8 Al...", false}, {"Sampling 100 m\xE2\x80\xA6", true},
-        {"Sampling 100 ms\xE2\x80\xA6", false},
+        {"Sampling 100 ms\xE2\x80\xA6", false},   {"engines 1 (10...", true},
+        {"(build 12) ...", false},
     };
     for (const Row& One : Rows)
         EXPECT_EQ(tarvik_test::ElisionCutsNumber(One.Text), One.bCut) << One.Text;
