@@ -22,7 +22,7 @@ public:
     static std::string PlayerName(int Index)
     {
         static const char* const kWords[] = {"Alpha", "Bravo", "Charlie", "Delta"};
-        return std::string("\xc3\x9cn\xc3\xafc\xc3\xb8" "d\xc3\xa9_Commander_") + kWords[Index % 4] + "_"
+        return std::string("\xc3\x9cn\xc3\xaf" "c\xc3\xb8" "d\xc3\xa9_Commander_") + kWords[Index % 4] + "_"
                + (Index < 9 ? "0" : "") + std::to_string(Index + 1);
     }
 

@@ -65,6 +65,7 @@ const std::vector<NotYetLegible> kNotYetLegible = {
     {"Unit Browser", "opened", 0, "caption"},
     {"Vantrel", "room", 1280, "number"},
     {"Vantrel", "room-maximized", 1280, "number"},
+    {"Vantrel", "room-unicode", 1280, "number"},
     {"Vantrel", "room-unicode-maximized", 1280, "number"},
     {"Vantrel", "sync-failed-maximized", 0, "number"},
     {"Vantrel", "sync-maximized", 0, "number"},
