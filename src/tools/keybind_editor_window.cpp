@@ -166,6 +166,9 @@ bool KeybindEditorWindow::Init()
     pTable->FontPx = 10;
     pTable->bScaleFontWithControl = false;
     pTable->bEditable = false;
+    // A binding or name too long for its column keeps its start and end.
+    pTable->bElideCellText = true;
+    pTable->ElideMiddleColumns.assign(pTable->GetHeaders().size(), true);
 
     pScroll = Place(EmplaceChild<GLScrollBarV>(B + 3, B + 3), 0.945, 0.14, 0.97, kStatusSY1 - kStatusGap);
     pTable->AttachScrollBar(pScroll);
@@ -186,9 +189,9 @@ bool KeybindEditorWindow::Init()
         const char* Text;
     };
     const ButtonSpec Buttons[] = {
-        {&pResetAction, 5, 0.03, 0.15, "Reset Action"}, {&pClearBinding, 6, 0.16, 0.30, "Clear Binding"},
-        {&pDefaults, 7, 0.31, 0.41, "Defaults"},        {&pImport, 8, 0.42, 0.52, "Import"},
-        {&pExport, 9, 0.53, 0.63, "Export"},            {&pCancel, 10, 0.70, 0.82, "Cancel"},
+        {&pResetAction, 5, 0.03, 0.17, "Reset Action"}, {&pClearBinding, 6, 0.18, 0.32, "Clear Binding"},
+        {&pDefaults, 7, 0.33, 0.43, "Defaults"},        {&pImport, 8, 0.44, 0.54, "Import"},
+        {&pExport, 9, 0.55, 0.65, "Export"},            {&pCancel, 10, 0.70, 0.82, "Cancel"},
         {&pSave, 11, 0.84, 0.97, "Save"},
     };
     for (const ButtonSpec& Spec : Buttons) {
@@ -291,7 +294,7 @@ void KeybindEditorWindow::FitTableColumns()
     std::vector<double> Need(Headers.size());
     for (size_t Col = 0; Col < Headers.size(); ++Col) {
         int Cells = GLUtf8::DisplayWidth(Headers[Col]);
-        for (const GLTableModel::Row& Row : FullRows)
+        for (const GLTableModel::Row& Row : pTable->GetRows())
             if (Col < Row.size())
                 Cells = std::max(Cells, GLUtf8::DisplayWidth(Row[Col]));
         Need[Col] = Cells * CellW + PadPx;
@@ -300,21 +303,6 @@ void KeybindEditorWindow::FitTableColumns()
     for (double& Fraction : Fractions)
         Fraction /= TablePx;
     pTable->SetColumnFractions(Fractions);
-
-    // Texts wider than their column, as it is drawn (a user may have resized it), end in "...".
-    std::vector<double> Edges;
-    pTable->BuildColumnEdges(Edges, nullptr);
-    std::vector<int> Cells(Headers.size());
-    for (size_t Col = 0; Col < Cells.size() && Col + 1 < Edges.size(); ++Col)
-        Cells[Col] = std::max(1, int(std::floor(((Edges[Col + 1] - Edges[Col]) * W / 2.0 - PadPx) / CellW)));
-    if (Cells == ShownCells)
-        return;
-    ShownCells = Cells;
-    GLTableModel::RowList Shown = FullRows;
-    for (GLTableModel::Row& Row : Shown)
-        for (size_t Col = 0; Col < Row.size() && Col < Cells.size(); ++Col)
-            Row[Col] = GLUtf8::TruncateToWidth(Row[Col], Cells[Col], true);
-    pTable->SetRows(Shown);
 }
 
 void KeybindEditorWindow::FitTableRows()
@@ -322,10 +310,12 @@ void KeybindEditorWindow::FitTableRows()
     // The rectangle the table records when it is drawn this frame; its row metrics read it.
     GetChildRectScaling(pTable, pTable->LX1, pTable->LY1, pTable->LX2, pTable->LY2);
     // Rows share the body by kTableRows down to their least height; below that, as many
-    // whole rows as fit share it, so no row is cut by the table's foot.
+    // whole rows as fit share it, so no row is cut by the table's foot. The border's inner
+    // half, drawn over the body, stays below the last row.
+    pTable->BodyFootPx = pTable->bHasBorder ? std::max(pTable->BorderWidth, 0.0) / 2.0 : 0.0;
     pTable->PreferredVisibleRows = std::numeric_limits<int>::max();
     const double LeastRow = pTable->BodyRowHeight();
-    const double Body = pTable->LY1 - pTable->LY2 - pTable->HeaderHeight();
+    const double Body = pTable->BodyHeight();
     const double Fit = LeastRow > 0.0 ? std::floor(Body / LeastRow + 1e-9) : double(kTableRows);
     pTable->PreferredVisibleRows = int(std::clamp(Fit, 1.0, double(kTableRows)));
 }
@@ -359,8 +349,6 @@ void KeybindEditorWindow::RebuildTable()
         RowRefs.push_back({Action.ID, 0});
     }
     pTable->SetRows(Rows);
-    FullRows = std::move(Rows);
-    ShownCells.clear();
 }
 
 bool KeybindEditorWindow::SelectedBindingCell(std::string& ActionID, int& Slot) const

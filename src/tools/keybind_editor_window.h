@@ -68,8 +68,8 @@ private:
     void FitStatusLabel();
     // Whole rows in the table's body, however high it is.
     void FitTableRows();
-    // Columns as wide as their texts where the table has the room; texts wider than their
-    // column shown cut with "...".
+    // Columns as wide as their texts where the table has the room; the table elides texts
+    // wider than their column in the middle.
     void FitTableColumns();
     // The selected Primary (slot 0) or Secondary (slot 1) cell's action; false without one.
     bool SelectedBindingCell(std::string& ActionID, int& Slot) const;
@@ -102,10 +102,6 @@ private:
     // The status label's size in its style; FitStatusLabel may draw it smaller.
     int StatusLabelFontPx = 0;
     std::vector<RowRef> RowRefs;
-    // The table's rows as RebuildTable made them; the table shows them cut to its columns.
-    std::vector<std::vector<std::string>> FullRows;
-    // The cells each column showed when the rows were last cut; empty: not cut since.
-    std::vector<int> ShownCells;
     std::string SearchText;
     bool bDirty = false;
     bool bCapturing = false;

@@ -139,6 +139,8 @@ public:
     // ---- Layout and scrolling (normalised units unless named Px) -------------------------
     int ResolvedFontPx() const;
     double HeaderHeight() const;
+    // The height the rows share: below the header, above BodyFootPx.
+    double BodyHeight() const;
     double BodyRowHeight() const;
     int VisibleRows() const;
     int VisibleRenderRows() const;
@@ -169,6 +171,9 @@ public:
     double HeaderRatio = 0.18;
     double HeaderHeightPx = 0.0;
     double RowHeightPx = 0.0;
+    // Height kept free under the body's last row, so that a thick border drawn along the
+    // bottom edge covers no row; 0: the rows reach the edge.
+    double BodyFootPx = 0.0;
     // Kept for owners; the layout does not read it.
     double RowPaddingPx = 6.0;
     double ColPaddingPx = 8.0;

@@ -92,6 +92,15 @@ double GLTable::HeaderHeight() const
     return std::min(std::max(0.5 * h, Min), Wish);
 }
 
+double GLTable::BodyHeight() const
+{
+    if (!ValidLayoutRect(*this))
+        return 0.0;
+    const Screen S;
+    const double Foot = std::isfinite(BodyFootPx) ? std::clamp(BodyFootPx, 0.0, 1e6) * 2.0 / S.H : 0.0;
+    return std::max(LY1 - LY2 - HeaderHeight() - Foot, 1e-9);
+}
+
 double GLTable::BodyRowHeight() const
 {
     if (!ValidLayoutRect(*this))
@@ -101,15 +110,14 @@ double GLTable::BodyRowHeight() const
     const double Min = (f + 4.0) * 2.0 / S.H;
     if (RowHeightPx > 0.0)
         return std::max(Min, std::min(RowHeightPx, 1e9) * 2.0 / S.H);
-    const double Body = std::max(LY1 - LY2 - HeaderHeight(), 1e-9);
-    return std::max(Min, Body / std::max(PreferredVisibleRows, 1));
+    return std::max(Min, BodyHeight() / std::max(PreferredVisibleRows, 1));
 }
 
 int GLTable::VisibleRows() const
 {
     if (!ValidLayoutRect(*this))
         return 1;
-    const double Rows = std::floor(std::max(LY1 - LY2 - HeaderHeight(), 1e-9) / std::max(BodyRowHeight(), 1e-9));
+    const double Rows = std::floor(BodyHeight() / std::max(BodyRowHeight(), 1e-9));
     return int(std::clamp(Rows, 1.0, 1e9));
 }
 
@@ -117,7 +125,7 @@ int GLTable::VisibleRenderRows() const
 {
     if (!ValidLayoutRect(*this))
         return 1;
-    const double Rows = std::ceil(std::max(LY1 - LY2 - HeaderHeight(), 1e-9) / std::max(BodyRowHeight(), 1e-9));
+    const double Rows = std::ceil(BodyHeight() / std::max(BodyRowHeight(), 1e-9));
     return int(std::clamp(Rows, 1.0, 1e9));
 }
 

@@ -59,7 +59,6 @@ const std::vector<NotYetLegible> kNotYetLegible = {
     {"Flight Sim", "opened", 0, "wrap"},
     {"Flight Sim", "orbit", 0, "number, wrap"},
     {"Flight Sim", "patrol", 0, "number, wrap"},
-    {"Keybinds", "long", 0, "list name"},
     {"Unit Browser", "many-units", 0, "caption, list name"},
     {"Unit Browser", "maximized", 0, "caption"},
     {"Unit Browser", "opened", 0, "caption"},

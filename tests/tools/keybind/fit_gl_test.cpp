@@ -1,6 +1,7 @@
 // The keybind editor drawn at its least width and wider: the long first hint wraps onto two
 // lines inside its label with the table ending above it, the table's body holds whole rows,
-// and a binding too long for its column is cut with "..." while one that fits shows whole.
+// and a binding too long for its column is drawn without its middle while one that fits shows
+// whole; the table keeps the whole binding either way. The buttons' captions show whole.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -11,6 +12,30 @@
 
 namespace keybind_test {
 namespace {
+
+// The texts drawn while it is alive, with where their first glyph starts (pixels from the
+// screen's top-left).
+class DrawnTexts
+{
+public:
+    struct Run
+    {
+        std::string Text;
+        float Left = 0, Top = 0, Right = 0, Bottom = 0;
+    };
+    DrawnTexts() { TTF::SetDrawObserver(&DrawnTexts::Note, this); }
+    ~DrawnTexts() { TTF::SetDrawObserver(nullptr, nullptr); }
+    DrawnTexts(const DrawnTexts&) = delete;
+    DrawnTexts& operator=(const DrawnTexts&) = delete;
+    void Clear() { Runs.clear(); }
+    std::vector<Run> Runs;
+
+private:
+    static void Note(void* User, const TTF::DrawnRun& Drawn)
+    {
+        static_cast<DrawnTexts*>(User)->Runs.push_back({Drawn.Text, Drawn.Left, Drawn.Top, Drawn.Right, Drawn.Bottom});
+    }
+};
 
 class fit : public KeybindTest
 {
@@ -61,10 +86,37 @@ TEST_F(fit, HintWrapsOntoTwoLinesAboveTheButtonsAndTheTableEndsAboveIt)
         EXPECT_GT(Table->LY2, Label->LY1) << "the table ends above the label";
         EXPECT_GT(Label->LY2, K::pSave(W)->LY1) << "the label above the buttons";
         EXPECT_EQ(Table->VisibleRows(), Table->VisibleRenderRows()) << "no row cut by the table's foot";
+        const double LastRowBottom = Table->LY1 - Table->HeaderHeight() - Table->VisibleRows() * Table->BodyRowHeight();
+        EXPECT_GE((LastRowBottom - Table->LY2) * 250.0, Table->BorderWidth / 2.0 - 1e-6)
+            << "the last row above the border drawn along the table's foot";
     }
 }
 
-TEST_F(fit, TooLongBindingEndsInAnEllipsisAndShowsWholeWhereItFits)
+TEST_F(fit, ButtonCaptionsShowWholeFromTheLeastWidth)
+{
+    KeybindEditorWindow& W = Open();
+    const std::vector<GLButton*> Buttons = {K::pResetAction(W), K::pClearBinding(W), K::pDefaults(W), K::pImport(W),
+                                            K::pExport(W),      K::pCancel(W),       K::pSave(W)};
+    DrawnTexts Drawn;
+    for (const double WidthPx : {720.0, 1000.0}) {
+        SCOPED_TRACE(WidthPx);
+        DrawAtWidth(W, WidthPx);
+        Drawn.Clear();
+        Rend.Clear();
+        W.Render(0.0, 0.0);
+        for (const GLButton* Button : Buttons) {
+            const float Left = float((Button->LX1 + 1.0) * 500.0), Right = float((Button->LX2 + 1.0) * 500.0);
+            const float Upper = float((1.0 - Button->LY1) * 250.0), Lower = float((1.0 - Button->LY2) * 250.0);
+            std::vector<std::string> Shown;
+            for (const DrawnTexts::Run& Run : Drawn.Runs)
+                if (Run.Left >= Left && Run.Right <= Right && Run.Top >= Upper && Run.Bottom <= Lower)
+                    Shown.push_back(Run.Text);
+            EXPECT_EQ(Shown, std::vector<std::string>{Button->sText}) << "whole inside its button";
+        }
+    }
+}
+
+TEST_F(fit, TooLongBindingLosesItsMiddleAndShowsWholeWhereItFits)
 {
     KeybindEditorWindow& W = Open();
     Input::Binding Long = Key(SDLK_MEDIA_PREVIOUS_TRACK, true);
@@ -75,20 +127,42 @@ TEST_F(fit, TooLongBindingEndsInAnEllipsisAndShowsWholeWhereItFits)
     K::Rebuild(W);
     GLTable* Table = K::pTable(W);
     const int CellW = std::max(1, Text->GetCellWidth(Table->ResolvedFontPx()));
+    DrawnTexts Drawn;
     for (const double WidthPx : {720.0, 1000.0, 720.0}) {
         SCOPED_TRACE(WidthPx);
         DrawAtWidth(W, WidthPx);
+        // One frame more, the texts of that frame alone.
+        Drawn.Clear();
+        Rend.Clear();
+        W.Render(0.0, 0.0);
         std::vector<double> Edges;
         Table->BuildColumnEdges(Edges, nullptr);
         ASSERT_EQ(Edges.size(), 6u);
         const double ColumnPx = (Edges[3] - Edges[2]) * 500.0;
-        const std::string Shown = Cell("CameraForward", 2);
+        EXPECT_EQ(Cell("CameraForward", 2), Whole) << "the table keeps the whole binding";
+        // The run drawn in the binding's cell (1000 x 500 screen, pixels from the top-left).
+        double X1 = 0, Top = 0, X2 = 0, Bottom = 0;
+        ASSERT_TRUE(Table->GetCellRect(RowOf("CameraForward"), 2, X1, Top, X2, Bottom));
+        const float Left = float((X1 + 1.0) * 500.0), Right = float((X2 + 1.0) * 500.0);
+        const float Upper = float((1.0 - Top) * 250.0), Lower = float((1.0 - Bottom) * 250.0);
+        std::vector<std::string> InCell;
+        for (const DrawnTexts::Run& Run : Drawn.Runs)
+            if (Run.Left >= Left - 0.5f && Run.Left < Right && Run.Top >= Upper - 0.5f && Run.Bottom <= Lower + 0.5f) {
+                InCell.push_back(Run.Text);
+                EXPECT_LE(Run.Right, Right + 0.5f) << "inside its column: " << Run.Text;
+            }
+        ASSERT_EQ(InCell.size(), 1u) << "the binding drawn once in its cell";
+        const std::string& Shown = InCell.front();
         if (WidthPx > 720.0) {
             EXPECT_EQ(Shown, Whole) << "whole where the columns have the room";
         } else {
-            ASSERT_GT(Shown.size(), 3u);
-            EXPECT_EQ(Shown.substr(Shown.size() - 3), "...");
-            EXPECT_EQ(Whole.compare(0, Shown.size() - 3, Shown, 0, Shown.size() - 3), 0) << "its start kept";
+            const size_t Mark = Shown.find("...");
+            ASSERT_NE(Mark, std::string::npos) << Shown;
+            ASSERT_GT(Mark, 0u) << "its start kept: " << Shown;
+            ASSERT_LT(Mark + 3, Shown.size()) << "its end kept: " << Shown;
+            const std::string Start = Shown.substr(0, Mark), End = Shown.substr(Mark + 3);
+            EXPECT_EQ(Whole.compare(0, Start.size(), Start), 0) << Shown;
+            EXPECT_EQ(Whole.compare(Whole.size() - End.size(), End.size(), End), 0) << Shown;
             EXPECT_LE(GLUtf8::DisplayWidth(Shown) * CellW, ColumnPx) << "inside its column";
         }
         // Every column as wide as its header at least, and the table filled.
