@@ -33,8 +33,10 @@ bool S3OViewAspect(const TechAUnitBrowserWindow& Window, double& OutAspect)
     Window.GetChildContentRect(X1, Y1, X2, Y2);
     const double W = std::max(1, p->pCoreSDL->Width);
     const double H = std::max(1, p->pCoreSDL->Height);
-    const double WidthPx = std::max(0.525 * std::max(0.0, X2 - X1) * 0.5 * W, 0.000001);
-    const double HeightPx = std::max(0.805 * std::max(0.0, Y1 - Y2) * 0.5 * H, 0.000001);
+    using Browser = TechAUnitBrowserWindow;
+    const double WidthPx = std::max(Browser::kViewRight * std::max(0.0, X2 - X1) * 0.5 * W, 0.000001);
+    const double HeightPx =
+        std::max((Browser::kViewBottom - Browser::kViewTop) * std::max(0.0, Y1 - Y2) * 0.5 * H, 0.000001);
     OutAspect = WidthPx / HeightPx;
     return true;
 }
@@ -215,6 +217,10 @@ bool TechAUnitBrowserWindow::Init()
     StatusBarFontPx = 11;
     MinWidthPx = 760.0;
     MinHeightPx = 460.0;
+    // At the minimum size the path fields' font shrinks to a third less and the unit list shows
+    // two rows; the desktop holds this to the screen.
+    DefaultWidthPx = 1180.0;
+    DefaultHeightPx = 740.0;
     S3OViewSetRgba(pColor, 0.035f, 0.042f, 0.055f, 1.0f);
     S3OViewSetRgb(pTitleBarColor, 0.10f, 0.14f, 0.20f);
     S3OViewSetRgb(pTitleBarTextColor, 0.90f, 0.96f, 1.0f);
@@ -232,13 +238,15 @@ bool TechAUnitBrowserWindow::Init()
     pPathInput->bActive = false;
     pPathInput->SignalSubmitted.connect([this](std::string Text) { LoadModel(Text); });
 
-    pRepoPathInput = S3OViewPlace(EmplaceChild<GLTextInput>(9305, 9305), 0.53, 0.02, 0.98, 0.058);
+    // The source and cache paths take the whole width above the view and the side panel: in
+    // the side panel alone a home folder's cache path showed cut even maximised.
+    pRepoPathInput = S3OViewPlace(EmplaceChild<GLTextInput>(9305, 9305), 0.02, 0.02, 0.98, 0.058);
     S3OViewInputStyle(pRepoPathInput);
     pRepoPathInput->Placeholder = "TechA repo path";
     pRepoPathInput->SetText(TechARepoPath, false);
     pRepoPathInput->SignalTextChanged.connect([this](std::string Text) { TechARepoPath = std::move(Text); });
 
-    pCachePathInput = S3OViewPlace(EmplaceChild<GLTextInput>(9306, 9306), 0.53, 0.066, 0.98, 0.104);
+    pCachePathInput = S3OViewPlace(EmplaceChild<GLTextInput>(9306, 9306), 0.02, 0.066, 0.98, 0.104);
     S3OViewInputStyle(pCachePathInput);
     pCachePathInput->Placeholder = "TechA cache path";
     pCachePathInput->SetText(TechACachePath, false);
@@ -383,6 +391,8 @@ bool TechAUnitBrowserWindow::Init()
         RawPanel->AddChild(9500 + 10 * i, List, true);
         List->bKeyboardNavigationEnabled = true;
         List->FontPx = 20;
+        // "Internal - Display name": the name's end tells units of one family apart.
+        List->bElideMiddle = true;
         List->VisibleRows = 10;
         auto* Scroll = new GLScrollBarV(9501 + 10 * i);
         S3OViewPlace(Scroll, 0.97, 0.0, 1.0, 1.0);

@@ -11,7 +11,9 @@
 // s3oviewerwindow_actions.cpp (scripts and rig controls), s3oviewerwindow_sync.cpp (the
 // asset mirror job), s3oviewerwindow_input.cpp (camera, focus and keys).
 //
-// The model view is the left 52.5 % of the content width and the top 80.5 % of its height.
+// The source and cache path fields span the content's width at its top; below them the model
+// view takes the left 52.5 % of the width, from 11.6 % to 80.5 % of the height (the kView
+// fractions), and the unit lists and statistics the right.
 // GL thread only, except the sync record under TechASyncMutex.
 
 #include <array>
@@ -97,6 +99,11 @@ public:
     ~TechAUnitBrowserWindow() override;
 
     static constexpr const char* kRegistryName = "Unit Browser";
+
+    // The model view in fractions of the content rectangle, from its left and top edges.
+    static constexpr double kViewRight = 0.525;
+    static constexpr double kViewTop = 0.116;
+    static constexpr double kViewBottom = 0.805;
 
     // ---- Window protocol -----------------------------------------------------------------
     bool Init() override;

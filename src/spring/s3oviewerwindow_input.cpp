@@ -38,10 +38,11 @@ bool TechAUnitBrowserWindow::IsMouseInsideContent() const
         return false;
     double CX1 = 0.0, CY1 = 0.0, CX2 = 0.0, CY2 = 0.0;
     GetChildContentRect(CX1, CY1, CX2, CY2);
-    const double Right = CX1 + 0.525 * std::max(0.0, CX2 - CX1);
-    const double Bottom = CY1 - 0.805 * std::max(0.0, CY1 - CY2);
+    const double Right = CX1 + kViewRight * std::max(0.0, CX2 - CX1);
+    const double Top = CY1 - kViewTop * std::max(0.0, CY1 - CY2);
+    const double Bottom = CY1 - kViewBottom * std::max(0.0, CY1 - CY2);
     const double MX = p->pMouse->X3D, MY = p->pMouse->Y3D;
-    return MX >= CX1 && MX <= Right && MY <= CY1 && MY >= Bottom;
+    return MX >= CX1 && MX <= Right && MY <= Top && MY >= Bottom;
 }
 
 void TechAUnitBrowserWindow::UpdateCameraInput()

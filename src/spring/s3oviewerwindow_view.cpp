@@ -220,9 +220,9 @@ void TechAUnitBrowserWindow::RenderModelInContent(double DeltaX, double DeltaY)
     // The content rectangle starts inside the border's outer half; the view keeps off all of
     // it, as the title and status bars do.
     double Left = CX1 + GetScaledBorderWidthNDCX() + DeltaX;
-    double Right = CX1 + DeltaX + 0.525 * std::max(0.0, CX2 - CX1);
-    double Top = CY1 - 4.0 / ScreenH + DeltaY;
-    double Bottom = CY1 - 0.805 * std::max(0.0, CY1 - CY2) - 4.0 / ScreenH + DeltaY;
+    double Right = CX1 + DeltaX + kViewRight * std::max(0.0, CX2 - CX1);
+    double Top = CY1 - kViewTop * std::max(0.0, CY1 - CY2) + DeltaY;
+    double Bottom = CY1 - kViewBottom * std::max(0.0, CY1 - CY2) - 4.0 / ScreenH + DeltaY;
     if (!(Right > Left && Top > Bottom))
         return;
     Left = std::clamp(Left, -1.0, 1.0);

@@ -339,15 +339,16 @@ void GLListBox::Render(double OffsetX1, double OffsetY1, double OffsetX2, double
         GLWidgetDraw::ScreenSize(W, H);
         const int Px = TextPx();
         const GLWidgetDraw::StencilClip Clip(x1, y1, x2, y2);
-        // An item wider than its row ends in "..." inside it rather than under the clip.
+        // An item wider than its row shows "..." inside it rather than run under the clip.
         const int Cells = int(((x2 - x1) * 0.5 * W - 2.0 * RowPaddingPx) / std::max(Font->GetCellWidth(Px), 1));
         for (int Row = 0; Row < Shown; ++Row) {
             const int Item = ScrollIndex + Row;
             const std::string& Text = *GetItem(Item);
-            const std::string Shown = GLUtf8::DisplayWidth(Text, 0, int(Text.size())) > Cells
-                                          ? GLUtf8::TruncateToWidth(Text, std::max(Cells, 0), true)
-                                          : Text;
-            Font->Text3DL(Shown.c_str(), float(x1 + RowPaddingPx / W), float(RowTop(Row) - 0.5 * RowH), 0.02f, Px,
+            std::string Line = Text;
+            if (GLUtf8::DisplayWidth(Text, 0, int(Text.size())) > Cells)
+                Line = bElideMiddle ? GLUtf8::ElideMiddle(Text, std::max(Cells, 0))
+                                    : GLUtf8::TruncateToWidth(Text, std::max(Cells, 0), true);
+            Font->Text3DL(Line.c_str(), float(x1 + RowPaddingPx / W), float(RowTop(Row) - 0.5 * RowH), 0.02f, Px,
                           Item == SelectedIndex ? *pTextSelectedColor : *pTextColor);
         }
     }

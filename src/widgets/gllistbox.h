@@ -99,6 +99,9 @@ public:
     double RowPaddingPx = 6.0;
     // 0 or less: from the row height.
     int FontPx = 0;
+    // An item wider than its row loses its middle instead of its end (names whose start and
+    // end both tell them apart).
+    bool bElideMiddle = false;
     // Not owned.
     GLScrollBarV* pScrollV = nullptr;
     Signal<int> SignalSelectionChanged;

@@ -136,8 +136,10 @@ protected:
         double CX1 = 0, CY1 = 0, CX2 = 0, CY2 = 0;
         Window.GetChildContentRect(CX1, CY1, CX2, CY2);
         // Clear of the whole border, whose outer half the content rectangle starts in.
-        const double Left = CX1 + Window.GetScaledBorderWidthNDCX(), Right = CX1 + 0.525 * (CX2 - CX1);
-        const double Top = CY1 - 4.0 / 768, Bottom = CY1 - 0.805 * (CY1 - CY2) - 4.0 / 768;
+        using Browser = TechAUnitBrowserWindow;
+        const double Left = CX1 + Window.GetScaledBorderWidthNDCX(), Right = CX1 + Browser::kViewRight * (CX2 - CX1);
+        const double Top = CY1 - Browser::kViewTop * (CY1 - CY2);
+        const double Bottom = CY1 - Browser::kViewBottom * (CY1 - CY2) - 4.0 / 768;
         X0 = int(std::floor((Left + 1) / 2 * 1024));
         X1 = int(std::ceil((Right + 1) / 2 * 1024));
         Y0 = int(std::floor((Bottom + 1) / 2 * 768));

@@ -89,7 +89,7 @@ TEST_F(view, TexturedCubeStaysInsideTheModelView)
     CountPixels(Pixels, Drawn, Outside);
     EXPECT_EQ(Outside, 0);
     EXPECT_GT(Drawn, 1000);
-    // The view is the left 52.5 % and the top 80.5 % of the content, cleared to its colour.
+    // The view is the left 52.5 % of the content, below its path rows, cleared to its colour.
     int X0, Y0, X1, Y1;
     ViewPixels(X0, Y0, X1, Y1);
     EXPECT_NEAR(double(X1 - X0), 0.525 * 1024, 0.1 * 1024);

@@ -53,7 +53,9 @@ bool UnitE2EMeasure(tarvik_test::PixelBox& List, tarvik_test::PixelBox& View)
     List = UnitE2EPixels(Core->LX1, Core->LY1, Core->LX2, Core->LY2);
     double CX1 = 0, CY1 = 0, CX2 = 0, CY2 = 0;
     Window->GetChildContentRect(CX1, CY1, CX2, CY2);
-    View = UnitE2EPixels(CX1, CY1, CX1 + 0.525 * (CX2 - CX1), CY1 - 0.805 * (CY1 - CY2));
+    using Browser = TechAUnitBrowserWindow;
+    View = UnitE2EPixels(CX1, CY1 - Browser::kViewTop * (CY1 - CY2), CX1 + Browser::kViewRight * (CX2 - CX1),
+                         CY1 - Browser::kViewBottom * (CY1 - CY2));
     return true;
 }
 

@@ -178,6 +178,8 @@ TEST_F(window, WidgetTableAndWindowSettings)
     EXPECT_EQ(W.StatusBarFontPx, 11);
     EXPECT_EQ(W.MinWidthPx, 760.0);
     EXPECT_EQ(W.MinHeightPx, 460.0);
+    EXPECT_EQ(W.DefaultWidthPx, 1180.0);
+    EXPECT_EQ(W.DefaultHeightPx, 740.0);
     EXPECT_TRUE(widgets_test::SameColour(*W.pColor, GLColor(0.035f, 0.042f, 0.055f, 1.0f)));
     EXPECT_TRUE(widgets_test::SameColour(*W.pTitleBarColor, GLColor(0.10f, 0.14f, 0.20f, W.pTitleBarColor->Alpha)));
     EXPECT_TRUE(widgets_test::SameColour(*W.pBorderColorFocussed,
@@ -185,8 +187,8 @@ TEST_F(window, WidgetTableAndWindowSettings)
 
     const WidgetRow Table[] = {
         {9300, 0.02, 0.812, 0.435, 0.854, "Manual .s3o path...", false, false},
-        {9305, 0.53, 0.02, 0.98, 0.058, "TechA repo path", true, true},
-        {9306, 0.53, 0.066, 0.98, 0.104, "TechA cache path", true, true},
+        {9305, 0.02, 0.02, 0.98, 0.058, "TechA repo path", true, true},
+        {9306, 0.02, 0.066, 0.98, 0.104, "TechA cache path", true, true},
         {9307, 0.53, 0.116, 0.785, 0.165, "Sync TechA Assets", true, true},
         {9308, 0.78, 0.116, 0.98, 0.165, "Refresh Units", true, true},
         {9314, 0.53, 0.175, 0.98, 0.214, "Sync: idle", true, true},
