@@ -58,6 +58,10 @@ bool AircraftFlightWindow::Init()
     // Below this the control column's names no longer fit beside their values.
     MinWidthPx = 1000.0;
     MinHeightPx = 640.0;
+    // Opened wider and taller where the screen has room, so the wrapped label under the
+    // buttons holds its lines whole.
+    DefaultWidthPx = 1200.0;
+    DefaultHeightPx = 760.0;
     SetStatusBarText("Figure-eight mode: reusable waypoint-steered air unit around world origin.");
 
     pAircraft = &Simulation.SpawnAircraft();
@@ -76,21 +80,21 @@ bool AircraftFlightWindow::Init()
                   ControlRowY(WaypointRadius));
 
     auto* Caption = EmplaceChild<GLLabel>(kModelCaptionId, kModelCaptionId);
-    Caption->SX1 = 0.735, Caption->SY1 = 0.065, Caption->SX2 = 0.985, Caption->SY2 = 0.1;
+    Caption->SX1 = 0.735, Caption->SY1 = 0.015, Caption->SX2 = 0.985, Caption->SY2 = 0.05;
     GLThemeStyles::ApplyEditorLabelStyle(Caption, false, false, 14);
     Caption->Alignment = GLLabel::AlignLeft;
     Caption->sText = "Aircraft model";
 
     pAircraftDropdown = EmplaceChild<GLDropdown>(kAircraftDropdownId, kAircraftDropdownId);
-    pAircraftDropdown->SX1 = 0.735, pAircraftDropdown->SY1 = 0.105;
-    pAircraftDropdown->SX2 = 0.985, pAircraftDropdown->SY2 = 0.155;
+    pAircraftDropdown->SX1 = 0.735, pAircraftDropdown->SY1 = 0.055;
+    pAircraftDropdown->SX2 = 0.985, pAircraftDropdown->SY2 = 0.105;
     pAircraftDropdown->FontPx = 14;
     pAircraftDropdown->MaxVisibleItems = 10;
     pAircraftDropdown->SignalSelectionChanged.connect([this](int Index) { LoadAircraftModel(Index); });
 
     pMovementDropdown = EmplaceChild<GLDropdown>(kMovementDropdownId, kMovementDropdownId);
-    pMovementDropdown->SX1 = 0.735, pMovementDropdown->SY1 = 0.155;
-    pMovementDropdown->SX2 = 0.985, pMovementDropdown->SY2 = 0.205;
+    pMovementDropdown->SX1 = 0.735, pMovementDropdown->SY1 = 0.105;
+    pMovementDropdown->SX2 = 0.985, pMovementDropdown->SY2 = 0.155;
     pMovementDropdown->FontPx = 14;
     pMovementDropdown->SetItems({"Figure eight", "Patrol", "Orbit"});
     pMovementDropdown->SetSelectedIndex(0, false);
@@ -106,7 +110,7 @@ bool AircraftFlightWindow::Init()
     });
 
     pResetButton = EmplaceChild<GLButton>(kResetButtonId, kResetButtonId);
-    pResetButton->SX1 = 0.735, pResetButton->SY1 = 0.84, pResetButton->SX2 = 0.855, pResetButton->SY2 = 0.89;
+    pResetButton->SX1 = 0.735, pResetButton->SY1 = 0.733, pResetButton->SX2 = 0.855, pResetButton->SY2 = 0.783;
     GLThemeStyles::ApplyEditorButtonStyle(pResetButton);
     pResetButton->sText = "Reset flight";
     pResetButton->FontPx = 15;
@@ -116,8 +120,8 @@ bool AircraftFlightWindow::Init()
     });
 
     pDirectionButton = EmplaceChild<GLButton>(kDirectionButtonId, kDirectionButtonId);
-    pDirectionButton->SX1 = 0.865, pDirectionButton->SY1 = 0.84;
-    pDirectionButton->SX2 = 0.985, pDirectionButton->SY2 = 0.89;
+    pDirectionButton->SX1 = 0.865, pDirectionButton->SY1 = 0.733;
+    pDirectionButton->SX2 = 0.985, pDirectionButton->SY2 = 0.783;
     GLThemeStyles::ApplyEditorButtonStyle(pDirectionButton);
     pDirectionButton->FontPx = 14;
     pDirectionButton->SignalButtonClick.connect([this] {
@@ -126,16 +130,15 @@ bool AircraftFlightWindow::Init()
     });
 
     pModelLabel = EmplaceChild<GLLabel>(kModelLabelId, kModelLabelId);
-    // Tall enough for its two lines whole at the minimum height.
-    pModelLabel->SX1 = 0.735, pModelLabel->SY1 = 0.897, pModelLabel->SX2 = 0.985, pModelLabel->SY2 = 0.99;
+    // Its two lines (model status; mode, heading and bank) are longer than the column is wide:
+    // they wrap at spaces, and the rest of the column below the buttons holds the five lines
+    // they take at the default size, from the top so the text stays put as numbers change.
+    pModelLabel->SX1 = 0.735, pModelLabel->SY1 = 0.79, pModelLabel->SX2 = 0.985, pModelLabel->SY2 = 0.99;
     GLThemeStyles::ApplyEditorLabelStyle(pModelLabel, false, true, 13);
     pModelLabel->Alignment = GLLabel::AlignLeft;
+    pModelLabel->VerticalAlignment = GLLabel::VerticalAlignTop;
     pModelLabel->PaddingPx = 5.0;
-    // Its two lines (model status; mode, heading and bank) are longer than the column is wide:
-    // each is cut with an ellipsis at the style's size rather than growing with the window,
-    // and both show even where the padding leaves room for one.
-    pModelLabel->bElideLines = true;
-    pModelLabel->MaxVisibleLines = 2;
+    pModelLabel->bWrapText = true;
     pModelLabel->bScaleFontWithControl = false;
 
     ScanAircraftModels();

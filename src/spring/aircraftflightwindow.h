@@ -59,7 +59,7 @@ public:
     // Top of control c's name row (fractions of the window from its top edge). The rows sit
     // below the movement dropdown and above the buttons, each slider right below its own
     // name and value (above them it read as the slider of the row before).
-    static double ControlRowY(int c) { return 0.215 + 0.075 * c; }
+    static double ControlRowY(int c) { return 0.165 + 0.07 * c; }
     // The slider's top and bottom below the row's top.
     static constexpr double kSliderTop = 0.038, kSliderBottom = 0.066;
 
