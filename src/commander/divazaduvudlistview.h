@@ -210,6 +210,11 @@ public:
     ViewMode CurrentViewMode = ViewDetails;
     std::array<std::string, 5> ColumnHeaders{"Name", "Ext", "Size", "Date", "Perms"};
     std::array<bool, 5> ColumnVisible{true, true, true, true, false};
+    // Columns of names: a text too long for its column loses its middle, so rows that differ
+    // at the end stay apart. Size and Date hold numbers, which the fit to content keeps whole
+    // (in columns set by hand they end in "..." when cut); an owner that puts names there
+    // says so here.
+    std::array<bool, 5> ColumnHoldsNames{true, true, false, false, true};
 
     // Owned; from Init to Destroy.
     GLColor* pBackColor = nullptr;

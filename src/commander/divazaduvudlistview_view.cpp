@@ -264,8 +264,9 @@ void DIVazaduvudListView::RenderDetails(double X1, double Top, double X2, double
         const auto DrawCell = [&](const std::string& Content, int Column, double L, double R, double Y, int Px,
                                   int Cell, const GLColor& Colour, float Z, bool bRow) {
             const int Chars = ColumnTextChars((R - L) * W / 2.0, RowPaddingPx, Cell);
-            const std::string Shown = bRow && Column == ColumnName ? ElideName(Content, Chars)
-                                                                    : GLUtf8::TruncateToWidth(Content, Chars, true);
+            const bool bName = bRow && ColumnHoldsNames[static_cast<size_t>(Column)];
+            const std::string Shown =
+                bName ? ElideName(Content, Chars) : GLUtf8::TruncateToWidth(Content, Chars, true);
             if (Shown.empty())
                 return;
             if (Column == ColumnSize || Column == ColumnDate)

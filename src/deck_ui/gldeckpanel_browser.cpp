@@ -129,6 +129,7 @@ void DIDuroPanel::RefreshBrowserRows()
         pBrowserList->ColumnVisible[DIVazaduvudListView::ColumnExtension] = false;
         pBrowserList->ColumnVisible[DIVazaduvudListView::ColumnDate] = false;
         pBrowserList->ColumnVisible[DIVazaduvudListView::ColumnPermissions] = false;
+        pBrowserList->ColumnHoldsNames[DIVazaduvudListView::ColumnSize] = false; // sizes again
         pBrowserList->SetColumnFractions({0.84, 0.0, 0.16, 0.0, 0.01});
     }
     if (pBrowserHeader)

@@ -125,6 +125,7 @@ void DIDuroPanel::UpdatePlaylistDisplayMode()
         pPlaylistList->ColumnHeaders[DIVazaduvudListView::ColumnDate] = "Length";
         pPlaylistList->ColumnVisible[DIVazaduvudListView::ColumnExtension] = false;
         pPlaylistList->ColumnVisible[DIVazaduvudListView::ColumnPermissions] = false;
+        pPlaylistList->ColumnHoldsNames[DIVazaduvudListView::ColumnDate] = false; // the length again
         pPlaylistList->SetColumnFractions(gldeckpanel_detail::kPlaylistColumnFractions);
         pPlaylistList->bFitColumnsToContent = true; // the radio's station list had its own shares
     }

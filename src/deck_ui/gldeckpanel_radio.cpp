@@ -191,6 +191,8 @@ void DIDuroPanel::RefreshRadioStationRows()
     pPlaylistList->ColumnHeaders[3] = "Genre";
     pPlaylistList->ColumnVisible[1] = false;
     pPlaylistList->ColumnVisible[4] = false;
+    // A genre is a name, not a date: cut, it loses its middle.
+    pPlaylistList->ColumnHoldsNames[DIVazaduvudListView::ColumnDate] = true;
     // The station's name is what a person looks for: it has the most room, not the genre
     // (which sizing to content would give its widest text).
     pPlaylistList->bFitColumnsToContent = false;
@@ -453,6 +455,8 @@ void DIDuroPanel::RefreshRadioDetailRows()
         pBrowserList->ColumnVisible[DIVazaduvudListView::ColumnExtension] = true;
         pBrowserList->ColumnVisible[DIVazaduvudListView::ColumnDate] = false;
         pBrowserList->ColumnVisible[DIVazaduvudListView::ColumnPermissions] = false;
+        // A value (a station, an address, a title) keeps its start and end when cut.
+        pBrowserList->ColumnHoldsNames[DIVazaduvudListView::ColumnSize] = true;
         pBrowserList->SetRows(BuildRadioDetailRows());
     }
     if (pRadioFavouriteButton) {

@@ -13,6 +13,7 @@
 
 #include "build_paths.h"
 #include "test_home.h"
+#include "commander/divazaduvudlistview.h"
 #include "core/core.h"
 #include "core/job_system.h"
 #include "core/mouse.h"
@@ -995,7 +996,7 @@ void CollectWidgets(const GLChildWindow* Child, float W, float H, int Window, st
     } else if (const auto* Dropdown = dynamic_cast<const GLDropdown*>(Child)) {
         AddBox(Out, Kind::Field, Rect, Window, Dropdown->GetItems());
     } else if (dynamic_cast<const GLListBox*>(Child) || dynamic_cast<const GLTable*>(Child) ||
-               dynamic_cast<const GLTreeView*>(Child)) {
+               dynamic_cast<const GLTreeView*>(Child) || dynamic_cast<const DIVazaduvudListView*>(Child)) {
         AddBox(Out, Kind::List, Rect, Window, {});
     } else if (const auto* Label = dynamic_cast<const GLLabel*>(Child)) {
         if (Label->bWrapText || Label->sText.find('\n') != std::string::npos)

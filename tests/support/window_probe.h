@@ -75,8 +75,8 @@ struct PixelRectF
 
 // A widget whose text the audit judges by what the widget is: a caption (a button, toggle or
 // tab: shown whole), a field (a text input or drop-down: no "…" of its own), a list (a list,
-// table or tree: names elided in the middle) or a paragraph (wrapped or multi-line text: every
-// character of Texts[0] shows). Texts are what the widget means to show.
+// table, tree or file list: names elided in the middle) or a paragraph (wrapped or multi-line
+// text: every character of Texts[0] shows). Texts are what the widget means to show.
 struct WidgetBox
 {
     enum class Kind

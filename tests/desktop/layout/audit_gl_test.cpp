@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "commander/divazaduvudlistview.h"
 #include "core/core.h"
 #include "core/rend.h"
 #include "shell/desktop_tarvik.h"
@@ -27,6 +28,7 @@ namespace {
 
 using tarvik_test::AuditTextLayout;
 using tarvik_test::FrameText;
+using tarvik_test::HasElisionMark;
 using tarvik_test::WidgetBox;
 using tarvik_test::WindowProbe;
 
@@ -432,6 +434,27 @@ TEST(audit, ListNameElidesInTheMiddle)
     FrameText Middle = Probe.Draw();
     AddBox(Middle, WidgetBox::Kind::List, 30, 80, 500, 150);
     EXPECT_EQ(AuditTextLayout(Middle, Probe.WindowRect(*Window)), std::vector<std::string>{});
+
+    // The file list (Commander, File Browser, the deck's playlists) is a list: its names
+    // elide in the middle and pass; cut at their end, the audit finds them.
+    Window->Texts.clear();
+    auto* Files = Window->EmplaceChild<DIVazaduvudListView>(1, 1);
+    ASSERT_NE(Files, nullptr);
+    Files->SX1 = 0.05, Files->SX2 = 0.45, Files->SY1 = 0.1, Files->SY2 = 0.5;
+    Files->ColumnVisible = {true, false, false, false, false};
+    const std::string Long =
+        "\xC3\x9cn\xC3\xAF" "c\xC3\xB8" "d\xC3\xA9 \xE2\x9C\x93 the quarterly report of the harbour";
+    Files->SetRows({{"/a", Long + " lights.txt"}, {"/b", Long + " office.txt"}});
+    const FrameText Listed = Probe.Draw();
+    ASSERT_EQ(Listed.Widgets.size(), 1u) << "the file list is a list's box";
+    EXPECT_EQ(Listed.Widgets[0].What, WidgetBox::Kind::List);
+    ASSERT_EQ(Listed.Runs.size(), 2u);
+    EXPECT_TRUE(HasElisionMark(Listed.Runs[0].Text)) << Listed.Runs[0].Text;
+    EXPECT_EQ(AuditTextLayout(Listed, Probe.WindowRect(*Window)), std::vector<std::string>{});
+    Files->ColumnHoldsNames[DIVazaduvudListView::ColumnName] = false;
+    const auto Cut = AuditTextLayout(Probe.Draw(), Probe.WindowRect(*Window));
+    EXPECT_TRUE(Says(Cut, "ends in its mark in a list")) << testing::PrintToString(Cut);
+    EXPECT_EQ(Cut.size(), 2u) << testing::PrintToString(Cut);
 }
 
 // A wrapped label whose last lines do not fit its height loses them: the audit reads the
