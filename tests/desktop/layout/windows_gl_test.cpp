@@ -63,10 +63,6 @@ const std::vector<NotYetLegible> kNotYetLegible = {
     {"Unit Browser", "many-units", 0, "caption, list name"},
     {"Unit Browser", "maximized", 0, "caption"},
     {"Unit Browser", "opened", 0, "caption"},
-    {"Vantrel", "room-maximized", 1280, "number"},
-    {"Vantrel", "room-unicode-maximized", 1280, "number"},
-    {"Vantrel", "sync-failed-maximized", 0, "number"},
-    {"Vantrel", "sync-maximized", 0, "number"},
 };
 
 
