@@ -45,6 +45,8 @@ bool SpringLobbyWindow::Init()
 
     SetTitle(kRegistryName);
     bHasStatusBar = true;
+    // The counts on the right stay whole; the connection text beside them gives way.
+    bStatusBarRightFirst = true;
     MinWidthPx = 860.0;
     MinHeightPx = 560.0;
     // The room's table, controls row and side column need this much to show their captions

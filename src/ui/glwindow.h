@@ -341,6 +341,9 @@ public:
     // 0 or less: derived from the bar height.
     int StatusBarFontPx = 0;
     std::map<std::string, StatusBarField> StatusBarFields;
+    // The right group is given the width it needs before the left and centre ones, and on a
+    // bar too short for it loses whole trailing "|"-separated parts instead of being cut.
+    bool bStatusBarRightFirst = false;
     // Owned widgets by key; ascending key order is the child order.
     GLChildWindowMapType GLChildWindowMap;
     // Decimal WindowID followed by ":".

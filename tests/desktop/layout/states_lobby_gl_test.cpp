@@ -254,9 +254,10 @@ const bool kDownloadsAdded = AddLobbyState("downloads", [](WindowProbe &Probe, G
     SpringLobbyWindow *W = Lobby(Window);
     if (!W)
         return;
-    static lobbyview_test::LobbyPagesMirror *Mirror = nullptr;
-    delete Mirror;
-    Mirror = new lobbyview_test::LobbyPagesMirror;
+    // Kept for the frames drawn after this returns; its server is stopped when the program ends.
+    static std::unique_ptr<lobbyview_test::LobbyPagesMirror> Mirror;
+    Mirror.reset();
+    Mirror = std::make_unique<lobbyview_test::LobbyPagesMirror>();
     std::vector<std::string> Files;
     for (int i = 0; i < 60; ++i)
         Files.push_back("map_number_" + std::to_string(i) + (i % 4 ? "" : "_with_a_longer_archive_name") + "_v"

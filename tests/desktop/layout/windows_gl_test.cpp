@@ -54,12 +54,6 @@ const std::vector<NotYetLegible> kNotYetLegible = {
     {"Debug Console", "maximized", 0, "caption"},
     {"Debug Console", "opened", 0, "caption"},
     {"Debug Console", "restored", 0, "caption"},
-    {"Vantrel", "room", 1280, "number"},
-    {"Vantrel", "room-maximized", 1280, "number"},
-    {"Vantrel", "room-unicode", 1280, "number"},
-    {"Vantrel", "room-unicode-maximized", 1280, "number"},
-    {"Vantrel", "sync-failed-maximized", 0, "number"},
-    {"Vantrel", "sync-maximized", 0, "number"},
 };
 
 

@@ -600,6 +600,71 @@ TEST_F(render, LeftAndRightFieldsShareTheBarWithoutACentre)
     }
 }
 
+TEST_F(render, RightFirstGroupIsWholeOrLosesWholeTrailingParts)
+{
+    UseText();
+    Window.bHasStatusBar = true;
+    Window.bStatusBarRightFirst = true;
+    double L, T, R, B;
+    ASSERT_TRUE(Window.GetStatusBarTextRect(L, T, R, B));
+    const double Pad = Window.GetScaledStatusBarPaddingPx() / 1000.0;
+    const double Left = L + Pad, Right = R - Pad;
+    const double Cell = 2.0 / 1000.0 * Text->GetCellWidth(kStatusPx);
+    const int Cells = int(std::floor((Right - Left - Pad) / Cell + 1e-6));
+    // Parts of seven cells, ten with their separator.
+    const auto Parts = [](int Count) {
+        std::string Out;
+        for (int i = 0; i < Count; ++i)
+            Out += (i ? " | part " : "part ") + std::to_string(10 + i);
+        return Out;
+    };
+    const int Wide = int(0.6 * Cells) / 10, Kept = (Cells - 5 + 3) / 10;
+    ASSERT_GT(Wide * 10 - 3, int(0.38 * Cells)) << "wider than the usual share of a side";
+    struct Case
+    {
+        const char* What;
+        std::string Left, Centre, Right;
+        std::string ShownLeft, ShownCentre, ShownRight;
+    };
+    const std::string LongLeft(size_t(Cells), 'l');
+    const Case Cases[] = {
+        {"wider than a side's share", "connected", "on", Parts(Wide), "connected", "on", Parts(Wide)},
+        {"longer than the bar", LongLeft, "on", Parts(Kept + 3), "", "", Parts(Kept)},
+        {"beside a long left group", LongLeft, "", Parts(Wide), "", "", Parts(Wide)},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.What);
+        Window.ClearStatusBarFields();
+        Window.SetStatusBarField("l", C.Left, GLWindow::StatusBarAlignLeft, 0);
+        Window.SetStatusBarField("c", C.Centre, GLWindow::StatusBarAlignCenter, 0);
+        Window.SetStatusBarField("r", C.Right, GLWindow::StatusBarAlignRight, 0);
+        Draw();
+        const auto Lines = TextCalls(StatusText());
+        ASSERT_EQ(Lines.size(), 2u + !C.ShownCentre.empty());
+        std::vector<std::string> Shown;
+        for (const RendCall& Line : Lines) {
+            std::vector<RendTexturedQuad> Quads = Line.Quads;
+            std::sort(Quads.begin(), Quads.end(),
+                      [](const RendTexturedQuad& A, const RendTexturedQuad& B) { return A.X1 < B.X1; });
+            Shown.push_back(AsciiOf(Quads, kStatusPx));
+        }
+        EXPECT_EQ(Shown.back(), C.ShownRight) << "whole parts, never cut";
+        if (!C.ShownLeft.empty()) {
+            EXPECT_EQ(Shown.front(), C.ShownLeft);
+        } else {
+            EXPECT_EQ(Shown.front().substr(Shown.front().size() - 3), "...") << "the left group yields";
+        }
+        if (!C.ShownCentre.empty()) {
+            EXPECT_EQ(Shown[1], C.ShownCentre);
+        }
+        EXPECT_NEAR(LineLeft(Lines.front()), Left, 1e-6);
+        EXPECT_NEAR(LineRight(Lines.back()), Right - Pad, 1e-6);
+        for (size_t i = 1; i < Lines.size(); ++i) {
+            EXPECT_GE(LineLeft(Lines[i]), LineRight(Lines[i - 1]) + Cell - 1e-6) << "a cell apart";
+        }
+    }
+}
+
 TEST_F(render, RecMarkerBlinksEvery24FramesAfterTheWords)
 {
     UseText();
