@@ -68,7 +68,9 @@ bool DebugDrawWindow::Init()
     SetStatusBarText("Alt+0");
     MinWidthPx = 320.0;
     MinHeightPx = 360.0;
-    // Both lines of the counts in the stats strip, whole; held to the screen.
+    // Both lines of the counts in the stats strip, whole, the first unwrapped with four-digit
+    // line and two-digit text counts (a wrapped third line would not fit); held to the screen.
+    DefaultWidthPx = 720.0;
     DefaultHeightPx = 540.0;
     // A dark tool window, as the other tool windows are.
     for (auto [Colour, Value] : {std::pair{pColor, GLColor(0.035f, 0.055f, 0.09f, 1.0f)},

@@ -2,7 +2,7 @@
 // under long names, holding folders and files of 60-character names and sizes up to a
 // terabyte (sparse: they take no room). Both Commander panes and the browser are moved there
 // through their own navigation. Also the Commander's F5 copy question about one of those
-// files, at every screen size.
+// files, at every screen size; each also maximized.
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -29,6 +29,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using layout_test::Maximize;
 using tarvik_test::WindowProbe;
 
 // Name + "-" + two digits, padded with 'x' to exactly 60 characters with Extension.
@@ -102,7 +103,7 @@ void SelectLongFile(DIVazaduvudPanel& Panel, const std::string& Name)
 }
 
 const bool kCommanderCopyState =
-    layout_test::AddState("Commander", "copy-question", [](WindowProbe& Probe, GLWindow& Window) {
+    layout_test::AddStateAndMaximized("Commander", "copy-question", [](WindowProbe& Probe, GLWindow& Window) {
         NavigateCommander(Window, MakeLongFilesFolder(Probe.Home()));
         Probe.Settle();
         DIVazaduvudPanel& Panel = *static_cast<CommanderWindow&>(Window).GetPanel();
@@ -132,7 +133,7 @@ void OpenFileConflict(WindowProbe& Probe, GLWindow& Window, const std::string& F
 }
 
 const bool kCommanderConflictState =
-    layout_test::AddState("Commander", "conflict-question", [](WindowProbe& Probe, GLWindow& Window) {
+    layout_test::AddStateAndMaximized("Commander", "conflict-question", [](WindowProbe& Probe, GLWindow& Window) {
         const std::string Folder = MakeLongFilesFolder(Probe.Home());
         OpenFileConflict(Probe, Window, Folder, Folder + "/" + kConflictName,
                          Probe.Home() + "/Backups/" +
@@ -167,11 +168,6 @@ std::string MakeRealNamesFolder(const std::string& Home)
     return Dir.string();
 }
 
-void Maximize(GLWindow& Window)
-{
-    Window.SetMaximized(true, GLWindow::MaximizeViewScreen, false);
-}
-
 void FillCommanderRealNames(WindowProbe& Probe, GLWindow& Window)
 {
     NavigateCommander(Window, MakeRealNamesFolder(Probe.Home()));
@@ -184,12 +180,7 @@ void FillBrowserRealNames(WindowProbe& Probe, GLWindow& Window)
     Browser->GetBrowser()->OpenDirectory(MakeRealNamesFolder(Probe.Home()));
 }
 
-const bool kCommanderRealNames = layout_test::AddState("Commander", "real-names", FillCommanderRealNames);
-const bool kCommanderRealNamesMaximized =
-    layout_test::AddState("Commander", "real-names-maximized", [](WindowProbe& Probe, GLWindow& Window) {
-        Maximize(Window);
-        FillCommanderRealNames(Probe, Window);
-    });
+const bool kCommanderRealNames = layout_test::AddStateAndMaximized("Commander", "real-names", FillCommanderRealNames);
 // The browser's folder tree cuts its labels at their end (the tree view's own elision), so
 // its real-names view is checked by SimilarNamesStayApart below, which saves its pictures.
 
@@ -220,12 +211,7 @@ void OpenFilmConflict(WindowProbe& Probe, GLWindow& Window)
                      Probe.Home() + "/Backups/Ünïcødé ✓ 日本語/" + kFilmName, kFilmBytes, std::uintmax_t(176) << 20);
 }
 
-const bool kCommanderFilmConflict = layout_test::AddState("Commander", "film-conflict", OpenFilmConflict);
-const bool kCommanderFilmConflictMaximized =
-    layout_test::AddState("Commander", "film-conflict-maximized", [](WindowProbe& Probe, GLWindow& Window) {
-        Maximize(Window);
-        OpenFilmConflict(Probe, Window);
-    });
+const bool kCommanderFilmConflict = layout_test::AddStateAndMaximized("Commander", "film-conflict", OpenFilmConflict);
 
 // The file dialog (here the media bin's, in a window of its own) on the deep folder, in its
 // file and folder modes.

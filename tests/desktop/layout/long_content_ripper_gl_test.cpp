@@ -81,11 +81,13 @@ void FillRipper(WindowProbe& Probe, GLWindow& Window)
 
 const bool kRipperLongContent = layout_test::AddLongContent("cd_ripper", FillRipper);
 
-// The settings tab after the drives, with the long output folder and naming template.
-const bool kRipperSettingsState = layout_test::AddState("cd_ripper", "settings", [](WindowProbe& Probe, GLWindow& Window) {
-    FillRipper(Probe, Window);
-    auto& Ripper = static_cast<AudioCDRipperWindow&>(Window);
-    Ripper.SelectTab(static_cast<int>(Ripper.Drives.size()));
-});
+// The settings tab after the drives, with the long output folder and naming template; windowed
+// and maximized, as the long content.
+const bool kRipperSettingsState =
+    layout_test::AddStateAndMaximized("cd_ripper", "settings", [](WindowProbe& Probe, GLWindow& Window) {
+        FillRipper(Probe, Window);
+        auto& Ripper = static_cast<AudioCDRipperWindow&>(Window);
+        Ripper.SelectTab(static_cast<int>(Ripper.Drives.size()));
+    });
 
 } // namespace

@@ -44,9 +44,10 @@ void FillConsole(tarvik_test::WindowProbe&, GLWindow&)
 
 const bool kConsoleFillerAdded = layout_test::AddLongContent("Debug Console", FillConsole);
 
-// The same log with word wrap on: every message on as many rows as it takes.
-const bool kConsoleWrappedState =
-    layout_test::AddState("Debug Console", "long-wrapped", [](tarvik_test::WindowProbe& Probe, GLWindow& Window) {
+// The same log with word wrap on: every message on as many rows as it takes; windowed and
+// maximized.
+const bool kConsoleWrappedState = layout_test::AddStateAndMaximized(
+    "Debug Console", "long-wrapped", [](tarvik_test::WindowProbe& Probe, GLWindow& Window) {
         FillConsole(Probe, Window);
         auto* Wrap = dynamic_cast<GLToggleButton*>(Window.GetChild(DebugConsoleWindow::kBaseChildID + 11));
         ASSERT_NE(Wrap, nullptr);

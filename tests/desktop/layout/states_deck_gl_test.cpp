@@ -1,9 +1,8 @@
 // DIDuro filled as a user fills it: three playlists of 200 tracks with long artists and titles,
 // 500 tracks with long names outside ASCII, the music browser in a folder of 300 files, radio
 // mode with 40 stations and a long now-playing title, the equaliser set, and the
-// stale-entries report; the playlists, the long names, the radio page and the equaliser also
-// maximized. The radio page's field names and the equaliser's band labels show whole at the
-// smallest and the largest screen, windowed and maximized.
+// stale-entries report; each also maximized. The radio page's field names and the equaliser's
+// band labels show whole at the smallest and the largest screen, windowed and maximized.
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -90,37 +89,24 @@ void FillDeckLongNames(WindowProbe& Probe, DIDuroPanel& Deck)
     SetDeckPlaylists(Deck, {std::move(List)});
 }
 
-void DeckMaximize(GLWindow& Window)
-{
-    Window.SetMaximized(true, GLWindow::MaximizeViewScreen, false);
-}
-
 // A state and its maximized twin, both filled by Fill.
 bool AddDeckStates(const std::string& State, void (*Fill)(WindowProbe&, DIDuroPanel&))
 {
-    for (const bool bMaximized : {false, true})
-        layout_test::AddState("DIDuro", bMaximized ? State + "-maximized" : State,
-                              [Fill, bMaximized](WindowProbe& Probe, GLWindow& Window) {
-                                  if (DIDuroPanel* Deck = DeckOf(Window))
-                                      Fill(Probe, *Deck);
-                                  if (bMaximized)
-                                      DeckMaximize(Window);
-                              });
-    return true;
+    return layout_test::AddStateAndMaximized("DIDuro", State, [Fill](WindowProbe& Probe, GLWindow& Window) {
+        if (DIDuroPanel* Deck = DeckOf(Window))
+            Fill(Probe, *Deck);
+    });
 }
 
 const bool kDeckLongNames = AddDeckStates("long-names-500-tracks", FillDeckLongNames);
 const bool kDeckPlaylists = AddDeckStates("three-playlists", FillDeckPlaylists);
 
-const bool kDeckBrowser = layout_test::AddState("DIDuro", "browser-300-files", [](WindowProbe& Probe, GLWindow& Window) {
-    DIDuroPanel* Deck = DeckOf(Window);
-    if (!Deck)
-        return;
+const bool kDeckBrowser = AddDeckStates("browser-300-files", [](WindowProbe& Probe, DIDuroPanel& Deck) {
     const fs::path Folder = Probe.Home() + "/Music/A folder with a rather long name for all the albums";
     fs::create_directories(Folder);
     for (int I = 0; I < 300; ++I)
         std::ofstream(Folder / (DeckLong("Track of the long playing record", I) + ".mp3")) << "x";
-    Deck->NavigateBrowserTo(Folder);
+    Deck.NavigateBrowserTo(Folder);
 });
 
 void FillDeckRadio(DIDuroPanel& Deck)
@@ -156,15 +142,12 @@ const bool kDeckRadio = AddDeckStates("radio-40-stations", [](WindowProbe&, DIDu
 const bool kDeckEqualiser =
     AddDeckStates("equaliser", [](WindowProbe&, DIDuroPanel& Deck) { FillDeckEqualiser(Deck); });
 
-const bool kDeckStale = layout_test::AddState("DIDuro", "stale-report", [](WindowProbe& Probe, GLWindow& Window) {
-    DIDuroPanel* Deck = DeckOf(Window);
-    if (!Deck)
-        return;
+const bool kDeckStale = AddDeckStates("stale-report", [](WindowProbe& Probe, DIDuroPanel& Deck) {
     std::vector<DIDuroPanel::StaleRemovalReportEntry> Entries;
     for (int I = 0; I < 30; ++I)
         Entries.push_back({"Late night listening with the windows open",
                            Probe.Home() + "/Music/Gone/" + DeckLong("A track that is no longer there", I) + ".flac"});
-    Deck->ShowStaleRemovalReport(Entries);
+    Deck.ShowStaleRemovalReport(Entries);
 });
 
 // The radio page's field names (scrolled through) and the equaliser's gains and band labels,
@@ -189,7 +172,7 @@ TEST(deck_captions, RadioFieldsAndEqualiserLabelsAreWhole)
             FillDeckRadio(*Deck);
             FillDeckEqualiser(*Deck);
             if (bMaximized)
-                DeckMaximize(*Window);
+                layout_test::Maximize(*Window);
             std::set<std::string> Drawn;
             for (int First = 0; First < int(Deck->pBrowserList->Rows.size()); First += 2) {
                 Deck->pBrowserList->ScrollIndex = First;

@@ -161,14 +161,7 @@ void OpenTab(WindowProbe &, GLWindow &Window, int Tab)
 // Each state as the window opens it and maximized.
 bool AddLobbyState(const std::string &State, const layout_test::Filler &Enter, int SettleMs = 600)
 {
-    layout_test::AddState("Vantrel", State, Enter, SettleMs);
-    return layout_test::AddState(
-        "Vantrel", State + "-maximized",
-        [Enter](WindowProbe &Probe, GLWindow &Window) {
-            Enter(Probe, Window);
-            Window.SetMaximized(true, GLWindow::MaximizeViewScreen, false);
-        },
-        SettleMs);
+    return layout_test::AddStateAndMaximized("Vantrel", State, Enter, SettleMs);
 }
 
 const bool kLoginAdded = AddLobbyState("login", [](WindowProbe &, GLWindow &Window) {

@@ -1,7 +1,7 @@
 // The media windows in the states a user fills them to: a video paused half way, eight tiles,
 // twenty clips and thirty media files of long names, three audio documents with a selection,
 // five jobs of long names running and done (the count follows them), and the Streaming Lab
-// after a start it refused.
+// after a start it refused; each also maximized.
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -48,17 +48,10 @@ std::string LongName(const char* Stem, int Index)
     return std::string(Stem) + " " + std::to_string(Index + 1) + " - the version the whole team agreed on";
 }
 
-// A filled state at the window's default size and maximized.
-bool AddFilled(const std::string& Window, const std::string& State, layout_test::Filler Fill)
-{
-    layout_test::AddState(Window, State, Fill);
-    return layout_test::AddState(Window, State + "-maximized", [Fill](WindowProbe& Probe, GLWindow& Target) {
-        Fill(Probe, Target);
-        Target.SetMaximized(true, GLWindow::MaximizeViewScreen, false);
-    });
-}
+// Each filled state at the window's default size and maximized.
+using layout_test::AddStateAndMaximized;
 
-const bool kVideoPaused = AddFilled("Video", "paused-mid-way", [](WindowProbe& Probe, GLWindow& Window) {
+const bool kVideoPaused = AddStateAndMaximized("Video", "paused-mid-way", [](WindowProbe& Probe, GLWindow& Window) {
     auto& Video = dynamic_cast<GLVideoWindow&>(Window);
     ASSERT_TRUE(Video.LoadVideoFile(MediaStateClip(Probe), false));
     Video.HandleMediaControlClick(2); // Play
@@ -79,7 +72,7 @@ void FillTiles(WindowProbe& Probe, GLWindow& Window, int Count)
 }
 
 const bool kTilingPaused =
-    AddFilled("Video Tiling", "paused-mid-way", [](WindowProbe& Probe, GLWindow& Window) {
+    AddStateAndMaximized("Video Tiling", "paused-mid-way", [](WindowProbe& Probe, GLWindow& Window) {
         FillTiles(Probe, Window, 2);
         auto& Tiling = dynamic_cast<GLPreviewTilingWindow&>(Window);
         ASSERT_NE(Tiling.GetMainPane(), nullptr);
@@ -89,11 +82,12 @@ const bool kTilingPaused =
         Main->Seek(1);
     });
 
-const bool kTilingEight = AddFilled("Video Tiling", "eight-tiles", [](WindowProbe& Probe, GLWindow& Window) {
-    FillTiles(Probe, Window, 8);
-});
+const bool kTilingEight =
+    AddStateAndMaximized("Video Tiling", "eight-tiles", [](WindowProbe& Probe, GLWindow& Window) {
+        FillTiles(Probe, Window, 8);
+    });
 
-const bool kClipsTwenty = AddFilled("Clip List", "twenty-clips", [](WindowProbe& Probe, GLWindow& Window) {
+const bool kClipsTwenty = AddStateAndMaximized("Clip List", "twenty-clips", [](WindowProbe& Probe, GLWindow& Window) {
     auto* Panel = dynamic_cast<ClipListWindow&>(Window).GetPanel();
     ASSERT_NE(Panel, nullptr);
     const std::string Clip = MediaStateClip(Probe);
@@ -107,7 +101,7 @@ const bool kClipsTwenty = AddFilled("Clip List", "twenty-clips", [](WindowProbe&
     Panel->ApplyProjectState({{"clips", Clips}, {"selected_row", 2}});
 });
 
-const bool kBinThirty = AddFilled("Media Bin", "thirty-files", [](WindowProbe& Probe, GLWindow& Window) {
+const bool kBinThirty = AddStateAndMaximized("Media Bin", "thirty-files", [](WindowProbe& Probe, GLWindow& Window) {
     auto* Panel = dynamic_cast<MediaBinWindow&>(Window).GetPanel();
     ASSERT_NE(Panel, nullptr);
     const std::string Clip = MediaStateClip(Probe);
@@ -123,7 +117,7 @@ const bool kBinThirty = AddFilled("Media Bin", "thirty-files", [](WindowProbe& P
 });
 
 const bool kWaveThree =
-    AddFilled("Wave Editor", "three-documents-selection", [](WindowProbe& Probe, GLWindow& Window) {
+    AddStateAndMaximized("Wave Editor", "three-documents-selection", [](WindowProbe& Probe, GLWindow& Window) {
         auto& Editor = dynamic_cast<WaveEditorWindow&>(Window);
         for (int I = 0; I < 3; ++I) {
             const std::string Path = Probe.Home() + "/" + LongName("Voice over", I) + ".wav";
@@ -146,7 +140,7 @@ void EnqueueLongJobs(std::chrono::milliseconds Each)
                                            LongName("Thumbnail cache for the harbour footage", I)));
 }
 
-const bool kJobsRunning = AddFilled("Jobs", "five-running", [](WindowProbe& Probe, GLWindow& Window) {
+const bool kJobsRunning = AddStateAndMaximized("Jobs", "five-running", [](WindowProbe& Probe, GLWindow& Window) {
     (void)Probe;
     EnqueueLongJobs(std::chrono::milliseconds(2500));
     Probe.Settle(300);
@@ -154,7 +148,7 @@ const bool kJobsRunning = AddFilled("Jobs", "five-running", [](WindowProbe& Prob
     EXPECT_EQ(Window.sStatusBarText, "5 active jobs.");
 });
 
-const bool kJobsDone = layout_test::AddState("Jobs", "five-done", [](WindowProbe& Probe, GLWindow& Window) {
+const bool kJobsDone = AddStateAndMaximized("Jobs", "five-done", [](WindowProbe& Probe, GLWindow& Window) {
     EnqueueLongJobs(std::chrono::milliseconds(20));
     const auto End = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (p->pJobSystem->GetSnapshot().TotalCompleted < 5 && std::chrono::steady_clock::now() < End)
@@ -164,7 +158,7 @@ const bool kJobsDone = layout_test::AddState("Jobs", "five-done", [](WindowProbe
 });
 
 const bool kStreamRefused =
-    AddFilled("Streaming Lab", "failed-start", [](WindowProbe& Probe, GLWindow& Window) {
+    AddStateAndMaximized("Streaming Lab", "failed-start", [](WindowProbe& Probe, GLWindow& Window) {
         (void)Probe;
         auto& Stream = dynamic_cast<GLStreamWindow&>(Window);
         ASSERT_NE(Stream.GetStartButton(), nullptr);
@@ -175,15 +169,20 @@ const bool kStreamRefused =
 
 namespace {
 
-// The pointer over the plot near its top, where the hover box shows.
-const bool kWaveHover = layout_test::AddState("Wave Editor", "hover", [](WindowProbe& Probe, GLWindow& Window) {
-    auto& Editor = dynamic_cast<WaveEditorWindow&>(Window);
+void OpenHoverWave(WindowProbe& Probe, GLWindow& Window)
+{
     const std::string Path = Probe.Home() + "/hover.wav";
     ASSERT_TRUE(video_test::RunFfmpeg(
         {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=4", "-ac", "2", Path}));
-    Editor.OpenFile(Path, {}, 0.0);
+    dynamic_cast<WaveEditorWindow&>(Window).OpenFile(Path, {}, 0.0);
+}
+
+// The pointer over the plot near its top, where the hover box shows; the window opened, or
+// maximized first (the box follows the pointer, not the window).
+void HoverOverWave(WindowProbe& Probe, GLWindow& Window)
+{
     Probe.Settle(200);
-    const GLWaveEdit* Wave = Editor.GetEditor();
+    const GLWaveEdit* Wave = dynamic_cast<WaveEditorWindow&>(Window).GetEditor();
     ASSERT_NE(Wave, nullptr);
     const auto Px = [&](double X, double Y) {
         return std::pair<int, int>{int((X + 1.0) * 0.5 * Probe.Width()), int((1.0 - Y) * 0.5 * Probe.Height())};
@@ -191,6 +190,16 @@ const bool kWaveHover = layout_test::AddState("Wave Editor", "hover", [](WindowP
     const auto [X, Y] = Px(Wave->LX1 + 0.3 * (Wave->LX2 - Wave->LX1), Wave->LY1 - 0.12 * (Wave->LY1 - Wave->LY2));
     Probe.Send({tarvik_test::PointerMove(X, Y)});
     Probe.Send({tarvik_test::PointerMove(X + 2, Y)});
+}
+
+const bool kWaveHover = layout_test::AddState("Wave Editor", "hover", [](WindowProbe& Probe, GLWindow& Window) {
+    OpenHoverWave(Probe, Window);
+    HoverOverWave(Probe, Window);
 });
+const bool kWaveHoverMaximized =
+    layout_test::AddState("Wave Editor", "hover-maximized", [](WindowProbe& Probe, GLWindow& Window) {
+        layout_test::ThenMaximized(OpenHoverWave)(Probe, Window);
+        HoverOverWave(Probe, Window);
+    });
 
 } // namespace

@@ -1,7 +1,7 @@
 // The 3D windows and the unit browser in their states: the Flight Sim in each path mode, the
 // Unit Browser with 300 units in each faction tab and a model loaded, Quadrix with every line
-// filled, DebugDraw with every category on and the demo drawn, and the Viewport with a map
-// and an OBJ model loaded.
+// filled, DebugDraw with every category on and ten demos drawn, and the Viewport with a map
+// and an OBJ model loaded; each also maximized (of the Flight Sim's paths, the orbit).
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,6 +15,7 @@
 #include "techa_fixtures.h"
 #include "platform/sdl_compat_keys.h"
 #include "ui/glwindow.h"
+#include "viewport/debugdraw.h"
 #include "viewport/glviewportwindow.h"
 #include "viewport/quadrix_window.h"
 #include "widgets/gldropdown.h"
@@ -35,10 +36,11 @@ void FlyPath(GLWindow& Window, int Index)
 const bool kFlightFigureEight =
     layout_test::AddState("Flight Sim", "figure-eight", [](WindowProbe&, GLWindow& W) { FlyPath(W, 0); });
 const bool kFlightPatrol = layout_test::AddState("Flight Sim", "patrol", [](WindowProbe&, GLWindow& W) { FlyPath(W, 1); });
-const bool kFlightOrbit = layout_test::AddState("Flight Sim", "orbit", [](WindowProbe&, GLWindow& W) { FlyPath(W, 2); });
+const bool kFlightOrbit =
+    layout_test::AddStateAndMaximized("Flight Sim", "orbit", [](WindowProbe&, GLWindow& W) { FlyPath(W, 2); });
 
 // 300 units in each of the six faction tabs, under long names, each with a cube model.
-const bool kUnitsFilled = layout_test::AddState(
+const bool kUnitsFilled = layout_test::AddStateAndMaximized(
     "Unit Browser", "many-units",
     [](WindowProbe& Probe, GLWindow& Window) {
         auto* Browser = dynamic_cast<TechAUnitBrowserWindow*>(&Window);
@@ -62,7 +64,7 @@ const bool kUnitsFilled = layout_test::AddState(
     },
     1200);
 
-const bool kQuadrixFilled = layout_test::AddState("Quadrix", "filled", [](WindowProbe&, GLWindow& Window) {
+const bool kQuadrixFilled = layout_test::AddStateAndMaximized("Quadrix", "filled", [](WindowProbe&, GLWindow& Window) {
     for (int Line = 0; Line < 40; ++Line) {
         std::string Text = "line " + std::to_string(Line) + ": ";
         while (Text.size() < 120)
@@ -72,14 +74,45 @@ const bool kQuadrixFilled = layout_test::AddState("Quadrix", "filled", [](Window
     }
 });
 
-const bool kDebugDrawAll = layout_test::AddState("DebugDraw", "every-category", [](WindowProbe&, GLWindow&) {
-    DebugDraw::SetEnabled(true);
-    for (unsigned Bit = 0; Bit < unsigned(DebugDraw::kCategoryCount); ++Bit)
-        DebugDraw::SetCategoryEnabled(DebugDraw::Category(1u << Bit), true);
-    DebugDraw::SubmitDemo(Vec3D(), 10.0, 600.0f);
-});
+// The desktop installs its debug-draw overlay as it starts; the probe does not, so the state
+// installs it. When the test ends it is taken out again, its settings back to their defaults:
+// later tests in the process see DebugDraw as a probe leaves it.
+class DebugDrawUninstaller : public testing::EmptyTestEventListener
+{
+    void OnTestEnd(const testing::TestInfo&) override
+    {
+        if (!DebugDraw::Installed())
+            return;
+        DebugDraw::Clear();
+        DebugDraw::SetEnabled(true);
+        for (unsigned Bit = 0; Bit < unsigned(DebugDraw::kCategoryCount); ++Bit)
+            DebugDraw::SetCategoryEnabled(DebugDraw::Category(1u << Bit), true);
+        DebugDraw::Install(nullptr);
+    }
+};
 
-const bool kViewportLoaded = layout_test::AddState(
+void InstallDesktopDebugDraw()
+{
+    static const bool bListening = [] {
+        testing::UnitTest::GetInstance()->listeners().Append(new DebugDrawUninstaller);
+        return true;
+    }();
+    (void)bListening;
+    DebugDrawOverlay::InstallShared();
+}
+
+const bool kDebugDrawAll =
+    layout_test::AddStateAndMaximized("DebugDraw", "every-category", [](WindowProbe&, GLWindow&) {
+        InstallDesktopDebugDraw();
+        DebugDraw::SetEnabled(true);
+        for (unsigned Bit = 0; Bit < unsigned(DebugDraw::kCategoryCount); ++Bit)
+            DebugDraw::SetCategoryEnabled(DebugDraw::Category(1u << Bit), true);
+        // Ten demos: four-digit line and two-digit text counts in the stats.
+        for (int Demo = 0; Demo < 10; ++Demo)
+            DebugDraw::SubmitDemo(Vec3D(20.0 * Demo, 0.0, 0.0), 10.0, 600.0f);
+    });
+
+const bool kViewportLoaded = layout_test::AddStateAndMaximized(
     "Viewport", "map-and-model",
     [](WindowProbe& Probe, GLWindow& Window) {
         auto* View = dynamic_cast<GLViewportWindow*>(&Window);

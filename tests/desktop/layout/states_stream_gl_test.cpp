@@ -1,6 +1,7 @@
 // The Streaming Lab with a video file of a long, non-ASCII path in a deep folder as its
 // source: the local preview shows the path inside its pane (wrapped, the middle of a part
-// too long for it left out), and the status lines with the file's error wrap whole.
+// too long for it left out), and the status lines with the file's error wrap whole; windowed
+// and maximized.
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -16,7 +17,7 @@ namespace {
 using tarvik_test::WindowProbe;
 
 const bool kLongSource =
-    layout_test::AddState("Streaming Lab", "long-source", [](WindowProbe& Probe, GLWindow& Window) {
+    layout_test::AddStateAndMaximized("Streaming Lab", "long-source", [](WindowProbe& Probe, GLWindow& Window) {
         auto& Stream = dynamic_cast<GLStreamWindow&>(Window);
         const std::filesystem::path Folder =
             std::filesystem::path(Probe.Home()) / "Videos" /

@@ -1,6 +1,7 @@
 // The video timeline's texts as a user fills them: the "Video" window with an In/Out range at
 // the ends of the clip and inside it (the IN and OUT tags and the range line beside the time
-// labels), and the "Clip List" with clip names and sources full of descenders.
+// labels), and the "Clip List" with clip names and sources full of descenders; each also
+// maximized.
 #include <filesystem>
 #include <string>
 
@@ -41,47 +42,37 @@ constexpr TimelineRange kTimelineRanges[] = {
 bool AddTimelineRangeStates()
 {
     for (const TimelineRange& Range : kTimelineRanges)
-        for (const bool bMaximized : {false, true})
-            layout_test::AddState("Video", std::string(Range.State) + (bMaximized ? "-maximized" : ""),
-                                  [Range, bMaximized](WindowProbe& Probe, GLWindow& Window) {
-                                      auto& Video = dynamic_cast<GLVideoWindow&>(Window);
-                                      ASSERT_TRUE(Video.LoadVideoFile(TimelineStateClip(Probe), false));
-                                      if (bMaximized)
-                                          Window.SetMaximized(true, GLWindow::MaximizeViewScreen, false);
-                                      // The time control learns the duration when drawn.
-                                      Probe.Settle(200);
-                                      auto* Time = dynamic_cast<GLTimeControl*>(Video.GetChild(0));
-                                      ASSERT_NE(Time, nullptr);
-                                      ASSERT_GT(Time->DurationSec, 9.0);
-                                      Time->SetRangeSelection(Range.InSec, Range.OutSec, false);
-                                  });
+        layout_test::AddStateAndMaximized("Video", Range.State, [Range](WindowProbe& Probe, GLWindow& Window) {
+            auto& Video = dynamic_cast<GLVideoWindow&>(Window);
+            ASSERT_TRUE(Video.LoadVideoFile(TimelineStateClip(Probe), false));
+            // The time control learns the duration when drawn.
+            Probe.Settle(200);
+            auto* Time = dynamic_cast<GLTimeControl*>(Video.GetChild(0));
+            ASSERT_NE(Time, nullptr);
+            ASSERT_GT(Time->DurationSec, 9.0);
+            Time->SetRangeSelection(Range.InSec, Range.OutSec, false);
+        });
     return true;
 }
 const bool kTimelineRangesAdded = AddTimelineRangeStates();
 
 bool AddDescenderClipStates()
 {
-    for (const bool bMaximized : {false, true})
-        layout_test::AddState(
-            "Clip List", bMaximized ? "descenders-maximized" : "descenders",
-            [bMaximized](WindowProbe& Probe, GLWindow& Window) {
-                auto* Panel = dynamic_cast<ClipListWindow&>(Window).GetPanel();
-                ASSERT_NE(Panel, nullptr);
-                const std::string Clip = TimelineStateClip(Probe);
-                const char* const Names[] = {"jpg", "Gypsy jig", "Quay, pygmy puppy", "Spring yoga",
-                                             "Jumpy gag", "Quipping guy", "Happy, giddy jog"};
-                nlohmann::json Clips = nlohmann::json::array();
-                for (int I = 0; I < 7; ++I)
-                    Clips.push_back({{"name", Names[I]},
-                                     {"source_path", Clip},
-                                     {"source_label", std::filesystem::path(Clip).filename().string()},
-                                     {"start_sec", 0.5 * I},
-                                     {"end_sec", 0.5 * I + 2.25}});
-                Panel->ApplyProjectState({{"clips", Clips}, {"selected_row", 1}});
-                if (bMaximized)
-                    Window.SetMaximized(true, GLWindow::MaximizeViewScreen, false);
-            });
-    return true;
+    return layout_test::AddStateAndMaximized("Clip List", "descenders", [](WindowProbe& Probe, GLWindow& Window) {
+        auto* Panel = dynamic_cast<ClipListWindow&>(Window).GetPanel();
+        ASSERT_NE(Panel, nullptr);
+        const std::string Clip = TimelineStateClip(Probe);
+        const char* const Names[] = {"jpg", "Gypsy jig", "Quay, pygmy puppy", "Spring yoga",
+                                     "Jumpy gag", "Quipping guy", "Happy, giddy jog"};
+        nlohmann::json Clips = nlohmann::json::array();
+        for (int I = 0; I < 7; ++I)
+            Clips.push_back({{"name", Names[I]},
+                             {"source_path", Clip},
+                             {"source_label", std::filesystem::path(Clip).filename().string()},
+                             {"start_sec", 0.5 * I},
+                             {"end_sec", 0.5 * I + 2.25}});
+        Panel->ApplyProjectState({{"clips", Clips}, {"selected_row", 1}});
+    });
 }
 const bool kDescenderClipsAdded = AddDescenderClipStates();
 

@@ -14,14 +14,14 @@
 //   });
 //
 // A state's name is lower case words joined by "-"; "long" is the window's long content
-// (long_content.h).
+// (long_content.h). A filled state's maximised twin is "<state>-maximized": the same Enter,
+// then the window maximised (AddStateAndMaximized).
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "ui/glwindow.h"
 #include "window_probe.h"
-
-class GLWindow;
 
 namespace layout_test {
 
@@ -54,6 +54,29 @@ inline bool AddState(const std::string& Window, const std::string& State, Filler
 {
     StateRows().push_back(WindowState{Window, State, std::move(Enter), SettleMs, {}});
     return true;
+}
+
+// The window maximised to the screen, as its title bar's button does.
+inline void Maximize(GLWindow& Window)
+{
+    Window.SetMaximized(true, GLWindow::MaximizeViewScreen, false);
+}
+
+// Enter, then the window maximised.
+inline Filler ThenMaximized(Filler Enter)
+{
+    return [Enter = std::move(Enter)](tarvik_test::WindowProbe& Probe, GLWindow& Window) {
+        Enter(Probe, Window);
+        Maximize(Window);
+    };
+}
+
+// A filled state at the window's default size and its twin "<State>-maximized".
+inline bool AddStateAndMaximized(const std::string& Window, const std::string& State, Filler Enter,
+                                 int SettleMs = 600)
+{
+    AddState(Window, State, Enter, SettleMs);
+    return AddState(Window, State + "-maximized", ThenMaximized(std::move(Enter)), SettleMs);
 }
 
 // A state shown in a window of its own (Front finds it once Enter has run).

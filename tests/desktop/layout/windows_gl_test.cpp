@@ -50,7 +50,9 @@ struct NotYetLegible
 };
 const std::vector<NotYetLegible> kNotYetLegible = {
     {"Debug Console", "long", 0, "caption"},
+    {"Debug Console", "long-maximized", 0, "caption"},
     {"Debug Console", "long-wrapped", 0, "caption"},
+    {"Debug Console", "long-wrapped-maximized", 0, "caption"},
     {"Debug Console", "maximized", 0, "caption"},
     {"Debug Console", "opened", 0, "caption"},
     {"Debug Console", "restored", 0, "caption"},
@@ -118,7 +120,7 @@ TEST_P(windows, TextIsLegible)
         EXPECT_GE(Rect.Top, Top - 0.5);
         EXPECT_LE(Rect.Bottom, Bottom + 0.5);
     } else if (C.State == "maximized") {
-        Window->SetMaximized(true, GLWindow::MaximizeViewScreen, false);
+        layout_test::Maximize(*Window);
     } else {
         ASSERT_TRUE(C.Enter) << C.State;
         C.Enter(Probe, *Window);
