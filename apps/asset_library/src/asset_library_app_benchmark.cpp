@@ -90,7 +90,8 @@ void AssetLibraryApp::RenderBenchmarkInspector(const UiRect& inspector, const As
     const float xr = inspector.x2 - 12.0f;
     const float T = inspector.y1;
 
-    ui.Text(Shorten(asset.name, 28), x0, T + 46.0f, 18, 0.9f, 0.95f, 1.0f, 1.0f);
+    ui.Text(ui.FitTextMiddle(asset.name, 18, xr - x0), x0, T + 46.0f, 18, 0.9f, 0.95f, 1.0f, 1.0f,
+            mesh_splitter::MeshSplitterUI::TextRole::List);
     ui.Text("INSTANCES  " + FormatCount(benchmarkSettings.instanceCount), x0, T + 78.0f, 13, 0.62f, 0.78f, 0.92f,
             1.0f);
     auto slider = [&](float y, float knob) {
