@@ -1,10 +1,11 @@
 // The asset library's own 2D interface in the states its users meet, at 1280 x 800 and
-// 1920 x 1080: the catalogue's cards under long names, a loaded model in the preview, 2 x 2
-// viewports, the inspector, the delete question, a model that failed to load and a path typed
-// in the search field's place. Every text the frame queues is checked against every other and
-// against its clip, the window and the images drawn over it (images go after text), and by
-// the desktop's rules for what it shows (captions whole, numbers whole, names elided in the
-// middle, no missing glyphs); each state is saved as test-artifacts/asset-layout-<state>-<W>x<H>.png.
+// 1920 x 1080: the catalogue's cards under long names (also scrolled), a loaded model in the
+// preview, 2 x 2 viewports, the inspector, the delete question, a model that failed to load
+// and a path typed in the search field's place. Every text the frame queues is checked against
+// every other and against its clip, the window and the images drawn over it (images go after
+// text), and by the desktop's rules for what it shows (captions whole, numbers whole, names
+// elided in the middle, no missing glyphs); each state is saved as
+// test-artifacts/asset-layout-<state>-<W>x<H>.png.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -49,9 +50,9 @@ float OverlapY(const UiRect& A, const UiRect& B)
 }
 
 // What is wrong with the frame's text, one line each. A text's box is its texture's (the
-// font's line high); Slack pixels of touching are allowed. Texts scrolled partly out of a clip
-// vertically (a list's first and last rows) are not judged; sideways no clip may cut a text:
-// one too long is elided before it is drawn. What shows is judged as the desktop's audit
+// font's line high); Slack pixels of touching are allowed. No clip may cut a text that shows
+// in part: one too long is elided before it is drawn, and a line scrolled partly out of a list
+// is left out (half a line is not read). What shows is judged as the desktop's audit
 // judges its windows, by the role the text was queued with: a caption or a field's text shows
 // whole, a number is never elided (in a list a mark between digits is a name's middle), a
 // name or path of a list elides in the middle so its end shows, and no character is drawn as
@@ -84,6 +85,8 @@ std::vector<std::string> AuditAssetFrame(const Ui::FrameLog& Frame, float W, flo
         if (T.clipped && (T.box.x1 < T.clip.x1 - Slack || T.box.x2 > T.clip.x2 + Slack))
             Problems.push_back(Name(T) + " is cut by its clip sideways" +
                                (tarvik_test::EndsInElisionMark(T.text) ? ", its \"...\" cut off" : " with no \"...\""));
+        if (T.clipped && (T.box.y1 < T.clip.y1 - Slack || T.box.y2 > T.clip.y2 + Slack))
+            Problems.push_back(Name(T) + " is cut by its clip across: half a line shows");
         if (T.missingGlyphs > 0)
             Problems.push_back(Name(T) + " draws " + std::to_string(T.missingGlyphs) +
                                " glyph(s) no font has (a missing-glyph box in place of a character)");
@@ -235,6 +238,12 @@ TEST_P(states, TextIsLegible)
     AddCatalogue();
     const std::map<std::string, std::function<void()>> States = {
         {"cards", [&] { Access::SelectFiltered(app, 5); }},
+        // The third card's name and category half above the list's top edge.
+        {"cards-scrolled",
+         [&] {
+             Access::SelectFiltered(app, 5);
+             Access::SetThumbnailScroll(app, 406.0f);
+         }},
         {"preview", [&] { SelectAndLoad(0); }},
         {"viewports",
          [&] {
@@ -259,6 +268,12 @@ TEST_P(states, TextIsLegible)
              SelectAndLoad(4);
              Access::StatusText(app) = "LOD generation failed for " + LongName(4) +
                                        ": could not replace LOD cache (No space left on device, 12,345 bytes)";
+         }},
+        {"benchmark",
+         [&] {
+             SelectAndLoad(4);
+             Access::Benchmark(app).enabled = true;
+             Access::Benchmark(app).showStats = true;
          }},
         {"path-entry",
          [&] {
@@ -314,7 +329,8 @@ std::vector<Case> AllCases()
 {
     std::vector<Case> Cases;
     for (const char* State :
-         {"cards", "preview", "viewports", "delete-question", "failed-model", "long-status", "path-entry"})
+         {"cards", "cards-scrolled", "preview", "viewports", "delete-question", "failed-model", "long-status",
+          "benchmark", "path-entry"})
         for (const auto& [W, H] : {std::pair{1280, 800}, std::pair{1920, 1080}})
             Cases.push_back({State, W, H});
     return Cases;

@@ -255,6 +255,13 @@ void AssetLibraryApp::RenderUI()
     const auto [first, end] = VerticalCardRange(thumbnailScroll, thumbnailScroll + ThumbnailViewportHeight(),
                                                 kCardStep, filteredIndices.size());
     ui.PushClip(cards);
+    // A card scrolled partly out of the list shows only the lines that fit whole: half a line
+    // cut by the list's edge is not read.
+    const auto cardText = [&](const std::string& text, float x, float y, int size, const Colour& c,
+                              Ui::TextRole role = Ui::TextRole::Plain) {
+        if (y >= cards.y1 && y + ui.TextHeight(text, size) <= cards.y2)
+            ui.Text(text, x, y, size, c.r, c.g, c.b, c.a, role);
+    };
     const std::vector<AssetRecord>& records = index.Records();
     for (std::size_t position = first; position < end; ++position) {
         const std::uint64_t recordIndex = filteredIndices[position];
@@ -274,20 +281,20 @@ void AssetLibraryApp::RenderUI()
             ui.Image(texture, image, 1.0f);
         } else if (const std::string* failure = ModelFailure(record.path)) {
             ui.Rect(image, 0.08f, 0.11f, 0.16f, 1.0f);
-            ui.Text("failed", x + 28.0f, y + 30.0f, 11, 0.92f, 0.5f, 0.56f, 1.0f);
-            ui.Text(ui.FitText(*failure, 9, card.x2 - card.x1 - 14.0f), x + 7.0f, y + 52.0f, 9, 0.78f, 0.56f, 0.6f,
-                    1.0f);
+            cardText("failed", x + 28.0f, y + 30.0f, 11, Colour{0.92f, 0.5f, 0.56f, 1.0f});
+            cardText(ui.FitText(*failure, 9, card.x2 - card.x1 - 14.0f), x + 7.0f, y + 52.0f, 9,
+                     Colour{0.78f, 0.56f, 0.6f, 1.0f});
         } else {
             ui.Rect(image, 0.08f, 0.11f, 0.16f, 1.0f);
-            ui.Text("rendering", x + 28.0f, y + 37.0f, 11, 0.48f, 0.6f, 0.72f, 1.0f);
+            cardText("rendering", x + 28.0f, y + 37.0f, 11, Colour{0.48f, 0.6f, 0.72f, 1.0f});
         }
         // Inside the card's border, the name and the category each keep their start and end:
         // names and category paths that share a start are told apart by their ends.
         const float textRoom = card.x2 - card.x1 - 14.0f;
-        ui.Text(ui.FitTextMiddle(record.name, 12, textRoom), x + 7.0f, y + 94.0f, 12, 0.86f, 0.91f, 0.98f, 1.0f,
-                Ui::TextRole::List);
-        ui.Text(ui.FitTextMiddle(record.category, 10, textRoom), x + 7.0f, y + 113.0f, 10, 0.5f, 0.64f, 0.78f, 1.0f,
-                Ui::TextRole::List);
+        cardText(ui.FitTextMiddle(record.name, 12, textRoom), x + 7.0f, y + 94.0f, 12,
+                 Colour{0.86f, 0.91f, 0.98f, 1.0f}, Ui::TextRole::List);
+        cardText(ui.FitTextMiddle(record.category, 10, textRoom), x + 7.0f, y + 113.0f, 10,
+                 Colour{0.5f, 0.64f, 0.78f, 1.0f}, Ui::TextRole::List);
     }
     ui.PopClip();
 

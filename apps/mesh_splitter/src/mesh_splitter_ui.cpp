@@ -409,6 +409,14 @@ float MeshSplitterUI::TextWidth(const std::string& text, int size)
     return entry ? static_cast<float>(entry->width) : 0.0f;
 }
 
+float MeshSplitterUI::TextHeight(const std::string& text, int size)
+{
+    if (text.empty())
+        return 0.0f;
+    const TextTexture* entry = TextureForText(text, size);
+    return entry ? static_cast<float>(entry->height) : 0.0f;
+}
+
 std::string MeshSplitterUI::FitText(const std::string& text, int size, float maxWidth)
 {
     return Fit(text, size, maxWidth, false);
