@@ -393,8 +393,9 @@ void MeshSplitterUI::Text(const std::string& text, float x, float y, int size, f
         return;
     const UiRect box{x, y, x + static_cast<float>(entry->width), y + static_cast<float>(entry->height)};
     if (pFrameLog)
-        pFrameLog->texts.push_back({text, box, !clipStack.empty(), clipStack.empty() ? UiRect{} : clipStack.back(),
-                                    role, entry->missingGlyphs});
+        pFrameLog->texts.push_back({text, box, !clipStack.empty(),
+                                    clipStack.empty() ? UiRect{} : clipStack.back(), role,
+                                    entry->missingGlyphs});
     const ClippedQuad quad = ClipTexturedQuad(box, clipStack);
     if (IsEmpty(quad.box))
         return;

@@ -115,7 +115,8 @@ public:
               float a, TextRole role = TextRole::Plain);
     // The width text takes at size in pixels (its texture's), 0 when it cannot be drawn.
     float TextWidth(const std::string& text, int size);
-    // The height of the box Text queues for text at size (its texture's), 0 when it cannot be drawn.
+    // The height of the box Text queues for text at size (its texture's), 0 when it cannot
+    // be drawn.
     float TextHeight(const std::string& text, int size);
     // text when it is at most maxWidth wide at size, else its longest prefix (whole UTF-8
     // characters) with "..." that is; empty when not even "..." fits.
