@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -134,10 +133,11 @@ TEST(audit, EachRuleFailsOnACraftedCut)
          {"12,345 bytes", {10, 10, 100, 26}, false, {}, Role::Plain}, "elides a number"},
         {"middle elision", {"Rusted industrial sto...", {10, 10, 150, 26}, false, {}, Role::List},
          {"Rusted indus...walkway 0", {10, 10, 150, 26}, false, {}, Role::List}, "elides in the middle"},
-        {"middle elision of a path", {"packs/a-rather-long-pack-name/Rusted ...", {10, 10, 290, 26}, false, {}, Role::List},
+        {"middle elision of a path",
+         {"packs/a-rather-long-pack-name/Rusted ...", {10, 10, 290, 26}, false, {}, Role::List},
          {"packs/a-rath...model-10.glb", {10, 10, 200, 26}, false, {}, Role::List}, "elides in the middle"},
-        {"fallback glyph", {"\xE6\x97\xA5\xE6\x9C\xAC", {10, 10, 42, 26}, false, {}, Role::List, 2},
-         {"\xE6\x97\xA5\xE6\x9C\xAC", {10, 10, 42, 26}, false, {}, Role::List, 0}, "no font has"},
+        {"fallback glyph", {"日本", {10, 10, 42, 26}, false, {}, Role::List, 2},
+         {"日本", {10, 10, 42, 26}, false, {}, Role::List, 0}, "no font has"},
     };
     for (const auto& c : cases) {
         Ui::FrameLog Cut, Whole;
@@ -158,14 +158,6 @@ std::string LongName(int Index)
                                         "日本語の城 天守閣 modular castle keep"};
     return std::string(Names[Index % 5]) + " " + std::to_string(Index);
 }
-
-// Faults the layout does not mend yet: a problem holding one of these texts is printed, not
-// failed.
-const char* const kNotYetLegible[] = {
-    // The inspector's heading row needs 315 pixels for "INSPECTOR" and the whole "Delete
-    // selected" and "Benchmark*" buttons; its text column has 300.
-    "\"Delete se...\"",
-};
 
 struct Case
 {
@@ -294,14 +286,9 @@ TEST_P(states, TextIsLegible)
     glFinish();
     const auto Audit = [&](const char* Pass) {
         ASSERT_FALSE(Frame.texts.empty()) << Pass;
-        std::string Lines, Known;
-        for (const std::string& P : AuditAssetFrame(Frame, float(C.W), float(C.H))) {
-            const bool bKnown = std::any_of(std::begin(kNotYetLegible), std::end(kNotYetLegible),
-                                            [&P](const char* Text) { return P.find(Text) != std::string::npos; });
-            (bKnown ? Known : Lines) += "\n  " + P;
-        }
-        if (!Known.empty())
-            std::printf("%s %s, not yet legible:%s\n", C.State.c_str(), Pass, Known.c_str());
+        std::string Lines;
+        for (const std::string& P : AuditAssetFrame(Frame, float(C.W), float(C.H)))
+            Lines += "\n  " + P;
         EXPECT_TRUE(Lines.empty()) << C.State << " " << Pass << ":" << Lines;
     };
     Audit("interface");

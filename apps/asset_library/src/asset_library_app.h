@@ -517,8 +517,7 @@ private:
     bool IsInThumbnailRail(float x, float y) const;
     float LODSelectorTop() const;
     // The LOD selector's button of option 0 (Auto) to 7 (LOD6): "Auto" 52 wide at the
-    // inspector's text column, then the levels 33 wide, 35 apart, the last inside the
-    // column's right margin.
+    // inspector's text column, then the levels 35 wide, 37 apart.
     UiRect LODOptionRect(int option) const;
     float LODActionTop() const;
     // The cinema strip's progress track, from x 144 to max(176, width - 72), 47 to 63.

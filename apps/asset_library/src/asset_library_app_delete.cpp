@@ -42,8 +42,10 @@ std::string DeletedStatus(const std::string& name, const std::string& cacheError
 UiRect AssetLibraryApp::DeleteButtonRect() const
 {
     const AssetPreviewLayout preview = ComputeAssetPreviewLayout(width, height, kInspectorWidth);
-    // Wide enough for "Delete selected", and apart from the Benchmark button on its right.
-    return UiRect{static_cast<float>(width) - 240.0f, preview.Viewport.y1 + 8.0f, static_cast<float>(width) - 125.0f,
+    // Wide enough for "Delete selected", and apart from the heading on its left and the
+    // Benchmark button on its right.
+    return UiRect{static_cast<float>(width) - kInspectorWidth + 99.0f, preview.Viewport.y1 + 8.0f,
+                  static_cast<float>(width) - 125.0f,
                   preview.Viewport.y1 + 36.0f};
 }
 

@@ -567,11 +567,12 @@ bool AssetLibraryApp::HandleClick(float x, float y)
         }
         const float actionTop = LODActionTop();
         if (InRange(y, actionTop, actionTop + 30.0f)) {
-            if (InRange(x, w - 328.0f, w - 328.0f + 145.0f)) {
+            const float left = w - kInspectorWidth + 12.0f;
+            if (InRange(x, left, left + 145.0f)) {
                 RequestSelectedLOD(false);
                 return true;
             }
-            if (InRange(x, w - 177.0f, w - 28.0f)) {
+            if (InRange(x, left + 151.0f, w - 28.0f)) {
                 RequestSelectedLOD(true);
                 return true;
             }
@@ -579,7 +580,7 @@ bool AssetLibraryApp::HandleClick(float x, float y)
     }
 
     if (IsInThumbnailRail(x, y)) {
-        const AssetPreviewLayout layout = ComputeAssetPreviewLayout(width, height, 340.0f);
+        const AssetPreviewLayout layout = ComputeAssetPreviewLayout(width, height, kInspectorWidth);
         const float card = std::floor((y - layout.Cards.y1 + thumbnailScroll) / kCardStep);
         if (card >= 0.0f && card < static_cast<float>(filteredIndices.size())) {
             const float cardTop = layout.Cards.y1 + kCardStep * card - thumbnailScroll;
