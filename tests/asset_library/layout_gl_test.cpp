@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "app_test_access.h"
+#include "asset_delete_dialog.h"
 #include "build_paths.h"
 #include "gl_fixture.h"
 #include "glb_builder.h"
@@ -242,11 +243,12 @@ TEST_P(states, TextIsLegible)
              SelectAndLoad(0);
              Access::SetViewportCountNow(app, 4);
          }},
+        // The longest name, the one the question shows.
         {"delete-question",
          [&] {
-             SelectAndLoad(2);
+             SelectAndLoad(0);
              Access::SetViewportCountNow(app, 4);
-             Access::SelectedViewportPath(app) = Access::Records(app)[2].path;
+             Access::SelectedViewportPath(app) = Access::Records(app)[0].path;
              Access::RequestDelete(app);
              ASSERT_TRUE(Access::DeleteConfirmationVisible(app));
          }},
@@ -304,6 +306,12 @@ TEST_P(states, TextIsLegible)
         Access::RenderDeleteConfirmation(app);
         glFinish();
         Audit("question");
+        // Its texts stay inside the dialog, clear of its 3-pixel border.
+        const auto Dialog = tarvik::asset_library::ComputeAssetDeleteDialogLayout(C.W, C.H).Dialog;
+        for (const Ui::QueuedText& T : Frame.texts)
+            EXPECT_TRUE(T.box.x1 >= Dialog.x1 + 3.0f && T.box.x2 <= Dialog.x2 - 3.0f && T.box.y1 >= Dialog.y1 + 3.0f &&
+                        T.box.y2 <= Dialog.y2 - 3.0f)
+                << '"' << T.text << "\" reaches out of the dialog";
     }
     const std::string Artifacts = tarvik_test::BuildPath("artifacts");
     fs::create_directories(Artifacts);
