@@ -456,6 +456,19 @@ TEST_F(mesh_splitter_ui, CharactersTheFontLacksComeFromAFallback)
         }
     EXPECT_GT(Compared, 20);
     EXPECT_GT(Count(Mixed), Count(Latin) + 50) << "and the fallback glyph beside it";
+
+    // The frame log counts the boxes, for a layout check: one per character no font has.
+    const auto Missing = [](MeshSplitterUI& Batcher, const std::string& Text) {
+        MeshSplitterUI::FrameLog Log;
+        Batcher.pFrameLog = &Log;
+        Batcher.Begin(kWidth, kHeight);
+        Batcher.Text(Text, 10.0f, 10.0f, 24, 1.0f, 1.0f, 1.0f, 1.0f);
+        Batcher.End();
+        Batcher.pFrameLog = nullptr;
+        return Log.texts.size() == 1 ? Log.texts[0].missingGlyphs : -1;
+    };
+    EXPECT_EQ(Missing(UI, "A日本語"), 3);
+    EXPECT_EQ(Missing(Fallback, "A日本語"), 0);
     Fallback.Destroy();
 }
 

@@ -340,7 +340,7 @@ TEST(app, LODSelectorClicksFromTheRightEdge)
     const float w = 1440.0f;
     const float top = Access::LODSelectorTop(*app) + 10.0f;
     // Without a selected model the selector takes no clicks.
-    EXPECT_FALSE(Access::HandleClick(*app, w - 328.0f + 54.0f + 37.0f * 2.0f + 5.0f, top));
+    EXPECT_FALSE(Access::HandleClick(*app, w - 348.0f + 54.0f + 37.0f * 2.0f + 5.0f, top));
     Access::AddSelectedRecord(*app, "/models/chair.glb");
     const struct
     {
@@ -348,10 +348,10 @@ TEST(app, LODSelectorClicksFromTheRightEdge)
         AssetLODLevel level;
         const char* status;
     } cases[] = {
-        {w - 328.0f + 54.0f + 37.0f * 2.0f + 5.0f, AssetLODLevel::LOD2, "LOD selection: LOD2"},
-        {w - 328.0f + 54.0f + 37.0f * 6.0f + 34.0f, AssetLODLevel::LOD6, "LOD selection: LOD6"},
-        {w - 328.0f + 1.0f, AssetLODLevel::Auto, "LOD selection: Auto"},
-        {w - 328.0f + 54.0f, AssetLODLevel::LOD0, "LOD selection: LOD0"},
+        {w - 348.0f + 54.0f + 37.0f * 2.0f + 5.0f, AssetLODLevel::LOD2, "LOD selection: LOD2"},
+        {w - 348.0f + 54.0f + 37.0f * 6.0f + 34.0f, AssetLODLevel::LOD6, "LOD selection: LOD6"},
+        {w - 348.0f + 1.0f, AssetLODLevel::Auto, "LOD selection: Auto"},
+        {w - 348.0f + 54.0f, AssetLODLevel::LOD0, "LOD selection: LOD0"},
     };
     for (const auto& each : cases) {
         EXPECT_TRUE(Access::HandleClick(*app, each.x, top)) << each.status;
@@ -360,7 +360,7 @@ TEST(app, LODSelectorClicksFromTheRightEdge)
     }
     // The gap between two buttons is not a button.
     Access::RequestedLOD(*app) = AssetLODLevel::LOD5;
-    EXPECT_FALSE(Access::HandleClick(*app, w - 328.0f + 53.0f, top));
+    EXPECT_FALSE(Access::HandleClick(*app, w - 348.0f + 53.0f, top));
     EXPECT_EQ(Access::RequestedLOD(*app), AssetLODLevel::LOD5);
 }
 

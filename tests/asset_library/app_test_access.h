@@ -419,6 +419,7 @@ struct AssetLibraryAppTestAccess
     static std::string& AssetPathInput(App& app) { return app.assetPathInput; }
     static bool ApplyAssetPath(App& app) { return app.ApplyAssetPath(); }
     static bool PathEntryActive(const App& app) { return app.pathEntryActive; }
+    static bool& PathEntryActive(App& app) { return app.pathEntryActive; }
     static bool FolderChooserOpen(const App& app) { return app.folderChooser.Open(); }
     static const std::vector<std::filesystem::path>& AdditionalRoots(const App& app) { return app.additionalRoots; }
 

@@ -40,7 +40,7 @@ std::pair<int, bool> Samples(const std::string& output)
 // Cells of a 9 x 9 grid over the preview that hold something other than the fill.
 int FormationCells(const Image& image)
 {
-    const PreviewRect area = ComputeAssetPreviewLayout(image.width, image.height, 340.0f).Viewport;
+    const PreviewRect area = ComputeAssetPreviewLayout(image.width, image.height, 360.0f).Viewport;
     int cells = 0;
     for (int row = 1; row <= 9; ++row)
         for (int column = 1; column <= 9; ++column) {
@@ -54,8 +54,8 @@ int FormationCells(const Image& image)
 // Text in the inspector where the performance block stands (below the actions).
 int PerformancePixels(const Image& image)
 {
-    const PreviewRect area = ComputeAssetPreviewLayout(image.width, image.height, 340.0f).Viewport;
-    const int x = image.width - 340 + 12;
+    const PreviewRect area = ComputeAssetPreviewLayout(image.width, image.height, 360.0f).Viewport;
+    const int x = image.width - 360 + 12;
     const int top = static_cast<int>(area.y1) + 331;
     return image.BrightPixels(x, top, x + 300, top + 140);
 }

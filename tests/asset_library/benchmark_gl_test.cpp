@@ -174,13 +174,13 @@ TEST_F(benchmark, SingleInstanceSitsAtTheOriginAndIsFramed)
 
 // The inspector's geometry in a 1440 × 900 window: the knob range, the column's left edge
 // plus 12 (c) and the inspector's top (V).
-constexpr float kSliderLeft = 1440.0f - 316.0f;
+constexpr float kSliderLeft = 1440.0f - 336.0f;
 constexpr float kSliderRight = 1440.0f - 28.0f;
-constexpr float kColumn = 1440.0f - 340.0f + 12.0f;
+constexpr float kColumn = 1440.0f - 360.0f + 12.0f;
 
 float InspectorTop()
 {
-    return ComputeAssetPreviewLayout(1440, 900, 340.0f).Viewport.y1;
+    return ComputeAssetPreviewLayout(1440, 900, 360.0f).Viewport.y1;
 }
 
 TEST_F(benchmark, InstanceSliderIsLogarithmicAndOnlyALighterLoadResumes)
@@ -215,10 +215,10 @@ TEST_F(benchmark, SpacingSliderIgnoresMovesBelowFiveThousandths)
     const float middle = (kSliderLeft + kSliderRight) / 2.0f;
     Access::UpdateBenchmarkSpacingSlider(app, middle);
     EXPECT_FLOAT_EQ(Access::Benchmark(app).spacingScale, 2.0f);
-    Access::UpdateBenchmarkSpacingSlider(app, middle + 0.5f); // 0.0035 more
+    Access::UpdateBenchmarkSpacingSlider(app, middle + 0.5f); // 0.0032 more
     EXPECT_FLOAT_EQ(Access::Benchmark(app).spacingScale, 2.0f);
-    Access::UpdateBenchmarkSpacingSlider(app, middle + 1.0f); // 0.0069 more
-    EXPECT_NEAR(Access::Benchmark(app).spacingScale, 2.0f + 2.0f / 288.0f, 1e-4f);
+    Access::UpdateBenchmarkSpacingSlider(app, middle + 1.0f); // 0.0065 more
+    EXPECT_NEAR(Access::Benchmark(app).spacingScale, 2.0f + 2.0f / 308.0f, 1e-4f);
     Access::UpdateBenchmarkSpacingSlider(app, kSliderRight + 100.0f);
     EXPECT_FLOAT_EQ(Access::Benchmark(app).spacingScale, 3.0f);
 }
@@ -251,7 +251,7 @@ TEST_F(benchmark, ClickZonesLieTwoPixelsBelowTheDrawnRows)
     EXPECT_TRUE(Access::HandleBenchmarkClick(app, kColumn + 10.0f, top + 281.0f));
     EXPECT_FALSE(Access::Benchmark(app).frustumCulling);
     EXPECT_TRUE(Access::HandleBenchmarkClick(app, 1440.0f - 200.0f, top + 500.0f)) << "no control, still the column";
-    EXPECT_FALSE(Access::HandleBenchmarkClick(app, 1440.0f - 341.0f, top + 140.0f)) << "left of the column";
+    EXPECT_FALSE(Access::HandleBenchmarkClick(app, 1440.0f - 361.0f, top + 140.0f)) << "left of the column";
 }
 
 TEST_F(benchmark, AutoWhilePausedResumesAndRegroupsEveryTile)

@@ -37,13 +37,13 @@ struct Panel
 
 Panel FpsPanel()
 {
-    const PreviewRect inspector = ComputeAssetPreviewLayout(kWidth, kHeight, 340.0f).Inspector;
+    const PreviewRect inspector = ComputeAssetPreviewLayout(kWidth, kHeight, 360.0f).Inspector;
     return {{inspector.x1 + 6.0f, inspector.y2 - 72.0f, inspector.x2 - 6.0f, inspector.y2 - 6.0f}};
 }
 
 Panel CinemaPanel()
 {
-    const PreviewRect inspector = ComputeAssetPreviewLayout(kWidth, kHeight, 340.0f).Inspector;
+    const PreviewRect inspector = ComputeAssetPreviewLayout(kWidth, kHeight, 360.0f).Inspector;
     return {{inspector.x1 + 6.0f, inspector.y2 - 138.0f, inspector.x2 - 6.0f, inspector.y2 - 72.0f}};
 }
 

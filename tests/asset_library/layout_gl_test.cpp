@@ -1,8 +1,10 @@
 // The asset library's own 2D interface in the states its users meet, at 1280 x 800 and
-// 1920 x 1080: the catalogue's cards under long names, a loaded model in the preview, 2 x 2
-// viewports, the inspector, the delete question and a model that failed to load. Every text
-// the frame queues is checked against every other and against its clip, the window and the
-// images drawn over it (images go after text); each state is saved as
+// 1920 x 1080: the catalogue's cards under long names (also scrolled), a loaded model in the
+// preview, 2 x 2 viewports, the inspector, the delete question, a model that failed to load
+// and a path typed in the search field's place. Every text the frame queues is checked against
+// every other and against its clip, the window and the images drawn over it (images go after
+// text), and by the desktop's rules for what it shows (captions whole, numbers whole, names
+// elided in the middle, no missing glyphs); each state is saved as
 // test-artifacts/asset-layout-<state>-<W>x<H>.png.
 #include <algorithm>
 #include <chrono>
@@ -19,12 +21,14 @@
 #include <gtest/gtest.h>
 
 #include "app_test_access.h"
+#include "asset_delete_dialog.h"
 #include "build_paths.h"
 #include "gl_fixture.h"
 #include "glb_builder.h"
 #include "model_fixture.h"
 #include "png_file.h"
 #include "temp_dir.h"
+#include "text_rules.h"
 
 namespace {
 
@@ -33,11 +37,7 @@ using tarvik::asset_library_app::AssetLibraryApp;
 using Access = tarvik::asset_library_app::AssetLibraryAppTestAccess;
 using Ui = tarvik::mesh_splitter::MeshSplitterUI;
 using tarvik::mesh_splitter::UiRect;
-
-bool EndsInEllipsis(const std::string& Text)
-{
-    return Text.ends_with("...") || Text.ends_with("\xE2\x80\xA6");
-}
+using Role = Ui::TextRole;
 
 // The overlap of two rectangles along each axis (negative when apart).
 float OverlapX(const UiRect& A, const UiRect& B)
@@ -50,9 +50,13 @@ float OverlapY(const UiRect& A, const UiRect& B)
 }
 
 // What is wrong with the frame's text, one line each. A text's box is its texture's (the
-// font's line high); Slack pixels of touching are allowed. Texts scrolled partly out of a clip
-// vertically (a list's first and last rows) are not judged; sideways a cut text must end in
-// "..." that shows.
+// font's line high); Slack pixels of touching are allowed. No clip may cut a text that shows
+// in part: one too long is elided before it is drawn, and a line scrolled partly out of a list
+// is left out (half a line is not read). What shows is judged as the desktop's audit
+// judges its windows, by the role the text was queued with: a caption or a field's text shows
+// whole, a number is never elided (in a list a mark between digits is a name's middle), a
+// name or path of a list elides in the middle so its end shows, and no character is drawn as
+// the missing-glyph box.
 std::vector<std::string> AuditAssetFrame(const Ui::FrameLog& Frame, float W, float H, float Slack = 1.0f)
 {
     std::vector<std::string> Problems;
@@ -80,7 +84,19 @@ std::vector<std::string> AuditAssetFrame(const Ui::FrameLog& Frame, float W, flo
             Problems.push_back(Name(T) + " reaches out of the window");
         if (T.clipped && (T.box.x1 < T.clip.x1 - Slack || T.box.x2 > T.clip.x2 + Slack))
             Problems.push_back(Name(T) + " is cut by its clip sideways" +
-                               (EndsInEllipsis(T.text) ? ", its \"...\" cut off" : " with no \"...\""));
+                               (tarvik_test::EndsInElisionMark(T.text) ? ", its \"...\" cut off" : " with no \"...\""));
+        if (T.clipped && (T.box.y1 < T.clip.y1 - Slack || T.box.y2 > T.clip.y2 + Slack))
+            Problems.push_back(Name(T) + " is cut by its clip across: half a line shows");
+        if (T.missingGlyphs > 0)
+            Problems.push_back(Name(T) + " draws " + std::to_string(T.missingGlyphs) +
+                               " glyph(s) no font has (a missing-glyph box in place of a character)");
+        if (tarvik_test::ElisionCutsNumber(T.text, T.role != Role::List))
+            Problems.push_back(Name(T) + " elides a number: a size, time, count or percentage shows whole");
+        if ((T.role == Role::Caption || T.role == Role::Field) && tarvik_test::HasElisionMark(T.text))
+            Problems.push_back(Name(T) + (T.role == Role::Caption ? " is an elided caption" : " is an elided field") +
+                               ": a caption shows whole");
+        if (T.role == Role::List && tarvik_test::EndsInElisionMark(T.text))
+            Problems.push_back(Name(T) + " ends in its mark: a name or path elides in the middle, so its end shows");
         for (std::size_t j = i + 1; j < Frame.texts.size(); ++j) {
             const UiRect& U = Visible[j];
             if (U.x2 - U.x1 <= 0.0f || U.y2 - U.y1 <= 0.0f)
@@ -96,6 +112,43 @@ std::vector<std::string> AuditAssetFrame(const Ui::FrameLog& Frame, float W, flo
                 Problems.push_back(Name(T) + " lies under an image drawn over it");
     }
     return Problems;
+}
+
+// Each rule of the audit on a text cut as it forbids, and the same text shown as it allows.
+TEST(audit, EachRuleFailsOnACraftedCut)
+{
+    const struct
+    {
+        const char* rule;
+        Ui::QueuedText cut;
+        Ui::QueuedText whole;
+        const char* says;
+    } cases[] = {
+        {"caption", {"Regene...", {10, 10, 70, 26}, false, {}, Role::Caption},
+         {"Regenerate", {10, 10, 90, 26}, false, {}, Role::Caption}, "elided caption"},
+        {"field", {"Search ass...", {10, 10, 90, 26}, false, {}, Role::Field},
+         {"Search assets (Ctrl+F)", {10, 10, 170, 26}, false, {}, Role::Field}, "elided field"},
+        {"number", {"Props   |   20...", {10, 10, 130, 26}, false, {}, Role::Plain},
+         {"Props   |   200.0 MB", {10, 10, 150, 26}, false, {}, Role::Plain}, "elides a number"},
+        {"number between digits", {"12,3...5 bytes", {10, 10, 110, 26}, false, {}, Role::Plain},
+         {"12,345 bytes", {10, 10, 100, 26}, false, {}, Role::Plain}, "elides a number"},
+        {"middle elision", {"Rusted industrial sto...", {10, 10, 150, 26}, false, {}, Role::List},
+         {"Rusted indus...walkway 0", {10, 10, 150, 26}, false, {}, Role::List}, "elides in the middle"},
+        {"middle elision of a path",
+         {"packs/a-rather-long-pack-name/Rusted ...", {10, 10, 290, 26}, false, {}, Role::List},
+         {"packs/a-rath...model-10.glb", {10, 10, 200, 26}, false, {}, Role::List}, "elides in the middle"},
+        {"fallback glyph", {"日本", {10, 10, 42, 26}, false, {}, Role::List, 2},
+         {"日本", {10, 10, 42, 26}, false, {}, Role::List, 0}, "no font has"},
+    };
+    for (const auto& c : cases) {
+        Ui::FrameLog Cut, Whole;
+        Cut.texts = {c.cut};
+        Whole.texts = {c.whole};
+        const std::vector<std::string> Found = AuditAssetFrame(Cut, 400.0f, 300.0f);
+        ASSERT_EQ(Found.size(), 1u) << c.rule;
+        EXPECT_NE(Found[0].find(c.says), std::string::npos) << c.rule << ": " << Found[0];
+        EXPECT_TRUE(AuditAssetFrame(Whole, 400.0f, 300.0f).empty()) << c.rule;
+    }
 }
 
 std::string LongName(int Index)
@@ -178,17 +231,24 @@ TEST_P(states, TextIsLegible)
     AddCatalogue();
     const std::map<std::string, std::function<void()>> States = {
         {"cards", [&] { Access::SelectFiltered(app, 5); }},
+        // The third card's name and category half above the list's top edge.
+        {"cards-scrolled",
+         [&] {
+             Access::SelectFiltered(app, 5);
+             Access::SetThumbnailScroll(app, 406.0f);
+         }},
         {"preview", [&] { SelectAndLoad(0); }},
         {"viewports",
          [&] {
              SelectAndLoad(0);
              Access::SetViewportCountNow(app, 4);
          }},
+        // The longest name, the one the question shows.
         {"delete-question",
          [&] {
-             SelectAndLoad(2);
+             SelectAndLoad(0);
              Access::SetViewportCountNow(app, 4);
-             Access::SelectedViewportPath(app) = Access::Records(app)[2].path;
+             Access::SelectedViewportPath(app) = Access::Records(app)[0].path;
              Access::RequestDelete(app);
              ASSERT_TRUE(Access::DeleteConfirmationVisible(app));
          }},
@@ -202,6 +262,17 @@ TEST_P(states, TextIsLegible)
              SelectAndLoad(4);
              Access::StatusText(app) = "LOD generation failed for " + LongName(4) +
                                        ": could not replace LOD cache (No space left on device, 12,345 bytes)";
+         }},
+        {"benchmark",
+         [&] {
+             SelectAndLoad(4);
+             Access::Benchmark(app).enabled = true;
+             Access::Benchmark(app).showStats = true;
+         }},
+        {"path-entry",
+         [&] {
+             SelectAndLoad(0);
+             Access::PathEntryActive(app) = true;
          }},
     };
     States.at(C.State)();
@@ -235,6 +306,12 @@ TEST_P(states, TextIsLegible)
         Access::RenderDeleteConfirmation(app);
         glFinish();
         Audit("question");
+        // Its texts stay inside the dialog, clear of its 3-pixel border.
+        const auto Dialog = tarvik::asset_library::ComputeAssetDeleteDialogLayout(C.W, C.H).Dialog;
+        for (const Ui::QueuedText& T : Frame.texts)
+            EXPECT_TRUE(T.box.x1 >= Dialog.x1 + 3.0f && T.box.x2 <= Dialog.x2 - 3.0f && T.box.y1 >= Dialog.y1 + 3.0f &&
+                        T.box.y2 <= Dialog.y2 - 3.0f)
+                << '"' << T.text << "\" reaches out of the dialog";
     }
     const std::string Artifacts = tarvik_test::BuildPath("artifacts");
     fs::create_directories(Artifacts);
@@ -246,7 +323,9 @@ TEST_P(states, TextIsLegible)
 std::vector<Case> AllCases()
 {
     std::vector<Case> Cases;
-    for (const char* State : {"cards", "preview", "viewports", "delete-question", "failed-model", "long-status"})
+    for (const char* State :
+         {"cards", "cards-scrolled", "preview", "viewports", "delete-question", "failed-model", "long-status",
+          "benchmark", "path-entry"})
         for (const auto& [W, H] : {std::pair{1280, 800}, std::pair{1920, 1080}})
             Cases.push_back({State, W, H});
     return Cases;

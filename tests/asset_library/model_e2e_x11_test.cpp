@@ -71,7 +71,7 @@ TEST_F(model_e2e, EngineGroupIsLoadedAndItsLODCacheWritten)
     int cx = 0, cy = 0;
     framed = CaptureUntil(window, home.root.Path(), [&](const Image& image) {
         const auto viewport =
-            tarvik::asset_library::ComputeAssetPreviewLayout(image.width, image.height, 340.0f).Viewport;
+            tarvik::asset_library::ComputeAssetPreviewLayout(image.width, image.height, 360.0f).Viewport;
         cx = static_cast<int>((viewport.x1 + viewport.x2) / 2);
         cy = static_cast<int>((viewport.y1 + viewport.y2) / 2);
         return DrawnPixels(image, cx, cy, 30) > 3600 / 4;

@@ -110,7 +110,7 @@ TEST_F(ui_e2e, CataloguePanelsAndSearch)
 
     // Background between rail and preview, the inspector with the selected model.
     EXPECT_TRUE(image.Near(190, H / 2, kBackground));
-    const int inspector = W - 340;
+    const int inspector = W - 360;
     EXPECT_TRUE(image.Near(inspector + 4, H - 60, kInspector));
     EXPECT_GT(image.BrightPixels(inspector + 12, 90, inspector + 120, 108), 20) << "INSPECTOR";
     EXPECT_GT(image.BrightPixels(inspector + 12, 125, inspector + 300, 147), 40) << "model name";

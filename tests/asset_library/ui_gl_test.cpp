@@ -79,7 +79,7 @@ TEST_F(ui_gl, WithoutSelectionTheInspectorAsksForOne)
 {
     Open(1000, 700);
     Draw();
-    const int x0 = 1000 - 340 + 12;
+    const int x0 = 1000 - 360 + 12;
     EXPECT_GT(Differing(x0, 126, x0 + 200, 142, kInspector), 30) << "Select a GLB to inspect it.";
     // No model inspector below it.
     EXPECT_EQ(Differing(x0, 200, 1000 - 30, 400, kInspector), 0);

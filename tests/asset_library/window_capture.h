@@ -116,11 +116,11 @@ std::optional<Image> CaptureUntil(const std::string& window, const fs::path& scr
     return image;
 }
 
-// The tiles of a window showing four viewports (the inspector 340 pixels wide, 6-pixel gaps).
+// The tiles of a window showing four viewports (the inspector 360 pixels wide, 6-pixel gaps).
 inline std::vector<tarvik::asset_library::PreviewRect> FourViewportTiles(const Image& image)
 {
     using namespace tarvik::asset_library;
-    return ComputeAssetViewportTiles(ComputeAssetPreviewLayout(image.width, image.height, 340.0f).Viewport, 4, 6.0f);
+    return ComputeAssetViewportTiles(ComputeAssetPreviewLayout(image.width, image.height, 360.0f).Viewport, 4, 6.0f);
 }
 
 } // namespace asset_library_test

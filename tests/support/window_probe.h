@@ -23,6 +23,7 @@
 
 #include "gl_fixture.h"
 #include "platform/sdl_compat_desktop_events.h"
+#include "text_rules.h"
 
 class GLWindow;
 class DesktopActions;
@@ -138,13 +139,6 @@ struct FrameText
 std::vector<std::string> AuditTextLayout(const FrameText& Frame, const PixelRectF& Bounds, float Slack = 1.0f);
 // The problems one to an indented line, for an assertion's message.
 std::string ProblemLines(const std::vector<std::string>& Problems);
-// Text ends in an elision mark: "…" or "...".
-bool EndsInElisionMark(const std::string& Text);
-// Text holds an elision mark anywhere.
-bool HasElisionMark(const std::string& Text);
-// An elision mark of Text cuts a number: it follows a figure ("200…", "6.1G…") or a unit cut
-// short after one ("200 M…"), or (bMiddleToo) lies between two digits.
-bool ElisionCutsNumber(const std::string& Text, bool bMiddleToo = true);
 
 // Input events for WindowProbe::Send; positions in pixels from the top-left.
 sdl_compat::DesktopEvent KeyPress(std::uint32_t KeyCode, std::uint16_t Mods = 0);

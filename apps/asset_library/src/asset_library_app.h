@@ -516,6 +516,9 @@ private:
     bool IsInViewport(float x, float y) const;
     bool IsInThumbnailRail(float x, float y) const;
     float LODSelectorTop() const;
+    // The LOD selector's button of option 0 (Auto) to 7 (LOD6): "Auto" 52 wide at the
+    // inspector's text column, then the levels 35 wide, 37 apart.
+    UiRect LODOptionRect(int option) const;
     float LODActionTop() const;
     // The cinema strip's progress track, from x 144 to max(176, width - 72), 47 to 63.
     UiRect CinemaTrackRect() const;

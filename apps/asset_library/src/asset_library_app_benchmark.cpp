@@ -42,10 +42,11 @@ UiRect AssetLibraryApp::BenchmarkButtonRect() const
     return UiRect{w - 121.0f, top + 8.0f, w - 24.0f, top + 36.0f};
 }
 
-// Both sliders span width − 316 to width − 28, whatever the inspector's drawn width.
+// Both sliders span from 24 pixels into the inspector column to width − 28, whatever the
+// inspector's drawn width.
 float AssetLibraryApp::BenchmarkInstanceSliderPosition() const
 {
-    const float left = static_cast<float>(width) - 316.0f;
+    const float left = static_cast<float>(width) - kInspectorWidth + 24.0f;
     const float right = static_cast<float>(width) - 28.0f;
     const double count = std::max<double>(1.0, benchmarkSettings.instanceCount);
     const double f = std::clamp(std::log(count) / kLnMaxInstances, 0.0, 1.0);
@@ -54,14 +55,14 @@ float AssetLibraryApp::BenchmarkInstanceSliderPosition() const
 
 float AssetLibraryApp::BenchmarkSpacingSliderPosition() const
 {
-    const float left = static_cast<float>(width) - 316.0f;
+    const float left = static_cast<float>(width) - kInspectorWidth + 24.0f;
     const float right = static_cast<float>(width) - 28.0f;
     return left + (right - left) * std::clamp((benchmarkSettings.spacingScale - 1.0f) * 0.5f, 0.0f, 1.0f);
 }
 
 void AssetLibraryApp::UpdateBenchmarkSlider(float x)
 {
-    const float left = static_cast<float>(width) - 316.0f;
+    const float left = static_cast<float>(width) - kInspectorWidth + 24.0f;
     const float right = static_cast<float>(width) - 28.0f;
     const double f = std::clamp(static_cast<double>((x - left) / (right - left)), 0.0, 1.0);
     const auto count = static_cast<std::uint32_t>(ClampBenchmarkInstanceCount(std::llround(std::pow(25000.0, f))));
@@ -76,7 +77,7 @@ void AssetLibraryApp::UpdateBenchmarkSlider(float x)
 
 void AssetLibraryApp::UpdateBenchmarkSpacingSlider(float x)
 {
-    const float left = static_cast<float>(width) - 316.0f;
+    const float left = static_cast<float>(width) - kInspectorWidth + 24.0f;
     const float right = static_cast<float>(width) - 28.0f;
     const float f = std::clamp((x - left) / (right - left), 0.0f, 1.0f);
     const float spacing = ClampBenchmarkSpacing(1.0f + 2.0f * f);
@@ -90,7 +91,8 @@ void AssetLibraryApp::RenderBenchmarkInspector(const UiRect& inspector, const As
     const float xr = inspector.x2 - 12.0f;
     const float T = inspector.y1;
 
-    ui.Text(Shorten(asset.name, 28), x0, T + 46.0f, 18, 0.9f, 0.95f, 1.0f, 1.0f);
+    ui.Text(ui.FitTextMiddle(asset.name, 18, xr - x0), x0, T + 46.0f, 18, 0.9f, 0.95f, 1.0f, 1.0f,
+            mesh_splitter::MeshSplitterUI::TextRole::List);
     ui.Text("INSTANCES  " + FormatCount(benchmarkSettings.instanceCount), x0, T + 78.0f, 13, 0.62f, 0.78f, 0.92f,
             1.0f);
     auto slider = [&](float y, float knob) {
@@ -154,7 +156,8 @@ void AssetLibraryApp::RenderBenchmarkInspector(const UiRect& inspector, const As
 }
 
 // The hit rows from the presets down lie 2 px below the drawn ones, and the column takes
-// clicks from width − 340 even where a narrow window draws the inspector further right.
+// clicks from width − kInspectorWidth even where a narrow window draws the inspector
+// further right.
 bool AssetLibraryApp::HandleBenchmarkClick(float x, float y)
 {
     if (BenchmarkButtonRect().Contains(x, y)) {

@@ -42,9 +42,10 @@ std::string DeletedStatus(const std::string& name, const std::string& cacheError
 UiRect AssetLibraryApp::DeleteButtonRect() const
 {
     const AssetPreviewLayout preview = ComputeAssetPreviewLayout(width, height, kInspectorWidth);
-    // Wide enough for "Delete selected", and apart from the Benchmark button on its right.
-    return UiRect{static_cast<float>(width) - 240.0f, preview.Viewport.y1 + 8.0f, static_cast<float>(width) - 125.0f,
-                  preview.Viewport.y1 + 36.0f};
+    // Wide enough for "Delete selected", and apart from the heading on its left and the
+    // Benchmark button on its right.
+    return UiRect{static_cast<float>(width) - kInspectorWidth + 99.0f, preview.Viewport.y1 + 8.0f,
+                  static_cast<float>(width) - 125.0f, preview.Viewport.y1 + 36.0f};
 }
 
 UiRect AssetLibraryApp::DeleteConfirmationDialogRect() const
@@ -354,7 +355,9 @@ void AssetLibraryApp::RenderDeleteConfirmation()
     ui.Rect(dialog, 0.1f, 0.035f, 0.045f, 1.0f);
     ui.Outline(dialog, 0.92f, 0.3f, 0.34f, 1.0f, 3.0f);
     ui.Text("DELETE MODEL?", x, dialog.y1 + 22.0f, 23, 1.0f, 0.72f, 0.74f, 1.0f);
-    ui.Text(Shorten(asset->name, 56), x, dialog.y1 + 64.0f, 18, 0.9f, 0.95f, 1.0f, 1.0f);
+    // The name keeps its start and end inside the dialog's margin.
+    ui.Text(ui.FitTextMiddle(asset->name, 18, dialog.x2 - 24.0f - x), x, dialog.y1 + 64.0f, 18, 0.9f, 0.95f, 1.0f,
+            1.0f, mesh_splitter::MeshSplitterUI::TextRole::List);
     ui.Text("This permanently removes the GLB and all generated LOD caches.", x, dialog.y1 + 101.0f, 15, 0.78f, 0.85f,
             0.94f, 1.0f);
     ui.Text("Click Delete permanently or press Enter. Esc cancels.", x, dialog.y1 + 132.0f, 14, 0.54f, 0.66f, 0.78f,

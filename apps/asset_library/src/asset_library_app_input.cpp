@@ -550,11 +550,9 @@ bool AssetLibraryApp::HandleClick(float x, float y)
     if (selectedIndex >= 0 && static_cast<std::size_t>(selectedIndex) < index.Records().size()) {
         const float selectorTop = LODSelectorTop();
         if (InRange(y, selectorTop, selectorTop + 30.0f)) {
-            const float left = w - 328.0f;
             for (int option = 0; option < 8; ++option) {
-                const float x1 = option == 0 ? left : left + 54.0f + 37.0f * static_cast<float>(option - 1);
-                const float x2 = x1 + (option == 0 ? 52.0f : 35.0f);
-                if (!InRange(x, x1, x2))
+                const UiRect button = LODOptionRect(option);
+                if (!InRange(x, button.x1, button.x2))
                     continue;
                 const AssetLODLevel level = option == 0 ? AssetLODLevel::Auto : static_cast<AssetLODLevel>(option - 1);
                 requestedLOD = level;
@@ -569,11 +567,12 @@ bool AssetLibraryApp::HandleClick(float x, float y)
         }
         const float actionTop = LODActionTop();
         if (InRange(y, actionTop, actionTop + 30.0f)) {
-            if (InRange(x, w - 328.0f, w - 328.0f + 145.0f)) {
+            const float left = w - kInspectorWidth + 12.0f;
+            if (InRange(x, left, left + 145.0f)) {
                 RequestSelectedLOD(false);
                 return true;
             }
-            if (InRange(x, w - 177.0f, w - 28.0f)) {
+            if (InRange(x, left + 151.0f, w - 28.0f)) {
                 RequestSelectedLOD(true);
                 return true;
             }
@@ -581,7 +580,7 @@ bool AssetLibraryApp::HandleClick(float x, float y)
     }
 
     if (IsInThumbnailRail(x, y)) {
-        const AssetPreviewLayout layout = ComputeAssetPreviewLayout(width, height, 340.0f);
+        const AssetPreviewLayout layout = ComputeAssetPreviewLayout(width, height, kInspectorWidth);
         const float card = std::floor((y - layout.Cards.y1 + thumbnailScroll) / kCardStep);
         if (card >= 0.0f && card < static_cast<float>(filteredIndices.size())) {
             const float cardTop = layout.Cards.y1 + kCardStep * card - thumbnailScroll;

@@ -3,8 +3,9 @@
 
 namespace tarvik::asset_library_app {
 
-// The inspector column at the right edge, in pixels.
-inline constexpr float kInspectorWidth = 340.0f;
+// The inspector column at the right edge, in pixels: its heading row holds "INSPECTOR" and
+// the whole "Delete selected" and "Benchmark*" buttons.
+inline constexpr float kInspectorWidth = 360.0f;
 // A thumbnail card of kCardHeight pixels and its gap.
 inline constexpr float kCardStep = 150.0f;
 inline constexpr float kCardHeight = 142.0f;

@@ -112,6 +112,14 @@ float AssetLibraryApp::LODSelectorTop() const
     return ComputeAssetPreviewLayout(width, height, kInspectorWidth).Viewport.y1 + 160.0f;
 }
 
+UiRect AssetLibraryApp::LODOptionRect(int option) const
+{
+    const float left = ComputeAssetPreviewLayout(width, height, kInspectorWidth).Inspector.x1 + 12.0f;
+    const float top = LODSelectorTop();
+    const float x1 = option == 0 ? left : left + 54.0f + 37.0f * static_cast<float>(option - 1);
+    return UiRect{x1, top, x1 + (option == 0 ? 52.0f : 35.0f), top + 30.0f};
+}
+
 float AssetLibraryApp::LODActionTop() const
 {
     return LODSelectorTop() + 72.0f;

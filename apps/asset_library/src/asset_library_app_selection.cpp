@@ -119,7 +119,7 @@ void AssetLibraryApp::SelectFiltered(int position, AssetModelLoadingStage stage)
         thumbnailPrefetchDirty = true;
     }
 
-    const PreviewRect cards = ComputeAssetPreviewLayout(width, height, 340.0f).Cards;
+    const PreviewRect cards = ComputeAssetPreviewLayout(width, height, kInspectorWidth).Cards;
     const float visibleHeight = std::max(1.0f, cards.y2 - cards.y1);
     SetThumbnailScroll(RevealVerticalCard(thumbnailScroll, visibleHeight, static_cast<float>(position) * kCardStep,
                                           kCardHeight, ThumbnailMaxScroll()));

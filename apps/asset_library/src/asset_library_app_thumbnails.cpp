@@ -43,7 +43,7 @@ float AssetLibraryApp::ThumbnailContentHeight() const
 
 float AssetLibraryApp::ThumbnailViewportHeight() const
 {
-    const PreviewRect cards = ComputeAssetPreviewLayout(width, height, 340.0f).Cards;
+    const PreviewRect cards = ComputeAssetPreviewLayout(width, height, kInspectorWidth).Cards;
     return std::max(1.0f, cards.y2 - cards.y1);
 }
 
@@ -54,12 +54,12 @@ float AssetLibraryApp::ThumbnailMaxScroll() const
 
 float AssetLibraryApp::ThumbnailViewportTop() const
 {
-    return ComputeAssetPreviewLayout(width, height, 340.0f).Viewport.y1;
+    return ComputeAssetPreviewLayout(width, height, kInspectorWidth).Viewport.y1;
 }
 
 UiRect AssetLibraryApp::ThumbnailScrollBarRect() const
 {
-    const PreviewRect bar = ComputeAssetPreviewLayout(width, height, 340.0f).Scrollbar;
+    const PreviewRect bar = ComputeAssetPreviewLayout(width, height, kInspectorWidth).Scrollbar;
     return UiRect{bar.x1, bar.y1, bar.x2, bar.y2};
 }
 

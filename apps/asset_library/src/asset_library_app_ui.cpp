@@ -17,6 +17,8 @@ using namespace tarvik::asset_library;
 
 namespace {
 
+using Ui = mesh_splitter::MeshSplitterUI;
+
 struct Colour
 {
     float r, g, b, a;
@@ -171,7 +173,8 @@ void AssetLibraryApp::RenderButton(const std::string& label, const UiRect& rect,
     const float y = fontPx == 13 ? rect.y1 + 5.0f
                                  : rect.y1 + std::max(4.0f, (rect.y2 - rect.y1 - static_cast<float>(fontPx)) * 0.5f);
     // A caption wider than its button ends in "..." inside it.
-    ui.Text(ui.FitText(label, fontPx, rect.x2 - x - 4.0f), x, y, fontPx, 0.82f, 0.88f, 0.96f, 1.0f);
+    ui.Text(ui.FitText(label, fontPx, rect.x2 - x - 4.0f), x, y, fontPx, 0.82f, 0.88f, 0.96f, 1.0f,
+            Ui::TextRole::Caption);
 }
 
 void AssetLibraryApp::RenderUI()
@@ -202,13 +205,18 @@ void AssetLibraryApp::RenderUI()
     }
     const std::string& fieldText = pathEntryActive ? assetPathInput : search;
     ui.PushClip(searchRect);
-    if (!fieldText.empty())
-        ui.Text(fieldText, searchRect.x1 + 9.0f, 22.0f, 13, 0.88f, 0.92f, 0.98f, 1.0f);
-    else if (pathEntryActive)
-        ui.Text("Folder or .glb path (Enter applies, Esc cancels)", searchRect.x1 + 9.0f, 22.0f, 13, 0.5f, 0.56f,
-                0.66f, 1.0f);
-    else
-        ui.Text("Search assets (Ctrl+F)", searchRect.x1 + 9.0f, 22.0f, 13, 0.5f, 0.56f, 0.66f, 1.0f);
+    if (!fieldText.empty()) {
+        ui.Text(fieldText, searchRect.x1 + 9.0f, 22.0f, 13, 0.88f, 0.92f, 0.98f, 1.0f, Ui::TextRole::Field);
+    } else if (pathEntryActive) {
+        // The keys' hint is left out where the field is too narrow for it.
+        std::string hint = "Folder or .glb path (Enter applies, Esc cancels)";
+        if (ui.TextWidth(hint, 13) > searchRect.x2 - searchRect.x1 - 18.0f)
+            hint = "Folder or .glb path";
+        ui.Text(hint, searchRect.x1 + 9.0f, 22.0f, 13, 0.5f, 0.56f, 0.66f, 1.0f, Ui::TextRole::Field);
+    } else {
+        ui.Text("Search assets (Ctrl+F)", searchRect.x1 + 9.0f, 22.0f, 13, 0.5f, 0.56f, 0.66f, 1.0f,
+                Ui::TextRole::Field);
+    }
     ui.PopClip();
 
     RenderButton(category, headerRect(W - 628.0f, W - 516.0f), false, 13);
@@ -247,6 +255,13 @@ void AssetLibraryApp::RenderUI()
     const auto [first, end] = VerticalCardRange(thumbnailScroll, thumbnailScroll + ThumbnailViewportHeight(),
                                                 kCardStep, filteredIndices.size());
     ui.PushClip(cards);
+    // A card scrolled partly out of the list shows only the lines that fit whole: half a line
+    // cut by the list's edge is not read.
+    const auto cardText = [&](const std::string& text, float x, float y, int size, const Colour& c,
+                              Ui::TextRole role = Ui::TextRole::Plain) {
+        if (y >= cards.y1 && y + ui.TextHeight(text, size) <= cards.y2)
+            ui.Text(text, x, y, size, c.r, c.g, c.b, c.a, role);
+    };
     const std::vector<AssetRecord>& records = index.Records();
     for (std::size_t position = first; position < end; ++position) {
         const std::uint64_t recordIndex = filteredIndices[position];
@@ -266,17 +281,20 @@ void AssetLibraryApp::RenderUI()
             ui.Image(texture, image, 1.0f);
         } else if (const std::string* failure = ModelFailure(record.path)) {
             ui.Rect(image, 0.08f, 0.11f, 0.16f, 1.0f);
-            ui.Text("failed", x + 28.0f, y + 30.0f, 11, 0.92f, 0.5f, 0.56f, 1.0f);
-            ui.Text(Shorten(*failure, 26), x + 7.0f, y + 52.0f, 9, 0.78f, 0.56f, 0.6f, 1.0f);
+            cardText("failed", x + 28.0f, y + 30.0f, 11, Colour{0.92f, 0.5f, 0.56f, 1.0f});
+            cardText(ui.FitText(*failure, 9, card.x2 - card.x1 - 14.0f), x + 7.0f, y + 52.0f, 9,
+                     Colour{0.78f, 0.56f, 0.6f, 1.0f});
         } else {
             ui.Rect(image, 0.08f, 0.11f, 0.16f, 1.0f);
-            ui.Text("rendering", x + 28.0f, y + 37.0f, 11, 0.48f, 0.6f, 0.72f, 1.0f);
+            cardText("rendering", x + 28.0f, y + 37.0f, 11, Colour{0.48f, 0.6f, 0.72f, 1.0f});
         }
-        // Inside the card's border: a name keeps its start and end, a category its start.
+        // Inside the card's border, the name and the category each keep their start and end:
+        // names and category paths that share a start are told apart by their ends.
         const float textRoom = card.x2 - card.x1 - 14.0f;
-        ui.Text(ui.FitTextMiddle(record.name, 12, textRoom), x + 7.0f, y + 94.0f, 12, 0.86f, 0.91f, 0.98f, 1.0f);
-        ui.Text(ui.FitText(Shorten(record.category, 19), 10, textRoom), x + 7.0f, y + 113.0f, 10, 0.5f, 0.64f, 0.78f,
-                1.0f);
+        cardText(ui.FitTextMiddle(record.name, 12, textRoom), x + 7.0f, y + 94.0f, 12,
+                 Colour{0.86f, 0.91f, 0.98f, 1.0f}, Ui::TextRole::List);
+        cardText(ui.FitTextMiddle(record.category, 10, textRoom), x + 7.0f, y + 113.0f, 10,
+                 Colour{0.5f, 0.64f, 0.78f, 1.0f}, Ui::TextRole::List);
     }
     ui.PopClip();
 
@@ -306,8 +324,9 @@ void AssetLibraryApp::RenderUI()
             const UiRect tile = ToUiRect(tiles.front());
             const float room = tile.x2 - tile.x1 - 24.0f;
             const float middle = (tile.y1 + tile.y2) * 0.5f;
-            ui.Text(ui.FitText("Could not load " + shown->name, 15, room), tile.x1 + 12.0f, middle - 22.0f, 15, 0.92f,
-                    0.5f, 0.56f, 1.0f);
+            const std::string lead = "Could not load ";
+            ui.Text(lead + ui.FitTextMiddle(shown->name, 15, room - ui.TextWidth(lead, 15)), tile.x1 + 12.0f,
+                    middle - 22.0f, 15, 0.92f, 0.5f, 0.56f, 1.0f);
             ui.Text(ui.FitText(*failure, 13, room), tile.x1 + 12.0f, middle + 4.0f, 13, 0.82f, 0.62f, 0.66f, 1.0f);
         }
     }
@@ -339,26 +358,31 @@ void AssetLibraryApp::RenderUI()
         // inspector (viewports, cinema, frame limit) is left out rather than drawn under them.
         const float textRight = inspector.x2 - 12.0f;
         const float textBottom = ViewportPanelRect().y1 - 2.0f;
+        const auto fits = [&](float y, int size) { return y + static_cast<float>(size) * 1.2f <= textBottom; };
         const auto line = [&](const std::string& text, float y, int size, const Colour& c) {
-            if (y + static_cast<float>(size) * 1.2f > textBottom)
-                return;
-            ui.Text(ui.FitText(text, size, textRight - x0), x0, y, size, c.r, c.g, c.b, c.a);
+            if (fits(y, size))
+                ui.Text(ui.FitText(text, size, textRight - x0), x0, y, size, c.r, c.g, c.b, c.a);
+        };
+        // A name, a category or a path loses its middle, so that its end shows; what follows
+        // it on the line (a size) shows whole.
+        const auto nameLine = [&](const std::string& name, const std::string& after, float y, int size,
+                                  const Colour& c) {
+            if (fits(y, size))
+                ui.Text(ui.FitTextMiddle(name, size, textRight - x0 - ui.TextWidth(after, size)) + after, x0, y, size,
+                        c.r, c.g, c.b, c.a, Ui::TextRole::List);
         };
         const float y = inspector.y1 + 47.0f;
-        line(Shorten(s.name, 28), y, 18, Colour{0.9f, 0.95f, 1.0f, 1.0f});
-        line(s.category + "   |   " + Fixed(static_cast<double>(s.fileSize) / 1048576.0, 1) + " MB", y + 33.0f, 13,
-             Colour{0.68f, 0.78f, 0.88f, 1.0f});
-        line(Shorten(s.relativePath, 40), y + 58.0f, 12, Colour{0.52f, 0.64f, 0.76f, 1.0f});
+        nameLine(s.name, {}, y, 18, Colour{0.9f, 0.95f, 1.0f, 1.0f});
+        nameLine(s.category, "   |   " + Fixed(static_cast<double>(s.fileSize) / 1048576.0, 1) + " MB", y + 33.0f, 13,
+                 Colour{0.68f, 0.78f, 0.88f, 1.0f});
+        nameLine(s.relativePath, {}, y + 58.0f, 12, Colour{0.52f, 0.64f, 0.76f, 1.0f});
         line("LOD QUALITY", y + 89.0f, 14, heading);
 
         const float selectorTop = LODSelectorTop();
-        RenderButton("Auto", UiRect{x0, selectorTop, x0 + 52.0f, selectorTop + 30.0f},
-                     requestedLOD == AssetLODLevel::Auto, 13);
-        for (int level = 0; level < 7; ++level) {
-            const float left = x0 + 54.0f + 37.0f * static_cast<float>(level);
-            RenderButton(std::to_string(level), UiRect{left, selectorTop, left + 35.0f, selectorTop + 30.0f},
-                         requestedLOD == static_cast<AssetLODLevel>(level), 13);
-        }
+        for (int option = 0; option < 8; ++option)
+            RenderButton(option == 0 ? "Auto" : std::to_string(option - 1), LODOptionRect(option),
+                         requestedLOD == (option == 0 ? AssetLODLevel::Auto : static_cast<AssetLODLevel>(option - 1)),
+                         13);
         line("Active " + AssetLODLevelName(activeLOD), selectorTop + 42.0f, 13, plain);
 
         const float actionTop = LODActionTop();
@@ -379,7 +403,7 @@ void AssetLibraryApp::RenderUI()
         const InspectorFigures figures = SelectedInspectorFigures();
         if (!figures.notLoaded.empty()) {
             line("Not loaded", actionTop + 69.0f, 14, Colour{0.92f, 0.5f, 0.56f, 1.0f});
-            line(Shorten(figures.notLoaded, 40), actionTop + 94.0f, 12, Colour{0.82f, 0.62f, 0.66f, 1.0f});
+            line(figures.notLoaded, actionTop + 94.0f, 12, Colour{0.82f, 0.62f, 0.66f, 1.0f});
         } else {
             line(figures.lodTriangles, actionTop + 69.0f, 13, plain);
             line(figures.reduction, actionTop + 94.0f, 13, Colour{0.62f, 0.78f, 0.92f, 1.0f});

@@ -386,14 +386,16 @@ void MeshSplitterUI::Outline(const UiRect& rect, float r, float g, float b, floa
 }
 
 void MeshSplitterUI::Text(const std::string& text, float x, float y, int size, float r, float g,
-                          float b, float a)
+                          float b, float a, TextRole role)
 {
     const TextTexture* entry = TextureForText(text, size);
     if (!entry)
         return;
     const UiRect box{x, y, x + static_cast<float>(entry->width), y + static_cast<float>(entry->height)};
     if (pFrameLog)
-        pFrameLog->texts.push_back({text, box, !clipStack.empty(), clipStack.empty() ? UiRect{} : clipStack.back()});
+        pFrameLog->texts.push_back({text, box, !clipStack.empty(),
+                                    clipStack.empty() ? UiRect{} : clipStack.back(), role,
+                                    entry->missingGlyphs});
     const ClippedQuad quad = ClipTexturedQuad(box, clipStack);
     if (IsEmpty(quad.box))
         return;
@@ -406,6 +408,14 @@ float MeshSplitterUI::TextWidth(const std::string& text, int size)
         return 0.0f;
     const TextTexture* entry = TextureForText(text, size);
     return entry ? static_cast<float>(entry->width) : 0.0f;
+}
+
+float MeshSplitterUI::TextHeight(const std::string& text, int size)
+{
+    if (text.empty())
+        return 0.0f;
+    const TextTexture* entry = TextureForText(text, size);
+    return entry ? static_cast<float>(entry->height) : 0.0f;
 }
 
 std::string MeshSplitterUI::FitText(const std::string& text, int size, float maxWidth)
@@ -522,6 +532,7 @@ const MeshSplitterUI::TextTexture* MeshSplitterUI::TextureForText(const std::str
         std::string text;
     };
     std::vector<Run> runs;
+    int missingGlyphs = 0;
     const char* cursor = text.c_str();
     for (;;) {
         const char* begin = cursor;
@@ -537,6 +548,7 @@ const MeshSplitterUI::TextTexture* MeshSplitterUI::TextureForText(const std::str
                     break;
                 }
             }
+            missingGlyphs += drawer == font;
         }
         if (runs.empty() || runs.back().font != drawer)
             runs.push_back(Run{drawer, {}});
@@ -596,6 +608,7 @@ const MeshSplitterUI::TextTexture* MeshSplitterUI::TextureForText(const std::str
     TextTexture entry;
     entry.width = pixels.Width;
     entry.height = pixels.Height;
+    entry.missingGlyphs = missingGlyphs;
     glGenTextures(1, &entry.texture);
     glBindTexture(GL_TEXTURE_2D, entry.texture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);

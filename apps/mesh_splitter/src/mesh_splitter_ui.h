@@ -51,6 +51,16 @@ public:
         int width = 0;            // pixels
         int height = 0;
         std::uint64_t lastUse = 0; // textTextureUseClock at the latest use
+        int missingGlyphs = 0;     // characters neither the font nor a fallback has
+    };
+    // What a queued text is to the one who reads it, for a layout check: a button's caption,
+    // a field's own text, a name or path of a list (elided in the middle), or anything else.
+    enum class TextRole
+    {
+        Plain,
+        Caption,
+        Field,
+        List,
     };
     struct TextDraw
     {
@@ -99,11 +109,15 @@ public:
     // Four bars of thickness t along the inside of rect: top, bottom, left, right.
     void Outline(const UiRect& rect, float r, float g, float b, float a, float thickness);
     // text (UTF-8) with its top-left corner at (x, y); a clipped string shows exactly its
-    // visible part. Text whose texture cannot be made is not drawn.
+    // visible part. Text whose texture cannot be made is not drawn. role only goes to the
+    // frame log.
     void Text(const std::string& text, float x, float y, int size, float r, float g, float b,
-              float a);
+              float a, TextRole role = TextRole::Plain);
     // The width text takes at size in pixels (its texture's), 0 when it cannot be drawn.
     float TextWidth(const std::string& text, int size);
+    // The height of the box Text queues for text at size (its texture's), 0 when it cannot
+    // be drawn.
+    float TextHeight(const std::string& text, int size);
     // text when it is at most maxWidth wide at size, else its longest prefix (whole UTF-8
     // characters) with "..." that is; empty when not even "..." fits.
     std::string FitText(const std::string& text, int size, float maxWidth);
@@ -124,6 +138,9 @@ public:
         UiRect box;
         bool clipped = false;
         UiRect clip;
+        TextRole role = TextRole::Plain;
+        // Characters drawn as the font's missing-glyph box.
+        int missingGlyphs = 0;
     };
     struct FrameLog
     {
