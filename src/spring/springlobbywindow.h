@@ -711,6 +711,8 @@ public:
     // How far the ink of a line of text at Size pixels reaches above (Up) and below (Down) the
     // y it is drawn at, NDC; false without a font or a drawable.
     bool CaptionInk(int Size, double& Up, double& Down) const;
+    // How far below a line's y a link's underline goes: just under the baseline at px.
+    double LinkUnderlineDepth(int px) const;
     // As FitText at exactly Size pixels.
     std::string FitTextAtSize(const std::string& text, double Width, int Size) const;
 

@@ -487,16 +487,31 @@ bool SpringLobbyView::CaptionInk(int Size, double& Up, double& Down) const
     return true;
 }
 
+double SpringLobbyView::LinkUnderlineDepth(int px) const
+{
+    TTF* Font = LobbyViewFont();
+    const int H = p && p->pCoreSDL ? p->pCoreSDL->Height : 0;
+    const int Size = TextPx(px);
+    int InkTop = 0, Baseline = 0;
+    if (!Font || H < 1 || !Font->GetInkRows("H", Size, InkTop, Baseline))
+        return 0.013;
+    // One pixel below the baseline, the cell centred on the line's y.
+    return std::max(0.013, (Baseline + 1 - Font->GetCellHeight(Size) / 2.0) * 2.0 / H);
+}
+
 double SpringLobbyView::FitCaptionBox(int Size, double& yTop, double& yBottom) const
 {
     const double Mid = (yTop + yBottom) / 2.0;
     double Up = 0.0, Down = 0.0;
     if (!CaptionInk(Size, Up, Down))
         return Mid + 0.006;
+    // Centred, but never above the 0.006 over the middle captions were always drawn at, so
+    // what lies above a row keeps its room; the box holds the ink where it is drawn.
     const double Px = p && p->pCoreSDL ? 2.0 / std::max(1, p->pCoreSDL->Height) : 0.0;
-    const double Half = std::max((yTop - yBottom) / 2.0, (Up + Down) / 2.0 + Px);
+    const double TextY = std::min(Mid - (Up - Down) / 2.0, Mid + 0.006);
+    const double Half = std::max((yTop - yBottom) / 2.0, std::max(TextY + Up - Mid, Mid - TextY + Down) + Px);
     yTop = Mid + Half, yBottom = Mid - Half;
-    return Mid - (Up - Down) / 2.0;
+    return TextY;
 }
 
 void SpringLobbyView::DrawButton(const std::string& label, double x1, double yTop, double x2, double yBottom,
@@ -509,13 +524,13 @@ void SpringLobbyView::DrawButton(const std::string& label, double x1, double yTo
     DrawRect(x1, yTop, x2, yBottom, LobbyViewPointerOver(x1, yTop, x2, yBottom) ? kButtonHover : kButton);
     DrawLine(x1, yTop, x2, yTop, kBorder, 1.2);
     DrawLine(x1, yBottom, x2, yBottom, kBorder, 1.0);
-    // The caption starts 0.006 in and keeps as much off the right edge; one too long ends in "…".
+    // The caption starts 0.006 in and ends inside the box; one too long ends in "…".
     NoteCaption(label, x1, yTop, x2, yBottom);
     if (RowTextSize > 0) {
         const double Inset = 0.006 * RowTextSize / TextPx(20);
-        DrawTextAtSize(FitTextAtSize(label, x2 - x1 - 2.0 * Inset, RowTextSize), x1 + Inset, TextY, RowTextSize, kText);
+        DrawTextAtSize(FitTextAtSize(label, x2 - x1 - Inset, RowTextSize), x1 + Inset, TextY, RowTextSize, kText);
     } else {
-        DrawText(FitText(label, x2 - x1 - 0.012, 20), x1 + 0.006, TextY, 20, kText);
+        DrawText(FitText(label, x2 - x1 - 0.006, 20), x1 + 0.006, TextY, 20, kText);
     }
     Hits.push_back(Given);
 }

@@ -420,7 +420,9 @@ void SpringLobbyView::DrawChat(double x1, double yTop, double x2, double yBottom
         if (!Line.second.empty()) {
             const double W = MeasureTextAdvance(Line.first, 13);
             DrawText(Line.first, chatX, LineY, 13, kLinkPurple);
-            DrawLine(chatX, LineY - 0.013, chatX + W, LineY - 0.013, kLinkPurple, 1.0);
+            // Under the baseline, clear of the letters (0.013 without a font to say where).
+            const double Under = LinkUnderlineDepth(13);
+            DrawLine(chatX, LineY - Under, chatX + W, LineY - Under, kLinkPurple, 1.0);
             Hits.push_back({chatX, LineY + Half, chatX + W, LineY - Half, Action::OpenUrl, 0, Line.second});
         } else if (Line.first.find("http://") != std::string::npos || Line.first.find("https://") != std::string::npos) {
             DrawTextWithLinks(chatX, LineY, Line.first, 13, kText, OwnName);

@@ -437,8 +437,10 @@ void SpringLobbyView::DrawRoom(double x1, double yTop, double x2, double yBottom
     const std::vector<std::string> SpecLabels =
         bStandalone ? std::vector<std::string>{"P", "S"} : std::vector<std::string>{"Player", "Spec"};
     const double sw = std::max(MeasureTextAdvance("Start", 14) + 0.012, 0.07 * k);
-    // Each segment its caption and 0.008 either side of it.
-    const double pw = MeasureTextAdvance(SpecLabels[0], 13) + MeasureTextAdvance(SpecLabels[1], 13) + 0.032;
+    // Each segment its caption and 0.008 either side of it (the standalone letters keep their
+    // narrow segments).
+    const double pw = MeasureTextAdvance(SpecLabels[0], 13) + MeasureTextAdvance(SpecLabels[1], 13)
+                      + (bStandalone ? 0.02 : 0.032);
     const double rw = std::max(ToggleButtonWidth("Ready"), 0.092 * k);
     const double aw = std::max(ToggleButtonWidth("Auto"), 0.064 * k);
 

@@ -214,12 +214,10 @@ void SpringLobbyView::DrawRoomSideColumn(const RoomLayout& L, const springlobby:
         const double ry = yo - op * Row++;
         if (ry - op / 2.0 < ButtonsTop + 0.004)
             break;
-        // A value that fits the column shows whole, moved left into the label's room if need be.
-        const std::string Text = Value.empty() ? std::string("(unknown)") : Value;
-        const double vx = std::max(std::min(ox, x2 - MeasureTextAdvance(Text, kRoomSideFontPx)), xr + OptionCell);
-        DrawText(FitText(kRoomSideOptionLabels[i], vx - xr - OptionCell, kRoomSideFontPx), xr, ry, kRoomSideFontPx,
+        DrawText(FitText(kRoomSideOptionLabels[i], ox - xr - OptionCell, kRoomSideFontPx), xr, ry, kRoomSideFontPx,
                  kHot);
-        DrawText(FitText(Text, x2 - vx, kRoomSideFontPx), vx, ry, kRoomSideFontPx, Value.empty() ? kDim : kText);
+        DrawText(FitText(Value.empty() ? std::string("(unknown)") : Value, x2 - ox, kRoomSideFontPx), ox, ry,
+                 kRoomSideFontPx, Value.empty() ? kDim : kText);
     }
 
     // [SECTION] Buttons
