@@ -121,6 +121,13 @@ public:
     // box over its page), as a window over another is. Drawing is unchanged; a renderer that
     // watches the layout judges each layer on its own.
     virtual void BeginCoveringLayer() {}
+    // The current window drew a control here (a button, toggle or tab segment) whose caption
+    // is Caption, for a control drawn by hand rather than as a widget. Drawing is unchanged; a
+    // renderer that watches the layout holds the text inside to that caption.
+    virtual void NoteCaption(float X1, float YTop, float X2, float YBottom, const std::string& Caption)
+    {
+        (void)X1, (void)YTop, (void)X2, (void)YBottom, (void)Caption;
+    }
 
     // Damage, from any thread.
     virtual void invalidateRectNDC(float X1, float YTop, float X2, float YBottom, RenderDamageReason Reason);

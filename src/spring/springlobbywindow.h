@@ -703,6 +703,18 @@ public:
     // Set while a laid-out row is drawn: its buttons' captions go at this size (0: their own).
     int RowTextSize = 0;
     void DrawPane(double x1, double yTop, double x2, double yBottom, const std::string& title) const;
+    // Tells the renderer a control drawn here shows caption (a layout check holds its text to it).
+    void NoteCaption(const std::string& caption, double x1, double yTop, double x2, double yBottom) const;
+    // Grows the box evenly (never shrinks it) to hold a caption's ink at Size pixels with a
+    // pixel to spare; returns the y to draw the caption at so its ink is centred in the box.
+    double FitCaptionBox(int Size, double& yTop, double& yBottom) const;
+    // How far the ink of a line of text at Size pixels reaches above (Up) and below (Down) the
+    // y it is drawn at, NDC; false without a font or a drawable.
+    bool CaptionInk(int Size, double& Up, double& Down) const;
+    // How far below a line's y a link's underline goes: just under the baseline at px.
+    double LinkUnderlineDepth(int px) const;
+    // As FitText at exactly Size pixels.
+    std::string FitTextAtSize(const std::string& text, double Width, int Size) const;
 
     // [SECTION] Controls (each appends its hits)
     void DrawButton(const std::string& label, double x1, double yTop, double x2, double yBottom, Action action,
@@ -711,8 +723,9 @@ public:
                         const std::string& text);
     void DrawToggleButton(const std::string& label, bool checked, double x1, double yTop, double x2, double yBottom,
                           Action action, bool centerContent);
+    // Equal segments, or with bShareByCaption each as wide as its caption needs (of the whole).
     void DrawMultiToggleButton(const std::vector<std::string>& labels, int selected, double x1, double yTop, double x2,
-                               double yBottom, Action action);
+                               double yBottom, Action action, bool bShareByCaption = false);
     // The box starts labelW right of the label (0.13 unless a page's labels need more) and is
     // boxH high (0.042 when 0 or less), its text in the middle.
     void DrawInput(const std::string& label, const std::string& value, bool password,

@@ -188,8 +188,12 @@ void SpringLobbyView::DrawCenterPane(double x1, double yTop, double x2, double y
     DrawTabs(x1 + 0.01, yTop - 0.012, TabsX2);
 
     // A page's first line is centred on its top: that top lies far enough below the tab strip
-    // (0.012 + 0.044) for the line's upper half to clear the tabs' captions.
-    const double BodyTop = yTop - std::max(0.075, 0.056 + HalfCellHeight(20) + 0.004);
+    // (from 0.012 to 0.056, grown evenly where the captions need it) for the line's ink to
+    // clear the tabs' lower edge.
+    double TabTop = yTop - 0.012, TabBottom = yTop - 0.056, Up = 0.0, Down = 0.0;
+    FitCaptionBox(TextPx(20), TabTop, TabBottom);
+    const double Below = CaptionInk(TextPx(20), Up, Down) ? Up + 0.006 : HalfCellHeight(20) + 0.004;
+    const double BodyTop = std::min(yTop - 0.075, TabBottom - Below);
     double BodyBottom = yBottom + 0.018;
     // A failed connection is said at the foot of whatever page is open; the page ends above it.
     if (const std::string Notice = ConnectionNotice(); !Notice.empty() && Window && Window->ActiveTab != 1) {
@@ -244,7 +248,10 @@ void SpringLobbyView::DrawTabs(double x1, double yTop, double x2)
     const int ActiveTab = Window ? Window->ActiveTab : 0;
     // Flash phases: even 260 ms periods of the tick count.
     const bool bFlash = Window && Window->ShouldFlashChatButton() && (sdl_compat::SDL_GetTicks() / 260) % 2 == 0;
-    const double YBottom = yTop - 0.044;
+    // At least 0.044 high and as tall as a caption's ink, grown evenly.
+    double TabTop = yTop, YBottom = yTop - 0.044;
+    FitCaptionBox(TextPx(20), TabTop, YBottom);
+    yTop = TabTop;
 
     // Every tab stays on the strip: when their captions do not fit at the page's size, all of
     // them shrink together (a tab cut off could not be reached from this page).
@@ -259,11 +266,14 @@ void SpringLobbyView::DrawTabs(double x1, double yTop, double x2)
     int Size = 0;
     const std::vector<RowBox> Boxes = LayoutRow(Items, x1, x2, Gap, 20, Size);
     const double Inset = 0.006 * Size / TextPx(20);
+    double InkTop = yTop, InkBottom = YBottom;
+    const double TextY = FitCaptionBox(Size, InkTop, InkBottom);
     for (int i = 0; i < 8; ++i) {
         const double Left = Boxes[static_cast<std::size_t>(i)].X1, Right = Boxes[static_cast<std::size_t>(i)].X2;
         if (Right - Left < 0.002)
             break;
         std::string Label = Items[static_cast<std::size_t>(i)].Caption;
+        NoteCaption(Label, Left, yTop, Right, YBottom);
         if (MeasureTextAtSize(Label, Size) > Right - Left - Inset) {
             const double Cell = std::max(MeasureTextAtSize("M", Size), 1e-6);
             Label = GLUtf8::TruncateToWidth(Label, static_cast<int>((Right - Left - Inset) / Cell), true);
@@ -274,18 +284,18 @@ void SpringLobbyView::DrawTabs(double x1, double yTop, double x2)
             DrawRect(Left, yTop, Right, YBottom, bHover ? FlashHover : kRed);
             DrawLine(Left, yTop, Right, yTop, kHot, 1.4);
             DrawLine(Left, YBottom, Right, YBottom, kHot, 1.0);
-            DrawTextAtSize(Label, Left + Inset, yTop - 0.016, Size, kText);
+            DrawTextAtSize(Label, Left + Inset, TextY, Size, kText);
         } else {
             DrawRect(Left, yTop, Right, YBottom, bHover ? HoverFill : (bActive ? ActiveFill : Fill));
             DrawLine(Left, yTop, Right, yTop, Edge, bActive ? 2.0 : 1.4);
             DrawLine(Left, YBottom, Right, YBottom, Edge, 1.0);
             DrawLine(Left, yTop, Left, YBottom, Edge, 1.0);
             DrawLine(Right, yTop, Right, YBottom, Edge, 1.0);
-            DrawTextAtSize(Label, Left + Inset, yTop - 0.016, Size, Caption);
+            DrawTextAtSize(Label, Left + Inset, TextY, Size, Caption);
         }
         Hits.push_back({Left, yTop, Right, YBottom, Action::Tab, i, {}});
         if (bActive) {
-            DrawLine(Left + 0.006, yTop - 0.039, Right - 0.006, yTop - 0.039, Caption, 2.0);
+            DrawLine(Left + 0.006, YBottom + 0.005, Right - 0.006, YBottom + 0.005, Caption, 2.0);
             DrawLine(Left, yTop, Right, yTop, Edge, 1.4);
         }
     }
@@ -450,17 +460,79 @@ void SpringLobbyView::DrawPane(double x1, double yTop, double x2, double yBottom
 
 // [SECTION] Controls
 
+void SpringLobbyView::NoteCaption(const std::string& caption, double x1, double yTop, double x2, double yBottom) const
+{
+    if (Rend* R = LobbyViewRend(); R && !caption.empty())
+        R->NoteCaption(float(x1), float(yTop), float(x2), float(yBottom), caption);
+}
+
+std::string SpringLobbyView::FitTextAtSize(const std::string& text, double Width, int Size) const
+{
+    if (MeasureTextAtSize(text, Size) <= Width + 1e-9)
+        return text;
+    const double Cell = std::max(MeasureTextAtSize("M", Size), 1e-9);
+    return GLUtf8::TruncateToWidth(text, std::max(static_cast<int>(std::floor(Width / Cell + 1e-6)), 0), true);
+}
+
+bool SpringLobbyView::CaptionInk(int Size, double& Up, double& Down) const
+{
+    TTF* Font = LobbyViewFont();
+    const int H = p && p->pCoreSDL ? p->pCoreSDL->Height : 0;
+    int InkTop = 0, InkBottom = 0;
+    if (!Font || H < 1 || !Font->GetInkRows("Hgjy", Size, InkTop, InkBottom))
+        return false;
+    // The cell is centred on the y text is drawn at.
+    const double Px = 2.0 / H, HalfCell = Font->GetCellHeight(Size) / 2.0;
+    Up = (HalfCell - InkTop) * Px, Down = (InkBottom - HalfCell) * Px;
+    return true;
+}
+
+double SpringLobbyView::LinkUnderlineDepth(int px) const
+{
+    TTF* Font = LobbyViewFont();
+    const int H = p && p->pCoreSDL ? p->pCoreSDL->Height : 0;
+    const int Size = TextPx(px);
+    int InkTop = 0, Baseline = 0;
+    if (!Font || H < 1 || !Font->GetInkRows("H", Size, InkTop, Baseline))
+        return 0.013;
+    // One pixel below the baseline, the cell centred on the line's y.
+    return std::max(0.013, (Baseline + 1 - Font->GetCellHeight(Size) / 2.0) * 2.0 / H);
+}
+
+double SpringLobbyView::FitCaptionBox(int Size, double& yTop, double& yBottom) const
+{
+    const double Mid = (yTop + yBottom) / 2.0;
+    double Up = 0.0, Down = 0.0;
+    if (!CaptionInk(Size, Up, Down))
+        return Mid + 0.006;
+    // Centred, but never above the 0.006 over the middle captions were always drawn at, so
+    // what lies above a row keeps its room; the box holds the ink where it is drawn.
+    const double Px = p && p->pCoreSDL ? 2.0 / std::max(1, p->pCoreSDL->Height) : 0.0;
+    const double TextY = std::min(Mid - (Up - Down) / 2.0, Mid + 0.006);
+    const double Half = std::max((yTop - yBottom) / 2.0, std::max(TextY + Up - Mid, Mid - TextY + Down) + Px);
+    yTop = Mid + Half, yBottom = Mid - Half;
+    return TextY;
+}
+
 void SpringLobbyView::DrawButton(const std::string& label, double x1, double yTop, double x2, double yBottom,
                                  Action action, int value)
 {
+    // A button is drawn at least as tall as its caption's ink, which sits in its middle; its
+    // hit keeps the box it was given.
+    const Hit Given{x1, yTop, x2, yBottom, action, value, {}};
+    const double TextY = label.empty() ? 0.0 : FitCaptionBox(RowTextSize > 0 ? RowTextSize : TextPx(20), yTop, yBottom);
     DrawRect(x1, yTop, x2, yBottom, LobbyViewPointerOver(x1, yTop, x2, yBottom) ? kButtonHover : kButton);
     DrawLine(x1, yTop, x2, yTop, kBorder, 1.2);
     DrawLine(x1, yBottom, x2, yBottom, kBorder, 1.0);
-    if (RowTextSize > 0)
-        DrawTextAtSize(label, x1 + 0.006 * RowTextSize / TextPx(20), (yTop + yBottom) / 2.0, RowTextSize, kText);
-    else
-        DrawText(label, x1 + 0.006, (yTop + yBottom) / 2.0 + 0.006, 20, kText);
-    Hits.push_back({x1, yTop, x2, yBottom, action, value, {}});
+    // The caption starts 0.006 in and ends inside the box; one too long ends in "…".
+    NoteCaption(label, x1, yTop, x2, yBottom);
+    if (RowTextSize > 0) {
+        const double Inset = 0.006 * RowTextSize / TextPx(20);
+        DrawTextAtSize(FitTextAtSize(label, x2 - x1 - Inset, RowTextSize), x1 + Inset, TextY, RowTextSize, kText);
+    } else {
+        DrawText(FitText(label, x2 - x1 - 0.006, 20), x1 + 0.006, TextY, 20, kText);
+    }
+    Hits.push_back(Given);
 }
 
 void SpringLobbyView::DrawButtonText(const std::string& label, double x1, double yTop, double x2, double yBottom,
@@ -476,12 +548,21 @@ void SpringLobbyView::DrawToggleButton(const std::string& label, bool checked, d
     static const GLColor HoverOn(0.16f, 0.68f, 0.32f, 1.0f), HoverOff(0.58f, 0.28f, 0.28f, 1.0f),
         On(0.1f, 0.55f, 0.25f, 1.0f), Off(0.45f, 0.2f, 0.2f, 1.0f), BoxOn(0.2f, 0.95f, 0.35f, 1.0f),
         BoxOff(0.85f, 0.3f, 0.3f, 1.0f), Mark(0.0f, 0.0f, 0.0f, 1.0f);
+    const Hit Given{x1, yTop, x2, yBottom, action, 0, {}};
+    const double TextY = FitCaptionBox(RowTextSize > 0 ? RowTextSize : TextPx(13), yTop, yBottom);
     const bool bHover = LobbyViewPointerOver(x1, yTop, x2, yBottom);
     DrawRect(x1, yTop, x2, yBottom, bHover ? (checked ? HoverOn : HoverOff) : (checked ? On : Off));
     DrawLine(x1, yTop, x2, yTop, kBorder, 1.2);
     DrawLine(x1, yBottom, x2, yBottom, kBorder, 1.0);
 
+    NoteCaption(label, x1, yTop, x2, yBottom);
     const double IndicatorW = std::min(0.034, (x2 - x1) * 0.22);
+    // What is left of the button after the indicator, the gap before the caption and 0.006
+    // after it; a caption too long ends in "…".
+    const std::string Shown = RowTextSize > 0
+                                  ? FitTextAtSize(label, x2 - x1 - (0.006 + IndicatorW + 0.014) * RowTextSize / TextPx(20),
+                                                  RowTextSize)
+                                  : FitText(label, x2 - x1 - 0.006 - IndicatorW - 0.014, 13);
     const double ContentOffset =
         centerContent ? std::max(0.004, ((x2 - x1) - (MeasureTextAdvance(label, 13) + IndicatorW + 0.008)) / 2.0) : 0.006;
     const double IX1 = x1 + ContentOffset, IX2 = IX1 + IndicatorW;
@@ -498,26 +579,33 @@ void SpringLobbyView::DrawToggleButton(const std::string& label, bool checked, d
         DrawLine(MarkRight, MidY + Depth, MarkLeft, MidY - Depth, Mark, 1.2);
     }
     if (RowTextSize > 0)
-        DrawTextAtSize(label, IX2 + 0.008 * RowTextSize / TextPx(20), MidY, RowTextSize, kText);
+        DrawTextAtSize(Shown, IX2 + 0.008 * RowTextSize / TextPx(20), TextY, RowTextSize, kText);
     else
-        DrawText(label, IX2 + 0.008, MidY + 0.006, 13, kText);
-    Hits.push_back({x1, yTop, x2, yBottom, action, 0, {}});
+        DrawText(Shown, IX2 + 0.008, TextY, 13, kText);
+    Hits.push_back(Given);
 }
 
 void SpringLobbyView::DrawMultiToggleButton(const std::vector<std::string>& labels, int selected, double x1,
-                                            double yTop, double x2, double yBottom, Action action)
+                                            double yTop, double x2, double yBottom, Action action,
+                                            bool bShareByCaption)
 {
     static const GLColor Selected(0.1f, 0.55f, 0.25f, 1.0f);
     if (labels.empty())
         return;
+    const double HitTop = yTop, HitBottom = yBottom;
+    const double TextY = FitCaptionBox(TextPx(20), yTop, yBottom);
     DrawRect(x1, yTop, x2, yBottom, kButton);
     DrawLine(x1, yTop, x2, yTop, kBorder, 1.2);
     DrawLine(x1, yBottom, x2, yBottom, kBorder, 1.0);
+    // Equal segments, or each segment's share of the width following its caption.
     const int N = static_cast<int>(labels.size());
-    const double SegmentW = (x2 - x1) / N;
+    std::vector<double> Shares;
+    double Total = 0.0;
+    for (const std::string& Label : labels)
+        Total += Shares.emplace_back(bShareByCaption ? MeasureTextAtSize(Label, TextPx(20)) + 0.016 : 1.0);
+    double SX1 = x1;
     for (int i = 0; i < N; ++i) {
-        const double SX1 = x1 + i * SegmentW;
-        const double SX2 = i == N - 1 ? x2 : SX1 + SegmentW;
+        const double SX2 = i == N - 1 ? x2 : SX1 + (x2 - x1) * Shares[static_cast<std::size_t>(i)] / Total;
         const bool bSelected = i == selected;
         if (bSelected || LobbyViewPointerOver(SX1, yTop, SX2, yBottom))
             DrawRect(SX1 + 0.002, yTop - 0.004, SX2 - 0.002, yBottom + 0.004, bSelected ? Selected : kButtonHover);
@@ -525,12 +613,14 @@ void SpringLobbyView::DrawMultiToggleButton(const std::vector<std::string>& labe
             DrawLine(SX1, yTop - 0.004, SX1, yBottom + 0.004, kBorder, 1.0);
         // Each label shrinks to its own segment rather than run into the next.
         const std::string& Label = labels[static_cast<std::size_t>(i)];
+        NoteCaption(Label, SX1, yTop, SX2, yBottom);
         const int Size = FitTextSize(Label, SX2 - SX1 - 0.012, 20);
         if (Size == TextPx(20))
-            DrawText(Label, SX1 + 0.008, (yTop + yBottom) / 2.0 + 0.006, 20, bSelected ? kHot : kText);
+            DrawText(Label, SX1 + 0.008, TextY, 20, bSelected ? kHot : kText);
         else if (Size >= 9)
-            DrawTextAtSize(Label, SX1 + 0.006, (yTop + yBottom) / 2.0, Size, bSelected ? kHot : kText);
-        Hits.push_back({SX1, yTop, SX2, yBottom, action, i, {}});
+            DrawTextAtSize(Label, SX1 + 0.006, TextY, Size, bSelected ? kHot : kText);
+        Hits.push_back({SX1, HitTop, SX2, HitBottom, action, i, {}});
+        SX1 = SX2;
     }
 }
 

@@ -420,7 +420,9 @@ void SpringLobbyView::DrawChat(double x1, double yTop, double x2, double yBottom
         if (!Line.second.empty()) {
             const double W = MeasureTextAdvance(Line.first, 13);
             DrawText(Line.first, chatX, LineY, 13, kLinkPurple);
-            DrawLine(chatX, LineY - 0.013, chatX + W, LineY - 0.013, kLinkPurple, 1.0);
+            // Under the baseline, clear of the letters (0.013 without a font to say where).
+            const double Under = LinkUnderlineDepth(13);
+            DrawLine(chatX, LineY - Under, chatX + W, LineY - Under, kLinkPurple, 1.0);
             Hits.push_back({chatX, LineY + Half, chatX + W, LineY - Half, Action::OpenUrl, 0, Line.second});
         } else if (Line.first.find("http://") != std::string::npos || Line.first.find("https://") != std::string::npos) {
             DrawTextWithLinks(chatX, LineY, Line.first, 13, kText, OwnName);
@@ -443,9 +445,11 @@ void SpringLobbyView::DrawChat(double x1, double yTop, double x2, double yBottom
                  kHot);
     }
 
+    // The button as wide as its caption, 0.1 at least; the field ends 0.01 before it.
+    const double SendW = std::max(0.1, MeasureTextAdvance("Send", 20) + 0.012);
     DrawInput("Message", Window->ChatDraft, false, SpringLobbyWindow::LoginField::Chat, chatX, yBottom + 0.08,
-              x2 - 0.11);
-    DrawButton("Send", x2 - 0.1, yBottom + 0.08, x2, yBottom + 0.036, Action::Chat, 0);
+              x2 - SendW - 0.01);
+    DrawButton("Send", x2 - SendW, yBottom + 0.08, x2, yBottom + 0.036, Action::Chat, 0);
     // Below the field and its label, however tall the text.
     DrawText(bPrivate ? "Enter sends private message to @" + Peer + "." : "Enter sends to #" + Selected + ".", x1,
              std::min(yBottom + 0.02, yBottom + 0.036 - HalfCellHeight(13)), 13, kDim);

@@ -107,14 +107,11 @@ void SpringLobbyView::DrawLogin(double x1, double yTop, double x2, double yBotto
     // A caption starts 0.006 into its button; as much again keeps it off the right edge.
     const auto CaptionW = [&](const std::string& Caption) { return MeasureTextAdvance(Caption, 20) + 0.012; };
     // A button from X1, at least FixedW wide and as wide as its caption, ending at x2 at the
-    // latest; a caption that cannot fit whole ends in "...". Returns the right edge.
+    // latest (DrawButton ends a caption that cannot fit whole in "…"). Returns the right edge.
     const auto Button = [&](const std::string& Caption, double X1, double FixedW, double YTop, double YBottom,
                             Action What, int Value) {
         const double X2 = std::min(X1 + std::max(FixedW, CaptionW(Caption)), x2);
-        std::string Shown = Caption;
-        if (CaptionW(Caption) > X2 - X1 + 1e-9)
-            Shown = GLUtf8::TruncateToWidth(Caption, std::max(static_cast<int>((X2 - X1 - 0.012) / Cell), 0), true);
-        DrawButton(Shown, X1, YTop, X2, YBottom, What, Value);
+        DrawButton(Caption, X1, YTop, X2, YBottom, What, Value);
         return X2;
     };
 
@@ -226,8 +223,10 @@ void SpringLobbyView::DrawSettings(double x1, double yTop, double x2, double yBo
     if (y >= yBottom + 0.13) {
         const bool bAlternate = S.RapidRepoSource == springlobby::kBrennixRapidRepoSource;
         DrawWrappedText("Rapid repo:", x1, y, labelW, 15, kHot, 1);
+        // Wide enough for both captions at the page's size (0.008 either side of each).
+        const double RepoW = std::max(0.3, MeasureTextAdvance("SpringRTS", 20) + MeasureTextAdvance("Brennix", 20) + 0.032);
         DrawMultiToggleButton({"SpringRTS", "Brennix"}, bAlternate ? 1 : 0, compactValueX, y + 0.012,
-                              std::min(compactValueX + 0.3, x2 - 0.025), y - 0.04, Action::SelectRapidRepo);
+                              std::min(compactValueX + RepoW, x2 - 0.025), y - 0.04, Action::SelectRapidRepo);
         y -= WrappedTextLineHeight(15) + 0.026;
     }
     DrawRow("Rapid env:", RapidEnvText(S));

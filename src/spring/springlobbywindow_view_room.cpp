@@ -247,8 +247,8 @@ void SpringLobbyView::DrawRoom(double x1, double yTop, double x2, double yBottom
     }
     const double cg = 0.5 * Cell;
     const double ColStatus = x1 + 0.006 * W;
-    // The local Ready toggle: indicator and gaps (at most 0.048), then its caption.
-    const double StatusW = std::max({0.112, MeasureTextAdvance("ready", 12), 0.052 + MeasureTextAdvance("Ready", 13)});
+    // The local Ready toggle: indicator, gaps and its whole caption.
+    const double StatusW = std::max({0.112, MeasureTextAdvance("ready", 12), ToggleButtonWidth("Ready")});
     const double ColIn = ColStatus + StatusW + cg;
     const double ColSync = ColIn + std::max(0.022, MeasureTextAdvance("In", 13)) + cg;
     const double ColColour = ColSync + std::max(MeasureTextAdvance("Sync", 13), 0.004 + MeasureTextAdvance("ENG", 12)) + cg;
@@ -436,9 +436,11 @@ void SpringLobbyView::DrawRoom(double x1, double yTop, double x2, double yBottom
                                   : std::max(MeasureTextAdvance(LocalSideLabel, 12) + 0.025 * k + 0.008 * k, 0.05 * k);
     const std::vector<std::string> SpecLabels =
         bStandalone ? std::vector<std::string>{"P", "S"} : std::vector<std::string>{"Player", "Spec"};
-    const double sw = std::max(MeasureTextAdvance("Start", 14) + 0.01, 0.07 * k);
-    const double pw =
-        2.0 * (std::max(MeasureTextAdvance(SpecLabels[0], 13), MeasureTextAdvance(SpecLabels[1], 13)) + 0.01);
+    const double sw = std::max(MeasureTextAdvance("Start", 14) + 0.012, 0.07 * k);
+    // Each segment its caption and 0.008 either side of it (the standalone letters keep their
+    // narrow segments).
+    const double pw = MeasureTextAdvance(SpecLabels[0], 13) + MeasureTextAdvance(SpecLabels[1], 13)
+                      + (bStandalone ? 0.02 : 0.032);
     const double rw = std::max(ToggleButtonWidth("Ready"), 0.092 * k);
     const double aw = std::max(ToggleButtonWidth("Auto"), 0.064 * k);
 
@@ -477,7 +479,7 @@ void SpringLobbyView::DrawRoom(double x1, double yTop, double x2, double yBottom
              12, kText);
     x += fw + q;
 
-    DrawMultiToggleButton(SpecLabels, Win.LocalSpectator ? 1 : 0, x, ct, x + pw, cb, Action::SelectSpectatorMode);
+    DrawMultiToggleButton(SpecLabels, Win.LocalSpectator ? 1 : 0, x, ct, x + pw, cb, Action::SelectSpectatorMode, true);
     x += pw + q;
 
     double ReadyX, AutoX, StartX;
@@ -494,13 +496,13 @@ void SpringLobbyView::DrawRoom(double x1, double yTop, double x2, double yBottom
     // Held to the column: a control that has no room left is not drawn, a caption that does
     // not fit ends in "…".
     if (xl - ReadyX >= 0.06)
-        DrawToggleButton(FitText("Ready", std::min(rw, xl - ReadyX) - 0.052, 13), Win.LocalReady, ReadyX, ct,
+        DrawToggleButton("Ready", Win.LocalReady, ReadyX, ct,
                          std::min(ReadyX + rw, xl), cb, Action::LocalReady, true);
     if (xl - AutoX >= 0.06)
-        DrawToggleButton(FitText("Auto", std::min(aw, xl - AutoX) - 0.052, 13), Win.AutoLaunchOnStart, AutoX, ct,
+        DrawToggleButton("Auto", Win.AutoLaunchOnStart, AutoX, ct,
                          std::min(AutoX + aw, xl), cb, Action::AutoLaunch, true);
     if (xl - StartX >= 0.03)
-        DrawButton(FitText("Start", std::min(sw, xl - StartX) - 0.012, 14), StartX, ct, std::min(StartX + sw, xl), cb,
+        DrawButton("Start", StartX, ct, std::min(StartX + sw, xl), cb,
                    Action::LaunchStart, 0);
 
     // 17, 18. The ally summary, only where the whole row and it fit.

@@ -219,8 +219,10 @@ void SpringLobbyView::DrawRoomChat(const RoomLayout& L, const springlobby::Battl
         DrawRect(xl - 0.016, RoomChatScrollThumbTop, xl - 0.006, RoomChatScrollThumbBottom, kHot);
     }
 
+    // The button as wide as its caption, 0.095 at least; the field ends 0.01 before it.
+    const double SendW = std::max(0.095, MeasureTextAdvance("Send", 20) + 0.012);
     DrawInput("Message", Window->ChatDraft, false, SpringLobbyWindow::LoginField::Chat, x1, yBottom + 0.074,
-              xl - 0.105);
-    DrawButton("Send", xl - 0.095, yBottom + 0.074, xl, yBottom + 0.03, Action::Chat, 0);
+              xl - SendW - 0.01);
+    DrawButton("Send", xl - SendW, yBottom + 0.074, xl, yBottom + 0.03, Action::Chat, 0);
     DrawChatContextMenu();
 }

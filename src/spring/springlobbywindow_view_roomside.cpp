@@ -131,31 +131,39 @@ void SpringLobbyView::DrawRoomSideColumn(const RoomLayout& L, const springlobby:
     // Left out whole where not even its first item would end above the buttons.
     if (!Battle.MissingItems.empty() && iy0 - ip / 2.0 >= ButtonsTop + 0.004) {
         DrawText("Missing content", xr, y, 13, kDim);
-        // A button's caption starts 0.006 into it and keeps as much off its right edge.
-        const auto Button = [&](const char* Caption, double X1, double X2, double Top, double Bottom, Action What) {
-            DrawButton(FitText(Caption, X2 - X1 - 0.012, 20), X1, Top, X2, Bottom, What, 0);
+        // Buttons as wide as their captions from the right edge; a caption naming the kind
+        // ("Download map") gives way to the verb alone where the column is too narrow for it.
+        const auto CaptionW = [&](const std::string& Caption) { return MeasureTextAdvance(Caption, 20) + 0.012; };
+        const auto Named = [&](const char* Full) {
+            return CaptionW(Full) <= 0.48 * R ? std::string(Full) : std::string("Download");
         };
         double iy = iy0;
         for (const std::string& Item : Battle.MissingItems) {
             if (iy - ip / 2.0 < ButtonsTop + 0.004)
                 break;
-            // Its kind ("engine: ") goes first where the value does not fit, as the button
-            // beside it names the kind; a value still too long loses its middle.
-            const double ItemW = 0.51 * R - 0.012;
+            const double bt = iy + ip / 2.0 - 0.004, bb = iy - ip / 2.0 + 0.004;
+            double Left = x2;
+            const auto Button = [&](const std::string& Caption, Action What) {
+                const double X1 = std::max(Left - CaptionW(Caption), xr + 0.006);
+                DrawButton(Caption, X1, bt, Left, bb, What, 0);
+                Left = X1 - 0.008;
+            };
+            if (Item.starts_with("engine:")) {
+                Button(Named("Download engine"), Action::DownloadBattleEngine);
+            } else if (Item.starts_with("map:")) {
+                Button("Find", Action::FindBattleMap);
+                Button(Named("Download map"), Action::DownloadBattleMap);
+            } else if (Item.starts_with("game/mod:")) {
+                Button("Sync game", Action::Sync);
+            }
+            // Its kind ("engine: ") goes first where the value does not fit left of the
+            // buttons; a value still too long loses its middle.
+            const double ItemW = std::max(Left - 0.006 - xr - 0.006, 0.0);
             std::string Shown = Item;
             if (const std::size_t Colon = Item.find(':');
                 MeasureTextAdvance(Item, 12) > ItemW && Colon != std::string::npos)
                 Shown = springlobby::TrimCopy(Item.substr(Colon + 1));
             DrawText(FitTextMiddle(Shown, ItemW, 12), xr + 0.006, iy, 12, kRed);
-            const double bt = iy + ip / 2.0 - 0.004, bb = iy - ip / 2.0 + 0.004;
-            if (Item.starts_with("engine:")) {
-                Button("Download engine", xr + 0.52 * R, x2, bt, bb, Action::DownloadBattleEngine);
-            } else if (Item.starts_with("map:")) {
-                Button("Download map", xr + 0.52 * R, xr + 0.76 * R, bt, bb, Action::DownloadBattleMap);
-                Button("Find", xr + 0.78 * R, x2, bt, bb, Action::FindBattleMap);
-            } else if (Item.starts_with("game/mod:")) {
-                Button("Sync game", xr + 0.52 * R, x2, bt, bb, Action::Sync);
-            }
             iy -= ip;
             // What stays below belongs to the map options, the vote and the battle buttons.
             if (iy < yBottom + 0.274)
@@ -219,7 +227,7 @@ void SpringLobbyView::DrawRoomSideColumn(const RoomLayout& L, const springlobby:
                             Action What) {
         const double X2 = std::min(X1 + std::max(MinW, MeasureTextAdvance(Caption, 20) + 0.012), Right);
         if (X2 - X1 >= 0.012)
-            DrawButton(FitText(Caption, X2 - X1 - 0.012, 20), X1, Top, X2, Bottom, What, 0);
+            DrawButton(Caption, X1, Top, X2, Bottom, What, 0);
         return X2;
     };
     if (Window->IsVoteInProgress()) {

@@ -168,7 +168,9 @@ void SpringLobbyView::DrawSync(double x1, double yTop, double x2, double yBottom
         VersionW = std::min(VersionW, std::max(0.23, 0.45 * (x2 - x1)));
         DrawText("Version", x1 + 0.012, HeaderTextY, 13, kRed);
         DrawText("Executable", x1 + VersionW, HeaderTextY, 13, kRed);
-        const double pathW = std::max(x2 - (x1 + VersionW) - 0.116, 0.06);
+        // The row's button as wide as its longer caption ("Default"), 0.086 at least.
+        const double UseW = std::max(0.086, MeasureTextAdvance("Default", 20) + 0.012);
+        const double pathW = std::max(x2 - (x1 + VersionW) - UseW - 0.03, 0.06);
         const bool bWindows = springlobby::ForceWindowsRules();
         const std::string& Configured = Window->Settings.EngineExecutable;
         for (int i = 0; i < rows; ++i) {
@@ -186,7 +188,7 @@ void SpringLobbyView::DrawSync(double x1, double yTop, double x2, double yBottom
                               !bPlatformOk ? kRed : (bDefault ? kHot : kText));
             DrawWrappedText(springlobby::EnginePlatformText(Engine.platform) + "  " + Engine.path.string(),
                             x1 + VersionW, TextY, pathW, 12, bPlatformOk ? kDim : kRed, 1);
-            DrawButton(bDefault ? "Default" : "Use", x2 - 0.096, top - 0.006, x2 - 0.01, top - rowH + 0.006,
+            DrawButton(bDefault ? "Default" : "Use", x2 - 0.01 - UseW, top - 0.006, x2 - 0.01, top - rowH + 0.006,
                        Action::SelectEngine, i);
         }
     }
@@ -319,7 +321,8 @@ void SpringLobbyView::DrawDownloads(double x1, double yTop, double x2, double yB
 
     const double listTop = tableTop - rowH, listBottom = yBottom + 0.178;
     DownloadListX1 = x1, DownloadListYTop = listTop, DownloadListX2 = listX2, DownloadListYBottom = listBottom;
-    const int visibleRows = std::max(static_cast<int>(std::floor((listTop - listBottom) / rowH)) + 1, 0);
+    // Rows that end above the log's line, 0.02 under the list; no row's text runs into the log.
+    const int visibleRows = std::max(static_cast<int>(std::floor((listTop - listBottom + 0.02) / rowH + 1e-9)), 0);
     const int FilteredCount = static_cast<int>(Filtered.size());
     DownloadMaxScrollRows = std::max(FilteredCount - visibleRows, 0);
     DownloadScrollRows = std::clamp(DownloadScrollRows, 0, DownloadMaxScrollRows);

@@ -422,6 +422,18 @@ public:
             ++*Window;
     }
 
+    // A hand-drawn control's caption box, judged as a caption widget of the window drawing it.
+    void NoteCaption(float X1, float YTop, float X2, float YBottom, const std::string& Caption) override
+    {
+        if (!Frame || !p || !p->pCoreSDL || Caption.empty())
+            return;
+        const float W = float(p->pCoreSDL->Width), H = float(p->pCoreSDL->Height);
+        const float L = (std::min(X1, X2) + 1) * 0.5f * W, R = (std::max(X1, X2) + 1) * 0.5f * W;
+        const float T = (1 - std::max(YTop, YBottom)) * 0.5f * H, B = (1 - std::min(YTop, YBottom)) * 0.5f * H;
+        if (R - L >= 1.0f && B - T >= 1.0f)
+            Frame->Widgets.push_back(WidgetBox{WidgetBox::Kind::Caption, L, T, R, B, Window ? *Window : 0, {Caption}});
+    }
+
     FrameText* Frame = nullptr;
     int* Order = nullptr;
     int* Window = nullptr;

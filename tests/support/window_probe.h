@@ -77,7 +77,8 @@ struct PixelRectF
 // A widget whose text the audit judges by what the widget is: a caption (a button, toggle or
 // tab: shown whole), a field (a text input or drop-down: no "…" of its own), a list (a list,
 // table, tree or file list: names elided in the middle) or a paragraph (wrapped or multi-line
-// text: every character of Texts[0] shows). Texts are what the widget means to show.
+// text: every character of Texts[0] shows). Texts are what the widget means to show. A control
+// a window draws by hand and tells the renderer of (Rend::NoteCaption) is a caption too.
 struct WidgetBox
 {
     enum class Kind

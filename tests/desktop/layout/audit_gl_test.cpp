@@ -8,6 +8,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -50,6 +51,10 @@ public:
     {
         GLWindow::Render(DeltaX, DeltaY);
         DrawFills(Under);
+        const float W = float(p->pCoreSDL->Width), H = float(p->pCoreSDL->Height);
+        for (const auto& [Rect, Caption] : Captions)
+            p->pRend->NoteCaption(2.0f * Rect[0] / W - 1.0f, 1.0f - 2.0f * Rect[1] / H, 2.0f * Rect[2] / W - 1.0f,
+                                  1.0f - 2.0f * Rect[3] / H, Caption);
         DrawTexts(Texts);
         DrawFills(Fills);
         if (Box.empty())
@@ -64,6 +69,8 @@ public:
     std::vector<Text> Texts;
     // Opaque rectangles drawn before the texts (a widget's background).
     std::vector<std::array<float, 4>> Under;
+    // Controls drawn by hand, told to the renderer by their box (pixels) and caption.
+    std::vector<std::pair<std::array<float, 4>, std::string>> Captions;
     // Opaque rectangles drawn after the texts: left, top, right, bottom in pixels.
     std::vector<std::array<float, 4>> Fills;
     // A box drawn after all of them (a modal question over the page), with texts and fills
@@ -332,7 +339,8 @@ FixtureWindow* FullScreenFixture(WindowProbe& Probe)
 // A button's caption too long for its box is elided by the button: the audit finds the button
 // and fails the "…" its caption lacks. The same button wide enough shows it whole and passes.
 // A tab's caption cut with no mark (a shorter start of it) fails too; a field's own "..."
-// (its placeholder) is no elision.
+// (its placeholder) is no elision. A control a window draws by hand and tells the renderer of
+// (Rend::NoteCaption) is held to its caption as a button is.
 TEST(audit, CaptionShowsWhole)
 {
     WindowProbe Probe(640, 400);
@@ -365,6 +373,17 @@ TEST(audit, CaptionShowsWhole)
     EXPECT_TRUE(Says(Cut, "\"Sett\" [")) << testing::PrintToString(Cut);
     EXPECT_TRUE(Says(Cut, "is a cut caption \"Settings\"")) << testing::PrintToString(Cut);
     EXPECT_EQ(Cut.size(), 1u) << testing::PrintToString(Cut);
+
+    Window->Captions = {{{30, 185, 200, 215}, "Start"}, {{230, 185, 460, 215}, "Download map"}};
+    Window->Texts = {{"S\xE2\x80\xA6", 40, 200}, {"Download map", 240, 200}};
+    const FrameText Drawn = Probe.Draw();
+    ASSERT_EQ(Drawn.Widgets.size(), 2u) << "each noted control is a caption's box";
+    EXPECT_EQ(Drawn.Widgets[0].What, WidgetBox::Kind::Caption);
+    const auto HandCut = AuditTextLayout(Drawn, Probe.WindowRect(*Window));
+    EXPECT_TRUE(Says(HandCut, "is an elided caption \"Start\"")) << testing::PrintToString(HandCut);
+    EXPECT_EQ(HandCut.size(), 1u) << testing::PrintToString(HandCut);
+    Window->Texts[0].Words = "Start";
+    EXPECT_EQ(AuditTextLayout(Probe.Draw(), Probe.WindowRect(*Window)), std::vector<std::string>{});
 }
 
 // A size, time, count or percentage never ends in "…", loses its unit to one or digits to a

@@ -164,7 +164,7 @@ TEST_F(room_page, TheLocalRowShowsTheWindowsValuesAndTextIsCut)
     ExpectText("ready", SpringLobbyView::kText);
     ExpectText("wait", SpringLobbyView::kRed);
     // Cut where the Team column starts, in its middle: names alike but for their ends stay apart.
-    ExpectText("abcdef...mnopqrstuvwxyz", SpringLobbyView::kText);
+    ExpectText("abcdef...nopqrstuvwxyz", SpringLobbyView::kText);
 
     Window->LocalSpectator = true;
     DrawPage();

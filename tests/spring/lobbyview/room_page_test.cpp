@@ -81,16 +81,17 @@ TEST_F(room_page, ControlsRowFollowsTheSizeTablesAndTheStandaloneFlow)
         Span SummaryBox;
     };
     const Case Cases[] = {
-        // The toggles as wide as their indicator, gaps and whole caption.
+        // The toggles as wide as their indicator, gaps and whole caption, Start as its caption
+        // and 0.006 either side, the selector's segments each its caption and 0.008 either side.
         {"normal: flowed, summary after Start", false, 0.9, {-0.8357, -0.79825}, {-0.73195, -0.6945},
-         {-0.6282, -0.560865}, {-0.558865, -0.351365}, {-0.349365, -0.21124}, {-0.20924, -0.08674},
-         {-0.08474, 0.003385}, true, {0.005385, 0.346}},
+         {-0.6282, -0.560865}, {-0.558865, -0.370615}, {-0.368615, -0.23049}, {-0.22849, -0.10599},
+         {-0.10399, -0.013865}, true, {-0.011865, 0.346}},
         {"standalone wide: right-aligned before the summary", true, 0.9, {-0.8345, -0.79505}, {-0.72605, -0.6866},
-         {-0.6176, -0.56676}, {-0.56326, -0.51201}, {-0.19195, -0.053825}, {-0.050325, 0.072175},
-         {0.075675, 0.1638}, true, {0.1738, 0.346}},
+         {-0.6176, -0.56676}, {-0.56326, -0.51201}, {-0.19395, -0.055825}, {-0.052325, 0.070175},
+         {0.073675, 0.1638}, true, {0.1738, 0.346}},
         {"standalone: right-aligned at the edge, no room for the summary", true, 0.274, {-0.8345, -0.79505},
-         {-0.72605, -0.6866}, {-0.6176, -0.56676}, {-0.56326, -0.51201}, {-0.49575, -0.357625},
-         {-0.354125, -0.231625}, {-0.228125, -0.14}, false, {}},
+         {-0.72605, -0.6866}, {-0.6176, -0.56676}, {-0.56326, -0.51201}, {-0.49775, -0.359625},
+         {-0.356125, -0.233625}, {-0.230125, -0.14}, false, {}},
         {"standalone narrow: flowed after the selector, no summary", true, 0.23, {-0.8345, -0.79505},
          {-0.72605, -0.6866}, {-0.6176, -0.56676}, {-0.56326, -0.51201}, {-0.50851, -0.370385},
          {-0.366885, -0.244385}, {-0.240885, -0.184}, false, {}}, // Start held to the column's edge

@@ -357,7 +357,7 @@ TEST_F(room_side, MissingItemsHaveTheirButtons)
     const std::string LongItem = "game/mod:" + std::string(60, 'g') + "\xE6\x97\xA5" + "tail";
     Battle.MissingItems = {"engine:105.1.1", "map:Test Map", LongItem, "sidedata: unknown"};
     DrawColumn(Battle);
-    const double y = DownloadsTop(), x52 = L.Xr + 0.52 * L.R, ip = ItemPitch();
+    const double y = DownloadsTop(), ip = ItemPitch();
     EXPECT_GE(ip, 2.0 * View->HalfCellHeight(20)) << "item buttons clear of each other";
     ExpectText("Missing content", L.Xr, y, SpringLobbyView::kDim);
     double iy[5];
@@ -369,19 +369,31 @@ TEST_F(room_side, MissingItemsHaveTheirButtons)
     while (Drawn < 4 && (Drawn == 0 || iy[Drawn] >= L.YBottom + 0.274) && iy[Drawn] - ip / 2.0 >= ButtonsTop() + 0.004)
         ++Drawn;
     ASSERT_GE(Drawn, 3) << "every kind of button on this page";
+    // Buttons as wide as their captions from the column's right edge, 0.008 apart; a caption
+    // naming the kind gives way to "Download" where it would take more than 0.48 of the column.
+    const auto CaptionW = [&](const std::string& Caption) { return View->MeasureTextAdvance(Caption, 20) + 0.012; };
+    const auto Named = [&](const std::string& Full) {
+        return CaptionW(Full) <= 0.48 * L.R ? Full : std::string("Download");
+    };
+    const std::string EngineCaption = Named("Download engine"), MapCaption = Named("Download map");
+    const double FindX1 = L.X2 - CaptionW("Find"), MapX2 = FindX1 - 0.008;
+    // The left edge of each item's buttons; an item of no known kind has none.
+    const double Lefts[4] = {L.X2 - CaptionW(EngineCaption), MapX2 - CaptionW(MapCaption), L.X2 - CaptionW("Sync game"),
+                             L.X2 + 0.008};
     // Items fit the space left of their buttons: one too wide shows its value alone (the button
     // names the kind), a value still too wide loses its middle, so that a version shows whole.
-    const double ItemW = 0.51 * L.R - 0.012;
-    const auto ShownItem = [&](const std::string& Item) {
+    const auto ShownItem = [&](const std::string& Item, int i) {
+        const double ItemW = std::max(Lefts[i] - 0.008 - 0.006 - L.Xr - 0.006, 0.0);
         if (View->MeasureTextAdvance(Item, 12) <= ItemW)
             return Item;
         return View->FitTextMiddle(springlobby::TrimCopy(Item.substr(Item.find(':') + 1)), ItemW, 12);
     };
-    const std::string CutItem = ShownItem(LongItem);
+    const std::string CutItem = ShownItem(LongItem, 2);
     ASSERT_NE(CutItem.find("..."), std::string::npos) << CutItem;
     ASSERT_TRUE(CutItem.ends_with("tail")) << CutItem;
+    EXPECT_NE(ShownItem(Battle.MissingItems[0], 0).find("105.1.1"), std::string::npos) << "a version shows whole";
     for (int i = 0; i < 4; ++i) {
-        const std::string Shown = ShownItem(Battle.MissingItems[i]);
+        const std::string Shown = ShownItem(Battle.MissingItems[i], i);
         if (i < Drawn)
             ExpectTextAt(Shown, L.Xr + 0.006, iy[i], SpringLobbyView::kRed);
         else
@@ -393,20 +405,20 @@ TEST_F(room_side, MissingItemsHaveTheirButtons)
     const auto Top = [&](int i) { return iy[i] + ip / 2.0 - 0.004; };
     const auto Bottom = [&](int i) { return iy[i] - ip / 2.0 + 0.004; };
     ASSERT_EQ(Engine.size(), 1u);
-    ExpectHit(Engine[0], x52, Top(0), L.X2, Bottom(0));
+    ExpectHit(Engine[0], Lefts[0], Top(0), L.X2, Bottom(0));
     ASSERT_EQ(Map.size(), 1u);
-    ExpectHit(Map[0], x52, Top(1), L.Xr + 0.76 * L.R, Bottom(1));
+    ExpectHit(Map[0], Lefts[1], Top(1), MapX2, Bottom(1));
     ASSERT_EQ(Find.size(), 1u);
-    ExpectHit(Find[0], L.Xr + 0.78 * L.R, Top(1), L.X2, Bottom(1));
+    ExpectHit(Find[0], FindX1, Top(1), L.X2, Bottom(1));
     ASSERT_EQ(Sync.size(), 2u) << "Sync game and Re-sync";
-    ExpectHit(Sync[0], x52, Top(2), L.X2, Bottom(2));
-    // Each caption whole or cut with an ellipsis, inside its button.
-    const std::pair<const char*, const Hit*> Captions[] = {
-        {"Download engine", &Engine[0]}, {"Download map", &Map[0]}, {"Find", &Find[0]}, {"Sync game", &Sync[0]}};
+    ExpectHit(Sync[0], Lefts[2], Top(2), L.X2, Bottom(2));
+    // Each caption whole inside its button.
+    const std::pair<std::string, const Hit*> Captions[] = {
+        {EngineCaption, &Engine[0]}, {MapCaption, &Map[0]}, {"Find", &Find[0]}, {"Sync game", &Sync[0]}};
     for (const auto& [Caption, H] : Captions) {
-        const std::string Shown = View->FitText(Caption, H->X2 - H->X1 - 0.012, 20);
-        EXPECT_EQ(TextsOf(Shown).size(), 1u) << Caption;
-        EXPECT_LE(View->MeasureTextAdvance(Shown, 20), H->X2 - H->X1 - 0.012 + 1e-9) << Caption;
+        const bool bShared = Caption == EngineCaption && EngineCaption == MapCaption;
+        EXPECT_EQ(TextsOf(Caption).size(), bShared ? 2u : 1u) << Caption;
+        EXPECT_LE(View->MeasureTextAdvance(Caption, 20), H->X2 - H->X1 - 0.012 + 1e-9) << Caption;
     }
     ExpectOptionRows(iy[Drawn] - 0.012, {"Size"});
 
@@ -620,11 +632,11 @@ TEST_F(room_side, BattleButtonsAndTheStandaloneSelector)
         ExpectHit(Leave[0], SyncR + 0.01, Top, LeaveR, Bottom);
         ASSERT_EQ(Start.size(), 1u);
         ExpectHit(Start[0], LeaveR + 0.01, Top, StartR, Bottom);
-        // Captions whole, or cut with an ellipsis inside a shrunk button.
+        // Captions whole, or cut with an ellipsis inside a shrunk button (0.006 in from its left).
         std::map<std::string, std::size_t> Shown;
         for (const Hit* H : {&Sync[0], &Leave[0], &Start[0]}) {
             const char* Caption = H == &Sync[0] ? "Re-sync" : H == &Leave[0] ? "Leave" : "Start";
-            const std::string Fit = View->FitText(Caption, H->X2 - H->X1 - 0.012, 20);
+            const std::string Fit = View->FitText(Caption, H->X2 - H->X1 - 0.006, 20);
             EXPECT_EQ(Fit == Caption, !bStandalone) << Caption;
             ++Shown[Fit];
         }
