@@ -551,9 +551,10 @@ void GLWindow::FitStatusBarParts(const std::vector<std::string>& Parts, const st
         DrawableSizePx(W, H);
         const double CellW = 2.0 / W * std::max(1, Font->GetCellWidth(GetStatusBarFontPx()));
         const double Pad = GetScaledStatusBarPaddingPx() / W;
-        // What RenderStatusBar gives a left and a right group together: the padded span less
-        // the right group's padding and a cell between the two.
-        const double Room = (TR - Pad) - (TL + Pad) - Pad - CellW;
+        // What RenderStatusBar gives a left and a right group together (the padded span less
+        // the right group's padding and a cell between the two), less two cells more: the
+        // sides keep a separator's width apart, so that they do not read as one line.
+        const double Room = (TR - Pad) - (TL + Pad) - Pad - 3.0 * CellW;
         Cells = int(std::floor(std::max(Room, 0.0) / CellW + 1e-6));
     }
     std::vector<bool> Kept(Parts.size(), false);

@@ -673,7 +673,8 @@ TEST_F(render, FittedStatusPartsAreDroppedWholeInTheirKeepOrder)
     ASSERT_TRUE(Window.GetStatusBarTextRect(L, T, R, B));
     const double Pad = Window.GetScaledStatusBarPaddingPx() / 1000.0;
     const double Cell = 2.0 / 1000.0 * Text->GetCellWidth(kStatusPx);
-    const size_t Room = size_t(std::floor((R - L - 3.0 * Pad - Cell) / Cell + 1e-6));
+    // Cells both sides may take, three apart.
+    const size_t Room = size_t(std::floor((R - L - 3.0 * Pad - 3.0 * Cell) / Cell + 1e-6));
     ASSERT_GT(Room, 30u);
     // A and B do not fit together beside the left part; either does alone, and C with it.
     const std::vector<std::string> Parts = {std::string(4, 'l'), std::string(12, 'a'), std::string(Room - 18, 'b'),
