@@ -49,13 +49,6 @@ struct NotYetLegible
     const char* Rule;
 };
 const std::vector<NotYetLegible> kNotYetLegible = {
-    {"Debug Console", "long", 0, "caption"},
-    {"Debug Console", "long-maximized", 0, "caption"},
-    {"Debug Console", "long-wrapped", 0, "caption"},
-    {"Debug Console", "long-wrapped-maximized", 0, "caption"},
-    {"Debug Console", "maximized", 0, "caption"},
-    {"Debug Console", "opened", 0, "caption"},
-    {"Debug Console", "restored", 0, "caption"},
 };
 
 
