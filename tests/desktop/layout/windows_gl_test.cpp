@@ -40,7 +40,7 @@ constexpr ScreenSize kSizes[] = {{1280, 800}, {1440, 900}, {1920, 1080}};
 // time, count or percentage elided), "list name" (a name in a list elided at its end, not in
 // its middle), "wrap" (a wrapped or multi-line text loses characters), "glyph" (a glyph no
 // font has), "border" (text over the window's border), "box" (text reaching into or out of a
-// widget's box).
+// widget's box), "size" (a caption or field drawn smaller than the theme's text).
 struct NotYetLegible
 {
     const char* Window;
