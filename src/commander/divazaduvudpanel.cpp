@@ -440,7 +440,8 @@ void DIVazaduvudPanel::InitializePaneWidgets(PaneState& TargetPane, GLPanel* pPa
         T->IndicatorGapPx = 4.0;
         T->IndicatorPaddingPx = 5.0;
     }
-    // The swatches no taller than the view toggle's, so the caption after them keeps its size.
+    // Swatches no larger than they need be, leaving the caption after them room at the
+    // theme's text size.
     P.pViewModeButton->IndicatorMaxHeightRatio = 0.67;
     P.pSortModeButton->IndicatorMaxHeightRatio = 0.55;
     StyleTextInput(P.pPathInput);
