@@ -365,6 +365,8 @@ bool TechAUnitBrowserWindow::Init()
 
     pFactionTabs = S3OViewPlace(EmplaceChild<GLTabs>(9310, 9310), 0.53, 0.225, 0.98, 0.455);
     pFactionTabs->HeaderRatio = 0.18;
+    // The strip is short at the default size; its faction names keep the theme's text size.
+    pFactionTabs->HeaderTextPaddingPx = 6.0;
     pFactionTabs->HeaderGapPx = 4.0;
     S3OViewSetRgb(pFactionTabs->pHeaderBackColor, 0.06f, 0.09f, 0.14f);
     S3OViewSetRgb(pFactionTabs->pHeaderBorderColor, 0.48f, 0.62f, 0.82f);

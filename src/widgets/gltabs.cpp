@@ -15,6 +15,7 @@
 
 #include "core/core.h"
 #include "core/mouse.h"
+#include "core/rend.h"
 #include "text/glcolor.h"
 #include "text/gltheme.h"
 #include "text/ttf.h"
@@ -30,6 +31,11 @@ namespace {
 constexpr int kFirstPageID = 100;
 // Labels are drawn above the page's own text.
 constexpr float kLabelDepth = 0.04f;
+// A label is at most this share of its tab's height, and keeps this margin (pixels) across
+// and down inside it.
+constexpr double kLabelHeightShare = 0.48;
+constexpr double kLabelMarginW = 14.0;
+constexpr double kLabelMarginH = 8.0;
 
 // "active_tab" as an int: a number (floats truncated, limited to the int range) or a boolean.
 // Anything else, NaN included, is no value.
@@ -162,7 +168,15 @@ void GLTabs::GetHeaderRect(double& HX1, double& HY1, double& HX2, double& HY2) c
     HX1 = LX1;
     HY1 = LY1;
     HX2 = LX2;
-    HY2 = LY1 - (LY1 - LY2) * std::clamp(HeaderRatio, 0.05, 0.6);
+    double Height = (LY1 - LY2) * std::clamp(HeaderRatio, 0.05, 0.6);
+    // A short container keeps its labels at the theme's size rather than shrinking them.
+    if (HeaderTextPaddingPx > 0.0) {
+        double W = 1.0, H = 1.0;
+        ScreenSize(W, H);
+        const double Needed = 2.0 * HeaderPxForThemeText(Text(), GLTheme::ScalePx(HeaderTextPaddingPx, 0.0, 1e6)) / H;
+        Height = std::max(Height, std::min(Needed, 0.6 * (LY1 - LY2)));
+    }
+    HY2 = LY1 - Height;
 }
 
 void GLTabs::GetContentRect(double& CX1, double& CY1, double& CX2, double& CY2) const
@@ -210,10 +224,10 @@ bool GLTabs::PointInRect(double X, double Y, double X1, double Y1, double X2, do
 
 int GLTabs::LabelTextPx(TTF* Font, const std::string& Label, double TabWPx, double TabHPx)
 {
-    const int Start = GLTheme::ScaleTextPx(int(std::floor(std::min(24.0, 0.48 * TabHPx))), 8, 220);
+    const int Start = GLTheme::ScaleTextPx(int(std::floor(std::min(24.0, kLabelHeightShare * TabHPx))), 8, 220);
     if (Start <= 8)
         return 8;
-    const double RoomW = std::max(TabWPx - 14.0, 1.0), RoomH = std::max(TabHPx - 8.0, 1.0);
+    const double RoomW = std::max(TabWPx - kLabelMarginW, 1.0), RoomH = std::max(TabHPx - kLabelMarginH, 1.0);
     const auto Fits = [&](int Px) {
         return double(CellWidth(Font, Px)) * double(Label.size()) <= RoomW && double(CellHeight(Font, Px)) <= RoomH;
     };
@@ -228,6 +242,19 @@ int GLTabs::LabelTextPx(TTF* Font, const std::string& Label, double TabWPx, doub
         }
     }
     return Best;
+}
+
+double GLTabs::HeaderPxForThemeText(TTF* Font, double PaddingPx)
+{
+    const int BasePx = p && p->pRend ? p->pRend->FontSmallerPx : 14;
+    const int ThemePx = GLTheme::ScaleTextPx(BasePx, 8, 220);
+    // LabelTextPx starts from a share of the height before theme scaling, and needs the
+    // label's cell height plus its margin.
+    double ForStart = std::floor(double(std::min(BasePx, 24)) / kLabelHeightShare);
+    while (std::floor(kLabelHeightShare * ForStart) < double(std::min(BasePx, 24)))
+        ForStart += 1.0;
+    const double ForCell = double(CellHeight(Font, ThemePx)) + std::max(2.0 * PaddingPx, kLabelMarginH);
+    return std::max(ForStart, ForCell);
 }
 
 // ----

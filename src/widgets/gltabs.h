@@ -69,6 +69,9 @@ public:
     // min(24, 0.48 x height) (theme-scaled, at most 220) whose cells fit the label with a
     // 14 x 8 pixel margin; 8 when none does (the label then overflows).
     static int LabelTextPx(TTF* Font, const std::string& Label, double TabWPx, double TabHPx);
+    // The least tab height in pixels at which LabelTextPx reaches the theme's text size
+    // (Rend::FontSmallerPx, theme-scaled) with PaddingPx above and below the label.
+    static double HeaderPxForThemeText(TTF* Font, double PaddingPx);
 
     // ---- Drawing -------------------------------------------------------------------------
     void Render(double OffsetX1, double OffsetY1, double OffsetX2, double OffsetY2, double DeltaX,
@@ -116,6 +119,10 @@ public:
     int HoverTab = -1;
     // Header height over the widget height, used within 0.05..0.6.
     double HeaderRatio = 0.18;
+    // Above 0: the header is at least as tall as labels at the theme's text size need, with
+    // this many pixels (UI-scaled) above and below them, up to 0.6 of the widget. 0: the
+    // ratio alone.
+    double HeaderTextPaddingPx = 0.0;
     // Gap between tabs: HeaderGapPx / W in NDC (a 4-pixel setting is a 2-pixel gap).
     double HeaderGapPx = 4.0;
     // Outline width in pixels.

@@ -258,6 +258,34 @@ TEST_F(tabs, LabelSizes)
     EXPECT_GT(Quads.back().X2 - Quads.front().X1, X2 - X1);
 }
 
+TEST_F(tabs, AShortHeaderGrowsToTheThemeText)
+{
+    // 100 px tall: the ratio alone gives an 18 px header and 8 px labels.
+    GLTabs* T = Make(3);
+    T->Tabs[1].Label = "Rumad";
+    DrawAt(*T, -0.4, 0.2, 0.4, -0.2);
+    const double PxH = 2.0 / Screen.Height, PxW = 2.0 / Screen.Width;
+    double X1, Y1, X2, Y2;
+    T->GetTabRect(1, X1, Y1, X2, Y2);
+    EXPECT_EQ(GLTabs::LabelTextPx(Text, "Rumad", (X2 - X1) / PxW, (Y1 - Y2) / PxH), 8);
+
+    T->HeaderTextPaddingPx = 6.0;
+    for (const double Scale : {1.0, 1.5}) {
+        GLTheme::SetUIScale(Scale);
+        DrawAt(*T, -0.4, 0.2, 0.4, -0.2);
+        const int ThemePx = GLTheme::ScaleTextPx(Rend.FontSmallerPx, 8, 220);
+        T->GetTabRect(1, X1, Y1, X2, Y2);
+        EXPECT_GE(GLTabs::LabelTextPx(Text, "Rumad", (X2 - X1) / PxW, (Y1 - Y2) / PxH), ThemePx) << Scale;
+        // As tall as the label and its padding, no taller.
+        EXPECT_LE((Y1 - Y2) / PxH, Text->GetCellHeight(ThemePx) + 2.0 * 6.0 * Scale + 1e-6) << Scale;
+    }
+    GLTheme::SetUIScale(1.0);
+    // Never more than 0.6 of a container too short for it.
+    DrawAt(*T, -0.4, 0.2, 0.4, 0.16);
+    T->GetTabRect(1, X1, Y1, X2, Y2);
+    EXPECT_NEAR(Y1 - Y2, 0.6 * 0.04, 1e-12);
+}
+
 TEST_F(tabs, DrawsHeaderTabsPageAndOutlines)
 {
     GLTabs* T = Make(3);
