@@ -31,6 +31,9 @@ constexpr const char* kIntroText =
 constexpr double kStatusSY1 = 0.8, kStatusSY2 = 0.855, kStatusGap = 0.02;
 // Rows the table shows when it has the room.
 constexpr int kTableRows = 14;
+// The search row's top and its height at the least, as fractions of the content height, the
+// most it grows to for its text, and the gap below it to the table.
+constexpr double kSearchSY1 = 0.045, kSearchRow = 0.07, kSearchMaxRow = 0.14, kSearchGap = 0.025;
 
 // Category, Action, Primary, Secondary, Status: the widths the columns have while their texts
 // fit in them.
@@ -153,10 +156,11 @@ bool KeybindEditorWindow::Init()
     DefaultWidthPx = 960.0;
 
     const int B = kBaseChildID;
-    pSearch = Place(EmplaceChild<GLSearchBox>(B + 1, B + 1), 0.03, 0.045, 0.97, 0.115);
+    pSearch = Place(EmplaceChild<GLSearchBox>(B + 1, B + 1), 0.03, kSearchSY1, 0.97, kSearchSY1 + kSearchRow);
     pSearch->Placeholder = "Search actions";
 
-    pTable = Place(EmplaceChild<GLTable>(B + 2, B + 2), 0.03, 0.14, 0.94, kStatusSY1 - kStatusGap);
+    const double TableSY1 = pSearch->SY2 + kSearchGap;
+    pTable = Place(EmplaceChild<GLTable>(B + 2, B + 2), 0.03, TableSY1, 0.94, kStatusSY1 - kStatusGap);
     pTable->SetColumns({"Category", "Action", "Primary", "Secondary", "Status"});
     pTable->SetColumnFractions(ColumnFractions());
     pTable->HeaderRatio = 0.075;
@@ -170,7 +174,7 @@ bool KeybindEditorWindow::Init()
     pTable->bElideCellText = true;
     pTable->ElideMiddleColumns.assign(pTable->GetHeaders().size(), true);
 
-    pScroll = Place(EmplaceChild<GLScrollBarV>(B + 3, B + 3), 0.945, 0.14, 0.97, kStatusSY1 - kStatusGap);
+    pScroll = Place(EmplaceChild<GLScrollBarV>(B + 3, B + 3), 0.945, TableSY1, 0.97, kStatusSY1 - kStatusGap);
     pTable->AttachScrollBar(pScroll);
 
     pStatus = Place(EmplaceChild<GLLabel>(B + 4, B + 4), 0.03, kStatusSY1, 0.97, kStatusSY2);
@@ -240,8 +244,31 @@ void KeybindEditorWindow::Destroy()
 
 void KeybindEditorWindow::Render(double deltaX, double deltaY)
 {
+    FitSearchRow();
     FitStatusLabel();
     GLWindow::Render(deltaX, deltaY);
+}
+
+void KeybindEditorWindow::FitSearchRow()
+{
+    if (!pSearch || !pTable || !pScroll || !p || !p->pRend || !p->pCoreSDL)
+        return;
+    const double H = std::max(p->pCoreSDL->Height, 1);
+    double Left = 0.0, Top = 0.0, Right = 0.0, Bottom = 0.0;
+    GetChildContentRect(Left, Top, Right, Bottom);
+    const double ContentPx = (Top - Bottom) * H / 2.0;
+    if (!(ContentPx > 0.0))
+        return;
+    // The field's text is 0.62 of its height and Clear's caption 0.56 of it before the theme's
+    // scale; the box's padding, half of it on each side, takes PaddingPx more. The row is high
+    // enough for both at the theme's text size, a pixel spare for rounding; the table below
+    // starts lower by as much.
+    const int SmallerPx = p->pRend->FontSmallerPx;
+    const int ThemePx = GLTheme::ScaleTextPx(SmallerPx, 8, 256);
+    const double RowPx = std::ceil(std::max(ThemePx, SmallerPx) / 0.56) + 1.0 + std::max(pSearch->PaddingPx, 0.0);
+    const double Row = std::clamp(RowPx / ContentPx, kSearchRow, kSearchMaxRow);
+    pSearch->SY2 = kSearchSY1 + Row;
+    pTable->SY1 = pScroll->SY1 = pSearch->SY2 + kSearchGap;
 }
 
 void KeybindEditorWindow::FitStatusLabel()

@@ -63,6 +63,9 @@ private:
     friend struct KeybindEditorAccess; // tests
 
     void RebuildTable();
+    // Gives the search row the height its text needs at the theme's size, held to the window;
+    // the table starts below it.
+    void FitSearchRow();
     // Gives the status label the lines its hints need at the window's width; the table ends
     // above it.
     void FitStatusLabel();

@@ -49,8 +49,6 @@ struct NotYetLegible
     const char* Rule;
 };
 const std::vector<NotYetLegible> kNotYetLegible = {
-    {"Keybinds", "long", 0, "size"},
-    {"Keybinds", "opened", 0, "size"},
 };
 
 
