@@ -527,7 +527,13 @@ TEST(audit, ListNameElidesInTheMiddle)
     Files->ColumnVisible = {true, false, false, false, false};
     const std::string Long =
         "\xC3\x9cn\xC3\xAF" "c\xC3\xB8" "d\xC3\xA9 \xE2\x9C\x93 the quarterly report of the harbour";
-    Files->SetRows({{"/a", Long + " lights.txt"}, {"/b", Long + " office.txt"}});
+    const auto Row = [](const char* Path, std::string Name) {
+        DIVazaduvudListView::RowData Out;
+        Out.PathText = Path;
+        Out.NameText = std::move(Name);
+        return Out;
+    };
+    Files->SetRows({Row("/a", Long + " lights.txt"), Row("/b", Long + " office.txt")});
     const FrameText Listed = Probe.Draw();
     ASSERT_EQ(Listed.Widgets.size(), 1u) << "the file list is a list's box";
     EXPECT_EQ(Listed.Widgets[0].What, WidgetBox::Kind::List);
