@@ -233,9 +233,10 @@ public:
     // clear of the left part, in their own order joined with " | ". They are taken in
     // KeepOrder (indices into Parts, most wanted first) while they fit, so a part is dropped
     // whole rather than cut. Parts[0] is taken first unless KeepOrder places index 0 later:
-    // then the parts before it are fitted beside four cells of it and it is cut to the room
-    // they leave. Otherwise only Parts[0] alone may be cut. Without a text renderer all are
-    // kept. sStatusBarText stays; call it before each draw, as the width may change.
+    // then the parts before it are fitted beside four cells of it. Parts[0] too long for the
+    // room left is cut in its middle (GLUtf8::ElideMiddle), so a path keeps its file name.
+    // Without a text renderer all are kept whole. sStatusBarText stays; call it before each
+    // draw, as the width may change.
     void FitStatusBarParts(const std::vector<std::string>& Parts, const std::vector<size_t>& KeepOrder);
 
     // ---- Maximize and the usable area ----------------------------------------------------

@@ -543,7 +543,7 @@ void GLWindow::FitStatusBarParts(const std::vector<std::string>& Parts, const st
         if (Index >= Parts.size() || Kept[Index])
             continue;
         if (Index == 0) {
-            LeftShown = Used == 0 ? LeftNeed : std::min(LeftNeed, Cells - Used);
+            LeftShown = std::min(LeftNeed, std::max(Cells - Used, 4));
             Used += LeftShown;
             Kept[0] = true;
             continue;
@@ -562,8 +562,8 @@ void GLWindow::FitStatusBarParts(const std::vector<std::string>& Parts, const st
     for (size_t Index = 1; Index < Parts.size(); ++Index)
         if (Kept[Index])
             Right += (Right.empty() ? "" : " | ") + Parts[Index];
-    const std::string Left = LeftShown < LeftNeed ? GLUtf8::TruncateToWidth(Parts[0], std::max(LeftShown, 4), true)
-                                                  : Parts[0];
+    // Cut in its middle: a path there keeps its start and its file name.
+    const std::string Left = LeftShown < LeftNeed ? GLUtf8::ElideMiddle(Parts[0], LeftShown) : Parts[0];
     SetStatusBarField("__fit_left", Left, StatusBarAlignLeft, 0);
     SetStatusBarField("__fit_right", Right, StatusBarAlignRight, 0);
 }

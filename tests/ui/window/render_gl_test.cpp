@@ -600,8 +600,8 @@ TEST_F(render, LeftAndRightFieldsShareTheBarWithoutACentre)
     }
 }
 
-// The left part ranked last: the right parts are fitted first and the left part is cut to
-// the room they leave.
+// The left part ranked last: the right parts are fitted first and the left part loses its
+// middle to the room they leave.
 TEST_F(render, RightFirstGroupIsWholeOrLosesWholeTrailingParts)
 {
     UseText();
@@ -662,10 +662,15 @@ TEST_F(render, RightFirstGroupIsWholeOrLosesWholeTrailingParts)
         if (!C.bLeftCut) {
             EXPECT_EQ(Shown.front(), C.Parts[0]);
         } else {
-            ASSERT_GE(Shown.front().size(), 4u);
-            EXPECT_EQ(Shown.front().substr(Shown.front().size() - 3), "...") << "the left part yields";
-            EXPECT_EQ(Shown.front().substr(0, Shown.front().size() - 3),
-                      C.Parts[0].substr(0, Shown.front().size() - 3));
+            // It yields, losing its middle.
+            const std::string& Cut = Shown.front();
+            const size_t Mark = Cut.find("...");
+            ASSERT_NE(Mark, std::string::npos) << Cut;
+            ASSERT_LT(Cut.size(), C.Parts[0].size());
+            EXPECT_GT(Mark, 0u);
+            EXPECT_LT(Mark + 3, Cut.size());
+            EXPECT_EQ(C.Parts[0].substr(0, Mark), Cut.substr(0, Mark));
+            EXPECT_EQ(C.Parts[0].substr(C.Parts[0].size() - (Cut.size() - Mark - 3)), Cut.substr(Mark + 3));
         }
         EXPECT_NEAR(LineLeft(Lines.front()), Left, 1e-6);
         EXPECT_NEAR(LineRight(Lines.back()), Right - Pad, 1e-6);
