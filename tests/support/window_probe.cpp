@@ -885,7 +885,7 @@ void CollectWidgets(const GLChildWindow* Child, float W, float H, int Window, st
 bool IsStatusPathCut(const std::string& Shown, const std::string& Whole)
 {
     const size_t Mark = Shown.find("...");
-    if (Mark == std::string::npos || HasElisionMark(Whole) || Shown.find("...", Mark + 3) != std::string::npos)
+    if (Mark == std::string::npos || Shown.find("...", Mark + 3) != std::string::npos)
         return false;
     const std::string Start = Shown.substr(0, Mark), End = Shown.substr(Mark + 3);
     const size_t Slash = Start.find('/');
@@ -911,8 +911,9 @@ void CollectStatusBar(const GLWindow& Window, float W, float H, int Place, std::
     std::map<int, std::vector<const GLWindow::StatusBarField*>> Sides;
     for (const auto& [Key, Field] : Window.StatusBarFields)
         if (Field.bVisible && !Field.Text.empty()) {
-            const bool bOwnMark = HasElisionMark(Field.Text) && !HasElisionMark(Window.sStatusBarText);
-            if (bOwnMark && !IsStatusPathCut(Field.Text, Window.sStatusBarText)) {
+            // Only a fitted field is cut from sStatusBarText; others hold the window's own words.
+            const bool bCut = Key.rfind("__fit_", 0) == 0 && Window.sStatusBarText.find(Field.Text) == std::string::npos;
+            if (bCut && HasElisionMark(Field.Text) && !IsStatusPathCut(Field.Text, Window.sStatusBarText)) {
                 Texts.push_back(Window.sStatusBarText);
                 continue;
             }
