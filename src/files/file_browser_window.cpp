@@ -49,6 +49,13 @@ void FileBrowserWindow::BackgroundTick()
     }
 }
 
+void FileBrowserWindow::Render(double DeltaX, double DeltaY)
+{
+    if (!sStatusBarText.empty() && sStatusBarText.find('\n') == std::string::npos)
+        FitStatusBarParts({sStatusBarText}, {});
+    GLWindow::Render(DeltaX, DeltaY);
+}
+
 void FileBrowserWindow::SerializeExtraState(nlohmann::json& State) const
 {
     GLWindow::SerializeExtraState(State);

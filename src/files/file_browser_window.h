@@ -25,6 +25,8 @@ public:
     void ApplyExtraState(const nlohmann::json& State) override;
     // Reaps the openers that ended, showing a failure one reported.
     void BackgroundTick() override;
+    // A status text too long for the bar loses its middle, so a path keeps its file name.
+    void Render(double DeltaX, double DeltaY) override;
 
     GLFileSystemBrowser* GetBrowser() const { return pBrowser; }
 

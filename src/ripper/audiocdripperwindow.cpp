@@ -15,6 +15,7 @@
 #include "services/json_file_utils.h"
 #include "services/tool_runner.h"
 #include "text/gltheme.h"
+#include "ui/glwindow_text_fit.h"
 
 namespace {
 
@@ -144,14 +145,8 @@ void AudioCDRipperWindow::Render(double DeltaX, double DeltaY)
     UpdateMinimumSize();
     const std::string Summary = ToolSummary();
     SetStatusBarText(Summary);
-    // Split in three the summary fills left, centre and right fields that overlap in a narrow
-    // bar; as two groups, the ripping tools left and the lookup right, they never do.
-    const std::size_t Cut = Summary.rfind(" | ");
-    if (Cut != std::string::npos) {
-        ClearStatusBarFields();
-        SetStatusBarField("tools", Summary.substr(0, Cut), StatusBarAlignLeft, 0);
-        SetStatusBarField("lookup", Summary.substr(Cut + 3), StatusBarAlignRight, 0);
-    }
+    // The ripper on the left, then the encoder; a narrow bar drops the lookup tool first, whole.
+    FitStatusBarParts(GLWindowTextFit::SplitStatusParts(Summary), {1, 2});
     GLWindow::Render(DeltaX, DeltaY);
 }
 

@@ -15,6 +15,7 @@
 #include "spring/lobbystate.h"
 #include "spring/runtime_platform.h"
 #include "spring/springlobby_paths.h"
+#include "ui/glwindow_text_fit.h"
 
 namespace {
 
@@ -45,8 +46,6 @@ bool SpringLobbyWindow::Init()
 
     SetTitle(kRegistryName);
     bHasStatusBar = true;
-    // The counts on the right stay whole; the connection text beside them gives way.
-    bStatusBarRightFirst = true;
     MinWidthPx = 860.0;
     MinHeightPx = 560.0;
     // The room's table, controls row and side column need this much to show their captions
@@ -198,6 +197,14 @@ void SpringLobbyWindow::BackgroundTick()
 
 void SpringLobbyWindow::Render(double DeltaX, double DeltaY)
 {
+    // The connection state on the left; its details and the counts on the right stay whole,
+    // a narrow bar losing the last of them first and then cutting the connection text.
+    std::vector<std::string> Parts = GLWindowTextFit::SplitStatusParts(sStatusBarText);
+    std::vector<size_t> KeepOrder;
+    for (size_t Index = 1; Index < Parts.size(); ++Index)
+        KeepOrder.push_back(Index);
+    KeepOrder.push_back(0);
+    FitStatusBarParts(Parts, KeepOrder);
     GLWindow::Render(DeltaX, DeltaY);
 }
 

@@ -232,8 +232,11 @@ public:
     // other parts that fit whole on the bar's line at the window's width now, three cells
     // clear of the left part, in their own order joined with " | ". They are taken in
     // KeepOrder (indices into Parts, most wanted first) while they fit, so a part is dropped
-    // whole rather than cut; only Parts[0] alone may be cut. Without a text renderer all are
-    // kept. sStatusBarText stays; call it before each draw, as the width may change.
+    // whole rather than cut. Parts[0] is taken first unless KeepOrder places index 0 later:
+    // then the parts before it are fitted beside four cells of it. Parts[0] too long for the
+    // room left is cut in its middle (GLUtf8::ElideMiddle), so a path keeps its file name.
+    // Without a text renderer all are kept whole. sStatusBarText stays; call it before each
+    // draw, as the width may change.
     void FitStatusBarParts(const std::vector<std::string>& Parts, const std::vector<size_t>& KeepOrder);
 
     // ---- Maximize and the usable area ----------------------------------------------------
@@ -349,9 +352,6 @@ public:
     // 0 or less: derived from the bar height.
     int StatusBarFontPx = 0;
     std::map<std::string, StatusBarField> StatusBarFields;
-    // The right group is given the width it needs before the left and centre ones, and on a
-    // bar too short for it loses whole trailing "|"-separated parts instead of being cut.
-    bool bStatusBarRightFirst = false;
     // Owned widgets by key; ascending key order is the child order.
     GLChildWindowMapType GLChildWindowMap;
     // Decimal WindowID followed by ":".

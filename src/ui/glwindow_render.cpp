@@ -258,11 +258,8 @@ struct StatusRegion
 // Without a centre group the sides share the bar, a cell apart: each its width when both
 // fit, else the narrow one its width and the other the rest, else halves; alone a side has
 // all of it. With one, the sides keep to 0.38 of the bar and the centre to its middle, a
-// cell clear of the side texts as they are cut. RightFirst: the right group gets its width
-// (up to the bar) and the left one what remains, when the usual share would cut the right;
-// the centre then takes the gap between the side texts when the middle is too narrow.
-void PlanStatusRegions(const int Needs[3], double Left, double Right, double Pad, double CellW, bool RightFirst,
-                       StatusRegion Out[3])
+// cell clear of the side texts as they are cut.
+void PlanStatusRegions(const int Needs[3], double Left, double Right, double Pad, double CellW, StatusRegion Out[3])
 {
     const double Span = std::max(Right - Left, 0.0);
     // A hair over whole cells, so a width of n cells keeps n.
@@ -271,10 +268,7 @@ void PlanStatusRegions(const int Needs[3], double Left, double Right, double Pad
         const double Room = std::max(Span - Pad - (Needs[0] > 0 && Needs[2] > 0 ? CellW : 0.0), 0.0);
         double WL = Needs[0] * CellW, WR = Needs[2] * CellW;
         if (WL + WR > Room) {
-            if (RightFirst) {
-                WR = std::min(WR, Room);
-                WL = Room - WR;
-            } else if (WL <= 0.5 * Room)
+            if (WL <= 0.5 * Room)
                 WR = Room - WL;
             else if (WR <= 0.5 * Room)
                 WL = Room - WR;
@@ -289,12 +283,6 @@ void PlanStatusRegions(const int Needs[3], double Left, double Right, double Pad
     Out[0] = {Left, Left + 0.38 * Span, 0.38 * Span - Pad};
     Out[1] = {Left + 0.24 * Span, Right - 0.24 * Span, (Right - 0.24 * Span) - (Left + 0.24 * Span) - 2.0 * Pad};
     Out[2] = {Right - 0.38 * Span, Right, 0.38 * Span - Pad};
-    const double WR = std::min(Needs[2] * CellW, std::max(Span - Pad, 0.0));
-    if (RightFirst && WR > Out[2].TextWidth) {
-        Out[2] = {Right - Pad - WR - Slack, Right, WR + Slack};
-        Out[0].TextWidth = std::max(std::min(Out[0].TextWidth, Out[2].X1 - CellW - Left), 0.0);
-        Out[0].X2 = std::min(Out[0].X2, Left + Out[0].TextWidth + Pad);
-    }
     // The centre's region would overlap the sides' when all three are long.
     const auto ShownWidth = [&](int Group) {
         return std::min(Needs[Group], GLWindowTextFit::StatusLineMaxCells(Out[Group].TextWidth, CellW)) * CellW;
@@ -304,11 +292,6 @@ void PlanStatusRegions(const int Needs[3], double Left, double Right, double Pad
     const double RightStart = Needs[2] > 0 ? Right - Pad - ShownWidth(2) - CellW : Right;
     const double Half = std::min(Mid - LeftEnd, RightStart - Mid);
     StatusRegion& Centre = Out[1];
-    if (RightFirst && Needs[1] * CellW > 2.0 * Half && RightStart > LeftEnd) {
-        // A wide right group pushes the centre off the middle rather than cutting it.
-        Centre = {LeftEnd, RightStart, RightStart - LeftEnd};
-        return;
-    }
     Centre.X1 = std::max(Centre.X1, Mid - Half);
     Centre.X2 = std::min(Centre.X2, Mid + Half);
     Centre.TextWidth = std::min(Centre.TextWidth, 2.0 * Half);
@@ -474,18 +457,8 @@ void GLWindow::RenderStatusBar(double DeltaX, double DeltaY) const
                 Texts[Group].push_back(Field->Text);
             Needs[Group] = WidestStatusLine(GLWindowTextFit::JoinStatusGroup(Texts[Group], kUncut));
         }
-        if (bStatusBarRightFirst && Needs[2] > 0) {
-            // What the bar holds beside the gap and the four cells that keep the left group shown.
-            const int Keep = Needs[0] > 0 ? std::min(Needs[0], 4) + 1 : 0;
-            const int Room = int(std::floor((std::max(Right - Left - Pad, 0.0) + 1e-6 * CellW) / CellW)) - Keep;
-            if (Needs[2] > Room) {
-                Texts[2] = {GLWindowTextFit::LeadingStatusParts(GLWindowTextFit::JoinStatusGroup(Texts[2], kUncut),
-                                                                Room)};
-                Needs[2] = WidestStatusLine(Texts[2].front());
-            }
-        }
         StatusRegion Regions[3];
-        PlanStatusRegions(Needs, Left, Right, Pad, CellW, bStatusBarRightFirst, Regions);
+        PlanStatusRegions(Needs, Left, Right, Pad, CellW, Regions);
         // A group with less room than the four cells a cut line keeps is left out.
         std::string Shown[3];
         for (int Group = 0; Group < 3; ++Group)
@@ -557,14 +530,29 @@ void GLWindow::FitStatusBarParts(const std::vector<std::string>& Parts, const st
         const double Room = (TR - Pad) - (TL + Pad) - Pad - 3.0 * CellW;
         Cells = int(std::floor(std::max(Room, 0.0) / CellW + 1e-6));
     }
+    // The left part is taken first unless KeepOrder names it later; until it is taken, four
+    // of its cells stay free so that it is still seen.
+    std::vector<size_t> Order = KeepOrder;
+    if (std::find(Order.begin(), Order.end(), size_t(0)) == Order.end())
+        Order.insert(Order.begin(), 0);
+    const int LeftNeed = GLUtf8::DisplayWidth(Parts[0]);
     std::vector<bool> Kept(Parts.size(), false);
-    int Used = GLUtf8::DisplayWidth(Parts[0]);
+    int Used = 0, LeftShown = -1;
     bool bAny = false;
-    for (size_t Index : KeepOrder) {
-        if (Index == 0 || Index >= Parts.size() || Kept[Index] || Parts[Index].empty())
+    for (size_t Index : Order) {
+        if (Index >= Parts.size() || Kept[Index])
+            continue;
+        if (Index == 0) {
+            LeftShown = std::min(LeftNeed, std::max(Cells - Used, 4));
+            Used += LeftShown;
+            Kept[0] = true;
+            continue;
+        }
+        if (Parts[Index].empty())
             continue;
         const int Need = GLUtf8::DisplayWidth(Parts[Index]) + (bAny ? 3 : 0);
-        if (Used + Need > Cells)
+        const int Held = LeftShown < 0 ? std::min(LeftNeed, 4) : 0;
+        if (Used + Need + Held > Cells)
             continue;
         Kept[Index] = true;
         Used += Need;
@@ -574,6 +562,8 @@ void GLWindow::FitStatusBarParts(const std::vector<std::string>& Parts, const st
     for (size_t Index = 1; Index < Parts.size(); ++Index)
         if (Kept[Index])
             Right += (Right.empty() ? "" : " | ") + Parts[Index];
-    SetStatusBarField("__fit_left", Parts[0], StatusBarAlignLeft, 0);
+    // Cut in its middle: a path there keeps its start and its file name.
+    const std::string Left = LeftShown < LeftNeed ? GLUtf8::ElideMiddle(Parts[0], LeftShown) : Parts[0];
+    SetStatusBarField("__fit_left", Left, StatusBarAlignLeft, 0);
     SetStatusBarField("__fit_right", Right, StatusBarAlignRight, 0);
 }

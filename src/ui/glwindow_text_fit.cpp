@@ -70,30 +70,19 @@ std::string JoinStatusGroup(const std::vector<std::string>& Texts, int MaxCells)
     return Result;
 }
 
-std::string LeadingStatusParts(const std::string& Text, int MaxCells)
+std::vector<std::string> SplitStatusParts(const std::string& Text)
 {
-    if (GLUtf8::DisplayWidth(Text) <= MaxCells || Text.find('\n') != std::string::npos)
-        return Text;
-    const auto Trim = [](const std::string& Part) {
-        const size_t First = Part.find_first_not_of(" \t");
-        if (First == std::string::npos)
-            return std::string();
-        return Part.substr(First, Part.find_last_not_of(" \t") + 1 - First);
-    };
-    std::string Kept;
+    std::vector<std::string> Parts;
     size_t Start = 0;
     while (Start <= Text.size()) {
         const size_t Bar = std::min(Text.find('|', Start), Text.size());
-        const std::string Part = Trim(Text.substr(Start, Bar - Start));
+        const std::string Part = Text.substr(Start, Bar - Start);
         Start = Bar + 1;
-        if (Part.empty())
-            continue;
-        const std::string Longer = Kept.empty() ? Part : Kept + " | " + Part;
-        if (!Kept.empty() && GLUtf8::DisplayWidth(Longer) > MaxCells)
-            break;
-        Kept = Longer;
+        const size_t First = Part.find_first_not_of(" \t");
+        if (First != std::string::npos)
+            Parts.push_back(Part.substr(First, Part.find_last_not_of(" \t") + 1 - First));
     }
-    return Kept;
+    return Parts;
 }
 
 } // namespace GLWindowTextFit

@@ -34,9 +34,7 @@ int StatusLineMaxCells(double Width, double CellW);
 // No texts give an empty text.
 std::string JoinStatusGroup(const std::vector<std::string>& Texts, int MaxCells);
 
-// The leading "|"-separated parts of a one-line Text, trimmed and joined with " | ", as many as
-// fit MaxCells; the first part alone when even it does not fit (to be cut as any line). Text
-// as it is when it fits or has more than one line.
-std::string LeadingStatusParts(const std::string& Text, int MaxCells);
+// The "|"-separated parts of a one-line Text, trimmed, empty ones left out.
+std::vector<std::string> SplitStatusParts(const std::string& Text);
 
 } // namespace GLWindowTextFit

@@ -42,6 +42,13 @@ bool MediaBinWindow::Init()
     return true;
 }
 
+void MediaBinWindow::Render(double DeltaX, double DeltaY)
+{
+    if (!sStatusBarText.empty() && sStatusBarText.find('\n') == std::string::npos)
+        FitStatusBarParts({sStatusBarText}, {});
+    GLWindow::Render(DeltaX, DeltaY);
+}
+
 void MediaBinWindow::Destroy()
 {
     // A dialog left open would choose for a window that is gone: hide it (it finds no owner

@@ -32,6 +32,8 @@ public:
     bool Init() override;
     void Destroy() override;
     void BackgroundTick() override;
+    // A status text too long for the bar loses its middle, so a path keeps its file name.
+    void Render(double DeltaX, double DeltaY) override;
     // A press raises this window after the widgets saw it: a double click that loaded a row
     // puts the video window back in front here.
     void EventMouseClick(int ButtonID, double x, double y) override;

@@ -887,6 +887,67 @@ void CollectWidgets(const GLChildWindow* Child, float W, float H, int Window, st
     Child->ForEachDirectChild([&](const GLChildWindow* Inner) { CollectWidgets(Inner, W, H, Window, Out); });
 }
 
+// A status text's own cut (GLWindow::FitStatusBarParts): the middle of a path left out, so
+// its start up to the path's first directory and its end show.
+bool IsStatusPathCut(const std::string& Shown, const std::string& Whole)
+{
+    const size_t Mark = Shown.find("...");
+    if (Mark == std::string::npos || Shown.find("...", Mark + 3) != std::string::npos)
+        return false;
+    const std::string Start = Shown.substr(0, Mark), End = Shown.substr(Mark + 3);
+    const size_t Slash = Start.find('/');
+    if (End.empty() || Slash == std::string::npos || Slash + 1 >= Start.size() || IsBlank(std::uint32_t(Start[Slash + 1])))
+        return false;
+    for (size_t From = Whole.find(Start); From != std::string::npos; From = Whole.find(Start, From + 1)) {
+        const size_t At = Whole.find(End, From + Start.size());
+        if (At != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+// The status bar's text holds captions: each field, each side's fields as they are joined,
+// or the lines of a text without fields, shown whole. A field may lose a path's middle; one
+// elided otherwise is held to the whole text.
+void CollectStatusBar(const GLWindow& Window, float W, float H, int Place, std::vector<WidgetBox>& Out)
+{
+    double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+    if (Window.bIconified || !Window.GetStatusBarTextRect(X1, Y1, X2, Y2))
+        return;
+    std::vector<std::string> Texts;
+    std::map<int, std::vector<const GLWindow::StatusBarField*>> Sides;
+    for (const auto& [Key, Field] : Window.StatusBarFields)
+        if (Field.bVisible && !Field.Text.empty()) {
+            // Only a fitted field is cut from sStatusBarText; others hold the window's own words.
+            const bool bCut = Key.rfind("__fit_", 0) == 0 && Window.sStatusBarText.find(Field.Text) == std::string::npos;
+            if (bCut && HasElisionMark(Field.Text) && !IsStatusPathCut(Field.Text, Window.sStatusBarText)) {
+                Texts.push_back(Window.sStatusBarText);
+                continue;
+            }
+            Texts.push_back(Field.Text);
+            Sides[int(Field.Align)].push_back(&Field);
+        }
+    for (auto& [Align, Fields] : Sides) {
+        std::stable_sort(Fields.begin(), Fields.end(), [](const auto* A, const auto* B) {
+            return A->Order != B->Order ? A->Order < B->Order : A->Key < B->Key;
+        });
+        std::string Joined;
+        for (const auto* Field : Fields)
+            Joined += (Joined.empty() ? "" : " | ") + Field->Text;
+        Texts.push_back(Joined);
+    }
+    if (Texts.empty())
+        Texts.push_back(Window.sStatusBarText);
+    // A text of several lines is drawn a run to a line.
+    for (size_t Index = 0, Count = Texts.size(); Index < Count; ++Index) {
+        std::istringstream Lines(Texts[Index]);
+        for (std::string Line; Texts[Index].find('\n') != std::string::npos && std::getline(Lines, Line);)
+            Texts.push_back(Line);
+    }
+    if (!Texts.empty() && !Texts.front().empty())
+        AddBox(Out, WidgetBox::Kind::Caption, PixelRectOf(X1, Y1, X2, Y2, W, H), Place, std::move(Texts));
+}
+
 } // namespace
 
 FrameText WindowProbe::Draw()
@@ -932,6 +993,7 @@ FrameText WindowProbe::Draw()
                                                                             S->Screen.Height));
         for (const auto& [Key, Child] : Window->GLChildWindowMap)
             CollectWidgets(Child.get(), W, H, Place, S->Frame.Widgets);
+        CollectStatusBar(*Window, W, H, Place, S->Frame.Widgets);
     }
     S->Frame.ThemeTextPx = S->Desktop.ThemeTextPx = GLTheme::ScaleTextPx(S->Renderer.FontSmallerPx, 1, 256);
     S->Desktop.Fills = S->Frame.Fills;

@@ -450,6 +450,45 @@ TEST(audit, CaptionKeepsTheThemeSize)
     EXPECT_FALSE(Says(Elided, "keeps the theme's")) << testing::PrintToString(Elided);
 }
 
+// A status text is a caption: cut at its end by the bar it fails, and so does one fitted to the
+// bar (GLWindow::FitStatusBarParts) that loses the middle of its words; one that loses only a
+// path's middle, or fits, passes.
+TEST(audit, StatusTextShowsWholeOrLosesAPathsMiddle)
+{
+    WindowProbe Probe(640, 400);
+    ASSERT_TRUE(Probe.Ok()) << Probe.ErrorText();
+    FixtureWindow* Window = FullScreenFixture(Probe);
+    ASSERT_NE(Window, nullptr);
+    Window->bHasStatusBar = true;
+    const std::string Path = "Browsing /home/someone/Documents/projects-archive/northern-region/quarterly-reports/final";
+    const std::string Words = "Recording the whole session to the disk while the shared network folder stays mounted";
+    struct Case
+    {
+        const char* What;
+        std::string Text;
+        bool bFitted;
+        bool bFails;
+    };
+    const Case Cases[] = {
+        {"words cut by the bar", Words, false, true},
+        {"words fitted", Words, true, true},
+        {"a path fitted", Path, true, false},
+        {"a short text", "Ready", true, false},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.What);
+        Window->ClearStatusBarFields();
+        Window->SetStatusBarText(C.Text);
+        if (C.bFitted)
+            Window->FitStatusBarParts({C.Text}, {});
+        const FrameText Frame = Probe.Draw();
+        ASSERT_EQ(Frame.Runs.size(), 1u);
+        EXPECT_EQ(HasElisionMark(Frame.Runs[0].Text), C.Text.size() > 20) << Frame.Runs[0].Text;
+        const auto Problems = AuditTextLayout(Frame, Probe.WindowRect(*Window));
+        EXPECT_EQ(Says(Problems, "is an elided caption"), C.bFails) << testing::PrintToString(Problems);
+    }
+}
+
 // A size, time, count or percentage never ends in "…", loses its unit to one or digits to a
 // mark in its middle; a word elided after a number, or a mark between letters, is no number
 // cut.

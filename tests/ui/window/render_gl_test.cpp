@@ -600,47 +600,57 @@ TEST_F(render, LeftAndRightFieldsShareTheBarWithoutACentre)
     }
 }
 
+// The left part ranked last: the right parts are fitted first and the left part loses its
+// middle to the room they leave.
 TEST_F(render, RightFirstGroupIsWholeOrLosesWholeTrailingParts)
 {
     UseText();
     Window.bHasStatusBar = true;
-    Window.bStatusBarRightFirst = true;
     double L, T, R, B;
     ASSERT_TRUE(Window.GetStatusBarTextRect(L, T, R, B));
     const double Pad = Window.GetScaledStatusBarPaddingPx() / 1000.0;
     const double Left = L + Pad, Right = R - Pad;
     const double Cell = 2.0 / 1000.0 * Text->GetCellWidth(kStatusPx);
-    const int Cells = int(std::floor((Right - Left - Pad) / Cell + 1e-6));
+    // Cells both sides may take, three apart.
+    const int Cells = int(std::floor((R - L - 3.0 * Pad - 3.0 * Cell) / Cell + 1e-6));
     // Parts of seven cells, ten with their separator.
-    const auto Parts = [](int Count) {
-        std::string Out;
+    const auto Parts = [](const std::string& First, int Count) {
+        std::vector<std::string> Out = {First};
         for (int i = 0; i < Count; ++i)
-            Out += (i ? " | part " : "part ") + std::to_string(10 + i);
+            Out.push_back("part " + std::to_string(10 + i));
         return Out;
     };
-    const int Wide = int(0.6 * Cells) / 10, Kept = (Cells - 5 + 3) / 10;
+    const auto Joined = [](const std::vector<std::string>& Parts, size_t Count) {
+        std::string Out;
+        for (size_t i = 1; i <= Count; ++i)
+            Out += (i > 1 ? " | " : "") + Parts[i];
+        return Out;
+    };
+    const int Wide = int(0.6 * Cells) / 10, Kept = (Cells - 4 + 3) / 10;
     ASSERT_GT(Wide * 10 - 3, int(0.38 * Cells)) << "wider than the usual share of a side";
     struct Case
     {
         const char* What;
-        std::string Left, Centre, Right;
-        std::string ShownLeft, ShownCentre, ShownRight;
+        std::vector<std::string> Parts;
+        size_t ShownParts;
+        bool bLeftCut;
     };
     const std::string LongLeft(size_t(Cells), 'l');
     const Case Cases[] = {
-        {"wider than a side's share", "connected", "on", Parts(Wide), "connected", "on", Parts(Wide)},
-        {"longer than the bar", LongLeft, "on", Parts(Kept + 3), "", "", Parts(Kept)},
-        {"beside a long left group", LongLeft, "", Parts(Wide), "", "", Parts(Wide)},
+        {"wider than a side's share", Parts("connected", Wide), size_t(Wide), false},
+        {"longer than the bar", Parts("connected to lobby.example.org", Kept + 3), size_t(Kept), true},
+        {"beside a long left part", Parts(LongLeft, Wide), size_t(Wide), true},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.What);
-        Window.ClearStatusBarFields();
-        Window.SetStatusBarField("l", C.Left, GLWindow::StatusBarAlignLeft, 0);
-        Window.SetStatusBarField("c", C.Centre, GLWindow::StatusBarAlignCenter, 0);
-        Window.SetStatusBarField("r", C.Right, GLWindow::StatusBarAlignRight, 0);
+        std::vector<size_t> KeepOrder;
+        for (size_t i = 1; i < C.Parts.size(); ++i)
+            KeepOrder.push_back(i);
+        KeepOrder.push_back(0);
+        Window.FitStatusBarParts(C.Parts, KeepOrder);
         Draw();
         const auto Lines = TextCalls(StatusText());
-        ASSERT_EQ(Lines.size(), 2u + !C.ShownCentre.empty());
+        ASSERT_EQ(Lines.size(), 2u);
         std::vector<std::string> Shown;
         for (const RendCall& Line : Lines) {
             std::vector<RendTexturedQuad> Quads = Line.Quads;
@@ -648,20 +658,23 @@ TEST_F(render, RightFirstGroupIsWholeOrLosesWholeTrailingParts)
                       [](const RendTexturedQuad& A, const RendTexturedQuad& B) { return A.X1 < B.X1; });
             Shown.push_back(AsciiOf(Quads, kStatusPx));
         }
-        EXPECT_EQ(Shown.back(), C.ShownRight) << "whole parts, never cut";
-        if (!C.ShownLeft.empty()) {
-            EXPECT_EQ(Shown.front(), C.ShownLeft);
+        EXPECT_EQ(Shown.back(), Joined(C.Parts, C.ShownParts)) << "whole parts, never cut";
+        if (!C.bLeftCut) {
+            EXPECT_EQ(Shown.front(), C.Parts[0]);
         } else {
-            EXPECT_EQ(Shown.front().substr(Shown.front().size() - 3), "...") << "the left group yields";
-        }
-        if (!C.ShownCentre.empty()) {
-            EXPECT_EQ(Shown[1], C.ShownCentre);
+            // It yields, losing its middle.
+            const std::string& Cut = Shown.front();
+            const size_t Mark = Cut.find("...");
+            ASSERT_NE(Mark, std::string::npos) << Cut;
+            ASSERT_LT(Cut.size(), C.Parts[0].size());
+            EXPECT_GT(Mark, 0u);
+            EXPECT_LT(Mark + 3, Cut.size());
+            EXPECT_EQ(C.Parts[0].substr(0, Mark), Cut.substr(0, Mark));
+            EXPECT_EQ(C.Parts[0].substr(C.Parts[0].size() - (Cut.size() - Mark - 3)), Cut.substr(Mark + 3));
         }
         EXPECT_NEAR(LineLeft(Lines.front()), Left, 1e-6);
         EXPECT_NEAR(LineRight(Lines.back()), Right - Pad, 1e-6);
-        for (size_t i = 1; i < Lines.size(); ++i) {
-            EXPECT_GE(LineLeft(Lines[i]), LineRight(Lines[i - 1]) + Cell - 1e-6) << "a cell apart";
-        }
+        EXPECT_GE(LineLeft(Lines[1]), LineRight(Lines[0]) + 3.0 * Cell - 1e-6) << "a separator's width apart";
     }
 }
 
