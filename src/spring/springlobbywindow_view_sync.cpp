@@ -261,11 +261,12 @@ void SpringLobbyView::DrawDownloads(double x1, double yTop, double x2, double yB
     double controlsBottom = buttonBottom;
     if (x2 >= searchX + 0.13 + 210 * pxW) {
         DrawInput("Search", Window->DownloadSearch, false, SpringLobbyWindow::LoginField::DownloadSearch, searchX,
-                  buttonTop, x2);
+                  buttonTop, x2, 0.13, InputBoxHeight());
     } else {
         const double Top = buttonBottom - std::max(12 * pxH, 0.016);
-        DrawInput("Search", Window->DownloadSearch, false, SpringLobbyWindow::LoginField::DownloadSearch, x1, Top, x2);
-        controlsBottom = Top - 0.042;
+        DrawInput("Search", Window->DownloadSearch, false, SpringLobbyWindow::LoginField::DownloadSearch, x1, Top, x2,
+                  0.13, InputBoxHeight());
+        controlsBottom = Top - InputBoxHeight();
     }
 
     const double statusY = controlsBottom - 0.028;

@@ -78,7 +78,8 @@ struct PixelRectF
 // tab: shown whole), a field (a text input or drop-down: no "…" of its own), a list (a list,
 // table, tree or file list: names elided in the middle) or a paragraph (wrapped or multi-line
 // text: every character of Texts[0] shows). Texts are what the widget means to show. A control
-// a window draws by hand and tells the renderer of (Rend::NoteCaption) is a caption too.
+// a window draws by hand and tells the renderer of (Rend::NoteControl: a caption, a field, an
+// editable field or a list) is judged as the widget of its kind.
 struct WidgetBox
 {
     enum class Kind
