@@ -195,28 +195,42 @@ void SpringLobbyView::DrawBattles(double x1, double yTop, double x2, double yBot
             Width /= Sum;
     }
     // Each column at least as wide as its heading, the players and sync columns as their
-    // widest value: what they lack comes from the name columns' room beyond their headings.
+    // widest value: what they lack comes first from the name columns' room beyond their own
+    // widest value, then from their room beyond their headings.
     static const char* const kTitles[7] = {"", "Host", "Map", "Game/mod", "Engine", "Players", "Sync"};
-    double Need[7];
+    double Need[7], Fill[7];
     for (int i = 0; i < 7; ++i)
-        Need[i] = std::max(0.045, (MeasureTextAdvance(kTitles[i], 13) + 0.018) / W);
+        Need[i] = Fill[i] = std::max(0.045, (MeasureTextAdvance(kTitles[i], 13) + 0.018) / W);
+    const auto Widest = [&](double& Width, const std::string& Text) {
+        Width = std::max(Width, (MeasureTextAdvance(Text, 20) + 0.018) / W);
+    };
     for (const int Index : Rows) {
         const springlobby::BattleInfo& B = Model.Rows[static_cast<std::size_t>(Index)];
-        Need[5] = std::max(Need[5], (MeasureTextAdvance(BattlePlayersText(B), 20) + 0.018) / W);
-        Need[6] = std::max(Need[6], (MeasureTextAdvance(springlobby::SyncStatusText(B.SyncStatus), 20) + 0.018) / W);
+        Widest(Need[5], BattlePlayersText(B));
+        Widest(Need[6], springlobby::SyncStatusText(B.SyncStatus));
+        Widest(Fill[1], B.Host);
+        Widest(Fill[2], B.MapName.empty() ? std::string("(unknown)") : B.MapName);
+        Widest(Fill[3], B.GameName.empty() ? std::string("(unknown)") : B.GameName);
+        Widest(Fill[4], B.EngineVersion.empty() ? std::string("(auto)") : B.EngineVersion);
     }
-    double Lack = 0.0, Spare = 0.0;
-    for (int i = 0; i < 7; ++i)
+    double Lack = 0.0;
+    for (const int i : {0, 5, 6})
         Lack += std::max(0.0, Need[i] - BattleColumnWidths[i]);
-    for (int i = 1; i <= 4; ++i)
-        Spare += std::max(0.0, BattleColumnWidths[i] - Need[i]);
-    if (Lack > 1e-9 && Spare > 1e-9) {
-        const double Given = std::min(Lack, Spare);
+    double Given = 0.0;
+    for (const double* Keep : {static_cast<const double*>(Fill), static_cast<const double*>(Need)}) {
+        double Spare = 0.0;
         for (int i = 1; i <= 4; ++i)
-            BattleColumnWidths[i] -= std::max(0.0, BattleColumnWidths[i] - Need[i]) * Given / Spare;
-        for (int i = 0; i < 7; ++i)
-            BattleColumnWidths[i] += std::max(0.0, Need[i] - BattleColumnWidths[i]) * Given / Lack;
+            Spare += std::max(0.0, BattleColumnWidths[i] - Keep[i]);
+        const double Take = std::min(Lack - Given, Spare);
+        if (Take <= 1e-9)
+            continue;
+        for (int i = 1; i <= 4; ++i)
+            BattleColumnWidths[i] -= std::max(0.0, BattleColumnWidths[i] - Keep[i]) * Take / Spare;
+        Given += Take;
     }
+    if (Given > 1e-9)
+        for (const int i : {0, 5, 6})
+            BattleColumnWidths[i] += std::max(0.0, Need[i] - BattleColumnWidths[i]) * Given / Lack;
     double Left[7], Right[7];
     double Before = 0.0;
     for (int i = 0; i < 7; ++i) {

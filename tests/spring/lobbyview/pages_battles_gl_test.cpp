@@ -193,12 +193,18 @@ TEST_F(pages_battles, CellsShowPlayersCutNamesAndMissingContent)
     ASSERT_EQ(Unknown.size(), 1u);
     EXPECT_TRUE(SameColour(Unknown[0].Color, SpringLobbyView::kRed));
 
+    // A long name loses its middle: its start and its version at the end show.
     const double MapW = 1.8 * View->BattleColumnWidths[2] - 0.016;
+    const std::string Shown = View->FitTextMiddle(Long.MapName, MapW, 20);
+    ASSERT_LT(Shown.size(), Long.MapName.size());
+    EXPECT_EQ(Shown.substr(0, 3), "Com");
+    EXPECT_EQ(Shown.substr(Shown.size() - 2), "v3");
+    EXPECT_LE(View->MeasureTextAdvance(Shown, 13), MapW);
+    EXPECT_TRUE(Drew(Shown));
     const std::string Cut = View->FitBattleText(Long.MapName, MapW);
     ASSERT_GT(Cut.size(), 3u);
     EXPECT_EQ(Cut.substr(Cut.size() - 3), "...");
     EXPECT_LE(View->MeasureTextAdvance(Cut, 13), MapW);
-    EXPECT_TRUE(Drew(Cut));
     // Never inside a character, and nothing when not even the ellipsis fits.
     const double Cell = View->MeasureTextAdvance("M", 13);
     EXPECT_EQ(View->FitBattleText("ab日本", 6 * Cell), "ab...");
