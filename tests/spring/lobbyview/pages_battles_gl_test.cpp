@@ -58,7 +58,8 @@ protected:
 
 TEST_F(pages_battles, WidthsAreNormalisedAndStored)
 {
-    const double Start[7] = {0.045, 0.16, 0.22, 0.24, 0.145, 0.095, 0.095};
+    // Every heading fits its column at these widths; the players column is wider than usual.
+    const double Start[7] = {0.045, 0.16, 0.22, 0.23, 0.14, 0.11, 0.095};
     for (int i = 0; i < 7; ++i)
         View->BattleColumnWidths[i] = Start[i] * 1.2;
     DrawPage();
@@ -199,7 +200,7 @@ TEST_F(pages_battles, CellsShowPlayersCutNamesAndMissingContent)
     ASSERT_LT(Shown.size(), Long.MapName.size());
     EXPECT_EQ(Shown.substr(0, 3), "Com");
     EXPECT_EQ(Shown.substr(Shown.size() - 2), "v3");
-    EXPECT_LE(View->MeasureTextAdvance(Shown, 13), MapW);
+    EXPECT_LE(View->MeasureTextAtSize(Shown, SpringLobbyView::TextPx(20)), MapW);
     EXPECT_TRUE(Drew(Shown));
     const std::string Cut = View->FitBattleText(Long.MapName, MapW);
     ASSERT_GT(Cut.size(), 3u);
