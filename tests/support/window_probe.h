@@ -136,8 +136,8 @@ struct FrameText
 // elides in the middle, so a list's run never ends in a mark. A paragraph's runs, read top to
 // bottom, hold every character of its text but white space. A run stays off the part of its
 // window's border that shows (TextRunBox::OverBorderPx) and does not reach into the box of a
-// caption, field or list it is not inside (or out of the one it is inside). A glyph no font
-// has is a fault.
+// caption, field or list it is not inside (or out of the one it is inside; an editable field's
+// scrolled text reaches as far as its clip shows it). A glyph no font has is a fault.
 std::vector<std::string> AuditTextLayout(const FrameText& Frame, const PixelRectF& Bounds, float Slack = 1.0f);
 // The problems one to an indented line, for an assertion's message.
 std::string ProblemLines(const std::vector<std::string>& Problems);
