@@ -379,7 +379,8 @@ void DIVazaduvudPanel::InitializePaneWidgets(PaneState& TargetPane, GLPanel* pPa
     P.pTitleLabel = P.pTitleRow->EmplaceChild<GLLabel>(K + 10, I + 1);
     P.pTitleRow->SetChildLayoutWeight(K + 10, 1.0);
     P.pViewModeButton = P.pTitleRow->EmplaceChild<GLMultiToggleButton>(K + 11, I + 2);
-    P.pTitleRow->SetChildLayoutFixedPx(K + 11, 128.0);
+    // Room for "Thumbnails" at the theme's text size beside the two swatches.
+    P.pTitleRow->SetChildLayoutFixedPx(K + 11, 208.0);
 
     P.pPathRow = GLPanelLayout::EmplaceRow(C, K + 6, I + 4, 6.0, 0.0);
     P.pPathInput = P.pPathRow->EmplaceChild<GLTextInput>(K + 12, I + 44);
@@ -439,6 +440,10 @@ void DIVazaduvudPanel::InitializePaneWidgets(PaneState& TargetPane, GLPanel* pPa
         T->IndicatorGapPx = 4.0;
         T->IndicatorPaddingPx = 5.0;
     }
+    // Swatches no larger than they need be, leaving the caption after them room at the
+    // theme's text size.
+    P.pViewModeButton->IndicatorMaxHeightRatio = 0.67;
+    P.pSortModeButton->IndicatorMaxHeightRatio = 0.55;
     StyleTextInput(P.pPathInput);
     P.pPathInput->Placeholder = "Path...";
     P.pPathInput->FontPx = 18;

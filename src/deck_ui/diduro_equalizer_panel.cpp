@@ -525,14 +525,14 @@ void DIDuroEqualizerPanel::MouseProcessing()
     GLPanel::MouseProcessing();
     const Mouse* M = p ? p->pMouse : nullptr;
     if (M) {
-        const bool bUp = M->pButton[Mouse::kWheelUp] && !M->pPrevButton[Mouse::kWheelUp];
-        const bool bDown = !bUp && M->pButton[Mouse::kWheelDown] && !M->pPrevButton[Mouse::kWheelDown];
-        if (bUp || bDown) {
+        // Every notch of the frame counts.
+        const int Up = M->Presses(Mouse::kWheelUp), Down = M->Presses(Mouse::kWheelDown);
+        if (Up > 0 || Down > 0) {
             for (std::size_t i = 0; i < BandCount; ++i) {
                 const GLSlider* Slider = BandSliders[i];
                 if (!Slider || !Slider->bVisible || !Slider->bActive || !Slider->ContainsPoint(M->X3D, M->Y3D))
                     continue;
-                SetBandGain(i, BandGainsDb[i] + (bUp ? kEqGainStepDb : -kEqGainStepDb), true);
+                SetBandGain(i, BandGainsDb[i] + (Up - Down) * kEqGainStepDb, true);
                 if (p->pTarvik)
                     p->pTarvik->MarkChildWindowProcessed();
                 break;

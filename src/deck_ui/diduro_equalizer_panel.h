@@ -3,7 +3,7 @@
 // "EQ On"/"EQ Off" toggle and the "Flat" button, then one column per octave band (31 Hz to
 // 16 kHz): a vertical slider, its gain text and its frequency. Gains snap to 0.5 dB steps
 // within -18 .. +18 dB. Changes go out through the signals only; the deck applies and stores
-// them, so the panel saves no widget state. A wheel step over a band's slider moves that band
+// them, so the panel saves no widget state. Each wheel notch over a band's slider moves that band
 // by 0.5 dB.
 //
 // Signals: a slider settling on its band's gain emits nothing; SetAllBandGains with emission
@@ -48,7 +48,7 @@ public:
                 double DeltaY) override;
     using GLPanel::Render;
     unsigned GetStatePersistenceFlags() const override { return PersistNone; }
-    // The base pass, then a wheel step over a band's slider (the frame's pointer input is
+    // The base pass, then the wheel's notches over a band's slider (the frame's pointer input is
     // then processed).
     void MouseProcessing() override;
 

@@ -157,7 +157,7 @@ bool GLFileSystemBrowser::Init()
         StyleButton(Spec.pButton);
     }
     if (pShowHiddenToggle) {
-        Place(pShowHiddenToggle, 0.915, 0.184, 0.98, 0.225);
+        Place(pShowHiddenToggle, 0.885, 0.184, 0.98, 0.225);
         pShowHiddenToggle->sTextOn = "Hidden";
         pShowHiddenToggle->sTextOff = "Hidden";
         pShowHiddenToggle->bAutoText = true;
@@ -239,8 +239,9 @@ void GLFileSystemBrowser::BuildBrowserUi()
         GLButton* pButton = pTreePanel->EmplaceChild<GLButton>(100 + i, 18140 + i);
         if (!pButton)
             continue;
-        const double X1 = 0.02 + 0.18 * i;
-        Place(pButton, X1, 0.02, X1 + 0.17, 0.075);
+        // Across the panel's width, so "Slot 1" fits whole at the theme's text size.
+        const double X1 = 0.02 + 0.24 * i;
+        Place(pButton, X1, 0.02, X1 + 0.23, 0.075);
         pButton->FontPx = 12;
         pButton->TextPaddingPx = 4.0;
         StyleButton(pButton);

@@ -242,8 +242,8 @@ void DOZazView::MouseProcessing()
     const bool bLeft = Pointer.pButton[0];
     const bool bLeftBefore = Pointer.pPrevButton[0];
     const bool bPress = bLeft && !bLeftBefore;
-    const bool bWheelUp = Pointer.pButton[Mouse::kWheelUp] && !Pointer.pPrevButton[Mouse::kWheelUp];
-    const bool bWheelDown = Pointer.pButton[Mouse::kWheelDown] && !Pointer.pPrevButton[Mouse::kWheelDown];
+    // Every notch of the frame counts.
+    const int WheelUp = Pointer.Presses(Mouse::kWheelUp), WheelDown = Pointer.Presses(Mouse::kWheelDown);
 
     // The thumb's top at T, as a scroll position.
     auto ScrollToThumbTop = [this](double T) {
@@ -280,8 +280,8 @@ void DOZazView::MouseProcessing()
         ProcessScrollbarDragging = false;
 
     bool bWheelStep = false;
-    if (!bScrollbarAction && (bWheelUp || bWheelDown)) {
-        ProcessScroll = std::clamp(ProcessScroll + (bWheelUp ? -kWheelRows : kWheelRows), 0, ProcessScrollMax);
+    if (!bScrollbarAction && (WheelUp > 0 || WheelDown > 0)) {
+        ProcessScroll = std::clamp(ProcessScroll + (WheelDown - WheelUp) * kWheelRows, 0, ProcessScrollMax);
         bWheelStep = true;
     }
     if ((bScrollbarAction || bWheelStep) && p->pTarvik)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "monitor/dozaz_gpu_metrics.h"
@@ -489,9 +490,9 @@ void CollectGpuSeries(const GpuTelemetryHistory& History, std::deque<double> (&S
     }
 }
 
-// "GPU u% Mem m% Tt C", with the fan, the power and the power limit where the sample has
-// them.
-std::string GpuSummary(const GpuTelemetrySample& S)
+// The summary's readings, "GPU u%", "Mem m%", "Tt C", then the fan and the power (with its
+// limit) where the sample has them.
+std::vector<std::string> GpuSummary(const GpuTelemetrySample& S)
 {
     int Mem = S.MemoryUtilizationPercent;
     if (S.VramTotalBytes != 0) {
@@ -499,28 +500,16 @@ std::string GpuSummary(const GpuTelemetrySample& S)
         if (Quotient >= 0.0)
             Mem = int(std::lround(Quotient));
     }
-    const bool bFan = S.FanPercent >= 0;
-    const bool bPower = S.PowerWatts >= 0.0;
-    const bool bLimit = S.PowerLimitWatts > 0.0;
-    const int Gpu = S.GpuUtilizationPercent;
-    const int Temp = S.TemperatureC;
-    char Buffer[192];
-    if (!bPower && !bFan)
-        std::snprintf(Buffer, sizeof Buffer, "GPU %d%% Mem %d%% T%dC", Gpu, Mem, Temp);
-    else if (!bPower)
-        std::snprintf(Buffer, sizeof Buffer, "GPU %d%% Mem %d%% T%dC F%d%%", Gpu, Mem, Temp, S.FanPercent);
-    else if (!bLimit && !bFan)
-        std::snprintf(Buffer, sizeof Buffer, "GPU %d%% Mem %d%% T%dC P%.1fW", Gpu, Mem, Temp, S.PowerWatts);
-    else if (!bLimit)
-        std::snprintf(Buffer, sizeof Buffer, "GPU %d%% Mem %d%% T%dC F%d%% P%.1fW", Gpu, Mem, Temp, S.FanPercent,
-                      S.PowerWatts);
-    else if (!bFan)
-        std::snprintf(Buffer, sizeof Buffer, "GPU %d%% Mem %d%% T%dC P%.1f/%.0fW", Gpu, Mem, Temp, S.PowerWatts,
-                      S.PowerLimitWatts);
-    else
-        std::snprintf(Buffer, sizeof Buffer, "GPU %d%% Mem %d%% T%dC F%d%% P%.1f/%.0fW", Gpu, Mem, Temp, S.FanPercent,
-                      S.PowerWatts, S.PowerLimitWatts);
-    return Buffer;
+    std::vector<std::string> Parts = {DOZazView::FormatPrintf("GPU %d%%", S.GpuUtilizationPercent),
+                                      DOZazView::FormatPrintf("Mem %d%%", Mem),
+                                      DOZazView::FormatPrintf("T%dC", S.TemperatureC)};
+    if (S.FanPercent >= 0)
+        Parts.push_back(DOZazView::FormatPrintf("F%d%%", S.FanPercent));
+    if (S.PowerWatts >= 0.0 && S.PowerLimitWatts > 0.0)
+        Parts.push_back(DOZazView::FormatPrintf("P%.1f/%.0fW", S.PowerWatts, S.PowerLimitWatts));
+    else if (S.PowerWatts >= 0.0)
+        Parts.push_back(DOZazView::FormatPrintf("P%.1fW", S.PowerWatts));
+    return Parts;
 }
 
 std::string EnergyPerFrame(const GpuTelemetrySample& S)
@@ -616,14 +605,43 @@ void DOZazView::DrawGpuPanel(const std::vector<GpuTelemetryHistory>& Histories, 
 
     DrawText(ElideText(History.Device.Name, 14, Right - Left), Left, Rows.NameY, 14, kTopTextPrimary);
 
-    const std::string EText = ElideText("E/Frame " + EnergyPerFrame(S), 11, Right - Left);
-    const double EX = std::max(Right - MeasureTextNdc(EText, 11), Left);
-    DrawText(ElideText(GpuSummary(S), 13, std::max(EX - 0.012, Left) - Left), Left, Rows.SummaryY, 13, kTopTextValue);
-    DrawText(EText, EX, Rows.SummaryY, 11, kTopTextValue);
+    // A narrow panel drops whole readings from a row's end rather than cutting a number; only
+    // a first reading wider than the row is cut.
+    const auto FitParts = [&](const std::vector<std::string>& Parts, int Px, double Width) {
+        std::string Line;
+        for (const std::string& Part : Parts) {
+            std::string Next = Line.empty() ? Part : Line + " " + Part;
+            if (MeasureTextNdc(Next, Px) > Width)
+                break;
+            Line = std::move(Next);
+        }
+        return Line.empty() && !Parts.empty() ? ElideText(Parts.front(), Px, Width) : Line;
+    };
+    const auto Words = [](const std::string& Text) {
+        std::vector<std::string> Out;
+        for (size_t Start = 0; Start < Text.size();) {
+            const size_t End = std::min(Text.find(' ', Start), Text.size());
+            if (End > Start)
+                Out.push_back(Text.substr(Start, End - Start));
+            Start = End + 1;
+        }
+        return Out;
+    };
+
+    // The energy per frame beside the summary only while both show whole.
+    const std::vector<std::string> Summary = GpuSummary(S);
+    std::string WholeSummary;
+    for (const std::string& Part : Summary)
+        WholeSummary += (WholeSummary.empty() ? "" : " ") + Part;
+    const std::string EText = "E/Frame " + EnergyPerFrame(S);
+    const double EX = Right - MeasureTextNdc(EText, 11);
+    const bool bEnergy = Left + MeasureTextNdc(WholeSummary, 13) + 0.012 <= EX;
+    DrawText(FitParts(Summary, 13, Right - Left), Left, Rows.SummaryY, 13, kTopTextValue);
+    if (bEnergy)
+        DrawText(EText, EX, Rows.SummaryY, 11, kTopTextValue);
 
     const double Gap2 = std::max(1.5 * MeasureTextNdc(" ", 11), 0.014);
     const double ColumnWidth = std::max(0.5 * (Right - Left - Gap2), 0.0);
-    const double Column2 = Left + ColumnWidth;
     const std::string Clocks = ClockRow(S);
     if (S.VramTotalBytes != 0) {
         const double Gib = 1024.0 * 1024.0 * 1024.0;
@@ -631,13 +649,17 @@ void DOZazView::DrawGpuPanel(const std::vector<GpuTelemetryHistory>& Histories, 
             FormatPrintf("VRAM %.1f/%.1fG", double(S.VramUsedBytes) / Gib, double(S.VramTotalBytes) / Gib);
         DrawText(ElideText(Vram, 13, ColumnWidth), Left, Rows.VramY, 13, kTopTextSecondary);
         const double BarX = std::max(Left + MeasureTextNdc(Vram, 13) + 0.01, Left + 0.125);
+        // The clocks take what they need of the bar's half, down to no bar.
+        const double Column2 =
+            std::min(Left + ColumnWidth, std::max(Right - Gap2 - MeasureTextNdc(Clocks, 11), BarX));
         if (Column2 > BarX + 0.02)
             DrawBar(BarX, Rows.VramY + kVramBarUp, Column2, Rows.VramY - kVramBarDown,
                     double(S.VramUsedBytes) / double(S.VramTotalBytes), kMemoryColor);
         const double ClockX = Column2 + Gap2;
-        DrawText(ElideText(Clocks, 11, std::max(Right - ClockX, 0.0)), ClockX, Rows.VramY, 11, kTopTextSecondary);
+        DrawText(FitParts(Words(Clocks), 11, std::max(Right - ClockX, 0.0)), ClockX, Rows.VramY, 11,
+                 kTopTextSecondary);
     } else {
-        DrawText(ElideText(Clocks, 11, Right - Left), Left, Rows.VramY, 11, kTopTextSecondary);
+        DrawText(FitParts(Words(Clocks), 11, Right - Left), Left, Rows.VramY, 11, kTopTextSecondary);
     }
 
     // Legend: an entry that does not fit is skipped, a later shorter one may still fit.

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "core/core.h"
 #include "core/rend.h"
@@ -35,6 +37,20 @@ constexpr int kKeyPadPlus = 0x40000057;
 
 constexpr const char* kStartupStatus =
     "DOZaz fast CPU sampling every 100 ms; full /proc scan every 500 ms; GPU telemetry when available.";
+
+// The status line ends in this many key hints.
+constexpr size_t kKeyHints = 4;
+
+std::string JoinStatusParts(const std::vector<std::string>& Parts)
+{
+    std::string Line;
+    for (size_t Index = 0; Index < Parts.size(); ++Index) {
+        if (Index > 0)
+            Line += Index + kKeyHints > Parts.size() ? ", " : " | ";
+        Line += Parts[Index];
+    }
+    return Line;
+}
 
 } // namespace
 
@@ -88,6 +104,15 @@ bool DOZazWindow::Init()
     pView->SetGpuMonitor(&TelemetryService->LegacyGpuMonitor());
     pView->SetProcessControl(ProcessControlService);
     SetStatusBarText(kStartupStatus);
+    // Its clauses are the parts until the first sample's line.
+    StatusParts.clear();
+    for (std::string Rest = kStartupStatus;;) {
+        const size_t End = Rest.find("; ");
+        StatusParts.push_back(Rest.substr(0, End));
+        if (End == std::string::npos)
+            break;
+        Rest.erase(0, End + 2);
+    }
     return true;
 }
 
@@ -130,39 +155,57 @@ bool DOZazWindow::RefreshTelemetry(double NowSeconds)
     // A sampler that stopped by itself is restarted, at most every 0.5 s; never while paused.
     if (!bPaused && !TelemetryService->IsRunning())
         TelemetryService->Resume();
-    const std::string Line = BuildStatusLine(Snapshot, Stale);
+    std::vector<std::string> Parts = BuildStatusParts(Snapshot, Stale);
+    const std::string Line = JoinStatusParts(Parts);
     if (Line != sStatusBarText) {
         SetStatusBarText(Line);
+        StatusParts = std::move(Parts);
         bChanged = true;
     }
     return bChanged;
 }
 
-std::string DOZazWindow::BuildStatusLine(const SystemStatsSnapshot& Snapshot, double StaleSeconds) const
+std::vector<std::string> DOZazWindow::BuildStatusParts(const SystemStatsSnapshot& Snapshot, double StaleSeconds) const
 {
-    std::string Line;
+    std::vector<std::string> Parts;
     if (bPaused) {
-        Line = "Paused";
+        Parts.push_back("Paused");
     } else if (std::isfinite(StaleSeconds) && StaleSeconds > kStaleAfterSeconds) {
         char Text[128];
         std::snprintf(Text, sizeof(Text), "DOZaz sampler stale %.1fs", StaleSeconds);
-        Line = Text;
+        Parts.push_back(Text);
     } else if (!Snapshot.Status.empty()) {
-        Line = Snapshot.Status;
+        Parts.push_back(Snapshot.Status);
     } else {
-        Line = "DOZaz waiting for first sample.";
+        Parts.push_back("DOZaz waiting for first sample.");
     }
-    Line += TelemetryService->IsGpuAvailable() ? std::string(" | GPU ON") : " | " + TelemetryService->GpuStatus();
+    Parts.push_back(TelemetryService->IsGpuAvailable() ? std::string("GPU ON") : TelemetryService->GpuStatus());
     if (pView)
-        Line += std::string(" | Sort ") + pView->SortModeName();
-    Line += " | Space pause, F fast CPU ";
-    Line += TelemetryService->IsFastCpuMode() ? "ON" : "OFF";
-    Line += ", C/M/V/P/N sort, +/- interval";
-    return Line;
+        Parts.push_back(std::string("Sort ") + pView->SortModeName());
+    Parts.push_back("Space pause");
+    Parts.push_back(std::string("F fast CPU ") + (TelemetryService->IsFastCpuMode() ? "ON" : "OFF"));
+    Parts.push_back("C/M/V/P/N sort");
+    Parts.push_back("+/- interval");
+    return Parts;
+}
+
+std::string DOZazWindow::BuildStatusLine(const SystemStatsSnapshot& Snapshot, double StaleSeconds) const
+{
+    return JoinStatusParts(BuildStatusParts(Snapshot, StaleSeconds));
 }
 
 void DOZazWindow::Render(double DeltaX, double DeltaY)
 {
+    // A narrow bar drops the key hints first, last to first, then the GPU's state, then the
+    // sort; the sampler's state stays.
+    std::vector<size_t> KeepOrder;
+    const size_t Count = StatusParts.size();
+    const size_t FirstHint = Count > kKeyHints + 1 ? Count - kKeyHints : 1;
+    for (size_t Index = FirstHint; Index-- > 1;)
+        KeepOrder.push_back(Index);
+    for (size_t Index = FirstHint; Index < Count; ++Index)
+        KeepOrder.push_back(Index);
+    FitStatusBarParts(StatusParts, KeepOrder);
     UpdateBorderAutoHide();
     GLWindow::Render(DeltaX, DeltaY);
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "monitor/gltopwindow_view.h"
 #include "ui/glwindow.h"
@@ -52,6 +53,10 @@ private:
 
     // Whether the window must be drawn again: new data to present or a new status line.
     bool RefreshTelemetry(double NowSeconds);
+    // The status line's parts as shown, left to right: the sampler's state, the GPU's, the
+    // sort (with a view), then the four key hints.
+    std::vector<std::string> BuildStatusParts(const SystemStatsSnapshot& Snapshot, double StaleSeconds) const;
+    // The parts joined: " | " between them, ", " between the key hints.
     std::string BuildStatusLine(const SystemStatsSnapshot& Snapshot, double StaleSeconds) const;
 
     std::unique_ptr<DesktopSystemTelemetryService> OwnedTelemetryService;
@@ -62,4 +67,6 @@ private:
     double LastStatusSeconds = 0.0;
     double LastTelemetryPresentationSeconds = -1.0; // none yet
     bool bPaused = false;
+    // The parts of sStatusBarText, fitted to the bar every frame.
+    std::vector<std::string> StatusParts;
 };

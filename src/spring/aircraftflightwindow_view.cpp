@@ -222,15 +222,12 @@ void AircraftFlightWindow::MouseProcessing()
     if (!bMiddleHeld)
         bPanDragging = false;
     if (bInside) {
-        // The wheel slots are down for the one frame of a step.
-        const bool bUp = M.pButton[Mouse::kWheelUp];
-        const bool bDown = M.pButton[Mouse::kWheelDown];
-        if (bUp)
-            CameraDistance = std::max(28.0, CameraDistance - 12.0);
-        if (bDown)
-            CameraDistance = std::min(700.0, CameraDistance + 12.0);
-        if (bUp || bDown)
+        // Every notch of the frame zooms, so a quick burst is not lost.
+        const int Up = M.Presses(Mouse::kWheelUp), Down = M.Presses(Mouse::kWheelDown);
+        if (Up > 0 || Down > 0) {
+            CameraDistance = std::clamp(CameraDistance + (Down - Up) * 12.0, 28.0, 700.0);
             MarkProcessed();
+        }
     }
 }
 

@@ -68,14 +68,11 @@ void TechAUnitBrowserWindow::UpdateCameraInput()
         bOrbitDragging = false;
     }
 
-    const bool bWheelUp = M.pButton[Mouse::kWheelUp] && !M.pPrevButton[Mouse::kWheelUp];
-    const bool bWheelDown = M.pButton[Mouse::kWheelDown] && !M.pPrevButton[Mouse::kWheelDown];
-    if ((bWheelUp || bWheelDown) && bInside) {
-        if (bWheelUp)
-            CameraDistance -= ZoomStep;
-        if (bWheelDown)
-            CameraDistance += ZoomStep;
-        CameraDistance = std::clamp(CameraDistance, MinCameraDistance, MaxCameraDistance);
+    // Every notch of the frame zooms.
+    const int WheelUp = M.Presses(Mouse::kWheelUp), WheelDown = M.Presses(Mouse::kWheelDown);
+    if ((WheelUp > 0 || WheelDown > 0) && bInside) {
+        CameraDistance = std::clamp(CameraDistance + (WheelDown - WheelUp) * ZoomStep, MinCameraDistance,
+                                    MaxCameraDistance);
         RefreshZoomLabel();
         S3OInputMarkConsumed();
     }

@@ -124,7 +124,9 @@ void SpringLobbyView::MouseProcessing()
     const bool middlePressed = Pressed(1), middleHeld = M->pButton[1],
                middleReleased = !M->pButton[1] && M->pPrevButton[1];
     const bool rightPressed = Pressed(2);
-    const bool wheelUp = Pressed(Mouse::kWheelUp), wheelDown = Pressed(Mouse::kWheelDown);
+    // Every notch of the frame counts.
+    const int wheelUpNotches = M->Presses(Mouse::kWheelUp), wheelDownNotches = M->Presses(Mouse::kWheelDown);
+    const bool wheelUp = wheelUpNotches > 0, wheelDown = wheelDownNotches > 0;
     const bool transformMode = Shell && Shell->bAllowTransformEdit;
     const int Tab = Window->ActiveTab;
     const double W = p->pCoreSDL ? std::max(1, p->pCoreSDL->Width) : 1280.0;
@@ -172,7 +174,7 @@ void SpringLobbyView::MouseProcessing()
             return;
         }
         if ((wheelUp || wheelDown) && mapHover) {
-            MapViewerDistance = std::clamp(MapViewerDistance + (wheelUp ? -MapViewerZoomStep : MapViewerZoomStep),
+            MapViewerDistance = std::clamp(MapViewerDistance + (wheelDownNotches - wheelUpNotches) * MapViewerZoomStep,
                                            MapViewerMinDistance, MapViewerMaxDistance);
             InvalidateMapViewer(RenderDamageReason::Input);
             return;
@@ -329,7 +331,7 @@ void SpringLobbyView::MouseProcessing()
 
     // 14. Wheel scrolling by page.
     if (wheelUp || wheelDown) {
-        const int Step = wheelUp ? 1 : -1;
+        const int Step = wheelUpNotches - wheelDownNotches;
         bool bScrolled = false;
         if (Tab == 4) {
             if (PointIn(mx, my, RoomChatX1, RoomChatYTop, RoomChatX2, RoomChatYBottom)) {

@@ -94,6 +94,7 @@ bool DebugConsoleWindow::Init()
     DefaultHeightPx = 680.0;
 
     const int B = kBaseChildID;
+    // Widened to its placeholder by LayoutToolbar; the toggles of its row follow it.
     pSearch = Place(EmplaceChild<GLSearchBox>(B + 1, B + 1), 0.02, 0.035, 0.42, 0.095);
     pSearch->Placeholder = "Search text, category, or severity";
 
@@ -136,7 +137,8 @@ bool DebugConsoleWindow::Init()
         {&pTimestamp, 8, 0.61, 0.035, 0.685, 0.095, "Time", "No Time", true},
         {&pCategory, 9, 0.695, 0.035, 0.76, 0.095, "Cat", "No Cat", true},
         {&pSeverity, 10, 0.77, 0.035, 0.845, 0.095, "Level", "No Level", true},
-        {&pWrap, 11, 0.855, 0.035, 0.965, 0.095, "Wrap", "No Wrap", false},
+        // At the end of the second row: the search field takes the first row's room.
+        {&pWrap, 11, 0.855, 0.105, 0.965, 0.15, "Wrap", "No Wrap", false},
         {&pTrace, 12, 0.02, 0.105, 0.085, 0.15, "Trace", "Trace", true},
         {&pDebug, 13, 0.095, 0.105, 0.16, 0.15, "Debug", "Debug", true},
         {&pInfo, 14, 0.17, 0.105, 0.23, 0.15, "Info", "Info", true},

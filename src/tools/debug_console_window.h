@@ -114,6 +114,9 @@ private:
     bool EntryPassesFilter(const Log::Entry& entry) const;
     void RenderLogBody(double deltaX, double deltaY);
     void FitStatusText();
+    // The search field as wide as its placeholder needs at its font (at least its share of
+    // Init), the toggles of its row placed after it, narrowed only when the row is short.
+    void LayoutToolbar();
     void UpdateFilterButtons();
 
     // ---- Actions (debug_console_window.cpp) -------------------------------------------------

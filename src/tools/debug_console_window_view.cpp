@@ -18,7 +18,9 @@
 #include "widgets/glbutton.h"
 #include "widgets/gllabel.h"
 #include "widgets/glscrollbarv.h"
+#include "widgets/glsearchbox.h"
 #include "widgets/gltextarea.h"
+#include "widgets/gltextinput.h"
 #include "widgets/gltogglebutton.h"
 #include "widgets/glwidget_draw.h"
 
@@ -257,6 +259,7 @@ void DebugConsoleWindow::Render(double deltaX, double deltaY)
     RebuildLog(false);
     const auto T1 = SteadyNow();
     FitStatusText();
+    LayoutToolbar();
     GLWindow::Render(deltaX, deltaY);
     RenderLogBody(deltaX, deltaY);
     const auto T2 = SteadyNow();
@@ -297,6 +300,54 @@ void DebugConsoleWindow::FitStatusText()
     while (Px > kMinStatusLabelTextPx && Text->GetCellHeight(GLTheme::ScaleTextPx(Px, 8, 256)) > RoomPx)
         Px -= 2; // sizes come in even buckets
     pStatus->FontPx = Px;
+}
+
+void DebugConsoleWindow::LayoutToolbar()
+{
+    TTF* Text = p && p->pRend ? p->pRend->pTTF : nullptr;
+    GLTextInput* Input = pSearch ? pSearch->GetInput() : nullptr;
+    if (!Input || !Text || !p->pCoreSDL)
+        return;
+    double CX1 = 0.0, CY1 = 0.0, CX2 = 0.0, CY2 = 0.0;
+    GetChildContentRect(CX1, CY1, CX2, CY2);
+    const double W = std::max(p->pCoreSDL->Width, 1), H = std::max(p->pCoreSDL->Height, 1);
+    const double ContentPx = (CX2 - CX1) * W / 2.0;
+    if (!(ContentPx > 1.0))
+        return;
+    double BX1 = 0.0, BY1 = 0.0, BX2 = 0.0, BY2 = 0.0;
+    GetChildRectScaling(pSearch, BX1, BY1, BX2, BY2);
+    const double BoxPx = (BX2 - BX1) * W / 2.0;
+    // The input's place in the box as last drawn: the box's padding on each side, the rest
+    // shared with the Clear button. Before the first frame, the box's height and a guess.
+    const bool bDrawn = Input->LX2 > Input->LX1 && Input->LY1 > Input->LY2;
+    const double InsetPx = bDrawn ? std::max((Input->LX1 - pSearch->LX1) * W / 2.0, 0.0) : 0.0;
+    const double InputPx = bDrawn ? (Input->LX2 - Input->LX1) * W / 2.0 : 0.83 * BoxPx;
+    const double Share = BoxPx - 2.0 * InsetPx > 1.0 ? InputPx / (BoxPx - 2.0 * InsetPx) : 0.83;
+    const double InputHeightPx = (bDrawn ? Input->LY1 - Input->LY2 : BY1 - BY2) * H / 2.0;
+    // The input's font follows its height (FontPx 0), as GLTextInput sizes it.
+    const int Px = std::clamp(int(std::floor(0.62 * InputHeightPx)), 8, 220);
+    const double NeedInputPx = 2.0 * Input->PaddingPx +
+                               double(GLUtf8::DisplayWidth(pSearch->Placeholder) + 1) * GLWidgetDraw::CellWidth(Text, Px);
+    const double NeedBoxPx = NeedInputPx / std::max(Share, 0.1) + 2.0 * InsetPx;
+    pSearch->SX2 = std::max(pSearch->SX1 + NeedBoxPx / ContentPx, 0.42);
+
+    // The row's toggles keep their widths and gaps from Init, shifted to after the field.
+    constexpr double kGap = 0.01, kRowEnd = 0.988;
+    GLToggleButton* const Row[] = {pAutoScroll, pPause, pTimestamp, pCategory, pSeverity};
+    constexpr double Widths[] = {0.075, 0.075, 0.075, 0.065, 0.075};
+    double Total = kGap * double(std::size(Row) - 1);
+    for (double Width : Widths)
+        Total += Width;
+    const double Start = pSearch->SX2 + 0.02;
+    const double Scale = Start + Total > kRowEnd ? std::max(kRowEnd - Start, 0.0) / Total : 1.0;
+    double X = Start;
+    for (size_t Index = 0; Index < std::size(Row); ++Index) {
+        if (!Row[Index])
+            continue;
+        Row[Index]->SX1 = X;
+        Row[Index]->SX2 = X + Widths[Index] * Scale;
+        X = Row[Index]->SX2 + kGap * Scale;
+    }
 }
 
 void DebugConsoleWindow::RenderLogBody(double deltaX, double deltaY)

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 GLColor AnsiColor(int Index, bool Bold)
 {
@@ -169,6 +171,31 @@ void GLTerminalWindow::Destroy()
 GLTerminalView* GLTerminalWindow::GetView() const
 {
     return dynamic_cast<GLTerminalView*>(const_cast<GLTerminalWindow*>(this)->GetChild(kViewKey));
+}
+
+void GLTerminalWindow::Render(double DeltaX, double DeltaY)
+{
+    // The hints a narrow bar drops first come last: the grab's state and release, the
+    // clipboard keys, scrolling, completion.
+    static const char* const kHintsByNeed[] = {"Keyboard grab ON", "Ctrl+Shift+G release", "Ctrl+Shift+C copy",
+                                               "Ctrl+Shift+V paste", "Wheel or Shift+PgUp/PgDn scroll",
+                                               "Tab completion"};
+    std::vector<std::string> Parts;
+    for (size_t Start = 0; Start <= sStatusBarText.size();) {
+        const size_t Bar = std::min(sStatusBarText.find(" | ", Start), sStatusBarText.size());
+        Parts.push_back(sStatusBarText.substr(Start, Bar - Start));
+        Start = Bar + 3;
+    }
+    std::vector<size_t> KeepOrder;
+    for (const char* Hint : kHintsByNeed)
+        for (size_t Index = 1; Index < Parts.size(); ++Index)
+            if (Parts[Index] == Hint)
+                KeepOrder.push_back(Index);
+    for (size_t Index = 1; Index < Parts.size(); ++Index)
+        if (std::find(KeepOrder.begin(), KeepOrder.end(), Index) == KeepOrder.end())
+            KeepOrder.push_back(Index);
+    FitStatusBarParts(Parts, KeepOrder);
+    GLWindow::Render(DeltaX, DeltaY);
 }
 
 void GLTerminalWindow::RenderBeforeChildWindows(double DeltaX, double DeltaY)

@@ -382,6 +382,8 @@ public:
 
     bool Init() override;
     void Destroy() override;
+    // The status hints that fit the bar whole, then the window.
+    void Render(double DeltaX, double DeltaY) override;
     void RenderBeforeChildWindows(double DeltaX, double DeltaY) override;
     // "allow_osc52_clipboard": whether programs may write the clipboard (off by default).
     void SerializeExtraState(nlohmann::json& State) const override;

@@ -189,10 +189,14 @@ bool KeybindEditorWindow::Init()
         const char* Text;
     };
     const ButtonSpec Buttons[] = {
-        {&pResetAction, 5, 0.03, 0.17, "Reset Action"}, {&pClearBinding, 6, 0.18, 0.32, "Clear Binding"},
-        {&pDefaults, 7, 0.33, 0.43, "Defaults"},        {&pImport, 8, 0.44, 0.54, "Import"},
-        {&pExport, 9, 0.55, 0.65, "Export"},            {&pCancel, 10, 0.70, 0.82, "Cancel"},
-        {&pSave, 11, 0.84, 0.97, "Save"},
+        // Each as wide as its caption needs at the theme's text size at the least width.
+        {&pResetAction, 5, 0.03, 0.224, "Reset Action"},
+        {&pClearBinding, 6, 0.229, 0.438, "Clear Binding"},
+        {&pDefaults, 7, 0.443, 0.574, "Defaults"},
+        {&pImport, 8, 0.579, 0.679, "Import"},
+        {&pExport, 9, 0.684, 0.784, "Export"},
+        {&pCancel, 10, 0.796, 0.896, "Cancel"},
+        {&pSave, 11, 0.901, 0.97, "Save"},
     };
     for (const ButtonSpec& Spec : Buttons) {
         GLButton* Button = Place(EmplaceChild<GLButton>(B + Spec.Id, B + Spec.Id), Spec.SX1, 0.88, Spec.SX2, 0.95);

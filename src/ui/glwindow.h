@@ -19,6 +19,7 @@
 #include <type_traits>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -227,6 +228,13 @@ public:
     void ClearStatusBarFields();
     // Raw text; single-line text split at "|" into the legacy left, centre and right fields.
     void SetStatusBarText(const std::string& Text);
+    // In place of the fields SetStatusBarText made: Parts[0] on the left and, on the right, the
+    // other parts that fit whole on the bar's line at the window's width now, three cells
+    // clear of the left part, in their own order joined with " | ". They are taken in
+    // KeepOrder (indices into Parts, most wanted first) while they fit, so a part is dropped
+    // whole rather than cut; only Parts[0] alone may be cut. Without a text renderer all are
+    // kept. sStatusBarText stays; call it before each draw, as the width may change.
+    void FitStatusBarParts(const std::vector<std::string>& Parts, const std::vector<size_t>& KeepOrder);
 
     // ---- Maximize and the usable area ----------------------------------------------------
     void SetWindowedBounds(double NX1, double NY1, double NX2, double NY2);

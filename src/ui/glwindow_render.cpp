@@ -536,3 +536,44 @@ void GLWindow::RenderStatusBar(double DeltaX, double DeltaY) const
     }
     R->PopScissor();
 }
+
+void GLWindow::FitStatusBarParts(const std::vector<std::string>& Parts, const std::vector<size_t>& KeepOrder)
+{
+    for (const char* Key : {"__legacy_left", "__legacy_center", "__legacy_right", "__fit_left", "__fit_right"})
+        ClearStatusBarField(Key);
+    if (Parts.empty())
+        return;
+    int Cells = kUncut;
+    TTF* Font = TextRenderer();
+    double TL = 0.0, TT = 0.0, TR = 0.0, TB = 0.0;
+    if (Font && GetStatusBarTextRect(TL, TT, TR, TB)) {
+        double W = 1.0, H = 1.0;
+        DrawableSizePx(W, H);
+        const double CellW = 2.0 / W * std::max(1, Font->GetCellWidth(GetStatusBarFontPx()));
+        const double Pad = GetScaledStatusBarPaddingPx() / W;
+        // What RenderStatusBar gives a left and a right group together (the padded span less
+        // the right group's padding and a cell between the two), less two cells more: the
+        // sides keep a separator's width apart, so that they do not read as one line.
+        const double Room = (TR - Pad) - (TL + Pad) - Pad - 3.0 * CellW;
+        Cells = int(std::floor(std::max(Room, 0.0) / CellW + 1e-6));
+    }
+    std::vector<bool> Kept(Parts.size(), false);
+    int Used = GLUtf8::DisplayWidth(Parts[0]);
+    bool bAny = false;
+    for (size_t Index : KeepOrder) {
+        if (Index == 0 || Index >= Parts.size() || Kept[Index] || Parts[Index].empty())
+            continue;
+        const int Need = GLUtf8::DisplayWidth(Parts[Index]) + (bAny ? 3 : 0);
+        if (Used + Need > Cells)
+            continue;
+        Kept[Index] = true;
+        Used += Need;
+        bAny = true;
+    }
+    std::string Right;
+    for (size_t Index = 1; Index < Parts.size(); ++Index)
+        if (Kept[Index])
+            Right += (Right.empty() ? "" : " | ") + Parts[Index];
+    SetStatusBarField("__fit_left", Parts[0], StatusBarAlignLeft, 0);
+    SetStatusBarField("__fit_right", Right, StatusBarAlignRight, 0);
+}

@@ -483,15 +483,19 @@ void GLButton::DrawText(double X1, double Y1, double X2, double Y2, double Delta
     for (const std::string& Line : Lines)
         Longest = std::max(Longest, Line.size());
     const size_t Count = std::max<size_t>(1, Lines.size());
-    while (Size > 8) {
+    // A caption that does not fit shrinks no smaller than the theme's smallest text; past
+    // that it is elided, so it stays as readable as the text around it.
+    const int ThemePx = GLTheme::ScaleTextPx(p && p->pRend ? p->pRend->FontSmallerPx : 14, 8, 256);
+    const int Smallest = std::min(Size, std::max(8, ThemePx));
+    while (Size > Smallest) {
         if (double(Longest) * CellWidth(Font, Size) <= 0.92 * AvailW &&
             double(Count) * CellHeight(Font, Size) * 1.15 <= 0.9 * AvailH)
             break;
         --Size;
     }
 
-    // At the smallest size a line still too wide ends in "..." inside the button rather than
-    // running under its neighbour.
+    // At that size a line still too wide ends in "..." inside the button rather than running
+    // under its neighbour.
     const int FitColumns = std::max(1, int(std::floor(AvailW / std::max(1.0, double(CellWidth(Font, Size))))));
     for (std::string& Line : Lines)
         if (GLUtf8::DisplayWidth(Line) > FitColumns)

@@ -2,10 +2,10 @@
 // xdotool: the Viewport's "Open…" brings its file dialog up in front and focused; the
 // Streaming Lab's Connect/Host list is picked by mouse, over the Peer field below it; Play in
 // the Video Tiling window starts playback when clicked the moment the pointer arrives; a burst
-// of wheel notches 50 ms apart scrolls the Commander's list and the Terminal's scroll-back as
-// far as the same notches spaced out (700 ms apart, a wake of the idle desktop between each
-// two). Where
-// things lie is read from the same windows laid out in process on a screen of the same size.
+// of wheel notches 50 ms apart scrolls the Commander's list and the Terminal's scroll-back, and
+// one back to back moves a band of the deck's equaliser, as far as the same notches spaced out
+// (700 ms apart, a wake of the idle desktop between each two). Where things lie is read from
+// the same windows laid out in process on a screen of the same size.
 // Pictures are kept as build/test-artifacts/pointer-*.png.
 #include <algorithm>
 #include <chrono>
@@ -22,6 +22,9 @@
 #include <nlohmann/json.hpp>
 
 #include "build_paths.h"
+#include "deck_ui/diduro_equalizer_panel.h"
+#include "deck_ui/gldeckpanel.h"
+#include "deck_ui/gldeckwindow.h"
 #include "desktop_run.h"
 #include "shell/window_state_file.h"
 #include "stream/glpreviewtilingwindow.h"
@@ -303,10 +306,10 @@ bool Notches(const tarvik_test::DesktopWindow& Window, int Button, int DelayMs)
     return bSent;
 }
 
-// Over Box: ten notches 700 ms apart from Start, then bursts of ten 50 ms apart back and on
-// again. Each burst must land where the spaced notches did; the spaced ones must move the view.
+// Over Box: ten notches 700 ms apart from Start, then bursts of ten BurstDelayMs apart back
+// and on again. Each burst must land where the spaced notches did; the spaced ones must move the view.
 void ExpectBurstsScrollAsFarAsSpacedNotches(const tarvik_test::DesktopWindow& Window, const PixelBox& Box,
-                                            int Away, int Back, const std::string& Name)
+                                            int Away, int Back, const std::string& Name, int BurstDelayMs = 50)
 {
     ASSERT_TRUE(Window.MoveTo(Box.CentreX(), Box.CentreY()));
     std::this_thread::sleep_for(500ms);
@@ -315,11 +318,11 @@ void ExpectBurstsScrollAsFarAsSpacedNotches(const tarvik_test::DesktopWindow& Wi
     const Image Spaced = Window.Shot("pointer-" + Name + "-spaced");
     ASSERT_GT(tarvik_test::ChangedPixels(Start, Spaced, Box), 500) << "ten notches did not scroll " << Name;
 
-    ASSERT_TRUE(Notches(Window, Back, 50));
+    ASSERT_TRUE(Notches(Window, Back, BurstDelayMs));
     const Image BackAgain = Window.Shot("pointer-" + Name + "-burst-back");
     EXPECT_EQ(tarvik_test::ChangedPixels(Start, BackAgain, Box), 0)
         << "ten quick notches did not bring " << Name << " back as far as ten spaced ones took it";
-    ASSERT_TRUE(Notches(Window, Away, 50));
+    ASSERT_TRUE(Notches(Window, Away, BurstDelayMs));
     const Image Burst = Window.Shot("pointer-" + Name + "-burst");
     EXPECT_EQ(tarvik_test::ChangedPixels(Spaced, Burst, Box), 0)
         << "ten quick notches did not scroll " << Name << " as far as ten spaced ones";
@@ -352,6 +355,37 @@ TEST_F(pointer, AQuickBurstOfWheelNotchesScrollsTheCommanderListNotchByNotch)
     }));
     std::this_thread::sleep_for(1s);
     ExpectBurstsScrollAsFarAsSpacedNotches(Window, List, 5, 4, "commander");
+    EXPECT_EQ(Run.Stop(), 0) << Run.Output();
+}
+
+TEST_F(pointer, AQuickBurstOfWheelNotchesMovesTheDeckEqualiserNotchByNotch)
+{
+    // A band's slider; the gain tip opens above it.
+    PixelBox Slider;
+    {
+        tarvik_test::WindowProbe Probe(kScreenW, kScreenH);
+        auto* Deck = dynamic_cast<DIDuroWindow*>(Probe.Open(DIDuroWindow::kRegistryName));
+        ASSERT_TRUE(Probe.Ok() && Deck && Deck->Panel() && Deck->Panel()->pEqualizerPanel);
+        Deck->SetGeometry(kX1, kY1, kX2, kY2);
+        Probe.Draw();
+        double X1 = 0, YTop = 0, X2 = 0, YBottom = 0;
+        ASSERT_TRUE(Deck->Panel()->pEqualizerPanel->GetBandSliderBounds(4, X1, YTop, X2, YBottom));
+        Slider = Pixels(X1, YTop, X2, YBottom);
+    }
+    tarvik_test::DesktopRun Run(tarvik_test::BuildPath("desktop"), Sandbox.Dir / "deck.log",
+                                Start(DIDuroWindow::kRegistryName, "diduro"));
+    const tarvik_test::DesktopWindow Window(Run.WaitForFirstWindow(), Sandbox.Dir, true);
+    ASSERT_TRUE(Window.Ok()) << Run.Output();
+    ASSERT_TRUE(Window.ShotUntil("pointer-equaliser", [&](const Image& S) {
+        return tarvik_test::DistinctColours(S) > 20;
+    }));
+    std::this_thread::sleep_for(1s);
+    // The pointer rests on the slider's lower quarter, below the thumb's way from 0 to +5 dB
+    // (a thumb under the pointer lights up); the value under the slider counts too.
+    const int High = Slider.Bottom - Slider.Top;
+    const PixelBox Band{Slider.Left, Slider.Top, Slider.Right, Slider.Bottom + High / 2};
+    // The deck draws every frame: only notches sent back to back arrive in one.
+    ExpectBurstsScrollAsFarAsSpacedNotches(Window, Band, 4, 5, "equaliser", 0);
     EXPECT_EQ(Run.Stop(), 0) << Run.Output();
 }
 

@@ -31,6 +31,7 @@
 #include "shell/window_registry.h"
 #include "temp_dir.h"
 #include "text/glcolor.h"
+#include "text/gltheme.h"
 #include "text/ttf.h"
 #include "ui/glpanel.h"
 #include "ui/glutf8.h"
@@ -341,6 +342,12 @@ std::vector<std::string> AuditTextLayout(const FrameText& Frame, const PixelRect
         } else if (Holder && Holder->What == WidgetBox::Kind::Caption && !Holder->bWrapped &&
                    IsCutCaption(Run.Text, *Holder)) {
             Problems.push_back(Describe(Run) + " is a cut " + DescribeBox(*Holder) + ": a caption shows whole");
+        }
+        if (Holder && !bInList && Frame.ThemeTextPx > 0 && Run.PixelHeight > 0 && Run.PixelHeight < Frame.ThemeTextPx) {
+            std::ostringstream Out;
+            Out << Describe(Run) << " is drawn at " << Run.PixelHeight << " px in a " << DescribeBox(*Holder)
+                << ": a caption keeps the theme's " << Frame.ThemeTextPx << " px";
+            Problems.push_back(Out.str());
         }
         if (bInList && EndsInElisionMark(Run.Text))
             Problems.push_back(Describe(Run) + " ends in its mark in a " + DescribeBox(*Holder) +
@@ -944,6 +951,7 @@ FrameText WindowProbe::Draw()
         for (const auto& [Key, Child] : Window->GLChildWindowMap)
             CollectWidgets(Child.get(), W, H, Place, S->Frame.Widgets);
     }
+    S->Frame.ThemeTextPx = S->Desktop.ThemeTextPx = GLTheme::ScaleTextPx(S->Renderer.FontSmallerPx, 1, 256);
     S->Desktop.Fills = S->Frame.Fills;
     return S->Frame;
 }

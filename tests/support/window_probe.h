@@ -114,6 +114,9 @@ struct FrameText
     std::vector<FillBox> Fills;
     std::vector<WidgetBox> Widgets;
     std::vector<WindowFrame> Windows;
+    // The smallest size the theme draws ordinary text at (Rend::FontSmallerPx at the theme's
+    // text and UI scales), in pixels; 0 judges no caption's size.
+    int ThemeTextPx = 0;
 };
 
 // What is wrong with a frame's text, one line each; empty when nothing is. A run fails when
@@ -137,7 +140,9 @@ struct FrameText
 // bottom, hold every character of its text but white space. A run stays off the part of its
 // window's border that shows (TextRunBox::OverBorderPx) and does not reach into the box of a
 // caption, field or list it is not inside (or out of the one it is inside; an editable field's
-// scrolled text reaches as far as its clip shows it). A glyph no font has is a fault.
+// scrolled text reaches as far as its clip shows it). A glyph no font has is a fault. A caption
+// or field is drawn no smaller than the theme's text (FrameText::ThemeTextPx): one too long for
+// its box is elided, not shrunk.
 std::vector<std::string> AuditTextLayout(const FrameText& Frame, const PixelRectF& Bounds, float Slack = 1.0f);
 // The problems one to an indented line, for an assertion's message.
 std::string ProblemLines(const std::vector<std::string>& Problems);

@@ -107,7 +107,7 @@ TEST_F(init, TreeKeysIdsTypesAndSizes)
             {{14, 15, K}, U + 40, Panel_, -1, 1},
             {{14, 15, K, K + 1}, U, Panel_, 34, -1},
             {{14, 15, K, K + 1, K + 10}, U + 1, Label, -1, 1},
-            {{14, 15, K, K + 1, K + 11}, U + 2, Toggle, 128, -1},
+            {{14, 15, K, K + 1, K + 11}, U + 2, Toggle, 208, -1},
             {{14, 15, K, K + 6}, U + 4, Panel_, 40, -1},
             {{14, 15, K, K + 6, K + 12}, U + 44, Input, -1, 1},
             {{14, 15, K, K + 6, K + 13}, U + 45, Button, 44, -1},

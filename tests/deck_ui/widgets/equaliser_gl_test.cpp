@@ -264,4 +264,24 @@ TEST_F(equaliser, WheelMovesTheBandUnderThePointer)
         EXPECT_EQ(Eq->GetBandGain(i), i == 3 ? -0.5 : 0.0);
 }
 
+TEST_F(equaliser, NotchesArrivingTogetherEachMoveTheBand)
+{
+    Draw();
+    double X1 = 0, YTop = 0, X2 = 0, YBottom = 0;
+    ASSERT_TRUE(Eq->GetBandSliderBounds(6, X1, YTop, X2, YBottom));
+    const struct
+    {
+        double Start;
+        int Notches; // in one frame, + up
+        double Expected;
+    } Cases[] = {{0.0, 3, 1.5}, {0.0, -4, -2.0}, {1.0, 10, 6.0}, {17.0, 5, 18.0}, {-17.5, -3, -18.0}};
+    for (const auto& C : Cases) {
+        Eq->SetBandGain(6, C.Start, false);
+        Forget();
+        Wheel(0.5 * (X1 + X2), 0.5 * (YTop + YBottom), C.Notches);
+        EXPECT_EQ(Eq->GetBandGain(6), C.Expected) << C.Notches << " from " << C.Start;
+        EXPECT_EQ(Bands, (std::vector<Band>{{6, C.Expected}})) << "one change for the frame";
+    }
+}
+
 } // namespace

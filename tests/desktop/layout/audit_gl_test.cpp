@@ -17,6 +17,7 @@
 #include "core/core.h"
 #include "core/rend.h"
 #include "shell/desktop_tarvik.h"
+#include "text/gltheme.h"
 #include "text/ttf.h"
 #include "ui/glutf8.h"
 #include "ui/glwindow.h"
@@ -45,6 +46,7 @@ public:
         float ClipTop = 0, ClipBottom = 0; // pixel rows
         // A stencil clip (the toolkit's StencilClip) from the left edge to this column.
         float StencilRight = 0;
+        int Px = 20;
     };
 
     void Render(double DeltaX, double DeltaY) override
@@ -102,7 +104,8 @@ private:
                 std::optional<GLWidgetDraw::StencilClip> Stencil;
                 if (One.StencilRight > 0)
                     Stencil.emplace(-1.0, 1.0, 2.0 * One.StencilRight / W - 1.0, -1.0);
-                p->pRend->pTTF->Text3DL(One.Words.c_str(), 2.0f * One.X / W - 1.0f, 1.0f - 2.0f * One.Y / H, 0.0f, 20);
+                p->pRend->pTTF->Text3DL(One.Words.c_str(), 2.0f * One.X / W - 1.0f, 1.0f - 2.0f * One.Y / H, 0.0f,
+                                        One.Px);
             }
             if (One.bClip)
                 p->pRend->PopScissor();
@@ -410,6 +413,67 @@ TEST(audit, CaptionShowsWhole)
     EXPECT_EQ(HandCut.size(), 1u) << testing::PrintToString(HandCut);
     Window->Texts[0].Words = "Start";
     EXPECT_EQ(AuditTextLayout(Probe.Draw(), Probe.WindowRect(*Window)), std::vector<std::string>{});
+}
+
+// A caption or field shrunk below the theme's smallest text fails; one at that size (the theme's
+// own small text) passes, as does small text outside a caption. The size is the theme's: with
+// a smaller theme size the same caption passes. A button whose caption does not fit elides it
+// at the theme's size rather than shrinking it.
+TEST(audit, CaptionKeepsTheThemeSize)
+{
+    WindowProbe Probe(640, 400);
+    ASSERT_TRUE(Probe.Ok()) << Probe.ErrorText();
+    FixtureWindow* Window = FullScreenFixture(Probe);
+    ASSERT_NE(Window, nullptr);
+    const int ThemePx = GLTheme::ScaleTextPx(p->pRend->FontSmallerPx, 1, 256);
+    ASSERT_GT(ThemePx, 9);
+    Window->Texts = {
+        {"Apply", 40, 200, false, 0, 0, 0, ThemePx - 4},
+        {"Search actions", 240, 200, false, 0, 0, 0, ThemePx - 1},
+        {"Ready", 40, 300, false, 0, 0, 0, ThemePx - 4}, // a hint under the boxes
+    };
+    FrameText Shrunk = Probe.Draw();
+    EXPECT_EQ(Shrunk.ThemeTextPx, ThemePx);
+    AddBox(Shrunk, WidgetBox::Kind::Caption, 30, 180, 200, 220, {"Apply"});
+    AddBox(Shrunk, WidgetBox::Kind::Field, 230, 180, 620, 220, {"", "Search actions"});
+    const auto Small = AuditTextLayout(Shrunk, Probe.WindowRect(*Window));
+    EXPECT_TRUE(Says(Small, "\"Apply\" [")) << testing::PrintToString(Small);
+    EXPECT_TRUE(Says(Small, "in a caption \"Apply\"")) << testing::PrintToString(Small);
+    EXPECT_TRUE(Says(Small, "in a field [")) << testing::PrintToString(Small);
+    EXPECT_TRUE(Says(Small, "keeps the theme's " + std::to_string(ThemePx) + " px")) << testing::PrintToString(Small);
+    EXPECT_EQ(Small.size(), 2u) << testing::PrintToString(Small);
+
+    // A theme whose small text is smaller allows it.
+    const int Theme = p->pRend->FontSmallerPx;
+    p->pRend->FontSmallerPx = ThemePx - 4;
+    FrameText SmallTheme = Probe.Draw();
+    p->pRend->FontSmallerPx = Theme;
+    AddBox(SmallTheme, WidgetBox::Kind::Caption, 30, 180, 200, 220, {"Apply"});
+    AddBox(SmallTheme, WidgetBox::Kind::Field, 230, 180, 620, 220, {"", "Search actions"});
+    EXPECT_EQ(AuditTextLayout(SmallTheme, Probe.WindowRect(*Window)), std::vector<std::string>{});
+
+    Window->Texts = {
+        {"Apply", 40, 200, false, 0, 0, 0, ThemePx},
+        {"Search actions", 240, 200, false, 0, 0, 0, ThemePx + 4},
+        {"Ready", 40, 300, false, 0, 0, 0, ThemePx - 4},
+    };
+    FrameText Kept = Probe.Draw();
+    AddBox(Kept, WidgetBox::Kind::Caption, 30, 180, 200, 220, {"Apply"});
+    AddBox(Kept, WidgetBox::Kind::Field, 230, 180, 620, 220, {"", "Search actions"});
+    EXPECT_EQ(AuditTextLayout(Kept, Probe.WindowRect(*Window)), std::vector<std::string>{});
+
+    // A real button too narrow for its caption: elided at the theme's size, not shrunk.
+    Window->Texts = {};
+    auto* Button = Window->EmplaceChild<GLButton>(1, 1);
+    ASSERT_NE(Button, nullptr);
+    Button->sText = "Remote preview settings";
+    Button->SX1 = 0.1, Button->SX2 = 0.3, Button->SY1 = 0.1, Button->SY2 = 0.2;
+    const FrameText Narrow = Probe.Draw();
+    ASSERT_EQ(Narrow.Runs.size(), 1u);
+    EXPECT_EQ(Narrow.Runs[0].PixelHeight, ThemePx);
+    const auto Elided = AuditTextLayout(Narrow, Probe.WindowRect(*Window));
+    EXPECT_TRUE(Says(Elided, "is an elided caption")) << testing::PrintToString(Elided);
+    EXPECT_FALSE(Says(Elided, "keeps the theme's")) << testing::PrintToString(Elided);
 }
 
 // A size, time, count or percentage never ends in "…", loses its unit to one or digits to a

@@ -40,7 +40,7 @@ constexpr ScreenSize kSizes[] = {{1280, 800}, {1440, 900}, {1920, 1080}};
 // time, count or percentage elided), "list name" (a name in a list elided at its end, not in
 // its middle), "wrap" (a wrapped or multi-line text loses characters), "glyph" (a glyph no
 // font has), "border" (text over the window's border), "box" (text reaching into or out of a
-// widget's box).
+// widget's box), "size" (a caption or field drawn smaller than the theme's text).
 struct NotYetLegible
 {
     const char* Window;
@@ -49,13 +49,12 @@ struct NotYetLegible
     const char* Rule;
 };
 const std::vector<NotYetLegible> kNotYetLegible = {
-    {"Debug Console", "long", 0, "caption"},
-    {"Debug Console", "long-maximized", 0, "caption"},
-    {"Debug Console", "long-wrapped", 0, "caption"},
-    {"Debug Console", "long-wrapped-maximized", 0, "caption"},
-    {"Debug Console", "maximized", 0, "caption"},
-    {"Debug Console", "opened", 0, "caption"},
-    {"Debug Console", "restored", 0, "caption"},
+    {"Keybinds", "long", 0, "size"},
+    {"Keybinds", "opened", 0, "size"},
+    {"Unit Browser", "many-units", 0, "size"},
+    {"Unit Browser", "many-units-maximized", 1280, "size"},
+    {"Unit Browser", "maximized", 1280, "size"},
+    {"Unit Browser", "opened", 0, "size"},
 };
 
 

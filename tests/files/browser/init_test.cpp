@@ -78,7 +78,7 @@ TEST_F(init, ChildrenKeysIdsTypesAndPlacements)
         {15, 18125, typeid(GLButton), 0.74, 0.232, 0.84, 0.273},
         {16, 18126, typeid(GLButton), 0.635, 0.232, 0.735, 0.273},
         {17, 18127, typeid(GLButton), 0.50, 0.232, 0.63, 0.273},
-        {18, 18128, typeid(GLToggleButton), 0.915, 0.184, 0.98, 0.225},
+        {18, 18128, typeid(GLToggleButton), 0.885, 0.184, 0.98, 0.225},
         {19, 18123, typeid(GLButton), 0.845, 0.232, 0.98, 0.273},
         {20, 18129, typeid(GLSplitter), 0.02, 0.34, 0.98, 0.98},
         {21, 18150, typeid(GLPanel), 0.0, 0.0, 1.0, 1.0},
@@ -89,10 +89,10 @@ TEST_F(init, ChildrenKeysIdsTypesAndPlacements)
     ASSERT_NE(B.pTreePanel, nullptr);
     EXPECT_EQ(B.pTreePanel->ChildWindowID, 18110);
     ExpectChildren(*B.pTreePanel, {
-                                      {100, 18140, typeid(GLButton), 0.02, 0.02, 0.19, 0.075},
-                                      {101, 18141, typeid(GLButton), 0.20, 0.02, 0.37, 0.075},
-                                      {102, 18142, typeid(GLButton), 0.38, 0.02, 0.55, 0.075},
-                                      {103, 18143, typeid(GLButton), 0.56, 0.02, 0.73, 0.075},
+                                      {100, 18140, typeid(GLButton), 0.02, 0.02, 0.25, 0.075},
+                                      {101, 18141, typeid(GLButton), 0.26, 0.02, 0.49, 0.075},
+                                      {102, 18142, typeid(GLButton), 0.50, 0.02, 0.73, 0.075},
+                                      {103, 18143, typeid(GLButton), 0.74, 0.02, 0.97, 0.075},
                                       {110, 18130, typeid(GLTextInput), 0.02, 0.085, 0.50, 0.13},
                                       {111, 18131, typeid(GLContextMenu), 0, 0, 0, 0},
                                       {4, 18112, typeid(GLTreeView), 0.02, 0.145, 0.93, 0.98},

@@ -233,14 +233,14 @@ TEST_F(list, WheelAndThumbGeometry)
             bThumbDrawn = true;
     EXPECT_TRUE(bThumbDrawn);
 
-    // Wheel up wins over wheel down in one frame; three rows up.
+    // Three notches up and one down in one frame each count: six rows up.
     ButtonFrame(0.0, 0.3, 0, false);
     Pointer.BeginFrame();
-    Pointer.SetButton(Mouse::kWheelUp, true);
+    Pointer.AddWheel(3);
     Pointer.SetButton(Mouse::kWheelDown, true);
     App.BeginPointerFrame();
     Host->MouseProcessing();
-    EXPECT_EQ(Access::Scroll(*View), 6);
+    EXPECT_EQ(Access::Scroll(*View), 3);
 }
 
 TEST_F(list, TrackPressCentresTheThumbAndDragReachesTheEnd)

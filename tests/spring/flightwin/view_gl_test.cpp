@@ -197,7 +197,8 @@ protected:
     }
 
     // A pointer frame: pixel position, buttons down now (the previous frame's kept).
-    void PointerFrame(int X, int Y, std::vector<int> Down)
+    // Notches: how many steps a wheel slot in Down turned in this frame.
+    void PointerFrame(int X, int Y, std::vector<int> Down, int Notches = 1)
     {
         Pointer.BeginFrame();
         Pointer.X = unsigned(X), Pointer.Y = unsigned(Y);
@@ -205,8 +206,13 @@ protected:
         Pointer.Y3D = 1.0 - (Y + 0.5) / kViewH * 2.0;
         for (bool& B : Pointer.pButton)
             B = false;
-        for (int B : Down)
+        for (int B : Down) {
             Pointer.pButton[B] = true;
+            if (B == Mouse::kWheelUp)
+                Pointer.WheelUpNotches = Notches;
+            if (B == Mouse::kWheelDown)
+                Pointer.WheelDownNotches = Notches;
+        }
         App.BeginPointerFrame();
         Window.MouseProcessing();
     }
@@ -276,16 +282,20 @@ TEST_F(view, WheelZoomsOnlyOverTheView)
         int Button;
         int X;
         double To;
+        int Notches = 1;
     };
     const Case Cases[] = {
         {30.0, Mouse::kWheelUp, 60, 28.0},    {270.0, Mouse::kWheelUp, 60, 258.0},
         {695.0, Mouse::kWheelDown, 60, 700.0}, {270.0, Mouse::kWheelDown, 60, 282.0},
+        // Notches that arrive in one frame each zoom.
+        {270.0, Mouse::kWheelUp, 60, 234.0, 3}, {270.0, Mouse::kWheelDown, 60, 318.0, 4},
+        {50.0, Mouse::kWheelUp, 60, 28.0, 5},
         // Over the control column.
-        {270.0, Mouse::kWheelUp, 300, 270.0},
+        {270.0, Mouse::kWheelUp, 300, 270.0}, {270.0, Mouse::kWheelUp, 300, 270.0, 3},
     };
     for (const Case& C : Cases) {
         Window.CameraDistance = C.From;
-        PointerFrame(C.X, 120, {C.Button});
+        PointerFrame(C.X, 120, {C.Button}, C.Notches);
         EXPECT_EQ(Window.CameraDistance, C.To) << C.From << " " << C.X;
         if (C.To != C.From)
             EXPECT_TRUE(App.IsChildWindowProcessed()) << C.From;

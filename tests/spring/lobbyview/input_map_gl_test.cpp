@@ -97,9 +97,10 @@ TEST_F(input, MapPreviewHoverOrbitPanAndZoom)
     {
         int Wheel;
         double Distance;
-    } Steps[] = {{3, 60.0}, {3, 30.0}, {4, 70.0}, {4, 110.0}, {4, 150.0}, {4, 150.0}};
+        int Notches = 1; // arrived together in the frame
+    } Steps[] = {{3, 60.0}, {3, 30.0}, {4, 70.0}, {4, 110.0}, {4, 150.0}, {4, 150.0}, {3, 70.0, 2}, {4, 150.0, 3}};
     for (const auto& S : Steps) {
-        Frame(0.0, 0.0, {S.Wheel});
+        Notches(0.0, 0.0, S.Wheel, S.Notches);
         EXPECT_DOUBLE_EQ(View->MapViewerDistance, S.Distance);
         Frame(0.0, 0.0);
     }

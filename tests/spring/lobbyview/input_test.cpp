@@ -276,6 +276,7 @@ TEST_F(input, WheelStepsByPage)
         int Wheel; // 3 up, 4 down
         int* Position;
         int Start, Expected;
+        int Notches = 1; // arrived together in the frame
     };
     const Case Cases[] = {
         {4, -0.5, 0.5, 3, &View->RoomChatScrollLines, 5, 8},
@@ -290,14 +291,20 @@ TEST_F(input, WheelStepsByPage)
         {6, 0.0, 0.5, 3, &View->DownloadScrollRows, 7, 2},
         {6, 0.84, 0.5, 4, &View->DownloadScrollRows, 7, 12},
         {6, 0.0, -0.5, 4, &View->DownloadScrollRows, 7, 7},
+        {4, -0.5, 0.5, 3, &View->RoomChatScrollLines, 5, 14, 3},
+        {4, -0.5, 0.5, 3, &View->RoomChatScrollLines, 5, 20, 10},
+        {4, 0.5, 0.5, 4, &View->RoomPlayerScrollRows, 5, 11, 2},
+        {2, -0.7, 0.5, 3, &View->ChatChannelScrollRows, 9, 1, 2},
+        {2, 0.5, 0.5, 4, &View->MainChatScrollLines, 10, 1, 3},
+        {6, 0.0, 0.5, 4, &View->DownloadScrollRows, 2, 17, 3},
     };
     for (const Case& C : Cases) {
         Window->ActiveTab = C.Tab;
         Redraw();
         *C.Position = C.Start;
         View->DropdownOpen = true;
-        Frame(C.X, C.Y, {C.Wheel});
-        EXPECT_EQ(*C.Position, C.Expected) << "tab " << C.Tab << " at " << C.X << "," << C.Y;
+        Notches(C.X, C.Y, C.Wheel, C.Notches);
+        EXPECT_EQ(*C.Position, C.Expected) << "tab " << C.Tab << " at " << C.X << "," << C.Y << ", " << C.Notches;
         EXPECT_EQ(View->DropdownOpen, C.Expected == C.Start) << "a scroll closes the dropdown";
         Frame(C.X, C.Y);
     }

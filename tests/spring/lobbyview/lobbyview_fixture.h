@@ -80,6 +80,14 @@ protected:
         App.BeginPointerFrame();
         View->MouseProcessing();
     }
+    // One frame with Count notches of the wheel's Button (3 up, 4 down), arrived together.
+    void Notches(double X, double Y, int Button, int Count)
+    {
+        Pointer.WheelUpNotches = Button == Mouse::kWheelUp ? Count : 0;
+        Pointer.WheelDownNotches = Button == Mouse::kWheelDown ? Count : 0;
+        Frame(X, Y, {Button});
+        Pointer.WheelUpNotches = Pointer.WheelDownNotches = 0;
+    }
     // A press and a release of one button.
     void Click(double X, double Y, int Button = 0)
     {

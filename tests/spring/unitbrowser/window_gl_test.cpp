@@ -540,6 +540,35 @@ TEST_F(window, CameraTable)
     sdl_compat::SetHeldKeys({});
 }
 
+TEST_F(window, NotchesArrivingTogetherEachZoomTheCamera)
+{
+    WriteCache();
+    TechAUnitBrowserWindow& W = Open();
+    Frame();
+    double VX = 0, VY = 0;
+    ViewPoint(VX, VY);
+    const int PX = int(std::lround((VX + 1.0) * 0.5 * Screen.Width - 0.5));
+    const int PY = int(std::lround((1.0 - VY) * 0.5 * Screen.Height - 0.5));
+    // The limits follow the model loaded.
+    const double Near = W.MinCameraDistance, Far = W.MaxCameraDistance, Step = W.ZoomStep, Mid = 0.5 * (Near + Far);
+    ASSERT_GT(Far - Near, 12 * Step);
+    const struct
+    {
+        double Start;
+        int Notches; // in one frame, + up (nearer)
+        double Expected;
+    } Cases[] = {{Mid, 3, Mid - 3 * Step}, {Mid, -5, Mid + 5 * Step}, {Near + Step, 4, Near}, {Far - Step, -6, Far}};
+    for (const auto& C : Cases) {
+        W.CameraDistance = C.Start;
+        PointerFrame(PX, PY, false);
+        W.MouseProcessing();
+        PointerFrame(PX, PY, false);
+        Pointer.AddWheel(C.Notches);
+        W.MouseProcessing();
+        EXPECT_NEAR(W.CameraDistance, C.Expected, 1e-9) << C.Notches << " from " << C.Start;
+    }
+}
+
 TEST_F(window, RotateToggleAndDestroyThenInit)
 {
     WriteCache();

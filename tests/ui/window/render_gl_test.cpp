@@ -665,6 +665,51 @@ TEST_F(render, RightFirstGroupIsWholeOrLosesWholeTrailingParts)
     }
 }
 
+TEST_F(render, FittedStatusPartsAreDroppedWholeInTheirKeepOrder)
+{
+    UseText();
+    Window.bHasStatusBar = true;
+    double L, T, R, B;
+    ASSERT_TRUE(Window.GetStatusBarTextRect(L, T, R, B));
+    const double Pad = Window.GetScaledStatusBarPaddingPx() / 1000.0;
+    const double Cell = 2.0 / 1000.0 * Text->GetCellWidth(kStatusPx);
+    // Cells both sides may take, three apart.
+    const size_t Room = size_t(std::floor((R - L - 3.0 * Pad - 3.0 * Cell) / Cell + 1e-6));
+    ASSERT_GT(Room, 30u);
+    // A and B do not fit together beside the left part; either does alone, and C with it.
+    const std::vector<std::string> Parts = {std::string(4, 'l'), std::string(12, 'a'), std::string(Room - 18, 'b'),
+                                            std::string(3, 'c')};
+    const std::string A = Parts[1], Bs = Parts[2], C = Parts[3];
+    struct Case
+    {
+        const char* Name;
+        std::vector<size_t> KeepOrder;
+        std::string Right;
+    };
+    const Case Cases[] = {
+        {"in order", {1, 2, 3}, A + " | " + C},
+        {"B wanted first, shown in its place", {2, 1, 3}, Bs + " | " + C},
+        {"C first", {3, 1, 2}, A + " | " + C},
+        {"the left part and nonsense indices are no parts", {0, 9, 2}, Bs},
+        {"none", {}, ""},
+    };
+    Window.SetStatusBarText("left | centre | right");
+    for (const Case& Each : Cases) {
+        SCOPED_TRACE(Each.Name);
+        Window.FitStatusBarParts(Parts, Each.KeepOrder);
+        Draw();
+        const auto Lines = TextCalls(StatusText());
+        ASSERT_EQ(Lines.size(), Each.Right.empty() ? 1u : 2u) << "the legacy fields are gone";
+        EXPECT_EQ(AsciiOf(Lines[0].Quads, kStatusPx), Parts[0]);
+        if (Lines.size() == 2) {
+            std::string Shown = AsciiOf(Lines[1].Quads, kStatusPx);
+            std::reverse(Shown.begin(), Shown.end());
+            EXPECT_EQ(Shown, Each.Right);
+        }
+    }
+    EXPECT_EQ(Window.sStatusBarText, "left | centre | right");
+}
+
 TEST_F(render, RecMarkerBlinksEvery24FramesAfterTheWords)
 {
     UseText();

@@ -16,6 +16,7 @@
 #include "ui/glutf8.h"
 #include "widget_fixture.h"
 #include "text/gltheme.h"
+#include "text/ttf.h"
 #include "widgets/glbutton.h"
 
 namespace {
@@ -402,13 +403,23 @@ TEST_F(button, TextLinesBlockAndAlignment)
     ASSERT_EQ(Lines.size(), 1u);
     EXPECT_NEAR(0.5 * (Lines[0].Quads.front().X1 + Lines[0].Quads.back().X2), 0.1, 0.004);
     // Widths are estimated in bytes: six CJK characters are 18 bytes, so left-aligned too.
+    // Drawn where a left-aligned button draws it, at the padded edge (the glyph's own
+    // bearing within its cell aside).
     B->sText = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";
-    DrawAt(*B, kL, kT, kR, kB);
-    double Leftmost = 1.0;
-    for (const RendCall& Call : TextCalls(*B->pTextColor))
-        for (const RendTexturedQuad& Q : Call.Quads)
-            Leftmost = std::min<double>(Leftmost, Q.X1);
-    EXPECT_NEAR(Leftmost, kL + 8.0 / 1000, 0.006);
+    const auto LeftmostDrawn = [&] {
+        DrawAt(*B, kL, kT, kR, kB);
+        double Leftmost = 1.0;
+        for (const RendCall& Call : TextCalls(*B->pTextColor))
+            for (const RendTexturedQuad& Q : Call.Quads)
+                Leftmost = std::min<double>(Leftmost, Q.X1);
+        return Leftmost;
+    };
+    B->Alignment = GLButton::TextAlignLeft;
+    const double LeftAligned = LeftmostDrawn();
+    B->Alignment = GLButton::TextAlignCenter;
+    const double Leftmost = LeftmostDrawn();
+    EXPECT_NEAR(Leftmost, LeftAligned, 1e-4);
+    EXPECT_NEAR(Leftmost, kL + 8.0 / 1000, 0.012);
     // Text drawing leaves the scissor test as it found it.
     EXPECT_EQ(glIsEnabled(GL_SCISSOR_TEST), GL_FALSE);
     EXPECT_EQ(glIsEnabled(GL_STENCIL_TEST), GL_FALSE);
@@ -422,17 +433,34 @@ TEST_F(button, TextLinesBlockAndAlignment)
 
 TEST_F(button, ALabelTooWideAtTheSmallestSizeEndsInDotsInsideTheButton)
 {
-    // A narrow button: even at 8 px the path does not fit.
+    std::vector<int> Sizes;
+    TTF::SetDrawObserver([](void* User, const TTF::DrawnRun& Run) {
+        static_cast<std::vector<int>*>(User)->push_back(Run.PixelHeight);
+    }, &Sizes);
+    // A narrow button: even at the theme's smallest text size the path does not fit. It
+    // shrinks no further than that size, the theme's own, and is cut there.
     GLButton* B = Add<GLButton>(1, 0, 0, 1, 1);
     *B->pTextColor = GLColor(0.2f, 0.9f, 0.4f, 1.0f);
     B->sText = "/media/usb/a-rather-long-mount-point/build-output";
     const double Right = kL + 0.12;
-    DrawAt(*B, kL, kT, Right, kB);
-    const auto Lines = TextCalls(*B->pTextColor);
-    ASSERT_EQ(Lines.size(), 1u);
-    EXPECT_LT(Lines[0].Quads.size(), B->sText.size()) << "cut";
-    EXPECT_LE(Lines[0].Quads.back().X2, Right + 1e-4) << "inside the button";
-    EXPECT_GE(Lines[0].Quads.front().X1, kL - 1e-4);
+    for (const int Smaller : {14, 10}) {
+        Rend.FontSmallerPx = Smaller;
+        Sizes.clear();
+        DrawAt(*B, kL, kT, Right, kB);
+        const auto Lines = TextCalls(*B->pTextColor);
+        ASSERT_EQ(Lines.size(), 1u);
+        EXPECT_LT(Lines[0].Quads.size(), B->sText.size()) << "cut";
+        EXPECT_LE(Lines[0].Quads.back().X2, Right + 1e-4) << "inside the button";
+        EXPECT_GE(Lines[0].Quads.front().X1, kL - 1e-4);
+        EXPECT_EQ(Sizes, std::vector<int>{GLTheme::ScaleTextPx(Smaller, 8, 256)});
+    }
+    Rend.FontSmallerPx = 14;
+    // A caption that fits keeps the size its height gives it (a 100 px tall button).
+    B->sText = "OK";
+    Sizes.clear();
+    DrawAt(*B, kL, kT, kR, kB);
+    EXPECT_EQ(Sizes, std::vector<int>{GLTheme::ScaleTextPx(56, 8, 256)});
+    TTF::SetDrawObserver(nullptr, nullptr);
 }
 
 TEST_F(button, SetImageFromFiles)
