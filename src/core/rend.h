@@ -121,12 +121,26 @@ public:
     // box over its page), as a window over another is. Drawing is unchanged; a renderer that
     // watches the layout judges each layer on its own.
     virtual void BeginCoveringLayer() {}
-    // The current window drew a control here (a button, toggle or tab segment) whose caption
-    // is Caption, for a control drawn by hand rather than as a widget. Drawing is unchanged; a
-    // renderer that watches the layout holds the text inside to that caption.
-    virtual void NoteCaption(float X1, float YTop, float X2, float YBottom, const std::string& Caption)
+    // What a control drawn by hand rather than as a widget is: a caption (a button, toggle, tab
+    // segment or column heading), a text field (an editable one scrolls its text under the
+    // caret) or a list or table.
+    enum class ControlKind
     {
-        (void)X1, (void)YTop, (void)X2, (void)YBottom, (void)Caption;
+        Caption,
+        Field,
+        EditableField,
+        List,
+    };
+    // The current window drew such a control here, meaning to show Text (a list's is empty).
+    // Drawing is unchanged; a renderer that watches the layout judges the text inside by what
+    // the control is.
+    virtual void NoteControl(float X1, float YTop, float X2, float YBottom, ControlKind Kind, const std::string& Text)
+    {
+        (void)X1, (void)YTop, (void)X2, (void)YBottom, (void)Kind, (void)Text;
+    }
+    void NoteCaption(float X1, float YTop, float X2, float YBottom, const std::string& Caption)
+    {
+        NoteControl(X1, YTop, X2, YBottom, ControlKind::Caption, Caption);
     }
 
     // Damage, from any thread.

@@ -705,6 +705,10 @@ public:
     void DrawPane(double x1, double yTop, double x2, double yBottom, const std::string& title) const;
     // Tells the renderer a control drawn here shows caption (a layout check holds its text to it).
     void NoteCaption(const std::string& caption, double x1, double yTop, double x2, double yBottom) const;
+    // Tells the renderer a text field drawn here shows text (an editable one scrolls it under
+    // the caret), or that a list or table is drawn here: a layout check judges the text inside.
+    void NoteField(const std::string& text, bool editable, double x1, double yTop, double x2, double yBottom) const;
+    void NoteList(double x1, double yTop, double x2, double yBottom) const;
     // Grows the box evenly (never shrinks it) to hold a caption's ink at Size pixels with a
     // pixel to spare; returns the y to draw the caption at so its ink is centred in the box.
     double FitCaptionBox(int Size, double& yTop, double& yBottom) const;

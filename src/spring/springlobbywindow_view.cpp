@@ -466,6 +466,20 @@ void SpringLobbyView::NoteCaption(const std::string& caption, double x1, double 
         R->NoteCaption(float(x1), float(yTop), float(x2), float(yBottom), caption);
 }
 
+void SpringLobbyView::NoteField(const std::string& text, bool editable, double x1, double yTop, double x2,
+                                double yBottom) const
+{
+    if (Rend* R = LobbyViewRend())
+        R->NoteControl(float(x1), float(yTop), float(x2), float(yBottom),
+                       editable ? Rend::ControlKind::EditableField : Rend::ControlKind::Field, text);
+}
+
+void SpringLobbyView::NoteList(double x1, double yTop, double x2, double yBottom) const
+{
+    if (Rend* R = LobbyViewRend())
+        R->NoteControl(float(x1), float(yTop), float(x2), float(yBottom), Rend::ControlKind::List, {});
+}
+
 std::string SpringLobbyView::FitTextAtSize(const std::string& text, double Width, int Size) const
 {
     if (MeasureTextAtSize(text, Size) <= Width + 1e-9)
@@ -656,8 +670,8 @@ void SpringLobbyView::DrawInput(const std::string& label, const std::string& val
     const int MaxChars = std::max(1, static_cast<int>((TextRight - TextX) / CharW));
     const int N = static_cast<int>(Display.size());
 
-    // The active field scrolls to keep its caret in view; one at rest shows its start, with
-    // "..." where it goes on, so that no part of it passes for the whole.
+    // The active field scrolls to keep its caret in view; one at rest shows its start, cut by
+    // the box's edge where it goes on (as it scrolls there while edited).
     int CursorPos = N;
     int Start = 0;
     if (bActive) {
@@ -674,11 +688,18 @@ void SpringLobbyView::DrawInput(const std::string& label, const std::string& val
         const int Cursor = std::clamp(Window->ChatDraftCursor, 0, N);
         Start = Cursor < N - MaxChars ? Cursor : N - MaxChars;
     }
+    const std::string Placeholder = bChat || bActive ? std::string() : std::string("(click to edit)");
+    NoteField(N == 0 ? Placeholder : Display, true, IX1, yTop, x2, IBottom);
     if (N == 0) {
-        DrawText(bChat || bActive ? std::string() : std::string("(click to edit)"), TextX, yTop - 0.015 - Drop, 15,
-                 kDim);
+        DrawText(Placeholder, TextX, yTop - 0.015 - Drop, 15, kDim);
     } else if (!bActive && !bChat && N > MaxChars) {
-        DrawText(GLUtf8::TruncateToWidth(Display, MaxChars, true), TextX, yTop - 0.015 - Drop, 15, kText);
+        // The first characters and the one the edge cuts, clipped inside the box.
+        const std::size_t To = static_cast<std::size_t>(GLUtf8::CharStart(Display, MaxChars + 1));
+        Rend* R = LobbyViewRend();
+        const bool bClip = R && R->PushScissor(float(IX1), float(yTop), float(x2 - 0.004), float(IBottom));
+        DrawText(Display.substr(0, To), TextX, yTop - 0.015 - Drop, 15, kText);
+        if (bClip)
+            R->PopScissor();
     } else {
         const std::size_t From = static_cast<std::size_t>(GLUtf8::CharStart(Display, Start));
         const std::size_t To = static_cast<std::size_t>(GLUtf8::CharStart(Display, std::min(Start + MaxChars, N)));

@@ -6,8 +6,8 @@
 //   Helpers        FitBattleText, BattlePlayersText, BattlePassesFilters, SortedBattleRows
 //   Page           DrawBattles
 //
-// Titles, map, game and engine names are outside text of any length: cut to their columns
-// with "..." and never inside a UTF-8 character. There is no scrolling: only the rows that
+// Hosts, map, game and engine names are outside text of any length: they lose their middle
+// to fit their columns, never inside a UTF-8 character. There is no scrolling: only the rows that
 // fit are drawn.
 #include <algorithm>
 #include <cctype>
@@ -194,6 +194,43 @@ void SpringLobbyView::DrawBattles(double x1, double yTop, double x2, double yBot
         for (double& Width : BattleColumnWidths)
             Width /= Sum;
     }
+    // Each column at least as wide as its heading, the players and sync columns as their
+    // widest value: what they lack comes first from the name columns' room beyond their own
+    // widest value, then from their room beyond their headings.
+    static const char* const kTitles[7] = {"", "Host", "Map", "Game/mod", "Engine", "Players", "Sync"};
+    double Need[7], Fill[7];
+    for (int i = 0; i < 7; ++i)
+        Need[i] = Fill[i] = std::max(0.045, (MeasureTextAdvance(kTitles[i], 13) + 0.018) / W);
+    const auto Widest = [&](double& Width, const std::string& Text) {
+        Width = std::max(Width, (MeasureTextAdvance(Text, 20) + 0.018) / W);
+    };
+    for (const int Index : Rows) {
+        const springlobby::BattleInfo& B = Model.Rows[static_cast<std::size_t>(Index)];
+        Widest(Need[5], BattlePlayersText(B));
+        Widest(Need[6], springlobby::SyncStatusText(B.SyncStatus));
+        Widest(Fill[1], B.Host);
+        Widest(Fill[2], B.MapName.empty() ? std::string("(unknown)") : B.MapName);
+        Widest(Fill[3], B.GameName.empty() ? std::string("(unknown)") : B.GameName);
+        Widest(Fill[4], B.EngineVersion.empty() ? std::string("(auto)") : B.EngineVersion);
+    }
+    double Lack = 0.0;
+    for (const int i : {0, 5, 6})
+        Lack += std::max(0.0, Need[i] - BattleColumnWidths[i]);
+    double Given = 0.0;
+    for (const double* Keep : {static_cast<const double*>(Fill), static_cast<const double*>(Need)}) {
+        double Spare = 0.0;
+        for (int i = 1; i <= 4; ++i)
+            Spare += std::max(0.0, BattleColumnWidths[i] - Keep[i]);
+        const double Take = std::min(Lack - Given, Spare);
+        if (Take <= 1e-9)
+            continue;
+        for (int i = 1; i <= 4; ++i)
+            BattleColumnWidths[i] -= std::max(0.0, BattleColumnWidths[i] - Keep[i]) * Take / Spare;
+        Given += Take;
+    }
+    if (Given > 1e-9)
+        for (const int i : {0, 5, 6})
+            BattleColumnWidths[i] += std::max(0.0, Need[i] - BattleColumnWidths[i]) * Given / Lack;
     double Left[7], Right[7];
     double Before = 0.0;
     for (int i = 0; i < 7; ++i) {
@@ -209,9 +246,9 @@ void SpringLobbyView::DrawBattles(double x1, double yTop, double x2, double yBot
     DrawLine(x1, TableTop, x2, TableTop, kBorder, 1.0);
     DrawLine(x1, HeaderBottom, x2, HeaderBottom, kBorder, 1.0);
     DrawLine(x1, TableBottomY, x2, TableBottomY, TableBottom, 1.0);
-    static const char* const kTitles[7] = {"", "Host", "Map", "Game/mod", "Engine", "Players", "Sync"};
     for (int i = 0; i < 7; ++i) {
         DrawLine(Left[i], TableTop, Left[i], TableBottomY, Divider, 1.0);
+        NoteCaption(kTitles[i], Left[i], TableTop, Right[i], HeaderBottom);
         DrawText(FitBattleText(kTitles[i], std::max(Right[i] - Left[i] - 0.016, 0.001)), Left[i] + 0.008,
                  TableTop - HeaderH / 2.0, 13, kDim);
     }
@@ -231,6 +268,7 @@ void SpringLobbyView::DrawBattles(double x1, double yTop, double x2, double yBot
                  HeaderBottom - 0.05, 14, kDim);
         return;
     }
+    NoteList(x1, HeaderBottom, x2, TableBottomY);
     double RowTop = HeaderBottom;
     int Drawn = 0;
     for (const int Index : Rows) {
@@ -254,9 +292,13 @@ void SpringLobbyView::DrawBattles(double x1, double yTop, double x2, double yBot
             {BattlePlayersText(B), kText},
             {springlobby::SyncStatusText(B.SyncStatus), bReady ? kText : kHot},
         };
-        for (int c = 1; c < 7; ++c)
-            DrawText(FitBattleText(Cells[c - 1].Text, std::max(Right[c] - Left[c] - 0.016, 0.001)), Left[c] + 0.008,
-                     RowTop - RowH / 2.0, 20, Cells[c - 1].Colour);
+        // Names alike but for their ends (versions, map revisions) stay apart: their middle
+        // goes; the players count and the sync state show whole.
+        for (int c = 1; c < 7; ++c) {
+            const double CellW = std::max(Right[c] - Left[c] - 0.016, 0.001);
+            DrawText(c <= 4 ? FitTextMiddle(Cells[c - 1].Text, CellW, 20) : FitBattleText(Cells[c - 1].Text, CellW),
+                     Left[c] + 0.008, RowTop - RowH / 2.0, 20, Cells[c - 1].Colour);
+        }
         Hits.push_back({x1, RowTop, x2, RowBottom, Action::SelectBattle, Index, {}});
         RowTop = RowBottom;
         ++Drawn;

@@ -249,17 +249,22 @@ void SpringLobbyView::DrawChat(double x1, double yTop, double x2, double yBottom
     double y = yTop - 0.012;
     DrawText("Private", x1, y, 15, kHot);
     y -= HeadingStep;
+    // Below its heading and above the hint at the page's foot the roster is a list: its
+    // names are judged as a list's.
+    const double HintY = std::min(yBottom + 0.02, yBottom + 0.036 - HalfCellHeight(13));
+    NoteList(BandX1, y + Half, rosterX2 - 0.012, HintY + HalfCellHeight(13));
     const auto RosterRow = [&](const std::string& Text, const std::string& Target, int Px, const GLColor& Colour,
                                bool bSelected, double BandX2) {
         if (bSelected)
             DrawRect(BandX1, y + Half, BandX2, y - Half, SelectedBand);
-        // Cut to the roster, so a long name stops short of the messages.
-        DrawText(FitBattleText(Text, BandX2 - x1 - 0.012), x1 + 0.006, y, Px, bSelected ? kHot : Colour);
+        // Cut to the roster, so a long name stops short of the messages; names alike but for
+        // their ends stay apart, so the middle goes.
+        DrawText(FitTextMiddle(Text, BandX2 - x1 - 0.012, Px), x1 + 0.006, y, Px, bSelected ? kHot : Colour);
         Hits.push_back({BandX1, y + Half, BandX2, y - Half, Action::SelectChannel, 0, Target});
         y -= RowH;
     };
     for (std::size_t k = 0; k < Private.size() && k < 6 && y - yBottom >= PrivateStop; ++k)
-        RosterRow("@" + springlobby::Utf8Head(springlobby::PrivatePeerName(Private[k]->Name), 20), Private[k]->Name,
+        RosterRow("@" + springlobby::PrivatePeerName(Private[k]->Name), Private[k]->Name,
                   20, kText, Private[k]->Name == State.SelectedChannel, rosterX2 - 0.012);
     if (Private.size() > 6) {
         DrawText("+" + std::to_string(Private.size() - 6) + " private", x1, y, 12, kDim);
@@ -272,7 +277,7 @@ void SpringLobbyView::DrawChat(double x1, double yTop, double x2, double yBottom
     std::size_t Shown = 0;
     for (; Shown < State.Users.size() && Shown < 10 && y - yBottom >= UserStop; ++Shown) {
         const springlobby::UserInfo& User = State.Users[Shown];
-        std::string Text = springlobby::Utf8Head(User.Name, 20);
+        std::string Text = User.Name;
         if (User.InGame)
             Text += " game";
         if (User.Away)
@@ -313,8 +318,7 @@ void SpringLobbyView::DrawChat(double x1, double yTop, double x2, double yBottom
         y = First;
         for (int k = ChatChannelScrollRows; k < Count && k < ChatChannelScrollRows + Visible; ++k) {
             const springlobby::ChannelState& Channel = *Public[static_cast<std::size_t>(k)];
-            RosterRow("#" + springlobby::Utf8Head(Channel.Name, 19) + " (" + std::to_string(Channel.Users.size())
-                          + ")",
+            RosterRow("#" + Channel.Name + " (" + std::to_string(Channel.Users.size()) + ")",
                       Channel.Name, 13, kText, Channel.Name == State.SelectedChannel, RowX2);
         }
         if (ChatChannelMaxScrollRows > 0) {
@@ -452,7 +456,7 @@ void SpringLobbyView::DrawChat(double x1, double yTop, double x2, double yBottom
     DrawButton("Send", x2 - SendW, yBottom + 0.08, x2, yBottom + 0.036, Action::Chat, 0);
     // Below the field and its label, however tall the text.
     DrawText(bPrivate ? "Enter sends private message to @" + Peer + "." : "Enter sends to #" + Selected + ".", x1,
-             std::min(yBottom + 0.02, yBottom + 0.036 - HalfCellHeight(13)), 13, kDim);
+             HintY, 13, kDim);
     DrawChatContextMenu();
 }
 

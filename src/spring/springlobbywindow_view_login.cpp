@@ -122,9 +122,13 @@ void SpringLobbyView::DrawLogin(double x1, double yTop, double x2, double yBotto
     for (const char* Label : kLabels)
         labelW = std::max(labelW, MeasureTextAdvance(Label, 15) + Cell);
     const double Extra = labelW - 0.13;
-    // At least Cells characters wide besides its margins: a five-digit port shows whole.
-    const auto FieldEnd = [&](double W, int Cells = 0) {
-        return std::min(std::max(x1 + W + Extra, x1 + labelW + 0.03 + double(Cells) * Cell), x2);
+    // At least Cells characters wide besides its margins (a five-digit port shows whole), and
+    // as wide as its value where the page allows; beyond that the field scrolls it.
+    const auto TextEnd = [&](const std::string& Value) {
+        return x1 + labelW + 0.024 + MeasureTextAdvance(Value.empty() ? std::string("(click to edit)") : Value, 20);
+    };
+    const auto FieldEnd = [&](double W, const std::string& Value, int Cells = 0) {
+        return std::min(std::max({x1 + W + Extra, x1 + labelW + 0.03 + double(Cells) * Cell, TextEnd(Value)}), x2);
     };
 
     const std::string Preset0 = std::string(springlobby::kDefaultLobbyServerHost) + ":8200";
@@ -132,28 +136,31 @@ void SpringLobbyView::DrawLogin(double x1, double yTop, double x2, double yBotto
     const double PresetW = std::max({0.258, CaptionW(Preset0), CaptionW(Preset1)});
     const double textW = std::max(x2 - x1 - 0.02, 0.06);
     const double inputWide = std::min(x1 + 0.59, x2);
-    const double sourceX = std::max(std::min(x1 + 0.59, x2 - PresetW), x1 + 0.39);
+    const bool bSourceActive = Window->ActiveLoginField == Field::ServerSource;
+    const std::string Source = bSourceActive ? Window->ServerSourceDraft : Window->GetServerSourceText();
+    // The presets move right to give the lobby field its value's width, as far as they can.
+    const double sourceX = std::max(std::min(std::max(x1 + 0.59, TextEnd(Source) + 0.018), x2 - PresetW), x1 + 0.39);
     const double lobbyInputX2 = std::min(x2, sourceX - 0.018);
 
     // Boxes and buttons as tall as the font's own lines, rows a box and a gap apart: no box
     // line runs through the text of a row.
     const double BoxH = InputBoxHeight(), Pitch = std::max(0.052, BoxH + 0.01);
     const double BtnH = std::max(0.04, 2.0 * HalfCellHeight(20) + 0.006);
-    const bool bSourceActive = Window->ActiveLoginField == Field::ServerSource;
-    DrawInput("Lobby", bSourceActive ? Window->ServerSourceDraft : Window->GetServerSourceText(), false,
-              Field::ServerSource, x1, yTop, lobbyInputX2, labelW, BoxH);
+    DrawInput("Lobby", Source, false, Field::ServerSource, x1, yTop, lobbyInputX2, labelW, BoxH);
     const double Preset0Top = yTop - 0.008, Preset1Top = Preset0Top - BtnH - 0.008;
     Button(Preset0, sourceX, 0.215, Preset0Top, Preset0Top - BtnH, Action::SelectLobbySource, 0);
     Button(Preset1, sourceX, 0.258, Preset1Top, Preset1Top - BtnH, Action::SelectLobbySource, 1);
 
     const double y = std::min({yTop - 0.11, Preset1Top - BtnH - 0.014, yTop - BoxH - 0.014});
-    DrawInput("Host", S.ServerHost, false, Field::Host, x1, y, FieldEnd(0.59), labelW, BoxH);
-    DrawInput("Port", std::to_string(S.ServerPort), false, Field::Port, x1, y - Pitch, FieldEnd(0.26, 6), labelW, BoxH);
-    DrawInput("User", S.Username, false, Field::Username, x1, y - 2 * Pitch, FieldEnd(0.36), labelW, BoxH);
-    DrawInput("Password", S.Password, true, Field::Password, x1, y - 3 * Pitch, FieldEnd(0.36), labelW, BoxH);
-    DrawInput("Email", S.RegistrationEmail, false, Field::Email, x1, y - 4 * Pitch, FieldEnd(0.48), labelW, BoxH);
-    DrawInput("Code", Window->RegistrationCode, false, Field::ConfirmationCode, x1, y - 5 * Pitch, FieldEnd(0.26),
+    const std::string Port = std::to_string(S.ServerPort), Stars(S.Password.size(), '*');
+    DrawInput("Host", S.ServerHost, false, Field::Host, x1, y, FieldEnd(0.59, S.ServerHost), labelW, BoxH);
+    DrawInput("Port", Port, false, Field::Port, x1, y - Pitch, FieldEnd(0.26, Port, 6), labelW, BoxH);
+    DrawInput("User", S.Username, false, Field::Username, x1, y - 2 * Pitch, FieldEnd(0.36, S.Username), labelW, BoxH);
+    DrawInput("Password", S.Password, true, Field::Password, x1, y - 3 * Pitch, FieldEnd(0.36, Stars), labelW, BoxH);
+    DrawInput("Email", S.RegistrationEmail, false, Field::Email, x1, y - 4 * Pitch, FieldEnd(0.48, S.RegistrationEmail),
               labelW, BoxH);
+    DrawInput("Code", Window->RegistrationCode, false, Field::ConfirmationCode, x1, y - 5 * Pitch,
+              FieldEnd(0.26, Window->RegistrationCode), labelW, BoxH);
 
     const double s = y - 5 * Pitch - BoxH - std::max(0.028, HalfCellHeight(16) + 0.008);
     const double statusX = x1 + std::max(0.1, MeasureTextAdvance("Status", 16) + Cell);

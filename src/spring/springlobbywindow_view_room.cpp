@@ -245,22 +245,41 @@ void SpringLobbyView::DrawRoom(double x1, double yTop, double x2, double yBottom
         if (Part.Skill >= 0.0)
             SkillW = std::max(SkillW, MeasureTextAdvance(SkillText(Part.Skill), 12));
     }
+    // Every column is also as wide as its heading, which shows whole. Where the full headings
+    // leave the nickname less than twelve cells, the columns whose values say what they are
+    // (a swatch, a side's icon and name, a rank's icon, a percentage, team numbers) take short
+    // ones.
+    static const char* const kFullTitles[11] = {"Status", "In",   "Sync",     "Color", "Faction", "Rank",
+                                                "Skill",  "Bonus", "Nickname", "Team",  "Ally"};
+    static const char* const kShortTitles[11] = {"Status", "In", "Sync", "C", "Side", "R",
+                                                 "Skill",  "%",  "Name", "T", "A"};
     const double cg = 0.5 * Cell;
     const double ColStatus = x1 + 0.006 * W;
-    // The local Ready toggle: indicator, gaps and its whole caption.
-    const double StatusW = std::max({0.112, MeasureTextAdvance("ready", 12), ToggleButtonWidth("Ready")});
-    const double ColIn = ColStatus + StatusW + cg;
-    const double ColSync = ColIn + std::max(0.022, MeasureTextAdvance("In", 13)) + cg;
-    const double ColColour = ColSync + std::max(MeasureTextAdvance("Sync", 13), 0.004 + MeasureTextAdvance("ENG", 12)) + cg;
-    const double ColFaction = ColColour + 0.036 + cg;
-    const double FactionW = 0.036 + std::min(SideW, 8.0 * Cell);
-    const double ColRank = ColFaction + FactionW + cg;
-    const double ColSkill = ColRank + 0.036 + cg;
-    const double ColBonus = ColSkill + SkillW + cg;
-    const double ColName = ColBonus + 0.004 + MeasureTextAdvance("127%", 12) + cg;
-    const double BoxW = std::max(0.062, MeasureTextAdvance("16", 12) + 0.014);
-    const double ColAlly = xi - BoxW, ColTeam = ColAlly - cg - BoxW;
-    const double NameW = std::max(0.0, ColTeam - cg - ColName);
+    double StatusW = 0, ColIn = 0, ColSync = 0, ColColour = 0, ColFaction = 0, FactionW = 0, ColRank = 0, ColSkill = 0,
+           ColBonus = 0, ColName = 0, BoxW = 0, ColAlly = 0, ColTeam = 0, NameW = 0;
+    const char* const* Headings = kFullTitles;
+    for (const char* const* Titles : {kFullTitles, kShortTitles}) {
+        Headings = Titles;
+        const auto Heading = [&](int i) { return MeasureTextAdvance(Titles[i], 13); };
+        // The local Ready toggle: indicator, gaps and its whole caption.
+        StatusW =
+            std::max({0.112, MeasureTextAdvance("ready", 12), ToggleButtonWidth("Ready"), Heading(0)});
+        ColIn = ColStatus + StatusW + cg;
+        ColSync = ColIn + std::max(0.022, Heading(1)) + cg;
+        ColColour = ColSync + std::max(Heading(2), 0.004 + MeasureTextAdvance("ENG", 12)) + cg;
+        ColFaction = ColColour + std::max(0.036, Heading(3)) + cg;
+        FactionW = std::max(0.036 + std::min(SideW, 8.0 * Cell), Heading(4));
+        ColRank = ColFaction + FactionW + cg;
+        ColSkill = ColRank + std::max(0.036, Heading(5)) + cg;
+        ColBonus = ColSkill + std::max(SkillW, Heading(6)) + cg;
+        ColName = ColBonus + std::max(0.004 + MeasureTextAdvance("127%", 12), Heading(7)) + cg;
+        // The last heading ends half a cell before the table's inner edge.
+        BoxW = std::max({0.062, MeasureTextAdvance("16", 12) + 0.014, Heading(9), Heading(10) + cg});
+        ColAlly = xi - BoxW, ColTeam = ColAlly - cg - BoxW;
+        NameW = std::max(0.0, ColTeam - cg - ColName);
+        if (NameW >= 12.0 * MeasureTextAdvance("M", 13))
+            break;
+    }
     const double ht = t - 0.1 - dh, h = ht - tb / 2.0;
     DrawRect(x1, ht, xl, ht - tb, TitleFill);
     if (Win.RoomStateStale) {
@@ -272,15 +291,18 @@ void SpringLobbyView::DrawRoom(double x1, double yTop, double x2, double yBottom
         {
             const char* Title;
             double X, Right;
-        } Titles[11] = {{"Status", ColStatus, ColIn},     {"In", ColIn, ColSync},
-                        {"Sync", ColSync, ColColour},     {"Color", ColColour, ColFaction},
-                        {"Faction", ColFaction, ColRank}, {"Rank", ColRank, ColSkill},
-                        {"Skill", ColSkill, ColBonus},    {"Bonus", ColBonus, ColName},
-                        {"Nickname", ColName, ColTeam},   {"Team", ColTeam, ColAlly},
-                        {"Ally", ColAlly, xi}};
-        for (const auto& Title : Titles)
+        } Titles[11] = {{Headings[0], ColStatus, ColIn},   {Headings[1], ColIn, ColSync},
+                        {Headings[2], ColSync, ColColour},   {Headings[3], ColColour, ColFaction},
+                        {Headings[4], ColFaction, ColRank},  {Headings[5], ColRank, ColSkill},
+                        {Headings[6], ColSkill, ColBonus},   {Headings[7], ColBonus, ColName},
+                        {Headings[8], ColName, ColTeam},     {Headings[9], ColTeam, ColAlly},
+                        {Headings[10], ColAlly, xi}};
+        for (const auto& Title : Titles) {
+            NoteCaption(Title.Title, Title.X, ht, Title.Right, ht - tb);
             DrawText(FitText(Title.Title, Title.Right - Title.X - cg, 13), Title.X, h, 13, kDim);
+        }
     }
+    NoteList(x1, ht - tb, xi, Tb);
 
     // 9. Rows, list order from the scroll position; shading follows the list index.
     PendingRankTooltip = false;
@@ -340,12 +362,13 @@ void SpringLobbyView::DrawRoom(double x1, double yTop, double x2, double yBottom
         if (bLocal) {
             DrawButton("", ColFaction, y + 0.017, ColFaction + FactionW, y - 0.017, Action::LocalSide, 0);
             DrawFactionIcon(LocalSideLabel, ColFaction + 0.004, y + 0.013, ColFaction + 0.026, y - 0.013);
-            DrawText(FitText(LocalSideLabel, FactionW - 0.036, 12), ColFaction + 0.032, y, 12, kText);
+            DrawText(FitTextMiddle(LocalSideLabel, FactionW - 0.036, 12), ColFaction + 0.032, y, 12, kText);
         } else {
             const std::string Label = SideLabel(Part);
             if (Label != "-")
                 DrawFactionIcon(Label, ColFaction + 0.004, y + 0.013, ColFaction + 0.026, y - 0.013);
-            DrawText(FitText(Label, FactionW - 0.036, 12), ColFaction + 0.032, y, 12, Part.IsSpectator ? kDim : kText);
+            DrawText(FitTextMiddle(Label, FactionW - 0.036, 12), ColFaction + 0.032, y, 12,
+                     Part.IsSpectator ? kDim : kText);
         }
 
         DrawRankIcon(Part.Rank, ColRank + 0.01, y + 0.014, ColRank + 0.036, y - 0.012);

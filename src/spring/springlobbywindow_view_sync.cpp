@@ -166,11 +166,14 @@ void SpringLobbyView::DrawSync(double x1, double yTop, double x2, double yBottom
         for (int i = 0; i < rows; ++i)
             VersionW = std::max(VersionW, MeasureTextAdvance(Db.Engines[static_cast<std::size_t>(i)].version, 12) + 0.024);
         VersionW = std::min(VersionW, std::max(0.23, 0.45 * (x2 - x1)));
-        DrawText("Version", x1 + 0.012, HeaderTextY, 13, kRed);
-        DrawText("Executable", x1 + VersionW, HeaderTextY, 13, kRed);
         // The row's button as wide as its longer caption ("Default"), 0.086 at least.
         const double UseW = std::max(0.086, MeasureTextAdvance("Default", 20) + 0.012);
         const double pathW = std::max(x2 - (x1 + VersionW) - UseW - 0.03, 0.06);
+        NoteCaption("Version", x1 + 0.006, y, x1 + VersionW - 0.006, y - rowH);
+        NoteCaption("Executable", x1 + VersionW - 0.006, y, x1 + VersionW + pathW, y - rowH);
+        NoteList(x1, y - rowH, x2, y - rowH - rows * rowH);
+        DrawText("Version", x1 + 0.012, HeaderTextY, 13, kRed);
+        DrawText("Executable", x1 + VersionW, HeaderTextY, 13, kRed);
         const bool bWindows = springlobby::ForceWindowsRules();
         const std::string& Configured = Window->Settings.EngineExecutable;
         for (int i = 0; i < rows; ++i) {
@@ -186,8 +189,10 @@ void SpringLobbyView::DrawSync(double x1, double yTop, double x2, double yBottom
             // A version still too long for its column loses its middle, its start and end kept.
             LobbySyncFontText(FitTextMiddle(Engine.version, VersionW - 0.024, 12), x1 + 0.012, TextY,
                               !bPlatformOk ? kRed : (bDefault ? kHot : kText));
-            DrawWrappedText(springlobby::EnginePlatformText(Engine.platform) + "  " + Engine.path.string(),
-                            x1 + VersionW, TextY, pathW, 12, bPlatformOk ? kDim : kRed, 1);
+            // A long path loses its middle: its start and the executable's name show.
+            DrawText(FitTextMiddle(springlobby::EnginePlatformText(Engine.platform) + "  " + Engine.path.string(), pathW,
+                                   12),
+                     x1 + VersionW, TextY, 12, bPlatformOk ? kDim : kRed);
             DrawButton(bDefault ? "Default" : "Use", x2 - 0.01 - UseW, top - 0.006, x2 - 0.01, top - rowH + 0.006,
                        Action::SelectEngine, i);
         }
@@ -261,11 +266,12 @@ void SpringLobbyView::DrawDownloads(double x1, double yTop, double x2, double yB
     double controlsBottom = buttonBottom;
     if (x2 >= searchX + 0.13 + 210 * pxW) {
         DrawInput("Search", Window->DownloadSearch, false, SpringLobbyWindow::LoginField::DownloadSearch, searchX,
-                  buttonTop, x2);
+                  buttonTop, x2, 0.13, InputBoxHeight());
     } else {
         const double Top = buttonBottom - std::max(12 * pxH, 0.016);
-        DrawInput("Search", Window->DownloadSearch, false, SpringLobbyWindow::LoginField::DownloadSearch, x1, Top, x2);
-        controlsBottom = Top - 0.042;
+        DrawInput("Search", Window->DownloadSearch, false, SpringLobbyWindow::LoginField::DownloadSearch, x1, Top, x2,
+                  0.13, InputBoxHeight());
+        controlsBottom = Top - InputBoxHeight();
     }
 
     const double statusY = controlsBottom - 0.028;
@@ -281,8 +287,15 @@ void SpringLobbyView::DrawDownloads(double x1, double yTop, double x2, double yB
     const double SourceX = listX2 - std::max(95 * pxW, MeasureTextAdvance("Trunmel", 13) + 10 * pxW);
     const double LocalX = SourceX - std::max(75 * pxW, MeasureTextAdvance("Local", 13) + 12 * pxW);
     const double ArchiveX = x1 + 12 * pxW;
-    const double TextOffset = 0.5 * (rowH - WrappedTextLineHeight(13));
+    // Each row's text has its ink centred in the row, inside the row's box.
+    double InkUp = 0.0, InkDown = 0.0;
+    const double TextOffset =
+        CaptionInk(TextPx(13), InkUp, InkDown) ? 0.5 * rowH + 0.5 * (InkUp - InkDown) - 0.01
+                                               : 0.5 * (rowH - WrappedTextLineHeight(13));
     DrawRect(x1, tableTop, listX2, tableTop - rowH, HeaderFill);
+    NoteCaption("Map archive", x1, tableTop, LocalX, tableTop - rowH);
+    NoteCaption("Local", LocalX, tableTop, SourceX, tableTop - rowH);
+    NoteCaption("Source", SourceX, tableTop, listX2, tableTop - rowH);
     DrawText("Map archive", ArchiveX, tableTop - TextOffset - 0.01, 13, kRed);
     DrawText("Local", LocalX, tableTop - TextOffset - 0.01, 13, kRed);
     DrawText("Source", SourceX, tableTop - TextOffset - 0.01, 13, kRed);
@@ -327,6 +340,7 @@ void SpringLobbyView::DrawDownloads(double x1, double yTop, double x2, double yB
     DownloadMaxScrollRows = std::max(FilteredCount - visibleRows, 0);
     DownloadScrollRows = std::clamp(DownloadScrollRows, 0, DownloadMaxScrollRows);
     const int End = std::min(FilteredCount, DownloadScrollRows + visibleRows);
+    NoteList(x1, listTop, listX2, listTop - visibleRows * rowH);
     for (int r = DownloadScrollRows; r < End; ++r) {
         const int K = Filtered[static_cast<std::size_t>(r)];
         const double y = listTop - (r - DownloadScrollRows) * rowH;
@@ -334,8 +348,9 @@ void SpringLobbyView::DrawDownloads(double x1, double yTop, double x2, double yB
         DrawRect(x1, y, listX2, y - rowH, Selected.count(K) ? SelectedFill : (r % 2 == 1 ? OddFill : EvenFill));
         DrawLine(x1, y - rowH, listX2, y - rowH, RowLine, 1.0);
         const double TextY = y - TextOffset - 0.01;
-        DrawWrappedText(Entries[static_cast<std::size_t>(K)].FileName, ArchiveX, TextY,
-                        std::max(LocalX - x1 - 20 * pxW, 0.06), 13, bLocal ? kHot : kText, 1);
+        // Archive names alike but for their versions stay apart: a long one loses its middle.
+        DrawText(FitTextMiddle(Entries[static_cast<std::size_t>(K)].FileName, std::max(LocalX - x1 - 20 * pxW, 0.06), 13),
+                 ArchiveX, TextY, 13, bLocal ? kHot : kText);
         LobbySyncFontText(bLocal ? "yes" : "no", LocalX, TextY, bLocal ? kText : kHot);
         LobbySyncFontText("Trunmel", SourceX, TextY, kDim);
         Hits.push_back({x1, y, listX2, y - rowH, Action::SelectDownloadMap, K, {}});

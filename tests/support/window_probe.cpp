@@ -184,9 +184,15 @@ bool IsCutCaption(const std::string& Shown, const WidgetBox& Box)
     return bPart;
 }
 
-// The caption, field and list boxes the run reaches into or out of.
-void CheckBoxes(const FrameText& Frame, const TextRunBox& Run, float Slack, std::vector<std::string>& Problems)
+// The caption, field and list boxes the run reaches into or out of. An editable field's text
+// scrolled under its clip reaches only as far as it shows.
+void CheckBoxes(const FrameText& Frame, const TextRunBox& Shown, float Slack, std::vector<std::string>& Problems)
 {
+    TextRunBox Run = Shown;
+    if (Run.bEditable && Run.bClipped) {
+        Run.Left = std::max(Run.Left, Run.ClipLeft), Run.Right = std::min(Run.Right, Run.ClipRight);
+        Run.Top = std::max(Run.Top, Run.ClipTop), Run.Bottom = std::min(Run.Bottom, Run.ClipBottom);
+    }
     for (const WidgetBox& Box : Frame.Widgets) {
         if (Box.Window != Run.Window || Box.What == WidgetBox::Kind::Paragraph)
             continue;
@@ -429,21 +435,31 @@ public:
             ++*Window;
     }
 
-    // A hand-drawn control's caption box, judged as a caption widget of the window drawing it.
-    void NoteCaption(float X1, float YTop, float X2, float YBottom, const std::string& Caption) override
+    // A hand-drawn control's box, judged as the widget of its kind of the window drawing it; an
+    // editable field's box is one whose text may scroll under its clip.
+    void NoteControl(float X1, float YTop, float X2, float YBottom, ControlKind Kind, const std::string& Text) override
     {
-        if (!Frame || !p || !p->pCoreSDL || Caption.empty())
+        if (!Frame || !p || !p->pCoreSDL || (Text.empty() && Kind == ControlKind::Caption))
             return;
         const float W = float(p->pCoreSDL->Width), H = float(p->pCoreSDL->Height);
         const float L = (std::min(X1, X2) + 1) * 0.5f * W, R = (std::max(X1, X2) + 1) * 0.5f * W;
         const float T = (1 - std::max(YTop, YBottom)) * 0.5f * H, B = (1 - std::min(YTop, YBottom)) * 0.5f * H;
-        if (R - L >= 1.0f && B - T >= 1.0f)
-            Frame->Widgets.push_back(WidgetBox{WidgetBox::Kind::Caption, L, T, R, B, Window ? *Window : 0, {Caption}});
+        if (R - L < 1.0f || B - T < 1.0f)
+            return;
+        const WidgetBox::Kind What = Kind == ControlKind::Caption ? WidgetBox::Kind::Caption
+                                     : Kind == ControlKind::List  ? WidgetBox::Kind::List
+                                                                  : WidgetBox::Kind::Field;
+        Frame->Widgets.push_back(
+            WidgetBox{What, L, T, R, B, Window ? *Window : 0, Text.empty() ? std::vector<std::string>{} : std::vector{Text}});
+        if (Kind == ControlKind::EditableField)
+            Editable.push_back(PixelRectF{L, T, R, B});
     }
 
     FrameText* Frame = nullptr;
     int* Order = nullptr;
     int* Window = nullptr;
+    // The editable fields noted while drawing the frame.
+    std::vector<PixelRectF> Editable;
 
 private:
     float Stencil[4] = {};
@@ -958,6 +974,7 @@ FrameText WindowProbe::Draw()
     S->Window = 0;
     S->WindowPlace.clear();
     S->Renderer.Frame = &S->Frame;
+    S->Renderer.Editable.clear();
     S->Renderer.Order = &S->Order;
     S->Renderer.Window = &S->Window;
     S->GL.Bind();
@@ -972,6 +989,7 @@ FrameText WindowProbe::Draw()
         if (const GLWindow* Window = S->App.GetWindow(Id))
             for (const auto& [Key, Child] : Window->GLChildWindowMap)
                 CollectEditable(Child.get(), W, H, Fields);
+    Fields.insert(Fields.end(), S->Renderer.Editable.begin(), S->Renderer.Editable.end());
     for (TextRunBox& Run : S->Frame.Runs)
         for (const PixelRectF& Field : Fields)
             Run.bEditable = Run.bEditable ||

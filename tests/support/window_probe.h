@@ -78,7 +78,8 @@ struct PixelRectF
 // tab: shown whole), a field (a text input or drop-down: no "…" of its own), a list (a list,
 // table, tree or file list: names elided in the middle) or a paragraph (wrapped or multi-line
 // text: every character of Texts[0] shows). Texts are what the widget means to show. A control
-// a window draws by hand and tells the renderer of (Rend::NoteCaption) is a caption too.
+// a window draws by hand and tells the renderer of (Rend::NoteControl: a caption, a field, an
+// editable field or a list) is judged as the widget of its kind.
 struct WidgetBox
 {
     enum class Kind
@@ -138,9 +139,10 @@ struct FrameText
 // elides in the middle, so a list's run never ends in a mark. A paragraph's runs, read top to
 // bottom, hold every character of its text but white space. A run stays off the part of its
 // window's border that shows (TextRunBox::OverBorderPx) and does not reach into the box of a
-// caption, field or list it is not inside (or out of the one it is inside). A glyph no font
-// has is a fault. A caption or field is drawn no smaller than the theme's text
-// (FrameText::ThemeTextPx): one too long for its box is elided, not shrunk.
+// caption, field or list it is not inside (or out of the one it is inside; an editable field's
+// scrolled text reaches as far as its clip shows it). A glyph no font has is a fault. A caption
+// or field is drawn no smaller than the theme's text (FrameText::ThemeTextPx): one too long for
+// its box is elided, not shrunk.
 std::vector<std::string> AuditTextLayout(const FrameText& Frame, const PixelRectF& Bounds, float Slack = 1.0f);
 // The problems one to an indented line, for an assertion's message.
 std::string ProblemLines(const std::vector<std::string>& Problems);

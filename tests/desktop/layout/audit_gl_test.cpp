@@ -57,6 +57,9 @@ public:
         for (const auto& [Rect, Caption] : Captions)
             p->pRend->NoteCaption(2.0f * Rect[0] / W - 1.0f, 1.0f - 2.0f * Rect[1] / H, 2.0f * Rect[2] / W - 1.0f,
                                   1.0f - 2.0f * Rect[3] / H, Caption);
+        for (const Control& One : Controls)
+            p->pRend->NoteControl(2.0f * One.Rect[0] / W - 1.0f, 1.0f - 2.0f * One.Rect[1] / H,
+                                  2.0f * One.Rect[2] / W - 1.0f, 1.0f - 2.0f * One.Rect[3] / H, One.Kind, One.Text);
         DrawTexts(Texts);
         DrawFills(Fills);
         if (Box.empty())
@@ -73,6 +76,14 @@ public:
     std::vector<std::array<float, 4>> Under;
     // Controls drawn by hand, told to the renderer by their box (pixels) and caption.
     std::vector<std::pair<std::array<float, 4>, std::string>> Captions;
+    // Fields and lists drawn by hand, told to the renderer the same way.
+    struct Control
+    {
+        std::array<float, 4> Rect;
+        Rend::ControlKind Kind;
+        std::string Text;
+    };
+    std::vector<Control> Controls;
     // Opaque rectangles drawn after the texts: left, top, right, bottom in pixels.
     std::vector<std::array<float, 4>> Fills;
     // A box drawn after all of them (a modal question over the page), with texts and fills
@@ -170,7 +181,8 @@ TEST(audit, ReportsTextOverTextCutTextAndTextOutsideItsWindow)
 
 // A word cut by its clip, scissor or stencil, shows no mark that it is cut: it fails. The
 // same text elided before drawing, ending in "…" inside the clip, passes; a mark cut off
-// with the rest is no mark. An editable field's scrolled text may run under its clip.
+// with the rest is no mark. An editable field's scrolled text may run under its clip, a field
+// drawn by hand and told to the renderer as editable too.
 TEST(audit, ReportsAWordCutWithNoElisionMark)
 {
     WindowProbe Probe(640, 400);
@@ -209,6 +221,20 @@ TEST(audit, ReportsAWordCutWithNoElisionMark)
     ASSERT_EQ(Field.Runs.size(), 1u);
     Field.Runs[0].bEditable = true;
     EXPECT_EQ(AuditTextLayout(Field, Probe.WindowRect(*Window)), std::vector<std::string>{});
+
+    // A field a window draws by hand and tells the renderer of: editable, its text scrolls
+    // under the box's clip and reaches only as far as it shows; not editable, the same cut fails.
+    Window->Texts = {{"quarterly-report-of-the-north.pdf", 20, 150, true, 135, 165, Right}};
+    Window->Controls = {{{0, 135, Right, 165}, Rend::ControlKind::EditableField, "quarterly-report-of-the-north.pdf"}};
+    const FrameText Scrolled = Probe.Draw();
+    ASSERT_EQ(Scrolled.Runs.size(), 1u);
+    EXPECT_TRUE(Scrolled.Runs[0].bEditable);
+    EXPECT_EQ(AuditTextLayout(Scrolled, Probe.WindowRect(*Window)), std::vector<std::string>{});
+    Window->Controls[0].Kind = Rend::ControlKind::Field;
+    const auto Fixed = AuditTextLayout(Probe.Draw(), Probe.WindowRect(*Window));
+    EXPECT_TRUE(Says(Fixed, "with no \"\xE2\x80\xA6\"")) << testing::PrintToString(Fixed);
+    EXPECT_TRUE(Says(Fixed, "the box of field")) << testing::PrintToString(Fixed);
+    Window->Controls.clear();
     EXPECT_TRUE(tarvik_test::EndsInElisionMark("a\xE2\x80\xA6"));
     EXPECT_TRUE(tarvik_test::EndsInElisionMark("a..."));
     EXPECT_FALSE(tarvik_test::EndsInElisionMark("a.."));
@@ -583,6 +609,21 @@ TEST(audit, ListNameElidesInTheMiddle)
     const auto Cut = AuditTextLayout(Probe.Draw(), Probe.WindowRect(*Window));
     EXPECT_TRUE(Says(Cut, "ends in its mark in a list")) << testing::PrintToString(Cut);
     EXPECT_EQ(Cut.size(), 2u) << testing::PrintToString(Cut);
+
+    // A table a window draws by hand and tells the renderer of (Rend::NoteControl) is a list
+    // too: its names cut at their end fail, elided in the middle they pass.
+    Files->bVisible = false;
+    Window->Controls = {{{30, 80, 500, 150}, Rend::ControlKind::List, {}}};
+    Window->Texts = {{"Commander_of_the_nor...", 40, 100}, {"SilentArtilleryOff\xE2\x80\xA6", 40, 130}};
+    const FrameText Drawn = Probe.Draw();
+    ASSERT_EQ(Drawn.Widgets.size(), 1u) << "the noted table is a list's box";
+    EXPECT_EQ(Drawn.Widgets[0].What, WidgetBox::Kind::List);
+    const auto HandCut = AuditTextLayout(Drawn, Probe.WindowRect(*Window));
+    EXPECT_TRUE(Says(HandCut, "\"Commander_of_the_nor...\" [")) << testing::PrintToString(HandCut);
+    EXPECT_TRUE(Says(HandCut, "ends in its mark in a list")) << testing::PrintToString(HandCut);
+    EXPECT_EQ(HandCut.size(), 2u) << testing::PrintToString(HandCut);
+    Window->Texts = {{"Commander...front0", 40, 100}, {"SilentArt\xE2\x80\xA6" "cer2026", 40, 130}};
+    EXPECT_EQ(AuditTextLayout(Probe.Draw(), Probe.WindowRect(*Window)), std::vector<std::string>{});
 }
 
 // A wrapped label whose last lines do not fit its height loses them: the audit reads the

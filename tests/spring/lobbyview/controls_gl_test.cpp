@@ -1,5 +1,5 @@
 // The lobby view's controls on the recording renderer with the real text renderer: the input's
-// visible window, masking and caret, the multi-toggle's segments, the toggle's indicator, the
+// visible window and clip, masking and caret, the multi-toggle's segments, the toggle's indicator, the
 // chat context menu, the modal's kinds and line cap, the frame-rate strip's refresh, and the
 // hits that stay without a renderer. Texts are matched glyph for glyph.
 #include <algorithm>
@@ -64,10 +64,10 @@ TEST_F(controls, InputShowsItsVisibleWindow)
     const Case Cases[] = {
         {"a three-byte password", "abc", true, Field::Password, 0, "***", false},
         {"a password counts bytes", "日本", true, Field::Password, 0, "******", false},
-        {"a long password at rest shows its first bytes and that it goes on", Long, true, Field::Password, 0,
-         std::string(Max - 3, '*') + "...", false},
-        {"a long value at rest shows its start and that it goes on", Long, false, Field::Host, 0,
-         Long.substr(0, Max - 3) + "...", false},
+        {"a long password at rest shows its first bytes and the one the box's edge cuts", Long, true,
+         Field::Password, 0, std::string(Max + 1, '*'), false},
+        {"a long value at rest shows its start and the character the box's edge cuts", Long, false, Field::Host, 0,
+         Long.substr(0, Max + 1), false},
         {"the chat field starts at a cursor far left", Long, false, Field::Chat, 3, Long.substr(3, Max), false},
         {"the chat field with the cursor at the end", Long, false, Field::Chat, static_cast<int>(Long.size()),
          Long.substr(Long.size() - Max), false},
@@ -97,6 +97,16 @@ TEST_F(controls, InputShowsItsVisibleWindow)
         EXPECT_DOUBLE_EQ(Box.X1, -0.9 + 0.13);
         EXPECT_DOUBLE_EQ(Box.YBottom, 0.5 - 0.042);
     }
+    // At rest, a value too long for its box is clipped to the box (its right edge 0.004 in):
+    // the box's edge shows where it goes on.
+    DrawInputAt(Long, false, Field::Host);
+    const std::vector<RendCall> Clips = Rend.CallsNamed("PushScissor");
+    ASSERT_EQ(Clips.size(), 1u);
+    EXPECT_NEAR(Clips[0].Args[0], -0.9f + 0.13f, 1e-6f);
+    EXPECT_NEAR(Clips[0].Args[2], -0.2f - 0.004f, 1e-6f);
+    ASSERT_EQ(Texts().size(), 2u);
+    EXPECT_EQ(Texts()[1].ScissorDepth, 1);
+    EXPECT_EQ(Rend.ScissorDepth(), 0);
     // Being edited, a field scrolls to its caret: at the end its last characters, at the start
     // its first ones.
     Window->SetActiveLoginField(Field::Host);

@@ -58,7 +58,8 @@ protected:
 
 TEST_F(pages_battles, WidthsAreNormalisedAndStored)
 {
-    const double Start[7] = {0.045, 0.16, 0.22, 0.24, 0.145, 0.095, 0.095};
+    // Every heading fits its column at these widths; the players column is wider than usual.
+    const double Start[7] = {0.045, 0.16, 0.22, 0.23, 0.14, 0.11, 0.095};
     for (int i = 0; i < 7; ++i)
         View->BattleColumnWidths[i] = Start[i] * 1.2;
     DrawPage();
@@ -193,12 +194,18 @@ TEST_F(pages_battles, CellsShowPlayersCutNamesAndMissingContent)
     ASSERT_EQ(Unknown.size(), 1u);
     EXPECT_TRUE(SameColour(Unknown[0].Color, SpringLobbyView::kRed));
 
+    // A long name loses its middle: its start and its version at the end show.
     const double MapW = 1.8 * View->BattleColumnWidths[2] - 0.016;
+    const std::string Shown = View->FitTextMiddle(Long.MapName, MapW, 20);
+    ASSERT_LT(Shown.size(), Long.MapName.size());
+    EXPECT_EQ(Shown.substr(0, 3), "Com");
+    EXPECT_EQ(Shown.substr(Shown.size() - 2), "v3");
+    EXPECT_LE(View->MeasureTextAtSize(Shown, SpringLobbyView::TextPx(20)), MapW);
+    EXPECT_TRUE(Drew(Shown));
     const std::string Cut = View->FitBattleText(Long.MapName, MapW);
     ASSERT_GT(Cut.size(), 3u);
     EXPECT_EQ(Cut.substr(Cut.size() - 3), "...");
     EXPECT_LE(View->MeasureTextAdvance(Cut, 13), MapW);
-    EXPECT_TRUE(Drew(Cut));
     // Never inside a character, and nothing when not even the ellipsis fits.
     const double Cell = View->MeasureTextAdvance("M", 13);
     EXPECT_EQ(View->FitBattleText("ab日本", 6 * Cell), "ab...");

@@ -8,6 +8,7 @@
 
 #include "lobbyview_fixture.h"
 #include "text_match.h"
+#include "ui/glutf8.h"
 
 namespace {
 
@@ -338,20 +339,28 @@ TEST_F(pages_chat, RosterNamesEndOnACharacterBoundary)
     AddChannel(std::string(18, 'c') + "é" + "x");
     View->ChatChannelsCollapsed = false;
     DrawChatPage();
-    // Each row holds the name's first 20 bytes whole characters, cut again (with "...") to
-    // the roster's width, so it never runs into the messages.
+    // Each row loses the middle of a name too long for the roster's width, so it never runs
+    // into the messages and its end shows; the cut is never inside a character.
     const std::vector<Hit> Rows = HitsOf(Action::SelectChannel);
     ASSERT_FALSE(Rows.empty());
     const double Width = Rows[0].X2 - (Rows[0].X1 + 0.004) - 0.012;
-    EXPECT_TRUE(Drew(View->FitBattleText("@" + std::string(19, 'p'), Width)));
-    EXPECT_TRUE(Drew(View->FitBattleText(std::string(19, 'u'), Width)));
-    EXPECT_TRUE(Drew(View->FitBattleText("#" + std::string(18, 'c') + " (0)", Width)));
-    // ASCII keeps its 20 bytes before the cut.
-    Window->State.Users[0].Name = std::string(25, 'v');
-    DrawChatPage();
-    EXPECT_TRUE(Drew(View->FitBattleText(std::string(20, 'v'), Width)));
-    for (const std::string& Name : {"@" + std::string(19, 'p'), std::string(20, 'v')})
-        EXPECT_LE(View->MeasureTextAdvance(View->FitBattleText(Name, Width), 13), Width) << Name;
+    const std::string Peer = "@" + std::string(19, 'p') + "é" + "tail", User = std::string(19, 'u') + "日本",
+                      Channel = "#" + std::string(18, 'c') + "é" + "x (0)";
+    for (const std::string& Name : {Peer, User, Channel}) {
+        const std::string Shown = View->FitTextMiddle(Name, Width, 20);
+        EXPECT_NE(Shown, Name) << Name;
+        EXPECT_TRUE(Drew(Shown)) << Shown;
+        EXPECT_LE(View->MeasureTextAtSize(Shown, SpringLobbyView::TextPx(13)), Width) << Shown;
+        // The name's start and end, each ending or starting on a character's first byte.
+        const std::size_t Mark = Shown.find("...");
+        ASSERT_NE(Mark, std::string::npos) << Shown;
+        const std::string Head = Shown.substr(0, Mark), Tail = Shown.substr(Mark + 3);
+        ASSERT_FALSE(Tail.empty()) << Shown;
+        EXPECT_EQ(Name.compare(0, Head.size(), Head), 0) << Shown;
+        EXPECT_EQ(Name.compare(Name.size() - Tail.size(), Tail.size(), Tail), 0) << Shown;
+        EXPECT_EQ(GLUtf8::CharStart(Name, int(Head.size())), int(Head.size())) << Shown;
+        EXPECT_EQ(GLUtf8::CharStart(Name, int(Name.size() - Tail.size())), int(Name.size() - Tail.size())) << Shown;
+    }
 }
 
 TEST_F(pages_chat, WheelScrollingStopsAtBothEnds)

@@ -89,15 +89,22 @@ TEST_F(pages_login, RowsAndButtonsAreHitsWithTheirActions)
         double X1, YTop, X2, YBottom;
     };
     // Text is one cell a byte. The boxes start right of the widest label ("Password" and a
-    // cell, at least 0.13) and keep their usual widths; a button is its usual width or its
-    // caption's (0.006 either side), whichever is more, 0.012 after the one before.
+    // cell, at least 0.13) and keep their usual widths where their values (or the placeholder
+    // of an empty one) fit them, else are as wide as those with their margins; a button is its
+    // usual width or its caption's (0.006 either side), whichever is more, 0.012 after the one
+    // before.
     const double Cell = View->MeasureTextAdvance("M", 20);
     const double Box = X1 + std::max(0.13, View->MeasureTextAdvance("Password", 15) + Cell);
     const double Extra = Box - (X1 + 0.13);
     const auto Wide = [&](const char* Caption, double Usual) {
         return std::max(Usual, View->MeasureTextAdvance(Caption, 20) + 0.012);
     };
-    const double Preset = X1 + 0.59;
+    const auto Fits = [&](double Usual, const std::string& Value) {
+        return std::max(X1 + Usual + Extra,
+                        Box + 0.024 + View->MeasureTextAdvance(Value.empty() ? "(click to edit)" : Value, 20));
+    };
+    const springlobby::Settings& S = Window->Settings;
+    const double Preset = std::max(X1 + 0.59, Fits(0.0, Window->GetServerSourceText()) + 0.018);
     const double Connect = X1 + Wide("Connect (C)", 0.14);
     const double Login = Connect + 0.012 + Wide("Login (L)", 0.128);
     const double Logout = Login + 0.012 + Wide("Logout", 0.118);
@@ -108,14 +115,17 @@ TEST_F(pages_login, RowsAndButtonsAreHitsWithTheirActions)
         {Action::LoginField, int(Field::ServerSource), Box, Top, Preset - 0.018, Top - BoxH},
         {Action::SelectLobbySource, 0, Preset, P0, Preset + Wide("lobby.springrts.com:8200", 0.215), P0 - BtnH},
         {Action::SelectLobbySource, 1, Preset, P1, Preset + Wide("lobby.techa-rts.com:8200", 0.258), P1 - BtnH},
-        {Action::LoginField, int(Field::Host), Box, y, X1 + 0.59 + Extra, y - BoxH},
+        {Action::LoginField, int(Field::Host), Box, y, Fits(0.59, S.ServerHost), y - BoxH},
         // The port box holds six cells besides its margins.
-        {Action::LoginField, int(Field::Port), Box, y - Pitch, std::max(X1 + 0.26 + Extra, Box + 0.03 + 6 * Cell),
-         y - Pitch - BoxH},
-        {Action::LoginField, int(Field::Username), Box, y - 2 * Pitch, X1 + 0.36 + Extra, y - 2 * Pitch - BoxH},
-        {Action::LoginField, int(Field::Password), Box, y - 3 * Pitch, X1 + 0.36 + Extra, y - 3 * Pitch - BoxH},
-        {Action::LoginField, int(Field::Email), Box, y - 4 * Pitch, X1 + 0.48 + Extra, y - 4 * Pitch - BoxH},
-        {Action::LoginField, int(Field::ConfirmationCode), Box, y - 5 * Pitch, X1 + 0.26 + Extra, y - 5 * Pitch - BoxH},
+        {Action::LoginField, int(Field::Port), Box, y - Pitch,
+         std::max(Fits(0.26, std::to_string(S.ServerPort)), Box + 0.03 + 6 * Cell), y - Pitch - BoxH},
+        {Action::LoginField, int(Field::Username), Box, y - 2 * Pitch, Fits(0.36, S.Username), y - 2 * Pitch - BoxH},
+        {Action::LoginField, int(Field::Password), Box, y - 3 * Pitch, Fits(0.36, std::string(S.Password.size(), '*')),
+         y - 3 * Pitch - BoxH},
+        {Action::LoginField, int(Field::Email), Box, y - 4 * Pitch, Fits(0.48, S.RegistrationEmail),
+         y - 4 * Pitch - BoxH},
+        {Action::LoginField, int(Field::ConfirmationCode), Box, y - 5 * Pitch, Fits(0.26, Window->RegistrationCode),
+         y - 5 * Pitch - BoxH},
         {Action::Connect, 0, X1, R1, Connect, R1 - BtnH},
         {Action::Login, 0, Connect + 0.012, R1, Login, R1 - BtnH},
         {Action::Logout, 0, Login + 0.012, R1, Logout, R1 - BtnH},
@@ -156,9 +166,15 @@ TEST_F(pages_login, NarrowPagesMoveThePresetsButNeverLeftOfTheFieldColumn)
         double PresetX; // from x1
     };
     // The presets end at the page's edge when it is short of x1 + 0.59 plus the wider preset
-    // (its usual 0.258 or its caption's width), but never start left of x1 + 0.39.
+    // (its usual 0.258 or its caption's width), but never start left of x1 + 0.39. A short
+    // source leaves them at their usual place.
+    Window->Settings.ServerHost = "h.example";
+    Window->Settings.ServerPort = 8200;
     const double W = std::max({0.258, View->MeasureTextAdvance("lobby.springrts.com:8200", 20) + 0.012,
                                View->MeasureTextAdvance("lobby.techa-rts.com:8200", 20) + 0.012});
+    ASSERT_LT(std::max(0.13, View->MeasureTextAdvance("Password", 15) + View->MeasureTextAdvance("M", 20)) + 0.024
+                  + View->MeasureTextAdvance("h.example:8200", 20) + 0.018,
+              0.59);
     const Case Cases[] = {{W + 0.8, 0.59}, {W + 0.5, 0.5}, {W + 0.45, 0.45}, {W + 0.2, 0.39}, {0.3, 0.39}};
     const double X1 = -0.4;
     for (const Case& C : Cases) {

@@ -14,6 +14,7 @@
 #include "spring/lobbystate.h"
 #include "spring/springlobbywindow_text.h"
 #include "text_match.h"
+#include "ui/glutf8.h"
 
 namespace {
 
@@ -164,7 +165,13 @@ TEST_F(room_page, TheLocalRowShowsTheWindowsValuesAndTextIsCut)
     ExpectText("ready", SpringLobbyView::kText);
     ExpectText("wait", SpringLobbyView::kRed);
     // Cut where the Team column starts, in its middle: names alike but for their ends stay apart.
-    ExpectText("abcdef...nopqrstuvwxyz", SpringLobbyView::kText);
+    const std::string Name = "abcdefghijklmnopqrstuvwxyz";
+    int Kept = 0;
+    for (int Cells = int(Name.size()) - 1; Cells >= 4 && Kept == 0; --Cells)
+        if (TextCalls(GLUtf8::ElideMiddle(Name, Cells)).size() == 1)
+            Kept = Cells;
+    EXPECT_GE(Kept, 12) << "the name keeps a dozen cells, its start and end";
+    ExpectText(GLUtf8::ElideMiddle(Name, Kept), SpringLobbyView::kText);
 
     Window->LocalSpectator = true;
     DrawPage();

@@ -255,7 +255,11 @@ TEST_F(room_page, TheLocalRowIsFoundByEitherNameAndCarriesTheControls)
         EXPECT_EQ(HitsAt(Action::LocalReady, -0.026).size(), 1u);
         const std::vector<Hit> Team = HitsAt(Action::LocalTeam, Y + 0.017);
         ASSERT_EQ(Team.size(), 1u);
-        EXPECT_NEAR(Team[0].X2 - Team[0].X1, 0.062, 1e-9);
+        // Team and Ally boxes alike, at least 0.062 and as wide as the headings the table shows.
+        const std::vector<Hit> Ally = HitsAt(Action::LocalAlly, Y + 0.017);
+        ASSERT_EQ(Ally.size(), 1u);
+        EXPECT_GE(Team[0].X2 - Team[0].X1, 0.062 - 1e-9);
+        EXPECT_NEAR(Ally[0].X2 - Ally[0].X1, Team[0].X2 - Team[0].X1, 1e-9);
     }
 }
 
