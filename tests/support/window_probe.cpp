@@ -343,10 +343,11 @@ std::vector<std::string> AuditTextLayout(const FrameText& Frame, const PixelRect
                    IsCutCaption(Run.Text, *Holder)) {
             Problems.push_back(Describe(Run) + " is a cut " + DescribeBox(*Holder) + ": a caption shows whole");
         }
-        if (Holder && !bInList && Frame.ThemeTextPx > 0 && Run.PixelHeight > 0 && Run.PixelHeight < Frame.ThemeTextPx) {
+        const int ThemePx = Holder && Holder->TextPx > 0 ? Holder->TextPx : Frame.ThemeTextPx;
+        if (Holder && !bInList && ThemePx > 0 && Run.PixelHeight > 0 && Run.PixelHeight < ThemePx) {
             std::ostringstream Out;
             Out << Describe(Run) << " is drawn at " << Run.PixelHeight << " px in a " << DescribeBox(*Holder)
-                << ": a caption keeps the theme's " << Frame.ThemeTextPx << " px";
+                << ": a caption keeps the theme's " << ThemePx << " px";
             Problems.push_back(Out.str());
         }
         if (bInList && EndsInElisionMark(Run.Text))
@@ -960,8 +961,13 @@ void CollectStatusBar(const GLWindow& Window, float W, float H, int Place, std::
         for (std::string Line; Texts[Index].find('\n') != std::string::npos && std::getline(Lines, Line);)
             Texts.push_back(Line);
     }
-    if (!Texts.empty() && !Texts.front().empty())
+    if (!Texts.empty() && !Texts.front().empty()) {
+        const size_t Before = Out.size();
         AddBox(Out, WidgetBox::Kind::Caption, PixelRectOf(X1, Y1, X2, Y2, W, H), Place, std::move(Texts));
+        // The bar's text has its own size; it may not shrink below that.
+        if (Out.size() > Before)
+            Out.back().TextPx = Window.GetStatusBarFontPx();
+    }
 }
 
 } // namespace

@@ -96,6 +96,9 @@ struct WidgetBox
     std::vector<std::string> Texts;
     // A caption wrapped over lines: each line is a part of it.
     bool bWrapped = false;
+    // The size the theme gives this box's text where it has one of its own (a status bar's);
+    // 0 holds it to the theme's smallest text.
+    int TextPx = 0;
 };
 
 // A window of the frame: its rectangle and the width of the border drawn centred on its edge.

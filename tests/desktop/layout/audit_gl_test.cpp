@@ -512,6 +512,8 @@ TEST(audit, StatusTextShowsWholeOrLosesAPathsMiddle)
         EXPECT_EQ(HasElisionMark(Frame.Runs[0].Text), C.Text.size() > 20) << Frame.Runs[0].Text;
         const auto Problems = AuditTextLayout(Frame, Probe.WindowRect(*Window));
         EXPECT_EQ(Says(Problems, "is an elided caption"), C.bFails) << testing::PrintToString(Problems);
+        // The bar's own text size is the theme's for it, though smaller than the theme's text.
+        EXPECT_FALSE(Says(Problems, "keeps the theme's")) << testing::PrintToString(Problems);
     }
 }
 
