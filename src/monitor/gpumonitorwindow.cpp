@@ -15,6 +15,7 @@
 #include "text/gltheme.h"
 #include "text/ttf.h"
 #include "ui/glutf8.h"
+#include "ui/glwindow_text_fit.h"
 #include "widgets/glbutton.h"
 #include "widgets/gllabel.h"
 #include "widgets/glspinbox.h"
@@ -220,13 +221,7 @@ void GpuMonitorWindow::Render(double DeltaX, double DeltaY)
     LayoutChildren();
     // Each vendor's state is a part of its own, the second dropped whole on a narrow bar:
     // the summary above shows both.
-    std::vector<std::string> Parts;
-    for (size_t Start = 0; Start < sStatusBarText.size();) {
-        const size_t Gap = std::min(sStatusBarText.find("  ", Start), sStatusBarText.size());
-        if (Gap > Start)
-            Parts.push_back(sStatusBarText.substr(Start, Gap - Start));
-        Start = Gap + 2;
-    }
+    const std::vector<std::string> Parts = GLWindowTextFit::SplitStatusParts(sStatusBarText, "  ");
     if (!Parts.empty() && sStatusBarText.find('\n') == std::string::npos)
         FitStatusBarParts(Parts, {1});
     GLWindow::Render(DeltaX, DeltaY);

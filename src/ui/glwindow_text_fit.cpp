@@ -70,14 +70,15 @@ std::string JoinStatusGroup(const std::vector<std::string>& Texts, int MaxCells)
     return Result;
 }
 
-std::vector<std::string> SplitStatusParts(const std::string& Text)
+std::vector<std::string> SplitStatusParts(const std::string& Text, std::string_view Separator)
 {
     std::vector<std::string> Parts;
+    const size_t Step = std::max<size_t>(1, Separator.size());
     size_t Start = 0;
     while (Start <= Text.size()) {
-        const size_t Bar = std::min(Text.find('|', Start), Text.size());
+        const size_t Bar = Separator.empty() ? Text.size() : std::min(Text.find(Separator, Start), Text.size());
         const std::string Part = Text.substr(Start, Bar - Start);
-        Start = Bar + 1;
+        Start = Bar + Step;
         const size_t First = Part.find_first_not_of(" \t");
         if (First != std::string::npos)
             Parts.push_back(Part.substr(First, Part.find_last_not_of(" \t") + 1 - First));

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace GLWindowTextFit {
@@ -34,7 +35,8 @@ int StatusLineMaxCells(double Width, double CellW);
 // No texts give an empty text.
 std::string JoinStatusGroup(const std::vector<std::string>& Texts, int MaxCells);
 
-// The "|"-separated parts of a one-line Text, trimmed, empty ones left out.
-std::vector<std::string> SplitStatusParts(const std::string& Text);
+// The parts of a one-line Text between its separators ("|" unless told), trimmed, empty ones
+// left out.
+std::vector<std::string> SplitStatusParts(const std::string& Text, std::string_view Separator = "|");
 
 } // namespace GLWindowTextFit

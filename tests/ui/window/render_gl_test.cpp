@@ -940,4 +940,24 @@ TEST_F(render, TextOfAnyBytesDrawsAndCutsWithinTheInput)
     }
 }
 
+// A status text's parts: split at their separator, trimmed, empty ones left out.
+TEST(status_parts, SplitAtTheirSeparatorTrimmed)
+{
+    struct Case
+    {
+        const char* Text;
+        const char* Separator;
+        std::vector<std::string> Parts;
+    };
+    const Case Cases[] = {
+        {"room 12 | battles 60 |  | engines 1", "|", {"room 12", "battles 60", "engines 1"}},
+        {"NVIDIA: no device  AMD: not found", "  ", {"NVIDIA: no device", "AMD: not found"}},
+        {"one   two", "  ", {"one", "two"}},
+        {"  ", "  ", {}},
+        {"whole text", "", {"whole text"}},
+    };
+    for (const Case& C : Cases)
+        EXPECT_EQ(GLWindowTextFit::SplitStatusParts(C.Text, C.Separator), C.Parts) << C.Text;
+}
+
 } // namespace
