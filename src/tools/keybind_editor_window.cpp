@@ -19,6 +19,7 @@
 #include "widgets/gllabel.h"
 #include "widgets/glscrollbarv.h"
 #include "widgets/glsearchbox.h"
+#include "widgets/gltextinput.h"
 #include "widgets/gltable.h"
 
 namespace {
@@ -259,13 +260,14 @@ void KeybindEditorWindow::FitSearchRow()
     const double ContentPx = (Top - Bottom) * H / 2.0;
     if (!(ContentPx > 0.0))
         return;
-    // The field's text is 0.62 of its height and Clear's caption 0.56 of it before the theme's
-    // scale; the box's padding, half of it on each side, takes PaddingPx more. The row is high
-    // enough for both at the theme's text size, a pixel spare for rounding; the table below
-    // starts lower by as much.
+    // The field's text and Clear's caption are shares of their height before the theme's scale;
+    // the box's padding, half of it on each side, takes PaddingPx more. The row is high enough
+    // for both at the theme's text size, a pixel spare for rounding; the table below starts
+    // lower by as much.
     const int SmallerPx = p->pRend->FontSmallerPx;
     const int ThemePx = GLTheme::ScaleTextPx(SmallerPx, 8, 256);
-    const double RowPx = std::ceil(std::max(ThemePx, SmallerPx) / 0.56) + 1.0 + std::max(pSearch->PaddingPx, 0.0);
+    const double Share = std::min(GLTextInput::kTextHeightShare, GLButton::kShortCaptionHeightShare);
+    const double RowPx = std::ceil(std::max(ThemePx, SmallerPx) / Share) + 1.0 + std::max(pSearch->PaddingPx, 0.0);
     const double Row = std::clamp(RowPx / ContentPx, kSearchRow, kSearchMaxRow);
     pSearch->SY2 = kSearchSY1 + Row;
     pTable->SY1 = pScroll->SY1 = pSearch->SY2 + kSearchGap;

@@ -457,7 +457,7 @@ void GLButton::DrawText(double X1, double Y1, double X2, double Y2, double Delta
 
     int Size = 0;
     if (FontPx <= 0) {
-        const double F = bWrapText ? 0.38 : (sText.size() <= 10 ? 0.56 : 0.48);
+        const double F = bWrapText ? 0.38 : (sText.size() <= 10 ? kShortCaptionHeightShare : 0.48);
         Size = int(std::floor(F * AvailH));
     } else if (bScaleFontWithControl) {
         const double Small = p && p->pRend ? p->pRend->FontSmallPx : 16;

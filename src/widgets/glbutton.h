@@ -30,6 +30,9 @@ std::vector<std::string> WrapLabelLines(const std::string& Text, int MaxChars);
 class GLButton : public GLChildWindow
 {
 public:
+    // Without a set font size, a one-line caption of at most 10 bytes is this share of the
+    // button's height (a longer one a little less).
+    static constexpr double kShortCaptionHeightShare = 0.56;
     enum TextAlign : std::int32_t
     {
         TextAlignCenter = 0,

@@ -385,7 +385,7 @@ int GLTextInput::EffectiveFontPx() const
     if (Px <= 0) {
         double W = 1.0, H = 1.0;
         GLWidgetDraw::ScreenSize(W, H);
-        Px = static_cast<int>(std::floor(0.62 * std::fabs(LY1 - LY2) * H / 2.0));
+        Px = static_cast<int>(std::floor(kTextHeightShare * std::fabs(LY1 - LY2) * H / 2.0));
     }
     return std::clamp(Px, 8, 220);
 }

@@ -20,6 +20,8 @@ class GLColor;
 class GLTextInput : public GLChildWindow
 {
 public:
+    // Without a set font size, the text is this share of the field's height.
+    static constexpr double kTextHeightShare = 0.62;
     GLTextInput();
     explicit GLTextInput(int iChildWindowID);
     // Stops a running clipboard read (joins its worker).
