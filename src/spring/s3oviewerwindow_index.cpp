@@ -370,7 +370,8 @@ std::vector<std::string> ExtractWeaponDetails(std::string_view Text, std::string
         for (const WeaponStats& W : Entries)
             Details.push_back(BuildWeaponStatsLine(W));
 
-    // One name per detail text, as the Part's quirk has it: by position, not by lookup hit.
+    // Names pair with the detail texts by position, not by the reference each text came
+    // from: a reference that matched nothing still takes a name's place.
     OutSummary.clear();
     for (std::size_t I = 0; I < Details.size(); ++I) {
         std::string Name;

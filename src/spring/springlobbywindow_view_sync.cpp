@@ -32,7 +32,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Two pixels of the drawable in NDC, with the Part's fallbacks.
+// Two pixels of the drawable in NDC; 1280 px wide before the window has a size.
 double LobbySyncPxW()
 {
     return p && p->pCoreSDL && p->pCoreSDL->Width > 0 ? 2.0 / p->pCoreSDL->Width : 2.0 / 1280.0;

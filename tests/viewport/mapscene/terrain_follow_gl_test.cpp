@@ -141,7 +141,7 @@ TEST_F(terrain_follow, ClimbBoostCapAndSlowDownBeforeAPeak)
     struct Case
     {
         float Ahead;
-        float ClimbRate, DesiredSpeed; // the Part's figures, to 0.1
+        float ClimbRate, DesiredSpeed; // expected figures, to 0.1
     };
     const Case Cases[] = {{100.0f, 179.4f, 52.0f}, {50.0f, 180.0f, 26.4f}};
     for (const Case& C : Cases) {

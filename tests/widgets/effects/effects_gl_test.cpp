@@ -1,5 +1,5 @@
 // The fireworks, smoke and rainbow effects and the animated leaf: frames against
-// effects_reference.py (python3's math) at several times, and each Part's edge cases.
+// effects_reference.py (python3's math) at several times, and each effect's edge cases.
 #include <functional>
 #include <type_traits>
 
