@@ -24,7 +24,7 @@ struct AssetLibraryAppTestAccess
     static AssetLibrarySessionState SessionStateToSave(const App& app) { return app.SessionStateToSave(); }
     static void PersistSession(App& app) { app.PersistSession(); }
     static void MarkStartupCompleted(App& app) { app.startupCompleted = true; }
-    static void MarkSessionViewRestored(App& app) { app.sessionViewRestored = true; }
+    static void MarkSessionViewRestored(App& app) { app.sessionViewSettled = true; }
     static void SetFontCandidates(App& app, std::vector<std::filesystem::path> candidates)
     {
         app.fontCandidatesOverride = std::move(candidates);

@@ -1,7 +1,7 @@
 // Each of the four previews keeps its own model framed: switching the benchmark off gives the
-// previews back the camera they had, and a selection that fails to load leaves the other
-// tiles their models and says in its own tile why it shows nothing. Drawn on a headless
-// context at 1280 x 800 and read back.
+// previews back the camera they had, a model that fails to load says in its own tile why it
+// shows nothing while the other tiles keep their models, and a saved camera goes back only on
+// the model it was saved with. Drawn on a headless context at 1280 x 800 and read back.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -24,6 +24,12 @@ constexpr int kWidth = 1280;
 constexpr int kHeight = 800;
 const fs::path kBox = "/usr/share/assimp/models/glTF2/BoxTextured-glTF-Binary/BoxTextured.glb";
 
+// The box's file cut short after its header and part of its JSON.
+std::string TruncatedBox()
+{
+    return tarvik_test::ReadFile(kBox).substr(0, 900);
+}
+
 class previews : public testing::Test
 {
 protected:
@@ -45,7 +51,7 @@ protected:
         GLBRenderer::ReleaseCurrentContextCache();
     }
 
-    // Records named after their position; those listed in broken are not GLB files.
+    // Records named after their position; those listed in broken are GLB files cut short.
     void Catalogue(int count, std::vector<int> broken = {})
     {
         for (int i = 0; i < count; ++i) {
@@ -54,7 +60,7 @@ protected:
             record.name = (bad ? "broken" : "box") + std::to_string(i);
             record.path = directory / (record.name + ".glb");
             if (bad)
-                tarvik_test::WriteFile(record.path, "glTF but not really");
+                tarvik_test::WriteFile(record.path, TruncatedBox());
             else
                 fs::copy_file(kBox, record.path);
             Access::Records(app).push_back(record);
@@ -64,16 +70,17 @@ protected:
     }
     void SelectAndLoad(int position) { tarvik_test::SelectAndLoad(app, position); }
     // The share of each tile's pixels that a model drew, 0 to 1.
-    std::vector<double> TileInk()
+    std::vector<double> TileInk() { return TileInk(app); }
+    std::vector<double> TileInk(AssetLibraryApp& shown)
     {
         gl.Bind();
         glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        Access::RenderPreviewTiles(app);
+        Access::RenderPreviewTiles(shown);
         glViewport(0, 0, kWidth, kHeight);
         const std::vector<tarvik_test::RGBA8> pixels = gl.ReadAll();
         std::vector<double> ink;
-        for (const PreviewRect& tile : Access::ViewportTiles(app)) {
+        for (const PreviewRect& tile : Access::ViewportTiles(shown)) {
             int drawn = 0, all = 0;
             for (int y = static_cast<int>(tile.y1) + 1; y < static_cast<int>(tile.y2) - 1; ++y)
                 for (int x = static_cast<int>(tile.x1) + 1; x < static_cast<int>(tile.x2) - 1; ++x) {
@@ -85,12 +92,26 @@ protected:
         }
         return ink;
     }
+    // The texts one interface frame queues.
+    std::vector<tarvik::mesh_splitter::MeshSplitterUI::QueuedText> FrameTexts()
+    {
+        if (!uiReady)
+            uiReady = Access::InitUI(app, Access::FindFontPath(app));
+        EXPECT_TRUE(uiReady) << "no interface font";
+        tarvik::mesh_splitter::MeshSplitterUI::FrameLog frame;
+        Access::UIMutable(app).pFrameLog = &frame;
+        gl.Bind();
+        Access::RenderUI(app);
+        Access::UIMutable(app).pFrameLog = nullptr;
+        return frame.texts;
+    }
 
     tarvik_test::HeadlessGL gl{3, 3, kWidth, kHeight};
     tarvik_test::TempDir directory{"tarvik-asset-previews"};
     tarvik_test::ScopedEnv cache{"XDG_CACHE_HOME", directory / "cache"};
     tarvik_test::ScopedEnv data{"XDG_DATA_HOME", directory / "data"};
     AssetLibraryApp app{{}, {}, {}, std::nullopt};
+    bool uiReady = false;
 };
 
 TEST_F(previews, LeavingTheBenchmarkGivesEveryPreviewItsFramingBack)
@@ -167,6 +188,163 @@ TEST_F(previews, AFailedSelectionLeavesTheOtherPreviewsTheirModelsAndSaysWhy)
             EXPECT_FALSE(within(text.box, tiles[other])) << text.text << " in tile " << other;
     }
     EXPECT_EQ(saying, 2) << "the model's name and the reason";
+}
+
+// 2 x 2 tiles with a GLB cut short in tile 2, and 4 x 4 tiles whose narrow tile 2 has no room
+// for the whole name and reason: the tile says which model and why, each line inside the
+// tile, a cut one marked with "...".
+TEST_F(previews, AFailedTileSaysWhyInsideItself)
+{
+    Catalogue(4, {1});
+    const struct
+    {
+        const char* name;
+        std::uint32_t tiles;
+        bool cut; // the lines lose characters to "..."
+    } cases[] = {
+        {"2 x 2", 4, false},
+        {"4 x 4", 16, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Access::SetViewportCount(app, c.tiles);
+        SelectAndLoad(0);
+        ASSERT_TRUE(Access::Model(app).IsLoaded());
+        ASSERT_EQ(Access::AdditionalViewportRecords(app), (std::vector<std::size_t>{1, 2, 3}))
+            << "the failed model keeps its tile";
+        const std::string reason = Access::AdditionalViewports(app)[0].failure;
+        EXPECT_NE(reason.find("GLB"), std::string::npos) << reason;
+        EXPECT_EQ(Access::StatusText(app).rfind("Loaded box0", 0), 0u) << Access::StatusText(app);
+
+        const std::vector<double> ink = TileInk();
+        ASSERT_EQ(ink.size(), c.tiles);
+        EXPECT_EQ(ink[1], 0.0) << "the failed model draws nothing";
+        EXPECT_GT(ink[0], 0.02);
+        EXPECT_GT(ink[2], 0.02);
+        EXPECT_GT(ink[3], 0.02);
+
+        const std::vector<PreviewRect> tiles = Access::ViewportTiles(app);
+        const auto overlaps = [](const tarvik::mesh_splitter::UiRect& box, const PreviewRect& tile) {
+            return box.x1 < tile.x2 && box.x2 > tile.x1 && box.y1 < tile.y2 && box.y2 > tile.y1;
+        };
+        std::vector<std::string> said;
+        std::string all;
+        for (const auto& text : FrameTexts()) {
+            if (!overlaps(text.box, tiles[1]))
+                continue;
+            EXPECT_TRUE(text.box.x1 >= tiles[1].x1 && text.box.x2 <= tiles[1].x2 && text.box.y1 >= tiles[1].y1 &&
+                        text.box.y2 <= tiles[1].y2)
+                << text.text << " crosses the tile's border";
+            said.push_back(text.text);
+            all += " [" + text.text + "]";
+        }
+        // A line that says whole, or starts as whole and ends in "...", a kept end after it.
+        const auto says = [&](const std::string& whole, std::size_t keptEnd) {
+            return std::any_of(said.begin(), said.end(), [&](const std::string& text) {
+                if (!c.cut)
+                    return text == whole;
+                const std::size_t mark = text.find("...");
+                return mark != std::string::npos && mark > 0 && whole.starts_with(text.substr(0, mark)) &&
+                       text.size() - mark - 3 >= keptEnd && whole.ends_with(text.substr(mark + 3));
+            });
+        };
+        EXPECT_TRUE(says("Could not load broken1", 1)) << "the model's name; the tile says" << all;
+        EXPECT_TRUE(says(reason, 0)) << "the reason; the tile says" << all;
+    }
+}
+
+// A restart on a saved session. The saved model gone (deleted, moved or renamed): the first
+// model is framed as Frame frames it, and so are the other tiles, and that view is what the
+// next quit saves. The saved model there: its saved view comes back.
+TEST_F(previews, ASavedCameraGoesBackOnlyOnItsOwnModel)
+{
+    const fs::path models = directory / "models";
+    fs::create_directories(models);
+    fs::copy_file(tarvik_test::kEngineGLB, models / "2CylinderEngine.glb");
+    for (const char* name : {"box copy 01", "box copy 02", "box copy 03"})
+        fs::copy_file(kBox, models / (std::string(name) + ".glb"));
+    const fs::path root = fs::weakly_canonical(models);
+
+    const struct
+    {
+        const char* name;
+        const char* savedModel;
+        const char* selected;
+        bool restored;
+    } cases[] = {
+        {"saved model gone", "box copy 00.glb", "2CylinderEngine", false},
+        {"saved model there", "box copy 01.glb", "box copy 01", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The view a user left on a box: close in, turned, aimed off its centre.
+        AssetLibrarySessionState session;
+        session.selectedAssetPath = (root / c.savedModel).string();
+        session.viewportCount = 4;
+        session.showGrid = false;
+        session.yaw = 1.0f;
+        session.pitch = 0.3f;
+        session.distance = 2.3f;
+        session.target[0] = 0.1f;
+
+        AssetLibraryApp restarted({}, {models}, {}, session);
+        Access::Width(restarted) = kWidth;
+        Access::Height(restarted) = kHeight;
+        Access::StartModelPreloadWorkers(restarted);
+        Access::Rescan(restarted);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        std::uint64_t now = 1000;
+        while (std::chrono::steady_clock::now() < deadline &&
+               !(Access::Model(restarted).IsLoaded() && !Access::ModelLoadingRequested(restarted))) {
+            restarted.Update(now += 16);
+            Access::MarkOverlaysPresented(restarted);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_TRUE(Access::Model(restarted).IsLoaded()) << Access::StatusText(restarted);
+        ASSERT_NE(Access::SelectedAsset(restarted), nullptr);
+        EXPECT_EQ(Access::SelectedAsset(restarted)->name, c.selected);
+        ASSERT_EQ(Access::AdditionalViewportRecords(restarted).size(), 3u);
+
+        const float yaw = Access::Yaw(restarted);
+        const float pitch = Access::Pitch(restarted);
+        const float distance = Access::Distance(restarted);
+        const std::array<float, 3> target{Access::Target(restarted)[0], Access::Target(restarted)[1],
+                                          Access::Target(restarted)[2]};
+        if (c.restored) {
+            EXPECT_FLOAT_EQ(yaw, session.yaw);
+            EXPECT_FLOAT_EQ(pitch, session.pitch);
+            EXPECT_FLOAT_EQ(distance, session.distance);
+            for (int axis = 0; axis < 3; ++axis)
+                EXPECT_FLOAT_EQ(target[axis], session.target[axis]);
+        }
+        // Every tile shows its model whole: neither a camera inside it (a flat fill) nor one
+        // that misses it.
+        const std::vector<double> ink = TileInk(restarted);
+        ASSERT_EQ(ink.size(), 4u);
+        for (std::size_t tile = 0; tile < ink.size(); ++tile) {
+            EXPECT_GT(ink[tile], 0.02) << "tile " << tile;
+            EXPECT_LT(ink[tile], 0.9) << "tile " << tile;
+        }
+
+        const AssetLibrarySessionState saved = Access::SessionStateToSave(restarted);
+        EXPECT_EQ(saved.selectedAssetPath, Access::SelectedAsset(restarted)->path.string());
+        EXPECT_FLOAT_EQ(saved.yaw, yaw);
+        EXPECT_FLOAT_EQ(saved.distance, distance);
+        EXPECT_FLOAT_EQ(saved.target[0], target[0]);
+
+        if (!c.restored) {
+            // What Frame gives for this model.
+            Access::FrameModel(restarted);
+            EXPECT_FLOAT_EQ(yaw, Access::Yaw(restarted));
+            EXPECT_FLOAT_EQ(pitch, Access::Pitch(restarted));
+            EXPECT_FLOAT_EQ(distance, Access::Distance(restarted));
+            for (int axis = 0; axis < 3; ++axis)
+                EXPECT_FLOAT_EQ(target[axis], Access::Target(restarted)[axis]);
+        }
+        Access::StopModelPreloadWorkers(restarted);
+        Access::ClearAdditionalViewportModels(restarted);
+        Access::Model(restarted).Clear();
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Which records the additional tiles show and how their models arrive, on a headless
-// context: wrapping round the filtered list, skipping records that do not load, reusing
-// loaded models when the count changes, and no file read for a failed pre-load.
+// context: wrapping round the filtered list, a record that does not load keeping its tile
+// with the reason, reusing loaded models when the count changes, and no file read for a
+// failed pre-load.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -65,7 +66,7 @@ protected:
     AssetLibraryApp app{{}, {}, {}, std::nullopt};
 };
 
-TEST_F(viewports_models, TilesFollowTheSelectionWrappingAndSkipping)
+TEST_F(viewports_models, TilesFollowTheSelectionWrappingRound)
 {
     const struct
     {
@@ -78,7 +79,7 @@ TEST_F(viewports_models, TilesFollowTheSelectionWrappingAndSkipping)
     } cases[] = {
         {"three records on eight tiles", 3, {}, 2, 8, {0, 1}},
         {"wraps round the list", 5, {}, 3, 4, {4, 0, 1}},
-        {"a broken record gives its tile to the next", 5, {0}, 3, 4, {4, 1, 2}},
+        {"a broken record keeps its tile, empty with the reason", 5, {0}, 3, 4, {4, 0, 1}},
         {"one tile shows no additional models", 5, {}, 0, 1, {}},
     };
     for (const auto& c : cases) {
@@ -88,8 +89,13 @@ TEST_F(viewports_models, TilesFollowTheSelectionWrappingAndSkipping)
         Catalogue(c.records, c.broken);
         Show(c.selected, c.tiles);
         EXPECT_EQ(Access::AdditionalViewportRecords(app), c.shown);
-        for (const GLBImporter* model : Models())
-            EXPECT_TRUE(model && model->IsLoaded());
+        for (const auto& entry : Access::AdditionalViewports(app)) {
+            const bool bad = std::find(c.broken.begin(), c.broken.end(), entry.recordIndex) != c.broken.end();
+            SCOPED_TRACE(entry.recordIndex);
+            EXPECT_EQ(entry.model == nullptr, bad);
+            EXPECT_EQ(entry.failure.empty(), !bad);
+            EXPECT_TRUE(!entry.model || entry.model->IsLoaded());
+        }
     }
 
     // A selection the filter hides leaves no additional tiles.
@@ -148,11 +154,12 @@ TEST_F(viewports_models, PreloadsAreTakenAndAFailedOneIsNotReadAgain)
     Access::PushPreloadedModel(app, 2, std::move(preloaded));
 
     Show(0, 4);
-    EXPECT_EQ(Access::AdditionalViewportRecords(app), (std::vector<std::size_t>{2, 3}))
-        << "record 1 is skipped though its file loads";
-    ASSERT_EQ(Models().size(), 2u);
-    EXPECT_EQ(Models()[0], preloadedModel);
-    EXPECT_TRUE(Models()[0]->IsLoaded());
+    EXPECT_EQ(Access::AdditionalViewportRecords(app), (std::vector<std::size_t>{1, 2, 3}));
+    ASSERT_EQ(Models().size(), 3u);
+    EXPECT_EQ(Models()[0], nullptr) << "record 1 is not read though its file loads";
+    EXPECT_EQ(Access::AdditionalViewports(app)[0].failure, "parse error");
+    EXPECT_EQ(Models()[1], preloadedModel);
+    EXPECT_TRUE(Models()[1]->IsLoaded());
 }
 
 } // namespace

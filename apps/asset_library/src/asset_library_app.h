@@ -205,6 +205,8 @@ public:
         std::uint64_t drawCalls = 0;
         bool groupsDirty = true;
         bool deletedPlaceholder = false;
+        // Why the record's model cannot be shown; the tile says so. Empty when it loaded.
+        std::string failure;
     };
     struct BenchmarkStatsText
     {
@@ -351,6 +353,10 @@ private:
     // ---- Thumbnail rail and cache (asset_library_app_thumbnails.cpp) ---------------------
     // The model cannot be loaded or drawn: its card shows the failure instead of waiting.
     void RecordModelFailure(const std::filesystem::path& path, const std::string& reason);
+    // What a failed load of the record says: unusable geometry, its pre-load's error, the
+    // importer's, or a plain sentence when none of them said anything.
+    std::string LoadFailureReason(std::size_t recordIndex, const std::string& unusable,
+                                  const GLBImporter& importer) const;
     // The reason recorded for the model, or nullptr.
     const std::string* ModelFailure(const std::filesystem::path& path) const;
     float ThumbnailContentHeight() const;
@@ -442,6 +448,8 @@ private:
     const AssetRecord* SelectedViewportAsset() const;
     // "LIT" or "UNLIT", with the benchmark's instances and level while it runs.
     std::string ViewportModeText(std::size_t slot) const;
+    // Inside a tile whose model failed: which model and why, each line cut to the tile.
+    void RenderTileFailure(const UiRect& tile, const std::string& name, const std::string& reason);
     void RenderViewportLabels(const std::vector<asset_library::PreviewRect>& tiles);
     void RenderViewportSelectionError();
     void DismissViewportSelectionError();
@@ -607,9 +615,12 @@ private:
     std::string appliedPathSaveNote;
     std::optional<AssetLibrarySessionState> restoredSession;
     bool restoreSessionViewAfterModelLoad = false;
-    // Set once RestoreSessionView applied the saved camera, scroll and LOD; until then the
-    // session keeps them as loaded.
-    bool sessionViewRestored = false;
+    // The record the saved camera, scroll and LOD were saved with, once a scan found it;
+    // empty when it is not in the catalogue. They are applied to that model only.
+    std::filesystem::path sessionViewPath;
+    // Set once the saved camera, scroll and LOD were applied, or gave way to another model's
+    // framing; until then the session keeps them as loaded.
+    bool sessionViewSettled = false;
     // What the command line and the settings file gave at start-up: one-off values are saved
     // only when the program changed them since.
     AssetBenchmarkSettings startupBenchmarkSettings;

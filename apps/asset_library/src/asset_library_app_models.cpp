@@ -274,12 +274,7 @@ void AssetLibraryApp::LoadSelectedModel()
     }
 
     if (!loaded) {
-        const auto preloadError = cpuPreloadErrors.find(recordIndex);
-        std::string error = !unusable.empty()                   ? unusable
-                            : preloadError != cpuPreloadErrors.end() ? preloadError->second
-                                                                     : model.GetLastError();
-        if (error.empty())
-            error = "the model could not be loaded";
+        const std::string error = LoadFailureReason(recordIndex, unusable, model);
         // Nothing of the previous model may stay for the inspector to show.
         hasLODManifest = false;
         lodManifestLoaded = false;
@@ -295,6 +290,10 @@ void AssetLibraryApp::LoadSelectedModel()
     sourceGeometry = model.GetPrimitives();
     compareModel.SetBorrowedGeometry(sourceGeometry);
     inspectedModelPath = record.path;
+    // Framed below: from now on the camera is this model's, and the saved one, meant for
+    // another model, is not kept for it.
+    if (record.path != sessionViewPath)
+        sessionViewSettled = true;
 
     const auto preloadedStats = cpuPreloadedStats.find(recordIndex);
     if (adopted && preloadedStats != cpuPreloadedStats.end()) {
@@ -339,6 +338,17 @@ void AssetLibraryApp::LoadSelectedModel()
                  "Tarvik Asset Library model group ready: viewports=%u cpu_decode_wait_ms=%.1f gpu_upload_ms=%.1f.\n",
                  viewportCount, MillisecondsBetween(modelLoadingRequestedAt, t0), MillisecondsBetween(t0, t1));
     modelLoadingRequestedAt = Clock::time_point{};
+}
+
+std::string AssetLibraryApp::LoadFailureReason(std::size_t recordIndex, const std::string& unusable,
+                                               const GLBImporter& importer) const
+{
+    if (!unusable.empty())
+        return unusable;
+    if (const auto preloadError = cpuPreloadErrors.find(recordIndex); preloadError != cpuPreloadErrors.end())
+        return preloadError->second;
+    const std::string error = importer.GetLastError();
+    return error.empty() ? "the model could not be loaded" : error;
 }
 
 void AssetLibraryApp::FrameModel()

@@ -125,6 +125,7 @@ void AssetLibraryApp::ApplyCompletedScan()
     }
     if (restoredSession && !restoredSession->selectedAssetPath.empty() &&
         SelectFilteredPath(restoredSession->selectedAssetPath)) {
+        sessionViewPath = index.Records()[static_cast<std::size_t>(selectedIndex)].path;
         restoreSessionViewAfterModelLoad = true;
     } else if (filteredIndices.empty()) {
         selectedIndex = -1;
@@ -133,8 +134,11 @@ void AssetLibraryApp::ApplyCompletedScan()
         status = "No GLB assets found. Copy models to " + UserAssetRoot().string() +
                  " or install a Tarvik asset pack.";
     } else {
+        // The saved model is gone: the first one is framed as Frame does, not put under a
+        // camera meant for another model.
         SelectFiltered(0, AssetModelLoadingStage::LoadModels);
-        restoreSessionViewAfterModelLoad = restoredSession.has_value();
+        sessionViewPath.clear();
+        restoreSessionViewAfterModelLoad = false;
     }
     if (!warning.empty())
         status = "Scan warning: " + warning;

@@ -70,7 +70,7 @@ AssetLibrarySessionState AssetLibraryApp::SessionStateToSave() const
     } else if (selectedIndex >= 0 && static_cast<std::size_t>(selectedIndex) < index.Records().size()) {
         state.selectedAssetPath = index.Records()[static_cast<std::size_t>(selectedIndex)].path.string();
     }
-    if (restoredSession && !sessionViewRestored) {
+    if (restoredSession && !sessionViewSettled) {
         state.requestedLod = loaded.requestedLod;
         state.previewScroll = loaded.previewScroll;
         state.yaw = loaded.yaw;
@@ -108,7 +108,10 @@ void AssetLibraryApp::PersistSession()
 
 void AssetLibraryApp::RestoreSessionView()
 {
-    if (!restoredSession)
+    // The saved view belongs to the saved model: a selection that moved on before the load
+    // keeps its own framing.
+    const AssetRecord* shown = SelectedAsset();
+    if (!restoredSession || !shown || sessionViewPath.empty() || shown->path != sessionViewPath)
         return;
     const AssetLibrarySessionState& saved = *restoredSession;
     SetThumbnailScroll(saved.previewScroll);
@@ -124,7 +127,7 @@ void AssetLibraryApp::RestoreSessionView()
     } else {
         requestedLOD = static_cast<AssetLODLevel>(std::min(saved.requestedLod, 6));
     }
-    sessionViewRestored = true;
+    sessionViewSettled = true;
     ApplySelectedLOD();
 }
 

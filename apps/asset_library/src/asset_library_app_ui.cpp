@@ -318,17 +318,15 @@ void AssetLibraryApp::RenderUI()
     const std::vector<PreviewRect> tiles = ComputeAssetViewportTiles(layout.Viewport, viewportCount, 6.0f);
     for (const PreviewRect& tile : tiles)
         ui.Outline(ToUiRect(tile), 0.18f, 0.34f, 0.5f, 1.0f, 1.0f);
-    // A selection that failed to load leaves its tile empty: the tile says why.
+    // A model that failed to load leaves its tile empty: the tile says why.
     if (const AssetRecord* shown = SelectedAsset(); shown && !tiles.empty() && !model.IsLoaded()) {
-        if (const std::string* failure = ModelFailure(shown->path)) {
-            const UiRect tile = ToUiRect(tiles.front());
-            const float room = tile.x2 - tile.x1 - 24.0f;
-            const float middle = (tile.y1 + tile.y2) * 0.5f;
-            const std::string lead = "Could not load ";
-            ui.Text(lead + ui.FitTextMiddle(shown->name, 15, room - ui.TextWidth(lead, 15)), tile.x1 + 12.0f,
-                    middle - 22.0f, 15, 0.92f, 0.5f, 0.56f, 1.0f);
-            ui.Text(ui.FitText(*failure, 13, room), tile.x1 + 12.0f, middle + 4.0f, 13, 0.82f, 0.62f, 0.66f, 1.0f);
-        }
+        if (const std::string* failure = ModelFailure(shown->path))
+            RenderTileFailure(ToUiRect(tiles.front()), shown->name, *failure);
+    }
+    for (std::size_t slot = 1; slot < tiles.size() && slot - 1 < additionalViewportModels.size(); ++slot) {
+        const AdditionalViewportModel& entry = additionalViewportModels[slot - 1];
+        if (const AssetRecord* shown = ViewportAssetAtSlot(slot); shown && !entry.model && !entry.failure.empty())
+            RenderTileFailure(ToUiRect(tiles[slot]), shown->name, entry.failure);
     }
 
     // Inspector.

@@ -145,14 +145,15 @@ void AssetLibraryApp::RebuildAdditionalViewportModels()
     const std::size_t wanted = std::min<std::size_t>(viewportCount - 1, listed - 1);
     additionalViewportModels.reserve(wanted);
 
-    // Tile k shows position p + k, wrapping; a record that cannot be loaded gives its tile to
-    // the next one, so tiles stay filled while candidates remain.
+    // Tile k shows position p + k, wrapping. A record that cannot be loaded keeps its tile,
+    // which says why, rather than passing it on and leaving a tile at the end empty.
     for (std::size_t k = 1; k < listed && additionalViewportModels.size() < wanted; ++k) {
         const std::size_t recordIndex = static_cast<std::size_t>(filteredIndices[(position + k) % listed]);
         const auto reusable = std::find_if(old.begin(), old.end(), [recordIndex](const AdditionalViewportModel& entry) {
             return !entry.deletedPlaceholder && entry.recordIndex == recordIndex;
         });
-        if (reusable != old.end() && reusable->model && reusable->model->IsLoaded()) {
+        // A failure is kept too: the file is not read again for a count or filter change.
+        if (reusable != old.end() && ((reusable->model && reusable->model->IsLoaded()) || !reusable->failure.empty())) {
             additionalViewportModels.push_back(std::move(*reusable));
             old.erase(reusable);
             continue;
@@ -164,20 +165,22 @@ void AssetLibraryApp::RebuildAdditionalViewportModels()
         bool accepted = false;
         if (candidate) {
             accepted = candidate->UploadPendingTextures();
-        } else if (!preloadCompleted) {
+        } else {
             candidate = std::make_unique<GLBImporter>();
-            accepted = candidate->LoadFile(index.Records()[recordIndex].path.string());
+            if (!preloadCompleted)
+                accepted = candidate->LoadFile(index.Records()[recordIndex].path.string());
         }
-        if (!accepted) {
-            if (candidate)
-                candidate->Clear();
-            continue;
-        }
+        const std::string unusable = accepted ? UnusableGeometryReason(candidate->GetPrimitives()) : std::string();
         AdditionalViewportModel entry;
         entry.recordIndex = recordIndex;
-        entry.model = std::move(candidate);
-        if (benchmarkSettings.enabled)
-            PrepareAdditionalViewportBenchmark(entry);
+        if (accepted && unusable.empty()) {
+            entry.model = std::move(candidate);
+            if (benchmarkSettings.enabled)
+                PrepareAdditionalViewportBenchmark(entry);
+        } else {
+            entry.failure = LoadFailureReason(recordIndex, unusable, *candidate);
+            candidate->Clear();
+        }
         additionalViewportModels.push_back(std::move(entry));
     }
 
@@ -203,6 +206,7 @@ void AssetLibraryApp::ClearAdditionalViewportModel(AdditionalViewportModel& entr
     entry.unavailableInstances = 0;
     entry.submittedTriangles = 0;
     entry.drawCalls = 0;
+    entry.failure.clear();
 }
 
 void AssetLibraryApp::ClearAdditionalViewportModels()
@@ -314,6 +318,30 @@ std::string AssetLibraryApp::ViewportModeText(std::size_t slot) const
             mode += " MISSING";
     }
     return mode;
+}
+
+void AssetLibraryApp::RenderTileFailure(const UiRect& tile, const std::string& name, const std::string& reason)
+{
+    // Centred below the label strip; a line the tile has no height for is left out, and a
+    // long one is cut with "..." at the tile's inner margin.
+    constexpr float kMargin = 12.0f;
+    constexpr float kLabelBottom = 26.0f;
+    const float room = tile.x2 - tile.x1 - 2.0f * kMargin;
+    if (room <= 0.0f)
+        return;
+    const float middle = (tile.y1 + tile.y2) * 0.5f;
+    const auto line = [&](const std::string& text, float y, int size, float r, float g, float b) {
+        const std::string fitted = ui.FitText(text, size, room);
+        if (!fitted.empty() && y >= tile.y1 + kLabelBottom && y + ui.TextHeight(fitted, size) <= tile.y2 - 2.0f)
+            ui.Text(fitted, tile.x1 + kMargin, y, size, r, g, b, 1.0f);
+    };
+    // The name keeps its end; a tile too narrow for the lead and any of the name cuts the
+    // lead instead, so the name's end still shows.
+    const std::string lead = "Could not load ";
+    const std::string fittedName = ui.FitTextMiddle(name, 15, room - ui.TextWidth(lead, 15));
+    line(fittedName.empty() ? ui.FitTextMiddle(lead + name, 15, room) : lead + fittedName, middle - 22.0f, 15, 0.92f,
+         0.5f, 0.56f);
+    line(reason, middle + 4.0f, 13, 0.82f, 0.62f, 0.66f);
 }
 
 void AssetLibraryApp::RenderViewportLabels(const std::vector<PreviewRect>& tiles)
