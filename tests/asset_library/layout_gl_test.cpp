@@ -257,6 +257,12 @@ TEST_P(states, TextIsLegible)
              SelectAndLoad(0);
              SelectAndLoad(1);
          }},
+        // Sixteen narrow tiles; the second shows the file that is no GLB.
+        {"failed-tile",
+         [&] {
+             Access::SetViewportCount(app, 16);
+             SelectAndLoad(0);
+         }},
         {"long-status",
          [&] {
              SelectAndLoad(4);
@@ -301,6 +307,16 @@ TEST_P(states, TextIsLegible)
         });
         EXPECT_TRUE(bSays);
     }
+    if (C.State == "failed-tile") {
+        // The failed tile says it too, inside its own border.
+        const auto Tile = Access::ViewportTiles(app).at(1);
+        std::vector<std::string> Said;
+        for (const Ui::QueuedText& T : Frame.texts)
+            if (T.box.x1 >= Tile.x1 && T.box.x2 <= Tile.x2 && T.box.y1 >= Tile.y1 + 26.0f && T.box.y2 <= Tile.y2)
+                Said.push_back(T.text);
+        EXPECT_GE(Said.size(), 2u) << "which model and why, below the tile's label";
+        EXPECT_TRUE(!Said.empty() && Said.front().starts_with("Could not load"));
+    }
     // The question is a pass of its own over the dimmed interface.
     if (C.State == "delete-question") {
         Access::RenderDeleteConfirmation(app);
@@ -324,8 +340,8 @@ std::vector<Case> AllCases()
 {
     std::vector<Case> Cases;
     for (const char* State :
-         {"cards", "cards-scrolled", "preview", "viewports", "delete-question", "failed-model", "long-status",
-          "benchmark", "path-entry"})
+         {"cards", "cards-scrolled", "preview", "viewports", "delete-question", "failed-model", "failed-tile",
+          "long-status", "benchmark", "path-entry"})
         for (const auto& [W, H] : {std::pair{1280, 800}, std::pair{1920, 1080}})
             Cases.push_back({State, W, H});
     return Cases;

@@ -179,17 +179,7 @@ TEST_F(model_e2e, InspectorShowsTheCachedLevelAndARestartRestoresTheView)
     EXPECT_EQ(saved.selectedAssetPath, engine.string());
 
     AssetLibraryApp restarted({}, {models}, {}, saved);
-    Access::StartModelPreloadWorkers(restarted);
-    Access::Rescan(restarted);
-    const auto deadline = std::chrono::steady_clock::now() + asset_library_test::kDeadline;
-    std::uint64_t now = 1000;
-    while (std::chrono::steady_clock::now() < deadline &&
-           !(Access::Model(restarted).IsLoaded() && !Access::ModelLoadingRequested(restarted))) {
-        restarted.Update(now += 16);
-        Access::MarkOverlaysPresented(restarted);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_TRUE(Access::Model(restarted).IsLoaded()) << Access::StatusText(restarted);
+    ASSERT_TRUE(tarvik_test::ScanAndLoadFirstSelection(restarted)) << Access::StatusText(restarted);
     ASSERT_NE(Access::SelectedAsset(restarted), nullptr);
     EXPECT_EQ(Access::SelectedAsset(restarted)->path, engine);
     EXPECT_FLOAT_EQ(Access::Yaw(restarted), saved.yaw);

@@ -66,6 +66,26 @@ inline bool UpdateUntilStatus(tarvik::asset_library_app::AssetLibraryApp& app, c
     return false;
 }
 
+// Starts the pre-load workers and a scan of the object's roots, then runs updates (each
+// overlay counted as shown) until the scan's selection has loaded; false after a generous
+// deadline.
+inline bool ScanAndLoadFirstSelection(tarvik::asset_library_app::AssetLibraryApp& app)
+{
+    using Access = tarvik::asset_library_app::AssetLibraryAppTestAccess;
+    Access::StartModelPreloadWorkers(app);
+    Access::Rescan(app);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    std::uint64_t now = 1000;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (Access::Model(app).IsLoaded() && !Access::ModelLoadingRequested(app))
+            return true;
+        app.Update(now += 16);
+        Access::MarkOverlaysPresented(app);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
 // A headless context and an application object whose cache lies in a temporary directory.
 struct SandboxedModelApp
 {

@@ -191,8 +191,8 @@ TEST_F(previews, AFailedSelectionLeavesTheOtherPreviewsTheirModelsAndSaysWhy)
 }
 
 // 2 x 2 tiles with a GLB cut short in tile 2, and 4 x 4 tiles whose narrow tile 2 has no room
-// for the whole name and reason: the tile says which model and why, each line inside the
-// tile, a cut one marked with "...".
+// for the name beside the lead nor for the whole reason: the tile says which model and why,
+// each line inside the tile, a cut one marked with "...".
 TEST_F(previews, AFailedTileSaysWhyInsideItself)
 {
     Catalogue(4, {1});
@@ -200,7 +200,7 @@ TEST_F(previews, AFailedTileSaysWhyInsideItself)
     {
         const char* name;
         std::uint32_t tiles;
-        bool cut; // the lines lose characters to "..."
+        bool cut; // the name goes on a line of its own and the reason loses its end to "..."
     } cases[] = {
         {"2 x 2", 4, false},
         {"4 x 4", 16, true},
@@ -238,18 +238,18 @@ TEST_F(previews, AFailedTileSaysWhyInsideItself)
             said.push_back(text.text);
             all += " [" + text.text + "]";
         }
-        // A line that says whole, or starts as whole and ends in "...", a kept end after it.
-        const auto says = [&](const std::string& whole, std::size_t keptEnd) {
-            return std::any_of(said.begin(), said.end(), [&](const std::string& text) {
-                if (!c.cut)
-                    return text == whole;
-                const std::size_t mark = text.find("...");
-                return mark != std::string::npos && mark > 0 && whole.starts_with(text.substr(0, mark)) &&
-                       text.size() - mark - 3 >= keptEnd && whole.ends_with(text.substr(mark + 3));
-            });
-        };
-        EXPECT_TRUE(says("Could not load broken1", 1)) << "the model's name; the tile says" << all;
-        EXPECT_TRUE(says(reason, 0)) << "the reason; the tile says" << all;
+        const auto says = [&](const std::string& line) { return std::find(said.begin(), said.end(), line) != said.end(); };
+        if (!c.cut) {
+            EXPECT_TRUE(says("Could not load broken1")) << "the tile says" << all;
+            EXPECT_TRUE(says(reason)) << "the tile says" << all;
+        } else {
+            // The name on a line of its own, the reason cut: it starts as the reason and ends
+            // in the mark.
+            EXPECT_TRUE(says("Could not load") && says("broken1")) << "the tile says" << all;
+            EXPECT_TRUE(std::any_of(said.begin(), said.end(), [&](const std::string& text) {
+                return text.size() > 6 && text.ends_with("...") && reason.starts_with(text.substr(0, text.size() - 3));
+            })) << reason << "; the tile says" << all;
+        }
     }
 }
 
@@ -290,17 +290,7 @@ TEST_F(previews, ASavedCameraGoesBackOnlyOnItsOwnModel)
         AssetLibraryApp restarted({}, {models}, {}, session);
         Access::Width(restarted) = kWidth;
         Access::Height(restarted) = kHeight;
-        Access::StartModelPreloadWorkers(restarted);
-        Access::Rescan(restarted);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        std::uint64_t now = 1000;
-        while (std::chrono::steady_clock::now() < deadline &&
-               !(Access::Model(restarted).IsLoaded() && !Access::ModelLoadingRequested(restarted))) {
-            restarted.Update(now += 16);
-            Access::MarkOverlaysPresented(restarted);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        ASSERT_TRUE(Access::Model(restarted).IsLoaded()) << Access::StatusText(restarted);
+        ASSERT_TRUE(tarvik_test::ScanAndLoadFirstSelection(restarted)) << Access::StatusText(restarted);
         ASSERT_NE(Access::SelectedAsset(restarted), nullptr);
         EXPECT_EQ(Access::SelectedAsset(restarted)->name, c.selected);
         ASSERT_EQ(Access::AdditionalViewportRecords(restarted).size(), 3u);

@@ -323,25 +323,29 @@ std::string AssetLibraryApp::ViewportModeText(std::size_t slot) const
 void AssetLibraryApp::RenderTileFailure(const UiRect& tile, const std::string& name, const std::string& reason)
 {
     // Centred below the label strip; a line the tile has no height for is left out, and a
-    // long one is cut with "..." at the tile's inner margin.
+    // long one is cut with "..." at the tile's inner margin. A tile too narrow for the lead
+    // and the name on one line gives the name a line of its own.
     constexpr float kMargin = 12.0f;
     constexpr float kLabelBottom = 26.0f;
     const float room = tile.x2 - tile.x1 - 2.0f * kMargin;
     if (room <= 0.0f)
         return;
     const float middle = (tile.y1 + tile.y2) * 0.5f;
-    const auto line = [&](const std::string& text, float y, int size, float r, float g, float b) {
-        const std::string fitted = ui.FitText(text, size, room);
+    const auto line = [&](const std::string& fitted, float y, int size, float r, float g, float b) {
         if (!fitted.empty() && y >= tile.y1 + kLabelBottom && y + ui.TextHeight(fitted, size) <= tile.y2 - 2.0f)
             ui.Text(fitted, tile.x1 + kMargin, y, size, r, g, b, 1.0f);
     };
-    // The name keeps its end; a tile too narrow for the lead and any of the name cuts the
-    // lead instead, so the name's end still shows.
-    const std::string lead = "Could not load ";
-    const std::string fittedName = ui.FitTextMiddle(name, 15, room - ui.TextWidth(lead, 15));
-    line(fittedName.empty() ? ui.FitTextMiddle(lead + name, 15, room) : lead + fittedName, middle - 22.0f, 15, 0.92f,
-         0.5f, 0.56f);
-    line(reason, middle + 4.0f, 13, 0.82f, 0.62f, 0.66f);
+    const std::string lead = "Could not load";
+    const std::string oneLine = lead + " " + name;
+    float reasonTop = middle + 4.0f;
+    if (ui.TextWidth(oneLine, 15) <= room) {
+        line(oneLine, middle - 22.0f, 15, 0.92f, 0.5f, 0.56f);
+    } else {
+        line(ui.FitText(lead, 15, room), middle - 37.0f, 15, 0.92f, 0.5f, 0.56f);
+        line(ui.FitTextMiddle(name, 15, room), middle - 15.0f, 15, 0.92f, 0.5f, 0.56f);
+        reasonTop = middle + 9.0f;
+    }
+    line(ui.FitText(reason, 13, room), reasonTop, 13, 0.82f, 0.62f, 0.66f);
 }
 
 void AssetLibraryApp::RenderViewportLabels(const std::vector<PreviewRect>& tiles)
