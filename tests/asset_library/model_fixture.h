@@ -36,9 +36,8 @@ inline void SelectAndWaitForPreload(tarvik::asset_library_app::AssetLibraryApp& 
     ASSERT_TRUE(Access::SelectedGroupCpuPreloadReady(app));
 }
 
-// Selects the filtered card at position, waits (generously) for its group's pre-load and
-// loads it as the update does once the loading notice was shown.
-inline void SelectAndLoad(tarvik::asset_library_app::AssetLibraryApp& app, int position)
+// Selects the filtered card at position and waits (generously) for its group's pre-load.
+inline void SelectAndWaitForGroup(tarvik::asset_library_app::AssetLibraryApp& app, int position)
 {
     using Access = tarvik::asset_library_app::AssetLibraryAppTestAccess;
     Access::SelectFiltered(app, position);
@@ -48,7 +47,15 @@ inline void SelectAndLoad(tarvik::asset_library_app::AssetLibraryApp& app, int p
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_TRUE(Access::SelectedGroupCpuPreloadReady(app));
-    Access::LoadSelectedModel(app);
+}
+
+// Selects the filtered card at position, waits for its group's pre-load and loads it as the
+// update does once the loading notice was shown.
+inline void SelectAndLoad(tarvik::asset_library_app::AssetLibraryApp& app, int position)
+{
+    SelectAndWaitForGroup(app, position);
+    if (!::testing::Test::HasFatalFailure())
+        tarvik::asset_library_app::AssetLibraryAppTestAccess::LoadSelectedModel(app);
 }
 
 // Runs updates until the status starts with prefix; false after a generous deadline.

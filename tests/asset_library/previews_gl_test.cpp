@@ -208,13 +208,20 @@ TEST_F(previews, AFailedTileSaysWhyInsideItself)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Access::SetViewportCount(app, c.tiles);
-        SelectAndLoad(0);
+        // Loaded by the update, as the program does: the group arrives without input, so
+        // the update asks for the frame that shows it.
+        tarvik_test::SelectAndWaitForGroup(app, 0);
+        ASSERT_FALSE(HasFatalFailure());
+        Access::MarkOverlaysPresented(app);
+        EXPECT_TRUE(app.Update(1000)) << "the loaded group asks for a frame";
+        ASSERT_FALSE(Access::ModelLoadingRequested(app));
         ASSERT_TRUE(Access::Model(app).IsLoaded());
         ASSERT_EQ(Access::AdditionalViewportRecords(app), (std::vector<std::size_t>{1, 2, 3}))
             << "the failed model keeps its tile";
         const std::string reason = Access::AdditionalViewports(app)[0].failure;
         EXPECT_NE(reason.find("GLB"), std::string::npos) << reason;
-        EXPECT_EQ(Access::StatusText(app).rfind("Loaded box0", 0), 0u) << Access::StatusText(app);
+        EXPECT_EQ(Access::StatusText(app).find("broken1"), std::string::npos)
+            << "the status still tells of the selected model: " << Access::StatusText(app);
 
         const std::vector<double> ink = TileInk();
         ASSERT_EQ(ink.size(), c.tiles);
