@@ -28,10 +28,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Windows whose default content moves by itself: the flight demonstration and the viewport's
-// demonstration tetrahedron, which turns. (The unit browser turns only a model it shows.)
-const std::set<std::string> kAnimating = {"Flight Sim", "Viewport"};
-
 constexpr auto kSettle = 2500ms;
 constexpr auto kSpan = 3s;
 constexpr unsigned long long kMostStillFrames = 6;
@@ -80,7 +76,7 @@ TEST_P(idle_frames, Window)
     RecordProperty("frames", std::to_string(Figures.Frames));
     std::printf("%s: %llu frames in %.2f s, %.3f of a core\n", Name.c_str(), Figures.Frames, Figures.WallSeconds,
                 Figures.CpuPerCore());
-    if (kAnimating.count(Name)) {
+    if (tarvik_test::AnimatingWindows().count(Name)) {
         // Software GL on a loaded machine may take longer than a display frame to draw one: then
         // the program is busy drawing, never asleep between frames.
         if (Figures.CpuPerCore() < kBusyCore) {
