@@ -232,8 +232,11 @@ void DebugConsoleWindow::RebuildLog(bool force)
         return;
     LastSequence = Newest;
     FilteredEntries.clear();
-    size_t Matching = 0;
+    size_t Matching = 0, Own = 0;
     for (auto It = Source.rbegin(); It != Source.rend(); ++It) {
+        // The console's own timing warnings are logged after its frame and ask for none: the
+        // total leaves them out as the view does, or it would be stale until the next input.
+        Own += IsOwnSlowRenderEntry(*It) ? 1 : 0;
         if (!EntryPassesFilter(*It))
             continue;
         ++Matching;
@@ -242,7 +245,7 @@ void DebugConsoleWindow::RebuildLog(bool force)
     }
     std::reverse(FilteredEntries.begin(), FilteredEntries.end());
     ++LogRenderRevision;
-    LastSourceCount = Source.size();
+    LastSourceCount = Source.size() - Own;
     LastFilteredCount = Matching;
     if (pScroll && ToggleOn(pAutoScroll))
         pScroll->Value = 0.0;
