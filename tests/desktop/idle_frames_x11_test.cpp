@@ -31,6 +31,9 @@ using namespace std::chrono_literals;
 constexpr auto kSettle = 2500ms;
 constexpr auto kSpan = 3s;
 constexpr unsigned long long kMostStillFrames = 6;
+// The Quadrix cursor turns three times a second: it hides, its period restarts on a frame
+// that still shows it hidden, and the next frame shows it.
+constexpr unsigned long long kMostQuadrixFrames = 9;
 // 60 frames a second over 3 s is 180; the range leaves room for a loaded machine.
 constexpr double kFewestAnimatingFrames = 100.0, kMostAnimatingFrames = 200.0;
 // Processor time over wall time of a program that draws as fast as a loaded machine lets it
@@ -90,9 +93,10 @@ TEST_P(idle_frames, Window)
                                           << " shows a blinking caret";
         }
         // The count is read when the loop next wakes, which may stretch the span a little.
-        const auto Most = (unsigned long long)std::ceil(double(kMostStillFrames) * Figures.WallSeconds /
+        const unsigned long long Still = Name == "Quadrix" ? kMostQuadrixFrames : kMostStillFrames;
+        const auto Most = (unsigned long long)std::ceil(double(Still) * Figures.WallSeconds /
                                                         std::chrono::duration<double>(kSpan).count());
-        EXPECT_LE(Figures.Frames, std::max(Most, kMostStillFrames))
+        EXPECT_LE(Figures.Frames, std::max(Most, Still))
             << Name << " drew " << Figures.Frames << " frames in " << Figures.WallSeconds
             << " s with nothing changing";
     }
