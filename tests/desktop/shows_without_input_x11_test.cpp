@@ -146,8 +146,8 @@ protected:
 
     static int ParkY() { return Panel().HeightPx / 2; }
 
-    // Waits without input, then holds the still picture against those after a pointer move
-    // along the panel.
+    // Waits without input, then holds the still picture against those taken once the pointer
+    // left the panel.
     void ExpectShownWithoutInput(const DesktopRun& Run, const DesktopWindow& Window, const std::string& Label)
     {
         std::this_thread::sleep_for(kStill);
@@ -177,7 +177,8 @@ protected:
                              << Run.Output().substr(std::max<std::ptrdiff_t>(0, std::ptrdiff_t(Run.Output().size()) - 3000));
     }
 
-    // Opens the menu (by Keys) and picks the Index-th of its rows with the arrow keys.
+    // Opens the menu (by the keys Open, or by a click on the panel's overflow entry when Open is
+    // empty) and picks the Index-th of its rows with the arrow keys.
     static void PickFromMenu(const DesktopRun& Run, const DesktopWindow& Window, const std::string& Open,
                              size_t Index, const std::string& Name)
     {
