@@ -15,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <thread>
@@ -73,6 +74,12 @@ const char* PathName(OpenedBy Path)
     case OpenedBy::Start: return "Start";
     }
     return "";
+}
+
+// Names the case in the test list, which ctest's names carry.
+void PrintTo(const Case& C, std::ostream* Out)
+{
+    *Out << PathName(C.Path) << ", group " << C.Group;
 }
 
 // The top panel as the desktop lays it out on the test's screen.
