@@ -392,10 +392,12 @@ void GLFileSystemBrowser::Destroy()
     GLPanel::Destroy();
 }
 
-void GLFileSystemBrowser::Render(double DeltaX, double DeltaY)
+void GLFileSystemBrowser::Render(double OffsetX1, double OffsetY1, double OffsetX2, double OffsetY2, double DeltaX,
+                                 double DeltaY)
 {
-    EnsureUiUpToDate();
-    GLPanel::Render(DeltaX, DeltaY);
+    if (EnsureUiUpToDate() && p && p->pRend)
+        p->pRend->invalidateFullFrame(RenderDamageReason::Unknown);
+    GLPanel::Render(OffsetX1, OffsetY1, OffsetX2, OffsetY2, DeltaX, DeltaY);
 }
 
 // ----

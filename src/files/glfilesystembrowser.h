@@ -90,7 +90,11 @@ public:
 
     bool Init() override;
     void Destroy() override;
-    void Render(double DeltaX, double DeltaY) override;
+    // A listing still pending (a new window, a navigation) is made before the widgets are
+    // drawn; a host window drew its status bar before, so a frame follows to show its text.
+    using GLPanel::Render;
+    void Render(double OffsetX1, double OffsetY1, double OffsetX2, double OffsetY2, double DeltaX,
+                double DeltaY) override;
     void SerializeState(json& j, const StateSerializer& SerializeChild) const override;
     void ApplyState(const json& j, const StateApplier& ApplyChild) override;
     const char* GetStateType() const override { return "filesystem_browser"; }
@@ -193,8 +197,8 @@ private:
     static void StyleScrollBar(GLScrollBarV* pBar);
     static void StyleList(DIVazaduvudListView* pListView);
 
-    // Listing, tree and navigation.
-    void EnsureUiUpToDate();
+    // Listing, tree and navigation. True when a pending listing was made.
+    bool EnsureUiUpToDate();
     void RebuildTreeAndList();
     void BuildTreeRoot();
     void LoadDirectoryChildren(GLTreeView::Node* pNode, bool bForce);

@@ -607,12 +607,13 @@ void GLFileSystemBrowser::RebuildTreeAndList()
     SyncHeaderText();
 }
 
-void GLFileSystemBrowser::EnsureUiUpToDate()
+bool GLFileSystemBrowser::EnsureUiUpToDate()
 {
     if (!bRefreshPending)
-        return;
+        return false;
     bRefreshPending = false;
     RebuildTreeAndList();
+    return true;
 }
 
 void GLFileSystemBrowser::Refresh()

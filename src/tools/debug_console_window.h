@@ -111,6 +111,9 @@ private:
     bool EndNotice();
     void ShowCounts();
     void RebuildLog(bool force);
+    // Counts the refresh interval held back show once it has passed; while drawing, the
+    // frame then is asked for.
+    void CatchUpCounts();
     bool EntryPassesFilter(const Log::Entry& entry) const;
     void RenderLogBody(double deltaX, double deltaY);
     void FitStatusText();
@@ -179,6 +182,8 @@ private:
     std::string CategoryFilter;
     std::uint64_t LastSequence = 0;
     std::uint64_t LastStatusUpdateMs = 0;
+    // The log changed since the counts were shown.
+    bool bCountsStale = false;
     // The shown notice's end (0: the counts are shown); fresh until the frame after the
     // action that made it, whose own press or key must not end it.
     std::uint64_t NoticeUntilMs = 0;

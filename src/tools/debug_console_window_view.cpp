@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -167,6 +168,7 @@ bool DebugConsoleWindow::EndNotice()
 void DebugConsoleWindow::ShowCounts()
 {
     LastStatusUpdateMs = sdl_compat::SDL_GetTicks();
+    bCountsStale = false;
     std::string Status = std::to_string(FilteredEntries.size());
     if (FilteredEntries.size() < LastFilteredCount)
         Status += " latest";
@@ -230,8 +232,11 @@ void DebugConsoleWindow::RebuildLog(bool force)
         return;
     LastSequence = Newest;
     FilteredEntries.clear();
-    size_t Matching = 0;
+    size_t Matching = 0, Own = 0;
     for (auto It = Source.rbegin(); It != Source.rend(); ++It) {
+        // The console's own timing warnings are logged after its frame and ask for none: the
+        // total leaves them out as the view does, or it would be stale until the next input.
+        Own += IsOwnSlowRenderEntry(*It) ? 1 : 0;
         if (!EntryPassesFilter(*It))
             continue;
         ++Matching;
@@ -240,7 +245,7 @@ void DebugConsoleWindow::RebuildLog(bool force)
     }
     std::reverse(FilteredEntries.begin(), FilteredEntries.end());
     ++LogRenderRevision;
-    LastSourceCount = Source.size();
+    LastSourceCount = Source.size() - Own;
     LastFilteredCount = Matching;
     if (pScroll && ToggleOn(pAutoScroll))
         pScroll->Value = 0.0;
@@ -249,6 +254,21 @@ void DebugConsoleWindow::RebuildLog(bool force)
     const std::uint64_t Now = sdl_compat::SDL_GetTicks();
     if (NoticeUntilMs == 0 && (force || Now - LastStatusUpdateMs >= kStatusRefreshMs || Now < LastStatusUpdateMs))
         ShowCounts();
+    else
+        bCountsStale = true;
+}
+
+void DebugConsoleWindow::CatchUpCounts()
+{
+    if (!bCountsStale || NoticeUntilMs != 0)
+        return;
+    const std::uint64_t Now = sdl_compat::SDL_GetTicks();
+    const std::uint64_t Due = LastStatusUpdateMs + kStatusRefreshMs;
+    if (Now >= Due || Now < LastStatusUpdateMs)
+        ShowCounts();
+    else if (Rend* R = p ? p->pRend : nullptr)
+        R->invalidateFullFrameAt(Rend::Clock::now() + std::chrono::milliseconds(Due - Now),
+                                 RenderDamageReason::Telemetry);
 }
 
 void DebugConsoleWindow::Render(double deltaX, double deltaY)
@@ -257,6 +277,7 @@ void DebugConsoleWindow::Render(double deltaX, double deltaY)
     bNoticeFresh = false;
     const auto T0 = SteadyNow();
     RebuildLog(false);
+    CatchUpCounts();
     const auto T1 = SteadyNow();
     FitStatusText();
     LayoutToolbar();

@@ -78,6 +78,11 @@ public:
     Timer tCursor;
     float CursorOnTime = 0.5f;
     float CursorEndTime = 1.0f;
+    // Whether the last render drew the cursor.
+    bool bCursorDrawn = false;
+    // Seconds from now until the blink changes what the last render drew (0: the next frame
+    // differs); negative when the cursor is off.
+    double SecondsUntilBlinkTurn() const;
     int Scroll_X = 0;
     int Scroll_Y = 0;
     unsigned int StrPos = 0;

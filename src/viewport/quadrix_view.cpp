@@ -1,6 +1,7 @@
 // The Quadrix's two renders: the visible cells as glyph quads of the shared text renderer's
 // atlas through the module's textured-quad program, and the blinking cursor through the
 // module's own batch.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -196,7 +197,23 @@ bool Quadrix::PrepareFrame(int Columns, int Rows, bool& bOutCursor)
     if (tCursor.Delta > CursorEndTime)
         tCursor.Start();
     bOutCursor = bCursor && CursorOnTime > tCursor.Delta;
+    bCursorDrawn = bOutCursor;
     return Grid_X >= 1 && Grid_Y >= 1;
+}
+
+double Quadrix::SecondsUntilBlinkTurn() const
+{
+    if (!bCursor)
+        return -1.0;
+    Timer Probe = tCursor;
+    Probe.Stop();
+    if (bCursorDrawn)
+        return std::max(0.0, CursorOnTime - Probe.Delta);
+    // Hidden on the frame that restarted the period: the next one shows it.
+    if (Probe.Delta < CursorOnTime)
+        return 0.0;
+    // The restart comes once the period is strictly over; the clock counts milliseconds.
+    return std::max(0.0, CursorEndTime - Probe.Delta) + 0.001;
 }
 
 char Quadrix::ShownChar(int Row, int Col) const

@@ -94,7 +94,12 @@ void QuadrixWindow::RenderBeforeChildWindows(double DeltaX, double DeltaY)
     Q->ViewWidthPx = Width;
     Q->ViewHeightPx = Height;
     Q->Render2D();
-    bDrawnPhase = CursorPhase();
+    // The blink turns without input: the frame at its next edge is asked for while this one
+    // is drawn, and the loop sleeps until then.
+    if (const double Due = Q->SecondsUntilBlinkTurn(); Due >= 0.0 && p->pRend)
+        p->pRend->invalidateFullFrameAt(
+            Rend::Clock::now() + std::chrono::duration_cast<Rend::Clock::duration>(std::chrono::duration<double>(Due)),
+            RenderDamageReason::Cursor);
     glViewport(Viewport[0], Viewport[1], Viewport[2], Viewport[3]);
     glScissor(Box[0], Box[1], Box[2], Box[3]);
     if (!bScissor)
@@ -103,36 +108,6 @@ void QuadrixWindow::RenderBeforeChildWindows(double DeltaX, double DeltaY)
         glDisable(GL_BLEND);
     if (bDepth)
         glEnable(GL_DEPTH_TEST);
-}
-
-double QuadrixWindow::BlinkSeconds() const
-{
-    const Quadrix* Q = Grid();
-    if (!Q)
-        return 0.0;
-    Timer Probe = Q->tCursor;
-    Probe.Stop();
-    return Probe.Delta;
-}
-
-bool QuadrixWindow::CursorPhase() const
-{
-    const Quadrix* Q = Grid();
-    return Q && Q->bCursor && Q->CursorOnTime > BlinkSeconds();
-}
-
-void QuadrixWindow::BackgroundTick()
-{
-    const Quadrix* Q = Grid();
-    if (!bVisible || bIconified || !Q || !Q->bCursor)
-        return;
-    // The blink turns without input: a frame when the shown phase is stale or the period
-    // is due to restart, and a turn soon to look again.
-    if (CursorPhase() != bDrawnPhase || BlinkSeconds() > Q->CursorEndTime)
-        if (Rend* R = p ? p->pRend : nullptr)
-            R->invalidateRectNDC(float(X1), float(Y1), float(X2), float(Y2), RenderDamageReason::Animation);
-    if (p)
-        p->RequestTurnWithin(std::chrono::milliseconds(50));
 }
 
 bool QuadrixWindow::HandleGlobalKey(int KeySym, bool Shift, bool Control, bool Alt)

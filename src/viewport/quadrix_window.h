@@ -2,8 +2,9 @@
 // QuadrixWindow: the "Quadrix" window, owner of the renderer's text grid (p->pRend->pQuadrix).
 // It creates and initialises the grid once, with the text saved last when there is one, lays
 // it flat in its content area every frame, maps the editing keys (arrows, Home, End, Page
-// Up/Down, Return, Backspace, Delete, typed ASCII, Ctrl+S to save) and asks for a frame
-// whenever the cursor's blink phase turns.
+// Up/Down, Return, Backspace, Delete, typed ASCII, Ctrl+S to save) and, while it draws the
+// grid, asks for the frame at the cursor's next blink edge, both when it is due to show and
+// when it is due to hide.
 
 #include <cstdint>
 
@@ -23,7 +24,6 @@ public:
     // Deletes the grid it created and clears the renderer's member.
     void Destroy() override;
     void RenderBeforeChildWindows(double DeltaX, double DeltaY) override;
-    void BackgroundTick() override;
     bool HandleGlobalKey(int KeySym, bool Shift, bool Control, bool Alt) override;
     bool HandleTextInput(const char* Text) override;
 
@@ -31,11 +31,5 @@ public:
     Quadrix* Grid() const;
 
 private:
-    // Seconds into the grid's blink period.
-    double BlinkSeconds() const;
-    // Whether the cursor shows now, by the grid's blink clock.
-    bool CursorPhase() const;
-
     Quadrix* pOwned = nullptr;
-    bool bDrawnPhase = false;
 };

@@ -28,13 +28,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Windows whose default content moves by itself: the flight demonstration and the viewport's
-// demonstration tetrahedron, which turns. (The unit browser turns only a model it shows.)
-const std::set<std::string> kAnimating = {"Flight Sim", "Viewport"};
-
 constexpr auto kSettle = 2500ms;
 constexpr auto kSpan = 3s;
 constexpr unsigned long long kMostStillFrames = 6;
+// The Quadrix cursor turns three times a second: it hides, its period restarts on a frame
+// that still shows it hidden, and the next frame shows it.
+constexpr unsigned long long kMostQuadrixFrames = 9;
 // 60 frames a second over 3 s is 180; the range leaves room for a loaded machine.
 constexpr double kFewestAnimatingFrames = 100.0, kMostAnimatingFrames = 200.0;
 // Processor time over wall time of a program that draws as fast as a loaded machine lets it
@@ -80,7 +79,7 @@ TEST_P(idle_frames, Window)
     RecordProperty("frames", std::to_string(Figures.Frames));
     std::printf("%s: %llu frames in %.2f s, %.3f of a core\n", Name.c_str(), Figures.Frames, Figures.WallSeconds,
                 Figures.CpuPerCore());
-    if (kAnimating.count(Name)) {
+    if (tarvik_test::AnimatingWindows().count(Name)) {
         // Software GL on a loaded machine may take longer than a display frame to draw one: then
         // the program is busy drawing, never asleep between frames.
         if (Figures.CpuPerCore() < kBusyCore) {
@@ -94,9 +93,10 @@ TEST_P(idle_frames, Window)
                                           << " shows a blinking caret";
         }
         // The count is read when the loop next wakes, which may stretch the span a little.
-        const auto Most = (unsigned long long)std::ceil(double(kMostStillFrames) * Figures.WallSeconds /
+        const unsigned long long Still = Name == "Quadrix" ? kMostQuadrixFrames : kMostStillFrames;
+        const auto Most = (unsigned long long)std::ceil(double(Still) * Figures.WallSeconds /
                                                         std::chrono::duration<double>(kSpan).count());
-        EXPECT_LE(Figures.Frames, std::max(Most, kMostStillFrames))
+        EXPECT_LE(Figures.Frames, std::max(Most, Still))
             << Name << " drew " << Figures.Frames << " frames in " << Figures.WallSeconds
             << " s with nothing changing";
     }

@@ -62,14 +62,6 @@ std::optional<MenuLastRow> LastRowOfScrolledMenu()
     return Row;
 }
 
-size_t CountOf(const std::string& Text, const std::string& Part)
-{
-    size_t N = 0;
-    for (size_t At = Text.find(Part); At != std::string::npos; At = Text.find(Part, At + 1))
-        ++N;
-    return N;
-}
-
 class window_menu : public testing::Test
 {
 protected:
@@ -138,30 +130,22 @@ TEST_F(window_menu, TheLastWindowIsReachedByWheelAndByKeys)
     // The arrow keys from the top, one row each, then Return; the pointer away from the menu,
     // whose row under it would be the highlight to start from.
     MoveTo(kMenuScreenW - 40, kMenuScreenH / 2);
-    const size_t Opened = CountOf(Run.Output(), "window menu open (");
+    const size_t Opened = Run.CountInOutput("window menu open (");
     Key("super+space");
-    const auto OpenUntil = std::chrono::steady_clock::now() + 20s;
-    while (CountOf(Run.Output(), "window menu open (") <= Opened && std::chrono::steady_clock::now() < OpenUntil)
-        std::this_thread::sleep_for(100ms);
-    ASSERT_GT(CountOf(Run.Output(), "window menu open ("), Opened) << Run.Output();
+    ASSERT_TRUE(Run.WaitForMore("window menu open (", Opened, 20s)) << Run.Output();
     std::string Downs;
     for (size_t Step = 0; Step < Names.size(); ++Step)
         Downs += " Down";
     Key(Downs + " Return");
-    const auto Until = std::chrono::steady_clock::now() + 20s;
-    while (CountOf(Run.Output(), Picked) < 2 && std::chrono::steady_clock::now() < Until)
-        std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(CountOf(Run.Output(), Picked), 2u) << Run.Output();
+    Run.WaitForMore(Picked, 1, 20s);
+    EXPECT_EQ(Run.CountInOutput(Picked), 2u) << Run.Output();
 
     // Escape closes it.
-    const size_t Closed = CountOf(Run.Output(), "window menu closed");
+    const size_t Closed = Run.CountInOutput("window menu closed");
     Key("super+space");
     std::this_thread::sleep_for(500ms);
     Key("Escape");
-    const auto CloseUntil = std::chrono::steady_clock::now() + 20s;
-    while (CountOf(Run.Output(), "window menu closed") <= Closed && std::chrono::steady_clock::now() < CloseUntil)
-        std::this_thread::sleep_for(100ms);
-    EXPECT_GT(CountOf(Run.Output(), "window menu closed"), Closed) << Run.Output();
+    EXPECT_TRUE(Run.WaitForMore("window menu closed", Closed, 20s)) << Run.Output();
     EXPECT_EQ(Run.Stop(), 0) << Run.Output();
 }
 

@@ -252,6 +252,26 @@ bool DesktopRun::WaitForIn(const std::string& File, const std::string& Text, std
     return false;
 }
 
+std::size_t DesktopRun::CountInOutput(const std::string& Text) const
+{
+    const std::string Out = Output();
+    std::size_t N = 0;
+    for (std::size_t At = Out.find(Text); At != std::string::npos; At = Out.find(Text, At + 1))
+        ++N;
+    return N;
+}
+
+bool DesktopRun::WaitForMore(const std::string& Text, std::size_t Times, std::chrono::milliseconds Limit) const
+{
+    const auto End = std::chrono::steady_clock::now() + Limit;
+    while (CountInOutput(Text) <= Times) {
+        if (Exited() || std::chrono::steady_clock::now() >= End)
+            return CountInOutput(Text) > Times;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
 int DesktopRun::Stop(int Signal)
 {
     if (Pid <= 0)

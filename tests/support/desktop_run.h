@@ -180,6 +180,11 @@ public:
     // The same for a file the program writes (its info log, a state file).
     bool WaitForIn(const std::string& File, const std::string& Text,
                    std::chrono::milliseconds Limit = std::chrono::seconds(60)) const;
+    // How often Text appears in the output so far.
+    std::size_t CountInOutput(const std::string& Text) const;
+    // True once Text appeared more than Times times (false early when the program ended).
+    bool WaitForMore(const std::string& Text, std::size_t Times,
+                     std::chrono::milliseconds Limit = std::chrono::seconds(20)) const;
 
     // Sends Signal and waits; the exit status, or -1 for a crash or a hang.
     int Stop(int Signal = SIGTERM);

@@ -1,6 +1,7 @@
 #pragma once
 // Windows in a state a person leaves them in, for the idle frame test and bench/idle_cpu:
 // the window opened alone by tarvik_desktop, then one click (or none). Each should rest.
+#include <set>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,15 @@
 #include "window_probe.h"
 
 namespace tarvik_test {
+
+// Windows whose default content moves by itself: the flight demonstration flies its aircraft
+// and the viewport turns its demonstration tetrahedron. (The unit browser turns only a model
+// it shows.)
+inline const std::set<std::string>& AnimatingWindows()
+{
+    static const std::set<std::string> Names = {"Flight Sim", "Viewport"};
+    return Names;
+}
 
 struct IdleState
 {

@@ -3,7 +3,8 @@
 // text up to the start-up pattern's zero byte, which the letters went in before) to
 // "quadrix.txt" in the sandbox's local share folder, and "saved" is logged; after a restart
 // the grid shows that text alone and Ctrl+S keeps the file byte for byte. The picture is kept
-// as build/test-artifacts/quadrix.png.
+// as build/test-artifacts/quadrix.png. Left alone after typing, the cursor goes on blinking.
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -80,4 +81,34 @@ TEST_F(window_e2e, TypedTextShowsAndCtrlSSavesIt)
     ASSERT_TRUE(Shown.has_value());
     EXPECT_LT(tarvik_test::ChangedPixels(After, *Shown), tarvik_test::ChangedPixels(Before, After) / 4);
     EXPECT_EQ(Restarted.Stop(), 0) << ReadFile(Again);
+}
+
+// The cursor blinks by itself once typing stops: shown for half of each second, hidden for
+// the other half. Pictures taken from after the typed frame's shown half (when input last
+// asked for a frame) hold both, apart by the cursor's line alone.
+TEST_F(window_e2e, TheCursorBlinksWithoutInputAfterTyping)
+{
+    DesktopRun Desktop(tarvik_test::BuildPath("desktop"), Output,
+                       tarvik_test::WindowsArgs(QuadrixWindow::kRegistryName, kQxE2EWidth, kQxE2EHeight));
+    const tarvik_test::DesktopWindow Window(Desktop.WaitForFirstWindow(), Dir);
+    ASSERT_TRUE(Window.Ok()) << ReadFile(Output);
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(Window.Type("abc", 60));
+    std::this_thread::sleep_for(600ms);
+    const RgbImage First = Window.Shot("blink-first");
+    // The cursor is a line one pixel wide and a cell high; the letters change far more.
+    constexpr int kMostCursorPixels = 200;
+    int Most = 0;
+    const std::optional<RgbImage> Other = Window.ShotUntil(
+        "blink-other",
+        [&](const RgbImage& Now) {
+            const int Changed = tarvik_test::ChangedPixels(First, Now);
+            Most = std::max(Most, Changed);
+            return Changed > 0;
+        },
+        2500ms, 100ms);
+    ASSERT_TRUE(Other.has_value());
+    EXPECT_GT(Most, 0) << "the cursor stayed as it was for 2.5 s after typing stopped";
+    EXPECT_LE(Most, kMostCursorPixels) << "more than the cursor changed";
+    EXPECT_EQ(Desktop.Stop(), 0) << ReadFile(Output);
 }
