@@ -853,10 +853,10 @@ std::vector<double> WaveTicks(double ViewStart, double ViewEnd, double Step)
 GLColor WaveRgbAlpha(const GLColor& C, float Alpha) { return GLColor(C.R, C.G, C.B, Alpha); }
 
 // The tab title: the file name, "Untitled" without a path, cut on a character boundary;
-// a document holding unsaved edits ends in " \u2022", which the cut never takes.
+// a document holding unsaved edits ends in " *", which the cut never takes.
 std::string WaveTabTitle(const std::string& Path, bool bModified, int MaxChars)
 {
-    const std::string Mark = bModified ? " \u2022" : "";
+    const std::string Mark = bModified ? " *" : "";
     const int Room = std::max(MaxChars - (bModified ? 2 : 0), 2);
     std::string Label = Path.empty() ? std::string("Untitled") : Path.substr(Path.rfind('/') + 1);
     if (static_cast<int>(Label.size()) <= Room)

@@ -6,6 +6,7 @@
 #include "core/rend.h"
 #include "platform/sdl_compat_keys.h"
 #include "text/glcolor.h"
+#include "text/gltheme.h"
 #include "ui/glpanel_layout_utils.h"
 #include "widgets/glbutton.h"
 #include "widgets/gllabel.h"
@@ -44,14 +45,22 @@ bool GLQuestionOverlay::Init()
     pBox->Layout = LayoutVertical;
     pBox->PaddingPx = 16.0;
     pBox->GapPx = 10.0;
+    // Plain text at the theme's sizes: the box is the frame, and a size following the
+    // label's height would not leave room for a wrapped sentence.
     pTitleLabel = pBox->EmplaceChild<GLLabel>(kQuestionTitleKey, kQuestionFirstId + 1);
-    GLThemeStyles::ApplyEditorLabelStyle(pTitleLabel, true, false, 0);
     pTextLabel = pBox->EmplaceChild<GLLabel>(kQuestionTextKey, kQuestionFirstId + 2);
-    GLThemeStyles::ApplyEditorLabelStyle(pTextLabel, false, false, 0);
+    for (GLLabel* Label : {pTitleLabel, pTextLabel}) {
+        Label->bScaleFontWithControl = false;
+        Label->bElideLines = true;
+        Label->PaddingPx = 4.0;
+        *Label->pTextColor = GLTheme::PrimaryTextColor();
+    }
+    pTitleLabel->FontPx = GLTheme::ScaleTextPx(20, 10, 48);
+    pTextLabel->FontPx = GLTheme::ScaleTextPx(16, 9, 40);
     pTextLabel->bWrapText = true;
-    pTextLabel->bElideLines = true;
     pTextLabel->VerticalAlignment = GLLabel::VerticalAlignTop;
     pButtonRow = GLPanelLayout::EmplaceRow(pBox, kQuestionRowKey, kQuestionFirstId + 3, 12.0, 0.0);
+    pButtonRow->bHasBorder = false;
     pBox->SetChildLayoutFixedPx(kQuestionTitleKey, 30.0);
     pBox->SetChildLayoutWeight(kQuestionTextKey, 1.0);
     pBox->SetChildLayoutFixedPx(kQuestionRowKey, 34.0);
