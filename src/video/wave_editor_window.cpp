@@ -368,6 +368,7 @@ void WaveEditorWindow::AskNext()
         pEditor->bHasFocus = false;
         if (pGainInput)
             pGainInput->bHasFocus = false;
+        Core::Info("Wave Editor: asking whether to save %s %s\n", Name.c_str(), Ending);
         pQuestion->Ask("Unsaved edits in " + Name,
                        "\"" + Name + "\" holds edits that no file has. Save them " + Ending + "?",
                        {"Save", "Discard", "Cancel"}, kWaveAnswerCancel);
@@ -380,6 +381,10 @@ void WaveEditorWindow::AnswerQuestion(int Answer)
 {
     if (Flow == CloseFlow::None || !pEditor)
         return;
+    const std::vector<std::string>& Answers = pQuestion->GetAnswers();
+    Core::Info("Wave Editor: %s for %s\n",
+               Answer >= 0 && Answer < static_cast<int>(Answers.size()) ? Answers[std::size_t(Answer)].c_str() : "?",
+               WaveFileName(pEditor->DocumentPath(AskedTab)).c_str());
     if (bFlowAwaitsSaveAs) {
         // The only answer while Save As is open: give up the close.
         bFlowAwaitsSaveAs = false;
