@@ -172,6 +172,30 @@ class wave_editor : public testing::Test
 protected:
     void SetUp() override { ASSERT_TRUE(Sandbox.Display.Ok()) << Sandbox.Display.ErrorText(); }
     void ClickAt(WaveSpot At) { ASSERT_TRUE(Window.Click(At.X, At.Y)); }
+    // "Open..." starts in HOME, whose one file is the tone: its row, then the dialog's "Open".
+    void OpenTone(const tarvik_test::DesktopRun& Run, const WaveLayout& Layout, WaveSpot Row, WaveSpot OpenButton)
+    {
+        ClickAt(Layout.Open);
+        std::this_thread::sleep_for(1s);
+        ClickAt(Row);
+        ClickAt(OpenButton);
+        ASSERT_TRUE(Run.WaitFor("Wave Editor: Opened tone.ogg.", 20s)) << Run.Output();
+        std::this_thread::sleep_for(500ms);
+    }
+    // Shift held through a drag over the middle of the plot: a range of the 5 s file.
+    void SelectMiddle(const WaveLayout& Layout)
+    {
+        const int Y = (Layout.Editor.Top + Layout.Editor.Bottom) / 2;
+        const int XA = Layout.Editor.Left + (Layout.Editor.Right - Layout.Editor.Left) * 3 / 10;
+        const int XB = Layout.Editor.Left + (Layout.Editor.Right - Layout.Editor.Left) * 6 / 10;
+        const std::string& Id = Window.Id();
+        ASSERT_EQ(RunShell("xdotool mousemove --window " + Id + " " + std::to_string(XA) + " " + std::to_string(Y) +
+                           " sleep 0.3 keydown shift sleep 0.3 mousedown 1 sleep 0.3 mousemove --window " + Id + " " +
+                           std::to_string((XA + XB) / 2) + " " + std::to_string(Y) +
+                           " sleep 0.3 mousemove --window " + Id + " " + std::to_string(XB) + " " +
+                           std::to_string(Y) + " sleep 0.3 mouseup 1 sleep 0.3 keyup shift sleep 0.3"),
+                  0);
+    }
     std::string MakeTone()
     {
         const std::string Path = Sandbox.Dir / "home/tone.ogg";
@@ -199,25 +223,8 @@ TEST_F(wave_editor, OpenSelectCopyPasteAndStop)
     ASSERT_TRUE(Window.Ok()) << Run.Output();
     std::this_thread::sleep_for(500ms);
 
-    // "Open..." starts in HOME, whose one file is the tone.
-    ClickAt(Layout.Open);
-    std::this_thread::sleep_for(1s);
-    ClickAt(kWaveDialogFirstRow);
-    ClickAt(kWaveDialogOpenButton);
-    ASSERT_TRUE(Run.WaitFor("Wave Editor: Opened tone.ogg.", 20s)) << Run.Output();
-    std::this_thread::sleep_for(500ms);
-
-    // Shift held through a drag over the middle of the plot: a range of the 5 s file.
-    const int Y = (Layout.Editor.Top + Layout.Editor.Bottom) / 2;
-    const int XA = Layout.Editor.Left + (Layout.Editor.Right - Layout.Editor.Left) * 3 / 10;
-    const int XB = Layout.Editor.Left + (Layout.Editor.Right - Layout.Editor.Left) * 6 / 10;
-    const std::string& Id = Window.Id();
-    ASSERT_EQ(RunShell("xdotool mousemove --window " + Id + " " + std::to_string(XA) + " " + std::to_string(Y) +
-                       " sleep 0.3 keydown shift sleep 0.3 mousedown 1 sleep 0.3 mousemove --window " + Id + " " +
-                       std::to_string((XA + XB) / 2) + " " + std::to_string(Y) + " sleep 0.3 mousemove --window " +
-                       Id + " " + std::to_string(XB) + " " + std::to_string(Y) +
-                       " sleep 0.3 mouseup 1 sleep 0.3 keyup shift sleep 0.3"),
-              0);
+    ASSERT_NO_FATAL_FAILURE(OpenTone(Run, Layout, kWaveDialogFirstRow, kWaveDialogOpenButton));
+    ASSERT_NO_FATAL_FAILURE(SelectMiddle(Layout));
     ClickAt(Layout.Copy);
     ASSERT_TRUE(Run.WaitFor("Wave Editor: copy ", 10s)) << Run.Output();
     const double Copied = WaveActionLength(Run.Output(), "copy");
@@ -304,23 +311,8 @@ TEST_F(wave_editor, AnEditIsNotLostToACloseOrAQuit)
     Window = tarvik_test::DesktopWindow(Run.WaitForFirstWindow(), Sandbox.Dir);
     ASSERT_TRUE(Window.Ok()) << Run.Output();
     std::this_thread::sleep_for(500ms);
-    ClickAt(Layout.Open);
-    std::this_thread::sleep_for(1s);
-    ClickAt(Layout.DialogFirstRow);
-    ClickAt(Layout.DialogOpen);
-    ASSERT_TRUE(Run.WaitFor("Wave Editor: Opened tone.ogg.", 20s)) << Run.Output();
-    std::this_thread::sleep_for(500ms);
-
-    const int Y = (Layout.Editor.Top + Layout.Editor.Bottom) / 2;
-    const int XA = Layout.Editor.Left + (Layout.Editor.Right - Layout.Editor.Left) * 3 / 10;
-    const int XB = Layout.Editor.Left + (Layout.Editor.Right - Layout.Editor.Left) * 6 / 10;
-    const std::string& Id = Window.Id();
-    ASSERT_EQ(RunShell("xdotool mousemove --window " + Id + " " + std::to_string(XA) + " " + std::to_string(Y) +
-                       " sleep 0.3 keydown shift sleep 0.3 mousedown 1 sleep 0.3 mousemove --window " + Id + " " +
-                       std::to_string((XA + XB) / 2) + " " + std::to_string(Y) + " sleep 0.3 mousemove --window " +
-                       Id + " " + std::to_string(XB) + " " + std::to_string(Y) +
-                       " sleep 0.3 mouseup 1 sleep 0.3 keyup shift sleep 0.3"),
-              0);
+    ASSERT_NO_FATAL_FAILURE(OpenTone(Run, Layout, Layout.DialogFirstRow, Layout.DialogOpen));
+    ASSERT_NO_FATAL_FAILURE(SelectMiddle(Layout));
     ClickAt(Layout.Delete);
     ASSERT_TRUE(Run.WaitFor("Wave Editor: delete ", 10s)) << Run.Output();
     const double Deleted = WaveActionLength(Run.Output(), "delete");

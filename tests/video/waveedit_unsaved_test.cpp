@@ -22,19 +22,8 @@ using Floats = std::vector<float>;
 class waveedit_unsaved : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        Screen.Width = 1000;
-        Screen.Height = 500;
-        Root.pCoreSDL = &Screen;
-        p = &Root;
-        E.Init();
-    }
-    void TearDown() override
-    {
-        E.Destroy();
-        p = nullptr;
-    }
+    void SetUp() override { E.Init(); }
+    void TearDown() override { E.Destroy(); }
     // A new tab of ten 10 Hz mono frames, a clipboard of two and a selection of [0.2, 0.5].
     void OpenRamp()
     {
@@ -44,8 +33,7 @@ protected:
         WaveAccess::SetSelection(E, 0.2, 0.5);
     }
 
-    CoreSDL Screen;
-    Core Root;
+    waveedit_test::CoreScreen Screen{1000, 500};
     GLWaveEdit E{9};
     tarvik_test::TempDir Temp{"tarvik-waveedit-unsaved"};
 };
