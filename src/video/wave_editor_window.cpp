@@ -316,9 +316,11 @@ void WaveEditorWindow::BeginCloseFlow(CloseFlow Wanted, int TabIndex)
     if (!pEditor || !pQuestion)
         return;
     std::vector<int> Modified;
-    for (int I = 0; I < pEditor->DocumentCount(); ++I)
-        if (pEditor->IsDocumentModified(I) && std::find(DiscardedTabs.begin(), DiscardedTabs.end(), I) == DiscardedTabs.end())
+    for (int I = 0; I < pEditor->DocumentCount(); ++I) {
+        const bool bDiscarded = std::find(DiscardedTabs.begin(), DiscardedTabs.end(), I) != DiscardedTabs.end();
+        if (pEditor->IsDocumentModified(I) && !bDiscarded)
             Modified.push_back(I);
+    }
     if (Flow == CloseFlow::None) {
         Flow = Wanted;
         DiscardedTabs.clear();

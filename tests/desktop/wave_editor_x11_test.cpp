@@ -84,7 +84,9 @@ struct WaveLayout
 WaveLayout MeasureWaveEditor(int W = kWaveScreenW, int H = kWaveScreenH)
 {
     WaveLayout Out;
-    const auto WaveBoxOf = [W, H](double X1, double Y1, double X2, double Y2) { return ::WaveBoxOf(X1, Y1, X2, Y2, W, H); };
+    const auto WaveBoxOf = [W, H](double X1, double Y1, double X2, double Y2) {
+        return ::WaveBoxOf(X1, Y1, X2, Y2, W, H);
+    };
     tarvik_test::WindowProbe Probe(W, H);
     auto* Window = dynamic_cast<WaveEditorWindow*>(Probe.Open(WaveEditorWindow::kRegistryName));
     if (!Probe.Ok() || !Window || !Window->GetEditor())
