@@ -125,6 +125,12 @@ public:
                                                     double YBottom, bool bOnlyOpaque) const = 0;
     // Hands the event to the application's WindowEventDispatcher.
     virtual void EmitWindowEvent(WindowEvent Event) = 0;
+    // A window that put off a close or a quit the user asked for (GLWindow::ConfirmUserClose
+    // returned false) answers here once the user has decided: true closes it, or lets the
+    // quit go on to the next window; false leaves everything as it was. The window owner acts
+    // on the answer after the handler that gave it has returned, so a window may answer from
+    // its own callbacks.
+    virtual void AnswerUserClose(std::uint64_t WindowId, bool bProceed) { (void)WindowId, (void)bProceed; }
 
     // ---- Pointer and cursor ------------------------------------------------------------
     // Clears the per-frame pointer flags and the cursor choice; the window owner calls it

@@ -27,7 +27,7 @@ namespace {
 const char* const kDesktopActionIds[] = {
     "OpenDIVazaduvud", "ToggleDropDownTerminal", "ToggleDeveloperConsole", "ToggleKeybindEditor", "ToggleHelp",
     "WindowSwitcher",  "TakeScreenshot",         "ToggleDesktopStatusBar", "ToggleStartMenu", "SaveWindowState",
-    "LoadWindowState",
+    "LoadWindowState", "QuitApplication",
 };
 
 constexpr int kMenuKey = 1;
@@ -177,6 +177,9 @@ bool DesktopActions::Run(const std::string& ActionId, bool bShift)
                                   "Restored " + std::to_string(Count) + (Count == 1 ? " window" : " windows"), 0);
         }
         DamageScreen();
+    } else if (ActionId == "QuitApplication") {
+        // Windows holding unsaved work ask first; the frame loop ends once all agreed.
+        App.RequestUserQuit();
     } else if (ActionId == "ToggleStartMenu") {
         if (IsWindowMenuOpen())
             CloseWindowMenu();

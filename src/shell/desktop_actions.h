@@ -1,7 +1,7 @@
 #pragma once
 // DesktopActions: what the desktop itself does for the desktop-wide input actions (opening
 // and toggling the named windows, the window switcher, screenshots, the status bar, the
-// window menu). The desktop program hands each key press here (DesktopTarvik::OnDesktopKey)
+// window menu, the quit). The desktop program hands each key press here (DesktopTarvik::OnDesktopKey)
 // after the input actions saw it; a press that runs one of these actions is not delivered
 // to the focused window. A window taking raw input (the Keybinds capture) gets its keys
 // before this, so nothing here runs while it captures.

@@ -61,7 +61,10 @@ bool DesktopLoop::Take(const sdl_compat::DesktopEvent& Event)
     }
     switch (Event.Kind) {
     case Kind::Quit:
-    case Kind::WindowCloseRequested: return false;
+    case Kind::WindowCloseRequested:
+        // The user's quit: a window holding unsaved work may ask first.
+        App.RequestUserQuit();
+        return !App.IsUserQuitAgreed();
     case Kind::WindowPixelSizeChanged: ApplyDrawableSize(); break;
     case Kind::WindowMoved:
     case Kind::DisplayChanged:
@@ -195,7 +198,7 @@ void DesktopLoop::Run()
     // system calls of an idle wake.
     bool bQueueChecked = false;
     for (;;) {
-        if ((!bQueueChecked && !Drain()) || (ShouldQuit && ShouldQuit()))
+        if ((!bQueueChecked && !Drain()) || App.IsUserQuitAgreed() || (ShouldQuit && ShouldQuit()))
             return;
         bQueueChecked = false;
         if (Toasts && Toasts->Update(App, NowMs()) && p && p->pRend)
@@ -214,7 +217,7 @@ void DesktopLoop::Run()
             // The wait ran out: one turn for the windows' per-frame work; it draws only
             // when that work changed something.
             bQueueChecked = true;
-            if (ShouldQuit && ShouldQuit())
+            if (App.IsUserQuitAgreed() || (ShouldQuit && ShouldQuit()))
                 return;
         }
 

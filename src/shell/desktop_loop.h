@@ -47,8 +47,9 @@ public:
     {
     }
 
-    // Runs until the quit event, the window's close request or ShouldQuit. The first turn
-    // draws the whole screen.
+    // Runs until the user's quit (the quit event or the window's close request, which the
+    // windows may put off: DesktopTarvik::RequestUserQuit) is agreed to, or ShouldQuit. The
+    // first turn draws the whole screen.
     void Run();
 
     // Asked before every turn (a signal flag, the quit action); true ends Run.

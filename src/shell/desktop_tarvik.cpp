@@ -1,4 +1,4 @@
-// Sections, in order: [Windows], [Focus], [Occlusion], [Frame]
+// Sections, in order: [Windows], [User close and quit], [Focus], [Occlusion], [Frame]
 #include "shell/desktop_tarvik.h"
 
 #include <algorithm>
@@ -138,6 +138,8 @@ void DesktopTarvik::RetireWindow(std::uint64_t WindowId)
         if (Pressed == WindowId)
             Pressed = 0;
     }
+    UserCloseWaiting.erase(std::remove(UserCloseWaiting.begin(), UserCloseWaiting.end(), WindowId),
+                           UserCloseWaiting.end());
     Emit(WindowId, WindowEventType::Destroyed);
     Window->Destroy();
     if (bInFrame)
@@ -145,6 +147,85 @@ void DesktopTarvik::RetireWindow(std::uint64_t WindowId)
     // Typing goes on into the window now in front, not nowhere.
     if (bHadFocus && !bClosingAll)
         FocusFrontMostOtherThan(WindowId);
+}
+
+// ----
+// [User close and quit]
+// ----
+
+void DesktopTarvik::RequestUserClose(std::uint64_t WindowId)
+{
+    GLWindow* Window = GetWindow(WindowId);
+    if (!Window)
+        return;
+    Emit(WindowId, WindowEventType::CloseRequested);
+    if (GetWindow(WindowId) != Window)
+        return;
+    if (Window->ConfirmUserClose(false)) {
+        DestroyWindow(WindowId);
+        return;
+    }
+    if (std::find(UserCloseWaiting.begin(), UserCloseWaiting.end(), WindowId) == UserCloseWaiting.end())
+        UserCloseWaiting.push_back(WindowId);
+}
+
+void DesktopTarvik::RequestUserQuit()
+{
+    if (bUserQuitAgreed || UserQuitWaitingId != 0)
+        return;
+    UserQuitQueue = GetWindowIdsFrontToBack();
+    AdvanceUserQuit();
+}
+
+void DesktopTarvik::AdvanceUserQuit()
+{
+    UserQuitWaitingId = 0;
+    while (!UserQuitQueue.empty()) {
+        const std::uint64_t Id = UserQuitQueue.front();
+        UserQuitQueue.erase(UserQuitQueue.begin());
+        GLWindow* Window = GetWindow(Id);
+        if (Window && !Window->ConfirmUserClose(true)) {
+            UserQuitWaitingId = Id;
+            return;
+        }
+    }
+    bUserQuitAgreed = true;
+    // The loop looks at the flag before its next wait.
+    if (p && p->pRend)
+        p->pRend->invalidateFullFrame(RenderDamageReason::Input);
+}
+
+void DesktopTarvik::AnswerUserClose(std::uint64_t WindowId, bool bProceed)
+{
+    UserCloseAnswers.emplace_back(WindowId, bProceed);
+    if (p && p->pRend)
+        p->pRend->invalidateFullFrame(RenderDamageReason::Input);
+}
+
+void DesktopTarvik::ApplyUserCloseAnswers()
+{
+    // A window that closed while the quit waited for it has nothing left to lose.
+    if (UserQuitWaitingId != 0 && !GetWindow(UserQuitWaitingId))
+        AdvanceUserQuit();
+    std::vector<std::pair<std::uint64_t, bool>> Answers;
+    Answers.swap(UserCloseAnswers);
+    for (const auto& [Id, bProceed] : Answers) {
+        if (Id == UserQuitWaitingId && UserQuitWaitingId != 0) {
+            if (bProceed) {
+                AdvanceUserQuit();
+            } else {
+                UserQuitQueue.clear();
+                UserQuitWaitingId = 0;
+            }
+            continue;
+        }
+        const auto It = std::find(UserCloseWaiting.begin(), UserCloseWaiting.end(), Id);
+        if (It == UserCloseWaiting.end())
+            continue;
+        UserCloseWaiting.erase(It);
+        if (bProceed)
+            DestroyWindow(Id);
+    }
 }
 
 void DesktopTarvik::FocusFrontMostOtherThan(std::uint64_t Except)
@@ -363,8 +444,9 @@ bool DesktopTarvik::Frame(const std::vector<sdl_compat::DesktopEvent>& Events)
     const int W = p && p->pCoreSDL ? std::max(p->pCoreSDL->Width, 1) : 1;
     const int H = p && p->pCoreSDL ? std::max(p->pCoreSDL->Height, 1) : 1;
 
-    // 1. Input
+    // 1. Input; answers given to closes and quits are acted on outside the handlers.
     ProcessInputEvents(Events, W, H);
+    ApplyUserCloseAnswers();
 
     // 2. Results of background jobs
     if (p && p->pJobSystem)
@@ -380,6 +462,7 @@ bool DesktopTarvik::Frame(const std::vector<sdl_compat::DesktopEvent>& Events)
 
     // 4. Pointer; windows it opened are kept usable before they are drawn.
     ProcessPointer();
+    ApplyUserCloseAnswers();
     KeepWindowsUsable();
 
     // 5. Drawing

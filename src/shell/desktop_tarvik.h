@@ -10,7 +10,8 @@
 //      HandleGlobalKeyRelease), text to its DispatchTextInput, the wheel to the window under
 //      the pointer (HandleMouseWheel). A button released in the same batch that pressed it
 //      waits, with everything after it, for the next frame (HasDeferredInput), so that no
-//      click is lost between two pointer polls. Any input damages the frame (Input).
+//      click is lost between two pointer polls. Any input damages the frame (Input). Then
+//      the answers windows gave to closes and quits the user asked for are acted on.
 //   2. Main-thread callbacks of the job system.
 //   3. BackgroundTick of every window, bottom to top; then windows that ask for it are
 //      clamped into the usable area.
@@ -23,6 +24,7 @@
 //      the window-level events: title controls, raise and focus, EventMouseClick /
 //      EventMouseRelease / EventMouseDoubleClick, the title-bar move, and the edge cursors.
 //      A window taking raw input (GetInputCaptureWindow) gets every click and key instead.
+//      The answers given meanwhile to closes and quits are acted on.
 //   5. Drawing, only when something was invalidated: visible windows bottom to top, each
 //      with its drag-preview offset, then OnRenderAfterWindows (top panel, toasts).
 //   6. The chosen cursor is shown.
@@ -34,6 +36,7 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/mouse.h"
@@ -123,6 +126,21 @@ public:
     void EmitWindowEvent(WindowEvent Event) override;
     WindowEventDispatcher& GetWindowEventDispatcher() { return Dispatcher; }
 
+    // ---- Closes and quits the user asks for ------------------------------------------------
+    // The close box: CloseRequested, then the window closes unless it puts the close off
+    // (GLWindow::ConfirmUserClose); it then answers through AnswerUserClose.
+    void RequestUserClose(std::uint64_t WindowId);
+    // The quit action or the desktop window's close: every window is asked, front-most first,
+    // one at a time; a window that puts the quit off is waited for, its Cancel ends the quit.
+    // Nothing happens while a quit is being asked already.
+    void RequestUserQuit();
+    // Every window has agreed to the quit asked for: the main loop ends.
+    bool IsUserQuitAgreed() const { return bUserQuitAgreed; }
+    // A quit is waiting for a window's answer.
+    bool IsUserQuitPending() const { return UserQuitWaitingId != 0; }
+    // Queued; acted on at the next point of the frame outside the windows' handlers.
+    void AnswerUserClose(std::uint64_t WindowId, bool bProceed) override;
+
 protected:
     void AdoptWindow(std::uint64_t WindowId, GLWindow* Window) override;
 
@@ -179,6 +197,10 @@ private:
     void KeepRaisedByWidgetsAbove(std::uint64_t PressedId);
     // Windows above WindowId, lowest first; empty when it is unknown.
     std::vector<const GLWindow*> WindowsAbove(std::uint64_t WindowId) const;
+    // Asks the windows left in UserQuitQueue until one puts the quit off or all agreed.
+    void AdvanceUserQuit();
+    // The answers queued by AnswerUserClose, in order.
+    void ApplyUserCloseAnswers();
 
     std::unordered_map<std::uint64_t, std::unique_ptr<GLWindow>> Windows;
     std::vector<std::uint64_t> Stacking;
@@ -197,6 +219,13 @@ private:
     bool bNoteRaises = false;
     std::vector<std::uint64_t> RaisedByWidgets;
     std::uint64_t FocusAfterWidgets = 0;
+    // Windows that put off a close the user asked for; the answers waiting to be acted on.
+    std::vector<std::uint64_t> UserCloseWaiting;
+    std::vector<std::pair<std::uint64_t, bool>> UserCloseAnswers;
+    // A quit being asked: the windows still to ask, front-most first, and the one asking now.
+    std::vector<std::uint64_t> UserQuitQueue;
+    std::uint64_t UserQuitWaitingId = 0;
+    bool bUserQuitAgreed = false;
 
     // Input carried to the next frame, and the time of each button's press in this batch
     // (untimed: pressed without an event, e.g. set on Mouse directly).

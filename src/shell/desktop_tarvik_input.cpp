@@ -403,10 +403,7 @@ void DesktopTarvik::ClickTitleControl(GLWindow& Window, int Control)
 {
     const std::uint64_t Id = Window.WindowID;
     switch (Control) {
-    case GLWindow::TitleBarControlClose:
-        Emit(Id, WindowEventType::CloseRequested);
-        DestroyWindow(Id);
-        break;
+    case GLWindow::TitleBarControlClose: RequestUserClose(Id); break;
     case GLWindow::TitleBarControlMinimize:
         Window.SetIconified(true);
         if (FocusedWindowId == Id)

@@ -126,6 +126,15 @@ public:
     virtual void ApplyExtraState(const nlohmann::json& State) { (void)State; }
     // Once per frame: routes the pointer to the widgets (ChildWindowMouseProcessingScaling).
     virtual void MouseProcessing();
+    // The user asked to close this window (bQuit false: its close box) or to quit the
+    // desktop (bQuit true). True lets it go at once. A window holding work the user would
+    // lose returns false, asks the user in its own way and answers later through
+    // Tarvik::AnswerUserClose; until then nothing closes. A stop signal asks no window.
+    virtual bool ConfirmUserClose(bool bQuit)
+    {
+        (void)bQuit;
+        return true;
+    }
 
     // ---- Children ------------------------------------------------------------------------
     GLChildWindow* GetChild(int Key);

@@ -23,6 +23,7 @@ extern "C" {
 }
 
 #include "core/core.h"
+#include "core/rend.h"
 #include "deck/diduro_audio_player.h"
 #include "deck/diduro_audio_player_internal.h"
 #include "text/glcolor.h"
@@ -315,6 +316,7 @@ GLWaveEdit::AudioDocument GLWaveEdit::LiveDocument() const
     D.SelectionEndSec = SelectionEndValueSec;
     D.bUseExternalPeaks = bUseExternalPeaks;
     D.bUsePcmFrames = bUsePcmFrames;
+    D.bModified = bModified;
     return D;
 }
 
@@ -332,6 +334,7 @@ void GLWaveEdit::TakeLiveFields(const AudioDocument& D)
     SelectionEndValueSec = D.SelectionEndSec;
     bUseExternalPeaks = D.bUseExternalPeaks;
     bUsePcmFrames = D.bUsePcmFrames;
+    bModified = D.bModified;
 }
 
 void GLWaveEdit::StoreActiveDocument()
@@ -365,6 +368,7 @@ void GLWaveEdit::NewUntitledDocument()
     PcmFrames.clear();
     bUseExternalPeaks = false;
     bUsePcmFrames = true;
+    bModified = false;
     PcmSampleRate = wi::kDecodeSampleRate;
     PcmChannels = wi::kDecodeChannels;
     DurationSec = CurrentTimeSec = PreviewTimeSec = ViewStartSec = 0.0;
@@ -412,6 +416,30 @@ void GLWaveEdit::CloseDocument(int Index)
 
 void GLWaveEdit::CloseActiveDocument() { CloseDocument(ActiveDocumentIndex); }
 
+void GLWaveEdit::CloseDocumentByUser(int Index)
+{
+    if (AskBeforeClosingModified && IsDocumentModified(Index)) {
+        CloseTabMenu();
+        AskBeforeClosingModified(Index);
+        return;
+    }
+    CloseDocument(Index);
+}
+
+bool GLWaveEdit::IsDocumentModified(int Index) const
+{
+    if (Index < 0 || Index >= DocumentCount())
+        return false;
+    return Index == ActiveDocumentIndex ? bModified : Documents[static_cast<std::size_t>(Index)].bModified;
+}
+
+std::string GLWaveEdit::DocumentPath(int Index) const
+{
+    if (Index < 0 || Index >= DocumentCount())
+        return {};
+    return Index == ActiveDocumentIndex ? SourceFilePath : Documents[static_cast<std::size_t>(Index)].SourceFilePath;
+}
+
 void GLWaveEdit::CloseTabMenu()
 {
     bTabMenuOpen = false;
@@ -428,6 +456,7 @@ void GLWaveEdit::SetExternalPeakWaveform(const std::string& Path, const std::vec
     bUseExternalPeaks = !Peaks.empty();
     PcmFrames.clear();
     bUsePcmFrames = false;
+    bModified = false;
 
     bool bDecoded = false;
     if (!Path.empty()) {
@@ -494,6 +523,7 @@ void GLWaveEdit::RemoveSelectedFrames(const char* EditName)
     SelectionStartValueSec = SelectionEndValueSec = OldStart;
     InvalidateWaveCaches();
     ClampView();
+    bModified = true;
     SignalEditActionRequested.emit(std::string(EditName), OldStart, OldEnd);
     EmitSelectionChanged();
     StoreActiveDocument();
@@ -534,6 +564,7 @@ void GLWaveEdit::RequestPasteAtSelection()
     SelectionEndValueSec = Start + static_cast<double>(Pasted) / PcmSampleRate;
     InvalidateWaveCaches();
     ClampView();
+    bModified = true;
     SignalEditActionRequested.emit(std::string("paste"), SelectionStartValueSec, SelectionEndValueSec);
     EmitSelectionChanged();
     StoreActiveDocument();
@@ -572,6 +603,7 @@ bool GLWaveEdit::ApplyGainPercent(double Percent, std::string* ErrorMessage)
         S = std::clamp(S * Gain, -1.0f, 1.0f);
     }
     InvalidateWaveCaches();
+    bModified = true;
     SignalEditActionRequested.emit("gain " + std::to_string(Percent) + "%", static_cast<double>(A) / PcmSampleRate,
                                    static_cast<double>(B) / PcmSampleRate);
     StoreActiveDocument();
@@ -581,6 +613,20 @@ bool GLWaveEdit::ApplyGainPercent(double Percent, std::string* ErrorMessage)
 bool GLWaveEdit::SaveToFile(const std::string& Path, int BitrateKbps, std::string* ErrorMessage) const
 {
     return TarvikEncodeFloatAudioFile(Path, PcmFrames, PcmSampleRate, PcmChannels, BitrateKbps, ErrorMessage);
+}
+
+bool GLWaveEdit::SaveActiveDocumentAs(const std::string& Path, int BitrateKbps, std::string* ErrorMessage)
+{
+    if (!SaveToFile(Path, BitrateKbps, ErrorMessage))
+        return false;
+    SourceFilePath = Path;
+    bModified = false;
+    StoreActiveDocument();
+    // The tab's title changed.
+    if (p && p->pRend && LX1 < LX2 && LY2 < LY1)
+        p->pRend->invalidateRectNDC(float(LX1), float(LY1), float(LX2), float(LY2), RenderDamageReason::Unknown);
+    SignalActiveDocumentChanged.emit(SourceFilePath);
+    return true;
 }
 
 // ----

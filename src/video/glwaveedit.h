@@ -62,6 +62,8 @@ public:
         double SelectionEndSec = 0.0;
         bool bUseExternalPeaks = false;
         bool bUsePcmFrames = false;
+        // Holds edits that no file has: made since it was opened, created or saved.
+        bool bModified = false;
     };
 
     GLWaveEdit();
@@ -88,6 +90,26 @@ public:
     // Encodes the active document's samples to Path (Ogg Vorbis or MP3 by its extension),
     // replacing an existing file only once the new one is whole. Nothing in the editor changes.
     bool SaveToFile(const std::string& Path, int BitrateKbps, std::string* ErrorMessage) const;
+    // SaveToFile, after which the active tab is the file saved: it carries Path (announced
+    // by SignalActiveDocumentChanged) and holds no unsaved edits.
+    bool SaveActiveDocumentAs(const std::string& Path, int BitrateKbps, std::string* ErrorMessage);
+
+    // ---- Tabs and their unsaved edits (glwaveedit.cpp) ------------------------------------
+    // The edits (cut, delete, paste, gain) mark a document; opening, creating and saving it
+    // clear the mark, which its tab shows.
+    bool IsModified() const { return bModified; }
+    int DocumentCount() const { return static_cast<int>(Documents.size()); }
+    int ActiveDocument() const { return ActiveDocumentIndex; }
+    // Of any tab, the active one as it stands; false and "" outside the list.
+    bool IsDocumentModified(int Index) const;
+    std::string DocumentPath(int Index) const;
+    // As a click on the tab.
+    void ActivateDocument(int Index) { LoadActiveDocument(Index); }
+    // Closes the tab without asking.
+    void CloseDocumentAt(int Index) { CloseDocument(Index); }
+    // When set, the close box and the tab menu leave a tab holding unsaved edits open and
+    // call this with its index instead: the host asks the user and closes it (CloseDocumentAt).
+    std::function<void(int Index)> AskBeforeClosingModified;
 
     // ---- Edits on the editor's own clipboard (glwaveedit.cpp) -----------------------------
     // Each does nothing unless there is work (a selection of at least one frame, samples, a
@@ -232,6 +254,9 @@ private:
     AudioDocument LiveDocument() const;
     void TakeLiveFields(const AudioDocument& Document);
     void CloseTabMenu();
+    // The user's close of a tab (close box, tab menu): AskBeforeClosingModified for one
+    // holding unsaved edits.
+    void CloseDocumentByUser(int Index);
     // Frames [A, B) of the selection for the edits and the gain; false when it has none.
     bool SelectedFrameRange(long long& OutA, long long& OutB) const;
     // Removes frames [A, B), the selection collapsing to its old start; the cut and delete.
@@ -289,6 +314,7 @@ private:
     int ClipboardChannels = 2;
     bool bUseExternalPeaks = false;
     bool bUsePcmFrames = false;
+    bool bModified = false;
     double HoverTimeSec = 0.0;
     double HoverPeak = -1.0;
     // The seek target drawn while the player catches up (-1: none), and the frames left.

@@ -718,7 +718,7 @@ void GLWaveEdit::EventMouseClick(int ButtonID, double x, double y)
         if (ButtonID == 0 && HitTestTabMenuItem(x, y) == 0) {
             const int Index = TabMenuDocumentIndex;
             CloseTabMenu();
-            CloseDocument(Index);
+            CloseDocumentByUser(Index);
             ReportInputDamage();
             return;
         }
@@ -726,7 +726,7 @@ void GLWaveEdit::EventMouseClick(int ButtonID, double x, double y)
     }
     if (ButtonID == 0) {
         if (const int Close = HitTestDocumentTabClose(x, y); Close >= 0) {
-            CloseDocument(Close);
+            CloseDocumentByUser(Close);
             WaveMarkProcessed();
         } else if (const int Tab = HitTestDocumentTab(x, y); Tab >= 0) {
             LoadActiveDocument(Tab);
@@ -852,13 +852,16 @@ std::vector<double> WaveTicks(double ViewStart, double ViewEnd, double Step)
 
 GLColor WaveRgbAlpha(const GLColor& C, float Alpha) { return GLColor(C.R, C.G, C.B, Alpha); }
 
-// The tab title: the file name, "Untitled" without a path, cut on a character boundary.
-std::string WaveTabTitle(const std::string& Path, int MaxChars)
+// The tab title: the file name, "Untitled" without a path, cut on a character boundary;
+// a document holding unsaved edits ends in " *", which the cut never takes.
+std::string WaveTabTitle(const std::string& Path, bool bModified, int MaxChars)
 {
+    const std::string Mark = bModified ? " *" : "";
+    const int Room = std::max(MaxChars - (bModified ? 2 : 0), 2);
     std::string Label = Path.empty() ? std::string("Untitled") : Path.substr(Path.rfind('/') + 1);
-    if (static_cast<int>(Label.size()) <= MaxChars)
-        return Label;
-    return Label.substr(0, static_cast<std::size_t>(GLUtf8::ValidPrefixLength(Label, MaxChars - 1))) + "\u2026";
+    if (static_cast<int>(Label.size()) <= Room)
+        return Label + Mark;
+    return Label.substr(0, static_cast<std::size_t>(GLUtf8::ValidPrefixLength(Label, Room - 1))) + "\u2026" + Mark;
 }
 
 } // namespace
@@ -965,7 +968,7 @@ void GLWaveEdit::Render(double OffsetX1, double OffsetY1, double OffsetX2, doubl
             DrawOutlineNdc(F(Tx1), F(TabY1), F(Tx2), F(TabY2), *pTabBorderColor, bActiveTab ? 1.6f : 1.0f);
             const double Cx2 = Tx2 - 2.0 * kWaveCloseMarginPx / W, Cx1 = Cx2 - CloseNdc;
             if (bText)
-                Text(WaveTabTitle(Documents[static_cast<std::size_t>(I)].SourceFilePath, MaxChars), (Tx1 + Cx1) / 2.0,
+                Text(WaveTabTitle(DocumentPath(I), IsDocumentModified(I), MaxChars), (Tx1 + Cx1) / 2.0,
                      (TabY1 + TabY2) / 2.0, 0.055, bActiveTab ? *pTextColor : WaveRgbAlpha(*pTextColor, 0.78f));
             DrawRectNdc(F(Cx1), F(TabY1), F(Cx2), F(TabY2), GLColor(0.20f, 0.08f, 0.08f, bActiveTab ? 0.95f : 0.82f));
             DrawLineNdc(F(Cx1 + Q), F(TabY1 - Q), F(Cx2 - Q), F(TabY2 + Q), *pTextColor, 1.2f);

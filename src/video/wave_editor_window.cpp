@@ -1,8 +1,12 @@
 #include "video/wave_editor_window.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <system_error>
+
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -15,6 +19,7 @@
 #include "ui/glwindow_placement.h"
 #include "video/glwaveedit.h"
 #include "widgets/glbutton.h"
+#include "widgets/glquestion_overlay.h"
 #include "widgets/gltextinput.h"
 #include "widgets/gltheme_styles.h"
 
@@ -47,6 +52,23 @@ std::string SaveNameFor(const std::string& SourcePath)
     const std::size_t Dot = Name.rfind('.');
     return (Dot == std::string::npos || Dot == 0 ? Name : Name.substr(0, Dot)) + ".ogg";
 }
+
+// Save writes into the tab's own file when that is an Ogg or MP3 file by a full path that can
+// be written (or made); any other tab (an untitled one, a WAV file) goes through Save As.
+bool HasWritableAudioFile(const std::string& Path)
+{
+    namespace fs = std::filesystem;
+    if (Path.empty() || Path.front() != '/' || !(WaveEndsWith(Path, ".ogg") || WaveEndsWith(Path, ".mp3")))
+        return false;
+    std::error_code Error;
+    if (fs::exists(Path, Error))
+        return fs::is_regular_file(Path, Error) && ::access(Path.c_str(), W_OK) == 0;
+    const std::string Folder = fs::path(Path).parent_path().string();
+    return fs::is_directory(Folder, Error) && ::access(Folder.c_str(), W_OK) == 0;
+}
+
+// The question's answers, in this order.
+constexpr int kWaveAnswerSave = 0, kWaveAnswerDiscard = 1, kWaveAnswerCancel = 2;
 
 } // namespace
 
@@ -125,7 +147,11 @@ bool WaveEditorWindow::Init()
     });
     pEditor->SignalActiveDocumentChanged.connect(
         [this](const std::string& Path) { SetStatusBarText("Active document: " + WaveFileName(Path)); });
+    pEditor->AskBeforeClosingModified = [this](int Index) { BeginCloseFlow(CloseFlow::Tab, Index); };
     pEditor->NewUntitledDocument();
+
+    pQuestion = EmplaceChild<GLQuestionOverlay>(kQuestionKey, 8350);
+    pQuestion->SignalAnswered.connect([this](int Answer) { AnswerQuestion(Answer); });
     SetStatusBarText("Open a file, or paste into the new document.");
     return true;
 }
@@ -139,6 +165,8 @@ void WaveEditorWindow::Destroy()
     pEditor = nullptr;
     pGainInput = nullptr;
     pRoot = nullptr;
+    pQuestion = nullptr;
+    Flow = CloseFlow::None;
     GLWindow::Destroy();
 }
 
@@ -176,7 +204,7 @@ bool WaveEditorWindow::SaveTo(const std::string& Path)
     if (!pEditor)
         return false;
     std::string Error;
-    if (!pEditor->SaveToFile(Path, kSaveBitrateKbps, &Error)) {
+    if (!pEditor->SaveActiveDocumentAs(Path, kSaveBitrateKbps, &Error)) {
         Report(Error.empty() ? "Could not save " + Path + "." : Error);
         return false;
     }
@@ -209,8 +237,11 @@ void WaveEditorWindow::OpenFileDialog(bool bForSaving)
                 return;
             if (Owner->bDialogSaves) {
                 // The next Save As starts in the folder saved into.
-                if (Owner->SaveTo(Path))
+                const bool bSaved = Owner->SaveTo(Path);
+                if (bSaved)
                     Owner->SaveFolder = std::filesystem::path(Path).parent_path().string();
+                if (Owner->bFlowAwaitsSaveAs)
+                    Owner->AfterCloseSaveAs(bSaved);
             } else {
                 Owner->OpenFile(Path, {}, 0.0);
             }
@@ -261,4 +292,201 @@ void WaveEditorWindow::ApplyExtraState(const nlohmann::json& State)
         return;
     if (const auto It = State.find("save_folder"); It != State.end() && It->is_string())
         SaveFolder = It->get<std::string>();
+}
+
+// ----
+// Unsaved edits: the question before a close or a quit
+// ----
+
+bool WaveEditorWindow::ConfirmUserClose(bool bQuit)
+{
+    if (!pEditor || !pQuestion)
+        return true;
+    bool bModified = false;
+    for (int I = 0; I < pEditor->DocumentCount(); ++I)
+        bModified = bModified || pEditor->IsDocumentModified(I);
+    if (!bModified)
+        return true;
+    BeginCloseFlow(bQuit ? CloseFlow::Quit : CloseFlow::Window, -1);
+    return false;
+}
+
+void WaveEditorWindow::BeginCloseFlow(CloseFlow Wanted, int TabIndex)
+{
+    if (!pEditor || !pQuestion)
+        return;
+    std::vector<int> Modified;
+    for (int I = 0; I < pEditor->DocumentCount(); ++I) {
+        const bool bDiscarded = std::find(DiscardedTabs.begin(), DiscardedTabs.end(), I) != DiscardedTabs.end();
+        if (pEditor->IsDocumentModified(I) && !bDiscarded)
+            Modified.push_back(I);
+    }
+    if (Flow == CloseFlow::None) {
+        Flow = Wanted;
+        DiscardedTabs.clear();
+        FlowTabs = Wanted == CloseFlow::Tab ? std::vector<int>{TabIndex} : Modified;
+        FlowTabIndex = TabIndex;
+        AskedTab = -1;
+        AskNext();
+        return;
+    }
+    // Already asking: a wider close takes over (a tab's question becomes the window's, the
+    // window's the quit's) and asks about every tab left; a narrower one is covered.
+    if (Wanted == CloseFlow::Tab || Wanted == Flow || (Wanted == CloseFlow::Window && Flow == CloseFlow::Quit)) {
+        if (p && p->pTarvik)
+            p->pTarvik->ActivateWindow(WindowID, true, true, false);
+        return;
+    }
+    Flow = Wanted;
+    FlowTabs.clear();
+    for (const int I : Modified)
+        if (I != AskedTab)
+            FlowTabs.push_back(I);
+    if (AskedTab >= 0 && !bFlowAwaitsSaveAs) {
+        // The same tab, asked in the words of the wider close.
+        FlowTabs.insert(FlowTabs.begin(), AskedTab);
+        AskNext();
+    }
+}
+
+void WaveEditorWindow::AskNext()
+{
+    AskedTab = -1;
+    while (!FlowTabs.empty()) {
+        const int Index = FlowTabs.front();
+        FlowTabs.erase(FlowTabs.begin());
+        if (!pEditor->IsDocumentModified(Index))
+            continue; // saved meanwhile
+        AskedTab = Index;
+        if (pEditor->ActiveDocument() != Index)
+            pEditor->ActivateDocument(Index);
+        const char* Ending = Flow == CloseFlow::Quit     ? "before the desktop quits"
+                             : Flow == CloseFlow::Window ? "before the window closes"
+                                                         : "before its tab closes";
+        const std::string Name = WaveFileName(pEditor->DocumentPath(Index));
+        // The window comes to the front with the keys, and no widget of it keeps them.
+        if (p && p->pTarvik)
+            p->pTarvik->FocusChildWindow(WindowID, nullptr);
+        pEditor->bHasFocus = false;
+        if (pGainInput)
+            pGainInput->bHasFocus = false;
+        Core::Info("Wave Editor: asking whether to save %s %s\n", Name.c_str(), Ending);
+        pQuestion->Ask("Unsaved edits in " + Name,
+                       "\"" + Name + "\" holds edits that no file has. Save them " + Ending + "?",
+                       {"Save", "Discard", "Cancel"}, kWaveAnswerCancel);
+        return;
+    }
+    EndCloseFlow(true);
+}
+
+void WaveEditorWindow::AnswerQuestion(int Answer)
+{
+    if (Flow == CloseFlow::None || !pEditor)
+        return;
+    const std::vector<std::string>& Answers = pQuestion->GetAnswers();
+    Core::Info("Wave Editor: %s for %s\n",
+               Answer >= 0 && Answer < static_cast<int>(Answers.size()) ? Answers[std::size_t(Answer)].c_str() : "?",
+               WaveFileName(pEditor->DocumentPath(AskedTab)).c_str());
+    if (bFlowAwaitsSaveAs) {
+        // The only answer while Save As is open: give up the close.
+        bFlowAwaitsSaveAs = false;
+        if (GLWindow* Dialog = p && p->pTarvik ? p->pTarvik->GetWindow(DialogWindowId()) : nullptr)
+            Dialog->SetVisible(false);
+        EndCloseFlow(false);
+        return;
+    }
+    if (Answer == kWaveAnswerCancel) {
+        EndCloseFlow(false);
+        return;
+    }
+    if (Answer == kWaveAnswerDiscard) {
+        DiscardedTabs.push_back(AskedTab);
+        FinishAskedTab();
+        return;
+    }
+    if (SaveAskedTab())
+        FinishAskedTab();
+}
+
+bool WaveEditorWindow::SaveAskedTab()
+{
+    const std::string Path = pEditor->DocumentPath(AskedTab);
+    if (!HasWritableAudioFile(Path)) {
+        bFlowAwaitsSaveAs = true;
+        OpenFileDialog(true);
+        pQuestion->Ask("Saving " + WaveFileName(Path),
+                       "Choose a name for \"" + WaveFileName(Path) + "\" in the \"Save Audio As\" window.", {"Cancel"},
+                       0);
+        return false;
+    }
+    if (!SaveTo(Path)) {
+        // The reason stays in the status bar; nothing closes.
+        EndCloseFlow(false);
+        return false;
+    }
+    return true;
+}
+
+void WaveEditorWindow::AfterCloseSaveAs(bool bSaved)
+{
+    bFlowAwaitsSaveAs = false;
+    pQuestion->Dismiss();
+    if (!bSaved) {
+        EndCloseFlow(false);
+        return;
+    }
+    FinishAskedTab();
+}
+
+void WaveEditorWindow::FinishAskedTab()
+{
+    if (Flow == CloseFlow::Tab) {
+        const int Index = FlowTabIndex;
+        Flow = CloseFlow::None;
+        AskedTab = -1;
+        FlowTabs.clear();
+        DiscardedTabs.clear();
+        pEditor->CloseDocumentAt(Index);
+        return;
+    }
+    AskNext();
+}
+
+void WaveEditorWindow::EndCloseFlow(bool bProceed)
+{
+    const CloseFlow Ended = Flow;
+    Flow = CloseFlow::None;
+    FlowTabs.clear();
+    DiscardedTabs.clear();
+    AskedTab = -1;
+    bFlowAwaitsSaveAs = false;
+    if (pQuestion)
+        pQuestion->Dismiss();
+    if (Ended == CloseFlow::Tab) {
+        if (bProceed && pEditor)
+            pEditor->CloseDocumentAt(FlowTabIndex);
+        return;
+    }
+    if (Ended != CloseFlow::None && p && p->pTarvik)
+        p->pTarvik->AnswerUserClose(WindowID, bProceed);
+}
+
+void WaveEditorWindow::BackgroundTick()
+{
+    GLWindow::BackgroundTick();
+    if (!bFlowAwaitsSaveAs)
+        return;
+    const GLWindow* Dialog = p && p->pTarvik ? p->pTarvik->GetWindow(DialogWindowId()) : nullptr;
+    if (!Dialog || !Dialog->bVisible)
+        AfterCloseSaveAs(false);
+}
+
+bool WaveEditorWindow::HandleGlobalKey(int KeySym, bool Shift, bool Control, bool Alt)
+{
+    return pQuestion && pQuestion->IsAsking() && pQuestion->HandleGlobalKey(KeySym, Shift, Control, Alt);
+}
+
+bool WaveEditorWindow::HandleTextInput(const char* Text)
+{
+    return pQuestion && pQuestion->HandleTextInput(Text);
 }

@@ -11,15 +11,6 @@
 
 using namespace GLValueControl;
 
-namespace {
-
-double Pin(double V, double Lo, double Hi)
-{
-    return std::max(Lo, std::min(V, Hi));
-}
-
-} // namespace
-
 GLScrollBarCore::GLScrollBarCore(bool bVertical, unsigned long ChildWindowID)
     : GLChildWindow(ChildWindowID), bVerticalBar(bVertical)
 {

@@ -13,12 +13,6 @@ using namespace GLValueControl;
 
 namespace {
 
-// Lo first, so that a span shorter than the thumb pins to the low end.
-double Pin(double V, double Lo, double Hi)
-{
-    return std::max(Lo, std::min(V, Hi));
-}
-
 // Where an edge pinned between Lo and Hi lies, 0 .. 1; exactly 1 at Hi, whatever the rounding
 // of the division says, so that a drag past the end gives the maximum itself.
 double EdgeToT(double Edge, double Lo, double Hi, double Travel)

@@ -4,6 +4,8 @@
 // draw, primitives issued straight into the caller's renderer group, and the number rules
 // (ranges, clamps and step snapping that survive NaN and infinity). GUI thread only.
 
+#include <algorithm>
+
 #include "widgets/glwidget_draw.h"
 
 class GLColor;
@@ -56,6 +58,9 @@ double Fraction01(double V);
 double RangeToFraction(double V, double Min, double Max);
 // Min + (Max - Min) x Fraction01(T).
 double FractionToRange(double T, double Min, double Max);
+// max(Lo, min(V, Hi)): Lo wins when Hi < Lo, so a span shorter than a thumb pins to its low
+// end.
+inline double Pin(double V, double Lo, double Hi) { return std::max(Lo, std::min(V, Hi)); }
 // Moved by more than 1e-12; a NaN on either side counts as moved unless both are NaN.
 bool Moved(double Old, double New);
 

@@ -33,6 +33,10 @@
 #include "ui/glpanel.h"
 #include "video/glwaveedit.h"
 #include "video/wave_editor_window.h"
+#include "files/glfiledialogpanel.h"
+#include "widgets/glbutton.h"
+#include "widgets/glquestion_overlay.h"
+#include "widgets/gltable.h"
 #include "window_probe.h"
 #include "x11_screenshot.h"
 
@@ -52,9 +56,9 @@ constexpr WaveSpot kWaveDialogFirstRow{150, 246}, kWaveDialogOpenButton{736, 170
 
 using WaveBox = tarvik_test::PixelBox;
 
-WaveBox WaveBoxOf(double X1, double Y1, double X2, double Y2)
+WaveBox WaveBoxOf(double X1, double Y1, double X2, double Y2, int W = kWaveScreenW, int H = kWaveScreenH)
 {
-    return tarvik_test::NdcToPixels(X1, Y1, X2, Y2, kWaveScreenW, kWaveScreenH);
+    return tarvik_test::NdcToPixels(X1, Y1, X2, Y2, W, H);
 }
 
 WaveSpot WaveCentreOf(const WaveBox& B)
@@ -68,14 +72,22 @@ struct WaveLayout
 {
     bool bOk = false;
     WaveBox Window, Editor;
-    WaveSpot Open, Copy, Paste;
+    WaveSpot Open, Copy, Paste, Delete;
     GLColor Accent, SelectionBorder;
+    // The window's close box, and the question's box and buttons while it asks.
+    WaveSpot Close, Save, Discard, Cancel;
+    WaveBox Question;
+    // The "Open..." dialog's first row and its "Open" button.
+    WaveSpot DialogFirstRow, DialogOpen;
 };
 
-WaveLayout MeasureWaveEditor()
+WaveLayout MeasureWaveEditor(int W = kWaveScreenW, int H = kWaveScreenH)
 {
     WaveLayout Out;
-    tarvik_test::WindowProbe Probe(kWaveScreenW, kWaveScreenH);
+    const auto WaveBoxOf = [W, H](double X1, double Y1, double X2, double Y2) {
+        return ::WaveBoxOf(X1, Y1, X2, Y2, W, H);
+    };
+    tarvik_test::WindowProbe Probe(W, H);
     auto* Window = dynamic_cast<WaveEditorWindow*>(Probe.Open(WaveEditorWindow::kRegistryName));
     if (!Probe.Ok() || !Window || !Window->GetEditor())
         return Out;
@@ -87,7 +99,7 @@ WaveLayout MeasureWaveEditor()
     auto* OpenRow = Root ? dynamic_cast<GLPanel*>(Root->GetChild(0)) : nullptr;
     if (!OpenRow)
         return Out;
-    const auto ButtonSpot = [OpenRow](int Key) {
+    const auto ButtonSpot = [OpenRow, &WaveBoxOf](int Key) {
         const GLChildWindow* B = OpenRow->GetChild(Key);
         return B ? WaveCentreOf(WaveBoxOf(B->LX1, B->LY1, B->LX2, B->LY2)) : WaveSpot{};
     };
@@ -95,6 +107,34 @@ WaveLayout MeasureWaveEditor()
     Out.Open = ButtonSpot(0);
     Out.Copy = ButtonSpot(3);
     Out.Paste = ButtonSpot(5);
+    Out.Delete = ButtonSpot(6);
+    double CX1 = 0, CTop = 0, CX2 = 0, CBottom = 0;
+    if (Window->GetTitleBarControlRect(GLWindow::TitleBarControlClose, CX1, CTop, CX2, CBottom))
+        Out.Close = WaveCentreOf(WaveBoxOf(CX1, CTop, CX2, CBottom));
+    GLQuestionOverlay* Question = Window->GetQuestion();
+    Question->Ask("Unsaved edits", "Save?", {"Save", "Discard", "Cancel"}, 2);
+    Probe.Draw();
+    WaveSpot* Spots[] = {&Out.Save, &Out.Discard, &Out.Cancel};
+    for (int I = 0; I < 3; ++I)
+        if (const GLButton* B = Question->AnswerButton(I))
+            *Spots[I] = WaveCentreOf(WaveBoxOf(B->LX1, B->LY1, B->LX2, B->LY2));
+    if (const GLChildWindow* Box = Question->GetChild(0))
+        Out.Question = WaveBoxOf(Box->LX1, Box->LY1, Box->LX2, Box->LY2);
+    Question->Dismiss();
+    Window->OpenFileDialog(false);
+    Probe.Draw();
+    if (GLFileDialogPanel* Dialog = Window->FindFileDialog()) {
+        auto* Buttons = dynamic_cast<GLPanel*>(Dialog->GetChild(2));
+        auto* Area = dynamic_cast<GLPanel*>(Dialog->GetChild(3));
+        auto* Table = Area ? dynamic_cast<GLTable*>(Area->GetChild(0)) : nullptr;
+        if (const GLChildWindow* Open = Buttons ? Buttons->GetChild(4) : nullptr)
+            Out.DialogOpen = WaveCentreOf(WaveBoxOf(Open->LX1, Open->LY1, Open->LX2, Open->LY2));
+        if (Table) {
+            const double RowY = Table->LY1 - Table->HeaderHeight() - Table->BodyRowHeight() / 2.0;
+            const double RowX = Table->LX1 + 0.2 * (Table->LX2 - Table->LX1);
+            Out.DialogFirstRow = WaveCentreOf(WaveBoxOf(RowX, RowY, RowX, RowY));
+        }
+    }
     if (Editor->pWaveColor)
         Out.Accent = *Editor->pWaveColor;
     if (Editor->pSelectionBorderColor)
@@ -134,6 +174,30 @@ class wave_editor : public testing::Test
 protected:
     void SetUp() override { ASSERT_TRUE(Sandbox.Display.Ok()) << Sandbox.Display.ErrorText(); }
     void ClickAt(WaveSpot At) { ASSERT_TRUE(Window.Click(At.X, At.Y)); }
+    // "Open..." starts in HOME, whose one file is the tone: its row, then the dialog's "Open".
+    void OpenTone(const tarvik_test::DesktopRun& Run, const WaveLayout& Layout, WaveSpot Row, WaveSpot OpenButton)
+    {
+        ClickAt(Layout.Open);
+        std::this_thread::sleep_for(1s);
+        ClickAt(Row);
+        ClickAt(OpenButton);
+        ASSERT_TRUE(Run.WaitFor("Wave Editor: Opened tone.ogg.", 20s)) << Run.Output();
+        std::this_thread::sleep_for(500ms);
+    }
+    // Shift held through a drag over the middle of the plot: a range of the 5 s file.
+    void SelectMiddle(const WaveLayout& Layout)
+    {
+        const int Y = (Layout.Editor.Top + Layout.Editor.Bottom) / 2;
+        const int XA = Layout.Editor.Left + (Layout.Editor.Right - Layout.Editor.Left) * 3 / 10;
+        const int XB = Layout.Editor.Left + (Layout.Editor.Right - Layout.Editor.Left) * 6 / 10;
+        const std::string& Id = Window.Id();
+        ASSERT_EQ(RunShell("xdotool mousemove --window " + Id + " " + std::to_string(XA) + " " + std::to_string(Y) +
+                           " sleep 0.3 keydown shift sleep 0.3 mousedown 1 sleep 0.3 mousemove --window " + Id + " " +
+                           std::to_string((XA + XB) / 2) + " " + std::to_string(Y) +
+                           " sleep 0.3 mousemove --window " + Id + " " + std::to_string(XB) + " " +
+                           std::to_string(Y) + " sleep 0.3 mouseup 1 sleep 0.3 keyup shift sleep 0.3"),
+                  0);
+    }
     std::string MakeTone()
     {
         const std::string Path = Sandbox.Dir / "home/tone.ogg";
@@ -161,25 +225,8 @@ TEST_F(wave_editor, OpenSelectCopyPasteAndStop)
     ASSERT_TRUE(Window.Ok()) << Run.Output();
     std::this_thread::sleep_for(500ms);
 
-    // "Open..." starts in HOME, whose one file is the tone.
-    ClickAt(Layout.Open);
-    std::this_thread::sleep_for(1s);
-    ClickAt(kWaveDialogFirstRow);
-    ClickAt(kWaveDialogOpenButton);
-    ASSERT_TRUE(Run.WaitFor("Wave Editor: Opened tone.ogg.", 20s)) << Run.Output();
-    std::this_thread::sleep_for(500ms);
-
-    // Shift held through a drag over the middle of the plot: a range of the 5 s file.
-    const int Y = (Layout.Editor.Top + Layout.Editor.Bottom) / 2;
-    const int XA = Layout.Editor.Left + (Layout.Editor.Right - Layout.Editor.Left) * 3 / 10;
-    const int XB = Layout.Editor.Left + (Layout.Editor.Right - Layout.Editor.Left) * 6 / 10;
-    const std::string& Id = Window.Id();
-    ASSERT_EQ(RunShell("xdotool mousemove --window " + Id + " " + std::to_string(XA) + " " + std::to_string(Y) +
-                       " sleep 0.3 keydown shift sleep 0.3 mousedown 1 sleep 0.3 mousemove --window " + Id + " " +
-                       std::to_string((XA + XB) / 2) + " " + std::to_string(Y) + " sleep 0.3 mousemove --window " +
-                       Id + " " + std::to_string(XB) + " " + std::to_string(Y) +
-                       " sleep 0.3 mouseup 1 sleep 0.3 keyup shift sleep 0.3"),
-              0);
+    ASSERT_NO_FATAL_FAILURE(OpenTone(Run, Layout, kWaveDialogFirstRow, kWaveDialogOpenButton));
+    ASSERT_NO_FATAL_FAILURE(SelectMiddle(Layout));
     ClickAt(Layout.Copy);
     ASSERT_TRUE(Run.WaitFor("Wave Editor: copy ", 10s)) << Run.Output();
     const double Copied = WaveActionLength(Run.Output(), "copy");
@@ -245,4 +292,64 @@ TEST_F(wave_editor, DeckEditOpensTheFileAsTheActiveTab)
     EXPECT_EQ(Own.Find(WaveEditorWindow::kRegistryName), Editor);
     EXPECT_EQ(Editor->GetEditor()->SourcePath(), Tone);
     Probe.Desktop().DestroyAllWindows();
+}
+
+// An edit is never dropped without an answer, on a 1280 x 800 screen: after a Delete the
+// file's tab is marked; Super+F10 asks (the question kept as build/test-artifacts/
+// wave_editor_question_x11.png) and Escape leaves the desktop running with the edit; the
+// window's close box asks again, and "Save" writes the file in place before the window
+// closes. Then nothing is unsaved, and Super+F10 quits the desktop at once.
+TEST_F(wave_editor, AnEditIsNotLostToACloseOrAQuit)
+{
+    constexpr int W = 1280, H = 800;
+    const std::string Tone = MakeTone();
+    const WaveLayout Layout = MeasureWaveEditor(W, H);
+    ASSERT_TRUE(Layout.bOk);
+    ASSERT_GT(Layout.Discard.X, 0);
+    ASSERT_GT(Layout.DialogOpen.X, 0);
+
+    tarvik_test::DesktopRun Run(tarvik_test::BuildPath("desktop"), Sandbox.Dir / "desktop.log",
+                                tarvik_test::WindowsArgs(WaveEditorWindow::kRegistryName, W, H));
+    Window = tarvik_test::DesktopWindow(Run.WaitForFirstWindow(), Sandbox.Dir);
+    ASSERT_TRUE(Window.Ok()) << Run.Output();
+    std::this_thread::sleep_for(500ms);
+    ASSERT_NO_FATAL_FAILURE(OpenTone(Run, Layout, Layout.DialogFirstRow, Layout.DialogOpen));
+    ASSERT_NO_FATAL_FAILURE(SelectMiddle(Layout));
+    ClickAt(Layout.Delete);
+    ASSERT_TRUE(Run.WaitFor("Wave Editor: delete ", 10s)) << Run.Output();
+    const double Deleted = WaveActionLength(Run.Output(), "delete");
+    ASSERT_GT(Deleted, 0.5);
+
+    // The quit asks; the question's border shows over the window.
+    ASSERT_TRUE(Window.Key("super+F10"));
+    ASSERT_TRUE(Run.WaitFor("Wave Editor: asking whether to save tone.ogg before the desktop quits", 10s))
+        << Run.Output();
+    const GLColor Gold(0.86f, 0.74f, 0.28f, 1.0f);
+    const std::optional<Image> Asked = Window.ShotUntil(
+        "question", [&](const Image& Shot) { return CountWavePixels(Shot, Layout.Question, Gold) > 400; }, 10s);
+    ASSERT_TRUE(Asked);
+    EXPECT_GT(CountWavePixels(*Asked, Layout.Question, Gold), 400) << "the question's box";
+    EXPECT_TRUE(Window.KeepPng("question", "wave_editor_question_x11"));
+
+    // Escape: nothing quits, the edit stays.
+    ASSERT_TRUE(Window.Key("Escape"));
+    ASSERT_TRUE(Run.WaitFor("Wave Editor: Cancel for tone.ogg", 10s)) << Run.Output();
+
+    // The window's close box asks too; Save writes the file and then the window closes.
+    ClickAt(Layout.Close);
+    ASSERT_TRUE(Run.WaitFor("Wave Editor: asking whether to save tone.ogg before the window closes", 10s))
+        << Run.Output();
+    std::this_thread::sleep_for(500ms);
+    ClickAt(Layout.Save);
+    ASSERT_TRUE(Run.WaitFor("Wave Editor: Saved ", 20s)) << Run.Output();
+    EXPECT_NE(Run.Output().find("tone.ogg.\n"), std::string::npos) << "into its own file";
+    GLWaveEdit Saved;
+    Saved.SetExternalPeakWaveform(Tone, {}, 0.0);
+    EXPECT_NEAR(Saved.DurationSec, 5.0 - Deleted, 0.05) << "the file holds the edit";
+
+    // Nothing is left unsaved: the quit goes through at once.
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(Window.Key("super+F10"));
+    ASSERT_TRUE(Run.WaitFor("tarvik_desktop: stopped after", 20s)) << Run.Output();
+    EXPECT_EQ(Run.Stop(), 0) << Run.Output();
 }

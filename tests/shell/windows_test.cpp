@@ -153,12 +153,18 @@ public:
 
     bool IsInputCaptureActive() const override { return bCapturing; }
     bool HasExclusivePointerCapture() const override { return bExclusive; }
+    bool ConfirmUserClose(bool bQuit) override
+    {
+        Log->push_back(Tag + (bQuit ? ".AskQuit" : ".AskClose"));
+        return !bHoldsClose;
+    }
 
     Trace* Log;
     std::string Tag;
     bool bHandOverResize = false;
     bool bPreciseWheel = false, bCapturing = false, bExclusive = false;
     bool bPassKeys = false; // HandleGlobalKey leaves every key
+    bool bHoldsClose = false; // puts off a close or quit the user asks for
 };
 
 void RecordWindowEvent(void* UserData, const WindowEvent& Event)
@@ -1006,4 +1012,71 @@ TEST_F(windows, AWindowAPressOpensComesUpInFrontWithTheFocus)
         EXPECT_EQ(App.GetFocusedWindow(), Owner);
         Step({Button(false, 0.6, -0.3)});
     }
+}
+
+TEST_F(windows, AWindowMayPutOffACloseOrQuitUntilItAnswers)
+{
+    Probe* Plain = Open(1, "Plain", -0.9, 0.9, -0.1, 0.1);
+    Probe* Holder = Open(2, "Holder", 0.1, 0.5, 0.9, -0.5);
+    Holder->bHoldsClose = true;
+    const auto ClickClose = [&](Probe* Window) {
+        double X = 0, Y = 0;
+        Window->ControlCentre(GLWindow::TitleBarControlClose, X, Y);
+        Step({Motion(X, Y), Button(true, X, Y)});
+        Trace Seen = Log;
+        Step({Button(false, X, Y)});
+        return Seen;
+    };
+
+    // The close box: asked, and nothing closes until the answer; Cancel keeps it, a yes
+    // closes it on the next turn.
+    Trace Seen = ClickClose(Holder);
+    EXPECT_TRUE(Contains(Seen, "CloseRequested 2"));
+    EXPECT_TRUE(Contains(Seen, "Holder.AskClose"));
+    ASSERT_EQ(App.GetWindow(2), Holder);
+    App.AnswerUserClose(2, false);
+    Step({});
+    ASSERT_EQ(App.GetWindow(2), Holder);
+    App.AnswerUserClose(2, true);
+    Step({});
+    EXPECT_EQ(App.GetWindow(2), Holder) << "a cancelled close is over: a later yes is no answer to it";
+    ClickClose(Holder);
+    App.AnswerUserClose(2, true);
+    EXPECT_EQ(App.GetWindow(2), Holder) << "the answer waits for the turn";
+    Step({});
+    EXPECT_EQ(App.GetWindow(2), nullptr);
+    EXPECT_TRUE(Contains(Log, "Destroyed 2"));
+
+    // An answer from a window that was not asked does nothing.
+    App.AnswerUserClose(1, true);
+    Step({});
+    EXPECT_EQ(App.GetWindow(1), Plain);
+
+    // The quit: each window asked in turn, front-most first; one that puts it off is waited
+    // for, and its Cancel ends the quit.
+    Holder = Open(3, "Holder", 0.1, 0.5, 0.9, -0.5);
+    Holder->bHoldsClose = true;
+    App.ActivateWindow(3, true, true, false);
+    Log.clear();
+    App.RequestUserQuit();
+    EXPECT_EQ(Log, (Trace{"Holder.AskQuit"}));
+    EXPECT_TRUE(App.IsUserQuitPending());
+    EXPECT_FALSE(App.IsUserQuitAgreed());
+    App.RequestUserQuit(); // pressed again while asking
+    EXPECT_EQ(Log, (Trace{"Holder.AskQuit"})) << "not asked twice";
+    App.AnswerUserClose(3, false);
+    Step({});
+    EXPECT_FALSE(App.IsUserQuitPending());
+    EXPECT_FALSE(App.IsUserQuitAgreed());
+    EXPECT_EQ(App.GetWindow(3), Holder);
+    EXPECT_EQ(App.GetWindow(1), Plain);
+
+    // Asked again and answered yes: the window behind is asked next, and the quit is agreed.
+    Log.clear();
+    App.RequestUserQuit();
+    App.AnswerUserClose(3, true);
+    Step({});
+    EXPECT_TRUE(Contains(Log, "Plain.AskQuit")) << ::testing::PrintToString(Log);
+    EXPECT_TRUE(App.IsUserQuitAgreed());
+    EXPECT_EQ(App.GetWindow(3), Holder) << "the quit itself closes the windows";
 }

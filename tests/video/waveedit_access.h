@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/core.h"
 #include "video/glwaveedit.h"
 
 struct GLWaveEditAccess
@@ -118,6 +119,26 @@ struct GLWaveEditAccess
 };
 
 namespace waveedit_test {
+
+// The core of an editor without a window: its screen W x H pixels, installed as p while the
+// scope lives.
+class CoreScreen
+{
+public:
+    CoreScreen(int W, int H)
+    {
+        Screen.Width = W;
+        Screen.Height = H;
+        Root.pCoreSDL = &Screen;
+        p = &Root;
+    }
+    ~CoreScreen() { p = nullptr; }
+    CoreScreen(const CoreScreen&) = delete;
+    CoreScreen& operator=(const CoreScreen&) = delete;
+
+    CoreSDL Screen;
+    Core Root;
+};
 
 // Every signal of an editor as one line each ("edit copy 0.2 0.5", "selection 0 0",
 // "document Untitled-1.ogg", "seek 1.5", "pause 1", "preview 2"), numbers in %g.

@@ -27,19 +27,8 @@ Floats Ramp() { return {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}; }
 class waveedit_edits : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        Screen.Width = 1000;
-        Screen.Height = 500;
-        Root.pCoreSDL = &Screen;
-        p = &Root;
-        E.Init();
-    }
-    void TearDown() override
-    {
-        E.Destroy();
-        p = nullptr;
-    }
+    void SetUp() override { E.Init(); }
+    void TearDown() override { E.Destroy(); }
     // A new tab holding Frames.
     void OpenRamp(Floats Frames = Ramp(), int Rate = 10, int Channels = 1)
     {
@@ -48,8 +37,7 @@ protected:
         Signals.Take();
     }
 
-    CoreSDL Screen;
-    Core Root;
+    waveedit_test::CoreScreen Screen{1000, 500};
     GLWaveEdit E{9};
     waveedit_test::SignalLog Signals{E};
 };

@@ -439,7 +439,8 @@ int main(int argc, char** argv)
             Core::Info("tarvik_desktop: %llu frames drawn after %.1f ms\n",
                        static_cast<unsigned long long>(Loop.FramesDrawn()), MsSince(StartTime));
         }
-        return gStopSignal != 0 || Input::WasActionPressed("QuitApplication");
+        // The quit action asks the windows (DesktopActions); a stop signal asks nobody.
+        return gStopSignal != 0;
     };
     Loop.OnFirstFrame = [&] {
         Core::Info("tarvik_desktop: first frame after %.1f ms (%dx%d, window state '%s')\n", MsSince(StartTime),

@@ -131,6 +131,20 @@ const bool kWaveThree =
         Editor.GetEditor()->SetHostedSelection(1.0, 2.5);
     });
 
+// A long-named file with a range deleted, and the quit's question over the window.
+const bool kWaveQuestion =
+    AddStateAndMaximized("Wave Editor", "unsaved-edit-question", [](WindowProbe& Probe, GLWindow& Window) {
+        auto& Editor = dynamic_cast<WaveEditorWindow&>(Window);
+        const std::string Path = Probe.Home() + "/" + LongName("Interview take", 0) + ".wav";
+        ASSERT_TRUE(video_test::RunFfmpeg(
+            {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=4", "-ac", "2", Path}));
+        Editor.OpenFile(Path, {}, 0.0);
+        ASSERT_NE(Editor.GetEditor(), nullptr);
+        Editor.GetEditor()->SetHostedSelection(1.0, 2.5);
+        Editor.GetEditor()->RequestDeleteSelection();
+        EXPECT_FALSE(Editor.ConfirmUserClose(true));
+    });
+
 // Five jobs of long names; each ends by itself so the probe's job system can stop.
 void EnqueueLongJobs(std::chrono::milliseconds Each)
 {
