@@ -644,8 +644,7 @@ void SpringLobbyView::DrawInput(const std::string& label, const std::string& val
 {
     // A taller box moves its label and text down with its middle.
     const double BoxH = boxH > 0.0 ? boxH : 0.042, Drop = (BoxH - 0.042) / 2.0;
-    static const GLColor ActiveFill(0.025f, 0.055f, 0.06f, 1.0f), IdleFill(0.012f, 0.02f, 0.028f, 1.0f),
-        Selected(0.15f, 0.26f, 0.34f, 0.62f);
+    static const GLColor ActiveFill(0.025f, 0.055f, 0.06f, 1.0f), IdleFill(0.012f, 0.02f, 0.028f, 1.0f);
     const bool bActive = Window && Window->ActiveLoginField == field;
     const bool bChat = field == SpringLobbyWindow::LoginField::Chat;
     DrawText(label, x1, yTop - 0.014 - Drop, 15, kDim);
@@ -682,7 +681,8 @@ void SpringLobbyView::DrawInput(const std::string& label, const std::string& val
         if (Window->ActiveFieldSelection(SelStart, SelEnd)) {
             const int From = std::clamp(SelStart - Start, 0, MaxChars), To = std::clamp(SelEnd - Start, 0, MaxChars);
             if (To > From)
-                DrawRect(TextX + From * CharW, yTop - 0.006, TextX + To * CharW, IBottom + 0.006, Selected);
+                DrawRect(TextX + From * CharW, yTop - 0.006, TextX + To * CharW, IBottom + 0.006,
+                         GLTheme::TextSelectionColor());
         }
     } else if (bChat && Window && N > MaxChars) {
         const int Cursor = std::clamp(Window->ChatDraftCursor, 0, N);
