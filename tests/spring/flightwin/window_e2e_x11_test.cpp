@@ -6,10 +6,8 @@
 // Escape closes it, and opening one list closes the other. The same window opened in-process
 // by the window probe on the same drawable size tells where its controls lie. The pictures
 // are kept as build/test-artifacts/flight-sim*.png.
-#include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <thread>
@@ -145,15 +143,8 @@ TEST_F(window_e2e, PickAModelDragTheSpeedAndWatchItFly)
 int DimTextPixels(const RgbImage& Shot, const tarvik_test::PixelBox& Box)
 {
     const GLColor& Dim = GLTheme::OverlayDisabledTextColor();
-    const int R = int(Dim.R * 255.0f + 0.5f), G = int(Dim.G * 255.0f + 0.5f), B = int(Dim.B * 255.0f + 0.5f);
-    int Count = 0;
-    for (int y = std::max(Box.Top, 0); y < std::min(Box.Bottom, Shot.Height); ++y)
-        for (int x = std::max(Box.Left, 0); x < std::min(Box.Right, Shot.Width); ++x) {
-            const std::size_t I = (std::size_t(y) * Shot.Width + x) * 3;
-            Count += std::abs(Shot.Rgb[I] - R) <= 16 && std::abs(Shot.Rgb[I + 1] - G) <= 16 &&
-                     std::abs(Shot.Rgb[I + 2] - B) <= 16;
-        }
-    return Count;
+    return tarvik_test::ColourPixels(Shot, Box, int(Dim.R * 255.0f + 0.5f), int(Dim.G * 255.0f + 0.5f),
+                                     int(Dim.B * 255.0f + 0.5f), 16);
 }
 
 TEST_F(window_e2e, AnEmptyAircraftListSaysSoEscapeClosesItAndOneListOpensAtATime)

@@ -28,22 +28,17 @@ protected:
             }
         return false;
     }
-    // Pixels of the box in the selection colour laid over the active box's fill.
+    // Pixels of the box in a field's selection colour.
     int SelectionPixels(const std::vector<RGBA8>& Frame, const Hit& Box) const
     {
-        const GLColor& Sel = GLTheme::TextSelectionColor();
-        const auto Over = [&](float Top, float Under) {
-            return static_cast<int>((Top * Sel.Alpha + Under * (1.0f - Sel.Alpha)) * 255.0f + 0.5f);
-        };
-        // The active box's fill is (0.025, 0.055, 0.06).
-        const int R = Over(Sel.R, 0.025f), G = Over(Sel.G, 0.055f), B = Over(Sel.B, 0.06f);
+        const SelectionRgb Sel = FieldSelectionRgb();
         const int W = GL->Width(), H = GL->Height();
         const auto Px = [&](double X, int Size) { return static_cast<int>((X + 1.0) / 2.0 * Size); };
         int Count = 0;
         for (int y = Px(Box.YBottom, H); y < Px(Box.YTop, H); ++y)
             for (int x = Px(Box.X1, W); x < Px(Box.X2, W); ++x) {
                 const RGBA8& P = Frame[static_cast<std::size_t>(y) * W + x];
-                Count += std::abs(P.R - R) <= 4 && std::abs(P.G - G) <= 4 && std::abs(P.B - B) <= 4;
+                Count += std::abs(P.R - Sel.R) <= 4 && std::abs(P.G - Sel.G) <= 4 && std::abs(P.B - Sel.B) <= 4;
             }
         return Count;
     }
