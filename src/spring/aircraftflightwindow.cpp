@@ -90,6 +90,7 @@ bool AircraftFlightWindow::Init()
     pAircraftDropdown->SX2 = 0.985, pAircraftDropdown->SY2 = 0.105;
     pAircraftDropdown->FontPx = 14;
     pAircraftDropdown->MaxVisibleItems = 10;
+    pAircraftDropdown->EmptyText = "No aircraft";
     pAircraftDropdown->SignalSelectionChanged.connect([this](int Index) { LoadAircraftModel(Index); });
 
     pMovementDropdown = EmplaceChild<GLDropdown>(kMovementDropdownId, kMovementDropdownId);

@@ -215,6 +215,11 @@ bool SpringLobbyWindow::HandleGlobalKey(int KeySym, bool ShiftMod, bool ControlM
             CloseModal();
         return true;
     }
+    // An open room picker lies over everything: Escape closes it and does nothing else.
+    if (KeySym == static_cast<int>(sdl_compat::SDLK_ESCAPE) && !ControlMod && !AltMod && pView && pView->DropdownOpen) {
+        pView->DropdownOpen = false;
+        return true;
+    }
     if (ActiveLoginField != LoginField::None) {
         if (AltMod)
             return GLWindow::HandleGlobalKey(KeySym, ShiftMod, ControlMod, AltMod);

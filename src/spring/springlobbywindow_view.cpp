@@ -644,8 +644,7 @@ void SpringLobbyView::DrawInput(const std::string& label, const std::string& val
 {
     // A taller box moves its label and text down with its middle.
     const double BoxH = boxH > 0.0 ? boxH : 0.042, Drop = (BoxH - 0.042) / 2.0;
-    static const GLColor ActiveFill(0.025f, 0.055f, 0.06f, 1.0f), IdleFill(0.012f, 0.02f, 0.028f, 1.0f),
-        Selected(0.15f, 0.26f, 0.34f, 0.62f);
+    static const GLColor ActiveFill(0.025f, 0.055f, 0.06f, 1.0f), IdleFill(0.012f, 0.02f, 0.028f, 1.0f);
     const bool bActive = Window && Window->ActiveLoginField == field;
     const bool bChat = field == SpringLobbyWindow::LoginField::Chat;
     DrawText(label, x1, yTop - 0.014 - Drop, 15, kDim);
@@ -674,15 +673,21 @@ void SpringLobbyView::DrawInput(const std::string& label, const std::string& val
     // the box's edge where it goes on (as it scrolls there while edited).
     int CursorPos = N;
     int Start = 0;
+    // Cells from the first shown byte to a byte offset: a character of several bytes is one
+    // cell wide (or two), so caret and selection stand where its glyphs are drawn.
+    const auto ShownCells = [&](int Byte) {
+        return std::clamp(GLUtf8::DisplayWidth(Display, Start, std::max(Byte, Start)), 0, MaxChars);
+    };
     if (bActive) {
         CursorPos = std::clamp(Window->ActiveFieldCaret(), 0, N);
         if (N > MaxChars)
             Start = std::clamp(CursorPos - MaxChars, 0, N - MaxChars);
         int SelStart = 0, SelEnd = 0;
         if (Window->ActiveFieldSelection(SelStart, SelEnd)) {
-            const int From = std::clamp(SelStart - Start, 0, MaxChars), To = std::clamp(SelEnd - Start, 0, MaxChars);
+            const int From = ShownCells(SelStart), To = ShownCells(SelEnd);
             if (To > From)
-                DrawRect(TextX + From * CharW, yTop - 0.006, TextX + To * CharW, IBottom + 0.006, Selected);
+                DrawRect(TextX + From * CharW, yTop - 0.006, TextX + To * CharW, IBottom + 0.006,
+                         GLTheme::TextSelectionColor());
         }
     } else if (bChat && Window && N > MaxChars) {
         const int Cursor = std::clamp(Window->ChatDraftCursor, 0, N);
@@ -708,7 +713,7 @@ void SpringLobbyView::DrawInput(const std::string& label, const std::string& val
 
     // Blinking after input, then steady: a field left alone asks for no frames.
     if (bActive && (!Window->FieldCaretBlinks() || GLWidgetDraw::ClockCaretShown(sdl_compat::SDL_GetTicks()))) {
-        const int VisibleCount = std::min(MaxChars, CursorPos - std::min(CursorPos, Start));
+        const int VisibleCount = ShownCells(CursorPos);
         const double CursorX = std::min(TextX + VisibleCount * CharW, TextRight);
         DrawLine(CursorX, yTop - 0.008, CursorX, IBottom + 0.008, kHot, 1.5);
     }

@@ -52,6 +52,7 @@ const GLColor& GLTheme::OverlaySurfaceColor() { static const GLColor C(0.05f, 0.
 const GLColor& GLTheme::OverlayBorderColor() { static const GLColor C(0.7f, 0.78f, 0.92f, 1.0f); return C; }
 const GLColor& GLTheme::OverlayHoverColor() { static const GLColor C(0.22f, 0.34f, 0.56f, 1.0f); return C; }
 const GLColor& GLTheme::OverlayDisabledTextColor() { static const GLColor C(0.52f, 0.58f, 0.66f, 1.0f); return C; }
+const GLColor& GLTheme::TextSelectionColor() { static const GLColor C(0.25f, 0.45f, 0.90f, 0.65f); return C; }
 
 GLColor GLTheme::SemanticAccent(SemanticTone Tone) { return Row(Tone).Accent; }
 GLColor GLTheme::SemanticFill(SemanticTone Tone) { return Row(Tone).Fill; }

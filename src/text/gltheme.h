@@ -43,6 +43,8 @@ public:
     static const GLColor& OverlayBorderColor();
     static const GLColor& OverlayHoverColor();
     static const GLColor& OverlayDisabledTextColor();
+    // Behind selected text, translucent so the text shows through.
+    static const GLColor& TextSelectionColor();
 
     // ---- Semantic tones: a new colour each call; unknown tones are neutral -----------------
     static GLColor SemanticAccent(SemanticTone Tone);

@@ -11,6 +11,7 @@
 
 #include "core/core.h"
 #include "core/mouse.h"
+#include "core/rend.h"
 #include "platform/sdl_compat_keys.h"
 #include "text/glcolor.h"
 #include "widgets/gldropdown_geometry.h"
@@ -24,6 +25,9 @@ bool NewlyDown(const Mouse& M, int Button)
     return M.pButton[Button] && !M.pPrevButton[Button];
 }
 
+// The dropdown whose popup is open, of all windows; GUI thread only.
+GLDropdown* gOpenDropdown = nullptr;
+
 } // namespace
 
 GLDropdown::GLDropdown() : pModel(std::make_shared<GLStringListModel>()) {}
@@ -33,7 +37,11 @@ GLDropdown::GLDropdown(int iChildWindowID)
 {
 }
 
-GLDropdown::~GLDropdown() = default;
+GLDropdown::~GLDropdown()
+{
+    if (gOpenDropdown == this)
+        gOpenDropdown = nullptr;
+}
 
 bool GLDropdown::Init()
 {
@@ -52,6 +60,8 @@ bool GLDropdown::Init()
 
 void GLDropdown::Destroy()
 {
+    if (gOpenDropdown == this)
+        gOpenDropdown = nullptr;
     GLChildWindow::Destroy();
     for (GLColor** Colour : {&pHeaderColor, &pHeaderHoverColor, &pPopupColor, &pBorderColor, &pTextColor,
                              &pRowHoverColor, &pRowSelectedColor, &pArrowColor}) {
@@ -124,11 +134,21 @@ void GLDropdown::SetExpanded(bool bOpen, bool bEmitSignal)
 {
     if (bOpen == bExpanded)
         return;
+    if (bOpen && gOpenDropdown && gOpenDropdown != this)
+        gOpenDropdown->SetExpanded(false, true);
     bExpanded = bOpen;
+    if (bOpen)
+        gOpenDropdown = this;
+    else if (gOpenDropdown == this)
+        gOpenDropdown = nullptr;
     HoverIndex = -1;
     if (bEmitSignal)
         SignalExpandedChanged.emit(bExpanded);
     SyncScrollBarFromView();
+    // The popup may lie over any widget, and a key or a signal may open it outside any input
+    // the window would redraw for.
+    if (p && p->pRend)
+        p->pRend->invalidateFullFrame(RenderDamageReason::Input);
 }
 
 void GLDropdown::AttachScrollBar(GLScrollBarV* v)
@@ -340,7 +360,14 @@ bool GLDropdown::HandleGlobalKey(int KeySym, bool ShiftMod, bool ControlMod, boo
 {
     (void)ShiftMod;
     namespace K = sdl_compat;
-    if (!bActive || !bVisible || !bHasFocus || ControlMod || AltMod)
+    if (!bActive || !bVisible || ControlMod || AltMod)
+        return false;
+    // An open popup takes Escape wherever the focus went, also an empty one.
+    if (KeySym == int(K::SDLK_ESCAPE) && bExpanded) {
+        SetExpanded(false, true);
+        return true;
+    }
+    if (!bHasFocus)
         return false;
     ClampView();
     const int Count = ItemCount();
@@ -354,11 +381,6 @@ bool GLDropdown::HandleGlobalKey(int KeySym, bool ShiftMod, bool ControlMod, boo
             SetExpanded(true, true);
         else if (bCloseOnSelect)
             SetExpanded(false, true);
-        return true;
-    case int(K::SDLK_ESCAPE):
-        if (!bExpanded)
-            return false;
-        SetExpanded(false, true);
         return true;
     case int(K::SDLK_HOME):
         SetSelectedIndex(0, true);
@@ -402,6 +424,12 @@ bool GLDropdown::HandleGlobalKey(int KeySym, bool ShiftMod, bool ControlMod, boo
     default:
         return false;
     }
+}
+
+bool GLDropdown::WantsPriorityGlobalKey(int KeySym, bool ShiftMod, bool ControlMod, bool AltMod) const
+{
+    (void)ShiftMod;
+    return bExpanded && bVisible && bActive && !ControlMod && !AltMod && KeySym == int(sdl_compat::SDLK_ESCAPE);
 }
 
 // ----

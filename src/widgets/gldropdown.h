@@ -9,6 +9,8 @@
 // The items live in a shared GLStringListModel. A non-empty list always has a selection; the
 // indices are clamped against the model at every render, pointer frame and key (ClampView).
 // Saved "selected_index" and "scroll_index" applied while the list is empty wait for items.
+// An open empty list shows one row of EmptyText. One popup is open at a time: opening one
+// closes the one open before; Escape closes an open popup ahead of its window's own keys.
 // Drawing lives in gldropdown_view.cpp. GUI thread only.
 
 #include <memory>
@@ -45,13 +47,15 @@ public:
     void EventMouseOut() override;
     void EventMouseClick(int ButtonID, double x, double y) override;
     bool HandleGlobalKey(int KeySym, bool ShiftMod, bool ControlMod, bool AltMod) override;
+    // Escape while the popup is open.
+    bool WantsPriorityGlobalKey(int KeySym, bool ShiftMod, bool ControlMod, bool AltMod) const override;
 
     // Extra state only, and nothing at all without bPersistSelectionState.
     unsigned GetStatePersistenceFlags() const override;
     void SerializeExtraState(json& j) const override;
     void ApplyExtraState(const json& j) override;
 
-    // The header, or the open popup of a non-empty list (with the window's drag offset).
+    // The header, or the open popup (with the window's drag offset).
     bool ContainsPoint(double X, double Y) const override;
     void MouseProcessing() override;
 
@@ -71,6 +75,7 @@ public:
     // Clamped into the list (-1 when it is empty); emits only on a change. Neither scrolls
     // nor closes the popup.
     void SetSelectedIndex(int Index, bool bEmitSignal);
+    // Opening closes any other dropdown's popup (with its signal); a change asks for a frame.
     void SetExpanded(bool bOpen, bool bEmitSignal);
     // Null detaches.
     void AttachScrollBar(GLScrollBarV* v);
@@ -90,6 +95,8 @@ public:
 
     // ---- Fields --------------------------------------------------------------------------
     int SelectedIndex = -1;
+    // The one row of an open empty list, in the theme's dim text.
+    std::string EmptyText = "(none)";
     int HoverIndex = -1;
     int ScrollIndex = 0;
     int MaxVisibleItems = 6;
@@ -123,12 +130,12 @@ private:
 
     // The popup rectangle moved by the window's drag offset.
     void GetInteractivePopupRect(double& PX1, double& PY1, double& PX2, double& PY2) const;
-    bool PopupShown() const { return bExpanded && ItemCount() > 0; }
+    bool PopupShown() const { return bExpanded; }
     bool BarShownAt(double X, double Y) const;
     void ScrollBy(int Rows);
     // Header text or row text at (X, Y) in the text size, clipped by the caller; a text
     // running past Right (NDC) ends in "..." before it.
-    void DrawText(const std::string& Text, double X, double Y, double Right) const;
+    void DrawText(const std::string& Text, double X, double Y, double Right, const GLColor& Colour) const;
     void DrawBorder(double X1, double Top, double X2, double Bottom) const;
 
     std::shared_ptr<GLStringListModel> pModel;

@@ -48,7 +48,7 @@ void GLDropdown::Render(double DeltaX, double DeltaY)
         Render(X1, Top, X2, Bottom, DeltaX, DeltaY);
 }
 
-void GLDropdown::DrawText(const std::string& Text, double X, double Y, double Right) const
+void GLDropdown::DrawText(const std::string& Text, double X, double Y, double Right, const GLColor& Colour) const
 {
     TTF* Font = GLWidgetDraw::Text();
     if (!Font)
@@ -62,7 +62,7 @@ void GLDropdown::DrawText(const std::string& Text, double X, double Y, double Ri
     const int Columns = int(std::floor(RoomPx / std::max(1, GLWidgetDraw::CellWidth(Font, Px))));
     const std::string Shown = GLUtf8::TruncateToWidth(Text, Columns, true);
     if (!Shown.empty())
-        Font->Text3DL(Shown.c_str(), float(X), float(Y), 0.02f, Px, *pTextColor);
+        Font->Text3DL(Shown.c_str(), float(X), float(Y), 0.02f, Px, Colour);
 }
 
 void GLDropdown::DrawBorder(double X1, double Top, double X2, double Bottom) const
@@ -107,7 +107,7 @@ void GLDropdown::Render(double OffsetX1, double OffsetY1, double OffsetX2, doubl
     const GLWidgetDraw::StencilClip Clip(x1, y1, x2, y2);
     const std::string* Selected = GetItem(SelectedIndex);
     // Up to the arrow's middle: a short label may touch the arrow rather than lose its end.
-    DrawText(Selected ? *Selected : kNoSelectionText, x1 + RowPaddingPx / W, CY, CX);
+    DrawText(Selected ? *Selected : kNoSelectionText, x1 + RowPaddingPx / W, CY, CX, *pTextColor);
 }
 
 void GLDropdown::RenderOverlay(double RX1, double RY1, double RX2, double RY2, double DeltaX, double DeltaY)
@@ -119,7 +119,7 @@ void GLDropdown::RenderOverlay(double RX1, double RY1, double RX2, double RY2, d
 void GLDropdown::RenderPopupOverlay(double DeltaX, double DeltaY)
 {
     const int Count = ItemCount();
-    if (!bExpanded || Count == 0 || !(LX2 > LX1) || !(LY1 > LY2) || !pPopupColor)
+    if (!bExpanded || !(LX2 > LX1) || !(LY1 > LY2) || !pPopupColor)
         return;
     {
         double W = 1.0, H = 1.0;
@@ -147,7 +147,11 @@ void GLDropdown::RenderPopupOverlay(double DeltaX, double DeltaY)
             const GLWidgetDraw::StencilClip Clip(PX1, PY1, PX2, PY2);
             for (int Row = 0; Row < Rows && ScrollIndex + Row < Count; ++Row)
                 DrawText(*GetItem(ScrollIndex + Row), PX1 + RowPaddingPx / W, RowTop(Row) - 0.5 * RowH,
-                         PX2 - RowPaddingPx / W);
+                         PX2 - RowPaddingPx / W, *pTextColor);
+            // An empty list says so rather than open as a blank box.
+            if (Count == 0)
+                DrawText(EmptyText, PX1 + RowPaddingPx / W, RowTop(0) - 0.5 * RowH, PX2 - RowPaddingPx / W,
+                         GLTheme::OverlayDisabledTextColor());
         }
     }
     // After the depth test is back: the bar draws as any widget does.

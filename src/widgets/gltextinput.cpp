@@ -60,7 +60,7 @@ bool GLTextInput::Init()
     pTextColor = new GLColor(0.98f, 0.98f, 1.0f, 1.0f);
     pPlaceholderColor = new GLColor(0.65f, 0.68f, 0.75f, 1.0f);
     pCaretColor = new GLColor(1.0f, 0.98f, 0.35f, 1.0f);
-    pSelectionColor = new GLColor(0.25f, 0.45f, 0.90f, 0.65f);
+    pSelectionColor = new GLColor(GLTheme::TextSelectionColor());
     ClampState();
     return true;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <thread>
@@ -94,6 +95,18 @@ int ChangedPixels(const RgbImage& A, const RgbImage& B, const PixelBox& Box)
         for (int X = std::max(Box.Left, 0); X < std::min(Box.Right, A.Width); ++X) {
             const size_t I = 3 * (size_t(Y) * size_t(A.Width) + size_t(X));
             N += A.Rgb[I] != B.Rgb[I] || A.Rgb[I + 1] != B.Rgb[I + 1] || A.Rgb[I + 2] != B.Rgb[I + 2];
+        }
+    return N;
+}
+
+int ColourPixels(const RgbImage& Image, const PixelBox& Box, int R, int G, int B, int Tolerance)
+{
+    int N = 0;
+    for (int Y = std::max(Box.Top, 0); Y < std::min(Box.Bottom, Image.Height); ++Y)
+        for (int X = std::max(Box.Left, 0); X < std::min(Box.Right, Image.Width); ++X) {
+            const size_t I = 3 * (size_t(Y) * size_t(Image.Width) + size_t(X));
+            N += std::abs(Image.Rgb[I] - R) <= Tolerance && std::abs(Image.Rgb[I + 1] - G) <= Tolerance &&
+                 std::abs(Image.Rgb[I + 2] - B) <= Tolerance;
         }
     return N;
 }

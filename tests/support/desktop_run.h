@@ -82,6 +82,8 @@ PixelBox ChildPixels(const Child& C, int Width, int Height)
 }
 // Pixels of Box that differ between two pictures; -1 when their sizes differ.
 int ChangedPixels(const RgbImage& A, const RgbImage& B, const PixelBox& Box = {});
+// Pixels of Box within Tolerance of (R, G, B) on every channel.
+int ColourPixels(const RgbImage& Image, const PixelBox& Box, int R, int G, int B, int Tolerance);
 // How many colours a picture holds: a drawn window holds many, a blank or half-drawn one few.
 std::size_t DistinctColours(const RgbImage& Image);
 

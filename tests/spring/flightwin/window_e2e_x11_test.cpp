@@ -2,11 +2,13 @@
 // over a sandboxed HOME whose TechA cache holds two textured flying units. The preferred one
 // loads first; a click on the dropdown and on its first row loads the other; a drag of the
 // "Cruise speed" thumb changes its value text; two pictures a second apart show the aircraft
-// moving, with nothing touched. The same window opened in-process by the window probe on the
-// same drawable size tells where its controls lie. The picture is kept as
-// build/test-artifacts/flight-sim.png.
+// moving, with nothing touched. Without any cache the aircraft list opens on a row saying so,
+// Escape closes it, and opening one list closes the other. The same window opened in-process
+// by the window probe on the same drawable size tells where its controls lie. The pictures
+// are kept as build/test-artifacts/flight-sim*.png.
 #include <chrono>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -18,6 +20,8 @@
 #include "shell/window_state_file.h"
 #include "spring/aircraftflightwindow.h"
 #include "techa_fixtures.h"
+#include "text/glcolor.h"
+#include "text/gltheme.h"
 #include "temp_dir.h"
 #include "ui/glwindow.h"
 #include "window_probe.h"
@@ -132,6 +136,83 @@ TEST_F(window_e2e, PickAModelDragTheSpeedAndWatchItFly)
     Window.KeepPng("flight-sim-later", "flight-sim-later");
     EXPECT_GT(tarvik_test::ChangedPixels(First, Later, View), 20) << "the aircraft did not move";
     EXPECT_EQ(ReadFile(Output).find("diffuse texture upload failed"), std::string::npos) << ReadFile(Output);
+    EXPECT_EQ(Desktop.Stop(), 0) << ReadFile(Output);
+}
+
+// Pixels of Box near the theme's dim text, which an empty list's row is written in.
+int DimTextPixels(const RgbImage& Shot, const tarvik_test::PixelBox& Box)
+{
+    const GLColor& Dim = GLTheme::OverlayDisabledTextColor();
+    return tarvik_test::ColourPixels(Shot, Box, int(Dim.R * 255.0f + 0.5f), int(Dim.G * 255.0f + 0.5f),
+                                     int(Dim.B * 255.0f + 0.5f), 16);
+}
+
+TEST_F(window_e2e, AnEmptyAircraftListSaysSoEscapeClosesItAndOneListOpensAtATime)
+{
+    // No TechA cache: no aircraft to list.
+    SavedWindow Entry;
+    Entry.Name = AircraftFlightWindow::kRegistryName;
+    Entry.X1 = kFlightX1, Entry.Y1 = kFlightY1, Entry.X2 = kFlightX2, Entry.Y2 = kFlightY2;
+    ASSERT_TRUE(SaveWindowStateFile(Dir / "runtime/state/window-state-session-flight-sim.json", {Entry}));
+    tarvik_test::PixelBox Aircraft, Movement;
+    {
+        tarvik_test::WindowProbe Probe(kFlightW, kFlightH);
+        GLWindow* Window = Probe.Open(AircraftFlightWindow::kRegistryName);
+        ASSERT_TRUE(Probe.Ok() && Window) << Probe.ErrorText();
+        Window->SetGeometry(kFlightX1, kFlightY1, kFlightX2, kFlightY2);
+        Probe.Draw();
+        Aircraft = tarvik_test::ChildPixels(*Window->GetChild(AircraftFlightWindow::kAircraftDropdownId), kFlightW,
+                                            kFlightH);
+        Movement = tarvik_test::ChildPixels(*Window->GetChild(AircraftFlightWindow::kMovementDropdownId), kFlightW,
+                                            kFlightH);
+    }
+    ASSERT_GT(Aircraft.Bottom - Aircraft.Top, 8);
+    // A list's one row lies right below its header: the aircraft's over the movement header.
+    const auto RowBelow = [](const tarvik_test::PixelBox& Header) {
+        tarvik_test::PixelBox Row = Header;
+        Row.Top = Header.Bottom + 3;
+        Row.Bottom = Header.Bottom + (Header.Bottom - Header.Top) - 3;
+        Row.Left += 3;
+        Row.Right -= 3;
+        return Row;
+    };
+    const tarvik_test::PixelBox AircraftRow = RowBelow(Aircraft), MovementRow = RowBelow(Movement);
+
+    DesktopRun Desktop(tarvik_test::BuildPath("desktop"), Output,
+                       tarvik_test::WindowsArgs(AircraftFlightWindow::kRegistryName, kFlightW, kFlightH));
+    const tarvik_test::DesktopWindow Window(Desktop.WaitForFirstWindow(), Dir);
+    ASSERT_TRUE(Window.Ok()) << ReadFile(Output);
+    ASSERT_TRUE(Desktop.WaitFor("first frame after")) << ReadFile(Output);
+    const RgbImage Closed = Window.Shot("lists-closed");
+    // The movement header's own text has a few pixels of that colour at its edges.
+    const int Baseline = DimTextPixels(Closed, AircraftRow);
+
+    // The empty list opens on one row that says so.
+    ASSERT_TRUE(Window.Click(Aircraft.CentreX(), Aircraft.CentreY()));
+    const std::optional<RgbImage> Open = Window.ShotUntil(
+        "aircraft-open", [&](const RgbImage& Shot) { return DimTextPixels(Shot, AircraftRow) > Baseline + 60; });
+    ASSERT_TRUE(Open);
+    Window.KeepPng("aircraft-open", "flight-sim-no-aircraft");
+    EXPECT_GT(DimTextPixels(*Open, AircraftRow), Baseline + 60) << "\"No aircraft\" in the dim text";
+
+    // Escape closes it and nothing else: the movement header shows again, the window stays.
+    ASSERT_TRUE(Window.Key("Escape"));
+    const std::optional<RgbImage> Escaped = Window.ShotUntil(
+        "aircraft-escaped", [&](const RgbImage& Shot) { return tarvik_test::ChangedPixels(Closed, Shot, AircraftRow) < 20; });
+    ASSERT_TRUE(Escaped);
+    EXPECT_LT(tarvik_test::ChangedPixels(Closed, *Escaped, AircraftRow), 20) << "the movement header as before";
+
+    // The movement list open, a click on the aircraft header swaps one list for the other.
+    ASSERT_TRUE(Window.Click(Movement.CentreX(), Movement.CentreY()));
+    const RgbImage MovementOpen = Window.ShotOnceChanged("movement-open", Closed, MovementRow, 50);
+    ASSERT_GT(tarvik_test::ChangedPixels(Closed, MovementOpen, MovementRow), 50) << "the movement list opened";
+    ASSERT_TRUE(Window.Click(Aircraft.CentreX(), Aircraft.CentreY()));
+    const std::optional<RgbImage> Swapped = Window.ShotUntil(
+        "swapped", [&](const RgbImage& Shot) { return DimTextPixels(Shot, AircraftRow) > Baseline + 60; });
+    ASSERT_TRUE(Swapped);
+    Window.KeepPng("swapped", "flight-sim-one-list");
+    EXPECT_GT(DimTextPixels(*Swapped, AircraftRow), Baseline + 60);
+    EXPECT_LT(tarvik_test::ChangedPixels(Closed, *Swapped, MovementRow), 20) << "the movement list closed";
     EXPECT_EQ(Desktop.Stop(), 0) << ReadFile(Output);
 }
 

@@ -169,6 +169,46 @@ TEST_F(controls, EveryFieldsCaretBlinksEvery500MsAfterInputThenStaysOn)
     }
 }
 
+TEST_F(controls, CaretAndSelectionStandOnCharactersNotBytes)
+{
+    const std::string E = "\xC3\xA9"; // é: two bytes, one cell
+    struct Case
+    {
+        const char* What;
+        std::string Value;
+        int Caret, Anchor; // bytes; an anchor of -1 selects nothing
+        int CaretCells, SelFrom, SelTo;
+    };
+    const Case Cases[] = {
+        {"plain text", "hello", 2, -1, 2, 0, 0},
+        {"after a two-byte character", "h" + E + "llo", 3, -1, 2, 0, 0},
+        {"at the end of text with one", "h" + E + "llo", -1, -1, 5, 0, 0},
+        {"a selection over it", "h" + E + "llo", 3, 0, 2, 0, 2},
+        {"a selection after it", "h" + E + "llo", 5, 3, 4, 2, 4},
+    };
+    const double TextX = -0.9 + 0.13 + 0.008;
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.What);
+        Window->SetActiveLoginField(Field::None);
+        Window->SetActiveLoginField(Field::Host);
+        Window->Settings.ServerHost = C.Value;
+        Window->FieldCaret = C.Caret;
+        Window->FieldAnchor = C.Anchor;
+        gLobbyWinTicks = 100000;
+        Window->NoteFieldInput();
+        DrawInputAt(C.Value, false, Field::Host);
+        const std::vector<RendCall> Carets = CaretLines();
+        ASSERT_EQ(Carets.size(), 1u);
+        EXPECT_NEAR(Carets[0].Args[0], float(TextX + C.CaretCells * CharW()), 1e-5f);
+        const std::vector<RendCall> Bands = CallsIn("drawRect", GLTheme::TextSelectionColor());
+        ASSERT_EQ(Bands.size(), C.SelTo > C.SelFrom ? 1u : 0u);
+        if (!Bands.empty()) {
+            EXPECT_NEAR(Bands[0].Args[0], float(TextX + C.SelFrom * CharW()), 1e-5f);
+            EXPECT_NEAR(Bands[0].Args[2], float(TextX + C.SelTo * CharW()), 1e-5f);
+        }
+    }
+}
+
 TEST_F(controls, MultiToggleSegmentsEndExactlyAtTheRightEdge)
 {
     static const GLColor Selected(0.1f, 0.55f, 0.25f, 1.0f);

@@ -436,6 +436,38 @@ TEST_F(input, TheLastDrawnHitWinsAndDropdownItemsSitOverTheRoom)
     EXPECT_TRUE(View->IsChatLineSelected(0));
 }
 
+TEST_F(input, EscapeClosesAnOpenRoomPickerAndDoesNothingElse)
+{
+    using Field = SpringLobbyWindow::LoginField;
+    Window->ActiveTab = 4;
+    struct Case
+    {
+        const char* What;
+        Action Picker;
+        Field Active;
+    };
+    const Case Cases[] = {
+        {"the team picker", Action::LocalTeam, Field::None},
+        {"the colour picker", Action::LocalColor, Field::None},
+        {"the side picker over the focused chat field", Action::LocalSide, Field::Chat},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.What);
+        Window->SetActiveLoginField(C.Active);
+        Window->ActiveTab = 4;
+        View->DropdownOpen = true;
+        View->OpenDropdown = C.Picker;
+        EXPECT_TRUE(Window->HandleGlobalKey(int(sdl_compat::SDLK_ESCAPE), false, false, false));
+        EXPECT_FALSE(View->DropdownOpen);
+        EXPECT_EQ(Window->ActiveLoginField, C.Active) << "the field keeps the keyboard";
+        EXPECT_EQ(Window->ActiveTab, 4);
+        EXPECT_TRUE(Window->bVisible);
+    }
+    // With none open, Escape is the field's again: it gives up the keyboard.
+    EXPECT_TRUE(Window->HandleGlobalKey(int(sdl_compat::SDLK_ESCAPE), false, false, false));
+    EXPECT_EQ(Window->ActiveLoginField, Field::None);
+}
+
 // Every action reaches its window operation or its view state. Rows whose window operation
 // still has no body check the view's part only; the operations' own effects are checked by
 // input.WindowOperationsTakeEffect.

@@ -34,6 +34,21 @@ inline bool SameColour(const GLColor& A, const GLColor& B)
     return A.R == B.R && A.G == B.G && A.B == B.B && A.Alpha == B.Alpha;
 }
 
+// 8-bit red, green and blue of a field's selection: the theme's selection colour over the
+// active field's fill (0.025, 0.055, 0.06).
+struct SelectionRgb
+{
+    int R = 0, G = 0, B = 0;
+};
+inline SelectionRgb FieldSelectionRgb()
+{
+    const GLColor& Sel = GLTheme::TextSelectionColor();
+    const auto Over = [&](float Top, float Under) {
+        return static_cast<int>((Top * Sel.Alpha + Under * (1.0f - Sel.Alpha)) * 255.0f + 0.5f);
+    };
+    return {Over(Sel.R, 0.025f), Over(Sel.G, 0.055f), Over(Sel.B, 0.06f)};
+}
+
 class LobbyViewTest : public lobbywin_test::LobbyWindowTest
 {
 protected:

@@ -1,6 +1,7 @@
 // GLDropdown: the edge cases as a table, the key table, the wheel and the attached bar, the
-// text size rule, a popup row clicked over a sibling through the host window, and saved
-// indices (read wide and clamped; kept while the list is empty until items arrive).
+// text size rule, one popup open at a time and Escape ahead of the window, a popup row clicked
+// over a sibling through the host window, and saved indices (read wide and clamped; kept
+// while the list is empty until items arrive).
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -76,7 +77,7 @@ TEST_F(dropdown, EdgeCases)
              EXPECT_EQ(D->SelectedIndex, 0);
              EXPECT_TRUE(TakeLog().empty());
          }},
-        {"an empty list reads (select item), takes no keys, and a header click toggles without a popup",
+        {"an empty list reads (select item), takes no keys but Escape while open, and opens on one row saying so",
          [this] {
              GLDropdown* D = Make({});
              D->bHasFocus = true;
@@ -97,11 +98,27 @@ TEST_F(dropdown, EdgeCases)
              EXPECT_TRUE(D->bExpanded);
              EXPECT_EQ(TakeLog(), (Strings{"open"}));
              Draw();
-             EXPECT_TRUE(CallsIn("drawRect", *D->pPopupColor).empty());
-             EXPECT_FALSE(D->ContainsPoint(CentreX(*D), D->LY2 - 0.5 * RowH(*D)));
+             // One row of the empty text in the theme's dim text, not a missing or blank popup.
+             EXPECT_EQ(CallsIn("drawRect", *D->pPopupColor).size(), 1u);
+             EXPECT_TRUE(D->ContainsPoint(CentreX(*D), D->LY2 - 0.5 * RowH(*D)));
+             EXPECT_FALSE(D->ContainsPoint(CentreX(*D), D->LY2 - 1.5 * RowH(*D)));
+             const auto Empty = TextCalls(GLTheme::OverlayDisabledTextColor());
+             ASSERT_EQ(Empty.size(), 1u);
+             D->EmptyText = "No aircraft";
+             Draw();
+             const auto Named = TextCalls(GLTheme::OverlayDisabledTextColor());
+             ASSERT_EQ(Named.size(), 1u);
+             EXPECT_GT(Named[0].Quads.size(), Empty[0].Quads.size()) << "\"No aircraft\" is longer than \"(none)\"";
+             ClickAt(CentreX(*D), D->LY2 - 0.5 * RowH(*D));
+             EXPECT_TRUE(D->bExpanded) << "the empty row is no item to pick";
              ClickAt(CentreX(*D), CentreY(*D));
              EXPECT_FALSE(D->bExpanded);
              EXPECT_EQ(TakeLog(), (Strings{"close"}));
+             // Escape closes it open, focused or not.
+             D->SetExpanded(true, false);
+             D->bHasFocus = false;
+             EXPECT_TRUE(D->HandleGlobalKey(keys::SDLK_ESCAPE, false, false, false));
+             EXPECT_FALSE(D->bExpanded);
          }},
         {"SetSelectedIndex(99) on three items selects 2 and emits it once", [this] {
              GLDropdown* D = Make({"a", "b", "c"});
@@ -396,6 +413,61 @@ TEST_F(dropdown, HeaderTextLongerThanTheHeaderEndsInDotsBeforeTheArrow)
     const std::size_t N = Long.size();
     EXPECT_FLOAT_EQ(Long[N - 1].U1, Long[N - 2].U1);
     EXPECT_FLOAT_EQ(Long[N - 2].U1, Long[N - 3].U1);
+}
+
+// ---- One popup at a time ---------------------------------------------------------------------
+
+TEST_F(dropdown, OpeningOneClosesTheOtherAndEscapeReachesAnOpenOneFirst)
+{
+    GLDropdown* A = Make({"a1", "a2"}, 1);
+    GLDropdown* B = Make({}, 2);
+    B->SX1 = 0.55, B->SX2 = 0.95;
+    Draw();
+    // However a popup opens (a click on its header, a key, the program), the one open closes.
+    struct Opening
+    {
+        const char* How;
+        std::function<void(GLDropdown&)> Open;
+    };
+    const Opening Ways[] = {
+        {"a click", [this](GLDropdown& D) { ClickAt(CentreX(D), CentreY(D)); }},
+        {"Down on the focused one",
+         [](GLDropdown& D) {
+             D.bHasFocus = true;
+             D.SetItems({"item"});
+             EXPECT_TRUE(D.HandleGlobalKey(keys::SDLK_DOWN, false, false, false));
+             D.bHasFocus = false;
+         }},
+        {"the program", [](GLDropdown& D) { D.SetExpanded(true, true); }},
+    };
+    for (const Opening& Way : Ways) {
+        SCOPED_TRACE(Way.How);
+        A->SetExpanded(true, false);
+        B->ClearItems();
+        Log.clear();
+        Rend.ConsumeDamage();
+        Way.Open(*B);
+        EXPECT_TRUE(B->bExpanded);
+        EXPECT_FALSE(A->bExpanded);
+        EXPECT_EQ(TakeLog(), (Strings{"close", "open"}));
+        EXPECT_TRUE(Rend.HasDamage()) << "the change is drawn without waiting for the pointer";
+    }
+
+    // Escape goes to the open popup ahead of the window's own keys, and only while it is open.
+    EXPECT_TRUE(Host->WantsPriorityGlobalKey(keys::SDLK_ESCAPE, false, false, false));
+    EXPECT_FALSE(Host->WantsPriorityGlobalKey(keys::SDLK_RETURN, false, false, false));
+    EXPECT_FALSE(Host->WantsPriorityGlobalKey(keys::SDLK_ESCAPE, false, true, false));
+    EXPECT_TRUE(Host->DispatchPriorityGlobalKey(keys::SDLK_ESCAPE, false, false, false));
+    EXPECT_FALSE(A->bExpanded);
+    EXPECT_FALSE(B->bExpanded);
+    EXPECT_EQ(TakeLog(), (Strings{"close"}));
+    EXPECT_FALSE(Host->WantsPriorityGlobalKey(keys::SDLK_ESCAPE, false, false, false));
+
+    // A removed dropdown that was open leaves nothing to close behind.
+    B->SetExpanded(true, false);
+    Remove(2);
+    A->SetExpanded(true, true);
+    EXPECT_TRUE(A->bExpanded);
 }
 
 // ---- Through the host window ----------------------------------------------------------------
