@@ -375,13 +375,16 @@ void SpringLobbyView::DrawDownloads(double x1, double yTop, double x2, double yB
     }
 
     // Hints end at the list's edge, clear of the scroll bar; a long mirror address wraps.
+    // Their first line sits in the list's first row, below the heading's row whatever the
+    // font's height.
     const double HintW = std::max(listX2 - x1 - 0.024, 0.05);
+    const double HintY = listTop - 0.5 * WrappedTextLineHeight(14) - 0.008;
     if (Entries.empty())
         DrawWrappedText("Press Refresh index to list maps from " + Window->Settings.MapMirrorUrl, x1 + 0.012,
-                        tableTop - 0.07, HintW, 14, kDim, 3);
+                        HintY, HintW, 14, kDim, 3);
     else if (Filtered.empty())
         DrawWrappedText(DownloadMissingOnly ? "No missing maps match the filter." : "No maps match the search.",
-                        x1 + 0.012, tableTop - 0.07, HintW, 14, kDim, 2);
+                        x1 + 0.012, HintY, HintW, 14, kDim, 2);
 
     // The log: one line of text a row, each cut to the page, as many as the room below the
     // list holds.

@@ -2,9 +2,10 @@
 // as received lines through the window's own protocol handling on a connection to a server
 // that only records (the pages draw the same state a live script would leave): 400 log lines,
 // 300 chat lines under long names, 60 battles, a room of 16 with its chat, start boxes and a
-// vote, the sync page with engines and a failed sync, five map downloads from a loopback
-// mirror with their log, the settings, and a refused connection while the Battles page is
-// shown. Each state also maximized.
+// vote, the room of 16 long non-ASCII names with and without a vote, the sync page with engines
+// and a failed sync, five map downloads from a loopback mirror with their log, the downloads
+// page before any index with its hint, the settings, and a refused connection while the
+// Battles page is shown. Each state also maximized.
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -215,16 +216,28 @@ const bool kRoomAdded = AddLobbyState("room", [](WindowProbe &, GLWindow &Window
 });
 // 16 players whose long non-ASCII names differ only at their ends, as the scripted server's
 // room of 16 sends them.
+void FillUnicodeRoom(SpringLobbyWindow &W)
+{
+    LogIn(W);
+    std::istringstream In(tarvik_test::LobbyRoomSession::Transcript(16));
+    std::vector<std::string> Lines;
+    for (std::string Line; std::getline(In, Line);)
+        if (Line.rfind("S: ", 0) == 0 && Line.rfind("S: TASSERVER", 0) != 0 && Line.rfind("S: ACCEPTED", 0) != 0)
+            Lines.push_back(Line.substr(3));
+    Receive(W, Lines);
+    W.SetActiveTab(4);
+}
+
 const bool kRoomUnicodeAdded = AddLobbyState("room-unicode", [](WindowProbe &, GLWindow &Window) {
+    if (SpringLobbyWindow *W = Lobby(Window))
+        FillUnicodeRoom(*W);
+});
+// The same room while the host runs a vote: the vote buttons stand over the battle buttons.
+const bool kRoomUnicodeVoteAdded = AddLobbyState("room-unicode-vote", [](WindowProbe &, GLWindow &Window) {
     if (SpringLobbyWindow *W = Lobby(Window)) {
-        LogIn(*W);
-        std::istringstream In(tarvik_test::LobbyRoomSession::Transcript(16));
-        std::vector<std::string> Lines;
-        for (std::string Line; std::getline(In, Line);)
-            if (Line.rfind("S: ", 0) == 0 && Line.rfind("S: TASSERVER", 0) != 0 && Line.rfind("S: ACCEPTED", 0) != 0)
-                Lines.push_back(Line.substr(3));
-        Receive(*W, Lines);
-        W->SetActiveTab(4);
+        FillUnicodeRoom(*W);
+        Receive(*W, {"SAIDBATTLE Host Vote in progress: change map to Glacier, say !vote y or !vote n"});
+        EXPECT_TRUE(W->IsVoteInProgress());
     }
 });
 const bool kSyncAdded = AddLobbyState("sync", [](WindowProbe &, GLWindow &Window) {
@@ -267,6 +280,13 @@ const bool kDownloadsAdded = AddLobbyState("downloads", [](WindowProbe &Probe, G
         Until([&] { return W->Downloader.GetState() != springlobby::DownloadManager::State::Queued; });
     }
     W->SetActiveTab(6);
+});
+// No mirror index yet: the list says how to get one, from a mirror with a long address.
+const bool kDownloadsHintAdded = AddLobbyState("downloads-hint", [](WindowProbe &Probe, GLWindow &Window) {
+    if (SpringLobbyWindow *W = Lobby(Window)) {
+        W->Settings.MapMirrorUrl = "http://springfiles.springrts.com/files/springrts/maps/with/a/rather/long/path";
+        OpenTab(Probe, Window, 6);
+    }
 });
 const bool kSettingsAdded =
     AddLobbyState("settings", [](WindowProbe &Probe, GLWindow &Window) { OpenTab(Probe, Window, 7); });
