@@ -342,16 +342,26 @@ std::string SpringLobbyView::FitText(const std::string& text, double Width, int 
 {
     if (MeasureTextAdvance(text, px) <= Width + 1e-9)
         return text;
+    return GLUtf8::TruncateToWidth(text, FitColumns(Width, px), true);
+}
+
+int SpringLobbyView::FitColumns(double Width, int px) const
+{
     const double Cell = std::max(MeasureTextAdvance("M", px), 1e-9);
-    return GLUtf8::TruncateToWidth(text, std::max(static_cast<int>(std::floor(Width / Cell + 1e-6)), 0), true);
+    return std::max(static_cast<int>(std::floor(Width / Cell + 1e-6)), 0);
 }
 
 std::string SpringLobbyView::FitTextMiddle(const std::string& text, double Width, int px) const
 {
     if (MeasureTextAdvance(text, px) <= Width + 1e-9)
         return text;
-    const double Cell = std::max(MeasureTextAdvance("M", px), 1e-9);
-    return GLUtf8::ElideMiddle(text, std::max(static_cast<int>(std::floor(Width / Cell + 1e-6)), 0));
+    return GLUtf8::ElideMiddle(text, FitColumns(Width, px));
+}
+
+std::vector<std::string> SpringLobbyView::FitTextsMiddleApart(const std::vector<std::string>& Texts, double Width,
+                                                              int px) const
+{
+    return GLUtf8::ElideMiddleApart(Texts, FitColumns(Width, px));
 }
 
 double SpringLobbyView::InputBoxHeight() const
