@@ -51,16 +51,18 @@ std::string ElideMiddleKeeping(const std::string& text, int maxColumns, int keep
     keepBegin = CharStart(text, std::clamp(keepBegin, 0, End));
     keepEnd = std::max(CharEnd(text, keepEnd), keepBegin);
     const int Room = maxColumns - 3;
+    // Each end keeps a little, so that no cut text starts or ends in its mark.
+    const int Least = std::clamp(Room / 5, 1, 3);
 
     // Kept near the start: the start runs through the kept part, the end takes what is left
     // (at least ElideMiddle's share for the start, so a short kept part changes nothing else).
-    if (DisplayWidth(text, 0, keepEnd) <= Room) {
+    if (DisplayWidth(text, 0, keepEnd) <= Room - Least) {
         const int Head = std::max(PrefixEnd(text, std::max(DisplayWidth(text, 0, keepEnd), Room / 3)), keepEnd);
         const int Tail = SuffixStart(text, Room - DisplayWidth(text, 0, Head), Head);
         return Piece(text, 0, Head) + "..." + Piece(text, Tail, End);
     }
     // Kept near the end: the end runs from the kept part, the start takes what is left.
-    if (DisplayWidth(text, keepBegin, -1) <= Room) {
+    if (DisplayWidth(text, keepBegin, -1) <= Room - Least) {
         const int Tail = SuffixStart(text, std::max(DisplayWidth(text, keepBegin, -1), Room - Room / 3), 0);
         const int Head = std::min(PrefixEnd(text, Room - DisplayWidth(text, Tail, -1)), Tail);
         return Piece(text, 0, Head) + "..." + Piece(text, Tail, End);
@@ -68,9 +70,9 @@ std::string ElideMiddleKeeping(const std::string& text, int maxColumns, int keep
     // Kept in the middle: a little of the start, the kept part from its start, a little of
     // the end, with a mark on either side of the kept part.
     const int Avail = maxColumns - 6;
-    if (Avail < 1)
-        return "..." + TruncateToWidth(text.substr(static_cast<size_t>(keepBegin)), Room, false);
-    const int Side = Avail >= 5 ? std::max(1, Avail / 5) : 0;
+    if (Avail < 5)
+        return ElideMiddle(text, maxColumns);
+    const int Side = std::max(1, Avail / 5);
     const int Head = std::min(PrefixEnd(text, Side), keepBegin);
     const int SpanEnd = keepBegin + PrefixEnd(text.substr(static_cast<size_t>(keepBegin)), Avail - 2 * Side);
     const int Tail = SuffixStart(text, Avail - DisplayWidth(text, 0, Head) - DisplayWidth(text, keepBegin, SpanEnd),

@@ -168,8 +168,11 @@ TEST(headers, ElideMiddleApart)
         std::map<std::string, std::string> FullOf;
         for (size_t I = 0; I < Shown.size(); ++I) {
             EXPECT_LE(GLUtf8::DisplayWidth(Shown[I]), C.Columns) << C.Name << ": " << Shown[I];
-            if (Shown[I] != C.Texts[I])
+            if (Shown[I] != C.Texts[I]) {
                 EXPECT_NE(Shown[I].find("..."), std::string::npos) << C.Name << ": cut without a mark: " << Shown[I];
+                EXPECT_FALSE(Shown[I].starts_with("...") || Shown[I].ends_with("..."))
+                    << C.Name << ": an end left out: " << Shown[I];
+            }
             const auto [At, bNew] = FullOf.emplace(Shown[I], C.Texts[I]);
             EXPECT_TRUE(bNew || At->second == C.Texts[I])
                 << C.Name << ": \"" << C.Texts[I] << "\" and \"" << At->second << "\" both read \"" << Shown[I] << "\"";
