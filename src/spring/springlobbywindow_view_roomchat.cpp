@@ -132,20 +132,28 @@ void SpringLobbyView::DrawRoomChat(const RoomLayout& L, const springlobby::Battl
         RoomChatCachedBodyLimit = BodyLimit;
         RoomChatCachedHost = Battle.Host;
         const std::string Now = MessageCount > 0 ? springlobby::CurrentChatTimestamp() : std::string();
-        // Each sender cut once for the whole chat; senders alike but for their middle keep
-        // it, so their lines do not read as one speaker's.
+        // Each sender cut once for the whole chat, in its middle; senders that would then
+        // read alike while they differ keep the part where they differ instead, so their
+        // lines do not read as one speaker's.
         std::map<std::string, std::string> ShownSenders;
         for (std::size_t k = 0; k < MessageCount; ++k)
             ShownSenders.emplace(Channel->Messages[k].Sender, std::string());
         {
             std::vector<std::string> Senders;
-            for (const auto& Entry : ShownSenders)
+            std::map<std::string, int> Readings;
+            for (auto& Entry : ShownSenders) {
                 Senders.push_back(Entry.first);
-            const std::vector<std::string> Shown =
+                Entry.second = springlobby::Utf8ElideMiddle(Entry.first, kRoomChatSenderBytes);
+                ++Readings[Entry.second];
+            }
+            const std::vector<std::string> Apart =
                 GLUtf8::ElideMiddleApart(Senders, static_cast<int>(kRoomChatSenderBytes));
             std::size_t k = 0;
-            for (auto& Entry : ShownSenders)
-                Entry.second = Shown[k++];
+            for (auto& Entry : ShownSenders) {
+                if (Readings[Entry.second] > 1)
+                    Entry.second = Apart[k];
+                ++k;
+            }
         }
         for (std::size_t k = 0; k < MessageCount; ++k) {
             const springlobby::ChatMessage& Message = Channel->Messages[k];
