@@ -262,11 +262,13 @@ void DIVazaduvudListView::RenderDetails(double X1, double Top, double X2, double
         // column loses its middle, so rows that differ at the end stay apart. (Sizes and dates
         // are kept whole by the fit to content; columns set by hand may still cut them.)
         const auto DrawCell = [&](const std::string& Content, int Column, double L, double R, double Y, int Px,
-                                  int Cell, const GLColor& Colour, float Z, bool bRow) {
+                                  int Cell, const GLColor& Colour, float Z, bool bRow,
+                                  const std::string* Fitted = nullptr) {
             const int Chars = ColumnTextChars((R - L) * W / 2.0, RowPaddingPx, Cell);
             const bool bName = bRow && ColumnHoldsNames[static_cast<size_t>(Column)];
-            const std::string Shown =
-                bName ? ElideName(Content, Chars) : GLUtf8::TruncateToWidth(Content, Chars, true);
+            const std::string Shown = Fitted  ? *Fitted
+                                      : bName ? ElideName(Content, Chars)
+                                              : GLUtf8::TruncateToWidth(Content, Chars, true);
             if (Shown.empty())
                 return;
             if (Column == ColumnSize || Column == ColumnDate)
@@ -304,6 +306,29 @@ void DIVazaduvudListView::RenderDetails(double X1, double Top, double X2, double
         Clip.reset();
         DrawBorder();
         Clip.emplace(X1, Top, X2, Bottom);
+        const auto TextOf = [](const RowData& Row, int Column) -> const std::string& {
+            const std::string* Texts[] = {&Row.NameText, &Row.ExtensionText, &Row.SizeText, &Row.DateText,
+                                          &Row.PermissionsText};
+            return *Texts[Column];
+        };
+        // The names in sight are cut together: where two would read alike while they differ,
+        // each keeps the part where they differ; the others keep ElideName's cut.
+        std::vector<std::vector<std::string>> Apart(static_cast<size_t>(ColumnCount));
+        for (int c = 0; c < ColumnCount; ++c) {
+            if (!ColumnVisible[static_cast<size_t>(c)] || !ColumnHoldsNames[static_cast<size_t>(c)])
+                continue;
+            double L = 0.0, R = 0.0;
+            ColumnBounds(c, X1, X2, L, R);
+            const int Chars = ColumnTextChars((R - L) * W / 2.0, RowPaddingPx, c == ColumnName ? PrimaryCell : SecondaryCell);
+            std::vector<std::string> Names;
+            for (int i = 0; i < Visible && ScrollIndex + i < Count; ++i)
+                Names.push_back(TextOf(Rows[static_cast<size_t>(ScrollIndex + i)], c));
+            std::vector<std::string> Shown = GLUtf8::ElideMiddleApart(Names, Chars);
+            for (size_t i = 0; i < Names.size(); ++i)
+                if (Shown[i] == GLUtf8::ElideMiddle(Names[i], Chars))
+                    Shown[i] = ElideName(Names[i], Chars);
+            Apart[static_cast<size_t>(c)] = std::move(Shown);
+        }
         for (int i = 0; i < Visible && ScrollIndex + i < Count; ++i) {
             const int Index = ScrollIndex + i;
             const RowData& Row = Rows[static_cast<size_t>(Index)];
@@ -316,17 +341,17 @@ void DIVazaduvudListView::RenderDetails(double X1, double Top, double X2, double
             if (!Main || !Second)
                 continue;
             const double Y = 0.5 * (RowTop(i) + RowBottom(i));
-            const std::string* Texts[] = {&Row.NameText, &Row.ExtensionText, &Row.SizeText, &Row.DateText,
-                                          &Row.PermissionsText};
             for (int c = 0; c < ColumnCount; ++c) {
                 if (!ColumnVisible[static_cast<size_t>(c)])
                     continue;
                 double L = 0.0, R = 0.0;
                 ColumnBounds(c, X1, X2, L, R);
+                const std::vector<std::string>& Together = Apart[static_cast<size_t>(c)];
+                const std::string* Fitted = static_cast<size_t>(i) < Together.size() ? &Together[static_cast<size_t>(i)] : nullptr;
                 if (c == ColumnName)
-                    DrawCell(*Texts[c], c, L, R, Y, Primary, PrimaryCell, *Main, kRowTextZ, true);
+                    DrawCell(TextOf(Row, c), c, L, R, Y, Primary, PrimaryCell, *Main, kRowTextZ, true, Fitted);
                 else
-                    DrawCell(*Texts[c], c, L, R, Y, Secondary, SecondaryCell, *Second, kRowTextZ, true);
+                    DrawCell(TextOf(Row, c), c, L, R, Y, Secondary, SecondaryCell, *Second, kRowTextZ, true, Fitted);
             }
         }
     }

@@ -273,6 +273,8 @@ bool TechAUnitBrowserWindow::Init()
     S3OViewSetRgba(pSyncInfoBar->pBackgroundColor, 0.075f, 0.105f, 0.135f, 0.95f);
     S3OViewSetRgba(pSyncInfoBar->pBorderColor, 0.40f, 0.56f, 0.70f, 1.0f);
     S3OViewSetRgb(pSyncInfoBar->pTextColor, 0.88f, 0.94f, 1.0f);
+    // One line: a status longer than the bar ends in "..." inside its border.
+    pSyncInfoBar->bElideLines = true;
     pSyncInfoBar->sText = "Sync: idle";
 
     pBrowseButton = S3OViewPlace(EmplaceChild<GLButton>(9302, 9302), 0.45, 0.812, 0.515, 0.854);
@@ -424,6 +426,7 @@ bool TechAUnitBrowserWindow::Init()
     // Left of its scroll bar, so that the bar covers no wrapped line's last character.
     pStatsText = S3OViewPlace(EmplaceChild<GLTextArea>(9312, 9312), 0.53, 0.47, 0.96, 0.98);
     pStatsText->bReadOnly = true;
+    pStatsText->bWrapAtSpaces = true;
     pStatsText->ForceScrollBarVisible = true;
     pStatsText->bHasBorder = true;
     pStatsText->PaddingPx = 8.0;

@@ -669,6 +669,11 @@ public:
     // As FitText, with the middle left out instead of the end: for names that differ at their
     // ends.
     std::string FitTextMiddle(const std::string& text, double Width, int px) const;
+    // As FitTextMiddle for the texts of one column in sight, except that two that would read
+    // alike while they differ keep the part where they differ.
+    std::vector<std::string> FitTextsMiddleApart(const std::vector<std::string>& Texts, double Width, int px) const;
+    // How many cells of px fit Width.
+    int FitColumns(double Width, int px) const;
     // The width a toggle button needs for its indicator, gaps and the whole caption at 13.
     double ToggleButtonWidth(const std::string& label) const;
     double WrappedTextLineHeight(int px) const;

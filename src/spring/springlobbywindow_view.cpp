@@ -176,16 +176,9 @@ void SpringLobbyView::DrawCenterPane(double x1, double yTop, double x2, double y
     // No pane title: the tab strip is drawn over the place where it would go.
     DrawPane(x1, yTop, x2, yBottom, std::string());
     const double RoomInset = 0.01 * LayoutScaleX;
-    const bool bRoom = Window && Window->ActiveTab == 4;
-    double TabsX2 = x2 - 0.01;
-    if (bRoom) {
-        // The room page keeps its right column free of tabs.
-        const double Left = x1 + RoomInset;
-        const double ColumnW = std::min(0.56 * LayoutScaleX,
-                                        std::max(0.4 * LayoutScaleX, 0.3 * std::min(2.0 * LayoutScaleX, x2 - RoomInset - Left)));
-        TabsX2 = std::max(x2 - RoomInset - ColumnW - 0.014, Left);
-    }
-    DrawTabs(x1 + 0.01, yTop - 0.012, TabsX2);
+    // One strip for every page, so a tab stands where it stood on the page before and the
+    // same click reaches the same tab; the pages start below it.
+    DrawTabs(x1 + 0.01, yTop - 0.012, x2 - 0.01);
 
     // A page's first line is centred on its top: that top lies far enough below the tab strip
     // (from 0.012 to 0.056, grown evenly where the captions need it) for the line's ink to
@@ -349,16 +342,26 @@ std::string SpringLobbyView::FitText(const std::string& text, double Width, int 
 {
     if (MeasureTextAdvance(text, px) <= Width + 1e-9)
         return text;
+    return GLUtf8::TruncateToWidth(text, FitColumns(Width, px), true);
+}
+
+int SpringLobbyView::FitColumns(double Width, int px) const
+{
     const double Cell = std::max(MeasureTextAdvance("M", px), 1e-9);
-    return GLUtf8::TruncateToWidth(text, std::max(static_cast<int>(std::floor(Width / Cell + 1e-6)), 0), true);
+    return std::max(static_cast<int>(std::floor(Width / Cell + 1e-6)), 0);
 }
 
 std::string SpringLobbyView::FitTextMiddle(const std::string& text, double Width, int px) const
 {
     if (MeasureTextAdvance(text, px) <= Width + 1e-9)
         return text;
-    const double Cell = std::max(MeasureTextAdvance("M", px), 1e-9);
-    return GLUtf8::ElideMiddle(text, std::max(static_cast<int>(std::floor(Width / Cell + 1e-6)), 0));
+    return GLUtf8::ElideMiddle(text, FitColumns(Width, px));
+}
+
+std::vector<std::string> SpringLobbyView::FitTextsMiddleApart(const std::vector<std::string>& Texts, double Width,
+                                                              int px) const
+{
+    return GLUtf8::ElideMiddleApart(Texts, FitColumns(Width, px));
 }
 
 double SpringLobbyView::InputBoxHeight() const

@@ -269,12 +269,27 @@ void SpringLobbyView::DrawBattles(double x1, double yTop, double x2, double yBot
         return;
     }
     NoteList(x1, HeaderBottom, x2, TableBottomY);
+    // The rows that fit; their hosts, maps, games and engines cut per column, so that names
+    // alike but for their ends (versions, map revisions) lose their middle and names alike
+    // but for their middle keep it.
+    std::size_t InSight = 0;
+    while (InSight < Rows.size() && HeaderBottom - RowH * double(InSight + 1) > TableBottomY)
+        ++InSight;
+    std::vector<std::string> Named[4];
+    for (std::size_t k = 0; k < InSight; ++k) {
+        const springlobby::BattleInfo& B = Model.Rows[static_cast<std::size_t>(Rows[k])];
+        Named[0].push_back(B.Host);
+        Named[1].push_back(B.MapName.empty() ? std::string("(unknown)") : B.MapName);
+        Named[2].push_back(B.GameName.empty() ? std::string("(unknown)") : B.GameName);
+        Named[3].push_back(B.EngineVersion.empty() ? std::string("(auto)") : B.EngineVersion);
+    }
+    for (int c = 1; c <= 4; ++c)
+        Named[c - 1] = FitTextsMiddleApart(Named[c - 1], std::max(Right[c] - Left[c] - 0.016, 0.001), 20);
     double RowTop = HeaderBottom;
     int Drawn = 0;
-    for (const int Index : Rows) {
+    for (std::size_t k = 0; k < InSight; ++k) {
+        const int Index = Rows[k];
         const double RowBottom = RowTop - RowH;
-        if (RowBottom <= TableBottomY)
-            break;
         const springlobby::BattleInfo& B = Model.Rows[static_cast<std::size_t>(Index)];
         DrawRect(x1, RowTop, x2, RowBottom, Index == Model.SelectedIndex ? SelectedFill : (Drawn % 2 == 0 ? OddFill : EvenFill));
         DrawLine(x1, RowBottom, x2, RowBottom, RowLine, 1.0);
@@ -285,19 +300,18 @@ void SpringLobbyView::DrawBattles(double x1, double yTop, double x2, double yBot
             std::string Text;
             const GLColor& Colour;
         } Cells[6] = {
-            {B.Host, kText},
-            {B.MapName.empty() ? std::string("(unknown)") : B.MapName, B.HasMap ? kText : kRed},
-            {B.GameName.empty() ? std::string("(unknown)") : B.GameName, B.HasGame ? kText : kRed},
-            {B.EngineVersion.empty() ? std::string("(auto)") : B.EngineVersion, B.HasEngine ? kText : kRed},
+            {Named[0][k], kText},
+            {Named[1][k], B.HasMap ? kText : kRed},
+            {Named[2][k], B.HasGame ? kText : kRed},
+            {Named[3][k], B.HasEngine ? kText : kRed},
             {BattlePlayersText(B), kText},
             {springlobby::SyncStatusText(B.SyncStatus), bReady ? kText : kHot},
         };
-        // Names alike but for their ends (versions, map revisions) stay apart: their middle
-        // goes; the players count and the sync state show whole.
+        // The players count and the sync state show whole or end in "...".
         for (int c = 1; c < 7; ++c) {
             const double CellW = std::max(Right[c] - Left[c] - 0.016, 0.001);
-            DrawText(c <= 4 ? FitTextMiddle(Cells[c - 1].Text, CellW, 20) : FitBattleText(Cells[c - 1].Text, CellW),
-                     Left[c] + 0.008, RowTop - RowH / 2.0, 20, Cells[c - 1].Colour);
+            DrawText(c <= 4 ? Cells[c - 1].Text : FitBattleText(Cells[c - 1].Text, CellW), Left[c] + 0.008,
+                     RowTop - RowH / 2.0, 20, Cells[c - 1].Colour);
         }
         Hits.push_back({x1, RowTop, x2, RowBottom, Action::SelectBattle, Index, {}});
         RowTop = RowBottom;

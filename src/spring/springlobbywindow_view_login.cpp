@@ -203,7 +203,32 @@ void SpringLobbyView::DrawSettings(double x1, double yTop, double x2, double yBo
     if (!Window)
         return;
     const springlobby::Settings& S = Window->Settings;
-    const double compactLabelW = std::clamp((x2 - x1) * 0.3, 0.205, 0.27);
+    // Rows above the rapid repo selector, then its label, then the rapid environment row.
+    const struct
+    {
+        const char* Label;
+        std::string Value;
+    } Rows[] = {{"Server:", S.ServerHost + ":" + std::to_string(S.ServerPort)},
+                {"Username:", S.Username},
+                {"Spring binary:", springlobby::ResolveDisplayedEnginePath(S, Window->ContentDb)},
+                {"pr-downloader binary:", ShownPrDownloaderPath(S, Window->ContentDb)},
+                {"Script directory:", springlobby::FullDisplayPath(S.ScriptDirectory)},
+                {"Map mirror:", S.MapMirrorUrl},
+                {"Engine mirror:", S.EngineMirrorUrl},
+                {"Rapid repo:", {}},
+                {"Rapid env:", RapidEnvText(S)}};
+    const std::size_t kRapidRepoRow = 7;
+    // The label column as wide as its widest label and a gap, so that every label shows
+    // whole, as far as the longest value still fits beside it; a label cut there ends in "...".
+    const double Cell = MeasureTextAdvance("M", 15);
+    double WidestLabel = 0.0, WidestValue = 0.0;
+    for (const auto& Row : Rows) {
+        WidestLabel = std::max(WidestLabel, MeasureTextAdvance(Row.Label, 15));
+        WidestValue = std::max(WidestValue, MeasureTextAdvance(Row.Value.empty() ? "(empty)" : Row.Value, 15));
+    }
+    const double UsualLabelW = std::clamp((x2 - x1) * 0.3, 0.205, 0.27);
+    const double compactLabelW =
+        std::max(UsualLabelW, std::min(WidestLabel + 0.024 + Cell, x2 - x1 - 0.025 - WidestValue - Cell));
     const double compactValueX = x1 + compactLabelW;
     const double compactValueW = std::max(x2 - compactValueX - 0.025, 0.08);
     const double labelW = std::max(compactValueX - x1 - 0.024, 0.07);
@@ -219,24 +244,19 @@ void SpringLobbyView::DrawSettings(double x1, double yTop, double x2, double yBo
                                               compactValueW, 15, kText, 1);
         y = std::min(LabelY, ValueY) - 0.026;
     };
-    DrawRow("Server:", S.ServerHost + ":" + std::to_string(S.ServerPort));
-    DrawRow("Username:", S.Username);
-    DrawRow("Spring binary:", springlobby::ResolveDisplayedEnginePath(S, Window->ContentDb));
-    DrawRow("pr-downloader binary:", ShownPrDownloaderPath(S, Window->ContentDb));
-    DrawRow("Script directory:", springlobby::FullDisplayPath(S.ScriptDirectory));
-    DrawRow("Map mirror:", S.MapMirrorUrl);
-    DrawRow("Engine mirror:", S.EngineMirrorUrl);
+    for (std::size_t i = 0; i < kRapidRepoRow; ++i)
+        DrawRow(Rows[i].Label, Rows[i].Value);
 
     if (y >= yBottom + 0.13) {
         const bool bAlternate = S.RapidRepoSource == springlobby::kBrennixRapidRepoSource;
-        DrawWrappedText("Rapid repo:", x1, y, labelW, 15, kHot, 1);
+        DrawWrappedText(Rows[kRapidRepoRow].Label, x1, y, labelW, 15, kHot, 1);
         // Wide enough for both captions at the page's size (0.008 either side of each).
         const double RepoW = std::max(0.3, MeasureTextAdvance("SpringRTS", 20) + MeasureTextAdvance("Brennix", 20) + 0.032);
         DrawMultiToggleButton({"SpringRTS", "Brennix"}, bAlternate ? 1 : 0, compactValueX, y + 0.012,
                               std::min(compactValueX + RepoW, x2 - 0.025), y - 0.04, Action::SelectRapidRepo);
         y -= WrappedTextLineHeight(15) + 0.026;
     }
-    DrawRow("Rapid env:", RapidEnvText(S));
+    DrawRow(Rows[kRapidRepoRow + 1].Label, Rows[kRapidRepoRow + 1].Value);
 
     if (y >= yBottom + 0.07) {
         DrawToggleButton("Unready on game end", S.UnreadyOnGameEnd, x1, y + 0.01,

@@ -238,27 +238,35 @@ void SpringLobbyView::DrawRoom(double x1, double yTop, double x2, double yBottom
         std::snprintf(Text, sizeof Text, "%.2f", Skill);
         return std::string(Text);
     };
-    double SideW = MeasureTextAdvance(LocalSideLabel, 12), SkillW = MeasureTextAdvance("-", 12);
+    const auto BonusText = [](int Bonus) { return std::to_string(std::clamp(Bonus, 0, 127)) + "%"; };
+    double SideW = MeasureTextAdvance(LocalSideLabel, 12), SkillW = MeasureTextAdvance("-", 12),
+           BonusW = MeasureTextAdvance("0%", 12), WidestName = 0.0;
     for (int i = First; i < End; ++i) {
         const springlobby::BattleParticipant& Part = Participants[static_cast<std::size_t>(i)];
         SideW = std::max(SideW, MeasureTextAdvance(SideLabel(Part), 12));
         if (Part.Skill >= 0.0)
             SkillW = std::max(SkillW, MeasureTextAdvance(SkillText(Part.Skill), 12));
+        BonusW = std::max(BonusW, MeasureTextAdvance(BonusText(Part.Bonus), 12));
+        WidestName = std::max(WidestName, MeasureTextAdvance(Part.Name, 13));
     }
-    // Every column is also as wide as its heading, which shows whole. Where the full headings
-    // leave the nickname less than twelve cells, the columns whose values say what they are
-    // (a swatch, a side's icon and name, a rank's icon, a percentage, team numbers) take short
-    // ones.
+    // Every column is also as wide as its heading, which shows whole, and as what its rows in
+    // sight show (a bonus as wide as the widest shown, not as "127%"). Where the full headings
+    // leave the nickname too narrow for a name in sight, the columns whose values say what
+    // they are (a swatch, a side's icon and name, a rank's icon, a percentage, team numbers)
+    // take short ones, and where those still do, the skill takes its short one: names are cut
+    // only as far as the columns with room to spare cannot give.
     static const char* const kFullTitles[11] = {"Status", "In",   "Sync",     "Color", "Faction", "Rank",
                                                 "Skill",  "Bonus", "Nickname", "Team",  "Ally"};
     static const char* const kShortTitles[11] = {"Status", "In", "Sync", "C", "Side", "R",
                                                  "Skill",  "%",  "Name", "T", "A"};
+    static const char* const kShortestTitles[11] = {"Status", "In", "Sync", "C", "Side", "R",
+                                                    "Sk",     "%",  "Name", "T", "A"};
     const double cg = 0.5 * Cell;
     const double ColStatus = x1 + 0.006 * W;
     double StatusW = 0, ColIn = 0, ColSync = 0, ColColour = 0, ColFaction = 0, FactionW = 0, ColRank = 0, ColSkill = 0,
            ColBonus = 0, ColName = 0, BoxW = 0, ColAlly = 0, ColTeam = 0, NameW = 0;
     const char* const* Headings = kFullTitles;
-    for (const char* const* Titles : {kFullTitles, kShortTitles}) {
+    for (const char* const* Titles : {kFullTitles, kShortTitles, kShortestTitles}) {
         Headings = Titles;
         const auto Heading = [&](int i) { return MeasureTextAdvance(Titles[i], 13); };
         // The local Ready toggle: indicator, gaps and its whole caption.
@@ -272,12 +280,12 @@ void SpringLobbyView::DrawRoom(double x1, double yTop, double x2, double yBottom
         ColRank = ColFaction + FactionW + cg;
         ColSkill = ColRank + std::max(0.036, Heading(5)) + cg;
         ColBonus = ColSkill + std::max(SkillW, Heading(6)) + cg;
-        ColName = ColBonus + std::max(0.004 + MeasureTextAdvance("127%", 12), Heading(7)) + cg;
+        ColName = ColBonus + std::max(0.004 + BonusW, Heading(7)) + cg;
         // The last heading ends half a cell before the table's inner edge.
         BoxW = std::max({0.062, MeasureTextAdvance("16", 12) + 0.014, Heading(9), Heading(10) + cg});
         ColAlly = xi - BoxW, ColTeam = ColAlly - cg - BoxW;
         NameW = std::max(0.0, ColTeam - cg - ColName);
-        if (NameW >= 12.0 * MeasureTextAdvance("M", 13))
+        if (NameW >= WidestName)
             break;
     }
     const double ht = t - 0.1 - dh, h = ht - tb / 2.0;
@@ -304,7 +312,12 @@ void SpringLobbyView::DrawRoom(double x1, double yTop, double x2, double yBottom
     }
     NoteList(x1, ht - tb, xi, Tb);
 
-    // 9. Rows, list order from the scroll position; shading follows the list index.
+    // 9. Rows, list order from the scroll position; shading follows the list index. Names
+    // alike but for their ends lose their middle; names alike but for their middle keep it.
+    std::vector<std::string> Names;
+    for (int i = First; i < End; ++i)
+        Names.push_back(Participants[static_cast<std::size_t>(i)].Name);
+    const std::vector<std::string> ShownNames = FitTextsMiddleApart(Names, NameW, 13);
     PendingRankTooltip = false;
     const std::string& SessionName = State.Username;
     const std::string& SettingsName = Win.Settings.Username;
@@ -378,9 +391,8 @@ void SpringLobbyView::DrawRoom(double x1, double yTop, double x2, double yBottom
         } else {
             DrawText("-", ColSkill, y, 12, kDim);
         }
-        DrawText(std::to_string(std::clamp(Part.Bonus, 0, 127)) + "%", ColBonus + 0.004, y, 12, kDim);
-        // Names alike but for their ends stay apart: the middle goes.
-        DrawText(FitTextMiddle(Part.Name, NameW, 13), ColName, y, 13, bLocal ? kRed : kText);
+        DrawText(BonusText(Part.Bonus), ColBonus + 0.004, y, 12, kDim);
+        DrawText(ShownNames[static_cast<std::size_t>(i - First)], ColName, y, 13, bLocal ? kRed : kText);
 
         if (!bLocal) {
             DrawText(std::to_string(static_cast<long long>(Part.Team) + 1), ColTeam + 0.014, y, 12, kDim);

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/core.h"
 #include "core/raw_gl_scope.h"
@@ -15,6 +17,7 @@
 #include "spring/springlobbywindow.h"
 #include "spring/springlobbywindow_text.h"
 #include "text/glcolor.h"
+#include "ui/glutf8.h"
 
 namespace {
 
@@ -129,11 +132,34 @@ void SpringLobbyView::DrawRoomChat(const RoomLayout& L, const springlobby::Battl
         RoomChatCachedBodyLimit = BodyLimit;
         RoomChatCachedHost = Battle.Host;
         const std::string Now = MessageCount > 0 ? springlobby::CurrentChatTimestamp() : std::string();
+        // Each sender cut once for the whole chat, in its middle; senders that would then
+        // read alike while they differ keep the part where they differ instead, so their
+        // lines do not read as one speaker's.
+        std::map<std::string, std::string> ShownSenders;
+        for (std::size_t k = 0; k < MessageCount; ++k)
+            ShownSenders.emplace(Channel->Messages[k].Sender, std::string());
+        {
+            std::vector<std::string> Senders;
+            std::map<std::string, int> Readings;
+            for (auto& Entry : ShownSenders) {
+                Senders.push_back(Entry.first);
+                Entry.second = springlobby::Utf8ElideMiddle(Entry.first, kRoomChatSenderBytes);
+                ++Readings[Entry.second];
+            }
+            const std::vector<std::string> Apart =
+                GLUtf8::ElideMiddleApart(Senders, static_cast<int>(kRoomChatSenderBytes));
+            std::size_t k = 0;
+            for (auto& Entry : ShownSenders) {
+                if (Readings[Entry.second] > 1)
+                    Entry.second = Apart[k];
+                ++k;
+            }
+        }
         for (std::size_t k = 0; k < MessageCount; ++k) {
             const springlobby::ChatMessage& Message = Channel->Messages[k];
             RoomChatDrawLine Line;
             Line.Timestamp = Message.Timestamp.empty() ? Now : Message.Timestamp;
-            Line.Sender = springlobby::Utf8ElideMiddle(Message.Sender, kRoomChatSenderBytes);
+            Line.Sender = ShownSenders[Message.Sender];
             // As the wrap shows it: cut in its middle where the column is too narrow for it.
             Line.Prefix = ChatWrapShownPrefix("[" + Line.Timestamp + "] " + Line.Sender + ": ", ww, 13);
             Line.FromHost = !Battle.Host.empty() && Message.Sender == Battle.Host;

@@ -123,7 +123,14 @@ void SpringLobbyView::DrawRoomSideColumn(const RoomLayout& L, const springlobby:
     if (bAnyDownload)
         y -= 0.008;
 
-    const double ButtonsTop = yBottom + (Window->IsVoteInProgress() ? 0.126 : 0.074);
+    // The battle buttons' row, level with the chat's Send, is drawn as tall as its captions;
+    // the vote row stands above the box it is drawn in, and what the column shows above
+    // ends over both.
+    const double RowTop = yBottom + 0.074, RowBottom = yBottom + 0.03;
+    double DrawnTop = RowTop, DrawnBottom = RowBottom;
+    FitCaptionBox(TextPx(kRoomSideFontPx), DrawnTop, DrawnBottom);
+    const double vb = DrawnTop + 0.008, vt = vb + std::max(0.04, DrawnTop - DrawnBottom);
+    const double ButtonsTop = Window->IsVoteInProgress() ? vt : DrawnTop;
 
     // [SECTION] Missing content
     const double ip = std::max(0.048, 2.0 * HalfCellHeight(20) + 0.01);
@@ -231,10 +238,9 @@ void SpringLobbyView::DrawRoomSideColumn(const RoomLayout& L, const springlobby:
         return X2;
     };
     if (Window->IsVoteInProgress()) {
-        Button("Vote Yes", xr, 0.48 * R, xr + 0.48 * R, yBottom + 0.126, yBottom + 0.086, Action::VoteYes);
-        Button("Vote No", xr + 0.52 * R, 0.48 * R, x2, yBottom + 0.126, yBottom + 0.086, Action::VoteNo);
+        Button("Vote Yes", xr, 0.48 * R, xr + 0.48 * R, vt, vb, Action::VoteYes);
+        Button("Vote No", xr + 0.52 * R, 0.48 * R, x2, vt, vb, Action::VoteNo);
     }
-    const double bt = yBottom + 0.074, bb = yBottom + 0.03;
     const double br = Window->StandaloneShellMode ? x2 - 0.23 : x2;
     const char* const Captions[3] = {"Re-sync", "Leave", "Start"};
     const Action Actions[3] = {Action::Sync, Action::Leave, Action::LaunchStart};
@@ -245,8 +251,8 @@ void SpringLobbyView::DrawRoomSideColumn(const RoomLayout& L, const springlobby:
     const double Scale = std::min(1.0, std::max(br - xr - 0.02, 0.0) / Sum);
     double bx = xr;
     for (int i = 0; i < 3; ++i)
-        bx = Button(Captions[i], bx, Widths[i] * Scale, bx + Widths[i] * Scale, bt, bb, Actions[i]) + 0.01;
+        bx = Button(Captions[i], bx, Widths[i] * Scale, bx + Widths[i] * Scale, RowTop, RowBottom, Actions[i]) + 0.01;
     if (Window->StandaloneShellMode)
-        DrawMultiToggleButton({"Player", "Spec"}, Window->LocalSpectator ? 1 : 0, x2 - 0.22, bt, x2, bb,
+        DrawMultiToggleButton({"Player", "Spec"}, Window->LocalSpectator ? 1 : 0, x2 - 0.22, RowTop, x2, RowBottom,
                               Action::SelectSpectatorMode);
 }

@@ -341,6 +341,12 @@ void SpringLobbyView::DrawDownloads(double x1, double yTop, double x2, double yB
     DownloadScrollRows = std::clamp(DownloadScrollRows, 0, DownloadMaxScrollRows);
     const int End = std::min(FilteredCount, DownloadScrollRows + visibleRows);
     NoteList(x1, listTop, listX2, listTop - visibleRows * rowH);
+    // Archive names alike but for their versions lose their middle; names alike but for
+    // their middle keep it.
+    std::vector<std::string> Archives;
+    for (int r = DownloadScrollRows; r < End; ++r)
+        Archives.push_back(Entries[static_cast<std::size_t>(Filtered[static_cast<std::size_t>(r)])].FileName);
+    Archives = FitTextsMiddleApart(Archives, std::max(LocalX - x1 - 20 * pxW, 0.06), 13);
     for (int r = DownloadScrollRows; r < End; ++r) {
         const int K = Filtered[static_cast<std::size_t>(r)];
         const double y = listTop - (r - DownloadScrollRows) * rowH;
@@ -348,9 +354,8 @@ void SpringLobbyView::DrawDownloads(double x1, double yTop, double x2, double yB
         DrawRect(x1, y, listX2, y - rowH, Selected.count(K) ? SelectedFill : (r % 2 == 1 ? OddFill : EvenFill));
         DrawLine(x1, y - rowH, listX2, y - rowH, RowLine, 1.0);
         const double TextY = y - TextOffset - 0.01;
-        // Archive names alike but for their versions stay apart: a long one loses its middle.
-        DrawText(FitTextMiddle(Entries[static_cast<std::size_t>(K)].FileName, std::max(LocalX - x1 - 20 * pxW, 0.06), 13),
-                 ArchiveX, TextY, 13, bLocal ? kHot : kText);
+        DrawText(Archives[static_cast<std::size_t>(r - DownloadScrollRows)], ArchiveX, TextY, 13,
+                 bLocal ? kHot : kText);
         LobbySyncFontText(bLocal ? "yes" : "no", LocalX, TextY, bLocal ? kText : kHot);
         LobbySyncFontText("Trunmel", SourceX, TextY, kDim);
         Hits.push_back({x1, y, listX2, y - rowH, Action::SelectDownloadMap, K, {}});
@@ -375,13 +380,16 @@ void SpringLobbyView::DrawDownloads(double x1, double yTop, double x2, double yB
     }
 
     // Hints end at the list's edge, clear of the scroll bar; a long mirror address wraps.
+    // Their first line sits in the list's first row, below the heading's row whatever the
+    // font's height.
     const double HintW = std::max(listX2 - x1 - 0.024, 0.05);
+    const double HintY = listTop - 0.5 * WrappedTextLineHeight(14) - 0.008;
     if (Entries.empty())
         DrawWrappedText("Press Refresh index to list maps from " + Window->Settings.MapMirrorUrl, x1 + 0.012,
-                        tableTop - 0.07, HintW, 14, kDim, 3);
+                        HintY, HintW, 14, kDim, 3);
     else if (Filtered.empty())
         DrawWrappedText(DownloadMissingOnly ? "No missing maps match the filter." : "No maps match the search.",
-                        x1 + 0.012, tableTop - 0.07, HintW, 14, kDim, 2);
+                        x1 + 0.012, HintY, HintW, 14, kDim, 2);
 
     // The log: one line of text a row, each cut to the page, as many as the room below the
     // list holds.

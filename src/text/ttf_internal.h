@@ -71,6 +71,8 @@ struct TTF::Impl
     bool fontFailureLogged = false;
 
     std::map<int, sdl_compat::TTF_Font*> fontByPx;
+    // The fallback files in search order, read on the first miss.
+    std::vector<std::string> fallbackFiles;
     // One map per fallback file, grown to the list's length on first use.
     std::vector<std::map<int, sdl_compat::TTF_Font*>> fallbackFontByPx;
     std::map<int, Atlas> atlasByPx;
@@ -120,7 +122,8 @@ std::vector<std::string> UnicodeFallbackFontFiles();
 // Null past the end of the list or when the file cannot be opened (retried next time).
 sdl_compat::TTF_Font* EnsureFallbackFont(TTF* self, TTF::Impl* impl, size_t fallbackIndex, int pixelHeight);
 // The font that renders Codepoint: the primary one when it has the glyph, else the first
-// fallback that opens and has it, else the last one that opened (or the primary).
+// fallback whose ranges hold it that opens and has it, else the last one of those that opened
+// (or the primary).
 sdl_compat::TTF_Font* ChooseGlyphFont(TTF* self, TTF::Impl* impl, int pixelHeight, std::uint32_t Codepoint);
 // Created on first use; the reference stays valid until Destroy.
 TTF::Impl::GlyphTexture& EnsureGlyphTexture(TTF* self, TTF::Impl* impl, int pixelHeight, std::uint32_t Codepoint);

@@ -93,7 +93,10 @@ std::vector<std::string> UnicodeFallbackFontFiles()
 sc::TTF_Font* EnsureFallbackFont(TTF* self, TTF::Impl* impl, size_t fallbackIndex, int pixelHeight)
 {
     (void)self;
-    const std::vector<std::string> Files = UnicodeFallbackFontFiles();
+    // The paths once per renderer: a miss walks the whole list.
+    if (impl->fallbackFiles.empty())
+        impl->fallbackFiles = UnicodeFallbackFontFiles();
+    const std::vector<std::string>& Files = impl->fallbackFiles;
     if (fallbackIndex >= Files.size())
         return nullptr;
     if (impl->fallbackFontByPx.size() < Files.size())
@@ -116,9 +119,12 @@ sc::TTF_Font* ChooseGlyphFont(TTF* self, TTF::Impl* impl, int pixelHeight, std::
     if (sc::TTF_FontHasGlyph(Font, Codepoint))
         return Font;
     // A file that cannot be opened is skipped, not the end of the walk: a missing mono
-    // fallback must not take the symbol, CJK and emoji fonts with it.
-    const size_t Count = UnicodeFallbackFontFiles().size();
-    for (size_t Index = 0; Index < Count; ++Index) {
+    // fallback must not take the symbol, CJK and emoji fonts with it. A script's font is
+    // neither opened nor asked outside its ranges.
+    const std::span<const tarvik_io::FallbackFont> Fonts = tarvik_io::UnicodeFallbackFonts();
+    for (size_t Index = 0; Index < Fonts.size(); ++Index) {
+        if (!tarvik_io::FallbackFontCovers(Fonts[Index], Codepoint))
+            continue;
         sc::TTF_Font* Candidate = EnsureFallbackFont(self, impl, Index, pixelHeight);
         if (!Candidate)
             continue;
@@ -239,6 +245,7 @@ void DestroyUnicodeGlyphs(TTF::Impl* impl)
         for (auto& [Bucket, Font] : Fonts)
             sc::TTF_CloseFont(Font);
     impl->fallbackFontByPx.clear();
+    impl->fallbackFiles.clear();
 }
 
 } // namespace ttf_detail

@@ -5,7 +5,9 @@
 // counts as one character of one byte, so every function walks any input.
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace GLUtf8 {
 
@@ -197,6 +199,26 @@ inline int PrefixEnd(const std::string& text, int maxColumns)
     return Index;
 }
 
+// The byte index where the longest end of the text that takes at most maxColumns cells
+// starts, never before floor.
+inline int SuffixStart(const std::string& text, int maxColumns, int floor)
+{
+    const int End = static_cast<int>(text.size());
+    int Tail = End;
+    int Width = 0;
+    while (Tail > floor) {
+        int Start = Tail - 1;
+        while (Start > 0 && detail::IsContinuation(detail::ByteAt(text, Start)))
+            --Start;
+        const int Cells = CellWidth(DecodeCodepoint(text, Start, End));
+        if (Start < floor || Width + Cells > maxColumns)
+            break;
+        Width += Cells;
+        Tail = Start;
+    }
+    return Tail;
+}
+
 // The text cut to at most maxColumns cells; with ellipsis (and more than 2 columns) the cut
 // text ends in "...". A wide character that would not fit whole is left out.
 inline std::string TruncateToWidth(const std::string& text, int maxColumns, bool ellipsis)
@@ -226,22 +248,21 @@ inline std::string ElideMiddle(const std::string& text, int maxColumns)
         return TruncateToWidth(text, maxColumns, false);
     const int Room = maxColumns - 3;
     const int HeadRoom = Room / 3, TailRoom = Room - HeadRoom;
-    const int End = static_cast<int>(text.size());
     const int Head = PrefixEnd(text, HeadRoom);
-    // The tail, walked back from the end a character at a time.
-    int Tail = End;
-    int Width = 0;
-    while (Tail > Head) {
-        int Start = Tail - 1;
-        while (Start > 0 && detail::IsContinuation(detail::ByteAt(text, Start)))
-            --Start;
-        const int Cells = CellWidth(DecodeCodepoint(text, Start, End));
-        if (Width + Cells > TailRoom)
-            break;
-        Width += Cells;
-        Tail = Start;
-    }
+    const int Tail = SuffixStart(text, TailRoom, Head);
     return text.substr(0, static_cast<size_t>(Head)) + "..." + text.substr(static_cast<size_t>(Tail));
 }
+
+// Cut to at most maxColumns cells like ElideMiddle, but keeping the bytes from keepBegin to
+// keepEnd where the room allows (as much of them from keepBegin as fits): the part of a name
+// that tells it from its neighbours. Kept near the start or the end, one "..." marks the cut;
+// kept in the middle, a little of the start and the end stays on either side of it.
+std::string ElideMiddleKeeping(const std::string& text, int maxColumns, int keepBegin, int keepEnd);
+
+// Each text cut like ElideMiddle, except where two cut texts would read alike while the texts
+// differ: those keep the part where they differ ("Clip 01...columns" and "Clip 02...columns",
+// not "Clip 0...olumns" twice). For the texts in sight of a list's rows or a table's column,
+// which share one width.
+std::vector<std::string> ElideMiddleApart(std::span<const std::string> texts, int maxColumns);
 
 } // namespace GLUtf8

@@ -32,17 +32,13 @@ namespace {
 // [Helpers]
 // ----
 
+using GLUiInternal::App;
 using GLUiInternal::Renderer;
 
 TTF* TextRenderer()
 {
     Rend* R = Renderer();
     return R ? R->pTTF : nullptr;
-}
-
-const Tarvik* App()
-{
-    return p ? p->pTarvik : nullptr;
 }
 
 const GLColor kWhite(1.0f, 1.0f, 1.0f, 1.0f);

@@ -340,14 +340,19 @@ void GLListBox::Render(double OffsetX1, double OffsetY1, double OffsetX2, double
         const int Px = TextPx();
         const GLWidgetDraw::StencilClip Clip(x1, y1, x2, y2);
         // An item wider than its row shows "..." inside it rather than run under the clip.
+        // Names elided in the middle are cut together, so that rows alike but for their middle
+        // keep the part where they differ.
         const int Cells = int(((x2 - x1) * 0.5 * W - 2.0 * RowPaddingPx) / std::max(Font->GetCellWidth(Px), 1));
+        std::vector<std::string> Lines;
+        for (int Row = 0; Row < Shown; ++Row)
+            Lines.push_back(*GetItem(ScrollIndex + Row));
+        if (bElideMiddle)
+            Lines = GLUtf8::ElideMiddleApart(Lines, std::max(Cells, 0));
         for (int Row = 0; Row < Shown; ++Row) {
             const int Item = ScrollIndex + Row;
-            const std::string& Text = *GetItem(Item);
-            std::string Line = Text;
-            if (GLUtf8::DisplayWidth(Text, 0, int(Text.size())) > Cells)
-                Line = bElideMiddle ? GLUtf8::ElideMiddle(Text, std::max(Cells, 0))
-                                    : GLUtf8::TruncateToWidth(Text, std::max(Cells, 0), true);
+            std::string& Line = Lines[size_t(Row)];
+            if (!bElideMiddle && GLUtf8::DisplayWidth(Line, 0, int(Line.size())) > Cells)
+                Line = GLUtf8::TruncateToWidth(Line, std::max(Cells, 0), true);
             Font->Text3DL(Line.c_str(), float(x1 + RowPaddingPx / W), float(RowTop(Row) - 0.5 * RowH), 0.02f, Px,
                           Item == SelectedIndex ? *pTextSelectedColor : *pTextColor);
         }

@@ -154,6 +154,8 @@ public:
     void SyncHScrollBarFromView();
     // max(column count, 1) + 1 column edges from LX1 under the horizontal scroll.
     void BuildColumnEdges(std::vector<double>& Edges, double* pOutContentWidthNdc) const;
+    // The user has set the columns' widths (a divider dragged, a column fitted).
+    bool HasCustomColumnFractions() const { return bHasCustomColumnFractions; }
     // A wholly visible cell's rectangle on screen; false otherwise.
     bool GetCellRect(int Row, int Col, double& OutX1, double& OutYTop, double& OutX2, double& OutYBottom) const;
 

@@ -199,21 +199,67 @@ void GLTable::SyncScrollBarFromView()
 
 namespace {
 
+// With bElideCellText and columns not set by hand, a column whose texts in sight (and title)
+// are cut takes the room that columns with shorter texts leave over, so that a name loses no
+// more of its middle than the table's width asks. Widths keep their sum.
+void ShareSpareWidth(const GLTable& T, double W, std::vector<double>& Widths)
+{
+    TTF* Font = GLWidgetDraw::Text();
+    if (!T.bElideCellText || T.HasCustomColumnFractions() || !Font || !(W > 0.0))
+        return;
+    const double CellW = GLWidgetDraw::CellWidth(Font, T.ResolvedFontPx()) * 2.0 / W;
+    if (!(CellW > 0.0))
+        return;
+    const double Pad = std::isfinite(T.ColPaddingPx) ? std::clamp(T.ColPaddingPx, 0.0, 1e6) * 2.0 / W : 0.0;
+    const double Min = std::max(T.MinColumnWidthPx, 1.0) * 2.0 / W;
+    const int Rows = std::min(T.RowCount(), T.ScrollIndex + T.VisibleRenderRows());
+    std::vector<double> Need(Widths.size(), 0.0);
+    for (size_t j = 0; j < Widths.size(); ++j)
+    {
+        int Cells = 0;
+        if (const std::string* Title = T.GetHeader(int(j)))
+            Cells = GLUtf8::DisplayWidth(*Title);
+        for (int Row = std::max(T.ScrollIndex, 0); Row < Rows; ++Row)
+            if (const std::string* Cell = T.GetCell(Row, int(j)))
+                Cells = std::max(Cells, GLUtf8::DisplayWidth(*Cell));
+        Need[j] = std::max(Min, Cells * CellW + 2.0 * Pad + 1e-9);
+    }
+    double Spare = 0.0, Short = 0.0;
+    for (size_t j = 0; j < Widths.size(); ++j)
+    {
+        Spare += std::max(0.0, Widths[j] - Need[j]);
+        Short += std::max(0.0, Need[j] - Widths[j]);
+    }
+    if (!(Spare > 1e-9) || !(Short > 1e-9))
+        return;
+    const double Moved = std::min(Spare, Short);
+    for (size_t j = 0; j < Widths.size(); ++j)
+    {
+        if (Widths[j] > Need[j])
+            Widths[j] -= (Widths[j] - Need[j]) * Moved / Spare;
+        else
+            Widths[j] += (Need[j] - Widths[j]) * Moved / Short;
+    }
+}
+
 // Width of every column (at least the minimum) and their sum.
 double ColumnWidths(const GLTable& T, double w, double W, std::vector<double>* Out)
 {
     const int N = std::max(T.ColumnCount(), 1);
     const double Min = std::max(T.MinColumnWidthPx, 1.0) * 2.0 / W;
-    double Sum = 0.0;
+    std::vector<double> Widths;
     for (int i = 0; i < N; ++i)
     {
         double F = i < int(T.ColumnFractions.size()) ? T.ColumnFractions[i] : 1.0 / N;
         F = ClampNum(F, 0.0, MaxFraction);
-        const double Width = std::max(std::isfinite(Min) ? Min : 0.0, F * w);
-        if (Out)
-            Out->push_back(Width);
-        Sum += Width;
+        Widths.push_back(std::max(std::isfinite(Min) ? Min : 0.0, F * w));
     }
+    ShareSpareWidth(T, W, Widths);
+    double Sum = 0.0;
+    for (double Width : Widths)
+        Sum += Width;
+    if (Out)
+        *Out = std::move(Widths);
     return Sum;
 }
 
@@ -533,16 +579,37 @@ void GLTable::DrawFrame(double DeltaX, double DeltaY)
             });
         }
 
+        // A fitted table shows no row cut across by its bottom edge: its text would be half a
+        // line.
+        int Shown = 0;
+        while (Shown < K && ScrollIndex + Shown < Rows && !(bElideCellText && BodyTop - (Shown + 1) * Rh < YBot - 1e-9))
+            ++Shown;
+        // A column whose names lose their middle cuts the rows in sight together, so that two
+        // names alike but for their middle keep the part where they differ.
+        std::vector<std::vector<std::string>> Apart(static_cast<size_t>(N));
+        for (int j = 0; j < N && bElideCellText && CellW > 0.0; ++j)
+        {
+            const double P = std::max(Pad, 0.0);
+            const bool bWhole = E[j] >= X1 - 1e-9 && E[j + 1] <= X2 + 1e-9;
+            const bool bAsked = j < int(ElideMiddleColumns.size()) && ElideMiddleColumns[size_t(j)];
+            if (!(bWhole || bAsked) || E[j] + Pad < (E[j] >= X1 ? E[j] + Pad : X1 + P) - 1e-9)
+                continue;
+            std::vector<std::string> Texts;
+            for (int i = 0; i < Shown; ++i)
+            {
+                const std::string* Cell = GetCell(ScrollIndex + i, j);
+                Texts.push_back(Cell ? *Cell : std::string());
+            }
+            const int Room = std::max(int(std::floor((std::min(E[j + 1], X2) - P - (E[j] + Pad)) / CellW + 1e-6)), 0);
+            Apart[size_t(j)] = GLUtf8::ElideMiddleApart(Texts, Room);
+        }
+
         const bool bCaretOn = bCellEditMode && GLWidgetDraw::ClockCaretShown(sdl_compat::SDL_GetTicks());
-        for (int i = 0; i < K && ScrollIndex + i < Rows; ++i)
+        for (int i = 0; i < Shown; ++i)
         {
             const int Row = ScrollIndex + i;
             const double Top = BandTop(i), Bottom = BandBottom(i);
             const double Mid = BodyTop - (i + 0.5) * Rh;
-            // A fitted table shows no row cut across by its bottom edge: its text would be
-            // half a line.
-            if (bElideCellText && BodyTop - (i + 1) * Rh < YBot - 1e-9)
-                break;
             for (int j = 0; j < N; ++j)
             {
                 const bool bEdited = bCellEditMode && Row == EditRow && j == EditCol;
@@ -550,8 +617,11 @@ void GLTable::DrawFrame(double DeltaX, double DeltaY)
                 if (Cell && !Cell->empty())
                     InCellClip(ClampX(E[j]), Top, ClampX(E[j + 1]), Bottom, [&] {
                         double X = E[j] + Pad;
-                        const std::string Shown = bEdited ? *Cell : Fit(*Cell, j, X, true);
-                        Font->Text3DL(Shown.c_str(), float(X), float(Mid), 0.03f, Size, *pTextColor);
+                        const std::vector<std::string>& Together = Apart[size_t(j)];
+                        const std::string Fitted = bEdited                        ? *Cell
+                                                   : size_t(i) < Together.size() ? Together[size_t(i)]
+                                                                                 : Fit(*Cell, j, X, true);
+                        Font->Text3DL(Fitted.c_str(), float(X), float(Mid), 0.03f, Size, *pTextColor);
                     });
                 if (j == DateColumn || j == DropdownColumn)
                 {

@@ -118,6 +118,9 @@ public:
     InlineColorMode ColorMode = InlineColorsDisabled;
     bool ForceScrollBarVisible = false;
     bool bWordWrap = true;
+    // Wrapped rows end after a space where the row has one, so words stay whole; a word
+    // longer than a row is still cut where the row ends.
+    bool bWrapAtSpaces = false;
     // Not used in InlineColorsDisplay mode.
     SyntaxHighlighter HighlightSyntaxLine;
     // Owned; null until Init.

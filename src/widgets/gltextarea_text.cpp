@@ -379,19 +379,34 @@ std::vector<std::pair<int, int>> GLTextArea::WrappedRowsForLine(int Line, int Co
 
     std::vector<std::pair<int, int>> Rows;
     int RowStart = 0, RowLength = 0, RowColumns = 0;
+    // The row as far as its last space (bWrapAtSpaces): where the next character does not
+    // fit, the row ends there and its last word starts the next one.
+    int BreakLength = 0, BreakColumns = 0;
     for (int i = Begin; i < End;) {
         const int Next = GLTextAreaText::NextUtf8Index(Source, i, End);
         const int w = UnicodeColumnWidth(DecodeUtf8Codepoint(Source, i, End));
         const int Advance = bDisplay ? Next - i : w;
         if (RowColumns > 0 && w > 0 && RowColumns + w > Limit) {
-            Rows.emplace_back(RowStart, RowLength);
-            RowStart += RowLength;
-            RowLength = Advance;
-            RowColumns = w;
+            const bool bAtSpace = bWrapAtSpaces && BreakLength > 0;
+            const int Kept = bAtSpace ? BreakLength : RowLength;
+            Rows.emplace_back(RowStart, Kept);
+            RowStart += Kept;
+            RowLength = RowLength - Kept + Advance;
+            RowColumns = (bAtSpace ? RowColumns - BreakColumns : 0) + w;
+            BreakLength = BreakColumns = 0;
+            if (RowColumns > Limit && RowLength > Advance) {
+                // A wide character after the carried word: the word keeps a row of its own.
+                Rows.emplace_back(RowStart, RowLength - Advance);
+                RowStart += RowLength - Advance;
+                RowLength = Advance;
+                RowColumns = w;
+            }
         } else {
             RowLength += Advance;
             RowColumns += w;
         }
+        if (Source[static_cast<std::size_t>(i)] == ' ')
+            BreakLength = RowLength, BreakColumns = RowColumns;
         i = Next;
     }
     if (Rows.empty() || RowLength > 0)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <vector>
 
 #include "ui/glutf8.h"
 
@@ -137,6 +138,37 @@ bool ElisionCutsNumber(const std::string& Text, bool bMiddleToo)
         }
     }
     return false;
+}
+
+bool CouldBeCutFrom(const std::string& Shown, const std::string& Whole)
+{
+    if (Shown == Whole)
+        return true;
+    std::vector<std::string> Parts(1);
+    for (size_t Index = 0; Index < Shown.size();) {
+        if (Shown.compare(Index, 3, "...") == 0 || Shown.compare(Index, 3, "\xE2\x80\xA6") == 0) {
+            Parts.emplace_back();
+            Index += 3;
+        } else {
+            Parts.back() += Shown[Index++];
+        }
+    }
+    if (Parts.size() < 2)
+        return false;
+    const std::string& First = Parts.front();
+    const std::string& Last = Parts.back();
+    if (First.size() + Last.size() > Whole.size() || Whole.compare(0, First.size(), First) != 0 ||
+        Whole.compare(Whole.size() - Last.size(), Last.size(), Last) != 0)
+        return false;
+    size_t From = First.size();
+    const size_t Stop = Whole.size() - Last.size();
+    for (size_t Part = 1; Part + 1 < Parts.size(); ++Part) {
+        const size_t At = Whole.find(Parts[Part], From);
+        if (At == std::string::npos || At + Parts[Part].size() > Stop)
+            return false;
+        From = At + Parts[Part].size();
+    }
+    return true;
 }
 
 bool EndsInElisionMark(const std::string& Text)

@@ -14,6 +14,9 @@ bool HasElisionMark(const std::string& Text);
 // An elision mark of Text cuts a number: it follows a figure ("200…", "6.1G…") or a unit cut
 // short after one ("200 M…"), or (bMiddleToo) lies between two digits.
 bool ElisionCutsNumber(const std::string& Text, bool bMiddleToo = true);
+// Shown is Whole cut at its elision marks: the parts between the marks are Whole's start, its
+// end and pieces in between, in order and apart. Whole itself counts.
+bool CouldBeCutFrom(const std::string& Shown, const std::string& Whole);
 // White space as the rules count it (spaces, tabs, line breaks, no-break and ideographic
 // spaces).
 bool IsBlank(std::uint32_t C);

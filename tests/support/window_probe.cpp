@@ -219,6 +219,35 @@ void CheckBoxes(const FrameText& Frame, const TextRunBox& Shown, float Slack, st
 }
 
 // The paragraph's visible runs read top to bottom, left to right, against its text.
+// Two rows in sight of one list that read alike while the texts they show differ: runs of the
+// same elided text on different rows that two or more of the list's texts could be cut from.
+void CheckRowsApart(const FrameText& Frame, const WidgetBox& Box, const std::vector<const TextRunBox*>& Seen,
+                    float Slack, std::vector<std::string>& Problems)
+{
+    if (Box.Texts.empty())
+        return;
+    std::map<std::string, std::vector<const TextRunBox*>> Alike;
+    for (const TextRunBox* Run : Seen)
+        if (HasElisionMark(Run->Text) && HoldingBox(Frame, *Run, Slack, {WidgetBox::Kind::List}) == &Box)
+            Alike[Run->Text].push_back(Run);
+    for (const auto& [Shown, Runs] : Alike) {
+        const auto Other = std::find_if(Runs.begin() + 1, Runs.end(), [&](const TextRunBox* Run) {
+            return std::abs(Run->Top - Runs.front()->Top) > Slack;
+        });
+        if (Other == Runs.end())
+            continue;
+        std::vector<std::string> Sources;
+        for (const std::string& Text : Box.Texts)
+            if (CouldBeCutFrom(Shown, Text) && std::find(Sources.begin(), Sources.end(), Text) == Sources.end())
+                Sources.push_back(Text);
+        if (Sources.size() < 2)
+            continue;
+        Problems.push_back(Describe(*Runs.front()) + " and " + Describe(**Other) + " read alike in a " +
+                           KindName(Box.What) + " while their texts differ (\"" + Sources[0] + "\", \"" + Sources[1] +
+                           "\"): each keeps the part where they differ");
+    }
+}
+
 void CheckParagraph(const WidgetBox& Box, const std::vector<const TextRunBox*>& Seen, float Slack,
                     std::vector<std::string>& Problems)
 {
@@ -360,9 +389,12 @@ std::vector<std::string> AuditTextLayout(const FrameText& Frame, const PixelRect
             Problems.push_back(Out.str());
         }
     }
-    for (const WidgetBox& Box : Frame.Widgets)
+    for (const WidgetBox& Box : Frame.Widgets) {
         if (Box.What == WidgetBox::Kind::Paragraph)
             CheckParagraph(Box, Seen, Slack, Problems);
+        if (Box.What == WidgetBox::Kind::List)
+            CheckRowsApart(Frame, Box, Seen, Slack, Problems);
+    }
     // Top to bottom, so each run is compared only with those that start above its bottom.
     std::stable_sort(Seen.begin(), Seen.end(), [](const TextRunBox* A, const TextRunBox* B) { return A->Top < B->Top; });
     for (size_t A = 0; A < Seen.size(); ++A) {
@@ -894,8 +926,19 @@ void CollectWidgets(const GLChildWindow* Child, float W, float H, int Window, st
         AddBox(Out, Kind::Field, Rect, Window, {Input->Text, Input->Placeholder, Input->sPrefix, Input->sSuffix});
     } else if (const auto* Dropdown = dynamic_cast<const GLDropdown*>(Child)) {
         AddBox(Out, Kind::Field, Rect, Window, Dropdown->GetItems());
-    } else if (dynamic_cast<const GLListBox*>(Child) || dynamic_cast<const GLTable*>(Child) ||
-               dynamic_cast<const GLTreeView*>(Child) || dynamic_cast<const DIVazaduvudListView*>(Child)) {
+    } else if (const auto* List = dynamic_cast<const GLListBox*>(Child)) {
+        AddBox(Out, Kind::List, Rect, Window, List->GetItems());
+    } else if (const auto* Table = dynamic_cast<const GLTable*>(Child)) {
+        std::vector<std::string> Cells;
+        for (const auto& Row : Table->GetRows())
+            Cells.insert(Cells.end(), Row.begin(), Row.end());
+        AddBox(Out, Kind::List, Rect, Window, std::move(Cells));
+    } else if (const auto* Files = dynamic_cast<const DIVazaduvudListView*>(Child)) {
+        std::vector<std::string> Texts;
+        for (const DIVazaduvudListView::RowData& Row : Files->GetRows())
+            Texts.insert(Texts.end(), {Row.NameText, Row.ExtensionText, Row.SizeText, Row.DateText, Row.PermissionsText});
+        AddBox(Out, Kind::List, Rect, Window, std::move(Texts));
+    } else if (dynamic_cast<const GLTreeView*>(Child)) {
         AddBox(Out, Kind::List, Rect, Window, {});
     } else if (const auto* Label = dynamic_cast<const GLLabel*>(Child)) {
         if (Label->bWrapText || Label->sText.find('\n') != std::string::npos)

@@ -12,15 +12,19 @@
 #include "core/log.h"
 #include "core/rend.h"
 #include "services/app_paths.h"
+#include "services/fallback_fonts.h"
 #include "log_watch.h"
 #include "temp_dir.h"
 
 namespace text_test {
 
-inline const std::vector<std::string> kAllFonts = {
-    "JetBrainsMono-Medium.ttf", "NotoSansMono-Regular.ttf", "NotoSansSymbols-Regular.ttf",
-    "NotoSansCJK-Regular.ttc", "NotoColorEmoji.ttf",
-};
+// The interface font and every fallback.
+inline const std::vector<std::string> kAllFonts = [] {
+    std::vector<std::string> Fonts = {"JetBrainsMono-Medium.ttf"};
+    for (const tarvik_io::FallbackFont& Font : tarvik_io::UnicodeFallbackFonts())
+        Fonts.push_back(Font.FileName);
+    return Fonts;
+}();
 
 inline std::string BuildAssetsDir()
 {

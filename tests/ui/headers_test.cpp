@@ -1,5 +1,6 @@
 // The toolkit's header types: UTF-8 measuring and cutting, signals, key-action routing and
 // rectangles.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,67 @@ TEST(headers, ElideMiddle)
     for (const Case& C : Cases) {
         EXPECT_EQ(GLUtf8::ElideMiddle(C.Text, C.Columns), C.Result) << C.Name;
         EXPECT_LE(GLUtf8::DisplayWidth(GLUtf8::ElideMiddle(C.Text, C.Columns)), C.Columns) << C.Name;
+    }
+}
+
+// Names alike but for their middle stay apart when cut: each keeps where they differ, within
+// the room and with a mark where text was left out; names that read apart anyway, or that are
+// the same, are cut as ElideMiddle cuts them.
+TEST(headers, ElideMiddleApart)
+{
+    const auto Clips = [](int Count) {
+        std::vector<std::string> Names;
+        for (int I = 1; I <= Count; ++I)
+            Names.push_back("Clip " + std::string(I < 10 ? "0" : "") + std::to_string(I) +
+                            " with a long description for the columns");
+        return Names;
+    };
+    const auto Tracks = [](int Count) {
+        std::vector<std::string> Names;
+        for (int I = 1; I <= Count; ++I)
+            Names.push_back("Artist Name - Album " + std::to_string(1000 + I) + " - Title for the artist column.mp3");
+        return Names;
+    };
+    struct Case
+    {
+        const char* Name;
+        std::vector<std::string> Texts;
+        int Columns;
+        std::vector<std::string> Want; // empty: only the general rules below
+    };
+    const Case Cases[] = {
+        {"differ near the start", {"Clip 01 for the columns", "Clip 02 for the columns"}, 15,
+         {"Clip 01...lumns", "Clip 02...lumns"}},
+        {"differ near the end", {"columns shown for clip 01.mp4", "columns shown for clip 02.mp4"}, 15,
+         {"colu...p 01.mp4", "colu...p 02.mp4"}},
+        {"differ in the middle", {"Artist - 0001 - Title.mp3", "Artist - 0002 - Title.mp3"}, 16, {}},
+        {"apart already: plain middle elision", {"/home/user/projects/report.pdf", "/home/user/notes/list.txt"}, 15,
+         {"/hom...port.pdf", "/hom...list.txt"}},
+        {"the same texts stay the same", {"/home/user/projects/report.pdf", "/home/user/projects/report.pdf"}, 15,
+         {"/hom...port.pdf", "/hom...port.pdf"}},
+        {"fits", {"a.txt", "b.txt"}, 10, {"a.txt", "b.txt"}},
+        {"21 clips", Clips(21), 15, {}},
+        {"500 tracks", Tracks(500), 24, {}},
+        {"500 tracks, narrow", Tracks(500), 12, {}},
+        {"non-ASCII", {"Кириллица العربية 01 конец.jpg", "Кириллица العربية 02 конец.jpg"}, 14, {}},
+    };
+    for (const Case& C : Cases) {
+        const std::vector<std::string> Shown = GLUtf8::ElideMiddleApart(C.Texts, C.Columns);
+        ASSERT_EQ(Shown.size(), C.Texts.size()) << C.Name;
+        if (!C.Want.empty())
+            EXPECT_EQ(Shown, C.Want) << C.Name;
+        std::map<std::string, std::string> FullOf;
+        for (size_t I = 0; I < Shown.size(); ++I) {
+            EXPECT_LE(GLUtf8::DisplayWidth(Shown[I]), C.Columns) << C.Name << ": " << Shown[I];
+            if (Shown[I] != C.Texts[I]) {
+                EXPECT_NE(Shown[I].find("..."), std::string::npos) << C.Name << ": cut without a mark: " << Shown[I];
+                EXPECT_FALSE(Shown[I].starts_with("...") || Shown[I].ends_with("..."))
+                    << C.Name << ": an end left out: " << Shown[I];
+            }
+            const auto [At, bNew] = FullOf.emplace(Shown[I], C.Texts[I]);
+            EXPECT_TRUE(bNew || At->second == C.Texts[I])
+                << C.Name << ": \"" << C.Texts[I] << "\" and \"" << At->second << "\" both read \"" << Shown[I] << "\"";
+        }
     }
 }
 

@@ -23,6 +23,7 @@
 #include "ui/glwindow.h"
 #include "widgets/glbutton.h"
 #include "widgets/gllabel.h"
+#include "widgets/gllistbox.h"
 #include "widgets/glwidget_draw.h"
 #include "window_probe.h"
 
@@ -610,7 +611,9 @@ TEST(audit, ListNameElidesInTheMiddle)
     Files->ColumnHoldsNames[DIVazaduvudListView::ColumnName] = false;
     const auto Cut = AuditTextLayout(Probe.Draw(), Probe.WindowRect(*Window));
     EXPECT_TRUE(Says(Cut, "ends in its mark in a list")) << testing::PrintToString(Cut);
-    EXPECT_EQ(Cut.size(), 2u) << testing::PrintToString(Cut);
+    // Cut at their end, the two names also read alike.
+    EXPECT_TRUE(Says(Cut, "read alike in a list")) << testing::PrintToString(Cut);
+    EXPECT_EQ(Cut.size(), 3u) << testing::PrintToString(Cut);
 
     // A table a window draws by hand and tells the renderer of (Rend::NoteControl) is a list
     // too: its names cut at their end fail, elided in the middle they pass.
@@ -626,6 +629,64 @@ TEST(audit, ListNameElidesInTheMiddle)
     EXPECT_EQ(HandCut.size(), 2u) << testing::PrintToString(HandCut);
     Window->Texts = {{"Commander...front0", 40, 100}, {"SilentArt\xE2\x80\xA6" "cer2026", 40, 130}};
     EXPECT_EQ(AuditTextLayout(Probe.Draw(), Probe.WindowRect(*Window)), std::vector<std::string>{});
+}
+
+// Names alike but for their middle, each cut in the middle on its own, read the same on every
+// row ("Clip 0...olumns"): the audit finds two rows that read alike while the list's texts
+// differ. Cut together (GLUtf8::ElideMiddleApart) they keep the part where they differ and
+// pass; rows of one name repeated read alike rightly and pass too. A list box of the toolkit
+// tells the audit its texts, so its rows are judged the same way.
+TEST(audit, RowsInSightReadApart)
+{
+    WindowProbe Probe(640, 400);
+    ASSERT_TRUE(Probe.Ok()) << Probe.ErrorText();
+    FixtureWindow* Window = FullScreenFixture(Probe);
+    ASSERT_NE(Window, nullptr);
+    std::vector<std::string> Clips;
+    for (const char* Number : {"01", "02", "03"})
+        Clips.push_back(std::string("Clip ") + Number + " with a long description for the columns");
+    const auto Rows = [&](const std::vector<std::string>& Shown) {
+        std::vector<FixtureWindow::Text> Texts;
+        for (size_t Row = 0; Row < Shown.size(); ++Row)
+            Texts.push_back({Shown[Row], 40, 100 + 30 * float(Row)});
+        return Texts;
+    };
+    struct Case
+    {
+        const char* Name;
+        std::vector<std::string> Shown;
+        std::vector<std::string> Texts; // the list's
+        bool bFails;
+    };
+    const Case Cases[] = {
+        {"each cut on its own", {GLUtf8::ElideMiddle(Clips[0], 16), GLUtf8::ElideMiddle(Clips[1], 16)}, Clips, true},
+        {"cut together", GLUtf8::ElideMiddleApart(Clips, 16), Clips, false},
+        {"one name twice", {GLUtf8::ElideMiddle(Clips[0], 16), GLUtf8::ElideMiddle(Clips[0], 16)}, {Clips[0], Clips[0]},
+         false},
+        {"whole and alike", {"Clip 01", "Clip 01"}, {"Clip 01", "Clip 01 "}, false},
+    };
+    for (const Case& C : Cases) {
+        Window->Texts = Rows(C.Shown);
+        FrameText Drawn = Probe.Draw();
+        AddBox(Drawn, WidgetBox::Kind::List, 30, 80, 500, 200, C.Texts);
+        const auto Problems = AuditTextLayout(Drawn, Probe.WindowRect(*Window));
+        EXPECT_EQ(Says(Problems, "read alike in a list while their texts differ"), C.bFails)
+            << C.Name << ": " << testing::PrintToString(Problems);
+        EXPECT_EQ(Problems.size(), C.bFails ? 1u : 0u) << C.Name << ": " << testing::PrintToString(Problems);
+    }
+
+    Window->Texts.clear();
+    auto* List = Window->EmplaceChild<GLListBox>(1, 1);
+    ASSERT_NE(List, nullptr);
+    List->SX1 = 0.05, List->SX2 = 0.3, List->SY1 = 0.1, List->SY2 = 0.6;
+    List->bElideMiddle = true;
+    List->SetItems(Clips);
+    const FrameText Listed = Probe.Draw();
+    ASSERT_EQ(Listed.Widgets.size(), 1u);
+    EXPECT_EQ(Listed.Widgets[0].Texts, Clips) << "the list box tells its items";
+    ASSERT_EQ(Listed.Runs.size(), Clips.size());
+    EXPECT_TRUE(HasElisionMark(Listed.Runs[0].Text)) << Listed.Runs[0].Text;
+    EXPECT_EQ(AuditTextLayout(Listed, Probe.WindowRect(*Window)), std::vector<std::string>{});
 }
 
 // A wrapped label whose last lines do not fit its height loses them: the audit reads the

@@ -2,9 +2,11 @@
 // as received lines through the window's own protocol handling on a connection to a server
 // that only records (the pages draw the same state a live script would leave): 400 log lines,
 // 300 chat lines under long names, 60 battles, a room of 16 with its chat, start boxes and a
-// vote, the sync page with engines and a failed sync, five map downloads from a loopback
-// mirror with their log, the settings, and a refused connection while the Battles page is
-// shown. Each state also maximized.
+// vote, rooms of 16 long non-ASCII names (alike but for their ends, and alike but for their
+// middle with a vote running), the sync page with engines and a failed sync, five map
+// downloads from a loopback mirror with their log, the downloads page before any index with
+// its hint, the settings, and a refused connection while the Battles page is shown. Each
+// state also maximized.
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -105,24 +107,34 @@ int ClosedPort()
     return ntohs(Address.sin_port);
 }
 
-void FillRoom(SpringLobbyWindow &W)
+// "Ünïcødé_Alpha0_of_the_northern_front_Indeed": long non-ASCII names alike but for their
+// middle.
+std::string AlikeName(int Index)
+{
+    static const char *const Words[] = {"Alpha", "Bravo", "Charlie", "Delta"};
+    return "\xc3\x9cn\xc3\xaf" "c\xc3\xb8" "d\xc3\xa9_" + std::string(Words[Index % 4]) + std::to_string(Index)
+           + "_of_the_northern_front_Indeed";
+}
+
+// The room of the tester and 15 players named by Name, with its chat and a vote running.
+void FillRoom(SpringLobbyWindow &W, std::string (*Name)(int) = LongName)
 {
     LogIn(W);
     std::vector<std::string> Lines = {"JOINBATTLE 12 -1207 __battle__12", "JOINEDBATTLE 12 tester",
                                       "CLIENTBATTLESTATUS Host 4194304 16777215"};
     for (int i = 0; i < 15; ++i) {
-        const std::string Name = LongName(i);
-        Lines.push_back("JOINEDBATTLE 12 " + Name);
+        const std::string Player = Name(i);
+        Lines.push_back("JOINEDBATTLE 12 " + Player);
         // Team i, ally i % 4, ready on even players, spectators from the
         // thirteenth.
         const int Status = (i % 2 ? 0 : 2) | (i << 2) | ((i % 4) << 6) | (i >= 12 ? 0 : 1024) | (1 << 22);
-        Lines.push_back("CLIENTBATTLESTATUS " + Name + " " + std::to_string(Status) + " "
+        Lines.push_back("CLIENTBATTLESTATUS " + Player + " " + std::to_string(Status) + " "
                         + std::to_string(0x1334015 + i * 0x10203));
     }
     Lines.push_back("ADDSTARTRECT 0 0 0 60 200");
     Lines.push_back("ADDSTARTRECT 1 140 0 200 200");
     for (int i = 0; i < 40; ++i)
-        Lines.push_back("SAIDBATTLE " + LongName(i % 15) + " line " + std::to_string(i)
+        Lines.push_back("SAIDBATTLE " + Name(i % 15) + " line " + std::to_string(i)
                         + " of the room's chat, long enough to wrap at least once in "
                           "the narrow chat column");
     Lines.push_back("SAIDBATTLE Host Welcome tester! House rules: https://example.org/rules");
@@ -227,6 +239,14 @@ const bool kRoomUnicodeAdded = AddLobbyState("room-unicode", [](WindowProbe &, G
         W->SetActiveTab(4);
     }
 });
+// 16 long non-ASCII names alike but for their middle, in the table and the chat, while the
+// host runs a vote: the vote buttons stand over the battle buttons.
+const bool kRoomAlikeVoteAdded = AddLobbyState("room-alike-vote", [](WindowProbe &, GLWindow &Window) {
+    if (SpringLobbyWindow *W = Lobby(Window)) {
+        FillRoom(*W, AlikeName);
+        EXPECT_TRUE(W->IsVoteInProgress());
+    }
+});
 const bool kSyncAdded = AddLobbyState("sync", [](WindowProbe &, GLWindow &Window) {
     if (SpringLobbyWindow *W = Lobby(Window)) {
         LogIn(*W);
@@ -267,6 +287,13 @@ const bool kDownloadsAdded = AddLobbyState("downloads", [](WindowProbe &Probe, G
         Until([&] { return W->Downloader.GetState() != springlobby::DownloadManager::State::Queued; });
     }
     W->SetActiveTab(6);
+});
+// No mirror index yet: the list says how to get one, from a mirror with a long address.
+const bool kDownloadsHintAdded = AddLobbyState("downloads-hint", [](WindowProbe &Probe, GLWindow &Window) {
+    if (SpringLobbyWindow *W = Lobby(Window)) {
+        W->Settings.MapMirrorUrl = "http://springfiles.springrts.com/files/springrts/maps/with/a/rather/long/path";
+        OpenTab(Probe, Window, 6);
+    }
 });
 const bool kSettingsAdded =
     AddLobbyState("settings", [](WindowProbe &Probe, GLWindow &Window) { OpenTab(Probe, Window, 7); });

@@ -1,24 +1,32 @@
 // The 3D windows and the unit browser in their states: the Flight Sim in each path mode, the
 // Unit Browser with 300 units in each faction tab and a model loaded, Quadrix with every line
 // filled, DebugDraw with every category on and ten demos drawn, and the Viewport with a map
-// and an OBJ model loaded; each also maximized (of the Flight Sim's paths, the orbit).
+// and an OBJ model loaded; each also maximized (of the Flight Sim's paths, the orbit). The Unit
+// Browser also after a sync from a local source tree and after a clone that fails.
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "core/debug_draw.h"
 #include "spring/aircraftflightwindow.h"
 #include "spring/s3oviewerwindow.h"
+#include "spring/s3oviewerwindow_sync.h"
 #include "spring_test_maps.h"
 #include "techa_fixtures.h"
+#include "temp_dir.h"
 #include "platform/sdl_compat_keys.h"
 #include "ui/glwindow.h"
 #include "viewport/debugdraw.h"
 #include "viewport/glviewportwindow.h"
 #include "viewport/quadrix_window.h"
+#include "widgets/glbutton.h"
 #include "widgets/gldropdown.h"
+#include "widgets/gllabel.h"
+#include "widgets/gltextinput.h"
 #include "window_states.h"
 
 namespace {
@@ -63,6 +71,55 @@ const bool kUnitsFilled = layout_test::AddStateAndMaximized(
         Browser->RefreshUnitList();
     },
     1200);
+
+// A sync from Source into the browser's cache, run to its end as the window shows it.
+void SyncUnitBrowser(WindowProbe& Probe, GLWindow& Window, const std::string& Source)
+{
+    auto* Browser = dynamic_cast<TechAUnitBrowserWindow*>(&Window);
+    ASSERT_NE(Browser, nullptr);
+    // As typed into the path fields, which the sync reads.
+    Browser->pRepoPathInput->SetText(Source, true);
+    Browser->pCachePathInput->SetText(Probe.Home() + "/.local/share/tarvik/TechA", true);
+    Browser->SyncTechAAssets();
+    for (int i = 0; i < 200 && Browser->pSyncButton->sText != "Sync TechA Assets"; ++i)
+        Probe.Settle(50);
+    ASSERT_EQ(Browser->pSyncButton->sText, "Sync TechA Assets") << Browser->pSyncInfoBar->sText;
+}
+
+// Units whose descriptions and model paths are longer than the stats panel's lines.
+const bool kUnitsSynced = layout_test::AddStateAndMaximized(
+    "Unit Browser", "synced",
+    [](WindowProbe& Probe, GLWindow& Window) {
+        const std::string Source = Probe.Home() + "/techa source tree with a rather long folder name";
+        tarvik_test::TechACacheBuilder Tree(Source);
+        Tree.AddTexture("cube.dds");
+        Tree.AddCubeModel("armoured_walker_with_a_long_model_name.s3o");
+        for (int i = 0; i < 12; ++i) {
+            tarvik_test::LuaUnitFile U;
+            U.Key = "armwalker" + std::to_string(i);
+            U.Faction = "ARM";
+            U.ObjectName = "armoured_walker_with_a_long_model_name.s3o";
+            U.Name = "Armoured walker " + std::to_string(i);
+            U.Description = "Armoured all-terrain unit whose rear plating is absent, so keep it facing the enemy";
+            Tree.AddUnit(U.Key + ".lua", U);
+        }
+        SyncUnitBrowser(Probe, Window, Source);
+    },
+    1200);
+
+// A source of the GitHub form that git reads from an empty folder: the clone fails here, as
+// it does for a user whose network is down.
+const bool kUnitsSyncFailed = layout_test::AddStateAndMaximized(
+    "Unit Browser", "sync-failed",
+    [](WindowProbe& Probe, GLWindow& Window) {
+        const std::string Prefix = "https://" + tarvik_spring::TechAGitHost() + "/";
+        std::vector<std::unique_ptr<tarvik_test::ScopedEnv>> Env;
+        for (const std::string& Entry : tarvik_test::TechAGitRedirectEnvironment(Probe.Home() + "/no-remote", Prefix)) {
+            const std::size_t Equals = Entry.find('=');
+            Env.push_back(std::make_unique<tarvik_test::ScopedEnv>(Entry.substr(0, Equals), Entry.substr(Equals + 1)));
+        }
+        SyncUnitBrowser(Probe, Window, Prefix + "techannihilation/TA/tree/master/");
+    });
 
 const bool kQuadrixFilled = layout_test::AddStateAndMaximized("Quadrix", "filled", [](WindowProbe&, GLWindow& Window) {
     for (int Line = 0; Line < 40; ++Line) {

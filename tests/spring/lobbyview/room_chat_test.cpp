@@ -153,6 +153,29 @@ TEST_F(room_chat, SendersAreCutToSixteenBytesInTheirMiddleOnCharacterBoundaries)
     }
 }
 
+// Senders alike but for their middle would all read "Ünï...t_Indeed" cut to sixteen bytes;
+// each keeps the part where it differs, while a sender whose cut reads as no other's keeps
+// its usual cut.
+TEST_F(room_chat, SendersAlikeButForTheirMiddleStayApart)
+{
+    const std::string U = "\xC3\x9Cn\xC3\xAF" "c\xC3\xB8" "d\xC3\xA9_";
+    const std::vector<std::string> Senders = {U + "Alpha1_of_the_front_Indeed", U + "Bravo2_of_the_front_Indeed",
+                                              U + "Delta3_of_the_front_Indeed", "seventeen_chars_x"};
+    for (const std::string& Sender : Senders)
+        RoomChatSay(Sender, "hi");
+    RoomChatDraw(RoomChatLayout());
+    ASSERT_EQ(View->RoomChatLineCache.size(), Senders.size());
+    for (std::size_t k = 0; k < Senders.size(); ++k) {
+        const std::string& Shown = View->RoomChatLineCache[k].Sender;
+        EXPECT_NE(Shown.find("..."), std::string::npos) << Shown;
+        for (std::size_t Other = 0; Other < k; ++Other)
+            EXPECT_NE(Shown, View->RoomChatLineCache[Other].Sender) << Senders[k] << " / " << Senders[Other];
+    }
+    EXPECT_NE(View->RoomChatLineCache[0].Sender.find("Alpha1"), std::string::npos)
+        << View->RoomChatLineCache[0].Sender;
+    EXPECT_EQ(View->RoomChatLineCache[3].Sender, "seve...n_chars_x");
+}
+
 TEST_F(room_chat, HostServerAndSystemLinesAreMarked)
 {
     struct Case

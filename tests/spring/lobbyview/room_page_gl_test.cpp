@@ -271,8 +271,8 @@ TEST_F(room_page, TheReceiveAgeAsksForAFrameWhenItsSecondChanges)
 
 } // namespace
 
-// A window of the default size on a 1280-pixel screen: the room page's tab strip ends left of
-// the right column, yet every tab is there, and a click on Sync lands on the Sync page.
+// A window of the default size on a 1280-pixel screen: from the room page every tab is there,
+// and a click on Sync lands on the Sync page.
 TEST_F(room_page, EveryTabIsReachableFromTheRoom)
 {
     JoinRoom({{"ann"}, {"bob"}});
@@ -295,4 +295,32 @@ TEST_F(room_page, EveryTabIsReachableFromTheRoom)
         Click((Tab.X1 + Tab.X2) / 2, (Tab.YTop + Tab.YBottom) / 2);
         EXPECT_EQ(Window->ActiveTab, Target) << Caption;
     }
+}
+
+// The tab strip is the same on every page: each tab stands where it stood on the page before,
+// so a click aimed at Battles' place from the room opens Battles, not the tab beside it.
+TEST_F(room_page, TabsStandAtTheSamePlaceOnEveryPage)
+{
+    JoinRoom({{"ann"}, {"bob"}});
+    const auto TabsOn = [&](int Page) {
+        Window->SetActiveTab(Page);
+        Draw(-0.67, 0.8, 0.67, -0.8);
+        return HitsOf(Action::Tab);
+    };
+    const std::vector<Hit> Battles = TabsOn(3);
+    ASSERT_EQ(Battles.size(), 8u);
+    for (int Page = 0; Page < 8; ++Page) {
+        const std::vector<Hit> Tabs = TabsOn(Page);
+        ASSERT_EQ(Tabs.size(), 8u) << "page " << Page;
+        for (std::size_t i = 0; i < Tabs.size(); ++i) {
+            EXPECT_NEAR(Tabs[i].X1, Battles[i].X1, 1e-9) << "tab " << i << " on page " << Page;
+            EXPECT_NEAR(Tabs[i].X2, Battles[i].X2, 1e-9) << "tab " << i << " on page " << Page;
+            EXPECT_NEAR(Tabs[i].YTop, Battles[i].YTop, 1e-9) << "tab " << i << " on page " << Page;
+            EXPECT_NEAR(Tabs[i].YBottom, Battles[i].YBottom, 1e-9) << "tab " << i << " on page " << Page;
+        }
+    }
+    TabsOn(4);
+    ASSERT_EQ(Window->ActiveTab, 4);
+    Click((Battles[3].X1 + Battles[3].X2) / 2, (Battles[3].YTop + Battles[3].YBottom) / 2);
+    EXPECT_EQ(Window->ActiveTab, 3);
 }

@@ -598,8 +598,36 @@ TEST_F(room_side, VoteButtonsOnlyWhileAVoteIsOpen)
         ASSERT_EQ(No.size(), S.bOpen ? 1u : 0u);
         EXPECT_EQ(TextsOf("Vote Yes").size(), S.bOpen ? 1u : 0u);
         if (S.bOpen) {
-            ExpectHit(Yes[0], L.Xr, L.YBottom + 0.126, L.Xr + 0.48 * L.R, L.YBottom + 0.086);
-            ExpectHit(No[0], L.Xr + 0.52 * L.R, L.YBottom + 0.126, L.X2, L.YBottom + 0.086);
+            // Over the battle buttons as they are drawn, grown to their captions' height: no
+            // fill of theirs covers a vote button.
+            const std::vector<Hit> Sync = HitsOf(Action::Sync);
+            ASSERT_EQ(Sync.size(), 1u);
+            // A button's fill: at its hit's left edge, around its hit's middle.
+            const auto Fills = [&](const Hit& H) {
+                const double Mid = (H.YTop + H.YBottom) / 2.0;
+                std::vector<RendCall> Found;
+                for (const RendCall& Fill : CallsIn("drawRect", SpringLobbyView::kButton))
+                    if (std::abs(Fill.Args[0] - H.X1) < 1e-6 && Fill.Args[3] <= Mid && Mid <= Fill.Args[1])
+                        Found.push_back(Fill);
+                return Found;
+            };
+            double BattleTop = Sync[0].YTop, VoteBottom = 1.0;
+            for (const RendCall& Fill : Fills(Sync[0]))
+                BattleTop = std::max(BattleTop, double(Fill.Args[1]));
+            for (const Hit& Vote : {Yes[0], No[0]}) {
+                ASSERT_EQ(Fills(Vote).size(), 1u);
+                VoteBottom = std::min(VoteBottom, double(Fills(Vote)[0].Args[3]));
+            }
+            EXPECT_GT(VoteBottom, BattleTop);
+            for (const Hit& Vote : {Yes[0], No[0]}) {
+                EXPECT_GT(Vote.YBottom, BattleTop);
+                EXPECT_GE(Vote.YTop - Vote.YBottom, 0.04 - 1e-9);
+            }
+            EXPECT_NEAR(Yes[0].X1, L.Xr, 1e-9);
+            EXPECT_NEAR(Yes[0].X2, L.Xr + 0.48 * L.R, 1e-9);
+            EXPECT_NEAR(No[0].X1, L.Xr + 0.52 * L.R, 1e-9);
+            EXPECT_NEAR(No[0].X2, L.X2, 1e-9);
+            EXPECT_NEAR(Yes[0].YTop, No[0].YTop, 1e-9);
         }
     }
 }

@@ -1,6 +1,7 @@
 // GLTextArea's text model: the line index, line/column and visual-row mapping, the pure
-// character wrap, the colour-token grammar and visible-text projection, stepping over
-// stray bytes and multi-byte visible characters, the selection primitives and ClampState.
+// character wrap and the wrap at spaces, the colour-token grammar and visible-text
+// projection, stepping over stray bytes and multi-byte visible characters, the selection
+// primitives and ClampState.
 #include <string>
 #include <vector>
 
@@ -127,6 +128,35 @@ TEST_F(model, WrapRows)
         SCOPED_TRACE(C.Line + " / " + std::to_string(C.Cols));
         Load(C.Line);
         EXPECT_EQ(A::RowsForLine(*T, 0, C.Cols), C.Expected);
+    }
+}
+
+// With bWrapAtSpaces a row ends after its last space, so a word that does not fit starts the
+// next row whole; a word longer than a row is still cut where the row ends.
+TEST_F(model, WrapAtSpacesKeepsWordsWhole)
+{
+    struct Case
+    {
+        std::string Line;
+        int Cols;
+        Rows Expected;
+    };
+    const std::vector<Case> Cases = {
+        {"is absent", 6, {{0, 3}, {3, 6}}},             // not "is abs" / "ent"
+        {"ab cd ef", 5, {{0, 3}, {3, 5}}},
+        {"abcd", 4, {{0, 4}}},
+        {"abcdefgh ij", 4, {{0, 4}, {4, 4}, {8, 3}}},   // no space in a row: cut at its end
+        {"ab cdefghij", 4, {{0, 3}, {3, 4}, {7, 4}}},   // the long word cut once it fills a row
+        {"ab  cd", 3, {{0, 3}, {3, 3}}},
+        {" abc" + kZhong, 4, {{0, 1}, {1, 3}, {4, 2}}}, // the carried word and a wide character
+        {"", 4, {{0, 0}}},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Line + " / " + std::to_string(C.Cols));
+        Load(C.Line);
+        T->bWrapAtSpaces = true;
+        EXPECT_EQ(A::RowsForLine(*T, 0, C.Cols), C.Expected);
+        T->bWrapAtSpaces = false;
     }
 }
 
