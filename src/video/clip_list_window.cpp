@@ -33,9 +33,36 @@ bool ClipListWindow::Init()
         return false;
     }
     FillContent(*pPanel);
-    pPanel->SignalStatusChanged.connect([this](const std::string& Text) { SetStatusBarText(Text); });
+    // Every action that changes the clips reports a status.
+    pPanel->SignalStatusChanged.connect([this](const std::string& Text) {
+        SetStatusBarText(Text);
+        ProjectLink.Offer();
+    });
+    ProjectLink.Attach([this](nlohmann::json& State) { SerializeProjectState(State); });
     SetStatusBarText(pPanel->GetStatusText());
     return true;
+}
+
+void ClipListWindow::Destroy()
+{
+    ProjectLink.Offer();
+    ProjectLink.Detach();
+    pPanel = nullptr;
+    GLWindow::Destroy();
+}
+
+void ClipListWindow::SerializeProjectState(nlohmann::json& State) const
+{
+    if (pPanel)
+        pPanel->SerializeProjectState(State);
+}
+
+void ClipListWindow::ApplyProjectState(const nlohmann::json& State)
+{
+    ProjectLink.Apply([&] {
+        if (pPanel)
+            pPanel->ApplyProjectState(State);
+    });
 }
 
 void ClipListWindow::SerializeExtraState(nlohmann::json& State) const
@@ -48,7 +75,8 @@ void ClipListWindow::SerializeExtraState(nlohmann::json& State) const
 void ClipListWindow::ApplyExtraState(const nlohmann::json& State)
 {
     GLWindow::ApplyExtraState(State);
-    if (!pPanel || !State.is_object() || !State.contains(kStateKey))
+    // The panel's own keys only place it, which the window does anyway.
+    if (!pPanel || ProjectLink.Linked() || !State.is_object() || !State.contains(kStateKey))
         return;
     ApplyHostedState(*pPanel, State, kStateKey);
     // The window fills itself with the panel whatever geometry the state held.

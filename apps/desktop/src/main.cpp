@@ -429,7 +429,12 @@ int main(int argc, char** argv)
         return bWindows && bProject;
     });
     Actions.StateFile = StateFile;
-    Session.Start(AppPaths::WindowSessionWindowsSpec(), LoadSavedWindows(StateFile), AboutWindow::kRegistryName);
+    const std::vector<SavedWindow> Saved = LoadSavedWindows(StateFile);
+    // Clips and media-bin assets an older run kept only in the window state join the project
+    // before any window opens from it.
+    if (std::string Reason; !AdoptWindowStateLists(Saved, &Reason))
+        Core::Info("(WW) tarvik_desktop: %s\n", Reason.c_str());
+    Session.Start(AppPaths::WindowSessionWindowsSpec(), Saved, AboutWindow::kRegistryName);
 
     // ---- Loop ------------------------------------------------------------------------------
     DesktopLoop Loop(Desktop, Surface, &Toasts);
@@ -456,6 +461,8 @@ int main(int argc, char** argv)
     Jobs.RunMainThreadCallbacks();
     if (!SaveWindowStateFile(StateFile, Session.Capture()))
         Core::Info("(EE) tarvik_desktop: could not save the window state to '%s'\n", StateFile.c_str());
+    if (std::string Reason; !SaveDesktopProject(Desktop, &Reason))
+        Core::Info("(EE) tarvik_desktop: %s\n", Reason.c_str());
     RunningApp.SetProjectSaver(nullptr);
     Desktop.DestroyAllWindows();
     Desktop.OnUnhandledKey = nullptr;
