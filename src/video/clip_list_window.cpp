@@ -38,7 +38,8 @@ bool ClipListWindow::Init()
         SetStatusBarText(Text);
         ProjectLink.Offer();
     });
-    ProjectLink.Attach([this](nlohmann::json& State) { SerializeProjectState(State); });
+    ProjectLink.Attach([this](nlohmann::json& State) { pPanel->SerializeProjectState(State); },
+                       [this](const nlohmann::json& State) { pPanel->ApplyProjectState(State); });
     SetStatusBarText(pPanel->GetStatusText());
     return true;
 }
@@ -51,19 +52,7 @@ void ClipListWindow::Destroy()
     GLWindow::Destroy();
 }
 
-void ClipListWindow::SerializeProjectState(nlohmann::json& State) const
-{
-    if (pPanel)
-        pPanel->SerializeProjectState(State);
-}
 
-void ClipListWindow::ApplyProjectState(const nlohmann::json& State)
-{
-    ProjectLink.Apply([&] {
-        if (pPanel)
-            pPanel->ApplyProjectState(State);
-    });
-}
 
 void ClipListWindow::SerializeExtraState(nlohmann::json& State) const
 {

@@ -28,11 +28,6 @@ public:
     // While linked, only the owner's project decides the clips.
     void ApplyExtraState(const nlohmann::json& State) override;
 
-    // The panel's project keys (the clips, the next clip number, the pending name, the row).
-    void SerializeProjectState(nlohmann::json& State) const;
-    // The owner's project state into the panel, not handed back as a change.
-    void ApplyProjectState(const nlohmann::json& State);
-
     GLClipControlPanel* GetPanel() const { return pPanel; }
 
     // Set OnChanged to keep the clips in a project: handed over after every action that

@@ -33,7 +33,8 @@ bool MediaBinWindow::Init()
         Core::Info("Media Bin: %s\n", Text.c_str());
         ProjectLink.Offer();
     });
-    ProjectLink.Attach([this](nlohmann::json& State) { SerializeProjectState(State); });
+    ProjectLink.Attach([this](nlohmann::json& State) { pPanel->SerializeProjectState(State); },
+                       [this](const nlohmann::json& State) { pPanel->ApplyProjectState(State); });
     pPanel->SignalBrowseRequested.connect([this](const std::string& Seed) { OpenFileDialog(Seed); });
     pPanel->OpenVideoWindow = [this] {
         if (OpenRegisteredWindow)
@@ -137,18 +138,4 @@ void MediaBinWindow::ApplyExtraState(const nlohmann::json& State)
     ApplyHostedState(*pPanel, State, kStateKey);
     // The panel fills the window whatever geometry the state held.
     FillWithPanel();
-}
-
-void MediaBinWindow::SerializeProjectState(nlohmann::json& State) const
-{
-    if (pPanel)
-        pPanel->SerializeProjectState(State);
-}
-
-void MediaBinWindow::ApplyProjectState(const nlohmann::json& State)
-{
-    ProjectLink.Apply([&] {
-        if (pPanel)
-            pPanel->ApplyProjectState(State);
-    });
 }

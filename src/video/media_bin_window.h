@@ -45,11 +45,6 @@ public:
     // While linked, only the owner's project decides the bin.
     void ApplyExtraState(const nlohmann::json& State) override;
 
-    // The panel's project keys (the assets, the pending path, the row).
-    void SerializeProjectState(nlohmann::json& State) const;
-    // The owner's project state into the panel (every file probed), not handed back.
-    void ApplyProjectState(const nlohmann::json& State);
-
     // Shows the file dialog (made on first use) at SeedPath, in front.
     void OpenFileDialog(const std::string& SeedPath);
     std::uint64_t DialogWindowId() const { return kDialogWindowIdBase + WindowID; }

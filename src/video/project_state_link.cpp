@@ -2,41 +2,55 @@
 
 #include <nlohmann/json.hpp>
 
-namespace {
+void ProjectStateLink::Attach(std::function<void(nlohmann::json&)> NewSerializer,
+                              std::function<void(const nlohmann::json&)> NewApplier)
+{
+    Serializer = std::move(NewSerializer);
+    Applier = std::move(NewApplier);
+    HeldText = Held();
+}
 
-nlohmann::json SerializedBy(const std::function<void(nlohmann::json&)>& Serialize)
+void ProjectStateLink::Detach()
+{
+    Serializer = nullptr;
+    Applier = nullptr;
+}
+
+void ProjectStateLink::Serialize(nlohmann::json& State) const
+{
+    if (!State.is_object())
+        State = nlohmann::json::object();
+    if (Serializer)
+        Serializer(State);
+}
+
+std::string ProjectStateLink::Held() const
 {
     nlohmann::json State = nlohmann::json::object();
     Serialize(State);
-    return State;
+    return State.dump();
 }
 
-} // namespace
-
-void ProjectStateLink::Attach(std::function<void(nlohmann::json&)> Serializer)
+void ProjectStateLink::Apply(const nlohmann::json& State)
 {
-    Serialize = std::move(Serializer);
-    HeldText = Serialize ? SerializedBy(Serialize).dump() : std::string();
+    if (!Applier)
+        return;
+    const bool bWasApplying = bApplying;
+    bApplying = true;
+    Applier(State);
+    bApplying = bWasApplying;
+    HeldText = Held();
 }
 
 void ProjectStateLink::Offer()
 {
     if (!Linked() || bApplying)
         return;
-    const nlohmann::json State = SerializedBy(Serialize);
+    nlohmann::json State = nlohmann::json::object();
+    Serialize(State);
     std::string Text = State.dump();
     if (Text == HeldText)
         return;
     HeldText = std::move(Text);
     OnChanged(State);
-}
-
-void ProjectStateLink::Apply(const std::function<void()>& Apply)
-{
-    const bool bWasApplying = bApplying;
-    bApplying = true;
-    Apply();
-    bApplying = bWasApplying;
-    if (Serialize)
-        HeldText = SerializedBy(Serialize).dump();
 }

@@ -15,21 +15,28 @@ public:
     // The owner's keeping of a new state; empty while no owner keeps one.
     std::function<void(const nlohmann::json& State)> OnChanged;
 
-    // The window's panel, through what writes its project keys into the object it is given;
-    // the state it has now counts as held, so a panel left as it was built writes nothing.
-    void Attach(std::function<void(nlohmann::json& State)> Serializer);
+    // The window's panel, through what writes its project keys into the object it is given
+    // and what applies them; the state it has now counts as held, so a panel left as it was
+    // built writes nothing.
+    void Attach(std::function<void(nlohmann::json& State)> Serializer,
+                std::function<void(const nlohmann::json& State)> Applier);
     // Before the panel goes.
-    void Detach() { Serialize = nullptr; }
-    bool Linked() const { return OnChanged && Serialize; }
+    void Detach();
+    bool Linked() const { return OnChanged && Serializer; }
+
+    // The panel's project keys into State (an object); nothing while detached.
+    void Serialize(nlohmann::json& State) const;
+    // The owner's state into the panel, not handed back, and held as the owner's.
+    void Apply(const nlohmann::json& State);
     // Hands the panel's state to the owner when it differs from the one last handed or
     // applied. Costs one serialisation and a text comparison, so it runs on actions, not frames.
     void Offer();
-    // Runs Apply (the owner's state going into the panel) without handing anything back, then
-    // takes what the panel holds as what the owner holds.
-    void Apply(const std::function<void()>& Apply);
 
 private:
-    std::function<void(nlohmann::json& State)> Serialize;
+    std::string Held() const;
+
+    std::function<void(nlohmann::json& State)> Serializer;
+    std::function<void(const nlohmann::json& State)> Applier;
     // The last state handed or applied, as dumped.
     std::string HeldText;
     bool bApplying = false;

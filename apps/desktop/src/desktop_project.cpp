@@ -60,11 +60,10 @@ bool UpdateDesktopProject(const std::function<bool(nlohmann::json&)>& Change, st
     return false;
 }
 
-template <typename Window>
-nlohmann::json ProjectStateOf(const Window& Kept)
+nlohmann::json ProjectStateOf(const ProjectStateLink& Link)
 {
     nlohmann::json State = nlohmann::json::object();
-    Kept.SerializeProjectState(State);
+    Link.Serialize(State);
     return State;
 }
 
@@ -78,7 +77,7 @@ void KeepListInProject(Window& Kept)
     };
     const nlohmann::json Project = LoadDesktopProject();
     if (const auto It = Project.find(Window::kRegistryName); It != Project.end())
-        Kept.ApplyProjectState(*It);
+        Kept.ProjectLink.Apply(*It);
 }
 
 } // namespace
@@ -112,9 +111,9 @@ bool SaveDesktopProject(const Tarvik& App, std::string* Reason)
                 if (const auto* Tiling = App.GetWindowAs<GLPreviewTilingWindow>(Id))
                     Tiling->SerializeProjectState(Root[GLPreviewTilingWindow::kRegistryName]);
                 else if (const auto* List = App.GetWindowAs<ClipListWindow>(Id))
-                    Root[ClipListWindow::kRegistryName] = ProjectStateOf(*List);
+                    Root[ClipListWindow::kRegistryName] = ProjectStateOf(List->ProjectLink);
                 else if (const auto* Bin = App.GetWindowAs<MediaBinWindow>(Id))
-                    Root[MediaBinWindow::kRegistryName] = ProjectStateOf(*Bin);
+                    Root[MediaBinWindow::kRegistryName] = ProjectStateOf(Bin->ProjectLink);
             }
             return true;
         },
