@@ -422,7 +422,7 @@ int main(int argc, char** argv)
     const std::string StateFile = ChooseWindowStateFile();
     // Panels that change what a restart should bring back (the Commander's directories) save
     // through the application: that is the window-state file written on exit, written now.
-    // The same save writes the windows' project state (the Video Tiling arrangement).
+    // The same save writes the windows' project state (Video Tiling, the clips, the bin).
     RunningApp.SetProjectSaver([&](std::string* Reason) {
         const bool bWindows = Session.SaveTo(StateFile, Reason);
         const bool bProject = SaveDesktopProject(Desktop, bWindows ? Reason : nullptr);
