@@ -7,7 +7,7 @@ void ProjectStateLink::Attach(std::function<void(nlohmann::json&)> NewSerializer
 {
     Serializer = std::move(NewSerializer);
     Applier = std::move(NewApplier);
-    HeldText = Held();
+    HeldText = State().dump();
 }
 
 void ProjectStateLink::Detach()
@@ -16,41 +16,33 @@ void ProjectStateLink::Detach()
     Applier = nullptr;
 }
 
-void ProjectStateLink::Serialize(nlohmann::json& State) const
+nlohmann::json ProjectStateLink::State() const
 {
-    if (!State.is_object())
-        State = nlohmann::json::object();
+    nlohmann::json Out = nlohmann::json::object();
     if (Serializer)
-        Serializer(State);
+        Serializer(Out);
+    return Out;
 }
 
-std::string ProjectStateLink::Held() const
-{
-    nlohmann::json State = nlohmann::json::object();
-    Serialize(State);
-    return State.dump();
-}
-
-void ProjectStateLink::Apply(const nlohmann::json& State)
+void ProjectStateLink::Apply(const nlohmann::json& Given)
 {
     if (!Applier)
         return;
     const bool bWasApplying = bApplying;
     bApplying = true;
-    Applier(State);
+    Applier(Given);
     bApplying = bWasApplying;
-    HeldText = Held();
+    HeldText = State().dump();
 }
 
 void ProjectStateLink::Offer()
 {
     if (!Linked() || bApplying)
         return;
-    nlohmann::json State = nlohmann::json::object();
-    Serialize(State);
-    std::string Text = State.dump();
+    const nlohmann::json Now = State();
+    std::string Text = Now.dump();
     if (Text == HeldText)
         return;
     HeldText = std::move(Text);
-    OnChanged(State);
+    OnChanged(Now);
 }

@@ -24,17 +24,15 @@ public:
     void Detach();
     bool Linked() const { return OnChanged && Serializer; }
 
-    // The panel's project keys into State (an object); nothing while detached.
-    void Serialize(nlohmann::json& State) const;
+    // The panel's project keys as an object; an empty one while detached.
+    nlohmann::json State() const;
     // The owner's state into the panel, not handed back, and held as the owner's.
-    void Apply(const nlohmann::json& State);
+    void Apply(const nlohmann::json& Given);
     // Hands the panel's state to the owner when it differs from the one last handed or
     // applied. Costs one serialisation and a text comparison, so it runs on actions, not frames.
     void Offer();
 
 private:
-    std::string Held() const;
-
     std::function<void(nlohmann::json& State)> Serializer;
     std::function<void(const nlohmann::json& State)> Applier;
     // The last state handed or applied, as dumped.

@@ -60,13 +60,6 @@ bool UpdateDesktopProject(const std::function<bool(nlohmann::json&)>& Change, st
     return false;
 }
 
-nlohmann::json ProjectStateOf(const ProjectStateLink& Link)
-{
-    nlohmann::json State = nlohmann::json::object();
-    Link.Serialize(State);
-    return State;
-}
-
 template <typename Window>
 void KeepListInProject(Window& Kept)
 {
@@ -111,9 +104,9 @@ bool SaveDesktopProject(const Tarvik& App, std::string* Reason)
                 if (const auto* Tiling = App.GetWindowAs<GLPreviewTilingWindow>(Id))
                     Tiling->SerializeProjectState(Root[GLPreviewTilingWindow::kRegistryName]);
                 else if (const auto* List = App.GetWindowAs<ClipListWindow>(Id))
-                    Root[ClipListWindow::kRegistryName] = ProjectStateOf(List->ProjectLink);
+                    Root[ClipListWindow::kRegistryName] = List->ProjectLink.State();
                 else if (const auto* Bin = App.GetWindowAs<MediaBinWindow>(Id))
-                    Root[MediaBinWindow::kRegistryName] = ProjectStateOf(Bin->ProjectLink);
+                    Root[MediaBinWindow::kRegistryName] = Bin->ProjectLink.State();
             }
             return true;
         },
