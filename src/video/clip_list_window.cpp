@@ -33,10 +33,26 @@ bool ClipListWindow::Init()
         return false;
     }
     FillContent(*pPanel);
-    pPanel->SignalStatusChanged.connect([this](const std::string& Text) { SetStatusBarText(Text); });
+    // Every action that changes the clips reports a status.
+    pPanel->SignalStatusChanged.connect([this](const std::string& Text) {
+        SetStatusBarText(Text);
+        ProjectLink.Offer();
+    });
+    ProjectLink.Attach([this](nlohmann::json& State) { pPanel->SerializeProjectState(State); },
+                       [this](const nlohmann::json& State) { pPanel->ApplyProjectState(State); });
     SetStatusBarText(pPanel->GetStatusText());
     return true;
 }
+
+void ClipListWindow::Destroy()
+{
+    ProjectLink.Offer();
+    ProjectLink.Detach();
+    pPanel = nullptr;
+    GLWindow::Destroy();
+}
+
+
 
 void ClipListWindow::SerializeExtraState(nlohmann::json& State) const
 {
@@ -48,7 +64,8 @@ void ClipListWindow::SerializeExtraState(nlohmann::json& State) const
 void ClipListWindow::ApplyExtraState(const nlohmann::json& State)
 {
     GLWindow::ApplyExtraState(State);
-    if (!pPanel || !State.is_object() || !State.contains(kStateKey))
+    // The panel's own keys only place it, which the window does anyway.
+    if (!pPanel || ProjectLink.Linked() || !State.is_object() || !State.contains(kStateKey))
         return;
     ApplyHostedState(*pPanel, State, kStateKey);
     // The window fills itself with the panel whatever geometry the state held.

@@ -1,9 +1,11 @@
 #pragma once
 // ClipListWindow: a top-level window that hosts one GLClipControlPanel over its whole content
-// area, shows the panel's status in the status bar and keeps the clip list with the window in
-// the window-state file (the panel's own state, project keys included).
+// area and shows the panel's status in the status bar. The window state carries the panel's
+// own state, clips included; an owner that keeps the clips in its project (the desktop) links
+// to ProjectLink, and the clips then follow the project, not the window state.
 
 #include "ui/glwindow.h"
+#include "video/project_state_link.h"
 
 class GLClipControlPanel;
 
@@ -15,13 +17,22 @@ public:
     static constexpr const char* kTitle = "Clip List";
     static constexpr const char* kStateKey = "clip_list";
     static constexpr int kPanelKey = 1;
+    // The list in the panel's project state.
+    static constexpr const char* kProjectListKey = "clips";
 
     using GLWindow::GLWindow;
     bool Init() override;
+    // A linked owner is handed the clips once more before the window goes.
+    void Destroy() override;
     void SerializeExtraState(nlohmann::json& State) const override;
+    // While linked, only the owner's project decides the clips.
     void ApplyExtraState(const nlohmann::json& State) override;
 
     GLClipControlPanel* GetPanel() const { return pPanel; }
+
+    // Set OnChanged to keep the clips in a project: handed over after every action that
+    // changed them, and when the window closes.
+    ProjectStateLink ProjectLink;
 
 private:
     GLClipControlPanel* pPanel = nullptr; // owned by the window's children

@@ -31,7 +31,10 @@ bool MediaBinWindow::Init()
     pPanel->SignalStatusChanged.connect([this](const std::string& Text) {
         SetStatusBarText(Text);
         Core::Info("Media Bin: %s\n", Text.c_str());
+        ProjectLink.Offer();
     });
+    ProjectLink.Attach([this](nlohmann::json& State) { pPanel->SerializeProjectState(State); },
+                       [this](const nlohmann::json& State) { pPanel->ApplyProjectState(State); });
     pPanel->SignalBrowseRequested.connect([this](const std::string& Seed) { OpenFileDialog(Seed); });
     pPanel->OpenVideoWindow = [this] {
         if (OpenRegisteredWindow)
@@ -56,6 +59,8 @@ void MediaBinWindow::Destroy()
     if (p && p->pTarvik)
         if (GLWindow* Dialog = p->pTarvik->GetWindow(DialogWindowId()))
             Dialog->bVisible = false;
+    ProjectLink.Offer();
+    ProjectLink.Detach();
     pPanel = nullptr;
     GLWindow::Destroy();
 }
@@ -127,7 +132,8 @@ void MediaBinWindow::SerializeExtraState(nlohmann::json& State) const
 void MediaBinWindow::ApplyExtraState(const nlohmann::json& State)
 {
     GLWindow::ApplyExtraState(State);
-    if (!pPanel || !State.is_object() || !State.contains(kStateKey))
+    // The panel's own keys only place it, which the window does anyway.
+    if (!pPanel || ProjectLink.Linked() || !State.is_object() || !State.contains(kStateKey))
         return;
     ApplyHostedState(*pPanel, State, kStateKey);
     // The panel fills the window whatever geometry the state held.

@@ -1,7 +1,8 @@
 #pragma once
 // MediaBinWindow: the "Media Bin" application window. One GLMediaBinPanel over its whole
 // content area, its status in the status bar (and the log), "Open..." answered with a file
-// dialog in a window of its own, and the bin kept in the window's state.
+// dialog in a window of its own. The window state carries the bin; an owner that keeps it in
+// its project (the desktop) links to ProjectLink, and the bin then follows the project.
 //
 // The dialog's window is looked up by its id on every use, and the dialog finds this window
 // the same way when a file is chosen: neither holds the other, so either may be closed first.
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "ui/glwindow.h"
+#include "video/project_state_link.h"
 
 class GLFileDialogPanel;
 class GLMediaBinPanel;
@@ -23,6 +25,8 @@ public:
     static constexpr const char* kTitle = "Media Bin";
     static constexpr const char* kStateKey = "media_bin";
     static constexpr int kPanelKey = 1;
+    // The list in the panel's project state.
+    static constexpr const char* kProjectListKey = "assets";
     static constexpr int kDialogKey = 1;
     // The dialog's window: this base plus the bin window's own id, far above the ids the
     // desktop numbers its windows with.
@@ -38,6 +42,7 @@ public:
     // puts the video window back in front here.
     void EventMouseClick(int ButtonID, double x, double y) override;
     void SerializeExtraState(nlohmann::json& State) const override;
+    // While linked, only the owner's project decides the bin.
     void ApplyExtraState(const nlohmann::json& State) override;
 
     // Shows the file dialog (made on first use) at SeedPath, in front.
@@ -51,6 +56,9 @@ public:
     // the bin opens the "Video" window through it when a load finds that window closed.
     // Empty where no desktop session runs: a load then needs the window open.
     std::function<GLWindow*(const std::string& Name)> OpenRegisteredWindow;
+    // Set OnChanged to keep the bin in a project: handed over after every action that changed
+    // it, and when the window closes.
+    ProjectStateLink ProjectLink;
 
 private:
     void FillWithPanel();

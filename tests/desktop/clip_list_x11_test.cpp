@@ -269,19 +269,15 @@ TEST_F(clip_list, ASessionThatLeavesTheClipListClosedKeepsItsClips)
 
     // Started the same way, the Clip List opened from the window menu shows the clips where
     // it stood.
-    const std::vector<std::string> Names = tarvik_test::WindowProbe::RegisteredNames();
-    const auto At = std::find(Names.begin(), Names.end(), "Clip List");
-    ASSERT_NE(At, Names.end());
+    const std::string MenuKeys = tarvik_test::WindowProbe::WindowMenuKeys("Clip List");
+    ASSERT_FALSE(MenuKeys.empty());
     {
         tarvik_test::DesktopRun Run(tarvik_test::BuildPath("desktop"), Sandbox.Dir / "bin-menu.log", BinArgs);
         const tarvik_test::DesktopWindow Window(Run.WaitForFirstWindow(), Sandbox.Dir, true);
         ASSERT_TRUE(Window.Ok()) << Run.Output();
         ASSERT_TRUE(Window.Key("super+space"));
         ASSERT_TRUE(Run.WaitFor("window menu open", 20s)) << Run.Output();
-        std::string Downs;
-        for (auto It = Names.begin(); It <= At; ++It)
-            Downs += " Down";
-        ASSERT_TRUE(Window.Xdotool("key --clearmodifiers --delay 60" + Downs + " Return"));
+        ASSERT_TRUE(Window.Xdotool("key --clearmodifiers --delay 60" + MenuKeys));
         ASSERT_TRUE(Run.WaitFor("window menu picked 'Clip List'", 20s)) << Run.Output();
 
         // The table's rows, below its header, as in the window laid out from that entry.

@@ -739,6 +739,19 @@ std::vector<std::string> WindowProbe::RegisteredNames()
     return Registry.Names();
 }
 
+std::string WindowProbe::WindowMenuKeys(const std::string& Name)
+{
+    const std::vector<std::string> Names = RegisteredNames();
+    const auto At = std::find(Names.begin(), Names.end(), Name);
+    if (At == Names.end())
+        return std::string();
+    // The first Down highlights the first row.
+    std::string Keys;
+    for (auto It = Names.begin(); It <= At; ++It)
+        Keys += " Down";
+    return Keys + " Return";
+}
+
 GLWindow* WindowProbe::Open(const std::string& Name)
 {
     return S->Session->Open(Name);

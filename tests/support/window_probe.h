@@ -174,6 +174,9 @@ public:
 
     // The names tarvik_desktop registers, in its order.
     static std::vector<std::string> RegisteredNames();
+    // The keys that pick Name in a window menu just opened with nothing highlighted (xdotool's
+    // " Down ... Return"); empty for a name tarvik_desktop does not register.
+    static std::string WindowMenuKeys(const std::string& Name);
     // The centre, in pixels from the top-left, of the first visible, editable text field of
     // the window as it opens on a Width x Height screen (where the desktop puts it too); false
     // when it shows none.

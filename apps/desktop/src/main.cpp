@@ -422,14 +422,19 @@ int main(int argc, char** argv)
     const std::string StateFile = ChooseWindowStateFile();
     // Panels that change what a restart should bring back (the Commander's directories) save
     // through the application: that is the window-state file written on exit, written now.
-    // The same save writes the windows' project state (the Video Tiling arrangement).
+    // The same save writes the windows' project state (Video Tiling, the clips, the bin).
     RunningApp.SetProjectSaver([&](std::string* Reason) {
         const bool bWindows = Session.SaveTo(StateFile, Reason);
         const bool bProject = SaveDesktopProject(Desktop, bWindows ? Reason : nullptr);
         return bWindows && bProject;
     });
     Actions.StateFile = StateFile;
-    Session.Start(AppPaths::WindowSessionWindowsSpec(), LoadSavedWindows(StateFile), AboutWindow::kRegistryName);
+    const std::vector<SavedWindow> Saved = LoadSavedWindows(StateFile);
+    // Clips and media-bin assets an older run kept only in the window state join the project
+    // before any window opens from it.
+    if (std::string Reason; !AdoptWindowStateLists(Saved, &Reason))
+        Core::Info("(WW) tarvik_desktop: %s\n", Reason.c_str());
+    Session.Start(AppPaths::WindowSessionWindowsSpec(), Saved, AboutWindow::kRegistryName);
 
     // ---- Loop ------------------------------------------------------------------------------
     DesktopLoop Loop(Desktop, Surface, &Toasts);
@@ -457,6 +462,8 @@ int main(int argc, char** argv)
     Jobs.RunMainThreadCallbacks();
     if (!SaveWindowStateFile(StateFile, Session.Capture()))
         Core::Info("(EE) tarvik_desktop: could not save the window state to '%s'\n", StateFile.c_str());
+    if (std::string Reason; !SaveDesktopProject(Desktop, &Reason))
+        Core::Info("(EE) tarvik_desktop: %s\n", Reason.c_str());
     RunningApp.SetProjectSaver(nullptr);
     Desktop.DestroyAllWindows();
     Desktop.OnUnhandledKey = nullptr;
