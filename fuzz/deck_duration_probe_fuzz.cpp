@@ -7,14 +7,11 @@
 #include <map>
 #include <string>
 
-extern "C" {
-#include <libavutil/log.h>
-}
-
 #include "deck_ui/gldeckpanel_scan.h"
 #include "deck_ui/gldeckpanel_text.h"
 #include "fuzz_check.h"
 #include "work_folder.h"
+#include "quiet_ffmpeg.h"
 
 namespace {
 
@@ -50,11 +47,7 @@ bool DurationShaped(const std::string& Text)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
 {
-    static const bool Quiet = [] {
-        av_log_set_level(AV_LOG_QUIET);
-        return true;
-    }();
-    (void)Quiet;
+    QuietFfmpeg();
     if (Size == 0)
         return 0;
     static const char* const kNames[] = {"track.mp3", "track.ogg", "track.flac"};
