@@ -167,10 +167,10 @@ HeaderSize ProbeBmp(const ReadAtFn& Read)
 
 // GIF: the logical screen's sides follow the signature, then blocks. The walk mirrors
 // SDL_image's: extension blocks are stepped over, any other byte is skipped, the trailer ends
-// it. SDL_image passes over a frame whose LZW code size exceeds 12 bits right after that
-// byte and takes the next one it finds, so every image descriptor is judged, not only the
-// first: its sides and its place on the canvas against the size cap, and its pixels against
-// the bytes after it. Little-endian 16-bit throughout. A frame larger than those bytes could
+// it. SDL_image passes over a frame whose LZW code size exceeds 12 bits, or whose width or
+// height is 0, right after its code size byte and takes the next one it finds, so every
+// image descriptor is judged, not only the first: its sides and its place on the canvas
+// against the size cap, and its pixels against the bytes after it. Little-endian 16-bit throughout. A frame larger than those bytes could
 // ever hold is damaged: LZW codes take at least 3 bits and none stands for more than 4096
 // pixels, and SDL_image would allocate the whole frame for a few bytes.
 HeaderSize ProbeGif(const ReadAtFn& Read, std::uint64_t Size)
@@ -225,8 +225,10 @@ HeaderSize ProbeGif(const ReadAtFn& Read, std::uint64_t Size)
             std::uint8_t CodeSize = 0;
             if (!Read(Offset++, &CodeSize, 1))
                 return Result;
-            // A frame SDL_image passes over is left there: its search goes on byte by byte.
-            if (CodeSize <= kMaxLzwCodeSize && !SkipSubBlocks())
+            // A frame SDL_image passes over (its code size is invalid, or it has no pixels, so
+            // no surface is made) is left right there: its search goes on byte by byte.
+            const bool PassedOver = CodeSize > kMaxLzwCodeSize || FrameWidth == 0 || FrameHeight == 0;
+            if (!PassedOver && !SkipSubBlocks())
                 return Result;
         }
     }

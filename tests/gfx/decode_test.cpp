@@ -377,7 +377,8 @@ TEST(decode, GifFrameLargerThanItsDataIsDamaged)
 // SDL_image passes over a frame whose LZW code size is above 12 and allocates the next one
 // it finds, so each descriptor is judged, not only the first. The crafted files: a 4 x 4
 // frame with code size 255, then a 15104 x 11308 frame with (next to) no data behind it;
-// 35 bytes ending at the second code size, and 40 bytes with a sub-block and the trailer.
+// 35 bytes ending at the second code size, and 40 bytes with a sub-block and the trailer;
+// SDL_image passes over a frame 0 rows high alike.
 // A good frame after a passed-over one still decodes; a small frame placed past the side
 // limit on the canvas is too large.
 TEST(decode, EveryGifFrameIsJudged)
@@ -395,6 +396,8 @@ TEST(decode, EveryGifFrameIsJudged)
     const std::string Huge = Descriptor(0, 0, 15104, 11308);
     const std::string Short35 = Screen + Skipped + Huge + '\x02';
     const std::string Short40 = Screen + Skipped + Huge + std::string("\x02\x02\x44\x01\x00;", 6);
+    // A frame without pixels is passed over the same way; its code size is a valid one.
+    const std::string AfterEmpty = Screen + Descriptor(0, 0, 4, 0) + '\x02' + Huge + '\x02';
     ASSERT_EQ(Short35.size(), 35u);
     ASSERT_EQ(Short40.size(), 40u);
     const std::string Tiny = ReadFile(TestData("tiny.gif")); // colour table ends at 0x13
@@ -412,6 +415,7 @@ TEST(decode, EveryGifFrameIsJudged)
     const Case Cases[] = {
         {"35-byte second frame", Short35, "image damaged"},
         {"40-byte second frame", Short40, "image damaged"},
+        {"second frame after one 0 rows high", AfterEmpty, "image damaged"},
         {"good frame after a passed-over one", GoodAfterSkipped, nullptr},
         {"frame placed past the side limit", FarPlaced, "image too large"},
     };
