@@ -13,6 +13,15 @@
 
 namespace {
 
+// One of a plant's lists, read and dropped.
+template <typename Row>
+void ReadRows(PlantRepository& Repo, bool (PlantRepository::*List)(const std::string&, std::vector<Row>&),
+              const std::string& PlantId)
+{
+    std::vector<Row> Rows;
+    (Repo.*List)(PlantId, Rows);
+}
+
 // Every read the journal's windows make: plants with their entries, strains with their
 // summaries. The count bounds the work a file of many rows can ask for.
 void ReadEveryRow(PlantRepository& Repo)
@@ -24,18 +33,13 @@ void ReadEveryRow(PlantRepository& Repo)
             const std::string& Id = Plants[Index].UUID;
             Plant One;
             Repo.GetPlant(Id, One);
-            std::vector<PlantEvent> Events;
-            Repo.ListPlantEvents(Id, Events);
-            std::vector<PlantCareEntry> Care;
-            Repo.ListPlantCareEntries(Id, Care);
             HarvestRecord Harvest;
             Repo.GetHarvestRecord(Id, Harvest);
-            std::vector<PlantPhoto> Photos;
-            Repo.ListPlantPhotos(Id, Photos);
-            std::vector<PlantHealthObservation> Health;
-            Repo.ListPlantHealthObservations(Id, Health);
-            std::vector<PlantJournalEntry> Journal;
-            Repo.ListPlantJournalEntries(Id, Journal);
+            ReadRows(Repo, &PlantRepository::ListPlantEvents, Id);
+            ReadRows(Repo, &PlantRepository::ListPlantCareEntries, Id);
+            ReadRows(Repo, &PlantRepository::ListPlantPhotos, Id);
+            ReadRows(Repo, &PlantRepository::ListPlantHealthObservations, Id);
+            ReadRows(Repo, &PlantRepository::ListPlantJournalEntries, Id);
         }
     std::vector<Strain> Strains;
     if (Repo.ListStrains(Strains))
