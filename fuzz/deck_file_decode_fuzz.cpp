@@ -7,21 +7,14 @@
 #include <string>
 #include <vector>
 
-extern "C" {
-#include <libavutil/log.h>
-}
-
 #include "deck/diduro_audio_player_internal.h"
+#include "quiet_ffmpeg.h"
 
 namespace da = DIDuroAudio;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
 {
-    static const bool Quiet = [] {
-        av_log_set_level(AV_LOG_QUIET);
-        return true;
-    }();
-    (void)Quiet;
+    QuietFfmpeg();
 
     da::CachedFileInput Cache;
     Cache.Bytes.assign(Data, Data + Size);

@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     LobbyClient Client;
     Client.Connect("127.0.0.1", Port);
     pollfd Wait{Listening, POLLIN, 0};
-    FUZZ_CHECK(::poll(&Wait, 1, 30000) == 1);
+    FUZZ_CHECK(springlobby::PollThroughSignals(&Wait, 1, 30000) == 1);
     const int Peer = ::accept4(Listening, nullptr, nullptr, SOCK_CLOEXEC);
     FUZZ_CHECK(Peer >= 0);
     const int One = 1;

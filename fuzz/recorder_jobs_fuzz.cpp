@@ -14,7 +14,6 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/frame.h>
-#include <libavutil/log.h>
 #include <libavutil/samplefmt.h>
 }
 
@@ -22,6 +21,7 @@ extern "C" {
 #include "video/glvideo.h"
 #include "video/recorder_encoder_session.h"
 #include "work_folder.h"
+#include "quiet_ffmpeg.h"
 
 namespace {
 
@@ -206,11 +206,7 @@ void RunSource(ByteReader& In, const std::string& Path)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
 {
-    static const bool Quiet = [] {
-        av_log_set_level(AV_LOG_QUIET);
-        return true;
-    }();
-    (void)Quiet;
+    QuietFfmpeg();
     static const std::string Path = (FuzzWorkFolder("tarvik-recorder-jobs") / "recording.mkv").string();
     ByteReader In{Data, Size};
     if (In.U8() & 1)

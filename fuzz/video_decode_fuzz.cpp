@@ -8,11 +8,11 @@
 extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/frame.h>
-#include <libavutil/log.h>
 }
 
 #include "deck/diduro_audio_player_internal.h"
 #include "video/glvideo.h"
+#include "quiet_ffmpeg.h"
 
 namespace da = DIDuroAudio;
 
@@ -35,11 +35,7 @@ void ConvertQueued(GLVideo& Video)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
 {
-    static const bool Quiet = [] {
-        av_log_set_level(AV_LOG_QUIET);
-        return true;
-    }();
-    (void)Quiet;
+    QuietFfmpeg();
 
     da::CachedFileInput Cache;
     Cache.Bytes.assign(Data, Data + Size);

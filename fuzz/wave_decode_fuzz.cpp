@@ -9,12 +9,9 @@
 #include <string_view>
 #include <vector>
 
-extern "C" {
-#include <libavutil/log.h>
-}
-
 #include "video/glwaveedit_internal.h"
 #include "work_folder.h"
+#include "quiet_ffmpeg.h"
 
 namespace wi = waveedit_internal;
 
@@ -40,11 +37,7 @@ bool IsDecoderMessage(std::string_view Text)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
 {
-    static const bool Quiet = [] {
-        av_log_set_level(AV_LOG_QUIET);
-        return true;
-    }();
-    (void)Quiet;
+    QuietFfmpeg();
 
     const std::string Path = (FuzzWorkFolder("wave-decode") / "input").string();
     {

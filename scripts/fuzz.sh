@@ -17,8 +17,8 @@ bash "$ROOT/scripts/install-deps.sh"
 CC=clang CXX=clang++ configure_and_build build-fuzz RelWithDebInfo -DTARVIK_FUZZ=ON \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 
-# The tests' leak suppressions: allocations outside libraries keep until exit (SDL's among
-# them) are not the target's leaks.
+# The tests' leak suppressions: what outside libraries keep until exit (Mesa, X11, D-Bus) is
+# not the target's leak; SDL's surfaces and streams are, since the project makes them.
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$ROOT/tests/support/lsan.supp:print_suppressions=0}
 
 # seeds_of STEM: the target's seed folder.

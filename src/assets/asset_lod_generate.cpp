@@ -47,33 +47,6 @@ std::string ReadSmallFile(const fs::path& Path)
 // [Lock]
 // ----
 
-struct LockOwner
-{
-    long pid = 0;
-    std::string boot;
-    std::int64_t created = 0;
-    bool known = false; // the record was complete
-};
-
-LockOwner ParseOwner(const std::string& Text)
-{
-    LockOwner Owner;
-    std::istringstream Lines(Text);
-    std::string Name;
-    bool HasPid = false, HasBoot = false, HasCreated = false;
-    while (Lines >> Name) {
-        if (Name == "pid")
-            HasPid = static_cast<bool>(Lines >> Owner.pid);
-        else if (Name == "boot")
-            HasBoot = static_cast<bool>(Lines >> Owner.boot);
-        else if (Name == "created")
-            HasCreated = static_cast<bool>(Lines >> Owner.created);
-        else
-            break;
-    }
-    Owner.known = HasPid && HasBoot && HasCreated && Owner.pid > 0;
-    return Owner;
-}
 
 // A lock without a complete owner record (its holder may be about to write it) ages from the
 // directory's own modification time.
@@ -92,7 +65,9 @@ bool IsStale(const fs::path& Lock, const std::string& OwnerText)
         return true;
     if (::kill(static_cast<pid_t>(Owner.pid), 0) != 0 && errno == ESRCH)
         return true;
-    return Now - Owner.created > kStaleCacheLockSeconds;
+    // Compared this way round: a record may claim any creation time, and Now minus the
+    // smallest would overflow.
+    return Owner.created < Now - kStaleCacheLockSeconds;
 }
 
 // Moves a stale lock aside and deletes it, unless someone replaced it after OwnerText was read:
@@ -204,6 +179,26 @@ bool WriteDataFile(const AssetLODManifest& Manifest, const std::vector<AssetLODL
 }
 
 } // namespace
+
+LockOwner ParseOwner(const std::string& Text)
+{
+    LockOwner Owner;
+    std::istringstream Lines(Text);
+    std::string Name;
+    bool HasPid = false, HasBoot = false, HasCreated = false;
+    while (Lines >> Name) {
+        if (Name == "pid")
+            HasPid = static_cast<bool>(Lines >> Owner.pid);
+        else if (Name == "boot")
+            HasBoot = static_cast<bool>(Lines >> Owner.boot);
+        else if (Name == "created")
+            HasCreated = static_cast<bool>(Lines >> Owner.created);
+        else
+            break;
+    }
+    Owner.known = HasPid && HasBoot && HasCreated && Owner.pid > 0;
+    return Owner;
+}
 
 std::string CacheLockOwnerText(long Pid, const std::string& BootId, std::int64_t CreatedUnixSeconds)
 {

@@ -78,6 +78,15 @@ inline constexpr std::int64_t kStaleCacheLockSeconds = 3600;
 
 // The owner record a lock holder writes: "pid <n>\nboot <id>\ncreated <unix seconds>\n".
 std::string CacheLockOwnerText(long Pid, const std::string& BootId, std::int64_t CreatedUnixSeconds);
+// An owner record read back: its fields in any order, up to the first unknown word.
+struct LockOwner
+{
+    long pid = 0;
+    std::string boot;
+    std::int64_t created = 0;
+    bool known = false; // pid (above 0), boot and created were all there
+};
+LockOwner ParseOwner(const std::string& Text);
 // This boot's identifier from the kernel; empty when unknown.
 std::string CurrentBootId();
 // True when the lock directory Lock was left behind: its owner is gone, from another boot, or

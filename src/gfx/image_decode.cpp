@@ -165,14 +165,17 @@ HeaderSize ProbeBmp(const ReadAtFn& Read)
     return Result;
 }
 
-// GIF: the logical screen's sides follow the signature; SDL_image allocates the first
-// frame at its image descriptor's sides. The walk to that descriptor mirrors SDL_image's
-// own: extension blocks are stepped over, any other byte is skipped, the trailer ends it.
-// Both sizes are judged. Little-endian 16-bit throughout. A frame larger than the bytes after
-// its descriptor could ever hold is damaged: LZW codes take at least 3 bits and none stands for
-// more than 4096 pixels, and SDL_image would allocate the whole frame for a few bytes.
+// GIF: the logical screen's sides follow the signature, then blocks. The walk mirrors
+// SDL_image's: extension blocks are stepped over, any other byte is skipped, the trailer ends
+// it. SDL_image passes over a frame whose LZW code size exceeds 12 bits, or whose width or
+// height is 0, right after its code size byte and takes the next one it finds, so every
+// image descriptor is judged, not only the first: its sides and its place on the canvas
+// against the size cap, and its pixels against the bytes after it. Little-endian 16-bit throughout. A frame larger than those bytes could
+// ever hold is damaged: LZW codes take at least 3 bits and none stands for more than 4096
+// pixels, and SDL_image would allocate the whole frame for a few bytes.
 HeaderSize ProbeGif(const ReadAtFn& Read, std::uint64_t Size)
 {
+    constexpr std::uint8_t kMaxLzwCodeSize = 12;
     std::uint8_t Head[13];
     HeaderSize Result;
     if (!Read(0, Head, sizeof Head) ||
@@ -185,32 +188,48 @@ HeaderSize ProbeGif(const ReadAtFn& Read, std::uint64_t Size)
     std::uint64_t Offset = sizeof Head;
     if (Head[10] & 0x80)
         Offset += 3u << ((Head[10] & 0x07) + 1); // global colour table
-    // Every read moves on, so the walk ends at the end of the data: in a well-formed file
-    // the first descriptor comes within a few blocks.
+    // Steps over sub-blocks up to an empty one; false at the end of the data.
+    const auto SkipSubBlocks = [&] {
+        for (std::uint8_t Length = 1; Length != 0; Offset += Length)
+            if (!Read(Offset++, &Length, 1))
+                return false;
+        return true;
+    };
+    // Every read moves on, so the walk ends at the end of the data.
     std::uint8_t Introducer = 0;
     while (Read(Offset++, &Introducer, 1)) {
         if (Introducer == 0x3B) // trailer
             return Result;
-        if (Introducer == 0x21) { // extension: label, then sub-blocks up to an empty one
+        if (Introducer == 0x21) { // extension: label, then sub-blocks
             ++Offset;
-            std::uint8_t Size = 1;
-            while (Size != 0) {
-                if (!Read(Offset++, &Size, 1))
-                    return Result;
-                Offset += Size;
+            if (!SkipSubBlocks())
+                return Result;
+        } else if (Introducer == 0x2C) { // image descriptor: left, top, width, height, flags
+            std::uint8_t Descriptor[9];
+            if (!Read(Offset, Descriptor, sizeof Descriptor))
+                return Result;
+            Offset += sizeof Descriptor;
+            const std::uint64_t FrameWidth = LittleEndian16(Descriptor + 4);
+            const std::uint64_t FrameHeight = LittleEndian16(Descriptor + 6);
+            Result.Width = std::max({Result.Width, FrameWidth, LittleEndian16(Descriptor) + FrameWidth});
+            Result.Height = std::max({Result.Height, FrameHeight, LittleEndian16(Descriptor + 2) + FrameHeight});
+            if (SideTooLarge(Result.Width, Result.Height))
+                return Result;
+            const std::uint64_t After = Size > Offset ? Size - Offset : 0;
+            if (FrameWidth * FrameHeight > After * 8 / 3 * 4096) {
+                Result.Damaged = true;
+                return Result;
             }
-        } else if (Introducer == 0x2C) { // image descriptor: left, top, width, height
-            std::uint8_t Descriptor[8];
-            if (Read(Offset, Descriptor, sizeof Descriptor)) {
-                const std::uint64_t FrameWidth = LittleEndian16(Descriptor + 4);
-                const std::uint64_t FrameHeight = LittleEndian16(Descriptor + 6);
-                Result.Width = std::max<std::uint64_t>(Result.Width, FrameWidth);
-                Result.Height = std::max<std::uint64_t>(Result.Height, FrameHeight);
-                const std::uint64_t Left = Size > Offset + 9 ? Size - Offset - 9 : 0;
-                Result.Damaged = !SideTooLarge(Result.Width, Result.Height) &&
-                                 FrameWidth * FrameHeight > Left * 8 / 3 * 4096;
-            }
-            return Result;
+            if (Descriptor[8] & 0x80)
+                Offset += 3u << ((Descriptor[8] & 0x07) + 1); // local colour table
+            std::uint8_t CodeSize = 0;
+            if (!Read(Offset++, &CodeSize, 1))
+                return Result;
+            // A frame SDL_image passes over (its code size is invalid, or it has no pixels, so
+            // no surface is made) is left right there: its search goes on byte by byte.
+            const bool PassedOver = CodeSize > kMaxLzwCodeSize || FrameWidth == 0 || FrameHeight == 0;
+            if (!PassedOver && !SkipSubBlocks())
+                return Result;
         }
     }
     return Result;

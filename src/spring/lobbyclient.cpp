@@ -1,6 +1,8 @@
 #include "spring/lobbyclient.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <limits>
@@ -34,6 +36,18 @@ std::string LobbyErrorText(int Error)
 }
 
 } // namespace
+
+int PollThroughSignals(pollfd* Fds, unsigned long Count, int TimeoutMs)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point Deadline = Clock::now() + std::chrono::milliseconds(std::max(TimeoutMs, 0));
+    for (;;) {
+        const auto Left = std::chrono::ceil<std::chrono::milliseconds>(Deadline - Clock::now()).count();
+        const int Ready = poll(Fds, static_cast<nfds_t>(Count), static_cast<int>(std::max<decltype(Left)>(Left, 0)));
+        if (Ready >= 0 || errno != EINTR)
+            return Ready;
+    }
+}
 
 // What the main thread and one worker share.
 struct LobbyClient::Session
@@ -158,10 +172,13 @@ void LobbyClient::Run(std::shared_ptr<Session> Link, std::string Host, int Port)
             Error = errno;
             if (Error == EINPROGRESS) {
                 pollfd Wait[2] = {{Candidate, POLLOUT, 0}, {Link->Wake, POLLIN, 0}};
-                const int Ready = poll(Wait, 2, kLobbyConnectTimeoutMs);
+                const int Ready = PollThroughSignals(Wait, 2, kLobbyConnectTimeoutMs);
+                const int PollError = errno;
                 socklen_t Size = sizeof Error;
-                if (Ready <= 0)
+                if (Ready == 0)
                     Error = ETIMEDOUT;
+                else if (Ready < 0)
+                    Error = PollError;
                 else if (getsockopt(Candidate, SOL_SOCKET, SO_ERROR, &Error, &Size) != 0)
                     Error = errno;
                 if (Ready > 0 && !(Wait[0].revents & (POLLOUT | POLLERR | POLLHUP)))

@@ -11,7 +11,14 @@
 #include <thread>
 #include <vector>
 
+struct pollfd;
+
 namespace springlobby {
+
+// poll() for TimeoutMs in all: a signal that interrupts it does not end the wait, which goes
+// on for the time left. Returns what poll returns (0 once the time is up, -1 with errno for
+// a failure other than a signal).
+int PollThroughSignals(pollfd* Fds, unsigned long Count, int TimeoutMs);
 
 class LobbyClient
 {

@@ -53,14 +53,6 @@ bool EnvelopeIndexRange(double StartSec, double EndSec, double Width, std::size_
     return true;
 }
 
-std::size_t EnvelopeBucketCountFor(std::int64_t DurationUs, double Width)
-{
-    if (DurationUs <= 0 || DurationUs == AV_NOPTS_VALUE || !ValidWidth(Width))
-        return 0;
-    const double Count = std::ceil(static_cast<double>(DurationUs) / 1000000.0 / Width) + 1.0;
-    return Count >= static_cast<double>(kMaxEnvelopeBuckets) ? kMaxEnvelopeBuckets : static_cast<std::size_t>(Count);
-}
-
 bool AccumulateEnvelope(std::vector<Bucket>& Buckets, double StartSec, double EndSec, float MinSample,
                         float MaxSample, double Width)
 {
@@ -144,14 +136,9 @@ void GLVideo::ResetAudioEnvelope()
     bAudioEnvelopeAvailable = false;
     if (!(AudioEnvelopeBucketSec > 0.000001))
         AudioEnvelopeBucketSec = 0.002;
-    if (!formatContext)
-        return;
-    try {
-        AudioEnvelopeBuckets.resize(gc::EnvelopeBucketCountFor(formatContext->duration, AudioEnvelopeBucketSec));
-    } catch (const std::bad_alloc&) {
-        // Without memory the file simply has no envelope.
-        AudioEnvelopeBuckets.clear();
-    }
+    // The buckets grow with the audio decoded: a duration the container claims may be
+    // anything, and a file may hold no audio at all.
+    AudioEnvelopeBuckets.shrink_to_fit();
 }
 
 void GLVideo::AccumulateAudioEnvelope(double StartSec, double EndSec, float MinSample, float MaxSample)
@@ -456,7 +443,7 @@ bool GLVideoPreloadAudioEnvelope(GLVideo* Video)
 
     const std::int64_t DurationUs = Pass.Format->duration;
     const double DurationSec = DurationUs > 0 && DurationUs != AV_NOPTS_VALUE ? DurationUs / 1000000.0 : 0.0;
-    std::vector<gc::Bucket> Buckets(gc::EnvelopeBucketCountFor(DurationUs, Width));
+    std::vector<gc::Bucket> Buckets; // grows with what decodes
     std::vector<float> Samples;
     bool bSeen = false;
     const std::atomic<bool>& Cancel = Video->bAudioEnvelopePreloadCancel;

@@ -41,9 +41,6 @@ inline constexpr const char* kThumbnailJobLabel = "video timeline thumbnail prel
 // The buckets a time range touches: first = floor(max(s, 0) / w), last = floor(max(e - 1e-9,
 // max(s, 0)) / w), times ordered first. False for non-finite times or w <= 0.000001.
 bool EnvelopeIndexRange(double StartSec, double EndSec, double Width, std::size_t& First, std::size_t& Last);
-// Empty buckets for a duration in microseconds: ceil(D / 1e6 / w) + 1, none for an unknown or
-// non-positive duration, at most kMaxEnvelopeBuckets.
-std::size_t EnvelopeBucketCountFor(std::int64_t DurationUs, double Width);
 // Merges a block into the buckets it covers, growing them as needed up to the cap (a block
 // beyond the cap is ignored). False when nothing was stored.
 bool AccumulateEnvelope(std::vector<Bucket>& Buckets, double StartSec, double EndSec, float MinSample,

@@ -4,6 +4,7 @@
 #include <future>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <filesystem>
@@ -156,6 +157,9 @@ int DefaultPoolWorkersOn(const std::vector<int>& Cores)
             CPU_SET(Core, &Set);
         if (::sched_setaffinity(0, sizeof Set, &Set) != 0)
             ::_exit(255);
+        // A runtime's own helper thread (a sanitizer's) starts with the first thread made:
+        // one made and joined first keeps it out of the pool's count.
+        std::thread([] {}).join();
         const std::size_t Before = ThreadCount();
         JobSystem Jobs;
         Jobs.Start();

@@ -374,6 +374,68 @@ TEST(decode, GifFrameLargerThanItsDataIsDamaged)
     }
 }
 
+// SDL_image passes over a frame whose LZW code size is above 12 and allocates the next one
+// it finds, so each descriptor is judged, not only the first. The crafted files: a 4 x 4
+// frame with code size 255, then a 15104 x 11308 frame with (next to) no data behind it;
+// 35 bytes ending at the second code size, and 40 bytes with a sub-block and the trailer;
+// SDL_image passes over a frame 0 rows high alike.
+// A good frame after a passed-over one still decodes; a small frame placed past the side
+// limit on the canvas is too large.
+TEST(decode, EveryGifFrameIsJudged)
+{
+    const auto Descriptor = [](std::uint16_t Left, std::uint16_t Top, std::uint16_t Width, std::uint16_t Height) {
+        std::string Out = ",";
+        for (const std::uint16_t Value : {Left, Top, Width, Height}) {
+            Out += char(Value & 0xFF);
+            Out += char(Value >> 8);
+        }
+        return Out + '\0'; // no local colour table, not interlaced
+    };
+    const std::string Screen("GIF89a\x04\x00\x04\x00\x00\x00\x00", 13);
+    const std::string Skipped = Descriptor(0, 0, 4, 4) + '\xFF';
+    const std::string Huge = Descriptor(0, 0, 15104, 11308);
+    const std::string Short35 = Screen + Skipped + Huge + '\x02';
+    const std::string Short40 = Screen + Skipped + Huge + std::string("\x02\x02\x44\x01\x00;", 6);
+    // A frame without pixels is passed over the same way; its code size is a valid one.
+    const std::string AfterEmpty = Screen + Descriptor(0, 0, 4, 0) + '\x02' + Huge + '\x02';
+    ASSERT_EQ(Short35.size(), 35u);
+    ASSERT_EQ(Short40.size(), 40u);
+    const std::string Tiny = ReadFile(TestData("tiny.gif")); // colour table ends at 0x13
+    const std::string GoodAfterSkipped = Tiny.substr(0, 0x13) + Skipped + Tiny.substr(0x13);
+    std::string FarPlaced = Tiny;
+    FarPlaced.replace(0x1C, 2, "\xFF\x3F", 2); // left 16383, 4 wide: ends past 16384
+    TempDir Dir;
+
+    struct Case
+    {
+        const char* What;
+        std::string Bytes;
+        const char* Error; // null: decodes as 4 x 4
+    };
+    const Case Cases[] = {
+        {"35-byte second frame", Short35, "image damaged"},
+        {"40-byte second frame", Short40, "image damaged"},
+        {"second frame after one 0 rows high", AfterEmpty, "image damaged"},
+        {"good frame after a passed-over one", GoodAfterSkipped, nullptr},
+        {"frame placed past the side limit", FarPlaced, "image too large"},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.What);
+        WriteFile(Dir / "crafted.gif", C.Bytes);
+        for (const Decoded& Image : {FromMemory(C.Bytes), FromFile(Dir / "crafted.gif")}) {
+            if (!C.Error) {
+                ExpectWellFormed(Image);
+                EXPECT_EQ(Image.Width, 4);
+                EXPECT_EQ(Image.Height, 4);
+                continue;
+            }
+            EXPECT_FALSE(Image.Ok);
+            EXPECT_EQ(Image.Error, C.Error);
+            EXPECT_TRUE(Image.OutputsUntouched());
+        }
+    }
+}
+
 TEST(decode, SizeLimitRefusesTooLargeImages)
 {
     const std::string Wide = Png(70000, 1, {1, 2, 3, 4});

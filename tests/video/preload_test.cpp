@@ -78,15 +78,16 @@ TEST_F(preload, EnvelopeBucketsAndQueries)
     Video.bAuxiliaryPreloadsEnabled = false;
     ASSERT_TRUE(Video.Init());
     ASSERT_EQ(Video.formatContext->duration, 10000000);
-    ASSERT_EQ(Video.AudioEnvelopeBuckets.size(), 5001u);
-    EXPECT_TRUE(std::all_of(Video.AudioEnvelopeBuckets.begin(), Video.AudioEnvelopeBuckets.end(), gc::IsEmpty));
+    // Nothing is held before audio decodes: the duration the container claims sizes nothing.
+    EXPECT_EQ(Video.AudioEnvelopeBuckets.capacity(), 0u);
     EXPECT_FALSE(Video.HasAudioEnvelope());
     EXPECT_EQ(Video.GetAudioEnvelopePeak(0, 10), -1.0f);
 
     // 0.004 to 0.006 s fills bucket 2 only (the end lies on a boundary); so does an empty block.
     Video.AccumulateAudioEnvelope(0.004, 0.006, -0.25f, 0.5f);
     Video.AccumulateAudioEnvelope(0.004, 0.004, 0.1f, 0.1f);
-    for (std::size_t Index = 0; Index < 6; ++Index)
+    ASSERT_EQ(Video.AudioEnvelopeBuckets.size(), 3u);
+    for (std::size_t Index = 0; Index < 3; ++Index)
         EXPECT_EQ(gc::IsEmpty(Video.AudioEnvelopeBuckets[Index]), Index != 2) << Index;
     EXPECT_TRUE(Same(Video.AudioEnvelopeBuckets[2], -0.25f, 0.5f));
     EXPECT_TRUE(Video.HasAudioEnvelope());

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -185,6 +186,9 @@ TEST_F(gen, LockOfALiveGeneratorHoldsAndALeftOverLockIsCleared)
         {"dead pid", [&] { return al::CacheLockOwnerText(tarvik_test::DeadProcessId(), Boot, Now); }, true},
         {"another boot", [&] { return al::CacheLockOwnerText(::getpid(), "not-this-boot", Now); }, true},
         {"two hours old", [&] { return al::CacheLockOwnerText(::getpid(), Boot, Now - 7200); }, true},
+        // The age is never computed as a difference that overflows.
+        {"created at the earliest time there is",
+         [&] { return al::CacheLockOwnerText(::getpid(), Boot, std::numeric_limits<std::int64_t>::min()); }, true},
     };
     int Index = 0;
     for (const Case& C : Cases) {

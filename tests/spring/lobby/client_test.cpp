@@ -1,7 +1,12 @@
 // The lobby client against the scripted lobby server: events in order, lines reassembled
 // from CRLF endings, split segments and single bytes, refused and closed connections, an
-// overlong line, lines that would carry a second command, and a prompt disconnect.
+// overlong line, lines that would carry a second command, a prompt disconnect, and signals
+// during the connect wait.
+#include <atomic>
 #include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -9,6 +14,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -24,11 +30,13 @@ using springlobby::LobbyClient;
 using Kind = LobbyClient::EventType;
 using Step = tarvik_test::FakeLobbyServer::Step;
 
-// Events until Done says so or 10 s have passed.
-template <typename Until> std::vector<LobbyClient::Event> ClientTestCollect(LobbyClient& Client, Until Done)
+// Events until Done says so or Patience has passed.
+template <typename Until>
+std::vector<LobbyClient::Event> ClientTestCollect(LobbyClient& Client, Until Done,
+                                                  std::chrono::seconds Patience = std::chrono::seconds(10))
 {
     std::vector<LobbyClient::Event> All;
-    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto Deadline = std::chrono::steady_clock::now() + Patience;
     while (std::chrono::steady_clock::now() < Deadline) {
         for (LobbyClient::Event& E : Client.PollEvents())
             All.push_back(std::move(E));
@@ -57,6 +65,51 @@ std::vector<std::string> ClientTestLines(const std::vector<LobbyClient::Event>& 
         if (E.Type == Type)
             Lines.push_back(E.Text);
     return Lines;
+}
+
+// A loopback listener whose accept queue is full: the kernel drops every further SYN, so a
+// connect to it waits until MakeRoom takes the queued connection (the next SYN it resends
+// then gets through).
+struct FullListener
+{
+    FullListener()
+    {
+        Listening = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in Address{};
+        Address.sin_family = AF_INET;
+        Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t Size = sizeof Address;
+        EXPECT_EQ(bind(Listening, reinterpret_cast<sockaddr*>(&Address), sizeof Address), 0);
+        EXPECT_EQ(listen(Listening, 0), 0);
+        EXPECT_EQ(getsockname(Listening, reinterpret_cast<sockaddr*>(&Address), &Size), 0);
+        Port = ntohs(Address.sin_port);
+        Queued = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        EXPECT_EQ(connect(Queued, reinterpret_cast<sockaddr*>(&Address), sizeof Address), 0);
+    }
+    ~FullListener()
+    {
+        close(Queued);
+        close(Listening);
+    }
+    void MakeRoom() const { close(accept4(Listening, nullptr, nullptr, SOCK_CLOEXEC)); }
+
+    int Listening = -1;
+    int Queued = -1;
+    int Port = 0;
+};
+
+std::set<pid_t> ThreadIds()
+{
+    std::set<pid_t> Ids;
+    for (const auto& Entry : std::filesystem::directory_iterator("/proc/self/task"))
+        Ids.insert(static_cast<pid_t>(std::stol(Entry.path().filename().string())));
+    return Ids;
+}
+
+std::atomic<int> gSignalsTaken{0};
+void CountSignal(int)
+{
+    ++gSignalsTaken;
 }
 
 class proto_client : public ::testing::Test
@@ -237,4 +290,67 @@ TEST_F(proto_client, DisconnectJoinsTheWorkerAndConnectReplacesTheConnection)
     EXPECT_FALSE(Client.Connected);
     EXPECT_TRUE(Client.PollEvents().empty());
     ExpectScriptPassed();
+}
+
+// Signals sent to the connecting worker while it waits on a connect that the listener holds
+// back: the wait goes on (the connect succeeds once the listener makes room), and a connect
+// that never gets through still ends at the time-out.
+TEST_F(proto_client, ASignalDuringTheConnectWaitLeavesItWaiting)
+{
+    struct sigaction Counting{}, Saved{};
+    Counting.sa_handler = CountSignal;
+    sigemptyset(&Counting.sa_mask);
+    ASSERT_EQ(sigaction(SIGUSR1, &Counting, &Saved), 0);
+    const struct
+    {
+        const char* What;
+        bool bMakeRoom;
+        Kind Ends;
+        const char* Error; // in the Error event before the end, if any
+    } Cases[] = {
+        {"room made after the signals", true, Kind::Connected, nullptr},
+        {"no room ever", false, Kind::Disconnected, "Connection timed out"},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.What);
+        FullListener Server;
+        const std::set<pid_t> Before = ThreadIds();
+        LobbyClient Client;
+        Client.Connect("127.0.0.1", Server.Port);
+        pid_t Worker = 0;
+        while (Worker == 0)
+            for (const pid_t Id : ThreadIds())
+                if (!Before.count(Id))
+                    Worker = Id;
+        // The worker spends its time in the connect wait: of several signals, the later ones
+        // find it there.
+        gSignalsTaken = 0;
+        for (int Sent = 1; Sent <= 5; ++Sent) {
+            if (syscall(SYS_tgkill, getpid(), Worker, SIGUSR1) != 0)
+                break; // the worker gave up: its events say why
+            while (gSignalsTaken < Sent && syscall(SYS_tgkill, getpid(), Worker, 0) == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (Case.bMakeRoom)
+            Server.MakeRoom();
+        const auto Events = ClientTestCollect(
+            Client,
+            [](const auto& All) {
+                return !All.empty() && (All.back().Type == Kind::Connected || All.back().Type == Kind::Disconnected);
+            },
+            std::chrono::seconds(30));
+        ASSERT_FALSE(Events.empty());
+        EXPECT_EQ(Events.back().Type, Case.Ends);
+        if (Case.Ends == Kind::Connected) {
+            EXPECT_EQ(Events.size(), 1u) << Events.front().Text;
+            EXPECT_EQ(Events.back().Text, "127.0.0.1:" + std::to_string(Server.Port));
+        } else {
+            ASSERT_EQ(Events.size(), 2u);
+            EXPECT_EQ(Events[0].Type, Kind::Error);
+            EXPECT_NE(Events[0].Text.find(Case.Error), std::string::npos) << Events[0].Text;
+        }
+        Client.Disconnect();
+    }
+    sigaction(SIGUSR1, &Saved, nullptr);
 }

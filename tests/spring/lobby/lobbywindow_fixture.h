@@ -3,6 +3,7 @@
 // server (or at nothing), with the lobby's environment variables cleared, a stepped lobby
 // clock, a core object whose log sink is watched and an application object that keeps the
 // notifications it is given.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -33,7 +34,8 @@
 
 namespace lobbywin_test {
 
-inline std::uint64_t gLobbyWinTicks = 100000;
+// Atomic: the test steps it while the lobby's worker reads it through SDL_GetTicks.
+inline std::atomic<std::uint64_t> gLobbyWinTicks{100000};
 inline std::uint64_t LobbyWinTicks()
 {
     return gLobbyWinTicks;
