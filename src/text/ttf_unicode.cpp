@@ -78,6 +78,27 @@ void MakeOwnTexture(TTF::Impl::GlyphTexture& Glyph, bool bLinear, const std::uin
     ttf_detail::CountTextureUploadCall();
 }
 
+// The share of the image its ink (any alpha) takes on each side.
+void MeasureInk(TTF::Impl::GlyphTexture& Glyph, const std::uint8_t* Pixels, int W, int H, int Pitch)
+{
+    int Top = -1, Bottom = -1, Left = W, Right = -1;
+    for (int Row = 0; Pixels && Row < H; ++Row) {
+        const std::uint8_t* Line = Pixels + size_t(Row) * size_t(Pitch);
+        for (int Column = 0; Column < W; ++Column) {
+            if (Line[Column * 4 + 3] == 0)
+                continue;
+            Top = Top < 0 ? Row : Top;
+            Bottom = Row;
+            Left = std::min(Left, Column);
+            Right = std::max(Right, Column);
+        }
+    }
+    if (Top < 0 || W <= 0 || H <= 0)
+        return;
+    Glyph.inkLeft = float(Left) / float(W), Glyph.inkRight = float(Right + 1) / float(W);
+    Glyph.inkTop = float(Top) / float(H), Glyph.inkBottom = float(Bottom + 1) / float(H);
+}
+
 } // namespace
 
 namespace ttf_detail {
@@ -159,6 +180,7 @@ TTF::Impl::GlyphTexture& EnsureGlyphTexture(TTF* self, TTF::Impl* impl, int pixe
     TTF::Impl::GlyphTexture& Stored = StoreGlyphImage(self, impl, Bucket, Codepoint, Image.Pixels(), Image.Width(),
                                                       Image.Height(), Image.Pitch());
     Stored.missing = !sc::TTF_FontHasGlyph(Font, Codepoint);
+    MeasureInk(Stored, Image.Pixels(), Image.Width(), Image.Height(), Image.Pitch());
     return Stored;
 }
 
