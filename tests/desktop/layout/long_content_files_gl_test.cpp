@@ -253,16 +253,8 @@ void OpenRealNamesDialog(WindowProbe& Probe, GLWindow& Window)
     ASSERT_NE(MediaBinDialog(Probe, Window), nullptr);
 }
 
-const bool kRealNamesDialogState =
-    layout_test::AddDialogState("Media Bin", "file-dialog-real-names", OpenRealNamesDialog, MediaBinDialog);
-const bool kRealNamesDialogMaximizedState = layout_test::AddDialogState(
-    "Media Bin", "file-dialog-real-names-maximized",
-    [](WindowProbe& Probe, GLWindow& Window) {
-        OpenRealNamesDialog(Probe, Window);
-        if (GLWindow* Dialog = MediaBinDialog(Probe, Window))
-            Maximize(*Dialog);
-    },
-    MediaBinDialog);
+const bool kRealNamesDialogStates =
+    layout_test::AddDialogStateAndMaximized("Media Bin", "file-dialog-real-names", OpenRealNamesDialog, MediaBinDialog);
 
 // The Viewport's Open dialog at its default size on a home of models, as a user keeps them:
 // short names, names alike but for their end, a material beside each model.
@@ -281,16 +273,8 @@ void OpenModelsDialog(WindowProbe& Probe, GLWindow& Window)
     ASSERT_NE(ViewportDialog(Probe, Window), nullptr);
 }
 
-const bool kViewportDialogState =
-    layout_test::AddDialogState("Viewport", "file-dialog-models", OpenModelsDialog, ViewportDialog);
-const bool kViewportDialogMaximizedState = layout_test::AddDialogState(
-    "Viewport", "file-dialog-models-maximized",
-    [](WindowProbe& Probe, GLWindow& Window) {
-        OpenModelsDialog(Probe, Window);
-        if (GLWindow* Dialog = ViewportDialog(Probe, Window))
-            Maximize(*Dialog);
-    },
-    ViewportDialog);
+const bool kViewportDialogStates =
+    layout_test::AddDialogStateAndMaximized("Viewport", "file-dialog-models", OpenModelsDialog, ViewportDialog);
 
 // A folder of names in Arabic and Hebrew (and Cyrillic beside them), and the Commander with a
 // 200 MB file after its Name/Ext divider was dragged far to the right.
