@@ -142,16 +142,19 @@ sc::TTF_Font* ChooseGlyphFont(TTF* self, TTF::Impl* impl, int pixelHeight, std::
     // A file that cannot be opened is skipped, not the end of the walk: a missing mono
     // fallback must not take the symbol, CJK and emoji fonts with it. A script's font is
     // neither opened nor asked outside its ranges.
+    // A script's own face is asked first: Arabic text opens neither the CJK nor the emoji font.
     const std::span<const tarvik_io::FallbackFont> Fonts = tarvik_io::UnicodeFallbackFonts();
-    for (size_t Index = 0; Index < Fonts.size(); ++Index) {
-        if (!tarvik_io::FallbackFontCovers(Fonts[Index], Codepoint))
-            continue;
-        sc::TTF_Font* Candidate = EnsureFallbackFont(self, impl, Index, pixelHeight);
-        if (!Candidate)
-            continue;
-        Font = Candidate;
-        if (sc::TTF_FontHasGlyph(Candidate, Codepoint))
-            return Candidate;
+    for (const bool bScriptPass : {true, false}) {
+        for (size_t Index = 0; Index < Fonts.size(); ++Index) {
+            if (Fonts[Index].bFirstInRanges != bScriptPass || !tarvik_io::FallbackFontCovers(Fonts[Index], Codepoint))
+                continue;
+            sc::TTF_Font* Candidate = EnsureFallbackFont(self, impl, Index, pixelHeight);
+            if (!Candidate)
+                continue;
+            Font = Candidate;
+            if (sc::TTF_FontHasGlyph(Candidate, Codepoint))
+                return Candidate;
+        }
     }
     return Font; // nobody has it: the last font reached draws its missing-glyph image
 }
