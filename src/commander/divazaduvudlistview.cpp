@@ -11,7 +11,10 @@
 #include <cmath>
 
 #include "commander/divazaduvudlistview_internal.h"
+#include "core/core.h"
+#include "core/rend.h"
 #include "text/glcolor.h"
+#include "text/ttf.h"
 #include "ui/glutf8.h"
 #include "widgets/glscrollbarv.h"
 
@@ -685,10 +688,26 @@ void DIVazaduvudListView::ResizeColumnSeparator(int SeparatorIndex, double X)
     double& Own = ColumnFractions[static_cast<size_t>(SeparatorIndex)];
     double& Other = ColumnFractions[static_cast<size_t>(Partner)];
     const double Pair = (Own + Other) / Sum;
-    const double Minimum = std::min((2.0 * 28.0 / ScreenW()) / Width, 0.45 * Pair);
+    // A column keeps room for its header's first characters and a mark, Size and Date for
+    // their widest text: a number is never cut.
+    const auto Least = [&](int Column) {
+        TTF* Text = p && p->pRend ? p->pRend->pTTF : nullptr;
+        double Px = 28.0;
+        if (Text) {
+            const double Pad = 2.0 * std::max(FiniteOr(RowPaddingPx, 0.0), 0.0) + 1.0;
+            Px = std::max(Px, 4.0 * Text->GetCellWidth(ResolvedFontPx()) + Pad);
+            if (Column == ColumnSize || Column == ColumnDate) {
+                int Cells = 0;
+                for (const RowData& Row : Rows)
+                    Cells = std::max(Cells, GLUtf8::DisplayWidth(Column == ColumnSize ? Row.SizeText : Row.DateText));
+                Px = std::max(Px, Cells * Text->GetCellWidth(ResolvedSecondaryFontPx()) + Pad);
+            }
+        }
+        return std::min((2.0 * Px / ScreenW()) / Width, 0.45 * Pair);
+    };
     double Edge = (X - X1) / Width;
-    Edge = std::max(Edge, Start + Minimum);
-    Edge = std::min(Edge, Start + Pair - Minimum);
+    Edge = std::max(Edge, Start + Least(SeparatorIndex));
+    Edge = std::min(Edge, Start + Pair - Least(Partner));
     Own = (Edge - Start) * Sum;
     Other = (Pair - (Edge - Start)) * Sum;
 }

@@ -152,6 +152,17 @@ std::string ElideName(const std::string& Name, int Chars)
     return Shown;
 }
 
+// Names in sight cut together: where two would read alike while they differ, each keeps the
+// part where they differ; the others keep ElideName's cut.
+std::vector<std::string> ElideNamesApart(const std::vector<std::string>& Names, int Chars)
+{
+    std::vector<std::string> Shown = GLUtf8::ElideMiddleApart(Names, Chars);
+    for (size_t i = 0; i < Names.size(); ++i)
+        if (Shown[i] == GLUtf8::ElideMiddle(Names[i], Chars))
+            Shown[i] = ElideName(Names[i], Chars);
+    return Shown;
+}
+
 } // namespace
 
 namespace divazaduvudlistview_internal {
@@ -311,8 +322,7 @@ void DIVazaduvudListView::RenderDetails(double X1, double Top, double X2, double
                                           &Row.PermissionsText};
             return *Texts[Column];
         };
-        // The names in sight are cut together: where two would read alike while they differ,
-        // each keeps the part where they differ; the others keep ElideName's cut.
+        // The names in sight are cut together, so that rows alike but for their middle stay apart.
         std::vector<std::vector<std::string>> Apart(static_cast<size_t>(ColumnCount));
         for (int c = 0; c < ColumnCount; ++c) {
             if (!ColumnVisible[static_cast<size_t>(c)] || !ColumnHoldsNames[static_cast<size_t>(c)])
@@ -323,11 +333,7 @@ void DIVazaduvudListView::RenderDetails(double X1, double Top, double X2, double
             std::vector<std::string> Names;
             for (int i = 0; i < Visible && ScrollIndex + i < Count; ++i)
                 Names.push_back(TextOf(Rows[static_cast<size_t>(ScrollIndex + i)], c));
-            std::vector<std::string> Shown = GLUtf8::ElideMiddleApart(Names, Chars);
-            for (size_t i = 0; i < Names.size(); ++i)
-                if (Shown[i] == GLUtf8::ElideMiddle(Names[i], Chars))
-                    Shown[i] = ElideName(Names[i], Chars);
-            Apart[static_cast<size_t>(c)] = std::move(Shown);
+            Apart[static_cast<size_t>(c)] = ElideNamesApart(Names, Chars);
         }
         for (int i = 0; i < Visible && ScrollIndex + i < Count; ++i) {
             const int Index = ScrollIndex + i;
@@ -384,6 +390,13 @@ void DIVazaduvudListView::RenderThumbnails(double X1, double Top, double X2, dou
     const bool bActiveCursor = bUseActiveSelectionColor && bHasFocus;
 
     const int RowsToDraw = std::min(VisibleGridRows + 2, GridRows - FirstRow);
+    const long long FirstIndex = static_cast<long long>(FirstRow) * Columns;
+    std::vector<std::string> Labels;
+    for (long long Index = FirstIndex; Index < std::min<long long>(Count, FirstIndex + RowsToDraw * Columns); ++Index) {
+        const RowData& Row = Rows[static_cast<size_t>(Index)];
+        Labels.push_back(Row.ExtensionText.empty() ? Row.NameText : Row.NameText + "." + Row.ExtensionText);
+    }
+    Labels = ElideNamesApart(Labels, LabelChars);
     for (int VisibleRow = 0; VisibleRow < RowsToDraw; ++VisibleRow) {
         for (int c = 0; c < Columns; ++c) {
             const long long Index = (static_cast<long long>(FirstRow) + VisibleRow) * Columns + c;
@@ -425,10 +438,7 @@ void DIVazaduvudListView::RenderThumbnails(double X1, double Top, double X2, dou
             GLWidgetDraw::DrawOutline(CX1, CTop, CX2, CBottom, kCellOutline, 1.5);
 
             if (Text) {
-                std::string Label = Row.NameText;
-                if (!Row.ExtensionText.empty())
-                    Label += "." + Row.ExtensionText;
-                Label = ElideName(Label, LabelChars);
+                const std::string& Label = Labels[static_cast<size_t>(Index - FirstIndex)];
                 const GLColor* Colour = bSelected && bActiveCursor ? pActiveSelectedTextColor : pTextColor;
                 const double LabelY = CBottom + (Pad + 0.5 * Band) * 2.0 / H;
                 if (!Label.empty() && Colour)

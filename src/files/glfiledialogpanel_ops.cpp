@@ -262,10 +262,15 @@ void GLFileDialogPanel::FitTableToContent()
     for (double Column : Px)
         Fractions.push_back(Column / WidthPx);
     pTable->SetColumnFractions(Fractions);
+    // Names are cut together, so that names alike but for their middle keep where they differ.
     const int NameCells = int(std::floor((Px[0] - Pad) / Cell));
+    std::vector<std::string> Names;
+    for (const FileEntry& Entry : Entries)
+        Names.push_back(GLUtf8::ReplaceInvalid(Entry.Name));
+    const std::vector<std::string> Shown = GLUtf8::ElideMiddleApart(Names, NameCells);
     for (std::size_t i = 0; i < Entries.size() && i < pTableModel->Rows.size(); ++i)
         if (!pTableModel->Rows[i].empty())
-            pTableModel->Rows[i][0] = GLUtf8::ElideMiddle(GLUtf8::ReplaceInvalid(Entries[i].Name), NameCells);
+            pTableModel->Rows[i][0] = Shown[i];
 }
 
 // ----

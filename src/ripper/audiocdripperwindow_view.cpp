@@ -867,6 +867,11 @@ void AudioCDRipperView::RenderTrackTable(const PageFrame& F, const DriveLayout& 
     const int Overflow = Tracks - std::max(Visible, 1);
     TrackScrollRow = ClampInt(TrackScrollRow, 0, std::max(Overflow, 0));
     const double BoxH = std::max(0.022, 0.55 * ripper_view::CellHeight(18) + 2.0 * ripper_view::PixelY());
+    // Titles in sight are cut together, so that movements alike but for their number keep it.
+    std::vector<std::string> Titles;
+    for (int Row = 0; Row < Visible && TrackScrollRow + Row < Tracks; ++Row)
+        Titles.push_back(D.Tracks[static_cast<std::size_t>(TrackScrollRow + Row)].Title);
+    Titles = GLUtf8::ElideMiddleApart(Titles, ripper_view::MaxCharsForWidth(C.TitleRoom, 17));
     for (int Row = 0; Row < Visible && TrackScrollRow + Row < Tracks; ++Row) {
         const int Index = TrackScrollRow + Row;
         const CDTrackInfo& Track = D.Tracks[static_cast<std::size_t>(Index)];
@@ -878,7 +883,7 @@ void AudioCDRipperView::RenderTrackTable(const PageFrame& F, const DriveLayout& 
         if (Track.Selected)
             DrawText("X", 0.5 * (C.BoxX1 + C.BoxX2 - ripper_view::CellWidth(16)), BoxMid, 16, kBack);
         DrawText(std::to_string(Track.Number), C.NumX, Y, 17, kText);
-        DrawText(ripper_view::CompactTextForWidth(Track.Title, C.TitleRoom, 17), C.TitleX, Y, 17, kText);
+        DrawText(Titles[static_cast<std::size_t>(Row)], C.TitleX, Y, 17, kText);
         DrawText(ripper_view::FormatDuration(Track.DurationSeconds), C.DurationX + 0.005, Y, 17, kText);
         Hits.push_back({L, RowTop, M, RowBottom, Action::ToggleTrack, Index});
     }
@@ -949,7 +954,9 @@ void AudioCDRipperView::RenderLog(const PageFrame& F, const DriveLayout& Y, cons
     LogScrollRow = LogFollowTail ? 0 : ClampInt(LogScrollRow, 0, std::max(Lines - Visible, 0));
     const int First = std::max(Lines - Visible - LogScrollRow, 0);
 
-    const double TextWidth = R - 0.064 - (X0 + 0.01);
+    // The lines run up to the vertical bar where it shows, else to the panel's edge.
+    const bool bVBar = Lines > Visible && Visible > 0 && LogVScrollBar;
+    const double TextWidth = (bVBar ? R - 0.036 : R - 0.012) - (X0 + 0.01);
     const int Chars = ripper_view::MaxCharsForWidth(TextWidth, 16);
     int Longest = 0;
     for (const std::string& Line : D.Log)

@@ -24,6 +24,9 @@ struct FallbackFont
     // The code points the font is asked for; empty: any that the fonts before it lack. A
     // script's font is thus only opened when text in its script is drawn.
     std::span<const CodepointRange> Ranges;
+    // Asked before the fonts without ranges within its ranges: a script's own face, which the
+    // general fonts lack, so text in its script opens no other fallback.
+    bool bFirstInRanges = false;
 };
 
 std::span<const FallbackFont> UnicodeFallbackFonts();

@@ -34,6 +34,8 @@ struct GlyphDraw
     RendTexturedQuad Quad;
     std::uint32_t Code = 0;
     bool bMissing = false;
+    // The glyph's ink in its quad (Glyph::inkLeft ...); beyond ASCII only.
+    const Glyph* pInk = nullptr;
 };
 
 enum class Align
@@ -181,9 +183,13 @@ void DrawGlyphRuns(const std::vector<GlyphDraw>& Glyphs, const GLColor& Color)
 // its own size when smaller than the box, shrunk to it (each axis on its own) when larger.
 RendTexturedQuad BoxedGlyphQuad(const Glyph& G, const Atlas& A, int Columns, float Left, float Y, float w, float h)
 {
+    // Shrunk alike both ways to fit its box: a face whose line is taller than the cell
+    // (Arabic, CJK, emoji) keeps its glyphs' shape.
     const float Box = float(Columns) * w;
-    const float GW = std::min(float(G.width) / float(std::max(1, A.cellW * Columns)), 1.0f) * Box;
-    const float GH = std::min(float(G.height) / float(std::max(1, A.cellH)), 1.0f) * h;
+    const float Scale = std::min({1.0f, float(std::max(1, A.cellW * Columns)) / float(std::max(1, G.width)),
+                                  float(std::max(1, A.cellH)) / float(std::max(1, G.height))});
+    const float GW = float(G.width) * Scale / float(std::max(1, A.cellW * Columns)) * Box;
+    const float GH = float(G.height) * Scale / float(std::max(1, A.cellH)) * h;
     const float X1 = Left + (Box - GW) / 2.0f;
     return MakeQuad(X1, Y - GH / 2.0f, X1 + GW, Y + GH / 2.0f, G.u0, G.v0, G.u1, G.v1);
 }
@@ -226,7 +232,17 @@ public:
         const float Left = ScreenX(Quad.X1), Top = ScreenY(Quad.Y2);
         Add(Left + A.inkLeft[Code], Top + A.inkTop[Code], Left + A.inkRight[Code], Top + A.inkBottom[Code]);
     }
-    void AddQuad(const RendTexturedQuad& Quad) { Add(ScreenX(Quad.X1), ScreenY(Quad.Y2), ScreenX(Quad.X2), ScreenY(Quad.Y1)); }
+    // A glyph beyond ASCII: the part of its quad its ink takes.
+    void AddGlyph(const RendTexturedQuad& Quad, const Glyph* Ink)
+    {
+        const float L = ScreenX(Quad.X1), T = ScreenY(Quad.Y2), R = ScreenX(Quad.X2), B = ScreenY(Quad.Y1);
+        if (!Ink) {
+            Add(L, T, R, B);
+            return;
+        }
+        Add(L + (R - L) * Ink->inkLeft, T + (B - T) * Ink->inkTop, L + (R - L) * Ink->inkRight,
+            T + (B - T) * Ink->inkBottom);
+    }
     void AddMissing(bool bMissing) { Run.MissingGlyphs += bMissing ? 1 : 0; }
     // Tells the observer; CellTop (NDC) places the baseline.
     void Report(const char* Text, int pixelHeight, const Atlas& A, float CellTop)
@@ -272,7 +288,7 @@ void ReportGlyphs(const char* Text, int pixelHeight, const Atlas& A, const std::
         if (Draw.Code <= 127)
             Box.AddCell(A, static_cast<unsigned char>(Draw.Code), Draw.Quad);
         else
-            Box.AddQuad(Draw.Quad);
+            Box.AddGlyph(Draw.Quad, Draw.pInk);
         Box.AddMissing(Draw.bMissing);
     }
     Box.Report(Text, pixelHeight, A, CellTop);
@@ -368,7 +384,7 @@ void DrawUnicode3D(TTF* self, const char* Text, const std::vector<std::uint32_t>
         }
         const Glyph& G = ttf_detail::EnsureGlyphTexture(self, self->impl, pixelHeight, Codepoint);
         if (G.texId != 0)
-            Glyphs.push_back({G.texId, BoxedGlyphQuad(G, A, Width, Left, Y, w, h), Codepoint, G.missing});
+            Glyphs.push_back({G.texId, BoxedGlyphQuad(G, A, Width, Left, Y, w, h), Codepoint, G.missing, &G});
     };
 
     if (How == Align::Right) {
@@ -429,7 +445,7 @@ void DrawUnicode2D(TTF* self, const char* Text, const std::vector<std::uint32_t>
         Glyphs.push_back({G.texId,
                           MakeQuad(PixelToNdcX(X1), PixelToNdcY(Y1), PixelToNdcX(X1 + GW), PixelToNdcY(Y1 + GH), G.u0,
                                    G.v0, G.u1, G.v1),
-                          Codepoint, G.missing});
+                          Codepoint, G.missing, &G});
     }
     DrawGlyphRuns(Glyphs, Color);
     ReportGlyphs(Text, pixelHeight, A, Glyphs, PixelToNdcY(Y));
@@ -605,7 +621,7 @@ void TTF::Codepoint3D(std::uint32_t Codepoint, float X, float Y, float Z, int pi
         p->pRend->endFrame();
         if (gDrawObserver) {
             InkBox Box;
-            Box.AddQuad(Q);
+            Box.AddGlyph(Q, &G);
             Box.AddMissing(G.missing);
             Box.Report("", pixelHeight, A, Y + h / 2.0f);
         }

@@ -52,6 +52,10 @@ struct TTF::Impl
         bool standalone = false;
         // No font has the code point: the image is a font's missing-glyph box.
         bool missing = false;
+        // Where the image's ink lies, as shares of its width and height from its top-left
+        // (the whole image when it has none): a fallback face's line is often taller than
+        // the glyph.
+        float inkLeft = 0, inkTop = 0, inkRight = 1, inkBottom = 1;
     };
 
     // A 2048 x 2048 page filled by shelves, left to right, top to bottom.

@@ -78,6 +78,27 @@ void MakeOwnTexture(TTF::Impl::GlyphTexture& Glyph, bool bLinear, const std::uin
     ttf_detail::CountTextureUploadCall();
 }
 
+// The share of the image its ink (any alpha) takes on each side.
+void MeasureInk(TTF::Impl::GlyphTexture& Glyph, const std::uint8_t* Pixels, int W, int H, int Pitch)
+{
+    int Top = -1, Bottom = -1, Left = W, Right = -1;
+    for (int Row = 0; Pixels && Row < H; ++Row) {
+        const std::uint8_t* Line = Pixels + size_t(Row) * size_t(Pitch);
+        for (int Column = 0; Column < W; ++Column) {
+            if (Line[Column * 4 + 3] == 0)
+                continue;
+            Top = Top < 0 ? Row : Top;
+            Bottom = Row;
+            Left = std::min(Left, Column);
+            Right = std::max(Right, Column);
+        }
+    }
+    if (Top < 0 || W <= 0 || H <= 0)
+        return;
+    Glyph.inkLeft = float(Left) / float(W), Glyph.inkRight = float(Right + 1) / float(W);
+    Glyph.inkTop = float(Top) / float(H), Glyph.inkBottom = float(Bottom + 1) / float(H);
+}
+
 } // namespace
 
 namespace ttf_detail {
@@ -121,16 +142,19 @@ sc::TTF_Font* ChooseGlyphFont(TTF* self, TTF::Impl* impl, int pixelHeight, std::
     // A file that cannot be opened is skipped, not the end of the walk: a missing mono
     // fallback must not take the symbol, CJK and emoji fonts with it. A script's font is
     // neither opened nor asked outside its ranges.
+    // A script's own face is asked first: Arabic text opens neither the CJK nor the emoji font.
     const std::span<const tarvik_io::FallbackFont> Fonts = tarvik_io::UnicodeFallbackFonts();
-    for (size_t Index = 0; Index < Fonts.size(); ++Index) {
-        if (!tarvik_io::FallbackFontCovers(Fonts[Index], Codepoint))
-            continue;
-        sc::TTF_Font* Candidate = EnsureFallbackFont(self, impl, Index, pixelHeight);
-        if (!Candidate)
-            continue;
-        Font = Candidate;
-        if (sc::TTF_FontHasGlyph(Candidate, Codepoint))
-            return Candidate;
+    for (const bool bScriptPass : {true, false}) {
+        for (size_t Index = 0; Index < Fonts.size(); ++Index) {
+            if (Fonts[Index].bFirstInRanges != bScriptPass || !tarvik_io::FallbackFontCovers(Fonts[Index], Codepoint))
+                continue;
+            sc::TTF_Font* Candidate = EnsureFallbackFont(self, impl, Index, pixelHeight);
+            if (!Candidate)
+                continue;
+            Font = Candidate;
+            if (sc::TTF_FontHasGlyph(Candidate, Codepoint))
+                return Candidate;
+        }
     }
     return Font; // nobody has it: the last font reached draws its missing-glyph image
 }
@@ -159,6 +183,7 @@ TTF::Impl::GlyphTexture& EnsureGlyphTexture(TTF* self, TTF::Impl* impl, int pixe
     TTF::Impl::GlyphTexture& Stored = StoreGlyphImage(self, impl, Bucket, Codepoint, Image.Pixels(), Image.Width(),
                                                       Image.Height(), Image.Pitch());
     Stored.missing = !sc::TTF_FontHasGlyph(Font, Codepoint);
+    MeasureInk(Stored, Image.Pixels(), Image.Width(), Image.Height(), Image.Pitch());
     return Stored;
 }
 

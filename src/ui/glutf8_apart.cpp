@@ -34,6 +34,20 @@ int WordStart(const std::string& text, int index)
     return CharStart(text, index);
 }
 
+// On from index to the end of its word, at most a few characters on.
+int WordEnd(const std::string& text, int index)
+{
+    const int End = static_cast<int>(text.size());
+    int Stop = CharEnd(text, index + 1);
+    for (int Steps = 0; Steps < 12 && Stop < End; ++Steps) {
+        const char Byte = text[static_cast<size_t>(Stop)];
+        if (Byte == ' ' || Byte == '_' || Byte == '/' || Byte == '.' || Byte == ')' || Byte == ']')
+            return Stop;
+        Stop = NextIndex(text, Stop, End);
+    }
+    return Stop;
+}
+
 std::string Piece(const std::string& text, int begin, int end)
 {
     return text.substr(static_cast<size_t>(begin), static_cast<size_t>(std::max(end - begin, 0)));
@@ -123,8 +137,12 @@ std::vector<std::string> ElideMiddleApart(std::span<const std::string> texts, in
                 continue;
             for (size_t Row : Rows) {
                 const std::string& Text = texts[Row];
-                const int Begin = WordStart(Text, static_cast<int>(std::min(Prefix, Text.size())));
-                const int Keep = std::max(Begin + 1, static_cast<int>(Text.size() - std::min(Suffix, Text.size() - Begin)));
+                const int First = static_cast<int>(std::min(Prefix, Text.size()));
+                const int Begin = WordStart(Text, First);
+                // Through the word of the first difference: that tells these rows apart; rows
+                // alike there too meet again next round with a longer common start.
+                const int Differ = std::max(First + 1, static_cast<int>(Text.size() - std::min(Suffix, Text.size() - First)));
+                const int Keep = std::min(Differ, WordEnd(Text, First));
                 std::string Apart = ElideMiddleKeeping(Text, maxColumns, Begin, Keep);
                 if (Apart != Shown[Row])
                     Changes.emplace_back(Row, std::move(Apart));

@@ -252,6 +252,8 @@ void GLClipControlPanel::StyleLabel(GLLabel* pLabel, bool bStatus, bool bHeader)
     GLThemeStyles::ApplyEditorLabelStyle(pLabel, bHeader, bStatus, 15);
     // The sizes as given: grown with the row height, the status hint runs out of its row.
     pLabel->bScaleFontWithControl = false;
+    // A status longer than its row (a source's long name) ends in "..." inside it.
+    pLabel->bElideLines = bStatus;
 }
 
 void GLClipControlPanel::StyleButton(GLButton* pButton) const

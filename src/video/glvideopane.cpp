@@ -745,8 +745,14 @@ void GLVideoPane::DrawPaneLabel(double X1, double YTop, double X2, double YBotto
         GLUtf8::TruncateToWidth(Title, int(RoomPx / std::max(1, R->pTTF->GetCellWidth(Px))), true);
     if (Shown.empty() || !R->beginFrame())
         return;
-    R->pTTF->Text3DL(Shown.c_str(), float(X1 + 8.0 / Width), float(YTop - 8.0 / Height), 0.08f, Px,
-                     GLColor(0.90f, 0.94f, 0.99f, 0.94f));
+    // A dark plate under the caption keeps it readable over a bright picture.
+    const double PxX = 2.0 / Width, PxY = 2.0 / Height;
+    const double Left = X1 + 8.0 / Width, Centre = YTop - 8.0 / Height;
+    const double HalfH = 0.5 * R->pTTF->GetCellHeight(Px) + 1.0;
+    const double TextW = GLUtf8::DisplayWidth(Shown) * R->pTTF->GetCellWidth(Px);
+    R->drawRect(float(Left - 3.0 * PxX), float(Centre + HalfH * PxY), float(Left + (TextW + 3.0) * PxX),
+                float(Centre - HalfH * PxY), GLColor(0.02f, 0.03f, 0.05f, 0.66f));
+    R->pTTF->Text3DL(Shown.c_str(), float(Left), float(Centre), 0.08f, Px, GLColor(0.90f, 0.94f, 0.99f, 0.94f));
     R->endFrame();
 }
 

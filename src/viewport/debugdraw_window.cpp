@@ -31,7 +31,8 @@ constexpr DDWindowCategoryRow kDDWindowCategories[DebugDrawWindow::kCategoryCoun
     {DebugDraw::Aircraft, "Aircraft"},
 };
 
-// The labels keep their 13 px whatever the window's size.
+// The labels keep their 13 px whatever the window's size; their rows leave the descenders
+// ("Circle segments") room inside the border.
 void DDWindowLabel(GLLabel* Label, bool bStatus, const char* Text)
 {
     GLThemeStyles::ApplyEditorLabelStyle(Label, false, bStatus, 13);
@@ -105,7 +106,7 @@ bool DebugDrawWindow::Init()
     pDemoButton->SignalButtonClick.connect([] { DebugDraw::SubmitDemo(Vec3D{0, 0, 0}, 12.0, 5.0f); });
 
     auto* WidthLabel = EmplaceChild<GLLabel>(kLineWidthLabelId, kLineWidthLabelId);
-    GLComposite::Place(WidthLabel, 0.04, 0.155, 0.42, 0.205);
+    GLComposite::Place(WidthLabel, 0.04, 0.148, 0.42, 0.212);
     DDWindowLabel(WidthLabel, false, "Line width");
 
     pLineWidthSlider = EmplaceChild<GLSlider>(kLineWidthSliderId, kLineWidthSliderId);
@@ -114,11 +115,11 @@ bool DebugDrawWindow::Init()
     pLineWidthSlider->SignalValueChanged.connect([](double Value) { DebugDraw::SetLineWidth(float(Value)); });
 
     auto* SegmentsLabel = EmplaceChild<GLLabel>(kCircleSegmentsLabelId, kCircleSegmentsLabelId);
-    GLComposite::Place(SegmentsLabel, 0.04, 0.215, 0.42, 0.265);
+    GLComposite::Place(SegmentsLabel, 0.04, 0.22, 0.42, 0.284);
     DDWindowLabel(SegmentsLabel, false, "Circle segments");
 
     pCircleSegmentsSlider = EmplaceChild<GLSlider>(kCircleSegmentsSliderId, kCircleSegmentsSliderId);
-    GLComposite::Place(pCircleSegmentsSlider, 0.44, 0.225, 0.96, 0.255);
+    GLComposite::Place(pCircleSegmentsSlider, 0.44, 0.237, 0.96, 0.267);
     DDWindowSlider(pCircleSegmentsSlider, 8.0, 128.0, 1.0, DebugDraw::GetCircleSegments());
     pCircleSegmentsSlider->SignalValueChanged.connect(
         [](double Value) { DebugDraw::SetCircleSegments(int(std::lround(Value))); });

@@ -922,9 +922,11 @@ TEST_F(view, ThumbDragsFollowThePointerUntilTheButtonIsReleased)
     EXPECT_EQ(View->LogScrollCol, View->LastLogHMax) << "released";
     // Scrolled sideways, each line shows "..." and its bytes from the column on.
     DrawView();
-    const int Chars = ripper_view::MaxCharsForWidth(R - 0.064 - (D.X0 + 0.01), 16);
+    // The lines run up to the vertical bar, which shows.
+    const double TextWidth = R - 0.036 - (D.X0 + 0.01);
+    const int Chars = ripper_view::MaxCharsForWidth(TextWidth, 16);
     const std::string Longest = "line 50 " + std::string(300, 'x');
-    EXPECT_EQ(ripper_view::TextWindowForWidth(Longest, View->LogScrollCol, R - 0.064 - (D.X0 + 0.01), 16),
+    EXPECT_EQ(ripper_view::TextWindowForWidth(Longest, View->LogScrollCol, TextWidth, 16),
               "..." + Longest.substr(static_cast<std::size_t>(View->LogScrollCol)));
     EXPECT_EQ(static_cast<int>(Longest.size()) - View->LogScrollCol, Chars - 3);
 }

@@ -32,6 +32,7 @@
 #include "temp_dir.h"
 #include "text/glcolor.h"
 #include "text/gltheme.h"
+#include "services/fallback_fonts.h"
 #include "text/ttf.h"
 #include "ui/glpanel.h"
 #include "ui/glutf8.h"
@@ -55,10 +56,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kFonts[] = {
-    "JetBrainsMono-Medium.ttf", "NotoSansMono-Regular.ttf", "NotoSansSymbols-Regular.ttf",
-    "NotoSansCJK-Regular.ttc", "NotoColorEmoji.ttf",
-};
+// The interface font, then every fallback.
+std::vector<std::string> ProbeFonts()
+{
+    std::vector<std::string> Fonts = {"JetBrainsMono-Medium.ttf"};
+    for (const tarvik_io::FallbackFont& Font : tarvik_io::UnicodeFallbackFonts())
+        Fonts.push_back(Font.FileName);
+    return Fonts;
+}
 
 float Overlap(float A1, float A2, float B1, float B2)
 {
@@ -599,7 +604,7 @@ WindowProbe::WindowProbe(int Width, int Height) : S(std::make_unique<State>(Widt
     const fs::path Root = S->Folder.Path();
     fs::create_directories(Root / "assets");
     fs::create_directories(Root / "home");
-    for (const char* Font : kFonts)
+    for (const std::string& Font : ProbeFonts())
         fs::create_symlink(fs::path(BuildPath("assets")) / Font, Root / "assets" / Font);
     PrepareTestHome(Root / "home");
     S->HomeEnv = std::make_unique<ScopedEnv>("HOME", (Root / "home").string());

@@ -83,14 +83,15 @@ protected:
     tarvik_test::HeadlessGL GL{3, 3, 320, 48};
 };
 
-// Every letter comes from its script's face, none is a missing-glyph box.
+// Every letter comes from its script's face, none is a missing-glyph box; and the script's face
+// is asked first, so its text opens no other fallback (not the large CJK and emoji files).
 TEST_F(scripts, LettersComeFromTheirScriptsFallbackFace)
 {
     AssetsRoot Assets;
     CoreScope Scope{nullptr, 640, 480};
-    TTF Text;
-    ASSERT_TRUE(Text.Init());
     for (const Script& S : kScripts) {
+        TTF Text;
+        ASSERT_TRUE(Text.Init());
         const size_t Index = FallbackIndex(S.Font);
         ASSERT_LT(Index, tarvik_io::UnicodeFallbackFonts().size()) << S.Name << ": not a fallback";
         sdl_compat::TTF_Font* Want = ttf_detail::EnsureFallbackFont(&Text, Text.impl, Index, kScriptPx);
@@ -101,6 +102,9 @@ TEST_F(scripts, LettersComeFromTheirScriptsFallbackFace)
             EXPECT_FALSE(ttf_detail::EnsureGlyphTexture(&Text, Text.impl, kScriptPx, Codepoint).missing)
                 << S.Name << " U+" << std::hex << Codepoint;
         }
+        for (size_t Other = 0; Other < Text.impl->fallbackFontByPx.size(); ++Other)
+            EXPECT_TRUE(Other == Index || Text.impl->fallbackFontByPx[Other].empty())
+                << S.Name << " opened " << tarvik_io::UnicodeFallbackFonts()[Other].FileName;
     }
 }
 

@@ -23,6 +23,7 @@
 #include "files/glfiledialogpanel.h"
 #include "files/glfilesystembrowser.h"
 #include "long_content.h"
+#include "viewport/glviewportwindow.h"
 #include "video/media_bin_window.h"
 #include "widgets/gllabel.h"
 
@@ -252,16 +253,72 @@ void OpenRealNamesDialog(WindowProbe& Probe, GLWindow& Window)
     ASSERT_NE(MediaBinDialog(Probe, Window), nullptr);
 }
 
-const bool kRealNamesDialogState =
-    layout_test::AddDialogState("Media Bin", "file-dialog-real-names", OpenRealNamesDialog, MediaBinDialog);
-const bool kRealNamesDialogMaximizedState = layout_test::AddDialogState(
-    "Media Bin", "file-dialog-real-names-maximized",
-    [](WindowProbe& Probe, GLWindow& Window) {
-        OpenRealNamesDialog(Probe, Window);
-        if (GLWindow* Dialog = MediaBinDialog(Probe, Window))
-            Maximize(*Dialog);
-    },
-    MediaBinDialog);
+const bool kRealNamesDialogStates =
+    layout_test::AddDialogStateAndMaximized("Media Bin", "file-dialog-real-names", OpenRealNamesDialog, MediaBinDialog);
+
+// The Viewport's Open dialog at its default size on a home of models, as a user keeps them:
+// short names, names alike but for their end, a material beside each model.
+GLWindow* ViewportDialog(WindowProbe& Probe, GLWindow& Window)
+{
+    return Probe.Desktop().GetWindow(static_cast<GLViewportWindow&>(Window).DialogWindowId());
+}
+
+void OpenModelsDialog(WindowProbe& Probe, GLWindow& Window)
+{
+    for (const char* Name : {"box.obj", "boxes.obj", "boxes.mtl", "box_large.obj", "box_large.mtl", "boxes_stacked.obj",
+                             "boxes_stacked.mtl", "crate of the harbour warehouse, wooden.obj",
+                             "crate of the harbour warehouse, painted.obj", "tree.obj"})
+        std::ofstream(fs::path(Probe.Home()) / Name) << "v 0 0 0\n";
+    static_cast<GLViewportWindow&>(Window).OpenFileDialog();
+    ASSERT_NE(ViewportDialog(Probe, Window), nullptr);
+}
+
+const bool kViewportDialogStates =
+    layout_test::AddDialogStateAndMaximized("Viewport", "file-dialog-models", OpenModelsDialog, ViewportDialog);
+
+// A folder of names in Arabic and Hebrew (and Cyrillic beside them), and the Commander with a
+// 200 MB file after its Name/Ext divider was dragged far to the right.
+std::string MakeScriptsFolder(const std::string& Home)
+{
+    const fs::path Dir = fs::path(Home) / "Documents" / "Scripts";
+    fs::create_directories(Dir);
+    for (const char* Name : {"Кириллица العربية.jpg", "שלום עולם.txt", "مرحبا بالعالم.pdf",
+                             "ספר הזיכרונות של הנמל.odt", "Кириллица עברית mixed.png"})
+        std::ofstream(Dir / Name) << "x";
+    {
+        std::ofstream(Dir / "film of the harbour at dawn.mkv").put('M');
+    }
+    fs::resize_file(Dir / "film of the harbour at dawn.mkv", kFilmBytes);
+    return Dir.string();
+}
+
+const bool kCommanderScripts =
+    layout_test::AddStateAndMaximized("Commander", "arabic-hebrew-names", [](WindowProbe& Probe, GLWindow& Window) {
+        NavigateCommander(Window, MakeScriptsFolder(Probe.Home()));
+    });
+const bool kBrowserScripts =
+    layout_test::AddStateAndMaximized("File Browser", "arabic-hebrew-names", [](WindowProbe& Probe, GLWindow& Window) {
+        auto* Browser = dynamic_cast<FileBrowserWindow*>(&Window);
+        ASSERT_NE(Browser, nullptr);
+        Browser->GetBrowser()->OpenDirectory(MakeScriptsFolder(Probe.Home()));
+    });
+
+// The divider between Name and Ext dragged as far right as it goes, and those between Ext and
+// Size and between Size and Date as far left: each column keeps its mark or its whole number.
+void DragCommanderDividers(WindowProbe& Probe, GLWindow& Window)
+{
+    NavigateCommander(Window, MakeScriptsFolder(Probe.Home()));
+    Probe.Settle();
+    DIVazaduvudPanel& Panel = *static_cast<CommanderWindow&>(Window).GetPanel();
+    for (DIVazaduvudListView* List : {Panel.LeftPane.pListView, Panel.RightPane.pListView}) {
+        ASSERT_NE(List, nullptr);
+        List->ResizeColumnSeparator(DIVazaduvudListView::ColumnName, List->LX2);
+        List->ResizeColumnSeparator(DIVazaduvudListView::ColumnExtension, List->LX1);
+        List->ResizeColumnSeparator(DIVazaduvudListView::ColumnSize, List->LX1);
+    }
+}
+
+const bool kCommanderDragged = layout_test::AddStateAndMaximized("Commander", "200-mb-dragged-divider", DragCommanderDividers);
 
 // On the narrowest screen, every size and date of the rows in view is drawn whole (the
 // columns are sized to them) while the long names give way with "...".

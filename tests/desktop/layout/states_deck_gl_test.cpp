@@ -98,7 +98,20 @@ bool AddDeckStates(const std::string& State, void (*Fill)(WindowProbe&, DIDuroPa
     });
 }
 
+// 500 tracks alike but for their middle: the same artist, a title that differs in its number
+// only, the same long end. Cut each in its middle on its own, every row would read the same.
+void FillDeckAlikeNames(WindowProbe& Probe, DIDuroPanel& Deck)
+{
+    DIDuroPlaylist List{"Alike", {}, 0};
+    for (int I = 0; I < 500; ++I)
+        List.Tracks.push_back(DeckTrack(Probe, "Artist of the long evening",
+                                        "Track " + std::to_string(1001 + I) + " of the record kept in the artist column",
+                                        "4:05", 31000000 + 7919 * I));
+    SetDeckPlaylists(Deck, {std::move(List)});
+}
+
 const bool kDeckLongNames = AddDeckStates("long-names-500-tracks", FillDeckLongNames);
+const bool kDeckAlikeNames = AddDeckStates("alike-names-500-tracks", FillDeckAlikeNames);
 const bool kDeckPlaylists = AddDeckStates("three-playlists", FillDeckPlaylists);
 
 const bool kDeckBrowser = AddDeckStates("browser-300-files", [](WindowProbe& Probe, DIDuroPanel& Deck) {

@@ -101,6 +101,22 @@ const bool kClipsTwenty = AddStateAndMaximized("Clip List", "twenty-clips", [](W
     Panel->ApplyProjectState({{"clips", Clips}, {"selected_row", 2}});
 });
 
+// 21 clips alike but for their middle: "Clip 01 ... for the columns", "Clip 02 ...".
+const bool kClipsAlike = AddStateAndMaximized("Clip List", "alike-21-clips", [](WindowProbe& Probe, GLWindow& Window) {
+    auto* Panel = dynamic_cast<ClipListWindow&>(Window).GetPanel();
+    ASSERT_NE(Panel, nullptr);
+    const std::string Clip = MediaStateClip(Probe);
+    nlohmann::json Clips = nlohmann::json::array();
+    for (int I = 1; I <= 21; ++I)
+        Clips.push_back({{"name", std::string("Clip ") + (I < 10 ? "0" : "") + std::to_string(I) +
+                                      " with a long description for the columns"},
+                         {"source_path", Clip},
+                         {"source_label", fs::path(Clip).filename().string()},
+                         {"start_sec", 0.25 * I},
+                         {"end_sec", 0.25 * I + 3.5}});
+    Panel->ApplyProjectState({{"clips", Clips}, {"selected_row", 2}});
+});
+
 const bool kBinThirty = AddStateAndMaximized("Media Bin", "thirty-files", [](WindowProbe& Probe, GLWindow& Window) {
     auto* Panel = dynamic_cast<MediaBinWindow&>(Window).GetPanel();
     ASSERT_NE(Panel, nullptr);

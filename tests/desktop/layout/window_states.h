@@ -86,4 +86,19 @@ inline bool AddDialogState(const std::string& Window, const std::string& State, 
     return true;
 }
 
+// A dialog state and its twin "<State>-maximized", the dialog maximised once Enter has run.
+inline bool AddDialogStateAndMaximized(const std::string& Window, const std::string& State, Filler Enter,
+                                       FrontWindow Front)
+{
+    AddDialogState(Window, State, Enter, Front);
+    return AddDialogState(
+        Window, State + "-maximized",
+        [Enter, Front](tarvik_test::WindowProbe& Probe, GLWindow& Shown) {
+            Enter(Probe, Shown);
+            if (GLWindow* Dialog = Front(Probe, Shown))
+                Maximize(*Dialog);
+        },
+        Front);
+}
+
 } // namespace layout_test

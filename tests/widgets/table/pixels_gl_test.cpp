@@ -263,3 +263,58 @@ TEST_F(draw, MiddleElidedColumnKeepsStartAndEnd)
 }
 
 } // namespace
+
+namespace {
+
+// A cut column takes the room that a column of shorter texts leaves over: the names reach past
+// the half of the table their share gives them, the short column's text moves right and
+// stays inside the table, and the name still ends in its mark inside its cell. Without
+// elision the shares are kept.
+TEST_F(draw, CutColumnTakesTheRoomShorterColumnsLeave)
+{
+    const SeenRuns Watch;
+    std::vector<Seen>& Runs = Watch.Runs;
+    Table.SetColumns({"a", "b"});
+    Table.SetRows({{"W" + std::string(50, 'a') + "end.flac", "V1"}});
+    for (const bool bElide : {true, false}) {
+        SCOPED_TRACE(bElide);
+        Table.bElideCellText = bElide;
+        Runs.clear();
+        Frame(nullptr);
+        const auto Name = std::find_if(Runs.begin(), Runs.end(), [](const Seen& R) { return R.Text[0] == 'W'; });
+        const auto Short = std::find_if(Runs.begin(), Runs.end(), [](const Seen& R) { return R.Text == "V1"; });
+        ASSERT_NE(Name, Runs.end());
+        ASSERT_NE(Short, Runs.end());
+        if (bElide) {
+            EXPECT_GT(Name->Right, 125.0f) << Name->Text;
+            EXPECT_GT(Short->Left, 125.0f);
+            EXPECT_NE(Name->Text.find("..."), std::string::npos) << Name->Text;
+            EXPECT_LE(Name->Right, Short->Left) << Name->Text;
+        } else {
+            EXPECT_NEAR(Short->Left, 120.0f, 12.0f);
+        }
+        EXPECT_LE(Short->Right, float(kW) + 0.5f);
+    }
+}
+
+// Names alike but for their middle, in rows in sight, read apart: each keeps its number.
+TEST_F(draw, RowsAlikeButForTheirMiddleReadApart)
+{
+    const SeenRuns Watch;
+    std::vector<Seen>& Runs = Watch.Runs;
+    Table.bElideCellText = true;
+    Table.SetColumns({"a"});
+    std::vector<std::vector<std::string>> Rows;
+    for (const char* Number : {"1", "2"})
+        Rows.push_back({"Wclip " + std::string(Number) + " of a long description for the columns"});
+    Table.SetRows(Rows);
+    Frame(nullptr);
+    ASSERT_EQ(Runs.size(), 2u);
+    EXPECT_NE(Runs[0].Text, Runs[1].Text);
+    for (const Seen& One : Runs) {
+        EXPECT_NE(One.Text.find("..."), std::string::npos) << One.Text;
+        EXPECT_LE(One.Right, float(kW) + 0.5f) << One.Text;
+    }
+}
+
+} // namespace
