@@ -6,6 +6,22 @@
 
 namespace sdl_compat {
 
+void ReleaseSdlStateAtThreadExit()
+{
+    struct Release
+    {
+        ~Release() { SDL_TLSCleanup(); }
+    };
+    static thread_local Release AtExit;
+    (void)AtExit;
+}
+
+void ClearThreadError()
+{
+    ReleaseSdlStateAtThreadExit();
+    SDL_ClearError();
+}
+
 bool InitVideo(std::string* Error)
 {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {

@@ -23,6 +23,7 @@ std::mutex& AudioLock()
 AudioStream OpenDevice(SDL_AudioFormat Format, int SampleRate, int Channels, const char* SdlErrorPrefix,
                        std::string* Error)
 {
+    ReleaseSdlStateAtThreadExit();
     if (SampleRate <= 0 || Channels <= 0 || Channels > 8) {
         SetError(Error, "unsupported audio format");
         return {};
@@ -64,6 +65,7 @@ AudioCaptureDeviceLister& CaptureLister()
 
 bool InitAudio(std::string* Error)
 {
+    ReleaseSdlStateAtThreadExit();
     std::lock_guard<std::mutex> Guard(AudioLock());
     if (SDL_WasInit(SDL_INIT_AUDIO) != 0)
         return true;
@@ -92,6 +94,7 @@ std::uint64_t WavSound::BytesPerSecond() const
 
 bool LoadWAV(const std::string& Path, WavSound& Out, std::string* Error)
 {
+    ReleaseSdlStateAtThreadExit();
     Out = {};
     SDL_AudioSpec Spec{};
     Uint8* Buffer = nullptr;

@@ -10,17 +10,19 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include "platform/sdl_compat_internal.h"
+
 namespace sdl_compat {
 
 SDL_Surface* LoadImageFile(const char* Path)
 {
-    SDL_ClearError();
+    ClearThreadError();
     return IMG_Load(Path);
 }
 
 SDL_Surface* LoadImageMemory(const void* Bytes, std::size_t ByteCount)
 {
-    SDL_ClearError();
+    ClearThreadError();
     if (ByteCount > static_cast<std::size_t>(INT_MAX)) {
         SDL_SetError("image bytes exceed what an SDL2 stream can hold");
         return nullptr;
@@ -34,7 +36,7 @@ SDL_Surface* LoadImageMemory(const void* Bytes, std::size_t ByteCount)
 
 SDL_Surface* ConvertToRGBA32(SDL_Surface* Surface)
 {
-    SDL_ClearError();
+    ClearThreadError();
     return SDL_ConvertSurfaceFormat(Surface, SDL_PIXELFORMAT_RGBA32, 0);
 }
 
@@ -129,7 +131,7 @@ static bool EncodeSurfacePNG(SDL_Surface* Surface, std::vector<std::uint8_t>& Ou
 
 bool EncodePNG(const std::uint8_t* Pixels, int Width, int Height, std::vector<std::uint8_t>& Out)
 {
-    SDL_ClearError();
+    ClearThreadError();
     Out.clear();
     SDL_Surface* Surface = SurfaceOverRGBA(Pixels, Width, Height, "invalid image to encode");
     if (!Surface)
@@ -141,7 +143,7 @@ bool EncodePNG(const std::uint8_t* Pixels, int Width, int Height, std::vector<st
 
 SavePNGResult SavePNGFile(const std::uint8_t* Pixels, int Width, int Height, const char* Path)
 {
-    SDL_ClearError();
+    ClearThreadError();
     SDL_Surface* Surface = SurfaceOverRGBA(Pixels, Width, Height, "invalid image to save");
     if (!Surface)
         return SavePNGResult::SurfaceFailed;

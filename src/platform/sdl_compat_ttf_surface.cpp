@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include "platform/sdl_compat_internal.h"
+
 namespace sdl_compat {
 
 bool InitTTF()
@@ -17,7 +19,7 @@ void QuitTTF()
 
 TTF_Font* OpenFont(const char* Path, int PointSize)
 {
-    SDL_ClearError();
+    ClearThreadError();
     return ::TTF_OpenFont(Path, PointSize);
 }
 
@@ -41,7 +43,7 @@ SDL_Surface* RenderTextBlended(TTF_Font* Font, const std::string& Text, TextColo
 {
     if (!Font)
         return nullptr;
-    SDL_ClearError();
+    ClearThreadError();
     return ::TTF_RenderUTF8_Blended(Font, Text.c_str(), SDL_Color{Color.R, Color.G, Color.B, Color.A});
 }
 
