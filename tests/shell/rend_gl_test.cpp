@@ -329,8 +329,8 @@ TEST_F(rend, FrameCounterAdvancesWithScreenFrames)
 }
 
 // A text engine lent through pTTF is its lender's: Destroy neither releases it nor touches
-// it once it is gone, and still releases the renderer's own engine. Under the address
-// sanitizer a touch of the freed engine is reported.
+// it once it is gone, and still releases the renderer's own engine, while the lent one keeps
+// working. Under the address sanitizer a touch of a freed engine or library is reported.
 TEST(rend_text, DestroyReleasesOnlyTheTextEngineItOwns)
 {
     constexpr int kPx = 16;
@@ -355,6 +355,8 @@ TEST(rend_text, DestroyReleasesOnlyTheTextEngineItOwns)
     EXPECT_EQ(glIsTexture(OwnAtlas), GL_FALSE) << "the renderer's own atlas is released";
     EXPECT_EQ(glIsTexture(KeptAtlas), GL_TRUE) << "a lent engine's atlas is its lender's";
     EXPECT_EQ(Kept.GetAtlasTexture(kPx), KeptAtlas);
+    // It still opens fonts once the renderer's engine, started first, is gone.
+    EXPECT_NE(Kept.GetAtlasTexture(kPx + 4), 0u);
 
     // Lent, then freed by its lender before the renderer goes.
     ASSERT_TRUE(Renderer.Init());
