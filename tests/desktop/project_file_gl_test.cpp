@@ -488,7 +488,7 @@ TEST_F(project_file, AFileThatCannotBeUsedIsNeverWrittenOver)
         const char* Said;
     } Cases[] = {
         {"unreadable", Unreadable, false, "cannot be read"},
-        {"damaged, in a folder that takes no new names", Damaged, true, "could not be moved aside"},
+        {"damaged, in a folder that takes no new names", Damaged, true, "cannot be moved aside"},
     };
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.What);
@@ -513,6 +513,7 @@ TEST_F(project_file, AFileThatCannotBeUsedIsNeverWrittenOver)
         ASSERT_NE(Window, nullptr);
         EXPECT_EQ(ShownClips(*Window), 0u);
         EXPECT_TRUE(TextDrawn(Probe.Draw(), Case.Said)) << "the status bar says why";
+        Probe.SavePng(std::string("project_file_unusable_") + (Case.bLockFolder ? "damaged" : "unreadable"));
         GLClipControlPanel& Panel = *dynamic_cast<ClipListWindow&>(*Window).GetPanel();
         Panel.ApplyProjectState({{"clips", ClipList(3)}, {"selected_row", 0}});
         Panel.pDeleteButton->SignalButtonClick.emit();

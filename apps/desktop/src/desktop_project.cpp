@@ -179,15 +179,15 @@ HeldProject* HeldFor(const std::string& Path)
     return Project ? &*Project : nullptr;
 }
 
-// Why: what stops the file being used, as in "cannot be read (Permission denied)". Said once,
-// in the log; the lists' windows show it in their status bars.
-nlohmann::json HoldInMemory(const std::string& Path, const std::string& Why)
+// Said once, in the log with the system's reason; the lists' windows show Status in their
+// status bars.
+nlohmann::json HoldInMemory(const std::string& Path, const std::string& Why, const std::string& Status,
+                            const std::string& Error)
 {
-    Core::Info("(WW) tarvik_desktop: desktop project '%s' %s; this run keeps the clips and the bin in memory and "
-               "leaves the file as it is\n",
-               Path.c_str(), Why.c_str());
-    Held() = HeldProject{Path, nlohmann::json::object(),
-                         "The desktop project " + Why + ": clips and bin are kept for this run only."};
+    Core::Info("(WW) tarvik_desktop: desktop project '%s' %s (%s); this run keeps the clips and the bin in memory "
+               "and leaves the file as it is\n",
+               Path.c_str(), Why.c_str(), Error.c_str());
+    Held() = HeldProject{Path, nlohmann::json::object(), "Lists kept in memory: " + Status + "."};
     return nlohmann::json::object();
 }
 
@@ -243,7 +243,7 @@ nlohmann::json LoadDesktopProject()
     case FileRead::Missing:
         return nlohmann::json::object();
     case FileRead::Unreadable:
-        return HoldInMemory(Path, "cannot be read (" + Error + ")");
+        return HoldInMemory(Path, "cannot be read", "the project file cannot be read", Error);
     case FileRead::Read:
         break;
     }
@@ -252,7 +252,8 @@ nlohmann::json LoadDesktopProject()
         return Root;
     const std::string Aside = MoveAside(Path, Error);
     if (Aside.empty())
-        return HoldInMemory(Path, "is damaged and could not be moved aside (" + Error + ")");
+        return HoldInMemory(Path, "is damaged and cannot be moved aside",
+                            "the damaged project file cannot be moved aside", Error);
     Core::Info("(WW) tarvik_desktop: desktop project '%s' is damaged; kept aside as '%s'\n", Path.c_str(),
                Aside.c_str());
     return nlohmann::json::object();
