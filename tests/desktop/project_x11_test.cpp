@@ -328,7 +328,8 @@ TEST_F(project, AnOlderRunsListsSurviveEveryStartOrder)
         const char* Png;
     } Orders[] = {
         {"that set, then another", {Set, "Video"}, "project_order_set_first"},
-        {"another, then that set", {"Video", Set}, "project_order_set_last"},
+        // Another set that opens the Clip List, whose file does not exist yet.
+        {"another, then that set", {"Clip List,Video", Set}, "project_order_set_last"},
         {"two others, then that set", {"Media Bin", "Video", Set}, "project_order_two_before"},
     };
     for (const auto& Order : Orders) {
