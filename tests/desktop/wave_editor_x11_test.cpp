@@ -363,15 +363,9 @@ TEST_F(wave_editor, AnEditIsNotLostToACloseOrAQuit)
     ASSERT_GT(Layout.Discard.X, 0);
     ASSERT_GT(Layout.DialogOpen.X, 0);
 
-    tarvik_test::DesktopRun Run(tarvik_test::BuildPath("desktop"), Sandbox.Dir / "desktop.log",
-                                tarvik_test::WindowsArgs(WaveEditorWindow::kRegistryName, W, H));
-    Window = tarvik_test::DesktopWindow(Run.WaitForFirstWindow(), Sandbox.Dir);
-    ASSERT_TRUE(Window.Ok()) << Run.Output();
-    std::this_thread::sleep_for(500ms);
-    ASSERT_NO_FATAL_FAILURE(OpenTone(Run, Layout, Layout.DialogFirstRow, Layout.DialogOpen));
-    ASSERT_NO_FATAL_FAILURE(SelectMiddle(Layout));
-    ClickAt(Layout.Delete);
-    ASSERT_TRUE(Run.WaitFor("Wave Editor: delete ", 10s)) << Run.Output();
+    std::optional<tarvik_test::DesktopRun> Started;
+    ASSERT_NO_FATAL_FAILURE(StartWithAnEdit(Started, Layout, W, H));
+    tarvik_test::DesktopRun& Run = *Started;
     const double Deleted = WaveActionLength(Run.Output(), "delete");
     ASSERT_GT(Deleted, 0.5);
 
