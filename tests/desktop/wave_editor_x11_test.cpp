@@ -403,85 +403,73 @@ TEST_F(wave_editor, AnEditIsNotLostToACloseOrAQuit)
     EXPECT_EQ(Run.Stop(), 0) << Run.Output();
 }
 
-// A question is seen the moment it is asked, even of a minimised window (1280 x 800): the
-// Wave Editor with an edited tab is minimised, and Super+F10 restores it with its question
-// on screen (kept as build/test-artifacts/wave_editor_minimised_question_x11.png). Cancel
-// keeps the edit and the desktop: minimised again, Super+F10 asks again. Minimised once more
-// while it asks, Super+F10 brings the same question back, asking nothing twice; Discard quits.
-TEST_F(wave_editor, AMinimisedWindowsQuestionIsShownOnAQuit)
+// A question is seen the moment it is asked, even of a minimised window (1280 x 800), asked
+// by Super+F10 or by the close box on the minimised strip: the Wave Editor with an edited tab
+// is minimised, and the ask restores it with its question on screen (the quit's kept as
+// build/test-artifacts/wave_editor_minimised_question_x11.png). Cancel keeps the edit and the
+// desktop: minimised again, the same ask asks again. Minimised once more while it asks, the
+// ask brings the same question back, asking nothing twice. Discard then quits, or closes the
+// window, after which the desktop quits without a question.
+TEST_F(wave_editor, AMinimisedWindowsQuestionIsShown)
 {
     constexpr int W = 1280, H = 800;
     const std::string Tone = MakeTone();
     const WaveLayout Layout = MeasureWaveEditor(W, H);
     ASSERT_TRUE(Layout.bOk);
     ASSERT_GT(Layout.Minimise.X, 0);
-    ASSERT_GT(Layout.QuestionTitle.Right, Layout.QuestionTitle.Left);
-    std::optional<tarvik_test::DesktopRun> Run;
-    ASSERT_NO_FATAL_FAILURE(StartWithAnEdit(Run, Layout, W, H));
-    const std::string Asking = "Wave Editor: asking whether to save tone.ogg before the desktop quits";
-
-    ASSERT_NO_FATAL_FAILURE(Minimise(Layout));
-    ASSERT_TRUE(Window.Key("super+F10"));
-    ASSERT_TRUE(Run->WaitFor(Asking, 10s)) << Run->Output();
-    ASSERT_NO_FATAL_FAILURE(ExpectQuestionShown(Layout, "quit_question"));
-    EXPECT_TRUE(Window.KeepPng("quit_question", "wave_editor_minimised_question_x11"));
-    ClickAt(Layout.Cancel);
-    ASSERT_TRUE(Run->WaitFor("Wave Editor: Cancel for tone.ogg", 10s)) << Run->Output();
-
-    // The edit is kept and the desktop runs on: the next quit asks again.
-    ASSERT_NO_FATAL_FAILURE(Minimise(Layout));
-    ASSERT_TRUE(Window.Key("super+F10"));
-    ASSERT_TRUE(Run->WaitForMore(Asking, 1, 10s)) << Run->Output();
-    ASSERT_NO_FATAL_FAILURE(ExpectQuestionShown(Layout, "quit_asked_again"));
-
-    // Minimised while it asks: a further Super+F10 shows the same question.
-    ASSERT_NO_FATAL_FAILURE(Minimise(Layout));
-    ASSERT_TRUE(Window.Key("super+F10"));
-    ASSERT_NO_FATAL_FAILURE(ExpectQuestionShown(Layout, "quit_brought_forward"));
-    EXPECT_EQ(Run->CountInOutput(Asking), 2u) << "the waiting question, not a new one";
-
-    ClickAt(Layout.Discard);
-    ASSERT_TRUE(Run->WaitFor("tarvik_desktop: stopped after", 20s)) << Run->Output();
-    EXPECT_EQ(Run->Stop(), 0) << Run->Output();
-}
-
-// The same through the close box of the minimised strip: the window is restored with its
-// question; Cancel keeps it and its edit; a second close asks again, and minimised while it
-// asks, the close box brings the question back. Discard closes the window, and then the
-// desktop quits without a question.
-TEST_F(wave_editor, AMinimisedWindowsQuestionIsShownOnAClose)
-{
-    constexpr int W = 1280, H = 800;
-    const std::string Tone = MakeTone();
-    const WaveLayout Layout = MeasureWaveEditor(W, H);
-    ASSERT_TRUE(Layout.bOk);
     ASSERT_GT(Layout.StripClose.X, 0);
-    std::optional<tarvik_test::DesktopRun> Run;
-    ASSERT_NO_FATAL_FAILURE(StartWithAnEdit(Run, Layout, W, H));
-    const std::string Asking = "Wave Editor: asking whether to save tone.ogg before the window closes";
+    ASSERT_GT(Layout.QuestionTitle.Right, Layout.QuestionTitle.Left);
+    const std::string QuitAsking = "Wave Editor: asking whether to save tone.ogg before the desktop quits";
+    struct Case
+    {
+        const char* Name;
+        bool bQuit; // Super+F10, else the strip's close box
+        std::string Asking;
+    };
+    const Case Cases[] = {{"quit", true, QuitAsking},
+                          {"close", false, "Wave Editor: asking whether to save tone.ogg before the window closes"}};
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const std::string Name = C.Name;
+        std::optional<tarvik_test::DesktopRun> Run;
+        ASSERT_NO_FATAL_FAILURE(StartWithAnEdit(Run, Layout, W, H));
+        const auto Ask = [&] {
+            if (C.bQuit)
+                ASSERT_TRUE(Window.Key("super+F10"));
+            else
+                ClickAt(Layout.StripClose);
+        };
 
-    ASSERT_NO_FATAL_FAILURE(Minimise(Layout));
-    ClickAt(Layout.StripClose);
-    ASSERT_TRUE(Run->WaitFor(Asking, 10s)) << Run->Output();
-    ASSERT_NO_FATAL_FAILURE(ExpectQuestionShown(Layout, "close_question"));
-    ClickAt(Layout.Cancel);
-    ASSERT_TRUE(Run->WaitFor("Wave Editor: Cancel for tone.ogg", 10s)) << Run->Output();
+        ASSERT_NO_FATAL_FAILURE(Minimise(Layout));
+        ASSERT_NO_FATAL_FAILURE(Ask());
+        ASSERT_TRUE(Run->WaitFor(C.Asking, 10s)) << Run->Output();
+        ASSERT_NO_FATAL_FAILURE(ExpectQuestionShown(Layout, Name + "_question"));
+        if (C.bQuit)
+            EXPECT_TRUE(Window.KeepPng(Name + "_question", "wave_editor_minimised_question_x11"));
+        ClickAt(Layout.Cancel);
+        ASSERT_TRUE(Run->WaitFor("Wave Editor: Cancel for tone.ogg", 10s)) << Run->Output();
 
-    ASSERT_NO_FATAL_FAILURE(Minimise(Layout));
-    ClickAt(Layout.StripClose);
-    ASSERT_TRUE(Run->WaitForMore(Asking, 1, 10s)) << Run->Output();
-    ASSERT_NO_FATAL_FAILURE(ExpectQuestionShown(Layout, "close_asked_again"));
+        // The edit is kept and the desktop runs on: the next ask asks again.
+        ASSERT_NO_FATAL_FAILURE(Minimise(Layout));
+        ASSERT_NO_FATAL_FAILURE(Ask());
+        ASSERT_TRUE(Run->WaitForMore(C.Asking, 1, 10s)) << Run->Output();
+        ASSERT_NO_FATAL_FAILURE(ExpectQuestionShown(Layout, Name + "_asked_again"));
 
-    ASSERT_NO_FATAL_FAILURE(Minimise(Layout));
-    ClickAt(Layout.StripClose);
-    ASSERT_NO_FATAL_FAILURE(ExpectQuestionShown(Layout, "close_brought_forward"));
-    EXPECT_EQ(Run->CountInOutput(Asking), 2u) << "the waiting question, not a new one";
+        // Minimised while it asks: asked again, the same question shows.
+        ASSERT_NO_FATAL_FAILURE(Minimise(Layout));
+        ASSERT_NO_FATAL_FAILURE(Ask());
+        ASSERT_NO_FATAL_FAILURE(ExpectQuestionShown(Layout, Name + "_brought_forward"));
+        EXPECT_EQ(Run->CountInOutput(C.Asking), 2u) << "the waiting question, not a new one";
 
-    ClickAt(Layout.Discard);
-    ASSERT_TRUE(Run->WaitFor("Wave Editor: Discard for tone.ogg", 10s)) << Run->Output();
-    std::this_thread::sleep_for(500ms);
-    ASSERT_TRUE(Window.Key("super+F10"));
-    ASSERT_TRUE(Run->WaitFor("tarvik_desktop: stopped after", 20s)) << Run->Output();
-    EXPECT_EQ(Run->CountInOutput("Wave Editor: asking whether to save tone.ogg before the desktop quits"), 0u);
-    EXPECT_EQ(Run->Stop(), 0) << Run->Output();
+        ClickAt(Layout.Discard);
+        ASSERT_TRUE(Run->WaitFor("Wave Editor: Discard for tone.ogg", 10s)) << Run->Output();
+        if (!C.bQuit) {
+            // The window is gone with its edit: the quit asks nothing.
+            std::this_thread::sleep_for(500ms);
+            ASSERT_TRUE(Window.Key("super+F10"));
+        }
+        ASSERT_TRUE(Run->WaitFor("tarvik_desktop: stopped after", 20s)) << Run->Output();
+        EXPECT_EQ(Run->CountInOutput(QuitAsking), C.bQuit ? 2u : 0u);
+        EXPECT_EQ(Run->Stop(), 0) << Run->Output();
+    }
 }
