@@ -317,7 +317,7 @@ void GLPreviewTilingWindow::OpenPreviewFileDialog(GLVideoPane* Pane)
         // Activation raises and focuses but does not show a hidden window.
         if (GLWindow* Host = p->pTarvik->GetWindow(kPreviewFileDialogWindowID))
             Host->SetVisible(true);
-        p->pTarvik->ActivateWindow(kPreviewFileDialogWindowID, true, true, false);
+        p->pTarvik->PresentForAnswer(kPreviewFileDialogWindowID);
     }
     SetStatus("Choose a video file for " + Pane->Title);
 }

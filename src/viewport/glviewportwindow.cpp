@@ -169,7 +169,7 @@ void GLViewportWindow::OpenFileDialog()
             if (!Owner)
                 return;
             Owner->OpenPath(Path);
-            p->pTarvik->ActivateWindow(OwnerId, true, true, false);
+            p->pTarvik->PresentForAnswer(OwnerId);
         });
     }
     if (GLWindow* Host = App.GetWindow(DialogWindowId()))
@@ -179,6 +179,6 @@ void GLViewportWindow::OpenFileDialog()
     Dialog->OpenAtPath(Home ? Home : "/");
     if (GLWindow* Host = App.GetWindow(DialogWindowId())) {
         Host->SetVisible(true);
-        App.ActivateWindow(Host->WindowID, true, true, false);
+        App.PresentForAnswer(Host->WindowID);
     }
 }
