@@ -162,7 +162,7 @@ TEST(rows_apart, TileTitlesAlikeButForTheirMiddleReadApart)
         if (bMaximized)
             layout_test::Maximize(*Window);
         Probe.Settle(900);
-        const std::vector<std::string> Titles = RunsWith(Probe.Draw(), Probe.WindowRect(*Window), "Preview ");
+        const std::vector<std::string> Titles = RunsWith(Probe.Draw(), Probe.WindowRect(*Window), ": cl");
         ASSERT_EQ(Titles.size(), 4u) << testing::PrintToString(Titles);
         for (const char* Middle : {"north", "south", "east", "west"})
             EXPECT_TRUE(std::any_of(Titles.begin(), Titles.end(),
