@@ -171,42 +171,58 @@ TEST(rows_apart, TileTitlesAlikeButForTheirMiddleReadApart)
     }
 }
 
-// A press on the dialog's maximise control fills the screen's usable area with it; the
-// windowed control brings it back to its size.
+// A press on a file dialog's maximise control fills the screen's usable area with it, where
+// the names show more; the windowed control brings it back to its size. The Viewport's
+// dialog and Video Tiling's.
 TEST(rows_apart, TheFileDialogsMaximiseControlChangesItsSize)
 {
-    WindowProbe Probe(1280, 800);
-    ASSERT_TRUE(Probe.Ok()) << Probe.ErrorText();
-    GLWindow* Window = Probe.Open("Viewport");
-    ASSERT_NE(Window, nullptr);
-    Probe.Settle();
-    OpenAlikeModelsDialog(Probe, *Window);
-    if (HasFatalFailure())
-        return;
-    Probe.Settle();
-    GLWindow* Dialog = ViewportDialog(Probe, *Window);
-    ASSERT_NE(Dialog, nullptr);
-    const auto Press = [&](GLWindow::TitleBarControlType Control) {
-        double X1 = 0, Top = 0, X2 = 0, Bottom = 0;
-        ASSERT_TRUE(Dialog->GetTitleBarControlRect(Control, X1, Top, X2, Bottom));
-        const int X = int((0.5 * (X1 + X2) + 1.0) * 0.5 * Probe.Width());
-        const int Y = int((1.0 - 0.5 * (Top + Bottom)) * 0.5 * Probe.Height());
-        Probe.Send({tarvik_test::PointerMove(X, Y)});
-        Probe.Send({tarvik_test::PointerButton(X, Y, sdl_compat::kMouseButtonLeft, true)});
-        Probe.Send({tarvik_test::PointerButton(X, Y, sdl_compat::kMouseButtonLeft, false)});
-        Probe.Settle(300);
+    const struct
+    {
+        const char* Window;
+        layout_test::Filler Open;
+        layout_test::FrontWindow Front;
+        const char* Shown; // what one row shows once maximised
+    } kDialogs[] = {
+        {"Viewport", OpenAlikeModelsDialog, ViewportDialog, "box_long_prefix_alpha_same_suffix.obj"},
+        {"Video Tiling", OpenTilingDialog, TilingDialog, "north_same_suffix_4.mp4"},
     };
-    const tarvik_test::PixelRectF Before = Probe.WindowRect(*Dialog);
-    Press(GLWindow::TitleBarControlMaximize);
-    const tarvik_test::PixelRectF Maximized = Probe.WindowRect(*Dialog);
-    EXPECT_TRUE(Dialog->bMaximized);
-    EXPECT_GT(Maximized.Right - Maximized.Left, Before.Right - Before.Left + 300.0f);
-    EXPECT_GT(Maximized.Bottom - Maximized.Top, Before.Bottom - Before.Top + 150.0f);
-    Press(GLWindow::TitleBarControlWindowed);
-    const tarvik_test::PixelRectF Restored = Probe.WindowRect(*Dialog);
-    EXPECT_FALSE(Dialog->bMaximized);
-    EXPECT_NEAR(Restored.Right - Restored.Left, Before.Right - Before.Left, 2.0f);
-    EXPECT_NEAR(Restored.Bottom - Restored.Top, Before.Bottom - Before.Top, 2.0f);
+    for (const auto& D : kDialogs) {
+        SCOPED_TRACE(D.Window);
+        WindowProbe Probe(1280, 800);
+        ASSERT_TRUE(Probe.Ok()) << Probe.ErrorText();
+        GLWindow* Window = Probe.Open(D.Window);
+        ASSERT_NE(Window, nullptr);
+        Probe.Settle();
+        D.Open(Probe, *Window);
+        if (HasFatalFailure())
+            return;
+        Probe.Settle();
+        GLWindow* Dialog = D.Front(Probe, *Window);
+        ASSERT_NE(Dialog, nullptr);
+        const auto Press = [&](GLWindow::TitleBarControlType Control) {
+            double X1 = 0, Top = 0, X2 = 0, Bottom = 0;
+            ASSERT_TRUE(Dialog->GetTitleBarControlRect(Control, X1, Top, X2, Bottom));
+            const int X = int((0.5 * (X1 + X2) + 1.0) * 0.5 * Probe.Width());
+            const int Y = int((1.0 - 0.5 * (Top + Bottom)) * 0.5 * Probe.Height());
+            Probe.Send({tarvik_test::PointerMove(X, Y)});
+            Probe.Send({tarvik_test::PointerButton(X, Y, sdl_compat::kMouseButtonLeft, true)});
+            Probe.Send({tarvik_test::PointerButton(X, Y, sdl_compat::kMouseButtonLeft, false)});
+            Probe.Settle(300);
+        };
+        const tarvik_test::PixelRectF Before = Probe.WindowRect(*Dialog);
+        Press(GLWindow::TitleBarControlMaximize);
+        const tarvik_test::PixelRectF Maximized = Probe.WindowRect(*Dialog);
+        EXPECT_TRUE(Dialog->bMaximized);
+        EXPECT_GT(Maximized.Right - Maximized.Left, 1260.0f);
+        EXPECT_GT(Maximized.Bottom - Maximized.Top, 700.0f);
+        const std::vector<std::string> Shown = RunsWith(Probe.Draw(), Maximized, D.Shown);
+        EXPECT_EQ(Shown.size(), 1u) << testing::PrintToString(Shown);
+        Press(GLWindow::TitleBarControlWindowed);
+        const tarvik_test::PixelRectF Restored = Probe.WindowRect(*Dialog);
+        EXPECT_FALSE(Dialog->bMaximized);
+        EXPECT_NEAR(Restored.Right - Restored.Left, Before.Right - Before.Left, 2.0f);
+        EXPECT_NEAR(Restored.Bottom - Restored.Top, Before.Bottom - Before.Top, 2.0f);
+    }
 }
 
 } // namespace rows_apart_states
