@@ -160,7 +160,7 @@ void GLViewportWindow::OpenFileDialog()
     GLFileDialogPanel* Dialog = FindFileDialog();
     if (!Dialog) {
         GLWindow* Host = App.EmplaceWindow<GLWindow>(DialogWindowId(), DialogWindowId());
-        PlaceWindowCentredPx(*Host, 760.0, 520.0);
+        PlaceWindowCentredPx(*Host, kDialogWidthPx, kDialogHeightPx);
         Dialog = Host->EmplaceChild<GLFileDialogPanel>(kDialogKey, 8410);
         Dialog->SX1 = 0.0, Dialog->SY1 = 0.0, Dialog->SX2 = 1.0, Dialog->SY2 = 1.0;
         const std::uint64_t OwnerId = WindowID;
