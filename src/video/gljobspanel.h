@@ -81,8 +81,17 @@ private:
     void SetStatusTextInternal(const std::string& Text, bool bEmitSignal);
     void StyleLabel(GLLabel* pLabel, bool bStatus, bool bHeader) const;
     void StyleTable(GLTable* pTarget) const;
+    // The table over the scroll bar's place while the bar is hidden, and its columns sized to
+    // their texts (FitColumns); before each frame.
+    void LayOutTable();
+    void FitColumns(double TableWidthPx);
 
     std::vector<JobRow> Rows;
+    // The rows and table width the columns were last sized for.
+    std::uint64_t FittedRowsRevision = 0;
+    double FittedWidthPx = 0.0;
+    // The table's right placement when LX1..LX2 were last set.
+    double LastTableSX2 = 0.94;
     std::string StatusText;
     Clock::time_point LastPollTime{};
     std::uint64_t RowsRevision = 0;
