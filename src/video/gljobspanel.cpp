@@ -46,8 +46,8 @@ enum JobsPanelKey
     JobsPanelKeyHint = 6,
 };
 
-// The table's right edge beside its vertical bar, and where it ends while the bar is hidden
-// (the bar's right edge).
+// The table's left edge, its right edge beside its vertical bar, and where it ends while the
+// bar is hidden (the bar's right edge).
 constexpr double kJobsPanelTableLeft = 0.02;
 constexpr double kJobsPanelTableRightWithBar = 0.94;
 constexpr double kJobsPanelTableRight = 0.98;
@@ -302,6 +302,7 @@ void GLJobsPanel::Render(double DeltaX, double DeltaY)
     EnsureUiUpToDate(false);
     LayOutTable();
     GLPanel::Render(DeltaX, DeltaY);
+    AskFrameForNewLayout();
 }
 
 // What a window calls for its widgets.
@@ -311,27 +312,43 @@ void GLJobsPanel::Render(double OffsetX1, double OffsetY1, double OffsetX2, doub
     EnsureUiUpToDate(false);
     LayOutTable();
     GLPanel::Render(OffsetX1, OffsetY1, OffsetX2, OffsetY2, DeltaX, DeltaY);
+    AskFrameForNewLayout();
 }
 
-void GLJobsPanel::LayOutTable()
+bool GLJobsPanel::LayOutTable()
 {
     if (!pTable || !pTableScroll)
-        return;
+        return false;
     // The bar shows only while rows are out of sight (the table's height does not depend on
     // its width); the table takes its place otherwise.
     const bool bBar = pTable->bAlwaysShowScrollBars || pTable->RowCount() > pTable->VisibleRows();
-    pTable->SX2 = bBar ? kJobsPanelTableRightWithBar : kJobsPanelTableRight;
+    const double Right = bBar ? kJobsPanelTableRightWithBar : kJobsPanelTableRight;
+    bool bChanged = pTable->SX2 != Right;
+    pTable->SX2 = Right;
     if (pTableHScroll)
-        pTableHScroll->SX2 = pTable->SX2;
+        pTableHScroll->SX2 = Right;
     const double W = p && p->pCoreSDL ? std::max(p->pCoreSDL->Width, 1) : 1;
-    // Last frame's width, scaled to this frame's placement.
+    // The width last drawn, scaled to this placement.
     const double Placed = pTable->LX2 - pTable->LX1;
     if (!(Placed > 0.0))
-        return;
-    const double WidthPx = Placed * W / 2.0 * (pTable->SX2 - pTable->SX1) / std::max(LastTableSX2 - pTable->SX1, 1e-6);
-    LastTableSX2 = pTable->SX2;
-    if (RowsRevision != FittedRowsRevision || std::fabs(WidthPx - FittedWidthPx) > 0.5)
+        return bChanged;
+    const double WidthPx = Placed * W / 2.0 * (Right - pTable->SX1) / std::max(DrawnTableSX2 - pTable->SX1, 1e-6);
+    if (RowsRevision != FittedRowsRevision || std::fabs(WidthPx - FittedWidthPx) > 0.5) {
         FitColumns(WidthPx);
+        bChanged = true;
+    }
+    return bChanged;
+}
+
+// The table's place and columns follow what the last frame drew (its rows, its width): when
+// that moves them, the next frame shows them, though nothing else asks for one.
+void GLJobsPanel::AskFrameForNewLayout()
+{
+    if (!pTable)
+        return;
+    DrawnTableSX2 = pTable->SX2;
+    if (LayOutTable() && p && p->pRend)
+        p->pRend->invalidateRectNDC(float(LX1), float(LY1), float(LX2), float(LY2), RenderDamageReason::WindowResize);
 }
 
 // Source, State and Progress/Time get their longest texts (titles included); Job and Detail
@@ -351,9 +368,9 @@ void GLJobsPanel::FitColumns(double TableWidthPx)
     const auto Widen = [&](std::size_t Column, const std::string& Text) {
         Need[Column] = std::max(Need[Column], GLUtf8::DisplayWidth(Text) * CellPx + PadPx);
     };
-    const char* const Titles[] = {"Source", "Job", "State", "Progress/Time", "Detail"};
     for (std::size_t Column = 0; Column < 5; ++Column)
-        Widen(Column, Titles[Column]);
+        if (const std::string* Title = pTable->GetHeader(int(Column)))
+            Widen(Column, *Title);
     for (const JobRow& Row : Rows) {
         Widen(0, Row.Source), Widen(1, Row.Job), Widen(2, Row.State), Widen(3, Row.Progress), Widen(4, Row.Detail);
     }

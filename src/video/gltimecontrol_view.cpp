@@ -316,9 +316,13 @@ void GLTimeControl::Render(double OffsetX1, double OffsetY1, double OffsetX2, do
                     DrawTag(Pair.LeftX1, *Left.Colour, Left.Label, Left.Z);
                     DrawTag(Pair.RightX1, *Right.Colour, Right.Label, Right.Z);
                 } else {
+                    // Over the middle of the lines inside the graph; one wider than the graph
+                    // over its middle.
                     const char* Merged = "IN\xE2\x80\x93OUT";
                     const double BoxW = TagWidth(Merged);
-                    DrawTag(std::min(GX2 - BoxW, std::max(GX1, Middle - 0.5 * BoxW)), *In.Colour, Merged, Out.Z);
+                    const double MergedX1 = BoxW <= GX2 - GX1 ? std::clamp(Middle - 0.5 * BoxW, GX1, GX2 - BoxW)
+                                                              : 0.5 * (GX1 + GX2 - BoxW);
+                    DrawTag(MergedX1, *In.Colour, Merged, Out.Z);
                 }
             } else {
                 for (const Bound* B : {&In, &Out})

@@ -49,6 +49,17 @@ protected:
         return X + double(Widest) * CharW;
     }
     static inline const GLColor kCategoryColour{0.47f, 0.88f, 0.56f, 1.0f};
+    // The log area's cell width and the right edge of its rows (inside its padding), in NDC.
+    struct LogSpan
+    {
+        double CharW, Right;
+    };
+    LogSpan SpanOf(DebugConsoleWindow& W) const
+    {
+        double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+        W.GetChildRectScaling(A::pLog(W), X1, Y1, X2, Y2);
+        return {2.0 * Text->GetCellWidth(15) / Screen.Width, X2 - 8.0 / Screen.Width};
+    }
     // The console at its minimum size, which is also the size a new one gets on a 1440 x 900
     // screen (half the screen is less than the minimum).
     DebugConsoleWindow& OpenSmallest()
@@ -266,10 +277,7 @@ TEST_F(view, ColumnsAreAsWideAsTheirWidestTexts)
     Write(LogLevel::Info, "render", "placeholder");
     A::Rebuild(W, true);
     DrawConsole();
-    double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
-    W.GetChildRectScaling(A::pLog(W), X1, Y1, X2, Y2);
-    const double CharW = 2.0 * Text->GetCellWidth(15) / Screen.Width;
-    const double Right = X2 - 8.0 / Screen.Width;
+    const auto [CharW, Right] = SpanOf(W);
     std::vector<GlyphRun> Categories, Levels;
     for (const GlyphRun& Run : GlyphRuns(15)) {
         if (widgets_test::SameColour(Run.Colour, kCategoryColour))
@@ -323,10 +331,7 @@ TEST_F(view, LongMessagesWrapInTheirColumnOrLoseTheirMiddle)
         A::Rebuild(W, true);
         DrawConsole();
 
-        double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
-        W.GetChildRectScaling(A::pLog(W), X1, Y1, X2, Y2);
-        const double CharW = 2.0 * Text->GetCellWidth(15) / Screen.Width;
-        const double Right = X2 - 8.0 / Screen.Width;
+        const auto [CharW, Right] = SpanOf(W);
         const double LineH = 2.0 * Text->GetCellHeight(15) / Screen.Height * 1.18;
         std::vector<std::pair<float, std::string>> Rows;
         for (const GlyphRun& Run : GlyphRuns(15))
@@ -379,9 +384,7 @@ TEST_F(view, HelpOutputIsShownWholeAtTheSmallestSize)
     ASSERT_FALSE(Lines.empty());
 
     // Each drawn entry's rows: from its frame column's row down to the next entry's.
-    double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
-    W.GetChildRectScaling(A::pLog(W), X1, Y1, X2, Y2);
-    const double CharW = 2.0 * Text->GetCellWidth(15) / Screen.Width;
+    const auto [CharW, Right] = SpanOf(W);
     const std::vector<GlyphRun> Runs = GlyphRuns(15);
     std::vector<float> Starts;
     std::vector<std::pair<float, std::string>> Rows;
@@ -389,8 +392,7 @@ TEST_F(view, HelpOutputIsShownWholeAtTheSmallestSize)
         if (Run.Text.rfind("[F", 0) == 0)
             Starts.push_back(Run.Y);
         if (std::fabs(Run.X - MessageColumnX()) < 1e-4) {
-            EXPECT_LE(Run.X + Run.Text.size() * CharW, X2 - 8.0 / Screen.Width + 1e-6)
-                << "past the column: " << Run.Text;
+            EXPECT_LE(Run.X + Run.Text.size() * CharW, Right + 1e-6) << "past the column: " << Run.Text;
             Rows.emplace_back(Run.Y, Run.Text);
         }
     }
