@@ -253,12 +253,17 @@ TEST_F(state, DamagedFileIsKeptAsideAndThePlaylistsStayWhole)
     std::vector<std::string> Before;
     for (const char* Name : {"House", "Dub", "Reggae", "Metal"})
         Before.push_back(StateReadFile(ListPath(Name)));
-    for (const char* Damaged : {"{\"project_state_version\": 7, \"playl", "[1, 2, 3]"}) {
+    // Two damaged files in a row: each is kept under a name of its own.
+    const char* DamagedFiles[] = {"{\"project_state_version\": 7, \"playl", "[1, 2, 3]"};
+    const std::string KeptAs[] = {StatePath().string() + ".bad", StatePath().string() + ".1.bad"};
+    for (int Run = 0; Run < 2; ++Run) {
+        const char* Damaged = DamagedFiles[Run];
         SCOPED_TRACE(Damaged);
         StateWriteFile(StatePath(), Damaged);
         DIDuroPanel& Deck = Load();
         EXPECT_FALSE(Deck.bSuppressAutoSave);
-        EXPECT_EQ(StateReadFile(StatePath().string() + ".bad"), Damaged);
+        for (int Kept = 0; Kept <= Run; ++Kept)
+            EXPECT_EQ(StateReadFile(KeptAs[Kept]), DamagedFiles[Kept]);
         EXPECT_EQ(Deck.PlaylistManager.Playlists[0].Tracks.size(), 1u);
         ASSERT_TRUE(Deck.SaveRuntimeState(nullptr));
         int i = 0;

@@ -298,13 +298,14 @@ TEST_F(file, DamagedFileAtInitIsMovedAsideBeforeDefaultsAreWritten)
     EXPECT_NE(Message.find(Bad), std::string::npos) << Message;
     EXPECT_EQ(std::count(Message.begin(), Message.end(), '\n'), 1) << Message;
 
-    // A second damaged start replaces the older .bad.
+    // A second damaged start keeps its file beside the first, which stays.
     const std::string Second = R"({"actions": {"Pause": [{"code": "32"}]}})";
     WriteFile(ConfigPath(), Second);
     testing::internal::CaptureStderr();
     ASSERT_TRUE(Input::Init(ConfigPath()));
-    testing::internal::GetCapturedStderr();
-    EXPECT_EQ(ReadFile(Bad), Second);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(ConfigPath() + ".1.bad"), std::string::npos);
+    EXPECT_EQ(ReadFile(Bad), First);
+    EXPECT_EQ(ReadFile(ConfigPath() + ".1.bad"), Second);
     EXPECT_EQ(ReadFile(ConfigPath()), ReadFile(kDefaultFile));
 
     // A usable file is neither moved nor rewritten.
@@ -312,7 +313,8 @@ TEST_F(file, DamagedFileAtInitIsMovedAsideBeforeDefaultsAreWritten)
     WriteFile(ConfigPath(), Good);
     ASSERT_TRUE(Input::Init(ConfigPath()));
     EXPECT_EQ(ReadFile(ConfigPath()), Good);
-    EXPECT_EQ(ReadFile(Bad), Second);
+    EXPECT_EQ(ReadFile(Bad), First);
+    EXPECT_EQ(ReadFile(ConfigPath() + ".1.bad"), Second);
 }
 
 TEST_F(file, WrongTypesRejectTheWholeFile)
