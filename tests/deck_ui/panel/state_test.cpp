@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 
 #include "core/app_base.h"
 #include "deck_panel_core.h"
+#include "locked_folder.h"
 
 namespace {
 
@@ -272,6 +274,28 @@ TEST_F(state, DamagedFileIsKeptAsideAndThePlaylistsStayWhole)
         Panel->bDeckStateSavePending = false;
         Panel->Destroy();
         Panel.reset();
+        fs::remove(StatePath());
+    }
+
+    // A damaged file that cannot be moved aside (its folder takes no new names) stays as it is
+    // through the saves of that run, which say why.
+    {
+        const std::string Damaged = "{\"project_state_version\": 7, \"playlists\": [";
+        StateWriteFile(StatePath(), Damaged);
+        std::optional<tarvik_test::LockedFolder> Lock(std::in_place, DeckDir().string());
+        if (Lock->Locked()) {
+            DIDuroPanel& Deck = Load();
+            Lock.reset();
+            std::string Error;
+            EXPECT_FALSE(Deck.SaveRuntimeState(&Error));
+            EXPECT_NE(Error.find("could not be moved aside"), std::string::npos) << Error;
+            Panel->bDeckStateSavePending = false;
+            Panel->Destroy();
+            Panel.reset();
+            EXPECT_EQ(StateReadFile(StatePath()), Damaged);
+            EXPECT_FALSE(fs::exists(StatePath().string() + ".2.bad"));
+        }
+        Lock.reset();
         fs::remove(StatePath());
     }
 
