@@ -100,17 +100,16 @@ void ReadTarget(const json& Session, float (&Target)[3])
 // [Writing]
 // ----
 
-// Moves a settings file that exists but is unusable aside, so that the save that is about to
-// replace it does not destroy what the user may still want to recover.
+// Moves a settings file that exists but is unusable aside (never over an earlier kept copy),
+// so that the save that is about to replace it does not destroy what the user may still want
+// to recover.
 bool KeepDamagedFile(const fs::path& Path)
 {
     std::error_code Error;
     if (!fs::exists(fs::symlink_status(Path, Error)))
         return true;
-    fs::path Bad = Path;
-    Bad += ".bad";
-    fs::rename(Path, Bad, Error);
-    return !Error;
+    std::string Reason;
+    return !tarvik_io::MoveFileAside(Path.string(), Reason).empty();
 }
 
 // The common save: create the folder, read the current object (or start empty), let Apply set

@@ -92,8 +92,8 @@ bool DIDuroPlaylistStorage::SaveM3U8(const DIDuroPlaylist& Playlist, const fs::p
     // The user's file is never replaced unseen: what cannot be read is kept aside.
     std::error_code Error;
     if (fs::is_regular_file(Path, Error) && !CanReadWhole(Path)) {
-        fs::rename(Path, Target + ".bad", Error);
-        if (Error) {
+        std::string Reason;
+        if (tarvik_io::MoveFileAside(Target, Reason).empty()) {
             SetError(ErrorMessage, "Failed to open playlist for writing: " + Target);
             return false;
         }

@@ -31,7 +31,8 @@ public:
     // Control bytes of the name and the track labels are written as spaces, so each stays on
     // its line. A track whose path holds a line break cannot be stored: it is left out, the
     // rest is written, and the result is false ("Track path contains a line break: ").
-    // An existing file that cannot be read is first moved aside to its name + ".bad".
+    // An existing file that cannot be read is first moved aside to its name + ".bad" (the
+    // first free ".N.bad" when an earlier one is there).
     static bool SaveM3U8(const DIDuroPlaylist& Playlist, const std::filesystem::path& Path,
                          std::string* ErrorMessage);
 

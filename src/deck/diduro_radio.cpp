@@ -130,8 +130,8 @@ bool DIDuroRadioStationStore::Save(const fs::path& Path, std::string* ErrorMessa
             return true;
         const fs::file_status Status = fs::symlink_status(Path, Error);
         if (fs::exists(Status) && !fs::is_directory(Status)) {
-            fs::rename(Path, Target + ".bad", Error);
-            if (Error) {
+            std::string Reason;
+            if (tarvik_io::MoveFileAside(Target, Reason).empty()) {
                 SetStationError(ErrorMessage, "Failed to save radio station database.");
                 return false;
             }

@@ -9,8 +9,8 @@
 // members, text after the value). Without a file the twelve default stations stand in.
 // Saving replaces the file through a temporary beside it. A list left by a failed load is
 // never written over the file it came from unchanged; once it changes, that file is first
-// kept aside as its name + ".bad". Error texts go to ErrorMessage (may be null) only when a
-// call fails. One thread at a time.
+// kept aside as its name + ".bad" (the first free ".N.bad" beside earlier ones). Error texts
+// go to ErrorMessage (may be null) only when a call fails. One thread at a time.
 
 #include <filesystem>
 #include <string>

@@ -536,6 +536,8 @@ public:
     std::uint64_t SeekUiResyncHoldUntilMs = 0;
     std::uint64_t LastBackgroundTickMs = 0;
     int LoadedProjectStateVersion = 1;
+    // A damaged state file that could not be moved aside: this run never writes over it.
+    std::filesystem::path HeldStateFile;
 
     // --- Media service -----------------------------------------------------------------------
     std::unique_ptr<DesktopMediaService> OwnedMediaService; // made by Init when none was given

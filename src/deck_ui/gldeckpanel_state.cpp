@@ -223,6 +223,11 @@ bool DIDuroPanel::SaveRuntimeState(std::string* ErrorMessage) const
     }
     for (const DIDuroPlaylist& Playlist : PlaylistManager.Playlists)
         SavePlaylistM3U8(Playlist, PlaylistPathForName(Playlist.Name)); // one failing file is not fatal
+    if (!HeldStateFile.empty() && HeldStateFile == RuntimeStateFile()) {
+        if (ErrorMessage)
+            *ErrorMessage = "The damaged DIDuro runtime state file could not be moved aside.";
+        return false;
+    }
     json State;
     SerializeProjectState(State);
     // Sorted keys, two-space indent, invalid UTF-8 as U+FFFD, one "\n"; atomically, so a
@@ -259,11 +264,18 @@ bool DIDuroPanel::LoadRuntimeState(std::string* ErrorMessage)
         } else {
             // Kept aside, and the playlists come from their own files as on a first start:
             // running on the empty defaults would write them over the user's lists.
-            const fs::path Aside = StateFile.string() + ".bad";
-            std::error_code MoveError;
-            fs::rename(StateFile, Aside, MoveError);
-            Core::Info("(WW) DIDuro: the state file '%s' is %s; kept as '%s'\n", StateFile.c_str(),
-                       State.is_discarded() ? "not valid JSON" : "not a JSON object", Aside.c_str());
+            const char* What = State.is_discarded() ? "not valid JSON" : "not a JSON object";
+            std::string MoveError;
+            const std::string Aside = tarvik_io::MoveFileAside(StateFile.string(), MoveError);
+            if (!Aside.empty()) {
+                Core::Info("(WW) DIDuro: the state file '%s' is %s; kept as '%s'\n", StateFile.c_str(), What,
+                           Aside.c_str());
+            } else {
+                HeldStateFile = StateFile;
+                Core::Info("(WW) DIDuro: the state file '%s' is %s and cannot be moved aside (%s); this run "
+                           "leaves it as it is\n",
+                           StateFile.c_str(), What, MoveError.c_str());
+            }
             if (ErrorMessage)
                 *ErrorMessage = State.is_discarded() ? "The DIDuro runtime state file is not valid JSON."
                                                      : "The DIDuro runtime state file is not an object.";

@@ -295,18 +295,20 @@ bool ReadProfile(const Json& Root, const Manager& Owner, BindingProfile& Out)
 }
 
 // Before the defaults are written over a key-binding file that exists but could not be
-// used, it is moved to "<path>.bad" (replacing an older one) so the user's bindings survive.
-// False when it exists and could not be moved: then it must not be overwritten.
+// used, it is moved to "<path>.bad" (the first free "<path>.N.bad" when an earlier one is
+// there) so the user's bindings survive. False when it exists and could not be moved: then
+// it must not be overwritten.
 bool MoveAsideUnusableFile(const std::string& Path)
 {
     std::error_code Error;
     const auto Status = std::filesystem::symlink_status(Path, Error);
     if (Error || Status.type() == std::filesystem::file_type::not_found)
         return true;
-    const std::string BadPath = Path + ".bad";
-    if (std::rename(Path.c_str(), BadPath.c_str()) != 0) {
-        std::fprintf(stderr, "input: cannot use %s and cannot move it to %s (%s); it stays, the default bindings are used\n",
-                     Path.c_str(), BadPath.c_str(), std::strerror(errno));
+    std::string Reason;
+    const std::string BadPath = tarvik_io::MoveFileAside(Path, Reason);
+    if (BadPath.empty()) {
+        std::fprintf(stderr, "input: cannot use %s and cannot move it aside (%s); it stays, the default bindings are used\n",
+                     Path.c_str(), Reason.c_str());
         return false;
     }
     std::fprintf(stderr, "input: cannot use %s; moved it to %s and wrote the default bindings\n", Path.c_str(),
@@ -528,8 +530,13 @@ bool Manager::Init(const std::string& configPath)
     RegisterDefaultActions();
     Profile = BindingProfile{};
     EnsureDefaultsForMissingActions();
-    if (!Load() && MoveAsideUnusableFile(ConfigPath))
-        Save(); // a failed write leaves the defaults in force all the same
+    bFileHeld = false;
+    if (!Load()) {
+        if (MoveAsideUnusableFile(ConfigPath))
+            Save(); // a failed write leaves the defaults in force all the same
+        else
+            bFileHeld = true;
+    }
     return true;
 }
 
@@ -561,7 +568,7 @@ bool Manager::LoadFrom(const std::string& path)
 
 bool Manager::Save() const
 {
-    if (!ExportToFile(ConfigPath))
+    if (bFileHeld || !ExportToFile(ConfigPath))
         return false;
     NotifyBindingsChanged();
     return true;

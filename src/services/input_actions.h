@@ -105,8 +105,9 @@ public:
 
     // ---- The key-binding file --------------------------------------------------------------
     // Builds the catalogue and loads configPath. A missing file gets the defaults written; a
-    // file that exists but cannot be used is first moved aside to "<configPath>.bad".
-    // Always true.
+    // file that exists but cannot be used is first moved aside to "<configPath>.bad" (the
+    // first free "<configPath>.N.bad" when an earlier one is there); one that cannot be moved
+    // is never written over (Save fails) until the next Init. Always true.
     bool Init(const std::string& configPath);
     // Re-reads the file. False (profile unchanged) when it cannot be opened, is not JSON or
     // holds a value of the wrong type.
@@ -168,6 +169,8 @@ private:
     bool LoadFrom(const std::string& path);
 
     std::string ConfigPath;
+    // The file could not be used nor moved aside: this run never writes over it.
+    bool bFileHeld = false;
     std::vector<Action> Actions;
     BindingProfile Profile;
     std::set<std::string> HeldActions;

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -208,6 +210,41 @@ bool WriteJsonAtomically(const std::string& Path, const nlohmann::json& Root, mo
 {
     const std::string Text = JsonFileText(Root);
     return WriteFileAtomically(Path, Text.data(), Text.size(), Mode);
+}
+
+std::string AsideFileName(const std::string& Path, int Number)
+{
+    return Number == 0 ? Path + ".bad" : Path + "." + std::to_string(Number) + ".bad";
+}
+
+std::string MoveFileAside(const std::string& Path, std::string& Error)
+{
+    return MoveFileAside(Path, Path, Error);
+}
+
+std::string MoveFileAside(const std::string& From, const std::string& Path, std::string& Error)
+{
+    for (int Number = 0; Number < 1000; ++Number) {
+        const std::string Aside = AsideFileName(Path, Number);
+        if (::renameat2(AT_FDCWD, From.c_str(), AT_FDCWD, Aside.c_str(), RENAME_NOREPLACE) == 0)
+            return Aside;
+        int Code = errno;
+        if (Code == EEXIST)
+            continue;
+        // A file system without the no-replace rename: a free name is checked first.
+        if (Code == EINVAL || Code == ENOSYS) {
+            std::error_code Ignored;
+            if (fs::exists(fs::symlink_status(Aside, Ignored)))
+                continue;
+            if (::rename(From.c_str(), Aside.c_str()) == 0)
+                return Aside;
+            Code = errno;
+        }
+        Error = std::strerror(Code);
+        return {};
+    }
+    Error = "no free name to keep it under";
+    return {};
 }
 
 } // namespace tarvik_io

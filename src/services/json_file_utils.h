@@ -75,4 +75,17 @@ std::string JsonFileText(const nlohmann::json& Root);
 // followed by one newline, through WriteFileAtomically with Mode.
 bool WriteJsonAtomically(const std::string& Path, const nlohmann::json& Root, mode_t Mode = 0666);
 
+// Keeps a damaged file for a person to look at: moves Path to "<Path>.bad", or to the first
+// free "<Path>.N.bad" (N from 1) when an earlier one is there, so an earlier copy is never
+// replaced. The name taken; empty with Error set to the system's reason when the file could
+// not be moved (it then stays where it was).
+std::string MoveFileAside(const std::string& Path, std::string& Error);
+
+// The same for a copy of Path's damaged content written to From (beside Path): From takes
+// the first free of Path's kept names.
+std::string MoveFileAside(const std::string& From, const std::string& Path, std::string& Error);
+
+// Path's kept name number Number: "<Path>.bad" for 0, else "<Path>.<Number>.bad".
+std::string AsideFileName(const std::string& Path, int Number);
+
 } // namespace tarvik_io

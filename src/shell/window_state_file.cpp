@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
@@ -188,6 +190,22 @@ json WindowStateToJson(const std::vector<SavedWindow>& Windows)
 // [File]
 // ----
 
+namespace {
+
+// The damaged files this run could not move aside: never written over while it runs. Hold
+// adds Path; either way, whether Path is held.
+bool HoldDamagedFile(const std::string& Path, bool bHold)
+{
+    static std::mutex Mutex;
+    static std::set<std::string> Held;
+    const std::lock_guard<std::mutex> Lock(Mutex);
+    if (bHold)
+        Held.insert(Path);
+    return Held.count(Path) != 0;
+}
+
+} // namespace
+
 WindowStateLoadResult LoadWindowStateFile(const std::string& Path)
 {
     WindowStateLoadResult Result;
@@ -205,22 +223,15 @@ WindowStateLoadResult LoadWindowStateFile(const std::string& Path)
     Result.Windows.clear();
     Result.Closed.clear();
     Result.Skipped.clear();
-    const std::string Aside = Path + ".bad";
-    std::filesystem::rename(Path, Aside, Code);
-    if (Code) {
-        // An older ".bad" of another kind (a file where a directory goes) blocks the rename.
-        std::error_code Ignored;
-        std::filesystem::remove(Aside, Ignored);
-        std::filesystem::rename(Path, Aside, Code);
-    }
-    if (!Code)
-        Result.KeptAs = Aside;
+    Result.KeptAs = tarvik_io::MoveFileAside(Path, Result.MoveError);
+    if (Result.KeptAs.empty())
+        HoldDamagedFile(Path, true);
     return Result;
 }
 
 bool SaveWindowStateFile(const std::string& Path, const std::vector<SavedWindow>& Windows)
 {
-    return tarvik_io::WriteJsonAtomically(Path, WindowStateToJson(Windows));
+    return !HoldDamagedFile(Path, false) && tarvik_io::WriteJsonAtomically(Path, WindowStateToJson(Windows));
 }
 
 // ----

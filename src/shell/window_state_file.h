@@ -84,13 +84,16 @@ struct WindowStateLoadResult
     std::vector<std::string> Skipped;
     // Why the file was refused.
     std::string Error;
-    // Where a damaged file went: Path + ".bad" (an older one there is replaced); empty when
-    // the rename failed too.
+    // Where a damaged file went: Path + ".bad", or the first free Path + ".N.bad" when an
+    // earlier one is there (never replaced); empty when it could not be moved, MoveError then
+    // saying why.
     std::string KeptAs;
+    std::string MoveError;
 };
 
 // Reads Path; a damaged file is moved aside so that the next save cannot overwrite what a
-// person may want to look at.
+// person may want to look at. One that cannot be moved is never written over while this
+// process runs: SaveWindowStateFile then fails for Path.
 WindowStateLoadResult LoadWindowStateFile(const std::string& Path);
 // Through tarvik_io::WriteJsonAtomically.
 bool SaveWindowStateFile(const std::string& Path, const std::vector<SavedWindow>& Windows);

@@ -130,11 +130,30 @@ bool ReadWholeFile(const fs::path& Path, std::string& Text)
 }
 
 // The copy holds the passwords, so it is as private as the file; the log line names no value.
+// It never replaces an earlier copy, and the same damage read again is kept once.
 void KeepDamagedSettingsCopy(const fs::path& Path, const std::string& Text)
 {
-    const std::string Copy = Path.string() + ".bad";
-    if (tarvik_io::WriteFileAtomically(Copy, Text.data(), Text.size(), 0600))
+    const std::string Target = Path.string();
+    for (int Number = 0;; ++Number) {
+        const std::string Kept = tarvik_io::AsideFileName(Target, Number);
+        std::string KeptText;
+        if (!ReadWholeFile(Kept, KeptText))
+            break;
+        if (KeptText == Text)
+            return;
+    }
+    const std::string Temporary = tarvik_io::TemporaryPathBeside(Target);
+    std::string Error = "cannot write it";
+    std::string Copy;
+    if (tarvik_io::WriteFileAtomically(Temporary, Text.data(), Text.size(), 0600))
+        Copy = tarvik_io::MoveFileAside(Temporary, Target, Error);
+    if (!Copy.empty()) {
         Log::Get().Write(LogLevel::Warning, "lobby", "settings file could not be read in full; kept a copy as " + Copy);
+        return;
+    }
+    std::error_code Ignored;
+    fs::remove(Temporary, Ignored);
+    Log::Get().Write(LogLevel::Warning, "lobby", "settings file could not be read in full; no copy kept (" + Error + ")");
 }
 
 // std::stoi's reading: leading blanks and a sign, trailing characters ignored.

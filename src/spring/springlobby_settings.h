@@ -48,7 +48,8 @@ struct Settings
     std::vector<std::string> LobbyTopButtons;
 
     // Defaults, then the settings file, then the environment, then normalisation. Never
-    // fails and never writes the settings file; a damaged one is copied to "vantrel.json.bad".
+    // fails and never writes the settings file; a damaged one is copied to "vantrel.json.bad"
+    // (the first free "vantrel.json.N.bad" beside earlier copies; the same damage once).
     static Settings LoadDefaults();
     // Writes the settings file atomically, owner-only. False on any write error.
     bool Save() const;

@@ -200,15 +200,18 @@ TEST_F(settings, UnusableFileIsKeptAsBadAndReplacedByAFreshObject)
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Content);
         fs::remove(Path + ".bad");
+        fs::remove(Path + ".1.bad");
         if (C.Damaged)
             WriteFile(Path + ".bad", "older damage");
         WriteFile(Path, C.Content);
         ASSERT_TRUE(al::SaveAssetLibraryFpsLimit(60));
         if (C.Damaged) {
-            EXPECT_EQ(ReadFile(Path + ".bad"), C.Content) << "the damaged file replaces an older .bad";
+            EXPECT_EQ(ReadFile(Path + ".bad"), "older damage") << "an older kept copy stays";
+            EXPECT_EQ(ReadFile(Path + ".1.bad"), C.Content) << "the damaged file is kept beside it";
             EXPECT_EQ(Saved(), json({{"fps_limit", 60}, {"schema_version", 1}}));
         } else {
             EXPECT_FALSE(fs::exists(Path + ".bad"));
+            EXPECT_FALSE(fs::exists(Path + ".1.bad"));
             EXPECT_EQ(Saved(), json({{"fps_limit", 60}, {"keep", 1}, {"schema_version", 1}}));
         }
     }

@@ -222,6 +222,16 @@ TEST(playlist_storage, SaveKeepsAnUnreadableFileAside)
     }));
     EXPECT_EQ(ReadFile(Path + ".bad"), "#EXTM3U\n/m/precious.mp3\n");
     EXPECT_EQ(ReadFile(Path), "#EXTM3U\n#PLAYLIST:mine\n#EXTINF:-1,\n/m/new.mp3\n");
+
+    // A second unreadable file is kept beside the first, which stays.
+    WriteFile(Path, "#EXTM3U\n/m/second.mp3\n");
+    ASSERT_EQ(::chmod(Path.c_str(), 0), 0);
+    EXPECT_TRUE(InChild([&] {
+        return deck_test::DropPrivileges() && DIDuroPlaylistStorage::SaveM3U8(List, Path, nullptr);
+    }));
+    EXPECT_EQ(ReadFile(Path + ".bad"), "#EXTM3U\n/m/precious.mp3\n");
+    EXPECT_EQ(ReadFile(Path + ".1.bad"), "#EXTM3U\n/m/second.mp3\n");
+    EXPECT_EQ(ReadFile(Path), "#EXTM3U\n#PLAYLIST:mine\n#EXTINF:-1,\n/m/new.mp3\n");
 }
 
 TEST(playlist_storage, FailedWriteLeavesTheOldFileWhole)

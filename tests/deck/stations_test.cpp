@@ -231,7 +231,8 @@ TEST(stations, ListOfAFailedLoadIsNotSavedOverItsFileUntilChanged)
 
     Store.Stations[0].bFavourite = true;
     ASSERT_TRUE(Store.Save(Path, nullptr));
-    EXPECT_EQ(ReadFile(Path + ".bad"), Damaged);
+    EXPECT_EQ(ReadFile(Path + ".bad"), "older damage") << "an earlier kept copy stays";
+    EXPECT_EQ(ReadFile(Path + ".1.bad"), Damaged);
     DIDuroRadioStationStore Back;
     ASSERT_TRUE(Back.Load(Path, nullptr));
     EXPECT_EQ(Back.Stations, Store.Stations);
@@ -239,7 +240,8 @@ TEST(stations, ListOfAFailedLoadIsNotSavedOverItsFileUntilChanged)
     // From then on saves write as usual, and the kept file is not replaced again.
     Store.Stations[0].Name = "Renamed";
     ASSERT_TRUE(Store.Save(Path, nullptr));
-    EXPECT_EQ(ReadFile(Path + ".bad"), Damaged);
+    EXPECT_EQ(ReadFile(Path + ".1.bad"), Damaged);
+    EXPECT_FALSE(fs::exists(Path + ".2.bad"));
     ASSERT_TRUE(Back.Load(Path, nullptr));
     EXPECT_EQ(Names(Back), std::vector<std::string>{"Renamed"});
 

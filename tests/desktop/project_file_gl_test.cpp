@@ -14,8 +14,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include "desktop_project.h"
+#include "locked_folder.h"
 #include "media_bin_env.h"
 #include "shell/desktop_session.h"
 #include "shell/desktop_tarvik.h"
@@ -157,42 +156,7 @@ bool TextDrawn(const tarvik_test::FrameText& Frame, const std::string& Part)
     return false;
 }
 
-// A folder in which no name can be made, removed or renamed, for root too: the immutable flag
-// where the test runs as root, else no write permission. Put back as it was when it goes.
-class LockedFolder
-{
-public:
-    explicit LockedFolder(const std::string& Path) : Path(Path)
-    {
-        if (::geteuid() != 0) {
-            bLocked = ::chmod(Path.c_str(), 0555) == 0;
-            return;
-        }
-        Fd = ::open(Path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (Fd >= 0 && ::ioctl(Fd, FS_IOC_GETFLAGS, &Flags) == 0) {
-            int Locked = Flags | FS_IMMUTABLE_FL;
-            bLocked = ::ioctl(Fd, FS_IOC_SETFLAGS, &Locked) == 0;
-        }
-    }
-    ~LockedFolder()
-    {
-        if (bLocked && Fd < 0)
-            ::chmod(Path.c_str(), 0755);
-        else if (bLocked)
-            ::ioctl(Fd, FS_IOC_SETFLAGS, &Flags);
-        if (Fd >= 0)
-            ::close(Fd);
-    }
-    LockedFolder(const LockedFolder&) = delete;
-    LockedFolder& operator=(const LockedFolder&) = delete;
-    bool Locked() const { return bLocked; }
-
-private:
-    std::string Path;
-    int Fd = -1;
-    int Flags = 0;
-    bool bLocked = false;
-};
+using tarvik_test::LockedFolder;
 
 } // namespace
 

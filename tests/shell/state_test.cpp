@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "desktop_fixture.h"
+#include "locked_folder.h"
 #include "shell/window_state_file.h"
 #include "temp_dir.h"
 
@@ -206,16 +207,20 @@ TEST_F(state, DamagedFileIsKeptAsideAndAMissingOneIsLeftAlone)
     EXPECT_EQ(Missing.Status, WindowStateLoadStatus::Missing);
     EXPECT_FALSE(std::filesystem::exists(Path + ".bad"));
 
+    // Damaged files in a row: each is kept under a name of its own, none replaced.
     const char* Damaged[] = {"{\"format\": \"tarvik-window-state\", \"vers", "\xff\xfe garbage", "[1, 2, 3]"};
-    for (const char* Bytes : Damaged) {
+    const std::string KeptAs[] = {Path + ".bad", Path + ".1.bad", Path + ".2.bad"};
+    for (int Run = 0; Run < 3; ++Run) {
+        const char* Bytes = Damaged[Run];
         WriteFile(Path, Bytes);
         const WindowStateLoadResult Result = LoadWindowStateFile(Path);
         EXPECT_EQ(Result.Status, WindowStateLoadStatus::Damaged) << Bytes;
         EXPECT_FALSE(Result.Error.empty());
         EXPECT_TRUE(Result.Windows.empty());
-        EXPECT_EQ(Result.KeptAs, Path + ".bad");
+        EXPECT_EQ(Result.KeptAs, KeptAs[Run]);
         EXPECT_FALSE(std::filesystem::exists(Path)) << "the next save starts a fresh file";
-        EXPECT_EQ(ReadFile(Path + ".bad"), Bytes) << "the newest damaged file replaces an older one";
+        for (int Kept = 0; Kept <= Run; ++Kept)
+            EXPECT_EQ(ReadFile(KeptAs[Kept]), Damaged[Kept]);
     }
 
     // Unreadable: a directory where the file should be.
@@ -227,6 +232,30 @@ TEST_F(state, DamagedFileIsKeptAsideAndAMissingOneIsLeftAlone)
     ASSERT_EQ(::mkfifo(Path.c_str(), 0600), 0);
     EXPECT_EQ(LoadWindowStateFile(Path).Status, WindowStateLoadStatus::Damaged);
     EXPECT_FALSE(std::filesystem::exists(Path));
+}
+
+// A damaged file that cannot be moved aside (its folder takes no new names) says so, and no
+// save of this run writes over it.
+TEST_F(state, DamagedFileThatCannotBeMovedIsNeverWrittenOver)
+{
+    TempDir Dir;
+    const std::string Folder = Dir / "state";
+    std::filesystem::create_directory(Folder);
+    const std::string Path = Folder + "/window-state.json";
+    const std::string Bytes = "{\"format\": \"tarvik-window-state\", \"windows\": [";
+    WriteFile(Path, Bytes);
+    {
+        tarvik_test::LockedFolder Lock(Folder);
+        if (!Lock.Locked())
+            GTEST_SKIP() << "this file system cannot lock a folder";
+        const WindowStateLoadResult Result = LoadWindowStateFile(Path);
+        EXPECT_EQ(Result.Status, WindowStateLoadStatus::Damaged);
+        EXPECT_TRUE(Result.KeptAs.empty());
+        EXPECT_FALSE(Result.MoveError.empty());
+    }
+    EXPECT_FALSE(SaveWindowStateFile(Path, {}));
+    EXPECT_EQ(ReadFile(Path), Bytes);
+    EXPECT_FALSE(std::filesystem::exists(Path + ".bad"));
 }
 
 } // namespace

@@ -131,32 +131,6 @@ FileRead ReadProjectBytes(const std::string& Path, std::string& Text, std::strin
     return Error.empty() ? FileRead::Read : FileRead::Unreadable;
 }
 
-// Moves the damaged file to "<file>.bad", or to the first free "<file>.N.bad" when an earlier
-// one is there: an earlier copy is never replaced. The name taken, or empty with Error set.
-std::string MoveAside(const std::string& Path, std::string& Error)
-{
-    for (int Number = 0; Number < 1000; ++Number) {
-        const std::string Aside = Number == 0 ? Path + ".bad" : Path + "." + std::to_string(Number) + ".bad";
-        if (::renameat2(AT_FDCWD, Path.c_str(), AT_FDCWD, Aside.c_str(), RENAME_NOREPLACE) == 0)
-            return Aside;
-        const int Code = errno;
-        if (Code == EEXIST)
-            continue;
-        // A file system without the no-replace rename: a free name is checked first.
-        if (Code == EINVAL || Code == ENOSYS) {
-            std::error_code Ignored;
-            if (std::filesystem::exists(std::filesystem::symlink_status(Aside, Ignored)))
-                continue;
-            if (::rename(Path.c_str(), Aside.c_str()) == 0)
-                return Aside;
-        }
-        Error = std::strerror(errno);
-        return {};
-    }
-    Error = "no free name to keep it under";
-    return {};
-}
-
 // A project this run may not write: the file could not be read, or was damaged and could not
 // be moved aside. The run keeps its lists here, and the file stays as it is.
 struct HeldProject
@@ -250,7 +224,7 @@ nlohmann::json LoadDesktopProject()
     nlohmann::json Root = nlohmann::json::parse(Text, nullptr, false);
     if (Root.is_object())
         return Root;
-    const std::string Aside = MoveAside(Path, Error);
+    const std::string Aside = tarvik_io::MoveFileAside(Path, Error);
     if (Aside.empty())
         return HoldInMemory(Path, "is damaged and cannot be moved aside",
                             "the damaged project file cannot be moved aside", Error);

@@ -127,9 +127,13 @@ std::string ChooseWindowStateFile()
 std::vector<SavedWindow> LoadSavedWindows(const std::string& Path)
 {
     WindowStateLoadResult Loaded = LoadWindowStateFile(Path);
-    if (Loaded.Status == WindowStateLoadStatus::Damaged) {
+    if (Loaded.Status == WindowStateLoadStatus::Damaged && !Loaded.KeptAs.empty()) {
         Core::Info("(WW) tarvik_desktop: window state '%s' %s; kept aside as '%s', starting with defaults\n",
-                   Path.c_str(), Loaded.Error.c_str(), Loaded.KeptAs.empty() ? "(could not move it)" : Loaded.KeptAs.c_str());
+                   Path.c_str(), Loaded.Error.c_str(), Loaded.KeptAs.c_str());
+    } else if (Loaded.Status == WindowStateLoadStatus::Damaged) {
+        Core::Info("(WW) tarvik_desktop: window state '%s' %s and cannot be moved aside (%s); starting with "
+                   "defaults, this run leaves the file as it is\n",
+                   Path.c_str(), Loaded.Error.c_str(), Loaded.MoveError.c_str());
     }
     for (const std::string& Reason : Loaded.Skipped)
         Core::Info("(WW) tarvik_desktop: window state '%s': %s; skipped\n", Path.c_str(), Reason.c_str());

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 
 #include "core/app_base.h"
 #include "deck_panel_core.h"
+#include "locked_folder.h"
 
 namespace {
 
@@ -253,12 +255,17 @@ TEST_F(state, DamagedFileIsKeptAsideAndThePlaylistsStayWhole)
     std::vector<std::string> Before;
     for (const char* Name : {"House", "Dub", "Reggae", "Metal"})
         Before.push_back(StateReadFile(ListPath(Name)));
-    for (const char* Damaged : {"{\"project_state_version\": 7, \"playl", "[1, 2, 3]"}) {
+    // Two damaged files in a row: each is kept under a name of its own.
+    const char* DamagedFiles[] = {"{\"project_state_version\": 7, \"playl", "[1, 2, 3]"};
+    const std::string KeptAs[] = {StatePath().string() + ".bad", StatePath().string() + ".1.bad"};
+    for (int Run = 0; Run < 2; ++Run) {
+        const char* Damaged = DamagedFiles[Run];
         SCOPED_TRACE(Damaged);
         StateWriteFile(StatePath(), Damaged);
         DIDuroPanel& Deck = Load();
         EXPECT_FALSE(Deck.bSuppressAutoSave);
-        EXPECT_EQ(StateReadFile(StatePath().string() + ".bad"), Damaged);
+        for (int Kept = 0; Kept <= Run; ++Kept)
+            EXPECT_EQ(StateReadFile(KeptAs[Kept]), DamagedFiles[Kept]);
         EXPECT_EQ(Deck.PlaylistManager.Playlists[0].Tracks.size(), 1u);
         ASSERT_TRUE(Deck.SaveRuntimeState(nullptr));
         int i = 0;
@@ -267,6 +274,28 @@ TEST_F(state, DamagedFileIsKeptAsideAndThePlaylistsStayWhole)
         Panel->bDeckStateSavePending = false;
         Panel->Destroy();
         Panel.reset();
+        fs::remove(StatePath());
+    }
+
+    // A damaged file that cannot be moved aside (its folder takes no new names) stays as it is
+    // through the saves of that run, which say why.
+    {
+        const std::string Damaged = "{\"project_state_version\": 7, \"playlists\": [";
+        StateWriteFile(StatePath(), Damaged);
+        std::optional<tarvik_test::LockedFolder> Lock(std::in_place, DeckDir().string());
+        if (Lock->Locked()) {
+            DIDuroPanel& Deck = Load();
+            Lock.reset();
+            std::string Error;
+            EXPECT_FALSE(Deck.SaveRuntimeState(&Error));
+            EXPECT_NE(Error.find("could not be moved aside"), std::string::npos) << Error;
+            Panel->bDeckStateSavePending = false;
+            Panel->Destroy();
+            Panel.reset();
+            EXPECT_EQ(StateReadFile(StatePath()), Damaged);
+            EXPECT_FALSE(fs::exists(StatePath().string() + ".2.bad"));
+        }
+        Lock.reset();
         fs::remove(StatePath());
     }
 

@@ -9,6 +9,7 @@
 
 #include "build_paths.h"
 #include "input_fixture.h"
+#include "locked_folder.h"
 
 namespace input_test {
 namespace {
@@ -298,13 +299,14 @@ TEST_F(file, DamagedFileAtInitIsMovedAsideBeforeDefaultsAreWritten)
     EXPECT_NE(Message.find(Bad), std::string::npos) << Message;
     EXPECT_EQ(std::count(Message.begin(), Message.end(), '\n'), 1) << Message;
 
-    // A second damaged start replaces the older .bad.
+    // A second damaged start keeps its file beside the first, which stays.
     const std::string Second = R"({"actions": {"Pause": [{"code": "32"}]}})";
     WriteFile(ConfigPath(), Second);
     testing::internal::CaptureStderr();
     ASSERT_TRUE(Input::Init(ConfigPath()));
-    testing::internal::GetCapturedStderr();
-    EXPECT_EQ(ReadFile(Bad), Second);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(ConfigPath() + ".1.bad"), std::string::npos);
+    EXPECT_EQ(ReadFile(Bad), First);
+    EXPECT_EQ(ReadFile(ConfigPath() + ".1.bad"), Second);
     EXPECT_EQ(ReadFile(ConfigPath()), ReadFile(kDefaultFile));
 
     // A usable file is neither moved nor rewritten.
@@ -312,7 +314,33 @@ TEST_F(file, DamagedFileAtInitIsMovedAsideBeforeDefaultsAreWritten)
     WriteFile(ConfigPath(), Good);
     ASSERT_TRUE(Input::Init(ConfigPath()));
     EXPECT_EQ(ReadFile(ConfigPath()), Good);
-    EXPECT_EQ(ReadFile(Bad), Second);
+    EXPECT_EQ(ReadFile(Bad), First);
+    EXPECT_EQ(ReadFile(ConfigPath() + ".1.bad"), Second);
+}
+
+// A damaged file that cannot be moved aside (its folder takes no new names) stays: the
+// defaults are used, the message says why, and no save writes over it until the next Init.
+TEST_F(file, DamagedFileThatCannotBeMovedIsNeverWrittenOver)
+{
+    const std::string Folder = Dir / "locked";
+    std::filesystem::create_directory(Folder);
+    const std::string Path = Folder + "/keybindings.json";
+    const std::string Damaged = "{\"actions\": ";
+    WriteFile(Path, Damaged);
+    {
+        tarvik_test::LockedFolder Lock(Folder);
+        if (!Lock.Locked())
+            GTEST_SKIP() << "this file system cannot lock a folder";
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(Input::Init(Path));
+        const std::string Message = testing::internal::GetCapturedStderr();
+        EXPECT_NE(Message.find("cannot move it aside"), std::string::npos) << Message;
+        EXPECT_EQ(Message.find("moved it to"), std::string::npos) << Message;
+    }
+    EXPECT_TRUE(HasDefaults(M, "CameraForward"));
+    EXPECT_FALSE(M.Save());
+    EXPECT_EQ(ReadFile(Path), Damaged);
+    EXPECT_FALSE(std::filesystem::exists(Path + ".bad"));
 }
 
 TEST_F(file, WrongTypesRejectTheWholeFile)

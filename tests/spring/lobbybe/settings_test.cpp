@@ -336,19 +336,32 @@ TEST_F(settings, DamagedFileIsKeptAsideWithItsPassword)
     const Settings S = Settings::LoadDefaults();
     EXPECT_EQ(S.ServerHost, "h");
     EXPECT_EQ(S.Password, "");
-    const std::string Bad = ConfigFile() + ".bad";
-    EXPECT_EQ(tarvik_test::ReadFile(Bad), Damaged);
-    EXPECT_EQ(LobbyFileMode(Bad), 0600);
+    const std::string Bad = ConfigFile() + ".bad", Copy = ConfigFile() + ".1.bad";
+    EXPECT_EQ(tarvik_test::ReadFile(Bad), "older copy") << "an earlier copy is never replaced";
+    EXPECT_EQ(tarvik_test::ReadFile(Copy), Damaged);
+    EXPECT_EQ(LobbyFileMode(Copy), 0600);
     EXPECT_EQ(tarvik_test::ReadFile(ConfigFile()), Damaged) << "loading leaves the file itself";
 
+    // The same damage read again is kept once; another damaged file gets a copy of its own.
+    Settings::LoadDefaults();
+    EXPECT_FALSE(fs::exists(ConfigFile() + ".2.bad"));
+    const std::string Other = R"({"username": 5})";
+    WriteConfig(Other);
+    Settings::LoadDefaults();
+    EXPECT_EQ(tarvik_test::ReadFile(ConfigFile() + ".2.bad"), Other);
+    EXPECT_EQ(tarvik_test::ReadFile(Copy), Damaged);
+    EXPECT_TRUE(tarvik_test::EntriesStartingWith(fs::path(ConfigFile()).parent_path(), "vantrel.json.tmp").empty());
+
     // A sound file, or the older file, makes no copy.
-    fs::remove(Bad);
+    for (const std::string& Kept : {Bad, Copy, ConfigFile() + ".2.bad"})
+        fs::remove(Kept);
     WriteConfig(R"({"username": "fine"})");
     Settings::LoadDefaults();
     fs::remove(ConfigFile());
     WriteConfig("{broken", "spring_lobby.json");
     Settings::LoadDefaults();
     EXPECT_FALSE(fs::exists(Bad));
+    EXPECT_FALSE(fs::exists(Copy));
 }
 
 TEST_F(settings, KilledSaveLeavesTheOldOrTheNewFileWhole)
