@@ -52,8 +52,9 @@ const GLTableModel::RowList& RowsOf(std::int64_t Count)
 
 using Scene = WidgetBenchScene;
 
-
-void BM_TableFrame(benchmark::State& State)
+// Frames of a table over Rows scrolled to their middle; with bElide its cells are cut and the
+// spare width shared.
+void TableFrames(benchmark::State& State, const GLTableModel::RowList& Rows, bool bElide)
 {
     Scene S(kW, kH);
     if (!S.bOk)
@@ -67,10 +68,11 @@ void BM_TableFrame(benchmark::State& State)
     Table.bScaleFontWithControl = false;
     Table.RowHeightPx = 18;
     Table.HeaderHeightPx = 20;
+    Table.bElideCellText = bElide;
     Table.SetColumns({"Name", "Size", "Date", "Kind"});
-    Table.SetRows(RowsOf(State.range(0)));
-    Table.ScrollIndex = int(State.range(0) / 2);
-    Table.Render(-1, 1, 1, -1, 0, 0); // warm: glyphs made here
+    Table.SetRows(Rows);
+    Table.ScrollIndex = int(Rows.size() / 2);
+    Table.Render(-1, 1, 1, -1, 0, 0); // warm: glyphs made (and the content measured) here
     for (auto _ : State)
     {
         Table.Render(-1, 1, 1, -1, 0, 0);
@@ -79,6 +81,11 @@ void BM_TableFrame(benchmark::State& State)
     }
     State.counters["rows_drawn"] = Table.VisibleRenderRows();
     Table.Destroy();
+}
+
+void BM_TableFrame(benchmark::State& State)
+{
+    TableFrames(State, RowsOf(State.range(0)), false);
 }
 BENCHMARK(BM_TableFrame)->ArgName("rows")->Arg(100)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
@@ -107,30 +114,7 @@ const GLTableModel::RowList& LongRowsOf(std::int64_t Count)
 
 void BM_TableFrameElided(benchmark::State& State)
 {
-    Scene S(kW, kH);
-    if (!S.bOk)
-    {
-        State.SkipWithError("no headless GL or fonts");
-        return;
-    }
-    GLTable Table(1);
-    Table.Init();
-    Table.FontPx = 13;
-    Table.bScaleFontWithControl = false;
-    Table.RowHeightPx = 18;
-    Table.HeaderHeightPx = 20;
-    Table.bElideCellText = true;
-    Table.SetColumns({"Name", "Size", "Date", "Kind"});
-    Table.SetRows(LongRowsOf(State.range(0)));
-    Table.ScrollIndex = int(State.range(0) / 2);
-    Table.Render(-1, 1, 1, -1, 0, 0); // warm: glyphs made and the content measured here
-    for (auto _ : State)
-    {
-        Table.Render(-1, 1, 1, -1, 0, 0);
-        S.Rend.Clear();
-    }
-    State.counters["rows_drawn"] = Table.VisibleRenderRows();
-    Table.Destroy();
+    TableFrames(State, LongRowsOf(State.range(0)), true);
 }
 BENCHMARK(BM_TableFrameElided)->ArgName("rows")->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
