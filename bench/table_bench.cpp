@@ -8,6 +8,7 @@
 // rows of longer names: the widths come from the whole content, measured once, so a frame
 // still costs only the rows in sight:
 //   ratio table_frame_elided rows=1000000/10000=<x>
+// and what measuring that content once costs at 10^6 rows (BM_TableContentMeasure).
 // Then the per-turn pointer pass (MouseProcessing with the pointer over the body) at 10^6
 // rows, and PasteTSV of a 16 MiB, ten-column tab-separated file next to awk counting the
 // same file's fields (wall time, since awk runs as a child process):
@@ -117,6 +118,20 @@ void BM_TableFrameElided(benchmark::State& State)
     TableFrames(State, LongRowsOf(State.range(0)), true);
 }
 BENCHMARK(BM_TableFrameElided)->ArgName("rows")->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+// What the frame after new rows pays once: the widest text of every column, over every row.
+void BM_TableContentMeasure(benchmark::State& State)
+{
+    GLTableModel Model;
+    Model.SetHeaders({"Name", "Size", "Date", "Kind"});
+    Model.SetRows(LongRowsOf(State.range(0)));
+    for (auto _ : State)
+    {
+        Model.ContentChanged();
+        benchmark::DoNotOptimize(Model.ColumnCells().data());
+    }
+}
+BENCHMARK(BM_TableContentMeasure)->ArgName("rows")->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_ImGuiFrame(benchmark::State& State)
 {

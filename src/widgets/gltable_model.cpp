@@ -16,13 +16,26 @@
 // [Model]
 // ----
 
+namespace {
+
+// Display cells of a text: printable ASCII counts its bytes, anything else is decoded.
+int CellsOf(const std::string& Text)
+{
+    for (const char C : Text)
+        if (static_cast<unsigned char>(C) < 0x20 || static_cast<unsigned char>(C) >= 0x7F)
+            return GLUtf8::DisplayWidth(Text);
+    return static_cast<int>(Text.size());
+}
+
+} // namespace
+
 void GLTableModel::AddRow(const Row& NewRow)
 {
     Rows.push_back(NewRow);
     if (!bCellsKnown)
         return;
     for (size_t c = 0; c < NewRow.size(); ++c)
-        Widen(c, GLUtf8::DisplayWidth(NewRow[c]));
+        Widen(c, CellsOf(NewRow[c]));
     Remember();
 }
 
@@ -59,7 +72,7 @@ void GLTableModel::SetCell(int RowIndex, int ColIndex, const std::string& Value)
         // A cell that was the widest and got narrower leaves no way of knowing the next
         // widest but to measure again.
         const size_t Col = static_cast<size_t>(ColIndex);
-        const int Old = GLUtf8::DisplayWidth(Cell), New = GLUtf8::DisplayWidth(Value);
+        const int Old = CellsOf(Cell), New = CellsOf(Value);
         if (New < Old && Col < CellsPerColumn.size() && Old >= CellsPerColumn[Col])
             ContentChanged();
         else
@@ -93,13 +106,13 @@ const std::vector<int>& GLTableModel::ColumnCells() const
         return CellsPerColumn;
     CellsPerColumn.assign(Headers.size(), 0);
     for (size_t c = 0; c < Headers.size(); ++c)
-        CellsPerColumn[c] = GLUtf8::DisplayWidth(Headers[c]);
+        CellsPerColumn[c] = CellsOf(Headers[c]);
     for (const Row& R : Rows)
     {
         if (CellsPerColumn.size() < R.size())
             CellsPerColumn.resize(R.size(), 0);
         for (size_t c = 0; c < R.size(); ++c)
-            CellsPerColumn[c] = std::max(CellsPerColumn[c], GLUtf8::DisplayWidth(R[c]));
+            CellsPerColumn[c] = std::max(CellsPerColumn[c], CellsOf(R[c]));
     }
     bCellsKnown = true;
     Remember();
