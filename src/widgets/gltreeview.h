@@ -63,8 +63,9 @@ public:
         // The node's index in the view's last listing; trusted only while that row holds it.
         mutable int ListedRow = -1;
         // The label as last drawn: Text as it stood then (CutSource), cut to CutRoom cells;
-        // CutText is empty while the label shows whole.
+        // CutText is kept only while the label does not show whole.
         mutable int CutRoom = -1;
+        mutable bool bCutWhole = true;
         mutable std::string CutSource;
         mutable std::string CutText;
     };

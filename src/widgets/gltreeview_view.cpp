@@ -49,10 +49,11 @@ const std::string& GLTreeView::ShownLabel(const Node& N, int Room)
         N.CutRoom = Room;
         N.CutSource = N.Text;
         N.CutText = GLUtf8::ElideMiddle(N.Text, Room);
-        if (N.CutText == N.Text)
+        N.bCutWhole = N.CutText == N.Text;
+        if (N.bCutWhole)
             N.CutText.clear();
     }
-    return N.CutText.empty() ? N.Text : N.CutText;
+    return N.bCutWhole ? N.Text : N.CutText;
 }
 
 void GLTreeView::Render(double DeltaX, double DeltaY)

@@ -149,9 +149,13 @@ TEST_F(draw, ACutLabelFollowsItsTextTheWidthAndTheIndent)
     EXPECT_LT(Deeper[1].size(), Wider[1].size());
     EXPECT_EQ(Deeper[1].rfind("Child", 0), 0u) << Deeper[1];
 
-    // A label that fits again shows whole.
+    // A label that fits again shows whole; one without room shows nothing.
     Child->Text = "short";
     EXPECT_EQ(Labels(400)[1], "short");
+    V->IndentPx = 500.0;
+    const std::vector<std::string> NoRoom = Labels(400);
+    ASSERT_EQ(NoRoom.size(), 1u);
+    EXPECT_EQ(NoRoom[0], Deeper[0]);
 }
 
 TEST_F(draw, NothingWhenTheRendererRefuses)
