@@ -11,7 +11,6 @@
 
 #include "gl_fixture.h"
 #include "shell/gl_rend.h"
-#include "text/ttf.h"
 #include "text_env.h"
 #include "tree_fixture.h"
 
@@ -107,16 +106,8 @@ TEST_F(draw, DisabledNodeDimsItsLinesSignAndLabelButNotItsFills)
 // place, a wider view, a deeper indent.
 TEST_F(draw, ACutLabelFollowsItsTextTheWidthAndTheIndent)
 {
-    std::vector<std::string> Drawn;
-    TTF::SetDrawObserver(
-        [](void* User, const TTF::DrawnRun& Run) {
-            static_cast<std::vector<std::string>*>(User)->push_back(Run.Text ? Run.Text : "");
-        },
-        &Drawn);
-    struct StopWatching
-    {
-        ~StopWatching() { TTF::SetDrawObserver(nullptr, nullptr); }
-    } Stop;
+    text_test::DrawnTexts Watch;
+    std::vector<std::string>& Drawn = Watch.Texts;
     GLTreeView* V = MakeView();
     Node* Root = V->AddRoot("Root " + std::string(80, 'r') + " end", "", "");
     Node* Child = V->AddChild(Root, "Child " + std::string(80, 'c') + " tail", "", "");
