@@ -4,6 +4,11 @@
 // in ImGui::Render without a GPU back end). Only the visible rows should be visited, so both
 // stay flat as the rows grow. After the run one line per row count:
 //   ratio table_frame rows=<N> ours/imgui=<x>
+// The same frame with cut cells and spare width shared between the columns, at 10^4 and 10^6
+// rows of longer names: the widths come from the whole content, measured once, so a frame
+// still costs only the rows in sight:
+//   ratio table_frame_elided rows=1000000/10000=<x>
+// and what measuring that content once costs at 10^6 rows (BM_TableContentMeasure).
 // Then the per-turn pointer pass (MouseProcessing with the pointer over the body) at 10^6
 // rows, and PasteTSV of a 16 MiB, ten-column tab-separated file next to awk counting the
 // same file's fields (wall time, since awk runs as a child process):
@@ -48,8 +53,9 @@ const GLTableModel::RowList& RowsOf(std::int64_t Count)
 
 using Scene = WidgetBenchScene;
 
-
-void BM_TableFrame(benchmark::State& State)
+// Frames of a table over Rows scrolled to their middle; with bElide its cells are cut and the
+// spare width shared.
+void TableFrames(benchmark::State& State, const GLTableModel::RowList& Rows, bool bElide)
 {
     Scene S(kW, kH);
     if (!S.bOk)
@@ -63,10 +69,11 @@ void BM_TableFrame(benchmark::State& State)
     Table.bScaleFontWithControl = false;
     Table.RowHeightPx = 18;
     Table.HeaderHeightPx = 20;
+    Table.bElideCellText = bElide;
     Table.SetColumns({"Name", "Size", "Date", "Kind"});
-    Table.SetRows(RowsOf(State.range(0)));
-    Table.ScrollIndex = int(State.range(0) / 2);
-    Table.Render(-1, 1, 1, -1, 0, 0); // warm: glyphs made here
+    Table.SetRows(Rows);
+    Table.ScrollIndex = int(Rows.size() / 2);
+    Table.Render(-1, 1, 1, -1, 0, 0); // warm: glyphs made (and the content measured) here
     for (auto _ : State)
     {
         Table.Render(-1, 1, 1, -1, 0, 0);
@@ -76,7 +83,55 @@ void BM_TableFrame(benchmark::State& State)
     State.counters["rows_drawn"] = Table.VisibleRenderRows();
     Table.Destroy();
 }
+
+void BM_TableFrame(benchmark::State& State)
+{
+    TableFrames(State, RowsOf(State.range(0)), false);
+}
 BENCHMARK(BM_TableFrame)->ArgName("rows")->Arg(100)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+// Names far longer than their column, so that the Name column takes the room Size, Date and
+// Kind leave over.
+const GLTableModel::RowList& LongRowsOf(std::int64_t Count)
+{
+    static std::map<std::int64_t, GLTableModel::RowList> Cache;
+    auto It = Cache.find(Count);
+    if (It == Cache.end())
+    {
+        // Numbers of seven digits: the rows in sight read the same length at every count.
+        GLTableModel::RowList Rows(static_cast<size_t>(Count));
+        char Take[16];
+        for (std::int64_t r = 0; r < Count; ++r)
+        {
+            std::snprintf(Take, sizeof Take, "%07lld", static_cast<long long>(r));
+            Rows[r] = {std::string("Holiday footage, second camera, take ") + Take + " of the evening.mkv",
+                       std::to_string(12 + r % 900) + " MB", "2026-12-" + std::to_string(1 + r % 28),
+                       r % 2 ? "Video" : "Audio"};
+        }
+        It = Cache.emplace(Count, std::move(Rows)).first;
+    }
+    return It->second;
+}
+
+void BM_TableFrameElided(benchmark::State& State)
+{
+    TableFrames(State, LongRowsOf(State.range(0)), true);
+}
+BENCHMARK(BM_TableFrameElided)->ArgName("rows")->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+// What the frame after new rows pays once: the widest text of every column, over every row.
+void BM_TableContentMeasure(benchmark::State& State)
+{
+    GLTableModel Model;
+    Model.SetHeaders({"Name", "Size", "Date", "Kind"});
+    Model.SetRows(LongRowsOf(State.range(0)));
+    for (auto _ : State)
+    {
+        Model.ContentChanged();
+        benchmark::DoNotOptimize(Model.ColumnCells().data());
+    }
+}
+BENCHMARK(BM_TableContentMeasure)->ArgName("rows")->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_ImGuiFrame(benchmark::State& State)
 {
@@ -243,6 +298,8 @@ int main(int argc, char** argv)
         if (Ratio(Reporter.CpuSeconds, "BM_TableFrame/rows:" + std::to_string(Rows),
                   "BM_ImGuiFrame/rows:" + std::to_string(Rows), R))
             std::printf("ratio table_frame rows=%ld ours/imgui=%.3f\n", Rows, R);
+    if (Ratio(Reporter.CpuSeconds, "BM_TableFrameElided/rows:1000000", "BM_TableFrameElided/rows:10000", R))
+        std::printf("ratio table_frame_elided rows=1000000/10000=%.3f\n", R);
     if (Ratio(Reporter.RealSeconds, "BM_PasteTSV/real_time", "BM_AwkFields/real_time", R))
         std::printf("ratio table_paste ours/awk=%.3f\n", R);
     return 0;

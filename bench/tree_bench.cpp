@@ -3,8 +3,10 @@
 // 1000 x 600 pixel area, next to Dear ImGui drawing the same flattened tree (indented
 // TreeNodeEx rows through ImGuiListClipper, ending in ImGui::Render without a GPU back end).
 // The view keeps its visible rows between frames, so like the clipper it should cost the rows
-// on screen whatever the tree holds. After the run one line per row count:
-//   ratio tree_frame rows=<N> ours/imgui=<x>
+// on screen whatever the tree holds. The benchmarks run five times over; after them one line
+// per row count with the median ratio of the five runs:
+//   ratio tree_frame rows=<N> ours/imgui=<x> (median of 5 runs, <lowest> .. <highest>)
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
@@ -154,16 +156,26 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    PerIterationReporter Reporter;
-    benchmark::RunSpecifiedBenchmarks(&Reporter);
+    // Five runs, each timing ours right before Dear ImGui, so that a load on the machine that
+    // comes and goes weighs on both sides alike; the median ratio of the five is printed.
+    constexpr int kRuns = 5;
+    std::map<long, std::vector<double>> Ratios;
+    for (int Run = 0; Run < kRuns; ++Run) {
+        PerIterationReporter Reporter;
+        benchmark::RunSpecifiedBenchmarks(&Reporter);
+        std::cout << std::endl;
+        for (const long Rows : {1000L, 10000L, 100000L}) {
+            const auto Ours = Reporter.CpuSeconds.find("BM_TreeFrame/rows:" + std::to_string(Rows));
+            const auto Theirs = Reporter.CpuSeconds.find("BM_ImGuiTreeFrame/rows:" + std::to_string(Rows));
+            if (Ours != Reporter.CpuSeconds.end() && Theirs != Reporter.CpuSeconds.end() && Theirs->second > 0)
+                Ratios[Rows].push_back(Ours->second / Theirs->second);
+        }
+    }
     benchmark::Shutdown();
-    std::cout << std::endl;
-    for (const long Rows : {1000L, 10000L, 100000L}) {
-        const auto Ours = Reporter.CpuSeconds.find("BM_TreeFrame/rows:" + std::to_string(Rows));
-        const auto Theirs = Reporter.CpuSeconds.find("BM_ImGuiTreeFrame/rows:" + std::to_string(Rows));
-        if (Ours == Reporter.CpuSeconds.end() || Theirs == Reporter.CpuSeconds.end() || Theirs->second <= 0)
-            continue;
-        std::printf("ratio tree_frame rows=%ld ours/imgui=%.3f\n", Rows, Ours->second / Theirs->second);
+    for (auto& [Rows, Each] : Ratios) {
+        std::sort(Each.begin(), Each.end());
+        std::printf("ratio tree_frame rows=%ld ours/imgui=%.3f (median of %zu runs, %.3f .. %.3f)\n", Rows,
+                    Each[Each.size() / 2], Each.size(), Each.front(), Each.back());
     }
     return 0;
 }

@@ -688,11 +688,13 @@ void DIVazaduvudListView::ResizeColumnSeparator(int SeparatorIndex, double X)
     double& Own = ColumnFractions[static_cast<size_t>(SeparatorIndex)];
     double& Other = ColumnFractions[static_cast<size_t>(Partner)];
     const double Pair = (Own + Other) / Sum;
-    // A column keeps room for its header's first characters and a mark, Size and Date for
-    // their widest text: a number is never cut.
+    // A column keeps room for its header's first characters and a mark (at most 45 % of the
+    // pair, so that a narrow pair can still move), Size and Date for their widest text: a
+    // number is never cut.
     const auto Least = [&](int Column) {
         TTF* Text = p && p->pRend ? p->pRend->pTTF : nullptr;
         double Px = 28.0;
+        double Whole = 0.0;
         if (Text) {
             const double Pad = 2.0 * std::max(FiniteOr(RowPaddingPx, 0.0), 0.0) + 1.0;
             Px = std::max(Px, 4.0 * Text->GetCellWidth(ResolvedFontPx()) + Pad);
@@ -700,14 +702,18 @@ void DIVazaduvudListView::ResizeColumnSeparator(int SeparatorIndex, double X)
                 int Cells = 0;
                 for (const RowData& Row : Rows)
                     Cells = std::max(Cells, GLUtf8::DisplayWidth(Column == ColumnSize ? Row.SizeText : Row.DateText));
-                Px = std::max(Px, Cells * Text->GetCellWidth(ResolvedSecondaryFontPx()) + Pad);
+                Whole = Cells * Text->GetCellWidth(ResolvedSecondaryFontPx()) + Pad;
             }
         }
-        return std::min((2.0 * Px / ScreenW()) / Width, 0.45 * Pair);
+        const double Share = (2.0 / ScreenW()) / Width;
+        return std::max(std::min(Px * Share, 0.45 * Pair), Whole * Share);
     };
-    double Edge = (X - X1) / Width;
-    Edge = std::max(Edge, Start + Least(SeparatorIndex));
-    Edge = std::min(Edge, Start + Pair - Least(Partner));
+    // A limit stops the divider where it is met; one the columns already fall short of holds
+    // it where it stands, never pushing it past its start to the other side.
+    const double Current = Start + Own / Sum;
+    const double Lowest = std::min(Start + Least(SeparatorIndex), Current);
+    const double Highest = std::max(Start + Pair - Least(Partner), Current);
+    const double Edge = std::clamp((X - X1) / Width, Lowest, Highest);
     Own = (Edge - Start) * Sum;
     Other = (Pair - (Edge - Start)) * Sum;
 }

@@ -156,6 +156,9 @@ public:
     void BuildColumnEdges(std::vector<double>& Edges, double* pOutContentWidthNdc) const;
     // The user has set the columns' widths (a divider dragged, a column fitted).
     bool HasCustomColumnFractions() const { return bHasCustomColumnFractions; }
+    // The widths drawn, as fractions of the widget width: ColumnFractions, or where spare
+    // width is shared (bElideCellText), the shared widths. A user's resize starts from these.
+    std::vector<double> DrawnColumnFractions() const;
     // A wholly visible cell's rectangle on screen; false otherwise.
     bool GetCellRect(int Row, int Col, double& OutX1, double& OutYTop, double& OutX2, double& OutYBottom) const;
 
@@ -258,6 +261,8 @@ private:
     // Damage for the table's rectangle.
     void InvalidateSelf(int Reason) const;
     void SyncBoth();
+    // Once a frame: a text in sight wider than the model's measure has it measured again.
+    void NoticeTextsInSight() const;
     // One frame's drawing steps.
     void DrawFrame(double DeltaX, double DeltaY);
 

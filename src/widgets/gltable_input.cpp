@@ -208,6 +208,8 @@ void GLTable::AutoFitColumn(int ColIndex)
     const double Padding = std::isfinite(ColPaddingPx) ? std::clamp(ColPaddingPx, -1e6, 1e6) : 0.0;
     const double WidthPx = double(Longest) * Cw + Padding * 2.0 + 10.0;
     const double ViewPx = ScreenW() * (LX2 - LX1) * 0.5;
+    // The other columns keep the widths drawn.
+    ColumnFractions = DrawnColumnFractions();
     ColumnFractions[size_t(ColIndex)] = std::max(WidthPx, MinColumnWidthPx) / std::max(ViewPx, 1.0);
     bHasCustomColumnFractions = true;
     EnsureColumnFractions();
@@ -297,7 +299,9 @@ void GLTable::MouseProcessing()
             LastDividerClickIndex = D;
             bResizeDragging = true;
             DragDividerIndex = D;
-            DragStartFractions = ColumnFractions;
+            // The drag starts from the widths drawn, shared or not, so that only the column
+            // left of the divider changes when the user's layout takes over.
+            DragStartFractions = DrawnColumnFractions();
             bColumnFractionsChangedDuringResize = false;
         }
         ClaimPointer();

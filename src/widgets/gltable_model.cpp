@@ -1,7 +1,8 @@
-// GLTable: column fractions, the selection primitives, cell editing and the tab-separated
-// clipboard text.
+// GLTableModel's changes and its measure of the content; GLTable: column fractions, the
+// selection primitives, cell editing and the tab-separated clipboard text.
 //
-// Sections, in order: [Editing], [Deleting, copying and pasting]
+// Sections, in order: [Model], [Columns and selection], [Editing], [Deleting, copying and
+// pasting]
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -10,6 +11,117 @@
 #include "services/desktop_clipboard.h"
 #include "ui/glutf8.h"
 #include "widgets/gltable.h"
+
+// ----
+// [Model]
+// ----
+
+namespace {
+
+// Display cells of a text: printable ASCII counts its bytes, anything else is decoded.
+int CellsOf(const std::string& Text)
+{
+    for (const char C : Text)
+        if (static_cast<unsigned char>(C) < 0x20 || static_cast<unsigned char>(C) >= 0x7F)
+            return GLUtf8::DisplayWidth(Text);
+    return static_cast<int>(Text.size());
+}
+
+} // namespace
+
+void GLTableModel::AddRow(const Row& NewRow)
+{
+    Rows.push_back(NewRow);
+    if (!bCellsKnown)
+        return;
+    for (size_t c = 0; c < NewRow.size(); ++c)
+        Widen(c, CellsOf(NewRow[c]));
+    Remember();
+}
+
+void GLTableModel::ResizeRows(int Count)
+{
+    if (Count < RowCount())
+        ContentChanged();
+    Rows.resize(Count > 0 ? static_cast<size_t>(Count) : 0u);
+    if (bCellsKnown)
+        Remember();
+}
+
+void GLTableModel::EnsureRowWidth(int RowIndex, int ColCount)
+{
+    if (!InRange(RowIndex, Rows.size()))
+        return;
+    if (ColCount < static_cast<int>(Rows[RowIndex].size()))
+        ContentChanged();
+    Rows[RowIndex].resize(ColCount > 0 ? static_cast<size_t>(ColCount) : 0u);
+}
+
+void GLTableModel::SetCell(int RowIndex, int ColIndex, const std::string& Value)
+{
+    if (RowIndex < 0 || ColIndex < 0)
+        return;
+    if (Rows.size() <= static_cast<size_t>(RowIndex))
+        Rows.resize(static_cast<size_t>(RowIndex) + 1);
+    Row& R = Rows[RowIndex];
+    if (R.size() <= static_cast<size_t>(ColIndex))
+        R.resize(static_cast<size_t>(ColIndex) + 1);
+    std::string& Cell = R[ColIndex];
+    if (bCellsKnown)
+    {
+        // A cell that was the widest and got narrower leaves no way of knowing the next
+        // widest but to measure again.
+        const size_t Col = static_cast<size_t>(ColIndex);
+        const int Old = CellsOf(Cell), New = CellsOf(Value);
+        if (New < Old && Col < CellsPerColumn.size() && Old >= CellsPerColumn[Col])
+            ContentChanged();
+        else
+        {
+            Widen(Col, New);
+            Remember();
+        }
+    }
+    Cell = Value;
+}
+
+void GLTableModel::Widen(size_t Col, int Cells) const
+{
+    if (CellsPerColumn.size() <= Col)
+        CellsPerColumn.resize(Col + 1, 0);
+    CellsPerColumn[Col] = std::max(CellsPerColumn[Col], Cells);
+}
+
+void GLTableModel::Remember() const
+{
+    MeasuredRows = Rows.data();
+    MeasuredRowCount = Rows.size();
+    MeasuredHeaders = Headers.data();
+    MeasuredHeaderCount = Headers.size();
+}
+
+const std::vector<int>& GLTableModel::ColumnCells() const
+{
+    if (bCellsKnown && MeasuredRows == Rows.data() && MeasuredRowCount == Rows.size() &&
+        MeasuredHeaders == Headers.data() && MeasuredHeaderCount == Headers.size())
+        return CellsPerColumn;
+    CellsPerColumn.assign(Headers.size(), 0);
+    for (size_t c = 0; c < Headers.size(); ++c)
+        CellsPerColumn[c] = CellsOf(Headers[c]);
+    for (const Row& R : Rows)
+    {
+        if (CellsPerColumn.size() < R.size())
+            CellsPerColumn.resize(R.size(), 0);
+        for (size_t c = 0; c < R.size(); ++c)
+            CellsPerColumn[c] = std::max(CellsPerColumn[c], CellsOf(R[c]));
+    }
+    bCellsKnown = true;
+    Remember();
+    return CellsPerColumn;
+}
+
+// ----
+// [Columns and selection]
+// ----
 
 void GLTable::NormalizeFractions(std::vector<double>& Fractions) const
 {
@@ -385,5 +497,6 @@ void GLTable::PasteTSV(const std::string& TextTSV)
         for (int m = 0; m < Fit; ++m)
             Target[size_t(Left + m)] = std::move(Cells[size_t(m)]);
     }
+    pModel->ContentChanged();
     SetSelectionRange(Top, Left, Top + Count - 1, std::min(Left + Widest - 1, N - 1));
 }

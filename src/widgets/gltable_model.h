@@ -13,10 +13,22 @@ public:
     using Row = std::vector<std::string>;
     using RowList = std::vector<Row>;
 
-    void SetHeaders(const HeaderList& NewHeaders) { Headers = NewHeaders; }
-    void SetRows(const RowList& NewRows) { Rows = NewRows; }
-    void AddRow(const Row& NewRow) { Rows.push_back(NewRow); }
-    void ClearRows() { Rows.clear(); }
+    void SetHeaders(const HeaderList& NewHeaders)
+    {
+        Headers = NewHeaders;
+        ContentChanged();
+    }
+    void SetRows(const RowList& NewRows)
+    {
+        Rows = NewRows;
+        ContentChanged();
+    }
+    void AddRow(const Row& NewRow);
+    void ClearRows()
+    {
+        Rows.clear();
+        ContentChanged();
+    }
 
     const HeaderList& GetHeaders() const { return Headers; }
     const RowList& GetRows() const { return Rows; }
@@ -33,29 +45,35 @@ public:
     }
 
     // Row count max(Count, 0); new rows are empty.
-    void ResizeRows(int Count) { Rows.resize(Count > 0 ? static_cast<size_t>(Count) : 0u); }
+    void ResizeRows(int Count);
     // An existing row gets exactly ColCount cells (empty ones added, extra ones dropped).
-    void EnsureRowWidth(int RowIndex, int ColCount)
-    {
-        if (InRange(RowIndex, Rows.size()))
-            Rows[RowIndex].resize(ColCount > 0 ? static_cast<size_t>(ColCount) : 0u);
-    }
+    void EnsureRowWidth(int RowIndex, int ColCount);
     // Grows the rows and the row as needed; negative indices are ignored.
-    void SetCell(int RowIndex, int ColIndex, const std::string& Value)
-    {
-        if (RowIndex < 0 || ColIndex < 0)
-            return;
-        if (Rows.size() <= static_cast<size_t>(RowIndex))
-            Rows.resize(static_cast<size_t>(RowIndex) + 1);
-        Row& R = Rows[RowIndex];
-        if (R.size() <= static_cast<size_t>(ColIndex))
-            R.resize(static_cast<size_t>(ColIndex) + 1);
-        R[ColIndex] = Value;
-    }
+    void SetCell(int RowIndex, int ColIndex, const std::string& Value);
+
+    // The widest text of each column in display cells, its title included, one entry per
+    // column that any title or row reaches. Kept with the content: rows added and cells set
+    // through the calls above keep it up to date, other changes have it measured afresh at the
+    // next call, so a table may judge its columns by every row without reading them all each
+    // frame. An owner that writes Headers or Rows in place calls ContentChanged.
+    const std::vector<int>& ColumnCells() const;
+    void ContentChanged() { bCellsKnown = false; }
 
     HeaderList Headers;
     RowList Rows;
 
 private:
     static bool InRange(int Index, size_t Size) { return Index >= 0 && static_cast<size_t>(Index) < Size; }
+    // Widens the measure to hold a text of Cells cells in column Col.
+    void Widen(size_t Col, int Cells) const;
+    // The lists as they stand now are the ones measured (after a change the measure followed).
+    void Remember() const;
+
+    mutable std::vector<int> CellsPerColumn;
+    mutable bool bCellsKnown = false;
+    // What the measure was taken over: a list replaced in place shows here.
+    mutable const void* MeasuredRows = nullptr;
+    mutable size_t MeasuredRowCount = 0;
+    mutable const void* MeasuredHeaders = nullptr;
+    mutable size_t MeasuredHeaderCount = 0;
 };

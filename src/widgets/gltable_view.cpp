@@ -199,31 +199,26 @@ void GLTable::SyncScrollBarFromView()
 
 namespace {
 
-// With bElideCellText and columns not set by hand, a column whose texts in sight (and title)
-// are cut takes the room that columns with shorter texts leave over, so that a name loses no
-// more of its middle than the table's width asks. Widths keep their sum.
-void ShareSpareWidth(const GLTable& T, double W, std::vector<double>& Widths)
+// With bElideCellText and columns not set by hand, a column whose texts (and title) are cut
+// takes the room that columns with shorter texts leave over, so that a name loses no more of
+// its middle than the table's width asks. The texts are judged over the whole content (the
+// model's measure), never the rows in sight, so widths hold still while the table scrolls.
+// Widths keep their sum. True when a width changed.
+bool ShareSpareWidth(const GLTable& T, double W, std::vector<double>& Widths)
 {
     TTF* Font = GLWidgetDraw::Text();
-    if (!T.bElideCellText || T.HasCustomColumnFractions() || !Font || !(W > 0.0))
-        return;
+    const GLTableModel* Model = T.GetModel().get();
+    if (!T.bElideCellText || T.HasCustomColumnFractions() || !Font || !Model || !(W > 0.0))
+        return false;
     const double CellW = GLWidgetDraw::CellWidth(Font, T.ResolvedFontPx()) * 2.0 / W;
     if (!(CellW > 0.0))
-        return;
+        return false;
     const double Pad = std::isfinite(T.ColPaddingPx) ? std::clamp(T.ColPaddingPx, 0.0, 1e6) * 2.0 / W : 0.0;
     const double Min = std::max(T.MinColumnWidthPx, 1.0) * 2.0 / W;
-    const int Rows = std::min(T.RowCount(), T.ScrollIndex + T.VisibleRenderRows());
+    const std::vector<int>& Cells = Model->ColumnCells();
     std::vector<double> Need(Widths.size(), 0.0);
     for (size_t j = 0; j < Widths.size(); ++j)
-    {
-        int Cells = 0;
-        if (const std::string* Title = T.GetHeader(int(j)))
-            Cells = GLUtf8::DisplayWidth(*Title);
-        for (int Row = std::max(T.ScrollIndex, 0); Row < Rows; ++Row)
-            if (const std::string* Cell = T.GetCell(Row, int(j)))
-                Cells = std::max(Cells, GLUtf8::DisplayWidth(*Cell));
-        Need[j] = std::max(Min, Cells * CellW + 2.0 * Pad + 1e-9);
-    }
+        Need[j] = std::max(Min, (j < Cells.size() ? Cells[j] : 0) * CellW + 2.0 * Pad + 1e-9);
     double Spare = 0.0, Short = 0.0;
     for (size_t j = 0; j < Widths.size(); ++j)
     {
@@ -231,7 +226,7 @@ void ShareSpareWidth(const GLTable& T, double W, std::vector<double>& Widths)
         Short += std::max(0.0, Need[j] - Widths[j]);
     }
     if (!(Spare > 1e-9) || !(Short > 1e-9))
-        return;
+        return false;
     const double Moved = std::min(Spare, Short);
     for (size_t j = 0; j < Widths.size(); ++j)
     {
@@ -240,10 +235,12 @@ void ShareSpareWidth(const GLTable& T, double W, std::vector<double>& Widths)
         else
             Widths[j] += (Need[j] - Widths[j]) * Moved / Short;
     }
+    return true;
 }
 
-// Width of every column (at least the minimum) and their sum.
-double ColumnWidths(const GLTable& T, double w, double W, std::vector<double>* Out)
+// Width of every column (at least the minimum) and their sum; *pShared, when given, tells
+// whether spare width was shared.
+double ColumnWidths(const GLTable& T, double w, double W, std::vector<double>* Out, bool* pShared = nullptr)
 {
     const int N = std::max(T.ColumnCount(), 1);
     const double Min = std::max(T.MinColumnWidthPx, 1.0) * 2.0 / W;
@@ -254,7 +251,9 @@ double ColumnWidths(const GLTable& T, double w, double W, std::vector<double>* O
         F = ClampNum(F, 0.0, MaxFraction);
         Widths.push_back(std::max(std::isfinite(Min) ? Min : 0.0, F * w));
     }
-    ShareSpareWidth(T, W, Widths);
+    const bool bShared = ShareSpareWidth(T, W, Widths);
+    if (pShared)
+        *pShared = bShared;
     double Sum = 0.0;
     for (double Width : Widths)
         Sum += Width;
@@ -264,6 +263,46 @@ double ColumnWidths(const GLTable& T, double w, double W, std::vector<double>* O
 }
 
 } // namespace
+
+std::vector<double> GLTable::DrawnColumnFractions() const
+{
+    const double w = std::isfinite(LX2 - LX1) ? LX2 - LX1 : 0.0;
+    if (!(w > 0.0))
+        return ColumnFractions;
+    const Screen S;
+    std::vector<double> Widths;
+    bool bShared = false;
+    ColumnWidths(*this, w, S.W, &Widths, &bShared);
+    if (!bShared)
+        return ColumnFractions;
+    for (double& Width : Widths)
+        Width /= w;
+    return Widths;
+}
+
+void GLTable::NoticeTextsInSight() const
+{
+    // An owner that rewrote cells in place without telling the model: a text in sight wider
+    // than the measure has it taken again.
+    if (!bElideCellText || bHasCustomColumnFractions || !pModel)
+        return;
+    const std::vector<int>& Cells = pModel->ColumnCells();
+    const int Last = std::min(RowCount(), ScrollIndex + VisibleRenderRows());
+    for (int Row = std::max(ScrollIndex, 0); Row < Last; ++Row)
+    {
+        const GLTableModel::Row& R = *pModel->RowAt(Row);
+        for (size_t c = 0; c < R.size(); ++c)
+        {
+            // A text takes no more cells than it has bytes.
+            const int Known = c < Cells.size() ? Cells[c] : 0;
+            if (R[c].size() > size_t(Known) && GLUtf8::DisplayWidth(R[c]) > Known)
+            {
+                pModel->ContentChanged();
+                return;
+            }
+        }
+    }
+}
 
 double GLTable::ContentWidthNdc() const
 {
@@ -386,6 +425,7 @@ void GLTable::Render(double OffsetX1, double OffsetY1, double OffsetX2, double O
     EnsureColumnFractions();
     SyncViewFromScrollBar();
     SyncScrollBarFromView();
+    NoticeTextsInSight();
     SyncHViewFromScrollBar();
     SyncHScrollBarFromView();
     if (!bVisible || !ValidLayoutRect(*this) || !pBackColor || !std::isfinite(DeltaX) || !std::isfinite(DeltaY))

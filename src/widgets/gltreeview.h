@@ -62,6 +62,12 @@ public:
         friend class GLTreeView;
         // The node's index in the view's last listing; trusted only while that row holds it.
         mutable int ListedRow = -1;
+        // The label as last drawn: Text as it stood then (CutSource), cut to CutRoom cells;
+        // CutText is kept only while the label does not show whole.
+        mutable int CutRoom = -1;
+        mutable bool bCutWhole = true;
+        mutable std::string CutSource;
+        mutable std::string CutText;
     };
 
     struct VisibleRow
@@ -170,6 +176,9 @@ public:
 private:
     friend struct GLTreeViewTestAccess;
 
+    // The node's label cut to Room cells, kept with the node and cut again only when its text
+    // or its room (the view's width, the node's indent) changed.
+    static const std::string& ShownLabel(const Node& N, int Room);
     // A fresh listing of the tree, kept by nothing.
     void BuildVisibleRows(std::vector<VisibleRow>& OutRows) const;
     // The kept listing, made again first when the tree changed since.

@@ -42,6 +42,20 @@ double BoxSidePx(double H, double RowH, double ExpanderWidthPx)
 // [Placement and drawing]
 // ----
 
+const std::string& GLTreeView::ShownLabel(const Node& N, int Room)
+{
+    if (N.CutRoom != Room || N.CutSource != N.Text)
+    {
+        N.CutRoom = Room;
+        N.CutSource = N.Text;
+        N.CutText = GLUtf8::ElideMiddle(N.Text, Room);
+        N.bCutWhole = N.CutText == N.Text;
+        if (N.bCutWhole)
+            N.CutText.clear();
+    }
+    return N.bCutWhole ? N.Text : N.CutText;
+}
+
 void GLTreeView::Render(double DeltaX, double DeltaY)
 {
     double X1 = 0.0, Top = 0.0, X2 = 0.0, Bottom = 0.0;
@@ -151,8 +165,8 @@ void GLTreeView::Render(double RX1, double RY1, double RX2, double RY2, double D
                                                      : *pTextColor;
             const double RowTop = YTop - (i - ScrollIndex) * Rh;
             const double X = BaseX + Rows[size_t(i)].Depth * Indent + Gap;
-            const std::string Label =
-                GLUtf8::ElideMiddle(N->Text, int(std::floor(std::max(TextRight - X, 0.0) / CellW)));
+            const int Room = int(std::clamp(std::floor(std::max(TextRight - X, 0.0) / CellW), 0.0, 1e9));
+            const std::string& Label = ShownLabel(*N, Room);
             if (!Label.empty())
                 Font->Text3DL(Label.c_str(), float(X), float(RowTop - 0.5 * Rh), 0.02f, Size,
                               WithAlpha(Base, Base.Alpha * A));

@@ -13,6 +13,7 @@
 #include "core/rend.h"
 #include "services/app_paths.h"
 #include "services/fallback_fonts.h"
+#include "text/ttf.h"
 #include "log_watch.h"
 #include "temp_dir.h"
 
@@ -77,5 +78,24 @@ private:
 
 // Log lines written after construction.
 using LogWatch = tarvik_test::LogWatch;
+
+// The texts the text renderer draws while it lives, in order.
+class DrawnTexts
+{
+public:
+    DrawnTexts()
+    {
+        TTF::SetDrawObserver(
+            [](void* User, const TTF::DrawnRun& Run) {
+                static_cast<std::vector<std::string>*>(User)->push_back(Run.Text ? Run.Text : "");
+            },
+            &Texts);
+    }
+    ~DrawnTexts() { TTF::SetDrawObserver(nullptr, nullptr); }
+    DrawnTexts(const DrawnTexts&) = delete;
+    DrawnTexts& operator=(const DrawnTexts&) = delete;
+
+    std::vector<std::string> Texts;
+};
 
 } // namespace text_test

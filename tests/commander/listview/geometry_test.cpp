@@ -253,6 +253,26 @@ TEST_F(geometry, SeparatorDragKeepsTheSum)
     EXPECT_EQ(List.GetColumnFractions(), Before);
 }
 
+// A column already narrower than its 28 px: a press on its divider or a drag towards it
+// leaves the divider where it stands, never pushing it the other way; a drag away from it
+// moves it to the pointer.
+TEST_F(geometry, ADividerNeverGoesPastItsStartToMeetALimit)
+{
+    List.ColumnVisible = {true, true, true, true, false};
+    List.ColumnFractions = {0.48, 0.02, 0.3, 0.2, 0.07};
+    double L = 0.0, R = 0.0;
+    List.ColumnBounds(1, List.LX1, List.LX2, L, R);
+    const double Start = R;
+    for (const double X : {Start, Start - 10 * kPx, Start - 200 * kPx}) {
+        List.ResizeColumnSeparator(1, X);
+        List.ColumnBounds(1, List.LX1, List.LX2, L, R);
+        EXPECT_NEAR(R, Start, 1e-12) << (X - Start) / kPx;
+    }
+    List.ResizeColumnSeparator(1, Start + 30 * kPx);
+    List.ColumnBounds(1, List.LX1, List.LX2, L, R);
+    EXPECT_NEAR(R, Start + 30 * kPx, 1e-9);
+}
+
 // Rows of a listing with a long name, big sizes and full dates; cells of 10 px (header,
 // Name) and 8 px (the other columns); padding 8 px a side.
 class fitted : public geometry

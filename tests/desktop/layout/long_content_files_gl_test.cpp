@@ -361,6 +361,68 @@ TEST(files_long_content, SizesAndDatesShowWhole)
     }
 }
 
+// Files of 10.1 KB with short or long extensions: the Ext | Size divider dragged 40 pixels to
+// the left ends left of where it started, never right of it; it stops at Ext's limit where
+// Ext would get too narrow, and every size in view is still drawn whole.
+TEST(files_long_content, ExtSizeDividerDraggedLeftStopsAtItsLimitAndKeepsSizesWhole)
+{
+    struct Case
+    {
+        const char* Extension;
+        bool bFullDrag; // Ext has room to give the whole 40 pixels
+    };
+    for (const Case& C : {Case{"txt", false}, Case{"properties", true}}) {
+        SCOPED_TRACE(C.Extension);
+        WindowProbe Probe(1280, 800);
+        ASSERT_TRUE(Probe.Ok()) << Probe.ErrorText();
+        GLWindow* Window = Probe.Open("Commander");
+        ASSERT_NE(Window, nullptr);
+        Probe.Settle();
+        const fs::path Dir = fs::path(Probe.Home()) / "Documents" / "kilobytes";
+        fs::create_directories(Dir);
+        for (int i = 0; i < 12; ++i) {
+            const fs::path File = Dir / ("notes-" + std::to_string(10 + i) + "." + C.Extension);
+            std::ofstream(File).put('n');
+            fs::resize_file(File, 10342); // "10.1 KB"
+        }
+        NavigateCommander(*Window, Dir.string());
+        Probe.Settle();
+        DIVazaduvudListView& List = *static_cast<CommanderWindow&>(*Window).GetPanel()->LeftPane.pListView;
+        ASSERT_GE(List.GetRows().size(), 12u);
+        double X1 = 0.0, Y1 = 0.0, X2 = 0.0, Y2 = 0.0;
+        List.GetInteractiveRect(X1, Y1, X2, Y2);
+        const auto Divider = [&] {
+            double L = 0.0, R = 0.0;
+            List.ColumnBounds(DIVazaduvudListView::ColumnExtension, X1, X2, L, R);
+            return R;
+        };
+        const double Px = 2.0 / 1280.0;
+        const double Start = Divider();
+        // The press on the divider, then the pointer 40 pixels to its left.
+        List.ResizeColumnSeparator(DIVazaduvudListView::ColumnExtension, Start);
+        EXPECT_NEAR(Divider(), Start, 0.5 * Px);
+        for (int Step = 1; Step <= 4; ++Step)
+            List.ResizeColumnSeparator(DIVazaduvudListView::ColumnExtension, Start - Step * 10 * Px);
+        const double End = Divider();
+        EXPECT_LE(End, Start + 1e-9);
+        if (C.bFullDrag)
+            EXPECT_NEAR(End, Start - 40 * Px, 1.0 * Px);
+        // Drawn: every size in view whole.
+        Probe.Settle();
+        std::map<std::string, int> Drawn;
+        for (const tarvik_test::TextRunBox& Run : Probe.Draw().Runs)
+            ++Drawn[Run.Text];
+        int Sizes = 0;
+        const auto& Rows = List.GetRows();
+        for (size_t i = size_t(List.ScrollIndex); i < std::min(Rows.size(), size_t(List.ScrollIndex + List.VisibleRows()));
+             ++i)
+            if (Rows[i].SizeText == "10.1 KB")
+                ++Sizes;
+        EXPECT_GE(Sizes, 8);
+        EXPECT_GE(Drawn["10.1 KB"], Sizes);
+    }
+}
+
 // Drawn is Full, or Full with its middle left out for "...".
 bool ShowsEndsOf(const std::string& Drawn, const std::string& Full)
 {

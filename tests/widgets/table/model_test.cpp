@@ -65,6 +65,41 @@ TEST(model, AccessorsAndCellGrowth)
     EXPECT_TRUE(S.RowAt(0)->empty());
 }
 
+// The widest text of each column follows every change: rows added, cells set wider or
+// narrower, a list replaced in place, a paste, and an owner's word after writing in place.
+TEST(model, ColumnCellsFollowTheContent)
+{
+    using Cells = std::vector<int>;
+    GLTableModel M;
+    M.SetHeaders({"Name", "Kind"});
+    M.SetRows({{"abc", "x"}, {"\xd0\x96\xd0\x96", "yy"}});
+    EXPECT_EQ(M.ColumnCells(), Cells({4, 4}));
+    M.AddRow({"abcdefgh", "", "extra"});
+    EXPECT_EQ(M.ColumnCells(), Cells({8, 4, 5}));
+    M.SetCell(0, 1, "wider text");
+    EXPECT_EQ(M.ColumnCells(), Cells({8, 10, 5}));
+    // The widest cell made narrow: the next widest counts.
+    M.SetCell(2, 0, "ab");
+    EXPECT_EQ(M.ColumnCells(), Cells({4, 10, 5}));
+    M.SetCell(5, 3, "pqr");
+    EXPECT_EQ(M.ColumnCells(), Cells({4, 10, 5, 3}));
+    // Rows replaced through the public list are seen by their new storage.
+    M.Rows = GLTableModel::RowList{{std::string(12, 'z')}};
+    EXPECT_EQ(M.ColumnCells(), Cells({12, 4}));
+    // A cell written in place is counted once the owner says so.
+    M.Rows[0][0] = "q";
+    M.ContentChanged();
+    EXPECT_EQ(M.ColumnCells(), Cells({4, 4}));
+    M.EnsureRowWidth(0, 0);
+    M.ClearRows();
+    EXPECT_EQ(M.ColumnCells(), Cells({4, 4}));
+
+    GLTable T(1);
+    T.SetColumns({"a", "b"});
+    T.PasteTSV("one\ttwo three\nfour");
+    EXPECT_EQ(T.GetModel()->ColumnCells(), Cells({4, 9}));
+}
+
 TEST(model, ColumnFractions)
 {
     const double NaN = std::numeric_limits<double>::quiet_NaN();

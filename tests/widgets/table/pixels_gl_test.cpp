@@ -185,16 +185,8 @@ TEST_F(draw, ElidedTextScrolledSidewaysEndsInMarksInsideTheTable)
 // out on the left starts with a mark as before.
 TEST_F(draw, MiddleElisionKeepsBothEndsOfACell)
 {
-    std::vector<std::string> Runs;
-    TTF::SetDrawObserver(
-        [](void* User, const TTF::DrawnRun& Run) {
-            static_cast<std::vector<std::string>*>(User)->push_back(Run.Text ? Run.Text : "");
-        },
-        &Runs);
-    struct StopWatching
-    {
-        ~StopWatching() { TTF::SetDrawObserver(nullptr, nullptr); }
-    } Stop;
+    text_test::DrawnTexts Watch;
+    std::vector<std::string>& Runs = Watch.Texts;
     const std::string Name = "Harbour at dawn " + std::string(60, 'W') + " east pier.mp4";
     Table.bElideCellText = true;
     Table.SetColumns({"Name " + std::string(60, 'H'), "Other"});

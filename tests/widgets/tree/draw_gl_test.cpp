@@ -102,6 +102,53 @@ TEST_F(draw, DisabledNodeDimsItsLinesSignAndLabelButNotItsFills)
     EXPECT_EQ(Coloured("drawTexturedQuads", Times(b->TextColor, Dim)).size(), 1u);
 }
 
+// A cut label is kept with its node and follows what it depends on: its text changed in
+// place, a wider view, a deeper indent.
+TEST_F(draw, ACutLabelFollowsItsTextTheWidthAndTheIndent)
+{
+    text_test::DrawnTexts Watch;
+    std::vector<std::string>& Drawn = Watch.Texts;
+    GLTreeView* V = MakeView();
+    Node* Root = V->AddRoot("Root " + std::string(80, 'r') + " end", "", "");
+    Node* Child = V->AddChild(Root, "Child " + std::string(80, 'c') + " tail", "", "");
+    const auto Labels = [&](double WidthPx) {
+        Drawn.clear();
+        V->RowHeightPx = 20.0;
+        DrawAt(*V, -0.8, 0.8, -0.8 + WidthPx * PX, 0.8 - 2 * 20 * PY);
+        return Drawn;
+    };
+    const std::vector<std::string> First = Labels(300);
+    ASSERT_EQ(First.size(), 2u);
+    for (const std::string& Label : First)
+        EXPECT_NE(Label.find("..."), std::string::npos) << Label;
+    EXPECT_EQ(First[0].rfind("Root", 0), 0u);
+    EXPECT_EQ(Labels(300), First);
+
+    Root->Text = "Moved " + std::string(80, 'm') + " last";
+    const std::vector<std::string> Renamed = Labels(300);
+    EXPECT_EQ(Renamed[0].rfind("Moved", 0), 0u) << Renamed[0];
+    EXPECT_EQ(Renamed[0].size(), First[0].size());
+    EXPECT_EQ(Renamed[1], First[1]);
+
+    const std::vector<std::string> Wider = Labels(400);
+    EXPECT_GT(Wider[0].size(), Renamed[0].size());
+    EXPECT_GT(Wider[1].size(), Renamed[1].size());
+
+    V->IndentPx += 40.0;
+    const std::vector<std::string> Deeper = Labels(400);
+    EXPECT_EQ(Deeper[0], Wider[0]);
+    EXPECT_LT(Deeper[1].size(), Wider[1].size());
+    EXPECT_EQ(Deeper[1].rfind("Child", 0), 0u) << Deeper[1];
+
+    // A label that fits again shows whole; one without room shows nothing.
+    Child->Text = "short";
+    EXPECT_EQ(Labels(400)[1], "short");
+    V->IndentPx = 500.0;
+    const std::vector<std::string> NoRoom = Labels(400);
+    ASSERT_EQ(NoRoom.size(), 1u);
+    EXPECT_EQ(NoRoom[0], Deeper[0]);
+}
+
 TEST_F(draw, NothingWhenTheRendererRefuses)
 {
     GLTreeView* V = MakeView();
