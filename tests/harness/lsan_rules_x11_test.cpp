@@ -22,14 +22,14 @@ bool SanitizedWithAddress()
 #endif
 }
 
-struct Run
+struct ChildRun
 {
     int Status = -1;
     std::string Output;
 };
 
 // The child under the tree's suppressions alone, as the sanitizer runner gives them.
-Run RunChild(const char* Mode)
+ChildRun RunChild(const char* Mode)
 {
     tarvik_test::TempDir Dir;
     const std::string Out = Dir / "child.txt";
@@ -38,7 +38,7 @@ Run RunChild(const char* Mode)
                                 "detect_leaks=1' LSAN_OPTIONS='suppressions=" +
                                 tarvik_test::SourcePath("tests/support/lsan.supp") + ":print_suppressions=0' '" +
                                 tarvik_test::BuildPath("x11_reply_child") + "' " + Mode + " > '" + Out + "' 2>&1";
-    Run Result;
+    ChildRun Result;
     Result.Status = std::system(Command.c_str());
     Result.Output = tarvik_test::ReadFile(Out);
     return Result;
@@ -48,12 +48,12 @@ TEST(lsan_rules, DroppedX11ReplyIsReported)
 {
     if (!SanitizedWithAddress())
         GTEST_SKIP() << "an AddressSanitizer build only";
-    const Run Freed = RunChild("free");
+    const ChildRun Freed = RunChild("free");
     ASSERT_NE(Freed.Output.find("read 6 bytes: tarvik"), std::string::npos) << Freed.Output;
     EXPECT_TRUE(WIFEXITED(Freed.Status) && WEXITSTATUS(Freed.Status) == 0) << Freed.Output;
     EXPECT_EQ(Freed.Output.find("LeakSanitizer"), std::string::npos) << Freed.Output;
 
-    const Run Dropped = RunChild("drop");
+    const ChildRun Dropped = RunChild("drop");
     ASSERT_NE(Dropped.Output.find("read 6 bytes: tarvik"), std::string::npos) << Dropped.Output;
     EXPECT_FALSE(WIFEXITED(Dropped.Status) && WEXITSTATUS(Dropped.Status) == 0) << Dropped.Output;
     EXPECT_NE(Dropped.Output.find("ERROR: LeakSanitizer: detected memory leaks"), std::string::npos) << Dropped.Output;
