@@ -12,10 +12,9 @@
 #include <nlohmann/json.hpp>
 
 #include "desktop_project.h"
+#include "desktop_project_file.h"
 #include "fuzz_check.h"
-#include "services/app_paths.h"
 #include "shell/window_state_file.h"
-#include "work_folder.h"
 
 namespace {
 
@@ -47,16 +46,7 @@ std::vector<std::pair<std::string, std::string>> HeldLists(const nlohmann::json&
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
 {
-    static const std::string ProjectPath = [] {
-        const std::filesystem::path& Root = FuzzWorkFolder("desktop-adopt");
-        ::setenv("HOME", Root.c_str(), 1);
-        AppPaths::SetCreateRuntimeSkeleton(false);
-        AppPaths::SetDefaultRoots(Root.string(), (Root / "assets").string(), (Root / "runtime").string());
-        AppPaths::ConfigureFromCLI(0, nullptr);
-        const std::string File = DesktopProjectFilePath();
-        std::filesystem::create_directories(std::filesystem::path(File).parent_path());
-        return File;
-    }();
+    static const std::string ProjectPath = FuzzDesktopProjectFile("desktop-adopt");
     const std::string_view Bytes(reinterpret_cast<const char*>(Data), Size);
     const std::size_t Apart = Bytes.find("\n%%\n");
     const std::string_view State = Bytes.substr(0, Apart);
