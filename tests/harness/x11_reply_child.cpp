@@ -22,6 +22,8 @@ __attribute__((noinline)) bool ReadProperty(Display* Connection, Window Target, 
         !Data)
         return false;
     std::printf("read %lu bytes: %.*s\n", Count, static_cast<int>(Count), reinterpret_cast<const char*>(Data));
+    // The leak checker ends the program without flushing what is buffered.
+    std::fflush(stdout);
     if (bFree)
         XFree(Data);
     Data = nullptr;
