@@ -18,6 +18,8 @@
 #include "commander/divazaduvudremote_session.h"
 #include "commander/divazaduvudremote_upload.h"
 #include "fuzz_check.h"
+#include "services/app_paths.h"
+#include "work_folder.h"
 
 using namespace divazaduvudremote_internal;
 
@@ -54,6 +56,14 @@ extern "C" int libssh2_sftp_symlink_ex(LIBSSH2_SFTP*, const char*, unsigned int,
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
 {
+    // A failed request writes a line to the remote log, which belongs in a private folder.
+    static const bool bRooted = [] {
+        const std::filesystem::path& Root = FuzzWorkFolder("sftp-path-answers");
+        AppPaths::SetCreateRuntimeSkeleton(false);
+        AppPaths::SetDefaultRoots(Root.string(), "", (Root / "runtime").string());
+        return true;
+    }();
+    (void)bRooted;
     // Answers: a kind byte, a 16-bit length and that many bytes of name, to the end.
     Answers.clear();
     std::size_t At = 0;
