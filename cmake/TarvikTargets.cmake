@@ -115,13 +115,19 @@ function(tarvik_unity_sources out name)
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
-# tarvik_library(NAME <target> [LIBS ...]): one static library per src/ folder, built from
-# every .cpp beside the CMakeLists. Headers are included as "<folder>/<file>.h" from src/.
+# tarvik_library(NAME <target> [LIBS ...]): one library per src/ folder, built from every .cpp
+# beside the CMakeLists. Headers are included as "<folder>/<file>.h" from src/. Static, but
+# shared in a sanitized build: there each program linking its own instrumented copy of every
+# library made the test programs alone tens of gigabytes.
 function(tarvik_library)
   cmake_parse_arguments(ARG "" "NAME" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   tarvik_unity_sources(sources ${ARG_NAME} ${sources})
-  add_library(${ARG_NAME} STATIC ${sources})
+  if(TARVIK_SANITIZE)
+    add_library(${ARG_NAME} SHARED ${sources})
+  else()
+    add_library(${ARG_NAME} STATIC ${sources})
+  endif()
   tarvik_use_pch(${ARG_NAME} base)
   target_include_directories(${ARG_NAME} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${ARG_NAME} PUBLIC ${ARG_LIBS})

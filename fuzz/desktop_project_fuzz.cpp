@@ -13,9 +13,8 @@
 #include <nlohmann/json.hpp>
 
 #include "desktop_project.h"
+#include "desktop_project_file.h"
 #include "fuzz_check.h"
-#include "services/app_paths.h"
-#include "work_folder.h"
 
 namespace {
 
@@ -29,16 +28,7 @@ std::string ReadWhole(const std::string& Path)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
 {
-    static const std::string Path = [] {
-        const std::filesystem::path& Root = FuzzWorkFolder("desktop-project");
-        ::setenv("HOME", Root.c_str(), 1);
-        AppPaths::SetCreateRuntimeSkeleton(false);
-        AppPaths::SetDefaultRoots(Root.string(), (Root / "assets").string(), (Root / "runtime").string());
-        AppPaths::ConfigureFromCLI(0, nullptr);
-        const std::string File = DesktopProjectFilePath();
-        std::filesystem::create_directories(std::filesystem::path(File).parent_path());
-        return File;
-    }();
+    static const std::string Path = FuzzDesktopProjectFile("desktop-project");
     const std::string Bad = Path + ".bad";
     std::filesystem::remove(Bad);
     const std::string Bytes(reinterpret_cast<const char*>(Data), Size);

@@ -39,10 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     Stamp.Size = At<std::uint64_t>(Bytes, 12);
     Stamp.TimeNs = At<std::int64_t>(Bytes, 20);
 
-    std::vector<gc::Bucket> Buckets;
+    gc::Envelope Buckets;
     const double Width = At<double>(Bytes, 28);
     if (gc::ParseAudioEnvelope(Bytes, PathAt(Bytes, 36), Stamp, Width, Buckets)) {
-        if (Buckets.size() > gc::kMaxEnvelopeBuckets || Buckets.size() * 8 > Size)
+        if (Buckets.Span() > gc::kMaxEnvelopeBuckets || Buckets.Held() * 8 > Size)
             __builtin_trap();
         // What was read writes back as the same header (the eighth magic byte and the
         // available flag aside) and no more bytes than were read.

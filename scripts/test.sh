@@ -18,6 +18,8 @@ case "${1:-}" in
 esac
 
 bash "$ROOT/scripts/install-deps.sh"
+# A sanitized build keeps line tables only and shares the src/ libraries among its programs
+# (CMakeLists.txt), which keeps it within a few gigabytes.
 type=Release
 [[ "$dir" == build ]] || type=RelWithDebInfo
 configure_and_build "$dir" "$type" "${cmake_args[@]}"

@@ -617,6 +617,8 @@ bool CopyLocalFileToRemote(const std::string& Source, RemoteSession& Destination
     return FinishPublishedUpload(Source, Before, bMove, Job, ErrorMessage);
 }
 
+} // namespace
+
 // libssh2 1.10 reads the server's answer to a link request wrongly and reports a failure for a
 // link the server did create; reading the link back tells the two apart. Nothing was at Path
 // before the request, so a link there holding Text is the one just made.
@@ -629,6 +631,8 @@ bool RemoteLinkHolds(const RemoteSession& Session, const std::string& Path, cons
     return Length >= 0 && static_cast<std::size_t>(Length) == Text.size() &&
            std::memcmp(Read.data(), Text.data(), Text.size()) == 0;
 }
+
+namespace {
 
 bool CopyLocalLinkToRemote(const std::string& Source, RemoteSession& Destination, const std::string& Target,
                            DIVazaduvudTransferJob& Job, DIVazaduvudTransferConflictPolicy Policy, bool bMove,

@@ -79,4 +79,8 @@ bool CopyLocalEntryToRemote(const std::string& Source, RemoteSession& Destinatio
                             DIVazaduvudTransferJob& Job, DIVazaduvudTransferConflictPolicy Policy, bool bMove,
                             RemoteUploadSessionPool* Pool, bool& OutSkipped, std::string& ErrorMessage);
 
+// Whether the link at Path reads back as Text: the check of a link request libssh2 1.10 may
+// report as failed although the server made it.
+bool RemoteLinkHolds(const RemoteSession& Session, const std::string& Path, const std::string& Text);
+
 } // namespace divazaduvudremote_internal

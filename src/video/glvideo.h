@@ -37,6 +37,8 @@ extern "C" {
 #include <libavutil/rational.h>
 }
 
+#include "video/glvideoenvelope.h"
+
 struct AVFormatContext;
 struct AVCodecContext;
 struct AVFrame;
@@ -119,11 +121,7 @@ public:
     };
 
     // Min and max of the samples in one envelope bucket; MaxValue < MinValue is empty.
-    struct AudioEnvelopeBucket
-    {
-        float MinValue = 1.0f;
-        float MaxValue = -1.0f;
-    };
+    using AudioEnvelopeBucket = GLVideoEnvelope::Bucket;
 
     // Handshake between a preload job and the code that stops it.
     struct PreloadJobState
@@ -373,8 +371,8 @@ public:
 
     // ---- Audio envelope ----
     mutable std::mutex AudioEnvelopeMutex;
-    std::vector<AudioEnvelopeBucket> AudioEnvelopeBuckets;
-    std::vector<std::vector<AudioEnvelopeBucket>> AudioEnvelopeMipLevels;
+    GLVideoEnvelope::Buckets AudioEnvelopeBuckets;
+    std::vector<GLVideoEnvelope::Buckets> AudioEnvelopeMipLevels;
     bool bAudioEnvelopeMipDirty = true;
     double AudioEnvelopeBucketSec = 0.002;
     bool bAudioEnvelopeAvailable = false;

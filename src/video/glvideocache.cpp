@@ -53,8 +53,8 @@ bool EnvelopeIndexRange(double StartSec, double EndSec, double Width, std::size_
     return true;
 }
 
-bool AccumulateEnvelope(std::vector<Bucket>& Buckets, double StartSec, double EndSec, float MinSample,
-                        float MaxSample, double Width)
+bool AccumulateEnvelope(Envelope& Buckets, double StartSec, double EndSec, float MinSample, float MaxSample,
+                        double Width)
 {
     if (!std::isfinite(MinSample) || !std::isfinite(MaxSample))
         return false;
@@ -68,41 +68,16 @@ bool AccumulateEnvelope(std::vector<Bucket>& Buckets, double StartSec, double En
         std::swap(MinSample, MaxSample);
     MinSample = std::clamp(MinSample, -1.0f, 1.0f);
     MaxSample = std::clamp(MaxSample, -1.0f, 1.0f);
-    if (Last >= Buckets.size())
-        Buckets.resize(Last + 1);
-    for (std::size_t Index = First; Index <= Last; ++Index) {
-        Bucket& B = Buckets[Index];
-        if (IsEmpty(B)) {
-            B.MinValue = MinSample;
-            B.MaxValue = MaxSample;
-        } else {
-            B.MinValue = std::min(B.MinValue, MinSample);
-            B.MaxValue = std::max(B.MaxValue, MaxSample);
-        }
-    }
+    Buckets.Fill(First, Last, Bucket{MinSample, MaxSample});
     return true;
 }
 
-void BuildEnvelopeLevels(const std::vector<Bucket>& Buckets, std::vector<std::vector<Bucket>>& Levels)
+void BuildEnvelopeLevels(const Envelope& Buckets, std::vector<Envelope>& Levels)
 {
     Levels.clear();
     Levels.push_back(Buckets);
-    while (Levels.back().size() > 1) {
-        const std::vector<Bucket>& Previous = Levels.back();
-        std::vector<Bucket> Next((Previous.size() + 1) / 2);
-        for (std::size_t Index = 0; Index < Next.size(); ++Index) {
-            const Bucket& A = Previous[2 * Index];
-            const bool bHasSecond = 2 * Index + 1 < Previous.size();
-            if (!IsEmpty(A)) {
-                Next[Index] = A;
-                if (bHasSecond && !IsEmpty(Previous[2 * Index + 1])) {
-                    Next[Index].MinValue = std::min(A.MinValue, Previous[2 * Index + 1].MinValue);
-                    Next[Index].MaxValue = std::max(A.MaxValue, Previous[2 * Index + 1].MaxValue);
-                }
-            } else if (bHasSecond) {
-                Next[Index] = Previous[2 * Index + 1];
-            }
-        }
+    while (Levels.back().Span() > 1) {
+        Envelope Next = Levels.back().Halved();
         Levels.push_back(std::move(Next));
     }
 }
@@ -130,15 +105,14 @@ namespace gc = GLVideoCache;
 void GLVideo::ResetAudioEnvelope()
 {
     std::lock_guard<std::mutex> Lock(AudioEnvelopeMutex);
+    // The buckets grow with the audio decoded: a duration the container claims may be
+    // anything, and a file may hold no audio at all.
     AudioEnvelopeBuckets.clear();
     AudioEnvelopeMipLevels.clear();
     bAudioEnvelopeMipDirty = true;
     bAudioEnvelopeAvailable = false;
     if (!(AudioEnvelopeBucketSec > 0.000001))
         AudioEnvelopeBucketSec = 0.002;
-    // The buckets grow with the audio decoded: a duration the container claims may be
-    // anything, and a file may hold no audio at all.
-    AudioEnvelopeBuckets.shrink_to_fit();
 }
 
 void GLVideo::AccumulateAudioEnvelope(double StartSec, double EndSec, float MinSample, float MaxSample)
@@ -168,23 +142,13 @@ bool GLVideo::GetAudioEnvelopeRange(double StartSec, double EndSec, float& MinOu
     std::size_t First = 0, Last = 0;
     if (AudioEnvelopeBuckets.empty() ||
         !gc::EnvelopeIndexRange(StartSec, EndSec, AudioEnvelopeBucketSec, First, Last) ||
-        First >= AudioEnvelopeBuckets.size())
+        First >= AudioEnvelopeBuckets.Span())
         return false;
-    Last = std::min(Last, AudioEnvelopeBuckets.size() - 1);
-    bool bAny = false;
-    float Min = 1.0f, Max = -1.0f;
-    for (std::size_t Index = First; Index <= Last; ++Index) {
-        const AudioEnvelopeBucket& B = AudioEnvelopeBuckets[Index];
-        if (gc::IsEmpty(B))
-            continue;
-        Min = bAny ? std::min(Min, B.MinValue) : B.MinValue;
-        Max = bAny ? std::max(Max, B.MaxValue) : B.MaxValue;
-        bAny = true;
-    }
-    if (!bAny)
+    AudioEnvelopeBucket All;
+    if (!AudioEnvelopeBuckets.Range(First, std::min(Last, AudioEnvelopeBuckets.Span() - 1), All))
         return false;
-    MinOut = Min;
-    MaxOut = Max;
+    MinOut = All.MinValue;
+    MaxOut = All.MaxValue;
     return true;
 }
 
@@ -225,13 +189,11 @@ bool GLVideo::CopyAudioEnvelopeLod(double StartSec, double EndSec, int TargetSam
         ++Level;
         Width *= 2.0;
     }
-    const std::vector<AudioEnvelopeBucket>& Buckets = AudioEnvelopeMipLevels[Level];
+    const gc::Envelope& Buckets = AudioEnvelopeMipLevels[Level];
     std::size_t First = 0, Last = 0;
-    if (!gc::EnvelopeIndexRange(Start, End, Width, First, Last) || First >= Buckets.size())
+    if (!gc::EnvelopeIndexRange(Start, End, Width, First, Last) || First >= Buckets.Span())
         return false;
-    Last = std::min(Last, Buckets.size() - 1);
-    OutBuckets.assign(Buckets.begin() + static_cast<std::ptrdiff_t>(First),
-                      Buckets.begin() + static_cast<std::ptrdiff_t>(Last) + 1);
+    Buckets.CopyDense(First, std::min(Last, Buckets.Span() - 1), OutBuckets);
     StartSecOut = static_cast<double>(First) * Width;
     BucketSecOut = Width;
     return std::any_of(OutBuckets.begin(), OutBuckets.end(), [](const AudioEnvelopeBucket& B) { return !gc::IsEmpty(B); });
@@ -443,7 +405,7 @@ bool GLVideoPreloadAudioEnvelope(GLVideo* Video)
 
     const std::int64_t DurationUs = Pass.Format->duration;
     const double DurationSec = DurationUs > 0 && DurationUs != AV_NOPTS_VALUE ? DurationUs / 1000000.0 : 0.0;
-    std::vector<gc::Bucket> Buckets; // grows with what decodes
+    gc::Envelope Buckets; // grows with what decodes
     std::vector<float> Samples;
     bool bSeen = false;
     const std::atomic<bool>& Cancel = Video->bAudioEnvelopePreloadCancel;

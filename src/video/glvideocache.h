@@ -1,12 +1,13 @@
 #pragma once
 // The video's audio envelope and timeline thumbnails: the rules of the envelope's buckets and
 // level pyramid, the thumbnail times, the two preload decoders, and their cache files
-// (".gaec" version 3 and ".gvtc" version 1, little-endian, named after the cache-key hash of
+// (".gaec" version 4 and ".gvtc" version 1, little-endian, named after the cache-key hash of
 // the source path as written).
 //
 // Cache and media files are outside data: every count is checked against the bytes left
 // before anything is allocated for it, and the envelope never holds more than
-// kMaxEnvelopeBuckets buckets, whatever duration a file claims.
+// kMaxEnvelopeBuckets buckets, whatever duration a file claims; its memory and cache file
+// follow the sound decoded, not the time its timestamps span.
 
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +30,8 @@ bool GLVideoLoadTimelineThumbnailCache(GLVideo* Video);
 namespace GLVideoCache {
 
 using Bucket = GLVideo::AudioEnvelopeBucket;
+using Envelope = GLVideoEnvelope::Buckets;
+using GLVideoEnvelope::IsEmpty;
 
 // 2 ms buckets for about 4 h 40 min (64 MiB): beyond, blocks are ignored.
 inline constexpr std::size_t kMaxEnvelopeBuckets = 8388608;
@@ -43,14 +46,10 @@ inline constexpr const char* kThumbnailJobLabel = "video timeline thumbnail prel
 bool EnvelopeIndexRange(double StartSec, double EndSec, double Width, std::size_t& First, std::size_t& Last);
 // Merges a block into the buckets it covers, growing them as needed up to the cap (a block
 // beyond the cap is ignored). False when nothing was stored.
-bool AccumulateEnvelope(std::vector<Bucket>& Buckets, double StartSec, double EndSec, float MinSample,
-                        float MaxSample, double Width);
+bool AccumulateEnvelope(Envelope& Buckets, double StartSec, double EndSec, float MinSample, float MaxSample,
+                        double Width);
 // Level 0 is the buckets; each next level merges pairs, until a level of at most one bucket.
-void BuildEnvelopeLevels(const std::vector<Bucket>& Buckets, std::vector<std::vector<Bucket>>& Levels);
-inline bool IsEmpty(const Bucket& B)
-{
-    return B.MaxValue < B.MinValue;
-}
+void BuildEnvelopeLevels(const Envelope& Buckets, std::vector<Envelope>& Levels);
 
 // The time of thumbnail Index of Count (already clamped to 1..48) for a file of
 // DurationSec; RequestedCount is the count asked for.
@@ -73,9 +72,9 @@ std::string TimelineThumbnailCachePathForFile(const std::string& Path);
 // The two formats as bytes, and their parsers: a parse accepts only a file whose header
 // matches the expected path, stamp and parameters; every count is bounded by the bytes left.
 std::vector<std::uint8_t> SerializeAudioEnvelope(const std::string& Path, const FileStamp& Stamp, double Width,
-                                                 const std::vector<Bucket>& Buckets);
+                                                 const Envelope& Buckets);
 bool ParseAudioEnvelope(const std::vector<std::uint8_t>& Bytes, const std::string& Path, const FileStamp& Stamp,
-                        double Width, std::vector<Bucket>& Out);
+                        double Width, Envelope& Out);
 struct ThumbnailRequest
 {
     int Width = 128;

@@ -1,4 +1,4 @@
-// The video cache files: ".gaec" (audio envelope, version 3) and ".gvtc" (timeline
+// The video cache files: ".gaec" (audio envelope, version 4: its runs) and ".gvtc" (timeline
 // thumbnails, version 1), little-endian, written in place. A load reads the whole file, checks
 // the header against the source's path, size, time and the current parameters, and trusts no
 // count further than the bytes that are left.
@@ -22,7 +22,9 @@ namespace {
 
 constexpr char kEnvelopeMagic[] = "GLAEC01";
 constexpr char kThumbnailMagic[] = "GLVTC01";
-constexpr std::uint32_t kEnvelopeVersion = 3;
+// 4: the buckets as runs, the silence between them not stored. An older file is not read, so
+// its envelope is made again and written over it.
+constexpr std::uint32_t kEnvelopeVersion = 4;
 constexpr std::uint32_t kThumbnailVersion = 1;
 // No cache of ours comes near this; a larger file is not read.
 constexpr std::uintmax_t kMaxCacheFileBytes = 1ull << 30;
@@ -173,40 +175,52 @@ std::string TimelineThumbnailCachePathForFile(const std::string& Path)
 }
 
 std::vector<std::uint8_t> SerializeAudioEnvelope(const std::string& Path, const FileStamp& Stamp, double Width,
-                                                 const std::vector<Bucket>& Buckets)
+                                                 const Envelope& Buckets)
 {
     Writer Out;
     PutHeader(Out, kEnvelopeMagic, kEnvelopeVersion, Stamp);
     Out.Put(Width);
     PutPath(Out, Path);
     Out.Put<std::uint8_t>(1);
-    Out.Put<std::uint64_t>(Buckets.size());
-    for (const Bucket& B : Buckets) {
-        Out.Put(B.MinValue);
-        Out.Put(B.MaxValue);
+    Out.Put<std::uint64_t>(Buckets.GetRuns().size());
+    for (const GLVideoEnvelope::Run& R : Buckets.GetRuns()) {
+        Out.Put<std::uint64_t>(R.First);
+        Out.Put<std::uint64_t>(R.Buckets.size());
+        for (const Bucket& B : R.Buckets) {
+            Out.Put(B.MinValue);
+            Out.Put(B.MaxValue);
+        }
     }
     return std::move(Out.Bytes);
 }
 
 bool ParseAudioEnvelope(const std::vector<std::uint8_t>& Bytes, const std::string& Path, const FileStamp& Stamp,
-                        double Width, std::vector<Bucket>& Out)
+                        double Width, Envelope& Out)
 {
     Reader In(Bytes);
     double GotWidth = 0;
     std::uint8_t Available = 0;
-    std::uint64_t Count = 0;
+    std::uint64_t RunCount = 0;
     if (!GetHeader(In, kEnvelopeMagic, kEnvelopeVersion, Stamp) || !In.Get(GotWidth) ||
         !(std::fabs(GotWidth - Width) <= 0.000000001) || !GetPath(In, Path) || !In.Get(Available) || Available == 0 ||
-        !In.Get(Count))
+        !In.Get(RunCount))
         return false;
-    if (Count > kMaxEnvelopeBuckets || Count > In.Left() / 8)
+    // A run takes at least 24 bytes: its first bucket, its count and one bucket.
+    if (RunCount > In.Left() / 24)
         return false;
-    std::vector<Bucket> Buckets(static_cast<std::size_t>(Count));
-    for (Bucket& B : Buckets)
-        if (!In.Get(B.MinValue) || !In.Get(B.MaxValue))
+    std::vector<GLVideoEnvelope::Run> Runs(static_cast<std::size_t>(RunCount));
+    for (GLVideoEnvelope::Run& R : Runs) {
+        std::uint64_t First = 0, Count = 0;
+        if (!In.Get(First) || !In.Get(Count) || First > kMaxEnvelopeBuckets || Count > kMaxEnvelopeBuckets ||
+            Count > In.Left() / 8)
             return false;
-    Out.swap(Buckets);
-    return true;
+        R.First = static_cast<std::size_t>(First);
+        R.Buckets.resize(static_cast<std::size_t>(Count));
+        for (Bucket& B : R.Buckets)
+            if (!In.Get(B.MinValue) || !In.Get(B.MaxValue))
+                return false;
+    }
+    return Out.Assign(std::move(Runs), kMaxEnvelopeBuckets);
 }
 
 std::vector<std::uint8_t> SerializeTimelineThumbnails(const std::string& Path, const FileStamp& Stamp,
@@ -267,7 +281,7 @@ bool GLVideoSaveAudioEnvelopeCache(const GLVideo* Video)
     gc::FileStamp Stamp;
     if (!Video || Video->pFilename.empty() || !gc::GetVideoFileStamp(Video->pFilename, Stamp))
         return false;
-    std::vector<gc::Bucket> Buckets;
+    gc::Envelope Buckets;
     double Width = 0;
     {
         std::lock_guard<std::mutex> Lock(Video->AudioEnvelopeMutex);
@@ -304,7 +318,7 @@ bool GLVideoLoadAudioEnvelopeCache(GLVideo* Video)
     if (!Video || Video->pFilename.empty() || !gc::GetVideoFileStamp(Video->pFilename, Stamp))
         return false;
     std::vector<std::uint8_t> Bytes;
-    std::vector<gc::Bucket> Buckets;
+    gc::Envelope Buckets;
     double Width = 0;
     {
         std::lock_guard<std::mutex> Lock(Video->AudioEnvelopeMutex);
@@ -313,8 +327,8 @@ bool GLVideoLoadAudioEnvelopeCache(GLVideo* Video)
     if (!gc::ReadWholeFile(gc::AudioEnvelopeCachePathForFile(Video->pFilename), Bytes) ||
         !gc::ParseAudioEnvelope(Bytes, Video->pFilename, Stamp, Width, Buckets))
         return false;
-    const bool bAvailable =
-        std::any_of(Buckets.begin(), Buckets.end(), [](const gc::Bucket& B) { return !gc::IsEmpty(B); });
+    gc::Bucket All;
+    const bool bAvailable = Buckets.Range(0, Buckets.Span(), All);
     {
         std::lock_guard<std::mutex> Lock(Video->AudioEnvelopeMutex);
         Video->AudioEnvelopeBuckets.swap(Buckets);

@@ -12,18 +12,10 @@
 #include <sys/wait.h>
 
 #include "build_paths.h"
+#include "sanitizer_build.h"
 #include "temp_dir.h"
 
 namespace {
-
-bool SanitizedWithAddress()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    return true;
-#else
-    return false;
-#endif
-}
 
 TEST(leak_scan, ThreadBlockAtPageOffsetSixteenExitsCleanly)
 {

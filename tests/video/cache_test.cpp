@@ -31,7 +31,7 @@ protected:
         AppPaths::SetDefaultRoots(Temp.Path(), "", Temp / "runtime");
         tarvik_test::WriteFile(Source, "the media file's bytes");
         Video.pFilename = Source;
-        Video.AudioEnvelopeBuckets = {{-0.5f, 0.25f}, {}, {0.0f, 1.0f}};
+        Video.AudioEnvelopeBuckets = gc::Envelope({{-0.5f, 0.25f}, {}, {0.0f, 1.0f}});
         Video.bAudioEnvelopeAvailable = true;
         Video.TimelineThumbnails = {{2.5, 2, 1, {1, 2, 3, 4, 5, 6, 7, 8}}, {7.5, 1, 1, {9, 9, 9, 9}}};
     }
@@ -75,10 +75,10 @@ TEST_F(cache, RoundTrips)
     GLVideo Again;
     Again.pFilename = Source;
     ASSERT_TRUE(GLVideoLoadAudioEnvelopeCache(&Again));
-    ASSERT_EQ(Again.AudioEnvelopeBuckets.size(), 3u);
-    EXPECT_EQ(Again.AudioEnvelopeBuckets[0].MinValue, -0.5f);
-    EXPECT_EQ(Again.AudioEnvelopeBuckets[2].MaxValue, 1.0f);
-    EXPECT_TRUE(gc::IsEmpty(Again.AudioEnvelopeBuckets[1]));
+    ASSERT_EQ(Again.AudioEnvelopeBuckets.Span(), 3u);
+    EXPECT_EQ(Again.AudioEnvelopeBuckets.At(0).MinValue, -0.5f);
+    EXPECT_EQ(Again.AudioEnvelopeBuckets.At(2).MaxValue, 1.0f);
+    EXPECT_TRUE(gc::IsEmpty(Again.AudioEnvelopeBuckets.At(1)));
     EXPECT_TRUE(Again.HasAudioEnvelope());
     EXPECT_EQ(Again.GetAudioEnvelopePreloadProgress(), 1.0);
     const std::uint64_t Empty = Again.TimelineThumbnailRevision;
@@ -92,10 +92,26 @@ TEST_F(cache, RoundTrips)
     EXPECT_NE(Again.TimelineThumbnailRevision, Video.TimelineThumbnailRevision);
     EXPECT_EQ(Again.GetTimelineThumbnailPreloadProgress(), 1.0);
 
-    // The envelope file's layout: 49 + P header bytes, then 8 per bucket.
+    // The envelope file's layout: 49 + P header bytes, then per run its first bucket, its count
+    // and 8 bytes per bucket.
     const std::string Bytes = tarvik_test::ReadFile(gc::AudioEnvelopeCachePathForFile(Source));
-    EXPECT_EQ(Bytes.size(), 49 + Source.size() + 3 * 8);
+    EXPECT_EQ(Bytes.size(), 49 + Source.size() + 16 + 3 * 8);
     EXPECT_EQ(Bytes.substr(0, 8), std::string("GLAEC01\0", 8));
+    EXPECT_EQ(Bytes[8], 4); // the version
+
+    // A cache of the earlier layout (version 3: one dense list of buckets) is not read, so the
+    // envelope is made again and written over it.
+    std::string Older = Bytes.substr(0, 49 + Source.size());
+    Older[8] = 3;
+    for (const Bucket& B : {Bucket{-0.5f, 0.25f}, Bucket{}, Bucket{0.0f, 1.0f}})
+        Older.append(reinterpret_cast<const char*>(&B), sizeof B);
+    std::uint64_t Three = 3;
+    std::memcpy(&Older[41 + Source.size()], &Three, 8);
+    tarvik_test::WriteFile(gc::AudioEnvelopeCachePathForFile(Source), Older);
+    GLVideo Old;
+    Old.pFilename = Source;
+    EXPECT_FALSE(GLVideoLoadAudioEnvelopeCache(&Old));
+    EXPECT_TRUE(Old.AudioEnvelopeBuckets.empty());
 }
 
 TEST_F(cache, SourceChangesInvalidate)
@@ -148,7 +164,7 @@ TEST_F(cache, ParametersMustMatch)
     }
 
     // An all-empty envelope counts as a miss.
-    Video.AudioEnvelopeBuckets = {{}, {}};
+    Video.AudioEnvelopeBuckets = gc::Envelope({{}, {}});
     ASSERT_TRUE(GLVideoSaveAudioEnvelopeCache(&Video));
     GLVideo Empty;
     Empty.pFilename = Source;
@@ -160,11 +176,11 @@ TEST_F(cache, ForgedAndTruncatedFilesAreRejected)
 {
     gc::FileStamp Stamp;
     ASSERT_TRUE(gc::GetVideoFileStamp(Source, Stamp));
-    const std::vector<Bucket> Buckets(10, Bucket{-0.1f, 0.1f});
+    const gc::Envelope Buckets(std::vector<Bucket>(10, Bucket{-0.1f, 0.1f}));
     const auto Envelope = gc::SerializeAudioEnvelope(Source, Stamp, 0.002, Buckets);
-    std::vector<Bucket> Out;
+    gc::Envelope Out;
     ASSERT_TRUE(gc::ParseAudioEnvelope(Envelope, Source, Stamp, 0.002, Out));
-    EXPECT_EQ(Out.size(), 10u);
+    EXPECT_EQ(Out.Span(), 10u);
     // The eighth magic byte is not examined.
     auto Marked = Envelope;
     Marked[7] = 'x';
@@ -174,18 +190,52 @@ TEST_F(cache, ForgedAndTruncatedFilesAreRejected)
         const std::vector<std::uint8_t> Cut(Envelope.begin(), Envelope.begin() + static_cast<std::ptrdiff_t>(Size));
         EXPECT_FALSE(gc::ParseAudioEnvelope(Cut, Source, Stamp, 0.002, Out)) << Size;
     }
-    // A count beyond the cap is refused even when the bytes are there.
-    const std::size_t CountAt = 41 + Source.size();
-    std::vector<std::uint8_t> Huge(Envelope.begin(), Envelope.begin() + static_cast<std::ptrdiff_t>(CountAt + 8));
-    const std::uint64_t TooMany = gc::kMaxEnvelopeBuckets + 1;
-    std::memcpy(&Huge[CountAt], &TooMany, 8);
-    Huge.resize(Huge.size() + TooMany * 8, 0);
-    EXPECT_FALSE(gc::ParseAudioEnvelope(Huge, Source, Stamp, 0.002, Out));
-    // A forged count with few bytes allocates nothing and fails.
-    std::vector<std::uint8_t> Forged(Envelope.begin(), Envelope.begin() + static_cast<std::ptrdiff_t>(CountAt + 8));
-    const std::uint64_t Lots = 1ull << 60;
-    std::memcpy(&Forged[CountAt], &Lots, 8);
-    EXPECT_FALSE(gc::ParseAudioEnvelope(Forged, Source, Stamp, 0.002, Out));
+    // Runs as written: their count, then each run's first bucket and bucket count. Runs that
+    // overlap, come out of order, hold nothing or end past the cap are refused, even when the
+    // bytes are there; a forged count with few bytes allocates nothing and fails.
+    const std::size_t RunsAt = 41 + Source.size();
+    const std::vector<std::uint8_t> Head(Envelope.begin(), Envelope.begin() + static_cast<std::ptrdiff_t>(RunsAt));
+    auto WithRuns = [&](std::uint64_t RunCount, const std::vector<std::pair<std::uint64_t, std::uint64_t>>& Runs) {
+        std::vector<std::uint8_t> Bytes = Head;
+        auto Put = [&](std::uint64_t Value) {
+            const auto* Raw = reinterpret_cast<const std::uint8_t*>(&Value);
+            Bytes.insert(Bytes.end(), Raw, Raw + 8);
+        };
+        Put(RunCount);
+        for (const auto& [First, Count] : Runs) {
+            Put(First);
+            Put(Count);
+            Bytes.resize(Bytes.size() + std::min<std::uint64_t>(Count, gc::kMaxEnvelopeBuckets + 1) * 8, 0);
+        }
+        return Bytes;
+    };
+    ASSERT_TRUE(gc::ParseAudioEnvelope(WithRuns(2, {{0, 3}, {1000, 2}}), Source, Stamp, 0.002, Out));
+    EXPECT_EQ(Out.Span(), 1002u);
+    EXPECT_EQ(Out.GetRuns().size(), 2u);
+    const std::uint64_t Cap = gc::kMaxEnvelopeBuckets;
+    ASSERT_TRUE(gc::ParseAudioEnvelope(WithRuns(1, {{Cap - 2, 2}}), Source, Stamp, 0.002, Out));
+    struct Refused
+    {
+        const char* Label;
+        std::vector<std::uint8_t> Bytes;
+    };
+    const Refused Cases[] = {
+        {"overlapping", WithRuns(2, {{0, 3}, {2, 2}})},
+        {"out of order", WithRuns(2, {{1000, 2}, {0, 3}})},
+        {"an empty run", WithRuns(2, {{0, 3}, {10, 0}})},
+        {"ending past the cap", WithRuns(1, {{Cap - 1, 2}})},
+        {"more buckets than the cap", WithRuns(1, {{0, Cap + 1}})},
+        {"a run beyond the cap", WithRuns(1, {{1ull << 60, 1}})},
+        {"more runs than bytes", WithRuns(1ull << 60, {{0, 3}})},
+        {"more buckets than bytes", [&] {
+             auto Bytes = WithRuns(1, {{0, 3}});
+             const std::uint64_t Lots = 1ull << 60;
+             std::memcpy(&Bytes[RunsAt + 16], &Lots, 8);
+             return Bytes;
+         }()},
+    };
+    for (const Refused& Case : Cases)
+        EXPECT_FALSE(gc::ParseAudioEnvelope(Case.Bytes, Source, Stamp, 0.002, Out)) << Case.Label;
 
     const gc::ThumbnailRequest Request;
     const auto Thumbs = gc::SerializeTimelineThumbnails(Source, Stamp, Request, Video.TimelineThumbnails);

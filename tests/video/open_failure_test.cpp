@@ -65,7 +65,7 @@ TEST(open_failure, InitFailsWithAReasonAndEveryTeardownCopes)
             EXPECT_EQ(Video.codecContext, nullptr) << "a decoder that did not open is not kept";
             EXPECT_EQ(Video.audioCodecContext, nullptr);
             // The crafted AVI claims 268,126 hours and has no audio: no envelope is sized for it.
-            EXPECT_EQ(Video.AudioEnvelopeBuckets.capacity(), 0u);
+            EXPECT_EQ(Video.AudioEnvelopeBuckets.Held(), 0u);
             // As the windows and the pane do after a failed Init, then once more, then the
             // destructor's own teardown.
             Video.Destroy();
@@ -80,7 +80,7 @@ TEST(open_failure, InitFailsWithAReasonAndEveryTeardownCopes)
             if (avformat_open_input(&Video.formatContext, Path.c_str(), nullptr, nullptr) >= 0) {
                 EXPECT_FALSE(Video.OpenDecoders());
                 EXPECT_EQ(Video.OpenError, Case.Reason);
-                EXPECT_EQ(Video.AudioEnvelopeBuckets.capacity(), 0u);
+                EXPECT_EQ(Video.AudioEnvelopeBuckets.Held(), 0u);
             }
             Video.Stop();
             Video.Destroy();

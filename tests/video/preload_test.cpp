@@ -1,6 +1,7 @@
 // The audio envelope (buckets, clamping, queries, level pyramid), the thumbnail times, the
 // preload protocol (queued and running stops, no envelope without audio, cached results
 // without a job) and a file that claims a duration of 10^9 seconds.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -48,6 +49,52 @@ bool MakeClipFile(const std::string& Path, double Seconds, bool bSilent = false)
     return video_test::RunFfmpeg(Args);
 }
 
+// The 1,001-byte file of a user's report: one 16 x 16 MJPEG frame and two 64-sample blocks of
+// 8 kHz PCM, the second stamped 16,700 s after the first (JumpSec 0: no jump).
+bool MakeJumpFile(const std::string& Path, int JumpSec)
+{
+    const std::string Blocks =
+        "asetnsamples=n=64" + (JumpSec > 0 ? ",asetpts='if(eq(N,0),0," + std::to_string(JumpSec) + "/TB)'" : "");
+    return video_test::RunFfmpeg({"-f", "lavfi", "-i", "color=c=red:s=16x16:d=0.04:r=25", "-f", "lavfi", "-i",
+                                  "sine=frequency=440:duration=0.016:sample_rate=8000", "-filter:a", Blocks, "-c:v",
+                                  "mjpeg", "-q:v", "31", "-c:a", "pcm_u8", "-ac", "1", Path});
+}
+
+// The envelope as one dense list of buckets, each level made from the one below pair by pair:
+// what the runs must read as, bucket for bucket.
+struct DenseEnvelope
+{
+    std::vector<std::vector<Bucket>> Levels{1};
+
+    void Add(double Start, double End, float Min, float Max)
+    {
+        std::size_t First = 0, Last = 0;
+        ASSERT_TRUE(gc::EnvelopeIndexRange(Start, End, 0.002, First, Last));
+        std::vector<Bucket>& Buckets = Levels[0];
+        if (Last >= Buckets.size())
+            Buckets.resize(Last + 1);
+        for (std::size_t Index = First; Index <= Last; ++Index)
+            GLVideoEnvelope::Merge(Buckets[Index], Bucket{Min, Max});
+    }
+    void Build()
+    {
+        Levels.resize(1);
+        while (Levels.back().size() > 1) {
+            const std::vector<Bucket>& Below = Levels.back();
+            std::vector<Bucket> Next((Below.size() + 1) / 2);
+            for (std::size_t Index = 0; Index < Below.size(); ++Index)
+                GLVideoEnvelope::Merge(Next[Index / 2], Below[Index]);
+            Levels.push_back(std::move(Next));
+        }
+    }
+};
+
+// Both empty, or the same samples.
+bool Alike(const Bucket& A, const Bucket& B)
+{
+    return gc::IsEmpty(A) ? gc::IsEmpty(B) : Same(B, A.MinValue, A.MaxValue);
+}
+
 // Every test has its own cache folders and no PipeWire.
 class preload : public ::testing::Test
 {
@@ -79,17 +126,17 @@ TEST_F(preload, EnvelopeBucketsAndQueries)
     ASSERT_TRUE(Video.Init());
     ASSERT_EQ(Video.formatContext->duration, 10000000);
     // Nothing is held before audio decodes: the duration the container claims sizes nothing.
-    EXPECT_EQ(Video.AudioEnvelopeBuckets.capacity(), 0u);
+    EXPECT_EQ(Video.AudioEnvelopeBuckets.Held(), 0u);
     EXPECT_FALSE(Video.HasAudioEnvelope());
     EXPECT_EQ(Video.GetAudioEnvelopePeak(0, 10), -1.0f);
 
     // 0.004 to 0.006 s fills bucket 2 only (the end lies on a boundary); so does an empty block.
     Video.AccumulateAudioEnvelope(0.004, 0.006, -0.25f, 0.5f);
     Video.AccumulateAudioEnvelope(0.004, 0.004, 0.1f, 0.1f);
-    ASSERT_EQ(Video.AudioEnvelopeBuckets.size(), 3u);
+    ASSERT_EQ(Video.AudioEnvelopeBuckets.Span(), 3u);
     for (std::size_t Index = 0; Index < 3; ++Index)
-        EXPECT_EQ(gc::IsEmpty(Video.AudioEnvelopeBuckets[Index]), Index != 2) << Index;
-    EXPECT_TRUE(Same(Video.AudioEnvelopeBuckets[2], -0.25f, 0.5f));
+        EXPECT_EQ(gc::IsEmpty(Video.AudioEnvelopeBuckets.At(Index)), Index != 2) << Index;
+    EXPECT_TRUE(Same(Video.AudioEnvelopeBuckets.At(2), -0.25f, 0.5f));
     EXPECT_TRUE(Video.HasAudioEnvelope());
     EXPECT_EQ(Video.GetAudioEnvelopePeak(0.0, 0.01), 0.5f);
     EXPECT_EQ(Video.GetAudioEnvelopePeak(1.0, 2.0), -1.0f);
@@ -100,15 +147,15 @@ TEST_F(preload, EnvelopeBucketsAndQueries)
 
     // Samples beyond full scale are clamped; blocks past the end grow the buckets.
     Video.AccumulateAudioEnvelope(3.0, 3.001, -3.0f, 1.7f);
-    EXPECT_TRUE(Same(Video.AudioEnvelopeBuckets[1500], -1.0f, 1.0f));
+    EXPECT_TRUE(Same(Video.AudioEnvelopeBuckets.At(1500), -1.0f, 1.0f));
     Video.AccumulateAudioEnvelope(12.0, 12.001, 0.0f, 0.0f);
-    EXPECT_EQ(Video.AudioEnvelopeBuckets.size(), 6001u);
+    EXPECT_EQ(Video.AudioEnvelopeBuckets.Span(), 6001u);
     // Ignored: non-finite, wholly negative.
-    const auto Before = Video.AudioEnvelopeBuckets.size();
+    const auto Before = Video.AudioEnvelopeBuckets.Span();
     Video.AccumulateAudioEnvelope(NAN, 1.0, 0, 0);
     Video.AccumulateAudioEnvelope(-2.0, -1.0, 0, 0);
     Video.AccumulateAudioEnvelope(1e300, 1e300, 0, 0); // beyond the cap
-    EXPECT_EQ(Video.AudioEnvelopeBuckets.size(), Before);
+    EXPECT_EQ(Video.AudioEnvelopeBuckets.Span(), Before);
     Video.Destroy();
 }
 
@@ -116,7 +163,7 @@ TEST_F(preload, LevelOfDetail)
 {
     GLVideo Video;
     Video.AccumulateAudioEnvelope(0.0, 60.0, -0.5f, 0.5f);
-    ASSERT_EQ(Video.AudioEnvelopeBuckets.size(), 30000u);
+    ASSERT_EQ(Video.AudioEnvelopeBuckets.Span(), 30000u);
     std::vector<Bucket> Out;
     double Start = -1, Width = -1;
     // 0.256 s buckets would need 235 + 1 > 200.
@@ -140,17 +187,143 @@ TEST_F(preload, LevelOfDetail)
     std::vector<Bucket> Pairs(4);
     Pairs[1] = {-0.2f, 0.3f};
     Pairs[2] = {-0.1f, 0.1f};
-    std::vector<std::vector<Bucket>> Levels;
-    gc::BuildEnvelopeLevels(Pairs, Levels);
+    std::vector<gc::Envelope> Levels;
+    gc::BuildEnvelopeLevels(gc::Envelope(Pairs), Levels);
     ASSERT_EQ(Levels.size(), 3u);
-    EXPECT_TRUE(Same(Levels[1][0], -0.2f, 0.3f));
-    EXPECT_TRUE(Same(Levels[1][1], -0.1f, 0.1f));
-    EXPECT_TRUE(Same(Levels[2][0], -0.2f, 0.3f));
+    EXPECT_TRUE(Same(Levels[1].At(0), -0.2f, 0.3f));
+    EXPECT_TRUE(Same(Levels[1].At(1), -0.1f, 0.1f));
+    EXPECT_TRUE(Same(Levels[2].At(0), -0.2f, 0.3f));
     // An odd count: the last pair is incomplete.
-    gc::BuildEnvelopeLevels(std::vector<Bucket>(3, Bucket{0.0f, 0.25f}), Levels);
+    gc::BuildEnvelopeLevels(gc::Envelope(std::vector<Bucket>(3, Bucket{0.0f, 0.25f})), Levels);
     ASSERT_EQ(Levels.size(), 3u);
-    EXPECT_EQ(Levels[1].size(), 2u);
-    EXPECT_TRUE(Same(Levels[1][1], 0.0f, 0.25f));
+    EXPECT_EQ(Levels[1].Span(), 2u);
+    EXPECT_TRUE(Same(Levels[1].At(1), 0.0f, 0.25f));
+}
+
+TEST_F(preload, RunsReadAsTheDenseEnvelope)
+{
+    // Blocks of 64 samples at 8 kHz, in order and without gaps as a file without gaps decodes,
+    // then silences short and long, a block that lands inside a gap and one that bridges two
+    // runs: every bucket of every level reads as the dense envelope's.
+    struct Block
+    {
+        double Start, End;
+    };
+    std::vector<Block> Blocks;
+    for (int Index = 0; Index < 3000; ++Index)
+        Blocks.push_back({Index * 0.008, (Index + 1) * 0.008});
+    const double Tail = 24.0;
+    Blocks.push_back({Tail + 0.1, Tail + 0.108});        // 50 buckets of silence: the same run
+    Blocks.push_back({Tail + 20.0, Tail + 20.008});      // 10 s of silence: a run of its own
+    Blocks.push_back({Tail + 10.0, Tail + 10.004});      // inside that silence
+    Blocks.push_back({Tail + 10.0 - 0.1, Tail + 10.05}); // over it and before it
+    Blocks.push_back({Tail + 19.95, Tail + 20.2});       // joining the two runs after it
+    Blocks.push_back({Tail + 40.0, Tail + 40.0});        // an empty block: a bucket of its own
+    gc::Envelope Runs;
+    DenseEnvelope Dense;
+    for (std::size_t Index = 0; Index < Blocks.size(); ++Index) {
+        const float Peak = static_cast<float>((Index * 37) % 101) / 100.0f;
+        ASSERT_TRUE(gc::AccumulateEnvelope(Runs, Blocks[Index].Start, Blocks[Index].End, -Peak / 2, Peak, 0.002));
+        Dense.Add(Blocks[Index].Start, Blocks[Index].End, -Peak / 2, Peak);
+        if (Index == 2999)
+            EXPECT_EQ(Runs.GetRuns().size(), 1u) << "sound without gaps is one run";
+    }
+    EXPECT_EQ(Runs.GetRuns().size(), 4u);
+    std::vector<gc::Envelope> Levels;
+    gc::BuildEnvelopeLevels(Runs, Levels);
+    Dense.Build();
+    ASSERT_EQ(Levels.size(), Dense.Levels.size());
+    for (std::size_t Level = 0; Level < Levels.size(); ++Level) {
+        ASSERT_EQ(Levels[Level].Span(), Dense.Levels[Level].size()) << Level;
+        std::vector<Bucket> Copied;
+        Levels[Level].CopyDense(0, Levels[Level].Span() - 1, Copied);
+        for (std::size_t Index = 0; Index < Copied.size(); ++Index) {
+            ASSERT_TRUE(Alike(Dense.Levels[Level][Index], Levels[Level].At(Index))) << Level << " " << Index;
+            ASSERT_TRUE(Alike(Dense.Levels[Level][Index], Copied[Index])) << Level << " " << Index;
+        }
+    }
+    // The queries a window asks answer the same from the runs as from the dense list.
+    GLVideo Video;
+    Video.AudioEnvelopeBuckets = Runs;
+    Video.bAudioEnvelopeAvailable = true;
+    for (const Block& Window : {Block{0, 64}, Block{1.0, 1.5}, Block{24.2, 44.1}, Block{30, 33}, Block{0, 0.1}}) {
+        std::vector<Bucket> Out;
+        double Start = 0, Width = 0;
+        const bool bAny = Video.CopyAudioEnvelopeLod(Window.Start, Window.End, 100, Out, Start, Width);
+        ASSERT_GT(Width, 0.0);
+        EXPECT_EQ(bAny, std::any_of(Out.begin(), Out.end(), [](const Bucket& B) { return !gc::IsEmpty(B); }));
+        const std::size_t Level = static_cast<std::size_t>(std::lround(std::log2(Width / 0.002)));
+        const std::size_t First = static_cast<std::size_t>(std::llround(Start / Width));
+        for (std::size_t Index = 0; Index < Out.size(); ++Index)
+            EXPECT_TRUE(Alike(Dense.Levels[Level][First + Index], Out[Index])) << Window.Start << " " << Index;
+        float Min = 0, Max = 0;
+        Bucket All;
+        std::size_t From = 0, To = 0;
+        ASSERT_TRUE(gc::EnvelopeIndexRange(Window.Start, Window.End, 0.002, From, To));
+        for (std::size_t Index = From; Index <= To && Index < Dense.Levels[0].size(); ++Index)
+            GLVideoEnvelope::Merge(All, Dense.Levels[0][Index]);
+        const bool bDense = !gc::IsEmpty(All);
+        ASSERT_EQ(Video.GetAudioEnvelopeRange(Window.Start, Window.End, Min, Max), bDense) << Window.Start;
+        if (bDense)
+            EXPECT_TRUE(Same(All, Min, Max)) << Window.Start;
+    }
+}
+
+TEST_F(preload, TimestampJumpCostsOnlyTheSoundDecoded)
+{
+    const std::string Jump = Temp / "jump.mkv", Plain = Temp / "plain.mkv";
+    ASSERT_TRUE(MakeJumpFile(Jump, 16700));
+    ASSERT_TRUE(MakeJumpFile(Plain, 0));
+    struct Opened
+    {
+        std::size_t Span = 0, Held = 0, LevelsHeld = 0;
+        std::uintmax_t CacheBytes = 0;
+        float FirstPeak = 0, LastPeak = 0;
+    };
+    auto Open = [&](const std::string& Path, double LastSec) {
+        Opened Result;
+        GLVideo Video;
+        Video.pFilename = Path;
+        Video.bAuxiliaryPreloadsEnabled = false;
+        EXPECT_TRUE(Video.Init());
+        EXPECT_TRUE(GLVideoPreloadAudioEnvelope(&Video));
+        std::vector<Bucket> Out;
+        double Start = 0, Width = 0;
+        EXPECT_TRUE(Video.CopyAudioEnvelopeLod(0.0, LastSec + 1.0, 100, Out, Start, Width));
+        EXPECT_LE(Out.size(), 200u);
+        Result.Span = Video.AudioEnvelopeBuckets.Span();
+        Result.Held = Video.AudioEnvelopeBuckets.Held();
+        for (const gc::Envelope& Level : Video.AudioEnvelopeMipLevels)
+            Result.LevelsHeld += Level.Held();
+        Result.FirstPeak = Video.GetAudioEnvelopePeak(0.0, 0.008);
+        Result.LastPeak = Video.GetAudioEnvelopePeak(LastSec, LastSec + 0.008);
+        // Between the two blocks: silence, as a query of buckets nothing touched answers.
+        if (LastSec > 1.0)
+            EXPECT_EQ(Video.GetAudioEnvelopePeak(0.1, LastSec - 0.1), -1.0f);
+        Result.CacheBytes = std::filesystem::file_size(gc::AudioEnvelopeCachePathForFile(Path));
+        // The cache gives back what was decoded.
+        GLVideo Again;
+        Again.pFilename = Path;
+        EXPECT_TRUE(GLVideoLoadAudioEnvelopeCache(&Again));
+        EXPECT_EQ(Again.AudioEnvelopeBuckets.Span(), Result.Span);
+        EXPECT_EQ(Again.GetAudioEnvelopePeak(LastSec, LastSec + 0.008), Result.LastPeak);
+        Video.Destroy();
+        return Result;
+    };
+    const Opened Jumped = Open(Jump, 16700.0);
+    const Opened Gapless = Open(Plain, 0.008);
+    // The second block stands 16,700 s on: the envelope spans 8.35 million buckets...
+    EXPECT_GE(Jumped.Span, 8350000u);
+    EXPECT_LE(Gapless.Span, 16u);
+    // ...but holds about what the sound decoded fills, at every level and in its cache file.
+    EXPECT_LE(Jumped.Held, 2 * gc::Envelope::kJoinGap);
+    EXPECT_LE(Jumped.LevelsHeld, 64 * gc::Envelope::kJoinGap);
+    EXPECT_LE(Jumped.CacheBytes, 1024u);
+    EXPECT_LE(Gapless.CacheBytes, 1024u);
+    // Both blocks show, with the peaks of the file without the jump.
+    EXPECT_GT(Jumped.FirstPeak, 0.0f);
+    EXPECT_EQ(Jumped.FirstPeak, Gapless.FirstPeak);
+    EXPECT_EQ(Jumped.LastPeak, Gapless.LastPeak);
 }
 
 TEST_F(preload, ThumbnailTargets)
@@ -278,7 +451,7 @@ TEST_F(preload, NoAudioNoEnvelopeAndCachesSkipTheJobs)
     // A file with sound computes both and caches them...
     const std::string Path = Temp / "clip.mkv";
     ASSERT_TRUE(MakeClipFile(Path, 3.0));
-    std::vector<Bucket> Computed;
+    gc::Envelope Computed;
     {
         GLVideo Video;
         Video.pFilename = Path;
@@ -313,7 +486,7 @@ TEST_F(preload, NoAudioNoEnvelopeAndCachesSkipTheJobs)
         EXPECT_EQ(Video.GetAudioEnvelopePreloadProgress(), 1.0);
         EXPECT_EQ(Video.GetTimelineThumbnailPreloadProgress(), 1.0);
         EXPECT_TRUE(Jobs.GetSnapshot().QueuedJobs.empty());
-        EXPECT_EQ(Video.AudioEnvelopeBuckets.size(), Computed.size());
+        EXPECT_EQ(Video.AudioEnvelopeBuckets.Span(), Computed.Span());
         EXPECT_TRUE(Video.HasTimelineThumbnails());
         Video.Destroy();
     }
@@ -342,7 +515,7 @@ TEST_F(preload, ClaimedBillionSecondsStayWithinTheCap)
     Video.pFilename = Path;
     ASSERT_TRUE(Video.Init()); // both preloads run inline here
     ASSERT_GT(Video.formatContext->duration, 100000000000000LL);
-    EXPECT_LE(Video.AudioEnvelopeBuckets.size(), gc::kMaxEnvelopeBuckets);
+    EXPECT_LE(Video.AudioEnvelopeBuckets.Span(), gc::kMaxEnvelopeBuckets);
     EXPECT_TRUE(Video.HasAudioEnvelope());
     std::vector<Bucket> Out;
     double Start = 0, Width = 0;
