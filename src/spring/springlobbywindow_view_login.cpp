@@ -235,19 +235,16 @@ void SpringLobbyView::DrawSettings(double x1, double yTop, double x2, double yBo
                 {"Engine mirror:", S.EngineMirrorUrl},
                 {"Rapid repo:", {}},
                 {"Rapid env:", RapidEnvText(S)},
-                {"Top buttons:", Window->LobbyTopButtonsDraft}};
+                {"Top buttons:", {}}};
     const std::size_t kRapidRepoRow = 7;
     // The label column as wide as its widest label and a gap, so that every label shows
-    // whole, as far as the longest value still fits beside it; a label cut there ends in "...".
+    // whole, up to half the page; a value longer than the rest takes a second line.
     const double Cell = MeasureTextAdvance("M", 15);
-    double WidestLabel = 0.0, WidestValue = 0.0;
-    for (const auto& Row : Rows) {
+    double WidestLabel = 0.0;
+    for (const auto& Row : Rows)
         WidestLabel = std::max(WidestLabel, MeasureTextAdvance(Row.Label, 15));
-        WidestValue = std::max(WidestValue, MeasureTextAdvance(Row.Value.empty() ? "(empty)" : Row.Value, 15));
-    }
     const double UsualLabelW = std::clamp((x2 - x1) * 0.3, 0.205, 0.27);
-    const double compactLabelW =
-        std::max(UsualLabelW, std::min(WidestLabel + 0.024 + Cell, x2 - x1 - 0.025 - WidestValue - Cell));
+    const double compactLabelW = std::max(UsualLabelW, std::min(WidestLabel + 0.024 + Cell, (x2 - x1) * 0.5));
     const double compactValueX = x1 + compactLabelW;
     const double compactValueW = std::max(x2 - compactValueX - 0.025, 0.08);
     const double labelW = std::max(compactValueX - x1 - 0.024, 0.07);
@@ -260,7 +257,7 @@ void SpringLobbyView::DrawSettings(double x1, double yTop, double x2, double yBo
             return;
         const double LabelY = DrawWrappedText(Label, x1, y, labelW, 15, kHot, 1);
         const double ValueY = DrawWrappedText(Value.empty() ? std::string("(empty)") : Value, compactValueX, y,
-                                              compactValueW, 15, kText, 1);
+                                              compactValueW, 15, kText, 2);
         y = std::min(LabelY, ValueY) - 0.026;
     };
     for (std::size_t i = 0; i < kRapidRepoRow; ++i)

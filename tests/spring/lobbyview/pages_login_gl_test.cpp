@@ -227,6 +227,7 @@ TEST_F(pages_login, AFiveDigitPortShowsWhole)
 TEST_F(pages_settings, SmallHeightsDropRowsFromTheBottomUp)
 {
     Window->Settings.RapidRepoSource = "brennix";
+    Window->Settings.RapidRepoMasterUrl = "https://m.example/r.gz"; // short, so one line
     Window->Settings.EngineMirrorUrl = "engine-mirror"; // the last row, found by its value
     // Every row here is one line, so the rows stand at fixed steps below the heading.
     const double Top = 0.8, Step = View->WrappedTextLineHeight(15) + 0.026;
@@ -290,7 +291,10 @@ TEST_F(pages_settings, TheTopButtonsFieldSetsAndSavesTheTabCaptions)
     ASSERT_NE(Env, nullptr);
     EXPECT_LT(Box->YTop, Env->YBottom) << "after the read-only rows";
     EXPECT_TRUE(Drew("Top buttons:"));
-    EXPECT_TRUE(Drew(Window->LobbyTopButtonsDraft)) << "it shows the captions standing";
+    Window->Settings.LobbyTopButtons = {"Lobby", "Talk"};
+    Window->LobbyTopButtonsDraft = "Lobby, Talk";
+    Draw();
+    EXPECT_TRUE(Drew("Lobby, Talk")) << "it shows the draft";
 
     Click((Box->X1 + Box->X2) / 2.0, (Box->YTop + Box->YBottom) / 2.0);
     ASSERT_EQ(Window->ActiveLoginField, Field::LobbyTopButtons);
@@ -337,7 +341,12 @@ TEST_F(pages_settings, RapidEnvironmentNamesTheSourcesIndex)
         Window->Settings.RapidRepoMasterUrl = C.Master;
         EXPECT_EQ(SpringLobbyView::RapidEnvText(Window->Settings), C.Expected) << C.Source << " " << C.Master;
         DrawSettings(-0.9, 0.8, 0.9, -0.9);
-        EXPECT_TRUE(Drew(C.Expected)) << C.Source;
+        // Whole, or on two lines where the value is longer than its column.
+        bool bWhole = Drew(C.Expected);
+        const std::string Expected = C.Expected;
+        for (std::size_t Cut = 1; !bWhole && Cut < Expected.size(); ++Cut)
+            bWhole = Drew(Expected.substr(0, Cut)) && Drew(Expected.substr(Cut));
+        EXPECT_TRUE(bWhole) << C.Source;
         const std::vector<Hit> Segments = HitsOf(Action::SelectRapidRepo);
         ASSERT_EQ(Segments.size(), 2u);
         EXPECT_EQ(Segments[1].Value, 1);

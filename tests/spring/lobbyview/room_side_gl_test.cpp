@@ -215,8 +215,12 @@ TEST_F(room_side, PreviewRectangleHoverAndPlaceholder)
               (std::vector<float>{float(L.Xr + 0.02), float(mt - 0.03), float(L.X2 - 0.02), float(mb + 0.03)}));
     EXPECT_EQ(View->MapViewerError, "map viewer unavailable: local map not found");
     const double tx = L.Xr + 0.025, tw = L.X2 - tx - 0.025;
-    const std::vector<std::string> Reason = View->WrapTextLines(View->MapViewerError, tw, 12, 2);
+    // The reason whole, on as many lines as the panel holds.
+    const std::vector<std::string> Reason = View->WrapTextLines(View->MapViewerError, tw, 12, 8);
     ASSERT_FALSE(Reason.empty());
+    EXPECT_EQ(Reason.back().find("..."), std::string::npos);
+    for (std::size_t k = 1; k < Reason.size(); ++k)
+        ExpectText(Reason[k], tx, mt - 0.06 - double(k) * View->WrappedTextLineHeight(12), SpringLobbyView::kRed);
     ExpectText(Reason[0], tx, mt - 0.06, SpringLobbyView::kRed);
     const double NameY = mt - 0.06 - Reason.size() * View->WrappedTextLineHeight(12) - 0.012;
     ExpectTextAt("Test Map", tx, NameY, SpringLobbyView::kRed);
