@@ -171,14 +171,14 @@ void SpringLobbyView::DrawRoomSideColumn(const RoomLayout& L, const springlobby:
                 Left = std::max(Left - CaptionW(Entry.first), xr + 0.006) - 0.008;
             // Its kind ("engine: ") goes first where the value does not fit left of the
             // buttons; a value still too long gets a line of its own above them where the
-            // column has room for both, and loses its middle only where it has not.
+            // column has room for both above the battle buttons (the map options below give
+            // way), and loses its middle only where it has not.
             const double ItemW = std::max(Left - 0.006 - xr - 0.006, 0.0);
             std::string Shown = Item;
             if (const std::size_t Colon = Item.find(':');
                 MeasureTextAdvance(Item, 12) > ItemW && Colon != std::string::npos)
                 Shown = springlobby::TrimCopy(Item.substr(Colon + 1));
-            const bool bOwnLine = !Buttons.empty() && MeasureTextAdvance(Shown, 12) > ItemW && Fits(iy - ip)
-                                  && iy - ip >= yBottom + 0.274;
+            const bool bOwnLine = !Buttons.empty() && MeasureTextAdvance(Shown, 12) > ItemW && Fits(iy - ip);
             if (bOwnLine) {
                 DrawText(FitTextMiddle(Item, std::max(x2 - xr - 0.012, 0.0), 12), xr + 0.006, iy, 12, kRed);
                 iy -= ip;
