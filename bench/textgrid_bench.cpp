@@ -86,7 +86,10 @@ struct Scene
     }
     ~Scene()
     {
+        // The bench's text engine goes while the context lives, and no renderer points at
+        // it after; the renderer releases only its own.
         Grid.Destroy();
+        Base.pRend->pTTF = nullptr;
         Text.reset();
         if (bGL && bOk)
             Real.Destroy();

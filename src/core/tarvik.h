@@ -114,9 +114,13 @@ public:
     virtual void FocusChildWindow(std::uint64_t WindowId, GLChildWindow* Widget) = 0;
     virtual void ClearWindowFocus() = 0;
     virtual GLWindow* GetFocusedWindow() const = 0;
-    // Callers pass true, true, false: raise to the top, give it the keyboard focus, and leave
-    // an iconified window iconified.
+    // A window brought forward only to show itself passes true, true, false: raised to the
+    // top with the keyboard focus, an iconified window left iconified.
     virtual bool ActivateWindow(std::uint64_t WindowId, bool bRaise, bool bFocus, bool bRestoreIconified) = 0;
+    // A window brought forward for the user to answer or read something (a question, a
+    // prompt, a file dialog, a report): restored if iconified, since an iconified window
+    // draws only its title strip, then raised and focused.
+    bool PresentForAnswer(std::uint64_t WindowId) { return ActivateWindow(WindowId, true, true, true); }
     // Another window above this one covers the pointer.
     virtual bool IsAWindowAboveCoordinate(std::uint64_t WindowId) const = 0;
     // True lets a view skip drawing: one visible window above covers the whole rectangle

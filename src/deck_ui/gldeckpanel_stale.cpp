@@ -151,5 +151,5 @@ void DIDuroPanel::ShowStaleRemovalReport(const std::vector<StaleRemovalReportEnt
     pStaleReportPanel->ShowReport(Rows, DefaultStaleRemovalReportPath());
     Window->bActive = Window->bVisible = true;
     if (p && p->pTarvik)
-        p->pTarvik->ActivateWindow(Window->WindowID, true, true, false);
+        p->pTarvik->PresentForAnswer(Window->WindowID);
 }

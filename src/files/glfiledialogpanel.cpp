@@ -81,7 +81,7 @@ bool GLFileDialogPanel::Init()
     SetChildLayoutFixedPx(2, 32.0);
     SetChildLayoutWeight(3, 1.0);
     SetChildLayoutFixedPx(4, 38.0);
-    SetChildLayoutFixedPx(5, 38.0);
+    SetChildLayoutFixedPx(5, kHintRowPx);
     SetChildLayoutFixedPx(6, 40.0);
     pNameRow->SetChildLayoutFixedPx(0, 132.0);
     pNameRow->SetChildLayoutWeight(1, 1.0);
@@ -151,6 +151,8 @@ bool GLFileDialogPanel::Init()
     // label's edges.
     pStatusLabel->bElideLines = true;
     pHintLabel->bElideLines = true;
+    // The hint wraps at spaces, its row as high as its lines (FitHintToWidth).
+    pHintLabel->bWrapText = true;
 
     SyncSelectionModeLabels();
     SetTabFocusOrder({pLocationInput, pRootButton, pHomeButton, pUpButton, pRefreshButton, pOpenButton,
@@ -246,8 +248,9 @@ void GLFileDialogPanel::StyleTable(GLTable* pTarget) const
     pTarget->HeaderHeightPx = 36.0;
     pTarget->RowHeightPx = 38.0;
     pTarget->SetColumnFractions(kColumnFractions);
-    // A long name ends in "..." inside its column.
+    // A long name loses its middle inside its column, the names in sight cut together.
     pTarget->bElideCellText = true;
+    pTarget->ElideMiddleColumns = {true};
 }
 
 // ----

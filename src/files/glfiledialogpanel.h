@@ -24,6 +24,7 @@ class GLScrollBarV;
 class GLTable;
 class GLTableModel;
 class GLTextInput;
+class TTF;
 
 class GLFileDialogPanel : public GLPanel
 {
@@ -49,6 +50,9 @@ public:
         bool bDirectory = false;
         bool bReadable = true;
     };
+
+    // The hint row's height while the hint fits on one line.
+    static constexpr double kHintRowPx = 38.0;
 
     GLFileDialogPanel();
     explicit GLFileDialogPanel(int iChildWindowID);
@@ -114,9 +118,12 @@ private:
     void EnsureUiUpToDate();
     void RebuildTableModel();
     // The table's columns sized to the listing as last laid out: Type, Size and Modified as
-    // wide as their widest text (sizes and times are never cut), Name the rest, each name
-    // too long for it shortened in its middle. Again when the listing or the width changes.
+    // wide as their widest text (sizes and times are never cut), Name the rest; the table
+    // cuts the names in sight together, so names alike but for their middle keep where they
+    // differ. The hint wraps, its row as high as its lines. Again when the listing or the
+    // width changes.
     void FitTableToContent();
+    void FitHintToWidth(TTF& Font);
     void RefitAfterLayout();
     void SyncSelectionFromTable();
     int SelectedEntryIndex() const;
@@ -172,4 +179,6 @@ private:
     bool bTableFitPending = true;
     double FittedTableWidthPx = -1.0;
     int FittedCellPx = 0;
+    double FittedHintWidthPx = -1.0;
+    std::string FittedHintText;
 };

@@ -234,7 +234,10 @@ void GLFileDialogPanel::RebuildTableModel()
 void GLFileDialogPanel::FitTableToContent()
 {
     TTF* Font = p && p->pRend ? p->pRend->pTTF : nullptr;
-    if (!Font || !p->pCoreSDL || !pTable || !pTableModel || pTableModel->GetHeaders().size() != 4)
+    if (!Font || !p->pCoreSDL)
+        return;
+    FitHintToWidth(*Font);
+    if (!pTable || !pTableModel || pTableModel->GetHeaders().size() != 4)
         return;
     const double WidthPx = (pTable->LX2 - pTable->LX1) * std::max(p->pCoreSDL->Width, 1) / 2.0;
     const int Cell = std::max(Font->GetCellWidth(pTable->ResolvedFontPx()), 1);
@@ -246,8 +249,9 @@ void GLFileDialogPanel::FitTableToContent()
         return;
     bTableFitPending = false;
     FittedTableWidthPx = WidthPx, FittedCellPx = Cell;
-    // Padding on both sides and a cell to spare, so that rounding never costs a character.
-    const double Pad = 2.0 * std::max(pTable->ColPaddingPx, 0.0) + Cell;
+    // Padding on both sides and two pixels to spare, so that rounding never costs a character;
+    // every other pixel goes to the names.
+    const double Pad = 2.0 * std::max(pTable->ColPaddingPx, 0.0) + 2.0;
     std::vector<double> Px(4, 0.0);
     for (std::size_t Column = 1; Column < 4; ++Column) {
         int Cells = GLUtf8::DisplayWidth(pTableModel->GetHeaders()[Column]);
@@ -262,15 +266,23 @@ void GLFileDialogPanel::FitTableToContent()
     for (double Column : Px)
         Fractions.push_back(Column / WidthPx);
     pTable->SetColumnFractions(Fractions);
-    // Names are cut together, so that names alike but for their middle keep where they differ.
-    const int NameCells = int(std::floor((Px[0] - Pad) / Cell));
-    std::vector<std::string> Names;
-    for (const FileEntry& Entry : Entries)
-        Names.push_back(GLUtf8::ReplaceInvalid(Entry.Name));
-    const std::vector<std::string> Shown = GLUtf8::ElideMiddleApart(Names, NameCells);
-    for (std::size_t i = 0; i < Entries.size() && i < pTableModel->Rows.size(); ++i)
-        if (!pTableModel->Rows[i].empty())
-            pTableModel->Rows[i][0] = Shown[i];
+}
+
+void GLFileDialogPanel::FitHintToWidth(TTF& Font)
+{
+    if (!pHintLabel || !p->pCoreSDL)
+        return;
+    const double WidthPx = (pHintLabel->LX2 - pHintLabel->LX1) * std::max(p->pCoreSDL->Width, 1) / 2.0;
+    if (!(WidthPx > 1.0) || (std::fabs(WidthPx - FittedHintWidthPx) <= 0.5 && pHintLabel->sText == FittedHintText))
+        return;
+    FittedHintWidthPx = WidthPx, FittedHintText = pHintLabel->sText;
+    // The row keeps its one-line height while the hint fits on one line; a longer hint (a
+    // narrow dialog) takes a line more each, from the table's room.
+    const int Size = pHintLabel->TextPxFor(kHintRowPx);
+    const std::size_t Lines =
+        std::max<std::size_t>(pHintLabel->LinesFor(pHintLabel->sText, WidthPx, Font.GetCellWidth(Size)).size(), 1);
+    const double LinesPx = double(Lines) * 1.15 * Font.GetCellHeight(Size) + 2.0 * pHintLabel->PaddingPx + 2.0;
+    SetChildLayoutFixedPx(5, Lines > 1 ? std::max(kHintRowPx, LinesPx) : kHintRowPx);
 }
 
 // ----

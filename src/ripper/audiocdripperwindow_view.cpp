@@ -954,6 +954,30 @@ void AudioCDRipperView::RenderLog(const PageFrame& F, const DriveLayout& Y, cons
     LogScrollRow = LogFollowTail ? 0 : ClampInt(LogScrollRow, 0, std::max(Lines - Visible, 0));
     const int First = std::max(Lines - Visible - LogScrollRow, 0);
 
+    // A log whose lines, wrapped to the panel's width, all fit its rows is shown so, whole
+    // (a missing drive's notice, a short scan): no line is cut while rows stay empty below.
+    if (Lines <= Visible) {
+        const int WrapChars = ripper_view::MaxCharsForWidth(R - 0.012 - (X0 + 0.01), 16);
+        std::vector<std::pair<std::string, bool>> Rows;
+        for (const std::string& Line : D.Log) {
+            const bool bFailed = LowerAscii(Line).find("failed") != std::string::npos;
+            for (std::string& Piece : WrapLabelLines(Line, std::max(WrapChars, 1)))
+                Rows.emplace_back(std::move(Piece), bFailed);
+        }
+        if (static_cast<int>(Rows.size()) <= Visible) {
+            LogScrollRow = 0;
+            LogScrollCol = 0;
+            LastLogHMax = 0;
+            LastLogVMax = 0;
+            for (int Row = 0; Row < static_cast<int>(Rows.size()); ++Row) {
+                const double RowTop = LinesTop - Pitch * Row;
+                DrawText(Rows[static_cast<std::size_t>(Row)].first, X0 + 0.01, TextMid(RowTop, RowTop - Pitch, 16), 16,
+                         Rows[static_cast<std::size_t>(Row)].second ? kRed : kText);
+            }
+            return;
+        }
+    }
+
     // The lines run up to the vertical bar where it shows, else to the panel's edge.
     const bool bVBar = Lines > Visible && Visible > 0 && LogVScrollBar;
     const double TextWidth = (bVBar ? R - 0.036 : R - 0.012) - (X0 + 0.01);

@@ -171,8 +171,17 @@ void DesktopTarvik::RequestUserClose(std::uint64_t WindowId)
 
 void DesktopTarvik::RequestUserQuit()
 {
-    if (bUserQuitAgreed || UserQuitWaitingId != 0)
+    if (bUserQuitAgreed)
         return;
+    if (UserQuitWaitingId != 0) {
+        // Asked again while a window's question waits: the question comes forward again, its
+        // window restored if it was minimised meanwhile.
+        if (GLWindow* Window = GetWindow(UserQuitWaitingId)) {
+            PresentForAnswer(UserQuitWaitingId);
+            Window->BringQuestionForward();
+        }
+        return;
+    }
     UserQuitQueue = GetWindowIdsFrontToBack();
     AdvanceUserQuit();
 }

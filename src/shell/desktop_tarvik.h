@@ -132,7 +132,7 @@ public:
     void RequestUserClose(std::uint64_t WindowId);
     // The quit action or the desktop window's close: every window is asked, front-most first,
     // one at a time; a window that puts the quit off is waited for, its Cancel ends the quit.
-    // Nothing happens while a quit is being asked already.
+    // Asked again while a window is waited for, that window's question comes forward again.
     void RequestUserQuit();
     // Every window has agreed to the quit asked for: the main loop ends.
     bool IsUserQuitAgreed() const { return bUserQuitAgreed; }

@@ -160,7 +160,7 @@ bool GLRend::Init(std::string* Error)
     bModernReady = ProbeRenderToTexture();
     bReady = true;
     invalidateGLStateCache();
-    if (!pTTF->Init())
+    if (!OwnedTTF->Init())
         Core::Info("(WW) GLRend::Init() - text renderer did not start; drawing without text\n");
     return true;
 }
@@ -176,7 +176,9 @@ void GLRend::Destroy()
     // The profiler's queries live in this context; its next frame makes new ones.
     if (bReady)
         GPUProfiler::Get()->ReleaseGLObjects();
-    pTTF->Destroy();
+    // Only the renderer's own text engine: one lent through pTTF is its owner's to release,
+    // and may already be gone.
+    OwnedTTF->Destroy();
     pReadbackQueue->Destroy();
     if (Vbo)
         glDeleteBuffers(1, &Vbo);

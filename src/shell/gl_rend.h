@@ -6,8 +6,10 @@
 // core profile (glLineWidth above 1 does not).
 //
 // Life cycle: construct (no GL), Init once the context is current, Destroy before the
-// context goes; the destructor makes no GL call. Owns the shared TTF (pTTF), the 3-slot
-// screenshot readback queue and the debug curve.
+// context goes; the destructor makes no GL call. Owns a TTF, the 3-slot screenshot readback
+// queue and the debug curve; pTTF points at its own TTF until a caller lends another (or
+// none). Init and Destroy start and release only the renderer's own TTF: a lent one is its
+// lender's, who releases it, before or after the renderer.
 
 #include <memory>
 #include <string>
@@ -26,8 +28,9 @@ public:
     // Needs a current 3.3 core context. False with the reason when the program cannot be
     // built; drawing then refuses every group.
     bool Init(std::string* Error = nullptr);
-    // Releases every GL object (the release hooks' shared objects, then the text renderer's)
-    // and the GPU profiler's queries, which belong to this context. Safe to call twice.
+    // Releases every GL object (the release hooks' shared objects, then its own text
+    // renderer's) and the GPU profiler's queries, which belong to this context. Safe to call
+    // twice.
     void Destroy();
     bool IsReady() const { return bReady; }
 

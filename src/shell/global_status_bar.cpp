@@ -28,10 +28,13 @@ GlobalStatusBarTexts ComposeGlobalStatusBar(const DesktopTarvik& App)
     GlobalStatusBarTexts Texts;
     const GLWindow* Focused = App.GetFocusedWindow();
     Texts.Left = Focused ? Focused->sTitleBarText : std::string("No window focused");
-    // The window menu is the desktop's, not a window of the user's.
+    // The user's open windows, minimised ones too; the window menu is the desktop's, and a
+    // closed dialog kept hidden for its next use is no window of the user's.
     const std::vector<std::uint64_t>& Order = App.GetStackingOrder();
-    const size_t Count = size_t(std::count_if(Order.begin(), Order.end(),
-                                              [](std::uint64_t Id) { return Id != DesktopActions::kMenuWindowId; }));
+    const size_t Count = size_t(std::count_if(Order.begin(), Order.end(), [&App](std::uint64_t Id) {
+        const GLWindow* Window = App.GetWindow(Id);
+        return Id != DesktopActions::kMenuWindowId && Window && Window->bVisible;
+    }));
     Texts.Right = std::to_string(Count) + (Count == 1 ? " window" : " windows");
     return Texts;
 }

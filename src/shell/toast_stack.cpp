@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "core/core.h"
 #include "core/rend.h"
 #include "text/glcolor.h"
 #include "text/gltheme.h"
 #include "text/ttf.h"
+#include "ui/glutf8.h"
 
 namespace {
 
@@ -17,6 +19,8 @@ constexpr double kPadPx = 10.0;
 constexpr double kGapPx = 8.0;
 constexpr int kTitleFontPx = 16;
 constexpr int kTextFontPx = 14;
+// Lines of a toast's text shown under its title; later ones are left out.
+constexpr size_t kMaxTextLines = 6;
 
 const GLColor kFillColor(0.11f, 0.12f, 0.16f, 0.96f);
 const GLColor kTextColor(0.88f, 0.90f, 0.94f, 1.0f);
@@ -44,6 +48,23 @@ std::string Fit(const std::string& Text, int MaxCells)
     while (Cut > 0 && (static_cast<unsigned char>(Text[Cut]) & 0xC0) == 0x80)
         --Cut;
     return Text.substr(0, Cut) + "...";
+}
+
+// The text's lines, at most kMaxTextLines, each cut to MaxCells by leaving out its middle, so
+// that a folder keeps its start and its last names.
+std::vector<std::string> TextLines(const std::string& Text, int MaxCells)
+{
+    std::vector<std::string> Lines;
+    size_t Start = 0;
+    while (Lines.size() < kMaxTextLines) {
+        const size_t End = Text.find('\n', Start);
+        Lines.push_back(GLUtf8::ElideMiddle(Text.substr(Start, End == std::string::npos ? End : End - Start),
+                                            std::max(MaxCells, 0)));
+        if (End == std::string::npos)
+            break;
+        Start = End + 1;
+    }
+    return Lines;
 }
 
 } // namespace
@@ -105,7 +126,6 @@ void ToastStack::Render(const Tarvik& App) const
     const int TextCellH = R->pTTF ? R->pTTF->GetCellHeight(TextPx) : TextPx;
 
     const double WidthPx = std::min(kWidthPx, W - 2.0 * kMarginPx);
-    const double HeightPx = kPadPx * 2.0 + TitleCellH + 4.0 + TextCellH;
     const double RightPx = W - kMarginPx;
     const double LeftPx = RightPx - WidthPx;
     // Pixels from the top of the drawable; the stack grows upward from above the status bar.
@@ -117,11 +137,14 @@ void ToastStack::Render(const Tarvik& App) const
 
     if (!R->beginFrame())
         return;
-    // Newest shown toast nearest the corner's top: draw the oldest at the bottom.
+    // Newest shown toast nearest the corner's top: draw the oldest at the bottom. Each is as
+    // tall as its lines.
     for (size_t Index = 0; Index < Queue.size() && Index < kMaxShown; ++Index) {
         const Toast& Item = Queue[Index];
         if (Item.ShownAtMs == 0)
             break;
+        const std::vector<std::string> Lines = TextLines(Item.Note.Text, TextCells);
+        const double HeightPx = kPadPx * 2.0 + TitleCellH + 4.0 + double(TextCellH) * double(Lines.size());
         const double TopPx = BottomPx - HeightPx;
         if (TopPx < 0.0)
             break;
@@ -130,11 +153,14 @@ void ToastStack::Render(const Tarvik& App) const
         R->drawRect(ToX(LeftPx), ToY(TopPx), ToX(LeftPx + 4.0), ToY(BottomPx), Accent);
         if (R->pTTF) {
             const double TitleMid = TopPx + kPadPx + TitleCellH * 0.5;
-            const double TextMid = TopPx + kPadPx + TitleCellH + 4.0 + TextCellH * 0.5;
             R->pTTF->Text3DL(Fit(Item.Note.Title, TitleCells).c_str(), ToX(LeftPx + kPadPx), ToY(TitleMid), 0.0f,
                              TitlePx, Accent);
-            R->pTTF->Text3DL(Fit(Item.Note.Text, TextCells).c_str(), ToX(LeftPx + kPadPx), ToY(TextMid), 0.0f,
-                             TextPx, kTextColor);
+            for (size_t Line = 0; Line < Lines.size(); ++Line) {
+                const double TextMid = TopPx + kPadPx + TitleCellH + 4.0 + TextCellH * (double(Line) + 0.5);
+                if (!Lines[Line].empty())
+                    R->pTTF->Text3DL(Lines[Line].c_str(), ToX(LeftPx + kPadPx), ToY(TextMid), 0.0f, TextPx,
+                                     kTextColor);
+            }
         }
         BottomPx = TopPx - kGapPx;
     }

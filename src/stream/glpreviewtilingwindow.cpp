@@ -191,6 +191,16 @@ void GLPreviewTilingWindow::BuildPreviewPanes(const std::vector<PreviewPaneSourc
         Pane->StaticPreviewFrameSec = 30.0;
         Pane->ControlsHeightPx = 36.0;
         Pane->Title = PreviewTileTitle(Index, {});
+        // "Preview A: " stays whole; the names of the tiles in sight lose their middles
+        // together, so clips alike but for their middle show where they differ.
+        Pane->TitleLeadBytes = PreviewTileTitle(Index, "x").size() - 1;
+        Pane->TitlesInSight = [this] {
+            std::vector<std::string> Names;
+            for (const GLVideoPane* Tile : PreviewPanes)
+                if (Tile && Tile->bVisible)
+                    Names.push_back(Tile->Title.substr(std::min(Tile->TitleLeadBytes, Tile->Title.size())));
+            return Names;
+        };
         Pane->SignalFocusRequested.connect([this](GLVideoPane* Requested) { FocusPreviewPane(Requested); });
         Pane->SignalContextMenuRequested.connect(
             [this](GLVideoPane* Requested, double X, double Y) { OpenPreviewContextMenu(Requested, X, Y); });

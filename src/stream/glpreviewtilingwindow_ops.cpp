@@ -272,7 +272,9 @@ GLFileDialogPanel* GLPreviewTilingWindow::EnsurePreviewFileDialog()
         Host->StatusBarFontPx = 10;
         Host->MinWidthPx = 680.0;
         Host->MinHeightPx = 420.0;
-        Host->X1 = -0.66, Host->Y1 = 0.66, Host->X2 = 0.66, Host->Y2 = -0.64;
+        // Room for the table's rows to show where long clip names differ, under a hint that
+        // takes two lines.
+        Host->X1 = -0.74, Host->Y1 = 0.82, Host->X2 = 0.74, Host->Y2 = -0.80;
         Host->SetStatusBarText("Select a media file to load into the preview tile.");
     }
     if (auto* Existing = dynamic_cast<GLFileDialogPanel*>(Host->GetChild(kPreviewFileDialogPanelKey)))
@@ -317,7 +319,7 @@ void GLPreviewTilingWindow::OpenPreviewFileDialog(GLVideoPane* Pane)
         // Activation raises and focuses but does not show a hidden window.
         if (GLWindow* Host = p->pTarvik->GetWindow(kPreviewFileDialogWindowID))
             Host->SetVisible(true);
-        p->pTarvik->ActivateWindow(kPreviewFileDialogWindowID, true, true, false);
+        p->pTarvik->PresentForAnswer(kPreviewFileDialogWindowID);
     }
     SetStatus("Choose a video file for " + Pane->Title);
 }

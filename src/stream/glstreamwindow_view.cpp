@@ -239,28 +239,47 @@ void GLStreamWindow::FitLayoutToContent()
         Panel.SetChildLayoutFixedPx(Key, Px);
         bChanged = true;
     };
-    // A drop-down's text runs from its padding to the arrow, which takes 1.5 times the larger
-    // of a twentieth of the width and 10 px; before its first layout it has no size to go by.
+    // A drop-down's text runs from its padding to a padding short of the arrow, which ends 1
+    // and begins 2 times the larger of a twentieth of the width and 10 px from the right edge;
+    // before its first layout it has no size to go by.
     const auto DropWidth = [&](const GLDropdown& Drop) {
         int Cells = 0;
         for (const std::string& Item : Drop.GetItems())
             Cells = std::max(Cells, GLUtf8::DisplayWidth(Item));
-        const double Need = Drop.RowPaddingPx + Cells * GLWidgetDraw::CellWidth(Font, Drop.TextPx());
-        return std::ceil(std::max(Need / 0.925, Need + 15.0) + 10.0);
+        const double Need = 2.0 * Drop.RowPaddingPx + Cells * GLWidgetDraw::CellWidth(Font, Drop.TextPx());
+        return std::ceil(std::max(Need / 0.9, Need + 20.0) + 2.0);
     };
-    // The signaling address keeps room for its text; the camera modes take what is left.
-    const auto FieldWidth = [&](const GLTextInput& Input) {
+    // The camera modes show their longest text whole (a drop-down cannot scroll it) while the
+    // signaling address keeps the room of its placeholder ("ws://host:port/ws"); the address
+    // takes the rest, up to its whole text (it scrolls its text under the caret).
+    const auto FieldWidth = [&](const GLTextInput& Input, bool bText) {
         const double HeightPx = std::fabs(Input.LY1 - Input.LY2) * ScreenH / 2.0;
         const int Px = Input.FontPx > 0 ? Input.FontPx : std::clamp(int(std::floor(0.62 * HeightPx)), 8, 220);
-        const int Cells = std::max(GLUtf8::DisplayWidth(Input.Placeholder), GLUtf8::DisplayWidth(Input.Text));
+        const int Cells =
+            std::max(GLUtf8::DisplayWidth(Input.Placeholder), bText ? GLUtf8::DisplayWidth(Input.Text) : 0);
         return 2.0 * Input.PaddingPx + (Cells + 1) * GLWidgetDraw::CellWidth(Font, Px);
     };
     if (pCameraModeDrop && pConnectionModeDrop && pSignalingURLInput && pCameraModeDrop->LY1 > pCameraModeDrop->LY2 &&
         pConnectionModeDrop->LY1 > pConnectionModeDrop->LY2 && pSignalingURLInput->LY1 > pSignalingURLInput->LY2) {
+        // The row's drop-downs write at the size of its fields (which follows their height), not
+        // larger: a device error in the modes then fits beside the address on a 1280 px screen.
+        const double FieldPx = std::fabs(pSignalingURLInput->LY1 - pSignalingURLInput->LY2) * ScreenH / 2.0;
+        const int TextPx = pSignalingURLInput->FontPx > 0 ? pSignalingURLInput->FontPx
+                                                          : std::clamp(int(std::floor(0.62 * FieldPx)), 8, 220);
+        for (GLDropdown* Drop : {pSourceKindDrop, pCameraModeDrop, pConnectionModeDrop})
+            if (Drop && (Drop->FontPx != TextPx || Drop->bScaleFontWithControl)) {
+                Drop->FontPx = TextPx;
+                Drop->bScaleFontWithControl = false;
+                bChanged = true;
+            }
         const double Connect = DropWidth(*pConnectionModeDrop);
-        const double Left = RowPx - Connect - 2.0 * pSourceRow->GapPx - FieldWidth(*pSignalingURLInput);
+        const double Modes = DropWidth(*pCameraModeDrop);
+        const double Free = RowPx - Connect - 2.0 * pSourceRow->GapPx;
+        const double Address = std::max(FieldWidth(*pSignalingURLInput, false),
+                                        std::min(FieldWidth(*pSignalingURLInput, true), Free - Modes));
+        const double Left = Free - Address;
         Fix(*pSourceRow, 4, Connect);
-        Fix(*pSourceRow, 3, std::max(120.0, std::min(DropWidth(*pCameraModeDrop), std::floor(Left))));
+        Fix(*pSourceRow, 3, std::max(120.0, std::min(Modes, std::floor(Left))));
     }
 
     // The labels wrap at their width; each is as tall as its lines.

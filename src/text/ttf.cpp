@@ -365,7 +365,10 @@ bool TTF::Init()
 {
     if (!impl)
         impl = new Impl;
-    if (sc::TTF_WasInit() == 0) {
+    // SDL_ttf counts its users and frees FreeType at the last TTF_Quit, so every engine takes
+    // a reference of its own: one that merely found the library started would close its
+    // fonts on a freed library once the engine that started it is gone.
+    if (!impl->ownsTTF) {
         if (!sc::TTF_Init()) {
             Core::Info("<Error> TTF_Init() failed: %s\n", sc::LastError().c_str());
             impl->ttfReady = false;

@@ -209,6 +209,9 @@ private:
     bool LayoutShowTime = false, LayoutShowSeverity = false, LayoutShowCategory = false, LayoutWrap = false;
     double LayoutWidth = 0.0;
     std::vector<std::vector<std::string>> EntryMessageRows;
+    // Cells of the time, frame, level and category columns: each as wide as its widest text
+    // among the shown entries, so that the message column gets the rest of the row.
+    std::array<size_t, 4> LayoutColumnCells{};
 
     // The newest log sequence when the window was last drawn (the damage decision).
     std::uint64_t DrawnSequence = 0;

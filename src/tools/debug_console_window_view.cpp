@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "core/core.h"
 #include "core/rend.h"
@@ -95,33 +96,65 @@ enum class Column
     Severity,
     Category,
 };
+constexpr size_t kColumnCount = 4;
+using ColumnCells = std::array<size_t, kColumnCount>;
+
+// The category as its column shows it: "[" + category + "] ", cut with "..." past 22 bytes.
+std::string CategoryText(const Log::Entry& Entry)
+{
+    std::string Shown = "[" + Entry.Category + "] ";
+    if (Shown.size() > 22)
+        Shown = DebugConsoleWindow::CutUtf8(Shown, 17) + "...] ";
+    return Shown;
+}
+
+// The time without padding: its column pads it to the widest of the shown entries.
+std::string TimeNumber(const Log::Entry& Entry)
+{
+    char Stamp[32];
+    std::snprintf(Stamp, sizeof Stamp, "%.3f", Entry.TimestampSeconds);
+    return Stamp;
+}
+
+// Each column's cells: its widest text among Entries ("[" and "] " included), so that no
+// column keeps blank cells that every row leaves empty.
+ColumnCells MeasureColumns(const std::vector<Log::Entry>& Entries)
+{
+    ColumnCells Cells{};
+    for (const Log::Entry& Entry : Entries) {
+        Cells[size_t(Column::Time)] = std::max(Cells[size_t(Column::Time)], TimeNumber(Entry).size() + 3);
+        Cells[size_t(Column::Frame)] =
+            std::max(Cells[size_t(Column::Frame)], std::to_string(Entry.Frame).size() + 4);
+        Cells[size_t(Column::Severity)] =
+            std::max(Cells[size_t(Column::Severity)], std::strlen(Log::LevelName(Entry.Level)) + 3);
+        Cells[size_t(Column::Category)] = std::max(Cells[size_t(Column::Category)], CategoryText(Entry).size());
+    }
+    return Cells;
+}
 
 // Calls Place(column, text, first cell) for each shown column before the message, left to right,
-// and returns the cell where the message starts. The time and level columns are a fixed 12 and
-// 10 cells; the frame and category columns at least 8 and 22, wider for a longer text.
+// and returns the cell where the message starts. Each column is Cells wide; the time is
+// right-aligned in its brackets.
 template <typename Fn>
-size_t LayOutColumns(const Log::Entry& Entry, bool bShowTime, bool bShowSeverity, bool bShowCategory, Fn&& Place)
+size_t LayOutColumns(const Log::Entry& Entry, const ColumnCells& Cells, bool bShowTime, bool bShowSeverity,
+                     bool bShowCategory, Fn&& Place)
 {
     size_t Cell = 0;
-    const auto Add = [&](Column Kind, std::string Text, size_t Cells, bool bGrow) {
-        const size_t Width = bGrow ? std::max(Text.size(), Cells) : Cells;
+    const auto Add = [&](Column Kind, std::string Text) {
+        const size_t Width = std::max(Cells[size_t(Kind)], Text.size());
         Place(Kind, std::move(Text), Cell);
         Cell += Width;
     };
     if (bShowTime) {
-        char Stamp[32];
-        std::snprintf(Stamp, sizeof Stamp, "[%9.3f] ", Entry.TimestampSeconds);
-        Add(Column::Time, Stamp, 12, false);
+        const std::string Number = TimeNumber(Entry);
+        const size_t Digits = Cells[size_t(Column::Time)] > 3 ? Cells[size_t(Column::Time)] - 3 : 0;
+        Add(Column::Time, "[" + std::string(Digits > Number.size() ? Digits - Number.size() : 0, ' ') + Number + "] ");
     }
-    Add(Column::Frame, "[F" + std::to_string(Entry.Frame) + "] ", 8, true);
+    Add(Column::Frame, "[F" + std::to_string(Entry.Frame) + "] ");
     if (bShowSeverity)
-        Add(Column::Severity, std::string("[") + Log::LevelName(Entry.Level) + "] ", 10, false);
-    if (bShowCategory) {
-        std::string Shown = "[" + Entry.Category + "] ";
-        if (Shown.size() > 22)
-            Shown = DebugConsoleWindow::CutUtf8(Shown, 17) + "...] ";
-        Add(Column::Category, std::move(Shown), 22, true);
-    }
+        Add(Column::Severity, std::string("[") + Log::LevelName(Entry.Level) + "] ");
+    if (bShowCategory)
+        Add(Column::Category, CategoryText(Entry));
     return Cell;
 }
 
@@ -430,9 +463,10 @@ void DebugConsoleWindow::RenderLogBody(double deltaX, double deltaY)
             const double Cells = (Width - 2.0 * PadX) / CharW;
             EntryMessageRows.clear();
             EntryMessageRows.reserve(FilteredEntries.size());
+            LayoutColumnCells = MeasureColumns(FilteredEntries);
             for (const Log::Entry& Entry : FilteredEntries) {
-                const size_t MessageCell =
-                    LayOutColumns(Entry, bShowTime, bShowSeverity, bShowCategory, [](Column, std::string, size_t) {});
+                const size_t MessageCell = LayOutColumns(Entry, LayoutColumnCells, bShowTime, bShowSeverity,
+                                                         bShowCategory, [](Column, std::string, size_t) {});
                 const double Room = std::floor(Cells - double(MessageCell));
                 const int RoomCells = std::isfinite(Room) ? int(std::clamp(Room, 1.0, 65536.0)) : 1;
                 const bool bWrapEntry = bWrap || Entry.Category == kConsoleCategory;
@@ -499,7 +533,8 @@ void DebugConsoleWindow::RenderLogBody(double deltaX, double deltaY)
                         case Column::Category: CachedCategoryRuns.push_back(std::move(Run)); break;
                         }
                     };
-                    const size_t MessageCell = LayOutColumns(Entry, bShowTime, bShowSeverity, bShowCategory, Place);
+                    const size_t MessageCell =
+                        LayOutColumns(Entry, LayoutColumnCells, bShowTime, bShowSeverity, bShowCategory, Place);
                     const float X = float(X1 + PadX + double(MessageCell) * CharW);
                     // Continuation rows leave the other columns empty.
                     for (const std::string& Piece : EntryMessageRows[size_t(Row)]) {

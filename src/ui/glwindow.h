@@ -135,6 +135,10 @@ public:
         (void)bQuit;
         return true;
     }
+    // The user asked again while the quit waits on this window's answer; the desktop has
+    // restored, raised and focused it. A window whose question lies in another window of its
+    // own (a dialog) brings that forward too.
+    virtual void BringQuestionForward() {}
 
     // ---- Children ------------------------------------------------------------------------
     GLChildWindow* GetChild(int Key);

@@ -15,6 +15,7 @@
 #include "core/rend.h"
 #include "core/tarvik.h"
 #include "text/glcolor.h"
+#include "ui/glutf8.h"
 #include "ui/glwindow.h"
 #include "video/frame_recorder.h"
 #include "video/glclipcontrolpanel.h"
@@ -27,6 +28,7 @@
 #include "widgets/gltable.h"
 #include "widgets/gltable_model.h"
 #include "widgets/gltheme_styles.h"
+#include "widgets/glwidget_draw.h"
 
 namespace {
 
@@ -43,6 +45,12 @@ enum JobsPanelKey
     JobsPanelKeyStatus = 5,
     JobsPanelKeyHint = 6,
 };
+
+// The table's left edge, its right edge beside its vertical bar, and where it ends while the
+// bar is hidden (the bar's right edge).
+constexpr double kJobsPanelTableLeft = 0.02;
+constexpr double kJobsPanelTableRightWithBar = 0.94;
+constexpr double kJobsPanelTableRight = 0.98;
 
 void JobsPanelPlace(GLChildWindow* pChild, double SX1, double SY1, double SX2, double SY2)
 {
@@ -245,20 +253,20 @@ bool GLJobsPanel::Init()
     JobsPanelPlace(pSummaryLabel, 0.025, 0.095, 0.97, 0.155);
     StyleLabel(pSummaryLabel, false, false);
 
-    JobsPanelPlace(pTable, 0.025, 0.175, 0.935, 0.895);
+    JobsPanelPlace(pTable, kJobsPanelTableLeft, 0.175, kJobsPanelTableRightWithBar, 0.895);
     StyleTable(pTable);
     pTable->bEditable = false;
     pTable->bHasCellSelection = false;
     pTable->MouseWheelRows = 2;
-    JobsPanelPlace(pTableScroll, 0.945, 0.175, 0.975, 0.895);
+    JobsPanelPlace(pTableScroll, kJobsPanelTableRightWithBar + 0.01, 0.175, kJobsPanelTableRight, 0.895);
     pTable->AttachScrollBar(pTableScroll);
-    JobsPanelPlace(pTableHScroll, 0.025, 0.905, 0.935, 0.935);
+    JobsPanelPlace(pTableHScroll, kJobsPanelTableLeft, 0.905, kJobsPanelTableRightWithBar, 0.935);
     pTable->AttachHScrollBar(pTableHScroll);
     pTableModel = std::make_shared<GLTableModel>();
     pTableModel->SetHeaders({"Source", "Job", "State", "Progress/Time", "Detail"});
     pTable->SetModel(pTableModel);
-    // Wider Job and Progress/Time columns than an even share: their longest texts ("Capture
-    // Recorder", the header) fit at 11 px; Detail still holds the job system's line.
+    // Until the first frame sizes the columns to their texts (FitColumns): wider Job and
+    // Progress/Time columns than an even share.
     pTable->SetColumnFractions({0.09, 0.15, 0.09, 0.125, 0.545});
 
     JobsPanelPlace(pStatusLabel, 0.025, 0.945, 0.975, 0.985);
@@ -292,7 +300,9 @@ void GLJobsPanel::Destroy()
 void GLJobsPanel::Render(double DeltaX, double DeltaY)
 {
     EnsureUiUpToDate(false);
+    LayOutTable();
     GLPanel::Render(DeltaX, DeltaY);
+    AskFrameForNewLayout();
 }
 
 // What a window calls for its widgets.
@@ -300,7 +310,91 @@ void GLJobsPanel::Render(double OffsetX1, double OffsetY1, double OffsetX2, doub
                          double DeltaY)
 {
     EnsureUiUpToDate(false);
+    LayOutTable();
     GLPanel::Render(OffsetX1, OffsetY1, OffsetX2, OffsetY2, DeltaX, DeltaY);
+    AskFrameForNewLayout();
+}
+
+bool GLJobsPanel::LayOutTable()
+{
+    if (!pTable || !pTableScroll)
+        return false;
+    // The bar shows only while rows are out of sight (the table's height does not depend on
+    // its width); the table takes its place otherwise.
+    const bool bBar = pTable->bAlwaysShowScrollBars || pTable->RowCount() > pTable->VisibleRows();
+    const double Right = bBar ? kJobsPanelTableRightWithBar : kJobsPanelTableRight;
+    bool bChanged = pTable->SX2 != Right;
+    pTable->SX2 = Right;
+    if (pTableHScroll)
+        pTableHScroll->SX2 = Right;
+    const double W = p && p->pCoreSDL ? std::max(p->pCoreSDL->Width, 1) : 1;
+    // The width last drawn, scaled to this placement.
+    const double Placed = pTable->LX2 - pTable->LX1;
+    if (!(Placed > 0.0))
+        return bChanged;
+    const double WidthPx = Placed * W / 2.0 * (Right - pTable->SX1) / std::max(DrawnTableSX2 - pTable->SX1, 1e-6);
+    if (RowsRevision != FittedRowsRevision || std::fabs(WidthPx - FittedWidthPx) > 0.5) {
+        FitColumns(WidthPx);
+        bChanged = true;
+    }
+    return bChanged;
+}
+
+// The table's place and columns follow what the last frame drew (its rows, its width): when
+// that moves them, the next frame shows them, though nothing else asks for one.
+void GLJobsPanel::AskFrameForNewLayout()
+{
+    if (!pTable)
+        return;
+    DrawnTableSX2 = pTable->SX2;
+    if (LayOutTable() && p && p->pRend)
+        p->pRend->invalidateRectNDC(float(LX1), float(LY1), float(LX2), float(LY2), RenderDamageReason::WindowResize);
+}
+
+// Source, State and Progress/Time get their longest texts (titles included); Job and Detail
+// share the rest: the one that needs less gets what it needs while that leaves the other at
+// least half, and the other the rest, so a long job name keeps its middle while a Detail with
+// room to spare gives it up.
+void GLJobsPanel::FitColumns(double TableWidthPx)
+{
+    FittedRowsRevision = RowsRevision;
+    FittedWidthPx = TableWidthPx;
+    TTF* Font = GLWidgetDraw::Text();
+    if (!pTable || !Font || !(TableWidthPx > 1.0))
+        return;
+    const double CellPx = GLWidgetDraw::CellWidth(Font, pTable->ResolvedFontPx());
+    const double PadPx = 2.0 * std::max(pTable->ColPaddingPx, 0.0) + 1.0;
+    std::vector<double> Need(5, 0.0);
+    const auto Widen = [&](std::size_t Column, const std::string& Text) {
+        Need[Column] = std::max(Need[Column], GLUtf8::DisplayWidth(Text) * CellPx + PadPx);
+    };
+    for (std::size_t Column = 0; Column < 5; ++Column)
+        if (const std::string* Title = pTable->GetHeader(int(Column)))
+            Widen(Column, *Title);
+    for (const JobRow& Row : Rows) {
+        Widen(0, Row.Source), Widen(1, Row.Job), Widen(2, Row.State), Widen(3, Row.Progress), Widen(4, Row.Detail);
+    }
+    for (double& Px : Need)
+        Px = std::max(Px, pTable->MinColumnWidthPx);
+    const double Fixed = Need[0] + Need[2] + Need[3];
+    const double Room = TableWidthPx - Fixed;
+    std::vector<double> Widths = Need;
+    if (Room <= 2.0 * pTable->MinColumnWidthPx) {
+        // Too narrow for all: every column in proportion to its need.
+    } else if (Need[1] + Need[4] <= Room) {
+        Widths[4] = Room - Need[1];
+    } else {
+        const std::size_t Less = Need[1] <= Need[4] ? 1 : 4, More = Less == 1 ? 4 : 1;
+        Widths[Less] = std::min(Need[Less], 0.5 * Room);
+        Widths[More] = Room - Widths[Less];
+    }
+    double Sum = 0.0;
+    for (const double Px : Widths)
+        Sum += Px;
+    // Fractions of the table's width; where the needs exceed it, in proportion to them.
+    for (double& Px : Widths)
+        Px /= std::max(Sum, TableWidthPx);
+    pTable->SetColumnFractions(Widths);
 }
 
 void GLJobsPanel::MouseProcessing()

@@ -81,8 +81,19 @@ private:
     void SetStatusTextInternal(const std::string& Text, bool bEmitSignal);
     void StyleLabel(GLLabel* pLabel, bool bStatus, bool bHeader) const;
     void StyleTable(GLTable* pTarget) const;
+    // The table over the scroll bar's place while the bar is hidden, and its columns sized to
+    // their texts (FitColumns), from the last frame's rows and width; true when either moved.
+    bool LayOutTable();
+    void FitColumns(double TableWidthPx);
+    // After a frame: damage for one more when the layout moved with what it drew.
+    void AskFrameForNewLayout();
 
     std::vector<JobRow> Rows;
+    // The rows and table width the columns were last sized for.
+    std::uint64_t FittedRowsRevision = 0;
+    double FittedWidthPx = 0.0;
+    // The table's right placement in the last frame drawn (LX1..LX2).
+    double DrawnTableSX2 = 0.94;
     std::string StatusText;
     Clock::time_point LastPollTime{};
     std::uint64_t RowsRevision = 0;

@@ -70,6 +70,33 @@ struct TagBox
     double X1, Top, X2, Bottom;
 };
 
+// Two tags on one row: the left edges and widths of the one over the left line and the one
+// over the right line.
+struct TimeControlTagPair
+{
+    double LeftX1, LeftW, RightX1, RightW;
+};
+
+// Moves two tags that would touch (less than Gap apart) to either side of Middle, the pair
+// kept inside Low..High. False when the row is too narrow for both side by side.
+bool SeparateTimeControlTags(TimeControlTagPair& Pair, double Middle, double Low, double High, double Gap)
+{
+    if (Pair.LeftX1 + Pair.LeftW + Gap <= Pair.RightX1)
+        return true;
+    if (Pair.LeftW + Gap + Pair.RightW > High - Low)
+        return false;
+    Pair.LeftX1 = Middle - 0.5 * Gap - Pair.LeftW;
+    Pair.RightX1 = Middle + 0.5 * Gap;
+    double Shift = 0.0;
+    if (Pair.LeftX1 < Low)
+        Shift = Low - Pair.LeftX1;
+    else if (Pair.RightX1 + Pair.RightW > High)
+        Shift = High - (Pair.RightX1 + Pair.RightW);
+    Pair.LeftX1 += Shift;
+    Pair.RightX1 += Shift;
+    return true;
+}
+
 } // namespace
 
 // The ruler's major step for a timeline: NiceTimeStep of the rough step, widened beyond its
@@ -244,24 +271,66 @@ void GLTimeControl::Render(double OffsetX1, double OffsetY1, double OffsetX2, do
     // The tags' boxes, for the range line to keep clear of.
     std::vector<TagBox> Tags;
     const double TagH = 2.0 * (CellH + 6.0) / H, TagTop = GY1 - 0.4 * TagH;
-    const auto DrawRangeBound = [&](double Time, const GLColor& C, const char* Label, double Z) {
-        if (!bHasDuration)
-            return;
+    const auto TagWidth = [&](const char* Label) { return 2.0 * (CellW * TextCells(Label) + 12.0) / W; };
+    const auto DrawBound = [&](double Time, const GLColor& C) {
         const double X = CursorXForTime(Time);
         DrawLineNdc(F(X), F(GY1), F(X), F(GY2), C, 2.5f);
         DrawTriangleNdc(F(X), F(GY1 - 10.0 / H), F(X - 7.0 / W), F(GY1), F(X + 7.0 / W), F(GY1), C);
-        if (!Font)
-            return;
-        const double BoxW = 2.0 * (CellW * TextCells(Label) + 12.0) / W;
-        const double BX1 = std::min(GX2 - BoxW, std::max(GX1, X - 0.5 * BoxW));
+    };
+    const auto DrawTag = [&](double BX1, const GLColor& C, const char* Label, double Z) {
+        const double BoxW = TagWidth(Label);
         DrawTextBox(BX1, TagTop, BX1 + BoxW, TagTop - TagH, GLColor(0.03f, 0.05f, 0.08f, 0.92f), WithAlpha(C, 1.0f),
                     1.0, Font, Label, FontSize, *pTextColor, Z + 0.004);
         Tags.push_back({BX1, TagTop, BX1 + BoxW, TagTop - TagH});
     };
-    if (bHasInPoint)
-        DrawRangeBound(InPointSec, *pRangeInColor, "IN", 0.026);
-    if (bHasOutPoint)
-        DrawRangeBound(OutPointSec, *pRangeOutColor, "OUT", 0.028);
+    if (bHasDuration) {
+        struct Bound
+        {
+            bool bShown;
+            double Time;
+            const GLColor* Colour;
+            const char* Label;
+            double Z;
+        };
+        Bound In{bHasInPoint, InPointSec, pRangeInColor, "IN", 0.026};
+        Bound Out{bHasOutPoint, OutPointSec, pRangeOutColor, "OUT", 0.028};
+        for (const Bound* B : {&In, &Out})
+            if (B->bShown)
+                DrawBound(B->Time, *B->Colour);
+        if (Font) {
+            // Each tag centred over its line inside the graph; two that would touch move apart
+            // around the middle of their lines, or where the graph is too narrow for both side
+            // by side, become one "IN–OUT" tag.
+            const double Gap = 4.0 / W;
+            const auto Centred = [&](const Bound& B) {
+                const double BoxW = TagWidth(B.Label);
+                return std::min(GX2 - BoxW, std::max(GX1, CursorXForTime(B.Time) - 0.5 * BoxW));
+            };
+            if (In.bShown && Out.bShown) {
+                const bool bInLeft = CursorXForTime(In.Time) <= CursorXForTime(Out.Time);
+                const Bound& Left = bInLeft ? In : Out;
+                const Bound& Right = bInLeft ? Out : In;
+                TimeControlTagPair Pair{Centred(Left), TagWidth(Left.Label), Centred(Right), TagWidth(Right.Label)};
+                const double Middle = 0.5 * (CursorXForTime(In.Time) + CursorXForTime(Out.Time));
+                if (SeparateTimeControlTags(Pair, Middle, GX1, GX2, Gap)) {
+                    DrawTag(Pair.LeftX1, *Left.Colour, Left.Label, Left.Z);
+                    DrawTag(Pair.RightX1, *Right.Colour, Right.Label, Right.Z);
+                } else {
+                    // Over the middle of the lines inside the graph; one wider than the graph
+                    // over its middle.
+                    const char* Merged = "IN\xE2\x80\x93OUT";
+                    const double BoxW = TagWidth(Merged);
+                    const double MergedX1 = BoxW <= GX2 - GX1 ? std::clamp(Middle - 0.5 * BoxW, GX1, GX2 - BoxW)
+                                                              : 0.5 * (GX1 + GX2 - BoxW);
+                    DrawTag(MergedX1, *In.Colour, Merged, Out.Z);
+                }
+            } else {
+                for (const Bound* B : {&In, &Out})
+                    if (B->bShown)
+                        DrawTag(Centred(*B), *B->Colour, B->Label, B->Z);
+            }
+        }
+    }
 
     // ---- Label band ----
     if (bHasDuration && StepSec > 1e-6) {

@@ -739,10 +739,22 @@ void GLVideoPane::DrawPaneLabel(double X1, double YTop, double X2, double YBotto
     double Width = 1.0, Height = 1.0;
     DrawableSizePx(Width, Height);
     const int Px = bMainOutput ? GLTheme::ScaleTextPx(14, 8, 64) : GLTheme::ScaleTextPx(10, 8, 64);
-    // A long file name ends in "..." inside the pane.
+    // A long title ends in "..." inside the pane; beside other panes its name loses its middle
+    // together with theirs.
     const double RoomPx = (X2 - X1) * Width * 0.5 - 16.0;
-    const std::string Shown =
-        GLUtf8::TruncateToWidth(Title, int(RoomPx / std::max(1, R->pTTF->GetCellWidth(Px))), true);
+    const int Cells = int(RoomPx / std::max(1, R->pTTF->GetCellWidth(Px)));
+    const std::string Lead = Title.substr(0, std::min(TitleLeadBytes, Title.size()));
+    const int NameCells = Cells - GLUtf8::DisplayWidth(Lead);
+    std::string Shown;
+    if (TitlesInSight && NameCells > 3) {
+        const std::string Name = Title.substr(Lead.size());
+        const std::vector<std::string> Names = TitlesInSight();
+        const auto It = std::find(Names.begin(), Names.end(), Name);
+        Shown = It == Names.end() ? Lead + GLUtf8::ElideMiddle(Name, NameCells)
+                                  : Lead + GLUtf8::ElideMiddleApart(Names, NameCells)[size_t(It - Names.begin())];
+    } else {
+        Shown = GLUtf8::TruncateToWidth(Title, Cells, true);
+    }
     if (Shown.empty() || !R->beginFrame())
         return;
     // A dark plate under the caption keeps it readable over a bright picture.

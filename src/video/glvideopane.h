@@ -104,6 +104,13 @@ public:
     double TimeControlHeightPx = 64.0;
     double VideoPaddingPx = 4.0;
     std::string Title;
+    // The start of Title that stays whole ("Preview A: "); the rest, a name, loses its middle
+    // where the pane is too narrow for it.
+    std::size_t TitleLeadBytes = 0;
+    // Where panes are shown side by side: the rest of each title in sight, this one's among
+    // them, so that names alike but for their middle keep the part where they differ
+    // (GLUtf8::ElideMiddleApart). Unset: the title is cut at its end.
+    std::function<std::vector<std::string>()> TitlesInSight;
     Signal<GLVideoPane*> SignalFocusRequested;
     Signal<GLVideoPane*, double, double> SignalContextMenuRequested;
     Signal<GLVideoPane*, int> SignalRemoteStreamControlRequested;

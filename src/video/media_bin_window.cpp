@@ -112,13 +112,13 @@ void MediaBinWindow::OpenFileDialog(const std::string& SeedPath)
             if (!Owner || !Owner->GetPanel())
                 return;
             Owner->GetPanel()->SetPathInputText(Path, false);
-            p->pTarvik->ActivateWindow(OwnerId, true, true, false);
+            p->pTarvik->PresentForAnswer(OwnerId);
         });
     }
     Dialog->OpenAtPath(SeedPath);
     if (GLWindow* Host = App.GetWindow(DialogWindowId())) {
         Host->SetVisible(true);
-        App.ActivateWindow(Host->WindowID, true, true, false);
+        App.PresentForAnswer(Host->WindowID);
     }
 }
 

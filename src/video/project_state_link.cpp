@@ -8,6 +8,7 @@ void ProjectStateLink::Attach(std::function<void(nlohmann::json&)> NewSerializer
     Serializer = std::move(NewSerializer);
     Applier = std::move(NewApplier);
     HeldText = State().dump();
+    bHanded = false;
 }
 
 void ProjectStateLink::Detach()
@@ -44,5 +45,11 @@ void ProjectStateLink::Offer()
     if (Text == HeldText)
         return;
     HeldText = std::move(Text);
+    bHanded = true;
     OnChanged(Now);
+}
+
+bool ProjectStateLink::Touched() const
+{
+    return bHanded || (Serializer && State().dump() != HeldText);
 }

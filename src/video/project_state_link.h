@@ -31,6 +31,9 @@ public:
     // Hands the panel's state to the owner when it differs from the one last handed or
     // applied. Costs one serialisation and a text comparison, so it runs on actions, not frames.
     void Offer();
+    // The panel's state was handed since it was attached, or differs now from the one last
+    // handed or applied: a person changed it in this run, so an owner's save may write it.
+    bool Touched() const;
 
 private:
     std::function<void(nlohmann::json& State)> Serializer;
@@ -38,4 +41,5 @@ private:
     // The last state handed or applied, as dumped.
     std::string HeldText;
     bool bApplying = false;
+    bool bHanded = false;
 };

@@ -49,6 +49,18 @@ void NotifyRecording(Tarvik::NotificationType Type, const char* Title, const std
         p->pTarvik->QueueNotification(Type, Title, Text, DurationMs);
 }
 
+// The folder a recording goes to, absolute: a path relative to the project root or the
+// working folder ("../../..") does not tell the user where to look.
+std::string RecordingFolder(const std::string& SavePath)
+{
+    if (SavePath.empty())
+        return {};
+    std::error_code Error;
+    const std::filesystem::path Folder = std::filesystem::path(SavePath).parent_path();
+    const std::filesystem::path Absolute = std::filesystem::absolute(Folder, Error);
+    return (Error ? Folder : Absolute).lexically_normal().string();
+}
+
 std::string WholeFps(double Fps)
 {
     char Text[32];
@@ -59,7 +71,7 @@ std::string WholeFps(double Fps)
 struct StartReport
 {
     std::string FileName;
-    std::string DisplayPath;
+    std::string Folder;
     double Requested = 0.0;
     double Effective = 0.0;
     AudioMode Configured = AudioMode::None;
@@ -72,11 +84,11 @@ const char* AudioLabel(const StartReport& R)
     return R.bAudioActive ? FrameRecorder::AudioSourceModeLabel(R.Configured) : "OFF";
 }
 
-// One line each: name, display path, rate, the limited request, the audio, its warning.
+// One line each: name, folder, rate, the limited request, the audio, its warning.
 void NotifyStarted(const StartReport& R)
 {
     const bool bClamped = R.Requested > R.Effective + 0.000001;
-    std::string Text = R.FileName + "\n" + R.DisplayPath + "\nCAP " + WholeFps(R.Effective);
+    std::string Text = R.FileName + "\n" + R.Folder + "\nCAP " + WholeFps(R.Effective);
     if (bClamped)
         Text += "\nClamped from " + WholeFps(R.Requested);
     if (R.Configured != AudioMode::None)
@@ -215,7 +227,7 @@ bool FrameRecorder::Start(double RequestedFPS, double SourceFrameRate, int Width
     EncoderThread = std::thread(&FrameRecorder::EncoderLoop, this);
 
     Report.FileName = Request.FileName;
-    Report.DisplayPath = Request.DisplayPath;
+    Report.Folder = RecordingFolder(Request.SavePath);
     if (p)
         Core::Info("Recording started - %s (capture fps %.3f, source rate %.3f, audio %s)\n", Request.SavePath.c_str(),
                    Report.Effective, SourceFps, AudioLabel(Report));
@@ -438,7 +450,7 @@ void FrameRecorder::FinishStop(bool bNotify, const char* Reason)
     StopAudioCapture();
     StopDeckAudioCapture();
 
-    std::string Path, FileName, DisplayPath, Error;
+    std::string Path, FileName, Error;
     std::uint64_t Encoded = 0, Dropped = 0;
     {
         std::lock_guard<std::mutex> Lock(Mutex);
@@ -449,7 +461,6 @@ void FrameRecorder::FinishStop(bool bNotify, const char* Reason)
         bAudioActive = false;
         Path = OutputPath;
         FileName = OutputFileName;
-        DisplayPath = OutputDisplayPath;
         Error = LastError;
         Encoded = EncodedFrames;
         Dropped = DroppedFrames;
@@ -462,7 +473,7 @@ void FrameRecorder::FinishStop(bool bNotify, const char* Reason)
                    Reason ? ", " : "", Reason ? Reason : "");
     if (bNotify)
         NotifyRecording(Error.empty() ? Tarvik::NotificationInfo : Tarvik::NotificationWarning, "Recording Stopped",
-               FileName + "\n" + DisplayPath + (Error.empty() ? "" : "\n" + Error), kStoppedMs);
+               FileName + "\n" + RecordingFolder(Path) + (Error.empty() ? "" : "\n" + Error), kStoppedMs);
 }
 
 void FrameRecorder::HandleAsyncFailure()

@@ -245,7 +245,7 @@ void WaveEditorWindow::OpenFileDialog(bool bForSaving)
             } else {
                 Owner->OpenFile(Path, {}, 0.0);
             }
-            p->pTarvik->ActivateWindow(OwnerId, true, true, false);
+            p->pTarvik->PresentForAnswer(OwnerId);
         });
     }
     if (GLWindow* Host = App.GetWindow(DialogWindowId()))
@@ -261,7 +261,7 @@ void WaveEditorWindow::OpenFileDialog(bool bForSaving)
         Dialog->SetSaveName(SaveNameFor(Source));
     if (GLWindow* Host = App.GetWindow(DialogWindowId())) {
         Host->SetVisible(true);
-        App.ActivateWindow(Host->WindowID, true, true, false);
+        App.PresentForAnswer(Host->WindowID);
     }
 }
 
@@ -331,10 +331,10 @@ void WaveEditorWindow::BeginCloseFlow(CloseFlow Wanted, int TabIndex)
         return;
     }
     // Already asking: a wider close takes over (a tab's question becomes the window's, the
-    // window's the quit's) and asks about every tab left; a narrower one is covered.
+    // window's the quit's) and asks about every tab left; a narrower one is covered, and the
+    // question asked already comes forward again (above it the Save As it waits on).
     if (Wanted == CloseFlow::Tab || Wanted == Flow || (Wanted == CloseFlow::Window && Flow == CloseFlow::Quit)) {
-        if (p && p->pTarvik)
-            p->pTarvik->ActivateWindow(WindowID, true, true, false);
+        BringQuestionForward();
         return;
     }
     Flow = Wanted;
@@ -347,6 +347,16 @@ void WaveEditorWindow::BeginCloseFlow(CloseFlow Wanted, int TabIndex)
         FlowTabs.insert(FlowTabs.begin(), AskedTab);
         AskNext();
     }
+}
+
+void WaveEditorWindow::BringQuestionForward()
+{
+    if (Flow == CloseFlow::None || !p || !p->pTarvik)
+        return;
+    p->pTarvik->PresentForAnswer(WindowID);
+    GLWindow* Dialog = p->pTarvik->GetWindow(DialogWindowId());
+    if (bFlowAwaitsSaveAs && Dialog && Dialog->bVisible)
+        p->pTarvik->PresentForAnswer(Dialog->WindowID);
 }
 
 void WaveEditorWindow::AskNext()
@@ -364,9 +374,11 @@ void WaveEditorWindow::AskNext()
                              : Flow == CloseFlow::Window ? "before the window closes"
                                                          : "before its tab closes";
         const std::string Name = WaveFileName(pEditor->DocumentPath(Index));
-        // The window comes to the front with the keys, and no widget of it keeps them.
-        if (p && p->pTarvik)
+        // The window comes to the front, restored, with the keys, and no widget of it keeps them.
+        if (p && p->pTarvik) {
+            p->pTarvik->PresentForAnswer(WindowID);
             p->pTarvik->FocusChildWindow(WindowID, nullptr);
+        }
         pEditor->bHasFocus = false;
         if (pGainInput)
             pGainInput->bHasFocus = false;

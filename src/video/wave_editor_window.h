@@ -66,6 +66,8 @@ public:
 
     // Asks first while a tab holds unsaved edits; answers through Tarvik::AnswerUserClose.
     bool ConfirmUserClose(bool bQuit) override;
+    // The question being asked, and above it the Save As it waits on, restored, raised and focused.
+    void BringQuestionForward() override;
     // While the question asks, it has the keys and the text.
     bool HandleGlobalKey(int KeySym, bool Shift, bool Control, bool Alt) override;
     bool HandleTextInput(const char* Text) override;

@@ -160,7 +160,7 @@ void GLViewportWindow::OpenFileDialog()
     GLFileDialogPanel* Dialog = FindFileDialog();
     if (!Dialog) {
         GLWindow* Host = App.EmplaceWindow<GLWindow>(DialogWindowId(), DialogWindowId());
-        PlaceWindowCentredPx(*Host, 760.0, 520.0);
+        PlaceWindowCentredPx(*Host, kDialogWidthPx, kDialogHeightPx);
         Dialog = Host->EmplaceChild<GLFileDialogPanel>(kDialogKey, 8410);
         Dialog->SX1 = 0.0, Dialog->SY1 = 0.0, Dialog->SX2 = 1.0, Dialog->SY2 = 1.0;
         const std::uint64_t OwnerId = WindowID;
@@ -169,7 +169,7 @@ void GLViewportWindow::OpenFileDialog()
             if (!Owner)
                 return;
             Owner->OpenPath(Path);
-            p->pTarvik->ActivateWindow(OwnerId, true, true, false);
+            p->pTarvik->PresentForAnswer(OwnerId);
         });
     }
     if (GLWindow* Host = App.GetWindow(DialogWindowId()))
@@ -179,6 +179,6 @@ void GLViewportWindow::OpenFileDialog()
     Dialog->OpenAtPath(Home ? Home : "/");
     if (GLWindow* Host = App.GetWindow(DialogWindowId())) {
         Host->SetVisible(true);
-        App.ActivateWindow(Host->WindowID, true, true, false);
+        App.PresentForAnswer(Host->WindowID);
     }
 }

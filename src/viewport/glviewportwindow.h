@@ -22,6 +22,10 @@ public:
     static constexpr int kViewportKey = 1;
     static constexpr int kOpenButtonKey = 2;
     static constexpr int kDialogKey = 1;
+    // The Open dialog's size as it first opens, centred: room for the table's 22 px rows to
+    // show a long model name's start, the part where it differs from its neighbours and its end.
+    static constexpr double kDialogWidthPx = 960.0;
+    static constexpr double kDialogHeightPx = 600.0;
     static constexpr std::uint64_t kDialogWindowIdBase = 0x7fe00000ull;
 
     GLViewportWindow() = default;

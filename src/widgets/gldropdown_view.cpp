@@ -106,8 +106,10 @@ void GLDropdown::Render(double OffsetX1, double OffsetY1, double OffsetX2, doubl
         return;
     const GLWidgetDraw::StencilClip Clip(x1, y1, x2, y2);
     const std::string* Selected = GetItem(SelectedIndex);
-    // Up to the arrow's middle: a short label may touch the arrow rather than lose its end.
-    DrawText(Selected ? *Selected : kNoSelectionText, x1 + RowPaddingPx / W, CY, CX, *pTextColor);
+    // Up to a padding short of the arrow: a label too long for that ends in "..." there, so the
+    // arrow never covers its last letters.
+    DrawText(Selected ? *Selected : kNoSelectionText, x1 + RowPaddingPx / W, CY, CX - 0.5 * AW - RowPaddingPx / W,
+             *pTextColor);
 }
 
 void GLDropdown::RenderOverlay(double RX1, double RY1, double RX2, double RY2, double DeltaX, double DeltaY)

@@ -1,7 +1,7 @@
 // The asset library's own 2D interface in the states its users meet, at 1280 x 800 and
 // 1920 x 1080: the catalogue's cards under long names (also scrolled), a loaded model in the
-// preview, 2 x 2 viewports, the inspector, the delete question, a model that failed to load
-// and a path typed in the search field's place. Every text the frame queues is checked against
+// preview, 2 x 2 viewports, the inspector, the delete question, a model that failed to load,
+// a path typed in the search field's place and two models alike but for their middle. Every text the frame queues is checked against
 // every other and against its clip, the window and the images drawn over it (images go after
 // text), and by the desktop's rules for what it shows (captions whole, numbers whole, names
 // elided in the middle, no missing glyphs); each state is saved as
@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "app_test_access.h"
+#include "asset_library_app_layout.h"
 #include "asset_delete_dialog.h"
 #include "build_paths.h"
 #include "gl_fixture.h"
@@ -149,6 +150,12 @@ TEST(audit, EachRuleFailsOnACraftedCut)
         EXPECT_NE(Found[0].find(c.says), std::string::npos) << c.rule << ": " << Found[0];
         EXPECT_TRUE(AuditAssetFrame(Whole, 400.0f, 300.0f).empty()) << c.rule;
     }
+}
+
+// Names alike but for their middle.
+std::string AlikeName(int Index)
+{
+    return std::string("aaaa long name prefix ") + (Index ? "omega" : "alpha") + " and the long middle differs";
 }
 
 std::string LongName(int Index)
@@ -280,6 +287,18 @@ TEST_P(states, TextIsLegible)
              SelectAndLoad(0);
              Access::PathEntryActive(app) = true;
          }},
+        // Two models alike but for their middle, side by side at the top of the rail.
+        {"alike-cards",
+         [&] {
+             for (const int i : {0, 1}) {
+                 tarvik::asset_library::AssetRecord& Record = Access::Records(app)[std::size_t(i) + 2];
+                 Record.name = AlikeName(i);
+                 Record.relativePath = "packs/a-rather-long-pack-name/" + Record.name + ".glb";
+                 std::replace(Record.relativePath.begin(), Record.relativePath.end(), ' ', '_');
+             }
+             Access::RebuildFilter(app, false, false);
+             Access::SelectFiltered(app, 2);
+         }},
     };
     States.at(C.State)();
     if (HasFatalFailure())
@@ -317,6 +336,38 @@ TEST_P(states, TextIsLegible)
         EXPECT_GE(Said.size(), 2u) << "which model and why, below the tile's label";
         EXPECT_TRUE(!Said.empty() && Said.front().starts_with("Could not load"));
     }
+    if (C.State == "alike-cards") {
+        // The cards' names read apart, each keeping the word where they differ; so do the
+        // inspector's title and file line of one model and of the other.
+        const auto Lines = [&](const UiRect& Area) {
+            std::vector<std::string> Texts;
+            for (const Ui::QueuedText& T : Frame.texts)
+                if (T.role == Role::List && (T.text.starts_with("aa") || T.text.starts_with("packs")) &&
+                    T.box.x1 >= Area.x1 && T.box.x2 <= Area.x2)
+                    Texts.push_back(T.text);
+            return Texts;
+        };
+        const auto Layout = tarvik::asset_library::ComputeAssetPreviewLayout(
+            C.W, C.H, tarvik::asset_library_app::kInspectorWidth);
+        const std::vector<std::string> Cards = Lines(tarvik::asset_library_app::ToUiRect(Layout.Rail));
+        ASSERT_EQ(Cards.size(), 2u) << testing::PrintToString(Cards);
+        EXPECT_NE(Cards[0].find("alpha"), std::string::npos) << Cards[0];
+        EXPECT_NE(Cards[1].find("omega"), std::string::npos) << Cards[1];
+        const UiRect Inspector = tarvik::asset_library_app::ToUiRect(Layout.Inspector);
+        const std::vector<std::string> First = Lines(Inspector);
+        Access::SelectFiltered(app, 3);
+        Access::RenderUI(app);
+        glFinish();
+        Audit("the other model");
+        const std::vector<std::string> Second = Lines(Inspector);
+        ASSERT_EQ(First.size(), 2u) << testing::PrintToString(First);
+        ASSERT_EQ(Second.size(), 2u) << testing::PrintToString(Second);
+        for (std::size_t i = 0; i < 2; ++i) {
+            EXPECT_NE(First[i], Second[i]);
+            EXPECT_NE(First[i].find("alpha"), std::string::npos) << First[i];
+            EXPECT_NE(Second[i].find("omega"), std::string::npos) << Second[i];
+        }
+    }
     // The question is a pass of its own over the dimmed interface.
     if (C.State == "delete-question") {
         Access::RenderDeleteConfirmation(app);
@@ -341,7 +392,7 @@ std::vector<Case> AllCases()
     std::vector<Case> Cases;
     for (const char* State :
          {"cards", "cards-scrolled", "preview", "viewports", "delete-question", "failed-model", "failed-tile",
-          "long-status", "benchmark", "path-entry"})
+          "long-status", "benchmark", "path-entry", "alike-cards"})
         for (const auto& [W, H] : {std::pair{1280, 800}, std::pair{1920, 1080}})
             Cases.push_back({State, W, H});
     return Cases;

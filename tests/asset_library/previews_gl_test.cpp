@@ -262,14 +262,16 @@ TEST_F(previews, AFailedTileSaysWhyInsideItself)
 
 // A restart on a saved session. The saved model gone (deleted, moved or renamed): the first
 // model is framed as Frame frames it, and so are the other tiles, and that view is what the
-// next quit saves. The saved model there: its saved view comes back.
+// next quit saves. The saved model there: its saved view comes back. Either way the rail's
+// offset (kept within the rail) and the LOD choice come back as saved.
 TEST_F(previews, ASavedCameraGoesBackOnlyOnItsOwnModel)
 {
     const fs::path models = directory / "models";
     fs::create_directories(models);
     fs::copy_file(tarvik_test::kEngineGLB, models / "2CylinderEngine.glb");
-    for (const char* name : {"box copy 01", "box copy 02", "box copy 03"})
-        fs::copy_file(kBox, models / (std::string(name) + ".glb"));
+    // More models than the rail shows at once, so that it scrolls.
+    for (int copy = 1; copy <= 11; ++copy)
+        fs::copy_file(kBox, models / ("box copy " + std::string(copy < 10 ? "0" : "") + std::to_string(copy) + ".glb"));
     const fs::path root = fs::weakly_canonical(models);
 
     const struct
@@ -278,9 +280,12 @@ TEST_F(previews, ASavedCameraGoesBackOnlyOnItsOwnModel)
         const char* savedModel;
         const char* selected;
         bool restored;
+        float scroll;
+        std::int32_t lod;
     } cases[] = {
-        {"saved model gone", "box copy 00.glb", "2CylinderEngine", false},
-        {"saved model there", "box copy 01.glb", "box copy 01", true},
+        {"saved model gone", "box copy 00.glb", "2CylinderEngine", false, 310.0f, 2},
+        {"saved model gone, rail scrolled past its end", "box copy 00.glb", "2CylinderEngine", false, 1.0e6f, 1},
+        {"saved model there", "box copy 01.glb", "box copy 01", true, 310.0f, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -293,6 +298,8 @@ TEST_F(previews, ASavedCameraGoesBackOnlyOnItsOwnModel)
         session.pitch = 0.3f;
         session.distance = 2.3f;
         session.target[0] = 0.1f;
+        session.previewScroll = c.scroll;
+        session.requestedLod = c.lod;
 
         AssetLibraryApp restarted({}, {models}, {}, session);
         Access::Width(restarted) = kWidth;
@@ -301,6 +308,10 @@ TEST_F(previews, ASavedCameraGoesBackOnlyOnItsOwnModel)
         ASSERT_NE(Access::SelectedAsset(restarted), nullptr);
         EXPECT_EQ(Access::SelectedAsset(restarted)->name, c.selected);
         ASSERT_EQ(Access::AdditionalViewportRecords(restarted).size(), 3u);
+        const float maxScroll = Access::ThumbnailMaxScroll(restarted);
+        ASSERT_GT(maxScroll, 310.0f) << "the rail scrolls";
+        EXPECT_FLOAT_EQ(Access::ThumbnailScroll(restarted), std::min(c.scroll, maxScroll));
+        EXPECT_EQ(Access::RequestedLOD(restarted), static_cast<AssetLODLevel>(c.lod));
 
         const float yaw = Access::Yaw(restarted);
         const float pitch = Access::Pitch(restarted);
@@ -328,15 +339,19 @@ TEST_F(previews, ASavedCameraGoesBackOnlyOnItsOwnModel)
         EXPECT_FLOAT_EQ(saved.yaw, yaw);
         EXPECT_FLOAT_EQ(saved.distance, distance);
         EXPECT_FLOAT_EQ(saved.target[0], target[0]);
+        EXPECT_FLOAT_EQ(saved.previewScroll, std::min(c.scroll, maxScroll));
+        EXPECT_EQ(saved.requestedLod, c.lod);
 
         if (!c.restored) {
-            // What Frame gives for this model.
+            // What Frame gives for this model (framed at its full detail on load, so the LOD
+            // shown since may move the bounds a little).
             Access::FrameModel(restarted);
             EXPECT_FLOAT_EQ(yaw, Access::Yaw(restarted));
             EXPECT_FLOAT_EQ(pitch, Access::Pitch(restarted));
-            EXPECT_FLOAT_EQ(distance, Access::Distance(restarted));
+            const float slack = 0.01f * distance;
+            EXPECT_NEAR(distance, Access::Distance(restarted), slack);
             for (int axis = 0; axis < 3; ++axis)
-                EXPECT_FLOAT_EQ(target[axis], Access::Target(restarted)[axis]);
+                EXPECT_NEAR(target[axis], Access::Target(restarted)[axis], slack);
         }
         Access::StopModelPreloadWorkers(restarted);
         Access::ClearAdditionalViewportModels(restarted);

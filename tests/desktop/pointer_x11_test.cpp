@@ -145,8 +145,10 @@ TEST_F(pointer, TheViewportsFileDialogComesUpInFrontAndFocused)
         Focused = ToRgb(*Window->pBorderColorFocussed);
         Unfocused = ToRgb(*Window->pBorderColor);
     }
-    // The dialog opens centred, 760 x 520.
-    const PixelBox Dialog{(kScreenW - 760) / 2, (kScreenH - 520) / 2, (kScreenW + 760) / 2, (kScreenH + 520) / 2};
+    // The dialog opens centred at its own size.
+    const int DialogW = int(GLViewportWindow::kDialogWidthPx), DialogH = int(GLViewportWindow::kDialogHeightPx);
+    const PixelBox Dialog{(kScreenW - DialogW) / 2, (kScreenH - DialogH) / 2, (kScreenW + DialogW) / 2,
+                          (kScreenH + DialogH) / 2};
     const PixelBox Viewport = Pixels(kX1, kY1, kX2, kY2);
 
     tarvik_test::DesktopRun Run(tarvik_test::BuildPath("desktop"), Sandbox.Dir / "viewport.log",
@@ -167,7 +169,7 @@ TEST_F(pointer, TheViewportsFileDialogComesUpInFrontAndFocused)
     EXPECT_GT(PixelsNear(*Shown, LeftBorder(Dialog), Focused), 100)
         << "the dialog's border is not the focused one where it should show; log:\n"
         << Run.Output();
-    EXPECT_GT(tarvik_test::ChangedPixels(*Before, *Shown, Dialog), (760 * 520) / 4) << "the dialog covers the view";
+    EXPECT_GT(tarvik_test::ChangedPixels(*Before, *Shown, Dialog), (DialogW * DialogH) / 4) << "the dialog covers the view";
     EXPECT_EQ(PixelsNear(*Shown, LeftBorder(Viewport), Focused), 0) << "the Viewport gave the focus up";
     EXPECT_GT(PixelsNear(*Shown, LeftBorder(Viewport), Unfocused), 0);
     EXPECT_EQ(Run.Stop(), 0) << Run.Output();

@@ -3,7 +3,9 @@
 // in the windows' own state (read into the project at the start). Each window closed with its
 // title bar's close control and opened again from the window menu shows its list; after a
 // quit, a start with another --windows set (a window session of its own) shows both lists in
-// the windows opened from the menu. Screenshots go to build/test-artifacts (project_*.png).
+// the windows opened from the menu. Whatever order of window sets starts from that file (its
+// own set first, last, or after two others), the lists are taken once and none is lost.
+// Screenshots go to build/test-artifacts (project_*.png).
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -214,6 +216,40 @@ protected:
         Window.KeepPng(Png, Png);
         EXPECT_EQ(TextLines(*Shot, BinNames(Where)), int(kAssets) + 1) << Png;
     }
+
+    // The older run: 21 clips of one video and 5 copies of it in the bin, kept only in the
+    // windows' own state in the file of the set "Clip List,Media Bin", side by side; no
+    // project yet. The bin's paths, as that file keeps them.
+    json WriteOlderRun() const
+    {
+        const std::string Video = Dir / "take.mkv";
+        if (!std::filesystem::exists(Video))
+            EXPECT_EQ(tarvik_test::RunShell("ffmpeg -nostdin -v error -y -f lavfi -i color=c=magenta:s=160x90:r=25:d=2 "
+                                            "-c:v libx264 -preset ultrafast -pix_fmt yuv420p '" + Video + "'"),
+                      0);
+        json Clips = json::array(), Assets = json::array();
+        for (size_t Index = 0; Index < kClips; ++Index)
+            Clips.push_back({{"name", "Take " + std::to_string(Index + 1)},
+                             {"source_path", Video},
+                             {"start_sec", 0.05 * double(Index)},
+                             {"end_sec", 0.05 * double(Index) + 0.5}});
+        for (size_t Index = 0; Index < kAssets; ++Index) {
+            const std::string Copy = Dir / ("asset-" + std::to_string(Index + 1) + ".mkv");
+            std::filesystem::copy_file(Video, Copy, std::filesystem::copy_options::overwrite_existing);
+            Assets.push_back(Copy);
+        }
+        SavedWindow List, Bin;
+        List.Name = "Clip List";
+        List.X1 = kListSaved.X1, List.Y1 = kListSaved.Y1, List.X2 = kListSaved.X2, List.Y2 = kListSaved.Y2;
+        *List.Extra = {{"clip_list", {{"clips", Clips}}}};
+        Bin.Name = "Media Bin";
+        Bin.X1 = kBinSaved.X1, Bin.Y1 = kBinSaved.Y1, Bin.X2 = kBinSaved.X2, Bin.Y2 = kBinSaved.Y2;
+        *Bin.Extra = {{"media_bin", {{"assets", Assets}}}};
+        EXPECT_TRUE(SaveWindowStateFile(OlderSetFile(), {List, Bin}));
+        EXPECT_FALSE(std::filesystem::exists(ProjectFile()));
+        return Assets;
+    }
+    std::string OlderSetFile() const { return StateDir() + "/window-state-session-clip-list-media-bin.json"; }
 };
 
 } // namespace project_e2e
@@ -223,33 +259,8 @@ using project_e2e::project;
 TEST_F(project, ClipsAndAssetsSurviveClosingTheirWindowsAndAnotherWindowSet)
 {
     using namespace project_e2e;
-    // 21 clips of one video, 5 copies of it in the bin.
-    const std::string Video = Dir / "take.mkv";
-    ASSERT_EQ(tarvik_test::RunShell("ffmpeg -nostdin -v error -y -f lavfi -i color=c=magenta:s=160x90:r=25:d=2 "
-                                    "-c:v libx264 -preset ultrafast -pix_fmt yuv420p '" + Video + "'"),
-              0);
-    json Clips = json::array(), Assets = json::array();
-    for (size_t Index = 0; Index < kClips; ++Index)
-        Clips.push_back({{"name", "Take " + std::to_string(Index + 1)},
-                         {"source_path", Video},
-                         {"start_sec", 0.05 * double(Index)},
-                         {"end_sec", 0.05 * double(Index) + 0.5}});
-    for (size_t Index = 0; Index < kAssets; ++Index) {
-        const std::string Copy = Dir / ("asset-" + std::to_string(Index + 1) + ".mkv");
-        std::filesystem::copy_file(Video, Copy);
-        Assets.push_back(Copy);
-    }
-    // The older file: the lists in the windows' own state, no project yet.
-    SavedWindow List, Bin;
-    List.Name = "Clip List";
-    List.X1 = kListSaved.X1, List.Y1 = kListSaved.Y1, List.X2 = kListSaved.X2, List.Y2 = kListSaved.Y2;
-    *List.Extra = {{"clip_list", {{"clips", Clips}}}};
-    Bin.Name = "Media Bin";
-    Bin.X1 = kBinSaved.X1, Bin.Y1 = kBinSaved.Y1, Bin.X2 = kBinSaved.X2, Bin.Y2 = kBinSaved.Y2;
-    *Bin.Extra = {{"media_bin", {{"assets", Assets}}}};
-    const std::string FirstSet = StateDir() + "/window-state-session-clip-list-media-bin.json";
-    ASSERT_TRUE(SaveWindowStateFile(FirstSet, {List, Bin}));
-    ASSERT_FALSE(std::filesystem::exists(ProjectFile()));
+    const json Assets = WriteOlderRun();
+    const std::string FirstSet = OlderSetFile();
 
     {
         auto Run = StartDesktop(tarvik_test::WindowsArgs("Clip List,Media Bin", kProjectScreenW, kProjectScreenH));
@@ -301,4 +312,55 @@ TEST_F(project, ClipsAndAssetsSurviveClosingTheirWindowsAndAnotherWindowSet)
     EXPECT_EQ(SavedList(OtherSet, "Media Bin", "media_bin", "assets"), Assets);
     EXPECT_EQ(ProjectList("Clip List", "clips").size(), kClips);
     EXPECT_EQ(ProjectList("Media Bin", "assets"), Assets);
+}
+
+// The older file under one set's name, and runs of several sets in each order: the first
+// start takes the lists, whichever set it opens, and no later start loses them. After each
+// order the project holds every clip and file, and the windows show them.
+TEST_F(project, AnOlderRunsListsSurviveEveryStartOrder)
+{
+    using namespace project_e2e;
+    const std::string Set = "Clip List,Media Bin";
+    const struct
+    {
+        const char* What;
+        std::vector<std::string> Runs;
+        const char* Png;
+    } Orders[] = {
+        {"that set, then another", {Set, "Video"}, "project_order_set_first"},
+        // Another set that opens the Clip List, whose file does not exist yet.
+        {"another, then that set", {"Clip List,Video", Set}, "project_order_set_last"},
+        {"two others, then that set", {"Media Bin", "Video", Set}, "project_order_two_before"},
+    };
+    for (const auto& Order : Orders) {
+        SCOPED_TRACE(Order.What);
+        std::filesystem::remove_all(Dir / "runtime");
+        std::filesystem::create_directories(StateDir());
+        const json Assets = WriteOlderRun();
+        for (size_t Index = 0; Index < Order.Runs.size(); ++Index) {
+            SCOPED_TRACE(Order.Runs[Index]);
+            auto Run = StartDesktop(tarvik_test::WindowsArgs(Order.Runs[Index], kProjectScreenW, kProjectScreenH));
+            const tarvik_test::DesktopWindow Window(Run->WaitForFirstWindow(), Dir, true);
+            ASSERT_TRUE(Window.Ok()) << Run->Output();
+            if (Index + 1 == Order.Runs.size()) {
+                // The last start: the set's own windows at the places its file keeps, or both
+                // opened from the menu at their default places.
+                const std::string Png = Order.Png;
+                if (Order.Runs[Index] == Set) {
+                    ExpectClips(Window, kListSaved, Png + "_list");
+                    ExpectAssets(Window, kBinSaved, Png + "_bin");
+                } else {
+                    OpenFromMenu(*Run, Window, "Clip List");
+                    ExpectClips(Window, kListCentred, Png + "_list");
+                    OpenFromMenu(*Run, Window, "Media Bin");
+                    ExpectAssets(Window, kBinCentred, Png + "_bin");
+                }
+            }
+            ASSERT_EQ(Run->Stop(), 0) << Run->Output();
+            EXPECT_EQ(ProjectList("Clip List", "clips").size(), kClips) << tarvik_test::ReadFile(ProjectFile());
+            EXPECT_EQ(ProjectList("Media Bin", "assets"), Assets);
+        }
+        EXPECT_EQ(SavedList(OlderSetFile(), "Clip List", "clip_list", "clips").size(), kClips);
+        EXPECT_EQ(SavedList(OlderSetFile(), "Media Bin", "media_bin", "assets"), Assets);
+    }
 }

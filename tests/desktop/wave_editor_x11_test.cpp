@@ -30,6 +30,7 @@
 #include "shell/window_registry.h"
 #include "temp_dir.h"
 #include "text/glcolor.h"
+#include "text/gltheme.h"
 #include "ui/glpanel.h"
 #include "video/glwaveedit.h"
 #include "video/wave_editor_window.h"
@@ -74,9 +75,10 @@ struct WaveLayout
     WaveBox Window, Editor;
     WaveSpot Open, Copy, Paste, Delete;
     GLColor Accent, SelectionBorder;
-    // The window's close box, and the question's box and buttons while it asks.
-    WaveSpot Close, Save, Discard, Cancel;
-    WaveBox Question;
+    // The window's close and minimise boxes, the close box on its minimised strip, and the
+    // question's box, title and buttons while it asks.
+    WaveSpot Close, Minimise, StripClose, Save, Discard, Cancel;
+    WaveBox Question, QuestionTitle;
     // The "Open..." dialog's first row and its "Open" button.
     WaveSpot DialogFirstRow, DialogOpen;
 };
@@ -111,6 +113,12 @@ WaveLayout MeasureWaveEditor(int W = kWaveScreenW, int H = kWaveScreenH)
     double CX1 = 0, CTop = 0, CX2 = 0, CBottom = 0;
     if (Window->GetTitleBarControlRect(GLWindow::TitleBarControlClose, CX1, CTop, CX2, CBottom))
         Out.Close = WaveCentreOf(WaveBoxOf(CX1, CTop, CX2, CBottom));
+    if (Window->GetTitleBarControlRect(GLWindow::TitleBarControlMinimize, CX1, CTop, CX2, CBottom))
+        Out.Minimise = WaveCentreOf(WaveBoxOf(CX1, CTop, CX2, CBottom));
+    Window->SetIconified(true);
+    if (Window->GetTitleBarControlRect(GLWindow::TitleBarControlClose, CX1, CTop, CX2, CBottom))
+        Out.StripClose = WaveCentreOf(WaveBoxOf(CX1, CTop, CX2, CBottom));
+    Window->SetIconified(false);
     GLQuestionOverlay* Question = Window->GetQuestion();
     Question->Ask("Unsaved edits", "Save?", {"Save", "Discard", "Cancel"}, 2);
     Probe.Draw();
@@ -118,8 +126,11 @@ WaveLayout MeasureWaveEditor(int W = kWaveScreenW, int H = kWaveScreenH)
     for (int I = 0; I < 3; ++I)
         if (const GLButton* B = Question->AnswerButton(I))
             *Spots[I] = WaveCentreOf(WaveBoxOf(B->LX1, B->LY1, B->LX2, B->LY2));
-    if (const GLChildWindow* Box = Question->GetChild(0))
+    if (auto* Box = dynamic_cast<const GLPanel*>(Question->GetChild(0))) {
         Out.Question = WaveBoxOf(Box->LX1, Box->LY1, Box->LX2, Box->LY2);
+        if (const GLChildWindow* Title = Box->GetChild(0))
+            Out.QuestionTitle = WaveBoxOf(Title->LX1, Title->LY1, Title->LX2, Title->LY2);
+    }
     Question->Dismiss();
     Window->OpenFileDialog(false);
     Probe.Draw();
@@ -197,6 +208,50 @@ protected:
                            " sleep 0.3 mousemove --window " + Id + " " + std::to_string(XB) + " " +
                            std::to_string(Y) + " sleep 0.3 mouseup 1 sleep 0.3 keyup shift sleep 0.3"),
                   0);
+    }
+    // The tone opened on a W x H screen, a range of it deleted: its tab holds an edit.
+    void StartWithAnEdit(std::optional<tarvik_test::DesktopRun>& Run, const WaveLayout& Layout, int W, int H)
+    {
+        Run.emplace(tarvik_test::BuildPath("desktop"), Sandbox.Dir / "desktop.log",
+                    tarvik_test::WindowsArgs(WaveEditorWindow::kRegistryName, W, H));
+        Window = tarvik_test::DesktopWindow(Run->WaitForFirstWindow(), Sandbox.Dir);
+        ASSERT_TRUE(Window.Ok()) << Run->Output();
+        std::this_thread::sleep_for(500ms);
+        ASSERT_NO_FATAL_FAILURE(OpenTone(*Run, Layout, Layout.DialogFirstRow, Layout.DialogOpen));
+        ASSERT_NO_FATAL_FAILURE(SelectMiddle(Layout));
+        ClickAt(Layout.Delete);
+        ASSERT_TRUE(Run->WaitFor("Wave Editor: delete ", 10s)) << Run->Output();
+    }
+    // The question's title as drawn: its text's pixels where the title goes.
+    static int TitleInk(const Image& Shot, const WaveLayout& Layout)
+    {
+        return CountWavePixels(Shot, Layout.QuestionTitle, GLTheme::PrimaryTextColor());
+    }
+    static constexpr int kTitleInkShown = 60, kTitleInkNone = 10;
+    // The minimise box: the window shrinks to its strip, neither its waveform nor a question
+    // showing.
+    void Minimise(const WaveLayout& Layout)
+    {
+        ClickAt(Layout.Minimise);
+        const std::optional<Image> Shot = Window.ShotUntil(
+            "minimised",
+            [&](const Image& Shot) {
+                return CountWavePixels(Shot, Layout.Editor, Layout.Accent) < 50 && TitleInk(Shot, Layout) < kTitleInkNone;
+            },
+            10s);
+        ASSERT_TRUE(Shot);
+        EXPECT_LT(CountWavePixels(*Shot, Layout.Editor, Layout.Accent), 50) << "minimised: no waveform";
+        EXPECT_LT(TitleInk(*Shot, Layout), kTitleInkNone) << "minimised: no question";
+    }
+    // The question is on screen: its title's text drawn.
+    void ExpectQuestionShown(const WaveLayout& Layout, const std::string& Name)
+    {
+        const std::optional<Image> Shot = Window.ShotUntil(
+            Name, [&](const Image& Shot) { return TitleInk(Shot, Layout) > kTitleInkShown; }, 10s);
+        ASSERT_TRUE(Shot);
+        EXPECT_GT(TitleInk(*Shot, Layout), kTitleInkShown) << Name << ": the question's title";
+        EXPECT_GT(CountWavePixels(*Shot, Layout.Question, GLColor(0.86f, 0.74f, 0.28f, 1.0f)), 400)
+            << Name << ": the question's box";
     }
     std::string MakeTone()
     {
@@ -308,15 +363,9 @@ TEST_F(wave_editor, AnEditIsNotLostToACloseOrAQuit)
     ASSERT_GT(Layout.Discard.X, 0);
     ASSERT_GT(Layout.DialogOpen.X, 0);
 
-    tarvik_test::DesktopRun Run(tarvik_test::BuildPath("desktop"), Sandbox.Dir / "desktop.log",
-                                tarvik_test::WindowsArgs(WaveEditorWindow::kRegistryName, W, H));
-    Window = tarvik_test::DesktopWindow(Run.WaitForFirstWindow(), Sandbox.Dir);
-    ASSERT_TRUE(Window.Ok()) << Run.Output();
-    std::this_thread::sleep_for(500ms);
-    ASSERT_NO_FATAL_FAILURE(OpenTone(Run, Layout, Layout.DialogFirstRow, Layout.DialogOpen));
-    ASSERT_NO_FATAL_FAILURE(SelectMiddle(Layout));
-    ClickAt(Layout.Delete);
-    ASSERT_TRUE(Run.WaitFor("Wave Editor: delete ", 10s)) << Run.Output();
+    std::optional<tarvik_test::DesktopRun> Started;
+    ASSERT_NO_FATAL_FAILURE(StartWithAnEdit(Started, Layout, W, H));
+    tarvik_test::DesktopRun& Run = *Started;
     const double Deleted = WaveActionLength(Run.Output(), "delete");
     ASSERT_GT(Deleted, 0.5);
 
@@ -352,4 +401,75 @@ TEST_F(wave_editor, AnEditIsNotLostToACloseOrAQuit)
     ASSERT_TRUE(Window.Key("super+F10"));
     ASSERT_TRUE(Run.WaitFor("tarvik_desktop: stopped after", 20s)) << Run.Output();
     EXPECT_EQ(Run.Stop(), 0) << Run.Output();
+}
+
+// A question is seen the moment it is asked, even of a minimised window (1280 x 800), asked
+// by Super+F10 or by the close box on the minimised strip: the Wave Editor with an edited tab
+// is minimised, and the ask restores it with its question on screen (the quit's kept as
+// build/test-artifacts/wave_editor_minimised_question_x11.png). Cancel keeps the edit and the
+// desktop: minimised again, the same ask asks again. Minimised once more while it asks, the
+// ask brings the same question back, asking nothing twice. Discard then quits, or closes the
+// window, after which the desktop quits without a question.
+TEST_F(wave_editor, AMinimisedWindowsQuestionIsShown)
+{
+    constexpr int W = 1280, H = 800;
+    const std::string Tone = MakeTone();
+    const WaveLayout Layout = MeasureWaveEditor(W, H);
+    ASSERT_TRUE(Layout.bOk);
+    ASSERT_GT(Layout.Minimise.X, 0);
+    ASSERT_GT(Layout.StripClose.X, 0);
+    ASSERT_GT(Layout.QuestionTitle.Right, Layout.QuestionTitle.Left);
+    const std::string QuitAsking = "Wave Editor: asking whether to save tone.ogg before the desktop quits";
+    struct Case
+    {
+        const char* Name;
+        bool bQuit; // Super+F10, else the strip's close box
+        std::string Asking;
+    };
+    const Case Cases[] = {{"quit", true, QuitAsking},
+                          {"close", false, "Wave Editor: asking whether to save tone.ogg before the window closes"}};
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const std::string Name = C.Name;
+        std::optional<tarvik_test::DesktopRun> Run;
+        ASSERT_NO_FATAL_FAILURE(StartWithAnEdit(Run, Layout, W, H));
+        const auto Ask = [&] {
+            if (C.bQuit)
+                ASSERT_TRUE(Window.Key("super+F10"));
+            else
+                ClickAt(Layout.StripClose);
+        };
+
+        ASSERT_NO_FATAL_FAILURE(Minimise(Layout));
+        ASSERT_NO_FATAL_FAILURE(Ask());
+        ASSERT_TRUE(Run->WaitFor(C.Asking, 10s)) << Run->Output();
+        ASSERT_NO_FATAL_FAILURE(ExpectQuestionShown(Layout, Name + "_question"));
+        if (C.bQuit)
+            EXPECT_TRUE(Window.KeepPng(Name + "_question", "wave_editor_minimised_question_x11"));
+        ClickAt(Layout.Cancel);
+        ASSERT_TRUE(Run->WaitFor("Wave Editor: Cancel for tone.ogg", 10s)) << Run->Output();
+
+        // The edit is kept and the desktop runs on: the next ask asks again.
+        ASSERT_NO_FATAL_FAILURE(Minimise(Layout));
+        ASSERT_NO_FATAL_FAILURE(Ask());
+        ASSERT_TRUE(Run->WaitForMore(C.Asking, 1, 10s)) << Run->Output();
+        ASSERT_NO_FATAL_FAILURE(ExpectQuestionShown(Layout, Name + "_asked_again"));
+
+        // Minimised while it asks: asked again, the same question shows.
+        ASSERT_NO_FATAL_FAILURE(Minimise(Layout));
+        ASSERT_NO_FATAL_FAILURE(Ask());
+        ASSERT_NO_FATAL_FAILURE(ExpectQuestionShown(Layout, Name + "_brought_forward"));
+        EXPECT_EQ(Run->CountInOutput(C.Asking), 2u) << "the waiting question, not a new one";
+
+        ClickAt(Layout.Discard);
+        ASSERT_TRUE(Run->WaitFor("Wave Editor: Discard for tone.ogg", 10s)) << Run->Output();
+        if (!C.bQuit) {
+            // The window is gone with its edit: the quit asks nothing.
+            std::this_thread::sleep_for(500ms);
+            ASSERT_TRUE(Window.Key("super+F10"));
+        }
+        ASSERT_TRUE(Run->WaitFor("tarvik_desktop: stopped after", 20s)) << Run->Output();
+        EXPECT_EQ(Run->CountInOutput(QuitAsking), C.bQuit ? 2u : 0u);
+        EXPECT_EQ(Run->Stop(), 0) << Run->Output();
+    }
 }

@@ -1,9 +1,13 @@
 // The GL renderer drawing into a headless 3.3 core context, checked by reading pixels back.
 #include <GL/gl.h>
 
+#include <memory>
+
+#include "../text/text_env.h"
 #include "gl_fixture.h"
 #include "shell/gl_rend.h"
 #include "text/glcolor.h"
+#include "text/ttf.h"
 
 namespace {
 
@@ -322,6 +326,48 @@ TEST_F(rend, FrameCounterAdvancesWithScreenFrames)
     EXPECT_EQ(Renderer.Frame, Before + 1);
     EXPECT_NEAR(Renderer.sinFrame * Renderer.sinFrame + Renderer.cosFrame * Renderer.cosFrame, 1.0f, 1e-5f);
     Finish();
+}
+
+// A text engine lent through pTTF is its lender's: Destroy neither releases it nor touches
+// it once it is gone, and still releases the renderer's own engine, while the lent one keeps
+// working. Under the address sanitizer a touch of a freed engine or library is reported.
+TEST(rend_text, DestroyReleasesOnlyTheTextEngineItOwns)
+{
+    constexpr int kPx = 16;
+    HeadlessGL GL{3, 3, kSize, kSize};
+    ASSERT_TRUE(GL.Ok()) << GL.ErrorText();
+    text_test::AssetsRoot Assets;
+    GLRend Renderer;
+    text_test::CoreScope Scope(&Renderer, kSize, kSize);
+    ASSERT_TRUE(Renderer.Init());
+    GL.Bind();
+    TTF* Own = Renderer.pTTF;
+    const GLuint OwnAtlas = Own->GetAtlasTexture(kPx);
+    ASSERT_NE(OwnAtlas, 0u);
+
+    // Lent and kept: it is still whole after the renderer's Destroy.
+    TTF Kept;
+    ASSERT_TRUE(Kept.Init());
+    const GLuint KeptAtlas = Kept.GetAtlasTexture(kPx);
+    ASSERT_NE(KeptAtlas, 0u);
+    Renderer.pTTF = &Kept;
+    Renderer.Destroy();
+    EXPECT_EQ(glIsTexture(OwnAtlas), GL_FALSE) << "the renderer's own atlas is released";
+    EXPECT_EQ(glIsTexture(KeptAtlas), GL_TRUE) << "a lent engine's atlas is its lender's";
+    EXPECT_EQ(Kept.GetAtlasTexture(kPx), KeptAtlas);
+    // It still opens fonts once the renderer's engine, started first, is gone.
+    EXPECT_NE(Kept.GetAtlasTexture(kPx + 4), 0u);
+
+    // Lent, then freed by its lender before the renderer goes.
+    ASSERT_TRUE(Renderer.Init());
+    GL.Bind();
+    auto Gone = std::make_unique<TTF>();
+    ASSERT_TRUE(Gone->Init());
+    ASSERT_NE(Gone->GetAtlasTexture(kPx), 0u);
+    Renderer.pTTF = Gone.get();
+    Gone.reset();
+    Renderer.Destroy();
+    Renderer.pTTF = Own;
 }
 
 } // namespace

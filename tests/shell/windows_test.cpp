@@ -158,6 +158,11 @@ public:
         Log->push_back(Tag + (bQuit ? ".AskQuit" : ".AskClose"));
         return !bHoldsClose;
     }
+    void BringQuestionForward() override
+    {
+        if (bTracesBringForward)
+            Log->push_back(Tag + ".BringQuestionForward");
+    }
 
     Trace* Log;
     std::string Tag;
@@ -165,6 +170,7 @@ public:
     bool bPreciseWheel = false, bCapturing = false, bExclusive = false;
     bool bPassKeys = false; // HandleGlobalKey leaves every key
     bool bHoldsClose = false; // puts off a close or quit the user asks for
+    bool bTracesBringForward = false;
 };
 
 void RecordWindowEvent(void* UserData, const WindowEvent& Event)
@@ -1079,4 +1085,51 @@ TEST_F(windows, AWindowMayPutOffACloseOrQuitUntilItAnswers)
     EXPECT_TRUE(Contains(Log, "Plain.AskQuit")) << ::testing::PrintToString(Log);
     EXPECT_TRUE(App.IsUserQuitAgreed());
     EXPECT_EQ(App.GetWindow(3), Holder) << "the quit itself closes the windows";
+}
+
+// A window that asks is seen asking: brought forward for an answer, a minimised window is
+// restored; brought forward only to show itself, it stays minimised. A quit asked again while
+// a window's question waits brings that window forward again, restored if it was minimised
+// meanwhile, and asks nothing twice.
+TEST_F(windows, AQuestionWaitingOnAQuitComesForwardAgain)
+{
+    Probe* Front = Open(1, "Front", -0.9, 0.9, -0.1, 0.1);
+    Probe* Holder = Open(2, "Holder", 0.1, 0.5, 0.9, -0.5);
+    Holder->bHoldsClose = Holder->bTracesBringForward = true;
+    const auto Minimise = [&] {
+        Holder->SetIconified(true);
+        App.ActivateWindow(1, true, true, false);
+        ASSERT_EQ(App.GetStackingOrder().back(), 1u);
+    };
+
+    Minimise();
+    App.ActivateWindow(2, true, true, false);
+    EXPECT_TRUE(Holder->bIconified) << "shown only: left minimised";
+    EXPECT_EQ(App.GetStackingOrder().back(), 2u);
+    App.PresentForAnswer(2);
+    EXPECT_FALSE(Holder->bIconified);
+    EXPECT_EQ(App.GetStackingOrder().back(), 2u);
+    EXPECT_EQ(App.GetFocusedWindow(), Holder);
+
+    Minimise();
+    Log.clear();
+    App.RequestUserQuit();
+    ASSERT_TRUE(App.IsUserQuitPending());
+    EXPECT_TRUE(Contains(Log, "Holder.AskQuit"));
+    for (int Again = 0; Again < 2; ++Again) {
+        Minimise();
+        Log.clear();
+        App.RequestUserQuit();
+        EXPECT_TRUE(Contains(Log, "Restored 2")) << Again;
+        EXPECT_TRUE(Contains(Log, "Holder.BringQuestionForward")) << Again;
+        EXPECT_FALSE(Contains(Log, "Holder.AskQuit")) << "not asked twice";
+        EXPECT_FALSE(Holder->bIconified) << Again;
+        EXPECT_EQ(App.GetStackingOrder().back(), 2u) << Again;
+        EXPECT_EQ(App.GetFocusedWindow(), Holder) << Again;
+        EXPECT_TRUE(App.IsUserQuitPending());
+    }
+    App.AnswerUserClose(2, false);
+    Step({});
+    EXPECT_FALSE(App.IsUserQuitPending());
+    EXPECT_EQ(App.GetWindow(1), Front);
 }

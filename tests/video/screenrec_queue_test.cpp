@@ -185,7 +185,7 @@ TEST(screenrec_queue, StopAndToggle)
     Toasts = E.Toasts();
     ASSERT_EQ(Toasts.size(), 1u);
     EXPECT_EQ(Toasts[0].Title, "Recording Stopped");
-    EXPECT_EQ(Toasts[0].Text, "capture00000.mkv\nruntime/recordings/capture00000.mkv");
+    EXPECT_EQ(Toasts[0].Text, "capture00000.mkv\n" + E.Recordings);
     EXPECT_EQ(Toasts[0].Type, Tarvik::NotificationInfo);
     EXPECT_FALSE(R.Stop());
     EXPECT_FALSE(R.QueueEncodeJob(VideoJob(64, 48, 10)));

@@ -72,7 +72,8 @@ TEST(screenrec_start, TheStartTextNamesFileRateAndAudio)
         const std::vector<Toast> Started = E.Toasts();
         ASSERT_EQ(Started.size(), 1u);
         EXPECT_EQ(Started[0].Title, "Recording Started");
-        std::vector<std::string> Lines = {Name, Shown};
+        // The folder as an absolute path, whatever the working folder.
+        std::vector<std::string> Lines = {Name, E.Recordings};
         Lines.insert(Lines.end(), C.Lines.begin(), C.Lines.end());
         EXPECT_EQ(Started[0].Text, Joined(Lines));
         EXPECT_EQ(Started[0].Type, C.Type);
@@ -101,7 +102,7 @@ TEST(screenrec_start, TheStartTextNamesFileRateAndAudio)
         const std::vector<Toast> Stopped = E.Toasts();
         ASSERT_EQ(Stopped.size(), 1u);
         EXPECT_EQ(Stopped[0].Title, "Recording Stopped");
-        EXPECT_EQ(Stopped[0].Text, Name + "\n" + Shown);
+        EXPECT_EQ(Stopped[0].Text, Name + "\n" + E.Recordings);
         EXPECT_EQ(Stopped[0].Type, Tarvik::NotificationInfo);
         EXPECT_EQ(Stopped[0].DurationMs, 4600);
         const RecordingFacts P = ProbeRecording(E.File(Name));
@@ -352,7 +353,8 @@ TEST(screenrec_naming, TheDisplayPathIsRelativeToTheProjectRootElseTheName)
         EXPECT_EQ(R.GetStatusSnapshot().DisplayPath, C.Shown);
         const std::vector<Toast> Toasts = E.Toasts();
         ASSERT_EQ(Toasts.size(), 1u);
-        EXPECT_EQ(Toasts[0].Text.substr(0, Toasts[0].Text.find("\nCAP")), "capture00000.mkv\n" + C.Shown);
+        // The toast names the folder absolute, not relative to the root.
+        EXPECT_EQ(Toasts[0].Text.substr(0, Toasts[0].Text.find("\nCAP")), "capture00000.mkv\n" + E.Recordings);
         EXPECT_TRUE(R.Stop());
     }
 }

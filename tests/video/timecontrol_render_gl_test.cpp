@@ -242,6 +242,58 @@ TEST_F(timecontrol_render, MarkersRangeFlagsAndStatusTexts)
     }
 }
 
+// The IN and OUT tags never lie over each other: far apart each is centred on its line; so
+// close that their boxes would touch, they move apart around the middle of the two lines (and
+// stay inside the track at its end); on a track too narrow for both side by side they become
+// one tag over the middle of the two lines.
+TEST_F(timecontrol_render, InAndOutTagsNeverOverlap)
+{
+    const GLColor TagFill(0.03f, 0.05f, 0.08f, 0.92f);
+    struct Case
+    {
+        const char* What;
+        double TrackPx, In, Out;
+        std::size_t Tags;
+    } const Cases[] = {
+        {"far apart", 900, 10, 30, 2},
+        {"0.6 s apart", 900, 50, 50.6, 2},
+        {"at the same time", 900, 50, 50, 2},
+        {"out before in", 900, 50.6, 50, 2},
+        {"at the end", 900, 99.4, 100, 2},
+        {"a narrow track", 40, 50, 50.6, 1},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.What);
+        T->bHasInPoint = T->bHasOutPoint = true;
+        T->InPointSec = C.In, T->OutPointSec = C.Out;
+        DrawTrack(C.TrackPx, 100);
+        const auto Boxes = CallsIn("drawRect", TagFill);
+        ASSERT_EQ(Boxes.size(), C.Tags);
+        if (C.Tags == 1) {
+            // One tag over the middle of the two lines, within a pixel (its dash comes from a
+            // fallback font, so its text is not matched here).
+            EXPECT_NEAR(0.5 * (Boxes[0].Args[0] + Boxes[0].Args[2]),
+                        0.5 * (A::CursorXForTime(*T, C.In) + A::CursorXForTime(*T, C.Out)), 2.0 / Screen.Width);
+            continue;
+        }
+        const Strings Shown = Texts({"IN", "OUT"});
+        EXPECT_EQ(std::count(Shown.begin(), Shown.end(), "IN"), 1);
+        EXPECT_EQ(std::count(Shown.begin(), Shown.end(), "OUT"), 1);
+        const float L0 = std::min(Boxes[0].Args[0], Boxes[0].Args[2]), R0 = std::max(Boxes[0].Args[0], Boxes[0].Args[2]);
+        const float L1 = std::min(Boxes[1].Args[0], Boxes[1].Args[2]), R1 = std::max(Boxes[1].Args[0], Boxes[1].Args[2]);
+        EXPECT_TRUE(R0 <= L1 || R1 <= L0) << L0 << ".." << R0 << " and " << L1 << ".." << R1;
+        for (const float Edge : {L0, R0, L1, R1}) {
+            EXPECT_GE(Edge, X1 - 1e-5);
+            EXPECT_LE(Edge, X2 + 1e-5);
+        }
+        if (C.Out - C.In > 10) {
+            // Far apart: each centred on its line.
+            EXPECT_NEAR(0.5 * (L0 + R0), A::CursorXForTime(*T, C.In), 1e-4);
+            EXPECT_NEAR(0.5 * (L1 + R1), A::CursorXForTime(*T, C.Out), 1e-4);
+        }
+    }
+}
+
 TEST_F(timecontrol_render, RefusedGroupSkipsOnlyItsShape)
 {
     T->SetPlaybackState(20, 100);

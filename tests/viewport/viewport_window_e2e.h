@@ -142,10 +142,11 @@ inline std::string OpenMapThroughDialog(const std::string& MapPath, const std::s
     if (tarvik_test::ChangedPixels(Before, Dialog) < 100000)
         return "the file dialog did not show";
     std::this_thread::sleep_for(300ms);
-    // The dialog sits centred at its fixed size (760 x 520 px): its location field is the
-    // second row. A click past the folder's text puts the caret at its end.
+    // The dialog sits centred at its own size: its location field is the second row, 93 px
+    // below the dialog's top edge. End puts the caret at the end of the folder's text.
+    const int FieldY = ScreenHeight / 2 - int(GLViewportWindow::kDialogHeightPx) / 2 + 93;
     if (!Window.Xdotool("mousemove --window " + Window.Id() + " " + std::to_string(ScreenWidth / 2 + 290) + " " +
-                        std::to_string(ScreenHeight / 2 - 167) + " click 1"))
+                        std::to_string(FieldY) + " click 1"))
         return "click in the location field failed";
     std::this_thread::sleep_for(300ms);
     if (!Window.Xdotool("key End") || !Window.Type(MapPath.substr(Home.size())))

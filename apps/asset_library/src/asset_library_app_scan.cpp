@@ -135,10 +135,11 @@ void AssetLibraryApp::ApplyCompletedScan()
                  " or install a Tarvik asset pack.";
     } else {
         // The saved model is gone: the first one is framed as Frame does, not put under a
-        // camera meant for another model.
+        // camera meant for another model; the rail's offset and the LOD choice still come
+        // back once, after the first scan.
         SelectFiltered(0, AssetModelLoadingStage::LoadModels);
         sessionViewPath.clear();
-        restoreSessionViewAfterModelLoad = false;
+        restoreSessionViewAfterModelLoad = restoredSession.has_value() && !sessionViewSettled;
     }
     if (!warning.empty())
         status = "Scan warning: " + warning;

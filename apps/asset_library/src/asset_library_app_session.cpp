@@ -108,19 +108,22 @@ void AssetLibraryApp::PersistSession()
 
 void AssetLibraryApp::RestoreSessionView()
 {
-    // The saved view belongs to the saved model: a selection that moved on before the load
-    // keeps its own framing.
-    const AssetRecord* shown = SelectedAsset();
-    if (!restoredSession || !shown || sessionViewPath.empty() || shown->path != sessionViewPath)
+    if (!restoredSession)
         return;
     const AssetLibrarySessionState& saved = *restoredSession;
+    // The rail's offset and the LOD choice come back whatever model is shown.
     SetThumbnailScroll(saved.previewScroll);
     if (benchmarkSettings.enabled || !model.IsLoaded())
         return;
-    std::copy(std::begin(saved.target), std::end(saved.target), std::begin(target));
-    yaw = saved.yaw;
-    pitch = std::clamp(saved.pitch, -1.45f, 1.45f);
-    distance = std::min(std::max(saved.distance, 0.12f * modelExtent), 50.0f * modelExtent);
+    // The saved camera belongs to the saved model: another one (the saved model gone, or a
+    // selection that moved on before the load) keeps its own framing.
+    const AssetRecord* shown = SelectedAsset();
+    if (shown && !sessionViewPath.empty() && shown->path == sessionViewPath) {
+        std::copy(std::begin(saved.target), std::end(saved.target), std::begin(target));
+        yaw = saved.yaw;
+        pitch = std::clamp(saved.pitch, -1.45f, 1.45f);
+        distance = std::min(std::max(saved.distance, 0.12f * modelExtent), 50.0f * modelExtent);
+    }
     if (saved.requestedLod < 0) {
         requestedLOD = AssetLODLevel::Auto;
         previousAutoLOD = AssetLODLevel::Auto;

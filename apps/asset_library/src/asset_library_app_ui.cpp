@@ -263,12 +263,24 @@ void AssetLibraryApp::RenderUI()
             ui.Text(text, x, y, size, c.r, c.g, c.b, c.a, role);
     };
     const std::vector<AssetRecord>& records = index.Records();
+    // The names and categories of the cards in sight are cut together: each keeps its start
+    // and end, and two alike but for their middle keep the part where they differ.
+    constexpr float cardWidth = 152.0f;
+    const float textRoom = cardWidth - 14.0f;
+    std::vector<std::string> names, categories;
+    for (std::size_t position = first; position < end; ++position) {
+        names.push_back(records[filteredIndices[position]].name);
+        categories.push_back(records[filteredIndices[position]].category);
+    }
+    const std::vector<std::string> shownNames = ui.FitTextMiddleApart(names, 12, textRoom);
+    const std::vector<std::string> shownCategories = ui.FitTextMiddleApart(categories, 10, textRoom);
+    const std::size_t firstCard = first, endCard = end;
     for (std::size_t position = first; position < end; ++position) {
         const std::uint64_t recordIndex = filteredIndices[position];
         const AssetRecord& record = records[recordIndex];
         const float x = cards.x1;
         const float y = static_cast<float>(position) * kCardStep + cards.y1 - thumbnailScroll;
-        const UiRect card{x, y, x + 152.0f, y + 142.0f};
+        const UiRect card{x, y, x + cardWidth, y + 142.0f};
         if (selectedIndex >= 0 && static_cast<std::uint64_t>(selectedIndex) == recordIndex) {
             ui.Rect(card, 0.1f, 0.16f, 0.24f, 1.0f);
             ui.Outline(card, 0.25f, 0.62f, 0.96f, 1.0f, 2.0f);
@@ -288,13 +300,11 @@ void AssetLibraryApp::RenderUI()
             ui.Rect(image, 0.08f, 0.11f, 0.16f, 1.0f);
             cardText("rendering", x + 28.0f, y + 37.0f, 11, Colour{0.48f, 0.6f, 0.72f, 1.0f});
         }
-        // Inside the card's border, the name and the category each keep their start and end:
-        // names and category paths that share a start are told apart by their ends.
-        const float textRoom = card.x2 - card.x1 - 14.0f;
-        cardText(ui.FitTextMiddle(record.name, 12, textRoom), x + 7.0f, y + 94.0f, 12,
-                 Colour{0.86f, 0.91f, 0.98f, 1.0f}, Ui::TextRole::List);
-        cardText(ui.FitTextMiddle(record.category, 10, textRoom), x + 7.0f, y + 113.0f, 10,
-                 Colour{0.5f, 0.64f, 0.78f, 1.0f}, Ui::TextRole::List);
+        // Inside the card's border.
+        cardText(shownNames[position - first], x + 7.0f, y + 94.0f, 12, Colour{0.86f, 0.91f, 0.98f, 1.0f},
+                 Ui::TextRole::List);
+        cardText(shownCategories[position - first], x + 7.0f, y + 113.0f, 10, Colour{0.5f, 0.64f, 0.78f, 1.0f},
+                 Ui::TextRole::List);
     }
     ui.PopClip();
 
@@ -362,18 +372,26 @@ void AssetLibraryApp::RenderUI()
                 ui.Text(ui.FitText(text, size, textRight - x0), x0, y, size, c.r, c.g, c.b, c.a);
         };
         // A name, a category or a path loses its middle, so that its end shows; what follows
-        // it on the line (a size) shows whole.
-        const auto nameLine = [&](const std::string& name, const std::string& after, float y, int size,
+        // it on the line (a size) shows whole. It is cut together with the same line of the
+        // cards in sight: a model alike but for its middle to one of them keeps the part
+        // where they differ.
+        const auto nameLine = [&](std::string AssetRecord::*field, const std::string& after, float y, int size,
                                   const Colour& c) {
-            if (fits(y, size))
-                ui.Text(ui.FitTextMiddle(name, size, textRight - x0 - ui.TextWidth(after, size)) + after, x0, y, size,
-                        c.r, c.g, c.b, c.a, Ui::TextRole::List);
+            if (!fits(y, size))
+                return;
+            std::vector<std::string> lines{s.*field};
+            for (std::size_t position = firstCard; position < endCard; ++position)
+                if (const AssetRecord& card = records[filteredIndices[position]]; &card != &s)
+                    lines.push_back(card.*field);
+            const float room = textRight - x0 - ui.TextWidth(after, size);
+            ui.Text(ui.FitTextMiddleApart(lines, size, room).front() + after, x0, y, size, c.r, c.g, c.b, c.a,
+                    Ui::TextRole::List);
         };
         const float y = inspector.y1 + 47.0f;
-        nameLine(s.name, {}, y, 18, Colour{0.9f, 0.95f, 1.0f, 1.0f});
-        nameLine(s.category, "   |   " + Fixed(static_cast<double>(s.fileSize) / 1048576.0, 1) + " MB", y + 33.0f, 13,
-                 Colour{0.68f, 0.78f, 0.88f, 1.0f});
-        nameLine(s.relativePath, {}, y + 58.0f, 12, Colour{0.52f, 0.64f, 0.76f, 1.0f});
+        nameLine(&AssetRecord::name, {}, y, 18, Colour{0.9f, 0.95f, 1.0f, 1.0f});
+        nameLine(&AssetRecord::category, "   |   " + Fixed(static_cast<double>(s.fileSize) / 1048576.0, 1) + " MB",
+                 y + 33.0f, 13, Colour{0.68f, 0.78f, 0.88f, 1.0f});
+        nameLine(&AssetRecord::relativePath, {}, y + 58.0f, 12, Colour{0.52f, 0.64f, 0.76f, 1.0f});
         line("LOD QUALITY", y + 89.0f, 14, heading);
 
         const float selectorTop = LODSelectorTop();

@@ -430,9 +430,9 @@ int main(int argc, char** argv)
     });
     Actions.StateFile = StateFile;
     const std::vector<SavedWindow> Saved = LoadSavedWindows(StateFile);
-    // Clips and media-bin assets an older run kept only in the window state join the project
-    // before any window opens from it.
-    if (std::string Reason; !AdoptWindowStateLists(Saved, &Reason))
+    // Clips and media-bin assets an older run kept only in the window state (this set's file
+    // or another set's) join the project before any window opens from it.
+    if (std::string Reason; !AdoptOlderWindowStateLists(StateFile, Saved, &Reason))
         Core::Info("(WW) tarvik_desktop: %s\n", Reason.c_str());
     Session.Start(AppPaths::WindowSessionWindowsSpec(), Saved, AboutWindow::kRegistryName);
 

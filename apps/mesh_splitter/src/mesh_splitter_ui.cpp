@@ -17,6 +17,7 @@
 #include "platform/sdl_compat_image.h"
 #include "platform/sdl_compat_ttf_surface.h"
 #include "services/utf8_decode.h"
+#include "ui/glutf8.h"
 
 namespace tarvik::mesh_splitter {
 namespace {
@@ -464,6 +465,44 @@ std::string MeshSplitterUI::Fit(const std::string& text, int size, float maxWidt
     if (fittedTexts.size() >= 1024)
         fittedTexts.clear();
     fittedTexts.emplace(key, fitted);
+    return fitted;
+}
+
+std::vector<std::string> MeshSplitterUI::FitTextMiddleApart(const std::vector<std::string>& texts, int size,
+                                                            float maxWidth)
+{
+    std::string key = std::to_string(size) + ":" + std::to_string(maxWidth);
+    for (const std::string& text : texts)
+        key += '\0' + text;
+    if (const auto it = fittedApart.find(key); it != fittedApart.end())
+        return it->second;
+    std::vector<std::string> fitted(texts.size());
+    std::vector<std::string> cut; // the texts too wide, cut together
+    std::vector<std::size_t> rows;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (TextWidth(texts[i], size) <= maxWidth) {
+            fitted[i] = texts[i];
+        } else {
+            cut.push_back(texts[i]);
+            rows.push_back(i);
+        }
+    }
+    // The rule counts cells; the interface font's cell is its digit's width. A cut text that
+    // is still too wide (a fallback face's wider letters) takes one cell less for all.
+    const float cell = TextWidth("0", size);
+    int columns = cell > 0.0f ? static_cast<int>(maxWidth / cell) : 0;
+    std::vector<std::string> apart;
+    for (; columns > 3 && !cut.empty(); --columns) {
+        apart = GLUtf8::ElideMiddleApart(cut, columns);
+        if (std::all_of(apart.begin(), apart.end(),
+                        [&](const std::string& text) { return TextWidth(text, size) <= maxWidth; }))
+            break;
+    }
+    for (std::size_t j = 0; j < rows.size(); ++j)
+        fitted[rows[j]] = columns > 3 ? apart[j] : FitTextMiddle(cut[j], size, maxWidth);
+    if (fittedApart.size() >= 256)
+        fittedApart.clear();
+    fittedApart.emplace(std::move(key), fitted);
     return fitted;
 }
 

@@ -125,6 +125,11 @@ public:
     // one longer when they differ) with "..." between that fit. For names, whose endings
     // tell them apart.
     std::string FitTextMiddle(const std::string& text, int size, float maxWidth);
+    // The texts of rows in sight that share one width, each fitted as FitTextMiddle, except
+    // that where two would read alike while the texts differ, both keep the part where they
+    // differ (GLUtf8::ElideMiddleApart on the font's cells): "aaaa...alpha...differs", not
+    // "aaaa lon... differs" twice. Each answer is at most maxWidth wide.
+    std::vector<std::string> FitTextMiddleApart(const std::vector<std::string>& texts, int size, float maxWidth);
     // The whole of texture stretched over rect, its first row at the top; opacity is passed
     // to the shader as it is. Nothing for texture 0.
     void Image(unsigned int texture, const UiRect& rect, float opacity);
@@ -186,6 +191,8 @@ private:
     int height = 1;
     // FitText's answers by size, width and text.
     std::unordered_map<std::string, std::string> fittedTexts;
+    // FitTextMiddleApart's, by size, width and texts.
+    std::unordered_map<std::string, std::vector<std::string>> fittedApart;
 
     std::vector<ColorVertex> colorVertices;
     std::vector<TextDraw> textDraws;   // entries persist across frames, emptied by Begin

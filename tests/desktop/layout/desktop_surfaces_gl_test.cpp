@@ -6,12 +6,14 @@
 // the menu's own while it has the focus, never a raw id; a long title elided), the toasts,
 // and a restored window larger than the screen.
 #include <algorithm>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "files/glfiledialogpanel.h"
 #include "platform/sdl_compat_keys.h"
 #include "shell/desktop_actions.h"
 #include "shell/desktop_session.h"
@@ -20,7 +22,10 @@
 #include "shell/toast_stack.h"
 #include "shell/window_state_file.h"
 #include "shell/top_panel.h"
+#include "ui/glpanel.h"
 #include "ui/glwindow.h"
+#include "video/wave_editor_window.h"
+#include "viewport/glviewportwindow.h"
 #include "widgets/glcontextmenu.h"
 #include "window_probe.h"
 #include "window_states.h"
@@ -257,6 +262,89 @@ TEST_P(desktop_surfaces, RestoredWindowsAreClampedToTheScreen)
         }
     } else {
         EXPECT_TRUE(Problems.empty()) << ProblemLines(Problems);
+    }
+}
+
+// The status bar counts the user's open windows, a minimised one too: a file dialog while it
+// shows, not once it is closed and kept hidden for its next use, and nothing once its window
+// has closed. The count is read as the bar draws it.
+TEST(desktop_status_bar, CountsTheWindowsThatAreOpen)
+{
+    constexpr int W = 1280, H = 800;
+    struct Case
+    {
+        const char* Name;
+        std::function<GLFileDialogPanel*(DesktopTarvik&, GLWindow&)> OpenDialog;
+    };
+    const Case Cases[] = {
+        {WaveEditorWindow::kRegistryName,
+         [](DesktopTarvik&, GLWindow& Window) {
+             auto& Editor = dynamic_cast<WaveEditorWindow&>(Window);
+             Editor.OpenFileDialog(false);
+             return Editor.FindFileDialog();
+         }},
+        {GLViewportWindow::kRegistryName,
+         [](DesktopTarvik& App, GLWindow& Window) {
+             auto& Viewport = dynamic_cast<GLViewportWindow&>(Window);
+             Viewport.OpenFileDialog();
+             GLWindow* Host = App.GetWindow(Viewport.DialogWindowId());
+             return Host ? dynamic_cast<GLFileDialogPanel*>(Host->GetChild(GLViewportWindow::kDialogKey)) : nullptr;
+         }},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        WindowProbe Probe(W, H);
+        ASSERT_TRUE(Probe.Ok()) << Probe.ErrorText();
+        const auto Count = [&Probe] {
+            Probe.Draw();
+            const std::string Right = ComposeGlobalStatusBar(Probe.Desktop()).Right;
+            const std::vector<tarvik_test::TextRunBox>& Runs = Probe.DesktopText().Runs;
+            const bool bDrawn = std::any_of(Runs.begin(), Runs.end(),
+                                            [&Right](const tarvik_test::TextRunBox& Run) { return Run.Text == Right; });
+            return bDrawn ? Right : "(not drawn) " + Right;
+        };
+        // A press and release at the centre of an NDC rectangle.
+        const auto Click = [&Probe](double X1, double Y1, double X2, double Y2) {
+            const int X = int((X1 + X2) * 0.25 * W + W * 0.5), Y = int(H * 0.5 - (Y1 + Y2) * 0.25 * H);
+            Probe.Send({tarvik_test::PointerMove(X, Y)});
+            Probe.Send({tarvik_test::PointerButton(X, Y, sdl_compat::kMouseButtonLeft, true)});
+            Probe.Send({tarvik_test::PointerButton(X, Y, sdl_compat::kMouseButtonLeft, false)});
+            Probe.Send({});
+        };
+
+        GLWindow* Window = Probe.Open(C.Name);
+        ASSERT_NE(Window, nullptr);
+        const std::uint64_t Id = Window->WindowID;
+        Probe.Settle(100);
+        EXPECT_EQ(Count(), "1 window");
+
+        GLFileDialogPanel* Dialog = C.OpenDialog(Probe.Desktop(), *Window);
+        ASSERT_NE(Dialog, nullptr);
+        Probe.Settle(100);
+        EXPECT_EQ(Count(), "2 windows");
+
+        // The dialog's "Cancel" closes it; its window stays, hidden.
+        auto* Buttons = dynamic_cast<GLPanel*>(Dialog->GetChild(2));
+        const GLChildWindow* Cancel = Buttons ? Buttons->GetChild(5) : nullptr;
+        ASSERT_NE(Cancel, nullptr);
+        Click(Cancel->LX1, Cancel->LY1, Cancel->LX2, Cancel->LY2);
+        ASSERT_NE(Dialog->pParentGLWindow, nullptr);
+        EXPECT_FALSE(Dialog->pParentGLWindow->bVisible);
+        EXPECT_EQ(Count(), "1 window");
+
+        // Minimised, the window is still open.
+        double X1 = 0, Top = 0, X2 = 0, Bottom = 0;
+        ASSERT_TRUE(Window->GetTitleBarControlRect(GLWindow::TitleBarControlMinimize, X1, Top, X2, Bottom));
+        Click(X1, Top, X2, Bottom);
+        EXPECT_TRUE(Window->bIconified);
+        EXPECT_EQ(Count(), "1 window");
+
+        // Its close box, on the minimised strip, closes it.
+        ASSERT_TRUE(Window->GetTitleBarControlRect(GLWindow::TitleBarControlClose, X1, Top, X2, Bottom));
+        Click(X1, Top, X2, Bottom);
+        Probe.Send({});
+        EXPECT_EQ(Probe.Desktop().GetWindow(Id), nullptr);
+        EXPECT_EQ(Count(), "0 windows");
     }
 }
 

@@ -34,13 +34,31 @@ protected:
             Out.push_back(Row.second);
         return Out;
     }
-    // Where messages start with all columns shown and a frame text of at most 8 bytes.
+    // Where messages start with all columns shown: after the category column, as wide as the
+    // widest category drawn.
     double MessageColumnX()
     {
-        double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
-        Console->GetChildRectScaling(A::pLog(*Console), X1, Y1, X2, Y2);
         const double CharW = 2.0 * Text->GetCellWidth(15) / Screen.Width;
-        return X1 + 8.0 / Screen.Width + (12 + 8 + 10 + 22) * CharW;
+        double X = 0.0;
+        size_t Widest = 0;
+        for (const GlyphRun& Run : GlyphRuns(15))
+            if (widgets_test::SameColour(Run.Colour, kCategoryColour)) {
+                X = Run.X;
+                Widest = std::max(Widest, Run.Text.size());
+            }
+        return X + double(Widest) * CharW;
+    }
+    static inline const GLColor kCategoryColour{0.47f, 0.88f, 0.56f, 1.0f};
+    // The log area's cell width and the right edge of its rows (inside its padding), in NDC.
+    struct LogSpan
+    {
+        double CharW, Right;
+    };
+    LogSpan SpanOf(DebugConsoleWindow& W) const
+    {
+        double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+        W.GetChildRectScaling(A::pLog(W), X1, Y1, X2, Y2);
+        return {2.0 * Text->GetCellWidth(15) / Screen.Width, X2 - 8.0 / Screen.Width};
     }
     // The console at its minimum size, which is also the size a new one gets on a 1440 x 900
     // screen (half the screen is less than the minimum).
@@ -249,6 +267,45 @@ TEST_F(view, RowsAreDrawnAsColouredColumns)
         EXPECT_EQ(Run.Text.find("[Warning]"), std::string::npos);
 }
 
+// Each column is as wide as its widest text among the shown entries, so that a short category
+// or level leaves its room to the messages: the columns line up, the message column starts
+// right after the widest category, and a message that fits the rest of the row shows whole.
+TEST_F(view, ColumnsAreAsWideAsTheirWidestTexts)
+{
+    DebugConsoleWindow& W = OpenSmallest();
+    Write(LogLevel::Info, "net", "short");
+    Write(LogLevel::Info, "render", "placeholder");
+    A::Rebuild(W, true);
+    DrawConsole();
+    const auto [CharW, Right] = SpanOf(W);
+    std::vector<GlyphRun> Categories, Levels;
+    for (const GlyphRun& Run : GlyphRuns(15)) {
+        if (widgets_test::SameColour(Run.Colour, kCategoryColour))
+            Categories.push_back(Run);
+        if (Run.Text == "[Info] ")
+            Levels.push_back(Run);
+    }
+    ASSERT_EQ(Categories.size(), 2u);
+    ASSERT_EQ(Levels.size(), 2u);
+    EXPECT_NEAR(Categories[0].X, Categories[1].X, 1e-5);
+    EXPECT_NEAR(Levels[0].X + 7 * CharW, Categories[0].X, 1e-5) << "the category follows \"[Info] \" at once";
+    const double MessageX = Categories[0].X + 9 * CharW; // after "[render] "
+    EXPECT_NEAR(MessageColumnX(), MessageX, 1e-5);
+
+    // A message as long as the row's room after the columns: whole, up to the log's edge.
+    const size_t Room = size_t(std::floor((Right - MessageX) / CharW + 1e-6));
+    ASSERT_GT(Room, 20u);
+    std::string Whole;
+    while (Whole.size() < Room)
+        Whole += "ToggleDeveloperConsole ";
+    Whole.resize(Room);
+    Whole.back() = 'x';
+    Write(LogLevel::Info, "render", Whole);
+    A::Rebuild(W, true);
+    DrawConsole();
+    EXPECT_EQ(DrawnMessages().back(), Whole);
+}
+
 TEST_F(view, LongMessagesWrapInTheirColumnOrLoseTheirMiddle)
 {
     // Four rows or so in the column: the entry fits the view whole.
@@ -274,10 +331,7 @@ TEST_F(view, LongMessagesWrapInTheirColumnOrLoseTheirMiddle)
         A::Rebuild(W, true);
         DrawConsole();
 
-        double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
-        W.GetChildRectScaling(A::pLog(W), X1, Y1, X2, Y2);
-        const double CharW = 2.0 * Text->GetCellWidth(15) / Screen.Width;
-        const double Right = X2 - 8.0 / Screen.Width;
+        const auto [CharW, Right] = SpanOf(W);
         const double LineH = 2.0 * Text->GetCellHeight(15) / Screen.Height * 1.18;
         std::vector<std::pair<float, std::string>> Rows;
         for (const GlyphRun& Run : GlyphRuns(15))
@@ -330,9 +384,7 @@ TEST_F(view, HelpOutputIsShownWholeAtTheSmallestSize)
     ASSERT_FALSE(Lines.empty());
 
     // Each drawn entry's rows: from its frame column's row down to the next entry's.
-    double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
-    W.GetChildRectScaling(A::pLog(W), X1, Y1, X2, Y2);
-    const double CharW = 2.0 * Text->GetCellWidth(15) / Screen.Width;
+    const auto [CharW, Right] = SpanOf(W);
     const std::vector<GlyphRun> Runs = GlyphRuns(15);
     std::vector<float> Starts;
     std::vector<std::pair<float, std::string>> Rows;
@@ -340,8 +392,7 @@ TEST_F(view, HelpOutputIsShownWholeAtTheSmallestSize)
         if (Run.Text.rfind("[F", 0) == 0)
             Starts.push_back(Run.Y);
         if (std::fabs(Run.X - MessageColumnX()) < 1e-4) {
-            EXPECT_LE(Run.X + Run.Text.size() * CharW, X2 - 8.0 / Screen.Width + 1e-6)
-                << "past the column: " << Run.Text;
+            EXPECT_LE(Run.X + Run.Text.size() * CharW, Right + 1e-6) << "past the column: " << Run.Text;
             Rows.emplace_back(Run.Y, Run.Text);
         }
     }
@@ -356,7 +407,8 @@ TEST_F(view, HelpOutputIsShownWholeAtTheSmallestSize)
         Entries.resize(std::max(Entries.size(), Entry));
         Entries[Entry - 1] += (Entries[Entry - 1].empty() ? "" : " ") + Piece;
     }
-    EXPECT_GT(Rows.size(), Entries.size()) << "the lines do not fit one row each";
+    // Each on a row of its own or wrapped over several (the Console's replies always wrap).
+    EXPECT_GE(Rows.size(), Entries.size());
     ASSERT_EQ(Entries.size(), Starts.size());
     for (const std::string& Entry : Entries)
         EXPECT_NE(std::find(Lines.begin(), Lines.end(), Entry), Lines.end()) << "not a whole help line: " << Entry;

@@ -391,6 +391,9 @@ TEST_F(dropdown, TextSizeRule)
     Rend.FontSmallPx = 16;
 }
 
+// A label wider than the room left of the arrow ends in "..." before the arrow, which never
+// covers a letter: also a label that would just reach under the arrow's left half. A label
+// that fits shows whole.
 TEST_F(dropdown, HeaderTextLongerThanTheHeaderEndsInDotsBeforeTheArrow)
 {
     GLDropdown* D = Make({"Auto", "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz"});
@@ -404,15 +407,37 @@ TEST_F(dropdown, HeaderTextLongerThanTheHeaderEndsInDotsBeforeTheArrow)
     const auto Long = Header(1);
     const auto Tri = CallsIn("drawTriangles", *D->pArrowColor);
     ASSERT_EQ(Tri.size(), 1u);
-    const float ArrowMiddle = Tri[0].Points[4];
+    const float ArrowLeft = Tri[0].Points[0], ArrowMiddle = Tri[0].Points[4];
+    ASSERT_LT(ArrowLeft, ArrowMiddle);
     ASSERT_GE(Long.size(), 4u);
     EXPECT_LT(Long.size(), 52u);
     for (const RendTexturedQuad& Q : Long)
-        EXPECT_LE(Q.X2, ArrowMiddle + 1e-4);
+        EXPECT_LE(Q.X2, ArrowLeft + 1e-4);
     // The last three glyphs are the same dot.
     const std::size_t N = Long.size();
     EXPECT_FLOAT_EQ(Long[N - 1].U1, Long[N - 2].U1);
     EXPECT_FLOAT_EQ(Long[N - 2].U1, Long[N - 3].U1);
+
+    // As many letters as reach the arrow's middle: cut before the arrow, with its dots.
+    D->SetItems({"Auto", std::string(80, 'n')});
+    const auto Ns = Header(1);
+    ASSERT_GE(Ns.size(), 2u);
+    const double CellW = Ns[1].X1 - Ns[0].X1;
+    ASSERT_GT(CellW, 0.0);
+    const int ToMiddle = int((ArrowMiddle - Ns[0].X1) / CellW);
+    D->SetItems({"Auto", std::string(size_t(ToMiddle), 'n')});
+    const auto Near = Header(1);
+    ASSERT_GE(Near.size(), 4u);
+    EXPECT_LT(Near.size(), size_t(ToMiddle)) << "cut";
+    for (const RendTexturedQuad& Q : Near)
+        EXPECT_LE(Q.X2, ArrowLeft + 1e-4);
+    EXPECT_FLOAT_EQ(Near[Near.size() - 1].U1, Near[Near.size() - 3].U1) << "ends in dots";
+
+    // Short enough for the room before the arrow: whole.
+    const int Room = int((ArrowLeft - Ns[0].X1) / CellW) - 2;
+    ASSERT_GT(Room, 4);
+    D->SetItems({"Auto", std::string(size_t(Room), 'n')});
+    EXPECT_EQ(Header(1).size(), size_t(Room));
 }
 
 // ---- One popup at a time ---------------------------------------------------------------------
