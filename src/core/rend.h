@@ -131,7 +131,8 @@ public:
         EditableField,
         List,
     };
-    // The current window drew such a control here, meaning to show Text (a list's is empty).
+    // The current window drew such a control here, meaning to show Text (a list's: the texts
+    // of its rows in sight, one a line, or none).
     // Drawing is unchanged; a renderer that watches the layout judges the text inside by what
     // the control is.
     virtual void NoteControl(float X1, float YTop, float X2, float YBottom, ControlKind Kind, const std::string& Text)

@@ -18,6 +18,29 @@ constexpr int kCascadeSteps = 8;
 // Kept free above and below a window as large as the usable area allows.
 constexpr double kUsableMarginPx = 8.0;
 
+// Into the usable area, its border too: the border is drawn centred on the window's edge, so
+// its outer half lies outside the rectangle, and a window at the area's edge would put it
+// past the screen's. Moved where it can be, narrowed where it must.
+void KeepOnScreen(GLWindow& Window)
+{
+    Window.ClampToUsableViewport();
+    if (Window.bMaximized || !p || !p->pCoreSDL)
+        return;
+    const double W = std::max(p->pCoreSDL->Width, 1), H = std::max(p->pCoreSDL->Height, 1);
+    const double Px = Window.bShowBorder ? Window.GetScaledBorderWidthPx() : 0.0;
+    const double HX = std::min(Px / W, 0.5), HY = std::min(Px / H, 0.5);
+    const auto Inside = [](double& Low, double& High, double Half) {
+        const double Shift = std::max(0.0, -1.0 + Half - Low) - std::max(0.0, High + Half - 1.0);
+        Low += Shift, High += Shift;
+        Low = std::max(Low, -1.0 + Half), High = std::min(High, 1.0 - Half);
+    };
+    double X1 = Window.X1, X2 = Window.X2, Y2 = Window.Y2, Y1 = Window.Y1;
+    Inside(X1, X2, HX);
+    Inside(Y2, Y1, HY);
+    if (X1 != Window.X1 || X2 != Window.X2 || Y1 != Window.Y1 || Y2 != Window.Y2)
+        Window.SetGeometry(X1, Y1, X2, Y2);
+}
+
 } // namespace
 
 GLWindow* DesktopSession::Find(const std::string& Name) const
@@ -120,7 +143,7 @@ GLWindow* DesktopSession::Open(const std::string& Name)
         ApplyWindowState(*Window, Entry);
     if (Window->X1 == Window->X2 || Window->Y1 == Window->Y2)
         PlaceNew(*Window);
-    Window->ClampToUsableViewport();
+    KeepOnScreen(*Window);
     App.ActivateWindow(Window->WindowID, true, true, false);
     return Window;
 }
@@ -181,7 +204,7 @@ size_t DesktopSession::Restore(const std::vector<SavedWindow>& Saved)
         if (!Window->bVisible)
             Window->SetVisible(true);
         ApplyWindowState(*Window, Entry);
-        Window->ClampToUsableViewport();
+        KeepOnScreen(*Window);
         App.ActivateWindow(Window->WindowID, true, true, false);
         ++Restored;
     }
@@ -218,7 +241,7 @@ void DesktopSession::Start(const std::string& WindowsSpec, const std::vector<Sav
         if (!Window)
             return;
         ApplyWindowState(*Window, *Entry);
-        Window->ClampToUsableViewport();
+        KeepOnScreen(*Window);
         App.ActivateWindow(Window->WindowID, true, true, false);
     };
 

@@ -713,7 +713,8 @@ public:
     // Tells the renderer a text field drawn here shows text (an editable one scrolls it under
     // the caret), or that a list or table is drawn here: a layout check judges the text inside.
     void NoteField(const std::string& text, bool editable, double x1, double yTop, double x2, double yBottom) const;
-    void NoteList(double x1, double yTop, double x2, double yBottom) const;
+    // A list's texts are those of its rows in sight, whole.
+    void NoteList(double x1, double yTop, double x2, double yBottom, const std::vector<std::string>& Texts = {}) const;
     // Grows the box evenly (never shrinks it) to hold a caption's ink at Size pixels with a
     // pixel to spare; returns the y to draw the caption at so its ink is centred in the box.
     double FitCaptionBox(int Size, double& yTop, double& yBottom) const;
@@ -828,6 +829,8 @@ public:
     double BattleColumnSplitX[6] = {};
     bool BattleColumnDragging = false;
     int BattleColumnDragIndex = -1;
+    // Once a divider is dragged the widths are the user's; until then they follow the texts.
+    bool BattleColumnsSetByHand = false;
     double BattleTableX1 = 0.0, BattleTableX2 = 0.0, BattleTableYTop = 0.0, BattleTableYBottom = 0.0;
     double BattleHeaderYTop = 0.0, BattleHeaderYBottom = 0.0;
 
@@ -1001,6 +1004,11 @@ public:
     std::string FitBattleText(const std::string& text, double maxWidth) const;
     // "3/8", "?/16+2": players (unknown while only spectators are counted) of the maximum.
     static std::string BattlePlayersText(const springlobby::BattleInfo& Battle);
+    // The table's widths from the headings' and texts' widths in sight (Need: what a column
+    // needs whole at least, Fill: a name column's widest text), as fractions of the table:
+    // Share until a divider is dragged, Keep after.
+    void ShareBattleColumns(const double (&Need)[7], const double (&Fill)[7]);
+    void KeepBattleColumnsNeeds(const double (&Need)[7], const double (&Fill)[7]);
     bool BattlePassesFilters(const springlobby::BattleInfo& Battle) const;
     // Indices into Battles.Rows that pass the filters, in BattleSortMode's order.
     std::vector<int> SortedBattleRows() const;

@@ -477,10 +477,16 @@ void SpringLobbyView::NoteField(const std::string& text, bool editable, double x
                        editable ? Rend::ControlKind::EditableField : Rend::ControlKind::Field, text);
 }
 
-void SpringLobbyView::NoteList(double x1, double yTop, double x2, double yBottom) const
+void SpringLobbyView::NoteList(double x1, double yTop, double x2, double yBottom,
+                               const std::vector<std::string>& Texts) const
 {
-    if (Rend* R = LobbyViewRend())
-        R->NoteControl(float(x1), float(yTop), float(x2), float(yBottom), Rend::ControlKind::List, {});
+    Rend* R = LobbyViewRend();
+    if (!R)
+        return;
+    std::string Lines;
+    for (const std::string& Text : Texts)
+        (Lines += Text) += '\n';
+    R->NoteControl(float(x1), float(yTop), float(x2), float(yBottom), Rend::ControlKind::List, Lines);
 }
 
 std::string SpringLobbyView::FitTextAtSize(const std::string& text, double Width, int Size) const

@@ -63,6 +63,71 @@ std::string SpringLobbyView::FitBattleText(const std::string& text, double maxWi
     return text.substr(0, Cut) + "...";
 }
 
+void SpringLobbyView::ShareBattleColumns(const double (&Need)[7], const double (&Fill)[7])
+{
+    static constexpr double kDefault[7] = {0.045, 0.16, 0.22, 0.24, 0.145, 0.095, 0.095};
+    double* Widths = BattleColumnWidths;
+    // The sync square's, players' and sync columns first: they show whole.
+    double Room = 1.0;
+    for (const int i : {0, 5, 6}) {
+        Widths[i] = Need[i];
+        Room -= Need[i];
+    }
+    // The name columns share the rest. Where it holds all their texts, what is left over
+    // goes to them as their usual widths divide it; otherwise the narrower ones show whole and
+    // the others get one width alike (the level below), none narrower than its heading.
+    double Wanted = 0.0, Usual = 0.0;
+    for (int i = 1; i <= 4; ++i)
+        Wanted += Fill[i], Usual += kDefault[i];
+    const auto Given = [&](int i, double Level) { return std::max(Need[i], std::min(Fill[i], Level)); };
+    if (Wanted <= Room) {
+        for (int i = 1; i <= 4; ++i)
+            Widths[i] = Fill[i] + (Room - Wanted) * kDefault[i] / Usual;
+        return;
+    }
+    double Lo = 0.0, Hi = 1.0;
+    for (int Step = 0; Step < 50; ++Step) {
+        const double Mid = (Lo + Hi) / 2.0;
+        double Sum = 0.0;
+        for (int i = 1; i <= 4; ++i)
+            Sum += Given(i, Mid);
+        (Sum <= Room ? Lo : Hi) = Mid;
+    }
+    double Sum = 0.0;
+    for (int i = 1; i <= 4; ++i)
+        Sum += Widths[i] = Given(i, Lo);
+    // Headings alone wider than the room (a very narrow table): all seven scaled to fit.
+    const double Total = Sum + 1.0 - Room;
+    if (Total > 1.0)
+        for (int i = 0; i < 7; ++i)
+            Widths[i] /= Total;
+}
+
+void SpringLobbyView::KeepBattleColumnsNeeds(const double (&Need)[7], const double (&Fill)[7])
+{
+    // Widths dragged by hand stay, but for what the sync square's, players' and sync columns
+    // lack: that comes first from the name columns' room beyond their own widest value, then
+    // from their room beyond their headings.
+    double Lack = 0.0;
+    for (const int i : {0, 5, 6})
+        Lack += std::max(0.0, Need[i] - BattleColumnWidths[i]);
+    double Given = 0.0;
+    for (const double* Keep : {static_cast<const double*>(Fill), static_cast<const double*>(Need)}) {
+        double Spare = 0.0;
+        for (int i = 1; i <= 4; ++i)
+            Spare += std::max(0.0, BattleColumnWidths[i] - Keep[i]);
+        const double Take = std::min(Lack - Given, Spare);
+        if (Take <= 1e-9)
+            continue;
+        for (int i = 1; i <= 4; ++i)
+            BattleColumnWidths[i] -= std::max(0.0, BattleColumnWidths[i] - Keep[i]) * Take / Spare;
+        Given += Take;
+    }
+    if (Given > 1e-9)
+        for (const int i : {0, 5, 6})
+            BattleColumnWidths[i] += std::max(0.0, Need[i] - BattleColumnWidths[i]) * Given / Lack;
+}
+
 std::string SpringLobbyView::BattlePlayersText(const springlobby::BattleInfo& Battle)
 {
     const std::string Max = std::to_string(std::max(Battle.MaxPlayers, 0));
@@ -194,18 +259,22 @@ void SpringLobbyView::DrawBattles(double x1, double yTop, double x2, double yBot
         for (double& Width : BattleColumnWidths)
             Width /= Sum;
     }
+    // The rows that fit; the widths below are judged by their texts.
+    std::size_t InSight = 0;
+    while (InSight < Rows.size() && HeaderBottom - RowH * double(InSight + 1) > TableBottomY)
+        ++InSight;
     // Each column at least as wide as its heading, the players and sync columns as their
-    // widest value: what they lack comes first from the name columns' room beyond their own
-    // widest value, then from their room beyond their headings.
+    // widest value, the name columns wanting their widest value in sight (Fill).
     static const char* const kTitles[7] = {"", "Host", "Map", "Game/mod", "Engine", "Players", "Sync"};
+    const double CellW = MeasureTextAdvance("M", 20);
     double Need[7], Fill[7];
     for (int i = 0; i < 7; ++i)
         Need[i] = Fill[i] = std::max(0.045, (MeasureTextAdvance(kTitles[i], 13) + 0.018) / W);
     const auto Widest = [&](double& Width, const std::string& Text) {
-        Width = std::max(Width, (MeasureTextAdvance(Text, 20) + 0.018) / W);
+        Width = std::max(Width, (double(GLUtf8::DisplayWidth(Text)) * CellW + 0.018) / W);
     };
-    for (const int Index : Rows) {
-        const springlobby::BattleInfo& B = Model.Rows[static_cast<std::size_t>(Index)];
+    for (std::size_t k = 0; k < InSight; ++k) {
+        const springlobby::BattleInfo& B = Model.Rows[static_cast<std::size_t>(Rows[k])];
         Widest(Need[5], BattlePlayersText(B));
         Widest(Need[6], springlobby::SyncStatusText(B.SyncStatus));
         Widest(Fill[1], B.Host);
@@ -213,24 +282,10 @@ void SpringLobbyView::DrawBattles(double x1, double yTop, double x2, double yBot
         Widest(Fill[3], B.GameName.empty() ? std::string("(unknown)") : B.GameName);
         Widest(Fill[4], B.EngineVersion.empty() ? std::string("(auto)") : B.EngineVersion);
     }
-    double Lack = 0.0;
-    for (const int i : {0, 5, 6})
-        Lack += std::max(0.0, Need[i] - BattleColumnWidths[i]);
-    double Given = 0.0;
-    for (const double* Keep : {static_cast<const double*>(Fill), static_cast<const double*>(Need)}) {
-        double Spare = 0.0;
-        for (int i = 1; i <= 4; ++i)
-            Spare += std::max(0.0, BattleColumnWidths[i] - Keep[i]);
-        const double Take = std::min(Lack - Given, Spare);
-        if (Take <= 1e-9)
-            continue;
-        for (int i = 1; i <= 4; ++i)
-            BattleColumnWidths[i] -= std::max(0.0, BattleColumnWidths[i] - Keep[i]) * Take / Spare;
-        Given += Take;
-    }
-    if (Given > 1e-9)
-        for (const int i : {0, 5, 6})
-            BattleColumnWidths[i] += std::max(0.0, Need[i] - BattleColumnWidths[i]) * Given / Lack;
+    if (!BattleColumnsSetByHand)
+        ShareBattleColumns(Need, Fill);
+    else
+        KeepBattleColumnsNeeds(Need, Fill);
     double Left[7], Right[7];
     double Before = 0.0;
     for (int i = 0; i < 7; ++i) {
@@ -268,13 +323,9 @@ void SpringLobbyView::DrawBattles(double x1, double yTop, double x2, double yBot
                  HeaderBottom - 0.05, 14, kDim);
         return;
     }
-    NoteList(x1, HeaderBottom, x2, TableBottomY);
-    // The rows that fit; their hosts, maps, games and engines cut per column, so that names
-    // alike but for their ends (versions, map revisions) lose their middle and names alike
-    // but for their middle keep it.
-    std::size_t InSight = 0;
-    while (InSight < Rows.size() && HeaderBottom - RowH * double(InSight + 1) > TableBottomY)
-        ++InSight;
+    // Their hosts, maps, games and engines cut per column, so that names alike but for their
+    // ends (versions, map revisions) lose their middle and names alike but for their middle
+    // keep it.
     std::vector<std::string> Named[4];
     for (std::size_t k = 0; k < InSight; ++k) {
         const springlobby::BattleInfo& B = Model.Rows[static_cast<std::size_t>(Rows[k])];
@@ -283,6 +334,10 @@ void SpringLobbyView::DrawBattles(double x1, double yTop, double x2, double yBot
         Named[2].push_back(B.GameName.empty() ? std::string("(unknown)") : B.GameName);
         Named[3].push_back(B.EngineVersion.empty() ? std::string("(auto)") : B.EngineVersion);
     }
+    std::vector<std::string> Texts;
+    for (const std::vector<std::string>& Column : Named)
+        Texts.insert(Texts.end(), Column.begin(), Column.end());
+    NoteList(x1, HeaderBottom, x2, TableBottomY, Texts);
     for (int c = 1; c <= 4; ++c)
         Named[c - 1] = FitTextsMiddleApart(Named[c - 1], std::max(Right[c] - Left[c] - 0.016, 0.001), 20);
     double RowTop = HeaderBottom;

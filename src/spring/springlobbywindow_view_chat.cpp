@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <map>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -252,20 +253,41 @@ void SpringLobbyView::DrawChat(double x1, double yTop, double x2, double yBottom
     // Below its heading and above the hint at the page's foot the roster is a list: its
     // names are judged as a list's.
     const double HintY = std::min(yBottom + 0.02, yBottom + 0.036 - HalfCellHeight(13));
-    NoteList(BandX1, y + Half, rosterX2 - 0.012, HintY + HalfCellHeight(13));
-    const auto RosterRow = [&](const std::string& Text, const std::string& Target, int Px, const GLColor& Colour,
-                               bool bSelected, double BandX2) {
-        if (bSelected)
-            DrawRect(BandX1, y + Half, BandX2, y - Half, SelectedBand);
-        // Cut to the roster, so a long name stops short of the messages; names alike but for
-        // their ends stay apart, so the middle goes.
-        DrawText(FitTextMiddle(Text, BandX2 - x1 - 0.012, Px), x1 + 0.006, y, Px, bSelected ? kHot : Colour);
-        Hits.push_back({BandX1, y + Half, BandX2, y - Half, Action::SelectChannel, 0, Target});
-        y -= RowH;
+    const double RosterTop = y + Half;
+    std::vector<std::string> RosterTexts;
+    // Its names are cut to the roster, so a long name stops short of the messages, one section
+    // at a time, judged over the section's rows in sight: names alike but for their ends lose
+    // their middle, names alike but for their middle keep it.
+    struct RosterEntry
+    {
+        std::string Text, Target;
+        const GLColor* Colour;
+        bool bSelected;
     };
-    for (std::size_t k = 0; k < Private.size() && k < 6 && y - yBottom >= PrivateStop; ++k)
-        RosterRow("@" + springlobby::PrivatePeerName(Private[k]->Name), Private[k]->Name,
-                  20, kText, Private[k]->Name == State.SelectedChannel, rosterX2 - 0.012);
+    std::vector<RosterEntry> Section;
+    const auto DrawSection = [&](int Px, double BandX2) {
+        std::vector<std::string> Texts;
+        for (const RosterEntry& Entry : Section)
+            Texts.push_back(Entry.Text);
+        RosterTexts.insert(RosterTexts.end(), Texts.begin(), Texts.end());
+        const std::vector<std::string> Shown = FitTextsMiddleApart(Texts, BandX2 - x1 - 0.012, Px);
+        for (std::size_t k = 0; k < Section.size(); ++k) {
+            const RosterEntry& Entry = Section[k];
+            if (Entry.bSelected)
+                DrawRect(BandX1, y + Half, BandX2, y - Half, SelectedBand);
+            DrawText(Shown[k], x1 + 0.006, y, Px, Entry.bSelected ? kHot : *Entry.Colour);
+            Hits.push_back({BandX1, y + Half, BandX2, y - Half, Action::SelectChannel, 0, Entry.Target});
+            y -= RowH;
+        }
+        Section.clear();
+    };
+    for (double Below = y; Section.size() < Private.size() && Section.size() < 6 && Below - yBottom >= PrivateStop;
+         Below -= RowH) {
+        const springlobby::ChannelState& Channel = *Private[Section.size()];
+        Section.push_back({"@" + springlobby::PrivatePeerName(Channel.Name), Channel.Name, &kText,
+                           Channel.Name == State.SelectedChannel});
+    }
+    DrawSection(20, rosterX2 - 0.012);
     if (Private.size() > 6) {
         DrawText("+" + std::to_string(Private.size() - 6) + " private", x1, y, 12, kDim);
         y -= RowH;
@@ -275,15 +297,17 @@ void SpringLobbyView::DrawChat(double x1, double yTop, double x2, double yBottom
     DrawText("Online " + std::to_string(State.Users.size()), x1, y, 13, kDim);
     y -= RowH;
     std::size_t Shown = 0;
-    for (; Shown < State.Users.size() && Shown < 10 && y - yBottom >= UserStop; ++Shown) {
+    for (double Below = y; Shown < State.Users.size() && Shown < 10 && Below - yBottom >= UserStop;
+         ++Shown, Below -= RowH) {
         const springlobby::UserInfo& User = State.Users[Shown];
         std::string Text = User.Name;
         if (User.InGame)
             Text += " game";
         if (User.Away)
             Text += " away";
-        RosterRow(Text, "pm:" + User.Name, 13, User.Away ? kDim : kText, false, rosterX2 - 0.012);
+        Section.push_back({Text, "pm:" + User.Name, User.Away ? &kDim : &kText, false});
     }
+    DrawSection(13, rosterX2 - 0.012);
     if (Shown < State.Users.size()) {
         DrawText("+" + std::to_string(State.Users.size() - Shown) + " online", x1, y, 12, kDim);
         y -= RowH;
@@ -318,9 +342,10 @@ void SpringLobbyView::DrawChat(double x1, double yTop, double x2, double yBottom
         y = First;
         for (int k = ChatChannelScrollRows; k < Count && k < ChatChannelScrollRows + Visible; ++k) {
             const springlobby::ChannelState& Channel = *Public[static_cast<std::size_t>(k)];
-            RosterRow("#" + Channel.Name + " (" + std::to_string(Channel.Users.size()) + ")",
-                      Channel.Name, 13, kText, Channel.Name == State.SelectedChannel, RowX2);
+            Section.push_back({"#" + Channel.Name + " (" + std::to_string(Channel.Users.size()) + ")", Channel.Name,
+                               &kText, Channel.Name == State.SelectedChannel});
         }
+        DrawSection(13, RowX2);
         if (ChatChannelMaxScrollRows > 0) {
             const double TrackH = std::max(ChatChannelScrollTrackTop - ChatChannelScrollTrackBottom, 0.001);
             DrawRect(ChatChannelScrollX1, ChatChannelScrollTrackTop, ChatChannelScrollX2, ChatChannelScrollTrackBottom,
@@ -333,6 +358,8 @@ void SpringLobbyView::DrawChat(double x1, double yTop, double x2, double yBottom
                      ChatChannelScrollThumbBottom, kHot);
         }
     }
+
+    NoteList(BandX1, RosterTop, rosterX2 - 0.012, HintY + HalfCellHeight(13), RosterTexts);
 
     // Conversation.
     const double chatX = rosterX2 + 0.026;
@@ -382,15 +409,31 @@ void SpringLobbyView::DrawChat(double x1, double yTop, double x2, double yBottom
           && MainChatWrapRevision == Shown2->MessageRevision && MainChatWrapCount == MessageCount
           && MainChatWrapWidth == WrapW && MainChatWrapCell == Cell && MainChatWrapNewest == Newest)) {
         MainChatWrapCache.clear();
+        const auto TagOf = [&](const springlobby::ChatMessage& Message) {
+            return bPrivate ? std::string("[PM] ")
+                            : "[" + springlobby::Utf8ElideMiddle(Message.Channel, kChatTagChannelBytes) + "] ";
+        };
+        // The prefix repeats on every line: a long name is cut so that it leaves at least half
+        // of the line to the message. Each sender is cut once for the whole conversation (per
+        // tag, which takes its share of the line), in its middle; senders that would then read
+        // alike keep the part where they differ, so their lines do not read as one speaker's.
+        std::map<std::string, std::map<std::string, std::string>> ShownSenders;
+        for (std::size_t k = 0; k < MessageCount; ++k)
+            ShownSenders[TagOf(MessageAt(k))].emplace(MessageAt(k).Sender, std::string());
+        for (auto& [Tag, Senders] : ShownSenders) {
+            std::vector<std::string> Names;
+            for (const auto& Entry : Senders)
+                Names.push_back(Entry.first);
+            const double Room = std::max(WrapW / 2.0 - double(Tag.size() + 2) * Cell, 3.0 * Cell);
+            const std::vector<std::string> Apart = FitTextsMiddleApart(Names, Room, 13);
+            std::size_t i = 0;
+            for (auto& Entry : Senders)
+                Entry.second = Apart[i++];
+        }
         for (std::size_t k = 0; k < MessageCount; ++k) {
             const springlobby::ChatMessage& Message = MessageAt(k);
-            // The prefix repeats on every line: a long name is cut so that it leaves at least
-            // half of the line to the message.
-            const std::string Tag =
-                bPrivate ? std::string("[PM] ") : "[" + springlobby::Utf8ElideMiddle(Message.Channel, kChatTagChannelBytes) + "] ";
-            const std::string Prefix =
-                Tag + FitBattleText(Message.Sender, std::max(WrapW / 2.0 - double(Tag.size() + 2) * Cell, 3.0 * Cell)) +
-                ": ";
+            const std::string Tag = TagOf(Message);
+            const std::string Prefix = Tag + ShownSenders[Tag][Message.Sender] + ": ";
             for (ChatWrapLine& Line : WrapChatMessageToWidth(Prefix, Message.Text, WrapW, 13, 0))
                 MainChatWrapCache.push_back(std::move(Line));
         }

@@ -403,6 +403,7 @@ void SpringLobbyView::MouseProcessing()
             for (int i = 0; i <= 5; ++i)
                 if (std::fabs(mx - BattleColumnSplitX[i]) <= 0.01) {
                     BattleColumnDragging = true;
+                    BattleColumnsSetByHand = true;
                     BattleColumnDragIndex = i;
                     DropdownOpen = false;
                     return;

@@ -188,8 +188,26 @@ void SpringLobbyView::DrawLogin(double x1, double yTop, double x2, double yBotto
     // would pass the page's bottom are left out, the note shortened to the ones that fit.
     const double NoteLineH = WrappedTextLineHeight(13);
     double NoteY = std::min(s - 0.192, Row2 - BtnH - 0.014 - WrappedTextLineHeight(13) / 2.0);
+    const auto LinesBelow = [&](double Y) {
+        return static_cast<int>(std::floor((Y - yBottom) / NoteLineH - 0.5)) + 1;
+    };
+    // Where a short page (a failed connection's line at its foot) has no room for each note
+    // on lines of its own, they run on as one paragraph, which needs fewer lines.
+    bool bWhole = true;
+    std::string Joined;
+    for (double Y = NoteY; const char* Note : kNotes) {
+        const int Lines = static_cast<int>(WrapTextLines(Note, textW, 13, 3).size());
+        bWhole = bWhole && Lines <= std::min(2, LinesBelow(Y));
+        Y -= double(Lines) * NoteLineH + 0.01;
+        Joined += (Joined.empty() ? "" : " ") + std::string(Note);
+    }
+    if (!bWhole) {
+        if (const int Lines = LinesBelow(NoteY); Lines >= 1)
+            DrawWrappedText(Joined, x1, NoteY, textW, 13, kDim, Lines);
+        return;
+    }
     for (const char* Note : kNotes) {
-        const int Lines = std::min(2, static_cast<int>(std::floor((NoteY - yBottom) / NoteLineH - 0.5)) + 1);
+        const int Lines = std::min(2, LinesBelow(NoteY));
         if (Lines < 1)
             break;
         NoteY = DrawWrappedText(Note, x1, NoteY, textW, 13, kDim, Lines) - 0.01;
@@ -216,19 +234,17 @@ void SpringLobbyView::DrawSettings(double x1, double yTop, double x2, double yBo
                 {"Map mirror:", S.MapMirrorUrl},
                 {"Engine mirror:", S.EngineMirrorUrl},
                 {"Rapid repo:", {}},
-                {"Rapid env:", RapidEnvText(S)}};
+                {"Rapid env:", RapidEnvText(S)},
+                {"Top buttons:", {}}};
     const std::size_t kRapidRepoRow = 7;
     // The label column as wide as its widest label and a gap, so that every label shows
-    // whole, as far as the longest value still fits beside it; a label cut there ends in "...".
+    // whole, up to half the page; a value longer than the rest takes a second line.
     const double Cell = MeasureTextAdvance("M", 15);
-    double WidestLabel = 0.0, WidestValue = 0.0;
-    for (const auto& Row : Rows) {
+    double WidestLabel = 0.0;
+    for (const auto& Row : Rows)
         WidestLabel = std::max(WidestLabel, MeasureTextAdvance(Row.Label, 15));
-        WidestValue = std::max(WidestValue, MeasureTextAdvance(Row.Value.empty() ? "(empty)" : Row.Value, 15));
-    }
     const double UsualLabelW = std::clamp((x2 - x1) * 0.3, 0.205, 0.27);
-    const double compactLabelW =
-        std::max(UsualLabelW, std::min(WidestLabel + 0.024 + Cell, x2 - x1 - 0.025 - WidestValue - Cell));
+    const double compactLabelW = std::max(UsualLabelW, std::min(WidestLabel + 0.024 + Cell, (x2 - x1) * 0.5));
     const double compactValueX = x1 + compactLabelW;
     const double compactValueW = std::max(x2 - compactValueX - 0.025, 0.08);
     const double labelW = std::max(compactValueX - x1 - 0.024, 0.07);
@@ -241,7 +257,7 @@ void SpringLobbyView::DrawSettings(double x1, double yTop, double x2, double yBo
             return;
         const double LabelY = DrawWrappedText(Label, x1, y, labelW, 15, kHot, 1);
         const double ValueY = DrawWrappedText(Value.empty() ? std::string("(empty)") : Value, compactValueX, y,
-                                              compactValueW, 15, kText, 1);
+                                              compactValueW, 15, kText, 2);
         y = std::min(LabelY, ValueY) - 0.026;
     };
     for (std::size_t i = 0; i < kRapidRepoRow; ++i)
@@ -257,6 +273,16 @@ void SpringLobbyView::DrawSettings(double x1, double yTop, double x2, double yBo
         y -= WrappedTextLineHeight(15) + 0.026;
     }
     DrawRow(Rows[kRapidRepoRow + 1].Label, Rows[kRapidRepoRow + 1].Value);
+
+    // The tab captions, edited on one line ("," or ";" between them); Enter applies them. Left
+    // out like a row, after the switch below it.
+    const double BoxH = InputBoxHeight();
+    if (y >= yBottom + 0.12) {
+        const double Drop = (BoxH - 0.042) / 2.0;
+        DrawInput("Top buttons:", Window->LobbyTopButtonsDraft, false, SpringLobbyWindow::LoginField::LobbyTopButtons,
+                  x1, y + 0.014 + Drop, std::max(x2 - 0.025, compactValueX + 0.08), compactLabelW, BoxH);
+        y -= BoxH + 0.026;
+    }
 
     if (y >= yBottom + 0.07) {
         DrawToggleButton("Unready on game end", S.UnreadyOnGameEnd, x1, y + 0.01,

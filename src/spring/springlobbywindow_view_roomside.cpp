@@ -11,8 +11,11 @@
 // Every value shown comes from the server or the content folders: cut to its column in bytes,
 // never inside a UTF-8 character.
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/core.h"
 #include "core/mouse.h"
@@ -70,7 +73,13 @@ void SpringLobbyView::DrawRoomSideColumn(const RoomLayout& L, const springlobby:
         const std::string Reason = !MapViewerError.empty() ? MapViewerError
                                    : Battle.HasMap         ? std::string("map viewer unavailable")
                                                            : std::string("missing local map");
-        double ty = DrawWrappedText(Reason, tx, mt - 0.06, tw, 12, Battle.HasMap ? kHot : kRed, 2);
+        // The reason on as many lines as the placeholder holds above the map's name (two
+        // lines at most) and the last line.
+        const double NameH = WrappedTextLineHeight(14) * double(std::max<std::size_t>(
+                                 WrapTextLines(Battle.MapName, tw, 14, 2).size(), 1));
+        const double ReasonRoom = (mt - 0.06) - (mb + 0.04) - 0.024 - NameH;
+        const int ReasonLines = std::max(2, static_cast<int>(std::floor(ReasonRoom / WrappedTextLineHeight(12) + 1e-6)));
+        double ty = DrawWrappedText(Reason, tx, mt - 0.06, tw, 12, Battle.HasMap ? kHot : kRed, ReasonLines);
         ty = DrawWrappedText(Battle.MapName, tx, ty - 0.012, tw, 14, Battle.HasMap ? kText : kRed, 2);
         DrawText(FitText(Battle.HasMap ? "local map detected" : "missing local map", tw, 12), tx,
                  std::max(ty - 0.012, mb + 0.04), 12, Battle.HasMap ? kDim : kRed);
@@ -145,32 +154,44 @@ void SpringLobbyView::DrawRoomSideColumn(const RoomLayout& L, const springlobby:
             return CaptionW(Full) <= 0.48 * R ? std::string(Full) : std::string("Download");
         };
         double iy = iy0;
+        const auto Fits = [&](double Row) { return Row - ip / 2.0 >= ButtonsTop + 0.004; };
         for (const std::string& Item : Battle.MissingItems) {
-            if (iy - ip / 2.0 < ButtonsTop + 0.004)
+            if (!Fits(iy))
                 break;
-            const double bt = iy + ip / 2.0 - 0.004, bb = iy - ip / 2.0 + 0.004;
-            double Left = x2;
-            const auto Button = [&](const std::string& Caption, Action What) {
-                const double X1 = std::max(Left - CaptionW(Caption), xr + 0.006);
-                DrawButton(Caption, X1, bt, Left, bb, What, 0);
-                Left = X1 - 0.008;
-            };
+            std::vector<std::pair<std::string, Action>> Buttons;
             if (Item.starts_with("engine:")) {
-                Button(Named("Download engine"), Action::DownloadBattleEngine);
+                Buttons = {{Named("Download engine"), Action::DownloadBattleEngine}};
             } else if (Item.starts_with("map:")) {
-                Button("Find", Action::FindBattleMap);
-                Button(Named("Download map"), Action::DownloadBattleMap);
+                Buttons = {{"Find", Action::FindBattleMap}, {Named("Download map"), Action::DownloadBattleMap}};
             } else if (Item.starts_with("game/mod:")) {
-                Button("Sync game", Action::Sync);
+                Buttons = {{"Sync game", Action::Sync}};
             }
+            double Left = x2;
+            for (const auto& Entry : Buttons)
+                Left = std::max(Left - CaptionW(Entry.first), xr + 0.006) - 0.008;
             // Its kind ("engine: ") goes first where the value does not fit left of the
-            // buttons; a value still too long loses its middle.
+            // buttons; a value still too long gets a line of its own above them where the
+            // column has room for both above the battle buttons (the map options below give
+            // way), and loses its middle only where it has not.
             const double ItemW = std::max(Left - 0.006 - xr - 0.006, 0.0);
             std::string Shown = Item;
             if (const std::size_t Colon = Item.find(':');
                 MeasureTextAdvance(Item, 12) > ItemW && Colon != std::string::npos)
                 Shown = springlobby::TrimCopy(Item.substr(Colon + 1));
-            DrawText(FitTextMiddle(Shown, ItemW, 12), xr + 0.006, iy, 12, kRed);
+            const bool bOwnLine = !Buttons.empty() && MeasureTextAdvance(Shown, 12) > ItemW && Fits(iy - ip);
+            if (bOwnLine) {
+                DrawText(FitTextMiddle(Item, std::max(x2 - xr - 0.012, 0.0), 12), xr + 0.006, iy, 12, kRed);
+                iy -= ip;
+            }
+            const double bt = iy + ip / 2.0 - 0.004, bb = iy - ip / 2.0 + 0.004;
+            double Right = x2;
+            for (const auto& [Caption, What] : Buttons) {
+                const double X1 = std::max(Right - CaptionW(Caption), xr + 0.006);
+                DrawButton(Caption, X1, bt, Right, bb, What, 0);
+                Right = X1 - 0.008;
+            }
+            if (!bOwnLine)
+                DrawText(FitTextMiddle(Shown, ItemW, 12), xr + 0.006, iy, 12, kRed);
             iy -= ip;
             // What stays below belongs to the map options, the vote and the battle buttons.
             if (iy < yBottom + 0.274)

@@ -88,7 +88,12 @@ std::string ElideMiddleKeeping(const std::string& text, int maxColumns, int keep
         return ElideMiddle(text, maxColumns);
     const int Side = std::max(1, Avail / 5);
     const int Head = std::min(PrefixEnd(text, Side), keepBegin);
-    const int SpanEnd = keepBegin + PrefixEnd(text.substr(static_cast<size_t>(keepBegin)), Avail - 2 * Side);
+    // A kept part longer than the room keeps its end, where the difference lies ("a12" of
+    // "Alpha12" beside "a16" of "Alpha16").
+    const int Span = Avail - 2 * Side;
+    if (DisplayWidth(text, keepBegin, keepEnd) > Span)
+        keepBegin = std::max(keepBegin, SuffixStart(text.substr(0, static_cast<size_t>(keepEnd)), Span, keepBegin));
+    const int SpanEnd = keepBegin + PrefixEnd(text.substr(static_cast<size_t>(keepBegin)), Span);
     const int Tail = SuffixStart(text, Avail - DisplayWidth(text, 0, Head) - DisplayWidth(text, keepBegin, SpanEnd),
                                  SpanEnd);
     if (Tail <= SpanEnd)

@@ -152,6 +152,50 @@ TEST_F(session, SavedWindowOffScreenComesBackIntoView)
     EXPECT_NEAR(Notes->X2 - Notes->X1, 0.5, 1e-9) << "moved, not resized";
 }
 
+// A window's border is drawn centred on its edge: opened in a cascade of eight that each ask
+// for more room than the screen has, or restored at or past the usable area's edge, no window's
+// border reaches past the screen.
+TEST_F(session, NoWindowIsPlacedOrRestoredWithItsBorderPastTheScreen)
+{
+    struct WideWindow : NoteWindow
+    {
+        WideWindow() { DefaultWidthPx = 5000.0, DefaultHeightPx = 5000.0; }
+    };
+    std::string Spec;
+    for (int i = 1; i <= 8; ++i) {
+        Registry.Register<WideWindow>("Wide " + std::to_string(i));
+        Spec += (Spec.empty() ? "" : ",") + std::string("Wide ") + std::to_string(i);
+    }
+    const struct
+    {
+        const char* Name;
+        std::string Spec;
+        std::vector<SavedWindow> Saved;
+    } Cases[] = {
+        {"a cascade of eight", Spec, {}},
+        {"saved at the usable area's edges", "", {Saved("Notes", 0.2, 0.96, 1.0, -0.97), Saved("About", -1.0, 0.5, -0.2, -0.5)}},
+        {"saved past the screen and wider than it", "", {Saved("Notes", 0.5, 0.5, 3.0, -0.5)}},
+    };
+    for (const auto& Case : Cases) {
+        App.DestroyAllWindows();
+        DesktopSession Session(App, Registry);
+        Session.Start(Case.Spec, Case.Saved, "About");
+        ASSERT_FALSE(App.GetStackingOrder().empty()) << Case.Name;
+        for (const std::uint64_t Id : App.GetStackingOrder()) {
+            const GLWindow* Window = App.GetWindow(Id);
+            ASSERT_NE(Window, nullptr);
+            const double HX = Window->GetScaledBorderWidthPx() / Screen.Width;
+            const double HY = Window->GetScaledBorderWidthPx() / Screen.Height;
+            const std::string Name = std::string(Case.Name) + ": " + Session.NameOf(Id);
+            EXPECT_GE(Window->X1 - HX, -1.0 - 1e-9) << Name;
+            EXPECT_LE(Window->X2 + HX, 1.0 + 1e-9) << Name;
+            EXPECT_LE(Window->Y1 + HY, 1.0 + 1e-9) << Name;
+            EXPECT_GE(Window->Y2 - HY, -1.0 - 1e-9) << Name;
+            EXPECT_GT(Window->X2 - Window->X1, 0.75) << Name << ": a usable size";
+        }
+    }
+}
+
 // A run that never opened a window writes its saved state back unchanged, through the file
 // and a second run, and the window opens from that state when it opens later.
 TEST_F(session, SavedStateOfAWindowLeftClosedIsKeptAndOpensWithIt)

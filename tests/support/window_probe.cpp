@@ -487,8 +487,15 @@ public:
         const WidgetBox::Kind What = Kind == ControlKind::Caption ? WidgetBox::Kind::Caption
                                      : Kind == ControlKind::List  ? WidgetBox::Kind::List
                                                                   : WidgetBox::Kind::Field;
-        Frame->Widgets.push_back(
-            WidgetBox{What, L, T, R, B, Window ? *Window : 0, Text.empty() ? std::vector<std::string>{} : std::vector{Text}});
+        std::vector<std::string> Texts;
+        if (What == WidgetBox::Kind::List) {
+            std::istringstream Lines(Text);
+            for (std::string Line; std::getline(Lines, Line);)
+                Texts.push_back(Line);
+        } else if (!Text.empty()) {
+            Texts.push_back(Text);
+        }
+        Frame->Widgets.push_back(WidgetBox{What, L, T, R, B, Window ? *Window : 0, std::move(Texts)});
         if (Kind == ControlKind::EditableField)
             Editable.push_back(PixelRectF{L, T, R, B});
     }

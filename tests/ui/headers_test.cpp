@@ -159,6 +159,9 @@ TEST(headers, ElideMiddleApart)
         {"500 tracks", Tracks(500), 24, {}},
         {"500 tracks, narrow", Tracks(500), 12, {}},
         {"non-ASCII", {"Кириллица العربية 01 конец.jpg", "Кириллица العربية 02 конец.jpg"}, 14, {}},
+        {"the word where they differ wider than the room",
+         {"player_Alpha12_of_the_northern_front_xx", "player_Alpha16_of_the_northern_front_xx"}, 11,
+         {"p...a12...x", "p...a16...x"}},
     };
     for (const Case& C : Cases) {
         const std::vector<std::string> Shown = GLUtf8::ElideMiddleApart(C.Texts, C.Columns);

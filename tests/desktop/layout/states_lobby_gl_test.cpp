@@ -55,8 +55,18 @@ std::string LongName(int Index)
 }
 
 // Logged in as "tester" on a connection to a scripted server that only records,
-// with the users and 60 battles of the battles transcript's form.
-void LogIn(SpringLobbyWindow &W)
+// with the users and 60 battles of the battles transcript's form: 60 users named by Name, the
+// battles hosted by them but for the first, HostBot's, on maps and engines named by Map and
+// Engine.
+std::string TranscriptMap(int Index)
+{
+    static const char *const Maps[] = {"Dune Sea v2", "Glacier", "Comet Catcher Redux v3.1", "Tabula-v6.1",
+                                       "Red Comet Remake 1.8"};
+    return Maps[Index % 5];
+}
+std::string TranscriptEngine(int) { return "105.1.1"; }
+void LogIn(SpringLobbyWindow &W, std::string (*Name)(int) = LongName, std::string (*Map)(int) = TranscriptMap,
+           std::string (*Engine)(int) = TranscriptEngine)
 {
     // One server per window: the last one goes (its worker joined) before the next starts.
     static std::unique_ptr<tarvik_test::FakeLobbyServer> Held;
@@ -73,23 +83,26 @@ void LogIn(SpringLobbyWindow &W)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ASSERT_TRUE(W.Client.Connected.load());
     W.State.Connected = W.State.LoggedIn = true;
-    std::vector<std::string> Lines = {"ADDUSER Host NL 0 SPADS"};
+    // HostBot first, or after the others where their names are the point.
+    std::vector<std::string> Lines;
+    if (Name == LongName)
+        Lines.push_back("ADDUSER Host NL 0 SPADS");
     for (int i = 0; i < 60; ++i)
-        Lines.push_back("ADDUSER " + LongName(i) + " DE 0 Vantrel");
-    static const char *const Maps[] = {"Dune Sea v2", "Glacier", "Comet Catcher Redux v3.1", "Tabula-v6.1",
-                                       "Red Comet Remake 1.8"};
+        Lines.push_back("ADDUSER " + Name(i) + " DE 0 Vantrel");
+    if (Name != LongName)
+        Lines.push_back("ADDUSER Host NL 0 SPADS");
     static const char *const Titles[] = {"Friendly 2v2 all welcome", "Evening skirmish",
                                          "Team FFA - newcomers welcome, no rush before ten minutes please", "1v1",
                                          "Coop vs AI (hard) with a rather long description of the rules"};
     for (int i = 0; i < 60; ++i) {
         const std::string Id = std::to_string(12 + i);
-        const std::string Host = i == 0 ? "Host" : LongName(i);
+        const std::string Host = i == 0 ? "Host" : Name(i);
         Lines.push_back("BATTLEOPENED " + Id + " 0 0 " + Host + " 10.0.0." + std::to_string(5 + i % 200) + " 8452 16 "
-                        + std::to_string(i % 3 == 0) + " 0 -1207\tSpring\t105.1.1\t" + Maps[i % 5] + "\t"
+                        + std::to_string(i % 3 == 0) + " 0 -1207\tSpring\t" + Engine(i) + "\t" + Map(i) + "\t"
                         + Titles[i % 5] + "\tTechA 1.0");
     }
     for (int i = 16; i < 40; ++i)
-        Lines.push_back("JOINEDBATTLE " + std::to_string(13 + i % 20) + " " + LongName(i + 20));
+        Lines.push_back("JOINEDBATTLE " + std::to_string(13 + i % 20) + " " + Name(i + 20));
     Receive(W, Lines);
 }
 
@@ -297,5 +310,68 @@ const bool kDownloadsHintAdded = AddLobbyState("downloads-hint", [](WindowProbe 
 });
 const bool kSettingsAdded =
     AddLobbyState("settings", [](WindowProbe &Probe, GLWindow &Window) { OpenTab(Probe, Window, 7); });
+
+// [SECTION] Rows alike but for their middle, the pages' notes and fields with a refused connection
+
+// "player_Alpha0_of_the_northern_front_xx": hosts alike but for their middle, as a real server's
+// list of players of one clan reads.
+std::string AlikeHost(int Index)
+{
+    static const char *const Words[] = {"Alpha", "Bravo", "Charlie", "Delta"};
+    return "player_" + std::string(Words[Index % 4]) + std::to_string(Index) + "_of_the_northern_front_xx";
+}
+std::string AlikeMap(int Index)
+{
+    return "The_Cold_Place_" + std::to_string(Index % 7) + "_of_the_Acidic";
+}
+std::string AlikeEngine(int Index)
+{
+    return "105.1.1-" + std::to_string(2300 + Index % 9) + "-g3e5f77ca";
+}
+
+// Connected nowhere: the failed connection's line stands at the page's foot.
+void Refuse(WindowProbe &Probe, SpringLobbyWindow &W)
+{
+    W.Settings.ServerHost = "127.0.0.1";
+    W.Settings.ServerPort = ClosedPort();
+    W.ConnectToServer();
+    Probe.Settle(800);
+}
+
+// Ten users in sight whose long non-ASCII names differ only in their middle, each saying
+// something in the channel.
+const bool kChatAlikeAdded = AddLobbyState("chat-alike", [](WindowProbe &, GLWindow &Window) {
+    if (SpringLobbyWindow *W = Lobby(Window)) {
+        LogIn(*W, AlikeName);
+        std::vector<std::string> Lines = {"JOIN main"};
+        for (int i = 0; i < 12; ++i)
+            Lines.push_back("JOINED main " + AlikeName(i));
+        for (int i = 0; i < 60; ++i)
+            Lines.push_back("SAID main " + AlikeName(i % 12) + " message " + std::to_string(i) + " from one of them");
+        Receive(*W, Lines);
+        W->SelectChannel("main");
+    }
+});
+// 60 battles hosted by players alike but for their middle, on maps and engines alike but for
+// theirs.
+const bool kBattlesAlikeAdded = AddLobbyState("battles-alike", [](WindowProbe &, GLWindow &Window) {
+    if (SpringLobbyWindow *W = Lobby(Window)) {
+        LogIn(*W, AlikeHost, AlikeMap, AlikeEngine);
+        W->SetActiveTab(3);
+    }
+});
+const bool kLoginRefusedAdded = AddLobbyState("login-refused", [](WindowProbe &Probe, GLWindow &Window) {
+    if (SpringLobbyWindow *W = Lobby(Window)) {
+        W->Settings.Username = "Commander_of_the_northern_front";
+        W->SetActiveTab(0);
+        Refuse(Probe, *W);
+    }
+});
+const bool kSettingsRefusedAdded = AddLobbyState("settings-refused", [](WindowProbe &Probe, GLWindow &Window) {
+    if (SpringLobbyWindow *W = Lobby(Window)) {
+        W->SetActiveTab(7);
+        Refuse(Probe, *W);
+    }
+});
 
 } // namespace

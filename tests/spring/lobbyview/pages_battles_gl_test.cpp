@@ -60,6 +60,8 @@ TEST_F(pages_battles, WidthsAreNormalisedAndStored)
 {
     // Every heading fits its column at these widths; the players column is wider than usual.
     const double Start[7] = {0.045, 0.16, 0.22, 0.23, 0.14, 0.11, 0.095};
+    // As a drag leaves them.
+    View->BattleColumnsSetByHand = true;
     for (int i = 0; i < 7; ++i)
         View->BattleColumnWidths[i] = Start[i] * 1.2;
     DrawPage();
@@ -213,6 +215,79 @@ TEST_F(pages_battles, CellsShowPlayersCutNamesAndMissingContent)
     EXPECT_EQ(View->FitBattleText("abcdef", 2 * Cell), "");
     EXPECT_EQ(View->FitBattleText("abc", 3 * Cell), "abc");
     EXPECT_EQ(View->FitBattleText("", 3 * Cell), "");
+}
+
+// Until a divider is dragged the columns share the table by their texts in sight: the
+// players and sync columns and a short game name show whole, the long names share the rest
+// alike and, cut, read apart; a wider table gives them more; a dragged divider stays.
+TEST_F(pages_battles, ColumnsShareTheTableByTheirTextsUntilADividerIsDragged)
+{
+    std::vector<springlobby::BattleInfo> Rows;
+    for (int i = 0; i < 20; ++i) {
+        springlobby::BattleInfo B = Battle("player_" + std::string(i % 2 ? "Alpha" : "Bravo") + std::to_string(i)
+                                               + "_of_the_northern_front_xx",
+                                           1, 16, Sync::PartiallySynced);
+        B.MapName = "The_Cold_Place_" + std::to_string(i) + "_of_the_Acidic";
+        B.GameName = "TechA 1.0";
+        B.EngineVersion = "105.1.1-" + std::to_string(2300 + i) + "-g3e5f77ca";
+        Rows.push_back(B);
+    }
+    Window->Battles.Rows = Rows;
+    Window->SetActiveTab(3);
+    const auto Widths = [&](double X1, double X2) {
+        Rend.Clear();
+        View->Hits.clear();
+        View->DrawBattles(X1, 0.8, X2, -0.9);
+        return std::vector<double>(std::begin(View->BattleColumnWidths), std::end(View->BattleColumnWidths));
+    };
+    const std::vector<double> Narrow = Widths(-0.9, 0.9);
+    const double W = 1.8, Cell = View->MeasureTextAdvance("M", 20);
+    EXPECT_TRUE(Drew("partially synced")) << "the sync column shows whole";
+    EXPECT_TRUE(Drew("1/16"));
+    EXPECT_TRUE(Drew("TechA 1.0")) << "a short name shows whole while others are cut";
+    EXPECT_GE(Narrow[6] * W, 16 * Cell);
+    EXPECT_NEAR(Narrow[1], Narrow[2], 1e-9) << "the cut columns alike wide";
+    EXPECT_NEAR(Narrow[1], Narrow[4], 1e-9);
+    double Sum = 0.0;
+    for (const double Width : Narrow)
+        Sum += Width;
+    EXPECT_NEAR(Sum, 1.0, 1e-9);
+    const std::vector<int> Order = View->SortedBattleRows();
+    const std::size_t InSight = HitsOf(Action::SelectBattle).size();
+    ASSERT_GE(InSight, 5u);
+    for (int c : {1, 2, 4}) {
+        std::vector<std::string> Texts;
+        for (std::size_t k = 0; k < InSight; ++k) {
+            const springlobby::BattleInfo& B = Rows[static_cast<std::size_t>(Order[k])];
+            Texts.push_back(c == 1 ? B.Host : c == 2 ? B.MapName : B.EngineVersion);
+        }
+        const std::vector<std::string> Shown = View->FitTextsMiddleApart(Texts, Narrow[c] * W - 0.016, 20);
+        for (std::size_t k = 0; k < Shown.size(); ++k) {
+            EXPECT_NE(Shown[k], Texts[k]) << "cut at this width";
+            EXPECT_TRUE(Drew(Shown[k])) << Shown[k];
+            for (std::size_t j = 0; j < k; ++j)
+                EXPECT_NE(Shown[j], Shown[k]) << "rows read apart in column " << c;
+        }
+    }
+
+    // Twice as wide: the cut columns get the room, the others keep what they need.
+    const std::vector<double> Wide = Widths(-1.8, 1.8);
+    EXPECT_GT(Wide[1] * 3.6, Narrow[1] * W + 0.2);
+    EXPECT_NEAR(Wide[6] * 3.6, Narrow[6] * W, 1e-9);
+
+    // A dragged divider holds: the widths are the user's from then on (the whole view drawn
+    // first, so that the pointer counts as inside it).
+    Draw();
+    Widths(-0.9, 0.9);
+    const double Split = View->BattleColumnSplitX[1];
+    Frame(Split, View->BattleHeaderYBottom + 0.01, {0});
+    Frame(Split + 0.1, View->BattleHeaderYBottom + 0.01, {0});
+    Frame(Split + 0.1, View->BattleHeaderYBottom + 0.01);
+    EXPECT_TRUE(View->BattleColumnsSetByHand);
+    const std::vector<double> Dragged = Widths(-0.9, 0.9);
+    EXPECT_NEAR(Dragged[1], Narrow[1] + 0.1 / W, 1e-6) << "the host column took the drag";
+    EXPECT_NEAR(Dragged[2], Narrow[2] - 0.1 / W, 1e-6);
+    EXPECT_NEAR(Widths(-0.9, 0.9)[1], Dragged[1], 1e-12) << "and keeps it";
 }
 
 TEST_F(pages_battles, OnlyTheRowsThatFitAreDrawn)

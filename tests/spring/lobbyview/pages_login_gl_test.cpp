@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "lobbyview_fixture.h"
 #include "spring/runtime_platform.h"
 #include "spring/springlobby_paths.h"
@@ -225,14 +227,17 @@ TEST_F(pages_login, AFiveDigitPortShowsWhole)
 TEST_F(pages_settings, SmallHeightsDropRowsFromTheBottomUp)
 {
     Window->Settings.RapidRepoSource = "brennix";
+    Window->Settings.RapidRepoMasterUrl = "https://m.example/r.gz"; // short, so one line
     Window->Settings.EngineMirrorUrl = "engine-mirror"; // the last row, found by its value
     // Every row here is one line, so the rows stand at fixed steps below the heading.
     const double Top = 0.8, Step = View->WrappedTextLineHeight(15) + 0.026;
-    const double LastRow = Top - 0.06 - 6 * Step, Repo = LastRow - Step, Env = Repo - Step, Switch = Env - Step,
-                 Note = Switch - 0.068;
+    const double LastRow = Top - 0.06 - 6 * Step, Repo = LastRow - Step, Env = Repo - Step, Captions = Env - Step,
+                 Switch = Captions - View->InputBoxHeight() - 0.026, Note = Switch - 0.068;
     const auto Shows = [&](const std::string& What) {
         if (What == "switch")
             return !HitsOf(Action::UnreadyOnGameEnd).empty();
+        if (What == "captions")
+            return Find(Action::LoginField, static_cast<int>(Field::LobbyTopButtons)) != nullptr;
         if (What == "repo")
             return !HitsOf(Action::SelectRapidRepo).empty();
         return Drew(What);
@@ -246,6 +251,7 @@ TEST_F(pages_settings, SmallHeightsDropRowsFromTheBottomUp)
     const Case Cases[] = {
         {"Settings are saved in the Vantrel user data directory.", Note - 0.03},
         {"switch", Switch - 0.07},
+        {"captions", Captions - 0.12},
         {"Rapid env:", Env - 0.12},
         {"repo", Repo - 0.13},
         {"engine-mirror", LastRow - 0.12},
@@ -268,6 +274,54 @@ TEST_F(pages_settings, SmallHeightsDropRowsFromTheBottomUp)
     EXPECT_FALSE(Drew("Server:")) << "no height, no rows";
 }
 
+// The tab captions' field below the read-only rows: clicked, typed into and applied with
+// Enter, the tabs show the three captions and the settings file keeps them.
+TEST_F(pages_settings, TheTopButtonsFieldSetsAndSavesTheTabCaptions)
+{
+    if (!bFontOk)
+        GTEST_SKIP() << "no GL context or font";
+    Window->SetActiveTab(7);
+    Draw();
+    const Hit* Box = Find(Action::LoginField, static_cast<int>(Field::LobbyTopButtons));
+    ASSERT_NE(Box, nullptr) << "the field is drawn on the Settings page";
+    const Hit* Env = nullptr;
+    for (const Hit& H : View->Hits)
+        if (H.What == Action::SelectRapidRepo)
+            Env = &H;
+    ASSERT_NE(Env, nullptr);
+    EXPECT_LT(Box->YTop, Env->YBottom) << "after the read-only rows";
+    EXPECT_TRUE(Drew("Top buttons:"));
+    Window->Settings.LobbyTopButtons = {"Lobby", "Talk"};
+    Window->LobbyTopButtonsDraft = "Lobby, Talk";
+    Draw();
+    EXPECT_TRUE(Drew("Lobby, Talk")) << "it shows the draft";
+
+    Click((Box->X1 + Box->X2) / 2.0, (Box->YTop + Box->YBottom) / 2.0);
+    ASSERT_EQ(Window->ActiveLoginField, Field::LobbyTopButtons);
+    EXPECT_EQ(Window->ActiveTab, 7);
+    Window->LobbyTopButtonsDraft.clear();
+    for (const char c : std::string("Home, Chat; Games"))
+        EXPECT_TRUE(View->HandleTextInputChar(c));
+    Draw();
+    EXPECT_TRUE(Drew("Home, Chat; Games")) << "the field shows what is typed";
+    EXPECT_TRUE(Window->HandleGlobalKey(sdl_compat::SDLK_RETURN, false, false, false));
+
+    EXPECT_EQ(Window->ActiveLoginField, Field::None) << "Enter leaves the field";
+    const std::vector<std::string> Want = {"Home", "Chat", "Games"};
+    EXPECT_EQ(Window->Settings.LobbyTopButtons, Want);
+    std::ifstream In(SettingsPath());
+    ASSERT_TRUE(In.good()) << SettingsPath();
+    const nlohmann::json Saved = nlohmann::json::parse(In, nullptr, false);
+    ASSERT_TRUE(Saved.contains("lobby_top_buttons")) << Saved.dump();
+    EXPECT_EQ(Saved["lobby_top_buttons"].get<std::vector<std::string>>(), Want);
+    Draw();
+    const std::vector<Hit> Tabs = HitsOf(Action::Tab);
+    ASSERT_EQ(Tabs.size(), 8u);
+    for (const std::string& Caption : Want)
+        EXPECT_TRUE(Drew(Caption)) << Caption;
+    EXPECT_TRUE(Drew("Battles")) << "the tabs past the three keep theirs";
+}
+
 TEST_F(pages_settings, RapidEnvironmentNamesTheSourcesIndex)
 {
     struct Case
@@ -287,7 +341,12 @@ TEST_F(pages_settings, RapidEnvironmentNamesTheSourcesIndex)
         Window->Settings.RapidRepoMasterUrl = C.Master;
         EXPECT_EQ(SpringLobbyView::RapidEnvText(Window->Settings), C.Expected) << C.Source << " " << C.Master;
         DrawSettings(-0.9, 0.8, 0.9, -0.9);
-        EXPECT_TRUE(Drew(C.Expected)) << C.Source;
+        // Whole, or on two lines where the value is longer than its column.
+        bool bWhole = Drew(C.Expected);
+        const std::string Expected = C.Expected;
+        for (std::size_t Cut = 1; !bWhole && Cut < Expected.size(); ++Cut)
+            bWhole = Drew(Expected.substr(0, Cut)) && Drew(Expected.substr(Cut));
+        EXPECT_TRUE(bWhole) << C.Source;
         const std::vector<Hit> Segments = HitsOf(Action::SelectRapidRepo);
         ASSERT_EQ(Segments.size(), 2u);
         EXPECT_EQ(Segments[1].Value, 1);

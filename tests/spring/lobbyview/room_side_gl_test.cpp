@@ -215,8 +215,12 @@ TEST_F(room_side, PreviewRectangleHoverAndPlaceholder)
               (std::vector<float>{float(L.Xr + 0.02), float(mt - 0.03), float(L.X2 - 0.02), float(mb + 0.03)}));
     EXPECT_EQ(View->MapViewerError, "map viewer unavailable: local map not found");
     const double tx = L.Xr + 0.025, tw = L.X2 - tx - 0.025;
-    const std::vector<std::string> Reason = View->WrapTextLines(View->MapViewerError, tw, 12, 2);
+    // The reason whole, on as many lines as the panel holds.
+    const std::vector<std::string> Reason = View->WrapTextLines(View->MapViewerError, tw, 12, 8);
     ASSERT_FALSE(Reason.empty());
+    EXPECT_EQ(Reason.back().find("..."), std::string::npos);
+    for (std::size_t k = 1; k < Reason.size(); ++k)
+        ExpectText(Reason[k], tx, mt - 0.06 - double(k) * View->WrappedTextLineHeight(12), SpringLobbyView::kRed);
     ExpectText(Reason[0], tx, mt - 0.06, SpringLobbyView::kRed);
     const double NameY = mt - 0.06 - Reason.size() * View->WrappedTextLineHeight(12) - 0.012;
     ExpectTextAt("Test Map", tx, NameY, SpringLobbyView::kRed);
@@ -360,15 +364,7 @@ TEST_F(room_side, MissingItemsHaveTheirButtons)
     const double y = DownloadsTop(), ip = ItemPitch();
     EXPECT_GE(ip, 2.0 * View->HalfCellHeight(20)) << "item buttons clear of each other";
     ExpectText("Missing content", L.Xr, y, SpringLobbyView::kDim);
-    double iy[5];
-    for (int i = 0; i < 5; ++i)
-        iy[i] = FirstItemY(y) - i * ip;
-    EXPECT_LE(iy[0] + ip / 2.0, y - View->HalfCellHeight(13)) << "the first button below the heading";
-    // An item is drawn while it lies above the cut-off for the options and ends above the buttons.
-    int Drawn = 0;
-    while (Drawn < 4 && (Drawn == 0 || iy[Drawn] >= L.YBottom + 0.274) && iy[Drawn] - ip / 2.0 >= ButtonsTop() + 0.004)
-        ++Drawn;
-    ASSERT_GE(Drawn, 3) << "every kind of button on this page";
+    EXPECT_LE(FirstItemY(y) + ip / 2.0, y - View->HalfCellHeight(13)) << "the first button below the heading";
     // Buttons as wide as their captions from the column's right edge, 0.008 apart; a caption
     // naming the kind gives way to "Download" where it would take more than 0.48 of the column.
     const auto CaptionW = [&](const std::string& Caption) { return View->MeasureTextAdvance(Caption, 20) + 0.012; };
@@ -392,18 +388,43 @@ TEST_F(room_side, MissingItemsHaveTheirButtons)
     ASSERT_NE(CutItem.find("..."), std::string::npos) << CutItem;
     ASSERT_TRUE(CutItem.ends_with("tail")) << CutItem;
     EXPECT_NE(ShownItem(Battle.MissingItems[0], 0).find("105.1.1"), std::string::npos) << "a version shows whole";
+    // An item is drawn while it lies above the cut-off for the options and ends above the
+    // battle buttons; one still cut beside its buttons takes a line of its own above them
+    // where they then still end above the battle buttons.
+    const auto Fits = [&](double Row) { return Row - ip / 2.0 >= ButtonsTop() + 0.004; };
+    double TextY[4] = {}, ButtonY[4] = {};
+    bool bOwnLine[4] = {};
+    int Drawn = 0;
+    double Row = FirstItemY(y);
+    while (Drawn < 4 && Fits(Row)) {
+        bOwnLine[Drawn] = Drawn < 3 && ShownItem(Battle.MissingItems[Drawn], Drawn).find("...") != std::string::npos
+                          && Fits(Row - ip);
+        TextY[Drawn] = Row;
+        if (bOwnLine[Drawn])
+            Row -= ip;
+        ButtonY[Drawn] = Row;
+        Row -= ip;
+        ++Drawn;
+        if (Row < L.YBottom + 0.274)
+            break;
+    }
+    ASSERT_GE(Drawn, 3) << "every kind of button on this page";
+    EXPECT_TRUE(bOwnLine[2]) << "the long item has a line of its own on this page";
     for (int i = 0; i < 4; ++i) {
-        const std::string Shown = ShownItem(Battle.MissingItems[i], i);
+        const std::string& Item = Battle.MissingItems[i];
+        const std::string Shown = bOwnLine[i] ? View->FitTextMiddle(Item, L.X2 - L.Xr - 0.012, 12) : ShownItem(Item, i);
         if (i < Drawn)
-            ExpectTextAt(Shown, L.Xr + 0.006, iy[i], SpringLobbyView::kRed);
+            ExpectTextAt(Shown, L.Xr + 0.006, TextY[i], SpringLobbyView::kRed);
         else
             EXPECT_TRUE(TextsOf(Shown).empty()) << Shown;
     }
+    EXPECT_LT(View->FitTextMiddle(LongItem, L.X2 - L.Xr - 0.012, 12).size(), LongItem.size());
+    EXPECT_GT(View->FitTextMiddle(LongItem, L.X2 - L.Xr - 0.012, 12).size(), CutItem.size()) << "more of it shows";
 
     const std::vector<Hit> Engine = HitsOf(Action::DownloadBattleEngine), Map = HitsOf(Action::DownloadBattleMap),
                            Find = HitsOf(Action::FindBattleMap), Sync = HitsOf(Action::Sync);
-    const auto Top = [&](int i) { return iy[i] + ip / 2.0 - 0.004; };
-    const auto Bottom = [&](int i) { return iy[i] - ip / 2.0 + 0.004; };
+    const auto Top = [&](int i) { return ButtonY[i] + ip / 2.0 - 0.004; };
+    const auto Bottom = [&](int i) { return ButtonY[i] - ip / 2.0 + 0.004; };
     ASSERT_EQ(Engine.size(), 1u);
     ExpectHit(Engine[0], Lefts[0], Top(0), L.X2, Bottom(0));
     ASSERT_EQ(Map.size(), 1u);
@@ -420,7 +441,7 @@ TEST_F(room_side, MissingItemsHaveTheirButtons)
         EXPECT_EQ(TextsOf(Caption).size(), bShared ? 2u : 1u) << Caption;
         EXPECT_LE(View->MeasureTextAdvance(Caption, 20), H->X2 - H->X1 - 0.012 + 1e-9) << Caption;
     }
-    ExpectOptionRows(iy[Drawn] - 0.012, {"Size"});
+    ExpectOptionRows(Row - 0.012, {"Size"});
 
     // The button reaches the window: the map is looked for on the Downloads page.
     Click((Find[0].X1 + Find[0].X2) / 2.0, (Find[0].YTop + Find[0].YBottom) / 2.0);
