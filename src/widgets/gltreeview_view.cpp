@@ -112,6 +112,23 @@ void GLTreeView::Render(double RX1, double RY1, double RX2, double RY2, double D
     const double BaseX = X1 + Pad;
     const double Side = BoxSidePx(H, Rh, ExpanderWidthPx);
     const GLColor BoxFill(pBackColor->R * 0.7f, pBackColor->G * 0.7f, pBackColor->B * 0.7f, 0.96f);
+    // A depth's guide through consecutive rows of one colour is one line: the same pixels as
+    // a segment per row, at a fraction of the draw calls.
+    struct GuideRun
+    {
+        double Top = 0.0, Bottom = 0.0;
+        GLColor Colour;
+        bool bOpen = false;
+    };
+    std::vector<GuideRun> Runs;
+    const auto CloseRun = [&](size_t j) {
+        GuideRun& Run = Runs[j];
+        if (!Run.bOpen)
+            return;
+        const double GX = BaseX + double(j) * Indent + Half;
+        DrawLine(GX, Run.Top, GX, Run.Bottom, Run.Colour, 2.0);
+        Run.bOpen = false;
+    };
     for (int i = ScrollIndex; i < Last; ++i)
     {
         const Node* N = Rows[size_t(i)].pNode;
@@ -121,15 +138,29 @@ void GLTreeView::Render(double RX1, double RY1, double RX2, double RY2, double D
         const double Mid = 0.5 * (RowTop + RowBottom);
         const double CX = BaseX + D * Indent + Half;
         const GLColor Guide = WithAlpha(*pGuideColor, A * pGuideColor->Alpha * 0.9f);
-        if (D > 0)
+        if (Runs.size() < size_t(std::max(D, 0)))
+            Runs.resize(size_t(D));
+        for (size_t j = 0; j < Runs.size(); ++j)
         {
-            for (int j = 0; j < D; ++j)
+            GuideRun& Run = Runs[j];
+            if (j >= size_t(std::max(D, 0)))
             {
-                const double GX = BaseX + j * Indent + Half;
-                DrawLine(GX, RowTop, GX, RowBottom, Guide, 2.0);
+                CloseRun(j);
+                continue;
             }
-            DrawLine(BaseX + (D - 1) * Indent + Half, Mid, CX, Mid, Guide, 2.0);
+            if (Run.bOpen && !(Run.Colour.R == Guide.R && Run.Colour.G == Guide.G && Run.Colour.B == Guide.B &&
+                                 Run.Colour.Alpha == Guide.Alpha))
+                CloseRun(j);
+            if (!Run.bOpen)
+            {
+                Run.Top = RowTop;
+                Run.Colour = Guide;
+                Run.bOpen = true;
+            }
+            Run.Bottom = RowBottom;
         }
+        if (D > 0)
+            DrawLine(BaseX + (D - 1) * Indent + Half, Mid, CX, Mid, Guide, 2.0);
         if (N->bExpanded && !N->Children.empty())
             DrawLine(CX, Mid, CX, RowBottom, Guide, 2.0);
         if (!HasExpander(N))
@@ -144,6 +175,9 @@ void GLTreeView::Render(double RX1, double RY1, double RX2, double RY2, double D
         if (!N->bExpanded)
             DrawRect(CX - T * SX, BT - Inset * SY, CX + T * SX, BB + Inset * SY, Glyph);
     }
+
+    for (size_t j = 0; j < Runs.size(); ++j)
+        CloseRun(j);
 
     // Labels, clipped to the widget.
     if (TTF* Font = Text(); Font && Count > 0)

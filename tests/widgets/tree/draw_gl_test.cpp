@@ -56,9 +56,18 @@ TEST_F(draw, RowsGuidesExpandersAndLabels)
     EXPECT_EQ(Coloured("drawRect", Fill).size(), 3u);
     EXPECT_EQ(Coloured("drawLine", *V->pGlyphColor).size(), 12u);
     EXPECT_EQ(Coloured("drawRect", *V->pGlyphColor).size(), 4u);
-    // Guides: depth lines of b (1), c and d (2 each), e (1), plus a connector per child row
-    // and the drop lines below the expanded a and b.
-    EXPECT_EQ(Coloured("drawLine", Times(*V->pGuideColor, 0.9f)).size(), 6u + 4u + 2u);
+    // Guides: one depth line down b to e and one down c and d (a depth's line through
+    // consecutive rows is one line), plus a connector per child row and the drop lines below
+    // the expanded a and b.
+    const auto Guides = Coloured("drawLine", Times(*V->pGuideColor, 0.9f));
+    EXPECT_EQ(Guides.size(), 2u + 4u + 2u);
+    const auto Vertical = [](const tarvik_test::RendCall& Call) { return Call.Args[0] == Call.Args[2]; };
+    const double RowY = 20 * PY;
+    EXPECT_EQ(std::count_if(Guides.begin(), Guides.end(), [&](const tarvik_test::RendCall& Call) {
+                  return Vertical(Call) && std::fabs((Call.Args[1] - Call.Args[3]) - 4 * RowY) < 1e-5;
+              }),
+              1)
+        << "the first depth's line spans b, c, d and e";
 
     // Labels: one line each, the selected one in its own colour; the label size follows the
     // row (20 pixels x 0.68).
