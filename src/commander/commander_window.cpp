@@ -28,7 +28,12 @@ bool CommanderWindow::Init()
     // which only loses start-up status lines.
     pPanel = EmplaceChild<DIVazaduvudPanel>(kPanelKey, 1);
     pPanel->SX1 = 0.0, pPanel->SY1 = 0.0, pPanel->SX2 = 1.0, pPanel->SY2 = 1.0;
-    pPanel->SignalStatusChanged.connect([this](const std::string& Text) { SetStatusBarText(Text); });
+    // Each outcome also goes to the log, as the file browser's do: the status bar keeps only
+    // the last one.
+    pPanel->SignalStatusChanged.connect([this](const std::string& Text) {
+        Core::Info("Commander: %s\n", Text.c_str());
+        SetStatusBarText(Text);
+    });
     pPanel->SignalOpenImageRequested.connect([this](const std::string& Path) { OpenFile(Path); });
     pPanel->SignalEditFileRequested.connect([this](const std::string& Path) { OpenFile(Path); });
     if (!pPanel->pContentLayout || !pPanel->LeftPane.pListView || !pPanel->RightPane.pListView) {

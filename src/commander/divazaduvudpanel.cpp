@@ -182,6 +182,7 @@ bool DIVazaduvudPanel::Init()
     for (int i = 0; i < 6; ++i)
         *ActionButtons[i] = AddWeighted(pActionRow, i + 1, pActionRow->EmplaceChild<GLButton>(i + 1, 17001 + i));
     pPromptInput = AddWeighted(pPromptRow, 6, pPromptRow->EmplaceChild<GLTextInput>(6, 17006));
+    pPromptPasswordInput = AddWeighted(pPromptRow, 10, pPromptRow->EmplaceChild<GLTextInput>(10, 17060));
     pPromptConfirmButton = pPromptRow->EmplaceChild<GLButton>(7, 17007);
     pPromptRow->SetChildLayoutFixedPx(7, 142.0);
     pPromptSkipButton = pPromptRow->EmplaceChild<GLButton>(9, 17009);
@@ -535,7 +536,10 @@ void DIVazaduvudPanel::Destroy()
                         &pTransferTitleLabel, &pTransferStageLabel, &pTransferPathLabel, &pTransferOverallStatsLabel,
                         &pTransferIoStatsLabel, &pTransferHintLabel})
         *W = nullptr;
-    pPromptInput = nullptr;
+    pPromptInput = pPromptPasswordInput = nullptr;
+    // A connect still running ends on its worker; its result is dropped with the panel.
+    ConnectAttempt.reset();
+    PendingHostKeyRequest.reset();
     pTransferOverallProgressBar = pTransferFileProgressBar = nullptr;
     LeftPane = PaneState();
     RightPane = PaneState();
@@ -609,6 +613,8 @@ void DIVazaduvudPanel::UpdateCommanderTabFocusOrder()
         Order = {pTransferCancelButton, pTransferBackgroundButton};
     } else if (DIVazaduvudPromptIsDelete(ActivePrompt)) {
         Order = {pPromptConfirmButton, pPromptCancelButton};
+    } else if (DIVazaduvudPromptIsConnect(ActivePrompt)) {
+        Order = ConnectPromptFocusOrder();
     } else if (ActivePrompt != M::None) {
         Order = {pPromptInput, pPromptConfirmButton, pPromptCancelButton};
     }
@@ -652,11 +658,15 @@ void DIVazaduvudPanel::RefreshPane(PaneID ID)
     PaneState& P = Pane(ID);
     P.FreeSpaceDirectory.clear();
     P.FreeSpaceText.clear();
-    std::string Error;
-    DIVazaduvudRefreshPaneEntries(P.CurrentDirectory, P.SelectedPath, P.Entries, P.MarkedPaths, P.CurrentSortMode,
-                                  AppPaths::ProjectRoot(), &Error);
-    if (!Error.empty())
-        SetStatusTextInternal(Error, true);
+    if (DIVazaduvudIsRemotePath(P.CurrentDirectory)) {
+        RefreshRemotePane(ID);
+    } else {
+        std::string Error;
+        DIVazaduvudRefreshPaneEntries(P.CurrentDirectory, P.SelectedPath, P.Entries, P.MarkedPaths,
+                                      P.CurrentSortMode, AppPaths::ProjectRoot(), &Error);
+        if (!Error.empty())
+            SetStatusTextInternal(Error, true);
+    }
     ApplyDirectorySizeCache(P);
     ApplyPaneFilter(P);
     RebuildPaneTable(ID);

@@ -27,6 +27,7 @@
 #include "commander/divazaduvudops.h"
 #include "commander/divazaduvudpane.h"
 #include "commander/divazaduvudprompt.h"
+#include "commander/divazaduvudremote.h"
 #include "commander/divazaduvudtransfer.h"
 #include "text/glcolor.h"
 #include "ui/glpanel.h"
@@ -279,6 +280,31 @@ public:
     void RenderRowContextMenu(double DeltaX, double DeltaY);
     void ShutdownTransferWorker();
 
+    // ---- SFTP connections (divazaduvudpanel_connect.cpp) ------------------------------------
+    // F11: the location (the active pane's sftp:// folder, or the last one that failed to
+    // open, filled in) and a password that shows no characters. Confirming connects on a
+    // worker; the panes keep drawing and Escape gives up the wait. An unknown host key is
+    // asked about; on success the active pane opens the starting folder.
+    void BeginConnectPrompt();
+    void ConfirmConnectPrompt();
+    void CancelConnectPrompt();
+    // Takes a finished attempt's result (once per frame, and when its worker wakes the main
+    // thread); true when one was taken.
+    bool PollConnectAttempt();
+    bool IsConnecting() const { return ConnectAttempt != nullptr; }
+    // The rows of an sftp:// folder; false, with the layer's sentence, leaves the pane as it was.
+    bool NavigateToRemotePath(PaneID ID, const std::string& Path, bool bPreserveSelection,
+                              DirectoryNavigation Navigation);
+    void RefreshRemotePane(PaneID ID);
+    // An SFTP copy or move; TargetText is the folder the entries go to (or, for one entry,
+    // that folder joined with the entry's name).
+    bool StartRemoteTransfer(const std::vector<DIVazaduvudOperationEntry>& Entries, const std::string& TargetText,
+                             DIVazaduvudTransferConflictPolicy ConflictPolicy, bool bMove);
+    GLTextInput* pPromptPasswordInput = nullptr;
+    std::shared_ptr<class DIVazaduvudConnectAttempt> ConnectAttempt;
+    // What the next F11 suggests when the active pane is not remote.
+    std::string ConnectSuggestion;
+
     // ---- Directory sizes, row menu and editing (divazaduvudpanel_actions.cpp) ----------------
     // Ctrl+Space: the directory at the cursor, or every visible subdirectory on the parent
     // link, measured by a background job; "..." until the result arrives.
@@ -410,6 +436,16 @@ private:
     void OpenBuiltPrompt(const std::function<bool(DIVazaduvudPromptSpec&, std::string&)>& Build);
     bool StartTransfer(const std::vector<DIVazaduvudOperationEntry>& Entries, const std::string& TargetText,
                        DIVazaduvudTransferConflictPolicy ConflictPolicy, bool bMove);
+    // The job, its registration and the dialog of a transfer whose worker Launch starts.
+    bool LaunchTransfer(size_t ItemCount, bool bMove,
+                        const std::function<bool(const std::shared_ptr<DIVazaduvudTransferJob>&)>& Launch);
+    // The connect prompt's own widgets, shown and hidden with the prompt's mode.
+    void UpdateConnectPromptUi();
+    std::vector<GLChildWindow*> ConnectPromptFocusOrder() const;
+    void StartConnectAttempt(DIVazaduvudRemoteConnectionRequest Request);
+    // The trust question's request (password included) until it is answered.
+    std::shared_ptr<DIVazaduvudRemoteConnectionRequest> PendingHostKeyRequest;
+    std::string PendingHostKeyFingerprint;
     // Runs the per-frame steps before the children draw.
     void RunFrameUpdates();
     void RunFrameOverlays(double DeltaX, double DeltaY);

@@ -192,6 +192,10 @@ void DIVazaduvudPanel::NavigateToPath(PaneID ID, const std::string& Path, bool b
     const std::string Trimmed = DIVazaduvudTrimText(Path);
     if (Trimmed.empty())
         return;
+    if (DIVazaduvudIsRemotePath(Trimmed)) {
+        NavigateToRemotePath(ID, Trimmed, bPreserveSelection, Navigation);
+        return;
+    }
     // Staying in the same directory keeps the marks and saves nothing.
     auto Finish = [&](bool bUnchanged) {
         if (!bUnchanged && !bPreserveSelection)
@@ -249,6 +253,12 @@ void DIVazaduvudPanel::NavigateUp(PaneID ID)
     const PaneState& P = Pane(ID);
     if (DIVazaduvudIsCddaPath(P.CurrentDirectory)) {
         NavigateToPath(ID, "/dev", false, DirectoryNavigation::MoveToParent);
+        return;
+    }
+    if (DIVazaduvudIsRemotePath(P.CurrentDirectory)) {
+        const std::string Parent = DIVazaduvudRemoteParentPath(P.CurrentDirectory);
+        if (!Parent.empty() && Parent != P.CurrentDirectory)
+            NavigateToPath(ID, Parent, false, DirectoryNavigation::MoveToParent);
         return;
     }
     const std::filesystem::path Current(P.CurrentDirectory);
@@ -605,6 +615,11 @@ void DIVazaduvudPanel::ConfirmPrompt()
         ResolveActiveTransferConflict(DIVazaduvudTransferConflictAction::Rename, Path);
         return;
     }
+    case M::Connect:
+    case M::Connecting:
+    case M::ConnectHostKey:
+        ConfirmConnectPrompt();
+        return;
     }
 }
 
@@ -615,6 +630,8 @@ void DIVazaduvudPanel::HandlePromptCancel()
         ResolveActiveTransferConflict(DIVazaduvudTransferConflictAction::Cancel, "");
     else if (ActivePrompt == M::TransferConflictRename)
         OpenTransferConflictPrompt(DIVazaduvudTransferConflict(ActiveTransferConflict));
+    else if (DIVazaduvudPromptIsConnect(ActivePrompt))
+        CancelConnectPrompt();
     else
         ClosePrompt(true);
 }
@@ -774,6 +791,10 @@ bool DIVazaduvudPanel::StartTransfer(const std::vector<DIVazaduvudOperationEntry
         SetStatusTextInternal("A file transfer is already running.", true);
         return false;
     }
+    if (DIVazaduvudIsRemotePath(TargetText) ||
+        std::any_of(Entries.begin(), Entries.end(),
+                    [](const DIVazaduvudOperationEntry& E) { return DIVazaduvudIsRemotePath(E.Path); }))
+        return StartRemoteTransfer(Entries, TargetText, ConflictPolicy, bMove);
     DIVazaduvudTransferPlan Plan;
     std::string Error;
     if (!DIVazaduvudBuildTransferPlan(Entries, TargetText, std::filesystem::path(Pane(ActivePane).CurrentDirectory),
@@ -792,11 +813,21 @@ bool DIVazaduvudPanel::StartTransfer(const std::vector<DIVazaduvudOperationEntry
         SetStatusTextInternal(Error, true);
         return false;
     }
+    // Never on this thread: the worker's conflict questions are answered by this thread's
+    // next frames.
+    return LaunchTransfer(Entries.size(), bMove, [&Plan](const std::shared_ptr<DIVazaduvudTransferJob>& Job) {
+        return DIVazaduvudStartTransferJob(Job, std::move(Plan));
+    });
+}
+
+bool DIVazaduvudPanel::LaunchTransfer(
+    size_t ItemCount, bool bMove, const std::function<bool(const std::shared_ptr<DIVazaduvudTransferJob>&)>& Launch)
+{
     ActiveTransferSourcePane = ActivePane;
     bActiveTransferClearsMarks = bMove;
     // The dialog opens in front; "Run in Background" sends it away.
     bTransferDialogForeground = true;
-    ActiveTransferJob = std::make_shared<DIVazaduvudTransferJob>(bMove, Entries.size(), "Commander");
+    ActiveTransferJob = std::make_shared<DIVazaduvudTransferJob>(bMove, ItemCount, "Commander");
     RegisterDIVazaduvudTransferJob(ActiveTransferJob);
     UpdateTransferDialogVisibility(false);
     if (pTransferCancelButton) {
@@ -807,9 +838,7 @@ bool DIVazaduvudPanel::StartTransfer(const std::vector<DIVazaduvudOperationEntry
         pTransferBackgroundButton->sText = "Run in Background";
         pTransferBackgroundButton->bActive = true;
     }
-    // Never on this thread: the worker's conflict questions are answered by this thread's
-    // next frames.
-    if (!DIVazaduvudStartTransferJob(ActiveTransferJob, std::move(Plan))) {
+    if (!Launch(ActiveTransferJob)) {
         ActiveTransferJob.reset();
         SetStatusTextInternal(bMove ? "Move could not be started." : "Copy could not be started.", true);
         return false;

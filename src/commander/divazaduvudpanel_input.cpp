@@ -330,6 +330,10 @@ bool DIVazaduvudPanel::HandleGlobalKey(int KeySym, bool ShiftMod, bool ControlMo
     case K::SDLK_F8:
         BeginDeletePrompt(!ShiftMod);
         return true;
+    case K::SDLK_F11:
+        // The key the SFTP layer's "no longer active" message names.
+        BeginConnectPrompt();
+        return true;
     default:
         return false;
     }
@@ -393,6 +397,7 @@ void DIVazaduvudPanel::MouseProcessing()
 {
     UpdateActivePaneFromFocus();
     UpdateTransferUi();
+    PollConnectAttempt();
     EnsureFocusTarget();
     Mouse* M = p ? p->pMouse : nullptr;
     Tarvik* App = p ? p->pTarvik : nullptr;

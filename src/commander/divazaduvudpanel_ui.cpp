@@ -455,6 +455,7 @@ void DIVazaduvudPanel::UpdatePromptUi()
         Plain(B);
     }
     Show(pHintLabel, false);
+    UpdateConnectPromptUi();
     UpdateCommanderTabFocusOrder();
 }
 

@@ -45,7 +45,13 @@ bool DIVazaduvudPromptNeedsTextInput(DIVazaduvudPromptMode Mode)
 {
     using M = DIVazaduvudPromptMode;
     return Mode == M::Copy || Mode == M::Move || Mode == M::Rename || Mode == M::MakeDirectory ||
-           Mode == M::TransferConflictRename;
+           Mode == M::TransferConflictRename || Mode == M::Connect;
+}
+
+bool DIVazaduvudPromptIsConnect(DIVazaduvudPromptMode Mode)
+{
+    using M = DIVazaduvudPromptMode;
+    return Mode == M::Connect || Mode == M::Connecting || Mode == M::ConnectHostKey;
 }
 
 bool DIVazaduvudPromptIsDelete(DIVazaduvudPromptMode Mode)
@@ -109,4 +115,27 @@ bool DIVazaduvudBuildDeletePrompt(const std::vector<DIVazaduvudOperationEntry>& 
         "Move " + std::to_string(Entries.size()) + " item(s) to trash? Use Shift+F8 for permanent delete.";
     OutSpec.ConfirmText = "Trash";
     return true;
+}
+
+DIVazaduvudPromptSpec DIVazaduvudBuildConnectPrompt(const std::string& Location)
+{
+    DIVazaduvudPromptSpec Spec;
+    Spec.Mode = DIVazaduvudPromptMode::Connect;
+    Spec.PromptText = "Connect to an SFTP server: sftp://user@host:port/path (port 22 and your user name unless "
+                      "given). Leave the password empty for agent or key login.";
+    Spec.InitialText = Location;
+    Spec.ConfirmText = "Connect";
+    return Spec;
+}
+
+DIVazaduvudPromptSpec DIVazaduvudBuildHostKeyPrompt(const std::string& Host, std::uint16_t Port,
+                                                    const DIVazaduvudRemoteHostKey& Key)
+{
+    DIVazaduvudPromptSpec Spec;
+    Spec.Mode = DIVazaduvudPromptMode::ConnectHostKey;
+    const std::string Name = Port == 22 ? Host : Host + ":" + std::to_string(Port);
+    Spec.PromptText = "The host key of " + Name + " is not in ~/.ssh/known_hosts: " + Key.Type + " " +
+                      Key.Fingerprint + ". Trust this key and connect?";
+    Spec.ConfirmText = "Trust";
+    return Spec;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commander/divazaduvudops.h"
+#include "commander/divazaduvudremote.h"
 
 enum class DIVazaduvudPromptMode : std::int32_t
 {
@@ -21,6 +22,9 @@ enum class DIVazaduvudPromptMode : std::int32_t
     TransferDirectoryConflict = 7,
     TransferFileConflict = 8,
     TransferConflictRename = 9,
+    Connect = 10,        // an sftp:// location and a password
+    Connecting = 11,     // waiting for the server; only Cancel
+    ConnectHostKey = 12, // trust an unknown host key?
 };
 
 // One prompt: the question, the suggestion for the input and the confirm caption.
@@ -32,8 +36,11 @@ struct DIVazaduvudPromptSpec
     std::string ConfirmText;
 };
 
-// Copy, Move, Rename, MakeDirectory and TransferConflictRename take a typed path.
+// Copy, Move, Rename, MakeDirectory and TransferConflictRename take a typed path, Connect a
+// location.
 bool DIVazaduvudPromptNeedsTextInput(DIVazaduvudPromptMode Mode);
+// The three steps of connecting to an SFTP server.
+bool DIVazaduvudPromptIsConnect(DIVazaduvudPromptMode Mode);
 bool DIVazaduvudPromptIsDelete(DIVazaduvudPromptMode Mode);
 
 // Each builder resets OutSpec first; a refusal leaves the default spec and one sentence in
@@ -47,5 +54,9 @@ bool DIVazaduvudBuildMovePrompt(const std::vector<DIVazaduvudOperationEntry>& En
 bool DIVazaduvudBuildCopyPrompt(const std::vector<DIVazaduvudOperationEntry>& Entries,
                                 const std::string& PassiveDirectory, DIVazaduvudPromptSpec& OutSpec,
                                 std::string& ErrorMessage);
+DIVazaduvudPromptSpec DIVazaduvudBuildConnectPrompt(const std::string& Location);
+// The trust question for the key an unknown host presented.
+DIVazaduvudPromptSpec DIVazaduvudBuildHostKeyPrompt(const std::string& Host, std::uint16_t Port,
+                                                    const DIVazaduvudRemoteHostKey& Key);
 bool DIVazaduvudBuildDeletePrompt(const std::vector<DIVazaduvudOperationEntry>& Entries, DIVazaduvudPromptSpec& OutSpec,
                                   std::string& ErrorMessage);

@@ -29,6 +29,16 @@ struct DIVazaduvudRemoteConnectionRequest
     std::string RemotePath; // starting directory; empty means "/", "~" or "." the login directory
     std::uint16_t Port = 0; // 0 means 22
     bool TrustUnknownHostKey = false; // record the key of a host not yet in ~/.ssh/known_hosts
+    // With TrustUnknownHostKey: the fingerprint the user was shown ("SHA256:..."); a server
+    // that presents another key by then is refused instead of recorded. Empty: any key.
+    std::string TrustedHostKeyFingerprint;
+};
+
+// The host key a server presents, as a person compares it with what its owner published.
+struct DIVazaduvudRemoteHostKey
+{
+    std::string Type;        // "ssh-ed25519", "ecdsa-sha2-nistp256", "ssh-rsa", ...
+    std::string Fingerprint; // "SHA256:" + unpadded base64 of the key's SHA-256, as OpenSSH writes it
 };
 
 // The result of a successful connect.
@@ -62,6 +72,11 @@ std::string DIVazaduvudRemoteParentPath(const std::string& Path);
 // ErrorMessage holds one sentence and the registry is unchanged.
 bool DIVazaduvudRemoteConnect(const DIVazaduvudRemoteConnectionRequest& Request,
                               DIVazaduvudRemoteConnectionInfo& Output, std::string& ErrorMessage);
+
+// Connects and completes the SSH handshake only, to read the server's host key; no login, no
+// known_hosts check or change. Bounded by the session's time limits.
+bool DIVazaduvudRemoteReadHostKey(const DIVazaduvudRemoteConnectionRequest& Request, DIVazaduvudRemoteHostKey& Output,
+                                  std::string& ErrorMessage);
 
 // One shortcut per registered connection, in the registry's key order (user, host, then
 // the port's decimal text). Empty without connections.

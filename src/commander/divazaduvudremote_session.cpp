@@ -168,6 +168,40 @@ int KnownHostKeyType(int HostKeyType)
     }
 }
 
+// The key's name in known_hosts and in OpenSSH's prompts.
+std::string HostKeyTypeName(int HostKeyType)
+{
+    const char* Methods = HostKeyMethods(KnownHostKeyType(HostKeyType));
+    const std::string Names = Methods;
+    const std::size_t Last = Names.rfind(',');
+    return Names.empty() ? "unknown" : Last == std::string::npos ? Names : Names.substr(Last + 1);
+}
+
+// "SHA256:" and the digest in base64 without padding, as ssh-keygen -l shows it; empty when
+// the library has no SHA-256 of the key.
+std::string HostKeyFingerprint(LIBSSH2_SESSION* Session)
+{
+    const auto* Digest =
+        reinterpret_cast<const unsigned char*>(libssh2_hostkey_hash(Session, LIBSSH2_HOSTKEY_HASH_SHA256));
+    if (!Digest)
+        return {};
+    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string Text = "SHA256:";
+    std::uint32_t Bits = 0;
+    int Count = 0;
+    for (int Index = 0; Index < 32; ++Index) {
+        Bits = (Bits << 8) | Digest[Index];
+        Count += 8;
+        while (Count >= 6) {
+            Count -= 6;
+            Text.push_back(kAlphabet[(Bits >> Count) & 0x3F]);
+        }
+    }
+    if (Count > 0)
+        Text.push_back(kAlphabet[(Bits << (6 - Count)) & 0x3F]);
+    return Text;
+}
+
 bool ReadWholeFile(const std::string& Path, std::string& Content)
 {
     std::ifstream Stream(Path, std::ios::binary);
@@ -371,6 +405,25 @@ bool RemoteSession::Open(const StoredConnection& Connection, std::string& ErrorM
                                                " port=" + std::to_string(Request.Port) +
                                                " root=" + QuoteLogValue(Request.RemotePath) +
                                                " auth=" + (Request.Password.empty() ? "agent_or_key" : "password"));
+    if (!Handshake(Request, ErrorMessage))
+        return false;
+
+    if (!VerifyHostKey(Request, ErrorMessage) || !Authenticate(Request, ErrorMessage))
+        return false;
+
+    Sftp = libssh2_sftp_init(Session);
+    if (!Sftp) {
+        ErrorMessage = SessionError(Session, "SFTP subsystem could not be started");
+        return false;
+    }
+    RemoteVerboseLog("session_open_success",
+                     "user=" + Request.User + " host=" + Request.Host + " port=" + std::to_string(Request.Port));
+    RemoveLeftUploads();
+    return true;
+}
+
+bool RemoteSession::Handshake(const DIVazaduvudRemoteConnectionRequest& Request, std::string& ErrorMessage)
+{
     if (InitializeSshLibrary() != 0) {
         ErrorMessage = "Could not initialize the SSH library.";
         return false;
@@ -396,18 +449,30 @@ bool RemoteSession::Open(const StoredConnection& Connection, std::string& ErrorM
         return false;
     }
     bHandshaken = true;
+    return true;
+}
 
-    if (!VerifyHostKey(Request, ErrorMessage) || !Authenticate(Request, ErrorMessage))
+bool RemoteSession::ReadHostKey(const DIVazaduvudRemoteConnectionRequest& Request, DIVazaduvudRemoteHostKey& Output,
+                                std::string& ErrorMessage)
+{
+    Output = {};
+    RemoteVerboseLog("host_key_read_begin",
+                     "host=" + QuoteLogValue(Request.Host) + " port=" + std::to_string(Request.Port));
+    if (!Handshake(Request, ErrorMessage))
         return false;
-
-    Sftp = libssh2_sftp_init(Session);
-    if (!Sftp) {
-        ErrorMessage = SessionError(Session, "SFTP subsystem could not be started");
+    std::size_t KeyLength = 0;
+    int HostKeyType = LIBSSH2_HOSTKEY_TYPE_UNKNOWN;
+    const char* Key = libssh2_session_hostkey(Session, &KeyLength, &HostKeyType);
+    if (!Key || KeyLength == 0) {
+        ErrorMessage = "SSH server did not provide a host key.";
         return false;
     }
-    RemoteVerboseLog("session_open_success",
-                     "user=" + Request.User + " host=" + Request.Host + " port=" + std::to_string(Request.Port));
-    RemoveLeftUploads();
+    Output.Type = HostKeyTypeName(HostKeyType);
+    Output.Fingerprint = HostKeyFingerprint(Session);
+    if (Output.Fingerprint.empty()) {
+        ErrorMessage = "SSH server did not provide a host key.";
+        return false;
+    }
     return true;
 }
 
@@ -525,6 +590,13 @@ bool RemoteSession::VerifyHostKey(const DIVazaduvudRemoteConnectionRequest& Requ
 
     if (KeyType == LIBSSH2_KNOWNHOST_KEY_UNKNOWN) {
         ErrorMessage = "SSH server presented an unsupported host-key type.";
+        return false;
+    }
+    // The user trusted the key shown to them, not whatever the server presents now.
+    if (!Request.TrustedHostKeyFingerprint.empty() &&
+        HostKeyFingerprint(Session) != Request.TrustedHostKeyFingerprint) {
+        ErrorMessage = "SSH host key for " + Request.Host +
+                       " changed while it was being confirmed. Connect again to check the new key.";
         return false;
     }
     struct stat Status{};
@@ -1000,6 +1072,24 @@ void RemoteSession::RemoveLeftUploads() const
 // [Connect]
 // ----
 // The public connect, which proves a request before the registry keeps it.
+
+bool DIVazaduvudRemoteReadHostKey(const DIVazaduvudRemoteConnectionRequest& Request, DIVazaduvudRemoteHostKey& Output,
+                                  std::string& ErrorMessage)
+{
+    using namespace divazaduvudremote_internal;
+    Output = {};
+    ErrorMessage.clear();
+    if (Request.Host.empty()) {
+        ErrorMessage = "SFTP host cannot be empty.";
+        return false;
+    }
+    DIVazaduvudRemoteConnectionRequest Probe;
+    Probe.Host = Request.Host;
+    Probe.User = Request.User;
+    Probe.Port = Request.Port == 0 ? 22 : Request.Port;
+    RemoteSession Session;
+    return Session.ReadHostKey(Probe, Output, ErrorMessage);
+}
 
 bool DIVazaduvudRemoteConnect(const DIVazaduvudRemoteConnectionRequest& Request,
                               DIVazaduvudRemoteConnectionInfo& Output, std::string& ErrorMessage)

@@ -37,6 +37,10 @@ public:
 
     // Once per object. On false the object keeps what it acquired; the destructor frees it.
     bool Open(const StoredConnection& Connection, std::string& ErrorMessage);
+    // In place of Open: the TCP connection and the handshake only, for the key the server
+    // presents; known_hosts is read (for the key types it prefers) and never changed.
+    bool ReadHostKey(const DIVazaduvudRemoteConnectionRequest& Request, DIVazaduvudRemoteHostKey& Output,
+                     std::string& ErrorMessage);
 
     LIBSSH2_SESSION* SessionHandle() const { return Session; }
     LIBSSH2_SFTP* SftpHandle() const { return Sftp; }
@@ -117,6 +121,8 @@ public:
 
 private:
     bool Connect(const DIVazaduvudRemoteConnectionRequest& Request, std::string& ErrorMessage);
+    // Library, socket, session and handshake: the common start of Open and ReadHostKey.
+    bool Handshake(const DIVazaduvudRemoteConnectionRequest& Request, std::string& ErrorMessage);
     void LoadKnownHosts(const DIVazaduvudRemoteConnectionRequest& Request);
     void PreferRecordedHostKeyTypes();
     bool VerifyHostKey(const DIVazaduvudRemoteConnectionRequest& Request, std::string& ErrorMessage);

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -261,6 +262,10 @@ void RunDIVazaduvudTransferJob(const std::shared_ptr<DIVazaduvudTransferJob>& Jo
 // system runs, else on a thread of its own; never on the calling thread. False for a null
 // job.
 bool DIVazaduvudStartTransferJob(const std::shared_ptr<DIVazaduvudTransferJob>& Job, DIVazaduvudTransferPlan Plan);
+// The same start for any worker body that finishes Job (an SFTP transfer's), bMove naming
+// the job-system job; shutdown cancels it like the local ones.
+bool DIVazaduvudStartTransferWork(const std::shared_ptr<DIVazaduvudTransferJob>& Job, bool bMove,
+                                  std::function<void()> Work);
 // Cancels every transfer started above and joins the threads of its own; for program exit,
 // before the job system stops.
 void DIVazaduvudShutdownTransferJobs();

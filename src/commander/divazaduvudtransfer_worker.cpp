@@ -1327,6 +1327,17 @@ bool DIVazaduvudStartTransferJob(const std::shared_ptr<DIVazaduvudTransferJob>& 
 {
     if (!Job)
         return false;
+    const bool bMove = Plan.bMove;
+    return DIVazaduvudStartTransferWork(Job, bMove, [Job, Plan = std::move(Plan)]() mutable {
+        RunDIVazaduvudTransferJob(Job, std::move(Plan));
+    });
+}
+
+bool DIVazaduvudStartTransferWork(const std::shared_ptr<DIVazaduvudTransferJob>& Job, bool bMove,
+                                  std::function<void()> Work)
+{
+    if (!Job || !Work)
+        return false;
     {
         std::lock_guard<std::mutex> Lock(gStartedMutex);
         std::erase_if(gStartedJobs, [](const std::weak_ptr<DIVazaduvudTransferJob>& Entry) { return Entry.expired(); });
@@ -1341,17 +1352,15 @@ bool DIVazaduvudStartTransferJob(const std::shared_ptr<DIVazaduvudTransferJob>& 
             }
         }
     }
-    const bool bMove = Plan.bMove;
     if (p && p->pJobSystem && p->pJobSystem->IsRunning()) {
-        if (p->pJobSystem->Enqueue([Job, Plan]() mutable { RunDIVazaduvudTransferJob(Job, std::move(Plan)); },
-                                   bMove ? "commander move" : "commander copy"))
+        if (p->pJobSystem->Enqueue(Work, bMove ? "commander move" : "commander copy"))
             return true;
     }
     // The worker never runs on the caller's thread: that thread answers its questions.
     auto Done = std::make_shared<std::atomic<bool>>(false);
     std::lock_guard<std::mutex> Lock(gStartedMutex);
-    gDedicatedThreads.push_back(DedicatedThread{std::thread([Job, Plan = std::move(Plan), Done]() mutable {
-                                                    RunDIVazaduvudTransferJob(Job, std::move(Plan));
+    gDedicatedThreads.push_back(DedicatedThread{std::thread([Work = std::move(Work), Done]() {
+                                                    Work();
                                                     *Done = true;
                                                 }),
                                                 Done});

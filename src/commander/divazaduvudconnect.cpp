@@ -1,0 +1,91 @@
+#include "commander/divazaduvudconnect.h"
+
+#include <utility>
+
+namespace {
+
+const char kUnknownHostKeyStart[] = "SSH host key for ";
+const char kUnknownHostKeyEnd[] = " is not in ~/.ssh/known_hosts. Connect once with ssh or sftp to verify it.";
+
+bool ConnectTextEndsWith(const std::string& Text, const std::string& Tail)
+{
+    return Text.size() >= Tail.size() && Text.compare(Text.size() - Tail.size(), Tail.size(), Tail) == 0;
+}
+
+// Overwrites the bytes before the string lets them go, so the secret does not linger in
+// freed memory.
+void WipeConnectSecret(std::string& Secret)
+{
+    std::fill(Secret.begin(), Secret.end(), '\0');
+    Secret.clear();
+}
+
+} // namespace
+
+bool DIVazaduvudParseConnectLocation(const std::string& Text, DIVazaduvudRemoteConnectionRequest& Request,
+                                     std::string& ErrorMessage)
+{
+    Request = {};
+    ErrorMessage.clear();
+    const std::string Location = Text.find("://") == std::string::npos ? "sftp://" + Text : Text;
+    std::string User, Host, Path;
+    std::uint16_t Port = 22;
+    if (!DIVazaduvudParseRemotePath(Location, User, Host, Port, Path, ErrorMessage))
+        return false;
+    Request.User = User;
+    Request.Host = Host;
+    Request.Port = Port;
+    // "sftp://host" names no folder: the login directory, as sftp itself starts there.
+    const bool bNamesPath = Location.find('/', 7) != std::string::npos;
+    Request.RemotePath = bNamesPath ? Path : "~";
+    return true;
+}
+
+bool DIVazaduvudIsUnknownHostKeyError(const std::string& ErrorMessage)
+{
+    return ErrorMessage.rfind(kUnknownHostKeyStart, 0) == 0 && ConnectTextEndsWith(ErrorMessage, kUnknownHostKeyEnd);
+}
+
+DIVazaduvudConnectAttempt::DIVazaduvudConnectAttempt(DIVazaduvudRemoteConnectionRequest Request)
+    : Request(std::move(Request))
+{
+    HostText = this->Request.Host;
+    PortNumber = this->Request.Port == 0 ? 22 : this->Request.Port;
+}
+
+void DIVazaduvudConnectAttempt::Run()
+{
+    Result Work;
+    if (DIVazaduvudRemoteConnect(Request, Work.Info, Work.ErrorMessage)) {
+        Work.State = Outcome::Connected;
+        if (!DIVazaduvudRemoteList(Work.Info.RootPath, Work.Entries, Work.ListedPath, Work.ListError))
+            Work.Entries.clear();
+    } else if (!Request.TrustUnknownHostKey && DIVazaduvudIsUnknownHostKeyError(Work.ErrorMessage)) {
+        std::string KeyError;
+        // A key that cannot be read leaves the refusal as it stands.
+        if (DIVazaduvudRemoteReadHostKey(Request, Work.HostKey, KeyError)) {
+            Work.State = Outcome::UnknownHostKey;
+            Work.RetryRequest = Request;
+        } else {
+            Work.State = Outcome::Failed;
+        }
+    } else {
+        Work.State = Outcome::Failed;
+    }
+    WipeConnectSecret(Request.Password);
+    {
+        std::lock_guard<std::mutex> Lock(Mutex);
+        Output = std::move(Work);
+    }
+    bFinished = true;
+}
+
+DIVazaduvudConnectAttempt::Result DIVazaduvudConnectAttempt::TakeResult()
+{
+    if (!bFinished)
+        return {};
+    std::lock_guard<std::mutex> Lock(Mutex);
+    Result Taken = std::move(Output);
+    Output = {};
+    return Taken;
+}

@@ -1,0 +1,192 @@
+// The Commander reaches an SFTP server as a person does: tarvik_desktop on a private Xvfb
+// with a sandboxed HOME and the tree's sshd on loopback, driven with xdotool only. F11 opens
+// the connect prompt; an unknown host key is asked about and, refused, records and registers
+// nothing; a login that fails says why; with the key in place the active pane lists the
+// server's folder and F5 copies a file down and another up, byte for byte; a server whose
+// key changed is refused. The password typed never reaches a log or a saved file.
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "build_paths.h"
+#include "desktop_run.h"
+#include "sftp_peers.h"
+#include "temp_dir.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using tarvik_test::ReadFile;
+using tarvik_test::TempDir;
+
+const char kPassword[] = "Wrong-Secret-4711";
+
+std::string AccountName()
+{
+    const passwd* Entry = ::getpwuid(::getuid());
+    return Entry ? Entry->pw_name : "";
+}
+
+std::string Bytes(int Seed, int Count)
+{
+    std::string Text;
+    for (int i = 0; i < Count; ++i)
+        Text.push_back(char((i * Seed + i / 7) % 251));
+    return Text;
+}
+
+// What ssh-keygen -l says of the server's key: "SHA256:...".
+std::string KeygenFingerprint(const std::string& PublicKey, const std::string& Dir)
+{
+    const std::string File = Dir + "/host.pub";
+    std::ofstream(File) << PublicKey << "\n";
+    std::string Output;
+    if (!tarvik_test::RunProgram({"/usr/bin/ssh-keygen", "-l", "-E", "sha256", "-f", File}, &Output))
+        return "";
+    const size_t Start = Output.find("SHA256:");
+    return Start == std::string::npos ? "" : Output.substr(Start, Output.find(' ', Start) - Start);
+}
+
+bool FileContains(const fs::path& Path, const std::string& Needle)
+{
+    return ReadFile(Path.string()).find(Needle) != std::string::npos;
+}
+
+class sftp_connect_e2e : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Box.Display.Ok()) << Box.Display.ErrorText();
+        ASSERT_FALSE(User.empty());
+        std::string Error;
+        ASSERT_TRUE(Sshd.Start(Error)) << Error;
+        fs::create_directories(Dir / "a");
+        Login = fs::canonical(Sshd.LoginDirectory()).string();
+        std::ofstream(Login + "/r.bin", std::ios::binary) << Bytes(13, 150000);
+        std::ofstream(Dir / "l.bin", std::ios::binary) << Bytes(29, 120000);
+    }
+    // Keys one after the other, with time for a frame between them.
+    bool Keys(const tarvik_test::DesktopWindow& Window, const std::vector<std::string>& Names) const
+    {
+        std::string Command;
+        for (const std::string& Name : Names)
+            Command += " sleep 0.4 key --clearmodifiers " + Name;
+        return Window.Xdotool(Command + " sleep 0.4");
+    }
+    bool Status(const std::string& Text, std::chrono::milliseconds Limit = 60s) const
+    {
+        return Desktop->WaitFor("Commander: " + Text, Limit);
+    }
+    static bool WaitFor(const std::function<bool()>& Done)
+    {
+        const auto End = std::chrono::steady_clock::now() + 60s;
+        while (std::chrono::steady_clock::now() < End) {
+            if (Done())
+                return true;
+            std::this_thread::sleep_for(100ms);
+        }
+        return Done();
+    }
+    std::string Log() const { return ReadFile(Sandbox / "desktop.log"); }
+
+    TempDir Dir{"commander-sftp"};
+    tarvik_test::DesktopSandbox Box{"commander-sftp-home", tarvik_test::BuildPath("artifacts")};
+    const TempDir& Sandbox = Box.Dir;
+    const std::string Home = Sandbox / "home";
+    const std::string User = AccountName();
+    // The account's own agent and name never reach the program; its verbose log stays here.
+    tarvik_test::ScopedEnv NoAgent{"SSH_AUTH_SOCK", std::nullopt};
+    tarvik_test::ScopedEnv UserVariable{"USER", User};
+    tarvik_test::ScopedEnv LogVariable{"TARVIK_DIVAZADUVUD_LOG_FILE", Sandbox / "sftp.log"};
+    tarvik_test::SshdFixture Sshd;
+    std::string Login;
+    std::optional<tarvik_test::DesktopRun> Desktop;
+};
+
+TEST_F(sftp_connect_e2e, F11ConnectsAsksForUnknownKeysAndCopiesBothWays)
+{
+    Desktop.emplace(tarvik_test::BuildPath("desktop"), Sandbox / "desktop.log",
+                    tarvik_test::WindowsArgs("Commander", 1600, 1000, {"--project-root", Dir / "a"}));
+    const tarvik_test::DesktopWindow Window(Desktop->WaitForFirstWindow(), Sandbox);
+    ASSERT_TRUE(Window.Ok()) << Log();
+    std::this_thread::sleep_for(500ms);
+    const std::string KnownHosts = Home + "/.ssh/known_hosts";
+    const std::string Port = std::to_string(Sshd.Port());
+    const std::string Uri = "sftp://" + User + "@127.0.0.1:" + Port + Login;
+
+    // The prompt starts with "sftp://<user>@"; the rest and a password typed, Return.
+    ASSERT_TRUE(Keys(Window, {"F11"}));
+    ASSERT_TRUE(Window.Type("127.0.0.1:" + Port + Login));
+    ASSERT_TRUE(Keys(Window, {"Tab"}));
+    ASSERT_TRUE(Window.Type(kPassword));
+    ASSERT_TRUE(Keys(Window, {"Return"}));
+    const std::string Fingerprint = KeygenFingerprint(Sshd.HostPublicKey("ed25519"), Sandbox.Path());
+    ASSERT_FALSE(Fingerprint.empty());
+    ASSERT_TRUE(Status("Unknown host key for 127.0.0.1: ssh-ed25519 " + Fingerprint + ".")) << Log();
+    if (Window.TryShot("hostkey"))
+        Window.KeepPng("hostkey", "commander_sftp_hostkey");
+
+    // Refused: nothing recorded, nothing registered.
+    ASSERT_TRUE(Keys(Window, {"Escape"}));
+    ASSERT_TRUE(Status("Host key not trusted; nothing was connected.")) << Log();
+    EXPECT_FALSE(fs::exists(KnownHosts));
+    EXPECT_FALSE(FileContains(Sandbox / "sftp.log", "session_open_success"));
+
+    // Trusted, but the login fails (no key, a wrong password): the login's reason.
+    ASSERT_TRUE(Keys(Window, {"F11", "Tab"}));
+    ASSERT_TRUE(Window.Type(kPassword));
+    ASSERT_TRUE(Keys(Window, {"Return"}));
+    ASSERT_TRUE(Desktop->WaitForMore("Commander: Unknown host key for 127.0.0.1", 1)) << Log();
+    ASSERT_TRUE(Keys(Window, {"Return"}));
+    ASSERT_TRUE(Status("SSH authentication failed. Supply a password or use an SSH agent with an unlocked key."))
+        << Log();
+    EXPECT_TRUE(FileContains(KnownHosts, "[127.0.0.1]:" + Port));
+
+    // With the key in place: connected, and the active (left) pane lists the server's folder.
+    fs::create_directories(Home + "/.ssh");
+    fs::copy_file(Sshd.ClientKey(), Home + "/.ssh/id_ed25519");
+    fs::copy_file(Sshd.ClientKey() + ".pub", Home + "/.ssh/id_ed25519.pub");
+    fs::permissions(Home + "/.ssh/id_ed25519", fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_TRUE(Keys(Window, {"F11", "Return"}));
+    ASSERT_TRUE(Status("Connected: SSH " + User + "@127.0.0.1 at " + Uri)) << Log();
+    std::this_thread::sleep_for(500ms);
+    if (Window.TryShot("connected"))
+        Window.KeepPng("connected", "commander_sftp_connected");
+
+    // Rows "..", "r.bin": the file down into the right pane's folder.
+    ASSERT_TRUE(Keys(Window, {"Down", "F5", "Return"}));
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(Dir / "r.bin") && ReadFile(Dir / "r.bin") == ReadFile(Login + "/r.bin"); }))
+        << Log();
+
+    // Rows "..", "a", "l.bin", "r.bin" on the right: l.bin up into the server's folder.
+    ASSERT_TRUE(Keys(Window, {"Tab", "Down", "Down", "F5", "Return"}));
+    ASSERT_TRUE(WaitFor([&] {
+        return fs::exists(Login + "/l.bin") && ReadFile(Login + "/l.bin") == ReadFile(Dir / "l.bin");
+    })) << Log();
+
+    // The same server with a new key: refused with the layer's text.
+    std::string Error;
+    ASSERT_TRUE(Sshd.RestartWithNewHostKey(Error)) << Error;
+    ASSERT_TRUE(Keys(Window, {"F11", "Return"}));
+    ASSERT_TRUE(Status("SSH host key mismatch for 127.0.0.1. Check ~/.ssh/known_hosts.")) << Log();
+
+    EXPECT_EQ(Desktop->Stop(), 0);
+    // The password is in no log and no saved file.
+    for (const auto& Entry : fs::recursive_directory_iterator(Sandbox.Path()))
+        if (Entry.is_regular_file())
+            EXPECT_FALSE(FileContains(Entry.path(), kPassword)) << Entry.path();
+}
+
+} // namespace
