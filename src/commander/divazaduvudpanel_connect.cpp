@@ -198,6 +198,9 @@ void DIVazaduvudPanel::UpdateConnectPromptUi()
         if (!bShow)
             Secret->bHasFocus = false;
     }
+    // The location's help and the key's type and fingerprint take two lines of the question.
+    if (pContentLayout && (ActivePrompt == M::Connect || ActivePrompt == M::ConnectHostKey))
+        pContentLayout->SetChildLayoutFixedPx(5, 68.0);
     if (pPromptConfirmButton && ActivePrompt == M::Connecting) {
         pPromptConfirmButton->bVisible = false;
         pPromptConfirmButton->bHasFocus = false;
@@ -314,13 +317,15 @@ bool DIVazaduvudPanel::StartRemoteTransfer(const std::vector<DIVazaduvudOperatio
         return false;
     }
     std::string Error;
-    if (!DIVazaduvudIsRemotePath(Target)) {
+    // An absolute path is a local folder (the other pane's, as the copy prompt suggests); a
+    // relative one lies below the active pane's folder, local or remote.
+    if (!DIVazaduvudIsRemotePath(Target) && std::filesystem::path(Target).is_relative()) {
         if (DIVazaduvudIsRemotePath(Base)) {
             if (!divazaduvudremote_internal::ResolveRemoteTarget(Target, Base, Target, Error)) {
                 SetStatusTextInternal(Error, true);
                 return false;
             }
-        } else if (std::filesystem::path(Target).is_relative()) {
+        } else {
             Target = (std::filesystem::path(Base) / Target).lexically_normal().string();
         }
     }

@@ -452,6 +452,16 @@ bool RemoteSession::Handshake(const DIVazaduvudRemoteConnectionRequest& Request,
     return true;
 }
 
+const char* RemoteSession::PresentedHostKey(std::size_t& Length, int& Type, std::string& ErrorMessage) const
+{
+    const char* Key = libssh2_session_hostkey(Session, &Length, &Type);
+    if (!Key || Length == 0) {
+        ErrorMessage = "SSH server did not provide a host key.";
+        return nullptr;
+    }
+    return Key;
+}
+
 bool RemoteSession::ReadHostKey(const DIVazaduvudRemoteConnectionRequest& Request, DIVazaduvudRemoteHostKey& Output,
                                 std::string& ErrorMessage)
 {
@@ -462,11 +472,8 @@ bool RemoteSession::ReadHostKey(const DIVazaduvudRemoteConnectionRequest& Reques
         return false;
     std::size_t KeyLength = 0;
     int HostKeyType = LIBSSH2_HOSTKEY_TYPE_UNKNOWN;
-    const char* Key = libssh2_session_hostkey(Session, &KeyLength, &HostKeyType);
-    if (!Key || KeyLength == 0) {
-        ErrorMessage = "SSH server did not provide a host key.";
+    if (!PresentedHostKey(KeyLength, HostKeyType, ErrorMessage))
         return false;
-    }
     Output.Type = HostKeyTypeName(HostKeyType);
     Output.Fingerprint = HostKeyFingerprint(Session);
     if (Output.Fingerprint.empty()) {
@@ -558,11 +565,9 @@ bool RemoteSession::VerifyHostKey(const DIVazaduvudRemoteConnectionRequest& Requ
 
     std::size_t KeyLength = 0;
     int HostKeyType = LIBSSH2_HOSTKEY_TYPE_UNKNOWN;
-    const char* Key = libssh2_session_hostkey(Session, &KeyLength, &HostKeyType);
-    if (!Key || KeyLength == 0) {
-        ErrorMessage = "SSH server did not provide a host key.";
+    const char* Key = PresentedHostKey(KeyLength, HostKeyType, ErrorMessage);
+    if (!Key)
         return false;
-    }
     for (const RevokedHostKey& Revoked : RevokedKeys)
         if (Revoked.Blob.size() == KeyLength && std::memcmp(Revoked.Blob.data(), Key, KeyLength) == 0) {
             ErrorMessage = "SSH host key for " + Request.Host + " is revoked by ~/.ssh/known_hosts:" +

@@ -123,6 +123,8 @@ private:
     bool Connect(const DIVazaduvudRemoteConnectionRequest& Request, std::string& ErrorMessage);
     // Library, socket, session and handshake: the common start of Open and ReadHostKey.
     bool Handshake(const DIVazaduvudRemoteConnectionRequest& Request, std::string& ErrorMessage);
+    // The key of the handshake; null with the text when the server gave none.
+    const char* PresentedHostKey(std::size_t& Length, int& Type, std::string& ErrorMessage) const;
     void LoadKnownHosts(const DIVazaduvudRemoteConnectionRequest& Request);
     void PreferRecordedHostKeyTypes();
     bool VerifyHostKey(const DIVazaduvudRemoteConnectionRequest& Request, std::string& ErrorMessage);

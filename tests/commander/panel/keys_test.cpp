@@ -1,6 +1,7 @@
 // The panel's key table through HandleGlobalKey with SDL3 key codes: every plain key, the
 // locked panes of a foreground transfer, the prompt keys, the keys left to a focused input,
-// the thumbnail keys by view mode, F4's priority and F11 never consumed.
+// the thumbnail keys by view mode, F4's priority, and F11 opening the connect prompt only when
+// the panes take keys.
 #include <gtest/gtest.h>
 
 #include "platform/sdl_compat_keys.h"
@@ -113,8 +114,9 @@ TEST_F(keys, PlainKeyTable)
     Panel->ClosePrompt(true);
     // Not bound: 8 without Shift, the free function keys, and modified keys.
     for (int Sym : {int(K::SDLK_8), int(K::SDLK_F1), int(K::SDLK_F3), int(K::SDLK_F9), int(K::SDLK_F10),
-                    int(K::SDLK_F11), int(K::SDLK_F12), int('x')})
+                    int(K::SDLK_F12), int('x')})
         EXPECT_FALSE(Key(Sym)) << Sym;
+    EXPECT_FALSE(Key(K::SDLK_F11, false, true, false));
     EXPECT_FALSE(Key(K::SDLK_F5, false, false, true));
     EXPECT_FALSE(Key(K::SDLK_F5, false, true, false));
     EXPECT_EQ(Panel->ActivePrompt, M::None);
@@ -239,12 +241,21 @@ TEST_F(keys, F4PriorityAndF11)
     EXPECT_FALSE(Panel->WantsPriorityGlobalKey(K::SDLK_F4, false, false, false));
     EXPECT_FALSE(Key(K::SDLK_F5));
     Host.bActive = true;
-    // F11 is never consumed, whatever the state.
-    EXPECT_FALSE(Key(K::SDLK_F11));
+    // F11 opens the connect prompt while the panes take keys (a transfer in the background
+    // included); in front of a transfer's dialog or another prompt it is not consumed.
+    EXPECT_TRUE(Key(K::SDLK_F11));
+    EXPECT_EQ(Panel->ActivePrompt, M::Connect);
+    EXPECT_TRUE(Panel->pPromptPasswordInput->bVisible);
+    EXPECT_TRUE(Panel->pPromptPasswordInput->bPasswordMode);
+    EXPECT_TRUE(Key(K::SDLK_ESCAPE));
+    EXPECT_EQ(Panel->ActivePrompt, M::None);
+    EXPECT_FALSE(Panel->pPromptPasswordInput->bVisible);
     Panel->RestoreTransferToForeground();
     EXPECT_FALSE(Key(K::SDLK_F11));
+    EXPECT_EQ(Panel->ActivePrompt, M::None);
     Panel->BeginMakeDirectoryPrompt();
     EXPECT_FALSE(Key(K::SDLK_F11));
+    EXPECT_EQ(Panel->ActivePrompt, M::MakeDirectory);
     Job->FinishSuccess("Done");
 }
 

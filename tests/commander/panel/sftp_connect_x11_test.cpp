@@ -131,6 +131,8 @@ TEST_F(sftp_connect_e2e, F11ConnectsAsksForUnknownKeysAndCopiesBothWays)
     ASSERT_TRUE(Window.Type("127.0.0.1:" + Port + Login));
     ASSERT_TRUE(Keys(Window, {"Tab"}));
     ASSERT_TRUE(Window.Type(kPassword));
+    if (Window.TryShot("prompt"))
+        Window.KeepPng("prompt", "commander_sftp_prompt");
     ASSERT_TRUE(Keys(Window, {"Return"}));
     const std::string Fingerprint = KeygenFingerprint(Sshd.HostPublicKey("ed25519"), Sandbox.Path());
     ASSERT_FALSE(Fingerprint.empty());
