@@ -60,15 +60,6 @@ bool Lacks(const nlohmann::json& Project, const Kept& List)
     return !HoldsList(Entry, List.ListKey) && !bEmptied;
 }
 
-std::vector<SavedWindow> SavedFrom(std::string_view Text)
-{
-    std::vector<SavedWindow> Windows, Closed;
-    if (!ParseWindowState(Text, Windows, nullptr, nullptr, &Closed))
-        return {};
-    Windows.insert(Windows.end(), std::make_move_iterator(Closed.begin()), std::make_move_iterator(Closed.end()));
-    return Windows;
-}
-
 // The state the merge must adopt for List: the first source's that holds one.
 std::optional<nlohmann::json> FirstHeld(const std::vector<std::vector<SavedWindow>>& Sources, const Kept& List)
 {
@@ -145,9 +136,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     }
 
     const nlohmann::json Before = LoadDesktopProject();
-    std::vector<std::vector<SavedWindow>> Sources{SavedFrom(OwnBytes)};
+    std::vector<std::vector<SavedWindow>> Sources{FuzzSavedWindows(OwnBytes)};
     for (const auto& [File, Text] : Others)
-        Sources.push_back(SavedFrom(Text));
+        Sources.push_back(FuzzSavedWindows(Text));
 
     std::string Reason;
     const bool bAdopted = AdoptOlderWindowStateLists(Own.string(), Sources[0], &Reason);

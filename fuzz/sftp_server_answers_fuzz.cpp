@@ -72,6 +72,7 @@ std::set<LIBSSH2_SFTP_HANDLE*> OpenHandles;
 std::map<LIBSSH2_SFTP_HANDLE*, std::string> SentBytes;
 std::map<LIBSSH2_SFTP_HANDLE*, std::string> OpenedPaths;
 std::vector<std::string> Unlinked;
+std::set<std::string> ListedNames;
 
 void Attributes(LIBSSH2_SFTP_ATTRIBUTES& Out)
 {
@@ -138,6 +139,7 @@ int libssh2_sftp_readdir_ex(LIBSSH2_SFTP_HANDLE* Handle, char* Name, size_t Name
         return LIBSSH2_ERROR_BUFFER_TOO_SMALL;
     std::memcpy(Name, Text.data(), Text.size());
     Name[Text.size()] = '\0';
+    ListedNames.insert(Text);
     if (LongName && LongNameMax > 1 && (Kind & 0x10)) {
         LongName[0] = '-';
         LongName[1] = '\0';
@@ -246,6 +248,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     SentBytes.clear();
     OpenedPaths.clear();
     Unlinked.clear();
+    ListedNames.clear();
 
     // A pane's listing: entries are the folder's children, each named as the server sent it.
     {
@@ -311,7 +314,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         FUZZ_CHECK(OpenHandles.empty());
         for (auto It = fs::recursive_directory_iterator(Into); It != fs::recursive_directory_iterator(); ++It) {
             const std::string Name = It->path().filename().string();
-            FUZZ_CHECK(Name.find(".tarvik-download-") == std::string::npos);
+            // A server may name its files so; a temporary of the download's own is left over.
+            FUZZ_CHECK(Name.find(".tarvik-download-") == std::string::npos || ListedNames.count(Name));
             FUZZ_CHECK(It->path().string().rfind(Target.string(), 0) == 0);
         }
         // The one file asked for, when it came whole: the bytes as sent.
