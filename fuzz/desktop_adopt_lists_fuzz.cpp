@@ -18,16 +18,6 @@
 
 namespace {
 
-// The windows the start-up hands over: the open ones, then the closed ones.
-std::vector<SavedWindow> SavedFrom(std::string_view Text)
-{
-    std::vector<SavedWindow> Windows, Closed;
-    if (!ParseWindowState(Text, Windows, nullptr, nullptr, &Closed))
-        return {};
-    Windows.insert(Windows.end(), std::make_move_iterator(Closed.begin()), std::make_move_iterator(Closed.end()));
-    return Windows;
-}
-
 // Entries holding a non-empty array under some key: the lists a person made.
 std::vector<std::pair<std::string, std::string>> HeldLists(const nlohmann::json& Project)
 {
@@ -61,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     const nlohmann::json Before = LoadDesktopProject();
 
     std::string Reason;
-    const bool bAdopted = AdoptWindowStateLists(SavedFrom(State), &Reason);
+    const bool bAdopted = AdoptWindowStateLists(FuzzSavedWindows(State), &Reason);
 
     FUZZ_CHECK(bAdopted || !Reason.empty());
     const nlohmann::json After = LoadDesktopProject();

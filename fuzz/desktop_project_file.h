@@ -4,10 +4,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "desktop_project.h"
 #include "services/app_paths.h"
+#include "shell/window_state_file.h"
 #include "work_folder.h"
 
 inline std::string FuzzDesktopProjectFile(const char* Name)
@@ -20,4 +24,15 @@ inline std::string FuzzDesktopProjectFile(const char* Name)
     const std::string File = DesktopProjectFilePath();
     std::filesystem::create_directories(std::filesystem::path(File).parent_path());
     return File;
+}
+
+// The windows of a window-state file as the start-up hands them over: the open ones, then
+// the closed ones; none when the file does not parse.
+inline std::vector<SavedWindow> FuzzSavedWindows(std::string_view Text)
+{
+    std::vector<SavedWindow> Windows, Closed;
+    if (!ParseWindowState(Text, Windows, nullptr, nullptr, &Closed))
+        return {};
+    Windows.insert(Windows.end(), std::make_move_iterator(Closed.begin()), std::make_move_iterator(Closed.end()));
+    return Windows;
 }

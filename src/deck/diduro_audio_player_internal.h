@@ -237,6 +237,46 @@ bool IsRadioUrlScheme(const std::string& Url);
 // The ICY, content-type and title fields from the demuxer's metadata; a new title also sets
 // LastMetadataTime to NowClock.
 void ApplyStreamMetadata(DIDuroAudioPlayer::StreamInfo& Info, AVDictionary* Metadata, const std::string& NowClock);
+// The codec, format, rates and channels of the connection, then ApplyStreamMetadata of the
+// demuxer's metadata at the local time.
+void FillStreamInfo(DIDuroAudioPlayer::StreamInfo& Info, AVFormatContext* Format, AVCodecContext* Codec);
+
+// The worker's connection parts, without an output or pacing; the fuzz target drives them
+// over a station's bytes.
+//
+// Opens Url on Format (made by the caller with its interrupt or I/O) with the HTTP and ICY
+// options and the network-only protocol list, then finds the best audio stream and opens its
+// decoder. On failure Format is freed, and a failed open is "cancelled" when Cancelled says so.
+bool OpenStreamInput(AVFormatContext* Format, const std::string& Url, AVCodecContext** OutCodec, int* OutStreamIndex,
+                     const std::function<bool()>& Cancelled, std::string* ErrorMessage);
+// The decoder's sample format, channels (2 when unknown) and rate when the resampler was made;
+// it keeps them for the whole connection.
+struct StreamInputFormat
+{
+    int Format = -1;
+    int Channels = 0;
+    int Rate = 0;
+};
+StreamInputFormat StreamInputFormatOf(const AVCodecContext* Codec);
+// ConvertFrame for a frame in the connection's format; 0 (the frame dropped) for any other.
+int ConvertStreamFrame(SwrContext* Swr, AVCodecContext* Codec, AVFrame* Frame, const StreamInputFormat& In,
+                       int OutRate, int OutChannels, std::vector<float>& Buffer);
+struct StreamLoopHooks
+{
+    std::function<bool()> ShouldStop; // asked before each read and after each frame
+    std::function<void()> BeforeRead; // the state report
+    std::function<void()> OnFrame;    // each received frame, in the loop's Frame
+};
+enum class StreamLoopEnd
+{
+    Stopped,
+    ReadFailed,   // a read error or the end of the stream: the connection is retried
+    DecodeFailed, // ten refused packets in a row, or a receive error: it is not
+};
+// Reads and decodes until a stop or a failure, whose text goes to Failure. A refused packet
+// is dropped; ten in a row end the stream.
+StreamLoopEnd DecodeStreamPackets(AVFormatContext* Format, AVCodecContext* Codec, int StreamIndex, AVPacket* Packet,
+                                  AVFrame* Frame, const StreamLoopHooks& Hooks, std::string& Failure);
 
 } // namespace DIDuroAudio
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <functional>
 #include <initializer_list>
 #include <thread>
 
@@ -93,21 +94,6 @@ std::string LocalClockText()
     return Text;
 }
 
-void FillStreamInfo(DIDuroAudioPlayer::StreamInfo& Info, AVFormatContext* Format, AVCodecContext* Codec)
-{
-    if (!Format || !Codec)
-        return;
-    Info.Codec = avcodec_get_name(Codec->codec_id);
-    Info.Format = Format->iformat ? (Format->iformat->long_name ? Format->iformat->long_name
-                                                                : (Format->iformat->name ? Format->iformat->name : ""))
-                                  : "";
-    const std::int64_t BitRate = Codec->bit_rate > 0 ? Codec->bit_rate : (Format->bit_rate > 0 ? Format->bit_rate : 0);
-    Info.BitRate = static_cast<std::int32_t>(std::min<std::int64_t>(BitRate, INT32_MAX));
-    Info.SampleRate = Codec->sample_rate;
-    Info.Channels = Codec->ch_layout.nb_channels;
-    ApplyStreamMetadata(Info, Format->metadata, LocalClockText());
-}
-
 std::uint64_t MonotonicNs()
 {
     return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -123,6 +109,144 @@ constexpr double kStreamQueueSeconds = 2.0;
 constexpr int kMaxFailedDecodeSends = 10;
 
 } // namespace
+
+void FillStreamInfo(DIDuroAudioPlayer::StreamInfo& Info, AVFormatContext* Format, AVCodecContext* Codec)
+{
+    if (!Format || !Codec)
+        return;
+    Info.Codec = avcodec_get_name(Codec->codec_id);
+    Info.Format = Format->iformat ? (Format->iformat->long_name ? Format->iformat->long_name
+                                                                : (Format->iformat->name ? Format->iformat->name : ""))
+                                  : "";
+    const std::int64_t BitRate = Codec->bit_rate > 0 ? Codec->bit_rate : (Format->bit_rate > 0 ? Format->bit_rate : 0);
+    Info.BitRate = static_cast<std::int32_t>(std::min<std::int64_t>(BitRate, INT32_MAX));
+    Info.SampleRate = Codec->sample_rate;
+    Info.Channels = Codec->ch_layout.nb_channels;
+    ApplyStreamMetadata(Info, Format->metadata, LocalClockText());
+}
+
+bool OpenStreamInput(AVFormatContext* Format, const std::string& Url, AVCodecContext** OutCodec, int* OutStreamIndex,
+                     const std::function<bool()>& Cancelled, std::string* ErrorMessage)
+{
+    auto Fail = [ErrorMessage](const std::string& Text) {
+        if (ErrorMessage)
+            *ErrorMessage = Text;
+        return false;
+    };
+    AVDictionary* Options = nullptr;
+    av_dict_set(&Options, "headers", "Icy-MetaData: 1\r\nUser-Agent: DIDuro/1.0\r\n", 0);
+    av_dict_set(&Options, "icy", "1", 0);
+    av_dict_set(&Options, "reconnect", "1", 0);
+    av_dict_set(&Options, "reconnect_streamed", "1", 0);
+    av_dict_set(&Options, "reconnect_on_network_error", "1", 0);
+    av_dict_set(&Options, "reconnect_delay_max", std::to_string(RadioHttpReconnectDelayMaxS.load()).c_str(), 0);
+    av_dict_set(&Options, "rw_timeout", "3000000", 0);
+    av_dict_set(&Options, "timeout", "3000000", 0);
+    // Redirects and nested protocols stay on the network too.
+    av_dict_set(&Options, "protocol_whitelist", "http,https,tcp,tls", 0);
+    int Result = avformat_open_input(&Format, Url.c_str(), nullptr, &Options);
+    av_dict_free(&Options);
+    if (Result < 0) {
+        return Fail(Cancelled && Cancelled() ? "Radio stream open cancelled."
+                                             : "Failed to open radio stream: " + AvErrorText(Result));
+    }
+    Result = avformat_find_stream_info(Format, nullptr);
+    if (Result < 0) {
+        avformat_close_input(&Format);
+        return Fail("Failed to read radio stream info: " + AvErrorText(Result));
+    }
+    const int StreamIndex = av_find_best_stream(Format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (StreamIndex < 0) {
+        avformat_close_input(&Format);
+        return Fail("No audio stream found in radio source.");
+    }
+    const AVCodecParameters* Parameters = Format->streams[StreamIndex]->codecpar;
+    const AVCodec* Decoder = avcodec_find_decoder(Parameters->codec_id);
+    if (!Decoder) {
+        avformat_close_input(&Format);
+        return Fail("No decoder available for this radio stream.");
+    }
+    AVCodecContext* Codec = avcodec_alloc_context3(Decoder);
+    if (!Codec) {
+        avformat_close_input(&Format);
+        return Fail("Failed to allocate radio audio decoder.");
+    }
+    Result = avcodec_parameters_to_context(Codec, Parameters);
+    if (Result < 0) {
+        avcodec_free_context(&Codec);
+        avformat_close_input(&Format);
+        return Fail("Failed to configure radio decoder: " + AvErrorText(Result));
+    }
+    Result = avcodec_open2(Codec, Decoder, nullptr);
+    if (Result < 0) {
+        avcodec_free_context(&Codec);
+        avformat_close_input(&Format);
+        return Fail("Failed to open radio decoder: " + AvErrorText(Result));
+    }
+    *OutCodec = Codec;
+    *OutStreamIndex = StreamIndex;
+    return true;
+}
+
+StreamInputFormat StreamInputFormatOf(const AVCodecContext* Codec)
+{
+    return {Codec->sample_fmt, Codec->ch_layout.nb_channels >= 1 ? Codec->ch_layout.nb_channels : 2,
+            Codec->sample_rate};
+}
+
+int ConvertStreamFrame(SwrContext* Swr, AVCodecContext* Codec, AVFrame* Frame, const StreamInputFormat& In,
+                       int OutRate, int OutChannels, std::vector<float>& Buffer)
+{
+    if (Frame->format != In.Format || Frame->ch_layout.nb_channels != In.Channels ||
+        (Frame->sample_rate > 0 && Frame->sample_rate != In.Rate))
+        return 0; // the resampler keeps its connect-time format
+    return ConvertFrame(Swr, Codec, Frame, OutRate, OutChannels, Buffer);
+}
+
+StreamLoopEnd DecodeStreamPackets(AVFormatContext* Format, AVCodecContext* Codec, int StreamIndex, AVPacket* Packet,
+                                  AVFrame* Frame, const StreamLoopHooks& Hooks, std::string& Failure)
+{
+    int FailedSends = 0; // packets in a row the decoder refused
+    while (!Hooks.ShouldStop()) {
+        Hooks.BeforeRead();
+        const int Read = av_read_frame(Format, Packet);
+        if (Read < 0) {
+            Failure = AvErrorText(Read);
+            return StreamLoopEnd::ReadFailed;
+        }
+        if (Packet->stream_index != StreamIndex) {
+            av_packet_unref(Packet);
+            continue;
+        }
+        // FFmpeg's older decoders (MP3 among them) report a packet they cannot decode
+        // here, not when frames are received. One bad packet is dropped; a run of them is
+        // a stream that no longer decodes, which ends like a receive error.
+        const int Sent = avcodec_send_packet(Codec, Packet);
+        av_packet_unref(Packet);
+        if (Sent < 0 && Sent != AVERROR(EAGAIN) && Sent != AVERROR_EOF) {
+            if (++FailedSends < kMaxFailedDecodeSends)
+                continue;
+            Failure = "Radio decode failed: " + AvErrorText(Sent);
+            return StreamLoopEnd::DecodeFailed;
+        }
+        if (Sent >= 0)
+            FailedSends = 0;
+        int Result = 0;
+        while ((Result = avcodec_receive_frame(Codec, Frame)) >= 0) {
+            Hooks.OnFrame();
+            av_frame_unref(Frame);
+            if (Hooks.ShouldStop())
+                break;
+        }
+        if (Result < 0 && Result != AVERROR(EAGAIN) && Result != AVERROR_EOF) {
+            // Not a stop: the stream ends with the decoder's error and is not retried.
+            Failure = "Radio decode failed: " + AvErrorText(Result);
+            return StreamLoopEnd::DecodeFailed;
+        }
+    }
+    return StreamLoopEnd::Stopped;
+}
+
 } // namespace DIDuroAudio
 
 bool DIDuroAudioPlayer::PlayStream(const std::string& Url, StreamStatusCallback Callback, std::string* ErrorMessage)
@@ -173,60 +297,11 @@ bool DIDuroAudioPlayer::OpenStreamDecoder(const std::string& Url, AVFormatContex
     Format->interrupt_callback.callback = &InterruptIfStopped;
     Format->interrupt_callback.opaque = this;
 
-    AVDictionary* Options = nullptr;
-    av_dict_set(&Options, "headers", "Icy-MetaData: 1\r\nUser-Agent: DIDuro/1.0\r\n", 0);
-    av_dict_set(&Options, "icy", "1", 0);
-    av_dict_set(&Options, "reconnect", "1", 0);
-    av_dict_set(&Options, "reconnect_streamed", "1", 0);
-    av_dict_set(&Options, "reconnect_on_network_error", "1", 0);
-    av_dict_set(&Options, "reconnect_delay_max",
-                std::to_string(DIDuroAudio::RadioHttpReconnectDelayMaxS.load()).c_str(), 0);
-    av_dict_set(&Options, "rw_timeout", "3000000", 0);
-    av_dict_set(&Options, "timeout", "3000000", 0);
-    // Redirects and nested protocols stay on the network too.
-    av_dict_set(&Options, "protocol_whitelist", "http,https,tcp,tls", 0);
-    int Result = avformat_open_input(&Format, Url.c_str(), nullptr, &Options);
-    av_dict_free(&Options);
-    if (Result < 0) {
-        return Fail(StopRequested.load() ? "Radio stream open cancelled."
-                                         : "Failed to open radio stream: " + AvErrorText(Result));
-    }
-    Result = avformat_find_stream_info(Format, nullptr);
-    if (Result < 0) {
-        avformat_close_input(&Format);
-        return Fail("Failed to read radio stream info: " + AvErrorText(Result));
-    }
-    const int StreamIndex = av_find_best_stream(Format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-    if (StreamIndex < 0) {
-        avformat_close_input(&Format);
-        return Fail("No audio stream found in radio source.");
-    }
-    const AVCodecParameters* Parameters = Format->streams[StreamIndex]->codecpar;
-    const AVCodec* Decoder = avcodec_find_decoder(Parameters->codec_id);
-    if (!Decoder) {
-        avformat_close_input(&Format);
-        return Fail("No decoder available for this radio stream.");
-    }
-    AVCodecContext* Codec = avcodec_alloc_context3(Decoder);
-    if (!Codec) {
-        avformat_close_input(&Format);
-        return Fail("Failed to allocate radio audio decoder.");
-    }
-    Result = avcodec_parameters_to_context(Codec, Parameters);
-    if (Result < 0) {
-        avcodec_free_context(&Codec);
-        avformat_close_input(&Format);
-        return Fail("Failed to configure radio decoder: " + AvErrorText(Result));
-    }
-    Result = avcodec_open2(Codec, Decoder, nullptr);
-    if (Result < 0) {
-        avcodec_free_context(&Codec);
-        avformat_close_input(&Format);
-        return Fail("Failed to open radio decoder: " + AvErrorText(Result));
-    }
+    // A failed open has freed Format.
+    if (!DIDuroAudio::OpenStreamInput(Format, Url, OutCodec, OutStreamIndex, [this] { return StopRequested.load(); },
+                                      ErrorMessage))
+        return false;
     *OutFormat = Format;
-    *OutCodec = Codec;
-    *OutStreamIndex = StreamIndex;
     return true;
 }
 
@@ -263,9 +338,7 @@ void DIDuroAudioPlayer::StreamThreadMain(std::string Url, StreamStatusCallback C
             FreeAll();
             return true;
         }
-        const int InFormat = Codec->sample_fmt;
-        const int InChannels = Codec->ch_layout.nb_channels >= 1 ? Codec->ch_layout.nb_channels : 2;
-        const int InRate = Codec->sample_rate;
+        const da::StreamInputFormat In = da::StreamInputFormatOf(Codec);
 
         da::FillStreamInfo(Info, Format, Codec);
         Info.ReconnectAttempt = ReconnectAttempt;
@@ -300,15 +373,11 @@ void DIDuroAudioPlayer::StreamThreadMain(std::string Url, StreamStatusCallback C
         std::uint64_t LastReportedAt = da::MonotonicNs();
         StreamState LastState = StreamState::Buffering;
         const double MetadataGain = da::MetadataGainLinear(Format, StreamIndex);
-        bool OutputActivated = false, ReadFailed = false;
-        int FailedSends = 0; // packets in a row the decoder refused
+        bool OutputActivated = false;
 
         // One decoded frame through the chain into the output.
         auto Pump = [&] {
-            if (Frame->format != InFormat || Frame->ch_layout.nb_channels != InChannels ||
-                (Frame->sample_rate > 0 && Frame->sample_rate != InRate))
-                return; // the resampler keeps its connect-time format
-            const int Frames = da::ConvertFrame(Swr, Codec, Frame, OutRate, OutChannels, ResampleBuffer);
+            const int Frames = da::ConvertStreamFrame(Swr, Codec, Frame, In, OutRate, OutChannels, ResampleBuffer);
             if (Frames < 1)
                 return;
             while (!StopRequested.load() && Out->QueuedSeconds() > da::kStreamQueueSeconds)
@@ -335,7 +404,9 @@ void DIDuroAudioPlayer::StreamThreadMain(std::string Url, StreamStatusCallback C
             }
         };
 
-        while (!StopRequested.load()) {
+        da::StreamLoopHooks Hooks;
+        Hooks.ShouldStop = [this] { return StopRequested.load(); };
+        Hooks.BeforeRead = [&] {
             da::FillStreamInfo(Info, Format, Codec);
             const StreamState State = OutputActivated ? StreamState::Playing : StreamState::Buffering;
             const std::uint64_t Now = da::MonotonicNs();
@@ -345,46 +416,13 @@ void DIDuroAudioPlayer::StreamThreadMain(std::string Url, StreamStatusCallback C
                 LastTitle = Info.NowPlaying;
                 LastReportedAt = Now;
             }
-            const int Read = av_read_frame(Format, Packet);
-            if (Read < 0) {
-                LastFailure = da::AvErrorText(Read);
-                ReadFailed = true;
-                break;
-            }
-            if (Packet->stream_index != StreamIndex) {
-                av_packet_unref(Packet);
-                continue;
-            }
-            // FFmpeg's older decoders (MP3 among them) report a packet they cannot decode
-            // here, not when frames are received. One bad packet is dropped; a run of them is
-            // a stream that no longer decodes, which ends like a receive error.
-            const int Sent = avcodec_send_packet(Codec, Packet);
-            av_packet_unref(Packet);
-            if (Sent < 0 && Sent != AVERROR(EAGAIN) && Sent != AVERROR_EOF) {
-                if (++FailedSends < da::kMaxFailedDecodeSends)
-                    continue;
-                LastFailure = "Radio decode failed: " + da::AvErrorText(Sent);
-                SetLastError(LastFailure);
-                ReadFailed = false;
-                break;
-            }
-            if (Sent >= 0)
-                FailedSends = 0;
-            int Result = 0;
-            while ((Result = avcodec_receive_frame(Codec, Frame)) >= 0) {
-                Pump();
-                av_frame_unref(Frame);
-                if (StopRequested.load())
-                    break;
-            }
-            if (Result < 0 && Result != AVERROR(EAGAIN) && Result != AVERROR_EOF) {
-                // Not a stop: the stream ends with the decoder's error and is not retried.
-                LastFailure = "Radio decode failed: " + da::AvErrorText(Result);
-                SetLastError(LastFailure);
-                ReadFailed = false;
-                break;
-            }
-        }
+        };
+        Hooks.OnFrame = Pump;
+        const da::StreamLoopEnd End =
+            da::DecodeStreamPackets(Format, Codec, StreamIndex, Packet, Frame, Hooks, LastFailure);
+        if (End == da::StreamLoopEnd::DecodeFailed)
+            SetLastError(LastFailure);
+        const bool ReadFailed = End == da::StreamLoopEnd::ReadFailed;
 
         std::unique_ptr<PipeWirePlayer> Retired;
         {

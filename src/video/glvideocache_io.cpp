@@ -208,12 +208,14 @@ bool ParseAudioEnvelope(const std::vector<std::uint8_t>& Bytes, const std::strin
     // A run takes at least 24 bytes: its first bucket, its count and one bucket.
     if (RunCount > In.Left() / 24)
         return false;
-    std::vector<GLVideoEnvelope::Run> Runs(static_cast<std::size_t>(RunCount));
-    for (GLVideoEnvelope::Run& R : Runs) {
+    // Runs are kept as they are read: the count alone makes nothing.
+    std::vector<GLVideoEnvelope::Run> Runs;
+    for (std::uint64_t Index = 0; Index < RunCount; ++Index) {
         std::uint64_t First = 0, Count = 0;
         if (!In.Get(First) || !In.Get(Count) || First > kMaxEnvelopeBuckets || Count > kMaxEnvelopeBuckets ||
             Count > In.Left() / 8)
             return false;
+        GLVideoEnvelope::Run& R = Runs.emplace_back();
         R.First = static_cast<std::size_t>(First);
         R.Buckets.resize(static_cast<std::size_t>(Count));
         for (Bucket& B : R.Buckets)

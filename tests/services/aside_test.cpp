@@ -2,7 +2,6 @@
 // earlier kept copy is never replaced, and a move that cannot be made says so and leaves the
 // file where it was.
 #include <filesystem>
-#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +40,7 @@ TEST(aside, DamagedFileTakesTheFirstFreeNameAndEarlierCopiesStay)
         {"no file", {}, false, false, true, false, nullptr},
         {"a folder that takes no new names", {".bad"}, false, false, false, true, nullptr},
     };
+    std::vector<std::string> Unset; // rows whose fault this file system cannot make
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.What);
         TempDir Dir;
@@ -66,7 +66,7 @@ TEST(aside, DamagedFileTakesTheFirstFreeNameAndEarlierCopiesStay)
             // A read-only folder does not stop root: without the immutable flag the row cannot
             // be made.
             if (!Lock->Locked()) {
-                std::cout << "[ SKIPPED ] " << Case.What << ": this file system cannot lock a folder\n";
+                Unset.push_back(Case.What);
                 continue;
             }
         }
@@ -95,6 +95,13 @@ TEST(aside, DamagedFileTakesTheFirstFreeNameAndEarlierCopiesStay)
             else
                 EXPECT_EQ(ReadFile(Kept), "earlier " + std::to_string(Index)) << "an earlier copy is never replaced";
         }
+    }
+    // The other rows ran; the test still does not pass as if every row had.
+    if (!Unset.empty()) {
+        std::string Rows;
+        for (const std::string& What : Unset)
+            Rows += (Rows.empty() ? "" : ", ") + What;
+        GTEST_SKIP() << "this file system cannot lock a folder, so these rows did not run: " << Rows;
     }
 }
 

@@ -227,6 +227,14 @@ TEST_F(cache, ForgedAndTruncatedFilesAreRejected)
         {"more buckets than the cap", WithRuns(1, {{0, Cap + 1}})},
         {"a run beyond the cap", WithRuns(1, {{1ull << 60, 1}})},
         {"more runs than bytes", WithRuns(1ull << 60, {{0, 3}})},
+        // The count is believed only as runs arrive: a file with room for a million runs
+        // whose first is broken is refused before any of the others is made.
+        {"as many runs as the bytes hold, the first broken", [&] {
+             auto Bytes = WithRuns(1u << 20, {{1ull << 60, 1}});
+             Bytes.resize(Bytes.size() + (std::size_t(24) << 20), 0);
+             return Bytes;
+         }()},
+        {"a tiny file claiming every run", WithRuns(~0ull, {})},
         {"more buckets than bytes", [&] {
              auto Bytes = WithRuns(1, {{0, 3}});
              const std::uint64_t Lots = 1ull << 60;

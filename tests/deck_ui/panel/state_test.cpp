@@ -277,28 +277,6 @@ TEST_F(state, DamagedFileIsKeptAsideAndThePlaylistsStayWhole)
         fs::remove(StatePath());
     }
 
-    // A damaged file that cannot be moved aside (its folder takes no new names) stays as it is
-    // through the saves of that run, which say why.
-    {
-        const std::string Damaged = "{\"project_state_version\": 7, \"playlists\": [";
-        StateWriteFile(StatePath(), Damaged);
-        std::optional<tarvik_test::LockedFolder> Lock(std::in_place, DeckDir().string());
-        if (Lock->Locked()) {
-            DIDuroPanel& Deck = Load();
-            Lock.reset();
-            std::string Error;
-            EXPECT_FALSE(Deck.SaveRuntimeState(&Error));
-            EXPECT_NE(Error.find("could not be moved aside"), std::string::npos) << Error;
-            Panel->bDeckStateSavePending = false;
-            Panel->Destroy();
-            Panel.reset();
-            EXPECT_EQ(StateReadFile(StatePath()), Damaged);
-            EXPECT_FALSE(fs::exists(StatePath().string() + ".2.bad"));
-        }
-        Lock.reset();
-        fs::remove(StatePath());
-    }
-
     // A wrong-typed scalar takes its default and leaves the deck out of the applying state.
     WriteState({{"project_state_version", "seven"}, {"shuffle_play", "yes"}, {"volume", "loud"},
                 {"playlists", "none"}, {"favourites", 3}});
@@ -312,6 +290,28 @@ TEST_F(state, DamagedFileIsKeptAsideAndThePlaylistsStayWhole)
     ASSERT_TRUE(Deck.SaveRuntimeState(nullptr));
     const nlohmann::json Saved = nlohmann::json::parse(StateReadFile(StatePath()));
     EXPECT_EQ(Saved["browser_directory"], "/music/bad\xEF\xBF\xBDname");
+}
+
+// A damaged file that cannot be moved aside (its folder takes no new names) stays as it is
+// through the saves of that run, which say why.
+TEST_F(state, DamagedFileThatCannotBeMovedAsideStaysThroughTheSaves)
+{
+    ASSERT_TRUE(SaveDefaultListsOneTrackEach());
+    const std::string Damaged = "{\"project_state_version\": 7, \"playlists\": [";
+    StateWriteFile(StatePath(), Damaged);
+    std::optional<tarvik_test::LockedFolder> Lock(std::in_place, DeckDir().string());
+    if (!Lock->Locked())
+        GTEST_SKIP() << "this file system cannot lock a folder";
+    DIDuroPanel& Deck = Load();
+    Lock.reset();
+    std::string Error;
+    EXPECT_FALSE(Deck.SaveRuntimeState(&Error));
+    EXPECT_NE(Error.find("could not be moved aside"), std::string::npos) << Error;
+    Panel->bDeckStateSavePending = false;
+    Panel->Destroy();
+    Panel.reset();
+    EXPECT_EQ(StateReadFile(StatePath()), Damaged);
+    EXPECT_FALSE(fs::exists(StatePath().string() + ".bad"));
 }
 
 TEST_F(state, WidgetStateOfVersionSixIsMigrated)
