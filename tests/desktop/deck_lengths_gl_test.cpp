@@ -14,20 +14,9 @@
 #include "shell/desktop_tarvik.h"
 #include "temp_dir.h"
 #include "window_probe.h"
-
-namespace {
+#include "x11_screenshot.h"
 
 using namespace std::chrono_literals;
-
-bool DeckTextDrawn(const tarvik_test::FrameText& Frame, const std::string& Text)
-{
-    for (const auto& Run : Frame.Runs)
-        if (Run.Text.find(Text) != std::string::npos)
-            return true;
-    return false;
-}
-
-} // namespace
 
 TEST(deck_lengths, TheScansLengthsAreDrawnWithoutInput)
 {
@@ -68,8 +57,8 @@ TEST(deck_lengths, TheScansLengthsAreDrawnWithoutInput)
 
     const tarvik_test::FrameText Frame = Probe.Draw();
     Probe.SavePng("deck_lengths");
-    EXPECT_TRUE(DeckTextDrawn(Frame, "0:05")) << "the Length column";
-    EXPECT_FALSE(DeckTextDrawn(Frame, "--:--"));
-    EXPECT_TRUE(DeckTextDrawn(Frame, "4 tracks")) << "the heading";
+    EXPECT_TRUE(tarvik_test::TextDrawn(Frame, "0:05")) << "the Length column";
+    EXPECT_FALSE(tarvik_test::TextDrawn(Frame, "--:--"));
+    EXPECT_TRUE(tarvik_test::TextDrawn(Frame, "4 tracks")) << "the heading";
     Probe.Desktop().DestroyAllWindows();
 }

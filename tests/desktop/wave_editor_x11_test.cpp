@@ -498,14 +498,6 @@ std::string CutShortWav(double Seconds, std::size_t Bytes)
     return W;
 }
 
-bool WaveTextDrawn(const tarvik_test::FrameText& Frame, const std::string& Part)
-{
-    for (const auto& Run : Frame.Runs)
-        if (Run.Text.find(Part) != std::string::npos)
-            return true;
-    return false;
-}
-
 } // namespace
 
 // A file is said opened only once it is read: one that does not decode says why in the status
@@ -542,8 +534,8 @@ TEST_F(wave_editor, AFileThatDoesNotReadWhollySaysWhatIsWrong)
         EXPECT_EQ(Window->sStatusBarText.substr(0, C.Status.size()), C.Status);
         const tarvik_test::FrameText Frame = Probe.Draw();
         Probe.SavePng(C.Png);
-        EXPECT_TRUE(WaveTextDrawn(Frame, C.Tab)) << "the tab says what is wrong";
-        EXPECT_FALSE(WaveTextDrawn(Frame, "No waveform available"));
+        EXPECT_TRUE(tarvik_test::TextDrawn(Frame, C.Tab)) << "the tab says what is wrong";
+        EXPECT_FALSE(tarvik_test::TextDrawn(Frame, "No waveform available"));
         EXPECT_EQ(Window->GetEditor()->DurationSec > 0.25, C.bWaveform);
         const auto Problems = tarvik_test::AuditTextLayout(Frame, Probe.ScreenRect());
         EXPECT_TRUE(Problems.empty()) << tarvik_test::ProblemLines(Problems);
@@ -554,7 +546,7 @@ TEST_F(wave_editor, AFileThatDoesNotReadWhollySaysWhatIsWrong)
             ASSERT_TRUE(Window->GetEditor()->SaveActiveDocumentAs(Sandbox.Dir / "home/whole.ogg", 96, &Error))
                 << Error;
             EXPECT_TRUE(Window->GetEditor()->OpenProblem().empty());
-            EXPECT_FALSE(WaveTextDrawn(Probe.Draw(), "Cut short"));
+            EXPECT_FALSE(tarvik_test::TextDrawn(Probe.Draw(), "Cut short"));
         }
         Probe.Desktop().DestroyAllWindows();
     }
